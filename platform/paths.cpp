@@ -1,0 +1,31 @@
+#include "platform/paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace platform {
+
+std::string GetExecutablePath() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : p.string();
+}
+
+std::string GetExecutableDirectory() {
+  std::string path = GetExecutablePath();
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+std::string GetTempDirectory() {
+  std::string dir = "/tmp/";
+  if (const char* env = std::getenv("TMPDIR"); env && *env) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(env, ec)) dir = env;
+  }
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+namespace platform {
+namespace {
+
+// SDL unloads the GL libraries when the last window closes, and with them
+// the driver's symbols; the leak checker of sanitizer builds then cannot name
+// the driver's own start-up allocations to suppress them. Pinning the loader
+// keeps it, and the driver it loaded, resident until exit.
+void PinGlLoader() {
+#ifdef KK_SANITIZE_BUILD
+  static bool pinned = [] {
+    for (const char* lib : {"libEGL.so.1", "libGL.so.1", "libGLX.so.0"})
+      dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+    return true;
+  }();
+  (void)pinned;
+#endif
+}
+
+// SDL's video subsystem is counted: each window holds one reference.
+bool AcquireVideo(std::string* error) {
+  PinGlLoader();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  if (error) *error = std::string("SDL video: ") + SDL_GetError();
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* error) {
+  if (!AcquireVideo(error)) return nullptr;
+  std::unique_ptr<Window> w(new Window());
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+
+  Uint32 flags = SDL_WINDOW_OPENGL | (desc.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+  if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  w->window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                desc.width, desc.height, flags);
+  if (!w->window_) {
+    if (error) *error = std::string("window: ") + SDL_GetError();
+    return nullptr;  // the destructor gives the video reference back
+  }
+  w->context_ = SDL_GL_CreateContext(w->window_);
+  if (!w->context_) {
+    if (error) *error = std::string("OpenGL 4.5 core context: ") + SDL_GetError();
+    return nullptr;
+  }
+  return w;
+}
+
+Window::~Window() {
+  if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::MakeCurrent() {
+  SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+}
+
+void Window::SwapBuffers() {
+  SDL_GL_SwapWindow(window_);
+}
+
+void Window::SetSwapInterval(int interval) {
+  SDL_GL_SetSwapInterval(interval);
+}
+
+void Window::GetDrawableSize(int* width, int* height) const {
+  SDL_GL_GetDrawableSize(window_, width, height);
+}
+
+void* Window::GetProcAddress(const char* name) {
+  return SDL_GL_GetProcAddress(name);
+}
+
+}  // namespace platform

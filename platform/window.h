@@ -1,0 +1,49 @@
+#pragma once
+// The main window and its OpenGL context, over SDL2. Where no display
+// exists (CI), SDL's offscreen video driver gives the same code path with an
+// EGL context whose pixels can still be read back.
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+
+namespace platform {
+
+struct WindowDesc {
+  std::string title = "runner";
+  int width = 640;
+  int height = 480;
+  bool visible = true;
+  bool resizable = false;
+};
+
+class Window {
+ public:
+  // Opens the window with an OpenGL 4.5 core context current on the calling
+  // thread. Returns null and fills *error when either cannot be made.
+  static std::unique_ptr<Window> Create(const WindowDesc& desc, std::string* error);
+  ~Window();
+
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  SDL_Window* sdl_window() const { return window_; }
+  void* gl_context() const { return context_; }
+
+  void MakeCurrent();
+  void SwapBuffers();
+  void SetSwapInterval(int interval);
+
+  // Size of the drawable in pixels.
+  void GetDrawableSize(int* width, int* height) const;
+
+  // Address of an OpenGL entry point of the current context (null if absent).
+  static void* GetProcAddress(const char* name);
+
+ private:
+  Window() = default;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,139 @@
+#include "shell/writer/data_writer.h"
+
+#include <bit>
+#include <cstring>
+
+namespace datafile {
+
+DataWriter::DataWriter() {
+  image_ = {'F', 'O', 'R', 'M', 0, 0, 0, 0};
+}
+
+void DataWriter::RequireChunk(const char* what) const {
+  if (chunk_start_ == 0) throw WriterError(std::string(what) + " outside a chunk");
+}
+
+void DataWriter::BeginChunk(std::string_view tag) {
+  if (chunk_start_ != 0) throw WriterError("chunk '" + std::string(tag) + "' begun inside another");
+  if (tag.size() != 4) throw WriterError("chunk tag '" + std::string(tag) + "' is not four letters");
+  image_.insert(image_.end(), tag.begin(), tag.end());
+  chunk_start_ = image_.size();
+  U32(0);
+}
+
+void DataWriter::EndChunk() {
+  RequireChunk("EndChunk");
+  PatchU32(chunk_start_, static_cast<uint32_t>(image_.size() - chunk_start_ - 4));
+  chunk_start_ = 0;
+}
+
+void DataWriter::U8(uint8_t v) {
+  image_.push_back(v);
+}
+
+void DataWriter::U16(uint16_t v) {
+  U8(static_cast<uint8_t>(v));
+  U8(static_cast<uint8_t>(v >> 8));
+}
+
+void DataWriter::U32(uint32_t v) {
+  U16(static_cast<uint16_t>(v));
+  U16(static_cast<uint16_t>(v >> 16));
+}
+
+void DataWriter::U64(uint64_t v) {
+  U32(static_cast<uint32_t>(v));
+  U32(static_cast<uint32_t>(v >> 32));
+}
+
+void DataWriter::F32(float v) {
+  U32(std::bit_cast<uint32_t>(v));
+}
+
+void DataWriter::F64(double v) {
+  U64(std::bit_cast<uint64_t>(v));
+}
+
+void DataWriter::Bytes(std::span<const uint8_t> bytes) {
+  image_.insert(image_.end(), bytes.begin(), bytes.end());
+}
+
+void DataWriter::Zeros(size_t count) {
+  image_.resize(image_.size() + count, 0);
+}
+
+void DataWriter::Align(size_t alignment) {
+  if (alignment == 0) return;
+  size_t rem = image_.size() % alignment;
+  if (rem) Zeros(alignment - rem);
+}
+
+void DataWriter::PatchU32(size_t at, uint32_t v) {
+  if (at + 4 > image_.size()) throw WriterError("patch past the end of the image");
+  for (int i = 0; i < 4; ++i) image_[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+DataWriter::Label DataWriter::NewLabel() {
+  labels_.push_back(-1);
+  return static_cast<Label>(labels_.size() - 1);
+}
+
+void DataWriter::Bind(Label label) {
+  if (label >= labels_.size()) throw WriterError("unknown label");
+  if (labels_[label] >= 0) throw WriterError("label bound twice");
+  labels_[label] = static_cast<int64_t>(image_.size());
+}
+
+void DataWriter::OffsetOf(Label label) {
+  if (label >= labels_.size()) throw WriterError("unknown label");
+  label_fixups_.push_back({image_.size(), label});
+  U32(0);
+}
+
+uint32_t DataWriter::AddString(std::string_view text) {
+  std::string key(text);
+  if (auto it = string_index_.find(key); it != string_index_.end()) return it->second;
+  if (table_written_) throw WriterError("text '" + key + "' added after the string table");
+  uint32_t index = static_cast<uint32_t>(strings_.size());
+  strings_.push_back(key);
+  string_index_.emplace(std::move(key), index);
+  return index;
+}
+
+void DataWriter::String(std::string_view text) {
+  string_fixups_.push_back({image_.size(), AddString(text)});
+  U32(0);
+}
+
+void DataWriter::StringTable() {
+  if (table_written_) throw WriterError("string table written twice");
+  BeginChunk("STRG");
+  U32(static_cast<uint32_t>(strings_.size()));
+  size_t list = image_.size();
+  Zeros(4 * strings_.size());
+  for (size_t i = 0; i < strings_.size(); ++i) {
+    PatchU32(list + 4 * i, static_cast<uint32_t>(image_.size()));
+    U32(static_cast<uint32_t>(strings_[i].size()));
+    string_offsets_.push_back(image_.size());
+    Bytes({reinterpret_cast<const uint8_t*>(strings_[i].data()), strings_[i].size()});
+    U8(0);
+  }
+  EndChunk();
+  table_written_ = true;
+}
+
+std::vector<uint8_t> DataWriter::Finish() {
+  if (chunk_start_ != 0) throw WriterError("Finish with a chunk still open");
+  if (!table_written_ && !strings_.empty()) StringTable();
+  for (const Fixup& f : label_fixups_) {
+    if (labels_[f.target] < 0) throw WriterError("label never bound");
+    PatchU32(f.at, static_cast<uint32_t>(labels_[f.target]));
+  }
+  for (const Fixup& f : string_fixups_) PatchU32(f.at, static_cast<uint32_t>(string_offsets_[f.target]));
+  PatchU32(4, static_cast<uint32_t>(image_.size() - 8));
+  std::vector<uint8_t> out;
+  out.swap(image_);
+  return out;
+}
+
+}  // namespace datafile

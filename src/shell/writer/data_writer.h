@@ -1,0 +1,93 @@
+#pragma once
+// Writes game data files: a "FORM" container of four-character chunks, all
+// integers little-endian, all offsets absolute from the first byte of the
+// file. It is the inverse of the runner's readers: tests build fixtures with
+// it in memory and the content build writes the game's data.win with it.
+//
+// Texts are interned once into the string table (STRG): each entry is a
+// 32-bit length, the bytes and a zero byte; references to a text hold the
+// absolute offset of its first character, and the table lists the offsets of
+// the entries' length words.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace datafile {
+
+class WriterError : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+class DataWriter {
+ public:
+  using Label = uint32_t;
+
+  DataWriter();
+
+  // Chunks do not nest. EndChunk fills in the size.
+  void BeginChunk(std::string_view tag);
+  void EndChunk();
+
+  void U8(uint8_t v);
+  void U16(uint16_t v);
+  void I16(int16_t v) { U16(static_cast<uint16_t>(v)); }
+  void U32(uint32_t v);
+  void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+  void U64(uint64_t v);
+  void I64(int64_t v) { U64(static_cast<uint64_t>(v)); }
+  void F32(float v);
+  void F64(double v);
+  void Bytes(std::span<const uint8_t> bytes);
+  void Zeros(size_t count);
+  void Align(size_t alignment);
+
+  // Absolute offset of the next byte written.
+  size_t Offset() const { return image_.size(); }
+
+  // Overwrites four bytes already written.
+  void PatchU32(size_t at, uint32_t v);
+
+  // Forward and backward references: a label names a place in the file;
+  // OffsetOf writes a 32-bit slot that Finish fills with its offset.
+  Label NewLabel();
+  void Bind(Label label);
+  void OffsetOf(Label label);
+
+  // Interns text into the string table and returns its index there.
+  uint32_t AddString(std::string_view text);
+  // Writes a 32-bit reference to the text's first character.
+  void String(std::string_view text);
+
+  // Emits the STRG chunk with every text interned so far. Texts interned
+  // after it are an error; when it was never called, Finish appends it.
+  void StringTable();
+
+  // Closes the container and resolves every reference. Throws WriterError on
+  // an open chunk, an unbound label or a text missing from the table.
+  std::vector<uint8_t> Finish();
+
+ private:
+  struct Fixup {
+    size_t at;
+    uint32_t target;
+  };
+  void RequireChunk(const char* what) const;
+
+  std::vector<uint8_t> image_;
+  size_t chunk_start_ = 0;       // offset of the open chunk's size word, 0 if none
+  std::vector<int64_t> labels_;  // -1 while unbound
+  std::vector<Fixup> label_fixups_;
+  std::vector<std::string> strings_;
+  std::unordered_map<std::string, uint32_t> string_index_;
+  std::vector<Fixup> string_fixups_;
+  std::vector<size_t> string_offsets_;  // text offsets once the table is out
+  bool table_written_ = false;
+};
+
+}  // namespace datafile
