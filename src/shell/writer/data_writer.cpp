@@ -91,6 +91,13 @@ void DataWriter::Bind(Label label) {
   labels_[label] = static_cast<int64_t>(image_.size());
 }
 
+void DataWriter::BindAt(Label label, size_t offset) {
+  if (offset > image_.size()) throw WriterError("label bound past the end of the image");
+  if (label >= labels_.size()) throw WriterError("unknown label");
+  if (labels_[label] >= 0) throw WriterError("label bound twice");
+  labels_[label] = static_cast<int64_t>(offset);
+}
+
 void DataWriter::OffsetOf(Label label) {
   if (label == kNoLabel) return U32(0);
   if (label >= labels_.size()) throw WriterError("unknown label");

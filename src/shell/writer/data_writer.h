@@ -62,6 +62,8 @@ class DataWriter {
   // OffsetOf writes a 32-bit slot that Finish fills with its offset.
   Label NewLabel();
   void Bind(Label label);
+  // Binds a label to a place already written (inside data copied in whole).
+  void BindAt(Label label, size_t offset);
   void OffsetOf(Label label);
   // A signed 32-bit distance from this word's own offset to the label.
   void RelativeOffsetOf(Label label);
