@@ -83,6 +83,18 @@ struct Image {
   size_t chunk_size_at = 0;
 };
 
+// For failure messages: where two images first differ, as text.
+inline std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  if (i == a.size() && i == b.size()) return "same";
+  auto at = [i](const std::vector<uint8_t>& v) {
+    return i < v.size() ? std::to_string(v[i]) : std::string("end");
+  };
+  return "offset " + std::to_string(i) + ": " + at(a) + " vs " + at(b) + " (sizes " +
+         std::to_string(a.size()) + ", " + std::to_string(b.size()) + ")";
+}
+
 // A FORM header whose size Done() fills in.
 inline Image Form() {
   Image image;
