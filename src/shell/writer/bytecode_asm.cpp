@@ -58,6 +58,8 @@ Asm& Asm::Extra32(uint32_t v) {
   return Word(v);
 }
 
+// push.i reads only its operand; the first type code .e is what the
+// disassembler shows for it.
 Asm& Asm::PushI(int16_t v) {
   return Emit(kPushI, VmType::E, VmType::D, static_cast<uint16_t>(v));
 }
@@ -220,6 +222,7 @@ Asm& Asm::Ret(VmType t) {
   return Emit(kRet, t, VmType::D, 0);
 }
 
+// exit has no operand types; .i keeps its word free of the extra-data sizes.
 Asm& Asm::Exit() {
   return Emit(kExit, VmType::I, VmType::D, 0);
 }

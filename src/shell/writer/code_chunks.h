@@ -3,7 +3,8 @@
 // function references (FUNC) and variable references (VARI).
 //
 // CODE: count, then count offsets of code entries.
-//   Format 15 and later, 20-byte entries: +0 name, +4 length of the byte code
+//   Format 15 and later, 20-byte entries (the locals count and argument word
+//   take +8 and +10, the only bytes between the named fields): +0 name, +4 length of the byte code
 //   in bytes, +8 16-bit locals count, +10 16-bit argument word (bits 0-12
 //   argument count, 13-15 flags), +12 signed distance from this word to the
 //   byte code, +16 start offset: a child entry shares its parent's byte code

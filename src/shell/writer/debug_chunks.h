@@ -7,7 +7,8 @@
 // 32-bit words, the n words of the position table ({byte-code offset,
 // source position} pairs, sorted by offset), then the code's source text
 // ending with a zero byte. Entry i's index is i.
-// SCPT: a count, then that many text references.
+// SCPT: a count, then that many text references (the runner keeps only a
+// pointer past the first word; a counted list is this file's usual shape).
 // INST: a count, then per placed instance with creation code the reference
 // of its name.
 #include <cstdint>

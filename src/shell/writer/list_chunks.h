@@ -1,7 +1,8 @@
 #pragma once
 // Chunks that are plain lists: the global scripts (GLOB) and the game-end
 // scripts (TQEN), each a count and that many 32-bit code indices, and the
-// feature list (FEAT), a count and that many text references.
+// feature list (FEAT), a count and that many text references (the runner
+// keeps "the texts named by its offsets", counted like its other lists).
 #include <cstdint>
 #include <span>
 #include <string>

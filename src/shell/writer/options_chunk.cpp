@@ -29,7 +29,7 @@ void WriteConstants(DataWriter& w, const OptionsDef& o) {
 }
 
 void WriteNewer(DataWriter& w, const OptionsDef& o) {
-  w.I32(-1);
+  w.I32(-1);  // any negative word marks the newer layout; -1 is the plainest
   w.I32(o.layout_version);
   w.U64(o.flags);
   w.I32(o.int_setting);

@@ -3,7 +3,8 @@
 // (TPAG). TPAG must come before TXTR in the file: loading the pages rewrites
 // each entry's page number into the page's texture id.
 //
-// TPAG: count, then count entry offsets; an entry is eleven signed 16-bit
+// TPAG (listed like the other asset chunks, as the runner keeps a list
+// pointer for it): count, then count entry offsets; an entry is eleven signed 16-bit
 // words (22 bytes) that the runner uses in place.
 // TXTR: count, then count offsets of 28-byte page records {flags, mip
 // setting, data size, width, height, group page number, data offset (0 = the
