@@ -222,7 +222,7 @@ Asm& Asm::Ret(VmType t) {
   return Emit(kRet, t, VmType::D, 0);
 }
 
-// exit has no operand types; .i keeps its word free of the extra-data sizes.
+// exit takes no operand; its type code is written as .i.
 Asm& Asm::Exit() {
   return Emit(kExit, VmType::I, VmType::D, 0);
 }
