@@ -103,11 +103,9 @@ class RTree {
   RTree(const RTree&) = delete;
   RTree& operator=(const RTree&) = delete;
 
-  // Level 0 inserts data; higher levels re-insert whole subtrees.
-  void Insert(const Rect& box, DATA data, int level = 0) {
-    Entry e{box, nullptr, data};
-    InsertEntry(e, level);
-  }
+  // Data always enters at the leaves; whole subtrees are only re-inserted
+  // internally, at their own level, after a removal.
+  void Insert(const Rect& box, DATA data) { InsertEntry(Entry{box, nullptr, data}, 0); }
 
   // Returns true when the data was NOT found (the tree is then unchanged).
   // Only subtrees whose boxes overlap `box` are searched; in a leaf the first
