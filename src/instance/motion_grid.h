@@ -6,6 +6,7 @@
 // positive value is set back to 0 before the search returns.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>

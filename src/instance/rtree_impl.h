@@ -1,8 +1,6 @@
 // Member definitions of RTree; included by rtree.h only.
 #pragma once
 
-#include <cmath>
-
 template <class DATA, class ELEM, class ELEMREAL, int MAXNODES, int MINNODES>
 void RTree<DATA, ELEM, ELEMREAL, MAXNODES, MINNODES>::InsertEntry(const Entry& e, int level) {
   Node* split = nullptr;
