@@ -42,6 +42,36 @@ TEST(DataWriter, WritesTheExactImage) {
   EXPECT_EQ(image, expected);
 }
 
+// Relative offsets, absent references, offset lists and late patches.
+TEST(DataWriter, WritesRelativeAndAbsentReferences) {
+  DataWriter w;
+  w.BeginChunk("TEST");  // data from 16
+  auto back = w.NewLabel();
+  w.Bind(back);  // 16
+  auto ahead = w.NewLabel();
+  w.RelativeOffsetOf(ahead);  // 16: 28 - 16
+  w.RelativeOffsetOf(back);   // 20: 16 - 20
+  const DataWriter::Label list[] = {DataWriter::kNoLabel, ahead};
+  w.OffsetList(list);  // 24: count 2, absent, 40
+  w.StringOrNone("");  // 36: none
+  w.Bind(ahead);       // 40
+  w.U32(0x01000000);
+  w.AtFinish([&](DataWriter& d) { d.PatchU32(40, d.ReadU32(40) | d.LabelOffset(back)); });
+  w.EndChunk();
+  std::vector<uint8_t> image = w.Finish();
+
+  const std::vector<uint8_t> expected = {
+      'F',  'O',  'R',  'M',  36, 0, 0, 0,               //
+      'T',  'E',  'S',  'T',  28, 0, 0, 0,               //
+      24,   0,    0,    0,                               // 40 - 16
+      0xFC, 0xFF, 0xFF, 0xFF,                            // 16 - 20
+      2,    0,    0,    0,    0,  0, 0, 0, 40, 0, 0, 0,  // count, absent, label
+      0,    0,    0,    0,                               // empty text
+      16,   0,    0,    1,                               // patched at finish
+  };
+  EXPECT_EQ(image, expected);
+}
+
 TEST(DataWriter, InternsTextsAndAppendsTheTableWhenNotWritten) {
   DataWriter w;
   EXPECT_EQ(w.AddString("a"), 0u);

@@ -73,6 +73,13 @@ void DataWriter::PatchU32(size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) image_[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+uint32_t DataWriter::ReadU32(size_t at) const {
+  if (at + 4 > image_.size()) throw WriterError("read past the end of the image");
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(image_[at + i]) << (8 * i);
+  return v;
+}
+
 DataWriter::Label DataWriter::NewLabel() {
   labels_.push_back(-1);
   return static_cast<Label>(labels_.size() - 1);
@@ -84,10 +91,39 @@ void DataWriter::Bind(Label label) {
   labels_[label] = static_cast<int64_t>(image_.size());
 }
 
+void DataWriter::BindAt(Label label, size_t offset) {
+  if (offset > image_.size()) throw WriterError("label bound past the end of the image");
+  if (label >= labels_.size()) throw WriterError("unknown label");
+  if (labels_[label] >= 0) throw WriterError("label bound twice");
+  labels_[label] = static_cast<int64_t>(offset);
+}
+
 void DataWriter::OffsetOf(Label label) {
+  if (label == kNoLabel) return U32(0);
   if (label >= labels_.size()) throw WriterError("unknown label");
   label_fixups_.push_back({image_.size(), label});
   U32(0);
+}
+
+void DataWriter::RelativeOffsetOf(Label label) {
+  if (label >= labels_.size()) throw WriterError("unknown label");
+  relative_fixups_.push_back({image_.size(), label});
+  U32(0);
+}
+
+void DataWriter::OffsetList(std::span<const Label> labels) {
+  U32(static_cast<uint32_t>(labels.size()));
+  for (Label label : labels) OffsetOf(label);
+}
+
+size_t DataWriter::LabelOffset(Label label) const {
+  if (label >= labels_.size()) throw WriterError("unknown label");
+  if (labels_[label] < 0) throw WriterError("label never bound");
+  return static_cast<size_t>(labels_[label]);
+}
+
+void DataWriter::AtFinish(std::function<void(DataWriter&)> patch) {
+  finish_patches_.push_back(std::move(patch));
 }
 
 uint32_t DataWriter::AddString(std::string_view text) {
@@ -103,6 +139,11 @@ uint32_t DataWriter::AddString(std::string_view text) {
 void DataWriter::String(std::string_view text) {
   string_fixups_.push_back({image_.size(), AddString(text)});
   U32(0);
+}
+
+void DataWriter::StringOrNone(std::string_view text) {
+  if (text.empty()) return U32(0);
+  String(text);
 }
 
 void DataWriter::StringTable() {
@@ -125,9 +166,12 @@ void DataWriter::StringTable() {
 std::vector<uint8_t> DataWriter::Finish() {
   if (chunk_start_ != 0) throw WriterError("Finish with a chunk still open");
   if (!table_written_ && !strings_.empty()) StringTable();
-  for (const Fixup& f : label_fixups_) {
-    if (labels_[f.target] < 0) throw WriterError("label never bound");
-    PatchU32(f.at, static_cast<uint32_t>(labels_[f.target]));
+  for (auto& patch : finish_patches_) patch(*this);
+  finish_patches_.clear();
+  for (const Fixup& f : label_fixups_) PatchU32(f.at, static_cast<uint32_t>(LabelOffset(f.target)));
+  for (const Fixup& f : relative_fixups_) {
+    int64_t distance = static_cast<int64_t>(LabelOffset(f.target)) - static_cast<int64_t>(f.at);
+    PatchU32(f.at, static_cast<uint32_t>(static_cast<int32_t>(distance)));
   }
   for (const Fixup& f : string_fixups_) PatchU32(f.at, static_cast<uint32_t>(string_offsets_[f.target]));
   PatchU32(4, static_cast<uint32_t>(image_.size() - 8));

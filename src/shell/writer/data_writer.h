@@ -10,6 +10,7 @@
 // the entries' length words.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,8 @@ class WriterError : public std::logic_error {
 class DataWriter {
  public:
   using Label = uint32_t;
+  // Stands for "no place": a reference to it is written as 0 (absent).
+  static constexpr Label kNoLabel = 0xFFFFFFFFu;
 
   DataWriter();
 
@@ -52,17 +55,33 @@ class DataWriter {
 
   // Overwrites four bytes already written.
   void PatchU32(size_t at, uint32_t v);
+  // Reads back four bytes already written.
+  uint32_t ReadU32(size_t at) const;
 
   // Forward and backward references: a label names a place in the file;
   // OffsetOf writes a 32-bit slot that Finish fills with its offset.
   Label NewLabel();
   void Bind(Label label);
+  // Binds a label to a place already written (inside data copied in whole).
+  void BindAt(Label label, size_t offset);
   void OffsetOf(Label label);
+  // A signed 32-bit distance from this word's own offset to the label.
+  void RelativeOffsetOf(Label label);
+  // A count, then one OffsetOf per label (kNoLabel gives 0).
+  void OffsetList(std::span<const Label> labels);
+  // Offset of a bound label; throws WriterError while unbound.
+  size_t LabelOffset(Label label) const;
+
+  // Runs in Finish once the image is complete, before references are
+  // resolved: for words that depend on where several labels ended up.
+  void AtFinish(std::function<void(DataWriter&)> patch);
 
   // Interns text into the string table and returns its index there.
   uint32_t AddString(std::string_view text);
   // Writes a 32-bit reference to the text's first character.
   void String(std::string_view text);
+  // As String, but an empty text is written as 0 (none).
+  void StringOrNone(std::string_view text);
 
   // Emits the STRG chunk with every text interned so far. Texts interned
   // after it are an error; when it was never called, Finish appends it.
@@ -83,6 +102,8 @@ class DataWriter {
   size_t chunk_start_ = 0;       // offset of the open chunk's size word, 0 if none
   std::vector<int64_t> labels_;  // -1 while unbound
   std::vector<Fixup> label_fixups_;
+  std::vector<Fixup> relative_fixups_;
+  std::vector<std::function<void(DataWriter&)>> finish_patches_;
   std::vector<std::string> strings_;
   std::unordered_map<std::string, uint32_t> string_index_;
   std::vector<Fixup> string_fixups_;
