@@ -39,6 +39,8 @@ void Code_Function_Add(const char* name, TQL_BuiltinFunction function, int32_t a
 int32_t Code_Function_Replace(const char* name, TQL_BuiltinFunction function);
 // Scripts first, then extension functions, then builtins (first registered wins).
 bool Code_Function_Find(const char* name, int32_t* id);
+// The first builtin of that exact name, ignoring scripts and extensions; -1 when none.
+int32_t Code_Function_FindBuiltin(const char* name);
 // Leaves the outs untouched for an index outside the table.
 void Code_Function_GetInfo(int32_t index, const char** name, TQL_BuiltinFunction* function,
                            int32_t* argumentCount);
