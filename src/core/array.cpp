@@ -92,13 +92,7 @@ bool IsArrayWithRecord(const RValue* v) { return (v->kind & RVALUE_KIND_MASK) ==
 void CopySharedIfNeeded(RValue* value, KKObjectBase* holder) {
   RValueArray* old = value->array;
   if (!ArrayCopyOnWrite || Array_CurrentOwner() == old->owner || old->refCount == 1) return;
-  RValueArray* r = NewRecord();
-  r->owner = Array_CurrentOwner();
-  if (old->length > 0 && !Array_Grow(r, old->length)) return;
-  GC_PushRoot(r->thing);
-  for (int32_t i = 0; i < old->length; ++i) RValue_CopyInto(&r->items[i], &old->items[i]);
-  GC_PopRoots(1);
-  --old->refCount;
+  RValueArray* r = Array_Clone(old, Array_CurrentOwner(), 0, 0x7FFFFFFF);
   value->array = r;
   GC_WriteBarrier(holder, r->thing);
 }

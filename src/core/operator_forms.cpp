@@ -1,6 +1,7 @@
 // Two-operand and native-operand forms of the operators, the comparisons and
 // string repetition.
 #include <climits>
+#include <cstring>
 
 #include "core/conversions.h"
 #include "core/error.h"
@@ -140,7 +141,7 @@ void RValue_RepeatString(RValue* count, const RValue* text) {
   if ((text->kind & RVALUE_KIND_MASK) == VALUE_STRING && text->str) piece = text->str->text;
   int32_t n = RValue_AsInt32(count);
   TextBuilder builder;
-  size_t length = piece ? std::char_traits<char>::length(piece) : 0;
+  size_t length = piece ? std::strlen(piece) : 0;
   if (piece && n > 0 && length > 0 && length * static_cast<size_t>(n) >= INT_MAX / 2) {
     Error_Report("out of memory: string of %zu bytes", length * static_cast<size_t>(n));
     n = 0;
