@@ -1,0 +1,98 @@
+// The text form of a struct: "{ name : value, ... }".
+#include <algorithm>
+#include <vector>
+
+#include "core/array.h"
+#include "core/js_conversions.h"
+#include "core/object_base.h"
+#include "core/runtime_memory.h"
+#include "core/variable_names.h"
+
+namespace {
+
+// Structs whose text is being built, outermost first: one found again down
+// its own members is written as the recursion warning instead.
+std::vector<KKObjectBase*>& InProgress() {
+  static std::vector<KKObjectBase*> set;
+  return set;
+}
+
+struct TextBuffer {
+  char* base;
+  char* cursor;
+  int capacity;
+
+  TextBuffer() : capacity(64) {
+    base = static_cast<char*>(Runtime_Alloc(static_cast<size_t>(capacity)));
+    base[0] = '\0';
+    cursor = base;
+  }
+  ~TextBuffer() { Runtime_Free(base); }
+  void Append(const char* text) {
+    RValue v;
+    RValue_SetConstString(&v, text);
+    RValue_AppendText(&cursor, &base, &capacity, &v);
+  }
+  void AppendValue(const RValue* v) {
+    KKObjectBase* object = RValue_GetObject(v);
+    const std::vector<KKObjectBase*>& set = InProgress();
+    if ((v->kind & RVALUE_KIND_MASK) == VALUE_UNDEFINED) {
+      Append("undefined");
+    } else if (object && std::find(set.begin(), set.end(), object) != set.end()) {
+      Append("\"Warning: recursive struct found\"");
+    } else {
+      RValue_AppendText(&cursor, &base, &capacity, v);
+    }
+  }
+};
+
+// Keeps the in-progress set right when a member's text raises an error.
+struct InProgressScope {
+  explicit InProgressScope(KKObjectBase* object) { InProgress().push_back(object); }
+  ~InProgressScope() { InProgress().pop_back(); }
+};
+
+void AppendMember(TextBuffer& text, bool* first, int32_t id, const RValue* value) {
+  if (!*first) text.Append(", ");
+  *first = false;
+  const char* name = Code_Variable_GetName(id);
+  text.Append(name ? name : "");
+  text.Append(" : ");
+  text.AppendValue(value);
+}
+
+}  // namespace
+
+void Struct_ToString(RValue* result, KKObjectBase* object) {
+  TextBuffer text;
+  text.Append("{ ");
+  {
+  InProgressScope scope(object);
+  bool first = true;
+  for (int32_t i = 0; object->variables && i < MemberMap_Count(object->variables); ++i) {
+    const RValue* value = MemberMap_ValueAt(object->variables, i);
+    if ((value->kind & RVALUE_KIND_MASK) == VALUE_UNSET) continue;
+    AppendMember(text, &first, MemberMap_KeyAt(object->variables, i), value);
+  }
+  for (KKObjectBase* proto = object->prototype; proto; proto = proto->prototype) {
+    for (int32_t i = 0; proto->variables && i < MemberMap_Count(proto->variables); ++i) {
+      RValue* slot = MemberMap_ValueAt(proto->variables, i);
+      if (!RValue_IsObjectOfKind(slot, OBJECT_KIND_PROPERTY)) continue;
+      RValue read;
+      Array_Access(&read, slot, object, kNoArrayIndex, false, false);
+      AppendMember(text, &first, MemberMap_KeyAt(proto->variables, i), &read);
+    }
+  }
+  }
+  text.Append(" }");
+  RValue_SetString(result, text.base);
+}
+
+void Struct_ToStringBuiltin(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+  KKObjectBase* object = AsObject(self);
+  if (!object) {
+    RValue_SetString(&result, "{  }");
+    return;
+  }
+  Struct_ToString(&result, object);
+}
