@@ -101,12 +101,8 @@ std::vector<std::string> StackTexts() {
   std::vector<char*> texts;
   for (std::string& s : stack) texts.push_back(s.data());
   KKTQLException exception;
-  if (ctx.createExceptionStruct) {
-    ctx.createExceptionStruct(&exception.value, self, other, message, longMessage, script, line, texts.data(),
+  Error_CreateExceptionStruct(&exception.value, self, other, message, longMessage, script, line, texts.data(),
                               static_cast<int>(texts.size()));
-  } else {
-    RValue_InitString(&exception.value, longMessage);
-  }
   throw exception;
 }
 

@@ -61,11 +61,6 @@ struct ErrorContext {
   void (*processMessages)() = nullptr;
   // Whether the calling thread is the main thread (the thread layer's mark).
   bool (*isMainThread)() = nullptr;
-  // Builds the exception struct (the object model); when missing, the thrown
-  // value is the message as a string.
-  void (*createExceptionStruct)(RValue* out, KKObjectBase* self, KKObjectBase* other, const char* message,
-                                const char* longMessage, const char* script, int line, char** stackTexts,
-                                int stackCount) = nullptr;
 };
 
 ErrorContext& Error_Context();

@@ -36,20 +36,32 @@ void GC_UnregisterObject(KKObjectBase* object) {
   object->registrySlot = -1;
 }
 
-int32_t GC_RegisteredCount() { return static_cast<int32_t>(Registry().size()); }
+int32_t GC_RegisteredCount() {
+  return static_cast<int32_t>(Registry().size());
+}
 
-uint32_t GC_CollectionCounter() { return 0; }
-int32_t GC_AllocationGeneration() { return 0; }
+uint32_t GC_CollectionCounter() {
+  return 0;
+}
+int32_t GC_AllocationGeneration() {
+  return 0;
+}
 
-void GC_PushRoot(KKObjectBase* object) { Roots().push_back(object); }
+void GC_PushRoot(KKObjectBase* object) {
+  Roots().push_back(object);
+}
 
 void GC_PopRoots(int32_t count) {
   std::vector<KKObjectBase*>& roots = Roots();
   while (count-- > 0 && !roots.empty()) roots.pop_back();
 }
 
-KKObjectBase* GC_TopRoot() { return Roots().empty() ? nullptr : Roots().back(); }
-int32_t GC_RootDepth() { return static_cast<int32_t>(Roots().size()); }
+KKObjectBase* GC_TopRoot() {
+  return Roots().empty() ? nullptr : Roots().back();
+}
+int32_t GC_RootDepth() {
+  return static_cast<int32_t>(Roots().size());
+}
 
 void GC_WriteBarrier(KKObjectBase* holder, KKObjectBase* target) {
   (void)holder;
