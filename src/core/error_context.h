@@ -49,7 +49,6 @@ struct ErrorContext {
   // True once the variable name table exists (game data loaded): only then
   // can an error become a script exception.
   bool (*gameDataLoaded)() = nullptr;
-  KKObjectBase* (*globalObject)() = nullptr;
   // Input: clears the keyboard and mouse state after an error dialog.
   void (*clearInput)() = nullptr;
   // The debugger: whether connected, and halting with the error text.

@@ -84,6 +84,11 @@ inline bool RValue_NeedsRelease(uint32_t kind) {
 }
 void RValue_Free(RValue* v);
 void RValue_CopyRef(RValue* dst, const RValue* src);
+// The interpreter's counted copy: the same, the innermost temporary root (or
+// none) standing for the new holder.
+inline void RValue_CopyRefVM(RValue* dst, const RValue* src) {
+  RValue_CopyRef(dst, src);
+}
 
 // Layout (16 bytes, in this order): payload, flags, kind.
 //
