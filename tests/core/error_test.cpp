@@ -230,3 +230,25 @@ TEST(EventNames, Descriptions) {
   EXPECT_STREQ(AsyncEvent_GetDescription(80), "Audio Playback Ended");
   Error_Context() = ErrorContext{};
 }
+
+TEST_F(ErrorReport, ByteCodeFrameAddsItsLineAndActionNumber) {
+  static ErrorByteCodeFrame frame;
+  frame = ErrorByteCodeFrame{};
+  frame.hasDebugInfo = true;
+  frame.line = 17;
+  frame.codeName = "script_code_7";
+  frame.debugName = "tql_Object_obj_x_Step_2";
+  frame.sourceText = "x = y;";
+  Error_Context().eventType = 3;
+  Error_Context().eventObject = 5;
+  Error_Context().byteCodeFrame = [] { return static_cast<const ErrorByteCodeFrame*>(&frame); };
+  EXPECT_EQ(LongMessageOf("m"),
+            "ERROR in\naction number 2\nof  Step Event0\nfor object obj_x:\n\n\nm\n at script_code_7 (line 17) - "
+            "x = y;\n");
+  Thrown t = CatchReport("m");
+  EXPECT_EQ(t.line, 17.0);
+  EXPECT_EQ(t.script, "script_code_7");
+  frame.hasDebugInfo = false;
+  EXPECT_EQ(LongMessageOf("m"),
+            "ERROR in\naction number 1\nof  Step Event0\nfor object obj_x:\n\n\nm\nat script_code_7\n");
+}
