@@ -79,3 +79,31 @@ TEST_F(ObjectModelValues, ThrownErrorStructPrintsItsMembers) {
     EXPECT_NE(text.find("stacktrace"), std::string::npos) << text;
   }
 }
+
+namespace {
+CInstance* g_seenSelf = nullptr;
+RValue& RecordSelf(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+  g_seenSelf = self;
+  RValue_AssignReal(&result, 9);
+  return result;
+}
+}  // namespace
+
+TEST_F(ObjectModelValues, MethodCreatedForAStructCallsWithThatStruct) {
+  ErrorEnv env;
+  RValue structValue;
+  RValue_NewStruct(&structValue);
+  ASSERT_EQ(structValue.Kind(), VALUE_OBJECT);
+  EXPECT_STREQ(RValue_KindName(&structValue), "struct");
+  RValue method;
+  Method_Create(&method, RecordSelf, structValue.obj);
+  EXPECT_STREQ(RValue_KindName(&method), "method");
+  RValue result;
+  Method_Call(nullptr, nullptr, result, 0, method, nullptr);
+  EXPECT_EQ(g_seenSelf, AsInstance(structValue.obj));
+  EXPECT_EQ(result.real, 9.0);
+  RValue unbound;
+  Method_Create(&unbound, RecordSelf, nullptr);
+  Method_Call(AsInstance(structValue.obj), nullptr, result, 0, unbound, nullptr);
+  EXPECT_EQ(g_seenSelf, AsInstance(structValue.obj));
+}
