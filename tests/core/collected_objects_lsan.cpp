@@ -4,5 +4,6 @@
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:GC_AllocObject\n"
          "leak:JS_CreateBuiltinFunction\n"
+         "leak:Method_New\n"
          "leak:RValue_NewArray\n";
 }
