@@ -242,9 +242,10 @@ TEST_F(ErrorReport, ByteCodeFrameAddsItsLineAndActionNumber) {
   Error_Context().eventType = 3;
   Error_Context().eventObject = 5;
   Error_Context().byteCodeFrame = [] { return static_cast<const ErrorByteCodeFrame*>(&frame); };
-  EXPECT_EQ(LongMessageOf("m"),
-            "ERROR in\naction number 2\nof  Step Event0\nfor object obj_x:\n\n\nm\n at script_code_7 (line 17) - "
-            "x = y;\n");
+  EXPECT_EQ(
+      LongMessageOf("m"),
+      "ERROR in\naction number 2\nof  Step Event0\nfor object obj_x:\n\n\nm\n at script_code_7 (line 17) - "
+      "x = y;\n");
   Thrown t = CatchReport("m");
   EXPECT_EQ(t.line, 17.0);
   EXPECT_EQ(t.script, "script_code_7");
