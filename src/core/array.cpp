@@ -86,7 +86,9 @@ RValueArray* MakeArrayValue(RValue* v, KKObjectBase* holder) {
   return r;
 }
 
-bool IsArrayWithRecord(const RValue* v) { return (v->kind & RVALUE_KIND_MASK) == VALUE_ARRAY && v->array; }
+bool IsArrayWithRecord(const RValue* v) {
+  return (v->kind & RVALUE_KIND_MASK) == VALUE_ARRAY && v->array;
+}
 
 // A write from another owner to an array that others share goes to a copy.
 void CopySharedIfNeeded(RValue* value, KKObjectBase* holder) {
@@ -116,7 +118,9 @@ bool Array_Grow(RValueArray* r, int64_t newLength) {
   return true;
 }
 
-RValueArray* Array_Create() { return NewRecord(); }
+RValueArray* Array_Create() {
+  return NewRecord();
+}
 
 RValueArray* RValue_NewArray(RValue* v, int32_t length) {
   RValueArray* r = MakeArrayValue(v, BarrierHolder());

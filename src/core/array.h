@@ -56,7 +56,8 @@ RValueArray* RValue_NewArray(RValue* v, int32_t length);
 
 RValue* Array_GetElementForWrite(RValue* value, int32_t index);
 RValue* Array_GetElementForWrite_Inline(RValue* value, int32_t index);
-bool Array_Access(RValue* out, RValue* container, KKObjectBase* self, int32_t index, bool forWrite, bool grow);
+bool Array_Access(RValue* out, RValue* container, KKObjectBase* self, int32_t index, bool forWrite,
+                  bool grow);
 void Array_SetValue(RValue* target, const RValue* source, KKObjectBase* self, int32_t index);
 void RValue_ArraySet(RValue* arrayValue, const RValue* source, KKObjectBase* self, int32_t index);
 void RValue_AssignChecked(RValue* destination, const RValue* source, KKObjectBase* self, int32_t index);

@@ -13,7 +13,9 @@ KKObjectBase* BarrierHolder() {
   return top ? top : Object_GlobalObject();
 }
 
-bool IsArrayValue(const RValue* v) { return (v->kind & RVALUE_KIND_MASK) == VALUE_ARRAY; }
+bool IsArrayValue(const RValue* v) {
+  return (v->kind & RVALUE_KIND_MASK) == VALUE_ARRAY;
+}
 bool IsPropertyValue(const RValue* v) {
   return v->kind == VALUE_OBJECT && v->obj && v->obj->objectKind == OBJECT_KIND_PROPERTY;
 }
@@ -37,7 +39,9 @@ void CopySharedIfNeeded(RValue* value, KKObjectBase* holder) {
   GC_WriteBarrier(holder, r->thing);
 }
 
-void SetIndexError(int32_t index, int32_t length) { ArrayIndexError = {true, index, 0, length, -1}; }
+void SetIndexError(int32_t index, int32_t length) {
+  ArrayIndexError = {true, index, 0, length, -1};
+}
 
 void CopyOut(RValue* out, const RValue* v) {
   RValue_Release(out);
@@ -112,7 +116,8 @@ bool AccessElement(RValue* out, RValue* container, KKObjectBase* self, int32_t i
 
 }  // namespace
 
-bool Array_Access(RValue* out, RValue* container, KKObjectBase* self, int32_t index, bool forWrite, bool grow) {
+bool Array_Access(RValue* out, RValue* container, KKObjectBase* self, int32_t index, bool forWrite,
+                  bool grow) {
   bool isArray = IsArrayValue(container);
   if (isArray && index == kNoArrayIndex) {
     if (container->array && !container->array->owner) container->array->owner = Array_CurrentOwner();

@@ -16,14 +16,18 @@ const char* Builtin_CurrentName() {
 
 namespace {
 
-uint32_t KindOf(const RValue* v) { return v->kind & RVALUE_KIND_MASK; }
-
-void ReportType(const RValue* args, int32_t i, const char* expecting) {
-  Error_Report("%s argument %d incorrect type (%s) %s", Builtin_CurrentName(), i + 1, RValue_KindName(&args[i]),
-               expecting);
+uint32_t KindOf(const RValue* v) {
+  return v->kind & RVALUE_KIND_MASK;
 }
 
-const char* TextOf(const RValue* v) { return v->str && v->str->text ? v->str->text : nullptr; }
+void ReportType(const RValue* args, int32_t i, const char* expecting) {
+  Error_Report("%s argument %d incorrect type (%s) %s", Builtin_CurrentName(), i + 1,
+               RValue_KindName(&args[i]), expecting);
+}
+
+const char* TextOf(const RValue* v) {
+  return v->str && v->str->text ? v->str->text : nullptr;
+}
 
 // A string whose first character is a decimal digit (for floats also a minus
 // sign and a digit).

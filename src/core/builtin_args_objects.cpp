@@ -12,7 +12,9 @@
 
 namespace {
 
-uint32_t KindOf(const RValue* v) { return v->kind & RVALUE_KIND_MASK; }
+uint32_t KindOf(const RValue* v) {
+  return v->kind & RVALUE_KIND_MASK;
+}
 
 bool HasTextForm(uint32_t kind) {
   switch (kind) {
@@ -110,7 +112,8 @@ int32_t Arg_GetRefIndex(const RValue* args, int32_t i, uint32_t refType, int32_t
                         bool quiet) {
   int32_t index = Arg_RefIndex(args, i, refType, quiet);
   if (!quiet && (index < 0 || index >= count || (table && !table[index]))) {
-    Error_Report("%s argument %d invalid reference to (%s)", Builtin_CurrentName(), i + 1, RefType_Name(refType));
+    Error_Report("%s argument %d invalid reference to (%s)", Builtin_CurrentName(), i + 1,
+                 RefType_Name(refType));
   }
   return index;
 }
@@ -119,7 +122,8 @@ int32_t Arg_GetRefIndexChecked(const RValue* args, int32_t i, uint32_t refType, 
                                bool quiet) {
   int32_t index = Arg_RefIndex(args, i, refType, quiet);
   if (!quiet && isValid && !isValid(index)) {
-    Error_Report("%s argument %d invalid reference to (%s)", Builtin_CurrentName(), i + 1, RefType_Name(refType));
+    Error_Report("%s argument %d invalid reference to (%s)", Builtin_CurrentName(), i + 1,
+                 RefType_Name(refType));
   }
   return index;
 }

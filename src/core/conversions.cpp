@@ -1,9 +1,10 @@
 #include "core/conversions.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <strings.h>
 
 #include "core/error.h"
 #include "core/js_conversions.h"
@@ -22,7 +23,9 @@ int64_t Real_Trunc64(double d) {
 
 namespace {
 
-bool HasBinaryPrefix(const char* text) { return text[0] == '0' && text[1] == 'b'; }
+bool HasBinaryPrefix(const char* text) {
+  return text[0] == '0' && text[1] == 'b';
+}
 
 template <typename T>
 bool ParseInteger(const char* text, T* out, T low, T high) {
@@ -69,9 +72,13 @@ bool String_ToBool(const char* text, bool* out) {
   return false;
 }
 
-bool String_ToInt32(const char* text, int32_t* out) { return ParseInteger<int32_t>(text, out, INT32_MIN, INT32_MAX); }
+bool String_ToInt32(const char* text, int32_t* out) {
+  return ParseInteger<int32_t>(text, out, INT32_MIN, INT32_MAX);
+}
 
-bool String_ToInt64(const char* text, int64_t* out) { return ParseInteger<int64_t>(text, out, INT64_MIN, INT64_MAX); }
+bool String_ToInt64(const char* text, int64_t* out) {
+  return ParseInteger<int64_t>(text, out, INT64_MIN, INT64_MAX);
+}
 
 bool String_ToBoolChecked(const char* text, bool report, bool* failed) {
   bool b = false;
@@ -101,10 +108,14 @@ int64_t String_ToInt64Checked(const char* text, bool report, bool* failed) {
 
 namespace {
 
-uint32_t KindOf(const RValue* v) { return v->kind & RVALUE_KIND_MASK; }
+uint32_t KindOf(const RValue* v) {
+  return v->kind & RVALUE_KIND_MASK;
+}
 
 // A string value with no text converts to false / 0 without a message.
-const char* TextOrNull(const RValue* v) { return v->str ? v->str->text : nullptr; }
+const char* TextOrNull(const RValue* v) {
+  return v->str ? v->str->text : nullptr;
+}
 
 // A struct converts through its number value ("valueOf").
 RValue StructNumber(const RValue* v) {

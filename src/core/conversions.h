@@ -14,9 +14,15 @@ double RValue_AsReal(const RValue* v);
 int64_t RValue_AsPointer(const RValue* v);
 
 // The compiled scripts' copies.
-inline int32_t RValue_AsInt32_Inline(const RValue* v) { return RValue_AsInt32(v); }
-inline int64_t RValue_AsInt64_Inline(const RValue* v) { return RValue_AsInt64(v); }
-inline bool RValue_AsBool_Inline(const RValue* v) { return RValue_AsBool(v); }
+inline int32_t RValue_AsInt32_Inline(const RValue* v) {
+  return RValue_AsInt32(v);
+}
+inline int64_t RValue_AsInt64_Inline(const RValue* v) {
+  return RValue_AsInt64(v);
+}
+inline bool RValue_AsBool_Inline(const RValue* v) {
+  return RValue_AsBool(v);
+}
 inline double RValue_AsReal_Inline(const RValue* v) {
   return (v->kind & RVALUE_KIND_MASK) == VALUE_REAL ? v->real : RValue_AsReal(v);
 }

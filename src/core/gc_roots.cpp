@@ -8,14 +8,16 @@ namespace {
 
 // Invariant: g_registry[o->registrySlot] == o for every registered object;
 // removal moves the last entry into the hole and updates its slot.
+// Never destroyed: objects still registered at exit stay reachable through
+// it, as they are for the collector.
 std::vector<KKObjectBase*>& Registry() {
-  static std::vector<KKObjectBase*> registry;
-  return registry;
+  static auto* registry = new std::vector<KKObjectBase*>();
+  return *registry;
 }
 
 std::vector<KKObjectBase*>& Roots() {
-  static std::vector<KKObjectBase*> roots;
-  return roots;
+  static auto* roots = new std::vector<KKObjectBase*>();
+  return *roots;
 }
 
 }  // namespace
@@ -36,20 +38,32 @@ void GC_UnregisterObject(KKObjectBase* object) {
   object->registrySlot = -1;
 }
 
-int32_t GC_RegisteredCount() { return static_cast<int32_t>(Registry().size()); }
+int32_t GC_RegisteredCount() {
+  return static_cast<int32_t>(Registry().size());
+}
 
-uint32_t GC_CollectionCounter() { return 0; }
-int32_t GC_AllocationGeneration() { return 0; }
+uint32_t GC_CollectionCounter() {
+  return 0;
+}
+int32_t GC_AllocationGeneration() {
+  return 0;
+}
 
-void GC_PushRoot(KKObjectBase* object) { Roots().push_back(object); }
+void GC_PushRoot(KKObjectBase* object) {
+  Roots().push_back(object);
+}
 
 void GC_PopRoots(int32_t count) {
   std::vector<KKObjectBase*>& roots = Roots();
   while (count-- > 0 && !roots.empty()) roots.pop_back();
 }
 
-KKObjectBase* GC_TopRoot() { return Roots().empty() ? nullptr : Roots().back(); }
-int32_t GC_RootDepth() { return static_cast<int32_t>(Roots().size()); }
+KKObjectBase* GC_TopRoot() {
+  return Roots().empty() ? nullptr : Roots().back();
+}
+int32_t GC_RootDepth() {
+  return static_cast<int32_t>(Roots().size());
+}
 
 void GC_WriteBarrier(KKObjectBase* holder, KKObjectBase* target) {
   (void)holder;

@@ -8,9 +8,13 @@
 
 namespace {
 
-uint32_t KindOf(const RValue* v) { return v->kind & RVALUE_KIND_MASK; }
+uint32_t KindOf(const RValue* v) {
+  return v->kind & RVALUE_KIND_MASK;
+}
 
-const char* TextOf(const RValue* v) { return v->str && v->str->text ? v->str->text : ""; }
+const char* TextOf(const RValue* v) {
+  return v->str && v->str->text ? v->str->text : "";
+}
 
 bool IsNumberLike(uint32_t kind) {
   return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
@@ -126,7 +130,9 @@ int32_t Primitive(RValue* out, const RValue* v) {
   return status;
 }
 
-void SetBool(RValue* out, bool b) { RValue_AssignBool(out, b); }
+void SetBool(RValue* out, bool b) {
+  RValue_AssignBool(out, b);
+}
 
 }  // namespace
 

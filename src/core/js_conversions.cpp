@@ -17,7 +17,9 @@ InstanceIdFn& JS_InstanceIdHook() {
 
 namespace {
 
-uint32_t KindOf(const RValue* v) { return v->kind & RVALUE_KIND_MASK; }
+uint32_t KindOf(const RValue* v) {
+  return v->kind & RVALUE_KIND_MASK;
+}
 
 bool IsPrimitiveKind(uint32_t kind) {
   switch (kind) {
@@ -76,7 +78,8 @@ int32_t TryConversionMember(KKObjectBase* object, const char* name, RValue* out,
   CScriptRef* method = Value_GetMethod(&found);
   if (!method) return JS_OK;
   RValue result;
-  if (Method_CallValues(AsInstance(object), AsInstance(object), &result, method, 0, nullptr) == JS_UNWINDING) {
+  if (Method_CallValues(AsInstance(object), AsInstance(object), &result, method, 0, nullptr) ==
+      JS_UNWINDING) {
     return JS_UNWINDING;
   }
   if (IsPrimitiveKind(KindOf(&result))) {

@@ -12,8 +12,8 @@ struct KKObjectBase;
 
 // Statuses.
 constexpr int32_t JS_OK = 0;
-constexpr int32_t JS_FAILED = 1;       // no primitive could be obtained
-constexpr int32_t JS_UNWINDING = 2;    // a byte-code handler is being searched: stop at once
+constexpr int32_t JS_FAILED = 1;     // no primitive could be obtained
+constexpr int32_t JS_UNWINDING = 2;  // a byte-code handler is being searched: stop at once
 
 // Hints.
 constexpr int32_t JS_HINT_NUMBER = 0;

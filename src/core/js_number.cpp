@@ -11,7 +11,9 @@
 
 namespace {
 
-uint32_t KindOf(const RValue* v) { return v->kind & RVALUE_KIND_MASK; }
+uint32_t KindOf(const RValue* v) {
+  return v->kind & RVALUE_KIND_MASK;
+}
 
 uint32_t DecodeUtf8(const char** cursor) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(*cursor);
@@ -200,7 +202,9 @@ int32_t JS_ToString(RValue* out, const RValue* value) {
 
 namespace {
 
-double NumberOf(const RValue* v) { return KindOf(v) == VALUE_INT64 ? static_cast<double>(v->i64) : v->real; }
+double NumberOf(const RValue* v) {
+  return KindOf(v) == VALUE_INT64 ? static_cast<double>(v->i64) : v->real;
+}
 
 }  // namespace
 

@@ -32,7 +32,9 @@ GCObjectContainer::GCObjectContainer() : KKObjectBase(0, VALUE_UNSET), objects(n
   objectKind = OBJECT_KIND_CONTAINER;
 }
 
-GCObjectContainer::~GCObjectContainer() { delete objects; }
+GCObjectContainer::~GCObjectContainer() {
+  delete objects;
+}
 
 bool GCObjectContainer::MarkChildren(uint32_t* bitmap, int32_t bitCount) {
   KKObjectBase::MarkChildren(bitmap, bitCount);
@@ -45,9 +47,13 @@ GCObjectContainer* ObjectContainer_Create() {
   return g_container;
 }
 
-GCObjectContainer* ObjectContainer_Get() { return g_container; }
+GCObjectContainer* ObjectContainer_Get() {
+  return g_container;
+}
 
-void ObjectContainer_Release() { g_container = nullptr; }
+void ObjectContainer_Release() {
+  g_container = nullptr;
+}
 
 void ObjectContainer_Add(KKObjectBase* object) {
   if (!g_container || !object) return;
@@ -84,4 +90,6 @@ int32_t ObjectContainer_Count() {
   return g_container ? static_cast<int32_t>(g_container->objects->items.size()) : 0;
 }
 
-int32_t ObjectContainer_Capacity() { return g_container ? g_container->objects->capacity : 0; }
+int32_t ObjectContainer_Capacity() {
+  return g_container ? g_container->objects->capacity : 0;
+}

@@ -14,9 +14,13 @@ struct MemberMap {
   std::vector<Entry> entries;
 };
 
-MemberMap* MemberMap_Create() { return new MemberMap(); }
+MemberMap* MemberMap_Create() {
+  return new MemberMap();
+}
 
-void MemberMap_Destroy(MemberMap* map) { delete map; }
+void MemberMap_Destroy(MemberMap* map) {
+  delete map;
+}
 
 RValue* MemberMap_Find(const MemberMap* map, int32_t id) {
   for (const MemberMap::Entry& e : map->entries) {
@@ -35,9 +39,19 @@ void MemberMap_Insert(MemberMap* map, int32_t id, RValue* slot) {
   map->entries.push_back({id, slot});
 }
 
-int32_t MemberMap_Count(const MemberMap* map) { return static_cast<int32_t>(map->entries.size()); }
-int32_t MemberMap_KeyAt(const MemberMap* map, int32_t i) { return map->entries[i].key; }
-RValue* MemberMap_ValueAt(const MemberMap* map, int32_t i) { return map->entries[i].value; }
+int32_t MemberMap_Count(const MemberMap* map) {
+  return static_cast<int32_t>(map->entries.size());
+}
+int32_t MemberMap_KeyAt(const MemberMap* map, int32_t i) {
+  return map->entries[i].key;
+}
+RValue* MemberMap_ValueAt(const MemberMap* map, int32_t i) {
+  return map->entries[i].value;
+}
 
-RValue* MemberSlot_Alloc() { return static_cast<RValue*>(Runtime_Alloc(sizeof(RValue))); }
-void MemberSlot_Free(RValue* slot) { Runtime_Free(slot); }
+RValue* MemberSlot_Alloc() {
+  return static_cast<RValue*>(Runtime_Alloc(sizeof(RValue)));
+}
+void MemberSlot_Free(RValue* slot) {
+  Runtime_Free(slot);
+}

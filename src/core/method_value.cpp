@@ -65,7 +65,9 @@ KKObjectBase* MethodPrototype_Get() {
   return proto;
 }
 
-void Method_ForgetPrototype() { g_methodPrototype = nullptr; }
+void Method_ForgetPrototype() {
+  g_methodPrototype = nullptr;
+}
 
 CScriptRef* Method_New(TQL_CompiledFunction function, KKObjectBase* boundSelf) {
   CScriptRef* m = new CScriptRef(0, VALUE_UNSET);

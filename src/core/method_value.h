@@ -37,7 +37,9 @@ struct CScriptRef : KKObjectBase {
 // The shared prototype of every method value ("[[Method]]", kind 29), made on
 // first use and kept alive by the keep-alive container. Both names are used.
 KKObjectBase* MethodPrototype_Get();
-inline KKObjectBase* Method_GetPrototype() { return MethodPrototype_Get(); }
+inline KKObjectBase* Method_GetPrototype() {
+  return MethodPrototype_Get();
+}
 
 // A method value for a compiled function, bound to boundSelf when not null.
 CScriptRef* Method_New(TQL_CompiledFunction function, KKObjectBase* boundSelf);

@@ -248,7 +248,8 @@ void KKObjectBase_AddInt(KKObjectBase* object, const char* name, int32_t value, 
 // The array grows by exactly one entry: objects rarely have more than a few
 // weak references.
 void KKObjectBase::AddWeakRef(KKObjectBase* weakRef) {
-  weakRefs = static_cast<KKObjectBase**>(Runtime_Realloc(weakRefs, (weakRefCount + 1) * sizeof(KKObjectBase*)));
+  weakRefs =
+      static_cast<KKObjectBase**>(Runtime_Realloc(weakRefs, (weakRefCount + 1) * sizeof(KKObjectBase*)));
   weakRefs[weakRefCount++] = weakRef;
   GC_WriteBarrier(this, weakRef);
 }

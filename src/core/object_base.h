@@ -53,8 +53,12 @@ using ScriptEntryFn = TQL_CompiledFunction;
 // Every instance is a KKObjectBase: CInstance derives from it as its one and
 // first base, so the two pointers are the same address. Calls that follow the
 // compiled-script signature pass instances; the object model works on bases.
-inline KKObjectBase* AsObject(CInstance* instance) { return reinterpret_cast<KKObjectBase*>(instance); }
-inline CInstance* AsInstance(KKObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
+inline KKObjectBase* AsObject(CInstance* instance) {
+  return reinterpret_cast<KKObjectBase*>(instance);
+}
+inline CInstance* AsInstance(KKObjectBase* object) {
+  return reinterpret_cast<CInstance*>(object);
+}
 
 struct CInstanceBase {
   virtual ~CInstanceBase() = default;

@@ -19,9 +19,13 @@ void ReferenceCopied(const RValue* src) {
   if (kind == VALUE_OBJECT && src->obj) GC_WriteBarrier(GC_TopRoot(), src->obj);
 }
 
-int ObjectKindOf(const KKObjectBase* object) { return object ? object->objectKind : 0; }
+int ObjectKindOf(const KKObjectBase* object) {
+  return object ? object->objectKind : 0;
+}
 
-int ArrayLength(const RValueArray* array) { return array ? array->length : 0; }
+int ArrayLength(const RValueArray* array) {
+  return array ? array->length : 0;
+}
 
 void ArrayGet(RValueArray* array, int index, RValue* out) {
   RValue container;
@@ -36,9 +40,13 @@ void ArrayCreate(RValue* out, int length) {
   RValue_NewArray(out, length);
 }
 
-RValue* ArraySlot(RValueArray* array, int index) { return array->items + index; }
+RValue* ArraySlot(RValueArray* array, int index) {
+  return array->items + index;
+}
 
-const void* ArrayItems(const RValueArray* array) { return array ? array->items : nullptr; }
+const void* ArrayItems(const RValueArray* array) {
+  return array ? array->items : nullptr;
+}
 
 void ObjectToString(KKObjectBase* object, RValue* result) {
   int32_t id = Code_Variable_FindSlot("toString");

@@ -31,11 +31,21 @@ RValue Number(double d) {
 
 }  // namespace
 
-RValue* RValue_Add(RValue* r, const RValue* a, const RValue* b) { return Binary(r, a, b, RValue_AddAssign); }
-RValue* RValue_Sub(RValue* r, const RValue* a, const RValue* b) { return Binary(r, a, b, RValue_SubAssign); }
-RValue* RValue_Mul(RValue* r, const RValue* a, const RValue* b) { return Binary(r, a, b, RValue_MulAssign); }
-RValue* RValue_Div(RValue* r, const RValue* a, const RValue* b) { return Binary(r, a, b, RValue_DivAssign); }
-RValue* RValue_Mod(RValue* r, const RValue* a, const RValue* b) { return Binary(r, a, b, RValue_ModAssign); }
+RValue* RValue_Add(RValue* r, const RValue* a, const RValue* b) {
+  return Binary(r, a, b, RValue_AddAssign);
+}
+RValue* RValue_Sub(RValue* r, const RValue* a, const RValue* b) {
+  return Binary(r, a, b, RValue_SubAssign);
+}
+RValue* RValue_Mul(RValue* r, const RValue* a, const RValue* b) {
+  return Binary(r, a, b, RValue_MulAssign);
+}
+RValue* RValue_Div(RValue* r, const RValue* a, const RValue* b) {
+  return Binary(r, a, b, RValue_DivAssign);
+}
+RValue* RValue_Mod(RValue* r, const RValue* a, const RValue* b) {
+  return Binary(r, a, b, RValue_ModAssign);
+}
 
 RValue* RValue_AddInt(RValue* result, const RValue* left, int32_t i) {
   if (result != left) RValue_CopyAssign(result, left);
@@ -71,12 +81,24 @@ RValue* FromNumber(RValue* result, double x, const RValue* right, Op op) {
 
 }  // namespace
 
-RValue* RValue_IntAdd(RValue* r, int32_t i, const RValue* b) { return FromNumber(r, i, b, RValue_AddAssign); }
-RValue* RValue_IntSub(RValue* r, int32_t i, const RValue* b) { return FromNumber(r, i, b, RValue_SubAssign); }
-RValue* RValue_IntMul(RValue* r, int32_t i, const RValue* b) { return FromNumber(r, i, b, RValue_MulAssign); }
-RValue* RValue_RealAdd(RValue* r, double x, const RValue* b) { return FromNumber(r, x, b, RValue_AddAssign); }
-RValue* RValue_RealMul(RValue* r, double x, const RValue* b) { return FromNumber(r, x, b, RValue_MulAssign); }
-RValue* RValue_RealDiv(RValue* r, double x, const RValue* b) { return FromNumber(r, x, b, RValue_DivAssign); }
+RValue* RValue_IntAdd(RValue* r, int32_t i, const RValue* b) {
+  return FromNumber(r, i, b, RValue_AddAssign);
+}
+RValue* RValue_IntSub(RValue* r, int32_t i, const RValue* b) {
+  return FromNumber(r, i, b, RValue_SubAssign);
+}
+RValue* RValue_IntMul(RValue* r, int32_t i, const RValue* b) {
+  return FromNumber(r, i, b, RValue_MulAssign);
+}
+RValue* RValue_RealAdd(RValue* r, double x, const RValue* b) {
+  return FromNumber(r, x, b, RValue_AddAssign);
+}
+RValue* RValue_RealMul(RValue* r, double x, const RValue* b) {
+  return FromNumber(r, x, b, RValue_MulAssign);
+}
+RValue* RValue_RealDiv(RValue* r, double x, const RValue* b) {
+  return FromNumber(r, x, b, RValue_DivAssign);
+}
 
 RValue* RValue_PostIncrement(RValue* result, RValue* v) {
   if (result != v) RValue_CopyAssign(result, v);
@@ -97,8 +119,12 @@ int32_t CompareInt(const RValue* left, int32_t i, bool report) {
 
 }  // namespace
 
-bool RValue_Equal(const RValue* a, const RValue* b) { return Compare(a, b, false) == 0; }
-bool RValue_NotEqual(const RValue* a, const RValue* b) { return Compare(a, b, false) != 0; }
+bool RValue_Equal(const RValue* a, const RValue* b) {
+  return Compare(a, b, false) == 0;
+}
+bool RValue_NotEqual(const RValue* a, const RValue* b) {
+  return Compare(a, b, false) != 0;
+}
 bool RValue_Less(const RValue* a, const RValue* b) {
   int32_t r = Compare(a, b, true);
   return r != -2 && r < 0;
@@ -115,8 +141,12 @@ bool RValue_GreaterEqual(const RValue* a, const RValue* b) {
   int32_t r = Compare(a, b, true);
   return r != -2 && r >= 0;
 }
-bool RValue_EqualInt(const RValue* a, int32_t i) { return CompareInt(a, i, false) == 0; }
-bool RValue_NotEqualInt(const RValue* a, int32_t i) { return CompareInt(a, i, false) != 0; }
+bool RValue_EqualInt(const RValue* a, int32_t i) {
+  return CompareInt(a, i, false) == 0;
+}
+bool RValue_NotEqualInt(const RValue* a, int32_t i) {
+  return CompareInt(a, i, false) != 0;
+}
 bool RValue_LessInt(const RValue* a, int32_t i) {
   int32_t r = CompareInt(a, i, true);
   return r != -2 && r < 0;

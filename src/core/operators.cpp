@@ -17,10 +17,14 @@ void Math_SetEpsilon(double epsilon) {
 
 namespace {
 
-uint32_t KindOf(const RValue* v) { return v->kind & RVALUE_KIND_MASK; }
+uint32_t KindOf(const RValue* v) {
+  return v->kind & RVALUE_KIND_MASK;
+}
 
 // right's number: the payload of a number, else the reporting conversion.
-double Num(const RValue* right) { return KindOf(right) == VALUE_REAL ? right->real : RValue_AsReal(right); }
+double Num(const RValue* right) {
+  return KindOf(right) == VALUE_REAL ? right->real : RValue_AsReal(right);
+}
 
 // Kind changes keep the flags word; only the payload and kind are written.
 void SetNumber(RValue* v, double d) {
@@ -39,7 +43,9 @@ void SetInt64(RValue* v, int64_t i) {
 }
 
 // Integer arithmetic wraps at its width.
-int32_t Wrap32(int64_t n) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(n))); }
+int32_t Wrap32(int64_t n) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(n)));
+}
 int64_t Add64(int64_t a, int64_t b) {
   return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
 }
@@ -50,8 +56,12 @@ int64_t Mul64(int64_t a, int64_t b) {
   return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
 }
 // The most negative integer divided by -1 wraps to itself; its remainder is 0.
-int64_t Div64(int64_t a, int64_t b) { return b == -1 ? Sub64(0, a) : a / b; }
-int64_t Rem64(int64_t a, int64_t b) { return b == -1 ? 0 : a % b; }
+int64_t Div64(int64_t a, int64_t b) {
+  return b == -1 ? Sub64(0, a) : a / b;
+}
+int64_t Rem64(int64_t a, int64_t b) {
+  return b == -1 ? 0 : a % b;
+}
 
 RValue NumberValue(double d) {
   RValue v;
@@ -73,8 +83,9 @@ void RValue_ReportOperatorTypeError(const char* operatorText, const RValue* left
   char* lhs = RValue_ToText(left);
   char* rhs = RValue_ToText(right);
   char message[1100];
-  std::snprintf(message, sizeof message, "invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)", operatorText,
-                lhs ? lhs : "", static_cast<int>(KindOf(left)), rhs ? rhs : "", static_cast<int>(KindOf(right)));
+  std::snprintf(message, sizeof message, "invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)",
+                operatorText, lhs ? lhs : "", static_cast<int>(KindOf(left)), rhs ? rhs : "",
+                static_cast<int>(KindOf(right)));
   String_Free(lhs);
   String_Free(rhs);
   Error_ReportText(message);
@@ -324,8 +335,12 @@ RValue* Step(RValue* v, int delta, const char* operatorText) {
 
 }  // namespace
 
-RValue* RValue_PreIncrement(RValue* v) { return Step(v, 1, "++"); }
-RValue* RValue_PreDecrement(RValue* v) { return Step(v, -1, "--"); }
+RValue* RValue_PreIncrement(RValue* v) {
+  return Step(v, 1, "++");
+}
+RValue* RValue_PreDecrement(RValue* v) {
+  return Step(v, -1, "--");
+}
 
 RValue* RValue_AddAssignInt(RValue* left, int32_t i) {
   switch (KindOf(left)) {

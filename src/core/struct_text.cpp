@@ -67,22 +67,22 @@ void Struct_ToString(RValue* result, KKObjectBase* object) {
   TextBuffer text;
   text.Append("{ ");
   {
-  InProgressScope scope(object);
-  bool first = true;
-  for (int32_t i = 0; object->variables && i < MemberMap_Count(object->variables); ++i) {
-    const RValue* value = MemberMap_ValueAt(object->variables, i);
-    if ((value->kind & RVALUE_KIND_MASK) == VALUE_UNSET) continue;
-    AppendMember(text, &first, MemberMap_KeyAt(object->variables, i), value);
-  }
-  for (KKObjectBase* proto = object->prototype; proto; proto = proto->prototype) {
-    for (int32_t i = 0; proto->variables && i < MemberMap_Count(proto->variables); ++i) {
-      RValue* slot = MemberMap_ValueAt(proto->variables, i);
-      if (!RValue_IsObjectOfKind(slot, OBJECT_KIND_PROPERTY)) continue;
-      RValue read;
-      Array_Access(&read, slot, object, kNoArrayIndex, false, false);
-      AppendMember(text, &first, MemberMap_KeyAt(proto->variables, i), &read);
+    InProgressScope scope(object);
+    bool first = true;
+    for (int32_t i = 0; object->variables && i < MemberMap_Count(object->variables); ++i) {
+      const RValue* value = MemberMap_ValueAt(object->variables, i);
+      if ((value->kind & RVALUE_KIND_MASK) == VALUE_UNSET) continue;
+      AppendMember(text, &first, MemberMap_KeyAt(object->variables, i), value);
     }
-  }
+    for (KKObjectBase* proto = object->prototype; proto; proto = proto->prototype) {
+      for (int32_t i = 0; proto->variables && i < MemberMap_Count(proto->variables); ++i) {
+        RValue* slot = MemberMap_ValueAt(proto->variables, i);
+        if (!RValue_IsObjectOfKind(slot, OBJECT_KIND_PROPERTY)) continue;
+        RValue read;
+        Array_Access(&read, slot, object, kNoArrayIndex, false, false);
+        AppendMember(text, &first, MemberMap_KeyAt(proto->variables, i), &read);
+      }
+    }
   }
   text.Append(" }");
   RValue_SetString(result, text.base);

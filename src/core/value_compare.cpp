@@ -8,11 +8,19 @@
 
 namespace {
 
-uint32_t KindOf(const RValue* v) { return v->kind & RVALUE_KIND_MASK; }
+uint32_t KindOf(const RValue* v) {
+  return v->kind & RVALUE_KIND_MASK;
+}
 
-bool IsRealOrBool(uint32_t k) { return k == VALUE_REAL || k == VALUE_BOOL; }
-bool IsIntLike(uint32_t k) { return k == VALUE_INT32 || k == VALUE_REF || k == VALUE_INT64; }
-bool IsScalar(uint32_t k) { return IsRealOrBool(k) || IsIntLike(k); }
+bool IsRealOrBool(uint32_t k) {
+  return k == VALUE_REAL || k == VALUE_BOOL;
+}
+bool IsIntLike(uint32_t k) {
+  return k == VALUE_INT32 || k == VALUE_REF || k == VALUE_INT64;
+}
+bool IsScalar(uint32_t k) {
+  return IsRealOrBool(k) || IsIntLike(k);
+}
 
 template <typename T>
 int32_t Sign(T a, T b) {
@@ -33,15 +41,21 @@ int32_t CompareFloat(float a, float b, double epsilon) {
 }
 
 // The integer of an int32, ref (its index) or int64, sign-extended.
-int64_t IntOf(const RValue* v) { return KindOf(v) == VALUE_INT64 ? v->i64 : v->i32; }
+int64_t IntOf(const RValue* v) {
+  return KindOf(v) == VALUE_INT64 ? v->i64 : v->i32;
+}
 
-const char* TextOf(const RValue* v) { return v->str && v->str->text ? v->str->text : ""; }
+const char* TextOf(const RValue* v) {
+  return v->str && v->str->text ? v->str->text : "";
+}
 
 int32_t CompareScalars(const RValue* a, const RValue* b, double epsilon) {
   uint32_t ka = KindOf(a), kb = KindOf(b);
   if (IsRealOrBool(ka) && IsRealOrBool(kb)) return CompareReal(a->real, b->real, epsilon);
-  if (ka == VALUE_REAL && kb == VALUE_INT64) return CompareReal(a->real, static_cast<double>(b->i64), epsilon);
-  if (ka == VALUE_INT64 && kb == VALUE_REAL) return CompareReal(static_cast<double>(a->i64), b->real, epsilon);
+  if (ka == VALUE_REAL && kb == VALUE_INT64)
+    return CompareReal(a->real, static_cast<double>(b->i64), epsilon);
+  if (ka == VALUE_INT64 && kb == VALUE_REAL)
+    return CompareReal(static_cast<double>(a->i64), b->real, epsilon);
   if (ka == VALUE_REAL) return CompareFloat(static_cast<float>(a->real), static_cast<float>(b->i32), epsilon);
   if (kb == VALUE_REAL) return CompareFloat(static_cast<float>(a->i32), static_cast<float>(b->real), epsilon);
   if (ka == VALUE_BOOL) return Sign(static_cast<int64_t>(a->real), IntOf(b));
@@ -58,7 +72,8 @@ int32_t CompareScalars(const RValue* a, const RValue* b, double epsilon) {
 // A string against a scalar; text is the string, other the scalar; the
 // result is for (text, other) order.
 // A text that does not parse gives 1 (*failed set) in either order.
-int32_t CompareStringScalar(const char* text, const RValue* other, double epsilon, bool report, bool* failedOut) {
+int32_t CompareStringScalar(const char* text, const RValue* other, double epsilon, bool report,
+                            bool* failedOut) {
   bool& failed = *failedOut;
   uint32_t k = KindOf(other);
   if (k == VALUE_REAL) {

@@ -52,7 +52,8 @@ CWeakRef* WeakRef_Create(KKObjectBase* object) {
 }
 
 void WeakRef_ForgetTarget(KKObjectBase* weakRef) {
-  if (weakRef && weakRef->objectKind == OBJECT_KIND_WEAKREF) static_cast<CWeakRef*>(weakRef)->target = nullptr;
+  if (weakRef && weakRef->objectKind == OBJECT_KIND_WEAKREF)
+    static_cast<CWeakRef*>(weakRef)->target = nullptr;
 }
 
 RValue& WeakRef_GetRef(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
@@ -62,8 +63,8 @@ RValue& WeakRef_GetRef(CInstance* self, CInstance*, RValue& result, int argc, RV
     return result;
   }
   KKObjectBase* weak = AsObject(self);
-  KKObjectBase* target = weak && weak->objectKind == OBJECT_KIND_WEAKREF ? static_cast<CWeakRef*>(weak)->target
-                                                                           : nullptr;
+  KKObjectBase* target =
+      weak && weak->objectKind == OBJECT_KIND_WEAKREF ? static_cast<CWeakRef*>(weak)->target : nullptr;
   if (target) {
     RValue_SetObject(&result, target);
   } else {
