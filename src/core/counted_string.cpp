@@ -1,20 +1,14 @@
 #include "core/counted_string.h"
 
 #include <cstring>
-#include <mutex>
 
+#include "core/memory_manager.h"
+#include "core/mutex.h"
 #include "core/runtime_memory.h"
 
 const char* const String_Empty = "";
 
 namespace {
-
-// The reference-count lock. Decrements happen under it, increments do not:
-// only the main thread copies values, while the collector thread may release.
-std::recursive_mutex& RefCountMutex() {
-  static std::recursive_mutex mutex;
-  return mutex;
-}
 
 CountedString* NewHeader(char* text, int32_t length) {
   auto* s = static_cast<CountedString*>(Runtime_Alloc(sizeof(CountedString)));
@@ -26,11 +20,14 @@ CountedString* NewHeader(char* text, int32_t length) {
 
 }  // namespace
 
+// The reference-count lock is the memory manager's "MemoryManagerMutex".
+// Decrements happen under it, increments do not: only the main thread copies
+// values, while the collector thread may release them.
 void RefCountMutex_Lock() {
-  RefCountMutex().lock();
+  MemoryManager_Mutex()->Lock();
 }
 void RefCountMutex_Unlock() {
-  RefCountMutex().unlock();
+  MemoryManager_Mutex()->Unlock();
 }
 
 CountedString* CountedString_Create(const char* text) {
@@ -47,7 +44,7 @@ CountedString* CountedString_CreateConst(const char* text) {
 
 void CountedString_Release(CountedString* s) {
   if (!s) return;
-  std::lock_guard<std::recursive_mutex> lock(RefCountMutex());
+  ScopedLock lock(MemoryManager_Mutex());
   if (--s->refCount != 0) return;
   if (!s->IsConstant()) Runtime_Free(s->text);
   s->text = nullptr;
