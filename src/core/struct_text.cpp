@@ -1,5 +1,6 @@
 // The text form of a struct: "{ name : value, ... }".
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/array.h"
@@ -28,10 +29,19 @@ struct TextBuffer {
     cursor = base;
   }
   ~TextBuffer() { Runtime_Free(base); }
+  // Plain text, never quoted (the value printer quotes strings inside
+  // containers); grows as the value printer grows the same buffer.
   void Append(const char* text) {
-    RValue v;
-    RValue_SetConstString(&v, text);
-    RValue_AppendText(&cursor, &base, &capacity, &v);
+    size_t n = std::strlen(text);
+    size_t used = static_cast<size_t>(cursor - base);
+    if (used + n + 1 > static_cast<size_t>(capacity)) {
+      size_t wanted = std::max(static_cast<size_t>(capacity) * 2, used + n + 1);
+      base = static_cast<char*>(Runtime_Realloc(base, wanted));
+      capacity = static_cast<int>(wanted);
+      cursor = base + used;
+    }
+    std::memcpy(cursor, text, n + 1);
+    cursor += n;
   }
   void AppendValue(const RValue* v) {
     KKObjectBase* object = RValue_GetObject(v);
