@@ -110,6 +110,7 @@ TEST_F(MethodValueTest, MethodsForBuiltinIndices) {
   EXPECT_EQ(Arg_GetMethod(methodArg, 0, nullptr, nullptr), &methodArg[0]);
   g_CurrentBuiltin = saved;
   ScratchReset();
+  Code_Function_Free();
 }
 
 TEST_F(MethodValueTest, PrototypeAndToString) {
