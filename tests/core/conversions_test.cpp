@@ -243,6 +243,22 @@ TEST_F(ArgsTest, NullTableEntryIsInvalidReference) {
             "test_builtin() must be called in an instance context");
 }
 
+// With errors suppressed the report returns: the getter must not hand the
+// invalid index on, nor let a builtin go on with a non-instance self.
+TEST_F(ArgsTest, SuppressedReferenceErrorsGiveNoIndex) {
+  RValue args[1];
+  RValue_ConstructRefTyped(&args[0], REF_SPRITE, 9);
+  void* table[2] = {this, this};
+  ErrorSuppressGuard quiet;
+  EXPECT_EQ(Arg_GetRefIndex(args, 0, REF_SPRITE, 2, table, false), -1);
+  EXPECT_EQ(Arg_GetRefIndexChecked(
+                args, 0, REF_SPRITE, [](int32_t i) { return i < 2; }, false),
+            -1);
+  EXPECT_EQ(Arg_GetRefIndex(args, 0, REF_SPRITE, 2, table, true), 9);  // quiet: the caller checks
+  EXPECT_FALSE(Arg_RequireInstance(nullptr));
+  EXPECT_TRUE(Error_State().occurred);
+}
+
 // ---- Scratch arena ----------------------------------------------------------------
 
 TEST(ScratchArena, GrowsByHalfAndSettlesIntoTheMainBlock) {
