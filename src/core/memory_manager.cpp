@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/memory_pool.h"
+#include "core/memory_thread_cache.h"
 #include "core/mutex.h"
 #include "platform/console.h"
 #include "platform/message_box.h"
@@ -105,7 +106,7 @@ constinit int64_t g_bytesInUse = 0;
 constinit int64_t g_peakBytes = 0;
 constinit int64_t g_heapBlocks = 0;
 
-void* AllocateHeapBlock(size_t size, bool clear) {
+[[gnu::noinline]] void* AllocateHeapBlock(size_t size, bool clear) {
   if (size > SIZE_MAX - kHeaderSize) return nullptr;
   void* raw = clear ? std::calloc(1, size + kHeaderSize) : std::malloc(size + kHeaderSize);
   if (raw == nullptr) return nullptr;
@@ -141,10 +142,15 @@ bool ShouldFailThisAllocation() {
   return t_failCountdown-- == 0;
 }
 
-void* AllocateBlock(size_t size, bool clear) {
-  if (ShouldFailThisAllocation()) return nullptr;
+[[gnu::noinline]] void* AllocateBlockSlow(size_t size, bool clear) {
   void* p = MemoryManager_AllocateFromBuckets(size, clear);
   return p != nullptr ? p : AllocateHeapBlock(size, clear);
+}
+
+void* AllocateBlock(size_t size, bool clear) {
+  if (ShouldFailThisAllocation()) return nullptr;
+  if (void* element = ThreadCache_TryAllocate(size, clear)) return element;
+  return AllocateBlockSlow(size, clear);
 }
 
 // ---------------------------------------------------------------- out of memory
@@ -167,7 +173,7 @@ void PrintStats(int64_t used, int64_t freeBytes, int64_t peak) {
   PrintFigure("Peak memory used", peak);
 }
 
-void ReportOutOfMemory(size_t size) {
+[[gnu::noinline]] void ReportOutOfMemory(size_t size) {
   MemoryManager_OutOfMemoryHandler handler = g_outOfMemoryHandler.load(std::memory_order_acquire);
   if (handler == nullptr) return;
   int64_t used, freeBytes, peak;
@@ -205,13 +211,22 @@ void* MemoryManager_Allocate(size_t size, const char* /*file*/, int /*line*/, bo
   return p;
 }
 
+namespace {
+void FreeHeapBlock(void* p);
+}
+
 void MemoryManager_Free(void* p) {
   if (p == nullptr) return;
+  // A pool element goes back to its thread's cache or its pool; only heap
+  // blocks need their stripe.
+  if (ThreadCache_TryFree(p) || MemoryPool_FreeElement(p)) return;
+  FreeHeapBlock(p);
+}
+
+namespace {
+
+[[gnu::noinline]] void FreeHeapBlock(void* p) {
   ScopedLock stripe(StripeFor(p));
-  if (CBucketBase* bucket = MemoryManager_FindBucketForPointer(p)) {
-    bucket->Free(p);
-    return;
-  }
   if (HasHeapHeader(p)) {
     ReleaseHeapBlock(p);
   } else if (void* underlying = AlignedUnderlying(p)) {
@@ -220,8 +235,6 @@ void MemoryManager_Free(void* p) {
     std::free(p);  // not ours: the system heap's own block
   }
 }
-
-namespace {
 
 // The usable size of a block of ours, or false for a foreign pointer.
 bool BlockSize(const void* p, size_t* size) {

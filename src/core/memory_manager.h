@@ -67,7 +67,12 @@ Mutex* MemoryManager_Mutex();
 
 // Pool side of the manager (memory_pool.cpp).
 void* MemoryManager_AllocateFromBuckets(size_t size, bool clear);
+// Takes back a pool element; false when p is not one.
+bool MemoryPool_FreeElement(void* p);
+// The pool owning the page that holds p, with the page's first and last byte.
+CBucketBase* MemoryPool_FindPage(const void* p, uintptr_t* first, uintptr_t* last);
 void MemoryPool_Enable();
+void MemoryPool_CreatePageTable();
 
 #define KK_MALLOC(size) MemoryManager_Allocate((size), __FILE__, __LINE__, false)
 #define KK_CALLOC(size) MemoryManager_Allocate((size), __FILE__, __LINE__, true)

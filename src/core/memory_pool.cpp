@@ -1,11 +1,15 @@
 #include "core/memory_pool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/memory_manager.h"
+#include "core/memory_thread_cache.h"
 #include "platform/console.h"
 
 // ---------------------------------------------------------------- pools
@@ -51,75 +55,8 @@ void CBucketBase::ReportCorruption(const void* element) {
   std::abort();
 }
 
-// ---------------------------------------------------------------- page table
-
-// The pages of the shared pools, as a sorted array of {first byte, last byte}
-// of each page block. Seen as one sorted array of 2 x count addresses, an
-// address lies inside a page exactly when the first address not below it
-// sits at an odd position. The table lives in system-heap memory so that
-// growing it never re-enters the manager. Guarded by the manager's lock.
-namespace {
-
-struct PageRange {
-  uintptr_t first;
-  uintptr_t last;
-};
-
-constinit PageRange* g_pageTable = nullptr;
-constinit int32_t g_pageCount = 0;
-constinit int32_t g_pageCapacity = 0;
-// Read without the lock only to skip the search while no page exists.
-constinit std::atomic<int32_t> g_pageCountSeen{0};
-
-void PageTable_Create() {
-  g_pageCapacity = 16;
-  g_pageTable = static_cast<PageRange*>(std::calloc(g_pageCapacity, sizeof(PageRange)));
-  if (g_pageTable == nullptr) std::abort();
-}
-
-void PageTable_Insert(uintptr_t first, uintptr_t last) {
-  if (g_pageTable == nullptr) PageTable_Create();
-  if (g_pageCount + 1 >= g_pageCapacity) {
-    int32_t capacity = g_pageCapacity * 3 / 2;
-    auto* grown = static_cast<PageRange*>(std::realloc(g_pageTable, capacity * sizeof(PageRange)));
-    if (grown == nullptr) std::abort();
-    g_pageTable = grown;
-    g_pageCapacity = capacity;
-  }
-  PageRange* end = g_pageTable + g_pageCount;
-  PageRange* at =
-      std::lower_bound(g_pageTable, end, first, [](const PageRange& r, uintptr_t a) { return r.first < a; });
-  std::move_backward(at, end, end + 1);
-  *at = {first, last};
-  ++g_pageCount;
-  g_pageCountSeen.store(g_pageCount, std::memory_order_release);
-}
-
-CBucketBase* PageTable_Find(uintptr_t p) {
-  const uintptr_t* addresses = &g_pageTable[0].first;
-  const uintptr_t* end = addresses + 2 * g_pageCount;
-  const uintptr_t* at = std::lower_bound(addresses, end, p);
-  if (at == end || ((at - addresses) & 1) == 0) return nullptr;
-  const PageRange& page = g_pageTable[(at - addresses) / 2];
-  return *reinterpret_cast<CBucketBase* const*>(page.first + 8);
-}
-
-}  // namespace
-
 void* MemoryPool_AllocateSharedPage(size_t bytes) {
   return MemoryManager_Allocate(bytes, __FILE__, __LINE__, true);
-}
-
-void MemoryPool_RegisterPage(void* page, size_t bytes) {
-  auto first = reinterpret_cast<uintptr_t>(page);
-  ScopedLock lock(MemoryManager_Mutex());
-  PageTable_Insert(first, first + bytes - 1);
-}
-
-CBucketBase* MemoryManager_FindBucketForPointer(const void* p) {
-  if (p == nullptr || g_pageCountSeen.load(std::memory_order_acquire) == 0) return nullptr;
-  ScopedLock lock(MemoryManager_Mutex());
-  return PageTable_Find(reinterpret_cast<uintptr_t>(p));
 }
 
 // ---------------------------------------------------------------- shared pools
@@ -155,9 +92,9 @@ constinit std::atomic<bool> g_poolsInitialised{false};
 
 [[maybe_unused]] bool InitSharedPools() {
   if (!g_poolsEnabled.load(std::memory_order_acquire)) return false;
+  MemoryPool_CreatePageTable();
   ScopedLock lock(MemoryManager_Mutex());
   if (!g_poolsInitialised.load(std::memory_order_relaxed)) {
-    if (g_pageTable == nullptr) PageTable_Create();
     for (CBucketBase* bucket : g_sharedBuckets) bucket->Init();
     g_poolsInitialised.store(true, std::memory_order_release);
   }
@@ -170,23 +107,128 @@ void MemoryPool_Enable() {
   g_poolsEnabled.store(true, std::memory_order_release);
 }
 
+// ---------------------------------------------------------------- thread caches
+
+// Each thread keeps a few free elements of each small size class, so that
+// most requests and frees touch no lock at all (the system allocator does
+// the same). A cache refills from its pool, and gives its older half back,
+// in batches under one hold of the pool's lock. Elements in a cache count as
+// handed out by their pool. A thread's cache goes back to the pools when the
+// thread ends; afterwards that thread uses the pools directly.
+constinit thread_local ThreadCache t_cache = {};
+
+namespace {
+
+constexpr int kRefill = kCacheSlots / 2;
+
+pthread_key_t g_cacheKey;
+pthread_once_t g_cacheKeyOnce = PTHREAD_ONCE_INIT;
+
+template <typename F>
+auto WithBucket(int cls, F&& f) {
+  switch (cls) {
+    case 0:
+      return f(g_bucket8.value);
+    case 1:
+      return f(g_bucket16.value);
+    case 2:
+      return f(g_bucket32.value);
+    case 3:
+      return f(g_bucket64.value);
+    case 4:
+      return f(g_bucket128.value);
+    case 5:
+      return f(g_bucket256.value);
+    case 6:
+      return f(g_bucket512.value);
+    default:
+      return f(g_bucket16384.value);
+  }
+}
+
+void ReturnCached(ThreadCache& cache, int cls, int n) {
+  WithBucket(cls, [&](auto& bucket) { bucket.FreeBatch(cache.slots[cls], n); });
+  cache.counts[cls] -= n;
+  std::memmove(cache.slots[cls], cache.slots[cls] + n,
+               sizeof(void*) * static_cast<size_t>(cache.counts[cls]));
+}
+
+void FlushThreadCache(void* data) {
+  auto* cache = static_cast<ThreadCache*>(data);
+  cache->active = false;
+  for (int cls = 0; cls < kCachedClasses; ++cls) {
+    if (cache->counts[cls] > 0) ReturnCached(*cache, cls, cache->counts[cls]);
+  }
+}
+
+void CreateCacheKey() {
+  if (pthread_key_create(&g_cacheKey, FlushThreadCache) != 0) std::abort();
+}
+
+void RegisterCache(ThreadCache& cache) {
+  pthread_once(&g_cacheKeyOnce, CreateCacheKey);
+  pthread_setspecific(g_cacheKey, &cache);
+  cache.registered = true;
+  cache.active = true;
+}
+
+[[gnu::noinline]] void* AllocateSlow(int cls, bool clear) {
+  if (cls < 0 || cls > 7) return nullptr;
+  if (!g_poolsInitialised.load(std::memory_order_acquire) && !InitSharedPools()) return nullptr;
+  ThreadCache& cache = t_cache;
+  if (!cache.registered) RegisterCache(cache);
+  if (cls >= kCachedClasses || !cache.active) {
+    return WithBucket(cls, [clear](auto& bucket) { return bucket.Alloc(clear); });
+  }
+  int& count = cache.counts[cls];
+  void** slots = cache.slots[cls];
+  if (count == 0) {
+    count = WithBucket(cls, [slots](auto& bucket) { return bucket.AllocBatch(slots, kRefill); });
+    if (count == 0) return nullptr;
+  }
+  void* element = slots[--count];
+  if (clear) std::memset(element, 0, size_t{8} << cls);
+  return element;
+}
+
+[[gnu::noinline]] bool FreeSlow(void* p) {
+  uintptr_t first, last;
+  CBucketBase* bucket = MemoryPool_FindPage(p, &first, &last);
+  if (bucket == nullptr) return false;
+  ThreadCache& cache = t_cache;
+  int cls = -1;
+  for (int i = 0; i < kCachedClasses; ++i) {
+    if (bucket == g_sharedBuckets[i]) cls = i;
+  }
+  cache.memoFirst = first;
+  cache.memoLast = last;
+  cache.memoBucket = bucket;
+  cache.memoClass = cls;
+  if (cls < 0 || !cache.active) {
+    bucket->Free(p);
+  } else {
+    if (cache.counts[cls] == kCacheSlots) ReturnCached(cache, cls, kRefill);
+    cache.slots[cls][cache.counts[cls]++] = p;
+  }
+  return true;
+}
+
+}  // namespace
+
 void* MemoryManager_AllocateFromBuckets(size_t size, bool clear) {
 #ifdef KK_SYSTEM_ALLOC
   (void)size;
   (void)clear;
+  (void)&AllocateSlow;
   return nullptr;  // every request goes to the system heap on its own
 #else
-  if (!g_poolsInitialised.load(std::memory_order_acquire) && !InitSharedPools()) return nullptr;
-  if (size <= 8) return g_bucket8.value.Alloc(clear);
-  if (size <= 16) return g_bucket16.value.Alloc(clear);
-  if (size <= 32) return g_bucket32.value.Alloc(clear);
-  if (size <= 64) return g_bucket64.value.Alloc(clear);
-  if (size <= 128) return g_bucket128.value.Alloc(clear);
-  if (size <= 256) return g_bucket256.value.Alloc(clear);
-  if (size <= 512) return g_bucket512.value.Alloc(clear);
-  if (size == 16384) return g_bucket16384.value.Alloc(clear);
-  return nullptr;
+  if (void* element = ThreadCache_TryAllocate(size, clear)) return element;
+  return AllocateSlow(ThreadCache_ClassForSize(size), clear);
 #endif
+}
+
+bool MemoryPool_FreeElement(void* p) {
+  return ThreadCache_TryFree(p) || FreeSlow(p);
 }
 
 CBucketVMStack& MemoryManager_VMStackBucket() {

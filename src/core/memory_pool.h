@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "core/mutex.h"
 
@@ -81,6 +82,11 @@ class CBucket final : public CBucketBase {
 
   // One element, zero-filled with the clear flag; null when no page can be had.
   void* Alloc(bool clear);
+  // Up to n elements under one hold of the lock, for a thread's cache:
+  // out[count - 1] is the element Alloc would have handed out first.
+  int AllocBatch(void** out, int n);
+  // Returns n elements of a shared pool under one hold of the lock.
+  void FreeBatch(void* const* elements, int n);
 
   void Validate() override;
   size_t GetElementSize() const override { return kElementSize; }
@@ -117,6 +123,37 @@ void* CBucket<E, P, S>::Alloc(bool clear) {
   }
   if (clear) std::memset(element, 0, E);
   return element;
+}
+
+template <size_t E, size_t P, bool S>
+int CBucket<E, P, S>::AllocBatch(void** out, int n) {
+  int taken = 0;
+  {
+    ScopedLock lock(mutex_);
+    for (; taken < n; ++taken) {
+      if (freeList_ == nullptr && !AddPage()) break;
+      FreeElement* element = freeList_;
+      freeList_ = element->next;
+      out[taken] = element;
+    }
+    freeCount_ -= taken;
+    handedOut_ += taken;
+  }
+  for (int i = 0, j = taken - 1; i < j; ++i, --j) std::swap(out[i], out[j]);
+  return taken;
+}
+
+template <size_t E, size_t P, bool S>
+void CBucket<E, P, S>::FreeBatch(void* const* elements, int n) {
+  static_assert(S, "a private pool checks each element it takes back");
+  ScopedLock lock(mutex_);
+  for (int i = 0; i < n; ++i) {
+    auto* e = static_cast<FreeElement*>(elements[i]);
+    e->next = freeList_;
+    freeList_ = e;
+  }
+  freeCount_ += n;
+  handedOut_ -= n;
 }
 
 template <size_t E, size_t P, bool S>

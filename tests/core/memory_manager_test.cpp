@@ -309,3 +309,24 @@ TEST(MemoryManager, ManyThreadsAllocateAndFreeTogether) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thread keeps a few free elements to itself while it runs and gives them
+// all back to the pools when it ends.
+TEST(MemoryManager, EndingThreadGivesItsCachedElementsBack) {
+  if (!kPools) GTEST_SKIP() << "no pools in this build";
+  std::vector<void*> warm;
+  for (int i = 0; i < 300; ++i) warm.push_back(KK_MALLOC(400));
+  for (void* p : warm) KK_FREE(p);
+  int64_t before = MemoryManager_GetBucketFreeBytes();
+  std::thread worker([] {
+    std::vector<void*> blocks(100);
+    for (void*& p : blocks) p = KK_MALLOC(400);
+    for (void* p : blocks) KK_FREE(p);
+  });
+  worker.join();
+  EXPECT_GE(MemoryManager_GetBucketFreeBytes(), before);
+}
+
+}  // namespace
