@@ -78,19 +78,28 @@ void Struct_ToString(RValue* result, KKObjectBase* object) {
   text.Append("{ ");
   {
     InProgressScope scope(object);
-    bool first = true;
-    for (int32_t i = 0; object->variables && i < MemberMap_Count(object->variables); ++i) {
-      const RValue* value = MemberMap_ValueAt(object->variables, i);
-      if ((value->kind & RVALUE_KIND_MASK) == VALUE_UNSET) continue;
-      AppendMember(text, &first, MemberMap_KeyAt(object->variables, i), value);
+    // Members are read first: a member's toString may run script code that
+    // changes the map while the text is built.
+    std::vector<std::pair<int32_t, RValue>> members;
+    if (object->variables) {
+      MemberMap_ForEach(object->variables, [&](int32_t id, RValue* value) {
+        if ((value->kind & RVALUE_KIND_MASK) != VALUE_UNSET) members.emplace_back(id, *value);
+      });
     }
     for (KKObjectBase* proto = object->prototype; proto; proto = proto->prototype) {
-      for (int32_t i = 0; proto->variables && i < MemberMap_Count(proto->variables); ++i) {
-        RValue* slot = MemberMap_ValueAt(proto->variables, i);
-        if (!RValue_IsObjectOfKind(slot, OBJECT_KIND_PROPERTY)) continue;
+      if (!proto->variables) continue;
+      MemberMap_ForEach(proto->variables, [&](int32_t id, RValue* slot) {
+        if (RValue_IsObjectOfKind(slot, OBJECT_KIND_PROPERTY)) members.emplace_back(id, *slot);
+      });
+    }
+    bool first = true;
+    for (auto& [id, value] : members) {
+      if (RValue_IsObjectOfKind(&value, OBJECT_KIND_PROPERTY) && value.kind == VALUE_OBJECT) {
         RValue read;
-        Array_Access(&read, slot, object, kNoArrayIndex, false, false);
-        AppendMember(text, &first, MemberMap_KeyAt(proto->variables, i), &read);
+        Array_Access(&read, &value, object, kNoArrayIndex, false, false);
+        AppendMember(text, &first, id, &read);
+      } else {
+        AppendMember(text, &first, id, &value);
       }
     }
   }

@@ -1,7 +1,9 @@
 #include "core/js_conversions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "core/method_value.h"
 #include "core/struct_pool.h"
@@ -201,7 +203,16 @@ TEST_F(JsConversionsTest, StructsConvertThroughTheirMembers) {
   EXPECT_EQ(eq, 1.0);
 }
 
+// Members print in the member map's entry order, which follows the hash of
+// their ids; the single-member case shows the exact layout.
 TEST_F(JsConversionsTest, StructTextWithRecursion) {
+  RValue lone;
+  KKObjectBase* single = Struct_New(&lone);
+  KKObjectBase_AddValue(single, "self", &lone, 0);
+  RValue out;
+  Struct_ToString(&out, single);
+  EXPECT_STREQ(out.Text(), "{ self : \"Warning: recursive struct found\" }");
+
   RValue s;
   KKObjectBase* object = Struct_New(&s);
   object->AddReal("a", 1, 0);
@@ -210,9 +221,18 @@ TEST_F(JsConversionsTest, StructTextWithRecursion) {
   RValue undef;
   RValue_ConstructUndefined(&undef);
   KKObjectBase_AddValue(object, "u", &undef, 0);
-  RValue out;
+  RValue unset;
+  KKObjectBase_AddValue(object, "hidden", &unset, 0);  // unset members are left out
   Struct_ToString(&out, object);
-  EXPECT_STREQ(out.Text(), "{ a : 1, b : x, self : \"Warning: recursive struct found\", u : undefined }");
+  std::string text = out.Text();
+  EXPECT_EQ(text.rfind("{ ", 0), 0u) << text;
+  EXPECT_EQ(text.substr(text.size() - 2), " }") << text;
+  for (const char* piece :
+       {"a : 1", "b : x", "self : \"Warning: recursive struct found\"", "u : undefined"}) {
+    EXPECT_NE(text.find(piece), std::string::npos) << piece;
+  }
+  EXPECT_EQ(text.find("hidden"), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), ','), 3);
 }
 
 }  // namespace
