@@ -29,12 +29,16 @@ KKObjectBase* Arg_GetStruct(const RValue* args, int32_t i);
 const RValue* Arg_GetMethod(const RValue* args, int32_t i, CInstance* self, CInstance* other);
 
 int32_t Arg_RefIndex(const RValue* args, int32_t i, uint32_t refType, bool quiet);
+// The index, checked unless quiet. An invalid index that was reported gives
+// -1 even when the report returns, so no caller indexes a table with it.
 int32_t Arg_GetRefIndex(const RValue* args, int32_t i, uint32_t refType, int32_t count, void* const* table,
                         bool quiet);
 using RefIndexValidFn = bool (*)(int32_t index);
 int32_t Arg_GetRefIndexChecked(const RValue* args, int32_t i, uint32_t refType, RefIndexValidFn isValid,
                                bool quiet);
-void Arg_RequireInstance(CInstance* self);
+// False (after the report, when it returns) when self is not an instance:
+// the builtin then returns at once instead of working on a non-instance.
+bool Arg_RequireInstance(CInstance* self);
 
 // The running builtin's name for messages ("" before the first call).
 const char* Builtin_CurrentName();

@@ -114,6 +114,7 @@ int32_t Arg_GetRefIndex(const RValue* args, int32_t i, uint32_t refType, int32_t
   if (!quiet && (index < 0 || index >= count || (table && !table[index]))) {
     Error_Report("%s argument %d invalid reference to (%s)", Builtin_CurrentName(), i + 1,
                  RefType_Name(refType));
+    return -1;
   }
   return index;
 }
@@ -124,13 +125,14 @@ int32_t Arg_GetRefIndexChecked(const RValue* args, int32_t i, uint32_t refType, 
   if (!quiet && isValid && !isValid(index)) {
     Error_Report("%s argument %d invalid reference to (%s)", Builtin_CurrentName(), i + 1,
                  RefType_Name(refType));
+    return -1;
   }
   return index;
 }
 
-void Arg_RequireInstance(CInstance* self) {
+bool Arg_RequireInstance(CInstance* self) {
   KKObjectBase* object = AsObject(self);
-  if (!object || object->objectKind != OBJECT_KIND_INSTANCE) {
-    Error_Report("%s() must be called in an instance context", Builtin_CurrentName());
-  }
+  if (object && object->objectKind == OBJECT_KIND_INSTANCE) return true;
+  Error_Report("%s() must be called in an instance context", Builtin_CurrentName());
+  return false;
 }

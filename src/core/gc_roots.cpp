@@ -8,14 +8,16 @@ namespace {
 
 // Invariant: g_registry[o->registrySlot] == o for every registered object;
 // removal moves the last entry into the hole and updates its slot.
+// Never destroyed: objects still registered at exit stay reachable through
+// it, as they are for the collector.
 std::vector<KKObjectBase*>& Registry() {
-  static std::vector<KKObjectBase*> registry;
-  return registry;
+  static auto* registry = new std::vector<KKObjectBase*>();
+  return *registry;
 }
 
 std::vector<KKObjectBase*>& Roots() {
-  static std::vector<KKObjectBase*> roots;
-  return roots;
+  static auto* roots = new std::vector<KKObjectBase*>();
+  return *roots;
 }
 
 }  // namespace

@@ -1,24 +1,24 @@
 #include "core/keep_alive.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "core/gc_roots.h"
+#include "core/hash.h"
 
-// The container's set follows the sizing of the open-addressing pointer map:
-// capacity a power of two starting at 8, doubled once an insertion finds more
-// than 0.6 of it used, shrunk by the owner's rule after removals.
-struct GCObjectContainer::Set {
-  std::vector<KKObjectBase*> items;
-  int32_t capacity = 8;
+namespace {
 
-  int32_t GrowThreshold() const { return static_cast<int32_t>(capacity * 0.6); }
-  void Shrink(int32_t minimum) {
-    int32_t wanted = std::max(minimum, static_cast<int32_t>(items.size() * 1.6666666));
-    int32_t newCapacity = 1;
-    while (newCapacity < wanted) newCapacity <<= 1;
-    if (capacity >= newCapacity) capacity = newCapacity;
+// Objects hash by address: ((p >> 6) * 7 + 1) in 32-bit arithmetic, the shift
+// taken on the whole pointer.
+struct ObjectPointerTraits {
+  static uint32_t Hash(KKObjectBase* p) {
+    return static_cast<uint32_t>(static_cast<int64_t>(reinterpret_cast<intptr_t>(p)) >> 6) * 7u + 1u;
   }
+  static bool Equal(KKObjectBase* a, KKObjectBase* b) { return a == b; }
+};
+
+}  // namespace
+
+// Each object is stored under itself.
+struct GCObjectContainer::Set : RobinHoodMap<KKObjectBase*, KKObjectBase*, ObjectPointerTraits> {
+  Set() : RobinHoodMap(8) {}
 };
 
 namespace {
@@ -38,7 +38,7 @@ GCObjectContainer::~GCObjectContainer() {
 
 bool GCObjectContainer::MarkChildren(uint32_t* bitmap, int32_t bitCount) {
   KKObjectBase::MarkChildren(bitmap, bitCount);
-  for (KKObjectBase* o : objects->items) o->MarkThisOnly(bitmap, bitCount);
+  objects->ForEach([&](Set::Element& e) { e.value->MarkThisOnly(bitmap, bitCount); });
   return true;
 }
 
@@ -57,10 +57,7 @@ void ObjectContainer_Release() {
 
 void ObjectContainer_Add(KKObjectBase* object) {
   if (!g_container || !object) return;
-  GCObjectContainer::Set* set = g_container->objects;
-  if (std::find(set->items.begin(), set->items.end(), object) != set->items.end()) return;
-  if (set->GrowThreshold() < static_cast<int32_t>(set->items.size())) set->capacity *= 2;
-  set->items.push_back(object);
+  g_container->objects->Insert(object, object);
   GC_WriteBarrier(g_container, object);
 }
 
@@ -75,19 +72,16 @@ void ObjectContainer_Remove(KKObjectBase* object) {
   }
   if (!g_container) return;
   GCObjectContainer::Set* set = g_container->objects;
-  auto it = std::find(set->items.begin(), set->items.end(), object);
-  if (it != set->items.end()) set->items.erase(it);
-  if (static_cast<int32_t>(set->items.size()) * 4 < set->capacity) set->Shrink(8);
+  set->Remove(object);
+  if (set->count * 4 < set->capacity) set->Shrink(8);
 }
 
 bool ObjectContainer_Contains(KKObjectBase* object) {
-  if (!g_container) return false;
-  const std::vector<KKObjectBase*>& items = g_container->objects->items;
-  return std::find(items.begin(), items.end(), object) != items.end();
+  return g_container && g_container->objects->Find(object) != nullptr;
 }
 
 int32_t ObjectContainer_Count() {
-  return g_container ? static_cast<int32_t>(g_container->objects->items.size()) : 0;
+  return g_container ? g_container->objects->count : 0;
 }
 
 int32_t ObjectContainer_Capacity() {

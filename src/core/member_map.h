@@ -1,25 +1,42 @@
 #pragma once
-// The member map of an object: variable id -> value slot. Objects reach their
-// map only through these calls, so the map's implementation can change
-// without touching the object model.
+// The member map of an object: variable id -> value slot, an open-addressing
+// map with Robin Hood probing whose slot order is the members' entry order
+// (printed structs show it). Objects reach their map only through these
+// calls.
 #include <cstdint>
 
+#include "core/hash.h"
 #include "core/value.h"
 
-struct MemberMap;
+struct MemberMap : RobinHoodMap<int32_t, RValue*, Int32KeyTraits> {
+  MemberMap() : RobinHoodMap(8) {}
+};
 
-// A new empty map.
-MemberMap* MemberMap_Create();
+inline MemberMap* MemberMap_Create() {
+  return new MemberMap();
+}
 // Frees the map record (not the value slots it points at).
-void MemberMap_Destroy(MemberMap* map);
+inline void MemberMap_Destroy(MemberMap* map) {
+  delete map;
+}
 // The slot of id, or null.
-RValue* MemberMap_Find(const MemberMap* map, int32_t id);
+inline RValue* MemberMap_Find(MemberMap* map, int32_t id) {
+  RValue** slot = map->FindValue(id);
+  return slot ? *slot : nullptr;
+}
 // Inserts or replaces id's slot.
-void MemberMap_Insert(MemberMap* map, int32_t id, RValue* slot);
-int32_t MemberMap_Count(const MemberMap* map);
-// Entry i (0 <= i < count) in entry order.
-int32_t MemberMap_KeyAt(const MemberMap* map, int32_t i);
-RValue* MemberMap_ValueAt(const MemberMap* map, int32_t i);
+inline void MemberMap_Insert(MemberMap* map, int32_t id, RValue* slot) {
+  map->Insert(id, slot);
+}
+inline int32_t MemberMap_Count(const MemberMap* map) {
+  return map->count;
+}
+
+// Calls f(id, slot) for each member in entry order.
+template <typename F>
+void MemberMap_ForEach(MemberMap* map, F&& f) {
+  map->ForEach([&](MemberMap::Element& e) { f(e.key, e.value); });
+}
 
 // Value slots of members (16 bytes each, contents not initialised).
 RValue* MemberSlot_Alloc();

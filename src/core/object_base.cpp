@@ -112,9 +112,9 @@ bool KKObjectBase::MarkChildren(uint32_t* bitmap, int32_t bitCount) {
     }
   }
   if (variables) {
-    for (int32_t i = 0; i < MemberMap_Count(variables); ++i) {
-      if (KKObjectBase* o = HeldObject(MemberMap_ValueAt(variables, i))) o->MarkThisOnly(bitmap, bitCount);
-    }
+    MemberMap_ForEach(variables, [&](int32_t, RValue* slot) {
+      if (KKObjectBase* o = HeldObject(slot)) o->MarkThisOnly(bitmap, bitCount);
+    });
   }
   return true;
 }
@@ -161,11 +161,10 @@ void KKObjectBase::ReleaseMembers(GCDeferredList* list) {
     slotCount = 0;
   }
   if (variables) {
-    for (int32_t i = 0; i < MemberMap_Count(variables); ++i) {
-      RValue* slot = MemberMap_ValueAt(variables, i);
+    MemberMap_ForEach(variables, [](int32_t, RValue* slot) {
       RValue_Release(slot);
       MemberSlot_Free(slot);
-    }
+    });
     MemberMap_Destroy(variables);
     variables = nullptr;
   }

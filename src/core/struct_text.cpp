@@ -1,5 +1,6 @@
 // The text form of a struct: "{ name : value, ... }".
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/array.h"
@@ -28,10 +29,19 @@ struct TextBuffer {
     cursor = base;
   }
   ~TextBuffer() { Runtime_Free(base); }
+  // Plain text, never quoted (the value printer quotes strings inside
+  // containers); grows as the value printer grows the same buffer.
   void Append(const char* text) {
-    RValue v;
-    RValue_SetConstString(&v, text);
-    RValue_AppendText(&cursor, &base, &capacity, &v);
+    size_t n = std::strlen(text);
+    size_t used = static_cast<size_t>(cursor - base);
+    if (used + n + 1 > static_cast<size_t>(capacity)) {
+      size_t wanted = std::max(static_cast<size_t>(capacity) * 2, used + n + 1);
+      base = static_cast<char*>(Runtime_Realloc(base, wanted));
+      capacity = static_cast<int>(wanted);
+      cursor = base + used;
+    }
+    std::memcpy(cursor, text, n + 1);
+    cursor += n;
   }
   void AppendValue(const RValue* v) {
     KKObjectBase* object = RValue_GetObject(v);
@@ -68,19 +78,28 @@ void Struct_ToString(RValue* result, KKObjectBase* object) {
   text.Append("{ ");
   {
     InProgressScope scope(object);
-    bool first = true;
-    for (int32_t i = 0; object->variables && i < MemberMap_Count(object->variables); ++i) {
-      const RValue* value = MemberMap_ValueAt(object->variables, i);
-      if ((value->kind & RVALUE_KIND_MASK) == VALUE_UNSET) continue;
-      AppendMember(text, &first, MemberMap_KeyAt(object->variables, i), value);
+    // Members are read first: a member's toString may run script code that
+    // changes the map while the text is built.
+    std::vector<std::pair<int32_t, RValue>> members;
+    if (object->variables) {
+      MemberMap_ForEach(object->variables, [&](int32_t id, RValue* value) {
+        if ((value->kind & RVALUE_KIND_MASK) != VALUE_UNSET) members.emplace_back(id, *value);
+      });
     }
     for (KKObjectBase* proto = object->prototype; proto; proto = proto->prototype) {
-      for (int32_t i = 0; proto->variables && i < MemberMap_Count(proto->variables); ++i) {
-        RValue* slot = MemberMap_ValueAt(proto->variables, i);
-        if (!RValue_IsObjectOfKind(slot, OBJECT_KIND_PROPERTY)) continue;
+      if (!proto->variables) continue;
+      MemberMap_ForEach(proto->variables, [&](int32_t id, RValue* slot) {
+        if (RValue_IsObjectOfKind(slot, OBJECT_KIND_PROPERTY)) members.emplace_back(id, *slot);
+      });
+    }
+    bool first = true;
+    for (auto& [id, value] : members) {
+      if (RValue_IsObjectOfKind(&value, OBJECT_KIND_PROPERTY) && value.kind == VALUE_OBJECT) {
         RValue read;
-        Array_Access(&read, slot, object, kNoArrayIndex, false, false);
-        AppendMember(text, &first, MemberMap_KeyAt(proto->variables, i), &read);
+        Array_Access(&read, &value, object, kNoArrayIndex, false, false);
+        AppendMember(text, &first, id, &read);
+      } else {
+        AppendMember(text, &first, id, &value);
       }
     }
   }
