@@ -1,0 +1,119 @@
+#include "core/thread.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/clock.h"
+
+namespace {
+
+constinit std::atomic<int> g_mainThreadSlot{-1};
+
+// Linux counts priorities as nice values per thread; raising one needs a
+// privilege this process usually lacks, so a failure is not an error.
+void ApplyPriority(int priority) {
+  int nice;
+  switch (priority) {
+    case THREAD_PRIORITY_BELOW_NORMAL:
+      nice = 5;
+      break;
+    case THREAD_PRIORITY_NORMAL:
+      return;
+    case THREAD_PRIORITY_TIME_CRITICAL:
+      nice = -15;
+      break;
+    default:
+      return;
+  }
+  auto tid = static_cast<id_t>(syscall(SYS_gettid));
+  (void)setpriority(PRIO_PROCESS, tid, nice);
+}
+
+}  // namespace
+
+Thread::Thread() = default;
+
+Thread::~Thread() {
+  if (joinable_) Stop();
+}
+
+bool Thread::Start(Routine routine, void* userData, const char* /*name*/, int priority) {
+  userData_ = userData;
+  routine_ = routine;
+  priority_ = priority;
+  running_.store(true, std::memory_order_release);
+  int error = pthread_create(&handle_, nullptr, &Thread::Entry, this);
+  if (error != 0) {
+    errorCode_ = error;
+    running_.store(false, std::memory_order_release);
+    return false;
+  }
+  joinable_ = true;
+  return true;
+}
+
+void* Thread::Entry(void* data) {
+  auto* thread = static_cast<Thread*>(data);
+  int slot = g_mainThreadSlot.load(std::memory_order_acquire);
+  if (slot >= 0) Thread_TlsSetValue(slot, 0);
+  ApplyPriority(thread->priority_);
+  int result = thread->routine_(thread);
+  thread->running_.store(false, std::memory_order_release);
+  return reinterpret_cast<void*>(static_cast<intptr_t>(result));
+}
+
+void Thread::Join() {
+  if (!joinable_) return;
+  pthread_join(handle_, nullptr);
+  joinable_ = false;
+}
+
+void Thread::RequestStop() {
+  ScopedLock lock(&termMutex_);
+  stopRequest_ = true;
+}
+
+bool Thread::StopRequested() {
+  ScopedLock lock(&termMutex_);
+  return stopRequest_;
+}
+
+void Thread::Stop() {
+  RequestStop();
+  Join();
+}
+
+void Thread_Sleep(int milliseconds) {
+  platform::Clock_SleepMicroseconds(int64_t{milliseconds} * 1000);
+}
+
+int Thread_TlsAlloc() {
+  pthread_key_t key;
+  if (pthread_key_create(&key, nullptr) != 0) return -1;
+  return static_cast<int>(key);
+}
+
+void Thread_TlsSetValue(int slot, intptr_t value) {
+  pthread_setspecific(static_cast<pthread_key_t>(slot), reinterpret_cast<void*>(value));
+}
+
+intptr_t Thread_TlsGetValue(int slot) {
+  return reinterpret_cast<intptr_t>(pthread_getspecific(static_cast<pthread_key_t>(slot)));
+}
+
+void Thread_MarkMainThread() {
+  int slot = g_mainThreadSlot.load(std::memory_order_acquire);
+  if (slot < 0) {
+    slot = Thread_TlsAlloc();
+    g_mainThreadSlot.store(slot, std::memory_order_release);
+  }
+  Thread_TlsSetValue(slot, 1);
+}
+
+bool Thread_IsMainThread() {
+  int slot = g_mainThreadSlot.load(std::memory_order_acquire);
+  return slot >= 0 && Thread_TlsGetValue(slot) == 1;
+}

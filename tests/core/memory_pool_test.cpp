@@ -1,0 +1,108 @@
+#include "core/memory_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "core/memory_manager.h"
+
+namespace {
+
+// Pools made for a test are private unless the test needs the page table;
+// a shared one is kept for the life of the process, like the manager's own,
+// because its pages stay registered.
+template <typename Bucket>
+Bucket* NewSharedBucket() {
+  auto* bucket = new Bucket;
+  bucket->Init();
+  return bucket;
+}
+
+TEST(MemoryPool, FreshPoolHandsOutItsHighestElementFirstFromA0x78Page) {
+  CBucket<32, 4096, false> pool;
+  pool.Init();
+  auto* first = static_cast<unsigned char*>(pool.Alloc(false));
+  auto* second = static_cast<unsigned char*>(pool.Alloc(false));
+  EXPECT_EQ(first - second, 32);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 32, 0u);
+  for (int i = 8; i < 32; ++i) EXPECT_EQ(first[i], 0x78) << i;  // past the free-list link
+  auto* cleared = static_cast<unsigned char*>(pool.Alloc(true));
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(cleared[i], 0);
+  EXPECT_EQ(pool.HandedOutCount(), 3);
+  EXPECT_EQ(pool.FreeCount(), static_cast<int>(decltype(pool)::kElementsPerPage) - 3);
+
+  // The element just freed is the next one handed out.
+  EXPECT_TRUE(pool.Free(second));
+  EXPECT_EQ(pool.Alloc(false), second);
+}
+
+TEST(MemoryPool, EightBytePoolOfTheManagerShape) {
+  auto* pool = NewSharedBucket<CBucket8>();
+  std::vector<uintptr_t> got;
+  for (size_t i = 0; i < CBucket8::kElementsPerPage; ++i)
+    got.push_back(reinterpret_cast<uintptr_t>(pool->Alloc(false)));
+  // Descending addresses across the whole first page, all owned by the pool.
+  for (size_t i = 1; i < got.size(); ++i) ASSERT_EQ(got[i - 1] - got[i], 8u) << i;
+  for (uintptr_t p : {got.front(), got.back()}) {
+    EXPECT_EQ(MemoryManager_FindBucketForPointer(reinterpret_cast<void*>(p)), pool);
+  }
+  EXPECT_EQ(pool->FreeCount(), 0);
+  // The next element comes from a second page.
+  auto next = reinterpret_cast<uintptr_t>(pool->Alloc(false));
+  EXPECT_TRUE(next > got.front() || next < got.back());
+  EXPECT_EQ(pool->FreeCount(), static_cast<int>(CBucket8::kElementsPerPage) - 1);
+  pool->Validate();
+}
+
+TEST(MemoryPool, PageTableFindsEveryPageAsItGrows) {
+  auto* pool = NewSharedBucket<CBucket16384>();
+  std::set<uintptr_t> pages;
+  std::vector<void*> elements;
+  for (int i = 0; i < 15 * 24; ++i) {  // 24 pages: the table grows past 16 entries
+    void* e = pool->Alloc(false);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(e) % 16384, 0u);
+    elements.push_back(e);
+  }
+  for (void* e : elements) ASSERT_EQ(MemoryManager_FindBucketForPointer(e), pool);
+  int x = 0;
+  EXPECT_EQ(MemoryManager_FindBucketForPointer(&x), nullptr);
+  for (void* e : elements) EXPECT_TRUE(pool->Free(e));
+  EXPECT_EQ(pool->HandedOutCount(), 0);
+}
+
+TEST(MemoryPool, PrivatePoolRefusesForeignElements) {
+  CBucket<64, 1024, false> pool;
+  pool.Init();
+  void* mine = pool.Alloc(false);
+  int outside[16] = {};
+  EXPECT_FALSE(pool.Free(outside));
+  EXPECT_EQ(pool.HandedOutCount(), 1);
+  EXPECT_TRUE(pool.Free(mine));
+  EXPECT_EQ(pool.HandedOutCount(), 0);
+}
+
+TEST(MemoryPoolDeathTest, ValidateStopsOnAFreeListLeavingThePages) {
+  CBucket<64, 1024, false> pool;
+  pool.Init();
+  auto** head = static_cast<void**>(pool.Alloc(false));
+  void* next = pool.Alloc(false);
+  pool.Free(next);
+  pool.Free(head);
+  static int elsewhere[16];
+  *head = elsewhere;  // a stray write over the link
+  EXPECT_DEATH(pool.Validate(), "Memory corruption");
+  *head = next;
+}
+
+TEST(MemoryPool, InterpreterStackPoolServesWholeBlocks) {
+  CBucketVMStack& stack = MemoryManager_VMStackBucket();
+  void* block = stack.Alloc(true);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 32768, 0u);
+  EXPECT_EQ(static_cast<unsigned char*>(block)[32767], 0);
+  EXPECT_GE(MemoryManager_GetBucketFreeBytes(), 30 * 32768);
+  EXPECT_TRUE(stack.Free(block));
+}
+
+}  // namespace
