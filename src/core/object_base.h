@@ -162,6 +162,12 @@ KKObjectBase* ObjectPrototype_Create();  // a new one, not stored
 KKObjectBase*& Object_GlobalObject();
 KKObjectBase*& Object_FunctionPrototype();
 KKObjectBase*& Object_StructPrototype();
+// The struct prototype ("[[Object]]", kind 29, a "toString" that prints the
+// members), made on first use and kept alive by the keep-alive container.
+KKObjectBase* StructPrototype_Get();
+// Makes object a struct: class "Object", default property callbacks, the
+// struct prototype.
+void KKObjectBase_InitAsStruct(KKObjectBase* object);
 // Forgets the engine-wide objects (the collector reclaims them).
 void Object_ReleaseGlobals();
 

@@ -24,7 +24,7 @@ void Unlist(KKObjectBase* target, KKObjectBase* weakRef) {
 CWeakRef::CWeakRef() : KKObjectBase(0, VALUE_UNSET) {
   GC_RegisterObject(this);
   objectKind = OBJECT_KIND_WEAKREF;
-  prototype = Object_StructPrototype();
+  KKObjectBase_InitAsStruct(this);
   className = "WeakRef";
   KKObjectBase* ref = Property_Create(this, WeakRef_GetRef, nullptr);
   if (IsExtensible()) {

@@ -83,6 +83,17 @@ TEST_F(MethodValueTest, MethodsForBuiltinIndices) {
   EXPECT_TRUE(Value_IsCallable(&zero));
   RValue script(100000.0);
   EXPECT_FALSE(Value_IsCallable(&script));  // no script table
+  Script_ObjectHooks().scriptExists = [](int32_t i) { return i == 0; };
+  EXPECT_TRUE(Value_IsCallable(&script));
+  RValue scriptRef;
+  RValue_ConstructRefTyped(&scriptRef, REF_SCRIPT, 100000);
+  EXPECT_TRUE(Value_IsCallable(&scriptRef));
+  RValue spriteRef;
+  RValue_ConstructRefTyped(&spriteRef, REF_SPRITE, 0);
+  EXPECT_FALSE(Value_IsCallable(&spriteRef));
+  RValue script1(100001.0);
+  EXPECT_FALSE(Value_IsCallable(&script1));
+  Script_ObjectHooks().scriptExists = nullptr;
   RValue text("f");
   EXPECT_FALSE(Value_IsCallable(&text));
 
@@ -195,6 +206,8 @@ TEST_F(MethodValueTest, WeakReferencesFollowTheirTarget) {
   EXPECT_EQ(weak->target, target);
   ASSERT_EQ(target->weakRefCount, 1u);
   EXPECT_STREQ(weak->className, "WeakRef");
+  EXPECT_EQ(weak->prototype, StructPrototype_Get());
+  EXPECT_STREQ(weak->prototype->className, "[[Object]]");
   RValue* ref = weak->GetVarRef(Code_Variable_FindSlot("ref"));
   EXPECT_EQ(ref->Kind(), VALUE_OBJECT);
   EXPECT_EQ(ref->obj, target);
