@@ -27,11 +27,11 @@ struct ConsoleSettings {
   ConsoleTextSink outputCallback = nullptr;
   ConsoleTextSink debuggerSink = nullptr;
 };
-ConsoleSettings g_settings;
+constinit ConsoleSettings g_settings;
 
-TConsole g_debugConsole(true);
-TConsole g_outputConsole(false);
-DummyConsole g_startupDummy;
+constinit TConsole g_debugConsole(true);
+constinit TConsole g_outputConsole(false);
+constinit DummyConsole g_startupDummy;
 
 char* g_messageBoxCaption = nullptr;
 
@@ -74,9 +74,9 @@ std::string JoinLineEnds(const char* text) {
 
 }  // namespace
 
-tagIConsole* DebugConsole = &g_debugConsole;
-tagIConsole* OutputConsole = &g_outputConsole;
-tagIConsole* StartupConsole = &g_startupDummy;
+constinit tagIConsole* DebugConsole = &g_debugConsole;
+constinit tagIConsole* OutputConsole = &g_outputConsole;
+constinit tagIConsole* StartupConsole = &g_startupDummy;
 
 void Console_SetOutputFile(const char* path) {
   SetPath(&g_settings.outputFile, path);

@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "core/error_context.h"
 #include "core/event_names.h"
+#include "core/object_base.h"
 #include "core/script_interface.h"
 
 namespace {
@@ -91,22 +92,18 @@ std::vector<std::string> StackTexts() {
   return texts;
 }
 
-[[noreturn]] void Raise(const ErrorContext& ctx, const ErrorByteCodeFrame* frame, const char* message,
-                        const char* longMessage, const char* scriptName, std::vector<std::string>& stack) {
+[[noreturn]] void Raise(const ErrorByteCodeFrame* frame, const char* message, const char* longMessage,
+                        const char* scriptName, std::vector<std::string>& stack) {
   KKObjectBase* self = frame ? frame->self : nullptr;
   KKObjectBase* other = frame ? frame->other : nullptr;
-  if (!frame && ctx.globalObject) self = other = ctx.globalObject();
+  if (!frame) self = other = Object_GlobalObject();
   const char* script = scriptName ? scriptName : (frame && frame->codeName ? frame->codeName : "unknown");
   int line = frame ? frame->line : 0;
   std::vector<char*> texts;
   for (std::string& s : stack) texts.push_back(s.data());
   KKTQLException exception;
-  if (ctx.createExceptionStruct) {
-    ctx.createExceptionStruct(&exception.value, self, other, message, longMessage, script, line, texts.data(),
+  Error_CreateExceptionStruct(&exception.value, self, other, message, longMessage, script, line, texts.data(),
                               static_cast<int>(texts.size()));
-  } else {
-    RValue_InitString(&exception.value, longMessage);
-  }
   throw exception;
 }
 
@@ -170,6 +167,6 @@ void Error_RaiseException(const char* text, bool abort, bool noThrow) {
     longMessage.Append("at %s\n", frame->codeName ? frame->codeName : "");
   }
   bool canThrow = ctx.gameDataLoaded && ctx.gameDataLoaded();
-  if (!noThrow && canThrow) Raise(ctx, frame, text, longMessage.Text(), scriptName, stack);
+  if (!noThrow && canThrow) Raise(frame, text, longMessage.Text(), scriptName, stack);
   Error_Show(longMessage.Text(), abort);
 }

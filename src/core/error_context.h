@@ -49,7 +49,6 @@ struct ErrorContext {
   // True once the variable name table exists (game data loaded): only then
   // can an error become a script exception.
   bool (*gameDataLoaded)() = nullptr;
-  KKObjectBase* (*globalObject)() = nullptr;
   // Input: clears the keyboard and mouse state after an error dialog.
   void (*clearInput)() = nullptr;
   // The debugger: whether connected, and halting with the error text.
@@ -61,11 +60,6 @@ struct ErrorContext {
   void (*processMessages)() = nullptr;
   // Whether the calling thread is the main thread (the thread layer's mark).
   bool (*isMainThread)() = nullptr;
-  // Builds the exception struct (the object model); when missing, the thrown
-  // value is the message as a string.
-  void (*createExceptionStruct)(RValue* out, KKObjectBase* self, KKObjectBase* other, const char* message,
-                                const char* longMessage, const char* script, int line, char** stackTexts,
-                                int stackCount) = nullptr;
 };
 
 ErrorContext& Error_Context();

@@ -135,12 +135,3 @@ void Error_Show(const char* text, bool abort) {
     if (ctx.endGameByError) ctx.endGameByError();
   }
 }
-
-void Error_CreateExceptionStruct(RValue* out, KKObjectBase* self, KKObjectBase* other, const char* message,
-                                 const char* longMessage, const char* script, int line, char** stackTexts,
-                                 int stackCount) {
-  RValue_ConstructUndefined(out);
-  if (auto create = Error_Context().createExceptionStruct) {
-    create(out, self, other, message, longMessage, script, line, stackTexts, stackCount);
-  }
-}

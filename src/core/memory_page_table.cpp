@@ -10,8 +10,10 @@
 // Readers follow a sequence lock: the writer makes the sequence odd, changes
 // the table, and makes it even again; a reader that saw the same even
 // sequence before and after its search saw a whole table. Every word is read
-// and written as a relaxed atomic, so a reader racing a writer reads stale
-// words, never torn ones, and then retries. Arrays outgrown are kept (they
+// as an acquire load and written as a release store (plain moves on x86): the
+// writer's odd sequence cannot pass its word stores, the reader's second
+// sequence read cannot pass its word loads, and a reader racing a writer
+// reads stale words, never torn ones, and then retries. Arrays outgrown are kept (they
 // are few and small), so a reader still searching one never reads freed
 // memory; each array records its own capacity, so a reader never runs past
 // it. Pages are never released, so an address found stays valid for good.
@@ -34,11 +36,11 @@ constinit uintptr_t* g_outgrown[64] = {};  // kept reachable on purpose
 constinit int g_outgrownCount = 0;
 
 uintptr_t Load(const uintptr_t* words, int i) {
-  return std::atomic_ref<uintptr_t>(const_cast<uintptr_t&>(words[i])).load(std::memory_order_relaxed);
+  return std::atomic_ref<uintptr_t>(const_cast<uintptr_t&>(words[i])).load(std::memory_order_acquire);
 }
 
 void Store(uintptr_t* words, int i, uintptr_t value) {
-  std::atomic_ref<uintptr_t>(words[i]).store(value, std::memory_order_relaxed);
+  std::atomic_ref<uintptr_t>(words[i]).store(value, std::memory_order_release);
 }
 
 uintptr_t* NewArray(int32_t capacity) {
@@ -95,7 +97,6 @@ void MemoryPool_RegisterPage(void* page, size_t bytes) {
   int32_t count = g_count.load(std::memory_order_relaxed);
   uint32_t sequence = g_sequence.load(std::memory_order_relaxed);
   g_sequence.store(sequence + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
 
   words = GrowIfFull(words, count);
   int32_t at = LowerBound(words, count, first) / 2;
@@ -103,7 +104,7 @@ void MemoryPool_RegisterPage(void* page, size_t bytes) {
     Store(words, kHeaderWords + i + 2, Load(words, kHeaderWords + i));
   Store(words, kHeaderWords + 2 * at, first);
   Store(words, kHeaderWords + 2 * at + 1, first + bytes - 1);
-  g_count.store(count + 1, std::memory_order_relaxed);
+  g_count.store(count + 1, std::memory_order_release);
 
   g_sequence.store(sequence + 2, std::memory_order_release);
 }
@@ -119,12 +120,11 @@ CBucketBase* MemoryPool_FindPage(const void* pointer, uintptr_t* first, uintptr_
     }
     const uintptr_t* words = g_table.load(std::memory_order_acquire);
     if (words == nullptr) return nullptr;
-    int32_t count = g_count.load(std::memory_order_relaxed);
+    int32_t count = g_count.load(std::memory_order_acquire);
     if (count > static_cast<int32_t>(Load(words, 0))) count = static_cast<int32_t>(Load(words, 0));
     int32_t at = LowerBound(words, count, p);
     pageStart = (at & 1) != 0 ? Load(words, kHeaderWords + at - 1) : 0;
     if (pageStart != 0) pageLast = Load(words, kHeaderWords + at);
-    std::atomic_thread_fence(std::memory_order_acquire);
     if (g_sequence.load(std::memory_order_relaxed) == sequence) break;
   }
   if (pageStart == 0) return nullptr;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -124,28 +125,24 @@ void ScriptArgs_Destroy(ScriptArgs* args) {
 // ---- Calls ----------------------------------------------------------------
 
 // The arguments travel as 16-byte bitwise copies that the builtin must not
-// release; the current builtin points at the entry for the call.
+// release: they live in raw storage that is never destroyed. The current
+// builtin points at the entry for the call; an error leaves it there.
 RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc, int index, RValue** args) {
   constexpr int kOnStack = 16;
-  RValue stackArgs[kOnStack];
-  std::vector<RValue> heapArgs;
-  RValue* copies = stackArgs;
+  alignas(RValue) unsigned char onStack[kOnStack * sizeof(RValue)];
+  std::unique_ptr<unsigned char[]> onHeap;
+  unsigned char* raw = onStack;
   if (argc > kOnStack) {
-    heapArgs.resize(static_cast<size_t>(argc));
-    copies = heapArgs.data();
+    onHeap.reset(new unsigned char[static_cast<size_t>(argc) * sizeof(RValue)]);
+    raw = onHeap.get();
   }
-  for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&copies[i]), args[i], sizeof(RValue));
+  for (int i = 0; i < argc; ++i)
+    std::memcpy(raw + static_cast<size_t>(i) * sizeof(RValue), args[i], sizeof(RValue));
   RValue_AssignUndefined(&result);
   BuiltinFunctionEntry* saved = g_CurrentBuiltin;
   g_CurrentBuiltin = &g_BuiltinFunctions[index];
-  try {
-    g_CurrentBuiltin->function(result, self, other, argc, copies);
-  } catch (...) {
-    for (int i = 0; i < argc; ++i) RValue_ConstructUnset(&copies[i]);  // not ours to release
-    throw;
-  }
+  g_CurrentBuiltin->function(result, self, other, argc, reinterpret_cast<RValue*>(raw));
   g_CurrentBuiltin = saved;
-  for (int i = 0; i < argc; ++i) RValue_ConstructUnset(&copies[i]);
   return result;
 }
 

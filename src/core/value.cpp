@@ -2,11 +2,8 @@
 
 #include "core/value_hooks.h"
 
-const RValue RValue_Undefined = [] {
-  RValue v;
-  RValue_ConstructUndefined(&v);
-  return v;
-}();
+// Constant-initialised: static constructors of compiled scripts may read it.
+constinit const RValue RValue_Undefined{RValue::EmptyKind{VALUE_UNDEFINED}};
 
 ValueObjectHooks& Value_Hooks() {
   static ValueObjectHooks hooks;

@@ -84,6 +84,11 @@ inline bool RValue_NeedsRelease(uint32_t kind) {
 }
 void RValue_Free(RValue* v);
 void RValue_CopyRef(RValue* dst, const RValue* src);
+// The interpreter's counted copy: the same, the innermost temporary root (or
+// none) standing for the new holder.
+inline void RValue_CopyRefVM(RValue* dst, const RValue* src) {
+  RValue_CopyRef(dst, src);
+}
 
 // Layout (16 bytes, in this order): payload, flags, kind.
 //
@@ -104,7 +109,12 @@ struct RValue {
   uint32_t flags;
   uint32_t kind;
 
-  RValue() : i64(0), flags(0), kind(VALUE_UNSET) {}
+  constexpr RValue() : i64(0), flags(0), kind(VALUE_UNSET) {}
+  // A value of a kind that holds no payload (unset, undefined, null).
+  struct EmptyKind {
+    uint32_t kind;
+  };
+  constexpr explicit RValue(EmptyKind empty) : i64(0), flags(0), kind(empty.kind) {}
   RValue(const RValue& src) : i64(src.i64), flags(src.flags), kind(src.kind) {
     if (NeedsRelease()) RValue_CopyRef(this, &src);
   }

@@ -132,6 +132,10 @@ bool ReadValue(RValue* v, IBuffer* buffer, int depth) {
       v->kind = VALUE_UNDEFINED;
       return ReadArray(v, buffer, depth);
     case VALUE_PTR:
+      // An address read from saved data points at nothing this run owns:
+      // it is skipped and the value reads back as a null pointer.
+      ReadInteger(buffer, BUFFER_U64);
+      return true;
     case VALUE_INT64:
     case VALUE_REF:
       v->i64 = ReadInteger(buffer, BUFFER_U64);

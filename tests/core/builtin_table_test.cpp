@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/script_interface.h"
 
@@ -116,4 +117,22 @@ TEST_F(BuiltinTable, CallPassesBitwiseCopiesAndRestoresTheCurrentBuiltin) {
   EXPECT_EQ(g_seen.current, &g_BuiltinFunctions[0]);
   EXPECT_EQ(g_CurrentBuiltin, before);
   EXPECT_EQ(text.str->refCount, 1);  // not counted, not released
+}
+
+TEST_F(BuiltinTable, CallWithManyArgumentsSeesEveryOne) {
+  static double sum = 0;
+  Code_Function_Add(
+      "sum",
+      [](RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+        sum = 0;
+        for (int i = 0; i < argc; ++i) sum += args[i].real;
+      },
+      -1);
+  std::vector<RValue> values;
+  for (int i = 1; i <= 40; ++i) values.emplace_back(static_cast<double>(i));
+  std::vector<RValue*> args;
+  for (RValue& v : values) args.push_back(&v);
+  RValue result;
+  Builtin_Call(nullptr, nullptr, result, 40, 0, args.data());
+  EXPECT_EQ(sum, 820.0);
 }

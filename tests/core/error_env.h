@@ -1,8 +1,11 @@
 #pragma once
 // Puts the error reporter in the state of a running game (game data loaded,
 // no dialogs) for one test, and restores it afterwards.
+#include <string>
+
 #include "core/error.h"
 #include "core/error_context.h"
+#include "core/object_base.h"
 #include "core/runtime_memory.h"
 
 class ErrorEnv {
@@ -23,8 +26,14 @@ class ErrorEnv {
   ErrorEnv& operator=(const ErrorEnv&) = delete;
 };
 
-// The message of a thrown error when no object model builds the struct: the
-// long message as a string.
+// A member of a thrown exception struct, null when missing.
+inline const RValue* ThrownMember(const KKTQLException& e, const char* name) {
+  KKObjectBase* object = RValue_GetObject(&e.value);
+  return object ? KKObjectBase_FindVarRefByName(object, name) : nullptr;
+}
+
+// The long message of a thrown error.
 inline std::string ThrownText(const KKTQLException& e) {
-  return e.value.Text();
+  const RValue* text = ThrownMember(e, "longMessage");
+  return text ? text->Text() : "";
 }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/array.h"
 #include "core/console.h"
 #include "core/event_names.h"
 #include "core/script_interface.h"
@@ -14,23 +15,30 @@
 
 namespace {
 
-// What the object model would have put into the exception struct.
-struct ExceptionFields {
-  KKObjectBase* self = nullptr;
-  std::string message, longMessage, script;
-  int line = -1;
-  std::vector<std::string> stack;
-};
-ExceptionFields g_fields;
-int g_globalObject;
 std::vector<std::string> g_output;
 int g_endedByError = 0;
 
-void CaptureStruct(RValue* out, KKObjectBase* self, KKObjectBase*, const char* message,
-                   const char* longMessage, const char* script, int line, char** stack, int count) {
-  g_fields = ExceptionFields{self, message, longMessage, script, line, {}};
-  for (int i = 0; i < count; ++i) g_fields.stack.emplace_back(stack[i]);
-  RValue_SetString(out, "exception struct");
+// The message and stack of the thrown exception struct.
+struct Thrown {
+  std::string message, script;
+  double line = -1;
+  std::vector<std::string> stack;
+};
+Thrown CatchReport(const char* message) {
+  Thrown t;
+  try {
+    Error_Report("%s", message);
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const KKTQLException& e) {
+    EXPECT_STREQ(RValue_GetObject(&e.value)->className, "KKTQLException");
+    t.message = ThrownMember(e, "message")->Text();
+    t.script = ThrownMember(e, "script")->Text();
+    t.line = ThrownMember(e, "line")->real;
+    RValue* stack = const_cast<RValue*>(ThrownMember(e, "stacktrace"));
+    for (int i = 0; RValue* element = Array_ElementOrNull(stack, i); ++i)
+      t.stack.emplace_back(element->Text());
+  }
+  return t;
 }
 
 class ErrorReport : public ::testing::Test {
@@ -40,7 +48,6 @@ class ErrorReport : public ::testing::Test {
     ctx.objectName = [](int32_t i) { return i == 5 ? "obj_x" : i == 3 ? "obj_wall" : nullptr; };
     ctx.roomName = [](int32_t i) { return i == 2 ? "rm_test" : nullptr; };
     ctx.timelineName = [](int32_t i) { return i == 1 ? "tl_intro" : nullptr; };
-    ctx.globalObject = [] { return reinterpret_cast<KKObjectBase*>(&g_globalObject); };
     ctx.endGameByError = [] { ++g_endedByError; };
     g_output.clear();
     g_endedByError = 0;
@@ -49,7 +56,7 @@ class ErrorReport : public ::testing::Test {
   }
   void TearDown() override { Console_SetOutputCallback(nullptr); }
 
-  static std::string Thrown(const char* message) {
+  static std::string LongMessageOf(const char* message) {
     try {
       Error_Report("%s", message);
     } catch (const KKTQLException& e) {
@@ -73,53 +80,49 @@ TEST_F(ErrorReport, ObjectEventLayoutAndStack) {
   event.Line(4);
   ScriptFrame script("tql_Script_foo");
   script.Line(9);
-  EXPECT_EQ(Thrown("bad value"),
+  EXPECT_EQ(LongMessageOf("bad value"),
             "ERROR in\naction number 1\nof  Step Event0\nfor object obj_x:\n\n\nbad value\n");
 
-  ctx.createExceptionStruct = CaptureStruct;
-  try {
-    Error_Report("bad %d", 5);
-    ADD_FAILURE();
-  } catch (const KKTQLException& e) {
-    EXPECT_STREQ(e.value.Text(), "exception struct");
-  }
-  EXPECT_EQ(g_fields.message, "bad 5");
-  EXPECT_EQ(g_fields.script, "tql_Script_foo");
-  EXPECT_EQ(g_fields.line, 0);
-  EXPECT_EQ(g_fields.self, reinterpret_cast<KKObjectBase*>(&g_globalObject));
+  Thrown t = CatchReport("bad 5");
+  EXPECT_EQ(t.message, "bad 5");
+  EXPECT_EQ(t.script, "tql_Script_foo");
+  EXPECT_EQ(t.line, 0.0);
   std::vector<std::string> stack = {"tql_Script_foo (line 9)", "tql_Object_obj_x_Step_0 (line 4)"};
-  EXPECT_EQ(g_fields.stack, stack);
+  EXPECT_EQ(t.stack, stack);
 }
 
 TEST_F(ErrorReport, ContextsByEventType) {
   ErrorContext& ctx = Error_Context();
   ctx.roomIndex = 2;
   ctx.eventType = -2;
-  EXPECT_EQ(Thrown("m"), "FATAL ERROR in Room Creation Code for room rm_test\n\n\nm\n\n");
+  EXPECT_EQ(LongMessageOf("m"), "FATAL ERROR in Room Creation Code for room rm_test\n\n\nm\n\n");
   ctx.eventType = -1;
   ctx.shaderName = "sh_fog";
   ctx.fragmentShader = true;
-  EXPECT_EQ(Thrown("m"), "FATAL ERROR in Fragment Shader compilation\n\nShaderName: sh_fog\n\n\nm\n\n");
+  EXPECT_EQ(LongMessageOf("m"),
+            "FATAL ERROR in Fragment Shader compilation\n\nShaderName: sh_fog\n\n\nm\n\n");
   ctx.eventType = 100000;
   ctx.eventNumber = 30;
   ctx.eventObject = 1;
   ctx.eventAction = 2;
-  EXPECT_EQ(Thrown("m"), "ERROR in\naction number 3\nat time step30\nof time line tl_intro:\n\n\nm\n");
+  EXPECT_EQ(LongMessageOf("m"), "ERROR in\naction number 3\nat time step30\nof time line tl_intro:\n\n\nm\n");
   ctx.eventType = 4;
   ctx.eventNumber = 3;
   ctx.eventObject = 9;
   ctx.eventAction = 0;
-  EXPECT_EQ(Thrown("m"),
+  EXPECT_EQ(LongMessageOf("m"),
             "ERROR in\naction number 1\nof  Step Eventobj_wall\nfor object <undefined>:\n\n\nm\n");
 }
 
 TEST_F(ErrorReport, MessageIsCutAt1024BytesAndTextsAreNeverFormats) {
-  Error_Context().createExceptionStruct = CaptureStruct;
   std::string longText(2000, 'x');
-  EXPECT_THROW(Error_Report("%s", longText.c_str()), KKTQLException);
-  EXPECT_EQ(g_fields.message.size(), 1023u);
-  EXPECT_THROW(Error_ReportText("100%s %n %d"), KKTQLException);
-  EXPECT_EQ(g_fields.message, "100%s %n %d");
+  EXPECT_EQ(CatchReport(longText.c_str()).message.size(), 1023u);
+  try {
+    Error_ReportText("100%s %n %d");
+    ADD_FAILURE();
+  } catch (const KKTQLException& e) {
+    EXPECT_STREQ(ThrownMember(e, "message")->Text(), "100%s %n %d");
+  }
 }
 
 TEST_F(ErrorReport, SuppressedErrorsOnlySetTheFlag) {
@@ -226,4 +229,27 @@ TEST(EventNames, Descriptions) {
   EXPECT_STREQ(OtherEvent_GetDescription(58), "Animation Update");
   EXPECT_STREQ(AsyncEvent_GetDescription(80), "Audio Playback Ended");
   Error_Context() = ErrorContext{};
+}
+
+TEST_F(ErrorReport, ByteCodeFrameAddsItsLineAndActionNumber) {
+  static ErrorByteCodeFrame frame;
+  frame = ErrorByteCodeFrame{};
+  frame.hasDebugInfo = true;
+  frame.line = 17;
+  frame.codeName = "script_code_7";
+  frame.debugName = "tql_Object_obj_x_Step_2";
+  frame.sourceText = "x = y;";
+  Error_Context().eventType = 3;
+  Error_Context().eventObject = 5;
+  Error_Context().byteCodeFrame = [] { return static_cast<const ErrorByteCodeFrame*>(&frame); };
+  EXPECT_EQ(
+      LongMessageOf("m"),
+      "ERROR in\naction number 2\nof  Step Event0\nfor object obj_x:\n\n\nm\n at script_code_7 (line 17) - "
+      "x = y;\n");
+  Thrown t = CatchReport("m");
+  EXPECT_EQ(t.line, 17.0);
+  EXPECT_EQ(t.script, "script_code_7");
+  frame.hasDebugInfo = false;
+  EXPECT_EQ(LongMessageOf("m"),
+            "ERROR in\naction number 1\nof  Step Event0\nfor object obj_x:\n\n\nm\nat script_code_7\n");
 }

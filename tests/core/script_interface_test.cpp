@@ -10,14 +10,6 @@
 #include "error_env.h"
 #include "toy_objects.h"
 
-namespace {
-
-CInstance* AsInstance(KKObjectBase* o) {
-  return reinterpret_cast<CInstance*>(o);
-}
-
-}  // namespace
-
 TEST(StackTrace, PushPopAndGuardOnUnwinding) {
   EXPECT_EQ(g_StackTraceHead, nullptr);
   StackTraceFrame outer;
@@ -298,6 +290,8 @@ TEST_F(MethodCall, NonMethodsAndUnknownNumbersReport) {
 TEST(StaticObjects, CachedPerScriptAndNullBelowTheScriptRange) {
   static int made = 0;
   static int dummy[4];
+  ScriptObjectHooks saved = Script_ObjectHooks();
+  Script_ClearStaticObjectCache();
   Script_ObjectHooks().scriptStaticObject = [](int32_t index) {
     ++made;
     return index < 4 ? reinterpret_cast<KKObjectBase*>(&dummy[index]) : nullptr;
@@ -309,6 +303,6 @@ TEST(StaticObjects, CachedPerScriptAndNullBelowTheScriptRange) {
   EXPECT_EQ(Script_GetStaticObject(100009), nullptr);
   EXPECT_EQ(Script_GetStaticObject(100009), nullptr);
   EXPECT_EQ(made, 2);
-  Script_ObjectHooks() = ScriptObjectHooks{};
+  Script_ObjectHooks() = saved;
   Script_ClearStaticObjectCache();
 }

@@ -28,7 +28,8 @@ void ToString(KKObjectBase* o, RValue* result) {
 
 }  // namespace
 
-ToyWorld::ToyWorld() {
+// The real object model's hooks are put back when the toy world ends.
+ToyWorld::ToyWorld() : savedValueHooks_(Value_Hooks()), savedScriptHooks_(Script_ObjectHooks()) {
   g_world = this;
   ValueObjectHooks& h = Value_Hooks();
   h.objectKind = [](const KKObjectBase* o) { return Object(o)->kind; };
@@ -44,8 +45,8 @@ ToyWorld::ToyWorld() {
 }
 
 ToyWorld::~ToyWorld() {
-  Value_Hooks() = ValueObjectHooks{};
-  Script_ObjectHooks() = ScriptObjectHooks{};
+  Value_Hooks() = savedValueHooks_;
+  Script_ObjectHooks() = savedScriptHooks_;
   g_world = nullptr;
 }
 

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/script_hooks.h"
 #include "core/script_interface.h"
 #include "core/value.h"
+#include "core/value_hooks.h"
 
 struct ToyArray {
   std::vector<RValue> items;
@@ -35,4 +37,8 @@ class ToyWorld {
 
   std::deque<ToyArray> arrays;
   std::deque<ToyObject> objects;
+
+ private:
+  ValueObjectHooks savedValueHooks_;
+  ScriptObjectHooks savedScriptHooks_;
 };

@@ -55,6 +55,16 @@ TEST(ValueSave, ArrayOfNumberAndLetterRoundTrips) {
   for (const RValue& item : items) EXPECT_EQ(item.flags, 0u);
 }
 
+TEST(ValueSave, SavedPointerReadsBackNull) {
+  static int target;
+  RValue pointer;
+  pointer.ptr = &target;
+  pointer.kind = VALUE_PTR;
+  RValue back = RoundTrip(pointer);
+  EXPECT_EQ(back.kind, VALUE_PTR);
+  EXPECT_EQ(back.ptr, nullptr);
+}
+
 TEST(ValueSave, NullStringSavesAsTheByte04) {
   RValue none;
   none.kind = VALUE_STRING;
