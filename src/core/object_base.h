@@ -101,6 +101,10 @@ struct KKObjectBase : CInstanceBase {
   virtual bool Mark(uint32_t* bitmap, int32_t bitCount);
   virtual bool MarkThisOnly(uint32_t* bitmap, int32_t bitCount);
   virtual bool MarkChildren(uint32_t* bitmap, int32_t bitCount);
+  // Free clears the weak references and releases the members on the main
+  // thread; FreeDeferred releases the members on the collector thread. A
+  // subclass's versions then delete the object; plain objects (kinds 0, 2
+  // and 4) stay, for the collector to pool them.
   virtual void Free();
   virtual void FreeDeferred(GCDeferredList* list);
   virtual void ClearWeakRefs();

@@ -44,6 +44,16 @@ void CWeakRef::ClearWeakRefs() {
   KKObjectBase::ClearWeakRefs();
 }
 
+void CWeakRef::Free() {
+  KKObjectBase::Free();
+  delete this;
+}
+
+void CWeakRef::FreeDeferred(GCDeferredList* list) {
+  KKObjectBase::FreeDeferred(list);
+  delete this;
+}
+
 CWeakRef* WeakRef_Create(KKObjectBase* object) {
   CWeakRef* ref = new CWeakRef();
   ref->SetTarget(object);
