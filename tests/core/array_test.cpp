@@ -141,6 +141,24 @@ TEST_F(ArrayTest, SetValueFromItsOwnStorageSurvivesGrowth) {
   EXPECT_STREQ(v.array->items[0].Text(), "first");
 }
 
+TEST_F(ArrayTest, PlainAssignmentSharesTheArrayAndClaimsIt) {
+  RValue source = MakeArray(2, nullptr);
+  source.array->owner = nullptr;
+  RValue target = MakeArray(1, nullptr);
+  Array_CurrentOwner() = ownerB_;
+  Array_SetValue(&target, &source, nullptr, kNoArrayIndex);
+  EXPECT_EQ(target.array, source.array);
+  EXPECT_EQ(source.array->owner, ownerB_);
+  RValue number = Real(3);
+  Array_SetValue(&number, &source, nullptr, kNoArrayIndex);  // not an array: plain assignment
+  EXPECT_EQ(number.array, source.array);
+  RValue out;
+  EXPECT_TRUE(Array_Access(&out, &number, nullptr, kNoArrayIndex, false, false));
+  EXPECT_EQ(out.array, source.array);
+  Array_SetValue(&number, &number, nullptr, kNoArrayIndex);  // self-assignment changes nothing
+  EXPECT_EQ(number.array, source.array);
+}
+
 TEST_F(ArrayTest, ImmutableArraysReportWrites) {
   RValue v = MakeArray(2, nullptr);
   v.array->flags |= ARRAY_FLAG_IMMUTABLE;
