@@ -13,19 +13,21 @@
 #include "core/event_names.h"
 #include "core/object_base.h"
 #include "core/script_interface.h"
+#include "core/thread.h"
 
 namespace {
 
 constexpr size_t kReportBytes = 1024;
 constexpr size_t kContextChars = 32767;
 
-// The thread that constructs the globals is the main thread; the thread
-// layer's own mark replaces this when it installs Error_Context().isMainThread.
+// The main-thread mark is set by start-up; before it is set, the thread that
+// constructed the globals (the process's first thread) counts as the main
+// thread. An installed query (Error_Context().isMainThread) overrides both.
 const std::thread::id g_constructingThread = std::this_thread::get_id();
 
 bool OnMainThread() {
   if (auto query = Error_Context().isMainThread) return query();
-  return std::this_thread::get_id() == g_constructingThread;
+  return Thread_IsMainThread() || std::this_thread::get_id() == g_constructingThread;
 }
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -102,8 +104,10 @@ std::vector<std::string> StackTexts() {
   std::vector<char*> texts;
   for (std::string& s : stack) texts.push_back(s.data());
   KKTQLException exception;
-  Error_CreateExceptionStruct(&exception.value, self, other, message, longMessage, script, line, texts.data(),
-                              static_cast<int>(texts.size()));
+  auto create = Error_Context().createExceptionStruct ? Error_Context().createExceptionStruct
+                                                      : Error_CreateExceptionStruct;
+  create(&exception.value, self, other, message, longMessage, script, line, texts.data(),
+         static_cast<int>(texts.size()));
   throw exception;
 }
 

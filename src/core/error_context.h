@@ -60,6 +60,11 @@ struct ErrorContext {
   void (*processMessages)() = nullptr;
   // Whether the calling thread is the main thread (the thread layer's mark).
   bool (*isMainThread)() = nullptr;
+  // When set, builds the thrown value in place of the "KKTQLException"
+  // struct (tests record raised messages through it).
+  void (*createExceptionStruct)(RValue* out, KKObjectBase* self, KKObjectBase* other, const char* message,
+                                const char* longMessage, const char* script, int line, char** stackTexts,
+                                int stackCount) = nullptr;
 };
 
 ErrorContext& Error_Context();

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "core/error.h"
+#include "core/hash.h"
 #include "core/runtime_memory.h"
 #include "core/script_hooks.h"
 #include "core/value_hooks.h"
@@ -177,27 +177,30 @@ void TQL_EmptyBuiltin(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 namespace {
 
-// Script index -> static object; a miss (null included) is cached too.
-std::unordered_map<int32_t, KKObjectBase*>& StaticObjectCache() {
-  static std::unordered_map<int32_t, KKObjectBase*> cache(8);
-  return cache;
+// Script index -> static object; a miss (null included) is cached too. Made
+// with capacity 8 on first use and kept for the whole run.
+using StaticObjectMap = RobinHoodMap<int32_t, KKObjectBase*, Int32KeyTraits>;
+StaticObjectMap* g_staticObjects = nullptr;
+
+StaticObjectMap& StaticObjectCache() {
+  if (!g_staticObjects) g_staticObjects = new StaticObjectMap(8);
+  return *g_staticObjects;
 }
 
 }  // namespace
 
 void Script_ClearStaticObjectCache() {
-  StaticObjectCache().clear();
+  if (g_staticObjects) g_staticObjects->Clear();
 }
 
 KKObjectBase* Script_GetStaticObject(int32_t scriptId) {
   if (scriptId < FUNCTION_ID_SCRIPT_BASE) return nullptr;
   int32_t index = scriptId - FUNCTION_ID_SCRIPT_BASE;
-  auto& cache = StaticObjectCache();
-  auto found = cache.find(index);
-  if (found != cache.end()) return found->second;
+  StaticObjectMap& cache = StaticObjectCache();
+  if (KKObjectBase** found = cache.FindValue(index)) return *found;
   auto make = Script_ObjectHooks().scriptStaticObject;
   KKObjectBase* object = make ? make(index) : nullptr;
-  cache.emplace(index, object);
+  cache.Insert(index, object);
   return object;
 }
 
