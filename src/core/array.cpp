@@ -1,0 +1,167 @@
+#include "core/array.h"
+
+#include <cstring>
+
+#include "core/error.h"
+#include "core/gc_roots.h"
+#include "core/runtime_memory.h"
+
+ArrayIndexErrorState ArrayIndexError = {false, 0, 0, 0, -1};
+uint8_t ArrayCopyOnWrite = 1;
+
+KKObjectBase*& Array_CurrentOwner() {
+  static KKObjectBase* owner = nullptr;
+  return owner;
+}
+
+GCArrayThing*& Array_LastWritten() {
+  static GCArrayThing* thing = nullptr;
+  return thing;
+}
+
+GCArrayThing::GCArrayThing() : KKObjectBase(0, VALUE_UNSET) {
+  array = static_cast<RValueArray*>(Runtime_Alloc(sizeof(RValueArray)));
+  std::memset(array, 0, sizeof(RValueArray));
+  array->thing = this;
+  GC_RegisterObject(this);
+  objectKind = OBJECT_KIND_ARRAY;
+}
+
+GCArrayThing::~GCArrayThing() {
+  if (array) {
+    for (int32_t i = 0; i < array->length; ++i) RValue_Release(&array->items[i]);
+    Runtime_Free(array->items);
+    Runtime_Free(array);
+    array = nullptr;
+  }
+}
+
+bool GCArrayThing::Mark(uint32_t* bitmap, int32_t bitCount) {
+  if (!KKObjectBase::Mark(bitmap, bitCount)) return false;
+  for (int32_t i = 0; array && i < array->length; ++i) {
+    const RValue& e = array->items[i];
+    uint32_t kind = e.kind & RVALUE_KIND_MASK;
+    if (kind == VALUE_OBJECT && e.obj) e.obj->MarkThisOnly(bitmap, bitCount);
+    if (kind == VALUE_ARRAY && e.array) e.array->thing->MarkThisOnly(bitmap, bitCount);
+  }
+  return true;
+}
+
+// Strings and arrays among the elements would go to the collector thread's
+// deferred list; until that thread exists they are released here.
+void GCArrayThing::FreeDeferred(GCDeferredList* list) {
+  ReleaseMembers(list);
+  for (int32_t i = 0; array && i < array->length; ++i) {
+    RValue_Release(&array->items[i]);
+    RValue_ConstructUndefined(&array->items[i]);
+  }
+  if (array) array->length = 0;
+  if (!list) delete this;
+}
+
+namespace {
+
+KKObjectBase* BarrierHolder() {
+  KKObjectBase* top = GC_TopRoot();
+  return top ? top : Object_GlobalObject();
+}
+
+RValueArray* NewRecord() {
+  GCArrayThing* thing = new GCArrayThing();
+  RValueArray* r = thing->array;
+  if (ArrayCopyOnWrite) r->refCount = 1;
+  return r;
+}
+
+// Makes v an array value holding a new empty record owned by the current
+// array owner.
+RValueArray* MakeArrayValue(RValue* v, KKObjectBase* holder) {
+  RValue_Release(v);
+  RValueArray* r = NewRecord();
+  r->owner = Array_CurrentOwner();
+  v->array = r;
+  v->flags = 0;
+  v->kind = VALUE_ARRAY;
+  GC_WriteBarrier(holder, r->thing);
+  return r;
+}
+
+bool IsArrayWithRecord(const RValue* v) {
+  return (v->kind & RVALUE_KIND_MASK) == VALUE_ARRAY && v->array;
+}
+
+// A write from another owner to an array that others share goes to a copy.
+void CopySharedIfNeeded(RValue* value, KKObjectBase* holder) {
+  RValueArray* old = value->array;
+  if (!ArrayCopyOnWrite || Array_CurrentOwner() == old->owner || old->refCount == 1) return;
+  RValueArray* r = Array_Clone(old, Array_CurrentOwner(), 0, 0x7FFFFFFF);
+  value->array = r;
+  GC_WriteBarrier(holder, r->thing);
+}
+
+}  // namespace
+
+// Sizes are computed in 64 bits and the length is capped, so a huge index
+// reports instead of wrapping into a short block that is then written past.
+bool Array_Grow(RValueArray* r, int64_t newLength) {
+  if (newLength <= r->length) return true;
+  if (newLength > kArrayMaxLength) {
+    Error_Report("out of memory: array of %lld elements", static_cast<long long>(newLength));
+    return false;
+  }
+  size_t oldBytes = static_cast<size_t>(r->length) * sizeof(RValue);
+  size_t newBytes = static_cast<size_t>(newLength) * sizeof(RValue);
+  RValue* items = static_cast<RValue*>(Runtime_Realloc(r->items, newBytes));
+  std::memset(reinterpret_cast<char*>(items) + oldBytes, 0, newBytes - oldBytes);
+  r->items = items;
+  r->length = static_cast<int32_t>(newLength);
+  return true;
+}
+
+RValueArray* Array_Create() {
+  return NewRecord();
+}
+
+RValueArray* RValue_NewArray(RValue* v, int32_t length) {
+  RValueArray* r = MakeArrayValue(v, BarrierHolder());
+  if (length > 0) Array_Grow(r, length);
+  return r;
+}
+
+RValueArray* Array_Clone(RValueArray* source, KKObjectBase* owner, int32_t start, int32_t count) {
+  if (!source) return nullptr;
+  if (count == 0x7FFFFFFF) count = source->length;
+  // Never read past the source, whatever the caller asked for.
+  if (start < 0) start = 0;
+  if (start > source->length) start = source->length;
+  if (count > source->length - start) count = source->length - start;
+  if (count < 0) count = 0;
+  RValueArray* r = NewRecord();
+  r->owner = owner;
+  if (count > 0) Array_Grow(r, count);
+  GC_PushRoot(r->thing);
+  for (int32_t i = 0; i < count; ++i) RValue_CopyInto(&r->items[i], &source->items[start + i]);
+  GC_PopRoots(1);
+  if (ArrayCopyOnWrite) --source->refCount;
+  return r;
+}
+
+RValue* Array_GetElementForWrite(RValue* value, int32_t index) {
+  RValueArray* r;
+  if (!IsArrayWithRecord(value)) {
+    r = MakeArrayValue(value, BarrierHolder());
+  } else {
+    CopySharedIfNeeded(value, BarrierHolder());
+    r = value->array;
+  }
+  if (r->flags & ARRAY_FLAG_IMMUTABLE) Error_Report("Unable to write to immutable array");
+  if (index >= r->length && !Array_Grow(r, int64_t{index} + 1)) return nullptr;
+  if (index < 0) return nullptr;
+  return r->items + index;
+}
+
+RValue* Array_GetElementForWrite_Inline(RValue* value, int32_t index) {
+  RValue* slot = Array_GetElementForWrite(value, index);
+  GC_PushRoot(value->array->thing);
+  return slot;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Script arrays: one-dimensional growable vectors of values, each record
+// owned by a collected GCArrayThing, with optional copy-on-write between
+// owners and an immutable flag.
+#include <cstdint>
+
+#include "core/object_base.h"
+#include "core/value.h"
+
+struct GCArrayThing;
+
+constexpr int32_t kNoArrayIndex = static_cast<int32_t>(0x80000000u);
+constexpr uint32_t ARRAY_FLAG_IMMUTABLE = 1;
+// Longest array: its storage (length x 16 bytes) stays below 2 GiB, so sizes
+// never wrap however they are computed.
+constexpr int32_t kArrayMaxLength = 0x7FFFFFFF / 16;
+
+struct RValueArray {
+  GCArrayThing* thing;
+  RValue* items;
+  KKObjectBase* owner;  // copy-on-write owner
+  int32_t refCount;     // copy-on-write share count
+  uint32_t flags;
+  int32_t reserved;
+  int32_t length;
+};
+
+struct GCArrayThing : KKObjectBase {
+  GCArrayThing();
+  ~GCArrayThing() override;
+  bool Mark(uint32_t* bitmap, int32_t bitCount) override;
+  void FreeDeferred(GCDeferredList* list) override;
+
+  RValueArray* array;
+};
+
+// The last out-of-range access.
+struct ArrayIndexErrorState {
+  bool flag;
+  int32_t index;
+  int32_t index2;
+  int32_t length;
+  int32_t fourth;
+};
+extern ArrayIndexErrorState ArrayIndexError;
+extern uint8_t ArrayCopyOnWrite;
+// Set by the interpreter to the self of the code it runs.
+KKObjectBase*& Array_CurrentOwner();
+// The array whose element slot Array_Access last handed out for writing.
+GCArrayThing*& Array_LastWritten();
+
+RValueArray* Array_Create();
+RValueArray* Array_Clone(RValueArray* source, KKObjectBase* owner, int32_t start, int32_t count);
+// A new array value of the given length (elements the number 0) stored in v.
+RValueArray* RValue_NewArray(RValue* v, int32_t length);
+
+RValue* Array_GetElementForWrite(RValue* value, int32_t index);
+RValue* Array_GetElementForWrite_Inline(RValue* value, int32_t index);
+bool Array_Access(RValue* out, RValue* container, KKObjectBase* self, int32_t index, bool forWrite,
+                  bool grow);
+void Array_SetValue(RValue* target, const RValue* source, KKObjectBase* self, int32_t index);
+void RValue_ArraySet(RValue* arrayValue, const RValue* source, KKObjectBase* self, int32_t index);
+void RValue_AssignChecked(RValue* destination, const RValue* source, KKObjectBase* self, int32_t index);
+RValue* RValue_ArrayElement(RValue* arrayValue, int32_t index);
+RValue* Array_ElementOrNull(RValue* arrayValue, int32_t index);
+
+// Grows r to newLength (> length) elements, the new ones the number 0.
+// Reports "out of memory" and returns false, changing nothing, when the
+// length is beyond kArrayMaxLength or the storage cannot be had.
+bool Array_Grow(RValueArray* r, int64_t newLength);

@@ -1,0 +1,89 @@
+#include "core/keep_alive.h"
+
+#include "core/gc_roots.h"
+#include "core/hash.h"
+
+namespace {
+
+// Objects hash by address: ((p >> 6) * 7 + 1) in 32-bit arithmetic, the shift
+// taken on the whole pointer.
+struct ObjectPointerTraits {
+  static uint32_t Hash(KKObjectBase* p) {
+    return static_cast<uint32_t>(static_cast<int64_t>(reinterpret_cast<intptr_t>(p)) >> 6) * 7u + 1u;
+  }
+  static bool Equal(KKObjectBase* a, KKObjectBase* b) { return a == b; }
+};
+
+}  // namespace
+
+// Each object is stored under itself.
+struct GCObjectContainer::Set : RobinHoodMap<KKObjectBase*, KKObjectBase*, ObjectPointerTraits> {
+  Set() : RobinHoodMap(8) {}
+};
+
+namespace {
+
+GCObjectContainer* g_container = nullptr;
+
+}  // namespace
+
+GCObjectContainer::GCObjectContainer() : KKObjectBase(0, VALUE_UNSET), objects(new Set()) {
+  GC_RegisterObject(this);
+  objectKind = OBJECT_KIND_CONTAINER;
+}
+
+GCObjectContainer::~GCObjectContainer() {
+  delete objects;
+}
+
+bool GCObjectContainer::MarkChildren(uint32_t* bitmap, int32_t bitCount) {
+  KKObjectBase::MarkChildren(bitmap, bitCount);
+  objects->ForEach([&](Set::Element& e) { e.value->MarkThisOnly(bitmap, bitCount); });
+  return true;
+}
+
+GCObjectContainer* ObjectContainer_Create() {
+  if (!g_container) g_container = new GCObjectContainer();
+  return g_container;
+}
+
+GCObjectContainer* ObjectContainer_Get() {
+  return g_container;
+}
+
+void ObjectContainer_Release() {
+  g_container = nullptr;
+}
+
+void ObjectContainer_Add(KKObjectBase* object) {
+  if (!g_container || !object) return;
+  g_container->objects->Insert(object, object);
+  GC_WriteBarrier(g_container, object);
+}
+
+PhysicsObjectDestroyFn& ObjectContainer_PhysicsDestroyHook() {
+  static PhysicsObjectDestroyFn hook = nullptr;
+  return hook;
+}
+
+void ObjectContainer_Remove(KKObjectBase* object) {
+  if (object && object->objectKind == OBJECT_KIND_INSTANCE && ObjectContainer_PhysicsDestroyHook()) {
+    ObjectContainer_PhysicsDestroyHook()(object);
+  }
+  if (!g_container) return;
+  GCObjectContainer::Set* set = g_container->objects;
+  set->Remove(object);
+  if (set->count * 4 < set->capacity) set->Shrink(8);
+}
+
+bool ObjectContainer_Contains(KKObjectBase* object) {
+  return g_container && g_container->objects->Find(object) != nullptr;
+}
+
+int32_t ObjectContainer_Count() {
+  return g_container ? g_container->objects->count : 0;
+}
+
+int32_t ObjectContainer_Capacity() {
+  return g_container ? g_container->objects->capacity : 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The keep-alive container: engine code that must keep an object alive
+// without a script reference puts it here.
+#include <cstdint>
+
+#include "core/object_base.h"
+
+struct GCObjectContainer : KKObjectBase {
+  GCObjectContainer();
+  ~GCObjectContainer() override;
+  bool MarkChildren(uint32_t* bitmap, int32_t bitCount) override;
+
+  // The objects kept alive (each stored under itself).
+  struct Set;
+  Set* objects = nullptr;
+};
+
+// Creates the container of this game run (once); null before.
+GCObjectContainer* ObjectContainer_Create();
+GCObjectContainer* ObjectContainer_Get();
+// Forgets the container (restart, shutdown: the collector reclaims it).
+void ObjectContainer_Release();
+void ObjectContainer_Add(KKObjectBase* object);
+void ObjectContainer_Remove(KKObjectBase* object);
+bool ObjectContainer_Contains(KKObjectBase* object);
+int32_t ObjectContainer_Count();
+int32_t ObjectContainer_Capacity();
+
+// Called by ObjectContainer_Remove for an instance that still has a physics
+// object; the physics subsystem installs it.
+using PhysicsObjectDestroyFn = void (*)(KKObjectBase* instance);
+PhysicsObjectDestroyFn& ObjectContainer_PhysicsDestroyHook();

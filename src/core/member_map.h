@@ -1,0 +1,43 @@
+#pragma once
+// The member map of an object: variable id -> value slot, an open-addressing
+// map with Robin Hood probing whose slot order is the members' entry order
+// (printed structs show it). Objects reach their map only through these
+// calls.
+#include <cstdint>
+
+#include "core/hash.h"
+#include "core/value.h"
+
+struct MemberMap : RobinHoodMap<int32_t, RValue*, Int32KeyTraits> {
+  MemberMap() : RobinHoodMap(8) {}
+};
+
+inline MemberMap* MemberMap_Create() {
+  return new MemberMap();
+}
+// Frees the map record (not the value slots it points at).
+inline void MemberMap_Destroy(MemberMap* map) {
+  delete map;
+}
+// The slot of id, or null.
+inline RValue* MemberMap_Find(MemberMap* map, int32_t id) {
+  RValue** slot = map->FindValue(id);
+  return slot ? *slot : nullptr;
+}
+// Inserts or replaces id's slot.
+inline void MemberMap_Insert(MemberMap* map, int32_t id, RValue* slot) {
+  map->Insert(id, slot);
+}
+inline int32_t MemberMap_Count(const MemberMap* map) {
+  return map->count;
+}
+
+// Calls f(id, slot) for each member in entry order.
+template <typename F>
+void MemberMap_ForEach(MemberMap* map, F&& f) {
+  map->ForEach([&](MemberMap::Element& e) { f(e.key, e.value); });
+}
+
+// Value slots of members (16 bytes each, contents not initialised).
+RValue* MemberSlot_Alloc();
+void MemberSlot_Free(RValue* slot);

@@ -1,0 +1,278 @@
+#include "core/object_base.h"
+
+#include <cstring>
+
+#include "core/array.h"
+#include "core/gc_roots.h"
+#include "core/keep_alive.h"
+#include "core/method_value.h"
+#include "core/runtime_memory.h"
+#include "core/scratch_arena.h"
+#include "core/struct_pool.h"
+#include "core/variable_names.h"
+#include "core/weak_ref.h"
+
+ObjectDefaultCallbacks& Object_DefaultCallbacks() {
+  static ObjectDefaultCallbacks callbacks;
+  return callbacks;
+}
+
+KKObjectBase::KKObjectBase(int32_t slotHint, int32_t defaultKind)
+    : slotCount(static_cast<uint32_t>(slotHint > 0 ? slotHint : 0)), defaultSlotKind(defaultKind) {
+  const ObjectDefaultCallbacks& d = Object_DefaultCallbacks();
+  getOwnProperty = d.getOwnProperty;
+  deleteProperty = d.deleteProperty;
+  putValue = d.putValue;
+  flags = OBJECT_FLAG_EXTENSIBLE;
+  generation = GC_AllocationGeneration();
+  creationStamp = GC_CollectionCounter();
+}
+
+// Members are released at once; weak references that still point here are
+// not touched (the collector cleared them before deciding to delete).
+KKObjectBase::~KKObjectBase() {
+  ReleaseMembers(nullptr);
+  Runtime_Free(weakRefs);
+  weakRefs = nullptr;
+  weakRefCount = 0;
+  GC_UnregisterObject(this);
+}
+
+RValue* KKObjectBase::GetVarSlot(int32_t id) {
+  if (slots) return &slots[id];
+  return GetOwnVarRef(id);
+}
+
+RValue* KKObjectBase::GetOwnVarRef(int32_t id) {
+  if (!variables) variables = MemberMap_Create();
+  RValue* slot = MemberMap_Find(variables, id);
+  if (slot) return slot;
+  slot = MemberSlot_Alloc();
+  slot->i64 = 0;
+  slot->flags = 0;
+  slot->kind = static_cast<uint32_t>(defaultSlotKind);
+  MemberMap_Insert(variables, id, slot);
+  return slot;
+}
+
+RValue* KKObjectBase_FindInChain(KKObjectBase* object, int32_t id) {
+  for (KKObjectBase* o = object; o; o = o->prototype) {
+    if (!o->variables) continue;
+    if (RValue* slot = MemberMap_Find(o->variables, id)) return slot;
+  }
+  return nullptr;
+}
+
+// A slot found in a prototype is the prototype's own: writing through the
+// returned pointer changes the prototype, as scripts expect of shared members.
+RValue* KKObjectBase::GetVarRef(int32_t id) {
+  if (!variables) variables = MemberMap_Create();
+  RValue* slot = KKObjectBase_FindInChain(this, id);
+  if (!slot) slot = GetOwnVarRef(id);
+  if (RValue_IsObjectOfKind(slot, OBJECT_KIND_PROPERTY) && slot->kind == VALUE_OBJECT) {
+    RValue* read = static_cast<RValue*>(ScratchAlloc(sizeof(RValue)));
+    RValue_ConstructUnset(read);
+    Array_Access(read, slot, this, kNoArrayIndex, false, false);
+    return read;
+  }
+  return slot;
+}
+
+bool KKObjectBase::MarkThisOnly(uint32_t* bitmap, int32_t bitCount) {
+  if (registrySlot < 0 || registrySlot >= bitCount) return false;
+  uint32_t bit = 1u << (registrySlot & 31);
+  uint32_t& word = bitmap[registrySlot >> 5];
+  if (word & bit) return false;
+  word |= bit;
+  markStamp = GC_CollectionCounter();
+  flags &= ~OBJECT_FLAG_DISPOSED;
+  return true;
+}
+
+namespace {
+
+KKObjectBase* HeldObject(const RValue* v) {
+  switch (v->kind & RVALUE_KIND_MASK) {
+    case VALUE_OBJECT:
+      return v->obj;
+    case VALUE_ARRAY:
+      return v->array ? v->array->thing : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+bool KKObjectBase::MarkChildren(uint32_t* bitmap, int32_t bitCount) {
+  if (prototype) prototype->MarkThisOnly(bitmap, bitCount);
+  if (slots) {
+    for (uint32_t i = 0; i < slotCount; ++i) {
+      if (KKObjectBase* o = HeldObject(&slots[i])) o->MarkThisOnly(bitmap, bitCount);
+    }
+  }
+  if (variables) {
+    MemberMap_ForEach(variables, [&](int32_t, RValue* slot) {
+      if (KKObjectBase* o = HeldObject(slot)) o->MarkThisOnly(bitmap, bitCount);
+    });
+  }
+  return true;
+}
+
+bool KKObjectBase::Mark(uint32_t* bitmap, int32_t bitCount) {
+  if (!MarkThisOnly(bitmap, bitCount)) return false;
+  return MarkChildren(bitmap, bitCount);
+}
+
+void KKObjectBase::Free() {
+  ClearWeakRefs();
+  ReleaseMembers(nullptr);
+}
+
+// Strings and arrays would go to the collector thread's deferred list; until
+// that thread exists the members are released here, on the calling thread.
+void KKObjectBase::FreeDeferred(GCDeferredList* list) {
+  (void)list;
+  ReleaseMembers(nullptr);
+}
+
+void KKObjectBase::ClearWeakRefs() {
+  for (uint32_t i = 0; i < weakRefCount; ++i) WeakRef_ForgetTarget(weakRefs[i]);
+  Runtime_Free(weakRefs);
+  weakRefs = nullptr;
+  weakRefCount = 0;
+}
+
+RValue* KKObjectBase::GetDisposeMethod() {
+  RValue* slot = KKObjectBase_FindVarRefByName(this, "@@Dispose@@");
+  return slot && (slot->kind & RVALUE_KIND_MASK) == VALUE_OBJECT ? slot : nullptr;
+}
+
+void KKObjectBase::ReleaseMembers(GCDeferredList* list) {
+  (void)list;
+  if (slots) {
+    for (uint32_t i = 0; i < slotCount; ++i) {
+      RValue_Release(&slots[i]);
+      RValue_ConstructUndefined(&slots[i]);
+    }
+    Runtime_Free(slots);
+    slots = nullptr;
+    slotCapacity = 0;
+    slotCount = 0;
+  }
+  if (variables) {
+    MemberMap_ForEach(variables, [](int32_t, RValue* slot) {
+      RValue_Release(slot);
+      MemberSlot_Free(slot);
+    });
+    MemberMap_Destroy(variables);
+    variables = nullptr;
+  }
+  prototype = nullptr;
+}
+
+bool KKObjectBase::HasVariable(const char* name) {
+  if (!variables) return false;
+  int32_t id = Code_Variable_FindSlot(name);
+  if (id < 0) return false;
+  RValue* slot = MemberMap_Find(variables, id);
+  return slot && (slot->kind & RVALUE_KIND_MASK) != VALUE_UNSET;
+}
+
+RValue* KKObjectBase::AddSlot(const char* name) {
+  if (!IsExtensible()) return nullptr;
+  RValue* slot = GetVarSlot(Code_Variable_FindAllocSlot(name));
+  RValue_Release(slot);
+  return slot;
+}
+
+void KKObjectBase::AddString(const char* name, const char* text, uint32_t attributes) {
+  if (RValue* slot = AddSlot(name)) {
+    RValue_InitString(slot, text);
+    slot->flags = attributes;
+  }
+}
+
+void KKObjectBase::AddReal(const char* name, double value, uint32_t attributes) {
+  if (RValue* slot = AddSlot(name)) {
+    RValue_ConstructFromReal(slot, value);
+    slot->flags = attributes;
+  }
+}
+
+void KKObjectBase::AddObject(const char* name, KKObjectBase* object, uint32_t attributes) {
+  if (RValue* slot = AddSlot(name)) {
+    slot->obj = object;
+    slot->kind = VALUE_OBJECT;
+    slot->flags = attributes;
+    GC_WriteBarrier(this, object);
+  }
+}
+
+void KKObjectBase::AddPtr(const char* name, void* pointer, uint32_t attributes) {
+  if (RValue* slot = AddSlot(name)) {
+    slot->ptr = pointer;
+    slot->kind = VALUE_PTR;
+    slot->flags = attributes;
+  }
+}
+
+void KKObjectBase::AddInt64(const char* name, int64_t value, uint32_t attributes) {
+  if (RValue* slot = AddSlot(name)) {
+    RValue_ConstructFromInt64(slot, value);
+    slot->flags = attributes;
+  }
+}
+
+void KKObjectBase::AddBool(const char* name, bool value, uint32_t attributes) {
+  if (RValue* slot = AddSlot(name)) {
+    RValue_ConstructFromBool(slot, value);
+    slot->flags = attributes;
+  }
+}
+
+void KKObjectBase_AddValue(KKObjectBase* object, const char* name, const RValue* value, uint32_t attributes) {
+  RValue* slot = object->AddSlot(name);
+  if (!slot) return;
+  GC_PushRoot(object);
+  RValue_CopyInto(slot, value);
+  GC_PopRoots(1);
+  slot->flags = attributes;
+}
+
+void KKObjectBase_AddInt(KKObjectBase* object, const char* name, int32_t value, uint32_t attributes) {
+  object->AddReal(name, value, attributes);
+}
+
+// The array grows by exactly one entry: objects rarely have more than a few
+// weak references.
+void KKObjectBase::AddWeakRef(KKObjectBase* weakRef) {
+  weakRefs =
+      static_cast<KKObjectBase**>(Runtime_Realloc(weakRefs, (weakRefCount + 1) * sizeof(KKObjectBase*)));
+  weakRefs[weakRefCount++] = weakRef;
+  GC_WriteBarrier(this, weakRef);
+}
+
+RValue* KKObjectBase_FindVarRef(KKObjectBase* object, int32_t id) {
+  return object->variables ? MemberMap_Find(object->variables, id) : nullptr;
+}
+
+RValue* KKObjectBase_GetVarRefByName(KKObjectBase* object, const char* name) {
+  return object->GetVarSlot(Code_Variable_FindAllocSlot(name));
+}
+
+RValue* KKObjectBase_FindVarRefByName(KKObjectBase* object, const char* name) {
+  int32_t id = Code_Variable_FindSlot(name);
+  return id < 0 ? nullptr : object->GetVarSlot(id);
+}
+
+void RValue_SetObject(RValue* v, KKObjectBase* object) {
+  RValue_Release(v);
+  v->obj = object;
+  v->flags = 0;
+  v->kind = VALUE_OBJECT;
+}
+
+bool RValue_IsObjectOfKind(const RValue* v, int32_t objectKind) {
+  return (v->kind & RVALUE_KIND_MASK) == VALUE_OBJECT && v->obj && v->obj->objectKind == objectKind;
+}

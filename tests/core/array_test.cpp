@@ -1,0 +1,228 @@
+#include "core/array.h"
+
+#include "core/gc_roots.h"
+#include "core/method_value.h"
+#include "core/struct_pool.h"
+#include "object_env.h"
+
+namespace {
+
+RValue Real(double d) {
+  return RValue(d);
+}
+
+class ArrayTest : public ObjectTest {
+ protected:
+  void SetUp() override {
+    ObjectTest::SetUp();
+    ArrayCopyOnWrite = 1;
+    Array_CurrentOwner() = nullptr;
+    ownerA_ = Struct_New(&a_);
+    ownerB_ = Struct_New(&b_);
+  }
+  void TearDown() override { Array_CurrentOwner() = nullptr; }
+
+  // An array value of n numbers 0..n-1 made while `owner` runs.
+  RValue MakeArray(int n, KKObjectBase* owner) {
+    Array_CurrentOwner() = owner;
+    RValue v;
+    for (int i = n - 1; i >= 0; --i) *Array_GetElementForWrite(&v, i) = Real(i);
+    return v;
+  }
+
+  RValue a_, b_;
+  KKObjectBase* ownerA_ = nullptr;
+  KKObjectBase* ownerB_ = nullptr;
+};
+
+TEST_F(ArrayTest, WritingPastTheEndGrows) {
+  RValue v;
+  RValue_ConstructUndefined(&v);
+  *Array_GetElementForWrite(&v, 5) = Real(9);
+  ASSERT_EQ(v.Kind(), VALUE_ARRAY);
+  EXPECT_EQ(v.array->length, 6);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(v.array->items[i].Kind(), VALUE_REAL);
+    EXPECT_EQ(v.array->items[i].real, 0);
+  }
+  RValue ten = MakeArray(10, nullptr);
+  Array_GetElementForWrite(&ten, 3);
+  EXPECT_EQ(ten.array->length, 10);
+  Array_GetElementForWrite(&ten, 10);
+  EXPECT_EQ(ten.array->length, 11);
+  EXPECT_EQ(Array_GetElementForWrite(&ten, -1), nullptr);
+  EXPECT_EQ(ten.array->length, 11);
+}
+
+TEST_F(ArrayTest, CopyOnWriteBetweenOwners) {
+  RValue made = MakeArray(3, ownerA_);
+  RValueArray* record = made.array;
+  EXPECT_EQ(record->refCount, 1);
+  Array_CurrentOwner() = ownerB_;
+  *Array_GetElementForWrite(&made, 0) = Real(7);  // count 1: written in place
+  EXPECT_EQ(made.array, record);
+
+  RValue literal = MakeArray(3, ownerA_);
+  literal.array->refCount = 2;  // as an array literal has
+  RValueArray* original = literal.array;
+  RValue alias = literal;  // copying a value does not change the count
+  EXPECT_EQ(original->refCount, 2);
+  Array_CurrentOwner() = ownerB_;
+  *Array_GetElementForWrite(&alias, 0) = Real(7);
+  EXPECT_NE(alias.array, original);
+  EXPECT_EQ(original->items[0].real, 0);  // the literal is unchanged
+  EXPECT_EQ(alias.array->items[0].real, 7);
+  EXPECT_EQ(original->refCount, 1);  // one clone taken
+  EXPECT_EQ(alias.array->owner, ownerB_);
+
+  ArrayCopyOnWrite = 0;
+  RValue shared = MakeArray(2, ownerA_);
+  shared.array->refCount = 2;
+  RValueArray* before = shared.array;
+  Array_CurrentOwner() = ownerB_;
+  Array_GetElementForWrite(&shared, 0);
+  EXPECT_EQ(shared.array, before);
+}
+
+TEST_F(ArrayTest, AccessForWriteClonesWheneverOwnersDiffer) {
+  RValue v = MakeArray(2, ownerA_);
+  RValueArray* record = v.array;
+  Array_CurrentOwner() = ownerB_;
+  RValue out;
+  ASSERT_TRUE(Array_Access(&out, &v, nullptr, 4, true, true));
+  EXPECT_NE(v.array, record);
+  EXPECT_EQ(v.array->length, 5);
+  EXPECT_EQ(out.Kind(), VALUE_PTR);
+  RValue* slot = static_cast<RValue*>(out.ptr);
+  EXPECT_EQ(slot, v.array->items + 4);
+  EXPECT_EQ(slot->Kind(), VALUE_ARRAY);  // the element became an array
+  EXPECT_EQ(Array_LastWritten(), v.array->thing);
+}
+
+TEST_F(ArrayTest, ReadsAndIndexErrors) {
+  RValue v = MakeArray(3, nullptr);
+  RValue out;
+  EXPECT_TRUE(Array_Access(&out, &v, nullptr, 1, false, false));
+  EXPECT_EQ(out.real, 1);
+  EXPECT_FALSE(Array_Access(&out, &v, nullptr, 7, false, false));
+  EXPECT_EQ(out.Kind(), VALUE_REAL);
+  EXPECT_EQ(out.real, 0);
+  EXPECT_TRUE(ArrayIndexError.flag);
+  EXPECT_EQ(ArrayIndexError.index, 7);
+  EXPECT_EQ(ArrayIndexError.length, 3);
+  EXPECT_EQ(ArrayIndexError.fourth, -1);
+
+  Array_SetValue(&v, &out, nullptr, -1);
+  EXPECT_EQ(ArrayIndexError.index, -1);
+  EXPECT_EQ(ArrayIndexError.length, 3);
+  EXPECT_EQ(v.array->length, 3);
+
+  RValue number = Real(4);
+  EXPECT_EQ(ErrorOf([&] { Array_Access(&out, &number, nullptr, 0, false, false); }),
+            "trying to index a variable which is not an array");
+  EXPECT_EQ(ErrorOf([&] { RValue_ArrayElement(&v, 3); }), "index out of bounds request 3 maximum size is 3");
+  EXPECT_EQ(ErrorOf([&] { RValue_ArrayElement(&number, 0); }),
+            "trying to index variable that is not an array");
+  EXPECT_EQ(RValue_ArrayElement(&v, 2), v.array->items + 2);
+  RValue unset;
+  EXPECT_EQ(ErrorOf([&] { Array_ElementOrNull(&unset, 0); }), "ARRAY argument is unset");
+  EXPECT_EQ(Array_ElementOrNull(&v, 3), nullptr);
+  EXPECT_EQ(Array_ElementOrNull(&v, 0), v.array->items);
+}
+
+TEST_F(ArrayTest, SetValueFromItsOwnStorageSurvivesGrowth) {
+  RValue v;
+  RValue first = RValue("first");
+  Array_SetValue(&v, &first, nullptr, 0);
+  ASSERT_EQ(v.array->length, 1);
+  Array_SetValue(&v, &v.array->items[0], nullptr, 100);
+  ASSERT_EQ(v.array->length, 101);
+  EXPECT_STREQ(v.array->items[100].Text(), "first");
+  EXPECT_STREQ(v.array->items[0].Text(), "first");
+}
+
+TEST_F(ArrayTest, ImmutableArraysReportWrites) {
+  RValue v = MakeArray(2, nullptr);
+  v.array->flags |= ARRAY_FLAG_IMMUTABLE;
+  RValue one = Real(1);
+  EXPECT_EQ(ErrorOf([&] { Array_SetValue(&v, &one, nullptr, 0); }), "Unable to write to immutable array");
+  EXPECT_EQ(ErrorOf([&] { Array_GetElementForWrite(&v, 0); }), "Unable to write to immutable array");
+  EXPECT_EQ(v.array->items[0].real, 0);
+}
+
+// Growth sizes are computed in 64 bits: an index near 2^27 would need 2 GiB
+// and must report rather than wrap to a short block.
+TEST_F(ArrayTest, HugeIndexReportsOutOfMemory) {
+  RValue v = MakeArray(1, nullptr);
+  EXPECT_EQ(ErrorOf([&] { Array_GetElementForWrite(&v, 1 << 27); }),
+            "out of memory: array of 134217729 elements");
+  EXPECT_EQ(v.array->length, 1);
+  RValue one = Real(1);
+  EXPECT_EQ(ErrorOf([&] { Array_SetValue(&v, &one, nullptr, 0x7FFFFFFF); }),
+            "out of memory: array of 2147483648 elements");
+  ErrorSuppressGuard quiet;
+  EXPECT_EQ(Array_GetElementForWrite(&v, 1 << 27), nullptr);
+  Array_SetValue(&v, &one, nullptr, 1 << 28);
+  EXPECT_EQ(v.array->length, 1);
+}
+
+TEST_F(ArrayTest, CloneCopiesAndLowersTheSourceCount) {
+  RValue v = MakeArray(4, ownerA_);
+  RValue s = RValue("s");
+  Array_SetValue(&v, &s, nullptr, 3);
+  int32_t before = v.array->refCount;
+  RValueArray* clone = Array_Clone(v.array, ownerB_, 0, 0x7FFFFFFF);
+  EXPECT_EQ(clone->length, 4);
+  EXPECT_EQ(clone->owner, ownerB_);
+  EXPECT_EQ(clone->refCount, 1);
+  EXPECT_EQ(v.array->refCount, before - 1);
+  EXPECT_STREQ(clone->items[3].Text(), "s");
+  EXPECT_EQ(clone->items[3].str, v.array->items[3].str);     // counted copy, not a new text
+  RValueArray* part = Array_Clone(v.array, nullptr, 1, 10);  // never reads past the source
+  EXPECT_EQ(part->length, 3);
+  EXPECT_EQ(Array_Clone(nullptr, nullptr, 0, 1), nullptr);
+}
+
+// A property accessor stored as an element is read through its getter with
+// the index and written through its setter.
+int g_lastIndex = -1;
+RValue g_lastWritten;
+
+RValue& Getter(CInstance*, CInstance*, RValue& result, int, RValue** args) {
+  g_lastIndex = static_cast<int>(args[0]->i64);
+  RValue_AssignReal(&result, 99);
+  return result;
+}
+RValue& Setter(CInstance*, CInstance*, RValue& result, int, RValue** args) {
+  g_lastWritten = *args[0];
+  g_lastIndex = static_cast<int>(args[1]->i64);
+  return result;
+}
+
+TEST_F(ArrayTest, AccessorElements) {
+  RValue v = MakeArray(2, nullptr);
+  KKObjectBase* property = Property_Create(ownerA_, Getter, Setter);
+  RValue_SetObject(&v.array->items[1], property);
+  RValue out;
+  EXPECT_TRUE(Array_Access(&out, &v, nullptr, 1, false, false));
+  EXPECT_EQ(out.real, 99);
+  EXPECT_EQ(g_lastIndex, 1);
+  RValue seven = Real(7);
+  Array_SetValue(&v, &seven, nullptr, 1);
+  EXPECT_EQ(g_lastWritten.real, 7);
+  EXPECT_EQ(g_lastIndex, 1);
+  EXPECT_EQ(v.array->items[1].obj, property);  // the accessor stays
+
+  KKObjectBase* noSetter = Property_Create(nullptr, Getter, nullptr);
+  RValue slot;
+  RValue_SetObject(&slot, noSetter);
+  EXPECT_EQ(ErrorOf([&] { RValue_AssignChecked(&slot, &seven, ownerA_, kNoArrayIndex); }),
+            "Unable to set property");
+  KKObjectBase* unbound = Property_Create(nullptr, Getter, Setter);
+  RValue_SetObject(&slot, unbound);
+  EXPECT_EQ(ErrorOf([&] { RValue_AssignChecked(&slot, &seven, nullptr, kNoArrayIndex); }),
+            "Dynamically bound property called with NULL self");
+  g_lastWritten = RValue();
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "core/value.h"
+#include "core/value_buffer.h"
+#include "error_env.h"
+#include "support/memory_buffer.h"
+#include "toy_objects.h"
+
+namespace {
+
+RValue RoundTrip(const RValue& v) {
+  MemoryBuffer buffer;
+  RValue_WriteToBuffer(&v, &buffer);
+  RValue out;
+  RValue_ReadFromBuffer(&out, &buffer);
+  EXPECT_EQ(buffer.BytesLeft(), 0);
+  return out;
+}
+
+}  // namespace
+
+TEST(ValueSave, ScalarsRoundTrip) {
+  RValue i32;
+  i32.i32 = -5;
+  i32.kind = VALUE_INT32;
+  RValue i64;
+  RValue_ConstructFromInt64(&i64, -1234567890123LL);
+  RValue ref;
+  RValue_ConstructRefTyped(&ref, REF_ROOM, 4);
+  for (const RValue& v : {RValue(2.5), RValue(true), i32, i64, ref, RValue_Undefined}) {
+    RValue back = RoundTrip(v);
+    EXPECT_EQ(back.kind, v.kind);
+    EXPECT_EQ(back.flags, 0u);
+    if (v.Kind() == VALUE_INT32) {
+      EXPECT_EQ(back.i32, v.i32);
+    } else {
+      EXPECT_EQ(back.i64, v.i64);
+    }
+  }
+}
+
+TEST(ValueSave, ArrayOfNumberAndLetterRoundTrips) {
+  ToyWorld world;
+  RValue array = world.NewArray({RValue(1.0), RValue("q")});
+  array.flags = 7;
+  RValue back = RoundTrip(array);
+  ASSERT_EQ(back.Kind(), VALUE_ARRAY);
+  ASSERT_NE(back.array, array.array);
+  auto& items = world.ArrayOf(back)->items;
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].Kind(), VALUE_REAL);
+  EXPECT_EQ(items[0].real, 1.0);
+  EXPECT_STREQ(items[1].Text(), "q");
+  EXPECT_EQ(back.flags, 0u);
+  for (const RValue& item : items) EXPECT_EQ(item.flags, 0u);
+}
+
+TEST(ValueSave, SavedPointerReadsBackNull) {
+  static int target;
+  RValue pointer;
+  pointer.ptr = &target;
+  pointer.kind = VALUE_PTR;
+  RValue back = RoundTrip(pointer);
+  EXPECT_EQ(back.kind, VALUE_PTR);
+  EXPECT_EQ(back.ptr, nullptr);
+}
+
+TEST(ValueSave, NullStringSavesAsTheByte04) {
+  RValue none;
+  none.kind = VALUE_STRING;
+  none.str = nullptr;
+  MemoryBuffer buffer;
+  RValue_WriteToBuffer(&none, &buffer);
+  std::vector<uint8_t> expected = {1, 0, 0, 0, 0x04, 0};
+  EXPECT_EQ(buffer.bytes, expected);
+}
+
+TEST(ValueSave, DamagedDataReportsAndLeavesUndefined) {
+  ErrorEnv env;
+  ToyWorld world;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"truncated", {0, 0}},
+      {"unknown kind", {0x21, 0, 0, 0}},
+      {"array longer than the data", {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}},
+      {"negative array length", {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+  };
+  for (const Case& c : cases) {
+    MemoryBuffer buffer;
+    buffer.bytes = c.bytes;
+    RValue out;
+    EXPECT_THROW(RValue_ReadFromBuffer(&out, &buffer), KKTQLException) << c.what;
+  }
+}
+
+TEST(ValueSave, DeepNestingIsRefusedNotRecursedWithoutEnd) {
+  ErrorEnv env;
+  ToyWorld world;
+  MemoryBuffer buffer;
+  for (int i = 0; i < 100000; ++i) {
+    uint8_t level[] = {2, 0, 0, 0, 1, 0, 0, 0};
+    buffer.bytes.insert(buffer.bytes.end(), level, level + 8);
+  }
+  RValue out;
+  EXPECT_THROW(RValue_ReadFromBuffer(&out, &buffer), KKTQLException);
+}
