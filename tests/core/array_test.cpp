@@ -1,6 +1,7 @@
 #include "core/array.h"
 
 #include "core/gc_roots.h"
+#include "core/memory_manager.h"
 #include "core/method_value.h"
 #include "core/struct_pool.h"
 #include "object_env.h"
@@ -182,6 +183,18 @@ TEST_F(ArrayTest, HugeIndexReportsOutOfMemory) {
   EXPECT_EQ(Array_GetElementForWrite(&v, 1 << 27), nullptr);
   Array_SetValue(&v, &one, nullptr, 1 << 28);
   EXPECT_EQ(v.array->length, 1);
+}
+
+TEST_F(ArrayTest, ExhaustedHeapDuringGrowthReports) {
+  RValue v = MakeArray(2, nullptr);
+  auto previous = MemoryManager_SetOutOfMemoryHandler([](const char*, int) {});
+  MemoryManager_FailNextAllocation(0);
+  std::string message = ErrorOf([&] { Array_GetElementForWrite(&v, 1000); });
+  MemoryManager_FailNextAllocation(-1);
+  MemoryManager_SetOutOfMemoryHandler(previous);
+  EXPECT_EQ(message, "out of memory: array of 1001 elements");
+  EXPECT_EQ(v.array->length, 2);
+  EXPECT_EQ(v.array->items[1].real, 1);
 }
 
 TEST_F(ArrayTest, CloneCopiesAndLowersTheSourceCount) {
