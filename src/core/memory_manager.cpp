@@ -10,6 +10,7 @@
 #include "core/memory_pool.h"
 #include "core/memory_thread_cache.h"
 #include "core/mutex.h"
+#include "core/value_slot_pool.h"
 #include "platform/console.h"
 #include "platform/message_box.h"
 
@@ -311,7 +312,7 @@ void MemoryManager_GetStats(int64_t* totalUsed, int64_t* freeBytes, int64_t* pea
     *peak = g_peakBytes;
   }
   // Each pool's count is read under that pool's lock alone.
-  int64_t poolFree = MemoryManager_GetBucketFreeBytes();
+  int64_t poolFree = MemoryManager_GetBucketFreeBytes() + VarPool_FreeBytes();
   *freeBytes = poolFree;
   *totalUsed = inUse - poolFree;
 }

@@ -1,3 +1,4 @@
+#include <string>
 #include <vector>
 
 #include "core/array.h"
@@ -151,6 +152,20 @@ TEST_F(ObjectModelTest, SetupPrototypeSharesOneClassPrototype) {
   ScratchReset();
 }
 
+TEST_F(ObjectModelTest, PrototypePropertiesNamedLikeBuiltinVariablesUseTheirIndex) {
+  Object_BuiltinVariableFindHook() = [](const char* name) { return std::string(name) == "x" ? 12 : -1; };
+  static KKObjectBase* holder = nullptr;
+  static const KKObjectBase::PropertyEntry entries[] = {{"x", ReadSeven, nullptr},
+                                                        {"depthish", ReadSeven, nullptr}};
+  KKObjectBase* s = NewStruct();
+  s->SetupPrototype(&holder, "Layer", "[[Layer]]", entries, 2);
+  Object_BuiltinVariableFindHook() = nullptr;
+  EXPECT_TRUE(RValue_IsObjectOfKind(KKObjectBase_FindVarRef(holder, 12), OBJECT_KIND_PROPERTY));
+  EXPECT_TRUE(RValue_IsObjectOfKind(KKObjectBase_FindVarRefByName(holder, "depthish"), OBJECT_KIND_PROPERTY));
+  EXPECT_EQ(s->GetVarRef(12)->real, 7);
+  ScratchReset();
+}
+
 TEST_F(ObjectModelTest, MarkingReachesPrototypeMembersAndArrays) {
   KKObjectBase* s = NewStruct();
   KKObjectBase* child = NewStruct();
@@ -179,6 +194,18 @@ TEST_F(ObjectModelTest, ObjectPrototypeToStringPrintsMembers) {
   object->AddReal("x", 1, 0);
   char* text = RValue_ToText(&s);
   EXPECT_STREQ(text, "{ x : 1 }");
+  String_Free(text);
+}
+
+TEST_F(ObjectModelTest, StructsInitialisedAsStructsPrintTheirMembers) {
+  RValue s;
+  KKObjectBase* object = Struct_New(&s);
+  KKObjectBase_InitAsStruct(object);
+  EXPECT_STREQ(object->className, "Object");
+  EXPECT_EQ(object->prototype, StructPrototype_Get());
+  object->AddString("name", "box", 0);
+  char* text = RValue_ToText(&s);
+  EXPECT_STREQ(text, "{ name : \"box\" }");  // strings inside a printed struct are quoted
   String_Free(text);
 }
 
