@@ -22,7 +22,10 @@ void GlFixture::SetUp() {
   std::string error;
   device_ = gpu::CreateDevice(gpu::Backend::kOpenGL, window_.get(), &result, &error);
   ASSERT_NE(device_, nullptr) << error;
+  MakeDeviceObjects();
+}
 
+void GlFixture::MakeDeviceObjects() {
   gpu::TextureDesc desc;
   desc.width = desc.height = kSize;
   desc.bind = gpu::kBindShaderResource | gpu::kBindRenderTarget;

@@ -41,6 +41,8 @@ class GlFixture : public ::testing::Test {
 
   void SetUp() override;
   void TearDown() override;
+  // The target, colour program, layout and vertex buffer on device_.
+  void MakeDeviceObjects();
 
   // A program from two sources; fails the test when either is refused.
   gpu::ProgramHandle MakeProgram(const char* vs, const char* ps, gpu::VertexShaderHandle* vs_out = nullptr);
