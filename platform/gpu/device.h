@@ -102,8 +102,8 @@ class Device {
   virtual void DestroyBuffer(BufferHandle buffer) = 0;
   virtual Result MapBuffer(BufferHandle buffer, MapMode mode, void** data) = 0;
   virtual void UnmapBuffer(BufferHandle buffer) = 0;
-  // Writes `size` bytes at `offset` of a default-usage buffer; a constant
-  // buffer is always written whole.
+  // Writes `size` bytes at `offset` of a buffer that is not mapped; a
+  // constant buffer is always written whole.
   virtual Result UpdateBuffer(BufferHandle buffer, uint32_t offset, const void* data, uint32_t size) = 0;
 
   // --- shaders and input layouts; `log` (optional) receives the compiler's

@@ -19,7 +19,9 @@ Result GlDevice::CreateBuffer(const BufferDesc& desc, const void* initial_data, 
   GlBuffer b;
   b.desc = desc;
   gl_.CreateBuffers(1, &b.name);
-  GLbitfield flags = desc.usage == BufferUsage::kDynamic ? GL_MAP_WRITE_BIT : GL_DYNAMIC_STORAGE_BIT;
+  // Dynamic buffers also take whole updates, so a caller that updates one
+  // instead of mapping it still gets its data in.
+  GLbitfield flags = GL_DYNAMIC_STORAGE_BIT | (desc.usage == BufferUsage::kDynamic ? GL_MAP_WRITE_BIT : 0);
   gl_.NamedBufferStorage(b.name, desc.size, initial_data, flags);
   Result r = TakeGlError();
   if (r == Result::kOk) *out = buffers_.Add(b);
@@ -63,8 +65,7 @@ void GlDevice::UnmapBuffer(BufferHandle buffer) {
 
 Result GlDevice::UpdateBuffer(BufferHandle buffer, uint32_t offset, const void* data, uint32_t size) {
   GlBuffer* b = buffers_.Get(buffer);
-  if (!b || !data || b->desc.usage != BufferUsage::kDefault || offset > b->desc.size ||
-      size > b->desc.size - offset)
+  if (!b || !data || b->mapped || offset > b->desc.size || size > b->desc.size - offset)
     return Result::kInvalidArg;
   if (b->desc.bind == kBindConstantBuffer && (offset != 0 || size != b->desc.size))
     return Result::kInvalidArg;

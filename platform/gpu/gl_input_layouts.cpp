@@ -76,7 +76,8 @@ Result GlDevice::CreateInputLayout(const InputElement* elements, int count, Vert
     gl_.VertexArrayAttribBinding(layout.vao, loc, 0);
   }
   *out = layouts_.Add(layout);
-  return Result::kOk;
+  if (!out->valid()) gl_.DeleteVertexArrays(1, &layout.vao);
+  return out->valid() ? Result::kOk : Result::kOutOfMemory;
 }
 
 void GlDevice::DestroyInputLayout(InputLayoutHandle layout) {

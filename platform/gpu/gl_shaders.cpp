@@ -129,16 +129,21 @@ Result GlDevice::CreateVertexShader(std::string_view glsl, VertexShaderHandle* o
     gl_.DeleteShader(s.name);
     return Result::kInvalidArg;
   }
+  GLuint name = s.name;
   *out = vertex_shaders_.Add(std::move(s));
-  return Result::kOk;
+  if (!out->valid()) gl_.DeleteShader(name);
+  return out->valid() ? Result::kOk : Result::kOutOfMemory;
 }
 
 Result GlDevice::CreatePixelShader(std::string_view glsl, PixelShaderHandle* out, std::string* log) {
   *out = {};
   GlShader s;
   Result r = CompileStage(GL_FRAGMENT_SHADER, glsl, &s.name, log);
-  if (r == Result::kOk) *out = pixel_shaders_.Add(std::move(s));
-  return r;
+  if (r != Result::kOk) return r;
+  GLuint name = s.name;
+  *out = pixel_shaders_.Add(std::move(s));
+  if (!out->valid()) gl_.DeleteShader(name);
+  return out->valid() ? Result::kOk : Result::kOutOfMemory;
 }
 
 Result GlDevice::CreateProgram(VertexShaderHandle vs, PixelShaderHandle ps, ProgramHandle* out,
@@ -164,7 +169,8 @@ Result GlDevice::CreateProgram(VertexShaderHandle vs, PixelShaderHandle ps, Prog
   gl_.DetachShader(program, p->name);
   BindUniformBlocks(program);
   *out = programs_.Add(GlProgram{program});
-  return Result::kOk;
+  if (!out->valid()) gl_.DeleteProgram(program);
+  return out->valid() ? Result::kOk : Result::kOutOfMemory;
 }
 
 // Each block keeps the slot its source gave it, moved to its stage's range of

@@ -132,26 +132,28 @@ void FaceStencil(const GlApi& gl, GLenum face, const StencilFace& f, uint32_t re
 Result GlDevice::CreateBlendState(const BlendDesc& desc, BlendStateHandle* out) {
   if (lost_) return (*out = {}), Result::kDeviceRemoved;
   *out = blend_states_.Add(desc);
-  return Result::kOk;
+  return out->valid() ? Result::kOk : Result::kOutOfMemory;
 }
 
 Result GlDevice::CreateDepthStencilState(const DepthStencilDesc& desc, DepthStencilStateHandle* out) {
   if (lost_) return (*out = {}), Result::kDeviceRemoved;
   *out = depth_states_.Add(desc);
-  return Result::kOk;
+  return out->valid() ? Result::kOk : Result::kOutOfMemory;
 }
 
 Result GlDevice::CreateRasterizerState(const RasterizerDesc& desc, RasterizerStateHandle* out) {
   if (lost_) return (*out = {}), Result::kDeviceRemoved;
   *out = raster_states_.Add(desc);
-  return Result::kOk;
+  return out->valid() ? Result::kOk : Result::kOutOfMemory;
 }
 
 Result GlDevice::CreateSamplerState(const SamplerDesc& desc, SamplerStateHandle* out) {
   if (lost_) return (*out = {}), Result::kDeviceRemoved;
   if (desc.max_anisotropy < 1 || desc.max_anisotropy > 16) return (*out = {}), Result::kInvalidArg;
-  *out = samplers_.Add(GlSampler{MakeSampler(desc)});
-  return Result::kOk;
+  GLuint name = MakeSampler(desc);
+  *out = samplers_.Add(GlSampler{name});
+  if (!out->valid()) gl_.DeleteSamplers(1, &name);
+  return out->valid() ? Result::kOk : Result::kOutOfMemory;
 }
 
 GLuint GlDevice::MakeSampler(const SamplerDesc& d) {

@@ -134,7 +134,16 @@ TEST_F(DrawTest, NoOverwriteMapKeepsWhatQueuedDrawsRead) {
   void* twice = nullptr;
   ASSERT_EQ(device_->MapBuffer(scratch_vb_, gpu::MapMode::kWriteDiscard, &twice), gpu::Result::kOk);
   EXPECT_EQ(device_->MapBuffer(scratch_vb_, gpu::MapMode::kWriteDiscard, &twice), gpu::Result::kInvalidArg);
+  EXPECT_EQ(device_->UpdateBuffer(scratch_vb_, 0, v, sizeof(ColorVertex)), gpu::Result::kInvalidArg);
   device_->UnmapBuffer(scratch_vb_);
+
+  // A dynamic buffer also takes a plain update once it is not mapped.
+  const ColorVertex blue[3] = {
+      {-1, 1, 0, Rgba(0, 0, 255)}, {3, 1, 0, Rgba(0, 0, 255)}, {-1, -3, 0, Rgba(0, 0, 255)}};
+  ASSERT_EQ(device_->UpdateBuffer(scratch_vb_, 0, blue, sizeof blue), gpu::Result::kOk);
+  device_->SetVertexBuffer(scratch_vb_, sizeof(ColorVertex), 0);
+  device_->Draw(gpu::Topology::kTriangleList, 3, 0);
+  EXPECT_EQ(Pixel(34, 34), Rgba(0, 0, 255));
 }
 
 }  // namespace
