@@ -56,6 +56,8 @@ void GlDevice::ReadCaps() {
   CopyText(adapter_.vendor, sizeof adapter_.vendor, gl_.GetString(GL_VENDOR));
   CopyText(adapter_.version, sizeof adapter_.version, gl_.GetString(GL_VERSION));
   adapter_.vendor_id = VendorId(adapter_.vendor, adapter_.description);
+  for (const char* cpu : {"llvmpipe", "softpipe", "SWR", "Software Rasterizer"})
+    if (std::strstr(adapter_.description, cpu)) adapter_.software = true;
   GLint max_size = 0;
   gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
   // Feature level 11_0 promises 16384; a driver that offers less says so.

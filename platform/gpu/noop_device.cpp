@@ -27,6 +27,7 @@ class NoopDevice final : public Device {
     std::strcpy(adapter_.description, "no-op GPU");
     std::strcpy(adapter_.vendor, "none");
     std::strcpy(adapter_.version, "0");
+    adapter_.software = true;
   }
 
   Backend backend() const override { return Backend::kNoop; }

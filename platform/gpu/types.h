@@ -283,6 +283,7 @@ struct AdapterDesc {
   char vendor[64] = {};
   char version[64] = {};
   uint32_t vendor_id = 0;  // PCI vendor id guessed from the vendor text, 0 if unknown
+  bool software = false;   // a rasteriser on the CPU (llvmpipe and the like)
 };
 
 struct Caps {

@@ -25,6 +25,7 @@ TEST_F(DeviceTest, MultisampleQualityFollowsTheDriver) {
   EXPECT_EQ(device_->CheckMultisampleQualityLevels(gpu::Format::kRGBA8, 3), 0u);
   EXPECT_EQ(device_->CheckMultisampleQualityLevels(gpu::Format::kDXT1, 4), 0u);
   if (std::strstr(device_->adapter().description, "llvmpipe")) {
+    EXPECT_TRUE(device_->adapter().software);
     // llvmpipe offers 4 samples and no other count.
     for (int n : {2, 8, 16})
       EXPECT_EQ(device_->CheckMultisampleQualityLevels(gpu::Format::kRGBA8, n), 0u) << n;
