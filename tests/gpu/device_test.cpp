@@ -44,9 +44,17 @@ TEST_F(DeviceTest, FourSamplesResolveToBlendedEdges) {
   gpu::RenderTargetViewHandle twin_view;
   ASSERT_EQ(device_->CreateTexture(desc, &twin), gpu::Result::kOk);
   ASSERT_EQ(device_->CreateRenderTargetView(twin, 0, &twin_view), gpu::Result::kOk);
+  // Its depth buffer is multisampled alike.
+  desc.format = gpu::Format::kD24S8;
+  desc.bind = gpu::kBindDepthStencil;
+  gpu::TextureHandle depth;
+  gpu::DepthStencilViewHandle depth_view;
+  ASSERT_EQ(device_->CreateTexture(desc, &depth), gpu::Result::kOk);
+  ASSERT_EQ(device_->CreateDepthStencilView(depth, &depth_view), gpu::Result::kOk);
+  device_->ClearDepthStencil(depth_view, gpu::kClearDepth | gpu::kClearStencil, 1.0f, 0);
   const float black[4] = {0, 0, 0, 1};
   device_->ClearRenderTarget(twin_view, black);
-  device_->SetRenderTargets(1, &twin_view, {});
+  device_->SetRenderTargets(1, &twin_view, depth_view);
   device_->SetViewport({0, 0, kSize, kSize, 0, 1});
   const uint32_t white = Rgba(255, 255, 255);
   DrawColored({{-1, 1, 0, white}, {1, 1, 0, white}, {-1, -1, 0, white}});  // diagonal edge
