@@ -111,7 +111,8 @@ class Device {
   virtual Result CreateVertexShader(std::string_view glsl, VertexShaderHandle* out, std::string* log) = 0;
   virtual Result CreatePixelShader(std::string_view glsl, PixelShaderHandle* out, std::string* log) = 0;
   // Links a pair. A link failure (the pixel stage's inputs do not match the
-  // vertex stage's outputs) is the pixel stage's failure.
+  // vertex stage's outputs, or a uniform block names a slot beyond 13) is the
+  // pixel stage's failure.
   virtual Result CreateProgram(VertexShaderHandle vs, PixelShaderHandle ps, ProgramHandle* out,
                                std::string* log) = 0;
   virtual void DestroyShader(VertexShaderHandle shader) = 0;

@@ -144,7 +144,7 @@ class GlDevice final : public Device {
   // gl_shaders.cpp
   Result CompileStage(GLenum kind, std::string_view glsl, GLuint* out, std::string* log);
   bool ReflectVertexInputs(GLuint shader, std::vector<GlVertexInput>* inputs, std::string* log);
-  void BindUniformBlocks(GLuint program);
+  bool BindUniformBlocks(GLuint program, std::string* log);
   // gl_state.cpp
   void ApplyBlend(const BlendDesc& d);
   void ApplyDepthStencil(const DepthStencilDesc& d, uint32_t stencil_ref);

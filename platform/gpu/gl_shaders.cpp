@@ -167,24 +167,34 @@ Result GlDevice::CreateProgram(VertexShaderHandle vs, PixelShaderHandle ps, Prog
   }
   gl_.DetachShader(program, v->name);
   gl_.DetachShader(program, p->name);
-  BindUniformBlocks(program);
+  if (!BindUniformBlocks(program, log)) {
+    gl_.DeleteProgram(program);
+    return Result::kInvalidArg;
+  }
   *out = programs_.Add(GlProgram{program});
   if (!out->valid()) gl_.DeleteProgram(program);
   return out->valid() ? Result::kOk : Result::kOutOfMemory;
 }
 
 // Each block keeps the slot its source gave it, moved to its stage's range of
-// binding points.
-void GlDevice::BindUniformBlocks(GLuint program) {
+// binding points. A slot beyond the stage's range is refused rather than
+// folded onto another block's slot.
+bool GlDevice::BindUniformBlocks(GLuint program, std::string* log) {
   GLint count = 0;
   gl_.GetProgramInterfaceiv(program, GL_UNIFORM_BLOCK, GL_ACTIVE_RESOURCES, &count);
   for (GLint i = 0; i < count; ++i) {
     const GLenum props[] = {GL_BUFFER_BINDING, GL_REFERENCED_BY_VERTEX_SHADER};
     GLint values[2] = {0, 0};
     gl_.GetProgramResourceiv(program, GL_UNIFORM_BLOCK, i, 2, props, 2, nullptr, values);
-    GLuint slot = static_cast<GLuint>(values[0]) % kConstantBufferSlots;
+    if (values[0] < 0 || values[0] >= kConstantBufferSlots) {
+      if (log)
+        *log = "uniform block binding " + std::to_string(values[0]) + " is not a constant-buffer slot (0-13)";
+      return false;
+    }
+    GLuint slot = static_cast<GLuint>(values[0]);
     gl_.UniformBlockBinding(program, i, values[1] ? slot : kPixelBindingBase + slot);
   }
+  return true;
 }
 
 void GlDevice::DestroyShader(VertexShaderHandle shader) {

@@ -79,6 +79,15 @@ TEST_F(ShadersTest, EachStageReportsItsOwnFailure) {
   EXPECT_EQ(device_->CreateProgram(vs, ps, &program, &log), gpu::Result::kInvalidArg);
   EXPECT_FALSE(program.valid());
   EXPECT_FALSE(log.empty());
+
+  // A constant buffer in a slot the stage does not have.
+  const char* slot_14 =
+      "#version 450\nlayout(std140, binding = 14) uniform B { vec4 c; };\n"
+      "out vec4 o; void main() { o = c; }\n";
+  ASSERT_EQ(device_->CreatePixelShader(slot_14, &ps, &log), gpu::Result::kOk) << log;
+  log.clear();
+  EXPECT_EQ(device_->CreateProgram(vs, ps, &program, &log), gpu::Result::kInvalidArg);
+  EXPECT_NE(log.find("14"), std::string::npos) << log;
 }
 
 TEST_F(ShadersTest, InputLayoutMustFeedEveryInputTheShaderReads) {
