@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/keep_alive.h"
+#include "core/memory_manager.h"
 #include "core/variable_names.h"
 #include "game_data_env.h"
 #include "object_env.h"
@@ -39,8 +40,8 @@ class CodeTest : public ObjectTest {
   void SetUp() override {
     ObjectTest::SetUp();
     datafile::DataWriter w;
-    auto entries = CodeEntries({"tql_Object_obj_code_test_Create_0", "tql_Script_code_test_missing",
-                                "tql_Script_code_test_answer"});
+    auto entries = CodeEntries(
+        {"tql_Object_obj_code_test_Create_0", "tql_Script_code_test_missing", "tql_Script_code_test_answer"});
     datafile::WriteCODE(w, entries, 15);
     image_ = w.Finish();
     std::span<const uint8_t> code = ChunkBody(image_, "CODE");
@@ -139,6 +140,17 @@ TEST_F(CodeTest, RegistryIndicesStayValidAndNoCodeIsAnIndexToo) {
   EXPECT_EQ(Code_GetByIndex(first), code);
   EXPECT_EQ(Code_GetByIndex(Code_RegistryCount()), nullptr);
   EXPECT_EQ(Code_GetByIndex(-1), nullptr);
+
+  // A registry that cannot grow says so with -1: 0 is a valid index.
+  while (Code_RegistryCount() < Code_RegistryCapacity()) Code_Register(-1, 0);
+  int32_t count = Code_RegistryCount();
+  auto quiet = MemoryManager_SetOutOfMemoryHandler([](const char*, int) {});
+  MemoryManager_FailNextAllocation(0);
+  EXPECT_EQ(Code_Register(-1, 0), -1);
+  MemoryManager_FailNextAllocation(-1);
+  MemoryManager_SetOutOfMemoryHandler(quiet);
+  EXPECT_EQ(Code_RegistryCount(), count);
+  EXPECT_EQ(Code_GetByIndex(first), code);
 }
 
 CCode* g_ranByteCode = nullptr;
