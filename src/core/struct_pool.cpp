@@ -56,6 +56,12 @@ void ObjectPool_Return(KKObjectBase* object) {
   g_pools[kind] = object;
 }
 
+void ObjectPool_Splice(int32_t kind, KKObjectBase* head, KKObjectBase* tail) {
+  tail->poolNext = g_pools[kind];
+  if (g_pools[kind]) g_pools[kind]->poolPrev = tail;
+  g_pools[kind] = head;
+}
+
 void ObjectPool_FreeAll() {
   for (KKObjectBase*& head : g_pools) {
     while (head) {
