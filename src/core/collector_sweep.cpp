@@ -82,7 +82,8 @@ int32_t PacingMinimumSteps(GCState& s) {
   int32_t live = s.registry.liveCount;
   if (s.previousLiveCount >= 0) {
     float grown = static_cast<float>(std::max(0, live - s.previousLiveCount));
-    s.smoothedGrowth = grown * kGCPacingGain * kGCPacingSmoothing + (1.0f - kGCPacingSmoothing) * s.smoothedGrowth;
+    s.smoothedGrowth =
+        grown * kGCPacingGain * kGCPacingSmoothing + (1.0f - kGCPacingSmoothing) * s.smoothedGrowth;
   }
   s.previousLiveCount = live;
   return static_cast<int32_t>(s.smoothedGrowth);

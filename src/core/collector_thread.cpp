@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 
 #include "core/array.h"
@@ -123,6 +124,14 @@ void GC_StartThread() {
   if (!h.thread->Start(ThreadMain, nullptr, "GC Thread", THREAD_PRIORITY_NORMAL)) {
     delete h.thread;
     h.thread = nullptr;
+    return;
+  }
+  // Shutdown stops it explicitly; this covers every other way out, and runs
+  // before the static destructors of everything made before the thread.
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) {
+    atExitRegistered = true;
+    std::atexit(GC_StopThread);
   }
 }
 
@@ -201,7 +210,8 @@ void DecrefList_PushThing(GCDeferredList* list, GCArrayThing* thing) {
 // wait on the deferred pool lists until the main thread drains them.
 void GC_FreeObjectDeferred(KKObjectBase* object, GCDeferredList* list) {
   int32_t kind = object->objectKind;
-  bool pooled = kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR_PAIR || kind == OBJECT_KIND_PROPERTY;
+  bool pooled =
+      kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR_PAIR || kind == OBJECT_KIND_PROPERTY;
   object->FreeDeferred(list);
   if (!pooled) return;
   HandOver& h = H();

@@ -67,8 +67,9 @@ struct Tracer {
       stack.pop_back();
       if (WouldBeFreed(o)) {
         ++failures;
-        DebugConsole->Output("GC verify: reachable object %p (kind %d, generation %d, slot %d) is not marked\n",
-                             static_cast<void*>(o), o->objectKind, o->generation, o->registrySlot);
+        DebugConsole->Output(
+            "GC verify: reachable object %p (kind %d, generation %d, slot %d) is not marked\n",
+            static_cast<void*>(o), o->objectKind, o->generation, o->registrySlot);
       }
       Children(o);
     }
