@@ -25,6 +25,8 @@ void GC_PushRoot(KKObjectBase* object);
 int32_t GC_PopRoots(int32_t count);
 KKObjectBase* GC_TopRoot();
 int32_t GC_RootDepth();
+// Entry i of the barrier target stack (0 the outermost).
+KKObjectBase* GC_RootAt(int32_t i);
 
 // Records that holder now refers to target: every store of an object
 // reference into an object goes through it (or through a value copy while the

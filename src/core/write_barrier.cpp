@@ -99,6 +99,11 @@ KKObjectBase* GC_TopRoot() {
   return stack.count > 0 ? stack.data[stack.count - 1] : nullptr;
 }
 
+KKObjectBase* GC_RootAt(int32_t i) {
+  const GCVector<KKObjectBase*>& stack = GC_State().barrierStack;
+  return i >= 0 && i < stack.count ? stack.data[i] : nullptr;
+}
+
 int32_t GC_RootDepth() {
   return GC_State().barrierStack.count;
 }
