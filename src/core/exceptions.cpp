@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/array.h"
 #include "core/console.h"
@@ -45,12 +46,25 @@ bool IsClass(const RValue* v, const char* className) {
   return o && o->className && std::strcmp(o->className, className) == 0;
 }
 
+// The text of an Error object that has no "toString" of its own (the
+// ReferenceErrors have no prototype): "name: message".
+bool ErrorObjectText(const RValue& value, RValue* text) {
+  if (!IsClass(&value, "Error")) return false;
+  RValue* name = KKObjectBase_FindVarRefByName(value.obj, "name");
+  RValue* message = KKObjectBase_FindVarRefByName(value.obj, "message");
+  std::string joined = std::string(name ? name->Text() : "") + ": " + (message ? message->Text() : "");
+  RValue_SetString(text, joined.c_str());
+  return true;
+}
+
 // No byte-code handler: an error struct goes on as a native exception; any
-// other value is reported by its text, or dropped when it has none.
+// other value is reported by its text, or dropped when it has none. An Error
+// object always has a text, so a ReferenceError is never dropped silently.
 void ReportUnhandled(const RValue& pending) {
   if (IsClass(&pending, "KKTQLException")) throw KKTQLException(pending);
   RValue text;
-  if (JS_ToString(&text, &pending) != JS_OK || text.Kind() != VALUE_STRING) return;
+  bool converted = JS_ToString(&text, &pending) == JS_OK && text.Kind() == VALUE_STRING;
+  if (!converted && !ErrorObjectText(pending, &text)) return;
   KKObjectBase* object = RValue_GetObject(&pending);
   if (object && object->HasVariable("callstack")) {
     RValue callstack;

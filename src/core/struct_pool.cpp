@@ -29,7 +29,7 @@ KKObjectBase* GC_AllocObject(int32_t slotHint, int32_t defaultSlotKind, int32_t 
     g_pools[kind] = o->poolNext;
     ResetFromPool(o, slotHint, defaultSlotKind, kind);
   } else {
-    o = new KKObjectBase(0, defaultSlotKind);
+    o = new KKObjectBase(slotHint, defaultSlotKind);
     o->objectKind = kind;
   }
   GC_RegisterObject(o);
