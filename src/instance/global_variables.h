@@ -3,8 +3,11 @@
 // read and write (room change request, score, lives, health, captions, exit
 // code, clock), and the registration of the builtin global variables.
 #include <cstdint>
+#include <ctime>
 
 #include "core/value.h"
+
+struct KKObjectBase;
 
 // Pending room values: -1 nothing; a room index switches rooms at the end of
 // the frame.
@@ -66,8 +69,58 @@ RunnerGlobals& Runner_Globals();
 // Back to the start values (game start and restart).
 void Runner_ResetGlobals();
 
+// Microseconds since start-up (monotonic).
+int64_t Timing_Time();
+// The calendar time now, local or UTC by the date time-zone setting.
+std::tm Date_GetCurrentTm();
+bool& Date_UseUtc();
+
+// The id of the n-th instance of the running room's active list, or -4.
+int32_t Instance_IdAt(int32_t n);
+
 // The builtin global variables, in their registration order.
 void Variable_BuiltIn_RegisterGlobals();
+// Makes Variable_BuiltIn_Init register the global group.
+void GlobalVariables_Install();
+
+// Values of other subsystems read and written by global variables; an unset
+// hook reads 0 and ignores writes. The registrations that other subsystems
+// add to the group run at their place in the order; until they exist, their
+// names are registered read-only, reading -1, so every later index holds.
+struct GlobalVariableHooks {
+  double (*mouseX)() = nullptr;
+  double (*mouseY)() = nullptr;
+  int32_t (*mouseButton)() = nullptr;
+  void (*setMouseButton)(int32_t button) = nullptr;
+  int32_t (*mouseLastButton)() = nullptr;
+  void (*setMouseLastButton)(int32_t button) = nullptr;
+  int32_t (*keyboardKey)() = nullptr;
+  void (*setKeyboardKey)(int32_t key) = nullptr;
+  int32_t (*lastKey)() = nullptr;
+  void (*setLastKey)(int32_t key) = nullptr;
+  int32_t (*lastChar)() = nullptr;
+  void (*setLastChar)(int32_t c) = nullptr;
+  const char* (*keyboardString)() = nullptr;
+  void (*setKeyboardString)(const char* text) = nullptr;
+  int32_t (*applicationSurface)() = nullptr;
+  KKObjectBase* (*mainAudioBus)() = nullptr;
+  const char* (*savePrefix)() = nullptr;
+  void (*registerBackgroundsAndViews)() = nullptr;
+  void (*registerSystemNames)() = nullptr;
+  void (*registerRollbackNames)() = nullptr;
+  void (*registerWallpaperNames)() = nullptr;
+};
+GlobalVariableHooks& GlobalVariable_Hooks();
+
+// Registration groups, in order (the group function calls them).
+void GlobalVariables_RegisterArguments();
+void GlobalVariables_RegisterRoom();
+void GlobalVariables_RegisterState();
+void GlobalVariables_RegisterPlaceholders(const char* const* names);
+extern const char* const kBackgroundAndViewNames[];
+extern const char* const kSystemNames[];
+extern const char* const kRollbackNames[];
+extern const char* const kWallpaperNames[];
 // The working directory, set once from the game data file's path.
 void WorkingDirectory_Init(const char* gameDataPath);
 const char* WorkingDirectory_Get();
