@@ -35,6 +35,21 @@ struct DispatchHooks {
 };
 DispatchHooks& Dispatch_Hooks();
 
+// What the timeline stage needs of the timelines; unset: no timeline exists.
+struct TimelineHooks {
+  // Moment count, 0 for a timeline that does not exist.
+  int32_t (*momentCount)(int32_t timeline) = nullptr;
+  float (*momentTime)(int32_t timeline, int32_t moment) = nullptr;
+  // Index of the first moment at or after time (the count when none), and
+  // of the last at or before it (-1 when none).
+  int32_t (*findAtOrAfter)(int32_t timeline, float time) = nullptr;
+  int32_t (*findAtOrBefore)(int32_t timeline, float time) = nullptr;
+  // Runs the moment's event or script; false when it has none.
+  bool (*runMoment)(int32_t timeline, int32_t moment, CInstance* self, CInstance* other) = nullptr;
+};
+TimelineHooks& Timeline_Hooks();
+void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
+
 // "HttpMutex", made on first use.
 Mutex* Async_HttpMutex();
 

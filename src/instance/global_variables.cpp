@@ -23,6 +23,12 @@ namespace {
 constexpr const char* kIllegalArgument = "illegal access of argument, argument is not provided to script";
 constexpr int32_t kNamedArguments = 16;
 
+bool SetReal(RValue* out, double d) {
+  RValue_Free(out);
+  RValue_ConstructFromReal(out, d);
+  return true;
+}
+
 
 // ---- Arguments -------------------------------------------------------------
 
