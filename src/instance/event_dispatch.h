@@ -90,6 +90,16 @@ void Run_JoystickEvents();
 void Run_TimelineStep();
 void Run_TimeSourceTick();
 
+// Runs the parent's version of the running event (compiled code calls it
+// directly).
+void Event_Inherited(CInstance* self, CInstance* other);
+
+// Start-up: wires dispatch, activation and the room hooks into the instance
+// model and the global group into the builtin variable registry.
+void Events_Install();
+// Registers the event, instance, room and game builtins.
+void Events_RegisterBuiltins();
+
 // Queues a method call for the next asynchronous stage; the argument is the
 // real 0 when none is given.
 void QueueMethodCall(const RValue* method, const RValue* argument);

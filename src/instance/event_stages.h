@@ -29,6 +29,8 @@ struct DispatchHooks {
   void (*sequencesAsync)(int32_t number) = nullptr;
   // After each stage: layer moves, particle depths, sequence additions.
   void (*pendingExtras)() = nullptr;
+  // Whether the instance's collision mask holds the point (collision).
+  bool (*collisionPoint)(CInstance* instance, float x, float y, bool precise) = nullptr;
   // An uncaught script error at an event boundary; the default reports it
   // on the debug console and ends the game.
   void (*unhandled)(const KKTQLException& error) = nullptr;
