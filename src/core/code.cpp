@@ -129,6 +129,10 @@ int32_t Code_RegistryCount() {
   return g_registryCount;
 }
 
+int32_t Code_RegistryCapacity() {
+  return g_registryCapacity;
+}
+
 void Code_RegistryFree() {
   for (int32_t i = 0; i < g_registryCount; ++i) delete g_registry[i];
   KK_FREE(g_registry);

@@ -73,6 +73,7 @@ int32_t Code_ListCount();
 int32_t Code_Register(int32_t index, int32_t flag);
 CCode* Code_GetByIndex(int32_t registryIndex);
 int32_t Code_RegistryCount();
+int32_t Code_RegistryCapacity();
 void Code_RegistryFree();
 
 // Runs code; always true. "-oldexec" runs nothing.

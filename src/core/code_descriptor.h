@@ -8,6 +8,12 @@
 //   RValue& tql_Script_open_door(CInstance*, CInstance*, RValue&, int, RValue**);
 //   TQL_REGISTER_CODE(tql_Script_open_door);
 //
+// A script whose code needs its own function id (to pass itself as a
+// callback) registers a {name, id} record with it:
+//
+//   CompiledCodeRef open_door_id{"tql_Script_open_door"};
+//   TQL_REGISTER_SCRIPT(tql_Script_open_door, open_door_id);
+//
 // Compiled code that needs the id of a variable or function it names keeps a
 // {name, id} record and registers it the same way:
 //
@@ -70,6 +76,9 @@ struct CompiledRefRegistrar {
 };
 #define TQL_REGISTER_CODE(function) \
   static const CompiledCodeRegistrar function##_registrar(#function, function)
+// The same, with a record that receives the function id of the script.
+#define TQL_REGISTER_SCRIPT(function, ref) \
+  static const CompiledCodeRegistrar function##_registrar(#function, function, &ref)
 #define TQL_REGISTER_VARIABLE(ref) \
   static const CompiledRefRegistrar ref##_registrar(&ref, CompiledRefRegistrar::kVariable)
 #define TQL_REGISTER_FUNCTION(ref) \

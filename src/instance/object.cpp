@@ -2,6 +2,7 @@
 #include "instance/object.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "core/counted_string.h"
 #include "instance/instance.h"
@@ -19,12 +20,19 @@ CObjectTQ::~CObjectTQ() {
   children = nullptr;
 }
 
-// An object owns the events it defines; the entries it inherited or took
-// over for collisions belong to other objects and are only forgotten.
-void CObjectTQ::FreeOwnEvents() {
+// An object owns the events it defines (one event may stand under several
+// keys: a collision event spread to the target's descendants); the entries
+// it inherited or took over belong to other objects and are only forgotten.
+void CObjectTQ::CollectOwnEvents(std::unordered_set<CEvent*>* out) const {
   events->ForEach([&](EventMap::Element& e) {
-    if (e.value && e.value->owner == index) delete e.value;
+    if (e.value && e.value->owner == index) out->insert(e.value);
   });
+}
+
+void CObjectTQ::FreeOwnEvents() {
+  std::unordered_set<CEvent*> own;
+  CollectOwnEvents(&own);
+  for (CEvent* e : own) delete e;
   events->Clear();
 }
 

@@ -5,6 +5,7 @@
 // index.
 #include <cstdint>
 #include <span>
+#include <unordered_set>
 
 #include "core/hash.h"
 #include "core/id_table.h"
@@ -116,6 +117,7 @@ struct CObjectTQ {
   void RemoveInheritedEvents();
   void PrepareCollisionEvents();
   void MarkCollisionTracked();
+  void CollectOwnEvents(std::unordered_set<CEvent*>* out) const;
 
   bool Solid() const { return (flags & OBJECT_SOLID) != 0; }
   bool Visible() const { return (flags & OBJECT_VISIBLE) != 0; }

@@ -165,13 +165,15 @@ void Object_SetParent(int32_t index, int32_t parentIndex) {
   o->RemoveInheritedEvents();
   if (!parent) {
     o->parentIndex = -1;
-  } else {
-    MoveSubtreeInstances(o, parent);
-    o->parentIndex = parentIndex;
-    o->parent = parent;
-    Object_BuildEventLists();
+    o->InheritEvents();
+    return;
   }
+  MoveSubtreeInstances(o, parent);
+  o->parentIndex = parentIndex;
+  o->parent = parent;
   o->InheritEvents();
+  // Built after inheriting, so the event loops see the inherited events.
+  Object_BuildEventLists();
 }
 
 void Object_RegisterBuiltins() {

@@ -2,6 +2,7 @@
 // and shutdown.
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "core/console.h"
 #include "core/counted_string.h"
@@ -112,12 +113,11 @@ void Object_FreeAll() {
   s.table = nullptr;
   // Other records' maps name the events a record owns, so every event is
   // freed and every map emptied before any record goes.
-  table->ForEach([](int32_t, CObjectTQ* o) {
-    if (!o) return;
-    o->events->ForEach([&](EventMap::Element& e) {
-      if (e.value && e.value->owner == o->index) delete e.value;
-    });
+  std::unordered_set<CEvent*> own;
+  table->ForEach([&](int32_t, CObjectTQ* o) {
+    if (o) o->CollectOwnEvents(&own);
   });
+  for (CEvent* e : own) delete e;
   table->ForEach([](int32_t, CObjectTQ* o) {
     if (o) o->events->Clear();
   });
