@@ -1,5 +1,6 @@
 #include "collision_env.h"
 
+#include "instance/instance_ids.h"
 #include "instance/object_lists.h"
 
 namespace {
@@ -59,6 +60,7 @@ CInstance* CollisionTest::Place(int32_t object, float x, float y, int32_t sprite
   i->xprevious = x;
   i->yprevious = y;
   CollisionStandIns().active.push_back(i);
+  Instance_AddToIdTable(i);
   Collision_AddInstance(i);
   return i;
 }
