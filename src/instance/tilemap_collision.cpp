@@ -175,9 +175,9 @@ bool Tilemap_EllipseMeetsTile(const float tile[4], float x1, float y1, float x2,
 }
 
 bool Tilemap_LineMeetsTile(const float tile[4], float x1, float y1, float x2, float y2) {
-  const float dx = x2 - x1, dy = y2 - y1;
-  const float steps = std::ceil(std::max(std::fabs(dx), std::fabs(dy)));
-  auto inside = [tile](float x, float y) {
+  const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
+  const double steps = std::ceil(std::max(std::fabs(dx), std::fabs(dy)));
+  auto inside = [tile](double x, double y) {
     return x >= tile[0] && x < tile[2] && y >= tile[1] && y < tile[3];
   };
   if (steps == 0) return inside(x1, y1);
@@ -194,7 +194,7 @@ bool Tilemap_LineMeetsTile(const float tile[4], float x1, float y1, float x2, fl
   };
   if (!clip(x1, dx, tile[0], tile[2]) || !clip(y1, dy, tile[1], tile[3])) return false;
   for (double k = std::floor(t0 * steps); k <= std::ceil(t1 * steps); ++k) {
-    const float f = static_cast<float>(k / steps);
+    const double f = k / steps;
     if (inside(x1 + dx * f, y1 + dy * f)) return true;
   }
   return false;

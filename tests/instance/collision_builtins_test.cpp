@@ -16,8 +16,7 @@ class CollisionBuiltins : public CollisionTest {
  protected:
   void SetUp() override {
     CollisionTest::SetUp();
-    static const bool registered = (CollisionBuiltins_Register(), GeometryBuiltins_Register(), true);
-    (void)registered;
+    RegisterCollisionBuiltinsOnce();
     LoadCollisionObjects();
   }
 

@@ -1,5 +1,6 @@
 #include "collision_env.h"
 
+#include "instance/collision_builtins.h"
 #include "instance/instance_ids.h"
 #include "instance/object_lists.h"
 
@@ -63,4 +64,9 @@ CInstance* CollisionTest::Place(int32_t object, float x, float y, int32_t sprite
   Instance_AddToIdTable(i);
   Collision_AddInstance(i);
   return i;
+}
+
+void RegisterCollisionBuiltinsOnce() {
+  static const bool registered = (CollisionBuiltins_Register(), GeometryBuiltins_Register(), true);
+  (void)registered;
 }

@@ -26,3 +26,6 @@ class CollisionTest : public InstanceTest {
   // the tree as the room would on creation.
   CInstance* Place(int32_t object, float x, float y, int32_t sprite = kBoxSprite);
 };
+
+// The collision and geometry builtins, registered once per test program.
+void RegisterCollisionBuiltinsOnce();
