@@ -146,11 +146,11 @@ auto WithBucket(int cls, F&& f) {
   }
 }
 
+// Gives the n elements on top of the cache back to the pool.
 void ReturnCached(ThreadCache& cache, int cls, int n) {
-  WithBucket(cls, [&](auto& bucket) { bucket.FreeBatch(cache.slots[cls], n); });
   cache.counts[cls] -= n;
-  std::memmove(cache.slots[cls], cache.slots[cls] + n,
-               sizeof(void*) * static_cast<size_t>(cache.counts[cls]));
+  void** top = cache.slots[cls] + cache.counts[cls];
+  WithBucket(cls, [&](auto& bucket) { bucket.FreeBatch(top, n); });
 }
 
 void FlushThreadCache(void* data) {
@@ -231,8 +231,12 @@ bool MemoryPool_FreeElement(void* p) {
   return ThreadCache_TryFree(p) || FreeSlow(p);
 }
 
+namespace {
+constinit std::atomic<bool> g_vmStackReady{false};
+}
+
 CBucketVMStack& MemoryManager_VMStackBucket() {
-  static const bool initialised = (g_bucketVMStack.value.Init(), true);
+  static const bool initialised = (g_bucketVMStack.value.Init(), g_vmStackReady.store(true), true);
   (void)initialised;
   return g_bucketVMStack.value;
 }
@@ -244,7 +248,9 @@ int64_t MemoryManager_GetBucketFreeBytes() {
       bytes += int64_t{bucket->FreeCount()} * static_cast<int64_t>(bucket->GetElementSize());
     }
   }
-  CBucketBase& stack = g_bucketVMStack.value;
-  bytes += int64_t{stack.FreeCount()} * static_cast<int64_t>(stack.GetElementSize());
+  if (g_vmStackReady.load(std::memory_order_acquire)) {
+    CBucketBase& stack = g_bucketVMStack.value;
+    bytes += int64_t{stack.FreeCount()} * static_cast<int64_t>(stack.GetElementSize());
+  }
   return bytes;
 }
