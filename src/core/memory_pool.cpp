@@ -109,12 +109,8 @@ void MemoryPool_Enable() {
 
 // ---------------------------------------------------------------- thread caches
 
-// Each thread keeps a few free elements of each small size class, so that
-// most requests and frees touch no lock at all (the system allocator does
-// the same). A cache refills from its pool, and gives its older half back,
-// in batches under one hold of the pool's lock. Elements in a cache count as
-// handed out by their pool. A thread's cache goes back to the pools when the
-// thread ends; afterwards that thread uses the pools directly.
+// See memory_thread_cache.h. The key's destructor gives a thread's cache
+// back to the pools when the thread ends.
 constinit thread_local ThreadCache t_cache = {};
 
 namespace {
@@ -202,7 +198,6 @@ void RegisterCache(ThreadCache& cache) {
   }
   cache.memoFirst = first;
   cache.memoLast = last;
-  cache.memoBucket = bucket;
   cache.memoClass = cls;
   if (cls < 0 || !cache.active) {
     bucket->Free(p);

@@ -16,8 +16,6 @@
 #include <cstdint>
 #include <cstring>
 
-class CBucketBase;
-
 constexpr int kCachedClasses = 7;  // 8 to 512 bytes; a 16384-byte block is not hoarded
 constexpr int kCacheSlots = 128;
 
@@ -26,7 +24,6 @@ struct ThreadCache {
   int counts[kCachedClasses];
   uintptr_t memoFirst;
   uintptr_t memoLast;
-  CBucketBase* memoBucket;
   int memoClass;
   bool active;  // registered for the flush at thread end, pools set up, not yet flushed
   bool registered;
