@@ -41,6 +41,7 @@ Thread::~Thread() {
 }
 
 bool Thread::Start(Routine routine, void* userData, const char* /*name*/, int priority) {
+  if (joinable_) return false;  // one thread per object until it is joined
   userData_ = userData;
   routine_ = routine;
   priority_ = priority;
