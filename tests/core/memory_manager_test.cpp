@@ -254,6 +254,21 @@ TEST_F(OutOfMemory, HandlerMayLeaveByThrowing) {
   KK_FREE(p);
 }
 
+TEST_F(OutOfMemory, AFailureInsideTheReportIsNotReportedAgain) {
+  MemoryManager_SetOutOfMemoryHandler([](const char* text, int flag) {
+    Record(text, flag);
+    MemoryManager_FailNextAllocation();
+    EXPECT_EQ(KK_MALLOC(64), nullptr);
+  });
+  MemoryManager_FailNextAllocation();
+  EXPECT_EQ(KK_MALLOC(48), nullptr);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], "Memory allocation failed: Attempting to allocate 48 bytes\n|1");
+  MemoryManager_FailNextAllocation();
+  EXPECT_EQ(KK_MALLOC(48), nullptr);
+  EXPECT_EQ(reports.size(), 2u) << "the next failure outside a report is reported";
+}
+
 TEST_F(OutOfMemory, CallocRefusesAnOverflowingProduct) {
   EXPECT_EQ(MemoryManager_Calloc(SIZE_MAX / 2 + 1, 2), nullptr);
   EXPECT_EQ(MemoryManager_Calloc(size_t{1} << 33, size_t{1} << 33), nullptr);
