@@ -9,6 +9,7 @@
 #include "core/builtin_table.h"
 #include "core/builtin_variables.h"
 #include "core/method_value.h"
+#include "core/runner_globals.h"
 #include "core/struct_pool.h"
 #include "core/variable_names.h"
 #include "object_env.h"
@@ -16,6 +17,14 @@
 #include "support/memory_buffer.h"
 
 namespace {
+
+// Built at the default priority, like the game code's registrations: the
+// runner's globals must already stand by then.
+const bool g_globalsBuiltFirst = RunnerGlobals_Constructed() && Code_Variable_SlotNameCapacity() >= 8;
+
+TEST(RunnerGlobals, BuiltBeforeDefaultStaticConstruction) {
+  EXPECT_TRUE(g_globalsBuiltFirst);
+}
 
 // The stand-in registers its builtins under names no other test uses, so
 // that the name map has not handed them out as user ids already.
@@ -201,6 +210,19 @@ TEST_F(VariablesTest, ReadsByTargetId) {
   EXPECT_EQ(
       ErrorOf([&] { EXPECT_FALSE(Variable_GetFromId(TARGET_ALL, id, kNoArrayIndex, &out, false, false)); }),
       "");
+}
+
+TEST_F(VariablesTest, FailedReadOfAStructValueNamesTheVariable) {
+  KKObjectBase* s = NewStruct();
+  RValue target = StructValue(s);
+  int32_t id = Code_Variable_FindAllocSlot("vt_absent");
+  RValue out;
+  char expected[128];
+  std::snprintf(expected, sizeof(expected), "Unable to get variable vt_absent from object %p\n",
+                static_cast<void*>(s));
+  EXPECT_EQ(
+      ErrorOf([&] { EXPECT_FALSE(Variable_GetOnTarget(&target, id, kNoArrayIndex, &out, false, false)); }),
+      expected);
 }
 
 TEST_F(VariablesTest, IndexErrorsNameTheAccessEvenAfterAnEarlierOne) {
