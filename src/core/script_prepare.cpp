@@ -25,6 +25,15 @@ bool EndRequested() {
   return ended && ended();
 }
 
+void WaitForDebugger() {
+  const CodeRunHooks& h = Code_RunHooks();
+  if (!h.debuggerWaitRequested || !h.debuggerWaitRequested()) return;
+  OutputConsole->Output("Waiting for debugger to connect...\n");
+  while (h.debuggerWaitRequested()) {
+    if (h.debuggerUpdate) h.debuggerUpdate();
+  }
+}
+
 void FreeGlobalCodes() {
   for (CCode* code : g_globalCodes) delete code;
   g_globalCodes.clear();
@@ -72,6 +81,7 @@ bool Script_Prepare() {
     CScript* script = Script_Get(i);
     if (script && !script->CreateCode()) return ReportCompilationError(script);
   }
+  WaitForDebugger();
   FreeGlobalCodes();
   g_globalCodes.reserve(g_globalIndices.size());
   for (int32_t index : g_globalIndices) {

@@ -416,22 +416,31 @@ TEST_F(GlobalsSaveTest, RefusesAnotherLayoutOrDamageWithoutChangingAnything) {
   }
 }
 
-// Code_Variable_Init replaces the name tables of the whole process, so these
-// run in a child process.
+// Code_Variable_Init and the old name list change process-wide tables, so
+// these run in a child process.
 TEST(VariableNameTablesDeathTest, ResolverOfTheVariableChunk) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        int32_t kept = Code_Variable_FindAllocSlot("vn_before_init");
         Code_Variable_Init(2, 1);
+        int32_t next = kUserVariableBase + Code_Variable_SlotNameCount();
         Code_Variable_AddGlobalName("g_first");
         Code_Variable_AddGlobalName("g_second");
         bool ok = Code_Variable_FindAllocByKind("g_second", 0) == 1;
-        int32_t a = Code_Variable_FindAllocByKind("vn_a", 1);
         // Past the capacity the loader gave, the table grows.
+        int32_t a = Code_Variable_FindAllocByKind("vn_a", 1);
         int32_t b = Code_Variable_FindAllocByKind("vn_b", 1);
         int32_t c = Code_Variable_FindAllocByKind("vn_c", -6);
-        ok = ok && a == kUserVariableBase && b == a + 1 && c == a + 2;
-        ok = ok && Code_Variable_FindAllocByKind("vn_b", 0) == b && Code_Variable_SlotNameCount() == 3;
+        ok = ok && a == next && b == a + 1 && c == a + 2;
+        ok = ok && Code_Variable_FindSlot("vn_before_init") == kept;
+        ok = ok && Code_Variable_FindAllocByKind("vn_b", 0) == b;
+        int32_t capacity = Code_Variable_SlotNameCapacity();
+        for (int i = 0; Code_Variable_SlotNameCount() <= capacity; ++i) {
+          std::string name = "vn_fill_" + std::to_string(i);
+          int32_t id = Code_Variable_FindAllocByKind(name.c_str(), 1);
+          ok = ok && std::strcmp(Code_Variable_GetName(-1, id), name.c_str()) == 0;
+        }
         ok = ok && std::strcmp(Code_Variable_GetName(-1, c), "vn_c") == 0;
         ok = ok && Code_Variable_FindAllocByName("old_a") == kUserVariableBase;
         ok = ok && Code_Variable_FindAllocByName("old_b") == kUserVariableBase + 1;
