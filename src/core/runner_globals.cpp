@@ -34,6 +34,23 @@ bool RunnerGlobals_Constructed() {
   return g_constructed;
 }
 
+void RandomState_Fill(uint32_t state[kRandomStateWords], uint32_t seed) {
+  uint32_t x = seed;
+  for (int i = 0; i < kRandomStateWords; ++i) {
+    x = (x * 214013u + 2531011u) >> 16;
+    state[i] = x;
+  }
+}
+
+int32_t BitWidth(uint32_t n) {
+  int32_t count = 0;
+  do {
+    ++count;
+    n >>= 1;
+  } while (n != 0);
+  return count;
+}
+
 namespace {
 
 // Priority 200 runs before every default-priority initialiser, so game code

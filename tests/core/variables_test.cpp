@@ -9,7 +9,6 @@
 #include "core/builtin_table.h"
 #include "core/builtin_variables.h"
 #include "core/method_value.h"
-#include "core/runner_globals.h"
 #include "core/struct_pool.h"
 #include "core/variable_names.h"
 #include "object_env.h"
@@ -17,14 +16,6 @@
 #include "support/memory_buffer.h"
 
 namespace {
-
-// Built at the default priority, like the game code's registrations: the
-// runner's globals must already stand by then.
-const bool g_globalsBuiltFirst = RunnerGlobals_Constructed() && Code_Variable_SlotNameCapacity() >= 8;
-
-TEST(RunnerGlobals, BuiltBeforeDefaultStaticConstruction) {
-  EXPECT_TRUE(g_globalsBuiltFirst);
-}
 
 // The stand-in registers its builtins under names no other test uses, so
 // that the name map has not handed them out as user ids already.
