@@ -16,7 +16,8 @@ VariableNameTables& VariableNameTables_Get() {
   return *tables;
 }
 
-// Order among the runner's objects (later subsystems add theirs in place):
+// Order among the runner's objects (the owners of the later ones build
+// them in their own modules):
 //  1. the standard streams;
 //  2. instance id table, collector registry and generation records;
 //  3. the global- and instance-variable name tables (8 names, step 8);

@@ -8,9 +8,10 @@
 // Built here (script runtime core): the variable name tables. Objects whose
 // starting state needs no step (the builtin variable table, the global-flag
 // table, the code registry, the script table and its caches, the consoles)
-// are constant-initialised in their own files. Each subsystem that owns
-// other globals of this kind builds them in its own module and adds them to
-// RunnerGlobals_Construct in the order listed there.
+// are constant-initialised in their own files. The subsystems above the
+// core build their globals of this kind in their own modules with the same
+// initialiser priority (200), so that every runner global stands before the
+// game code's statics.
 #include <cstdint>
 
 // Builds the runner's globals; runs once, before any default-priority static
