@@ -81,6 +81,7 @@ bool Script_Prepare() {
     CScript* script = Script_Get(i);
     if (script && !script->CreateCode()) return ReportCompilationError(script);
   }
+  Script_ClearLookupCaches();
   WaitForDebugger();
   FreeGlobalCodes();
   g_globalCodes.reserve(g_globalIndices.size());

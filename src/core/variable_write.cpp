@@ -122,7 +122,7 @@ void Variable_SetOnTarget(const RValue* target, int32_t id, int32_t arrayIndex, 
 bool Variable_SetOnId(int32_t target, int32_t id, int32_t arrayIndex, const RValue* value) {
   std::vector<KKObjectBase*> chosen;
   if (target == TARGET_ALL) {
-    LiveOf(RoomInstances(), &chosen);
+    if (RoomRunning()) LiveOf(RoomInstances(), &chosen);
   } else if (target < 0) {
     return false;
   } else if (target >= kInstanceIdBase) {

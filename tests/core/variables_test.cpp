@@ -405,6 +405,14 @@ TEST_F(GlobalsSaveTest, RefusesAnotherLayoutOrDamageWithoutChangingAnything) {
     EXPECT_EQ(KKObjectBase_FindVarRef(global_, 0)->real, 77) << i;
     EXPECT_EQ(Variable_GlobalFlagsLength(), 10000) << i;
   }
+  // With errors suppressed the reports return, and still nothing is taken.
+  ErrorSuppressGuard suppressed;
+  for (size_t i = 0; i < bad.size(); ++i) {
+    bad[i].position = 0;
+    EXPECT_FALSE(Variable_Global_Load(&bad[i])) << i;
+    EXPECT_EQ(KKObjectBase_FindVarRef(global_, 0)->real, 77) << i;
+    EXPECT_EQ(Variable_GlobalFlagsLength(), 10000) << i;
+  }
 }
 
 // Code_Variable_Init and the old name list change process-wide tables, so
