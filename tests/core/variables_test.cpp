@@ -119,6 +119,12 @@ TEST_F(VariablesTest, UserIdsByName) {
   EXPECT_EQ(Code_Variable_FindByKind("stand_x", 3), xId_);
 }
 
+KKObjectBase* g_ownerSeen = nullptr;
+RValue& OwnerRecordingGetter(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  g_ownerSeen = VariableOwner;
+  return result;
+}
+
 TEST_F(VariablesTest, StructReadsMissingMembersAndPrototypes) {
   KKObjectBase* s = NewStruct();
   int32_t id = Code_Variable_FindAllocSlot("vt_missing");
@@ -142,6 +148,14 @@ TEST_F(VariablesTest, StructReadsMissingMembersAndPrototypes) {
   EXPECT_TRUE(Variable_GetFromObject(s, shared, kNoArrayIndex, &out, false, false));
   EXPECT_EQ(out.real, 4);
   EXPECT_EQ(VariableOwner, nullptr);  // only set during the access
+
+  // The prototype holds the slot, so it is the owner while it is read.
+  int32_t computed = Code_Variable_FindAllocSlot("vt_owner_seen");
+  RValue_SetObject(proto->GetOwnVarRef(computed), Property_Create(nullptr, OwnerRecordingGetter, nullptr));
+  g_ownerSeen = nullptr;
+  EXPECT_TRUE(Variable_GetFromObject(s, computed, kNoArrayIndex, &out, false, false));
+  EXPECT_EQ(g_ownerSeen, proto);
+  EXPECT_EQ(VariableOwner, nullptr);
 }
 
 RValue g_setterSaw;
