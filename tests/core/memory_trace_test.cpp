@@ -1,6 +1,7 @@
 #include "core/memory_trace.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,9 @@ std::string Record(const std::string& text) {
 TEST(MemoryTrace, RecordsGoToTheFileWhenAWriterIsInstalled) {
   MemoryManager_LogEvent("nobody listens %d", 1);  // no writer: nothing happens
   for (int64_t capacity : {0, 64}) {
-    std::string path = platform::GetTempDirectory() + "kk_memory_trace_" + std::to_string(capacity) + ".bin";
+    // One name per process: other test processes may run this test at the same time.
+    std::string path = platform::GetTempDirectory() + "kk_memory_trace_" + std::to_string(getpid()) + "_" +
+                       std::to_string(capacity) + ".bin";
     std::filesystem::remove(path);
     {
       MemoryTraceFile writer(path.c_str(), capacity);
