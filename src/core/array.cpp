@@ -1,6 +1,7 @@
 #include "core/array.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/collector.h"
 #include "core/collector_thread.h"
@@ -124,7 +125,15 @@ bool Array_Grow(RValueArray* r, int64_t newLength) {
   }
   size_t oldBytes = static_cast<size_t>(r->length) * sizeof(RValue);
   size_t newBytes = static_cast<size_t>(newLength) * sizeof(RValue);
-  RValue* items = static_cast<RValue*>(Runtime_Realloc(r->items, newBytes));
+  RValue* items = nullptr;
+  try {
+    items = static_cast<RValue*>(Runtime_Realloc(r->items, newBytes));
+  } catch (const std::bad_alloc&) {
+    // The manager has reported the exhausted heap; the array keeps its old
+    // storage and the write does not happen.
+    Error_Report("out of memory: array of %lld elements", static_cast<long long>(newLength));
+    return false;
+  }
   std::memset(reinterpret_cast<char*>(items) + oldBytes, 0, newBytes - oldBytes);
   r->items = items;
   r->length = static_cast<int32_t>(newLength);

@@ -17,7 +17,6 @@
 #include "core/array.h"
 #include "core/collector_state.h"
 #include "core/console.h"
-#include "core/member_map.h"
 #include "core/struct_pool.h"
 #include "core/thread.h"
 
@@ -197,9 +196,7 @@ void DecrefList_Push(GCDeferredList* list, RValue* slot, uint8_t recycle) {
 }
 
 void DecrefList_PushSlot(GCDeferredList* list, RValue* slot) {
-  *reinterpret_cast<RValue**>(slot) = list->slotHead;
-  if (!list->slotHead) list->slotTail = slot;
-  list->slotHead = slot;
+  VarPool_Free(slot, &list->slots);
 }
 
 void DecrefList_PushThing(GCDeferredList* list, GCArrayThing* thing) {
@@ -255,14 +252,10 @@ void GC_DrainDeferred() {
   for (int32_t i = list.valueCount - 1; i >= 0; --i) {
     RValue* v = list.values[i];
     ReleaseQueuedValue(v);
-    if (list.recycle[i]) MemberSlot_Free(v);
+    if (list.recycle[i]) VarPool_Free(v, &list.slots);
   }
-  for (RValue* slot = list.slotHead; slot;) {
-    RValue* next = *reinterpret_cast<RValue**>(slot);
-    MemberSlot_Free(slot);
-    slot = next;
-  }
+  if (list.slots.head) VarPool_SpliceDeferred(&list.slots);
   h.batch.count = 0;
-  list.slotHead = list.slotTail = nullptr;
+  list.slots = VarPoolDeferredSlots{};
   list.valueCount = 0;
 }

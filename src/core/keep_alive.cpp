@@ -2,25 +2,10 @@
 
 #include "core/collector.h"
 #include "core/gc_roots.h"
-#include "core/hash.h"
-
-namespace {
-
-// Objects hash by address: ((p >> 6) * 7 + 1) in 32-bit arithmetic, the shift
-// taken on the whole pointer.
-struct ObjectPointerTraits {
-  static uint32_t Hash(KKObjectBase* p) {
-    return static_cast<uint32_t>(static_cast<int64_t>(reinterpret_cast<intptr_t>(p)) >> 6) * 7u + 1u;
-  }
-  static bool Equal(KKObjectBase* a, KKObjectBase* b) { return a == b; }
-};
-
-}  // namespace
+#include "core/var_hash_map.h"
 
 // Each object is stored under itself.
-struct GCObjectContainer::Set : RobinHoodMap<KKObjectBase*, KKObjectBase*, ObjectPointerTraits> {
-  Set() : RobinHoodMap(8) {}
-};
+struct GCObjectContainer::Set : ObjectPointerHashMap {};
 
 namespace {
 
@@ -39,18 +24,19 @@ GCObjectContainer::~GCObjectContainer() {
 
 bool GCObjectContainer::Mark(uint32_t* bitmap, int32_t bitCount) {
   if (!KKObjectBase::Mark(bitmap, bitCount)) return false;
-  objects->ForEach([](Set::Element& e) { GC_MarkGrey(e.value, false); });
+  objects->ForEach([](Set::Element& e) { GC_MarkGrey(static_cast<KKObjectBase*>(e.value), false); });
   return true;
 }
 
 bool GCObjectContainer::MarkChildren(uint32_t* bitmap, int32_t bitCount) {
   KKObjectBase::MarkChildren(bitmap, bitCount);
-  objects->ForEach([&](Set::Element& e) { e.value->MarkThisOnly(bitmap, bitCount); });
+  objects->ForEach(
+      [&](Set::Element& e) { static_cast<KKObjectBase*>(e.value)->MarkThisOnly(bitmap, bitCount); });
   return true;
 }
 
 void GCObjectContainer::ForEachObject(void (*fn)(KKObjectBase* object, void* user), void* user) {
-  objects->ForEach([&](Set::Element& e) { fn(e.value, user); });
+  objects->ForEach([&](Set::Element& e) { fn(static_cast<KKObjectBase*>(e.value), user); });
 }
 
 void GCObjectContainer::Free() {
