@@ -97,6 +97,9 @@ bool MarkUntil(GCState& s, int64_t deadline, int32_t minSteps, bool forced) {
   int32_t bitCount = s.registry.capacity;
   while (s.markStack.count > 0) {
     GCMarkEntry e = s.markStack.data[--s.markStack.count];
+    if (s.markStack.count >= 4 && s.markStack.data[s.markStack.count - 4].object) {
+      __builtin_prefetch(s.markStack.data[s.markStack.count - 4].object, 1);
+    }
     if (!e.object) continue;
     e.object->flags &= ~OBJECT_FLAG_GREY;
     if (!e.forced && e.object->generation > s.currentMarkGeneration) continue;
@@ -183,7 +186,10 @@ int32_t Sweep(GCState& s, int32_t n) {
   int32_t live = s.registry.liveCount;
   int32_t seen = 0;
   KKObjectBase** objects = s.registry.objects;
+  constexpr int32_t kAhead = 16;  // the unmarked objects are scattered: fetch them early
   for (int32_t slot = s.sweepStart; slot < s.sweepEnd && seen < live; ++slot) {
+    int32_t ahead = slot + kAhead;
+    if (ahead < s.sweepEnd && objects[ahead] && !BitSet(s, ahead)) __builtin_prefetch(objects[ahead], 1);
     KKObjectBase* o = objects[slot];
     if (!o) continue;
     ++seen;
@@ -217,7 +223,9 @@ void PromoteAndCompact(GCState& s, int32_t n) {
   }
   KKObjectBase** objects = s.registry.objects;
   int32_t cursor = first;
+  constexpr int32_t kAhead = 16;  // objects are scattered: fetch them early
   for (int32_t m = first; m <= last; ++m) {
+    if (m + kAhead <= last && objects[m + kAhead]) __builtin_prefetch(objects[m + kAhead], 1);
     KKObjectBase* o = objects[m];
     if (!o) continue;
     if (o->generation < n - 1) o->generation += 1;

@@ -76,8 +76,8 @@ bool HasJob(HandOver& h) {
 }
 
 // Sleeps in step with the frame rate, easing towards 70 % of the time left
-// before the next frame, never more than 40 ms; a new job or a stop request
-// wakes it at once.
+// before the next frame, never more than 40 ms; a main thread waiting for the
+// job or a stop request wakes it at once.
 int ThreadMain(Thread* thread) {
   HandOver& h = H();
   int64_t previous = -1;
@@ -165,7 +165,6 @@ void GC_ThreadHandOver() {
   }
   h.batchSize = h.batch.count;
   h.requested.fetch_add(1, std::memory_order_release);
-  Notify(h);
 }
 
 bool GC_ThreadBusy() {
@@ -179,6 +178,9 @@ void GC_WaitForThread() {
     if (GC_ThreadBusy()) RunJob(h);
     return;
   }
+  // Only a waiting main thread wakes the thread early: a wake-up at every
+  // hand-over costs the frame a system call and often its processor.
+  if (GC_ThreadBusy()) Notify(h);
   while (GC_ThreadBusy()) Thread_Sleep(0);
 }
 
