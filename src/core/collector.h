@@ -41,6 +41,8 @@ void GC_CollectAll();
 void GC_CollectGenerations(int32_t n, int32_t frame, bool forced);
 // Frees one unreachable object on the main thread.
 void GC_FreeObject(KKObjectBase* object);
+// True for an object that is a KKObjectBase itself, not a subclass.
+bool GC_IsPlainObject(const KKObjectBase* object);
 // Shutdown and game change.
 void GC_ReleaseGlobals();
 void GC_ResetGenerations();
