@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "core/builtin_table.h"
+#include "core/code.h"
 #include "core/script_hooks.h"
 #include "core/script_interface.h"
 #include "instance/instance_ids.h"
@@ -112,7 +113,7 @@ TEST_F(ObjectBuiltins, SetParentMovesInstancesBetweenAncestorLists) {
   Call("object_set_parent", {RValue(2), RValue(1)});
   EXPECT_EQ(Object_Get(0)->allInstances.count, 0);
   EXPECT_TRUE(Object_Get(1)->allInstances.Contains(i));
-  EXPECT_EQ(Object_Get(2)->GetEvent(3, 0)->codeIndex, 7);
+  EXPECT_EQ(Object_Get(2)->GetEvent(3, 0)->code->index, 7);
   EXPECT_EQ(Object_EventList(3, 0).count, 2);
   Free(i);
   EXPECT_EQ(Object_Get(1)->allInstances.count, 0);
