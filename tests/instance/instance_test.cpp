@@ -268,4 +268,33 @@ TEST_F(Instances, MirroredPolygonKeepsItsWinding) {
   EXPECT_EQ(StandIns().bodyPoints[0], (std::vector<float>{-4, 2, -4, 0, 0, 0}));
 }
 
+// Skeleton sprites: the animation length comes from the skeleton instance.
+float g_animationFrames = 10;
+float g_frameFactor = 1;
+int g_skeletonsAlive = 0;
+
+TEST_F(Instances, SkeletonAnimationKeepsItsRelativeProgress) {
+  StandIns().sprites[6] = SpriteInfo{1, SPRITE_KIND_SKELETON};
+  InstanceSkeletonHooks& sk = Instance_Hooks().skeletons;
+  sk.create = [](int32_t) {
+    ++g_skeletonsAlive;
+    return reinterpret_cast<CSkeletonInstance*>(0x3000);
+  };
+  sk.destroy = [](CSkeletonInstance*) { --g_skeletonsAlive; };
+  sk.animationFrameCount = [](CSkeletonInstance*, int32_t, int32_t) { return g_animationFrames; };
+  sk.scaleFrame = [](CSkeletonInstance*, float factor) { g_frameFactor *= factor; };
+  CInstance* i = Make(0);
+  i->SetSpriteIndex(6);
+  ASSERT_EQ(g_skeletonsAlive, 1);
+  EXPECT_EQ(i->GetImageNumber(), 10);
+  i->image_index = 5;
+  EXPECT_EQ(i->GetImageIndex(), 5);
+  g_animationFrames = 20;
+  EXPECT_EQ(i->GetImageIndex(), 10);
+  EXPECT_EQ(g_frameFactor, 2);
+  i->SetSpriteIndex(3);  // not a skeleton sprite: the skeleton goes
+  EXPECT_EQ(g_skeletonsAlive, 0);
+  EXPECT_EQ(i->skeleton, nullptr);
+}
+
 }  // namespace

@@ -201,3 +201,59 @@ TEST_F(ObjectBuiltins, WithStatementsVisitLiveInstancesOfAnObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// The room's pending activation list and deactivated list, as the runner
+// keeps them.
+std::vector<CInstance*> g_activations;
+CInstance* g_firstDeactivated = nullptr;
+
+class IteratorLists : public InstanceTest {
+ protected:
+  void SetUp() override {
+    InstanceTest::SetUp();
+    StandIns().roomRunning = true;
+    InstanceRunnerHooks& r = Instance_Hooks().runner;
+    r.activationCount = [] { return static_cast<int32_t>(g_activations.size()); };
+    r.activationAt = [](int32_t i) { return g_activations[static_cast<size_t>(i)]; };
+    r.firstDeactivated = [](CRoom*) { return g_firstDeactivated; };
+  }
+  void TearDown() override {
+    g_activations.clear();
+    g_firstDeactivated = nullptr;
+    InstanceTest::TearDown();
+  }
+  static std::vector<KKObjectBase*> Walk(int32_t id, bool includeDeactivated) {
+    std::vector<KKObjectBase*> seen;
+    InstanceIterator it;
+    for (InstanceIterator_Begin(&it, id, nullptr, nullptr, includeDeactivated);
+         KKObjectBase* o = InstanceIterator_Current(&it); InstanceIterator_Next(&it)) {
+      seen.push_back(o);
+    }
+    return seen;
+  }
+};
+
+TEST_F(IteratorLists, ActivatedAndDeactivatedInstancesFollowTheLists) {
+  ASSERT_TRUE(LoadObjects({Obj("a"), Obj("b", 0), Obj("c")}));
+  CInstance* live = Make(1);
+  CInstance* waking = new CInstance(0, 0, Instance_NextId(), 1, false);
+  made_.push_back(waking);
+  waking->instanceFlags |= INSTANCE_IN_DEACTIVATED_LIST;
+  CInstance* other = new CInstance(0, 0, Instance_NextId(), 2, false);
+  made_.push_back(other);
+  other->instanceFlags |= INSTANCE_IN_DEACTIVATED_LIST;
+  CInstance* sleeping = new CInstance(0, 0, Instance_NextId(), 0, false);
+  made_.push_back(sleeping);
+  g_activations = {other, waking};
+  g_firstDeactivated = other;
+  other->roomNext = sleeping;
+  EXPECT_EQ(Walk(0, false), (std::vector<KKObjectBase*>{live, waking}));
+  EXPECT_EQ(Walk(0, true), (std::vector<KKObjectBase*>{live, waking, sleeping}));
+  g_activations.clear();
+  EXPECT_EQ(Walk(0, true), (std::vector<KKObjectBase*>{live, sleeping}));
+  EXPECT_EQ(Walk(-1, true), std::vector<KKObjectBase*>{});
+}
+
+}  // namespace
