@@ -215,6 +215,18 @@ TEST_F(Instances, FreedInstanceLeavesEveryList) {
   EXPECT_EQ(Instance_PendingObjectChanges().count, 0);
 }
 
+TEST_F(Instances, InstancesOutlivingTheTableForgetTheirObjects) {
+  CInstance* i = Make(0);
+  CInstance* j = Make(0);
+  j->ChangeObject(1);
+  Object_FreeAll();
+  EXPECT_EQ(i->objectRecord, nullptr);
+  EXPECT_EQ(j->objectRecord, nullptr);
+  EXPECT_EQ(j->pendingOldObject, nullptr);
+  Free(i);
+  Free(j);
+}
+
 TEST_F(Instances, IdTableFindsAndDeletesInstances) {
   auto* a = new CInstance(0, 0, 200001, 0, true);
   auto* b = new CInstance(0, 0, 200513, 0, true);  // same bucket as a
