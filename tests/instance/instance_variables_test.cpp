@@ -85,8 +85,6 @@ TEST_F(InstanceVariables, ReachedByIdThroughTheRegistry) {
   EXPECT_TRUE(Variable_GetFromId(0, Variable_BuiltIn_Find("alarm"), 0, &out, false, false));  // object 0
   EXPECT_EQ(out.real, 5);
   Variable_BuiltIn_Free();
-  Instance_ModelHooks() = InstanceModelHooks{};
-  Variable_BuiltIn_Groups() = BuiltinVariableGroups{};
 }
 
 TEST_F(InstanceVariables, ReadOnlyNamesHaveNoSetter) {

@@ -197,7 +197,6 @@ TEST_F(ObjectBuiltins, WithStatementsVisitLiveInstancesOfAnObject) {
   CInstance* other = nullptr;
   for (WithScope with(self, other, RValue(0)); with.Next();) visited.push_back(self);
   EXPECT_EQ(visited, (std::vector<CInstance*>{j, i}));
-  Script_WithTargetHooks() = WithTargetHooks{};
 }
 
 }  // namespace

@@ -221,6 +221,13 @@ TEST_F(ObjectLoad, EventListsCoverTheirNumberRanges) {
   EXPECT_TRUE(Object_PairSet().empty());
 }
 
+TEST_F(ObjectLoad, CollisionTrackingMarksDescendants) {
+  ASSERT_TRUE(LoadObjects({Obj("a"), Obj("b", 0), Obj("c", 1), Obj("d")}));
+  Object_Get(0)->MarkCollisionTracked();
+  for (int32_t i : {0, 1, 2}) EXPECT_TRUE(Object_Get(i)->flags & OBJECT_COLLISION_TRACKED) << i;
+  EXPECT_FALSE(Object_Get(3)->flags & OBJECT_COLLISION_TRACKED);
+}
+
 TEST_F(ObjectLoad, CollisionPairsOnlyInPairMode) {
   ObjectDef a = Obj("a"), b = Obj("b");
   AddEvent(a, EVENT_COLLISION, 1, 1);
