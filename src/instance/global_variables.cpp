@@ -17,6 +17,7 @@
 #include "core/memory_manager.h"
 #include "instance/event_dispatch.h"
 #include "instance/instance.h"
+#include "instance/instance_variables.h"
 
 namespace {
 
@@ -173,5 +174,8 @@ void Variable_BuiltIn_RegisterGlobals() {
 }
 
 void GlobalVariables_Install() {
-  Variable_BuiltIn_Groups().registerGlobals = Variable_BuiltIn_RegisterGlobals;
+  BuiltinVariableGroups& groups = Variable_BuiltIn_Groups();
+  if (!groups.registerInstance)
+    groups.registerInstance = [] { Variable_BuiltIn_RegisterInstance(Variable_BuiltIn_Register); };
+  groups.registerGlobals = Variable_BuiltIn_RegisterGlobals;
 }
