@@ -3,6 +3,8 @@
 // event moves the instance (x += hspeed, y += vspeed) and advances a
 // counter held in a user variable; the plain loop does the same on structs
 // with a double member for the counter.
+#include "instance/event_dispatch.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,7 +14,6 @@
 
 #include "core/keep_alive.h"
 #include "core/object_base.h"
-#include "instance/event_dispatch.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
 #include "instance/object.h"

@@ -46,7 +46,8 @@ void RunResolved(CInstance* self, CInstance* other, const CEvent* event, int32_t
                  int32_t number) {
   EventScope scope;
   if (++g_current.depth > kEventDepthLimit) {
-    Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+    Error_Report(
+        "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
     return;
   }
   g_current.object = event->owner >= 0 ? event->owner : objectIndex;
@@ -98,7 +99,8 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
   RunEvent(self, other, objectIndex, type, number);
 }
 
-void PerformEventDirect(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+void PerformEventDirect(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type,
+                        int32_t number) {
   if (!Room_Current()) return;
   RunEvent(self, other, objectIndex, type, number);
 }
@@ -198,8 +200,9 @@ void Run_EventLoop(int32_t type, int32_t number) {
   int64_t pass = Event_BeginPass();
   if (!Room_Current()) return;
   ResolvedEvent resolved;
-  ForEachListedInstance(type, number, pass,
-                        [&](CObjectTQ* object, CInstance* i) { DispatchListed(resolved, object, i, type, number); });
+  ForEachListedInstance(type, number, pass, [&](CObjectTQ* object, CInstance* i) {
+    DispatchListed(resolved, object, i, type, number);
+  });
 }
 
 void Run_StepEvents(int32_t subtype) {

@@ -27,7 +27,8 @@ CInstance* Instance_Copy(CInstance* self, bool performEvents);
 void Instance_Change(CInstance* instance, int32_t object, bool performEvents);
 void Instance_PositionChange(float x, float y, int32_t object, bool performEvents);
 void Instance_PositionDestroy(float x, float y);
-void Instance_Destroy(CInstance* self, CInstance* other, int32_t id, bool performDestroyEvent, bool immediate);
+void Instance_Destroy(CInstance* self, CInstance* other, int32_t id, bool performDestroyEvent,
+                      bool immediate);
 // Destroy and CleanUp once, then the instance is marked deleted.
 void Instance_PerformDestroy(CInstance* instance);
 

@@ -4,10 +4,10 @@
 
 #include "core/method_value.h"
 #include "core/variable_names.h"
+#include "event_env.h"
 #include "instance/event_stages.h"
 #include "instance/instance_ids.h"
 #include "instance/instance_lifecycle.h"
-#include "event_env.h"
 
 namespace {
 
@@ -62,15 +62,15 @@ TEST_F(Activation, ActivateObjectReachesChildObjectsAndSingleIds) {
 }
 
 TEST_F(Activation, RegionsCountTouchingEdgesAsInside) {
-  CInstance* edge = room_->Add(0, 100, 50);   // no sprite: its box is its position
+  CInstance* edge = room_->Add(0, 100, 50);  // no sprite: its box is its position
   CInstance* beyond = room_->Add(0, 100.5f, 50);
   for (CInstance* i : {edge, beyond}) {
     i->bbox_left = i->bbox_right = i->x;
     i->bbox_top = i->bbox_bottom = i->y;
     i->instanceFlags &= ~INSTANCE_BBOX_DIRTY;
   }
-  Call("instance_deactivate_region", {RValue(0.0), RValue(0.0), RValue(100.0), RValue(100.0), RValue(true),
-                                      RValue(false)});
+  Call("instance_deactivate_region",
+       {RValue(0.0), RValue(0.0), RValue(100.0), RValue(100.0), RValue(true), RValue(false)});
   EXPECT_TRUE(edge->Has(INSTANCE_DEACTIVATED));
   EXPECT_FALSE(beyond->Has(INSTANCE_DEACTIVATED));
   Run_ProcessPendingChanges();

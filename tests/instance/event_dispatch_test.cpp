@@ -2,11 +2,11 @@
 // creation stamps, alarms, and the order of the update pass.
 #include "instance/event_dispatch.h"
 
+#include "event_env.h"
 #include "instance/event_stages.h"
 #include "instance/global_variables.h"
 #include "instance/instance_ids.h"
 #include "instance/instance_lifecycle.h"
-#include "event_env.h"
 
 namespace {
 
@@ -94,7 +94,8 @@ TEST_F(EventDispatch, NestingBeyond32ReportsAndRestoresTheState) {
     PerformEvent(self, self, 0, EV_OTHER, EV_OTHER_USER0);
   });
   error = ErrorOf([&] { PerformEvent(i, i, 0, EV_OTHER, EV_OTHER_USER0); });
-  EXPECT_EQ(error, "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+  EXPECT_EQ(error,
+            "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
   EXPECT_EQ(depthReached, 32);
   EXPECT_EQ(Log().size(), 32u);
   EXPECT_EQ(Event_Current().depth, 0);

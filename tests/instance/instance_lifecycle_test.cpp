@@ -3,12 +3,12 @@
 
 #include "core/console.h"
 #include "core/script_interface.h"
+#include "event_env.h"
 #include "instance/activation.h"
 #include "instance/event_stages.h"
 #include "instance/global_variables.h"
-#include "instance/object_lists.h"
 #include "instance/instance_ids.h"
-#include "event_env.h"
+#include "instance/object_lists.h"
 
 namespace {
 
@@ -32,7 +32,9 @@ class InstanceLifecycle : public EventTest {
 
 TEST_F(InstanceLifecycle, CreationErrorsAndResults) {
   LoadLifecycleObjects();
-  EXPECT_EQ(ErrorOf([&] { Call("instance_create_depth", {RValue(0.0), RValue(0.0), RValue(0), RValue(9)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Call("instance_create_depth", {RValue(0.0), RValue(0.0), RValue(0), RValue(9)});
+            }),
             "Creating instance for non-existing object: 9");
   {
     ErrorSuppressGuard quiet;  // a report that returns: an instance ref with index -1
@@ -48,7 +50,9 @@ TEST_F(InstanceLifecycle, CreationErrorsAndResults) {
   Console_SetOutputCallback(nullptr);
   EXPECT_EQ(r.i32, -4);
   EXPECT_NE(logged.find("Specified layer does not exist\n"), std::string::npos);
-  EXPECT_EQ(ErrorOf([&] { Call("instance_create_layer", {RValue(0.0), RValue(0.0), RValue("Ghosts"), RValue(0)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Call("instance_create_layer", {RValue(0.0), RValue(0.0), RValue("Ghosts"), RValue(0)});
+            }),
             "instance_create_layer :: specified layer \"Ghosts\" does not exist");
   room_->layers[5] = "Instances";
   r = Call("instance_create_layer", {RValue(3.0), RValue(4.0), RValue("instances"), RValue(0)});

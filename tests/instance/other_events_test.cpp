@@ -1,8 +1,8 @@
 // Outside room, intersect boundary, view events and the asynchronous stage.
 #include "core/method_value.h"
+#include "event_env.h"
 #include "instance/event_stages.h"
 #include "instance/global_variables.h"
-#include "event_env.h"
 
 namespace {
 
