@@ -2,6 +2,11 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -18,6 +23,25 @@ void PinGlLoader() {
     return true;
   }();
   (void)pinned;
+#endif
+}
+
+// The same for the driver the loader chose once a context exists: EGL closes
+// it when the display goes, and its leaked start-up blocks would then be
+// reported without a module name to match.
+void PinGlDriver() {
+#ifdef KK_SANITIZE_BUILD
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        const char* name = info->dlpi_name;
+        if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") ||
+                     std::strstr(name, "libEGL_mesa") || std::strstr(name, "libglapi")))
+          static_cast<std::vector<std::string>*>(out)->push_back(name);
+        return 0;
+      },
+      &names);
+  for (const std::string& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 #endif
 }
 
@@ -55,6 +79,7 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
     if (error) *error = std::string("OpenGL 4.5 core context: ") + SDL_GetError();
     return nullptr;
   }
+  PinGlDriver();
   return w;
 }
 
@@ -78,6 +103,14 @@ void Window::SetSwapInterval(int interval) {
 
 void Window::GetDrawableSize(int* width, int* height) const {
   SDL_GL_GetDrawableSize(window_, width, height);
+}
+
+bool Window::IsMinimized() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+bool Window::SetFullscreenDesktop(bool on) {
+  return SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
 
 void* Window::GetProcAddress(const char* name) {

@@ -37,6 +37,12 @@ class Window {
   // Size of the drawable in pixels.
   void GetDrawableSize(int* width, int* height) const;
 
+  // Minimised (iconified) windows show nothing.
+  bool IsMinimized() const;
+  // Desktop fullscreen (the monitor's current mode) on or off; false when the
+  // system refuses.
+  bool SetFullscreenDesktop(bool on);
+
   // Address of an OpenGL entry point of the current context (null if absent).
   static void* GetProcAddress(const char* name);
 

@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "core/counted_string.h"
 #include "core/hash.h"
+#include "core/object_base.h"
 #include "core/variables.h"
 
 namespace {
@@ -39,6 +40,7 @@ BuiltinVariableGroups& Variable_BuiltIn_Groups() {
 }
 
 void Variable_BuiltIn_Init() {
+  Object_BuiltinVariableFindHook() = Variable_BuiltIn_Find;
   delete g_names;
   g_names = new NameHashMap(kNameMapCapacity);
   ClearEntries();

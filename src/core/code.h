@@ -91,6 +91,10 @@ struct CodeRunHooks {
                       int32_t argc) = nullptr;
   // True once the end of the game has been requested (pending room -100).
   bool (*endRequested)() = nullptr;
+  // True while the debugger wants the game to wait (until it is connected
+  // and has sent its breakpoints), and its update step.
+  bool (*debuggerWaitRequested)() = nullptr;
+  void (*debuggerUpdate)() = nullptr;
 };
 CodeRunHooks& Code_RunHooks();
 

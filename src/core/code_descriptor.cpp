@@ -71,7 +71,7 @@ TQL_CompiledFunction Code_FindCompiled(const char* name) {
 }
 
 int32_t Code_InitCompiledDescriptor(CompiledCodeDescriptor* descriptor) {
-  if (g_current && g_current != descriptor) Code_FreeCompiledDescriptor();
+  Code_FreeCompiledDescriptor();
   Registrations& r = Registered();
   std::sort(r.code.begin(), r.code.end(), ByName);
   *descriptor = CompiledCodeDescriptor{};

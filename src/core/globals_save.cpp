@@ -55,9 +55,13 @@ bool Variable_Global_Load(IBuffer* buffer) {
   int32_t count = 0;
   if (!global || !ReadInt(buffer, &count) || count != Variable_GlobalCount()) return Refuse();
   std::vector<RValue> values(static_cast<size_t>(count));
+  // A damaged value reports as it is read; with errors suppressed that
+  // report returns, and the flag it leaves refuses the record.
+  Error_State().occurred = false;
   for (RValue& value : values) {
     if (buffer->BytesLeft() <= 0) return Refuse();
     RValue_ReadFromBuffer(&value, buffer);
+    if (Error_State().occurred) return Refuse();
   }
   int32_t length = 0;
   if (!ReadInt(buffer, &length) || length < 0 || length > buffer->BytesLeft() / kTypeSixSize) return Refuse();

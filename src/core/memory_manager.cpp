@@ -174,9 +174,20 @@ void PrintStats(int64_t used, int64_t freeBytes, int64_t peak) {
   PrintFigure("Peak memory used", peak);
 }
 
+// Set while this thread reports: an allocation that fails inside the report
+// (the handler's own, say) returns null quietly instead of reporting again
+// and again.
+thread_local bool t_reporting = false;
+
+struct ReportingScope {
+  ReportingScope() { t_reporting = true; }
+  ~ReportingScope() { t_reporting = false; }
+};
+
 [[gnu::noinline]] void ReportOutOfMemory(size_t size) {
   MemoryManager_OutOfMemoryHandler handler = g_outOfMemoryHandler.load(std::memory_order_acquire);
-  if (handler == nullptr) return;
+  if (handler == nullptr || t_reporting) return;
+  ReportingScope scope;
   int64_t used, freeBytes, peak;
   MemoryManager_GetStats(&used, &freeBytes, &peak);
   PrintStats(used, freeBytes, peak);

@@ -16,7 +16,8 @@ VariableNameTables& VariableNameTables_Get() {
   return *tables;
 }
 
-// Order among the runner's objects (later subsystems add theirs in place):
+// Order among the runner's objects (the owners of the later ones build
+// them in their own modules):
 //  1. the standard streams;
 //  2. instance id table, collector registry and generation records;
 //  3. the global- and instance-variable name tables (8 names, step 8);
@@ -32,6 +33,23 @@ void RunnerGlobals_Construct() {
 
 bool RunnerGlobals_Constructed() {
   return g_constructed;
+}
+
+void RandomState_Fill(uint32_t state[kRandomStateWords], uint32_t seed) {
+  uint32_t x = seed;
+  for (int i = 0; i < kRandomStateWords; ++i) {
+    x = (x * 214013u + 2531011u) >> 16;
+    state[i] = x;
+  }
+}
+
+int32_t BitWidth(uint32_t n) {
+  int32_t count = 0;
+  do {
+    ++count;
+    n >>= 1;
+  } while (n != 0);
+  return count;
 }
 
 namespace {

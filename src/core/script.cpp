@@ -142,6 +142,10 @@ bool Script_Load(const uint8_t* body, size_t size, const uint8_t* image, size_t 
 
 // ---- Lookups ------------------------------------------------------------
 
+void Script_ClearLookupCaches() {
+  ClearCaches();
+}
+
 CScript* Script_Get(int32_t index) {
   return index >= 0 && index < g_count ? g_scripts[index] : nullptr;
 }
@@ -270,7 +274,7 @@ bool BindScript(CScriptRef* method, int32_t index) {
   if (!script) return false;
   method->script = script;
   method->compiledEntry = script->Function();
-  method->name = Script_GetName(index);
+  method->name = script->name;
   return true;
 }
 

@@ -60,6 +60,9 @@ const char* Script_GetName(int32_t indexOrId);
 CScript* Script_FindByFunction(TQL_CompiledFunction function);
 CScript* Script_FindById(int32_t codeIndex);
 int32_t Script_Count();
+// Forgets the answers of Script_FindByFunction and Script_FindById (they
+// change when scripts get their code).
+void Script_ClearLookupCaches();
 
 // Runs a script with argc consecutive argument values; false when the index
 // names no script.

@@ -1,8 +1,8 @@
 // Script preparation: every script's code is created and the global scripts
 // (GLOB) run once with the global object; and the game-end scripts (TQEN),
 // run once per run when the game ends.
-#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/console.h"
@@ -25,6 +25,15 @@ bool EndRequested() {
   return ended && ended();
 }
 
+void WaitForDebugger() {
+  const CodeRunHooks& h = Code_RunHooks();
+  if (!h.debuggerWaitRequested || !h.debuggerWaitRequested()) return;
+  OutputConsole->Output("Waiting for debugger to connect...\n");
+  while (h.debuggerWaitRequested()) {
+    if (h.debuggerUpdate) h.debuggerUpdate();
+  }
+}
+
 void FreeGlobalCodes() {
   for (CCode* code : g_globalCodes) delete code;
   g_globalCodes.clear();
@@ -36,12 +45,12 @@ void RunWithGlobalObject(CCode* code) {
   Code_ExecuteChecked(global, global, code, &result, 0);
 }
 
+// There is no compiler here, so no pending error text follows the name.
 bool ReportCompilationError(const CScript* script) {
-  const char* pending = Error_State().lastText.Text();
-  std::vector<char> text(std::strlen(script->name ? script->name : "") + std::strlen(pending) + 64);
-  std::snprintf(text.data(), text.size(), "COMPILATION ERROR in Script: %s\n%s",
-                script->name ? script->name : "", pending);
-  Error_ReportText(text.data());
+  std::string text = "COMPILATION ERROR in Script: ";
+  text += script->name ? script->name : "";
+  text += "\n";
+  Error_ReportText(text.c_str());
   return false;
 }
 
@@ -72,6 +81,8 @@ bool Script_Prepare() {
     CScript* script = Script_Get(i);
     if (script && !script->CreateCode()) return ReportCompilationError(script);
   }
+  Script_ClearLookupCaches();
+  WaitForDebugger();
   FreeGlobalCodes();
   g_globalCodes.reserve(g_globalIndices.size());
   for (int32_t index : g_globalIndices) {

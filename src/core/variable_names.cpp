@@ -24,13 +24,6 @@ NameHashMap& NameMap() {
   return *t.nameMap;
 }
 
-void FreeNameMap(VariableNameTables& t) {
-  if (!t.nameMap) return;
-  t.nameMap->ForEach([](NameHashMap::Element& e) { String_Free(const_cast<char*>(e.key)); });
-  delete t.nameMap;
-  t.nameMap = nullptr;
-}
-
 // Frees the names and the storage, then makes room for capacity names.
 void ResetNameArray(NameArray<char*>& names, int32_t capacity) {
   for (int32_t i = 0; i < names.count; ++i) String_Free(names.items[i]);
@@ -67,12 +60,19 @@ int32_t FindIn(char* const* items, int32_t count, const char* name) {
 
 }  // namespace
 
+// Invariant: an id names one variable for the whole run. Ids already handed
+// out (cached member ids, engine prototypes built before the game data) stay
+// valid, so the slot-name table and the name map keep their names here; only
+// the room reserved for them and the global-name table are set afresh.
 void Code_Variable_Init(int32_t globalCapacity, int32_t slotCapacity) {
   VariableNameTables& t = VariableNameTables_Get();
   ResetNameArray(t.globalNames, globalCapacity);
-  ResetNameArray(t.slotNames, slotCapacity);
-  FreeNameMap(t);
-  t.nameMap = new NameHashMap(kNameMapCapacity);
+  if (slotCapacity > t.slotNames.capacity) {
+    t.slotNames.items =
+        static_cast<char**>(KK_REALLOC(t.slotNames.items, sizeof(char*) * static_cast<size_t>(slotCapacity)));
+    t.slotNames.capacity = slotCapacity;
+  }
+  NameMap();
   g_tablesInitialised = true;
 }
 

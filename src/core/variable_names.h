@@ -10,8 +10,9 @@
 constexpr int32_t kUserVariableBase = 100000;
 constexpr int32_t kBuiltinVariableIdLimit = 10000;
 
-// Empties and sizes the global-name and slot-name tables and makes a new name
-// map (the variable tables exist from then on).
+// Empties and sizes the global-name table and makes room in the slot-name
+// table; names already resolved keep their ids (the variable tables exist
+// from then on).
 void Code_Variable_Init(int32_t globalCapacity, int32_t slotCapacity);
 // Whether Code_Variable_Init has run (errors become script exceptions only then).
 bool Code_Variable_TablesExist();

@@ -107,6 +107,10 @@ bool KKObjectBase_SetVariable(KKObjectBase* object, int32_t id, int32_t arrayInd
   return true;
 }
 
+bool KKObjectBase::SetVariable(int32_t id, int32_t arrayIndex, const RValue* value) {
+  return KKObjectBase_SetVariable(this, id, arrayIndex, value);
+}
+
 void Variable_SetOnTarget(const RValue* target, int32_t id, int32_t arrayIndex, const RValue* value) {
   if ((target->kind & RVALUE_KIND_MASK) == VALUE_OBJECT) {
     if (target->obj) KKObjectBase_SetVariable(target->obj, id, arrayIndex, value);
@@ -118,7 +122,7 @@ void Variable_SetOnTarget(const RValue* target, int32_t id, int32_t arrayIndex, 
 bool Variable_SetOnId(int32_t target, int32_t id, int32_t arrayIndex, const RValue* value) {
   std::vector<KKObjectBase*> chosen;
   if (target == TARGET_ALL) {
-    LiveOf(RoomInstances(), &chosen);
+    if (RoomRunning()) LiveOf(RoomInstances(), &chosen);
   } else if (target < 0) {
     return false;
   } else if (target >= kInstanceIdBase) {

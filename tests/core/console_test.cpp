@@ -24,9 +24,11 @@ std::vector<std::string> g_seen;
 class Consoles : public ::testing::Test {
  protected:
   void SetUp() override {
+    // ctest runs each test in its own process, in parallel: the files are per test.
     std::string dir = ::testing::TempDir();
-    output = dir + "kk_console_output.txt";
-    debug = dir + "kk_console_debug.txt";
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    output = dir + "kk_console_output_" + name + ".txt";
+    debug = dir + "kk_console_debug_" + name + ".txt";
     std::remove(output.c_str());
     std::remove(debug.c_str());
     Console_SetOutputFile(output.c_str());

@@ -207,6 +207,31 @@ TEST_F(ScriptTest, PrepareRunsTheGlobalScriptsWithTheGlobalObject) {
   EXPECT_STREQ(Call("script_get_name", {method}).Text(), "tql_Script_st_sum");
 }
 
+int g_debuggerUpdates = 0;
+
+TEST_F(ScriptTest, PrepareWaitsForTheDebuggerBeforeTheGlobalScripts) {
+  g_debuggerUpdates = 0;
+  g_globalSelf = nullptr;
+  Code_RunHooks().debuggerWaitRequested = [] { return g_debuggerUpdates < 3; };
+  Code_RunHooks().debuggerUpdate = [] {
+    EXPECT_EQ(g_globalSelf, nullptr);
+    ++g_debuggerUpdates;
+  };
+  EXPECT_TRUE(Script_Prepare());
+  Code_RunHooks() = CodeRunHooks{};
+  EXPECT_EQ(g_debuggerUpdates, 3);
+  EXPECT_EQ(g_globalSelf, AsInstance(global_));
+}
+
+TEST_F(ScriptTest, NoGlobalScriptRunsOnceTheGameIsEnding) {
+  g_globalSelf = nullptr;
+  Code_RunHooks().endRequested = [] { return true; };
+  EXPECT_TRUE(Script_Prepare());
+  Code_RunHooks() = CodeRunHooks{};
+  EXPECT_EQ(g_globalSelf, nullptr);
+  EXPECT_EQ(Script_GlobalScriptCount(), 0);
+}
+
 TEST_F(ScriptTest, UnsetGlobalNamedLikeAScriptIsTheScriptsMethod) {
   ASSERT_TRUE(Script_Prepare());
   RValue out;

@@ -119,6 +119,12 @@ TEST_F(VariablesTest, UserIdsByName) {
   EXPECT_EQ(Code_Variable_FindByKind("stand_x", 3), xId_);
 }
 
+KKObjectBase* g_ownerSeen = nullptr;
+RValue& OwnerRecordingGetter(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  g_ownerSeen = VariableOwner;
+  return result;
+}
+
 TEST_F(VariablesTest, StructReadsMissingMembersAndPrototypes) {
   KKObjectBase* s = NewStruct();
   int32_t id = Code_Variable_FindAllocSlot("vt_missing");
@@ -142,6 +148,14 @@ TEST_F(VariablesTest, StructReadsMissingMembersAndPrototypes) {
   EXPECT_TRUE(Variable_GetFromObject(s, shared, kNoArrayIndex, &out, false, false));
   EXPECT_EQ(out.real, 4);
   EXPECT_EQ(VariableOwner, nullptr);  // only set during the access
+
+  // The prototype holds the slot, so it is the owner while it is read.
+  int32_t computed = Code_Variable_FindAllocSlot("vt_owner_seen");
+  RValue_SetObject(proto->GetOwnVarRef(computed), Property_Create(nullptr, OwnerRecordingGetter, nullptr));
+  g_ownerSeen = nullptr;
+  EXPECT_TRUE(Variable_GetFromObject(s, computed, kNoArrayIndex, &out, false, false));
+  EXPECT_EQ(g_ownerSeen, proto);
+  EXPECT_EQ(VariableOwner, nullptr);
 }
 
 RValue g_setterSaw;
@@ -201,6 +215,19 @@ TEST_F(VariablesTest, ReadsByTargetId) {
   EXPECT_EQ(
       ErrorOf([&] { EXPECT_FALSE(Variable_GetFromId(TARGET_ALL, id, kNoArrayIndex, &out, false, false)); }),
       "");
+}
+
+TEST_F(VariablesTest, FailedReadOfAStructValueNamesTheVariable) {
+  KKObjectBase* s = NewStruct();
+  RValue target = StructValue(s);
+  int32_t id = Code_Variable_FindAllocSlot("vt_absent");
+  RValue out;
+  char expected[128];
+  std::snprintf(expected, sizeof(expected), "Unable to get variable vt_absent from object %p\n",
+                static_cast<void*>(s));
+  EXPECT_EQ(
+      ErrorOf([&] { EXPECT_FALSE(Variable_GetOnTarget(&target, id, kNoArrayIndex, &out, false, false)); }),
+      expected);
 }
 
 TEST_F(VariablesTest, IndexErrorsNameTheAccessEvenAfterAnEarlierOne) {
@@ -392,24 +419,41 @@ TEST_F(GlobalsSaveTest, RefusesAnotherLayoutOrDamageWithoutChangingAnything) {
     EXPECT_EQ(KKObjectBase_FindVarRef(global_, 0)->real, 77) << i;
     EXPECT_EQ(Variable_GlobalFlagsLength(), 10000) << i;
   }
+  // With errors suppressed the reports return, and still nothing is taken.
+  ErrorSuppressGuard suppressed;
+  for (size_t i = 0; i < bad.size(); ++i) {
+    bad[i].position = 0;
+    EXPECT_FALSE(Variable_Global_Load(&bad[i])) << i;
+    EXPECT_EQ(KKObjectBase_FindVarRef(global_, 0)->real, 77) << i;
+    EXPECT_EQ(Variable_GlobalFlagsLength(), 10000) << i;
+  }
 }
 
-// Code_Variable_Init replaces the name tables of the whole process, so these
-// run in a child process.
+// Code_Variable_Init and the old name list change process-wide tables, so
+// these run in a child process.
 TEST(VariableNameTablesDeathTest, ResolverOfTheVariableChunk) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        int32_t kept = Code_Variable_FindAllocSlot("vn_before_init");
         Code_Variable_Init(2, 1);
+        int32_t next = kUserVariableBase + Code_Variable_SlotNameCount();
         Code_Variable_AddGlobalName("g_first");
         Code_Variable_AddGlobalName("g_second");
         bool ok = Code_Variable_FindAllocByKind("g_second", 0) == 1;
-        int32_t a = Code_Variable_FindAllocByKind("vn_a", 1);
         // Past the capacity the loader gave, the table grows.
+        int32_t a = Code_Variable_FindAllocByKind("vn_a", 1);
         int32_t b = Code_Variable_FindAllocByKind("vn_b", 1);
         int32_t c = Code_Variable_FindAllocByKind("vn_c", -6);
-        ok = ok && a == kUserVariableBase && b == a + 1 && c == a + 2;
-        ok = ok && Code_Variable_FindAllocByKind("vn_b", 0) == b && Code_Variable_SlotNameCount() == 3;
+        ok = ok && a == next && b == a + 1 && c == a + 2;
+        ok = ok && Code_Variable_FindSlot("vn_before_init") == kept;
+        ok = ok && Code_Variable_FindAllocByKind("vn_b", 0) == b;
+        int32_t capacity = Code_Variable_SlotNameCapacity();
+        for (int i = 0; Code_Variable_SlotNameCount() <= capacity; ++i) {
+          std::string name = "vn_fill_" + std::to_string(i);
+          int32_t id = Code_Variable_FindAllocByKind(name.c_str(), 1);
+          ok = ok && std::strcmp(Code_Variable_GetName(-1, id), name.c_str()) == 0;
+        }
         ok = ok && std::strcmp(Code_Variable_GetName(-1, c), "vn_c") == 0;
         ok = ok && Code_Variable_FindAllocByName("old_a") == kUserVariableBase;
         ok = ok && Code_Variable_FindAllocByName("old_b") == kUserVariableBase + 1;

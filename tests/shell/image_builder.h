@@ -16,7 +16,7 @@ struct Image {
   std::vector<uint8_t> bytes;
 
   Image& Tag(std::string_view tag) {
-    bytes.insert(bytes.end(), tag.begin(), tag.end());
+    for (char c : tag) bytes.push_back(static_cast<uint8_t>(c));  // insert() trips a false overflow warning
     return *this;
   }
   Image& U8(uint8_t v) {

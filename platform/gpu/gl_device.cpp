@@ -1,0 +1,126 @@
+// Creation of the OpenGL back end, its capabilities and device loss.
+#include "platform/gpu/gl_device.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/window.h"
+
+namespace gpu {
+namespace {
+
+void CopyText(char* dest, size_t size, const GLubyte* text) {
+  std::snprintf(dest, size, "%s", text ? reinterpret_cast<const char*>(text) : "");
+}
+
+uint32_t VendorId(const char* vendor, const char* renderer) {
+  auto has = [&](const char* word) { return std::strstr(vendor, word) || std::strstr(renderer, word); };
+  if (has("NVIDIA")) return 0x10DE;
+  if (has("AMD") || has("ATI")) return 0x1002;
+  if (has("Intel")) return 0x8086;
+  return 0;
+}
+
+}  // namespace
+
+bool GlDevice::Init(std::string* error) {
+  const char* missing = nullptr;
+  if (!gl_.Load(&missing)) {
+    if (error) *error = std::string("OpenGL entry point missing: ") + missing;
+    return false;
+  }
+  ReadCaps();
+  // Direct3D's conventions: depth 0..1, clip-space top in row 0 of the target.
+  gl_.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+  gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl_.Enable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+  gl_.CreateFramebuffers(1, &draw_fbo_);
+  gl_.CreateFramebuffers(1, &scratch_read_fbo_);
+  gl_.CreateFramebuffers(1, &scratch_draw_fbo_);
+  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, draw_fbo_);
+  default_sampler_ = MakeSampler(SamplerDesc{});
+  for (int stage = 0; stage < kTextureStages; ++stage) SetSampler(stage, {});
+  SetBlendState({}, nullptr, 0xFFFFFFFF);
+  SetDepthStencilState({}, 0);
+  SetRasterizerState({});
+  if (TakeGlError() != Result::kOk) {
+    if (error) *error = "OpenGL refused the device set-up";
+    return false;
+  }
+  return true;
+}
+
+void GlDevice::ReadCaps() {
+  CopyText(adapter_.description, sizeof adapter_.description, gl_.GetString(GL_RENDERER));
+  CopyText(adapter_.vendor, sizeof adapter_.vendor, gl_.GetString(GL_VENDOR));
+  CopyText(adapter_.version, sizeof adapter_.version, gl_.GetString(GL_VERSION));
+  adapter_.vendor_id = VendorId(adapter_.vendor, adapter_.description);
+  for (const char* cpu : {"llvmpipe", "softpipe", "SWR", "Software Rasterizer"})
+    if (std::strstr(adapter_.description, cpu)) adapter_.software = true;
+  GLint max_size = 0;
+  gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+  // Feature level 11_0 promises 16384; a driver that offers less says so.
+  caps_.max_texture_size = max_size < 16384 ? max_size : 16384;
+  caps_.block_compression = gl_.HasExtension("GL_EXT_texture_compression_s3tc");
+  anisotropy_ = gl_.HasExtension("GL_EXT_texture_filter_anisotropic") ||
+                gl_.HasExtension("GL_ARB_texture_filter_anisotropic");
+  formats_.Query(gl_, caps_.block_compression);
+}
+
+GlDevice::~GlDevice() {
+  if (!draw_fbo_) return;  // Init failed before anything was made
+  ReleaseSwapChain();
+  gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl_.BindVertexArray(0);
+  gl_.UseProgram(0);
+  textures_.ForEach([&](TextureHandle, GlTexture& t) { gl_.DeleteTextures(1, &t.name); });
+  buffers_.ForEach([&](BufferHandle, GlBuffer& b) { gl_.DeleteBuffers(1, &b.name); });
+  vertex_shaders_.ForEach([&](VertexShaderHandle, GlShader& s) { gl_.DeleteShader(s.name); });
+  pixel_shaders_.ForEach([&](PixelShaderHandle, GlShader& s) { gl_.DeleteShader(s.name); });
+  programs_.ForEach([&](ProgramHandle, GlProgram& p) { gl_.DeleteProgram(p.name); });
+  layouts_.ForEach([&](InputLayoutHandle, GlInputLayout& l) { gl_.DeleteVertexArrays(1, &l.vao); });
+  samplers_.ForEach([&](SamplerStateHandle, GlSampler& s) { gl_.DeleteSamplers(1, &s.name); });
+  gl_.DeleteSamplers(1, &default_sampler_);
+  GLuint fbos[] = {draw_fbo_, scratch_read_fbo_, scratch_draw_fbo_};
+  gl_.DeleteFramebuffers(3, fbos);
+}
+
+uint32_t GlDevice::CheckMultisampleQualityLevels(Format format, int sample_count) const {
+  if (sample_count < 1 || sample_count > 31) return 0;
+  if (sample_count == 1) return format == Format::kUnknown ? 0 : 1;
+  return (formats_.sample_counts(format) >> sample_count) & 1u;
+}
+
+uint32_t GlDevice::CheckFormatSupport(Format format) const {
+  return formats_.support(format);
+}
+
+Result GlDevice::TakeGlError() {
+  Result r = Result::kOk;
+  for (GLenum e = gl_.GetError(); e != GL_NO_ERROR; e = gl_.GetError())
+    if (r == Result::kOk) r = e == GL_OUT_OF_MEMORY ? Result::kOutOfMemory : Result::kInvalidArg;
+  return r;
+}
+
+std::unique_ptr<Device> CreateNoopDevice();
+
+std::unique_ptr<Device> CreateDevice(Backend backend, platform::Window* window, Result* result,
+                                     std::string* error) {
+  if (result) *result = Result::kOk;
+  if (backend == Backend::kNoop) return CreateNoopDevice();
+  if (!window) {
+    if (result) *result = Result::kInvalidArg;
+    if (error) *error = "an OpenGL device needs a window";
+    return nullptr;
+  }
+  window->MakeCurrent();
+  auto device = std::make_unique<GlDevice>(window);
+  if (!device->Init(error)) {
+    if (result) *result = Result::kUnsupported;
+    return nullptr;
+  }
+  return device;
+}
+
+}  // namespace gpu

@@ -1,0 +1,216 @@
+#pragma once
+// The OpenGL 4.5 core back end of the GPU layer. Its operations are split by
+// concern over gl_device.cpp (creation, capabilities, loss), gl_swap_chain.cpp,
+// gl_textures.cpp, gl_buffers.cpp, gl_shaders.cpp, gl_input_layouts.cpp,
+// gl_state.cpp and gl_draw.cpp (targets, viewports, clears, draws).
+#include <string>
+#include <vector>
+
+#include "platform/gpu/device.h"
+#include "platform/gpu/gl_api.h"
+#include "platform/gpu/gl_formats.h"
+#include "platform/gpu/handle_pool.h"
+
+namespace gpu {
+
+struct GlTexture {
+  GLuint name = 0;
+  TextureDesc desc;
+};
+struct GlView {
+  TextureHandle texture;
+  int level = 0;
+};
+struct GlBuffer {
+  GLuint name = 0;
+  BufferDesc desc;
+  bool mapped = false;
+};
+// A vertex-stage input the linker kept: its semantic and where it lives.
+struct GlVertexInput {
+  std::string name;
+  std::string semantic;  // upper case
+  uint32_t semantic_index = 0;
+  GLint location = -1;
+  bool integer = false;
+};
+struct GlShader {
+  GLuint name = 0;
+  std::vector<GlVertexInput> inputs;  // vertex shaders only
+};
+struct GlProgram {
+  GLuint name = 0;
+};
+struct GlInputLayout {
+  GLuint vao = 0;
+};
+struct GlSampler {
+  GLuint name = 0;
+};
+
+class GlDevice final : public Device {
+ public:
+  explicit GlDevice(platform::Window* window) : window_(window) {}
+  ~GlDevice() override;
+  // Loads the entry points and sets the conventions; false with *error set.
+  bool Init(std::string* error);
+
+  Backend backend() const override { return Backend::kOpenGL; }
+  const Caps& caps() const override { return caps_; }
+  const AdapterDesc& adapter() const override { return adapter_; }
+  uint32_t CheckMultisampleQualityLevels(Format format, int sample_count) const override;
+  uint32_t CheckFormatSupport(Format format) const override;
+  Result GetDeviceRemovedReason() const override { return lost_ ? Result::kDeviceRemoved : Result::kOk; }
+  void SimulateDeviceLost() override { lost_ = true; }
+
+  Result CreateSwapChain(const SwapChainDesc& desc) override;
+  void ReleaseSwapChain() override;
+  Result ResizeSwapChain(int width, int height) override;
+  Result SetFullscreenState(bool fullscreen) override;
+  bool GetFullscreenState() const override { return fullscreen_; }
+  TextureHandle GetBackBuffer() const override { return back_buffer_; }
+  RenderTargetViewHandle GetBackBufferTarget() const override { return back_buffer_target_; }
+  Result Present(int sync_interval) override;
+  Result GetContainingOutput() const override { return Result::kNotCurrentlyAvailable; }
+
+  Result CreateTexture(const TextureDesc& desc, TextureHandle* out) override;
+  void DestroyTexture(TextureHandle texture) override;
+  const TextureDesc* GetTextureDesc(TextureHandle texture) const override;
+  Result UpdateTexture(TextureHandle texture, int level, const Rect& rect, const void* data,
+                       uint32_t row_pitch) override;
+  Result ReadTexture(TextureHandle texture, int level, const Rect& rect, void* out,
+                     uint32_t out_size) override;
+  Result ResolveTexture(TextureHandle dest, TextureHandle source) override;
+  Result CreateShaderResourceView(TextureHandle texture, ShaderResourceViewHandle* out) override;
+  Result CreateRenderTargetView(TextureHandle texture, int level, RenderTargetViewHandle* out) override;
+  Result CreateDepthStencilView(TextureHandle texture, DepthStencilViewHandle* out) override;
+  void DestroyView(ShaderResourceViewHandle view) override { srvs_.Remove(view); }
+  void DestroyView(RenderTargetViewHandle view) override;
+  void DestroyView(DepthStencilViewHandle view) override;
+
+  Result CreateBuffer(const BufferDesc& desc, const void* initial_data, BufferHandle* out) override;
+  void DestroyBuffer(BufferHandle buffer) override;
+  Result MapBuffer(BufferHandle buffer, MapMode mode, void** data) override;
+  void UnmapBuffer(BufferHandle buffer) override;
+  Result UpdateBuffer(BufferHandle buffer, uint32_t offset, const void* data, uint32_t size) override;
+
+  Result CreateVertexShader(std::string_view glsl, VertexShaderHandle* out, std::string* log) override;
+  Result CreatePixelShader(std::string_view glsl, PixelShaderHandle* out, std::string* log) override;
+  Result CreateProgram(VertexShaderHandle vs, PixelShaderHandle ps, ProgramHandle* out,
+                       std::string* log) override;
+  void DestroyShader(VertexShaderHandle shader) override;
+  void DestroyShader(PixelShaderHandle shader) override;
+  void DestroyProgram(ProgramHandle program) override;
+  Result CreateInputLayout(const InputElement* elements, int count, VertexShaderHandle vs,
+                           InputLayoutHandle* out, std::string* log) override;
+  void DestroyInputLayout(InputLayoutHandle layout) override;
+
+  Result CreateBlendState(const BlendDesc& desc, BlendStateHandle* out) override;
+  Result CreateDepthStencilState(const DepthStencilDesc& desc, DepthStencilStateHandle* out) override;
+  Result CreateRasterizerState(const RasterizerDesc& desc, RasterizerStateHandle* out) override;
+  Result CreateSamplerState(const SamplerDesc& desc, SamplerStateHandle* out) override;
+  void DestroyState(BlendStateHandle state) override { blend_states_.Remove(state); }
+  void DestroyState(DepthStencilStateHandle state) override { depth_states_.Remove(state); }
+  void DestroyState(RasterizerStateHandle state) override { raster_states_.Remove(state); }
+  void DestroyState(SamplerStateHandle state) override;
+
+  void SetBlendState(BlendStateHandle state, const float blend_factor[4], uint32_t sample_mask) override;
+  void SetDepthStencilState(DepthStencilStateHandle state, uint32_t stencil_ref) override;
+  void SetRasterizerState(RasterizerStateHandle state) override;
+  void SetSampler(int stage, SamplerStateHandle state) override;
+  void SetShaderResource(int stage, ShaderResourceViewHandle view) override;
+  void SetConstantBuffer(ShaderStage stage, int slot, BufferHandle buffer) override;
+  void SetViewport(const Viewport& viewport) override;
+  void SetScissorRect(const Rect& rect) override;
+  void SetRenderTargets(int count, const RenderTargetViewHandle* targets,
+                        DepthStencilViewHandle depth) override;
+  void SetVertexBuffer(BufferHandle buffer, uint32_t stride, uint32_t offset) override;
+  void SetInputLayout(InputLayoutHandle layout) override { layout_ = layout; }
+  void SetProgram(ProgramHandle program) override;
+
+  void ClearRenderTarget(RenderTargetViewHandle view, const float rgba[4]) override;
+  void ClearDepthStencil(DepthStencilViewHandle view, uint32_t flags, float depth, uint8_t stencil) override;
+  void Draw(Topology topology, uint32_t vertex_count, uint32_t first_vertex) override;
+  void Finish() override { gl_.Finish(); }
+
+ private:
+  // gl_device.cpp
+  void ReadCaps();
+  Result TakeGlError();
+  // gl_textures.cpp
+  const GlTexture* ViewTexture(const GlView* view) const;
+  Result UploadRect(const GlTexture& t, int level, const Rect& rect, const void* data, uint32_t row_pitch);
+  Result ReadDepthStencil(const GlTexture& t, int level, const Rect& rect, void* out);
+  // gl_shaders.cpp
+  Result CompileStage(GLenum kind, std::string_view glsl, GLuint* out, std::string* log);
+  bool ReflectVertexInputs(GLuint shader, std::vector<GlVertexInput>* inputs, std::string* log);
+  bool BindUniformBlocks(GLuint program, std::string* log);
+  // gl_state.cpp
+  void ApplyBlend(const BlendDesc& d);
+  void ApplyDepthStencil(const DepthStencilDesc& d, uint32_t stencil_ref);
+  void ApplyRasterizer(const RasterizerDesc& d);
+  GLuint MakeSampler(const SamplerDesc& d);
+  // gl_draw.cpp
+  void ApplyRenderTargets();
+  void RestoreWriteState();
+  // The view's texture level attached to `fbo` at `attachment` (0 detaches).
+  void Attach(GLuint fbo, GLenum attachment, const GlTexture* t, int level);
+  // gl_swap_chain.cpp
+  Result MakeBackBuffer(int width, int height);
+  void DropBackBuffer();
+
+  platform::Window* window_;
+  GlApi gl_;
+  Caps caps_;
+  AdapterDesc adapter_;
+  GlFormatTable formats_;
+  bool lost_ = false;
+  bool anisotropy_ = false;
+  // What an empty sampler slot samples with: linear filtering, clamped.
+  GLuint default_sampler_ = 0;
+
+  HandlePool<GlTexture, TextureHandle> textures_;
+  HandlePool<GlView, ShaderResourceViewHandle> srvs_;
+  HandlePool<GlView, RenderTargetViewHandle> rtvs_;
+  HandlePool<GlView, DepthStencilViewHandle> dsvs_;
+  HandlePool<GlBuffer, BufferHandle> buffers_;
+  HandlePool<GlShader, VertexShaderHandle> vertex_shaders_;
+  HandlePool<GlShader, PixelShaderHandle> pixel_shaders_;
+  HandlePool<GlProgram, ProgramHandle> programs_;
+  HandlePool<GlInputLayout, InputLayoutHandle> layouts_;
+  HandlePool<BlendDesc, BlendStateHandle> blend_states_;
+  HandlePool<DepthStencilDesc, DepthStencilStateHandle> depth_states_;
+  HandlePool<RasterizerDesc, RasterizerStateHandle> raster_states_;
+  HandlePool<GlSampler, SamplerStateHandle> samplers_;
+
+  // Framebuffers: the one the draws go to, and two for copies and clears.
+  GLuint draw_fbo_ = 0;
+  GLuint scratch_read_fbo_ = 0;
+  GLuint scratch_draw_fbo_ = 0;
+
+  // Bound state. Targets are kept as handles and attached again whenever they
+  // change or a texture is destroyed (GL may hand the name of a destroyed
+  // texture to a new one).
+  RenderTargetViewHandle targets_[kMaxRenderTargets];
+  int target_count_ = 0;
+  DepthStencilViewHandle depth_target_;
+  bool targets_dirty_ = true;
+  InputLayoutHandle layout_;
+  BufferHandle vertex_buffer_;
+  uint32_t vertex_stride_ = 0;
+  uint32_t vertex_offset_ = 0;
+  GLuint current_program_ = 0;
+  // The write state a clear or present overrides and then puts back.
+  bool depth_write_ = true;
+  uint8_t stencil_write_mask_ = 0xFF;
+  bool scissor_enable_ = false;
+
+  // Swap chain.
+  bool has_swap_chain_ = false;
+  bool fullscreen_ = false;
+  int swap_interval_ = -1;
+  TextureHandle back_buffer_;
+  RenderTargetViewHandle back_buffer_target_;
+};
+
+}  // namespace gpu

@@ -1,0 +1,88 @@
+// The swap chain of the OpenGL back end. The renderer draws into an ordinary
+// texture (the back buffer) with row 0 at the top like every other target;
+// present copies it into the window's own framebuffer upside down, because GL
+// shows that framebuffer's row 0 at the bottom. This is the only flip.
+#include "platform/gpu/gl_device.h"
+#include "platform/window.h"
+
+namespace gpu {
+
+Result GlDevice::CreateSwapChain(const SwapChainDesc& desc) {
+  if (has_swap_chain_ || desc.width < 0 || desc.height < 0) return Result::kInvalidArg;
+  if (lost_) return Result::kDeviceRemoved;
+  int width = desc.width, height = desc.height;
+  if (width == 0 || height == 0) window_->GetDrawableSize(&width, &height);  // the window's size
+  Result r = MakeBackBuffer(width, height);
+  if (r != Result::kOk) return r;
+  has_swap_chain_ = true;
+  fullscreen_ = false;
+  // A refused fullscreen leaves the swap chain windowed; it still works.
+  if (desc.fullscreen && SetFullscreenState(true) != Result::kOk) return Result::kOccluded;
+  return Result::kOk;
+}
+
+void GlDevice::ReleaseSwapChain() {
+  if (!has_swap_chain_) return;
+  if (fullscreen_) window_->SetFullscreenDesktop(false);
+  fullscreen_ = false;
+  DropBackBuffer();
+  has_swap_chain_ = false;
+}
+
+Result GlDevice::MakeBackBuffer(int width, int height) {
+  TextureDesc d;
+  d.width = width > 0 ? width : 1;
+  d.height = height > 0 ? height : 1;
+  d.format = Format::kRGBA8;
+  d.bind = kBindShaderResource | kBindRenderTarget;
+  Result r = CreateTexture(d, &back_buffer_);
+  if (r == Result::kOk) r = CreateRenderTargetView(back_buffer_, 0, &back_buffer_target_);
+  return r;
+}
+
+void GlDevice::DropBackBuffer() {
+  DestroyView(back_buffer_target_);
+  DestroyTexture(back_buffer_);
+  back_buffer_target_ = {};
+  back_buffer_ = {};
+}
+
+Result GlDevice::ResizeSwapChain(int width, int height) {
+  if (!has_swap_chain_ || width < 0 || height < 0) return Result::kInvalidArg;
+  if (lost_) return Result::kDeviceRemoved;
+  if (width == 0 || height == 0) window_->GetDrawableSize(&width, &height);
+  DropBackBuffer();
+  return MakeBackBuffer(width, height);
+}
+
+Result GlDevice::SetFullscreenState(bool fullscreen) {
+  if (!has_swap_chain_) return Result::kInvalidArg;
+  if (lost_) return Result::kDeviceRemoved;
+  if (fullscreen == fullscreen_) return Result::kOk;
+  if (!window_->SetFullscreenDesktop(fullscreen)) return Result::kNotCurrentlyAvailable;
+  fullscreen_ = fullscreen;
+  return Result::kOk;
+}
+
+Result GlDevice::Present(int sync_interval) {
+  if (lost_) return Result::kDeviceRemoved;
+  const GlTexture* t = textures_.Get(back_buffer_);
+  if (!has_swap_chain_ || !t || sync_interval < 0 || sync_interval > 4) return Result::kInvalidArg;
+  if (window_->IsMinimized()) return Result::kOccluded;
+  int width = 0, height = 0;
+  window_->GetDrawableSize(&width, &height);
+  Attach(scratch_read_fbo_, GL_COLOR_ATTACHMENT0, t, 0);
+  gl_.Disable(GL_SCISSOR_TEST);
+  gl_.BlitNamedFramebuffer(scratch_read_fbo_, 0, 0, 0, t->desc.width, t->desc.height, 0, height, width, 0,
+                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  RestoreWriteState();
+  Attach(scratch_read_fbo_, GL_COLOR_ATTACHMENT0, nullptr, 0);
+  if (sync_interval != swap_interval_) {
+    window_->SetSwapInterval(sync_interval);
+    swap_interval_ = sync_interval;
+  }
+  window_->SwapBuffers();
+  return TakeGlError();
+}
+
+}  // namespace gpu

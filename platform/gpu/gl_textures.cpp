@@ -1,0 +1,220 @@
+// Textures and their views in the OpenGL back end: immutable storage,
+// rectangle uploads and read-backs, multisample resolves.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/gpu/gl_device.h"
+
+namespace gpu {
+namespace {
+
+int LevelSize(int size, int level) {
+  return std::max(size >> level, 1);
+}
+
+int MaxLevels(int width, int height) {
+  int levels = 1;
+  for (int s = std::max(width, height); s > 1; s >>= 1) ++levels;
+  return levels;
+}
+
+// A rectangle inside the level; for block formats its edges also lie on
+// block boundaries or on the level's edge.
+bool RectFits(const TextureDesc& d, int level, const Rect& r) {
+  int w = LevelSize(d.width, level), h = LevelSize(d.height, level);
+  if (r.left < 0 || r.top < 0 || r.right > w || r.bottom > h || r.left >= r.right || r.top >= r.bottom)
+    return false;
+  if (!IsBlockCompressed(d.format)) return true;
+  auto edge = [](int v, int limit) { return v % 4 == 0 || v == limit; };
+  return r.left % 4 == 0 && r.top % 4 == 0 && edge(r.right, w) && edge(r.bottom, h);
+}
+
+// Bytes of one row of the rectangle (of blocks, for the block formats) and
+// the number of such rows.
+uint32_t RowBytes(Format f, const Rect& r) {
+  int w = r.right - r.left;
+  return IsBlockCompressed(f) ? ((w + 3) / 4) * FormatUnitBytes(f) : w * FormatUnitBytes(f);
+}
+int RowCount(Format f, const Rect& r) {
+  int h = r.bottom - r.top;
+  return IsBlockCompressed(f) ? (h + 3) / 4 : h;
+}
+
+Result ValidateDesc(const TextureDesc& d, const Caps& caps, uint32_t support, uint32_t quality) {
+  if (d.format == Format::kUnknown || d.format >= Format::kCount) return Result::kInvalidArg;
+  if (d.width < 1 || d.height < 1 || d.width > caps.max_texture_size || d.height > caps.max_texture_size)
+    return Result::kInvalidArg;
+  if (d.mip_levels < 1 || d.mip_levels > MaxLevels(d.width, d.height)) return Result::kInvalidArg;
+  if (!(support & kSupportTexture2D)) return Result::kUnsupported;
+  if ((d.bind & kBindRenderTarget) && !(support & kSupportRenderTarget)) return Result::kInvalidArg;
+  if ((d.bind & kBindDepthStencil) && !(support & kSupportDepthStencil)) return Result::kInvalidArg;
+  if (d.sample_count != 1 && (quality == 0 || d.mip_levels != 1)) return Result::kInvalidArg;
+  return Result::kOk;
+}
+
+}  // namespace
+
+Result GlDevice::CreateTexture(const TextureDesc& desc, TextureHandle* out) {
+  *out = {};
+  if (lost_) return Result::kDeviceRemoved;
+  Result r = ValidateDesc(desc, caps_, formats_.support(desc.format),
+                          CheckMultisampleQualityLevels(desc.format, desc.sample_count));
+  if (r != Result::kOk) return r;
+  GlTexture t;
+  t.desc = desc;
+  const GlFormat& f = GlFormatOf(desc.format);
+  if (desc.sample_count > 1) {
+    gl_.CreateTextures(GL_TEXTURE_2D_MULTISAMPLE, 1, &t.name);
+    gl_.TextureStorage2DMultisample(t.name, desc.sample_count, f.internal, desc.width, desc.height, GL_TRUE);
+  } else {
+    gl_.CreateTextures(GL_TEXTURE_2D, 1, &t.name);
+    gl_.TextureStorage2D(t.name, desc.mip_levels, f.internal, desc.width, desc.height);
+  }
+  if ((r = TakeGlError()) != Result::kOk) {
+    gl_.DeleteTextures(1, &t.name);
+    return r;
+  }
+  *out = textures_.Add(t);
+  if (!out->valid()) gl_.DeleteTextures(1, &t.name);
+  return out->valid() ? Result::kOk : Result::kOutOfMemory;
+}
+
+void GlDevice::DestroyTexture(TextureHandle texture) {
+  GlTexture* t = textures_.Get(texture);
+  if (!t) return;
+  gl_.DeleteTextures(1, &t->name);
+  textures_.Remove(texture);
+  targets_dirty_ = true;
+}
+
+const TextureDesc* GlDevice::GetTextureDesc(TextureHandle texture) const {
+  const GlTexture* t = textures_.Get(texture);
+  return t ? &t->desc : nullptr;
+}
+
+const GlTexture* GlDevice::ViewTexture(const GlView* view) const {
+  return view ? textures_.Get(view->texture) : nullptr;
+}
+
+Result GlDevice::UpdateTexture(TextureHandle texture, int level, const Rect& rect, const void* data,
+                               uint32_t row_pitch) {
+  const GlTexture* t = textures_.Get(texture);
+  if (!t || !data || level < 0 || level >= t->desc.mip_levels || t->desc.sample_count != 1 ||
+      t->desc.format == Format::kD24S8 || !RectFits(t->desc, level, rect))
+    return Result::kInvalidArg;
+  if (row_pitch < RowBytes(t->desc.format, rect)) return Result::kInvalidArg;
+  if (lost_) return Result::kDeviceRemoved;
+  return UploadRect(*t, level, rect, data, row_pitch);
+}
+
+Result GlDevice::UploadRect(const GlTexture& t, int level, const Rect& rect, const void* data,
+                            uint32_t row_pitch) {
+  Format format = t.desc.format;
+  uint32_t row_bytes = RowBytes(format, rect);
+  int rows = RowCount(format, rect);
+  std::vector<uint8_t> packed;
+  if (row_pitch != row_bytes) {  // GL wants the rows back to back
+    packed.resize(static_cast<size_t>(row_bytes) * rows);
+    for (int i = 0; i < rows; ++i)
+      std::memcpy(&packed[static_cast<size_t>(i) * row_bytes],
+                  static_cast<const uint8_t*>(data) + i * row_pitch, row_bytes);
+    data = packed.data();
+  }
+  const GlFormat& f = GlFormatOf(format);
+  int w = rect.right - rect.left, h = rect.bottom - rect.top;
+  if (IsBlockCompressed(format))
+    gl_.CompressedTextureSubImage2D(t.name, level, rect.left, rect.top, w, h, f.internal,
+                                    static_cast<GLsizei>(row_bytes * rows), data);
+  else
+    gl_.TextureSubImage2D(t.name, level, rect.left, rect.top, w, h, f.layout, f.type, data);
+  return TakeGlError();
+}
+
+Result GlDevice::ReadTexture(TextureHandle texture, int level, const Rect& rect, void* out,
+                             uint32_t out_size) {
+  const GlTexture* t = textures_.Get(texture);
+  if (!t || !out || level < 0 || level >= t->desc.mip_levels || t->desc.sample_count != 1 ||
+      !RectFits(t->desc, level, rect))
+    return Result::kInvalidArg;
+  uint32_t size = RowBytes(t->desc.format, rect) * RowCount(t->desc.format, rect);
+  if (out_size < size) return Result::kInvalidArg;
+  if (lost_) return Result::kDeviceRemoved;
+  if (t->desc.format == Format::kD24S8) return ReadDepthStencil(*t, level, rect, out);
+  const GlFormat& f = GlFormatOf(t->desc.format);
+  int w = rect.right - rect.left, h = rect.bottom - rect.top;
+  if (IsBlockCompressed(t->desc.format))
+    gl_.GetCompressedTextureSubImage(t->name, level, rect.left, rect.top, 0, w, h, 1,
+                                     static_cast<GLsizei>(size), out);
+  else
+    gl_.GetTextureSubImage(t->name, level, rect.left, rect.top, 0, w, h, 1, f.layout, f.type,
+                           static_cast<GLsizei>(size), out);
+  return TakeGlError();
+}
+
+// GL packs depth above stencil; callers get depth in bits 0-23 and stencil in
+// bits 24-31.
+Result GlDevice::ReadDepthStencil(const GlTexture& t, int level, const Rect& rect, void* out) {
+  int w = rect.right - rect.left, h = rect.bottom - rect.top;
+  auto* words = static_cast<uint32_t*>(out);
+  gl_.GetTextureSubImage(t.name, level, rect.left, rect.top, 0, w, h, 1, GL_DEPTH_STENCIL,
+                         GL_UNSIGNED_INT_24_8, static_cast<GLsizei>(w * h * 4), words);
+  for (int i = 0; i < w * h; ++i) words[i] = (words[i] >> 8) | (words[i] << 24);
+  return TakeGlError();
+}
+
+Result GlDevice::ResolveTexture(TextureHandle dest, TextureHandle source) {
+  const GlTexture* d = textures_.Get(dest);
+  const GlTexture* s = textures_.Get(source);
+  if (!d || !s || s->desc.sample_count < 2 || d->desc.sample_count != 1 || d->desc.format != s->desc.format ||
+      d->desc.width != s->desc.width || d->desc.height != s->desc.height || s->desc.format == Format::kD24S8)
+    return Result::kInvalidArg;
+  if (lost_) return Result::kDeviceRemoved;
+  Attach(scratch_read_fbo_, GL_COLOR_ATTACHMENT0, s, 0);
+  Attach(scratch_draw_fbo_, GL_COLOR_ATTACHMENT0, d, 0);
+  gl_.Disable(GL_SCISSOR_TEST);
+  gl_.BlitNamedFramebuffer(scratch_read_fbo_, scratch_draw_fbo_, 0, 0, s->desc.width, s->desc.height, 0, 0,
+                           d->desc.width, d->desc.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  RestoreWriteState();
+  Attach(scratch_read_fbo_, GL_COLOR_ATTACHMENT0, nullptr, 0);
+  Attach(scratch_draw_fbo_, GL_COLOR_ATTACHMENT0, nullptr, 0);
+  return TakeGlError();
+}
+
+Result GlDevice::CreateShaderResourceView(TextureHandle texture, ShaderResourceViewHandle* out) {
+  *out = {};
+  const GlTexture* t = textures_.Get(texture);
+  if (!t || !(t->desc.bind & kBindShaderResource)) return Result::kInvalidArg;
+  if (lost_) return Result::kDeviceRemoved;
+  *out = srvs_.Add(GlView{texture, 0});
+  return out->valid() ? Result::kOk : Result::kOutOfMemory;
+}
+
+Result GlDevice::CreateRenderTargetView(TextureHandle texture, int level, RenderTargetViewHandle* out) {
+  *out = {};
+  const GlTexture* t = textures_.Get(texture);
+  if (!t || !(t->desc.bind & kBindRenderTarget) || level < 0 || level >= t->desc.mip_levels)
+    return Result::kInvalidArg;
+  if (lost_) return Result::kDeviceRemoved;
+  *out = rtvs_.Add(GlView{texture, level});
+  return out->valid() ? Result::kOk : Result::kOutOfMemory;
+}
+
+Result GlDevice::CreateDepthStencilView(TextureHandle texture, DepthStencilViewHandle* out) {
+  *out = {};
+  const GlTexture* t = textures_.Get(texture);
+  if (!t || !(t->desc.bind & kBindDepthStencil)) return Result::kInvalidArg;
+  if (lost_) return Result::kDeviceRemoved;
+  *out = dsvs_.Add(GlView{texture, 0});
+  return out->valid() ? Result::kOk : Result::kOutOfMemory;
+}
+
+void GlDevice::DestroyView(RenderTargetViewHandle view) {
+  if (rtvs_.Remove(view)) targets_dirty_ = true;
+}
+
+void GlDevice::DestroyView(DepthStencilViewHandle view) {
+  if (dsvs_.Remove(view)) targets_dirty_ = true;
+}
+
+}  // namespace gpu

@@ -1,0 +1,89 @@
+// Clears affect the whole view whatever the scissor, viewport and write masks.
+#include "gpu_fixture.h"
+
+namespace gputest {
+namespace {
+
+using ClearTest = GlFixture;
+
+TEST_F(ClearTest, ColourClearIgnoresScissorViewportAndWriteMask) {
+  gpu::RasterizerDesc raster;
+  raster.scissor_enable = true;
+  gpu::RasterizerStateHandle scissored;
+  ASSERT_EQ(device_->CreateRasterizerState(raster, &scissored), gpu::Result::kOk);
+  gpu::BlendDesc blend;
+  blend.target[0].write_mask = 0;
+  gpu::BlendStateHandle no_writes;
+  ASSERT_EQ(device_->CreateBlendState(blend, &no_writes), gpu::Result::kOk);
+
+  device_->SetRenderTargets(1, &target_view_, {});
+  device_->SetRasterizerState(scissored);
+  device_->SetScissorRect({2, 2, 4, 4});
+  device_->SetViewport({8, 8, 4, 4, 0, 1});
+  device_->SetBlendState(no_writes, nullptr, 0xFFFFFFFF);
+  const float green[4] = {0, 1, 0, 1};
+  device_->ClearRenderTarget(target_view_, green);
+  for (uint32_t p : ReadAll(target_, kSize, kSize)) ASSERT_EQ(p, Rgba(0, 255, 0));
+
+  // The masks still hold for draws afterwards.
+  DrawColored({{-1, 1, 0, Rgba(255, 0, 0)}, {3, 1, 0, Rgba(255, 0, 0)}, {-1, -3, 0, Rgba(255, 0, 0)}});
+  EXPECT_EQ(Pixel(9, 9), Rgba(0, 255, 0));
+}
+
+class DepthClearTest : public GlFixture {
+ protected:
+  void SetUp() override {
+    GlFixture::SetUp();
+    gpu::TextureDesc desc;
+    desc.width = desc.height = 8;
+    desc.format = gpu::Format::kD24S8;
+    desc.bind = gpu::kBindDepthStencil;
+    ASSERT_EQ(device_->CreateTexture(desc, &depth_), gpu::Result::kOk);
+    ASSERT_EQ(device_->CreateDepthStencilView(depth_, &depth_view_), gpu::Result::kOk);
+    // Writes of depth and stencil switched off, as a clear must not care.
+    gpu::DepthStencilDesc ds;
+    ds.depth_write = false;
+    ds.stencil_enable = true;
+    ds.stencil_write_mask = 0;
+    gpu::DepthStencilStateHandle state;
+    ASSERT_EQ(device_->CreateDepthStencilState(ds, &state), gpu::Result::kOk);
+    device_->SetDepthStencilState(state, 0);
+  }
+  uint32_t DepthWord(int x, int y) {
+    uint32_t word = 0;
+    EXPECT_EQ(device_->ReadTexture(depth_, 0, {x, y, x + 1, y + 1}, &word, 4), gpu::Result::kOk);
+    return word;
+  }
+  gpu::TextureHandle depth_;
+  gpu::DepthStencilViewHandle depth_view_;
+};
+
+// Read-back words hold depth in bits 0-23 and stencil in bits 24-31.
+TEST_F(DepthClearTest, ClearsDepthAndStencilSeparatelyOrTogether) {
+  device_->ClearDepthStencil(depth_view_, gpu::kClearDepth | gpu::kClearStencil, 1.0f, 0x5A);
+  EXPECT_EQ(DepthWord(0, 0), 0x5AFFFFFFu);
+  EXPECT_EQ(DepthWord(7, 7), 0x5AFFFFFFu);
+  device_->ClearDepthStencil(depth_view_, gpu::kClearDepth, 0.0f, 0x11);
+  EXPECT_EQ(DepthWord(3, 3), 0x5A000000u);
+  device_->ClearDepthStencil(depth_view_, gpu::kClearStencil, 1.0f, 0x22);
+  EXPECT_EQ(DepthWord(3, 3), 0x22000000u);
+}
+
+TEST_F(DepthClearTest, DepthTestUsesTheClearedBuffer) {
+  device_->ClearDepthStencil(depth_view_, gpu::kClearDepth | gpu::kClearStencil, 0.5f, 0);
+  gpu::DepthStencilDesc ds;  // depth test "less", writes on
+  gpu::DepthStencilStateHandle state;
+  ASSERT_EQ(device_->CreateDepthStencilState(ds, &state), gpu::Result::kOk);
+  device_->SetDepthStencilState(state, 0);
+  BindTarget();
+  device_->SetRenderTargets(1, &target_view_, depth_view_);
+  const uint32_t red = Rgba(255, 0, 0), blue = Rgba(0, 0, 255);
+  DrawColored({{-1, 1, 0.75f, red}, {3, 1, 0.75f, red}, {-1, -3, 0.75f, red}});  // behind: hidden
+  EXPECT_EQ(Pixel(2, 2), Rgba(0, 0, 0));
+  DrawColored({{-1, 1, 0.25f, blue}, {3, 1, 0.25f, blue}, {-1, -3, 0.25f, blue}});  // in front: drawn
+  EXPECT_EQ(Pixel(2, 2), blue);
+  EXPECT_NEAR(static_cast<double>(DepthWord(2, 2) & 0xFFFFFF), 0x400000, 1);  // 0.25 written
+}
+
+}  // namespace
+}  // namespace gputest

@@ -1,0 +1,168 @@
+// The device: capabilities, multisampling, checked handles, device loss and
+// re-creation, and the swap chain of the window.
+#include <SDL.h>
+
+#include <cstring>
+
+#include "gpu_fixture.h"
+
+namespace gputest {
+namespace {
+
+using DeviceTest = GlFixture;
+
+TEST_F(DeviceTest, ReportsCapabilitiesAndAdapter) {
+  EXPECT_EQ(device_->backend(), gpu::Backend::kOpenGL);
+  EXPECT_EQ(device_->caps().feature_level, gpu::FeatureLevel::k11_0);
+  EXPECT_EQ(device_->caps().max_texture_size, 16384);
+  EXPECT_GT(std::strlen(device_->adapter().description), 0u);
+  EXPECT_GT(std::strlen(device_->adapter().version), 0u);
+  EXPECT_EQ(device_->GetDeviceRemovedReason(), gpu::Result::kOk);
+}
+
+TEST_F(DeviceTest, MultisampleQualityFollowsTheDriver) {
+  EXPECT_EQ(device_->CheckMultisampleQualityLevels(gpu::Format::kRGBA8, 1), 1u);
+  EXPECT_EQ(device_->CheckMultisampleQualityLevels(gpu::Format::kRGBA8, 3), 0u);
+  EXPECT_EQ(device_->CheckMultisampleQualityLevels(gpu::Format::kDXT1, 4), 0u);
+  if (std::strstr(device_->adapter().description, "llvmpipe")) {
+    EXPECT_TRUE(device_->adapter().software);
+    // llvmpipe offers 4 samples and no other count.
+    for (int n : {2, 8, 16})
+      EXPECT_EQ(device_->CheckMultisampleQualityLevels(gpu::Format::kRGBA8, n), 0u) << n;
+    EXPECT_EQ(device_->CheckMultisampleQualityLevels(gpu::Format::kRGBA8, 4), 1u);
+    EXPECT_EQ(device_->CheckMultisampleQualityLevels(gpu::Format::kD24S8, 4), 1u);
+  }
+}
+
+TEST_F(DeviceTest, FourSamplesResolveToBlendedEdges) {
+  if (!device_->CheckMultisampleQualityLevels(gpu::Format::kRGBA8, 4)) GTEST_SKIP() << "no 4x multisampling";
+  gpu::TextureDesc desc;
+  desc.width = desc.height = kSize;
+  desc.sample_count = 4;
+  desc.bind = gpu::kBindRenderTarget;
+  gpu::TextureHandle twin;
+  gpu::RenderTargetViewHandle twin_view;
+  ASSERT_EQ(device_->CreateTexture(desc, &twin), gpu::Result::kOk);
+  ASSERT_EQ(device_->CreateRenderTargetView(twin, 0, &twin_view), gpu::Result::kOk);
+  // Its depth buffer is multisampled alike.
+  desc.format = gpu::Format::kD24S8;
+  desc.bind = gpu::kBindDepthStencil;
+  gpu::TextureHandle depth;
+  gpu::DepthStencilViewHandle depth_view;
+  ASSERT_EQ(device_->CreateTexture(desc, &depth), gpu::Result::kOk);
+  ASSERT_EQ(device_->CreateDepthStencilView(depth, &depth_view), gpu::Result::kOk);
+  device_->ClearDepthStencil(depth_view, gpu::kClearDepth | gpu::kClearStencil, 1.0f, 0);
+  const float black[4] = {0, 0, 0, 1};
+  device_->ClearRenderTarget(twin_view, black);
+  device_->SetRenderTargets(1, &twin_view, depth_view);
+  device_->SetViewport({0, 0, kSize, kSize, 0, 1});
+  const uint32_t white = Rgba(255, 255, 255);
+  DrawColored({{-1, 1, 0, white}, {1, 1, 0, white}, {-1, -1, 0, white}});  // diagonal edge
+  ASSERT_EQ(device_->ResolveTexture(target_, twin), gpu::Result::kOk);
+
+  EXPECT_EQ(Pixel(2, 2), white);
+  EXPECT_EQ(Pixel(kSize - 3, kSize - 3), Rgba(0, 0, 0));
+  int partial = 0;  // pixels on the edge, covered by some samples only
+  for (uint32_t p : ReadAll(target_, kSize, kSize))
+    if ((p & 0xFF) > 0 && (p & 0xFF) < 255) ++partial;
+  EXPECT_GT(partial, 0);
+  // A multisampled texture is not read directly; resolving into one is refused.
+  uint32_t pixel;
+  EXPECT_EQ(device_->ReadTexture(twin, 0, {0, 0, 1, 1}, &pixel, 4), gpu::Result::kInvalidArg);
+  EXPECT_EQ(device_->ResolveTexture(twin, target_), gpu::Result::kInvalidArg);
+}
+
+TEST_F(DeviceTest, StaleHandlesAreRefused) {
+  gpu::TextureDesc desc;
+  desc.width = desc.height = 4;
+  gpu::TextureHandle first, second;
+  ASSERT_EQ(device_->CreateTexture(desc, &first), gpu::Result::kOk);
+  device_->DestroyTexture(first);
+  ASSERT_EQ(device_->CreateTexture(desc, &second), gpu::Result::kOk);  // may reuse the slot
+  EXPECT_NE(first, second);
+  const uint32_t texels[16] = {};
+  EXPECT_EQ(device_->UpdateTexture(first, 0, {0, 0, 4, 4}, texels, 16), gpu::Result::kInvalidArg);
+  EXPECT_EQ(device_->GetTextureDesc(first), nullptr);
+  EXPECT_EQ(device_->UpdateTexture(second, 0, {0, 0, 4, 4}, texels, 16), gpu::Result::kOk);
+  EXPECT_EQ(device_->UpdateTexture(gpu::TextureHandle{}, 0, {0, 0, 4, 4}, texels, 16),
+            gpu::Result::kInvalidArg);
+  device_->DestroyTexture(first);  // twice: ignored
+  EXPECT_NE(device_->GetTextureDesc(second), nullptr);
+}
+
+TEST_F(DeviceTest, LostDeviceReportsRemovedAndCanBeMadeAgain) {
+  ASSERT_EQ(device_->CreateSwapChain({kSize, kSize, false}), gpu::Result::kOk);
+  EXPECT_EQ(device_->Present(0), gpu::Result::kOk);
+  device_->SimulateDeviceLost();
+  EXPECT_EQ(device_->Present(1), gpu::Result::kDeviceRemoved);
+  EXPECT_EQ(device_->GetDeviceRemovedReason(), gpu::Result::kDeviceRemoved);
+  gpu::TextureDesc desc;
+  desc.width = desc.height = 4;
+  gpu::TextureHandle t;
+  EXPECT_EQ(device_->CreateTexture(desc, &t), gpu::Result::kDeviceRemoved);
+  EXPECT_FALSE(t.valid());
+
+  // Everything is released with the old device and made again on a new one.
+  device_.reset();
+  gpu::Result result;
+  std::string error;
+  device_ = gpu::CreateDevice(gpu::Backend::kOpenGL, window_.get(), &result, &error);
+  ASSERT_NE(device_, nullptr) << error;
+  EXPECT_EQ(device_->GetDeviceRemovedReason(), gpu::Result::kOk);
+  ASSERT_EQ(device_->CreateSwapChain({kSize, kSize, false}), gpu::Result::kOk);
+  MakeDeviceObjects();
+  BindTarget();
+  DrawColored({{-1, 1, 0, Rgba(9, 8, 7)}, {3, 1, 0, Rgba(9, 8, 7)}, {-1, -3, 0, Rgba(9, 8, 7)}});
+  EXPECT_EQ(Pixel(5, 5), Rgba(9, 8, 7));
+  EXPECT_EQ(device_->Present(1), gpu::Result::kOk);
+}
+
+TEST_F(DeviceTest, SwapChainFollowsTheWindow) {
+  EXPECT_EQ(device_->Present(0), gpu::Result::kInvalidArg);              // no swap chain yet
+  ASSERT_EQ(device_->CreateSwapChain({0, 0, false}), gpu::Result::kOk);  // 0: the window's size
+  const gpu::TextureDesc* desc = device_->GetTextureDesc(device_->GetBackBuffer());
+  ASSERT_NE(desc, nullptr);
+  EXPECT_EQ(desc->width, kSize);
+  EXPECT_EQ(desc->height, kSize);
+
+  // The back buffer is a target like any other, read back with row 0 at the top.
+  gpu::RenderTargetViewHandle back = device_->GetBackBufferTarget();
+  const float blue[4] = {0, 0, 1, 1};
+  device_->ClearRenderTarget(back, blue);
+  device_->SetRenderTargets(1, &back, {});
+  device_->SetViewport({0, 0, kSize, kSize, 0, 1});
+  DrawColored({{-1, 1, 0, Rgba(255, 0, 0)}, {0, 1, 0, Rgba(255, 0, 0)}, {-1, 0, 0, Rgba(255, 0, 0)}});
+  EXPECT_EQ(PixelOf(device_->GetBackBuffer(), 0, 0), Rgba(255, 0, 0));
+  EXPECT_EQ(device_->Present(1), gpu::Result::kOk);
+
+  gpu::TextureHandle old = device_->GetBackBuffer();
+  ASSERT_EQ(device_->ResizeSwapChain(32, 16), gpu::Result::kOk);
+  EXPECT_EQ(device_->GetTextureDesc(old), nullptr);
+  desc = device_->GetTextureDesc(device_->GetBackBuffer());
+  ASSERT_NE(desc, nullptr);
+  EXPECT_EQ(desc->width, 32);
+  EXPECT_EQ(desc->height, 16);
+  EXPECT_EQ(device_->Present(0), gpu::Result::kOk);
+
+  EXPECT_EQ(device_->GetContainingOutput(), gpu::Result::kNotCurrentlyAvailable);
+  gpu::Result full = device_->SetFullscreenState(true);
+  EXPECT_TRUE(full == gpu::Result::kOk || full == gpu::Result::kNotCurrentlyAvailable)
+      << gpu::ResultName(full);
+  EXPECT_EQ(device_->GetFullscreenState(), full == gpu::Result::kOk);
+  EXPECT_EQ(device_->SetFullscreenState(false), gpu::Result::kOk);
+  EXPECT_FALSE(device_->GetFullscreenState());
+}
+
+TEST_F(DeviceTest, MinimisedWindowPresentsNothing) {
+  ASSERT_EQ(device_->CreateSwapChain({kSize, kSize, false}), gpu::Result::kOk);
+  SDL_MinimizeWindow(window_->sdl_window());
+  SDL_PumpEvents();
+  if (!window_->IsMinimized()) GTEST_SKIP() << "this video driver does not minimise windows";
+  EXPECT_EQ(device_->Present(1), gpu::Result::kOccluded);
+  SDL_RestoreWindow(window_->sdl_window());
+  SDL_PumpEvents();
+  EXPECT_EQ(device_->Present(1), gpu::Result::kOk);
+}
+
+}  // namespace
+}  // namespace gputest
