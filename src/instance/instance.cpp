@@ -84,7 +84,7 @@ void CInstance::CleanUp() {
 }
 
 void CInstance::Free() {
-  KKObjectBase::ClearWeakRefs();
+  ClearWeakRefs();
   ReleaseMembers(nullptr);
   delete this;
 }

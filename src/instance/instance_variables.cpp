@@ -49,7 +49,8 @@ int32_t InstanceVariables_Find(const char* name) {
   return -1;
 }
 
-void Variable_BuiltIn_RegisterInstance(BuiltinVariableRegisterFn registerFn) {
+void Variable_BuiltIn_RegisterInstance() {
   const InstanceVariableEntry* t = InstanceVariables_Table();
-  for (int32_t i = 0; i < kInstanceVariableCount; ++i) registerFn(t[i].name, t[i].getter, t[i].setter);
+  for (int32_t i = 0; i < kInstanceVariableCount; ++i)
+    Variable_BuiltIn_Register(t[i].name, t[i].getter, t[i].setter);
 }

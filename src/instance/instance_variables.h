@@ -5,12 +5,10 @@
 // (`drawn_by_sequence`) when registered first.
 #include <cstdint>
 
-#include "core/value.h"
+#include "core/builtin_variables.h"
 
 // Accessors return false only after reporting a runtime error. arrayIndex
 // is the index written after the name, or kNoArrayIndex.
-using BuiltinVariableGetter = bool (*)(CInstance* self, int32_t arrayIndex, RValue* out);
-using BuiltinVariableSetter = bool (*)(CInstance* self, int32_t arrayIndex, RValue* value);
 
 struct InstanceVariableEntry {
   const char* name;
@@ -24,10 +22,8 @@ const InstanceVariableEntry* InstanceVariables_Table();
 // The entry index of a name, or -1.
 int32_t InstanceVariables_Find(const char* name);
 
-// Registers the group through the registry's register operation, in order.
-using BuiltinVariableRegisterFn = void (*)(const char* name, BuiltinVariableGetter getter,
-                                           BuiltinVariableSetter setter);
-void Variable_BuiltIn_RegisterInstance(BuiltinVariableRegisterFn registerFn);
+// Registers the group through Variable_BuiltIn_Register, in order.
+void Variable_BuiltIn_RegisterInstance();
 
 // The physics subsystem's accessors for the 28 `phy_` names, by their
 // position in that group (0 `phy_rotation` ... 27 `phy_col_normal_y`). An

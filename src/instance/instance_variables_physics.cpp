@@ -77,6 +77,11 @@ bool RoomHasWorld(CRoom* room) {
   return room && worldScale && worldScale(room, &scale);
 }
 
+bool Undefined(RValue* out) {
+  RValue_AssignUndefined(out);
+  return true;
+}
+
 // Getters never fail for a missing body, room or world: they yield
 // undefined. Only a negative contact index fails.
 template <int K>
@@ -84,7 +89,7 @@ bool Get(CInstance* i, int32_t index, RValue* out) {
   CRoom* room = Instance_CurrentRoom();
   Need need = NeedOf(K);
   if (need == Need::kContact) {
-    if (!room) return RValue_AssignUndefined(out), true;
+    if (!room) return Undefined(out);
     if (index < 0) {
       Error_Report("Invalid index passed to %s %d", kNames[K], index);
       return false;
@@ -93,7 +98,7 @@ bool Get(CInstance* i, int32_t index, RValue* out) {
   bool ready = need == Need::kBody     ? i->physicsObject != nullptr
                : need == Need::kScaled ? (i->physicsObject && RoomHasWorld(room))
                                        : RoomHasWorld(room);
-  if (!ready) return RValue_AssignUndefined(out), true;
+  if (!ready) return Undefined(out);
   if (BuiltinVariableGetter g = InstanceVariables_Physics().getters[K]) return g(i, index, out);
   if (need == Need::kWorld) Real(out, 0);  // no contact names a body that does not exist
   return true;

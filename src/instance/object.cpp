@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "core/code.h"
 #include "core/counted_string.h"
 #include "instance/instance.h"
 
@@ -103,13 +104,17 @@ bool CObjectTQ::IsDescendantOf(int32_t ancestorIndex) const {
   return false;
 }
 
+CEvent::~CEvent() {
+  delete code;
+}
+
 void CEvent::Load(int32_t firstActionCodeIndex) {
-  codeIndex = firstActionCodeIndex;
+  delete code;
+  code = new CCode(firstActionCodeIndex, 0);
 }
 
 bool CEvent::Execute(CInstance* self, CInstance* other) const {
-  if (!function) return false;
+  if (!code) return false;
   RValue result;
-  function(self, other, result, 0, nullptr);
-  return true;
+  return Code_Execute(self, other, code, &result, 0);
 }

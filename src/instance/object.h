@@ -40,19 +40,21 @@ constexpr int32_t Event_KeyNumber(int64_t key) {
   return static_cast<int32_t>(key & 0xFFFFFFFF);
 }
 
-// One event handler. A child object's map holds its ancestors' records
-// themselves; owner tells an inherited entry from an own one. Until code
-// objects bind it, an event carries the code index from the game data and
-// the compiled function that runs it (null: nothing to run).
+// One event handler: the compiled or byte code of the event's first
+// action. A child object's map holds its ancestors' records themselves;
+// owner tells an inherited entry from an own one.
 struct CEvent {
-  CCode* code = nullptr;
+  CCode* code = nullptr;  // null for an event without actions
   int32_t owner = -1;
-  int32_t codeIndex = -1;
-  TQL_CompiledFunction function = nullptr;
+
+  CEvent() = default;
+  ~CEvent();
+  CEvent(const CEvent&) = delete;
+  CEvent& operator=(const CEvent&) = delete;
 
   // Binds the code of the event's first action (its index at byte 32).
   void Load(int32_t firstActionCodeIndex);
-  // Runs the event for self and other; false when there is nothing to run.
+  // Runs the event for self and other; false when it has no code.
   bool Execute(CInstance* self, CInstance* other) const;
 };
 

@@ -92,7 +92,7 @@ void ReadEvent(ImageReader& r, CObjectTQ* o, int32_t type, size_t at) {
   if (r.failed) return;
   auto* event = new CEvent();
   event->owner = o->index;
-  event->Load(codeIndex);
+  if (actions > 0) event->Load(codeIndex);
   int64_t key = Event_Key(type, number);
   if (CEvent** old = o->events->FindValue(key)) delete *old;  // a repeated key replaces the first
   o->events->Insert(key, event);

@@ -106,10 +106,31 @@ bool Object_Prepare() {
   return true;
 }
 
+namespace {
+
+// Instances that outlive the table (shutdown frees them later) forget
+// their records instead of keeping pointers to freed memory.
+void DetachInstances(CHash<CObjectTQ>* table) {
+  table->ForEach([](int32_t, CObjectTQ* o) {
+    for (auto* n = o ? o->instances.first : nullptr; n; n = n->next) {
+      n->item->objectRecord = nullptr;
+      n->item->pendingOldObject = nullptr;
+    }
+  });
+  List<CInstance*>& pending = Instance_PendingObjectChanges();
+  for (int32_t k = 0; k < pending.count; ++k) {
+    pending.items[k]->objectRecord = nullptr;
+    pending.items[k]->pendingOldObject = nullptr;
+  }
+}
+
+}  // namespace
+
 void Object_FreeAll() {
   ObjectTableState& s = State();
   if (!s.table) return;
   CHash<CObjectTQ>* table = s.table;
+  DetachInstances(table);
   s.table = nullptr;
   // Other records' maps name the events a record owns, so every event is
   // freed and every map emptied before any record goes.

@@ -30,10 +30,13 @@ class CollectorTest : public ObjectTest {
     GC_WaitForThread();
     GC_DrainDeferred();
   }
+  // What shutdown does, so the next test starts from an empty heap.
   void TearDown() override {
     GC_SetBudget(100);
-    GC_WaitForThread();
-    GC_DrainDeferred();
+    GC_SetMultithreaded(true);
+    GC_ReleaseGlobals();
+    GC_CollectAll();
+    GC_ResetGenerations();
   }
   virtual bool UseThread() const { return true; }
 

@@ -143,7 +143,7 @@ TEST_F(CollectorTest, BarrierKeepsObjectsStoredDuringAnUnfinishedCollection) {
   GC_DrainDeferred();
   EXPECT_TRUE(Alive(movedWatch));
   EXPECT_TRUE(Alive(freshWatch));
-  CollectTo(0);
+  CollectTo(3);  // the paused collection's depth came from the schedule
   EXPECT_FALSE(Alive(freshWatch));
 }
 

@@ -16,9 +16,7 @@ class ExceptionsTest : public ObjectTest {
  protected:
   void SetUp() override {
     ObjectTest::SetUp();
-    static bool registered = false;
-    if (!registered) InternalBuiltins_Register();
-    registered = true;
+    if (Code_Function_FindBuiltin("@@NewTQLObject@@") < 0) InternalBuiltins_Register();
     if (!Object_GlobalObject()) {
       RValue holder;
       Object_GlobalObject() = Struct_New(&holder);

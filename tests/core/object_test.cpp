@@ -176,7 +176,7 @@ TEST_F(ObjectModelTest, MarkingReachesPrototypeMembersAndArrays) {
   RValue* arraySlot = KKObjectBase_GetVarRefByName(s, "list");
   RValue_NewArray(arraySlot, 1);
   int32_t bits = 1 + std::max({s->registrySlot, child->registrySlot, proto->registrySlot,
-                                arraySlot->array->thing->registrySlot});
+                               arraySlot->array->thing->registrySlot});
   std::vector<uint32_t> bitmap((bits + 31) / 32, 0);
   auto marked = [&](KKObjectBase* o) { return (bitmap[o->registrySlot >> 5] >> (o->registrySlot & 31)) & 1; };
   // Full marking goes through the collector (collector_test.cpp); these mark

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/builtin_variables.h"
+#include "core/instance_model.h"
 #include "core/keep_alive.h"
 #include "core/object_base.h"
+#include "core/script_hooks.h"
 #include "instance/instance_ids.h"
 #include "instance/object_lists.h"
 
@@ -107,6 +110,9 @@ void InstanceTest::TearDown() {
   Object_FreeEventLists();
   Object_FreeAll();
   Instance_Hooks() = InstanceHooks{};
+  Instance_ModelHooks() = InstanceModelHooks{};
+  Variable_BuiltIn_Groups() = BuiltinVariableGroups{};
+  Script_WithTargetHooks() = WithTargetHooks{};
 }
 
 CInstance* InstanceTest::Make(int32_t objectIndex, float x, float y) {

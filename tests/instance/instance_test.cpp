@@ -215,6 +215,18 @@ TEST_F(Instances, FreedInstanceLeavesEveryList) {
   EXPECT_EQ(Instance_PendingObjectChanges().count, 0);
 }
 
+TEST_F(Instances, InstancesOutlivingTheTableForgetTheirObjects) {
+  CInstance* i = Make(0);
+  CInstance* j = Make(0);
+  j->ChangeObject(1);
+  Object_FreeAll();
+  EXPECT_EQ(i->objectRecord, nullptr);
+  EXPECT_EQ(j->objectRecord, nullptr);
+  EXPECT_EQ(j->pendingOldObject, nullptr);
+  Free(i);
+  Free(j);
+}
+
 TEST_F(Instances, IdTableFindsAndDeletesInstances) {
   auto* a = new CInstance(0, 0, 200001, 0, true);
   auto* b = new CInstance(0, 0, 200513, 0, true);  // same bucket as a
@@ -266,6 +278,35 @@ TEST_F(Instances, MirroredPolygonKeepsItsWinding) {
   i->CreatePhysicsFixture(Instance_CurrentRoom());
   ASSERT_EQ(StandIns().bodyPoints.size(), 1u);
   EXPECT_EQ(StandIns().bodyPoints[0], (std::vector<float>{-4, 2, -4, 0, 0, 0}));
+}
+
+// Skeleton sprites: the animation length comes from the skeleton instance.
+float g_animationFrames = 10;
+float g_frameFactor = 1;
+int g_skeletonsAlive = 0;
+
+TEST_F(Instances, SkeletonAnimationKeepsItsRelativeProgress) {
+  StandIns().sprites[6] = SpriteInfo{1, SPRITE_KIND_SKELETON};
+  InstanceSkeletonHooks& sk = Instance_Hooks().skeletons;
+  sk.create = [](int32_t) {
+    ++g_skeletonsAlive;
+    return reinterpret_cast<CSkeletonInstance*>(0x3000);
+  };
+  sk.destroy = [](CSkeletonInstance*) { --g_skeletonsAlive; };
+  sk.animationFrameCount = [](CSkeletonInstance*, int32_t, int32_t) { return g_animationFrames; };
+  sk.scaleFrame = [](CSkeletonInstance*, float factor) { g_frameFactor *= factor; };
+  CInstance* i = Make(0);
+  i->SetSpriteIndex(6);
+  ASSERT_EQ(g_skeletonsAlive, 1);
+  EXPECT_EQ(i->GetImageNumber(), 10);
+  i->image_index = 5;
+  EXPECT_EQ(i->GetImageIndex(), 5);
+  g_animationFrames = 20;
+  EXPECT_EQ(i->GetImageIndex(), 10);
+  EXPECT_EQ(g_frameFactor, 2);
+  i->SetSpriteIndex(3);  // not a skeleton sprite: the skeleton goes
+  EXPECT_EQ(g_skeletonsAlive, 0);
+  EXPECT_EQ(i->skeleton, nullptr);
 }
 
 }  // namespace

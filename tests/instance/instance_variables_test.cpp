@@ -6,7 +6,11 @@
 #include <cmath>
 
 #include "core/array.h"
+#include "core/instance_model.h"
 #include "core/struct_pool.h"
+#include "core/variables.h"
+#include "instance/instance_ids.h"
+#include "instance/instance_install.h"
 #include "instance_env.h"
 
 namespace {
@@ -56,13 +60,31 @@ TEST_F(InstanceVariables, RegistrationOrderFixesTheIndexes) {
                         {89, "drawn_by_sequence"}};
   const InstanceVariableEntry* table = InstanceVariables_Table();
   for (const Case& c : cases) EXPECT_STREQ(table[c.index].name, c.name);
-  std::vector<std::string> registered;
-  static std::vector<std::string>* sink;
-  sink = &registered;
-  Variable_BuiltIn_RegisterInstance(
-      [](const char* name, BuiltinVariableGetter, BuiltinVariableSetter) { sink->push_back(name); });
-  ASSERT_EQ(registered.size(), 90u);
-  EXPECT_EQ(registered[89], "drawn_by_sequence");
+  Instance_InstallHooks();
+  Variable_BuiltIn_Init();
+  EXPECT_EQ(Variable_BuiltIn_FirstGlobal(), 90);
+  EXPECT_EQ(Variable_BuiltIn_Find("x"), 0);
+  EXPECT_EQ(Variable_BuiltIn_Find("drawn_by_sequence"), 89);
+  EXPECT_FALSE(Variable_BuiltIn_Entry(Variable_BuiltIn_Find("managed"))->canSet);
+  Variable_BuiltIn_Free();
+}
+
+TEST_F(InstanceVariables, ReachedByIdThroughTheRegistry) {
+  Instance_InstallHooks();
+  Variable_BuiltIn_Init();
+  Instance_AddToIdTable(self_);
+  RValue value(-90.0);
+  EXPECT_TRUE(KKObjectBase_SetVariable(self_, Variable_BuiltIn_Find("direction"), kNoIndex, &value));
+  RValue out;
+  EXPECT_TRUE(
+      Variable_GetFromId(self_->id, Variable_BuiltIn_Find("direction"), kNoIndex, &out, false, false));
+  EXPECT_EQ(out.real, 270);
+  RValue five(5.0);
+  EXPECT_TRUE(KKObjectBase_SetVariable(self_, Variable_BuiltIn_Find("alarm"), 12, &five));
+  EXPECT_EQ(self_->alarm[0], 5);
+  EXPECT_TRUE(Variable_GetFromId(0, Variable_BuiltIn_Find("alarm"), 0, &out, false, false));  // object 0
+  EXPECT_EQ(out.real, 5);
+  Variable_BuiltIn_Free();
 }
 
 TEST_F(InstanceVariables, ReadOnlyNamesHaveNoSetter) {

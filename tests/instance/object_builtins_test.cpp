@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "core/builtin_table.h"
+#include "core/code.h"
 #include "core/script_hooks.h"
 #include "core/script_interface.h"
 #include "instance/instance_ids.h"
@@ -112,7 +113,7 @@ TEST_F(ObjectBuiltins, SetParentMovesInstancesBetweenAncestorLists) {
   Call("object_set_parent", {RValue(2), RValue(1)});
   EXPECT_EQ(Object_Get(0)->allInstances.count, 0);
   EXPECT_TRUE(Object_Get(1)->allInstances.Contains(i));
-  EXPECT_EQ(Object_Get(2)->GetEvent(3, 0)->codeIndex, 7);
+  EXPECT_EQ(Object_Get(2)->GetEvent(3, 0)->code->index, 7);
   EXPECT_EQ(Object_EventList(3, 0).count, 2);
   Free(i);
   EXPECT_EQ(Object_Get(1)->allInstances.count, 0);
@@ -196,7 +197,62 @@ TEST_F(ObjectBuiltins, WithStatementsVisitLiveInstancesOfAnObject) {
   CInstance* other = nullptr;
   for (WithScope with(self, other, RValue(0)); with.Next();) visited.push_back(self);
   EXPECT_EQ(visited, (std::vector<CInstance*>{j, i}));
-  Script_WithTargetHooks() = WithTargetHooks{};
+}
+
+}  // namespace
+
+namespace {
+
+// The room's pending activation list and deactivated list, as the runner
+// keeps them.
+std::vector<CInstance*> g_activations;
+CInstance* g_firstDeactivated = nullptr;
+
+class IteratorLists : public InstanceTest {
+ protected:
+  void SetUp() override {
+    InstanceTest::SetUp();
+    StandIns().roomRunning = true;
+    InstanceRunnerHooks& r = Instance_Hooks().runner;
+    r.activationCount = [] { return static_cast<int32_t>(g_activations.size()); };
+    r.activationAt = [](int32_t i) { return g_activations[static_cast<size_t>(i)]; };
+    r.firstDeactivated = [](CRoom*) { return g_firstDeactivated; };
+  }
+  void TearDown() override {
+    g_activations.clear();
+    g_firstDeactivated = nullptr;
+    InstanceTest::TearDown();
+  }
+  static std::vector<KKObjectBase*> Walk(int32_t id, bool includeDeactivated) {
+    std::vector<KKObjectBase*> seen;
+    InstanceIterator it;
+    for (InstanceIterator_Begin(&it, id, nullptr, nullptr, includeDeactivated);
+         KKObjectBase* o = InstanceIterator_Current(&it); InstanceIterator_Next(&it)) {
+      seen.push_back(o);
+    }
+    return seen;
+  }
+};
+
+TEST_F(IteratorLists, ActivatedAndDeactivatedInstancesFollowTheLists) {
+  ASSERT_TRUE(LoadObjects({Obj("a"), Obj("b", 0), Obj("c")}));
+  CInstance* live = Make(1);
+  CInstance* waking = new CInstance(0, 0, Instance_NextId(), 1, false);
+  made_.push_back(waking);
+  waking->instanceFlags |= INSTANCE_IN_DEACTIVATED_LIST;
+  CInstance* other = new CInstance(0, 0, Instance_NextId(), 2, false);
+  made_.push_back(other);
+  other->instanceFlags |= INSTANCE_IN_DEACTIVATED_LIST;
+  CInstance* sleeping = new CInstance(0, 0, Instance_NextId(), 0, false);
+  made_.push_back(sleeping);
+  g_activations = {other, waking};
+  g_firstDeactivated = other;
+  other->roomNext = sleeping;
+  EXPECT_EQ(Walk(0, false), (std::vector<KKObjectBase*>{live, waking}));
+  EXPECT_EQ(Walk(0, true), (std::vector<KKObjectBase*>{live, waking, sleeping}));
+  g_activations.clear();
+  EXPECT_EQ(Walk(0, true), (std::vector<KKObjectBase*>{live, sleeping}));
+  EXPECT_EQ(Walk(-1, true), std::vector<KKObjectBase*>{});
 }
 
 }  // namespace

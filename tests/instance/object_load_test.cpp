@@ -1,6 +1,7 @@
 // Loading object definitions from OBJT chunks.
 #include <cstring>
 
+#include "core/code.h"
 #include "instance/object_lists.h"
 #include "instance_env.h"
 
@@ -82,6 +83,33 @@ TEST_F(ObjectLoad, PhysicsBlockOfEitherLayout) {
   }
 }
 
+int g_stepRuns = 0;
+CInstance* g_stepSelf = nullptr;
+RValue& tql_Object_parent_Step_0(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+  ++g_stepRuns;
+  g_stepSelf = self;
+  return result;
+}
+TQL_REGISTER_CODE(tql_Object_parent_Step_0);
+
+TEST_F(ObjectLoad, ChildWithoutItsOwnStepRunsTheParents) {
+  CompiledCodeDescriptor descriptor;
+  Code_InitCompiledDescriptor(&descriptor);
+  const char* names[] = {"tql_Object_parent_Step_0"};
+  ASSERT_EQ(Code_LinkCodeEntries(names), 0);
+  ObjectDef parent = Obj("parent"), child = Obj("child", 0);
+  AddEvent(parent, 3, 0, 0);
+  ASSERT_TRUE(LoadObjects({parent, child}));
+  CInstance* i = Make(1);
+  CEvent* step = Object_Get(1)->GetEvent(3, 0);
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(step->owner, 0);
+  EXPECT_TRUE(step->Execute(i, i));
+  EXPECT_EQ(g_stepRuns, 1);
+  EXPECT_EQ(g_stepSelf, i);
+  Code_FreeCompiledDescriptor();
+}
+
 TEST_F(ObjectLoad, EventsKeepTheirCodeIndexAndOwner) {
   ObjectDef o = Obj("o");
   AddEvent(o, 3, 0, 42);
@@ -89,9 +117,9 @@ TEST_F(ObjectLoad, EventsKeepTheirCodeIndexAndOwner) {
   ASSERT_TRUE(LoadObjects({o}));
   CEvent* step = Object_Get(0)->GetEvent(3, 0);
   ASSERT_NE(step, nullptr);
-  EXPECT_EQ(step->codeIndex, 42);
+  EXPECT_EQ(step->code->index, 42);
   EXPECT_EQ(step->owner, 0);
-  EXPECT_EQ(Object_Get(0)->GetEvent(8, 64)->codeIndex, 43);
+  EXPECT_EQ(Object_Get(0)->GetEvent(8, 64)->code->index, 43);
   EXPECT_FALSE(Object_Get(0)->HasEvent(3, 1));
 }
 
@@ -117,11 +145,11 @@ TEST_F(ObjectLoad, ChildInheritsStepAndKeepsItsOwnEvents) {
   AddEvent(parent, 0, 0, 2);  // Create
   AddEvent(child, 0, 0, 3);
   ASSERT_TRUE(LoadObjects({parent, child, grandchild}));
-  EXPECT_EQ(Object_Get(1)->GetEvent(3, 0)->codeIndex, 1);
+  EXPECT_EQ(Object_Get(1)->GetEvent(3, 0)->code->index, 1);
   EXPECT_EQ(Object_Get(1)->GetEvent(3, 0)->owner, 0);
-  EXPECT_EQ(Object_Get(1)->GetEvent(0, 0)->codeIndex, 3);
+  EXPECT_EQ(Object_Get(1)->GetEvent(0, 0)->code->index, 3);
   EXPECT_EQ(Object_Get(1)->GetOwnEvent(3, 0), nullptr);
-  EXPECT_EQ(Object_Get(2)->GetEvent(0, 0)->codeIndex, 3);  // the nearest ancestor wins
+  EXPECT_EQ(Object_Get(2)->GetEvent(0, 0)->code->index, 3);  // the nearest ancestor wins
 }
 
 TEST_F(ObjectLoad, CollisionEventSpreadsToDescendantsOfItsTarget) {
@@ -133,9 +161,9 @@ TEST_F(ObjectLoad, CollisionEventSpreadsToDescendantsOfItsTarget) {
   AddEvent(hunter, EVENT_COLLISION, 4, 11);
   ASSERT_TRUE(LoadObjects({hunter, prey, kid, grandkid, other}));
   CObjectTQ* h = Object_Get(0);
-  EXPECT_EQ(h->GetEvent(EVENT_COLLISION, 2)->codeIndex, 10);
-  EXPECT_EQ(h->GetEvent(EVENT_COLLISION, 3)->codeIndex, 10);
-  EXPECT_EQ(h->GetEvent(EVENT_COLLISION, 4)->codeIndex, 11);
+  EXPECT_EQ(h->GetEvent(EVENT_COLLISION, 2)->code->index, 10);
+  EXPECT_EQ(h->GetEvent(EVENT_COLLISION, 3)->code->index, 10);
+  EXPECT_EQ(h->GetEvent(EVENT_COLLISION, 4)->code->index, 11);
   // A child of the hunter takes over its collision events.
 }
 
@@ -143,7 +171,7 @@ TEST_F(ObjectLoad, ChildTakesOverParentCollisionEvents) {
   ObjectDef hunter = Obj("hunter"), prey = Obj("prey"), pup = Obj("pup", 0);
   AddEvent(hunter, EVENT_COLLISION, 1, 10);
   ASSERT_TRUE(LoadObjects({hunter, prey, pup}));
-  EXPECT_EQ(Object_Get(2)->GetEvent(EVENT_COLLISION, 1)->codeIndex, 10);
+  EXPECT_EQ(Object_Get(2)->GetEvent(EVENT_COLLISION, 1)->code->index, 10);
 }
 
 TEST_F(ObjectLoad, ParentLoopInTheDataIsBrokenInsteadOfHanging) {
@@ -191,6 +219,13 @@ TEST_F(ObjectLoad, EventListsCoverTheirNumberRanges) {
   EXPECT_EQ(Object_EventList(8, 77).count, 1);
   EXPECT_EQ(Object_EventList(3, 0).count, 2);
   EXPECT_TRUE(Object_PairSet().empty());
+}
+
+TEST_F(ObjectLoad, CollisionTrackingMarksDescendants) {
+  ASSERT_TRUE(LoadObjects({Obj("a"), Obj("b", 0), Obj("c", 1), Obj("d")}));
+  Object_Get(0)->MarkCollisionTracked();
+  for (int32_t i : {0, 1, 2}) EXPECT_TRUE(Object_Get(i)->flags & OBJECT_COLLISION_TRACKED) << i;
+  EXPECT_FALSE(Object_Get(3)->flags & OBJECT_COLLISION_TRACKED);
 }
 
 TEST_F(ObjectLoad, CollisionPairsOnlyInPairMode) {
