@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/code.h"
 #include "core/keep_alive.h"
 #include "core/object_base.h"
 #include "instance/instance.h"
@@ -73,7 +74,8 @@ std::vector<CInstance*> SetUpRoom() {
   FindChunk(image, "OBJT", &offset, &size);
   Object_Init();
   Object_LoadAll(image, offset, size);
-  Object_Get(0)->GetEvent(EV_STEP, 0)->function = StepEvent;
+  static const CompiledScriptEntry entry{"obj_mover_Step_0", StepEvent, nullptr};
+  Object_Get(0)->GetEvent(EV_STEP, 0)->code->entry = &entry;
   Object_BuildEventLists();
   Events_Install();
   Room_Hooks().current = [] { return kRoom; };

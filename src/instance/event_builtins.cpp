@@ -9,6 +9,7 @@
 #include "instance/global_variables.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
+#include "instance/instance_install.h"
 #include "instance/instance_lifecycle.h"
 #include "instance/object.h"
 #include "instance/room_hooks.h"
@@ -53,6 +54,7 @@ void Event_Inherited(CInstance* self, CInstance* other) {
 }
 
 void Events_Install() {
+  Instance_InstallHooks();
   InstanceRunnerHooks& runner = Instance_Hooks().runner;
   runner.eventPassCounter = [] { return Event_PassCounter(); };
   runner.room = Room_Current;

@@ -17,7 +17,6 @@
 #include "core/memory_manager.h"
 #include "instance/event_dispatch.h"
 #include "instance/instance.h"
-#include "instance/instance_variables.h"
 
 namespace {
 
@@ -173,8 +172,5 @@ void Variable_BuiltIn_RegisterGlobals() {
 }
 
 void GlobalVariables_Install() {
-  BuiltinVariableGroups& groups = Variable_BuiltIn_Groups();
-  if (!groups.registerInstance)
-    groups.registerInstance = [] { Variable_BuiltIn_RegisterInstance(Variable_BuiltIn_Register); };
-  groups.registerGlobals = Variable_BuiltIn_RegisterGlobals;
+  Variable_BuiltIn_Groups().registerGlobals = Variable_BuiltIn_RegisterGlobals;
 }

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "core/builtin_table.h"
+#include "core/code.h"
 #include "instance/activation.h"
 #include "instance/event_stages.h"
 #include "instance/global_variables.h"
@@ -68,7 +69,11 @@ void EventTest::Load(const std::vector<std::optional<datafile::ObjectDef>>& obje
   ASSERT_TRUE(LoadObjects(objects));
   Object_ForEach([](CObjectTQ* o) {
     if (!o->events) return;
-    o->events->ForEach([](EventMap::Element& e) { e.value->function = LoggingEvent; });
+    o->events->ForEach([](EventMap::Element& e) {
+      static const CompiledScriptEntry entry{"test_event", LoggingEvent, nullptr};
+      if (!e.value->code) e.value->code = new CCode(-1, 0);
+      e.value->code->entry = &entry;
+    });
   });
   Object_BuildEventLists();
 }
