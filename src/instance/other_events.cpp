@@ -38,9 +38,9 @@ bool UsesBox(CInstance* i) {
 
 template <typename Run>
 void ForEachListed(int32_t number, int64_t pass, Run&& run) {
-  ObjectEventList list = Object_EventList(EV_OTHER, number);
-  for (int32_t k = 0; k < list.count; ++k) {
-    CObjectTQ* object = Object_Get(list.items[k]);
+  // Read again for every object: an event may rebuild the lists.
+  for (int32_t k = 0; k < Object_EventList(EV_OTHER, number).count; ++k) {
+    CObjectTQ* object = Object_Get(Object_EventList(EV_OTHER, number).items[k]);
     if (!object) continue;
     for (auto* node = object->instances.first; node;) {
       auto* next = node->next;

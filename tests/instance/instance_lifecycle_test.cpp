@@ -174,3 +174,71 @@ TEST_F(InstanceLifecycle, WithVisitsInstancesOfObjectAndDescendantsInGatherOrder
 }
 
 }  // namespace
+
+namespace {
+
+using datafile::ObjectDef;
+
+class PositionBuiltins : public EventTest {
+ protected:
+  void SetUp() override {
+    EventTest::SetUp();
+    ObjectDef a = Obj("a"), b = Obj("b");
+    for (int32_t type : {EV_CREATE, EV_DESTROY, EV_CLEANUP}) {
+      AddEvent(a, type, 0, 1);
+      AddEvent(b, type, 0, 1);
+    }
+    Load({a, b});
+    // Masks are squares of side 10 at the instance's position.
+    Dispatch_Hooks().collisionPoint = [](CInstance* i, float x, float y, bool) {
+      return x >= i->x && x < i->x + 10 && y >= i->y && y < i->y + 10;
+    };
+  }
+};
+
+TEST_F(PositionBuiltins, ChangeAndDestroyActOnInstancesHoldingThePoint) {
+  CInstance* hit = room_->Add(0, 0, 0);
+  CInstance* miss = room_->Add(0, 50, 50);
+  Call("position_change", {RValue(5.0), RValue(5.0), RValue(1), RValue(true)});
+  EXPECT_EQ(hit->object_index, 1);
+  EXPECT_EQ(miss->object_index, 0);
+  Log().clear();
+  Call("position_destroy", {RValue(55.0), RValue(55.0)});
+  EXPECT_TRUE(miss->Has(INSTANCE_DELETED));
+  EXPECT_FALSE(hit->Has(INSTANCE_DELETED));
+  EXPECT_EQ(IdsOf(EV_DESTROY, 0), std::vector<int32_t>{miss->id});
+  EXPECT_EQ(ErrorOf([&] {
+              Call("position_change", {RValue(0.0), RValue(0.0), RValue(8), RValue(true)});
+            }),
+            "Asking to change into non-existing object: 8");
+}
+
+TEST_F(PositionBuiltins, ManagedObjectsRefuseChangesWhileRollbackLocks) {
+  CInstance* i = room_->Add(0);
+  i->objectRecord->flags |= OBJECT_MANAGED;
+  Runner_Globals().rollbackLock = 1;
+  Runner_Globals().rollbackReason = "draw event";
+  EXPECT_EQ(ErrorOf([&] {
+              Call("instance_change", {RValue(1), RValue(false)}, i);
+            }),
+            "Unable to change managed object: draw event");
+  EXPECT_EQ(
+      ErrorOf([&] { Call("instance_destroy", {}, i); }),
+      "Unable to destroy managed object during draw or destroy event and before the rollback start event.");
+  i->objectRecord->flags &= ~OBJECT_MANAGED;
+}
+
+TEST_F(PositionBuiltins, ExistsRefusesValuesThatNameNoInstance) {
+  CInstance* i = room_->Add(0);
+  EXPECT_EQ(Call("instance_exists", {RValue(0)}).real, 1);
+  EXPECT_EQ(Call("instance_exists", {RValue(i->id)}).real, 1);
+  EXPECT_EQ(Call("instance_exists", {RValue(RValue::EmptyKind{VALUE_UNDEFINED})}).real, 0);
+  RValue sprite;
+  RValue_ConstructRefTyped(&sprite, REF_SPRITE, 0);
+  EXPECT_EQ(Call("instance_exists", {sprite}).real, 0);
+  RValue instanceRef;
+  RValue_ConstructRefTyped(&instanceRef, REF_INSTANCE, i->id);
+  EXPECT_EQ(Call("instance_exists", {instanceRef}).real, 1);
+}
+
+}  // namespace
