@@ -35,6 +35,7 @@ void F_EventInherited(RValue&, CInstance* self, CInstance* other, int, RValue*) 
 
 void RemoveFromPendingLists(CInstance* instance) {
   Activation_RemovePending(instance);
+  Run_RemovePendingDepthChange(instance);
   Instance_RemoveFromPendingObjectChanges(instance);
 }
 
@@ -63,6 +64,7 @@ void Events_Install() {
   runner.activationCount = Activation_PendingCount;
   runner.activationAt = Activation_PendingAt;
   runner.removeFromPendingLists = RemoveFromPendingLists;
+  runner.addPendingDepthChange = Run_AddPendingDepthChange;
   runner.asyncLoadMap = [] { return Event_AsyncLoad(); };
   runner.deltaTime = [] { return Runner_Globals().deltaTime; };
   GlobalVariables_Install();

@@ -150,7 +150,6 @@ void F_IdGet(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 
 }  // namespace
 
-// Compiled code's direct call of instance_destroy.
 void Fast_instance_destroy(CInstance* self, CInstance* other, int32_t argc, RValue** args) {
   int32_t id = argc >= 1 ? RValue_AsInt32(args[0]) : -1;
   bool events = argc >= 2 ? RValue_AsBool(args[1]) : true;

@@ -102,6 +102,24 @@ TEST_F(Activation, PendingListGrowsAndDropsFreedInstances) {
   EXPECT_EQ(Activation_PendingCount(), 39);
 }
 
+TEST_F(Activation, DepthChangesReachTheRoomOnceAfterTheStage) {
+  CInstance* i = room_->Add(0);
+  CInstance* j = room_->Add(0);
+  static std::vector<CInstance*> moved;
+  moved.clear();
+  Room_Hooks().moveToDepthLayer = [](CRoom*, CInstance* instance) { moved.push_back(instance); };
+  auto add = Instance_Hooks().runner.addPendingDepthChange;
+  ASSERT_NE(add, nullptr);
+  add(i);
+  add(i);
+  add(j);
+  room_->Remove(&room_->active, j);
+  delete j;  // a freed instance leaves every pending list
+  Run_ProcessPendingChanges();
+  EXPECT_EQ(moved, std::vector<CInstance*>{i});
+  EXPECT_EQ(Run_PendingDepthChangeCount(), 0);
+}
+
 RValue& Nothing(CInstance*, CInstance*, RValue& result, int, RValue**) {
   return result;
 }
