@@ -98,6 +98,7 @@ void Run_ProcessPendingChanges() {
     Activation_ClearPending();
   }
   Instance_ApplyPendingObjectChanges();
+  Run_ApplyPendingDepthChanges();
   Call(g_hooks.pendingExtras);
 }
 

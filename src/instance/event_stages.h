@@ -27,7 +27,7 @@ struct DispatchHooks {
   Mutex* (*dsMutex)() = nullptr;
   // Delivers an asynchronous event to the room's sequences first.
   void (*sequencesAsync)(int32_t number) = nullptr;
-  // After each stage: layer moves, particle depths, sequence additions.
+  // After each stage: particle-system depths and sequence additions.
   void (*pendingExtras)() = nullptr;
   // Whether the instance's collision mask holds the point (collision).
   bool (*collisionPoint)(CInstance* instance, float x, float y, bool precise) = nullptr;

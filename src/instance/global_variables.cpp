@@ -29,7 +29,6 @@ bool SetReal(RValue* out, double d) {
   return true;
 }
 
-
 // ---- Arguments -------------------------------------------------------------
 
 bool GetArgumentRelative(CInstance*, int32_t, RValue* out) {
