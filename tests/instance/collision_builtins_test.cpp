@@ -99,6 +99,21 @@ TEST_F(CollisionBuiltins, ShapeQueriesReturnTheFirstHitOrNoOne) {
   EXPECT_EQ(IdOf(Call("instance_position", {R(200), R(100), R(-3)})), b->id);
 }
 
+TEST_F(CollisionBuiltins, TheTreesSearchOrderDecidesTheFirstHit) {
+  std::vector<CInstance*> placed;
+  for (int k = 0; k < 20; ++k) placed.push_back(Place(k % 2, 10.0f * static_cast<float>(k), 100));
+  const RValue hit =
+      Call("collision_rectangle", {R(0), R(90), R(200), R(110), R(-3), Bool(false), Bool(false)});
+  CInstance* first = nullptr;
+  g_CollisionTree->Search(0, 90, 200, 110, [&first](CInstance* i) {
+    first = i;
+    return false;
+  });
+  ASSERT_NE(first, nullptr);
+  EXPECT_GT(g_CollisionTree->RootLevel(), 0);  // the tree has split, so the order is its own
+  EXPECT_EQ(IdOf(hit), first->id);
+}
+
 TEST_F(CollisionBuiltins, NotMeAndSelfTargets) {
   CInstance* a = Place(0, 100, 100);
   EXPECT_TRUE(IsNoOne(Call("collision_point", {R(100), R(100), R(0), Bool(false), Bool(true)}, a)));

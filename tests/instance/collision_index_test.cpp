@@ -5,7 +5,9 @@
 #include "collision_env.h"
 #include "core/code.h"
 #include "core/code_descriptor.h"
+#include "core/variables.h"
 #include "instance/object.h"
+#include "instance/object_lists.h"
 
 namespace {
 
@@ -206,6 +208,27 @@ TEST_F(CollisionIndex, AnimatedPreciseInstancesStayOnTheCheckList) {
   Collision_PerformEvents();
   EXPECT_TRUE(Collision_CheckList().Contains(animated));
   EXPECT_FALSE(Collision_CheckList().Contains(still));
+}
+
+TEST_F(CollisionIndex, ManagedInstancesCollideOutsideTheTreeDuringARollbackGame) {
+  LoadCollisionObjects({{0, 1}});
+  Object_GameData().featureFlags = 1ull << 57;  // collision pair mode
+  Object_CreateCollisionPairs();
+  Object_Get(0)->flags |= OBJECT_MANAGED;
+  BindEvent(0, 1);
+  CInstance* a = Place(0, 100, 100);
+  a->SetFlag(INSTANCE_MANAGED, true);
+  CInstance* b = Place(1, 110, 100);
+  g_RollbackGameActive = true;
+  Collision_ExcludeManagedInstances();
+  EXPECT_FALSE(a->Has(INSTANCE_IN_TREE));
+  EXPECT_TRUE(b->Has(INSTANCE_IN_TREE));
+  Collision_PerformEvents();
+  g_RollbackGameActive = false;
+  Collision_IncludeManagedInstances();
+  ASSERT_EQ(Calls().size(), 1u);  // from the managed pass only
+  EXPECT_EQ(Calls()[0].self, a);
+  EXPECT_TRUE(a->Has(INSTANCE_IN_TREE));
 }
 
 }  // namespace
