@@ -8,6 +8,7 @@
 #include "core/array.h"
 #include "core/builtin_table.h"
 #include "core/script_interface.h"
+#include "core/variables.h"
 #include "instance/collision_queries.h"
 
 namespace {
@@ -161,6 +162,16 @@ TEST_F(CollisionBuiltins, PlaceQueriesMoveTheCallerOnlyForTheTest) {
 TEST_F(CollisionBuiltins, PlaceQueriesNeedAnInstanceAsSelf) {
   EXPECT_EQ(ErrorOf([&] { Call("place_meeting", {R(0), R(0), R(-3)}); }), "current self is not an instance");
   EXPECT_EQ(ErrorOf([&] { Call("place_free", {R(0), R(0)}); }), "current self is not an instance");
+  g_RollbackGameActive = true;
+  EXPECT_EQ(ErrorOf([&] { Call("place_free", {R(0), R(0)}); }), "current self is not an instance");
+  g_RollbackGameActive = false;
+  CollisionStandIns().lists[3];
+  EXPECT_EQ(ErrorOf([&] {
+              RValue tilemap;
+              RValue_ConstructRefTyped(&tilemap, REF_BACKGROUND, 5);
+              Call("instance_place_list", {R(0), R(0), tilemap, R(3), Bool(false)});
+            }),
+            "");  // no instance to place: nothing hits
 }
 
 TEST_F(CollisionBuiltins, ListsCollectEveryHitSortedOnRequest) {
