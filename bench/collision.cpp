@@ -1,6 +1,6 @@
-// The collision stage and the tree queries over 4,000 moving instances of
-// 32 x 32 boxes on a 64-pixel grid (each overlapping its neighbours when
-// they jitter), with a collision event of the object with itself.
+// The collision stage and the tree queries over 4,096 moving instances of
+// 32 x 32 boxes on a 30-pixel grid (each overlapping its neighbours), with a
+// collision event of the object with itself.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -83,7 +83,7 @@ std::vector<CInstance*> SetUpRoom() {
   Collision_ResetTree();
   std::vector<CInstance*> instances;
   for (int k = 0; k < kSide * kSide; ++k) {
-    auto* i = new CInstance(static_cast<float>(k % kSide) * 40, static_cast<float>(k / kSide) * 40,
+    auto* i = new CInstance(static_cast<float>(k % kSide) * 30, static_cast<float>(k / kSide) * 30,
                             Instance_NextId(), 0, true);
     i->sprite_index = 0;
     if (!instances.empty()) instances.back()->roomNext = i;
@@ -102,6 +102,7 @@ std::vector<CInstance*>& Room() {
 void BM_CollisionStageWithEveryInstanceMoving(benchmark::State& state) {
   std::vector<CInstance*>& instances = Room();
   float jitter = 1;
+  g_events = 0;
   for (auto _ : state) {
     jitter = -jitter;
     for (CInstance* i : instances) i->SetPosition(i->x + jitter, i->y);
@@ -117,8 +118,8 @@ void BM_RectangleQueryThroughTheTree(benchmark::State& state) {
   std::vector<CInstance*>& instances = Room();
   int k = 0;
   for (auto _ : state) {
-    const float x = static_cast<float>((k * 37) % (kSide * 40)),
-                y = static_cast<float>((k * 53) % (kSide * 40));
+    const float x = static_cast<float>((k * 37) % (kSide * 30)),
+                y = static_cast<float>((k * 53) % (kSide * 30));
     benchmark::DoNotOptimize(
         Command_CollisionRectangle(instances[0], x, y, x + 20, y + 20, 0, false, false, nullptr));
     ++k;
