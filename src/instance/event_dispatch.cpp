@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "core/error.h"
+#include "core/exceptions.h"
 #include "instance/event_stages.h"
 #include "instance/global_variables.h"
 #include "instance/instance.h"
@@ -65,10 +66,7 @@ void RunEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t ty
 }
 
 void DefaultUnhandled(const KKTQLException& error) {
-  char* text = RValue_ToText(&error.value);
-  DebugConsole->Output("Unhandled script error: %s\n", text ? text : "");
-  KK_FREE(text);
-  Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
+  UnhandledException_Handle(&error.value);
 }
 
 }  // namespace
@@ -105,7 +103,7 @@ void PerformEventDirect(CInstance* self, CInstance* other, int32_t objectIndex, 
   RunEvent(self, other, objectIndex, type, number);
 }
 
-static void HandleUnhandled(const KKTQLException& error) {
+void Dispatch_HandleUnhandled(const KKTQLException& error) {
   auto handler = Dispatch_Hooks().unhandled;
   (handler ? handler : DefaultUnhandled)(error);
 }
@@ -115,7 +113,7 @@ void Perform_Event(CInstance* self, CInstance* other, int32_t type, int32_t numb
   try {
     PerformEvent(self, other, self->object_index, type, number);
   } catch (const KKTQLException& error) {
-    HandleUnhandled(error);
+    Dispatch_HandleUnhandled(error);
   }
 }
 
@@ -192,7 +190,7 @@ static void DispatchListed(ResolvedEvent& resolved, CObjectTQ* object, CInstance
   try {
     RunResolved(i, i, event, object->index, type, number);
   } catch (const KKTQLException& error) {
-    HandleUnhandled(error);
+    Dispatch_HandleUnhandled(error);
   }
 }
 

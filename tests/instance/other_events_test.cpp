@@ -143,3 +143,26 @@ TEST_F(OtherEvents, AsyncEventsSkipReservedNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+RValue& Throwing(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  Error_Report("queued call failed");
+  return result;
+}
+
+TEST_F(OtherEvents, ErrorsLeavingAStageGoToTheHandlerAndThePassGoesOn) {
+  RValue method;
+  Method_CreateValue(&method, Throwing, nullptr);
+  QueueMethodCall(&method, nullptr);
+  static int handled = 0;
+  handled = 0;
+  Dispatch_Hooks().unhandled = [](const KKTQLException&) { ++handled; };
+  room_->Add(0);
+  Run_UpdatePass();
+  EXPECT_EQ(handled, 1);
+  Run_UpdatePass();  // the failed call was not kept
+  EXPECT_EQ(handled, 1);
+}
+
+}  // namespace
