@@ -179,9 +179,9 @@ struct ResolvedEvent {
 // Perform_Event for an instance met in its own object's list: the lookups
 // are done once per object, and the guards of PerformEvent that cannot
 // change within a pass (an instance target, a running room) are known.
-static void DispatchListed(ResolvedEvent& resolved, CObjectTQ* object, CInstance* i, int32_t type,
-                           int32_t number) {
-  if (i->object_index != object->index || Runner_Globals().pendingRoom != ROOM_PENDING_NONE) {
+static void DispatchListed(ResolvedEvent& resolved, const int32_t& pendingRoom, CObjectTQ* object, CInstance* i,
+                           int32_t type, int32_t number) {
+  if (i->object_index != object->index || pendingRoom != ROOM_PENDING_NONE) {
     Perform_Event(i, i, type, number);
     return;
   }
@@ -198,8 +198,9 @@ void Run_EventLoop(int32_t type, int32_t number) {
   int64_t pass = Event_BeginPass();
   if (!Room_Current()) return;
   ResolvedEvent resolved;
+  const int32_t& pendingRoom = Runner_Globals().pendingRoom;
   ForEachListedInstance(type, number, pass, [&](CObjectTQ* object, CInstance* i) {
-    DispatchListed(resolved, object, i, type, number);
+    DispatchListed(resolved, pendingRoom, object, i, type, number);
   });
 }
 
