@@ -2,7 +2,10 @@
 // hand-written loop doing the same work on plain structs. The compiled
 // event moves the instance (x += hspeed, y += vspeed) and advances a
 // counter held in a user variable; the plain loop does the same on structs
-// with a double member for the counter.
+// with a double member for the counter. A third loop calls the event body
+// straight on the same instances, which separates the cost of dispatch from
+// the cost of the instances' own storage (objects apart on the heap, user
+// variables in their member maps).
 #include "instance/event_dispatch.h"
 
 #include <benchmark/benchmark.h>
