@@ -2,7 +2,6 @@
 // instance.
 #include "instance/event_dispatch.h"
 
-#include "core/console.h"
 #include "core/error.h"
 #include "core/exceptions.h"
 #include "instance/event_stages.h"
