@@ -2,8 +2,8 @@
 // instance.
 #include "instance/event_dispatch.h"
 
-#include "core/console.h"
 #include "core/error.h"
+#include "core/exceptions.h"
 #include "instance/event_stages.h"
 #include "instance/global_variables.h"
 #include "instance/instance.h"
@@ -65,10 +65,7 @@ void RunEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t ty
 }
 
 void DefaultUnhandled(const KKTQLException& error) {
-  char* text = RValue_ToText(&error.value);
-  DebugConsole->Output("Unhandled script error: %s\n", text ? text : "");
-  KK_FREE(text);
-  Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
+  UnhandledException_Handle(&error.value);
 }
 
 }  // namespace
@@ -105,7 +102,7 @@ void PerformEventDirect(CInstance* self, CInstance* other, int32_t objectIndex, 
   RunEvent(self, other, objectIndex, type, number);
 }
 
-static void HandleUnhandled(const KKTQLException& error) {
+void Dispatch_HandleUnhandled(const KKTQLException& error) {
   auto handler = Dispatch_Hooks().unhandled;
   (handler ? handler : DefaultUnhandled)(error);
 }
@@ -115,7 +112,7 @@ void Perform_Event(CInstance* self, CInstance* other, int32_t type, int32_t numb
   try {
     PerformEvent(self, other, self->object_index, type, number);
   } catch (const KKTQLException& error) {
-    HandleUnhandled(error);
+    Dispatch_HandleUnhandled(error);
   }
 }
 
@@ -181,9 +178,9 @@ struct ResolvedEvent {
 // Perform_Event for an instance met in its own object's list: the lookups
 // are done once per object, and the guards of PerformEvent that cannot
 // change within a pass (an instance target, a running room) are known.
-static void DispatchListed(ResolvedEvent& resolved, CObjectTQ* object, CInstance* i, int32_t type,
-                           int32_t number) {
-  if (i->object_index != object->index || Runner_Globals().pendingRoom != ROOM_PENDING_NONE) {
+static void DispatchListed(ResolvedEvent& resolved, const int32_t& pendingRoom, CObjectTQ* object,
+                           CInstance* i, int32_t type, int32_t number) {
+  if (i->object_index != object->index || pendingRoom != ROOM_PENDING_NONE) {
     Perform_Event(i, i, type, number);
     return;
   }
@@ -192,7 +189,7 @@ static void DispatchListed(ResolvedEvent& resolved, CObjectTQ* object, CInstance
   try {
     RunResolved(i, i, event, object->index, type, number);
   } catch (const KKTQLException& error) {
-    HandleUnhandled(error);
+    Dispatch_HandleUnhandled(error);
   }
 }
 
@@ -200,8 +197,9 @@ void Run_EventLoop(int32_t type, int32_t number) {
   int64_t pass = Event_BeginPass();
   if (!Room_Current()) return;
   ResolvedEvent resolved;
+  const int32_t& pendingRoom = Runner_Globals().pendingRoom;
   ForEachListedInstance(type, number, pass, [&](CObjectTQ* object, CInstance* i) {
-    DispatchListed(resolved, object, i, type, number);
+    DispatchListed(resolved, pendingRoom, object, i, type, number);
   });
 }
 

@@ -18,8 +18,8 @@ struct DispatchHooks {
   bool (*roomHasPhysics)() = nullptr;
   void (*physicsStep)() = nullptr;
   void (*timeSourceTick)() = nullptr;
-  // Reaps finished HTTP threads; delivers the pending requests (with both
-  // asynchronous locks held).
+  // Reaps finished HTTP threads (before the locks are taken); then, after
+  // the pending requests, any further asynchronous work (both locks held).
   void (*httpReap)() = nullptr;
   void (*httpDispatch)() = nullptr;
   // The data-structure lock ("DsMutex"); a lock of our own stands in while
@@ -31,11 +31,13 @@ struct DispatchHooks {
   void (*pendingExtras)() = nullptr;
   // Whether the instance's collision mask holds the point (collision).
   bool (*collisionPoint)(CInstance* instance, float x, float y, bool precise) = nullptr;
-  // An uncaught script error at an event boundary; the default reports it
-  // on the debug console and ends the game.
+  // An uncaught script error at an event boundary; the default is the
+  // last-chance handler (UnhandledException_Handle).
   void (*unhandled)(const KKTQLException& error) = nullptr;
 };
 DispatchHooks& Dispatch_Hooks();
+// Hands an uncaught script error to the installed handler or the default.
+void Dispatch_HandleUnhandled(const KKTQLException& error);
 
 // What the timeline stage needs of the timelines; unset: no timeline exists.
 struct TimelineHooks {

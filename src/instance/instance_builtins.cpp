@@ -29,11 +29,11 @@ int32_t TargetArg(const RValue* args, int32_t i) {
   return Arg_GetInt32(args, i);
 }
 
-// Argument 4 of the creation builtins, when given, must be a struct.
+// Argument 4 of the creation builtins, when given, must be an object value.
 KKObjectBase* CreationStruct(int argc, RValue* args) {
   if (argc <= 4) return nullptr;
   KKObjectBase* object = RValue_GetObject(&args[4]);
-  if (args[4].Kind() != VALUE_OBJECT || !object || object->objectKind != OBJECT_KIND_STRUCT) {
+  if (args[4].Kind() != VALUE_OBJECT || !object) {
     Error_Report("argument 5 needs to be a struct");
     return nullptr;
   }
