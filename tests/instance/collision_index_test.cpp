@@ -146,6 +146,22 @@ TEST_F(CollisionIndex, RebuildEntersTheRoomsInstancesAgain) {
   EXPECT_FALSE(Collision_SweepRebuildsTree(250));
 }
 
+TEST_F(CollisionIndex, SweepsOfMoreThan250DropTheTreeAndRebuildOnce) {
+  LoadCollisionObjects({{0, 1}});
+  std::vector<CInstance*> doomed;
+  for (int k = 0; k < 251; ++k) doomed.push_back(Place(0, 3.0f * static_cast<float>(k), 0));
+  CInstance* kept = Place(1, 100, 500);
+  EXPECT_FALSE(Collision_BeginSweep(250));
+  EXPECT_NE(g_CollisionTree, nullptr);
+  ASSERT_TRUE(Collision_BeginSweep(251));
+  EXPECT_EQ(g_CollisionTree, nullptr);
+  CollisionStandIns().active = {kept};
+  for (CInstance* i : doomed) Free(i);  // removals find no tree
+  Collision_EndSweep(true);
+  EXPECT_EQ(Entries(), 1);
+  EXPECT_EQ(Found(90, 490, 110, 510), std::vector<CInstance*>{kept});
+}
+
 TEST_F(CollisionIndex, OverlappingPairRunsItsEventEveryStep) {
   LoadCollisionObjects({{0, 1}});  // only a has the event
   BindEvent(0, 1);
