@@ -9,31 +9,9 @@
 #include "core/scratch_arena.h"
 #include "core/struct_pool.h"
 #include "object_env.h"
+#include "value_makers.h"
 
 namespace {
-
-RValue Str(const char* text) {
-  return RValue(text);
-}
-RValue Real(double d) {
-  return RValue(d);
-}
-RValue I32(int32_t i) {
-  RValue v;
-  v.i32 = i;
-  v.kind = VALUE_INT32;
-  return v;
-}
-RValue I64(int64_t i) {
-  RValue v;
-  RValue_ConstructFromInt64(&v, i);
-  return v;
-}
-RValue Undefined() {
-  RValue v;
-  RValue_ConstructUndefined(&v);
-  return v;
-}
 
 class ConversionsTest : public ObjectTest {};
 
