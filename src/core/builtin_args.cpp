@@ -70,19 +70,6 @@ bool NumberOf(const RValue* v, double* out) {
   }
 }
 
-double GetReal(const RValue* args, int32_t i, bool allowMinus, const char* expecting) {
-  const RValue* v = &args[i];
-  double d = 0;
-  if (ConvertsThroughNumber(v, allowMinus)) {
-    RValue n = ToNumber(v, false);
-    if (NumberOf(&n, &d)) return d;
-  } else if (NumberOf(v, &d)) {
-    return d;
-  }
-  ReportType(args, i, expecting);
-  return 0;
-}
-
 // The low 32 bits of an integer-like value; false for other kinds.
 bool Low32Of(const RValue* v, uint32_t* out, bool negativeAsTrunc32) {
   switch (KindOf(v)) {
@@ -106,27 +93,56 @@ bool Low32Of(const RValue* v, uint32_t* out, bool negativeAsTrunc32) {
   }
 }
 
-uint32_t GetLow32(const RValue* args, int32_t i, bool negativeAsTrunc32, const char* expecting) {
-  const RValue* v = &args[i];
-  uint32_t n = 0;
-  if (ConvertsThroughNumber(v, false)) {
-    RValue number = ToNumber(v, false);
-    if (Low32Of(&number, &n, negativeAsTrunc32)) return n;
-  } else if (Low32Of(v, &n, negativeAsTrunc32)) {
-    return n;
+bool Int64Of(const RValue* v, int64_t* out) {
+  switch (KindOf(v)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+      *out = Real_Trunc64(v->real);
+      return true;
+    case VALUE_INT32:
+    case VALUE_REF:
+      *out = v->i32;
+      return true;
+    case VALUE_INT64:
+      *out = v->i64;
+      return true;
+    default:
+      return false;
   }
+}
+
+// Argument i read by `read` (one of the ...Of above), after numeric text or a
+// struct has become its number; a kind `read` refuses reports the type error
+// and gives 0.
+template <typename T, typename Read>
+T GetNumeric(const RValue* args, int32_t i, bool allowMinus, bool wantInt64, const char* expecting,
+             Read read) {
+  const RValue* v = &args[i];
+  RValue number;
+  if (ConvertsThroughNumber(v, allowMinus)) {
+    number = ToNumber(v, wantInt64);
+    v = &number;
+  }
+  T out = 0;
+  if (read(v, &out)) return out;
   ReportType(args, i, expecting);
   return 0;
+}
+
+uint32_t GetLow32(const RValue* args, int32_t i, bool negativeAsTrunc32, const char* expecting) {
+  return GetNumeric<uint32_t>(args, i, false, false, expecting, [=](const RValue* v, uint32_t* out) {
+    return Low32Of(v, out, negativeAsTrunc32);
+  });
 }
 
 }  // namespace
 
 double Arg_GetReal(const RValue* args, int32_t i) {
-  return GetReal(args, i, false, "expecting a Number (KKGR)");
+  return GetNumeric<double>(args, i, false, false, "expecting a Number (KKGR)", NumberOf);
 }
 
 float Arg_GetFloat(const RValue* args, int32_t i) {
-  return static_cast<float>(GetReal(args, i, true, "expecting a Number (KKGF)"));
+  return static_cast<float>(GetNumeric<double>(args, i, true, false, "expecting a Number (KKGF)", NumberOf));
 }
 
 int32_t Arg_GetInt32(const RValue* args, int32_t i) {
@@ -138,25 +154,7 @@ uint32_t Arg_GetUInt32(const RValue* args, int32_t i) {
 }
 
 int64_t Arg_GetInt64(const RValue* args, int32_t i) {
-  const RValue* v = &args[i];
-  RValue number;
-  if (ConvertsThroughNumber(v, false)) {
-    number = ToNumber(v, true);
-    v = &number;
-  }
-  switch (KindOf(v)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      return Real_Trunc64(v->real);
-    case VALUE_INT32:
-    case VALUE_REF:
-      return v->i32;
-    case VALUE_INT64:
-      return v->i64;
-    default:
-      ReportType(args, i, "expecting a Number");
-      return 0;
-  }
+  return GetNumeric<int64_t>(args, i, false, true, "expecting a Number", Int64Of);
 }
 
 bool Arg_GetBool(const RValue* args, int32_t i) {
