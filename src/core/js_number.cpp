@@ -103,18 +103,6 @@ void StringToNumber(RValue* out, const char* text, bool wantInt64) {
   }
 }
 
-double NumericValue(const RValue* v) {
-  switch (KindOf(v)) {
-    case VALUE_INT32:
-    case VALUE_REF:
-      return v->i32;
-    case VALUE_INT64:
-      return static_cast<double>(v->i64);
-    default:
-      return v->real;
-  }
-}
-
 }  // namespace
 
 int32_t JS_ToNumber(RValue* out, const RValue* value, bool wantInt64) {
@@ -124,7 +112,7 @@ int32_t JS_ToNumber(RValue* out, const RValue* value, bool wantInt64) {
     case VALUE_INT32:
     case VALUE_REF:
     case VALUE_INT64:
-      RValue_AssignReal(out, NumericValue(value));
+      RValue_AssignReal(out, JS_NumericValue(value));
       return JS_OK;
     case VALUE_NULL:
     case VALUE_UNDEFINED:
@@ -162,7 +150,7 @@ int32_t JS_ToString(RValue* out, const RValue* value) {
     case VALUE_INT32:
     case VALUE_INT64:
     case VALUE_REF: {
-      double d = NumericValue(value);
+      double d = JS_NumericValue(value);
       char buffer[256];
       if (std::isnan(d)) {
         RValue_SetString(out, "NaN");
