@@ -60,12 +60,7 @@ TEST_F(CollectorTest, UnreachableYoungObjectIsFreedReachableOneKept) {
 // remembered set finds it, and deeper collections find it through the old
 // object, which sits in the sets of the generations in between.
 TEST_F(CollectorTest, YoungObjectHeldOnlyByOldObjectSurvivesEveryDepth) {
-  GC_SetLoading(true);
-  KKObjectBase* old = NewStruct();
-  ObjectContainer_Add(old);
-  GC_SetLoading(false);
-  KKObjectBase* young = NewStruct();
-  old->AddObject("young", young, 0);
+  auto [old, young] = NewOldHoldingYoung();
   EXPECT_TRUE(GC_IsRemembered(young, 0));
   for (int g = 1; g < 4; ++g) EXPECT_TRUE(GC_IsRemembered(old, g)) << g;
   CWeakRef* watch = Watch(young);
@@ -333,12 +328,7 @@ TEST_F(CollectorMainThreadTest, PlainDisposeRunsBeforeTheSweep) {
 }
 
 TEST_F(CollectorMainThreadTest, YoungObjectHeldOnlyByOldObjectSurvives) {
-  GC_SetLoading(true);
-  KKObjectBase* old = NewStruct();
-  ObjectContainer_Add(old);
-  GC_SetLoading(false);
-  KKObjectBase* young = NewStruct();
-  old->AddObject("young", young, 0);
+  auto [old, young] = NewOldHoldingYoung();
   CWeakRef* watch = Watch(young);
   for (int depth : {0, 2, 3}) CollectTo(depth);
   EXPECT_TRUE(Alive(watch));
