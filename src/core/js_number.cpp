@@ -66,6 +66,17 @@ size_t DecimalLength(const char* p) {
   return static_cast<size_t>(s - p);
 }
 
+// strtod of exactly the n characters at p (a sign and "0x" after it must not
+// read as hexadecimal); ordinary numbers are copied to the stack, not the
+// heap, as texts are compared with numbers often.
+double ReadDecimal(const char* p, size_t n) {
+  char buffer[64];
+  if (n >= sizeof buffer) return std::strtod(std::string(p, n).c_str(), nullptr);
+  std::memcpy(buffer, p, n);
+  buffer[n] = '\0';
+  return std::strtod(buffer, nullptr);
+}
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -89,7 +100,7 @@ void StringToNumber(RValue* out, const char* text, bool wantInt64) {
     number = kInfinity;
     p += 8;
   } else if (size_t n = DecimalLength(p)) {
-    number = std::strtod(std::string(p, n).c_str(), nullptr);
+    number = ReadDecimal(p, n);
     p += n;
   } else {
     return RValue_AssignReal(out, kNaN);
