@@ -51,48 +51,18 @@ RValue ToNumber(const RValue* v, bool wantInt64) {
   return n;
 }
 
-// Kinds 0, 13, 7, 15 and 10 as a double; false for the others.
+// Kinds 0, 13, 7, 15 and 10: the ones the numeric readers take as they are.
+bool IsNumberKind(uint32_t k) {
+  return k == VALUE_REAL || k == VALUE_BOOL || k == VALUE_INT32 || k == VALUE_REF || k == VALUE_INT64;
+}
+
 bool NumberOf(const RValue* v, double* out) {
-  switch (KindOf(v)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      *out = v->real;
-      return true;
-    case VALUE_INT32:
-    case VALUE_REF:
-      *out = v->i32;
-      return true;
-    case VALUE_INT64:
-      *out = static_cast<double>(v->i64);
-      return true;
-    default:
-      return false;
-  }
+  if (!IsNumberKind(KindOf(v))) return false;
+  *out = JS_NumericValue(v);
+  return true;
 }
 
-// The low 32 bits of an integer-like value; false for other kinds.
-bool Low32Of(const RValue* v, uint32_t* out, bool negativeAsTrunc32) {
-  switch (KindOf(v)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      if (negativeAsTrunc32 && v->real < 0) {
-        *out = static_cast<uint32_t>(Real_Trunc32(v->real));
-      } else {
-        *out = static_cast<uint32_t>(static_cast<uint64_t>(Real_Trunc64(v->real)));
-      }
-      return true;
-    case VALUE_INT32:
-    case VALUE_REF:
-      *out = static_cast<uint32_t>(v->i32);
-      return true;
-    case VALUE_INT64:
-      *out = static_cast<uint32_t>(static_cast<uint64_t>(v->i64));
-      return true;
-    default:
-      return false;
-  }
-}
-
+// Numbers and bools truncate toward zero.
 bool Int64Of(const RValue* v, int64_t* out) {
   switch (KindOf(v)) {
     case VALUE_REAL:
@@ -109,6 +79,18 @@ bool Int64Of(const RValue* v, int64_t* out) {
     default:
       return false;
   }
+}
+
+// The low 32 bits of the integer; a negative number may instead take its
+// int32 truncation (INT32_MIN when out of range).
+bool Low32Of(const RValue* v, uint32_t* out, bool negativeAsTrunc32) {
+  int64_t n;
+  if (!Int64Of(v, &n)) return false;
+  uint32_t k = KindOf(v);
+  bool negativeNumber = (k == VALUE_REAL || k == VALUE_BOOL) && v->real < 0;
+  *out = negativeAsTrunc32 && negativeNumber ? static_cast<uint32_t>(Real_Trunc32(v->real))
+                                             : static_cast<uint32_t>(static_cast<uint64_t>(n));
+  return true;
 }
 
 // Argument i read by `read` (one of the ...Of above), after numeric text or a

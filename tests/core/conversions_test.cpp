@@ -32,6 +32,11 @@ TEST_F(ConversionsTest, IntegerConversionsOfLargeNumbers) {
   EXPECT_EQ(RValue_AsInt32(&negative), -2);
   RValue minusOne = Real(-1);
   EXPECT_EQ(Arg_GetUInt32(&minusOne, 0), 0xFFFFFFFFu);
+  // Below the int32 range: unsigned reads truncate to int32 first, signed
+  // ones keep the low 32 bits of the 64-bit truncation.
+  RValue veryNegative = Real(-3e9);
+  EXPECT_EQ(Arg_GetUInt32(&veryNegative, 0), 0x80000000u);
+  EXPECT_EQ(Arg_GetInt32(&veryNegative, 0), 1294967296);
 }
 
 TEST_F(ConversionsTest, TextParsers) {
