@@ -1,6 +1,8 @@
 #include <atomic>
+#include <cstdio>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "collector_env.h"
@@ -32,6 +34,14 @@ KKObjectBase* NewStructWithMethod(const char* name) {
   s->className = "Disposable";
   s->AddObject(name, Method_New(RecordDispose, nullptr), RVALUE_FLAG_ALL_ATTRIBUTES);
   return s;
+}
+
+// Member names for many objects ("k12"). Built with snprintf: GCC 12 warns
+// falsely (-Wrestrict) on a literal + std::string in optimised builds.
+std::string NumberedName(const char* prefix, int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s%d", prefix, i);
+  return name;
 }
 
 TEST_F(CollectorTest, LoadingObjectsSurviveFrameStepsUntilCollectAll) {
@@ -91,7 +101,7 @@ TEST_F(CollectorTest, RegistryStaysConsistentAfterCompaction) {
   for (int i = 0; i < 300; ++i) {
     KKObjectBase* s = NewStruct();
     if (i % 3 == 0) {
-      Global()->AddObject(("k" + std::to_string(i)).c_str(), s, 0);
+      Global()->AddObject(NumberedName("k", i).c_str(), s, 0);
       kept.push_back(s);
     }
   }
@@ -147,7 +157,7 @@ TEST_F(CollectorTest, BarrierKeepsObjectsStoredDuringAnUnfinishedCollection) {
 
 TEST_F(CollectorTest, GcCollectForcesTheNextStepToGenerationThree) {
   GC_SetBudget(0);
-  for (int i = 0; i < 200; ++i) Global()->AddObject(("m" + std::to_string(i)).c_str(), NewStruct(), 0);
+  for (int i = 0; i < 200; ++i) Global()->AddObject(NumberedName("m", i).c_str(), NewStruct(), 0);
   GC_RequestCollection();
   GC_Collect(-1);
   EXPECT_TRUE(GC_StepCompleted());
