@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/array_write.h"
 #include "core/collector.h"
 #include "core/collector_thread.h"
 #include "core/error.h"
@@ -75,11 +76,6 @@ void GCArrayThing::FreeDeferred(GCDeferredList* list) {
 
 namespace {
 
-KKObjectBase* BarrierHolder() {
-  KKObjectBase* top = GC_TopRoot();
-  return top ? top : Object_GlobalObject();
-}
-
 RValueArray* NewRecord() {
   GCArrayThing* thing = new GCArrayThing();
   RValueArray* r = thing->array;
@@ -87,30 +83,8 @@ RValueArray* NewRecord() {
   return r;
 }
 
-// Makes v an array value holding a new empty record owned by the current
-// array owner.
-RValueArray* MakeArrayValue(RValue* v, KKObjectBase* holder) {
-  RValue_Release(v);
-  RValueArray* r = NewRecord();
-  r->owner = Array_CurrentOwner();
-  v->array = r;
-  v->flags = 0;
-  v->kind = VALUE_ARRAY;
-  GC_WriteBarrier(holder, r->thing);
-  return r;
-}
-
 bool IsArrayWithRecord(const RValue* v) {
   return (v->kind & RVALUE_KIND_MASK) == VALUE_ARRAY && v->array;
-}
-
-// A write from another owner to an array that others share goes to a copy.
-void CopySharedIfNeeded(RValue* value, KKObjectBase* holder) {
-  RValueArray* old = value->array;
-  if (!ArrayCopyOnWrite || Array_CurrentOwner() == old->owner || old->refCount == 1) return;
-  RValueArray* r = Array_Clone(old, Array_CurrentOwner(), 0, 0x7FFFFFFF);
-  value->array = r;
-  GC_WriteBarrier(holder, r->thing);
 }
 
 }  // namespace
@@ -145,7 +119,7 @@ RValueArray* Array_Create() {
 }
 
 RValueArray* RValue_NewArray(RValue* v, int32_t length) {
-  RValueArray* r = MakeArrayValue(v, BarrierHolder());
+  RValueArray* r = Array_MakeValue(v, Array_BarrierHolder());
   if (length > 0) Array_Grow(r, length);
   return r;
 }
@@ -171,9 +145,9 @@ RValueArray* Array_Clone(RValueArray* source, KKObjectBase* owner, int32_t start
 RValue* Array_GetElementForWrite(RValue* value, int32_t index) {
   RValueArray* r;
   if (!IsArrayWithRecord(value)) {
-    r = MakeArrayValue(value, BarrierHolder());
+    r = Array_MakeValue(value, Array_BarrierHolder());
   } else {
-    CopySharedIfNeeded(value, BarrierHolder());
+    Array_CopySharedIfNeeded(value, Array_BarrierHolder());
     r = value->array;
   }
   if (r->flags & ARRAY_FLAG_IMMUTABLE) Error_Report("Unable to write to immutable array");

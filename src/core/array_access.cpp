@@ -3,40 +3,17 @@
 #include <cstring>
 
 #include "core/array.h"
+#include "core/array_write.h"
 #include "core/error.h"
 #include "core/gc_roots.h"
 
 namespace {
-
-KKObjectBase* BarrierHolder() {
-  KKObjectBase* top = GC_TopRoot();
-  return top ? top : Object_GlobalObject();
-}
 
 bool IsArrayValue(const RValue* v) {
   return (v->kind & RVALUE_KIND_MASK) == VALUE_ARRAY;
 }
 bool IsPropertyValue(const RValue* v) {
   return v->kind == VALUE_OBJECT && v->obj && v->obj->objectKind == OBJECT_KIND_PROPERTY;
-}
-
-RValueArray* MakeArrayValue(RValue* v, KKObjectBase* holder) {
-  RValue_Release(v);
-  RValueArray* r = Array_Create();
-  r->owner = Array_CurrentOwner();
-  v->array = r;
-  v->flags = 0;
-  v->kind = VALUE_ARRAY;
-  GC_WriteBarrier(holder, r->thing);
-  return r;
-}
-
-void CopySharedIfNeeded(RValue* value, KKObjectBase* holder) {
-  RValueArray* old = value->array;
-  if (!ArrayCopyOnWrite || Array_CurrentOwner() == old->owner || old->refCount == 1) return;
-  RValueArray* r = Array_Clone(old, Array_CurrentOwner(), 0, 0x7FFFFFFF);
-  value->array = r;
-  GC_WriteBarrier(holder, r->thing);
 }
 
 void SetIndexError(int32_t index, int32_t length) {
@@ -91,13 +68,13 @@ bool AccessElement(RValue* out, RValue* container, KKObjectBase* self, int32_t i
     if (ArrayCopyOnWrite && Array_CurrentOwner() != r->owner) {
       r = Array_Clone(r, Array_CurrentOwner(), 0, 0x7FFFFFFF);
       container->array = r;
-      GC_WriteBarrier(BarrierHolder(), r->thing);
+      GC_WriteBarrier(Array_BarrierHolder(), r->thing);
     }
   }
   if (index >= r->length) return OutOfRange(out, container, index);
   RValue* e = r->items + index;
   if (forWrite) {
-    if (!IsArrayValue(e)) MakeArrayValue(e, r->thing);
+    if (!IsArrayValue(e)) Array_MakeValue(e, r->thing);
     RValue_Release(out);
     out->ptr = e;
     out->flags = 0;
@@ -126,7 +103,7 @@ bool Array_Access(RValue* out, RValue* container, KKObjectBase* self, int32_t in
   }
   if (!isArray && index != kNoArrayIndex) {
     if (forWrite) {
-      MakeArrayValue(container, BarrierHolder());
+      Array_MakeValue(container, Array_BarrierHolder());
       return AccessElement(out, container, self, index, forWrite, grow);
     }
     if (!IsPropertyValue(container)) Error_Report("trying to index a variable which is not an array");
@@ -211,10 +188,10 @@ void Array_SetValue(RValue* target, const RValue* source, KKObjectBase* self, in
       target->array = Array_Create();
       GC_WriteBarrier(GC_TopRoot(), target->array->thing);
     } else {
-      CopySharedIfNeeded(target, GC_TopRoot());
+      Array_CopySharedIfNeeded(target, GC_TopRoot());
     }
   } else {
-    MakeArrayValue(target, GC_TopRoot());
+    Array_MakeValue(target, GC_TopRoot());
   }
   RValue_ArraySet(target, source, self, index);
 }

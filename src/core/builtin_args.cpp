@@ -51,82 +51,80 @@ RValue ToNumber(const RValue* v, bool wantInt64) {
   return n;
 }
 
-// Kinds 0, 13, 7, 15 and 10 as a double; false for the others.
+// Kinds 0, 13, 7, 15 and 10: the ones the numeric readers take as they are.
+bool IsNumberKind(uint32_t k) {
+  return k == VALUE_REAL || k == VALUE_BOOL || k == VALUE_INT32 || k == VALUE_REF || k == VALUE_INT64;
+}
+
 bool NumberOf(const RValue* v, double* out) {
+  if (!IsNumberKind(KindOf(v))) return false;
+  *out = JS_NumericValue(v);
+  return true;
+}
+
+// Numbers and bools truncate toward zero.
+bool Int64Of(const RValue* v, int64_t* out) {
   switch (KindOf(v)) {
     case VALUE_REAL:
     case VALUE_BOOL:
-      *out = v->real;
+      *out = Real_Trunc64(v->real);
       return true;
     case VALUE_INT32:
     case VALUE_REF:
       *out = v->i32;
       return true;
     case VALUE_INT64:
-      *out = static_cast<double>(v->i64);
+      *out = v->i64;
       return true;
     default:
       return false;
   }
 }
 
-double GetReal(const RValue* args, int32_t i, bool allowMinus, const char* expecting) {
+// The low 32 bits of the integer; a negative number may instead take its
+// int32 truncation (INT32_MIN when out of range).
+bool Low32Of(const RValue* v, uint32_t* out, bool negativeAsTrunc32) {
+  int64_t n;
+  if (!Int64Of(v, &n)) return false;
+  uint32_t k = KindOf(v);
+  bool negativeNumber = (k == VALUE_REAL || k == VALUE_BOOL) && v->real < 0;
+  *out = negativeAsTrunc32 && negativeNumber ? static_cast<uint32_t>(Real_Trunc32(v->real))
+                                             : static_cast<uint32_t>(static_cast<uint64_t>(n));
+  return true;
+}
+
+// Argument i read by `read` (one of the ...Of above), after numeric text or a
+// struct has become its number; a kind `read` refuses reports the type error
+// and gives 0.
+template <typename T, typename Read>
+T GetNumeric(const RValue* args, int32_t i, bool allowMinus, bool wantInt64, const char* expecting,
+             Read read) {
   const RValue* v = &args[i];
-  double d = 0;
+  RValue number;
   if (ConvertsThroughNumber(v, allowMinus)) {
-    RValue n = ToNumber(v, false);
-    if (NumberOf(&n, &d)) return d;
-  } else if (NumberOf(v, &d)) {
-    return d;
+    number = ToNumber(v, wantInt64);
+    v = &number;
   }
+  T out = 0;
+  if (read(v, &out)) return out;
   ReportType(args, i, expecting);
   return 0;
-}
-
-// The low 32 bits of an integer-like value; false for other kinds.
-bool Low32Of(const RValue* v, uint32_t* out, bool negativeAsTrunc32) {
-  switch (KindOf(v)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      if (negativeAsTrunc32 && v->real < 0) {
-        *out = static_cast<uint32_t>(Real_Trunc32(v->real));
-      } else {
-        *out = static_cast<uint32_t>(static_cast<uint64_t>(Real_Trunc64(v->real)));
-      }
-      return true;
-    case VALUE_INT32:
-    case VALUE_REF:
-      *out = static_cast<uint32_t>(v->i32);
-      return true;
-    case VALUE_INT64:
-      *out = static_cast<uint32_t>(static_cast<uint64_t>(v->i64));
-      return true;
-    default:
-      return false;
-  }
 }
 
 uint32_t GetLow32(const RValue* args, int32_t i, bool negativeAsTrunc32, const char* expecting) {
-  const RValue* v = &args[i];
-  uint32_t n = 0;
-  if (ConvertsThroughNumber(v, false)) {
-    RValue number = ToNumber(v, false);
-    if (Low32Of(&number, &n, negativeAsTrunc32)) return n;
-  } else if (Low32Of(v, &n, negativeAsTrunc32)) {
-    return n;
-  }
-  ReportType(args, i, expecting);
-  return 0;
+  return GetNumeric<uint32_t>(args, i, false, false, expecting, [=](const RValue* v, uint32_t* out) {
+    return Low32Of(v, out, negativeAsTrunc32);
+  });
 }
 
 }  // namespace
 
 double Arg_GetReal(const RValue* args, int32_t i) {
-  return GetReal(args, i, false, "expecting a Number (KKGR)");
+  return GetNumeric<double>(args, i, false, false, "expecting a Number (KKGR)", NumberOf);
 }
 
 float Arg_GetFloat(const RValue* args, int32_t i) {
-  return static_cast<float>(GetReal(args, i, true, "expecting a Number (KKGF)"));
+  return static_cast<float>(GetNumeric<double>(args, i, true, false, "expecting a Number (KKGF)", NumberOf));
 }
 
 int32_t Arg_GetInt32(const RValue* args, int32_t i) {
@@ -138,25 +136,7 @@ uint32_t Arg_GetUInt32(const RValue* args, int32_t i) {
 }
 
 int64_t Arg_GetInt64(const RValue* args, int32_t i) {
-  const RValue* v = &args[i];
-  RValue number;
-  if (ConvertsThroughNumber(v, false)) {
-    number = ToNumber(v, true);
-    v = &number;
-  }
-  switch (KindOf(v)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      return Real_Trunc64(v->real);
-    case VALUE_INT32:
-    case VALUE_REF:
-      return v->i32;
-    case VALUE_INT64:
-      return v->i64;
-    default:
-      ReportType(args, i, "expecting a Number");
-      return 0;
-  }
+  return GetNumeric<int64_t>(args, i, false, true, "expecting a Number", Int64Of);
 }
 
 bool Arg_GetBool(const RValue* args, int32_t i) {

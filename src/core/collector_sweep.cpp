@@ -23,13 +23,20 @@ void PrepareBitmap(GCState& s, bool starting) {
   b.count = words;
 }
 
-void ComputeSweepRange(GCState& s, int32_t n) {
-  int32_t lo = 0x7FFFFFFF;
-  int32_t hi = -1;
+// The lowest and highest registry slot that generations 0..n touch; hi is
+// -1 when they touch none.
+void SlotRangeOf(const GCState& s, int32_t n, int32_t* lo, int32_t* hi) {
+  *lo = 0x7FFFFFFF;
+  *hi = -1;
   for (int32_t g = 0; g <= n; ++g) {
-    lo = std::min(lo, s.generations[g].minSlot);
-    hi = std::max(hi, s.generations[g].maxSlot);
+    *lo = std::min(*lo, s.generations[g].minSlot);
+    *hi = std::max(*hi, s.generations[g].maxSlot);
   }
+}
+
+void ComputeSweepRange(GCState& s, int32_t n) {
+  int32_t lo, hi;
+  SlotRangeOf(s, n, &lo, &hi);
   s.sweepStart = hi < 0 ? 0 : lo;
   s.sweepEnd = hi < 0 ? 0 : hi + 1;
 }
@@ -213,11 +220,9 @@ void MoveRememberedSetsUp(GCState& s, int32_t n) {
 // objects of the collected slot range slide down into the free slots below
 // them, so the young generations' ranges stay short.
 void PromoteAndCompact(GCState& s, int32_t n) {
-  int32_t first = 0x7FFFFFFF;
-  int32_t last = -1;
+  int32_t first, last;
+  SlotRangeOf(s, n, &first, &last);
   for (int32_t g = 0; g <= n; ++g) {
-    first = std::min(first, s.generations[g].minSlot);
-    last = std::max(last, s.generations[g].maxSlot);
     s.generations[g].minSlot = 0x7FFFFFFF;
     s.generations[g].maxSlot = -1;
   }

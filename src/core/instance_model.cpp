@@ -44,12 +44,21 @@ KKObjectBase* FirstLive(const std::vector<KKObjectBase*>& list) {
   return nullptr;
 }
 
+// Every read of a variable through an object index or the room comes here,
+// so the gathered list reuses one buffer per thread rather than taking a
+// heap block per read. Nothing called while gathering comes back here.
+std::vector<KKObjectBase*>& EmptyGatherList() {
+  thread_local std::vector<KKObjectBase*> list;
+  list.clear();
+  return list;
+}
+
 }  // namespace
 
 KKObjectBase* Instance_FirstLiveInRoom() {
   const InstanceModelHooks& h = Instance_ModelHooks();
   if (!h.roomRunning || !h.roomRunning() || !h.roomInstances) return nullptr;
-  std::vector<KKObjectBase*> list;
+  std::vector<KKObjectBase*>& list = EmptyGatherList();
   h.roomInstances(&list);
   return FirstLive(list);
 }
@@ -58,7 +67,7 @@ KKObjectBase* Instance_FirstLiveInRoom() {
 // object-change list, then the pending (de)activation list.
 KKObjectBase* Instance_FirstLiveOfObject(int32_t objectIndex) {
   const InstanceModelHooks& h = Instance_ModelHooks();
-  std::vector<KKObjectBase*> list;
+  std::vector<KKObjectBase*>& list = EmptyGatherList();
   if (h.objectInstances) h.objectInstances(objectIndex, &list);
   if (h.pendingObjectChanges) h.pendingObjectChanges(objectIndex, &list);
   if (h.pendingActivations) h.pendingActivations(objectIndex, &list);

@@ -126,13 +126,15 @@ void GetInstance(RValue& result, CInstance* self, CInstance* other, int argc, RV
   if (id == -1) found = AsObject(self);
   if (id == -2) found = AsObject(other);
   if (id == -5) found = Object_GlobalObject();
+  // Compiled code looks instances up through here on each access: the
+  // gathered list reuses one buffer per thread.
+  thread_local std::vector<KKObjectBase*> list;
+  list.clear();
   if (id == -3 && h.roomInstances) {
-    std::vector<KKObjectBase*> list;
     h.roomInstances(&list);
     if (!list.empty()) found = list.front();
   }
   if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE && h.objectInstances) {
-    std::vector<KKObjectBase*> list;
     if (h.objectInstances(id, &list) && !list.empty()) found = list.front();
   }
   if (id >= FUNCTION_ID_SCRIPT_BASE && h.instanceById) found = h.instanceById(id);

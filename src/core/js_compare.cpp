@@ -21,22 +21,11 @@ bool IsNumberLike(uint32_t kind) {
          kind == VALUE_REF;
 }
 
-double NumericValue(const RValue* v) {
-  switch (KindOf(v)) {
-    case VALUE_INT32:
-    case VALUE_REF:
-      return v->i32;
-    case VALUE_INT64:
-      return static_cast<double>(v->i64);
-    default:
-      return v->real;
-  }
-}
-
-bool SameKindEquals(const RValue* x, const RValue* y) {
+// Two values of one kind that every comparison treats alike: texts by
+// content, undefined and null always, object values by identity. Any other
+// kind is never equal here; each comparison handles the numbers itself.
+bool SameTextNullOrObject(const RValue* x, const RValue* y) {
   switch (KindOf(x)) {
-    case VALUE_REAL:
-      return x->real == y->real;  // NaN is never equal; +0 equals -0
     case VALUE_STRING:
       return std::strcmp(TextOf(x), TextOf(y)) == 0;
     case VALUE_UNDEFINED:
@@ -44,11 +33,15 @@ bool SameKindEquals(const RValue* x, const RValue* y) {
       return true;
     case VALUE_OBJECT:
       return x->obj == y->obj;
-    case VALUE_BOOL:
-      return x->real == y->real;
     default:
       return false;
   }
+}
+
+bool SameKindEquals(const RValue* x, const RValue* y) {
+  uint32_t k = KindOf(x);
+  if (k == VALUE_REAL || k == VALUE_BOOL) return x->real == y->real;  // NaN is never equal; +0 equals -0
+  return SameTextNullOrObject(x, y);
 }
 
 int32_t Convert(RValue* v, bool toNumber, const char* failure) {
@@ -157,8 +150,8 @@ int32_t JS_AbstractRelational(RValue* out, const RValue* x, const RValue* y, boo
   RValue nx, ny;
   if ((status = JS_ToNumber(&nx, &px, false)) != JS_OK) return status;
   if ((status = JS_ToNumber(&ny, &py, false)) != JS_OK) return status;
-  double a = NumericValue(&nx);
-  double b = NumericValue(&ny);
+  double a = JS_NumericValue(&nx);
+  double b = JS_NumericValue(&ny);
   if (std::isnan(a) || std::isnan(b)) {
     RValue_AssignUndefined(out);
   } else {
@@ -170,19 +163,8 @@ int32_t JS_AbstractRelational(RValue* out, const RValue* x, const RValue* y, boo
 bool JS_StrictEquals(const RValue* x, const RValue* y) {
   uint32_t kx = KindOf(x);
   uint32_t ky = KindOf(y);
-  if (IsNumberLike(kx) && IsNumberLike(ky)) return NumericValue(x) == NumericValue(y);
-  if (kx != ky) return false;
-  switch (kx) {
-    case VALUE_STRING:
-      return std::strcmp(TextOf(x), TextOf(y)) == 0;
-    case VALUE_UNDEFINED:
-    case VALUE_NULL:
-      return true;
-    case VALUE_OBJECT:
-      return x->obj == y->obj;
-    default:
-      return false;
-  }
+  if (IsNumberLike(kx) && IsNumberLike(ky)) return JS_NumericValue(x) == JS_NumericValue(y);
+  return kx == ky && SameTextNullOrObject(x, y);
 }
 
 bool JS_SameValue(const RValue* x, const RValue* y) {
@@ -193,15 +175,8 @@ bool JS_SameValue(const RValue* x, const RValue* y) {
     case VALUE_INT32:
     case VALUE_INT64:
     case VALUE_REF:
-      return NumericValue(x) == NumericValue(y);
-    case VALUE_STRING:
-      return std::strcmp(TextOf(x), TextOf(y)) == 0;
-    case VALUE_UNDEFINED:
-    case VALUE_NULL:
-      return true;
-    case VALUE_OBJECT:
-      return x->obj == y->obj;
+      return JS_NumericValue(x) == JS_NumericValue(y);
     default:
-      return false;
+      return SameTextNullOrObject(x, y);
   }
 }

@@ -152,21 +152,9 @@ bool JS_ToBoolean(const RValue* value) {
 }
 
 bool JS_IsCallable(const RValue* value) {
-  switch (KindOf(value)) {
-    case VALUE_REAL:
-    case VALUE_STRING:
-    case VALUE_UNDEFINED:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_NULL:
-    case VALUE_BOOL:
-    case VALUE_REF:
-    case VALUE_UNSET:
-      return false;
-    case VALUE_OBJECT:
-      return value->obj && value->obj->IsMethod();
-    default:
-      Error_Report("unhandled type for JS_IsCallable %d", KindOf(value));
-      return false;
-  }
+  uint32_t kind = KindOf(value);
+  if (IsPrimitiveKind(kind) || kind == VALUE_UNSET) return false;
+  if (kind == VALUE_OBJECT) return value->obj && value->obj->IsMethod();
+  Error_Report("unhandled type for JS_IsCallable %d", kind);
+  return false;
 }

@@ -32,6 +32,20 @@ int32_t JS_AbstractRelational(RValue* out, const RValue* x, const RValue* y, boo
 bool JS_StrictEquals(const RValue* x, const RValue* y);
 bool JS_SameValue(const RValue* x, const RValue* y);
 
+// The number a number-like value (number, bool, int32, int64, reference)
+// stands for; other kinds read their real field.
+inline double JS_NumericValue(const RValue* v) {
+  switch (v->Kind()) {
+    case VALUE_INT32:
+    case VALUE_REF:
+      return v->i32;
+    case VALUE_INT64:
+      return static_cast<double>(v->i64);
+    default:
+      return v->real;
+  }
+}
+
 // The text form of a struct: "{ name : value, ... }".
 void Struct_ToString(RValue* result, KKObjectBase* object);
 // The same as a builtin (the "toString" of the Object and struct prototypes).

@@ -66,6 +66,17 @@ size_t DecimalLength(const char* p) {
   return static_cast<size_t>(s - p);
 }
 
+// strtod of exactly the n characters at p (a sign and "0x" after it must not
+// read as hexadecimal); ordinary numbers are copied to the stack, not the
+// heap, as texts are compared with numbers often.
+double ReadDecimal(const char* p, size_t n) {
+  char buffer[64];
+  if (n >= sizeof buffer) return std::strtod(std::string(p, n).c_str(), nullptr);
+  std::memcpy(buffer, p, n);
+  buffer[n] = '\0';
+  return std::strtod(buffer, nullptr);
+}
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -89,7 +100,7 @@ void StringToNumber(RValue* out, const char* text, bool wantInt64) {
     number = kInfinity;
     p += 8;
   } else if (size_t n = DecimalLength(p)) {
-    number = std::strtod(std::string(p, n).c_str(), nullptr);
+    number = ReadDecimal(p, n);
     p += n;
   } else {
     return RValue_AssignReal(out, kNaN);
@@ -103,18 +114,6 @@ void StringToNumber(RValue* out, const char* text, bool wantInt64) {
   }
 }
 
-double NumericValue(const RValue* v) {
-  switch (KindOf(v)) {
-    case VALUE_INT32:
-    case VALUE_REF:
-      return v->i32;
-    case VALUE_INT64:
-      return static_cast<double>(v->i64);
-    default:
-      return v->real;
-  }
-}
-
 }  // namespace
 
 int32_t JS_ToNumber(RValue* out, const RValue* value, bool wantInt64) {
@@ -124,7 +123,7 @@ int32_t JS_ToNumber(RValue* out, const RValue* value, bool wantInt64) {
     case VALUE_INT32:
     case VALUE_REF:
     case VALUE_INT64:
-      RValue_AssignReal(out, NumericValue(value));
+      RValue_AssignReal(out, JS_NumericValue(value));
       return JS_OK;
     case VALUE_NULL:
     case VALUE_UNDEFINED:
@@ -162,7 +161,7 @@ int32_t JS_ToString(RValue* out, const RValue* value) {
     case VALUE_INT32:
     case VALUE_INT64:
     case VALUE_REF: {
-      double d = NumericValue(value);
+      double d = JS_NumericValue(value);
       char buffer[256];
       if (std::isnan(d)) {
         RValue_SetString(out, "NaN");

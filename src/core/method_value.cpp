@@ -112,6 +112,9 @@ int32_t DeclaredLength(CScriptRef* method) {
   return static_cast<int32_t>(slot->real);
 }
 
+// Argument lists up to this long are built on the stack.
+constexpr int32_t kArgsOnStack = 16;
+
 // A byte-code function declared with more parameters than it was given sees
 // the missing ones as undefined.
 void CallByteCode(KKObjectBase* self, CInstance* other, RValue* result, CScriptRef* method, int32_t argc,
@@ -123,7 +126,14 @@ void CallByteCode(KKObjectBase* self, CInstance* other, RValue* result, CScriptR
     run(self, other, result, method, argc, args);
     return;
   }
-  std::vector<RValue> extended(static_cast<size_t>(declared));
+  // Short lists stay on the stack: a method call should not cost a heap block.
+  RValue onStack[kArgsOnStack];
+  std::vector<RValue> onHeap;
+  RValue* extended = onStack;
+  if (declared > kArgsOnStack) {
+    onHeap.resize(static_cast<size_t>(declared));
+    extended = onHeap.data();
+  }
   for (int32_t i = 0; i < declared; ++i) {
     if (i < argc) {
       extended[i] = args[i];
@@ -131,7 +141,7 @@ void CallByteCode(KKObjectBase* self, CInstance* other, RValue* result, CScriptR
       RValue_ConstructUndefined(&extended[i]);
     }
   }
-  run(self, other, result, method, declared, extended.data());
+  run(self, other, result, method, declared, extended);
 }
 
 }  // namespace
@@ -147,9 +157,15 @@ int32_t Method_CallValues(CInstance* self, CInstance* other, RValue* result, CSc
     method->builtinEntry(*result, AsInstance(effective), other, argc, args);
   } else if (method->compiledEntry) {
     GCRootGuard root(effective);
-    std::vector<RValue*> pointers(static_cast<size_t>(argc > 0 ? argc : 0));
+    RValue* onStack[kArgsOnStack];
+    std::vector<RValue*> onHeap;
+    RValue** pointers = onStack;
+    if (argc > kArgsOnStack) {
+      onHeap.resize(static_cast<size_t>(argc));
+      pointers = onHeap.data();
+    }
     for (int32_t i = 0; i < argc; ++i) pointers[i] = &args[i];
-    method->compiledEntry(AsInstance(effective), other, *result, argc, pointers.data());
+    method->compiledEntry(AsInstance(effective), other, *result, argc, pointers);
   }
   auto unwinding = Method_RuntimeHooks().unwinding;
   return unwinding && unwinding() ? 2 : 0;

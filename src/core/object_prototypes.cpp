@@ -31,6 +31,17 @@ void SetDefaultCallbacks(KKObjectBase* object) {
   object->putValue = d.putValue;
 }
 
+// Turns a new struct into a prototype: extensible, with the default
+// callbacks and the "toString" builtin.
+void MakePrototype(KKObjectBase* proto, const char* className) {
+  proto->flags |= OBJECT_FLAG_EXTENSIBLE;
+  proto->className = className;
+  proto->objectKind = OBJECT_KIND_PROTOTYPE;
+  SetDefaultCallbacks(proto);
+  CScriptRef* toString = JS_CreateBuiltinFunction(Struct_ToStringBuiltin, 0, false);
+  proto->AddObject("toString", toString, RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE);
+}
+
 int32_t PropertyId(const char* name) {
   BuiltinVariableFindFn find = Object_BuiltinVariableFindHook();
   int32_t builtin = find ? find(name) : -1;
@@ -101,12 +112,7 @@ KKObjectBase* ObjectPrototype_Create() {
   RValue holder;
   KKObjectBase* proto = Struct_New(&holder);
   proto->prototype = nullptr;
-  proto->flags |= OBJECT_FLAG_EXTENSIBLE;
-  proto->className = "Object";
-  proto->objectKind = OBJECT_KIND_PROTOTYPE;
-  SetDefaultCallbacks(proto);
-  CScriptRef* toString = JS_CreateBuiltinFunction(Struct_ToStringBuiltin, 0, false);
-  proto->AddObject("toString", toString, RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE);
+  MakePrototype(proto, "Object");
   return proto;
 }
 
@@ -140,12 +146,7 @@ KKObjectBase* StructPrototype_Get() {
   if (proto) return proto;
   RValue holder;
   proto = Struct_New(&holder);
-  proto->flags |= OBJECT_FLAG_EXTENSIBLE;
-  proto->className = "[[Object]]";
-  proto->objectKind = OBJECT_KIND_PROTOTYPE;
-  SetDefaultCallbacks(proto);
-  CScriptRef* toString = JS_CreateBuiltinFunction(Struct_ToStringBuiltin, 0, false);
-  proto->AddObject("toString", toString, RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE);
+  MakePrototype(proto, "[[Object]]");
   ObjectContainer_Add(proto);
   return proto;
 }

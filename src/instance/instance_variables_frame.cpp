@@ -53,20 +53,12 @@ bool SetLayer(CInstance* i, int32_t, RValue* v) {
   return true;
 }
 
-bool GetInSequence(CInstance* i, int32_t, RValue* out) {
-  Bit(out, i->instanceFlags, INSTANCE_IN_SEQUENCE);
-  return true;
-}
 bool GetSequenceInstance(CInstance* i, int32_t, RValue* out) {
   if (i->sequenceInstance) {
     RValue_SetObject(out, i->sequenceInstance);
   } else {
     RValue_AssignUndefined(out);
   }
-  return true;
-}
-bool GetDrawnBySequence(CInstance* i, int32_t, RValue* out) {
-  Bit(out, i->instanceFlags, INSTANCE_DRAWN_BY_SEQUENCE);
   return true;
 }
 bool SetDrawnBySequence(CInstance* i, int32_t, RValue* v) {
@@ -89,7 +81,7 @@ const InstanceVariableEntry kDisplayVariables[kDisplayVariableCount] = {
 
 const InstanceVariableEntry kLayerVariables[kLayerVariableCount] = {
     {"layer", GetLayer, SetLayer},
-    {"in_sequence", GetInSequence, nullptr},
+    {"in_sequence", GetBit<INSTANCE_IN_SEQUENCE>, nullptr},
     {"sequence_instance", GetSequenceInstance, nullptr},
-    {"drawn_by_sequence", GetDrawnBySequence, SetDrawnBySequence},
+    {"drawn_by_sequence", GetBit<INSTANCE_DRAWN_BY_SEQUENCE>, SetDrawnBySequence},
 };

@@ -62,11 +62,6 @@ bool GetSpriteMeasure(CInstance* i, int32_t, RValue* out) {
   return true;
 }
 
-template <float CInstance::*Field>
-bool GetField(CInstance* i, int32_t, RValue* out) {
-  Real(out, i->*Field);
-  return true;
-}
 bool SetXScale(CInstance* i, int32_t, RValue* v) {
   i->SetImageXScale(Single(v));
   return true;

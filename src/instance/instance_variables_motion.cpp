@@ -10,18 +10,6 @@ using namespace instvar;
 
 namespace {
 
-// Stores a single-precision field with no side effect.
-template <float CInstance::*Field>
-bool GetField(CInstance* i, int32_t, RValue* out) {
-  Real(out, i->*Field);
-  return true;
-}
-template <float CInstance::*Field>
-bool SetField(CInstance* i, int32_t, RValue* v) {
-  i->*Field = Single(v);
-  return true;
-}
-
 bool SetX(CInstance* i, int32_t, RValue* v) {
   i->SetPosition(Single(v), i->y);
   return true;
@@ -44,17 +32,6 @@ bool SetDirection(CInstance* i, int32_t, RValue* v) {
 }
 bool SetSpeed(CInstance* i, int32_t, RValue* v) {
   i->SetSpeed(Single(v));
-  return true;
-}
-
-template <uint32_t Bit>
-bool GetBit(CInstance* i, int32_t, RValue* out) {
-  instvar::Bit(out, i->instanceFlags, Bit);
-  return true;
-}
-template <uint32_t Bit>
-bool SetBitNonZero(CInstance* i, int32_t, RValue* v) {
-  i->SetFlag(Bit, FlagNonZero(v));
   return true;
 }
 
@@ -143,9 +120,9 @@ const InstanceVariableEntry kStateVariables[kStateVariableCount] = {
     {"id", GetId, nullptr},
     {"alarm", GetAlarm, SetAlarm},
     {"solid", GetBit<INSTANCE_SOLID>, SetSolid},
-    {"visible", GetBit<INSTANCE_VISIBLE>, SetBitNonZero<INSTANCE_VISIBLE>},
+    {"visible", GetBit<INSTANCE_VISIBLE>, SetBit<INSTANCE_VISIBLE, FlagNonZero>},
     {"managed", GetBit<INSTANCE_MANAGED>, nullptr},
-    {"persistent", GetBit<INSTANCE_PERSISTENT>, SetBitNonZero<INSTANCE_PERSISTENT>},
+    {"persistent", GetBit<INSTANCE_PERSISTENT>, SetBit<INSTANCE_PERSISTENT, FlagNonZero>},
     {"depth", GetField<&CInstance::depth>, SetDepth},
 };
 

@@ -41,17 +41,6 @@ bool SetTimelineIndex(CInstance* i, int32_t, RValue* v) {
   return true;
 }
 
-template <uint32_t Bit>
-bool GetBit(CInstance* i, int32_t, RValue* out) {
-  instvar::Bit(out, i->instanceFlags, Bit);
-  return true;
-}
-template <uint32_t Bit>
-bool SetBitAboveHalf(CInstance* i, int32_t, RValue* v) {
-  i->SetFlag(Bit, FlagAboveHalf(v));
-  return true;
-}
-
 using R = PathTimelineRecord;
 
 }  // namespace
@@ -70,6 +59,6 @@ const InstanceVariableEntry kTimelineVariables[kTimelineVariableCount] = {
     {"timeline_index", GetRecord<int32_t, &R::timeline_index, -1>, SetTimelineIndex},
     {"timeline_position", GetRecord<float, &R::timeline_position, -1>, SetRecord<&R::timeline_position>},
     {"timeline_speed", GetRecord<float, &R::timeline_speed, -1>, SetRecord<&R::timeline_speed>},
-    {"timeline_running", GetBit<INSTANCE_TIMELINE_RUNNING>, SetBitAboveHalf<INSTANCE_TIMELINE_RUNNING>},
-    {"timeline_loop", GetBit<INSTANCE_TIMELINE_LOOP>, SetBitAboveHalf<INSTANCE_TIMELINE_LOOP>},
+    {"timeline_running", GetBit<INSTANCE_TIMELINE_RUNNING>, SetBit<INSTANCE_TIMELINE_RUNNING, FlagAboveHalf>},
+    {"timeline_loop", GetBit<INSTANCE_TIMELINE_LOOP>, SetBit<INSTANCE_TIMELINE_LOOP, FlagAboveHalf>},
 };

@@ -5,12 +5,9 @@
 #include "core/method_value.h"
 #include "core/struct_pool.h"
 #include "object_env.h"
+#include "value_makers.h"
 
 namespace {
-
-RValue Real(double d) {
-  return RValue(d);
-}
 
 class ArrayTest : public ObjectTest {
  protected:

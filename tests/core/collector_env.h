@@ -44,6 +44,21 @@ class CollectorTest : public ObjectTest {
     RValue holder;
     return Struct_New(&holder);
   }
+  // An object the container keeps, made while loading (so in the oldest
+  // generation), holding a new object under "young".
+  struct OldHoldingYoung {
+    KKObjectBase* old;
+    KKObjectBase* young;
+  };
+  static OldHoldingYoung NewOldHoldingYoung() {
+    GC_SetLoading(true);
+    KKObjectBase* old = NewStruct();
+    ObjectContainer_Add(old);
+    GC_SetLoading(false);
+    KKObjectBase* young = NewStruct();
+    old->AddObject("young", young, 0);
+    return {old, young};
+  }
   // A weak reference that the container keeps, so the test can tell whether
   // its target is still alive after collections.
   static CWeakRef* Watch(KKObjectBase* object) {

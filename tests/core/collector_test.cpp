@@ -1,6 +1,8 @@
 #include <atomic>
+#include <cstdio>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "collector_env.h"
@@ -34,6 +36,14 @@ KKObjectBase* NewStructWithMethod(const char* name) {
   return s;
 }
 
+// Member names for many objects ("k12"). Built with snprintf: GCC 12 warns
+// falsely (-Wrestrict) on a literal + std::string in optimised builds.
+std::string NumberedName(const char* prefix, int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s%d", prefix, i);
+  return name;
+}
+
 TEST_F(CollectorTest, LoadingObjectsSurviveFrameStepsUntilCollectAll) {
   GC_SetLoading(true);
   KKObjectBase* loaded = NewStruct();
@@ -60,12 +70,7 @@ TEST_F(CollectorTest, UnreachableYoungObjectIsFreedReachableOneKept) {
 // remembered set finds it, and deeper collections find it through the old
 // object, which sits in the sets of the generations in between.
 TEST_F(CollectorTest, YoungObjectHeldOnlyByOldObjectSurvivesEveryDepth) {
-  GC_SetLoading(true);
-  KKObjectBase* old = NewStruct();
-  ObjectContainer_Add(old);
-  GC_SetLoading(false);
-  KKObjectBase* young = NewStruct();
-  old->AddObject("young", young, 0);
+  auto [old, young] = NewOldHoldingYoung();
   EXPECT_TRUE(GC_IsRemembered(young, 0));
   for (int g = 1; g < 4; ++g) EXPECT_TRUE(GC_IsRemembered(old, g)) << g;
   CWeakRef* watch = Watch(young);
@@ -96,7 +101,7 @@ TEST_F(CollectorTest, RegistryStaysConsistentAfterCompaction) {
   for (int i = 0; i < 300; ++i) {
     KKObjectBase* s = NewStruct();
     if (i % 3 == 0) {
-      Global()->AddObject(("k" + std::to_string(i)).c_str(), s, 0);
+      Global()->AddObject(NumberedName("k", i).c_str(), s, 0);
       kept.push_back(s);
     }
   }
@@ -152,7 +157,7 @@ TEST_F(CollectorTest, BarrierKeepsObjectsStoredDuringAnUnfinishedCollection) {
 
 TEST_F(CollectorTest, GcCollectForcesTheNextStepToGenerationThree) {
   GC_SetBudget(0);
-  for (int i = 0; i < 200; ++i) Global()->AddObject(("m" + std::to_string(i)).c_str(), NewStruct(), 0);
+  for (int i = 0; i < 200; ++i) Global()->AddObject(NumberedName("m", i).c_str(), NewStruct(), 0);
   GC_RequestCollection();
   GC_Collect(-1);
   EXPECT_TRUE(GC_StepCompleted());
@@ -333,12 +338,7 @@ TEST_F(CollectorMainThreadTest, PlainDisposeRunsBeforeTheSweep) {
 }
 
 TEST_F(CollectorMainThreadTest, YoungObjectHeldOnlyByOldObjectSurvives) {
-  GC_SetLoading(true);
-  KKObjectBase* old = NewStruct();
-  ObjectContainer_Add(old);
-  GC_SetLoading(false);
-  KKObjectBase* young = NewStruct();
-  old->AddObject("young", young, 0);
+  auto [old, young] = NewOldHoldingYoung();
   CWeakRef* watch = Watch(young);
   for (int depth : {0, 2, 3}) CollectTo(depth);
   EXPECT_TRUE(Alive(watch));

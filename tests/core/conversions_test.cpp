@@ -9,31 +9,9 @@
 #include "core/scratch_arena.h"
 #include "core/struct_pool.h"
 #include "object_env.h"
+#include "value_makers.h"
 
 namespace {
-
-RValue Str(const char* text) {
-  return RValue(text);
-}
-RValue Real(double d) {
-  return RValue(d);
-}
-RValue I32(int32_t i) {
-  RValue v;
-  v.i32 = i;
-  v.kind = VALUE_INT32;
-  return v;
-}
-RValue I64(int64_t i) {
-  RValue v;
-  RValue_ConstructFromInt64(&v, i);
-  return v;
-}
-RValue Undefined() {
-  RValue v;
-  RValue_ConstructUndefined(&v);
-  return v;
-}
 
 class ConversionsTest : public ObjectTest {};
 
@@ -54,6 +32,11 @@ TEST_F(ConversionsTest, IntegerConversionsOfLargeNumbers) {
   EXPECT_EQ(RValue_AsInt32(&negative), -2);
   RValue minusOne = Real(-1);
   EXPECT_EQ(Arg_GetUInt32(&minusOne, 0), 0xFFFFFFFFu);
+  // Below the int32 range: unsigned reads truncate to int32 first, signed
+  // ones keep the low 32 bits of the 64-bit truncation.
+  RValue veryNegative = Real(-3e9);
+  EXPECT_EQ(Arg_GetUInt32(&veryNegative, 0), 0x80000000u);
+  EXPECT_EQ(Arg_GetInt32(&veryNegative, 0), 1294967296);
 }
 
 TEST_F(ConversionsTest, TextParsers) {

@@ -9,26 +9,9 @@
 #include "core/struct_pool.h"
 #include "core/variable_names.h"
 #include "object_env.h"
+#include "value_makers.h"
 
 namespace {
-
-RValue Real(double d) {
-  return RValue(d);
-}
-RValue Str(const char* t) {
-  return RValue(t);
-}
-RValue I32(int32_t i) {
-  RValue v;
-  v.i32 = i;
-  v.kind = VALUE_INT32;
-  return v;
-}
-RValue Null() {
-  RValue v;
-  v.kind = VALUE_NULL;
-  return v;
-}
 
 class JsConversionsTest : public ObjectTest {};
 

@@ -197,6 +197,12 @@ TEST_F(MethodValueTest, ByteCodeCallsExtendArguments) {
   RValue result;
   Method_CallValues(nullptr, nullptr, &result, m, 1, args);
   EXPECT_EQ(g_byteCodeKinds, (std::vector<uint32_t>{VALUE_REAL, VALUE_UNDEFINED, VALUE_UNDEFINED}));
+  // A list longer than the short ones kept on the stack.
+  m->AddReal("length", 40, 0);
+  Method_CallValues(nullptr, nullptr, &result, m, 1, args);
+  std::vector<uint32_t> long_list(40, VALUE_UNDEFINED);
+  long_list[0] = VALUE_REAL;
+  EXPECT_EQ(g_byteCodeKinds, long_list);
   Method_RuntimeHooks().runByteCode = nullptr;
   m->script = nullptr;
 }

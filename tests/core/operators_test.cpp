@@ -6,34 +6,9 @@
 #include "core/array.h"
 #include "core/value_compare.h"
 #include "object_env.h"
+#include "value_makers.h"
 
 namespace {
-
-RValue Real(double d) {
-  return RValue(d);
-}
-RValue Str(const char* t) {
-  return RValue(t);
-}
-RValue Bool(bool b) {
-  return RValue(b);
-}
-RValue I32(int32_t i) {
-  RValue v;
-  v.i32 = i;
-  v.kind = VALUE_INT32;
-  return v;
-}
-RValue I64(int64_t i) {
-  RValue v;
-  RValue_ConstructFromInt64(&v, i);
-  return v;
-}
-RValue Undefined() {
-  RValue v;
-  RValue_ConstructUndefined(&v);
-  return v;
-}
 
 class OperatorsTest : public ObjectTest {
  protected:

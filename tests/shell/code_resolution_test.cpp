@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "image_builder.h"
 #include "shell/gamedata_container.h"
 #include "shell/writer/code_chunks.h"
 #include "shell/writer/older_opcodes.h"
@@ -18,12 +19,7 @@ namespace {
 
 using datafile::Asm;
 using datafile::VmType;
-
-uint32_t Get(const std::vector<uint8_t>& image, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, image.data() + at, 4);
-  return v;
-}
+using testimage::WordAt;
 
 void Put(std::vector<uint8_t>& image, size_t at, uint32_t v) {
   std::memcpy(image.data() + at, &v, 4);
@@ -45,11 +41,11 @@ void ResolveVariables(std::vector<uint8_t>& image, const gamedata::Chunk& vari, 
   size_t p = vari.offset + 8 + (newer ? 12 : 0);
   const size_t end = vari.offset + 8 + vari.size, record = newer ? 20 : 12;
   for (uint32_t id = 100000; end - p >= record; ++id, p += record) {
-    if (newer && Get(image, p) == 0) break;
-    uint32_t count = Get(image, p + record - 8);
-    size_t at = Get(image, p + record - 4);
+    if (newer && WordAt(image, p) == 0) break;
+    uint32_t count = WordAt(image, p + record - 8);
+    size_t at = WordAt(image, p + record - 4);
     for (uint32_t k = 0; k < count; ++k) {
-      uint32_t old = Get(image, at + 4);
+      uint32_t old = WordAt(image, at + 4);
       Put(image, at + 4, (old & 0xF8000000u) | id);
       at += SignExtend(old & (newer ? 0x0FFFFFFFu : 0x1FFFFFFFu), newer ? 28 : 29);
     }
@@ -59,14 +55,14 @@ void ResolveVariables(std::vector<uint8_t>& image, const gamedata::Chunk& vari, 
 // Functions get ids 200, 201 ... in record order.
 void ResolveFunctions(std::vector<uint8_t>& image, const gamedata::Chunk& func, bool newer) {
   size_t p = func.offset + 8;
-  uint32_t records = newer ? Get(image, p) : func.size / 12;
+  uint32_t records = newer ? WordAt(image, p) : func.size / 12;
   if (newer) p += 4;
   for (uint32_t i = 0; i < records; ++i, p += 12) {
-    uint32_t id = 200 + i, count = Get(image, p + 4);
-    size_t at = Get(image, p + 8);
+    uint32_t id = 200 + i, count = WordAt(image, p + 4);
+    size_t at = WordAt(image, p + 8);
     for (uint32_t k = 0; k < count; ++k) {
       size_t word = newer ? at : at + 4;
-      uint32_t distance = Get(image, word);
+      uint32_t distance = WordAt(image, word);
       uint16_t before;
       std::memcpy(&before, image.data() + at - 4, 2);
       Put(image, word, newer && before == 0xFFF5 ? id | 0x06000000u : id);
@@ -93,12 +89,12 @@ void LoaderTranslate(uint8_t* code, size_t length) {
 
 std::vector<uint32_t> CodeWords(std::vector<uint8_t>& image, const gamedata::Chunk& code, size_t entry,
                                 bool newer) {
-  size_t at = Get(image, code.offset + 12 + 4 * entry);
-  uint32_t length = Get(image, at + 4);
-  size_t start = newer ? at + 12 + SignExtend(Get(image, at + 12), 32) : at + 8;
+  size_t at = WordAt(image, code.offset + 12 + 4 * entry);
+  uint32_t length = WordAt(image, at + 4);
+  size_t start = newer ? at + 12 + SignExtend(WordAt(image, at + 12), 32) : at + 8;
   if (!newer) LoaderTranslate(image.data() + start, length);
   std::vector<uint32_t> words;
-  for (uint32_t k = 0; k < length; k += 4) words.push_back(Get(image, start + k));
+  for (uint32_t k = 0; k < length; k += 4) words.push_back(WordAt(image, start + k));
   return words;
 }
 

@@ -12,12 +12,7 @@ namespace {
 
 using datafile::DataWriter;
 using testimage::Form;
-
-uint32_t WordAt(const std::vector<uint8_t>& image, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, image.data() + at, 4);
-  return v;
-}
+using testimage::WordAt;
 
 TEST(HeaderChunk, WritesTheNewestLayout) {
   DataWriter w = WriterWithStrings({"Game", "The Game", "Debug"});

@@ -4,6 +4,7 @@
 // reader cannot pass.
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -82,6 +83,13 @@ struct Image {
   std::map<std::string, uint32_t> refs;
   size_t chunk_size_at = 0;
 };
+
+// The little-endian word at byte offset at of a written image.
+inline uint32_t WordAt(const std::vector<uint8_t>& image, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, image.data() + at, 4);
+  return v;
+}
 
 // For failure messages: where two images first differ, as text.
 inline std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {

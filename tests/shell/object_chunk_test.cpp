@@ -58,11 +58,9 @@ TEST(ObjectChunk, PhysicsBlockFollowsTheFormatVersion) {
     std::vector<std::optional<ObjectDef>> objects = {o};
     datafile::WriteOBJT(w, objects, c.version);
     std::vector<uint8_t> image = w.Finish();
-    uint32_t size, events;
-    std::memcpy(&size, image.data() + 12, 4);
-    EXPECT_EQ(size, c.data_size);
-    std::memcpy(&events, image.data() + image.size() - 4, 4);
-    EXPECT_EQ(events, 0u);  // an object without events still has its type count
+    EXPECT_EQ(testimage::WordAt(image, 12), c.data_size);
+    // An object without events still has its type count.
+    EXPECT_EQ(testimage::WordAt(image, image.size() - 4), 0u);
     if (c.vertex_at) {
       float x;
       std::memcpy(&x, image.data() + 24 + c.vertex_at, 4);

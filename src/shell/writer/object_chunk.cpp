@@ -73,17 +73,11 @@ void WriteEventLists(DataWriter& w, const std::vector<std::vector<EventDef>>& by
 }  // namespace
 
 void WriteOBJT(DataWriter& w, Slots<ObjectDef> objects, uint8_t format_version) {
-  std::vector<DataWriter::Label> labels = SlotLabels(w, objects);
-  w.BeginChunk("OBJT");
-  w.OffsetList(labels);
-  for (size_t i = 0; i < objects.size(); ++i) {
-    if (!objects[i]) continue;
-    w.Bind(labels[i]);
-    WriteEntry(w, *objects[i]);
-    if (format_version >= kFormatPhysicsBlock) WritePhysics(w, objects[i]->physics, format_version);
-    WriteEventLists(w, objects[i]->events);
-  }
-  w.EndChunk();
+  WriteSlotChunk(w, "OBJT", objects, [format_version](DataWriter& w, const ObjectDef& o) {
+    WriteEntry(w, o);
+    if (format_version >= kFormatPhysicsBlock) WritePhysics(w, o.physics, format_version);
+    WriteEventLists(w, o.events);
+  });
 }
 
 }  // namespace datafile

@@ -5,13 +5,7 @@
 namespace datafile {
 
 void WritePATH(DataWriter& w, Slots<PathDef> paths) {
-  std::vector<DataWriter::Label> labels = SlotLabels(w, paths);
-  w.BeginChunk("PATH");
-  w.OffsetList(labels);
-  for (size_t i = 0; i < paths.size(); ++i) {
-    if (!paths[i]) continue;
-    const PathDef& p = *paths[i];
-    w.Bind(labels[i]);
+  WriteSlotChunk(w, "PATH", paths, [](DataWriter& w, const PathDef& p) {
     w.String(p.name);
     w.I32(p.kind);
     w.I32(p.closed ? 1 : 0);
@@ -22,8 +16,7 @@ void WritePATH(DataWriter& w, Slots<PathDef> paths) {
       w.F32(point.y);
       w.F32(point.speed);
     }
-  }
-  w.EndChunk();
+  });
 }
 
 }  // namespace datafile

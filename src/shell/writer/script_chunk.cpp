@@ -5,16 +5,10 @@
 namespace datafile {
 
 void WriteSCPT(DataWriter& w, Slots<ScriptDef> scripts) {
-  std::vector<DataWriter::Label> labels = SlotLabels(w, scripts);
-  w.BeginChunk("SCPT");
-  w.OffsetList(labels);
-  for (size_t i = 0; i < scripts.size(); ++i) {
-    if (!scripts[i]) continue;
-    w.Bind(labels[i]);
-    w.StringOrNone(scripts[i]->name);
-    w.I32(scripts[i]->code_index);
-  }
-  w.EndChunk();
+  WriteSlotChunk(w, "SCPT", scripts, [](DataWriter& w, const ScriptDef& s) {
+    w.StringOrNone(s.name);
+    w.I32(s.code_index);
+  });
 }
 
 }  // namespace datafile

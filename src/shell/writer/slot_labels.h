@@ -1,6 +1,7 @@
 #pragma once
 // One label per slot of an offset list: a fresh one for a filled slot,
-// kNoLabel (written as 0) for an empty one.
+// kNoLabel (written as 0) for an empty one; and the chunks made of such a
+// list followed by the records of the filled slots.
 #include <vector>
 
 #include "shell/writer/data_writer.h"
@@ -14,6 +15,21 @@ std::vector<DataWriter::Label> SlotLabels(DataWriter& w, Slots<T> slots) {
   labels.reserve(slots.size());
   for (const auto& slot : slots) labels.push_back(slot ? w.NewLabel() : DataWriter::kNoLabel);
   return labels;
+}
+
+// The chunk tag: the offset list of slots, then write(w, record) for each
+// filled slot, in slot order.
+template <class T, class WriteRecord>
+void WriteSlotChunk(DataWriter& w, const char* tag, Slots<T> slots, WriteRecord write) {
+  std::vector<DataWriter::Label> labels = SlotLabels(w, slots);
+  w.BeginChunk(tag);
+  w.OffsetList(labels);
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (!slots[i]) continue;
+    w.Bind(labels[i]);
+    write(w, *slots[i]);
+  }
+  w.EndChunk();
 }
 
 }  // namespace datafile

@@ -1,0 +1,33 @@
+#pragma once
+// Steps the array sources share on their write paths.
+#include "core/array.h"
+#include "core/gc_roots.h"
+
+// The holder a write barrier names when the writer is not known: the
+// innermost root, else the global object.
+inline KKObjectBase* Array_BarrierHolder() {
+  KKObjectBase* top = GC_TopRoot();
+  return top ? top : Object_GlobalObject();
+}
+
+// Makes v an array value holding a new empty record owned by the current
+// array owner.
+inline RValueArray* Array_MakeValue(RValue* v, KKObjectBase* holder) {
+  RValue_Release(v);
+  RValueArray* r = Array_Create();
+  r->owner = Array_CurrentOwner();
+  v->array = r;
+  v->flags = 0;
+  v->kind = VALUE_ARRAY;
+  GC_WriteBarrier(holder, r->thing);
+  return r;
+}
+
+// A write from another owner to an array that others share goes to a copy.
+inline void Array_CopySharedIfNeeded(RValue* value, KKObjectBase* holder) {
+  RValueArray* old = value->array;
+  if (!ArrayCopyOnWrite || Array_CurrentOwner() == old->owner || old->refCount == 1) return;
+  RValueArray* r = Array_Clone(old, Array_CurrentOwner(), 0, 0x7FFFFFFF);
+  value->array = r;
+  GC_WriteBarrier(holder, r->thing);
+}

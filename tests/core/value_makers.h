@@ -1,0 +1,38 @@
+#pragma once
+// Short makers for values of each kind, so that tables of cases read as
+// data. I32 sets the kind by hand: RValue(int) makes a real, and the code
+// under test must see an int32.
+#include <cstdint>
+
+#include "core/value.h"
+
+inline RValue Real(double d) {
+  return RValue(d);
+}
+inline RValue Str(const char* text) {
+  return RValue(text);
+}
+inline RValue Bool(bool b) {
+  return RValue(b);
+}
+inline RValue I32(int32_t i) {
+  RValue v;
+  v.i32 = i;
+  v.kind = VALUE_INT32;
+  return v;
+}
+inline RValue I64(int64_t i) {
+  RValue v;
+  RValue_ConstructFromInt64(&v, i);
+  return v;
+}
+inline RValue Undefined() {
+  RValue v;
+  RValue_ConstructUndefined(&v);
+  return v;
+}
+inline RValue Null() {
+  RValue v;
+  v.kind = VALUE_NULL;
+  return v;
+}
