@@ -38,9 +38,12 @@ bool SameTextNullOrObject(const RValue* x, const RValue* y) {
   }
 }
 
+// Two values of one numeric kind are equal by value: an int32 5 equals
+// another int32 5 (treating them as never equal would be plainly wrong).
 bool SameKindEquals(const RValue* x, const RValue* y) {
   uint32_t k = KindOf(x);
   if (k == VALUE_REAL || k == VALUE_BOOL) return x->real == y->real;  // NaN is never equal; +0 equals -0
+  if (k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_REF) return JS_NumericValue(x) == JS_NumericValue(y);
   return SameTextNullOrObject(x, y);
 }
 
@@ -172,6 +175,7 @@ bool JS_SameValue(const RValue* x, const RValue* y) {
   if (kx != KindOf(y)) return false;
   switch (kx) {
     case VALUE_REAL:
+    case VALUE_BOOL:
     case VALUE_INT32:
     case VALUE_INT64:
     case VALUE_REF:

@@ -118,6 +118,22 @@ TEST_F(JsConversionsTest, Equality) {
   EXPECT_FALSE(JS_SameValue(&i5, &five));
 }
 
+// Values of one numeric kind compare by value, not as "any other kind".
+TEST_F(JsConversionsTest, SameNumericKindsAreEqualByValue) {
+  RValue a = I32(5), b = I32(5), c = I32(6), t1 = RValue(true), t2 = RValue(true), f = RValue(false);
+  RValue l1 = I64(1LL << 40), l2 = I64(1LL << 40);
+  double eq = 0;
+  JS_AbstractEquals(&eq, &a, &b);
+  EXPECT_EQ(eq, 1.0);
+  JS_AbstractEquals(&eq, &a, &c);
+  EXPECT_EQ(eq, 0.0);
+  JS_AbstractEquals(&eq, &l1, &l2);
+  EXPECT_EQ(eq, 1.0);
+  EXPECT_TRUE(JS_SameValue(&t1, &t2));
+  EXPECT_FALSE(JS_SameValue(&t1, &f));
+  EXPECT_TRUE(JS_SameValue(&l1, &l2));
+}
+
 TEST_F(JsConversionsTest, Ordering) {
   RValue a = Str("a"), ab = Str("ab"), b = Str("b"), one = Real(1), nan = Real(NAN), out;
   JS_AbstractRelational(&out, &a, &ab, true);
