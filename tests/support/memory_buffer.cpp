@@ -46,6 +46,9 @@ void MemoryBuffer::Write(int type, RValue* value) {
   } else if (type == BUFFER_U64) {
     int64_t i = AsInt64(value);
     std::memcpy(raw, &i, 8);
+  } else if (type == BUFFER_F32) {
+    auto f = static_cast<float>(AsReal(value));
+    std::memcpy(raw, &f, 4);
   } else {
     auto i = static_cast<uint32_t>(AsInt64(value));
     std::memcpy(raw, &i, 4);
@@ -73,6 +76,10 @@ void MemoryBuffer::Read(int type, RValue* out) {
     int64_t i;
     std::memcpy(&i, p, 8);
     RValue_ConstructFromInt64(out, i);
+  } else if (type == BUFFER_F32) {
+    float f;
+    std::memcpy(&f, p, 4);
+    RValue_ConstructFromReal(out, f);
   } else if (type == BUFFER_S32) {
     int32_t i;
     std::memcpy(&i, p, 4);

@@ -1,0 +1,181 @@
+#pragma once
+// A game instance: one live copy of an object in the running room, whose
+// events run, which moves, collides and is drawn. It is also a script object
+// (object kind 1) whose user variables live in the base's variable map.
+#include <cstdint>
+
+#include "core/object_base.h"
+#include "instance/instance_flags.h"
+#include "instance/instance_hooks.h"
+
+struct CObjectTQ;
+struct CCode;
+struct CRoom;
+class IBuffer;
+
+// Path and timeline state, made by the first path or timeline setter.
+struct PathTimelineRecord {
+  int32_t path_index = -1;
+  float path_position = 0;
+  float path_positionprevious = 0;
+  float path_speed = 0;
+  float path_scale = 0;
+  float path_orientation = 0;
+  int32_t path_endaction = 0;
+  float pathXOrigin = 0;
+  float pathYOrigin = 0;
+  int32_t timeline_index = -1;
+  float timelinePrevious = 0;
+  float timeline_position = 0;
+  float timeline_speed = 1.0f;
+};
+
+// A link in one of the collision system's intrusive lists; linked to itself
+// with no owner while the instance is on no list.
+struct InstanceLink {
+  CInstance* next;
+  CInstance* prev;
+  void* list;
+};
+
+class CInstance : public KKObjectBase {
+ public:
+  int64_t creationPassStamp = 0;  // event pass counter at creation
+  CObjectTQ* objectRecord = nullptr;
+  CPhysicsObject* physicsObject = nullptr;
+  CSkeletonInstance* skeleton = nullptr;
+  CSkeletonInstance* collisionSkeleton = nullptr;
+  KKObjectBase* sequenceInstance = nullptr;  // the sequence instance object that drives it
+  uint32_t instanceFlags = INSTANCE_DRAWN_BY_SEQUENCE;
+  int32_t id = 0;
+  int32_t object_index = 0;
+  int32_t sprite_index = -1;
+  float seqHeadPosition = 0;
+  float seqHeadPrevious = 0;
+  float seqHeadDirection = 1.0f;
+  float image_index = 0;
+  float image_speed = 1.0f;
+  float image_xscale = 1.0f, image_yscale = 1.0f;
+  float image_angle = 0;
+  float image_alpha = 1.0f;
+  uint32_t image_blend = 0xFFFFFF;
+  float x = 0, y = 0;
+  float xstart = 0, ystart = 0;
+  float xprevious = 0, yprevious = 0;
+  float direction = 0;
+  float speed = 0;
+  float friction = 0;
+  float gravity_direction = 270.0f;
+  float gravity = 0;
+  float hspeed = 0, vspeed = 0;
+  float bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;
+  int32_t alarm[12];
+  int64_t deferredDestroyFrame = -1;
+  PathTimelineRecord* pathTimeline = nullptr;
+  CCode* creationCode = nullptr;
+  CCode* preCreateCode = nullptr;
+  CObjectTQ* pendingOldObject = nullptr;
+  int32_t layer = -1;
+  int32_t mask_index = -1;
+  int16_t mouseOverState = 2;
+  CInstance* roomNext = nullptr;
+  CInstance* roomPrev = nullptr;
+  InstanceLink treeLink;
+  InstanceLink updateLink;
+  float depth = 0;
+  float lastFrameCount = -1.0f;
+
+  // Neither assigns the id to the table nor enters the room's lists.
+  CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToLists);
+  ~CInstance() override;
+
+  // Collector overrides: the instance is deleted when freed.
+  void Free() override;
+  void FreeDeferred(GCDeferredList* list) override;
+  void ClearWeakRefs() override;
+  bool MarkChildren(uint32_t* bitmap, int32_t bitCount) override;
+
+  // Object binding.
+  void SetObjectIndex(int32_t objectIndex, bool addToLists);
+  // The deferred change of instance_change; false (nothing changes) when no
+  // object has that index.
+  bool ChangeObject(int32_t objectIndex);
+  void ApplyPendingObjectChange();
+  void CopyFrom(const CInstance* source, bool addToLists);
+  void Unlink();
+
+  // Setters with their dependent updates.
+  void SetPosition(float newX, float newY);
+  void SetImageAngle(float a);
+  void SetImageXScale(float s);
+  void SetImageYScale(float s);
+  void SetSpriteIndex(int32_t i);
+  void SetMaskIndex(int32_t i);
+  void SetDirection(float d);
+  void SetSpeed(float s);
+  void SetHSpeed(float h);
+  void SetVSpeed(float v);
+  void SetAlarm(int32_t index, int32_t value);
+  int32_t GetAlarm(int32_t index) const;
+  void SetPathIndex(int32_t v);
+  void SetPathEndAction(int32_t v);
+  void SetPathSpeed(float v);
+  void SetPathScale(float v);
+  void SetPathOrientation(float v);
+  void SetPathXOrigin(float v);
+  void SetPathYOrigin(float v);
+  void SetPathPosition(float p);
+  void SetPathPositionPrevious(float p);
+  void SetTimelineIndex(int32_t v);
+  void SetTimelinePosition(float v);
+  void SetTimelinePrevPosition(float v);
+  void SetTimelineSpeed(float v);
+  PathTimelineRecord* PathTimeline();  // made when absent
+  void UpdateTransformFlag();
+  void ComputeHVSpeed();
+  void ComputeDirectionSpeed();
+  // Sets the bbox-dirty bit and queues the collision refresh.
+  void MarkBoundsDirty();
+
+  // Queries.
+  float GetDepth() const;
+  float GetImageNumber();
+  float GetImageIndex();
+  float GetCollisionFrame() const;
+
+  // Collision system entry points (the collision subsystem installs them).
+  void QueueCollisionUpdate();
+  void RemoveFromCollision();
+  void ComputeBoundingBox(bool force);
+
+  // Saved games.
+  void WriteSaved(IBuffer* buffer);
+  void ReadSaved(IBuffer* buffer, bool addToLists);
+
+  // Physics and skeletons.
+  void CreatePhysicsFixture(CRoom* room);
+  void RebuildPhysics(CRoom* room);
+  bool ReleaseSkeleton();
+  CSkeletonInstance* GetSkeletonInstance();
+  CSkeletonInstance* GetMaskSkeleton();
+  CSkeletonInstance* GetCollisionSkeleton();
+  bool UsesSkeletonCollision();
+  void UpdateSkeletonCollision(bool force);
+
+  bool Has(uint32_t bits) const { return (instanceFlags & bits) != 0; }
+  void SetFlag(uint32_t bits, bool on) {
+    instanceFlags = on ? (instanceFlags | bits) : (instanceFlags & ~bits);
+  }
+  bool OutOfPlay() const { return Instance_FlagsOutOfPlay(instanceFlags); }
+
+ private:
+  void ApplyObjectFlags(const CObjectTQ* object);
+  void DestroyPhysicsBody();
+  void CleanUp();
+  void DeleteSkeletons();
+  void CopySkeletons(const CInstance* source);
+};
+
+// The shared prototype of every instance ("[[Instance]]"), made on first use.
+KKObjectBase* Instance_Prototype();
+void Instance_ForgetPrototype();

@@ -1,0 +1,118 @@
+#pragma once
+// What instances need of the subsystems above them (sprites, skeletons,
+// physics, the collision tree, the running room). Those subsystems install
+// their operations at start-up; an operation left null behaves as "nothing
+// there": no sprite, no skeleton, no physics world, no room, no tree.
+#include <cstdint>
+
+class CInstance;
+struct CRoom;
+struct CSkeletonInstance;
+struct CPhysicsObject;
+struct CSequenceInstance;
+
+// Sprite kinds and collision kinds that instances tell apart.
+constexpr int32_t SPRITE_KIND_SKELETON = 2;
+constexpr int32_t SPRITE_COLLISION_SKELETON = 3;
+
+struct SpriteInfo {
+  int32_t frameCount = 0;
+  int32_t kind = 0;
+  int32_t collisionKind = 0;
+  float width = 0, height = 0;
+  float xorigin = 0, yorigin = 0;
+  // The first keyframe of the frames track of the sprite's own sequence.
+  bool hasSequenceFrames = false;
+  float firstFramePosition = 0;
+};
+
+struct InstanceSpriteHooks {
+  // False when no sprite has that index.
+  bool (*get)(int32_t sprite, SpriteInfo* out) = nullptr;
+};
+
+struct InstanceSkeletonHooks {
+  // A new skeleton instance from the sprite's skeleton data.
+  CSkeletonInstance* (*create)(int32_t sprite) = nullptr;
+  CSkeletonInstance* (*copy)(const CSkeletonInstance* source) = nullptr;
+  void (*destroy)(CSkeletonInstance* skeleton) = nullptr;
+  // Whether the skeleton was made from that sprite's skeleton data.
+  bool (*madeFrom)(const CSkeletonInstance* skeleton, int32_t sprite) = nullptr;
+  // Length in frames of the animation on a track.
+  float (*animationFrameCount)(CSkeletonInstance* skeleton, int32_t sprite, int32_t track) = nullptr;
+  // Multiplies the skeleton's frame value.
+  void (*scaleFrame)(CSkeletonInstance* skeleton, float factor) = nullptr;
+  // Updates the attachment bounds; true when they changed.
+  bool (*updateBounds)(CSkeletonInstance* skeleton, float frame, float x, float y, float xscale, float yscale,
+                       float angle, int32_t sprite) = nullptr;
+};
+
+// A fixture definition handed to the physics world.
+struct PhysicsFixtureDef {
+  int32_t shape = -1;  // -1 none, 0 circle, 1 polygon
+  float radius = 0;
+  float* points = nullptr;  // polygon vertices (x, y), count of them
+  int32_t pointCount = 0;
+  float linearDamping = 0, angularDamping = 0;
+  bool sensor = false;
+  int16_t group = 0;
+  float density = 0, restitution = 0, friction = 0;
+  bool awake = false, kinematic = false;
+};
+
+struct InstancePhysicsHooks {
+  // The room's pixel-to-metre scale; false when the room has no world.
+  bool (*worldScale)(CRoom* room, float* scale) = nullptr;
+  CPhysicsObject* (*createBody)(CRoom* room, const PhysicsFixtureDef* def, CInstance* instance, float offsetX,
+                                float offsetY) = nullptr;
+  void (*destroyBody)(CRoom* room, CPhysicsObject* body) = nullptr;
+};
+
+struct InstanceCollisionHooks {
+  void (*queueUpdate)(CInstance* instance) = nullptr;
+  void (*removeFromTree)(CInstance* instance) = nullptr;
+  void (*computeBoundingBox)(CInstance* instance, bool force) = nullptr;
+  // The tree keeps every instance (a query asked for all).
+  bool (*keepsAllInstances)() = nullptr;
+};
+
+struct InstanceRunnerHooks {
+  // The running room, or null.
+  CRoom* (*room)() = nullptr;
+  CInstance* (*firstActive)(CRoom* room) = nullptr;
+  CInstance* (*firstDeactivated)(CRoom* room) = nullptr;
+  // The pending (de)activation list.
+  int32_t (*activationCount)() = nullptr;
+  CInstance* (*activationAt)(int32_t i) = nullptr;
+  void (*removeFromPendingLists)(CInstance* instance) = nullptr;
+  // Appends to the pending depth-change list unless already there.
+  void (*addPendingDepthChange)(CInstance* instance) = nullptr;
+  // The event pass counter (event dispatch).
+  int64_t (*eventPassCounter)() = nullptr;
+  // Layers: whether the room has that layer and it is not one made for a
+  // depth; moving instances on and off layers.
+  bool (*layerVisible)(CRoom* room, int32_t layerId) = nullptr;
+  bool (*hasLayer)(CRoom* room, int32_t layerId) = nullptr;
+  void (*removeFromLayer)(CRoom* room, CInstance* instance) = nullptr;
+  void (*addToLayer)(CRoom* room, int32_t layerId, CInstance* instance) = nullptr;
+  // Frame values read by builtin variables.
+  int32_t (*asyncLoadMap)() = nullptr;
+  int32_t (*eventDataMap)() = nullptr;
+  int32_t (*displayAA)() = nullptr;
+  int64_t (*deltaTime)() = nullptr;
+  // The current drawing depth (for a self that is not an instance).
+  float (*drawDepth)() = nullptr;
+};
+
+struct InstanceHooks {
+  InstanceSpriteHooks sprites;
+  InstanceSkeletonHooks skeletons;
+  InstancePhysicsHooks physics;
+  InstanceCollisionHooks collision;
+  InstanceRunnerHooks runner;
+};
+InstanceHooks& Instance_Hooks();
+
+// Short-hands over the hooks.
+bool Sprite_GetInfo(int32_t sprite, SpriteInfo* out);
+CRoom* Instance_CurrentRoom();

@@ -1,0 +1,188 @@
+// The OBJT chunk: object entries with their physics blocks and event lists,
+// then parent linking and the internal object.
+#include <cstdio>
+#include <cstring>
+
+#include "core/console.h"
+#include "core/counted_string.h"
+#include "instance/object.h"
+#include "platform/clock.h"
+
+namespace {
+
+// Bounds-checked reads of little-endian words at absolute offsets of the
+// game data image. A read past the end sets `failed` and gives 0, so a
+// damaged chunk stops the load instead of reading outside the image.
+struct ImageReader {
+  std::span<const uint8_t> image;
+  bool failed = false;
+
+  bool Has(size_t at, size_t bytes) {
+    if (at <= image.size() && bytes <= image.size() - at) return true;
+    failed = true;
+    return false;
+  }
+  int32_t I32(size_t at) {
+    uint32_t v = 0;
+    if (Has(at, 4)) std::memcpy(&v, image.data() + at, 4);
+    return static_cast<int32_t>(v);
+  }
+  float F32(size_t at) {
+    float v = 0;
+    if (Has(at, 4)) std::memcpy(&v, image.data() + at, 4);
+    return v;
+  }
+  size_t Offset(size_t at) { return static_cast<uint32_t>(I32(at)); }
+  // The zero-terminated text at offset, or null for offset 0 or no terminator.
+  const char* Text(size_t offset) {
+    if (offset == 0 || !Has(offset, 1)) return nullptr;
+    const void* end = std::memchr(image.data() + offset, 0, image.size() - offset);
+    if (!end) {
+      failed = true;
+      return nullptr;
+    }
+    return reinterpret_cast<const char*>(image.data() + offset);
+  }
+};
+
+// Bit 31 of a sprite index is a stray high bit unless bits 28..30 say the
+// value is negative on purpose (-1 stays -1).
+int32_t SpriteIndexFromData(int32_t raw) {
+  if ((raw & 0x70000000) == 0) return raw & 0x7FFFFFFF;
+  return raw;
+}
+
+// Returns the offset just past the physics block.
+size_t ReadPhysics(ImageReader& r, CObjectTQ* o, size_t at, int32_t version) {
+  o->physicsEnabled = r.I32(at) != 0;
+  o->physicsSensor = r.I32(at + 4) != 0;
+  o->physicsShape = r.I32(at + 8);
+  o->physicsDensity = r.F32(at + 12);
+  o->physicsRestitution = r.F32(at + 16);
+  o->physicsGroup = r.I32(at + 20);
+  o->physicsLinearDamping = r.F32(at + 24);
+  o->physicsAngularDamping = r.F32(at + 28);
+  int32_t vertices = r.I32(at + 32);
+  size_t points = at + 36;
+  if (version >= 9) {
+    o->physicsFriction = r.F32(at + 36);
+    o->physicsAwake = r.I32(at + 40) != 0;
+    o->physicsKinematic = r.I32(at + 44) != 0;
+    points = at + 48;
+  } else {
+    o->physicsFriction = 0.2f;
+    o->physicsAwake = true;
+    o->physicsKinematic = false;
+  }
+  if (vertices <= 0) return points;
+  size_t bytes = static_cast<size_t>(vertices) * 8;
+  if (!r.Has(points, bytes)) return points;
+  o->physicsPoints = static_cast<float*>(KK_MALLOC(bytes));
+  std::memcpy(o->physicsPoints, r.image.data() + points, bytes);
+  o->vertexCount = vertices;
+  return points + bytes;
+}
+
+// An event entry: its number, then its action list; the code index is the
+// word at byte 32 of the first action.
+void ReadEvent(ImageReader& r, CObjectTQ* o, int32_t type, size_t at) {
+  int32_t number = r.I32(at);
+  int32_t actions = r.I32(at + 4);
+  int32_t codeIndex = actions > 0 ? r.I32(r.Offset(at + 8) + 32) : -1;
+  if (r.failed) return;
+  auto* event = new CEvent();
+  event->owner = o->index;
+  if (actions > 0) event->Load(codeIndex);
+  int64_t key = Event_Key(type, number);
+  if (CEvent** old = o->events->FindValue(key)) delete *old;  // a repeated key replaces the first
+  o->events->Insert(key, event);
+}
+
+void ReadEventLists(ImageReader& r, CObjectTQ* o, size_t at) {
+  int32_t types = r.I32(at);
+  for (int32_t t = 0; t < types && !r.failed; ++t) {
+    size_t list = r.Offset(at + 4 + 4 * static_cast<size_t>(t));
+    int32_t count = r.I32(list);
+    for (int32_t e = 0; e < count && !r.failed; ++e) {
+      ReadEvent(r, o, t, r.Offset(list + 4 + 4 * static_cast<size_t>(e)));
+    }
+  }
+}
+
+void LoadFromData(ImageReader& r, CObjectTQ* o, size_t at) {
+  o->Clear();
+  o->sprite = SpriteIndexFromData(r.I32(at + 4));
+  if (r.I32(at + 8))
+    o->flags |= OBJECT_VISIBLE;
+  else
+    o->flags &= ~OBJECT_VISIBLE;
+  if (r.I32(at + 12)) {
+    o->flags |= OBJECT_MANAGED;
+    Object_SetManagedSeen();
+  }
+  if (r.I32(at + 16)) o->flags |= OBJECT_SOLID;
+  o->depth = r.I32(at + 20);
+  if (r.I32(at + 24)) o->flags |= OBJECT_PERSISTENT;
+  o->parentIndex = r.I32(at + 28);
+  o->mask = r.I32(at + 32);
+  size_t next = at + 36;
+  int32_t version = Object_GameData().formatVersion;
+  if (version >= 6) next = ReadPhysics(r, o, next, version);
+  ReadEventLists(r, o, next);
+}
+
+}  // namespace
+
+bool Object_LoadAll(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize) {
+  if (!Object_Table()) Object_Init();
+  ImageReader r{image};
+  int32_t n = chunkSize >= 4 ? r.I32(chunkOffset) : 0;
+  if (n < 0 || !r.Has(chunkOffset + 4, static_cast<size_t>(n) * 4)) n = 0;
+  Object_SetCount(n);
+  for (int32_t i = 0; i < n && !r.failed; ++i) {
+    size_t at = r.Offset(chunkOffset + 4 + 4 * static_cast<size_t>(i));
+    if (at == 0) continue;
+    auto* object = new CObjectTQ(i);
+    LoadFromData(r, object, at);
+    object->SetName(r.Text(r.Offset(at)));
+    Object_Table()->Insert(i, object);
+    if (r.failed) DebugConsole->Output("OBJT: object %d runs past the end of the game data\n", i);
+  }
+  Object_LinkParents();
+  Object_SetInternalIndex(Object_AddInternal());
+  return !r.failed;
+}
+
+namespace {
+
+// Whether linking child under parent would close a loop of parent records.
+bool WouldCycle(const CObjectTQ* child, const CObjectTQ* parent) {
+  for (const CObjectTQ* p = parent; p; p = p->parent) {
+    if (p == child) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Invariant kept here: the parent records form no cycle. Game data that
+// names a loop keeps the first links and loses the one that closes it.
+void Object_LinkParents() {
+  Object_ForEach([](CObjectTQ* o) {
+    if (static_cast<uint32_t>(o->parentIndex) > 99999) return;
+    CObjectTQ* parent = Object_Get(o->parentIndex);
+    if (!parent) return;
+    if (WouldCycle(o, parent)) {
+      DebugConsole->Output("OBJT: object %d would be its own ancestor; its parent is dropped\n", o->index);
+      o->parentIndex = -1;
+      return;
+    }
+    o->parent = parent;
+    parent->children->Insert(o->index, o);
+  });
+  int64_t start = platform::Clock_Microseconds();
+  Object_ForEach([](CObjectTQ* o) { o->InheritEvents(); });
+  Object_ForEach([](CObjectTQ* o) { o->PrepareCollisionEvents(); });
+  long elapsed = static_cast<long>(platform::Clock_Microseconds() - start);
+  OutputConsole->Output("Collision Event time(microsecs)=%ld\n", elapsed);
+}

@@ -1,0 +1,137 @@
+#include "instance_env.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/builtin_variables.h"
+#include "core/instance_model.h"
+#include "core/keep_alive.h"
+#include "core/object_base.h"
+#include "core/script_hooks.h"
+#include "instance/instance_ids.h"
+#include "instance/object_lists.h"
+
+StandInLog& StandIns() {
+  static StandInLog log;
+  return log;
+}
+
+namespace {
+
+CRoom* const kRoom = reinterpret_cast<CRoom*>(0x1000);
+
+void InstallStandIns() {
+  InstanceHooks& h = Instance_Hooks();
+  h = InstanceHooks{};
+  h.sprites.get = [](int32_t sprite, SpriteInfo* out) {
+    auto it = StandIns().sprites.find(sprite);
+    if (it == StandIns().sprites.end()) return false;
+    *out = it->second;
+    return true;
+  };
+  h.collision.queueUpdate = [](CInstance* i) { StandIns().collisionQueue.push_back(i); };
+  h.collision.removeFromTree = [](CInstance* i) { StandIns().removedFromTree.push_back(i); };
+  h.runner.room = [] { return StandIns().roomRunning ? kRoom : nullptr; };
+  h.runner.addPendingDepthChange = [](CInstance* i) {
+    auto& list = StandIns().depthChanges;
+    if (std::find(list.begin(), list.end(), i) == list.end()) list.push_back(i);
+  };
+  h.physics.worldScale = [](CRoom*, float* scale) {
+    *scale = StandIns().worldScale;
+    return StandIns().worldScale != 0;
+  };
+  h.physics.createBody = [](CRoom*, const PhysicsFixtureDef* def, CInstance*, float ox, float oy) {
+    StandIns().bodies.push_back(*def);
+    StandIns().bodyPoints.emplace_back(def->points, def->points + 2 * def->pointCount);
+    StandIns().bodyOffsets.emplace_back(ox, oy);
+    return reinterpret_cast<CPhysicsObject*>(0x2000);
+  };
+}
+
+// Chunks follow the 8-byte container header: tag, size, data.
+bool FindChunk(const std::vector<uint8_t>& image, const char* tag, size_t* offset, size_t* size) {
+  for (size_t at = 8; at + 8 <= image.size();) {
+    uint32_t chunkSize;
+    std::memcpy(&chunkSize, image.data() + at + 4, 4);
+    if (std::memcmp(image.data() + at, tag, 4) == 0) {
+      *offset = at + 8;
+      *size = chunkSize;
+      return true;
+    }
+    at += 8 + chunkSize;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ObjectChunkImage(const std::vector<std::optional<datafile::ObjectDef>>& objects,
+                                      int32_t formatVersion, size_t* chunkOffset, size_t* chunkSize) {
+  datafile::DataWriter w;
+  datafile::WriteOBJT(w, objects, static_cast<uint8_t>(formatVersion));
+  std::vector<uint8_t> image = w.Finish();
+  EXPECT_TRUE(FindChunk(image, "OBJT", chunkOffset, chunkSize));
+  return image;
+}
+
+bool LoadObjects(const std::vector<std::optional<datafile::ObjectDef>>& objects, int32_t formatVersion) {
+  size_t offset = 0, size = 0;
+  std::vector<uint8_t> image = ObjectChunkImage(objects, formatVersion, &offset, &size);
+  Object_Init();
+  Object_GameData().formatVersion = formatVersion;
+  return Object_LoadAll(image, offset, size);
+}
+
+datafile::ObjectDef Obj(const std::string& name, int32_t parent) {
+  datafile::ObjectDef o;
+  o.name = name;
+  o.parent = parent;
+  return o;
+}
+
+void AddEvent(datafile::ObjectDef& o, int32_t type, int32_t number, int32_t code) {
+  if (o.events.size() <= static_cast<size_t>(type)) o.events.resize(static_cast<size_t>(type) + 1);
+  o.events[static_cast<size_t>(type)].push_back({number, code});
+}
+
+void InstanceTest::SetUp() {
+  ObjectModel_InstallValueHooks();
+  ObjectContainer_Create();
+  StandIns() = StandInLog{};
+  InstallStandIns();
+  Object_GameData() = ObjectGameData{};
+  Object_Init();
+}
+
+void InstanceTest::TearDown() {
+  for (CInstance* i : made_) delete i;
+  made_.clear();
+  Instance_PendingObjectChanges().count = 0;
+  Object_FreeEventLists();
+  Object_FreeAll();
+  Instance_Hooks() = InstanceHooks{};
+  Instance_ModelHooks() = InstanceModelHooks{};
+  Variable_BuiltIn_Groups() = BuiltinVariableGroups{};
+  Script_WithTargetHooks() = WithTargetHooks{};
+}
+
+CInstance* InstanceTest::Make(int32_t objectIndex, float x, float y) {
+  auto* i = new CInstance(x, y, Instance_NextId(), objectIndex, true);
+  made_.push_back(i);
+  return i;
+}
+
+void InstanceTest::Free(CInstance* instance) {
+  made_.erase(std::remove(made_.begin(), made_.end(), instance), made_.end());
+  delete instance;
+}
+
+std::string InstanceTest::ErrorOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const KKTQLException& e) {
+    const RValue* message = ThrownMember(e, "message");
+    return message ? message->Text() : "";
+  }
+  return "";
+}
