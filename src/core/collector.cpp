@@ -17,7 +17,7 @@ void GC_Init() {
   if (s.active) return;
   for (int32_t g = 0; g < kGCGenerationCount; ++g) {
     s.generations[g].number = g;
-    s.generations[g].rememberedSet = new PointerHashMap(16);
+    s.generations[g].rememberedSet = new GCRememberedSetMap(16);
   }
   s.active = true;
   // Objects registered before the collector existed get their generation's
@@ -83,7 +83,7 @@ namespace {
 
 void ShrinkYoungerSets(GCState& s) {
   for (int32_t g = 0; g < s.nextGeneration; ++g) {
-    PointerHashMap* set = s.generations[g].rememberedSet;
+    GCRememberedSetMap* set = s.generations[g].rememberedSet;
     if (set->capacity > 16 && set->count * 16 < set->capacity) set->Shrink(16);
   }
 }
@@ -190,7 +190,7 @@ void GC_ResetGenerations() {
   s.gcFrame = 0;
   for (GCGeneration& g : s.generations) {
     g.roots.count = 0;
-    g.rememberedSet->ForEach([](PointerHashMap::Element& e) { e.key->flags &= ~OBJECT_FLAG_REMEMBERED; });
+    g.rememberedSet->ForEach([](GCRememberedSetMap::Element& e) { e.key->flags &= ~OBJECT_FLAG_REMEMBERED; });
     g.rememberedSet->Clear();
     g.minSlot = 0x7FFFFFFF;
     g.maxSlot = -1;

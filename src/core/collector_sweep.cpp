@@ -53,7 +53,7 @@ void StartCollection(GCState& s, int32_t n) {
   s.currentMarkGeneration = n;
   s.markResume = 0;
   r.maxAge = 0;
-  r.rememberedSet->ForEach([&](PointerHashMap::Element& e) {
+  r.rememberedSet->ForEach([&](GCRememberedSetMap::Element& e) {
     KKObjectBase* o = e.key;
     if (o->generation == n) r.maxAge = std::max(r.maxAge, static_cast<int32_t>(s.counter - o->creationStamp));
     GC_MarkGrey(o, true);
@@ -198,7 +198,7 @@ void MoveRememberedSetsUp(GCState& s, int32_t n) {
   for (int32_t k = n - 2; k >= 0; --k) {
     GCGeneration& from = s.generations[k];
     GCGeneration& to = s.generations[k + 1];
-    from.rememberedSet->ForEach([&](PointerHashMap::Element& e) { GCGenerationSet_Add(&to, e.key); });
+    from.rememberedSet->ForEach([&](GCRememberedSetMap::Element& e) { GCGenerationSet_Add(&to, e.key); });
     from.rememberedSet->Clear();
   }
 }

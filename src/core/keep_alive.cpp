@@ -24,7 +24,7 @@ GCObjectContainer::~GCObjectContainer() {
 
 bool GCObjectContainer::Mark(uint32_t* bitmap, int32_t bitCount) {
   if (!KKObjectBase::Mark(bitmap, bitCount)) return false;
-  objects->ForEach([](Set::Element& e) { GC_MarkGrey(e.value, false); });
+  objects->ForEach([](Set::Element& e) { GC_MarkGrey(static_cast<KKObjectBase*>(e.value), false); });
   return true;
 }
 
@@ -36,7 +36,7 @@ bool GCObjectContainer::MarkChildren(uint32_t* bitmap, int32_t bitCount) {
 }
 
 void GCObjectContainer::ForEachObject(void (*fn)(KKObjectBase* object, void* user), void* user) {
-  objects->ForEach([&](Set::Element& e) { fn(e.value, user); });
+  objects->ForEach([&](Set::Element& e) { fn(static_cast<KKObjectBase*>(e.value), user); });
 }
 
 void GCObjectContainer::Free() {

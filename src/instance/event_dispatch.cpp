@@ -1,0 +1,162 @@
+// PerformEvent and its wrappers: the one road by which an event runs on an
+// instance.
+#include "instance/event_dispatch.h"
+
+#include "core/console.h"
+#include "core/error.h"
+#include "instance/event_stages.h"
+#include "instance/global_variables.h"
+#include "instance/instance.h"
+#include "instance/object.h"
+#include "instance/object_lists.h"
+#include "instance/room_hooks.h"
+
+namespace {
+
+CurrentEventState g_current;
+int64_t g_passCounter = 0;
+
+// Clean-up runs unless an error is being shown; while a room change is
+// pending only create, destroy, alarm, other and pre-create run, and only
+// for a persistent instance or in a persistent room.
+constexpr uint32_t kPendingChangeTypes = 0x4087;
+
+bool BlockedByRoomChange(CInstance* self, int32_t type) {
+  if (type == EV_CLEANUP) return Error_State().shown;
+  if (Runner_Globals().pendingRoom == ROOM_PENDING_NONE) return false;
+  if (type < 0 || type > 14 || ((kPendingChangeTypes >> type) & 1) == 0) return true;
+  if (self->Has(INSTANCE_PERSISTENT)) return false;
+  RoomSettings* settings = Room_Settings(Room_Current());
+  return !(settings && settings->persistent);
+}
+
+// Saves the current event, and the depth, and restores them on every exit.
+class EventScope {
+ public:
+  EventScope() : saved_(g_current) {}
+  ~EventScope() { g_current = saved_; }
+  EventScope(const EventScope&) = delete;
+  EventScope& operator=(const EventScope&) = delete;
+
+ private:
+  CurrentEventState saved_;
+};
+
+void RunEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+  CObjectTQ* object = Object_Get(objectIndex);
+  if (!object) return;
+  CEvent* event = object->GetEvent(type, number);
+  if (!event) return;
+  EventScope scope;
+  if (++g_current.depth > kEventDepthLimit) {
+    Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+    return;
+  }
+  g_current.object = event->owner >= 0 ? event->owner : objectIndex;
+  g_current.type = type;
+  g_current.number = number;
+  event->Execute(self, other);
+}
+
+void DefaultUnhandled(const KKTQLException& error) {
+  char* text = RValue_ToText(&error.value);
+  DebugConsole->Output("Unhandled script error: %s\n", text ? text : "");
+  KK_FREE(text);
+  Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
+}
+
+}  // namespace
+
+CurrentEventState& Event_Current() {
+  return g_current;
+}
+
+int64_t& Event_PassCounter() {
+  return g_passCounter;
+}
+
+int64_t Event_BeginPass() {
+  return g_passCounter++;
+}
+
+bool Event_Skip(const CInstance* instance) {
+  return instance->OutOfPlay();
+}
+
+void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+  if (!self || AsObject(self)->objectKind != OBJECT_KIND_INSTANCE) {
+    Error_Report("Attempt to dispatch event on non-instance object");
+    return;  // errors are suppressed: a non-instance has no event to run
+  }
+  if (!Room_Current()) return;
+  if (BlockedByRoomChange(self, type)) return;
+  RunEvent(self, other, objectIndex, type, number);
+}
+
+void PerformEventDirect(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+  if (!Room_Current()) return;
+  RunEvent(self, other, objectIndex, type, number);
+}
+
+void Perform_Event(CInstance* self, CInstance* other, int32_t type, int32_t number) {
+  if (!self) return;
+  try {
+    PerformEvent(self, other, self->object_index, type, number);
+  } catch (const KKTQLException& error) {
+    auto handler = Dispatch_Hooks().unhandled;
+    (handler ? handler : DefaultUnhandled)(error);
+  }
+}
+
+// Reads each successor first, so an instance destroyed by the event (only
+// flagged until the stage ends) never breaks the walk. No creation-stamp
+// test: an instance appended before the walk ends is reached too.
+void Perform_Event_All(int32_t type, int32_t number) {
+  CRoom* room = Room_Current();
+  if (!room || Runner_Globals().pendingRoom != ROOM_PENDING_NONE) return;
+  for (CInstance* i = Room_FirstActive(room); i;) {
+    CInstance* next = i->roomNext;
+    if (!Event_Skip(i)) PerformEvent(i, i, i->object_index, type, number);
+    i = next;
+  }
+}
+
+// The common loop. Each object's own list is walked reading the successor
+// node first; destroyed instances stay in the lists, flagged, until the
+// stage ends, and object changes move lists only then, so no node the walk
+// holds is freed under it.
+template <typename Run>
+static void ForEachListedInstance(int32_t type, int32_t number, int64_t pass, Run&& run) {
+  ObjectEventList list = Object_EventList(type, number);
+  for (int32_t k = 0; k < list.count; ++k) {
+    CObjectTQ* object = Object_Get(list.items[k]);
+    if (!object) continue;
+    for (auto* node = object->instances.first; node;) {
+      auto* next = node->next;
+      CInstance* i = node->item;
+      if (!Event_Skip(i) && i->creationPassStamp <= pass) run(i);
+      node = next;
+    }
+  }
+}
+
+void Run_EventLoop(int32_t type, int32_t number) {
+  int64_t pass = Event_BeginPass();
+  ForEachListedInstance(type, number, pass, [&](CInstance* i) { Perform_Event(i, i, type, number); });
+}
+
+void Run_StepEvents(int32_t subtype) {
+  Run_EventLoop(EV_STEP, subtype);
+}
+
+void Run_MouseEvent(int32_t number) {
+  Run_EventLoop(EV_MOUSE, number);
+}
+
+void Run_AsyncEvent(int32_t number) {
+  if (number < 60 || number > 80 || number == 65 || (number >= 76 && number <= 79)) return;
+  if (auto sequences = Dispatch_Hooks().sequencesAsync) sequences(number);
+  int64_t pass = Event_BeginPass();
+  ForEachListedInstance(EV_OTHER, number, pass,
+                        [&](CInstance* i) { PerformEventDirect(i, i, i->object_index, EV_OTHER, number); });
+}

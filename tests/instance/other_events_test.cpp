@@ -1,0 +1,145 @@
+// Outside room, intersect boundary, view events and the asynchronous stage.
+#include "core/method_value.h"
+#include "instance/event_stages.h"
+#include "instance/global_variables.h"
+#include "event_env.h"
+
+namespace {
+
+using datafile::ObjectDef;
+
+class OtherEvents : public EventTest {
+ protected:
+  void SetUp() override {
+    EventTest::SetUp();
+    ObjectDef a = Obj("a");
+    AddEvent(a, EV_OTHER, EV_OTHER_OUTSIDE, 1);
+    AddEvent(a, EV_OTHER, EV_OTHER_BOUNDARY, 2);
+    AddEvent(a, EV_OTHER, EV_OTHER_OUTSIDE_VIEW0, 3);
+    AddEvent(a, EV_OTHER, EV_OTHER_BOUNDARY_VIEW0, 4);
+    Load({a});
+    StandIns().sprites[0] = SpriteInfo{1, 0, 0, 8, 8, 0, 0};
+  }
+  // An instance with a sprite whose box is given directly.
+  CInstance* Boxed(float left, float top, float right, float bottom) {
+    CInstance* i = room_->Add(0, left, top);
+    i->sprite_index = 0;
+    i->bbox_left = left;
+    i->bbox_top = top;
+    i->bbox_right = right;
+    i->bbox_bottom = bottom;
+    i->instanceFlags &= ~INSTANCE_BBOX_DIRTY;
+    return i;
+  }
+};
+
+TEST_F(OtherEvents, OutsideRoomFiresOnceUntilTheInstanceReturns) {
+  CInstance* i = room_->Add(0, 640, 10);  // x = room width is inside
+  Run_OtherEvents();
+  EXPECT_TRUE(IdsOf(EV_OTHER, EV_OTHER_OUTSIDE).empty());
+  i->x = 640.5f;
+  Run_OtherEvents();
+  Run_OtherEvents();
+  EXPECT_EQ(IdsOf(EV_OTHER, EV_OTHER_OUTSIDE).size(), 1u);
+  i->x = 10;
+  Run_OtherEvents();
+  i->x = -1;
+  Run_OtherEvents();
+  EXPECT_EQ(IdsOf(EV_OTHER, EV_OTHER_OUTSIDE).size(), 2u);
+}
+
+TEST_F(OtherEvents, BoundaryFiresEveryFrameWhileTheBoxCrossesAnEdge) {
+  CInstance* touching = Boxed(0, 10, 8, 18);
+  CInstance* crossing = Boxed(-1, 10, 7, 18);
+  Run_OtherEvents();
+  Run_OtherEvents();
+  EXPECT_EQ(IdsOf(EV_OTHER, EV_OTHER_BOUNDARY), (std::vector<int32_t>{crossing->id, crossing->id}));
+  (void)touching;
+}
+
+TEST_F(OtherEvents, LegacyViewsTreatTinyAndNegativeAnglesAsUnrotated) {
+  Runner_Globals().majorVersion = 1;
+  room_->settings.viewsEnabled = true;
+  RoomViewGeometry& v = room_->settings.views[0];
+  v.visible = true;
+  v.x = 0;
+  v.y = 0;
+  v.w = 100;
+  v.h = 100;
+  CInstance* inside = Boxed(10, 10, 20, 20);
+  CInstance* edge = Boxed(95, 10, 105, 20);
+  CInstance* outside = Boxed(200, 10, 210, 20);
+  for (float angle : {0.00005f, -10.0f}) {
+    Log().clear();
+    v.angle = angle;
+    Run_OtherEvents();
+    EXPECT_EQ(IdsOf(EV_OTHER, EV_OTHER_OUTSIDE_VIEW0), std::vector<int32_t>{outside->id}) << angle;
+    EXPECT_EQ(IdsOf(EV_OTHER, EV_OTHER_BOUNDARY_VIEW0), std::vector<int32_t>{edge->id}) << angle;
+  }
+  // Rotated by 45 degrees the view's corner regions lie outside it.
+  Log().clear();
+  v.angle = 45;
+  CInstance* corner = Boxed(1, 1, 3, 3);
+  Run_OtherEvents();
+  auto outsideIds = IdsOf(EV_OTHER, EV_OTHER_OUTSIDE_VIEW0);
+  EXPECT_NE(std::find(outsideIds.begin(), outsideIds.end(), corner->id), outsideIds.end());
+  EXPECT_EQ(std::find(outsideIds.begin(), outsideIds.end(), inside->id), outsideIds.end());
+}
+
+TEST_F(OtherEvents, ViewsWithCamerasUseTheInverseViewProjection) {
+  room_->settings.viewsEnabled = true;
+  room_->settings.views[0].visible = true;
+  room_->settings.views[0].cameraId = 3;
+  // Clip space -1..1 maps to x 0..200 and y 0..100, clip +y at the view's
+  // bottom as a view camera's projection has it.
+  Room_Hooks().cameraInverseViewProjection = [](int32_t id, float m[16]) {
+    if (id != 3) return false;
+    for (int k = 0; k < 16; ++k) m[k] = 0;
+    m[0] = 100;
+    m[5] = 50;
+    m[12] = 100;
+    m[13] = 50;
+    m[15] = 1;
+    return true;
+  };
+  CInstance* in = room_->Add(0, 150, 50);
+  CInstance* out = room_->Add(0, 250, 50);
+  Run_OtherEvents();
+  EXPECT_EQ(IdsOf(EV_OTHER, EV_OTHER_OUTSIDE_VIEW0), std::vector<int32_t>{out->id});
+  (void)in;
+}
+
+// Queued calls run oldest first in the asynchronous stage, with the global
+// object as self, and the queue is empty afterwards.
+std::vector<double>* g_calls = nullptr;
+RValue& Record(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
+  g_calls->push_back(argc > 0 ? args[0]->real : -1);
+  return result;
+}
+
+TEST_F(OtherEvents, QueuedMethodCallsRunOldestFirstOnce) {
+  std::vector<double> calls;
+  g_calls = &calls;
+  RValue method;
+  Method_CreateValue(&method, Record, nullptr);
+  RValue two(2.0);
+  QueueMethodCall(&method, nullptr);
+  QueueMethodCall(&method, &two);
+  Run_AsyncEvents();
+  Run_AsyncEvents();
+  EXPECT_EQ(calls, (std::vector<double>{0, 2}));
+  g_calls = nullptr;
+}
+
+TEST_F(OtherEvents, AsyncEventsSkipReservedNumbers) {
+  ObjectDef a = Obj("a");
+  for (int32_t n : {62, 65, 77, 80}) AddEvent(a, EV_OTHER, n, 1);
+  Load({a});
+  room_->Add(0);
+  for (int32_t n : {59, 62, 65, 77, 80, 81}) Run_AsyncEvent(n);
+  std::vector<int32_t> numbers;
+  for (const EventRun& r : Log()) numbers.push_back(r.number);
+  EXPECT_EQ(numbers, (std::vector<int32_t>{62, 80}));
+}
+
+}  // namespace
