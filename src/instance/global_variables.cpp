@@ -176,6 +176,6 @@ void Variable_BuiltIn_RegisterGlobals() {
 void GlobalVariables_Install() {
   BuiltinVariableGroups& groups = Variable_BuiltIn_Groups();
   if (!groups.registerInstance)
-    groups.registerInstance = [] { Variable_BuiltIn_RegisterInstance(Variable_BuiltIn_Register); };
+    groups.registerInstance = Variable_BuiltIn_RegisterInstance;
   groups.registerGlobals = Variable_BuiltIn_RegisterGlobals;
 }

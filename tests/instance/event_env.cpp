@@ -4,6 +4,8 @@
 #include <tuple>
 
 #include "core/builtin_table.h"
+#include "core/code.h"
+#include "core/code_descriptor.h"
 #include "instance/activation.h"
 #include "instance/event_stages.h"
 #include "instance/global_variables.h"
@@ -68,7 +70,10 @@ void EventTest::Load(const std::vector<std::optional<datafile::ObjectDef>>& obje
   ASSERT_TRUE(LoadObjects(objects));
   Object_ForEach([](CObjectTQ* o) {
     if (!o->events) return;
-    o->events->ForEach([](EventMap::Element& e) { e.value->function = LoggingEvent; });
+    static const CompiledScriptEntry kLogging{"logging_event", LoggingEvent, nullptr};
+    o->events->ForEach([](EventMap::Element& e) {
+      if (e.value->code) e.value->code->entry = &kLogging;
+    });
   });
   Object_BuildEventLists();
 }
