@@ -1,6 +1,8 @@
 // The motion-planning builtins: the grid table's mp_grid_ builtins and the
 // linear and potential planners acting on self through its setters and the
 // place tests.
+#include "instance/mp_builtins.h"
+
 #include "core/builtin_args.h"
 #include "core/builtin_table.h"
 #include "core/error.h"
@@ -9,7 +11,6 @@
 #include "instance/motion.h"
 #include "instance/motion_grid.h"
 #include "instance/motion_planner.h"
-#include "instance/mp_builtins.h"
 #include "instance/object_lists.h"
 #include "instance/path_table.h"
 
@@ -107,7 +108,8 @@ void F_GridRectangle(RValue&, CInstance*, CInstance*, int, RValue* args) {
 bool NeedsPreciseTest(CInstance* i, bool precise) {
   if (precise) return true;
   SpriteInfo info;
-  return i->mask_index < 0 && Sprite_GetInfo(i->sprite_index, &info) && info.collisionKind == kRotatedRectangle;
+  return i->mask_index < 0 && Sprite_GetInfo(i->sprite_index, &info) &&
+         info.collisionKind == kRotatedRectangle;
 }
 
 void AddInstance(CGrid* g, CInstance* i, bool precise) {

@@ -1,12 +1,13 @@
 // The path builtins. A path argument outside the table reports an invalid
 // reference; a slot that is empty makes the builtin do nothing or give its
 // stated value.
+#include "instance/path_builtins.h"
+
 #include "core/builtin_args.h"
 #include "core/builtin_table.h"
 #include "core/error.h"
 #include "core/object_base.h"
 #include "instance/instance.h"
-#include "instance/path_builtins.h"
 #include "instance/path_table.h"
 
 namespace {

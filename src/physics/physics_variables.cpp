@@ -48,10 +48,10 @@ double PerFrame(float velocity) {
   return r.clock ? static_cast<double>(v) / r.f : static_cast<double>(v / static_cast<float>(r.f));
 }
 
-#define PHY_GET(expr)                                      \
-  [](CInstance* i, int32_t, RValue* out) {                 \
-    Real(out, static_cast<double>(expr));                  \
-    return true;                                           \
+#define PHY_GET(expr)                      \
+  [](CInstance* i, int32_t, RValue* out) { \
+    Real(out, static_cast<double>(expr));  \
+    return true;                           \
   }
 
 bool GetSpeed(CInstance* i, int32_t, RValue* out) {
@@ -74,17 +74,18 @@ template <bool Normal, bool Y>
 bool GetContact(CInstance* i, int32_t index, RValue* out) {
   CPhysicsWorld* world = Physics_WorldOf(Instance_CurrentRoom());
   float x = 0, y = 0;
-  bool found = Normal ? world->GetCollisionNormal(i, index, &x, &y) : world->GetCollisionPoint(i, index, &x, &y);
+  bool found =
+      Normal ? world->GetCollisionNormal(i, index, &x, &y) : world->GetCollisionPoint(i, index, &x, &y);
   if (found) Real(out, Y ? y : x);
   return true;
 }
 
-#define PHY_SET(stmt)                                      \
-  [](CInstance* i, int32_t, RValue* v) {                   \
-    float value = Single(v);                               \
-    (void)value;                                           \
-    stmt;                                                  \
-    return true;                                           \
+#define PHY_SET(stmt)                    \
+  [](CInstance* i, int32_t, RValue* v) { \
+    float value = Single(v);             \
+    (void)value;                         \
+    stmt;                                \
+    return true;                         \
   }
 
 float Frames() {
@@ -128,12 +129,14 @@ void PhysicsVariables_Install() {
   a.setters[1] = PHY_SET(i->physicsObject->SetPosition(value * Scale(), Body(i)->GetPosition().y));
   a.setters[2] = PHY_SET(i->physicsObject->SetPosition(Body(i)->GetPosition().x, value * Scale()));
   a.setters[3] = PHY_SET(i->physicsObject->SetAngularVelocity(value));
-  a.setters[4] = PHY_SET(i->physicsObject->SetLinearVelocity(value * Scale(), Body(i)->GetLinearVelocity().y));
-  a.setters[5] = PHY_SET(i->physicsObject->SetLinearVelocity(Body(i)->GetLinearVelocity().x, value * Scale()));
-  a.setters[6] =
-      PHY_SET(i->physicsObject->SetLinearVelocity(value * Scale() * Frames(), Body(i)->GetLinearVelocity().y));
-  a.setters[7] =
-      PHY_SET(i->physicsObject->SetLinearVelocity(Body(i)->GetLinearVelocity().x, value * Scale() * Frames()));
+  a.setters[4] =
+      PHY_SET(i->physicsObject->SetLinearVelocity(value * Scale(), Body(i)->GetLinearVelocity().y));
+  a.setters[5] =
+      PHY_SET(i->physicsObject->SetLinearVelocity(Body(i)->GetLinearVelocity().x, value * Scale()));
+  a.setters[6] = PHY_SET(
+      i->physicsObject->SetLinearVelocity(value * Scale() * Frames(), Body(i)->GetLinearVelocity().y));
+  a.setters[7] = PHY_SET(
+      i->physicsObject->SetLinearVelocity(Body(i)->GetLinearVelocity().x, value * Scale() * Frames()));
   a.setters[8] = PHY_SET(Body(i)->SetAngularDamping(value));
   a.setters[9] = PHY_SET(Body(i)->SetLinearDamping(value));
   a.setters[10] = PHY_SET(Body(i)->SetBullet(Number(v) > 0.5));

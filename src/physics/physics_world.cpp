@@ -90,14 +90,16 @@ bool MakeShape(const PhysicsFixtureDef* def, float scale, float offX, float offY
   }
   if (def->shape != 1 || def->pointCount < 3 || def->pointCount > b2_maxPolygonVertices) return false;
   std::vector<b2Vec2> points;
-  for (int32_t k = 0; k < def->pointCount; ++k) points.emplace_back(def->points[2 * k], def->points[2 * k + 1]);
+  for (int32_t k = 0; k < def->pointCount; ++k)
+    points.emplace_back(def->points[2 * k], def->points[2 * k + 1]);
   polygon->Set(points.data(), def->pointCount);
   *shape = polygon;
   return true;
 }
 
 // Density 0 makes a static body, the kinematic flag a kinematic one.
-CPhysicsObject* CreateBody(CRoom* room, const PhysicsFixtureDef* def, CInstance* instance, float offX, float offY) {
+CPhysicsObject* CreateBody(CRoom* room, const PhysicsFixtureDef* def, CInstance* instance, float offX,
+                           float offY) {
   CPhysicsWorld* world = Physics_WorldOf(room);
   if (!world) return nullptr;
   b2BodyDef bd;

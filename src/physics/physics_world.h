@@ -4,10 +4,10 @@
 // need (bodies made from an object's fixture, their state read and written,
 // and the contact points of the collision being reported); stepping the
 // world and the physics builtins come with the physics subsystem proper.
+#include <box2d/box2d.h>
+
 #include <cstdint>
 #include <memory>
-
-#include <box2d/box2d.h>
 
 class CInstance;
 struct CRoom;

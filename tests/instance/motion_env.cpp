@@ -30,7 +30,8 @@ int32_t& MotionTest::PlaceTests() {
 
 void MotionTest::SetUp() {
   EventTest::SetUp();
-  static const bool registered = (MotionBuiltins_Register(), PathBuiltins_Register(), MPBuiltins_Register(), true);
+  static const bool registered =
+      (MotionBuiltins_Register(), PathBuiltins_Register(), MPBuiltins_Register(), true);
   (void)registered;
   Rects().clear();
   PlaceTests() = 0;

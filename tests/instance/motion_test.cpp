@@ -36,8 +36,8 @@ TEST_F(Motion, FrictionStopsAtZeroAndActsBeforeGravity) {
     float speedAfter, vspeedAfter;
   };
   const Case cases[] = {
-      {1, 3, 0, 0, 0},     {-1, 3, 0, 0, 0},  {0, 3, 0, 0, 0},  {5, 1, 0, 4, 0},
-      {2, -1, 0, 3, 0},    {0, 0, 1, 1, 1},   {1, 3, 1, 1, 1},  // friction zeroes first, gravity then adds
+      {1, 3, 0, 0, 0},  {-1, 3, 0, 0, 0}, {0, 3, 0, 0, 0}, {5, 1, 0, 4, 0},
+      {2, -1, 0, 3, 0}, {0, 0, 1, 1, 1},  {1, 3, 1, 1, 1},  // friction zeroes first, gravity then adds
   };
   for (const Case& c : cases) {
     CInstance* i = room_->Add(0);
@@ -178,10 +178,14 @@ TEST_F(Motion, RandomPlacesOnAFreeSnappedPointAndAnEmptyRangeUsesItsOneValue) {
 
 TEST_F(Motion, MoversNeedAnInstance) {
   for (const char* name : {"move_snap", "move_contact_solid", "move_outside_all"}) {
-    EXPECT_EQ(ErrorOf([&] { Call(name, {RValue(1.0), RValue(1.0)}, nullptr); }), "current self is not an instance")
+    EXPECT_EQ(ErrorOf([&] {
+                Call(name, {RValue(1.0), RValue(1.0)}, nullptr);
+              }),
+              "current self is not an instance")
         << name;
   }
-  EXPECT_EQ(ErrorOf([&] { Call("move_bounce_all", {RValue(true)}, nullptr); }), "current self is not an instance");
+  EXPECT_EQ(ErrorOf([&] { Call("move_bounce_all", {RValue(true)}, nullptr); }),
+            "current self is not an instance");
 }
 
 }  // namespace

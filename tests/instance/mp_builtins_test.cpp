@@ -33,10 +33,11 @@ TEST_F(MPBuiltins, CreateRefusesBadSizesWithMinusOne) {
     int h, v, w, hgt;
     bool ok;
   };
-  const Case cases[] = {{5, 1, 32, 32, true}, {0, 1, 32, 32, false}, {5, 1, -1, 32, false},
-                        {70000, 70000, 1, 1, false}};
+  const Case cases[] = {
+      {5, 1, 32, 32, true}, {0, 1, 32, 32, false}, {5, 1, -1, 32, false}, {70000, 70000, 1, 1, false}};
   for (const Case& c : cases) {
-    double id = Num("mp_grid_create", {RValue(0), RValue(0), RValue(c.h), RValue(c.v), RValue(c.w), RValue(c.hgt)});
+    double id =
+        Num("mp_grid_create", {RValue(0), RValue(0), RValue(c.h), RValue(c.v), RValue(c.w), RValue(c.hgt)});
     EXPECT_EQ(id >= 0, c.ok) << c.h << "x" << c.v;
     if (!c.ok) {
       EXPECT_EQ(id, -1);
@@ -49,17 +50,21 @@ TEST_F(MPBuiltins, CorridorRouteThroughCellCentresAndCellsStayClean) {
   int32_t g = static_cast<int32_t>(
       Num("mp_grid_create", {RValue(0), RValue(0), RValue(5), RValue(1), RValue(32), RValue(32)}));
   int32_t p = static_cast<int32_t>(Num("path_add", {}));
-  EXPECT_EQ(Num("mp_grid_path", {RValue(g), RValue(p), RValue(3), RValue(4), RValue(140), RValue(20), RValue(false)}),
+  EXPECT_EQ(Num("mp_grid_path",
+                {RValue(g), RValue(p), RValue(3), RValue(4), RValue(140), RValue(20), RValue(false)}),
             1);
-  EXPECT_EQ(Points(p), (std::vector<std::pair<float, float>>{{3, 4}, {48, 16}, {80, 16}, {112, 16}, {140, 20}}));
+  EXPECT_EQ(Points(p),
+            (std::vector<std::pair<float, float>>{{3, 4}, {48, 16}, {80, 16}, {112, 16}, {140, 20}}));
   for (int h = 0; h < 5; ++h) EXPECT_EQ(Num("mp_grid_get_cell", {RValue(g), RValue(h), RValue(0)}), 0);
   Call("mp_grid_add_cell", {RValue(g), RValue(2), RValue(0)});
   EXPECT_EQ(Num("mp_grid_get_cell", {RValue(g), RValue(2), RValue(0)}), -1);
-  EXPECT_EQ(Num("mp_grid_path", {RValue(g), RValue(p), RValue(3), RValue(4), RValue(140), RValue(20), RValue(true)}),
+  EXPECT_EQ(Num("mp_grid_path",
+                {RValue(g), RValue(p), RValue(3), RValue(4), RValue(140), RValue(20), RValue(true)}),
             0);
   EXPECT_EQ(Points(p).size(), 5u);  // left as it was
   EXPECT_EQ(ErrorOf([&] {
-              Call("mp_grid_path", {RValue(g), RValue(77), RValue(0), RValue(0), RValue(1), RValue(1), RValue(false)});
+              Call("mp_grid_path",
+                   {RValue(g), RValue(77), RValue(0), RValue(0), RValue(1), RValue(1), RValue(false)});
             }),
             "Trying to assign to a non-existing path.");
 }
@@ -105,13 +110,15 @@ TEST_F(MPBuiltins, PathPlannersRestoreTheInstance) {
   EXPECT_EQ(Points(p), (std::vector<std::pair<float, float>>{{0, 0}, {4, 0}, {8, 0}, {10, 0}}));
   EXPECT_FLOAT_EQ(i->x, 0);
   EXPECT_FLOAT_EQ(i->direction, 45);
-  EXPECT_EQ(Num("mp_potential_path", {RValue(p), RValue(10.0), RValue(0.0), RValue(4.0), RValue(0.5), RValue(false)}, i),
+  EXPECT_EQ(Num("mp_potential_path",
+                {RValue(p), RValue(10.0), RValue(0.0), RValue(4.0), RValue(0.5), RValue(false)}, i),
             0);
   EXPECT_EQ(Points(p).size(), 4u);
-  EXPECT_EQ(ErrorOf([&] {
-              Call("mp_linear_path_object", {RValue(99), RValue(1.0), RValue(1.0), RValue(1.0), RValue(0)}, i);
-            }),
-            "Trying to assign to a non-existing path.");
+  EXPECT_EQ(
+      ErrorOf([&] {
+        Call("mp_linear_path_object", {RValue(99), RValue(1.0), RValue(1.0), RValue(1.0), RValue(0)}, i);
+      }),
+      "Trying to assign to a non-existing path.");
 }
 
 TEST_F(MPBuiltins, PotentialStepSteersAroundAnObstacleOfTheObject) {

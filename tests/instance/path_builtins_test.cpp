@@ -10,7 +10,8 @@ namespace {
 
 using datafile::PathDef;
 
-std::vector<uint8_t> PathImage(const std::vector<std::optional<PathDef>>& paths, size_t* offset, size_t* size) {
+std::vector<uint8_t> PathImage(const std::vector<std::optional<PathDef>>& paths, size_t* offset,
+                               size_t* size) {
   datafile::DataWriter w;
   datafile::WritePATH(w, paths);
   std::vector<uint8_t> image = w.Finish();

@@ -115,7 +115,8 @@ TEST_F(PhysicsVariables, ContactPointsOfTheRunningCollision) {
   CInstance* a = WithBody(0, 0, 1);
   CInstance* b = WithBody(10, 0, 1);
   CInstance* outsider = WithBody(20, 0, 1);
-  EXPECT_EQ(ErrorOf([&] { Get(a, "phy_collision_x"); }), "Invalid index passed to phy_collision_x -2147483648");
+  EXPECT_EQ(ErrorOf([&] { Get(a, "phy_collision_x"); }),
+            "Invalid index passed to phy_collision_x -2147483648");
   EXPECT_EQ(ErrorOf([&] { Get(a, "phy_col_normal_y", -1); }), "Invalid index passed to phy_col_normal_y -1");
   PhysicsContact contact;
   contact.a = a;

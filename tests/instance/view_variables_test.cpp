@@ -1,8 +1,8 @@
 // The builtin background and view variables over a stand-in room display.
 #include "core/array.h"
 #include "core/builtin_variables.h"
-#include "instance/room_display.h"
 #include "event_env.h"
+#include "instance/room_display.h"
 
 namespace {
 
