@@ -2,6 +2,8 @@
 // collections and the shutdown and game-change entry points.
 #include "core/collector.h"
 
+#include <typeinfo>
+
 #include "core/collector_state.h"
 #include "core/collector_thread.h"
 #include "core/keep_alive.h"
@@ -17,7 +19,7 @@ void GC_Init() {
   if (s.active) return;
   for (int32_t g = 0; g < kGCGenerationCount; ++g) {
     s.generations[g].number = g;
-    s.generations[g].rememberedSet = new GCRememberedSetMap(16);
+    s.generations[g].rememberedSet = new GCObjectSet(16);
   }
   s.active = true;
   // Objects registered before the collector existed get their generation's
@@ -83,7 +85,7 @@ namespace {
 
 void ShrinkYoungerSets(GCState& s) {
   for (int32_t g = 0; g < s.nextGeneration; ++g) {
-    GCRememberedSetMap* set = s.generations[g].rememberedSet;
+    GCObjectSet* set = s.generations[g].rememberedSet;
     if (set->capacity > 16 && set->count * 16 < set->capacity) set->Shrink(16);
   }
 }
@@ -190,7 +192,7 @@ void GC_ResetGenerations() {
   s.gcFrame = 0;
   for (GCGeneration& g : s.generations) {
     g.roots.count = 0;
-    g.rememberedSet->ForEach([](GCRememberedSetMap::Element& e) { e.key->flags &= ~OBJECT_FLAG_REMEMBERED; });
+    g.rememberedSet->ForEach([](GCObjectSet::Element& e) { e.key->flags &= ~OBJECT_FLAG_REMEMBERED; });
     g.rememberedSet->Clear();
     g.minSlot = 0x7FFFFFFF;
     g.maxSlot = -1;
@@ -218,7 +220,15 @@ void GC_FreeObject(KKObjectBase* object) {
     ObjectPool_Return(object);
     return;
   }
+  bool plain = GC_IsPlainObject(object);
   object->Free();
+  if (plain) delete object;
+}
+
+// A plain object of an unpooled kind (the built-in prototypes, kind 29) has
+// no subclass Free to delete it.
+bool GC_IsPlainObject(const KKObjectBase* object) {
+  return typeid(*object) == typeid(KKObjectBase);
 }
 
 GCStats GC_GetStats() {

@@ -16,7 +16,7 @@ struct ObjectPointerTraits {
   }
   static bool Equal(KKObjectBase* a, KKObjectBase* b) { return a == b; }
 };
-using GCRememberedSetMap = RobinHoodMap<KKObjectBase*, KKObjectBase*, ObjectPointerTraits>;
+using GCObjectSet = RobinHoodMap<KKObjectBase*, KKObjectBase*, ObjectPointerTraits>;
 
 // A growable array of plain entries (doubling from 1), memory-manager backed.
 template <typename T>
@@ -41,7 +41,7 @@ struct GCVector {
 };
 
 struct GCGeneration {
-  GCRememberedSetMap* rememberedSet = nullptr;
+  GCObjectSet* rememberedSet = nullptr;
   GCVector<KKObjectBase*> roots;
   int32_t number = 0;
   int32_t minSlot = 0x7FFFFFFF;

@@ -53,7 +53,7 @@ void StartCollection(GCState& s, int32_t n) {
   s.currentMarkGeneration = n;
   s.markResume = 0;
   r.maxAge = 0;
-  r.rememberedSet->ForEach([&](GCRememberedSetMap::Element& e) {
+  r.rememberedSet->ForEach([&](GCObjectSet::Element& e) {
     KKObjectBase* o = e.key;
     if (o->generation == n) r.maxAge = std::max(r.maxAge, static_cast<int32_t>(s.counter - o->creationStamp));
     GC_MarkGrey(o, true);
@@ -97,6 +97,9 @@ bool MarkUntil(GCState& s, int64_t deadline, int32_t minSteps, bool forced) {
   int32_t bitCount = s.registry.capacity;
   while (s.markStack.count > 0) {
     GCMarkEntry e = s.markStack.data[--s.markStack.count];
+    if (s.markStack.count >= 4 && s.markStack.data[s.markStack.count - 4].object) {
+      __builtin_prefetch(s.markStack.data[s.markStack.count - 4].object, 1);
+    }
     if (!e.object) continue;
     e.object->flags &= ~OBJECT_FLAG_GREY;
     if (!e.forced && e.object->generation > s.currentMarkGeneration) continue;
@@ -183,7 +186,10 @@ int32_t Sweep(GCState& s, int32_t n) {
   int32_t live = s.registry.liveCount;
   int32_t seen = 0;
   KKObjectBase** objects = s.registry.objects;
+  constexpr int32_t kAhead = 16;  // the unmarked objects are scattered: fetch them early
   for (int32_t slot = s.sweepStart; slot < s.sweepEnd && seen < live; ++slot) {
+    int32_t ahead = slot + kAhead;
+    if (ahead < s.sweepEnd && objects[ahead] && !BitSet(s, ahead)) __builtin_prefetch(objects[ahead], 1);
     KKObjectBase* o = objects[slot];
     if (!o) continue;
     ++seen;
@@ -198,7 +204,7 @@ void MoveRememberedSetsUp(GCState& s, int32_t n) {
   for (int32_t k = n - 2; k >= 0; --k) {
     GCGeneration& from = s.generations[k];
     GCGeneration& to = s.generations[k + 1];
-    from.rememberedSet->ForEach([&](GCRememberedSetMap::Element& e) { GCGenerationSet_Add(&to, e.key); });
+    from.rememberedSet->ForEach([&](GCObjectSet::Element& e) { GCGenerationSet_Add(&to, e.key); });
     from.rememberedSet->Clear();
   }
 }
@@ -217,7 +223,9 @@ void PromoteAndCompact(GCState& s, int32_t n) {
   }
   KKObjectBase** objects = s.registry.objects;
   int32_t cursor = first;
+  constexpr int32_t kAhead = 16;  // objects are scattered: fetch them early
   for (int32_t m = first; m <= last; ++m) {
+    if (m + kAhead <= last && objects[m + kAhead]) __builtin_prefetch(objects[m + kAhead], 1);
     KKObjectBase* o = objects[m];
     if (!o) continue;
     if (o->generation < n - 1) o->generation += 1;
@@ -288,7 +296,7 @@ void GC_CollectGenerations(int32_t n, int32_t frame, bool forced) {
     return;
   }
   GC_VerifyMarks(n);
-  s.useThread = s.threadSetting;
+  s.useThread = s.threadSetting && GC_ThreadRunning();  // no thread: free here
   s.currentMarkGeneration = kGCGenerationCount;
   if (DisposePass(s, n)) {
     r.time += GC_Now() - start;

@@ -17,7 +17,6 @@
 #include "core/array.h"
 #include "core/collector_state.h"
 #include "core/console.h"
-#include "core/member_map.h"
 #include "core/struct_pool.h"
 #include "core/thread.h"
 
@@ -77,8 +76,8 @@ bool HasJob(HandOver& h) {
 }
 
 // Sleeps in step with the frame rate, easing towards 70 % of the time left
-// before the next frame, never more than 40 ms; a new job or a stop request
-// wakes it at once.
+// before the next frame, never more than 40 ms; a main thread waiting for the
+// job or a stop request wakes it at once.
 int ThreadMain(Thread* thread) {
   HandOver& h = H();
   int64_t previous = -1;
@@ -166,7 +165,6 @@ void GC_ThreadHandOver() {
   }
   h.batchSize = h.batch.count;
   h.requested.fetch_add(1, std::memory_order_release);
-  Notify(h);
 }
 
 bool GC_ThreadBusy() {
@@ -180,6 +178,9 @@ void GC_WaitForThread() {
     if (GC_ThreadBusy()) RunJob(h);
     return;
   }
+  // Only a waiting main thread wakes the thread early: a wake-up at every
+  // hand-over costs the frame a system call and often its processor.
+  if (GC_ThreadBusy()) Notify(h);
   while (GC_ThreadBusy()) Thread_Sleep(0);
 }
 
@@ -197,9 +198,7 @@ void DecrefList_Push(GCDeferredList* list, RValue* slot, uint8_t recycle) {
 }
 
 void DecrefList_PushSlot(GCDeferredList* list, RValue* slot) {
-  *reinterpret_cast<RValue**>(slot) = list->slotHead;
-  if (!list->slotHead) list->slotTail = slot;
-  list->slotHead = slot;
+  VarPool_Free(slot, &list->slots);
 }
 
 void DecrefList_PushThing(GCDeferredList* list, GCArrayThing* thing) {
@@ -212,7 +211,9 @@ void GC_FreeObjectDeferred(KKObjectBase* object, GCDeferredList* list) {
   int32_t kind = object->objectKind;
   bool pooled =
       kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR_PAIR || kind == OBJECT_KIND_PROPERTY;
+  bool plain = !pooled && GC_IsPlainObject(object);
   object->FreeDeferred(list);
+  if (plain) delete object;
   if (!pooled) return;
   HandOver& h = H();
   object->className = nullptr;
@@ -255,14 +256,10 @@ void GC_DrainDeferred() {
   for (int32_t i = list.valueCount - 1; i >= 0; --i) {
     RValue* v = list.values[i];
     ReleaseQueuedValue(v);
-    if (list.recycle[i]) MemberSlot_Free(v);
+    if (list.recycle[i]) VarPool_Free(v, &list.slots);
   }
-  for (RValue* slot = list.slotHead; slot;) {
-    RValue* next = *reinterpret_cast<RValue**>(slot);
-    MemberSlot_Free(slot);
-    slot = next;
-  }
+  if (list.slots.head) VarPool_SpliceDeferred(&list.slots);
   h.batch.count = 0;
-  list.slotHead = list.slotTail = nullptr;
+  list.slots = VarPoolDeferredSlots{};
   list.valueCount = 0;
 }

@@ -8,13 +8,13 @@
 #include <cstdint>
 
 #include "core/value.h"
+#include "core/value_slot_pool.h"
 
 struct KKObjectBase;
 struct GCArrayThing;
 
 struct GCDeferredList {
-  RValue* slotHead = nullptr;  // released value slots, linked through their first word
-  RValue* slotTail = nullptr;  // the first slot released
+  VarPoolDeferredSlots slots;  // released value slots, spliced into the pool at the drain
   RValue** values = nullptr;   // slots or elements whose string or array the main thread releases
   uint8_t* recycle = nullptr;  // per value: 1 when the slot itself is freed afterwards
   int32_t valueCapacity = 0;

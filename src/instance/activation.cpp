@@ -16,6 +16,7 @@ ActivationRegion g_ActivationRegion;
 namespace {
 
 InstanceSnapshot g_pending;
+InstanceSnapshot g_depthChanges;
 InstanceSnapshot g_active;
 InstanceSnapshot g_deactivated;
 
@@ -75,6 +76,29 @@ void Activation_RemovePending(CInstance* instance) {
 
 void Activation_ClearPending() {
   g_pending.count = 0;
+}
+
+void Run_AddPendingDepthChange(CInstance* instance) {
+  if (!Contains(&g_depthChanges, instance)) Append(&g_depthChanges, instance);
+}
+
+void Run_RemovePendingDepthChange(CInstance* instance) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < g_depthChanges.count; ++i)
+    if (g_depthChanges.items[i] != instance) g_depthChanges.items[kept++] = g_depthChanges.items[i];
+  g_depthChanges.count = kept;
+}
+
+int32_t Run_PendingDepthChangeCount() {
+  return g_depthChanges.count;
+}
+
+void Run_ApplyPendingDepthChanges() {
+  CRoom* room = Room_Current();
+  auto move = Room_Hooks().moveToDepthLayer;
+  for (int32_t i = 0; i < g_depthChanges.count; ++i)
+    if (room && move) move(room, g_depthChanges.items[i]);
+  g_depthChanges.count = 0;
 }
 
 void Instance_MarkSnapshotsStale() {

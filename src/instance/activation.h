@@ -25,6 +25,14 @@ void Activation_AppendPending(CInstance* instance);
 void Activation_RemovePending(CInstance* instance);
 void Activation_ClearPending();
 
+// The pending depth-change list: each instance at most once, moved to a
+// layer of its new depth when the pending changes are applied.
+void Run_AddPendingDepthChange(CInstance* instance);
+void Run_RemovePendingDepthChange(CInstance* instance);
+int32_t Run_PendingDepthChangeCount();
+// Hands each listed instance to the room and empties the list.
+void Run_ApplyPendingDepthChanges();
+
 extern bool g_ActiveSnapshotStale;
 extern bool g_DeactivatedSnapshotStale;
 void Instance_MarkSnapshotsStale();

@@ -38,13 +38,14 @@ void F_DeactivateObject(RValue&, CInstance* self, CInstance* other, int, RValue*
 void DeactivateIfRegionMatches(CInstance* i) {
   const ActivationRegion& r = g_ActivationRegion;
   if (i->Has(INSTANCE_BBOX_DIRTY)) i->ComputeBoundingBox(true);
-  bool outside = i->bbox_top > r.bottom || r.top > i->bbox_bottom || i->bbox_left > r.right || r.left > i->bbox_right;
+  bool outside =
+      i->bbox_top > r.bottom || r.top > i->bbox_bottom || i->bbox_left > r.right || r.left > i->bbox_right;
   if (outside != r.inside) Instance_Deactivate(i);
 }
 
 void F_DeactivateRegion(RValue&, CInstance* self, CInstance*, int, RValue* args) {
-  ActivationRegion_Set(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                       Arg_GetBool(args, 4));
+  ActivationRegion_Set(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                       Arg_GetFloat(args, 3), Arg_GetBool(args, 4));
   bool notme = Arg_GetBool(args, 5);
   Instance_RebuildActiveSnapshot(DeactivateIfRegionMatches);
   if (notme && Alive(self) && self->Has(INSTANCE_DEACTIVATED)) Instance_Activate(self);
@@ -65,8 +66,8 @@ void F_ActivateObject(RValue&, CInstance* self, CInstance* other, int, RValue* a
 }
 
 void F_ActivateRegion(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  ActivationRegion_Set(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                       Arg_GetBool(args, 4));
+  ActivationRegion_Set(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                       Arg_GetFloat(args, 3), Arg_GetBool(args, 4));
   Instance_GetDeactivatedSnapshot(Instance_ActivateIfInRegion);
 }
 

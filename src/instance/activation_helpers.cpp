@@ -23,7 +23,8 @@ bool OutsideRegion(CInstance* i) {
   const ActivationRegion& r = g_ActivationRegion;
   if (HasSpriteOrMask(i)) {
     if (i->Has(INSTANCE_BBOX_DIRTY)) i->ComputeBoundingBox(true);
-    return i->bbox_top > r.bottom || r.top > i->bbox_bottom || i->bbox_left > r.right || r.left > i->bbox_right;
+    return i->bbox_top > r.bottom || r.top > i->bbox_bottom || i->bbox_left > r.right ||
+           r.left > i->bbox_right;
   }
   return i->y > r.bottom || r.top > i->y || i->x > r.right || i->x < r.left;
 }

@@ -20,9 +20,9 @@ void CountDown(CInstance* i, int32_t a) {
 void Run_AlarmEvents() {
   int64_t pass = Event_BeginPass();
   for (int32_t a = 0; a < kAlarmCount; ++a) {
-    ObjectEventList list = Object_EventList(EV_ALARM, a);
-    for (int32_t k = 0; k < list.count; ++k) {
-      CObjectTQ* object = Object_Get(list.items[k]);
+    // Read again for every object: an event may rebuild the lists.
+    for (int32_t k = 0; k < Object_EventList(EV_ALARM, a).count; ++k) {
+      CObjectTQ* object = Object_Get(Object_EventList(EV_ALARM, a).items[k]);
       if (!object) continue;
       for (auto* node = object->instances.first; node;) {
         auto* next = node->next;

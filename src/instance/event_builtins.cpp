@@ -9,6 +9,7 @@
 #include "instance/global_variables.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
+#include "instance/instance_install.h"
 #include "instance/instance_lifecycle.h"
 #include "instance/object.h"
 #include "instance/room_hooks.h"
@@ -34,6 +35,7 @@ void F_EventInherited(RValue&, CInstance* self, CInstance* other, int, RValue*) 
 
 void RemoveFromPendingLists(CInstance* instance) {
   Activation_RemovePending(instance);
+  Run_RemovePendingDepthChange(instance);
   Instance_RemoveFromPendingObjectChanges(instance);
 }
 
@@ -53,6 +55,7 @@ void Event_Inherited(CInstance* self, CInstance* other) {
 }
 
 void Events_Install() {
+  Instance_InstallHooks();
   InstanceRunnerHooks& runner = Instance_Hooks().runner;
   runner.eventPassCounter = [] { return Event_PassCounter(); };
   runner.room = Room_Current;
@@ -61,6 +64,7 @@ void Events_Install() {
   runner.activationCount = Activation_PendingCount;
   runner.activationAt = Activation_PendingAt;
   runner.removeFromPendingLists = RemoveFromPendingLists;
+  runner.addPendingDepthChange = Run_AddPendingDepthChange;
   runner.asyncLoadMap = [] { return Event_AsyncLoad(); };
   runner.deltaTime = [] { return Runner_Globals().deltaTime; };
   GlobalVariables_Install();

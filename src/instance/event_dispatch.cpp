@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "core/error.h"
+#include "core/exceptions.h"
 #include "instance/event_stages.h"
 #include "instance/global_variables.h"
 #include "instance/instance.h"
@@ -42,14 +43,12 @@ class EventScope {
   CurrentEventState saved_;
 };
 
-void RunEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
-  CObjectTQ* object = Object_Get(objectIndex);
-  if (!object) return;
-  CEvent* event = object->GetEvent(type, number);
-  if (!event) return;
+void RunResolved(CInstance* self, CInstance* other, const CEvent* event, int32_t objectIndex, int32_t type,
+                 int32_t number) {
   EventScope scope;
   if (++g_current.depth > kEventDepthLimit) {
-    Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+    Error_Report(
+        "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
     return;
   }
   g_current.object = event->owner >= 0 ? event->owner : objectIndex;
@@ -58,11 +57,16 @@ void RunEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t ty
   event->Execute(self, other);
 }
 
+void RunEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+  CObjectTQ* object = Object_Get(objectIndex);
+  if (!object) return;
+  CEvent* event = object->GetEvent(type, number);
+  if (!event) return;
+  RunResolved(self, other, event, objectIndex, type, number);
+}
+
 void DefaultUnhandled(const KKTQLException& error) {
-  char* text = RValue_ToText(&error.value);
-  DebugConsole->Output("Unhandled script error: %s\n", text ? text : "");
-  KK_FREE(text);
-  Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
+  UnhandledException_Handle(&error.value);
 }
 
 }  // namespace
@@ -93,9 +97,15 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
   RunEvent(self, other, objectIndex, type, number);
 }
 
-void PerformEventDirect(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+void PerformEventDirect(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type,
+                        int32_t number) {
   if (!Room_Current()) return;
   RunEvent(self, other, objectIndex, type, number);
+}
+
+void Dispatch_HandleUnhandled(const KKTQLException& error) {
+  auto handler = Dispatch_Hooks().unhandled;
+  (handler ? handler : DefaultUnhandled)(error);
 }
 
 void Perform_Event(CInstance* self, CInstance* other, int32_t type, int32_t number) {
@@ -103,8 +113,7 @@ void Perform_Event(CInstance* self, CInstance* other, int32_t type, int32_t numb
   try {
     PerformEvent(self, other, self->object_index, type, number);
   } catch (const KKTQLException& error) {
-    auto handler = Dispatch_Hooks().unhandled;
-    (handler ? handler : DefaultUnhandled)(error);
+    Dispatch_HandleUnhandled(error);
   }
 }
 
@@ -124,25 +133,75 @@ void Perform_Event_All(int32_t type, int32_t number) {
 // The common loop. Each object's own list is walked reading the successor
 // node first; destroyed instances stay in the lists, flagged, until the
 // stage ends, and object changes move lists only then, so no node the walk
-// holds is freed under it.
+// holds is freed under it. The per-event list is read again for every
+// object, since an event may rebuild the lists (a parent change).
 template <typename Run>
 static void ForEachListedInstance(int32_t type, int32_t number, int64_t pass, Run&& run) {
-  ObjectEventList list = Object_EventList(type, number);
-  for (int32_t k = 0; k < list.count; ++k) {
-    CObjectTQ* object = Object_Get(list.items[k]);
+  for (int32_t k = 0; k < Object_EventList(type, number).count; ++k) {
+    CObjectTQ* object = Object_Get(Object_EventList(type, number).items[k]);
     if (!object) continue;
     for (auto* node = object->instances.first; node;) {
       auto* next = node->next;
       CInstance* i = node->item;
-      if (!Event_Skip(i) && i->creationPassStamp <= pass) run(i);
+      if (!Event_Skip(i) && i->creationPassStamp <= pass) run(object, i);
       node = next;
     }
   }
 }
 
+namespace {
+
+// The event of one object, looked up once per walk of its instances and
+// again whenever its event map changed. Records of an object that has
+// instances are never freed (the object cannot be deleted), so a kept
+// pointer stays valid while the map is unchanged.
+struct ResolvedEvent {
+  const EventMap* map = nullptr;
+  const void* elements = nullptr;
+  int32_t count = -1;
+  const CObjectTQ* object = nullptr;
+  CEvent* event = nullptr;
+
+  CEvent* For(const CObjectTQ* o, int32_t type, int32_t number) {
+    if (o != object || o->events != map || !map || map->elements != elements || map->count != count) {
+      object = o;
+      map = o->events;
+      elements = map ? map->elements : nullptr;
+      count = map ? map->count : -1;
+      event = map ? o->GetEvent(type, number) : nullptr;
+    }
+    return event;
+  }
+};
+
+}  // namespace
+
+// Perform_Event for an instance met in its own object's list: the lookups
+// are done once per object, and the guards of PerformEvent that cannot
+// change within a pass (an instance target, a running room) are known.
+static void DispatchListed(ResolvedEvent& resolved, const int32_t& pendingRoom, CObjectTQ* object, CInstance* i,
+                           int32_t type, int32_t number) {
+  if (i->object_index != object->index || pendingRoom != ROOM_PENDING_NONE) {
+    Perform_Event(i, i, type, number);
+    return;
+  }
+  CEvent* event = resolved.For(object, type, number);
+  if (!event) return;
+  try {
+    RunResolved(i, i, event, object->index, type, number);
+  } catch (const KKTQLException& error) {
+    Dispatch_HandleUnhandled(error);
+  }
+}
+
 void Run_EventLoop(int32_t type, int32_t number) {
   int64_t pass = Event_BeginPass();
-  ForEachListedInstance(type, number, pass, [&](CInstance* i) { Perform_Event(i, i, type, number); });
+  if (!Room_Current()) return;
+  ResolvedEvent resolved;
+  const int32_t& pendingRoom = Runner_Globals().pendingRoom;
+  ForEachListedInstance(type, number, pass, [&](CObjectTQ* object, CInstance* i) {
+    DispatchListed(resolved, pendingRoom, object, i, type, number);
+  });
 }
 
 void Run_StepEvents(int32_t subtype) {
@@ -157,6 +216,7 @@ void Run_AsyncEvent(int32_t number) {
   if (number < 60 || number > 80 || number == 65 || (number >= 76 && number <= 79)) return;
   if (auto sequences = Dispatch_Hooks().sequencesAsync) sequences(number);
   int64_t pass = Event_BeginPass();
-  ForEachListedInstance(EV_OTHER, number, pass,
-                        [&](CInstance* i) { PerformEventDirect(i, i, i->object_index, EV_OTHER, number); });
+  ForEachListedInstance(EV_OTHER, number, pass, [&](CObjectTQ*, CInstance* i) {
+    PerformEventDirect(i, i, i->object_index, EV_OTHER, number);
+  });
 }

@@ -94,8 +94,9 @@ void Run_TimeSourceTick();
 // directly).
 void Event_Inherited(CInstance* self, CInstance* other);
 
-// Start-up: wires dispatch, activation and the room hooks into the instance
-// model and the global group into the builtin variable registry.
+// Start-up: wires the instance model into the script runtime, dispatch,
+// activation and the room hooks into the instance model, and both groups
+// into the builtin variable registry. Call before Variable_BuiltIn_Init.
 void Events_Install();
 // Registers the event, instance, room and game builtins.
 void Events_RegisterBuiltins();

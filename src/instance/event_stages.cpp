@@ -98,6 +98,7 @@ void Run_ProcessPendingChanges() {
     Activation_ClearPending();
   }
   Instance_ApplyPendingObjectChanges();
+  Run_ApplyPendingDepthChanges();
   Call(g_hooks.pendingExtras);
 }
 
@@ -107,7 +108,13 @@ void Run_UpdatePass() {
   int32_t count = 0;
   const UpdateStage* stages = Run_UpdateStages(&count);
   for (int32_t k = 0; k < count; ++k) {
-    stages[k].run();
+    // An error that passes a stage's own handlers (the whole-room events,
+    // asynchronous events, queued calls) ends in the last-chance handler.
+    try {
+      stages[k].run();
+    } catch (const KKTQLException& error) {
+      Dispatch_HandleUnhandled(error);
+    }
     CRoom* room = Room_Current();
     if (room && Room_Hooks().removeDeadInstances) Room_Hooks().removeDeadInstances(room);
     Run_ProcessPendingChanges();

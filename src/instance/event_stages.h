@@ -27,15 +27,17 @@ struct DispatchHooks {
   Mutex* (*dsMutex)() = nullptr;
   // Delivers an asynchronous event to the room's sequences first.
   void (*sequencesAsync)(int32_t number) = nullptr;
-  // After each stage: layer moves, particle depths, sequence additions.
+  // After each stage: particle-system depths and sequence additions.
   void (*pendingExtras)() = nullptr;
   // Whether the instance's collision mask holds the point (collision).
   bool (*collisionPoint)(CInstance* instance, float x, float y, bool precise) = nullptr;
-  // An uncaught script error at an event boundary; the default reports it
-  // on the debug console and ends the game.
+  // An uncaught script error at an event boundary; the default is the
+  // last-chance handler (UnhandledException_Handle).
   void (*unhandled)(const KKTQLException& error) = nullptr;
 };
 DispatchHooks& Dispatch_Hooks();
+// Hands an uncaught script error to the installed handler or the default.
+void Dispatch_HandleUnhandled(const KKTQLException& error);
 
 // What the timeline stage needs of the timelines; unset: no timeline exists.
 struct TimelineHooks {

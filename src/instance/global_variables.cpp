@@ -17,7 +17,6 @@
 #include "core/memory_manager.h"
 #include "instance/event_dispatch.h"
 #include "instance/instance.h"
-#include "instance/instance_variables.h"
 
 namespace {
 
@@ -29,7 +28,6 @@ bool SetReal(RValue* out, double d) {
   RValue_ConstructFromReal(out, d);
   return true;
 }
-
 
 // ---- Arguments -------------------------------------------------------------
 
@@ -174,8 +172,5 @@ void Variable_BuiltIn_RegisterGlobals() {
 }
 
 void GlobalVariables_Install() {
-  BuiltinVariableGroups& groups = Variable_BuiltIn_Groups();
-  if (!groups.registerInstance)
-    groups.registerInstance = Variable_BuiltIn_RegisterInstance;
-  groups.registerGlobals = Variable_BuiltIn_RegisterGlobals;
+  Variable_BuiltIn_Groups().registerGlobals = Variable_BuiltIn_RegisterGlobals;
 }

@@ -54,7 +54,8 @@ bool GetTransitionKind(CInstance*, int32_t, RValue* out) {
 }
 bool SetTransitionKind(CInstance*, int32_t, RValue*) {
   DebugConsole->Output(
-      "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn SV_TransitionKind() "
+      "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn "
+      "SV_TransitionKind() "
       ".\n");
   Runner_Globals().transitionKind = 0;
   return true;
@@ -270,8 +271,10 @@ void GlobalVariables_RegisterRoom() {
 
 // Registered after the input names, in the group's order.
 void GlobalVariables_RegisterShowAndCaptions() {
-  Variable_BuiltIn_Register("show_score", GetShow<&RunnerGlobals::showScore>, SetShow<&RunnerGlobals::showScore>);
-  Variable_BuiltIn_Register("show_lives", GetShow<&RunnerGlobals::showLives>, SetShow<&RunnerGlobals::showLives>);
+  Variable_BuiltIn_Register("show_score", GetShow<&RunnerGlobals::showScore>,
+                            SetShow<&RunnerGlobals::showScore>);
+  Variable_BuiltIn_Register("show_lives", GetShow<&RunnerGlobals::showLives>,
+                            SetShow<&RunnerGlobals::showLives>);
   Variable_BuiltIn_Register("show_health", GetShow<&RunnerGlobals::showHealth>,
                             SetShow<&RunnerGlobals::showHealth>);
   Variable_BuiltIn_Register("caption_score", GetCaption<&RunnerGlobals::captionScore>,

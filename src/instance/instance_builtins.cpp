@@ -29,11 +29,11 @@ int32_t TargetArg(const RValue* args, int32_t i) {
   return Arg_GetInt32(args, i);
 }
 
-// Argument 4 of the creation builtins, when given, must be a struct.
+// Argument 4 of the creation builtins, when given, must be an object value.
 KKObjectBase* CreationStruct(int argc, RValue* args) {
   if (argc <= 4) return nullptr;
   KKObjectBase* object = RValue_GetObject(&args[4]);
-  if (args[4].Kind() != VALUE_OBJECT || !object || object->objectKind != OBJECT_KIND_STRUCT) {
+  if (args[4].Kind() != VALUE_OBJECT || !object) {
     Error_Report("argument 5 needs to be a struct");
     return nullptr;
   }
@@ -84,7 +84,8 @@ void F_Destroy(RValue&, CInstance* self, CInstance* other, int argc, RValue* arg
 }
 
 void F_PositionChange(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  Instance_PositionChange(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), TargetArg(args, 2), Arg_GetBool(args, 3));
+  Instance_PositionChange(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), TargetArg(args, 2),
+                          Arg_GetBool(args, 3));
 }
 
 void F_PositionDestroy(RValue&, CInstance*, CInstance*, int, RValue* args) {
@@ -98,8 +99,9 @@ bool Live(KKObjectBase* object) {
 void F_Exists(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
   const RValue& v = args[0];
   uint32_t kind = v.Kind();
-  bool refOk = kind != VALUE_REF || (static_cast<uint32_t>(static_cast<uint64_t>(v.i64) >> 32) == REF_INSTANCE ||
-                                     static_cast<uint32_t>(static_cast<uint64_t>(v.i64) >> 32) == REF_OBJECT);
+  bool refOk =
+      kind != VALUE_REF || (static_cast<uint32_t>(static_cast<uint64_t>(v.i64) >> 32) == REF_INSTANCE ||
+                            static_cast<uint32_t>(static_cast<uint64_t>(v.i64) >> 32) == REF_OBJECT);
   if (!refOk || kind == VALUE_UNDEFINED || kind == VALUE_ARRAY) return SetReal(result, 0);
   InstanceIterator it;
   InstanceIterator_Begin(&it, TargetArg(args, 0), AsObject(self), AsObject(other), false);
@@ -133,11 +135,13 @@ void SetInstanceOrNoone(RValue& result, CInstance* i) {
 }
 
 void F_Nearest(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  SetInstanceOrNoone(result, Instance_Nearest(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), TargetArg(args, 2)));
+  SetInstanceOrNoone(result,
+                     Instance_Nearest(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), TargetArg(args, 2)));
 }
 
 void F_Furthest(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  SetInstanceOrNoone(result, Instance_Furthest(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), TargetArg(args, 2)));
+  SetInstanceOrNoone(result,
+                     Instance_Furthest(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), TargetArg(args, 2)));
 }
 
 void F_IdGet(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -146,7 +150,6 @@ void F_IdGet(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 
 }  // namespace
 
-// Compiled code's direct call of instance_destroy.
 void Fast_instance_destroy(CInstance* self, CInstance* other, int32_t argc, RValue** args) {
   int32_t id = argc >= 1 ? RValue_AsInt32(args[0]) : -1;
   bool events = argc >= 2 ? RValue_AsBool(args[1]) : true;

@@ -177,15 +177,18 @@ static void DeferDestroy(CInstance* i, bool performDestroyEvent) {
   i->SetFlag(INSTANCE_DEFERRED_DESTROY_EVENT, performDestroyEvent);
 }
 
-void Instance_Destroy(CInstance* self, CInstance* other, int32_t id, bool performDestroyEvent, bool immediate) {
+void Instance_Destroy(CInstance* self, CInstance* other, int32_t id, bool performDestroyEvent,
+                      bool immediate) {
   InstanceIterator it;
   InstanceIterator_Begin(&it, id, AsObject(self), AsObject(other), false);
-  for (KKObjectBase* object; (object = InstanceIterator_Current(&it)) != nullptr; InstanceIterator_Next(&it)) {
+  for (KKObjectBase* object; (object = InstanceIterator_Current(&it)) != nullptr;
+       InstanceIterator_Next(&it)) {
     if (!IsInstance(object)) continue;
     CInstance* i = AsInstance(object);
     if (RollbackLocked(i))
-      Error_Report("Unable to destroy managed object during draw or destroy event and before the rollback start "
-                   "event.");
+      Error_Report(
+          "Unable to destroy managed object during draw or destroy event and before the rollback start "
+          "event.");
     if (i->Has(INSTANCE_DELETED | INSTANCE_DEACTIVATED)) continue;
     if (!immediate && i->Has(INSTANCE_MANAGED) && Runner_Globals().rollbackStarted) {
       DeferDestroy(i, performDestroyEvent);

@@ -7,6 +7,7 @@
 
 class CInstance;
 struct KKObjectBase;
+struct RValue;
 
 // Instances marked deleted and not yet freed, and managed instances whose
 // destroy is deferred; the room's sweep lowers both.
@@ -27,13 +28,17 @@ CInstance* Instance_Copy(CInstance* self, bool performEvents);
 void Instance_Change(CInstance* instance, int32_t object, bool performEvents);
 void Instance_PositionChange(float x, float y, int32_t object, bool performEvents);
 void Instance_PositionDestroy(float x, float y);
-void Instance_Destroy(CInstance* self, CInstance* other, int32_t id, bool performDestroyEvent, bool immediate);
+void Instance_Destroy(CInstance* self, CInstance* other, int32_t id, bool performDestroyEvent,
+                      bool immediate);
 // Destroy and CleanUp once, then the instance is marked deleted.
 void Instance_PerformDestroy(CInstance* instance);
 
 CInstance* Instance_Nearest(float x, float y, int32_t object);
 CInstance* Instance_Furthest(float x, float y, int32_t object);
 int32_t Instance_Number(int32_t id);
+
+// Compiled code's direct call of instance_destroy.
+void Fast_instance_destroy(CInstance* self, CInstance* other, int32_t argc, RValue** args);
 
 // Registers the instance builtins.
 void InstanceBuiltins_Register();

@@ -1,9 +1,10 @@
 // The joystick stage: axis and button events of the two legacy joysticks,
 // as mouse-event numbers. It does no work at all for a game without
 // joystick events, and probes the devices only when asked to.
+#include "instance/joystick_events.h"
+
 #include "instance/event_dispatch.h"
 #include "instance/global_variables.h"
-#include "instance/joystick_events.h"
 #include "instance/object_lists.h"
 #include "platform/joystick.h"
 

@@ -38,9 +38,9 @@ bool UsesBox(CInstance* i) {
 
 template <typename Run>
 void ForEachListed(int32_t number, int64_t pass, Run&& run) {
-  ObjectEventList list = Object_EventList(EV_OTHER, number);
-  for (int32_t k = 0; k < list.count; ++k) {
-    CObjectTQ* object = Object_Get(list.items[k]);
+  // Read again for every object: an event may rebuild the lists.
+  for (int32_t k = 0; k < Object_EventList(EV_OTHER, number).count; ++k) {
+    CObjectTQ* object = Object_Get(Object_EventList(EV_OTHER, number).items[k]);
     if (!object) continue;
     for (auto* node = object->instances.first; node;) {
       auto* next = node->next;
@@ -55,8 +55,9 @@ void ForEachListed(int32_t number, int64_t pass, Run&& run) {
 void OutsideRoomPass(const RoomSettings& room) {
   float w = static_cast<float>(room.width), h = static_cast<float>(room.height);
   ForEachListed(EV_OTHER_OUTSIDE, Event_BeginPass(), [&](CInstance* i) {
-    bool outside = UsesBox(i) ? (i->bbox_right < 0 || i->bbox_left > w || i->bbox_bottom < 0 || i->bbox_top > h)
-                              : (i->x < 0 || i->x > w || i->y < 0 || i->y > h);
+    bool outside = UsesBox(i)
+                       ? (i->bbox_right < 0 || i->bbox_left > w || i->bbox_bottom < 0 || i->bbox_top > h)
+                       : (i->x < 0 || i->x > w || i->y < 0 || i->y > h);
     if (outside && !i->Has(INSTANCE_WAS_OUTSIDE)) Perform_Event(i, i, EV_OTHER, EV_OTHER_OUTSIDE);
     i->SetFlag(INSTANCE_WAS_OUTSIDE, outside);
   });
@@ -65,8 +66,9 @@ void OutsideRoomPass(const RoomSettings& room) {
 void BoundaryPass(const RoomSettings& room) {
   float w = static_cast<float>(room.width), h = static_cast<float>(room.height);
   ForEachListed(EV_OTHER_BOUNDARY, Event_BeginPass(), [&](CInstance* i) {
-    bool crossing = UsesBox(i) ? (i->bbox_left < 0 || i->bbox_right > w || i->bbox_top < 0 || i->bbox_bottom > h)
-                               : (i->x < 0 || i->x > w || i->y < 0 || i->y > h);
+    bool crossing = UsesBox(i)
+                        ? (i->bbox_left < 0 || i->bbox_right > w || i->bbox_top < 0 || i->bbox_bottom > h)
+                        : (i->x < 0 || i->x > w || i->y < 0 || i->y > h);
     if (crossing) Perform_Event(i, i, EV_OTHER, EV_OTHER_BOUNDARY);
   });
 }
@@ -165,7 +167,8 @@ bool OutsideView(const ViewArea& a, CInstance* i) {
 bool OnViewBoundary(const ViewArea& a, CInstance* i) {
   if (!UsesBox(i) || BoxMissesRect(a, i)) return false;
   if (a.rotation == 0)
-    return i->bbox_left <= a.left || i->bbox_right >= a.right || i->bbox_top <= a.top || i->bbox_bottom >= a.bottom;
+    return i->bbox_left <= a.left || i->bbox_right >= a.right || i->bbox_top <= a.top ||
+           i->bbox_bottom >= a.bottom;
   if (BoxBeyondAnEdge(a, i)) return false;
   Point box[4];
   BoxCorners(i, box);

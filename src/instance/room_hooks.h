@@ -46,6 +46,8 @@ struct RoomHooks {
   // Moves instances between the active and deactivated lists by their
   // deactivated bit.
   void (*updateActiveLists)(CRoom* room) = nullptr;
+  // Moves an instance whose depth changed to a layer for its new depth.
+  void (*moveToDepthLayer)(CRoom* room, CInstance* instance) = nullptr;
   // The end-of-stage sweep that frees instances marked deleted.
   void (*removeDeadInstances)(CRoom* room) = nullptr;
   // The room order.

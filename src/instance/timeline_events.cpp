@@ -15,7 +15,8 @@ void RunAscending(CInstance* i, int32_t tl, int32_t from, int32_t to) {
 }
 // Backwards the moments with floor < time, from the last at or before p.
 void RunDescending(CInstance* i, int32_t tl, int32_t from, float floor) {
-  for (int32_t m = from; m >= 0 && g_timelines.momentTime(tl, m) > floor; --m) PerformTimelineMoment(i, i, tl, m);
+  for (int32_t m = from; m >= 0 && g_timelines.momentTime(tl, m) > floor; --m)
+    PerformTimelineMoment(i, i, tl, m);
 }
 
 void StepTimeline(CInstance* i, int32_t tl, int32_t count) {
@@ -70,8 +71,8 @@ void Run_TimelineStep() {
   int64_t pass = Event_BeginPass();
   for (CInstance* i = Room_FirstActive(Room_Current()); i;) {
     CInstance* next = i->roomNext;
-    if (!Event_Skip(i) && i->creationPassStamp <= pass && i->Has(INSTANCE_TIMELINE_RUNNING) && i->pathTimeline &&
-        i->pathTimeline->timeline_index >= 0) {
+    if (!Event_Skip(i) && i->creationPassStamp <= pass && i->Has(INSTANCE_TIMELINE_RUNNING) &&
+        i->pathTimeline && i->pathTimeline->timeline_index >= 0) {
       int32_t tl = i->pathTimeline->timeline_index;
       int32_t count = g_timelines.momentCount(tl);
       if (count > 0) StepTimeline(i, tl, count);

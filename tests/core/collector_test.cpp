@@ -1,4 +1,7 @@
 #include <atomic>
+#include <random>
+#include <set>
+#include <vector>
 
 #include "collector_env.h"
 #include "core/array.h"
@@ -286,6 +289,17 @@ TEST_F(CollectorThreadTest, ThreadStopsAndStartsAgain) {
   EXPECT_TRUE(GC_ThreadRunning());
 }
 
+TEST_F(CollectorThreadTest, WithoutTheThreadFrameStepsFreeOnTheMainThread) {
+  GC_StopThread();
+  CollectTo(0);  // the batch of the last collection made with the thread
+  CWeakRef* watch = Watch(NewStruct());
+  GC_Collect(-1);
+  GC_Collect(-1);
+  EXPECT_FALSE(GC_InProgress());
+  EXPECT_FALSE(Alive(watch));
+  GC_StartThread();
+}
+
 // The same behaviours with freeing on the main thread.
 class CollectorMainThreadTest : public CollectorTest {
  protected:
@@ -331,6 +345,74 @@ TEST_F(CollectorMainThreadTest, YoungObjectHeldOnlyByOldObjectSurvives) {
   old->AddReal("young", 0, 0);
   CollectTo(3);
   EXPECT_FALSE(Alive(watch));
+}
+
+}  // namespace
+
+namespace {
+
+// Every object reachable from the global object, by walking object members.
+std::vector<KKObjectBase*> Reachable() {
+  std::vector<KKObjectBase*> found{Object_GlobalObject()};
+  std::set<KKObjectBase*> seen{Object_GlobalObject()};
+  for (size_t i = 0; i < found.size(); ++i) {
+    KKObjectBase* o = found[i];
+    if (!o->variables) continue;
+    MemberMap_ForEach(o->variables, [&](int32_t, RValue* slot) {
+      KKObjectBase* child = RValue_GetObject(slot);
+      if (child && seen.insert(child).second) found.push_back(child);
+    });
+  }
+  return found;
+}
+
+class CollectorStressTest : public CollectorTest {};
+
+// Scripts rewire the graph between tiny collection steps: members are moved
+// from object to object (the write barrier's classic case), dropped, and new
+// objects are linked in. Whatever the global object reaches must stay alive.
+TEST_F(CollectorStressTest, RandomRewiringAcrossIncrementalSteps) {
+  const char* names[] = {"a", "b", "c"};
+  std::mt19937 random(12345);
+  for (int i = 0; i < 3; ++i) Global()->AddObject(names[i], NewStruct(), 0);
+  GC_SetBudget(0);
+  int pausedSteps = 0;
+  for (int frame = 0; frame < 400; ++frame) {
+    for (int op = 0; op < 20; ++op) {
+      std::vector<KKObjectBase*> live = Reachable();
+      KKObjectBase* from = live[random() % live.size()];
+      KKObjectBase* to = live[random() % live.size()];
+      const char* name = names[random() % 3];
+      const char* other = names[random() % 3];
+      switch (random() % 4) {
+        case 0: {  // move a member: read it, clear it, store it elsewhere
+          RValue* slot = KKObjectBase_FindVarRefByName(from, name);
+          KKObjectBase* moved = slot ? RValue_GetObject(slot) : nullptr;
+          if (!moved) break;
+          from->AddReal(name, 0, 0);
+          to->AddObject(other, moved, 0);
+          break;
+        }
+        case 1:
+          if (from != Global()) from->AddReal(name, 0, 0);
+          break;
+        case 2:
+          to->AddObject(name, NewStruct(), 0);
+          break;
+        default:
+          to->AddObject(name, from, 0);
+          break;
+      }
+    }
+    GC_Collect(-1);
+    pausedSteps += GC_InProgress() ? 1 : 0;
+    for (KKObjectBase* o : Reachable()) {
+      ASSERT_GE(o->registrySlot, 0) << "frame " << frame;
+      ASSERT_EQ(GC_State().registry.objects[o->registrySlot], o) << "frame " << frame;
+    }
+    if (frame % 50 == 49) CollectTo(static_cast<int>(random() % 4));
+  }
+  EXPECT_GT(pausedSteps, 50) << "marking should often span several steps";
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 
 #include "core/method_value.h"
 #include "core/variable_names.h"
+#include "event_env.h"
 #include "instance/event_stages.h"
 #include "instance/instance_ids.h"
 #include "instance/instance_lifecycle.h"
-#include "event_env.h"
 
 namespace {
 
@@ -62,15 +62,15 @@ TEST_F(Activation, ActivateObjectReachesChildObjectsAndSingleIds) {
 }
 
 TEST_F(Activation, RegionsCountTouchingEdgesAsInside) {
-  CInstance* edge = room_->Add(0, 100, 50);   // no sprite: its box is its position
+  CInstance* edge = room_->Add(0, 100, 50);  // no sprite: its box is its position
   CInstance* beyond = room_->Add(0, 100.5f, 50);
   for (CInstance* i : {edge, beyond}) {
     i->bbox_left = i->bbox_right = i->x;
     i->bbox_top = i->bbox_bottom = i->y;
     i->instanceFlags &= ~INSTANCE_BBOX_DIRTY;
   }
-  Call("instance_deactivate_region", {RValue(0.0), RValue(0.0), RValue(100.0), RValue(100.0), RValue(true),
-                                      RValue(false)});
+  Call("instance_deactivate_region",
+       {RValue(0.0), RValue(0.0), RValue(100.0), RValue(100.0), RValue(true), RValue(false)});
   EXPECT_TRUE(edge->Has(INSTANCE_DEACTIVATED));
   EXPECT_FALSE(beyond->Has(INSTANCE_DEACTIVATED));
   Run_ProcessPendingChanges();
@@ -100,6 +100,24 @@ TEST_F(Activation, PendingListGrowsAndDropsFreedInstances) {
   EXPECT_EQ(Activation_PendingCount(), 40);
   Activation_RemovePending(many[5]);
   EXPECT_EQ(Activation_PendingCount(), 39);
+}
+
+TEST_F(Activation, DepthChangesReachTheRoomOnceAfterTheStage) {
+  CInstance* i = room_->Add(0);
+  CInstance* j = room_->Add(0);
+  static std::vector<CInstance*> moved;
+  moved.clear();
+  Room_Hooks().moveToDepthLayer = [](CRoom*, CInstance* instance) { moved.push_back(instance); };
+  auto add = Instance_Hooks().runner.addPendingDepthChange;
+  ASSERT_NE(add, nullptr);
+  add(i);
+  add(i);
+  add(j);
+  room_->Remove(&room_->active, j);
+  delete j;  // a freed instance leaves every pending list
+  Run_ProcessPendingChanges();
+  EXPECT_EQ(moved, std::vector<CInstance*>{i});
+  EXPECT_EQ(Run_PendingDepthChangeCount(), 0);
 }
 
 RValue& Nothing(CInstance*, CInstance*, RValue& result, int, RValue**) {

@@ -2,11 +2,13 @@
 // creation stamps, alarms, and the order of the update pass.
 #include "instance/event_dispatch.h"
 
+#include "event_env.h"
 #include "instance/event_stages.h"
 #include "instance/global_variables.h"
 #include "instance/instance_ids.h"
 #include "instance/instance_lifecycle.h"
-#include "event_env.h"
+#include "instance/joystick_events.h"
+#include "instance/object_builtins.h"
 
 namespace {
 
@@ -94,7 +96,8 @@ TEST_F(EventDispatch, NestingBeyond32ReportsAndRestoresTheState) {
     PerformEvent(self, self, 0, EV_OTHER, EV_OTHER_USER0);
   });
   error = ErrorOf([&] { PerformEvent(i, i, 0, EV_OTHER, EV_OTHER_USER0); });
-  EXPECT_EQ(error, "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+  EXPECT_EQ(error,
+            "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
   EXPECT_EQ(depthReached, 32);
   EXPECT_EQ(Log().size(), 32u);
   EXPECT_EQ(Event_Current().depth, 0);
@@ -276,6 +279,124 @@ TEST_F(EventDispatch, DestroyedInstancesAreFreedAfterTheirStage) {
   Run_UpdatePass();
   EXPECT_EQ(Instance_Find(id), nullptr);
   EXPECT_EQ(room_->freedInSweeps, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using datafile::ObjectDef;
+
+// A timeline with moments at times 0, 2 and 5 run through the hooks.
+std::vector<float> g_moments = {0, 2, 5};
+std::vector<std::pair<int32_t, float>>* g_ran = nullptr;
+
+class TimelineStage : public EventTest {
+ protected:
+  void SetUp() override {
+    EventTest::SetUp();
+    TimelineHooks& h = Timeline_Hooks();
+    h.momentCount = [](int32_t tl) { return tl == 0 ? static_cast<int32_t>(g_moments.size()) : 0; };
+    h.momentTime = [](int32_t, int32_t m) { return g_moments[static_cast<size_t>(m)]; };
+    h.findAtOrAfter = [](int32_t, float t) {
+      int32_t m = 0;
+      while (m < static_cast<int32_t>(g_moments.size()) && g_moments[static_cast<size_t>(m)] < t) ++m;
+      return m;
+    };
+    h.findAtOrBefore = [](int32_t, float t) {
+      int32_t m = static_cast<int32_t>(g_moments.size()) - 1;
+      while (m >= 0 && g_moments[static_cast<size_t>(m)] > t) --m;
+      return m;
+    };
+    h.runMoment = [](int32_t tl, int32_t m, CInstance*, CInstance*) {
+      EXPECT_EQ(Event_Current().type, EV_TIMELINE_MOMENT);
+      EXPECT_EQ(Event_Current().object, tl);
+      g_ran->push_back({m, static_cast<float>(Event_Current().number)});
+      return true;
+    };
+    Load({Obj("a")});
+  }
+  void TearDown() override {
+    Timeline_Hooks() = TimelineHooks{};
+    EventTest::TearDown();
+  }
+};
+
+TEST_F(TimelineStage, RunsTheMomentsPassedForwardBackwardAndWhenMovedByScript) {
+  std::vector<std::pair<int32_t, float>> ran;
+  g_ran = &ran;
+  CInstance* i = room_->Add(0);
+  i->instanceFlags |= INSTANCE_TIMELINE_RUNNING;
+  PathTimelineRecord* t = i->PathTimeline();
+  t->timeline_index = 0;
+  t->timeline_speed = 3;
+  Run_TimelineStep();  // [0, 3): moments 0 and 2
+  EXPECT_EQ(ran, (std::vector<std::pair<int32_t, float>>{{0, 0}, {1, 2}}));
+  EXPECT_EQ(t->timeline_position, 3);
+  ran.clear();
+  t->timeline_speed = -2;
+  t->timeline_position = 5;
+  Run_TimelineStep();  // (3, 5]: moment 5 only
+  EXPECT_EQ(ran, (std::vector<std::pair<int32_t, float>>{{2, 5}}));
+  ran.clear();
+  t->timeline_speed = 0;
+  t->timelinePrevious = 0;
+  t->timeline_position = 4;  // a script jumped forward: what it skipped runs
+  Run_TimelineStep();
+  EXPECT_EQ(ran, (std::vector<std::pair<int32_t, float>>{{0, 0}, {1, 2}}));
+  // Looping forward past the last moment starts again at 0.
+  ran.clear();
+  i->instanceFlags |= INSTANCE_TIMELINE_LOOP;
+  t->timeline_speed = 2;
+  t->timeline_position = 5;
+  Run_TimelineStep();
+  EXPECT_EQ(t->timeline_position, 0);
+  EXPECT_EQ(Event_Current().type, 0);
+  g_ran = nullptr;
+}
+
+TEST_F(TimelineStage, JoystickStageFindsNoDeviceHeadless) {
+  ObjectDef a = Obj("a");
+  AddEvent(a, EV_MOUSE, 16, 1);
+  AddEvent(a, EV_MOUSE, 21, 1);
+  Load({a});
+  room_->Add(0);
+  Joystick_ResetDecision();  // the game has joystick events: the stage probes
+  Run_JoystickEvents();
+  Joystick_RequestProbe();
+  Run_JoystickEvents();
+  EXPECT_TRUE(Log().empty());
+  Joystick_ResetDecision();
+}
+
+}  // namespace
+
+namespace {
+
+using datafile::ObjectDef;
+
+class EventListRebuild : public EventTest {};
+
+// A parent change inside an event rebuilds the per-event lists; the walk
+// reads them again and never touches the freed ones.
+TEST_F(EventListRebuild, ParentChangeDuringStepKeepsTheWalkSound) {
+  // Five objects with Step fill the list's first block; a sixth that gains
+  // Step from a new parent makes the rebuilt list move.
+  std::vector<std::optional<ObjectDef>> defs;
+  for (int k = 0; k < 5; ++k) {
+    ObjectDef o = Obj("o" + std::to_string(k));
+    AddEvent(o, EV_STEP, 0, 1);
+    defs.push_back(o);
+  }
+  defs.push_back(Obj("late"));
+  Load(defs);
+  for (int32_t k = 0; k < 5; ++k) room_->Add(k);
+  CInstance* late = room_->Add(5);
+  On(0, EV_STEP, 0, [](CInstance*) { Object_SetParent(5, 4); });
+  Run_StepEvents(EV_STEP_NORMAL);
+  auto ids = IdsOf(EV_STEP, 0);
+  ASSERT_EQ(ids.size(), 6u);  // the new child is listed by the time the walk reaches it
+  EXPECT_EQ(ids.back(), late->id);
 }
 
 }  // namespace

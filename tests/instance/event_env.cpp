@@ -5,7 +5,6 @@
 
 #include "core/builtin_table.h"
 #include "core/code.h"
-#include "core/code_descriptor.h"
 #include "instance/activation.h"
 #include "instance/event_stages.h"
 #include "instance/global_variables.h"
@@ -70,9 +69,10 @@ void EventTest::Load(const std::vector<std::optional<datafile::ObjectDef>>& obje
   ASSERT_TRUE(LoadObjects(objects));
   Object_ForEach([](CObjectTQ* o) {
     if (!o->events) return;
-    static const CompiledScriptEntry kLogging{"logging_event", LoggingEvent, nullptr};
     o->events->ForEach([](EventMap::Element& e) {
-      if (e.value->code) e.value->code->entry = &kLogging;
+      static const CompiledScriptEntry entry{"test_event", LoggingEvent, nullptr};
+      if (!e.value->code) e.value->code = new CCode(-1, 0);
+      e.value->code->entry = &entry;
     });
   });
   Object_BuildEventLists();

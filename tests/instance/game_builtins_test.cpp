@@ -11,8 +11,8 @@
 #include <fstream>
 
 #include "core/console.h"
-#include "instance/global_variables.h"
 #include "event_env.h"
+#include "instance/global_variables.h"
 
 namespace {
 

@@ -54,7 +54,8 @@ TEST_F(GlobalVariables, GroupFillsTheRegistryInItsOrder) {
   EXPECT_STREQ(Variable_BuiltIn_GetName(90 + 2 + 16), "argument_count");
   EXPECT_STREQ(Variable_BuiltIn_GetName(220), "wallpaper_config");
   EXPECT_EQ(Get("os_type").real, 0);
-  for (const char* readOnly : {"argument_count", "room_first", "instance_count", "fps", "event_type", "os_type"})
+  for (const char* readOnly :
+       {"argument_count", "room_first", "instance_count", "fps", "event_type", "os_type"})
     EXPECT_EQ(Entry(readOnly)->setter, nullptr) << readOnly;
 }
 
@@ -76,10 +77,13 @@ TEST_F(GlobalVariables, ArgumentsReadWithinTheCountAndRefuseWritesBeyondIt) {
   EXPECT_TRUE(Set("argument1", RValue(7.0)));
   EXPECT_EQ(args[1].real, 7);
   // Slots the caller did not pass are never written.
-  EXPECT_EQ(SetError("argument5", RValue(1.0)), "illegal access of argument, argument is not provided to script");
-  EXPECT_EQ(SetError("argument", RValue(1.0), 3), "illegal access of argument, argument is not provided to script");
+  EXPECT_EQ(SetError("argument5", RValue(1.0)),
+            "illegal access of argument, argument is not provided to script");
+  EXPECT_EQ(SetError("argument", RValue(1.0), 3),
+            "illegal access of argument, argument is not provided to script");
   Script_CurrentArguments() = {nullptr, 0};
-  EXPECT_EQ(SetError("argument", RValue(1.0), 20), "illegal access of argument, argument is not provided to script");
+  EXPECT_EQ(SetError("argument", RValue(1.0), 20),
+            "illegal access of argument, argument is not provided to script");
 }
 
 TEST_F(GlobalVariables, RoomSpeedRefusesValuesRoundingToZeroOrLess) {

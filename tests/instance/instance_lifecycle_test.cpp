@@ -3,12 +3,12 @@
 
 #include "core/console.h"
 #include "core/script_interface.h"
+#include "event_env.h"
 #include "instance/activation.h"
 #include "instance/event_stages.h"
 #include "instance/global_variables.h"
-#include "instance/object_lists.h"
 #include "instance/instance_ids.h"
-#include "event_env.h"
+#include "instance/object_lists.h"
 
 namespace {
 
@@ -32,7 +32,9 @@ class InstanceLifecycle : public EventTest {
 
 TEST_F(InstanceLifecycle, CreationErrorsAndResults) {
   LoadLifecycleObjects();
-  EXPECT_EQ(ErrorOf([&] { Call("instance_create_depth", {RValue(0.0), RValue(0.0), RValue(0), RValue(9)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Call("instance_create_depth", {RValue(0.0), RValue(0.0), RValue(0), RValue(9)});
+            }),
             "Creating instance for non-existing object: 9");
   {
     ErrorSuppressGuard quiet;  // a report that returns: an instance ref with index -1
@@ -48,7 +50,9 @@ TEST_F(InstanceLifecycle, CreationErrorsAndResults) {
   Console_SetOutputCallback(nullptr);
   EXPECT_EQ(r.i32, -4);
   EXPECT_NE(logged.find("Specified layer does not exist\n"), std::string::npos);
-  EXPECT_EQ(ErrorOf([&] { Call("instance_create_layer", {RValue(0.0), RValue(0.0), RValue("Ghosts"), RValue(0)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Call("instance_create_layer", {RValue(0.0), RValue(0.0), RValue("Ghosts"), RValue(0)});
+            }),
             "instance_create_layer :: specified layer \"Ghosts\" does not exist");
   room_->layers[5] = "Instances";
   r = Call("instance_create_layer", {RValue(3.0), RValue(4.0), RValue("instances"), RValue(0)});
@@ -167,6 +171,74 @@ TEST_F(InstanceLifecycle, WithVisitsInstancesOfObjectAndDescendantsInGatherOrder
   // Gathered: the object's list in joining order (b, a), then the pending
   // change; visited from the last gathered to the first.
   EXPECT_EQ(seen, (std::vector<int32_t>{changing->id, a->id, b->id}));
+}
+
+}  // namespace
+
+namespace {
+
+using datafile::ObjectDef;
+
+class PositionBuiltins : public EventTest {
+ protected:
+  void SetUp() override {
+    EventTest::SetUp();
+    ObjectDef a = Obj("a"), b = Obj("b");
+    for (int32_t type : {EV_CREATE, EV_DESTROY, EV_CLEANUP}) {
+      AddEvent(a, type, 0, 1);
+      AddEvent(b, type, 0, 1);
+    }
+    Load({a, b});
+    // Masks are squares of side 10 at the instance's position.
+    Dispatch_Hooks().collisionPoint = [](CInstance* i, float x, float y, bool) {
+      return x >= i->x && x < i->x + 10 && y >= i->y && y < i->y + 10;
+    };
+  }
+};
+
+TEST_F(PositionBuiltins, ChangeAndDestroyActOnInstancesHoldingThePoint) {
+  CInstance* hit = room_->Add(0, 0, 0);
+  CInstance* miss = room_->Add(0, 50, 50);
+  Call("position_change", {RValue(5.0), RValue(5.0), RValue(1), RValue(true)});
+  EXPECT_EQ(hit->object_index, 1);
+  EXPECT_EQ(miss->object_index, 0);
+  Log().clear();
+  Call("position_destroy", {RValue(55.0), RValue(55.0)});
+  EXPECT_TRUE(miss->Has(INSTANCE_DELETED));
+  EXPECT_FALSE(hit->Has(INSTANCE_DELETED));
+  EXPECT_EQ(IdsOf(EV_DESTROY, 0), std::vector<int32_t>{miss->id});
+  EXPECT_EQ(ErrorOf([&] {
+              Call("position_change", {RValue(0.0), RValue(0.0), RValue(8), RValue(true)});
+            }),
+            "Asking to change into non-existing object: 8");
+}
+
+TEST_F(PositionBuiltins, ManagedObjectsRefuseChangesWhileRollbackLocks) {
+  CInstance* i = room_->Add(0);
+  i->objectRecord->flags |= OBJECT_MANAGED;
+  Runner_Globals().rollbackLock = 1;
+  Runner_Globals().rollbackReason = "draw event";
+  EXPECT_EQ(ErrorOf([&] {
+              Call("instance_change", {RValue(1), RValue(false)}, i);
+            }),
+            "Unable to change managed object: draw event");
+  EXPECT_EQ(
+      ErrorOf([&] { Call("instance_destroy", {}, i); }),
+      "Unable to destroy managed object during draw or destroy event and before the rollback start event.");
+  i->objectRecord->flags &= ~OBJECT_MANAGED;
+}
+
+TEST_F(PositionBuiltins, ExistsRefusesValuesThatNameNoInstance) {
+  CInstance* i = room_->Add(0);
+  EXPECT_EQ(Call("instance_exists", {RValue(0)}).real, 1);
+  EXPECT_EQ(Call("instance_exists", {RValue(i->id)}).real, 1);
+  EXPECT_EQ(Call("instance_exists", {RValue(RValue::EmptyKind{VALUE_UNDEFINED})}).real, 0);
+  RValue sprite;
+  RValue_ConstructRefTyped(&sprite, REF_SPRITE, 0);
+  EXPECT_EQ(Call("instance_exists", {sprite}).real, 0);
+  RValue instanceRef;
+  RValue_ConstructRefTyped(&instanceRef, REF_INSTANCE, i->id);
+  EXPECT_EQ(Call("instance_exists", {instanceRef}).real, 1);
 }
 
 }  // namespace

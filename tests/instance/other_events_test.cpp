@@ -1,8 +1,8 @@
 // Outside room, intersect boundary, view events and the asynchronous stage.
 #include "core/method_value.h"
+#include "event_env.h"
 #include "instance/event_stages.h"
 #include "instance/global_variables.h"
-#include "event_env.h"
 
 namespace {
 
@@ -140,6 +140,29 @@ TEST_F(OtherEvents, AsyncEventsSkipReservedNumbers) {
   std::vector<int32_t> numbers;
   for (const EventRun& r : Log()) numbers.push_back(r.number);
   EXPECT_EQ(numbers, (std::vector<int32_t>{62, 80}));
+}
+
+}  // namespace
+
+namespace {
+
+RValue& Throwing(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  Error_Report("queued call failed");
+  return result;
+}
+
+TEST_F(OtherEvents, ErrorsLeavingAStageGoToTheHandlerAndThePassGoesOn) {
+  RValue method;
+  Method_CreateValue(&method, Throwing, nullptr);
+  QueueMethodCall(&method, nullptr);
+  static int handled = 0;
+  handled = 0;
+  Dispatch_Hooks().unhandled = [](const KKTQLException&) { ++handled; };
+  room_->Add(0);
+  Run_UpdatePass();
+  EXPECT_EQ(handled, 1);
+  Run_UpdatePass();  // the failed call was not kept
+  EXPECT_EQ(handled, 1);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include "support/room_stand_in.h"
 
-#include <algorithm>
 #include <strings.h>
+
+#include <algorithm>
 
 #include "core/memory_manager.h"
 #include "instance/activation.h"
