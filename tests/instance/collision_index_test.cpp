@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "collision_env.h"
+#include "core/code.h"
+#include "core/code_descriptor.h"
 #include "instance/object.h"
 
 namespace {
@@ -28,7 +30,10 @@ class CollisionIndex : public CollisionTest {
     Calls().clear();
   }
   void BindEvent(int32_t object, int32_t other) {
-    Object_Get(object)->GetEvent(4, other)->function = RecordEvent;
+    static const CompiledScriptEntry entry{"record_event", RecordEvent, nullptr};
+    CEvent* event = Object_Get(object)->GetEvent(4, other);
+    if (!event->code) event->code = new CCode(-1, 0);
+    event->code->entry = &entry;
   }
   static int Entries() {
     int n = 0;
