@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "instance/collision_hooks.h"
+#include "instance/collision_queries.h"
 #include "instance/event_dispatch.h"
 #include "instance/event_stages.h"
 #include "instance/instance.h"
@@ -16,12 +18,27 @@ MotionHooks& Motion_Hooks() {
 
 bool Motion_PlaceFree(CInstance* self, float x, float y) {
   auto test = Motion_Hooks().placeFree;
-  return test ? test(self, x, y) : true;
+  return test ? test(self, x, y) : Command_PlaceFree(self, x, y);
 }
 
 bool Motion_PlaceEmpty(CInstance* self, float x, float y) {
   auto test = Motion_Hooks().placeEmpty;
-  return test ? test(self, x, y) : true;
+  return test ? test(self, x, y) : Command_PlaceEmpty(self, x, y, kTargetAll);
+}
+
+bool Motion_PlaceMeeting(CInstance* self, float x, float y, int32_t target) {
+  auto test = Motion_Hooks().placeMeeting;
+  return test ? test(self, x, y, target) : Command_PlaceMeeting(self, target, x, y);
+}
+
+bool Motion_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2) {
+  auto test = Motion_Hooks().collisionRectangle;
+  return test ? test(self, x1, y1, x2, y2) : self->CollisionRectangle(x1, y1, x2, y2, true);
+}
+
+bool Motion_IntegerBounds() {
+  auto integer = Motion_Hooks().integerBounds;
+  return integer ? integer() : g_IntegerCollisionBounds;
 }
 
 bool Motion_HasSpriteOrMask(CInstance* self) {

@@ -6,9 +6,10 @@
 
 class CInstance;
 
-// What motion needs of the collision queries and the random generator. The
-// collision subsystem and the random builtins install these; a null test
-// finds nothing in the way, and a null generator falls back to one of ours.
+// What motion asks of the collision queries and the random generator. A
+// null entry uses the collision queries of this module (and for the
+// generator, a small one of ours until the random builtins install theirs);
+// tests put stand-ins here.
 struct MotionHooks {
   // No solid instance would overlap the instance placed at (x, y).
   bool (*placeFree)(CInstance* self, float x, float y) = nullptr;
@@ -22,14 +23,19 @@ struct MotionHooks {
   bool (*collisionRectangle)(CInstance* self, float x1, float y1, float x2, float y2) = nullptr;
   // Bounding boxes are whole pixels.
   bool (*integerBounds)() = nullptr;
-  // A filled rectangle in one colour (the grid drawing); drawing installs it.
+  // A filled rectangle in one colour (the grid drawing); drawing installs
+  // it, and without it nothing is drawn.
   void (*drawRectangle)(float x1, float y1, float x2, float y2, uint32_t colour) = nullptr;
 };
 MotionHooks& Motion_Hooks();
 
-// The two place tests by name: "free" and "empty".
+// The place tests: "free" (no solid instance), "empty" (no instance at
+// all), meeting an instance of target, and the precise rectangle test.
 bool Motion_PlaceFree(CInstance* self, float x, float y);
 bool Motion_PlaceEmpty(CInstance* self, float x, float y);
+bool Motion_PlaceMeeting(CInstance* self, float x, float y, int32_t target);
+bool Motion_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2);
+bool Motion_IntegerBounds();
 // Whether the instance has a sprite or a collision mask.
 bool Motion_HasSpriteOrMask(CInstance* self);
 float Motion_DegreesToRadians(float degrees);
@@ -55,3 +61,5 @@ void Command_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap);
 
 // Registers motion_add, motion_set and the move_ builtins.
 void MotionBuiltins_Register();
+// Registers move_and_collide.
+void MotionCollide_Register();

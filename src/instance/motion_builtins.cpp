@@ -83,4 +83,5 @@ void MotionBuiltins_Register() {
   Code_Function_Add("move_random", F_MoveRandom, 2);
   Code_Function_Add("move_snap", F_MoveSnap, 2);
   Code_Function_Add("move_wrap", F_MoveWrap, 3);
+  MotionCollide_Register();
 }

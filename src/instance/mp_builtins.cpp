@@ -34,8 +34,7 @@ class InstancePlanBody : public MotionPlanBody {
   bool IsFree(float x, float y) override {
     if (target_ == kAllInstances)
       return checkall_ ? Motion_PlaceEmpty(self_, x, y) : Motion_PlaceFree(self_, x, y);
-    auto meeting = Motion_Hooks().placeMeeting;
-    return !(meeting && meeting(self_, x, y, target_));
+    return !Motion_PlaceMeeting(self_, x, y, target_);
   }
 
  private:
@@ -114,11 +113,10 @@ bool NeedsPreciseTest(CInstance* i, bool precise) {
 
 void AddInstance(CGrid* g, CInstance* i, bool precise) {
   if (i->Has(INSTANCE_BBOX_DIRTY)) i->ComputeBoundingBox(true);
-  auto integer = Motion_Hooks().integerBounds;
-  auto inside = Motion_Hooks().collisionRectangle;
-  g->AddBox(i->bbox_left, i->bbox_top, i->bbox_right, i->bbox_bottom, integer && integer(),
-            NeedsPreciseTest(i, precise),
-            [&](float x1, float y1, float x2, float y2) { return inside && inside(i, x1, y1, x2, y2); });
+  g->AddBox(i->bbox_left, i->bbox_top, i->bbox_right, i->bbox_bottom, Motion_IntegerBounds(),
+            NeedsPreciseTest(i, precise), [&](float x1, float y1, float x2, float y2) {
+              return Motion_CollisionRectangle(i, x1, y1, x2, y2);
+            });
 }
 
 void F_GridAddInstances(RValue&, CInstance* self, CInstance* other, int, RValue* args) {
