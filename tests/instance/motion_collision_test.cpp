@@ -15,8 +15,7 @@ class MotionCollision : public CollisionTest {
   void SetUp() override {
     CollisionTest::SetUp();
     RegisterCollisionBuiltinsOnce();
-    static const bool registered = (MotionBuiltins_Register(), true);
-    (void)registered;
+    if (Code_Function_FindBuiltin("move_and_collide") < 0) MotionBuiltins_Register();
     Motion_Hooks() = MotionHooks{};
     LoadCollisionObjects();
   }

@@ -1,7 +1,5 @@
 #include "motion_env.h"
 
-#include "instance/mp_builtins.h"
-#include "instance/path_builtins.h"
 #include "instance/path_table.h"
 
 namespace {
@@ -30,9 +28,6 @@ int32_t& MotionTest::PlaceTests() {
 
 void MotionTest::SetUp() {
   EventTest::SetUp();
-  static const bool registered =
-      (MotionBuiltins_Register(), PathBuiltins_Register(), MPBuiltins_Register(), true);
-  (void)registered;
   Rects().clear();
   PlaceTests() = 0;
   Path_Init();
