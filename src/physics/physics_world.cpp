@@ -124,6 +124,7 @@ CPhysicsObject* CreateBody(CRoom* room, const PhysicsFixtureDef* def, CInstance*
     body->CreateFixture(&fd);
   }
   auto* record = new CPhysicsObject();
+  record->world = world;
   record->body = body;
   record->instance = instance;
   record->prevX = bd.position.x;
@@ -131,9 +132,12 @@ CPhysicsObject* CreateBody(CRoom* room, const PhysicsFixtureDef* def, CInstance*
   return record;
 }
 
+// A body is destroyed only through the world that made it; when that is
+// no longer the room's world, the world took its bodies with it.
 void DestroyBody(CRoom* room, CPhysicsObject* record) {
   if (!record) return;
-  if (CPhysicsWorld* world = Physics_WorldOf(room)) world->World().DestroyBody(record->body);
+  CPhysicsWorld* world = Physics_WorldOf(room);
+  if (world && world == record->world) world->World().DestroyBody(record->body);
   delete record;
 }
 

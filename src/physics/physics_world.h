@@ -10,11 +10,13 @@
 #include <memory>
 
 class CInstance;
+class CPhysicsWorld;
 struct CRoom;
 
 // One instance's body. prevX and prevY are the body's position (metres) at
 // the previous world step.
 struct CPhysicsObject {
+  CPhysicsWorld* world = nullptr;  // the world that owns the body
   b2Body* body = nullptr;
   CInstance* instance = nullptr;
   float prevX = 0, prevY = 0;

@@ -134,4 +134,19 @@ TEST_F(PhysicsVariables, ContactPointsOfTheRunningCollision) {
   EXPECT_EQ(Get(a, "phy_collision_x", 2).Kind(), VALUE_UNSET);
 }
 
+// An instance that outlives its room's world leaves the body to that world.
+TEST_F(PhysicsVariables, BodiesGoOnlyThroughTheWorldThatMadeThem) {
+  CInstance* i = WithBody(0, 0, 1);
+  CPhysicsWorld other(0.1f);
+  current_ = &other;
+  room_->Remove(&room_->active, i);
+  Free(i);
+  current_ = world_.get();
+  EXPECT_EQ(world_->World().GetBodyCount(), 1);
+  CInstance* j = WithBody(0, 0, 1);
+  room_->Remove(&room_->active, j);
+  Free(j);
+  EXPECT_EQ(world_->World().GetBodyCount(), 1);
+}
+
 }  // namespace
