@@ -11,6 +11,7 @@
 #include "instance/motion.h"
 #include "instance/motion_grid.h"
 #include "instance/motion_planner.h"
+#include "instance/mp_grid_ds.h"
 #include "instance/object_lists.h"
 #include "instance/path_table.h"
 
@@ -153,6 +154,12 @@ void F_GridDraw(RValue&, CInstance*, CInstance*, int, RValue* args) {
   });
 }
 
+// Registered with one argument, it reads two: the grid and the ds_grid.
+void F_GridToDsGrid(RValue&, CInstance*, CInstance*, int, RValue* args) {
+  int32_t grid = Arg_GetInt32(args, 0);
+  MPGrid_ToDsGrid(grid, Arg_RefIndex(args, 1, REF_DS_GRID, true));
+}
+
 // The last argument is checkall (a flag) or, for the _object forms, the
 // object as the target with checkall on.
 template <bool Object>
@@ -209,6 +216,7 @@ void MPBuiltins_Register() {
   Code_Function_Add("mp_grid_add_instances", F_GridAddInstances, 3);
   Code_Function_Add("mp_grid_path", F_GridPath, 7);
   Code_Function_Add("mp_grid_draw", F_GridDraw, 1);
+  Code_Function_Add("mp_grid_to_ds_grid", F_GridToDsGrid, 1);
   Code_Function_Add("mp_linear_step", F_PlannerStep<false, MP_LinearStep>, 4);
   Code_Function_Add("mp_linear_step_object", F_PlannerStep<true, MP_LinearStep>, 4);
   Code_Function_Add("mp_linear_path", F_LinearPath<false>, 5);

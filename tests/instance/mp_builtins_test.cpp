@@ -1,6 +1,8 @@
 // The motion-planning builtins acting on instances and the grid table.
+#include "core/method_value.h"
 #include "instance/motion_grid.h"
 #include "instance/motion_planner.h"
+#include "instance/mp_grid_ds.h"
 #include "instance/path_table.h"
 #include "motion_env.h"
 
@@ -134,6 +136,96 @@ TEST_F(MPBuiltins, PotentialStepSteersAroundAnObstacleOfTheObject) {
   Call("mp_potential_settings", {RValue(0.0), RValue(0.0), RValue(0.0), RValue(false)});
   EXPECT_EQ(MP_GetPotentialSettings().maxrot, 1);
   Call("mp_potential_settings", {RValue(30.0), RValue(10.0), RValue(3.0), RValue(true)});
+}
+
+}  // namespace
+
+namespace {
+
+// A ds_grid stand-in: grid 5 is 3 x 2.
+struct DsGridStandIn {
+  RValue cells[3][2];
+};
+DsGridStandIn g_ds;
+
+class MPGridDs : public MPBuiltins {
+ protected:
+  void SetUp() override {
+    MPBuiltins::SetUp();
+    g_ds = DsGridStandIn{};
+    DsGridAccess& a = MPGrid_DsGridAccess();
+    a.exists = [](int32_t id) { return id == 5; };
+    a.width = [](int32_t) { return 3; };
+    a.height = [](int32_t) { return 2; };
+    a.get = [](int32_t, int32_t x, int32_t y) -> const RValue* { return &g_ds.cells[x][y]; };
+    a.setReal = [](int32_t, int32_t x, int32_t y, double d) { g_ds.cells[x][y] = RValue(d); };
+  }
+  void TearDown() override {
+    MPGrid_DsGridAccess() = DsGridAccess{};
+    g_ds = DsGridStandIn{};
+    MPBuiltins::TearDown();
+  }
+  int32_t Grid(int h, int v) {
+    return static_cast<int32_t>(
+        Num("mp_grid_create", {RValue(0), RValue(0), RValue(h), RValue(v), RValue(8), RValue(8)}));
+  }
+};
+
+TEST_F(MPGridDs, CopiesBothWaysWhenTheSizesAgree) {
+  int32_t g = Grid(3, 2);
+  Call("mp_grid_add_cell", {RValue(g), RValue(2), RValue(1)});
+  Call("mp_grid_to_ds_grid", {RValue(g), RValue(5)});
+  EXPECT_EQ(g_ds.cells[2][1].real, -1);
+  EXPECT_EQ(g_ds.cells[0][0].real, 0);
+  g_ds.cells[0][1] = RValue(7.0);
+  g_ds.cells[2][1] = RValue(0.0);
+  MPGrid_FromDsGrid(g, 5, nullptr, nullptr, nullptr);
+  EXPECT_EQ(MPGrid_Get(g)->GetCell(0, 1), -1);
+  EXPECT_EQ(MPGrid_Get(g)->GetCell(2, 1), 0);
+}
+
+// The callback sees the value and the cell, row by row.
+std::vector<std::vector<double>>* g_seen = nullptr;
+RValue& BlockOdd(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
+  std::vector<double> call;
+  for (int k = 0; k < argc; ++k) call.push_back(args[k]->real);
+  g_seen->push_back(call);
+  RValue_AssignBool(&result, static_cast<int>(args[0]->real) % 2 == 1);
+  return result;
+}
+
+TEST_F(MPGridDs, CallbackDecidesEachCell) {
+  int32_t g = Grid(3, 2);
+  for (int h = 0; h < 3; ++h)
+    for (int v = 0; v < 2; ++v) g_ds.cells[h][v] = RValue(static_cast<double>(h + 3 * v));
+  std::vector<std::vector<double>> seen;
+  g_seen = &seen;
+  RValue method;
+  Method_CreateValue(&method, BlockOdd, nullptr);
+  MPGrid_FromDsGrid(g, 5, &method, nullptr, nullptr);
+  g_seen = nullptr;
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_EQ(seen[1], (std::vector<double>{1, 1, 0}));  // value, h, v: h runs inside
+  EXPECT_EQ(seen[3], (std::vector<double>{3, 0, 1}));
+  EXPECT_EQ(MPGrid_Get(g)->GetCell(1, 0), -1);
+  EXPECT_EQ(MPGrid_Get(g)->GetCell(2, 0), 0);
+  EXPECT_EQ(MPGrid_Get(g)->GetCell(0, 1), -1);
+}
+
+TEST_F(MPGridDs, Messages) {
+  int32_t g = Grid(3, 3);
+  EXPECT_EQ(ErrorOf([&] {
+              Call("mp_grid_to_ds_grid", {RValue(g), RValue(6)});
+            }),
+            "Invalid source or destination grid");
+  EXPECT_EQ(ErrorOf([&] {
+              Call("mp_grid_to_ds_grid", {RValue(g), RValue(5)});
+            }),
+            "Error, grid sizes do not match (mp_grid_to_ds_grid) ");
+  EXPECT_EQ(ErrorOf([&] { MPGrid_FromDsGrid(g + 1, 5, nullptr, nullptr, nullptr); }),
+            "ds_grid_to_mp_grid :: Invalid source or destination grid");
+  EXPECT_EQ(ErrorOf([&] { MPGrid_FromDsGrid(g, 5, nullptr, nullptr, nullptr); }),
+            "ds_grid_to_mp_grid :: Error, grid sizes do not match");
 }
 
 }  // namespace
