@@ -2,7 +2,10 @@
 // hand-written loop doing the same work on plain structs. The compiled
 // event moves the instance (x += hspeed, y += vspeed) and advances a
 // counter held in a user variable; the plain loop does the same on structs
-// with a double member for the counter.
+// with a double member for the counter. A third loop calls the event body
+// straight on the same instances, which separates the cost of dispatch from
+// the cost of the instances' own storage (objects apart on the heap, user
+// variables in their member maps).
 #include "instance/event_dispatch.h"
 
 #include <benchmark/benchmark.h>
@@ -31,11 +34,17 @@ constexpr int32_t kCounterId = 100000;
 CRoom* const kRoom = reinterpret_cast<CRoom*>(0x1000);
 CInstance* g_first = nullptr;
 
+bool g_userVariable = true;
+
 RValue& StepEvent(CInstance* self, CInstance*, RValue& result, int, RValue**) {
   self->x += self->hspeed;
   self->y += self->vspeed;
-  RValue* counter = self->GetOwnVarRef(kCounterId);
-  counter->real += 1;
+  if (g_userVariable) {
+    RValue* counter = self->GetOwnVarRef(kCounterId);
+    counter->real += 1;
+  } else {
+    self->image_index += 1;
+  }
   return result;
 }
 
@@ -112,8 +121,10 @@ void DirectStep(const std::vector<CInstance*>& instances) {
 
 // The three loops in one run, alternating, so that machine noise falls on
 // all of them.
+// Argument 1: the counter is a user variable; 0: a builtin field.
 void BM_StepDispatchVersusPlainLoop(benchmark::State& state) {
   static std::vector<CInstance*> instances = SetUpRoom();
+  g_userVariable = state.range(0) != 0;
   std::vector<PlainInstance> plain(kInstances, PlainInstance{0, 0, 0.5f, 0.25f, 0});
   double dispatchSeconds = 0, plainSeconds = 0, directSeconds = 0;
   for (auto _ : state) {
@@ -137,10 +148,11 @@ void BM_StepDispatchVersusPlainLoop(benchmark::State& state) {
   state.counters["ratio_to_plain"] = dispatchSeconds / plainSeconds;
   state.counters["ratio_to_direct"] = dispatchSeconds / directSeconds;
 }
-BENCHMARK(BM_StepDispatchVersusPlainLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepDispatchVersusPlainLoop)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_StepDispatch(benchmark::State& state) {
   static std::vector<CInstance*> instances = SetUpRoom();
+  g_userVariable = true;
   for (auto _ : state) Run_StepEvents(EV_STEP_NORMAL);
   state.SetItemsProcessed(state.iterations() * kInstances);
 }

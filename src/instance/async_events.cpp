@@ -8,6 +8,7 @@
 #include "core/mutex.h"
 #include "core/object_base.h"
 #include "core/script_interface.h"
+#include "instance/async_requests.h"
 #include "instance/event_dispatch.h"
 #include "instance/event_stages.h"
 
@@ -70,5 +71,6 @@ void Run_AsyncEvents() {
   ScopedLock http(Async_HttpMutex());
   ScopedLock ds(DsMutex());
   RunQueuedCalls();
+  Async_DispatchRequests();
   if (auto dispatch = Dispatch_Hooks().httpDispatch) dispatch();
 }

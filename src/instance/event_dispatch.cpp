@@ -2,7 +2,6 @@
 // instance.
 #include "instance/event_dispatch.h"
 
-#include "core/console.h"
 #include "core/error.h"
 #include "core/exceptions.h"
 #include "instance/event_stages.h"
@@ -179,8 +178,8 @@ struct ResolvedEvent {
 // Perform_Event for an instance met in its own object's list: the lookups
 // are done once per object, and the guards of PerformEvent that cannot
 // change within a pass (an instance target, a running room) are known.
-static void DispatchListed(ResolvedEvent& resolved, const int32_t& pendingRoom, CObjectTQ* object, CInstance* i,
-                           int32_t type, int32_t number) {
+static void DispatchListed(ResolvedEvent& resolved, const int32_t& pendingRoom, CObjectTQ* object,
+                           CInstance* i, int32_t type, int32_t number) {
   if (i->object_index != object->index || pendingRoom != ROOM_PENDING_NONE) {
     Perform_Event(i, i, type, number);
     return;

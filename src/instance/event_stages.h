@@ -18,8 +18,8 @@ struct DispatchHooks {
   bool (*roomHasPhysics)() = nullptr;
   void (*physicsStep)() = nullptr;
   void (*timeSourceTick)() = nullptr;
-  // Reaps finished HTTP threads; delivers the pending requests (with both
-  // asynchronous locks held).
+  // Reaps finished HTTP threads (before the locks are taken); then, after
+  // the pending requests, any further asynchronous work (both locks held).
   void (*httpReap)() = nullptr;
   void (*httpDispatch)() = nullptr;
   // The data-structure lock ("DsMutex"); a lock of our own stands in while

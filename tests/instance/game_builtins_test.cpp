@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/code.h"
+#include "core/code_descriptor.h"
 #include "core/console.h"
 #include "event_env.h"
 #include "instance/global_variables.h"
@@ -162,6 +164,45 @@ TEST_F(GameBuiltins, KeyboardFastPath) {
   EXPECT_TRUE(Fast_keyboard_check(65));
   EXPECT_FALSE(Fast_keyboard_check(300));
   held[65] = false;
+}
+
+}  // namespace
+
+namespace {
+
+int g_endScriptRuns = 0;
+RValue& EndScript(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  ++g_endScriptRuns;
+  // A game_end from a game-end script does nothing more.
+  Fast_game_end(0, nullptr);
+  return result;
+}
+
+class GameEndScripts : public GameBuiltins {
+ protected:
+  void TearDown() override {
+    Code_FreeCompiledDescriptor();
+    GameBuiltins::TearDown();
+  }
+};
+
+TEST_F(GameEndScripts, RunOnceWithTheGlobalObjectThenTheGameEnds) {
+  Code_RegisterCompiled("tql_GlobalScript_on_end", EndScript, nullptr);
+  CompiledCodeDescriptor descriptor;
+  Code_InitCompiledDescriptor(&descriptor);
+  const char* names[] = {"tql_GlobalScript_on_end"};
+  Code_LinkCodeEntries(names);
+  static const int32_t scripts[] = {0};
+  Runner_Globals().endScripts = scripts;
+  Runner_Globals().endScriptCount = 1;
+  g_endScriptRuns = 0;
+  Call("game_end", {});
+  EXPECT_EQ(g_endScriptRuns, 1);
+  EXPECT_EQ(Runner_Globals().endScriptCount, -1);
+  EXPECT_NE(console_.find("###game_end###0\n"), std::string::npos);
+  EXPECT_EQ(console_.find("###game_end###0\n"), console_.rfind("###game_end###0\n"));
+  Call("game_end", {});
+  EXPECT_EQ(g_endScriptRuns, 1);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Outside room, intersect boundary, view events and the asynchronous stage.
+#include <map>
+#include <string>
+
 #include "core/method_value.h"
 #include "event_env.h"
+#include "instance/async_requests.h"
 #include "instance/event_stages.h"
 #include "instance/global_variables.h"
 
@@ -163,6 +167,103 @@ TEST_F(OtherEvents, ErrorsLeavingAStageGoToTheHandlerAndThePassGoesOn) {
   EXPECT_EQ(handled, 1);
   Run_UpdatePass();  // the failed call was not kept
   EXPECT_EQ(handled, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// ds maps as the stand-in sees them: index -> (key -> text of the value).
+std::map<int32_t, std::map<std::string, std::string>>* g_maps = nullptr;
+int32_t g_nextMap = 0;
+std::vector<int32_t>* g_seenAsyncLoad = nullptr;
+
+class AsyncRequests : public EventTest {
+ protected:
+  void SetUp() override {
+    EventTest::SetUp();
+    g_maps = &maps_;
+    g_seenAsyncLoad = &seen_;
+    AsyncMapHooks& h = Async_MapHooks();
+    h.create = [] {
+      (*g_maps)[g_nextMap];
+      return g_nextMap++;
+    };
+    h.addReal = [](int32_t m, const char* k, double v) {
+      (*g_maps)[m][k] = std::to_string(static_cast<int>(v));
+    };
+    h.addString = [](int32_t m, const char* k, const char* t) { (*g_maps)[m][k] = t; };
+    h.destroy = [](int32_t m) { g_maps->erase(m); };
+    ObjectDef a = Obj("a");
+    AddEvent(a, EV_OTHER, 62, 1);
+    AddEvent(a, EV_OTHER, 70, 1);
+    Load({a});
+    room_->Add(0);
+    for (int32_t n : {62, 70})
+      On(0, EV_OTHER, n, [this, n](CInstance*) {
+        seen_.push_back(Event_AsyncLoad());
+        if (Event_AsyncLoad() >= 0) snapshot_[n] = maps_[Event_AsyncLoad()];
+      });
+  }
+  void TearDown() override {
+    Async_MapHooks() = AsyncMapHooks{};
+    EventTest::TearDown();
+  }
+  std::map<int32_t, std::map<std::string, std::string>> maps_;
+  std::map<int32_t, std::map<std::string, std::string>> snapshot_;  // by event number
+  std::vector<int32_t> seen_;
+};
+
+TEST_F(AsyncRequests, ProgressKeepsTheRequestAndFinishedOnesAreFreed) {
+  static int cleaned = 0;
+  cleaned = 0;
+  auto* progress = new HTTP_REQ_CONTEXT;
+  progress->state = 3;
+  progress->id = 4;
+  progress->url = "http://example.invalid/a";
+  progress->contentLength = 100;
+  progress->sizeDownloaded = 40;
+  progress->completion = [](HTTP_REQ_CONTEXT*, void*, int32_t*) { return 0; };
+  auto* quiet = new HTTP_REQ_CONTEXT;  // completes with a number below 60: no event
+  quiet->state = 7;
+  quiet->completion = [](HTTP_REQ_CONTEXT*, void*, int32_t* asyncLoad) {
+    *asyncLoad = g_nextMap;
+    (*g_maps)[g_nextMap++]["result"] = "x";
+    return 12;
+  };
+  quiet->cleanup = [](HTTP_REQ_CONTEXT*) { ++cleaned; };
+  auto* done = new HTTP_REQ_CONTEXT;
+  done->state = 7;
+  done->completion = [](HTTP_REQ_CONTEXT*, void*, int32_t* asyncLoad) {
+    *asyncLoad = g_nextMap;
+    (*g_maps)[g_nextMap++]["result"] = "ok";
+    return 70;
+  };
+  done->cleanup = [](HTTP_REQ_CONTEXT*) { ++cleaned; };
+  auto* disabled = new HTTP_REQ_CONTEXT;
+  disabled->enabled = 0;
+  disabled->state = 7;
+  for (HTTP_REQ_CONTEXT* r : {progress, quiet, done, disabled}) Async_AddRequest(r);
+  Run_AsyncEvents();
+  // The walk starts again from the head after each finished request, so
+  // the request in progress reports before and after each of the two.
+  EXPECT_EQ(IdsOf(EV_OTHER, 62).size(), 3u);
+  EXPECT_EQ(IdsOf(EV_OTHER, 70).size(), 1u);
+  EXPECT_EQ(snapshot_[70]["result"], "ok");
+  EXPECT_EQ(snapshot_[62]["url"], "http://example.invalid/a");
+  EXPECT_EQ(snapshot_[62]["sizeDownloaded"], "40");
+  EXPECT_EQ(cleaned, 2);
+  EXPECT_TRUE(maps_.empty());  // every map was destroyed, the quiet one's too
+  EXPECT_EQ(Event_AsyncLoad(), -1);
+  EXPECT_EQ(Async_PendingRequestCount(), 2);  // progress and disabled stay
+  Run_AsyncEvents();
+  EXPECT_EQ(IdsOf(EV_OTHER, 62).size(), 4u);
+  // Finish the two left so that nothing outlives the test.
+  progress->state = 7;
+  progress->completion = nullptr;
+  disabled->enabled = 1;
+  Run_AsyncEvents();
+  EXPECT_EQ(Async_PendingRequestCount(), 0);
 }
 
 }  // namespace
