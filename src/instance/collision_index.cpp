@@ -259,6 +259,16 @@ int32_t Collision_PrepareQuery(int32_t target, CObjectTQ** outObject) {
   return 1;
 }
 
+bool Collision_BeginSweep(int32_t instancesToFree) {
+  if (!Collision_SweepRebuildsTree(instancesToFree)) return false;
+  Collision_DiscardTree();
+  return true;
+}
+
+void Collision_EndSweep(bool discarded) {
+  if (discarded) Collision_RebuildTree(false);
+}
+
 void Collision_ExcludeManagedInstances() {
   g_CollisionExcludeMask |= INSTANCE_MANAGED;
   Collision_RebuildTree(true);

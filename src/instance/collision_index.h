@@ -49,6 +49,12 @@ void Collision_AddInstance(CInstance* instance);
 void Collision_FlushPendingUpdates();
 // -1 nothing can hit; 1 search the tree; 2 test the candidates one by one.
 int32_t Collision_PrepareQuery(int32_t target, CObjectTQ** outObject);
+// The room's sweep of deleted instances: when it frees more than the limit
+// the tree is discarded before the frees (each removal is then free of cost)
+// and rebuilt once after. Begin answers whether it discarded the tree; End
+// takes that answer.
+bool Collision_BeginSweep(int32_t instancesToFree);
+void Collision_EndSweep(bool discarded);
 void Collision_ExcludeManagedInstances();
 void Collision_IncludeManagedInstances();
 

@@ -232,8 +232,10 @@ bool PlaceFreeRollback(CInstance* self, float x, float y) {
 }  // namespace
 
 bool Command_PlaceFree(CInstance* self, float x, float y) {
-  if (g_RollbackGameActive) return PlaceFreeRollback(self, x, y);
+  // A caller that is not an instance has no position to try, in a rollback
+  // game too.
   if (ReportNotInstance(self)) return true;
+  if (g_RollbackGameActive) return PlaceFreeRollback(self, x, y);
   Collision_FlushPendingUpdates();
   TemporaryMove move(self, x, y, false);
   if (self->Has(INSTANCE_BBOX_DIRTY)) self->ComputeBoundingBox(true);

@@ -302,6 +302,7 @@ bool InstanceMeetsTiles(CInstance* inst, const TileContext& c, bool precise) {
 
 bool Tilemap_InstancePlace(CInstance* inst, float x, float y, const RValue& handle, CollisionHitList* list,
                            bool precise) {
+  if (!Collision_IsInstance(inst)) return false;  // a struct or global self has no box to place
   if (inst->Has(INSTANCE_BBOX_DIRTY)) inst->ComputeBoundingBox(true);
   float kept[4];
   Collision_InstanceBox(inst, kept);

@@ -8,6 +8,7 @@
 #include "core/array.h"
 #include "core/builtin_table.h"
 #include "core/script_interface.h"
+#include "core/variables.h"
 #include "instance/collision_queries.h"
 
 namespace {
@@ -99,6 +100,21 @@ TEST_F(CollisionBuiltins, ShapeQueriesReturnTheFirstHitOrNoOne) {
   EXPECT_EQ(IdOf(Call("instance_position", {R(200), R(100), R(-3)})), b->id);
 }
 
+TEST_F(CollisionBuiltins, TheTreesSearchOrderDecidesTheFirstHit) {
+  std::vector<CInstance*> placed;
+  for (int k = 0; k < 20; ++k) placed.push_back(Place(k % 2, 10.0f * static_cast<float>(k), 100));
+  const RValue hit =
+      Call("collision_rectangle", {R(0), R(90), R(200), R(110), R(-3), Bool(false), Bool(false)});
+  CInstance* first = nullptr;
+  g_CollisionTree->Search(0, 90, 200, 110, [&first](CInstance* i) {
+    first = i;
+    return false;
+  });
+  ASSERT_NE(first, nullptr);
+  EXPECT_GT(g_CollisionTree->RootLevel(), 0);  // the tree has split, so the order is its own
+  EXPECT_EQ(IdOf(hit), first->id);
+}
+
 TEST_F(CollisionBuiltins, NotMeAndSelfTargets) {
   CInstance* a = Place(0, 100, 100);
   EXPECT_TRUE(IsNoOne(Call("collision_point", {R(100), R(100), R(0), Bool(false), Bool(true)}, a)));
@@ -146,6 +162,16 @@ TEST_F(CollisionBuiltins, PlaceQueriesMoveTheCallerOnlyForTheTest) {
 TEST_F(CollisionBuiltins, PlaceQueriesNeedAnInstanceAsSelf) {
   EXPECT_EQ(ErrorOf([&] { Call("place_meeting", {R(0), R(0), R(-3)}); }), "current self is not an instance");
   EXPECT_EQ(ErrorOf([&] { Call("place_free", {R(0), R(0)}); }), "current self is not an instance");
+  g_RollbackGameActive = true;
+  EXPECT_EQ(ErrorOf([&] { Call("place_free", {R(0), R(0)}); }), "current self is not an instance");
+  g_RollbackGameActive = false;
+  CollisionStandIns().lists[3];
+  EXPECT_EQ(ErrorOf([&] {
+              RValue tilemap;
+              RValue_ConstructRefTyped(&tilemap, REF_BACKGROUND, 5);
+              Call("instance_place_list", {R(0), R(0), tilemap, R(3), Bool(false)});
+            }),
+            "");  // no instance to place: nothing hits
 }
 
 TEST_F(CollisionBuiltins, ListsCollectEveryHitSortedOnRequest) {

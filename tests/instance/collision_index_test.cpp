@@ -5,7 +5,9 @@
 #include "collision_env.h"
 #include "core/code.h"
 #include "core/code_descriptor.h"
+#include "core/variables.h"
 #include "instance/object.h"
+#include "instance/object_lists.h"
 
 namespace {
 
@@ -30,9 +32,9 @@ class CollisionIndex : public CollisionTest {
     Calls().clear();
   }
   void BindEvent(int32_t object, int32_t other) {
-    static const CompiledScriptEntry entry{"record_event", RecordEvent, nullptr};
+    static const CompiledScriptEntry entry{"collision_event", RecordEvent, nullptr};
     CEvent* event = Object_Get(object)->GetEvent(4, other);
-    if (!event->code) event->code = new CCode(-1, 0);
+    ASSERT_NE(event->code, nullptr);
     event->code->entry = &entry;
   }
   static int Entries() {
@@ -144,6 +146,22 @@ TEST_F(CollisionIndex, RebuildEntersTheRoomsInstancesAgain) {
   EXPECT_FALSE(Collision_SweepRebuildsTree(250));
 }
 
+TEST_F(CollisionIndex, SweepsOfMoreThan250DropTheTreeAndRebuildOnce) {
+  LoadCollisionObjects({{0, 1}});
+  std::vector<CInstance*> doomed;
+  for (int k = 0; k < 251; ++k) doomed.push_back(Place(0, 3.0f * static_cast<float>(k), 0));
+  CInstance* kept = Place(1, 100, 500);
+  EXPECT_FALSE(Collision_BeginSweep(250));
+  EXPECT_NE(g_CollisionTree, nullptr);
+  ASSERT_TRUE(Collision_BeginSweep(251));
+  EXPECT_EQ(g_CollisionTree, nullptr);
+  CollisionStandIns().active = {kept};
+  for (CInstance* i : doomed) Free(i);  // removals find no tree
+  Collision_EndSweep(true);
+  EXPECT_EQ(Entries(), 1);
+  EXPECT_EQ(Found(90, 490, 110, 510), std::vector<CInstance*>{kept});
+}
+
 TEST_F(CollisionIndex, OverlappingPairRunsItsEventEveryStep) {
   LoadCollisionObjects({{0, 1}});  // only a has the event
   BindEvent(0, 1);
@@ -206,6 +224,27 @@ TEST_F(CollisionIndex, AnimatedPreciseInstancesStayOnTheCheckList) {
   Collision_PerformEvents();
   EXPECT_TRUE(Collision_CheckList().Contains(animated));
   EXPECT_FALSE(Collision_CheckList().Contains(still));
+}
+
+TEST_F(CollisionIndex, ManagedInstancesCollideOutsideTheTreeDuringARollbackGame) {
+  LoadCollisionObjects({{0, 1}});
+  Object_GameData().featureFlags = 1ull << 57;  // collision pair mode
+  Object_CreateCollisionPairs();
+  Object_Get(0)->flags |= OBJECT_MANAGED;
+  BindEvent(0, 1);
+  CInstance* a = Place(0, 100, 100);
+  a->SetFlag(INSTANCE_MANAGED, true);
+  CInstance* b = Place(1, 110, 100);
+  g_RollbackGameActive = true;
+  Collision_ExcludeManagedInstances();
+  EXPECT_FALSE(a->Has(INSTANCE_IN_TREE));
+  EXPECT_TRUE(b->Has(INSTANCE_IN_TREE));
+  Collision_PerformEvents();
+  g_RollbackGameActive = false;
+  Collision_IncludeManagedInstances();
+  ASSERT_EQ(Calls().size(), 1u);  // from the managed pass only
+  EXPECT_EQ(Calls()[0].self, a);
+  EXPECT_TRUE(a->Has(INSTANCE_IN_TREE));
 }
 
 }  // namespace

@@ -24,6 +24,15 @@ TEST_F(InstanceCollision, BoxFollowsTheSpriteAndTheBoundsMode) {
   EXPECT_TRUE(a->Has(INSTANCE_BBOX_DIRTY));
 }
 
+TEST_F(InstanceCollision, IntegerBoundsComeFromOptionBit27OfTheNewerLayout) {
+  Collision_ReadOptionFlags(1ull << 27, false);
+  EXPECT_TRUE(g_IntegerCollisionBounds);
+  Collision_ReadOptionFlags(1ull << 27, true);
+  EXPECT_FALSE(g_IntegerCollisionBounds);
+  Collision_ReadOptionFlags(~(1ull << 27), false);
+  EXPECT_FALSE(g_IntegerCollisionBounds);
+}
+
 TEST_F(InstanceCollision, WithoutASpriteTheBoxIsThePointAndNothingMeetsIt) {
   CInstance* a = Place(0, 40, 50, -1);
   EXPECT_FLOAT_EQ(a->bbox_left, 40);

@@ -116,6 +116,15 @@ TEST_F(TilemapCollision, PrecisePointReadsTheMirroredSourcePixel) {
   EXPECT_EQ(seenX, 16);
 }
 
+TEST_F(TilemapCollision, PreciseLineIsClippedToEachTilesColumns) {
+  CollisionStandIns().sprites[kTilesetSprite].collisionKind = COLLISION_KIND_PRECISE;
+  SetCell(3, 0, 1);  // x 48..64: the line is above it there (y -4 to -12)
+  EXPECT_FALSE(Tilemap_CollisionLine(64, -12, 0, 20, Handle(), nullptr, true));
+  SetCell(0, 0, 1);  // x 0..16: y 20 to 12 crosses the tile's bottom rows
+  EXPECT_TRUE(Tilemap_CollisionLine(64, -12, 0, 20, Handle(), nullptr, true));
+  EXPECT_TRUE(Tilemap_CollisionEllipse(0, 0, 10, 10, Handle(), nullptr, true));
+}
+
 TEST_F(TilemapCollision, InstanceMeetsANonPreciseTileOnlyOverAPixelCentre) {
   SetCell(1, 0, 1);                  // the tile spans x 16..32
   CInstance* i = Place(0, 0.4f, 8);  // box right edge at 16.4
