@@ -47,6 +47,11 @@ bool GCArrayThing::Mark(uint32_t* bitmap, int32_t bitCount) {
   return true;
 }
 
+void GCArrayThing::Free() {
+  KKObjectBase::Free();
+  delete this;
+}
+
 // Strings and arrays among the elements would go to the collector thread's
 // deferred list; until that thread exists they are released here.
 void GCArrayThing::FreeDeferred(GCDeferredList* list) {

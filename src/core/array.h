@@ -29,6 +29,7 @@ struct GCArrayThing : KKObjectBase {
   GCArrayThing();
   ~GCArrayThing() override;
   bool Mark(uint32_t* bitmap, int32_t bitCount) override;
+  void Free() override;
   void FreeDeferred(GCDeferredList* list) override;
 
   RValueArray* array;

@@ -111,8 +111,8 @@ class RobinHoodMap {
     int32_t slot = static_cast<int32_t>(hash & static_cast<uint32_t>(mask));
     for (int32_t distance = 0;; slot = (slot + 1) & mask, ++distance) {
       const Element& resident = elements[slot];
-      if (resident.hash == 0 || Distance(slot, resident.hash) < distance) return -1;
       if (resident.hash == hash && Traits::Equal(resident.key, key)) return slot;
+      if (resident.hash == 0 || Distance(slot, resident.hash) < distance) return -1;
     }
   }
 

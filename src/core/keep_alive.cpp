@@ -42,6 +42,18 @@ bool GCObjectContainer::MarkChildren(uint32_t* bitmap, int32_t bitCount) {
   return true;
 }
 
+void GCObjectContainer::Free() {
+  KKObjectBase::Free();
+  if (g_container == this) g_container = nullptr;
+  delete this;
+}
+
+void GCObjectContainer::FreeDeferred(GCDeferredList* list) {
+  KKObjectBase::FreeDeferred(list);
+  if (g_container == this) g_container = nullptr;
+  delete this;
+}
+
 GCObjectContainer* ObjectContainer_Create() {
   if (!g_container) g_container = new GCObjectContainer();
   return g_container;

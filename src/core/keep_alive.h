@@ -9,6 +9,8 @@ struct GCObjectContainer : KKObjectBase {
   GCObjectContainer();
   ~GCObjectContainer() override;
   bool MarkChildren(uint32_t* bitmap, int32_t bitCount) override;
+  void Free() override;
+  void FreeDeferred(GCDeferredList* list) override;
 
   // The objects kept alive (each stored under itself).
   struct Set;

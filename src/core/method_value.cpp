@@ -44,10 +44,12 @@ bool CScriptRef::MarkChildren(uint32_t* bitmap, int32_t bitCount) {
 
 void CScriptRef::Free() {
   KKObjectBase::Free();
-  RValue_Release(&scope);
-  RValue_ConstructUnset(&scope);
-  RValue_Release(&boundSelf);
-  RValue_ConstructUnset(&boundSelf);
+  delete this;
+}
+
+void CScriptRef::FreeDeferred(GCDeferredList* list) {
+  KKObjectBase::FreeDeferred(list);
+  delete this;
 }
 
 // The prototype is published before its "toString" Function is made, so the

@@ -29,6 +29,7 @@ struct CScriptRef : KKObjectBase {
   CScriptRef(int32_t slotHint, int32_t defaultSlotKind);
   bool MarkChildren(uint32_t* bitmap, int32_t bitCount) override;
   void Free() override;
+  void FreeDeferred(GCDeferredList* list) override;
 
   // The bound self object, or null when unbound.
   KKObjectBase* BoundSelf() const;

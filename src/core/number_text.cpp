@@ -66,11 +66,11 @@ char* StoreDigits(const char* text, int32_t decpt, int32_t* outDecpt, char** end
   return g_digitBlock;
 }
 
-}  // namespace
-
-char* Double_ToDigits(const FloatFormat* format, int32_t binaryExponent, const uint32_t* significand,
-                      uint32_t* kind, int32_t mode, int32_t ndigits, int32_t* decpt, char** end) {
-  (void)format;  // only the IEEE double format is ever described
+// The generator behind Double_ToDigits. Which side of the exact value the
+// digits fall on costs an exact expansion of the double; text conversion
+// does not read it and skips it.
+char* GenerateDigits(int32_t binaryExponent, const uint32_t* significand, uint32_t* kind, int32_t mode,
+                     int32_t ndigits, int32_t* decpt, char** end, bool direction) {
   *kind &= ~(kDigitsInexactLow | kDigitsInexactHigh);
   switch (*kind & kDigitsClassMask) {
     case kDigitsZero:
@@ -89,12 +89,22 @@ char* Double_ToDigits(const FloatFormat* format, int32_t binaryExponent, const u
   double v = std::ldexp(static_cast<double>(bits), binaryExponent);
   Scientific digits;
   ToScientific(v, mode == 0 ? -1 : (ndigits < 1 ? 0 : ndigits - 1), &digits);
-  Scientific exact;
-  ToScientific(v, kDigitCapacity - 1, &exact);
-  int order = CompareDecimal(digits, exact);
-  if (order < 0) *kind |= kDigitsInexactLow;
-  if (order > 0) *kind |= kDigitsInexactHigh;
+  if (direction) {
+    Scientific exact;
+    ToScientific(v, kDigitCapacity - 1, &exact);
+    int order = CompareDecimal(digits, exact);
+    if (order < 0) *kind |= kDigitsInexactLow;
+    if (order > 0) *kind |= kDigitsInexactHigh;
+  }
   return StoreDigits(digits.digits, digits.exponent + 1, decpt, end);
+}
+
+}  // namespace
+
+char* Double_ToDigits(const FloatFormat* format, int32_t binaryExponent, const uint32_t* significand,
+                      uint32_t* kind, int32_t mode, int32_t ndigits, int32_t* decpt, char** end) {
+  (void)format;  // only the IEEE double format is ever described
+  return GenerateDigits(binaryExponent, significand, kind, mode, ndigits, decpt, end, true);
 }
 
 void Digits_Free(char* digits) {
@@ -212,7 +222,6 @@ char* Double_ToText(char* buffer, const double* d, int32_t ndig, int32_t bufferS
   if (negative) kind |= kDigitsNegative;
   int32_t decpt = 0;
   char* end = nullptr;
-  char* digits =
-      Double_ToDigits(&kDoubleFormat, binaryExponent, words, &kind, ndig == 0 ? 0 : 2, ndig, &decpt, &end);
+  char* digits = GenerateDigits(binaryExponent, words, &kind, ndig == 0 ? 0 : 2, ndig, &decpt, &end, false);
   return Digits_Format(buffer, digits, end, decpt, negative, bufferSize);
 }

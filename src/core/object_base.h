@@ -101,6 +101,10 @@ struct KKObjectBase : CInstanceBase {
   virtual bool Mark(uint32_t* bitmap, int32_t bitCount);
   virtual bool MarkThisOnly(uint32_t* bitmap, int32_t bitCount);
   virtual bool MarkChildren(uint32_t* bitmap, int32_t bitCount);
+  // Free clears the weak references and releases the members on the main
+  // thread; FreeDeferred releases the members on the collector thread. A
+  // subclass's versions then delete the object; plain objects (kinds 0, 2
+  // and 4) stay, for the collector to pool them.
   virtual void Free();
   virtual void FreeDeferred(GCDeferredList* list);
   virtual void ClearWeakRefs();
@@ -162,6 +166,12 @@ KKObjectBase* ObjectPrototype_Create();  // a new one, not stored
 KKObjectBase*& Object_GlobalObject();
 KKObjectBase*& Object_FunctionPrototype();
 KKObjectBase*& Object_StructPrototype();
+// The struct prototype ("[[Object]]", kind 29, a "toString" that prints the
+// members), made on first use and kept alive by the keep-alive container.
+KKObjectBase* StructPrototype_Get();
+// Makes object a struct: class "Object", default property callbacks, the
+// struct prototype.
+void KKObjectBase_InitAsStruct(KKObjectBase* object);
 // Forgets the engine-wide objects (the collector reclaims them).
 void Object_ReleaseGlobals();
 

@@ -119,6 +119,28 @@ KKObjectBase*& Object_StructPrototype() {
   return proto;
 }
 
+KKObjectBase* StructPrototype_Get() {
+  KKObjectBase*& proto = Object_StructPrototype();
+  if (proto) return proto;
+  RValue holder;
+  proto = Struct_New(&holder);
+  proto->flags |= OBJECT_FLAG_EXTENSIBLE;
+  proto->className = "[[Object]]";
+  proto->objectKind = OBJECT_KIND_PROTOTYPE;
+  SetDefaultCallbacks(proto);
+  CScriptRef* toString = JS_CreateBuiltinFunction(Struct_ToStringBuiltin, 0, false);
+  proto->AddObject("toString", toString, RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE);
+  ObjectContainer_Add(proto);
+  return proto;
+}
+
+void KKObjectBase_InitAsStruct(KKObjectBase* object) {
+  object->className = "Object";
+  SetDefaultCallbacks(object);
+  object->prototype = StructPrototype_Get();
+  GC_WriteBarrier(object, object->prototype);
+}
+
 void Method_ForgetPrototype();
 
 void Object_ReleaseGlobals() {

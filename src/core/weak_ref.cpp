@@ -24,7 +24,7 @@ void Unlist(KKObjectBase* target, KKObjectBase* weakRef) {
 CWeakRef::CWeakRef() : KKObjectBase(0, VALUE_UNSET) {
   GC_RegisterObject(this);
   objectKind = OBJECT_KIND_WEAKREF;
-  prototype = Object_StructPrototype();
+  KKObjectBase_InitAsStruct(this);
   className = "WeakRef";
   KKObjectBase* ref = Property_Create(this, WeakRef_GetRef, nullptr);
   if (IsExtensible()) {
@@ -42,6 +42,16 @@ void CWeakRef::ClearWeakRefs() {
   if (target) Unlist(target, this);
   target = nullptr;
   KKObjectBase::ClearWeakRefs();
+}
+
+void CWeakRef::Free() {
+  KKObjectBase::Free();
+  delete this;
+}
+
+void CWeakRef::FreeDeferred(GCDeferredList* list) {
+  KKObjectBase::FreeDeferred(list);
+  delete this;
 }
 
 CWeakRef* WeakRef_Create(KKObjectBase* object) {

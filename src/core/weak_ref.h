@@ -7,6 +7,8 @@
 struct CWeakRef : KKObjectBase {
   CWeakRef();
   void ClearWeakRefs() override;
+  void Free() override;
+  void FreeDeferred(GCDeferredList* list) override;
   // Detaches from the old target (when different) and points at object; the
   // caller registers with the new target (KKObjectBase::AddWeakRef).
   void SetTarget(KKObjectBase* object);

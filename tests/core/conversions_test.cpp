@@ -222,8 +222,7 @@ TEST_F(ArgsTest, ReferenceIndices) {
   RValue_ConstructRefTyped(&args[0], REF_SPRITE, 4);
   args[1] = Real(7);
   EXPECT_EQ(Arg_RefIndex(args, 0, REF_SPRITE, false), 4);
-  EXPECT_EQ(Arg_RefIndex(args, 0, REF_SOUND, true), -1);
-  EXPECT_EQ(LastErrorMessage(), "");
+  EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(Arg_RefIndex(args, 0, REF_SOUND, true), -1); }), "");
   EXPECT_EQ(ErrorOf([&] { Arg_RefIndex(args, 0, REF_SOUND, false); }),
             "test_builtin argument 1 incorrect type (sprite) expecting a sound");
   EXPECT_EQ(Arg_RefIndex(args, 1, REF_SOUND, false), 7);

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "core/array.h"
 #include "core/builtin_args.h"
+#include "core/gc_roots.h"
 #include "core/js_conversions.h"
 #include "core/scratch_arena.h"
 #include "core/script_hooks.h"
@@ -83,6 +85,17 @@ TEST_F(MethodValueTest, MethodsForBuiltinIndices) {
   EXPECT_TRUE(Value_IsCallable(&zero));
   RValue script(100000.0);
   EXPECT_FALSE(Value_IsCallable(&script));  // no script table
+  Script_ObjectHooks().scriptExists = [](int32_t i) { return i == 0; };
+  EXPECT_TRUE(Value_IsCallable(&script));
+  RValue scriptRef;
+  RValue_ConstructRefTyped(&scriptRef, REF_SCRIPT, 100000);
+  EXPECT_TRUE(Value_IsCallable(&scriptRef));
+  RValue spriteRef;
+  RValue_ConstructRefTyped(&spriteRef, REF_SPRITE, 0);
+  EXPECT_FALSE(Value_IsCallable(&spriteRef));
+  RValue script1(100001.0);
+  EXPECT_FALSE(Value_IsCallable(&script1));
+  Script_ObjectHooks().scriptExists = nullptr;
   RValue text("f");
   EXPECT_FALSE(Value_IsCallable(&text));
 
@@ -195,6 +208,8 @@ TEST_F(MethodValueTest, WeakReferencesFollowTheirTarget) {
   EXPECT_EQ(weak->target, target);
   ASSERT_EQ(target->weakRefCount, 1u);
   EXPECT_STREQ(weak->className, "WeakRef");
+  EXPECT_EQ(weak->prototype, StructPrototype_Get());
+  EXPECT_STREQ(weak->prototype->className, "[[Object]]");
   RValue* ref = weak->GetVarRef(Code_Variable_FindSlot("ref"));
   EXPECT_EQ(ref->Kind(), VALUE_OBJECT);
   EXPECT_EQ(ref->obj, target);
@@ -216,6 +231,35 @@ TEST_F(MethodValueTest, WeakReferencesFollowTheirTarget) {
   EXPECT_EQ(ErrorOf([&] { WeakRef_GetRef(AsInstance(weak), nullptr, out, 1, indexArg); }),
             "trying to index a property which is not an array");
   ScratchReset();
+}
+
+// The collector's free paths: a weak reference's target that is freed clears
+// it; subclasses delete themselves (the sanitizer build catches a leak or a
+// double free here).
+TEST_F(MethodValueTest, FreePathsClearAndDelete) {
+  RValue s;
+  KKObjectBase* target = Struct_New(&s);
+  CWeakRef* weak = WeakRef_Create(target);
+  target->Free();
+  EXPECT_EQ(weak->target, nullptr);
+  EXPECT_EQ(target->weakRefCount, 0u);
+  EXPECT_EQ(target->variables, nullptr);
+  ObjectPool_Return(target);
+
+  KKObjectBase* bound = NewStruct();
+  CScriptRef* m = Method_New(RecordCall, bound);
+  CWeakRef* toMethod = WeakRef_Create(m);
+  int32_t registered = GC_RegisteredCount();
+  m->Free();
+  EXPECT_EQ(toMethod->target, nullptr);
+  EXPECT_EQ(GC_RegisteredCount(), registered - 1);
+  weak->Free();
+  toMethod->FreeDeferred(nullptr);
+  RValue array;
+  RValue_NewArray(&array, 3);
+  RValue_SetString(&array.array->items[0], "text");
+  array.array->thing->Free();
+  RValue_ConstructUndefined(&array);  // the record is gone
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
-// Test set-up for the object model: installs its hooks, makes the error
-// reporter raise as in a running game and records the short message of each
-// raised error, so tests compare messages byte for byte.
+// Test set-up for the object model: installs its hooks and makes the error
+// reporter raise as in a running game; ErrorOf gives the short message of
+// the raised error, so tests compare messages byte for byte.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -22,11 +22,6 @@ class ObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ObjectModel_InstallValueHooks();
-    Error_Context().createExceptionStruct = [](RValue* out, KKObjectBase*, KKObjectBase*, const char* message,
-                                               const char*, const char*, int, char**, int) {
-      LastErrorMessage() = message;
-      RValue_SetString(out, message);
-    };
     LastErrorMessage().clear();
     ObjectContainer_Create();
   }
@@ -35,7 +30,9 @@ class ObjectTest : public ::testing::Test {
   static std::string ErrorOf(const std::function<void()>& fn) {
     try {
       fn();
-    } catch (const KKTQLException&) {
+    } catch (const KKTQLException& e) {
+      const RValue* message = ThrownMember(e, "message");
+      LastErrorMessage() = message ? message->Text() : "";
       return LastErrorMessage();
     }
     return "";

@@ -182,4 +182,16 @@ TEST_F(ObjectModelTest, ObjectPrototypeToStringPrintsMembers) {
   String_Free(text);
 }
 
+TEST_F(ObjectModelTest, StructsInitialisedAsStructsPrintTheirMembers) {
+  RValue s;
+  KKObjectBase* object = Struct_New(&s);
+  KKObjectBase_InitAsStruct(object);
+  EXPECT_STREQ(object->className, "Object");
+  EXPECT_EQ(object->prototype, StructPrototype_Get());
+  object->AddString("name", "box", 0);
+  char* text = RValue_ToText(&s);
+  EXPECT_STREQ(text, "{ name : \"box\" }");  // strings inside a printed struct are quoted
+  String_Free(text);
+}
+
 }  // namespace

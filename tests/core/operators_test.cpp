@@ -137,6 +137,21 @@ TEST_F(OperatorsTest, StringsJoinAndRepeat) {
   EXPECT_STREQ(a.Text(), "ab");
 }
 
+// A repetition whose text would not fit the builder's 32-bit sizes is
+// reported instead of overflowing them.
+TEST_F(OperatorsTest, HugeRepetitionReports) {
+  RValue count = Real(1 << 30), text = Str("ab");
+  EXPECT_EQ(ErrorOf([&] { RValue_RepeatString(&count, &text); }),
+            "out of memory: string of 2147483648 bytes");
+  ErrorSuppressGuard quiet;
+  RValue_RepeatString(&count, &text);
+  EXPECT_EQ(count.Kind(), VALUE_STRING);
+  EXPECT_STREQ(count.Text(), "");
+  RValue negative = Real(-3);
+  RValue_RepeatString(&negative, &text);
+  EXPECT_STREQ(negative.Text(), "");
+}
+
 TEST_F(OperatorsTest, ErrorsLeaveTheLeftUnchanged) {
   RValue array;
   RValue_NewArray(&array, 0);
