@@ -4,7 +4,10 @@
 // Variable reference word (the extra word): bits 0-26 id or slot, bit 28
 // write access (push) or clear-configurable (pop), bit 29 the scope is the
 // operand (else an int32 from the stack), bit 30 add 100000 to the scope,
-// bit 31 clear: an int32 array index comes from the stack. The index lies on
+// bit 31 clear: an int32 array index comes from the stack.
+//
+// A locals object's slot count is only a sizing hint of the object model (a
+// fresh object has none), so locals are stored whatever it says. The index lies on
 // top, the scope integer below it, then the target values of scopes -9 and
 // -10.
 #include <cstdio>
@@ -205,7 +208,7 @@ bool ReadByScope(VMExecContext* ctx, const VarRef& ref, RValue* out, bool* notFo
       return ReadBuiltin(ctx, ref, out);
     case kScopeLocal: {
       KKObjectBase* locals = ctx->locals;
-      if (!locals || locals->slotCount == 0) return true;
+      if (!locals) return true;
       KKObjectBase* saved = Array_CurrentOwner();
       bool ok = Array_Access(out, ObjectSlotForWrite(locals, ref.id), locals, ref.index, ref.write, ref.grow);
       Array_CurrentOwner() = saved;
@@ -347,7 +350,6 @@ StoreResult StoreLocal(VMExecContext* ctx, PopState* s) {
     s->deleteResult = false;
     return s->isDelete ? StoreResult::PushedBool : StoreResult::Stored;
   }
-  if (locals->slotCount == 0) return StoreResult::Stored;
   RValue* slot = ObjectSlotForWrite(locals, s->ref.id);
   if (s->isDelete) {
     s->deleteResult = slot->IsUndefined();
@@ -532,7 +534,7 @@ VM_HANDLER(DoPopLocal) {
   uint8_t* p = TakeReference(word, extra, sp, &ref, false);
   RValue* value = VM_Value(p);
   KKObjectBase* locals = ctx->locals;
-  if (locals && locals->slotCount != 0) {
+  if (locals) {
     ArrayIndexError.flag = false;
     Array_SetValue(ObjectSlotForWrite(locals, ref.id), value, locals, ref.index);
     if (ArrayIndexError.flag) {

@@ -199,6 +199,23 @@ TEST_F(VMTest, StringsConcatenateAndRepeat) {
   EXPECT_STREQ(program.Run("repeat").Text(), "xyxyxy");
 }
 
+TEST_F(VMTest, StringsGrowInALoopHeldByALocal) {
+  Asm a;
+  auto loop = a.NewLabel(), done = a.NewLabel();
+  a.PushS("").Conv(VmType::S, VmType::V).PopVar(vmscope::kLocal, "s");
+  a.PushI(0).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, "i");
+  a.Bind(loop);
+  a.PushLocal("i").PushInt(20000).Cmp(CmpKind::Less, VmType::I, VmType::V).Bf(done);
+  a.PushLocal("s").PushS("x").Add(VmType::S, VmType::V).PopVar(vmscope::kLocal, "s");
+  a.PushLocal("i").PushI(1).Add(VmType::I, VmType::V).PopVar(vmscope::kLocal, "i");
+  a.B(loop);
+  a.Bind(done);
+  a.PushLocal("s").Ret(VmType::V);
+  VMProgram program({Main(a)});
+  for (int run = 0; run < 3; ++run)
+    EXPECT_EQ(std::string(program.Run("main").Text()), std::string(20000, 'x'));
+}
+
 TEST_F(VMTest, OperatorErrorsUseTheirTexts) {
   Asm stringPlusReal;
   stringPlusReal.PushS("2").Conv(VmType::S, VmType::V);

@@ -28,7 +28,7 @@ int32_t FindScript(const char* name) {
   VMProgram* program = VMProgram_Current();
   if (!program) return -1;
   for (int32_t i = 0;; ++i) {
-    VMCode* code = program->Code("#" + std::to_string(i));
+    VMCode* code = program->CodeAt(i);
     if (!code) return -1;
     if (std::strcmp(code->name, name) == 0) return i;
   }
@@ -36,7 +36,7 @@ int32_t FindScript(const char* name) {
 
 VMCode* ScriptCode(int32_t index) {
   VMProgram* program = VMProgram_Current();
-  return program ? program->Code("#" + std::to_string(index)) : nullptr;
+  return program ? program->CodeAt(index) : nullptr;
 }
 
 }  // namespace
@@ -71,11 +71,11 @@ VMProgram::~VMProgram() {
   VM_Hooks().variableName = nullptr;
 }
 
+VMCode* VMProgram::CodeAt(int32_t index) {
+  return index >= 0 && static_cast<size_t>(index) < codes_.size() ? codes_[index].get() : nullptr;
+}
+
 VMCode* VMProgram::Code(const std::string& name) {
-  if (!name.empty() && name[0] == '#') {
-    size_t index = std::stoul(name.substr(1));
-    return index < codes_.size() ? codes_[index].get() : nullptr;
-  }
   for (auto& code : codes_)
     if (name == code->name) return code.get();
   return nullptr;

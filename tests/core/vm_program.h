@@ -36,6 +36,7 @@ class VMProgram {
   VMProgram& operator=(const VMProgram&) = delete;
 
   VMCode* Code(const std::string& name);
+  VMCode* CodeAt(int32_t index);
   int32_t LocalSlot(const std::string& name) const;
   // Runs the named entry; the result (undefined when nothing was returned).
   RValue Run(const std::string& name, KKObjectBase* self = nullptr, std::vector<RValue> args = {},
