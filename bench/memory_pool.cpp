@@ -5,18 +5,36 @@
 //           best case: its per-thread cache).
 //   Batch:  allocate 1000 blocks, then free them in allocation order, as a
 //           frame's temporary objects come and go.
+//   Mixed:  the same with sizes spread over every small class (8 to 512
+//           bytes), freed in a shuffled order.
 #include "core/memory_pool.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <random>
 #include <vector>
 
+#include "core/job_manager.h"
 #include "core/memory_manager.h"
 
 namespace {
 
 const bool kManagerStarted = (MemoryManager_Init(), true);
+
+// The runner always has its job workers running, so the system allocator
+// takes its multi-threaded paths there; measure under the same condition.
+// KK_BENCH_NO_WORKERS=1 leaves them out.
+struct Workers {
+  Workers() {
+    manager.Init();
+    manager.StartThreads();
+  }
+  JobManager manager;  // stopped and joined at exit
+};
+const std::unique_ptr<Workers> g_workers(std::getenv("KK_BENCH_NO_WORKERS") ? nullptr : new Workers);
 constexpr int kBatch = 1000;
 
 struct System {
@@ -65,8 +83,27 @@ void BM_Batch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+template <typename A>
+void BM_Mixed(benchmark::State& state) {
+  std::mt19937 random(3);
+  std::vector<size_t> sizes(kBatch);
+  for (size_t& size : sizes) size = 8 + random() % 505;
+  std::vector<int> order(kBatch);
+  for (int i = 0; i < kBatch; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), random);
+  std::vector<void*> blocks(kBatch);
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i) blocks[i] = A::Alloc(sizes[i]);
+    benchmark::DoNotOptimize(blocks.data());
+    for (int i : order) A::Free(blocks[i]);
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
 }  // namespace
 
+BENCHMARK_TEMPLATE(BM_Mixed, System);
+BENCHMARK_TEMPLATE(BM_Mixed, Manager);
 BENCHMARK_TEMPLATE(BM_Single, System)->Arg(32)->Arg(200);
 BENCHMARK_TEMPLATE(BM_Single, Manager)->Arg(32)->Arg(200);
 BENCHMARK_TEMPLATE(BM_Single, Pool32)->Arg(32);

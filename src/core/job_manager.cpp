@@ -266,3 +266,19 @@ int32_t JobManager::TokenRefCount(int32_t token) {
   int32_t* count = tokens_.FindValue(token);
   return count == nullptr ? 0 : *count;
 }
+
+// ---------------------------------------------------------------- lifecycle
+
+JobManager* JobManager_Startup(int hardwareThreads) {
+  Thread_MarkMainThread();
+  JobManager_Shutdown();
+  g_pJobManager = new JobManager;
+  g_pJobManager->Init(hardwareThreads);
+  g_pJobManager->StartThreads();
+  return g_pJobManager;
+}
+
+void JobManager_Shutdown() {
+  delete g_pJobManager;
+  g_pJobManager = nullptr;
+}

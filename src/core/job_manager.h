@@ -124,3 +124,9 @@ JobManager_ReportFn JobManager_SetReportHandler(JobManager_ReportFn report);
 
 // The process's job manager, made at start-up.
 extern JobManager* g_pJobManager;
+
+// Start-up: marks the main thread, creates g_pJobManager, runs Init and
+// starts the worker threads.
+JobManager* JobManager_Startup(int hardwareThreads = JobManager::HardwareThreads());
+// Shutdown: stops and joins the workers and deletes g_pJobManager.
+void JobManager_Shutdown();

@@ -10,6 +10,7 @@
 #include "core/memory_pool.h"
 #include "core/memory_thread_cache.h"
 #include "core/mutex.h"
+#include "core/value_slot_pool.h"
 #include "platform/console.h"
 #include "platform/message_box.h"
 
@@ -173,9 +174,20 @@ void PrintStats(int64_t used, int64_t freeBytes, int64_t peak) {
   PrintFigure("Peak memory used", peak);
 }
 
+// Set while this thread reports: an allocation that fails inside the report
+// (the handler's own, say) returns null quietly instead of reporting again
+// and again.
+thread_local bool t_reporting = false;
+
+struct ReportingScope {
+  ReportingScope() { t_reporting = true; }
+  ~ReportingScope() { t_reporting = false; }
+};
+
 [[gnu::noinline]] void ReportOutOfMemory(size_t size) {
   MemoryManager_OutOfMemoryHandler handler = g_outOfMemoryHandler.load(std::memory_order_acquire);
-  if (handler == nullptr) return;
+  if (handler == nullptr || t_reporting) return;
+  ReportingScope scope;
   int64_t used, freeBytes, peak;
   MemoryManager_GetStats(&used, &freeBytes, &peak);
   PrintStats(used, freeBytes, peak);
@@ -311,7 +323,7 @@ void MemoryManager_GetStats(int64_t* totalUsed, int64_t* freeBytes, int64_t* pea
     *peak = g_peakBytes;
   }
   // Each pool's count is read under that pool's lock alone.
-  int64_t poolFree = MemoryManager_GetBucketFreeBytes();
+  int64_t poolFree = MemoryManager_GetBucketFreeBytes() + VarPool_FreeBytes();
   *freeBytes = poolFree;
   *totalUsed = inUse - poolFree;
 }

@@ -109,12 +109,8 @@ void MemoryPool_Enable() {
 
 // ---------------------------------------------------------------- thread caches
 
-// Each thread keeps a few free elements of each small size class, so that
-// most requests and frees touch no lock at all (the system allocator does
-// the same). A cache refills from its pool, and gives its older half back,
-// in batches under one hold of the pool's lock. Elements in a cache count as
-// handed out by their pool. A thread's cache goes back to the pools when the
-// thread ends; afterwards that thread uses the pools directly.
+// See memory_thread_cache.h. The key's destructor gives a thread's cache
+// back to the pools when the thread ends.
 constinit thread_local ThreadCache t_cache = {};
 
 namespace {
@@ -146,11 +142,11 @@ auto WithBucket(int cls, F&& f) {
   }
 }
 
+// Gives the n elements on top of the cache back to the pool.
 void ReturnCached(ThreadCache& cache, int cls, int n) {
-  WithBucket(cls, [&](auto& bucket) { bucket.FreeBatch(cache.slots[cls], n); });
   cache.counts[cls] -= n;
-  std::memmove(cache.slots[cls], cache.slots[cls] + n,
-               sizeof(void*) * static_cast<size_t>(cache.counts[cls]));
+  void** top = cache.slots[cls] + cache.counts[cls];
+  WithBucket(cls, [&](auto& bucket) { bucket.FreeBatch(top, n); });
 }
 
 void FlushThreadCache(void* data) {
@@ -202,7 +198,6 @@ void RegisterCache(ThreadCache& cache) {
   }
   cache.memoFirst = first;
   cache.memoLast = last;
-  cache.memoBucket = bucket;
   cache.memoClass = cls;
   if (cls < 0 || !cache.active) {
     bucket->Free(p);
@@ -231,8 +226,12 @@ bool MemoryPool_FreeElement(void* p) {
   return ThreadCache_TryFree(p) || FreeSlow(p);
 }
 
+namespace {
+constinit std::atomic<bool> g_vmStackReady{false};
+}
+
 CBucketVMStack& MemoryManager_VMStackBucket() {
-  static const bool initialised = (g_bucketVMStack.value.Init(), true);
+  static const bool initialised = (g_bucketVMStack.value.Init(), g_vmStackReady.store(true), true);
   (void)initialised;
   return g_bucketVMStack.value;
 }
@@ -244,7 +243,9 @@ int64_t MemoryManager_GetBucketFreeBytes() {
       bytes += int64_t{bucket->FreeCount()} * static_cast<int64_t>(bucket->GetElementSize());
     }
   }
-  CBucketBase& stack = g_bucketVMStack.value;
-  bytes += int64_t{stack.FreeCount()} * static_cast<int64_t>(stack.GetElementSize());
+  if (g_vmStackReady.load(std::memory_order_acquire)) {
+    CBucketBase& stack = g_bucketVMStack.value;
+    bytes += int64_t{stack.FreeCount()} * static_cast<int64_t>(stack.GetElementSize());
+  }
   return bytes;
 }

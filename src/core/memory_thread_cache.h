@@ -3,7 +3,7 @@
 //
 // Each thread keeps a few free elements of each small size class, so that
 // most requests and frees touch no lock at all (the system allocator does the
-// same). A cache refills from its pool, and gives its older half back, in
+// same). A cache refills from its pool, and gives half back when full, in
 // batches under one hold of the pool's lock. Elements in a cache count as
 // handed out by their pool. A thread's cache goes back to the pools when the
 // thread ends; afterwards that thread uses the pools directly.
@@ -16,17 +16,14 @@
 #include <cstdint>
 #include <cstring>
 
-class CBucketBase;
-
 constexpr int kCachedClasses = 7;  // 8 to 512 bytes; a 16384-byte block is not hoarded
-constexpr int kCacheSlots = 64;
+constexpr int kCacheSlots = 128;
 
 struct ThreadCache {
   void* slots[kCachedClasses][kCacheSlots];
   int counts[kCachedClasses];
   uintptr_t memoFirst;
   uintptr_t memoLast;
-  CBucketBase* memoBucket;
   int memoClass;
   bool active;  // registered for the flush at thread end, pools set up, not yet flushed
   bool registered;

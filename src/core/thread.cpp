@@ -11,6 +11,8 @@
 namespace {
 
 constinit std::atomic<int> g_mainThreadSlot{-1};
+// A copy of this thread's mark, read on hot paths (the value-slot pool).
+constinit thread_local bool t_isMainThread = false;
 
 // Linux counts priorities as nice values per thread; raising one needs a
 // privilege this process usually lacks, so a failure is not an error.
@@ -41,6 +43,7 @@ Thread::~Thread() {
 }
 
 bool Thread::Start(Routine routine, void* userData, const char* /*name*/, int priority) {
+  if (joinable_) return false;  // one thread per object until it is joined
   userData_ = userData;
   routine_ = routine;
   priority_ = priority;
@@ -59,6 +62,7 @@ void* Thread::Entry(void* data) {
   auto* thread = static_cast<Thread*>(data);
   int slot = g_mainThreadSlot.load(std::memory_order_acquire);
   if (slot >= 0) Thread_TlsSetValue(slot, 0);
+  t_isMainThread = false;
   ApplyPriority(thread->priority_);
   int result = thread->routine_(thread);
   thread->running_.store(false, std::memory_order_release);
@@ -111,9 +115,9 @@ void Thread_MarkMainThread() {
     g_mainThreadSlot.store(slot, std::memory_order_release);
   }
   Thread_TlsSetValue(slot, 1);
+  t_isMainThread = true;
 }
 
 bool Thread_IsMainThread() {
-  int slot = g_mainThreadSlot.load(std::memory_order_acquire);
-  return slot >= 0 && Thread_TlsGetValue(slot) == 1;
+  return t_isMainThread;
 }

@@ -155,6 +155,21 @@ TEST(JobManager, WorkersRunEveryJobOnceAndStopAtShutdown) {
   EXPECT_EQ(manager.WorkerCount(), 0);
 }
 
+TEST(JobManager, StartupAndShutdownOfTheProcessManager) {
+  JobManager* manager = JobManager_Startup(3);
+  EXPECT_EQ(manager, g_pJobManager);
+  EXPECT_TRUE(Thread_IsMainThread());
+  ASSERT_EQ(manager->WorkerCount(), 1);
+  std::atomic<bool> ran{false};
+  manager->SubmitJob([](void* flag) { *static_cast<std::atomic<bool>*>(flag) = true; }, 0, &ran, -1, nullptr,
+                     0, false);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!ran && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_TRUE(ran.load());
+  JobManager_Shutdown();
+  EXPECT_EQ(g_pJobManager, nullptr);
+}
+
 TEST(JobManager, ManyWorkersShareJobsByShortestQueue) {
   JobManager manager;
   manager.Init(14);  // 12 workers, never started: the queues only fill

@@ -198,10 +198,8 @@ class OutOfMemory : public testing::Test {
     reports.clear();
     throwFromHandler = false;
     previous_ = MemoryManager_SetOutOfMemoryHandler(Record);
-    testing::internal::CaptureStdout();  // the report prints the figures
   }
   void TearDown() override {
-    testing::internal::GetCapturedStdout();
     MemoryManager_FailNextAllocation(-1);
     MemoryManager_SetOutOfMemoryHandler(previous_);
   }
@@ -221,19 +219,25 @@ TEST_F(OutOfMemory, FailedAllocationReportsAndReturnsNull) {
   KK_FREE(ok);
 }
 
+// The allocation functions are called directly: a new-expression whose
+// result goes unused may be optimised away.
 TEST_F(OutOfMemory, PlainNewThrowsBadAllocAndNothrowNewReturnsNull) {
+  void* p = nullptr;
   MemoryManager_FailNextAllocation();
-  EXPECT_THROW((void)new int[4], std::bad_alloc);
+  EXPECT_THROW(p = ::operator new(16), std::bad_alloc);
   MemoryManager_FailNextAllocation();
-  EXPECT_EQ(new (std::nothrow) int[4], nullptr);
-  EXPECT_EQ(reports.size(), 2u);
-  // A zero-byte new is still a real, distinct block.
-  char* a = new char[0];
-  char* b = new char[0];
+  EXPECT_THROW(p = ::operator new[](16, std::align_val_t{64}), std::bad_alloc);
+  EXPECT_EQ(p, nullptr);
+  MemoryManager_FailNextAllocation();
+  EXPECT_EQ(::operator new(16, std::nothrow), nullptr);
+  EXPECT_EQ(reports.size(), 2u) << "aligned blocks report nothing of their own";
+  // A zero-byte request is still a real, distinct block.
+  void* a = ::operator new(0);
+  void* b = ::operator new[](0);
   EXPECT_NE(a, nullptr);
   EXPECT_NE(a, b);
-  delete[] a;
-  delete[] b;
+  ::operator delete(a);
+  ::operator delete[](b);
 }
 
 TEST_F(OutOfMemory, HandlerMayLeaveByThrowing) {
@@ -248,6 +252,21 @@ TEST_F(OutOfMemory, HandlerMayLeaveByThrowing) {
   EXPECT_EQ(KK_REALLOC(p, 5000), nullptr);
   EXPECT_STREQ(p, "kept");
   KK_FREE(p);
+}
+
+TEST_F(OutOfMemory, AFailureInsideTheReportIsNotReportedAgain) {
+  MemoryManager_SetOutOfMemoryHandler([](const char* text, int flag) {
+    Record(text, flag);
+    MemoryManager_FailNextAllocation();
+    EXPECT_EQ(KK_MALLOC(64), nullptr);
+  });
+  MemoryManager_FailNextAllocation();
+  EXPECT_EQ(KK_MALLOC(48), nullptr);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], "Memory allocation failed: Attempting to allocate 48 bytes\n|1");
+  MemoryManager_FailNextAllocation();
+  EXPECT_EQ(KK_MALLOC(48), nullptr);
+  EXPECT_EQ(reports.size(), 2u) << "the next failure outside a report is reported";
 }
 
 TEST_F(OutOfMemory, CallocRefusesAnOverflowingProduct) {

@@ -71,6 +71,7 @@ TEST(Thread, RunsUntilStoppedAndCarriesNoMainMark) {
   Thread thread;
   ASSERT_TRUE(thread.Start(ProbeRoutine, &probe, "probe", THREAD_PRIORITY_BELOW_NORMAL));
   EXPECT_TRUE(thread.IsRunning());
+  EXPECT_FALSE(thread.Start(ProbeRoutine, &probe, "again", THREAD_PRIORITY_NORMAL));
   while (probe.loops.load() < 2) std::this_thread::yield();
   thread.Stop();
   EXPECT_FALSE(thread.IsRunning());
