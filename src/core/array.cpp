@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/error.h"
 #include "core/gc_roots.h"
@@ -121,7 +122,15 @@ bool Array_Grow(RValueArray* r, int64_t newLength) {
   if (newLength > r->reserved) {
     int64_t room =
         std::min<int64_t>(std::max<int64_t>(newLength, int64_t{r->reserved} * 3 / 2), kArrayMaxLength);
-    auto* items = static_cast<RValue*>(Runtime_Realloc(r->items, static_cast<size_t>(room) * sizeof(RValue)));
+    RValue* items = nullptr;
+    try {
+      items = static_cast<RValue*>(Runtime_Realloc(r->items, static_cast<size_t>(room) * sizeof(RValue)));
+    } catch (const std::bad_alloc&) {
+      // The manager has reported the exhausted heap; the array keeps its old
+      // storage and the write does not happen.
+      Error_Report("out of memory: array of %lld elements", static_cast<long long>(newLength));
+      return false;
+    }
     if (!items) return false;
     r->items = items;
     r->reserved = static_cast<int32_t>(room);

@@ -23,8 +23,9 @@ void GC_PopRoots(int32_t count);
 KKObjectBase* GC_TopRoot();
 int32_t GC_RootDepth();
 
-// Records that holder now refers to target. No generations exist yet, so it
-// only checks nothing; kept so every store already goes through it.
+// Records that holder now refers to target. Until the collector has
+// generations there is nothing to record; every store already calls it so
+// that the collector only has to fill it in.
 void GC_WriteBarrier(KKObjectBase* holder, KKObjectBase* target);
 
 // Pushes a root for the length of a scope.

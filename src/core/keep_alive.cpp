@@ -1,25 +1,10 @@
 #include "core/keep_alive.h"
 
 #include "core/gc_roots.h"
-#include "core/hash.h"
-
-namespace {
-
-// Objects hash by address: ((p >> 6) * 7 + 1) in 32-bit arithmetic, the shift
-// taken on the whole pointer.
-struct ObjectPointerTraits {
-  static uint32_t Hash(KKObjectBase* p) {
-    return static_cast<uint32_t>(static_cast<int64_t>(reinterpret_cast<intptr_t>(p)) >> 6) * 7u + 1u;
-  }
-  static bool Equal(KKObjectBase* a, KKObjectBase* b) { return a == b; }
-};
-
-}  // namespace
+#include "core/var_hash_map.h"
 
 // Each object is stored under itself.
-struct GCObjectContainer::Set : RobinHoodMap<KKObjectBase*, KKObjectBase*, ObjectPointerTraits> {
-  Set() : RobinHoodMap(8) {}
-};
+struct GCObjectContainer::Set : ObjectPointerHashMap {};
 
 namespace {
 
@@ -38,7 +23,8 @@ GCObjectContainer::~GCObjectContainer() {
 
 bool GCObjectContainer::MarkChildren(uint32_t* bitmap, int32_t bitCount) {
   KKObjectBase::MarkChildren(bitmap, bitCount);
-  objects->ForEach([&](Set::Element& e) { e.value->MarkThisOnly(bitmap, bitCount); });
+  objects->ForEach(
+      [&](Set::Element& e) { static_cast<KKObjectBase*>(e.value)->MarkThisOnly(bitmap, bitCount); });
   return true;
 }
 

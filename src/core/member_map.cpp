@@ -1,10 +1,10 @@
 #include "core/member_map.h"
 
-#include "core/runtime_memory.h"
+#include "core/value_slot_pool.h"
 
 RValue* MemberSlot_Alloc() {
-  return static_cast<RValue*>(Runtime_Alloc(sizeof(RValue)));
+  return VarPool_Alloc();
 }
 void MemberSlot_Free(RValue* slot) {
-  Runtime_Free(slot);
+  VarPool_Free(slot, nullptr);
 }

@@ -5,12 +5,10 @@
 // calls.
 #include <cstdint>
 
-#include "core/hash.h"
 #include "core/value.h"
+#include "core/var_hash_map.h"
 
-struct MemberMap : RobinHoodMap<int32_t, RValue*, Int32KeyTraits> {
-  MemberMap() : RobinHoodMap(8) {}
-};
+using MemberMap = VarHashMap;
 
 inline MemberMap* MemberMap_Create() {
   return new MemberMap();
@@ -38,6 +36,7 @@ void MemberMap_ForEach(MemberMap* map, F&& f) {
   map->ForEach([&](MemberMap::Element& e) { f(e.key, e.value); });
 }
 
-// Value slots of members (16 bytes each, contents not initialised).
+// Value slots of members (16 bytes each, contents not initialised), from the
+// value-slot pool.
 RValue* MemberSlot_Alloc();
 void MemberSlot_Free(RValue* slot);

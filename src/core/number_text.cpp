@@ -36,7 +36,10 @@ void ParseScientific(const char* first, const char* last, Scientific* out) {
   out->exponent = exponent;
 }
 
+// A double has at most 767 significant digits: asking for more only adds
+// zeros, which are stripped anyway, so the request is capped to fit.
 void ToScientific(double v, int precision, Scientific* out) {
+  if (precision > kDigitCapacity - 1) precision = kDigitCapacity - 1;
   char text[kDigitCapacity + 16];
   std::to_chars_result r =
       precision < 0 ? std::to_chars(text, text + sizeof text, v, std::chars_format::scientific)

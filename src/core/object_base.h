@@ -175,5 +175,11 @@ void KKObjectBase_InitAsStruct(KKObjectBase* object);
 // Forgets the engine-wide objects (the collector reclaims them).
 void Object_ReleaseGlobals();
 
+// The builtin-variable registry's lookup by name (an index, or -1), installed
+// by that registry: engine class prototypes key a property named like a
+// builtin variable by the variable's index.
+using BuiltinVariableFindFn = int32_t (*)(const char* name);
+BuiltinVariableFindFn& Object_BuiltinVariableFindHook();
+
 // Installs the object model's operations into the value layer.
 void ObjectModel_InstallValueHooks();

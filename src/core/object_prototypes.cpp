@@ -31,7 +31,18 @@ void SetDefaultCallbacks(KKObjectBase* object) {
   object->putValue = d.putValue;
 }
 
+int32_t PropertyId(const char* name) {
+  BuiltinVariableFindFn find = Object_BuiltinVariableFindHook();
+  int32_t builtin = find ? find(name) : -1;
+  return builtin >= 0 ? builtin : Code_Variable_FindAllocSlot(name);
+}
+
 }  // namespace
+
+BuiltinVariableFindFn& Object_BuiltinVariableFindHook() {
+  static BuiltinVariableFindFn hook = nullptr;
+  return hook;
+}
 
 KKObjectBase* Property_Create(KKObjectBase* owner, ScriptEntryFn getter, ScriptEntryFn setter) {
   KKObjectBase* p = GC_AllocObject(3, VALUE_UNSET, OBJECT_KIND_PROPERTY);
@@ -72,7 +83,7 @@ void KKObjectBase::SetupPrototype(KKObjectBase** holder, const char* name, const
     proto->className = prototypeClassName;
     proto->objectKind = OBJECT_KIND_PROTOTYPE;
     for (int32_t i = 0; i < count; ++i) {
-      RValue* slot = proto->GetVarSlot(Code_Variable_FindAllocSlot(entries[i].name));
+      RValue* slot = proto->GetVarSlot(PropertyId(entries[i].name));
       RValue_AssignUndefined(slot);
       if (KKObjectBase* accessor = Property_Create(nullptr, entries[i].getter, entries[i].setter)) {
         RValue_SetObject(slot, accessor);

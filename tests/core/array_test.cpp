@@ -1,6 +1,7 @@
 #include "core/array.h"
 
 #include "core/gc_roots.h"
+#include "core/memory_manager.h"
 #include "core/method_value.h"
 #include "core/struct_pool.h"
 #include "object_env.h"
@@ -141,6 +142,24 @@ TEST_F(ArrayTest, SetValueFromItsOwnStorageSurvivesGrowth) {
   EXPECT_STREQ(v.array->items[0].Text(), "first");
 }
 
+TEST_F(ArrayTest, PlainAssignmentSharesTheArrayAndClaimsIt) {
+  RValue source = MakeArray(2, nullptr);
+  source.array->owner = nullptr;
+  RValue target = MakeArray(1, nullptr);
+  Array_CurrentOwner() = ownerB_;
+  Array_SetValue(&target, &source, nullptr, kNoArrayIndex);
+  EXPECT_EQ(target.array, source.array);
+  EXPECT_EQ(source.array->owner, ownerB_);
+  RValue number = Real(3);
+  Array_SetValue(&number, &source, nullptr, kNoArrayIndex);  // not an array: plain assignment
+  EXPECT_EQ(number.array, source.array);
+  RValue out;
+  EXPECT_TRUE(Array_Access(&out, &number, nullptr, kNoArrayIndex, false, false));
+  EXPECT_EQ(out.array, source.array);
+  Array_SetValue(&number, &number, nullptr, kNoArrayIndex);  // self-assignment changes nothing
+  EXPECT_EQ(number.array, source.array);
+}
+
 TEST_F(ArrayTest, ImmutableArraysReportWrites) {
   RValue v = MakeArray(2, nullptr);
   v.array->flags |= ARRAY_FLAG_IMMUTABLE;
@@ -164,6 +183,18 @@ TEST_F(ArrayTest, HugeIndexReportsOutOfMemory) {
   EXPECT_EQ(Array_GetElementForWrite(&v, 1 << 27), nullptr);
   Array_SetValue(&v, &one, nullptr, 1 << 28);
   EXPECT_EQ(v.array->length, 1);
+}
+
+TEST_F(ArrayTest, ExhaustedHeapDuringGrowthReports) {
+  RValue v = MakeArray(2, nullptr);
+  auto previous = MemoryManager_SetOutOfMemoryHandler([](const char*, int) {});
+  MemoryManager_FailNextAllocation(0);
+  std::string message = ErrorOf([&] { Array_GetElementForWrite(&v, 1000); });
+  MemoryManager_FailNextAllocation(-1);
+  MemoryManager_SetOutOfMemoryHandler(previous);
+  EXPECT_EQ(message, "out of memory: array of 1001 elements");
+  EXPECT_EQ(v.array->length, 2);
+  EXPECT_EQ(v.array->items[1].real, 1);
 }
 
 TEST_F(ArrayTest, CloneCopiesAndLowersTheSourceCount) {

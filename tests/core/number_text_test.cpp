@@ -55,6 +55,18 @@ TEST(NumberText, FixedDigitCountRounds) {
   EXPECT_EQ(Text(9.99, 2), "10");
 }
 
+TEST(NumberText, ManyDigitsGiveTheExactExpansion) {
+  char buffer[2048];
+  double d = 0.1;
+  char* end = Double_ToText(buffer, &d, 1500, sizeof buffer);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(std::string(buffer, end), "0.1000000000000000055511151231257827021181583404541015625");
+  d = std::numeric_limits<double>::denorm_min();
+  end = Double_ToText(buffer, &d, 1500, sizeof buffer);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end - buffer, 1 + 1 + 750 + 5);  // "4." 750 more digits "e-324": all 751 of them
+}
+
 TEST(NumberText, SmallBufferGivesNull) {
   for (double d : {1.0, std::nan(""), std::numeric_limits<double>::infinity(), -0.0}) {
     EXPECT_EQ(Text(d, 0, 9), "<null>");

@@ -1,3 +1,4 @@
+#include <string>
 #include <vector>
 
 #include "core/array.h"
@@ -148,6 +149,20 @@ TEST_F(ObjectModelTest, SetupPrototypeSharesOneClassPrototype) {
   RValue* accessor = KKObjectBase_FindVarRefByName(holder, "width");
   EXPECT_TRUE(Array_Access(&out, accessor, holder, kNoArrayIndex, false, false));
   EXPECT_EQ(out.Kind(), VALUE_UNSET);
+  ScratchReset();
+}
+
+TEST_F(ObjectModelTest, PrototypePropertiesNamedLikeBuiltinVariablesUseTheirIndex) {
+  Object_BuiltinVariableFindHook() = [](const char* name) { return std::string(name) == "x" ? 12 : -1; };
+  static KKObjectBase* holder = nullptr;
+  static const KKObjectBase::PropertyEntry entries[] = {{"x", ReadSeven, nullptr},
+                                                        {"depthish", ReadSeven, nullptr}};
+  KKObjectBase* s = NewStruct();
+  s->SetupPrototype(&holder, "Layer", "[[Layer]]", entries, 2);
+  Object_BuiltinVariableFindHook() = nullptr;
+  EXPECT_TRUE(RValue_IsObjectOfKind(KKObjectBase_FindVarRef(holder, 12), OBJECT_KIND_PROPERTY));
+  EXPECT_TRUE(RValue_IsObjectOfKind(KKObjectBase_FindVarRefByName(holder, "depthish"), OBJECT_KIND_PROPERTY));
+  EXPECT_EQ(s->GetVarRef(12)->real, 7);
   ScratchReset();
 }
 
