@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/collector.h"
+#include "core/collector_thread.h"
 #include "core/error.h"
 #include "core/gc_roots.h"
 #include "core/runtime_memory.h"
@@ -40,12 +42,7 @@ GCArrayThing::~GCArrayThing() {
 
 bool GCArrayThing::Mark(uint32_t* bitmap, int32_t bitCount) {
   if (!KKObjectBase::Mark(bitmap, bitCount)) return false;
-  for (int32_t i = 0; array && i < array->length; ++i) {
-    const RValue& e = array->items[i];
-    uint32_t kind = e.kind & RVALUE_KIND_MASK;
-    if (kind == VALUE_OBJECT && e.obj) e.obj->MarkThisOnly(bitmap, bitCount);
-    if (kind == VALUE_ARRAY && e.array) e.array->thing->MarkThisOnly(bitmap, bitCount);
-  }
+  for (int32_t i = 0; array && i < array->length; ++i) RValue_MarkGrey(&array->items[i]);
   return true;
 }
 
@@ -54,16 +51,27 @@ void GCArrayThing::Free() {
   delete this;
 }
 
-// Strings and arrays among the elements would go to the collector thread's
-// deferred list; until that thread exists they are released here.
+// On the collector thread string and array elements are queued for the main
+// thread; the thing itself is deleted by the thread at the start of its next
+// job, after the main thread has released those elements in place.
 void GCArrayThing::FreeDeferred(GCDeferredList* list) {
   ReleaseMembers(list);
   for (int32_t i = 0; array && i < array->length; ++i) {
-    RValue_Release(&array->items[i]);
-    RValue_ConstructUndefined(&array->items[i]);
+    RValue* e = &array->items[i];
+    uint32_t kind = e->kind & RVALUE_KIND_MASK;
+    if (list && (kind == VALUE_STRING || kind == VALUE_ARRAY)) {
+      DecrefList_Push(list, e, 0);
+      continue;
+    }
+    RValue_Release(e);
+    RValue_ConstructUndefined(e);
+  }
+  if (!list) {
+    delete this;
+    return;
   }
   if (array) array->length = 0;
-  if (!list) delete this;
+  DecrefList_PushThing(list, this);
 }
 
 namespace {

@@ -1,14 +1,15 @@
 #pragma once
-// What objects need of the collector before the collector itself exists: the
-// object registry, the temporary-root stack that stands in for the holder of
-// a fresh reference, and the write barrier. The collector replaces the
-// barrier's body and adds marking; the calls made here stay as they are.
+// What objects need of the collector: the object registry, the barrier
+// target stack that stands for the holder of a fresh reference, and the
+// write barrier (core/collector.h has the rest of the collector).
 #include <cstdint>
 
 struct KKObjectBase;
 
 // Registry of every live collected object; registrySlot is the index.
-void GC_RegisterObject(KKObjectBase* object);
+// Registering also stamps the object with the current allocation generation
+// and the collection counter; it returns the slot.
+int32_t GC_RegisterObject(KKObjectBase* object);
 void GC_UnregisterObject(KKObjectBase* object);
 int32_t GC_RegisteredCount();
 
@@ -16,19 +17,23 @@ int32_t GC_RegisteredCount();
 uint32_t GC_CollectionCounter();
 int32_t GC_AllocationGeneration();
 
-// Temporary roots: the innermost one is the holder of references copied
-// while it is pushed.
+// The barrier target stack: the innermost entry is the holder of references
+// copied while it is pushed. It is not a root set: the collector never marks
+// through it.
 void GC_PushRoot(KKObjectBase* object);
-void GC_PopRoots(int32_t count);
+// Pops count entries (never below empty); returns the new depth.
+int32_t GC_PopRoots(int32_t count);
 KKObjectBase* GC_TopRoot();
 int32_t GC_RootDepth();
+// Entry i of the barrier target stack (0 the outermost).
+KKObjectBase* GC_RootAt(int32_t i);
 
-// Records that holder now refers to target. Until the collector has
-// generations there is nothing to record; every store already calls it so
-// that the collector only has to fill it in.
+// Records that holder now refers to target: every store of an object
+// reference into an object goes through it (or through a value copy while the
+// holder is on top of the barrier stack).
 void GC_WriteBarrier(KKObjectBase* holder, KKObjectBase* target);
 
-// Pushes a root for the length of a scope.
+// Pushes a barrier target for the length of a scope.
 class GCRootGuard {
  public:
   explicit GCRootGuard(KKObjectBase* object) { GC_PushRoot(object); }

@@ -1,5 +1,6 @@
 #include "core/keep_alive.h"
 
+#include "core/collector.h"
 #include "core/gc_roots.h"
 #include "core/var_hash_map.h"
 
@@ -21,11 +22,21 @@ GCObjectContainer::~GCObjectContainer() {
   delete objects;
 }
 
+bool GCObjectContainer::Mark(uint32_t* bitmap, int32_t bitCount) {
+  if (!KKObjectBase::Mark(bitmap, bitCount)) return false;
+  objects->ForEach([](Set::Element& e) { GC_MarkGrey(static_cast<KKObjectBase*>(e.value), false); });
+  return true;
+}
+
 bool GCObjectContainer::MarkChildren(uint32_t* bitmap, int32_t bitCount) {
   KKObjectBase::MarkChildren(bitmap, bitCount);
   objects->ForEach(
       [&](Set::Element& e) { static_cast<KKObjectBase*>(e.value)->MarkThisOnly(bitmap, bitCount); });
   return true;
+}
+
+void GCObjectContainer::ForEachObject(void (*fn)(KKObjectBase* object, void* user), void* user) {
+  objects->ForEach([&](Set::Element& e) { fn(static_cast<KKObjectBase*>(e.value), user); });
 }
 
 void GCObjectContainer::Free() {

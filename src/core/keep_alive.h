@@ -8,9 +8,13 @@
 struct GCObjectContainer : KKObjectBase {
   GCObjectContainer();
   ~GCObjectContainer() override;
+  bool Mark(uint32_t* bitmap, int32_t bitCount) override;
   bool MarkChildren(uint32_t* bitmap, int32_t bitCount) override;
   void Free() override;
   void FreeDeferred(GCDeferredList* list) override;
+
+  // Calls fn for every object kept alive.
+  void ForEachObject(void (*fn)(KKObjectBase* object, void* user), void* user);
 
   // The objects kept alive (each stored under itself).
   struct Set;

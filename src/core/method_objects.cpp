@@ -4,6 +4,7 @@
 
 #include "core/gc_roots.h"
 #include "core/method_value.h"
+#include "core/object_protocol.h"
 #include "core/script_hooks.h"
 #include "core/struct_pool.h"
 #include "core/variable_names.h"
@@ -80,6 +81,7 @@ void Arguments_Create(RValue* result, CScriptRef* callee, int32_t argc, RValue* 
   GCRootGuard root(arguments);
   arguments->flags |= OBJECT_FLAG_EXTENSIBLE;
   arguments->className = "Arguments";
+  arguments->getOwnProperty = Arguments_GetOwnProperty;
   arguments->AddReal("length", argc, RVALUE_FLAG_CONFIGURABLE | RVALUE_FLAG_WRITABLE);
   int32_t declared = 0;
   if (RValue* length = KKObjectBase_FindInChain(callee, Code_Variable_FindAllocSlot("length"))) {

@@ -1,8 +1,11 @@
 #include "core/object_base.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/array.h"
+#include "core/collector.h"
+#include "core/collector_thread.h"
 #include "core/gc_roots.h"
 #include "core/keep_alive.h"
 #include "core/method_value.h"
@@ -119,9 +122,24 @@ bool KKObjectBase::MarkChildren(uint32_t* bitmap, int32_t bitCount) {
   return true;
 }
 
+// Marks this object for the current collection and greys what it refers
+// to: a method value's scope, bound self and static object, the prototype,
+// every member and direct slot, and the weak references that target it
+// (they live as long as their target). The collector skips an object of a
+// generation it does not collect unless a forced root led here.
 bool KKObjectBase::Mark(uint32_t* bitmap, int32_t bitCount) {
-  if (!MarkThisOnly(bitmap, bitCount)) return false;
-  return MarkChildren(bitmap, bitCount);
+  if (!GC_MarkSelf(this, bitmap, bitCount)) return false;
+  if (IsMethod()) {
+    CScriptRef* method = static_cast<CScriptRef*>(this);
+    RValue_MarkGrey(&method->scope);
+    RValue_MarkGrey(&method->boundSelf);
+    GC_MarkGrey(method->staticObject, false);
+  }
+  GC_MarkGrey(prototype, false);
+  if (variables) MemberMap_ForEach(variables, [](int32_t, RValue* slot) { RValue_MarkGrey(slot); });
+  for (uint32_t i = 0; slots && i < slotCount; ++i) RValue_MarkGrey(&slots[i]);
+  for (uint32_t i = 0; i < weakRefCount; ++i) GC_MarkGrey(weakRefs[i], false);
+  return true;
 }
 
 void KKObjectBase::Free() {
@@ -129,11 +147,8 @@ void KKObjectBase::Free() {
   ReleaseMembers(nullptr);
 }
 
-// Strings and arrays would go to the collector thread's deferred list; until
-// that thread exists the members are released here, on the calling thread.
 void KKObjectBase::FreeDeferred(GCDeferredList* list) {
-  (void)list;
-  ReleaseMembers(nullptr);
+  ReleaseMembers(list);
 }
 
 void KKObjectBase::ClearWeakRefs() {
@@ -143,16 +158,39 @@ void KKObjectBase::ClearWeakRefs() {
   weakRefCount = 0;
 }
 
+// Looks only: a dying object gets no member made for the question.
 RValue* KKObjectBase::GetDisposeMethod() {
-  RValue* slot = KKObjectBase_FindVarRefByName(this, "@@Dispose@@");
+  int32_t id = Code_Variable_FindSlot("@@Dispose@@");
+  RValue* slot = id < 0 ? nullptr : KKObjectBase_FindVarRef(this, id);
   return slot && (slot->kind & RVALUE_KIND_MASK) == VALUE_OBJECT ? slot : nullptr;
 }
 
+namespace {
+
+bool HoldsStringOrArray(const RValue* v) {
+  uint32_t kind = v->kind & RVALUE_KIND_MASK;
+  return kind == VALUE_STRING || kind == VALUE_ARRAY;
+}
+
+// On the collector thread (list given) strings and arrays are queued for the
+// main thread, whose counts they change; a direct slot's value moves into a
+// slot of its own first, since the slot array is freed here.
+void ReleaseValue(RValue* v, GCDeferredList* list) {
+  if (list && HoldsStringOrArray(v)) {
+    RValue* moved = MemberSlot_Alloc();
+    *moved = std::move(*v);
+    DecrefList_Push(list, moved, 1);
+  } else {
+    RValue_Release(v);
+  }
+}
+
+}  // namespace
+
 void KKObjectBase::ReleaseMembers(GCDeferredList* list) {
-  (void)list;
   if (slots) {
     for (uint32_t i = 0; i < slotCount; ++i) {
-      RValue_Release(&slots[i]);
+      ReleaseValue(&slots[i], list);
       RValue_ConstructUndefined(&slots[i]);
     }
     Runtime_Free(slots);
@@ -161,9 +199,17 @@ void KKObjectBase::ReleaseMembers(GCDeferredList* list) {
     slotCount = 0;
   }
   if (variables) {
-    MemberMap_ForEach(variables, [](int32_t, RValue* slot) {
+    MemberMap_ForEach(variables, [list](int32_t, RValue* slot) {
+      if (list && HoldsStringOrArray(slot)) {
+        DecrefList_Push(list, slot, 1);
+        return;
+      }
       RValue_Release(slot);
-      MemberSlot_Free(slot);
+      if (list) {
+        DecrefList_PushSlot(list, slot);
+      } else {
+        MemberSlot_Free(slot);
+      }
     });
     MemberMap_Destroy(variables);
     variables = nullptr;

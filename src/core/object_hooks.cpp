@@ -6,6 +6,7 @@
 #include "core/gc_roots.h"
 #include "core/js_conversions.h"
 #include "core/method_value.h"
+#include "core/object_protocol.h"
 #include "core/script_hooks.h"
 #include "core/struct_pool.h"
 #include "core/value_hooks.h"
@@ -85,6 +86,7 @@ void NewMethodObject(RValue* out) {
 }  // namespace
 
 void ObjectModel_InstallValueHooks() {
+  ObjectProtocol_Install();
   ValueObjectHooks& v = Value_Hooks();
   v.referenceCopied = ReferenceCopied;
   v.objectKind = ObjectKindOf;

@@ -111,7 +111,12 @@ KKObjectBase* ObjectPrototype_Create() {
 }
 
 KKObjectBase* ObjectPrototype_Get() {
-  if (!g_objectPrototype) g_objectPrototype = ObjectPrototype_Create();
+  // The container keeps it: structs made later still find it as their
+  // prototype even when no live struct refers to it in between.
+  if (!g_objectPrototype) {
+    g_objectPrototype = ObjectPrototype_Create();
+    ObjectContainer_Add(g_objectPrototype);
+  }
   return g_objectPrototype;
 }
 

@@ -29,7 +29,7 @@ KKObjectBase* GC_AllocObject(int32_t slotHint, int32_t defaultSlotKind, int32_t 
     g_pools[kind] = o->poolNext;
     ResetFromPool(o, slotHint, defaultSlotKind, kind);
   } else {
-    o = new KKObjectBase(0, defaultSlotKind);
+    o = new KKObjectBase(slotHint, defaultSlotKind);
     o->objectKind = kind;
   }
   GC_RegisterObject(o);
@@ -54,6 +54,12 @@ void ObjectPool_Return(KKObjectBase* object) {
   object->poolPrev = nullptr;
   object->poolNext = g_pools[kind];
   g_pools[kind] = object;
+}
+
+void ObjectPool_Splice(int32_t kind, KKObjectBase* head, KKObjectBase* tail) {
+  tail->poolNext = g_pools[kind];
+  if (g_pools[kind]) g_pools[kind]->poolPrev = tail;
+  g_pools[kind] = head;
 }
 
 void ObjectPool_FreeAll() {

@@ -12,6 +12,9 @@ KKObjectBase* GC_AllocObject(int32_t slotHint, int32_t defaultSlotKind, int32_t 
 // Returns a freed object (kinds 0, 2 and 4) to its kind's pool: members
 // released, class name and prototype cleared, flags 0x1.
 void ObjectPool_Return(KKObjectBase* object);
+// Puts a linked run of freed objects (head .. tail through poolNext) in
+// front of the kind's pool (the collector's deferred pool lists).
+void ObjectPool_Splice(int32_t kind, KKObjectBase* head, KKObjectBase* tail);
 // Deletes every pooled object (game restart).
 void ObjectPool_FreeAll();
 int32_t ObjectPool_Count(int32_t kind);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -174,11 +175,15 @@ TEST_F(ObjectModelTest, MarkingReachesPrototypeMembersAndArrays) {
   s->AddObject("child", child, 0);
   RValue* arraySlot = KKObjectBase_GetVarRefByName(s, "list");
   RValue_NewArray(arraySlot, 1);
-  std::vector<uint32_t> bitmap((GC_RegisteredCount() + 31) / 32 + 1, 0);
-  int32_t bits = GC_RegisteredCount();
+  int32_t bits = 1 + std::max({s->registrySlot, child->registrySlot, proto->registrySlot,
+                               arraySlot->array->thing->registrySlot});
+  std::vector<uint32_t> bitmap((bits + 31) / 32, 0);
   auto marked = [&](KKObjectBase* o) { return (bitmap[o->registrySlot >> 5] >> (o->registrySlot & 31)) & 1; };
-  EXPECT_TRUE(s->Mark(bitmap.data(), bits));
-  EXPECT_FALSE(s->Mark(bitmap.data(), bits));  // already marked
+  // Full marking goes through the collector (collector_test.cpp); these mark
+  // the object and its direct children only.
+  EXPECT_TRUE(s->MarkThisOnly(bitmap.data(), bits));
+  EXPECT_FALSE(s->MarkThisOnly(bitmap.data(), bits));  // already marked
+  EXPECT_TRUE(s->MarkChildren(bitmap.data(), bits));
   EXPECT_TRUE(marked(child));
   EXPECT_TRUE(marked(proto));
   EXPECT_TRUE(marked(arraySlot->array->thing));

@@ -1,0 +1,136 @@
+// The collector over a heap of a million live objects (half structs, half
+// arrays): the per-frame step, which must fit in a 16.7 ms frame with room to
+// spare (the goal is a pause under 2 ms), and a complete collection.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/array.h"
+#include "core/collector.h"
+#include "core/collector_thread.h"
+#include "core/keep_alive.h"
+#include "core/memory_manager.h"
+#include "core/object_base.h"
+#include "core/struct_pool.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr int32_t kLivePairs = 500000;  // a struct and the array it holds
+constexpr int32_t kPerBlock = 1000;
+constexpr int64_t kFrameMicroseconds = 16667;
+
+// The heap of a loaded game: blocks of structs, each struct holding a small
+// array, all reachable from the global object.
+void BuildHeap(bool duringLoading) {
+  static bool started = (MemoryManager_Init(), true);
+  (void)started;
+  ObjectModel_InstallValueHooks();
+  GC_Init();
+  GC_SetLoading(true);
+  ObjectContainer_Create();
+  if (!Object_GlobalObject()) {
+    RValue holder;
+    Object_GlobalObject() = Struct_New(&holder);
+  }
+  GC_SetLoading(duringLoading);
+  GC_StartThread();
+  KKObjectBase* global = Object_GlobalObject();
+  for (int32_t b = 0; b < kLivePairs / kPerBlock; ++b) {
+    RValue block;
+    RValue_NewArray(&block, kPerBlock);
+    KKObjectBase_AddValue(global, ("block" + std::to_string(b)).c_str(), &block, 0);
+    GCRootGuard root(block.array->thing);
+    for (int32_t i = 0; i < kPerBlock; ++i) {
+      RValue s;
+      KKObjectBase* object = Struct_New(&s);
+      RValue numbers;
+      RValue_NewArray(&numbers, 2);
+      KKObjectBase_AddValue(object, "numbers", &numbers, 0);
+      RValue_CopyAssign(&block.array->items[i], &s);
+    }
+  }
+  GC_SetLoading(false);
+}
+
+// One frame of script work: short-lived structs, a few stored into the old
+// heap (through the write barrier).
+void FrameGarbage(int frame) {
+  KKObjectBase* global = Object_GlobalObject();
+  for (int i = 0; i < 2000; ++i) {
+    RValue s;
+    KKObjectBase* object = Struct_New(&s);
+    object->AddReal("x", i, 0);
+    if (i % 100 == 0) KKObjectBase_AddValue(global, ("recent" + std::to_string(i / 100)).c_str(), &s, 0);
+  }
+  (void)frame;
+}
+
+void TearDownHeap() {
+  GC_ReleaseGlobals();
+  GC_CollectAll();
+  GC_ResetGenerations();
+  ObjectPool_FreeAll();
+}
+
+void ReportSteps(benchmark::State& state, std::vector<int64_t>& steps) {
+  std::sort(steps.begin(), steps.end());
+  double sum = 0;
+  for (int64_t s : steps) sum += static_cast<double>(s);
+  state.counters["step_mean_us"] = sum / static_cast<double>(steps.size());
+  state.counters["step_p99_us"] = static_cast<double>(steps[steps.size() * 99 / 100]);
+  state.counters["step_max_us"] = static_cast<double>(steps.back());
+  state.counters["live_objects"] = GC_LiveCount();
+}
+
+}  // namespace
+
+// Per-frame steps (depth -1, the default 100 us budget) while scripts make
+// garbage every frame; arg 1: the heap was made while loading (generation 4),
+// arg 0: at run time (promoted as the schedule decides).
+static void BM_FrameStep(benchmark::State& state) {
+  BuildHeap(state.range(0) == 1);
+  std::vector<int64_t> steps;
+  int frame = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    int64_t frameStart = platform::Clock_Microseconds();
+    FrameGarbage(frame++);
+    state.ResumeTiming();
+    int64_t start = platform::Clock_Microseconds();
+    GC_Collect(-1);
+    int64_t end = platform::Clock_Microseconds();
+    steps.push_back(end - start);
+    // The rest of a 60 Hz frame, as the runner would wait for vertical sync;
+    // the collector thread does its job meanwhile.
+    state.PauseTiming();
+    platform::Clock_SleepMicroseconds(kFrameMicroseconds - (end - frameStart));
+    state.ResumeTiming();
+  }
+  ReportSteps(state, steps);
+  TearDownHeap();
+}
+BENCHMARK(BM_FrameStep)->Arg(1)->Arg(0)->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+// A forced collection of generations 0..3 (what gc_collect asks for) and a
+// complete collection of all five generations over the same heap.
+static void BM_FullCollection(benchmark::State& state) {
+  BuildHeap(state.range(0) == 1);
+  for (auto _ : state) {
+    if (state.range(1) == 4) {
+      GC_CollectAll();
+    } else {
+      GC_Collect(3);
+    }
+  }
+  state.counters["live_objects"] = GC_LiveCount();
+  TearDownHeap();
+}
+BENCHMARK(BM_FullCollection)
+    ->Args({1, 3})
+    ->Args({1, 4})
+    ->Args({0, 3})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);

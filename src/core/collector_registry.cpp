@@ -1,0 +1,131 @@
+// The object registry: every collected object has a slot, and the mark
+// bitmap has one bit per slot.
+#include <algorithm>
+#include <cstring>
+
+#include "core/collector_state.h"
+
+GCState& GC_State() {
+  static GCState* state = new GCState();  // never destroyed: objects outlive static destruction
+  return *state;
+}
+
+namespace {
+
+// Grows so that a slot outside the swept range is always free:
+// new capacity = (capacity + reserved) * 3 / 2, the new slots pushed on the
+// free stack from the highest down, so the lowest pops first.
+void Grow(GCRegistry& r, int32_t reserved) {
+  int32_t old = r.capacity;
+  int32_t grown = (old + reserved) * 3 / 2;
+  if (grown < 16) grown = 16;
+  r.objects = static_cast<KKObjectBase**>(Runtime_Realloc(r.objects, sizeof(KKObjectBase*) * grown));
+  std::memset(r.objects + old, 0, sizeof(KKObjectBase*) * (grown - old));
+  r.freeSlots = static_cast<int32_t*>(Runtime_Realloc(r.freeSlots, sizeof(int32_t) * grown));
+  for (int32_t slot = grown - 1; slot >= old; --slot) r.freeSlots[r.freeCount++] = slot;
+  r.capacity = grown;
+}
+
+int32_t Scan(const GCRegistry& r, int32_t from, int32_t to) {
+  for (int32_t slot = from; slot < to; ++slot) {
+    if (!r.objects[slot]) return slot;
+  }
+  return -1;
+}
+
+int32_t FindSlot(GCState& s) {
+  GCRegistry& r = s.registry;
+  while (r.freeCount > 0) {
+    int32_t slot = r.freeSlots[--r.freeCount];
+    if (!GC_SlotInSweepRange(s, slot) && !r.objects[slot]) return slot;
+  }
+  // Never inside [sweepStart, sweepEnd): from the hint up to the range, from
+  // past the range to the end, wrapping to 0 up to the range, then from the
+  // range's end up to the hint.
+  int32_t slot = Scan(r, r.searchHint, std::min(r.capacity, s.sweepStart));
+  if (slot < 0) slot = Scan(r, std::max(r.searchHint, s.sweepEnd), r.capacity);
+  if (slot < 0) slot = Scan(r, 0, std::min(s.sweepStart, r.searchHint));
+  if (slot < 0) slot = Scan(r, s.sweepEnd, std::min(r.capacity, r.searchHint));
+  return slot;
+}
+
+}  // namespace
+
+int32_t GC_RegisterObject(KKObjectBase* object) {
+  if (object->registrySlot >= 0) return object->registrySlot;
+  GCState& s = GC_State();
+  GCRegistry& r = s.registry;
+  int32_t reserved = s.sweepEnd > s.sweepStart ? s.sweepEnd - s.sweepStart : 0;
+  if (r.liveCount >= r.capacity - reserved) Grow(r, reserved);
+  int32_t slot = FindSlot(s);
+  if (slot < 0) {
+    Grow(r, reserved);
+    slot = FindSlot(s);
+  }
+  r.objects[slot] = object;
+  r.liveCount += 1;
+  r.searchHint = slot;
+  object->registrySlot = slot;
+  object->generation = s.currentAllocationGeneration;
+  object->creationStamp = s.counter;
+  if (s.active) GC_TouchSlotRange(object->generation, slot);
+  return slot;
+}
+
+void GC_UnregisterAt(int32_t slot) {
+  GCRegistry& r = GC_State().registry;
+  KKObjectBase* object = r.objects[slot];
+  r.objects[slot] = nullptr;
+  r.freeSlots[r.freeCount++] = slot;
+  if (slot < r.searchHint) r.searchHint = slot;
+  r.liveCount -= 1;
+  object->registrySlot = -1;
+}
+
+// Objects deleted outside the collector (instances, tests) also leave the
+// remembered sets and the mark stack, so neither keeps a dangling pointer.
+// An object the sweep has already unregistered returns at once: the
+// collector thread deletes those and must touch nothing shared.
+void GC_UnregisterObject(KKObjectBase* object) {
+  int32_t slot = object->registrySlot;
+  if (slot < 0) return;
+  GCState& s = GC_State();
+  if (slot >= s.registry.capacity || s.registry.objects[slot] != object) return;
+  if (object->flags & OBJECT_FLAG_REMEMBERED) GC_RemoveFromRememberedSets(object);
+  if (object->flags & OBJECT_FLAG_GREY) GC_ForgetGrey(object);
+  GC_UnregisterAt(slot);
+}
+
+int32_t GC_RegisteredCount() {
+  return GC_State().registry.liveCount;
+}
+
+int32_t GC_LiveCount() {
+  return GC_State().registry.liveCount;
+}
+
+void GC_ClearFreeSlots() {
+  GC_State().registry.freeCount = 0;
+}
+
+void GC_TouchSlotRange(int32_t generation, int32_t slot) {
+  GCGeneration& g = GC_State().generations[generation];
+  if (slot < g.minSlot) g.minSlot = slot;
+  if (slot > g.maxSlot) g.maxSlot = slot;
+}
+
+uint32_t GC_CollectionCounter() {
+  return GC_State().counter;
+}
+
+int32_t GC_AllocationGeneration() {
+  return GC_State().currentAllocationGeneration;
+}
+
+int32_t GC_GetCurrentGeneration() {
+  return GC_State().currentAllocationGeneration;
+}
+
+uint32_t GC_Counter() {
+  return GC_State().counter;
+}

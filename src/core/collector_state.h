@@ -1,0 +1,142 @@
+#pragma once
+// The collector's process-wide state, shared by the files of the collector
+// (registry, write barrier, step, sweep, verification). Main thread only;
+// what the collector thread shares lives in core/collector_thread.h.
+#include <cstdint>
+
+#include "core/collector.h"
+#include "core/hash.h"
+#include "core/object_base.h"
+#include "core/runtime_memory.h"
+
+// Remembered sets store each object under itself, hashed by address.
+struct ObjectPointerTraits {
+  static uint32_t Hash(KKObjectBase* p) {
+    return static_cast<uint32_t>(static_cast<int64_t>(reinterpret_cast<intptr_t>(p)) >> 6) * 7u + 1u;
+  }
+  static bool Equal(KKObjectBase* a, KKObjectBase* b) { return a == b; }
+};
+using GCObjectSet = RobinHoodMap<KKObjectBase*, KKObjectBase*, ObjectPointerTraits>;
+
+// A growable array of plain entries (doubling from 1), memory-manager backed.
+template <typename T>
+struct GCVector {
+  T* data = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+  void Push(const T& v) {
+    if (count == capacity) Reserve(capacity ? capacity * 2 : 1);
+    data[count++] = v;
+  }
+  void Reserve(int32_t n) {
+    if (n <= capacity) return;
+    data = static_cast<T*>(Runtime_Realloc(data, sizeof(T) * static_cast<size_t>(n)));
+    capacity = n;
+  }
+  void Free() {
+    Runtime_Free(data);
+    data = nullptr;
+    count = capacity = 0;
+  }
+};
+
+struct GCGeneration {
+  GCObjectSet* rememberedSet = nullptr;
+  GCVector<KKObjectBase*> roots;
+  int32_t number = 0;
+  int32_t minSlot = 0x7FFFFFFF;
+  int32_t maxSlot = -1;
+  int32_t lastFrame = -1;
+  int32_t baselineMarked = 0;
+  int32_t baselineFreed = 0;
+  int32_t marked = 0;
+  int32_t freed = 0;
+  float ratio = 4096.0f;
+  int32_t baselineAge = 0;
+  int32_t maxAge = 0;
+  int32_t baselineGeneration = 0;
+  int64_t time = 0;
+};
+
+struct GCMarkEntry {
+  KKObjectBase* object;
+  bool forced;
+};
+
+// Invariant of the registry: objects[o->registrySlot] == o for every
+// registered object, and no slot of [sweepStart, sweepEnd) is handed out
+// while a collection covers that range, so objects made during an
+// unfinished collection are never swept by it.
+struct GCRegistry {
+  KKObjectBase** objects = nullptr;
+  int32_t capacity = 0;
+  int32_t liveCount = 0;
+  int32_t searchHint = 0;
+  int32_t* freeSlots = nullptr;
+  int32_t freeCount = 0;
+};
+
+struct GCState {
+  bool active = false;
+  bool enabled = true;
+  bool headless = false;
+  bool requested = false;
+  bool inProgress = false;
+  int32_t collectingGeneration = 0;
+  int32_t currentMarkGeneration = kGCGenerationCount;
+  uint32_t counter = 1;
+  int32_t markedCount = 0;
+  int32_t sweepStart = 0;
+  int32_t sweepEnd = 0;
+  int32_t markResume = 0;
+  int32_t nextGeneration = 0;
+  int32_t lastCollectedGeneration = 0;
+  int32_t gcFrame = 0;
+  bool stepCompleted = false;
+  int32_t currentAllocationGeneration = 4;
+  int64_t budget = 100;
+  int32_t previousLiveCount = -1;
+  float smoothedGrowth = 0.0f;
+  bool useThread = true;
+  bool threadSetting = true;
+  int32_t disposeId = -1;
+  int32_t plainDisposeId = -1;
+
+  GCRegistry registry;
+  GCVector<uint32_t> bitmap;  // count = words in use
+  GCVector<GCMarkEntry> markStack;
+  GCVector<KKObjectBase*> barrierStack;
+  GCGeneration generations[kGCGenerationCount];
+};
+
+GCState& GC_State();
+
+constexpr int32_t kGCCheckInterval = 32;
+constexpr float kGCPacingGain = 3.0f;
+constexpr float kGCPacingSmoothing = 0.02f;
+
+inline bool GC_SlotInSweepRange(const GCState& s, int32_t slot) {
+  return slot >= s.sweepStart && slot < s.sweepEnd;
+}
+inline bool GC_IsMarked(const GCState& s, const KKObjectBase* o) {
+  return o->markStamp == s.counter;
+}
+
+void GCGenerationSet_Add(GCGeneration* record, KKObjectBase* object);
+void GCGenerationSet_Remove(GCGeneration* record, KKObjectBase* object);
+void GC_AddToGenerationList(GCGeneration* record, KKObjectBase* object, bool forced);
+
+// Registry internals for the sweep and compaction.
+void GC_UnregisterAt(int32_t slot);
+void GC_ClearFreeSlots();
+// Drops a deleted object from the mark stack.
+void GC_ForgetGrey(KKObjectBase* object);
+
+// The schedule after a completed collection of generation g.
+int32_t GC_ChooseNextGeneration(int32_t g);
+
+// Verification (KK_GC_VERIFY builds): every object of the swept range that
+// the roots of this collection reach is marked. Reports and aborts otherwise.
+void GC_VerifyMarks(int32_t n);
+
+int64_t GC_Now();

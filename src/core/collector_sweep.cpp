@@ -1,0 +1,314 @@
+// One collection of generations 0..n: marking (resumable across frames), the
+// dispose pass, the sweep, remembered-set promotion, registry compaction and
+// the statistics the schedule reads.
+#include <algorithm>
+
+#include "core/array.h"
+#include "core/collector_state.h"
+#include "core/collector_thread.h"
+#include "core/console.h"
+#include "core/error.h"
+#include "core/keep_alive.h"
+#include "core/method_value.h"
+#include "core/variable_names.h"
+
+namespace {
+
+void PrepareBitmap(GCState& s, bool starting) {
+  int32_t words = (s.registry.capacity + 31) / 32;
+  GCVector<uint32_t>& b = s.bitmap;
+  b.Reserve(words);
+  int32_t from = starting ? 0 : std::min(b.count, words);
+  for (int32_t i = from; i < words; ++i) b.data[i] = 0;
+  b.count = words;
+}
+
+void ComputeSweepRange(GCState& s, int32_t n) {
+  int32_t lo = 0x7FFFFFFF;
+  int32_t hi = -1;
+  for (int32_t g = 0; g <= n; ++g) {
+    lo = std::min(lo, s.generations[g].minSlot);
+    hi = std::max(hi, s.generations[g].maxSlot);
+  }
+  s.sweepStart = hi < 0 ? 0 : lo;
+  s.sweepEnd = hi < 0 ? 0 : hi + 1;
+}
+
+void AbandonMarkStack(GCState& s) {
+  for (int32_t i = 0; i < s.markStack.count; ++i) {
+    if (KKObjectBase* o = s.markStack.data[i].object) o->flags &= ~OBJECT_FLAG_GREY;
+  }
+  s.markStack.count = 0;
+}
+
+void StartCollection(GCState& s, int32_t n) {
+  s.counter += 1;
+  s.collectingGeneration = n;
+  GCGeneration& r = s.generations[n];
+  r.time = 0;
+  ComputeSweepRange(s, n);
+  AbandonMarkStack(s);
+  s.inProgress = true;
+  s.markedCount = 0;
+  s.currentMarkGeneration = n;
+  s.markResume = 0;
+  r.maxAge = 0;
+  r.rememberedSet->ForEach([&](GCObjectSet::Element& e) {
+    KKObjectBase* o = e.key;
+    if (o->generation == n) r.maxAge = std::max(r.maxAge, static_cast<int32_t>(s.counter - o->creationStamp));
+    GC_MarkGrey(o, true);
+  });
+}
+
+// The engine objects that are roots of every collection: the dummy
+// instances while a room is current, and the global object and the
+// keep-alive container (which a collection started after loading would
+// otherwise find only through remembered sets).
+void PushRootList(GCState& s, GCGeneration& r) {
+  r.roots.count = 0;
+  if (GC_RoomIsCurrent()) {
+    KKObjectBase** dummies = GC_EngineRootInstances();
+    for (int32_t i = 0; i < 3; ++i) {
+      if (dummies[i]) GC_AddToGenerationList(&r, dummies[i], true);
+    }
+  }
+  if (KKObjectBase* global = Object_GlobalObject()) GC_AddToGenerationList(&r, global, true);
+  if (KKObjectBase* container = ObjectContainer_Get()) GC_AddToGenerationList(&r, container, true);
+  for (int32_t i = 0; i < r.roots.count; ++i) GC_MarkGrey(r.roots.data[i], true);
+  (void)s;
+}
+
+int32_t PacingMinimumSteps(GCState& s) {
+  int32_t live = s.registry.liveCount;
+  if (s.previousLiveCount >= 0) {
+    float grown = static_cast<float>(std::max(0, live - s.previousLiveCount));
+    s.smoothedGrowth =
+        grown * kGCPacingGain * kGCPacingSmoothing + (1.0f - kGCPacingSmoothing) * s.smoothedGrowth;
+  }
+  s.previousLiveCount = live;
+  return static_cast<int32_t>(s.smoothedGrowth);
+}
+
+// Marks until the stack is empty (true) or, unless forced, the deadline has
+// passed (false).
+bool MarkUntil(GCState& s, int64_t deadline, int32_t minSteps, bool forced) {
+  int32_t steps = 0;
+  uint32_t* bitmap = s.bitmap.data;
+  int32_t bitCount = s.registry.capacity;
+  while (s.markStack.count > 0) {
+    GCMarkEntry e = s.markStack.data[--s.markStack.count];
+    if (s.markStack.count >= 4 && s.markStack.data[s.markStack.count - 4].object) {
+      __builtin_prefetch(s.markStack.data[s.markStack.count - 4].object, 1);
+    }
+    if (!e.object) continue;
+    e.object->flags &= ~OBJECT_FLAG_GREY;
+    if (!e.forced && e.object->generation > s.currentMarkGeneration) continue;
+    e.object->Mark(bitmap, bitCount);
+    ++steps;
+    if (forced || steps < minSteps || (steps % kGCCheckInterval) != 0) continue;
+    if (GC_Now() > deadline) return false;
+  }
+  return true;
+}
+
+bool BitSet(const GCState& s, int32_t slot) {
+  return (s.bitmap.data[slot >> 5] >> (slot & 31)) & 1u;
+}
+
+// What the dispose pass calls for an unreachable object: its "@@Dispose@@"
+// member, or for a plain struct without a slot array a callable "dispose"
+// property.
+const RValue* DisposeMethodOf(GCState& s, KKObjectBase* o) {
+  if (s.disposeId >= 0) {
+    if (RValue* m = o->GetDisposeMethod()) {
+      if ((m->kind & RVALUE_KIND_MASK) != VALUE_UNSET) return m;
+    }
+  }
+  if (s.plainDisposeId >= 0 && o->objectKind == OBJECT_KIND_STRUCT && !o->slots) {
+    RValue* m = KKObjectBase_FindInChain(o, s.plainDisposeId);
+    if (m && Value_GetMethod(m)) return m;
+  }
+  return nullptr;
+}
+
+void EndCollectionEarly(GCState& s) {
+  s.inProgress = false;
+  s.sweepStart = s.sweepEnd = 0;
+}
+
+// Calls the dispose methods of the unreachable objects; true when any ran,
+// which ends the collection without freeing (the methods may have made their
+// objects reachable again).
+bool DisposePass(GCState& s, int32_t n) {
+  if (s.disposeId < 0) s.disposeId = Code_Variable_FindSlot("@@Dispose@@");
+  if (s.plainDisposeId < 0) s.plainDisposeId = Code_Variable_FindSlot("dispose");
+  if (s.disposeId < 0 && s.plainDisposeId < 0) return false;
+  bool ran = false;
+  for (int32_t slot = s.sweepStart; slot < s.sweepEnd; ++slot) {
+    KKObjectBase* o = s.registry.objects[slot];
+    if (!o || BitSet(s, slot) || o->generation > n || (o->flags & OBJECT_FLAG_DISPOSED)) continue;
+    const RValue* method = DisposeMethodOf(s, o);
+    if (!method) continue;
+    RValue copy = *method;
+    RValue result;
+    o->flags |= OBJECT_FLAG_DISPOSED;
+    ran = true;
+    try {
+      Method_TryCallSelf(AsInstance(o), &result, &copy, 0, nullptr);
+    } catch (...) {
+      EndCollectionEarly(s);
+      throw;
+    }
+  }
+  return ran;
+}
+
+void SweepOne(GCState& s, int32_t n, int32_t slot, KKObjectBase* o) {
+  if (o->registrySlot != slot) {
+    DebugConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", o->registrySlot, slot);
+  }
+  if (o->flags & OBJECT_FLAG_REMEMBERED) {
+    for (int32_t g = 0; g <= n; ++g) GCGenerationSet_Remove(&s.generations[g], o);
+    o->flags &= ~OBJECT_FLAG_REMEMBERED;
+  }
+  if (s.useThread) {
+    o->ClearWeakRefs();
+    GC_UnregisterAt(slot);
+    GC_ThreadBatchAdd(o);
+  } else {
+    o->registrySlot = slot;
+    GC_FreeObject(o);
+  }
+}
+
+int32_t Sweep(GCState& s, int32_t n) {
+  int32_t freed = 0;
+  int32_t live = s.registry.liveCount;
+  int32_t seen = 0;
+  KKObjectBase** objects = s.registry.objects;
+  constexpr int32_t kAhead = 16;  // the unmarked objects are scattered: fetch them early
+  for (int32_t slot = s.sweepStart; slot < s.sweepEnd && seen < live; ++slot) {
+    int32_t ahead = slot + kAhead;
+    if (ahead < s.sweepEnd && objects[ahead] && !BitSet(s, ahead)) __builtin_prefetch(objects[ahead], 1);
+    KKObjectBase* o = objects[slot];
+    if (!o) continue;
+    ++seen;
+    if (BitSet(s, slot) || o->generation > n) continue;
+    SweepOne(s, n, slot, o);
+    ++freed;
+  }
+  return freed;
+}
+
+void MoveRememberedSetsUp(GCState& s, int32_t n) {
+  for (int32_t k = n - 2; k >= 0; --k) {
+    GCGeneration& from = s.generations[k];
+    GCGeneration& to = s.generations[k + 1];
+    from.rememberedSet->ForEach([&](GCObjectSet::Element& e) { GCGenerationSet_Add(&to, e.key); });
+    from.rememberedSet->Clear();
+  }
+}
+
+// Survivors of generations below n - 1 move up one generation, and the
+// objects of the collected slot range slide down into the free slots below
+// them, so the young generations' ranges stay short.
+void PromoteAndCompact(GCState& s, int32_t n) {
+  int32_t first = 0x7FFFFFFF;
+  int32_t last = -1;
+  for (int32_t g = 0; g <= n; ++g) {
+    first = std::min(first, s.generations[g].minSlot);
+    last = std::max(last, s.generations[g].maxSlot);
+    s.generations[g].minSlot = 0x7FFFFFFF;
+    s.generations[g].maxSlot = -1;
+  }
+  KKObjectBase** objects = s.registry.objects;
+  int32_t cursor = first;
+  constexpr int32_t kAhead = 16;  // objects are scattered: fetch them early
+  for (int32_t m = first; m <= last; ++m) {
+    if (m + kAhead <= last && objects[m + kAhead]) __builtin_prefetch(objects[m + kAhead], 1);
+    KKObjectBase* o = objects[m];
+    if (!o) continue;
+    if (o->generation < n - 1) o->generation += 1;
+    while (cursor < m && objects[cursor]) ++cursor;
+    int32_t slot = m;
+    if (cursor < m) {
+      objects[cursor] = o;
+      objects[m] = nullptr;
+      o->registrySlot = cursor;
+      slot = cursor;
+    }
+    GC_TouchSlotRange(o->generation, slot);
+  }
+  GC_ClearFreeSlots();
+  if (last >= 0) {
+    while (cursor <= last && objects[cursor]) ++cursor;
+    s.registry.searchHint = cursor;
+  }
+}
+
+void UpdateStatistics(GCState& s, int32_t n, int32_t frame) {
+  GCGeneration& r = s.generations[n];
+  if (r.lastFrame == -1) {
+    r.baselineFreed = r.freed;
+    r.baselineMarked = s.markedCount;
+    r.baselineGeneration = n;
+  } else if (frame > r.lastFrame + 1) {
+    r.baselineGeneration = n;
+    for (int32_t k = n + 1; k < kGCGenerationCount; ++k) {
+      if (s.generations[k].lastFrame <= r.lastFrame) continue;
+      r.baselineMarked = s.markedCount;
+      r.ratio = s.markedCount ? static_cast<float>(r.freed) / static_cast<float>(s.markedCount) : 4096.0f;
+      r.baselineAge = r.maxAge;
+      r.baselineGeneration = k;
+    }
+  }
+  r.lastFrame = frame;
+  r.marked = s.markedCount;
+}
+
+// Marking, then (once the thread's last job is done) dispose, sweep and the
+// rest; false while the collection stays in progress.
+bool MarkPhase(GCState& s, GCGeneration& r, int64_t start, bool forced) {
+  PushRootList(s, r);
+  int32_t minSteps = PacingMinimumSteps(s);
+  if (!MarkUntil(s, start + s.budget, minSteps, forced)) return false;
+  if (s.useThread) {
+    if (!forced && GC_ThreadBusy()) return false;
+    GC_WaitForThread();
+    GC_DrainDeferred();
+  }
+  return true;
+}
+
+}  // namespace
+
+void GC_CollectGenerations(int32_t n, int32_t frame, bool forced) {
+  GCState& s = GC_State();
+  bool starting = !s.inProgress;
+  if (starting && (n < 0 || n >= kGCGenerationCount)) return;
+  PrepareBitmap(s, starting);
+  int64_t start = GC_Now();
+  if (starting) StartCollection(s, n);
+  n = s.collectingGeneration;
+  GCGeneration& r = s.generations[n];
+  if (!MarkPhase(s, r, start, forced)) {
+    r.time += GC_Now() - start;
+    return;
+  }
+  GC_VerifyMarks(n);
+  s.useThread = s.threadSetting;
+  s.currentMarkGeneration = kGCGenerationCount;
+  if (DisposePass(s, n)) {
+    r.time += GC_Now() - start;
+    EndCollectionEarly(s);
+    return;
+  }
+  r.freed = Sweep(s, n);
+  if (s.useThread) GC_ThreadHandOver();
+  MoveRememberedSetsUp(s, n);
+  if (n > 1) PromoteAndCompact(s, n);
+  UpdateStatistics(s, n, frame);
+  r.time += GC_Now() - start;
+  EndCollectionEarly(s);
+  s.stepCompleted = true;
+}

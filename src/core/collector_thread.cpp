@@ -1,0 +1,263 @@
+// The collector thread and the hand-over between it and the main thread.
+//
+// Invariant of the hand-over: the thread owns a job while done < requested.
+// The main thread publishes the batch and the deferred list and then
+// increments requested (release); the thread reads requested (acquire),
+// works, finishes every write and then increments done (release); the main
+// thread reads done (acquire) before it touches the batch, the deferred list
+// or the deferred pool lists again. So each side sees the other's writes.
+#include "core/collector_thread.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+#include "core/array.h"
+#include "core/collector_state.h"
+#include "core/console.h"
+#include "core/struct_pool.h"
+#include "core/thread.h"
+
+namespace {
+
+struct HandOver {
+  GCVector<KKObjectBase*> batch;
+  int32_t batchSize = 0;
+  std::atomic<int32_t> requested{0};
+  std::atomic<int32_t> done{0};
+  std::atomic<int32_t> collectionTime{0};
+  GCDeferredList list;
+  KKObjectBase* poolHead[kObjectKindCount] = {};
+  KKObjectBase* poolTail[kObjectKindCount] = {};
+  // Wakes the thread early when a job arrives or it must stop.
+  std::mutex wakeMutex;
+  std::condition_variable wake;
+  Thread* thread = nullptr;
+  std::atomic<bool> quit{false};
+};
+
+HandOver& H() {
+  static HandOver* h = new HandOver();
+  return *h;
+}
+
+template <typename T>
+void Append(T*& data, int32_t& count, int32_t& capacity, const T& v) {
+  if (count == capacity) {
+    capacity = capacity ? capacity * 2 : 1;
+    data = static_cast<T*>(Runtime_Realloc(data, sizeof(T) * static_cast<size_t>(capacity)));
+  }
+  data[count++] = v;
+}
+
+void DeleteQueuedThings(GCDeferredList& list) {
+  for (int32_t i = list.thingCount - 1; i >= 0; --i) {
+    GCArrayThing* thing = list.things[i];
+    if (!thing) {
+      DebugConsole->Output("NULL array found in free list\n");
+      continue;
+    }
+    if (!thing->array) DebugConsole->Output("Array in free list is malformed\n");
+    delete thing;
+  }
+  list.thingCount = 0;
+}
+
+void RunJob(HandOver& h) {
+  DeleteQueuedThings(h.list);
+  for (int32_t i = 0; i < h.batchSize; ++i) GC_FreeObjectDeferred(h.batch.data[i], &h.list);
+  h.done.fetch_add(1, std::memory_order_release);
+}
+
+bool HasJob(HandOver& h) {
+  return h.done.load(std::memory_order_relaxed) < h.requested.load(std::memory_order_acquire);
+}
+
+// Sleeps in step with the frame rate, easing towards 70 % of the time left
+// before the next frame, never more than 40 ms; a main thread waiting for the
+// job or a stop request wakes it at once.
+int ThreadMain(Thread* thread) {
+  HandOver& h = H();
+  int64_t previous = -1;
+  double sleep = 0;
+  while (!h.quit.load(std::memory_order_acquire) && !thread->StopRequested()) {
+    int64_t now = GC_Now();
+    int32_t fps = GC_ThreadFpsHook() ? std::max(1, GC_ThreadFpsHook()()) : 60;
+    int64_t period = 1000000 / fps;
+    bool job = HasJob(h);
+    int64_t elapsed = previous >= 0 && job ? now - previous : period;
+    int64_t wakeAt = now + std::min<int64_t>({elapsed, period, 40000});
+    previous = now;
+    if (job) RunJob(h);
+    int64_t after = GC_Now();
+    h.collectionTime.store(static_cast<int32_t>(after - now), std::memory_order_relaxed);
+    double remaining = static_cast<double>(wakeAt - after);
+    sleep = sleep > remaining * 0.7 ? remaining * 0.7 : sleep + (remaining - sleep) * 0.02;
+    if (sleep < 0) sleep = 0;
+    std::unique_lock<std::mutex> lock(h.wakeMutex);
+    h.wake.wait_for(lock, std::chrono::microseconds(static_cast<int64_t>(sleep) + 1),
+                    [&] { return HasJob(h) || h.quit.load(std::memory_order_acquire); });
+  }
+  return 0;
+}
+
+void Notify(HandOver& h) {
+  std::lock_guard<std::mutex> lock(h.wakeMutex);
+  h.wake.notify_one();
+}
+
+}  // namespace
+
+GCFpsFn& GC_ThreadFpsHook() {
+  static GCFpsFn hook = nullptr;
+  return hook;
+}
+
+void GC_StartThread() {
+  HandOver& h = H();
+  if (h.thread) return;
+  h.quit.store(false, std::memory_order_release);
+  h.thread = new Thread();
+  if (!h.thread->Start(ThreadMain, nullptr, "GC Thread", THREAD_PRIORITY_NORMAL)) {
+    delete h.thread;
+    h.thread = nullptr;
+    return;
+  }
+  // Shutdown stops it explicitly; this covers every other way out, and runs
+  // before the static destructors of everything made before the thread.
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) {
+    atExitRegistered = true;
+    std::atexit(GC_StopThread);
+  }
+}
+
+void GC_StopThread() {
+  HandOver& h = H();
+  if (!h.thread) return;
+  h.quit.store(true, std::memory_order_release);
+  h.thread->RequestStop();
+  Notify(h);
+  h.thread->Join();
+  delete h.thread;
+  h.thread = nullptr;
+  // A job handed over but never started runs here, so nothing leaks.
+  if (HasJob(h)) RunJob(h);
+}
+
+bool GC_ThreadRunning() {
+  return H().thread != nullptr;
+}
+
+void GC_ThreadBatchAdd(KKObjectBase* object) {
+  HandOver& h = H();
+  if (h.batch.count == h.batch.capacity) h.batch.Reserve(h.batch.capacity ? h.batch.capacity * 2 : 1);
+  h.batch.data[h.batch.count++] = object;
+}
+
+void GC_ThreadHandOver() {
+  HandOver& h = H();
+  if (h.batch.count == 0) {
+    h.collectionTime.store(0, std::memory_order_relaxed);
+    return;
+  }
+  h.batchSize = h.batch.count;
+  h.requested.fetch_add(1, std::memory_order_release);
+}
+
+bool GC_ThreadBusy() {
+  HandOver& h = H();
+  return h.done.load(std::memory_order_acquire) < h.requested.load(std::memory_order_relaxed);
+}
+
+void GC_WaitForThread() {
+  HandOver& h = H();
+  if (!h.thread) {
+    if (GC_ThreadBusy()) RunJob(h);
+    return;
+  }
+  // Only a waiting main thread wakes the thread early: a wake-up at every
+  // hand-over costs the frame a system call and often its processor.
+  if (GC_ThreadBusy()) Notify(h);
+  while (GC_ThreadBusy()) Thread_Sleep(0);
+}
+
+int32_t GC_ThreadCollectionTime() {
+  return H().collectionTime.load(std::memory_order_relaxed);
+}
+
+void DecrefList_Push(GCDeferredList* list, RValue* slot, uint8_t recycle) {
+  int32_t capacity = list->valueCapacity;
+  Append(list->values, list->valueCount, list->valueCapacity, slot);
+  if (capacity != list->valueCapacity) {
+    list->recycle = static_cast<uint8_t*>(Runtime_Realloc(list->recycle, list->valueCapacity));
+  }
+  list->recycle[list->valueCount - 1] = recycle;
+}
+
+void DecrefList_PushSlot(GCDeferredList* list, RValue* slot) {
+  VarPool_Free(slot, &list->slots);
+}
+
+void DecrefList_PushThing(GCDeferredList* list, GCArrayThing* thing) {
+  Append(list->things, list->thingCount, list->thingCapacity, thing);
+}
+
+// Plain structs, accessor pairs and property accessors are not deleted: they
+// wait on the deferred pool lists until the main thread drains them.
+void GC_FreeObjectDeferred(KKObjectBase* object, GCDeferredList* list) {
+  int32_t kind = object->objectKind;
+  bool pooled =
+      kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR_PAIR || kind == OBJECT_KIND_PROPERTY;
+  object->FreeDeferred(list);
+  if (!pooled) return;
+  HandOver& h = H();
+  object->className = nullptr;
+  object->prototype = nullptr;
+  object->generation = 0;
+  object->flags = OBJECT_FLAG_EXTENSIBLE;
+  object->poolPrev = nullptr;
+  object->poolNext = h.poolHead[kind];
+  if (!h.poolHead[kind]) h.poolTail[kind] = object;
+  h.poolHead[kind] = object;
+}
+
+namespace {
+
+void ReleaseQueuedValue(RValue* v) {
+  switch (v->kind & RVALUE_KIND_MASK) {
+    case VALUE_ARRAY:
+      if (ArrayCopyOnWrite && v->array) --v->array->refCount;
+      break;
+    case VALUE_STRING:
+      RValue_Free(v);
+      break;
+    default:
+      DebugConsole->Output("Invalid rval found in decref list\n");
+      break;
+  }
+  RValue_ConstructUnset(v);
+}
+
+}  // namespace
+
+void GC_DrainDeferred() {
+  HandOver& h = H();
+  for (int32_t kind = 0; kind < kObjectKindCount; ++kind) {
+    if (!h.poolHead[kind]) continue;
+    ObjectPool_Splice(kind, h.poolHead[kind], h.poolTail[kind]);
+    h.poolHead[kind] = h.poolTail[kind] = nullptr;
+  }
+  GCDeferredList& list = h.list;
+  for (int32_t i = list.valueCount - 1; i >= 0; --i) {
+    RValue* v = list.values[i];
+    ReleaseQueuedValue(v);
+    if (list.recycle[i]) VarPool_Free(v, &list.slots);
+  }
+  if (list.slots.head) VarPool_SpliceDeferred(&list.slots);
+  h.batch.count = 0;
+  list.slots = VarPoolDeferredSlots{};
+  list.valueCount = 0;
+}

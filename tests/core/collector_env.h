@@ -1,0 +1,63 @@
+#pragma once
+// Test set-up for the collector: the state of a running game whose data has
+// loaded (global object and keep-alive container in the oldest generation,
+// new objects in generation 0), and weak references to watch objects die.
+#include <gtest/gtest.h>
+
+#include "core/collector.h"
+#include "core/collector_thread.h"
+#include "core/keep_alive.h"
+#include "core/object_base.h"
+#include "core/struct_pool.h"
+#include "core/weak_ref.h"
+#include "object_env.h"
+
+class CollectorTest : public ObjectTest {
+ protected:
+  void SetUp() override {
+    ObjectTest::SetUp();
+    GC_Init();
+    GC_SetLoading(true);
+    ObjectContainer_Create();
+    if (!Object_GlobalObject()) Object_GlobalObject() = NewStruct();
+    GC_SetLoading(false);
+    GC_SetEnabled(true);
+    GC_SetBudget(1000000);
+    GC_SetMultithreaded(UseThread());
+    GC_StartThread();
+    // A clean slate: earlier garbage and a half-done collection are gone.
+    GC_Collect(kGCGenerationCount - 2);
+    GC_WaitForThread();
+    GC_DrainDeferred();
+  }
+  // What shutdown does, so the next test starts from an empty heap.
+  void TearDown() override {
+    GC_SetBudget(100);
+    GC_SetMultithreaded(true);
+    GC_ReleaseGlobals();
+    GC_CollectAll();
+    GC_ResetGenerations();
+  }
+  virtual bool UseThread() const { return true; }
+
+  static KKObjectBase* NewStruct() {
+    RValue holder;
+    return Struct_New(&holder);
+  }
+  // A weak reference that the container keeps, so the test can tell whether
+  // its target is still alive after collections.
+  static CWeakRef* Watch(KKObjectBase* object) {
+    CWeakRef* weak = WeakRef_Create(object);
+    ObjectContainer_Add(weak);
+    return weak;
+  }
+  static bool Alive(const CWeakRef* weak) { return weak->target != nullptr; }
+  static KKObjectBase* Global() { return Object_GlobalObject(); }
+  // Runs one collection of generations 0..depth to the end and lets the
+  // collector thread finish its job.
+  static void CollectTo(int32_t depth) {
+    GC_Collect(depth);
+    GC_WaitForThread();
+    GC_DrainDeferred();
+  }
+};

@@ -1,0 +1,407 @@
+#include <atomic>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "collector_env.h"
+#include "core/array.h"
+#include "core/collector_state.h"
+#include "core/method_value.h"
+#include "core/variable_names.h"
+
+namespace {
+
+struct DisposeLog {
+  int calls = 0;
+  bool selfWasRegistered = false;
+  bool selfHadClass = false;
+};
+DisposeLog g_dispose;
+
+RValue& RecordDispose(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+  KKObjectBase* object = AsObject(self);
+  ++g_dispose.calls;
+  g_dispose.selfWasRegistered = object->registrySlot >= 0;
+  g_dispose.selfHadClass = object->className != nullptr;
+  return result;
+}
+
+KKObjectBase* NewStructWithMethod(const char* name) {
+  RValue holder;
+  KKObjectBase* s = Struct_New(&holder);
+  s->className = "Disposable";
+  s->AddObject(name, Method_New(RecordDispose, nullptr), RVALUE_FLAG_ALL_ATTRIBUTES);
+  return s;
+}
+
+TEST_F(CollectorTest, LoadingObjectsSurviveFrameStepsUntilCollectAll) {
+  GC_SetLoading(true);
+  KKObjectBase* loaded = NewStruct();
+  GC_SetLoading(false);
+  EXPECT_EQ(loaded->generation, 4);
+  CWeakRef* watch = Watch(loaded);
+  for (int depth : {0, 1, 2, 3, -1, -1, 3}) CollectTo(depth);
+  EXPECT_TRUE(Alive(watch));
+  GC_CollectAll();
+  EXPECT_FALSE(Alive(watch));
+}
+
+TEST_F(CollectorTest, UnreachableYoungObjectIsFreedReachableOneKept) {
+  KKObjectBase* kept = NewStruct();
+  Global()->AddObject("kept", kept, 0);
+  CWeakRef* keptWatch = Watch(kept);
+  CWeakRef* lostWatch = Watch(NewStruct());
+  CollectTo(0);
+  EXPECT_TRUE(Alive(keptWatch));
+  EXPECT_FALSE(Alive(lostWatch));
+}
+
+// The young object is stored only in an old one: its own generation's
+// remembered set finds it, and deeper collections find it through the old
+// object, which sits in the sets of the generations in between.
+TEST_F(CollectorTest, YoungObjectHeldOnlyByOldObjectSurvivesEveryDepth) {
+  GC_SetLoading(true);
+  KKObjectBase* old = NewStruct();
+  ObjectContainer_Add(old);
+  GC_SetLoading(false);
+  KKObjectBase* young = NewStruct();
+  old->AddObject("young", young, 0);
+  EXPECT_TRUE(GC_IsRemembered(young, 0));
+  for (int g = 1; g < 4; ++g) EXPECT_TRUE(GC_IsRemembered(old, g)) << g;
+  CWeakRef* watch = Watch(young);
+  for (int depth : {0, 1, 2, 3, 0, 3}) {
+    CollectTo(depth);
+    EXPECT_TRUE(Alive(watch)) << "after a collection of 0.." << depth;
+  }
+}
+
+// Survivors move up only from collections of 0..2 and deeper: generation g
+// below n - 1 becomes g + 1.
+TEST_F(CollectorTest, PromotionFollowsTheDepth) {
+  KKObjectBase* young = NewStruct();
+  Global()->AddObject("young", young, 0);
+  CollectTo(0);
+  CollectTo(1);
+  EXPECT_EQ(young->generation, 0);
+  CollectTo(2);
+  EXPECT_EQ(young->generation, 1);
+  CollectTo(3);
+  EXPECT_EQ(young->generation, 2);
+  CollectTo(3);
+  EXPECT_EQ(young->generation, 2);  // 3 - 1 is the limit of a collection of 0..3
+}
+
+TEST_F(CollectorTest, RegistryStaysConsistentAfterCompaction) {
+  std::vector<KKObjectBase*> kept;
+  for (int i = 0; i < 300; ++i) {
+    KKObjectBase* s = NewStruct();
+    if (i % 3 == 0) {
+      Global()->AddObject(("k" + std::to_string(i)).c_str(), s, 0);
+      kept.push_back(s);
+    }
+  }
+  CollectTo(3);
+  GCState& state = GC_State();
+  for (KKObjectBase* s : kept) {
+    ASSERT_GE(s->registrySlot, 0);
+    EXPECT_EQ(state.registry.objects[s->registrySlot], s);
+  }
+  // New objects still get free slots and are found again.
+  KKObjectBase* fresh = NewStruct();
+  EXPECT_EQ(state.registry.objects[fresh->registrySlot], fresh);
+}
+
+// Marking is paused after a few objects (budget 0); the barrier then greys an
+// unmarked object that is stored into an object already marked, and objects
+// made during the paused collection are not swept by it.
+TEST_F(CollectorTest, BarrierKeepsObjectsStoredDuringAnUnfinishedCollection) {
+  RValue list;
+  RValue_NewArray(&list, 0);
+  KKObjectBase_AddValue(Global(), "list", &list, 0);
+  RValue* stored = KKObjectBase_FindVarRefByName(Global(), "list");
+  // The holder is element 0: marking reaches it last.
+  KKObjectBase* holder = nullptr;
+  for (int i = 0; i < 400; ++i) {
+    RValue element;
+    KKObjectBase* s = Struct_New(&element);
+    if (i == 0) holder = s;
+    GCRootGuard root(stored->array->thing);
+    RValue_ArraySet(stored, &element, nullptr, i);
+  }
+  KKObjectBase* moved = NewStruct();
+  holder->AddObject("moved", moved, 0);
+  CWeakRef* movedWatch = Watch(moved);
+
+  GC_SetBudget(0);
+  GC_Collect(-1);
+  ASSERT_TRUE(GC_InProgress());
+  ASSERT_NE(moved->markStamp, GC_Counter()) << "marking reached the object before the pause";
+  ASSERT_EQ(ObjectContainer_Get()->markStamp, GC_Counter());
+  ObjectContainer_Add(moved);
+  RValue_AssignUndefined(KKObjectBase_FindVarRefByName(holder, "moved"));
+  CWeakRef* freshWatch = Watch(NewStruct());
+  while (GC_InProgress()) GC_Collect(-1);
+  GC_SetBudget(1000000);
+  GC_WaitForThread();
+  GC_DrainDeferred();
+  EXPECT_TRUE(Alive(movedWatch));
+  EXPECT_TRUE(Alive(freshWatch));
+  CollectTo(3);  // the paused collection's depth came from the schedule
+  EXPECT_FALSE(Alive(freshWatch));
+}
+
+TEST_F(CollectorTest, GcCollectForcesTheNextStepToGenerationThree) {
+  GC_SetBudget(0);
+  for (int i = 0; i < 200; ++i) Global()->AddObject(("m" + std::to_string(i)).c_str(), NewStruct(), 0);
+  GC_RequestCollection();
+  GC_Collect(-1);
+  EXPECT_TRUE(GC_StepCompleted());
+  EXPECT_FALSE(GC_InProgress());
+  EXPECT_EQ(GC_GetStats().generationCollected, 3);
+}
+
+TEST_F(CollectorTest, DisabledCollectorWithoutRequestDoesNothing) {
+  GC_SetEnabled(false);
+  int32_t frame = GC_GetStats().gcFrame;
+  CWeakRef* watch = Watch(NewStruct());
+  GC_Collect(-1);
+  EXPECT_EQ(GC_GetStats().gcFrame, frame);
+  EXPECT_FALSE(GC_StepCompleted());
+  EXPECT_TRUE(Alive(watch));
+  GC_RequestCollection();  // a request runs even while disabled
+  GC_Collect(-1);
+  GC_WaitForThread();
+  EXPECT_FALSE(Alive(watch));
+  GC_SetEnabled(true);
+}
+
+TEST_F(CollectorTest, StatisticsCoverFiveGenerations) {
+  for (int i = 0; i < 10; ++i) NewStruct();
+  CollectTo(0);
+  GCStats stats = GC_GetStats();
+  EXPECT_EQ(stats.numGenerations, 5);
+  EXPECT_EQ(stats.generationCollected, 0);
+  EXPECT_GE(stats.objectsCollected, 10);
+  EXPECT_EQ(stats.generations[0].objectsCollected, stats.objectsCollected);
+  EXPECT_GT(stats.generations[0].objectsTouched, 0);
+  EXPECT_GE(stats.gcFrame, 1);
+}
+
+// "@@Dispose@@": called once for an unreachable struct, which survives that
+// collection; the next collection frees it without calling again.
+TEST_F(CollectorTest, DisposeMethodRunsOnceThenTheObjectIsFreed) {
+  Code_Variable_FindAllocSlot("@@Dispose@@");
+  g_dispose = {};
+  CWeakRef* watch = Watch(NewStructWithMethod("@@Dispose@@"));
+  CollectTo(0);
+  EXPECT_EQ(g_dispose.calls, 1);
+  EXPECT_TRUE(Alive(watch));
+  CollectTo(0);
+  EXPECT_EQ(g_dispose.calls, 1);
+  EXPECT_FALSE(Alive(watch));
+}
+
+TEST_F(CollectorTest, ObjectsWithTheirOwnMarkingAreKept) {
+  RValue array;
+  RValue_NewArray(&array, 2);
+  KKObjectBase_AddValue(Global(), "array", &array, 0);
+  KKObjectBase* element = NewStruct();
+  RValue* arraySlot = KKObjectBase_FindVarRefByName(Global(), "array");
+  {
+    GCRootGuard root(arraySlot->array->thing);
+    RValue_SetObject(&arraySlot->array->items[1], element);
+    GC_WriteBarrier(arraySlot->array->thing, element);
+  }
+  KKObjectBase* bound = NewStruct();
+  CScriptRef* method = Method_New(RecordDispose, bound);
+  Global()->AddObject("method", method, 0);
+  KKObjectBase* proto = NewStruct();
+  KKObjectBase* child = NewStruct();
+  child->prototype = proto;
+  GC_WriteBarrier(child, proto);
+  Global()->AddObject("child", child, 0);
+  CWeakRef* watches[] = {Watch(element), Watch(bound), Watch(proto), Watch(arraySlot->array->thing)};
+  CollectTo(0);
+  CollectTo(3);
+  for (CWeakRef* w : watches) EXPECT_TRUE(Alive(w));
+}
+
+TEST_F(CollectorTest, ShutdownSequenceFreesEverything) {
+  Global()->AddObject("member", NewStruct(), 0);
+  ASSERT_GT(GC_LiveCount(), 2);
+  GC_ReleaseGlobals();
+  GC_CollectAll();
+  GC_ResetGenerations();
+  EXPECT_EQ(GC_LiveCount(), 0);
+  EXPECT_EQ(Object_GlobalObject(), nullptr);
+  EXPECT_EQ(ObjectContainer_Get(), nullptr);
+  EXPECT_EQ(GC_NextGeneration(), 0);
+  ObjectPool_FreeAll();
+}
+
+// Freeing on the collector thread: strings and pooled structs come back on
+// the main thread only at the drain.
+class CollectorThreadTest : public CollectorTest {};
+
+TEST_F(CollectorThreadTest, StringOfADeadStructIsReleasedAtTheDrain) {
+  RValue text;
+  RValue_InitString(&text, "held by a dead struct");
+  KKObjectBase* dead = NewStruct();
+  KKObjectBase_AddValue(dead, "text", &text, 0);
+  ASSERT_EQ(text.str->refCount, 2);
+  int32_t pooled = ObjectPool_Count(OBJECT_KIND_STRUCT);
+  GC_Collect(0);
+  GC_WaitForThread();
+  EXPECT_EQ(text.str->refCount, 2) << "the collector thread must not release strings";
+  EXPECT_EQ(ObjectPool_Count(OBJECT_KIND_STRUCT), pooled);
+  GC_DrainDeferred();
+  EXPECT_EQ(text.str->refCount, 1);
+  EXPECT_GT(ObjectPool_Count(OBJECT_KIND_STRUCT), pooled);
+}
+
+TEST_F(CollectorThreadTest, ArrayElementsAreReleasedAtTheDrainBeforeTheThingIsDeleted) {
+  RValue text;
+  RValue_InitString(&text, "element");
+  {
+    RValue array;
+    RValue_NewArray(&array, 3);
+    RValue_CopyAssign(&array.array->items[2], &text);
+  }
+  ASSERT_EQ(text.str->refCount, 2);
+  // A new array is recorded against the global object (its default holder),
+  // so generation 0's remembered set keeps it; a collection of 0..1 does not.
+  CollectTo(1);
+  EXPECT_EQ(text.str->refCount, 1);
+  CWeakRef* watch = Watch(NewStruct());
+  CollectTo(0);  // the thread deletes the thing at the start of this job
+  EXPECT_FALSE(Alive(watch));
+}
+
+TEST_F(CollectorThreadTest, ThreadStopsAndStartsAgain) {
+  ASSERT_TRUE(GC_ThreadRunning());
+  NewStruct();
+  GC_Collect(0);
+  GC_StopThread();  // joins; a job in flight is finished
+  EXPECT_FALSE(GC_ThreadRunning());
+  EXPECT_FALSE(GC_ThreadBusy());
+  GC_DrainDeferred();
+  GC_StartThread();
+  EXPECT_TRUE(GC_ThreadRunning());
+}
+
+// The same behaviours with freeing on the main thread.
+class CollectorMainThreadTest : public CollectorTest {
+ protected:
+  bool UseThread() const override { return false; }
+};
+
+TEST_F(CollectorMainThreadTest, StringOfADeadStructIsReleasedBySweep) {
+  RValue text;
+  RValue_InitString(&text, "held by a dead struct");
+  KKObjectBase* dead = NewStruct();
+  KKObjectBase_AddValue(dead, "text", &text, 0);
+  GC_Collect(0);
+  EXPECT_EQ(text.str->refCount, 1);
+}
+
+// A plain struct's "dispose" method runs in the dispose pass, while the
+// struct is still registered and whole; the struct goes to its pool only in
+// a later collection.
+TEST_F(CollectorMainThreadTest, PlainDisposeRunsBeforeTheSweep) {
+  Code_Variable_FindAllocSlot("dispose");
+  g_dispose = {};
+  CWeakRef* watch = Watch(NewStructWithMethod("dispose"));
+  CollectTo(0);
+  EXPECT_EQ(g_dispose.calls, 1);
+  EXPECT_TRUE(g_dispose.selfWasRegistered);
+  EXPECT_TRUE(g_dispose.selfHadClass);
+  EXPECT_TRUE(Alive(watch));
+  CollectTo(0);
+  EXPECT_EQ(g_dispose.calls, 1);
+  EXPECT_FALSE(Alive(watch));
+}
+
+TEST_F(CollectorMainThreadTest, YoungObjectHeldOnlyByOldObjectSurvives) {
+  GC_SetLoading(true);
+  KKObjectBase* old = NewStruct();
+  ObjectContainer_Add(old);
+  GC_SetLoading(false);
+  KKObjectBase* young = NewStruct();
+  old->AddObject("young", young, 0);
+  CWeakRef* watch = Watch(young);
+  for (int depth : {0, 2, 3}) CollectTo(depth);
+  EXPECT_TRUE(Alive(watch));
+  old->AddReal("young", 0, 0);
+  CollectTo(3);
+  EXPECT_FALSE(Alive(watch));
+}
+
+}  // namespace
+
+namespace {
+
+// Every object reachable from the global object, by walking object members.
+std::vector<KKObjectBase*> Reachable() {
+  std::vector<KKObjectBase*> found{Object_GlobalObject()};
+  std::set<KKObjectBase*> seen{Object_GlobalObject()};
+  for (size_t i = 0; i < found.size(); ++i) {
+    KKObjectBase* o = found[i];
+    if (!o->variables) continue;
+    MemberMap_ForEach(o->variables, [&](int32_t, RValue* slot) {
+      KKObjectBase* child = RValue_GetObject(slot);
+      if (child && seen.insert(child).second) found.push_back(child);
+    });
+  }
+  return found;
+}
+
+class CollectorStressTest : public CollectorTest {};
+
+// Scripts rewire the graph between tiny collection steps: members are moved
+// from object to object (the write barrier's classic case), dropped, and new
+// objects are linked in. Whatever the global object reaches must stay alive.
+TEST_F(CollectorStressTest, RandomRewiringAcrossIncrementalSteps) {
+  const char* names[] = {"a", "b", "c"};
+  std::mt19937 random(12345);
+  for (int i = 0; i < 3; ++i) Global()->AddObject(names[i], NewStruct(), 0);
+  GC_SetBudget(0);
+  int pausedSteps = 0;
+  for (int frame = 0; frame < 400; ++frame) {
+    for (int op = 0; op < 20; ++op) {
+      std::vector<KKObjectBase*> live = Reachable();
+      KKObjectBase* from = live[random() % live.size()];
+      KKObjectBase* to = live[random() % live.size()];
+      const char* name = names[random() % 3];
+      const char* other = names[random() % 3];
+      switch (random() % 4) {
+        case 0: {  // move a member: read it, clear it, store it elsewhere
+          RValue* slot = KKObjectBase_FindVarRefByName(from, name);
+          KKObjectBase* moved = slot ? RValue_GetObject(slot) : nullptr;
+          if (!moved) break;
+          from->AddReal(name, 0, 0);
+          to->AddObject(other, moved, 0);
+          break;
+        }
+        case 1:
+          if (from != Global()) from->AddReal(name, 0, 0);
+          break;
+        case 2:
+          to->AddObject(name, NewStruct(), 0);
+          break;
+        default:
+          to->AddObject(name, from, 0);
+          break;
+      }
+    }
+    GC_Collect(-1);
+    pausedSteps += GC_InProgress() ? 1 : 0;
+    for (KKObjectBase* o : Reachable()) {
+      ASSERT_GE(o->registrySlot, 0) << "frame " << frame;
+      ASSERT_EQ(GC_State().registry.objects[o->registrySlot], o) << "frame " << frame;
+    }
+    if (frame % 50 == 49) CollectTo(static_cast<int>(random() % 4));
+  }
+  EXPECT_GT(pausedSteps, 50) << "marking should often span several steps";
+}
+
+}  // namespace
