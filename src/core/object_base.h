@@ -136,6 +136,9 @@ struct KKObjectBase : CInstanceBase {
 
   // Slot of a member made by the add operations; null when not extensible.
   RValue* AddSlot(const char* name);
+
+  // Writes a variable by id (core/variables.h, KKObjectBase_SetVariable).
+  bool SetVariable(int32_t id, int32_t arrayIndex, const RValue* value);
 };
 
 // Map lookup only; never creates.

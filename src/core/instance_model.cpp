@@ -1,0 +1,66 @@
+// Reads over the instance model's hooks, with "nothing there" while a hook
+// is missing.
+#include "core/instance_model.h"
+
+#include "core/object_base.h"
+
+InstanceModelHooks& Instance_ModelHooks() {
+  static InstanceModelHooks hooks;
+  return hooks;
+}
+
+bool Instance_IsInstance(const KKObjectBase* object) {
+  return object && object->objectKind == OBJECT_KIND_INSTANCE;
+}
+
+uint32_t Instance_Flags(KKObjectBase* instance) {
+  auto flags = Instance_ModelHooks().instanceFlags;
+  return flags ? flags(instance) : 0;
+}
+
+bool Instance_IsLive(KKObjectBase* instance) {
+  return (Instance_Flags(instance) & INSTANCE_FLAGS_NOT_LIVE) == 0;
+}
+
+KKObjectBase* Instance_FindReachable(int32_t id) {
+  auto find = Instance_ModelHooks().findInstance;
+  KKObjectBase* instance = find ? find(id) : nullptr;
+  if (!instance || (Instance_Flags(instance) & INSTANCE_FLAGS_GONE) != 0) return nullptr;
+  return instance;
+}
+
+const char* Instance_ObjectName(int32_t objectIndex) {
+  const InstanceModelHooks& h = Instance_ModelHooks();
+  if (!h.objectExists || !h.objectExists(objectIndex)) return "<undefined>";
+  return h.objectName ? h.objectName(objectIndex) : nullptr;
+}
+
+namespace {
+
+KKObjectBase* FirstLive(const std::vector<KKObjectBase*>& list) {
+  for (KKObjectBase* instance : list) {
+    if (Instance_IsLive(instance)) return instance;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+KKObjectBase* Instance_FirstLiveInRoom() {
+  const InstanceModelHooks& h = Instance_ModelHooks();
+  if (!h.roomRunning || !h.roomRunning() || !h.roomInstances) return nullptr;
+  std::vector<KKObjectBase*> list;
+  h.roomInstances(&list);
+  return FirstLive(list);
+}
+
+// The target order: the object's allInstances, then the pending
+// object-change list, then the pending (de)activation list.
+KKObjectBase* Instance_FirstLiveOfObject(int32_t objectIndex) {
+  const InstanceModelHooks& h = Instance_ModelHooks();
+  std::vector<KKObjectBase*> list;
+  if (h.objectInstances) h.objectInstances(objectIndex, &list);
+  if (h.pendingObjectChanges) h.pendingObjectChanges(objectIndex, &list);
+  if (h.pendingActivations) h.pendingActivations(objectIndex, &list);
+  return FirstLive(list);
+}

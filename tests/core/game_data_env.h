@@ -1,0 +1,40 @@
+#pragma once
+// A small game data file built with the data-file writer, and the chunks of
+// it that the script runtime reads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "shell/writer/code_chunks.h"
+#include "shell/writer/data_writer.h"
+#include "shell/writer/list_chunks.h"
+#include "shell/writer/script_chunk.h"
+
+// The body of the first chunk with the tag; empty when there is none.
+inline std::span<const uint8_t> ChunkBody(const std::vector<uint8_t>& image, const char* tag) {
+  size_t at = 8;
+  while (at + 8 <= image.size()) {
+    uint32_t size = 0;
+    std::memcpy(&size, image.data() + at + 4, 4);
+    if (std::memcmp(image.data() + at, tag, 4) == 0) return {image.data() + at + 8, size};
+    at += 8 + size;
+  }
+  return {};
+}
+
+// Code entries with these names, each with a few bytes of byte code.
+inline std::vector<datafile::CodeEntryDef> CodeEntries(std::initializer_list<const char*> names) {
+  std::vector<datafile::CodeEntryDef> entries;
+  for (const char* name : names) {
+    datafile::CodeEntryDef e;
+    e.name = name;
+    e.code.bytes = {1, 2, 3, 4, 5, 6, 7, 8};
+    e.argument_word = 0x2002;  // two arguments, flag bit 0
+    e.locals = 3;
+    entries.push_back(e);
+  }
+  return entries;
+}

@@ -1,0 +1,468 @@
+#include "core/variables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/array.h"
+#include "core/builtin_table.h"
+#include "core/builtin_variables.h"
+#include "core/method_value.h"
+#include "core/struct_pool.h"
+#include "core/variable_names.h"
+#include "object_env.h"
+#include "support/instance_stand_in.h"
+#include "support/memory_buffer.h"
+
+namespace {
+
+// The stand-in registers its builtins under names no other test uses, so
+// that the name map has not handed them out as user ids already.
+class VariablesTest : public ObjectTest {
+ protected:
+  void SetUp() override {
+    ObjectTest::SetUp();
+    StandIn_RegisterBuiltinVariables();
+    xId_ = Variable_BuiltIn_Find("stand_x");
+    savedGlobal_ = Object_GlobalObject();
+    global_ = NewStruct();
+    global_->slotCount = 16;
+    Object_GlobalObject() = global_;
+  }
+  void TearDown() override {
+    Object_GlobalObject() = savedGlobal_;
+    g_RollbackGameActive = false;
+    g_RollbackManagedLock = 0;
+    Variable_GlobalCount() = 0;
+    Variable_GlobalFlags_Free();
+  }
+
+  static KKObjectBase* NewStruct() {
+    RValue holder;
+    return Struct_New(&holder);
+  }
+  static RValue Real(double d) { return RValue(d); }
+  static RValue StructValue(KKObjectBase* o) {
+    RValue v;
+    RValue_SetObject(&v, o);
+    return v;
+  }
+
+  StandInWorld world_;
+  KKObjectBase* global_ = nullptr;
+  KKObjectBase* savedGlobal_ = nullptr;
+  int32_t xId_ = -1;
+};
+
+TEST_F(VariablesTest, BuiltinRegistryNamesAndLimit) {
+  EXPECT_EQ(xId_, 0);
+  EXPECT_EQ(Variable_BuiltIn_FirstGlobal(), 1);
+  EXPECT_EQ(Variable_BuiltIn_Find("stand_score"), 1);
+  EXPECT_EQ(Variable_BuiltIn_Find("no_such_builtin"), -1);
+  EXPECT_STREQ(Variable_BuiltIn_GetName(1), "stand_score");
+  EXPECT_STREQ(Code_Variable_GetName(-1, 7), "<unknown built-in variable>");
+  EXPECT_STREQ(Code_Variable_GetName(-1, kUserVariableBase + 9999999), "<unknown variable>");
+  EXPECT_FALSE(Variable_BuiltIn_Entry(1)->canSet);
+
+  static char names[kBuiltinVariableCapacity][24];
+  for (int i = Variable_BuiltIn_Count(); i < kBuiltinVariableCapacity; ++i) {
+    std::snprintf(names[i], sizeof(names[i]), "filler_%d", i);
+    Variable_BuiltIn_Register(names[i], nullptr, nullptr);
+  }
+  EXPECT_EQ(Variable_BuiltIn_Count(), kBuiltinVariableCapacity);
+  testing::internal::CaptureStderr();
+  Variable_BuiltIn_Register("one_too_many", nullptr, nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("INTERNAL ERROR: Adding too many variables"),
+            std::string::npos);
+  EXPECT_EQ(Variable_BuiltIn_Count(), kBuiltinVariableCapacity);
+  EXPECT_EQ(Variable_BuiltIn_Find("one_too_many"), -1);
+}
+
+TEST_F(VariablesTest, BuiltinIdsGoToAccessorsOnInstancesAndToMembersOnStructs) {
+  StandInInstance* instance = world_.AddInstance(world_.AddObject("obj_a"));
+  instance->x = 12;
+  RValue out;
+  EXPECT_TRUE(Variable_GetFromObject(instance, xId_, kNoArrayIndex, &out, false, false));
+  EXPECT_EQ(out.real, 12);
+
+  KKObjectBase* s = NewStruct();
+  EXPECT_EQ(Code_Variable_FindAllocSlot("stand_x"), xId_);
+  RValue five = Real(5);
+  EXPECT_TRUE(KKObjectBase_SetVariable(s, xId_, kNoArrayIndex, &five));
+  ASSERT_NE(KKObjectBase_FindVarRef(s, xId_), nullptr);
+  EXPECT_EQ(KKObjectBase_FindVarRef(s, xId_)->real, 5);
+
+  // The checked write calls the setter; the unchecked one stores a member.
+  RValue seven = Real(7);
+  EXPECT_TRUE(Variable_SetOnIdChecked(instance->id, xId_, kNoArrayIndex, &seven));
+  EXPECT_EQ(instance->x, 7);
+  RValue nine = Real(9);
+  EXPECT_TRUE(Variable_SetOnId(instance->id, xId_, kNoArrayIndex, &nine));
+  EXPECT_EQ(instance->x, 7);
+  EXPECT_EQ(KKObjectBase_FindVarRef(instance, xId_)->real, 9);
+
+  int32_t scoreId = Variable_BuiltIn_Find("stand_score");
+  EXPECT_EQ(ErrorOf([&] { KKObjectBase_SetVariable(instance, scoreId, kNoArrayIndex, &five); }), "");
+  EXPECT_EQ(KKObjectBase_FindVarRef(instance, scoreId)->real, 5);  // global builtins are members here
+}
+
+TEST_F(VariablesTest, UserIdsByName) {
+  int32_t id = Code_Variable_FindAllocSlot("vt_fresh_name");
+  EXPECT_GE(id, kUserVariableBase);
+  EXPECT_EQ(Code_Variable_FindAllocSlot("vt_fresh_name"), id);
+  EXPECT_EQ(Code_Variable_FindSlot("vt_fresh_name"), id);
+  EXPECT_STREQ(Code_Variable_GetName(-1, id), "vt_fresh_name");
+  EXPECT_EQ(Code_Variable_FindSlot("vt_never_named"), -1);
+  EXPECT_EQ(Code_Variable_FindByKind("vt_fresh_name", 1), id);
+  EXPECT_EQ(Code_Variable_FindByKind("vt_fresh_name", 3), -1);
+  EXPECT_EQ(Code_Variable_FindByKind("stand_x", 3), xId_);
+}
+
+KKObjectBase* g_ownerSeen = nullptr;
+RValue& OwnerRecordingGetter(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  g_ownerSeen = VariableOwner;
+  return result;
+}
+
+TEST_F(VariablesTest, StructReadsMissingMembersAndPrototypes) {
+  KKObjectBase* s = NewStruct();
+  int32_t id = Code_Variable_FindAllocSlot("vt_missing");
+  RValue out;
+  EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(Variable_GetFromObject(s, id, kNoArrayIndex, &out, false, false)); }),
+            "");
+  EXPECT_TRUE(out.IsUnset());
+
+  EXPECT_TRUE(Variable_GetFromObject(s, id, 0, &out, true, true));
+  RValue* member = KKObjectBase_FindVarRef(s, id);
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(member->Kind(), VALUE_ARRAY);
+  EXPECT_EQ(out.Kind(), VALUE_PTR);  // the element slot handed out for writing
+  out = RValue();
+
+  KKObjectBase* proto = NewStruct();
+  s->prototype = proto;
+  int32_t shared = Code_Variable_FindAllocSlot("vt_shared");
+  RValue four = Real(4);
+  KKObjectBase_SetVariable(proto, shared, kNoArrayIndex, &four);
+  EXPECT_TRUE(Variable_GetFromObject(s, shared, kNoArrayIndex, &out, false, false));
+  EXPECT_EQ(out.real, 4);
+  EXPECT_EQ(VariableOwner, nullptr);  // only set during the access
+
+  // The prototype holds the slot, so it is the owner while it is read.
+  int32_t computed = Code_Variable_FindAllocSlot("vt_owner_seen");
+  RValue_SetObject(proto->GetOwnVarRef(computed), Property_Create(nullptr, OwnerRecordingGetter, nullptr));
+  g_ownerSeen = nullptr;
+  EXPECT_TRUE(Variable_GetFromObject(s, computed, kNoArrayIndex, &out, false, false));
+  EXPECT_EQ(g_ownerSeen, proto);
+  EXPECT_EQ(VariableOwner, nullptr);
+}
+
+RValue g_setterSaw;
+RValue& RecordingSetter(CInstance*, CInstance*, RValue& result, int, RValue** args) {
+  g_setterSaw = *args[0];
+  return result;
+}
+RValue& UnusedGetter(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  return result;
+}
+
+TEST_F(VariablesTest, PropertyAccessorOnlyOnTheDirectPrototype) {
+  int32_t id = Code_Variable_FindAllocSlot("vt_property");
+  KKObjectBase* proto = NewStruct();
+  RValue_SetObject(proto->GetOwnVarRef(id), Property_Create(nullptr, UnusedGetter, RecordingSetter));
+  KKObjectBase* child = NewStruct();
+  child->prototype = proto;
+  RValue six = Real(6);
+  EXPECT_TRUE(KKObjectBase_SetVariable(child, id, kNoArrayIndex, &six));
+  EXPECT_EQ(g_setterSaw.real, 6);
+  EXPECT_EQ(KKObjectBase_FindVarRef(child, id), nullptr);
+
+  g_setterSaw = RValue();
+  KKObjectBase* grandchild = NewStruct();
+  grandchild->prototype = child;
+  EXPECT_TRUE(KKObjectBase_SetVariable(grandchild, id, kNoArrayIndex, &six));
+  EXPECT_TRUE(g_setterSaw.IsUnset());
+  ASSERT_NE(KKObjectBase_FindVarRef(grandchild, id), nullptr);
+  EXPECT_EQ(KKObjectBase_FindVarRef(grandchild, id)->real, 6);
+}
+
+TEST_F(VariablesTest, ReadsByTargetId) {
+  int32_t empty = world_.AddObject("obj_empty");
+  int32_t id = Code_Variable_FindAllocSlot("vt_by_id");
+  RValue out = Real(3);
+  EXPECT_TRUE(Variable_GetFromId(TARGET_NOONE, id, kNoArrayIndex, &out, false, false));
+  EXPECT_TRUE(out.IsUndefined());
+  out = Real(3);
+  EXPECT_TRUE(Variable_GetFromId(empty, id, kNoArrayIndex, &out, false, false));
+  EXPECT_EQ(out.real, 3);  // untouched
+  EXPECT_EQ(ErrorOf([&] { Variable_GetFromId(TARGET_OTHER, id, kNoArrayIndex, &out, false, false); }),
+            "Variable Get -2 (" + std::to_string(id) + ", -2147483648)");
+
+  RValue target = Real(empty);
+  EXPECT_EQ(ErrorOf([&] { Variable_GetOnTargetScoped(&target, id, kNoArrayIndex, &out, nullptr, nullptr); }),
+            "Unable to find any instance for object index '" + std::to_string(empty) + "' name 'obj_empty'");
+
+  // Self and other become the instance ids of the scoped read.
+  StandInInstance* a = world_.AddInstance(world_.AddObject("obj_b"));
+  RValue eight = Real(8);
+  Variable_SetOnId(a->id, id, kNoArrayIndex, &eight);
+  RValue self = Real(TARGET_SELF);
+  Variable_GetOnTargetScoped(&self, id, kNoArrayIndex, &out, AsInstance(a), nullptr);
+  EXPECT_EQ(out.real, 8);
+
+  world_.roomRunning = false;
+  EXPECT_EQ(
+      ErrorOf([&] { EXPECT_FALSE(Variable_GetFromId(TARGET_ALL, id, kNoArrayIndex, &out, false, false)); }),
+      "");
+}
+
+TEST_F(VariablesTest, FailedReadOfAStructValueNamesTheVariable) {
+  KKObjectBase* s = NewStruct();
+  RValue target = StructValue(s);
+  int32_t id = Code_Variable_FindAllocSlot("vt_absent");
+  RValue out;
+  char expected[128];
+  std::snprintf(expected, sizeof(expected), "Unable to get variable vt_absent from object %p\n",
+                static_cast<void*>(s));
+  EXPECT_EQ(
+      ErrorOf([&] { EXPECT_FALSE(Variable_GetOnTarget(&target, id, kNoArrayIndex, &out, false, false)); }),
+      expected);
+}
+
+TEST_F(VariablesTest, IndexErrorsNameTheAccessEvenAfterAnEarlierOne) {
+  StandInInstance* a = world_.AddInstance(world_.AddObject("obj_arr"));
+  int32_t id = Code_Variable_FindAllocSlot("vt_three");
+  RValue three;
+  RValue_NewArray(&three, 3);
+  Variable_SetOnId(a->id, id, kNoArrayIndex, &three);
+  ArrayIndexError = {true, 77, 0, 88, -1};
+  RValue out;
+  std::string expected = "Variable Index [5] out of range [3] - " + std::to_string(a->id) + "." +
+                         std::to_string(id) + "(" + std::to_string(id) + ",5)";
+  EXPECT_EQ(ErrorOf([&] { Variable_GetFromId(a->id, id, 5, &out, false, false); }), expected);
+  RValue target = Real(a->id);
+  EXPECT_EQ(ErrorOf([&] { Variable_GetOnTarget(&target, id, 5, &out, false, false); }), expected);
+}
+
+TEST_F(VariablesTest, WritesByObjectIndexAndPendingLists) {
+  int32_t parent = world_.AddObject("obj_parent");
+  int32_t child = world_.AddObject("obj_child", parent);
+  StandInInstance* activated = world_.AddPendingActivation(child);
+  int32_t id = Code_Variable_FindAllocSlot("vt_pending");
+  RValue one = Real(1);
+  EXPECT_TRUE(Variable_SetOnId(parent, id, kNoArrayIndex, &one));
+  EXPECT_EQ(KKObjectBase_FindVarRef(activated, id), nullptr);
+  EXPECT_TRUE(Variable_SetOnIdChecked(parent, id, kNoArrayIndex, &one));
+  ASSERT_NE(KKObjectBase_FindVarRef(activated, id), nullptr);
+
+  StandInInstance* changed = world_.AddPendingObjectChange(child);
+  RValue two = Real(2);
+  EXPECT_TRUE(Variable_SetOnId(child, id, kNoArrayIndex, &two));
+  EXPECT_EQ(KKObjectBase_FindVarRef(changed, id)->real, 2);
+
+  // Flagged instances are passed over; an instance id of a deactivated one
+  // still reaches it.
+  StandInInstance* off = world_.AddInstance(parent);
+  off->instanceFlags = INSTANCE_FLAG_DEACTIVATED;
+  EXPECT_TRUE(Variable_SetOnIdChecked(off->id, id, kNoArrayIndex, &two));
+  EXPECT_EQ(KKObjectBase_FindVarRef(off, id)->real, 2);
+  off->instanceFlags = INSTANCE_FLAG_DELETED;
+  EXPECT_FALSE(Variable_SetOnIdChecked(off->id, id, kNoArrayIndex, &one));
+  EXPECT_EQ(KKObjectBase_FindVarRef(off, id)->real, 2);
+}
+
+TEST_F(VariablesTest, CheckedWritesReportMissingInstances) {
+  int32_t lonely = world_.AddObject("obj_lonely");
+  int32_t id = Code_Variable_FindAllocSlot("vt_nobody");
+  RValue one = Real(1);
+  struct Case {
+    int32_t target;
+    std::string message;
+  } cases[] = {
+      {TARGET_ALL, "Unable to find any instance for object index '-3'"},
+      {123456, "Unable to find any instance for object index '123456'"},
+      {lonely, "Unable to find any instance for object index '0' name 'obj_lonely'"},
+      {4321, "Unable to find any instance for object index '4321' name '(null)'"},
+      {TARGET_NOONE, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(Variable_SetOnIdChecked(c.target, id, kNoArrayIndex, &one)); }),
+              c.message)
+        << c.target;
+  }
+}
+
+TEST_F(VariablesTest, ManagedInstancesRefuseWritesWhileLocked) {
+  int32_t managed = world_.AddObject("obj_managed");
+  world_.objects[static_cast<size_t>(managed)].flags = OBJECT_FLAG_MANAGED;
+  StandInInstance* a = world_.AddInstance(managed);
+  StandInInstance* plain = world_.AddInstance(world_.AddObject("obj_plain"));
+  int32_t id = Code_Variable_FindAllocSlot("vt_managed");
+  RValue one = Real(1);
+  g_RollbackGameActive = true;
+  g_RollbackManagedLock = 1;
+  std::strcpy(g_RollbackLockReason, "Managed object can't be changed during the draw event");
+  EXPECT_EQ(ErrorOf([&] { EXPECT_TRUE(KKObjectBase_SetVariable(a, id, kNoArrayIndex, &one)); }),
+            "Writing to variable 'vt_managed' in managed object 'obj_managed' which is read-only. "
+            "Managed object can't be changed during the draw event");
+  EXPECT_EQ(KKObjectBase_FindVarRef(a, id), nullptr);
+
+  g_RollbackManagedLock = 0;
+  RValue ref;
+  RValue_ConstructRefTyped(&ref, REF_INSTANCE, plain->id);
+  EXPECT_EQ(ErrorOf([&] { KKObjectBase_SetVariable(a, id, kNoArrayIndex, &ref); }),
+            "Writing reference to unmanaged object 'obj_plain' to variable 'vt_managed' in managed object "
+            "'obj_managed'.");
+  EXPECT_EQ(KKObjectBase_FindVarRef(a, id), nullptr);
+  std::strcpy(g_RollbackLockReason, "No error");
+}
+
+TEST_F(VariablesTest, TargetNames) {
+  StandInInstance* a = world_.AddInstance(world_.AddObject("obj_named"));
+  KKObjectBase* script = NewStruct();
+  script->className = "tql_Script_open_door";
+  KKObjectBase* anonymous = NewStruct();
+  anonymous->className = "___struct___42";
+  InstanceNotFound = false;
+  EXPECT_STREQ(Variable_TargetName(AsInstance(a), nullptr, TARGET_SELF), "obj_named");
+  EXPECT_STREQ(Variable_TargetName(AsInstance(script), nullptr, TARGET_SELF), "open_door");
+  EXPECT_STREQ(Variable_TargetName(nullptr, AsInstance(anonymous), TARGET_OTHER), "struct");
+  EXPECT_FALSE(InstanceNotFound);
+  EXPECT_STREQ(Variable_TargetName(nullptr, nullptr, TARGET_NOONE), "<unknown_object>");
+  EXPECT_TRUE(InstanceNotFound);
+}
+
+TEST_F(VariablesTest, GlobalsKeepTheirAttributesAndFlags) {
+  int32_t id = Code_Variable_FindAllocSlot("vt_global");
+  RValue one = Real(1);
+  Variable_Global_Set(id, kNoArrayIndex, &one);
+  EXPECT_EQ(KKObjectBase_FindVarRef(global_, id)->flags, RVALUE_FLAG_ALL_ATTRIBUTES);
+  KKObjectBase_FindVarRef(global_, id)->flags = RVALUE_FLAG_ENUMERABLE;
+  Variable_Global_Set(id, kNoArrayIndex, &one);
+  EXPECT_EQ(KKObjectBase_FindVarRef(global_, id)->flags, RVALUE_FLAG_ENUMERABLE);
+
+  RValue out;
+  EXPECT_TRUE(Variable_Global_Get(id, kNoArrayIndex, &out, false, false));
+  EXPECT_EQ(out.real, 1);
+  EXPECT_TRUE(Variable_GetFromId(TARGET_GLOBAL, id, kNoArrayIndex, &out, false, false));
+
+  Variable_Global_Init();
+  EXPECT_EQ(Variable_GlobalFlagsLength(), 10000);
+  EXPECT_EQ(Variable_GlobalFlag(kUserVariableBase), 0);
+  EXPECT_EQ(Variable_GlobalFlag(5), 0);
+
+  global_->slotCount = 0;
+  EXPECT_FALSE(Variable_Global_Get(id, kNoArrayIndex, &out, false, false));
+}
+
+void TestBuiltin(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_AssignReal(&result, 5);
+}
+
+TEST_F(VariablesTest, UnsetGlobalNamedLikeABuiltinIsItsMethod) {
+  Code_Function_Add("vt_builtin_function", TestBuiltin, 0);
+  int32_t id = Code_Variable_FindAllocSlot("vt_builtin_function");
+  RValue out;
+  EXPECT_TRUE(Variable_Global_Get(id, kNoArrayIndex, &out, false, false));
+  CScriptRef* method = Value_GetMethod(&out);
+  ASSERT_NE(method, nullptr);
+  EXPECT_EQ(method->builtinEntry, TestBuiltin);
+
+  RValue plain;
+  EXPECT_TRUE(Variable_Global_Get(Code_Variable_FindAllocSlot("vt_plain_global"), kNoArrayIndex, &plain,
+                                  false, false));
+  EXPECT_TRUE(plain.IsUnset());
+}
+
+class GlobalsSaveTest : public VariablesTest {
+ protected:
+  void SetUp() override {
+    VariablesTest::SetUp();
+    Variable_GlobalCount() = 3;
+    Variable_Global_Init();
+    for (int32_t id = 0; id < 3; ++id) RValue_AssignReal(global_->GetOwnVarRef(id), id + 10);
+    RValue_SetString(global_->GetOwnVarRef(2), "two");
+  }
+  MemoryBuffer Saved() {
+    MemoryBuffer buffer;
+    Variable_Global_Save(&buffer);
+    buffer.position = 0;
+    return buffer;
+  }
+};
+
+TEST_F(GlobalsSaveTest, RestoresValuesAndFlags) {
+  MemoryBuffer buffer = Saved();
+  RValue_AssignReal(global_->GetOwnVarRef(0), 99);
+  RValue_AssignReal(global_->GetOwnVarRef(2), 99);
+  Variable_GlobalFlags_Free();
+  ASSERT_TRUE(Variable_Global_Load(&buffer));
+  EXPECT_EQ(KKObjectBase_FindVarRef(global_, 0)->real, 10);
+  EXPECT_STREQ(KKObjectBase_FindVarRef(global_, 2)->Text(), "two");
+  EXPECT_EQ(Variable_GlobalFlagsLength(), 10000);
+}
+
+TEST_F(GlobalsSaveTest, RefusesAnotherLayoutOrDamageWithoutChangingAnything) {
+  MemoryBuffer good = Saved();
+  std::vector<MemoryBuffer> bad(4, good);
+  bad[0].bytes[0] = 4;                         // saved with another G
+  bad[1].bytes.resize(20);                     // cut inside the values
+  bad[2].bytes.resize(good.bytes.size() - 8);  // cut inside the flags
+  // A flag count far beyond the record.
+  size_t countAt = good.bytes.size() - 10000 * 4 - 4;
+  bad[3].bytes[countAt + 3] = 0x7F;
+  RValue_AssignReal(global_->GetOwnVarRef(0), 77);
+  for (size_t i = 0; i < bad.size(); ++i) {
+    EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(Variable_Global_Load(&bad[i])); }), "Save game format has changed")
+        << i;
+    EXPECT_EQ(KKObjectBase_FindVarRef(global_, 0)->real, 77) << i;
+    EXPECT_EQ(Variable_GlobalFlagsLength(), 10000) << i;
+  }
+  // With errors suppressed the reports return, and still nothing is taken.
+  ErrorSuppressGuard suppressed;
+  for (size_t i = 0; i < bad.size(); ++i) {
+    bad[i].position = 0;
+    EXPECT_FALSE(Variable_Global_Load(&bad[i])) << i;
+    EXPECT_EQ(KKObjectBase_FindVarRef(global_, 0)->real, 77) << i;
+    EXPECT_EQ(Variable_GlobalFlagsLength(), 10000) << i;
+  }
+}
+
+// Code_Variable_Init and the old name list change process-wide tables, so
+// these run in a child process.
+TEST(VariableNameTablesDeathTest, ResolverOfTheVariableChunk) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int32_t kept = Code_Variable_FindAllocSlot("vn_before_init");
+        Code_Variable_Init(2, 1);
+        int32_t next = kUserVariableBase + Code_Variable_SlotNameCount();
+        Code_Variable_AddGlobalName("g_first");
+        Code_Variable_AddGlobalName("g_second");
+        bool ok = Code_Variable_FindAllocByKind("g_second", 0) == 1;
+        // Past the capacity the loader gave, the table grows.
+        int32_t a = Code_Variable_FindAllocByKind("vn_a", 1);
+        int32_t b = Code_Variable_FindAllocByKind("vn_b", 1);
+        int32_t c = Code_Variable_FindAllocByKind("vn_c", -6);
+        ok = ok && a == next && b == a + 1 && c == a + 2;
+        ok = ok && Code_Variable_FindSlot("vn_before_init") == kept;
+        ok = ok && Code_Variable_FindAllocByKind("vn_b", 0) == b;
+        int32_t capacity = Code_Variable_SlotNameCapacity();
+        for (int i = 0; Code_Variable_SlotNameCount() <= capacity; ++i) {
+          std::string name = "vn_fill_" + std::to_string(i);
+          int32_t id = Code_Variable_FindAllocByKind(name.c_str(), 1);
+          ok = ok && std::strcmp(Code_Variable_GetName(-1, id), name.c_str()) == 0;
+        }
+        ok = ok && std::strcmp(Code_Variable_GetName(-1, c), "vn_c") == 0;
+        ok = ok && Code_Variable_FindAllocByName("old_a") == kUserVariableBase;
+        ok = ok && Code_Variable_FindAllocByName("old_b") == kUserVariableBase + 1;
+        ok = ok && Code_Variable_FindAllocByName("old_a") == kUserVariableBase;
+        Code_Variable_SetNewFormat(false);
+        ok = ok && std::strcmp(Code_Variable_GetName(-1, kUserVariableBase + 1), "old_b") == 0;
+        std::exit(ok ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
