@@ -32,7 +32,7 @@ int32_t CountInstructions(const uint8_t* code, int32_t size) {
 }  // namespace
 
 VMBuffer::VMBuffer(const uint8_t* codeBytes, int32_t codeSize, int32_t locals, int32_t argWord)
-    : size(codeSize), localsCount(locals), argumentWord(argWord), code(codeBytes) {}
+    : size(codeBytes ? codeSize : 0), localsCount(locals), argumentWord(argWord), code(codeBytes) {}
 
 VMBuffer::~VMBuffer() {
   ReleaseDispatch(this);

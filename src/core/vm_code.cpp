@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/code.h"
 #include "core/error.h"
 #include "core/keep_alive.h"
 #include "core/memory_manager.h"
@@ -21,6 +22,18 @@ void VMCode_Init(VMCode* code, const char* name, const uint8_t* block, int32_t b
   code->flags = (argumentWord >> 13) & 7;
 }
 
+void VMCode_Bind(VMCode* code, const char* name, VMBuffer* buffer, int32_t argumentWord, bool constructor,
+                 KKObjectBase** staticObjectSlot) {
+  code->name = name;
+  code->buffer = buffer;
+  code->startOffset = 0;
+  code->localsCount = buffer ? buffer->localsCount : 0;
+  code->argCount = argumentWord & 0x1FFF;
+  code->flags = (argumentWord >> 13) & 7;
+  code->constructor = constructor;
+  code->staticObjectSlot = staticObjectSlot;
+}
+
 void VMCode_Free(VMCode* code) {
   delete code->buffer;
   code->buffer = nullptr;
@@ -28,15 +41,9 @@ void VMCode_Free(VMCode* code) {
 
 KKObjectBase* VMCode_StaticObject(VMCode* code) {
   if (!code) return nullptr;
-  if (!code->staticObject) {
-    if (auto create = VM_Hooks().createStaticObject) {
-      code->staticObject = create();
-    } else {
-      code->staticObject = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-      if (ObjectContainer_Get()) ObjectContainer_Add(code->staticObject);
-    }
-  }
-  return code->staticObject;
+  KKObjectBase*& object = code->staticObjectSlot ? *code->staticObjectSlot : code->staticObject;
+  if (!object) object = Code_CreateStaticObject();
+  return object;
 }
 
 KKObjectBase* VM_NewLocals(int32_t count) {
@@ -50,31 +57,6 @@ void VM_FreeLocals(KKObjectBase* locals) {
   ObjectPool_Return(locals);
 }
 
-void VM_Error(VMExecContext* ctx, const char* format, ...) {
-  VM_GetState().errorRaised = true;
-  auto stop = [ctx] {
-    if (!ctx) return;
-    ctx->pc = ctx->codeSize;
-    ctx->stopped = true;  // the run's clean-up pops the frames still open
-  };
-  if (VM_Exceptions().quietErrors) {
-    stop();
-    return;
-  }
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof(text), format, args);
-  va_end(args);
-  Error_RaiseException(text, true, false);
-  // Shown rather than raised: the code cannot go on past the error.
-  stop();
-}
-
 void VM_ReferenceError(const char* text) {
-  if (auto raise = VM_Hooks().throwReferenceError) {
-    raise(text);
-  } else {
-    Error_ReportText(text);
-  }
+  JS_ThrowReferenceError(text);
 }

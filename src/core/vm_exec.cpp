@@ -21,11 +21,6 @@ VMState& VM_GetState() {
   return state;
 }
 
-VMExceptionState& VM_Exceptions() {
-  static VMExceptionState state;
-  return state;
-}
-
 VMRuntimeHooks& VM_Hooks() {
   static VMRuntimeHooks hooks;
   return hooks;
@@ -104,12 +99,13 @@ class RunCleanup {
 // Continues a byte-code catch or finally block in ctx, whose pc the
 // unwinder has set: the thrown value goes on top of the handler's stack.
 uint8_t* ResumeCatch(VMExecContext* ctx) {
-  VMExceptionState& ex = VM_Exceptions();
-  uint8_t* sp = ex.handlerStack - 16;
+  ExceptionState& ex = Exception_State();
+  uint8_t* sp = static_cast<uint8_t*>(ex.handlerStack) - 16;
   RValue_CopyInto(reinterpret_cast<RValue*>(sp), &ex.pendingException);
   ex.unwinding = false;
-  VM_CurrentArguments() = {ex.handlerArgs, ex.handlerArgc};
-  ctx->args = ex.handlerArgs;
+  auto* args = static_cast<RValue*>(ex.handlerArgs);
+  VM_CurrentArguments() = {args, ex.handlerArgc};
+  ctx->args = args;
   ctx->argCount = ex.handlerArgc;
   int32_t extra = GC_RootDepth() - ex.handlerRootDepth;
   if (extra > 0) GC_PopRoots(extra);
@@ -126,7 +122,7 @@ inline uint32_t LoadWord(const uint8_t* at) {
 // handler in an outer context. A nested frame that runs past its end
 // returns a real 0 to its caller.
 uint8_t* RunInstructions(VMExecContext* ctx, uint8_t* sp) {
-  VMExceptionState& ex = VM_Exceptions();
+  ExceptionState& ex = Exception_State();
   for (;;) {
     ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
     VMHandler handler = ctx->handlers[ctx->nextIndex++];
@@ -154,7 +150,7 @@ uint8_t* RunInstructions(VMExecContext* ctx, uint8_t* sp) {
 }  // namespace
 
 void VM_ExecLoop(VMExecContext* ctx, RValue* result) {
-  VMExceptionState& ex = VM_Exceptions();
+  ExceptionState& ex = Exception_State();
   VMArguments& current = VM_CurrentArguments();
   const int32_t savedArgCount = current.count;
   VM_GetState().innermost = ctx;
@@ -164,9 +160,8 @@ void VM_ExecLoop(VMExecContext* ctx, RValue* result) {
       sp = RunInstructions(ctx, sp);
       break;
     } catch (const KKTQLException& e) {
-      auto hasTry = VM_Hooks().hasActiveTry;
-      if (!hasTry || !hasTry() || !VM_Hooks().throwValue) throw;
-      VM_Hooks().throwValue(&e.value);
+      if (!VM_HasActiveTry()) throw;
+      VM_ThrowValue(&e.value);
       if (!ex.unwinding) continue;
       if (ex.handlerContext != ctx) break;
       sp = ResumeCatch(ctx);
@@ -213,7 +208,7 @@ void VM_Execute(VMCode* code, KKObjectBase* self, KKObjectBase* other, RValue* r
     ctx.localsGiven = 0;
   }
   VM_ExecLoop(&ctx, result);
-  if (!VM_Exceptions().unwinding && argc > 0) {
+  if (!Exception_State().unwinding && argc > 0) {
     std::memcpy(static_cast<void*>(args), ctx.args, sizeof(RValue) * argc);
   }
 }

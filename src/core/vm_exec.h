@@ -3,6 +3,7 @@
 // calls and returns, runtime errors, and the process-wide interpreter state.
 #include <cstdint>
 
+#include "core/exceptions.h"
 #include "core/value.h"
 #include "core/vm_buffer.h"
 #include "core/vm_stack.h"
@@ -26,12 +27,18 @@ struct VMCode {
   bool constructor = false;
   int32_t localsCount = 0;
   KKObjectBase* staticObject = nullptr;  // created on first use
+  // Where the owning code object keeps its static object (null: the field
+  // above is the code's own).
+  KKObjectBase** staticObjectSlot = nullptr;
 };
 
 // Fills code from a CODE entry's fields; the buffer is made over the block.
 void VMCode_Init(VMCode* code, const char* name, const uint8_t* block, int32_t blockSize, int32_t startOffset,
                  int32_t localsCount, int32_t argumentWord);
 void VMCode_Free(VMCode* code);
+// Points code at a buffer its code object owns (VMCode_Free is not called).
+void VMCode_Bind(VMCode* code, const char* name, VMBuffer* buffer, int32_t argumentWord, bool constructor,
+                 KKObjectBase** staticObjectSlot);
 
 // The current arguments that argument0 ... and the argument instructions
 // read (and that VM_PopFrame restores).
@@ -56,21 +63,11 @@ struct VMState {
   // the native stack or the stack block grow without end.
   int32_t maxNesting = 256;
   int32_t maxTotalDepth = 20000;
+  // The arguments of the builtin being called from byte code (the try hook
+  // places its record by them).
+  const RValue* builtinArgs = nullptr;
 };
 VMState& VM_GetState();
-
-// The part of the script exception state that the loops read.
-struct VMExceptionState {
-  bool unwinding = false;
-  bool quietErrors = false;
-  VMExecContext* handlerContext = nullptr;
-  uint8_t* handlerStack = nullptr;
-  int32_t handlerArgc = 0;
-  RValue* handlerArgs = nullptr;
-  int32_t handlerRootDepth = 0;
-  RValue pendingException;
-};
-VMExceptionState& VM_Exceptions();
 
 // What the interpreter needs of other parts of the runtime; each hook may
 // stay null ("nothing there").
@@ -79,11 +76,6 @@ struct VMRuntimeHooks {
   VMCode* (*scriptCode)(int32_t scriptIndex) = nullptr;
   // The byte-code side of a method value's script; null when it has none.
   VMCode* (*methodCode)(KKObjectBase* method) = nullptr;
-  // Script exceptions: whether a byte-code try is active, the dispatch of a
-  // thrown value, and the release of a frame's try records.
-  bool (*hasActiveTry)() = nullptr;
-  void (*throwValue)(const RValue* value) = nullptr;
-  void (*freeTryRecords)(void* tryInfo) = nullptr;
   // Builtin variables: count, getter and setter (false after a report).
   int32_t (*builtinVariableCount)() = nullptr;
   bool (*getBuiltinVariable)(KKObjectBase* self, int32_t id, int32_t index, RValue* out) = nullptr;
@@ -93,17 +85,12 @@ struct VMRuntimeHooks {
                         RValue* result) = nullptr;
   // The shell's window messages, every 4096th branch.
   void (*processMessages)() = nullptr;
-  // Throws a "ReferenceError" error object (the default reports the text).
-  void (*throwReferenceError)(const char* text) = nullptr;
   // String constants: the game data's string table, and the table the
   // debugger sends with a watch or condition program; null for no entry.
   const char* (*gameString)(int32_t index) = nullptr;
   const char* (*debugString)(int32_t index) = nullptr;
   // The name of a variable id for messages (scope as in the instruction).
   const char* (*variableName)(int32_t scope, int32_t id) = nullptr;
-  // The static-variable object of a new code (the default is a plain struct
-  // kept alive by the keep-alive container).
-  KKObjectBase* (*createStaticObject)() = nullptr;
 };
 VMRuntimeHooks& VM_Hooks();
 
@@ -120,10 +107,6 @@ uint8_t* VM_CallScript(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext*
 // frame's argument area.
 uint8_t* VM_PopFrame(uint8_t* sp, VMExecContext* ctx);
 
-// The interpreter's runtime error: stops the code while errors are quiet,
-// otherwise raises the text as a script error.
-[[gnu::format(printf, 2, 3)]] void VM_Error(VMExecContext* ctx, const char* format, ...);
-
 // The code's static-variable object, created on first use.
 KKObjectBase* VMCode_StaticObject(VMCode* code);
 // A new locals object of count slots.
@@ -135,6 +118,14 @@ inline void VM_Jump(VMExecContext* ctx, int32_t pc) {
   ctx->pc = pc;
   ctx->nextIndex = ctx->instructionIndex[pc / 4];
 }
+
+// Frees a frame's try records (a popped frame owns them).
+void VM_FreeTryRecords(VMFrameRecord* frame);
+// Installs the interpreter into the runtime: the script exceptions' handler
+// search and try hooks, Code_Execute's and method values' byte-code runs, and
+// the script lookups. Start-up calls it once.
+void VM_InstallExceptionHooks();
+void VM_InstallHooks();
 
 // Registers debug_get_callstack.
 void VM_RegisterBuiltins();

@@ -139,8 +139,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExecContext* ctx) {
   ctx->instructionIndex = ctx->buffer->instructionIndex;
   ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
 
-  if (record->tryInfo && VM_Hooks().freeTryRecords) VM_Hooks().freeTryRecords(record->tryInfo);
-  record->tryInfo = nullptr;
+  VM_FreeTryRecords(record);
   for (int32_t i = 0; i < calleeCount; ++i) RValue_AssignUndefined(&calleeArgs[i]);
 
   ctx->args = reinterpret_cast<RValue*>(VM_AtDistance(ctx, record->callerArgs));

@@ -18,12 +18,15 @@ namespace {
 // out of a builtin call.
 class BuiltinCallScope {
  public:
-  BuiltinCallScope(BuiltinFunctionEntry* entry) : saved_(g_CurrentBuiltin) {
+  BuiltinCallScope(BuiltinFunctionEntry* entry, const RValue* args)
+      : saved_(g_CurrentBuiltin), savedArgs_(VM_GetState().builtinArgs) {
     g_CurrentBuiltin = entry;
+    VM_GetState().builtinArgs = args;
     StackTraceFrame_Push(&frame_, entry->name, -1);
   }
   ~BuiltinCallScope() {
     StackTraceFrame_Pop(&frame_);
+    VM_GetState().builtinArgs = savedArgs_;
     g_CurrentBuiltin = saved_;
   }
   BuiltinCallScope(const BuiltinCallScope&) = delete;
@@ -31,6 +34,7 @@ class BuiltinCallScope {
 
  private:
   BuiltinFunctionEntry* saved_;
+  const RValue* savedArgs_;
   StackTraceFrame frame_;
 };
 
@@ -50,10 +54,10 @@ uint8_t* CallBuiltin(int32_t index, int32_t n, uint8_t* sp, VMExecContext* ctx, 
     return sp;
   }
   {
-    BuiltinCallScope scope(&g_BuiltinFunctions[index]);
+    BuiltinCallScope scope(&g_BuiltinFunctions[index], args);
     g_BuiltinFunctions[index].function(result, AsInstance(ctx->self), AsInstance(ctx->other), n, args);
   }
-  if (VM_Exceptions().unwinding) return sp;
+  if (Exception_State().unwinding) return sp;
   for (int32_t i = 0; i < n; ++i) {
     if (releaseAll) {
       RValue_AssignUndefined(&args[i]);
@@ -182,7 +186,7 @@ uint8_t* CallMethodValue(int32_t n, uint8_t* sp, VMExecContext* ctx) {
   }
   RValue result(RValue::EmptyKind{VALUE_UNDEFINED});
   Method_CallValues(AsInstance(self), AsInstance(ctx->other), &result, method, n, args);
-  if (VM_Exceptions().unwinding) return sp;
+  if (Exception_State().unwinding) return sp;
   for (int32_t i = 0; i < n; ++i) RValue_AssignUndefined(&args[i]);
   return PlaceResult(args, n, &result);
 }
