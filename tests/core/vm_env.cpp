@@ -3,6 +3,7 @@
 #include "core/builtin_args.h"
 #include "core/conversions.h"
 #include "core/error.h"
+#include "core/exceptions.h"
 
 VMTestLog& VM_TestLog() {
   static VMTestLog log;
@@ -47,6 +48,8 @@ void Fail(RValue&, CInstance*, CInstance*, int, RValue*) {
 void VM_RegisterTestBuiltins() {
   static bool registered = [] {
     VM_RegisterBuiltins();
+    InternalBuiltins_Register();
+    VM_InstallExceptionHooks();
     Code_Function_Add("vm_record_self", RecordSelf, 0);
     Code_Function_Add("vm_record", Record, -1);
     Code_Function_Add("vm_sum", Sum, -1);

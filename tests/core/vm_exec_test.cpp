@@ -186,6 +186,34 @@ TEST_F(VMTest, AnErrorWithoutAByteCodeTryLeavesTheRunAndReleasesItsFrames) {
   EXPECT_EQ(again.Run("ok").i32, 1);
 }
 
+// try { inner() } catch (e) { return e }: the builtin's error, thrown two
+// byte-code frames down, resumes at the catch with the value on top.
+Asm TryCatch(int32_t catchAt) {
+  Asm a;
+  a.PushI(-1).Conv(VmType::I, VmType::V).PushInt(catchAt).Conv(VmType::I, VmType::V);
+  a.Call("@@try_hook@@", 2).Popz(VmType::V);
+  a.Call("inner", 0).Popz(VmType::V).PushI(1).Ret(VmType::I);
+  const uint32_t here = a.Offset();
+  if (catchAt >= 0 && here != static_cast<uint32_t>(catchAt)) return TryCatch(static_cast<int32_t>(here));
+  a.Call("@@try_unhook@@", 0).Popz(VmType::V).Call("@@finish_catch@@", 0).Popz(VmType::V).Ret(VmType::V);
+  return a;
+}
+
+TEST_F(VMTest, AByteCodeTryCatchesAnErrorRaisedFramesBelow) {
+  Asm inner;
+  inner.PushS("argument").Conv(VmType::S, VmType::V).PopVar(vmscope::kLocal, "held");
+  inner.Call("vm_fail", 0).Ret(VmType::V);
+  Asm main = TryCatch(0);
+  VMProgram program({{"inner", inner.Finish()}, {"main", main.Finish()}});
+  RValue caught = program.Run("main");
+  KKObjectBase* error = RValue_GetObject(&caught);
+  ASSERT_NE(error, nullptr);
+  const RValue* message = KKObjectBase_FindVarRefByName(error, "message");
+  ASSERT_NE(message, nullptr);
+  EXPECT_STREQ(message->Text(), "failed on purpose");
+  EXPECT_FALSE(Exception_State().unwinding);
+}
+
 TEST_F(VMTest, RunawayRecursionIsStoppedByTheDepthGuard) {
   Asm a;
   a.Call("forever", 0).Ret(VmType::V);
