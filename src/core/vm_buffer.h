@@ -45,15 +45,17 @@ enum VMTypeCode : uint32_t {
 };
 
 // Bytes of extra data that a word with bit 6 carries, by its first type code
-// (one table for the interpreter, the disassembler and the loader).
+// (one table for the interpreter, the disassembler and the loader), and the
+// bytes a value of each type occupies on the value stack. Tables at
+// namespace scope: a table local to the inline function was rebuilt on the
+// native stack at every instruction.
+inline constexpr uint8_t kVMExtraDataSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+inline constexpr uint8_t kVMStackSizes[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0};
 inline uint32_t VM_ExtraDataSize(uint32_t typeCode) {
-  constexpr uint8_t kSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
-  return kSizes[typeCode & 0xF];
+  return kVMExtraDataSizes[typeCode & 0xF];
 }
-// Bytes a value of the type occupies on the value stack.
 inline uint32_t VM_StackSize(uint32_t typeCode) {
-  constexpr uint8_t kSizes[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0};
-  return kSizes[typeCode & 0xF];
+  return kVMStackSizes[typeCode & 0xF];
 }
 // Length of the instruction whose word is given.
 inline uint32_t VM_InstructionSize(uint32_t word) {

@@ -5,8 +5,35 @@
 
 namespace {
 
-constexpr int32_t kScopeLocal = -7;
-constexpr uint32_t kOpcodePop = 5, kOpcodeConv = 7, kOpcodeCall = 25;
+constexpr int32_t kScopeLocal = -7, kScopeArgument = -13;
+constexpr uint32_t kOpcodePush = 0, kOpcodePop = 5, kOpcodeConv = 7, kOpcodeMul = 8, kOpcodeAdd = 12,
+                   kOpcodeSub = 13, kOpcodeSet = 21, kOpcodeCall = 25;
+// Reference bits 28-31 of a plain variable: scope from the operand, no index.
+constexpr uint32_t kPlainReference = 0xA;
+
+bool PlainNumberType(uint32_t type) {
+  return type == VM_TYPE_DOUBLE || type == VM_TYPE_INT || type == VM_TYPE_VAR;
+}
+
+// The specialised handler of a push or an operator word, or null.
+VMHandler SelectSpecialised(uint32_t word, uint32_t number, bool hasExtra, const uint8_t* extra) {
+  if (number == kOpcodePush && hasExtra && VM_Type1(word) == VM_TYPE_VAR) {
+    const uint32_t reference = VM_Load<uint32_t>(extra);
+    if ((reference >> 28) != kPlainReference) return nullptr;
+    if (VM_Operand(word) == kScopeArgument && (reference & 0xFF00) == 0) return DoPushArgument;
+    if (VM_Operand(word) == kScopeLocal) return DoPushLocalVariable;
+    return nullptr;
+  }
+  const bool plainPair = PlainNumberType(VM_Type1(word)) && PlainNumberType(VM_Type2(word));
+  if (!plainPair || (VM_Opcode(word) & 0xE0) != 0) return nullptr;
+  const uint32_t mode = (word >> 8) & 0xF;
+  if (number == kOpcodeAdd && mode == 0) return DoAddNumbers;
+  if (number == kOpcodeSub && mode == 0) return DoSubNumbers;
+  if (number == kOpcodeMul && mode == 0) return DoMulNumbers;
+  const uint32_t kind = (word >> 8) & 0xFF;
+  if (number == kOpcodeSet && kind >= 1 && kind <= 6) return DoSetNumbers;
+  return nullptr;
+}
 
 constexpr VMHandler kHandlers[32] = {
     DoPush,        DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushImmediate, DoPop,  DoDup,     DoConv,
@@ -30,6 +57,7 @@ VMHandler VM_SelectHandler(uint32_t word, const uint8_t* extra) {
     return DoPopLocal;
   }
   if (number == kOpcodeConv && (word & 0xF00) == 0 && ((word >> 16) & 0xFF) == 0x52) return DoConvIntToVar;
+  if (VMHandler specialised = SelectSpecialised(word, number, hasExtra, extra)) return specialised;
   if (number == kOpcodeCall && hasExtra && VM_Type1(word) == VM_TYPE_INT) {
     const int32_t m = VM_Load<int32_t>(extra);
     if (m >= 0 && m < 100000) return DoCallBuiltin;

@@ -11,20 +11,9 @@
 #include "core/error.h"
 #include "core/gc_roots.h"
 
-VMArguments& VM_CurrentArguments() {
-  static VMArguments arguments;
-  return arguments;
-}
-
-VMState& VM_GetState() {
-  static VMState state;
-  return state;
-}
-
-VMRuntimeHooks& VM_Hooks() {
-  static VMRuntimeHooks hooks;
-  return hooks;
-}
+// Constant-initialised, so code run from static construction finds them.
+constinit VMState g_VMState;
+constinit VMRuntimeHooks g_VMHooks;
 
 namespace {
 

@@ -40,13 +40,17 @@ void VMCode_Free(VMCode* code);
 void VMCode_Bind(VMCode* code, const char* name, VMBuffer* buffer, int32_t argumentWord, bool constructor,
                  KKObjectBase** staticObjectSlot);
 
-// The current arguments that argument0 ... and the argument instructions
-// read (and that VM_PopFrame restores).
-struct VMArguments {
+// The current argument block that argument0 ... argument15, argument_count
+// and the argument instructions read (VM_PopFrame restores it).
+struct ScriptArgumentBlock {
   RValue* values = nullptr;
   int32_t count = 0;
 };
-VMArguments& VM_CurrentArguments();
+ScriptArgumentBlock& Script_CurrentArguments();
+using VMArguments = ScriptArgumentBlock;
+inline VMArguments& VM_CurrentArguments() {
+  return Script_CurrentArguments();
+}
 
 // Process-wide state of the interpreter (main thread only).
 struct VMState {
@@ -67,7 +71,10 @@ struct VMState {
   // places its record by them).
   const RValue* builtinArgs = nullptr;
 };
-VMState& VM_GetState();
+extern VMState g_VMState;
+inline VMState& VM_GetState() {
+  return g_VMState;
+}
 
 // What the interpreter needs of other parts of the runtime; each hook may
 // stay null ("nothing there").
@@ -92,7 +99,10 @@ struct VMRuntimeHooks {
   // The name of a variable id for messages (scope as in the instruction).
   const char* (*variableName)(int32_t scope, int32_t id) = nullptr;
 };
-VMRuntimeHooks& VM_Hooks();
+extern VMRuntimeHooks g_VMHooks;
+inline VMRuntimeHooks& VM_Hooks() {
+  return g_VMHooks;
+}
 
 // Runs code's byte code with self and other; argc values of args are moved
 // in bit for bit and moved back when the run ends. The value left on top of

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/object_base.h"
 #include "core/value.h"
 #include "core/vm_exec.h"
 
@@ -49,6 +50,12 @@ VM_HANDLER(DoPopEnv);
 VM_HANDLER(DoRet);
 VM_HANDLER(DoExit);
 VM_HANDLER(DoMalformed);
+VM_HANDLER(DoAddNumbers);
+VM_HANDLER(DoSubNumbers);
+VM_HANDLER(DoMulNumbers);
+VM_HANDLER(DoSetNumbers);
+VM_HANDLER(DoPushArgument);
+VM_HANDLER(DoPushLocalVariable);
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* extra, VMExecContext* ctx, bool reexecute);
 
 template <typename T>
@@ -63,6 +70,14 @@ inline void VM_Store(void* p, T v) {
 }
 inline RValue* VM_Value(uint8_t* p) {
   return reinterpret_cast<RValue*>(p);
+}
+
+// The member of a locals object by slot (its slot array, else its map), not
+// created when missing.
+inline RValue* VM_LocalSlot(KKObjectBase* locals, int32_t slot) {
+  if (!locals) return nullptr;
+  if (locals->slots && static_cast<uint32_t>(slot) < locals->slotCount) return &locals->slots[slot];
+  return KKObjectBase_FindVarRef(locals, slot);
 }
 
 // Makes out (raw storage) a value from the typed entry at p: .d real, .f

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "core/array.h"
+#include "core/code.h"
 #include "core/console.h"
 #include "core/script_interface.h"
 #include "vm_env.h"
@@ -83,6 +84,30 @@ TEST_F(VMTest, CalledScriptsReturnRealZeroPastTheirEndAndUndefinedOnExit) {
   EXPECT_EQ(zero.Kind(), VALUE_REAL);
   EXPECT_EQ(zero.real, 0.0);
   EXPECT_EQ(program.Run("undefined_on_top").Kind(), VALUE_UNDEFINED);
+}
+
+// The runner's own path: the CODE chunk read by the code-entry reader, code
+// objects made from it, and Code_Execute handing them to the interpreter.
+TEST_F(VMTest, CodeExecuteRunsByteCodeCodeObjects) {
+  Asm a;
+  a.PushI(6).PushI(7).Mul(VmType::I, VmType::I).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  VMProgram program({{"tql_Script_answer", a.Finish(), 0, 0}});
+  std::vector<CodeEntryInfo> entries;
+  auto& image = program.Image();
+  ASSERT_TRUE(Code_ReadCodeEntries(image.data() + program.CodeChunk(), program.CodeChunkSize(), image.data(),
+                                   image.size(), 17, &entries));
+  Code_SetCompiledMode(false);
+  Code_SetCodeEntries(entries);
+  VM_InstallHooks();
+  {
+    CCode code(0, 0);
+    RValue result;
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, &code, &result, 0));
+    EXPECT_DOUBLE_EQ(Number(result), 42.0);
+  }
+  Code_RunHooks().runByteCode = nullptr;
+  Code_SetCompiledMode(true);
+  Code_SetCodeEntries({});
 }
 
 TEST_F(VMTest, ExitAtTheOutermostLevelEndsTheRunWithoutAResult) {

@@ -1,0 +1,173 @@
+// Specialised handlers that dispatch preparation picks for the commonest
+// words: reading an argument slot or a local, and add, sub, mul and the
+// typed comparisons on plain numbers. Each does the common case in place and
+// hands every other case to the general handler, so the two always agree.
+#include <cmath>
+
+#include "core/exceptions.h"
+#include "core/object_base.h"
+#include "core/operators.h"
+#include "core/vm_instructions.h"
+
+namespace {
+
+// A plain number on the stack: .d, .i, or a value of kind real or int32.
+struct FastNumber {
+  double d;
+  int32_t i;
+  bool isInt;
+};
+
+inline bool ReadNumber(uint32_t type, const uint8_t* p, FastNumber* n) {
+  switch (type) {
+    case VM_TYPE_DOUBLE:
+      n->d = VM_Load<double>(p);
+      n->isInt = false;
+      return true;
+    case VM_TYPE_INT:
+      n->i = VM_Load<int32_t>(p);
+      n->isInt = true;
+      return true;
+    case VM_TYPE_VAR: {
+      const uint32_t kind = VM_Load<uint32_t>(p + 12) & RVALUE_KIND_MASK;
+      if (kind == VALUE_REAL) {
+        n->d = VM_Load<double>(p);
+        n->isInt = false;
+        return true;
+      }
+      if (kind == VALUE_INT32) {
+        n->i = VM_Load<int32_t>(p);
+        n->isInt = true;
+        return true;
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+inline double AsDouble(const FastNumber& n) {
+  return n.isInt ? n.i : n.d;
+}
+
+// Writes a number result in the slot the declared pair gives.
+inline uint8_t* WriteNumber(uint8_t* top, bool wide, bool isInt, double d, int32_t i) {
+  if (wide) {
+    top -= 16;
+    RValue* v = VM_Value(top);
+    if (isInt) {
+      v->i64 = 0;
+      v->i32 = i;
+      v->flags = 0;
+      v->kind = VALUE_INT32;
+    } else {
+      RValue_ConstructFromReal(v, d);
+    }
+    return top;
+  }
+  if (isInt) {
+    top -= 4;
+    VM_Store<int32_t>(top, i);
+  } else {
+    top -= 8;
+    VM_Store<double>(top, d);
+  }
+  return top;
+}
+
+template <int kOp>
+inline uint8_t* Arith(uint32_t word, uint8_t* sp, const uint8_t* extra, VMExecContext* ctx,
+                      VMHandler general) {
+  const uint32_t right = VM_Type1(word), left = VM_Type2(word);
+  FastNumber a, b;
+  if (!ReadNumber(right, sp, &b)) return general(word, sp, extra, ctx);
+  const uint8_t* leftAt = sp + VM_StackSize(right);
+  if (!ReadNumber(left, leftAt, &a)) return general(word, sp, extra, ctx);
+  uint8_t* top = const_cast<uint8_t*>(leftAt) + VM_StackSize(left);
+  const bool wide = left == VM_TYPE_VAR || right == VM_TYPE_VAR;
+  if (a.isInt && b.isInt) {
+    const uint32_t x = static_cast<uint32_t>(a.i), y = static_cast<uint32_t>(b.i);
+    const uint32_t r = kOp == 0 ? x + y : kOp == 1 ? x - y : x * y;
+    return WriteNumber(top, wide, true, 0, static_cast<int32_t>(r));
+  }
+  const double x = AsDouble(a), y = AsDouble(b);
+  return WriteNumber(top, wide, false, kOp == 0 ? x + y : kOp == 1 ? x - y : x * y, 0);
+}
+
+}  // namespace
+
+VM_HANDLER(DoAddNumbers) {
+  return Arith<0>(word, sp, extra, ctx, DoAdd);
+}
+VM_HANDLER(DoSubNumbers) {
+  return Arith<1>(word, sp, extra, ctx, DoSub);
+}
+VM_HANDLER(DoMulNumbers) {
+  return Arith<2>(word, sp, extra, ctx, DoMul);
+}
+
+// Comparisons 1-6 of two plain numbers with the math epsilon; NaN and the
+// other cases go to the general handler.
+VM_HANDLER(DoSetNumbers) {
+  const uint32_t right = VM_Type1(word), left = VM_Type2(word);
+  FastNumber a, b;
+  if (!ReadNumber(right, sp, &b)) return DoSet(word, sp, extra, ctx);
+  const uint8_t* leftAt = sp + VM_StackSize(right);
+  if (!ReadNumber(left, leftAt, &a)) return DoSet(word, sp, extra, ctx);
+  double e;
+  if (a.isInt && b.isInt) {
+    e = static_cast<double>(int64_t{a.i} - int64_t{b.i});
+  } else {
+    e = AsDouble(a) - AsDouble(b);
+    if (std::isnan(e)) return DoSet(word, sp, extra, ctx);
+  }
+  const double eps = Math_Epsilon();
+  bool result;
+  switch ((word >> 8) & 0xFF) {
+    case 1:
+      result = e < -eps;
+      break;
+    case 2:
+      result = e <= eps;
+      break;
+    case 3:
+      result = e >= -eps && e <= eps;
+      break;
+    case 4:
+      result = e < -eps || e > eps;
+      break;
+    case 5:
+      result = e >= -eps;
+      break;
+    default:
+      result = e > eps;
+      break;
+  }
+  uint8_t* top = const_cast<uint8_t*>(leftAt) + VM_StackSize(left) - 4;
+  VM_Store<int32_t>(top, result ? 1 : 0);
+  return top;
+}
+
+// push.v of argument slot s of this frame (scope -13, no enclosing levels,
+// no index).
+VM_HANDLER(DoPushArgument) {
+  const int32_t slot = static_cast<int32_t>(VM_Load<uint32_t>(extra) & 0xFF);
+  if (slot >= ctx->argCount || ctx->args[slot].IsUnset()) return DoPush(word, sp, extra, ctx);
+  sp -= 16;
+  RValue_CopyInto(VM_Value(sp), &ctx->args[slot]);
+  return sp;
+}
+
+// push.v of a local without index: the locals member when it is set.
+VM_HANDLER(DoPushLocalVariable) {
+  const int32_t id = static_cast<int32_t>(VM_Load<uint32_t>(extra) & 0x7FFFFFF);
+  const RValue* member = VM_LocalSlot(ctx->locals, id);
+  // Arrays (owner bookkeeping) and objects (property accessors) take the general way.
+  const uint32_t kind = member ? member->Kind() : VALUE_UNSET;
+  if (kind == VALUE_UNSET || kind == VALUE_ARRAY || kind == VALUE_OBJECT || kind == VALUE_ACCESSOR)
+    return DoPush(word, sp, extra, ctx);
+  sp -= 16;
+  RValue_CopyInto(VM_Value(sp), member);
+  return sp;
+}
