@@ -171,9 +171,15 @@ VMProgram& Program() {
   return *program;
 }
 
+// Game code always runs with an instance or struct as self.
+KKObjectBase* Self() {
+  static KKObjectBase* self = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  return self;
+}
+
 void RunInterpreter(benchmark::State& state, const char* name, double expected) {
   VMProgram& program = Program();
-  RValue check = program.Run(name);
+  RValue check = program.Run(name, Self());
   if (expected >= 0 && !(check.Kind() == VALUE_REAL && check.real == expected)) {
     std::string message = "the interpreter's result is wrong: kind " + std::to_string(check.Kind()) +
                           " value " + std::to_string(check.real);
@@ -181,11 +187,11 @@ void RunInterpreter(benchmark::State& state, const char* name, double expected) 
     return;
   }
   for (auto _ : state) {
-    RValue result = program.Run(name);
+    RValue result = program.Run(name, Self());
     benchmark::DoNotOptimize(result.kind);
   }
   // The ratio compares the best batches of both, timed one after the other.
-  const double vmSeconds = BestSeconds([&] { RValue result = program.Run(name); });
+  const double vmSeconds = BestSeconds([&] { RValue result = program.Run(name, Self()); });
   const double luaSeconds = BestSeconds([&] { RunLua(name); });
   state.counters["vs_lua"] = vmSeconds / luaSeconds;
 }

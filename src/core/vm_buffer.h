@@ -93,7 +93,8 @@ class VMBuffer {
 // handler that dispatch preparation picks for a word (the numbered one when
 // none applies).
 VMHandler VM_NumberedHandler(uint32_t opcodeNumber);
-VMHandler VM_SelectHandler(uint32_t word, const uint8_t* extra);
+// next is the following word, or null at the end of the code.
+VMHandler VM_SelectHandler(uint32_t word, const uint8_t* extra, const uint8_t* next = nullptr);
 
 // Rewrites byte code of the older CODE layout in place into the current
 // opcode numbering: the opcode's low 5 bits go through the older table (the

@@ -174,6 +174,11 @@ void VM_Execute(VMCode* code, KKObjectBase* self, KKObjectBase* other, RValue* r
   VM_InstallOverflowGuard();
   if (state.trace) DebugConsole->Output("script = %s\n", code->name ? code->name : "");
 
+  VMBuffer::PrepareDispatch(code->buffer);
+  if (!VMCode_StartIsValid(code)) {
+    Error_Report("Code %s starts outside its byte code", code->name ? code->name : "");
+    return;
+  }
   VMExecContext ctx{};
   ctx.stackBlock = VMStack_AllocBlock();
   if (!ctx.stackBlock) return;

@@ -123,7 +123,15 @@ KKObjectBase* VMCode_StaticObject(VMCode* code);
 KKObjectBase* VM_NewLocals(int32_t count);
 void VM_FreeLocals(KKObjectBase* locals);
 
-// Sets the current self's jump target: pc and nextIndex.
+// Whether code's start offset names an instruction of its buffer (the
+// buffer's dispatch tables prepared).
+inline bool VMCode_StartIsValid(const VMCode* code) {
+  const int32_t start = code->startOffset;
+  return start >= 0 && start < code->buffer->size && (start & 3) == 0 &&
+         code->buffer->instructionIndex[start / 4] >= 0;
+}
+
+// Sets the context's next instruction: pc and nextIndex.
 inline void VM_Jump(VMExecContext* ctx, int32_t pc) {
   ctx->pc = pc;
   ctx->nextIndex = ctx->instructionIndex[pc / 4];

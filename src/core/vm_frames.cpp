@@ -76,6 +76,11 @@ uint8_t* VM_CallScript(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext*
     Error_Report("Stack overflow detected - %s", script->name ? script->name : "");
     return sp;
   }
+  if (!script->buffer->handlers) VMBuffer::PrepareDispatch(script->buffer);
+  if (!VMCode_StartIsValid(script)) {
+    VM_Error(ctx, "Code %s starts outside its byte code", script->name ? script->name : "");
+    return sp;
+  }
   if (state.trace) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
   if (sp - ctx->stackBlock < kVMStackReserve) sp = VM_GrowStack(sp, ctx);
   sp = PadArguments(sp, argc, script->argCount);

@@ -54,8 +54,12 @@ VM_HANDLER(DoAddNumbers);
 VM_HANDLER(DoSubNumbers);
 VM_HANDLER(DoMulNumbers);
 VM_HANDLER(DoSetNumbers);
+VM_HANDLER(DoSetNumbersBranch);
 VM_HANDLER(DoPushArgument);
 VM_HANDLER(DoPushLocalVariable);
+VM_HANDLER(DoConvVarToInt);
+VM_HANDLER(DoPushLocalElement);
+VM_HANDLER(DoPopLocalElement);
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* extra, VMExecContext* ctx, bool reexecute);
 
 template <typename T>
@@ -90,6 +94,10 @@ void VM_ReleaseTyped(uint32_t type, uint8_t* p);
 // Writes a value as a typed entry of the type at p (size VM_StackSize(type));
 // the value is consumed (moved or released).
 void VM_ValueToTyped(uint32_t type, RValue* value, uint8_t* p);
+
+// Jumps by the branch word's signed word count from ctx->currentPc; a target
+// outside the code, or inside extra data, stops the code instead.
+void VM_BranchTo(uint32_t word, VMExecContext* ctx);
 
 // Raises a "ReferenceError" with the text.
 void VM_ReferenceError(const char* text);

@@ -239,6 +239,20 @@ TEST_F(VMTest, AByteCodeTryCatchesAnErrorRaisedFramesBelow) {
   EXPECT_FALSE(Exception_State().unwinding);
 }
 
+TEST_F(VMTest, DamagedByteCodeReportsInsteadOfRunningWild) {
+  Asm truncated;
+  truncated.PushI(1).Popz(VmType::I).Word(0xC0000000);  // push.d without its 8 bytes
+  Asm wild;
+  wild.Word(0xB6000100);  // b +256 words, far past the end
+  Asm intoData;
+  intoData.Word(0xB6000002).PushD(1.0).Exit();  // b into the push's extra data
+  VMProgram program(
+      {{"truncated", truncated.Finish()}, {"wild", wild.Finish()}, {"into_data", intoData.Finish()}});
+  EXPECT_EQ(ErrorOf([&] { program.Run("truncated"); }), "Malformed instruction c0000000 at 8 in truncated");
+  EXPECT_EQ(ErrorOf([&] { program.Run("wild"); }), "Branch target 1024 outside the code of wild");
+  EXPECT_EQ(ErrorOf([&] { program.Run("into_data"); }), "Branch target 8 outside the code of into_data");
+}
+
 TEST_F(VMTest, RunawayRecursionIsStoppedByTheDepthGuard) {
   Asm a;
   a.Call("forever", 0).Ret(VmType::V);

@@ -127,6 +127,8 @@ TEST_F(VMTest, TypedOperatorsFollowTheirPairRules) {
        0},
       {"shl.i.i",
        [](Asm& a) { a.PushI(3).PushI(4).Binary(0x13, VmType::I, VmType::I).Conv(VmType::I, VmType::V); }, 48},
+      {"conv.v.i truncates",
+       [](Asm& a) { Real(a, -3.7).Conv(VmType::V, VmType::I).Conv(VmType::I, VmType::V); }, -3},
       {"neg.d", [](Asm& a) { a.PushD(2.5).Neg(VmType::D).Conv(VmType::D, VmType::V); }, -2.5},
       {"== with epsilon",
        [](Asm& a) {
