@@ -2,6 +2,8 @@
 // collections and the shutdown and game-change entry points.
 #include "core/collector.h"
 
+#include <typeinfo>
+
 #include "core/collector_state.h"
 #include "core/collector_thread.h"
 #include "core/keep_alive.h"
@@ -218,7 +220,15 @@ void GC_FreeObject(KKObjectBase* object) {
     ObjectPool_Return(object);
     return;
   }
+  bool plain = GC_IsPlainObject(object);
   object->Free();
+  if (plain) delete object;
+}
+
+// A plain object of an unpooled kind (the built-in prototypes, kind 29) has
+// no subclass Free to delete it.
+bool GC_IsPlainObject(const KKObjectBase* object) {
+  return typeid(*object) == typeid(KKObjectBase);
 }
 
 GCStats GC_GetStats() {

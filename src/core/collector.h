@@ -5,6 +5,17 @@
 //
 // Registration, the barrier stack and the write barrier are declared in
 // core/gc_roots.h, which every object-making file already includes.
+//
+// How the runner drives it:
+//   start-up, while the game data loads: GC_Init, GC_SetLoading(true), the
+//     global object and ObjectContainer_Create, GC_StartThread; at the end of
+//     loading GC_SetLoading(false);
+//   every frame after drawing (no room change pending): GC_Collect(-1);
+//   game end: GC_Collect(4);
+//   restart: clear the global object and the container, GC_CollectAll,
+//     ObjectPool_FreeAll;
+//   shutdown and game change: GC_ReleaseGlobals, GC_CollectAll,
+//     GC_ResetGenerations, then GC_StopThread (core/collector_thread.h).
 #include <cstdint>
 
 #include "core/gc_roots.h"
@@ -41,6 +52,8 @@ void GC_CollectAll();
 void GC_CollectGenerations(int32_t n, int32_t frame, bool forced);
 // Frees one unreachable object on the main thread.
 void GC_FreeObject(KKObjectBase* object);
+// True for an object that is a KKObjectBase itself, not a subclass.
+bool GC_IsPlainObject(const KKObjectBase* object);
 // Shutdown and game change.
 void GC_ReleaseGlobals();
 void GC_ResetGenerations();

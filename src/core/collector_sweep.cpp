@@ -296,7 +296,7 @@ void GC_CollectGenerations(int32_t n, int32_t frame, bool forced) {
     return;
   }
   GC_VerifyMarks(n);
-  s.useThread = s.threadSetting;
+  s.useThread = s.threadSetting && GC_ThreadRunning();  // no thread: free here
   s.currentMarkGeneration = kGCGenerationCount;
   if (DisposePass(s, n)) {
     r.time += GC_Now() - start;

@@ -211,7 +211,9 @@ void GC_FreeObjectDeferred(KKObjectBase* object, GCDeferredList* list) {
   int32_t kind = object->objectKind;
   bool pooled =
       kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR_PAIR || kind == OBJECT_KIND_PROPERTY;
+  bool plain = !pooled && GC_IsPlainObject(object);
   object->FreeDeferred(list);
+  if (plain) delete object;
   if (!pooled) return;
   HandOver& h = H();
   object->className = nullptr;

@@ -289,6 +289,17 @@ TEST_F(CollectorThreadTest, ThreadStopsAndStartsAgain) {
   EXPECT_TRUE(GC_ThreadRunning());
 }
 
+TEST_F(CollectorThreadTest, WithoutTheThreadFrameStepsFreeOnTheMainThread) {
+  GC_StopThread();
+  CollectTo(0);  // the batch of the last collection made with the thread
+  CWeakRef* watch = Watch(NewStruct());
+  GC_Collect(-1);
+  GC_Collect(-1);
+  EXPECT_FALSE(GC_InProgress());
+  EXPECT_FALSE(Alive(watch));
+  GC_StartThread();
+}
+
 // The same behaviours with freeing on the main thread.
 class CollectorMainThreadTest : public CollectorTest {
  protected:
