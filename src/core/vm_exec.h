@@ -110,6 +110,15 @@ inline VMRuntimeHooks& VM_Hooks() {
 void VM_Execute(VMCode* code, KKObjectBase* self, KKObjectBase* other, RValue* result, KKObjectBase* locals,
                 int32_t argc, RValue* args);
 void VM_ExecLoop(VMExecContext* ctx, RValue* result);
+// The loop used while the debugger is attached and for debugger programs:
+// every word goes to the handler its opcode numbers.
+void VM_ExecLoopDebug(VMExecContext* ctx, RValue* result, bool releaseLocals);
+
+// Runs a debugger program (a watch expression or a breakpoint condition) in
+// a context of its own: a 16 KB stack, the name "watch", errors quiet.
+// result receives the value left on top; false when an error stopped it.
+constexpr int32_t kVMWatchStackSize = 16384;
+bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* other, RValue* result);
 // Enters a byte-code script from byte code: the argc values on top of sp are
 // its arguments. Returns the new stack pointer.
 uint8_t* VM_CallScript(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx, KKObjectBase* locals);

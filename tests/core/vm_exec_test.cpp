@@ -6,6 +6,7 @@
 #include "core/code.h"
 #include "core/console.h"
 #include "core/script_interface.h"
+#include "core/variable_names.h"
 #include "vm_env.h"
 
 namespace {
@@ -312,6 +313,39 @@ TEST_F(VMTest, ANativeStackOverflowEndsTheProcessWithTheMessage) {
         program.Run("deep");
       },
       testing::ExitedWithCode(1), "Stack Overflow detected!!! exiting...");
+}
+
+}  // namespace
+
+namespace {
+
+// A debugger program: raw words, as the debugger sends them.
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+  std::vector<uint8_t> bytes;
+  for (uint32_t w : words)
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
+  return bytes;
+}
+
+TEST_F(VMTest, DebuggerProgramsRunQuietlyInAContextOfTheirOwn) {
+  VM_Hooks().debugString = [](int32_t index) -> const char* { return index == 0 ? "watched" : nullptr; };
+  // if (1 < 2) return the debugger's string 0 else return 0
+  auto branching = Words({0x840F0001, 0x840F0002, 0x15220100, 0xB8000005, 0xC0070000, 0, 0x07560000,
+                          0x9C050000, 0x840F0000, 0x9C020000});
+  VMBuffer program(branching.data(), static_cast<int32_t>(branching.size()), 0, 0);
+  RValue result;
+  EXPECT_TRUE(VM_EvaluateProgram(&program, nullptr, nullptr, &result));
+  EXPECT_STREQ(result.Text(), "watched");
+
+  // Reading a variable that was never set stops the program without raising.
+  const int32_t id = Code_Variable_FindAllocSlot("never_set_for_watch");
+  auto unset = Words({0xC005FFFF, 0xA0000000u | static_cast<uint32_t>(id), 0x9C050000});
+  VMBuffer failing(unset.data(), static_cast<int32_t>(unset.size()), 0, 0);
+  KKObjectBase* self = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  RValue nothing;
+  EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(VM_EvaluateProgram(&failing, self, self, &nothing)); }), "");
+  EXPECT_FALSE(Exception_State().quietErrors);
+  VM_Hooks().debugString = nullptr;
 }
 
 }  // namespace
