@@ -87,7 +87,10 @@ uint8_t* VM_CallScript(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext*
     return sp;
   }
   if (state.trace) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
-  if (sp - ctx->stackBlock < kVMStackReserve) sp = VM_GrowStack(sp, ctx);
+  // Room for the padding and the record, above the reserve the loop keeps.
+  const int64_t room = 16 * int64_t{script->argCount > argc ? script->argCount - argc : 0} +
+                       int64_t{sizeof(VMFrameRecord)} + kVMStackReserve;
+  while (sp - ctx->stackBlock < room) sp = VM_GrowStack(sp, ctx);
   sp = PadArguments(sp, argc, script->argCount);
   const int32_t count = argc > script->argCount ? argc : script->argCount;
   auto* record = reinterpret_cast<VMFrameRecord*>(sp) - 1;

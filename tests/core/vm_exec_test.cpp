@@ -349,3 +349,17 @@ TEST_F(VMTest, DebuggerProgramsRunQuietlyInAContextOfTheirOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VMTest, CodesDeclaringThousandsOfArgumentsGetRoomForThem) {
+  Asm callee;
+  PushArg(callee, 200).Ret(VmType::V);
+  Asm caller;
+  caller.PushD(5).Conv(VmType::D, VmType::V).Call("many", 1).Ret(VmType::V);
+  VMProgram program({{"many", callee.Finish(), 0, 8000}, {"caller", caller.Finish()}});
+  EXPECT_EQ(program.Run("many").Kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(program.Run("caller").Kind(), VALUE_UNDEFINED);
+}
+
+}  // namespace
