@@ -184,11 +184,12 @@ class GameEndScripts : public GameBuiltins {
     Code_FreeCompiledDescriptor();
     GameBuiltins::TearDown();
   }
+  // The runtime keeps a pointer to it until TearDown frees it.
+  CompiledCodeDescriptor descriptor;
 };
 
 TEST_F(GameEndScripts, RunOnceWithTheGlobalObjectThenTheGameEnds) {
   Code_RegisterCompiled("tql_GlobalScript_on_end", EndScript, nullptr);
-  CompiledCodeDescriptor descriptor;
   Code_InitCompiledDescriptor(&descriptor);
   const char* names[] = {"tql_GlobalScript_on_end"};
   Code_LinkCodeEntries(names);
