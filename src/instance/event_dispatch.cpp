@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "core/exceptions.h"
+#include "core/member_map.h"
 #include "instance/event_stages.h"
 #include "instance/global_variables.h"
 #include "instance/instance.h"
@@ -129,6 +130,28 @@ void Perform_Event_All(int32_t type, int32_t number) {
   }
 }
 
+using InstanceNode = SLinkedList<CInstance>::Node;
+
+// Instances lie apart on the heap and each one's member map apart again, so
+// a walk that only followed the list would wait on a chain of cache misses
+// per instance. Before each event the walk looks a few nodes ahead and asks
+// for what the coming events will touch, one level deeper the nearer the
+// instance: the node, then the instance, then its member map record, then
+// the map's elements. Every node read here is linked at that moment, so all
+// reads are of live memory; prefetches are hints and never fault.
+static void PrefetchAhead(const InstanceNode* node) {
+  const InstanceNode* n1 = node->next;
+  if (!n1) return;
+  if (const MemberMap* map = n1->item->variables) MemberMap_Prefetch(map);
+  const InstanceNode* n2 = n1->next;
+  if (!n2) return;
+  Cache_Prefetch(n2->item->variables);
+  const InstanceNode* n3 = n2->next;
+  if (!n3) return;
+  Instance_Prefetch(n3->item);
+  Cache_Prefetch(n3->next);
+}
+
 // The common loop. Each object's own list is walked reading the successor
 // node first; destroyed instances stay in the lists, flagged, until the
 // stage ends, and object changes move lists only then, so no node the walk
@@ -142,6 +165,7 @@ static void ForEachListedInstance(int32_t type, int32_t number, int64_t pass, Ru
     for (auto* node = object->instances.first; node;) {
       auto* next = node->next;
       CInstance* i = node->item;
+      PrefetchAhead(node);
       if (!Event_Skip(i) && i->creationPassStamp <= pass) run(object, i);
       node = next;
     }
