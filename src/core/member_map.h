@@ -5,7 +5,6 @@
 // calls.
 #include <cstdint>
 
-#include "core/prefetch.h"
 #include "core/value.h"
 #include "core/var_hash_map.h"
 
@@ -29,14 +28,6 @@ inline void MemberMap_Insert(MemberMap* map, int32_t id, RValue* slot) {
 }
 inline int32_t MemberMap_Count(const MemberMap* map) {
   return map->count;
-}
-
-// Asks the cache for the map's element array, the first two lines (all of a
-// new map's eight elements); reads only the map record.
-inline void MemberMap_Prefetch(const MemberMap* map) {
-  const char* elements = reinterpret_cast<const char*>(map->elements);
-  Cache_Prefetch(elements);
-  Cache_Prefetch(elements + 64);
 }
 
 // Calls f(id, slot) for each member in entry order.

@@ -2,9 +2,9 @@
 // instance.
 #include "instance/event_dispatch.h"
 
+#include "core/code.h"
 #include "core/error.h"
 #include "core/exceptions.h"
-#include "core/member_map.h"
 #include "instance/event_stages.h"
 #include "instance/global_variables.h"
 #include "instance/instance.h"
@@ -43,8 +43,18 @@ class EventScope {
   CurrentEventState saved_;
 };
 
-void RunResolved(CInstance* self, CInstance* other, const CEvent* event, int32_t objectIndex, int32_t type,
-                 int32_t number) {
+// The engine-wide records every event run reads; a walk fetches them once.
+struct RunRecords {
+  const CodeRunHooks& hooks;
+  bool& errorOccurred;
+};
+
+RunRecords CurrentRunRecords() {
+  return {Code_RunHooks(), Error_State().occurred};
+}
+
+void RunResolved(const RunRecords& records, CInstance* self, CInstance* other, const CEvent* event,
+                 int32_t objectIndex, int32_t type, int32_t number) {
   EventScope scope;
   if (++g_current.depth > kEventDepthLimit) {
     Error_Report(
@@ -54,7 +64,7 @@ void RunResolved(CInstance* self, CInstance* other, const CEvent* event, int32_t
   g_current.object = event->owner >= 0 ? event->owner : objectIndex;
   g_current.type = type;
   g_current.number = number;
-  event->Execute(self, other);
+  event->ExecuteWith(records.hooks, records.errorOccurred, self, other);
 }
 
 void RunEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
@@ -62,7 +72,7 @@ void RunEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t ty
   if (!object) return;
   CEvent* event = object->GetEvent(type, number);
   if (!event) return;
-  RunResolved(self, other, event, objectIndex, type, number);
+  RunResolved(CurrentRunRecords(), self, other, event, objectIndex, type, number);
 }
 
 void DefaultUnhandled(const KKTQLException& error) {
@@ -130,28 +140,6 @@ void Perform_Event_All(int32_t type, int32_t number) {
   }
 }
 
-using InstanceNode = SLinkedList<CInstance>::Node;
-
-// Instances lie apart on the heap and each one's member map apart again, so
-// a walk that only followed the list would wait on a chain of cache misses
-// per instance. Before each event the walk looks a few nodes ahead and asks
-// for what the coming events will touch, one level deeper the nearer the
-// instance: the node, then the instance, then its member map record, then
-// the map's elements. Every node read here is linked at that moment, so all
-// reads are of live memory; prefetches are hints and never fault.
-static void PrefetchAhead(const InstanceNode* node) {
-  const InstanceNode* n1 = node->next;
-  if (!n1) return;
-  if (const MemberMap* map = n1->item->variables) MemberMap_Prefetch(map);
-  const InstanceNode* n2 = n1->next;
-  if (!n2) return;
-  Cache_Prefetch(n2->item->variables);
-  const InstanceNode* n3 = n2->next;
-  if (!n3) return;
-  Instance_Prefetch(n3->item);
-  Cache_Prefetch(n3->next);
-}
-
 // The common loop. Each object's own list is walked reading the successor
 // node first; destroyed instances stay in the lists, flagged, until the
 // stage ends, and object changes move lists only then, so no node the walk
@@ -165,7 +153,6 @@ static void ForEachListedInstance(int32_t type, int32_t number, int64_t pass, Ru
     for (auto* node = object->instances.first; node;) {
       auto* next = node->next;
       CInstance* i = node->item;
-      PrefetchAhead(node);
       if (!Event_Skip(i) && i->creationPassStamp <= pass) run(object, i);
       node = next;
     }
@@ -202,8 +189,8 @@ struct ResolvedEvent {
 // Perform_Event for an instance met in its own object's list: the lookups
 // are done once per object, and the guards of PerformEvent that cannot
 // change within a pass (an instance target, a running room) are known.
-static void DispatchListed(ResolvedEvent& resolved, const int32_t& pendingRoom, CObjectTQ* object,
-                           CInstance* i, int32_t type, int32_t number) {
+static void DispatchListed(ResolvedEvent& resolved, const RunRecords& records, const int32_t& pendingRoom,
+                           CObjectTQ* object, CInstance* i, int32_t type, int32_t number) {
   if (i->object_index != object->index || pendingRoom != ROOM_PENDING_NONE) {
     Perform_Event(i, i, type, number);
     return;
@@ -211,7 +198,7 @@ static void DispatchListed(ResolvedEvent& resolved, const int32_t& pendingRoom, 
   CEvent* event = resolved.For(object, type, number);
   if (!event) return;
   try {
-    RunResolved(i, i, event, object->index, type, number);
+    RunResolved(records, i, i, event, object->index, type, number);
   } catch (const KKTQLException& error) {
     Dispatch_HandleUnhandled(error);
   }
@@ -221,9 +208,10 @@ void Run_EventLoop(int32_t type, int32_t number) {
   int64_t pass = Event_BeginPass();
   if (!Room_Current()) return;
   ResolvedEvent resolved;
+  const RunRecords records = CurrentRunRecords();
   const int32_t& pendingRoom = Runner_Globals().pendingRoom;
   ForEachListedInstance(type, number, pass, [&](CObjectTQ* object, CInstance* i) {
-    DispatchListed(resolved, pendingRoom, object, i, type, number);
+    DispatchListed(resolved, records, pendingRoom, object, i, type, number);
   });
 }
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "core/object_base.h"
-#include "core/prefetch.h"
 #include "instance/instance_flags.h"
 #include "instance/instance_hooks.h"
 
@@ -43,7 +42,7 @@ class CInstance : public KKObjectBase {
  public:
   // What the event walk tests and step events most often touch comes first,
   // next to the base's member map pointer, so that an instance's event costs
-  // few cache lines (Instance_Prefetch asks for them).
+  // few cache lines.
   int64_t creationPassStamp = 0;  // event pass counter at creation
   uint32_t instanceFlags = INSTANCE_DRAWN_BY_SEQUENCE;
   int32_t id = 0;
@@ -179,13 +178,6 @@ class CInstance : public KKObjectBase {
   void DeleteSkeletons();
   void CopySkeletons(const CInstance* source);
 };
-
-// Asks the cache for the lines holding the instance's hot fields and its
-// member map pointer (a hint: nothing is read).
-inline void Instance_Prefetch(const CInstance* instance) {
-  Cache_Prefetch(&instance->variables);
-  Cache_Prefetch(&instance->image_index);
-}
 
 // The shared prototype of every instance ("[[Instance]]"), made on first use.
 KKObjectBase* Instance_Prototype();
