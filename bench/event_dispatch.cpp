@@ -17,6 +17,7 @@
 
 #include "core/code.h"
 #include "core/keep_alive.h"
+#include "core/memory_manager.h"
 #include "core/object_base.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
@@ -27,6 +28,10 @@
 #include "shell/writer/object_chunk.h"
 
 namespace {
+
+// The runner starts the memory manager before anything is made, so that
+// instances, list nodes and member maps come from its pools.
+const bool kManagerStarted = (MemoryManager_Init(), true);
 
 constexpr int kInstances = 10000;
 constexpr int32_t kCounterId = 100000;

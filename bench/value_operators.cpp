@@ -36,7 +36,11 @@ void BM_MemberReadById(benchmark::State& state) {
   RValue holder;
   KKObjectBase* s = Struct_New(&holder);
   for (int i = 0; i < state.range(0); ++i) {
-    s->AddReal(("m" + std::to_string(i)).c_str(), i, 0);
+    // Appended rather than "m" + text: GCC 12 warns (-Wrestrict) falsely on
+    // that operator+ at -O3.
+    std::string name = "m";
+    name += std::to_string(i);
+    s->AddReal(name.c_str(), i, 0);
   }
   int32_t id = Code_Variable_FindSlot("m0");
   for (auto _ : state) benchmark::DoNotOptimize(s->GetVarRef(id));

@@ -144,9 +144,7 @@ void Code_RegistryFree() {
 
 // ---- Running ------------------------------------------------------------
 
-namespace {
-
-void RunByteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc) {
+void Code_RunByteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc) {
   if (!code->byteCode || code->byteCode->size == 0) return;
   auto run = Code_RunHooks().runByteCode;
   if (!run) {
@@ -157,23 +155,8 @@ void RunByteCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
   run(code, self, other, result, g_arguments.values, argc);
 }
 
-}  // namespace
-
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc) {
-  if (Code_RunHooks().oldExec || !code) return true;
-  Error_State().occurred = false;
-  TQL_CompiledFunction function = code->Function();
-  if (!function) {
-    RunByteCode(code, self, other, result, argc);
-    return true;
-  }
-  if (code->isScriptFunction) {
-    function(self, other, *result, 0, nullptr);
-  } else {
-    RValue ignored;
-    function(self, other, ignored, 0, nullptr);
-  }
-  return true;
+  return Code_ExecuteWith(Code_RunHooks(), Error_State().occurred, self, other, code, result, argc);
 }
 
 bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc) {

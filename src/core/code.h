@@ -92,6 +92,30 @@ struct CodeRunHooks {
 };
 CodeRunHooks& Code_RunHooks();
 
+// Byte code's road of Code_Execute: reports when there is no interpreter.
+void Code_RunByteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc);
+
+// Code_Execute for a caller that runs code many times in a row and holds the
+// engine-wide records it reads: the run hooks and the error state's
+// `occurred` flag (both still read on every call).
+inline bool Code_ExecuteWith(const CodeRunHooks& hooks, bool& errorOccurred, CInstance* self,
+                             CInstance* other, CCode* code, RValue* result, int32_t argc) {
+  if (hooks.oldExec || !code) return true;
+  errorOccurred = false;
+  TQL_CompiledFunction function = code->Function();
+  if (!function) {
+    Code_RunByteCode(code, self, other, result, argc);
+    return true;
+  }
+  if (code->isScriptFunction) {
+    function(self, other, *result, 0, nullptr);
+  } else {
+    RValue ignored;
+    function(self, other, ignored, 0, nullptr);
+  }
+  return true;
+}
+
 // The current argument block read by argument0..15 and argument_count.
 // (ScriptArgumentBlock is defined with the interpreter, core/vm_exec.h.)
 ScriptArgumentBlock& Script_CurrentArguments();

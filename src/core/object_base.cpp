@@ -46,11 +46,9 @@ RValue* KKObjectBase::GetVarSlot(int32_t id) {
   return GetOwnVarRef(id);
 }
 
-RValue* KKObjectBase::GetOwnVarRef(int32_t id) {
+RValue* KKObjectBase::AddOwnVar(int32_t id) {
   if (!variables) variables = MemberMap_Create();
-  RValue* slot = MemberMap_Find(variables, id);
-  if (slot) return slot;
-  slot = MemberSlot_Alloc();
+  RValue* slot = MemberSlot_Alloc();
   slot->i64 = 0;
   slot->flags = 0;
   slot->kind = static_cast<uint32_t>(defaultSlotKind);

@@ -96,8 +96,17 @@ struct KKObjectBase : CInstanceBase {
   // Own map, then the prototype chain, else a new slot here; a property
   // accessor found there is read through its getter.
   RValue* GetVarRef(int32_t id) override;
-  // Own map only, created when absent.
-  RValue* GetOwnVarRef(int32_t id) override;
+  // Own map only, created when absent. Final, so that calls on a known
+  // object type are direct and the found-member path inlines (events read
+  // their instance's members on every step).
+  RValue* GetOwnVarRef(int32_t id) final {
+    if (variables) {
+      if (RValue* slot = MemberMap_Find(variables, id)) return slot;
+    }
+    return AddOwnVar(id);
+  }
+  // A new member slot for id (defaultSlotKind), the map made when absent.
+  RValue* AddOwnVar(int32_t id);
   virtual bool Mark(uint32_t* bitmap, int32_t bitCount);
   virtual bool MarkThisOnly(uint32_t* bitmap, int32_t bitCount);
   virtual bool MarkChildren(uint32_t* bitmap, int32_t bitCount);

@@ -2,6 +2,7 @@
 // instance.
 #include "instance/event_dispatch.h"
 
+#include "core/code.h"
 #include "core/error.h"
 #include "core/exceptions.h"
 #include "instance/event_stages.h"
@@ -42,8 +43,18 @@ class EventScope {
   CurrentEventState saved_;
 };
 
-void RunResolved(CInstance* self, CInstance* other, const CEvent* event, int32_t objectIndex, int32_t type,
-                 int32_t number) {
+// The engine-wide records every event run reads; a walk fetches them once.
+struct RunRecords {
+  const CodeRunHooks& hooks;
+  bool& errorOccurred;
+};
+
+RunRecords CurrentRunRecords() {
+  return {Code_RunHooks(), Error_State().occurred};
+}
+
+void RunResolved(const RunRecords& records, CInstance* self, CInstance* other, const CEvent* event,
+                 int32_t objectIndex, int32_t type, int32_t number) {
   EventScope scope;
   if (++g_current.depth > kEventDepthLimit) {
     Error_Report(
@@ -53,7 +64,7 @@ void RunResolved(CInstance* self, CInstance* other, const CEvent* event, int32_t
   g_current.object = event->owner >= 0 ? event->owner : objectIndex;
   g_current.type = type;
   g_current.number = number;
-  event->Execute(self, other);
+  event->ExecuteWith(records.hooks, records.errorOccurred, self, other);
 }
 
 void RunEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
@@ -61,7 +72,7 @@ void RunEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t ty
   if (!object) return;
   CEvent* event = object->GetEvent(type, number);
   if (!event) return;
-  RunResolved(self, other, event, objectIndex, type, number);
+  RunResolved(CurrentRunRecords(), self, other, event, objectIndex, type, number);
 }
 
 void DefaultUnhandled(const KKTQLException& error) {
@@ -178,8 +189,8 @@ struct ResolvedEvent {
 // Perform_Event for an instance met in its own object's list: the lookups
 // are done once per object, and the guards of PerformEvent that cannot
 // change within a pass (an instance target, a running room) are known.
-static void DispatchListed(ResolvedEvent& resolved, const int32_t& pendingRoom, CObjectTQ* object,
-                           CInstance* i, int32_t type, int32_t number) {
+static void DispatchListed(ResolvedEvent& resolved, const RunRecords& records, const int32_t& pendingRoom,
+                           CObjectTQ* object, CInstance* i, int32_t type, int32_t number) {
   if (i->object_index != object->index || pendingRoom != ROOM_PENDING_NONE) {
     Perform_Event(i, i, type, number);
     return;
@@ -187,7 +198,7 @@ static void DispatchListed(ResolvedEvent& resolved, const int32_t& pendingRoom, 
   CEvent* event = resolved.For(object, type, number);
   if (!event) return;
   try {
-    RunResolved(i, i, event, object->index, type, number);
+    RunResolved(records, i, i, event, object->index, type, number);
   } catch (const KKTQLException& error) {
     Dispatch_HandleUnhandled(error);
   }
@@ -197,9 +208,10 @@ void Run_EventLoop(int32_t type, int32_t number) {
   int64_t pass = Event_BeginPass();
   if (!Room_Current()) return;
   ResolvedEvent resolved;
+  const RunRecords records = CurrentRunRecords();
   const int32_t& pendingRoom = Runner_Globals().pendingRoom;
   ForEachListedInstance(type, number, pass, [&](CObjectTQ* object, CInstance* i) {
-    DispatchListed(resolved, pendingRoom, object, i, type, number);
+    DispatchListed(resolved, records, pendingRoom, object, i, type, number);
   });
 }
 

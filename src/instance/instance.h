@@ -40,26 +40,30 @@ struct InstanceLink {
 
 class CInstance : public KKObjectBase {
  public:
+  // What the event walk tests and step events most often touch comes first,
+  // next to the base's member map pointer, so that an instance's event costs
+  // few cache lines.
   int64_t creationPassStamp = 0;  // event pass counter at creation
+  uint32_t instanceFlags = INSTANCE_DRAWN_BY_SEQUENCE;
+  int32_t id = 0;
+  int32_t object_index = 0;
+  float x = 0, y = 0;
+  float hspeed = 0, vspeed = 0;
+  float image_index = 0;
   CObjectTQ* objectRecord = nullptr;
   CPhysicsObject* physicsObject = nullptr;
   CSkeletonInstance* skeleton = nullptr;
   CSkeletonInstance* collisionSkeleton = nullptr;
   KKObjectBase* sequenceInstance = nullptr;  // the sequence instance object that drives it
-  uint32_t instanceFlags = INSTANCE_DRAWN_BY_SEQUENCE;
-  int32_t id = 0;
-  int32_t object_index = 0;
   int32_t sprite_index = -1;
   float seqHeadPosition = 0;
   float seqHeadPrevious = 0;
   float seqHeadDirection = 1.0f;
-  float image_index = 0;
   float image_speed = 1.0f;
   float image_xscale = 1.0f, image_yscale = 1.0f;
   float image_angle = 0;
   float image_alpha = 1.0f;
   uint32_t image_blend = 0xFFFFFF;
-  float x = 0, y = 0;
   float xstart = 0, ystart = 0;
   float xprevious = 0, yprevious = 0;
   float direction = 0;
@@ -67,7 +71,6 @@ class CInstance : public KKObjectBase {
   float friction = 0;
   float gravity_direction = 270.0f;
   float gravity = 0;
-  float hspeed = 0, vspeed = 0;
   float bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;
   int32_t alarm[12];
   int64_t deferredDestroyFrame = -1;

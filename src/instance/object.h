@@ -7,6 +7,7 @@
 #include <span>
 #include <unordered_set>
 
+#include "core/code.h"
 #include "core/hash.h"
 #include "core/id_table.h"
 #include "core/script_interface.h"
@@ -56,6 +57,13 @@ struct CEvent {
   void Load(int32_t firstActionCodeIndex);
   // Runs the event for self and other; false when it has no code.
   bool Execute(CInstance* self, CInstance* other) const;
+  // Execute with the run hooks and error flag held by the caller (a walk
+  // that runs many events).
+  bool ExecuteWith(const CodeRunHooks& hooks, bool& errorOccurred, CInstance* self, CInstance* other) const {
+    if (!code) return false;
+    RValue result;
+    return Code_ExecuteWith(hooks, errorOccurred, self, other, code, &result, 0);
+  }
 };
 
 // Event keys hash by the high half of their product with the golden ratio.

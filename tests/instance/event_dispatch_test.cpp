@@ -2,6 +2,8 @@
 // creation stamps, alarms, and the order of the update pass.
 #include "instance/event_dispatch.h"
 
+#include "core/code.h"
+#include "core/error.h"
 #include "event_env.h"
 #include "instance/event_stages.h"
 #include "instance/global_variables.h"
@@ -170,6 +172,27 @@ TEST_F(EventDispatch, UncaughtErrorInPerformEventGoesToTheHandler) {
   Perform_Event(i, i, EV_STEP, 0);
   EXPECT_EQ(handled, 1);
   EXPECT_EQ(Event_Current().depth, 0);
+}
+
+// The step walk fetches the run options and the error state once; each
+// event must still see their current values.
+TEST_F(EventDispatch, StepWalkClearsTheErrorFlagAndHonoursRunOptionsAtEveryEvent) {
+  ObjectDef a = Obj("a");
+  AddEvent(a, EV_STEP, 0, 1);
+  Load({a});
+  room_->Add(0);
+  room_->Add(0);
+  room_->Add(0);
+  std::vector<bool> flagOnEntry;
+  On(0, EV_STEP, 0, [&](CInstance*) {
+    flagOnEntry.push_back(Error_State().occurred);
+    Error_State().occurred = true;
+    if (flagOnEntry.size() == 2) Code_RunHooks().oldExec = true;
+  });
+  Run_StepEvents(EV_STEP_NORMAL);
+  Code_RunHooks().oldExec = false;
+  EXPECT_EQ(flagOnEntry, (std::vector<bool>{false, false}));
+  Error_State().occurred = false;
 }
 
 struct AlarmCase {
