@@ -1,0 +1,70 @@
+// Initialisation of the services that need no game, and the options that
+// reach into the script runtime.
+#include <cstdlib>
+
+#include "core/builtin_variables.h"
+#include "core/code.h"
+#include "core/console.h"
+#include "core/error.h"
+#include "core/error_context.h"
+#include "core/memory_manager.h"
+#include "core/object_base.h"
+#include "core/script.h"
+#include "core/vm_exec.h"
+#include "instance/instance_install.h"
+#include "instance/path_table.h"
+#include "platform/clock.h"
+#include "shell/command_line.h"
+#include "shell/runner.h"
+
+namespace {
+
+// Hooks that let the lower modules reach the higher ones. The instance
+// model's come before the builtin variables, which it registers.
+void InstallHooks() {
+  ObjectModel_InstallValueHooks();
+  Script_InstallHooks();
+  VM_InstallHooks();
+  VM_InstallExceptionHooks();
+  Instance_InstallHooks();
+}
+
+}  // namespace
+
+bool& Run_Running() {
+  static bool running = false;
+  return running;
+}
+
+int& Runner_ExitCode() {
+  static int code = 0;
+  return code;
+}
+
+void Runner_ApplyOptions() {
+  const RunnerOptions& o = Runner_Options();
+  Console_SetOutputFile(o.outputFile.empty() ? nullptr : o.outputFile.c_str());
+  Console_SetDebugOutputFile(o.debugOutputFile.empty() ? nullptr : o.debugOutputFile.c_str());
+  Console_EnableStartupOutput(!o.debugOutputFile.empty());
+  Console_SetDebugStringOutput(o.outputDebugString);
+  Code_RunHooks().oldExec = o.oldExec;
+  VM_GetState().trace = o.trace;
+  ErrorContext& errors = Error_Context();
+  errors.headless = o.headless;
+  errors.noErrors = !o.showErrors;
+}
+
+bool Runner_Init() {
+  try {
+    platform::Clock_Microseconds();
+    MemoryManager_Mutex();
+    InstallHooks();
+    Variable_BuiltIn_Init();
+    Path_Init();
+    DebugConsole->Output("runner: no image libraries, particles, window back end or cameras yet\n");
+    return true;
+  } catch (const KKTQLException&) {
+    DebugConsole->Output("runner: a script error escaped initialisation\n");
+    return false;
+  }
+}
