@@ -1,0 +1,274 @@
+// Whole runs of the runner on small data files made with the writer: the
+// start-up texts in their order, missing and damaged files, the chunk table's
+// unknown and empty chunks, and byte code run by the global scripts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runner_process.h"
+#include "shell/writer/code_chunks.h"
+#include "shell/writer/data_writer.h"
+#include "shell/writer/header_chunk.h"
+#include "shell/writer/list_chunks.h"
+#include "shell/writer/object_chunk.h"
+#include "shell/writer/script_chunk.h"
+
+namespace {
+
+using datafile::Asm;
+using datafile::VmType;
+
+constexpr uint8_t kVersion = 17;
+
+struct GameDef {
+  std::vector<datafile::CodeEntryDef> code;
+  std::vector<int32_t> globalScripts;
+  int objects = 1;
+  // Extra chunks written after the others: tag and payload size.
+  std::vector<std::pair<std::string, uint32_t>> extraChunks;
+};
+
+// The global script: calls object_add `adds` times and stores the last
+// index in the global variable "made".
+datafile::CodeEntryDef GlobalScript(int adds, const char* function = "object_add") {
+  Asm a;
+  for (int i = 0; i < adds; ++i) a.Call(function, 0).PopVar(datafile::vmscope::kGlobal, "made");
+  a.Exit();
+  datafile::CodeEntryDef e;
+  e.name = "tql_GlobalScript_setup";
+  e.code = a.Finish();
+  return e;
+}
+
+std::vector<uint8_t> WriteGame(const GameDef& def) {
+  datafile::DataWriter w;
+  datafile::HeaderDef header;
+  header.game_name = "e2e";
+  header.version = kVersion;
+  datafile::WriteGEN8(w, header);
+  datafile::CodeReferences refs = datafile::WriteCODE(w, def.code, kVersion);
+  datafile::VariableCounts counts;
+  counts.globals = static_cast<int32_t>(refs.variables.size());
+  datafile::WriteVARI(w, counts, refs.variables, kVersion);
+  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  std::vector<std::optional<datafile::ScriptDef>> scripts;
+  for (size_t i = 0; i < def.code.size(); ++i)
+    scripts.push_back(datafile::ScriptDef{def.code[i].name, static_cast<int32_t>(i)});
+  datafile::WriteSCPT(w, scripts);
+  datafile::WriteGLOB(w, def.globalScripts);
+  std::vector<std::optional<datafile::ObjectDef>> objects;
+  for (int i = 0; i < def.objects; ++i) {
+    datafile::ObjectDef o;
+    o.name = "obj_" + std::to_string(i);
+    objects.push_back(o);
+  }
+  datafile::WriteOBJT(w, objects, kVersion);
+  for (const auto& [tag, size] : def.extraChunks) {
+    w.BeginChunk(tag);
+    w.Zeros(size);
+    w.EndChunk();
+  }
+  return w.Finish();
+}
+
+GameDef PlainGame() {
+  GameDef def;
+  def.code.push_back(GlobalScript(0));
+  def.globalScripts = {0};
+  return def;
+}
+
+RunnerRun RunGame(const std::vector<uint8_t>& image, std::vector<std::string> extra = {}) {
+  std::string path = Runner_WriteFile("data.win", image);
+  std::vector<std::string> args = {"-game", path, "-debugoutput", Runner_TestFolder() + "/debug.txt"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return Runner_Run(args);
+}
+
+void ExpectInOrder(const RunnerRun& run, const std::vector<std::string>& texts) {
+  std::string missing;
+  EXPECT_TRUE(InOrder(run.output, texts, &missing)) << "not found in order: " << missing << "\n" << run.output;
+}
+
+TEST(RunnerStartUp, PrintsItsProgressInOrderAndExitsCleanly) {
+  RunnerRun run = RunGame(WriteGame(PlainGame()));
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExpectInOrder(run, {"Create Error Form\n",
+                      "*     Kestrel Games Runner v2023.8(0)[r145]    *\n",
+                      "RunnerLoadGame: ",
+                      "Reading File ",
+                      "IFF wad found\n",
+                      "Get Resolution\n",
+                      "Get Header Information\n",
+                      "InitTQLFunctions\n",
+                      "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc.."
+                      "Time..DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..Kestrel..Multiplayer..Fini\n",
+                      "Code_Load()\n",
+                      "VARI_Load()\n",
+                      "Create Window\n",
+                      "Init Graphics\n",
+                      "IO Init\n",
+                      "Process Messages\n",
+                      "Splash!\n",
+                      "Start Frame\n",
+                      "Part Create Textures\n",
+                      "Debug Init Remote Interface\n",
+                      "VM Init\n",
+                      "Create Load Form\n",
+                      "Do The Work\n",
+                      "LoadGameData()\n",
+                      "initialise everything! ",
+                      "Process Chunk: GEN8   ",
+                      "Process Chunk: CODE   ",
+                      "Process Chunk: OBJT   ",
+                      "Variable_Global_Init()\n",
+                      "PrepareGame()\n",
+                      "Audio_Init()\n",
+                      "Game_Prepare()\n",
+                      "Script_Prepare() \n",
+                      "TimeLine_Prepare() \n",
+                      "Object_Prepare() \n",
+                      "Room_Prepare() \n",
+                      "Finished PrepareGame() \n",
+                      "no frame loop yet",
+                      "Script_Free called"});
+  EXPECT_EQ(run.output.find("unknown Chunk"), std::string::npos);
+}
+
+TEST(RunnerStartUp, TraceTextsNeedDebugOutput) {
+  std::string path = Runner_WriteFile("data.win", WriteGame(PlainGame()));
+  RunnerRun run = Runner_Run({"-game", path});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("Get Resolution\n"), std::string::npos);
+  ExpectInOrder(run, {"Variable_Global_Init()\n", "PrepareGame()\n", "Finished PrepareGame() \n"});
+}
+
+TEST(RunnerStartUp, MissingGameFileShowsTheMessageAndExitsWithOne) {
+  std::string path = Runner_TestFolder() + "/no-such-game.win";
+  RunnerRun run = Runner_Run({"-game", path});
+  EXPECT_EQ(run.status, 1) << run.output;
+  ExpectInOrder(run, {"FAILED to load File " + path, "Unable to find game!!: " + path});
+  EXPECT_EQ(run.output.find("LoadGameData()"), std::string::npos);
+}
+
+TEST(RunnerStartUp, HeadlessWithoutAGameFileExitsWithOne) {
+  RunnerRun run = Runner_Run({"-headless"});
+  EXPECT_EQ(run.status, 1) << run.output;
+}
+
+std::vector<uint8_t> Patched(std::vector<uint8_t> image, size_t at, uint32_t value) {
+  std::memcpy(image.data() + at, &value, 4);
+  return image;
+}
+
+// Offset of the first chunk with the tag (its tag word).
+size_t ChunkAt(const std::vector<uint8_t>& image, const char* tag) {
+  for (size_t at = 8; at + 8 <= image.size();) {
+    uint32_t size;
+    std::memcpy(&size, image.data() + at + 4, 4);
+    if (std::memcmp(image.data() + at, tag, 4) == 0) return at;
+    at += 8 + size;
+  }
+  return 0;
+}
+
+struct DamageCase {
+  const char* name;
+  std::vector<uint8_t> (*damage)(std::vector<uint8_t> image);
+  const char* message;
+};
+
+const DamageCase kDamage[] = {
+    {"Truncated", [](std::vector<uint8_t> i) { return std::vector<uint8_t>(i.begin(), i.begin() + i.size() / 2); },
+     "Error attempting to load wad file with unexpected size"},
+    {"Empty", [](std::vector<uint8_t>) { return std::vector<uint8_t>{}; },
+     "Error attempting to load wad file with unexpected size 0"},
+    {"ChunkPastTheEnd", [](std::vector<uint8_t> i) { return Patched(i, ChunkAt(i, "OBJT") + 4, 0x7FFFFFF0u); },
+     "Damaged game data file"},
+    {"HeaderTooShort", [](std::vector<uint8_t> i) { return Patched(i, ChunkAt(i, "GEN8") + 8, 0x00000501u); },
+     "the header chunk"},
+    {"FunctionChainOutside",
+     [](std::vector<uint8_t> i) { return Patched(i, ChunkAt(i, "FUNC") + 8 + 4 + 8, 0xFFFFFF00u); },
+     "Damaged function reference chain of object_add"},
+    {"VariableChainOutside",
+     [](std::vector<uint8_t> i) { return Patched(i, ChunkAt(i, "VARI") + 8 + 12 + 16, 0x7FFFFF00u); },
+     "Damaged variable reference chain of made"},
+    {"ScriptTableOutside",
+     [](std::vector<uint8_t> i) { return Patched(i, ChunkAt(i, "SCPT") + 8, 0x40000000u); },
+     "Damaged chunk SCPT"},
+};
+
+class RunnerDamagedFile : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(RunnerDamagedFile, GivesAClearErrorAndExitsWithOne) {
+  GameDef def = PlainGame();
+  def.code[0] = GlobalScript(1);
+  RunnerRun run = RunGame(GetParam().damage(WriteGame(def)));
+  EXPECT_EQ(run.status, 1) << run.output;
+  ExpectInOrder(run, {GetParam().message, "Failed to load the game\n"});
+  EXPECT_EQ(run.output.find("PrepareGame()"), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunnerDamagedFile, ::testing::ValuesIn(kDamage),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunnerChunks, AnUnknownTagFailsTheLoadAfterTheOtherChunks) {
+  GameDef def = PlainGame();
+  def.extraChunks = {{"ZZZZ", 4}, {"GEN7", 8}};
+  RunnerRun run = RunGame(WriteGame(def));
+  EXPECT_EQ(run.status, 1) << run.output;
+  // "ZZZZ" as a little-endian word, then GEN7 (accepted only as a header in
+  // the first walk) is unknown to the second.
+  ExpectInOrder(run, {"Process Chunk: OBJT", "unknown Chunk ZZZZ:1515870810\n", "unknown Chunk GEN7:",
+                      "Failed to load the game\n"});
+  EXPECT_EQ(run.output.find("PrepareGame()"), std::string::npos);
+}
+
+TEST(RunnerChunks, ZeroSizeChunksAreSkippedWhateverTheirTag) {
+  GameDef def = PlainGame();
+  def.extraChunks = {{"ZZZZ", 0}, {"ROOM", 0}};
+  RunnerRun run = RunGame(WriteGame(def));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("ZZZZ"), std::string::npos);
+  EXPECT_EQ(run.output.find("Process Chunk: ROOM"), std::string::npos);
+}
+
+TEST(RunnerChunks, ChunksOfSubsystemsNotBuiltYetAreSkippedNotUnknown) {
+  GameDef def = PlainGame();
+  def.extraChunks = {{"SPRT", 4}, {"ROOM", 4}, {"DAFL", 4}};
+  RunnerRun run = RunGame(WriteGame(def));
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExpectInOrder(run, {"SPRT: no reader for this chunk yet, skipped", "ROOM: no reader for this chunk yet, skipped"});
+  EXPECT_EQ(run.output.find("unknown Chunk"), std::string::npos);
+  EXPECT_EQ(run.output.find("DAFL: no reader"), std::string::npos);
+}
+
+TEST(RunnerScripts, GlobalScriptByteCodeRunsDuringPreparation) {
+  GameDef def = PlainGame();
+  def.code[0] = GlobalScript(2);
+  RunnerRun run = RunGame(WriteGame(def));
+  EXPECT_EQ(run.status, 0) << run.output;
+  // One object from the data file and two made by the global script.
+  ExpectInOrder(run, {"Script_Prepare() \n", "Object_Prepare() \n", "Preparing 3 objects:\n"});
+}
+
+TEST(RunnerScripts, OldExecReportsSuccessWithoutRunningCode) {
+  GameDef def = PlainGame();
+  def.code[0] = GlobalScript(2);
+  RunnerRun run = RunGame(WriteGame(def), {"-oldexec"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExpectInOrder(run, {"Object_Prepare() \n", "Preparing 1 objects:\n"});
+}
+
+TEST(RunnerScripts, AnUnknownFunctionNameFailsTheLoad) {
+  GameDef def = PlainGame();
+  def.code[0] = GlobalScript(1, "no_such_function");
+  RunnerRun run = RunGame(WriteGame(def));
+  EXPECT_EQ(run.status, 1) << run.output;
+  ExpectInOrder(run, {"Unable to find function no_such_function\n", "Failed to load the game\n"});
+}
+
+}  // namespace
