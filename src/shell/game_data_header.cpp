@@ -32,9 +32,13 @@ bool Fail(const std::string& text) {
 // variable layouts depend on it wherever the header sits in the file.
 uint8_t FindFormatVersion(std::span<const uint8_t> image) {
   uint8_t version = 0;
+  bool found = false;
   gamedata::Container_Walk(image, [&](const Chunk& c) {
-    if (c.size >= 2 && (c.tag == ChunkTag("GEN8") || c.tag == ChunkTag("GEN7") || c.tag == ChunkTag("GENL")))
+    if (!found && c.size >= 2 &&
+        (c.tag == ChunkTag("GEN8") || c.tag == ChunkTag("GEN7") || c.tag == ChunkTag("GENL"))) {
       version = c.data[1];
+      found = true;
+    }
   });
   return version;
 }

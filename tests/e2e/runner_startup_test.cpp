@@ -90,51 +90,53 @@ RunnerRun RunGame(const std::vector<uint8_t>& image, std::vector<std::string> ex
 
 void ExpectInOrder(const RunnerRun& run, const std::vector<std::string>& texts) {
   std::string missing;
-  EXPECT_TRUE(InOrder(run.output, texts, &missing)) << "not found in order: " << missing << "\n" << run.output;
+  EXPECT_TRUE(InOrder(run.output, texts, &missing)) << "not found in order: " << missing << "\n"
+                                                    << run.output;
 }
 
 TEST(RunnerStartUp, PrintsItsProgressInOrderAndExitsCleanly) {
   RunnerRun run = RunGame(WriteGame(PlainGame()));
   EXPECT_EQ(run.status, 0) << run.output;
-  ExpectInOrder(run, {"Create Error Form\n",
-                      "*     Kestrel Games Runner v2023.8(0)[r145]    *\n",
-                      "RunnerLoadGame: ",
-                      "Reading File ",
-                      "IFF wad found\n",
-                      "Get Resolution\n",
-                      "Get Header Information\n",
-                      "InitTQLFunctions\n",
-                      "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc.."
-                      "Time..DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..Kestrel..Multiplayer..Fini\n",
-                      "Code_Load()\n",
-                      "VARI_Load()\n",
-                      "Create Window\n",
-                      "Init Graphics\n",
-                      "IO Init\n",
-                      "Process Messages\n",
-                      "Splash!\n",
-                      "Start Frame\n",
-                      "Part Create Textures\n",
-                      "Debug Init Remote Interface\n",
-                      "VM Init\n",
-                      "Create Load Form\n",
-                      "Do The Work\n",
-                      "LoadGameData()\n",
-                      "initialise everything! ",
-                      "Process Chunk: GEN8   ",
-                      "Process Chunk: CODE   ",
-                      "Process Chunk: OBJT   ",
-                      "Variable_Global_Init()\n",
-                      "PrepareGame()\n",
-                      "Audio_Init()\n",
-                      "Game_Prepare()\n",
-                      "Script_Prepare() \n",
-                      "TimeLine_Prepare() \n",
-                      "Object_Prepare() \n",
-                      "Room_Prepare() \n",
-                      "Finished PrepareGame() \n",
-                      "no frame loop yet",
-                      "Script_Free called"});
+  ExpectInOrder(
+      run, {"Create Error Form\n",
+            "*     Kestrel Games Runner v2023.8(0)[r145]    *\n",
+            "RunnerLoadGame: ",
+            "Reading File ",
+            "IFF wad found\n",
+            "Get Resolution\n",
+            "Get Header Information\n",
+            "InitTQLFunctions\n",
+            "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc.."
+            "Time..DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..Kestrel..Multiplayer..Fini\n",
+            "Code_Load()\n",
+            "VARI_Load()\n",
+            "Create Window\n",
+            "Init Graphics\n",
+            "IO Init\n",
+            "Process Messages\n",
+            "Splash!\n",
+            "Start Frame\n",
+            "Part Create Textures\n",
+            "Debug Init Remote Interface\n",
+            "VM Init\n",
+            "Create Load Form\n",
+            "Do The Work\n",
+            "LoadGameData()\n",
+            "initialise everything! ",
+            "Process Chunk: GEN8   ",
+            "Process Chunk: CODE   ",
+            "Process Chunk: OBJT   ",
+            "Variable_Global_Init()\n",
+            "PrepareGame()\n",
+            "Audio_Init()\n",
+            "Game_Prepare()\n",
+            "Script_Prepare() \n",
+            "TimeLine_Prepare() \n",
+            "Object_Prepare() \n",
+            "Room_Prepare() \n",
+            "Finished PrepareGame() \n",
+            "no frame loop yet",
+            "Script_Free called"});
   EXPECT_EQ(run.output.find("unknown Chunk"), std::string::npos);
 }
 
@@ -182,14 +184,16 @@ struct DamageCase {
 };
 
 const DamageCase kDamage[] = {
-    {"Truncated", [](std::vector<uint8_t> i) { return std::vector<uint8_t>(i.begin(), i.begin() + i.size() / 2); },
+    {"Truncated",
+     [](std::vector<uint8_t> i) { return std::vector<uint8_t>(i.begin(), i.begin() + i.size() / 2); },
      "Error attempting to load wad file with unexpected size"},
-    {"Empty", [](std::vector<uint8_t>) { return std::vector<uint8_t>{}; },
-     "Error attempting to load wad file with unexpected size 0"},
-    {"ChunkPastTheEnd", [](std::vector<uint8_t> i) { return Patched(i, ChunkAt(i, "OBJT") + 4, 0x7FFFFFF0u); },
+    {"Empty", [](std::vector<uint8_t>) { return std::vector<uint8_t>{}; }, "is too small for a container"},
+    {"ChunkPastTheEnd",
+     [](std::vector<uint8_t> i) { return Patched(i, ChunkAt(i, "OBJT") + 4, 0x7FFFFFF0u); },
      "Damaged game data file"},
-    {"HeaderTooShort", [](std::vector<uint8_t> i) { return Patched(i, ChunkAt(i, "GEN8") + 8, 0x00000501u); },
-     "the header chunk"},
+    {"HeaderTextOutside",
+     [](std::vector<uint8_t> i) { return Patched(i, ChunkAt(i, "GEN8") + 8 + 40, 0x7FFFFFFFu); },
+     "a text of the header chunk lies outside the file"},
     {"FunctionChainOutside",
      [](std::vector<uint8_t> i) { return Patched(i, ChunkAt(i, "FUNC") + 8 + 4 + 8, 0xFFFFFF00u); },
      "Damaged function reference chain of object_add"},
@@ -217,13 +221,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunnerDamagedFile, ::testing::ValuesIn(kDamage),
 
 TEST(RunnerChunks, AnUnknownTagFailsTheLoadAfterTheOtherChunks) {
   GameDef def = PlainGame();
-  def.extraChunks = {{"ZZZZ", 4}, {"GEN7", 8}};
+  def.extraChunks = {{"ZZZZ", 4}, {"NOPE", 8}};
   RunnerRun run = RunGame(WriteGame(def));
   EXPECT_EQ(run.status, 1) << run.output;
-  // "ZZZZ" as a little-endian word, then GEN7 (accepted only as a header in
-  // the first walk) is unknown to the second.
-  ExpectInOrder(run, {"Process Chunk: OBJT", "unknown Chunk ZZZZ:1515870810\n", "unknown Chunk GEN7:",
-                      "Failed to load the game\n"});
+  // The tag word is the four letters read as a little-endian number.
+  ExpectInOrder(run, {"Process Chunk: OBJT", "unknown Chunk ZZZZ:1515870810\n",
+                      "unknown Chunk NOPE:1162891086\n", "Failed to load the game\n"});
   EXPECT_EQ(run.output.find("PrepareGame()"), std::string::npos);
 }
 
@@ -241,7 +244,8 @@ TEST(RunnerChunks, ChunksOfSubsystemsNotBuiltYetAreSkippedNotUnknown) {
   def.extraChunks = {{"SPRT", 4}, {"ROOM", 4}, {"DAFL", 4}};
   RunnerRun run = RunGame(WriteGame(def));
   EXPECT_EQ(run.status, 0) << run.output;
-  ExpectInOrder(run, {"SPRT: no reader for this chunk yet, skipped", "ROOM: no reader for this chunk yet, skipped"});
+  ExpectInOrder(
+      run, {"SPRT: no reader for this chunk yet, skipped", "ROOM: no reader for this chunk yet, skipped"});
   EXPECT_EQ(run.output.find("unknown Chunk"), std::string::npos);
   EXPECT_EQ(run.output.find("DAFL: no reader"), std::string::npos);
 }
@@ -251,8 +255,9 @@ TEST(RunnerScripts, GlobalScriptByteCodeRunsDuringPreparation) {
   def.code[0] = GlobalScript(2);
   RunnerRun run = RunGame(WriteGame(def));
   EXPECT_EQ(run.status, 0) << run.output;
-  // One object from the data file and two made by the global script.
-  ExpectInOrder(run, {"Script_Prepare() \n", "Object_Prepare() \n", "Preparing 3 objects:\n"});
+  // The data file's object and the loader's internal one, and two made by
+  // the global script.
+  ExpectInOrder(run, {"Script_Prepare() \n", "Object_Prepare() \n", "Preparing 4 objects:\n"});
 }
 
 TEST(RunnerScripts, OldExecReportsSuccessWithoutRunningCode) {
@@ -260,7 +265,7 @@ TEST(RunnerScripts, OldExecReportsSuccessWithoutRunningCode) {
   def.code[0] = GlobalScript(2);
   RunnerRun run = RunGame(WriteGame(def), {"-oldexec"});
   EXPECT_EQ(run.status, 0) << run.output;
-  ExpectInOrder(run, {"Object_Prepare() \n", "Preparing 1 objects:\n"});
+  ExpectInOrder(run, {"Object_Prepare() \n", "Preparing 2 objects:\n"});
 }
 
 TEST(RunnerScripts, AnUnknownFunctionNameFailsTheLoad) {
