@@ -2,7 +2,7 @@
 // recursive Fibonacci, a loop that writes an array and sums it, and string
 // concatenation in a loop. Each interpreter benchmark also times the Lua
 // version of its program and reports the ratio as the counter "vs_lua"
-// (interpreter time / Lua time; below 1 is faster than Lua).
+// (the best interpreter time over the best Lua time; below 1 is faster).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -146,13 +146,15 @@ void RunLua(const char* function) {
   lua_pop(L, 1);
 }
 
-// Seconds per run of the Lua function, the best of a few timed batches.
-double LuaSeconds(const char* function) {
+// Seconds per run of fn, the best of a few timed batches (the machine may be
+// shared: the best batch is the least disturbed one).
+template <typename Fn>
+double BestSeconds(Fn&& fn) {
   double best = 1e30;
-  for (int batch = 0; batch < 5; ++batch) {
+  for (int batch = 0; batch < 7; ++batch) {
     auto start = std::chrono::steady_clock::now();
-    constexpr int kRuns = 5;
-    for (int i = 0; i < kRuns; ++i) RunLua(function);
+    constexpr int kRuns = 3;
+    for (int i = 0; i < kRuns; ++i) fn();
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     best = std::min(best, elapsed.count() / kRuns);
   }
@@ -169,9 +171,15 @@ VMProgram& Program() {
   return *program;
 }
 
+// Game code always runs with an instance or struct as self.
+KKObjectBase* Self() {
+  static KKObjectBase* self = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  return self;
+}
+
 void RunInterpreter(benchmark::State& state, const char* name, double expected) {
   VMProgram& program = Program();
-  RValue check = program.Run(name);
+  RValue check = program.Run(name, Self());
   if (expected >= 0 && !(check.Kind() == VALUE_REAL && check.real == expected)) {
     std::string message = "the interpreter's result is wrong: kind " + std::to_string(check.Kind()) +
                           " value " + std::to_string(check.real);
@@ -179,12 +187,13 @@ void RunInterpreter(benchmark::State& state, const char* name, double expected) 
     return;
   }
   for (auto _ : state) {
-    RValue result = program.Run(name);
+    RValue result = program.Run(name, Self());
     benchmark::DoNotOptimize(result.kind);
   }
-  const double luaSeconds = LuaSeconds(name);
-  state.counters["vs_lua"] = benchmark::Counter(luaSeconds * static_cast<double>(state.iterations()),
-                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // The ratio compares the best batches of both, timed one after the other.
+  const double vmSeconds = BestSeconds([&] { RValue result = program.Run(name, Self()); });
+  const double luaSeconds = BestSeconds([&] { RunLua(name); });
+  state.counters["vs_lua"] = vmSeconds / luaSeconds;
 }
 
 double Fibonacci(int n) {

@@ -93,8 +93,5 @@ struct CodeRunHooks {
 CodeRunHooks& Code_RunHooks();
 
 // The current argument block read by argument0..15 and argument_count.
-struct ScriptArgumentBlock {
-  RValue* values = nullptr;
-  int32_t count = 0;
-};
+// (ScriptArgumentBlock is defined with the interpreter, core/vm_exec.h.)
 ScriptArgumentBlock& Script_CurrentArguments();

@@ -63,7 +63,9 @@ void VMBuffer::PrepareDispatch(VMBuffer* buffer) {
     uint32_t word = LoadWord(buffer->code + pc);
     index[pc / 4] = n;
     const int32_t length = static_cast<int32_t>(VM_InstructionSize(word));
-    handlers[n] = pc + length <= buffer->size ? VM_SelectHandler(word, buffer->code + pc + 4) : DoMalformed;
+    const uint8_t* next = pc + length + 4 <= buffer->size ? buffer->code + pc + length : nullptr;
+    handlers[n] =
+        pc + length <= buffer->size ? VM_SelectHandler(word, buffer->code + pc + 4, next) : DoMalformed;
     pc += length;
   }
   buffer->handlers = handlers;

@@ -45,15 +45,17 @@ enum VMTypeCode : uint32_t {
 };
 
 // Bytes of extra data that a word with bit 6 carries, by its first type code
-// (one table for the interpreter, the disassembler and the loader).
+// (one table for the interpreter, the disassembler and the loader), and the
+// bytes a value of each type occupies on the value stack. Tables at
+// namespace scope: a table local to the inline function was rebuilt on the
+// native stack at every instruction.
+inline constexpr uint8_t kVMExtraDataSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+inline constexpr uint8_t kVMStackSizes[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0};
 inline uint32_t VM_ExtraDataSize(uint32_t typeCode) {
-  constexpr uint8_t kSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
-  return kSizes[typeCode & 0xF];
+  return kVMExtraDataSizes[typeCode & 0xF];
 }
-// Bytes a value of the type occupies on the value stack.
 inline uint32_t VM_StackSize(uint32_t typeCode) {
-  constexpr uint8_t kSizes[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0};
-  return kSizes[typeCode & 0xF];
+  return kVMStackSizes[typeCode & 0xF];
 }
 // Length of the instruction whose word is given.
 inline uint32_t VM_InstructionSize(uint32_t word) {
@@ -91,7 +93,8 @@ class VMBuffer {
 // handler that dispatch preparation picks for a word (the numbered one when
 // none applies).
 VMHandler VM_NumberedHandler(uint32_t opcodeNumber);
-VMHandler VM_SelectHandler(uint32_t word, const uint8_t* extra);
+// next is the following word, or null at the end of the code.
+VMHandler VM_SelectHandler(uint32_t word, const uint8_t* extra, const uint8_t* next = nullptr);
 
 // Rewrites byte code of the older CODE layout in place into the current
 // opcode numbering: the opcode's low 5 bits go through the older table (the

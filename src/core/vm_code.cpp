@@ -8,6 +8,7 @@
 #include "core/keep_alive.h"
 #include "core/memory_manager.h"
 #include "core/method_value.h"
+#include "core/runtime_memory.h"
 #include "core/struct_pool.h"
 #include "core/vm_exec.h"
 #include "core/vm_instructions.h"
@@ -46,8 +47,17 @@ KKObjectBase* VMCode_StaticObject(VMCode* code) {
   return object;
 }
 
+// The locals object keeps its variables in a slot array, indexed by the
+// local's slot number, so that local access is no map lookup; the object
+// model releases and frees the array with the object's members.
 KKObjectBase* VM_NewLocals(int32_t count) {
-  return Locals_Create(count);
+  KKObjectBase* locals = Locals_Create(count);
+  if (count > 0 && !locals->slots) {
+    locals->slots = static_cast<RValue*>(Runtime_Alloc(sizeof(RValue) * static_cast<size_t>(count)));
+    for (int32_t i = 0; i < count; ++i) RValue_ConstructUnset(&locals->slots[i]);
+    locals->slotCount = locals->slotCapacity = static_cast<uint32_t>(count);
+  }
+  return locals;
 }
 
 // A locals object made for one run or frame dies with it: nothing else can

@@ -10,21 +10,11 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/gc_roots.h"
+#include "core/memory_manager.h"
 
-VMArguments& VM_CurrentArguments() {
-  static VMArguments arguments;
-  return arguments;
-}
-
-VMState& VM_GetState() {
-  static VMState state;
-  return state;
-}
-
-VMRuntimeHooks& VM_Hooks() {
-  static VMRuntimeHooks hooks;
-  return hooks;
-}
+// Constant-initialised, so code run from static construction finds them.
+constinit VMState g_VMState;
+constinit VMRuntimeHooks g_VMHooks;
 
 namespace {
 
@@ -32,7 +22,7 @@ namespace {
 // top of the block, the outermost record directly below them.
 void SetUpOutermostFrame(VMExecContext* ctx, VMCode* code, int32_t argc, RValue* args) {
   const int32_t n = std::max(argc, code->argCount);
-  auto* slots = reinterpret_cast<RValue*>(ctx->stackBlock + kVMStackBlockSize - 16 - 16 * n);
+  auto* slots = reinterpret_cast<RValue*>(ctx->stackBlock + ctx->stackSize - 16 - 16 * n);
   if (argc > 0) std::memcpy(static_cast<void*>(slots), args, sizeof(RValue) * argc);
   for (int32_t i = argc; i < n; ++i) RValue_ConstructUndefined(&slots[i]);
   auto* frame = reinterpret_cast<VMFrameRecord*>(slots) - 1;
@@ -120,7 +110,9 @@ inline uint32_t LoadWord(const uint8_t* at) {
 
 // Runs instructions until the outermost code ends or the run is left for a
 // handler in an outer context. A nested frame that runs past its end
-// returns a real 0 to its caller.
+// returns a real 0 to its caller. The debug form dispatches every word to
+// the handler its opcode numbers (no specialised handlers).
+template <bool kNumbered>
 uint8_t* RunInstructions(VMExecContext* ctx, uint8_t* sp) {
   ExceptionState& ex = Exception_State();
   for (;;) {
@@ -132,6 +124,7 @@ uint8_t* RunInstructions(VMExecContext* ctx, uint8_t* sp) {
       ctx->currentPc = pc;
       const uint32_t word = LoadWord(ctx->codeBytes + pc);
       ctx->pc = pc + static_cast<int32_t>(VM_InstructionSize(word));
+      if constexpr (kNumbered) handler = VM_NumberedHandler(VM_Opcode(word));
       sp = handler(word, sp, ctx->codeBytes + pc + 4, ctx);
       handler = ctx->handlers[ctx->nextIndex++];
       if (ex.unwinding) {
@@ -147,9 +140,9 @@ uint8_t* RunInstructions(VMExecContext* ctx, uint8_t* sp) {
   }
 }
 
-}  // namespace
-
-void VM_ExecLoop(VMExecContext* ctx, RValue* result) {
+// Both loops: script exceptions cross them here (see VM_ExecLoop).
+template <bool kNumbered>
+void RunLoop(VMExecContext* ctx, RValue* result) {
   ExceptionState& ex = Exception_State();
   VMArguments& current = VM_CurrentArguments();
   const int32_t savedArgCount = current.count;
@@ -157,7 +150,7 @@ void VM_ExecLoop(VMExecContext* ctx, RValue* result) {
   uint8_t* sp = reinterpret_cast<uint8_t*>(ctx->frame);
   for (;;) {
     try {
-      sp = RunInstructions(ctx, sp);
+      sp = RunInstructions<kNumbered>(ctx, sp);
       break;
     } catch (const KKTQLException& e) {
       if (!VM_HasActiveTry()) throw;
@@ -174,6 +167,20 @@ void VM_ExecLoop(VMExecContext* ctx, RValue* result) {
   }
 }
 
+}  // namespace
+
+void VM_ExecLoop(VMExecContext* ctx, RValue* result) {
+  RunLoop<false>(ctx, result);
+}
+
+void VM_ExecLoopDebug(VMExecContext* ctx, RValue* result, bool releaseLocals) {
+  RunLoop<true>(ctx, result);
+  if (releaseLocals && ctx->localsGiven > 0 && ctx->locals) {
+    VM_FreeLocals(ctx->locals);
+    ctx->locals = nullptr;
+  }
+}
+
 void VM_Execute(VMCode* code, KKObjectBase* self, KKObjectBase* other, RValue* result, KKObjectBase* locals,
                 int32_t argc, RValue* args) {
   if (!code || !code->buffer || code->buffer->size <= 0) return;
@@ -185,6 +192,11 @@ void VM_Execute(VMCode* code, KKObjectBase* self, KKObjectBase* other, RValue* r
   VM_InstallOverflowGuard();
   if (state.trace) DebugConsole->Output("script = %s\n", code->name ? code->name : "");
 
+  VMBuffer::PrepareDispatch(code->buffer);
+  if (!VMCode_StartIsValid(code)) {
+    Error_Report("Code %s starts outside its byte code", code->name ? code->name : "");
+    return;
+  }
   VMExecContext ctx{};
   ctx.stackBlock = VMStack_AllocBlock();
   if (!ctx.stackBlock) return;
@@ -211,4 +223,43 @@ void VM_Execute(VMCode* code, KKObjectBase* self, KKObjectBase* other, RValue* r
   if (!Exception_State().unwinding && argc > 0) {
     std::memcpy(static_cast<void*>(args), ctx.args, sizeof(RValue) * argc);
   }
+}
+
+// A debugger program runs with errors quiet: a runtime error stops it
+// instead of raising, and an error raised by anything it calls ends it too.
+bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* other, RValue* result) {
+  if (!program || program->size <= 0) return false;
+  VMState& state = VM_GetState();
+  if (state.nesting >= state.maxNesting) return false;
+  VMCode code;
+  code.name = "watch";
+  code.buffer = program;
+  VMBuffer::PrepareDispatch(program);  // the branches need the word index
+  VMExecContext ctx{};
+  ctx.stackSize = kVMWatchStackSize;
+  ctx.stackBlock = static_cast<uint8_t*>(KK_CALLOC(kVMWatchStackSize));
+  ctx.blockGrown = true;  // freed to the general allocator
+  ctx.self = self;
+  ctx.other = other;
+  SetUpOutermostFrame(&ctx, &code, 0, nullptr);
+  SetCode(&ctx, &code);
+  VMArguments saved = VM_CurrentArguments();
+  VM_CurrentArguments() = {ctx.args, ctx.argCount};
+  LinkContext(&ctx);
+  ++state.nesting;
+  RunCleanup cleanup(&ctx, saved);
+  ctx.locals = VM_NewLocals(state.maxLocals);
+  ExceptionState& ex = Exception_State();
+  struct QuietScope {
+    bool saved;
+    ~QuietScope() { Exception_State().quietErrors = saved; }
+  } quiet{ex.quietErrors};
+  ex.quietErrors = true;
+  state.errorRaised = false;
+  try {
+    VM_ExecLoopDebug(&ctx, result, false);
+  } catch (const KKTQLException&) {
+    state.errorRaised = true;
+  }
+  return !state.errorRaised;
 }

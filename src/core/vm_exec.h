@@ -40,13 +40,17 @@ void VMCode_Free(VMCode* code);
 void VMCode_Bind(VMCode* code, const char* name, VMBuffer* buffer, int32_t argumentWord, bool constructor,
                  KKObjectBase** staticObjectSlot);
 
-// The current arguments that argument0 ... and the argument instructions
-// read (and that VM_PopFrame restores).
-struct VMArguments {
+// The current argument block that argument0 ... argument15, argument_count
+// and the argument instructions read (VM_PopFrame restores it).
+struct ScriptArgumentBlock {
   RValue* values = nullptr;
   int32_t count = 0;
 };
-VMArguments& VM_CurrentArguments();
+ScriptArgumentBlock& Script_CurrentArguments();
+using VMArguments = ScriptArgumentBlock;
+inline VMArguments& VM_CurrentArguments() {
+  return Script_CurrentArguments();
+}
 
 // Process-wide state of the interpreter (main thread only).
 struct VMState {
@@ -67,7 +71,10 @@ struct VMState {
   // places its record by them).
   const RValue* builtinArgs = nullptr;
 };
-VMState& VM_GetState();
+extern VMState g_VMState;
+inline VMState& VM_GetState() {
+  return g_VMState;
+}
 
 // What the interpreter needs of other parts of the runtime; each hook may
 // stay null ("nothing there").
@@ -92,7 +99,10 @@ struct VMRuntimeHooks {
   // The name of a variable id for messages (scope as in the instruction).
   const char* (*variableName)(int32_t scope, int32_t id) = nullptr;
 };
-VMRuntimeHooks& VM_Hooks();
+extern VMRuntimeHooks g_VMHooks;
+inline VMRuntimeHooks& VM_Hooks() {
+  return g_VMHooks;
+}
 
 // Runs code's byte code with self and other; argc values of args are moved
 // in bit for bit and moved back when the run ends. The value left on top of
@@ -100,6 +110,15 @@ VMRuntimeHooks& VM_Hooks();
 void VM_Execute(VMCode* code, KKObjectBase* self, KKObjectBase* other, RValue* result, KKObjectBase* locals,
                 int32_t argc, RValue* args);
 void VM_ExecLoop(VMExecContext* ctx, RValue* result);
+// The loop used while the debugger is attached and for debugger programs:
+// every word goes to the handler its opcode numbers.
+void VM_ExecLoopDebug(VMExecContext* ctx, RValue* result, bool releaseLocals);
+
+// Runs a debugger program (a watch expression or a breakpoint condition) in
+// a context of its own: a 16 KB stack, the name "watch", errors quiet.
+// result receives the value left on top; false when an error stopped it.
+constexpr int32_t kVMWatchStackSize = 16384;
+bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* other, RValue* result);
 // Enters a byte-code script from byte code: the argc values on top of sp are
 // its arguments. Returns the new stack pointer.
 uint8_t* VM_CallScript(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx, KKObjectBase* locals);
@@ -113,7 +132,15 @@ KKObjectBase* VMCode_StaticObject(VMCode* code);
 KKObjectBase* VM_NewLocals(int32_t count);
 void VM_FreeLocals(KKObjectBase* locals);
 
-// Sets the current self's jump target: pc and nextIndex.
+// Whether code's start offset names an instruction of its buffer (the
+// buffer's dispatch tables prepared).
+inline bool VMCode_StartIsValid(const VMCode* code) {
+  const int32_t start = code->startOffset;
+  return start >= 0 && start < code->buffer->size && (start & 3) == 0 &&
+         code->buffer->instructionIndex[start / 4] >= 0;
+}
+
+// Sets the context's next instruction: pc and nextIndex.
 inline void VM_Jump(VMExecContext* ctx, int32_t pc) {
   ctx->pc = pc;
   ctx->nextIndex = ctx->instructionIndex[pc / 4];

@@ -17,7 +17,7 @@ void SwitchToCode(VMExecContext* ctx, VMCode* code) {
   ctx->name = code->name;
   ctx->debugInfo = code->debugInfo;
   ctx->sourceText = code->sourceText;
-  VMBuffer::PrepareDispatch(code->buffer);
+  if (!code->buffer->handlers) VMBuffer::PrepareDispatch(code->buffer);
   ctx->handlers = code->buffer->handlers;
   ctx->instructionIndex = code->buffer->instructionIndex;
 }
@@ -76,8 +76,13 @@ uint8_t* VM_CallScript(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext*
     Error_Report("Stack overflow detected - %s", script->name ? script->name : "");
     return sp;
   }
+  if (!script->buffer->handlers) VMBuffer::PrepareDispatch(script->buffer);
+  if (!VMCode_StartIsValid(script)) {
+    VM_Error(ctx, "Code %s starts outside its byte code", script->name ? script->name : "");
+    return sp;
+  }
   if (state.trace) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
-  sp = VM_EnsureStack(sp, ctx);
+  if (sp - ctx->stackBlock < kVMStackReserve) sp = VM_GrowStack(sp, ctx);
   sp = PadArguments(sp, argc, script->argCount);
   const int32_t count = argc > script->argCount ? argc : script->argCount;
   auto* record = reinterpret_cast<VMFrameRecord*>(sp) - 1;
@@ -134,7 +139,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExecContext* ctx) {
   ctx->codeSize = ctx->buffer->size;
   ctx->locals = record->callerLocals;
   ctx->localsGiven = record->callerLocalsGiven;
-  VMBuffer::PrepareDispatch(ctx->buffer);
+  if (!ctx->buffer->handlers) VMBuffer::PrepareDispatch(ctx->buffer);
   ctx->handlers = ctx->buffer->handlers;
   ctx->instructionIndex = ctx->buffer->instructionIndex;
   ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];

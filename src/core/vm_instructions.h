@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/object_base.h"
 #include "core/value.h"
 #include "core/vm_exec.h"
 
@@ -49,6 +50,16 @@ VM_HANDLER(DoPopEnv);
 VM_HANDLER(DoRet);
 VM_HANDLER(DoExit);
 VM_HANDLER(DoMalformed);
+VM_HANDLER(DoAddNumbers);
+VM_HANDLER(DoSubNumbers);
+VM_HANDLER(DoMulNumbers);
+VM_HANDLER(DoSetNumbers);
+VM_HANDLER(DoSetNumbersBranch);
+VM_HANDLER(DoPushArgument);
+VM_HANDLER(DoPushLocalVariable);
+VM_HANDLER(DoConvVarToInt);
+VM_HANDLER(DoPushLocalElement);
+VM_HANDLER(DoPopLocalElement);
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* extra, VMExecContext* ctx, bool reexecute);
 
 template <typename T>
@@ -65,6 +76,14 @@ inline RValue* VM_Value(uint8_t* p) {
   return reinterpret_cast<RValue*>(p);
 }
 
+// The member of a locals object by slot (its slot array, else its map), not
+// created when missing.
+inline RValue* VM_LocalSlot(KKObjectBase* locals, int32_t slot) {
+  if (!locals) return nullptr;
+  if (locals->slots && static_cast<uint32_t>(slot) < locals->slotCount) return &locals->slots[slot];
+  return KKObjectBase_FindVarRef(locals, slot);
+}
+
 // Makes out (raw storage) a value from the typed entry at p: .d real, .f
 // real, .i real (int32 when keepInt), .l int64, .b bool, .s the string (the
 // pointer moves), .v the value itself (moved). Types without a stack value
@@ -75,6 +94,10 @@ void VM_ReleaseTyped(uint32_t type, uint8_t* p);
 // Writes a value as a typed entry of the type at p (size VM_StackSize(type));
 // the value is consumed (moved or released).
 void VM_ValueToTyped(uint32_t type, RValue* value, uint8_t* p);
+
+// Jumps by the branch word's signed word count from ctx->currentPc; a target
+// outside the code, or inside extra data, stops the code instead.
+void VM_BranchTo(uint32_t word, VMExecContext* ctx);
 
 // Raises a "ReferenceError" with the text.
 void VM_ReferenceError(const char* text);

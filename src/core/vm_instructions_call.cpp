@@ -219,7 +219,10 @@ VM_HANDLER(DoRet) {
   // A typed return value becomes a whole value: the caller always receives
   // one 16-byte value.
   RValue value;
-  if (t == VM_TYPE_ERROR) {
+  if (t == VM_TYPE_VAR) {
+    std::memcpy(static_cast<void*>(&value), sp, sizeof(RValue));
+    sp += 16;
+  } else if (t == VM_TYPE_ERROR) {
     RValue_ConstructUndefined(&value);
   } else if (t <= VM_TYPE_STRING) {
     VM_TypedToValue(t, sp, &value, true);

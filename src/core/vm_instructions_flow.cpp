@@ -8,11 +8,7 @@
 #include "core/script_hooks.h"
 #include "core/vm_instructions.h"
 
-namespace {
-
-// Jumps by the branch's signed word count; a target outside the code, or
-// inside an instruction's extra data, stops the code instead.
-void BranchTo(uint32_t word, VMExecContext* ctx) {
+void VM_BranchTo(uint32_t word, VMExecContext* ctx) {
   const int64_t target = int64_t{ctx->currentPc} + 4 * int64_t{VM_BranchWords(word)};
   if (target < 0 || target > ctx->codeSize || ctx->instructionIndex[target / 4] < 0) {
     VM_Error(ctx, "Branch target %lld outside the code of %s", static_cast<long long>(target),
@@ -21,6 +17,8 @@ void BranchTo(uint32_t word, VMExecContext* ctx) {
   }
   VM_Jump(ctx, static_cast<int32_t>(target));
 }
+
+namespace {
 
 void CountBranch() {
   VMState& state = VM_GetState();
@@ -34,7 +32,7 @@ void CountBranch() {
 VM_HANDLER(DoBranch) {
   (void)extra;
   CountBranch();
-  BranchTo(word, ctx);
+  VM_BranchTo(word, ctx);
   return sp;
 }
 
@@ -42,7 +40,7 @@ VM_HANDLER(DoBranchTrue) {
   (void)extra;
   CountBranch();
   const int32_t v = VM_Load<int32_t>(sp);
-  if (v != 0) BranchTo(word, ctx);
+  if (v != 0) VM_BranchTo(word, ctx);
   return sp + 4;
 }
 
@@ -50,7 +48,7 @@ VM_HANDLER(DoBranchFalse) {
   (void)extra;
   CountBranch();
   const int32_t v = VM_Load<int32_t>(sp);
-  if (v == 0) BranchTo(word, ctx);
+  if (v == 0) VM_BranchTo(word, ctx);
   return sp + 4;
 }
 
@@ -143,7 +141,7 @@ std::vector<KKObjectBase*> NumericTargets(int32_t target, VMExecContext* ctx) {
 uint8_t* EnterWith(uint32_t word, uint8_t* sp, VMExecContext* ctx,
                    const std::vector<KKObjectBase*>& targets) {
   sp = PushWithFrame(sp, ctx, targets);
-  if (targets.empty()) BranchTo(word, ctx);
+  if (targets.empty()) VM_BranchTo(word, ctx);
   return sp;
 }
 
@@ -202,7 +200,7 @@ VM_HANDLER(DoPopEnv) {
       if (*cursor) {
         VM_Store(sp + 8, cursor);
         ctx->self = *cursor;
-        BranchTo(word, ctx);
+        VM_BranchTo(word, ctx);
         return sp;
       }
     }
@@ -211,7 +209,7 @@ VM_HANDLER(DoPopEnv) {
   } else if (top != 0) {
     if (!breakOut) {
       ctx->self = VM_Load<KKObjectBase*>(sp);
-      BranchTo(word, ctx);
+      VM_BranchTo(word, ctx);
       return sp + 8;
     }
     while (VM_Load<int64_t>(sp) != 0) sp += 8;

@@ -181,10 +181,7 @@ VM_HANDLER(DoPushImmediate) {
 VM_HANDLER(DoPushLocal) {
   (void)word;
   const int32_t slot = static_cast<int32_t>(VM_Load<uint32_t>(extra) & 0x7FFFFFF);
-  KKObjectBase* locals = ctx->locals;
-  RValue* member = locals ? KKObjectBase_FindVarRef(locals, slot) : nullptr;
-  if (locals && !member && static_cast<uint32_t>(slot) < locals->slotCount && locals->slots)
-    member = &locals->slots[slot];
+  const RValue* member = VM_LocalSlot(ctx->locals, slot);
   if (!member || member->IsUnset()) {
     auto nameOf = VM_Hooks().variableName;
     VM_Error(ctx, "local variable %s(%d) not set before reading it.",

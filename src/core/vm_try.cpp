@@ -93,6 +93,7 @@ void StopContext(void* context) {
   if (!ctx) return;
   ctx->pc = ctx->codeSize;
   ctx->stopped = true;
+  VM_GetState().errorRaised = true;
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include "core/array.h"
+#include "core/code.h"
 #include "core/console.h"
 #include "core/script_interface.h"
+#include "core/variable_names.h"
 #include "vm_env.h"
 
 namespace {
@@ -83,6 +85,30 @@ TEST_F(VMTest, CalledScriptsReturnRealZeroPastTheirEndAndUndefinedOnExit) {
   EXPECT_EQ(zero.Kind(), VALUE_REAL);
   EXPECT_EQ(zero.real, 0.0);
   EXPECT_EQ(program.Run("undefined_on_top").Kind(), VALUE_UNDEFINED);
+}
+
+// The runner's own path: the CODE chunk read by the code-entry reader, code
+// objects made from it, and Code_Execute handing them to the interpreter.
+TEST_F(VMTest, CodeExecuteRunsByteCodeCodeObjects) {
+  Asm a;
+  a.PushI(6).PushI(7).Mul(VmType::I, VmType::I).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  VMProgram program({{"tql_Script_answer", a.Finish(), 0, 0}});
+  std::vector<CodeEntryInfo> entries;
+  auto& image = program.Image();
+  ASSERT_TRUE(Code_ReadCodeEntries(image.data() + program.CodeChunk(), program.CodeChunkSize(), image.data(),
+                                   image.size(), 17, &entries));
+  Code_SetCompiledMode(false);
+  Code_SetCodeEntries(entries);
+  VM_InstallHooks();
+  {
+    CCode code(0, 0);
+    RValue result;
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, &code, &result, 0));
+    EXPECT_DOUBLE_EQ(Number(result), 42.0);
+  }
+  Code_RunHooks().runByteCode = nullptr;
+  Code_SetCompiledMode(true);
+  Code_SetCodeEntries({});
 }
 
 TEST_F(VMTest, ExitAtTheOutermostLevelEndsTheRunWithoutAResult) {
@@ -214,6 +240,20 @@ TEST_F(VMTest, AByteCodeTryCatchesAnErrorRaisedFramesBelow) {
   EXPECT_FALSE(Exception_State().unwinding);
 }
 
+TEST_F(VMTest, DamagedByteCodeReportsInsteadOfRunningWild) {
+  Asm truncated;
+  truncated.PushI(1).Popz(VmType::I).Word(0xC0000000);  // push.d without its 8 bytes
+  Asm wild;
+  wild.Word(0xB6000100);  // b +256 words, far past the end
+  Asm intoData;
+  intoData.Word(0xB6000002).PushD(1.0).Exit();  // b into the push's extra data
+  VMProgram program(
+      {{"truncated", truncated.Finish()}, {"wild", wild.Finish()}, {"into_data", intoData.Finish()}});
+  EXPECT_EQ(ErrorOf([&] { program.Run("truncated"); }), "Malformed instruction c0000000 at 8 in truncated");
+  EXPECT_EQ(ErrorOf([&] { program.Run("wild"); }), "Branch target 1024 outside the code of wild");
+  EXPECT_EQ(ErrorOf([&] { program.Run("into_data"); }), "Branch target 8 outside the code of into_data");
+}
+
 TEST_F(VMTest, RunawayRecursionIsStoppedByTheDepthGuard) {
   Asm a;
   a.Call("forever", 0).Ret(VmType::V);
@@ -273,6 +313,39 @@ TEST_F(VMTest, ANativeStackOverflowEndsTheProcessWithTheMessage) {
         program.Run("deep");
       },
       testing::ExitedWithCode(1), "Stack Overflow detected!!! exiting...");
+}
+
+}  // namespace
+
+namespace {
+
+// A debugger program: raw words, as the debugger sends them.
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+  std::vector<uint8_t> bytes;
+  for (uint32_t w : words)
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
+  return bytes;
+}
+
+TEST_F(VMTest, DebuggerProgramsRunQuietlyInAContextOfTheirOwn) {
+  VM_Hooks().debugString = [](int32_t index) -> const char* { return index == 0 ? "watched" : nullptr; };
+  // if (1 < 2) return the debugger's string 0 else return 0
+  auto branching = Words({0x840F0001, 0x840F0002, 0x15220100, 0xB8000005, 0xC0070000, 0, 0x07560000,
+                          0x9C050000, 0x840F0000, 0x9C020000});
+  VMBuffer program(branching.data(), static_cast<int32_t>(branching.size()), 0, 0);
+  RValue result;
+  EXPECT_TRUE(VM_EvaluateProgram(&program, nullptr, nullptr, &result));
+  EXPECT_STREQ(result.Text(), "watched");
+
+  // Reading a variable that was never set stops the program without raising.
+  const int32_t id = Code_Variable_FindAllocSlot("never_set_for_watch");
+  auto unset = Words({0xC005FFFF, 0xA0000000u | static_cast<uint32_t>(id), 0x9C050000});
+  VMBuffer failing(unset.data(), static_cast<int32_t>(unset.size()), 0, 0);
+  KKObjectBase* self = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  RValue nothing;
+  EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(VM_EvaluateProgram(&failing, self, self, &nothing)); }), "");
+  EXPECT_FALSE(Exception_State().quietErrors);
+  VM_Hooks().debugString = nullptr;
 }
 
 }  // namespace

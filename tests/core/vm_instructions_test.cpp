@@ -95,6 +95,30 @@ TEST_F(VMTest, NestedArraysThroughPushacPopafAndPushaf) {
   EXPECT_DOUBLE_EQ(Number(program.Run("main")), 5.0);
 }
 
+// The typed results fold into one int (left - right on top, then *, then -),
+// so that every order gives its own number.
+TEST_F(VMTest, DupCopiesAndSwapsTypedEntries) {
+  Asm copies;  // dup.i with count 1 duplicates the top two ints: 1 2 1 2
+  copies.PushI(1).PushI(2).Dup(VmType::I, 1);
+  copies.Sub(VmType::I, VmType::I).Mul(VmType::I, VmType::I).Sub(VmType::I, VmType::I).Ret(VmType::I);
+  Asm values;  // dup.v counts the copy: the string survives both releases
+  values.PushS("kept").Conv(VmType::S, VmType::V).Dup(VmType::V).Popz(VmType::V).Ret(VmType::V);
+  Asm swap;  // 1 2 3 with the top one moved below the two under it: 3 1 2
+  swap.PushI(1).PushI(2).PushI(3).Dup(VmType::I, 0x8000 | (2 << 11) | 1);
+  swap.Sub(VmType::I, VmType::I).Mul(VmType::I, VmType::I).Ret(VmType::I);
+  Asm popSwap;  // pop with first type .e exchanges the top two .v values
+  popSwap.PushD(1).Conv(VmType::D, VmType::V).PushD(2).Conv(VmType::D, VmType::V).Word(0x055F0004);
+  popSwap.Sub(VmType::V, VmType::V).Ret(VmType::V);
+  VMProgram program({{"copies", copies.Finish()},
+                     {"values", values.Finish()},
+                     {"swap", swap.Finish()},
+                     {"pop_swap", popSwap.Finish()}});
+  EXPECT_EQ(program.Run("copies").i32, 3);  // 1 - (2 * (1 - 2))
+  EXPECT_STREQ(program.Run("values").Text(), "kept");
+  EXPECT_EQ(program.Run("swap").i32, -3);                  // 3 * (1 - 2)
+  EXPECT_DOUBLE_EQ(Number(program.Run("pop_swap")), 1.0);  // 2 - 1
+}
+
 // ---- operators ---------------------------------------------------------------
 
 struct OperatorCase {
@@ -127,6 +151,8 @@ TEST_F(VMTest, TypedOperatorsFollowTheirPairRules) {
        0},
       {"shl.i.i",
        [](Asm& a) { a.PushI(3).PushI(4).Binary(0x13, VmType::I, VmType::I).Conv(VmType::I, VmType::V); }, 48},
+      {"conv.v.i truncates",
+       [](Asm& a) { Real(a, -3.7).Conv(VmType::V, VmType::I).Conv(VmType::I, VmType::V); }, -3},
       {"neg.d", [](Asm& a) { a.PushD(2.5).Neg(VmType::D).Conv(VmType::D, VmType::V); }, -2.5},
       {"== with epsilon",
        [](Asm& a) {

@@ -97,7 +97,9 @@ void VMProgram::Load(uint8_t formatVersion) {
   }
   strings_ = chunks.count("STRG") ? chunks["STRG"].first : 0;
   ResolveVariables(chunks["VARI"].first, chunks["VARI"].second, newer);
-  LoadCode(chunks["CODE"].first, newer);
+  codeChunk_ = chunks["CODE"].first;
+  codeChunkSize_ = chunks["CODE"].second;
+  LoadCode(codeChunk_, newer);
   ResolveFunctions(chunks["FUNC"].first, chunks["FUNC"].second, newer);
   VM_Hooks().gameString = [](int32_t index) -> const char* {
     VMProgram* program = VMProgram_Current();

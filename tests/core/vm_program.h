@@ -41,8 +41,10 @@ class VMProgram {
   // Runs the named entry; the result (undefined when nothing was returned).
   RValue Run(const std::string& name, KKObjectBase* self = nullptr, std::vector<RValue> args = {},
              KKObjectBase* other = nullptr);
-  // The program's raw image (for tests that look at the code words).
+  // The program's image, its references resolved, and its CODE chunk body.
   std::vector<uint8_t>& Image() { return image_; }
+  size_t CodeChunk() const { return codeChunk_; }
+  size_t CodeChunkSize() const { return codeChunkSize_; }
 
  private:
   void Load(uint8_t formatVersion);
@@ -55,6 +57,7 @@ class VMProgram {
   std::vector<std::unique_ptr<VMCode>> codes_;
   std::map<std::string, int32_t> locals_;
   size_t strings_ = 0;  // STRG chunk body
+  size_t codeChunk_ = 0, codeChunkSize_ = 0;
 };
 
 // Installs the program as the interpreter's script table and string table
