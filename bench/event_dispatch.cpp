@@ -1,0 +1,161 @@
+// Dispatching a Step event to 10,000 instances, side by side with a
+// hand-written loop doing the same work on plain structs. The compiled
+// event moves the instance (x += hspeed, y += vspeed) and advances a
+// counter held in a user variable; the plain loop does the same on structs
+// with a double member for the counter. A third loop calls the event body
+// straight on the same instances, which separates the cost of dispatch from
+// the cost of the instances' own storage (objects apart on the heap, user
+// variables in their member maps).
+#include "instance/event_dispatch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "core/code.h"
+#include "core/keep_alive.h"
+#include "core/object_base.h"
+#include "instance/instance.h"
+#include "instance/instance_ids.h"
+#include "instance/object.h"
+#include "instance/object_lists.h"
+#include "instance/room_hooks.h"
+#include "shell/writer/data_writer.h"
+#include "shell/writer/object_chunk.h"
+
+namespace {
+
+constexpr int kInstances = 10000;
+constexpr int32_t kCounterId = 100000;
+
+CRoom* const kRoom = reinterpret_cast<CRoom*>(0x1000);
+CInstance* g_first = nullptr;
+
+bool g_userVariable = true;
+
+RValue& StepEvent(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+  self->x += self->hspeed;
+  self->y += self->vspeed;
+  if (g_userVariable) {
+    RValue* counter = self->GetOwnVarRef(kCounterId);
+    counter->real += 1;
+  } else {
+    self->image_index += 1;
+  }
+  return result;
+}
+
+struct PlainInstance {
+  float x, y, hspeed, vspeed;
+  double counter;
+};
+
+bool FindChunk(const std::vector<uint8_t>& image, const char* tag, size_t* offset, size_t* size) {
+  for (size_t at = 8; at + 8 <= image.size();) {
+    uint32_t chunkSize;
+    std::memcpy(&chunkSize, image.data() + at + 4, 4);
+    if (std::memcmp(image.data() + at, tag, 4) == 0) {
+      *offset = at + 8;
+      *size = chunkSize;
+      return true;
+    }
+    at += 8 + chunkSize;
+  }
+  return false;
+}
+
+// One object with a Step event, its instances in a room of their own.
+std::vector<CInstance*> SetUpRoom() {
+  ObjectModel_InstallValueHooks();
+  ObjectContainer_Create();
+  datafile::ObjectDef def;
+  def.name = "obj_mover";
+  def.events.resize(4);
+  def.events[EV_STEP].push_back({0, 1});
+  std::vector<std::optional<datafile::ObjectDef>> defs = {def};
+  datafile::DataWriter w;
+  datafile::WriteOBJT(w, defs, 17);
+  std::vector<uint8_t> image = w.Finish();
+  size_t offset = 0, size = 0;
+  FindChunk(image, "OBJT", &offset, &size);
+  Object_Init();
+  Object_LoadAll(image, offset, size);
+  static const CompiledScriptEntry entry{"obj_mover_Step_0", StepEvent, nullptr};
+  Object_Get(0)->GetEvent(EV_STEP, 0)->code->entry = &entry;
+  Object_BuildEventLists();
+  Events_Install();
+  Room_Hooks().current = [] { return kRoom; };
+  Room_Hooks().firstActive = [](CRoom*) { return g_first; };
+  std::vector<CInstance*> instances;
+  for (int k = 0; k < kInstances; ++k) {
+    auto* i = new CInstance(static_cast<float>(k), 0, Instance_NextId(), 0, true);
+    i->hspeed = 0.5f;
+    i->vspeed = 0.25f;
+    RValue_ConstructFromReal(i->GetOwnVarRef(kCounterId), 0);
+    if (!instances.empty()) instances.back()->roomNext = i;
+    instances.push_back(i);
+  }
+  g_first = instances.front();
+  return instances;
+}
+
+void PlainStep(std::vector<PlainInstance>& plain) {
+  for (PlainInstance& p : plain) {
+    p.x += p.hspeed;
+    p.y += p.vspeed;
+    p.counter += 1;
+  }
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The event body called straight on the same instances, in the same
+// order, without dispatch: what the work itself costs on instances.
+void DirectStep(const std::vector<CInstance*>& instances) {
+  RValue result;
+  for (CInstance* i : instances) StepEvent(i, i, result, 0, nullptr);
+}
+
+// The three loops in one run, alternating, so that machine noise falls on
+// all of them.
+// Argument 1: the counter is a user variable; 0: a builtin field.
+void BM_StepDispatchVersusPlainLoop(benchmark::State& state) {
+  static std::vector<CInstance*> instances = SetUpRoom();
+  g_userVariable = state.range(0) != 0;
+  std::vector<PlainInstance> plain(kInstances, PlainInstance{0, 0, 0.5f, 0.25f, 0});
+  double dispatchSeconds = 0, plainSeconds = 0, directSeconds = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    Run_StepEvents(EV_STEP_NORMAL);
+    auto t1 = Clock::now();
+    PlainStep(plain);
+    benchmark::DoNotOptimize(plain.data());
+    benchmark::ClobberMemory();
+    auto t2 = Clock::now();
+    DirectStep(instances);
+    auto t3 = Clock::now();
+    dispatchSeconds += std::chrono::duration<double>(t1 - t0).count();
+    plainSeconds += std::chrono::duration<double>(t2 - t1).count();
+    directSeconds += std::chrono::duration<double>(t3 - t2).count();
+  }
+  double n = static_cast<double>(state.iterations()) * kInstances;
+  state.counters["dispatch_ns"] = dispatchSeconds * 1e9 / n;
+  state.counters["plain_struct_ns"] = plainSeconds * 1e9 / n;
+  state.counters["direct_call_ns"] = directSeconds * 1e9 / n;
+  state.counters["ratio_to_plain"] = dispatchSeconds / plainSeconds;
+  state.counters["ratio_to_direct"] = dispatchSeconds / directSeconds;
+}
+BENCHMARK(BM_StepDispatchVersusPlainLoop)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_StepDispatch(benchmark::State& state) {
+  static std::vector<CInstance*> instances = SetUpRoom();
+  g_userVariable = true;
+  for (auto _ : state) Run_StepEvents(EV_STEP_NORMAL);
+  state.SetItemsProcessed(state.iterations() * kInstances);
+}
+BENCHMARK(BM_StepDispatch)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

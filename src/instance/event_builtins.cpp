@@ -1,0 +1,80 @@
+// The event builtins, and the start-up wiring of event dispatch into the
+// instance model.
+#include "core/builtin_args.h"
+#include "core/builtin_table.h"
+#include "core/error.h"
+#include "instance/activation.h"
+#include "instance/event_dispatch.h"
+#include "instance/game_builtins.h"
+#include "instance/global_variables.h"
+#include "instance/instance.h"
+#include "instance/instance_ids.h"
+#include "instance/instance_install.h"
+#include "instance/instance_lifecycle.h"
+#include "instance/object.h"
+#include "instance/room_hooks.h"
+
+namespace {
+
+void F_EventPerform(RValue&, CInstance* self, CInstance* other, int, RValue* args) {
+  Perform_Event(self, other, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1));
+}
+
+void F_EventUser(RValue&, CInstance* self, CInstance* other, int, RValue* args) {
+  Perform_Event(self, other, EV_OTHER, EV_OTHER_USER0 + Arg_GetInt32(args, 0));
+}
+
+void F_EventPerformObject(RValue&, CInstance* self, CInstance* other, int, RValue* args) {
+  int32_t object = args[0].Kind() == VALUE_REF ? args[0].i32 : Arg_GetInt32(args, 0);
+  PerformEvent(self, other, object, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
+}
+
+void F_EventInherited(RValue&, CInstance* self, CInstance* other, int, RValue*) {
+  Event_Inherited(self, other);
+}
+
+void RemoveFromPendingLists(CInstance* instance) {
+  Activation_RemovePending(instance);
+  Run_RemovePendingDepthChange(instance);
+  Instance_RemoveFromPendingObjectChanges(instance);
+}
+
+}  // namespace
+
+// Without a parent nothing happens; the event of the parent of the object
+// that defines the running event, so a grandparent's event is reached in
+// turn.
+void Event_Inherited(CInstance* self, CInstance* other) {
+  CObjectTQ* current = Object_Get(Event_Current().object);
+  if (!current) {
+    Error_Report("Attempt to dispatch event on non-instance object");
+    return;
+  }
+  if (current->parentIndex < 0) return;
+  PerformEvent(self, other, current->parentIndex, Event_Current().type, Event_Current().number);
+}
+
+void Events_Install() {
+  Instance_InstallHooks();
+  InstanceRunnerHooks& runner = Instance_Hooks().runner;
+  runner.eventPassCounter = [] { return Event_PassCounter(); };
+  runner.room = Room_Current;
+  runner.firstActive = Room_FirstActive;
+  runner.firstDeactivated = Room_FirstDeactivated;
+  runner.activationCount = Activation_PendingCount;
+  runner.activationAt = Activation_PendingAt;
+  runner.removeFromPendingLists = RemoveFromPendingLists;
+  runner.addPendingDepthChange = Run_AddPendingDepthChange;
+  runner.asyncLoadMap = [] { return Event_AsyncLoad(); };
+  runner.deltaTime = [] { return Runner_Globals().deltaTime; };
+  GlobalVariables_Install();
+}
+
+void Events_RegisterBuiltins() {
+  Code_Function_Add("event_perform", F_EventPerform, 2);
+  Code_Function_Add("event_user", F_EventUser, 1);
+  Code_Function_Add("event_perform_object", F_EventPerformObject, 3);
+  Code_Function_Add("event_inherited", F_EventInherited, 0);
+  InstanceBuiltins_Register();
+  GameBuiltins_Register();
+}

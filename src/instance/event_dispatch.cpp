@@ -1,0 +1,221 @@
+// PerformEvent and its wrappers: the one road by which an event runs on an
+// instance.
+#include "instance/event_dispatch.h"
+
+#include "core/error.h"
+#include "core/exceptions.h"
+#include "instance/event_stages.h"
+#include "instance/global_variables.h"
+#include "instance/instance.h"
+#include "instance/object.h"
+#include "instance/object_lists.h"
+#include "instance/room_hooks.h"
+
+namespace {
+
+CurrentEventState g_current;
+int64_t g_passCounter = 0;
+
+// Clean-up runs unless an error is being shown; while a room change is
+// pending only create, destroy, alarm, other and pre-create run, and only
+// for a persistent instance or in a persistent room.
+constexpr uint32_t kPendingChangeTypes = 0x4087;
+
+bool BlockedByRoomChange(CInstance* self, int32_t type) {
+  if (type == EV_CLEANUP) return Error_State().shown;
+  if (Runner_Globals().pendingRoom == ROOM_PENDING_NONE) return false;
+  if (type < 0 || type > 14 || ((kPendingChangeTypes >> type) & 1) == 0) return true;
+  if (self->Has(INSTANCE_PERSISTENT)) return false;
+  RoomSettings* settings = Room_Settings(Room_Current());
+  return !(settings && settings->persistent);
+}
+
+// Saves the current event, and the depth, and restores them on every exit.
+class EventScope {
+ public:
+  EventScope() : saved_(g_current) {}
+  ~EventScope() { g_current = saved_; }
+  EventScope(const EventScope&) = delete;
+  EventScope& operator=(const EventScope&) = delete;
+
+ private:
+  CurrentEventState saved_;
+};
+
+void RunResolved(CInstance* self, CInstance* other, const CEvent* event, int32_t objectIndex, int32_t type,
+                 int32_t number) {
+  EventScope scope;
+  if (++g_current.depth > kEventDepthLimit) {
+    Error_Report(
+        "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+    return;
+  }
+  g_current.object = event->owner >= 0 ? event->owner : objectIndex;
+  g_current.type = type;
+  g_current.number = number;
+  event->Execute(self, other);
+}
+
+void RunEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+  CObjectTQ* object = Object_Get(objectIndex);
+  if (!object) return;
+  CEvent* event = object->GetEvent(type, number);
+  if (!event) return;
+  RunResolved(self, other, event, objectIndex, type, number);
+}
+
+void DefaultUnhandled(const KKTQLException& error) {
+  UnhandledException_Handle(&error.value);
+}
+
+}  // namespace
+
+CurrentEventState& Event_Current() {
+  return g_current;
+}
+
+int64_t& Event_PassCounter() {
+  return g_passCounter;
+}
+
+int64_t Event_BeginPass() {
+  return g_passCounter++;
+}
+
+bool Event_Skip(const CInstance* instance) {
+  return instance->OutOfPlay();
+}
+
+void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+  if (!self || AsObject(self)->objectKind != OBJECT_KIND_INSTANCE) {
+    Error_Report("Attempt to dispatch event on non-instance object");
+    return;  // errors are suppressed: a non-instance has no event to run
+  }
+  if (!Room_Current()) return;
+  if (BlockedByRoomChange(self, type)) return;
+  RunEvent(self, other, objectIndex, type, number);
+}
+
+void PerformEventDirect(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type,
+                        int32_t number) {
+  if (!Room_Current()) return;
+  RunEvent(self, other, objectIndex, type, number);
+}
+
+void Dispatch_HandleUnhandled(const KKTQLException& error) {
+  auto handler = Dispatch_Hooks().unhandled;
+  (handler ? handler : DefaultUnhandled)(error);
+}
+
+void Perform_Event(CInstance* self, CInstance* other, int32_t type, int32_t number) {
+  if (!self) return;
+  try {
+    PerformEvent(self, other, self->object_index, type, number);
+  } catch (const KKTQLException& error) {
+    Dispatch_HandleUnhandled(error);
+  }
+}
+
+// Reads each successor first, so an instance destroyed by the event (only
+// flagged until the stage ends) never breaks the walk. No creation-stamp
+// test: an instance appended before the walk ends is reached too.
+void Perform_Event_All(int32_t type, int32_t number) {
+  CRoom* room = Room_Current();
+  if (!room || Runner_Globals().pendingRoom != ROOM_PENDING_NONE) return;
+  for (CInstance* i = Room_FirstActive(room); i;) {
+    CInstance* next = i->roomNext;
+    if (!Event_Skip(i)) PerformEvent(i, i, i->object_index, type, number);
+    i = next;
+  }
+}
+
+// The common loop. Each object's own list is walked reading the successor
+// node first; destroyed instances stay in the lists, flagged, until the
+// stage ends, and object changes move lists only then, so no node the walk
+// holds is freed under it. The per-event list is read again for every
+// object, since an event may rebuild the lists (a parent change).
+template <typename Run>
+static void ForEachListedInstance(int32_t type, int32_t number, int64_t pass, Run&& run) {
+  for (int32_t k = 0; k < Object_EventList(type, number).count; ++k) {
+    CObjectTQ* object = Object_Get(Object_EventList(type, number).items[k]);
+    if (!object) continue;
+    for (auto* node = object->instances.first; node;) {
+      auto* next = node->next;
+      CInstance* i = node->item;
+      if (!Event_Skip(i) && i->creationPassStamp <= pass) run(object, i);
+      node = next;
+    }
+  }
+}
+
+namespace {
+
+// The event of one object, looked up once per walk of its instances and
+// again whenever its event map changed. Records of an object that has
+// instances are never freed (the object cannot be deleted), so a kept
+// pointer stays valid while the map is unchanged.
+struct ResolvedEvent {
+  const EventMap* map = nullptr;
+  const void* elements = nullptr;
+  int32_t count = -1;
+  const CObjectTQ* object = nullptr;
+  CEvent* event = nullptr;
+
+  CEvent* For(const CObjectTQ* o, int32_t type, int32_t number) {
+    if (o != object || o->events != map || !map || map->elements != elements || map->count != count) {
+      object = o;
+      map = o->events;
+      elements = map ? map->elements : nullptr;
+      count = map ? map->count : -1;
+      event = map ? o->GetEvent(type, number) : nullptr;
+    }
+    return event;
+  }
+};
+
+}  // namespace
+
+// Perform_Event for an instance met in its own object's list: the lookups
+// are done once per object, and the guards of PerformEvent that cannot
+// change within a pass (an instance target, a running room) are known.
+static void DispatchListed(ResolvedEvent& resolved, const int32_t& pendingRoom, CObjectTQ* object,
+                           CInstance* i, int32_t type, int32_t number) {
+  if (i->object_index != object->index || pendingRoom != ROOM_PENDING_NONE) {
+    Perform_Event(i, i, type, number);
+    return;
+  }
+  CEvent* event = resolved.For(object, type, number);
+  if (!event) return;
+  try {
+    RunResolved(i, i, event, object->index, type, number);
+  } catch (const KKTQLException& error) {
+    Dispatch_HandleUnhandled(error);
+  }
+}
+
+void Run_EventLoop(int32_t type, int32_t number) {
+  int64_t pass = Event_BeginPass();
+  if (!Room_Current()) return;
+  ResolvedEvent resolved;
+  const int32_t& pendingRoom = Runner_Globals().pendingRoom;
+  ForEachListedInstance(type, number, pass, [&](CObjectTQ* object, CInstance* i) {
+    DispatchListed(resolved, pendingRoom, object, i, type, number);
+  });
+}
+
+void Run_StepEvents(int32_t subtype) {
+  Run_EventLoop(EV_STEP, subtype);
+}
+
+void Run_MouseEvent(int32_t number) {
+  Run_EventLoop(EV_MOUSE, number);
+}
+
+void Run_AsyncEvent(int32_t number) {
+  if (number < 60 || number > 80 || number == 65 || (number >= 76 && number <= 79)) return;
+  if (auto sequences = Dispatch_Hooks().sequencesAsync) sequences(number);
+  int64_t pass = Event_BeginPass();
+  ForEachListedInstance(EV_OTHER, number, pass, [&](CObjectTQ*, CInstance* i) {
+    PerformEventDirect(i, i, i->object_index, EV_OTHER, number);
+  });
+}

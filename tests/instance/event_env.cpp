@@ -1,0 +1,101 @@
+#include "event_env.h"
+
+#include <map>
+#include <tuple>
+
+#include "core/builtin_table.h"
+#include "core/code.h"
+#include "instance/activation.h"
+#include "instance/event_stages.h"
+#include "instance/global_variables.h"
+#include "instance/instance_ids.h"
+#include "instance/instance_lifecycle.h"
+#include "instance/object_lists.h"
+
+namespace {
+
+using Key = std::tuple<int32_t, int32_t, int32_t>;  // defining object, type, number
+std::map<Key, std::function<void(CInstance*)>>& Bodies() {
+  static std::map<Key, std::function<void(CInstance*)>> bodies;
+  return bodies;
+}
+
+// Every test event: logs the current-event state, then runs the body the
+// test gave for the defining object's event.
+RValue& LoggingEvent(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+  const CurrentEventState& now = Event_Current();
+  EventTest::Log().push_back({self->id, now.type, now.number, now.object});
+  auto it = Bodies().find({now.object, now.type, now.number});
+  if (it != Bodies().end()) it->second(self);
+  return result;
+}
+
+}  // namespace
+
+std::vector<EventRun>& EventTest::Log() {
+  static std::vector<EventRun> log;
+  return log;
+}
+
+void EventTest::SetUp() {
+  InstanceTest::SetUp();
+  static const bool registered = (Events_RegisterBuiltins(), true);
+  (void)registered;
+  room_ = std::make_unique<RoomStandIn>();
+  Events_Install();
+  Runner_Globals() = RunnerGlobals{};
+  Runner_ResetGlobals();
+  Dispatch_Hooks() = DispatchHooks{};
+  Event_Current() = CurrentEventState{};
+  Log().clear();
+  Bodies().clear();
+  g_InstancesToFree = 0;
+  Activation_ClearPending();
+  Instance_MarkSnapshotsStale();
+}
+
+void EventTest::TearDown() {
+  room_.reset();
+  Activation_ClearPending();
+  Bodies().clear();
+  RunnerGlobals& g = Runner_Globals();
+  g.captionScore = RValue();
+  g.captionLives = RValue();
+  g.captionHealth = RValue();
+  InstanceTest::TearDown();
+}
+
+void EventTest::Load(const std::vector<std::optional<datafile::ObjectDef>>& objects) {
+  ASSERT_TRUE(LoadObjects(objects));
+  Object_ForEach([](CObjectTQ* o) {
+    if (!o->events) return;
+    o->events->ForEach([](EventMap::Element& e) {
+      static const CompiledScriptEntry entry{"test_event", LoggingEvent, nullptr};
+      if (!e.value->code) e.value->code = new CCode(-1, 0);
+      e.value->code->entry = &entry;
+    });
+  });
+  Object_BuildEventLists();
+}
+
+void EventTest::On(int32_t object, int32_t type, int32_t number, std::function<void(CInstance*)> body) {
+  Bodies()[{object, type, number}] = std::move(body);
+}
+
+std::vector<int32_t> EventTest::IdsOf(int32_t type, int32_t number) const {
+  std::vector<int32_t> ids;
+  for (const EventRun& r : Log())
+    if (r.type == type && r.number == number) ids.push_back(r.instanceId);
+  return ids;
+}
+
+RValue EventTest::Call(const char* name, std::initializer_list<RValue> args, CInstance* self) {
+  std::vector<RValue> values(args);
+  std::vector<RValue*> pointers;
+  for (RValue& v : values) pointers.push_back(&v);
+  RValue result;
+  int32_t index = Code_Function_FindBuiltin(name);
+  EXPECT_GE(index, 0) << name;
+  Builtin_Call(self, self, result, static_cast<int>(pointers.size()), index, pointers.data());
+  return result;
+}
