@@ -4,6 +4,8 @@
 #include "core/builtin_table.h"
 #include "core/error.h"
 #include "instance/activation.h"
+#include "instance/collision_builtins.h"
+#include "instance/collision_index.h"
 #include "instance/event_dispatch.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
@@ -68,6 +70,7 @@ void Events_Install() {
   runner.asyncLoadMap = [] { return Event_AsyncLoad(); };
   runner.deltaTime = [] { return Runner_Globals().deltaTime; };
   GlobalVariables_Install();
+  Collision_Install();
 }
 
 void Events_RegisterBuiltins() {
@@ -77,4 +80,6 @@ void Events_RegisterBuiltins() {
   Code_Function_Add("event_inherited", F_EventInherited, 0);
   InstanceBuiltins_Register();
   GameBuiltins_Register();
+  CollisionBuiltins_Register();
+  GeometryBuiltins_Register();
 }

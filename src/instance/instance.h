@@ -84,6 +84,7 @@ class CInstance : public KKObjectBase {
   InstanceLink updateLink;
   float depth = 0;
   float lastFrameCount = -1.0f;
+  int32_t collisionPassStamp = -1;  // the collision pass that last used it as a query
 
   // Neither assigns the id to the table nor enters the room's lists.
   CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToLists);
@@ -147,6 +148,16 @@ class CInstance : public KKObjectBase {
   void QueueCollisionUpdate();
   void RemoveFromCollision();
   void ComputeBoundingBox(bool force);
+  // Collision tests (collision_tests.cpp) and the tree entry (collision_index.cpp).
+  bool CollisionPoint(float px, float py, bool precise);
+  bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+  bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+  bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
+  bool CollisionInstance(CInstance* other, bool refresh);
+  bool CollisionSkeleton(CInstance* other, bool precise);
+  void GetOrientedBox(struct OrientedBox* out);
+  void QueueCollisionCheck();
+  void UpdateTreeEntry(const float oldBox[4]);
 
   // Saved games.
   void WriteSaved(IBuffer* buffer);

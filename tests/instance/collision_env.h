@@ -1,0 +1,31 @@
+#pragma once
+// Test set-up for collision: the instance stand-ins plus the collision
+// stand-ins (sprites, masks, tilemaps, ds_lists, a running room), the real
+// collision tree installed, and helpers that place instances.
+#include "instance/bbox.h"
+#include "instance/collision_index.h"
+#include "instance/instance.h"
+#include "instance_env.h"
+#include "support/collision_stand_in.h"
+
+// Sprite 0: 32 x 32, box 0..31, origin (16, 16).
+constexpr int32_t kBoxSprite = 0;
+constexpr int32_t kPreciseSprite = 1;          // the same, precise
+constexpr int32_t kRotatedRectSprite = 2;      // the same, rotated rectangle
+constexpr int32_t kAnimatedPreciseSprite = 3;  // precise with 2 frames
+
+class CollisionTest : public InstanceTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Objects "a" (0), "b" (1), "c" (2) with the given events; collision
+  // events are {object, other object}.
+  void LoadCollisionObjects(const std::vector<std::pair<int32_t, int32_t>>& collisionEvents = {});
+  // An instance in the room with a sprite, its box computed and entered in
+  // the tree as the room would on creation.
+  CInstance* Place(int32_t object, float x, float y, int32_t sprite = kBoxSprite);
+};
+
+// The collision and geometry builtins, registered once per test program.
+void RegisterCollisionBuiltinsOnce();

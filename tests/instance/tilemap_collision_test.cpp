@@ -1,0 +1,168 @@
+// Collision against the tiles of a tilemap element.
+#include "instance/tilemap_collision.h"
+
+#include "collision_env.h"
+#include "core/builtin_table.h"
+#include "core/script_interface.h"
+#include "instance/collision_builtins.h"
+
+namespace {
+
+constexpr int32_t kMap = 5;
+constexpr int32_t kTilesetSprite = 10;
+constexpr uint32_t kMirror = 1u << 28;
+constexpr uint32_t kTurn1 = 1u << 30;
+
+// A 4 x 2 map of 16-pixel tiles at the origin, over a tileset whose sprite
+// holds 4 tiles in a row; tile index k shows tile k, except index 3, whose
+// frame entry is empty.
+class TilemapCollision : public CollisionTest {
+ protected:
+  void SetUp() override {
+    CollisionTest::SetUp();
+    LoadCollisionObjects();
+    CollisionStandInLog& s = CollisionStandIns();
+    TilemapView map;
+    map.tileset = 0;
+    map.width = 4;
+    map.height = 2;
+    s.maps[kMap] = map;
+    s.cells[kMap] = std::vector<uint32_t>(8, 0);
+    TilesetView set;
+    set.tileWidth = set.tileHeight = 16;
+    set.framesPerTile = 1;
+    set.sprite = kTilesetSprite;
+    s.tilesets[0] = set;
+    s.frames[0] = {0, 1, 2, 0};
+    CollisionSprite sprite;
+    sprite.frameCount = 1;
+    sprite.width = 64;
+    sprite.height = 16;
+    s.sprites[kTilesetSprite] = sprite;
+  }
+  static void SetCell(int32_t i, int32_t j, uint32_t word) {
+    CollisionStandIns().cells[kMap][j * 4 + i] = word;
+  }
+  static RValue Handle() {
+    RValue v;
+    RValue_ConstructRefTyped(&v, REF_BACKGROUND, kMap);
+    return v;
+  }
+};
+
+TEST(TileSourceCorners, MirrorFlipAndQuarterTurns) {
+  float c[8];
+  Tilemap_GetTileSourceCorners(1, 2, 16, 8, 0, c);
+  const float plain[8] = {32, 8, 48, 8, 48, 16, 32, 16};
+  for (int k = 0; k < 8; ++k) EXPECT_FLOAT_EQ(c[k], plain[k]);
+  Tilemap_GetTileSourceCorners(0, 0, 16, 16, kMirror, c);
+  EXPECT_FLOAT_EQ(c[0], 16);  // the tile's left column reads the source's right one
+  EXPECT_FLOAT_EQ(c[1], 0);
+  Tilemap_GetTileSourceCorners(0, 0, 16, 16, kTurn1, c);
+  EXPECT_FLOAT_EQ(c[0], 0);  // the tile's top-left reads the source's bottom-left
+  EXPECT_FLOAT_EQ(c[1], 16);
+  EXPECT_FLOAT_EQ(c[2], 0);  // and its top-right the source's top-left
+  EXPECT_FLOAT_EQ(c[3], 0);
+}
+
+TEST(TileSamples, EllipseAndLineAgainstATileRectangle) {
+  const float tile[4] = {16, 16, 32, 32};
+  EXPECT_TRUE(Tilemap_EllipseMeetsTile(tile, 0, 0, 40, 40));
+  EXPECT_FALSE(Tilemap_EllipseMeetsTile(tile, 0, 0, 18, 18));  // box overlaps, ellipse misses the centres
+  EXPECT_TRUE(Tilemap_LineMeetsTile(tile, 0, 20, 100, 20));
+  EXPECT_FALSE(Tilemap_LineMeetsTile(tile, 0, 0, 100, 10));
+  EXPECT_TRUE(Tilemap_LineMeetsTile(tile, 20, 20, 20, 20));       // a point
+  EXPECT_TRUE(Tilemap_LineMeetsTile(tile, -1e9f, 24, 1e9f, 24));  // long lines stay cheap
+}
+
+TEST_F(TilemapCollision, RectangleReachesTheCellItsRightEdgeTouches) {
+  SetCell(2, 0, 2);
+  EXPECT_TRUE(Tilemap_CollisionRect(0, 0, 32, 8, Handle(), nullptr, false));
+  EXPECT_FALSE(Tilemap_CollisionRect(0, 0, 31.9f, 8, Handle(), nullptr, false));
+}
+
+TEST_F(TilemapCollision, EmptyIndexOrFrameEntryNeverHits) {
+  SetCell(0, 0, 3);     // frame entry 0
+  SetCell(1, 0, 0);     // index 0
+  SetCell(2, 0, 4000);  // beyond the frame table
+  EXPECT_FALSE(Tilemap_CollisionRect(0, 0, 63, 15, Handle(), nullptr, false));
+  EXPECT_FALSE(Tilemap_PointPlace(40, 5, Handle(), nullptr));
+}
+
+TEST_F(TilemapCollision, PointOutsideTheMapHitsNothing) {
+  SetCell(0, 0, 1);
+  SetCell(3, 0, 1);
+  EXPECT_FALSE(Tilemap_PointPlace(-1, 5, Handle(), nullptr));
+  EXPECT_FALSE(Tilemap_PointPlace(64, 5, Handle(), nullptr));
+  CollisionHitList hits;
+  EXPECT_TRUE(Tilemap_PointPlace(60, 5, Handle(), &hits));
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].instance, nullptr);
+  EXPECT_EQ(hits[0].handle.i32, kMap);
+}
+
+TEST_F(TilemapCollision, PrecisePointReadsTheMirroredSourcePixel) {
+  CollisionStandIns().sprites[kTilesetSprite].collisionKind = COLLISION_KIND_PRECISE;
+  int32_t seenX = -1;
+  CollisionStandIns().maskPixel = [&seenX](int32_t, int32_t x, int32_t) {
+    seenX = x;
+    return x >= 30;  // only the right columns of source tile 1 are set
+  };
+  SetCell(0, 0, 1 | kMirror);
+  EXPECT_TRUE(Tilemap_PointPlace(0, 5, Handle(), nullptr));
+  EXPECT_EQ(seenX, 31);
+  SetCell(0, 0, 1);
+  EXPECT_FALSE(Tilemap_PointPlace(0, 5, Handle(), nullptr));
+  EXPECT_EQ(seenX, 16);
+}
+
+TEST_F(TilemapCollision, PreciseLineIsClippedToEachTilesColumns) {
+  CollisionStandIns().sprites[kTilesetSprite].collisionKind = COLLISION_KIND_PRECISE;
+  SetCell(3, 0, 1);  // x 48..64: the line is above it there (y -4 to -12)
+  EXPECT_FALSE(Tilemap_CollisionLine(64, -12, 0, 20, Handle(), nullptr, true));
+  SetCell(0, 0, 1);  // x 0..16: y 20 to 12 crosses the tile's bottom rows
+  EXPECT_TRUE(Tilemap_CollisionLine(64, -12, 0, 20, Handle(), nullptr, true));
+  EXPECT_TRUE(Tilemap_CollisionEllipse(0, 0, 10, 10, Handle(), nullptr, true));
+}
+
+TEST_F(TilemapCollision, InstanceMeetsANonPreciseTileOnlyOverAPixelCentre) {
+  SetCell(1, 0, 1);                  // the tile spans x 16..32
+  CInstance* i = Place(0, 0.4f, 8);  // box right edge at 16.4
+  EXPECT_FALSE(Tilemap_InstancePlace(i, 0.4f, 8, Handle(), nullptr, true));
+  EXPECT_TRUE(Tilemap_InstancePlace(i, 0.6f, 8, Handle(), nullptr, true));  // 16.6
+  EXPECT_FLOAT_EQ(i->x, 0.4f);
+  EXPECT_FLOAT_EQ(i->bbox_right, 16.4f);
+}
+
+TEST_F(TilemapCollision, MissingTilesetIsReportedAfterTheInstanceIsBack) {
+  CollisionStandIns().maps[kMap].tileset = 9;
+  EXPECT_EQ(ErrorOf([] { Tilemap_PointPlace(0, 0, Handle(), nullptr); }),
+            "Tilemap_PointPlace() - could not find tileset for this map");
+  CInstance* i = Place(0, 50, 50);
+  EXPECT_EQ(ErrorOf([&] { Tilemap_InstancePlace(i, 8, 8, Handle(), nullptr, false); }),
+            "Tilemap_InstancePlace() - could not find tileset for this map");
+  EXPECT_FLOAT_EQ(i->x, 50);
+  RValue other;
+  RValue_ConstructRefTyped(&other, REF_BACKGROUND, 77);  // names no tilemap: quietly nothing
+  EXPECT_FALSE(Tilemap_CollisionLine(0, 0, 10, 10, other, nullptr, false));
+}
+
+TEST_F(TilemapCollision, BuiltinsReturnTheHandleOnlyOnATile) {
+  RegisterCollisionBuiltinsOnce();
+  SetCell(1, 1, 2);
+  auto position = [](float x, float y) {
+    RValue args[3] = {RValue(static_cast<double>(x)), RValue(static_cast<double>(y)), Handle()};
+    RValue* pointers[3] = {&args[0], &args[1], &args[2]};
+    RValue result;
+    Builtin_Call(nullptr, nullptr, result, 3, Code_Function_FindBuiltin("instance_position"), pointers);
+    return result;
+  };
+  const RValue hit = position(20, 20);
+  EXPECT_EQ(hit.Kind(), VALUE_REF);
+  EXPECT_EQ(hit.i32, kMap);
+  const RValue miss = position(5, 5);
+  EXPECT_EQ(miss.Kind(), VALUE_REAL);
+  EXPECT_EQ(miss.real, -4);
+}
+
+}  // namespace
