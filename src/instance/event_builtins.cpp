@@ -13,7 +13,11 @@
 #include "instance/instance_ids.h"
 #include "instance/instance_install.h"
 #include "instance/instance_lifecycle.h"
+#include "instance/motion.h"
+#include "instance/mp_builtins.h"
 #include "instance/object.h"
+#include "instance/path_builtins.h"
+#include "instance/room_display.h"
 #include "instance/room_hooks.h"
 
 namespace {
@@ -71,6 +75,8 @@ void Events_Install() {
   runner.deltaTime = [] { return Runner_Globals().deltaTime; };
   GlobalVariables_Install();
   Collision_Install();
+  Motion_Install();
+  ViewVariables_Install();
 }
 
 void Events_RegisterBuiltins() {
@@ -82,4 +88,7 @@ void Events_RegisterBuiltins() {
   GameBuiltins_Register();
   CollisionBuiltins_Register();
   GeometryBuiltins_Register();
+  MotionBuiltins_Register();
+  PathBuiltins_Register();
+  MPBuiltins_Register();
 }

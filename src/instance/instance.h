@@ -135,6 +135,14 @@ class CInstance : public KKObjectBase {
   void UpdateTransformFlag();
   void ComputeHVSpeed();
   void ComputeDirectionSpeed();
+  // Motion (motion.cpp): friction then gravity; a push along a direction.
+  void ApplyFrictionAndGravity();
+  void AddMotion(float dir, float spd);
+  // Path following (instance_path.cpp). AdvancePath is true when the path
+  // ended this frame with a nonzero path speed.
+  void StartPath(int32_t path, float pathSpeed, float scale, float orientation, bool relative,
+                 int32_t endaction);
+  bool AdvancePath();
   // Sets the bbox-dirty bit and queues the collision refresh.
   void MarkBoundsDirty();
 

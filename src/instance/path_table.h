@@ -2,7 +2,10 @@
 // slot for good; ids are never reused.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "instance/path.h"
@@ -30,3 +33,8 @@ int Path_Find(const std::string& name);  // exact, first match; -1 when none
 const char* Path_GetName(int index);     // "<undefined>" for no path
 int Path_Number();                       // slots, empty ones included
 int Path_CountLive();
+
+// Reads the PATH chunk of a game data image (chunk data at chunkOffset,
+// chunkSize bytes) into a fresh table: exactly count slots, empty ones null.
+// A damaged chunk loads what lies inside the image and gives false.
+bool Path_Load(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize);
