@@ -7,6 +7,7 @@
 #include "core/exceptions.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 // Instances, collisions and game control, with the runtime's own groups
 // (internal builtins, scripts, the interpreter's call stack).
 void RegisterGameGroup() {
+  Events_RegisterBuiltins();
   Object_RegisterBuiltins();
   InternalBuiltins_Register();
   Script_RegisterBuiltins();

@@ -10,6 +10,7 @@
 #include "core/script.h"
 #include "core/variable_names.h"
 #include "instance/object.h"
+#include "instance/path_table.h"
 #include "shell/code_fixup.h"
 #include "shell/code_references.h"
 #include "shell/command_line.h"
@@ -123,6 +124,11 @@ bool ReadObjects(ChunkContext& c) {
   return true;
 }
 
+bool ReadPaths(ChunkContext& c) {
+  if (!Path_Load(c.image, c.DataOffset(), c.chunk.size)) return Damaged(c, "a path entry is unreadable");
+  return true;
+}
+
 bool ReadScripts(ChunkContext& c) {
   if (!Script_Load(c.chunk.data, c.chunk.size, c.image.data(), c.image.size()))
     return Damaged(c, "a script entry lies outside the file");
@@ -157,7 +163,7 @@ const ChunkRow kChunks[] = {
     {ChunkTag("ROOM"), NotYet},
     {ChunkTag("TAGS"), NotYet},
     {ChunkTag("OBJT"), ReadObjects},
-    {ChunkTag("PATH"), NotYet},
+    {ChunkTag("PATH"), ReadPaths},
     {ChunkTag("SCPT"), ReadScripts},
     {ChunkTag("SPRT"), NotYet},
     {ChunkTag("BGND"), NotYet},

@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/variable_names.h"
 #include "core/variables.h"
+#include "instance/global_variables.h"
 #include "instance/object.h"
 #include "shell/builtin_groups.h"
 #include "shell/code_references.h"
@@ -83,10 +84,19 @@ bool VARI_Load(std::span<uint8_t> image, const Chunk& c, bool newLayout, GameDat
   return true;
 }
 
-void ShareHeaderWithObjects(const GameHeader& h) {
+// The header's facts that instances, objects and the builtin variables read.
+// The texts stay in the header, which lives until the next game is read.
+void ShareHeader(const GameHeader& h) {
   Object_GameData().formatVersion = h.version;
   Object_GameData().headerVersion = h.majorVersion;
   Object_GameData().featureFlags = h.featureBits;
+  RunnerGlobals& g = Runner_Globals();
+  g.gameId = h.gameId;
+  g.projectName = h.gameName.c_str();
+  g.displayName = h.displayName.c_str();
+  g.generalInfo = h.debuggerDisabled ? 1u : 0u;
+  g.headerVersion = h.majorVersion;
+  g.majorVersion = h.majorVersion;
 }
 
 bool ReadHeader(std::span<const uint8_t> image, const Chunk& c) {
@@ -96,7 +106,7 @@ bool ReadHeader(std::span<const uint8_t> image, const Chunk& c) {
   if (!GEN8_ReadHeader(image, c.offset + 8, c.size, Runner_Options().inAWindow, &h, &error))
     return Fail("The header chunk (" + std::string(c.name) + ") is damaged: " + error);
   if (Runner_Options().steam) h.steam = true;
-  ShareHeaderWithObjects(h);
+  ShareHeader(h);
   StartupConsole->Output("InitTQLFunctions\n");
   InitTQLFunctions();
   return true;

@@ -7,6 +7,7 @@
 
 #include "core/code_descriptor.h"
 #include "core/console.h"
+#include "instance/global_variables.h"
 #include "shell/command_line.h"
 #include "shell/game_data.h"
 
@@ -77,6 +78,7 @@ bool RunnerLoadGame() {
   }
   StartupConsole->Output("RunnerLoadGame() - %s\n", path.c_str());
   data.path = path;
+  WorkingDirectory_Init(path.c_str());
   StartupConsole->Output("RUD Game launching. Game file: %s\n", path.c_str());
   CheckSettingsFile(path);
   CheckDebugFile(path);

@@ -11,7 +11,8 @@
 #include "core/object_base.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
-#include "instance/instance_install.h"
+#include "instance/event_dispatch.h"
+#include "instance/global_variables.h"
 #include "instance/path_table.h"
 #include "platform/clock.h"
 #include "shell/command_line.h"
@@ -20,13 +21,14 @@
 namespace {
 
 // Hooks that let the lower modules reach the higher ones. The instance
-// model's come before the builtin variables, which it registers.
+// model's (installed with event dispatch, collision and motion) come before
+// the builtin variables, which they register.
 void InstallHooks() {
   ObjectModel_InstallValueHooks();
   Script_InstallHooks();
   VM_InstallHooks();
   VM_InstallExceptionHooks();
-  Instance_InstallHooks();
+  Events_Install();
 }
 
 }  // namespace
@@ -59,6 +61,8 @@ bool Runner_Init() {
     platform::Clock_Microseconds();
     MemoryManager_Mutex();
     InstallHooks();
+    Runner_ResetGlobals();
+    Runner_Globals().noDirectInput = Runner_Options().noDirectInput;
     Variable_BuiltIn_Init();
     Path_Init();
     DebugConsole->Output("runner: no image libraries, particles, window back end or cameras yet\n");

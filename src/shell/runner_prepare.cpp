@@ -1,6 +1,7 @@
 // Preparing the game after its data has loaded.
 #include "core/console.h"
 #include "core/script.h"
+#include "instance/global_variables.h"
 #include "instance/object.h"
 #include "shell/game_header.h"
 #include "shell/runner.h"
@@ -15,7 +16,15 @@ bool Refuse(const char* text) {
 }  // namespace
 
 void Game_Prepare() {
-  DebugConsole->Output("runner: no draw colour, game clock, cursor or texture filtering yet\n");
+  const GameHeader& h = Game_Header();
+  RunnerGlobals& g = Runner_Globals();
+  if (h.NewFormatGame() && h.hasGameSpeed) GameClock_SetFPS(&g.clock, h.gameSpeed);
+  g.lives = -1;
+  g.score = 0;
+  g.frameNumber = 0;
+  g.transitionKind = 0;
+  g.cursorSprite = -1;
+  DebugConsole->Output("runner: no draw colour, window cursor or texture filtering yet\n");
 }
 
 bool PrepareGame() {
