@@ -14,6 +14,7 @@
 #include "shell/writer/header_chunk.h"
 #include "shell/writer/list_chunks.h"
 #include "shell/writer/object_chunk.h"
+#include "shell/writer/path_chunk.h"
 #include "shell/writer/script_chunk.h"
 
 namespace {
@@ -21,34 +22,60 @@ namespace {
 using datafile::Asm;
 using datafile::VmType;
 
-constexpr uint8_t kVersion = 17;
-
 struct GameDef {
+  uint8_t version = 17;
   std::vector<datafile::CodeEntryDef> code;
   std::vector<int32_t> globalScripts;
   int objects = 1;
+  int paths = 0;
   // Extra chunks written after the others: tag and payload size.
   std::vector<std::pair<std::string, uint32_t>> extraChunks;
 };
 
-// The global script: calls object_add `adds` times and stores the last
-// index in the global variable "made".
-datafile::CodeEntryDef GlobalScript(int adds, const char* function = "object_add") {
-  Asm a;
-  for (int i = 0; i < adds; ++i) a.Call(function, 0).PopVar(datafile::vmscope::kGlobal, "made");
-  a.Exit();
+datafile::CodeEntryDef Entry(Asm& a) {
   datafile::CodeEntryDef e;
   e.name = "tql_GlobalScript_setup";
   e.code = a.Finish();
   return e;
 }
 
+// The global script: calls object_add `adds` times and stores each new
+// index in the global variable "made".
+datafile::CodeEntryDef GlobalScript(int adds, const char* function = "object_add") {
+  Asm a;
+  for (int i = 0; i < adds; ++i) a.Call(function, 0).PopVar(datafile::vmscope::kGlobal, "made");
+  a.Exit();
+  return Entry(a);
+}
+
+// The same, storing into "made0", "made1" ... (an older variable chunk
+// needs three names before it resolves any).
+datafile::CodeEntryDef GlobalScriptOfThreeVariables() {
+  Asm a;
+  for (int i = 0; i < 3; ++i)
+    a.Call("object_add", 0).PopVar(datafile::vmscope::kGlobal, "made" + std::to_string(i));
+  a.Exit();
+  return Entry(a);
+}
+
+// Adds an object when path 0 exists.
+datafile::CodeEntryDef GlobalScriptTestingPathZero() {
+  Asm a;
+  Asm::Label skip = a.NewLabel();
+  a.PushI(0).Conv(VmType::I, VmType::V).Call("path_exists", 1).Conv(VmType::V, VmType::B).Bf(skip);
+  a.Call("object_add", 0).PopVar(datafile::vmscope::kGlobal, "made");
+  a.Bind(skip);
+  a.Exit();
+  return Entry(a);
+}
+
 std::vector<uint8_t> WriteGame(const GameDef& def) {
   datafile::DataWriter w;
   datafile::HeaderDef header;
   header.game_name = "e2e";
-  header.version = kVersion;
+  header.version = def.version;
   datafile::WriteGEN8(w, header);
+  const uint8_t kVersion = def.version;
   datafile::CodeReferences refs = datafile::WriteCODE(w, def.code, kVersion);
   datafile::VariableCounts counts;
   counts.globals = static_cast<int32_t>(refs.variables.size());
@@ -66,6 +93,16 @@ std::vector<uint8_t> WriteGame(const GameDef& def) {
     objects.push_back(o);
   }
   datafile::WriteOBJT(w, objects, kVersion);
+  if (def.paths) {
+    std::vector<std::optional<datafile::PathDef>> paths;
+    for (int i = 0; i < def.paths; ++i) {
+      datafile::PathDef path;
+      path.name = "path_" + std::to_string(i);
+      path.points = {{0, 0, 100}, {64, 0, 100}};
+      paths.push_back(path);
+    }
+    datafile::WritePATH(w, paths);
+  }
   for (const auto& [tag, size] : def.extraChunks) {
     w.BeginChunk(tag);
     w.Zeros(size);
@@ -274,6 +311,30 @@ TEST(RunnerScripts, AnUnknownFunctionNameFailsTheLoad) {
   RunnerRun run = RunGame(WriteGame(def));
   EXPECT_EQ(run.status, 1) << run.output;
   ExpectInOrder(run, {"Unable to find function no_such_function\n", "Failed to load the game\n"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunnerScripts, OlderFormatByteCodeIsTranslatedAndRuns) {
+  GameDef def = PlainGame();
+  def.version = 14;
+  def.code[0] = GlobalScriptOfThreeVariables();
+  RunnerRun run = RunGame(WriteGame(def));
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExpectInOrder(run, {"Script_Prepare() \n", "Object_Prepare() \n", "Preparing 5 objects:\n"});
+}
+
+TEST(RunnerChunks, PathsAreReadBeforeTheGlobalScriptsRun) {
+  for (int paths : {0, 1}) {
+    GameDef def = PlainGame();
+    def.paths = paths;
+    def.code[0] = GlobalScriptTestingPathZero();
+    RunnerRun run = RunGame(WriteGame(def));
+    EXPECT_EQ(run.status, 0) << run.output;
+    ExpectInOrder(run, {"Object_Prepare() \n", paths ? "Preparing 3 objects:\n" : "Preparing 2 objects:\n"});
+  }
 }
 
 }  // namespace
