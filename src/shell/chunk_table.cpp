@@ -17,6 +17,7 @@
 #include "shell/game_data.h"
 #include "shell/game_header.h"
 #include "shell/game_image.h"
+#include "shell/language.h"
 
 namespace {
 
@@ -124,6 +125,12 @@ bool ReadObjects(ChunkContext& c) {
   return true;
 }
 
+bool ReadLanguages(ChunkContext& c) {
+  std::string error;
+  if (!LANG_Load(c.image, c.DataOffset(), c.chunk.size, &Language_Tables(), &error)) return Damaged(c, error);
+  return true;
+}
+
 bool ReadPaths(ChunkContext& c) {
   if (!Path_Load(c.image, c.DataOffset(), c.chunk.size)) return Damaged(c, "a path entry is unreadable");
   return true;
@@ -143,7 +150,7 @@ struct ChunkRow {
 const ChunkRow kChunks[] = {
     {ChunkTag("GEN8"), ReadHeader},
     {ChunkTag("OPTN"), NotYet},
-    {ChunkTag("LANG"), NotYet},
+    {ChunkTag("LANG"), ReadLanguages},
     {ChunkTag("EXTN"), Skip},
     {ChunkTag("STRG"), Skip},
     {ChunkTag("VARI"), Skip},

@@ -18,6 +18,7 @@
 #include "shell/command_line.h"
 #include "shell/game_data.h"
 #include "shell/gamedata_container.h"
+#include "shell/language.h"
 
 namespace {
 
@@ -108,5 +109,6 @@ void GameData_Free() {
   Code_FreeCompiledDescriptor();
   Code_Variable_FreeLocals();
   Error_Context().gameDataLoaded = nullptr;
+  Language_Tables() = LanguageTables{};
   data = GameData{};
 }
