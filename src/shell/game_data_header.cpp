@@ -11,6 +11,7 @@
 #include "shell/builtin_groups.h"
 #include "shell/code_references.h"
 #include "shell/command_line.h"
+#include "shell/debug_info_file.h"
 #include "shell/game_data.h"
 #include "shell/game_header.h"
 #include "shell/game_image.h"
@@ -136,7 +137,11 @@ bool ReadChunk(std::span<uint8_t> image, const Chunk& c, uint8_t version, GameDa
 void LinkCode(GameData& data) {
   std::vector<const char*> names;
   names.reserve(data.codeEntries.size());
-  for (const CodeEntryInfo& e : data.codeEntries) names.push_back(e.name);
+  for (size_t i = 0; i < data.codeEntries.size(); ++i) {
+    CodeEntryInfo& e = data.codeEntries[i];
+    names.push_back(e.name);
+    e.debugInfo = DebugInfo_ForCode(static_cast<int32_t>(i));
+  }
   int32_t missing = Code_LinkCodeEntries(names);
   bool byteCode = !names.empty() && missing == static_cast<int32_t>(names.size());
   Code_SetCompiledMode(!byteCode);

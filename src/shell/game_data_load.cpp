@@ -16,6 +16,7 @@
 #include "instance/path_table.h"
 #include "shell/chunk_table.h"
 #include "shell/command_line.h"
+#include "shell/debug_info_file.h"
 #include "shell/game_data.h"
 #include "shell/gamedata_container.h"
 #include "shell/language.h"
@@ -110,5 +111,6 @@ void GameData_Free() {
   Code_Variable_FreeLocals();
   Error_Context().gameDataLoaded = nullptr;
   Language_Tables() = LanguageTables{};
+  DebugInfo_Free();
   data = GameData{};
 }

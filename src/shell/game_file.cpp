@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "instance/global_variables.h"
 #include "shell/command_line.h"
+#include "shell/debug_info_file.h"
 #include "shell/game_data.h"
 
 namespace {
@@ -46,9 +47,7 @@ void CheckSettingsFile(const std::string& path) {
 }
 
 void CheckDebugFile(const std::string& path) {
-  std::string debug = WithExtension(path, ".kkdebug");
-  if (!debug.empty() && Exists(debug))
-    DebugConsole->Output("%s: no debugger yet, the debug-information file is not read\n", debug.c_str());
+  DebugInfo_Read(WithExtension(path, ".kkdebug"));
 }
 
 bool ReadWhole(const std::string& path, std::vector<uint8_t>* out) {

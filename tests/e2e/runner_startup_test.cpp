@@ -11,6 +11,7 @@
 #include "runner_process.h"
 #include "shell/writer/code_chunks.h"
 #include "shell/writer/data_writer.h"
+#include "shell/writer/debug_chunks.h"
 #include "shell/writer/header_chunk.h"
 #include "shell/writer/list_chunks.h"
 #include "shell/writer/object_chunk.h"
@@ -334,6 +335,37 @@ TEST(RunnerChunks, PathsAreReadBeforeTheGlobalScriptsRun) {
     RunnerRun run = RunGame(WriteGame(def));
     EXPECT_EQ(run.status, 0) << run.output;
     ExpectInOrder(run, {"Object_Prepare() \n", paths ? "Preparing 3 objects:\n" : "Preparing 2 objects:\n"});
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> DebugFileForOneEntry() {
+  datafile::DataWriter w;
+  std::vector<std::optional<datafile::CodeDebugDef>> records = {
+      datafile::CodeDebugDef{{{0, 0}}, "made = object_add();"}};
+  datafile::WriteDBGI(w, records);
+  return w.Finish();
+}
+
+TEST(RunnerDebugFile, IsReadBesideTheGameAndADamagedOneIsIgnored) {
+  for (bool damaged : {false, true}) {
+    std::vector<uint8_t> debug = DebugFileForOneEntry();
+    if (damaged) debug.resize(debug.size() - 3);
+    Runner_WriteFile("data.kkdebug", debug);
+    GameDef def = PlainGame();
+    def.code[0] = GlobalScript(1);
+    RunnerRun run = RunGame(WriteGame(def));
+    EXPECT_EQ(run.status, 0) << run.output;
+    if (damaged) {
+      ExpectInOrder(run,
+                    {"The debug-information file is damaged and is not used\n", "Preparing 3 objects:\n"});
+    } else {
+      ExpectInOrder(
+          run, {"RUD Game launching", "Process Chunk: DBGI   ", "Reading File", "Preparing 3 objects:\n"});
+    }
   }
 }
 
