@@ -61,10 +61,11 @@ void CInstance::ApplyFrictionAndGravity() {
     float n = s > 0 ? s - friction : s + friction;
     if ((s > 0 && n < 0) || (s < 0 && n > 0)) {
       speed = 0;
+      ComputeHVSpeed();
     } else if (s != 0 && n != s) {
       speed = n;
+      ComputeHVSpeed();
     }
-    ComputeHVSpeed();
   }
   if (gravity != 0) {
     float r = Motion_DegreesToRadians(gravity_direction);

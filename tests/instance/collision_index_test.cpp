@@ -34,7 +34,7 @@ class CollisionIndex : public CollisionTest {
   void BindEvent(int32_t object, int32_t other) {
     static const CompiledScriptEntry entry{"collision_event", RecordEvent, nullptr};
     CEvent* event = Object_Get(object)->GetEvent(4, other);
-    if (!event->code) event->code = new CCode(-1, 0);
+    ASSERT_NE(event->code, nullptr);
     event->code->entry = &entry;
   }
   static int Entries() {

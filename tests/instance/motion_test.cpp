@@ -1,6 +1,7 @@
 // The motion update and the motion and move builtins.
 #include <cmath>
 
+#include "instance/event_stages.h"
 #include "motion_env.h"
 
 namespace {
@@ -62,6 +63,19 @@ TEST_F(Motion, StageAppliesGravityThenMovesEveryActiveInstance) {
   EXPECT_FLOAT_EQ(a->direction, 270);
   EXPECT_FLOAT_EQ(a->y, 13);  // 1 then 2
   EXPECT_FLOAT_EQ(b->x, 4);
+}
+
+// In the update pass motion runs after the step event: a speed set there
+// moves the instance in the same frame.
+TEST_F(Motion, UpdatePassMovesAfterTheStepEvent) {
+  datafile::ObjectDef a = Obj("a");
+  AddEvent(a, EV_STEP, 0, 1);
+  Load({a});
+  On(0, EV_STEP, 0, [](CInstance* self) { self->SetHSpeed(3); });
+  CInstance* i = room_->Add(0, 10, 0);
+  Run_UpdatePass();
+  EXPECT_FLOAT_EQ(i->xprevious, 10);
+  EXPECT_FLOAT_EQ(i->x, 13);
 }
 
 TEST_F(Motion, SnapRoundsHalvesToEven) {
