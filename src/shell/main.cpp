@@ -7,6 +7,7 @@
 
 #include "core/memory_manager.h"
 #include "platform/paths.h"
+#include "shell/at_names.h"
 #include "shell/command_line.h"
 #include "shell/runner.h"
 
@@ -45,6 +46,8 @@ bool RunCycle(const std::string& commandLine) {
 int main(int argc, char** argv) {
   MemoryManager_Init();
   std::string commandLine = CommandLine_FromArgs(argc, argv);
+  std::error_code ec;
+  RestoreAtNames(std::filesystem::current_path(ec).string());
   if (!RunCycle(commandLine)) return 0;
   return Runner_ExitCode();
 }
