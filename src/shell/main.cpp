@@ -6,12 +6,16 @@
 #include <system_error>
 
 #include "core/memory_manager.h"
+#include "instance/game_builtins.h"
 #include "platform/paths.h"
 #include "shell/at_names.h"
 #include "shell/command_line.h"
 #include "shell/runner.h"
 
 namespace {
+
+// Milliseconds: the finest period the scheduler offers (clamped there).
+constexpr int32_t kFinestSchedulerPeriod = 1;
 
 // "data.win" beside the executable, when it can be opened.
 void DefaultGameFile() {
@@ -35,6 +39,7 @@ bool RunCycle(const std::string& commandLine) {
   Runner_ApplyOptions();
   MakeGamePathAbsolute();
   if (!Runner_Init()) return false;
+  Timing_SetSchedulerResolution(kFinestSchedulerPeriod);
   Runner_StartUp();
   Runner_StopFrame();
   Runner_Shutdown();
@@ -49,5 +54,6 @@ int main(int argc, char** argv) {
   std::error_code ec;
   RestoreAtNames(std::filesystem::current_path(ec).string());
   if (!RunCycle(commandLine)) return 0;
+  Timing_SetSchedulerResolution(0);
   return Runner_ExitCode();
 }

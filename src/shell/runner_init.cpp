@@ -4,6 +4,7 @@
 
 #include "core/builtin_variables.h"
 #include "core/code.h"
+#include "core/collector.h"
 #include "core/console.h"
 #include "core/error.h"
 #include "core/error_context.h"
@@ -12,6 +13,7 @@
 #include "core/script.h"
 #include "core/vm_exec.h"
 #include "instance/event_dispatch.h"
+#include "instance/game_builtins.h"
 #include "instance/global_variables.h"
 #include "instance/path_table.h"
 #include "platform/clock.h"
@@ -29,6 +31,11 @@ void InstallHooks() {
   VM_InstallHooks();
   VM_InstallExceptionHooks();
   Events_Install();
+  Game_Hooks().releaseBeforeHandOver = [] {
+    GC_ReleaseGlobals();
+    GC_CollectAll();
+    GC_ResetGenerations();
+  };
 }
 
 }  // namespace
