@@ -16,6 +16,11 @@ void Runner_StartUp();
 void Runner_StopFrame();
 void Runner_Shutdown();
 
+// Hands a script exception that escaped a step to the last-chance handler;
+// the exit code becomes 1 (or the handler's).
+class KKTQLException;
+void Runner_UnhandledException(const KKTQLException& e);
+
 // Applies the console and runtime options of the command line.
 void Runner_ApplyOptions();
 

@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/error_context.h"
+#include "core/exceptions.h"
 #include "core/memory_manager.h"
 #include "core/object_base.h"
 #include "core/script.h"
@@ -39,6 +40,14 @@ void InstallHooks() {
 }
 
 }  // namespace
+
+// The last-chance handler ends the process through this hook; the runner
+// keeps the code and goes on to its shutdown, so that threads are joined.
+void Runner_UnhandledException(const KKTQLException& e) {
+  UnhandledException_ExitHook() = [](int32_t code) { Runner_ExitCode() = code == 0 ? 1 : code; };
+  UnhandledException_Handle(&e.value);
+  if (Runner_ExitCode() == 0) Runner_ExitCode() = 1;
+}
 
 bool& Run_Running() {
   static bool running = false;
@@ -74,8 +83,8 @@ bool Runner_Init() {
     Path_Init();
     DebugConsole->Output("runner: no image libraries, particles, window back end or cameras yet\n");
     return true;
-  } catch (const KKTQLException&) {
-    DebugConsole->Output("runner: a script error escaped initialisation\n");
+  } catch (const KKTQLException& e) {
+    Runner_UnhandledException(e);
     return false;
   }
 }

@@ -44,8 +44,7 @@ void Runner_StopFrame() {}
 void Runner_Shutdown() {
   try {
     ShutdownSteps();
-  } catch (const KKTQLException&) {
-    DebugConsole->Output("runner: a script error escaped shutdown\n");
-    Runner_ExitCode() = 1;
+  } catch (const KKTQLException& e) {
+    Runner_UnhandledException(e);
   }
 }

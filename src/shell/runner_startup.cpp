@@ -97,8 +97,8 @@ void Runner_StartUp() {
   Run_Running() = false;
   try {
     StartUpSteps();
-  } catch (const KKTQLException&) {
-    DebugConsole->Output("runner: a script error escaped start-up\n");
+  } catch (const KKTQLException& e) {
+    Runner_UnhandledException(e);
     Fail();
   }
 }

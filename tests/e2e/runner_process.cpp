@@ -12,13 +12,32 @@
 
 extern char** environ;
 
+namespace {
+
+std::filesystem::path ProcessFolder() {
+  return std::filesystem::path(::testing::TempDir()) / ("runner_e2e_" + std::to_string(getpid()));
+}
+
+// The files of this process's tests go when the tests are done.
+class RemoveTestFiles : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(ProcessFolder(), ec);
+  }
+};
+
+const ::testing::Environment* const kRemoveTestFiles =
+    ::testing::AddGlobalTestEnvironment(new RemoveTestFiles);
+
+}  // namespace
+
 std::string Runner_TestFolder() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   for (char& c : name)
     if (c == '/') c = '_';
-  std::filesystem::path folder =
-      std::filesystem::path(::testing::TempDir()) / ("runner_e2e_" + std::to_string(getpid())) / name;
+  std::filesystem::path folder = ProcessFolder() / name;
   std::filesystem::create_directories(folder);
   return folder.string();
 }

@@ -370,3 +370,19 @@ TEST(RunnerDebugFile, IsReadBesideTheGameAndADamagedOneIsIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunnerScripts, AScriptErrorInAGlobalScriptNeverCrashesTheRunner) {
+  Asm a;
+  a.PushS("not an object").Conv(VmType::S, VmType::V).Call("object_get_name", 1);
+  a.PopVar(datafile::vmscope::kGlobal, "made").Exit();
+  GameDef def = PlainGame();
+  def.code[0] = Entry(a);
+  RunnerRun run = RunGame(WriteGame(def), {"-headless"});
+  EXPECT_EQ(run.status, 1) << run.output;
+  ExpectInOrder(run, {"Script_Prepare() \n", "object_get_name", "Script_Free called"});
+  EXPECT_EQ(run.output.find("Finished PrepareGame()"), std::string::npos);
+}
+
+}  // namespace
