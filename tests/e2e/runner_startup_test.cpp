@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -383,6 +385,26 @@ TEST(RunnerScripts, AScriptErrorInAGlobalScriptNeverCrashesTheRunner) {
   EXPECT_EQ(run.status, 1) << run.output;
   ExpectInOrder(run, {"Script_Prepare() \n", "object_get_name", "Script_Free called"});
   EXPECT_EQ(run.output.find("Finished PrepareGame()"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(RunnerStartUp, OutputAndDebugOutputFilesReceiveTheirConsoles) {
+  std::string path = Runner_WriteFile("data.win", WriteGame(PlainGame()));
+  std::string out = Runner_TestFolder() + "/out.txt", debug = Runner_TestFolder() + "/debug.txt";
+  RunnerRun run = Runner_Run({"-game", path, "-output", out, "-debugoutput", debug});
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::string outText = ReadText(out), debugText = ReadText(debug);
+  EXPECT_NE(outText.find("PrepareGame()\n"), std::string::npos) << outText;
+  EXPECT_EQ(outText.find("Get Resolution\n"), std::string::npos) << outText;
+  EXPECT_NE(debugText.find("Get Resolution\n"), std::string::npos) << debugText;
 }
 
 }  // namespace
