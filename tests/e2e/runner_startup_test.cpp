@@ -408,3 +408,29 @@ TEST(RunnerStartUp, OutputAndDebugOutputFilesReceiveTheirConsoles) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> WithTag(std::vector<uint8_t> image, size_t at, const char* tag) {
+  std::memcpy(image.data() + at, tag, 4);
+  return image;
+}
+
+TEST(RunnerContainer, AnyOuterTagLoadsWhenTheSizeMatches) {
+  std::vector<uint8_t> image = WithTag(WriteGame(PlainGame()), 0, "ABCD");
+  RunnerRun run = RunGame(image);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("IFF wad found"), std::string::npos);
+  ExpectInOrder(run, {"Get Resolution\n", "Finished PrepareGame() \n"});
+}
+
+TEST(RunnerContainer, AnOlderHeaderTagServesTheFirstWalkOnly) {
+  std::vector<uint8_t> image = WriteGame(PlainGame());
+  image = WithTag(image, ChunkAt(image, "GEN8"), "GEN7");
+  RunnerRun run = RunGame(image);
+  EXPECT_EQ(run.status, 1) << run.output;
+  ExpectInOrder(run, {"Get Header Information\n", "InitTQLFunctions\n", "LoadGameData()\n",
+                      "unknown Chunk GEN7:", "Failed to load the game\n"});
+}
+
+}  // namespace
