@@ -49,6 +49,10 @@ bool GameData_ReadHeader(std::span<uint8_t> image);
 bool Runner_LoadGameData();
 bool LoadGameData(std::span<uint8_t> image);
 
+// String constant index of the string table (STRG), or null when there is
+// no such entry or its text does not end inside the image.
+const char* GameData_String(int32_t index);
+
 // Frees what the walks made and drops the image.
 void GameData_Free();
 

@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/variable_names.h"
 #include "core/variables.h"
+#include "core/vm_exec.h"
 #include "instance/global_variables.h"
 #include "instance/object.h"
 #include "shell/builtin_groups.h"
@@ -51,6 +52,7 @@ bool ReadStrings(std::span<const uint8_t> image, const Chunk& c, GameData& data)
   if (c.size < 4 || count > (c.size - 4) / 4) return Fail("The string table (STRG) runs past its chunk");
   data.stringCount = count;
   data.stringList = c.offset + 12;
+  VM_Hooks().gameString = GameData_String;
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "core/script.h"
 #include "core/struct_pool.h"
 #include "core/variable_names.h"
+#include "core/vm_exec.h"
 #include "instance/object.h"
 #include "instance/path_table.h"
 #include "shell/chunk_table.h"
@@ -112,5 +113,6 @@ void GameData_Free() {
   Error_Context().gameDataLoaded = nullptr;
   Language_Tables() = LanguageTables{};
   DebugInfo_Free();
+  VM_Hooks().gameString = nullptr;
   data = GameData{};
 }

@@ -434,3 +434,24 @@ TEST(RunnerContainer, AnOlderHeaderTagServesTheFirstWalkOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Adds an object when object 0 is named "obj_0": the name is a string
+// constant of the byte code, read from the game's string table.
+TEST(RunnerScripts, StringConstantsComeFromTheStringTable) {
+  Asm a;
+  Asm::Label skip = a.NewLabel();
+  a.PushI(0).Conv(VmType::I, VmType::V).Call("object_get_name", 1);
+  a.PushS("obj_0").Conv(VmType::S, VmType::V).Cmp(datafile::CmpKind::Equal, VmType::V, VmType::V).Bf(skip);
+  a.Call("object_add", 0).PopVar(datafile::vmscope::kGlobal, "made");
+  a.Bind(skip);
+  a.Exit();
+  GameDef def = PlainGame();
+  def.code[0] = Entry(a);
+  RunnerRun run = RunGame(WriteGame(def));
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExpectInOrder(run, {"Object_Prepare() \n", "Preparing 3 objects:\n"});
+}
+
+}  // namespace
