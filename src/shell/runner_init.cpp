@@ -32,6 +32,8 @@ void InstallHooks() {
   VM_InstallHooks();
   VM_InstallExceptionHooks();
   Events_Install();
+  // A global script that ends the game stops the ones after it.
+  Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
   Game_Hooks().releaseBeforeHandOver = [] {
     GC_ReleaseGlobals();
     GC_CollectAll();

@@ -455,3 +455,20 @@ TEST(RunnerScripts, StringConstantsComeFromTheStringTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first global script ends the game: the second one never runs.
+TEST(RunnerScripts, GameEndInAGlobalScriptStopsTheOnesAfterIt) {
+  Asm end;
+  end.Call("game_end", 0).PopVar(datafile::vmscope::kGlobal, "ended").Exit();
+  GameDef def = PlainGame();
+  def.code = {Entry(end), GlobalScript(1)};
+  def.code[1].name = "tql_GlobalScript_second";
+  def.globalScripts = {0, 1};
+  RunnerRun run = RunGame(WriteGame(def));
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExpectInOrder(run, {"Object_Prepare() \n", "Preparing 2 objects:\n"});
+}
+
+}  // namespace
