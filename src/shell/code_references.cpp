@@ -83,6 +83,45 @@ bool WalkVariableChain(std::span<uint8_t> image, const Record& r, int32_t id, bo
   return true;
 }
 
+// The newer chunk's counts {globals, instances (0 reads as 2), largest
+// local count} size the tables, with room for (size + 7) / 20 names.
+void SizeVariableTables(std::span<const uint8_t> image, ChunkSpan chunk, const VariableResolvers& resolve) {
+  uint32_t counts[3] = {};
+  for (size_t i = 0; i < 3; ++i) Image_U32(image, chunk.offset + 4 * i, &counts[i]);
+  int32_t instances = counts[1] == 0 ? 2 : static_cast<int32_t>(counts[1]);
+  resolve.size(static_cast<int32_t>(counts[0]), instances, static_cast<int32_t>(counts[2]),
+               static_cast<int32_t>((chunk.size + 7) / kNewVariableRecord));
+}
+
+// One record: the id by name (newer: and kind, -6 when the record's id
+// says builtin), then its chain.
+bool ResolveVariableRecord(std::span<uint8_t> image, size_t at, bool newLayout,
+                           const VariableResolvers& resolve, std::string* error) {
+  Record r{};
+  if (!ReadRecord(image, at, (newLayout ? kNewVariableRecord : kOldVariableRecord) - 8, &r)) {
+    *error = "Error on load\nA variable record names no text inside the file\n";
+    return false;
+  }
+  int32_t id = -1;
+  if (newLayout) {
+    uint32_t kind = 0, recordId = 0;
+    Image_U32(image, at + 4, &kind);
+    Image_U32(image, at + 8, &recordId);
+    id = resolve.byKind(r.name, static_cast<int32_t>(recordId) == -6 ? -6 : static_cast<int32_t>(kind));
+  } else {
+    id = resolve.byName(r.name);
+  }
+  if (id < 0) {
+    char text[1024];
+    std::snprintf(text, sizeof text, "Error on load\nUnable to find variable %s\n", r.name);
+    *error = text;
+    return false;
+  }
+  if (WalkVariableChain(image, r, id, newLayout)) return true;
+  *error = Damaged("variable", r.name);
+  return false;
+}
+
 uint32_t FunctionRecordCount(std::span<const uint8_t> image, ChunkSpan chunk, bool newLayout) {
   if (!newLayout) return static_cast<uint32_t>(chunk.size / kFunctionRecord);
   uint32_t count = 0;
@@ -136,41 +175,14 @@ bool VARI_ResolveChains(std::span<uint8_t> image, ChunkSpan chunk, bool newLayou
   const size_t end = chunk.offset + chunk.size;
   const size_t recordSize = newLayout ? kNewVariableRecord : kOldVariableRecord;
   if (newLayout) {
-    uint32_t counts[3] = {};
-    for (int i = 0; i < 3; ++i) Image_U32(image, at + 4 * size_t(i), &counts[i]);
-    int32_t instances = counts[1] == 0 ? 2 : static_cast<int32_t>(counts[1]);
-    resolve.size(static_cast<int32_t>(counts[0]), instances, static_cast<int32_t>(counts[2]),
-                 static_cast<int32_t>((chunk.size + 7) / kNewVariableRecord));
+    SizeVariableTables(image, chunk, resolve);
     at += 12;
   }
   for (; end - at >= recordSize; at += recordSize) {
     uint32_t nameOffset = 0;
     Image_U32(image, at, &nameOffset);
     if (newLayout && nameOffset == 0) break;
-    Record r{};
-    if (!ReadRecord(image, at, recordSize - 8, &r)) {
-      *error = "Error on load\nA variable record names no text inside the file\n";
-      return false;
-    }
-    int32_t id = -1;
-    if (newLayout) {
-      uint32_t kind = 0, recordId = 0;
-      Image_U32(image, at + 4, &kind);
-      Image_U32(image, at + 8, &recordId);
-      id = resolve.byKind(r.name, static_cast<int32_t>(recordId) == -6 ? -6 : static_cast<int32_t>(kind));
-    } else {
-      id = resolve.byName(r.name);
-    }
-    if (id < 0) {
-      char text[1024];
-      std::snprintf(text, sizeof text, "Error on load\nUnable to find variable %s\n", r.name);
-      *error = text;
-      return false;
-    }
-    if (!WalkVariableChain(image, r, id, newLayout)) {
-      *error = Damaged("variable", r.name);
-      return false;
-    }
+    if (!ResolveVariableRecord(image, at, newLayout, resolve, error)) return false;
   }
   return true;
 }
