@@ -3,14 +3,56 @@
 //
 //   make_game_data --content <folder> --out <file>
 //
-// The content folder's strings.txt lists, one per line, the texts the game's
-// string table starts with.
+// The content folder holds:
+//   header.txt   key=value lines for the header chunk (game_name,
+//                display_name, window_width, window_height, game_speed)
+//   strings.txt  one per line, the texts the game's string table starts with
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "shell/writer/data_writer.h"
+#include "shell/writer/header_chunk.h"
+
+namespace {
+
+std::map<std::string, std::string> ReadKeyValues(const std::string& path) {
+  std::map<std::string, std::string> values;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    size_t eq = line.find('=');
+    if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+    values[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return values;
+}
+
+datafile::HeaderDef Header(const std::map<std::string, std::string>& values) {
+  datafile::HeaderDef h;
+  auto text = [&](const char* key, const char* fallback) {
+    auto it = values.find(key);
+    return it == values.end() ? std::string(fallback) : it->second;
+  };
+  h.game_name = text("game_name", "game");
+  h.display_name = text("display_name", "");
+  h.window_width = std::atoi(text("window_width", "640").c_str());
+  h.window_height = std::atoi(text("window_height", "480").c_str());
+  h.game_speed = std::strtof(text("game_speed", "60").c_str(), nullptr);
+  return h;
+}
+
+bool WriteFile(const std::string& out, const std::vector<uint8_t>& image) {
+  std::string tmp = out + ".tmp";
+  std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  file.close();
+  return file && std::rename(tmp.c_str(), out.c_str()) == 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string content, out;
@@ -26,17 +68,12 @@ int main(int argc, char** argv) {
   }
 
   datafile::DataWriter w;
+  datafile::WriteGEN8(w, Header(ReadKeyValues(content + "/header.txt")));
   std::ifstream strings(content + "/strings.txt");
   for (std::string line; std::getline(strings, line);)
     if (!line.empty()) w.AddString(line);
   w.StringTable();
-  std::vector<uint8_t> image = w.Finish();
-
-  std::string tmp = out + ".tmp";
-  std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  file.close();
-  if (!file || std::rename(tmp.c_str(), out.c_str()) != 0) {
+  if (!WriteFile(out, w.Finish())) {
     std::fprintf(stderr, "make_game_data: cannot write %s\n", out.c_str());
     return 1;
   }

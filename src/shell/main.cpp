@@ -1,68 +1,59 @@
-// Program entry of the runner. For now it finds the game data file, reads
-// its container and says what it holds; the runtime that runs the game's
-// objects is being built module by module behind it.
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+// Program entry of the runner: the command line and the default game file,
+// then one life of the runner (initialisation, start-up, shutdown) per cycle
+// of the outer loop.
+#include <filesystem>
 #include <string>
-#include <vector>
+#include <system_error>
 
-#include "platform/console.h"
-#include "platform/message_box.h"
+#include "core/memory_manager.h"
+#include "instance/game_builtins.h"
 #include "platform/paths.h"
-#include "shell/gamedata_container.h"
+#include "shell/at_names.h"
+#include "shell/command_line.h"
+#include "shell/runner.h"
 
 namespace {
 
-struct Options {
-  std::string game;
-};
+// Milliseconds: the finest period the scheduler offers (clamped there).
+constexpr int32_t kFinestSchedulerPeriod = 1;
 
-Options ParseOptions(int argc, char** argv) {
-  Options o;
-  o.game = platform::GetExecutableDirectory() + "data.win";
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-game") == 0 && i + 1 < argc) o.game = argv[++i];
-  }
-  return o;
+// "data.win" beside the executable, when it can be opened.
+void DefaultGameFile() {
+  std::string beside = platform::GetExecutableDirectory() + "data.win";
+  std::error_code ec;
+  Runner_Options().gameFile = std::filesystem::is_regular_file(beside, ec) ? beside : "";
 }
 
-bool ReadWhole(const std::string& path, std::vector<uint8_t>* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+void MakeGamePathAbsolute() {
+  std::string& path = Runner_Options().gameFile;
+  if (path.empty()) return;
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (!ec) path = absolute.lexically_normal().string();
+}
+
+// One cycle; false when initialisation failed (the process ends at once).
+bool RunCycle(const std::string& commandLine) {
+  DefaultGameFile();
+  ParseCommandLine(commandLine.c_str());
+  Runner_ApplyOptions();
+  MakeGamePathAbsolute();
+  if (!Runner_Init()) return false;
+  Timing_SetSchedulerResolution(kFinestSchedulerPeriod);
+  Runner_StartUp();
+  Runner_StopFrame();
+  Runner_Shutdown();
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options = ParseOptions(argc, argv);
-  std::vector<uint8_t> image;
-  if (!ReadWhole(options.game, &image)) {
-    platform::MessageBox_Show("runner", "Unable to find game!!: " + options.game, {"OK"});
-    return 1;
-  }
-
-  std::string listing;
-  int chunks = 0;
-  gamedata::ContainerInfo info = gamedata::Container_Walk(image, [&](const gamedata::Chunk& c) {
-    char line[64];
-    std::snprintf(line, sizeof line, "  %s %u bytes\n", c.name, c.size);
-    listing += line;
-    ++chunks;
-  });
-  if (info.error != gamedata::ContainerError::None) {
-    platform::MessageBox_Show(
-        "runner",
-        "Damaged game data file " + options.game + ": " + gamedata::Container_Describe(info, image.size()),
-        {"OK"});
-    return 1;
-  }
-
-  platform::Console_Write("runner: read " + options.game + " (" + std::to_string(image.size()) + " bytes, " +
-                          std::to_string(chunks) + " chunks)\n" + listing +
-                          "runner: the game runtime is not built yet, so nothing more is run; exiting.\n");
-  return 0;
+  MemoryManager_Init();
+  std::string commandLine = CommandLine_FromArgs(argc, argv);
+  std::error_code ec;
+  RestoreAtNames(std::filesystem::current_path(ec).string());
+  if (!RunCycle(commandLine)) return 0;
+  Timing_SetSchedulerResolution(0);
+  return Runner_ExitCode();
 }

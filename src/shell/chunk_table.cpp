@@ -1,0 +1,198 @@
+// The chunk table of the second walk. Chunks whose subsystem is not built
+// yet keep their place in the table and are skipped with one line on the
+// debug console, so that they are never taken for unknown tags.
+#include "shell/chunk_table.h"
+
+#include <string>
+
+#include "core/builtin_table.h"
+#include "core/console.h"
+#include "core/script.h"
+#include "core/variable_names.h"
+#include "instance/object.h"
+#include "instance/path_table.h"
+#include "shell/code_fixup.h"
+#include "shell/code_references.h"
+#include "shell/command_line.h"
+#include "shell/game_data.h"
+#include "shell/game_header.h"
+#include "shell/game_image.h"
+#include "shell/language.h"
+
+namespace {
+
+using gamedata::ChunkTag;
+
+bool Damaged(ChunkContext& c, const std::string& why) {
+  std::string text = "Damaged chunk " + std::string(c.chunk.name) + ": " + why;
+  GameData_SetError(text);
+  DebugConsole->Output("%s\n", text.c_str());
+  return false;
+}
+
+bool Skip(ChunkContext&) {
+  return true;
+}
+
+bool NotYet(ChunkContext& c) {
+  DebugConsole->Output("%s: no reader for this chunk yet, skipped\n", c.chunk.name);
+  return true;
+}
+
+bool ReadHeader(ChunkContext& c) {
+  std::string error;
+  GameHeader& h = Game_Header();
+  if (!GEN8_Load(c.image, c.DataOffset(), c.chunk.size, Runner_Options().inAWindow, &h, &error))
+    return Damaged(c, error);
+  return true;
+}
+
+bool ReadCodeList(ChunkContext& c, std::vector<int32_t>* out) {
+  if (!Script_ReadCodeList(c.chunk.data, c.chunk.size, out))
+    return Damaged(c, "the list runs past the chunk");
+  return true;
+}
+
+bool ReadGlobalScripts(ChunkContext& c) {
+  GameData& data = Game_Data();
+  if (!ReadCodeList(c, &data.globalScripts)) return false;
+  Script_SetGlobalScripts(data.globalScripts);
+  return true;
+}
+
+bool ReadGameEndScripts(ChunkContext& c) {
+  GameData& data = Game_Data();
+  if (!ReadCodeList(c, &data.gameEndScripts)) return false;
+  Script_SetGameEndScripts(data.gameEndScripts);
+  return true;
+}
+
+bool KeepTexturePages(ChunkContext& c) {
+  Game_Data().texturePageList = c.DataOffset();
+  return true;
+}
+
+bool ReadFeatures(ChunkContext& c) {
+  std::vector<const char*>& features = Game_Data().features;
+  features.clear();
+  uint32_t count = 0;
+  Image_U32(c.image, c.DataOffset(), &count);
+  if (c.chunk.size < 4 || count > (c.chunk.size - 4) / 4) return Damaged(c, "the list runs past the chunk");
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t offset = 0;
+    Image_U32(c.image, c.DataOffset() + 4 + 4 * size_t{i}, &offset);
+    const char* text = Image_Text(c.image, offset);
+    if (!text) return Damaged(c, "a feature names no text inside the file");
+    features.push_back(text);
+  }
+  return true;
+}
+
+bool ReportNineSlice(ChunkContext&) {
+  DebugConsole->Output("Nine-slice resource type not handled yet\n");
+  return true;
+}
+
+bool FixCode(ChunkContext& c) {
+  std::string error;
+  if (!CODE_FixUp(c.image, c.DataOffset(), c.chunk.size, Game_Header().version, &error))
+    return Damaged(c, error);
+  return true;
+}
+
+bool ResolveFunctions(ChunkContext& c) {
+  bool newLayout = Game_Header().NewLayouts();
+  ChunkSpan chunk{c.DataOffset(), c.chunk.size};
+  std::string error;
+  auto resolve = [](const char* name, int32_t* id) { return Code_Function_Find(name, id); };
+  if (!FUNC_ResolveChains(c.image, chunk, newLayout, resolve, &error)) {
+    GameData_SetError(error);
+    DebugConsole->Output("%s", error.c_str());
+    return false;
+  }
+  if (!newLayout) return true;
+  size_t locals = FUNC_LocalsOffset(c.image, chunk, newLayout);
+  size_t end = chunk.offset + chunk.size;
+  if (locals < end &&
+      !Code_Variable_LoadLocals(c.image.data() + locals, end - locals, c.image.data(), c.image.size()))
+    return Damaged(c, "the code-locals table runs past the chunk");
+  return true;
+}
+
+bool ReadObjects(ChunkContext& c) {
+  if (!Object_LoadAll(c.image, c.DataOffset(), c.chunk.size))
+    return Damaged(c, "an object entry is unreadable");
+  return true;
+}
+
+bool ReadLanguages(ChunkContext& c) {
+  std::string error;
+  if (!LANG_Load(c.image, c.DataOffset(), c.chunk.size, &Language_Tables(), &error)) return Damaged(c, error);
+  return true;
+}
+
+bool ReadPaths(ChunkContext& c) {
+  if (!Path_Load(c.image, c.DataOffset(), c.chunk.size)) return Damaged(c, "a path entry is unreadable");
+  return true;
+}
+
+bool ReadScripts(ChunkContext& c) {
+  if (!Script_Load(c.chunk.data, c.chunk.size, c.image.data(), c.image.size()))
+    return Damaged(c, "a script entry lies outside the file");
+  return true;
+}
+
+struct ChunkRow {
+  uint32_t tag;
+  ChunkReader read;
+};
+
+const ChunkRow kChunks[] = {
+    {ChunkTag("GEN8"), ReadHeader},
+    {ChunkTag("OPTN"), NotYet},
+    {ChunkTag("LANG"), ReadLanguages},
+    {ChunkTag("EXTN"), Skip},
+    {ChunkTag("STRG"), Skip},
+    {ChunkTag("VARI"), Skip},
+    {ChunkTag("DAFL"), Skip},
+    {ChunkTag("HELP"), Skip},
+    {ChunkTag("RASP"), Skip},
+    {ChunkTag("PSPS"), Skip},
+    {ChunkTag("STAT"), Skip},
+    {ChunkTag("GLOB"), ReadGlobalScripts},
+    {ChunkTag("TQEN"), ReadGameEndScripts},
+    {ChunkTag("TPAG"), KeepTexturePages},
+    {ChunkTag("FEAT"), ReadFeatures},
+    {ChunkTag("NINE"), ReportNineSlice},
+    {ChunkTag("CODE"), FixCode},
+    {ChunkTag("FUNC"), ResolveFunctions},
+    {ChunkTag("TXTR"), NotYet},
+    {ChunkTag("ROOM"), NotYet},
+    {ChunkTag("TAGS"), NotYet},
+    {ChunkTag("OBJT"), ReadObjects},
+    {ChunkTag("PATH"), ReadPaths},
+    {ChunkTag("SCPT"), ReadScripts},
+    {ChunkTag("SPRT"), NotYet},
+    {ChunkTag("BGND"), NotYet},
+    {ChunkTag("FONT"), NotYet},
+    {ChunkTag("TGIN"), NotYet},
+    {ChunkTag("SHDR"), NotYet},
+    {ChunkTag("FEDS"), NotYet},
+    {ChunkTag("EMBI"), NotYet},
+    {ChunkTag("SOND"), NotYet},
+    {ChunkTag("AUDO"), NotYet},
+    {ChunkTag("AGRP"), NotYet},
+    {ChunkTag("TMLN"), NotYet},
+    {ChunkTag("SEQN"), NotYet},
+    {ChunkTag("ACRV"), NotYet},
+    {ChunkTag("PSYS"), NotYet},
+    {ChunkTag("PSEM"), NotYet},
+};
+
+}  // namespace
+
+ChunkReader Chunk_FindReader(uint32_t tag) {
+  for (const ChunkRow& row : kChunks)
+    if (row.tag == tag) return row.read;
+  return nullptr;
+}

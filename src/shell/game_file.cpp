@@ -1,0 +1,94 @@
+// Finding and reading the game data file.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "core/code_descriptor.h"
+#include "core/console.h"
+#include "instance/global_variables.h"
+#include "shell/command_line.h"
+#include "shell/debug_info_file.h"
+#include "shell/game_data.h"
+
+namespace {
+
+CompiledCodeDescriptor g_descriptor;
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+// Everything from the last '/' (else the last '\') replaced by the suffix;
+// empty when the path has neither.
+std::string BesideGame(const std::string& path, const char* suffix) {
+  size_t cut = path.find_last_of('/');
+  if (cut == std::string::npos) cut = path.find_last_of('\\');
+  if (cut == std::string::npos) return "";
+  return path.substr(0, cut) + suffix;
+}
+
+// The path with its extension (from the last '.') replaced; empty without one.
+std::string WithExtension(const std::string& path, const char* extension) {
+  size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos) return "";
+  return path.substr(0, dot) + extension;
+}
+
+void CheckSettingsFile(const std::string& path) {
+  std::string ini = BesideGame(path, "/options.ini");
+  if (ini.empty()) return;
+  StartupConsole->Output("Checking if INIFile exists at %s\n", ini.c_str());
+  if (!Exists(ini)) return;
+  StartupConsole->Output("INIFile %s Exists, loading....\n", ini.c_str());
+  DebugConsole->Output("options.ini: no settings-file reader yet, its keys are not applied\n");
+}
+
+void CheckDebugFile(const std::string& path) {
+  DebugInfo_Read(WithExtension(path, ".kkdebug"));
+}
+
+bool ReadWhole(const std::string& path, std::vector<uint8_t>* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool IsFormTag(const std::vector<uint8_t>& image) {
+  if (image.size() < 4) return false;
+  std::string tag(image.begin(), image.begin() + 4);
+  return tag == "FORM" || tag == "MROF";
+}
+
+}  // namespace
+
+bool RunnerLoadGame() {
+  GameData& data = Game_Data();
+  std::string& path = Runner_Options().gameFile;
+  StartupConsole->Output("RunnerLoadGame: %s\n", path.c_str());
+  Code_InitCompiledDescriptor(&g_descriptor);
+  if (path.empty()) {
+    // There is no open-file dialog to ask with; headless never asks.
+    if (!Runner_Options().headless) DebugConsole->Output("No game file given and no open-file dialog\n");
+    return false;
+  }
+  StartupConsole->Output("RunnerLoadGame() - %s\n", path.c_str());
+  data.path = path;
+  WorkingDirectory_Init(path.c_str());
+  StartupConsole->Output("RUD Game launching. Game file: %s\n", path.c_str());
+  CheckSettingsFile(path);
+  CheckDebugFile(path);
+  StartupConsole->Output("Reading File %s\n", path.c_str());
+  if (!ReadWhole(path, &data.image)) {
+    OutputConsole->Output("FAILED to load File %s\n", path.c_str());
+    std::string text = "Unable to find game!!: " + path;
+    ShowMessageBox(text.c_str());
+    return false;
+  }
+  StartupConsole->Output("Loaded File %s(%d)\n", path.c_str(), static_cast<int>(data.image.size()));
+  if (IsFormTag(data.image)) StartupConsole->Output("IFF wad found\n");
+  return true;
+}

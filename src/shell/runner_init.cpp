@@ -1,0 +1,92 @@
+// Initialisation of the services that need no game, and the options that
+// reach into the script runtime.
+#include <cstdlib>
+
+#include "core/builtin_variables.h"
+#include "core/code.h"
+#include "core/collector.h"
+#include "core/console.h"
+#include "core/error.h"
+#include "core/error_context.h"
+#include "core/exceptions.h"
+#include "core/memory_manager.h"
+#include "core/object_base.h"
+#include "core/script.h"
+#include "core/vm_exec.h"
+#include "instance/event_dispatch.h"
+#include "instance/game_builtins.h"
+#include "instance/global_variables.h"
+#include "instance/path_table.h"
+#include "platform/clock.h"
+#include "shell/command_line.h"
+#include "shell/runner.h"
+
+namespace {
+
+// Hooks that let the lower modules reach the higher ones. The instance
+// model's (installed with event dispatch, collision and motion) come before
+// the builtin variables, which they register.
+void InstallHooks() {
+  ObjectModel_InstallValueHooks();
+  Script_InstallHooks();
+  VM_InstallHooks();
+  VM_InstallExceptionHooks();
+  Events_Install();
+  // A global script that ends the game stops the ones after it.
+  Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
+  Game_Hooks().releaseBeforeHandOver = [] {
+    GC_ReleaseGlobals();
+    GC_CollectAll();
+    GC_ResetGenerations();
+  };
+}
+
+}  // namespace
+
+// The last-chance handler ends the process through this hook; the runner
+// keeps the code and goes on to its shutdown, so that threads are joined.
+void Runner_UnhandledException(const KKTQLException& e) {
+  UnhandledException_ExitHook() = [](int32_t code) { Runner_ExitCode() = code == 0 ? 1 : code; };
+  UnhandledException_Handle(&e.value);
+  if (Runner_ExitCode() == 0) Runner_ExitCode() = 1;
+}
+
+bool& Run_Running() {
+  static bool running = false;
+  return running;
+}
+
+int& Runner_ExitCode() {
+  static int code = 0;
+  return code;
+}
+
+void Runner_ApplyOptions() {
+  const RunnerOptions& o = Runner_Options();
+  Console_SetOutputFile(o.outputFile.empty() ? nullptr : o.outputFile.c_str());
+  Console_SetDebugOutputFile(o.debugOutputFile.empty() ? nullptr : o.debugOutputFile.c_str());
+  Console_EnableStartupOutput(!o.debugOutputFile.empty());
+  Console_SetDebugStringOutput(o.outputDebugString);
+  Code_RunHooks().oldExec = o.oldExec;
+  VM_GetState().trace = o.trace;
+  ErrorContext& errors = Error_Context();
+  errors.headless = o.headless;
+  errors.noErrors = !o.showErrors;
+}
+
+bool Runner_Init() {
+  try {
+    platform::Clock_Microseconds();
+    MemoryManager_Mutex();
+    InstallHooks();
+    Runner_ResetGlobals();
+    Runner_Globals().noDirectInput = Runner_Options().noDirectInput;
+    Variable_BuiltIn_Init();
+    Path_Init();
+    DebugConsole->Output("runner: no image libraries, particles, window back end or cameras yet\n");
+    return true;
+  } catch (const KKTQLException& e) {
+    Runner_UnhandledException(e);
+    return false;
+  }
+}

@@ -1,0 +1,44 @@
+// Preparing the game after its data has loaded.
+#include "core/console.h"
+#include "core/script.h"
+#include "instance/global_variables.h"
+#include "instance/object.h"
+#include "shell/game_header.h"
+#include "shell/runner.h"
+
+namespace {
+
+bool Refuse(const char* text) {
+  ShowMessageBox(text);
+  return false;
+}
+
+}  // namespace
+
+void Game_Prepare() {
+  const GameHeader& h = Game_Header();
+  RunnerGlobals& g = Runner_Globals();
+  if (h.NewFormatGame() && h.hasGameSpeed) GameClock_SetFPS(&g.clock, h.gameSpeed);
+  g.lives = -1;
+  g.score = 0;
+  g.frameNumber = 0;
+  g.transitionKind = 0;
+  g.cursorSprite = -1;
+  DebugConsole->Output("runner: no draw colour, window cursor or texture filtering yet\n");
+}
+
+bool PrepareGame() {
+  OutputConsole->Output("Audio_Init()\n");
+  DebugConsole->Output("runner: no audio yet, skipped\n");
+  OutputConsole->Output("Game_Prepare()\n");
+  Game_Prepare();
+  OutputConsole->Output("Script_Prepare() \n");
+  if (!Script_Prepare()) return Refuse("Failed to compile the scripts.");
+  OutputConsole->Output("TimeLine_Prepare() \n");
+  OutputConsole->Output("Object_Prepare() \n");
+  if (!Object_Prepare()) return Refuse("Failed to compile the actions in the objects.");
+  OutputConsole->Output("Room_Prepare() \n");
+  DebugConsole->Output("runner: no timelines, rooms, sequences or render states yet\n");
+  OutputConsole->Output("Finished PrepareGame() \n");
+  return true;
+}

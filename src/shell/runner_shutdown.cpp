@@ -1,0 +1,50 @@
+// Stop and shutdown, in the order that frees users before what they use.
+#include "core/builtin_table.h"
+#include "core/builtin_variables.h"
+#include "core/collector.h"
+#include "core/collector_thread.h"
+#include "core/console.h"
+#include "core/error.h"
+#include "core/job_manager.h"
+#include "core/script.h"
+#include "core/variables.h"
+#include "instance/object.h"
+#include "instance/object_lists.h"
+#include "shell/command_line.h"
+#include "shell/game_data.h"
+#include "shell/runner.h"
+
+namespace {
+
+// The collector's globals go, then everything unreachable is collected
+// (not headless), then the generations restart; the threads are joined
+// last so that exit never races them.
+void ShutDownCollector() {
+  GC_ReleaseGlobals();
+  if (!Runner_Options().headless) GC_CollectAll();
+  GC_ResetGenerations();
+  GC_StopThread();
+}
+
+void ShutdownSteps() {
+  Code_Function_Free();
+  Object_FreeEventLists();
+  Object_FreeAll();
+  Script_Free();
+  Variable_BuiltIn_Free();
+  GameData_Free();
+  ShutDownCollector();
+  JobManager_Shutdown();
+}
+
+}  // namespace
+
+void Runner_StopFrame() {}
+
+void Runner_Shutdown() {
+  try {
+    ShutdownSteps();
+  } catch (const KKTQLException& e) {
+    Runner_UnhandledException(e);
+  }
+}
