@@ -17,6 +17,7 @@
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
 #include "instance/path_table.h"
+#include "physics/physics_world.h"
 #include "platform/clock.h"
 #include "shell/command_line.h"
 #include "shell/runner.h"
@@ -32,6 +33,7 @@ void InstallHooks() {
   VM_InstallHooks();
   VM_InstallExceptionHooks();
   Events_Install();
+  Physics_Install();
   // A global script that ends the game stops the ones after it.
   Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
   Game_Hooks().releaseBeforeHandOver = [] {
