@@ -1,5 +1,6 @@
 #include "core/array.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -117,25 +118,34 @@ void CopySharedIfNeeded(RValue* value, KKObjectBase* holder) {
 
 // Sizes are computed in 64 bits and the length is capped, so a huge index
 // reports instead of wrapping into a short block that is then written past.
+// Invariant: items has room for `reserved` elements, never fewer than
+// length. This is the one place that reallocates items; it grows the room by
+// half again, so that arrays filled one element at a time grow in linear time.
 bool Array_Grow(RValueArray* r, int64_t newLength) {
   if (newLength <= r->length) return true;
   if (newLength > kArrayMaxLength) {
     Error_Report("out of memory: array of %lld elements", static_cast<long long>(newLength));
     return false;
   }
+  if (newLength > r->reserved) {
+    int64_t room =
+        std::min<int64_t>(std::max<int64_t>(newLength, int64_t{r->reserved} * 3 / 2), kArrayMaxLength);
+    RValue* items = nullptr;
+    try {
+      items = static_cast<RValue*>(Runtime_Realloc(r->items, static_cast<size_t>(room) * sizeof(RValue)));
+    } catch (const std::bad_alloc&) {
+      // The manager has reported the exhausted heap; the array keeps its old
+      // storage and the write does not happen.
+      Error_Report("out of memory: array of %lld elements", static_cast<long long>(newLength));
+      return false;
+    }
+    if (!items) return false;
+    r->items = items;
+    r->reserved = static_cast<int32_t>(room);
+  }
   size_t oldBytes = static_cast<size_t>(r->length) * sizeof(RValue);
   size_t newBytes = static_cast<size_t>(newLength) * sizeof(RValue);
-  RValue* items = nullptr;
-  try {
-    items = static_cast<RValue*>(Runtime_Realloc(r->items, newBytes));
-  } catch (const std::bad_alloc&) {
-    // The manager has reported the exhausted heap; the array keeps its old
-    // storage and the write does not happen.
-    Error_Report("out of memory: array of %lld elements", static_cast<long long>(newLength));
-    return false;
-  }
-  std::memset(reinterpret_cast<char*>(items) + oldBytes, 0, newBytes - oldBytes);
-  r->items = items;
+  std::memset(reinterpret_cast<char*>(r->items) + oldBytes, 0, newBytes - oldBytes);
   r->length = static_cast<int32_t>(newLength);
   return true;
 }

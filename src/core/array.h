@@ -21,7 +21,7 @@ struct RValueArray {
   KKObjectBase* owner;  // copy-on-write owner
   int32_t refCount;     // copy-on-write share count
   uint32_t flags;
-  int32_t reserved;
+  int32_t reserved;     // room of items, in elements (Array_Grow)
   int32_t length;
 };
 

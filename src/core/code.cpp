@@ -76,8 +76,10 @@ CCode::CCode(int32_t codeIndex, int32_t flag)
     localsCount = e.localsCount;
     argumentCount = e.argumentWord & 0x1FFF;
     flags = (e.argumentWord >> 13) | ((static_cast<uint32_t>(codeIndex) & kIndexBit31) ? 8u : 0u);
-    byteCode = new VMBuffer{e.byteCode, e.length, localsCount, argumentCount};
-    if (e.debugInfo) debugInfo = new VMBuffer{e.debugInfo, 0, 0, 0};
+    byteCode = new VMBuffer(e.byteCode, e.length, localsCount, e.argumentWord);
+    if (e.debugInfo) debugInfo = new VMBuffer(e.debugInfo, 0, 0, 0);
+    VMCode_Bind(&vm, name, byteCode, e.argumentWord, (flags & 8u) != 0, &staticObject);
+    vm.debugInfo = debugInfo;
   }
   next = g_listHead;
   g_listHead = this;
@@ -145,7 +147,7 @@ void Code_RegistryFree() {
 namespace {
 
 void RunByteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc) {
-  if (!code->byteCode || code->byteCode->length == 0) return;
+  if (!code->byteCode || code->byteCode->size == 0) return;
   auto run = Code_RunHooks().runByteCode;
   if (!run) {
     Error_Report("Unable to run the byte code of %s: this runner has no interpreter",

@@ -9,6 +9,7 @@
 
 #include "core/code_descriptor.h"
 #include "core/object_base.h"
+#include "core/vm_exec.h"
 
 // One code entry of the game data's CODE chunk, as the loader found it.
 struct CodeEntryInfo {
@@ -18,14 +19,6 @@ struct CodeEntryInfo {
   uint16_t localsCount = 0;
   uint16_t argumentWord = 0;  // bits 0-12 argument count, 13-15 flags
   const uint8_t* debugInfo = nullptr;
-};
-
-// The byte code of a code object, for the interpreter.
-struct VMBuffer {
-  const uint8_t* code = nullptr;
-  int32_t length = 0;
-  int32_t localsCount = 0;
-  int32_t argumentCount = 0;
 };
 
 struct CCode {
@@ -46,6 +39,7 @@ struct CCode {
   int32_t argumentCount = 0;
   uint32_t flags = 0;  // the argument word's top 3 bits; bit 3 = index bit 31
   KKObjectBase* staticObject = nullptr;
+  VMCode vm;  // what the interpreter reads of a byte-code object
 
   TQL_CompiledFunction Function() const { return entry ? entry->function : nullptr; }
 };
@@ -99,8 +93,5 @@ struct CodeRunHooks {
 CodeRunHooks& Code_RunHooks();
 
 // The current argument block read by argument0..15 and argument_count.
-struct ScriptArgumentBlock {
-  RValue* values = nullptr;
-  int32_t count = 0;
-};
+// (ScriptArgumentBlock is defined with the interpreter, core/vm_exec.h.)
 ScriptArgumentBlock& Script_CurrentArguments();

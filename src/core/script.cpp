@@ -228,7 +228,7 @@ class ArgumentScope {
 void RunByteCodeScript(CScript* script, CInstance* self, CInstance* other, int32_t argc, RValue* result,
                        RValue* args) {
   CCode* code = script->code;
-  if (!code || code->Function() || !code->byteCode || code->byteCode->length == 0) return;
+  if (!code || code->Function() || !code->byteCode || code->byteCode->size == 0) return;
   Script_CurrentArguments() = ScriptArgumentBlock{args, argc};
   Code_ExecuteOrError(self, other, code, result, self != nullptr ? 1 : 0);
   for (int32_t i = 0; i < argc; ++i) RValue_AssignUndefined(&args[i]);

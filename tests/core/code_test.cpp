@@ -166,7 +166,7 @@ TEST_F(CodeTest, ByteCodeModeMakesBuffersAndNeedsTheInterpreter) {
   EXPECT_STREQ(code.name, "tql_Script_code_test_answer");
   EXPECT_EQ(code.Function(), nullptr);
   ASSERT_NE(code.byteCode, nullptr);
-  EXPECT_EQ(code.byteCode->length, 8);
+  EXPECT_EQ(code.byteCode->size, 8);
   EXPECT_EQ(code.argumentCount, 2);
   EXPECT_EQ(code.localsCount, 3);
   EXPECT_EQ(code.flags, 1u);

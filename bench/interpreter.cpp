@@ -1,0 +1,225 @@
+// The byte-code interpreter against Lua 5.4 on the same small programs:
+// recursive Fibonacci, a loop that writes an array and sums it, and string
+// concatenation in a loop. Each interpreter benchmark also times the Lua
+// version of its program and reports the ratio as the counter "vs_lua"
+// (the best interpreter time over the best Lua time; below 1 is faster).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "core/builtin_table.h"
+#include "core/memory_manager.h"
+#include "core/object_base.h"
+#include "core/struct_pool.h"
+#include "core/vm_exec.h"
+#include "vm_program.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+namespace {
+
+const bool kManagerStarted = (MemoryManager_Init(), true);
+
+using datafile::Asm;
+using datafile::CmpKind;
+using datafile::VmType;
+namespace vmscope = datafile::vmscope;
+
+constexpr int kFibN = 27;
+constexpr int kArrayN = 100000;
+constexpr int kConcatN = 20000;
+constexpr uint16_t kNoLocals = 4 << 13;
+
+// ---- the programs as byte code ------------------------------------------------
+
+Asm& PushArg(Asm& a, uint16_t slot) {
+  return a.Word(0xC005FFF3).Word(0xA0000000u | slot);
+}
+
+VMProgram::Entry Fib() {
+  Asm a;
+  auto recurse = a.NewLabel();
+  PushArg(a, 0).PushI(2).Cmp(CmpKind::Less, VmType::I, VmType::V).Bf(recurse);
+  PushArg(a, 0).Ret(VmType::V);
+  a.Bind(recurse);
+  PushArg(a, 0).PushI(1).Sub(VmType::I, VmType::V).Call("fib", 1);
+  PushArg(a, 0).PushI(2).Sub(VmType::I, VmType::V).Call("fib", 1);
+  a.Add(VmType::V, VmType::V).Ret(VmType::V);
+  return {"fib", a.Finish(), 0, static_cast<uint16_t>(1 | kNoLocals)};
+}
+
+VMProgram::Entry FibMain() {
+  Asm a;
+  a.PushI(kFibN).Conv(VmType::I, VmType::V).Call("fib", 1).Ret(VmType::V);
+  return {"fib_main", a.Finish()};
+}
+
+// for (i = 0; i < n; i++) a[i] = i;  s = 0; for (i = 0; i < n; i++) s += a[i];  return s
+VMProgram::Entry ArraySum() {
+  Asm a;
+  auto fill = a.NewLabel(), filled = a.NewLabel(), sum = a.NewLabel(), done = a.NewLabel();
+  using datafile::kRefScopeIsOperand;
+  auto setI = [&](int16_t v) { a.PushI(v).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, "i"); };
+  auto nextI = [&] { a.PushLocal("i").PushI(1).Add(VmType::I, VmType::V).PopVar(vmscope::kLocal, "i"); };
+  setI(0);
+  a.Bind(fill);
+  a.PushLocal("i").PushInt(kArrayN).Cmp(CmpKind::Less, VmType::I, VmType::V).Bf(filled);
+  a.PushLocal("i").PushLocal("i").Conv(VmType::V, VmType::I);
+  a.PopVarRef(vmscope::kLocal, kRefScopeIsOperand, "arr", vmscope::kLocal, VmType::V, VmType::V);
+  nextI();
+  a.B(fill);
+  a.Bind(filled);
+  a.PushI(0).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, "s");
+  setI(0);
+  a.Bind(sum);
+  a.PushLocal("i").PushInt(kArrayN).Cmp(CmpKind::Less, VmType::I, VmType::V).Bf(done);
+  a.PushLocal("s").PushLocal("i").Conv(VmType::V, VmType::I);
+  a.PushVarRef(vmscope::kLocal, kRefScopeIsOperand, "arr", vmscope::kLocal);
+  a.Add(VmType::V, VmType::V).PopVar(vmscope::kLocal, "s");
+  nextI();
+  a.B(sum);
+  a.Bind(done);
+  a.PushLocal("s").Ret(VmType::V);
+  return {"array_sum", a.Finish(), 3};
+}
+
+// s = ""; for (i = 0; i < n; i++) s = s + "x"; return s
+VMProgram::Entry Concat() {
+  Asm a;
+  auto loop = a.NewLabel(), done = a.NewLabel();
+  a.PushS("").Conv(VmType::S, VmType::V).PopVar(vmscope::kLocal, "s");
+  a.PushI(0).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, "i");
+  a.Bind(loop);
+  a.PushLocal("i").PushInt(kConcatN).Cmp(CmpKind::Less, VmType::I, VmType::V).Bf(done);
+  a.PushLocal("s").PushS("x").Add(VmType::S, VmType::V).PopVar(vmscope::kLocal, "s");
+  a.PushLocal("i").PushI(1).Add(VmType::I, VmType::V).PopVar(vmscope::kLocal, "i");
+  a.B(loop);
+  a.Bind(done);
+  a.PushLocal("s").Ret(VmType::V);
+  return {"concat", a.Finish(), 2};
+}
+
+// ---- the same programs in Lua -------------------------------------------------------
+
+const char* kLuaSource = R"(
+local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
+function fib_main() return fib(FIB_N) end
+function array_sum()
+  local a = {}
+  for i = 0, ARRAY_N - 1 do a[i] = i end
+  local s = 0
+  for i = 0, ARRAY_N - 1 do s = s + a[i] end
+  return s
+end
+function concat()
+  local s = ""
+  for i = 1, CONCAT_N do s = s .. "x" end
+  return s
+end
+)";
+
+lua_State* Lua() {
+  static lua_State* L = [] {
+    lua_State* state = luaL_newstate();
+    luaL_openlibs(state);
+    lua_pushinteger(state, kFibN);
+    lua_setglobal(state, "FIB_N");
+    lua_pushinteger(state, kArrayN);
+    lua_setglobal(state, "ARRAY_N");
+    lua_pushinteger(state, kConcatN);
+    lua_setglobal(state, "CONCAT_N");
+    if (luaL_dostring(state, kLuaSource) != LUA_OK) std::abort();
+    return state;
+  }();
+  return L;
+}
+
+void RunLua(const char* function) {
+  lua_State* L = Lua();
+  lua_getglobal(L, function);
+  lua_call(L, 0, 1);
+  lua_pop(L, 1);
+}
+
+// Seconds per run of fn, the best of a few timed batches (the machine may be
+// shared: the best batch is the least disturbed one).
+template <typename Fn>
+double BestSeconds(Fn&& fn) {
+  double best = 1e30;
+  for (int batch = 0; batch < 7; ++batch) {
+    auto start = std::chrono::steady_clock::now();
+    constexpr int kRuns = 3;
+    for (int i = 0; i < kRuns; ++i) fn();
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    best = std::min(best, elapsed.count() / kRuns);
+  }
+  return best;
+}
+
+// ---- the interpreter's side ---------------------------------------------------------
+
+VMProgram& Program() {
+  static VMProgram* program = [] {
+    ObjectModel_InstallValueHooks();
+    return new VMProgram({Fib(), FibMain(), ArraySum(), Concat()});
+  }();
+  return *program;
+}
+
+// Game code always runs with an instance or struct as self.
+KKObjectBase* Self() {
+  static KKObjectBase* self = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  return self;
+}
+
+void RunInterpreter(benchmark::State& state, const char* name, double expected) {
+  VMProgram& program = Program();
+  RValue check = program.Run(name, Self());
+  if (expected >= 0 && !(check.Kind() == VALUE_REAL && check.real == expected)) {
+    std::string message = "the interpreter's result is wrong: kind " + std::to_string(check.Kind()) +
+                          " value " + std::to_string(check.real);
+    state.SkipWithError(message.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    RValue result = program.Run(name, Self());
+    benchmark::DoNotOptimize(result.kind);
+  }
+  // The ratio compares the best batches of both, timed one after the other.
+  const double vmSeconds = BestSeconds([&] { RValue result = program.Run(name, Self()); });
+  const double luaSeconds = BestSeconds([&] { RunLua(name); });
+  state.counters["vs_lua"] = vmSeconds / luaSeconds;
+}
+
+double Fibonacci(int n) {
+  return n < 2 ? n : Fibonacci(n - 1) + Fibonacci(n - 2);
+}
+
+void BM_Interpreter_Fib(benchmark::State& state) {
+  RunInterpreter(state, "fib_main", Fibonacci(kFibN));
+}
+BENCHMARK(BM_Interpreter_Fib)->Unit(benchmark::kMillisecond);
+
+void BM_Interpreter_ArraySum(benchmark::State& state) {
+  RunInterpreter(state, "array_sum", static_cast<double>(kArrayN) * (kArrayN - 1) / 2);
+}
+BENCHMARK(BM_Interpreter_ArraySum)->Unit(benchmark::kMillisecond);
+
+void BM_Interpreter_Concat(benchmark::State& state) {
+  RunInterpreter(state, "concat", -1);
+}
+BENCHMARK(BM_Interpreter_Concat)->Unit(benchmark::kMillisecond);
+
+void BM_Lua(benchmark::State& state, const char* function) {
+  for (auto _ : state) RunLua(function);
+}
+BENCHMARK_CAPTURE(BM_Lua, Fib, "fib_main")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lua, ArraySum, "array_sum")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lua, Concat, "concat")->Unit(benchmark::kMillisecond);
+
+}  // namespace

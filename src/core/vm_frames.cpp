@@ -1,0 +1,155 @@
+// Byte-code calls between byte-code scripts: pushing a frame record below
+// the callee's arguments, and popping it again.
+#include <cstring>
+
+#include "core/array.h"
+#include "core/console.h"
+#include "core/error.h"
+#include "core/vm_exec.h"
+
+namespace {
+
+void SwitchToCode(VMExecContext* ctx, VMCode* code) {
+  ctx->code = code;
+  ctx->buffer = code->buffer;
+  ctx->codeBytes = code->buffer->code;
+  ctx->codeSize = code->buffer->size;
+  ctx->name = code->name;
+  ctx->debugInfo = code->debugInfo;
+  ctx->sourceText = code->sourceText;
+  if (!code->buffer->handlers) VMBuffer::PrepareDispatch(code->buffer);
+  ctx->handlers = code->buffer->handlers;
+  ctx->instructionIndex = code->buffer->instructionIndex;
+}
+
+// Pads the arguments on top of sp to the declared count: the passed values
+// move down, the missing ones (above them) become undefined.
+uint8_t* PadArguments(uint8_t* sp, int32_t argc, int32_t declared) {
+  if (argc >= declared) return sp;
+  const int32_t missing = declared - argc;
+  uint8_t* moved = sp - 16 * missing;
+  std::memmove(moved, sp, static_cast<size_t>(16) * argc);
+  auto* slots = reinterpret_cast<RValue*>(moved);
+  for (int32_t i = argc; i < declared; ++i) RValue_ConstructUndefined(&slots[i]);
+  return moved;
+}
+
+void WriteFrameRecord(VMFrameRecord* record, VMExecContext* ctx) {
+  record->marker = kVMFrameMarker;
+  record->returnPc = ctx->pc;
+  record->callerArgCount = ctx->argCount;
+  record->callerFrame = ctx->frame ? VM_DistanceFromEnd(ctx, ctx->frame) : -1;
+  record->callerLocalsGiven = ctx->localsGiven;
+  record->callerArgs = VM_DistanceFromEnd(ctx, ctx->args);
+  record->callerSelf = ctx->self;
+  record->callerOther = ctx->other;
+  record->callerCode = ctx->code;
+  record->callerBuffer = ctx->buffer;
+  record->callerDebugInfo = ctx->debugInfo;
+  record->callerSourceText = ctx->sourceText;
+  record->callerName = ctx->name;
+  record->tryInfo = nullptr;
+  record->callerLocals = ctx->locals;
+  record->savedPrototype = ctx->self ? ctx->self->prototype : nullptr;
+}
+
+// A script with no byte code (compiled) cannot run from the interpreter: its
+// arguments are released and the call gives undefined.
+uint8_t* CallWithoutByteCode(uint8_t* sp, int32_t argc) {
+  auto* slots = reinterpret_cast<RValue*>(sp);
+  for (int32_t i = 0; i < argc; ++i) RValue_Release(&slots[i]);
+  sp += 16 * argc - 16;
+  RValue_ConstructUndefined(reinterpret_cast<RValue*>(sp));
+  return sp;
+}
+
+}  // namespace
+
+uint8_t* VM_CallScript(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx, KKObjectBase* locals) {
+  if (!script) {
+    VM_Error(ctx, "call to non-existent script\n");
+    return sp;
+  }
+  if (!script->buffer || script->buffer->size <= 0) return CallWithoutByteCode(sp, argc);
+  VMState& state = VM_GetState();
+  if (state.totalDepth >= state.maxTotalDepth) {
+    Error_Report("Stack overflow detected - %s", script->name ? script->name : "");
+    return sp;
+  }
+  if (!script->buffer->handlers) VMBuffer::PrepareDispatch(script->buffer);
+  if (!VMCode_StartIsValid(script)) {
+    VM_Error(ctx, "Code %s starts outside its byte code", script->name ? script->name : "");
+    return sp;
+  }
+  if (state.trace) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
+  if (sp - ctx->stackBlock < kVMStackReserve) sp = VM_GrowStack(sp, ctx);
+  sp = PadArguments(sp, argc, script->argCount);
+  const int32_t count = argc > script->argCount ? argc : script->argCount;
+  auto* record = reinterpret_cast<VMFrameRecord*>(sp) - 1;
+  WriteFrameRecord(record, ctx);
+
+  SwitchToCode(ctx, script);
+  ctx->pc = script->startOffset;
+  ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
+  ctx->frame = record;
+  ctx->args = reinterpret_cast<RValue*>(sp);
+  ctx->argCount = count;
+  if (script->constructor && ctx->self) ctx->self->prototype = VMCode_StaticObject(script);
+  VM_CurrentArguments() = {ctx->args, count};
+  Array_CurrentOwner() = ctx->self;
+  if (script->flags & VM_CODE_FLAG_NO_LOCALS) {
+    ctx->locals = nullptr;
+    ctx->localsGiven = 1;
+  } else if (locals) {
+    ctx->locals = locals;
+    ctx->localsGiven = 1;
+  } else {
+    ctx->locals = VM_NewLocals(script->localsCount);
+    ctx->localsGiven = 0;
+  }
+  ++ctx->depth;
+  ++state.totalDepth;
+  return reinterpret_cast<uint8_t*>(record);
+}
+
+uint8_t* VM_PopFrame(uint8_t* sp, VMExecContext* ctx) {
+  (void)sp;
+  VMFrameRecord* record = ctx->frame;
+  --ctx->depth;
+  --VM_GetState().totalDepth;
+  if (!record->callerBuffer) return reinterpret_cast<uint8_t*>(record + 1);
+  if (ctx->code && ctx->code->constructor && ctx->self) ctx->self->prototype = record->savedPrototype;
+
+  RValue* calleeArgs = ctx->args;
+  const int32_t calleeCount = ctx->argCount;
+  if (ctx->localsGiven == 0 && ctx->locals) VM_FreeLocals(ctx->locals);
+
+  ctx->self = record->callerSelf;
+  ctx->other = record->callerOther;
+  ctx->code = record->callerCode;
+  ctx->pc = record->returnPc;
+  ctx->buffer = record->callerBuffer;
+  ctx->debugInfo = record->callerDebugInfo;
+  ctx->sourceText = record->callerSourceText;
+  ctx->name = record->callerName;
+  ctx->frame = record->callerFrame < 0
+                   ? nullptr
+                   : reinterpret_cast<VMFrameRecord*>(VM_AtDistance(ctx, record->callerFrame));
+  ctx->codeBytes = ctx->buffer->code;
+  ctx->codeSize = ctx->buffer->size;
+  ctx->locals = record->callerLocals;
+  ctx->localsGiven = record->callerLocalsGiven;
+  if (!ctx->buffer->handlers) VMBuffer::PrepareDispatch(ctx->buffer);
+  ctx->handlers = ctx->buffer->handlers;
+  ctx->instructionIndex = ctx->buffer->instructionIndex;
+  ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
+
+  VM_FreeTryRecords(record);
+  for (int32_t i = 0; i < calleeCount; ++i) RValue_AssignUndefined(&calleeArgs[i]);
+
+  ctx->args = reinterpret_cast<RValue*>(VM_AtDistance(ctx, record->callerArgs));
+  ctx->argCount = record->callerArgCount;
+  VM_CurrentArguments() = {ctx->args, ctx->argCount};
+  Array_CurrentOwner() = ctx->self;
+  return reinterpret_cast<uint8_t*>(calleeArgs + calleeCount);
+}

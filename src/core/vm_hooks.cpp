@@ -1,0 +1,64 @@
+// Joins the interpreter to the rest of the runtime: code objects, scripts,
+// method values and script exceptions reach byte code through these.
+#include "core/code.h"
+#include "core/method_value.h"
+#include "core/script.h"
+#include "core/vm_exec.h"
+
+namespace {
+
+VMCode* CodeOf(CCode* code) {
+  return code && code->byteCode && code->byteCode->size > 0 ? &code->vm : nullptr;
+}
+
+VMCode* ScriptCode(int32_t index) {
+  CScript* script = Script_Get(index);
+  return script ? CodeOf(script->GetCode()) : nullptr;
+}
+
+VMCode* MethodCode(KKObjectBase* method) {
+  if (!method || !method->IsMethod()) return nullptr;
+  CScript* script = static_cast<CScriptRef*>(method)->script;
+  return script ? CodeOf(script->GetCode()) : nullptr;
+}
+
+void RunCode(CCode* code, CInstance* self, CInstance* other, RValue* result, RValue* args, int32_t argc) {
+  VM_Execute(CodeOf(code), AsObject(self), AsObject(other), result, nullptr, argc, args);
+}
+
+// A byte-code method runs with a locals object whose enclosing scope is the
+// method's scope (the function's closure), unless its code needs none.
+void RunMethod(KKObjectBase* self, CInstance* other, RValue* result, CScriptRef* method, int32_t argc,
+               RValue* args) {
+  VMCode* code = MethodCode(method);
+  if (!code) return;
+  KKObjectBase* locals = nullptr;
+  if (!(code->flags & VM_CODE_FLAG_NO_LOCALS)) {
+    locals = VM_NewLocals(VM_GetState().maxLocals);
+    locals->poolPrev = RValue_GetObject(&method->scope);
+  }
+  struct LocalsGuard {
+    KKObjectBase* locals;
+    ~LocalsGuard() {
+      if (locals) VM_FreeLocals(locals);
+    }
+  } guard{locals};
+  VM_Execute(code, self, AsObject(other), result, locals, argc, args);
+}
+
+bool Unwinding() {
+  return Exception_State().unwinding;
+}
+
+}  // namespace
+
+void VM_InstallHooks() {
+  VM_InstallExceptionHooks();
+  Code_RunHooks().runByteCode = RunCode;
+  MethodRuntimeHooks& methods = Method_RuntimeHooks();
+  methods.runByteCode = RunMethod;
+  methods.unwinding = Unwinding;
+  VMRuntimeHooks& hooks = VM_Hooks();
+  hooks.scriptCode = ScriptCode;
+  hooks.methodCode = MethodCode;
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The instruction handlers of the interpreter and the small helpers they
+// share for reading and writing the typed value stack.
+//
+// The value stack grows toward lower addresses; each entry takes exactly the
+// stack bytes of its type code (vm_buffer.h). A handler pops what its word
+// says lies on top and returns the new stack pointer.
+#include <cstdint>
+#include <cstring>
+
+#include "core/object_base.h"
+#include "core/value.h"
+#include "core/vm_exec.h"
+
+#define VM_HANDLER(name) uint8_t* name(uint32_t word, uint8_t* sp, const uint8_t* extra, VMExecContext* ctx)
+
+VM_HANDLER(DoPush);
+VM_HANDLER(DoPushLocal);
+VM_HANDLER(DoPushGlobal);
+VM_HANDLER(DoPushBuiltin);
+VM_HANDLER(DoPushImmediate);
+VM_HANDLER(DoPop);
+VM_HANDLER(DoPopLocal);
+VM_HANDLER(DoDup);
+VM_HANDLER(DoPopNull);
+VM_HANDLER(DoConv);
+VM_HANDLER(DoConvIntToVar);
+VM_HANDLER(DoMul);
+VM_HANDLER(DoDiv);
+VM_HANDLER(DoRem);
+VM_HANDLER(DoMod);
+VM_HANDLER(DoAdd);
+VM_HANDLER(DoSub);
+VM_HANDLER(DoAnd);
+VM_HANDLER(DoOr);
+VM_HANDLER(DoXor);
+VM_HANDLER(DoNeg);
+VM_HANDLER(DoNot);
+VM_HANDLER(DoShl);
+VM_HANDLER(DoShr);
+VM_HANDLER(DoSet);
+VM_HANDLER(DoBranch);
+VM_HANDLER(DoBranchTrue);
+VM_HANDLER(DoBranchFalse);
+VM_HANDLER(DoCall);
+VM_HANDLER(DoCallBuiltin);
+VM_HANDLER(DoCallScript);
+VM_HANDLER(DoPushEnv);
+VM_HANDLER(DoPopEnv);
+VM_HANDLER(DoRet);
+VM_HANDLER(DoExit);
+VM_HANDLER(DoMalformed);
+VM_HANDLER(DoAddNumbers);
+VM_HANDLER(DoSubNumbers);
+VM_HANDLER(DoMulNumbers);
+VM_HANDLER(DoSetNumbers);
+VM_HANDLER(DoSetNumbersBranch);
+VM_HANDLER(DoPushArgument);
+VM_HANDLER(DoPushLocalVariable);
+VM_HANDLER(DoConvVarToInt);
+VM_HANDLER(DoPushLocalElement);
+VM_HANDLER(DoPopLocalElement);
+uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* extra, VMExecContext* ctx, bool reexecute);
+
+template <typename T>
+inline T VM_Load(const void* p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  return v;
+}
+template <typename T>
+inline void VM_Store(void* p, T v) {
+  std::memcpy(p, &v, sizeof(T));
+}
+inline RValue* VM_Value(uint8_t* p) {
+  return reinterpret_cast<RValue*>(p);
+}
+
+// The member of a locals object by slot (its slot array, else its map), not
+// created when missing.
+inline RValue* VM_LocalSlot(KKObjectBase* locals, int32_t slot) {
+  if (!locals) return nullptr;
+  if (locals->slots && static_cast<uint32_t>(slot) < locals->slotCount) return &locals->slots[slot];
+  return KKObjectBase_FindVarRef(locals, slot);
+}
+
+// Makes out (raw storage) a value from the typed entry at p: .d real, .f
+// real, .i real (int32 when keepInt), .l int64, .b bool, .s the string (the
+// pointer moves), .v the value itself (moved). Types without a stack value
+// give undefined.
+void VM_TypedToValue(uint32_t type, const uint8_t* p, RValue* out, bool keepInt);
+// Releases a typed entry (strings and values).
+void VM_ReleaseTyped(uint32_t type, uint8_t* p);
+// Writes a value as a typed entry of the type at p (size VM_StackSize(type));
+// the value is consumed (moved or released).
+void VM_ValueToTyped(uint32_t type, RValue* value, uint8_t* p);
+
+// Jumps by the branch word's signed word count from ctx->currentPc; a target
+// outside the code, or inside extra data, stops the code instead.
+void VM_BranchTo(uint32_t word, VMExecContext* ctx);
+
+// Raises a "ReferenceError" with the text.
+void VM_ReferenceError(const char* text);
+
+// The text name of a variable id, for messages.
+const char* VM_VariableName(int32_t id);
+// The name of a scope for messages ("self", "global", ... or the number).
+const char* VM_ScopeName(int32_t scope, char* buffer, int32_t size);

@@ -1,0 +1,89 @@
+// The last-resort guard against a native stack overflow while byte code
+// runs: a SIGSEGV handler on an alternate signal stack. The depth guard of
+// VM_Execute catches runaway recursion long before; this catches what is
+// left (a builtin recursing natively, say) and ends the process cleanly.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/console.h"
+#include "core/error.h"
+#include "core/error_context.h"
+#include "core/memory_manager.h"
+#include "core/vm_exec.h"
+#include "platform/console.h"
+
+namespace {
+
+constexpr size_t kAltStackSize = 64 * 1024;
+// A fault this far below the stack's lowest address still counts as running
+// off its end (the guard page and a large frame that jumped over it).
+constexpr uintptr_t kOverflowSlack = 1024 * 1024;
+
+uintptr_t g_stackLow = 0;
+uintptr_t g_stackHigh = 0;
+bool g_installed = false;
+
+bool IsStackOverflow(const void* address) {
+  auto a = reinterpret_cast<uintptr_t>(address);
+  return g_stackLow != 0 && a < g_stackLow + 4096 * 4 && a + kOverflowSlack >= g_stackLow;
+}
+
+void OnSegv(int signal, siginfo_t* info, void*) {
+  VMExecContext* ctx = VM_GetState().innermost;
+  if (ctx && IsStackOverflow(info->si_addr)) VM_StackOverflowExit(ctx->name);
+  // Not ours: let the default action happen when the fault repeats.
+  ::signal(signal, SIG_DFL);
+}
+
+void RecordStackBounds() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  void* base = nullptr;
+  size_t size = 0;
+  if (pthread_attr_getstack(&attr, &base, &size) == 0) {
+    g_stackLow = reinterpret_cast<uintptr_t>(base);
+    g_stackHigh = g_stackLow + size;
+  }
+  pthread_attr_destroy(&attr);
+}
+
+}  // namespace
+
+void VM_StackOverflowExit(const char* codeName) {
+  const char* name = codeName ? codeName : "";
+  static const char kMessage[] = "Stack Overflow detected!!! exiting...\n";
+  ssize_t written = ::write(STDOUT_FILENO, kMessage, sizeof(kMessage) - 1);
+  (void)written;
+  platform::Console_DebugOutput(kMessage);
+  if (Error_Context().headless) {
+    try {
+      Error_Report("Stack overflow detected - %s", name);
+    } catch (...) {
+    }
+  } else {
+    ShowMessageBox_SetCaption("Stack overflow...");
+    ShowMessageBox(name);
+  }
+  std::_Exit(1);
+}
+
+void VM_InstallOverflowGuard() {
+  if (g_installed) return;
+  g_installed = true;
+  RecordStackBounds();
+  static char* altStack = static_cast<char*>(KK_MALLOC(kAltStackSize));
+  stack_t ss{};
+  ss.ss_sp = altStack;
+  ss.ss_size = kAltStackSize;
+  ss.ss_flags = 0;
+  if (!altStack || sigaltstack(&ss, nullptr) != 0) return;
+  struct sigaction action {};
+  action.sa_sigaction = OnSegv;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGSEGV, &action, nullptr);
+}
