@@ -201,9 +201,19 @@ void VM_Execute(VMCode* code, KKObjectBase* self, KKObjectBase* other, RValue* r
     return;
   }
   VMExecContext ctx{};
-  ctx.stackBlock = VMStack_AllocBlock();
+  // A code declaring thousands of arguments needs more than one pool block
+  // for its outermost frame.
+  const int64_t needed = 16 + 16 * int64_t{std::max(argc, code->argCount)} + int64_t{sizeof(VMFrameRecord)} +
+                         2 * kVMStackReserve;
+  if (needed <= kVMStackBlockSize) {
+    ctx.stackBlock = VMStack_AllocBlock();
+    ctx.stackSize = kVMStackBlockSize;
+  } else {
+    ctx.stackSize = static_cast<int32_t>((needed + kVMStackGrowth) / kVMStackGrowth * kVMStackGrowth);
+    ctx.stackBlock = static_cast<uint8_t*>(KK_CALLOC(static_cast<size_t>(ctx.stackSize)));
+    ctx.blockGrown = true;
+  }
   if (!ctx.stackBlock) return;
-  ctx.stackSize = kVMStackBlockSize;
   ctx.self = self;
   ctx.other = other;
   SetUpOutermostFrame(&ctx, code, argc, args);

@@ -87,6 +87,8 @@ struct VMRuntimeHooks {
   int32_t (*builtinVariableCount)() = nullptr;
   bool (*getBuiltinVariable)(KKObjectBase* self, int32_t id, int32_t index, RValue* out) = nullptr;
   bool (*setBuiltinVariable)(KKObjectBase* self, int32_t id, int32_t index, const RValue* value) = nullptr;
+  // The builtin variable ids of `argument` and `argument0` (-1 when none).
+  void (*argumentIds)(int32_t* argument, int32_t* argument0) = nullptr;
   // Extension function index with the builtin argument order.
   bool (*extensionCall)(KKObjectBase* self, KKObjectBase* other, int32_t index, int32_t argc, RValue* args,
                         RValue* result) = nullptr;

@@ -9,6 +9,11 @@
 
 namespace {
 
+// The process-wide current argument block and array owner, looked up once:
+// calls and returns set them every time.
+VMArguments& g_currentArguments = VM_CurrentArguments();
+KKObjectBase*& g_arrayOwner = Array_CurrentOwner();
+
 void SwitchToCode(VMExecContext* ctx, VMCode* code) {
   ctx->code = code;
   ctx->buffer = code->buffer;
@@ -82,7 +87,10 @@ uint8_t* VM_CallScript(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext*
     return sp;
   }
   if (state.trace) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
-  if (sp - ctx->stackBlock < kVMStackReserve) sp = VM_GrowStack(sp, ctx);
+  // Room for the padding and the record, above the reserve the loop keeps.
+  const int64_t room = 16 * int64_t{script->argCount > argc ? script->argCount - argc : 0} +
+                       int64_t{sizeof(VMFrameRecord)} + kVMStackReserve;
+  while (sp - ctx->stackBlock < room) sp = VM_GrowStack(sp, ctx);
   sp = PadArguments(sp, argc, script->argCount);
   const int32_t count = argc > script->argCount ? argc : script->argCount;
   auto* record = reinterpret_cast<VMFrameRecord*>(sp) - 1;
@@ -95,8 +103,8 @@ uint8_t* VM_CallScript(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext*
   ctx->args = reinterpret_cast<RValue*>(sp);
   ctx->argCount = count;
   if (script->constructor && ctx->self) ctx->self->prototype = VMCode_StaticObject(script);
-  VM_CurrentArguments() = {ctx->args, count};
-  Array_CurrentOwner() = ctx->self;
+  g_currentArguments = {ctx->args, count};
+  g_arrayOwner = ctx->self;
   if (script->flags & VM_CODE_FLAG_NO_LOCALS) {
     ctx->locals = nullptr;
     ctx->localsGiven = 1;
@@ -144,12 +152,12 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExecContext* ctx) {
   ctx->instructionIndex = ctx->buffer->instructionIndex;
   ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
 
-  VM_FreeTryRecords(record);
+  if (record->tryInfo) VM_FreeTryRecords(record);
   for (int32_t i = 0; i < calleeCount; ++i) RValue_AssignUndefined(&calleeArgs[i]);
 
   ctx->args = reinterpret_cast<RValue*>(VM_AtDistance(ctx, record->callerArgs));
   ctx->argCount = record->callerArgCount;
-  VM_CurrentArguments() = {ctx->args, ctx->argCount};
-  Array_CurrentOwner() = ctx->self;
+  g_currentArguments = {ctx->args, ctx->argCount};
+  g_arrayOwner = ctx->self;
   return reinterpret_cast<uint8_t*>(calleeArgs + calleeCount);
 }

@@ -1,8 +1,10 @@
 // Joins the interpreter to the rest of the runtime: code objects, scripts,
 // method values and script exceptions reach byte code through these.
+#include "core/builtin_variables.h"
 #include "core/code.h"
 #include "core/method_value.h"
 #include "core/script.h"
+#include "core/variable_names.h"
 #include "core/vm_exec.h"
 
 namespace {
@@ -46,6 +48,27 @@ void RunMethod(KKObjectBase* self, CInstance* other, RValue* result, CScriptRef*
   VM_Execute(code, self, AsObject(other), result, locals, argc, args);
 }
 
+int32_t BuiltinCount() {
+  return Variable_BuiltIn_Count();
+}
+
+bool GetBuiltin(KKObjectBase* self, int32_t id, int32_t index, RValue* out) {
+  return Variable_BuiltIn_Get(AsInstance(self), id, index, out);
+}
+
+bool SetBuiltin(KKObjectBase* self, int32_t id, int32_t index, const RValue* value) {
+  const BuiltinVariableEntry* entry = Variable_BuiltIn_Entry(id);
+  if (!entry || !entry->canSet || !entry->setter) return false;
+  RValue copy = *value;
+  return entry->setter(AsInstance(self), index, &copy);
+}
+
+const char* VariableName(int32_t scope, int32_t id) {
+  if (id >= 0 && id < 10000 && scope != -7) return Variable_BuiltIn_GetName(id);
+  const char* name = Code_Variable_GetName(id);
+  return name ? name : "<unknown variable>";
+}
+
 bool Unwinding() {
   return Exception_State().unwinding;
 }
@@ -61,4 +84,12 @@ void VM_InstallHooks() {
   VMRuntimeHooks& hooks = VM_Hooks();
   hooks.scriptCode = ScriptCode;
   hooks.methodCode = MethodCode;
+  hooks.builtinVariableCount = BuiltinCount;
+  hooks.getBuiltinVariable = GetBuiltin;
+  hooks.setBuiltinVariable = SetBuiltin;
+  hooks.argumentIds = [](int32_t* argument, int32_t* argument0) {
+    *argument = Variable_BuiltIn_Find("argument");
+    *argument0 = Variable_BuiltIn_Find("argument0");
+  };
+  if (!hooks.variableName) hooks.variableName = VariableName;
 }

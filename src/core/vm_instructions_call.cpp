@@ -142,6 +142,28 @@ CScriptRef* ResolveMethod(RValue* function) {
   }
 }
 
+// Inserts a bound method's "[[BoundArgs]]" values before the arguments at
+// sp and extends them with undefined values to the method's "length";
+// returns the new stack pointer, *n the new count.
+uint8_t* PrepareMethodArguments(CScriptRef* method, int32_t* n, uint8_t* sp, VMExecContext* ctx) {
+  const RValue* bound =
+      method->BoundSelf() ? KKObjectBase_FindVarRefByName(method, "[[BoundArgs]]") : nullptr;
+  const int32_t k = bound && bound->Kind() == VALUE_ARRAY && bound->array ? bound->array->length : 0;
+  const RValue* length = KKObjectBase_FindVarRefByName(method, "length");
+  const int32_t declared = length && length->Kind() == VALUE_REAL ? Real_Trunc32(length->real) : 0;
+  const int32_t total = k + *n;
+  const int32_t extra = declared > total ? declared - total : 0;
+  if (k == 0 && extra == 0) return sp;
+  while (sp - ctx->stackBlock < 16 * int64_t{k + extra} + kVMStackReserve) sp = VM_GrowStack(sp, ctx);
+  uint8_t* moved = sp - 16 * (k + extra);
+  std::memmove(moved + 16 * k, sp, static_cast<size_t>(16) * *n);
+  auto* args = reinterpret_cast<RValue*>(moved);
+  for (int32_t i = 0; i < k; ++i) RValue_CopyInto(&args[i], &bound->array->items[i]);
+  for (int32_t i = total; i < total + extra; ++i) RValue_ConstructUndefined(&args[i]);
+  *n = total + extra;
+  return moved;
+}
+
 uint8_t* CallMethodValue(int32_t n, uint8_t* sp, VMExecContext* ctx) {
   RValue function, target;
   std::memcpy(static_cast<void*>(&function), sp, sizeof(RValue));
@@ -155,6 +177,7 @@ uint8_t* CallMethodValue(int32_t n, uint8_t* sp, VMExecContext* ctx) {
   KKObjectBase* self = MethodSelf(method, &target, ctx);
   VMCode* code = method->script && VM_Hooks().methodCode ? VM_Hooks().methodCode(method) : nullptr;
   if (code) {
+    sp = PrepareMethodArguments(method, &n, sp, ctx);
     KKObjectBase* locals = nullptr;
     if (!(code->flags & VM_CODE_FLAG_NO_LOCALS)) {
       locals = VM_NewLocals(VM_GetState().maxLocals);

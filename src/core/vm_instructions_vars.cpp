@@ -156,6 +156,34 @@ RValue* ArgumentSlot(VMExecContext* ctx, int32_t id) {
   return y ? ObjectSlotForRead(y, slot) : nullptr;
 }
 
+// Scope -15: the argument a builtin argument variable names: `argument`
+// with the index as the number (the index is used up), `argument0` and the
+// ids after it as arguments 0, 1, ... False for an id below `argument`'s.
+bool ArgumentNumber(const VarRef& ref, int32_t* number, int32_t* index) {
+  int32_t argument = -1, argument0 = -1;
+  if (auto ids = VM_Hooks().argumentIds) ids(&argument, &argument0);
+  if (argument < 0 || ref.id < argument) return false;
+  *index = ref.index;
+  if (ref.id == argument) {
+    *number = ref.index;
+    *index = kNoArrayIndex;
+  } else {
+    *number = argument0 >= 0 ? ref.id - argument0 : -1;
+  }
+  return true;
+}
+
+// A number outside the arguments reads as undefined.
+bool ReadArgumentVariable(VMExecContext* ctx, const VarRef& ref, RValue* out) {
+  int32_t number, index;
+  if (!ArgumentNumber(ref, &number, &index)) return false;
+  if (number < 0 || number >= ctx->argCount) {
+    RValue_ConstructUndefined(out);
+    return true;
+  }
+  return Array_Access(out, &ctx->args[number], ctx->self, index, false, false);
+}
+
 bool ReadContainer(VMExecContext* ctx, RValue* container, RValue* key, const VarRef& ref, RValue* out) {
   switch (container->Kind()) {
     case VALUE_ARRAY:
@@ -235,7 +263,7 @@ bool ReadByScope(VMExecContext* ctx, const VarRef& ref, RValue* out, bool* notFo
       *notFound = true;
       return false;
     case kScopeArguments:
-      return false;
+      return ReadArgumentVariable(ctx, ref, out);
     default: {
       KKObjectBase* instance = FirstInstance(ref.scope);
       if (!instance) {
@@ -409,6 +437,14 @@ StoreResult StoreByScope(VMExecContext* ctx, PopState* s) {
       }
       RValue_CopyAssign(slot, &s->value);
       return StoreResult::Stored;
+    }
+    case kScopeArguments: {
+      int32_t number, index;
+      if (!ArgumentNumber(ref, &number, &index) || number < 0 || number >= ctx->argCount)
+        return StoreResult::Failed;
+      ArrayIndexError.flag = false;
+      Array_SetValue(&ctx->args[number], &s->value, ctx->self, index);
+      return ArrayIndexError.flag ? StoreResult::Failed : StoreResult::Stored;
     }
     case kScopeStatic:
       if (!ctx->code) return StoreResult::Stored;

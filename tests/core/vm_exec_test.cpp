@@ -5,6 +5,7 @@
 #include "core/array.h"
 #include "core/code.h"
 #include "core/console.h"
+#include "core/method_value.h"
 #include "core/script_interface.h"
 #include "core/variable_names.h"
 #include "vm_env.h"
@@ -346,6 +347,57 @@ TEST_F(VMTest, DebuggerProgramsRunQuietlyInAContextOfTheirOwn) {
   EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(VM_EvaluateProgram(&failing, self, self, &nothing)); }), "");
   EXPECT_FALSE(Exception_State().quietErrors);
   VM_Hooks().debugString = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VMTest, CodesDeclaringThousandsOfArgumentsGetRoomForThem) {
+  Asm callee;
+  PushArg(callee, 200).Ret(VmType::V);
+  Asm caller;
+  caller.PushD(5).Conv(VmType::D, VmType::V).Call("many", 1).Ret(VmType::V);
+  VMProgram program({{"many", callee.Finish(), 0, 8000}, {"caller", caller.Finish()}});
+  EXPECT_EQ(program.Run("many").Kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(program.Run("caller").Kind(), VALUE_UNDEFINED);
+}
+
+}  // namespace
+
+namespace {
+
+// call.v of a byte-code method value: self is the target, the arguments are
+// extended to the method's "length".
+TEST_F(VMTest, MethodValuesOfByteCodeRunWithTheirTargetAsSelf) {
+  Asm callee;
+  callee.Call("vm_record_self", 0).Popz(VmType::V);
+  PushArg(callee, 2).Ret(VmType::V);
+  Asm caller;
+  caller.PushD(1).Conv(VmType::D, VmType::V);  // the argument
+  caller.PushVar(vmscope::kSelf, "target");    // the target value
+  caller.PushVar(vmscope::kSelf, "fn").CallMethod(1).Ret(VmType::V);
+  VMProgram program({{"callee", callee.Finish()}, {"caller", caller.Finish()}});
+  static VMProgram* current;
+  current = &program;
+  VM_Hooks().methodCode = [](KKObjectBase*) { return current->Code("callee"); };
+
+  KKObjectBase* self = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  KKObjectBase* target = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  RValue fn;
+  Method_CreateValue(&fn, nullptr, nullptr);
+  auto* method = static_cast<CScriptRef*>(fn.obj);
+  method->script = reinterpret_cast<CScript*>(method);  // stands for a script with byte code
+  method->AddReal("length", 3, 0);
+  KKObjectBase_AddValue(self, "fn", &fn, 0);
+  RValue targetValue;
+  RValue_SetObject(&targetValue, target);
+  KKObjectBase_AddValue(self, "target", &targetValue, 0);
+
+  EXPECT_EQ(program.Run("caller", self).Kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(VM_TestLog().selves, (std::vector<KKObjectBase*>{target}));
+  method->script = nullptr;
+  VM_Hooks().methodCode = nullptr;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/array.h"
+#include "core/builtin_variables.h"
 #include "core/script_hooks.h"
 #include "core/variable_names.h"
 #include "shell/writer/older_opcodes.h"
@@ -416,6 +417,72 @@ TEST_F(VMTest, TheOpcodeRewriteInvertsTheOlderNumbering) {
   ASSERT_NE(code, blob.bytes);
   VM_RewriteOlderOpcodes(code.data(), static_cast<int32_t>(code.size()));
   EXPECT_EQ(code, blob.bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// Builtin variables through the registry: push.b, scope -6 stores and the
+// argument variables of scope -15.
+double g_speed = 2.5;
+
+bool GetSpeed(CInstance*, int32_t, RValue* out) {
+  RValue_ConstructFromReal(out, g_speed);
+  return true;
+}
+
+bool SetSpeed(CInstance*, int32_t, RValue* value) {
+  g_speed = value->real;
+  return true;
+}
+
+bool GetNothing(CInstance*, int32_t, RValue* out) {
+  RValue_ConstructUndefined(out);
+  return true;
+}
+
+class VMBuiltinVariableTest : public VMTest {
+ protected:
+  void SetUp() override {
+    VMTest::SetUp();
+    Variable_BuiltIn_Groups().registerGlobals = [] {
+      Variable_BuiltIn_Register("vm_speed", GetSpeed, SetSpeed);
+      Variable_BuiltIn_Register("argument", GetNothing, nullptr);
+      Variable_BuiltIn_Register("argument0", GetNothing, nullptr);
+      Variable_BuiltIn_Register("argument1", GetNothing, nullptr);
+    };
+    Variable_BuiltIn_Init();
+    VM_InstallHooks();
+  }
+  void TearDown() override {
+    Variable_BuiltIn_Free();
+    Variable_BuiltIn_Groups() = {};
+    VM_Hooks() = {};
+    VMTest::TearDown();
+  }
+  static uint32_t Id(const char* name) { return static_cast<uint32_t>(Variable_BuiltIn_Find(name)); }
+};
+
+TEST_F(VMBuiltinVariableTest, BuiltinAndArgumentVariablesGoThroughTheRegistry) {
+  Asm read;
+  read.Word(0xC3020000).Word(Id("vm_speed")).Ret(VmType::V);
+  Asm write;
+  write.PushD(4).Conv(VmType::D, VmType::V).Word(0x4555FFFA).Word(0xA0000000u | Id("vm_speed")).Exit();
+  Asm second;  // argument1
+  second.Word(0xC005FFF1).Word(0xA0000000u | Id("argument1")).Ret(VmType::V);
+  Asm indexed;  // argument[0]
+  indexed.PushI(0).Word(0xC005FFF1).Word(0x20000000u | Id("argument")).Ret(VmType::V);
+  VMProgram program({{"read", read.Finish()},
+                     {"write", write.Finish()},
+                     {"second", second.Finish()},
+                     {"indexed", indexed.Finish()}});
+  EXPECT_DOUBLE_EQ(Number(program.Run("read")), 2.5);
+  program.Run("write");
+  EXPECT_DOUBLE_EQ(g_speed, 4.0);
+  EXPECT_DOUBLE_EQ(Number(program.Run("second", nullptr, {RValue(7.0), RValue(8.0)})), 8.0);
+  EXPECT_DOUBLE_EQ(Number(program.Run("indexed", nullptr, {RValue(7.0), RValue(8.0)})), 7.0);
+  EXPECT_EQ(program.Run("second", nullptr, {RValue(7.0)}).Kind(), VALUE_UNDEFINED);
 }
 
 }  // namespace
