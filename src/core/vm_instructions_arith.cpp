@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/js_conversions.h"
 #include "core/operators.h"
+#include "core/vm_arith.h"
 #include "core/vm_operands.h"
 
 namespace {
@@ -81,7 +82,7 @@ void Rem(VMExecContext* ctx, const VMOperand& a, const VMOperand& b, RValue* out
   if (b.type == VM_TYPE_DOUBLE || (a.type == VM_TYPE_DOUBLE && b.type != VM_TYPE_LONG)) {
     RValue_ConstructFromReal(out, static_cast<double>(q));
   } else {
-    SetInteger(out, PairWidth(a.type, b.type) == Width::Long ? Width::Long : Width::Int, q);
+    SetInteger(out, a.type == VM_TYPE_LONG || b.type == VM_TYPE_LONG ? Width::Long : Width::Int, q);
   }
 }
 
@@ -291,12 +292,20 @@ uint8_t* Binary(Op op, uint32_t word, uint8_t* sp, VMExecContext* ctx) {
   RValue result(RValue::EmptyKind{VALUE_UNDEFINED});
   if (mode != 0) {
     ScriptSemantics(op, left, right, &result, mode);
-  } else if (VM_IsNumeric(left.type) && VM_IsNumeric(right.type)) {
+    return VM_PushArithResult(p, 16, &result);
+  }
+  // The typed mode leaves the slot its declared pair gives.
+  const int32_t slot = VM_ArithResultSlot(VM_Opcode(word) & 0x1F, (word >> 16) & 0xFF);
+  if (slot == 0) {
+    VM_Error(ctx, "%s", VM_ArithExecutionError(VM_Opcode(word) & 0x1F));
+    return p;
+  }
+  if (VM_IsNumeric(left.type) && VM_IsNumeric(right.type)) {
     Numeric(ctx, op, left, right, &result);
   } else {
     TypedNonNumeric(ctx, op, &left, &right, &result);
   }
-  return VM_PushResult(p, left.declared, right.declared, &result);
+  return VM_PushArithResult(p, slot, &result);
 }
 
 }  // namespace
@@ -400,6 +409,10 @@ uint8_t* Unary(bool negate, uint32_t word, uint8_t* sp, VMExecContext* ctx) {
   }
   char text[128];
   if (VM_OperandKindError(op, name, negate ? ":1:" : "::", text, sizeof(text))) {
+    // not knows only arrays; neg names references apart.
+    const uint32_t kind = op.value.Kind();
+    if (!negate && kind != VALUE_ARRAY) std::snprintf(text, sizeof(text), "DoNot :: Malformed variable");
+    if (negate && kind == VALUE_REF) std::snprintf(text, sizeof(text), "DoNeg :1: illegal reference use");
     VM_Error(ctx, "%s", text);
   } else if (op.type == VM_TYPE_DOUBLE) {
     const uint32_t kind = op.value.Kind() == VALUE_BOOL ? VALUE_BOOL : VALUE_REAL;
