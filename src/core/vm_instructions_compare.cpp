@@ -85,7 +85,29 @@ bool IsPointerKind(const VMOperand& op) {
   return k == VALUE_ARRAY || k == VALUE_PTR || k == VALUE_OBJECT;
 }
 
+// A whole value of a kind the typed comparison knows: references count as
+// .i; arrays, pointers and structs compare as pointers and undefined as
+// itself. Any other kind is malformed (reported with the operand's marker).
+bool ComparableKind(VMExecContext* ctx, VMOperand& op, const char* marker) {
+  if (op.type != VM_EFF_OTHER) return true;
+  switch (op.value.Kind()) {
+    case VALUE_REF:
+      op.type = VM_TYPE_INT;
+      op.l = op.value.i32;
+      return true;
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+    case VALUE_OBJECT:
+    case VALUE_UNDEFINED:
+      return true;
+    default:
+      VM_Error(ctx, "DoSet %s Malformed variable", marker);
+      return false;
+  }
+}
+
 bool CompareTyped(VMExecContext* ctx, int kind, VMOperand& a, VMOperand& b) {
+  if (!ComparableKind(ctx, b, ":1:") || !ComparableKind(ctx, a, ":2:")) return false;
   if (VM_IsNumeric(a.type) && VM_IsNumeric(b.type)) return CompareNumbers(kind, a, b);
   if (a.type == VM_TYPE_STRING && b.type == VM_TYPE_STRING)
     return FromOrder(kind, CompareTexts(a.value.str ? a.value.str->text : nullptr,

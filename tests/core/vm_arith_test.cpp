@@ -20,6 +20,10 @@ constexpr uint8_t kMul = 0x08, kDiv = 0x09, kRem = 0x0A, kMod = 0x0B, kAdd = 0x0
 void ReturnUndefined(RValue& result, CInstance*, CInstance*, int, RValue*) {
   RValue_ConstructUndefined(&result);
 }
+void ReturnNull(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_ConstructUndefined(&result);
+  result.kind = VALUE_NULL;
+}
 void ReturnArray(RValue& result, CInstance*, CInstance*, int, RValue*) {
   RValue_NewArray(&result, 2);
 }
@@ -31,6 +35,7 @@ class VMArithTest : public VMTest {
     static bool registered = [] {
       Code_Function_Add("vm_undefined", ReturnUndefined, 0);
       Code_Function_Add("vm_array", ReturnArray, 0);
+      Code_Function_Add("vm_null", ReturnNull, 0);
       return true;
     }();
     (void)registered;
