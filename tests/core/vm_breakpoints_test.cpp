@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "core/conversions.h"
 #include "core/debug_counters.h"
@@ -161,6 +162,25 @@ TEST_F(BreakpointTableTest, AConditionIsFreedOnceNoEntryRefersToIt) {
   held = Debug_GetBreakpoint(0).program;
   Debug_ClearAllBreakpoints();
   EXPECT_TRUE(held.expired());
+}
+
+// The polling thread may set and clear while the main thread walks the
+// table: no entry is lost or doubled.
+TEST_F(BreakpointTableTest, SettingAndClearingFromTwoThreadsKeepsTheTableWhole) {
+  auto churn = [this](int32_t first) {
+    for (int32_t round = 0; round < 200; ++round) {
+      for (int32_t i = first; i < first + 50; ++i) Debug_SetBreakpoint(At(i), 0, nullptr);
+      Debug_ApplyBreakpoints();
+      Debug_RestoreBreakpoints();
+      for (int32_t i = first; i < first + 50; i += 2) Debug_ClearBreakpoint(At(i));
+    }
+  };
+  std::thread polling(churn, 100);
+  churn(0);
+  polling.join();
+  EXPECT_EQ(Debug_BreakpointsUsed(), 50);
+  Debug_RestoreBreakpoints();  // the other thread may have applied last
+  for (int32_t i = 0; i < 150; ++i) EXPECT_EQ(words_[i], 0x9E050000u + static_cast<uint32_t>(i)) << i;
 }
 
 // ---- programs from the debugger ---------------------------------------------
