@@ -17,3 +17,14 @@ const char* VM_ArithExecutionError(uint32_t opcodeNumber);
 // returns the new stack pointer: 16 bytes hold the whole value; 8 bytes a
 // string, an int64 or else a real; 4 bytes a bool (0/1) or else an int32.
 uint8_t* VM_PushArithResult(uint8_t* top, int32_t slot, RValue* result);
+
+// Modes 1 and 2 of the binary operators (script semantics): both operands
+// as whole values (consumed), an unset one raising a ReferenceError with
+// the operator's text, conversions to numbers (add mode 1: to primitives
+// first, and a string on either side concatenates). out receives the
+// result value; false when a report stopped the operation.
+bool VM_ScriptBinary(uint32_t opcodeNumber, uint32_t mode, RValue* left, RValue* right, RValue* out);
+// Modes 1 and 2 of neg and not (not's mode 1, the logical not, excepted):
+// neg 1 the negated number, neg 2 the number, not 2 the complement of its
+// 32-bit integer, each a real value in out; false after a report.
+bool VM_ScriptUnary(bool negate, uint32_t mode, RValue* value, RValue* out);

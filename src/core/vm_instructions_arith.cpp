@@ -263,35 +263,18 @@ void TypedNonNumeric(VMExecContext* ctx, Op op, VMOperand* a, VMOperand* b, RVal
   Numeric(ctx, op, *a, *b, out);
 }
 
-// Modes 1 and 2: script semantics through the value operators.
-void ScriptSemantics(Op op, const VMOperand& a, const VMOperand& b, RValue* out, uint32_t mode) {
-  RValue x, y;
-  VM_OperandValue(a, &x);
-  VM_OperandValue(b, &y);
-  if (op == Op::Add && mode == 1) {
-    RValue_Add(out, &x, &y);
-    return;
-  }
-  RValue nx, ny;
-  JS_ToNumber(&nx, &x, false);
-  JS_ToNumber(&ny, &y, false);
-  VMOperand p, q;
-  p.type = q.type = VM_TYPE_DOUBLE;
-  p.d = RValue_AsReal(&nx);
-  q.d = RValue_AsReal(&ny);
-  RValue r;
-  Numeric(nullptr, op, p, q, &r);
-  RValue_ConstructFromReal(out, RValue_AsReal(&r));
-}
-
 uint8_t* Binary(Op op, uint32_t word, uint8_t* sp, VMExecContext* ctx) {
   VMOperand right, left;
   uint8_t* p = VM_TakeOperand(VM_Type1(word), sp, &right);
   p = VM_TakeOperand(VM_Type2(word), p, &left);
   const uint32_t mode = (word >> 8) & 0xF;
   RValue result(RValue::EmptyKind{VALUE_UNDEFINED});
-  if (mode != 0) {
-    ScriptSemantics(op, left, right, &result, mode);
+  if (mode != 0 && op != Op::Rem) {  // rem has no script-semantics mode
+    RValue x, y;
+    VM_OperandValue(left, &x);
+    VM_OperandValue(right, &y);
+    // A report that returns (errors suppressed) leaves undefined in the slot.
+    if (!VM_ScriptBinary(VM_Opcode(word) & 0x1F, mode, &x, &y, &result)) RValue_AssignUndefined(&result);
     return VM_PushArithResult(p, 16, &result);
   }
   // The typed mode leaves the slot its declared pair gives.
@@ -392,21 +375,20 @@ uint8_t* Unary(bool negate, uint32_t word, uint8_t* sp, VMExecContext* ctx) {
   VMOperand op;
   uint8_t* p = VM_TakeOperand(t, sp, &op);
   RValue result(RValue::EmptyKind{VALUE_UNDEFINED});
-  if (mode == 1 && !negate) {
+  if (mode != 0) {
     RValue v;
     VM_OperandValue(op, &v);
-    p -= 4;
-    VM_Store<int32_t>(p, JS_ToBoolean(&v) ? 0 : 1);
-    return p;
+    if (mode == 1 && !negate) {  // logical not: a 32-bit bool
+      if (v.IsUnset()) VM_ReferenceError("could not find lhs variable in logical not");
+      p -= 4;
+      VM_Store<int32_t>(p, !v.IsUnset() && !JS_ToBoolean(&v) ? 1 : 0);
+      return p;
+    }
+    // A report that returns (errors suppressed) leaves undefined in the slot.
+    if (!VM_ScriptUnary(negate, mode, &v, &result)) RValue_AssignUndefined(&result);
+    return VM_PushArithResult(p, 16, &result);
   }
-  if (mode == 0 && op.type == VM_TYPE_STRING && !StringAsReal(ctx, name, &op)) op.type = VM_TYPE_DOUBLE;
-  if (mode != 0) {
-    RValue v, n;
-    VM_OperandValue(op, &v);
-    JS_ToNumber(&n, &v, false);
-    op.type = VM_TYPE_DOUBLE;
-    op.d = RValue_AsReal(&n);
-  }
+  if (op.type == VM_TYPE_STRING && !StringAsReal(ctx, name, &op)) op.type = VM_TYPE_DOUBLE;
   char text[128];
   if (VM_OperandKindError(op, name, negate ? ":1:" : "::", text, sizeof(text))) {
     // not knows only arrays; neg names references apart.
@@ -417,7 +399,7 @@ uint8_t* Unary(bool negate, uint32_t word, uint8_t* sp, VMExecContext* ctx) {
   } else if (op.type == VM_TYPE_DOUBLE) {
     const uint32_t kind = op.value.Kind() == VALUE_BOOL ? VALUE_BOOL : VALUE_REAL;
     RValue_ConstructFromReal(&result, negate ? -op.d : static_cast<double>(~Real_Trunc64(op.d)));
-    if (mode == 0) result.kind = kind;
+    result.kind = kind;
   } else if (op.type == VM_TYPE_INT) {
     SetInt32(&result, negate ? Wrap(0 - static_cast<uint64_t>(op.l)) : ~op.l);
   } else {

@@ -24,6 +24,9 @@ void ReturnNull(RValue& result, CInstance*, CInstance*, int, RValue*) {
   RValue_ConstructUndefined(&result);
   result.kind = VALUE_NULL;
 }
+void ReturnUnset(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_ConstructUnset(&result);
+}
 void ReturnArray(RValue& result, CInstance*, CInstance*, int, RValue*) {
   RValue_NewArray(&result, 2);
 }
@@ -36,6 +39,7 @@ class VMArithTest : public VMTest {
       Code_Function_Add("vm_undefined", ReturnUndefined, 0);
       Code_Function_Add("vm_array", ReturnArray, 0);
       Code_Function_Add("vm_null", ReturnNull, 0);
+      Code_Function_Add("vm_unset", ReturnUnset, 0);
       return true;
     }();
     (void)registered;
@@ -255,6 +259,62 @@ TEST_F(VMArithTest, OperatorErrorsUseTheirExactTexts) {
        "DoXor :: Execution Error"},
   };
   for (const ErrorCase& c : cases) EXPECT_EQ(Fails(c.build), c.message) << c.what;
+}
+
+TEST_F(VMArithTest, ScriptSemanticModes) {
+  RValue joined = Eval([](Asm& a) {
+    a.PushS("a").Conv(VmType::S, VmType::V);
+    Real(a, 1).Binary(kAdd, VmType::V, VmType::V, 1);
+  });
+  EXPECT_STREQ(joined.Text(), "a1");
+  RValue difference = Eval([](Asm& a) {
+    a.PushS("5").Conv(VmType::S, VmType::V);
+    Real(a, 1.5).Binary(kSub, VmType::V, VmType::V, 1);
+  });
+  EXPECT_EQ(difference.real, 3.5);
+  RValue shifted = Eval([](Asm& a) { Real(a, 5.9).PushI(2).Binary(kShl, VmType::I, VmType::V, 1); });
+  EXPECT_EQ(shifted.real, 20.0);
+  RValue negated = Eval([](Asm& a) { Real(a, 2).Binary(0x11, VmType::V, VmType::D, 1); });
+  EXPECT_EQ(negated.real, -2.0);
+  RValue unchanged = Eval([](Asm& a) { Real(a, 2).Binary(0x11, VmType::V, VmType::D, 2); });
+  EXPECT_EQ(unchanged.real, 2.0);
+  RValue complement = Eval([](Asm& a) { Real(a, 5.7).Binary(0x12, VmType::V, VmType::D, 2); });
+  EXPECT_EQ(complement.real, -6.0);
+  RValue logical =
+      Eval([](Asm& a) { Real(a, 0).Binary(0x12, VmType::V, VmType::D, 1).Conv(VmType::B, VmType::V); });
+  EXPECT_EQ(logical.Kind(), VALUE_BOOL);
+  EXPECT_EQ(logical.real, 1.0);
+
+  // An uncaught ReferenceError reaches the test as the unhandled-exception report.
+  auto referenceError = [](const std::string& text) {
+    return "Unable to find a handler for exception ReferenceError: " + text + "\n\n";
+  };
+  struct UnsetCase {
+    uint8_t opcode;
+    uint8_t mode;
+    bool unsetLeft;
+    const char* message;
+  };
+  const UnsetCase cases[] = {
+      {kAdd, 1, true, "could not find variable before '+' operator"},
+      {kAdd, 2, false, "could not find variable after '+'"},
+      {kMul, 1, false, "could not find lhs variable on multiply"},
+      {kOr, 1, true, "could not find variable before '|'"},
+      {kShr, 1, false, "could not find variable after '>>'"},
+  };
+  for (const UnsetCase& c : cases) {
+    EXPECT_EQ(Fails([&](Asm& a) {
+                if (c.unsetLeft) a.Call("vm_unset", 0);
+                Real(a, 1);
+                if (!c.unsetLeft) a.Call("vm_unset", 0);
+                a.Binary(c.opcode, VmType::V, VmType::V, c.mode);
+              }),
+              referenceError(c.message));
+  }
+  EXPECT_EQ(Fails([](Asm& a) { a.Call("vm_unset", 0).Binary(0x11, VmType::V, VmType::D, 1); }),
+            referenceError("could not find lhs variable in unary-"));
+  EXPECT_EQ(Fails([](Asm& a) { a.Call("vm_unset", 0).Binary(0x12, VmType::V, VmType::D, 2); }),
+            referenceError("could not find lhs variable in binary not"));
 }
 
 // ---- conversions ----------------------------------------------------------------
