@@ -8,6 +8,7 @@
 
 #include "core/array.h"
 #include "core/builtin_table.h"
+#include "core/variable_names.h"
 #include "vm_env.h"
 
 namespace {
@@ -27,6 +28,16 @@ void ReturnNull(RValue& result, CInstance*, CInstance*, int, RValue*) {
 void ReturnUnset(RValue& result, CInstance*, CInstance*, int, RValue*) {
   RValue_ConstructUnset(&result);
 }
+// A struct with hp whose prototype has speed.
+void ReturnStruct(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue one(1.0);
+  KKObjectBase* proto = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  RValue_CopyAssign(proto->GetOwnVarRef(Code_Variable_FindAllocSlot("speed")), &one);
+  KKObjectBase* object = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  RValue_CopyAssign(object->GetOwnVarRef(Code_Variable_FindAllocSlot("hp")), &one);
+  object->prototype = proto;
+  RValue_SetObject(&result, object);
+}
 void ReturnArray(RValue& result, CInstance*, CInstance*, int, RValue*) {
   RValue_NewArray(&result, 2);
 }
@@ -40,6 +51,7 @@ class VMArithTest : public VMTest {
       Code_Function_Add("vm_array", ReturnArray, 0);
       Code_Function_Add("vm_null", ReturnNull, 0);
       Code_Function_Add("vm_unset", ReturnUnset, 0);
+      Code_Function_Add("vm_struct", ReturnStruct, 0);
       return true;
     }();
     (void)registered;
