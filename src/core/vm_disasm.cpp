@@ -135,6 +135,7 @@ const char* VM_TypeSuffix(uint32_t typeCode) {
 int32_t Code_DisassembleInstruction(const char* name, const uint8_t* code, int32_t size, int32_t offset,
                                     tagIConsole* console) {
   (void)name;
+  if (!code || !console || offset < 0 || offset > size - 4) return size;
   uint32_t word;
   std::memcpy(&word, code + offset, 4);
   const uint32_t opcode = VM_Opcode(word);
