@@ -358,6 +358,11 @@ TEST_F(VMArithTest, ConversionsByTargetAndSource) {
   }
   RValue text = Eval([](Asm& a) { a.PushD(0.1).Conv(VmType::D, VmType::S).Conv(VmType::S, VmType::V); });
   EXPECT_STREQ(text.Text(), "0.1");
+  // A whole value converts to its text form; a typed real by "%g".
+  RValue whole = Eval([](Asm& a) { Real(a, 1234567).Conv(VmType::V, VmType::S).Conv(VmType::S, VmType::V); });
+  EXPECT_STREQ(whole.Text(), "1234567");
+  RValue typed = Eval([](Asm& a) { a.PushD(1234567).Conv(VmType::D, VmType::S).Conv(VmType::S, VmType::V); });
+  EXPECT_STREQ(typed.Text(), "1.23457e+06");
   RValue word = Eval([](Asm& a) { a.PushB(false).Conv(VmType::B, VmType::S).Conv(VmType::S, VmType::V); });
   EXPECT_STREQ(word.Text(), "false");
   EXPECT_EQ(
