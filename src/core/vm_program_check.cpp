@@ -34,15 +34,17 @@ uint32_t WordAt(const uint8_t* code, int32_t offset) {
   return word;
 }
 
+bool BuiltinVariableExists(int32_t index) {
+  auto count = VM_Hooks().builtinVariableCount;
+  return index >= 0 && count && index < count();
+}
+
 bool VariableExists(int32_t scope, bool scopeFromOperand, int32_t id) {
   // Locals, arguments and statics are slots of the program's own objects:
   // any slot number is looked up safely.
   if (scopeFromOperand && (scope == kScopeLocal || scope == kScopeArgument || scope == kScopeStatic))
     return true;
-  if (id < kBuiltinVariableIdLimit) {
-    auto count = VM_Hooks().builtinVariableCount;
-    return count && id < count();
-  }
+  if (id < kBuiltinVariableIdLimit) return BuiltinVariableExists(id);
   return id >= kUserVariableBase && Code_Variable_GetName(id) != nullptr;
 }
 
@@ -67,6 +69,8 @@ bool CheckExtra(uint32_t word, const uint8_t* extra, char* why, int32_t size) {
   std::memcpy(&value, extra, 4);
   if (opcode == kOpCall && type == VM_TYPE_INT && !FunctionExists(value))
     return Fail(why, size, "unknown function %d", value);
+  if (opcode == kOpPushBuiltin && type == VM_TYPE_INT && !BuiltinVariableExists(value))
+    return Fail(why, size, "unknown builtin variable %d", value);
   const bool pushOrPop = opcode == kOpPush || opcode == kOpPushLocal || opcode == kOpPushGlobal ||
                          opcode == kOpPushBuiltin || opcode == kOpPop;
   if (!pushOrPop) return true;

@@ -206,6 +206,7 @@ TEST_F(BreakpointTableTest, ProgramsAreCheckedBeforeTheyAreStoredOrRun) {
       {"debugger string", [](Asm& a) { a.Word(0xC0070000u).Word(3).Exit(); }, false},
       {"variable id", [](Asm& a) { a.Word(0xC0050000u | 0xFFFF).Word(0x20000000u | 0x7FFFFF0).Exit(); },
        false},
+      {"builtin variable", [](Asm& a) { a.PushBuiltin(9999).Exit(); }, false},
       {"branch past the end", [](Asm& a) { a.Word(0xB6000000u | 5).Exit(); }, false},
       {"branch before the start", [](Asm& a) { a.Exit().Word(0xB6000000u | 0x7FFFFE); }, false},
       {"branch into extra data", [](Asm& a) { a.Word(0xB6000000u | 2).PushD(1).Exit(); }, false},
