@@ -113,7 +113,9 @@ TEST(VMDebugInfo, PositionTablesReadFromTheDebugFileFindTheirLines) {
   std::vector<std::optional<datafile::CodeDebugDef>> defs = {
       datafile::CodeDebugDef{{{0, 0}, {8, 7}}, "a = 1;\nb = 2;"}};
   datafile::WriteDBGI(w, defs);
-  const std::vector<uint8_t> bytes = w.Finish();
+  // Line maps are cached by the text's address for the whole run, as the
+  // game's debug data lives that long: so does this image.
+  static const std::vector<uint8_t> bytes = w.Finish();
   auto word = [&](size_t at) {
     uint32_t v;
     std::memcpy(&v, bytes.data() + at, 4);
