@@ -237,8 +237,10 @@ uint8_t* VM_BreakpointBreak(uint32_t word, uint8_t* sp, VMExecContext* ctx, bool
   Debug_RestoreBreakpoints();
   const uint32_t real = LoadWord(reinterpret_cast<const uint8_t*>(location));
   if (real == kBreakWord) return sp;  // a break word of the code itself: nothing under it
+  // The break words go back also when the instruction raises an error.
+  struct Reapply {
+    ~Reapply() { Debug_ApplyBreakpoints(); }
+  } reapply;
   ctx->pc = ctx->currentPc + static_cast<int32_t>(VM_InstructionSize(real));
-  sp = VM_NumberedHandler(VM_Opcode(real))(real, sp, ctx->codeBytes + ctx->currentPc + 4, ctx);
-  Debug_ApplyBreakpoints();
-  return sp;
+  return VM_NumberedHandler(VM_Opcode(real))(real, sp, ctx->codeBytes + ctx->currentPc + 4, ctx);
 }

@@ -297,6 +297,20 @@ TEST_F(BreakInstructionTest, AConditionThatFailsHalts) {
   EXPECT_EQ(g_Halts, 1);
 }
 
+TEST_F(BreakInstructionTest, BreakWordsReturnWhenTheInstructionUnderOneFails) {
+  Asm a;
+  a.PushI(1).PushI(0);
+  const uint32_t at = a.Offset();
+  a.Div(VmType::I, VmType::I).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  VMProgram program({Main(a)});
+  auto* location = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(program.Code("main")->buffer->code + at));
+  ASSERT_TRUE(Debug_SetBreakpoint(location, 0, nullptr));
+  Debug_ApplyBreakpoints();
+  EXPECT_EQ(ErrorOf([&] { program.Run("main"); }), "DoDiv :: Divide by zero");
+  EXPECT_EQ(g_Halts, 1);
+  EXPECT_EQ(*location, kBreakWord);
+}
+
 // ---- counters for the debugger and the profiler --------------------------------
 
 class RecordingBuffer : public IBuffer {
