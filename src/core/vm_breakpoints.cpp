@@ -12,6 +12,7 @@
 //   never keeps a break word without an entry.
 #include "core/vm_breakpoints.h"
 
+#include <array>
 #include <cstring>
 #include <map>
 
@@ -21,7 +22,10 @@
 
 namespace {
 
-BreakpointEntry g_Breakpoints[kBreakpointCount];
+// Never destroyed: byte-code buffers of static lifetime may still clear
+// their entries while the program exits. Nothing reads it before main.
+std::array<BreakpointEntry, kBreakpointCount>& g_Breakpoints =
+    *new std::array<BreakpointEntry, kBreakpointCount>();
 bool g_Suspended = false;
 uint32_t g_InstructionCounter = 0;
 
