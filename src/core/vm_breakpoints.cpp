@@ -13,6 +13,7 @@
 #include "core/vm_breakpoints.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <map>
 
@@ -27,6 +28,7 @@ namespace {
 std::array<BreakpointEntry, kBreakpointCount>& g_Breakpoints =
     *new std::array<BreakpointEntry, kBreakpointCount>();
 bool g_Suspended = false;
+std::atomic<bool> g_Applied{false};
 uint32_t g_InstructionCounter = 0;
 
 Mutex& TableLock() {
@@ -120,6 +122,7 @@ BreakpointHaltHook& Debug_BreakpointHaltHook() {
 void VM_Init() {
   ScopedLock guard(&TableLock());
   for (BreakpointEntry& e : g_Breakpoints) MakeFree(e);
+  g_Applied = false;
   g_InstructionCounter = 0;
 }
 
@@ -160,10 +163,16 @@ void Debug_ClearAllBreakpoints() {
     if (!IsFree(e)) StoreWord(e.location, e.savedWord);
     MakeFree(e);
   }
+  g_Applied = false;
+}
+
+bool Debug_BreakWordsApplied() {
+  return g_Applied.load(std::memory_order_relaxed);
 }
 
 void Debug_RestoreBreakpoints() {
   ScopedLock guard(&TableLock());
+  g_Applied = false;
   for (BreakpointEntry& e : g_Breakpoints)
     if (!IsFree(e)) StoreWord(e.location, e.savedWord);
 }
@@ -171,8 +180,11 @@ void Debug_RestoreBreakpoints() {
 void Debug_ApplyBreakpoints() {
   ScopedLock guard(&TableLock());
   if (g_Suspended) return;
-  for (BreakpointEntry& e : g_Breakpoints)
-    if (!IsFree(e)) StoreWord(e.location, kBreakWord);
+  for (BreakpointEntry& e : g_Breakpoints) {
+    if (IsFree(e)) continue;
+    StoreWord(e.location, kBreakWord);
+    g_Applied = true;
+  }
 }
 
 BreakpointEntry Debug_GetBreakpoint(int32_t index) {

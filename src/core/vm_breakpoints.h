@@ -47,6 +47,9 @@ void Debug_ClearAllBreakpoints();
 // every used location (unless suspended).
 void Debug_RestoreBreakpoints();
 void Debug_ApplyBreakpoints();
+// Whether break words stand in the code now (between an apply pass that
+// wrote any and the next restore pass).
+bool Debug_BreakWordsApplied();
 // Breakpoints are suspended while the debugger restarts the game.
 bool& Debug_BreakpointsSuspended();
 

@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
+#include "core/vm_breakpoints.h"
 #include "core/vm_disasm.h"
 #include "core/vm_program_check.h"
 
@@ -232,7 +233,13 @@ void VM_Execute(VMCode* code, KKObjectBase* self, KKObjectBase* other, RValue* r
     ctx.locals = VM_NewLocals(state.maxLocals);
     ctx.localsGiven = 0;
   }
-  VM_ExecLoop(&ctx, result);
+  // The plain loop's prepared handlers would run a break word as the
+  // instruction it replaced; only the numbered dispatch knows break words.
+  if (Debug_BreakWordsApplied()) {
+    VM_ExecLoopDebug(&ctx, result, false);
+  } else {
+    VM_ExecLoop(&ctx, result);
+  }
   if (!Exception_State().unwinding && argc > 0) {
     std::memcpy(static_cast<void*>(args), ctx.args, sizeof(RValue) * argc);
   }

@@ -311,6 +311,27 @@ TEST_F(BreakInstructionTest, BreakWordsReturnWhenTheInstructionUnderOneFails) {
   EXPECT_EQ(*location, kBreakWord);
 }
 
+// Code that already ran has its dispatch prepared: a break word applied
+// afterwards still halts and still runs the instruction under it.
+TEST_F(BreakInstructionTest, BreakWordsHaltCodeThatRanBefore) {
+  Asm a;
+  a.PushD(2).PushD(3);
+  const uint32_t at = a.Offset();
+  a.Add(VmType::D, VmType::D).Conv(VmType::D, VmType::V).Ret(VmType::V);
+  VMProgram program({Main(a)});
+  EXPECT_EQ(Number(program.Run("main")), 5.0);
+  auto* location = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(program.Code("main")->buffer->code + at));
+  ASSERT_TRUE(Debug_SetBreakpoint(location, 0, nullptr));
+  Debug_ApplyBreakpoints();
+  EXPECT_TRUE(Debug_BreakWordsApplied());
+  EXPECT_EQ(Number(program.Run("main")), 5.0);
+  EXPECT_EQ(g_Halts, 1);
+  Debug_RestoreBreakpoints();
+  EXPECT_FALSE(Debug_BreakWordsApplied());
+  EXPECT_EQ(Number(program.Run("main")), 5.0);
+  EXPECT_EQ(g_Halts, 1);
+}
+
 // ---- counters for the debugger and the profiler --------------------------------
 
 class RecordingBuffer : public IBuffer {
