@@ -9,6 +9,7 @@
 #include "core/job_manager.h"
 #include "core/thread.h"
 #include "core/variables.h"
+#include "core/vm_breakpoints.h"
 #include "instance/object_lists.h"
 #include "shell/command_line.h"
 #include "shell/game_data.h"
@@ -49,6 +50,7 @@ void DisplaySteps() {
   StartupConsole->Output("Part Create Textures\n");
   StartupConsole->Output("Debug Init Remote Interface\n");
   StartupConsole->Output("VM Init\n");
+  VM_Init();
   if (Runner_Options().wallpaper) {
     StartupConsole->Output("Wallpaper Network\n");
     Skipped("no live-wallpaper link yet, skipped");
