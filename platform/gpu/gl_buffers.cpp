@@ -71,7 +71,7 @@ Result GlDevice::UpdateBuffer(BufferHandle buffer, uint32_t offset, const void* 
     return Result::kInvalidArg;
   if (lost_) return Result::kDeviceRemoved;
   gl_.NamedBufferSubData(b->name, offset, size, data);
-  return TakeGlError();
+  return TakeHotPathGlError();
 }
 
 }  // namespace gpu

@@ -103,6 +103,14 @@ Result GlDevice::TakeGlError() {
   return r;
 }
 
+Result GlDevice::TakeHotPathGlError() {
+#if defined(NDEBUG) && !defined(KK_SANITIZE_BUILD)
+  return Result::kOk;
+#else
+  return TakeGlError();
+#endif
+}
+
 std::unique_ptr<Device> CreateNoopDevice();
 
 std::unique_ptr<Device> CreateDevice(Backend backend, platform::Window* window, Result* result,

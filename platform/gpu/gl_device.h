@@ -137,9 +137,14 @@ class GlDevice final : public Device {
   // gl_device.cpp
   void ReadCaps();
   Result TakeGlError();
+  // TakeGlError for per-frame calls: asking GL for its error waits for a
+  // threaded driver, so release builds skip it there (kOk); debug and
+  // sanitizer builds still check every call.
+  Result TakeHotPathGlError();
   // gl_textures.cpp
   const GlTexture* ViewTexture(const GlView* view) const;
   Result UploadRect(const GlTexture& t, int level, const Rect& rect, const void* data, uint32_t row_pitch);
+  void UploadRows(const GlTexture& t, int level, const Rect& rect, const void* data, uint32_t row_pitch);
   Result ReadDepthStencil(const GlTexture& t, int level, const Rect& rect, void* out);
   // gl_shaders.cpp
   Result CompileStage(GLenum kind, std::string_view glsl, GLuint* out, std::string* log);

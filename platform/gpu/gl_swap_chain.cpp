@@ -82,7 +82,7 @@ Result GlDevice::Present(int sync_interval) {
     swap_interval_ = sync_interval;
   }
   window_->SwapBuffers();
-  return TakeGlError();
+  return TakeHotPathGlError();
 }
 
 }  // namespace gpu

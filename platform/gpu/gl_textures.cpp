@@ -1,8 +1,6 @@
 // Textures and their views in the OpenGL back end: immutable storage,
 // rectangle uploads and read-backs, multisample resolves.
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
 #include "platform/gpu/gl_device.h"
 
@@ -108,27 +106,47 @@ Result GlDevice::UpdateTexture(TextureHandle texture, int level, const Rect& rec
   return UploadRect(*t, level, rect, data, row_pitch);
 }
 
+// Rows a whole number of texels apart are read in place through the unpack
+// row length; any other pitch (and the block formats, whose row length
+// would need the block-size unpack state too) goes up one row at a time.
 Result GlDevice::UploadRect(const GlTexture& t, int level, const Rect& rect, const void* data,
                             uint32_t row_pitch) {
   Format format = t.desc.format;
   uint32_t row_bytes = RowBytes(format, rect);
-  int rows = RowCount(format, rect);
-  std::vector<uint8_t> packed;
-  if (row_pitch != row_bytes) {  // GL wants the rows back to back
-    packed.resize(static_cast<size_t>(row_bytes) * rows);
-    for (int i = 0; i < rows; ++i)
-      std::memcpy(&packed[static_cast<size_t>(i) * row_bytes],
-                  static_cast<const uint8_t*>(data) + i * row_pitch, row_bytes);
-    data = packed.data();
-  }
+  uint32_t unit = FormatUnitBytes(format);
   const GlFormat& f = GlFormatOf(format);
   int w = rect.right - rect.left, h = rect.bottom - rect.top;
-  if (IsBlockCompressed(format))
+  if (row_pitch == row_bytes && IsBlockCompressed(format)) {
     gl_.CompressedTextureSubImage2D(t.name, level, rect.left, rect.top, w, h, f.internal,
-                                    static_cast<GLsizei>(row_bytes * rows), data);
-  else
+                                    static_cast<GLsizei>(row_bytes * RowCount(format, rect)), data);
+  } else if (!IsBlockCompressed(format) && row_pitch % unit == 0) {
+    if (row_pitch != row_bytes) gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(row_pitch / unit));
     gl_.TextureSubImage2D(t.name, level, rect.left, rect.top, w, h, f.layout, f.type, data);
-  return TakeGlError();
+    if (row_pitch != row_bytes) gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  } else {
+    UploadRows(t, level, rect, data, row_pitch);
+  }
+  return TakeHotPathGlError();
+}
+
+// One row of texels (or of blocks, four texels high or the rest of the
+// rectangle) per call, each starting at its own pitch offset.
+void GlDevice::UploadRows(const GlTexture& t, int level, const Rect& rect, const void* data,
+                          uint32_t row_pitch) {
+  Format format = t.desc.format;
+  const GlFormat& f = GlFormatOf(format);
+  bool blocks = IsBlockCompressed(format);
+  int w = rect.right - rect.left, step = blocks ? 4 : 1;
+  auto row_bytes = static_cast<GLsizei>(RowBytes(format, rect));
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  for (int y = rect.top, i = 0; y < rect.bottom; y += step, ++i) {
+    int h = std::min(step, rect.bottom - y);
+    const uint8_t* row = bytes + static_cast<size_t>(i) * row_pitch;
+    if (blocks)
+      gl_.CompressedTextureSubImage2D(t.name, level, rect.left, y, w, h, f.internal, row_bytes, row);
+    else
+      gl_.TextureSubImage2D(t.name, level, rect.left, y, w, h, f.layout, f.type, row);
+  }
 }
 
 Result GlDevice::ReadTexture(TextureHandle texture, int level, const Rect& rect, void* out,

@@ -2,6 +2,7 @@
 // is missing.
 #include "core/instance_model.h"
 
+#include "core/gather_list.h"
 #include "core/object_base.h"
 
 InstanceModelHooks& Instance_ModelHooks() {
@@ -44,30 +45,28 @@ KKObjectBase* FirstLive(const std::vector<KKObjectBase*>& list) {
   return nullptr;
 }
 
-// Every read of a variable through an object index or the room comes here,
-// so the gathered list reuses one buffer per thread rather than taking a
-// heap block per read. Nothing called while gathering comes back here.
-std::vector<KKObjectBase*>& EmptyGatherList() {
-  thread_local std::vector<KKObjectBase*> list;
-  list.clear();
-  return list;
-}
-
 }  // namespace
 
+// Every read of a variable through an object index or the room comes here:
+// the first-match hooks stop at the first live instance; without them the
+// lists are gathered on reused storage.
 KKObjectBase* Instance_FirstLiveInRoom() {
   const InstanceModelHooks& h = Instance_ModelHooks();
-  if (!h.roomRunning || !h.roomRunning() || !h.roomInstances) return nullptr;
-  std::vector<KKObjectBase*>& list = EmptyGatherList();
-  h.roomInstances(&list);
-  return FirstLive(list);
+  if (!h.roomRunning || !h.roomRunning()) return nullptr;
+  if (h.firstInRoom) return h.firstInRoom(Instance_IsLive);
+  if (!h.roomInstances) return nullptr;
+  GatherList lease;
+  h.roomInstances(&lease.items());
+  return FirstLive(lease.items());
 }
 
 // The target order: the object's allInstances, then the pending
 // object-change list, then the pending (de)activation list.
 KKObjectBase* Instance_FirstLiveOfObject(int32_t objectIndex) {
   const InstanceModelHooks& h = Instance_ModelHooks();
-  std::vector<KKObjectBase*>& list = EmptyGatherList();
+  if (h.firstOfObject) return h.firstOfObject(objectIndex, Instance_IsLive);
+  GatherList lease;
+  std::vector<KKObjectBase*>& list = lease.items();
   if (h.objectInstances) h.objectInstances(objectIndex, &list);
   if (h.pendingObjectChanges) h.pendingObjectChanges(objectIndex, &list);
   if (h.pendingActivations) h.pendingActivations(objectIndex, &list);

@@ -45,6 +45,14 @@ struct InstanceModelHooks {
   // (de)activation list, whose object or an ancestor of it has the index.
   void (*pendingObjectChanges)(int32_t objectIndex, std::vector<KKObjectBase*>* out) = nullptr;
   void (*pendingActivations)(int32_t objectIndex, std::vector<KKObjectBase*>* out) = nullptr;
+  // First-match walks, which stop at the first instance match accepts: over
+  // the room's active list, and over an object's allInstances, then its
+  // pending object-change matches, then its pending (de)activation matches.
+  // Null when none matches. Optional: without them the lists above are
+  // gathered whole and searched.
+  using InstanceMatch = bool (*)(KKObjectBase* instance);
+  KKObjectBase* (*firstInRoom)(InstanceMatch match) = nullptr;
+  KKObjectBase* (*firstOfObject)(int32_t objectIndex, InstanceMatch match) = nullptr;
 };
 InstanceModelHooks& Instance_ModelHooks();
 

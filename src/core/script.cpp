@@ -2,7 +2,6 @@
 // and running a script by index or id.
 #include "core/script.h"
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -13,12 +12,15 @@
 #include "core/memory_manager.h"
 #include "core/method_value.h"
 #include "core/script_hooks.h"
+#include "core/small_buffer.h"
 
 namespace {
 
 constexpr int32_t kScriptIdBase = FUNCTION_ID_SCRIPT_BASE;
 constexpr const char* kScriptPrefix = "tql_Script_";
 constexpr size_t kScriptPrefixLength = 11;
+// Calls with up to this many arguments pass them without a heap block.
+constexpr size_t kInlineArguments = 16;
 
 // The table: scripts and a parallel array of name copies; an empty SCPT slot
 // leaves both null.
@@ -39,6 +41,28 @@ using CodeIndexCache = RobinHoodMap<int32_t, CScript*, Int32KeyTraits>;
 FunctionCache* g_byFunction = nullptr;
 CodeIndexCache* g_byCodeIndex = nullptr;
 
+// Every name a script answers to by short name: its own, and without the
+// script prefix when it has one; each maps to the highest index giving it.
+// Keys point into g_names, so the index is built after them and freed with
+// them.
+using ShortNameIndex = RobinHoodMap<const char*, int32_t, TextKeyTraits>;
+ShortNameIndex* g_byShortName = nullptr;
+
+void AddShortName(const char* key, int32_t index) {
+  if (!g_byShortName->FindValue(key)) g_byShortName->Insert(key, index);
+}
+
+void BuildShortNameIndex() {
+  g_byShortName = new ShortNameIndex(8);
+  for (int32_t i = g_count - 1; i >= 0; --i) {
+    const char* name = g_names[i];
+    if (!name) continue;
+    AddShortName(name, i);
+    if (std::strncmp(name, kScriptPrefix, kScriptPrefixLength) == 0)
+      AddShortName(name + kScriptPrefixLength, i);
+  }
+}
+
 // Answers (misses included) depend on the table, so they go with it.
 void ClearCaches() {
   delete g_byFunction;
@@ -52,6 +76,8 @@ void FreeTable() {
     delete g_scripts[i];
     String_Free(g_names[i]);
   }
+  delete g_byShortName;
+  g_byShortName = nullptr;
   KK_FREE(g_scripts);
   KK_FREE(g_names);
   g_scripts = nullptr;
@@ -137,6 +163,7 @@ bool Script_Load(const uint8_t* body, size_t size, const uint8_t* image, size_t 
     }
     g_names[i] = String_Dup(script->name);
   }
+  BuildShortNameIndex();
   return true;
 }
 
@@ -167,15 +194,9 @@ int32_t Script_FindIndex(const char* name) {
 }
 
 int32_t Script_FindByShortName(const char* name) {
-  if (!name) return -1;
-  char full[1024];
-  std::snprintf(full, sizeof(full), "tql_Script_%s", name);
-  for (int32_t i = g_count - 1; i >= 0; --i) {
-    if (g_names[i] && (std::strcmp(g_names[i], full) == 0 || std::strcmp(g_names[i], name) == 0)) {
-      return kScriptIdBase + i;
-    }
-  }
-  return -1;
+  if (!name || !g_byShortName) return -1;
+  const int32_t* index = g_byShortName->FindValue(name);
+  return index ? kScriptIdBase + *index : -1;
 }
 
 const char* Script_GetName(int32_t indexOrId) {
@@ -248,7 +269,7 @@ bool Script_Run(int32_t indexOrId, CInstance* self, CInstance* other, int32_t ar
   TQL_CompiledFunction function = script->Function();
   if (!function) return true;
   Script_CurrentArguments() = ScriptArgumentBlock{args, argc};
-  std::vector<RValue*> pointers(static_cast<size_t>(argc > 0 ? argc : 0));
+  SmallBuffer<RValue*, kInlineArguments> pointers(static_cast<size_t>(argc > 0 ? argc : 0));
   for (int32_t i = 0; i < argc; ++i) pointers[static_cast<size_t>(i)] = &args[i];
   function(self, other, *result, argc, pointers.data());
   return true;

@@ -1,16 +1,19 @@
 // The script builtins: script_execute, script_execute_ext, script_exists and
 // script_get_name.
-#include <vector>
-
 #include "core/array.h"
 #include "core/builtin_args.h"
 #include "core/error.h"
 #include "core/method_value.h"
 #include "core/script.h"
+#include "core/small_buffer.h"
 
 namespace {
 
 constexpr const char* kNoScript = "Trying to execute non-existing script.";
+
+// The callee's own copies of its arguments; common calls copy them to the
+// stack rather than to a heap block.
+using ArgumentCopies = SmallBuffer<RValue, 16>;
 
 // A script or function reference: a number, or a script ref holding the id.
 int32_t FunctionArg(RValue* args) {
@@ -43,7 +46,7 @@ void ScriptExecute(RValue& result, CInstance* self, CInstance* other, int argc, 
     return;
   }
   // The script owns its argument copies: release them when it returns.
-  std::vector<RValue> copies(args + 1, args + 1 + rest);
+  ArgumentCopies copies(args + 1, static_cast<size_t>(rest));
   RunScript(result, self, other, value, rest, copies.data(), RValue(RValue::EmptyKind{VALUE_UNDEFINED}));
 }
 
@@ -81,7 +84,7 @@ void ScriptExecuteExt(RValue& result, CInstance* self, CInstance* other, int arg
   int32_t length = 0;
   if (!SelectElements(argc, args, &elements, &length)) return;
   int32_t value = FunctionArg(args);
-  std::vector<RValue> copies(elements, elements + length);
+  ArgumentCopies copies(elements, static_cast<size_t>(length));
   if (IsBuiltinIndex(value)) {
     g_BuiltinFunctions[value].function(result, self, other, length, copies.data());
   } else if (value >= FUNCTION_ID_SCRIPT_BASE && Script_Exists(value - FUNCTION_ID_SCRIPT_BASE)) {

@@ -8,6 +8,7 @@
 #include "core/builtin_variables.h"
 #include "core/conversions.h"
 #include "core/error.h"
+#include "core/gather_list.h"
 #include "core/gc_roots.h"
 #include "core/instance_model.h"
 #include "core/variable_names.h"
@@ -70,16 +71,13 @@ void StoreOwn(KKObjectBase* object, int32_t id, int32_t arrayIndex, const RValue
   Array_SetValue(Variable_GetOwnSlot(object, id), value, object, arrayIndex);
 }
 
-void LiveOf(const std::vector<KKObjectBase*>& from, std::vector<KKObjectBase*>* out) {
-  for (KKObjectBase* instance : from) {
-    if (Instance_IsLive(instance)) out->push_back(instance);
-  }
+// Drops what is not live, keeping the order of the rest.
+void KeepLive(std::vector<KKObjectBase*>* list) {
+  std::erase_if(*list, [](KKObjectBase* instance) { return !Instance_IsLive(instance); });
 }
 
-std::vector<KKObjectBase*> RoomInstances() {
-  std::vector<KKObjectBase*> all;
-  if (auto list = Instance_ModelHooks().roomInstances) list(&all);
-  return all;
+void GatherRoom(std::vector<KKObjectBase*>* out) {
+  if (auto list = Instance_ModelHooks().roomInstances) list(out);
 }
 
 bool RoomRunning() {
@@ -120,20 +118,20 @@ void Variable_SetOnTarget(const RValue* target, int32_t id, int32_t arrayIndex, 
 }
 
 bool Variable_SetOnId(int32_t target, int32_t id, int32_t arrayIndex, const RValue* value) {
-  std::vector<KKObjectBase*> chosen;
+  if (target < 0 && target != TARGET_ALL) return false;
+  GatherList lease;
+  std::vector<KKObjectBase*>& chosen = lease.items();
   if (target == TARGET_ALL) {
-    if (RoomRunning()) LiveOf(RoomInstances(), &chosen);
-  } else if (target < 0) {
-    return false;
+    if (RoomRunning()) GatherRoom(&chosen);
+    KeepLive(&chosen);
   } else if (target >= kInstanceIdBase) {
     if (KKObjectBase* instance = Instance_FindReachable(target)) chosen.push_back(instance);
   } else {
     // The pending (de)activation list is not visited by the unchecked write.
     const InstanceModelHooks& h = Instance_ModelHooks();
-    std::vector<KKObjectBase*> all;
-    if (h.objectInstances) h.objectInstances(target, &all);
-    if (h.pendingObjectChanges) h.pendingObjectChanges(target, &all);
-    LiveOf(all, &chosen);
+    if (h.objectInstances) h.objectInstances(target, &chosen);
+    if (h.pendingObjectChanges) h.pendingObjectChanges(target, &chosen);
+    KeepLive(&chosen);
   }
   for (KKObjectBase* instance : chosen) StoreOwn(instance, id, arrayIndex, value);
   return true;
@@ -158,8 +156,10 @@ namespace {
 
 bool SetOnAllChecked(int32_t id, int32_t arrayIndex, const RValue* value) {
   if (!RoomRunning()) return false;
-  std::vector<KKObjectBase*> live;
-  LiveOf(RoomInstances(), &live);
+  GatherList lease;
+  std::vector<KKObjectBase*>& live = lease.items();
+  GatherRoom(&live);
+  KeepLive(&live);
   if (live.empty()) {
     Error_Report("Unable to find any instance for object index '%d'", TARGET_ALL);
     return false;
@@ -184,13 +184,14 @@ bool SetOnInstanceChecked(int32_t target, int32_t id, int32_t arrayIndex, const 
 // live; only live instances are written.
 bool SetOnObjectChecked(int32_t target, int32_t id, int32_t arrayIndex, const RValue* value) {
   const InstanceModelHooks& h = Instance_ModelHooks();
-  std::vector<KKObjectBase*> all, pending;
+  GatherList lease;
+  std::vector<KKObjectBase*>& all = lease.items();
   if (h.objectInstances) h.objectInstances(target, &all);
-  if (h.pendingObjectChanges) h.pendingObjectChanges(target, &pending);
-  if (h.pendingActivations) h.pendingActivations(target, &pending);
-  bool found = !pending.empty();
+  size_t own = all.size();  // the pending matches follow
+  if (h.pendingObjectChanges) h.pendingObjectChanges(target, &all);
+  if (h.pendingActivations) h.pendingActivations(target, &all);
+  bool found = all.size() > own;
   bool result = false;
-  all.insert(all.end(), pending.begin(), pending.end());
   for (KKObjectBase* instance : all) {
     if (!Instance_IsLive(instance)) continue;
     found = true;

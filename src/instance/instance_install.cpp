@@ -48,6 +48,38 @@ void PendingActivations(int32_t objectIndex, std::vector<KKObjectBase*>* out) {
   }
 }
 
+KKObjectBase* FirstInRoom(InstanceModelHooks::InstanceMatch match) {
+  CRoom* room = Instance_CurrentRoom();
+  auto first = Instance_Hooks().runner.firstActive;
+  if (!room || !first) return nullptr;
+  for (CInstance* i = first(room); i; i = i->roomNext) {
+    if (match(i)) return i;
+  }
+  return nullptr;
+}
+
+// The same order as ObjectInstances, PendingObjectChanges and
+// PendingActivations one after the other.
+KKObjectBase* FirstOfObject(int32_t objectIndex, InstanceModelHooks::InstanceMatch match) {
+  if (CObjectTQ* object = Object_Get(objectIndex)) {
+    for (auto* n = object->allInstances.first; n; n = n->next) {
+      if (n->item && match(n->item)) return n->item;
+    }
+  }
+  List<CInstance*>& pending = Instance_PendingObjectChanges();
+  for (int32_t k = 0; k < pending.count; ++k) {
+    CInstance* i = pending.items[k];
+    if (Instance_IsOfObject(i, objectIndex) && match(i)) return i;
+  }
+  const InstanceRunnerHooks& runner = Instance_Hooks().runner;
+  int32_t n = runner.activationCount ? runner.activationCount() : 0;
+  for (int32_t k = 0; k < n; ++k) {
+    CInstance* i = runner.activationAt(k);
+    if (i && Instance_IsOfObject(i, objectIndex) && match(i)) return i;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void Instance_InstallHooks() {
@@ -70,6 +102,8 @@ void Instance_InstallHooks() {
   h.objectInstances = ObjectInstances;
   h.pendingObjectChanges = PendingObjectChanges;
   h.pendingActivations = PendingActivations;
+  h.firstInRoom = FirstInRoom;
+  h.firstOfObject = FirstOfObject;
   Object_InstallWithTargets();
   Variable_BuiltIn_Groups().registerInstance = Variable_BuiltIn_RegisterInstance;
 }

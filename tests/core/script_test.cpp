@@ -176,6 +176,31 @@ TEST_F(ScriptTest, LookupsByIndexIdAndName) {
   EXPECT_EQ(Script_FindByShortName("nothing"), -1);
 }
 
+// The short-name index answers what a scan of every name would: a name
+// matches itself or itself behind the script prefix, the later slot wins,
+// and the index goes with the table.
+TEST_F(ScriptTest, ShortNameLookupFollowsTheTable) {
+  const struct {
+    const char* name;
+    int32_t id;
+  } cases[] = {
+      {"st_other", 100003},
+      {"tql_Script_st_other", 100002},
+      {"st_shadowed", 100004},
+      {"tql_Script_", -1},
+      {"", -1},
+      {"tql_Script_st_sum", 100000},
+      {"Script_st_sum", -1},
+      {nullptr, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "(null)");
+    EXPECT_EQ(Script_FindByShortName(c.name), c.id);
+  }
+  Script_Free();
+  EXPECT_EQ(Script_FindByShortName("st_other"), -1);
+}
+
 TEST_F(ScriptTest, ScriptsShadowBuiltinsWhenFoundByName) {
   int32_t id = -1;
   EXPECT_TRUE(Code_Function_Find("st_shadowed", &id));
@@ -294,6 +319,37 @@ TEST_F(ScriptTest, ScriptExecuteExtSelectsElements) {
       {{RValue(100009.0), five}, "Trying to execute non-existing script."},
   };
   for (Case& c : cases) EXPECT_EQ(ErrorOf([&] { Call("script_execute_ext", c.args); }), c.message);
+}
+
+// Argument lists on both sides of the calls' inline storage reach the
+// script whole and in order, directly and through both builtins.
+TEST_F(ScriptTest, LongArgumentListsArriveWhole) {
+  ASSERT_TRUE(Script_Prepare());
+  for (int count : {0, 1, 15, 16, 17, 40}) {
+    SCOPED_TRACE(count);
+    std::vector<double> expected;
+    std::vector<RValue> direct, viaExecute{RValue(100000.0)};
+    RValue array;
+    RValue_NewArray(&array, count);
+    for (int i = 0; i < count; ++i) {
+      double value = 3.0 * i + 1;
+      expected.push_back(value);
+      direct.emplace_back(value);
+      viaExecute.emplace_back(value);
+      RValue_AssignReal(&array.array->items[i], value);
+    }
+    double sum = 0;
+    for (double v : expected) sum += v;
+    RValue result;
+    ASSERT_TRUE(Script_Run(100000, nullptr, nullptr, count, &result, direct.data()));
+    EXPECT_EQ(result.real, sum);
+    EXPECT_EQ(g_sumArgs, expected);
+    EXPECT_EQ(Call("script_execute", viaExecute).real, sum);
+    EXPECT_EQ(g_sumArgs, expected);
+    EXPECT_EQ(g_argumentCount, count);
+    EXPECT_EQ(Call("script_execute_ext", {RValue(100000.0), array}).real, sum);
+    EXPECT_EQ(g_sumArgs, expected);
+  }
 }
 
 TEST_F(ScriptTest, ScriptExistsAndNames) {

@@ -1,6 +1,7 @@
 // Every texture format survives an upload and a read-back; rectangles and
 // row pitches are honoured and bad rectangles refused.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "gpu_fixture.h"
@@ -74,6 +75,44 @@ TEST_F(FormatsTest, SubRectangleUploadHonoursRowPitch) {
   ASSERT_EQ(device_->ReadTexture(texture, 0, {3, 5, 5, 7}, part, sizeof part), gpu::Result::kOk);
   EXPECT_EQ(part[0], 2u);
   EXPECT_EQ(part[3], 6u);
+}
+
+// Rows that lie a whole number of texels (or blocks) apart, rows whose
+// pitch splits a texel, and tightly packed rows all land in place; the
+// tight upload after the padded ones shows no row stride outlives its call.
+TEST_F(FormatsTest, AnyRowPitchUploadsTheRectangle) {
+  const gpu::Format formats[] = {gpu::Format::kRGBA8,   gpu::Format::kRG8,  gpu::Format::kR16F,
+                                 gpu::Format::kRGBA32F, gpu::Format::kDXT1, gpu::Format::kDXT5};
+  for (gpu::Format format : formats) {
+    bool blocks = gpu::IsBlockCompressed(format);
+    gpu::Rect rect = blocks ? gpu::Rect{4, 0, 8, 8} : gpu::Rect{1, 2, 6, 7};
+    int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    uint32_t size = gpu::FormatRectBytes(format, width, height);
+    uint32_t rows = blocks ? static_cast<uint32_t>(height / 4) : static_cast<uint32_t>(height);
+    uint32_t row_bytes = size / rows, unit = gpu::FormatUnitBytes(format);
+    gpu::TextureDesc desc;
+    desc.width = desc.height = 8;
+    desc.format = format;
+    gpu::TextureHandle texture;
+    ASSERT_EQ(device_->CreateTexture(desc, &texture), gpu::Result::kOk);
+    for (uint32_t pad : {3 * unit, unit + 1, 0u}) {
+      SCOPED_TRACE(std::string(gpu::FormatName(format)) + " pad " + std::to_string(pad));
+      // The tight upload takes the pattern's second half, so it differs
+      // from what the padded ones left.
+      std::vector<uint8_t> in = Pattern(format, size * 2);
+      if (pad == 0) in.erase(in.begin(), in.begin() + size);
+      in.resize(size);
+      uint32_t pitch = row_bytes + pad;
+      std::vector<uint8_t> src(static_cast<size_t>(pitch) * rows, 0xEE);
+      for (uint32_t r = 0; r < rows; ++r)
+        std::memcpy(&src[static_cast<size_t>(r) * pitch], &in[static_cast<size_t>(r) * row_bytes], row_bytes);
+      ASSERT_EQ(device_->UpdateTexture(texture, 0, rect, src.data(), pitch), gpu::Result::kOk);
+      std::vector<uint8_t> out(size, 0);
+      ASSERT_EQ(device_->ReadTexture(texture, 0, rect, out.data(), size), gpu::Result::kOk);
+      EXPECT_EQ(in, out);
+    }
+    device_->DestroyTexture(texture);
+  }
 }
 
 TEST_F(FormatsTest, MipLevelsAreAddressedSeparately) {

@@ -407,7 +407,9 @@ TEST_F(EventListRebuild, ParentChangeDuringStepKeepsTheWalkSound) {
   // Step from a new parent makes the rebuilt list move.
   std::vector<std::optional<ObjectDef>> defs;
   for (int k = 0; k < 5; ++k) {
-    ObjectDef o = Obj("o" + std::to_string(k));
+    std::string name = "o";  // appended: GCC 12 misreads "o" + string&& under -O2 (-Wrestrict)
+    name += std::to_string(k);
+    ObjectDef o = Obj(name);
     AddEvent(o, EV_STEP, 0, 1);
     defs.push_back(o);
   }
