@@ -146,16 +146,19 @@ void F_CollisionPointList(RValue& r, CInstance* self, CInstance*, int, RValue* a
          PointShape(self, x, y, Arg_GetBool(a, 3), Arg_GetBool(a, 4)), PointTiles(x, y));
 }
 
-InstanceShape RectShape(CInstance* self, const float c[4], bool prec, bool notme) {
+// Rectangle, ellipse and line queries share one form: a box of two corners
+// (x1, y1, x2, y2) for the instance command and the tilemap test.
+using BoxCommand = CInstance* (*)(CInstance*, float, float, float, float, int32_t, bool, bool,
+                                  CollisionHitList*);
+using BoxTileTest = bool (*)(float, float, float, float, const RValue&, CollisionHitList*, bool);
+
+InstanceShape BoxShape(BoxCommand command, CInstance* self, const float c[4], bool prec, bool notme) {
   const float x1 = c[0], y1 = c[1], x2 = c[2], y2 = c[3];
-  return [=](int32_t t, CollisionHitList* l) {
-    return Command_CollisionRectangle(self, x1, y1, x2, y2, t, prec, notme, l);
-  };
+  return [=](int32_t t, CollisionHitList* l) { return command(self, x1, y1, x2, y2, t, prec, notme, l); };
 }
-TileShape RectTiles(const float c[4], bool prec) {
+TileShape BoxTiles(BoxTileTest test, const float c[4], bool prec) {
   const float x1 = c[0], y1 = c[1], x2 = c[2], y2 = c[3];
-  return
-      [=](const RValue& h, CollisionHitList* l) { return Tilemap_CollisionRect(x1, y1, x2, y2, h, l, prec); };
+  return [=](const RValue& h, CollisionHitList* l) { return test(x1, y1, x2, y2, h, l, prec); };
 }
 
 void F_CollisionRectangle(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
@@ -163,81 +166,64 @@ void F_CollisionRectangle(RValue& r, CInstance* self, CInstance*, int, RValue* a
   const bool prec = Arg_GetBool(a, 5);
   Single(r, a[4],
          "collision_rectangle being called with handle that isn't a tilemap, instance or object %d\n",
-         RectShape(self, c, prec, Arg_GetBool(a, 6)), RectTiles(c, prec));
+         BoxShape(Command_CollisionRectangle, self, c, prec, Arg_GetBool(a, 6)),
+         BoxTiles(Tilemap_CollisionRect, c, prec));
 }
 void F_CollisionRectangleList(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
   const float c[4] = {F(a, 0), F(a, 1), F(a, 2), F(a, 3)};
   const bool prec = Arg_GetBool(a, 5);
   Listed(r, a, 4, 7, (c[0] + c[2]) / 2, (c[1] + c[3]) / 2,
          "collision_rectangle_list being called with handle that isn't a tilemap, instance or object %d\n",
-         RectShape(self, c, prec, Arg_GetBool(a, 6)), RectTiles(c, prec));
+         BoxShape(Command_CollisionRectangle, self, c, prec, Arg_GetBool(a, 6)),
+         BoxTiles(Tilemap_CollisionRect, c, prec));
 }
 
 constexpr const char* kEllipseError =
     "Collision test being called with handle that isn't a tilemap, instance or object %d\n";
 
-InstanceShape EllipseShape(CInstance* self, const float c[4], bool prec, bool notme) {
-  const float x1 = c[0], y1 = c[1], x2 = c[2], y2 = c[3];
-  return [=](int32_t t, CollisionHitList* l) {
-    return Command_CollisionEllipse(self, x1, y1, x2, y2, t, prec, notme, l);
-  };
-}
-TileShape EllipseTiles(const float c[4], bool prec) {
-  const float x1 = c[0], y1 = c[1], x2 = c[2], y2 = c[3];
-  return [=](const RValue& h, CollisionHitList* l) {
-    return Tilemap_CollisionEllipse(x1, y1, x2, y2, h, l, prec);
-  };
-}
-
 void F_CollisionCircle(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
   const float x = F(a, 0), y = F(a, 1), rad = F(a, 2);
   const float c[4] = {x - rad, y - rad, x + rad, y + rad};
   const bool prec = Arg_GetBool(a, 4);
-  Single(r, a[3], kEllipseError, EllipseShape(self, c, prec, Arg_GetBool(a, 5)), EllipseTiles(c, prec));
+  Single(r, a[3], kEllipseError, BoxShape(Command_CollisionEllipse, self, c, prec, Arg_GetBool(a, 5)),
+         BoxTiles(Tilemap_CollisionEllipse, c, prec));
 }
 void F_CollisionCircleList(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
   const float x = F(a, 0), y = F(a, 1), rad = F(a, 2);
   const float c[4] = {x - rad, y - rad, x + rad, y + rad};
   const bool prec = Arg_GetBool(a, 4);
-  Listed(r, a, 3, 6, x, y, kEllipseError, EllipseShape(self, c, prec, Arg_GetBool(a, 5)),
-         EllipseTiles(c, prec));
+  Listed(r, a, 3, 6, x, y, kEllipseError,
+         BoxShape(Command_CollisionEllipse, self, c, prec, Arg_GetBool(a, 5)),
+         BoxTiles(Tilemap_CollisionEllipse, c, prec));
 }
 void F_CollisionEllipse(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
   const float c[4] = {F(a, 0), F(a, 1), F(a, 2), F(a, 3)};
   const bool prec = Arg_GetBool(a, 5);
-  Single(r, a[4], kEllipseError, EllipseShape(self, c, prec, Arg_GetBool(a, 6)), EllipseTiles(c, prec));
+  Single(r, a[4], kEllipseError, BoxShape(Command_CollisionEllipse, self, c, prec, Arg_GetBool(a, 6)),
+         BoxTiles(Tilemap_CollisionEllipse, c, prec));
 }
 void F_CollisionEllipseList(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
   const float c[4] = {F(a, 0), F(a, 1), F(a, 2), F(a, 3)};
   const bool prec = Arg_GetBool(a, 5);
   Listed(r, a, 4, 7, (c[0] + c[2]) / 2, (c[1] + c[3]) / 2, kEllipseError,
-         EllipseShape(self, c, prec, Arg_GetBool(a, 6)), EllipseTiles(c, prec));
-}
-
-InstanceShape LineShape(CInstance* self, const float c[4], bool prec, bool notme) {
-  const float x1 = c[0], y1 = c[1], x2 = c[2], y2 = c[3];
-  return [=](int32_t t, CollisionHitList* l) {
-    return Command_CollisionLine(self, x1, y1, x2, y2, t, prec, notme, l);
-  };
-}
-TileShape LineTiles(const float c[4], bool prec) {
-  const float x1 = c[0], y1 = c[1], x2 = c[2], y2 = c[3];
-  return
-      [=](const RValue& h, CollisionHitList* l) { return Tilemap_CollisionLine(x1, y1, x2, y2, h, l, prec); };
+         BoxShape(Command_CollisionEllipse, self, c, prec, Arg_GetBool(a, 6)),
+         BoxTiles(Tilemap_CollisionEllipse, c, prec));
 }
 
 void F_CollisionLine(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
   const float c[4] = {F(a, 0), F(a, 1), F(a, 2), F(a, 3)};
   const bool prec = Arg_GetBool(a, 5);
   Single(r, a[4], "collision_line being called with handle that isn't a tilemap, instance or object %d\n",
-         LineShape(self, c, prec, Arg_GetBool(a, 6)), LineTiles(c, prec));
+         BoxShape(Command_CollisionLine, self, c, prec, Arg_GetBool(a, 6)),
+         BoxTiles(Tilemap_CollisionLine, c, prec));
 }
 void F_CollisionLineList(RValue& r, CInstance* self, CInstance*, int, RValue* a) {
   const float c[4] = {F(a, 0), F(a, 1), F(a, 2), F(a, 3)};
   const bool prec = Arg_GetBool(a, 5);
   Listed(r, a, 4, 7, c[0], c[1],
          "collision_line_list being called with handle that isn't a tilemap, instance or object %d\n",
-         LineShape(self, c, prec, Arg_GetBool(a, 6)), LineTiles(c, prec));
+         BoxShape(Command_CollisionLine, self, c, prec, Arg_GetBool(a, 6)),
+         BoxTiles(Tilemap_CollisionLine, c, prec));
 }
 
 // ---- positions ----
