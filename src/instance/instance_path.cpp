@@ -8,30 +8,30 @@
 
 namespace {
 
+// The record and the follower hold the same values under their own names;
+// the pairs are listed once and serve both directions. R and F may be const
+// on the side that is only read.
+template <typename R, typename F, typename Op>
+void EachPathField(R& r, F& f, Op op) {
+  op(r.path_index, f.path_index);
+  op(r.path_position, f.path_position);
+  op(r.path_positionprevious, f.path_positionprevious);
+  op(r.path_speed, f.path_speed);
+  op(r.path_scale, f.path_scale);
+  op(r.path_orientation, f.path_orientation);
+  op(r.path_endaction, f.path_endaction);
+  op(r.pathXOrigin, f.origin_x);
+  op(r.pathYOrigin, f.origin_y);
+}
+
 PathFollower FollowerOf(const PathTimelineRecord& r) {
   PathFollower f;
-  f.path_index = r.path_index;
-  f.path_position = r.path_position;
-  f.path_positionprevious = r.path_positionprevious;
-  f.path_speed = r.path_speed;
-  f.path_scale = r.path_scale;
-  f.path_orientation = r.path_orientation;
-  f.path_endaction = r.path_endaction;
-  f.origin_x = r.pathXOrigin;
-  f.origin_y = r.pathYOrigin;
+  EachPathField(r, f, [](const auto& from, auto& to) { to = from; });
   return f;
 }
 
 void StoreFollower(PathTimelineRecord& r, const PathFollower& f) {
-  r.path_index = f.path_index;
-  r.path_position = f.path_position;
-  r.path_positionprevious = f.path_positionprevious;
-  r.path_speed = f.path_speed;
-  r.path_scale = f.path_scale;
-  r.path_orientation = f.path_orientation;
-  r.path_endaction = f.path_endaction;
-  r.pathXOrigin = f.origin_x;
-  r.pathYOrigin = f.origin_y;
+  EachPathField(r, f, [](auto& to, const auto& from) { to = from; });
 }
 
 }  // namespace
