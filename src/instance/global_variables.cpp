@@ -16,18 +16,15 @@
 #include "core/error.h"
 #include "core/memory_manager.h"
 #include "instance/event_dispatch.h"
+#include "instance/global_variable_values.h"
 #include "instance/instance.h"
 
 namespace {
 
+using globvar::SetReal;
+
 constexpr const char* kIllegalArgument = "illegal access of argument, argument is not provided to script";
 constexpr int32_t kNamedArguments = 16;
-
-bool SetReal(RValue* out, double d) {
-  RValue_Free(out);
-  RValue_ConstructFromReal(out, d);
-  return true;
-}
 
 // ---- Arguments -------------------------------------------------------------
 

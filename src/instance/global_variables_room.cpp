@@ -10,6 +10,7 @@
 #include "core/memory_manager.h"
 #include "instance/event_dispatch.h"
 #include "instance/game_builtins.h"
+#include "instance/global_variable_values.h"
 #include "instance/global_variables.h"
 #include "instance/instance.h"
 #include "instance/room_hooks.h"
@@ -17,19 +18,10 @@
 
 namespace {
 
-int32_t Rounded(const RValue* v) {
-  return static_cast<int32_t>(std::nearbyint(RValue_AsReal(v)));
-}
-bool SetReal(RValue* out, double d) {
-  RValue_Free(out);
-  RValue_ConstructFromReal(out, d);
-  return true;
-}
-bool SetRef(RValue* out, uint32_t refType, int32_t index) {
-  RValue_Free(out);
-  RValue_ConstructRefTyped(out, refType, index);
-  return true;
-}
+using globvar::Rounded;
+using globvar::SetReal;
+using globvar::SetRef;
+
 RoomSettings* Running() {
   return Room_Settings(Room_Current());
 }

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/object_base.h"
 #include "instance/event_dispatch.h"
+#include "instance/global_variable_values.h"
 #include "instance/global_variables.h"
 #include "platform/clock.h"
 
@@ -16,14 +17,9 @@ void GlobalVariables_RegisterShowAndCaptions();
 
 namespace {
 
-int32_t Rounded(const RValue* v) {
-  return static_cast<int32_t>(std::nearbyint(RValue_AsReal(v)));
-}
-bool SetReal(RValue* out, double d) {
-  RValue_Free(out);
-  RValue_ConstructFromReal(out, d);
-  return true;
-}
+using globvar::Rounded;
+using globvar::SetReal;
+
 GlobalVariableHooks& Hooks() {
   return GlobalVariable_Hooks();
 }
