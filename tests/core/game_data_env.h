@@ -3,7 +3,7 @@
 // it that the script runtime reads.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,14 +15,9 @@
 
 // The body of the first chunk with the tag; empty when there is none.
 inline std::span<const uint8_t> ChunkBody(const std::vector<uint8_t>& image, const char* tag) {
-  size_t at = 8;
-  while (at + 8 <= image.size()) {
-    uint32_t size = 0;
-    std::memcpy(&size, image.data() + at + 4, 4);
-    if (std::memcmp(image.data() + at, tag, 4) == 0) return {image.data() + at + 8, size};
-    at += 8 + size;
-  }
-  return {};
+  const std::optional<datafile::ImageChunk> chunk = datafile::FindChunk(image, tag);
+  if (!chunk) return {};
+  return {image.data() + chunk->data, chunk->size};
 }
 
 // Code entries with these names, each with a few bytes of byte code.

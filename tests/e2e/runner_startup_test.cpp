@@ -208,13 +208,8 @@ std::vector<uint8_t> Patched(std::vector<uint8_t> image, size_t at, uint32_t val
 
 // Offset of the first chunk with the tag (its tag word).
 size_t ChunkAt(const std::vector<uint8_t>& image, const char* tag) {
-  for (size_t at = 8; at + 8 <= image.size();) {
-    uint32_t size;
-    std::memcpy(&size, image.data() + at + 4, 4);
-    if (std::memcmp(image.data() + at, tag, 4) == 0) return at;
-    at += 8 + size;
-  }
-  return 0;
+  const std::optional<datafile::ImageChunk> chunk = datafile::FindChunk(image, tag);
+  return chunk ? chunk->at : 0;
 }
 
 struct DamageCase {

@@ -1,9 +1,11 @@
 // Paths from the PATH chunk and the path builtins, and instances following
 // paths to their end actions.
 #include <cstring>
+#include <optional>
 
 #include "instance/path_table.h"
 #include "motion_env.h"
+#include "shell/writer/data_writer.h"
 #include "shell/writer/path_chunk.h"
 
 namespace {
@@ -15,15 +17,9 @@ std::vector<uint8_t> PathImage(const std::vector<std::optional<PathDef>>& paths,
   datafile::DataWriter w;
   datafile::WritePATH(w, paths);
   std::vector<uint8_t> image = w.Finish();
-  for (size_t at = 8; at + 8 <= image.size();) {
-    uint32_t chunkSize;
-    std::memcpy(&chunkSize, image.data() + at + 4, 4);
-    if (std::memcmp(image.data() + at, "PATH", 4) == 0) {
-      *offset = at + 8;
-      *size = chunkSize;
-      break;
-    }
-    at += 8 + chunkSize;
+  if (const std::optional<datafile::ImageChunk> chunk = datafile::FindChunk(image, "PATH")) {
+    *offset = chunk->data;
+    *size = chunk->size;
   }
   return image;
 }

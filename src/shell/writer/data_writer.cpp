@@ -180,4 +180,16 @@ std::vector<uint8_t> DataWriter::Finish() {
   return out;
 }
 
+// Chunks follow the 8-byte container header: tag, size, data.
+std::optional<ImageChunk> FindChunk(std::span<const uint8_t> image, std::string_view tag) {
+  for (size_t at = 8; at + 8 <= image.size();) {
+    uint32_t size;
+    std::memcpy(&size, image.data() + at + 4, 4);
+    if (tag.size() == 4 && std::memcmp(image.data() + at, tag.data(), 4) == 0)
+      return ImageChunk{at, at + 8, size};
+    at += 8 + size_t(size);
+  }
+  return std::nullopt;
+}
+
 }  // namespace datafile

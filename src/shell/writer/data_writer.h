@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -110,5 +111,16 @@ class DataWriter {
   std::vector<size_t> string_offsets_;  // text offsets once the table is out
   bool table_written_ = false;
 };
+
+// A chunk of a finished image: where its tag word stands, where its data
+// starts and how long the data is.
+struct ImageChunk {
+  size_t at = 0;
+  size_t data = 0;
+  uint32_t size = 0;
+};
+// The first chunk with the four-letter tag, for fixtures that hand one chunk
+// to a reader or damage it; none when the walk does not meet it.
+std::optional<ImageChunk> FindChunk(std::span<const uint8_t> image, std::string_view tag);
 
 }  // namespace datafile
