@@ -21,16 +21,6 @@ class CollisionBuiltins : public CollisionTest {
     LoadCollisionObjects();
   }
 
-  RValue Call(const char* name, std::initializer_list<RValue> args, CInstance* self = nullptr) {
-    std::vector<RValue> values(args);
-    std::vector<RValue*> pointers;
-    for (RValue& v : values) pointers.push_back(&v);
-    RValue result;
-    const int32_t index = Code_Function_FindBuiltin(name);
-    EXPECT_GE(index, 0) << name;
-    Builtin_Call(self, nullptr, result, static_cast<int>(pointers.size()), index, pointers.data());
-    return result;
-  }
   static RValue Ref(uint32_t type, int32_t index) {
     RValue v;
     RValue_ConstructRefTyped(&v, type, index);
@@ -86,25 +76,27 @@ TEST_F(CollisionBuiltins, RegisteredWithTheirArgumentCounts) {
 TEST_F(CollisionBuiltins, ShapeQueriesReturnTheFirstHitOrNoOne) {
   CInstance* a = Place(0, 100, 100);
   CInstance* b = Place(1, 200, 100);
-  EXPECT_EQ(IdOf(Call("collision_point", {R(100), R(100), R(0), Bool(false), Bool(false)})), a->id);
-  EXPECT_TRUE(IsNoOne(Call("collision_point", {R(100), R(100), R(1), Bool(false), Bool(false)})));
+  EXPECT_EQ(IdOf(CallBuiltin("collision_point", {R(100), R(100), R(0), Bool(false), Bool(false)})), a->id);
+  EXPECT_TRUE(IsNoOne(CallBuiltin("collision_point", {R(100), R(100), R(1), Bool(false), Bool(false)})));
+  EXPECT_EQ(IdOf(CallBuiltin("collision_rectangle",
+                             {R(190), R(90), R(210), R(110), R(-3), Bool(false), Bool(false)})),
+            b->id);
   EXPECT_EQ(
-      IdOf(Call("collision_rectangle", {R(190), R(90), R(210), R(110), R(-3), Bool(false), Bool(false)})),
-      b->id);
-  EXPECT_EQ(IdOf(Call("collision_line", {R(0), R(100), R(150), R(100), R(-3), Bool(false), Bool(false)})),
-            a->id);
-  EXPECT_EQ(IdOf(Call("collision_circle", {R(200), R(130), R(20), R(1), Bool(false), Bool(false)})), b->id);
-  EXPECT_EQ(
-      IdOf(Call("collision_ellipse", {R(80), R(80), R(120), R(90), R(a->id), Bool(false), Bool(false)})),
+      IdOf(CallBuiltin("collision_line", {R(0), R(100), R(150), R(100), R(-3), Bool(false), Bool(false)})),
       a->id);
-  EXPECT_EQ(IdOf(Call("instance_position", {R(200), R(100), R(-3)})), b->id);
+  EXPECT_EQ(IdOf(CallBuiltin("collision_circle", {R(200), R(130), R(20), R(1), Bool(false), Bool(false)})),
+            b->id);
+  EXPECT_EQ(IdOf(CallBuiltin("collision_ellipse",
+                             {R(80), R(80), R(120), R(90), R(a->id), Bool(false), Bool(false)})),
+            a->id);
+  EXPECT_EQ(IdOf(CallBuiltin("instance_position", {R(200), R(100), R(-3)})), b->id);
 }
 
 TEST_F(CollisionBuiltins, TheTreesSearchOrderDecidesTheFirstHit) {
   std::vector<CInstance*> placed;
   for (int k = 0; k < 20; ++k) placed.push_back(Place(k % 2, 10.0f * static_cast<float>(k), 100));
   const RValue hit =
-      Call("collision_rectangle", {R(0), R(90), R(200), R(110), R(-3), Bool(false), Bool(false)});
+      CallBuiltin("collision_rectangle", {R(0), R(90), R(200), R(110), R(-3), Bool(false), Bool(false)});
   CInstance* first = nullptr;
   g_CollisionTree->Search(0, 90, 200, 110, [&first](CInstance* i) {
     first = i;
@@ -117,10 +109,10 @@ TEST_F(CollisionBuiltins, TheTreesSearchOrderDecidesTheFirstHit) {
 
 TEST_F(CollisionBuiltins, NotMeAndSelfTargets) {
   CInstance* a = Place(0, 100, 100);
-  EXPECT_TRUE(IsNoOne(Call("collision_point", {R(100), R(100), R(0), Bool(false), Bool(true)}, a)));
-  EXPECT_TRUE(IsNoOne(Call("collision_point", {R(100), R(100), R(-1), Bool(false), Bool(false)}, a)));
-  EXPECT_EQ(Call("place_meeting", {R(100), R(100), R(-1)}, a).real, 0);  // never meets itself
-  EXPECT_EQ(Call("position_meeting", {R(100), R(100), R(-1)}, a).real, 1);
+  EXPECT_TRUE(IsNoOne(CallBuiltin("collision_point", {R(100), R(100), R(0), Bool(false), Bool(true)}, a)));
+  EXPECT_TRUE(IsNoOne(CallBuiltin("collision_point", {R(100), R(100), R(-1), Bool(false), Bool(false)}, a)));
+  EXPECT_EQ(CallBuiltin("place_meeting", {R(100), R(100), R(-1)}, a).real, 0);  // never meets itself
+  EXPECT_EQ(CallBuiltin("position_meeting", {R(100), R(100), R(-1)}, a).real, 1);
 }
 
 TEST_F(CollisionBuiltins, ArrayTargetsTryEachElement) {
@@ -129,14 +121,16 @@ TEST_F(CollisionBuiltins, ArrayTargetsTryEachElement) {
   RValue_NewArray(&targets, 2);
   RValue_ConstructFromReal(RValue_ArrayElement(&targets, 0), 0);
   RValue_ConstructFromReal(RValue_ArrayElement(&targets, 1), 1);
-  EXPECT_EQ(IdOf(Call("collision_circle", {R(200), R(100), R(5), targets, Bool(false), Bool(false)})), b->id);
-  EXPECT_TRUE(IsNoOne(Call("collision_circle", {R(500), R(500), R(5), targets, Bool(false), Bool(false)})));
+  EXPECT_EQ(IdOf(CallBuiltin("collision_circle", {R(200), R(100), R(5), targets, Bool(false), Bool(false)})),
+            b->id);
+  EXPECT_TRUE(
+      IsNoOne(CallBuiltin("collision_circle", {R(500), R(500), R(5), targets, Bool(false), Bool(false)})));
 }
 
 TEST_F(CollisionBuiltins, OtherRefTypesAreReported) {
   Place(0, 100, 100);
   const std::string message = ErrorOf([&] {
-    Call("collision_point", {R(100), R(100), Ref(REF_SPRITE, 0), Bool(false), Bool(false)});
+    CallBuiltin("collision_point", {R(100), R(100), Ref(REF_SPRITE, 0), Bool(false), Bool(false)});
   });
   EXPECT_EQ(message,
             "collision_point being called with handle that isn't a tilemap, instance or object 16777217\n");
@@ -145,31 +139,34 @@ TEST_F(CollisionBuiltins, OtherRefTypesAreReported) {
 TEST_F(CollisionBuiltins, PlaceQueriesMoveTheCallerOnlyForTheTest) {
   CInstance* a = Place(0, 100, 100);
   CInstance* b = Place(1, 200, 100);
-  EXPECT_EQ(IdOf(Call("instance_place", {R(190), R(100), R(1)}, a)), b->id);
+  EXPECT_EQ(IdOf(CallBuiltin("instance_place", {R(190), R(100), R(1)}, a)), b->id);
   EXPECT_FLOAT_EQ(a->x, 100);
   EXPECT_FLOAT_EQ(a->bbox_left, 84);
-  EXPECT_TRUE(IsNoOne(Call("instance_place", {R(100), R(100), R(1)}, a)));
-  EXPECT_EQ(Call("place_meeting", {R(190), R(100), R(1)}, a).real, 1);
-  EXPECT_EQ(Call("place_empty", {R(190), R(100)}, a).real, 0);
-  EXPECT_EQ(Call("place_empty", {R(190), R(100), R(2)}, a).real, 1);
-  EXPECT_EQ(Call("place_free", {R(190), R(100)}, a).real, 1);  // b is not solid
+  EXPECT_TRUE(IsNoOne(CallBuiltin("instance_place", {R(100), R(100), R(1)}, a)));
+  EXPECT_EQ(CallBuiltin("place_meeting", {R(190), R(100), R(1)}, a).real, 1);
+  EXPECT_EQ(CallBuiltin("place_empty", {R(190), R(100)}, a).real, 0);
+  EXPECT_EQ(CallBuiltin("place_empty", {R(190), R(100), R(2)}, a).real, 1);
+  EXPECT_EQ(CallBuiltin("place_free", {R(190), R(100)}, a).real, 1);  // b is not solid
   b->SetFlag(INSTANCE_SOLID, true);
   b->MarkBoundsDirty();
-  EXPECT_EQ(Call("place_free", {R(190), R(100)}, a).real, 0);
+  EXPECT_EQ(CallBuiltin("place_free", {R(190), R(100)}, a).real, 0);
   EXPECT_FLOAT_EQ(a->x, 100);
 }
 
 TEST_F(CollisionBuiltins, PlaceQueriesNeedAnInstanceAsSelf) {
-  EXPECT_EQ(ErrorOf([&] { Call("place_meeting", {R(0), R(0), R(-3)}); }), "current self is not an instance");
-  EXPECT_EQ(ErrorOf([&] { Call("place_free", {R(0), R(0)}); }), "current self is not an instance");
+  EXPECT_EQ(ErrorOf([&] {
+              CallBuiltin("place_meeting", {R(0), R(0), R(-3)});
+            }),
+            "current self is not an instance");
+  EXPECT_EQ(ErrorOf([&] { CallBuiltin("place_free", {R(0), R(0)}); }), "current self is not an instance");
   g_RollbackGameActive = true;
-  EXPECT_EQ(ErrorOf([&] { Call("place_free", {R(0), R(0)}); }), "current self is not an instance");
+  EXPECT_EQ(ErrorOf([&] { CallBuiltin("place_free", {R(0), R(0)}); }), "current self is not an instance");
   g_RollbackGameActive = false;
   CollisionStandIns().lists[3];
   EXPECT_EQ(ErrorOf([&] {
               RValue tilemap;
               RValue_ConstructRefTyped(&tilemap, REF_BACKGROUND, 5);
-              Call("instance_place_list", {R(0), R(0), tilemap, R(3), Bool(false)});
+              CallBuiltin("instance_place_list", {R(0), R(0), tilemap, R(3), Bool(false)});
             }),
             "");  // no instance to place: nothing hits
 }
@@ -178,15 +175,16 @@ TEST_F(CollisionBuiltins, ListsCollectEveryHitSortedOnRequest) {
   CInstance* far = Place(0, 200, 100);
   CInstance* near = Place(1, 100, 100);
   CollisionStandIns().lists[7];
-  const RValue count = Call("collision_line_list", {R(0), R(100), R(300), R(100), R(-3), Bool(false),
-                                                    Bool(false), R(7), Bool(true)});
+  const RValue count = CallBuiltin("collision_line_list", {R(0), R(100), R(300), R(100), R(-3), Bool(false),
+                                                           Bool(false), R(7), Bool(true)});
   EXPECT_EQ(count.real, 2);
   const std::vector<RValue>& list = CollisionStandIns().lists[7];
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(IdOf(list[0]), near->id);
   EXPECT_EQ(IdOf(list[1]), far->id);
   EXPECT_EQ(ErrorOf([&] {
-              Call("collision_point_list", {R(0), R(0), R(-3), Bool(false), Bool(false), R(99), Bool(false)});
+              CallBuiltin("collision_point_list",
+                          {R(0), R(0), R(-3), Bool(false), Bool(false), R(99), Bool(false)});
             }),
             "Data structure with index does not exist.");
 }
@@ -197,24 +195,25 @@ TEST_F(CollisionBuiltins, SnappedAndDistances) {
   EXPECT_TRUE(Collision_PlaceSnapped(5, 7, 0, -1));  // no grid to check
   CInstance* a = Place(0, 100, 100);                 // 84..116
   Place(1, 200, 100);                                // 184..216
-  EXPECT_EQ(Call("distance_to_point", {R(100), R(110)}, a).real, 0);
-  EXPECT_DOUBLE_EQ(Call("distance_to_point", {R(119), R(120)}, a).real, 5);
-  EXPECT_FLOAT_EQ(static_cast<float>(Call("distance_to_object", {R(1)}, a).real), 68);
-  EXPECT_EQ(Call("distance_to_object", {R(-4)}, a).real, 1000000);
-  EXPECT_EQ(Call("distance_to_object", {R(0)}, a).real, 1000000);  // only itself
+  EXPECT_EQ(CallBuiltin("distance_to_point", {R(100), R(110)}, a).real, 0);
+  EXPECT_DOUBLE_EQ(CallBuiltin("distance_to_point", {R(119), R(120)}, a).real, 5);
+  EXPECT_FLOAT_EQ(static_cast<float>(CallBuiltin("distance_to_object", {R(1)}, a).real), 68);
+  EXPECT_EQ(CallBuiltin("distance_to_object", {R(-4)}, a).real, 1000000);
+  EXPECT_EQ(CallBuiltin("distance_to_object", {R(0)}, a).real, 1000000);  // only itself
 }
 
 TEST_F(CollisionBuiltins, GeometricPredicates) {
-  EXPECT_EQ(Call("point_in_rectangle", {R(5), R(5), R(10), R(0), R(0), R(10)}).real, 0);
-  EXPECT_EQ(Call("point_in_rectangle", {R(10), R(10), R(0), R(0), R(10), R(10)}).real, 1);
-  EXPECT_EQ(Call("point_in_circle", {R(3), R(4), R(0), R(0), R(5)}).real, 1);
-  EXPECT_EQ(Call("point_in_triangle", {R(5), R(0), R(0), R(0), R(10), R(0), R(0), R(10)}).real, 1);
-  EXPECT_EQ(Call("rectangle_in_rectangle", {R(10), R(0), R(20), R(10), R(0), R(0), R(10), R(10)}).real, 2);
-  EXPECT_EQ(Call("rectangle_in_circle", {R(-1), R(-1), R(1), R(1), R(0), R(0), R(5)}).real, 1);
-  EXPECT_EQ(
-      Call("rectangle_in_triangle", {R(0), R(0), R(100), R(100), R(40), R(40), R(60), R(40), R(50), R(60)})
-          .real,
-      2);
+  EXPECT_EQ(CallBuiltin("point_in_rectangle", {R(5), R(5), R(10), R(0), R(0), R(10)}).real, 0);
+  EXPECT_EQ(CallBuiltin("point_in_rectangle", {R(10), R(10), R(0), R(0), R(10), R(10)}).real, 1);
+  EXPECT_EQ(CallBuiltin("point_in_circle", {R(3), R(4), R(0), R(0), R(5)}).real, 1);
+  EXPECT_EQ(CallBuiltin("point_in_triangle", {R(5), R(0), R(0), R(0), R(10), R(0), R(0), R(10)}).real, 1);
+  EXPECT_EQ(CallBuiltin("rectangle_in_rectangle", {R(10), R(0), R(20), R(10), R(0), R(0), R(10), R(10)}).real,
+            2);
+  EXPECT_EQ(CallBuiltin("rectangle_in_circle", {R(-1), R(-1), R(1), R(1), R(0), R(0), R(5)}).real, 1);
+  EXPECT_EQ(CallBuiltin("rectangle_in_triangle",
+                        {R(0), R(0), R(100), R(100), R(40), R(40), R(60), R(40), R(50), R(60)})
+                .real,
+            2);
 }
 
 }  // namespace

@@ -90,12 +90,5 @@ std::vector<int32_t> EventTest::IdsOf(int32_t type, int32_t number) const {
 }
 
 RValue EventTest::Call(const char* name, std::initializer_list<RValue> args, CInstance* self) {
-  std::vector<RValue> values(args);
-  std::vector<RValue*> pointers;
-  for (RValue& v : values) pointers.push_back(&v);
-  RValue result;
-  int32_t index = Code_Function_FindBuiltin(name);
-  EXPECT_GE(index, 0) << name;
-  Builtin_Call(self, self, result, static_cast<int>(pointers.size()), index, pointers.data());
-  return result;
+  return CallBuiltin(name, args, self, self);
 }

@@ -1,8 +1,9 @@
 #include "instance_env.h"
 
 #include <algorithm>
-#include <cstring>
+#include <optional>
 
+#include "core/builtin_table.h"
 #include "core/builtin_variables.h"
 #include "core/instance_model.h"
 #include "core/keep_alive.h"
@@ -10,6 +11,7 @@
 #include "core/script_hooks.h"
 #include "instance/instance_ids.h"
 #include "instance/object_lists.h"
+#include "shell/writer/data_writer.h"
 
 StandInLog& StandIns() {
   static StandInLog log;
@@ -48,21 +50,6 @@ void InstallStandIns() {
   };
 }
 
-// Chunks follow the 8-byte container header: tag, size, data.
-bool FindChunk(const std::vector<uint8_t>& image, const char* tag, size_t* offset, size_t* size) {
-  for (size_t at = 8; at + 8 <= image.size();) {
-    uint32_t chunkSize;
-    std::memcpy(&chunkSize, image.data() + at + 4, 4);
-    if (std::memcmp(image.data() + at, tag, 4) == 0) {
-      *offset = at + 8;
-      *size = chunkSize;
-      return true;
-    }
-    at += 8 + chunkSize;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::vector<uint8_t> ObjectChunkImage(const std::vector<std::optional<datafile::ObjectDef>>& objects,
@@ -70,7 +57,12 @@ std::vector<uint8_t> ObjectChunkImage(const std::vector<std::optional<datafile::
   datafile::DataWriter w;
   datafile::WriteOBJT(w, objects, static_cast<uint8_t>(formatVersion));
   std::vector<uint8_t> image = w.Finish();
-  EXPECT_TRUE(FindChunk(image, "OBJT", chunkOffset, chunkSize));
+  const std::optional<datafile::ImageChunk> chunk = datafile::FindChunk(image, "OBJT");
+  EXPECT_TRUE(chunk);
+  if (chunk) {
+    *chunkOffset = chunk->data;
+    *chunkSize = chunk->size;
+  }
   return image;
 }
 
@@ -134,4 +126,15 @@ std::string InstanceTest::ErrorOf(const std::function<void()>& fn) {
     return message ? message->Text() : "";
   }
   return "";
+}
+
+RValue CallBuiltin(const char* name, std::initializer_list<RValue> args, CInstance* self, CInstance* other) {
+  std::vector<RValue> values(args);
+  std::vector<RValue*> pointers;
+  for (RValue& v : values) pointers.push_back(&v);
+  RValue result;
+  const int32_t index = Code_Function_FindBuiltin(name);
+  EXPECT_GE(index, 0) << name;
+  Builtin_Call(self, other, result, static_cast<int>(pointers.size()), index, pointers.data());
+  return result;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,6 +41,11 @@ std::vector<uint8_t> ObjectChunkImage(const std::vector<std::optional<datafile::
 datafile::ObjectDef Obj(const std::string& name, int32_t parent = -1);
 // Adds an event with code index `code` to a definition.
 void AddEvent(datafile::ObjectDef& o, int32_t type, int32_t number, int32_t code);
+
+// Calls the builtin `name` through the builtin table (it must be registered)
+// with the values as its arguments, and returns its result.
+RValue CallBuiltin(const char* name, std::initializer_list<RValue> args, CInstance* self = nullptr,
+                   CInstance* other = nullptr);
 
 class InstanceTest : public ::testing::Test {
  protected:

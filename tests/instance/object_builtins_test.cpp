@@ -23,15 +23,6 @@ class ObjectBuiltins : public InstanceTest {
     (void)registered;
   }
 
-  static RValue Call(const char* name, std::initializer_list<RValue> args) {
-    std::vector<RValue> values(args);
-    std::vector<RValue*> pointers;
-    for (RValue& v : values) pointers.push_back(&v);
-    RValue result;
-    Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()), Code_Function_FindBuiltin(name),
-                 pointers.data());
-    return result;
-  }
   static double Real(const RValue& v) { return v.real; }
 };
 
@@ -55,29 +46,29 @@ TEST_F(ObjectBuiltins, QueriesOfPresentAndMissingObjects) {
   a.sprite = 3;
   a.solid = true;
   ASSERT_TRUE(LoadObjects({a, std::nullopt, Obj("c", 0), Obj("d", 2)}));
-  EXPECT_EQ(Call("object_exists", {RValue(1)}).Kind(), VALUE_BOOL);
-  EXPECT_EQ(Real(Call("object_exists", {RValue(1)})), 0);
-  EXPECT_EQ(Real(Call("object_exists", {RValue(99)})), 0);  // read quietly
-  EXPECT_STREQ(Call("object_get_name", {RValue(2)}).Text(), "c");
-  EXPECT_EQ(Real(Call("object_get_sprite", {RValue(0)})), 3);
-  EXPECT_EQ(Real(Call("object_get_sprite", {RValue(1)})), -1);
-  EXPECT_EQ(Real(Call("object_get_solid", {RValue(0)})), 1);
-  EXPECT_EQ(Real(Call("object_get_visible", {RValue(0)})), 1);
-  EXPECT_EQ(Real(Call("object_get_parent", {RValue(3)})), 2);
-  EXPECT_EQ(Real(Call("object_is_ancestor", {RValue(3), RValue(0)})), 1);
-  EXPECT_EQ(Real(Call("object_is_ancestor", {RValue(0), RValue(0)})), 0);
-  EXPECT_EQ(Real(Call("object_is_ancestor", {RValue(0), RValue(3)})), 0);
+  EXPECT_EQ(CallBuiltin("object_exists", {RValue(1)}).Kind(), VALUE_BOOL);
+  EXPECT_EQ(Real(CallBuiltin("object_exists", {RValue(1)})), 0);
+  EXPECT_EQ(Real(CallBuiltin("object_exists", {RValue(99)})), 0);  // read quietly
+  EXPECT_STREQ(CallBuiltin("object_get_name", {RValue(2)}).Text(), "c");
+  EXPECT_EQ(Real(CallBuiltin("object_get_sprite", {RValue(0)})), 3);
+  EXPECT_EQ(Real(CallBuiltin("object_get_sprite", {RValue(1)})), -1);
+  EXPECT_EQ(Real(CallBuiltin("object_get_solid", {RValue(0)})), 1);
+  EXPECT_EQ(Real(CallBuiltin("object_get_visible", {RValue(0)})), 1);
+  EXPECT_EQ(Real(CallBuiltin("object_get_parent", {RValue(3)})), 2);
+  EXPECT_EQ(Real(CallBuiltin("object_is_ancestor", {RValue(3), RValue(0)})), 1);
+  EXPECT_EQ(Real(CallBuiltin("object_is_ancestor", {RValue(0), RValue(0)})), 0);
+  EXPECT_EQ(Real(CallBuiltin("object_is_ancestor", {RValue(0), RValue(3)})), 0);
 }
 
 TEST_F(ObjectBuiltins, ObjectArgumentsOutOfRangeReport) {
   ASSERT_TRUE(LoadObjects({Obj("a")}));
-  EXPECT_EQ(ErrorOf([] { Call("object_get_sprite", {RValue(7)}); }),
+  EXPECT_EQ(ErrorOf([] { CallBuiltin("object_get_sprite", {RValue(7)}); }),
             "object_get_sprite argument 1 invalid reference to (object)");
 }
 
 TEST_F(ObjectBuiltins, AddedObjectsAreInternalAndReturnedAsReferences) {
   ASSERT_TRUE(LoadObjects({Obj("a")}));
-  RValue added = Call("object_add", {});
+  RValue added = CallBuiltin("object_add", {});
   EXPECT_EQ(added.Kind(), VALUE_REF);
   EXPECT_EQ(static_cast<uint32_t>(added.i64 >> 32), REF_OBJECT);
   EXPECT_EQ(added.i32, 2);
@@ -91,16 +82,16 @@ TEST_F(ObjectBuiltins, SetParentRefusesMissingParentsAndCyclesKeepingEvents) {
   AddEvent(a, 3, 0, 1);
   ASSERT_TRUE(LoadObjects({a, b, c, std::nullopt}));
   EXPECT_EQ(ErrorOf([] {
-              Call("object_set_parent", {RValue(1), RValue(3)});
+              CallBuiltin("object_set_parent", {RValue(1), RValue(3)});
             }),
             "Setting a non-existing parent.");
   EXPECT_EQ(ErrorOf([] {
-              Call("object_set_parent", {RValue(0), RValue(2)});
+              CallBuiltin("object_set_parent", {RValue(0), RValue(2)});
             }),
             "Creating a cycle in the parent relation.");
   EXPECT_EQ(Object_Get(1)->parentIndex, 0);
   EXPECT_NE(Object_Get(1)->GetEvent(3, 0), nullptr);  // refused changes leave the inherited events
-  Call("object_set_parent", {RValue(1), RValue(-1)});
+  CallBuiltin("object_set_parent", {RValue(1), RValue(-1)});
   EXPECT_EQ(Object_Get(1)->parentIndex, -1);
   EXPECT_EQ(Object_Get(1)->GetEvent(3, 0), nullptr);
 }
@@ -110,7 +101,7 @@ TEST_F(ObjectBuiltins, SetParentMovesInstancesBetweenAncestorLists) {
   AddEvent(b, 3, 0, 7);
   ASSERT_TRUE(LoadObjects({a, b, c}));
   CInstance* i = Make(2);
-  Call("object_set_parent", {RValue(2), RValue(1)});
+  CallBuiltin("object_set_parent", {RValue(2), RValue(1)});
   EXPECT_EQ(Object_Get(0)->allInstances.count, 0);
   EXPECT_TRUE(Object_Get(1)->allInstances.Contains(i));
   EXPECT_EQ(Object_Get(2)->GetEvent(3, 0)->code->index, 7);
@@ -125,17 +116,18 @@ TEST_F(ObjectBuiltins, DeleteRefusesWhileInstancesExist) {
   ASSERT_TRUE(LoadObjects({a, b}));
   Object_BuildEventLists();
   CInstance* i = Make(1);  // an instance of the child counts for the parent too
-  EXPECT_EQ(ErrorOf([] { Call("object_delete", {RValue(0)}); }),
+  EXPECT_EQ(ErrorOf([] { CallBuiltin("object_delete", {RValue(0)}); }),
             "Trying to delete an object that still has instances.");
   EXPECT_TRUE(Object_Exists(0));
   Free(i);
-  EXPECT_EQ(Real(Call("object_delete", {RValue(0)})), 1);
+  EXPECT_EQ(Real(CallBuiltin("object_delete", {RValue(0)})), 1);
   EXPECT_FALSE(Object_Exists(0));
   EXPECT_EQ(Object_Get(1)->parent, nullptr);
   EXPECT_EQ(Object_Get(1)->GetEvent(3, 0), nullptr);  // no event of the freed record is left behind
   EXPECT_EQ(Object_EventList(3, 0).count, 1);
   EXPECT_EQ(Object_Count(), 3);
-  EXPECT_EQ(ErrorOf([] { Call("object_delete", {RValue(0)}); }), "Trying to delete non-existing object.");
+  EXPECT_EQ(ErrorOf([] { CallBuiltin("object_delete", {RValue(0)}); }),
+            "Trying to delete non-existing object.");
 }
 
 TEST_F(ObjectBuiltins, DeleteRefusesWhileAnInstanceIsChangingIntoIt) {
@@ -152,9 +144,9 @@ TEST_F(ObjectBuiltins, EventClearRebuildsListsOnlyForOwnEvents) {
   ObjectDef a = Obj("a"), b = Obj("b", 0);
   AddEvent(a, 3, 0, 1);
   ASSERT_TRUE(LoadObjects({a, b}));
-  Call("object_event_clear", {RValue(1), RValue(3), RValue(0)});
+  CallBuiltin("object_event_clear", {RValue(1), RValue(3), RValue(0)});
   EXPECT_EQ(Object_EventList(3, 0).count, 0);  // b does not own the Step event
-  Call("object_event_clear", {RValue(0), RValue(3), RValue(0)});
+  CallBuiltin("object_event_clear", {RValue(0), RValue(3), RValue(0)});
   EXPECT_EQ(Object_EventList(3, 0).count, 2);
 }
 

@@ -151,11 +151,8 @@ TEST_F(TilemapCollision, BuiltinsReturnTheHandleOnlyOnATile) {
   RegisterCollisionBuiltinsOnce();
   SetCell(1, 1, 2);
   auto position = [](float x, float y) {
-    RValue args[3] = {RValue(static_cast<double>(x)), RValue(static_cast<double>(y)), Handle()};
-    RValue* pointers[3] = {&args[0], &args[1], &args[2]};
-    RValue result;
-    Builtin_Call(nullptr, nullptr, result, 3, Code_Function_FindBuiltin("instance_position"), pointers);
-    return result;
+    return CallBuiltin("instance_position",
+                       {RValue(static_cast<double>(x)), RValue(static_cast<double>(y)), Handle()});
   };
   const RValue hit = position(20, 20);
   EXPECT_EQ(hit.Kind(), VALUE_REF);
