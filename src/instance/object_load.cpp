@@ -5,45 +5,11 @@
 
 #include "core/console.h"
 #include "core/counted_string.h"
+#include "instance/image_reader.h"
 #include "instance/object.h"
 #include "platform/clock.h"
 
 namespace {
-
-// Bounds-checked reads of little-endian words at absolute offsets of the
-// game data image. A read past the end sets `failed` and gives 0, so a
-// damaged chunk stops the load instead of reading outside the image.
-struct ImageReader {
-  std::span<const uint8_t> image;
-  bool failed = false;
-
-  bool Has(size_t at, size_t bytes) {
-    if (at <= image.size() && bytes <= image.size() - at) return true;
-    failed = true;
-    return false;
-  }
-  int32_t I32(size_t at) {
-    uint32_t v = 0;
-    if (Has(at, 4)) std::memcpy(&v, image.data() + at, 4);
-    return static_cast<int32_t>(v);
-  }
-  float F32(size_t at) {
-    float v = 0;
-    if (Has(at, 4)) std::memcpy(&v, image.data() + at, 4);
-    return v;
-  }
-  size_t Offset(size_t at) { return static_cast<uint32_t>(I32(at)); }
-  // The zero-terminated text at offset, or null for offset 0 or no terminator.
-  const char* Text(size_t offset) {
-    if (offset == 0 || !Has(offset, 1)) return nullptr;
-    const void* end = std::memchr(image.data() + offset, 0, image.size() - offset);
-    if (!end) {
-      failed = true;
-      return nullptr;
-    }
-    return reinterpret_cast<const char*>(image.data() + offset);
-  }
-};
 
 // Bit 31 of a sprite index is a stray high bit unless bits 28..30 say the
 // value is negative on purpose (-1 stays -1).
