@@ -76,6 +76,28 @@ bool Collision_OverlapCoversPixelCentre(const float a[4], const float b[4]) {
   return true;
 }
 
+namespace {
+
+// The precise stage that ends every shape test: the skeleton's own test when
+// the instance collides by skeleton (no hook: no hit), else the sprite's mask
+// placed on the instance's box (no hook: the box test stands). `onPose` and
+// `onMask` call the hook they are given with the shape's own arguments.
+template <typename SkeletonTest, typename MaskTest, typename OnPose, typename OnMask>
+bool PreciseStage(CInstance* i, SkeletonTest skeletonTest, MaskTest maskTest, OnPose onPose, OnMask onMask) {
+  if (CSkeletonInstance* sk = i->GetCollisionSkeleton())
+    return skeletonTest && onPose(skeletonTest, Collision_SkeletonPose(i, sk));
+  if (!maskTest) return true;
+  float box[4];
+  Collision_InstanceBox(i, box);
+  return onMask(maskTest, Collision_PlacedMask(i, Collision_SpriteIndex(i), box, true));
+}
+
+int32_t Nearest(float v) {
+  return static_cast<int32_t>(BBox_Nearest(v));
+}
+
+}  // namespace
+
 void CInstance::GetOrientedBox(OrientedBox* out) {
   CollisionSprite s;
   const int32_t index = Collision_SpriteIndex(this);
@@ -101,16 +123,10 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
     if (!ob.ContainsPoint(px, py)) return false;
   }
   if (!WantsPrecise(this, precise)) return true;
-  if (CSkeletonInstance* sk = GetCollisionSkeleton()) {
-    auto test = Collision_Hooks().skeletons.point;
-    return test && test(Collision_SkeletonPose(this, sk), px, py);
-  }
-  auto test = Collision_Hooks().sprites.point;
-  if (!test) return true;
-  float box[4];
-  Collision_InstanceBox(this, box);
-  return test(Collision_PlacedMask(this, Collision_SpriteIndex(this), box, true),
-              static_cast<int32_t>(BBox_Nearest(px)), static_cast<int32_t>(BBox_Nearest(py)));
+  return PreciseStage(
+      this, Collision_Hooks().skeletons.point, Collision_Hooks().sprites.point,
+      [&](auto test, const SkeletonPose& pose) { return test(pose, px, py); },
+      [&](auto test, const PlacedMask& mask) { return test(mask, Nearest(px), Nearest(py)); });
 }
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
@@ -132,19 +148,14 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     if (std::floor(Max(miny, bbox_top) + 0.5f) == std::floor(Min(maxy, bbox_bottom) + 0.5f)) return false;
     return true;
   }
-  if (CSkeletonInstance* sk = GetCollisionSkeleton()) {
-    auto test = Collision_Hooks().skeletons.rectangle;
-    return test && test(Collision_SkeletonPose(this, sk), x1, y1, x2, y2);
-  }
-  auto test = Collision_Hooks().sprites.rectangle;
-  if (!test) return true;
   float rect[4] = {minx, miny, maxx, maxy};
   if (g_IntegerCollisionBounds) {
     for (float& v : rect) v = BBox_Nearest(v);
   }
-  float box[4];
-  Collision_InstanceBox(this, box);
-  return test(Collision_PlacedMask(this, Collision_SpriteIndex(this), box, true), rect);
+  return PreciseStage(
+      this, Collision_Hooks().skeletons.rectangle, Collision_Hooks().sprites.rectangle,
+      [&](auto test, const SkeletonPose& pose) { return test(pose, x1, y1, x2, y2); },
+      [&](auto test, const PlacedMask& mask) { return test(mask, rect); });
 }
 
 namespace {
@@ -189,14 +200,11 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     if (!ob.IntersectsEllipse(&cx, &cy, std::fabs(x1 - x2) / 2, std::fabs(y2 - y1) / 2)) return false;
   }
   if (!WantsPrecise(this, precise)) return true;
-  if (CSkeletonInstance* sk = GetCollisionSkeleton()) {
-    auto test = Collision_Hooks().skeletons.ellipse;
-    return test && test(Collision_SkeletonPose(this, sk), g, o, l, t);
-  }
-  auto test = Collision_Hooks().sprites.ellipse;
-  if (!test) return true;
   const float rect[4] = {g, o, l, t};
-  return test(Collision_PlacedMask(this, Collision_SpriteIndex(this), box, true), rect);
+  return PreciseStage(
+      this, Collision_Hooks().skeletons.ellipse, Collision_Hooks().sprites.ellipse,
+      [&](auto test, const SkeletonPose& pose) { return test(pose, g, o, l, t); },
+      [&](auto test, const PlacedMask& mask) { return test(mask, rect); });
 }
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
@@ -226,14 +234,10 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     if (!ob.IntersectsLine(x1, y1, x2, y2)) return false;
   }
   if (!WantsPrecise(this, precise)) return true;
-  if (CSkeletonInstance* sk = GetCollisionSkeleton()) {
-    auto test = Collision_Hooks().skeletons.line;
-    return test && test(Collision_SkeletonPose(this, sk), x1, y1, x2, y2);
-  }
-  auto test = Collision_Hooks().sprites.line;
-  if (!test) return true;
-  float box[4];
-  Collision_InstanceBox(this, box);
-  auto n = [](float v) { return static_cast<int32_t>(BBox_Nearest(v)); };
-  return test(Collision_PlacedMask(this, Collision_SpriteIndex(this), box, true), n(x1), n(y1), n(x2), n(y2));
+  return PreciseStage(
+      this, Collision_Hooks().skeletons.line, Collision_Hooks().sprites.line,
+      [&](auto test, const SkeletonPose& pose) { return test(pose, x1, y1, x2, y2); },
+      [&](auto test, const PlacedMask& mask) {
+        return test(mask, Nearest(x1), Nearest(y1), Nearest(x2), Nearest(y2));
+      });
 }
