@@ -8,24 +8,12 @@
 #include <vector>
 
 #include "shell/writer/header_chunk.h"
+#include "writer_fixture.h"
 
 namespace {
 
-struct Written {
-  std::vector<uint8_t> image;
-  size_t offset = 16;  // GEN8 is the first chunk: FORM header, tag, size
-  size_t size = 0;
-};
-
-Written Write(const datafile::HeaderDef& def) {
-  datafile::DataWriter w;
-  datafile::WriteGEN8(w, def);
-  Written out;
-  out.image = w.Finish();
-  uint32_t size;
-  std::memcpy(&size, out.image.data() + 12, 4);
-  out.size = size;
-  return out;
+WrittenChunk Write(const datafile::HeaderDef& def) {
+  return WriteOneChunk("GEN8", [&](datafile::DataWriter& w) { datafile::WriteGEN8(w, def); });
 }
 
 struct VersionCase {
@@ -46,10 +34,10 @@ TEST_P(HeaderVersions, RoomOrderAndGameSpeedSitWhereTheVersionSays) {
   def.game_speed = 30;
   def.info_flags = 1u | (1u << 12);
   def.last_instance_id = 100123;
-  Written w = Write(def);
+  WrittenChunk w = Write(def);
   GameHeader h;
   std::string error;
-  ASSERT_TRUE(GEN8_Load(w.image, w.offset, w.size, true, &h, &error)) << error;
+  ASSERT_TRUE(GEN8_Load(w.image, w.body, w.size, true, &h, &error)) << error;
   EXPECT_EQ(h.version, def.version);
   EXPECT_EQ(h.gameName, "game");
   EXPECT_EQ(h.configName, "Default");
@@ -81,16 +69,16 @@ TEST(HeaderDamage, ShortChunksAndStrayTextsFail) {
   datafile::HeaderDef def;
   def.game_name = "game";
   def.room_order = {0, 1};
-  Written w = Write(def);
+  WrittenChunk w = Write(def);
   GameHeader h;
   std::string error;
-  EXPECT_FALSE(GEN8_Load(w.image, w.offset, 100, false, &h, &error));  // shorter than version 17 needs
-  EXPECT_FALSE(GEN8_Load(w.image, w.offset, 136, false, &h, &error));  // room order past the chunk
+  EXPECT_FALSE(GEN8_Load(w.image, w.body, 100, false, &h, &error));  // shorter than version 17 needs
+  EXPECT_FALSE(GEN8_Load(w.image, w.body, 136, false, &h, &error));  // room order past the chunk
   EXPECT_NE(error.find("room order"), std::string::npos);
   std::vector<uint8_t> stray = w.image;
   uint32_t outside = 0x7FFFFFFF;
-  std::memcpy(stray.data() + w.offset + 40, &outside, 4);
-  EXPECT_FALSE(GEN8_ReadHeader(stray, w.offset, w.size, false, &h, &error));
+  std::memcpy(stray.data() + w.body + 40, &outside, 4);
+  EXPECT_FALSE(GEN8_ReadHeader(stray, w.body, w.size, false, &h, &error));
   EXPECT_NE(error.find("outside the file"), std::string::npos);
 }
 

@@ -8,24 +8,12 @@
 #include <vector>
 
 #include "shell/writer/language_chunk.h"
+#include "writer_fixture.h"
 
 namespace {
 
-struct Written {
-  std::vector<uint8_t> image;
-  size_t body = 16;  // the only chunk before the string table
-  size_t size = 0;
-};
-
-Written Write(const datafile::LanguageTables& tables) {
-  datafile::DataWriter w;
-  datafile::WriteLANG(w, tables);
-  Written out;
-  out.image = w.Finish();
-  uint32_t size;
-  std::memcpy(&size, out.image.data() + 12, 4);
-  out.size = size;
-  return out;
+WrittenChunk Write(const datafile::LanguageTables& tables) {
+  return WriteOneChunk("LANG", [&](datafile::DataWriter& w) { datafile::WriteLANG(w, tables); });
 }
 
 datafile::LanguageTables TwoLanguages() {
@@ -37,7 +25,7 @@ datafile::LanguageTables TwoLanguages() {
 }
 
 TEST(Languages, TablesOfEveryLanguageAndTheFirstIsCurrent) {
-  Written w = Write(TwoLanguages());
+  WrittenChunk w = Write(TwoLanguages());
   LanguageTables tables;
   std::string error;
   ASSERT_TRUE(LANG_Load(w.image, w.body, w.size, &tables, &error)) << error;
@@ -56,7 +44,7 @@ TEST(Languages, NoLanguagesOrNoEntriesLeaveNoCurrentLanguage) {
   datafile::LanguageTables noEntries;
   noEntries.languages = {{"English", "GB", {}}};
   for (const auto& tables : {none, noEntries}) {
-    Written w = Write(tables);
+    WrittenChunk w = Write(tables);
     LanguageTables read;
     std::string error;
     ASSERT_TRUE(LANG_Load(w.image, w.body, w.size, &read, &error)) << error;
@@ -66,7 +54,7 @@ TEST(Languages, NoLanguagesOrNoEntriesLeaveNoCurrentLanguage) {
 }
 
 TEST(Languages, DamagedChunksLeaveEmptyTables) {
-  Written w = Write(TwoLanguages());
+  WrittenChunk w = Write(TwoLanguages());
   LanguageTables tables;
   std::string error;
   EXPECT_FALSE(LANG_Load(w.image, w.body, w.size - 4, &tables, &error));  // lists past the chunk
