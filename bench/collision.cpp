@@ -3,10 +3,9 @@
 // collision event of the object with itself.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <optional>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "core/code.h"
 #include "core/keep_alive.h"
 #include "core/object_base.h"
@@ -19,33 +18,15 @@
 #include "instance/object.h"
 #include "instance/object_lists.h"
 #include "instance/room_hooks.h"
-#include "shell/writer/data_writer.h"
-#include "shell/writer/object_chunk.h"
 
 namespace {
 
 constexpr int kSide = 64;  // 64 x 64 = 4,096 instances
-CRoom* const kRoom = reinterpret_cast<CRoom*>(0x1000);
-CInstance* g_first = nullptr;
 int64_t g_events = 0;
 
 RValue& CollisionEvent(CInstance*, CInstance*, RValue& result, int, RValue**) {
   ++g_events;
   return result;
-}
-
-bool FindChunk(const std::vector<uint8_t>& image, const char* tag, size_t* offset, size_t* size) {
-  for (size_t at = 8; at + 8 <= image.size();) {
-    uint32_t chunkSize;
-    std::memcpy(&chunkSize, image.data() + at + 4, 4);
-    if (std::memcmp(image.data() + at, tag, 4) == 0) {
-      *offset = at + 8;
-      *size = chunkSize;
-      return true;
-    }
-    at += 8 + chunkSize;
-  }
-  return false;
 }
 
 bool Sprite(int32_t sprite, CollisionSprite* out) {
@@ -59,38 +40,23 @@ bool Sprite(int32_t sprite, CollisionSprite* out) {
 }
 
 std::vector<CInstance*> SetUpRoom() {
-  ObjectModel_InstallValueHooks();
-  ObjectContainer_Create();
-  datafile::ObjectDef def;
-  def.name = "obj_box";
-  def.events.resize(5);
-  def.events[EV_COLLISION].push_back({0, 1});
-  std::vector<std::optional<datafile::ObjectDef>> defs = {def};
-  datafile::DataWriter w;
-  datafile::WriteOBJT(w, defs, 17);
-  std::vector<uint8_t> image = w.Finish();
-  size_t offset = 0, size = 0;
-  FindChunk(image, "OBJT", &offset, &size);
-  Object_Init();
-  Object_LoadAll(image, offset, size);
+  bench::LoadOneObject("obj_box", EV_COLLISION);
   Object_BuildEventLists();
   static const CompiledScriptEntry entry{"obj_box_Collision_0", CollisionEvent, nullptr};
   Object_Get(0)->GetEvent(EV_COLLISION, 0)->code->entry = &entry;
   Events_Install();
   Collision_Hooks().sprites.get = Sprite;
-  Room_Hooks().current = [] { return kRoom; };
-  Room_Hooks().firstActive = [](CRoom*) { return g_first; };
+  bench::InstallRoom();
   Collision_ResetTree();
   std::vector<CInstance*> instances;
   for (int k = 0; k < kSide * kSide; ++k) {
     auto* i = new CInstance(static_cast<float>(k % kSide) * 30, static_cast<float>(k / kSide) * 30,
                             Instance_NextId(), 0, true);
     i->sprite_index = 0;
-    if (!instances.empty()) instances.back()->roomNext = i;
     instances.push_back(i);
     Collision_AddInstance(i);
   }
-  g_first = instances.front();
+  bench::LinkRoom(instances);
   return instances;
 }
 

@@ -11,10 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstring>
-#include <optional>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "core/code.h"
 #include "core/keep_alive.h"
 #include "core/memory_manager.h"
@@ -24,8 +23,6 @@
 #include "instance/object.h"
 #include "instance/object_lists.h"
 #include "instance/room_hooks.h"
-#include "shell/writer/data_writer.h"
-#include "shell/writer/object_chunk.h"
 
 namespace {
 
@@ -35,9 +32,6 @@ const bool kManagerStarted = (MemoryManager_Init(), true);
 
 constexpr int kInstances = 10000;
 constexpr int32_t kCounterId = 100000;
-
-CRoom* const kRoom = reinterpret_cast<CRoom*>(0x1000);
-CInstance* g_first = nullptr;
 
 bool g_userVariable = true;
 
@@ -58,52 +52,23 @@ struct PlainInstance {
   double counter;
 };
 
-bool FindChunk(const std::vector<uint8_t>& image, const char* tag, size_t* offset, size_t* size) {
-  for (size_t at = 8; at + 8 <= image.size();) {
-    uint32_t chunkSize;
-    std::memcpy(&chunkSize, image.data() + at + 4, 4);
-    if (std::memcmp(image.data() + at, tag, 4) == 0) {
-      *offset = at + 8;
-      *size = chunkSize;
-      return true;
-    }
-    at += 8 + chunkSize;
-  }
-  return false;
-}
-
 // One object with a Step event, its instances in a room of their own.
 std::vector<CInstance*> SetUpRoom() {
-  ObjectModel_InstallValueHooks();
-  ObjectContainer_Create();
-  datafile::ObjectDef def;
-  def.name = "obj_mover";
-  def.events.resize(4);
-  def.events[EV_STEP].push_back({0, 1});
-  std::vector<std::optional<datafile::ObjectDef>> defs = {def};
-  datafile::DataWriter w;
-  datafile::WriteOBJT(w, defs, 17);
-  std::vector<uint8_t> image = w.Finish();
-  size_t offset = 0, size = 0;
-  FindChunk(image, "OBJT", &offset, &size);
-  Object_Init();
-  Object_LoadAll(image, offset, size);
+  bench::LoadOneObject("obj_mover", EV_STEP);
   static const CompiledScriptEntry entry{"obj_mover_Step_0", StepEvent, nullptr};
   Object_Get(0)->GetEvent(EV_STEP, 0)->code->entry = &entry;
   Object_BuildEventLists();
   Events_Install();
-  Room_Hooks().current = [] { return kRoom; };
-  Room_Hooks().firstActive = [](CRoom*) { return g_first; };
+  bench::InstallRoom();
   std::vector<CInstance*> instances;
   for (int k = 0; k < kInstances; ++k) {
     auto* i = new CInstance(static_cast<float>(k), 0, Instance_NextId(), 0, true);
     i->hspeed = 0.5f;
     i->vspeed = 0.25f;
     RValue_ConstructFromReal(i->GetOwnVarRef(kCounterId), 0);
-    if (!instances.empty()) instances.back()->roomNext = i;
     instances.push_back(i);
   }
-  g_first = instances.front();
+  bench::LinkRoom(instances);
   return instances;
 }
 
