@@ -38,6 +38,14 @@ bool Contains(const InstanceSnapshot* list, const CInstance* instance) {
   return false;
 }
 
+// Removes every entry of the instance, keeping the others in order.
+void Remove(InstanceSnapshot* list, const CInstance* instance) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < list->count; ++i)
+    if (list->items[i] != instance) list->items[kept++] = list->items[i];
+  list->count = kept;
+}
+
 // Of deleted, deactivated and destroy-deferred, exactly deactivated.
 bool OnlyDeactivated(const CInstance* i) {
   return (i->instanceFlags & INSTANCE_OUT_OF_PLAY) == INSTANCE_DEACTIVATED;
@@ -68,10 +76,7 @@ void Activation_AppendPending(CInstance* instance) {
 }
 
 void Activation_RemovePending(CInstance* instance) {
-  int32_t kept = 0;
-  for (int32_t i = 0; i < g_pending.count; ++i)
-    if (g_pending.items[i] != instance) g_pending.items[kept++] = g_pending.items[i];
-  g_pending.count = kept;
+  Remove(&g_pending, instance);
 }
 
 void Activation_ClearPending() {
@@ -83,10 +88,7 @@ void Run_AddPendingDepthChange(CInstance* instance) {
 }
 
 void Run_RemovePendingDepthChange(CInstance* instance) {
-  int32_t kept = 0;
-  for (int32_t i = 0; i < g_depthChanges.count; ++i)
-    if (g_depthChanges.items[i] != instance) g_depthChanges.items[kept++] = g_depthChanges.items[i];
-  g_depthChanges.count = kept;
+  Remove(&g_depthChanges, instance);
 }
 
 int32_t Run_PendingDepthChangeCount() {
