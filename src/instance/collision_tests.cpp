@@ -92,6 +92,18 @@ bool PreciseStage(CInstance* i, SkeletonTest skeletonTest, MaskTest maskTest, On
   return onMask(maskTest, Collision_PlacedMask(i, Collision_SpriteIndex(i), box, true));
 }
 
+// The sprite stage: no sprite (or one without frames) is no hit, and a
+// rotated-rectangle sprite must also meet the shape with its oriented box.
+template <typename MeetsOrientedBox>
+bool SpriteStage(CInstance* i, MeetsOrientedBox meets) {
+  CollisionSprite s;
+  if (!LoadSprite(i, &s)) return false;
+  if (s.collisionKind != COLLISION_KIND_ROTATED_RECT) return true;
+  OrientedBox ob;
+  i->GetOrientedBox(&ob);
+  return meets(ob);
+}
+
 int32_t Nearest(float v) {
   return static_cast<int32_t>(BBox_Nearest(v));
 }
@@ -115,13 +127,7 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
   const float m = Collision_PointMargin();
   if (px >= bbox_right + m || px < bbox_left || py >= bbox_bottom + m || py < bbox_top) return false;
   if (Flagged(this)) return false;
-  CollisionSprite s;
-  if (!LoadSprite(this, &s)) return false;
-  if (s.collisionKind == COLLISION_KIND_ROTATED_RECT) {
-    OrientedBox ob;
-    GetOrientedBox(&ob);
-    if (!ob.ContainsPoint(px, py)) return false;
-  }
+  if (!SpriteStage(this, [&](OrientedBox& ob) { return ob.ContainsPoint(px, py); })) return false;
   if (!WantsPrecise(this, precise)) return true;
   return PreciseStage(
       this, Collision_Hooks().skeletons.point, Collision_Hooks().sprites.point,
@@ -135,13 +141,10 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
   const float minx = Min(x1, x2), maxx = Max(x1, x2), miny = Min(y1, y2), maxy = Max(y1, y2);
   if (minx >= bbox_right + m || bbox_left > maxx || miny >= bbox_bottom + m || bbox_top > maxy) return false;
   if (Flagged(this)) return false;
-  CollisionSprite s;
-  if (!LoadSprite(this, &s)) return false;
-  if (s.collisionKind == COLLISION_KIND_ROTATED_RECT) {
-    OrientedBox ob;
-    GetOrientedBox(&ob);
-    if (!ob.IntersectsBox(OrientedBox::FromCorners(x1, y1, x2, y1, x2, y2, x1, y2))) return false;
-  }
+  if (!SpriteStage(this, [&](OrientedBox& ob) {
+        return ob.IntersectsBox(OrientedBox::FromCorners(x1, y1, x2, y1, x2, y2, x1, y2));
+      }))
+    return false;
   if (!WantsPrecise(this, precise)) {
     if (g_IntegerCollisionBounds) return true;
     if (std::floor(Max(minx, bbox_left) + 0.5f) == std::floor(Min(maxx, bbox_right) + 0.5f)) return false;
@@ -191,14 +194,11 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
   Collision_InstanceBox(this, box);
   const bool edgesCross = (bbox_left <= u && u <= bbox_right) || (bbox_top <= v && v <= bbox_bottom);
   if (!edgesCross && !BoxCornerInEllipse(box, g, o, l, t)) return false;
-  CollisionSprite s;
-  if (!LoadSprite(this, &s)) return false;
-  if (s.collisionKind == COLLISION_KIND_ROTATED_RECT) {
-    OrientedBox ob;
-    GetOrientedBox(&ob);
-    float cx = u, cy = v;
-    if (!ob.IntersectsEllipse(&cx, &cy, std::fabs(x1 - x2) / 2, std::fabs(y2 - y1) / 2)) return false;
-  }
+  if (!SpriteStage(this, [&](OrientedBox& ob) {
+        float cx = u, cy = v;
+        return ob.IntersectsEllipse(&cx, &cy, std::fabs(x1 - x2) / 2, std::fabs(y2 - y1) / 2);
+      }))
+    return false;
   if (!WantsPrecise(this, precise)) return true;
   const float rect[4] = {g, o, l, t};
   return PreciseStage(
@@ -226,13 +226,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     x2 = R;
   }
   if ((bbox_top > y1 && bbox_top > y2) || (y1 >= B && y2 >= B)) return false;
-  CollisionSprite s;
-  if (!LoadSprite(this, &s)) return false;
-  if (s.collisionKind == COLLISION_KIND_ROTATED_RECT) {
-    OrientedBox ob;
-    GetOrientedBox(&ob);
-    if (!ob.IntersectsLine(x1, y1, x2, y2)) return false;
-  }
+  if (!SpriteStage(this, [&](OrientedBox& ob) { return ob.IntersectsLine(x1, y1, x2, y2); })) return false;
   if (!WantsPrecise(this, precise)) return true;
   return PreciseStage(
       this, Collision_Hooks().skeletons.line, Collision_Hooks().sprites.line,
