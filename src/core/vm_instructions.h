@@ -60,6 +60,9 @@ VM_HANDLER(DoPushLocalVariable);
 VM_HANDLER(DoConvVarToInt);
 VM_HANDLER(DoPushLocalElement);
 VM_HANDLER(DoPopLocalElement);
+VM_HANDLER(DoFusedTest);
+VM_HANDLER(DoFusedArith);
+VM_HANDLER(DoFusedUpdate);
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* extra, VMExecContext* ctx, bool reexecute);
 
 template <typename T>

@@ -1,0 +1,211 @@
+// Fused handlers: the commonest short runs of instructions that a compiled
+// loop or script test is made of, done in one dispatch.
+//
+//   test:   push a local or argument, push an int, compare (.i.v), bt or bf
+//   arith:  push a local or argument, push an int, add/sub/mul (.i.v)
+//   update: the arith run, then pop.v.v into the same plain local
+//
+// Dispatch preparation puts a fused handler in the slot of the run's first
+// word only; every later word keeps its own handler, so a jump into the run
+// behaves as before. Invariant: a fused handler either runs the whole run
+// with the results the single handlers give, or does a prefix whose
+// handlers cannot fail and leaves pc and nextIndex at the next word of the
+// run, for the loop to go on one word at a time from there (the word's own
+// handler then decides, errors included).
+#include <cmath>
+
+#include "core/array.h"
+#include "core/vm_instructions.h"
+
+namespace {
+
+constexpr int32_t kScopeLocal = -7, kScopeArgument = -13;
+constexpr uint32_t kPlainReference = 0xA;
+constexpr uint32_t kOpcodeSetPlain = 0x15, kOpcodeBt = 0xB7, kOpcodeBf = 0xB8;
+
+uint32_t WordAt(const uint8_t* code, int32_t pc) {
+  return VM_Load<uint32_t>(code + pc);
+}
+
+// ---- recognising a run ------------------------------------------------------
+
+// pushloc with extra data, or push.v of an argument slot (the specialised
+// argument read): the value source of a run.
+bool IsValueSource(uint32_t word, const uint8_t* extra) {
+  const uint32_t opcode = VM_Opcode(word);
+  if ((opcode & VM_OPCODE_EXTRA) == 0) return false;
+  if ((opcode & 0x1F) == 1) return true;
+  const uint32_t reference = VM_Load<uint32_t>(extra);
+  return (opcode & 0x1F) == 0 && VM_Type1(word) == VM_TYPE_VAR && (reference >> 28) == kPlainReference &&
+         VM_Operand(word) == kScopeArgument && (reference & 0xFF00) == 0;
+}
+
+// pushi (operand) or push.i with extra data.
+bool IsIntConstant(uint32_t word) {
+  const uint32_t opcode = VM_Opcode(word);
+  if ((opcode & 0x1F) == 4) return true;
+  return (opcode & 0x1F) == 0 && (opcode & VM_OPCODE_EXTRA) && VM_Type1(word) == VM_TYPE_INT;
+}
+
+bool IsIntVarPair(uint32_t word) {
+  return VM_Type1(word) == VM_TYPE_INT && VM_Type2(word) == VM_TYPE_VAR;
+}
+
+// The compare a plain-number comparison handler takes.
+bool IsCompare(uint32_t word) {
+  const uint32_t kind = (word >> 8) & 0xFF;
+  return VM_Opcode(word) == kOpcodeSetPlain && IsIntVarPair(word) && kind >= 1 && kind <= 6;
+}
+
+// add, sub or mul .i.v without a mode: their plain-number handler.
+VMHandler ArithHandler(uint32_t word) {
+  if (!IsIntVarPair(word) || ((word >> 8) & 0xF) != 0) return nullptr;
+  switch (VM_Opcode(word)) {
+    case 0x0C:
+      return DoAddNumbers;
+    case 0x0D:
+      return DoSubNumbers;
+    case 0x08:
+      return DoMulNumbers;
+    default:
+      return nullptr;
+  }
+}
+
+// pop.v.v into the plain local named by reference bits.
+bool IsPopToLocal(uint32_t word, uint32_t reference) {
+  const uint32_t opcode = VM_Opcode(word);
+  return (opcode & 0x1F) == 5 && (opcode & VM_OPCODE_EXTRA) && VM_Type1(word) == VM_TYPE_VAR &&
+         VM_Type2(word) == VM_TYPE_VAR && VM_Operand(word) == kScopeLocal &&
+         (reference >> 28) == kPlainReference;
+}
+
+// ---- running a run ----------------------------------------------------------
+
+// The value the source word pushes when its handler's plain case applies,
+// else null (the word's own handler must run).
+const RValue* SourceValue(uint32_t word, const uint8_t* extra, VMExecContext* ctx) {
+  const uint32_t reference = VM_Load<uint32_t>(extra);
+  if ((VM_Opcode(word) & 0x1F) == 1) {
+    const RValue* member = VM_LocalSlot(ctx->locals, static_cast<int32_t>(reference & 0x7FFFFFF));
+    return member && !member->IsUnset() ? member : nullptr;
+  }
+  const int32_t slot = static_cast<int32_t>(reference & 0xFF);
+  return slot < ctx->argCount && !ctx->args[slot].IsUnset() ? &ctx->args[slot] : nullptr;
+}
+
+uint8_t* RunSourceAlone(uint32_t word, uint8_t* sp, const uint8_t* extra, VMExecContext* ctx) {
+  return (VM_Opcode(word) & 0x1F) == 1 ? DoPushLocal(word, sp, extra, ctx)
+                                       : DoPushArgument(word, sp, extra, ctx);
+}
+
+// A number the plain handlers take without a general fallback (no NaN,
+// which the comparisons hand on).
+bool IsPlainNumber(const RValue* v) {
+  const uint32_t kind = v->Kind();
+  return kind == VALUE_INT32 || (kind == VALUE_REAL && !std::isnan(v->real));
+}
+
+// Pushes the source value and the int constant as their handlers would;
+// returns the stack pointer and sets *next to the word after the constant.
+uint8_t* PushPair(const RValue* value, uint8_t* sp, VMExecContext* ctx, int32_t* next) {
+  int32_t pc = ctx->pc;
+  const uint32_t constant = WordAt(ctx->codeBytes, pc);
+  sp -= 16;
+  RValue_CopyInto(VM_Value(sp), value);
+  sp -= 4;
+  VM_Store<int32_t>(sp, (VM_Opcode(constant) & 0x1F) == 4 ? VM_Operand(constant)
+                                                          : VM_Load<int32_t>(ctx->codeBytes + pc + 4));
+  *next = pc + static_cast<int32_t>(VM_InstructionSize(constant));
+  return sp;
+}
+
+// Leaves the run at the word at pc, which is the run's count-th word.
+uint8_t* StopAt(uint8_t* sp, VMExecContext* ctx, int32_t pc, int32_t count) {
+  ctx->pc = pc;
+  ctx->nextIndex += count - 1;
+  return sp;
+}
+
+}  // namespace
+
+VM_HANDLER(DoFusedTest) {
+  const RValue* value = SourceValue(word, extra, ctx);
+  if (!value) return RunSourceAlone(word, sp, extra, ctx);
+  int32_t pc;
+  sp = PushPair(value, sp, ctx, &pc);
+  if (!IsPlainNumber(value)) return StopAt(sp, ctx, pc, 2);
+  sp = DoSetNumbers(WordAt(ctx->codeBytes, pc), sp, nullptr, ctx);
+  const int32_t result = VM_Load<int32_t>(sp);
+  sp += 4;
+  const int32_t branchPc = pc + 4;
+  const uint32_t branch = WordAt(ctx->codeBytes, branchPc);
+  ctx->pc = branchPc + 4;
+  ctx->nextIndex += 3;
+  if ((++VM_GetState().branchCounter & 4095) == 0) {
+    if (auto process = VM_Hooks().processMessages) process();
+  }
+  if ((result != 0) == (VM_Opcode(branch) == kOpcodeBt)) {
+    ctx->currentPc = branchPc;
+    VM_BranchTo(branch, ctx);
+  }
+  return sp;
+}
+
+VM_HANDLER(DoFusedArith) {
+  const RValue* value = SourceValue(word, extra, ctx);
+  if (!value || !IsPlainNumber(value)) return RunSourceAlone(word, sp, extra, ctx);
+  int32_t pc;
+  sp = PushPair(value, sp, ctx, &pc);
+  const uint32_t op = WordAt(ctx->codeBytes, pc);
+  ctx->pc = pc + 4;
+  ctx->nextIndex += 2;
+  return ArithHandler(op)(op, sp, nullptr, ctx);
+}
+
+// The update's source and target are one local; its slot holds a number,
+// so the store is the plain assignment the pop handler makes of it.
+VM_HANDLER(DoFusedUpdate) {
+  const int32_t id = static_cast<int32_t>(VM_Load<uint32_t>(extra) & 0x7FFFFFF);
+  KKObjectBase* locals = ctx->locals;
+  if (!locals || !locals->slots || static_cast<uint32_t>(id) >= locals->slotCount ||
+      !IsPlainNumber(&locals->slots[id]))
+    return RunSourceAlone(word, sp, extra, ctx);
+  RValue* slot = &locals->slots[id];
+  int32_t pc;
+  sp = PushPair(slot, sp, ctx, &pc);
+  const uint32_t op = WordAt(ctx->codeBytes, pc);
+  ctx->currentPc = pc;
+  sp = ArithHandler(op)(op, sp, nullptr, ctx);
+  ctx->currentPc = pc + 4;
+  ctx->pc = pc + 12;
+  ctx->nextIndex += 3;
+  ArrayIndexError.flag = false;
+  RValue_Release(slot);
+  RValue_CopyInto(slot, VM_Value(sp));
+  RValue_Release(VM_Value(sp));
+  return sp + 16;
+}
+
+VMHandler VM_SelectFused(const uint8_t* code, int32_t pc, int32_t size) {
+  if (pc + 8 > size) return nullptr;
+  const uint32_t source = WordAt(code, pc);
+  if (VM_InstructionSize(source) != 8 || !IsValueSource(source, code + pc + 4)) return nullptr;
+  int32_t at = pc + 8;
+  if (at + 4 > size || !IsIntConstant(WordAt(code, at))) return nullptr;
+  at += static_cast<int32_t>(VM_InstructionSize(WordAt(code, at)));
+  if (at + 4 > size) return nullptr;
+  const uint32_t op = WordAt(code, at);
+  if (IsCompare(op)) {
+    if (at + 8 > size) return nullptr;
+    const uint32_t branch = VM_Opcode(WordAt(code, at + 4));
+    return branch == kOpcodeBt || branch == kOpcodeBf ? DoFusedTest : nullptr;
+  }
+  if (!ArithHandler(op)) return nullptr;
+  if (at + 12 <= size && (VM_Opcode(source) & 0x1F) == 1) {
+    const uint32_t pop = WordAt(code, at + 4), target = VM_Load<uint32_t>(code + at + 8);
+    const uint32_t sourceRef = VM_Load<uint32_t>(code + pc + 4);
+    if (IsPopToLocal(pop, target) && (target & 0x7FFFFFF) == (sourceRef & 0x7FFFFFF)) return DoFusedUpdate;
+  }
+  return DoFusedArith;
+}
