@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "core/array.h"
+#include "core/conversions.h"
 #include "core/vm_instructions.h"
 
 namespace {
@@ -57,9 +58,9 @@ bool IsCompare(uint32_t word) {
   return VM_Opcode(word) == kOpcodeSetPlain && IsIntVarPair(word) && kind >= 1 && kind <= 6;
 }
 
-// add, sub or mul .i.v without a mode: their plain-number handler.
-VMHandler ArithHandler(uint32_t word) {
-  if (!IsIntVarPair(word) || ((word >> 8) & 0xF) != 0) return nullptr;
+// add, sub or mul .i.v (or .v.v) without a mode: their plain-number handler.
+VMHandler ArithHandler(uint32_t word, uint32_t right = VM_TYPE_INT) {
+  if (VM_Type1(word) != right || VM_Type2(word) != VM_TYPE_VAR || ((word >> 8) & 0xF) != 0) return nullptr;
   switch (VM_Opcode(word)) {
     case 0x0C:
       return DoAddNumbers;
@@ -70,6 +71,13 @@ VMHandler ArithHandler(uint32_t word) {
     default:
       return nullptr;
   }
+}
+
+// conv.v.i, one word.
+bool IsConvVarToInt(uint32_t word) {
+  const uint32_t opcode = VM_Opcode(word);
+  return (opcode & 0x1F) == 7 && (opcode & VM_OPCODE_EXTRA) == 0 && (word & 0xF00) == 0 &&
+         ((word >> 16) & 0xFF) == 0x25;
 }
 
 // pop.v.v into the plain local named by reference bits.
@@ -97,6 +105,11 @@ const RValue* SourceValue(uint32_t word, const uint8_t* extra, VMExecContext* ct
 uint8_t* RunSourceAlone(uint32_t word, uint8_t* sp, const uint8_t* extra, VMExecContext* ctx) {
   return (VM_Opcode(word) & 0x1F) == 1 ? DoPushLocal(word, sp, extra, ctx)
                                        : DoPushArgument(word, sp, extra, ctx);
+}
+
+bool IsPlainNumberKind(const RValue* v) {
+  const uint32_t kind = v->Kind();
+  return kind == VALUE_INT32 || kind == VALUE_REAL;
 }
 
 // A number the plain handlers take without a general fallback (no NaN,
@@ -187,12 +200,55 @@ VM_HANDLER(DoFusedUpdate) {
   return sp + 16;
 }
 
-VMHandler VM_SelectFused(const uint8_t* code, int32_t pc, int32_t size) {
+bool VM_StoreLocalSlot(KKObjectBase* locals, int32_t id, RValue* value) {
+  if (!locals || !locals->slots || id < 0 || static_cast<uint32_t>(id) >= locals->slotCount) return false;
+  RValue* slot = &locals->slots[id];
+  const uint32_t kind = slot->Kind();
+  if (kind == VALUE_ARRAY || kind == VALUE_OBJECT) return false;
+  ArrayIndexError.flag = false;
+  RValue_Release(slot);
+  RValue_CopyInto(slot, value);
+  RValue_Release(value);
+  return true;
+}
+
+// pushloc then conv.v.i: the local read as an int index.
+VM_HANDLER(DoFusedIndex) {
+  const RValue* value = SourceValue(word, extra, ctx);
+  const uint32_t kind = value ? value->Kind() : VALUE_UNSET;
+  if (kind != VALUE_REAL && kind != VALUE_INT32) return RunSourceAlone(word, sp, extra, ctx);
+  ctx->pc += 4;
+  ++ctx->nextIndex;
+  sp -= 4;
+  VM_Store<int32_t>(sp, kind == VALUE_REAL ? Real_Trunc32(value->real) : value->i32);
+  return sp;
+}
+
+// add, sub or mul .v.v of two plain numbers, then pop.v.v into a plain local.
+VM_HANDLER(DoFusedArithStore) {
+  const RValue* right = VM_Value(sp);
+  const RValue* left = VM_Value(sp + 16);
+  if (!IsPlainNumberKind(right) || !IsPlainNumberKind(left)) return ArithHandler(word, VM_TYPE_VAR)(word, sp, extra, ctx);
+  sp = ArithHandler(word, VM_TYPE_VAR)(word, sp, extra, ctx);
+  const int32_t popPc = ctx->pc;
+  const int32_t id = static_cast<int32_t>(VM_Load<uint32_t>(ctx->codeBytes + popPc + 4) & 0x7FFFFFF);
+  if (!VM_StoreLocalSlot(ctx->locals, id, VM_Value(sp))) return sp;
+  ctx->currentPc = popPc;
+  ctx->pc = popPc + 8;
+  ++ctx->nextIndex;
+  return sp + 16;
+}
+
+namespace {
+
+VMHandler SelectFromSource(const uint8_t* code, int32_t pc, int32_t size) {
   if (pc + 8 > size) return nullptr;
   const uint32_t source = WordAt(code, pc);
   if (VM_InstructionSize(source) != 8 || !IsValueSource(source, code + pc + 4)) return nullptr;
   int32_t at = pc + 8;
-  if (at + 4 > size || !IsIntConstant(WordAt(code, at))) return nullptr;
+  if (at + 4 > size) return nullptr;
+  if ((VM_Opcode(source) & 0x1F) == 1 && IsConvVarToInt(WordAt(code, at))) return DoFusedIndex;
+  if (!IsIntConstant(WordAt(code, at))) return nullptr;
   at += static_cast<int32_t>(VM_InstructionSize(WordAt(code, at)));
   if (at + 4 > size) return nullptr;
   const uint32_t op = WordAt(code, at);
@@ -208,4 +264,15 @@ VMHandler VM_SelectFused(const uint8_t* code, int32_t pc, int32_t size) {
     if (IsPopToLocal(pop, target) && (target & 0x7FFFFFF) == (sourceRef & 0x7FFFFFF)) return DoFusedUpdate;
   }
   return DoFusedArith;
+}
+
+}  // namespace
+
+VMHandler VM_SelectFused(const uint8_t* code, int32_t pc, int32_t size) {
+  if (pc + 4 > size) return nullptr;
+  const uint32_t first = WordAt(code, pc);
+  if (ArithHandler(first, VM_TYPE_VAR) && pc + 12 <= size &&
+      IsPopToLocal(WordAt(code, pc + 4), VM_Load<uint32_t>(code + pc + 8)))
+    return DoFusedArithStore;
+  return SelectFromSource(code, pc, size);
 }
