@@ -16,6 +16,7 @@
 
 #include "core/array.h"
 #include "core/conversions.h"
+#include "core/operators.h"
 #include "core/vm_instructions.h"
 
 namespace {
@@ -140,18 +141,71 @@ uint8_t* StopAt(uint8_t* sp, VMExecContext* ctx, int32_t pc, int32_t count) {
   return sp;
 }
 
+// The operands of a run: the source (a plain number) and the int constant,
+// and the pc of the word after the constant.
+struct RunOperands {
+  double d;
+  int32_t i;
+  bool isInt;
+  int32_t constant;
+  int32_t next;
+};
+
+RunOperands ReadOperands(const RValue* value, VMExecContext* ctx) {
+  RunOperands r;
+  r.isInt = value->Kind() == VALUE_INT32;
+  r.i = r.isInt ? value->i32 : 0;
+  r.d = r.isInt ? 0 : value->real;
+  const uint32_t word = WordAt(ctx->codeBytes, ctx->pc);
+  r.constant =
+      (VM_Opcode(word) & 0x1F) == 4 ? VM_Operand(word) : VM_Load<int32_t>(ctx->codeBytes + ctx->pc + 4);
+  r.next = ctx->pc + static_cast<int32_t>(VM_InstructionSize(word));
+  return r;
+}
+
+// Bit (0 equal, 1 less, 2 greater) of kind k's mask says whether the
+// comparison holds; the numbers compare with the math epsilon, as the
+// plain-number comparison handler does.
+constexpr uint8_t kComparisonMasks[7] = {0, 0b010, 0b011, 0b001, 0b110, 0b101, 0b100};
+
+int32_t Compare(const RunOperands& r, uint32_t op) {
+  const double e = r.isInt ? static_cast<double>(int64_t{r.i} - int64_t{r.constant})
+                           : r.d - static_cast<double>(r.constant);
+  const double eps = Math_Epsilon();
+  const int order = (e < -eps ? 1 : 0) | (e > eps ? 2 : 0);
+  return (kComparisonMasks[(op >> 8) & 7] >> order) & 1;
+}
+
+// add, sub or mul of the operands into out (a value: int32 when both are
+// ints, wrapping, else real), as the plain-number handlers make it.
+void Arith(const RunOperands& r, uint32_t op, RValue* out) {
+  const uint32_t opcode = VM_Opcode(op);
+  if (r.isInt) {
+    const uint32_t x = static_cast<uint32_t>(r.i), y = static_cast<uint32_t>(r.constant);
+    const uint32_t v = opcode == 0x0C ? x + y : opcode == 0x0D ? x - y : x * y;
+    out->i64 = 0;
+    out->i32 = static_cast<int32_t>(v);
+    out->flags = 0;
+    out->kind = VALUE_INT32;
+    return;
+  }
+  const double x = r.d, y = r.constant;
+  RValue_ConstructFromReal(out, opcode == 0x0C ? x + y : opcode == 0x0D ? x - y : x * y);
+}
+
 }  // namespace
 
 VM_HANDLER(DoFusedTest) {
   const RValue* value = SourceValue(word, extra, ctx);
   if (!value) return RunSourceAlone(word, sp, extra, ctx);
-  int32_t pc;
-  sp = PushPair(value, sp, ctx, &pc);
-  if (!IsPlainNumber(value)) return StopAt(sp, ctx, pc, 2);
-  sp = DoSetNumbers(WordAt(ctx->codeBytes, pc), sp, nullptr, ctx);
-  const int32_t result = VM_Load<int32_t>(sp);
-  sp += 4;
-  const int32_t branchPc = pc + 4;
+  if (!IsPlainNumber(value)) {
+    int32_t pc;
+    sp = PushPair(value, sp, ctx, &pc);
+    return StopAt(sp, ctx, pc, 2);
+  }
+  const RunOperands r = ReadOperands(value, ctx);
+  const int32_t result = Compare(r, WordAt(ctx->codeBytes, r.next));
+  const int32_t branchPc = r.next + 4;
   const uint32_t branch = WordAt(ctx->codeBytes, branchPc);
   ctx->pc = branchPc + 4;
   ctx->nextIndex += 3;
@@ -168,12 +222,12 @@ VM_HANDLER(DoFusedTest) {
 VM_HANDLER(DoFusedArith) {
   const RValue* value = SourceValue(word, extra, ctx);
   if (!value || !IsPlainNumber(value)) return RunSourceAlone(word, sp, extra, ctx);
-  int32_t pc;
-  sp = PushPair(value, sp, ctx, &pc);
-  const uint32_t op = WordAt(ctx->codeBytes, pc);
-  ctx->pc = pc + 4;
+  const RunOperands r = ReadOperands(value, ctx);
+  ctx->pc = r.next + 4;
   ctx->nextIndex += 2;
-  return ArithHandler(op)(op, sp, nullptr, ctx);
+  sp -= 16;
+  Arith(r, WordAt(ctx->codeBytes, r.next), VM_Value(sp));
+  return sp;
 }
 
 // The update's source and target are one local; its slot holds a number,
@@ -185,19 +239,14 @@ VM_HANDLER(DoFusedUpdate) {
       !IsPlainNumber(&locals->slots[id]))
     return RunSourceAlone(word, sp, extra, ctx);
   RValue* slot = &locals->slots[id];
-  int32_t pc;
-  sp = PushPair(slot, sp, ctx, &pc);
-  const uint32_t op = WordAt(ctx->codeBytes, pc);
-  ctx->currentPc = pc;
-  sp = ArithHandler(op)(op, sp, nullptr, ctx);
-  ctx->currentPc = pc + 4;
-  ctx->pc = pc + 12;
+  const RunOperands r = ReadOperands(slot, ctx);
+  ctx->currentPc = r.next + 4;
+  ctx->pc = r.next + 12;
   ctx->nextIndex += 3;
   ArrayIndexError.flag = false;
-  RValue_Release(slot);
-  RValue_CopyInto(slot, VM_Value(sp));
-  RValue_Release(VM_Value(sp));
-  return sp + 16;
+  // The slot holds a number: nothing to release before it is overwritten.
+  Arith(r, WordAt(ctx->codeBytes, r.next), slot);
+  return sp;
 }
 
 bool VM_StoreLocalSlot(KKObjectBase* locals, int32_t id, RValue* value) {
@@ -228,7 +277,8 @@ VM_HANDLER(DoFusedIndex) {
 VM_HANDLER(DoFusedArithStore) {
   const RValue* right = VM_Value(sp);
   const RValue* left = VM_Value(sp + 16);
-  if (!IsPlainNumberKind(right) || !IsPlainNumberKind(left)) return ArithHandler(word, VM_TYPE_VAR)(word, sp, extra, ctx);
+  if (!IsPlainNumberKind(right) || !IsPlainNumberKind(left))
+    return ArithHandler(word, VM_TYPE_VAR)(word, sp, extra, ctx);
   sp = ArithHandler(word, VM_TYPE_VAR)(word, sp, extra, ctx);
   const int32_t popPc = ctx->pc;
   const int32_t id = static_cast<int32_t>(VM_Load<uint32_t>(ctx->codeBytes + popPc + 4) & 0x7FFFFFF);
