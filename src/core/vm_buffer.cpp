@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/memory_manager.h"
+#include "core/vm_breakpoints.h"
 #include "core/vm_instructions.h"
 
 namespace {
@@ -32,9 +33,12 @@ int32_t CountInstructions(const uint8_t* code, int32_t size) {
 }  // namespace
 
 VMBuffer::VMBuffer(const uint8_t* codeBytes, int32_t codeSize, int32_t locals, int32_t argWord)
-    : size(codeBytes ? codeSize : 0), localsCount(locals), argumentWord(argWord), code(codeBytes) {}
+    : size(codeBytes ? codeSize : 0), localsCount(locals), argumentWord(argWord), code(codeBytes) {
+  VM_RegisterCodeRange(code, size);
+}
 
 VMBuffer::~VMBuffer() {
+  VM_UnregisterCodeRange(code, size);
   ReleaseDispatch(this);
 }
 

@@ -11,6 +11,9 @@
 #include "core/error.h"
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
+#include "core/vm_breakpoints.h"
+#include "core/vm_disasm.h"
+#include "core/vm_program_check.h"
 
 // Constant-initialised, so code run from static construction finds them.
 constinit VMState g_VMState;
@@ -191,6 +194,7 @@ void VM_Execute(VMCode* code, KKObjectBase* self, KKObjectBase* other, RValue* r
   }
   VM_InstallOverflowGuard();
   if (state.trace) DebugConsole->Output("script = %s\n", code->name ? code->name : "");
+  if (state.dump) Code_Disassemble(code->name, code->buffer, DebugConsole);
 
   VMBuffer::PrepareDispatch(code->buffer);
   if (!VMCode_StartIsValid(code)) {
@@ -229,7 +233,13 @@ void VM_Execute(VMCode* code, KKObjectBase* self, KKObjectBase* other, RValue* r
     ctx.locals = VM_NewLocals(state.maxLocals);
     ctx.localsGiven = 0;
   }
-  VM_ExecLoop(&ctx, result);
+  // The plain loop's prepared handlers would run a break word as the
+  // instruction it replaced; only the numbered dispatch knows break words.
+  if (Debug_BreakWordsApplied()) {
+    VM_ExecLoopDebug(&ctx, result, false);
+  } else {
+    VM_ExecLoop(&ctx, result);
+  }
   if (!Exception_State().unwinding && argc > 0) {
     std::memcpy(static_cast<void*>(args), ctx.args, sizeof(RValue) * argc);
   }
@@ -239,6 +249,8 @@ void VM_Execute(VMCode* code, KKObjectBase* self, KKObjectBase* other, RValue* r
 // instead of raising, and an error raised by anything it calls ends it too.
 bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* other, RValue* result) {
   if (!program || program->size <= 0) return false;
+  // Watch and condition programs come from the debugger's peer.
+  if (!VM_CheckProgram(program->code, program->size)) return false;
   VMState& state = VM_GetState();
   if (state.nesting >= state.maxNesting) return false;
   VMCode code;

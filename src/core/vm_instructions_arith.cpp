@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/js_conversions.h"
 #include "core/operators.h"
+#include "core/vm_arith.h"
 #include "core/vm_operands.h"
 
 namespace {
@@ -81,7 +82,7 @@ void Rem(VMExecContext* ctx, const VMOperand& a, const VMOperand& b, RValue* out
   if (b.type == VM_TYPE_DOUBLE || (a.type == VM_TYPE_DOUBLE && b.type != VM_TYPE_LONG)) {
     RValue_ConstructFromReal(out, static_cast<double>(q));
   } else {
-    SetInteger(out, PairWidth(a.type, b.type) == Width::Long ? Width::Long : Width::Int, q);
+    SetInteger(out, a.type == VM_TYPE_LONG || b.type == VM_TYPE_LONG ? Width::Long : Width::Int, q);
   }
 }
 
@@ -262,41 +263,32 @@ void TypedNonNumeric(VMExecContext* ctx, Op op, VMOperand* a, VMOperand* b, RVal
   Numeric(ctx, op, *a, *b, out);
 }
 
-// Modes 1 and 2: script semantics through the value operators.
-void ScriptSemantics(Op op, const VMOperand& a, const VMOperand& b, RValue* out, uint32_t mode) {
-  RValue x, y;
-  VM_OperandValue(a, &x);
-  VM_OperandValue(b, &y);
-  if (op == Op::Add && mode == 1) {
-    RValue_Add(out, &x, &y);
-    return;
-  }
-  RValue nx, ny;
-  JS_ToNumber(&nx, &x, false);
-  JS_ToNumber(&ny, &y, false);
-  VMOperand p, q;
-  p.type = q.type = VM_TYPE_DOUBLE;
-  p.d = RValue_AsReal(&nx);
-  q.d = RValue_AsReal(&ny);
-  RValue r;
-  Numeric(nullptr, op, p, q, &r);
-  RValue_ConstructFromReal(out, RValue_AsReal(&r));
-}
-
 uint8_t* Binary(Op op, uint32_t word, uint8_t* sp, VMExecContext* ctx) {
   VMOperand right, left;
   uint8_t* p = VM_TakeOperand(VM_Type1(word), sp, &right);
   p = VM_TakeOperand(VM_Type2(word), p, &left);
   const uint32_t mode = (word >> 8) & 0xF;
   RValue result(RValue::EmptyKind{VALUE_UNDEFINED});
-  if (mode != 0) {
-    ScriptSemantics(op, left, right, &result, mode);
-  } else if (VM_IsNumeric(left.type) && VM_IsNumeric(right.type)) {
+  if (mode != 0 && op != Op::Rem) {  // rem has no script-semantics mode
+    RValue x, y;
+    VM_OperandValue(left, &x);
+    VM_OperandValue(right, &y);
+    // A report that returns (errors suppressed) leaves undefined in the slot.
+    if (!VM_ScriptBinary(VM_Opcode(word) & 0x1F, mode, &x, &y, &result)) RValue_AssignUndefined(&result);
+    return VM_PushArithResult(p, 16, &result);
+  }
+  // The typed mode leaves the slot its declared pair gives.
+  const int32_t slot = VM_ArithResultSlot(VM_Opcode(word) & 0x1F, (word >> 16) & 0xFF);
+  if (slot == 0) {
+    VM_Error(ctx, "%s", VM_ArithExecutionError(VM_Opcode(word) & 0x1F));
+    return p;
+  }
+  if (VM_IsNumeric(left.type) && VM_IsNumeric(right.type)) {
     Numeric(ctx, op, left, right, &result);
   } else {
     TypedNonNumeric(ctx, op, &left, &right, &result);
   }
-  return VM_PushResult(p, left.declared, right.declared, &result);
+  return VM_PushArithResult(p, slot, &result);
 }
 
 }  // namespace
@@ -383,28 +375,31 @@ uint8_t* Unary(bool negate, uint32_t word, uint8_t* sp, VMExecContext* ctx) {
   VMOperand op;
   uint8_t* p = VM_TakeOperand(t, sp, &op);
   RValue result(RValue::EmptyKind{VALUE_UNDEFINED});
-  if (mode == 1 && !negate) {
+  if (mode != 0) {
     RValue v;
     VM_OperandValue(op, &v);
-    p -= 4;
-    VM_Store<int32_t>(p, JS_ToBoolean(&v) ? 0 : 1);
-    return p;
+    if (mode == 1 && !negate) {  // logical not: a 32-bit bool
+      if (v.IsUnset()) VM_ReferenceError("could not find lhs variable in logical not");
+      p -= 4;
+      VM_Store<int32_t>(p, !v.IsUnset() && !JS_ToBoolean(&v) ? 1 : 0);
+      return p;
+    }
+    // A report that returns (errors suppressed) leaves undefined in the slot.
+    if (!VM_ScriptUnary(negate, mode, &v, &result)) RValue_AssignUndefined(&result);
+    return VM_PushArithResult(p, 16, &result);
   }
-  if (mode == 0 && op.type == VM_TYPE_STRING && !StringAsReal(ctx, name, &op)) op.type = VM_TYPE_DOUBLE;
-  if (mode != 0) {
-    RValue v, n;
-    VM_OperandValue(op, &v);
-    JS_ToNumber(&n, &v, false);
-    op.type = VM_TYPE_DOUBLE;
-    op.d = RValue_AsReal(&n);
-  }
+  if (op.type == VM_TYPE_STRING && !StringAsReal(ctx, name, &op)) op.type = VM_TYPE_DOUBLE;
   char text[128];
   if (VM_OperandKindError(op, name, negate ? ":1:" : "::", text, sizeof(text))) {
+    // not knows only arrays; neg names references apart.
+    const uint32_t kind = op.value.Kind();
+    if (!negate && kind != VALUE_ARRAY) std::snprintf(text, sizeof(text), "DoNot :: Malformed variable");
+    if (negate && kind == VALUE_REF) std::snprintf(text, sizeof(text), "DoNeg :1: illegal reference use");
     VM_Error(ctx, "%s", text);
   } else if (op.type == VM_TYPE_DOUBLE) {
     const uint32_t kind = op.value.Kind() == VALUE_BOOL ? VALUE_BOOL : VALUE_REAL;
     RValue_ConstructFromReal(&result, negate ? -op.d : static_cast<double>(~Real_Trunc64(op.d)));
-    if (mode == 0) result.kind = kind;
+    result.kind = kind;
   } else if (op.type == VM_TYPE_INT) {
     SetInt32(&result, negate ? Wrap(0 - static_cast<uint64_t>(op.l)) : ~op.l);
   } else {

@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include "core/gc_roots.h"
 #include "core/object_base.h"
+#include "core/vm_breakpoints.h"
 #include "core/vm_instructions.h"
 
 namespace {
@@ -99,12 +100,10 @@ uint8_t* PushBool(uint8_t* sp, bool value) {
 }  // namespace
 
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* extra, VMExecContext* ctx, bool reexecute) {
-  (void)reexecute;
   const int32_t kind = VM_Operand(word);
   switch (kind) {
     case 0:
-      // Breakpoints belong to the debugger, which is not attached: nothing halts.
-      return sp;
+      return VM_BreakpointBreak(word, sp, ctx, reexecute);
     case -1: {
       const int32_t index = VM_Load<int32_t>(sp);
       if (index < 0) {

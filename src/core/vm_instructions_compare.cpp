@@ -85,7 +85,29 @@ bool IsPointerKind(const VMOperand& op) {
   return k == VALUE_ARRAY || k == VALUE_PTR || k == VALUE_OBJECT;
 }
 
+// A whole value of a kind the typed comparison knows: references count as
+// .i; arrays, pointers and structs compare as pointers and undefined as
+// itself. Any other kind is malformed (reported with the operand's marker).
+bool ComparableKind(VMExecContext* ctx, VMOperand& op, const char* marker) {
+  if (op.type != VM_EFF_OTHER) return true;
+  switch (op.value.Kind()) {
+    case VALUE_REF:
+      op.type = VM_TYPE_INT;
+      op.l = op.value.i32;
+      return true;
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+    case VALUE_OBJECT:
+    case VALUE_UNDEFINED:
+      return true;
+    default:
+      VM_Error(ctx, "DoSet %s Malformed variable", marker);
+      return false;
+  }
+}
+
 bool CompareTyped(VMExecContext* ctx, int kind, VMOperand& a, VMOperand& b) {
+  if (!ComparableKind(ctx, b, ":1:") || !ComparableKind(ctx, a, ":2:")) return false;
   if (VM_IsNumeric(a.type) && VM_IsNumeric(b.type)) return CompareNumbers(kind, a, b);
   if (a.type == VM_TYPE_STRING && b.type == VM_TYPE_STRING)
     return FromOrder(kind, CompareTexts(a.value.str ? a.value.str->text : nullptr,
@@ -153,6 +175,37 @@ bool CompareScript(int kind, VMOperand& a, VMOperand& b) {
   }
 }
 
+// "in": whether the left value names a set member of the right struct or
+// of its prototype chain.
+bool MemberIn(VMOperand& left, VMOperand& right) {
+  RValue name, target;
+  VM_OperandValue(left, &name);
+  VM_OperandValue(right, &target);
+  if (name.IsUnset() || target.IsUnset()) {
+    VM_ReferenceError(name.IsUnset() ? "could not find variable before 'in'"
+                                     : "could not find variable after 'in'");
+    return false;
+  }
+  KKObjectBase* object = RValue_GetObject(&target);
+  if (!object) {
+    Error_Report("right-hand side of in operator must be an object");
+    return false;
+  }
+  char* text = RValue_ToText(&name);
+  if (!text) {
+    Error_Report("could not convert left-hand side of in operator to a string");
+    return false;
+  }
+  bool found = false;
+  // The chain is bounded: a prototype loop would otherwise never end.
+  for (int32_t depth = 0; object && !found && depth < 1000; ++depth, object = object->prototype) {
+    RValue* member = KKObjectBase_FindVarRefByName(object, text);
+    found = member && !member->IsUnset();
+  }
+  String_Free(text);
+  return found;
+}
+
 }  // namespace
 
 VM_HANDLER(DoSet) {
@@ -165,19 +218,7 @@ VM_HANDLER(DoSet) {
   if (kind >= 1 && kind <= 6) {
     result = CompareTyped(ctx, kind, left, right);
   } else if (kind == 11) {
-    // "in" names a member of a struct; the object protocol owns the lookup.
-    KKObjectBase* object = RValue_GetObject(&right.value);
-    if (!object) {
-      Error_Report("right-hand side of in operator must be an object");
-      result = false;
-    } else {
-      RValue name;
-      VM_OperandValue(left, &name);
-      char* text = RValue_ToText(&name);
-      RValue* member = text ? KKObjectBase_FindVarRefByName(object, text) : nullptr;
-      String_Free(text);
-      result = member && !member->IsUnset();
-    }
+    result = MemberIn(left, right);
   } else {
     result = CompareScript(kind, left, right);
   }

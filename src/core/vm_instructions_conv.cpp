@@ -113,6 +113,12 @@ uint8_t* Convert(VMExecContext* ctx, VMOperand& op, uint32_t target, uint8_t* p)
       CountedString_AddRef(op.value.str);
       return p;
     }
+    if (op.declared == VM_TYPE_VAR) {  // a whole value converts to its text form
+      char* text = RValue_ToText(&op.value);
+      p = PushString(p, text);
+      String_Free(text);
+      return p;
+    }
     return ToText(op, p);
   }
   if (target == VM_TYPE_VAR) {
