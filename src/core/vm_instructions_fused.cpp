@@ -4,6 +4,8 @@
 //   test:   push a local or argument, push an int, compare (.i.v), bt or bf
 //   arith:  push a local or argument, push an int, add/sub/mul (.i.v)
 //   update: the arith run, then pop.v.v into the same plain local
+//   index:  pushloc, then conv.v.i
+//   store:  add/sub/mul .v.v, then pop.v.v into a plain local
 //
 // Dispatch preparation puts a fused handler in the slot of the run's first
 // word only; every later word keeps its own handler, so a jump into the run
