@@ -68,8 +68,10 @@ void VMBuffer::PrepareDispatch(VMBuffer* buffer) {
     index[pc / 4] = n;
     const int32_t length = static_cast<int32_t>(VM_InstructionSize(word));
     const uint8_t* next = pc + length + 4 <= buffer->size ? buffer->code + pc + length : nullptr;
-    handlers[n] =
-        pc + length <= buffer->size ? VM_SelectHandler(word, buffer->code + pc + 4, next) : DoMalformed;
+    VMHandler fused = VM_SelectFused(buffer->code, pc, buffer->size);
+    handlers[n] = pc + length > buffer->size ? DoMalformed
+                  : fused                    ? fused
+                                             : VM_SelectHandler(word, buffer->code + pc + 4, next);
     pc += length;
   }
   buffer->handlers = handlers;

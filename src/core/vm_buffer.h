@@ -95,6 +95,8 @@ class VMBuffer {
 VMHandler VM_NumberedHandler(uint32_t opcodeNumber);
 // next is the following word, or null at the end of the code.
 VMHandler VM_SelectHandler(uint32_t word, const uint8_t* extra, const uint8_t* next = nullptr);
+// The fused handler for the run of instructions starting at pc, or null.
+VMHandler VM_SelectFused(const uint8_t* code, int32_t pc, int32_t size);
 
 // Rewrites byte code of the older CODE layout in place into the current
 // opcode numbering: the opcode's low 5 bits go through the older table (the

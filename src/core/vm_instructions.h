@@ -60,6 +60,11 @@ VM_HANDLER(DoPushLocalVariable);
 VM_HANDLER(DoConvVarToInt);
 VM_HANDLER(DoPushLocalElement);
 VM_HANDLER(DoPopLocalElement);
+VM_HANDLER(DoFusedTest);
+VM_HANDLER(DoFusedArith);
+VM_HANDLER(DoFusedUpdate);
+VM_HANDLER(DoFusedIndex);
+VM_HANDLER(DoFusedArithStore);
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* extra, VMExecContext* ctx, bool reexecute);
 
 template <typename T>
@@ -89,6 +94,11 @@ inline RValue* VM_LocalSlot(KKObjectBase* locals, int32_t slot) {
 // pointer moves), .v the value itself (moved). Types without a stack value
 // give undefined.
 void VM_TypedToValue(uint32_t type, const uint8_t* p, RValue* out, bool keepInt);
+// Stores value (consumed) into slot id of the locals' slot array as the
+// local pop does, when the slot there holds neither an array nor an object
+// (no owner bookkeeping, no property setter); false, and nothing done,
+// otherwise.
+bool VM_StoreLocalSlot(KKObjectBase* locals, int32_t id, RValue* value);
 // Releases a typed entry (strings and values).
 void VM_ReleaseTyped(uint32_t type, uint8_t* p);
 // Writes a value as a typed entry of the type at p (size VM_StackSize(type));

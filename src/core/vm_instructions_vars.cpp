@@ -570,6 +570,7 @@ VM_HANDLER(DoPopLocal) {
   uint8_t* p = TakeReference(word, extra, sp, &ref, false);
   RValue* value = VM_Value(p);
   KKObjectBase* locals = ctx->locals;
+  if (ref.index == kNoArrayIndex && VM_StoreLocalSlot(locals, ref.id, value)) return p + 16;
   if (locals) {
     ArrayIndexError.flag = false;
     Array_SetValue(ObjectSlotForWrite(locals, ref.id), value, locals, ref.index);

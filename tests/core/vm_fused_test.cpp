@@ -1,0 +1,188 @@
+// Runs of instructions that dispatch preparation fuses into one handler
+// give what the same words give one at a time: each run is checked against
+// a form the preparation leaves alone (the local read through push.v),
+// over values that take the fast way and values that must not (an unset
+// local is not among them: the two read forms word its error differently).
+#include <cmath>
+#include <string>
+
+#include "value_makers.h"
+#include "vm_env.h"
+
+namespace {
+
+using datafile::CmpKind;
+
+KKObjectBase* Self() {
+  return GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+}
+
+// One entry "main" of one argument and one local (x).
+VMProgram::Entry MainWithX(Asm& a) {
+  return {"main", a.Finish(), 1, 1};
+}
+
+Asm& PushArgument(Asm& a, uint16_t slot) {
+  return a.Word(0xC005FFF3).Word(0xA0000000u | slot);
+}
+
+// Pushes local x by the fused form (pushloc) or by push.v, which no run starts with.
+Asm& PushX(Asm& a, bool fused) {
+  return fused ? a.PushLocal("x") : a.PushVar(vmscope::kLocal, "x");
+}
+
+// Argument 0 into local x, unless the case leaves x unset.
+Asm& StoreX(Asm& a, bool store) {
+  if (store) PushArgument(a, 0).PopVar(vmscope::kLocal, "x");
+  return a;
+}
+
+Asm& ReturnFlag(Asm& a) {
+  auto no = a.NewLabel();
+  a.Bf(no).PushI(1).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  a.Bind(no);
+  return a.PushI(0).Conv(VmType::I, VmType::V).Ret(VmType::V);
+}
+
+std::string Describe(const RValue& v) {
+  switch (v.Kind()) {
+    case VALUE_REAL:
+      return std::isnan(v.real) ? "real nan" : "real " + std::to_string(v.real);
+    case VALUE_INT32:
+      return "int " + std::to_string(v.i32);
+    case VALUE_STRING:
+      return std::string("string ") + v.Text();
+    default:
+      return "kind " + std::to_string(v.Kind());
+  }
+}
+
+struct Shape {
+  const char* name;
+  void (*build)(Asm& a, bool fused);
+};
+
+const Shape kShapes[] = {
+    {"less",
+     [](Asm& a, bool fused) {
+       ReturnFlag(PushX(a, fused).PushI(3).Cmp(CmpKind::Less, VmType::I, VmType::V));
+     }},
+    {"equal",
+     [](Asm& a, bool fused) {
+       ReturnFlag(PushX(a, fused).PushInt(3).Cmp(CmpKind::Equal, VmType::I, VmType::V));
+     }},
+    {"sub", [](Asm& a, bool fused) { PushX(a, fused).PushI(3).Sub(VmType::I, VmType::V).Ret(VmType::V); }},
+    {"mul", [](Asm& a, bool fused) { PushX(a, fused).PushInt(-2).Mul(VmType::I, VmType::V).Ret(VmType::V); }},
+    {"update",
+     [](Asm& a, bool fused) {
+       PushX(a, fused).PushI(1).Add(VmType::I, VmType::V).PopVar(vmscope::kLocal, "x");
+       a.PushVar(vmscope::kLocal, "x").Ret(VmType::V);
+     }},
+    {"index",
+     [](Asm& a, bool fused) {
+       PushX(a, fused).Conv(VmType::V, VmType::I).Conv(VmType::I, VmType::V).Ret(VmType::V);
+     }},
+};
+
+struct Input {
+  const char* name;
+  RValue value;
+  bool set;
+};
+
+TEST_F(VMTest, FusedRunsGiveWhatTheirWordsGiveOneAtATime) {
+  const Input inputs[] = {
+      {"int", I32(3), true},      {"int max", I32(INT32_MAX), true},
+      {"real", Real(2.5), true},  {"near 3", Real(3.000001), true},
+      {"nan", Real(NAN), true},   {"huge", Real(-1e300), true},
+      {"string", Str("a"), true},
+  };
+  for (const Shape& shape : kShapes) {
+    for (const Input& input : inputs) {
+      std::string results[2];
+      for (bool fused : {false, true}) {
+        Asm a;
+        StoreX(a, input.set);
+        shape.build(a, fused);
+        VMProgram program({MainWithX(a)});
+        std::string error =
+            ErrorOf([&] { results[fused] = Describe(program.Run("main", Self(), {input.value})); });
+        if (!error.empty()) results[fused] = "error " + error;
+      }
+      EXPECT_EQ(results[1], results[0]) << shape.name << " of " << input.name;
+    }
+  }
+}
+
+TEST_F(VMTest, FusedRunsTakeTheirFastWayWithTheExpectedResults) {
+  struct Case {
+    const char* shape;
+    RValue x;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"less", Real(2.5), "real 1.000000"},          {"less", I32(3), "real 0.000000"},
+      {"equal", Real(3.000001), "real 1.000000"},    {"sub", I32(INT32_MIN), "int 2147483645"},
+      {"sub", Real(2.5), "real -0.500000"},          {"mul", I32(4), "int -8"},
+      {"update", I32(INT32_MAX), "int -2147483648"}, {"update", Real(1.5), "real 2.500000"},
+      {"index", Real(-2.7), "real -2.000000"},
+  };
+  for (const Case& c : cases) {
+    for (const Shape& shape : kShapes) {
+      if (std::string(shape.name) != c.shape) continue;
+      Asm a;
+      StoreX(a, true);
+      shape.build(a, true);
+      VMProgram program({MainWithX(a)});
+      EXPECT_EQ(Describe(program.Run("main", Self(), {c.x})), c.expected) << c.shape;
+    }
+  }
+}
+
+TEST_F(VMTest, FusedRunsReadArgumentsAndReportUnsetLocalsAsTheirFirstWord) {
+  Asm test;
+  ReturnFlag(PushArgument(test, 0).PushI(2).Cmp(CmpKind::Less, VmType::I, VmType::V));
+  Asm sub;
+  PushArgument(sub, 0).PushI(1).Sub(VmType::I, VmType::V).Ret(VmType::V);
+  Asm unset;
+  unset.PushLocal("x")
+      .PushI(1)
+      .Add(VmType::I, VmType::V)
+      .PopVar(vmscope::kLocal, "x")
+      .PushI(0)
+      .Ret(VmType::I);
+  VMProgram program(
+      {{"test", test.Finish(), 0, 1}, {"sub", sub.Finish(), 0, 1}, {"unset", unset.Finish(), 1}});
+  EXPECT_EQ(Describe(program.Run("test", Self(), {Real(1.5)})), "real 1.000000");
+  EXPECT_EQ(Describe(program.Run("sub", Self(), {I32(7)})), "int 6");
+  EXPECT_EQ(Describe(program.Run("sub", Self(), {Real(0.5)})), "real -0.500000");
+  EXPECT_EQ(ErrorOf([&] { program.Run("unset", Self()); }), "local variable x(0) not set before reading it.");
+}
+
+// A branch into the middle of a run runs the words from there with their
+// own handlers.
+TEST_F(VMTest, AJumpIntoAFusedRunRunsItsLaterWords) {
+  Asm a;
+  auto mid = a.NewLabel();
+  StoreX(a, true);
+  a.PushLocal("x").PushI(10).B(mid);
+  a.PushLocal("x").PushI(2);
+  a.Bind(mid);
+  ReturnFlag(a.Cmp(CmpKind::Less, VmType::I, VmType::V));
+  VMProgram program({MainWithX(a)});
+  EXPECT_EQ(Describe(program.Run("main", Self(), {Real(5)})), "real 1.000000");
+}
+
+// An array in the local that an add-then-store run writes goes the general way.
+TEST_F(VMTest, AddThenStoreIntoALocalOfEveryKind) {
+  Asm a;
+  StoreX(a, true);
+  a.PushLocal("x").PushLocal("x").Add(VmType::V, VmType::V).PopVar(vmscope::kLocal, "x");
+  a.PushLocal("x").Ret(VmType::V);
+  VMProgram program({MainWithX(a)});
+  EXPECT_EQ(Describe(program.Run("main", Self(), {I32(3)})), "int 6");
+  EXPECT_EQ(Describe(program.Run("main", Self(), {Real(1.25)})), "real 2.500000");
+  EXPECT_EQ(Describe(program.Run("main", Self(), {Str("ab")})), "string abab");
+}
+
+}  // namespace
