@@ -31,7 +31,6 @@ void InstallHooks() {
   ObjectModel_InstallValueHooks();
   Script_InstallHooks();
   VM_InstallHooks();
-  VM_InstallExceptionHooks();
   Events_Install();
   Physics_Install();
   // A global script that ends the game stops the ones after it.
