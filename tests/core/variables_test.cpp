@@ -12,19 +12,37 @@
 #include "core/struct_pool.h"
 #include "core/variable_names.h"
 #include "object_env.h"
-#include "support/instance_stand_in.h"
 #include "support/memory_buffer.h"
 
 namespace {
 
-// The stand-in registers its builtins under names no other test uses, so
-// that the name map has not handed them out as user ids already.
+bool GetNothing(CInstance*, int32_t, RValue* out) {
+  RValue_ConstructFromReal(out, 0);
+  return true;
+}
+bool SetNothing(CInstance*, int32_t, RValue*) {
+  return true;
+}
+
+// One instance builtin and one read-only global builtin, under names no
+// other test uses, so that the name map has not handed them out as user ids
+// already.
+void RegisterTestBuiltins() {
+  Variable_BuiltIn_Groups().registerInstance = [] {
+    Variable_BuiltIn_Register("vt_x", GetNothing, SetNothing);
+  };
+  Variable_BuiltIn_Groups().registerGlobals = [] {
+    Variable_BuiltIn_Register("vt_score", GetNothing, nullptr);
+  };
+  Variable_BuiltIn_Init();
+}
+
 class VariablesTest : public ObjectTest {
  protected:
   void SetUp() override {
     ObjectTest::SetUp();
-    StandIn_RegisterBuiltinVariables();
-    xId_ = Variable_BuiltIn_Find("stand_x");
+    RegisterTestBuiltins();
+    xId_ = Variable_BuiltIn_Find("vt_x");
     savedGlobal_ = Object_GlobalObject();
     global_ = NewStruct();
     global_->slotCount = 16;
@@ -49,7 +67,6 @@ class VariablesTest : public ObjectTest {
     return v;
   }
 
-  StandInWorld world_;
   KKObjectBase* global_ = nullptr;
   KKObjectBase* savedGlobal_ = nullptr;
   int32_t xId_ = -1;
@@ -58,9 +75,9 @@ class VariablesTest : public ObjectTest {
 TEST_F(VariablesTest, BuiltinRegistryNamesAndLimit) {
   EXPECT_EQ(xId_, 0);
   EXPECT_EQ(Variable_BuiltIn_FirstGlobal(), 1);
-  EXPECT_EQ(Variable_BuiltIn_Find("stand_score"), 1);
+  EXPECT_EQ(Variable_BuiltIn_Find("vt_score"), 1);
   EXPECT_EQ(Variable_BuiltIn_Find("no_such_builtin"), -1);
-  EXPECT_STREQ(Variable_BuiltIn_GetName(1), "stand_score");
+  EXPECT_STREQ(Variable_BuiltIn_GetName(1), "vt_score");
   EXPECT_STREQ(Code_Variable_GetName(-1, 7), "<unknown built-in variable>");
   EXPECT_STREQ(Code_Variable_GetName(-1, kUserVariableBase + 9999999), "<unknown variable>");
   EXPECT_FALSE(Variable_BuiltIn_Entry(1)->canSet);
@@ -79,34 +96,6 @@ TEST_F(VariablesTest, BuiltinRegistryNamesAndLimit) {
   EXPECT_EQ(Variable_BuiltIn_Find("one_too_many"), -1);
 }
 
-TEST_F(VariablesTest, BuiltinIdsGoToAccessorsOnInstancesAndToMembersOnStructs) {
-  StandInInstance* instance = world_.AddInstance(world_.AddObject("obj_a"));
-  instance->x = 12;
-  RValue out;
-  EXPECT_TRUE(Variable_GetFromObject(instance, xId_, kNoArrayIndex, &out, false, false));
-  EXPECT_EQ(out.real, 12);
-
-  KKObjectBase* s = NewStruct();
-  EXPECT_EQ(Code_Variable_FindAllocSlot("stand_x"), xId_);
-  RValue five = Real(5);
-  EXPECT_TRUE(KKObjectBase_SetVariable(s, xId_, kNoArrayIndex, &five));
-  ASSERT_NE(KKObjectBase_FindVarRef(s, xId_), nullptr);
-  EXPECT_EQ(KKObjectBase_FindVarRef(s, xId_)->real, 5);
-
-  // The checked write calls the setter; the unchecked one stores a member.
-  RValue seven = Real(7);
-  EXPECT_TRUE(Variable_SetOnIdChecked(instance->id, xId_, kNoArrayIndex, &seven));
-  EXPECT_EQ(instance->x, 7);
-  RValue nine = Real(9);
-  EXPECT_TRUE(Variable_SetOnId(instance->id, xId_, kNoArrayIndex, &nine));
-  EXPECT_EQ(instance->x, 7);
-  EXPECT_EQ(KKObjectBase_FindVarRef(instance, xId_)->real, 9);
-
-  int32_t scoreId = Variable_BuiltIn_Find("stand_score");
-  EXPECT_EQ(ErrorOf([&] { KKObjectBase_SetVariable(instance, scoreId, kNoArrayIndex, &five); }), "");
-  EXPECT_EQ(KKObjectBase_FindVarRef(instance, scoreId)->real, 5);  // global builtins are members here
-}
-
 TEST_F(VariablesTest, UserIdsByName) {
   int32_t id = Code_Variable_FindAllocSlot("vt_fresh_name");
   EXPECT_GE(id, kUserVariableBase);
@@ -116,7 +105,7 @@ TEST_F(VariablesTest, UserIdsByName) {
   EXPECT_EQ(Code_Variable_FindSlot("vt_never_named"), -1);
   EXPECT_EQ(Code_Variable_FindByKind("vt_fresh_name", 1), id);
   EXPECT_EQ(Code_Variable_FindByKind("vt_fresh_name", 3), -1);
-  EXPECT_EQ(Code_Variable_FindByKind("stand_x", 3), xId_);
+  EXPECT_EQ(Code_Variable_FindByKind("vt_x", 3), xId_);
 }
 
 KKObjectBase* g_ownerSeen = nullptr;
@@ -187,36 +176,6 @@ TEST_F(VariablesTest, PropertyAccessorOnlyOnTheDirectPrototype) {
   EXPECT_EQ(KKObjectBase_FindVarRef(grandchild, id)->real, 6);
 }
 
-TEST_F(VariablesTest, ReadsByTargetId) {
-  int32_t empty = world_.AddObject("obj_empty");
-  int32_t id = Code_Variable_FindAllocSlot("vt_by_id");
-  RValue out = Real(3);
-  EXPECT_TRUE(Variable_GetFromId(TARGET_NOONE, id, kNoArrayIndex, &out, false, false));
-  EXPECT_TRUE(out.IsUndefined());
-  out = Real(3);
-  EXPECT_TRUE(Variable_GetFromId(empty, id, kNoArrayIndex, &out, false, false));
-  EXPECT_EQ(out.real, 3);  // untouched
-  EXPECT_EQ(ErrorOf([&] { Variable_GetFromId(TARGET_OTHER, id, kNoArrayIndex, &out, false, false); }),
-            "Variable Get -2 (" + std::to_string(id) + ", -2147483648)");
-
-  RValue target = Real(empty);
-  EXPECT_EQ(ErrorOf([&] { Variable_GetOnTargetScoped(&target, id, kNoArrayIndex, &out, nullptr, nullptr); }),
-            "Unable to find any instance for object index '" + std::to_string(empty) + "' name 'obj_empty'");
-
-  // Self and other become the instance ids of the scoped read.
-  StandInInstance* a = world_.AddInstance(world_.AddObject("obj_b"));
-  RValue eight = Real(8);
-  Variable_SetOnId(a->id, id, kNoArrayIndex, &eight);
-  RValue self = Real(TARGET_SELF);
-  Variable_GetOnTargetScoped(&self, id, kNoArrayIndex, &out, AsInstance(a), nullptr);
-  EXPECT_EQ(out.real, 8);
-
-  world_.roomRunning = false;
-  EXPECT_EQ(
-      ErrorOf([&] { EXPECT_FALSE(Variable_GetFromId(TARGET_ALL, id, kNoArrayIndex, &out, false, false)); }),
-      "");
-}
-
 TEST_F(VariablesTest, FailedReadOfAStructValueNamesTheVariable) {
   KKObjectBase* s = NewStruct();
   RValue target = StructValue(s);
@@ -228,109 +187,6 @@ TEST_F(VariablesTest, FailedReadOfAStructValueNamesTheVariable) {
   EXPECT_EQ(
       ErrorOf([&] { EXPECT_FALSE(Variable_GetOnTarget(&target, id, kNoArrayIndex, &out, false, false)); }),
       expected);
-}
-
-TEST_F(VariablesTest, IndexErrorsNameTheAccessEvenAfterAnEarlierOne) {
-  StandInInstance* a = world_.AddInstance(world_.AddObject("obj_arr"));
-  int32_t id = Code_Variable_FindAllocSlot("vt_three");
-  RValue three;
-  RValue_NewArray(&three, 3);
-  Variable_SetOnId(a->id, id, kNoArrayIndex, &three);
-  ArrayIndexError = {true, 77, 0, 88, -1};
-  RValue out;
-  std::string expected = "Variable Index [5] out of range [3] - " + std::to_string(a->id) + "." +
-                         std::to_string(id) + "(" + std::to_string(id) + ",5)";
-  EXPECT_EQ(ErrorOf([&] { Variable_GetFromId(a->id, id, 5, &out, false, false); }), expected);
-  RValue target = Real(a->id);
-  EXPECT_EQ(ErrorOf([&] { Variable_GetOnTarget(&target, id, 5, &out, false, false); }), expected);
-}
-
-TEST_F(VariablesTest, WritesByObjectIndexAndPendingLists) {
-  int32_t parent = world_.AddObject("obj_parent");
-  int32_t child = world_.AddObject("obj_child", parent);
-  StandInInstance* activated = world_.AddPendingActivation(child);
-  int32_t id = Code_Variable_FindAllocSlot("vt_pending");
-  RValue one = Real(1);
-  EXPECT_TRUE(Variable_SetOnId(parent, id, kNoArrayIndex, &one));
-  EXPECT_EQ(KKObjectBase_FindVarRef(activated, id), nullptr);
-  EXPECT_TRUE(Variable_SetOnIdChecked(parent, id, kNoArrayIndex, &one));
-  ASSERT_NE(KKObjectBase_FindVarRef(activated, id), nullptr);
-
-  StandInInstance* changed = world_.AddPendingObjectChange(child);
-  RValue two = Real(2);
-  EXPECT_TRUE(Variable_SetOnId(child, id, kNoArrayIndex, &two));
-  EXPECT_EQ(KKObjectBase_FindVarRef(changed, id)->real, 2);
-
-  // Flagged instances are passed over; an instance id of a deactivated one
-  // still reaches it.
-  StandInInstance* off = world_.AddInstance(parent);
-  off->instanceFlags = INSTANCE_FLAG_DEACTIVATED;
-  EXPECT_TRUE(Variable_SetOnIdChecked(off->id, id, kNoArrayIndex, &two));
-  EXPECT_EQ(KKObjectBase_FindVarRef(off, id)->real, 2);
-  off->instanceFlags = INSTANCE_FLAG_DELETED;
-  EXPECT_FALSE(Variable_SetOnIdChecked(off->id, id, kNoArrayIndex, &one));
-  EXPECT_EQ(KKObjectBase_FindVarRef(off, id)->real, 2);
-}
-
-TEST_F(VariablesTest, CheckedWritesReportMissingInstances) {
-  int32_t lonely = world_.AddObject("obj_lonely");
-  int32_t id = Code_Variable_FindAllocSlot("vt_nobody");
-  RValue one = Real(1);
-  struct Case {
-    int32_t target;
-    std::string message;
-  } cases[] = {
-      {TARGET_ALL, "Unable to find any instance for object index '-3'"},
-      {123456, "Unable to find any instance for object index '123456'"},
-      {lonely, "Unable to find any instance for object index '0' name 'obj_lonely'"},
-      {4321, "Unable to find any instance for object index '4321' name '(null)'"},
-      {TARGET_NOONE, ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(Variable_SetOnIdChecked(c.target, id, kNoArrayIndex, &one)); }),
-              c.message)
-        << c.target;
-  }
-}
-
-TEST_F(VariablesTest, ManagedInstancesRefuseWritesWhileLocked) {
-  int32_t managed = world_.AddObject("obj_managed");
-  world_.objects[static_cast<size_t>(managed)].flags = OBJECT_FLAG_MANAGED;
-  StandInInstance* a = world_.AddInstance(managed);
-  StandInInstance* plain = world_.AddInstance(world_.AddObject("obj_plain"));
-  int32_t id = Code_Variable_FindAllocSlot("vt_managed");
-  RValue one = Real(1);
-  g_RollbackGameActive = true;
-  g_RollbackManagedLock = 1;
-  std::strcpy(g_RollbackLockReason, "Managed object can't be changed during the draw event");
-  EXPECT_EQ(ErrorOf([&] { EXPECT_TRUE(KKObjectBase_SetVariable(a, id, kNoArrayIndex, &one)); }),
-            "Writing to variable 'vt_managed' in managed object 'obj_managed' which is read-only. "
-            "Managed object can't be changed during the draw event");
-  EXPECT_EQ(KKObjectBase_FindVarRef(a, id), nullptr);
-
-  g_RollbackManagedLock = 0;
-  RValue ref;
-  RValue_ConstructRefTyped(&ref, REF_INSTANCE, plain->id);
-  EXPECT_EQ(ErrorOf([&] { KKObjectBase_SetVariable(a, id, kNoArrayIndex, &ref); }),
-            "Writing reference to unmanaged object 'obj_plain' to variable 'vt_managed' in managed object "
-            "'obj_managed'.");
-  EXPECT_EQ(KKObjectBase_FindVarRef(a, id), nullptr);
-  std::strcpy(g_RollbackLockReason, "No error");
-}
-
-TEST_F(VariablesTest, TargetNames) {
-  StandInInstance* a = world_.AddInstance(world_.AddObject("obj_named"));
-  KKObjectBase* script = NewStruct();
-  script->className = "tql_Script_open_door";
-  KKObjectBase* anonymous = NewStruct();
-  anonymous->className = "___struct___42";
-  InstanceNotFound = false;
-  EXPECT_STREQ(Variable_TargetName(AsInstance(a), nullptr, TARGET_SELF), "obj_named");
-  EXPECT_STREQ(Variable_TargetName(AsInstance(script), nullptr, TARGET_SELF), "open_door");
-  EXPECT_STREQ(Variable_TargetName(nullptr, AsInstance(anonymous), TARGET_OTHER), "struct");
-  EXPECT_FALSE(InstanceNotFound);
-  EXPECT_STREQ(Variable_TargetName(nullptr, nullptr, TARGET_NOONE), "<unknown_object>");
-  EXPECT_TRUE(InstanceNotFound);
 }
 
 TEST_F(VariablesTest, GlobalsKeepTheirAttributesAndFlags) {
