@@ -9,6 +9,9 @@
 #include <string>
 
 #include "core/builtin_table.h"
+#include "core/collector.h"
+#include "core/collector_thread.h"
+#include "core/keep_alive.h"
 #include "core/memory_manager.h"
 #include "core/object_base.h"
 #include "core/struct_pool.h"
@@ -163,18 +166,37 @@ double BestSeconds(Fn&& fn) {
 
 // ---- the interpreter's side ---------------------------------------------------------
 
+// The collector runs as in the runner: active, with its thread.
 VMProgram& Program() {
   static VMProgram* program = [] {
     ObjectModel_InstallValueHooks();
+    GC_Init();
+    ObjectContainer_Create();
+    GC_SetLoading(false);
+    GC_StartThread();
     return new VMProgram({Fib(), FibMain(), ArraySum(), Concat()});
   }();
   return *program;
 }
 
-// Game code always runs with an instance or struct as self.
+// Game code always runs with an instance or struct as self (kept alive, as
+// instances are).
 KKObjectBase* Self() {
-  static KKObjectBase* self = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  static KKObjectBase* self = [] {
+    KKObjectBase* object = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    ObjectContainer_Add(object);
+    return object;
+  }();
   return self;
+}
+
+// One run is one frame's script work, and the frame's collector step, which
+// frees the arrays and strings the run left behind, belongs to it as Lua's
+// own collector belongs to the Lua timings.
+RValue RunFrame(VMProgram& program, const char* name) {
+  RValue result = program.Run(name, Self());
+  GC_Collect(-1);
+  return result;
 }
 
 void RunInterpreter(benchmark::State& state, const char* name, double expected) {
@@ -187,11 +209,11 @@ void RunInterpreter(benchmark::State& state, const char* name, double expected) 
     return;
   }
   for (auto _ : state) {
-    RValue result = program.Run(name, Self());
+    RValue result = RunFrame(program, name);
     benchmark::DoNotOptimize(result.kind);
   }
   // The ratio compares the best batches of both, timed one after the other.
-  const double vmSeconds = BestSeconds([&] { RValue result = program.Run(name, Self()); });
+  const double vmSeconds = BestSeconds([&] { RValue result = RunFrame(program, name); });
   const double luaSeconds = BestSeconds([&] { RunLua(name); });
   state.counters["vs_lua"] = vmSeconds / luaSeconds;
 }

@@ -14,15 +14,8 @@
 ArrayIndexErrorState ArrayIndexError = {false, 0, 0, 0, -1};
 uint8_t ArrayCopyOnWrite = 1;
 
-KKObjectBase*& Array_CurrentOwner() {
-  static KKObjectBase* owner = nullptr;
-  return owner;
-}
-
-GCArrayThing*& Array_LastWritten() {
-  static GCArrayThing* thing = nullptr;
-  return thing;
-}
+constinit KKObjectBase* g_arrayCurrentOwner = nullptr;
+constinit GCArrayThing* g_arrayLastWritten = nullptr;
 
 GCArrayThing::GCArrayThing() : KKObjectBase(0, VALUE_UNSET) {
   array = static_cast<RValueArray*>(Runtime_Alloc(sizeof(RValueArray)));
@@ -117,9 +110,17 @@ bool Array_Grow(RValueArray* r, int64_t newLength) {
     r->items = items;
     r->reserved = static_cast<int32_t>(room);
   }
-  size_t oldBytes = static_cast<size_t>(r->length) * sizeof(RValue);
-  size_t newBytes = static_cast<size_t>(newLength) * sizeof(RValue);
-  std::memset(reinterpret_cast<char*>(r->items) + oldBytes, 0, newBytes - oldBytes);
+  if (newLength == int64_t{r->length} + 1) {
+    // One appended element (the common case) without a call to memset.
+    RValue* e = r->items + r->length;
+    e->i64 = 0;
+    e->flags = 0;
+    e->kind = 0;
+  } else {
+    size_t oldBytes = static_cast<size_t>(r->length) * sizeof(RValue);
+    size_t newBytes = static_cast<size_t>(newLength) * sizeof(RValue);
+    std::memset(reinterpret_cast<char*>(r->items) + oldBytes, 0, newBytes - oldBytes);
+  }
   r->length = static_cast<int32_t>(newLength);
   return true;
 }

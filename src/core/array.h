@@ -21,7 +21,7 @@ struct RValueArray {
   KKObjectBase* owner;  // copy-on-write owner
   int32_t refCount;     // copy-on-write share count
   uint32_t flags;
-  int32_t reserved;     // room of items, in elements (Array_Grow)
+  int32_t reserved;  // room of items, in elements (Array_Grow)
   int32_t length;
 };
 
@@ -46,9 +46,15 @@ struct ArrayIndexErrorState {
 extern ArrayIndexErrorState ArrayIndexError;
 extern uint8_t ArrayCopyOnWrite;
 // Set by the interpreter to the self of the code it runs.
-KKObjectBase*& Array_CurrentOwner();
+extern constinit KKObjectBase* g_arrayCurrentOwner;
+inline KKObjectBase*& Array_CurrentOwner() {
+  return g_arrayCurrentOwner;
+}
 // The array whose element slot Array_Access last handed out for writing.
-GCArrayThing*& Array_LastWritten();
+extern constinit GCArrayThing* g_arrayLastWritten;
+inline GCArrayThing*& Array_LastWritten() {
+  return g_arrayLastWritten;
+}
 
 RValueArray* Array_Create();
 RValueArray* Array_Clone(RValueArray* source, KKObjectBase* owner, int32_t start, int32_t count);

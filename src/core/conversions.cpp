@@ -9,11 +9,6 @@
 #include "core/error.h"
 #include "core/js_conversions.h"
 
-int32_t Real_Trunc32(double d) {
-  if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-  return static_cast<int32_t>(d);
-}
-
 int64_t Real_Trunc64(double d) {
   if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
   return static_cast<int64_t>(d);

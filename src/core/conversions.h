@@ -29,7 +29,10 @@ inline double RValue_AsReal_Inline(const RValue* v) {
 
 // Truncation toward zero; NaN and values outside the range give the most
 // negative integer.
-int32_t Real_Trunc32(double d);
+inline int32_t Real_Trunc32(double d) {
+  if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+  return static_cast<int32_t>(d);
+}
 int64_t Real_Trunc64(double d);
 
 // Text parsers: each returns whether text was consumed.

@@ -143,6 +143,30 @@ bool ShouldFailThisAllocation() {
   return t_failCountdown-- == 0;
 }
 
+// A heap block that stays a heap block is resized by the system heap, which
+// can often grow it where it is (large blocks are remapped, not copied); the
+// added tail is cleared as a fresh block's would be. Null when this does
+// not apply or the system heap refuses: the caller then moves the block.
+// The caller holds the block's stripe.
+[[gnu::noinline]] void* ResizeHeapBlock(void* p, size_t oldSize, size_t size) {
+  if (t_failCountdown >= 0 || ThreadCache_ClassForSize(size) >= 0 || size > SIZE_MAX - kHeaderSize)
+    return nullptr;
+  if (MemoryManager_FindBucketForPointer(p) != nullptr || !HasHeapHeader(p)) return nullptr;
+  void* raw = std::realloc(HeaderOf(p), size + kHeaderSize);
+  if (raw == nullptr) return nullptr;
+  auto* header = static_cast<HeapHeader*>(raw);
+  header->sizeLow = static_cast<uint32_t>(size);
+  header->sizeHigh = static_cast<uint32_t>(uint64_t{size} >> 32);
+  {
+    ScopedLock lock(MemoryManager_Mutex());
+    g_bytesInUse += static_cast<int64_t>(size) - static_cast<int64_t>(oldSize);
+    g_peakBytes = std::max(g_peakBytes, g_bytesInUse);
+  }
+  auto* user = reinterpret_cast<char*>(header + 1);
+  if (size > oldSize) std::memset(user + oldSize, 0, size - oldSize);
+  return user;
+}
+
 [[gnu::noinline]] void* AllocateBlockSlow(size_t size, bool clear) {
   void* p = MemoryManager_AllocateFromBuckets(size, clear);
   return p != nullptr ? p : AllocateHeapBlock(size, clear);
@@ -279,6 +303,7 @@ void* MemoryManager_Reallocate(void* p, size_t size, const char* file, int line)
     MemoryManager_Free(p);
     return nullptr;
   }
+  if (void* resized = ResizeHeapBlock(p, oldSize, size)) return resized;
   void* fresh = MemoryManager_Allocate(size, file, line, true);
   if (fresh == nullptr) return nullptr;
   std::memcpy(fresh, p, std::min(oldSize, size));

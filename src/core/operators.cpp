@@ -6,10 +6,7 @@
 #include "core/conversions.h"
 #include "core/error.h"
 
-double& Math_Epsilon() {
-  static double epsilon = 1e-05;
-  return epsilon;
-}
+constinit double g_mathEpsilon = 1e-05;
 
 void Math_SetEpsilon(double epsilon) {
   if (epsilon >= 0 && epsilon < 1) Math_Epsilon() = epsilon == 0 ? 1e-11 : epsilon;

@@ -7,7 +7,10 @@
 #include "core/value.h"
 
 // The comparison epsilon (1e-05 at start; math_set_epsilon changes it).
-double& Math_Epsilon();
+extern constinit double g_mathEpsilon;
+inline double& Math_Epsilon() {
+  return g_mathEpsilon;
+}
 // What math_set_epsilon does: values in [0, 1) are taken, 0 becoming 1e-11.
 void Math_SetEpsilon(double epsilon);
 

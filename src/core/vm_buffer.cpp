@@ -7,6 +7,7 @@
 
 #include "core/memory_manager.h"
 #include "core/vm_breakpoints.h"
+#include "core/vm_fast.h"
 #include "core/vm_instructions.h"
 
 namespace {
@@ -53,6 +54,7 @@ void VMBuffer::PrepareDispatch(VMBuffer* buffer) {
   if (found != cache.end()) {
     buffer->handlers = found->second->handlers;
     buffer->instructionIndex = found->second->instructionIndex;
+    buffer->fast = found->second->fast;
     return;
   }
   cache[buffer->code] = buffer;
@@ -76,6 +78,7 @@ void VMBuffer::PrepareDispatch(VMBuffer* buffer) {
   }
   buffer->handlers = handlers;
   buffer->instructionIndex = index;
+  buffer->fast = VM_BuildFastOps(buffer->code, buffer->size, handlers, index, count);
 }
 
 void VMBuffer::ReleaseDispatch(VMBuffer* buffer) {
@@ -85,10 +88,12 @@ void VMBuffer::ReleaseDispatch(VMBuffer* buffer) {
   if (found != cache.end() && found->second == buffer) {
     KK_FREE(buffer->handlers);
     KK_FREE(buffer->instructionIndex);
+    KK_FREE(buffer->fast);
     cache.erase(found);
   }
   buffer->handlers = nullptr;
   buffer->instructionIndex = nullptr;
+  buffer->fast = nullptr;
 }
 
 void VM_RewriteOlderOpcodes(uint8_t* code, int32_t size) {

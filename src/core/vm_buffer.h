@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct VMExecContext;
+struct VMFastOp;
 
 // Instruction word (little-endian): opcode byte in bits 24-31, second type
 // code in 20-23, first type code in 16-19, a 16-bit operand in 0-15. The
@@ -87,6 +88,7 @@ class VMBuffer {
   const uint8_t* code;
   VMHandler* handlers = nullptr;
   int32_t* instructionIndex = nullptr;
+  VMFastOp* fast = nullptr;  // pre-decoded records, one per instruction (vm_fast.h)
 };
 
 // The handler numbered by an opcode's low 5 bits, and the specialised

@@ -13,6 +13,7 @@
 #include "core/memory_manager.h"
 #include "core/vm_breakpoints.h"
 #include "core/vm_disasm.h"
+#include "core/vm_fast.h"
 #include "core/vm_program_check.h"
 
 // Constant-initialised, so code run from static construction finds them.
@@ -49,6 +50,7 @@ void SetCode(VMExecContext* ctx, VMCode* code) {
   VMBuffer::PrepareDispatch(code->buffer);
   ctx->handlers = code->buffer->handlers;
   ctx->instructionIndex = code->buffer->instructionIndex;
+  ctx->fast = code->buffer->fast;
 }
 
 void LinkContext(VMExecContext* ctx) {
@@ -89,9 +91,9 @@ class RunCleanup {
   VMArguments saved_;
 };
 
-// Continues a byte-code catch or finally block in ctx, whose pc the
-// unwinder has set: the thrown value goes on top of the handler's stack.
-uint8_t* ResumeCatch(VMExecContext* ctx) {
+}  // namespace
+
+uint8_t* VM_ResumeCatch(VMExecContext* ctx) {
   ExceptionState& ex = Exception_State();
   uint8_t* sp = static_cast<uint8_t*>(ex.handlerStack) - 16;
   RValue_CopyInto(reinterpret_cast<RValue*>(sp), &ex.pendingException);
@@ -105,18 +107,19 @@ uint8_t* ResumeCatch(VMExecContext* ctx) {
   return sp;
 }
 
+namespace {
+
 inline uint32_t LoadWord(const uint8_t* at) {
   uint32_t word;
   std::memcpy(&word, at, 4);
   return word;
 }
 
-// Runs instructions until the outermost code ends or the run is left for a
-// handler in an outer context. A nested frame that runs past its end
-// returns a real 0 to its caller. The debug form dispatches every word to
-// the handler its opcode numbers (no specialised handlers).
-template <bool kNumbered>
-uint8_t* RunInstructions(VMExecContext* ctx, uint8_t* sp) {
+// The debug loop: every word goes to the handler its opcode numbers (no
+// specialised handlers). Runs until the outermost code ends or the run is
+// left for a handler in an outer context; a nested frame that runs past its
+// end returns a real 0 to its caller.
+uint8_t* RunNumbered(VMExecContext* ctx, uint8_t* sp) {
   ExceptionState& ex = Exception_State();
   for (;;) {
     ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
@@ -127,12 +130,12 @@ uint8_t* RunInstructions(VMExecContext* ctx, uint8_t* sp) {
       ctx->currentPc = pc;
       const uint32_t word = LoadWord(ctx->codeBytes + pc);
       ctx->pc = pc + static_cast<int32_t>(VM_InstructionSize(word));
-      if constexpr (kNumbered) handler = VM_NumberedHandler(VM_Opcode(word));
+      handler = VM_NumberedHandler(VM_Opcode(word));
       sp = handler(word, sp, ctx->codeBytes + pc + 4, ctx);
       handler = ctx->handlers[ctx->nextIndex++];
       if (ex.unwinding) {
         if (ex.handlerContext != ctx) return sp;
-        sp = ResumeCatch(ctx);
+        sp = VM_ResumeCatch(ctx);
         ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
         handler = ctx->handlers[ctx->nextIndex++];
       }
@@ -153,14 +156,14 @@ void RunLoop(VMExecContext* ctx, RValue* result) {
   uint8_t* sp = reinterpret_cast<uint8_t*>(ctx->frame);
   for (;;) {
     try {
-      sp = RunInstructions<kNumbered>(ctx, sp);
+      sp = kNumbered ? RunNumbered(ctx, sp) : VM_RunFast(ctx, sp);
       break;
     } catch (const KKTQLException& e) {
       if (!VM_HasActiveTry()) throw;
       VM_ThrowValue(&e.value);
       if (!ex.unwinding) continue;
       if (ex.handlerContext != ctx) break;
-      sp = ResumeCatch(ctx);
+      sp = VM_ResumeCatch(ctx);
     }
   }
   current.count = savedArgCount;

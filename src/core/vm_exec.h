@@ -148,6 +148,10 @@ inline void VM_Jump(VMExecContext* ctx, int32_t pc) {
   ctx->nextIndex = ctx->instructionIndex[pc / 4];
 }
 
+// Continues a byte-code catch or finally block in ctx, whose pc the
+// unwinder has set: the thrown value goes on top of the handler's stack.
+uint8_t* VM_ResumeCatch(VMExecContext* ctx);
+
 // Frees a frame's try records (a popped frame owns them).
 void VM_FreeTryRecords(VMFrameRecord* frame);
 // Installs the interpreter into the runtime: the script exceptions' handler

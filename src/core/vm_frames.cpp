@@ -14,17 +14,23 @@ namespace {
 VMArguments& g_currentArguments = VM_CurrentArguments();
 KKObjectBase*& g_arrayOwner = Array_CurrentOwner();
 
-void SwitchToCode(VMExecContext* ctx, VMCode* code) {
+// Points the context at code's byte code (buffer prepared by the caller).
+void SwitchToCode(VMExecContext* __restrict ctx, VMCode* code, VMBuffer* buffer) {
   ctx->code = code;
-  ctx->buffer = code->buffer;
-  ctx->codeBytes = code->buffer->code;
-  ctx->codeSize = code->buffer->size;
+  ctx->buffer = buffer;
+  ctx->codeBytes = buffer->code;
+  ctx->codeSize = buffer->size;
   ctx->name = code->name;
   ctx->debugInfo = code->debugInfo;
   ctx->sourceText = code->sourceText;
-  if (!code->buffer->handlers) VMBuffer::PrepareDispatch(code->buffer);
-  ctx->handlers = code->buffer->handlers;
-  ctx->instructionIndex = code->buffer->instructionIndex;
+  ctx->handlers = buffer->handlers;
+  ctx->instructionIndex = buffer->instructionIndex;
+  ctx->fast = buffer->fast;
+}
+
+// The instruction number at pc (a valid instruction start).
+inline int32_t IndexAt(const int32_t* index, int32_t pc) {
+  return index[static_cast<uint32_t>(pc) >> 2];
 }
 
 // Pads the arguments on top of sp to the declared count: the passed values
@@ -39,7 +45,7 @@ uint8_t* PadArguments(uint8_t* sp, int32_t argc, int32_t declared) {
   return moved;
 }
 
-void WriteFrameRecord(VMFrameRecord* record, VMExecContext* ctx) {
+void WriteFrameRecord(VMFrameRecord* __restrict record, const VMExecContext* __restrict ctx) {
   record->marker = kVMFrameMarker;
   record->returnPc = ctx->pc;
   record->callerArgCount = ctx->argCount;
@@ -75,36 +81,41 @@ uint8_t* VM_CallScript(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext*
     VM_Error(ctx, "call to non-existent script\n");
     return sp;
   }
-  if (!script->buffer || script->buffer->size <= 0) return CallWithoutByteCode(sp, argc);
+  VMBuffer* buffer = script->buffer;
+  if (!buffer || buffer->size <= 0) return CallWithoutByteCode(sp, argc);
   VMState& state = VM_GetState();
   if (state.totalDepth >= state.maxTotalDepth) {
     Error_Report("Stack overflow detected - %s", script->name ? script->name : "");
     return sp;
   }
-  if (!script->buffer->handlers) VMBuffer::PrepareDispatch(script->buffer);
+  if (!buffer->handlers) VMBuffer::PrepareDispatch(buffer);
   if (!VMCode_StartIsValid(script)) {
     VM_Error(ctx, "Code %s starts outside its byte code", script->name ? script->name : "");
     return sp;
   }
   if (state.trace) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
   // Room for the padding and the record, above the reserve the loop keeps.
-  const int64_t room = 16 * int64_t{script->argCount > argc ? script->argCount - argc : 0} +
-                       int64_t{sizeof(VMFrameRecord)} + kVMStackReserve;
+  const int32_t declared = script->argCount;
+  const int64_t room =
+      16 * int64_t{declared > argc ? declared - argc : 0} + int64_t{sizeof(VMFrameRecord)} + kVMStackReserve;
   while (sp - ctx->stackBlock < room) sp = VM_GrowStack(sp, ctx);
-  sp = PadArguments(sp, argc, script->argCount);
-  const int32_t count = argc > script->argCount ? argc : script->argCount;
+  sp = PadArguments(sp, argc, declared);
+  const int32_t count = argc > declared ? argc : declared;
   auto* record = reinterpret_cast<VMFrameRecord*>(sp) - 1;
   WriteFrameRecord(record, ctx);
 
-  SwitchToCode(ctx, script);
-  ctx->pc = script->startOffset;
-  ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
+  SwitchToCode(ctx, script, buffer);
+  const int32_t start = script->startOffset;
+  ctx->pc = start;
+  ctx->nextIndex = IndexAt(buffer->instructionIndex, start);
   ctx->frame = record;
-  ctx->args = reinterpret_cast<RValue*>(sp);
+  auto* args = reinterpret_cast<RValue*>(sp);
+  ctx->args = args;
   ctx->argCount = count;
-  if (script->constructor && ctx->self) ctx->self->prototype = VMCode_StaticObject(script);
-  g_currentArguments = {ctx->args, count};
-  g_arrayOwner = ctx->self;
+  KKObjectBase* self = ctx->self;
+  if (script->constructor && self) self->prototype = VMCode_StaticObject(script);
+  g_currentArguments = {args, count};
+  g_arrayOwner = self;
   if (script->flags & VM_CODE_FLAG_NO_LOCALS) {
     ctx->locals = nullptr;
     ctx->localsGiven = 1;
@@ -122,42 +133,49 @@ uint8_t* VM_CallScript(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext*
 
 uint8_t* VM_PopFrame(uint8_t* sp, VMExecContext* ctx) {
   (void)sp;
-  VMFrameRecord* record = ctx->frame;
+  const VMFrameRecord* record = ctx->frame;
   --ctx->depth;
   --VM_GetState().totalDepth;
-  if (!record->callerBuffer) return reinterpret_cast<uint8_t*>(record + 1);
-  if (ctx->code && ctx->code->constructor && ctx->self) ctx->self->prototype = record->savedPrototype;
+  VMBuffer* buffer = record->callerBuffer;
+  if (!buffer) return reinterpret_cast<uint8_t*>(const_cast<VMFrameRecord*>(record) + 1);
+  KKObjectBase* self = ctx->self;
+  if (ctx->code && ctx->code->constructor && self) self->prototype = record->savedPrototype;
 
   RValue* calleeArgs = ctx->args;
   const int32_t calleeCount = ctx->argCount;
   if (ctx->localsGiven == 0 && ctx->locals) VM_FreeLocals(ctx->locals);
 
-  ctx->self = record->callerSelf;
+  self = record->callerSelf;
+  const int32_t pc = record->returnPc;
+  ctx->self = self;
   ctx->other = record->callerOther;
   ctx->code = record->callerCode;
-  ctx->pc = record->returnPc;
-  ctx->buffer = record->callerBuffer;
+  ctx->pc = pc;
+  ctx->buffer = buffer;
   ctx->debugInfo = record->callerDebugInfo;
   ctx->sourceText = record->callerSourceText;
   ctx->name = record->callerName;
   ctx->frame = record->callerFrame < 0
                    ? nullptr
                    : reinterpret_cast<VMFrameRecord*>(VM_AtDistance(ctx, record->callerFrame));
-  ctx->codeBytes = ctx->buffer->code;
-  ctx->codeSize = ctx->buffer->size;
+  ctx->codeBytes = buffer->code;
+  ctx->codeSize = buffer->size;
   ctx->locals = record->callerLocals;
   ctx->localsGiven = record->callerLocalsGiven;
-  if (!ctx->buffer->handlers) VMBuffer::PrepareDispatch(ctx->buffer);
-  ctx->handlers = ctx->buffer->handlers;
-  ctx->instructionIndex = ctx->buffer->instructionIndex;
-  ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
+  if (!buffer->handlers) VMBuffer::PrepareDispatch(buffer);
+  ctx->handlers = buffer->handlers;
+  ctx->instructionIndex = buffer->instructionIndex;
+  ctx->fast = buffer->fast;
+  ctx->nextIndex = IndexAt(buffer->instructionIndex, pc);
 
-  if (record->tryInfo) VM_FreeTryRecords(record);
+  if (record->tryInfo) VM_FreeTryRecords(const_cast<VMFrameRecord*>(record));
   for (int32_t i = 0; i < calleeCount; ++i) RValue_AssignUndefined(&calleeArgs[i]);
 
-  ctx->args = reinterpret_cast<RValue*>(VM_AtDistance(ctx, record->callerArgs));
-  ctx->argCount = record->callerArgCount;
-  g_currentArguments = {ctx->args, ctx->argCount};
-  g_arrayOwner = ctx->self;
+  auto* args = reinterpret_cast<RValue*>(VM_AtDistance(ctx, record->callerArgs));
+  const int32_t argCount = record->callerArgCount;
+  ctx->args = args;
+  ctx->argCount = argCount;
+  g_currentArguments = {args, argCount};
+  g_arrayOwner = self;
   return reinterpret_cast<uint8_t*>(calleeArgs + calleeCount);
 }

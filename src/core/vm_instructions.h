@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/array.h"
 #include "core/object_base.h"
 #include "core/value.h"
 #include "core/vm_exec.h"
@@ -89,6 +90,53 @@ inline RValue* VM_LocalSlot(KKObjectBase* locals, int32_t slot) {
   return KKObjectBase_FindVarRef(locals, slot);
 }
 
+// The element a plain read or store at index may touch directly: an array
+// with an owner (no owner bookkeeping left to do), the index inside it, and
+// no property accessor in the element.
+inline RValue* VM_PlainElement(RValue* container, int32_t index) {
+  if (container->Kind() != VALUE_ARRAY) return nullptr;
+  RValueArray* r = container->array;
+  if (!r || !r->owner || index < 0 || index >= r->length) return nullptr;
+  RValue* e = r->items + index;
+  if (e->Kind() == VALUE_OBJECT && e->obj && e->obj->objectKind == OBJECT_KIND_PROPERTY) return nullptr;
+  return e;
+}
+
+// The plain case of reading local id's element at index: a set element,
+// copied to out (raw storage) without owner bookkeeping. False, and nothing
+// done, when the general push must run.
+inline bool VM_ReadLocalElementPlain(VMExecContext* ctx, int32_t id, int32_t index, RValue* out) {
+  RValue* slot = VM_LocalSlot(ctx->locals, id);
+  RValue* e = slot ? VM_PlainElement(slot, index) : nullptr;
+  if (!e || e->IsUnset()) return false;
+  Array_LastWritten() = nullptr;
+  RValue_CopyInto(out, e);
+  return true;
+}
+
+// The plain case of storing value into local id's element at index: a
+// number or string stored into an element that exists, when no
+// copy-on-write copy is due; the value is consumed. Appending one element
+// grows the array first (its room grows geometrically); after that the
+// general pop may still be needed, and false (value untouched) says so.
+inline bool VM_WriteLocalElementPlain(VMExecContext* ctx, int32_t id, int32_t index, RValue* value) {
+  RValue* slot = VM_LocalSlot(ctx->locals, id);
+  if (slot && slot->Kind() == VALUE_ARRAY && slot->array && slot->array->owner &&
+      index == slot->array->length && !(slot->array->flags & ARRAY_FLAG_IMMUTABLE) &&
+      slot->array->refCount == 1)
+    Array_Grow(slot->array, int64_t{index} + 1);
+  RValue* e = slot ? VM_PlainElement(slot, index) : nullptr;
+  const uint32_t kind = value->Kind();
+  const bool plainValue = kind != VALUE_ARRAY && kind != VALUE_OBJECT && kind != VALUE_UNSET;
+  RValueArray* r = e ? slot->array : nullptr;
+  const bool shared = r && ArrayCopyOnWrite && Array_CurrentOwner() != r->owner && r->refCount != 1;
+  if (!e || !plainValue || shared || (r->flags & ARRAY_FLAG_IMMUTABLE)) return false;
+  RValue_Release(e);
+  RValue_CopyInto(e, value);
+  RValue_Release(value);
+  return true;
+}
+
 // Makes out (raw storage) a value from the typed entry at p: .d real, .f
 // real, .i real (int32 when keepInt), .l int64, .b bool, .s the string (the
 // pointer moves), .v the value itself (moved). Types without a stack value
@@ -104,6 +152,12 @@ void VM_ReleaseTyped(uint32_t type, uint8_t* p);
 // Writes a value as a typed entry of the type at p (size VM_StackSize(type));
 // the value is consumed (moved or released).
 void VM_ValueToTyped(uint32_t type, RValue* value, uint8_t* p);
+
+// call.i of script id (the script function ids' range) with n arguments.
+uint8_t* VM_CallScriptById(int32_t id, int32_t n, uint8_t* sp, VMExecContext* ctx);
+// ret.v from a nested frame: the 16-byte value on top of sp becomes the
+// call's result on the caller's stack. Returns the caller's stack pointer.
+uint8_t* VM_ReturnFromFrame(uint8_t* sp, VMExecContext* ctx);
 
 // Jumps by the branch word's signed word count from ctx->currentPc; a target
 // outside the code, or inside extra data, stops the code instead.

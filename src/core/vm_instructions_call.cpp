@@ -68,11 +68,6 @@ uint8_t* CallBuiltin(int32_t index, int32_t n, uint8_t* sp, VMExecContext* ctx, 
   return PlaceResult(args, n, &result);
 }
 
-uint8_t* CallScriptId(int32_t id, int32_t n, uint8_t* sp, VMExecContext* ctx) {
-  auto lookup = VM_Hooks().scriptCode;
-  return VM_CallScript(lookup ? lookup(id - FUNCTION_ID_SCRIPT_BASE) : nullptr, n, sp, ctx, nullptr);
-}
-
 uint8_t* CallExtension(int32_t index, int32_t n, uint8_t* sp, VMExecContext* ctx) {
   auto* args = reinterpret_cast<RValue*>(sp);
   RValue result(RValue::EmptyKind{VALUE_UNDEFINED});
@@ -91,9 +86,9 @@ uint8_t* CallById(int32_t m, int32_t n, uint8_t* sp, VMExecContext* ctx) {
     RValue_Release(&args[0]);
     std::memmove(sp, sp + 16, static_cast<size_t>(16) * (n - 1));
     uint8_t* moved = sp + 16;
-    return CallScriptId(id, n - 1, moved, ctx);
+    return VM_CallScriptById(id, n - 1, moved, ctx);
   }
-  if (m <= FUNCTION_ID_EXTENSION_BASE) return CallScriptId(m, n, sp, ctx);
+  if (m <= FUNCTION_ID_EXTENSION_BASE) return VM_CallScriptById(m, n, sp, ctx);
   return CallExtension(m - FUNCTION_ID_EXTENSION_BASE, n, sp, ctx);
 }
 
@@ -231,16 +226,30 @@ VM_HANDLER(DoCallBuiltin) {
 }
 
 VM_HANDLER(DoCallScript) {
-  return CallScriptId(VM_Load<int32_t>(extra), static_cast<int32_t>(word & 0xFFFF), sp, ctx);
+  return VM_CallScriptById(VM_Load<int32_t>(extra), static_cast<int32_t>(word & 0xFFFF), sp, ctx);
+}
+
+uint8_t* VM_CallScriptById(int32_t id, int32_t n, uint8_t* sp, VMExecContext* ctx) {
+  auto lookup = VM_Hooks().scriptCode;
+  return VM_CallScript(lookup ? lookup(id - FUNCTION_ID_SCRIPT_BASE) : nullptr, n, sp, ctx, nullptr);
 }
 
 // ---- returns --------------------------------------------------------------
+
+uint8_t* VM_ReturnFromFrame(uint8_t* sp, VMExecContext* ctx) {
+  alignas(16) unsigned char value[sizeof(RValue)];
+  std::memcpy(value, sp, sizeof(RValue));
+  uint8_t* top = VM_PopFrame(sp + 16, ctx) - 16;
+  std::memcpy(top, value, sizeof(RValue));
+  return top;
+}
 
 VM_HANDLER(DoRet) {
   (void)extra;
   const uint32_t t = (word >> 16) & 0xFF;
   // A typed return value becomes a whole value: the caller always receives
   // one 16-byte value.
+  if (t == VM_TYPE_VAR && ctx->depth > 0) return VM_ReturnFromFrame(sp, ctx);
   RValue value;
   if (t == VM_TYPE_VAR) {
     std::memcpy(static_cast<void*>(&value), sp, sizeof(RValue));

@@ -210,56 +210,18 @@ VM_HANDLER(DoConvVarToInt) {
   return sp;
 }
 
-namespace {
-
-// The element a plain read or store at index may touch directly: an array
-// with an owner (no owner bookkeeping left to do), the index inside it, and
-// no property accessor in the element.
-inline RValue* PlainElement(RValue* container, int32_t index) {
-  if (container->Kind() != VALUE_ARRAY) return nullptr;
-  RValueArray* r = container->array;
-  if (!r || !r->owner || index < 0 || index >= r->length) return nullptr;
-  RValue* e = r->items + index;
-  if (e->Kind() == VALUE_OBJECT && e->obj && e->obj->objectKind == OBJECT_KIND_PROPERTY) return nullptr;
-  return e;
-}
-
-}  // namespace
-
 // push.v of a local's element (index on the stack, scope the operand).
 VM_HANDLER(DoPushLocalElement) {
   const int32_t id = static_cast<int32_t>(VM_Load<uint32_t>(extra) & 0x7FFFFFF);
-  RValue* slot = VM_LocalSlot(ctx->locals, id);
-  RValue* e = slot ? PlainElement(slot, VM_Load<int32_t>(sp)) : nullptr;
-  if (!e || e->IsUnset()) return DoPush(word, sp, extra, ctx);
-  Array_LastWritten() = nullptr;
-  sp -= 12;
-  RValue_CopyInto(VM_Value(sp), e);
-  return sp;
+  if (!VM_ReadLocalElementPlain(ctx, id, VM_Load<int32_t>(sp), VM_Value(sp - 12)))
+    return DoPush(word, sp, extra, ctx);
+  return sp - 12;
 }
 
-// pop.v.v into a local's element (index on top, the value below): a number
-// or string stored into an element that exists, when no copy-on-write copy
-// is due.
+// pop.v.v into a local's element (index on top, the value below).
 VM_HANDLER(DoPopLocalElement) {
   const int32_t id = static_cast<int32_t>(VM_Load<uint32_t>(extra) & 0x7FFFFFF);
-  RValue* slot = VM_LocalSlot(ctx->locals, id);
-  const int32_t index = VM_Load<int32_t>(sp);
-  RValue* value = VM_Value(sp + 4);
-  // Appending one element grows the array first (its room grows geometrically).
-  if (slot && slot->Kind() == VALUE_ARRAY && slot->array && slot->array->owner &&
-      index == slot->array->length && !(slot->array->flags & ARRAY_FLAG_IMMUTABLE) &&
-      slot->array->refCount == 1)
-    Array_Grow(slot->array, int64_t{index} + 1);
-  RValue* e = slot ? PlainElement(slot, index) : nullptr;
-  const uint32_t kind = value->Kind();
-  const bool plainValue = kind != VALUE_ARRAY && kind != VALUE_OBJECT && kind != VALUE_UNSET;
-  RValueArray* r = e ? slot->array : nullptr;
-  const bool shared = r && ArrayCopyOnWrite && Array_CurrentOwner() != r->owner && r->refCount != 1;
-  if (!e || !plainValue || shared || (r->flags & ARRAY_FLAG_IMMUTABLE))
+  if (!VM_WriteLocalElementPlain(ctx, id, VM_Load<int32_t>(sp), VM_Value(sp + 4)))
     return DoPopLocal(word, sp, extra, ctx);
-  RValue_Release(e);
-  RValue_CopyInto(e, value);
-  RValue_Release(value);
   return sp + 20;
 }

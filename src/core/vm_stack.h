@@ -8,6 +8,7 @@
 
 struct KKObjectBase;
 struct VMCode;
+struct VMFastOp;
 
 constexpr int32_t kVMStackBlockSize = 32768;
 constexpr int32_t kVMStackGrowth = 16384;
@@ -64,6 +65,7 @@ struct VMExecContext {
   int32_t currentPc;
   VMHandler* handlers;
   int32_t* instructionIndex;
+  const VMFastOp* fast;
   bool blockGrown;  // the block came from the general allocator
   bool stopped;     // a runtime error ended the run while errors were quiet or shown
 };

@@ -1,0 +1,344 @@
+// The plain interpreter loop. The position (pc and instruction number), the
+// code and its tables live in registers while instructions with a
+// pre-decoded record run in place; before any handler is called the
+// context is brought up to date exactly as the handler expects it (pc past
+// the word, nextIndex past the instruction, currentPc at the word), and
+// everything is read back afterwards, since a handler may jump, call,
+// return or grow the stack block.
+#include <cmath>
+
+#include "core/array.h"
+#include "core/conversions.h"
+#include "core/exceptions.h"
+#include "core/operators.h"
+#include "core/vm_fast.h"
+#include "core/vm_instructions.h"
+
+namespace {
+
+// Bit (0 equal, 1 less, 2 greater) of kind k's mask says whether the
+// comparison holds.
+constexpr uint8_t kComparisonMasks[8] = {0, 0b010, 0b011, 0b001, 0b110, 0b101, 0b100, 0};
+
+constexpr uint8_t kOpAdd = 0x0C, kOpSub = 0x0D;
+
+inline bool IsNumberKind(uint32_t kind) {
+  return kind == VALUE_INT32 || kind == VALUE_REAL;
+}
+
+// A number the fused handlers take whole (a NaN goes to the handler, which
+// hands it to the general comparison).
+inline bool IsPlainNumber(const RValue* v) {
+  const uint32_t kind = v->Kind();
+  return kind == VALUE_INT32 || (kind == VALUE_REAL && !std::isnan(v->real));
+}
+
+inline const RValue* SourceValue(const VMFastOp& f, const VMExecContext* ctx) {
+  if (f.fromArgument) {
+    return f.operand < ctx->argCount && !ctx->args[f.operand].IsUnset() ? &ctx->args[f.operand] : nullptr;
+  }
+  const RValue* member = VM_LocalSlot(ctx->locals, f.operand);
+  return member && !member->IsUnset() ? member : nullptr;
+}
+
+inline void SetInt(RValue* out, uint32_t v) {
+  out->i64 = 0;
+  out->i32 = static_cast<int32_t>(v);
+  out->flags = 0;
+  out->kind = VALUE_INT32;
+}
+
+inline uint32_t IntOp(uint8_t op, uint32_t x, uint32_t y) {
+  return op == kOpAdd ? x + y : op == kOpSub ? x - y : x * y;
+}
+inline double RealOp(uint8_t op, double x, double y) {
+  return op == kOpAdd ? x + y : op == kOpSub ? x - y : x * y;
+}
+
+// x op y for two number values: int32 (wrapping) when both are int32, else
+// real, as the plain-number handlers make it.
+inline void ArithValues(RValue* out, uint8_t op, const RValue* x, const RValue* y) {
+  const bool xInt = x->Kind() == VALUE_INT32, yInt = y->Kind() == VALUE_INT32;
+  if (xInt && yInt) {
+    SetInt(out, IntOp(op, static_cast<uint32_t>(x->i32), static_cast<uint32_t>(y->i32)));
+    return;
+  }
+  const double a = xInt ? x->i32 : x->real, b = yInt ? y->i32 : y->real;
+  RValue_ConstructFromReal(out, RealOp(op, a, b));
+}
+
+inline void ArithConstant(RValue* out, uint8_t op, const RValue* x, int32_t constant) {
+  if (x->Kind() == VALUE_INT32) {
+    SetInt(out, IntOp(op, static_cast<uint32_t>(x->i32), static_cast<uint32_t>(constant)));
+    return;
+  }
+  RValue_ConstructFromReal(out, RealOp(op, x->real, constant));
+}
+
+// The comparison of a plain number with the constant, with the math epsilon.
+inline bool CompareConstant(const VMFastOp& f, const RValue* v) {
+  const double e = v->Kind() == VALUE_INT32 ? static_cast<double>(int64_t{v->i32} - int64_t{f.constant})
+                                            : v->real - static_cast<double>(f.constant);
+  const double eps = Math_Epsilon();
+  const int order = (e < -eps ? 1 : 0) | (e > eps ? 2 : 0);
+  return (kComparisonMasks[f.compare & 7] >> order) & 1;
+}
+
+// A local slot that a plain store may overwrite (as VM_StoreLocalSlot).
+inline RValue* StorableLocal(KKObjectBase* locals, int32_t id) {
+  if (!locals || !locals->slots || id < 0 || static_cast<uint32_t>(id) >= locals->slotCount) return nullptr;
+  RValue* slot = &locals->slots[id];
+  const uint32_t kind = slot->Kind();
+  return kind == VALUE_ARRAY || kind == VALUE_OBJECT ? nullptr : slot;
+}
+
+// The index run's int: the local (a number) truncated toward zero.
+inline bool IndexValue(const VMFastOp& f, const VMExecContext* ctx, int32_t* at) {
+  const RValue* v = SourceValue(f, ctx);
+  const uint32_t kind = v ? v->Kind() : VALUE_UNSET;
+  if (!IsNumberKind(kind)) return false;
+  *at = kind == VALUE_REAL ? Real_Trunc32(v->real) : v->i32;
+  return true;
+}
+
+// local = local op constant on a local slot that holds a plain number.
+inline bool Update(const VMFastOp& f, const VMExecContext* ctx) {
+  KKObjectBase* locals = ctx->locals;
+  if (!locals || !locals->slots || static_cast<uint32_t>(f.operand) >= locals->slotCount) return false;
+  RValue* slot = &locals->slots[f.operand];
+  if (!IsPlainNumber(slot)) return false;
+  ArrayIndexError.flag = false;
+  // The slot holds a number: nothing to release before it is overwritten.
+  ArithConstant(slot, f.op, slot, f.constant);
+  return true;
+}
+
+}  // namespace
+
+// Each record kind has its own label, and every label ends in a jump of its
+// own to the next record's label (threaded dispatch: the branch predictor
+// learns each instruction's successor separately).
+uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
+  static const void* const kLabels[] = {
+      &&call,        &&end_of_code,  &&push_int,    &&push_argument, &&push_local,    &&push_local_value,
+      &&test,        &&arith,        &&update,      &&index,         &&arith_values,  &&arith_store,
+      &&branch,      &&push_element, &&pop_element, &&load_element,  &&store_element, &&update_branch,
+      &&call_script, &&return_value};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_RETURN_VALUE + 1, "a label for every kind");
+  ExceptionState& ex = Exception_State();
+  ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
+  const VMFastOp* fast = ctx->fast;
+  const uint8_t* limit = ctx->stackBlock + kVMStackReserve;
+  int32_t n = ctx->nextIndex;
+  const VMFastOp* f;
+
+// The next record, after the stack block has room for its pushes.
+#define VM_DISPATCH()          \
+  do {                         \
+    if (sp < limit) goto grow; \
+    f = &fast[n];              \
+    goto* kLabels[f->kind];    \
+  } while (0)
+#define VM_NEXT()  \
+  do {             \
+    n += f->words; \
+    VM_DISPATCH(); \
+  } while (0)
+
+  VM_DISPATCH();
+
+grow:
+  ctx->pc = fast[n].pc;
+  ctx->nextIndex = n;
+  sp = VM_GrowStack(sp, ctx);
+  limit = ctx->stackBlock + kVMStackReserve;
+  f = &fast[n];
+  goto* kLabels[f->kind];
+
+push_int:
+  sp -= 4;
+  VM_Store<int32_t>(sp, f->constant);
+  VM_NEXT();
+
+push_argument:
+  if (f->operand >= ctx->argCount || ctx->args[f->operand].IsUnset()) goto call;
+  sp -= 16;
+  RValue_CopyInto(VM_Value(sp), &ctx->args[f->operand]);
+  VM_NEXT();
+
+push_local : {
+  const RValue* member = VM_LocalSlot(ctx->locals, f->operand);
+  if (!member || member->IsUnset()) goto call;
+  sp -= 16;
+  RValue_CopyInto(VM_Value(sp), member);
+  VM_NEXT();
+}
+
+push_local_value : {
+  // Arrays (owner bookkeeping) and objects (property accessors) take the general way.
+  const RValue* member = VM_LocalSlot(ctx->locals, f->operand);
+  const uint32_t kind = member ? member->Kind() : VALUE_UNSET;
+  if (kind == VALUE_UNSET || kind == VALUE_ARRAY || kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) goto call;
+  sp -= 16;
+  RValue_CopyInto(VM_Value(sp), member);
+  VM_NEXT();
+}
+
+push_element:
+  if (!VM_ReadLocalElementPlain(ctx, f->operand, VM_Load<int32_t>(sp), VM_Value(sp - 12))) goto call;
+  sp -= 12;
+  VM_NEXT();
+
+pop_element:
+  if (!VM_WriteLocalElementPlain(ctx, f->operand, VM_Load<int32_t>(sp), VM_Value(sp + 4))) goto call;
+  sp += 20;
+  VM_NEXT();
+
+load_element : {
+  int32_t at;
+  if (!IndexValue(*f, ctx, &at) || !VM_ReadLocalElementPlain(ctx, f->constant, at, VM_Value(sp - 16)))
+    goto call;
+  sp -= 16;
+  VM_NEXT();
+}
+
+store_element : {
+  int32_t at;
+  if (!IndexValue(*f, ctx, &at) || !VM_WriteLocalElementPlain(ctx, f->constant, at, VM_Value(sp))) goto call;
+  sp += 16;
+  VM_NEXT();
+}
+
+arith : {
+  const RValue* v = SourceValue(*f, ctx);
+  if (!v || !IsPlainNumber(v)) goto call;
+  sp -= 16;
+  ArithConstant(VM_Value(sp), f->op, v, f->constant);
+  VM_NEXT();
+}
+
+update:
+  if (!Update(*f, ctx)) goto call;
+  VM_NEXT();
+
+update_branch:
+  if (!Update(*f, ctx)) goto call;
+  n = f->targetIndex;
+  if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
+  VM_DISPATCH();
+
+index : {
+  int32_t at;
+  if (!IndexValue(*f, ctx, &at)) goto call;
+  sp -= 4;
+  VM_Store<int32_t>(sp, at);
+  VM_NEXT();
+}
+
+arith_values : {
+  const RValue* right = VM_Value(sp);
+  const RValue* left = VM_Value(sp + 16);
+  if (!IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
+  ArithValues(VM_Value(sp + 16), f->op, left, right);
+  sp += 16;
+  VM_NEXT();
+}
+
+arith_store : {
+  const RValue* right = VM_Value(sp);
+  const RValue* left = VM_Value(sp + 16);
+  RValue* slot = StorableLocal(ctx->locals, f->operand);
+  if (!slot || !IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
+  RValue result;
+  ArithValues(&result, f->op, left, right);
+  ArrayIndexError.flag = false;
+  RValue_Release(slot);
+  RValue_CopyInto(slot, &result);
+  sp += 32;
+  VM_NEXT();
+}
+
+test : {
+  const RValue* v = SourceValue(*f, ctx);
+  if (!v || !IsPlainNumber(v)) goto call;
+  const bool taken = CompareConstant(*f, v) == ((f->compare & 0x80) != 0);
+  n = taken ? f->targetIndex : n + f->words;
+  if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
+  VM_DISPATCH();
+}
+
+branch:
+  n = f->targetIndex;
+  if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
+  VM_DISPATCH();
+
+end_of_code:
+  if (f->pc >= ctx->codeSize) {
+    ctx->pc = f->pc;
+    ctx->nextIndex = n;
+    goto end;
+  }
+  // Fewer than 4 bytes left: no word to run.
+  ctx->currentPc = f->pc;
+  ctx->pc = ctx->codeSize;
+  sp = DoMalformed(0, sp, nullptr, ctx);
+  goto resume;
+
+call_script:
+  ctx->currentPc = f->pc;
+  ctx->pc = f->next;
+  ctx->nextIndex = n + 1;
+  sp = VM_CallScriptById(f->operand, f->constant, sp, ctx);
+  goto resume;
+
+return_value:
+  if (ctx->depth == 0) goto call;
+  ctx->currentPc = f->pc;
+  ctx->pc = f->next;
+  ctx->nextIndex = n + 1;
+  sp = VM_ReturnFromFrame(sp, ctx);
+  goto resume;
+
+call:
+  // The handler's own view: pc past the word, the next instruction's number.
+  ctx->currentPc = f->pc;
+  ctx->pc = f->next;
+  ctx->nextIndex = n + 1;
+  sp = ctx->handlers[n](VM_Load<uint32_t>(ctx->codeBytes + f->pc), sp, ctx->codeBytes + f->pc + 4, ctx);
+  goto resume;
+
+messages:
+  // The shell's window messages, between two instructions.
+  ctx->pc = fast[n].pc;
+  ctx->nextIndex = n;
+  if (auto process = VM_Hooks().processMessages) process();
+
+resume:
+  if (ex.unwinding) {
+    if (ex.handlerContext != ctx) return sp;
+    sp = VM_ResumeCatch(ctx);
+    ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
+  }
+  if (ctx->pc < ctx->codeSize) {
+    fast = ctx->fast;
+    limit = ctx->stackBlock + kVMStackReserve;
+    n = ctx->nextIndex;
+    VM_DISPATCH();
+  }
+
+end:
+  // A nested frame that runs past its end returns a real 0 to its caller.
+  if (ctx->depth == 0 || ctx->stopped) return sp;
+  sp = VM_PopFrame(sp, ctx) - 16;
+  RValue_ConstructFromReal(VM_Value(sp), 0.0);
+  goto resume_after_return;
+
+resume_after_return:
+  if (ctx->pc >= ctx->codeSize) goto end;
+  fast = ctx->fast;
+  limit = ctx->stackBlock + kVMStackReserve;
+  n = ctx->nextIndex;
+  VM_DISPATCH();
+#undef VM_NEXT
+#undef VM_DISPATCH
+}
