@@ -42,8 +42,8 @@ struct VMFastOp {
   int32_t pc;            // where the instruction starts
   int32_t operand;       // local id or argument slot
   int32_t constant;      // the int constant of a run; the array local of an element run
-  int32_t next;          // pc after the instruction or run
   int32_t words;         // instructions the run covers
+  int32_t length;        // bytes of the first instruction (its handler expects pc past them)
   int32_t target;        // branch target pc
   int32_t targetIndex;   // its instruction number
 };

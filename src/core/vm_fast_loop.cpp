@@ -286,7 +286,7 @@ end_of_code:
 
 call_script:
   ctx->currentPc = f->pc;
-  ctx->pc = f->next;
+  ctx->pc = f->pc + f->length;
   ctx->nextIndex = n + 1;
   sp = VM_CallScriptById(f->operand, f->constant, sp, ctx);
   goto resume;
@@ -294,15 +294,15 @@ call_script:
 return_value:
   if (ctx->depth == 0) goto call;
   ctx->currentPc = f->pc;
-  ctx->pc = f->next;
+  ctx->pc = f->pc + f->length;
   ctx->nextIndex = n + 1;
   sp = VM_ReturnFromFrame(sp, ctx);
   goto resume;
 
 call:
-  // The handler's own view: pc past the word, the next instruction's number.
+  // The handler's own view: pc past its word, the next instruction's number.
   ctx->currentPc = f->pc;
-  ctx->pc = f->next;
+  ctx->pc = f->pc + f->length;
   ctx->nextIndex = n + 1;
   sp = ctx->handlers[n](VM_Load<uint32_t>(ctx->codeBytes + f->pc), sp, ctx->codeBytes + f->pc + 4, ctx);
   goto resume;

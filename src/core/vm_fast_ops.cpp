@@ -75,19 +75,16 @@ void Decode(VMFastOp* f, VMHandler h, const uint8_t* code, int32_t pc, int32_t s
     f->kind = VM_FAST_ARITH_STORE;
     f->op = static_cast<uint8_t>(VM_Opcode(word));
     f->operand = static_cast<int32_t>(VM_Load<uint32_t>(code + pc + 8) & 0x7FFFFFF);
-    f->next = pc + 12;
     f->words = 2;
   } else if (h == DoFusedIndex) {
     f->kind = VM_FAST_INDEX;
     DecodeSource(f, code, pc);
-    f->next = pc + 12;
     f->words = 2;
   } else if (h == DoFusedTest) {
     DecodeSource(f, code, pc);
     const int32_t at = DecodeConstant(f, code, pc + 8);
     const uint32_t compare = WordAt(code, at), branch = WordAt(code, at + 4);
     f->compare = static_cast<uint8_t>(((compare >> 8) & 7) | (VM_Opcode(branch) == 0xB7 ? 0x80 : 0));
-    f->next = at + 8;
     f->words = 4;
     if (SetBranch(f, int64_t{at} + 4 + 4 * int64_t{VM_BranchWords(branch)}, size, index))
       f->kind = VM_FAST_TEST;
@@ -97,7 +94,6 @@ void Decode(VMFastOp* f, VMHandler h, const uint8_t* code, int32_t pc, int32_t s
     f->op = static_cast<uint8_t>(VM_Opcode(WordAt(code, at)));
     const bool update = h == DoFusedUpdate;
     f->kind = update ? VM_FAST_UPDATE : VM_FAST_ARITH;
-    f->next = at + (update ? 12 : 4);
     f->words = update ? 4 : 3;
   }
 }
@@ -114,7 +110,6 @@ void Combine(VMFastOp* ops, int32_t n, int32_t count) {
       (g.kind == VM_FAST_PUSH_ELEMENT || g.kind == VM_FAST_POP_ELEMENT)) {
     f->kind = g.kind == VM_FAST_PUSH_ELEMENT ? VM_FAST_LOAD_ELEMENT : VM_FAST_STORE_ELEMENT;
     f->constant = g.operand;
-    f->next = g.next;
     f->words += g.words;
   } else if (f->kind == VM_FAST_UPDATE && g.kind == VM_FAST_BRANCH) {
     f->kind = VM_FAST_UPDATE_BRANCH;
@@ -133,11 +128,10 @@ VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* ha
     const int32_t length = static_cast<int32_t>(VM_InstructionSize(WordAt(code, pc)));
     VMFastOp* f = &ops[n];
     f->pc = pc;
-    f->next = pc + length;
+    f->length = length;
     f->words = 1;
     if (pc + length <= size) Decode(f, handlers[n], code, pc, size, index);
     if (f->kind == VM_FAST_CALL) {
-      f->next = pc + length;
       f->words = 1;
     }
     pc += length;

@@ -185,4 +185,78 @@ TEST_F(VMTest, AddThenStoreIntoALocalOfEveryKind) {
   EXPECT_EQ(Describe(program.Run("main", Self(), {Str("ab")})), "string abab");
 }
 
+// arr = [10, 20, 30] in local "arr", stored one element at a time.
+Asm& FillArray(Asm& a) {
+  for (int16_t k = 0; k < 3; ++k) {
+    a.PushI(static_cast<int16_t>(10 * (k + 1))).Conv(VmType::I, VmType::V).PushI(k);
+    a.PopVarRef(vmscope::kLocal, datafile::kRefScopeIsOperand, "arr", vmscope::kLocal, VmType::V, VmType::V);
+  }
+  return a;
+}
+
+Asm& PushArrayElement(Asm& a) {
+  return a.PushVarRef(vmscope::kLocal, datafile::kRefScopeIsOperand, "arr", vmscope::kLocal);
+}
+
+// Counted loops, element reads and element stores at a local index give the
+// same results, errors included, whether or not their runs are fused.
+TEST_F(VMTest, LoopsAndLocalIndexRunsGiveWhatTheirWordsGive) {
+  const Shape shapes[] = {
+      {"count to 3",
+       [](Asm& a, bool fused) {
+         auto top = a.NewLabel(), done = a.NewLabel();
+         a.Bind(top);
+         PushX(a, fused).PushI(3).Cmp(CmpKind::Less, VmType::I, VmType::V).Bf(done);
+         PushX(a, fused).PushI(1).Add(VmType::I, VmType::V).PopVar(vmscope::kLocal, "x").B(top);
+         a.Bind(done);
+         a.PushVar(vmscope::kLocal, "x").Ret(VmType::V);
+       }},
+      {"read arr[x]",
+       [](Asm& a, bool fused) {
+         PushArrayElement(PushX(FillArray(a), fused).Conv(VmType::V, VmType::I)).Ret(VmType::V);
+       }},
+      {"arr[x] = 7",
+       [](Asm& a, bool fused) {
+         FillArray(a).PushI(7).Conv(VmType::I, VmType::V);
+         PushX(a, fused).Conv(VmType::V, VmType::I);
+         a.PopVarRef(vmscope::kLocal, datafile::kRefScopeIsOperand, "arr", vmscope::kLocal, VmType::V,
+                     VmType::V);
+         a.PushVar(vmscope::kLocal, "x").Conv(VmType::V, VmType::I);
+         PushArrayElement(a).Ret(VmType::V);
+       }},
+  };
+  const Input inputs[] = {
+      {"int 0", I32(0), true},  {"real 1.7", Real(1.7), true}, {"int 3", I32(3), true},
+      {"int 5", I32(5), true},  {"int -1", I32(-1), true},     {"int max", I32(INT32_MAX), true},
+      {"nan", Real(NAN), true}, {"string", Str("a"), true},
+  };
+  for (const Shape& shape : shapes) {
+    for (const Input& input : inputs) {
+      std::string results[2];
+      for (bool fused : {false, true}) {
+        Asm a;
+        StoreX(a, input.set);
+        shape.build(a, fused);
+        VMProgram program({{"main", a.Finish(), 2, 1}});
+        std::string error =
+            ErrorOf([&] { results[fused] = Describe(program.Run("main", Self(), {input.value})); });
+        if (!error.empty()) results[fused] = "error " + error;
+      }
+      EXPECT_EQ(results[1], results[0]) << shape.name << " of " << input.name;
+    }
+  }
+}
+
+// Code whose size is not a whole number of words ends in a malformed
+// instruction report, not a read past the code.
+TEST_F(VMTest, ATrailingPartWordIsReportedAsMalformed) {
+  Asm a;
+  a.PushI(1).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, "x");
+  datafile::CodeBlob code = a.Finish();
+  code.bytes.push_back(0);
+  code.bytes.push_back(0);
+  VMProgram program({{"main", code, 1}});
+  EXPECT_NE(ErrorOf([&] { program.Run("main", Self()); }).find("Malformed instruction"), std::string::npos);
+}
+
 }  // namespace
