@@ -2,7 +2,8 @@
 // recursive Fibonacci, a loop that writes an array and sums it, and string
 // concatenation in a loop. Each interpreter benchmark also times the Lua
 // version of its program and reports the ratio as the counter "vs_lua"
-// (the best interpreter time over the best Lua time; below 1 is faster).
+// (the best interpreter batch over the best Lua batch, batches alternating;
+// below 1 is faster).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -149,19 +150,27 @@ void RunLua(const char* function) {
   lua_pop(L, 1);
 }
 
-// Seconds per run of fn, the best of a few timed batches (the machine may be
-// shared: the best batch is the least disturbed one).
+// Seconds per run of a batch of runs of fn.
 template <typename Fn>
-double BestSeconds(Fn&& fn) {
-  double best = 1e30;
-  for (int batch = 0; batch < 7; ++batch) {
-    auto start = std::chrono::steady_clock::now();
-    constexpr int kRuns = 3;
-    for (int i = 0; i < kRuns; ++i) fn();
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    best = std::min(best, elapsed.count() / kRuns);
+double BatchSeconds(Fn&& fn) {
+  constexpr int kRuns = 3;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRuns; ++i) fn();
+  std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  return elapsed.count() / kRuns;
+}
+
+// The ratio of a's time to b's, each the best of several batches, the
+// batches of the two alternating so that a busy spell on a shared machine
+// falls on both (the best batch is the least disturbed one).
+template <typename A, typename B>
+double BestRatio(A&& a, B&& b) {
+  double bestA = 1e30, bestB = 1e30;
+  for (int batch = 0; batch < 9; ++batch) {
+    bestA = std::min(bestA, BatchSeconds(a));
+    bestB = std::min(bestB, BatchSeconds(b));
   }
-  return best;
+  return bestA / bestB;
 }
 
 // ---- the interpreter's side ---------------------------------------------------------
@@ -212,10 +221,8 @@ void RunInterpreter(benchmark::State& state, const char* name, double expected) 
     RValue result = RunFrame(program, name);
     benchmark::DoNotOptimize(result.kind);
   }
-  // The ratio compares the best batches of both, timed one after the other.
-  const double vmSeconds = BestSeconds([&] { RValue result = RunFrame(program, name); });
-  const double luaSeconds = BestSeconds([&] { RunLua(name); });
-  state.counters["vs_lua"] = vmSeconds / luaSeconds;
+  state.counters["vs_lua"] =
+      BestRatio([&] { RValue result = RunFrame(program, name); }, [&] { RunLua(name); });
 }
 
 double Fibonacci(int n) {

@@ -22,8 +22,6 @@ CCode** g_registry = nullptr;
 int32_t g_registryCount = 0;
 int32_t g_registryCapacity = 0;
 
-ScriptArgumentBlock g_arguments;
-
 constexpr uint32_t kIndexBit31 = 0x80000000u;
 
 bool IsScriptFunctionName(const char* name) {
@@ -53,9 +51,7 @@ CodeRunHooks& Code_RunHooks() {
   return hooks;
 }
 
-ScriptArgumentBlock& Script_CurrentArguments() {
-  return g_arguments;
-}
+constinit ScriptArgumentBlock g_scriptArguments;
 
 // ---- Code objects -------------------------------------------------------
 
@@ -152,7 +148,7 @@ void Code_RunByteCode(CCode* code, CInstance* self, CInstance* other, RValue* re
                  code->name ? code->name : "<unknown code>");
     return;
   }
-  run(code, self, other, result, g_arguments.values, argc);
+  run(code, self, other, result, g_scriptArguments.values, argc);
 }
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc) {

@@ -116,6 +116,5 @@ inline bool Code_ExecuteWith(const CodeRunHooks& hooks, bool& errorOccurred, CIn
   return true;
 }
 
-// The current argument block read by argument0..15 and argument_count.
-// (ScriptArgumentBlock is defined with the interpreter, core/vm_exec.h.)
-ScriptArgumentBlock& Script_CurrentArguments();
+// Script_CurrentArguments, the block read by argument0..15 and
+// argument_count, is defined with the interpreter (core/vm_exec.h).

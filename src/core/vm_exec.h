@@ -46,7 +46,10 @@ struct ScriptArgumentBlock {
   RValue* values = nullptr;
   int32_t count = 0;
 };
-ScriptArgumentBlock& Script_CurrentArguments();
+extern constinit ScriptArgumentBlock g_scriptArguments;
+inline ScriptArgumentBlock& Script_CurrentArguments() {
+  return g_scriptArguments;
+}
 using VMArguments = ScriptArgumentBlock;
 inline VMArguments& VM_CurrentArguments() {
   return Script_CurrentArguments();

@@ -12,6 +12,7 @@
 #include "core/exceptions.h"
 #include "core/operators.h"
 #include "core/vm_fast.h"
+#include "core/vm_frames_inline.h"
 #include "core/vm_instructions.h"
 
 namespace {
@@ -33,11 +34,28 @@ inline bool IsPlainNumber(const RValue* v) {
   return kind == VALUE_INT32 || (kind == VALUE_REAL && !std::isnan(v->real));
 }
 
-inline const RValue* SourceValue(const VMFastOp& f, const VMExecContext* ctx) {
+// The frame's locals object's slot array, read once per frame: nothing an
+// in-place record does can change it, and every handler call is followed
+// by a fresh read.
+struct LocalSlots {
+  RValue* slots;
+  uint32_t count;
+
+  void Load(const KKObjectBase* locals) {
+    slots = locals ? locals->slots : nullptr;
+    count = slots ? locals->slotCount : 0;
+  }
+  // As VM_LocalSlot.
+  RValue* Find(const VMExecContext* ctx, int32_t id) const {
+    return static_cast<uint32_t>(id) < count ? &slots[id] : VM_LocalSlot(ctx->locals, id);
+  }
+};
+
+inline const RValue* SourceValue(const VMFastOp& f, const VMExecContext* ctx, const LocalSlots& locals) {
   if (f.fromArgument) {
     return f.operand < ctx->argCount && !ctx->args[f.operand].IsUnset() ? &ctx->args[f.operand] : nullptr;
   }
-  const RValue* member = VM_LocalSlot(ctx->locals, f.operand);
+  const RValue* member = locals.Find(ctx, f.operand);
   return member && !member->IsUnset() ? member : nullptr;
 }
 
@@ -85,16 +103,16 @@ inline bool CompareConstant(const VMFastOp& f, const RValue* v) {
 }
 
 // A local slot that a plain store may overwrite (as VM_StoreLocalSlot).
-inline RValue* StorableLocal(KKObjectBase* locals, int32_t id) {
-  if (!locals || !locals->slots || id < 0 || static_cast<uint32_t>(id) >= locals->slotCount) return nullptr;
-  RValue* slot = &locals->slots[id];
+inline RValue* StorableLocal(const LocalSlots& locals, int32_t id) {
+  if (static_cast<uint32_t>(id) >= locals.count) return nullptr;
+  RValue* slot = &locals.slots[id];
   const uint32_t kind = slot->Kind();
   return kind == VALUE_ARRAY || kind == VALUE_OBJECT ? nullptr : slot;
 }
 
 // The index run's int: the local (a number) truncated toward zero.
-inline bool IndexValue(const VMFastOp& f, const VMExecContext* ctx, int32_t* at) {
-  const RValue* v = SourceValue(f, ctx);
+inline bool IndexValue(const VMFastOp& f, const VMExecContext* ctx, const LocalSlots& locals, int32_t* at) {
+  const RValue* v = SourceValue(f, ctx, locals);
   const uint32_t kind = v ? v->Kind() : VALUE_UNSET;
   if (!IsNumberKind(kind)) return false;
   *at = kind == VALUE_REAL ? Real_Trunc32(v->real) : v->i32;
@@ -102,10 +120,9 @@ inline bool IndexValue(const VMFastOp& f, const VMExecContext* ctx, int32_t* at)
 }
 
 // local = local op constant on a local slot that holds a plain number.
-inline bool Update(const VMFastOp& f, const VMExecContext* ctx) {
-  KKObjectBase* locals = ctx->locals;
-  if (!locals || !locals->slots || static_cast<uint32_t>(f.operand) >= locals->slotCount) return false;
-  RValue* slot = &locals->slots[f.operand];
+inline bool Update(const VMFastOp& f, const LocalSlots& locals) {
+  if (static_cast<uint32_t>(f.operand) >= locals.count) return false;
+  RValue* slot = &locals.slots[f.operand];
   if (!IsPlainNumber(slot)) return false;
   ArrayIndexError.flag = false;
   // The slot holds a number: nothing to release before it is overwritten.
@@ -130,15 +147,19 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
   const VMFastOp* fast = ctx->fast;
   const uint8_t* limit = ctx->stackBlock + kVMStackReserve;
   int32_t n = ctx->nextIndex;
+  LocalSlots locals;
+  locals.Load(ctx->locals);
   const VMFastOp* f;
 
-// The next record, after the stack block has room for its pushes.
-#define VM_DISPATCH()          \
-  do {                         \
-    if (sp < limit) goto grow; \
-    f = &fast[n];              \
-    goto* kLabels[f->kind];    \
+// The next record. Every record that pushes, and every handler call, first
+// makes sure of the reserve above the block's start (VM_RESERVE).
+#define VM_DISPATCH()       \
+  do {                      \
+    f = &fast[n];           \
+    goto* kLabels[f->kind]; \
   } while (0)
+#define VM_RESERVE() \
+  if (sp < limit) goto grow
 #define VM_NEXT()  \
   do {             \
     n += f->words; \
@@ -156,18 +177,21 @@ grow:
   goto* kLabels[f->kind];
 
 push_int:
+  VM_RESERVE();
   sp -= 4;
   VM_Store<int32_t>(sp, f->constant);
   VM_NEXT();
 
 push_argument:
+  VM_RESERVE();
   if (f->operand >= ctx->argCount || ctx->args[f->operand].IsUnset()) goto call;
   sp -= 16;
   RValue_CopyInto(VM_Value(sp), &ctx->args[f->operand]);
   VM_NEXT();
 
 push_local : {
-  const RValue* member = VM_LocalSlot(ctx->locals, f->operand);
+  VM_RESERVE();
+  const RValue* member = locals.Find(ctx, f->operand);
   if (!member || member->IsUnset()) goto call;
   sp -= 16;
   RValue_CopyInto(VM_Value(sp), member);
@@ -175,8 +199,9 @@ push_local : {
 }
 
 push_local_value : {
+  VM_RESERVE();
   // Arrays (owner bookkeeping) and objects (property accessors) take the general way.
-  const RValue* member = VM_LocalSlot(ctx->locals, f->operand);
+  const RValue* member = locals.Find(ctx, f->operand);
   const uint32_t kind = member ? member->Kind() : VALUE_UNSET;
   if (kind == VALUE_UNSET || kind == VALUE_ARRAY || kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) goto call;
   sp -= 16;
@@ -185,18 +210,21 @@ push_local_value : {
 }
 
 push_element:
-  if (!VM_ReadLocalElementPlain(ctx, f->operand, VM_Load<int32_t>(sp), VM_Value(sp - 12))) goto call;
+  VM_RESERVE();
+  if (!VM_ReadElementPlain(locals.Find(ctx, f->operand), VM_Load<int32_t>(sp), VM_Value(sp - 12))) goto call;
   sp -= 12;
   VM_NEXT();
 
 pop_element:
-  if (!VM_WriteLocalElementPlain(ctx, f->operand, VM_Load<int32_t>(sp), VM_Value(sp + 4))) goto call;
+  if (!VM_WriteElementPlain(locals.Find(ctx, f->operand), VM_Load<int32_t>(sp), VM_Value(sp + 4))) goto call;
   sp += 20;
   VM_NEXT();
 
 load_element : {
+  VM_RESERVE();
   int32_t at;
-  if (!IndexValue(*f, ctx, &at) || !VM_ReadLocalElementPlain(ctx, f->constant, at, VM_Value(sp - 16)))
+  if (!IndexValue(*f, ctx, locals, &at) ||
+      !VM_ReadElementPlain(locals.Find(ctx, f->constant), at, VM_Value(sp - 16)))
     goto call;
   sp -= 16;
   VM_NEXT();
@@ -204,13 +232,16 @@ load_element : {
 
 store_element : {
   int32_t at;
-  if (!IndexValue(*f, ctx, &at) || !VM_WriteLocalElementPlain(ctx, f->constant, at, VM_Value(sp))) goto call;
+  if (!IndexValue(*f, ctx, locals, &at) ||
+      !VM_WriteElementPlain(locals.Find(ctx, f->constant), at, VM_Value(sp)))
+    goto call;
   sp += 16;
   VM_NEXT();
 }
 
 arith : {
-  const RValue* v = SourceValue(*f, ctx);
+  VM_RESERVE();
+  const RValue* v = SourceValue(*f, ctx, locals);
   if (!v || !IsPlainNumber(v)) goto call;
   sp -= 16;
   ArithConstant(VM_Value(sp), f->op, v, f->constant);
@@ -218,18 +249,19 @@ arith : {
 }
 
 update:
-  if (!Update(*f, ctx)) goto call;
+  if (!Update(*f, locals)) goto call;
   VM_NEXT();
 
 update_branch:
-  if (!Update(*f, ctx)) goto call;
+  if (!Update(*f, locals)) goto call;
   n = f->targetIndex;
   if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
   VM_DISPATCH();
 
 index : {
+  VM_RESERVE();
   int32_t at;
-  if (!IndexValue(*f, ctx, &at)) goto call;
+  if (!IndexValue(*f, ctx, locals, &at)) goto call;
   sp -= 4;
   VM_Store<int32_t>(sp, at);
   VM_NEXT();
@@ -247,7 +279,7 @@ arith_values : {
 arith_store : {
   const RValue* right = VM_Value(sp);
   const RValue* left = VM_Value(sp + 16);
-  RValue* slot = StorableLocal(ctx->locals, f->operand);
+  RValue* slot = StorableLocal(locals, f->operand);
   if (!slot || !IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
   RValue result;
   ArithValues(&result, f->op, left, right);
@@ -259,7 +291,7 @@ arith_store : {
 }
 
 test : {
-  const RValue* v = SourceValue(*f, ctx);
+  const RValue* v = SourceValue(*f, ctx, locals);
   if (!v || !IsPlainNumber(v)) goto call;
   const bool taken = CompareConstant(*f, v) == ((f->compare & 0x80) != 0);
   n = taken ? f->targetIndex : n + f->words;
@@ -285,6 +317,7 @@ end_of_code:
   goto resume;
 
 call_script:
+  VM_RESERVE();
   ctx->currentPc = f->pc;
   ctx->pc = f->pc + f->length;
   ctx->nextIndex = n + 1;
@@ -300,6 +333,7 @@ return_value:
   goto resume;
 
 call:
+  VM_RESERVE();
   // The handler's own view: pc past its word, the next instruction's number.
   ctx->currentPc = f->pc;
   ctx->pc = f->pc + f->length;
@@ -323,6 +357,7 @@ resume:
     fast = ctx->fast;
     limit = ctx->stackBlock + kVMStackReserve;
     n = ctx->nextIndex;
+    locals.Load(ctx->locals);
     VM_DISPATCH();
   }
 
@@ -338,7 +373,9 @@ resume_after_return:
   fast = ctx->fast;
   limit = ctx->stackBlock + kVMStackReserve;
   n = ctx->nextIndex;
+  locals.Load(ctx->locals);
   VM_DISPATCH();
 #undef VM_NEXT
+#undef VM_RESERVE
 #undef VM_DISPATCH
 }

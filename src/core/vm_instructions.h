@@ -102,11 +102,11 @@ inline RValue* VM_PlainElement(RValue* container, int32_t index) {
   return e;
 }
 
-// The plain case of reading local id's element at index: a set element,
+// The plain case of reading the element at index of a local's value (slot,
+// which may be null): a set element,
 // copied to out (raw storage) without owner bookkeeping. False, and nothing
 // done, when the general push must run.
-inline bool VM_ReadLocalElementPlain(VMExecContext* ctx, int32_t id, int32_t index, RValue* out) {
-  RValue* slot = VM_LocalSlot(ctx->locals, id);
+inline bool VM_ReadElementPlain(RValue* slot, int32_t index, RValue* out) {
   RValue* e = slot ? VM_PlainElement(slot, index) : nullptr;
   if (!e || e->IsUnset()) return false;
   Array_LastWritten() = nullptr;
@@ -114,13 +114,13 @@ inline bool VM_ReadLocalElementPlain(VMExecContext* ctx, int32_t id, int32_t ind
   return true;
 }
 
-// The plain case of storing value into local id's element at index: a
+// The plain case of storing value into the element at index of a local's
+// value (slot, which may be null): a
 // number or string stored into an element that exists, when no
 // copy-on-write copy is due; the value is consumed. Appending one element
 // grows the array first (its room grows geometrically); after that the
 // general pop may still be needed, and false (value untouched) says so.
-inline bool VM_WriteLocalElementPlain(VMExecContext* ctx, int32_t id, int32_t index, RValue* value) {
-  RValue* slot = VM_LocalSlot(ctx->locals, id);
+inline bool VM_WriteElementPlain(RValue* slot, int32_t index, RValue* value) {
   if (slot && slot->Kind() == VALUE_ARRAY && slot->array && slot->array->owner &&
       index == slot->array->length && !(slot->array->flags & ARRAY_FLAG_IMMUTABLE) &&
       slot->array->refCount == 1)
@@ -152,12 +152,6 @@ void VM_ReleaseTyped(uint32_t type, uint8_t* p);
 // Writes a value as a typed entry of the type at p (size VM_StackSize(type));
 // the value is consumed (moved or released).
 void VM_ValueToTyped(uint32_t type, RValue* value, uint8_t* p);
-
-// call.i of script id (the script function ids' range) with n arguments.
-uint8_t* VM_CallScriptById(int32_t id, int32_t n, uint8_t* sp, VMExecContext* ctx);
-// ret.v from a nested frame: the 16-byte value on top of sp becomes the
-// call's result on the caller's stack. Returns the caller's stack pointer.
-uint8_t* VM_ReturnFromFrame(uint8_t* sp, VMExecContext* ctx);
 
 // Jumps by the branch word's signed word count from ctx->currentPc; a target
 // outside the code, or inside extra data, stops the code instead.

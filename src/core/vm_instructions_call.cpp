@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "core/method_value.h"
 #include "core/script_interface.h"
+#include "core/vm_frames_inline.h"
 #include "core/vm_instructions.h"
 
 namespace {
@@ -229,20 +230,7 @@ VM_HANDLER(DoCallScript) {
   return VM_CallScriptById(VM_Load<int32_t>(extra), static_cast<int32_t>(word & 0xFFFF), sp, ctx);
 }
 
-uint8_t* VM_CallScriptById(int32_t id, int32_t n, uint8_t* sp, VMExecContext* ctx) {
-  auto lookup = VM_Hooks().scriptCode;
-  return VM_CallScript(lookup ? lookup(id - FUNCTION_ID_SCRIPT_BASE) : nullptr, n, sp, ctx, nullptr);
-}
-
 // ---- returns --------------------------------------------------------------
-
-uint8_t* VM_ReturnFromFrame(uint8_t* sp, VMExecContext* ctx) {
-  alignas(16) unsigned char value[sizeof(RValue)];
-  std::memcpy(value, sp, sizeof(RValue));
-  uint8_t* top = VM_PopFrame(sp + 16, ctx) - 16;
-  std::memcpy(top, value, sizeof(RValue));
-  return top;
-}
 
 VM_HANDLER(DoRet) {
   (void)extra;

@@ -213,7 +213,7 @@ VM_HANDLER(DoConvVarToInt) {
 // push.v of a local's element (index on the stack, scope the operand).
 VM_HANDLER(DoPushLocalElement) {
   const int32_t id = static_cast<int32_t>(VM_Load<uint32_t>(extra) & 0x7FFFFFF);
-  if (!VM_ReadLocalElementPlain(ctx, id, VM_Load<int32_t>(sp), VM_Value(sp - 12)))
+  if (!VM_ReadElementPlain(VM_LocalSlot(ctx->locals, id), VM_Load<int32_t>(sp), VM_Value(sp - 12)))
     return DoPush(word, sp, extra, ctx);
   return sp - 12;
 }
@@ -221,7 +221,7 @@ VM_HANDLER(DoPushLocalElement) {
 // pop.v.v into a local's element (index on top, the value below).
 VM_HANDLER(DoPopLocalElement) {
   const int32_t id = static_cast<int32_t>(VM_Load<uint32_t>(extra) & 0x7FFFFFF);
-  if (!VM_WriteLocalElementPlain(ctx, id, VM_Load<int32_t>(sp), VM_Value(sp + 4)))
+  if (!VM_WriteElementPlain(VM_LocalSlot(ctx->locals, id), VM_Load<int32_t>(sp), VM_Value(sp + 4)))
     return DoPopLocal(word, sp, extra, ctx);
   return sp + 20;
 }
