@@ -184,35 +184,76 @@ struct ResolvedEvent {
   }
 };
 
-}  // namespace
+// Perform_Event for every instance met in its own object's list, with the
+// lookups done once per object and the guards of PerformEvent that cannot
+// change within a pass (an instance target, a running room) known.
+//
+// Invariant: between two events the current event state is `outer`, the
+// state the walk found (re-read after anything that may change it: an
+// instance dispatched the long way, the unhandled-error handler), so
+// writing `outer` back after an event is what saving and restoring it
+// around the event would do. On an exception that leaves the walk the
+// destructor writes it back as well.
+class ListedWalk {
+ public:
+  ListedWalk(int32_t type, int32_t number)
+      : records_(CurrentRunRecords()),
+        pendingRoom_(Runner_Globals().pendingRoom),
+        type_(type),
+        number_(number),
+        outer_(g_current) {}
+  ~ListedWalk() { g_current = outer_; }
+  ListedWalk(const ListedWalk&) = delete;
+  ListedWalk& operator=(const ListedWalk&) = delete;
 
-// Perform_Event for an instance met in its own object's list: the lookups
-// are done once per object, and the guards of PerformEvent that cannot
-// change within a pass (an instance target, a running room) are known.
-static void DispatchListed(ResolvedEvent& resolved, const RunRecords& records, const int32_t& pendingRoom,
-                           CObjectTQ* object, CInstance* i, int32_t type, int32_t number) {
-  if (i->object_index != object->index || pendingRoom != ROOM_PENDING_NONE) {
-    Perform_Event(i, i, type, number);
-    return;
+  void Run(CObjectTQ* object, CInstance* i) {
+    if (i->object_index != object->index || pendingRoom_ != ROOM_PENDING_NONE) return RunTheLongWay(i);
+    CEvent* event = resolved_.For(object, type_, number_);
+    if (!event) return;
+    if (outer_.depth >= kEventDepthLimit) return RunGuarded(object, i, event);
+    g_current = {type_, number_, event->owner >= 0 ? event->owner : object->index, outer_.depth + 1};
+    try {
+      event->ExecuteWith(records_.hooks, records_.errorOccurred, i, i);
+    } catch (const KKTQLException& error) {
+      g_current = outer_;
+      Dispatch_HandleUnhandled(error);
+      outer_ = g_current;
+      return;
+    }
+    g_current = outer_;
   }
-  CEvent* event = resolved.For(object, type, number);
-  if (!event) return;
-  try {
-    RunResolved(records, i, i, event, object->index, type, number);
-  } catch (const KKTQLException& error) {
-    Dispatch_HandleUnhandled(error);
+
+ private:
+  void RunTheLongWay(CInstance* i) {
+    Perform_Event(i, i, type_, number_);
+    outer_ = g_current;
   }
-}
+
+  // The depth check and its report, as PerformEvent makes them.
+  void RunGuarded(CObjectTQ* object, CInstance* i, CEvent* event) {
+    try {
+      RunResolved(records_, i, i, event, object->index, type_, number_);
+    } catch (const KKTQLException& error) {
+      Dispatch_HandleUnhandled(error);
+    }
+    outer_ = g_current;
+  }
+
+  ResolvedEvent resolved_;
+  const RunRecords records_;
+  const int32_t& pendingRoom_;
+  const int32_t type_;
+  const int32_t number_;
+  CurrentEventState outer_;
+};
+
+}  // namespace
 
 void Run_EventLoop(int32_t type, int32_t number) {
   int64_t pass = Event_BeginPass();
   if (!Room_Current()) return;
-  ResolvedEvent resolved;
-  const RunRecords records = CurrentRunRecords();
-  const int32_t& pendingRoom = Runner_Globals().pendingRoom;
-  ForEachListedInstance(type, number, pass, [&](CObjectTQ* object, CInstance* i) {
-    DispatchListed(resolved, records, pendingRoom, object, i, type, number);
-  });
+  ListedWalk walk(type, number);
+  ForEachListedInstance(type, number, pass, [&](CObjectTQ* object, CInstance* i) { walk.Run(object, i); });
 }
 
 void Run_StepEvents(int32_t subtype) {

@@ -195,6 +195,46 @@ TEST_F(EventDispatch, StepWalkClearsTheErrorFlagAndHonoursRunOptionsAtEveryEvent
   Error_State().occurred = false;
 }
 
+// The step walk sets the state once for its run rather than saving it per
+// instance: each event must still see its own state, an error handler and
+// the code after the walk the state the walk began in, and a walk begun at
+// the depth limit must refuse every instance.
+TEST_F(EventDispatch, StepWalkGivesEveryEventItsStateAndRestoresTheOuterOne) {
+  ObjectDef parent = Obj("parent"), child = Obj("child", 0);
+  AddEvent(parent, EV_STEP, 0, 1);
+  Load({parent, child});
+  for (int k = 0; k < 3; ++k) room_->Add(1);
+  static std::vector<CurrentEventState> seen, handlerSaw;
+  seen.clear();
+  handlerSaw.clear();
+  On(0, EV_STEP, 0, [](CInstance*) {
+    seen.push_back(Event_Current());
+    if (seen.size() == 2) Error_Report("boom");
+  });
+  Dispatch_Hooks().unhandled = [](const KKTQLException&) { handlerSaw.push_back(Event_Current()); };
+  const CurrentEventState outer{EV_OTHER, 7, 5, 3};
+  Event_Current() = outer;
+  Run_StepEvents(EV_STEP_NORMAL);
+  auto same = [](const CurrentEventState& a, const CurrentEventState& b) {
+    return a.type == b.type && a.number == b.number && a.object == b.object && a.depth == b.depth;
+  };
+  ASSERT_EQ(seen.size(), 3u);
+  for (const CurrentEventState& s : seen)
+    EXPECT_TRUE(same(s, {EV_STEP, 0, 0, 4}));  // inherited: the parent runs
+  ASSERT_EQ(handlerSaw.size(), 1u);
+  EXPECT_TRUE(same(handlerSaw[0], outer));
+  EXPECT_TRUE(same(Event_Current(), outer));
+
+  seen.clear();
+  handlerSaw.clear();
+  Event_Current() = {EV_OTHER, 7, 5, kEventDepthLimit};
+  Run_StepEvents(EV_STEP_NORMAL);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(handlerSaw.size(), 3u);
+  EXPECT_EQ(Event_Current().depth, kEventDepthLimit);
+  Event_Current() = {};
+}
+
 struct AlarmCase {
   int32_t start;
   int32_t fireAtPass;  // 0: never within three passes
