@@ -162,23 +162,19 @@ static void ForEachListedInstance(int32_t type, int32_t number, int64_t pass, Ru
 namespace {
 
 // The event of one object, looked up once per walk of its instances and
-// again whenever its event map changed. Records of an object that has
+// again whenever any event map changed. Records of an object that has
 // instances are never freed (the object cannot be deleted), so a kept
-// pointer stays valid while the map is unchanged.
+// pointer stays valid while no map has changed.
 struct ResolvedEvent {
-  const EventMap* map = nullptr;
-  const void* elements = nullptr;
-  int32_t count = -1;
+  uint64_t changes = 0;
   const CObjectTQ* object = nullptr;
   CEvent* event = nullptr;
 
   CEvent* For(const CObjectTQ* o, int32_t type, int32_t number) {
-    if (o != object || o->events != map || !map || map->elements != elements || map->count != count) {
+    if (o != object || changes != EventMap_Changes()) {
       object = o;
-      map = o->events;
-      elements = map ? map->elements : nullptr;
-      count = map ? map->count : -1;
-      event = map ? o->GetEvent(type, number) : nullptr;
+      changes = EventMap_Changes();
+      event = o->events ? o->GetEvent(type, number) : nullptr;
     }
     return event;
   }

@@ -464,4 +464,24 @@ TEST_F(EventListRebuild, ParentChangeDuringStepKeepsTheWalkSound) {
   EXPECT_EQ(ids.back(), late->id);
 }
 
+// The walk looks the event up once per object and keeps it while the
+// object's event map stands unchanged; a parent change that swaps one
+// inherited event for another, leaving the map's size and storage as they
+// were, must still be seen by the instances the walk has not reached.
+TEST_F(EventListRebuild, ParentChangeDuringStepRunsTheNewParentsEventForTheRest) {
+  ObjectDef oldParent = Obj("old_parent"), newParent = Obj("new_parent"), child = Obj("child", 0);
+  AddEvent(oldParent, EV_STEP, 0, 1);
+  AddEvent(newParent, EV_STEP, 0, 2);
+  Load({oldParent, newParent, child});
+  CInstance* first = room_->Add(2);
+  CInstance* second = room_->Add(2);
+  On(0, EV_STEP, 0, [](CInstance*) { Object_SetParent(2, 1); });
+  Run_StepEvents(EV_STEP_NORMAL);
+  ASSERT_EQ(Log().size(), 2u);
+  EXPECT_EQ(Log()[0].instanceId, first->id);
+  EXPECT_EQ(Log()[0].object, 0);
+  EXPECT_EQ(Log()[1].instanceId, second->id);
+  EXPECT_EQ(Log()[1].object, 1);  // as PerformEvent would run it
+}
+
 }  // namespace
