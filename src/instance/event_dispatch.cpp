@@ -161,22 +161,28 @@ static void ForEachListedInstance(int32_t type, int32_t number, int64_t pass, Ru
 
 namespace {
 
-// The event of one object, looked up once per walk of its instances and
-// again whenever any event map changed. Records of an object that has
-// instances are never freed (the object cannot be deleted), so a kept
-// pointer stays valid while no map has changed.
-struct ResolvedEvent {
+// What running one object's event takes, worked out once per walk of its
+// instances and again whenever any event map changed or the state around
+// the walk was read anew. Records of an object that has instances are never
+// freed (the object cannot be deleted), so the kept event stays valid while
+// no map has changed; a code object's entry is fixed once it is made.
+struct PreparedEvent {
   uint64_t changes = 0;
   const CObjectTQ* object = nullptr;
   CEvent* event = nullptr;
+  TQL_CompiledFunction function = nullptr;  // null: byte code, or no code
+  bool tooDeep = false;
+  CurrentEventState inner;  // the state the event runs in
 
-  CEvent* For(const CObjectTQ* o, int32_t type, int32_t number) {
-    if (o != object || changes != EventMap_Changes()) {
-      object = o;
-      changes = EventMap_Changes();
-      event = o->events ? o->GetEvent(type, number) : nullptr;
-    }
-    return event;
+  bool Stale(const CObjectTQ* o) const { return o != object || changes != EventMap_Changes(); }
+
+  void Prepare(const CObjectTQ* o, int32_t type, int32_t number, const CurrentEventState& outer) {
+    object = o;
+    changes = EventMap_Changes();
+    event = o->events ? o->GetEvent(type, number) : nullptr;
+    function = event && event->code ? event->code->Function() : nullptr;
+    tooDeep = outer.depth >= kEventDepthLimit;
+    inner = {type, number, event && event->owner >= 0 ? event->owner : o->index, outer.depth + 1};
   }
 };
 
@@ -185,7 +191,7 @@ struct ResolvedEvent {
 // change within a pass (an instance target, a running room) known.
 //
 // Invariant: between two events the current event state is `outer`, the
-// state the walk found (re-read after anything that may change it: an
+// state the walk found (read anew after anything that may change it: an
 // instance dispatched the long way, the unhandled-error handler), so
 // writing `outer` back after an event is what saving and restoring it
 // around the event would do. On an exception that leaves the walk the
@@ -202,27 +208,40 @@ class ListedWalk {
   ListedWalk(const ListedWalk&) = delete;
   ListedWalk& operator=(const ListedWalk&) = delete;
 
+  // The compiled event is called here as Code_ExecuteWith calls it; byte
+  // code, an event without code and the old-exec option take that road.
   void Run(CObjectTQ* object, CInstance* i) {
     if (i->object_index != object->index || pendingRoom_ != ROOM_PENDING_NONE) return RunTheLongWay(i);
-    CEvent* event = resolved_.For(object, type_, number_);
-    if (!event) return;
-    if (outer_.depth >= kEventDepthLimit) return RunGuarded(object, i, event);
-    g_current = {type_, number_, event->owner >= 0 ? event->owner : object->index, outer_.depth + 1};
+    if (prepared_.Stale(object)) prepared_.Prepare(object, type_, number_, outer_);
+    if (!prepared_.event) return;
+    if (prepared_.tooDeep) return RunGuarded(object, i, prepared_.event);
+    g_current = prepared_.inner;
     try {
-      event->ExecuteWith(records_.hooks, records_.errorOccurred, i, i);
+      if (prepared_.function && !records_.hooks.oldExec) {
+        records_.errorOccurred = false;
+        RValue result;
+        prepared_.function(i, i, result, 0, nullptr);
+      } else {
+        prepared_.event->ExecuteWith(records_.hooks, records_.errorOccurred, i, i);
+      }
     } catch (const KKTQLException& error) {
       g_current = outer_;
       Dispatch_HandleUnhandled(error);
-      outer_ = g_current;
+      ReadOuter();
       return;
     }
     g_current = outer_;
   }
 
  private:
+  void ReadOuter() {
+    outer_ = g_current;
+    prepared_.object = nullptr;
+  }
+
   void RunTheLongWay(CInstance* i) {
     Perform_Event(i, i, type_, number_);
-    outer_ = g_current;
+    ReadOuter();
   }
 
   // The depth check and its report, as PerformEvent makes them.
@@ -232,10 +251,10 @@ class ListedWalk {
     } catch (const KKTQLException& error) {
       Dispatch_HandleUnhandled(error);
     }
-    outer_ = g_current;
+    ReadOuter();
   }
 
-  ResolvedEvent resolved_;
+  PreparedEvent prepared_;
   const RunRecords records_;
   const int32_t& pendingRoom_;
   const int32_t type_;

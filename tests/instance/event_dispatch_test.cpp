@@ -235,6 +235,46 @@ TEST_F(EventDispatch, StepWalkGivesEveryEventItsStateAndRestoresTheOuterOne) {
   Event_Current() = {};
 }
 
+// The walk calls a compiled event itself and leaves every other road to
+// Code_ExecuteWith; either way the error flag is cleared exactly when an
+// event's code is run, and nothing runs under the old-exec option.
+TEST_F(EventDispatch, StepWalkTreatsEveryKindOfEventCodeAsPerformEventDoes) {
+  enum CodeKind { kNoCode, kNoFunction, kCompiled };
+  struct Case {
+    CodeKind code;
+    bool oldExec;
+    bool flagAfter;
+    size_t runs;
+  };
+  const Case cases[] = {
+      {kNoCode, false, true, 0},
+      {kNoFunction, false, false, 0},
+      {kCompiled, false, false, 1},
+      {kCompiled, true, true, 0},
+  };
+  ObjectDef a = Obj("a");
+  AddEvent(a, EV_STEP, 0, 1);
+  Load({a});
+  room_->Add(0);
+  CEvent* event = Object_Get(0)->GetEvent(EV_STEP, 0);
+  CCode* compiled = event->code;
+  CCode bare(-1, 0);
+  bare.entry = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.code));
+    event->code = c.code == kNoCode ? nullptr : c.code == kNoFunction ? &bare : compiled;
+    Code_RunHooks().oldExec = c.oldExec;
+    Error_State().occurred = true;
+    Log().clear();
+    Run_StepEvents(EV_STEP_NORMAL);
+    EXPECT_EQ(Error_State().occurred, c.flagAfter);
+    EXPECT_EQ(Log().size(), c.runs);
+  }
+  event->code = compiled;
+  Code_RunHooks().oldExec = false;
+  Error_State().occurred = false;
+}
+
 struct AlarmCase {
   int32_t start;
   int32_t fireAtPass;  // 0: never within three passes
