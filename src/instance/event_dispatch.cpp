@@ -165,7 +165,8 @@ namespace {
 // instances and again whenever any event map changed or the state around
 // the walk was read anew. Records of an object that has instances are never
 // freed (the object cannot be deleted), so the kept event stays valid while
-// no map has changed; a code object's entry is fixed once it is made.
+// no map has changed; an event's code and a code object's entry are fixed
+// once they are made.
 struct PreparedEvent {
   uint64_t changes = 0;
   const CObjectTQ* object = nullptr;
