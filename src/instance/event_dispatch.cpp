@@ -146,16 +146,20 @@ void Perform_Event_All(int32_t type, int32_t number) {
 // holds is freed under it. The per-event list is read again for every
 // object, since an event may rebuild the lists (a parent change).
 template <typename Run>
+static void ForEachOwnInstance(CObjectTQ* object, int64_t pass, Run&& run) {
+  for (auto* node = object->instances.first; node;) {
+    auto* next = node->next;
+    CInstance* i = node->item;
+    if (!Event_Skip(i) && i->creationPassStamp <= pass) run(i);
+    node = next;
+  }
+}
+
+template <typename Run>
 static void ForEachListedInstance(int32_t type, int32_t number, int64_t pass, Run&& run) {
   for (int32_t k = 0; k < Object_EventList(type, number).count; ++k) {
     CObjectTQ* object = Object_Get(Object_EventList(type, number).items[k]);
-    if (!object) continue;
-    for (auto* node = object->instances.first; node;) {
-      auto* next = node->next;
-      CInstance* i = node->item;
-      if (!Event_Skip(i) && i->creationPassStamp <= pass) run(object, i);
-      node = next;
-    }
+    if (object) ForEachOwnInstance(object, pass, [&](CInstance* i) { run(object, i); });
   }
 }
 
@@ -208,6 +212,11 @@ class ListedWalk {
   ~ListedWalk() { g_current = outer_; }
   ListedWalk(const ListedWalk&) = delete;
   ListedWalk& operator=(const ListedWalk&) = delete;
+
+  // A member walk keeps the walk's own fields at hand for every instance.
+  void RunList(CObjectTQ* object, int64_t pass) {
+    ForEachOwnInstance(object, pass, [this, object](CInstance* i) { Run(object, i); });
+  }
 
   // The compiled event is called here as Code_ExecuteWith calls it; byte
   // code, an event without code and the old-exec option take that road.
@@ -269,7 +278,12 @@ void Run_EventLoop(int32_t type, int32_t number) {
   int64_t pass = Event_BeginPass();
   if (!Room_Current()) return;
   ListedWalk walk(type, number);
-  ForEachListedInstance(type, number, pass, [&](CObjectTQ* object, CInstance* i) { walk.Run(object, i); });
+  // The per-event list is read again for every object, as in
+  // ForEachListedInstance.
+  for (int32_t k = 0; k < Object_EventList(type, number).count; ++k) {
+    CObjectTQ* object = Object_Get(Object_EventList(type, number).items[k]);
+    if (object) walk.RunList(object, pass);
+  }
 }
 
 void Run_StepEvents(int32_t subtype) {
