@@ -5,7 +5,8 @@
 // with a double member for the counter. A third loop calls the event body
 // straight on the same instances, which separates the cost of dispatch from
 // the cost of the instances' own storage (objects apart on the heap, user
-// variables in their member maps).
+// variables in their member maps); a fourth calls it through its entry
+// pointer, as a walk must, without any dispatch work.
 #include "instance/event_dispatch.h"
 
 #include <benchmark/benchmark.h>
@@ -89,14 +90,23 @@ void DirectStep(const std::vector<CInstance*>& instances) {
   for (CInstance* i : instances) StepEvent(i, i, result, 0, nullptr);
 }
 
-// The three loops in one run, alternating, so that machine noise falls on
-// all of them.
+// The event body called through its entry pointer, opaque to the compiler
+// as it is to the dispatcher: the least any walk that runs compiled events
+// one instance at a time can cost.
+void IndirectStep(const std::vector<CInstance*>& instances, TQL_CompiledFunction function) {
+  benchmark::DoNotOptimize(function);
+  RValue result;
+  for (CInstance* i : instances) function(i, i, result, 0, nullptr);
+}
+
+// The loops in one run, alternating, so that machine noise falls on all of
+// them.
 // Argument 1: the counter is a user variable; 0: a builtin field.
 void BM_StepDispatchVersusPlainLoop(benchmark::State& state) {
   static std::vector<CInstance*> instances = SetUpRoom();
   g_userVariable = state.range(0) != 0;
   std::vector<PlainInstance> plain(kInstances, PlainInstance{0, 0, 0.5f, 0.25f, 0});
-  double dispatchSeconds = 0, plainSeconds = 0, directSeconds = 0;
+  double dispatchSeconds = 0, plainSeconds = 0, directSeconds = 0, indirectSeconds = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
     Run_StepEvents(EV_STEP_NORMAL);
@@ -107,14 +117,18 @@ void BM_StepDispatchVersusPlainLoop(benchmark::State& state) {
     auto t2 = Clock::now();
     DirectStep(instances);
     auto t3 = Clock::now();
+    IndirectStep(instances, StepEvent);
+    auto t4 = Clock::now();
     dispatchSeconds += std::chrono::duration<double>(t1 - t0).count();
     plainSeconds += std::chrono::duration<double>(t2 - t1).count();
     directSeconds += std::chrono::duration<double>(t3 - t2).count();
+    indirectSeconds += std::chrono::duration<double>(t4 - t3).count();
   }
   double n = static_cast<double>(state.iterations()) * kInstances;
   state.counters["dispatch_ns"] = dispatchSeconds * 1e9 / n;
   state.counters["plain_struct_ns"] = plainSeconds * 1e9 / n;
   state.counters["direct_call_ns"] = directSeconds * 1e9 / n;
+  state.counters["indirect_call_ns"] = indirectSeconds * 1e9 / n;
   state.counters["ratio_to_plain"] = dispatchSeconds / plainSeconds;
   state.counters["ratio_to_direct"] = dispatchSeconds / directSeconds;
 }

@@ -75,7 +75,6 @@ struct KKObjectBase : CInstanceBase {
   GetOwnPropertyFn getOwnProperty = nullptr;
   DeletePropertyFn deleteProperty = nullptr;
   PutValueFn putValue = nullptr;
-  MemberMap* variables = nullptr;
   KKObjectBase** weakRefs = nullptr;
   uint32_t weakRefCount = 0;
   uint32_t slotCount = 0;
@@ -87,6 +86,9 @@ struct KKObjectBase : CInstanceBase {
   int32_t registrySlot = -1;
   int32_t objectKind = OBJECT_KIND_STRUCT;
   int32_t defaultSlotKind = VALUE_UNSET;
+  // Last, next to the first fields of a derived class: a game instance
+  // keeps it on one cache line with the fields its events touch most.
+  MemberMap* variables = nullptr;
 
   KKObjectBase(int32_t slotHint, int32_t defaultSlotKind);
   ~KKObjectBase() override;

@@ -146,73 +146,144 @@ void Perform_Event_All(int32_t type, int32_t number) {
 // holds is freed under it. The per-event list is read again for every
 // object, since an event may rebuild the lists (a parent change).
 template <typename Run>
+static void ForEachOwnInstance(CObjectTQ* object, int64_t pass, Run&& run) {
+  for (auto* node = object->instances.first; node;) {
+    auto* next = node->next;
+    CInstance* i = node->item;
+    if (!Event_Skip(i) && i->creationPassStamp <= pass) run(i);
+    node = next;
+  }
+}
+
+template <typename Run>
 static void ForEachListedInstance(int32_t type, int32_t number, int64_t pass, Run&& run) {
   for (int32_t k = 0; k < Object_EventList(type, number).count; ++k) {
     CObjectTQ* object = Object_Get(Object_EventList(type, number).items[k]);
-    if (!object) continue;
-    for (auto* node = object->instances.first; node;) {
-      auto* next = node->next;
-      CInstance* i = node->item;
-      if (!Event_Skip(i) && i->creationPassStamp <= pass) run(object, i);
-      node = next;
-    }
+    if (object) ForEachOwnInstance(object, pass, [&](CInstance* i) { run(object, i); });
   }
 }
 
 namespace {
 
-// The event of one object, looked up once per walk of its instances and
-// again whenever its event map changed. Records of an object that has
-// instances are never freed (the object cannot be deleted), so a kept
-// pointer stays valid while the map is unchanged.
-struct ResolvedEvent {
-  const EventMap* map = nullptr;
-  const void* elements = nullptr;
-  int32_t count = -1;
+// What running one object's event takes, worked out once per walk of its
+// instances and again whenever any event map changed or the state around
+// the walk was read anew. Records of an object that has instances are never
+// freed (the object cannot be deleted), so the kept event stays valid while
+// no map has changed; an event's code and a code object's entry are fixed
+// once they are made.
+struct PreparedEvent {
+  uint64_t changes = 0;
   const CObjectTQ* object = nullptr;
   CEvent* event = nullptr;
+  TQL_CompiledFunction function = nullptr;  // null: byte code, or no code
+  bool tooDeep = false;
+  CurrentEventState inner;  // the state the event runs in
 
-  CEvent* For(const CObjectTQ* o, int32_t type, int32_t number) {
-    if (o != object || o->events != map || !map || map->elements != elements || map->count != count) {
-      object = o;
-      map = o->events;
-      elements = map ? map->elements : nullptr;
-      count = map ? map->count : -1;
-      event = map ? o->GetEvent(type, number) : nullptr;
-    }
-    return event;
+  bool Stale(const CObjectTQ* o) const { return o != object || changes != EventMap_Changes(); }
+
+  void Prepare(const CObjectTQ* o, int32_t type, int32_t number, const CurrentEventState& outer) {
+    object = o;
+    changes = EventMap_Changes();
+    event = o->events ? o->GetEvent(type, number) : nullptr;
+    function = event && event->code ? event->code->Function() : nullptr;
+    tooDeep = outer.depth >= kEventDepthLimit;
+    inner = {type, number, event && event->owner >= 0 ? event->owner : o->index, outer.depth + 1};
   }
+};
+
+// Perform_Event for every instance met in its own object's list, with the
+// lookups done once per object and the guards of PerformEvent that cannot
+// change within a pass (an instance target, a running room) known.
+//
+// Invariant: between two events the current event state is `outer`, the
+// state the walk found (read anew after anything that may change it: an
+// instance dispatched the long way, the unhandled-error handler), so
+// writing `outer` back after an event is what saving and restoring it
+// around the event would do. On an exception that leaves the walk the
+// destructor writes it back as well.
+class ListedWalk {
+ public:
+  ListedWalk(int32_t type, int32_t number)
+      : records_(CurrentRunRecords()),
+        pendingRoom_(Runner_Globals().pendingRoom),
+        type_(type),
+        number_(number),
+        outer_(g_current) {}
+  ~ListedWalk() { g_current = outer_; }
+  ListedWalk(const ListedWalk&) = delete;
+  ListedWalk& operator=(const ListedWalk&) = delete;
+
+  // A member walk keeps the walk's own fields at hand for every instance.
+  void RunList(CObjectTQ* object, int64_t pass) {
+    ForEachOwnInstance(object, pass, [this, object](CInstance* i) { Run(object, i); });
+  }
+
+  // The compiled event is called here as Code_ExecuteWith calls it; byte
+  // code, an event without code and the old-exec option take that road.
+  void Run(CObjectTQ* object, CInstance* i) {
+    if (i->object_index != object->index || pendingRoom_ != ROOM_PENDING_NONE) return RunTheLongWay(i);
+    if (prepared_.Stale(object)) prepared_.Prepare(object, type_, number_, outer_);
+    if (!prepared_.event) return;
+    if (prepared_.tooDeep) return RunGuarded(object, i, prepared_.event);
+    g_current = prepared_.inner;
+    try {
+      if (prepared_.function && !records_.hooks.oldExec) {
+        records_.errorOccurred = false;
+        RValue result;
+        prepared_.function(i, i, result, 0, nullptr);
+      } else {
+        prepared_.event->ExecuteWith(records_.hooks, records_.errorOccurred, i, i);
+      }
+    } catch (const KKTQLException& error) {
+      g_current = outer_;
+      Dispatch_HandleUnhandled(error);
+      ReadOuter();
+      return;
+    }
+    g_current = outer_;
+  }
+
+ private:
+  void ReadOuter() {
+    outer_ = g_current;
+    prepared_.object = nullptr;
+  }
+
+  void RunTheLongWay(CInstance* i) {
+    Perform_Event(i, i, type_, number_);
+    ReadOuter();
+  }
+
+  // The depth check and its report, as PerformEvent makes them.
+  void RunGuarded(CObjectTQ* object, CInstance* i, CEvent* event) {
+    try {
+      RunResolved(records_, i, i, event, object->index, type_, number_);
+    } catch (const KKTQLException& error) {
+      Dispatch_HandleUnhandled(error);
+    }
+    ReadOuter();
+  }
+
+  PreparedEvent prepared_;
+  const RunRecords records_;
+  const int32_t& pendingRoom_;
+  const int32_t type_;
+  const int32_t number_;
+  CurrentEventState outer_;
 };
 
 }  // namespace
 
-// Perform_Event for an instance met in its own object's list: the lookups
-// are done once per object, and the guards of PerformEvent that cannot
-// change within a pass (an instance target, a running room) are known.
-static void DispatchListed(ResolvedEvent& resolved, const RunRecords& records, const int32_t& pendingRoom,
-                           CObjectTQ* object, CInstance* i, int32_t type, int32_t number) {
-  if (i->object_index != object->index || pendingRoom != ROOM_PENDING_NONE) {
-    Perform_Event(i, i, type, number);
-    return;
-  }
-  CEvent* event = resolved.For(object, type, number);
-  if (!event) return;
-  try {
-    RunResolved(records, i, i, event, object->index, type, number);
-  } catch (const KKTQLException& error) {
-    Dispatch_HandleUnhandled(error);
-  }
-}
-
 void Run_EventLoop(int32_t type, int32_t number) {
   int64_t pass = Event_BeginPass();
   if (!Room_Current()) return;
-  ResolvedEvent resolved;
-  const RunRecords records = CurrentRunRecords();
-  const int32_t& pendingRoom = Runner_Globals().pendingRoom;
-  ForEachListedInstance(type, number, pass, [&](CObjectTQ* object, CInstance* i) {
-    DispatchListed(resolved, records, pendingRoom, object, i, type, number);
-  });
+  ListedWalk walk(type, number);
+  // The per-event list is read again for every object, as in
+  // ForEachListedInstance.
+  for (int32_t k = 0; k < Object_EventList(type, number).count; ++k) {
+    CObjectTQ* object = Object_Get(Object_EventList(type, number).items[k]);
+    if (object) walk.RunList(object, pass);
+  }
 }
 
 void Run_StepEvents(int32_t subtype) {

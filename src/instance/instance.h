@@ -2,6 +2,7 @@
 // A game instance: one live copy of an object in the running room, whose
 // events run, which moves, collides and is drawn. It is also a script object
 // (object kind 1) whose user variables live in the base's variable map.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/object_base.h"
@@ -92,6 +93,20 @@ class CInstance : public KKObjectBase {
   // Neither assigns the id to the table nor enters the room's lists.
   CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToLists);
   ~CInstance() override;
+
+  // An instance starts kPlacementOffset bytes into its block. The memory
+  // manager aligns a block of this size to 512 bytes, so the base's member
+  // map pointer (its last field) and the fields below it then share one
+  // 64-byte line: a step event that reads x, y, the speeds and a user
+  // variable, and the walk that tests the flags, touch one line of the
+  // instance instead of two.
+  static constexpr size_t kPlacementOffset = 8;
+  static void* operator new(size_t size) {
+    return static_cast<char*>(::operator new(size + kPlacementOffset)) + kPlacementOffset;
+  }
+  static void operator delete(void* p) {
+    if (p) ::operator delete(static_cast<char*>(p) - kPlacementOffset);
+  }
 
   // Collector overrides: the instance is deleted when freed.
   void Free() override;
@@ -197,6 +212,10 @@ class CInstance : public KKObjectBase {
   void DeleteSkeletons();
   void CopySkeletons(const CInstance* source);
 };
+
+// The offset must not push an instance into the next size class.
+static_assert(sizeof(CInstance) + CInstance::kPlacementOffset <= 512, "an instance fits its 512-byte block");
+static_assert(alignof(CInstance) <= CInstance::kPlacementOffset, "the offset keeps the instance aligned");
 
 // The shared prototype of every instance ("[[Instance]]"), made on first use.
 KKObjectBase* Instance_Prototype();

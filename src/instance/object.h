@@ -74,7 +74,38 @@ struct EventKeyTraits {
   }
   static bool Equal(int64_t a, int64_t b) { return a == b; }
 };
-using EventMap = RobinHoodMap<int64_t, CEvent*, EventKeyTraits>;
+
+// Counts every change of every object's event map (made, emptied, an entry
+// added, replaced or removed, destroyed), so that a walk that keeps an
+// event it looked up can tell with one comparison that it still stands.
+inline uint64_t& EventMap_Changes() {
+  static uint64_t changes = 0;
+  return changes;
+}
+
+// Invariant: every change of the map goes through the operations below,
+// each of which counts it.
+struct EventMap : RobinHoodMap<int64_t, CEvent*, EventKeyTraits> {
+  using Base = RobinHoodMap<int64_t, CEvent*, EventKeyTraits>;
+
+  explicit EventMap(int32_t initialCapacity) : Base(initialCapacity) { ++EventMap_Changes(); }
+  ~EventMap() { ++EventMap_Changes(); }
+  EventMap(const EventMap&) = delete;
+  EventMap& operator=(const EventMap&) = delete;
+
+  void Insert(int64_t key, CEvent* value) {
+    Base::Insert(key, value);
+    ++EventMap_Changes();
+  }
+  bool Remove(const int64_t& key) {
+    ++EventMap_Changes();
+    return Base::Remove(key);
+  }
+  void Clear() {
+    Base::Clear();
+    ++EventMap_Changes();
+  }
+};
 using ObjectChildMap = RobinHoodMap<int32_t, CObjectTQ*, Int32KeyTraits>;
 
 struct CObjectTQ {

@@ -195,6 +195,86 @@ TEST_F(EventDispatch, StepWalkClearsTheErrorFlagAndHonoursRunOptionsAtEveryEvent
   Error_State().occurred = false;
 }
 
+// The step walk sets the state once for its run rather than saving it per
+// instance: each event must still see its own state, an error handler and
+// the code after the walk the state the walk began in, and a walk begun at
+// the depth limit must refuse every instance.
+TEST_F(EventDispatch, StepWalkGivesEveryEventItsStateAndRestoresTheOuterOne) {
+  ObjectDef parent = Obj("parent"), child = Obj("child", 0);
+  AddEvent(parent, EV_STEP, 0, 1);
+  Load({parent, child});
+  for (int k = 0; k < 3; ++k) room_->Add(1);
+  static std::vector<CurrentEventState> seen, handlerSaw;
+  seen.clear();
+  handlerSaw.clear();
+  On(0, EV_STEP, 0, [](CInstance*) {
+    seen.push_back(Event_Current());
+    if (seen.size() == 2) Error_Report("boom");
+  });
+  Dispatch_Hooks().unhandled = [](const KKTQLException&) { handlerSaw.push_back(Event_Current()); };
+  const CurrentEventState outer{EV_OTHER, 7, 5, 3};
+  Event_Current() = outer;
+  Run_StepEvents(EV_STEP_NORMAL);
+  auto same = [](const CurrentEventState& a, const CurrentEventState& b) {
+    return a.type == b.type && a.number == b.number && a.object == b.object && a.depth == b.depth;
+  };
+  ASSERT_EQ(seen.size(), 3u);
+  for (const CurrentEventState& s : seen)
+    EXPECT_TRUE(same(s, {EV_STEP, 0, 0, 4}));  // inherited: the parent runs
+  ASSERT_EQ(handlerSaw.size(), 1u);
+  EXPECT_TRUE(same(handlerSaw[0], outer));
+  EXPECT_TRUE(same(Event_Current(), outer));
+
+  seen.clear();
+  handlerSaw.clear();
+  Event_Current() = {EV_OTHER, 7, 5, kEventDepthLimit};
+  Run_StepEvents(EV_STEP_NORMAL);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(handlerSaw.size(), 3u);
+  EXPECT_EQ(Event_Current().depth, kEventDepthLimit);
+  Event_Current() = {};
+}
+
+// The walk calls a compiled event itself and leaves every other road to
+// Code_ExecuteWith; either way the error flag is cleared exactly when an
+// event's code is run, and nothing runs under the old-exec option.
+TEST_F(EventDispatch, StepWalkTreatsEveryKindOfEventCodeAsPerformEventDoes) {
+  enum CodeKind { kNoCode, kNoFunction, kCompiled };
+  struct Case {
+    CodeKind code;
+    bool oldExec;
+    bool flagAfter;
+    size_t runs;
+  };
+  const Case cases[] = {
+      {kNoCode, false, true, 0},
+      {kNoFunction, false, false, 0},
+      {kCompiled, false, false, 1},
+      {kCompiled, true, true, 0},
+  };
+  ObjectDef a = Obj("a");
+  AddEvent(a, EV_STEP, 0, 1);
+  Load({a});
+  room_->Add(0);
+  CEvent* event = Object_Get(0)->GetEvent(EV_STEP, 0);
+  CCode* compiled = event->code;
+  CCode bare(-1, 0);
+  bare.entry = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.code));
+    event->code = c.code == kNoCode ? nullptr : c.code == kNoFunction ? &bare : compiled;
+    Code_RunHooks().oldExec = c.oldExec;
+    Error_State().occurred = true;
+    Log().clear();
+    Run_StepEvents(EV_STEP_NORMAL);
+    EXPECT_EQ(Error_State().occurred, c.flagAfter);
+    EXPECT_EQ(Log().size(), c.runs);
+  }
+  event->code = compiled;
+  Code_RunHooks().oldExec = false;
+  Error_State().occurred = false;
+}
+
 struct AlarmCase {
   int32_t start;
   int32_t fireAtPass;  // 0: never within three passes
@@ -422,6 +502,26 @@ TEST_F(EventListRebuild, ParentChangeDuringStepKeepsTheWalkSound) {
   auto ids = IdsOf(EV_STEP, 0);
   ASSERT_EQ(ids.size(), 6u);  // the new child is listed by the time the walk reaches it
   EXPECT_EQ(ids.back(), late->id);
+}
+
+// The walk looks the event up once per object and keeps it while the
+// object's event map stands unchanged; a parent change that swaps one
+// inherited event for another, leaving the map's size and storage as they
+// were, must still be seen by the instances the walk has not reached.
+TEST_F(EventListRebuild, ParentChangeDuringStepRunsTheNewParentsEventForTheRest) {
+  ObjectDef oldParent = Obj("old_parent"), newParent = Obj("new_parent"), child = Obj("child", 0);
+  AddEvent(oldParent, EV_STEP, 0, 1);
+  AddEvent(newParent, EV_STEP, 0, 2);
+  Load({oldParent, newParent, child});
+  CInstance* first = room_->Add(2);
+  CInstance* second = room_->Add(2);
+  On(0, EV_STEP, 0, [](CInstance*) { Object_SetParent(2, 1); });
+  Run_StepEvents(EV_STEP_NORMAL);
+  ASSERT_EQ(Log().size(), 2u);
+  EXPECT_EQ(Log()[0].instanceId, first->id);
+  EXPECT_EQ(Log()[0].object, 0);
+  EXPECT_EQ(Log()[1].instanceId, second->id);
+  EXPECT_EQ(Log()[1].object, 1);  // as PerformEvent would run it
 }
 
 }  // namespace
