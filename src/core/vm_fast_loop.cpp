@@ -353,6 +353,9 @@ resume:
     sp = VM_ResumeCatch(ctx);
     ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
   }
+  // Calls and returns made in place come here directly: neither starts an
+  // unwinding (a failed call either throws out of the loop or stops the run).
+reload:
   if (ctx->pc < ctx->codeSize) {
     fast = ctx->fast;
     limit = ctx->stackBlock + kVMStackReserve;
@@ -366,15 +369,7 @@ end:
   if (ctx->depth == 0 || ctx->stopped) return sp;
   sp = VM_PopFrame(sp, ctx) - 16;
   RValue_ConstructFromReal(VM_Value(sp), 0.0);
-  goto resume_after_return;
-
-resume_after_return:
-  if (ctx->pc >= ctx->codeSize) goto end;
-  fast = ctx->fast;
-  limit = ctx->stackBlock + kVMStackReserve;
-  n = ctx->nextIndex;
-  locals.Load(ctx->locals);
-  VM_DISPATCH();
+  goto reload;
 #undef VM_NEXT
 #undef VM_RESERVE
 #undef VM_DISPATCH

@@ -75,11 +75,16 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
   VMBuffer* buffer = script ? script->buffer : nullptr;
   if (script && (!buffer || buffer->size <= 0)) return CallWithoutByteCode(sp, argc);
   VMState& state = VM_GetState();
-  if (!script || state.totalDepth >= state.maxTotalDepth || !buffer->handlers || state.trace ||
-      !VMCode_StartIsValid(script)) [[unlikely]] {
+  if (!script || state.totalDepth >= state.maxTotalDepth || !buffer->handlers || state.trace) [[unlikely]] {
     uint8_t* refused = RefuseCall(script, sp, ctx);
     if (refused) return refused;
   }
+  // The start's instruction number, -1 when the start names none.
+  const int32_t start = script->startOffset;
+  const int32_t startIndex =
+      start >= 0 && start < buffer->size && (start & 3) == 0 ? IndexAt(buffer->instructionIndex, start) : -1;
+  if (startIndex < 0) [[unlikely]]
+    return RefuseCall(script, sp, ctx);
   // Room for the padding and the record, above the reserve the loop keeps.
   const int32_t declared = script->argCount;
   const int64_t room =
@@ -91,9 +96,8 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
   WriteFrameRecord(record, ctx);
 
   SwitchToCode(ctx, script, buffer);
-  const int32_t start = script->startOffset;
   ctx->pc = start;
-  ctx->nextIndex = vm_frames::IndexAt(buffer->instructionIndex, start);
+  ctx->nextIndex = startIndex;
   ctx->frame = record;
   auto* args = reinterpret_cast<RValue*>(sp);
   ctx->args = args;
