@@ -32,6 +32,7 @@ enum VMFastKind : uint8_t {
   VM_FAST_UPDATE_BRANCH,     // local = local op constant, b
   VM_FAST_CALL_SCRIPT,       // call.i of a script
   VM_FAST_RETURN_VALUE,      // ret.v
+  VM_FAST_UPDATE_TEST,       // local = local op constant, b to a test of that local
 };
 
 struct VMFastOp {

@@ -140,8 +140,8 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&call,        &&end_of_code,  &&push_int,    &&push_argument, &&push_local,    &&push_local_value,
       &&test,        &&arith,        &&update,      &&index,         &&arith_values,  &&arith_store,
       &&branch,      &&push_element, &&pop_element, &&load_element,  &&store_element, &&update_branch,
-      &&call_script, &&return_value};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_RETURN_VALUE + 1, "a label for every kind");
+      &&call_script, &&return_value, &&update_test};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_UPDATE_TEST + 1, "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
   const VMFastOp* fast = ctx->fast;
@@ -150,6 +150,7 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
   LocalSlots locals;
   locals.Load(ctx->locals);
   const VMFastOp* f;
+  const RValue* tested;  // the value a test compares
 
 // The next record. Every record that pushes, and every handler call, first
 // makes sure of the reserve above the block's start (VM_RESERVE).
@@ -290,14 +291,23 @@ arith_store : {
   VM_NEXT();
 }
 
-test : {
-  const RValue* v = SourceValue(*f, ctx, locals);
-  if (!v || !IsPlainNumber(v)) goto call;
-  const bool taken = CompareConstant(*f, v) == ((f->compare & 0x80) != 0);
-  n = taken ? f->targetIndex : n + f->words;
+update_test:
+  if (!Update(*f, locals)) goto call;
+  n = f->targetIndex;
+  if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
+  // The test runs at once on the value just written.
+  f = &fast[n];
+  tested = &locals.slots[f->operand];
+  goto test_value;
+
+test:
+  tested = SourceValue(*f, ctx, locals);
+  if (!tested) goto call;
+test_value:
+  if (!IsPlainNumber(tested)) goto call;
+  n = CompareConstant(*f, tested) == ((f->compare & 0x80) != 0) ? f->targetIndex : n + f->words;
   if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
   VM_DISPATCH();
-}
 
 branch:
   n = f->targetIndex;

@@ -112,7 +112,11 @@ void Combine(VMFastOp* ops, int32_t n, int32_t count) {
     f->constant = g.operand;
     f->words += g.words;
   } else if (f->kind == VM_FAST_UPDATE && g.kind == VM_FAST_BRANCH) {
-    f->kind = VM_FAST_UPDATE_BRANCH;
+    // A counted loop's jump back usually lands on the loop's test of the
+    // same local.
+    const VMFastOp& test = ops[g.targetIndex];
+    const bool testsLocal = test.kind == VM_FAST_TEST && !test.fromArgument && test.operand == f->operand;
+    f->kind = testsLocal ? VM_FAST_UPDATE_TEST : VM_FAST_UPDATE_BRANCH;
     f->target = g.target;
     f->targetIndex = g.targetIndex;
   }
