@@ -107,6 +107,28 @@ TEST(MemoryManager, ReallocateKeepsContentsAndFollowsTheSizeRules) {
   KK_FREE(held);
 }
 
+// A heap block that stays one is resized where the system heap can: the
+// contents stay, a grown tail is cleared, and the totals follow the sizes.
+TEST(MemoryManager, HeapBlocksResizeInPlaceWithClearedTailsAndTrueTotals) {
+  int64_t before, freeBytes, peak;
+  MemoryManager_GetStats(&before, &freeBytes, &peak);
+  auto* p = static_cast<unsigned char*>(KK_MALLOC(4000));
+  for (int i = 0; i < 4000; ++i) p[i] = static_cast<unsigned char>(i % 251 + 1);
+  p = static_cast<unsigned char*>(KK_REALLOC(p, 1 << 20));
+  for (int i = 0; i < 4000; ++i) ASSERT_EQ(p[i], i % 251 + 1) << i;
+  for (int i = 4000; i < (1 << 20); ++i) ASSERT_EQ(p[i], 0) << i;
+  int64_t used;
+  MemoryManager_GetStats(&used, &freeBytes, &peak);
+  EXPECT_EQ(used - before, 1 << 20);
+  p = static_cast<unsigned char*>(KK_REALLOC(p, 3000));
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(p[i], i % 251 + 1) << i;
+  MemoryManager_GetStats(&used, &freeBytes, &peak);
+  EXPECT_EQ(used - before, 3000);
+  KK_FREE(p);
+  MemoryManager_GetStats(&used, &freeBytes, &peak);
+  EXPECT_EQ(used, before);
+}
+
 TEST(MemoryManagerDeathTest, ReallocatingAForeignBlockHalts) {
   auto* big = static_cast<char*>(KK_CALLOC(4096));
   EXPECT_DEATH(KK_REALLOC(big + 1024, 64), "Why are we reallocing a block that we didn't alloc");
