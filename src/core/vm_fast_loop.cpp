@@ -130,6 +130,14 @@ inline bool Update(const VMFastOp& f, const LocalSlots& locals) {
   return true;
 }
 
+// What instruction n's handler expects of the context: pc past its word,
+// nextIndex at the next instruction, currentPc at the word.
+inline void HandlerView(VMExecContext* ctx, const VMFastOp& f, int32_t n) {
+  ctx->currentPc = f.pc;
+  ctx->pc = f.pc + f.length;
+  ctx->nextIndex = n + 1;
+}
+
 }  // namespace
 
 // Each record kind has its own label, and every label ends in a jump of its
@@ -328,26 +336,19 @@ end_of_code:
 
 call_script:
   VM_RESERVE();
-  ctx->currentPc = f->pc;
-  ctx->pc = f->pc + f->length;
-  ctx->nextIndex = n + 1;
+  HandlerView(ctx, *f, n);
   sp = VM_CallScriptById(f->operand, f->constant, sp, ctx);
   goto resume;
 
 return_value:
   if (ctx->depth == 0) goto call;
-  ctx->currentPc = f->pc;
-  ctx->pc = f->pc + f->length;
-  ctx->nextIndex = n + 1;
+  HandlerView(ctx, *f, n);
   sp = VM_ReturnFromFrame(sp, ctx);
   goto resume;
 
 call:
   VM_RESERVE();
-  // The handler's own view: pc past its word, the next instruction's number.
-  ctx->currentPc = f->pc;
-  ctx->pc = f->pc + f->length;
-  ctx->nextIndex = n + 1;
+  HandlerView(ctx, *f, n);
   sp = ctx->handlers[n](VM_Load<uint32_t>(ctx->codeBytes + f->pc), sp, ctx->codeBytes + f->pc + 4, ctx);
   goto resume;
 
@@ -363,9 +364,6 @@ resume:
     sp = VM_ResumeCatch(ctx);
     ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
   }
-  // Calls and returns made in place come here directly: neither starts an
-  // unwinding (a failed call either throws out of the loop or stops the run).
-reload:
   if (ctx->pc < ctx->codeSize) {
     fast = ctx->fast;
     limit = ctx->stackBlock + kVMStackReserve;
@@ -379,7 +377,7 @@ end:
   if (ctx->depth == 0 || ctx->stopped) return sp;
   sp = VM_PopFrame(sp, ctx) - 16;
   RValue_ConstructFromReal(VM_Value(sp), 0.0);
-  goto reload;
+  goto resume;
 #undef VM_NEXT
 #undef VM_RESERVE
 #undef VM_DISPATCH

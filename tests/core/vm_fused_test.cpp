@@ -4,6 +4,7 @@
 // over values that take the fast way and values that must not (an unset
 // local is not among them: the two read forms word its error differently).
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "value_makers.h"
@@ -90,6 +91,28 @@ struct Input {
   bool set;
 };
 
+// Each shape, built fused and unfused and run on each input (argument 0,
+// stored in x), gives the same result or the same error.
+template <size_t kShapeCount, size_t kInputCount>
+void ExpectFusedAsUnfused(const Shape (&shapes)[kShapeCount], const Input (&inputs)[kInputCount],
+                          uint16_t locals, std::string (*errorOf)(const std::function<void()>&)) {
+  for (const Shape& shape : shapes) {
+    for (const Input& input : inputs) {
+      std::string results[2];
+      for (bool fused : {false, true}) {
+        Asm a;
+        StoreX(a, input.set);
+        shape.build(a, fused);
+        VMProgram program({{"main", a.Finish(), locals, 1}});
+        std::string error =
+            errorOf([&] { results[fused] = Describe(program.Run("main", Self(), {input.value})); });
+        if (!error.empty()) results[fused] = "error " + error;
+      }
+      EXPECT_EQ(results[1], results[0]) << shape.name << " of " << input.name;
+    }
+  }
+}
+
 TEST_F(VMTest, FusedRunsGiveWhatTheirWordsGiveOneAtATime) {
   const Input inputs[] = {
       {"int", I32(3), true},      {"int max", I32(INT32_MAX), true},
@@ -97,21 +120,7 @@ TEST_F(VMTest, FusedRunsGiveWhatTheirWordsGiveOneAtATime) {
       {"nan", Real(NAN), true},   {"huge", Real(-1e300), true},
       {"string", Str("a"), true},
   };
-  for (const Shape& shape : kShapes) {
-    for (const Input& input : inputs) {
-      std::string results[2];
-      for (bool fused : {false, true}) {
-        Asm a;
-        StoreX(a, input.set);
-        shape.build(a, fused);
-        VMProgram program({MainWithX(a)});
-        std::string error =
-            ErrorOf([&] { results[fused] = Describe(program.Run("main", Self(), {input.value})); });
-        if (!error.empty()) results[fused] = "error " + error;
-      }
-      EXPECT_EQ(results[1], results[0]) << shape.name << " of " << input.name;
-    }
-  }
+  ExpectFusedAsUnfused(kShapes, inputs, 1, ErrorOf);
 }
 
 TEST_F(VMTest, FusedRunsTakeTheirFastWayWithTheExpectedResults) {
@@ -230,21 +239,7 @@ TEST_F(VMTest, LoopsAndLocalIndexRunsGiveWhatTheirWordsGive) {
       {"int 5", I32(5), true},  {"int -1", I32(-1), true},     {"int max", I32(INT32_MAX), true},
       {"nan", Real(NAN), true}, {"string", Str("a"), true},
   };
-  for (const Shape& shape : shapes) {
-    for (const Input& input : inputs) {
-      std::string results[2];
-      for (bool fused : {false, true}) {
-        Asm a;
-        StoreX(a, input.set);
-        shape.build(a, fused);
-        VMProgram program({{"main", a.Finish(), 2, 1}});
-        std::string error =
-            ErrorOf([&] { results[fused] = Describe(program.Run("main", Self(), {input.value})); });
-        if (!error.empty()) results[fused] = "error " + error;
-      }
-      EXPECT_EQ(results[1], results[0]) << shape.name << " of " << input.name;
-    }
-  }
+  ExpectFusedAsUnfused(shapes, inputs, 2, ErrorOf);
 }
 
 // Code whose size is not a whole number of words ends in a malformed
