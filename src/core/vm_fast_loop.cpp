@@ -93,10 +93,21 @@ inline void ArithConstant(RValue* out, uint8_t op, const RValue* x, int32_t cons
   RValue_ConstructFromReal(out, RealOp(op, x->real, constant));
 }
 
-// The comparison of a plain number with the constant, with the math epsilon.
-inline bool CompareConstant(const VMFastOp& f, const RValue* v) {
-  const double e = v->Kind() == VALUE_INT32 ? static_cast<double>(int64_t{v->i32} - int64_t{f.constant})
-                                            : v->real - static_cast<double>(f.constant);
+// The difference of v and the constant; false when v is not a plain number
+// (a NaN included: the handler hands it to the general comparison).
+inline bool DifferenceFromConstant(const VMFastOp& f, const RValue* v, double* e) {
+  const uint32_t kind = v->Kind();
+  if (kind == VALUE_INT32) {
+    *e = static_cast<double>(int64_t{v->i32} - int64_t{f.constant});
+    return true;
+  }
+  if (kind != VALUE_REAL) return false;
+  *e = v->real - static_cast<double>(f.constant);
+  return !std::isnan(*e);
+}
+
+// Whether the comparison holds for a difference e, with the math epsilon.
+inline bool CompareConstant(const VMFastOp& f, double e) {
   const double eps = Math_Epsilon();
   const int order = (e < -eps ? 1 : 0) | (e > eps ? 2 : 0);
   return (kComparisonMasks[f.compare & 7] >> order) & 1;
@@ -159,6 +170,7 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
   locals.Load(ctx->locals);
   const VMFastOp* f;
   const RValue* tested;  // the value a test compares
+  double difference;     // and its difference from the constant
 
 // The next record. Every record that pushes, and every handler call, first
 // makes sure of the reserve above the block's start (VM_RESERVE).
@@ -312,8 +324,8 @@ test:
   tested = SourceValue(*f, ctx, locals);
   if (!tested) goto call;
 test_value:
-  if (!IsPlainNumber(tested)) goto call;
-  n = CompareConstant(*f, tested) == ((f->compare & 0x80) != 0) ? f->targetIndex : n + f->words;
+  if (!DifferenceFromConstant(*f, tested, &difference)) goto call;
+  n = CompareConstant(*f, difference) == ((f->compare & 0x80) != 0) ? f->targetIndex : n + f->words;
   if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
   VM_DISPATCH();
 
