@@ -33,11 +33,12 @@ enum VMFastKind : uint8_t {
   VM_FAST_CALL_SCRIPT,       // call.i of a script
   VM_FAST_RETURN_VALUE,      // ret.v
   VM_FAST_UPDATE_TEST,       // local = local op constant, b to a test of that local
+  VM_FAST_RETURN_SOURCE,     // a local or argument read, ret.v
 };
 
 struct VMFastOp {
   uint8_t kind;
-  uint8_t op;            // arithmetic opcode (0x0C add, 0x0D sub, 0x08 mul)
+  uint8_t op;            // arithmetic opcode (0x0C add, 0x0D sub, 0x08 mul); a returned read's kind
   uint8_t fromArgument;  // the source is an argument slot, not a local
   uint8_t compare;       // comparison kind 1-6, bit 7 set: branch when true
   int32_t pc;            // where the instruction starts

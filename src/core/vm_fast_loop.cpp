@@ -6,6 +6,7 @@
 // everything is read back afterwards, since a handler may jump, call,
 // return or grow the stack block.
 #include <cmath>
+#include <cstring>
 
 #include "core/array.h"
 #include "core/conversions.h"
@@ -51,12 +52,23 @@ struct LocalSlots {
   }
 };
 
+// The value a plain read of kind pushes (VM_FAST_PUSH_ARGUMENT,
+// VM_FAST_PUSH_LOCAL or VM_FAST_PUSH_LOCAL_VALUE), or null when its handler
+// must run.
+inline const RValue* ReadValue(uint8_t kind, int32_t operand, const VMExecContext* ctx,
+                               const LocalSlots& locals) {
+  if (kind == VM_FAST_PUSH_ARGUMENT)
+    return operand < ctx->argCount && !ctx->args[operand].IsUnset() ? &ctx->args[operand] : nullptr;
+  const RValue* member = locals.Find(ctx, operand);
+  if (kind == VM_FAST_PUSH_LOCAL) return member && !member->IsUnset() ? member : nullptr;
+  // Arrays (owner bookkeeping) and objects (property accessors) take the general way.
+  const uint32_t k = member ? member->Kind() : VALUE_UNSET;
+  return k == VALUE_UNSET || k == VALUE_ARRAY || k == VALUE_OBJECT || k == VALUE_ACCESSOR ? nullptr : member;
+}
+
+// The source of a run: a local or an argument.
 inline const RValue* SourceValue(const VMFastOp& f, const VMExecContext* ctx, const LocalSlots& locals) {
-  if (f.fromArgument) {
-    return f.operand < ctx->argCount && !ctx->args[f.operand].IsUnset() ? &ctx->args[f.operand] : nullptr;
-  }
-  const RValue* member = locals.Find(ctx, f.operand);
-  return member && !member->IsUnset() ? member : nullptr;
+  return ReadValue(f.fromArgument ? VM_FAST_PUSH_ARGUMENT : VM_FAST_PUSH_LOCAL, f.operand, ctx, locals);
 }
 
 inline void SetInt(RValue* out, uint32_t v) {
@@ -159,8 +171,8 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&call,        &&end_of_code,  &&push_int,    &&push_argument, &&push_local,    &&push_local_value,
       &&test,        &&arith,        &&update,      &&index,         &&arith_values,  &&arith_store,
       &&branch,      &&push_element, &&pop_element, &&load_element,  &&store_element, &&update_branch,
-      &&call_script, &&return_value, &&update_test};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_UPDATE_TEST + 1, "a label for every kind");
+      &&call_script, &&return_value, &&update_test, &&return_source};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_RETURN_SOURCE + 1, "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
   const VMFastOp* fast = ctx->fast;
@@ -181,6 +193,30 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
   } while (0)
 #define VM_RESERVE() \
   if (sp < limit) goto grow
+// A plain read of the given kind pushed as a value.
+#define VM_PUSH_READ(kind)                                         \
+  do {                                                             \
+    VM_RESERVE();                                                  \
+    const RValue* read = ReadValue(kind, f->operand, ctx, locals); \
+    if (!read) goto call;                                          \
+    sp -= 16;                                                      \
+    RValue_CopyInto(VM_Value(sp), read);                           \
+    VM_NEXT();                                                     \
+  } while (0)
+// After the context changed under the loop (a handler ran, a call or a
+// return): read the position and the frame back and go on, or, when the
+// code has ended, go to stop. Calls and returns made in place reload on the
+// spot, each with a jump of its own; neither starts an unwinding (a failed
+// call throws out of the loop or stops the code).
+#define VM_RELOAD_OR(stop)                     \
+  do {                                         \
+    if (ctx->pc >= ctx->codeSize) goto stop;   \
+    fast = ctx->fast;                          \
+    limit = ctx->stackBlock + kVMStackReserve; \
+    n = ctx->nextIndex;                        \
+    locals.Load(ctx->locals);                  \
+    VM_DISPATCH();                             \
+  } while (0)
 #define VM_NEXT()  \
   do {             \
     n += f->words; \
@@ -204,30 +240,21 @@ push_int:
   VM_NEXT();
 
 push_argument:
-  VM_RESERVE();
-  if (f->operand >= ctx->argCount || ctx->args[f->operand].IsUnset()) goto call;
-  sp -= 16;
-  RValue_CopyInto(VM_Value(sp), &ctx->args[f->operand]);
-  VM_NEXT();
+  VM_PUSH_READ(VM_FAST_PUSH_ARGUMENT);
+push_local:
+  VM_PUSH_READ(VM_FAST_PUSH_LOCAL);
+push_local_value:
+  VM_PUSH_READ(VM_FAST_PUSH_LOCAL_VALUE);
 
-push_local : {
-  VM_RESERVE();
-  const RValue* member = locals.Find(ctx, f->operand);
-  if (!member || member->IsUnset()) goto call;
-  sp -= 16;
-  RValue_CopyInto(VM_Value(sp), member);
-  VM_NEXT();
-}
-
-push_local_value : {
-  VM_RESERVE();
-  // Arrays (owner bookkeeping) and objects (property accessors) take the general way.
-  const RValue* member = locals.Find(ctx, f->operand);
-  const uint32_t kind = member ? member->Kind() : VALUE_UNSET;
-  if (kind == VALUE_UNSET || kind == VALUE_ARRAY || kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) goto call;
-  sp -= 16;
-  RValue_CopyInto(VM_Value(sp), member);
-  VM_NEXT();
+return_source : {
+  // The read value is copied out before the pop releases the callee's slots.
+  const RValue* v = ctx->depth > 0 ? ReadValue(f->op, f->operand, ctx, locals) : nullptr;
+  if (!v) goto call;
+  alignas(16) unsigned char value[sizeof(RValue)];
+  RValue_CopyInto(reinterpret_cast<RValue*>(value), v);
+  sp = VM_PopFrameInline(ctx) - 16;
+  std::memcpy(sp, value, sizeof(RValue));
+  VM_RELOAD_OR(resume);
 }
 
 push_element:
@@ -350,13 +377,13 @@ call_script:
   VM_RESERVE();
   HandlerView(ctx, *f, n);
   sp = VM_CallScriptById(f->operand, f->constant, sp, ctx);
-  goto resume;
+  VM_RELOAD_OR(resume);
 
 return_value:
   if (ctx->depth == 0) goto call;
   HandlerView(ctx, *f, n);
   sp = VM_ReturnFromFrame(sp, ctx);
-  goto resume;
+  VM_RELOAD_OR(resume);
 
 call:
   VM_RESERVE();
@@ -376,13 +403,7 @@ resume:
     sp = VM_ResumeCatch(ctx);
     ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
   }
-  if (ctx->pc < ctx->codeSize) {
-    fast = ctx->fast;
-    limit = ctx->stackBlock + kVMStackReserve;
-    n = ctx->nextIndex;
-    locals.Load(ctx->locals);
-    VM_DISPATCH();
-  }
+  VM_RELOAD_OR(end);
 
 end:
   // A nested frame that runs past its end returns a real 0 to its caller.
@@ -391,6 +412,8 @@ end:
   RValue_ConstructFromReal(VM_Value(sp), 0.0);
   goto resume;
 #undef VM_NEXT
+#undef VM_RELOAD_OR
+#undef VM_PUSH_READ
 #undef VM_RESERVE
 #undef VM_DISPATCH
 }

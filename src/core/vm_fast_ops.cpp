@@ -99,8 +99,8 @@ void Decode(VMFastOp* f, VMHandler h, const uint8_t* code, int32_t pc, int32_t s
 }
 
 // Longer runs made of two records: an index run followed by an element read
-// or store of a local array, and an update followed by a jump (the end of a
-// counted loop).
+// or store of a local array, a read returned at once, and an update
+// followed by a jump (the end of a counted loop).
 void Combine(VMFastOp* ops, int32_t n, int32_t count) {
   VMFastOp* f = &ops[n];
   const int32_t after = n + f->words;
@@ -111,6 +111,11 @@ void Combine(VMFastOp* ops, int32_t n, int32_t count) {
     f->kind = g.kind == VM_FAST_PUSH_ELEMENT ? VM_FAST_LOAD_ELEMENT : VM_FAST_STORE_ELEMENT;
     f->constant = g.operand;
     f->words += g.words;
+  } else if ((f->kind == VM_FAST_PUSH_ARGUMENT || f->kind == VM_FAST_PUSH_LOCAL ||
+              f->kind == VM_FAST_PUSH_LOCAL_VALUE) &&
+             g.kind == VM_FAST_RETURN_VALUE) {
+    f->op = f->kind;
+    f->kind = VM_FAST_RETURN_SOURCE;
   } else if (f->kind == VM_FAST_UPDATE && g.kind == VM_FAST_BRANCH) {
     // A counted loop's jump back usually lands on the loop's test of the
     // same local.
