@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "value_makers.h"
 #include "vm_env.h"
@@ -240,6 +241,35 @@ TEST_F(VMTest, LoopsAndLocalIndexRunsGiveWhatTheirWordsGive) {
       {"nan", Real(NAN), true}, {"string", Str("a"), true},
   };
   ExpectFusedAsUnfused(shapes, inputs, 2, ErrorOf);
+}
+
+// A called script that returns a read at once (an argument, or a local by
+// either read) gives the caller the value, strings included, after its own
+// slots are released.
+TEST_F(VMTest, AReadReturnedAtOnceReachesTheCaller) {
+  Asm argument;
+  PushArgument(argument, 0).Ret(VmType::V);
+  Asm local;
+  PushArgument(local, 0).PopVar(vmscope::kLocal, "x");
+  local.PushLocal("x").Ret(VmType::V);
+  Asm value;
+  PushArgument(value, 0).PopVar(vmscope::kLocal, "x");
+  value.PushVar(vmscope::kLocal, "x").Ret(VmType::V);
+  std::vector<VMProgram::Entry> entries = {{"argument", argument.Finish(), 0, 1},
+                                           {"local", local.Finish(), 1, 1},
+                                           {"value", value.Finish(), 1, 1}};
+  for (const char* callee : {"argument", "local", "value"}) {
+    Asm main;
+    PushArgument(main, 0).Call(callee, 1).Ret(VmType::V);
+    entries.push_back({std::string("main_") + callee, main.Finish(), 0, 1});
+  }
+  VMProgram program(entries);
+  for (const char* callee : {"argument", "local", "value"}) {
+    for (const RValue& input : {I32(7), Real(2.5), Str("abc")}) {
+      EXPECT_EQ(Describe(program.Run(std::string("main_") + callee, Self(), {input})), Describe(input))
+          << callee;
+    }
+  }
 }
 
 // Code whose size is not a whole number of words ends in a malformed
