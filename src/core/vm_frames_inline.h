@@ -44,9 +44,11 @@ inline void WriteFrameRecord(VMFrameRecord* __restrict record, const VMExecConte
   record->marker = kVMFrameMarker;
   record->returnPc = ctx->pc;
   record->callerArgCount = ctx->argCount;
-  record->callerFrame = ctx->frame ? VM_DistanceFromEnd(ctx, ctx->frame) : -1;
+  const uint8_t* end = ctx->stackBlock + ctx->stackSize;
+  record->callerFrame =
+      ctx->frame ? static_cast<int32_t>(end - reinterpret_cast<const uint8_t*>(ctx->frame)) : -1;
   record->callerLocalsGiven = ctx->localsGiven;
-  record->callerArgs = VM_DistanceFromEnd(ctx, ctx->args);
+  record->callerArgs = static_cast<int32_t>(end - reinterpret_cast<const uint8_t*>(ctx->args));
   record->callerSelf = ctx->self;
   record->callerOther = ctx->other;
   record->callerCode = ctx->code;
@@ -133,6 +135,7 @@ inline uint8_t* VM_PopFrameInline(VMExecContext* ctx) {
   RValue* calleeArgs = ctx->args;
   const int32_t calleeCount = ctx->argCount;
   if (ctx->localsGiven == 0 && ctx->locals) VM_FreeLocals(ctx->locals);
+  uint8_t* end = ctx->stackBlock + ctx->stackSize;
 
   self = record->callerSelf;
   const int32_t pc = record->returnPc;
@@ -144,9 +147,8 @@ inline uint8_t* VM_PopFrameInline(VMExecContext* ctx) {
   ctx->debugInfo = record->callerDebugInfo;
   ctx->sourceText = record->callerSourceText;
   ctx->name = record->callerName;
-  ctx->frame = record->callerFrame < 0
-                   ? nullptr
-                   : reinterpret_cast<VMFrameRecord*>(VM_AtDistance(ctx, record->callerFrame));
+  ctx->frame =
+      record->callerFrame < 0 ? nullptr : reinterpret_cast<VMFrameRecord*>(end - record->callerFrame);
   ctx->codeBytes = buffer->code;
   ctx->codeSize = buffer->size;
   ctx->locals = record->callerLocals;
@@ -160,7 +162,7 @@ inline uint8_t* VM_PopFrameInline(VMExecContext* ctx) {
   if (record->tryInfo) VM_FreeTryRecords(const_cast<VMFrameRecord*>(record));
   for (int32_t i = 0; i < calleeCount; ++i) RValue_AssignUndefined(&calleeArgs[i]);
 
-  auto* args = reinterpret_cast<RValue*>(VM_AtDistance(ctx, record->callerArgs));
+  auto* args = reinterpret_cast<RValue*>(end - record->callerArgs);
   const int32_t argCount = record->callerArgCount;
   ctx->args = args;
   ctx->argCount = argCount;
