@@ -2,10 +2,12 @@
 // recursive Fibonacci, a loop that writes an array and sums it, and string
 // concatenation in a loop. Each interpreter benchmark also times the Lua
 // version of its program and reports the ratio as the counter "vs_lua"
-// (the best interpreter batch over the best Lua batch, batches alternating;
-// below 1 is faster).
+// (the median over alternating pairs of batches of the interpreter's time
+// over Lua's; below 1 is faster).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <string>
 
@@ -160,17 +162,17 @@ double BatchSeconds(Fn&& fn) {
   return elapsed.count() / kRuns;
 }
 
-// The ratio of a's time to b's, each the best of several batches, the
-// batches of the two alternating so that a busy spell on a shared machine
-// falls on both (the best batch is the least disturbed one).
+// The ratio of a's time to b's: batches of the two alternate, each pair of
+// neighbouring batches gives one ratio, and the median of those is
+// reported, so that a busy spell on a shared machine falls on both sides
+// of the pairs it touches and the spells do not decide the figure.
 template <typename A, typename B>
-double BestRatio(A&& a, B&& b) {
-  double bestA = 1e30, bestB = 1e30;
-  for (int batch = 0; batch < 9; ++batch) {
-    bestA = std::min(bestA, BatchSeconds(a));
-    bestB = std::min(bestB, BatchSeconds(b));
-  }
-  return bestA / bestB;
+double MedianRatio(A&& a, B&& b) {
+  constexpr int kPairs = 15;
+  std::array<double, kPairs> ratios;
+  for (double& ratio : ratios) ratio = BatchSeconds(a) / BatchSeconds(b);
+  std::nth_element(ratios.begin(), ratios.begin() + kPairs / 2, ratios.end());
+  return ratios[kPairs / 2];
 }
 
 // ---- the interpreter's side ---------------------------------------------------------
@@ -222,7 +224,7 @@ void RunInterpreter(benchmark::State& state, const char* name, double expected) 
     benchmark::DoNotOptimize(result.kind);
   }
   state.counters["vs_lua"] =
-      BestRatio([&] { RValue result = RunFrame(program, name); }, [&] { RunLua(name); });
+      MedianRatio([&] { RValue result = RunFrame(program, name); }, [&] { RunLua(name); });
 }
 
 double Fibonacci(int n) {

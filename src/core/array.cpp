@@ -110,17 +110,9 @@ bool Array_Grow(RValueArray* r, int64_t newLength) {
     r->items = items;
     r->reserved = static_cast<int32_t>(room);
   }
-  if (newLength == int64_t{r->length} + 1) {
-    // One appended element (the common case) without a call to memset.
-    RValue* e = r->items + r->length;
-    e->i64 = 0;
-    e->flags = 0;
-    e->kind = 0;
-  } else {
-    size_t oldBytes = static_cast<size_t>(r->length) * sizeof(RValue);
-    size_t newBytes = static_cast<size_t>(newLength) * sizeof(RValue);
-    std::memset(reinterpret_cast<char*>(r->items) + oldBytes, 0, newBytes - oldBytes);
-  }
+  size_t oldBytes = static_cast<size_t>(r->length) * sizeof(RValue);
+  size_t newBytes = static_cast<size_t>(newLength) * sizeof(RValue);
+  std::memset(reinterpret_cast<char*>(r->items) + oldBytes, 0, newBytes - oldBytes);
   r->length = static_cast<int32_t>(newLength);
   return true;
 }

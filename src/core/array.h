@@ -75,3 +75,14 @@ RValue* Array_ElementOrNull(RValue* arrayValue, int32_t index);
 // Reports "out of memory" and returns false, changing nothing, when the
 // length is beyond kArrayMaxLength or the storage cannot be had.
 bool Array_Grow(RValueArray* r, int64_t newLength);
+// Array_Grow by one element: an element appended within the room the array
+// has is made here, without a call.
+inline bool Array_GrowByOne(RValueArray* r) {
+  if (r->length >= r->reserved) return Array_Grow(r, int64_t{r->length} + 1);
+  RValue* e = r->items + r->length;
+  e->i64 = 0;
+  e->flags = 0;
+  e->kind = 0;
+  ++r->length;
+  return true;
+}

@@ -34,6 +34,8 @@ enum VMFastKind : uint8_t {
   VM_FAST_RETURN_VALUE,      // ret.v
   VM_FAST_UPDATE_TEST,       // local = local op constant, b to a test of that local
   VM_FAST_RETURN_SOURCE,     // a local or argument read, ret.v
+  VM_FAST_STORE_READ,        // a local or argument read stored into a local's element at a local index
+  VM_FAST_ELEMENT_STORE,     // add/sub/mul .v.v of a local's element at a local index, pop.v.v into a local
 };
 
 struct VMFastOp {
@@ -46,8 +48,8 @@ struct VMFastOp {
   int32_t constant;      // the int constant of a run; the array local of an element run
   int32_t words;         // instructions the run covers
   int32_t length;        // bytes of the first instruction (its handler expects pc past them)
-  int32_t target;        // branch target pc
-  int32_t targetIndex;   // its instruction number
+  int32_t second;        // a combined run's second local: a store's index or an update's target
+  int32_t targetIndex;   // the instruction number a branch lands on
 };
 static_assert(sizeof(VMFastOp) == 32, "one record is indexed by a shift");
 

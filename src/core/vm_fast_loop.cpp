@@ -125,6 +125,16 @@ inline bool CompareConstant(const VMFastOp& f, double e) {
   return (kComparisonMasks[f.compare & 7] >> order) & 1;
 }
 
+// left op right (number values) stored into a local slot as the plain pop
+// stores it.
+inline void StoreArith(RValue* slot, uint8_t op, const RValue* left, const RValue* right) {
+  RValue result;
+  ArithValues(&result, op, left, right);
+  ArrayIndexError.flag = false;
+  RValue_Release(slot);
+  RValue_CopyInto(slot, &result);
+}
+
 // A local slot that a plain store may overwrite (as VM_StoreLocalSlot).
 inline RValue* StorableLocal(const LocalSlots& locals, int32_t id) {
   if (static_cast<uint32_t>(id) >= locals.count) return nullptr;
@@ -134,12 +144,14 @@ inline RValue* StorableLocal(const LocalSlots& locals, int32_t id) {
 }
 
 // The index run's int: the local (a number) truncated toward zero.
-inline bool IndexValue(const VMFastOp& f, const VMExecContext* ctx, const LocalSlots& locals, int32_t* at) {
-  const RValue* v = SourceValue(f, ctx, locals);
+inline bool IndexOf(const RValue* v, int32_t* at) {
   const uint32_t kind = v ? v->Kind() : VALUE_UNSET;
   if (!IsNumberKind(kind)) return false;
   *at = kind == VALUE_REAL ? Real_Trunc32(v->real) : v->i32;
   return true;
+}
+inline bool IndexValue(const VMFastOp& f, const VMExecContext* ctx, const LocalSlots& locals, int32_t* at) {
+  return IndexOf(SourceValue(f, ctx, locals), at);
 }
 
 // local = local op constant on a local slot that holds a plain number.
@@ -171,8 +183,8 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&call,        &&end_of_code,  &&push_int,    &&push_argument, &&push_local,    &&push_local_value,
       &&test,        &&arith,        &&update,      &&index,         &&arith_values,  &&arith_store,
       &&branch,      &&push_element, &&pop_element, &&load_element,  &&store_element, &&update_branch,
-      &&call_script, &&return_value, &&update_test, &&return_source};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_RETURN_SOURCE + 1, "a label for every kind");
+      &&call_script, &&return_value, &&update_test, &&return_source, &&store_read,    &&element_store};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_ELEMENT_STORE + 1, "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
   const VMFastOp* fast = ctx->fast;
@@ -287,6 +299,35 @@ store_element : {
   VM_NEXT();
 }
 
+store_read : {
+  // A copy of the read is stored; when the store cannot be made plainly the
+  // copy is dropped and the words run one by one.
+  const RValue* read = ReadValue(f->op, f->operand, ctx, locals);
+  int32_t at;
+  if (!read || !IndexOf(ReadValue(VM_FAST_PUSH_LOCAL, f->second, ctx, locals), &at)) goto call;
+  alignas(16) unsigned char copy[sizeof(RValue)];
+  auto* value = reinterpret_cast<RValue*>(copy);
+  RValue_CopyInto(value, read);
+  if (!VM_WriteElementPlain(locals.Find(ctx, f->constant), at, value)) {
+    RValue_Release(value);
+    goto call;
+  }
+  VM_NEXT();
+}
+
+element_store : {
+  int32_t at;
+  const RValue* right =
+      IndexValue(*f, ctx, locals, &at) ? VM_ReadableElement(locals.Find(ctx, f->constant), at) : nullptr;
+  const RValue* left = VM_Value(sp);
+  RValue* slot = StorableLocal(locals, f->second);
+  if (!right || !slot || !IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
+  Array_LastWritten() = nullptr;
+  StoreArith(slot, f->op, left, right);
+  sp += 16;
+  VM_NEXT();
+}
+
 arith : {
   VM_RESERVE();
   const RValue* v = SourceValue(*f, ctx, locals);
@@ -329,11 +370,7 @@ arith_store : {
   const RValue* left = VM_Value(sp + 16);
   RValue* slot = StorableLocal(locals, f->operand);
   if (!slot || !IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
-  RValue result;
-  ArithValues(&result, f->op, left, right);
-  ArrayIndexError.flag = false;
-  RValue_Release(slot);
-  RValue_CopyInto(slot, &result);
+  StoreArith(slot, f->op, left, right);
   sp += 32;
   VM_NEXT();
 }

@@ -21,7 +21,6 @@ int32_t TargetIndex(int64_t target, int32_t size, const int32_t* index) {
 bool SetBranch(VMFastOp* f, int64_t target, int32_t size, const int32_t* index) {
   const int32_t n = TargetIndex(target, size, index);
   if (n < 0) return false;
-  f->target = static_cast<int32_t>(target);
   f->targetIndex = n;
   return true;
 }
@@ -98,10 +97,17 @@ void Decode(VMFastOp* f, VMHandler h, const uint8_t* code, int32_t pc, int32_t s
   }
 }
 
+// A plain read of a local or an argument.
+bool IsRead(const VMFastOp& f) {
+  return f.kind == VM_FAST_PUSH_ARGUMENT || f.kind == VM_FAST_PUSH_LOCAL ||
+         f.kind == VM_FAST_PUSH_LOCAL_VALUE;
+}
+
 // Longer runs made of two records: an index run followed by an element read
-// or store of a local array, a read returned at once, and an update
+// or store of a local array, a read returned at once or stored into an
+// element, an element read that an arithmetic store takes, and an update
 // followed by a jump (the end of a counted loop).
-void Combine(VMFastOp* ops, int32_t n, int32_t count) {
+void CombineRuns(VMFastOp* ops, int32_t n, int32_t count) {
   VMFastOp* f = &ops[n];
   const int32_t after = n + f->words;
   if (after >= count) return;
@@ -111,19 +117,36 @@ void Combine(VMFastOp* ops, int32_t n, int32_t count) {
     f->kind = g.kind == VM_FAST_PUSH_ELEMENT ? VM_FAST_LOAD_ELEMENT : VM_FAST_STORE_ELEMENT;
     f->constant = g.operand;
     f->words += g.words;
-  } else if ((f->kind == VM_FAST_PUSH_ARGUMENT || f->kind == VM_FAST_PUSH_LOCAL ||
-              f->kind == VM_FAST_PUSH_LOCAL_VALUE) &&
-             g.kind == VM_FAST_RETURN_VALUE) {
-    f->op = f->kind;
-    f->kind = VM_FAST_RETURN_SOURCE;
   } else if (f->kind == VM_FAST_UPDATE && g.kind == VM_FAST_BRANCH) {
     // A counted loop's jump back usually lands on the loop's test of the
     // same local.
     const VMFastOp& test = ops[g.targetIndex];
     const bool testsLocal = test.kind == VM_FAST_TEST && !test.fromArgument && test.operand == f->operand;
     f->kind = testsLocal ? VM_FAST_UPDATE_TEST : VM_FAST_UPDATE_BRANCH;
-    f->target = g.target;
     f->targetIndex = g.targetIndex;
+  }
+}
+
+// The second pass: runs whose second record is an element run of the first.
+void CombineElementRuns(VMFastOp* ops, int32_t n, int32_t count) {
+  VMFastOp* f = &ops[n];
+  const int32_t after = n + f->words;
+  if (after >= count) return;
+  const VMFastOp& g = ops[after];
+  if (IsRead(*f) && g.kind == VM_FAST_RETURN_VALUE) {
+    f->op = f->kind;
+    f->kind = VM_FAST_RETURN_SOURCE;
+  } else if (IsRead(*f) && g.kind == VM_FAST_STORE_ELEMENT) {
+    f->op = f->kind;
+    f->kind = VM_FAST_STORE_READ;
+    f->second = g.operand;  // the index local
+    f->constant = g.constant;
+    f->words += g.words;
+  } else if (f->kind == VM_FAST_LOAD_ELEMENT && g.kind == VM_FAST_ARITH_STORE) {
+    f->kind = VM_FAST_ELEMENT_STORE;
+    f->op = g.op;
+    f->second = g.operand;  // the local stored into
+    f->words += g.words;
   }
 }
 
@@ -145,7 +168,8 @@ VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* ha
     }
     pc += length;
   }
-  for (int32_t k = 0; k < count; ++k) Combine(ops, k, count);
+  for (int32_t k = 0; k < count; ++k) CombineRuns(ops, k, count);
+  for (int32_t k = 0; k < count; ++k) CombineElementRuns(ops, k, count);
   ops[count].kind = VM_FAST_END;
   ops[count].pc = size / 4 * 4;
   return ops;

@@ -102,13 +102,18 @@ inline RValue* VM_PlainElement(RValue* container, int32_t index) {
   return e;
 }
 
-// The plain case of reading the element at index of a local's value (slot,
-// which may be null): a set element,
-// copied to out (raw storage) without owner bookkeeping. False, and nothing
-// done, when the general push must run.
+// The element at index of a local's value (slot, which may be null) that a
+// plain read takes: a set element; null when the general push must run.
+inline const RValue* VM_ReadableElement(RValue* slot, int32_t index) {
+  const RValue* e = slot ? VM_PlainElement(slot, index) : nullptr;
+  return e && !e->IsUnset() ? e : nullptr;
+}
+
+// The plain read itself: the element copied to out (raw storage) without
+// owner bookkeeping. False, and nothing done, when the general push must run.
 inline bool VM_ReadElementPlain(RValue* slot, int32_t index, RValue* out) {
-  RValue* e = slot ? VM_PlainElement(slot, index) : nullptr;
-  if (!e || e->IsUnset()) return false;
+  const RValue* e = VM_ReadableElement(slot, index);
+  if (!e) return false;
   Array_LastWritten() = nullptr;
   RValue_CopyInto(out, e);
   return true;
@@ -124,7 +129,7 @@ inline bool VM_WriteElementPlain(RValue* slot, int32_t index, RValue* value) {
   if (slot && slot->Kind() == VALUE_ARRAY && slot->array && slot->array->owner &&
       index == slot->array->length && !(slot->array->flags & ARRAY_FLAG_IMMUTABLE) &&
       slot->array->refCount == 1)
-    Array_Grow(slot->array, int64_t{index} + 1);
+    Array_GrowByOne(slot->array);
   RValue* e = slot ? VM_PlainElement(slot, index) : nullptr;
   const uint32_t kind = value->Kind();
   const bool plainValue = kind != VALUE_ARRAY && kind != VALUE_OBJECT && kind != VALUE_UNSET;
