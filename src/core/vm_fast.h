@@ -40,7 +40,7 @@ enum VMFastKind : uint8_t {
 
 struct VMFastOp {
   uint8_t kind;
-  uint8_t op;            // arithmetic opcode (0x0C add, 0x0D sub, 0x08 mul); a returned read's kind
+  uint8_t op;            // arithmetic opcode (0x0C add, 0x0D sub, 0x08 mul); a combined read's kind
   uint8_t fromArgument;  // the source is an argument slot, not a local
   uint8_t compare;       // comparison kind 1-6, bit 7 set: branch when true
   int32_t pc;            // where the instruction starts
@@ -48,7 +48,8 @@ struct VMFastOp {
   int32_t constant;      // the int constant of a run; the array local of an element run
   int32_t words;         // instructions the run covers
   int32_t length;        // bytes of the first instruction (its handler expects pc past them)
-  int32_t second;        // a combined run's second local: a store's index or an update's target
+  int32_t second;        // a combined run's second local: the index of a stored read, the local an
+                         // element arithmetic store writes
   int32_t targetIndex;   // the instruction number a branch lands on
 };
 static_assert(sizeof(VMFastOp) == 32, "one record is indexed by a shift");
