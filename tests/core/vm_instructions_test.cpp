@@ -382,17 +382,20 @@ TEST_F(VMTest, IsnullishPushrefAndUnknownBreakKinds) {
 // ---- older opcode numbering ---------------------------------------------------------
 
 TEST_F(VMTest, OlderLayoutCodeRunsAfterTheOpcodeRewrite) {
-  // sum of 0 .. 9 with a loop, a comparison and a local.
+  // sum of 0 .. 9 with a loop, a comparison and locals (three: a variable
+  // chunk of fewer than 32 bytes is not resolved by the loader).
   auto build = [] {
     Asm a;
     auto top = a.NewLabel(), done = a.NewLabel();
     a.PushInt(0).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, "total");
     a.PushInt(0).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, "i");
+    a.PushInt(1).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, "step");
     a.Bind(top);
     a.PushVar(vmscope::kLocal, "i").PushInt(10).Cmp(CmpKind::Less, VmType::I, VmType::V).Bf(done);
     a.PushVar(vmscope::kLocal, "total").PushVar(vmscope::kLocal, "i").Add(VmType::V, VmType::V);
     a.PopVar(vmscope::kLocal, "total");
-    a.PushVar(vmscope::kLocal, "i").PushInt(1).Add(VmType::I, VmType::V).PopVar(vmscope::kLocal, "i");
+    a.PushVar(vmscope::kLocal, "i").PushVar(vmscope::kLocal, "step").Add(VmType::V, VmType::V);
+    a.PopVar(vmscope::kLocal, "i");
     a.B(top);
     a.Bind(done);
     a.PushVar(vmscope::kLocal, "total").Ret(VmType::V);

@@ -5,6 +5,7 @@
 
 #include "core/builtin_table.h"
 #include "core/variable_names.h"
+#include "shell/code_references.h"
 #include "shell/writer/data_writer.h"
 
 namespace {
@@ -13,10 +14,6 @@ uint32_t Get(const std::vector<uint8_t>& image, size_t at) {
   uint32_t v;
   std::memcpy(&v, image.data() + at, 4);
   return v;
-}
-
-void Put(std::vector<uint8_t>& image, size_t at, uint32_t v) {
-  std::memcpy(image.data() + at, &v, 4);
 }
 
 int64_t SignExtend(uint32_t v, int bits) {
@@ -121,51 +118,25 @@ void VMProgram::Load(uint8_t formatVersion) {
   };
 }
 
+// The chains are walked by the runner's own loader code; only the ids are
+// the program's: locals get slots in order of first use, other variables
+// user ids, functions their table index.
 void VMProgram::ResolveVariables(size_t chunk, size_t size, bool newer) {
-  size_t p = chunk + (newer ? 12 : 0);
-  const size_t end = chunk + size, record = newer ? 20 : 12;
-  while (end - p >= record) {
-    if (newer && Get(image_, p) == 0) break;
-    const char* name = reinterpret_cast<const char*>(image_.data() + Get(image_, p));
-    const int32_t kind = newer ? static_cast<int32_t>(Get(image_, p + 4)) : 0;
-    int32_t id;
-    if (kind == -7) {
-      auto [it, added] = locals_.try_emplace(name, static_cast<int32_t>(locals_.size()));
-      id = it->second;
-    } else {
-      id = Code_Variable_FindAllocSlot(name);
-    }
-    uint32_t count = Get(image_, p + record - 8);
-    size_t at = Get(image_, p + record - 4);
-    for (uint32_t k = 0; k < count; ++k) {
-      uint32_t old = Get(image_, at + 4);
-      Put(image_, at + 4, (old & 0xF8000000u) | static_cast<uint32_t>(id));
-      at += SignExtend(old & (newer ? 0x0FFFFFFFu : 0x1FFFFFFFu), newer ? 28 : 29);
-    }
-    p += record;
-  }
+  VariableResolvers resolve;
+  resolve.size = [](int32_t, int32_t, int32_t, int32_t) {};
+  resolve.byKind = [this](const char* name, int32_t kind) {
+    if (kind != -7) return Code_Variable_FindAllocSlot(name);
+    return locals_.try_emplace(name, static_cast<int32_t>(locals_.size())).first->second;
+  };
+  resolve.byName = [](const char* name) { return Code_Variable_FindAllocSlot(name); };
+  std::string error;
+  if (!VARI_ResolveChains(image_, {chunk, size}, newer, resolve, &error)) throw std::runtime_error(error);
 }
 
 void VMProgram::ResolveFunctions(size_t chunk, size_t size, bool newer) {
-  size_t p = chunk;
-  uint32_t records = newer ? Get(image_, p) : static_cast<uint32_t>(size / 12);
-  if (newer) p += 4;
-  for (uint32_t i = 0; i < records; ++i, p += 12) {
-    const char* name = reinterpret_cast<const char*>(image_.data() + Get(image_, p));
-    int32_t id = -1;
-    if (!Code_Function_Find(name, &id)) throw std::runtime_error(std::string("no function ") + name);
-    uint32_t count = Get(image_, p + 4);
-    size_t at = Get(image_, p + 8);
-    for (uint32_t k = 0; k < count; ++k) {
-      size_t word = newer ? at : at + 4;
-      uint32_t distance = Get(image_, word);
-      uint16_t before;
-      std::memcpy(&before, image_.data() + at - 4, 2);
-      Put(image_, word,
-          newer && before == 0xFFF5 ? static_cast<uint32_t>(id) | 0x06000000u : static_cast<uint32_t>(id));
-      at += static_cast<int32_t>(distance);
-    }
-  }
+  std::string error;
+  if (!FUNC_ResolveChains(image_, {chunk, size}, newer, Code_Function_Find, &error))
+    throw std::runtime_error(error);
 }
 
 void VMProgram::LoadCode(size_t chunk, bool newer) {
