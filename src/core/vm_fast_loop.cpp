@@ -18,10 +18,6 @@
 
 namespace {
 
-// Bit (0 equal, 1 less, 2 greater) of kind k's mask says whether the
-// comparison holds.
-constexpr uint8_t kComparisonMasks[8] = {0, 0b010, 0b011, 0b001, 0b110, 0b101, 0b100, 0};
-
 constexpr uint8_t kOpAdd = 0x0C, kOpSub = 0x0D;
 
 inline bool IsNumberKind(uint32_t kind) {
@@ -57,13 +53,10 @@ struct LocalSlots {
 // must run.
 inline const RValue* ReadValue(uint8_t kind, int32_t operand, const VMExecContext* ctx,
                                const LocalSlots& locals) {
-  if (kind == VM_FAST_PUSH_ARGUMENT)
-    return operand < ctx->argCount && !ctx->args[operand].IsUnset() ? &ctx->args[operand] : nullptr;
+  if (kind == VM_FAST_PUSH_ARGUMENT) return VM_PlainArgument(ctx, operand);
   const RValue* member = locals.Find(ctx, operand);
   if (kind == VM_FAST_PUSH_LOCAL) return member && !member->IsUnset() ? member : nullptr;
-  // Arrays (owner bookkeeping) and objects (property accessors) take the general way.
-  const uint32_t k = member ? member->Kind() : VALUE_UNSET;
-  return k == VALUE_UNSET || k == VALUE_ARRAY || k == VALUE_OBJECT || k == VALUE_ACCESSOR ? nullptr : member;
+  return VM_PlainLocalValue(member);
 }
 
 // The source of a run: a local or an argument.
@@ -116,13 +109,6 @@ inline bool DifferenceFromConstant(const VMFastOp& f, const RValue* v, double* e
   if (kind != VALUE_REAL) return false;
   *e = v->real - static_cast<double>(f.constant);
   return !std::isnan(*e);
-}
-
-// Whether the comparison holds for a difference e, with the math epsilon.
-inline bool CompareConstant(const VMFastOp& f, double e) {
-  const double eps = Math_Epsilon();
-  const int order = (e < -eps ? 1 : 0) | (e > eps ? 2 : 0);
-  return (kComparisonMasks[f.compare & 7] >> order) & 1;
 }
 
 // left op right (number values) stored into a local slot as the plain pop
@@ -389,7 +375,8 @@ test:
   if (!tested) goto call;
 test_value:
   if (!DifferenceFromConstant(*f, tested, &difference)) goto call;
-  n = CompareConstant(*f, difference) == ((f->compare & 0x80) != 0) ? f->targetIndex : n + f->words;
+  n = VM_DifferenceHolds(f->compare, difference) == ((f->compare & 0x80) != 0) ? f->targetIndex
+                                                                               : n + f->words;
   if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
   VM_DISPATCH();
 

@@ -10,6 +10,7 @@
 
 #include "core/array.h"
 #include "core/object_base.h"
+#include "core/operators.h"
 #include "core/value.h"
 #include "core/vm_exec.h"
 
@@ -100,6 +101,33 @@ inline RValue* VM_PlainElement(RValue* container, int32_t index) {
   RValue* e = r->items + index;
   if (e->Kind() == VALUE_OBJECT && e->obj && e->obj->objectKind == OBJECT_KIND_PROPERTY) return nullptr;
   return e;
+}
+
+// The argument slot a plain argument read takes: inside the frame's
+// arguments and set; null when the general push must run.
+inline const RValue* VM_PlainArgument(const VMExecContext* ctx, int32_t slot) {
+  return slot < ctx->argCount && !ctx->args[slot].IsUnset() ? &ctx->args[slot] : nullptr;
+}
+
+// The member a plain push.v of a local takes: set, and neither an array
+// (owner bookkeeping) nor an object or accessor (property access); null when
+// the general push must run.
+inline const RValue* VM_PlainLocalValue(const RValue* member) {
+  const uint32_t kind = member ? member->Kind() : VALUE_UNSET;
+  return kind == VALUE_UNSET || kind == VALUE_ARRAY || kind == VALUE_OBJECT || kind == VALUE_ACCESSOR
+             ? nullptr
+             : member;
+}
+
+// Whether comparison kind (1 less, 2 less or equal, 3 equal, 4 not equal,
+// 5 greater or equal, 6 greater) holds for e, the difference of two plain
+// numbers, which are equal within the math epsilon.
+inline bool VM_DifferenceHolds(uint32_t kind, double e) {
+  // Bit 0 equal, 1 less, 2 greater of each kind's mask.
+  constexpr uint8_t kMasks[8] = {0, 0b010, 0b011, 0b001, 0b110, 0b101, 0b100, 0};
+  const double eps = Math_Epsilon();
+  const int order = (e < -eps ? 1 : 0) | (e > eps ? 2 : 0);
+  return (kMasks[kind & 7] >> order) & 1;
 }
 
 // The element at index of a local's value (slot, which may be null) that a

@@ -111,10 +111,6 @@ VM_HANDLER(DoMulNumbers) {
 
 namespace {
 
-// Bit (0 equal, 1 less, 2 greater) of kind k's mask says whether the
-// comparison holds.
-constexpr uint8_t kComparisonMasks[7] = {0, 0b010, 0b011, 0b001, 0b110, 0b101, 0b100};
-
 // Compares two plain numbers with the math epsilon: 0 false, 1 true, -1 when
 // the general handler must decide (not plain numbers, or a NaN).
 inline int CompareNumbers(uint32_t word, const uint8_t* sp, const uint8_t** end) {
@@ -131,9 +127,7 @@ inline int CompareNumbers(uint32_t word, const uint8_t* sp, const uint8_t** end)
     e = AsDouble(a) - AsDouble(b);
     if (std::isnan(e)) return -1;
   }
-  const double eps = Math_Epsilon();
-  const int order = (e < -eps ? 1 : 0) | (e > eps ? 2 : 0);
-  return (kComparisonMasks[(word >> 8) & 7] >> order) & 1;
+  return VM_DifferenceHolds(word >> 8, e) ? 1 : 0;
 }
 
 }  // namespace
@@ -174,21 +168,18 @@ VM_HANDLER(DoSetNumbersBranch) {
 // push.v of argument slot s of this frame (scope -13, no enclosing levels,
 // no index).
 VM_HANDLER(DoPushArgument) {
-  const int32_t slot = static_cast<int32_t>(VM_Load<uint32_t>(extra) & 0xFF);
-  if (slot >= ctx->argCount || ctx->args[slot].IsUnset()) return DoPush(word, sp, extra, ctx);
+  const RValue* argument = VM_PlainArgument(ctx, static_cast<int32_t>(VM_Load<uint32_t>(extra) & 0xFF));
+  if (!argument) return DoPush(word, sp, extra, ctx);
   sp -= 16;
-  RValue_CopyInto(VM_Value(sp), &ctx->args[slot]);
+  RValue_CopyInto(VM_Value(sp), argument);
   return sp;
 }
 
 // push.v of a local without index: the locals member when it is set.
 VM_HANDLER(DoPushLocalVariable) {
   const int32_t id = static_cast<int32_t>(VM_Load<uint32_t>(extra) & 0x7FFFFFF);
-  const RValue* member = VM_LocalSlot(ctx->locals, id);
-  // Arrays (owner bookkeeping) and objects (property accessors) take the general way.
-  const uint32_t kind = member ? member->Kind() : VALUE_UNSET;
-  if (kind == VALUE_UNSET || kind == VALUE_ARRAY || kind == VALUE_OBJECT || kind == VALUE_ACCESSOR)
-    return DoPush(word, sp, extra, ctx);
+  const RValue* member = VM_PlainLocalValue(VM_LocalSlot(ctx->locals, id));
+  if (!member) return DoPush(word, sp, extra, ctx);
   sp -= 16;
   RValue_CopyInto(VM_Value(sp), member);
   return sp;

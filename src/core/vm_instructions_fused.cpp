@@ -101,8 +101,7 @@ const RValue* SourceValue(uint32_t word, const uint8_t* extra, VMExecContext* ct
     const RValue* member = VM_LocalSlot(ctx->locals, static_cast<int32_t>(reference & 0x7FFFFFF));
     return member && !member->IsUnset() ? member : nullptr;
   }
-  const int32_t slot = static_cast<int32_t>(reference & 0xFF);
-  return slot < ctx->argCount && !ctx->args[slot].IsUnset() ? &ctx->args[slot] : nullptr;
+  return VM_PlainArgument(ctx, static_cast<int32_t>(reference & 0xFF));
 }
 
 uint8_t* RunSourceAlone(uint32_t word, uint8_t* sp, const uint8_t* extra, VMExecContext* ctx) {
@@ -165,17 +164,12 @@ RunOperands ReadOperands(const RValue* value, VMExecContext* ctx) {
   return r;
 }
 
-// Bit (0 equal, 1 less, 2 greater) of kind k's mask says whether the
-// comparison holds; the numbers compare with the math epsilon, as the
-// plain-number comparison handler does.
-constexpr uint8_t kComparisonMasks[7] = {0, 0b010, 0b011, 0b001, 0b110, 0b101, 0b100};
-
+// The comparison of the operands, as the plain-number comparison handler
+// makes it.
 int32_t Compare(const RunOperands& r, uint32_t op) {
   const double e = r.isInt ? static_cast<double>(int64_t{r.i} - int64_t{r.constant})
                            : r.d - static_cast<double>(r.constant);
-  const double eps = Math_Epsilon();
-  const int order = (e < -eps ? 1 : 0) | (e > eps ? 2 : 0);
-  return (kComparisonMasks[(op >> 8) & 7] >> order) & 1;
+  return VM_DifferenceHolds(op >> 8, e) ? 1 : 0;
 }
 
 // add, sub or mul of the operands into out (a value: int32 when both are
