@@ -10,16 +10,22 @@ inline KKObjectBase* Array_BarrierHolder() {
   return top ? top : Object_GlobalObject();
 }
 
-// Makes v an array value holding a new empty record owned by the current
-// array owner.
-inline RValueArray* Array_MakeValue(RValue* v, KKObjectBase* holder) {
+// Makes v (released first) an array value holding a new empty record with
+// no owner, recorded against holder.
+inline RValueArray* Array_MakeUnownedValue(RValue* v, KKObjectBase* holder) {
   RValue_Release(v);
   RValueArray* r = Array_Create();
-  r->owner = Array_CurrentOwner();
   v->array = r;
   v->flags = 0;
   v->kind = VALUE_ARRAY;
   GC_WriteBarrier(holder, r->thing);
+  return r;
+}
+
+// The same record owned by the current array owner.
+inline RValueArray* Array_MakeValue(RValue* v, KKObjectBase* holder) {
+  RValueArray* r = Array_MakeUnownedValue(v, holder);
+  r->owner = Array_CurrentOwner();
   return r;
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/array.h"
+#include "core/array_write.h"
 #include "core/builtin_table.h"
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
@@ -78,14 +79,7 @@ bool Variable_Global_Get(int32_t id, int32_t arrayIndex, RValue* out, bool forWr
   KKObjectBase* global = Object_GlobalObject();
   if (!global || global->slotCount == 0) return false;
   RValue* slot = Variable_GetOwnSlot(global, id);
-  if (forWrite && (slot->kind & RVALUE_KIND_MASK) != VALUE_ARRAY) {
-    RValue_Release(slot);
-    RValueArray* array = Array_Create();
-    slot->array = array;
-    slot->flags = 0;
-    slot->kind = VALUE_ARRAY;
-    GC_WriteBarrier(global, array->thing);
-  }
+  if (forWrite && (slot->kind & RVALUE_KIND_MASK) != VALUE_ARRAY) Array_MakeUnownedValue(slot, global);
   KKObjectBase* savedOwner = VariableOwner;
   VariableOwner = global;
   bool r = Array_Access(out, slot, global, arrayIndex, forWrite, grow);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/array.h"
+#include "core/array_write.h"
 #include "core/builtin_variables.h"
 #include "core/conversions.h"
 #include "core/error.h"
@@ -105,12 +106,7 @@ bool Variable_GetFromObject(KKObjectBase* object, int32_t id, int32_t arrayIndex
   }
   if (!forWrite) return false;
   RValue* slot = Variable_GetOwnSlot(object, id);
-  RValue_Release(slot);
-  RValueArray* array = Array_Create();
-  slot->array = array;
-  slot->flags = 0;
-  slot->kind = VALUE_ARRAY;
-  GC_WriteBarrier(object, array->thing);
+  Array_MakeUnownedValue(slot, object);
   return Array_Access(out, slot, object, arrayIndex, forWrite, grow);
 }
 
