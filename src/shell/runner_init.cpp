@@ -20,6 +20,7 @@
 #include "physics/physics_world.h"
 #include "platform/clock.h"
 #include "shell/command_line.h"
+#include "shell/entry.h"
 #include "shell/runner.h"
 
 namespace {
@@ -35,6 +36,14 @@ void InstallHooks() {
   Physics_Install();
   // A global script that ends the game stops the ones after it.
   Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
+  // The pump serves long script loops and the error dialog; an error that
+  // ends the game ends it by the pending room and a quit.
+  VM_Hooks().processMessages = ProcessMessages;
+  Error_Context().processMessages = ProcessMessages;
+  Error_Context().endGameByError = [] {
+    Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
+    Runner_PostQuit();
+  };
   Game_Hooks().releaseBeforeHandOver = [] {
     GC_ReleaseGlobals();
     GC_CollectAll();
@@ -69,6 +78,7 @@ void Runner_ApplyOptions() {
   Console_EnableStartupOutput(!o.debugOutputFile.empty());
   Console_SetDebugStringOutput(o.outputDebugString);
   Code_RunHooks().oldExec = o.oldExec;
+  if (o.sleepMarginGiven) Timing_SleepMargin() = o.sleepMargin;
   VM_GetState().trace = o.trace;
   ErrorContext& errors = Error_Context();
   errors.headless = o.headless;
