@@ -52,7 +52,7 @@ bool ReadHeader(ChunkContext& c) {
 bool ReadOptions(ChunkContext& c) {
   std::string error;
   GameOptions& options = Game_Options();
-  if (!OPTN_Read(c.image, c.DataOffset(), c.chunk.size, Game_Header().version, Runner_Options().inAWindow, &options,
+  if (!OPTN_Load(c.image, c.DataOffset(), c.chunk.size, Game_Header().version, Runner_Options().inAWindow, &options,
                  &error))
     return Damaged(c, error);
   Options_Apply(options);

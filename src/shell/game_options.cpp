@@ -129,7 +129,7 @@ void Options_SetDefaults() {
   Error_Context().noErrors = !Runner_Options().showErrors;
 }
 
-bool OPTN_Read(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize, uint8_t headerVersion,
+bool OPTN_Load(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize, uint8_t headerVersion,
                bool inAWindow, GameOptions* o, std::string* error) {
   if (!Image_Fits(image, chunkOffset, chunkSize)) return Fail(error, "the chunk runs past the file");
   Reader r{image, chunkOffset};

@@ -50,7 +50,7 @@ void Options_SetDefaults();
 // the chunk is shorter than its layout or a constant's text lies outside
 // the image. Under inAWindow bit 0 reads as off; bit 23 of the older layout
 // needs a header format version of 5 or more.
-bool OPTN_Read(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize, uint8_t headerVersion,
+bool OPTN_Load(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize, uint8_t headerVersion,
                bool inAWindow, GameOptions* options, std::string* error);
 
 // Hands the options to what reads them now: the collision boxes (bit 27),

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
+#include "shell/runner_paths.h"
 #include "shell/runner.h"
 
 namespace {
@@ -44,6 +45,7 @@ void InstallHooks() {
     Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
     Runner_PostQuit();
   };
+  GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
   Game_Hooks().releaseBeforeHandOver = [] {
     GC_ReleaseGlobals();
     GC_CollectAll();

@@ -37,7 +37,7 @@ ReadResult Read(const std::vector<uint8_t>& image, size_t body, size_t size, uin
     before = Game_Options();
   }
   ReadResult r{false, before, ""};
-  r.ok = OPTN_Read(image, body, size, headerVersion, inAWindow, &r.options, &r.error);
+  r.ok = OPTN_Load(image, body, size, headerVersion, inAWindow, &r.options, &r.error);
   return r;
 }
 
