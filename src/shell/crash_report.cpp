@@ -18,6 +18,7 @@
 #include "core/memory_manager.h"
 #include "core/script_interface.h"
 #include "core/vm_exec.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -292,7 +293,9 @@ void Runner_UnhandledExceptionFilter(int signal, const void* address) {
 }
 
 void Runner_RuntimeErrorHook(int kind, const char* file, int line, const char* message) {
-  std::printf("Error type %d at %s line %d in %s\n", kind, file ? file : "", line, message ? message : "");
-  std::fflush(stdout);
+  char text[1024];
+  std::snprintf(text, sizeof text, "Error type %d at %s line %d in %s\n", kind, file ? file : "", line,
+                message ? message : "");
+  platform::Console_Write(text);
   _exit(1);
 }
