@@ -62,7 +62,8 @@ int32_t ToInt32(const RValue* v) {
 
 // False for an unknown type or a string without text. The unsigned 16- and
 // 32-bit types may take the signed 32-bit conversion (the fill rule).
-bool Encode(int32_t type, const RValue* v, Encoded* e, bool unsignedAsSigned = false) {
+// Inlined so that typed writes of numbers jump straight to their case.
+[[gnu::always_inline]] inline bool Encode(int32_t type, const RValue* v, Encoded* e, bool unsignedAsSigned = false) {
   switch (type) {
     case BUFFER_U8:
     case BUFFER_S8:
@@ -108,6 +109,28 @@ bool Encode(int32_t type, const RValue* v, Encoded* e, bool unsignedAsSigned = f
   }
 }
 
+// Numbers are copied with fixed-size moves rather than a library call.
+void CopyEncoded(uint8_t* to, const Encoded& e) {
+  if (e.bytes != e.scratch) {
+    std::memcpy(to, e.bytes, static_cast<size_t>(e.length));
+    return;
+  }
+  switch (e.length) {
+    case 1:
+      *to = e.scratch[0];
+      break;
+    case 2:
+      std::memcpy(to, e.scratch, 2);
+      break;
+    case 4:
+      std::memcpy(to, e.scratch, 4);
+      break;
+    default:
+      std::memcpy(to, e.scratch, 8);
+      break;
+  }
+}
+
 template <typename T>
 T Get(const uint8_t* p) {
   T v;
@@ -116,7 +139,7 @@ T Get(const uint8_t* p) {
 }
 
 // Decodes a fixed-size value (not string or text).
-void Decode(int32_t type, const uint8_t* p, RValue* out) {
+[[gnu::always_inline]] inline void Decode(int32_t type, const uint8_t* p, RValue* out) {
   switch (type) {
     case BUFFER_U8:
     case BUFFER_BOOL:
@@ -279,7 +302,7 @@ int32_t IBuffer::WriteValue(int32_t valueType, const RValue* value) {
     while (grown < end) grown *= 2;
     Resize(static_cast<int32_t>(grown < INT32_MAX ? grown : INT32_MAX));
   }
-  std::memcpy(data + position, e.bytes, static_cast<size_t>(e.length));
+  CopyEncoded(data + position, e);
   position = static_cast<int32_t>(end);
   RaiseUsedSize(end);
   return BUFFER_OK;
@@ -362,7 +385,7 @@ void IBuffer::Poke(int32_t offset, int32_t valueType, const RValue* value) {
     return;
   }
   if (offset > size - e.length) return;
-  std::memcpy(data + offset, e.bytes, static_cast<size_t>(e.length));
+  CopyEncoded(data + offset, e);
   RaiseUsedSize(static_cast<int64_t>(offset) + e.length);
 }
 
