@@ -6,7 +6,8 @@
 
 size_t UTF8_LengthBytewise(const char* text) {
   size_t count = 0;
-  for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p != 0; ++p) count += !UTF8_IsContinuation(*p);
+  for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p != 0; ++p)
+    count += !UTF8_IsContinuation(*p);
   return count;
 }
 
@@ -76,8 +77,17 @@ const char* UTF8_FindLastOf(const char* text, uint32_t c1, uint32_t c2) {
 bool UTF8_IsWhitespace(uint32_t c) {
   if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
   switch (c) {
-    case 0x85: case 0xA0: case 0x1680: case 0x180E: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x2060: case 0x3000: case 0xFEFF:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x180E:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x2060:
+    case 0x3000:
+    case 0xFEFF:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200D;

@@ -24,7 +24,9 @@ inline int UTF8_CharLength(uint8_t b) {
   return (b & 0x20) ? 3 : 2;
 }
 
-inline bool UTF8_IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+inline bool UTF8_IsContinuation(uint8_t b) {
+  return (b & 0xC0) == 0x80;
+}
 
 // The code point at p; p moves past the character, but never past the zero
 // byte of a cut character.
@@ -53,7 +55,9 @@ inline uint32_t UTF8_DecodeChar(char*& p) {
 }
 
 // The code point at p, without moving.
-inline uint32_t UTF8_PeekChar(const char* p) { return UTF8_DecodeChar(p); }
+inline uint32_t UTF8_PeekChar(const char* p) {
+  return UTF8_DecodeChar(p);
+}
 
 // The start of the next character after p; p itself when it is on the zero
 // byte. A cut character ends on its zero byte.
@@ -124,4 +128,6 @@ const char* UTF8_FindLastOf(const char* text, uint32_t c1, uint32_t c2);
 
 // The whitespace set of the trimming builtins (31 code points).
 bool UTF8_IsWhitespace(uint32_t c);
-inline bool UTF8_IsWhitespaceAt(const char* p) { return UTF8_IsWhitespace(UTF8_PeekChar(p)); }
+inline bool UTF8_IsWhitespaceAt(const char* p) {
+  return UTF8_IsWhitespace(UTF8_PeekChar(p));
+}

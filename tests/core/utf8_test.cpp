@@ -22,8 +22,8 @@ TEST(Utf8, LeadByteRule) {
   struct Case {
     uint8_t lead;
     int length;
-  } cases[] = {{0x00, 1}, {0x7F, 1}, {0x80, 2}, {0x9F, 2}, {0xA0, 3}, {0xBF, 3}, {0xC0, 2}, {0xDF, 2},
-               {0xE0, 3}, {0xEF, 3}, {0xF0, 4}, {0xF7, 4}, {0xF8, 3}, {0xFF, 3}};
+  } cases[] = {{0x00, 1}, {0x7F, 1}, {0x80, 2}, {0x9F, 2}, {0xA0, 3}, {0xBF, 3}, {0xC0, 2},
+               {0xDF, 2}, {0xE0, 3}, {0xEF, 3}, {0xF0, 4}, {0xF7, 4}, {0xF8, 3}, {0xFF, 3}};
   for (const Case& c : cases) EXPECT_EQ(UTF8_CharLength(c.lead), c.length) << std::hex << int(c.lead);
 }
 
@@ -37,8 +37,8 @@ TEST(Utf8, DecodesByTheBitRulesAndAdvances) {
       {"\xC3\xA9", 0xE9, 2},
       {"\xE2\x82\xAC", 0x20AC, 3},
       {"\xF0\x9F\x98\x80", 0x1F600, 4},
-      {"\xC0\xAF", 0x2F, 2},   // overlong form, not rejected
-      {"\x80\x41", 0x01, 2},   // a stray continuation byte takes the next byte along
+      {"\xC0\xAF", 0x2F, 2},  // overlong form, not rejected
+      {"\x80\x41", 0x01, 2},  // a stray continuation byte takes the next byte along
       {"\xED\xA0\x80", 0xD800, 3},
   };
   for (const Case& c : cases) {
@@ -103,8 +103,9 @@ TEST(Utf8, CutCharacterIsNeverReadPastItsEnd) {
 
 TEST(Utf8, LengthCountsCharactersBothForms) {
   std::string ascii(1000, 'q');
-  std::vector<std::string> texts = {"", "\x61\xC3\xA9\x62", "\x80\x80\x80\x80",
-                                    "h\xC3\xA9llo w\xC3\xB6rld \xE2\x82\xAC\xF0\x9F\x98\x80 and more text past a word"};
+  std::vector<std::string> texts = {
+      "", "\x61\xC3\xA9\x62", "\x80\x80\x80\x80",
+      "h\xC3\xA9llo w\xC3\xB6rld \xE2\x82\xAC\xF0\x9F\x98\x80 and more text past a word"};
   std::vector<size_t> want = {0, 3, 0, 40};
   for (size_t i = 0; i < texts.size(); ++i) {
     // Every start offset within a word, so both the head and the word loop run.
@@ -129,10 +130,11 @@ TEST(Utf8, StrNCmpComparesAtLeastOneCharacter) {
     const char* b;
     int n, result;
   } cases[] = {
-      {"abc", "abd", 2, 0}, {"abc", "abd", 3, -1}, {"", "x", 0, -120}, {"x", "y", -5, -1},
+      {"abc", "abd", 2, 0}, {"abc", "abd", 3, -1}, {"", "x", 0, -120},     {"x", "y", -5, -1},
       {"", "", 0, 0},       {"ab", "ab", 9, 0},    {"ab", "abc", 9, -'c'}, {"\xC3\xA9", "e", 1, 0xE9 - 'e'},
   };
-  for (const Case& c : cases) EXPECT_EQ(UTF8_StrNCmp(c.a, c.b, c.n), c.result) << c.a << " / " << c.b << " n=" << c.n;
+  for (const Case& c : cases)
+    EXPECT_EQ(UTF8_StrNCmp(c.a, c.b, c.n), c.result) << c.a << " / " << c.b << " n=" << c.n;
 }
 
 TEST(Utf8, StrICmpMapsToLowerCase) {
@@ -147,7 +149,7 @@ TEST(Utf8, StrICmpMapsToLowerCase) {
       {"a", "b", -1},
       {"", "", 0},
       {"\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89", 0},  // Été / éTÉ
-      {"Ab", "aC", 'b' - 'C'},                         // the decoded code points, not the mapped ones
+      {"Ab", "aC", 'b' - 'C'},                        // the decoded code points, not the mapped ones
       {"ab", "a", 'b'},
   };
   for (const Case& c : cases) EXPECT_EQ(UTF8_StrICmp(c.a, c.b), c.result) << c.a << " / " << c.b;
@@ -177,7 +179,7 @@ TEST(Utf8, FindLastOfLandsOnCharacterStarts) {
 }
 
 TEST(Utf8, WhitespaceSet) {
-  uint32_t spaces[] = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x180E, 0x2000,
+  uint32_t spaces[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680, 0x180E, 0x2000,
                        0x2005, 0x200B, 0x200D, 0x2028, 0x2029, 0x202F, 0x205F, 0x2060, 0x3000, 0xFEFF};
   uint32_t others[] = {0x00, 0x08, 0x0E, 0x1F, 0x21, 0x84, 0xA1, 0x200E, 0x2061, 0x3001, 0xFEFE, 0x110000};
   for (uint32_t c : spaces) EXPECT_TRUE(UTF8_IsWhitespace(c)) << std::hex << c;
