@@ -1,8 +1,10 @@
 // GIF decoding through giflib, from memory: the first image only, placed at
-// its offset on a transparent buffer the size of the logical screen.
+// its offset on a transparent buffer the size of the logical screen. Only
+// the records up to the end of the first image are read.
 #include <gif_lib.h>
 
 #include <cstring>
+#include <vector>
 
 #include "core/console.h"
 #include "core/memory_manager.h"
@@ -37,32 +39,57 @@ void GifClose(GifFileType* gif) {
   DGifCloseFile(gif, &error);
 }
 
-// The transparent index from the image's graphics control extensions (the
-// last one wins), or -1.
-int GifTransparentIndex(const SavedImage& image) {
-  int index = -1;
-  for (int i = 0; i < image.ExtensionBlockCount; ++i) {
-    const ExtensionBlock& e = image.ExtensionBlocks[i];
-    if (e.Function == GRAPHICS_EXT_FUNC_CODE && e.ByteCount == 4 && (e.Bytes[0] & 1) != 0) index = e.Bytes[3];
+// Rows of an interlaced image arrive in four passes.
+int GifRowOfLine(int line, int height, bool interlaced) {
+  if (!interlaced) return line;
+  static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass) {
+    const int rows = height > kStart[pass] ? (height - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0;
+    if (line < rows) return kStart[pass] + line * kStep[pass];
+    line -= rows;
   }
-  return index;
+  return -1;
 }
 
-void GifPlaceImage(const GifFileType* gif, uint8_t* out, int width, int height) {
-  const SavedImage& image = gif->SavedImages[0];
+// Reads extensions up to the first image, keeping the transparent index of
+// the graphics control extensions before it (the last one wins).
+bool GifSkipToFirstImage(GifFileType* gif, int* transparent) {
+  *transparent = -1;
+  for (;;) {
+    GifRecordType type;
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+    if (type == IMAGE_DESC_RECORD_TYPE) return DGifGetImageDesc(gif) != GIF_ERROR;
+    if (type != EXTENSION_RECORD_TYPE) return false;  // the file ends without an image
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+    if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] == 4 && (block[1] & 1) != 0) {
+      *transparent = block[4];
+    }
+    while (block != nullptr) {
+      if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+    }
+  }
+}
+
+// Decodes the first image line by line straight onto the screen buffer, so
+// that no raster of the image's stated size is ever allocated.
+bool GifPlaceFirstImage(GifFileType* gif, uint8_t* out, int width, int height) {
+  int transparent = -1;
+  if (!GifSkipToFirstImage(gif, &transparent)) return false;
+  const GifImageDesc& d = gif->Image;
+  if (d.Width <= 0 || d.Height <= 0 || d.Width > kImageMaxSide || d.Height > kImageMaxSide) return false;
   // The image's own colour table, when it has one, is the one its indices mean.
-  const ColorMapObject* map = image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif->SColorMap;
-  if (map == nullptr || image.RasterBits == nullptr) return;
-  const int transparent = GifTransparentIndex(image);
-  const GifImageDesc& d = image.ImageDesc;
-  for (int y = 0; y < d.Height; ++y) {
-    const int sy = d.Top + y;
-    if (sy < 0 || sy >= height) continue;
+  const ColorMapObject* map = d.ColorMap != nullptr ? d.ColorMap : gif->SColorMap;
+  std::vector<GifPixelType> line(static_cast<size_t>(d.Width));
+  for (int i = 0; i < d.Height; ++i) {
+    if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) return false;
+    const int sy = d.Top + GifRowOfLine(i, d.Height, d.Interlace);
+    if (map == nullptr || sy < 0 || sy >= height) continue;
     for (int x = 0; x < d.Width; ++x) {
       const int sx = d.Left + x;
-      if (sx < 0 || sx >= width) continue;
-      const int index = image.RasterBits[static_cast<size_t>(y) * d.Width + x];
-      if (index >= map->ColorCount) continue;  // stays transparent black
+      const int index = line[x];
+      if (sx >= width || index >= map->ColorCount) continue;  // stays transparent black
       uint8_t* p = out + (static_cast<size_t>(sy) * width + sx) * 4;
       p[0] = map->Colors[index].Red;
       p[1] = map->Colors[index].Green;
@@ -70,6 +97,7 @@ void GifPlaceImage(const GifFileType* gif, uint8_t* out, int width, int height) 
       p[3] = index == transparent ? 0 : 255;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -102,24 +130,21 @@ uint8_t* ReadGIF(const void* data, int length, int* width, int* height, bool /*s
   GifSource src;
   GifFileType* gif = GifOpen(&src, data, length);
   if (gif == nullptr) return nullptr;
-  if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
-    DebugConsole->Output("ReadGIF :: a GIF error occured\n");
-    GifClose(gif);
-    return nullptr;
-  }
   const int w = gif->SWidth, h = gif->SHeight;
-  if (!Image_SizeAcceptable(w, h)) {
-    GifClose(gif);
-    return nullptr;
-  }
-  auto* pixels = static_cast<uint8_t*>(KK_CALLOC(static_cast<size_t>(w) * h * 4));
-  if (pixels != nullptr) {
-    GifPlaceImage(gif, pixels, w, h);
-    if (bleedTransparent) Image_BleedTransparent(pixels, w, h);
-    *width = w;
-    *height = h;
+  uint8_t* pixels = nullptr;
+  if (Image_SizeAcceptable(w, h)) {
+    pixels = static_cast<uint8_t*>(KK_CALLOC(static_cast<size_t>(w) * h * 4));
+    if (pixels != nullptr && !GifPlaceFirstImage(gif, pixels, w, h)) {
+      DebugConsole->Output("ReadGIF :: a GIF error occured\n");
+      KK_FREE(pixels);
+      pixels = nullptr;
+    }
   }
   GifClose(gif);
+  if (pixels == nullptr) return nullptr;
+  if (bleedTransparent) Image_BleedTransparent(pixels, w, h);
+  *width = w;
+  *height = h;
   return pixels;
 }
 

@@ -65,9 +65,12 @@ TEST(Gif, DamagedDataGivesNullWithoutHarm) {
   // Cut after the screen descriptor: opens, then cannot be read.
   EXPECT_EQ(ReadGIF(gif.data(), 20, &w, &h, false, false), nullptr);
   EXPECT_NE(console.Text().find("ReadGIF :: a GIF error occured\n"), std::string::npos);
+  // Every cut fails, except those that keep the whole first image (what
+  // follows it is not read).
   for (size_t n = 0; n < gif.size(); ++n) {
     uint8_t* p = ReadGIF(gif.data(), static_cast<int>(n), &w, &h, false, true);
-    EXPECT_EQ(p, nullptr) << n;
+    EXPECT_TRUE(p == nullptr || n >= gif.size() - 3) << n;
+    EXPECT_TRUE(p == nullptr || w * h == 16) << n;
     MemoryManager_Free(p);
   }
   const Bytes emptyScreen = MakeGif({0, 0, 0, 0, 1, 1, {0}, {0, 0}});
