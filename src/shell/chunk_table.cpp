@@ -9,6 +9,8 @@
 #include "core/console.h"
 #include "core/script.h"
 #include "core/variable_names.h"
+#include "gfx/embedded_images.h"
+#include "gfx/texture_page.h"
 #include "instance/object.h"
 #include "instance/path_table.h"
 #include "shell/code_fixup.h"
@@ -83,6 +85,19 @@ bool ReadGameEndScripts(ChunkContext& c) {
 
 bool KeepTexturePages(ChunkContext& c) {
   Game_Data().texturePageList = c.DataOffset();
+  // Scripts may hand these entries back as texture values: only registered
+  // ones are ever read through such a value.
+  if (!TPageEntry_RegisterList(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size))
+    return Damaged(c, "a texture-page entry lies outside the file");
+  return true;
+}
+
+bool ReadEmbeddedImages(ChunkContext& c) {
+  if (!EMBI_Load(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size))
+    return Damaged(c, "another version, or an image outside the file");
+  // No other chunk adds embedded images, so the fallback is known now.
+  EmbeddedImage_FindFallback();
+  DebugConsole->Output("EMBI: particle shapes from embedded images not made yet\n");
   return true;
 }
 
@@ -192,7 +207,7 @@ const ChunkRow kChunks[] = {
     {ChunkTag("TGIN"), NotYet},
     {ChunkTag("SHDR"), NotYet},
     {ChunkTag("FEDS"), NotYet},
-    {ChunkTag("EMBI"), NotYet},
+    {ChunkTag("EMBI"), ReadEmbeddedImages},
     {ChunkTag("SOND"), NotYet},
     {ChunkTag("AUDO"), NotYet},
     {ChunkTag("AGRP"), NotYet},

@@ -13,6 +13,8 @@
 #include "core/object_base.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "draw/draw_state.h"
+#include "gfx/engine_images.h"
 #include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
 #include "instance/game_builtins.h"
@@ -98,7 +100,11 @@ bool Runner_Init() {
     Runner_Globals().noDirectInput = Runner_Options().noDirectInput;
     Variable_BuiltIn_Init();
     Path_Init();
-    DebugConsole->Output("runner: no image libraries, particles, window back end or cameras yet\n");
+    size_t engineImagesSize = 0;
+    const uint8_t* engineImages = EngineImageTable_Get(&engineImagesSize);
+    EmbeddedTextures_Init(engineImages, engineImagesSize);
+    GR_Draw_InitCirclePrecision();
+    DebugConsole->Output("runner: no particles, window back end or cameras yet\n");
     return true;
   } catch (const KKTQLException& e) {
     Runner_UnhandledException(e);
