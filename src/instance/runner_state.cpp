@@ -92,7 +92,7 @@ GlobalVariableHooks& GlobalVariable_Hooks() {
   return g_hooks;
 }
 
-void Runner_ResetGlobals() {
+void Runner_InitGlobals() {
   RunnerGlobals& g = g_runner;
   g.pendingRoom = ROOM_PENDING_NONE;
   g.transitionKind = 0;

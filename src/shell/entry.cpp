@@ -159,7 +159,6 @@ void Runner_GameChange() {
 // The quit posted at the end of the cycle went with the window it was for:
 // the next cycle starts with an empty queue.
 void Runner_ResetCycle() {
-  Runner_Options().gameFile.clear();
-  GameDirectory_Reset();
+  Runner_ResetGlobals();
   platform::Events_Flush();
 }

@@ -16,6 +16,7 @@
 #include "draw/draw_state.h"
 #include "gfx/engine_images.h"
 #include "input/input_hooks.h"
+#include "input/io_state.h"
 #include "instance/event_dispatch.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
@@ -25,7 +26,9 @@
 #include "shell/command_line.h"
 #include "shell/entry.h"
 #include "shell/runner_paths.h"
+#include "shell/main_window.h"
 #include "shell/runner.h"
+#include "shell/shared_block.h"
 
 namespace {
 
@@ -50,11 +53,19 @@ void InstallHooks() {
     Runner_PostQuit();
   };
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
+  Entry_Hooks().windowProcedure = MainWndProc;
+  Entry_Hooks().threadMessage = HandleThreadMessage;
   Game_Hooks().releaseBeforeHandOver = [] {
     GC_ReleaseGlobals();
     GC_CollectAll();
     GC_ResetGenerations();
   };
+}
+
+// The shared block, then no input left over from before.
+void Platform_Init() {
+  SharedRunnerBlock_Init();
+  IO_Clear();
 }
 
 }  // namespace
@@ -95,8 +106,9 @@ bool Runner_Init() {
   try {
     platform::Clock_Microseconds();
     MemoryManager_Mutex();
+    Platform_Init();
     InstallHooks();
-    Runner_ResetGlobals();
+    Runner_InitGlobals();
     Runner_Globals().noDirectInput = Runner_Options().noDirectInput;
     Variable_BuiltIn_Init();
     Path_Init();

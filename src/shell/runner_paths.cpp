@@ -5,6 +5,7 @@
 
 #include "core/console.h"
 #include "core/memory_manager.h"
+#include "io/save_area.h"
 #include "platform/paths.h"
 #include "platform/window.h"
 #include "shell/command_line.h"
@@ -63,6 +64,14 @@ const std::string& GetSavePrePend() {
 void SavePrePend_Reset() {
   g_savePrePend.clear();
   CrashReport_SetSaveFolder("");
+}
+
+void Runner_FillFileRoots() {
+  LoadSaveRoots& roots = LoadSave_Roots();
+  roots.gameDirectory = LoadSave_FullPath(GetGameDirectory().c_str());
+  if (!roots.gameDirectory.empty() && roots.gameDirectory.back() != '/') roots.gameDirectory += '/';
+  roots.workingDirectory = roots.gameDirectory;
+  roots.saveArea = GetSavePrePend();
 }
 
 char* Platform_GetEnvUTF8(const char* name) {

@@ -21,6 +21,10 @@ const std::string& GetSavePrePend();
 void SavePrePend_Reset();
 void GameDirectory_Reset();
 
+// Hands the game directory and the save area to the file layer's
+// resolutions (again whenever either becomes known).
+void Runner_FillFileRoots();
+
 // The environment variable's text as a new copy from the memory manager,
 // owned by the caller (MemoryManager_Free), or null when it is not set.
 char* Platform_GetEnvUTF8(const char* name);

@@ -7,12 +7,21 @@
 #include "core/error.h"
 #include "core/job_manager.h"
 #include "core/script.h"
+#include "core/struct_pool.h"
 #include "core/variables.h"
+#include "gfx/display.h"
+#include "input/io_state.h"
+#include "instance/game_builtins.h"
+#include "instance/global_variables.h"
 #include "input/io_state.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
 #include "shell/command_line.h"
+#include "shell/entry.h"
 #include "shell/game_data.h"
+#include "shell/game_header.h"
+#include "shell/main_window.h"
+#include "shell/runner_paths.h"
 #include "shell/runner.h"
 
 namespace {
@@ -34,6 +43,8 @@ void ShutdownSteps() {
   Script_Free();
   Variable_BuiltIn_Free();
   GameData_Free();
+  GR_D3D_Finish();
+  Window_Destroy();
   ShutDownCollector();
   JobManager_Shutdown();
 }
@@ -51,4 +62,19 @@ void Runner_Shutdown() {
   } catch (const KKTQLException& e) {
     Runner_UnhandledException(e);
   }
+}
+
+// Texts and objects of the cycle's game go; the next cycle starts from a
+// clean collector with empty pools.
+void Runner_ResetGlobals() {
+  RunnerGlobals& g = Runner_Globals();
+  for (RValue* caption : {&g.captionScore, &g.captionLives, &g.captionHealth}) RValue_Free(caption);
+  Runner_Options().gameFile.clear();
+  GameDirectory_Reset();
+  Game_Header().identifier = {};
+  Game_Header().gameId = 0;
+  g.gameId = 0;
+  GC_ReleaseGlobals();
+  if (!Runner_Options().headless) GC_CollectAll();
+  ObjectPool_FreeAll();
 }
