@@ -232,8 +232,10 @@ void IO_Init() {
   IO_ResetKeyMap();
   VirtualKey_CreateTable();
   const InputHooks& h = Input_Hooks();
-  if (!h.gamepadPoll || !h.recorderFrame || !h.fileRecordFrame)
-    DebugConsole->Output("input: no gamepads and no input recording or playback yet, skipped\n");
+  if (!h.gamepadPoll || !h.recorderFrame || !h.fileRecordFrame || !h.gestures)
+    DebugConsole->Output(
+        "input: no gamepads, gestures, dialogs or input recording and playback yet, skipped (with their "
+        "builtins)\n");
 }
 
 void IO_Quit() {
