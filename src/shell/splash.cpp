@@ -51,7 +51,7 @@ void Load() {
   g_splash.texture = GR_D3D_CreateTextureFromPixels(pixels, bytes, width, height, nullptr, kSurfaceRGBA8);
   g_splash.imageWidth = width;
   g_splash.imageHeight = height;
-  MemoryManager_Free(pixels);
+  ReadPNG_FreeCache();
 }
 
 void Draw() {
