@@ -21,6 +21,7 @@
 #include "shell/game_options.h"
 #include "shell/game_image.h"
 #include "shell/language.h"
+#include "shell/texture_pages.h"
 
 namespace {
 
@@ -98,6 +99,13 @@ bool ReadEmbeddedImages(ChunkContext& c) {
   // No other chunk adds embedded images, so the fallback is known now.
   EmbeddedImage_FindFallback();
   DebugConsole->Output("EMBI: particle shapes from embedded images not made yet\n");
+  return true;
+}
+
+bool ReadTexturePages(ChunkContext& c) {
+  std::string error;
+  if (!TXTR_Load(c.image, c.DataOffset(), c.chunk.size, Game_Data().texturePageList, &error))
+    return Damaged(c, error);
   return true;
 }
 
@@ -195,7 +203,7 @@ const ChunkRow kChunks[] = {
     {ChunkTag("NINE"), ReportNineSlice},
     {ChunkTag("CODE"), FixCode},
     {ChunkTag("FUNC"), ResolveFunctions},
-    {ChunkTag("TXTR"), NotYet},
+    {ChunkTag("TXTR"), ReadTexturePages},
     {ChunkTag("ROOM"), NotYet},
     {ChunkTag("TAGS"), NotYet},
     {ChunkTag("OBJT"), ReadObjects},

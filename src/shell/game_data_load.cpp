@@ -22,6 +22,7 @@
 #include "shell/game_options.h"
 #include "shell/gamedata_container.h"
 #include "shell/language.h"
+#include "shell/texture_pages.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ void GameData_Free() {
   Code_Variable_FreeLocals();
   Error_Context().gameDataLoaded = nullptr;
   Language_Tables() = LanguageTables{};
+  TexturePage_Ids().clear();
   DebugInfo_Free();
   VM_Hooks().gameString = nullptr;
   data = GameData{};
