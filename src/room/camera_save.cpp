@@ -7,6 +7,9 @@
 
 namespace {
 
+// id, six matrices, nine floats, target, three scripts and two flags.
+constexpr int64_t kCameraRecordBytes = 4 + 6 * 64 + 9 * 4 + 4 + 3 * 4 + 2 * 4;
+
 void PutMatrix(IBuffer* b, const Matrix44& m) {
   for (int k = 0; k < 16; ++k) Buffer_PutF32(b, m.data()[k]);
 }
@@ -60,13 +63,15 @@ void CCameraManager::Serialise(IBuffer* b) const {
 
 // Every camera goes first; a loaded camera takes the slot of its id. A
 // record whose id lies outside the saved array is damaged and skipped, so
-// that no id can make the array grow without bound.
+// that no id can make the array grow without bound; a record cut short ends
+// the block.
 bool CCameraManager::Deserialise(IBuffer* b) {
   for (int32_t k = 0; k < capacity_; ++k)
     if (cameras_[k]) RemoveCamera(cameras_[k]->id);
   int32_t count = Buffer_GetS32(b);
   for (int32_t k = 0; k < count && b->BytesLeft() > 0; ++k) {
     if (Buffer_GetNumber(b, BUFFER_S32) <= 0.5) continue;
+    if (b->BytesLeft() < kCameraRecordBytes) break;
     auto* camera = new CCamera();
     camera->Deserialise(b);
     if (camera->id < 0 || camera->id >= count) {
