@@ -54,6 +54,14 @@ void Room_PrepareCameras() {
   Room_CreateDrawCamera();
 }
 
+bool Camera_InverseViewProjection(int32_t id, float out[16]) {
+  CCamera* camera = Camera_Manager().GetCamera(id);
+  if (!camera) return false;
+  if (camera->IsViewDirty()) camera->Update();
+  std::memcpy(out, camera->invViewProjection.data(), sizeof(float) * 16);
+  return true;
+}
+
 CCameraManager::CCameraManager() : cameras_(new CCamera*[1]()) {}
 
 // At exit the collector may be gone: only the cameras themselves go.

@@ -84,6 +84,10 @@ void Room_PrepareCameras();
 // Makes a camera and makes its id the default camera id.
 void Room_CreateDrawCamera();
 
+// The view events' reading of a view camera: brought up to date when its
+// view is dirty, then its inverse view-projection; false without a camera.
+bool Camera_InverseViewProjection(int32_t id, float out[16]);
+
 // Registers the 48 camera and view builtins.
 void Camera_InitFunctions();
 

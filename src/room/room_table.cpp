@@ -235,6 +235,7 @@ void Room_Install() {
   h.last = OrderLast;
   h.next = OrderNext;
   h.previous = OrderPrevious;
+  h.cameraInverseViewProjection = Camera_InverseViewProjection;
   RoomDisplay_Hooks().display = [](CRoom* room) { return &room->display; };
   Physics_Hooks().worldOf = [](CRoom* room) { return room->physicsWorld; };
   Transform_SetRoomSizeHook([](int* width, int* height) {

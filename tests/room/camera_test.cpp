@@ -309,3 +309,22 @@ TEST(Colour, Helpers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The view events read a dirty camera's corners after bringing it up to
+// date.
+TEST_F(RoomTest, ViewEventsReadAnUpToDateInverse) {
+  CCamera* c = Rectangle(0, 0, 200, 100);
+  c->BuildOrthoView(100, 50);
+  c->viewX = 300;
+  c->viewDirty = true;
+  float m[16];
+  ASSERT_TRUE(Room_Hooks().cameraInverseViewProjection(c->GetID(), m));
+  EXPECT_FALSE(c->IsViewDirty());
+  EXPECT_FLOAT_EQ(m[12], 400.0f);  // clip (0, 0) is the rectangle's centre
+  EXPECT_FLOAT_EQ(m[13], 50.0f);
+  EXPECT_FALSE(Room_Hooks().cameraInverseViewProjection(4242, m));
+}
+
+}  // namespace
