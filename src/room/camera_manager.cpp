@@ -54,6 +54,23 @@ void Room_PrepareCameras() {
   Room_CreateDrawCamera();
 }
 
+void Camera_CopyRoomViews(CRoom* copy) {
+  if (!Camera_InUse()) return;
+  for (RoomView& view : copy->display.views) {
+    CCamera* clone = Camera_Manager().CloneCamera(view.cameraId);
+    view.cameraId = clone ? clone->GetID() : -1;
+  }
+}
+
+void Camera_EndRoom(CRoom* room) {
+  CCameraManager& m = Camera_Manager();
+  for (const RoomView& view : room->display.views) {
+    CCamera* camera = view.cameraId == -1 ? nullptr : m.GetCamera(view.cameraId);
+    if (camera) camera->keep = room->settings.persistent;
+  }
+  if (Camera_InUse()) m.EndRoom();
+}
+
 bool Camera_InverseViewProjection(int32_t id, float out[16]) {
   CCamera* camera = Camera_Manager().GetCamera(id);
   if (!camera) return false;

@@ -13,6 +13,7 @@
 
 class CInstance;
 class IBuffer;
+struct CRoom;
 
 class CCameraManager {
  public:
@@ -83,6 +84,13 @@ bool Camera_InUse();
 void Room_PrepareCameras();
 // Makes a camera and makes its id the default camera id.
 void Room_CreateDrawCamera();
+
+// The cameras' part of a room's life, when cameras are in use. A new
+// running copy's views take room copies of the template views' cameras (-1
+// where that camera is gone). At a room's end its view cameras are kept
+// when the room is persistent, and the room copies that are not kept go.
+void Camera_CopyRoomViews(CRoom* copy);
+void Camera_EndRoom(CRoom* room);
 
 // The view events' reading of a view camera: brought up to date when its
 // view is dirty, then its inverse view-projection; false without a camera.

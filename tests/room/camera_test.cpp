@@ -328,3 +328,30 @@ TEST_F(RoomTest, ViewEventsReadAnUpToDateInverse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A running copy's views get room copies; at the end of a persistent room
+// they stay, at the end of another they go.
+TEST_F(RoomTest, RoomCopiesLiveAsLongAsTheirRoom) {
+  datafile::RoomDef def{"rm", "", 640, 480, 30, false, 0, true, -1, 1, 1, {}, {{true}, {true, 5}}};
+  ASSERT_TRUE(Load({def}));
+  CCameraManager& m = Camera_Manager();
+  const RoomView* templates = Room_Get(0)->display.views;
+  for (bool persistent : {true, false}) {
+    SCOPED_TRACE(persistent);
+    CurrentRoom running(640, 480);
+    running.room.settings.persistent = persistent;
+    for (int v = 0; v < 8; ++v) running.room.display.views[v].cameraId = templates[v].cameraId;
+    running.room.display.views[1].cameraId = 999;
+    Camera_CopyRoomViews(&running.room);
+    int32_t copy = running.room.display.views[0].cameraId;
+    EXPECT_NE(copy, templates[0].cameraId);
+    EXPECT_EQ(m.GetCamera(copy)->GetViewWidth(), 640.0f);
+    EXPECT_EQ(running.room.display.views[1].cameraId, -1);  // names no camera
+    Camera_EndRoom(&running.room);
+    EXPECT_EQ(m.GetCamera(copy) != nullptr, persistent);
+  }
+}
+
+}  // namespace
