@@ -51,7 +51,6 @@ struct RoomLoadSettings {
 };
 
 // Sizes of the records of a room entry.
-constexpr size_t kRoomEntrySize = 96;  // up to and with the sequence list
 constexpr size_t kRoomBackgroundRecordSize = 40;
 constexpr size_t kRoomViewRecordSize = 56;
 constexpr size_t kRoomInstanceRecordSize = 48;
