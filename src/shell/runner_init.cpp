@@ -13,6 +13,7 @@
 #include "core/object_base.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
@@ -35,6 +36,7 @@ void InstallHooks() {
   VM_InstallHooks();
   Events_Install();
   Physics_Install();
+  Input_Install();
   // A global script that ends the game stops the ones after it.
   Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
   // The pump serves long script loops and the error dialog; an error that
