@@ -69,7 +69,8 @@ void F_CameraCopyTransforms(RValue& result, CInstance*, CInstance*, int argc, RV
   CCamera* from = CameraArg(args, 1);
   if (!to) return Error_Report("camera_copy_transforms() - camera to copy to doesn't exist");
   if (!from) return Error_Report("camera_copy_transforms() - camera to copy from doesn't exist");
-  if (to == from) return Error_Report("camera_copy_transforms() - source and destination cameras are the same");
+  if (to == from)
+    return Error_Report("camera_copy_transforms() - source and destination cameras are the same");
   to->viewX = from->viewX;
   to->viewY = from->viewY;
   to->viewWidth = from->viewWidth;
@@ -196,9 +197,9 @@ struct FieldGetter {
   float CCamera::*field;
 };
 constexpr FieldGetter kGetters[] = {
-    {"camera_get_view_x", &CCamera::viewX},         {"camera_get_view_y", &CCamera::viewY},
-    {"camera_get_view_width", &CCamera::viewWidth}, {"camera_get_view_height", &CCamera::viewHeight},
-    {"camera_get_view_speed_x", &CCamera::speedX},  {"camera_get_view_speed_y", &CCamera::speedY},
+    {"camera_get_view_x", &CCamera::viewX},          {"camera_get_view_y", &CCamera::viewY},
+    {"camera_get_view_width", &CCamera::viewWidth},  {"camera_get_view_height", &CCamera::viewHeight},
+    {"camera_get_view_speed_x", &CCamera::speedX},   {"camera_get_view_speed_y", &CCamera::speedY},
     {"camera_get_view_border_x", &CCamera::borderX}, {"camera_get_view_border_y", &CCamera::borderY},
     {"camera_get_view_angle", &CCamera::angle},
 };
@@ -230,15 +231,15 @@ struct ViewAccess {
   const char* variable;
 };
 constexpr ViewAccess kViewGetters[] = {
-    {"view_get_camera", "view_camera"}, {"view_get_visible", "view_visible"},
-    {"view_get_xport", "view_xport"},   {"view_get_yport", "view_yport"},
-    {"view_get_wport", "view_wport"},   {"view_get_hport", "view_hport"},
+    {"view_get_camera", "view_camera"},         {"view_get_visible", "view_visible"},
+    {"view_get_xport", "view_xport"},           {"view_get_yport", "view_yport"},
+    {"view_get_wport", "view_wport"},           {"view_get_hport", "view_hport"},
     {"view_get_surface_id", "view_surface_id"},
 };
 constexpr ViewAccess kViewSetters[] = {
-    {"view_set_camera", "view_camera"}, {"view_set_visible", "view_visible"},
-    {"view_set_xport", "view_xport"},   {"view_set_yport", "view_yport"},
-    {"view_set_wport", "view_wport"},   {"view_set_hport", "view_hport"},
+    {"view_set_camera", "view_camera"},         {"view_set_visible", "view_visible"},
+    {"view_set_xport", "view_xport"},           {"view_set_yport", "view_yport"},
+    {"view_set_wport", "view_wport"},           {"view_set_hport", "view_hport"},
     {"view_set_surface_id", "view_surface_id"},
 };
 

@@ -31,7 +31,8 @@ void GetScript(IBuffer* b, RValue* script) {
 
 void CCamera::Serialise(IBuffer* b) const {
   Buffer_PutS32(b, id);
-  for (const Matrix44* m : {&projection, &view, &viewProjection, &invProjection, &invView, &invViewProjection})
+  for (const Matrix44* m :
+       {&projection, &view, &viewProjection, &invProjection, &invView, &invViewProjection})
     PutMatrix(b, *m);
   for (float v : {viewX, viewY, viewWidth, viewHeight, speedX, speedY, borderX, borderY, angle})
     Buffer_PutF32(b, v);

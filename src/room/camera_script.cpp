@@ -21,7 +21,9 @@ bool IsMethodValue(const RValue* value) {
 // event_object reads the camera's id while one of its scripts runs.
 class EventObjectScope {
  public:
-  explicit EventObjectScope(int32_t object) : saved_(Event_Current().object) { Event_Current().object = object; }
+  explicit EventObjectScope(int32_t object) : saved_(Event_Current().object) {
+    Event_Current().object = object;
+  }
   ~EventObjectScope() { Event_Current().object = saved_; }
   EventObjectScope(const EventObjectScope&) = delete;
   EventObjectScope& operator=(const EventObjectScope&) = delete;

@@ -98,7 +98,8 @@ struct CRoom {
   // Fills a template from the entry at offset `at` of the image. False, with
   // the reason in *error, when the entry or a record it names is damaged;
   // the room is then unchanged.
-  bool LoadFromData(std::span<uint8_t> image, size_t at, const RoomLoadSettings& settings, std::string* error);
+  bool LoadFromData(std::span<uint8_t> image, size_t at, const RoomLoadSettings& settings,
+                    std::string* error);
   // Gives a room made at run time an entry of its own with empty lists.
   void CreateEmptyEntry();
 };

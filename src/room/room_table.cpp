@@ -124,7 +124,8 @@ bool Room_LoadAll(std::span<uint8_t> image, size_t offset, size_t size, const Ro
     if (room->entryFormat >= 2) ++withLayers;
   }
   if (withLayers > 0)
-    DebugConsole->Output("ROOM: %d rooms carry layer or sequence lists; layers are not read yet\n", withLayers);
+    DebugConsole->Output("ROOM: %d rooms carry layer or sequence lists; layers are not read yet\n",
+                         withLayers);
   Camera_Manager().MarkLoadedCameras();
   return true;
 }

@@ -28,7 +28,9 @@ TEST_F(RoomTest, ArgumentCountErrors) {
   };
   const Case cases[] = {
       {"camera_create", {Id(1)}, "camera_create() - doesn't take any arguments"},
-      {"camera_create_view", {Id(0), Id(0), Id(640)}, "camera_create_view() - must have at least 4 arguments"},
+      {"camera_create_view",
+       {Id(0), Id(0), Id(640)},
+       "camera_create_view() - must have at least 4 arguments"},
       {"camera_destroy", {}, "camera_destroy() - wrong number of arguments"},
       {"camera_set_view_pos", {Id(0), Id(1)}, "camera_set_view_pos() - wrong number of arguments"},
       {"camera_get_view_mat", {Id(0), Id(1)}, "camera_get_view_mat() - wrong number of arguments"},
@@ -59,7 +61,8 @@ TEST_F(RoomTest, CreateViewPresetsAndBuildsAnOrthographicCamera) {
   EXPECT_EQ(c->projection.m[0][0], 2.0f / 640);
   EXPECT_FALSE(c->IsViewDirty());
 
-  int32_t full = Created({Id(1), Id(2), Id(30), Id(40), Id(15), Id(100007), Id(3), Id(4), Id(5), Id(6), Id(99)});
+  int32_t full =
+      Created({Id(1), Id(2), Id(30), Id(40), Id(15), Id(100007), Id(3), Id(4), Id(5), Id(6), Id(99)});
   const double expected[] = {1, 2, 30, 40, 3, 4, 5, 6, 15};
   const char* getters[] = {"camera_get_view_x",        "camera_get_view_y",        "camera_get_view_width",
                            "camera_get_view_height",   "camera_get_view_speed_x",  "camera_get_view_speed_y",
@@ -74,7 +77,8 @@ TEST_F(RoomTest, MatricesThroughArrays) {
   RValue back = CallBuiltin("camera_get_proj_mat", {Id(id)});
   ASSERT_EQ(back.Kind(), VALUE_ARRAY);
   ASSERT_EQ(back.array->length, 16);
-  for (int k = 0; k < 16; ++k) EXPECT_EQ(back.array->items[k].real, k == 5 ? -1.0 : (k % 5 == 0 ? 1.0 : 0.0)) << k;
+  for (int k = 0; k < 16; ++k)
+    EXPECT_EQ(back.array->items[k].real, k == 5 ? -1.0 : (k % 5 == 0 ? 1.0 : 0.0)) << k;
 
   // A moved rectangle rebuilds the view before it is read; speed and border
   // do not mark it.
@@ -88,11 +92,17 @@ TEST_F(RoomTest, MatricesThroughArrays) {
   EXPECT_EQ(view.array->items[13].real, -290.0);
 
   RValue shortArray = Matrix16({1, 2}, 15);
-  EXPECT_EQ(ErrorOf([&] { CallBuiltin("camera_set_view_mat", {Id(id), shortArray}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              CallBuiltin("camera_set_view_mat", {Id(id), shortArray});
+            }),
             "camera_set_view_mat() - must be 16 entries in array");
-  EXPECT_EQ(ErrorOf([&] { CallBuiltin("camera_set_view_mat", {Id(id), Id(3)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              CallBuiltin("camera_set_view_mat", {Id(id), Id(3)});
+            }),
             "camera_set_view_mat() - array invalid (has it been created properly?)");
-  EXPECT_EQ(ErrorOf([&] { CallBuiltin("camera_set_proj_mat", {Id(id), Id(3)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              CallBuiltin("camera_set_proj_mat", {Id(id), Id(3)});
+            }),
             "camera_set_proj_mat() - array invalid (has it been created properly?)");
   EXPECT_EQ(ErrorOf([&] { CallBuiltin("camera_set_view_mat", {Id(999), Id(3)}); }), "");
   for (RValue* v : {&identity, &back, &view, &shortArray}) RValue_Release(v);
@@ -128,11 +138,17 @@ TEST_F(RoomTest, DefaultAndActiveCameras) {
 TEST_F(RoomTest, CopyTransformsChecksBothCameras) {
   int32_t a = Created({Id(10), Id(20), Id(64), Id(48), Id(0), Id(5)});
   int32_t b = Created({Id(0), Id(0), Id(32), Id(32)});
-  EXPECT_EQ(ErrorOf([&] { CallBuiltin("camera_copy_transforms", {Id(999), Id(a)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              CallBuiltin("camera_copy_transforms", {Id(999), Id(a)});
+            }),
             "camera_copy_transforms() - camera to copy to doesn't exist");
-  EXPECT_EQ(ErrorOf([&] { CallBuiltin("camera_copy_transforms", {Id(b), Id(999)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              CallBuiltin("camera_copy_transforms", {Id(b), Id(999)});
+            }),
             "camera_copy_transforms() - camera to copy from doesn't exist");
-  EXPECT_EQ(ErrorOf([&] { CallBuiltin("camera_copy_transforms", {Id(a), Id(a)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              CallBuiltin("camera_copy_transforms", {Id(a), Id(a)});
+            }),
             "camera_copy_transforms() - source and destination cameras are the same");
   CallBuiltin("camera_copy_transforms", {Id(b), Id(a)});
   CCamera* to = Camera_Manager().GetCamera(b);
@@ -157,7 +173,9 @@ TEST_F(RoomTest, ScriptsAreCheckedAndReadBack) {
   EXPECT_EQ(CallBuiltin("camera_get_begin_script", {Id(id)}).real, 12.0);
   RValue text;
   RValue_SetString(&text, "scr_nothing");
-  EXPECT_EQ(ErrorOf([&] { CallBuiltin("camera_set_update_script", {Id(id), text}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              CallBuiltin("camera_set_update_script", {Id(id), text});
+            }),
             "camera_set_update_script :: invalid script reference");
   RValue_Release(&text);
 }

@@ -3,6 +3,8 @@
 
 #include "core/code.h"
 #include "instance/global_variables.h"
+#include "instance/instance.h"
+#include "instance/instance_flags.h"
 #include "instance/room_display.h"
 #include "physics/physics_world.h"
 #include "room_env.h"
@@ -46,7 +48,8 @@ TEST_F(RoomTest, EntryFieldsAndFlags) {
     uint16_t flags;
     bool viewsEnabled, clearWithWindowColour, clearDisplayBuffer;
   };
-  const Case cases[] = {{0, false, false, true}, {1, true, false, true}, {2, false, true, true}, {4, false, false, false}};
+  const Case cases[] = {
+      {0, false, false, true}, {1, true, false, true}, {2, false, true, true}, {4, false, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     RoomDef r = Named("rm");
@@ -175,7 +178,8 @@ TEST_F(RoomTest, StretchedBackgroundsScaleToTheRoom) {
 // are read.
 TEST_F(RoomTest, ViewsGetTemplateCameras) {
   RoomDef r = Named("rm");
-  for (int k = 0; k < 9; ++k) r.views.push_back({k == 0, 10 * k, 20, 320, 240, 0, 0, 640, 480, 16, 8, 4, 2, -1});
+  for (int k = 0; k < 9; ++k)
+    r.views.push_back({k == 0, 10 * k, 20, 320, 240, 0, 0, 640, 480, 16, 8, 4, 2, -1});
   ASSERT_TRUE(Load({r}));
   const RoomView* v = Room_Get(0)->display.views;
   EXPECT_TRUE(v[0].visible);
@@ -258,6 +262,36 @@ TEST_F(RoomTest, AddedRoomsHaveEntriesOfTheirOwn) {
   EXPECT_EQ(room->tileList->count, 0);
   EXPECT_FALSE(IsInGameData(room->entry));
   EXPECT_EQ(Room_Find("__newroom5"), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// Destroying a new-format room gives its instances their Clean Up, except
+// the persistent ones (they go on) and the deleted ones (they had theirs);
+// a deactivated instance gets it from the deactivated list only.
+TEST_F(RoomTest, DestroyCleansUpTheInstancesThatStay) {
+  CRoom room;
+  room.Construct();
+  CInstance* plain = Place(0, 0);
+  CInstance* persistent = Place(0, 0);
+  CInstance* deleted = Place(0, 0);
+  CInstance* deactivated = Place(0, 0);
+  persistent->instanceFlags |= INSTANCE_PERSISTENT;
+  deleted->instanceFlags |= INSTANCE_DELETED;
+  deactivated->instanceFlags |= INSTANCE_DEACTIVATED;
+  plain->roomNext = persistent;
+  persistent->roomNext = deleted;
+  room.active = {plain, deleted, 3, 1};
+  room.deactivated = {deactivated, deactivated, 1, 1};
+  room.Destroy();
+  EXPECT_TRUE(plain->Has(INSTANCE_DESTROYED));
+  EXPECT_FALSE(persistent->Has(INSTANCE_DESTROYED));
+  EXPECT_FALSE(deleted->Has(INSTANCE_DESTROYED));
+  EXPECT_TRUE(deactivated->Has(INSTANCE_DESTROYED));
+  EXPECT_EQ(Room_GetCurrent(), nullptr);
+  for (CInstance* i : {plain, persistent, deleted}) i->roomNext = nullptr;
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ void Background(DataWriter& w, const RoomBackgroundDef& b) {
 
 void View(DataWriter& w, const RoomViewDef& v) {
   Bool(w, v.visible);
-  for (int32_t x : {v.x, v.y, v.w, v.h, v.port_x, v.port_y, v.port_w, v.port_h, v.hborder, v.vborder, v.hspeed,
-                    v.vspeed, v.object})
+  for (int32_t x : {v.x, v.y, v.w, v.h, v.port_x, v.port_y, v.port_w, v.port_h, v.hborder, v.vborder,
+                    v.hspeed, v.vspeed, v.object})
     w.I32(x);
 }
 
@@ -90,7 +90,8 @@ void Room(DataWriter& w, const RoomDef& r, uint8_t format_version) {
 }  // namespace
 
 void WriteROOM(DataWriter& w, Slots<RoomDef> rooms, uint8_t format_version) {
-  WriteSlotChunk(w, "ROOM", rooms, [format_version](DataWriter& w, const RoomDef& r) { Room(w, r, format_version); });
+  WriteSlotChunk(w, "ROOM", rooms,
+                 [format_version](DataWriter& w, const RoomDef& r) { Room(w, r, format_version); });
 }
 
 }  // namespace datafile
