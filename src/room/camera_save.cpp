@@ -1,6 +1,8 @@
 // The camera block of saved games: the array's capacity, then for each slot
 // a presence word and, when present, the camera record. Method-valued
 // scripts are not saved: they are written as -1.
+#include <algorithm>
+
 #include "core/builtin_args.h"
 #include "core/value_buffer.h"
 #include "room/camera_manager.h"
@@ -62,15 +64,17 @@ void CCameraManager::Serialise(IBuffer* b) const {
   }
 }
 
-// Every camera goes first; a loaded camera takes the slot of its id. A
-// record whose id lies outside the saved array is damaged and skipped, so
-// that no id can make the array grow without bound; a record cut short ends
-// the block.
+// Every camera goes first; a loaded camera takes the slot of its id. Each
+// slot takes at least one word, so a count beyond the words left, or an id
+// beyond the count, is damage: such a count is cut to the words left and
+// such a record skipped, so that no saved number can make the array grow
+// without bound. A record cut short ends the block.
 bool CCameraManager::Deserialise(IBuffer* b) {
   for (int32_t k = 0; k < capacity_; ++k)
     if (cameras_[k]) RemoveCamera(cameras_[k]->id);
-  int32_t count = Buffer_GetS32(b);
-  for (int32_t k = 0; k < count && b->BytesLeft() > 0; ++k) {
+  int64_t count = Buffer_GetS32(b);
+  count = std::min(count, b->BytesLeft() / 4);
+  for (int64_t k = 0; k < count; ++k) {
     if (Buffer_GetNumber(b, BUFFER_S32) <= 0.5) continue;
     if (b->BytesLeft() < kCameraRecordBytes) break;
     auto* camera = new CCamera();

@@ -293,6 +293,15 @@ TEST_F(RoomTest, DamagedCameraBlockLoadsWhatItCan) {
   ASSERT_TRUE(Camera_Manager().Deserialise(&block));
   EXPECT_EQ(Camera_Manager().GetCamera(1 << 30), nullptr);
   EXPECT_EQ(Camera_Manager().GetCamera(0), nullptr);
+
+  // A huge count with a record whose id is within it but past the block.
+  MemoryBuffer huge;
+  Buffer_PutS32(&huge, 0x7FFFFFFF);
+  Buffer_PutS32(&huge, 1);
+  stray.id = 1 << 29;
+  stray.Serialise(&huge);
+  ASSERT_TRUE(Camera_Manager().Deserialise(&huge));
+  EXPECT_EQ(Camera_Manager().GetCamera(1 << 29), nullptr);
   EXPECT_LT(Camera_Manager().Capacity(), 1 << 20);
 }
 
