@@ -131,6 +131,10 @@ void CRoom::Destroy() {
   physicsWorld = nullptr;
   name.clear();
   ownsEntry = false;
+  // Templates hold no instances; a running copy's instances are freed by
+  // the room-start code that made them, before the copy is destroyed.
+  active = RoomInstanceList{};
+  deactivated = RoomInstanceList{};
   self = nullptr;
   Room_SetCurrent(previous == this ? nullptr : previous);
 }
