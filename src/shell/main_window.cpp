@@ -8,6 +8,7 @@
 #include "platform/cursor.h"
 #include "platform/window.h"
 #include "shell/command_line.h"
+#include "shell/entry.h"
 #include "shell/game_header.h"
 #include "shell/game_options.h"
 #include "shell/shared_block.h"
@@ -26,12 +27,6 @@ constexpr CursorShape kCursorShapes[kCursorCount] = {
 };
 
 constexpr int kIconSize = 32;
-
-void Skipped(bool* said, const char* text) {
-  if (*said) return;
-  *said = true;
-  DebugConsole->Output("runner: %s\n", text);
-}
 
 // The runner's own icon, drawn here: a light ring on a dark square.
 const std::array<uint32_t, kIconSize * kIconSize>& BuiltInIcon() {
@@ -121,7 +116,7 @@ void Window_Create(int32_t width, int32_t height) {
   if (auto create = Window_Hooks().gamepadsCreate)
     create();
   else
-    Skipped(&saidGamepads, "no gamepads yet, their records are not made");
+    Runner_SayOnce(&saidGamepads, "no gamepads yet, their records are not made");
 
   int32_t screenWidth = width, screenHeight = height, caption = 0, frame = 0;
   platform::Display_PrimarySize(&screenWidth, &screenHeight);

@@ -21,18 +21,12 @@ constexpr int32_t kResetCountdown = 10;
 // Characters that arrive as keys, not as text: backspace, tab, return, escape.
 constexpr int32_t kKeyCharacters[] = {8, 9, 13, 27};
 
-void Skipped(bool* said, const char* text) {
-  if (*said) return;
-  *said = true;
-  DebugConsole->Output("runner: %s\n", text);
-}
-
 // Across processes only thread messages could travel; here the game runs
 // in this process, so they go to its own queue.
 void PostToGame(uint32_t message, intptr_t wParam, intptr_t lParam) {
   static bool said = false;
   if (!Runner_PostThreadMessage(message, wParam, lParam))
-    Skipped(&said, "a window message for another process was dropped");
+    Runner_SayOnce(&said, "a window message for another process was dropped");
 }
 
 intptr_t PackPoint(int32_t x, int32_t y) {
@@ -50,7 +44,7 @@ void SetFullscreen(bool on) {
   if (auto set = Window_Hooks().setFullscreen)
     set(on);
   else
-    Skipped(&said, "no window fullscreen switch yet, skipped");
+    Runner_SayOnce(&said, "no window fullscreen switch yet, skipped");
 }
 
 // ---- Window events ----
@@ -64,8 +58,14 @@ void OnSized() {
   if (!w.interactiveSizing) HandleThreadMessage(TM_WINDOW_SIZED, 0, 0);
 }
 
+// Regaining the focus while fullscreen is wanted but lost resets the display.
 void OnFocus(bool gained) {
-  Runner_Block().hasFocus = gained ? 1 : 0;
+  SharedRunnerBlock& block = Runner_Block();
+  block.hasFocus = gained ? 1 : 0;
+  if (gained && block.fullscreenWanted && !block.fullscreenActive) {
+    DebugConsole->Output("Trying to reset display as we're not in fullscreen\n");
+    g_Display.display_reset_countdown = kResetCountdown;
+  }
   HandleThreadMessage(WM_ACTIVATE, gained ? 1 : 0, 0);
   HandleThreadMessage(WM_ACTIVATEAPP, gained ? 1 : 0, 0);
 }
@@ -270,7 +270,7 @@ void OnDeviceChange() {
   if (auto change = Window_Hooks().deviceChange)
     change();
   else
-    Skipped(&said, "no gamepads yet, device changes are not scanned");
+    Runner_SayOnce(&said, "no gamepads yet, device changes are not scanned");
 }
 
 void OnActivate(intptr_t wParam, intptr_t lParam) {
@@ -279,7 +279,7 @@ void OnActivate(intptr_t wParam, intptr_t lParam) {
   if (auto pause = Window_Hooks().pauseRequest)
     pause();
   else
-    Skipped(&said, "no pause event yet, a deactivation does not pause");
+    Runner_SayOnce(&said, "no pause event yet, a deactivation does not pause");
 }
 
 }  // namespace
