@@ -48,6 +48,9 @@ void ShutdownSteps() {
   Variable_BuiltIn_Free();
   GameData_Free();
   GR_D3D_Finish();
+  // The next cycle's window is a new one, shown at its first present.
+  g_Display.window = nullptr;
+  g_Display.window_shown = false;
   Window_Destroy();
   ShutDownCollector();
   JobManager_Shutdown();
