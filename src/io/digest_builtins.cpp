@@ -37,14 +37,19 @@ struct Sha1 {
 };
 
 template <typename Digest>
+void SetHex(RValue& result, Digest& digest) {
+  char hex[41];
+  digest.Hex(hex);
+  RValue_SetString(&result, hex);
+}
+
+template <typename Digest>
 void HashUtf8(RValue& result, int argc, RValue* args) {
   if (argc < 1) return;
   const char* text = Arg_GetString(args, 0);
   Digest digest;
   digest.Update(text, static_cast<int64_t>(std::strlen(text)));
-  char hex[41];
-  digest.Hex(hex);
-  RValue_SetString(&result, hex);
+  SetHex(result, digest);
 }
 
 template <typename Digest>
@@ -68,9 +73,7 @@ void HashUnicode(RValue& result, int argc, RValue* args) {
     if (c >= 0x10000) put(c >> 16);
   }
   digest.Update(units, used);
-  char hex[41];
-  digest.Hex(hex);
-  RValue_SetString(&result, hex);
+  SetHex(result, digest);
 }
 
 // The file the game names, from the save area first; an empty string when
@@ -88,9 +91,7 @@ void HashFile(RValue& result, int argc, RValue* args) {
   uint8_t piece[kFilePieceSize];
   for (size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;) digest.Update(piece, static_cast<int64_t>(got));
   std::fclose(file);
-  char hex[41];
-  digest.Hex(hex);
-  RValue_SetString(&result, hex);
+  SetHex(result, digest);
 }
 
 void F_Md5StringUtf8(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
