@@ -458,15 +458,11 @@ int32_t IBuffer::Seek(int32_t base, int32_t offset) {
       int64_t p = static_cast<int64_t>(position) + offset;
       if (type == buffer_wrap) {
         if (size <= 0) break;  // nothing to wrap round
-        const int32_t step = size % alignment;
-        while (p < 0) {
-          wrapPhase = Mod(static_cast<int64_t>(alignment) + wrapPhase - step, alignment);
-          p += size;
-        }
-        while (p >= size) {
-          wrapPhase = Mod(static_cast<int64_t>(wrapPhase) + size, alignment);
-          p -= size;
-        }
+        // Each pass over the end moves the phase by the size, back or forth;
+        // the passes are counted at once rather than walked.
+        const int64_t turns = p < 0 ? -((-p + size - 1) / size) : p / size;
+        wrapPhase = Mod(wrapPhase + (turns % alignment) * (size % alignment), alignment);
+        p -= turns * size;
       } else if (p < 0) {
         p = 0;
       }

@@ -104,7 +104,8 @@ std::string LoadSave_FullPath(const char* name) {
   std::string drive;
   if (IsDrivePath(s)) {
     drive = s.substr(0, 2);
-    s = "/" + s.substr(2);
+    s[1] = '/';  // the drive's own root
+    s.erase(0, 1);
   } else if (s.empty() || s[0] != '/') {
     s = CurrentDirectory() + "/" + s;
   }
