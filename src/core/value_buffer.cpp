@@ -263,7 +263,7 @@ void IBuffer::RaiseUsedSize(int64_t end) {
 
 bool IBuffer::AlignPosition() {
   const int64_t mask = alignment - 1;
-  int64_t p = ((position + wrapPhase + mask) & ~mask) - wrapPhase;
+  int64_t p = ((static_cast<int64_t>(position) + wrapPhase + mask) & ~mask) - wrapPhase;
   if (p >= size) {
     if (type == buffer_wrap) {
       if (size <= 0) return false;  // nothing to wrap round

@@ -3,6 +3,7 @@
 // access, Seek, Resize, Fill, Copy) with its arguments. After every
 // operation the used size stays within the size and the position is never
 // negative; the sanitizers watch every byte touched.
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -17,7 +18,21 @@ class Input {
   bool Empty() const { return at_ >= size_; }
   uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
   int32_t Small() { return static_cast<int8_t>(Byte()); }  // -128..127
-  int32_t Offset() { return Small() * (Byte() & 3 ? 1 : 37); }
+  // Mostly small offsets; with extremes allowed, also ones next to the ends
+  // of the 32-bit range.
+  int32_t Offset(bool extremes = false) {
+    const int32_t small = Small();
+    switch (Byte() & 7) {
+      case 0:
+        return small * 37;
+      case 1:
+        return extremes ? INT32_MAX - (small & 127) : small;
+      case 2:
+        return extremes ? INT32_MIN + (small & 127) : small;
+      default:
+        return small;
+    }
+  }
   // A value for a value type: text for strings, otherwise a number.
   RValue Value(int32_t type) {
     if (type == BUFFER_STRING || type == BUFFER_TEXT) {
@@ -51,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<IBuffer> b = Make(in.Byte() % 5, in.Byte() & 63, in.Byte() % 1100);
   std::unique_ptr<IBuffer> other = Make(in.Byte() % 5, in.Byte() & 31, 1);
   uint8_t raw[300] = {};
+  // A grow buffer would really grow to an extreme position.
+  const bool extremes = b->type != buffer_grow;
   for (int steps = 0; !in.Empty() && steps < 200; ++steps) {
     const int32_t type = in.Byte() % 15;
     RValue out;
@@ -64,17 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         b->ReadValue(type, &out);
         break;
       case 2:
-        b->Peek(in.Offset(), type, &out);
+        b->Peek(in.Offset(extremes), type, &out);
         break;
       case 3: {
-        const int32_t offset = in.Offset();
+        const int32_t offset = in.Offset(extremes);
         RValue v = in.Value(type);
         b->Poke(offset, type, &v);
         break;
       }
       case 4: {
         const int32_t base = in.Byte() % 4;
-        b->Seek(base, in.Offset());
+        b->Seek(base, in.Offset(extremes));
         break;
       }
       case 5:
@@ -91,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 8: {
-        const int32_t offset = in.Offset(), count = in.Offset(), length = in.Small();
+        const int32_t offset = in.Offset(extremes), count = in.Offset(), length = in.Small();
         const bool zero = in.Byte() & 1;
         RValue v = in.Value(type);
         b->Fill(offset, count, type, &v, length, zero);
@@ -106,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         b->WriteArray(type, raw, in.Byte() % 100);
         break;
       default: {
-        const int32_t from = in.Offset(), count = in.Offset(), to = in.Offset();
+        const int32_t from = in.Offset(extremes), count = in.Offset(), to = in.Offset(extremes);
         const uint8_t flags = in.Byte();
         Buffer_CopyMemory(b.get(), raw, 1 + in.Byte() % 200, from, count, to, flags & 1, flags & 2, flags & 4);
         Buffer_CopyRaw(raw, 1 + in.Byte() % 200, b->data, b->size, from, count, to, flags & 8, flags & 16);
