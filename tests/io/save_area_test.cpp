@@ -50,6 +50,10 @@ TEST_F(SaveArea, NamesResolveIntoTheGameFilesForReadingAndIntoTheSaveAreaForSavi
   const std::string inside = save_ + "models/unzipped.obj";
   EXPECT_EQ(Save(inside.c_str()), inside);
   EXPECT_EQ(Bundle(inside.c_str()), "");
+  // Also when the save area lies below the current directory.
+  fs::current_path(top_);
+  EXPECT_EQ(Save(inside.c_str()), inside);
+  EXPECT_EQ(Save("notes.txt"), save_ + "notes.txt");
   EXPECT_EQ(Shown(), "");
 }
 
