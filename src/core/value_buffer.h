@@ -119,6 +119,12 @@ class IBuffer {
   // neither grows nor wraps has no room left there.
   bool AlignPosition();
   void RaiseUsedSize(int64_t end);
+
+ private:
+  // Every case of the typed access; WriteValue and ReadValue take the
+  // common ones themselves.
+  int32_t WriteValueGeneral(int32_t type, const RValue* value);
+  int32_t ReadValueGeneral(int32_t type, RValue* out);
 };
 
 // Buffers of types fixed, grow, wrap and vbuffer.
