@@ -1,7 +1,6 @@
 // The saved-instance record of saved games: fixed fields, the optional path
 // and timeline record, the layer and the instance's variables. The buffer
 // has alignment 1, so fields follow each other without padding.
-#include "core/conversions.h"
 #include "core/member_map.h"
 #include "core/value_buffer.h"
 #include "instance/instance.h"

@@ -104,7 +104,8 @@ std::string LoadSave_FullPath(const char* name) {
   std::string drive;
   if (IsDrivePath(s)) {
     drive = s.substr(0, 2);
-    s = "/" + s.substr(2);
+    s[1] = '/';  // the drive's own root
+    s.erase(0, 1);
   } else if (s.empty() || s[0] != '/') {
     s = CurrentDirectory() + "/" + s;
   }
@@ -220,13 +221,16 @@ int LoadSave_GetSavePath(char* out, int32_t outSize, const char* name) {
   const std::string save = RootForm(roots.saveArea);
   std::string remainder, result;
   // An empty save area claims nothing: a save with no place to go is refused.
+  // A path already inside the save area stays as it is even when the save
+  // area lies below the current directory (a runner started from the home
+  // folder), so that it is not moved into the save area a second time.
   bool claimed = !save.empty();
-  if (claimed && Claims(RootForm(CurrentDirectory()), full, &remainder)) {
+  if (claimed && Claims(save, full)) {
+    result = full;
+  } else if (claimed && Claims(RootForm(CurrentDirectory()), full, &remainder)) {
     result = Join(save, remainder);
   } else if (claimed && Claims(RootForm(roots.workingDirectory), full, &remainder)) {
     result = Join(save, remainder);
-  } else if (claimed && Claims(save, full)) {
-    result = full;
   } else {
     claimed = false;
   }

@@ -74,7 +74,7 @@ bool IsFormTag(const std::vector<uint8_t>& image) {
 // The bundle path when the file is among the game's own files, else the
 // save-area path.
 std::string ResolveGameFile(const std::string& path) {
-  Runner_FillFileRoots();
+  Runner_SetFileRoots();
   char resolved[kLoadSavePathSize];
   if (LoadSave_BundleFileExists(path.c_str()) &&
       LoadSave_GetBundlePath(resolved, sizeof resolved, path.c_str()) == 0)

@@ -11,6 +11,7 @@
 #include "shell/command_line.h"
 #include "shell/crash_report.h"
 #include "shell/game_header.h"
+#include "shell/game_options.h"
 
 namespace {
 
@@ -66,12 +67,12 @@ void SavePrePend_Reset() {
   CrashReport_SetSaveFolder("");
 }
 
-void Runner_FillFileRoots() {
+void Runner_SetFileRoots() {
   LoadSaveRoots& roots = LoadSave_Roots();
-  roots.gameDirectory = LoadSave_FullPath(GetGameDirectory().c_str());
-  if (!roots.gameDirectory.empty() && roots.gameDirectory.back() != '/') roots.gameDirectory += '/';
-  roots.workingDirectory = roots.gameDirectory;
+  roots.gameDirectory = GetGameDirectory();
+  roots.workingDirectory = GetGameDirectory();
   roots.saveArea = GetSavePrePend();
+  roots.sandboxOff = Game_Options().Flag(OPTION_UNCONFINED_FILES);
 }
 
 char* Platform_GetEnvUTF8(const char* name) {

@@ -21,9 +21,10 @@ const std::string& GetSavePrePend();
 void SavePrePend_Reset();
 void GameDirectory_Reset();
 
-// Hands the game directory and the save area to the file layer's
-// resolutions (again whenever either becomes known).
-void Runner_FillFileRoots();
+// Hands the game, working and save-area folders and the sandbox switch to
+// the file resolutions; called as each becomes known (the game file, the
+// header, the options).
+void Runner_SetFileRoots();
 
 // The environment variable's text as a new copy from the memory manager,
 // owned by the caller (MemoryManager_Free), or null when it is not set.

@@ -101,7 +101,7 @@ bool StartUpSteps() {
   GameData_ReadHeader(Game_Data().image);
   // Known from here on, so that a crash report can find the save area.
   GetSavePrePend();
-  Runner_FillFileRoots();
+  Runner_SetFileRoots();
   if (!WindowSteps()) return false;
   FrameSteps();
   StartupConsole->Output("Create Load Form\n");
@@ -111,6 +111,7 @@ bool StartUpSteps() {
     DebugConsole->Output("Failed to load the game\n");
     return Fail();
   }
+  Runner_SetFileRoots();
   OutputConsole->Output("Variable_Global_Init()\n");
   Variable_Global_Init();
   OutputConsole->Output("PrepareGame()\n");

@@ -266,6 +266,7 @@ TEST_F(RoomTest, CameraBlockRoundTrips) {
 
   Buffer_Standard saved(0, buffer_grow, 1);
   m.Serialise(&saved);
+  saved.Resize(saved.usedSize);  // read back as a saved file: exactly the bytes written
   saved.Seek(0, 0);
   CCamera* later = m.CreateCamera();
   int32_t laterId = later->GetID();
@@ -280,8 +281,8 @@ TEST_F(RoomTest, CameraBlockRoundTrips) {
 
   Buffer_Standard again(0, buffer_grow, 1);
   m.Serialise(&again);
-  ASSERT_EQ(again.usedSize, saved.usedSize);
-  EXPECT_EQ(std::memcmp(again.data, saved.data, static_cast<size_t>(saved.usedSize)), 0);
+  EXPECT_EQ(std::vector<uint8_t>(again.data, again.data + again.usedSize),
+            std::vector<uint8_t>(saved.data, saved.data + saved.size));
   RValue_Release(&method);
 }
 
@@ -293,6 +294,7 @@ TEST_F(RoomTest, DamagedCameraBlockLoadsWhatItCan) {
   stray.id = 1 << 30;  // outside the saved array
   stray.Serialise(&block);
   Buffer_PutS32(&block, 1);  // a record cut short
+  block.Resize(block.usedSize);
   block.Seek(0, 0);
   ASSERT_TRUE(Camera_Manager().Deserialise(&block));
   EXPECT_EQ(Camera_Manager().GetCamera(1 << 30), nullptr);
@@ -304,6 +306,7 @@ TEST_F(RoomTest, DamagedCameraBlockLoadsWhatItCan) {
   Buffer_PutS32(&huge, 1);
   stray.id = 1 << 29;
   stray.Serialise(&huge);
+  huge.Resize(huge.usedSize);
   huge.Seek(0, 0);
   ASSERT_TRUE(Camera_Manager().Deserialise(&huge));
   EXPECT_EQ(Camera_Manager().GetCamera(1 << 29), nullptr);
