@@ -7,7 +7,6 @@
 #include "core/console.h"
 #include "platform/cursor.h"
 #include "platform/window.h"
-#include "shell/command_line.h"
 #include "shell/entry.h"
 #include "shell/game_header.h"
 #include "shell/game_options.h"
