@@ -14,6 +14,7 @@
 #include "input/io_state.h"
 #include "platform/window.h"
 #include "shell/entry.h"
+#include "shell/game_header.h"
 #include "shell/game_options.h"
 #include "shell/main_window.h"
 #include "shell/runner.h"
@@ -300,6 +301,56 @@ TEST(WindowSize, IsCutToTheScreenWithItsAllowance) {
     EXPECT_EQ(width, c.wantWidth);
     EXPECT_EQ(height, c.wantHeight);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Main_Window() = MainWindowState{};
+    Game_Header() = GameHeader{};
+    Game_Options() = GameOptions{};
+  }
+  void TearDown() override {
+    Window_Destroy();
+    Game_Header() = GameHeader{};
+    Game_Options() = GameOptions{};
+  }
+};
+
+TEST_F(MainWindow, IsMadeHiddenAtTheHeadersSizeWithItsCaptionAndCursor) {
+  Game_Header().infoFlags = kWindowShowCursor;
+  Game_Header().displayName = "Caption";
+  Game_Options().flags |= uint64_t{1} << OPTION_SHOW_CURSOR;
+  Window_Create(320, 200);
+  ASSERT_NE(Main_Window().window, nullptr);
+  int width = 0, height = 0;
+  Main_Window().window->GetClientSize(&width, &height);
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 200);
+  EXPECT_EQ(Runner_Block().clientWidth, 320);
+  EXPECT_EQ(Runner_Block().clientHeight, 200);
+  EXPECT_FALSE(Main_Window().window->IsShown());  // shown by the first present
+  EXPECT_STREQ(SDL_GetWindowTitle(Main_Window().window->sdl_window()), "Caption");
+  EXPECT_EQ(Main_Window().cursorConstant, 0);
+  Window_Destroy();
+  EXPECT_EQ(Main_Window().window, nullptr);
+  EXPECT_EQ(Runner_Block().mainWindow, 0u);
+}
+
+TEST_F(MainWindow, AWindowWiderThanTheScreenIsCutToItAndHasNoCursorWithoutTheFlag) {
+  int screenWidth = 0, screenHeight = 0;
+  ASSERT_TRUE(platform::Display_PrimarySize(&screenWidth, &screenHeight));
+  Game_Header().infoFlags = kWindowKeepAspect | kWindowBorderless;
+  Game_Options().flags |= uint64_t{1} << OPTION_SHOW_CURSOR;
+  Window_Create(screenWidth * 2, 100);
+  ASSERT_NE(Main_Window().window, nullptr);
+  EXPECT_EQ(Runner_Block().clientWidth, screenWidth);
+  EXPECT_EQ(Runner_Block().clientHeight, 50);
+  EXPECT_EQ(Main_Window().cursorConstant, -1);
 }
 
 }  // namespace
