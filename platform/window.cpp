@@ -166,6 +166,14 @@ void Window::Raise() {
   SDL_RaiseWindow(window_);
 }
 
+void Window::Minimize() {
+  SDL_MinimizeWindow(window_);
+}
+
+void Window::Restore() {
+  SDL_RestoreWindow(window_);
+}
+
 void Window::GetOuterSize(int* width, int* height) const {
   int top = 0, left = 0, bottom = 0, right = 0;
   SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);

@@ -60,6 +60,8 @@ class Window {
   void SetSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight);
   // Shows the window above the others and gives it the focus.
   void Raise();
+  void Minimize();
+  void Restore();
   // Outer size: the client size plus the borders the system draws.
   void GetOuterSize(int* width, int* height) const;
   // Client size in window coordinates.

@@ -67,6 +67,14 @@ void OnFocus(bool gained) {
     g_Display.display_reset_countdown = kResetCountdown;
   }
   HandleThreadMessage(WM_ACTIVATE, gained ? 1 : 0, 0);
+  // A fullscreen game gets out of the way while another window is active.
+  MainWindowState& w = Main_Window();
+  if (block.fullscreenWanted && w.window) {
+    if (gained)
+      w.window->Restore();
+    else
+      w.window->Minimize();
+  }
   HandleThreadMessage(WM_ACTIVATEAPP, gained ? 1 : 0, 0);
 }
 
