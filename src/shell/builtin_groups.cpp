@@ -7,6 +7,7 @@
 #include "core/exceptions.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "ds/random.h"
 #include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
 
@@ -28,7 +29,7 @@ struct BuiltinGroup {
 };
 
 const BuiltinGroup kGroups[] = {
-    {"HighScore..", nullptr}, {"Game..", RegisterGameGroup}, {"Math..", nullptr},
+    {"HighScore..", nullptr}, {"Game..", RegisterGameGroup}, {"Math..", Random_RegisterBuiltins},
     {"Graphic..", nullptr},   {"Action..", nullptr},         {"File..", nullptr},
     {"Resource..", nullptr},  {"Interaction..", nullptr},    {"3D..", nullptr},
     {"Particle..", nullptr},  {"Misc..", nullptr},           {"Time..", nullptr},

@@ -13,6 +13,7 @@
 #include "core/object_base.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "ds/ds_registry.h"
 #include "instance/event_dispatch.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
@@ -33,9 +34,11 @@ void InstallHooks() {
   VM_InstallHooks();
   Events_Install();
   Physics_Install();
+  DS_Install();
   // A global script that ends the game stops the ones after it.
   Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
   Game_Hooks().releaseBeforeHandOver = [] {
+    DS_FreeAll();
     GC_ReleaseGlobals();
     GC_CollectAll();
     GC_ResetGenerations();
