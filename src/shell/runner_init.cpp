@@ -14,6 +14,7 @@
 #include "core/script.h"
 #include "core/vm_exec.h"
 #include "ds/ds_registry.h"
+#include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
@@ -34,6 +35,7 @@ void InstallHooks() {
   VM_InstallHooks();
   Events_Install();
   Physics_Install();
+  Input_Install();
   DS_Install();
   // A global script that ends the game stops the ones after it.
   Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };

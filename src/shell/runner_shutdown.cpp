@@ -9,6 +9,7 @@
 #include "core/script.h"
 #include "core/variables.h"
 #include "ds/ds_registry.h"
+#include "input/io_state.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
 #include "shell/command_line.h"
@@ -41,7 +42,10 @@ void ShutdownSteps() {
 
 }  // namespace
 
-void Runner_StopFrame() {}
+// The frame services stop.
+void Runner_StopFrame() {
+  IO_Quit();
+}
 
 void Runner_Shutdown() {
   try {

@@ -10,6 +10,7 @@
 #include "core/thread.h"
 #include "core/variables.h"
 #include "core/vm_breakpoints.h"
+#include "input/io_state.h"
 #include "instance/object_lists.h"
 #include "shell/command_line.h"
 #include "shell/game_data.h"
@@ -43,7 +44,7 @@ void DisplaySteps() {
   StartupConsole->Output("Init Graphics\n");
   Skipped("no graphics yet, skipped");
   StartupConsole->Output("IO Init\n");
-  Skipped("no input yet, skipped");
+  IO_Init();
   StartupConsole->Output("Process Messages\n");
   StartupConsole->Output("Splash!\n");
   StartupConsole->Output("Start Frame\n");
