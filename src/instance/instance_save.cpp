@@ -1,6 +1,7 @@
 // The saved-instance record of saved games: fixed fields, the optional path
 // and timeline record, the layer and the instance's variables. The buffer
 // has alignment 1, so fields follow each other without padding.
+#include "core/conversions.h"
 #include "core/member_map.h"
 #include "core/value_buffer.h"
 #include "instance/instance.h"
@@ -9,21 +10,20 @@ namespace {
 
 void PutS32(IBuffer* b, int32_t v) {
   RValue value(static_cast<double>(v));
-  b->Write(BUFFER_S32, &value);
+  b->WriteValue(BUFFER_S32, &value);
 }
 void PutU32(IBuffer* b, uint32_t v) {
   RValue value(static_cast<double>(v));
-  b->Write(BUFFER_U32, &value);
+  b->WriteValue(BUFFER_U32, &value);
 }
 void PutF32(IBuffer* b, float v) {
   RValue value(static_cast<double>(v));
-  b->Write(BUFFER_F32, &value);
+  b->WriteValue(BUFFER_F32, &value);
 }
 
 double GetNumber(IBuffer* b, int type) {
   RValue value;
-  b->Read(type, &value);
-  return value.Kind() == VALUE_REAL ? value.real : 0;
+  return b->ReadValue(type, &value) == BUFFER_OK ? RValue_AsReal(&value) : 0;
 }
 int32_t GetS32(IBuffer* b) {
   return static_cast<int32_t>(GetNumber(b, BUFFER_S32));

@@ -1,0 +1,123 @@
+#include "core/keep_alive.h"
+#include "ds/ds_grid.h"
+#include "ds/ds_list.h"
+#include "ds/ds_priority.h"
+#include "ds/ds_queue.h"
+#include "ds/ds_stack.h"
+#include "ds/ds_values.h"
+#include "ds_env.h"
+#include "instance/event_dispatch.h"
+
+namespace {
+
+using RegistryTest = DsTest;
+
+TEST_F(RegistryTest, FreedSlotsAreReusedLowestFirstPerKind) {
+  int32_t first = DsList_Create();
+  int32_t second = DsList_Create();
+  EXPECT_EQ(second, first + 1);
+  DsList_Destroy(first);
+  int32_t stack = DsTable_Add(DsTable_Stacks(), new CDS_Stack());
+  EXPECT_EQ(DsList_Create(), first);
+  EXPECT_EQ(stack, 0);  // kinds count their handles apart
+}
+
+TEST_F(RegistryTest, TablesGrowBySixteenAndCountTheirLiveSlots) {
+  int32_t maxIndex = 7, length = 7;
+  EXPECT_EQ(DsGrid_CountInUse(&maxIndex, &length), 0);
+  EXPECT_EQ(maxIndex, -1);
+  for (int i = 0; i < 17; ++i) DsTable_Add(DsTable_Grids(), new CDS_Grid(1, 1));
+  EXPECT_EQ(DsTable_Grids().capacity, 32);
+  EXPECT_EQ(DsTable_Grids().length, 17);
+  delete DsTable_Grids().items[16];
+  DsTable_Grids().items[16] = nullptr;
+  EXPECT_EQ(DsGrid_CountInUse(&maxIndex, &length), 16);
+  EXPECT_EQ(maxIndex, 15);
+  EXPECT_EQ(length, 17);
+}
+
+TEST_F(RegistryTest, FreeAllEmptiesEveryTable) {
+  DsList_Create();
+  DsTable_Add(DsTable_Stacks(), new CDS_Stack());
+  DsTable_Add(DsTable_Queues(), new CDS_Queue());
+  DsTable_Add(DsTable_Grids(), new CDS_Grid(2, 2));
+  DsTable_Add(DsTable_Priorities(), new CDS_Priority());
+  Event_AsyncLoad() = 3;
+  int32_t lengthBefore = DsTable_Lists().length;
+  DS_FreeAll();
+  using Counter = int32_t (*)(int32_t*, int32_t*);
+  for (Counter count : {DsMap_CountInUse, DsList_CountInUse, DsStack_CountInUse, DsQueue_CountInUse,
+                        DsGrid_CountInUse, DsPriority_CountInUse}) {
+    int32_t maxIndex = 0, length = 0;
+    EXPECT_EQ(count(&maxIndex, &length), 0);
+    EXPECT_EQ(maxIndex, -1);
+  }
+  EXPECT_EQ(DsTable_Lists().length, lengthBefore);
+  EXPECT_EQ(Event_AsyncLoad(), -1);
+}
+
+TEST_F(RegistryTest, ArrayKeptOnlyByAListLivesUntilTheListIsCleared) {
+  CDS_List* list = DsTable_Lists().At(DsList_Create());
+  RValue number = Real(1), text = Str("t");
+  list->Add(&number);
+  list->Add(&text);
+  EXPECT_EQ(list->Proxy(), nullptr);  // numbers and strings need none
+  CWeakRef* watch;
+  {
+    RValue array = NewArray(2);
+    watch = Watch(ThingOf(array));
+    list->Add(&array);
+  }
+  DS_GCProxy* proxy = list->Proxy();
+  ASSERT_NE(proxy, nullptr);
+  EXPECT_EQ(proxy->objectKind, 7);
+  EXPECT_TRUE(ObjectContainer_Contains(proxy));
+  GC_CollectAll();
+  GC_CollectAll();
+  EXPECT_TRUE(Alive(watch));
+  list->Clear();
+  EXPECT_EQ(list->Proxy(), nullptr);
+  EXPECT_FALSE(ObjectContainer_Contains(proxy));
+  EXPECT_EQ(proxy->dsKind, -1);
+  GC_CollectAll();
+  EXPECT_FALSE(Alive(watch));
+}
+
+// Every kind's proxy marks what its structure holds (for the queue only the
+// live part, for the priority queue values and priorities).
+TEST_F(RegistryTest, EveryKindKeepsItsStoredObjectsAlive) {
+  auto* stack = new CDS_Stack();
+  auto* queue = new CDS_Queue();
+  auto* grid = new CDS_Grid(3, 2);
+  auto* priority = new CDS_Priority();
+  DsTable_Add(DsTable_Stacks(), stack);
+  DsTable_Add(DsTable_Queues(), queue);
+  DsTable_Add(DsTable_Grids(), grid);
+  DsTable_Add(DsTable_Priorities(), priority);
+  std::vector<CWeakRef*> watches;
+  auto fresh = [&] {
+    RValue array = NewArray(1);
+    watches.push_back(Watch(ThingOf(array)));
+    return array;
+  };
+  {
+    RValue a = fresh(), b = fresh(), c = fresh(), d = fresh(), e = fresh(), one = Real(1);
+    stack->Push(&a);
+    queue->Enqueue(&one);
+    queue->Enqueue(&b);
+    grid->Set(2, 1, &c);
+    priority->Add(&d, &one);
+    priority->Add(&one, &e);
+  }
+  RValue dequeued;
+  RValue_ConstructUndefined(&dequeued);
+  DsValues_TakeOut(queue->Dequeue(), &dequeued);
+  GC_CollectAll();
+  for (CWeakRef* w : watches) EXPECT_TRUE(Alive(w));
+  for (DS_GCProxy* p : {stack->Proxy(), queue->Proxy(), grid->Proxy(), priority->Proxy()}) ASSERT_NE(p, nullptr);
+  DS_FreeAll();
+  GC_CollectAll();
+  for (CWeakRef* w : watches) EXPECT_FALSE(Alive(w));
+}
+
+}  // namespace
