@@ -104,6 +104,14 @@ TEST_F(RandomBuiltins, DrawCounts) {
   EXPECT_EQ(Draws([] { CallBuiltin("choose", {Str("a"), Str("b")}); }), 1);
   EXPECT_EQ(Draws([] { EXPECT_EQ(CallBuiltin("choose").real, 0); }), 0);
   EXPECT_EQ(Draws([] { CallBuiltin("random_get_seed"); }), 0);
+  EXPECT_EQ(Draws([] { EXPECT_LT(ScriptMath_Random(2), 2); }), 1);
+  EXPECT_EQ(Draws([] { EXPECT_EQ(ScriptMath_IRandomRange(6, 6), 6); }), 2);
+  EXPECT_EQ(Draws([] {
+              RValue a = Str("a"), result;
+              RValue* values[] = {&a};
+              EXPECT_STREQ(ScriptMath_Choose(&result, 1, values)->Text(), "a");
+            }),
+            1);
 }
 
 TEST_F(RandomBuiltins, ResultsStayInTheirRanges) {
