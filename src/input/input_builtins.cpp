@@ -4,7 +4,6 @@
 
 #include "core/builtin_args.h"
 #include "core/builtin_table.h"
-#include "core/console.h"
 #include "core/error.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
@@ -306,12 +305,12 @@ const BuiltinDef kDevice[] = {
 }  // namespace
 
 void Input_RegisterBuiltins() {
-  DebugConsole->Output("input: no dialog, information and high-score builtins yet, skipped\n");
+  // The dialog, information and high-score builtins come first, and the
+  // gesture builtins last, once those land (IO_Init says they are missing).
   Register(kBeforeVirtual, std::size(kBeforeVirtual));
   bool newFormat = Runner_Globals().majorVersion > 1;
   if (newFormat) Register(kVirtualKeyboard, std::size(kVirtualKeyboard));
   Register(kAfterVirtual, std::size(kAfterVirtual));
-  if (newFormat) DebugConsole->Output("input: no gesture builtins yet, skipped\n");
 }
 
 void Input_RegisterDeviceBuiltins() {

@@ -120,16 +120,6 @@ void MouseDelta() {
   s.previousMouseY = s.mouseY;
 }
 
-void ClearKeyboardAndDeviceZero() {
-  IOState& s = g_state;
-  PendingInput& p = g_pending;
-  s.keyboardString[0] = 0;
-  s.keyboardStringLength = 0;
-  std::memcpy(p.keyboardString, s.keyboardString, sizeof p.keyboardString);
-  IO_ClearKeyboardState();
-  IO_ClearDevice(0);
-}
-
 }  // namespace
 
 IOState& IO_State() {
@@ -217,8 +207,13 @@ void IO_Update() {
   if (h.fileRecordFrame) h.fileRecordFrame();
 }
 
+// Keyboard and device 0 on both sides; the touch devices keep their state.
 void IO_Clear() {
-  ClearKeyboardAndDeviceZero();
+  g_state.keyboardString[0] = 0;
+  g_state.keyboardStringLength = 0;
+  std::memcpy(g_pending.keyboardString, g_state.keyboardString, sizeof g_pending.keyboardString);
+  IO_ClearKeyboardState();
+  IO_ClearDevice(0);
 }
 
 void IO_SetMouseLocked(bool locked) {
@@ -232,8 +227,10 @@ void IO_Init() {
   IO_ResetKeyMap();
   VirtualKey_CreateTable();
   const InputHooks& h = Input_Hooks();
-  if (!h.gamepadPoll || !h.recorderFrame || !h.fileRecordFrame)
-    DebugConsole->Output("input: no gamepads and no input recording or playback yet, skipped\n");
+  if (!h.gamepadPoll || !h.recorderFrame || !h.fileRecordFrame || !h.gestures)
+    DebugConsole->Output(
+        "input: no gamepads, gestures, dialogs or input recording and playback yet, skipped (with their "
+        "builtins)\n");
 }
 
 void IO_Quit() {

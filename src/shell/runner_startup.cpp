@@ -14,6 +14,7 @@
 #include "instance/object_lists.h"
 #include "shell/command_line.h"
 #include "shell/game_data.h"
+#include "shell/runner_paths.h"
 #include "shell/runner.h"
 
 namespace {
@@ -77,6 +78,8 @@ bool StartUpSteps() {
   if (!RunnerLoadGame()) return Fail();
   StartupConsole->Output("Get Resolution\n");
   GameData_ReadHeader(Game_Data().image);
+  // Known from here on, so that a crash report can find the save area.
+  GetSavePrePend();
   DisplaySteps();
   StartupConsole->Output("Create Load Form\n");
   StartupConsole->Output("Do The Work\n");
