@@ -63,7 +63,8 @@ struct Tracer {
       for (int32_t i = 0; a && i < a->length; ++i) Visit(&a->items[i]);
     }
     if (GC_HeldValuesWalkHook()) {
-      GC_HeldValuesWalkHook()(o, [](const RValue* v, void* self) { static_cast<Tracer*>(self)->Visit(v); }, this);
+      GC_HeldValuesWalkHook()(
+          o, [](const RValue* v, void* self) { static_cast<Tracer*>(self)->Visit(v); }, this);
     }
     if (auto* c = dynamic_cast<GCObjectContainer*>(o)) {
       c->ForEachObject([](KKObjectBase* kept, void* self) { static_cast<Tracer*>(self)->Visit(kept); }, this);

@@ -2,8 +2,8 @@
 // CHash: a chained hash table for id maps (instance ids, object indexes)
 // and the data-structure maps. A key selects bucket (key & mask) directly;
 // users keyed by something else hash it first (the maps by RValue_HashKey)
-// and compare their own keys while they walk a bucket. Each bucket is a doubly linked list in insertion order, so
-// among equal keys the one inserted first is found.
+// and compare their own keys while they walk a bucket. Each bucket is a doubly linked list in insertion
+// order, so among equal keys the one inserted first is found.
 #include <cstdint>
 
 #include "core/memory_manager.h"

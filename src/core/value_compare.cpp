@@ -63,8 +63,10 @@ int32_t CompareScalars(const RValue* a, const RValue* b, double epsilon) {
   if (ka == VALUE_INT64 && kb == VALUE_REAL) {
     return CompareDifference(static_cast<double>(a->i64) - b->real, epsilon);
   }
-  if (ka == VALUE_REAL) return CompareDifference(static_cast<float>(a->real) - static_cast<float>(b->i32), epsilon);
-  if (kb == VALUE_REAL) return CompareDifference(static_cast<float>(a->i32) - static_cast<float>(b->real), epsilon);
+  if (ka == VALUE_REAL)
+    return CompareDifference(static_cast<float>(a->real) - static_cast<float>(b->i32), epsilon);
+  if (kb == VALUE_REAL)
+    return CompareDifference(static_cast<float>(a->i32) - static_cast<float>(b->real), epsilon);
   if (ka == VALUE_BOOL) return Sign(BoolAs(a, kb), IntOf(b));
   if (kb == VALUE_BOOL) return Sign(IntOf(a), BoolAs(b, ka));
   if (ka == VALUE_REF && kb == VALUE_REF) return Sign(a->i64, b->i64);

@@ -110,7 +110,8 @@ void CDS_Grid::Search(RValue* out, const Area& a, const RValue* value, int32_t w
   RValue_AssignReal(out, result);
 }
 
-void CDS_Grid::ValueExists(RValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const RValue* v) const {
+void CDS_Grid::ValueExists(RValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                           const RValue* v) const {
   Search(out, Rectangle(x1, y1, x2, y2), v, SEARCH_EXISTS);
 }
 void CDS_Grid::ValueX(RValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const RValue* v) const {
@@ -155,7 +156,8 @@ void CDS_Grid::SortByColumn(int32_t column, int32_t direction) {
     for (int32_t y = 0; y < height_; ++y) rows[y] = y;
     const double eps = Ds_Precision();
     Ds_MergeSort(rows, height_, [&](int32_t a, int32_t b) {
-      return RValue_Compare(&cells_[column + a * width_], &cells_[column + b * width_], eps, false) * direction;
+      return RValue_Compare(&cells_[column + a * width_], &cells_[column + b * width_], eps, false) *
+             direction;
     });
     DsValues_Move(copy, cells_, width_ * height_);
     for (int32_t j = 0; j < height_; ++j) {

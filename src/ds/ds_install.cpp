@@ -2,7 +2,9 @@
 #include "core/value.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_registry.h"
+#include "ds/random.h"
 #include "instance/event_stages.h"
+#include "instance/motion.h"
 #include "instance/mp_grid_ds.h"
 
 namespace {
@@ -31,5 +33,7 @@ void DsGrid_InstallPlannerAccess() {
 
 void DS_Install() {
   Dispatch_Hooks().dsMutex = DsMutex_Get;
+  // move_random draws from the one generator.
+  Motion_Hooks().irandom = [](int32_t n) { return static_cast<int32_t>(Random_IRandom(n)); };
   DsGrid_InstallPlannerAccess();
 }

@@ -51,7 +51,9 @@ class CDS_List {
  private:
   bool Grow(int32_t capacity);
   void Store(RValue* slot, const RValue* value) { DS_StoreCopy(&proxy_, DS_KIND_LIST, this, slot, value); }
-  void StoreOver(RValue* slot, const RValue* value) { DS_StoreAssign(&proxy_, DS_KIND_LIST, this, slot, value); }
+  void StoreOver(RValue* slot, const RValue* value) {
+    DS_StoreAssign(&proxy_, DS_KIND_LIST, this, slot, value);
+  }
 
   int32_t count_ = 0;
   int32_t capacity_ = 0;

@@ -109,8 +109,8 @@ void CDS_Priority::Assign(const CDS_Priority* source) {
   bool hasProxy = source->proxy_.proxy != nullptr;
   if (!DsValues_CopyAll(&proxy_, DS_KIND_PRIORITY, this, &values_, &valuesCapacity_, source->values_,
                         source->valuesCapacity_, hasProxy) ||
-      !DsValues_CopyAll(&proxy_, DS_KIND_PRIORITY, this, &priorities_, &prioritiesCapacity_, source->priorities_,
-                        source->prioritiesCapacity_, hasProxy)) {
+      !DsValues_CopyAll(&proxy_, DS_KIND_PRIORITY, this, &priorities_, &prioritiesCapacity_,
+                        source->priorities_, source->prioritiesCapacity_, hasProxy)) {
     Clear();  // no half copy whose pairs would not match
     return;
   }

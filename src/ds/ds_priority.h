@@ -44,7 +44,9 @@ class CDS_Priority {
   int32_t Search(const RValue* value) const;
   int32_t Best(bool maximum) const;
   void RemoveAt(int32_t i, RValue* out);
-  void Store(RValue* slot, const RValue* value) { DS_StoreCopy(&proxy_, DS_KIND_PRIORITY, this, slot, value); }
+  void Store(RValue* slot, const RValue* value) {
+    DS_StoreCopy(&proxy_, DS_KIND_PRIORITY, this, slot, value);
+  }
 
   int32_t count_ = 0;
   int32_t valuesCapacity_ = 0;

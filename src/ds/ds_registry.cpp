@@ -66,8 +66,8 @@ void Ds_SetPrecision(double precision) {
 }
 
 uint32_t DsKind_RefType(DsKind kind) {
-  static constexpr uint32_t kRefTypes[] = {0,           REF_DS_MAP,   REF_DS_LIST,    REF_DS_STACK,
-                                           REF_DS_QUEUE, REF_DS_GRID, REF_DS_PRIORITY};
+  static constexpr uint32_t kRefTypes[] = {
+      0, REF_DS_MAP, REF_DS_LIST, REF_DS_STACK, REF_DS_QUEUE, REF_DS_GRID, REF_DS_PRIORITY};
   return kind >= DS_KIND_MAP && kind <= DS_KIND_PRIORITY ? kRefTypes[kind] : 0;
 }
 
@@ -97,7 +97,8 @@ int32_t DsTable_AllocSlot(DsTableBase* table) {
   int32_t slot = table->length;
   if (slot >= table->capacity) {
     int32_t capacity = slot + 16;
-    table->items = static_cast<void**>(KK_REALLOC(table->items, sizeof(void*) * static_cast<size_t>(capacity)));
+    table->items =
+        static_cast<void**>(KK_REALLOC(table->items, sizeof(void*) * static_cast<size_t>(capacity)));
     std::memset(table->items + table->capacity, 0,
                 sizeof(void*) * static_cast<size_t>(capacity - table->capacity));
     table->capacity = capacity;
@@ -180,9 +181,9 @@ bool DS_GCProxy::MarkChildren(uint32_t* bitmap, int32_t bitCount) {
       [](const RValue* v, void* user) {
         auto* b = static_cast<Bits*>(user);
         uint32_t kind = v->kind & RVALUE_KIND_MASK;
-        KKObjectBase* o = kind == VALUE_ARRAY ? (v->array ? v->array->thing : nullptr)
+        KKObjectBase* o = kind == VALUE_ARRAY        ? (v->array ? v->array->thing : nullptr)
                           : DS_IsCollectedKind(kind) ? v->obj
-                                                    : nullptr;
+                                                     : nullptr;
         if (o) o->MarkThisOnly(b->bitmap, b->count);
       },
       &bits);

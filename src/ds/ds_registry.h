@@ -144,6 +144,6 @@ struct DsMapOps {
 };
 DsMapOps& DsMap_Ops();
 
-// Installs the lock of the event dispatch and the motion planner's grid
-// access (start-up).
+// Installs the lock of the event dispatch, the generator of move_random and
+// the motion planner's grid access (start-up).
 void DS_Install();

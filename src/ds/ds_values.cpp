@@ -14,7 +14,8 @@ bool DsValues_Resize(RValue** items, int32_t oldCount, int32_t newCount) {
   auto* grown = static_cast<RValue*>(KK_REALLOC(*items, sizeof(RValue) * static_cast<size_t>(newCount)));
   if (!grown) return false;
   if (newCount > oldCount) {
-    std::memset(static_cast<void*>(grown + oldCount), 0, sizeof(RValue) * static_cast<size_t>(newCount - oldCount));
+    std::memset(static_cast<void*>(grown + oldCount), 0,
+                sizeof(RValue) * static_cast<size_t>(newCount - oldCount));
   }
   *items = grown;
   return true;
@@ -46,8 +47,11 @@ void DsValues_Sort(RValue* items, int32_t n, bool ascending) {
   for (int32_t i = 0; i < n && allReals; ++i) allReals = items[i].kind == VALUE_REAL;
   int32_t dir = ascending ? 1 : -1;
   if (allReals) {
-    Ds_MergeSort(items, n, [=](const RValue& a, const RValue& b) { return RValue_CompareReals(a.real, b.real, eps) * dir; });
+    Ds_MergeSort(items, n, [=](const RValue& a, const RValue& b) {
+      return RValue_CompareReals(a.real, b.real, eps) * dir;
+    });
   } else {
-    Ds_MergeSort(items, n, [=](const RValue& a, const RValue& b) { return RValue_Compare(&a, &b, eps, false) * dir; });
+    Ds_MergeSort(items, n,
+                 [=](const RValue& a, const RValue& b) { return RValue_Compare(&a, &b, eps, false) * dir; });
   }
 }

@@ -64,7 +64,8 @@ void Ds_MergeSort(T* items, int32_t n, Order order) {
         const T& next = order(src[i], src[j]) > 0 ? src[j++] : src[i++];
         std::memcpy(static_cast<void*>(&dst[k++]), &next, sizeof(T));
       }
-      if (i < mid) std::memcpy(static_cast<void*>(&dst[k]), &src[i], sizeof(T) * static_cast<size_t>(mid - i));
+      if (i < mid)
+        std::memcpy(static_cast<void*>(&dst[k]), &src[i], sizeof(T) * static_cast<size_t>(mid - i));
       if (j < hi) std::memcpy(static_cast<void*>(&dst[k]), &src[j], sizeof(T) * static_cast<size_t>(hi - j));
     }
     T* t = src;

@@ -28,9 +28,10 @@ double IRandom(int64_t n) {
 double IRandomRange(int64_t a, int64_t b) {
   int64_t lo = std::min(a, b), hi = std::max(a, b);
   uint64_t span = static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo) + 1;
-  int64_t count = span == 0 || span > static_cast<uint64_t>(kInt64Max) ? kInt64Max : static_cast<int64_t>(span);
-  return static_cast<double>(static_cast<int64_t>(static_cast<uint64_t>(lo) +
-                                                  static_cast<uint64_t>(Random_Int64(count))));
+  int64_t count =
+      span == 0 || span > static_cast<uint64_t>(kInt64Max) ? kInt64Max : static_cast<int64_t>(span);
+  return static_cast<double>(
+      static_cast<int64_t>(static_cast<uint64_t>(lo) + static_cast<uint64_t>(Random_Int64(count))));
 }
 
 double RandomRange(double a, double b) {

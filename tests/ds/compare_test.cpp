@@ -105,13 +105,41 @@ TEST_F(CompareTest, ReferencesAreEqualOnlyToThemselves) {
 
 TEST_F(CompareTest, OrderingModeRaises) {
   RValue text = Str("abc"), nine = Real(9), array = NewArray(1), unset;
-  EXPECT_EQ(ErrorOf([&] { RValue_Compare(&text, &nine, 1e-05, true); }), "unable to convert string \"abc\" to float");
+  EXPECT_EQ(ErrorOf([&] { RValue_Compare(&text, &nine, 1e-05, true); }),
+            "unable to convert string \"abc\" to float");
   EXPECT_EQ(ErrorOf([&] { RValue_Compare(&array, &nine, 1e-05, true); }), "Illegal array use");
   EXPECT_EQ(RValue_Compare(&array, &nine, 1e-05, false), 1);
   for (bool report : {false, true}) {
-    EXPECT_EQ(ErrorOf([&] { RValue_Compare(&unset, &nine, 1e-05, report); }), "Cannot compare unset variables");
+    EXPECT_EQ(ErrorOf([&] { RValue_Compare(&unset, &nine, 1e-05, report); }),
+              "Cannot compare unset variables");
   }
   EXPECT_EQ(RValue_Compare(&unset, &text, 1e-05, true), 1);  // unset against a string is the catch-all
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompareTest, HashKeysShareOnlyWhereTheRealConversionDoes) {
+  RValue one = Real(1);
+  RValue refOne;
+  RValue_ConstructRefTyped(&refOne, REF_DS_LIST, 1);
+  const int32_t h = RValue_HashKey(&one);
+  for (const RValue& same : {I32(1), I64(1), Bool(true), refOne}) EXPECT_EQ(RValue_HashKey(&same), h);
+  RValue near = Real(1.0000000001), marked = Real(1);
+  marked.kind |= 0x40000000u;
+  EXPECT_NE(RValue_HashKey(&near), h);
+  EXPECT_EQ(RValue_HashKey(&marked), h);
+  EXPECT_EQ(RValue_HashKey(&RValue_Undefined), 0);
+  RValue empty = Str(""), none;
+  none.str = nullptr;
+  none.kind = VALUE_STRING;
+  EXPECT_EQ(RValue_HashKey(&empty), -1);
+  EXPECT_EQ(RValue_HashKey(&none), -1);
+  RValue a = Str("key"), b = Str("key");
+  EXPECT_EQ(RValue_HashKey(&a), RValue_HashKey(&b));
+  RValue nullValue = Null();
+  EXPECT_NE(ErrorOf([&] { RValue_HashKey(&nullValue); }), "");
 }
 
 }  // namespace

@@ -1,14 +1,13 @@
-#include "ds/ds_grid.h"
-
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "core/console.h"
 #include "core/runner_globals.h"
+#include "ds/ds_grid.h"
 #include "ds/random.h"
 #include "ds_env.h"
 #include "instance/mp_grid_ds.h"
@@ -83,9 +82,8 @@ TEST_F(GridTest, SizesAScriptMayNotHaveAreRefused) {
     int64_t w, h;
     bool valid;
   };
-  const Case cases[] = {{0, 0, true},        {3, 2, true},          {-1, 5, false},
-                        {5, -1, false},      {65536, 65536, false}, {0x7FFFFFFF, 2, false},
-                        {1 << 20, 100, true}};
+  const Case cases[] = {{0, 0, true},          {3, 2, true},           {-1, 5, false},      {5, -1, false},
+                        {65536, 65536, false}, {0x7FFFFFFF, 2, false}, {1 << 20, 100, true}};
   for (const Case& c : cases) EXPECT_EQ(CDS_Grid::ValidSize(c.w, c.h), c.valid) << c.w << " x " << c.h;
   CDS_Grid huge(65536, 65536);  // the product does not fit: no cells, no size to index by
   EXPECT_EQ(huge.Get(0, 0), nullptr);
@@ -100,10 +98,10 @@ TEST_F(GridTest, CellOperations) {
     const char* expected;
   };
   const Case cases[] = {
-      {GRID_OP_ADD, Str("ab"), Str("cd"), "abcd"}, {GRID_OP_ADD, Str("ab"), Real(5), "5"},
-      {GRID_OP_ADD, Real(2), Real(5), "7"},        {GRID_OP_ADD, Bool(true), Real(5), "6"},
+      {GRID_OP_ADD, Str("ab"), Str("cd"), "abcd"},  {GRID_OP_ADD, Str("ab"), Real(5), "5"},
+      {GRID_OP_ADD, Real(2), Real(5), "7"},         {GRID_OP_ADD, Bool(true), Real(5), "6"},
       {GRID_OP_MULTIPLY, Str("ab"), Real(3), "ab"}, {GRID_OP_MULTIPLY, Real(2), Real(3), "6"},
-      {GRID_OP_MULTIPLY, Real(2), Str("3"), "2"},  {GRID_OP_SET, Real(2), Str("x"), "x"},
+      {GRID_OP_MULTIPLY, Real(2), Str("3"), "2"},   {GRID_OP_SET, Real(2), Str("x"), "x"},
   };
   for (const Case& c : cases) {
     CDS_Grid g(1, 1);
@@ -223,10 +221,11 @@ TEST_F(GridTest, MixedValuesWarnOnlyInCheckedMode) {
     CapturedConsole console;
     g.GetMax(&out, 0, 0, 1, 0);
     g.GetDiskMin(&out, 0, 0, 3);
-    EXPECT_EQ(console.text, checked ? "Warning:: ds_grid_get_max called on grid with mix of strings and numerical "
-                                      "values\nWarning:: ds_grid_get_disk_min called on grid with mix of strings and "
-                                      "numerical values\n"
-                                    : "");
+    EXPECT_EQ(console.text,
+              checked ? "Warning:: ds_grid_get_max called on grid with mix of strings and numerical "
+                        "values\nWarning:: ds_grid_get_disk_min called on grid with mix of strings and "
+                        "numerical values\n"
+                      : "");
   }
   Runner_CheckedMode() = true;
 }

@@ -21,7 +21,8 @@ TEST(Random, FirstOutputsMatchThePublishedGenerator) {
   };
   const Case cases[] = {
       {0, {0xcf0c5fec, 0xe6e40fce, 0x4d8d590e, 0xee447205, 0x8ca676e8, 0x53ea9f82, 0x77e5a50e, 0xa138bb3d}},
-      {12345, {0x9f2e1bc8, 0xea6d9b00, 0x3610b680, 0x57740f7f, 0x855f164b, 0x7c933449, 0xb6eed111, 0xec909511}},
+      {12345,
+       {0x9f2e1bc8, 0xea6d9b00, 0x3610b680, 0x57740f7f, 0x855f164b, 0x7c933449, 0xb6eed111, 0xec909511}},
   };
   for (const Case& c : cases) {
     Random_SetSeed(c.seed);
@@ -103,6 +104,14 @@ TEST_F(RandomBuiltins, DrawCounts) {
   EXPECT_EQ(Draws([] { CallBuiltin("choose", {Str("a"), Str("b")}); }), 1);
   EXPECT_EQ(Draws([] { EXPECT_EQ(CallBuiltin("choose").real, 0); }), 0);
   EXPECT_EQ(Draws([] { CallBuiltin("random_get_seed"); }), 0);
+  EXPECT_EQ(Draws([] { EXPECT_LT(ScriptMath_Random(2), 2); }), 1);
+  EXPECT_EQ(Draws([] { EXPECT_EQ(ScriptMath_IRandomRange(6, 6), 6); }), 2);
+  EXPECT_EQ(Draws([] {
+              RValue a = Str("a"), result;
+              RValue* values[] = {&a};
+              EXPECT_STREQ(ScriptMath_Choose(&result, 1, values)->Text(), "a");
+            }),
+            1);
 }
 
 TEST_F(RandomBuiltins, ResultsStayInTheirRanges) {
@@ -156,7 +165,8 @@ TEST_F(RandomBuiltins, SeedBuiltins) {
   Random_SeedReadOnly() = true;
   uint32_t before = Random_GetSeed();
   for (const char* name : {"randomize", "randomise", "random_set_seed"}) {
-    EXPECT_EQ(ErrorOf([&] { CallBuiltin(name, {Real(5)}); }), "The random number seed is set to be read-only");
+    EXPECT_EQ(ErrorOf([&] { CallBuiltin(name, {Real(5)}); }),
+              "The random number seed is set to be read-only");
     EXPECT_EQ(Random_GetSeed(), before);
   }
 }

@@ -1,3 +1,7 @@
+#include <new>
+#include <vector>
+
+#include "core/id_table.h"
 #include "core/keep_alive.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_list.h"
@@ -114,10 +118,60 @@ TEST_F(RegistryTest, EveryKindKeepsItsStoredObjectsAlive) {
   DsValues_TakeOut(queue->Dequeue(), &dequeued);
   GC_CollectAll();
   for (CWeakRef* w : watches) EXPECT_TRUE(Alive(w));
-  for (DS_GCProxy* p : {stack->Proxy(), queue->Proxy(), grid->Proxy(), priority->Proxy()}) ASSERT_NE(p, nullptr);
+  for (DS_GCProxy* p : {stack->Proxy(), queue->Proxy(), grid->Proxy(), priority->Proxy()})
+    ASSERT_NE(p, nullptr);
   DS_FreeAll();
   GC_CollectAll();
   for (CWeakRef* w : watches) EXPECT_FALSE(Alive(w));
+}
+
+}  // namespace
+
+namespace {
+
+// CHash, as the maps use it: user-side lookup, unlinking and the three
+// ways of clearing.
+struct Counted {
+  static int destroyed;
+  ~Counted() { ++destroyed; }
+};
+int Counted::destroyed = 0;
+
+TEST(CHashTest, UnlinkKeepsTheBucketChainAndClearModesDisposeValues) {
+  CHash<Counted> hash(4);
+  Counted* values[5];
+  for (int i = 0; i < 5; ++i) values[i] = new Counted();
+  for (int i = 0; i < 5; ++i) hash.Insert(i * 4 + 1, values[i]);  // one bucket
+  auto* middle = hash.FindElement(9);
+  EXPECT_EQ(hash.Unlink(middle), values[2]);
+  delete values[2];
+  EXPECT_EQ(hash.count, 4);
+  int order[4], n = 0;
+  for (auto* e = hash.buckets[1].first; e; e = e->next) order[n++] = e->key;
+  EXPECT_EQ(std::vector<int>(order, order + n), (std::vector<int>{1, 5, 13, 17}));
+  EXPECT_EQ(hash.buckets[1].last->key, 17);
+  hash.Unlink(hash.FindElement(17));
+  delete values[4];
+  EXPECT_EQ(hash.buckets[1].last->key, 13);
+
+  Counted::destroyed = 0;
+  hash.Clear(CHash<Counted>::CLEAR_DELETE);
+  EXPECT_EQ(Counted::destroyed, 3);
+  EXPECT_EQ(hash.count, 0);
+  EXPECT_EQ(hash.buckets[1].first, nullptr);
+
+  // Mode 1 only destroys (the storage is the user's); mode 2 only frees.
+  alignas(Counted) unsigned char storage[2][sizeof(Counted)];
+  hash.Insert(0, new (storage[0]) Counted());
+  hash.Insert(1, new (storage[1]) Counted());
+  Counted::destroyed = 0;
+  hash.Clear(CHash<Counted>::CLEAR_DESTROY);
+  EXPECT_EQ(Counted::destroyed, 2);
+  hash.Insert(2, static_cast<Counted*>(KK_MALLOC(sizeof(Counted))));
+  Counted::destroyed = 0;
+  hash.Clear(CHash<Counted>::CLEAR_FREE);
+  EXPECT_EQ(Counted::destroyed, 0);
+  EXPECT_EQ(hash.count, 0);
 }
 
 }  // namespace

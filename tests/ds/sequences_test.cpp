@@ -64,7 +64,8 @@ TEST_F(ListTest, InsertDeleteAndSetEdges) {
   EXPECT_EQ(old.Kind(), VALUE_UNDEFINED);  // what the slot held
 
   EXPECT_EQ(ErrorOf([&] { list.Set(-2, &nine); }), "DS_LIST index is negative (-2)\n");
-  EXPECT_EQ(ErrorOf([&] { list.Replace(2, &nine); }), "ds_list_replace :: Trying to access an out-of-bounds index [| 2]");
+  EXPECT_EQ(ErrorOf([&] { list.Replace(2, &nine); }),
+            "ds_list_replace :: Trying to access an out-of-bounds index [| 2]");
   list.Replace(1, &old);
   EXPECT_EQ(list.GetItem(1)->Kind(), VALUE_UNDEFINED);
   EXPECT_EQ(list.GetItem(2), nullptr);
