@@ -144,7 +144,10 @@ bool IsWeakRef(const RValue* v) {
 
 // ---- Method cache ----------------------------------------------------------
 
+// The cache's methods live as long as the keep-alive container holds them:
+// when a restart or game change releases the container, the cache empties.
 void MethodCache_Insert(int32_t index, CScriptRef* method) {
+  ObjectContainer_ReleaseHook() = MethodCache_Clear;
   ObjectContainer_Add(method);
   Cache().Insert(index, method);
 }
@@ -152,6 +155,10 @@ void MethodCache_Insert(int32_t index, CScriptRef* method) {
 CScriptRef* MethodCache_Find(int32_t index) {
   CScriptRef** found = Cache().FindValue(index);
   return found ? *found : nullptr;
+}
+
+void MethodCache_Clear() {
+  Cache().Clear();
 }
 
 int32_t MethodCache_Count() {
@@ -169,7 +176,7 @@ int32_t Method_GetFunctionIndex(const CScriptRef* m) {
     for (int32_t i = Script_Count() - 1; i >= 0; --i) {
       CScript* s = Script_Get(i);
       if (!s) continue;
-      bool match = s->GetCode() ? s == m->script : (m->compiledEntry && s->Function() == m->compiledEntry);
+      bool match = s == m->script || (!s->GetCode() && m->compiledEntry && s->Function() == m->compiledEntry);
       if (match) return i + FUNCTION_ID_SCRIPT_BASE;
     }
     return -1;

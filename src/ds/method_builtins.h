@@ -14,6 +14,7 @@ int32_t Method_GetFunctionIndex(const CScriptRef* method);
 // function gives the same method. Entries live for the rest of the run.
 void MethodCache_Insert(int32_t index, CScriptRef* method);
 CScriptRef* MethodCache_Find(int32_t index);
+void MethodCache_Clear();
 int32_t MethodCache_Count();
 int32_t MethodCache_Capacity();
 
