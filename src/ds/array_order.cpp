@@ -11,26 +11,17 @@
 #include "core/value_compare.h"
 #include "ds/array_builtins.h"
 #include "ds/array_range.h"
-#include "ds/merge_sort.h"
+#include "ds/ds_values.h"
 #include "ds/random.h"
 
 namespace {
 
-// An element as the sorts move it: its 16 bytes, no reference changes.
-struct RawValue {
-  alignas(16) unsigned char bytes[16];
-};
-static_assert(sizeof(RawValue) == sizeof(RValue));
-
-const RValue* AsValue(const RawValue& raw) {
-  return reinterpret_cast<const RValue*>(&raw);
-}
-
+// Elements are moved as raw bytes, without reference changes.
 void SwapRaw(RValue* a, RValue* b) {
-  RawValue t;
-  std::memcpy(&t, a, sizeof t);
+  alignas(RValue) unsigned char t[sizeof(RValue)];
+  std::memcpy(t, static_cast<void*>(a), sizeof t);
   std::memcpy(static_cast<void*>(a), b, sizeof t);
-  std::memcpy(static_cast<void*>(b), &t, sizeof t);
+  std::memcpy(static_cast<void*>(b), t, sizeof t);
 }
 
 // One record per array_sort in progress that sorts with a script function;
@@ -82,26 +73,24 @@ int ArraySort_CompareByMethod(const RValue* a, const RValue* b) {
   return RValue_AsInt32(&answer);
 }
 
-// Sorts counted copies of the elements; the array itself is written only
-// when the sort has ended, so a comparator that throws leaves it as it was.
+// A comparison of values alone never changes the array: its items are sorted
+// where they are (the sort writes them back only when it has ended).
 template <typename Compare>
-void SortRecord(RValueArray* r, Compare compare) {
-  int32_t n = r->length;
-  if (n <= 1) return;
-  std::vector<RawValue> sorted(static_cast<size_t>(n)), scratch(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) RValue_CopyConstruct(reinterpret_cast<RValue*>(&sorted[i]), &r->items[i]);
-  struct Release {  // the copies' references go on every way out
-    std::vector<RawValue>& v;
-    ~Release() {
-      for (RawValue& raw : v) RValue_Release(reinterpret_cast<RValue*>(&raw));
-    }
-  } release{sorted};
-  MergeSort(sorted.data(), scratch.data(), sorted.size(),
-            [compare](const RawValue& a, const RawValue& b) { return compare(AsValue(a), AsValue(b)); });
-  // A comparator may have resized the array: only slots it still has are written.
-  int32_t m = std::min(n, r->length);
+void SortInPlace(RValueArray* r, Compare compare) {
+  Ds_MergeSort(r->items, r->length, [compare](const RValue& a, const RValue& b) { return compare(&a, &b); });
+}
+
+// A script comparator may change the array while it runs, so counted copies
+// are sorted and written back when the sort has ended; one that throws
+// leaves the array as it was.
+void SortByMethod(RValueArray* r) {
+  std::vector<RValue> sorted(r->items, r->items + r->length);
+  Ds_MergeSort(sorted.data(), static_cast<int32_t>(sorted.size()),
+               [](const RValue& a, const RValue& b) { return ArraySort_CompareByMethod(&a, &b); });
+  // Only the slots the array still has are written.
+  int32_t m = std::min(static_cast<int32_t>(sorted.size()), r->length);
   GCRootGuard root(r->thing);
-  for (int32_t i = 0; i < m; ++i) RValue_CopyAssign(&r->items[i], AsValue(sorted[static_cast<size_t>(i)]));
+  for (int32_t i = 0; i < m; ++i) RValue_CopyAssign(&r->items[i], &sorted[static_cast<size_t>(i)]);
 }
 
 // The 8 x count swaps of both shuffles, two draws each, over count slots.
@@ -124,16 +113,16 @@ void F_Array_sort(RValue&, CInstance* self, CInstance* other, int, RValue* args)
   if (!r) return;
   if (args[1].kind == VALUE_BOOL) {
     if (args[1].real > 0.5) {
-      SortRecord(r, [](const RValue* a, const RValue* b) { return ArraySort_CompareAscending(a, b); });
+      SortInPlace(r, [](const RValue* a, const RValue* b) { return ArraySort_CompareAscending(a, b); });
     } else {
-      SortRecord(r, [](const RValue* a, const RValue* b) { return ArraySort_CompareDescending(a, b); });
+      SortInPlace(r, [](const RValue* a, const RValue* b) { return ArraySort_CompareDescending(a, b); });
     }
     return;
   }
   const RValue* method = Arg_GetMethod(args, 1, self, other);
   if (!method) return;
   SortContextScope context(method, self, other);
-  SortRecord(r, ArraySort_CompareByMethod);
+  SortByMethod(r);
 }
 
 void F_Array_reverse(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

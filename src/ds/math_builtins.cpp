@@ -10,7 +10,7 @@
 #include "core/error.h"
 #include "core/operators.h"
 #include "core/small_buffer.h"
-#include "ds/merge_sort.h"
+#include "ds/ds_values.h"
 
 namespace {
 
@@ -276,9 +276,7 @@ void F_Math_median(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
 }
 
 void Math_SortForMedian(double* values, int32_t n) {
-  if (n <= 1) return;
-  SmallBuffer<double, 32> scratch(static_cast<size_t>(n));
-  MergeSort(values, scratch.data(), static_cast<size_t>(n), [](double x, double y) {
+  Ds_MergeSort(values, n, [](double x, double y) {
     double d = x - y;
     return d < 0 ? -1 : (d != 0 ? 1 : 0);
   });
