@@ -160,6 +160,14 @@ TEST(Buffer, AWrapBufferAlignsFromTheFirstByteEverWritten) {
   ASSERT_EQ(b.ReadValue(BUFFER_S32, &out), BUFFER_OK);
   EXPECT_EQ(out.i32, 0x04030201);
   EXPECT_EQ(b.position, 2);
+  // A relative seek moves the phase by the size for every pass over the end.
+  b.Seek(0, 0);
+  EXPECT_EQ(b.Seek(1, -2), 8);
+  EXPECT_EQ(b.wrapPhase, 2);
+  EXPECT_EQ(b.Seek(1, 2), 0);
+  EXPECT_EQ(b.wrapPhase, 0);
+  Buffer_Standard one(1, buffer_wrap, 1);
+  EXPECT_EQ(one.Seek(1, INT32_MIN + 1), 0);  // counted, not walked
 }
 
 TEST(Buffer, SeekHasNoUpperClampAndWrapsInAWrapBuffer) {
