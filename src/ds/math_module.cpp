@@ -2,9 +2,6 @@
 // are aliases (randomise, array_length_1d, the _normalized spellings).
 #include "ds/math_module.h"
 
-#include <string>
-
-#include "core/console.h"
 #include "ds/array_builtins.h"
 #include "ds/math_builtins.h"
 #include "ds/method_builtins.h"
@@ -209,14 +206,7 @@ const MathModuleEntry* MathModule_Table(int32_t* count) {
 }
 
 void Function_Math_Init() {
-  std::string skipped;
   for (const MathModuleEntry& e : kMathModule) {
-    if (e.function) {
-      Code_Function_Add(e.name, e.function, e.argumentCount);
-    } else {
-      skipped += skipped.empty() ? "" : " ";
-      skipped += e.name;
-    }
+    if (e.function) Code_Function_Add(e.name, e.function, e.argumentCount);
   }
-  if (!skipped.empty()) DebugConsole->Output("Math builtins not built yet: %s\n", skipped.c_str());
 }

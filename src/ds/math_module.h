@@ -13,6 +13,6 @@ struct MathModuleEntry {
 
 // The whole table (178 entries) and its length.
 const MathModuleEntry* MathModule_Table(int32_t* count);
-// Registers every entry whose function is built, in table order; the names
-// of those skipped go to the debug console in one line.
+// Registers every entry whose function is built, in table order; an entry
+// of a subsystem not built yet is skipped and takes its place when it lands.
 void Function_Math_Init();
