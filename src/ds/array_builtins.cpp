@@ -73,10 +73,12 @@ struct Messages2D {
   const char* entry;
   const char* index;
 };
-constexpr Messages2D kGet2D = {"array_get_2D :: takes 3 arguments", "array_get_2D :: argument 0 is not an array",
+constexpr Messages2D kGet2D = {"array_get_2D :: takes 3 arguments",
+                               "array_get_2D :: argument 0 is not an array",
                                "array_get_2D :: first referenced entry is not an array",
                                "array_get_2d :: variable Index [%d] out of range [%d]"};
-constexpr Messages2D kSet2D = {"array_set_2d :: takes 4 arguments", "array_set_2d :: argument 0 is not an array",
+constexpr Messages2D kSet2D = {"array_set_2d :: takes 4 arguments",
+                               "array_set_2d :: argument 0 is not an array",
                                "array_set_2D :: first referenced entry is not an array",
                                "array_set_2d :: variable Index [%d] out of range [%d]"};
 constexpr Messages2D kSet2DPre = {"array_set_2d_pre :: takes 4 arguments",
@@ -152,7 +154,8 @@ void RemoveElements(RValueArray* r, int32_t first, int32_t count) {
   int32_t tail = r->length - first - count;
   std::memmove(static_cast<void*>(r->items + first), r->items + first + count,
                static_cast<size_t>(tail) * sizeof(RValue));
-  std::memset(static_cast<void*>(r->items + r->length - count), 0, static_cast<size_t>(count) * sizeof(RValue));
+  std::memset(static_cast<void*>(r->items + r->length - count), 0,
+              static_cast<size_t>(count) * sizeof(RValue));
   r->length -= count;
 }
 

@@ -14,14 +14,13 @@ void ScriptArray_Set(RValue* array, int32_t index, const RValue* value);
 // Records of array_sort calls in progress that sort with a script function.
 int32_t ArraySort_ContextDepth();
 
-#define KK_ARRAY_BUILTIN(name) \
-  void F_Array_##name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-#define KK_ARRAY_BUILTINS(X)                                                                                 \
-  X(length) X(length_2d) X(height_2d) X(get) X(set) X(set_pre) X(set_post) X(get_2D) X(set_2D) X(set_2D_pre) \
-  X(set_2D_post) X(equals) X(create) X(copy) X(resize) X(push) X(pop) X(shift) X(insert) X(delete)          \
-  X(first) X(last) X(get_index) X(contains) X(contains_ext) X(concat) X(set_owner)                          \
-  X(sort) X(shuffle) X(shuffle_ext) X(create_ext) X(find_index) X(any) X(all) X(foreach) X(reduce)          \
-  X(filter) X(filter_ext) X(map) X(map_ext) X(copy_while) X(unique) X(unique_ext) X(reverse)                \
-  X(reverse_ext) X(union) X(intersection)
-KK_ARRAY_BUILTINS(KK_ARRAY_BUILTIN)
-#undef KK_ARRAY_BUILTIN
+// The builtins (F_Array_set_owner is @@array_set_owner@@).
+TQL_BuiltinSignature F_Array_length, F_Array_length_2d, F_Array_height_2d, F_Array_get, F_Array_set,
+    F_Array_set_pre, F_Array_set_post, F_Array_get_2D, F_Array_set_2D, F_Array_set_2D_pre,
+    F_Array_set_2D_post, F_Array_equals, F_Array_create, F_Array_copy, F_Array_resize, F_Array_push,
+    F_Array_pop, F_Array_shift, F_Array_insert, F_Array_delete, F_Array_first, F_Array_last,
+    F_Array_get_index, F_Array_contains, F_Array_contains_ext, F_Array_concat, F_Array_set_owner,
+    F_Array_sort, F_Array_shuffle, F_Array_shuffle_ext, F_Array_create_ext, F_Array_find_index, F_Array_any,
+    F_Array_all, F_Array_foreach, F_Array_reduce, F_Array_filter, F_Array_filter_ext, F_Array_map,
+    F_Array_map_ext, F_Array_copy_while, F_Array_unique, F_Array_unique_ext, F_Array_reverse,
+    F_Array_reverse_ext, F_Array_union, F_Array_intersection;

@@ -54,7 +54,8 @@ class SortContextScope {
 };
 
 inline int ArraySort_CompareAscending(const RValue* a, const RValue* b) {
-  if (a->kind == VALUE_REAL && b->kind == VALUE_REAL) return RValue_CompareReals(a->real, b->real, Math_Epsilon());
+  if (a->kind == VALUE_REAL && b->kind == VALUE_REAL)
+    return RValue_CompareReals(a->real, b->real, Math_Epsilon());
   return RValue_Compare(a, b, Math_Epsilon(), false);
 }
 

@@ -73,7 +73,8 @@ int32_t ArrayRecord_Compare(RValueArray* a, RValueArray* b) {
     const RValue* x = &a->items[i];
     const RValue* y = &b->items[i];
     bool arrays = (x->kind & RVALUE_KIND_MASK) == VALUE_ARRAY && (y->kind & RVALUE_KIND_MASK) == VALUE_ARRAY;
-    int32_t c = arrays ? ArrayRecord_Compare(x->array, y->array) : RValue_Compare(y, x, Math_Epsilon(), false);
+    int32_t c =
+        arrays ? ArrayRecord_Compare(x->array, y->array) : RValue_Compare(y, x, Math_Epsilon(), false);
     if (c != 0) return c;
   }
   return 0;

@@ -79,7 +79,8 @@ void F_Array_unique_ext(RValue& result, CInstance* self, CInstance*, int argc, R
   ArrayRange range = ArrayRange_FromArgs(r->length, argc, args, 1);
   std::vector<RValue> values = Distinct(r, range);
   int32_t n = static_cast<int32_t>(values.size());
-  for (int32_t k = 0; k < n; ++k) RValue_ArraySet(&args[0], &values[static_cast<size_t>(k)], AsObject(self), range.At(k));
+  for (int32_t k = 0; k < n; ++k)
+    RValue_ArraySet(&args[0], &values[static_cast<size_t>(k)], AsObject(self), range.At(k));
   RValue_AssignReal(&result, n);
 }
 

@@ -104,14 +104,16 @@ void Extreme(RValue* result, int count, Value value, Real real, Better better) {
 
 template <typename Better>
 void ExtremeOfArgs(RValue& result, int argc, RValue* args, Better better) {
-  Extreme(&result, argc, [args](int i) { return &args[i]; }, [args](int i) { return Arg_GetReal(args, i); },
-          better);
+  Extreme(
+      &result, argc, [args](int i) { return &args[i]; }, [args](int i) { return Arg_GetReal(args, i); },
+      better);
 }
 
 template <typename Better>
 void ExtremeOfPointers(RValue* result, int count, RValue** values, Better better) {
-  Extreme(result, count, [values](int i) { return values[i]; },
-          [values](int i) { return Arg_GetReal(values[i], 0); }, better);
+  Extreme(
+      result, count, [values](int i) { return values[i]; },
+      [values](int i) { return Arg_GetReal(values[i], 0); }, better);
 }
 
 bool Greater(double a, double b) {
@@ -178,10 +180,12 @@ void F_Math_tan(RValue& r, CInstance*, CInstance*, int, RValue* a) {
   UnaryReal(r, a, [](double x) { return std::tan(x); });
 }
 void F_Math_arcsin(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-  Arc(r, Arg_GetFloat(a, 0), kArcsinError, [](double x) { return std::asin(x); }, 1);
+  Arc(
+      r, Arg_GetFloat(a, 0), kArcsinError, [](double x) { return std::asin(x); }, 1);
 }
 void F_Math_arccos(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-  Arc(r, Arg_GetReal(a, 0), kArccosError, [](double x) { return std::acos(x); }, 1);
+  Arc(
+      r, Arg_GetReal(a, 0), kArccosError, [](double x) { return std::acos(x); }, 1);
 }
 void F_Math_arctan(RValue& r, CInstance*, CInstance*, int, RValue* a) {
   UnaryReal(r, a, [](double x) { return std::atan(x); });
@@ -200,10 +204,12 @@ void F_Math_dtan(RValue& r, CInstance*, CInstance*, int, RValue* a) {
   UnaryReal(r, a, [](double x) { return std::tan((x * kPi) / 180); });
 }
 void F_Math_darcsin(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-  Arc(r, Arg_GetReal(a, 0), kArcsinError, [](double x) { return std::asin(x); }, 180);
+  Arc(
+      r, Arg_GetReal(a, 0), kArcsinError, [](double x) { return std::asin(x); }, 180);
 }
 void F_Math_darccos(RValue& r, CInstance*, CInstance*, int, RValue* a) {
-  Arc(r, Arg_GetReal(a, 0), kArccosError, [](double x) { return std::acos(x); }, 180);
+  Arc(
+      r, Arg_GetReal(a, 0), kArccosError, [](double x) { return std::acos(x); }, 180);
 }
 void F_Math_darctan(RValue& r, CInstance*, CInstance*, int, RValue* a) {
   UnaryReal(r, a, [](double x) { return (std::atan(x) * 180) / kPi; });

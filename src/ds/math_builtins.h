@@ -24,15 +24,12 @@ RValue* ScriptMath_Min(RValue* result, int count, RValue** values);
 void Math_SortForMedian(double* values, int32_t n);
 
 // The builtins themselves, in the order the module registers them.
-#define KK_MATH_BUILTINS(X)                                                                           \
-  X(abs) X(round) X(floor) X(ceil) X(sign) X(frac) X(sqrt) X(sqr) X(exp) X(ln) X(log2) X(log10)       \
-  X(sin) X(cos) X(tan) X(arcsin) X(arccos) X(arctan) X(arctan2) X(dsin) X(dcos) X(dtan) X(darcsin)    \
-  X(darccos) X(darctan) X(darctan2) X(degtorad) X(radtodeg) X(power) X(logn) X(min) X(max) X(mean)    \
-  X(median) X(clamp) X(lerp) X(point_distance) X(point_direction) X(lengthdir_x) X(lengthdir_y)       \
-  X(point_distance_3d) X(dot_product) X(dot_product_normalised) X(dot_product_3d)                     \
-  X(dot_product_3d_normalised) X(math_set_epsilon) X(math_get_epsilon) X(angle_difference)
-
-#define KK_DECLARE_MATH_BUILTIN(name) \
-  void F_Math_##name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-KK_MATH_BUILTINS(KK_DECLARE_MATH_BUILTIN)
-#undef KK_DECLARE_MATH_BUILTIN
+TQL_BuiltinSignature F_Math_abs, F_Math_round, F_Math_floor, F_Math_ceil, F_Math_sign, F_Math_frac,
+    F_Math_sqrt, F_Math_sqr, F_Math_exp, F_Math_ln, F_Math_log2, F_Math_log10, F_Math_sin, F_Math_cos,
+    F_Math_tan, F_Math_arcsin, F_Math_arccos, F_Math_arctan, F_Math_arctan2, F_Math_dsin, F_Math_dcos,
+    F_Math_dtan, F_Math_darcsin, F_Math_darccos, F_Math_darctan, F_Math_darctan2, F_Math_degtorad,
+    F_Math_radtodeg, F_Math_power, F_Math_logn, F_Math_min, F_Math_max, F_Math_mean, F_Math_median,
+    F_Math_clamp, F_Math_lerp, F_Math_point_distance, F_Math_point_direction, F_Math_lengthdir_x,
+    F_Math_lengthdir_y, F_Math_point_distance_3d, F_Math_dot_product, F_Math_dot_product_normalised,
+    F_Math_dot_product_3d, F_Math_dot_product_3d_normalised, F_Math_math_set_epsilon, F_Math_math_get_epsilon,
+    F_Math_angle_difference;

@@ -189,13 +189,13 @@ const MathModuleEntry kMathModule[] = {
     {"array_union", F_Array_union, -1},
     {"array_intersection", F_Array_intersection, -1},
     // Methods and weak references
-    {"method", F_method, 2},
-    {"method_get_index", F_method_get_index, 1},
-    {"method_get_self", F_method_get_self, 1},
-    {"method_call", F_method_call, -1},
-    {"weak_ref_create", F_weak_ref_create, 1},
-    {"weak_ref_alive", F_weak_ref_alive, 1},
-    {"weak_ref_any_alive", F_weak_ref_any_alive, -1},
+    {"method", F_Method_method, 2},
+    {"method_get_index", F_Method_get_index, 1},
+    {"method_get_self", F_Method_get_self, 1},
+    {"method_call", F_Method_call, -1},
+    {"weak_ref_create", F_WeakRef_create, 1},
+    {"weak_ref_alive", F_WeakRef_alive, 1},
+    {"weak_ref_any_alive", F_WeakRef_any_alive, -1},
 };
 
 }  // namespace

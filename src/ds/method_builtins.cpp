@@ -126,7 +126,8 @@ void MethodForIndex(RValue* result, int32_t c, KKObjectBase* self) {
     return;
   }
   if (c & kAssetRefBit) return;
-  CScript* script = c >= FUNCTION_ID_SCRIPT_BASE ? Script_Get(c - FUNCTION_ID_SCRIPT_BASE) : Script_FindById(c);
+  CScript* script =
+      c >= FUNCTION_ID_SCRIPT_BASE ? Script_Get(c - FUNCTION_ID_SCRIPT_BASE) : Script_FindById(c);
   // An index that names no script gives undefined, like the other failures.
   if (script) MethodForScript(result, script, self, c);
 }
@@ -189,7 +190,7 @@ int32_t Method_GetFunctionIndex(const CScriptRef* m) {
   return -1;
 }
 
-void F_method(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+void F_Method_method(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
   KKObjectBase* boundSelf = nullptr;
   if (!ResolveSelf(args, self, other, &boundSelf)) return;
   const RValue* function = &args[1];
@@ -208,7 +209,7 @@ void F_method(RValue& result, CInstance* self, CInstance* other, int, RValue* ar
   MethodForScript(&result, script, boundSelf, -1);
 }
 
-void F_method_call(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+void F_Method_call(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
   if (argc < 2) return;
   if (args[1].kind != VALUE_ARRAY) {
     Error_ReportText("method_call : argument 1 must be an array");
@@ -238,12 +239,12 @@ void F_method_call(RValue& result, CInstance* self, CInstance* other, int argc, 
   Method_Call(self, other, result, static_cast<int>(values.size()), args[0], pointers.data());
 }
 
-void F_method_get_index(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+void F_Method_get_index(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   CScriptRef* m = Value_GetMethod(&args[0]);
   if (m) RValue_AssignReal(&result, Method_GetFunctionIndex(m));
 }
 
-void F_method_get_self(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+void F_Method_get_self(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   CScriptRef* m = Value_GetMethod(&args[0]);
   KKObjectBase* bound = m ? m->BoundSelf() : nullptr;
   if (!bound) return;
@@ -256,7 +257,7 @@ void F_method_get_self(RValue& result, CInstance*, CInstance*, int, RValue* args
 
 // ---- Weak references ---------------------------------------------------------
 
-void F_weak_ref_create(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+void F_WeakRef_create(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc != 1) {
     Error_ReportText("incorrect number of arguments to weak_ref_create");
     return;
@@ -268,7 +269,7 @@ void F_weak_ref_create(RValue& result, CInstance*, CInstance*, int argc, RValue*
   RValue_SetObject(&result, WeakRef_Create(args[0].obj));
 }
 
-void F_weak_ref_alive(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+void F_WeakRef_alive(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc != 1) {
     Error_ReportText("incorrect number of arguments to weak_ref_alive");
     return;
@@ -276,7 +277,7 @@ void F_weak_ref_alive(RValue& result, CInstance*, CInstance*, int argc, RValue* 
   if (IsWeakRef(&args[0])) RValue_AssignBool(&result, static_cast<CWeakRef*>(args[0].obj)->target != nullptr);
 }
 
-void F_weak_ref_any_alive(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+void F_WeakRef_any_alive(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc < 1 || argc > 3) {
     Error_ReportText("incorrect number of arguments to weak_ref_any_alive");
     return;

@@ -18,10 +18,6 @@ void MethodCache_Clear();
 int32_t MethodCache_Count();
 int32_t MethodCache_Capacity();
 
-#define KK_METHOD_BUILTINS(X) \
-  X(method) X(method_get_index) X(method_get_self) X(method_call) X(weak_ref_create) X(weak_ref_alive) \
-  X(weak_ref_any_alive)
-#define KK_DECLARE_METHOD_BUILTIN(name) \
-  void F_##name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-KK_METHOD_BUILTINS(KK_DECLARE_METHOD_BUILTIN)
-#undef KK_DECLARE_METHOD_BUILTIN
+// The builtins.
+TQL_BuiltinSignature F_Method_method, F_Method_get_index, F_Method_get_self, F_Method_call, F_WeakRef_create,
+    F_WeakRef_alive, F_WeakRef_any_alive;

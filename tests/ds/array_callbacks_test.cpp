@@ -68,9 +68,15 @@ struct TestCallback {
   TQL_BuiltinFunction function;
 };
 const TestCallback kCallbacks[] = {
-    {"test_is_even", F_IsEven},       {"test_is_five", F_IsFive}, {"test_below_three", F_BelowThree},
-    {"test_double", F_Double},        {"test_add", F_Add},        {"test_descending", F_Descending},
-    {"test_half", F_Half},            {"test_throw", F_Throw},    {"test_empty_target", F_EmptyTarget},
+    {"test_is_even", F_IsEven},
+    {"test_is_five", F_IsFive},
+    {"test_below_three", F_BelowThree},
+    {"test_double", F_Double},
+    {"test_add", F_Add},
+    {"test_descending", F_Descending},
+    {"test_half", F_Half},
+    {"test_throw", F_Throw},
+    {"test_empty_target", F_EmptyTarget},
     {"test_sorts_inside", F_SortsInside},
 };
 
@@ -113,8 +119,10 @@ TEST_F(ArrayCallbackTest, WalksCallWithElementAndIndex) {
     size_t calls;
   };
   const Case cases[] = {
-      {"array_any", {}, "test_is_even", 0, 0},    {"array_all", {}, "test_is_even", 1, 0},
-      {"array_any", {1, 2, 3}, "test_is_even", 1, 2}, {"array_all", {2, 3, 4}, "test_is_even", 0, 2},
+      {"array_any", {}, "test_is_even", 0, 0},
+      {"array_all", {}, "test_is_even", 1, 0},
+      {"array_any", {1, 2, 3}, "test_is_even", 1, 2},
+      {"array_all", {2, 3, 4}, "test_is_even", 0, 2},
       {"array_find_index", {1, 3}, "test_is_even", -1, 2},
   };
   for (const Case& c : cases) {
@@ -154,7 +162,8 @@ TEST_F(ArrayCallbackTest, Reduce) {
   EXPECT_EQ(RealOf(Call("array_reduce", {Numbers({1, 2, 3}), Fn("test_add")})), 6);
   EXPECT_EQ(Calls(), (std::vector<std::vector<double>>{{1, 2, 1}, {3, 3, 2}}));
   EXPECT_EQ(RealOf(Call("array_reduce", {Numbers({}), Fn("test_add"), Real(10)})), 10);
-  EXPECT_EQ(RealOf(Call("array_reduce", {Numbers({1, 2, 3}), Fn("test_add"), Real(10), Real(-1), Real(-2)})), 15);
+  EXPECT_EQ(RealOf(Call("array_reduce", {Numbers({1, 2, 3}), Fn("test_add"), Real(10), Real(-1), Real(-2)})),
+            15);
   EXPECT_EQ(CallError("array_reduce", {Numbers({}), Fn("test_add")}),
             "array_reduce :: called with both empty array and no initial value");
   EXPECT_EQ(CallError("array_map", {Numbers({1}), Str("nope")}),
@@ -162,8 +171,8 @@ TEST_F(ArrayCallbackTest, Reduce) {
 }
 
 TEST_F(ArrayCallbackTest, CallbackThatEmptiesTheArrayEndsTheWalk) {
-  const char* walks[] = {"array_foreach", "array_filter", "array_filter_ext", "array_map",
-                         "array_map_ext", "array_copy_while", "array_any", "array_reduce"};
+  const char* walks[] = {"array_foreach", "array_filter",     "array_filter_ext", "array_map",
+                         "array_map_ext", "array_copy_while", "array_any",        "array_reduce"};
   for (const char* name : walks) {
     Calls().clear();
     Target() = Numbers({1, 2, 3, 4});
@@ -222,7 +231,8 @@ TEST_F(ArrayCallbackTest, NestedSortsAndAThrowingComparator) {
 
 TEST_F(ArrayCallbackTest, ReverseAndShuffle) {
   EXPECT_EQ(Reals(Call("array_reverse", {Numbers({1, 2, 3}), Real(1)})), (std::vector<double>{3, 2}));
-  EXPECT_EQ(Reals(Call("array_reverse", {Numbers({1, 2, 3}), Real(7), Real(-2)})), (std::vector<double>{2, 3}));
+  EXPECT_EQ(Reals(Call("array_reverse", {Numbers({1, 2, 3}), Real(7), Real(-2)})),
+            (std::vector<double>{2, 3}));
   RValue r = Numbers({1, 2, 3, 4, 5});
   EXPECT_EQ(RealOf(Call("array_reverse_ext", {r, Real(1), Real(3)})), 3);
   EXPECT_EQ(Reals(r), (std::vector<double>{1, 4, 3, 2, 5}));
@@ -261,7 +271,8 @@ TEST_F(ArrayCallbackTest, SetOperations) {
             (std::vector<double>{3, 2}));
   EXPECT_EQ(Reals(Call("array_intersection", {Numbers({1, 2, 3}), Numbers({2, 3, 3}), Numbers({3, 1})})),
             (std::vector<double>{3}));
-  EXPECT_EQ(CallError("array_union", {Numbers({1})}), "array_union :: needs at least 2 arguments to operate on");
+  EXPECT_EQ(CallError("array_union", {Numbers({1})}),
+            "array_union :: needs at least 2 arguments to operate on");
   EXPECT_EQ(CallError("array_intersection", {Numbers({1})}),
             "array_intersection :: needs at least 2 arguments to operate on");
 

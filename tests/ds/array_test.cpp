@@ -1,8 +1,7 @@
-#include "ds/array_range.h"
-
 #include <cmath>
 
 #include "ds/array_builtins.h"
+#include "ds/array_range.h"
 #include "math_env.h"
 
 namespace {
@@ -27,11 +26,11 @@ TEST(ArrayRangeRule, OffsetsAndLengthsOfAnySize) {
   const Case cases[] = {
       {5, 0, 5, {0, 5, 1}},
       {5, 1, 2, {1, 2, 1}},
-      {5, -1, 5, {4, 1, 1}},           // a negative offset counts from the end
-      {5, -1, -3, {4, 3, -1}},         // backwards, including the start
-      {5, 2.9, -10, {2, 3, -1}},       // truncated; walks down to 0
-      {5, 5, 2, {5, 0, 1}},            // at the end going forwards: nothing
-      {5, 5, -2, {4, 2, -1}},          // at the end going backwards: from the last
+      {5, -1, 5, {4, 1, 1}},      // a negative offset counts from the end
+      {5, -1, -3, {4, 3, -1}},    // backwards, including the start
+      {5, 2.9, -10, {2, 3, -1}},  // truncated; walks down to 0
+      {5, 5, 2, {5, 0, 1}},       // at the end going forwards: nothing
+      {5, 5, -2, {4, 2, -1}},     // at the end going backwards: from the last
       {5, 99, -1, {4, 1, -1}},
       {5, -99, 3, {0, 3, 1}},
       {5, -99, -3, {0, 1, -1}},
@@ -78,8 +77,11 @@ TEST_F(ArrayTest, GetAndSetWithTheirOutOfRangeMessages) {
       {"array_set_2D", {Real(0), Real(0), Real(0)}, "array_set_2d :: takes 4 arguments"},
       {"array_set_2D", {Real(0), Real(0), Real(0), Real(0)}, "array_set_2d :: argument 0 is not an array"},
       {"array_set_2D_pre", {a, Real(0)}, "array_set_2d_pre :: takes 4 arguments"},
-      {"array_set_2D_post", {Real(1), Real(0), Real(0), Real(0)}, "array_set_2d_post :: argument 0 is not an array"},
-      {"array_set_2D", {Numbers({1}), Real(0), Real(-1), Real(0)},
+      {"array_set_2D_post",
+       {Real(1), Real(0), Real(0), Real(0)},
+       "array_set_2d_post :: argument 0 is not an array"},
+      {"array_set_2D",
+       {Numbers({1}), Real(0), Real(-1), Real(0)},
        "array_set_2d :: variable Index [-1] out of range [0]"},
       {"array_copy", {a, Real(0), a, Real(0)}, "array_copy :: takes 5 arguments"},
       {"array_concat", {a}, "array_concat :: needs at least 2 arguments to operate on"},
@@ -149,10 +151,8 @@ TEST_F(ArrayTest, SizeCreationAndCopying) {
     std::vector<double> expected;
   };
   const Copy copies[] = {
-      {{0, 0, 0}, 1, {1, 2, 3}, 2, -2, {0, 3, 2}},
-      {{}, 2, {1}, 0, 1, {0, 0, 1}},
-      {{5, 6}, -1, {1, 2, 3}, 0, 2, {5, 1, 2}},
-      {{5, 6}, -9, {1}, 0, 1, {1, 6}},
+      {{0, 0, 0}, 1, {1, 2, 3}, 2, -2, {0, 3, 2}}, {{}, 2, {1}, 0, 1, {0, 0, 1}},
+      {{5, 6}, -1, {1, 2, 3}, 0, 2, {5, 1, 2}},    {{5, 6}, -9, {1}, 0, 1, {1, 6}},
       {{5, 6}, 0, {1, 2}, 2, 5, {5, 6}},
   };
   for (const Copy& c : copies) {
@@ -182,12 +182,8 @@ TEST_F(ArrayTest, EditingInPlace) {
     std::vector<double> expected;
   };
   const Delete deletes[] = {
-      {5, -2, {0, 1, 2, 3}},
-      {-2, 10, {0, 1, 2}},
-      {1, 2, {0, 3, 4}},
-      {2, -2, {0, 3, 4}},
-      {9, 1, {0, 1, 2, 3, 4}},
-      {0, -9, {1, 2, 3, 4}},
+      {5, -2, {0, 1, 2, 3}}, {-2, 10, {0, 1, 2}},     {1, 2, {0, 3, 4}},
+      {2, -2, {0, 3, 4}},    {9, 1, {0, 1, 2, 3, 4}}, {0, -9, {1, 2, 3, 4}},
   };
   for (const Delete& d : deletes) {
     RValue a = Numbers({0, 1, 2, 3, 4});
@@ -277,7 +273,8 @@ TEST_F(ArrayTest, DirectEntryPoints) {
   ScriptArray_Get(&out, &undefined, 0, false);
   EXPECT_TRUE(out.IsUndefined());
   EXPECT_EQ(ErrorOf([&] { ScriptArray_Get(&out, &a, 9, false); }), "array_get :: Index [9] out of range [4]");
-  EXPECT_EQ(ErrorOf([&] { ScriptArray_Set(&p, -1, &a); }), "array_set :: variable Index [-1] out of range [4]");
+  EXPECT_EQ(ErrorOf([&] { ScriptArray_Set(&p, -1, &a); }),
+            "array_set :: variable Index [-1] out of range [4]");
   RValue number = Real(1);
   EXPECT_EQ(ErrorOf([&] { ScriptArray_Set(&number, 0, &a); }), "array_set :: argument 0 is not an array");
   ArrayIndexError.flag = false;

@@ -1,9 +1,8 @@
-#include "ds/math_builtins.h"
-
 #include <cmath>
 #include <limits>
 
 #include "core/operators.h"
+#include "ds/math_builtins.h"
 #include "math_env.h"
 
 namespace {
@@ -118,7 +117,8 @@ TEST_F(MathTest, DomainAndArgumentErrors) {
       {"sqrt", {Real(kNaN)}, "Cannot apply sqrt to NaN"},
       {"sqrt", {Real(-1e-300)}, "Cannot apply sqrt to negative number."},
       {"floor", {Str("x")}, "floor argument 1 incorrect type (string) expecting a Number (KKGR)"},
-      {"point_distance", {Real(0), Real(0), Real(1), Undefined()},
+      {"point_distance",
+       {Real(0), Real(0), Real(1), Undefined()},
        "point_distance argument 4 incorrect type (undefined) expecting a Number (KKGF)"},
   };
   for (const Case& c : cases) EXPECT_EQ(CallError(c.name, c.args), c.message) << c.name;
@@ -167,7 +167,8 @@ TEST_F(MathTest, DirectEntryPointsMatchTheirBuiltins) {
     EXPECT_EQ(ScriptMath_LengthDirX(7, dir), RealOf(Call("lengthdir_x", {Real(7), Real(dir)}))) << dir;
     EXPECT_EQ(ScriptMath_LengthDirY(7, dir), RealOf(Call("lengthdir_y", {Real(7), Real(dir)}))) << dir;
   }
-  EXPECT_EQ(ScriptMath_PointDirection(1, 1, 2, 0), RealOf(Call("point_direction", {Real(1), Real(1), Real(2), Real(0)})));
+  EXPECT_EQ(ScriptMath_PointDirection(1, 1, 2, 0),
+            RealOf(Call("point_direction", {Real(1), Real(1), Real(2), Real(0)})));
   EXPECT_EQ(ScriptMath_PointDirection(1, 1, 2, 0), 45.0f);
 }
 
@@ -191,11 +192,22 @@ TEST_F(MathTest, RegistrationTableInOrderWithSharedAliases) {
     int32_t argumentCount;
   };
   const Probe probes[] = {
-      {0, "abs", 1},          {18, "arctan2", 2},       {30, "min", -1},          {48, "math_get_epsilon", 0},
-      {49, "angle_difference", 2}, {50, "random", 1},   {58, "choose", -1},       {59, "is_bool", 1},
-      {82, "string", -1},     {113, "string_trim_start", 1}, {123, "array_length", 1},
-      {150, "@@array_set_owner@@", 1}, {151, "array_sort", 2}, {170, "array_intersection", -1},
-      {171, "method", 2},     {177, "weak_ref_any_alive", -1},
+      {0, "abs", 1},
+      {18, "arctan2", 2},
+      {30, "min", -1},
+      {48, "math_get_epsilon", 0},
+      {49, "angle_difference", 2},
+      {50, "random", 1},
+      {58, "choose", -1},
+      {59, "is_bool", 1},
+      {82, "string", -1},
+      {113, "string_trim_start", 1},
+      {123, "array_length", 1},
+      {150, "@@array_set_owner@@", 1},
+      {151, "array_sort", 2},
+      {170, "array_intersection", -1},
+      {171, "method", 2},
+      {177, "weak_ref_any_alive", -1},
   };
   for (const Probe& p : probes) {
     EXPECT_STREQ(table[p.position].name, p.name) << p.position;

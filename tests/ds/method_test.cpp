@@ -1,9 +1,8 @@
-#include "ds/method_builtins.h"
-
 #include <cstring>
 
 #include "core/script.h"
 #include "core/weak_ref.h"
+#include "ds/method_builtins.h"
 #include "math_env.h"
 
 namespace {
@@ -47,7 +46,9 @@ class MethodTest : public MathModuleTest {
     Script_ClearLookupCaches();
     MathModuleTest::TearDown();
   }
-  static void Put(std::vector<uint8_t>& bytes, uint32_t at, uint32_t word) { std::memcpy(&bytes[at], &word, 4); }
+  static void Put(std::vector<uint8_t>& bytes, uint32_t at, uint32_t word) {
+    std::memcpy(&bytes[at], &word, 4);
+  }
   static CScriptRef* MethodOf(const RValue& v) { return Value_GetMethod(&v); }
 
   std::vector<uint8_t> image_;
@@ -102,8 +103,8 @@ TEST_F(MethodTest, BuiltinMethodsAndFailures) {
     std::vector<RValue> args;
   };
   const Case undefinedResults[] = {
-      {{Undefined(), Real(-1)}},       {{Undefined(), Real(100099)}}, {{Undefined(), Real(0x1000000 | 0xFFFFFF)}},
-      {{Undefined(), s}},              {{Real(-16), Real(100077)}},
+      {{Undefined(), Real(-1)}}, {{Undefined(), Real(100099)}}, {{Undefined(), Real(0x1000000 | 0xFFFFFF)}},
+      {{Undefined(), s}},        {{Real(-16), Real(100077)}},
   };
   for (const Case& c : undefinedResults) EXPECT_TRUE(Call("method", c.args).IsUndefined());
   EXPECT_TRUE(Call("method_get_index", {Real(3)}).IsUndefined());
@@ -137,8 +138,8 @@ TEST_F(MethodTest, MethodCallSelectsItsArguments) {
       {{Real(-1), Real(-2)}, {3, 2}},
       {{Real(1)}, {2, 3}},
       {{}, {1, 2, 3}},
-      {{Real(-99)}, {1, 2, 3}},        // below -length: from the first
-      {{Real(7), Real(-1)}, {3}},      // past the end backwards: from the last
+      {{Real(-99)}, {1, 2, 3}},    // below -length: from the first
+      {{Real(7), Real(-1)}, {3}},  // past the end backwards: from the last
       {{Real(7)}, {}},
       {{Real(0), Real(-5)}, {1}},
   };
