@@ -57,6 +57,8 @@ TEST_F(ArrayTest, GetAndSetWithTheirOutOfRangeMessages) {
     const char* message;
   };
   RValue a = Numbers({1, 2, 3});
+  RValue frozen = Numbers({1});
+  frozen.array->flags |= ARRAY_FLAG_IMMUTABLE;
   RValue empty;
   empty.array = nullptr;
   empty.flags = 0;
@@ -88,6 +90,11 @@ TEST_F(ArrayTest, GetAndSetWithTheirOutOfRangeMessages) {
       {"array_equals", {a}, "array_equals :: takes 2 arguments"},
       {"array_delete", {a, Real(0)}, "array_delete :: takes 3 arguments."},
       {"array_push", {Real(1), Real(2)}, "array_push :: argument 0 is not an array"},
+      {"array_sort", {frozen, Bool(true)}, "array_sort :: argument 0 cannot be an immutable array"},
+      {"array_get_index", {Str("a"), Real(1)}, "array_get_index :: argument 0 is not an array"},
+      {"array_get_index",
+       {a, Real(1), Str("x")},
+       "array_get_index argument 3 incorrect type (string) expecting a Number (KKGR)"},
   };
   for (const Case& c : cases) EXPECT_EQ(CallError(c.name, c.args), c.message) << c.name;
   EXPECT_EQ(Reals(a), (std::vector<double>{1, 2, 3}));  // the failed writes wrote nothing

@@ -3,6 +3,7 @@
 #include "core/script.h"
 #include "core/weak_ref.h"
 #include "ds/method_builtins.h"
+#include "instance/instance.h"
 #include "math_env.h"
 
 namespace {
@@ -126,6 +127,15 @@ TEST_F(MethodTest, ContextsByIdResolveThroughTheInstanceWalk) {
     ASSERT_NE(MethodOf(m), nullptr) << c.id;
     EXPECT_EQ(MethodOf(m)->BoundSelf(), c.expected) << c.id;
   }
+}
+
+TEST_F(MethodTest, AnInstanceSelfReadsBackAsItsId) {
+  auto* instance = new CInstance(0, 0, 123456, 0, false);
+  RValue m = Call("method", {Real(-1), Real(100002)}, instance);
+  EXPECT_EQ(MethodOf(m)->BoundSelf(), instance);
+  EXPECT_EQ(RealOf(Call("method_get_self", {m})), 123456);
+  m = RValue();
+  delete instance;
 }
 
 TEST_F(MethodTest, MethodCallSelectsItsArguments) {
