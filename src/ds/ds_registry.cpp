@@ -90,21 +90,10 @@ DsTable<CDS_Priority>& DsTable_Priorities() {
   return g_priorities;
 }
 
-int32_t DsTable_AllocSlot(DsTableBase* table) {
-  for (int32_t i = 0; i < table->length; ++i) {
-    if (!table->items[i]) return i;
-  }
-  int32_t slot = table->length;
-  if (slot >= table->capacity) {
-    int32_t capacity = slot + 16;
-    table->items =
-        static_cast<void**>(KK_REALLOC(table->items, sizeof(void*) * static_cast<size_t>(capacity)));
-    std::memset(table->items + table->capacity, 0,
-                sizeof(void*) * static_cast<size_t>(capacity - table->capacity));
-    table->capacity = capacity;
-  }
-  table->length = slot + 1;
-  return slot;
+void** DsTable_Grow(void** items, int32_t capacity, int32_t newCapacity) {
+  auto* grown = static_cast<void**>(KK_REALLOC(items, sizeof(void*) * static_cast<size_t>(newCapacity)));
+  std::memset(grown + capacity, 0, sizeof(void*) * static_cast<size_t>(newCapacity - capacity));
+  return grown;
 }
 
 Mutex* DsMutex_Get() {
