@@ -92,8 +92,13 @@ inline bool DS_IsCollectedKind(uint32_t kind) {
 // Stands for one structure before the collector: kept alive by the
 // keep-alive container while attached, it marks every value of its
 // structure. Object kind 7.
+struct DsProxyHolder;
 struct DS_GCProxy : KKObjectBase {
   DS_GCProxy(int32_t dsKind, void* ds);
+  // A proxy freed while still attached (its keep-alive container dropped
+  // without DS_FreeAll) tells its structure, which would otherwise point at
+  // freed memory.
+  ~DS_GCProxy() override;
   bool Mark(uint32_t* bitmap, int32_t bitCount) override;
   bool MarkChildren(uint32_t* bitmap, int32_t bitCount) override;
   void Free() override;
@@ -106,6 +111,7 @@ struct DS_GCProxy : KKObjectBase {
 
   int32_t dsKind;  // -1 once detached
   void* ds;
+  DsProxyHolder* holder = nullptr;  // the structure's proxy slot while attached
 };
 
 // The proxy slot of one structure.

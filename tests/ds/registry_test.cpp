@@ -264,3 +264,20 @@ TEST_F(RegistryTest, EveryStoreRecordsTheStoredObjectAgainstAnOldProxy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Should the keep-alive container let an attached proxy go, the structure
+// forgets it instead of pointing at freed memory.
+TEST_F(RegistryTest, ProxyFreedWhileAttachedIsForgottenByItsStructure) {
+  CDS_List list;
+  RValue array = NewArray(1);
+  list.Add(&array);
+  ASSERT_NE(list.Proxy(), nullptr);
+  ObjectContainer_Remove(list.Proxy());
+  GC_CollectAll();
+  EXPECT_EQ(list.Proxy(), nullptr);
+  list.Clear();
+}
+
+}  // namespace
