@@ -15,6 +15,7 @@
 // so that alignment counts from the first byte ever written.
 #include <cstdint>
 
+#include "core/conversions.h"
 #include "core/value.h"
 
 // The behaviour at the end, as scripts number it.
@@ -149,3 +150,31 @@ int32_t Buffer_CopyMemory(IBuffer* buffer, const void* source, int32_t sourceLen
 int32_t Buffer_CopyRaw(void* destination, int32_t destinationLength, const void* source, int32_t sourceLength,
                        int32_t sourceOffset, int32_t count, int32_t destinationOffset, bool destinationWraps,
                        bool sourceWraps);
+
+// Single numbers of a buffer type. A read that gives no number gives 0.
+inline void Buffer_PutNumber(IBuffer* b, int32_t type, double v) {
+  RValue value(v);
+  b->WriteValue(type, &value);
+}
+inline double Buffer_GetNumber(IBuffer* b, int32_t type) {
+  RValue value;
+  return b->ReadValue(type, &value) == BUFFER_OK ? RValue_AsReal(&value) : 0;
+}
+inline void Buffer_PutS32(IBuffer* b, int32_t v) {
+  Buffer_PutNumber(b, BUFFER_S32, v);
+}
+inline void Buffer_PutU32(IBuffer* b, uint32_t v) {
+  Buffer_PutNumber(b, BUFFER_U32, v);
+}
+inline void Buffer_PutF32(IBuffer* b, float v) {
+  Buffer_PutNumber(b, BUFFER_F32, v);
+}
+inline int32_t Buffer_GetS32(IBuffer* b) {
+  return static_cast<int32_t>(Buffer_GetNumber(b, BUFFER_S32));
+}
+inline uint32_t Buffer_GetU32(IBuffer* b) {
+  return static_cast<uint32_t>(Buffer_GetNumber(b, BUFFER_U32));
+}
+inline float Buffer_GetF32(IBuffer* b) {
+  return static_cast<float>(Buffer_GetNumber(b, BUFFER_F32));
+}
