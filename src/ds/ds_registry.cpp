@@ -13,8 +13,6 @@
 #include "ds/ds_queue.h"
 #include "ds/ds_stack.h"
 #include "instance/event_dispatch.h"
-#include "instance/event_stages.h"
-#include "instance/mp_grid_ds.h"
 
 namespace {
 
@@ -46,11 +44,6 @@ void DeleteAll(DsTable<T>& table) {
     delete table.items[i];
     table.items[i] = nullptr;
   }
-}
-
-template <typename T>
-void MarkValues(const T* ds, void (*fn)(const RValue*, void*), void* user) {
-  ds->ForEachValue(fn, user);
 }
 
 double g_precision = 1e-08;
@@ -90,21 +83,10 @@ DsTable<CDS_Priority>& DsTable_Priorities() {
   return g_priorities;
 }
 
-int32_t DsTable_AllocSlot(DsTableBase* table) {
-  for (int32_t i = 0; i < table->length; ++i) {
-    if (!table->items[i]) return i;
-  }
-  int32_t slot = table->length;
-  if (slot >= table->capacity) {
-    int32_t capacity = slot + 16;
-    table->items =
-        static_cast<void**>(KK_REALLOC(table->items, sizeof(void*) * static_cast<size_t>(capacity)));
-    std::memset(table->items + table->capacity, 0,
-                sizeof(void*) * static_cast<size_t>(capacity - table->capacity));
-    table->capacity = capacity;
-  }
-  table->length = slot + 1;
-  return slot;
+void** DsTable_Grow(void** items, int32_t capacity, int32_t newCapacity) {
+  auto* grown = static_cast<void**>(KK_REALLOC(items, sizeof(void*) * static_cast<size_t>(newCapacity)));
+  std::memset(grown + capacity, 0, sizeof(void*) * static_cast<size_t>(newCapacity - capacity));
+  return grown;
 }
 
 Mutex* DsMutex_Get() {
@@ -142,19 +124,19 @@ void DS_GCProxy::ForEachValue(void (*fn)(const RValue* value, void* user), void*
       if (DsMap_Ops().forEachValue) DsMap_Ops().forEachValue(static_cast<const CDS_Map*>(ds), fn, user);
       break;
     case DS_KIND_LIST:
-      MarkValues(static_cast<const CDS_List*>(ds), fn, user);
+      static_cast<const CDS_List*>(ds)->ForEachValue(fn, user);
       break;
     case DS_KIND_STACK:
-      MarkValues(static_cast<const CDS_Stack*>(ds), fn, user);
+      static_cast<const CDS_Stack*>(ds)->ForEachValue(fn, user);
       break;
     case DS_KIND_QUEUE:
-      MarkValues(static_cast<const CDS_Queue*>(ds), fn, user);
+      static_cast<const CDS_Queue*>(ds)->ForEachValue(fn, user);
       break;
     case DS_KIND_GRID:
-      MarkValues(static_cast<const CDS_Grid*>(ds), fn, user);
+      static_cast<const CDS_Grid*>(ds)->ForEachValue(fn, user);
       break;
     case DS_KIND_PRIORITY:
-      MarkValues(static_cast<const CDS_Priority*>(ds), fn, user);
+      static_cast<const CDS_Priority*>(ds)->ForEachValue(fn, user);
       break;
     default:
       break;  // detached
@@ -200,14 +182,22 @@ void DS_GCProxy::FreeDeferred(GCDeferredList* list) {
   delete this;
 }
 
+DS_GCProxy::~DS_GCProxy() {
+  if (dsKind != -1 && holder && holder->proxy == this) holder->proxy = nullptr;
+}
+
 DS_GCProxy* DsProxyHolder::Ensure(DsKind kind, void* ds) {
-  if (!proxy) proxy = new DS_GCProxy(kind, ds);
+  if (!proxy) {
+    proxy = new DS_GCProxy(kind, ds);
+    proxy->holder = this;
+  }
   return proxy;
 }
 
 void DsProxyHolder::Detach() {
   if (!proxy) return;
   proxy->dsKind = -1;
+  proxy->holder = nullptr;
   ObjectContainer_Remove(proxy);
   proxy = nullptr;
 }
@@ -236,7 +226,7 @@ void DS_StoreAssign(DsProxyHolder* holder, DsKind kind, void* ds, RValue* dst, c
 // Shutdown.
 
 void DS_FreeAll() {
-  DsMutex_Lock(nullptr);
+  ScopedLock lock(DsMutex_Get());
   for (int32_t i = 0; i < g_maps.length; ++i) {
     if (g_maps.items[i] && DsMap_Ops().destroy) DsMap_Ops().destroy(i);
   }
@@ -246,7 +236,6 @@ void DS_FreeAll() {
   DeleteAll(g_grids);
   DeleteAll(g_priorities);
   Event_AsyncLoad() = -1;
-  DsMutex_Unlock();
 }
 
 int32_t DsMap_CountInUse(int32_t* maxIndex, int32_t* length) {

@@ -50,17 +50,24 @@ DsTable<CDS_Queue>& DsTable_Queues();
 DsTable<CDS_Grid>& DsTable_Grids();
 DsTable<CDS_Priority>& DsTable_Priorities();
 
-// The untyped face of every table (the slot picker and the counters).
-struct DsTableBase {
-  void** items;
-  int32_t length;
-  int32_t capacity;
-};
-static_assert(sizeof(DsTable<CDS_List>) == sizeof(DsTableBase));
-int32_t DsTable_AllocSlot(DsTableBase* table);
+// Grows an item array of capacity entries to newCapacity, the new entries
+// null; the new array.
+void** DsTable_Grow(void** items, int32_t capacity, int32_t newCapacity);
+// The first free slot; else a new one at the end, the capacity growing to
+// length + 16 when full. The caller stores the new structure in it.
 template <typename T>
 int32_t DsTable_AllocSlot(DsTable<T>& table) {
-  return DsTable_AllocSlot(reinterpret_cast<DsTableBase*>(&table));
+  for (int32_t i = 0; i < table.length; ++i) {
+    if (!table.items[i]) return i;
+  }
+  int32_t slot = table.length;
+  if (slot >= table.capacity) {
+    void** grown = DsTable_Grow(reinterpret_cast<void**>(table.items), table.capacity, slot + 16);
+    table.items = reinterpret_cast<T**>(grown);
+    table.capacity = slot + 16;
+  }
+  table.length = slot + 1;
+  return slot;
 }
 // Picks the slot and stores item in it.
 template <typename T>
@@ -85,8 +92,13 @@ inline bool DS_IsCollectedKind(uint32_t kind) {
 // Stands for one structure before the collector: kept alive by the
 // keep-alive container while attached, it marks every value of its
 // structure. Object kind 7.
+struct DsProxyHolder;
 struct DS_GCProxy : KKObjectBase {
   DS_GCProxy(int32_t dsKind, void* ds);
+  // A proxy freed while still attached (its keep-alive container dropped
+  // without DS_FreeAll) tells its structure, which would otherwise point at
+  // freed memory.
+  ~DS_GCProxy() override;
   bool Mark(uint32_t* bitmap, int32_t bitCount) override;
   bool MarkChildren(uint32_t* bitmap, int32_t bitCount) override;
   void Free() override;
@@ -99,6 +111,7 @@ struct DS_GCProxy : KKObjectBase {
 
   int32_t dsKind;  // -1 once detached
   void* ds;
+  DsProxyHolder* holder = nullptr;  // the structure's proxy slot while attached
 };
 
 // The proxy slot of one structure.

@@ -81,7 +81,10 @@ bool& Random_SeedReadOnly() {
 uint32_t Random_ClockSeed() {
   // The clock's count since its own fixed point stands for the time since
   // start-up plus the count at start-up.
-  int64_t t = platform::Clock_Microseconds();
+  return Random_SeedFromClock(platform::Clock_Microseconds());
+}
+
+uint32_t Random_SeedFromClock(int64_t t) {
   uint32_t low = static_cast<uint32_t>(t);
   uint32_t high = static_cast<uint32_t>(static_cast<uint64_t>(t) >> 32);
   return (high + low) ^ (static_cast<uint32_t>(t >> 16) & 0xFFFFu) ^ (low << 16);

@@ -29,8 +29,10 @@ void Random_SaveState(RandomState* out);
 void Random_RestoreState(const RandomState* in);
 // While set, random_set_seed and randomize fail (rollback games).
 bool& Random_SeedReadOnly();
-// The seed randomize derives from the clock.
+// The seed randomize derives from the clock, and the rule it applies to the
+// clock's count t: (high word + low word) ^ ((t >> 16) & 0xFFFF) ^ (low << 16).
 uint32_t Random_ClockSeed();
+uint32_t Random_SeedFromClock(int64_t t);
 
 // Entry points for compiled scripts; each draws as its builtin does.
 double ScriptMath_Random(double x);

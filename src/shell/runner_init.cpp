@@ -40,8 +40,8 @@ void InstallHooks() {
   Events_Install();
   Physics_Install();
   Input_Install();
-  DS_Install();
   Room_Install();
+  DS_Install();
   // A global script that ends the game stops the ones after it.
   Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
   // The pump serves long script loops and the error dialog; an error that

@@ -69,6 +69,12 @@ TEST(Random, RangesOfTheDrawHelpers) {
   Random_Int64(std::numeric_limits<int64_t>::min());  // no overflow on the one count without a negation
 }
 
+TEST(Random, ClockSeedMixesTheWordsOfTheCount) {
+  // (1 + 0x20003) ^ 0x0002 ^ 0x30000
+  EXPECT_EQ(Random_SeedFromClock(0x0000000100020003), 0x10006u);
+  EXPECT_EQ(Random_SeedFromClock(-1), 1u);  // 0xFFFFFFFE ^ 0xFFFF ^ 0xFFFF0000
+}
+
 class RandomBuiltins : public DsTest {
  protected:
   void SetUp() override {

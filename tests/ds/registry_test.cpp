@@ -1,3 +1,4 @@
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -172,6 +173,111 @@ TEST(CHashTest, UnlinkKeepsTheBucketChainAndClearModesDisposeValues) {
   hash.Clear(CHash<Counted>::CLEAR_FREE);
   EXPECT_EQ(Counted::destroyed, 0);
   EXPECT_EQ(hash.count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A structure whose proxy is old (made while the game data loads) gets a
+// young array through each storing operation; a collection of the young
+// generation alone must find it through the barrier that the store
+// recorded against the proxy.
+TEST_F(RegistryTest, EveryStoreRecordsTheStoredObjectAgainstAnOldProxy) {
+  struct Store {
+    const char* name;
+    std::function<void(const RValue* young)> store;
+  };
+  RValue one = Real(1), seed;
+  auto* list = new CDS_List();
+  auto* copy = new CDS_List();
+  auto* stack = new CDS_Stack();
+  auto* queue = new CDS_Queue();
+  auto* grid = new CDS_Grid(4, 4);
+  auto* gridCopy = new CDS_Grid(1, 1);
+  auto* priority = new CDS_Priority();
+  DsTable_Add(DsTable_Lists(), list);
+  DsTable_Add(DsTable_Lists(), copy);
+  DsTable_Add(DsTable_Stacks(), stack);
+  DsTable_Add(DsTable_Queues(), queue);
+  DsTable_Add(DsTable_Grids(), grid);
+  DsTable_Add(DsTable_Grids(), gridCopy);
+  DsTable_Add(DsTable_Priorities(), priority);
+  GC_SetLoading(true);
+  {
+    RValue old = NewArray(1);
+    list->Add(&old);
+    copy->Add(&old);
+    stack->Push(&old);
+    queue->Enqueue(&old);
+    grid->Set(0, 0, &old);
+    gridCopy->Set(0, 0, &old);
+    priority->Add(&old, &one);
+  }
+  GC_SetLoading(false);
+  ASSERT_EQ(list->Proxy()->generation, 4);
+  const Store stores[] = {
+      {"list add", [&](const RValue* v) { list->Add(v); }},
+      {"list set", [&](const RValue* v) { list->Set(20, v); }},
+      {"list insert", [&](const RValue* v) { list->Insert(0, v); }},
+      {"list replace", [&](const RValue* v) { list->Replace(1, v); }},
+      {"list copy",
+       [&](const RValue* v) {
+         CDS_List source;
+         source.Add(v);
+         copy->Assign(&source);
+       }},
+      {"stack push", [&](const RValue* v) { stack->Push(v); }},
+      {"queue enqueue", [&](const RValue* v) { queue->Enqueue(v); }},
+      {"grid set", [&](const RValue* v) { grid->Set(3, 3, v); }},
+      {"grid region", [&](const RValue* v) { grid->OpRegion(GRID_OP_SET, 1, 1, 2, 1, v); }},
+      {"grid from grid",
+       [&](const RValue* v) {
+         CDS_Grid source(1, 1);
+         source.Set(0, 0, v);
+         grid->OpGridRegion(GRID_OP_SET, &source, 0, 0, 0, 0, 2, 2);
+       }},
+      {"grid disk", [&](const RValue* v) { grid->OpDisk(GRID_OP_SET, 0, 3, 0, v); }},
+      {"grid resize",
+       [&](const RValue* v) {
+         gridCopy->Set(0, 0, v);
+         gridCopy->Resize(2, 2);
+       }},
+      {"priority add", [&](const RValue* v) { priority->Add(&one, v); }},
+      {"priority change", [&](const RValue* v) { priority->ChangePriority(&one, v); }},
+  };
+  for (const Store& s : stores) {
+    CWeakRef* watch;
+    {
+      RValue young;
+      {
+        // Made for a young holder, so that nothing old remembers it yet.
+        GCRootGuard holder(NewStruct());
+        young = NewArray(1);
+      }
+      watch = Watch(ThingOf(young));
+      s.store(&young);
+    }
+    CollectTo(0);
+    EXPECT_TRUE(Alive(watch)) << s.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Should the keep-alive container let an attached proxy go, the structure
+// forgets it instead of pointing at freed memory.
+TEST_F(RegistryTest, ProxyFreedWhileAttachedIsForgottenByItsStructure) {
+  CDS_List list;
+  RValue array = NewArray(1);
+  list.Add(&array);
+  ASSERT_NE(list.Proxy(), nullptr);
+  ObjectContainer_Remove(list.Proxy());
+  GC_CollectAll();
+  EXPECT_EQ(list.Proxy(), nullptr);
+  list.Clear();
 }
 
 }  // namespace
