@@ -47,6 +47,11 @@ void F_Descending(RValue& r, CInstance*, CInstance*, int, RValue* args) {
 void F_Half(RValue& r, CInstance*, CInstance*, int, RValue*) {
   RValue_AssignReal(&r, 0.5);
 }
+// Answers -1, 0, 1 in turn whatever the pair: no consistent order at all.
+void F_Fickle(RValue& r, CInstance*, CInstance*, int, RValue*) {
+  static int turn = 0;
+  RValue_AssignReal(&r, turn++ % 3 - 1);
+}
 void F_Throw(RValue&, CInstance*, CInstance*, int, RValue*) {
   Error_Report("comparator failed");
 }
@@ -75,6 +80,7 @@ const TestCallback kCallbacks[] = {
     {"test_add", F_Add},
     {"test_descending", F_Descending},
     {"test_half", F_Half},
+    {"test_fickle", F_Fickle},
     {"test_throw", F_Throw},
     {"test_empty_target", F_EmptyTarget},
     {"test_sorts_inside", F_SortsInside},
@@ -210,6 +216,13 @@ TEST_F(ArrayCallbackTest, SortByFlagAndByComparator) {
   Call("array_sort", {h, Fn("test_half")});
   EXPECT_EQ(Reals(h), (std::vector<double>{2, 3, 1}));
   EXPECT_EQ(ArraySort_ContextDepth(), 0);
+
+  RValue many = Numbers({});
+  for (int i = 0; i < 200; ++i) Call("array_push", {many, Real(i)});
+  Call("array_sort", {many, Fn("test_fickle")});
+  std::vector<double> values = Reals(many);
+  std::sort(values.begin(), values.end());
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(values[static_cast<size_t>(i)], i);  // every element once
 }
 
 TEST_F(ArrayCallbackTest, NestedSortsAndAThrowingComparator) {
