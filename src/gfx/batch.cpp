@@ -336,7 +336,9 @@ bool GR_Batch_CreateBuiltins() {
                                    {"NORMAL", 0, gpu::ElementFormat::kFloat3, 12},
                                    {"COLOR", 0, gpu::ElementFormat::kUByte4Norm, 24},
                                    {"TEXCOORD", 0, gpu::ElementFormat::kFloat2, 28}};
-  GR_D3D_CHECK(device->CreateInputLayout(e36, 4, b.pairs[kPairA].vs, &b.layout36, nullptr),
+  // Pair A never reads the normal, so a layout made against it would leave
+  // that input unfed for pair B; pair B reads every input and serves both.
+  GR_D3D_CHECK(device->CreateInputLayout(e36, 4, b.pairs[kPairB].vs, &b.layout36, nullptr),
                "GR_D3D_Device->CreateInputLayout");
   GR_D3D_CHECK(device->CreateInputLayout(e16, 2, b.pairs[kPairC].vs, &b.layout16, nullptr),
                "GR_D3D_Device->CreateInputLayout");
