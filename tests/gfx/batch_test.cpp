@@ -23,7 +23,9 @@ class BatchTest : public GfxTest {
   }
   static void Reserve(int kind, D3DTexture* texture, int format, int n) {
     uint8_t* p = GR_Batch_AllocVerts(kind, texture, format, n);
-    std::memset(p, 0, static_cast<size_t>(n) * (format & 0xFF));
+    // Unknown script formats get one byte per vertex.
+    size_t stride = (format & kScriptVertexFormatBit) ? 1 : static_cast<size_t>(format);
+    std::memset(p, 0, static_cast<size_t>(n) * stride);
   }
 };
 
