@@ -28,8 +28,8 @@ struct DynamicVertexBuffer {
 
 struct BuiltinPair {
   gpu::VertexShaderHandle vs;
-  gpu::PixelShaderHandle ps;
-  gpu::ProgramHandle program;
+  gpu::PixelShaderHandle ps, plain_ps;
+  gpu::ProgramHandle program, plain_program;  // plain: no alpha test, no fog
 };
 
 enum Pair { kPairA, kPairB, kPairC, kPairD, kPairCount };
@@ -298,7 +298,10 @@ void GR_Batch_Draw(int kind, uint32_t vertexCount, uint32_t byteOffset, int form
   }
   device->SetVertexBuffer(buffer, stride, byteOffset);
   device->SetInputLayout(layout);
-  if (fixed) device->SetProgram(b.pairs[pair].program);
+  if (fixed) {
+    const BuiltinPair& p = b.pairs[pair];
+    device->SetProgram(D3DStateCache_AlphaTestOrFogOn() ? p.program : p.plain_program);
+  }
   D3DStateCache_Flush(fixed);
   device->Draw(TopologyOf(kind), vertexCount, 0);
 }
@@ -312,6 +315,8 @@ bool GR_Batch_CreateBuiltins() {
                                     builtin_shaders::kVertexD};
   const char* pixel[kPairCount] = {builtin_shaders::kPixelTextured, builtin_shaders::kPixelTextured,
                                    builtin_shaders::kPixelColour, builtin_shaders::kPixelTextured};
+  const char* plain[kPairCount] = {builtin_shaders::kPixelTexturedPlain, builtin_shaders::kPixelTexturedPlain,
+                                   builtin_shaders::kPixelColourPlain, builtin_shaders::kPixelTexturedPlain};
   bool ok = true;
   for (int i = 0; i < kPairCount; ++i) {
     std::string log;
@@ -320,7 +325,11 @@ bool GR_Batch_CreateBuiltins() {
     GR_D3D_CHECK(r, "");
     if (gpu::Succeeded(r)) r = device->CreatePixelShader(pixel[i], &p.ps, &log);
     GR_D3D_CHECK(r, "");
+    if (gpu::Succeeded(r)) r = device->CreatePixelShader(plain[i], &p.plain_ps, &log);
+    GR_D3D_CHECK(r, "");
     if (gpu::Succeeded(r)) r = device->CreateProgram(p.vs, p.ps, &p.program, &log);
+    GR_D3D_CHECK(r, "");
+    if (gpu::Succeeded(r)) r = device->CreateProgram(p.vs, p.plain_ps, &p.plain_program, &log);
     GR_D3D_CHECK(r, "");
     if (gpu::Failed(r)) {
       if (!log.empty()) DebugConsole->Output("%s\n", log.c_str());
@@ -355,8 +364,10 @@ void GR_Batch_ReleaseAll() {
     for (gpu::InputLayoutHandle l : {b.layout16, b.layout24, b.layout36}) device->DestroyInputLayout(l);
     for (BuiltinPair& p : b.pairs) {
       device->DestroyProgram(p.program);
+      device->DestroyProgram(p.plain_program);
       device->DestroyShader(p.vs);
       device->DestroyShader(p.ps);
+      device->DestroyShader(p.plain_ps);
     }
     for (const VertexBatch::ScriptLayout& l : b.script_layouts) device->DestroyInputLayout(l.layout);
   }
