@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "instance/event_dispatch.h"
+#include "instance/event_walk.h"
 #include "instance/global_variables.h"
 #include "instance/instance.h"
 #include "instance/object.h"
@@ -38,17 +39,7 @@ bool UsesBox(CInstance* i) {
 
 template <typename Run>
 void ForEachListed(int32_t number, int64_t pass, Run&& run) {
-  // Read again for every object: an event may rebuild the lists.
-  for (int32_t k = 0; k < Object_EventList(EV_OTHER, number).count; ++k) {
-    CObjectTQ* object = Object_Get(Object_EventList(EV_OTHER, number).items[k]);
-    if (!object) continue;
-    for (auto* node = object->instances.first; node;) {
-      auto* next = node->next;
-      CInstance* i = node->item;
-      if (!Event_Skip(i) && i->creationPassStamp <= pass) run(i);
-      node = next;
-    }
-  }
+  ForEachListedInstance(EV_OTHER, number, pass, [&](CObjectTQ*, CInstance* i) { run(i); });
 }
 
 // Fires once on leaving the room; bit 13 remembers being outside.

@@ -16,6 +16,7 @@
 #include "shell/command_line.h"
 #include "shell/game_data.h"
 #include "shell/game_header.h"
+#include "shell/game_options.h"
 #include "shell/game_image.h"
 #include "shell/language.h"
 
@@ -44,6 +45,19 @@ bool ReadHeader(ChunkContext& c) {
   GameHeader& h = Game_Header();
   if (!GEN8_Load(c.image, c.DataOffset(), c.chunk.size, Runner_Options().inAWindow, &h, &error))
     return Damaged(c, error);
+  return true;
+}
+
+// The window colour goes to the window background once that exists.
+bool ReadOptions(ChunkContext& c) {
+  std::string error;
+  GameOptions& options = Game_Options();
+  if (!OPTN_Load(c.image, c.DataOffset(), c.chunk.size, Game_Header().version, Runner_Options().inAWindow, &options,
+                 &error))
+    return Damaged(c, error);
+  Options_Apply(options);
+  DebugConsole->Output("OPTN: no window background yet, the window colour %06X is not applied\n",
+                       options.windowColour & 0xFFFFFFu);
   return true;
 }
 
@@ -149,7 +163,7 @@ struct ChunkRow {
 
 const ChunkRow kChunks[] = {
     {ChunkTag("GEN8"), ReadHeader},
-    {ChunkTag("OPTN"), NotYet},
+    {ChunkTag("OPTN"), ReadOptions},
     {ChunkTag("LANG"), ReadLanguages},
     {ChunkTag("EXTN"), Skip},
     {ChunkTag("STRG"), Skip},

@@ -19,6 +19,7 @@
 #include "shell/command_line.h"
 #include "shell/debug_info_file.h"
 #include "shell/game_data.h"
+#include "shell/game_options.h"
 #include "shell/gamedata_container.h"
 #include "shell/language.h"
 
@@ -95,6 +96,8 @@ bool LoadGameData(std::span<uint8_t> image) {
   StartupConsole->Output("initialise everything! %p, %u\n", static_cast<void*>(image.data()),
                          static_cast<unsigned>(image.size()));
   ResetTables();
+  Options_SetDefaults();
+  Options_Apply(Game_Options());
   StartCollector(data);
   if (image.empty() || data.damaged) return false;
   bool ok = WalkChunks(image);

@@ -13,6 +13,7 @@
 #include "core/object_base.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
@@ -20,6 +21,8 @@
 #include "physics/physics_world.h"
 #include "platform/clock.h"
 #include "shell/command_line.h"
+#include "shell/entry.h"
+#include "shell/runner_paths.h"
 #include "shell/runner.h"
 
 namespace {
@@ -33,8 +36,18 @@ void InstallHooks() {
   VM_InstallHooks();
   Events_Install();
   Physics_Install();
+  Input_Install();
   // A global script that ends the game stops the ones after it.
   Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
+  // The pump serves long script loops and the error dialog; an error that
+  // ends the game ends it by the pending room and a quit.
+  VM_Hooks().processMessages = ProcessMessages;
+  Error_Context().processMessages = ProcessMessages;
+  Error_Context().endGameByError = [] {
+    Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
+    Runner_PostQuit();
+  };
+  GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
   Game_Hooks().releaseBeforeHandOver = [] {
     GC_ReleaseGlobals();
     GC_CollectAll();
@@ -69,6 +82,7 @@ void Runner_ApplyOptions() {
   Console_EnableStartupOutput(!o.debugOutputFile.empty());
   Console_SetDebugStringOutput(o.outputDebugString);
   Code_RunHooks().oldExec = o.oldExec;
+  if (o.sleepMarginGiven) Timing_SleepMargin() = o.sleepMargin;
   VM_GetState().trace = o.trace;
   ErrorContext& errors = Error_Context();
   errors.headless = o.headless;

@@ -8,6 +8,7 @@
 #include "core/job_manager.h"
 #include "core/script.h"
 #include "core/variables.h"
+#include "input/io_state.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
 #include "shell/command_line.h"
@@ -39,7 +40,10 @@ void ShutdownSteps() {
 
 }  // namespace
 
-void Runner_StopFrame() {}
+// The frame services stop.
+void Runner_StopFrame() {
+  IO_Quit();
+}
 
 void Runner_Shutdown() {
   try {
