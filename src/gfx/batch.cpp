@@ -67,7 +67,6 @@ VertexBatch& Batch() {
   return batch;
 }
 
-bool IsMergeable(int kind) { return kind == kPrimPointList || kind == kPrimLineList || kind == kPrimTriangleList; }
 
 // Stride of a format; an unregistered (or empty) script format is logged and
 // given stride 1 so that nothing divides by zero.
@@ -233,16 +232,15 @@ uint8_t* GR_Batch_AllocVerts(int kind, D3DTexture* texture, int format, int n) {
     b.texture = texture;
     b.format = format;
     b.stride = StrideOf(format);
-    b.must_flush = !IsMergeable(kind) && kind >= kPrimLineStrip && kind <= kPrimTriangleFan;
+    b.must_flush = kind == kPrimLineStrip || kind == kPrimTriangleStrip || kind == kPrimTriangleFan;
     hint = no_room ? old : 0;
     if (hint + n > kGrowthLimit) hint = 0;
-    // The staging block is shared by every format: its room in vertices
-    // follows the stride of the batch it now holds.
-    b.capacity_verts = static_cast<int>(b.capacity_bytes / b.stride);
   } else {
     start = b.count;
     hint = b.count;
   }
+  // The hint covers what a merged reservation already holds, so the block
+  // always has room for the vertices it hands out.
   uint64_t need = static_cast<uint64_t>(hint + n) * b.stride;
   if (b.capacity_bytes < need) {
     uint32_t bytes = NextPowerOfTwo(need);

@@ -79,6 +79,16 @@ TEST_F(BatchTest, FanIsExpandedAndUnallocGivesVerticesBack) {
   GR_Batch_Flush();
   EXPECT_EQ(GR_Batch_Stats().vertices, 6);
   EXPECT_EQ(GR_Batch_Stats().reservations, 2);
+
+  // The staging block sized for small vertices still holds every byte of
+  // merged larger ones (each reservation is written in full).
+  GR_Batch_FrameEnd();
+  Reserve(kPrimTriangleList, nullptr, kVertexColour, 255);
+  GR_Batch_Flush();
+  Reserve(kPrimTriangleList, nullptr, kVertexNormal, 99);
+  Reserve(kPrimTriangleList, nullptr, kVertexNormal, 99);
+  GR_Batch_Flush();
+  EXPECT_EQ(GR_Batch_Stats().vertices, 255 + 198);
 }
 
 TEST_F(BatchTest, RingBuffersGrowToABatchAndAreReusedOnlyInLaterFrames) {
