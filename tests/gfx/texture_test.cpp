@@ -157,6 +157,14 @@ TEST_F(TextureTest, StoredRawDataAndUnknownTags) {
   GR_D3D_SetTexture(0, nullptr);
   GR_D3D_FreeTexture(bad);
 
+  // A header whose size product would wrap 64 bits.
+  std::vector<uint8_t> huge = RawBlock(0x7FFFFFFF, 0x7FFFFFFF, 0, {1, 2, 3, 4});
+  D3DTexture* wrapped = GR_D3D_CreateTextureFromData(OwnedCopy(huge), huge.size(), &info, 0, true);
+  ASSERT_NE(wrapped, nullptr);
+  GR_D3D_PrepareTexture(wrapped);
+  EXPECT_EQ(wrapped->objects, nullptr);
+  GR_D3D_FreeTexture(wrapped);
+
   const char* unknown[] = {"BMP!....", "RAW", ""};
   for (const char* data : unknown) {
     EXPECT_EQ(GR_D3D_CreateTextureFromData(data, std::strlen(data), &info, 0, true), nullptr) << data;
