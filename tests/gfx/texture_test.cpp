@@ -122,6 +122,20 @@ TEST_F(TextureTest, ClippedReadBackAndWrite) {
   EXPECT_EQ(got[15], Rgba(0, 1, 0));
   EXPECT_EQ(got[0], Rgba(0, 4, 0));
   EXPECT_EQ(got[1], src[1]);
+
+  // The CPU copy goes up by rectangles, cut to the texture.
+  auto* cpu = reinterpret_cast<uint32_t*>(t->pixels);
+  for (int i = 0; i < 16; ++i) cpu[i] = Rgba(0, 0, 9);
+  EXPECT_TRUE(GR_D3D_UpdateTextureRect(t, 2, -1, 5, 2));  // rows 0, columns 2..3
+  EXPECT_TRUE(GR_D3D_UpdateTextureRect(t, 4, 0, 2, 2));   // wholly right of it: nothing
+  got = Read(t);
+  EXPECT_EQ(got[2], Rgba(0, 0, 9));
+  EXPECT_EQ(got[3], Rgba(0, 0, 9));
+  EXPECT_EQ(got[4 + 2], src[4 + 2]);
+  EXPECT_EQ(got[1], src[1]);
+  D3DTexture* target = GR_D3D_NewTexture(4, 4, 0, kNewRenderTarget, kSurfaceRGBA8);
+  EXPECT_FALSE(GR_D3D_UpdateTextureRect(target, 0, 0, 1, 1));  // no CPU copy
+  GR_D3D_FreeTexture(target);
   GR_D3D_FreeTexture(t);
 }
 
