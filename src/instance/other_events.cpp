@@ -9,6 +9,7 @@
 #include "instance/instance.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
+#include "instance/room_display.h"
 #include "instance/room_hooks.h"
 
 namespace {
@@ -80,7 +81,7 @@ void BoundsFromCorners(ViewArea* area) {
 
 constexpr Point kCornerSigns[4] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
 
-ViewArea CameraArea(const RoomViewGeometry& view) {
+ViewArea CameraArea(const RoomView& view) {
   ViewArea area;
   float m[16];
   auto camera = Room_Hooks().cameraInverseViewProjection;
@@ -94,13 +95,13 @@ ViewArea CameraArea(const RoomViewGeometry& view) {
   return area;
 }
 
-ViewArea LegacyArea(const RoomViewGeometry& view) {
+ViewArea LegacyArea(const RoomView& view) {
   ViewArea area;
   if (view.angle <= 0.0001f) {
-    area.left = std::nearbyint(view.x);
-    area.top = std::nearbyint(view.y);
-    area.right = std::nearbyint(view.x + view.w);
-    area.bottom = std::nearbyint(view.y + view.h);
+    area.left = std::nearbyint(view.xview);
+    area.top = std::nearbyint(view.yview);
+    area.right = std::nearbyint(view.xview + view.wview);
+    area.bottom = std::nearbyint(view.yview + view.hview);
     area.corner[0] = {area.left, area.top};
     area.corner[1] = {area.right, area.top};
     area.corner[2] = {area.right, area.bottom};
@@ -108,7 +109,7 @@ ViewArea LegacyArea(const RoomViewGeometry& view) {
     return area;
   }
   float r = -view.angle * 0.017453292f, c = std::cos(r), s = std::sin(r);
-  float hw = view.w * 0.5f, hh = view.h * 0.5f, cx = view.x + hw, cy = view.y + hh;
+  float hw = view.wview * 0.5f, hh = view.hview * 0.5f, cx = view.xview + hw, cy = view.yview + hh;
   for (int k = 0; k < 4; ++k) {
     float u = kCornerSigns[k].x * hw, v = kCornerSigns[k].y * hh;
     area.corner[k] = {cx + u * c + v * s, cy - u * s + v * c};
@@ -169,7 +170,7 @@ bool OnViewBoundary(const ViewArea& a, CInstance* i) {
   return false;
 }
 
-void ViewPasses(const RoomSettings& room) {
+void ViewPasses(const RoomDisplay& room) {
   if (!room.viewsEnabled) return;
   ViewArea areas[8];
   for (int j = 0; j < 8; ++j) {
@@ -199,5 +200,6 @@ void Run_OtherEvents() {
   if (!room) return;
   OutsideRoomPass(*room);
   BoundaryPass(*room);
-  ViewPasses(*room);
+  auto display = RoomDisplay_Hooks().display;
+  if (RoomDisplay* views = display ? display(Room_Current()) : nullptr) ViewPasses(*views);
 }

@@ -11,6 +11,7 @@
 #include "core/variable_names.h"
 #include "instance/object.h"
 #include "instance/path_table.h"
+#include "room/room_table.h"
 #include "shell/code_fixup.h"
 #include "shell/code_references.h"
 #include "shell/command_line.h"
@@ -45,6 +46,9 @@ bool ReadHeader(ChunkContext& c) {
   GameHeader& h = Game_Header();
   if (!GEN8_Load(c.image, c.DataOffset(), c.chunk.size, Runner_Options().inAWindow, &h, &error))
     return Damaged(c, error);
+  Room_SetOrder(h.roomOrder);
+  Room_SetInstanceIdCounter(h.lastInstanceId);
+  Room_SetTileIdCounter(h.lastTileId);
   return true;
 }
 
@@ -150,6 +154,14 @@ bool ReadPaths(ChunkContext& c) {
   return true;
 }
 
+bool ReadRooms(ChunkContext& c) {
+  const GameHeader& h = Game_Header();
+  RoomLoadSettings settings{h.version, h.NewFormatGame(), h.gameSpeed};
+  std::string error;
+  if (!Room_LoadAll(c.image, c.DataOffset(), c.chunk.size, settings, &error)) return Damaged(c, error);
+  return true;
+}
+
 bool ReadScripts(ChunkContext& c) {
   if (!Script_Load(c.chunk.data, c.chunk.size, c.image.data(), c.image.size()))
     return Damaged(c, "a script entry lies outside the file");
@@ -181,7 +193,7 @@ const ChunkRow kChunks[] = {
     {ChunkTag("CODE"), FixCode},
     {ChunkTag("FUNC"), ResolveFunctions},
     {ChunkTag("TXTR"), NotYet},
-    {ChunkTag("ROOM"), NotYet},
+    {ChunkTag("ROOM"), ReadRooms},
     {ChunkTag("TAGS"), NotYet},
     {ChunkTag("OBJT"), ReadObjects},
     {ChunkTag("PATH"), ReadPaths},

@@ -20,6 +20,8 @@
 #include "instance/path_table.h"
 #include "physics/physics_world.h"
 #include "platform/clock.h"
+#include "room/camera_manager.h"
+#include "room/room_table.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
 #include "shell/runner_paths.h"
@@ -37,6 +39,7 @@ void InstallHooks() {
   Events_Install();
   Physics_Install();
   Input_Install();
+  Room_Install();
   // A global script that ends the game stops the ones after it.
   Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
   // The pump serves long script loops and the error dialog; an error that
@@ -98,7 +101,8 @@ bool Runner_Init() {
     Runner_Globals().noDirectInput = Runner_Options().noDirectInput;
     Variable_BuiltIn_Init();
     Path_Init();
-    DebugConsole->Output("runner: no image libraries, particles, window back end or cameras yet\n");
+    Camera_InitFunctions();
+    DebugConsole->Output("runner: no image libraries, particles or window back end yet\n");
     return true;
   } catch (const KKTQLException& e) {
     Runner_UnhandledException(e);

@@ -11,6 +11,8 @@
 #include "input/io_state.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
+#include "room/camera_manager.h"
+#include "room/room_table.h"
 #include "shell/command_line.h"
 #include "shell/game_data.h"
 #include "shell/runner.h"
@@ -28,6 +30,8 @@ void ShutDownCollector() {
 }
 
 void ShutdownSteps() {
+  Room_FreeAll();
+  Camera_Manager().Clear();
   Code_Function_Free();
   Object_FreeEventLists();
   Object_FreeAll();
