@@ -175,10 +175,12 @@ void GR_D3D_ViewAreaFromMatrices(const Matrix44& view, const Matrix44& projectio
     };
     float w = distance(right, left), h = distance(top, bottom);
     float cx = inv_view.m[3][0], cy = inv_view.m[3][1];
-    // The screen's downward axis in the room: (0, h) turned by the view angle
-    // the way GR_D3D_SetViewArea turns its up vector, so that the angle found
-    // here is the one that built the matrices.
-    Vec3 d = {bottom.x - top.x, bottom.y - top.y, bottom.z - top.z};
+    // Callers pass the projection with y up (cameras and scripts build it so;
+    // the renderer's own has its y column negated). Clip y 1 then lies down
+    // the room: the difference is the room's (0, h) turned by the view angle
+    // the way GR_D3D_SetViewArea turns its up vector, so the angle found here
+    // is the one that built the matrices.
+    Vec3 d = {top.x - bottom.x, top.y - bottom.y, top.z - bottom.z};
     float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     float angle = len > 0.0f ? std::acos(std::clamp(d.y / len, -1.0f, 1.0f)) : 0.0f;
     if (d.x > 0.0f) angle = 2.0f * kPi - angle;
