@@ -181,8 +181,9 @@ TEST_F(BatchTest, OlderGameDataTiesDepthWritesToTheDepthTest) {
     g_RenderStateManager.SetRenderState(kRS_ZFunc, 2);  // less
     GR_Batch_Flush();
     g_RenderStateManager.SetRenderState(kRS_ZTestEnable, 1);  // with older data this writes depth again
-    Rect(0, 0, 8, 8, Rgba(255, 0, 0));                         // depth 0 is nearer than 100
-    auto* v = reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleStrip, nullptr, kVertexColour, 4));
+    Rect(0, 0, 8, 8, Rgba(255, 0, 0));                        // depth 0 is nearer than 100
+    auto* v =
+        reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleStrip, nullptr, kVertexColour, 4));
     v[0] = {0, 0, 100, Rgba(0, 255, 0)};
     v[1] = {8, 0, 100, Rgba(0, 255, 0)};
     v[2] = {0, 8, 100, Rgba(0, 255, 0)};
