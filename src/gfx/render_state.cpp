@@ -228,10 +228,8 @@ int32_t RenderStateManager::PeekPrevState(int kind) const {
 }
 
 int RenderStateManager::WriteStates(IBuffer* buffer) const {
-  for (int k = 1; k < kRenderStateCount; ++k) {
-    RValue value(static_cast<double>(requestedRender[k]));
-    buffer->Write(BUFFER_S32, &value);
-  }
+  // The host is little-endian, as the buffer's words are.
+  buffer->Write(&requestedRender[1], static_cast<int32_t>(sizeof(int32_t)), kRenderStateCount - 1);
   return kRenderStateCount - 1;
 }
 

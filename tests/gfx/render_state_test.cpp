@@ -112,20 +112,6 @@ TEST_F(RenderStateTest, ForgetTextureClearsStagesAndStackedEntries) {
   EXPECT_EQ(rsm_.GetTexture(2), other);
 }
 
-class RecordingBuffer : public IBuffer {
- public:
-  void Write(int type, RValue* value) override {
-    types.push_back(type);
-    values.push_back(static_cast<int32_t>(value->real));
-  }
-  void Read(int, RValue*) override {}
-  void WriteString(const char*) override {}
-  char* ReadString() override { return nullptr; }
-  int64_t BytesLeft() const override { return 0; }
-  std::vector<int> types;
-  std::vector<int32_t> values;
-};
-
 TEST_F(RenderStateTest, WriteStatesAndBlendModes) {
   struct Case {
     int mode;
@@ -139,12 +125,15 @@ TEST_F(RenderStateTest, WriteStatesAndBlendModes) {
     EXPECT_EQ(g_RenderStateManager.GetRenderState(kRS_SrcBlendAlpha), c.src) << c.mode;
     EXPECT_EQ(g_RenderStateManager.GetRenderState(kRS_DestBlendAlpha), c.dest) << c.mode;
   }
-  RecordingBuffer buffer;
+  IBuffer buffer(200, buffer_fixed, 1);
   EXPECT_EQ(g_RenderStateManager.WriteStates(&buffer), 35);
-  ASSERT_EQ(buffer.values.size(), 35u);
-  EXPECT_EQ(buffer.types[0], BUFFER_S32);
-  EXPECT_EQ(buffer.values[kRS_SrcBlend - 1], 5);
-  EXPECT_EQ(buffer.values[kRS_ColorWriteEnable - 1], 15);
+  EXPECT_EQ(buffer.BytesLeft(), 200 - 140);
+  buffer.Seek(0, 0);
+  int32_t values[35];
+  ASSERT_EQ(buffer.Read(values, 4, 35), 140);
+  EXPECT_EQ(values[kRS_SrcBlend - 1], 5);
+  EXPECT_EQ(values[kRS_ColorWriteEnable - 1], 15);
+  EXPECT_EQ(values[kRS_StencilMask - 1], -1);
 }
 
 TEST(StateCacheTables, Translations) {
