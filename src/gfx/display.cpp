@@ -13,6 +13,7 @@
 #include "gfx/transform.h"
 #include "platform/clock.h"
 #include "platform/gpu/device.h"
+#include "platform/system_input.h"
 #include "platform/window.h"
 
 DisplayState g_Display;
@@ -542,4 +543,20 @@ void GR_Display_GetMonitorSize(int* width, int* height) {
     *width = g_Display.window_width;
     *height = g_Display.window_height;
   }
+}
+
+int GR_Display_GetMouseX() {
+  int32_t x = 0, y = 0;
+  platform::SystemInput_CursorScreen(&x, &y);
+  return x;
+}
+
+int GR_Display_GetMouseY() {
+  int32_t x = 0, y = 0;
+  platform::SystemInput_CursorScreen(&x, &y);
+  return y;
+}
+
+void GR_Display_SetMouse(int x, int y) {
+  if (g_Display.window != nullptr && g_Display.window->HasFocus()) g_Display.window->WarpMouseGlobal(x, y);
 }
