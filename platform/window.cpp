@@ -190,6 +190,10 @@ void Window::CaptureMouse(bool on) {
   SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
 }
 
+void Window::WarpMouseGlobal(int x, int y) {
+  SDL_WarpMouseGlobal(x, y);
+}
+
 void* Window::GetProcAddress(const char* name) {
   return SDL_GL_GetProcAddress(name);
 }

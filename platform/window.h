@@ -52,6 +52,8 @@ class Window {
   int GetRefreshRate() const;
   // Size of the desktop of the display holding the window; false when unknown.
   bool GetDisplaySize(int* width, int* height) const;
+  // Moves the system cursor to a point of the desktop.
+  void WarpMouseGlobal(int x, int y);
 
   void SetTitle(const char* title);
   // A 32-bit RGBA image (rows top down); false when the system refuses it.

@@ -15,6 +15,7 @@
 #include "core/vm_exec.h"
 #include "draw/draw_state.h"
 #include "gfx/engine_images.h"
+#include "ds/ds_registry.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "instance/event_dispatch.h"
@@ -45,6 +46,7 @@ void InstallHooks() {
   Physics_Install();
   Input_Install();
   Room_Install();
+  DS_Install();
   // A global script that ends the game stops the ones after it.
   Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
   // The pump serves long script loops and the error dialog; an error that
@@ -59,6 +61,7 @@ void InstallHooks() {
   Entry_Hooks().windowProcedure = MainWndProc;
   Entry_Hooks().threadMessage = HandleThreadMessage;
   Game_Hooks().releaseBeforeHandOver = [] {
+    DS_FreeAll();
     GC_ReleaseGlobals();
     GC_CollectAll();
     GC_ResetGenerations();

@@ -9,11 +9,11 @@
 #include "core/script.h"
 #include "core/struct_pool.h"
 #include "core/variables.h"
+#include "ds/ds_registry.h"
 #include "gfx/display.h"
 #include "input/io_state.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
-#include "input/io_state.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
 #include "room/camera_manager.h"
@@ -44,6 +44,7 @@ void ShutdownSteps() {
   Code_Function_Free();
   Object_FreeEventLists();
   Object_FreeAll();
+  DS_FreeAll();
   Script_Free();
   Variable_BuiltIn_Free();
   GameData_Free();

@@ -1,5 +1,7 @@
 #include <cmath>
+#include <cstring>
 
+#include "core/memory_manager.h"
 #include "gfx_fixture.h"
 #include "platform/clock.h"
 #include "platform/gpu/device.h"
@@ -52,6 +54,20 @@ TEST_F(FrameTest, PresentShowsTheWindowAndCopiesTheFrameUpright) {
   // The screen texture keeps the same orientation.
   EXPECT_EQ(ScreenPixel(5, 1), Rgba(255, 0, 0));
   EXPECT_EQ(ScreenPixel(5, kSize - 2), Rgba(0, 0, 255));
+
+  // Reading the frame's target: render target 0 is the screen texture.
+  GR_D3D_Start_Frame();
+  Rect(0, 0, 4, 4, Rgba(1, 2, 3));
+  int w = 2, h = 2, format = 0;
+  uint8_t* block = GR_D3D_Screen_ReadPixels(3, 3, &w, &h, &format);  // flushes the queued rectangle
+  ASSERT_NE(block, nullptr);
+  uint32_t px[4];
+  std::memcpy(px, block, sizeof(px));
+  MemoryManager_Free(block);
+  EXPECT_EQ(format, kSurfaceRGBA8);
+  EXPECT_EQ(px[0], Rgba(1, 2, 3));
+  EXPECT_EQ(px[3], Rgba(255, 0, 0));
+  GR_D3D_End_Frame(false);
 }
 
 TEST_F(FrameTest, DeviceLossRemakesEverythingAndTexturesOnNextUse) {
@@ -89,8 +105,9 @@ TEST_F(FrameTest, DeviceRemovedIsReportedOnceUntilTheDeviceIsRemade) {
   LogCapture log;
   GR_D3D_CHECK(gpu::Result::kDeviceRemoved, "GR_D3D_Device->CreateBuffer");
   GR_D3D_CHECK(gpu::Result::kDeviceRemoved, "again");
-  EXPECT_EQ(log.Count("Win32 function failed: HRESULT: 0x887a0005\n\nCall: GR_D3D_Device->CreateBuffer at line "),
-            1u);
+  EXPECT_EQ(
+      log.Count("Win32 function failed: HRESULT: 0x887a0005\n\nCall: GR_D3D_Device->CreateBuffer at line "),
+      1u);
   EXPECT_TRUE(log.Has("in file frame_test.cpp\nDevice lost - reason: 0x887a0005\n"));
   EXPECT_FALSE(log.Has("again"));
   EXPECT_TRUE(g_Display.device_lost);
@@ -122,8 +139,10 @@ TEST_F(FrameTest, CountVsyncPacingFallsBackToSleepingWithBoundedDrift) {
     GR_D3D_End_Frame(true);
     EXPECT_LE(std::llabs(g_Display.drift), period);
   }
-  EXPECT_EQ(log.Count("Vsync timing not supported in this output configuration - reverting to sleep-based timing\n"),
-            1u);
+  EXPECT_EQ(
+      log.Count(
+          "Vsync timing not supported in this output configuration - reverting to sleep-based timing\n"),
+      1u);
   EXPECT_TRUE(g_Display.vsync_reverted_to_sleep);
   // A display reset in progress presents nothing and does not wait.
   g_Display.display_reset_countdown = 1;
