@@ -13,11 +13,15 @@
 #include "core/object_base.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
-#include "draw/draw_state.h"
+#include "draw/primitives.h"
+#include "gfx/draw_state.h"
 #include "gfx/engine_images.h"
+#include "gfx/image_decode.h"
+#include "gfx/texture_table.h"
 #include "instance/event_dispatch.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
+#include "instance/motion.h"
 #include "instance/path_table.h"
 #include "physics/physics_world.h"
 #include "platform/clock.h"
@@ -90,6 +94,12 @@ bool Runner_Init() {
     const uint8_t* engineImages = EngineImageTable_Get(&engineImagesSize);
     EmbeddedTextures_Init(engineImages, engineImagesSize);
     GR_Draw_InitCirclePrecision();
+    Image_InstallDecoders();
+    GR_Texture_Init();
+    // The motion-planning grid draws its cells as filled rectangles.
+    Motion_Hooks().drawRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
+      GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
+    };
     DebugConsole->Output("runner: no particles, window back end or cameras yet\n");
     return true;
   } catch (const KKTQLException& e) {

@@ -1,4 +1,4 @@
-#include "draw/draw_state.h"
+#include "gfx/draw_state.h"
 
 #include <cmath>
 
