@@ -290,7 +290,8 @@ bool GR_Texture_Draw_Tiled_TPE(TPageEntry* p, float xorigin, float yorigin, floa
     GR_Texture_Draw_TPE(p, xorigin, yorigin, x, y, xscale, yscale, 0, colour, alpha);
     return true;
   }
-  const ViewBounds view = GR_D3D_GetViewBounds();
+  const ViewArea area = GR_D3D_GetViewArea();
+  const ViewBounds view{area.x, area.y, area.x + area.w, area.y + area.h};
   const float ax = std::fabs(xscale), ay = std::fabs(yscale);
   const float px = p->original_width * ax, py = p->original_height * ay;
   if (!(px >= 1e-3f) || !(py >= 1e-3f)) return false;  // a pitch this small would tile without end

@@ -17,6 +17,7 @@ constexpr uint32_t kRed = Rgba(255, 0, 0), kGreen = Rgba(0, 255, 0), kBlue = Rgb
 struct Sample {
   int x, y;
   uint32_t colour;
+  int tolerance = 0;  // per channel, for interpolated colours
 };
 
 class TextureTest : public GfxTest {
@@ -41,6 +42,15 @@ class TextureTest : public GfxTest {
     GR_Texture_SetLoadHooks({});
     GfxTest::TearDown();
   }
+  // Vertices drawn by what `draw` queues.
+  template <typename Draw>
+  static int VerticesDrawn(Draw draw) {
+    GR_Batch_Flush();
+    const int before = GR_Batch_Stats().vertices;
+    draw();
+    GR_Batch_Flush();
+    return GR_Batch_Stats().vertices - before;
+  }
   // Red, green over blue, white.
   static int Quadrants() {
     const uint32_t r = kRed, g = kGreen, b = kBlue, w = kWhite;
@@ -59,7 +69,13 @@ class TextureTest : public GfxTest {
   void ExpectSamples(const std::vector<Sample>& samples) {
     const std::vector<uint32_t> screen = Screen();
     for (const Sample& s : samples) {
-      EXPECT_EQ(screen[static_cast<size_t>(s.y) * kSize + s.x], s.colour) << "at " << s.x << ", " << s.y;
+      const uint32_t actual = screen[static_cast<size_t>(s.y) * kSize + s.x];
+      bool near = true;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const int a = static_cast<int>(actual >> shift & 0xFF), e = static_cast<int>(s.colour >> shift & 0xFF);
+        near = near && (a - e <= s.tolerance && e - a <= s.tolerance);
+      }
+      EXPECT_TRUE(near) << "at " << s.x << ", " << s.y << ": " << std::hex << actual << " for " << s.colour;
     }
   }
 };
