@@ -30,3 +30,32 @@ class IBuffer {
   // Bytes between the position and the end.
   virtual int64_t BytesLeft() const = 0;
 };
+
+// Single numbers of a buffer type. A read that gives no number gives 0.
+inline void Buffer_PutNumber(IBuffer* b, int type, double v) {
+  RValue value(v);
+  b->Write(type, &value);
+}
+inline double Buffer_GetNumber(IBuffer* b, int type) {
+  RValue value;
+  b->Read(type, &value);
+  return value.Kind() == VALUE_REAL ? value.real : 0;
+}
+inline void Buffer_PutS32(IBuffer* b, int32_t v) {
+  Buffer_PutNumber(b, BUFFER_S32, v);
+}
+inline void Buffer_PutU32(IBuffer* b, uint32_t v) {
+  Buffer_PutNumber(b, BUFFER_U32, v);
+}
+inline void Buffer_PutF32(IBuffer* b, float v) {
+  Buffer_PutNumber(b, BUFFER_F32, v);
+}
+inline int32_t Buffer_GetS32(IBuffer* b) {
+  return static_cast<int32_t>(Buffer_GetNumber(b, BUFFER_S32));
+}
+inline uint32_t Buffer_GetU32(IBuffer* b) {
+  return static_cast<uint32_t>(Buffer_GetNumber(b, BUFFER_U32));
+}
+inline float Buffer_GetF32(IBuffer* b) {
+  return static_cast<float>(Buffer_GetNumber(b, BUFFER_F32));
+}

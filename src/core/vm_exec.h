@@ -170,3 +170,7 @@ void VM_RegisterBuiltins();
 // a native stack overflow during a run into the exit sequence.
 void VM_InstallOverflowGuard();
 [[noreturn]] void VM_StackOverflowExit(const char* codeName);
+// Ends the process as above when a fault at the address is a native stack
+// overflow during a run; returns otherwise. Other fault handlers call it
+// first, whichever of them was installed last.
+void VM_CheckNativeStackOverflow(const void* faultAddress);

@@ -2,6 +2,8 @@
 // runs: a SIGSEGV handler on an alternate signal stack. The depth guard of
 // VM_Execute catches runaway recursion long before; this catches what is
 // left (a builtin recursing natively, say) and ends the process cleanly.
+// Other faults go on to the handler that was installed before it (the
+// crash reporter), or to the default action.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -26,15 +28,23 @@ constexpr uintptr_t kOverflowSlack = 1024 * 1024;
 uintptr_t g_stackLow = 0;
 uintptr_t g_stackHigh = 0;
 bool g_installed = false;
+struct sigaction g_previous {};
 
 bool IsStackOverflow(const void* address) {
   auto a = reinterpret_cast<uintptr_t>(address);
   return g_stackLow != 0 && a < g_stackLow + 4096 * 4 && a + kOverflowSlack >= g_stackLow;
 }
 
-void OnSegv(int signal, siginfo_t* info, void*) {
-  VMExecContext* ctx = VM_GetState().innermost;
-  if (ctx && IsStackOverflow(info->si_addr)) VM_StackOverflowExit(ctx->name);
+void OnSegv(int signal, siginfo_t* info, void* context) {
+  VM_CheckNativeStackOverflow(info->si_addr);
+  if ((g_previous.sa_flags & SA_SIGINFO) && g_previous.sa_sigaction) {
+    g_previous.sa_sigaction(signal, info, context);
+    return;
+  }
+  if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN) {
+    g_previous.sa_handler(signal);
+    return;
+  }
   // Not ours: let the default action happen when the fault repeats.
   ::signal(signal, SIG_DFL);
 }
@@ -52,6 +62,11 @@ void RecordStackBounds() {
 }
 
 }  // namespace
+
+void VM_CheckNativeStackOverflow(const void* faultAddress) {
+  VMExecContext* ctx = VM_GetState().innermost;
+  if (ctx && IsStackOverflow(faultAddress)) VM_StackOverflowExit(ctx->name);
+}
 
 void VM_StackOverflowExit(const char* codeName) {
   const char* name = codeName ? codeName : "";
@@ -85,5 +100,5 @@ void VM_InstallOverflowGuard() {
   action.sa_sigaction = OnSegv;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGSEGV, &action, nullptr);
+  sigaction(SIGSEGV, &action, &g_previous);
 }

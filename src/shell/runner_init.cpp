@@ -18,6 +18,7 @@
 #include "gfx/engine_images.h"
 #include "gfx/image_decode.h"
 #include "gfx/texture_table.h"
+#include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
@@ -25,7 +26,11 @@
 #include "instance/path_table.h"
 #include "physics/physics_world.h"
 #include "platform/clock.h"
+#include "room/camera_manager.h"
+#include "room/room_table.h"
 #include "shell/command_line.h"
+#include "shell/entry.h"
+#include "shell/runner_paths.h"
 #include "shell/runner.h"
 
 namespace {
@@ -39,8 +44,19 @@ void InstallHooks() {
   VM_InstallHooks();
   Events_Install();
   Physics_Install();
+  Input_Install();
+  Room_Install();
   // A global script that ends the game stops the ones after it.
   Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
+  // The pump serves long script loops and the error dialog; an error that
+  // ends the game ends it by the pending room and a quit.
+  VM_Hooks().processMessages = ProcessMessages;
+  Error_Context().processMessages = ProcessMessages;
+  Error_Context().endGameByError = [] {
+    Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
+    Runner_PostQuit();
+  };
+  GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
   Game_Hooks().releaseBeforeHandOver = [] {
     GC_ReleaseGlobals();
     GC_CollectAll();
@@ -75,6 +91,7 @@ void Runner_ApplyOptions() {
   Console_EnableStartupOutput(!o.debugOutputFile.empty());
   Console_SetDebugStringOutput(o.outputDebugString);
   Code_RunHooks().oldExec = o.oldExec;
+  if (o.sleepMarginGiven) Timing_SleepMargin() = o.sleepMargin;
   VM_GetState().trace = o.trace;
   ErrorContext& errors = Error_Context();
   errors.headless = o.headless;
@@ -100,7 +117,8 @@ bool Runner_Init() {
     Motion_Hooks().drawRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
       GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
     };
-    DebugConsole->Output("runner: no particles, window back end or cameras yet\n");
+    Camera_InitFunctions();
+    DebugConsole->Output("runner: no particles or window back end yet\n");
     return true;
   } catch (const KKTQLException& e) {
     Runner_UnhandledException(e);

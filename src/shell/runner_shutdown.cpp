@@ -8,8 +8,11 @@
 #include "core/job_manager.h"
 #include "core/script.h"
 #include "core/variables.h"
+#include "input/io_state.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
+#include "room/camera_manager.h"
+#include "room/room_table.h"
 #include "shell/command_line.h"
 #include "shell/game_data.h"
 #include "shell/runner.h"
@@ -27,6 +30,8 @@ void ShutDownCollector() {
 }
 
 void ShutdownSteps() {
+  Room_FreeAll();
+  Camera_Manager().Clear();
   Code_Function_Free();
   Object_FreeEventLists();
   Object_FreeAll();
@@ -39,7 +44,10 @@ void ShutdownSteps() {
 
 }  // namespace
 
-void Runner_StopFrame() {}
+// The frame services stop.
+void Runner_StopFrame() {
+  IO_Quit();
+}
 
 void Runner_Shutdown() {
   try {
