@@ -98,15 +98,6 @@ void RoundRect(float x1, float y1, float x2, float y2, float radiusX, float radi
                  radiusX, radiusY, centre, edge, outline);
 }
 
-uint32_t Blend(uint32_t a, uint32_t b, float t) {
-  uint32_t out = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const float ca = static_cast<float>(a >> shift & 0xFF), cb = static_cast<float>(b >> shift & 0xFF);
-    out |= static_cast<uint32_t>(std::nearbyint(ca * (1 - t) + cb * t)) << shift;
-  }
-  return out;
-}
-
 // The user primitive between begin and end.
 struct UserPrimitive {
   int kind = 0;
@@ -272,7 +263,8 @@ void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uin
     case 3: by1 = y2 - (y2 - y1) * f; break;
     default: bx2 = x1 + (x2 - x1) * f; break;
   }
-  const uint32_t c = amount <= 50 ? Blend(minColour, midColour, amount / 50) : Blend(midColour, maxColour, (amount - 50) / 50);
+  const uint32_t c = amount <= 50 ? ColourLerp(minColour, midColour, amount / 50)
+                                  : ColourLerp(midColour, maxColour, (amount - 50) / 50);
   GR_Draw_RectangleColour(bx1, by1, bx2, by2, c, c, c, c, false);
   if (showBorder) GR_Draw_RectangleColour(bx1, by1, bx2, by2, 0, 0, 0, 0, true);
 }
