@@ -28,8 +28,8 @@ struct DynamicVertexBuffer {
 
 struct BuiltinPair {
   gpu::VertexShaderHandle vs;
-  gpu::PixelShaderHandle ps;
-  gpu::ProgramHandle program;
+  gpu::PixelShaderHandle ps, plain_ps;
+  gpu::ProgramHandle program, plain_program;  // plain: no alpha test, no fog
 };
 
 enum Pair { kPairA, kPairB, kPairC, kPairD, kPairCount };
@@ -67,7 +67,6 @@ VertexBatch& Batch() {
   return batch;
 }
 
-bool IsMergeable(int kind) { return kind == kPrimPointList || kind == kPrimLineList || kind == kPrimTriangleList; }
 
 // Stride of a format; an unregistered (or empty) script format is logged and
 // given stride 1 so that nothing divides by zero.
@@ -233,16 +232,15 @@ uint8_t* GR_Batch_AllocVerts(int kind, D3DTexture* texture, int format, int n) {
     b.texture = texture;
     b.format = format;
     b.stride = StrideOf(format);
-    b.must_flush = !IsMergeable(kind) && kind >= kPrimLineStrip && kind <= kPrimTriangleFan;
+    b.must_flush = kind == kPrimLineStrip || kind == kPrimTriangleStrip || kind == kPrimTriangleFan;
     hint = no_room ? old : 0;
     if (hint + n > kGrowthLimit) hint = 0;
-    // The staging block is shared by every format: its room in vertices
-    // follows the stride of the batch it now holds.
-    b.capacity_verts = static_cast<int>(b.capacity_bytes / b.stride);
   } else {
     start = b.count;
     hint = b.count;
   }
+  // The hint covers what a merged reservation already holds, so the block
+  // always has room for the vertices it hands out.
   uint64_t need = static_cast<uint64_t>(hint + n) * b.stride;
   if (b.capacity_bytes < need) {
     uint32_t bytes = NextPowerOfTwo(need);
@@ -298,7 +296,10 @@ void GR_Batch_Draw(int kind, uint32_t vertexCount, uint32_t byteOffset, int form
   }
   device->SetVertexBuffer(buffer, stride, byteOffset);
   device->SetInputLayout(layout);
-  if (fixed) device->SetProgram(b.pairs[pair].program);
+  if (fixed) {
+    const BuiltinPair& p = b.pairs[pair];
+    device->SetProgram(D3DStateCache_AlphaTestOrFogOn() ? p.program : p.plain_program);
+  }
   D3DStateCache_Flush(fixed);
   device->Draw(TopologyOf(kind), vertexCount, 0);
 }
@@ -312,6 +313,8 @@ bool GR_Batch_CreateBuiltins() {
                                     builtin_shaders::kVertexD};
   const char* pixel[kPairCount] = {builtin_shaders::kPixelTextured, builtin_shaders::kPixelTextured,
                                    builtin_shaders::kPixelColour, builtin_shaders::kPixelTextured};
+  const char* plain[kPairCount] = {builtin_shaders::kPixelTexturedPlain, builtin_shaders::kPixelTexturedPlain,
+                                   builtin_shaders::kPixelColourPlain, builtin_shaders::kPixelTexturedPlain};
   bool ok = true;
   for (int i = 0; i < kPairCount; ++i) {
     std::string log;
@@ -320,7 +323,11 @@ bool GR_Batch_CreateBuiltins() {
     GR_D3D_CHECK(r, "");
     if (gpu::Succeeded(r)) r = device->CreatePixelShader(pixel[i], &p.ps, &log);
     GR_D3D_CHECK(r, "");
+    if (gpu::Succeeded(r)) r = device->CreatePixelShader(plain[i], &p.plain_ps, &log);
+    GR_D3D_CHECK(r, "");
     if (gpu::Succeeded(r)) r = device->CreateProgram(p.vs, p.ps, &p.program, &log);
+    GR_D3D_CHECK(r, "");
+    if (gpu::Succeeded(r)) r = device->CreateProgram(p.vs, p.plain_ps, &p.plain_program, &log);
     GR_D3D_CHECK(r, "");
     if (gpu::Failed(r)) {
       if (!log.empty()) DebugConsole->Output("%s\n", log.c_str());
@@ -336,7 +343,9 @@ bool GR_Batch_CreateBuiltins() {
                                    {"NORMAL", 0, gpu::ElementFormat::kFloat3, 12},
                                    {"COLOR", 0, gpu::ElementFormat::kUByte4Norm, 24},
                                    {"TEXCOORD", 0, gpu::ElementFormat::kFloat2, 28}};
-  GR_D3D_CHECK(device->CreateInputLayout(e36, 4, b.pairs[kPairA].vs, &b.layout36, nullptr),
+  // Pair A never reads the normal, so a layout made against it would leave
+  // that input unfed for pair B; pair B reads every input and serves both.
+  GR_D3D_CHECK(device->CreateInputLayout(e36, 4, b.pairs[kPairB].vs, &b.layout36, nullptr),
                "GR_D3D_Device->CreateInputLayout");
   GR_D3D_CHECK(device->CreateInputLayout(e16, 2, b.pairs[kPairC].vs, &b.layout16, nullptr),
                "GR_D3D_Device->CreateInputLayout");
@@ -353,8 +362,10 @@ void GR_Batch_ReleaseAll() {
     for (gpu::InputLayoutHandle l : {b.layout16, b.layout24, b.layout36}) device->DestroyInputLayout(l);
     for (BuiltinPair& p : b.pairs) {
       device->DestroyProgram(p.program);
+      device->DestroyProgram(p.plain_program);
       device->DestroyShader(p.vs);
       device->DestroyShader(p.ps);
+      device->DestroyShader(p.plain_ps);
     }
     for (const VertexBatch::ScriptLayout& l : b.script_layouts) device->DestroyInputLayout(l.layout);
   }

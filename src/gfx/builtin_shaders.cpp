@@ -113,6 +113,18 @@ const char* const kPixelTextured = KK_GLSL_HEADER KK_PIXEL_MATERIAL
     "in float v_fog;\n"
     "void main() { Finish(v_colour * texture(simpleTexture, v_uv), v_fog); }\n";
 
+const char* const kPixelTexturedPlain = KK_GLSL_HEADER
+    "layout(binding = 0) uniform sampler2D simpleTexture;\n"
+    "in vec4 v_colour;\n"
+    "in vec2 v_uv;\n"
+    "out vec4 out_colour;\n"
+    "void main() { out_colour = v_colour * texture(simpleTexture, v_uv); }\n";
+
+const char* const kPixelColourPlain = KK_GLSL_HEADER
+    "in vec4 v_colour;\n"
+    "out vec4 out_colour;\n"
+    "void main() { out_colour = v_colour; }\n";
+
 const char* const kPixelColour = KK_GLSL_HEADER KK_PIXEL_MATERIAL
     "in vec4 v_colour;\n"
     "in float v_fog;\n"

@@ -11,5 +11,9 @@ extern const char* const kVertexC;
 extern const char* const kVertexD;
 extern const char* const kPixelTextured;  // pairs A, B and D
 extern const char* const kPixelColour;    // pair C
+// The same without alpha test and fog: drawn while both are off, since a
+// rasteriser on the CPU fills much faster without the discard and branches.
+extern const char* const kPixelTexturedPlain;
+extern const char* const kPixelColourPlain;
 
 }  // namespace builtin_shaders

@@ -89,16 +89,18 @@ void GR_D3D_BindTexture(int stage, D3DTexture* t, bool force) {
   if (!force) {
     if (b.stage[stage] == t) return;
     if (b.level > 0 && t != nullptr) {
+      // A target in slot 0 is also the level's depth record: the colour
+      // check comes first so that such a surface is named as one.
       const TargetLevel& level = b.levels[b.level];
-      if (level.depth == t) {
-        DebugConsole->Output("Trying to set texture that is also bound as depth buffer - bailing...\n");
-        return;
-      }
       for (D3DTexture* c : level.colour) {
         if (c == t) {
           DebugConsole->Output("Trying to set texture that is also bound as surface - bailing...\n");
           return;
         }
+      }
+      if (level.depth == t) {
+        DebugConsole->Output("Trying to set texture that is also bound as depth buffer - bailing...\n");
+        return;
       }
     }
   }

@@ -357,6 +357,7 @@ void D3DStateCache_SetAmbient(uint32_t colour) {
 }
 
 bool D3DStateCache_LightingOn() { return Cache().values.lighting; }
+bool D3DStateCache_AlphaTestOrFogOn() { return Cache().values.alpha_test || Cache().values.fog; }
 
 void D3DStateCache_Flush(bool fixedFunction) {
   StateCache& c = Cache();

@@ -50,6 +50,7 @@ void D3DStateCache_SetHeaderVersion(int version);
 void D3DStateCache_SetLight(int index, const CacheLight& light);
 void D3DStateCache_SetAmbient(uint32_t colour);
 bool D3DStateCache_LightingOn();
+bool D3DStateCache_AlphaTestOrFogOn();
 
 // Translation of the render-state numbers (exposed for tests).
 gpu::BlendFactor D3DStateCache_ColourFactor(int value);

@@ -49,8 +49,9 @@ bool RawHeader(const uint8_t* data, size_t size, int* width, int* height, int* f
 const uint8_t* RawPixels(const uint8_t* data, size_t size, int* width, int* height) {
   int format;
   if (!RawHeader(data, size, width, height, &format)) return nullptr;
-  uint64_t need = 16 + static_cast<uint64_t>(*width) * static_cast<uint64_t>(*height) * Surface_FormatPixelSize(format);
-  return need <= size ? data + 16 : nullptr;
+  // Divided rather than multiplied: a huge header must not wrap the product.
+  uint64_t rows_fit = *width == 0 ? UINT64_MAX : (size - 16) / Surface_FormatPixelSize(format) / *width;
+  return static_cast<uint64_t>(*height) <= rows_fit ? data + 16 : nullptr;
 }
 
 int MipLevels(int width, int height, int limit) {

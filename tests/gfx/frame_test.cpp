@@ -1,4 +1,7 @@
 #include <cmath>
+#include <cstring>
+
+#include "core/memory_manager.h"
 
 #include "gfx_fixture.h"
 #include "platform/clock.h"
@@ -52,6 +55,20 @@ TEST_F(FrameTest, PresentShowsTheWindowAndCopiesTheFrameUpright) {
   // The screen texture keeps the same orientation.
   EXPECT_EQ(ScreenPixel(5, 1), Rgba(255, 0, 0));
   EXPECT_EQ(ScreenPixel(5, kSize - 2), Rgba(0, 0, 255));
+
+  // Reading the frame's target: render target 0 is the screen texture.
+  GR_D3D_Start_Frame();
+  Rect(0, 0, 4, 4, Rgba(1, 2, 3));
+  int w = 2, h = 2, format = 0;
+  uint8_t* block = GR_D3D_Screen_ReadPixels(3, 3, &w, &h, &format);  // flushes the queued rectangle
+  ASSERT_NE(block, nullptr);
+  uint32_t px[4];
+  std::memcpy(px, block, sizeof(px));
+  MemoryManager_Free(block);
+  EXPECT_EQ(format, kSurfaceRGBA8);
+  EXPECT_EQ(px[0], Rgba(1, 2, 3));
+  EXPECT_EQ(px[3], Rgba(255, 0, 0));
+  GR_D3D_End_Frame(false);
 }
 
 TEST_F(FrameTest, DeviceLossRemakesEverythingAndTexturesOnNextUse) {
