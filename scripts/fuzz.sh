@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of tests/fuzz with clang and libFuzzer (build/fuzz)
 # and runs each for a few seconds from its seed corpus. New inputs that the
-# fuzzer finds go to build/fuzz/found/<target>/, never into the source tree.
+# fuzzer finds go to build/fuzz/found/<target>/ and a crashing input to
+# build/fuzz/logs/, never into the source tree.
 # Without clang it says so and stops: the ordinary test build replays the
 # corpora instead.
 #   scripts/fuzz.sh [seconds per target, default 10]
@@ -24,6 +25,7 @@ run_one() {
   log=build/fuzz/logs/$name.log
   mkdir -p "$found" build/fuzz/logs
   if "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="build/fuzz/logs/$name-" \
       "$found" "tests/fuzz/corpus/$name" >"$log" 2>&1; then
     echo "fuzz: $name clean ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs)"
   else

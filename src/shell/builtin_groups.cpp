@@ -10,6 +10,7 @@
 #include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
+#include "io/io_builtins.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct BuiltinGroup {
 const BuiltinGroup kGroups[] = {
     {"HighScore..", nullptr},   {"Game..", RegisterGameGroup},
     {"Math..", nullptr},        {"Graphic..", nullptr},
-    {"Action..", nullptr},      {"File..", nullptr},
+    {"Action..", nullptr},      {"File..", IO_RegisterBuiltins},
     {"Resource..", nullptr},    {"Interaction..", Input_RegisterBuiltins},
     {"3D..", nullptr},          {"Particle..", nullptr},
     {"Misc..", nullptr},        {"Time..", nullptr},
