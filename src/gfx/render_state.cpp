@@ -186,7 +186,7 @@ int32_t RenderStateManager::PeekPrevState(int kind) const {
 int RenderStateManager::WriteStates(IBuffer* buffer) const {
   for (int k = 1; k < kRenderStateCount; ++k) {
     RValue value(static_cast<double>(requestedRender[k]));
-    buffer->Write(BUFFER_S32, &value);
+    buffer->WriteValue(BUFFER_S32, &value);
   }
   return kRenderStateCount - 1;
 }

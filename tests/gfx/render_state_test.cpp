@@ -103,14 +103,11 @@ TEST_F(RenderStateTest, ForgetTextureClearsStagesAndStackedEntries) {
 
 class RecordingBuffer : public IBuffer {
  public:
-  void Write(int type, RValue* value) override {
+  int32_t WriteValue(int32_t type, const RValue* value) override {
     types.push_back(type);
     values.push_back(static_cast<int32_t>(value->real));
+    return 0;
   }
-  void Read(int, RValue*) override {}
-  void WriteString(const char*) override {}
-  char* ReadString() override { return nullptr; }
-  int64_t BytesLeft() const override { return 0; }
   std::vector<int> types;
   std::vector<int32_t> values;
 };
