@@ -283,7 +283,9 @@ void GR_Draw_PrimitiveBegin(int kind, int64_t texture) {
   g_user.texture = static_cast<int32_t>(texture);
   g_user.count = 0;
   g_user.entry = nullptr;
-  if (GR_Texture_Prepare(g_user.texture, false, false, false, true)) return;
+  // Only a value that is itself a texture id is taken as one: the low half
+  // of a page entry's address must not pass for an id.
+  if (texture == g_user.texture && GR_Texture_Prepare(g_user.texture, false, false, false, true)) return;
   if (texture == -1) return;
   TextureHandleRef ref;
   // Only a page entry the runner knows is ever read through such a value.

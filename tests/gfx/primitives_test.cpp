@@ -154,7 +154,10 @@ TEST_F(Primitives, AnythingButATextureOrAKnownPageEntryIsIllegal) {
   Error_Context().gameDataLoaded = [] { return true; };
   Error_Context().headless = true;
   TPageEntry stray{0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0};
-  for (int64_t bad : {int64_t{5000}, int64_t{-7}, TextureHandle_FromEntry(&stray)}) {
+  const int q = Quadrants();
+  // A value whose low half is a texture id is not that id.
+  const int64_t highBitsAndId = (int64_t{1} << 40) | q;
+  for (int64_t bad : {int64_t{5000}, int64_t{-7}, TextureHandle_FromEntry(&stray), highBitsAndId}) {
     EXPECT_THROW(GR_Draw_PrimitiveBegin(4, bad), KKTQLException) << bad;
   }
   Error_Context() = ErrorContext{};
