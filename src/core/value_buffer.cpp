@@ -14,6 +14,13 @@ namespace {
 
 constexpr int32_t kMaxAlignment = 1024;
 
+// Byte sizes by value type; 0 for string, text and unknown types.
+constexpr int8_t kFixedSizes[] = {0, 1, 1, 2, 2, 4, 4, 2, 4, 8, 1, 0, 8, 0};
+
+int32_t FixedSize(int32_t type) {
+  return static_cast<uint32_t>(type) < sizeof kFixedSizes ? kFixedSizes[type] : 0;
+}
+
 int32_t RoundAlignment(int32_t alignment) {
   int32_t a = 1;
   while (a < alignment && a < kMaxAlignment) a <<= 1;
@@ -131,6 +138,42 @@ void CopyEncoded(uint8_t* to, const Encoded& e) {
   }
 }
 
+// A plain number stored as the types whose conversion of a number is a
+// plain cast; false (nothing stored) for the others and for integers out of
+// the 32-bit range, which take the general conversions.
+inline bool StoreReal(int32_t type, double d, uint8_t* to) {
+  const bool int32Range = d > -2147483649.0 && d < 2147483648.0;
+  switch (type) {
+    case BUFFER_U8:
+    case BUFFER_S8:
+      if (!int32Range) return false;
+      *to = static_cast<uint8_t>(static_cast<int32_t>(d));
+      return true;
+    case BUFFER_S16: {
+      if (!int32Range) return false;
+      const auto v = static_cast<uint16_t>(static_cast<int32_t>(d));
+      std::memcpy(to, &v, 2);
+      return true;
+    }
+    case BUFFER_S32: {
+      if (!int32Range) return false;
+      const auto v = static_cast<int32_t>(d);
+      std::memcpy(to, &v, 4);
+      return true;
+    }
+    case BUFFER_F32: {
+      const auto v = static_cast<float>(d);
+      std::memcpy(to, &v, 4);
+      return true;
+    }
+    case BUFFER_F64:
+      std::memcpy(to, &d, 8);
+      return true;
+    default:
+      return false;
+  }
+}
+
 template <typename T>
 T Get(const uint8_t* p) {
   T v;
@@ -202,25 +245,7 @@ int32_t ReadText(const IBuffer* b, int32_t offset, RValue* out) {
 }  // namespace
 
 int32_t Buffer_ValueSize(int32_t type) {
-  switch (type) {
-    case BUFFER_U8:
-    case BUFFER_S8:
-    case BUFFER_BOOL:
-      return 1;
-    case BUFFER_U16:
-    case BUFFER_S16:
-    case BUFFER_F16:
-      return 2;
-    case BUFFER_U32:
-    case BUFFER_S32:
-    case BUFFER_F32:
-      return 4;
-    case BUFFER_F64:
-    case BUFFER_U64:
-      return 8;
-    default:
-      return 0;
-  }
+  return FixedSize(type);
 }
 
 // ---- construction ------------------------------------------------------------
@@ -279,7 +304,40 @@ bool IBuffer::AlignPosition() {
   return true;
 }
 
+// Sequential access spends its time here, so the common case (a plain number
+// written where there is room, or read where it is, in a buffer that does
+// not wrap) runs first in a few instructions and everything else in the
+// general paths below.
 int32_t IBuffer::WriteValue(int32_t valueType, const RValue* value) {
+  if (type != buffer_wrap && value->kind == VALUE_REAL) {
+    const int32_t n = FixedSize(valueType);
+    const int64_t mask = alignment - 1;
+    const int64_t at = (static_cast<int64_t>(position) + mask) & ~mask;  // no phase outside wrap buffers
+    if (n > 0 && at + n <= size && StoreReal(valueType, value->real, data + at)) {
+      position = static_cast<int32_t>(at + n);
+      RaiseUsedSize(position);
+      return BUFFER_OK;
+    }
+  }
+  return WriteValueGeneral(valueType, value);
+}
+
+int32_t IBuffer::ReadValue(int32_t valueType, RValue* out) {
+  const int32_t n = FixedSize(valueType);
+  if (type != buffer_wrap && n > 0) {
+    const int64_t mask = alignment - 1;
+    const int64_t at = (static_cast<int64_t>(position) + mask) & ~mask;
+    if (at + n <= size) {
+      RValue_Release(out);
+      Decode(valueType, data + at, out);
+      position = static_cast<int32_t>(at + n);
+      return BUFFER_OK;
+    }
+  }
+  return ReadValueGeneral(valueType, out);
+}
+
+int32_t IBuffer::WriteValueGeneral(int32_t valueType, const RValue* value) {
   if (!AlignPosition()) return BUFFER_NO_ROOM;
   Encoded e;
   if (!Encode(valueType, value, &e)) return BUFFER_ERROR;
@@ -308,7 +366,7 @@ int32_t IBuffer::WriteValue(int32_t valueType, const RValue* value) {
   return BUFFER_OK;
 }
 
-int32_t IBuffer::ReadValue(int32_t valueType, RValue* out) {
+int32_t IBuffer::ReadValueGeneral(int32_t valueType, RValue* out) {
   RValue_AssignReal(out, 0);
   // A grow buffer may stand past its end here: nothing lies there to read.
   if (!AlignPosition() || position >= size) {
@@ -320,7 +378,7 @@ int32_t IBuffer::ReadValue(int32_t valueType, RValue* out) {
     position = static_cast<int32_t>(next < INT32_MAX ? next : INT32_MAX);
     return BUFFER_OK;
   }
-  const int32_t n = Buffer_ValueSize(valueType);
+  const int32_t n = FixedSize(valueType);
   if (n == 0) return BUFFER_ERROR;
   uint8_t bytes[8];
   const uint8_t* p = data + position;
@@ -354,7 +412,7 @@ void IBuffer::Peek(int32_t offset, int32_t valueType, RValue* out) {
     if (offset <= size) ReadText(this, offset, out);
     return;
   }
-  const int32_t n = Buffer_ValueSize(valueType);
+  const int32_t n = FixedSize(valueType);
   if (n == 0) {
     RValue_AssignReal(out, 0);
     return;

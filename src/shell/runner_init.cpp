@@ -14,6 +14,7 @@
 #include "core/script.h"
 #include "core/vm_exec.h"
 #include "draw/primitives.h"
+#include "ds/ds_registry.h"
 #include "gfx/draw_state.h"
 #include "gfx/engine_images.h"
 #include "gfx/image_decode.h"
@@ -46,6 +47,7 @@ void InstallHooks() {
   Physics_Install();
   Input_Install();
   Room_Install();
+  DS_Install();
   // A global script that ends the game stops the ones after it.
   Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
   // The pump serves long script loops and the error dialog; an error that
@@ -58,6 +60,7 @@ void InstallHooks() {
   };
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
   Game_Hooks().releaseBeforeHandOver = [] {
+    DS_FreeAll();
     GC_ReleaseGlobals();
     GC_CollectAll();
     GC_ResetGenerations();
