@@ -9,6 +9,9 @@
 #include "core/script.h"
 #include "core/variables.h"
 #include "ds/ds_registry.h"
+#include "gfx/embedded_images.h"
+#include "gfx/texture_page.h"
+#include "gfx/texture_table.h"
 #include "input/io_state.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
@@ -37,8 +40,12 @@ void ShutdownSteps() {
   Object_FreeEventLists();
   Object_FreeAll();
   DS_FreeAll();
+  GR_Texture_FreeAll();
   Script_Free();
   Variable_BuiltIn_Free();
+  // Page entries and embedded images live in the game data image.
+  EmbeddedImage_Clear();
+  TPageEntry_ForgetAll();
   GameData_Free();
   ShutDownCollector();
   JobManager_Shutdown();
