@@ -96,6 +96,37 @@ TEST_F(TextureQuads, EmptySizesAreRepairedAndKept) {
   ExpectSamples({{8, 8, kRed}, {9, 8, kBlack}});
 }
 
+TEST_F(TextureQuads, AlphaBytesAreTruncatedOrRoundedByDrawer) {
+  // With blending off the target takes the vertex alpha as it is (the
+  // texture is opaque): 0.5 x 255 = 127.5 gives 127 truncated, 128 rounded.
+  const int q = Quadrants();
+  TPageEntry whole{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, static_cast<int16_t>(q)};
+  const int32_t blending = g_RenderStateManager.GetRenderState(kRS_BlendEnable);
+  g_RenderStateManager.SetRenderState(kRS_BlendEnable, 0);
+  const uint32_t w = 0xFFFFFF;
+  struct Case {
+    const char* name;
+    std::function<bool()> draw;
+    uint32_t alpha;
+  } cases[] = {
+      {"whole", [&] { return GR_Texture_Draw(q, 0, 0, 8, 8, 4, 4, 0, w, 0.5f); }, 127},
+      {"part", [&] { return GR_Texture_Draw_Part(q, 0, 0, 4, 4, 8, 8, 4, 4, 0, w, 0.5f); }, 127},
+      {"general", [&] { return GR_Texture_Draw_General(q, 0, 0, 4, 4, 8, 8, 4, 4, 0, w, w, w, w, 0.5f); }, 127},
+      {"general page entry",
+       [&] { return GR_Texture_Draw_General_TPE(&whole, 0, 0, 4, 4, 8, 8, 4, 4, 0, w, w, w, w, 0.5f); }, 128},
+      {"tiled", [&] { return GR_Texture_Draw_Tiled(q, 0, 0, 8, 8, 4, 4, false, false, 0, 0, 32, 32, w, 0.5f); }, 128},
+      {"over 1", [&] { return GR_Texture_Draw(q, 0, 0, 8, 8, 4, 4, 0, w, 1.2f); }, 255},
+      {"below 0", [&] { return GR_Texture_Draw_General_TPE(&whole, 0, 0, 4, 4, 8, 8, 4, 4, 0, w, w, w, w, -1); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Wipe();
+    EXPECT_TRUE(c.draw());
+    EXPECT_EQ(Screen()[20 * kSize + 20] >> 24, c.alpha);
+  }
+  g_RenderStateManager.SetRenderState(kRS_BlendEnable, blending);
+}
+
 TEST_F(TextureQuads, CornerIdsRideInTheLowBitsOfRedAndBlue) {
   const int white = GR_Texture_CreateFromAlpha(2, 2, std::vector<uint8_t>(4, 255).data());
   TPageEntry page{0, 0, 2, 2, 0, 0, 2, 2, 2, 2, static_cast<int16_t>(white)};
