@@ -164,6 +164,20 @@ TEST_F(Primitives, AnythingButATextureOrAKnownPageEntryIsIllegal) {
   Error_State().occurred = Error_State().shown = false;
 }
 
+TEST_F(Primitives, ColourFormsTakeTheDrawAlphaAndVerticesTheirOwn) {
+  const int32_t blending = g_RenderStateManager.GetRenderState(kRS_BlendEnable);
+  g_RenderStateManager.SetRenderState(kRS_BlendEnable, 0);  // the target keeps the vertex alpha
+  GR_Draw_SetAlpha(0.5f);
+  GR_Draw_RectangleColour(0, 0, 9, 9, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, false);
+  GR_Draw_PrimitiveBegin(4, -1);
+  GR_Draw_VertexColour(16, 16, 0x00FF00, 0.25f);
+  GR_Draw_VertexColour(31, 16, 0x00FF00, 0.25f);
+  GR_Draw_VertexColour(16, 31, 0x00FF00, 0.25f);
+  GR_Draw_PrimitiveEnd();
+  ExpectSamples({{4, 4, Rgba(255, 0, 0, 127)}, {18, 18, Rgba(0, 255, 0, 63)}});
+  g_RenderStateManager.SetRenderState(kRS_BlendEnable, blending);
+}
+
 TEST_F(Primitives, ClearFillsTheTargetWithTheWord) {
   GR_Draw_Rectangle(0, 0, 31, 31, false);
   GR_Draw_ClearAlpha(0x00FF00, 1);
