@@ -130,6 +130,36 @@ TEST_F(TextureTableTest, ATextureStillLoadingIsDrawnWithTheFallbackThroughItsPag
   EXPECT_NE(GR_Texture_Lookup(loaded)->texture, nullptr);
 }
 
+TEST_F(TextureTableTest, ThePlaceholderSpriteComesBeforeTheFallback) {
+  static int placeholder = -1;
+  placeholder = Quadrants();
+  TextureLoadHooks hooks;
+  hooks.placeholder_texture = [] { return placeholder; };
+  GR_Texture_SetLoadHooks(hooks);
+  const int external = GR_Texture_CreateFromPage(nullptr, 0, true);
+  TextureEntry* e = GR_Texture_Get(external, false, false, false, true);
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->borrowed);
+  EXPECT_EQ(e->texture, GR_Texture_Lookup(placeholder)->texture);
+  // A placeholder that is itself not loaded lends nothing.
+  placeholder = GR_Texture_CreateFromPage(nullptr, 0, true);
+  EXPECT_EQ(GR_Texture_Get(GR_Texture_CreateFromPage(nullptr, 0, true), false, false, false, true), nullptr);
+}
+
+TEST_F(TextureTableTest, RenderTargetsAskForDepthWhileSurfacesWantIt) {
+  static bool depth = true;
+  TextureLoadHooks hooks;
+  hooks.surface_depth_enabled = [] { return depth; };
+  GR_Texture_SetLoadHooks(hooks);
+  const D3DTexture* withDepth = GR_Texture_Lookup(GR_Texture_CreateSurface(8, 8, true, 0, 6))->texture;
+  depth = false;
+  const D3DTexture* without = GR_Texture_Lookup(GR_Texture_CreateSurface(8, 8, true, 0, 6))->texture;
+  const D3DTexture* plain = GR_Texture_Lookup(GR_Texture_CreateSurface(8, 8, false, 0, 6))->texture;
+  EXPECT_NE(withDepth->flags & kTexHasDepth, 0u);
+  EXPECT_EQ(without->flags & kTexHasDepth, 0u);
+  EXPECT_EQ(plain->flags & kTexHasDepth, 0u);
+}
+
 TEST_F(TextureTableTest, TheLoaderIsAskedOnlyOnDemandOrWhenForced) {
   static int asked = -1;
   static bool onDemand = false;
