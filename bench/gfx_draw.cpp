@@ -55,7 +55,8 @@ D3DTexture* SpriteTexture() {
 
 void DrawQuads(D3DTexture* texture, const std::vector<Sprite>& sprites) {
   for (const Sprite& s : sprites) {
-    auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleList, texture, kVertexTextured, 6));
+    auto* v = reinterpret_cast<VertexTextured*>(
+        GR_Batch_AllocVerts(kPrimTriangleList, texture, kVertexTextured, 6));
     const float x0 = s.x, y0 = s.y, x1 = s.x + kQuadSize, y1 = s.y + kQuadSize;
     v[0] = {0, 0, s.colour, x0, y0, 0};
     v[1] = {1, 0, s.colour, x1, y0, 0};
@@ -95,7 +96,8 @@ void BM_AlphaBlendedQuadFrame(benchmark::State& state) {
   MemoryManager_Free(pixels);
   state.counters["quads_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kQuads, benchmark::Counter::kIsRate);
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   GR_D3D_FreeTexture(texture);
   GR_D3D_Finish();
 }
@@ -158,8 +160,14 @@ void BM_BaselineGpuLayerSameFrame(benchmark::State& state) {
   gpu::SamplerStateHandle sampler;
   device->CreateSamplerState(sdesc, &sampler);
   gpu::BlendDesc bdesc;
-  bdesc.target[0] = {true, gpu::BlendFactor::kSrcAlpha, gpu::BlendFactor::kInvSrcAlpha, gpu::BlendOp::kAdd,
-                     gpu::BlendFactor::kSrcAlpha, gpu::BlendFactor::kInvSrcAlpha, gpu::BlendOp::kAdd, gpu::kWriteAll};
+  bdesc.target[0] = {true,
+                     gpu::BlendFactor::kSrcAlpha,
+                     gpu::BlendFactor::kInvSrcAlpha,
+                     gpu::BlendOp::kAdd,
+                     gpu::BlendFactor::kSrcAlpha,
+                     gpu::BlendFactor::kInvSrcAlpha,
+                     gpu::BlendOp::kAdd,
+                     gpu::kWriteAll};
   gpu::BlendStateHandle blend;
   device->CreateBlendState(bdesc, &blend);
   gpu::DepthStencilDesc ddesc;
@@ -212,7 +220,8 @@ void BM_BaselineGpuLayerSameFrame(benchmark::State& state) {
                       static_cast<uint32_t>(readback.size() * 4));
   state.counters["quads_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kQuads, benchmark::Counter::kIsRate);
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BaselineGpuLayerSameFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 

@@ -140,6 +140,10 @@ bool Window::GetDisplaySize(int* width, int* height) const {
   return true;
 }
 
+void Window::WarpMouseGlobal(int x, int y) {
+  SDL_WarpMouseGlobal(x, y);
+}
+
 void* Window::GetProcAddress(const char* name) {
   return SDL_GL_GetProcAddress(name);
 }

@@ -50,6 +50,8 @@ class Window {
   int GetRefreshRate() const;
   // Size of the desktop of the display holding the window; false when unknown.
   bool GetDisplaySize(int* width, int* height) const;
+  // Moves the system cursor to a point of the desktop.
+  void WarpMouseGlobal(int x, int y);
 
   // Address of an OpenGL entry point of the current context (null if absent).
   static void* GetProcAddress(const char* name);

@@ -56,8 +56,8 @@ void GR_Batch_ForgetTexture(const D3DTexture* texture);
 D3DTexture* GR_Batch_CurrentTexture();
 // A textured quad of the 24-byte format as a triangle list: corners in
 // order top-left, top-right, bottom-right, bottom-left.
-void GR_Batch_WriteQuad(D3DTexture* texture, const float x[4], const float y[4], float z, float u0, float v0, float u1,
-                        float v1, const uint32_t colours[4]);
+void GR_Batch_WriteQuad(D3DTexture* texture, const float x[4], const float y[4], float z, float u0, float v0,
+                        float u1, float v1, const uint32_t colours[4]);
 
 // The sampler stage the batch texture goes to; -1 binds none.
 void GR_Batch_SetTextureStage(int stage);
@@ -72,7 +72,7 @@ struct BatchStats {
   int vertices = 0;
   int largest = 0;
   int reservations = 0;
-  int ring_buffers = 0;      // dynamic buffers made since start
+  int ring_buffers = 0;           // dynamic buffers made since start
   uint32_t last_buffer_size = 0;  // size of the newest ring buffer
 };
 BatchStats GR_Batch_Stats();

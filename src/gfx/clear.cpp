@@ -35,7 +35,8 @@ ClearTargets CurrentTargets() {
 }
 
 void DrawClearQuad(uint32_t colour, float depth) {
-  auto* v = reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleStrip, nullptr, kVertexColour, 4));
+  auto* v =
+      reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleStrip, nullptr, kVertexColour, 4));
   v[0] = {-1, -1, depth, colour};
   v[1] = {-1, 1, depth, colour};
   v[2] = {1, -1, depth, colour};

@@ -13,6 +13,7 @@
 #include "gfx/transform.h"
 #include "platform/clock.h"
 #include "platform/gpu/device.h"
+#include "platform/system_input.h"
 #include "platform/window.h"
 
 DisplayState g_Display;
@@ -221,8 +222,12 @@ void GR_D3D_ResizeSwapChain(platform::Window* window, int width, int height, uin
 bool GR_D3D_InitDisplay(platform::Window* window, int width, int height, uint32_t flags) {
   g_Display.window = window;
   g_Display.flags = flags;
-  if (window != nullptr) window->GetDrawableSize(&g_Display.window_width, &g_Display.window_height);
-  else g_Display.window_width = width, g_Display.window_height = height;
+  if (window != nullptr) {
+    window->GetDrawableSize(&g_Display.window_width, &g_Display.window_height);
+  } else {
+    g_Display.window_width = width;
+    g_Display.window_height = height;
+  }
   g_Display.fullscreen_requested = (flags & kDisplayFullscreen) != 0;
   int swap_w = g_Display.window_width, swap_h = g_Display.window_height;
   if (g_Display.fullscreen_requested) {
@@ -239,8 +244,9 @@ bool GR_D3D_InitDisplay(platform::Window* window, int width, int height, uint32_
   LinkTransforms();
   if (!GR_D3D_CreateDevice()) return true;
   GR_D3D_ResizeSwapChain(window, swap_w, swap_h, flags);
-  GR_D3D_SetMaxTextureSize(GR_D3D_Device()->caps().max_texture_size >= 16384 ? 16384
-                                                                             : GR_D3D_Device()->caps().max_texture_size);
+  // Feature level 11 gives 16384; a device that allows less keeps its own limit.
+  int largest = GR_D3D_Device()->caps().max_texture_size;
+  GR_D3D_SetMaxTextureSize(largest < 16384 ? largest : 16384);
   CreateGpuObjects();
   g_Display.interpolate = (flags & kDisplayInterpolate) != 0;
   g_Display.keep_aspect = (flags & kDisplayKeepAspect) != 0;
@@ -469,13 +475,19 @@ void GR_D3D_SetViewPort(int x, int y, int w, int h) {
   if (GR_D3D_Device() == nullptr) return;
   GR_Batch_Flush();
   int* r = D().requested_viewport;
-  r[0] = x, r[1] = y, r[2] = w, r[3] = h;
+  r[0] = x;
+  r[1] = y;
+  r[2] = w;
+  r[3] = h;
   GR_D3D_SetD3DViewport(x, y, w, h);
 }
 
 void GR_D3D_GetViewPort(int* x, int* y, int* w, int* h) {
   const int* r = D().requested_viewport;
-  *x = r[0], *y = r[1], *w = r[2], *h = r[3];
+  *x = r[0];
+  *y = r[1];
+  *w = r[2];
+  *h = r[3];
 }
 
 void GR_D3D_SetD3DViewport(int x, int y, int w, int h) {
@@ -532,4 +544,20 @@ void GR_Display_GetMonitorSize(int* width, int* height) {
     *width = g_Display.window_width;
     *height = g_Display.window_height;
   }
+}
+
+int GR_Display_GetMouseX() {
+  int32_t x = 0, y = 0;
+  platform::SystemInput_CursorScreen(&x, &y);
+  return x;
+}
+
+int GR_Display_GetMouseY() {
+  int32_t x = 0, y = 0;
+  platform::SystemInput_CursorScreen(&x, &y);
+  return y;
+}
+
+void GR_Display_SetMouse(int x, int y) {
+  if (g_Display.window != nullptr && g_Display.window->HasFocus()) g_Display.window->WarpMouseGlobal(x, y);
 }

@@ -107,6 +107,11 @@ int GR_Display_GetHeight();
 int GR_Display_GetWindowWidth();
 int GR_Display_GetWindowHeight();
 void GR_Display_GetMonitorSize(int* width, int* height);
+// The system cursor in screen coordinates; setting it works only while the
+// window has the focus.
+int GR_Display_GetMouseX();
+int GR_Display_GetMouseY();
+void GR_Display_SetMouse(int x, int y);
 
 // What the display calls in subsystems above it; each stays empty until the
 // subsystem registers it.

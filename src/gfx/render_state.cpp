@@ -11,12 +11,12 @@
 RenderStateManager g_RenderStateManager;
 
 const StateKey kRenderStateKeys[18] = {
-    {"blendenable", 12, false},      {"ztestenable", 1, false},     {"zfunc", 9, false},
-    {"zwriteenable", 4, false},      {"fogenable", 13, false},      {"fogcolor", 15, false},
-    {"fogstart", 17, true},          {"fogend", 18, true},          {"cullmode", 8, false},
-    {"srcblend", 6, false},          {"destblend", 7, false},       {"srcblendalpha", 34, false},
-    {"destblendalpha", 35, false},   {"sepalphaenable", 33, false}, {"colorwriteenable", 24, false},
-    {"alphatestenable", 5, false},   {"alphatestref", 10, false},   {"alphatestfunc", 11, false},
+    {"blendenable", 12, false},    {"ztestenable", 1, false},     {"zfunc", 9, false},
+    {"zwriteenable", 4, false},    {"fogenable", 13, false},      {"fogcolor", 15, false},
+    {"fogstart", 17, true},        {"fogend", 18, true},          {"cullmode", 8, false},
+    {"srcblend", 6, false},        {"destblend", 7, false},       {"srcblendalpha", 34, false},
+    {"destblendalpha", 35, false}, {"sepalphaenable", 33, false}, {"colorwriteenable", 24, false},
+    {"alphatestenable", 5, false}, {"alphatestref", 10, false},   {"alphatestfunc", 11, false},
 };
 
 const StateKey kSamplerStateKeys[10] = {
@@ -41,21 +41,59 @@ namespace {
 
 // Kind 0 has no default: it keeps whatever was applied.
 const int32_t kRenderDefaults[kRenderStateCount] = {
-    0, 0, 3, 2, 1, 0, 5, 6, 0, 4, 0, 5, 1, 0, 0, 0,
-    1, RenderState_FloatBits(0.0f), RenderState_FloatBits(1.0f), 0, 0, 0, 0, 3,
-    15, 0, 1, 1, 1, 8, 0, -1, -1, 0, 5, 6,
+    0,
+    0,
+    3,
+    2,
+    1,
+    0,
+    5,
+    6,
+    0,
+    4,
+    0,
+    5,
+    1,
+    0,
+    0,
+    0,
+    1,
+    RenderState_FloatBits(0.0f),
+    RenderState_FloatBits(1.0f),
+    0,
+    0,
+    0,
+    0,
+    3,
+    15,
+    0,
+    1,
+    1,
+    1,
+    8,
+    0,
+    -1,
+    -1,
+    0,
+    5,
+    6,
 };
 
 const int32_t kSamplerDefaults[kSamplerKindCount] = {
-    1, 1, 1, 1, 1, RenderState_FloatBits(0.0f), RenderState_FloatBits(16.0f), RenderState_FloatBits(0.0f), 16, 2,
+    1,  1, 1, 1, 1, RenderState_FloatBits(0.0f), RenderState_FloatBits(16.0f), RenderState_FloatBits(0.0f),
+    16, 2,
 };
 
-bool BitSet(const uint64_t words[2], int index) { return (words[index >> 6] >> (index & 63)) & 1; }
+bool BitSet(const uint64_t words[2], int index) {
+  return (words[index >> 6] >> (index & 63)) & 1;
+}
 
 void SetBit(uint64_t words[2], int index, bool on) {
   uint64_t bit = uint64_t{1} << (index & 63);
-  if (on) words[index >> 6] |= bit;
-  else words[index >> 6] &= ~bit;
+  if (on)
+    words[index >> 6] |= bit;
+  else
+    words[index >> 6] &= ~bit;
 }
 
 }  // namespace
@@ -79,8 +117,10 @@ void RenderStateManager::RecomputeAnyDirty() {
 void RenderStateManager::SetRenderState(int kind, int32_t value) {
   if (kind < 0 || kind >= kRenderStateCount || value == requestedRender[kind]) return;
   uint64_t bit = uint64_t{1} << kind;
-  if (value != appliedRender[kind]) renderDirty |= bit;
-  else renderDirty &= ~bit;
+  if (value != appliedRender[kind])
+    renderDirty |= bit;
+  else
+    renderDirty &= ~bit;
   requestedRender[kind] = value;
   RecomputeAnyDirty();
 }
@@ -158,13 +198,17 @@ void RenderStateManager::PushStates() {
   std::memcpy(entry.render, requestedRender, sizeof(entry.render));
   std::memcpy(entry.sampler, requestedSampler, sizeof(entry.sampler));
   std::memcpy(entry.textures, stageTexture, sizeof(entry.textures));
-  if (depth < kStateStackSize - 1) ++depth;
-  else DebugConsole->Output("GPU state stack has run out of space\n");
+  if (depth < kStateStackSize - 1)
+    ++depth;
+  else
+    DebugConsole->Output("GPU state stack has run out of space\n");
 }
 
 void RenderStateManager::PopStates(bool restoreTextures) {
-  if (depth > 0) --depth;
-  else DebugConsole->Output("Attempting to drop below bottom of GPU state stack\n");
+  if (depth > 0)
+    --depth;
+  else
+    DebugConsole->Output("Attempting to drop below bottom of GPU state stack\n");
   const StackEntry& entry = stack[depth];
   for (int k = 0; k < kRenderStateCount; ++k) SetRenderState(k, entry.render[k]);
   for (int i = 0; i < kSamplerStateCount; ++i) SetSamplerIndex(i, entry.sampler[i]);
@@ -184,20 +228,26 @@ int32_t RenderStateManager::PeekPrevState(int kind) const {
 }
 
 int RenderStateManager::WriteStates(IBuffer* buffer) const {
-  for (int k = 1; k < kRenderStateCount; ++k) {
-    RValue value(static_cast<double>(requestedRender[k]));
-    buffer->WriteValue(BUFFER_S32, &value);
-  }
+  // The host is little-endian, as the buffer's words are.
+  buffer->Write(&requestedRender[1], static_cast<int32_t>(sizeof(int32_t)), kRenderStateCount - 1);
   return kRenderStateCount - 1;
 }
 
 void GR_D3D_SetBlendMode(int mode) {
   int32_t src = 5, dest = 6;
   switch (mode) {
-    case 1: dest = 2; break;
-    case 2: dest = 4; break;
-    case 3: src = 1; dest = 4; break;
-    default: break;
+    case 1:
+      dest = 2;
+      break;
+    case 2:
+      dest = 4;
+      break;
+    case 3:
+      src = 1;
+      dest = 4;
+      break;
+    default:
+      break;
   }
   g_RenderStateManager.SetRenderState(kRS_SrcBlend, src);
   g_RenderStateManager.SetRenderState(kRS_DestBlend, dest);
@@ -205,4 +255,6 @@ void GR_D3D_SetBlendMode(int mode) {
   g_RenderStateManager.SetRenderState(kRS_DestBlendAlpha, dest);
 }
 
-void GR_D3D_SetLighting(bool on) { g_RenderStateManager.SetRenderState(kRS_LightingEnable, on ? 1 : 0); }
+void GR_D3D_SetLighting(bool on) {
+  g_RenderStateManager.SetRenderState(kRS_LightingEnable, on ? 1 : 0);
+}

@@ -84,7 +84,9 @@ class RenderStateManager {
   int32_t GetSamplerState(int stage, int kind) const;
   int32_t GetAppliedSamplerState(int stage, int kind) const;
   void SetTexture(int stage, D3DTexture* texture);
-  D3DTexture* GetTexture(int stage) const { return stage >= 0 && stage < kSamplerStageCount ? stageTexture[stage] : nullptr; }
+  D3DTexture* GetTexture(int stage) const {
+    return stage >= 0 && stage < kSamplerStageCount ? stageTexture[stage] : nullptr;
+  }
   void ForgetTexture(const D3DTexture* texture);
   void ApplyDirty();
   void Flush();

@@ -49,8 +49,12 @@ void BindEmpty(gpu::Device* device, int stage) {
 
 }  // namespace
 
-void Textures_CountSwap() { ++B().swaps; }
-int GR_D3D_TextureSwaps() { return B().swaps; }
+void Textures_CountSwap() {
+  ++B().swaps;
+}
+int GR_D3D_TextureSwaps() {
+  return B().swaps;
+}
 
 void RenderTargets_Forget(const D3DTexture* t) {
   for (TargetLevel& level : B().levels) {
@@ -126,7 +130,9 @@ void Stages_Reset() {
   for (int stage = 0; stage < kSamplerStageCount; ++stage) BindEmpty(device, stage);
 }
 
-void GR_D3D_ResetStageTextures() { Stages_Reset(); }
+void GR_D3D_ResetStageTextures() {
+  Stages_Reset();
+}
 
 bool GR_D3D_PushRenderTargets() {
   Bindings& b = B();
@@ -157,7 +163,9 @@ D3DTexture* GR_D3D_GetRenderTarget(int slot) {
   return slot >= 0 && slot < gpu::kMaxRenderTargets ? B().levels[B().level].colour[slot] : nullptr;
 }
 
-int GR_D3D_RenderTargetLevel() { return B().level; }
+int GR_D3D_RenderTargetLevel() {
+  return B().level;
+}
 
 void GR_D3D_ApplyRenderTargets() {
   gpu::Device* device = GR_D3D_Device();
@@ -248,5 +256,9 @@ void GR_D3D_RecreateSpecialTextures() {
   GR_D3D_CreateScreenTexture();
 }
 
-D3DTexture* GR_D3D_ScreenTexture() { return B().screen; }
-D3DTexture* GR_D3D_EmptyStageTexture() { return B().empty_stage; }
+D3DTexture* GR_D3D_ScreenTexture() {
+  return B().screen;
+}
+D3DTexture* GR_D3D_EmptyStageTexture() {
+  return B().empty_stage;
+}

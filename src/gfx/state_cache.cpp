@@ -59,13 +59,25 @@ StateCache& Cache() {
   return cache;
 }
 
-void MarkBlend() { Cache().dirty |= kCacheBlend; }
-void MarkDepth() { Cache().dirty |= kCacheDepthStencil; }
-void MarkRaster() { Cache().dirty |= kCacheRasterizer; }
-void MarkPixel() { Cache().dirty |= kCachePixelMaterial; }
-void MarkVertex() { Cache().dirty |= kCacheVertexMaterial; }
+void MarkBlend() {
+  Cache().dirty |= kCacheBlend;
+}
+void MarkDepth() {
+  Cache().dirty |= kCacheDepthStencil;
+}
+void MarkRaster() {
+  Cache().dirty |= kCacheRasterizer;
+}
+void MarkPixel() {
+  Cache().dirty |= kCachePixelMaterial;
+}
+void MarkVertex() {
+  Cache().dirty |= kCacheVertexMaterial;
+}
 
-float Byte(uint32_t colour, int index) { return static_cast<float>((colour >> (8 * index)) & 0xFF) / 255.0f; }
+float Byte(uint32_t colour, int index) {
+  return static_cast<float>((colour >> (8 * index)) & 0xFF) / 255.0f;
+}
 
 // Makes a constant buffer on first need and writes it whole.
 void Upload(gpu::BufferHandle* buffer, const void* data, uint32_t size, int slot, gpu::ShaderStage stage) {
@@ -92,7 +104,8 @@ void UploadVertexMaterial() {
   struct {
     int32_t lighting, fog;
     float fog_start, rcp_fog_range;
-  } block = {v.lighting, v.fog, v.fog_start, v.fog_end - v.fog_start > 0.0f ? 1.0f / (v.fog_end - v.fog_start) : 1.0f};
+  } block = {v.lighting, v.fog, v.fog_start,
+             v.fog_end - v.fog_start > 0.0f ? 1.0f / (v.fog_end - v.fog_start) : 1.0f};
   Upload(&Cache().vertex_material, &block, sizeof(block), 1, gpu::ShaderStage::kVertex);
 }
 
@@ -111,7 +124,8 @@ void UploadLighting() {
   const Entry unused = {{0, 1, 0, 1}, {0, 0, 0, 0}};
   for (int i = 0; i < 8; ++i) {
     const CacheLight& l = c.lights[i];
-    Entry lit = {{l.x, l.y, l.z, 0.0f}, {Byte(l.colour, 0), Byte(l.colour, 1), Byte(l.colour, 2), Byte(l.colour, 3)}};
+    Entry lit = {{l.x, l.y, l.z, 0.0f},
+                 {Byte(l.colour, 0), Byte(l.colour, 1), Byte(l.colour, 2), Byte(l.colour, 3)}};
     block.directional[i] = l.enabled && l.type == 0 ? lit : unused;
     lit.v[3] = l.range;
     block.point[i] = l.enabled && l.type == 1 ? lit : unused;
@@ -128,8 +142,11 @@ void UploadPixelMaterial() {
     int32_t alpha_test;
     float alpha_ref;
     float pad[2];
-  } block = {v.fog, {Byte(v.fog_colour, 0), Byte(v.fog_colour, 1), Byte(v.fog_colour, 2)}, v.alpha_test,
-             static_cast<float>(v.alpha_ref) / 255.0f, {0, 0}};
+  } block = {v.fog,
+             {Byte(v.fog_colour, 0), Byte(v.fog_colour, 1), Byte(v.fog_colour, 2)},
+             v.alpha_test,
+             static_cast<float>(v.alpha_ref) / 255.0f,
+             {0, 0}};
   static_assert(sizeof(block) == 32);
   Upload(&Cache().pixel_material, &block, sizeof(block), 0, gpu::ShaderStage::kPixel);
 }
@@ -226,19 +243,26 @@ gpu::BlendFactor D3DStateCache_ColourFactor(int value) {
 
 gpu::BlendFactor D3DStateCache_AlphaFactor(int value) {
   switch (value) {
-    case 2: return gpu::BlendFactor::kOne;
+    case 2:
+      return gpu::BlendFactor::kOne;
     case 3:
-    case 5: return gpu::BlendFactor::kSrcAlpha;
+    case 5:
+      return gpu::BlendFactor::kSrcAlpha;
     case 4:
-    case 6: return gpu::BlendFactor::kInvSrcAlpha;
+    case 6:
+      return gpu::BlendFactor::kInvSrcAlpha;
     case 7:
-    case 9: return gpu::BlendFactor::kDestAlpha;
+    case 9:
+      return gpu::BlendFactor::kDestAlpha;
     case 8:
-    case 10: return gpu::BlendFactor::kInvDestAlpha;
+    case 10:
+      return gpu::BlendFactor::kInvDestAlpha;
     case 11:
     case 14:
-    case 15: return static_cast<gpu::BlendFactor>(value);
-    default: return gpu::BlendFactor::kZero;
+    case 15:
+      return static_cast<gpu::BlendFactor>(value);
+    default:
+      return gpu::BlendFactor::kZero;
   }
 }
 
@@ -268,35 +292,84 @@ void D3DStateCache_SetRenderValue(int kind, int32_t value) {
       v.depth_test = on;
       if (Cache().header_version <= 1) v.depth_write = on;
       return MarkDepth();
-    case kRS_ZWriteEnable: v.depth_write = on; return MarkDepth();
-    case kRS_ZFunc: v.depth_func = value; return MarkDepth();
-    case kRS_StencilEnable: v.stencil = on; return MarkDepth();
-    case kRS_StencilFail: v.stencil_fail = value; return MarkDepth();
-    case kRS_StencilZFail: v.stencil_depth_fail = value; return MarkDepth();
-    case kRS_StencilPass: v.stencil_pass = value; return MarkDepth();
-    case kRS_StencilFunc: v.stencil_func = value; return MarkDepth();
-    case kRS_StencilRef: v.stencil_ref = value; return MarkDepth();
-    case kRS_StencilMask: v.stencil_read = value; return MarkDepth();
-    case kRS_StencilWriteMask: v.stencil_write = value; return MarkDepth();
-    case kRS_FillMode: v.fill = value; return MarkRaster();
-    case kRS_CullMode: v.cull = value; return MarkRaster();
-    case kRS_SrcBlend: v.src_colour = value; return MarkBlend();
-    case kRS_DestBlend: v.dest_colour = value; return MarkBlend();
-    case kRS_BlendEnable: v.blend = on; return MarkBlend();
-    case kRS_ColorWriteEnable: v.write_mask = value; return MarkBlend();
-    case kRS_SrcBlendAlpha: v.src_alpha = value; return MarkBlend();
-    case kRS_DestBlendAlpha: v.dest_alpha = value; return MarkBlend();
-    case kRS_AlphaTestEnable: v.alpha_test = on; return MarkPixel();
-    case kRS_AlphaTestRef: v.alpha_ref = value; return MarkPixel();
-    case kRS_FogColor: v.fog_colour = static_cast<uint32_t>(value); return MarkPixel();
-    case kRS_FogStart: v.fog_start = RenderState_BitsFloat(value); return MarkVertex();
-    case kRS_FogEnd: v.fog_end = RenderState_BitsFloat(value); return MarkVertex();
-    case kRS_LightingEnable: v.lighting = on; return MarkVertex();
+    case kRS_ZWriteEnable:
+      v.depth_write = on;
+      return MarkDepth();
+    case kRS_ZFunc:
+      v.depth_func = value;
+      return MarkDepth();
+    case kRS_StencilEnable:
+      v.stencil = on;
+      return MarkDepth();
+    case kRS_StencilFail:
+      v.stencil_fail = value;
+      return MarkDepth();
+    case kRS_StencilZFail:
+      v.stencil_depth_fail = value;
+      return MarkDepth();
+    case kRS_StencilPass:
+      v.stencil_pass = value;
+      return MarkDepth();
+    case kRS_StencilFunc:
+      v.stencil_func = value;
+      return MarkDepth();
+    case kRS_StencilRef:
+      v.stencil_ref = value;
+      return MarkDepth();
+    case kRS_StencilMask:
+      v.stencil_read = value;
+      return MarkDepth();
+    case kRS_StencilWriteMask:
+      v.stencil_write = value;
+      return MarkDepth();
+    case kRS_FillMode:
+      v.fill = value;
+      return MarkRaster();
+    case kRS_CullMode:
+      v.cull = value;
+      return MarkRaster();
+    case kRS_SrcBlend:
+      v.src_colour = value;
+      return MarkBlend();
+    case kRS_DestBlend:
+      v.dest_colour = value;
+      return MarkBlend();
+    case kRS_BlendEnable:
+      v.blend = on;
+      return MarkBlend();
+    case kRS_ColorWriteEnable:
+      v.write_mask = value;
+      return MarkBlend();
+    case kRS_SrcBlendAlpha:
+      v.src_alpha = value;
+      return MarkBlend();
+    case kRS_DestBlendAlpha:
+      v.dest_alpha = value;
+      return MarkBlend();
+    case kRS_AlphaTestEnable:
+      v.alpha_test = on;
+      return MarkPixel();
+    case kRS_AlphaTestRef:
+      v.alpha_ref = value;
+      return MarkPixel();
+    case kRS_FogColor:
+      v.fog_colour = static_cast<uint32_t>(value);
+      return MarkPixel();
+    case kRS_FogStart:
+      v.fog_start = RenderState_BitsFloat(value);
+      return MarkVertex();
+    case kRS_FogEnd:
+      v.fog_end = RenderState_BitsFloat(value);
+      return MarkVertex();
+    case kRS_LightingEnable:
+      v.lighting = on;
+      return MarkVertex();
     case kRS_FogEnable:
       v.fog = on;
       MarkPixel();
       return MarkVertex();
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -304,15 +377,33 @@ void D3DStateCache_SetSamplerValue(int stage, int kind, int32_t value) {
   if (stage < 0 || stage >= kSamplerStageCount || kind < 0 || kind > kSS_MaxAniso) return;
   CacheValues& v = Cache().values;
   switch (kind) {
-    case kSS_MagFilter: v.mag[stage] = value; break;
-    case kSS_MinFilter: v.min[stage] = value; break;
-    case kSS_AddressU: v.address_u[stage] = value; break;
-    case kSS_AddressV: v.address_v[stage] = value; break;
-    case kSS_MipFilter: v.mip[stage] = value; break;
-    case kSS_MinMip: v.min_mip[stage] = RenderState_BitsFloat(value); break;
-    case kSS_MaxMip: v.max_mip[stage] = RenderState_BitsFloat(value); break;
-    case kSS_MipBias: v.mip_bias[stage] = RenderState_BitsFloat(value); break;
-    case kSS_MaxAniso: v.max_aniso[stage] = value; break;
+    case kSS_MagFilter:
+      v.mag[stage] = value;
+      break;
+    case kSS_MinFilter:
+      v.min[stage] = value;
+      break;
+    case kSS_AddressU:
+      v.address_u[stage] = value;
+      break;
+    case kSS_AddressV:
+      v.address_v[stage] = value;
+      break;
+    case kSS_MipFilter:
+      v.mip[stage] = value;
+      break;
+    case kSS_MinMip:
+      v.min_mip[stage] = RenderState_BitsFloat(value);
+      break;
+    case kSS_MaxMip:
+      v.max_mip[stage] = RenderState_BitsFloat(value);
+      break;
+    case kSS_MipBias:
+      v.mip_bias[stage] = RenderState_BitsFloat(value);
+      break;
+    case kSS_MaxAniso:
+      v.max_aniso[stage] = value;
+      break;
   }
   if (Cache().stage_bound[stage]) Cache().dirty |= kCacheSampler0 << stage;
 }
@@ -329,21 +420,29 @@ void D3DStateCache_ResetValues() {
   Cache().dirty |= kCacheAllStates;
 }
 
-void D3DStateCache_SaveValues() { Cache().saved = Cache().values; }
+void D3DStateCache_SaveValues() {
+  Cache().saved = Cache().values;
+}
 
 void D3DStateCache_RestoreValues() {
   Cache().values = Cache().saved;
   Cache().dirty |= kCacheAllStates;
 }
 
-void D3DStateCache_MarkDirty(uint32_t groups) { Cache().dirty |= groups; }
-uint32_t D3DStateCache_DirtyGroups() { return Cache().dirty; }
+void D3DStateCache_MarkDirty(uint32_t groups) {
+  Cache().dirty |= groups;
+}
+uint32_t D3DStateCache_DirtyGroups() {
+  return Cache().dirty;
+}
 
 void D3DStateCache_SetStageBound(int stage, bool bound) {
   if (stage >= 0 && stage < kSamplerStageCount) Cache().stage_bound[stage] = bound;
 }
 
-void D3DStateCache_SetHeaderVersion(int version) { Cache().header_version = version; }
+void D3DStateCache_SetHeaderVersion(int version) {
+  Cache().header_version = version;
+}
 
 void D3DStateCache_SetLight(int index, const CacheLight& light) {
   if (index < 0 || index >= 8) return;
@@ -356,8 +455,12 @@ void D3DStateCache_SetAmbient(uint32_t colour) {
   Cache().dirty |= kCacheLighting;
 }
 
-bool D3DStateCache_LightingOn() { return Cache().values.lighting; }
-bool D3DStateCache_AlphaTestOrFogOn() { return Cache().values.alpha_test || Cache().values.fog; }
+bool D3DStateCache_LightingOn() {
+  return Cache().values.lighting;
+}
+bool D3DStateCache_AlphaTestOrFogOn() {
+  return Cache().values.alpha_test || Cache().values.fog;
+}
 
 void D3DStateCache_Flush(bool fixedFunction) {
   StateCache& c = Cache();

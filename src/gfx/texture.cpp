@@ -31,7 +31,9 @@ TextureGlobals& Globals() {
   return g;
 }
 
-uint32_t ReadU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint32_t ReadU32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
 
 // A "RAW " block's header, checked against the block's size.
 bool RawHeader(const uint8_t* data, size_t size, int* width, int* height, int* format) {
@@ -137,8 +139,10 @@ SourcePixels DecodeStored(const D3DTexture* t) {
 void ReleaseDecoded(SourcePixels* s) {
   if (s->decoded == nullptr) return;
   const ImageDecoder& d = Globals().decoders[static_cast<int>(s->kind)];
-  if (d.free_pixels) d.free_pixels(s->decoded);
-  else MemoryManager_Free(s->decoded);
+  if (d.free_pixels)
+    d.free_pixels(s->decoded);
+  else
+    MemoryManager_Free(s->decoded);
   s->decoded = nullptr;
 }
 
@@ -176,7 +180,8 @@ void MakeTargetObjects(gpu::Device* device, D3DTexture* t, D3DTextureObjects* o,
 
 void MakeTargetViews(gpu::Device* device, D3DTexture* t, D3DTextureObjects* o) {
   gpu::TextureHandle colour = o->twin.valid() ? o->twin : o->texture;
-  GR_D3D_CHECK(device->CreateRenderTargetView(colour, 0, &o->target_view), "GR_D3D_Device->CreateRenderTargetView");
+  GR_D3D_CHECK(device->CreateRenderTargetView(colour, 0, &o->target_view),
+               "GR_D3D_Device->CreateRenderTargetView");
   if (!(t->flags & kTexHasDepth)) return;
   gpu::TextureDesc depth;
   depth.width = o->desc.width;
@@ -189,24 +194,33 @@ void MakeTargetViews(gpu::Device* device, D3DTexture* t, D3DTextureObjects* o) {
   }
   GR_D3D_CHECK(device->CreateTexture(depth, &o->depth), "GR_D3D_Device->CreateTexture2D");
   if (o->depth.valid()) {
-    GR_D3D_CHECK(device->CreateDepthStencilView(o->depth, &o->depth_view), "GR_D3D_Device->CreateDepthStencilView");
+    GR_D3D_CHECK(device->CreateDepthStencilView(o->depth, &o->depth_view),
+                 "GR_D3D_Device->CreateDepthStencilView");
   }
 }
 
 bool ModeSatisfied(const D3DTexture* t, int mipMode) {
   uint32_t f = t->objects->flags;
   switch (mipMode) {
-    case 0: return (f & kObjMipsGenerated) == 0;
-    case 1: return (f & kObjMipsGenerated) != 0 || (f & kObjMayHaveMips) == 0;
-    case 2: return ((f & kObjMipsGenerated) != 0) == ((t->flags & kTexMipsWanted) != 0);
-    default: return true;
+    case 0:
+      return (f & kObjMipsGenerated) == 0;
+    case 1:
+      return (f & kObjMipsGenerated) != 0 || (f & kObjMayHaveMips) == 0;
+    case 2:
+      return ((f & kObjMipsGenerated) != 0) == ((t->flags & kTexMipsWanted) != 0);
+    default:
+      return true;
   }
 }
 
 }  // namespace
 
-const TextureHooks& Textures_Hooks() { return Globals().hooks; }
-void GR_D3D_SetTextureHooks(const TextureHooks& hooks) { Globals().hooks = hooks; }
+const TextureHooks& Textures_Hooks() {
+  return Globals().hooks;
+}
+void GR_D3D_SetTextureHooks(const TextureHooks& hooks) {
+  Globals().hooks = hooks;
+}
 
 void GR_D3D_SetImageDecoder(ImageKind kind, const ImageDecoder& decoder) {
   if (kind < ImageKind::kCount) Globals().decoders[static_cast<int>(kind)] = decoder;
@@ -214,31 +228,49 @@ void GR_D3D_SetImageDecoder(ImageKind kind, const ImageDecoder& decoder) {
 
 bool GR_D3D_ImageKindOf(const uint8_t* d, size_t size, ImageKind* kind) {
   if (d == nullptr || size < 4) return false;
-  if (d[0] == 0x89 && d[1] == 'P' && d[2] == 'N' && d[3] == 'G') *kind = ImageKind::kPNG;
-  else if (std::memcmp(d, "GIF8", 4) == 0) *kind = ImageKind::kGIF;
-  else if (std::memcmp(d, "fioq", 4) == 0) *kind = ImageKind::kQOI;
-  else if (std::memcmp(d, "2zoq", 4) == 0) *kind = ImageKind::kQOIBzip2;
-  else if (d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) *kind = ImageKind::kJPEG;
-  else return false;
+  if (d[0] == 0x89 && d[1] == 'P' && d[2] == 'N' && d[3] == 'G')
+    *kind = ImageKind::kPNG;
+  else if (std::memcmp(d, "GIF8", 4) == 0)
+    *kind = ImageKind::kGIF;
+  else if (std::memcmp(d, "fioq", 4) == 0)
+    *kind = ImageKind::kQOI;
+  else if (std::memcmp(d, "2zoq", 4) == 0)
+    *kind = ImageKind::kQOIBzip2;
+  else if (d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF)
+    *kind = ImageKind::kJPEG;
+  else
+    return false;
   return true;
 }
 
 gpu::Format GR_D3D_FormatToGpu(int f) {
   switch (f) {
     case 1:
-    case 2: return gpu::Format::kDXT1;
+    case 2:
+      return gpu::Format::kDXT1;
     case 3:
-    case 4: return gpu::Format::kDXT3;
-    case 5: return gpu::Format::kDXT5;
-    case kSurfaceRGBA8: return gpu::Format::kRGBA8;
-    case kSurfaceR16F: return gpu::Format::kR16F;
-    case kSurfaceR32F: return gpu::Format::kR32F;
-    case kSurfaceRGBA4: return gpu::Format::kRGBA4;
-    case kSurfaceR8: return gpu::Format::kR8;
-    case kSurfaceRG8: return gpu::Format::kRG8;
-    case kSurfaceRGBA16F: return gpu::Format::kRGBA16F;
-    case kSurfaceRGBA32F: return gpu::Format::kRGBA32F;
-    default: return gpu::Format::kUnknown;
+    case 4:
+      return gpu::Format::kDXT3;
+    case 5:
+      return gpu::Format::kDXT5;
+    case kSurfaceRGBA8:
+      return gpu::Format::kRGBA8;
+    case kSurfaceR16F:
+      return gpu::Format::kR16F;
+    case kSurfaceR32F:
+      return gpu::Format::kR32F;
+    case kSurfaceRGBA4:
+      return gpu::Format::kRGBA4;
+    case kSurfaceR8:
+      return gpu::Format::kR8;
+    case kSurfaceRG8:
+      return gpu::Format::kRG8;
+    case kSurfaceRGBA16F:
+      return gpu::Format::kRGBA16F;
+    case kSurfaceRGBA32F:
+      return gpu::Format::kRGBA32F;
+    default:
+      return gpu::Format::kUnknown;
   }
 }
 
@@ -252,10 +284,16 @@ int Surface_FormatPixelSize(int f) {
   return f >= 0 && f < 16 ? kBytes[f] : 1;
 }
 
-bool GR_Surface_FormatSupported(int f) { return GR_D3D_FormatSupported(f); }
+bool GR_Surface_FormatSupported(int f) {
+  return GR_D3D_FormatSupported(f);
+}
 
-void GR_D3D_SetMaxTextureSize(int size) { Globals().max_size = size; }
-int GR_D3D_GetMaxTextureSize() { return Globals().max_size; }
+void GR_D3D_SetMaxTextureSize(int size) {
+  Globals().max_size = size;
+}
+int GR_D3D_GetMaxTextureSize() {
+  return Globals().max_size;
+}
 
 D3DTexture::D3DTexture(int w, int h, int limit) : width(w), height(h), mipLimit(limit) {
   next = Globals().head;
@@ -271,7 +309,9 @@ D3DTexture::~D3DTexture() {
   }
 }
 
-D3DTexture* GR_D3D_TextureList() { return Globals().head; }
+D3DTexture* GR_D3D_TextureList() {
+  return Globals().head;
+}
 
 D3DTexture* GR_D3D_NewTexture(int width, int height, int mipLimit, uint32_t createFlags, int format) {
   bool target = (createFlags & kNewRenderTarget) != 0;
@@ -292,8 +332,8 @@ D3DTexture* GR_D3D_NewTexture(int width, int height, int mipLimit, uint32_t crea
   return t;
 }
 
-D3DTexture* GR_D3D_CreateTextureFromPixels(const void* pixels, size_t size, int width, int height, TextureInfo* info,
-                                           int format) {
+D3DTexture* GR_D3D_CreateTextureFromPixels(const void* pixels, size_t size, int width, int height,
+                                           TextureInfo* info, int format) {
   int max = Globals().max_size;
   int w = std::min(width, max), h = std::min(height, max);
   if (info) *info = {w, h, Surface_FormatPixelSize(format) * 8, 0, format};
@@ -302,7 +342,8 @@ D3DTexture* GR_D3D_CreateTextureFromPixels(const void* pixels, size_t size, int 
   return t;
 }
 
-D3DTexture* GR_D3D_CreateTextureFromData(const void* data, size_t size, TextureInfo* info, int, bool scalable) {
+D3DTexture* GR_D3D_CreateTextureFromData(const void* data, size_t size, TextureInfo* info, int,
+                                         bool scalable) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   int w, h, format;
   if (RawHeader(bytes, size, &w, &h, &format)) {
@@ -353,10 +394,11 @@ void SetupD3DTexture(D3DTexture* t, int mipMode, const uint8_t* given, int gw, i
     // Shown once for the record, which is then never tried again (a box on
     // every draw would stop the game).
     char text[256];
-    std::snprintf(text, sizeof(text),
-                  "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the "
-                  "maximum allowable dimension (%d)\n",
-                  t->width, t->height, kLargestDimension);
+    std::snprintf(
+        text, sizeof(text),
+        "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the "
+        "maximum allowable dimension (%d)\n",
+        t->width, t->height, kLargestDimension);
     DebugConsole->Output("%s", text);
     ShowMessageBox(text);
     t->flags |= kTexFailed;
@@ -388,7 +430,8 @@ void SetupD3DTexture(D3DTexture* t, int mipMode, const uint8_t* given, int gw, i
   }
   o->desc = desc;
   if (o->texture.valid()) {
-    GR_D3D_CHECK(device->CreateShaderResourceView(o->texture, &o->view), "GR_D3D_Device->CreateShaderResourceView");
+    GR_D3D_CHECK(device->CreateShaderResourceView(o->texture, &o->view),
+                 "GR_D3D_Device->CreateShaderResourceView");
   }
   if (target && o->texture.valid()) MakeTargetViews(device, t, o);
   t->objects = o;
@@ -401,7 +444,8 @@ void SetupD3DTexture(D3DTexture* t, int mipMode, const uint8_t* given, int gw, i
   }
 }
 
-void GR_D3D_EnsureTexture(D3DTexture* t, bool resolve, int mipMode, const uint8_t* pixels, int width, int height) {
+void GR_D3D_EnsureTexture(D3DTexture* t, bool resolve, int mipMode, const uint8_t* pixels, int width,
+                          int height) {
   if (t == nullptr) return;
   if (t->objects != nullptr && mipMode != -1 && !ModeSatisfied(t, mipMode)) {
     GR_D3D_ReleaseTextureObjects(t);
@@ -411,7 +455,8 @@ void GR_D3D_EnsureTexture(D3DTexture* t, bool resolve, int mipMode, const uint8_
   }
   D3DTextureObjects* o = t->objects;
   gpu::Device* device = GR_D3D_Device();
-  if (resolve && o != nullptr && device != nullptr && (o->flags & kObjHasTwin) && (o->flags & kObjResolvePending)) {
+  if (resolve && o != nullptr && device != nullptr && (o->flags & kObjHasTwin) &&
+      (o->flags & kObjResolvePending)) {
     GR_D3D_CHECK(device->ResolveTexture(o->texture, o->twin), "GR_D3D_Context->ResolveSubresource");
     o->flags &= ~kObjResolvePending;
   }
@@ -423,13 +468,16 @@ void GR_D3D_PrepareTexture(D3DTexture* t) {
 
 void GR_D3D_PrepareTextureFromPixels(D3DTexture* t, const uint8_t* pixels, int width, int height) {
   if (t == nullptr || pixels == nullptr) return;
-  GR_D3D_EnsureTexture(t, true, g_RenderStateManager.GetSamplerState(0, kSS_MipEnable), pixels, width, height);
+  GR_D3D_EnsureTexture(t, true, g_RenderStateManager.GetSamplerState(0, kSS_MipEnable), pixels, width,
+                       height);
 }
 
-bool Graphics::CopySurface(D3DTexture* t, int, int width, int height, const void* data, size_t size, int format) {
+bool Graphics::CopySurface(D3DTexture* t, int, int width, int height, const void* data, size_t size,
+                           int format) {
   if (t == nullptr || t->width == 0 || t->height == 0 || width <= 0 || height <= 0) return true;
   if (format != t->format) {
-    DebugConsole->Output("Graphics::CopySurface - source buffer does not match format of destination texture\n");
+    DebugConsole->Output(
+        "Graphics::CopySurface - source buffer does not match format of destination texture\n");
     return false;
   }
   size_t b = static_cast<size_t>(Surface_FormatPixelSize(format));
@@ -448,7 +496,8 @@ bool Graphics::CopySurface(D3DTexture* t, int, int width, int height, const void
     // Sampling with filtering reads one texel past the image: repeat its edge.
     if (width < t->width) std::memcpy(row + width * b, row + (width - 1) * b, b);
   }
-  if (height < t->height) std::memcpy(t->pixels + height * dst_pitch, t->pixels + (height - 1) * dst_pitch, dst_pitch);
+  if (height < t->height)
+    std::memcpy(t->pixels + height * dst_pitch, t->pixels + (height - 1) * dst_pitch, dst_pitch);
   if (t->objects != nullptr && t->objects->texture.valid()) {
     GR_D3D_Device()->UpdateTexture(t->objects->texture, 0, {0, 0, t->width, t->height}, t->pixels,
                                    static_cast<uint32_t>(dst_pitch));
@@ -486,7 +535,8 @@ uint8_t* GR_Texture_ReadPixels(D3DTexture* t, int x, int y, int width, int heigh
   GR_Batch_Flush();
   gpu::Rect r;
   gpu::Device* device = GR_D3D_Device();
-  if (t == nullptr || device == nullptr || width <= 0 || height <= 0 || !ClipRect(t, x, y, width, height, &r)) {
+  if (t == nullptr || device == nullptr || width <= 0 || height <= 0 ||
+      !ClipRect(t, x, y, width, height, &r)) {
     return nullptr;
   }
   GR_D3D_EnsureTexture(t, true, -1);
@@ -494,7 +544,8 @@ uint8_t* GR_Texture_ReadPixels(D3DTexture* t, int x, int y, int width, int heigh
   size_t b = static_cast<size_t>(Surface_FormatPixelSize(t->format));
   int cw = r.right - r.left, ch = r.bottom - r.top;
   std::vector<uint8_t> copy(b * cw * ch);
-  if (gpu::Failed(device->ReadTexture(t->objects->texture, 0, r, copy.data(), static_cast<uint32_t>(copy.size())))) {
+  if (gpu::Failed(
+          device->ReadTexture(t->objects->texture, 0, r, copy.data(), static_cast<uint32_t>(copy.size())))) {
     return nullptr;
   }
   auto* out = static_cast<uint8_t*>(MemoryManager_Allocate(b * width * height, __FILE__, __LINE__, true));
@@ -517,12 +568,14 @@ void GR_Texture_WritePixels(const void* pixels, D3DTexture* t, int x, int y, int
   GR_D3D_EnsureTexture(t, true, -1);
   if (t->objects == nullptr || !t->objects->texture.valid()) return;
   size_t b = static_cast<size_t>(Surface_FormatPixelSize(t->format));
-  const auto* src = static_cast<const uint8_t*>(pixels) + ((static_cast<size_t>(r.top - y)) * width + (r.left - x)) * b;
+  const auto* src =
+      static_cast<const uint8_t*>(pixels) + ((static_cast<size_t>(r.top - y)) * width + (r.left - x)) * b;
   // The pitch of the source rows keeps the clipped rows apart in one upload.
   device->UpdateTexture(t->objects->texture, 0, r, src, static_cast<uint32_t>(b * width));
 }
 
-void GR_Surface_CopyPart(D3DTexture* dest, int x, int y, D3DTexture* source, int sx, int sy, int width, int height) {
+void GR_Surface_CopyPart(D3DTexture* dest, int x, int y, D3DTexture* source, int sx, int sy, int width,
+                         int height) {
   if (dest == nullptr || source == nullptr || source->width <= 0 || source->height <= 0) return;
   GR_Batch_Flush();
   Matrix44 saved[3];

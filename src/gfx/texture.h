@@ -27,12 +27,12 @@ enum SurfaceFormat : int {
 
 // Record flags.
 enum D3DTextureFlags : uint32_t {
-  kTexNoScale = 0x2,        // do not apply the texture scale when decoding
+  kTexNoScale = 0x2,  // do not apply the texture scale when decoding
   kTexMipsWanted = 0x10,
-  kTexUnpacked = 0x80,      // GPU objects made and not released since
-  kTexKeep = 0x100,         // kept when all textures are flushed
-  kTexHasDepth = 0x200,     // render target with a depth buffer
-  kTexFailed = 0x400,       // too large for the device: never made, drawn as nothing
+  kTexUnpacked = 0x80,   // GPU objects made and not released since
+  kTexKeep = 0x100,      // kept when all textures are flushed
+  kTexHasDepth = 0x200,  // render target with a depth buffer
+  kTexFailed = 0x400,    // too large for the device: never made, drawn as nothing
 };
 
 // Creation flags of GR_D3D_NewTexture.
@@ -109,10 +109,11 @@ void GR_D3D_SetMaxTextureSize(int size);
 int GR_D3D_GetMaxTextureSize();
 
 D3DTexture* GR_D3D_NewTexture(int width, int height, int mipLimit, uint32_t createFlags, int format);
-D3DTexture* GR_D3D_CreateTextureFromPixels(const void* pixels, size_t size, int width, int height, TextureInfo* info,
-                                           int format);
+D3DTexture* GR_D3D_CreateTextureFromPixels(const void* pixels, size_t size, int width, int height,
+                                           TextureInfo* info, int format);
 // Keeps the data pointer (not copied); null for an unknown tag.
-D3DTexture* GR_D3D_CreateTextureFromData(const void* data, size_t size, TextureInfo* info, int ignored, bool scalable);
+D3DTexture* GR_D3D_CreateTextureFromData(const void* data, size_t size, TextureInfo* info, int ignored,
+                                         bool scalable);
 
 void SetupD3DTexture(D3DTexture* texture, int mipMode, const uint8_t* pixels, int width, int height);
 void GR_D3D_EnsureTexture(D3DTexture* texture, bool resolve, int mipMode, const uint8_t* pixels = nullptr,
@@ -121,14 +122,16 @@ void GR_D3D_PrepareTexture(D3DTexture* texture);
 void GR_D3D_PrepareTextureFromPixels(D3DTexture* texture, const uint8_t* pixels, int width, int height);
 
 namespace Graphics {
-bool CopySurface(D3DTexture* texture, int ignored, int width, int height, const void* data, size_t size, int format);
+bool CopySurface(D3DTexture* texture, int ignored, int width, int height, const void* data, size_t size,
+                 int format);
 }
 bool GR_D3D_UpdateTextureRect(D3DTexture* texture, int x, int y, int width, int height);
 // A new block of width x height pixels (MemoryManager_Free it), or null.
 uint8_t* GR_Texture_ReadPixels(D3DTexture* texture, int x, int y, int width, int height);
 uint8_t* GR_Texture_ReadPixelsEx(D3DTexture* texture, int x, int y, int width, int height, int, int);
 void GR_Texture_WritePixels(const void* pixels, D3DTexture* texture, int x, int y, int width, int height);
-void GR_Surface_CopyPart(D3DTexture* dest, int x, int y, D3DTexture* source, int sx, int sy, int width, int height);
+void GR_Surface_CopyPart(D3DTexture* dest, int x, int y, D3DTexture* source, int sx, int sy, int width,
+                         int height);
 
 void GR_D3D_ReleaseTextureObjects(D3DTexture* texture);
 void GR_D3D_UnloadTexture(D3DTexture* texture);

@@ -169,6 +169,35 @@ TEST_F(BatchTest, BuiltinShadersAlphaTestFogAndLighting) {
   D3DStateCache_SetLight(0, CacheLight{});
 }
 
+TEST_F(BatchTest, OlderGameDataTiesDepthWritesToTheDepthTest) {
+  struct Case {
+    int version;
+    uint32_t seen;  // red wins only when it wrote its (nearer) depth
+  };
+  for (Case c : {Case{1, Rgba(255, 0, 0)}, Case{2, Rgba(0, 255, 0)}}) {
+    D3DStateCache_SetHeaderVersion(c.version);
+    GR_D3D_Clear(Rgba(0, 0, 0), 1.0f, 0, 7);
+    g_RenderStateManager.SetRenderState(kRS_ZWriteEnable, 0);
+    g_RenderStateManager.SetRenderState(kRS_ZFunc, 2);  // less
+    GR_Batch_Flush();
+    g_RenderStateManager.SetRenderState(kRS_ZTestEnable, 1);  // with older data this writes depth again
+    Rect(0, 0, 8, 8, Rgba(255, 0, 0));                        // depth 0 is nearer than 100
+    auto* v =
+        reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleStrip, nullptr, kVertexColour, 4));
+    v[0] = {0, 0, 100, Rgba(0, 255, 0)};
+    v[1] = {8, 0, 100, Rgba(0, 255, 0)};
+    v[2] = {0, 8, 100, Rgba(0, 255, 0)};
+    v[3] = {8, 8, 100, Rgba(0, 255, 0)};
+    GR_Batch_Flush();
+    EXPECT_EQ(ScreenPixel(4, 4), c.seen) << c.version;
+    g_RenderStateManager.SetRenderState(kRS_ZTestEnable, 0);
+    g_RenderStateManager.SetRenderState(kRS_ZWriteEnable, 1);
+    g_RenderStateManager.SetRenderState(kRS_ZFunc, 4);
+    GR_Batch_Flush();
+  }
+  D3DStateCache_SetHeaderVersion(2);
+}
+
 TEST_F(BatchTest, UnknownAndEmptyScriptFormatsAreRefusedWithoutDrawing) {
   BatchHooks hooks;
   hooks.find_format = [](int id, ScriptVertexFormat* out) {

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "core/memory_manager.h"
-
 #include "gfx_fixture.h"
 #include "platform/clock.h"
 #include "platform/gpu/device.h"
@@ -106,8 +105,9 @@ TEST_F(FrameTest, DeviceRemovedIsReportedOnceUntilTheDeviceIsRemade) {
   LogCapture log;
   GR_D3D_CHECK(gpu::Result::kDeviceRemoved, "GR_D3D_Device->CreateBuffer");
   GR_D3D_CHECK(gpu::Result::kDeviceRemoved, "again");
-  EXPECT_EQ(log.Count("Win32 function failed: HRESULT: 0x887a0005\n\nCall: GR_D3D_Device->CreateBuffer at line "),
-            1u);
+  EXPECT_EQ(
+      log.Count("Win32 function failed: HRESULT: 0x887a0005\n\nCall: GR_D3D_Device->CreateBuffer at line "),
+      1u);
   EXPECT_TRUE(log.Has("in file frame_test.cpp\nDevice lost - reason: 0x887a0005\n"));
   EXPECT_FALSE(log.Has("again"));
   EXPECT_TRUE(g_Display.device_lost);
@@ -139,8 +139,10 @@ TEST_F(FrameTest, CountVsyncPacingFallsBackToSleepingWithBoundedDrift) {
     GR_D3D_End_Frame(true);
     EXPECT_LE(std::llabs(g_Display.drift), period);
   }
-  EXPECT_EQ(log.Count("Vsync timing not supported in this output configuration - reverting to sleep-based timing\n"),
-            1u);
+  EXPECT_EQ(
+      log.Count(
+          "Vsync timing not supported in this output configuration - reverting to sleep-based timing\n"),
+      1u);
   EXPECT_TRUE(g_Display.vsync_reverted_to_sleep);
   // A display reset in progress presents nothing and does not wait.
   g_Display.display_reset_countdown = 1;

@@ -30,7 +30,9 @@ size_t LogCapture::Count(const std::string& piece) const {
   return n;
 }
 
-void GfxTest::SetUp() { g_Display = DisplayState{}; }
+void GfxTest::SetUp() {
+  g_Display = DisplayState{};
+}
 
 void GfxTest::Start(int width, int height, uint32_t flags) {
   if (backend_ == gpu::Backend::kOpenGL) {
@@ -55,7 +57,8 @@ void GfxTest::TearDown() {
 }
 
 void GfxTest::Rect(float x0, float y0, float x1, float y1, uint32_t colour) {
-  auto* v = reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleList, nullptr, kVertexColour, 6));
+  auto* v =
+      reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleList, nullptr, kVertexColour, 6));
   const float xs[6] = {x0, x1, x0, x1, x1, x0}, ys[6] = {y0, y0, y1, y0, y1, y1};
   for (int i = 0; i < 6; ++i) v[i] = {xs[i], ys[i], 0.0f, colour};
 }
@@ -101,7 +104,8 @@ uint8_t* OwnedCopy(const std::vector<uint8_t>& bytes) {
   return p;
 }
 
-std::vector<uint8_t> RawBlock(uint32_t width, uint32_t height, uint32_t kind, const std::vector<uint8_t>& pixels) {
+std::vector<uint8_t> RawBlock(uint32_t width, uint32_t height, uint32_t kind,
+                              const std::vector<uint8_t>& pixels) {
   std::vector<uint8_t> out = {'R', 'A', 'W', ' '};
   for (uint32_t v : {width, height, kind}) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));

@@ -49,7 +49,8 @@ class GfxTest : public ::testing::Test {
   // A rectangle of two triangles in 2D view coordinates, untextured.
   static void Rect(float x0, float y0, float x1, float y1, uint32_t colour);
   // The same textured with the whole texture.
-  static void TexturedRect(D3DTexture* texture, float x0, float y0, float x1, float y1, uint32_t colour = 0xFFFFFFFFu);
+  static void TexturedRect(D3DTexture* texture, float x0, float y0, float x1, float y1,
+                           uint32_t colour = 0xFFFFFFFFu);
 
   std::vector<uint32_t> Read(D3DTexture* texture);
   uint32_t ScreenPixel(int x, int y);
@@ -63,6 +64,7 @@ class GfxTest : public ::testing::Test {
 // its record).
 uint8_t* OwnedCopy(const std::vector<uint8_t>& bytes);
 // A "RAW " block: header then the pixel bytes as given.
-std::vector<uint8_t> RawBlock(uint32_t width, uint32_t height, uint32_t kind, const std::vector<uint8_t>& pixels);
+std::vector<uint8_t> RawBlock(uint32_t width, uint32_t height, uint32_t kind,
+                              const std::vector<uint8_t>& pixels);
 
 }  // namespace gfxtest

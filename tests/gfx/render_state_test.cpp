@@ -48,10 +48,21 @@ TEST_F(RenderStateTest, DefaultsAndOutOfRangeQueries) {
     int kind;
     int32_t value;
   };
-  const Case defaults[] = {{kRS_FillMode, 3}, {3, 2},           {kRS_ZWriteEnable, 1},    {kRS_SrcBlend, 5},
-                           {kRS_DestBlend, 6}, {kRS_ZFunc, 4},   {kRS_AlphaTestFunc, 5},   {kRS_BlendEnable, 1},
-                           {16, 1},            {23, 3},          {kRS_ColorWriteEnable, 15}, {kRS_StencilFunc, 8},
-                           {kRS_StencilMask, -1}, {kRS_StencilWriteMask, -1}, {kRS_SrcBlendAlpha, 5},
+  const Case defaults[] = {{kRS_FillMode, 3},
+                           {3, 2},
+                           {kRS_ZWriteEnable, 1},
+                           {kRS_SrcBlend, 5},
+                           {kRS_DestBlend, 6},
+                           {kRS_ZFunc, 4},
+                           {kRS_AlphaTestFunc, 5},
+                           {kRS_BlendEnable, 1},
+                           {16, 1},
+                           {23, 3},
+                           {kRS_ColorWriteEnable, 15},
+                           {kRS_StencilFunc, 8},
+                           {kRS_StencilMask, -1},
+                           {kRS_StencilWriteMask, -1},
+                           {kRS_SrcBlendAlpha, 5},
                            {kRS_DestBlendAlpha, 6}};
   for (const Case& c : defaults) EXPECT_EQ(rsm_.GetRenderState(c.kind), c.value) << c.kind;
   EXPECT_EQ(RenderState_BitsFloat(rsm_.GetRenderState(kRS_FogEnd)), 1.0f);
@@ -101,17 +112,6 @@ TEST_F(RenderStateTest, ForgetTextureClearsStagesAndStackedEntries) {
   EXPECT_EQ(rsm_.GetTexture(2), other);
 }
 
-class RecordingBuffer : public IBuffer {
- public:
-  int32_t WriteValue(int32_t type, const RValue* value) override {
-    types.push_back(type);
-    values.push_back(static_cast<int32_t>(value->real));
-    return 0;
-  }
-  std::vector<int> types;
-  std::vector<int32_t> values;
-};
-
 TEST_F(RenderStateTest, WriteStatesAndBlendModes) {
   struct Case {
     int mode;
@@ -125,12 +125,15 @@ TEST_F(RenderStateTest, WriteStatesAndBlendModes) {
     EXPECT_EQ(g_RenderStateManager.GetRenderState(kRS_SrcBlendAlpha), c.src) << c.mode;
     EXPECT_EQ(g_RenderStateManager.GetRenderState(kRS_DestBlendAlpha), c.dest) << c.mode;
   }
-  RecordingBuffer buffer;
+  IBuffer buffer(200, buffer_fixed, 1);
   EXPECT_EQ(g_RenderStateManager.WriteStates(&buffer), 35);
-  ASSERT_EQ(buffer.values.size(), 35u);
-  EXPECT_EQ(buffer.types[0], BUFFER_S32);
-  EXPECT_EQ(buffer.values[kRS_SrcBlend - 1], 5);
-  EXPECT_EQ(buffer.values[kRS_ColorWriteEnable - 1], 15);
+  EXPECT_EQ(buffer.BytesLeft(), 200 - 140);
+  buffer.Seek(0, 0);
+  int32_t values[35];
+  ASSERT_EQ(buffer.Read(values, 4, 35), 140);
+  EXPECT_EQ(values[kRS_SrcBlend - 1], 5);
+  EXPECT_EQ(values[kRS_ColorWriteEnable - 1], 15);
+  EXPECT_EQ(values[kRS_StencilMask - 1], -1);
 }
 
 TEST(StateCacheTables, Translations) {
@@ -139,11 +142,16 @@ TEST(StateCacheTables, Translations) {
     gpu::BlendFactor colour, alpha;
   };
   using F = gpu::BlendFactor;
-  const Case factors[] = {{1, F::kZero, F::kZero},          {2, F::kOne, F::kOne},
-                          {3, F::kSrcColor, F::kSrcAlpha},  {4, F::kInvSrcColor, F::kInvSrcAlpha},
-                          {9, F::kDestColor, F::kDestAlpha}, {10, F::kInvDestColor, F::kInvDestAlpha},
-                          {11, F::kSrcAlphaSat, F::kSrcAlphaSat}, {12, F::kZero, F::kZero},
-                          {14, F::kBlendFactor, F::kBlendFactor}, {0, F::kZero, F::kZero}};
+  const Case factors[] = {{1, F::kZero, F::kZero},
+                          {2, F::kOne, F::kOne},
+                          {3, F::kSrcColor, F::kSrcAlpha},
+                          {4, F::kInvSrcColor, F::kInvSrcAlpha},
+                          {9, F::kDestColor, F::kDestAlpha},
+                          {10, F::kInvDestColor, F::kInvDestAlpha},
+                          {11, F::kSrcAlphaSat, F::kSrcAlphaSat},
+                          {12, F::kZero, F::kZero},
+                          {14, F::kBlendFactor, F::kBlendFactor},
+                          {0, F::kZero, F::kZero}};
   for (const Case& c : factors) {
     EXPECT_EQ(D3DStateCache_ColourFactor(c.value), c.colour) << c.value;
     EXPECT_EQ(D3DStateCache_AlphaFactor(c.value), c.alpha) << c.value;

@@ -69,7 +69,8 @@ TEST_F(TextureTest, BoxFilterMipsWithTheMipLimit) {
     GR_D3D_FreeTexture(t);
   }
   // A 2 x 2 block averages four texels, flooring.
-  const uint32_t block[4] = {Rgba(0, 0, 0, 0), Rgba(1, 10, 100, 255), Rgba(2, 10, 100, 255), Rgba(2, 11, 101, 255)};
+  const uint32_t block[4] = {Rgba(0, 0, 0, 0), Rgba(1, 10, 100, 255), Rgba(2, 10, 100, 255),
+                             Rgba(2, 11, 101, 255)};
   D3DTexture* square = GR_D3D_NewTexture(2, 2, 0, kNewMips, kSurfaceRGBA8);
   Graphics::CopySurface(square, 0, 2, 2, block, sizeof(block), kSurfaceRGBA8);
   GR_D3D_EnsureTexture(square, true, 1);
@@ -79,7 +80,8 @@ TEST_F(TextureTest, BoxFilterMipsWithTheMipLimit) {
 
 TEST_F(TextureTest, CopySurfaceExtendsEdgesAndRefusesBadSources) {
   std::vector<uint32_t> src(100);
-  for (int i = 0; i < 100; ++i) src[i] = Rgba(static_cast<uint8_t>(i % 10), static_cast<uint8_t>(i / 10), 0, 255);
+  for (int i = 0; i < 100; ++i)
+    src[i] = Rgba(static_cast<uint8_t>(i % 10), static_cast<uint8_t>(i / 10), 0, 255);
   D3DTexture* t = GR_D3D_NewTexture(16, 16, 0, 0, kSurfaceRGBA8);
   std::memset(t->pixels, 0, 16 * 16 * 4);
   ASSERT_TRUE(Graphics::CopySurface(t, 0, 10, 10, src.data(), src.size() * 4, kSurfaceRGBA8));
@@ -91,9 +93,11 @@ TEST_F(TextureTest, CopySurfaceExtendsEdgesAndRefusesBadSources) {
 
   LogCapture log;
   EXPECT_FALSE(Graphics::CopySurface(t, 0, 10, 10, src.data(), src.size() * 4, kSurfaceR8));
-  EXPECT_TRUE(log.Has("Graphics::CopySurface - source buffer does not match format of destination texture\n"));
+  EXPECT_TRUE(
+      log.Has("Graphics::CopySurface - source buffer does not match format of destination texture\n"));
   EXPECT_FALSE(Graphics::CopySurface(t, 0, 10, 10, src.data(), 399, kSurfaceRGBA8));
-  EXPECT_TRUE(log.Has("Graphics::CopySurface - source buffer does not have enough data for specified width/height\n"));
+  EXPECT_TRUE(log.Has(
+      "Graphics::CopySurface - source buffer does not have enough data for specified width/height\n"));
   GR_D3D_FreeTexture(t);
 }
 
@@ -122,6 +126,20 @@ TEST_F(TextureTest, ClippedReadBackAndWrite) {
   EXPECT_EQ(got[15], Rgba(0, 1, 0));
   EXPECT_EQ(got[0], Rgba(0, 4, 0));
   EXPECT_EQ(got[1], src[1]);
+
+  // The CPU copy goes up by rectangles, cut to the texture.
+  auto* cpu = reinterpret_cast<uint32_t*>(t->pixels);
+  for (int i = 0; i < 16; ++i) cpu[i] = Rgba(0, 0, 9);
+  EXPECT_TRUE(GR_D3D_UpdateTextureRect(t, 2, -1, 5, 2));  // rows 0, columns 2..3
+  EXPECT_TRUE(GR_D3D_UpdateTextureRect(t, 4, 0, 2, 2));   // wholly right of it: nothing
+  got = Read(t);
+  EXPECT_EQ(got[2], Rgba(0, 0, 9));
+  EXPECT_EQ(got[3], Rgba(0, 0, 9));
+  EXPECT_EQ(got[4 + 2], src[4 + 2]);
+  EXPECT_EQ(got[1], src[1]);
+  D3DTexture* target = GR_D3D_NewTexture(4, 4, 0, kNewRenderTarget, kSurfaceRGBA8);
+  EXPECT_FALSE(GR_D3D_UpdateTextureRect(target, 0, 0, 1, 1));  // no CPU copy
+  GR_D3D_FreeTexture(target);
   GR_D3D_FreeTexture(t);
 }
 
@@ -219,9 +237,11 @@ TEST_F(TextureTest, TooLargeTextureIsReportedOnceAndMarkedFailed) {
   ASSERT_NE(t, nullptr);
   LogCapture log;
   for (int i = 0; i < 3; ++i) GR_D3D_PrepareTexture(t);
-  EXPECT_EQ(log.Count("Attempting to create a texture of size 16385 x 1 in SetupD3DTexture, this is bigger than the "
-                      "maximum allowable dimension (16384)\n"),
-            1u);
+  EXPECT_EQ(
+      log.Count(
+          "Attempting to create a texture of size 16385 x 1 in SetupD3DTexture, this is bigger than the "
+          "maximum allowable dimension (16384)\n"),
+      1u);
   EXPECT_EQ(t->objects, nullptr);
   EXPECT_EQ(t->flags & kTexFailed, kTexFailed);
   GR_D3D_FreeTexture(t);
@@ -278,7 +298,8 @@ TEST_F(TextureTest, MultisampledTargetResolvesBeforeSampling) {
 
 TEST_F(TextureTest, CopyPartDrawsARegionIntoTheTarget) {
   uint32_t src[16];
-  for (int i = 0; i < 16; ++i) src[i] = Rgba(static_cast<uint8_t>(10 * (i % 4)), static_cast<uint8_t>(10 * (i / 4)), 1);
+  for (int i = 0; i < 16; ++i)
+    src[i] = Rgba(static_cast<uint8_t>(10 * (i % 4)), static_cast<uint8_t>(10 * (i / 4)), 1);
   D3DTexture* source = GR_D3D_CreateTextureFromPixels(src, sizeof(src), 4, 4, nullptr, kSurfaceRGBA8);
   GR_D3D_Start_Frame();
   D3DTexture* dest = PushTarget(8, 8);
