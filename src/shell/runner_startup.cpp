@@ -10,8 +10,9 @@
 #include "core/thread.h"
 #include "core/variables.h"
 #include "core/vm_breakpoints.h"
-#include "input/io_state.h"
+#include "draw/background.h"
 #include "gfx/display.h"
+#include "input/io_state.h"
 #include "input/io_state.h"
 #include "instance/object_lists.h"
 #include "shell/command_line.h"
@@ -19,8 +20,8 @@
 #include "shell/game_data.h"
 #include "shell/game_header.h"
 #include "shell/main_window.h"
-#include "shell/runner_paths.h"
 #include "shell/runner.h"
+#include "shell/runner_paths.h"
 #include "shell/splash.h"
 
 namespace {
@@ -129,8 +130,9 @@ bool InitGraphics() {
   if (!GR_D3D_Init(Main_Window().window.get(), header.windowWidth, header.windowHeight, header.infoFlags))
     return false;
   StartupConsole->Output("Background_InitTextures()\n");
+  Background_InitTextures();
   StartupConsole->Output("Sprite_InitTextures()\n");
-  Skipped("no backgrounds or sprites yet, their textures are not made");
+  Skipped("no sprites yet, their textures are not made");
   return true;
 }
 
