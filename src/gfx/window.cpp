@@ -87,7 +87,6 @@ platform::CursorShape ShapeOf(int kind, bool* known) {
     case -12: case -21: return CursorShape::Hand;
     case -13: case -14: case -15: case -16: case -17: case -18: return CursorShape::No;
     case -19: return CursorShape::WaitArrow;
-    case -20: return CursorShape::Arrow;  // help: the arrow stands in
     case -22: return CursorShape::SizeAll;
     default: *known = false; return CursorShape::None;
   }
