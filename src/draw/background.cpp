@@ -6,6 +6,7 @@
 #include "gfx/bitmap32.h"
 #include "gfx/texture_quads.h"
 #include "gfx/texture_table.h"
+#include "instance/collision_hooks.h"
 
 namespace {
 
@@ -244,4 +245,16 @@ void Background_Shutdown() {
     if (t.backgrounds[i] != nullptr) t.backgrounds[i]->FreeTexture();
   }
   Background_Clear();
+}
+
+bool Background_TilesetView(int32_t index, TilesetView* out) {
+  const CBackground* b = Background_Get(index);
+  if (b == nullptr) return false;
+  out->tileWidth = b->tileWidth;
+  out->tileHeight = b->tileHeight;
+  out->framesPerTile = b->frameCount > 0 ? b->frameCount : 1;
+  out->frames = reinterpret_cast<const int32_t*>(b->frames);
+  out->frameEntries = b->frames != nullptr ? b->tileCount * b->frameCount : 0;
+  out->sprite = b->collisionSprite;
+  return true;
 }

@@ -10,6 +10,7 @@
 #include "gfx/texture_page.h"
 
 class CBitmap32;
+struct TilesetView;
 
 class CBackground {
  public:
@@ -61,3 +62,5 @@ int Background_Find(const char* name);
 const char* Background_GetName(int index);
 int Background_Count();
 void Background_Shutdown();
+// Collision's view of a tileset; false for a missing one.
+bool Background_TilesetView(int32_t index, TilesetView* out);

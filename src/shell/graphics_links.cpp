@@ -95,18 +95,6 @@ bool DeviceMouse(int device, int* x, int* y) {
   return true;
 }
 
-bool Tileset(int32_t index, TilesetView* out) {
-  const CBackground* b = Background_Get(index);
-  if (b == nullptr) return false;
-  out->tileWidth = b->tileWidth;
-  out->tileHeight = b->tileHeight;
-  out->framesPerTile = b->frameCount > 0 ? b->frameCount : 1;
-  out->frames = reinterpret_cast<const int32_t*>(b->frames);
-  out->frameEntries = b->frames != nullptr ? b->tileCount * b->frameCount : 0;
-  out->sprite = b->collisionSprite;
-  return true;
-}
-
 bool BackgroundSize(int32_t index, float* width, float* height) {
   const CBackground* b = Background_Get(index);
   if (b == nullptr) return false;
@@ -140,6 +128,6 @@ void Graphics_InstallLinks() {
   GR_Window_SetHooks(window);
   GR_Display_SetNewerFormatHook(NewerFormat);
 
-  Collision_Hooks().tilemaps.tileset = Tileset;
+  Collision_Hooks().tilemaps.tileset = Background_TilesetView;
   RoomDisplay_Hooks().backgroundSize = BackgroundSize;
 }
