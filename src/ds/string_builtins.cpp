@@ -464,8 +464,10 @@ void F_String_repeat(RValue& result, CInstance*, CInstance*, int, RValue* args) 
   int32_t count = Arg_GetInt32(args, 1);
   size_t n = std::strlen(text);
   StringOut out;
-  if (count > 0 && !out.Reserve(n * static_cast<size_t>(count))) return;
-  for (int32_t i = 0; i < count; ++i) out.Append(text, n);
+  if (n > 0 && count > 0) {
+    if (!out.Reserve(n * static_cast<size_t>(count))) return;
+    for (int32_t i = 0; i < count; ++i) out.Append(text, n);
+  }
   out.Finish(result);
 }
 

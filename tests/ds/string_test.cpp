@@ -199,6 +199,7 @@ TEST_F(StringTest, CopyDeleteInsertReplace) {
       {"string_replace_all", {Str("aXa"), Str("a"), Str("aa")}, "aaXaa"},
       {"string_repeat", {Str("ab"), Real(3)}, "ababab"},
       {"string_repeat", {Str("ab"), Real(-1)}, ""},
+      {"string_repeat", {Str(""), Real(2147483647)}, ""},
       {"string_letters", {Str("a1-B\xC3\xA9z")}, "aBz"},
       {"string_digits", {Str("a1-B2\xD9\xA3")}, "12"},
       {"string_lettersdigits", {Str("a1-B2 ")}, "a1B2"},
