@@ -10,6 +10,8 @@
 #include "core/variables.h"
 #include "input/io_state.h"
 #include "instance/object.h"
+#include "io/buffer_table.h"
+#include "io/file_slots.h"
 #include "instance/object_lists.h"
 #include "room/camera_manager.h"
 #include "room/room_table.h"
@@ -30,6 +32,8 @@ void ShutDownCollector() {
 }
 
 void ShutdownSteps() {
+  FileSlots_CloseAll();
+  Buffer_FreeAll();
   Room_FreeAll();
   Camera_Manager().Clear();
   Code_Function_Free();
