@@ -15,6 +15,7 @@
 // so that alignment counts from the first byte ever written.
 #include <cstdint>
 
+#include "core/conversions.h"
 #include "core/value.h"
 
 // The behaviour at the end, as scripts number it.
@@ -156,25 +157,14 @@ int32_t Buffer_CopyRaw(void* destination, int32_t destinationLength, const void*
                        int32_t sourceOffset, int32_t count, int32_t destinationOffset, bool destinationWraps,
                        bool sourceWraps);
 
-// Single numbers of a value type, for the saved records that read and write
-// field by field. A read that gives no number gives 0.
+// Single numbers of a buffer type. A read that gives no number gives 0.
 inline void Buffer_PutNumber(IBuffer* b, int32_t type, double v) {
   RValue value(v);
   b->WriteValue(type, &value);
 }
 inline double Buffer_GetNumber(IBuffer* b, int32_t type) {
   RValue value;
-  if (b->ReadValue(type, &value) != BUFFER_OK) return 0;
-  switch (value.Kind()) {
-    case VALUE_INT32:
-      return value.i32;
-    case VALUE_INT64:
-      return static_cast<double>(value.i64);
-    case VALUE_REAL:
-      return value.real;
-    default:
-      return 0;
-  }
+  return b->ReadValue(type, &value) == BUFFER_OK ? RValue_AsReal(&value) : 0;
 }
 inline void Buffer_PutS32(IBuffer* b, int32_t v) {
   Buffer_PutNumber(b, BUFFER_S32, v);

@@ -1,6 +1,7 @@
-// The 32-bit hash of a value used by the array set builtins.
+// The 32-bit hashes of a value: the array set builtins' and the map keys'.
 #include <cmath>
 
+#include "core/conversions.h"
 #include "core/crc32.h"
 #include "core/error.h"
 #include "core/value.h"
@@ -35,4 +36,27 @@ uint32_t RValue_GetHash(const RValue* v) {
       break;
   }
   return static_cast<uint32_t>(v->i64 & 0xFFFFFFFF);
+}
+
+int32_t RValue_HashKey(const RValue* v) {
+  switch (v->kind & RVALUE_KIND_MASK) {
+    case VALUE_UNSET:
+    case VALUE_UNDEFINED:
+      return 0;
+    case VALUE_STRING:
+      return static_cast<int32_t>(CRC32_String(v->str ? v->str->text : nullptr));
+    case VALUE_REAL:
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+    case VALUE_VEC3:
+    case VALUE_OBJECT:
+    case VALUE_VEC4:
+    case VALUE_VEC44:
+    case VALUE_ACCESSOR:
+      return static_cast<int32_t>(CRC32_Buffer(&v->i64, 8));
+    default: {
+      double d = RValue_AsReal(v);
+      return static_cast<int32_t>(CRC32_Buffer(&d, 8));
+    }
+  }
 }

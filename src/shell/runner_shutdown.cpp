@@ -8,6 +8,7 @@
 #include "core/job_manager.h"
 #include "core/script.h"
 #include "core/variables.h"
+#include "ds/ds_registry.h"
 #include "input/io_state.h"
 #include "instance/object.h"
 #include "io/buffer_table.h"
@@ -39,6 +40,7 @@ void ShutdownSteps() {
   Code_Function_Free();
   Object_FreeEventLists();
   Object_FreeAll();
+  DS_FreeAll();
   Script_Free();
   Variable_BuiltIn_Free();
   GameData_Free();

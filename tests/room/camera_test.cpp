@@ -1,8 +1,10 @@
 // Cameras: matrix bookkeeping, the builders, applying, following, scripts,
 // the manager's slots and room lifecycle, and the saved camera block.
 #include <cmath>
+#include <cstring>
 
 #include "core/method_value.h"
+#include "core/value_buffer.h"
 #include "gfx/transform.h"
 #include "instance/event_dispatch.h"
 #include "instance/instance.h"
@@ -10,6 +12,12 @@
 #include "core/value_buffer.h"
 
 namespace {
+
+// Ready to be read back: cut to what was written, the position at the start.
+void Rewind(IBuffer* b) {
+  b->Resize(b->usedSize);
+  b->Seek(0, 0);
+}
 
 float At(const Matrix44& m, int row, int column) {
   return m.m[row][column];
@@ -265,8 +273,7 @@ TEST_F(RoomTest, CameraBlockRoundTrips) {
 
   Buffer_Standard saved(0, buffer_grow, 1);
   m.Serialise(&saved);
-  saved.Resize(saved.usedSize);  // read back as a saved file: exactly the bytes written
-  saved.Seek(0, 0);
+  Rewind(&saved);
   CCamera* later = m.CreateCamera();
   int32_t laterId = later->GetID();
   int32_t bId = b->GetID();
@@ -293,8 +300,7 @@ TEST_F(RoomTest, DamagedCameraBlockLoadsWhatItCan) {
   stray.id = 1 << 30;  // outside the saved array
   stray.Serialise(&block);
   Buffer_PutS32(&block, 1);  // a record cut short
-  block.Resize(block.usedSize);
-  block.Seek(0, 0);
+  Rewind(&block);
   ASSERT_TRUE(Camera_Manager().Deserialise(&block));
   EXPECT_EQ(Camera_Manager().GetCamera(1 << 30), nullptr);
   EXPECT_EQ(Camera_Manager().GetCamera(0), nullptr);
@@ -305,8 +311,7 @@ TEST_F(RoomTest, DamagedCameraBlockLoadsWhatItCan) {
   Buffer_PutS32(&huge, 1);
   stray.id = 1 << 29;
   stray.Serialise(&huge);
-  huge.Resize(huge.usedSize);
-  huge.Seek(0, 0);
+  Rewind(&huge);
   ASSERT_TRUE(Camera_Manager().Deserialise(&huge));
   EXPECT_EQ(Camera_Manager().GetCamera(1 << 29), nullptr);
   EXPECT_LT(Camera_Manager().Capacity(), 1 << 20);
