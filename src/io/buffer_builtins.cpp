@@ -19,8 +19,17 @@ namespace {
 
 using Args = RValue*;
 
+// A plain number in the 32-bit range converts at once (compiled scripts
+// pass buffer indices and value types so, at every read); anything else
+// takes the general conversion and its errors.
+int32_t IntArg(const RValue* args, int32_t i) {
+  const RValue& v = args[i];
+  if (v.Kind() == VALUE_REAL && v.real > -2147483649.0 && v.real < 2147483648.0) return static_cast<int32_t>(v.real);
+  return Arg_GetInt32(args, i);
+}
+
 IBuffer* ArgBuffer(const RValue* args, int32_t i) {
-  const int32_t index = Arg_GetInt32(args, i);
+  const int32_t index = IntArg(args, i);
   IBuffer* b = Buffer_Get(index);
   if (!b) Error_Report("Illegal Buffer Index %d", index);
   return b;
@@ -100,7 +109,7 @@ void F_BufferGetAlignment(RValue& result, CInstance*, CInstance*, int argc, Args
 void F_BufferWrite(RValue& result, CInstance*, CInstance*, int argc, Args args) {
   SetReal(result, -1);
   if (argc < 3) return;
-  if (IBuffer* b = ArgBuffer(args, 0)) result.real = b->WriteValue(Arg_GetInt32(args, 1), &args[2]);
+  if (IBuffer* b = ArgBuffer(args, 0)) result.real = b->WriteValue(IntArg(args, 1), &args[2]);
 }
 
 void F_BufferRead(RValue& result, CInstance*, CInstance*, int argc, Args args) {
@@ -108,7 +117,7 @@ void F_BufferRead(RValue& result, CInstance*, CInstance*, int argc, Args args) {
   if (argc < 2) return;
   IBuffer* b = ArgBuffer(args, 0);
   if (!b) return;
-  if (b->ReadValue(Arg_GetInt32(args, 1), &result) == BUFFER_OK) return;
+  if (b->ReadValue(IntArg(args, 1), &result) == BUFFER_OK) return;
   const bool outside = result.Kind() == VALUE_REAL && result.real == static_cast<double>(BUFFER_OUTSIDE);
   SetReal(result, 0);
   if (outside) Error_Report("Attempting to read from outside the buffer, returning 0");

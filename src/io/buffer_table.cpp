@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/error.h"
+#include "core/memory_manager.h"
 #include "core/value_buffer.h"
 
 namespace {
@@ -195,4 +196,26 @@ int32_t Buffer_WriteBytes(int32_t index, const uint8_t* bytes, int32_t count) {
     return -1;
   }
   return b->WriteArray(BUFFER_U8, bytes, count);
+}
+
+bool Extension_BufferGetContent(int32_t index, void** bytes, int32_t* size) {
+  BufferLock lock;
+  *bytes = nullptr;
+  *size = 0;
+  IBuffer* b = Buffer_Get(index);
+  if (!b) return false;
+  if (b->usedSize > 0) {
+    *bytes = KK_MALLOC(static_cast<size_t>(b->usedSize));
+    std::memcpy(*bytes, b->data, static_cast<size_t>(b->usedSize));
+    *size = b->usedSize;
+  }
+  return true;
+}
+
+int32_t Extension_BufferWriteContent(int32_t index, int32_t destinationOffset, const void* bytes, int32_t count,
+                                     bool mayGrow, bool destinationWraps) {
+  BufferLock lock;
+  IBuffer* b = Buffer_Get(index);
+  if (!b) return -1;
+  return Buffer_CopyMemory(b, bytes, count, 0, count, destinationOffset, mayGrow, destinationWraps, false);
 }

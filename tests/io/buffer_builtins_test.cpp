@@ -423,3 +423,20 @@ TEST_F(BufferBuiltins, VertexBufferCopiesCheckInOrderAndNeedAStride) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BufferBuiltins, ExtensionsCopyBytesOutAndIn) {
+  const int32_t b = BufferBuiltins::Holding("abc");
+  void* bytes = nullptr;
+  int32_t size = 0;
+  ASSERT_TRUE(Extension_BufferGetContent(b, &bytes, &size));
+  EXPECT_EQ(std::string(static_cast<char*>(bytes), static_cast<size_t>(size)), "abc");
+  KK_FREE(bytes);
+  EXPECT_FALSE(Extension_BufferGetContent(77, &bytes, &size));
+  EXPECT_EQ(Extension_BufferWriteContent(b, 2, "XYZ", 3, true, false), 5);
+  EXPECT_EQ(Bytes(b), "abXYZ");
+  EXPECT_EQ(Extension_BufferWriteContent(77, 0, "X", 1, true, false), -1);
+}
+
+}  // namespace
