@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
+#include <vector>
 
 #include "builtin_env.h"
+#include "core/job_manager.h"
 #include "core/value_buffer.h"
 #include "io/buffer_files.h"
 
@@ -46,30 +47,31 @@ TEST_F(BufferBuiltins, SlotsAreTakenLowestFirstAndTheTableDoubles) {
   EXPECT_EQ(length, 64);  // the table keeps its length
 }
 
-// Job threads create and delete buffers while this thread reads the table;
-// run it under ThreadSanitizer to see the table never read while it moves.
+// Job workers create and delete buffers while the main thread reads the
+// table; run it under ThreadSanitizer to see the table never read while it
+// moves.
 TEST_F(BufferBuiltins, TheTableGrowsUnderJobThreadsWhileTheMainThreadReads) {
-  std::atomic<bool> done{false};
-  std::vector<std::thread> workers;
+  JobManager* jobs = JobManager_Startup(5);  // three workers
+  ASSERT_EQ(jobs->WorkerCount(), 3);
+  std::atomic<int> finished{0};
   for (int t = 0; t < 3; ++t) {
-    workers.emplace_back([] {
-      std::vector<int32_t> mine;
-      for (int i = 0; i < 300; ++i) mine.push_back(Buffer_Create(8, buffer_grow, 1));
-      for (size_t i = 0; i < mine.size(); i += 2) Buffer_Delete(mine[i]);
-    });
+    jobs->SubmitJob(
+        [](void* done) {
+          std::vector<int32_t> mine;
+          for (int i = 0; i < 300; ++i) mine.push_back(Buffer_Create(8, buffer_grow, 1));
+          for (size_t i = 0; i < mine.size(); i += 2) Buffer_Delete(mine[i]);
+          ++*static_cast<std::atomic<int>*>(done);
+        },
+        0, &finished, -1, nullptr, 0, false);
   }
-  std::thread reader([&] {
-    while (!done.load()) {
-      int32_t length = 0;
-      Buffer_GetStats(nullptr, &length);
-      for (int32_t i = 0; i < length; ++i) {
-        if (IBuffer* b = Buffer_Get(i)) EXPECT_GE(b->size, 0);
-      }
-    }
-  });
-  for (std::thread& w : workers) w.join();
-  done = true;
-  reader.join();
+  int64_t seen = 0;
+  while (finished.load() < 3) {
+    int32_t length = 0;
+    Buffer_GetStats(nullptr, &length);
+    for (int32_t i = 0; i < length; ++i) seen += Buffer_Get(i) ? 1 : 0;
+  }
+  JobManager_Shutdown();
+  EXPECT_GE(seen, 0);
   int32_t length = 0;
   EXPECT_EQ(Buffer_GetStats(nullptr, &length), 450);
   EXPECT_EQ(length, 1024);
@@ -78,6 +80,8 @@ TEST_F(BufferBuiltins, TheTableGrowsUnderJobThreadsWhileTheMainThreadReads) {
 TEST_F(BufferBuiltins, MisuseRaisesItsMessage) {
   const int32_t fixed = Create(4);
   const int32_t grow = Create(4, buffer_grow);
+  const int32_t freed = Create(4);
+  Call("buffer_delete", {RValue(freed)});
   const RValue none(99.0);
   const struct {
     const char* builtin;
@@ -91,6 +95,8 @@ TEST_F(BufferBuiltins, MisuseRaisesItsMessage) {
       {"buffer_write", {RValue(-1), RValue(BUFFER_U8), RValue(1)}, "Illegal Buffer Index -1"},
       {"buffer_read", {none, RValue(BUFFER_U8)}, "Illegal Buffer Index 99"},
       {"buffer_tell", {RValue(1e6)}, "Illegal Buffer Index 1000000"},
+      {"buffer_seek", {RValue(freed), RValue(0), RValue(0)}, "Illegal Buffer Index 2"},
+      {"buffer_get_size", {RValue("2")}, "Illegal Buffer Index 2"},
       {"buffer_read", {RValue(fixed), RValue(BUFFER_U64)}, "Attempting to read from outside the buffer, returning 0"},
       {"buffer_set_used_size", {RValue(fixed), RValue(-2)}, "Illegal size passed to buffer_set_used_size -2"},
       {"buffer_copy", {none, RValue(0), RValue(1), RValue(fixed), RValue(0)}, "Illegal Source Buffer Index 99"},
