@@ -2,6 +2,8 @@
 // sources override each other.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -165,6 +167,28 @@ TEST_F(OptionsIni, SchedulerPeriodLowersAndRestoresTheMargin) {
   EXPECT_EQ(Timing_SleepMargin(), 5);
   Timer_SetSchedulerResolution(0);
   EXPECT_EQ(Timing_SleepMargin(), 10);
+}
+
+}  // namespace
+
+namespace {
+
+// The file itself, read by the runner's ini reader that is installed by default.
+TEST_F(OptionsIni, TheFileIsReadByTheIniReader) {
+  char pattern[] = "/tmp/kk_options_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string path = std::string(pattern) + "/options.ini";
+  std::ofstream(path, std::ios::binary) << "; settings\r\n[Windows]\r\nPreGraphicsInitFile=libpre.so\r\n"
+                                           "[Other]\r\nPreGraphicsInitFile = \"libother.so\" ; c\r\n"
+                                           "[DEFAULT]\r\nOrientPortrait=True\r\n";
+  ASSERT_TRUE(OptionsIni_ApplyFile(path.c_str()));
+  const std::vector<PreGraphicsInit>& pre = OptionsIni_Settings().preGraphicsInit;
+  ASSERT_EQ(pre.size(), 2u);
+  EXPECT_EQ(pre[0].section, "Windows");  // in the file's order
+  EXPECT_EQ(pre[1].file, "libother.so");
+  EXPECT_EQ(OptionsIni_Settings().orient[2], 1);
+  EXPECT_FALSE(OptionsIni_ApplyFile((std::string(pattern) + "/missing.ini").c_str()));
+  std::filesystem::remove_all(pattern);
 }
 
 }  // namespace
