@@ -152,10 +152,11 @@ void F_FileBinReadByte(RValue& result, CInstance*, CInstance*, int argc, RValue*
   SetReal(result, 0);
   if (argc < 1) return;
   const int32_t n = Arg_GetInt32(args, 0);
+  // A slot that is not open has no handle: nothing can be read from it.
   const BinaryFileSlot* slot = n >= 1 && n < kSlots && g_binary[n].open ? &g_binary[n] : nullptr;
-  if (!slot) return Error_ReportText("File is not opened.");
   uint8_t byte = 0;
-  if (slot->mode == BIN_WRITE || !slot->handle || !slot->path || LoadSave_fread(&byte, 1, 1, slot->handle) != 1) {
+  if (!slot || slot->mode == BIN_WRITE || !slot->handle || !slot->path ||
+      LoadSave_fread(&byte, 1, 1, slot->handle) != 1) {
     return Error_ReportText("Error reading byte.");
   }
   result.real = byte;

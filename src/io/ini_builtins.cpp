@@ -25,6 +25,11 @@ IniFile* Open(const char* error) {
   return g_ini;
 }
 
+// A stored value as a number: what atof reads of it (0 for no number).
+double ValueOf(const IniKey* key) {
+  return std::atof(key->value);
+}
+
 void WriteReal(IniFile* ini, const char* section, const char* key, double value) {
   char text[256];
   std::snprintf(text, sizeof text, "%f", value);
@@ -68,7 +73,7 @@ void F_IniReadReal(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
   IniFile* ini = Open(kReadError);
   if (!ini) return;
   const IniKey* k = ini->Find(Arg_GetString(args, 0), Arg_GetString(args, 1));
-  SetReal(result, k ? std::atof(k->value) : Arg_GetReal(args, 2));
+  SetReal(result, k ? ValueOf(k) : Arg_GetReal(args, 2));
 }
 
 void F_IniWriteString(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -133,7 +138,7 @@ double ScriptIni_ReadReal(const char* section, const char* key, double def) {
   IniFile* ini = Open(kReadError);
   if (!ini) return def;
   const IniKey* k = ini->Find(section, key);
-  return k ? std::atof(k->value) : def;
+  return k ? ValueOf(k) : def;
 }
 
 void ScriptIni_WriteReal(const char* section, const char* key, double value) {

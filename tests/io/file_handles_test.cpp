@@ -68,7 +68,7 @@ TEST_F(FileHandles, BinaryModesReadWriteAndUpdate) {
       {"file_bin_size", {RValue(-1)}, "File is not opened."},
       {"file_bin_seek", {RValue(3), RValue(0)}, "File is not opened."},
       {"file_bin_write_byte", {RValue(3), RValue(0)}, "File is not opened."},
-      {"file_bin_read_byte", {RValue(3)}, "File is not opened."},
+      {"file_bin_read_byte", {RValue(3)}, "Error reading byte."},
       {"file_text_close", {RValue(0)}, "Trying to close text file that has not been opened."},
       {"file_text_close", {RValue(32)}, "Trying to close text file that has not been opened."},
       {"file_text_close", {RValue(5)}, ""},
