@@ -35,11 +35,6 @@ IBuffer* ArgBuffer(const RValue* args, int32_t i) {
   return b;
 }
 
-void SetReal(RValue& result, double d) {
-  RValue_Release(&result);
-  RValue_ConstructFromReal(&result, d);
-}
-
 // The index of buffer_exists and its kin, read without any error: only
 // numbers, texts, integers, bools and refs name a buffer.
 IBuffer* QuietBuffer(const RValue& v) {
@@ -67,7 +62,7 @@ IBuffer* QuietBuffer(const RValue& v) {
 // ---- the table ----------------------------------------------------------------
 
 void F_BufferCreate(RValue& result, CInstance*, CInstance*, int argc, Args args) {
-  SetReal(result, -1);
+  RValue_AssignReal(&result, -1);
   if (argc < 3) return;
   const int32_t size = Arg_GetInt32(args, 0);
   const int32_t type = Arg_GetInt32(args, 1);
@@ -96,30 +91,30 @@ void F_BufferExists(RValue& result, CInstance*, CInstance*, int argc, Args args)
 
 void F_BufferGetType(RValue& result, CInstance*, CInstance*, int argc, Args args) {
   IBuffer* b = argc >= 1 ? QuietBuffer(args[0]) : nullptr;
-  SetReal(result, b ? b->type : -1);
+  RValue_AssignReal(&result, b ? b->type : -1);
 }
 
 void F_BufferGetAlignment(RValue& result, CInstance*, CInstance*, int argc, Args args) {
   IBuffer* b = argc >= 1 ? QuietBuffer(args[0]) : nullptr;
-  SetReal(result, b ? b->alignment : -1);
+  RValue_AssignReal(&result, b ? b->alignment : -1);
 }
 
 // ---- typed access -------------------------------------------------------------
 
 void F_BufferWrite(RValue& result, CInstance*, CInstance*, int argc, Args args) {
-  SetReal(result, -1);
+  RValue_AssignReal(&result, -1);
   if (argc < 3) return;
   if (IBuffer* b = ArgBuffer(args, 0)) result.real = b->WriteValue(IntArg(args, 1), &args[2]);
 }
 
 void F_BufferRead(RValue& result, CInstance*, CInstance*, int argc, Args args) {
-  SetReal(result, 0);
+  RValue_AssignReal(&result, 0);
   if (argc < 2) return;
   IBuffer* b = ArgBuffer(args, 0);
   if (!b) return;
   if (b->ReadValue(IntArg(args, 1), &result) == BUFFER_OK) return;
   const bool outside = result.Kind() == VALUE_REAL && result.real == static_cast<double>(BUFFER_OUTSIDE);
-  SetReal(result, 0);
+  RValue_AssignReal(&result, 0);
   if (outside) Error_Report("Attempting to read from outside the buffer, returning 0");
 }
 
@@ -138,19 +133,19 @@ void F_BufferPeek(RValue& result, CInstance*, CInstance*, int argc, Args args) {
 }
 
 void F_BufferSeek(RValue& result, CInstance*, CInstance*, int argc, Args args) {
-  SetReal(result, -1);
+  RValue_AssignReal(&result, -1);
   if (argc < 3) return;
   if (IBuffer* b = ArgBuffer(args, 0)) result.real = b->Seek(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
 }
 
 void F_BufferTell(RValue& result, CInstance*, CInstance*, int argc, Args args) {
-  SetReal(result, -1);
+  RValue_AssignReal(&result, -1);
   if (argc < 1) return;
   if (IBuffer* b = ArgBuffer(args, 0)) result.real = b->position;
 }
 
 void F_BufferGetSize(RValue& result, CInstance*, CInstance*, int argc, Args args) {
-  SetReal(result, -1);
+  RValue_AssignReal(&result, -1);
   if (argc < 1) return;
   if (IBuffer* b = ArgBuffer(args, 0)) result.real = b->size;
 }
@@ -167,7 +162,7 @@ void F_BufferGetAddress(RValue& result, CInstance*, CInstance*, int argc, Args a
 
 void F_BufferSizeof(RValue& result, CInstance*, CInstance*, int argc, Args args) {
   if (argc < 1) return;
-  SetReal(result, Buffer_ValueSize(Arg_GetInt32(args, 0)));
+  RValue_AssignReal(&result, Buffer_ValueSize(Arg_GetInt32(args, 0)));
 }
 
 void F_BufferResize(RValue&, CInstance*, CInstance*, int argc, Args args) {
@@ -197,7 +192,7 @@ void F_BufferFill(RValue&, CInstance*, CInstance*, int argc, Args args) {
 }
 
 void F_BufferCopy(RValue& result, CInstance*, CInstance*, int argc, Args args) {
-  SetReal(result, 0);
+  RValue_AssignReal(&result, 0);
   if (argc < 5) return;
   const int32_t from = Arg_GetInt32(args, 0);
   const int32_t to = Arg_GetInt32(args, 3);
@@ -216,7 +211,7 @@ void F_BufferSave(RValue& result, CInstance*, CInstance*, int argc, Args args) {
   IBuffer* b = ArgBuffer(args, 0);
   if (!b) return;
   IBuffer_Save(b, Arg_GetString(args, 1), 0, -1);
-  SetReal(result, 0);
+  RValue_AssignReal(&result, 0);
 }
 
 void F_BufferSaveExt(RValue&, CInstance*, CInstance*, int argc, Args args) {
@@ -225,7 +220,7 @@ void F_BufferSaveExt(RValue&, CInstance*, CInstance*, int argc, Args args) {
 }
 
 void F_BufferLoad(RValue& result, CInstance*, CInstance*, int argc, Args args) {
-  SetReal(result, -1);
+  RValue_AssignReal(&result, -1);
   if (argc < 1) return;
   const char* name = Arg_GetString(args, 0);
   auto* b = new Buffer_Standard();
@@ -264,7 +259,7 @@ void F_BufferRange(RValue& result, CInstance*, CInstance*, int argc, Args args) 
 }
 
 void F_BufferBase64Decode(RValue& result, CInstance*, CInstance*, int argc, Args args) {
-  SetReal(result, -1);
+  RValue_AssignReal(&result, -1);
   if (argc < 1) return;
   auto* b = new Buffer_Standard();
   if (!IBuffer_Base64Decode(b, Arg_GetString(args, 0), 0, -1)) {
@@ -325,7 +320,7 @@ void StoreBlock(RValue& result, const IBuffer* source, uint8_t* block, int32_t l
 }
 
 void F_BufferCompress(RValue& result, CInstance*, CInstance*, int argc, Args args) {
-  SetReal(result, -1);
+  RValue_AssignReal(&result, -1);
   if (argc < 3) return;
   IBuffer* b = Buffer_Get(Arg_GetInt32(args, 0));
   if (!b) return Error_Report("Error in buffer_compress(): Illegal Buffer Index");
@@ -335,7 +330,7 @@ void F_BufferCompress(RValue& result, CInstance*, CInstance*, int argc, Args arg
 }
 
 void F_BufferDecompress(RValue& result, CInstance*, CInstance*, int argc, Args args) {
-  SetReal(result, -1);
+  RValue_AssignReal(&result, -1);
   if (argc < 1) return;
   IBuffer* b = Buffer_Get(Arg_GetInt32(args, 0));
   if (!b) return Error_Report("Error in buffer_decompress(): Illegal Buffer Index");
@@ -352,7 +347,7 @@ bool GetVertexSource(int32_t index, BufferVertexSource* out) {
 }
 
 void F_BufferCreateFromVertexBuffer(RValue& result, CInstance*, CInstance*, int argc, Args args) {
-  SetReal(result, -1);
+  RValue_AssignReal(&result, -1);
   if (argc < 3) return;
   BufferVertexSource v;
   if (!GetVertexSource(Arg_GetInt32(args, 0), &v)) {
@@ -391,7 +386,7 @@ bool VertexSpan(const char* prefix, const BufferVertexSource& v, int32_t first, 
 }
 
 void F_BufferCreateFromVertexBufferExt(RValue& result, CInstance*, CInstance*, int argc, Args args) {
-  SetReal(result, -1);
+  RValue_AssignReal(&result, -1);
   if (argc < 5) return;
   static const char kPrefix[] = "buffer_create_from_vertex_buffer_ext: ";
   BufferVertexSource v;

@@ -43,11 +43,6 @@ TextFileSlot g_text[kSlots];
 
 const char kMaximum[] = "Cannot open another file (maximum exceeded).";
 
-void SetReal(RValue& result, double d) {
-  RValue_Release(&result);
-  RValue_ConstructFromReal(&result, d);
-}
-
 void SetPath(char** slotPath, const char* path) {
   String_Free(*slotPath);
   *slotPath = path ? String_Dup(path) : nullptr;
@@ -90,7 +85,7 @@ BinaryFileSlot* OpenBinary(const RValue* args, const char* error) {
 // ---- binary files -----------------------------------------------------------------
 
 void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  SetReal(result, -1);
+  RValue_AssignReal(&result, -1);
   if (argc < 2) return;
   const int32_t n = FreeBinarySlot();
   if (n < 0) return;
@@ -135,12 +130,12 @@ void F_FileBinClose(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 
 void F_FileBinPosition(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc < 1) return;
-  if (BinaryFileSlot* slot = OpenBinary(args, "File is not opened.")) SetReal(result, LoadSave_ftell(slot->handle));
+  if (BinaryFileSlot* slot = OpenBinary(args, "File is not opened.")) RValue_AssignReal(&result, LoadSave_ftell(slot->handle));
 }
 
 void F_FileBinSize(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc < 1) return;
-  if (BinaryFileSlot* slot = OpenBinary(args, "File is not opened.")) SetReal(result, slot->handle->contents->size);
+  if (BinaryFileSlot* slot = OpenBinary(args, "File is not opened.")) RValue_AssignReal(&result, slot->handle->contents->size);
 }
 
 void F_FileBinSeek(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -149,7 +144,7 @@ void F_FileBinSeek(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_FileBinReadByte(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  SetReal(result, 0);
+  RValue_AssignReal(&result, 0);
   if (argc < 1) return;
   const int32_t n = Arg_GetInt32(args, 0);
   // A slot that is not open has no handle: nothing can be read from it.
@@ -186,7 +181,7 @@ int32_t OpenText(int32_t n, const char* path, LoadSaveFile* handle, int32_t stat
 }
 
 void F_FileTextOpenRead(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  SetReal(result, -1);
+  RValue_AssignReal(&result, -1);
   if (argc < 1) return;
   const int32_t n = FreeTextSlot();
   if (n < 0) return;
@@ -205,7 +200,7 @@ void F_FileTextOpenRead(RValue& result, CInstance*, CInstance*, int argc, RValue
 }
 
 void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  SetReal(result, -1);
+  RValue_AssignReal(&result, -1);
   if (argc < 1) return;
   const int32_t n = FreeTextSlot();
   if (n < 0) return;
@@ -229,7 +224,7 @@ void CopyGameFileToSaveArea(const char* name, const char* savePath) {
 }
 
 void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  SetReal(result, -1);
+  RValue_AssignReal(&result, -1);
   if (argc < 1) return;
   const int32_t n = FreeTextSlot();
   if (n < 0) return;
@@ -242,7 +237,7 @@ void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int argc, RVal
 }
 
 void F_FileTextOpenFromString(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  SetReal(result, -1);
+  RValue_AssignReal(&result, -1);
   if (argc < 1) return;
   const int32_t n = FreeTextSlot();
   if (n < 0) return;
@@ -310,17 +305,17 @@ void F_FileTextReadReal(RValue& result, CInstance*, CInstance*, int argc, RValue
   if (!f) return;
   double value = 0;
   LoadSave_ReadReal(f, &value);
-  SetReal(result, value);
+  RValue_AssignReal(&result, value);
 }
 
 void F_FileTextEof(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc < 1) return;
-  if (LoadSaveFile* f = TextHandle(args, TEXT_READING)) SetReal(result, LoadSave_feof(f) ? 1 : 0);
+  if (LoadSaveFile* f = TextHandle(args, TEXT_READING)) RValue_AssignReal(&result, LoadSave_feof(f) ? 1 : 0);
 }
 
 void F_FileTextEoln(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc < 1) return;
-  if (LoadSaveFile* f = TextHandle(args, TEXT_READING)) SetReal(result, LoadSave_eoln(f) ? 1 : 0);
+  if (LoadSaveFile* f = TextHandle(args, TEXT_READING)) RValue_AssignReal(&result, LoadSave_eoln(f) ? 1 : 0);
 }
 
 void F_FileTextWriteString(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

@@ -36,11 +36,6 @@ void WriteReal(IniFile* ini, const char* section, const char* key, double value)
   ini->WriteString(section, key, text);
 }
 
-void SetReal(RValue& result, double d) {
-  RValue_Release(&result);
-  RValue_ConstructFromReal(&result, d);
-}
-
 void F_IniOpen(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc >= 1) ScriptIni_Open(Arg_GetString(args, 0));
 }
@@ -73,7 +68,7 @@ void F_IniReadReal(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
   IniFile* ini = Open(kReadError);
   if (!ini) return;
   const IniKey* k = ini->Find(Arg_GetString(args, 0), Arg_GetString(args, 1));
-  SetReal(result, k ? ValueOf(k) : Arg_GetReal(args, 2));
+  RValue_AssignReal(&result, k ? ValueOf(k) : Arg_GetReal(args, 2));
 }
 
 void F_IniWriteString(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -90,12 +85,12 @@ void F_IniWriteReal(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 
 void F_IniKeyExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc < 2) return;
-  if (IniFile* ini = Open(kReadError)) SetReal(result, ini->Find(Arg_GetString(args, 0), Arg_GetString(args, 1)) ? 1 : 0);
+  if (IniFile* ini = Open(kReadError)) RValue_AssignReal(&result, ini->Find(Arg_GetString(args, 0), Arg_GetString(args, 1)) ? 1 : 0);
 }
 
 void F_IniSectionExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc < 1) return;
-  if (IniFile* ini = Open(kReadError)) SetReal(result, ini->FindSection(Arg_GetString(args, 0)) ? 1 : 0);
+  if (IniFile* ini = Open(kReadError)) RValue_AssignReal(&result, ini->FindSection(Arg_GetString(args, 0)) ? 1 : 0);
 }
 
 void F_IniKeyDelete(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
