@@ -237,21 +237,3 @@ void IBuffer_SetSurface(IBuffer* b, int32_t surface, int32_t offset) {
   if (bytes < 0 || offset < 0 || offset + bytes > b->size || !BufferIO_SurfaceHooks().write) return;
   BufferIO_SurfaceHooks().write(surface, b->data + offset);
 }
-
-int32_t Surface_FormatPixelSize(int32_t format) {
-  switch (format) {
-    case surface_rgba8unorm:
-    case surface_r32float:
-      return 4;
-    case surface_r16float:
-    case surface_rgba4unorm:
-    case surface_rg8unorm:
-      return 2;
-    case surface_rgba16float:
-      return 8;
-    case surface_rgba32float:
-      return 16;
-    default:
-      return 1;
-  }
-}

@@ -47,7 +47,8 @@ int64_t& BufferIO_DecompressLimit();
 // no surface exists.
 struct BufferSurfaceHooks {
   bool (*exists)(int32_t surface) = nullptr;
-  // Width, height and bytes per pixel; false when its texture is not ready.
+  // Width, height and bytes per pixel of its texture's format; false when
+  // the texture is not ready.
   bool (*describe)(int32_t surface, int32_t* width, int32_t* height, int32_t* bytesPerPixel) = nullptr;
   // Reads back the w x h pixels, top row first, rows back to back, into out.
   bool (*read)(int32_t surface, uint8_t* out) = nullptr;
@@ -60,16 +61,3 @@ bool BufferIO_SurfaceExists(int32_t surface);
 // Appends the surface's rows at the position; rows that do not fit are refused.
 void IBuffer_GetSurface(IBuffer* b, int32_t surface);
 void IBuffer_SetSurface(IBuffer* b, int32_t surface, int32_t offset);
-
-// Bytes per pixel of a surface format (1 for any other number).
-enum SurfaceFormat : int32_t {
-  surface_rgba8unorm = 6,
-  surface_r16float = 9,
-  surface_r32float = 10,
-  surface_rgba4unorm = 11,
-  surface_r8unorm = 12,
-  surface_rg8unorm = 13,
-  surface_rgba16float = 14,
-  surface_rgba32float = 15,
-};
-int32_t Surface_FormatPixelSize(int32_t format);

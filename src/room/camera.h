@@ -118,7 +118,5 @@ class CCamera {
   bool FollowTarget();
 };
 
-// The colour helpers of drawing and fog.
-int64_t ColourComponentToByte(float v);
+// The colour helper of fog; the others are the draw state's.
 uint32_t ColourLerp(uint32_t a, uint32_t b, float t);
-uint32_t ColourWithAlpha(uint32_t colour, uint32_t alpha);

@@ -3,11 +3,6 @@
 
 #include "room/camera.h"
 
-int64_t ColourComponentToByte(float v) {
-  v = std::fmax(std::fmin(v, 1.0f), 0.0f);
-  return static_cast<int64_t>(v * 255.0f);
-}
-
 // Each of the three 8-bit channels mixed in single precision and rounded in
 // the current rounding mode; the top byte of the result is 0.
 uint32_t ColourLerp(uint32_t a, uint32_t b, float t) {
@@ -18,8 +13,4 @@ uint32_t ColourLerp(uint32_t a, uint32_t b, float t) {
     out |= (mixed & 0xFF) << shift;
   }
   return out;
-}
-
-uint32_t ColourWithAlpha(uint32_t colour, uint32_t alpha) {
-  return (alpha << 24) | (colour & 0xFFFFFF);
 }

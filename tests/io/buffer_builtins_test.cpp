@@ -354,7 +354,7 @@ TEST_F(BufferBuiltins, SurfacesGoRowByRowThroughDrawingsHooks) {
   hooks.describe = [](int32_t, int32_t* w, int32_t* h, int32_t* bpp) {
     *w = 3;
     *h = 2;
-    *bpp = Surface_FormatPixelSize(surface_rgba8unorm);
+    *bpp = 4;
     return true;
   };
   hooks.read = [](int32_t, uint8_t* out) { return std::memcpy(out, kPixels, sizeof kPixels), true; };
@@ -373,13 +373,6 @@ TEST_F(BufferBuiltins, SurfacesGoRowByRowThroughDrawingsHooks) {
   Call("buffer_set_surface", {RValue(grow), RValue(1), RValue(0)});
   EXPECT_EQ(std::memcmp(g_uploaded, kPixels, 24), 0);
   hooks = BufferSurfaceHooks();
-
-  const struct {
-    int32_t format, bytes;
-  } sizes[] = {{surface_rgba8unorm, 4}, {surface_r32float, 4}, {surface_r16float, 2},   {surface_rgba4unorm, 2},
-               {surface_rg8unorm, 2},   {surface_rgba16float, 8}, {surface_rgba32float, 16}, {surface_r8unorm, 1},
-               {99, 1}};
-  for (const auto& s : sizes) EXPECT_EQ(Surface_FormatPixelSize(s.format), s.bytes) << s.format;
 }
 
 TEST_F(BufferBuiltins, VertexBufferCopiesCheckInOrderAndNeedAStride) {
