@@ -24,7 +24,8 @@ using Args = RValue*;
 // takes the general conversion and its errors.
 int32_t IntArg(const RValue* args, int32_t i) {
   const RValue& v = args[i];
-  if (v.Kind() == VALUE_REAL && v.real > -2147483649.0 && v.real < 2147483648.0) return static_cast<int32_t>(v.real);
+  if (v.Kind() == VALUE_REAL && v.real > -2147483649.0 && v.real < 2147483648.0)
+    return static_cast<int32_t>(v.real);
   return Arg_GetInt32(args, i);
 }
 
@@ -216,7 +217,8 @@ void F_BufferSave(RValue& result, CInstance*, CInstance*, int argc, Args args) {
 
 void F_BufferSaveExt(RValue&, CInstance*, CInstance*, int argc, Args args) {
   if (argc < 4) return;
-  if (IBuffer* b = ArgBuffer(args, 0)) IBuffer_Save(b, Arg_GetString(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3));
+  if (IBuffer* b = ArgBuffer(args, 0))
+    IBuffer_Save(b, Arg_GetString(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3));
 }
 
 void F_BufferLoad(RValue& result, CInstance*, CInstance*, int argc, Args args) {
@@ -246,7 +248,8 @@ void F_BufferLoadExt(RValue&, CInstance*, CInstance*, int argc, Args args) {
 void F_BufferLoadPartial(RValue&, CInstance*, CInstance*, int argc, Args args) {
   if (argc < 5) return;
   if (IBuffer* b = ArgBuffer(args, 0)) {
-    IBuffer_Load(b, Arg_GetString(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4));
+    IBuffer_Load(b, Arg_GetString(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
+                 Arg_GetInt32(args, 4));
   }
 }
 
@@ -277,7 +280,8 @@ void F_BufferBase64Decode(RValue& result, CInstance*, CInstance*, int argc, Args
 
 void F_BufferBase64DecodeExt(RValue&, CInstance*, CInstance*, int argc, Args args) {
   if (argc < 3) return;
-  if (IBuffer* b = ArgBuffer(args, 0)) IBuffer_Base64Decode(b, Arg_GetString(args, 1), Arg_GetInt32(args, 2), -1);
+  if (IBuffer* b = ArgBuffer(args, 0))
+    IBuffer_Base64Decode(b, Arg_GetString(args, 1), Arg_GetInt32(args, 2), -1);
 }
 
 // ---- surfaces -------------------------------------------------------------------
@@ -353,36 +357,47 @@ void F_BufferCreateFromVertexBuffer(RValue& result, CInstance*, CInstance*, int 
   if (!GetVertexSource(Arg_GetInt32(args, 0), &v)) {
     return Error_Report("buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist.");
   }
-  if (v.frozen) return Error_Report("buffer_create_from_vertex_buffer: Can't create buffer from frozen vertex buffer.");
+  if (v.frozen)
+    return Error_Report("buffer_create_from_vertex_buffer: Can't create buffer from frozen vertex buffer.");
   // Without a format there is no stride to size the copy by.
   if (v.vertexCount == 0 || v.stride < 0) {
     return Error_Report("buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer.");
   }
   const int32_t type = Arg_GetInt32(args, 1);
   const int32_t alignment = Arg_GetInt32(args, 2);
-  if (alignment < 1 || alignment > 1024) return Error_Report("buffer_create_from_vertex_buffer: Illegal alignment size");
+  if (alignment < 1 || alignment > 1024)
+    return Error_Report("buffer_create_from_vertex_buffer: Illegal alignment size");
   const int64_t bytes = static_cast<int64_t>(v.stride) * v.vertexCount;
   const int32_t index = bytes <= INT32_MAX ? Buffer_Create(static_cast<int32_t>(bytes), type, alignment) : -1;
   IBuffer* b = Buffer_Get(index);
   if (!b) return Error_Report("buffer_create_from_vertex_buffer: Error occurred created buffer");
-  Buffer_CopyMemory(b, v.data, static_cast<int32_t>(bytes), 0, static_cast<int32_t>(bytes), 0, false, false, false);
+  Buffer_CopyMemory(b, v.data, static_cast<int32_t>(bytes), 0, static_cast<int32_t>(bytes), 0, false, false,
+                    false);
   result.real = index;
 }
 
 // The checks the two ranged vertex-buffer copies share, each message after
 // the prefix; false when one failed (and was reported).
-bool VertexRange(const char* prefix, const char* frozen, const char* empty, const BufferVertexSource& v) {
-  if (v.frozen) return Error_Report("%s%s", prefix, frozen), false;
-  if (v.vertexCount == 0) return Error_Report("%s%s", prefix, empty), false;
+// The message after the prefix, or none: false when there was one (reported).
+bool Refused(const char* prefix, const char* message) {
+  if (!message) return false;
+  Error_Report("%s%s", prefix, message);
   return true;
 }
 
+bool VertexRange(const char* prefix, const char* frozen, const char* empty, const BufferVertexSource& v) {
+  return !Refused(prefix, v.frozen ? frozen : v.vertexCount == 0 ? empty : nullptr);
+}
+
+// The count is clipped to the vertices from first on.
 bool VertexSpan(const char* prefix, const BufferVertexSource& v, int32_t first, int32_t* count) {
-  if (*count <= 0) return Error_Report("%sSpecified number of verts invalid.", prefix), false;
-  if (first < 0 || first >= v.vertexCount) return Error_Report("%sSpecified start vertex out of range.", prefix), false;
+  if (Refused(prefix, *count <= 0 ? "Specified number of verts invalid." : nullptr)) return false;
+  if (Refused(prefix,
+              first < 0 || first >= v.vertexCount ? "Specified start vertex out of range." : nullptr)) {
+    return false;
+  }
   if (*count > v.vertexCount - first) *count = v.vertexCount - first;
-  if (v.stride < 0) return Error_Report("%svertex format is invalid.", prefix), false;
-  return true;
+  return !Refused(prefix, v.stride < 0 ? "vertex format is invalid." : nullptr);
 }
 
 void F_BufferCreateFromVertexBufferExt(RValue& result, CInstance*, CInstance*, int argc, Args args) {
@@ -403,12 +418,13 @@ void F_BufferCreateFromVertexBufferExt(RValue& result, CInstance*, CInstance*, i
   if (alignment < 1 || alignment > 1024) return Error_Report("%sIllegal alignment size", kPrefix);
   if (!VertexSpan(kPrefix, v, first, &count)) return;
   const int64_t bytes = static_cast<int64_t>(v.stride) * count;
-  const int32_t index = bytes <= INT32_MAX ? Buffer_Create(static_cast<int32_t>(bytes), Arg_GetInt32(args, 1), alignment) : -1;
+  const int32_t index =
+      bytes <= INT32_MAX ? Buffer_Create(static_cast<int32_t>(bytes), Arg_GetInt32(args, 1), alignment) : -1;
   IBuffer* b = Buffer_Get(index);
   if (!b) return Error_Report("buffer_create_from_vertex_buffer: Error occurred created buffer");
   const int64_t total = static_cast<int64_t>(v.stride) * v.vertexCount;
-  Buffer_CopyMemory(b, v.data, static_cast<int32_t>(total), v.stride * first, static_cast<int32_t>(bytes), 0, false,
-                    false, false);
+  Buffer_CopyMemory(b, v.data, static_cast<int32_t>(total), v.stride * first, static_cast<int32_t>(bytes), 0,
+                    false, false, false);
   result.real = index;
 }
 
@@ -416,10 +432,12 @@ void F_BufferCopyFromVertexBuffer(RValue&, CInstance*, CInstance*, int argc, Arg
   if (argc < 5) return;
   static const char kPrefix[] = "buffer_copy_from_vertex_buffer: ";
   BufferVertexSource v;
-  if (!GetVertexSource(Arg_GetInt32(args, 0), &v)) return Error_Report("%sIllegal Vertex Buffer Index", kPrefix);
+  if (!GetVertexSource(Arg_GetInt32(args, 0), &v))
+    return Error_Report("%sIllegal Vertex Buffer Index", kPrefix);
   const int32_t first = Arg_GetInt32(args, 1);
   int32_t count = Arg_GetInt32(args, 2);
-  if (!VertexRange(kPrefix, "Can't copy from frozen vertex buffer.", "Can't copy from empty vertex buffer.", v) ||
+  if (!VertexRange(kPrefix, "Can't copy from frozen vertex buffer.", "Can't copy from empty vertex buffer.",
+                   v) ||
       !VertexSpan(kPrefix, v, first, &count)) {
     return;
   }

@@ -58,7 +58,8 @@ bool IBuffer_Save(IBuffer* b, const char* name, int32_t offset, int32_t size) {
   return LoadSave_WriteFile(name, b->data + from, count);
 }
 
-bool IBuffer_Load(IBuffer* b, const char* name, int32_t sourceOffset, int32_t size, int32_t destinationOffset) {
+bool IBuffer_Load(IBuffer* b, const char* name, int32_t sourceOffset, int32_t size,
+                  int32_t destinationOffset) {
   if (!name || std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0) return false;
   int32_t length = 0;
   uint8_t* file = nullptr;
@@ -181,7 +182,8 @@ uint8_t* IBuffer_Decompress(IBuffer* b, int32_t* outLength) {
     if (result == Z_STREAM_END) break;
     if (result != Z_OK) return InflateFailed(&stream, block, result, stream.msg);
     if (stream.avail_out != 0) continue;
-    if (capacity >= limit) return InflateFailed(&stream, block, Z_MEM_ERROR, "output above the decompression limit");
+    if (capacity >= limit)
+      return InflateFailed(&stream, block, Z_MEM_ERROR, "output above the decompression limit");
     const int64_t done = capacity;
     capacity = std::min(capacity + step, limit);
     block = static_cast<uint8_t*>(KK_REALLOC(block, static_cast<size_t>(capacity)));
@@ -210,7 +212,8 @@ namespace {
 // The surface's size in bytes, or -1 when it is missing or not ready.
 int64_t SurfaceBytes(int32_t surface, int32_t* width, int32_t* height, int32_t* bytesPerPixel) {
   const BufferSurfaceHooks& h = BufferIO_SurfaceHooks();
-  if (!BufferIO_SurfaceExists(surface) || !h.describe || !h.describe(surface, width, height, bytesPerPixel)) return -1;
+  if (!BufferIO_SurfaceExists(surface) || !h.describe || !h.describe(surface, width, height, bytesPerPixel))
+    return -1;
   if (*width <= 0 || *height <= 0 || *bytesPerPixel <= 0) return -1;
   return static_cast<int64_t>(*width) * *height * *bytesPerPixel;
 }

@@ -20,7 +20,8 @@ bool IBuffer_Save(IBuffer* b, const char* name, int32_t offset, int32_t size);
 // the rest) from the source offset into the buffer at the destination
 // offset, growing a grow buffer, wrapping a wrap buffer and clipping any
 // other. True whenever the file was read, even when nothing fitted.
-bool IBuffer_Load(IBuffer* b, const char* name, int32_t sourceOffset, int32_t size, int32_t destinationOffset);
+bool IBuffer_Load(IBuffer* b, const char* name, int32_t sourceOffset, int32_t size,
+                  int32_t destinationOffset);
 
 void IBuffer_Base64Encode(IBuffer* b, RValue* out, int32_t offset, int32_t size);
 // True when the text decoded to at least one byte (copied at the offset).

@@ -212,8 +212,8 @@ bool Extension_BufferGetContent(int32_t index, void** bytes, int32_t* size) {
   return true;
 }
 
-int32_t Extension_BufferWriteContent(int32_t index, int32_t destinationOffset, const void* bytes, int32_t count,
-                                     bool mayGrow, bool destinationWraps) {
+int32_t Extension_BufferWriteContent(int32_t index, int32_t destinationOffset, const void* bytes,
+                                     int32_t count, bool mayGrow, bool destinationWraps) {
   BufferLock lock;
   IBuffer* b = Buffer_Get(index);
   if (!b) return -1;

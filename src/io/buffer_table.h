@@ -58,8 +58,8 @@ Mutex* Buffer_FrameMutex();  // "g_pBufferMutex"
 bool Extension_BufferGetContent(int32_t index, void** bytes, int32_t* size);
 // Copies count bytes in at the offset as Buffer_CopyMemory does; -1 for an
 // index without a buffer, else the offset after the last byte.
-int32_t Extension_BufferWriteContent(int32_t index, int32_t destinationOffset, const void* bytes, int32_t count,
-                                     bool mayGrow, bool destinationWraps);
+int32_t Extension_BufferWriteContent(int32_t index, int32_t destinationOffset, const void* bytes,
+                                     int32_t count, bool mayGrow, bool destinationWraps);
 
 // Holds "g_pBufferMutex" for a scope (the frame body, extension access).
 class BufferLock {

@@ -54,14 +54,16 @@ template <typename Digest>
 void HashFile(RValue& result, int argc, RValue* args) {
   if (argc < 1) return;
   char path[kLoadSavePathSize];
-  FILE* file = LoadSave_FindFile(path, sizeof path, Arg_GetString(args, 0)) ? LoadSave_fopenUTF8(path, "rb") : nullptr;
+  FILE* file =
+      LoadSave_FindFile(path, sizeof path, Arg_GetString(args, 0)) ? LoadSave_fopenUTF8(path, "rb") : nullptr;
   if (!file) {
     RValue_SetString(&result, "");
     return;
   }
   Digest digest;
   uint8_t piece[kFilePieceSize];
-  for (size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;) digest.Update(piece, static_cast<int64_t>(got));
+  for (size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;)
+    digest.Update(piece, static_cast<int64_t>(got));
   std::fclose(file);
   Digest_SetHex(&result, digest);
 }

@@ -130,17 +130,20 @@ void F_FileBinClose(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 
 void F_FileBinPosition(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc < 1) return;
-  if (BinaryFileSlot* slot = OpenBinary(args, "File is not opened.")) RValue_AssignReal(&result, LoadSave_ftell(slot->handle));
+  if (BinaryFileSlot* slot = OpenBinary(args, "File is not opened."))
+    RValue_AssignReal(&result, LoadSave_ftell(slot->handle));
 }
 
 void F_FileBinSize(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc < 1) return;
-  if (BinaryFileSlot* slot = OpenBinary(args, "File is not opened.")) RValue_AssignReal(&result, slot->handle->contents->size);
+  if (BinaryFileSlot* slot = OpenBinary(args, "File is not opened."))
+    RValue_AssignReal(&result, slot->handle->contents->size);
 }
 
 void F_FileBinSeek(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc < 2) return;
-  if (BinaryFileSlot* slot = OpenBinary(args, "File is not opened.")) LoadSave_fseek(slot->handle, Arg_GetInt32(args, 1), 0);
+  if (BinaryFileSlot* slot = OpenBinary(args, "File is not opened."))
+    LoadSave_fseek(slot->handle, Arg_GetInt32(args, 1), 0);
 }
 
 void F_FileBinReadByte(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -246,8 +249,8 @@ void F_FileTextOpenFromString(RValue& result, CInstance*, CInstance*, int argc, 
     return;
   }
   const char* text = Arg_GetString(args, 0);
-  result.real = OpenText(n, "FileFromString", LoadSave_fopenBytes(text, static_cast<int32_t>(std::strlen(text))),
-                         TEXT_READING);
+  result.real = OpenText(n, "FileFromString",
+                         LoadSave_fopenBytes(text, static_cast<int32_t>(std::strlen(text))), TEXT_READING);
 }
 
 void F_FileTextClose(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -266,7 +269,8 @@ void F_FileTextClose(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 LoadSaveFile* TextHandle(const RValue* args, int32_t state) {
   const int32_t n = Arg_GetInt32(args, 0);
   if (n >= 1 && n < kSlots && g_text[n].state == state) return g_text[n].handle;
-  Error_ReportText(state == TEXT_READING ? "File is not opened for reading." : "File not opened for writing.");
+  Error_ReportText(state == TEXT_READING ? "File is not opened for reading."
+                                         : "File not opened for writing.");
   return nullptr;
 }
 
@@ -339,7 +343,6 @@ void F_FileTextWriteln(RValue&, CInstance*, CInstance*, int argc, RValue* args) 
 
 }  // namespace
 
-
 void FileSlots_CloseAll() {
   for (BinaryFileSlot& slot : g_binary) {
     if (slot.open) LoadSave_fclose(slot.handle);
@@ -349,7 +352,8 @@ void FileSlots_CloseAll() {
   // Text still open for writing is written back rather than lost.
   for (TextFileSlot& slot : g_text) {
     if (slot.state != TEXT_CLOSED && !LoadSave_fclose(slot.handle)) {
-      DebugConsole->Output("Text file %s could not be written back at shutdown\n", slot.path ? slot.path : "");
+      DebugConsole->Output("Text file %s could not be written back at shutdown\n",
+                           slot.path ? slot.path : "");
     }
     SetPath(&slot.path, nullptr);
     slot = {};

@@ -80,17 +80,20 @@ void F_IniWriteString(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 
 void F_IniWriteReal(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc < 3) return;
-  if (IniFile* ini = Open(kWriteError)) WriteReal(ini, Arg_GetString(args, 0), Arg_GetString(args, 1), Arg_GetReal(args, 2));
+  if (IniFile* ini = Open(kWriteError))
+    WriteReal(ini, Arg_GetString(args, 0), Arg_GetString(args, 1), Arg_GetReal(args, 2));
 }
 
 void F_IniKeyExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc < 2) return;
-  if (IniFile* ini = Open(kReadError)) RValue_AssignReal(&result, ini->Find(Arg_GetString(args, 0), Arg_GetString(args, 1)) ? 1 : 0);
+  if (IniFile* ini = Open(kReadError))
+    RValue_AssignReal(&result, ini->Find(Arg_GetString(args, 0), Arg_GetString(args, 1)) ? 1 : 0);
 }
 
 void F_IniSectionExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc < 1) return;
-  if (IniFile* ini = Open(kReadError)) RValue_AssignReal(&result, ini->FindSection(Arg_GetString(args, 0)) ? 1 : 0);
+  if (IniFile* ini = Open(kReadError))
+    RValue_AssignReal(&result, ini->FindSection(Arg_GetString(args, 0)) ? 1 : 0);
 }
 
 void F_IniKeyDelete(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

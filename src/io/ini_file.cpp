@@ -157,7 +157,8 @@ IniKey* IniFile::ReadKey() {
   const char quote = position_ < length_ ? contents_[position_] : '\0';
   if (quote == '"' || quote == '\'') {
     valueStart = ++position_;
-    while (position_ < length_ && contents_[position_] != quote && !IsLineEnd(contents_[position_])) ++position_;
+    while (position_ < length_ && contents_[position_] != quote && !IsLineEnd(contents_[position_]))
+      ++position_;
     valueEnd = position_;
     if (position_ < length_ && contents_[position_] == quote) {
       while (position_ < length_ && !IsLineEnd(contents_[position_])) ++position_;
@@ -169,10 +170,12 @@ IniKey* IniFile::ReadKey() {
       ++position_;
     }
     valueEnd = position_;
-    while (valueEnd > valueStart && (contents_[valueEnd - 1] == ' ' || contents_[valueEnd - 1] == '\t')) --valueEnd;
+    while (valueEnd > valueStart && (contents_[valueEnd - 1] == ' ' || contents_[valueEnd - 1] == '\t'))
+      --valueEnd;
   }
   auto* key = static_cast<IniKey*>(KK_MALLOC(sizeof(IniKey)));
-  *key = {nullptr, CopyBytes(contents_ + start, nameEnd - start), CopyBytes(contents_ + valueStart, valueEnd - valueStart)};
+  *key = {nullptr, CopyBytes(contents_ + start, nameEnd - start),
+          CopyBytes(contents_ + valueStart, valueEnd - valueStart)};
   return key;
 }
 
@@ -181,7 +184,7 @@ void IniFile::Parse() {
     if (!name_) return;
     int32_t size = 0;
     uint8_t* file = LoadSave_SaveFileExists(name_) ? LoadSave_ReadSaveFile(name_, &size)
-                                                     : LoadSave_ReadBundleFile(name_, &size);
+                                                   : LoadSave_ReadBundleFile(name_, &size);
     if (!file) return;
     contents_ = reinterpret_cast<char*>(file);
     length_ = size;
@@ -237,8 +240,9 @@ bool IniFile::WriteString(const char* section, const char* key, const char* valu
   }
   if (!section || !key) return false;
   if (value && std::strchr(value, '"')) {
-    DebugConsole->Output("ini: the value of key %s in section %s holds a double quote and reads back cut there\n",
-                         key, section);
+    DebugConsole->Output(
+        "ini: the value of key %s in section %s holds a double quote and reads back cut there\n", key,
+        section);
   }
   IniKey* k = Find(section, key);
   if (!k) {
@@ -285,7 +289,8 @@ char* IniFile::Save() {
   std::string text;
   for (IniSection* s = sections_; s; s = s->next) {
     text.append("[").append(s->name).append("]\r\n");
-    for (IniKey* k = s->keys; k; k = k->next) text.append(k->name).append("=\"").append(k->value).append("\"\r\n");
+    for (IniKey* k = s->keys; k; k = k->next)
+      text.append(k->name).append("=\"").append(k->value).append("\"\r\n");
   }
   if (dirty_ && name_) {
     LoadSave_WriteFile(name_, text.data(), static_cast<int32_t>(text.size()));

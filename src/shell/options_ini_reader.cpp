@@ -12,7 +12,8 @@ namespace {
 
 std::vector<std::string> Sections(void* context) {
   std::vector<std::string> names;
-  for (const IniSection* s = static_cast<IniFile*>(context)->Sections(); s; s = s->next) names.emplace_back(s->name);
+  for (const IniSection* s = static_cast<IniFile*>(context)->Sections(); s; s = s->next)
+    names.emplace_back(s->name);
   return {names.rbegin(), names.rend()};  // the list is newest first
 }
 

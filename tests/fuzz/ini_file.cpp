@@ -3,11 +3,12 @@
 // hostile name may change the text's shape on the second parse; only memory
 // safety is checked: the sanitizers watch the parser's every step over the
 // raw bytes (NULs, unclosed quotes and headers, lines without "=").
+#include "io/ini_file.h"
+
 #include <cstdint>
 #include <cstring>
 
 #include "core/memory_manager.h"
-#include "io/ini_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;

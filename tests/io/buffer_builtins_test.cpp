@@ -19,7 +19,8 @@ class BufferBuiltins : public BuiltinEnv {
   // A grow buffer holding the bytes.
   static int32_t Holding(const std::string& bytes, int32_t type = buffer_grow, int32_t alignment = 1) {
     const int32_t b = Create(static_cast<int32_t>(bytes.size()), type, alignment);
-    Buffer_CopyMemory(Buffer_Get(b), bytes.data(), static_cast<int32_t>(bytes.size()), 0, -1, 0, false, false, false);
+    Buffer_CopyMemory(Buffer_Get(b), bytes.data(), static_cast<int32_t>(bytes.size()), 0, -1, 0, false, false,
+                      false);
     return b;
   }
   static std::string Bytes(int32_t index) {
@@ -97,10 +98,16 @@ TEST_F(BufferBuiltins, MisuseRaisesItsMessage) {
       {"buffer_tell", {RValue(1e6)}, "Illegal Buffer Index 1000000"},
       {"buffer_seek", {RValue(freed), RValue(0), RValue(0)}, "Illegal Buffer Index 2"},
       {"buffer_get_size", {RValue("2")}, "Illegal Buffer Index 2"},
-      {"buffer_read", {RValue(fixed), RValue(BUFFER_U64)}, "Attempting to read from outside the buffer, returning 0"},
+      {"buffer_read",
+       {RValue(fixed), RValue(BUFFER_U64)},
+       "Attempting to read from outside the buffer, returning 0"},
       {"buffer_set_used_size", {RValue(fixed), RValue(-2)}, "Illegal size passed to buffer_set_used_size -2"},
-      {"buffer_copy", {none, RValue(0), RValue(1), RValue(fixed), RValue(0)}, "Illegal Source Buffer Index 99"},
-      {"buffer_copy", {RValue(fixed), RValue(0), RValue(1), none, RValue(0)}, "Illegal Destination Buffer Index 99"},
+      {"buffer_copy",
+       {none, RValue(0), RValue(1), RValue(fixed), RValue(0)},
+       "Illegal Source Buffer Index 99"},
+      {"buffer_copy",
+       {RValue(fixed), RValue(0), RValue(1), none, RValue(0)},
+       "Illegal Destination Buffer Index 99"},
       {"buffer_copy",
        {RValue(grow), RValue(0), RValue(1), RValue(grow), RValue(0)},
        "Source and Destination buffers can't be the same"},
@@ -133,8 +140,8 @@ TEST_F(BufferBuiltins, ExistsTypeAndAlignmentLookWithoutErrors) {
     RValue value;
     bool exists;
   } cases[] = {
-      {RValue(0), true},    {RValue("0"), true},          {RValue(-1), false},
-      {RValue(1), false},   {RValue("zero"), false},      {RValue(RValue::EmptyKind{VALUE_UNDEFINED}), false},
+      {RValue(0), true},     {RValue("0"), true},     {RValue(-1), false},
+      {RValue(1), false},    {RValue("zero"), false}, {RValue(RValue::EmptyKind{VALUE_UNDEFINED}), false},
       {RValue(true), false},  // true is 1
   };
   for (const auto& c : cases) {
@@ -242,7 +249,8 @@ TEST_F(BufferBuiltins, DigestsCoverTheWholeRangeAndWrap) {
   const int32_t digits = Holding("123456789", buffer_fixed);
   EXPECT_EQ(Number("buffer_crc32", {RValue(digits), RValue(0), RValue(-1)}), 873187033);
   EXPECT_EQ(Text("buffer_md5", {RValue(digits), RValue(0), RValue(-1)}), "25f9e794323b453885f5181f1b624d0b");
-  EXPECT_EQ(Text("buffer_sha1", {RValue(digits), RValue(0), RValue(-1)}), "f7c3bc1d808e04732adf679965ccc34ca7ae3441");
+  EXPECT_EQ(Text("buffer_sha1", {RValue(digits), RValue(0), RValue(-1)}),
+            "f7c3bc1d808e04732adf679965ccc34ca7ae3441");
   EXPECT_EQ(Number("buffer_crc32", {RValue(digits), RValue(0), RValue(0)}), 4294967295.0);
 
   // A wrap buffer from size - 2 over 4 bytes: the last two, then the first two.
@@ -260,7 +268,8 @@ TEST_F(BufferBuiltins, DigestsCoverTheWholeRangeAndWrap) {
 
   const int32_t empty = Create(0, buffer_grow);
   EXPECT_TRUE(Call("buffer_md5", {RValue(empty), RValue(0), RValue(-1)}).IsUndefined());
-  EXPECT_EQ(Text("buffer_sha1", {RValue(empty), RValue(0), RValue(-1)}), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  EXPECT_EQ(Text("buffer_sha1", {RValue(empty), RValue(0), RValue(-1)}),
+            "da39a3ee5e6b4b0d3255bfef95601890afd80709");
 }
 
 TEST_F(BufferBuiltins, Base64OfTheUsedRangeAndBack) {
@@ -282,9 +291,11 @@ TEST_F(BufferBuiltins, Base64OfTheUsedRangeAndBack) {
 
 TEST_F(BufferBuiltins, CompressionRoundTripsKeepingTypeAndAlignment) {
   std::string text;
-  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\n";  // far beyond 8192 and twice its zlib size
+  for (int i = 0; i < 3000; ++i)
+    text += "line " + std::to_string(i) + "\n";  // far beyond 8192 and twice its zlib size
   const int32_t source = Holding(text, buffer_wrap, 4);
-  const int32_t packed = static_cast<int32_t>(Number("buffer_compress", {RValue(source), RValue(0), RValue(-1)}));
+  const int32_t packed =
+      static_cast<int32_t>(Number("buffer_compress", {RValue(source), RValue(0), RValue(-1)}));
   ASSERT_GE(packed, 0);
   const IBuffer* p = Buffer_Get(packed);
   EXPECT_EQ(p->type, buffer_wrap);
@@ -299,7 +310,8 @@ TEST_F(BufferBuiltins, CompressionRoundTripsKeepingTypeAndAlignment) {
 
   // A buffer_fast copy ends with its position at its end.
   const int32_t fast = Holding("fast bytes", buffer_fast);
-  const int32_t fastPacked = static_cast<int32_t>(Number("buffer_compress", {RValue(fast), RValue(0), RValue(-1)}));
+  const int32_t fastPacked =
+      static_cast<int32_t>(Number("buffer_compress", {RValue(fast), RValue(0), RValue(-1)}));
   const int32_t fastBack = static_cast<int32_t>(Number("buffer_decompress", {RValue(fastPacked)}));
   ASSERT_GE(fastBack, 0);
   EXPECT_EQ(Buffer_Get(fastBack)->type, buffer_fast);
@@ -324,7 +336,7 @@ TEST_F(BufferBuiltins, DamagedStreamsGiveTheInflateLineAndLeaveTheTable) {
   } cases[] = {
       {"not zlib at all", "inflate failed with error:-3 incorrect header check\n"},
       {good.substr(2), "inflate failed with error:-3 incorrect header check\n"},  // raw deflate, no header
-      {good.substr(0, good.size() / 2), "inflate failed with error:-5 \n"},  // truncated
+      {good.substr(0, good.size() / 2), "inflate failed with error:-5 \n"},       // truncated
   };
   for (const auto& c : cases) {
     const int32_t b = Holding(c.input);
@@ -358,7 +370,9 @@ TEST_F(BufferBuiltins, SurfacesGoRowByRowThroughDrawingsHooks) {
     return true;
   };
   hooks.read = [](int32_t, uint8_t* out) { return std::memcpy(out, kPixels, sizeof kPixels), true; };
-  hooks.write = [](int32_t, const uint8_t* in) { return std::memcpy(g_uploaded, in, sizeof g_uploaded), true; };
+  hooks.write = [](int32_t, const uint8_t* in) {
+    return std::memcpy(g_uploaded, in, sizeof g_uploaded), true;
+  };
 
   const int32_t small = Create(20);  // room for the first row only
   Call("buffer_get_surface", {RValue(small), RValue(1), RValue(0)});
@@ -376,7 +390,8 @@ TEST_F(BufferBuiltins, SurfacesGoRowByRowThroughDrawingsHooks) {
 }
 
 TEST_F(BufferBuiltins, VertexBufferCopiesCheckInOrderAndNeedAStride) {
-  static const uint8_t kVertices[24] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+  static const uint8_t kVertices[24] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                        12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
   // 0 frozen, 1 empty, 2 without a format, 3 the three vertices.
   Buffer_VertexHooks().get = [](int32_t index, BufferVertexSource* out) {
     if (index < 0 || index > 3) return false;
@@ -389,34 +404,45 @@ TEST_F(BufferBuiltins, VertexBufferCopiesCheckInOrderAndNeedAStride) {
     std::initializer_list<RValue> args;
     const char* message;
   } cases[] = {
-      {"buffer_create_from_vertex_buffer", {RValue(0), RValue(0), RValue(1)},
+      {"buffer_create_from_vertex_buffer",
+       {RValue(0), RValue(0), RValue(1)},
        "buffer_create_from_vertex_buffer: Can't create buffer from frozen vertex buffer."},
-      {"buffer_create_from_vertex_buffer", {RValue(1), RValue(0), RValue(1)},
+      {"buffer_create_from_vertex_buffer",
+       {RValue(1), RValue(0), RValue(1)},
        "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer."},
-      {"buffer_create_from_vertex_buffer", {RValue(2), RValue(0), RValue(1)},
+      {"buffer_create_from_vertex_buffer",
+       {RValue(2), RValue(0), RValue(1)},
        "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer."},
-      {"buffer_create_from_vertex_buffer", {RValue(3), RValue(0), RValue(0)},
+      {"buffer_create_from_vertex_buffer",
+       {RValue(3), RValue(0), RValue(0)},
        "buffer_create_from_vertex_buffer: Illegal alignment size"},
-      {"buffer_create_from_vertex_buffer_ext", {RValue(3), RValue(0), RValue(1), RValue(0), RValue(0)},
+      {"buffer_create_from_vertex_buffer_ext",
+       {RValue(3), RValue(0), RValue(1), RValue(0), RValue(0)},
        "buffer_create_from_vertex_buffer_ext: Specified number of verts invalid."},
-      {"buffer_create_from_vertex_buffer_ext", {RValue(3), RValue(0), RValue(1), RValue(3), RValue(1)},
+      {"buffer_create_from_vertex_buffer_ext",
+       {RValue(3), RValue(0), RValue(1), RValue(3), RValue(1)},
        "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range."},
-      {"buffer_create_from_vertex_buffer_ext", {RValue(2), RValue(0), RValue(1), RValue(0), RValue(1)},
+      {"buffer_create_from_vertex_buffer_ext",
+       {RValue(2), RValue(0), RValue(1), RValue(0), RValue(1)},
        "buffer_create_from_vertex_buffer_ext: vertex format is invalid."},
-      {"buffer_copy_from_vertex_buffer", {RValue(1), RValue(0), RValue(1), RValue(into), RValue(0)},
+      {"buffer_copy_from_vertex_buffer",
+       {RValue(1), RValue(0), RValue(1), RValue(into), RValue(0)},
        "buffer_copy_from_vertex_buffer: Can't copy from empty vertex buffer."},
-      {"buffer_copy_from_vertex_buffer", {RValue(3), RValue(0), RValue(1), RValue(99), RValue(0)},
+      {"buffer_copy_from_vertex_buffer",
+       {RValue(3), RValue(0), RValue(1), RValue(99), RValue(0)},
        "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index"},
   };
   for (const auto& c : cases) EXPECT_EQ(CallError(c.builtin, c.args), c.message) << c.builtin;
 
-  const int32_t whole = static_cast<int32_t>(Number("buffer_create_from_vertex_buffer", {RValue(3), RValue(0), RValue(1)}));
+  const int32_t whole =
+      static_cast<int32_t>(Number("buffer_create_from_vertex_buffer", {RValue(3), RValue(0), RValue(1)}));
   EXPECT_EQ(Bytes(whole), std::string(reinterpret_cast<const char*>(kVertices), 24));
   const int32_t tail = static_cast<int32_t>(Number("buffer_create_from_vertex_buffer_ext",
                                                    {RValue(3), RValue(0), RValue(1), RValue(1), RValue(10)}));
   EXPECT_EQ(Bytes(tail), std::string(reinterpret_cast<const char*>(kVertices) + 8, 16));  // clipped to two
   Call("buffer_copy_from_vertex_buffer", {RValue(3), RValue(2), RValue(1), RValue(into), RValue(2)});
-  EXPECT_EQ(Bytes(into), std::string("\0\0", 2) + std::string(reinterpret_cast<const char*>(kVertices) + 16, 8));
+  EXPECT_EQ(Bytes(into),
+            std::string("\0\0", 2) + std::string(reinterpret_cast<const char*>(kVertices) + 16, 8));
   EXPECT_EQ(Buffer_Get(into)->position, 0);
   Buffer_VertexHooks() = BufferVertexHooks();
 }

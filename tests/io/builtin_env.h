@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/builtin_table.h"
-#include "core/memory_manager.h"
 #include "core/keep_alive.h"
+#include "core/memory_manager.h"
 #include "core/object_base.h"
 #include "core/script_interface.h"
 #include "file_env.h"

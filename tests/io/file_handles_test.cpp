@@ -21,8 +21,10 @@ TEST_F(FileHandles, ThirtyOneSlotsOfEachKind) {
     ASSERT_EQ(OpenBin("a.txt", 0), i);
     ASSERT_EQ(Open("file_text_open_read", RValue("a.txt")), i);  // the same numbers, independently
   }
-  EXPECT_EQ(CallError("file_bin_open", {RValue("a.txt"), RValue(0)}), "Cannot open another file (maximum exceeded).");
-  EXPECT_EQ(CallError("file_text_open_read", {RValue("a.txt")}), "Cannot open another file (maximum exceeded).");
+  EXPECT_EQ(CallError("file_bin_open", {RValue("a.txt"), RValue(0)}),
+            "Cannot open another file (maximum exceeded).");
+  EXPECT_EQ(CallError("file_text_open_read", {RValue("a.txt")}),
+            "Cannot open another file (maximum exceeded).");
   Call("file_bin_close", {RValue(7)});
   EXPECT_EQ(OpenBin("a.txt", 0), 7);
 }
@@ -109,7 +111,10 @@ TEST_F(FileHandles, TextReadersOverStrings) {
       {" 12.5xyz", {"r", "s"}, {"12.5", "xyz"}},
       {"\n\nz", {"s", "l", "s"}, {"", "\n", ""}},
       {"a\rb", {"s", "l"}, {"a", "\rb"}},  // a lone CR ends read_string but not readln
-      {"\xFF" "a\xFF", {"s"}, {"a"}},        // 0xFF bytes are not stored
+      {"\xFF"
+       "a\xFF",
+       {"s"},
+       {"a"}},  // 0xFF bytes are not stored
       {"", {"s", "l", "e", "r"}, {"", "", "1", "0"}},
       {"x", {"r", "s"}, {"0", "x"}},  // no number: 0 and no move
   };
@@ -121,7 +126,8 @@ TEST_F(FileHandles, TextReadersOverStrings) {
       std::string got;
       if (step == "s") got = Text("file_text_read_string", {RValue(f)});
       if (step == "l") got = Text("file_text_readln", {RValue(f)});
-      if (step == "r") got = std::to_string(Number("file_text_read_real", {RValue(f)})).substr(0, c.results[i].size());
+      if (step == "r")
+        got = std::to_string(Number("file_text_read_real", {RValue(f)})).substr(0, c.results[i].size());
       if (step == "e") got = std::to_string(static_cast<int>(Number("file_text_eof", {RValue(f)})));
       if (step == "n") got = std::to_string(static_cast<int>(Number("file_text_eoln", {RValue(f)})));
       EXPECT_EQ(got, c.results[i]) << c.text << " step " << i;

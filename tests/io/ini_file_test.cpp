@@ -1,9 +1,10 @@
 // Ini text: the parser's rules, the written form byte for byte, and the
 // ini_ builtins over the one open ini.
+#include "io/ini_file.h"
+
 #include <gtest/gtest.h>
 
 #include "builtin_env.h"
-#include "io/ini_file.h"
 
 namespace {
 
@@ -35,16 +36,16 @@ TEST(IniParse, TheParsersRules) {
       {"[s]\nx=   # only a comment\ny=2\n", "[s]y=2;"},
       {"lost=1\n[s]\nkept=2\n", "[s]kept=2;"},
       {"no section at all\nk=v\n", ""},
-      {"[a]\nx=1\n[b\ny=2\n", "[a]x=1;"},                       // "[" without "]" ends the parse
-      {"[s]\nno equals\nk=v\n", "[s]no equals\nk=v;"},           // a line without "=" joins the next name
+      {"[a]\nx=1\n[b\ny=2\n", "[a]x=1;"},                            // "[" without "]" ends the parse
+      {"[s]\nno equals\nk=v\n", "[s]no equals\nk=v;"},               // a line without "=" joins the next name
       {"[s]\nk=\"open quote\nnext=1\n", "[s]next=1;k=open quote;"},  // an unclosed quote ends at the line
       {"[s]\r\n; comment\r\nk=v\r\n", "[s]k=v;"},
       {"[s]\n# comment\nk=v\n", "[s]k=v;"},
-      {"[s]\nk=", "[s]k=;"},                                      // "=" at the very end: an empty value
+      {"[s]\nk=", "[s]k=;"},  // "=" at the very end: an empty value
       {"\xEF\xBB\xBF[s]\nk=v\n", "[s]k=v;"},
       {"[ spaced ] ; c\nk=v", "[ spaced ]k=v;"},
       {"[a]\nx=1\ny=2\n[b]\nz=3\n", "[b]z=3;[a]y=2;x=1;"},
-      {std::string("[s]\nk=a\0b\nj=c\n", 14), "[s]j=c;k=a;"},          // a NUL ends the stored text
+      {std::string("[s]\nk=a\0b\nj=c\n", 14), "[s]j=c;k=a;"},  // a NUL ends the stored text
   };
   for (const auto& c : cases) EXPECT_EQ(Parsed(c.text), c.dump) << c.text;
 }
