@@ -11,6 +11,7 @@
 #include "core/variable_names.h"
 #include "gfx/embedded_images.h"
 #include "gfx/texture_page.h"
+#include "gfx/texture_table.h"
 #include "instance/object.h"
 #include "instance/path_table.h"
 #include "room/room_table.h"
@@ -108,6 +109,8 @@ bool ReadEmbeddedImages(ChunkContext& c) {
 
 bool ReadTexturePages(ChunkContext& c) {
   std::string error;
+  // Stored page data inside the game image belongs to the file, never to a texture.
+  GR_Texture_SetGameDataImage(c.image.data(), c.image.size());
   if (!TXTR_Load(c.image, c.DataOffset(), c.chunk.size, Game_Data().texturePageList, &error))
     return Damaged(c, error);
   return true;

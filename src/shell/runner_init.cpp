@@ -13,14 +13,18 @@
 #include "core/object_base.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
-#include "draw/draw_state.h"
-#include "gfx/engine_images.h"
+#include "draw/primitives.h"
 #include "ds/ds_registry.h"
+#include "gfx/draw_state.h"
+#include "gfx/engine_images.h"
+#include "gfx/image_decode.h"
+#include "gfx/texture_table.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "instance/event_dispatch.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
+#include "instance/motion.h"
 #include "instance/path_table.h"
 #include "physics/physics_world.h"
 #include "platform/clock.h"
@@ -122,6 +126,12 @@ bool Runner_Init() {
     const uint8_t* engineImages = EngineImageTable_Get(&engineImagesSize);
     EmbeddedTextures_Init(engineImages, engineImagesSize);
     GR_Draw_InitCirclePrecision();
+    Image_InstallDecoders();
+    GR_Texture_Init();
+    // The motion-planning grid draws its cells as filled rectangles.
+    Motion_Hooks().drawRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
+      GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
+    };
     Camera_InitFunctions();
     DebugConsole->Output("runner: no particles or window back end yet\n");
     return true;

@@ -1,7 +1,7 @@
 // Preparing the game after its data has loaded.
 #include "core/console.h"
 #include "core/script.h"
-#include "draw/draw_state.h"
+#include "gfx/draw_state.h"
 #include "gfx/display.h"
 #include "instance/global_variables.h"
 #include "instance/object.h"

@@ -11,6 +11,9 @@
 #include "core/variables.h"
 #include "ds/ds_registry.h"
 #include "gfx/display.h"
+#include "gfx/embedded_images.h"
+#include "gfx/texture_page.h"
+#include "gfx/texture_table.h"
 #include "input/io_state.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
@@ -49,8 +52,12 @@ void ShutdownSteps() {
   Object_FreeEventLists();
   Object_FreeAll();
   DS_FreeAll();
+  GR_Texture_FreeAll();
   Script_Free();
   Variable_BuiltIn_Free();
+  // Page entries and embedded images live in the game data image.
+  EmbeddedImage_Clear();
+  TPageEntry_ForgetAll();
   GameData_Free();
   GR_D3D_Finish();
   // The next cycle's window is a new one, shown at its first present.

@@ -33,6 +33,9 @@ void GR_Draw_RestoreColourWord(uint32_t word);
 uint32_t ColourWithAlpha(uint32_t colour, int alphaByte);
 int ColourComponentToByte(float value);  // clamped to 0..1, times 255, truncated
 uint32_t Colour_MakeRGBBytes(int r, int g, int b);
+// Each of the three colour channels mixed a (1 - t) + b t, rounded to the
+// nearest (ties to even); the top byte of the result is 0.
+uint32_t ColourLerp(uint32_t a, uint32_t b, float t);
 
 // Below 4 gives 4, above 64 gives 64, else rounded down to a multiple of 4.
 void GR_Draw_SetCirclePrecision(int n);

@@ -1,4 +1,4 @@
-#include "draw/draw_state.h"
+#include "gfx/draw_state.h"
 
 #include <cmath>
 
@@ -36,6 +36,15 @@ int ColourComponentToByte(float value) {
 
 uint32_t Colour_MakeRGBBytes(int r, int g, int b) {
   return static_cast<uint32_t>((r & 255) + (g & 255) * 256 + (b & 255) * 65536);
+}
+
+uint32_t ColourLerp(uint32_t a, uint32_t b, float t) {
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const float ca = static_cast<float>(a >> shift & 0xFF), cb = static_cast<float>(b >> shift & 0xFF);
+    out |= (static_cast<uint32_t>(std::lrint(ca * (1.0f - t) + cb * t)) & 0xFF) << shift;
+  }
+  return out;
 }
 
 uint32_t GR_Draw_SetColour(uint32_t colour) {

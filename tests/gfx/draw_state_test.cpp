@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "draw/draw_state.h"
+#include "gfx/draw_state.h"
 
 namespace {
 
