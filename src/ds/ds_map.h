@@ -10,6 +10,8 @@
 #include "core/value.h"
 #include "ds/ds_registry.h"
 
+struct json_object;
+
 struct DsMapEntry {
   RValue key;
   RValue value;
@@ -116,6 +118,8 @@ class CDS_Map {
   // memory-manager text or null.
   void WriteText(char** text) const;
   bool ReadText(const char* text, bool legacy);
+  // A new JSON object with one member per entry (json.cpp).
+  json_object* ToJSONObject() const;
   // Appends an entry without looking for an equal key (the old colon text).
   void AppendUnchecked(const RValue* key, const RValue* value);
 

@@ -8,6 +8,7 @@
 #include "core/script.h"
 #include "core/vm_exec.h"
 #include "ds/ds_builtins.h"
+#include "ds/json.h"
 #include "ds/random.h"
 #include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
@@ -26,6 +27,12 @@ void RegisterGameGroup() {
   VM_RegisterBuiltins();
 }
 
+// The file builtins with the JSON ones.
+void RegisterFileGroup() {
+  IO_RegisterBuiltins();
+  Json_RegisterBuiltins();
+}
+
 struct BuiltinGroup {
   const char* label;
   void (*registerGroup)();
@@ -37,7 +44,7 @@ const BuiltinGroup kGroups[] = {
     {"Math..", Random_RegisterBuiltins},
     {"Graphic..", nullptr},
     {"Action..", nullptr},
-    {"File..", IO_RegisterBuiltins},
+    {"File..", RegisterFileGroup},
     {"Resource..", nullptr},
     {"Interaction..", Input_RegisterBuiltins},
     {"3D..", nullptr},
