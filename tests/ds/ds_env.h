@@ -41,3 +41,6 @@ inline RValue CallBuiltin(const char* name, std::initializer_list<RValue> args =
   g_BuiltinFunctions[index].function(result, nullptr, nullptr, static_cast<int>(args.size()), padded);
   return result;
 }
+
+// Registers the list, map and JSON builtins once per test binary.
+void DsTest_RegisterBuiltins();
