@@ -160,8 +160,8 @@ bool DsValueReader::ReadRecord(RValue* out, int32_t depth) {
   if (mode_ == 2 && kind > VALUE_ARRAY) {
     // The oldest records carry no payload beyond numbers, strings and
     // arrays; kinds that are sound without one keep an empty payload.
-    constexpr uint32_t kBare = 1u << VALUE_PTR | 1u << VALUE_INT32 | 1u << VALUE_INT64 | 1u << VALUE_BOOL |
-                               1u << VALUE_REF;
+    constexpr uint32_t kBare =
+        1u << VALUE_PTR | 1u << VALUE_INT32 | 1u << VALUE_INT64 | 1u << VALUE_BOOL | 1u << VALUE_REF;
     if (kind <= VALUE_REF && ((kBare >> kind) & 1)) {
       out->i64 = 0;
       out->kind = kind;
@@ -416,8 +416,7 @@ bool CDS_Grid::ReadText(const char* text, bool legacy) {
   CStream s;
   int32_t mode = Open(&s, text, kGridBase, legacy);
   int32_t width = s.ReadInteger(), height = s.ReadInteger();
-  if (mode < 0 || width < 0 || height < 0 ||
-      static_cast<int64_t>(width) * height > s.Remaining()) {
+  if (mode < 0 || width < 0 || height < 0 || static_cast<int64_t>(width) * height > s.Remaining()) {
     return false;
   }
   CDS_Grid read(width, height);

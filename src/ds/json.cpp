@@ -87,7 +87,8 @@ json_object* ArrayToJson(const RValueArray* a) {
 }
 
 json_object* Int64ToJson(int64_t v) {
-  if (static_cast<uint64_t>(v) + 2147483647u <= 4294967293u) return json_object_new_int(static_cast<int32_t>(v));
+  if (static_cast<uint64_t>(v) + 2147483647u <= 4294967293u)
+    return json_object_new_int(static_cast<int32_t>(v));
   double d = static_cast<double>(v);
   if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && static_cast<int64_t>(d) == v) {
     return json_object_new_double(d);

@@ -46,7 +46,8 @@ TEST_F(AsyncMaps, CompletionMapIsReadThroughAsyncLoadAndDestroyedAfter) {
   auto* request = new HTTP_REQ_CONTEXT;
   request->state = 7;
   request->completion = [](HTTP_REQ_CONTEXT*, void*, int32_t* asyncLoad) {
-    *asyncLoad = DsMap_CreateWithValues(2, "id", 3.0, static_cast<const char*>(nullptr), "status", 0.0, "loaded");
+    *asyncLoad =
+        DsMap_CreateWithValues(2, "id", 3.0, static_cast<const char*>(nullptr), "status", 0.0, "loaded");
     return kFileEvent;
   };
   Async_AddRequest(request);

@@ -1,3 +1,5 @@
+#include "ds/json.h"
+
 #include <json-c/json.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include "core/object_base.h"
 #include "ds/ds_list.h"
 #include "ds/ds_map.h"
-#include "ds/json.h"
 #include "ds_env.h"
 
 namespace {
@@ -151,7 +152,8 @@ TEST_F(JsonTest, EncodeWritesMarksInPlaceAndGuardsCycles) {
   CallBuiltin("ds_map_add_map", {map, Str("self"), map});
   // Members follow the map's iteration order (by the keys' hashes).
   RValue plain = CallBuiltin("json_encode", {map});
-  EXPECT_STREQ(plain.Text(), "{\"l\":[1.0],\"3\":\"three\",\"self\":{\"l\":[1.0],\"3\":\"three\",\"self\":null}}");
+  EXPECT_STREQ(plain.Text(),
+               "{\"l\":[1.0],\"3\":\"three\",\"self\":{\"l\":[1.0],\"3\":\"three\",\"self\":null}}");
   json_object* reparsed = json_tokener_parse(plain.Text());
   EXPECT_STREQ(CallBuiltin("json_encode", {map, Bool(true)}).Text(),
                json_object_to_json_string_ext(reparsed, JSON_C_TO_STRING_PRETTY));

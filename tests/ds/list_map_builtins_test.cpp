@@ -62,7 +62,8 @@ TEST_F(ListMapBuiltins, ListBuiltinsAndTheirEdges) {
   CallBuiltin("ds_list_destroy", {list});
   EXPECT_EQ(Error("ds_list_destroy", {list}), "ds_list_destroy argument 1 invalid reference to (ds_list)");
   RValue map = CallBuiltin("ds_map_create");
-  EXPECT_EQ(Error("ds_list_size", {map}), "ds_list_size argument 1 incorrect type (ds_map) expecting a ds_list");
+  EXPECT_EQ(Error("ds_list_size", {map}),
+            "ds_list_size argument 1 incorrect type (ds_map) expecting a ds_list");
 
   // Text form through the builtins; the third argument is legacy only when
   // given as a positive number.
@@ -102,7 +103,8 @@ TEST_F(ListMapBuiltins, MapBuiltinsAndTheirEdges) {
   EXPECT_EQ(Error("ds_map_replace_map", {map, Str("m"), map}), "Unable to use same map for replace");
   EXPECT_EQ(Error("ds_map_replace_map", {map, Str("m"), Real(50)}), "Invalid map index for value");
   EXPECT_EQ(Error("ds_map_replace_list", {map, Str("m"), Real(50)}), "Invalid list index for value");
-  EXPECT_EQ(Error("ds_map_add_map", {map, Str("m"), Real(50)}), "ds_map_add_map argument 3 invalid reference to (ds_map)");
+  EXPECT_EQ(Error("ds_map_add_map", {map, Str("m"), Real(50)}),
+            "ds_map_add_map argument 3 invalid reference to (ds_map)");
 
   // Iteration over one bucket keeps insertion order.
   RValue small = CallBuiltin("ds_map_create", {Real(1)});
@@ -149,7 +151,7 @@ TEST_F(ListMapBuiltins, ExistsPrecisionAndListAccessForOtherSubsystems) {
     int32_t type;
     bool exists;
   } cases[] = {
-      {list, 2, true}, {list, 1, false}, {Real(0), 1, true}, {Real(0), 2, true},
+      {list, 2, true},     {list, 1, false},    {Real(0), 1, true},  {Real(0), 2, true},
       {Real(1), 2, false}, {Real(0), 3, false}, {Real(0), 7, false}, {Real(-1), 2, false},
   };
   for (const auto& c : cases) {

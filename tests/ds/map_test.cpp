@@ -13,7 +13,8 @@ using MapTest = DsTest;
 std::vector<std::string> Keys(const CDS_Map& map) {
   std::vector<std::string> out;
   map.ForEach([&](DsMapEntry* e) {
-    out.push_back(e->key.Kind() == VALUE_STRING ? e->key.Text() : std::to_string(static_cast<int>(e->key.real)));
+    out.push_back(e->key.Kind() == VALUE_STRING ? e->key.Text()
+                                                : std::to_string(static_cast<int>(e->key.real)));
     return true;
   });
   return out;
@@ -103,7 +104,8 @@ TEST_F(MapTest, IterationFollowsBucketsThenInsertionAndFindsNeighbours) {
 TEST_F(MapTest, BucketCountsAreRoundedUpToPowersOfTwo) {
   const struct {
     int32_t requested, buckets;
-  } cases[] = {{0, 256}, {-5, 256}, {1, 1}, {3, 4}, {256, 256}, {257, 512}, {0x7FFFFFFF, CDS_Map::kMaxBuckets}};
+  } cases[] = {
+      {0, 256}, {-5, 256}, {1, 1}, {3, 4}, {256, 256}, {257, 512}, {0x7FFFFFFF, CDS_Map::kMaxBuckets}};
   for (const auto& c : cases) EXPECT_EQ(CDS_Map::BucketCountFor(c.requested), c.buckets) << c.requested;
 }
 

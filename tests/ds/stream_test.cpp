@@ -1,3 +1,5 @@
+#include "ds/stream.h"
+
 #include <zlib.h>
 
 #include <cstring>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "core/memory_manager.h"
-#include "ds/stream.h"
 #include "ds_env.h"
 
 namespace {
@@ -64,7 +65,8 @@ TEST(StreamTest, ReadsPastTheEndGiveZeroAndStringsAreBoundedByTheBytesLeft) {
   const struct {
     const char* hex;
     const char* text;
-  } strings[] = {{"0A000000616263", "abc"}, {"FFFFFFFF616263", nullptr}, {"FFFFFF7F", ""}, {"00000000", nullptr}};
+  } strings[] = {
+      {"0A000000616263", "abc"}, {"FFFFFFFF616263", nullptr}, {"FFFFFF7F", ""}, {"00000000", nullptr}};
   for (const auto& c : strings) {
     CStream t;
     t.ConvertFromString(c.hex);

@@ -224,7 +224,8 @@ TEST_F(TextTest, DamagedTextsLeaveTheStructureAsItWas) {
 
   // Kinds above 15, a pointer and a truncated record read as far as they go.
   CDS_List list;
-  std::string odd = I32Hex(303) + I32Hex(3) + I32Hex(99) + I32Hex(3) + "EFBEADDE00000000" + I32Hex(0) + "0000";
+  std::string odd =
+      I32Hex(303) + I32Hex(3) + I32Hex(99) + I32Hex(3) + "EFBEADDE00000000" + I32Hex(0) + "0000";
   ASSERT_TRUE(list.ReadText(odd.c_str(), false));
   EXPECT_EQ(list.GetItem(0)->Kind(), VALUE_UNDEFINED);
   EXPECT_EQ(list.GetItem(1)->Kind(), VALUE_PTR);
