@@ -28,12 +28,6 @@ class JsonTest : public DsTest {
   }
 };
 
-RValue Marked(double index, uint32_t mark) {
-  RValue v = Real(index);
-  v.kind |= mark;
-  return v;
-}
-
 TEST_F(JsonTest, WriterRows) {
   RValue nullPointer;
   nullPointer.ptr = nullptr;

@@ -222,6 +222,13 @@ TEST_F(TextTest, DamagedTextsLeaveTheStructureAsItWas) {
   EXPECT_FALSE(map.ReadText((I32Hex(303) + I32Hex(0)).c_str(), false));
   EXPECT_EQ(map.Size(), 0);
 
+  // A text cut short inside its records: the missing ones read as 0.
+  CDS_List cut;
+  ASSERT_TRUE(cut.ReadText((I32Hex(303) + I32Hex(3) + I32Hex(1) + I32Hex(1) + "41").c_str(), false));
+  ASSERT_EQ(cut.Size(), 3);
+  EXPECT_STREQ(cut.GetItem(0)->Text(), "A");
+  EXPECT_EQ(cut.GetItem(2)->real, 0);
+
   // Kinds above 15, a pointer and a truncated record read as far as they go.
   CDS_List list;
   std::string odd =
