@@ -71,10 +71,14 @@ int32_t MarkedIndex(const RValue* v) {
   return index;
 }
 
+// Containers are written from counted copies of their contents: a getter
+// run while a struct is written may change or destroy the container.
 json_object* ListToJson(const CDS_List* list) {
   JsonHolder array(json_object_new_array());
   Visit visit(list);
-  for (int32_t i = 0; i < list->Size(); ++i) json_object_array_add(array.get(), ToJson(list->GetItem(i)));
+  std::vector<RValue> items;
+  for (int32_t i = 0; i < list->Size(); ++i) items.push_back(*list->GetItem(i));
+  for (const RValue& item : items) json_object_array_add(array.get(), ToJson(&item));
   return array.Release();
 }
 
@@ -125,9 +129,11 @@ json_object* ToJson(const RValue* v) {
       return json_object_new_boolean(v->real != 0.0);
     case VALUE_STRING:
       return json_object_new_string(v->str ? v->str->text : "");
-    case VALUE_ARRAY:
+    case VALUE_ARRAY: {
       if (v->array && VisitSet_Contains(v->array)) return nullptr;
-      return ArrayToJson(v->array);
+      RValue held(*v);  // a share of the array while it is written
+      return ArrayToJson(held.array);
+    }
     case VALUE_PTR: {
       if (!v->ptr) return nullptr;
       char text[24];
@@ -252,9 +258,13 @@ json_object* CDS_Map::ToJSONObject() const {
   ScopedLock lock(DsMutex_Get());
   VisitScope scope;  // key texts join the running walk
   JsonHolder object(json_object_new_object());
+  std::vector<std::pair<RValue, RValue>> entries;
   ForEach([&](DsMapEntry* entry) {
-    json_object* value = ToJson(&entry->value);
-    const RValue& key = entry->key;
+    entries.emplace_back(entry->key, entry->value);
+    return true;
+  });
+  for (const auto& [key, entryValue] : entries) {
+    json_object* value = ToJson(&entryValue);
     if ((key.kind & RVALUE_KIND_MASK) == VALUE_STRING && key.str && key.str->text) {
       json_object_object_add(object.get(), key.str->text, value);
     } else {
@@ -264,8 +274,7 @@ json_object* CDS_Map::ToJSONObject() const {
       json_object_object_add(object.get(), name, value);
       String_Free(name);
     }
-    return true;
-  });
+  }
   return object.Release();
 }
 
