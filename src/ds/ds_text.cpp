@@ -422,7 +422,8 @@ bool CDS_Grid::ReadText(const char* text, bool legacy) {
   CDS_Grid read(width, height);
   DsValueReader reader(&s, mode);
   RValue v;
-  for (int32_t x = 0; x < width; ++x) {
+  // A grid with a side of 0 has no cells however long the other side is.
+  for (int32_t x = 0; height > 0 && x < width; ++x) {
     for (int32_t y = 0; y < height; ++y) {
       if (!reader.Read(&v)) return false;
       read.Set(x, y, &v);
