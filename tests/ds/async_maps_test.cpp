@@ -8,6 +8,7 @@
 #include "event_env.h"
 #include "instance/async_requests.h"
 #include "instance/event_stages.h"
+#include "io/buffer_table.h"
 
 namespace {
 
@@ -53,8 +54,14 @@ TEST_F(AsyncMaps, CompletionMapIsReadThroughAsyncLoadAndDestroyedAfter) {
   Async_AddRequest(request);
   // Queued results fire in the order they were posted.
   Async_QueueEvent(DsMap_CreateWithValues(1, "status", 0.0, "first"), kFileEvent);
-  Async_QueueEventWithBuffer(DsMap_CreateWithValues(1, "status", 0.0, "second"), 4, kFileEvent);
+  Buffer_InitLocks();
+  Async_BufferHooks().deleteBuffer = Buffer_Delete;
+  int32_t buffer = Buffer_Create(16, 1, 1);
+  ASSERT_NE(Buffer_Get(buffer), nullptr);
+  Async_QueueEventWithBuffer(DsMap_CreateWithValues(1, "status", 0.0, "second"), buffer, kFileEvent);
   Run_AsyncEvents();
+  Async_BufferHooks() = AsyncBufferHooks{};
+  EXPECT_EQ(Buffer_Get(buffer), nullptr);  // gone with its event
   EXPECT_EQ(statuses_, (std::vector<std::string>{"loaded", "first", "second"}));
   for (int32_t index : indices_) EXPECT_EQ(DsMap_Get(index), nullptr);
   EXPECT_EQ(Event_AsyncLoad(), -1);
