@@ -52,7 +52,7 @@ bool ReadCount(CStream* stream, int32_t* count) {
 }  // namespace
 
 int32_t DsText_Mode(int32_t version, int32_t base, bool legacy) {
-  int32_t generation = version - base;
+  int64_t generation = static_cast<int64_t>(version) - base;
   if (generation < 1 || generation > kCurrent) return -1;
   if (legacy) return 1;
   static constexpr int32_t kModes[] = {0, 2, 3, 0};
