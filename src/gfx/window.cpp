@@ -24,7 +24,7 @@ struct WindowState {
   ViewPortEntry views[kViewPorts] = {};
   int activeViews = 0;
   float portScaleX = 1, portScaleY = 1;
-  WindowHooks hooks;
+  WindowBackEndHooks hooks;
 };
 
 WindowState& W() {
@@ -105,8 +105,12 @@ void ChooseCursor() {
 
 }  // namespace
 
-void GR_Window_SetHooks(const WindowHooks& hooks) {
+void GR_Window_SetHooks(const WindowBackEndHooks& hooks) {
   W().hooks = hooks;
+}
+
+const WindowBackEndHooks& GR_Window_GetHooks() {
+  return W().hooks;
 }
 
 void GR_Window_SetCaption(const char* text) {
@@ -205,6 +209,7 @@ void GR_Window_SetFullscreen(bool on) {
   g_Display.fullscreen_requested = on;
   g_Display.display_reset_countdown = 10;
   g_Display.keep_window_position = true;
+  if (W().hooks.fullscreen_changed != nullptr) W().hooks.fullscreen_changed(on, g_Display.fullscreen_active);
 }
 
 bool GR_Window_GetFullscreen() {
@@ -239,6 +244,8 @@ bool GR_Window_GetShowBorder() {
 
 namespace {
 void ApplyLimits() {
+  if (W().hooks.size_limits_changed != nullptr)
+    W().hooks.size_limits_changed(W().minWidth, W().minHeight, W().maxWidth, W().maxHeight);
   if (Win() != nullptr) Win()->SetSizeLimits(W().minWidth, W().minHeight, W().maxWidth, W().maxHeight);
 }
 }  // namespace

@@ -8,7 +8,7 @@
 
 // What the mapping needs of rooms, cameras and input; each answers "nothing
 // there" until registered.
-struct WindowHooks {
+struct WindowBackEndHooks {
   bool (*newer_format)() = nullptr;
   // The current room's size; false without a room.
   bool (*room_size)(int* width, int* height) = nullptr;
@@ -24,8 +24,12 @@ struct WindowHooks {
   // The show-cursor option and wallpaper mode of the game options.
   bool (*show_cursor)() = nullptr;
   bool (*wallpaper_mode)() = nullptr;
+  // The shared runner block mirrors the fullscreen flags and size limits.
+  void (*fullscreen_changed)(bool requested, bool active) = nullptr;
+  void (*size_limits_changed)(int minWidth, int minHeight, int maxWidth, int maxHeight) = nullptr;
 };
-void GR_Window_SetHooks(const WindowHooks& hooks);
+const WindowBackEndHooks& GR_Window_GetHooks();
+void GR_Window_SetHooks(const WindowBackEndHooks& hooks);
 
 void GR_Window_SetCaption(const char* text);
 const char* GR_Window_GetCaption();

@@ -10,6 +10,8 @@
 #include "instance/room_display.h"
 #include "instance/room_hooks.h"
 #include "room/camera_manager.h"
+#include "shell/main_window.h"
+#include "shell/shared_block.h"
 
 namespace {
 
@@ -118,15 +120,25 @@ void Graphics_InstallLinks() {
   GR_Surface_SetHooks(surfaces);
   Camera_Hooks().surfaceForgetCamera = [](int32_t id) { GR_Surface_ForgetCamera(id); };
 
-  WindowHooks window;
+  WindowBackEndHooks window;
   window.newer_format = NewerFormat;
   window.room_size = RoomSize;
   window.view_visible = ViewVisible;
   window.camera_inverse_view_projection = Camera_InverseViewProjection;
   window.camera_view_projection = CameraViewProjection;
   window.device_mouse = DeviceMouse;
+  window.fullscreen_changed = [](bool requested, bool active) {
+    Runner_Block().fullscreenWanted = requested ? 1 : 0;
+    Runner_Block().fullscreenActive = active ? 1 : 0;
+  };
+  window.size_limits_changed = [](int minWidth, int minHeight, int maxWidth, int maxHeight) {
+    SharedRunnerBlock& b = Runner_Block();
+    b.minWidth = minWidth, b.minHeight = minHeight, b.maxWidth = maxWidth, b.maxHeight = maxHeight;
+  };
   GR_Window_SetHooks(window);
   GR_Display_SetNewerFormatHook(NewerFormat);
+  // Alt+Enter goes through the same request as window_set_fullscreen.
+  Window_Hooks().setFullscreen = GR_Window_SetFullscreen;
 
   Collision_Hooks().tilemaps.tileset = Background_TilesetView;
   RoomDisplay_Hooks().backgroundSize = BackgroundSize;

@@ -29,8 +29,8 @@
 #include "shell/game_data.h"
 #include "shell/game_header.h"
 #include "shell/main_window.h"
-#include "shell/runner.h"
 #include "shell/runner_paths.h"
+#include "shell/runner.h"
 
 namespace {
 

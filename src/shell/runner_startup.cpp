@@ -11,8 +11,9 @@
 #include "core/variables.h"
 #include "core/vm_breakpoints.h"
 #include "draw/background.h"
-#include "gfx/display.h"
+#include "gfx/window.h"
 #include "input/io_state.h"
+#include "gfx/display.h"
 #include "input/io_state.h"
 #include "instance/object_lists.h"
 #include "shell/command_line.h"
@@ -20,8 +21,8 @@
 #include "shell/game_data.h"
 #include "shell/game_header.h"
 #include "shell/main_window.h"
-#include "shell/runner.h"
 #include "shell/runner_paths.h"
+#include "shell/runner.h"
 #include "shell/splash.h"
 
 namespace {
@@ -129,6 +130,8 @@ bool InitGraphics() {
   StartupConsole->Output("GR_D3D_Init()\n");
   if (!GR_D3D_Init(Main_Window().window.get(), header.windowWidth, header.windowHeight, header.infoFlags))
     return false;
+  // The window back end keeps the caption the window was created with.
+  GR_Window_SetCaption(Game_Header().displayName.c_str());
   StartupConsole->Output("Background_InitTextures()\n");
   Background_InitTextures();
   StartupConsole->Output("Sprite_InitTextures()\n");

@@ -21,7 +21,7 @@ class WindowMapping : public ::testing::Test {
     GR_Window_ResetViews();
     GR_Window_SetPortScale(1, 1);
     Room::width = 320, Room::height = 240, Room::visible = 0xFF;
-    WindowHooks hooks;
+    WindowBackEndHooks hooks;
     hooks.room_size = [](int* w, int* h) {
       *w = Room::width, *h = Room::height;
       return Room::width > 0;
