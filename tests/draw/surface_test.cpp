@@ -254,6 +254,31 @@ TEST_F(SurfaceTest, ResizeGivesFormat6AndKeepsTheId) {
   EXPECT_EQ(GR_Surface_GetHeight(id), 3);
 }
 
+TEST_F(SurfaceTest, ApplicationSurfaceResizeIsARequestAndDebugMessagesGoToTheHook) {
+  static std::vector<std::string> messages;
+  messages.clear();
+  SurfaceHooks hooks;
+  hooks.newer_format = [] { return true; };
+  hooks.debug_message = [](int category, const char* text) {
+    messages.push_back(std::to_string(category) + ":" + text);
+  };
+  GR_Surface_SetHooks(hooks);
+  const int id = static_cast<int>(Call("surface_create", {N(4), N(3)}).real);
+  GR_Surface_ApplicationId() = id;
+  EXPECT_EQ(Call("surface_resize", {N(id), N(16), N(9)}).real, 1.0);
+  int w = 0, h = 0;
+  ASSERT_TRUE(GR_Surface_TakeApplicationResize(&w, &h));
+  EXPECT_EQ(w, 16);
+  EXPECT_EQ(h, 9);
+  EXPECT_FALSE(GR_Surface_TakeApplicationResize(&w, &h));
+  EXPECT_EQ(GR_Surface_Get(id)->width, 4) << "the room renderer makes the new one";
+  GR_Surface_ApplicationId() = kNoApplicationSurface;
+  Call("surface_free", {N(id)});
+  const std::vector<std::string> expected = {"4:Create 4x3 surface (id " + std::to_string(id) + ")",
+                                             "4:Free surface (id " + std::to_string(id) + ")"};
+  EXPECT_EQ(messages, expected);
+}
+
 TEST_F(SurfaceTest, ScreenshotPartPadsOutsideAndRefusesEmptyRectangles) {
   const int id = Filled(4, 4, kRed);
   EXPECT_EQ(GR_Surface_Screenshot_Part(id, 0, 0, 0, 4), nullptr);

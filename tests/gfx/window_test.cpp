@@ -251,6 +251,24 @@ TEST_F(DisplayChange, FullscreenAndBackRestoresTheWindowedSize) {
   EXPECT_EQ(GR_Window_GetWidth(), 80) << "the client area took the size";
 }
 
+TEST_F(DisplayChange, CaptionColourAndBorder) {
+  Start(64, 48);
+  GR_Window_SetCaption("Ünïcode caption");
+  EXPECT_STREQ(GR_Window_GetCaption(), "Ünïcode caption");
+  GR_Window_SetCaption(nullptr);
+  EXPECT_STREQ(GR_Window_GetCaption(), "");
+  GR_Window_SetColour(0x12345678);
+  EXPECT_EQ(GR_Window_GetColour(), 0x345678u);
+  EXPECT_TRUE(GR_Window_GetShowBorder());
+  GR_Window_SetShowBorder(false);
+  EXPECT_FALSE(GR_Window_GetShowBorder());
+  EXPECT_EQ(g_Display.display_reset_countdown, 10);
+  RunCountdown();
+  EXPECT_EQ(GR_Window_GetWidth(), 64) << "the client area keeps its size";
+  GR_Window_SetShowBorder(true);
+  RunCountdown();
+}
+
 TEST_F(DisplayChange, SizeAskedWhileFullscreenIsAppliedOnReturn) {
   Start(64, 48);
   GR_Window_SetFullscreen(true);
