@@ -231,6 +231,7 @@ TEST_F(SurfaceTest, BuiltinsRefuseBadSizesFormatsAndMissingSurfaces) {
       {"surface_create", {N(0), N(4)},
        "Can't create a surface with either a width or height with a value less than or equal to zero"},
       {"surface_create", {N(4), N(4), N(7)}, "Surface can't be created with format 7\n"},
+      {"surface_create", {N(4)}, "surface_create() - wrong number of arguments"},
       {"surface_create_ext", {N(1), N(1), N(1)}, "surface_create_ext() not supported"},
       {"surface_resize", {N(0), N(8193), N(10)}, "Invalid surface dimensions"},
       {"surface_resize", {N(77), N(8), N(8)}, "Surface does not exist"},
