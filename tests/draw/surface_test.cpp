@@ -196,6 +196,24 @@ TEST_F(SurfaceTest, StackSavesAndRestoresSlotsAndIsBounded) {
   for (int i = 0; i < kSurfaceStackSize; ++i) ASSERT_TRUE(GR_Surface_ResetTarget());
 }
 
+TEST_F(SurfaceTest, AFullGpuTargetStackFailsAfterTheEntryWasPushed) {
+  const int s = Filled(4, 4, kBlack);
+  const int t = Filled(4, 4, kBlack);
+  // Every set changes slot 0, so each one pushes the GPU stack.
+  for (int i = 0; i < kRenderTargetLevels - 1; ++i) ASSERT_TRUE(GR_Surface_SetTarget(0, i % 2 ? t : s)) << i;
+  const int level = GR_D3D_RenderTargetLevel();
+  const int target = GR_Surface_GetTarget();
+  EXPECT_EQ(ErrorOf("surface_set_target", {N(target == s ? t : s)}),
+            "surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
+  EXPECT_EQ(GR_Surface_StackDepth(), kRenderTargetLevels);
+  EXPECT_EQ(GR_Surface_GetTarget(), target);
+  // The entry pushed before the failure pops without moving the GPU stack.
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  EXPECT_EQ(GR_D3D_RenderTargetLevel(), level);
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  EXPECT_EQ(GR_D3D_RenderTargetLevel(), level - 1);
+}
+
 TEST_F(SurfaceTest, ViewportAndViewAreRestoredAndCamerasForgotten) {
   GR_D3D_SetViewPort(1, 2, 20, 10);
   GR_D3D_SetViewArea(5, 6, 20, 10, 0);
