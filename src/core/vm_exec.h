@@ -166,7 +166,6 @@ void VM_InstallHooks();
 // Registers debug_get_callstack.
 void VM_RegisterBuiltins();
 
-// The last-resort guard: a handler on an alternate signal stack that turns
-// a native stack overflow during a run into the exit sequence.
+// The last-resort guard: a handler on an alternate signal stack that ends
+// the process with a fixed message on a native stack overflow during a run.
 void VM_InstallOverflowGuard();
-[[noreturn]] void VM_StackOverflowExit(const char* codeName);

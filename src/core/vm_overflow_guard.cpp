@@ -1,20 +1,13 @@
 // The last-resort guard against a native stack overflow while byte code
 // runs: a SIGSEGV handler on an alternate signal stack. The depth guard of
 // VM_Execute catches runaway recursion long before; this catches what is
-// left (a builtin recursing natively, say) and ends the process cleanly.
+// left (a builtin recursing natively, say) and ends the process at once.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "core/console.h"
-#include "core/error.h"
-#include "core/error_context.h"
 #include "core/memory_manager.h"
 #include "core/vm_exec.h"
-#include "platform/console.h"
 
 namespace {
 
@@ -32,9 +25,15 @@ bool IsStackOverflow(const void* address) {
   return g_stackLow != 0 && a < g_stackLow + 4096 * 4 && a + kOverflowSlack >= g_stackLow;
 }
 
+// Only async-signal-safe work here: the fault may have come from inside the
+// allocator or a console's lock, so nothing is reported beyond one write.
 void OnSegv(int signal, siginfo_t* info, void*) {
-  VMExecContext* ctx = VM_GetState().innermost;
-  if (ctx && IsStackOverflow(info->si_addr)) VM_StackOverflowExit(ctx->name);
+  if (VM_GetState().innermost && IsStackOverflow(info->si_addr)) {
+    static const char kMessage[] = "Stack Overflow detected!!! exiting...\n";
+    ssize_t written = ::write(STDOUT_FILENO, kMessage, sizeof(kMessage) - 1);
+    (void)written;
+    ::_exit(1);
+  }
   // Not ours: let the default action happen when the fault repeats.
   ::signal(signal, SIG_DFL);
 }
@@ -52,24 +51,6 @@ void RecordStackBounds() {
 }
 
 }  // namespace
-
-void VM_StackOverflowExit(const char* codeName) {
-  const char* name = codeName ? codeName : "";
-  static const char kMessage[] = "Stack Overflow detected!!! exiting...\n";
-  ssize_t written = ::write(STDOUT_FILENO, kMessage, sizeof(kMessage) - 1);
-  (void)written;
-  platform::Console_DebugOutput(kMessage);
-  if (Error_Context().headless) {
-    try {
-      Error_Report("Stack overflow detected - %s", name);
-    } catch (...) {
-    }
-  } else {
-    ShowMessageBox_SetCaption("Stack overflow...");
-    ShowMessageBox(name);
-  }
-  std::_Exit(1);
-}
 
 void VM_InstallOverflowGuard() {
   if (g_installed) return;
