@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -275,6 +276,13 @@ JobManager* JobManager_Startup(int hardwareThreads) {
   g_pJobManager = new JobManager;
   g_pJobManager->Init(hardwareThreads);
   g_pJobManager->StartThreads();
+  // Shutdown stops the workers explicitly; this covers any other way out,
+  // so no worker runs on into the static destructors.
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) {
+    atExitRegistered = true;
+    std::atexit(JobManager_Shutdown);
+  }
   return g_pJobManager;
 }
 

@@ -20,8 +20,9 @@ int32_t Timing_GetSchedulerResolution();
 void Timing_SetSchedulerResolution(int32_t milliseconds);
 
 // Starts the runner again on another game: the new process gets its
-// arguments as a vector (never through a shell). False when it could not
-// start.
+// arguments as a vector (never through a shell). When it has ended, the
+// runner's own end is requested with its exit code (Runner_RequestEnd).
+// False when it could not start.
 bool Runner_StartGameChange(const char* executable, const char* parameters, const char* directory);
 
 // What these builtins need of the shell, the collector, saved games, input
@@ -36,8 +37,6 @@ struct GameHooks {
   // Whether a key code 0..255 is held.
   bool (*keyCheck)(int32_t key) = nullptr;
   void (*debuggerMessage)(const char* text, int32_t category) = nullptr;
-  // Ends the process after a game change handed over; the default exits.
-  void (*exitProcess)(int32_t code) = nullptr;
 };
 GameHooks& Game_Hooks();
 

@@ -1,5 +1,6 @@
 // Room changes, game end and restart, sleeping, game change and the key
 // fast path.
+#include "core/process_end.h"
 #include "instance/game_builtins.h"
 
 #include <sys/wait.h>
@@ -135,13 +136,15 @@ TEST_F(GameBuiltins, GameChangePassesParametersAsWordsWithoutAShell) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("kk_game_change_" + std::to_string(getpid()));
   fs::create_directories(dir);
-  static int32_t exitCode = -1;
-  Game_Hooks().exitProcess = [](int32_t code) { exitCode = code; };
+  Runner_ClearEndRequest();
   // A shell would run the second command and create the file.
   std::string marker = (dir / "injected").string();
   std::string params = "-c \"exit 7\" ; touch " + marker;
   ASSERT_TRUE(Runner_StartGameChange("/bin/sh", params.c_str(), dir.string().c_str()));
-  EXPECT_EQ(exitCode, 7);
+  // The child's code is asked of the frame loop, not exited with here.
+  EXPECT_TRUE(Runner_EndRequested());
+  EXPECT_EQ(Runner_RequestedExitCode(), 7);
+  Runner_ClearEndRequest();
   EXPECT_FALSE(fs::exists(marker));
   // The child runs in the given directory.
   ASSERT_TRUE(Runner_StartGameChange("/bin/sh", "-c \"test -d . && pwd > where.txt\"", dir.string().c_str()));
