@@ -144,3 +144,7 @@ void Thread_MarkMainThread() {
 bool Thread_IsMainThread() {
   return t_isMainThread;
 }
+
+bool Thread_MainThreadMarked() {
+  return g_mainThreadSlot.load(std::memory_order_acquire) >= 0;
+}

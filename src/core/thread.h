@@ -76,3 +76,5 @@ intptr_t Thread_TlsGetValue(int slot);
 // carry the mark 0, as does any thread never marked.
 void Thread_MarkMainThread();
 bool Thread_IsMainThread();
+// Whether any thread was ever marked as the main one.
+bool Thread_MainThreadMarked();

@@ -9,7 +9,11 @@
 //   instruction start, and savedWord is the instruction that was there when
 //   the entry was taken;
 // - clearing an entry writes its saved word back, so a cleared location
-//   never keeps a break word without an entry.
+//   never keeps a break word without an entry;
+// - code words change only on the main thread, which may be running that
+//   very code: a write asked for on another thread (the debugger's polling
+//   thread) waits in the pending queue, in order, until the main thread
+//   applies it; a main-thread write applies the queue first.
 #include "core/vm_breakpoints.h"
 
 #include <array>
@@ -19,6 +23,7 @@
 
 #include "core/conversions.h"
 #include "core/mutex.h"
+#include "core/thread.h"
 #include "core/vm_program_check.h"
 
 namespace {
@@ -67,6 +72,40 @@ uint32_t LoadWord(const uint8_t* at) {
 
 void StoreWord(uint32_t* at, uint32_t word) {
   std::memcpy(at, &word, 4);
+}
+
+struct PendingWord {
+  uint32_t* location;
+  uint32_t word;
+};
+std::vector<PendingWord>& Pending() {
+  static auto* pending = new std::vector<PendingWord>();
+  return *pending;
+}
+std::atomic<bool> g_HasPending{false};
+
+// Before any thread is marked as the main one (tools, tests of the table
+// alone) every caller counts as it.
+bool OnMainThread() {
+  return Thread_IsMainThread() || !Thread_MainThreadMarked();
+}
+
+// Under TableLock, main thread.
+void ApplyPending() {
+  for (const PendingWord& p : Pending()) StoreWord(p.location, p.word);
+  Pending().clear();
+  g_HasPending.store(false, std::memory_order_release);
+}
+
+// Under TableLock.
+void WriteCodeWord(uint32_t* at, uint32_t word) {
+  if (!OnMainThread()) {
+    Pending().push_back({at, word});
+    g_HasPending.store(true, std::memory_order_release);
+    return;
+  }
+  if (!Pending().empty()) ApplyPending();
+  StoreWord(at, word);
 }
 
 BreakpointEntry* FindEntry(const uint32_t* location) {
@@ -119,8 +158,15 @@ BreakpointHaltHook& Debug_BreakpointHaltHook() {
   return hook;
 }
 
+void Debug_FlushBreakpointWords() {
+  if (!g_HasPending.load(std::memory_order_acquire) || !OnMainThread()) return;
+  ScopedLock guard(&TableLock());
+  ApplyPending();
+}
+
 void VM_Init() {
   ScopedLock guard(&TableLock());
+  if (OnMainThread()) ApplyPending();
   for (BreakpointEntry& e : g_Breakpoints) MakeFree(e);
   g_Applied = false;
   g_InstructionCounter = 0;
@@ -152,7 +198,7 @@ void Debug_ClearBreakpoint(uint32_t* location) {
   ScopedLock guard(&TableLock());
   if (location == kBreakpointFree) return;
   if (BreakpointEntry* e = FindEntry(location)) {
-    StoreWord(e->location, e->savedWord);
+    WriteCodeWord(e->location, e->savedWord);
     MakeFree(*e);
   }
 }
@@ -160,7 +206,7 @@ void Debug_ClearBreakpoint(uint32_t* location) {
 void Debug_ClearAllBreakpoints() {
   ScopedLock guard(&TableLock());
   for (BreakpointEntry& e : g_Breakpoints) {
-    if (!IsFree(e)) StoreWord(e.location, e.savedWord);
+    if (!IsFree(e)) WriteCodeWord(e.location, e.savedWord);
     MakeFree(e);
   }
   g_Applied = false;
@@ -172,17 +218,19 @@ bool Debug_BreakWordsApplied() {
 
 void Debug_RestoreBreakpoints() {
   ScopedLock guard(&TableLock());
+  if (OnMainThread()) ApplyPending();
   g_Applied = false;
   for (BreakpointEntry& e : g_Breakpoints)
-    if (!IsFree(e)) StoreWord(e.location, e.savedWord);
+    if (!IsFree(e)) WriteCodeWord(e.location, e.savedWord);
 }
 
 void Debug_ApplyBreakpoints() {
   ScopedLock guard(&TableLock());
+  if (OnMainThread()) ApplyPending();
   if (g_Suspended) return;
   for (BreakpointEntry& e : g_Breakpoints) {
     if (IsFree(e)) continue;
-    StoreWord(e.location, kBreakWord);
+    WriteCodeWord(e.location, kBreakWord);
     g_Applied = true;
   }
 }
@@ -219,6 +267,11 @@ void VM_UnregisterCodeRange(const uint8_t* code, int32_t size) {
     const auto* p = reinterpret_cast<const uint8_t*>(e.location);
     if (!IsFree(e) && p >= code && p < end) MakeFree(e);
   }
+  // The words are going away with the code: nothing may be written there.
+  std::erase_if(Pending(), [&](const PendingWord& w) {
+    const auto* p = reinterpret_cast<const uint8_t*>(w.location);
+    return p >= code && p < end;
+  });
 }
 
 // ---- the break instruction ----------------------------------------------------
@@ -245,6 +298,7 @@ bool ShouldHalt(const uint32_t* location, VMExecContext* ctx) {
 
 uint8_t* VM_BreakpointBreak(uint32_t word, uint8_t* sp, VMExecContext* ctx, bool reexecute) {
   (void)word;
+  Debug_FlushBreakpointWords();  // a clear the polling thread made meanwhile
   auto* location = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(ctx->codeBytes + ctx->currentPc));
   if (ShouldHalt(location, ctx)) {
     if (BreakpointHaltHook hook = Debug_BreakpointHaltHook()) hook(ctx);
