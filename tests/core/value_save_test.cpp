@@ -95,6 +95,40 @@ TEST(ValueSave, DamagedDataReportsAndLeavesUndefined) {
   }
 }
 
+// Every cut of a saved [1, "a"] short of its whole length is refused:
+// the number, the array length, the string's bytes and its terminator are
+// each checked against what is left.
+TEST(ValueSave, EveryCutOfASavedArrayIsRefused) {
+  ErrorEnv env;
+  ToyWorld world;
+  MemoryBuffer whole;
+  RValue array = world.NewArray({RValue(1.0), RValue("a")});
+  RValue_WriteToBuffer(&array, &whole);
+  ASSERT_EQ(whole.bytes.size(), 26u);
+  for (size_t cut = 0; cut < whole.bytes.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    MemoryBuffer buffer;
+    buffer.bytes.assign(whole.bytes.begin(), whole.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+    RValue out;
+    EXPECT_THROW(RValue_ReadFromBuffer(&out, &buffer), KKTQLException);
+    EXPECT_TRUE(out.IsUndefined());
+  }
+}
+
+// Kinds that no file can restore read back as undefined, whatever follows
+// their kind word.
+TEST(ValueSave, KindsThatCannotBeRestoredReadUndefined) {
+  for (uint32_t kind : {VALUE_VEC3, VALUE_OBJECT, VALUE_VEC4, VALUE_VEC44, VALUE_ACCESSOR, VALUE_NULL,
+                        VALUE_ITERATOR}) {
+    SCOPED_TRACE(kind);
+    MemoryBuffer buffer;
+    buffer.bytes = {static_cast<uint8_t>(kind), 0, 0, 0};
+    RValue out;
+    RValue_ReadFromBuffer(&out, &buffer);
+    EXPECT_EQ(out.kind, static_cast<uint32_t>(VALUE_UNDEFINED));
+  }
+}
+
 TEST(ValueSave, DeepNestingIsRefusedNotRecursedWithoutEnd) {
   ErrorEnv env;
   ToyWorld world;
