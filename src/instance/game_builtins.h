@@ -26,7 +26,8 @@ void Timing_SetSchedulerResolution(int32_t milliseconds);
 bool Runner_StartGameChange(const char* executable, const char* parameters, const char* directory);
 
 // What these builtins need of the shell, the collector, saved games, input
-// and the debugger; unset hooks do nothing (saves and loads fail quietly).
+// and the debugger; unset hooks do nothing, except that saves and loads say
+// "Saved games are not available" on the debug console.
 struct GameHooks {
   // GC_ReleaseGlobals, GC_CollectAll and GC_ResetGenerations, in order.
   void (*releaseBeforeHandOver)() = nullptr;

@@ -156,6 +156,19 @@ TEST_F(GameBuiltins, GameChangePassesParametersAsWordsWithoutAShell) {
   fs::remove_all(dir);
 }
 
+// With nothing installed to build them, saves and loads say so once each.
+TEST_F(GameBuiltins, SavedGamesSayTheyAreNotAvailable) {
+  Call("game_save", {RValue("slot")});
+  Call("game_load", {RValue("slot")});
+  Call("game_save_buffer", {RValue(0)});
+  Call("game_load_buffer", {RValue(0)});
+  size_t lines = 0;
+  for (size_t at = console_.find("Saved games are not available\n"); at != std::string::npos;
+       at = console_.find("Saved games are not available\n", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 4u) << console_;
+}
+
 TEST_F(GameBuiltins, KeyboardFastPath) {
   static bool held[256] = {};
   Game_Hooks().keyCheck = [](int32_t key) { return held[key]; };
