@@ -16,6 +16,9 @@ void Game_Restart();
 // Waits for milliseconds (at most 3 s; nothing for 0 or less). The wait is
 // computed in 64 bits, so large values clamp instead of wrapping.
 void Timing_SleepMilliseconds(double milliseconds);
+// The wait itself (microseconds); the platform's sleep unless replaced.
+using TimingSleepFn = void (*)(int64_t microseconds);
+TimingSleepFn& Timing_SleepHook();
 int32_t Timing_GetSchedulerResolution();
 void Timing_SetSchedulerResolution(int32_t milliseconds);
 

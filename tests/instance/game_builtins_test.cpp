@@ -1,6 +1,5 @@
 // Room changes, game end and restart, sleeping, game change and the key
 // fast path.
-#include "core/process_end.h"
 #include "instance/game_builtins.h"
 
 #include <sys/wait.h>
@@ -10,12 +9,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "core/code.h"
 #include "core/code_descriptor.h"
 #include "core/console.h"
+#include "core/process_end.h"
 #include "event_env.h"
 #include "instance/global_variables.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -109,18 +111,17 @@ TEST_F(GameBuiltins, GameRestartAndTransitions) {
 }
 
 TEST_F(GameBuiltins, SleepClampsLongWaitsAndIgnoresNonPositive) {
-  using Clock = std::chrono::steady_clock;
-  auto start = Clock::now();
+  static std::vector<int64_t> waits;
+  waits.clear();
+  Timing_SleepHook() = [](int64_t microseconds) { waits.push_back(microseconds); };
   Timing_SleepMilliseconds(0);
   Timing_SleepMilliseconds(-5);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(50));
+  Timing_SleepMilliseconds(2.5);
   // 5e9 ms overflows 32 bits when multiplied by 1000; computed in 64 bits it
   // is the longest wait, 3 s.
-  start = Clock::now();
   Timing_SleepMilliseconds(5e9);
-  auto waited = Clock::now() - start;
-  EXPECT_GE(waited, std::chrono::milliseconds(2900));
-  EXPECT_LT(waited, std::chrono::milliseconds(4500));
+  Timing_SleepHook() = platform::Clock_SleepMicroseconds;
+  EXPECT_EQ(waits, (std::vector<int64_t>{2500, 3000000}));
 }
 
 TEST_F(GameBuiltins, SchedulerResolutionIsRememberedAndLogged) {
