@@ -12,8 +12,8 @@
 //   never keeps a break word without an entry;
 // - code words change only on the main thread, which may be running that
 //   very code: a write asked for on another thread (the debugger's polling
-//   thread) waits in the pending queue, in order, until the main thread
-//   applies it; a main-thread write applies the queue first.
+//   thread) waits in the pending map (the last word per location) until the
+//   main thread applies it; a main-thread write applies the map first.
 #include "core/vm_breakpoints.h"
 
 #include <array>
@@ -74,12 +74,11 @@ void StoreWord(uint32_t* at, uint32_t word) {
   std::memcpy(at, &word, 4);
 }
 
-struct PendingWord {
-  uint32_t* location;
-  uint32_t word;
-};
-std::vector<PendingWord>& Pending() {
-  static auto* pending = new std::vector<PendingWord>();
+// Location -> the last word asked for there: writes to one location apply
+// in order, so only the last counts, and writes to different locations are
+// independent.
+std::map<uint32_t*, uint32_t>& Pending() {
+  static auto* pending = new std::map<uint32_t*, uint32_t>();
   return *pending;
 }
 std::atomic<bool> g_HasPending{false};
@@ -92,7 +91,7 @@ bool OnMainThread() {
 
 // Under TableLock, main thread.
 void ApplyPending() {
-  for (const PendingWord& p : Pending()) StoreWord(p.location, p.word);
+  for (const auto& [location, word] : Pending()) StoreWord(location, word);
   Pending().clear();
   g_HasPending.store(false, std::memory_order_release);
 }
@@ -100,12 +99,18 @@ void ApplyPending() {
 // Under TableLock.
 void WriteCodeWord(uint32_t* at, uint32_t word) {
   if (!OnMainThread()) {
-    Pending().push_back({at, word});
+    Pending()[at] = word;
     g_HasPending.store(true, std::memory_order_release);
     return;
   }
   if (!Pending().empty()) ApplyPending();
   StoreWord(at, word);
+}
+
+// The word at a location as it stands once the queue is applied.
+uint32_t CurrentWord(const uint8_t* at) {
+  auto it = Pending().find(reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(at)));
+  return it != Pending().end() ? it->second : LoadWord(at);
 }
 
 BreakpointEntry* FindEntry(const uint32_t* location) {
@@ -119,7 +124,7 @@ BreakpointEntry* FindEntry(const uint32_t* location) {
 uint32_t RealWord(const uint8_t* p) {
   for (const BreakpointEntry& e : g_Breakpoints)
     if (!IsFree(e) && reinterpret_cast<const uint8_t*>(e.location) == p) return e.savedWord;
-  return LoadWord(p);
+  return CurrentWord(p);
 }
 
 // Whether p is the start of an instruction of a registered code range.
@@ -185,7 +190,7 @@ bool Debug_SetBreakpoint(uint32_t* location, uint32_t conditionLength, const uin
     BreakpointEntry& e = g_Breakpoints[i];
     if (!IsFree(e)) continue;
     e.location = location;
-    e.savedWord = LoadWord(reinterpret_cast<const uint8_t*>(location));
+    e.savedWord = CurrentWord(reinterpret_cast<const uint8_t*>(location));
     e.program = std::move(program);
     e.condition = e.program ? e.program->data() : nullptr;
     e.conditionLength = e.program ? conditionLength : 0;
@@ -268,8 +273,8 @@ void VM_UnregisterCodeRange(const uint8_t* code, int32_t size) {
     if (!IsFree(e) && p >= code && p < end) MakeFree(e);
   }
   // The words are going away with the code: nothing may be written there.
-  std::erase_if(Pending(), [&](const PendingWord& w) {
-    const auto* p = reinterpret_cast<const uint8_t*>(w.location);
+  std::erase_if(Pending(), [&](const auto& w) {
+    const auto* p = reinterpret_cast<const uint8_t*>(w.first);
     return p >= code && p < end;
   });
 }

@@ -270,9 +270,11 @@ TEST_F(GlobalsSaveTest, RefusesAnotherLayoutOrDamageWithoutChangingAnything) {
   size_t countAt = good.bytes.size() - 10000 * 4 - 4;
   bad[3].bytes[countAt + 3] = 0x7F;
   RValue_AssignReal(global_->GetOwnVarRef(0), 77);
+  // A value cut short is the value reader's own report.
+  const char* messages[] = {"Save game format has changed", "Saved value is damaged or truncated",
+                            "Save game format has changed", "Save game format has changed"};
   for (size_t i = 0; i < bad.size(); ++i) {
-    EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(Variable_Global_Load(&bad[i])); }), "Save game format has changed")
-        << i;
+    EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(Variable_Global_Load(&bad[i])); }), messages[i]) << i;
     EXPECT_EQ(KKObjectBase_FindVarRef(global_, 0)->real, 77) << i;
     EXPECT_EQ(Variable_GlobalFlagsLength(), 10000) << i;
   }

@@ -135,6 +135,10 @@ TEST_F(CollisionBuiltins, OtherRefTypesAreReported) {
   });
   EXPECT_EQ(message,
             "collision_point being called with handle that isn't a tilemap, instance or object 16777217\n");
+  // Suppressed, the report still runs no query: sprite 0 is not object 0.
+  ErrorSuppressGuard quiet;
+  EXPECT_TRUE(IsNoOne(
+      CallBuiltin("collision_point", {R(100), R(100), Ref(REF_SPRITE, 0), Bool(false), Bool(false)})));
 }
 
 TEST_F(CollisionBuiltins, PlaceQueriesMoveTheCallerOnlyForTheTest) {
