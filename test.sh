@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test with ctest in parallel.
+# UndefinedBehaviorSanitizer, runs every test with ctest in parallel, then
+# runs each fuzz target for a few seconds.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 ./scripts/setup.sh
@@ -17,3 +18,5 @@ ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
 cmake -S . -B build/release-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DKK_BUILD_TESTS=ON >/dev/null
 cmake --build build/release-test -j "$jobs" --target test_core
 build/release-test/tests/test_core --gtest_filter='MemoryManager.*:MemoryPool*'
+# Each fuzz target runs briefly under libFuzzer when clang is present.
+./scripts/fuzz.sh 10

@@ -28,4 +28,16 @@ std::string GetTempDirectory() {
   return dir;
 }
 
+std::string GetUserFolder(bool config) {
+  const char* variable = std::getenv(config ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME");
+  std::string folder;
+  if (variable && variable[0] == '/') {
+    folder = variable;
+  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    folder = std::string(home) + (config ? "/.config" : "/.local/share");
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
 }  // namespace platform

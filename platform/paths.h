@@ -13,4 +13,10 @@ std::string GetExecutableDirectory();
 // Temporary folder, ending with '/': $TMPDIR when set and usable, else /tmp/.
 std::string GetTempDirectory();
 
+// The user's folder for application data ($XDG_DATA_HOME, else
+// ~/.local/share) or, with config, for settings ($XDG_CONFIG_HOME, else
+// ~/.config); a variable that is not an absolute path is ignored. Without
+// a trailing '/'; "" when neither the variable nor $HOME gives a folder.
+std::string GetUserFolder(bool config);
+
 }  // namespace platform

@@ -117,4 +117,11 @@ void* Window::GetProcAddress(const char* name) {
   return SDL_GL_GetProcAddress(name);
 }
 
+float Display_CurrentRefreshRate() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return 0;
+  SDL_DisplayMode mode;
+  if (SDL_GetCurrentDisplayMode(0, &mode) != 0) return 0;
+  return static_cast<float>(mode.refresh_rate);
+}
+
 }  // namespace platform

@@ -52,4 +52,8 @@ class Window {
   void* context_ = nullptr;
 };
 
+// The refresh rate of the main display's current mode in hertz; 0 when the
+// video subsystem is not running or the mode says nothing.
+float Display_CurrentRefreshRate();
+
 }  // namespace platform

@@ -169,3 +169,7 @@ void VM_RegisterBuiltins();
 // The last-resort guard: a handler on an alternate signal stack that ends
 // the process with a fixed message on a native stack overflow during a run.
 void VM_InstallOverflowGuard();
+// Ends the process as above when a fault at the address is a native stack
+// overflow during a run; returns otherwise. Other fault handlers call it
+// first, whichever of them was installed last. Async-signal-safe.
+void VM_CheckNativeStackOverflow(const void* faultAddress);

@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/exceptions.h"
 #include "instance/event_stages.h"
+#include "instance/event_walk.h"
 #include "instance/global_variables.h"
 #include "instance/instance.h"
 #include "instance/object.h"
@@ -137,29 +138,6 @@ void Perform_Event_All(int32_t type, int32_t number) {
     CInstance* next = i->roomNext;
     if (!Event_Skip(i)) PerformEvent(i, i, i->object_index, type, number);
     i = next;
-  }
-}
-
-// The common loop. Each object's own list is walked reading the successor
-// node first; destroyed instances stay in the lists, flagged, until the
-// stage ends, and object changes move lists only then, so no node the walk
-// holds is freed under it. The per-event list is read again for every
-// object, since an event may rebuild the lists (a parent change).
-template <typename Run>
-static void ForEachOwnInstance(CObjectTQ* object, int64_t pass, Run&& run) {
-  for (auto* node = object->instances.first; node;) {
-    auto* next = node->next;
-    CInstance* i = node->item;
-    if (!Event_Skip(i) && i->creationPassStamp <= pass) run(i);
-    node = next;
-  }
-}
-
-template <typename Run>
-static void ForEachListedInstance(int32_t type, int32_t number, int64_t pass, Run&& run) {
-  for (int32_t k = 0; k < Object_EventList(type, number).count; ++k) {
-    CObjectTQ* object = Object_Get(Object_EventList(type, number).items[k]);
-    if (object) ForEachOwnInstance(object, pass, [&](CInstance* i) { run(object, i); });
   }
 }
 

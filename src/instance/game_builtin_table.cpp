@@ -71,10 +71,10 @@ void F_GameChange(RValue&, CInstance*, CInstance*, int, RValue* args) {
   Runner_StartGameChange("", Arg_GetString(args, 1), directory);
 }
 void F_SchedulerGet(RValue& result, CInstance*, CInstance*, int, RValue*) {
-  SetReal(result, Timing_GetSchedulerResolution());
+  SetReal(result, Timer_GetSchedulerResolution());
 }
 void F_SchedulerSet(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  Timing_SetSchedulerResolution(Arg_GetInt32(args, 0));
+  Timer_SetSchedulerResolution(Arg_GetInt32(args, 0));
 }
 void F_Sleep(RValue&, CInstance*, CInstance*, int, RValue* args) {
   Timing_SleepMilliseconds(Arg_GetReal(args, 0));

@@ -19,8 +19,14 @@ void Timing_SleepMilliseconds(double milliseconds);
 // The wait itself (microseconds); the platform's sleep unless replaced.
 using TimingSleepFn = void (*)(int64_t microseconds);
 TimingSleepFn& Timing_SleepHook();
-int32_t Timing_GetSchedulerResolution();
-void Timing_SetSchedulerResolution(int32_t milliseconds);
+// The pacing sleep margin in milliseconds (10 at start).
+int32_t& Timing_SleepMargin();
+// The scheduler period in force (-1: none). Setting one ends the period in
+// force (restoring the sleep margin saved with it), then, for a positive
+// period, clamps it to the device range, saves the sleep margin and lowers
+// the margin to the period when larger.
+int32_t Timer_GetSchedulerResolution();
+void Timer_SetSchedulerResolution(int32_t milliseconds);
 
 // Starts the runner again on another game: the new process gets its
 // arguments as a vector (never through a shell). When it has ended, the

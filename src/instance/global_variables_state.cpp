@@ -8,6 +8,7 @@
 #include "core/conversions.h"
 #include "core/error.h"
 #include "core/object_base.h"
+#include "core/utf8.h"
 #include "instance/event_dispatch.h"
 #include "instance/global_variable_values.h"
 #include "instance/global_variables.h"
@@ -66,38 +67,20 @@ bool SetLastKey(CInstance*, int32_t, RValue* v) {
   return true;
 }
 
-// A character as its UTF-8 bytes; character 0 is the empty text.
-void EncodeUtf8(uint32_t c, char out[5]) {
-  int n = 0;
-  if (c == 0) {
-  } else if (c < 0x80) {
-    out[n++] = static_cast<char>(c);
-  } else if (c < 0x800) {
-    out[n++] = static_cast<char>(0xC0 | (c >> 6));
-    out[n++] = static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out[n++] = static_cast<char>(0xE0 | (c >> 12));
-    out[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[n++] = static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out[n++] = static_cast<char>(0xF0 | ((c >> 18) & 0x07));
-    out[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[n++] = static_cast<char>(0x80 | (c & 0x3F));
-  }
-  out[n] = '\0';
-}
-
 bool GetLastChar(CInstance*, int32_t, RValue* out) {
+  // Character 0 is the empty text.
   char text[5];
-  EncodeUtf8(static_cast<uint32_t>(Read(Hooks().lastChar)), text);
+  char* end = text;
+  UTF8_EncodeChar(end, static_cast<uint32_t>(Read(Hooks().lastChar)));
+  *end = '\0';
   RValue_Free(out);
   RValue_SetString(out, text);
   return true;
 }
-// Only the first byte of a string, sign-extended, becomes the character.
+// Only the first byte of a string, sign-extended, becomes the character (0
+// for the empty string).
 bool SetLastChar(CInstance*, int32_t, RValue* v) {
-  if (v->Kind() != VALUE_STRING || v->Text()[0] == '\0') return true;
+  if (v->Kind() != VALUE_STRING) return true;
   if (auto set = Hooks().setLastChar) set(static_cast<signed char>(v->Text()[0]));
   return true;
 }

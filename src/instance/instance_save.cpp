@@ -7,34 +7,6 @@
 
 namespace {
 
-void PutS32(IBuffer* b, int32_t v) {
-  RValue value(static_cast<double>(v));
-  b->Write(BUFFER_S32, &value);
-}
-void PutU32(IBuffer* b, uint32_t v) {
-  RValue value(static_cast<double>(v));
-  b->Write(BUFFER_U32, &value);
-}
-void PutF32(IBuffer* b, float v) {
-  RValue value(static_cast<double>(v));
-  b->Write(BUFFER_F32, &value);
-}
-
-double GetNumber(IBuffer* b, int type) {
-  RValue value;
-  b->Read(type, &value);
-  return value.Kind() == VALUE_REAL ? value.real : 0;
-}
-int32_t GetS32(IBuffer* b) {
-  return static_cast<int32_t>(GetNumber(b, BUFFER_S32));
-}
-uint32_t GetU32(IBuffer* b) {
-  return static_cast<uint32_t>(GetNumber(b, BUFFER_U32));
-}
-float GetF32(IBuffer* b) {
-  return static_cast<float>(GetNumber(b, BUFFER_F32));
-}
-
 // The fields stored as they are, in record order, from image_index on.
 float CInstance::*const kImageFields[] = {&CInstance::image_index,  &CInstance::image_speed,
                                           &CInstance::image_xscale, &CInstance::image_yscale,
@@ -59,55 +31,55 @@ float CInstance::*const kMotionFields[] = {&CInstance::depth,
                                            &CInstance::bbox_bottom};
 
 void WritePathTimeline(IBuffer* b, const PathTimelineRecord& p) {
-  PutS32(b, p.path_index);
-  PutF32(b, p.path_position);
-  PutF32(b, p.path_positionprevious);
-  PutF32(b, p.path_speed);
-  PutF32(b, p.path_scale);
-  PutF32(b, p.path_orientation);
-  PutS32(b, p.path_endaction);
-  PutF32(b, p.pathXOrigin);
-  PutF32(b, p.pathYOrigin);
-  PutS32(b, p.timeline_index);
-  PutF32(b, p.timelinePrevious);
-  PutF32(b, p.timeline_position);
-  PutF32(b, p.timeline_speed);
+  Buffer_PutS32(b, p.path_index);
+  Buffer_PutF32(b, p.path_position);
+  Buffer_PutF32(b, p.path_positionprevious);
+  Buffer_PutF32(b, p.path_speed);
+  Buffer_PutF32(b, p.path_scale);
+  Buffer_PutF32(b, p.path_orientation);
+  Buffer_PutS32(b, p.path_endaction);
+  Buffer_PutF32(b, p.pathXOrigin);
+  Buffer_PutF32(b, p.pathYOrigin);
+  Buffer_PutS32(b, p.timeline_index);
+  Buffer_PutF32(b, p.timelinePrevious);
+  Buffer_PutF32(b, p.timeline_position);
+  Buffer_PutF32(b, p.timeline_speed);
 }
 
 void ReadPathTimeline(IBuffer* b, CInstance* i) {
-  i->SetPathIndex(GetS32(b));
-  i->SetPathPosition(GetF32(b));
-  i->SetPathPositionPrevious(GetF32(b));
-  i->SetPathSpeed(GetF32(b));
-  i->SetPathScale(GetF32(b));
-  i->SetPathOrientation(GetF32(b));
-  i->SetPathEndAction(GetS32(b));
-  i->SetPathXOrigin(GetF32(b));
-  i->SetPathYOrigin(GetF32(b));
-  i->SetTimelineIndex(GetS32(b));
-  i->SetTimelinePrevPosition(GetF32(b));
-  i->SetTimelinePosition(GetF32(b));
-  i->SetTimelineSpeed(GetF32(b));
+  i->SetPathIndex(Buffer_GetS32(b));
+  i->SetPathPosition(Buffer_GetF32(b));
+  i->SetPathPositionPrevious(Buffer_GetF32(b));
+  i->SetPathSpeed(Buffer_GetF32(b));
+  i->SetPathScale(Buffer_GetF32(b));
+  i->SetPathOrientation(Buffer_GetF32(b));
+  i->SetPathEndAction(Buffer_GetS32(b));
+  i->SetPathXOrigin(Buffer_GetF32(b));
+  i->SetPathYOrigin(Buffer_GetF32(b));
+  i->SetTimelineIndex(Buffer_GetS32(b));
+  i->SetTimelinePrevPosition(Buffer_GetF32(b));
+  i->SetTimelinePosition(Buffer_GetF32(b));
+  i->SetTimelineSpeed(Buffer_GetF32(b));
 }
 
 // Variables come from the direct slot array when the instance has one.
 void WriteVariables(IBuffer* b, CInstance* i) {
   if (!i->variables) {
-    PutS32(b, 0);
+    Buffer_PutS32(b, 0);
     return;
   }
-  PutS32(b, MemberMap_Count(i->variables));
+  Buffer_PutS32(b, MemberMap_Count(i->variables));
   MemberMap_ForEach(i->variables, [&](int32_t id, RValue* slot) {
-    PutS32(b, id);
+    Buffer_PutS32(b, id);
     const RValue* value = (i->slots && static_cast<uint32_t>(id) < i->slotCount) ? &i->slots[id] : slot;
     RValue_WriteToBuffer(value, b);
   });
 }
 
 void ReadVariables(IBuffer* b, CInstance* i) {
-  int32_t n = GetS32(b);
+  int32_t n = Buffer_GetS32(b);
   for (int32_t k = 0; k < n && b->BytesLeft() > 0; ++k) {
-    int32_t id = GetS32(b);
+    int32_t id = Buffer_GetS32(b);
     RValue* slot =
         (i->slots && static_cast<uint32_t>(id) < i->slotCount) ? &i->slots[id] : i->GetOwnVarRef(id);
     RValue_ReadFromBuffer(slot, b);
@@ -118,38 +90,38 @@ void ReadVariables(IBuffer* b, CInstance* i) {
 
 void CInstance::WriteSaved(IBuffer* buffer) {
   if (Has(INSTANCE_BBOX_DIRTY)) ComputeBoundingBox(true);
-  PutS32(buffer, id);
-  PutU32(buffer, instanceFlags);
-  PutS32(buffer, object_index);
-  PutS32(buffer, sprite_index);
-  for (auto field : kImageFields) PutF32(buffer, this->*field);
-  PutU32(buffer, image_blend);
-  PutS32(buffer, mask_index);
-  for (auto field : kMotionFields) PutF32(buffer, this->*field);
-  PutS32(buffer, Has(INSTANCE_PERSISTENT) ? 1 : 0);
-  for (int32_t a : alarm) PutS32(buffer, a);
-  PutS32(buffer, pathTimeline ? 1 : 0);
+  Buffer_PutS32(buffer, id);
+  Buffer_PutU32(buffer, instanceFlags);
+  Buffer_PutS32(buffer, object_index);
+  Buffer_PutS32(buffer, sprite_index);
+  for (auto field : kImageFields) Buffer_PutF32(buffer, this->*field);
+  Buffer_PutU32(buffer, image_blend);
+  Buffer_PutS32(buffer, mask_index);
+  for (auto field : kMotionFields) Buffer_PutF32(buffer, this->*field);
+  Buffer_PutS32(buffer, Has(INSTANCE_PERSISTENT) ? 1 : 0);
+  for (int32_t a : alarm) Buffer_PutS32(buffer, a);
+  Buffer_PutS32(buffer, pathTimeline ? 1 : 0);
   if (pathTimeline) WritePathTimeline(buffer, *pathTimeline);
-  PutS32(buffer, layer);
+  Buffer_PutS32(buffer, layer);
   WriteVariables(buffer, this);
 }
 
 // A deactivated instance (flag bit 1 in the record) does not join its
 // object's lists; the on-layer bit keeps its current value.
 void CInstance::ReadSaved(IBuffer* buffer, bool addToLists) {
-  id = GetS32(buffer);
-  uint32_t readFlags = GetU32(buffer);
+  id = Buffer_GetS32(buffer);
+  uint32_t readFlags = Buffer_GetU32(buffer);
   instanceFlags = (readFlags & ~INSTANCE_ON_LAYER) | (instanceFlags & INSTANCE_ON_LAYER);
-  SetObjectIndex(GetS32(buffer), addToLists && !(readFlags & INSTANCE_DEACTIVATED));
+  SetObjectIndex(Buffer_GetS32(buffer), addToLists && !(readFlags & INSTANCE_DEACTIVATED));
   lastFrameCount = -1.0f;
-  sprite_index = GetS32(buffer);
-  for (auto field : kImageFields) this->*field = GetF32(buffer);
-  image_blend = GetU32(buffer);
-  mask_index = GetS32(buffer);
-  for (auto field : kMotionFields) this->*field = GetF32(buffer);
-  SetFlag(INSTANCE_PERSISTENT, GetS32(buffer) != 0);
-  for (int32_t& a : alarm) a = GetS32(buffer);
-  if (GetS32(buffer) != 0) ReadPathTimeline(buffer, this);
-  layer = GetS32(buffer);
+  sprite_index = Buffer_GetS32(buffer);
+  for (auto field : kImageFields) this->*field = Buffer_GetF32(buffer);
+  image_blend = Buffer_GetU32(buffer);
+  mask_index = Buffer_GetS32(buffer);
+  for (auto field : kMotionFields) this->*field = Buffer_GetF32(buffer);
+  SetFlag(INSTANCE_PERSISTENT, Buffer_GetS32(buffer) != 0);
+  for (int32_t& a : alarm) a = Buffer_GetS32(buffer);
+  if (Buffer_GetS32(buffer) != 0) ReadPathTimeline(buffer, this);
+  layer = Buffer_GetS32(buffer);
   ReadVariables(buffer, this);
 }

@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "instance/event_dispatch.h"
+#include "instance/event_walk.h"
 #include "instance/global_variables.h"
 #include "instance/instance.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
+#include "instance/room_display.h"
 #include "instance/room_hooks.h"
 
 namespace {
@@ -38,17 +40,7 @@ bool UsesBox(CInstance* i) {
 
 template <typename Run>
 void ForEachListed(int32_t number, int64_t pass, Run&& run) {
-  // Read again for every object: an event may rebuild the lists.
-  for (int32_t k = 0; k < Object_EventList(EV_OTHER, number).count; ++k) {
-    CObjectTQ* object = Object_Get(Object_EventList(EV_OTHER, number).items[k]);
-    if (!object) continue;
-    for (auto* node = object->instances.first; node;) {
-      auto* next = node->next;
-      CInstance* i = node->item;
-      if (!Event_Skip(i) && i->creationPassStamp <= pass) run(i);
-      node = next;
-    }
-  }
+  ForEachListedInstance(EV_OTHER, number, pass, [&](CObjectTQ*, CInstance* i) { run(i); });
 }
 
 // Fires once on leaving the room; bit 13 remembers being outside.
@@ -89,7 +81,7 @@ void BoundsFromCorners(ViewArea* area) {
 
 constexpr Point kCornerSigns[4] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
 
-ViewArea CameraArea(const RoomViewGeometry& view) {
+ViewArea CameraArea(const RoomView& view) {
   ViewArea area;
   float m[16];
   auto camera = Room_Hooks().cameraInverseViewProjection;
@@ -103,13 +95,13 @@ ViewArea CameraArea(const RoomViewGeometry& view) {
   return area;
 }
 
-ViewArea LegacyArea(const RoomViewGeometry& view) {
+ViewArea LegacyArea(const RoomView& view) {
   ViewArea area;
   if (view.angle <= 0.0001f) {
-    area.left = std::nearbyint(view.x);
-    area.top = std::nearbyint(view.y);
-    area.right = std::nearbyint(view.x + view.w);
-    area.bottom = std::nearbyint(view.y + view.h);
+    area.left = std::nearbyint(view.xview);
+    area.top = std::nearbyint(view.yview);
+    area.right = std::nearbyint(view.xview + view.wview);
+    area.bottom = std::nearbyint(view.yview + view.hview);
     area.corner[0] = {area.left, area.top};
     area.corner[1] = {area.right, area.top};
     area.corner[2] = {area.right, area.bottom};
@@ -117,7 +109,7 @@ ViewArea LegacyArea(const RoomViewGeometry& view) {
     return area;
   }
   float r = -view.angle * 0.017453292f, c = std::cos(r), s = std::sin(r);
-  float hw = view.w * 0.5f, hh = view.h * 0.5f, cx = view.x + hw, cy = view.y + hh;
+  float hw = view.wview * 0.5f, hh = view.hview * 0.5f, cx = view.xview + hw, cy = view.yview + hh;
   for (int k = 0; k < 4; ++k) {
     float u = kCornerSigns[k].x * hw, v = kCornerSigns[k].y * hh;
     area.corner[k] = {cx + u * c + v * s, cy - u * s + v * c};
@@ -178,7 +170,7 @@ bool OnViewBoundary(const ViewArea& a, CInstance* i) {
   return false;
 }
 
-void ViewPasses(const RoomSettings& room) {
+void ViewPasses(const RoomDisplay& room) {
   if (!room.viewsEnabled) return;
   ViewArea areas[8];
   for (int j = 0; j < 8; ++j) {
@@ -208,5 +200,6 @@ void Run_OtherEvents() {
   if (!room) return;
   OutsideRoomPass(*room);
   BoundaryPass(*room);
-  ViewPasses(*room);
+  auto display = RoomDisplay_Hooks().display;
+  if (RoomDisplay* views = display ? display(Room_Current()) : nullptr) ViewPasses(*views);
 }

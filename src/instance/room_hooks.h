@@ -9,22 +9,13 @@
 class CInstance;
 struct CRoom;
 
-// The part of a view that the view events read.
-struct RoomViewGeometry {
-  bool visible = false;
-  float x = 0, y = 0, w = 0, h = 0;
-  float angle = 0;  // degrees
-  int32_t cameraId = -1;
-};
-
-// The settings of a room that builtins and events read and write.
+// The settings of a room that builtins and events read and write; its
+// backgrounds and views are its RoomDisplay (instance/room_display.h).
 struct RoomSettings {
   char* caption = nullptr;  // memory-manager text, may be null
   int32_t speed = 30;
   int32_t width = 0, height = 0;
   bool persistent = false;
-  bool viewsEnabled = false;
-  RoomViewGeometry views[8];
 };
 
 struct RoomHooks {

@@ -1,6 +1,7 @@
-// Sleeping and the scheduler resolution. There is no system timer period to
-// raise here; the resolution is remembered for scheduler_resolution_get and
-// its messages are kept.
+// Sleeping, the pacing sleep margin and the scheduler resolution. There is
+// no system timer period to raise here; the period is remembered for
+// scheduler_resolution_get, and setting one lowers the sleep margin to it
+// as a finer timer would allow.
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +14,10 @@ namespace {
 constexpr int64_t kLongestSleep = 3000000;  // microseconds
 constexpr int32_t kMinimumPeriod = 1;
 constexpr int32_t kMaximumPeriod = 1000000;
+constexpr int32_t kDefaultSleepMargin = 10;
 int32_t g_resolution = -1;
+int32_t g_sleepMargin = kDefaultSleepMargin;
+int32_t g_savedSleepMargin = kDefaultSleepMargin;
 
 }  // namespace
 
@@ -30,16 +34,24 @@ TimingSleepFn& Timing_SleepHook() {
   return sleep;
 }
 
-int32_t Timing_GetSchedulerResolution() {
+int32_t& Timing_SleepMargin() {
+  return g_sleepMargin;
+}
+
+int32_t Timer_GetSchedulerResolution() {
   return g_resolution;
 }
 
-void Timing_SetSchedulerResolution(int32_t milliseconds) {
+void Timer_SetSchedulerResolution(int32_t milliseconds) {
   if (g_resolution != -1) {
     DebugConsole->Output("Unsetting previous scheduler resolution of %d\n", g_resolution);
     g_resolution = -1;
+    g_sleepMargin = g_savedSleepMargin;
   }
   if (milliseconds <= 0) return;
   g_resolution = std::clamp(milliseconds, kMinimumPeriod, kMaximumPeriod);
   DebugConsole->Output("Setting scheduler resolution to %d\n", g_resolution);
+  g_savedSleepMargin = g_sleepMargin;
+  // Compared unsigned: a negative margin counts as larger than any period.
+  if (static_cast<uint32_t>(g_sleepMargin) > static_cast<uint32_t>(g_resolution)) g_sleepMargin = g_resolution;
 }

@@ -34,7 +34,8 @@ void CPhysicsObject::SetLinearVelocity(float x, float y) {
   body->SetLinearVelocity(b2Vec2(x, y));
 }
 
-CPhysicsWorld::CPhysicsWorld(float scale) : scale_(scale), world_(b2Vec2(0, 10)) {}
+CPhysicsWorld::CPhysicsWorld(float scale, int32_t updateSpeed)
+    : scale_(scale), updateSpeed_(updateSpeed), world_(b2Vec2(0, 10)) {}
 
 CPhysicsWorld::~CPhysicsWorld() = default;
 

@@ -42,13 +42,14 @@ struct PhysicsContact {
 
 class CPhysicsWorld {
  public:
-  // scale: metres per pixel.
-  explicit CPhysicsWorld(float scale);
+  // scale: metres per pixel; updateSpeed: world steps per second.
+  explicit CPhysicsWorld(float scale, int32_t updateSpeed = 60);
   ~CPhysicsWorld();
   CPhysicsWorld(const CPhysicsWorld&) = delete;
   CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
 
   float Scale() const { return scale_; }
+  int32_t UpdateSpeed() const { return updateSpeed_; }
   b2World& World() { return world_; }
 
   // The contact being reported; none when null.
@@ -64,6 +65,7 @@ class CPhysicsWorld {
   bool Involves(const CInstance* instance, int32_t n) const;
 
   float scale_;
+  int32_t updateSpeed_;
   b2World world_;
   PhysicsContact contact_;
   bool hasContact_ = false;

@@ -11,11 +11,13 @@
 #include "core/variable_names.h"
 #include "instance/object.h"
 #include "instance/path_table.h"
+#include "room/room_table.h"
 #include "shell/code_fixup.h"
 #include "shell/code_references.h"
 #include "shell/command_line.h"
 #include "shell/game_data.h"
 #include "shell/game_header.h"
+#include "shell/game_options.h"
 #include "shell/game_image.h"
 #include "shell/language.h"
 
@@ -44,6 +46,22 @@ bool ReadHeader(ChunkContext& c) {
   GameHeader& h = Game_Header();
   if (!GEN8_Load(c.image, c.DataOffset(), c.chunk.size, Runner_Options().inAWindow, &h, &error))
     return Damaged(c, error);
+  Room_SetOrder(h.roomOrder);
+  Room_SetInstanceIdCounter(h.lastInstanceId);
+  Room_SetTileIdCounter(h.lastTileId);
+  return true;
+}
+
+// The window colour goes to the window background once that exists.
+bool ReadOptions(ChunkContext& c) {
+  std::string error;
+  GameOptions& options = Game_Options();
+  if (!OPTN_Load(c.image, c.DataOffset(), c.chunk.size, Game_Header().version, Runner_Options().inAWindow, &options,
+                 &error))
+    return Damaged(c, error);
+  Options_Apply(options);
+  DebugConsole->Output("OPTN: no window background yet, the window colour %06X is not applied\n",
+                       options.windowColour & 0xFFFFFFu);
   return true;
 }
 
@@ -136,6 +154,14 @@ bool ReadPaths(ChunkContext& c) {
   return true;
 }
 
+bool ReadRooms(ChunkContext& c) {
+  const GameHeader& h = Game_Header();
+  RoomLoadSettings settings{h.version, h.NewFormatGame(), h.gameSpeed};
+  std::string error;
+  if (!Room_LoadAll(c.image, c.DataOffset(), c.chunk.size, settings, &error)) return Damaged(c, error);
+  return true;
+}
+
 bool ReadScripts(ChunkContext& c) {
   if (!Script_Load(c.chunk.data, c.chunk.size, c.image.data(), c.image.size()))
     return Damaged(c, "a script entry lies outside the file");
@@ -149,7 +175,7 @@ struct ChunkRow {
 
 const ChunkRow kChunks[] = {
     {ChunkTag("GEN8"), ReadHeader},
-    {ChunkTag("OPTN"), NotYet},
+    {ChunkTag("OPTN"), ReadOptions},
     {ChunkTag("LANG"), ReadLanguages},
     {ChunkTag("EXTN"), Skip},
     {ChunkTag("STRG"), Skip},
@@ -167,7 +193,7 @@ const ChunkRow kChunks[] = {
     {ChunkTag("CODE"), FixCode},
     {ChunkTag("FUNC"), ResolveFunctions},
     {ChunkTag("TXTR"), NotYet},
-    {ChunkTag("ROOM"), NotYet},
+    {ChunkTag("ROOM"), ReadRooms},
     {ChunkTag("TAGS"), NotYet},
     {ChunkTag("OBJT"), ReadObjects},
     {ChunkTag("PATH"), ReadPaths},

@@ -92,11 +92,15 @@ const OptionRow kOptions[] = {
        p.o.profileDumpFile = p.Value();
        p.o.profileDumpFrames = ReadNumber(p.Value().c_str());
      }},
-    {"-sleepmargin", [](Parser& p) { p.o.sleepMargin = ReadNumber(p.Value().c_str()); }},
-    {"-multivb", [](Parser&) {}},
-    {"-novb", [](Parser&) {}},
+    {"-sleepmargin",
+     [](Parser& p) {
+       p.o.sleepMarginGiven = true;
+       p.o.sleepMargin = ReadNumber(p.Value().c_str());
+     }},
+    {"-multivb", [](Parser& p) { p.o.multiVb = true; }},
+    {"-novb", [](Parser& p) { p.o.noVb = true; }},
     {"-compresstextures", [](Parser&) {}},
-    {"-manualvsync", [](Parser&) {}},
+    {"-manualvsync", [](Parser& p) { p.o.manualVsync = true; }},
     {"-nodirectinput", [](Parser& p) { p.o.noDirectInput = true; }},
     {"-runTest", [](Parser& p) { p.o.runTest = true; }},
     {"-nosteamrestart", [](Parser& p) { p.o.noSteamRestart = true; }},

@@ -41,7 +41,10 @@ struct RunnerOptions {
   int32_t profileDumpFrames = 0;
   bool profileDump = false;
   // Pacing.
-  int32_t sleepMargin = -1;  // -1: not given
+  bool sleepMarginGiven = false;
+  int32_t sleepMargin = -1;
+  // Given, so that options.ini's matching keys are ignored; no other effect.
+  bool multiVb = false, noVb = false, manualVsync = false;
   // Mode.
   bool headless = false;
   bool steam = false;

@@ -15,10 +15,13 @@
 #include "core/vm_exec.h"
 #include "instance/object.h"
 #include "instance/path_table.h"
+#include "room/camera_manager.h"
+#include "room/room_table.h"
 #include "shell/chunk_table.h"
 #include "shell/command_line.h"
 #include "shell/debug_info_file.h"
 #include "shell/game_data.h"
+#include "shell/game_options.h"
 #include "shell/gamedata_container.h"
 #include "shell/language.h"
 
@@ -30,6 +33,7 @@ void ResetTables() {
   Path_Init();
   Script_Init();
   Object_Init();
+  Room_ResetTables();
 }
 
 // The global object holds every global variable; the keep-alive container
@@ -95,8 +99,11 @@ bool LoadGameData(std::span<uint8_t> image) {
   StartupConsole->Output("initialise everything! %p, %u\n", static_cast<void*>(image.data()),
                          static_cast<unsigned>(image.size()));
   ResetTables();
+  Options_SetDefaults();
+  Options_Apply(Game_Options());
   StartCollector(data);
   if (image.empty() || data.damaged) return false;
+  Room_PrepareCameras();
   bool ok = WalkChunks(image);
   Code_ResolveCompiledNames();
   GC_SetLoading(false);

@@ -11,6 +11,7 @@
 #include "shell/command_line.h"
 #include "shell/debug_info_file.h"
 #include "shell/game_data.h"
+#include "shell/options_ini.h"
 
 namespace {
 
@@ -43,7 +44,11 @@ void CheckSettingsFile(const std::string& path) {
   StartupConsole->Output("Checking if INIFile exists at %s\n", ini.c_str());
   if (!Exists(ini)) return;
   StartupConsole->Output("INIFile %s Exists, loading....\n", ini.c_str());
-  DebugConsole->Output("options.ini: no settings-file reader yet, its keys are not applied\n");
+  if (!OptionsIni_Reader().open) {
+    DebugConsole->Output("options.ini: no ini reader yet, its keys are not applied\n");
+    return;
+  }
+  if (!OptionsIni_ApplyFile(ini.c_str())) DebugConsole->Output("options.ini: %s could not be read\n", ini.c_str());
 }
 
 void CheckDebugFile(const std::string& path) {

@@ -13,13 +13,19 @@
 #include "core/object_base.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "ds/ds_registry.h"
+#include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
 #include "instance/path_table.h"
 #include "physics/physics_world.h"
 #include "platform/clock.h"
+#include "room/camera_manager.h"
+#include "room/room_table.h"
 #include "shell/command_line.h"
+#include "shell/entry.h"
+#include "shell/runner_paths.h"
 #include "shell/runner.h"
 
 namespace {
@@ -33,9 +39,22 @@ void InstallHooks() {
   VM_InstallHooks();
   Events_Install();
   Physics_Install();
+  Input_Install();
+  Room_Install();
+  DS_Install();
   // A global script that ends the game stops the ones after it.
   Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
+  // The pump serves long script loops and the error dialog; an error that
+  // ends the game ends it by the pending room and a quit.
+  VM_Hooks().processMessages = ProcessMessages;
+  Error_Context().processMessages = ProcessMessages;
+  Error_Context().endGameByError = [] {
+    Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
+    Runner_PostQuit();
+  };
+  GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
   Game_Hooks().releaseBeforeHandOver = [] {
+    DS_FreeAll();
     GC_ReleaseGlobals();
     GC_CollectAll();
     GC_ResetGenerations();
@@ -69,6 +88,7 @@ void Runner_ApplyOptions() {
   Console_EnableStartupOutput(!o.debugOutputFile.empty());
   Console_SetDebugStringOutput(o.outputDebugString);
   Code_RunHooks().oldExec = o.oldExec;
+  if (o.sleepMarginGiven) Timing_SleepMargin() = o.sleepMargin;
   VM_GetState().trace = o.trace;
   ErrorContext& errors = Error_Context();
   errors.headless = o.headless;
@@ -84,7 +104,8 @@ bool Runner_Init() {
     Runner_Globals().noDirectInput = Runner_Options().noDirectInput;
     Variable_BuiltIn_Init();
     Path_Init();
-    DebugConsole->Output("runner: no image libraries, particles, window back end or cameras yet\n");
+    Camera_InitFunctions();
+    DebugConsole->Output("runner: no image libraries, particles or window back end yet\n");
     return true;
   } catch (const KKTQLException& e) {
     Runner_UnhandledException(e);

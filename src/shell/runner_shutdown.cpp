@@ -8,8 +8,12 @@
 #include "core/job_manager.h"
 #include "core/script.h"
 #include "core/variables.h"
+#include "ds/ds_registry.h"
+#include "input/io_state.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
+#include "room/camera_manager.h"
+#include "room/room_table.h"
 #include "shell/command_line.h"
 #include "shell/game_data.h"
 #include "shell/runner.h"
@@ -27,9 +31,12 @@ void ShutDownCollector() {
 }
 
 void ShutdownSteps() {
+  Room_FreeAll();
+  Camera_Manager().Clear();
   Code_Function_Free();
   Object_FreeEventLists();
   Object_FreeAll();
+  DS_FreeAll();
   Script_Free();
   Variable_BuiltIn_Free();
   GameData_Free();
@@ -39,7 +46,10 @@ void ShutdownSteps() {
 
 }  // namespace
 
-void Runner_StopFrame() {}
+// The frame services stop.
+void Runner_StopFrame() {
+  IO_Quit();
+}
 
 void Runner_Shutdown() {
   try {

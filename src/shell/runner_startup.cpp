@@ -10,9 +10,11 @@
 #include "core/thread.h"
 #include "core/variables.h"
 #include "core/vm_breakpoints.h"
+#include "input/io_state.h"
 #include "instance/object_lists.h"
 #include "shell/command_line.h"
 #include "shell/game_data.h"
+#include "shell/runner_paths.h"
 #include "shell/runner.h"
 
 namespace {
@@ -43,7 +45,7 @@ void DisplaySteps() {
   StartupConsole->Output("Init Graphics\n");
   Skipped("no graphics yet, skipped");
   StartupConsole->Output("IO Init\n");
-  Skipped("no input yet, skipped");
+  IO_Init();
   StartupConsole->Output("Process Messages\n");
   StartupConsole->Output("Splash!\n");
   StartupConsole->Output("Start Frame\n");
@@ -76,6 +78,8 @@ bool StartUpSteps() {
   if (!RunnerLoadGame()) return Fail();
   StartupConsole->Output("Get Resolution\n");
   GameData_ReadHeader(Game_Data().image);
+  // Known from here on, so that a crash report can find the save area.
+  GetSavePrePend();
   DisplaySteps();
   StartupConsole->Output("Create Load Form\n");
   StartupConsole->Output("Do The Work\n");
@@ -84,6 +88,7 @@ bool StartUpSteps() {
     DebugConsole->Output("Failed to load the game\n");
     return Fail();
   }
+  Runner_SetFileRoots();
   OutputConsole->Output("Variable_Global_Init()\n");
   Variable_Global_Init();
   OutputConsole->Output("PrepareGame()\n");

@@ -174,6 +174,9 @@ TEST_F(GlobalVariables, InputSettersPassRoundedValuesAndFirstBytes) {
   EXPECT_STREQ(Get("keyboard_lastchar").Text(), "\xC3\xA9");
   lastChar = 0;
   EXPECT_STREQ(Get("keyboard_lastchar").Text(), "");
+  lastChar = 5;
+  Set("keyboard_lastchar", RValue(""));  // the empty string's first byte is its terminator
+  EXPECT_EQ(lastChar, 0);
 }
 
 TEST_F(GlobalVariables, ConstantsAndDirectories) {

@@ -63,13 +63,13 @@ TEST_F(OtherEvents, BoundaryFiresEveryFrameWhileTheBoxCrossesAnEdge) {
 
 TEST_F(OtherEvents, LegacyViewsTreatTinyAndNegativeAnglesAsUnrotated) {
   Runner_Globals().majorVersion = 1;
-  room_->settings.viewsEnabled = true;
-  RoomViewGeometry& v = room_->settings.views[0];
+  room_->display.viewsEnabled = true;
+  RoomView& v = room_->display.views[0];
   v.visible = true;
-  v.x = 0;
-  v.y = 0;
-  v.w = 100;
-  v.h = 100;
+  v.xview = 0;
+  v.yview = 0;
+  v.wview = 100;
+  v.hview = 100;
   CInstance* inside = Boxed(10, 10, 20, 20);
   CInstance* edge = Boxed(95, 10, 105, 20);
   CInstance* outside = Boxed(200, 10, 210, 20);
@@ -91,9 +91,9 @@ TEST_F(OtherEvents, LegacyViewsTreatTinyAndNegativeAnglesAsUnrotated) {
 }
 
 TEST_F(OtherEvents, ViewsWithCamerasUseTheInverseViewProjection) {
-  room_->settings.viewsEnabled = true;
-  room_->settings.views[0].visible = true;
-  room_->settings.views[0].cameraId = 3;
+  room_->display.viewsEnabled = true;
+  room_->display.views[0].visible = true;
+  room_->display.views[0].cameraId = 3;
   // Clip space -1..1 maps to x 0..200 and y 0..100, clip +y at the view's
   // bottom as a view camera's projection has it.
   Room_Hooks().cameraInverseViewProjection = [](int32_t id, float m[16]) {

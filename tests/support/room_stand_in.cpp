@@ -36,6 +36,7 @@ void InstallHooks() {
   RoomHooks& h = Room_Hooks();
   h.current = [] { return g_current && g_current->running ? AsRoom(g_current) : nullptr; };
   h.settings = [](CRoom* r) { return &Of(r)->settings; };
+  RoomDisplay_Hooks().display = [](CRoom* r) { return &Of(r)->display; };
   h.firstActive = [](CRoom* r) { return Of(r)->active.first; };
   h.firstDeactivated = [](CRoom* r) { return Of(r)->deactivated.first; };
   h.activeCount = [](CRoom* r) { return Of(r)->active.count; };
@@ -89,6 +90,7 @@ RoomStandIn::~RoomStandIn() {
   DeleteList(&deactivated);
   MemoryManager_Free(settings.caption);
   Room_Hooks() = RoomHooks{};
+  RoomDisplay_Hooks().display = nullptr;
   g_current = nullptr;
 }
 

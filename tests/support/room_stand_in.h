@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "instance/room_display.h"
 #include "instance/room_hooks.h"
 
 class CInstance;
@@ -25,6 +26,7 @@ class RoomStandIn {
   static RoomStandIn* Current();
 
   RoomSettings settings;
+  RoomDisplay display;
   bool running = true;
   std::vector<int32_t> order = {0, 1, 2};  // room indices in room order
   std::map<int32_t, std::string> layers;   // id -> name

@@ -3,21 +3,12 @@
 #include <array>
 #include <string>
 
+#include "shell/options_layout.h"
+
 namespace datafile {
 
 namespace {
 
-struct FlagWord {
-  uint32_t at;  // byte offset in the older layout
-  int bit;
-};
-
-// Where the older layout keeps each flag, one 32-bit word per flag.
-constexpr std::array<FlagWord, 21> kOlderFlagWords = {{
-    {0, 0},   {4, 1},    {12, 3},   {16, 4},   {24, 5},   {28, 6},   {52, 8},
-    {60, 9},  {64, 10},  {68, 11},  {72, 12},  {76, 13},  {80, 14},  {88, 15},
-    {92, 16}, {108, 17}, {116, 18}, {124, 20}, {128, 21}, {132, 22}, {136, 23},
-}};
 constexpr uint64_t kKeptByRunner = (1ull << 27) | (1ull << 28) | (1ull << 29);
 
 void WriteConstants(DataWriter& w, const OptionsDef& o) {
@@ -45,7 +36,7 @@ void WriteNewer(DataWriter& w, const OptionsDef& o) {
 
 void CheckOlderFlags(uint64_t flags) {
   uint64_t placed = kKeptByRunner;
-  for (const FlagWord& f : kOlderFlagWords) placed |= 1ull << f.bit;
+  for (const OptionsFlagWord& f : kOptionsOlderFlagWords) placed |= 1ull << f.bit;
   if (uint64_t lost = flags & ~placed)
     throw WriterError("option flags " + std::to_string(lost) + " have no place in the older options layout");
 }
@@ -53,17 +44,17 @@ void CheckOlderFlags(uint64_t flags) {
 void WriteOlder(DataWriter& w, const OptionsDef& o) {
   CheckOlderFlags(o.flags);
   const size_t start = w.Offset();
-  w.Zeros(140);
-  for (const FlagWord& f : kOlderFlagWords) w.PatchU32(start + f.at, (o.flags >> f.bit) & 1);
-  w.PatchU32(start + 20, static_cast<uint32_t>(o.int_setting));
-  w.PatchU32(start + 32, o.window_colour);
-  w.PatchU32(start + 56, static_cast<uint32_t>(o.value_36));
-  w.PatchU32(start + 84, static_cast<uint32_t>(o.value_40));
-  w.PatchU32(start + 112, static_cast<uint32_t>(o.value_56));
+  w.Zeros(kOptionsOlderConstants);
+  for (const OptionsFlagWord& f : kOptionsOlderFlagWords) w.PatchU32(start + f.at, (o.flags >> f.bit) & 1);
+  w.PatchU32(start + kOptionsOlderIntSetting, static_cast<uint32_t>(o.int_setting));
+  w.PatchU32(start + kOptionsOlderWindowColour, o.window_colour);
+  w.PatchU32(start + kOptionsOlderValue36, static_cast<uint32_t>(o.value_36));
+  w.PatchU32(start + kOptionsOlderValue40, static_cast<uint32_t>(o.value_40));
+  w.PatchU32(start + kOptionsOlderValue56, static_cast<uint32_t>(o.value_56));
   if (o.image != DataWriter::kNoLabel) {
     DataWriter::Label image = o.image;
     w.AtFinish([start, image](DataWriter& d) {
-      d.PatchU32(start + 104, static_cast<uint32_t>(d.LabelOffset(image)));
+      d.PatchU32(start + kOptionsOlderImage, static_cast<uint32_t>(d.LabelOffset(image)));
     });
   }
   WriteConstants(w, o);

@@ -1,0 +1,70 @@
+#include "platform/events.h"
+
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+namespace platform {
+
+static_assert(sizeof(SDL_Event) <= sizeof(Event::raw));
+
+namespace {
+
+std::atomic<uint32_t> g_threadEventType{0};
+std::mutex g_initLock;
+
+}  // namespace
+
+bool Events_Init() {
+  if (g_threadEventType != 0) return true;
+  std::lock_guard<std::mutex> lock(g_initLock);
+  if (g_threadEventType != 0) return true;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return false;
+  uint32_t type = SDL_RegisterEvents(1);
+  if (type == static_cast<uint32_t>(-1)) return false;
+  g_threadEventType = type;
+  return true;
+}
+
+bool Events_Poll(Event* out) {
+  if (g_threadEventType == 0) return false;
+  SDL_Event e;
+  if (SDL_PollEvent(&e) == 0) return false;
+  *out = Event{};
+  std::memcpy(out->raw, &e, sizeof e);
+  if (e.type == SDL_QUIT) {
+    out->kind = EventKind::Quit;
+  } else if (e.type == g_threadEventType) {
+    out->kind = EventKind::ThreadMessage;
+    out->message = static_cast<uint32_t>(e.user.code);
+    out->wParam = reinterpret_cast<intptr_t>(e.user.data1);
+    out->lParam = reinterpret_cast<intptr_t>(e.user.data2);
+  }
+  return true;
+}
+
+bool Events_PostQuit() {
+  if (!Events_Init()) return false;
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  return SDL_PushEvent(&e) == 1;
+}
+
+bool Events_PostThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
+  if (!Events_Init()) return false;
+  SDL_Event e{};
+  e.type = g_threadEventType;
+  e.user.code = static_cast<Sint32>(message);
+  e.user.data1 = reinterpret_cast<void*>(wParam);
+  e.user.data2 = reinterpret_cast<void*>(lParam);
+  return SDL_PushEvent(&e) == 1;
+}
+
+void Events_Flush() {
+  if (g_threadEventType != 0) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+// The room table: the templates read from the game data (an index may be an
+// empty slot), their names, the room order, the running copies and the id
+// counters. Room_Exists, Room_First, Room_Last, Room_Next and
+// Room_Previous are the instance module's short-hands (instance/room_hooks.h),
+// which Room_Install points at this table.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "room/room.h"
+
+// Reads the ROOM chunk body at [offset, offset + size) of the image. False,
+// with the reason in *error, when an offset, count or text leaves the image
+// or the chunk, or a code index names no code entry. Each room's instance
+// records are rewritten in place (code indices become registry slots).
+bool Room_LoadAll(std::span<uint8_t> image, size_t offset, size_t size, const RoomLoadSettings& settings,
+                  std::string* error);
+
+// The room order, from the game header.
+void Room_SetOrder(std::span<const int32_t> order);
+const std::vector<int32_t>& Room_Order();
+
+CRoom* Room_Get(int32_t index);
+// Size of the template array, empty slots included.
+int32_t Room_Count();
+int32_t Room_CountExisting();
+// "<undefined>" for a room that does not exist.
+const char* Room_GetName(int32_t index);
+// The first index whose room exists and whose name equals name byte for
+// byte; -1 when none.
+int32_t Room_Find(const char* name);
+// A new empty room named "__newroom<index>"; returns its index.
+int32_t Room_Add();
+
+// The running copies, by room index (filled by room starts).
+std::vector<CRoom*>& Room_RunningCopies();
+// The room being played; null for none.
+CRoom* Room_GetCurrent();
+void Room_SetCurrent(CRoom* room);
+
+// Shutdown: the current room becomes none, every copy and template is
+// destroyed, the order and the names are forgotten.
+void Room_FreeAll();
+// Before the data file's chunk pass: the templates, names and order go and
+// the display state returns to its start.
+void Room_ResetTables();
+
+void Room_SetInstanceIdCounter(int32_t value);
+void Room_SetTileIdCounter(int32_t value);
+// counter + 1, which the counter keeps.
+int32_t Room_NextTileId();
+
+// True when the pointer lies inside the loaded game data image.
+bool IsInGameData(const void* pointer);
+
+// Installs the room order, the current room, the room records of the
+// builtin background and view variables, and the physics world of a room
+// into the hooks of the modules below.
+void Room_Install();

@@ -1,0 +1,55 @@
+// The message pump of the main thread.
+#include "core/console.h"
+#include "core/thread.h"
+#include "shell/entry.h"
+#include "shell/runner.h"
+
+namespace {
+
+// Says once that an event went nowhere because its owner is not built yet.
+void SkippedOnce(bool* said, const char* what) {
+  if (*said) return;
+  *said = true;
+  DebugConsole->Output("runner: %s\n", what);
+}
+
+void Dispatch(const platform::Event& e) {
+  static bool saidWindow = false, saidThread = false;
+  const EntryHooks& hooks = Entry_Hooks();
+  if (e.kind == platform::EventKind::ThreadMessage) {
+    if (hooks.threadMessage)
+      hooks.threadMessage(e.message, e.wParam, e.lParam);
+    else
+      SkippedOnce(&saidThread, "no thread-message handler yet, runner messages dropped");
+    return;
+  }
+  if (hooks.windowProcedure)
+    hooks.windowProcedure(e);
+  else
+    SkippedOnce(&saidWindow, "no window procedure yet, window events dropped");
+}
+
+}  // namespace
+
+void ProcessMessages() {
+  if (!Thread_IsMainThread()) return;
+  platform::Event e;
+  while (platform::Events_Poll(&e)) {
+    if (Entry_Hooks().modelessDialog && Entry_Hooks().modelessDialog(e)) continue;
+    if (e.kind == platform::EventKind::Quit) {
+      Run_Running() = false;
+      Runner_QuitReceived() = true;
+      return;
+    }
+    Dispatch(e);
+  }
+}
+
+void Runner_PostQuit() {
+  platform::Events_PostQuit();
+}
+
+bool Runner_PostThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
+  if (message < platform::kThreadMessageBase) return false;
+  return platform::Events_PostThreadMessage(message, wParam, lParam);
+}

@@ -1,0 +1,126 @@
+#include "room_env.h"
+
+#include "core/builtin_table.h"
+#include "core/builtin_variables.h"
+#include "core/code.h"
+#include "core/keep_alive.h"
+#include "core/script_interface.h"
+#include "gfx/transform.h"
+#include "instance/global_variables.h"
+#include "instance/instance.h"
+#include "instance/instance_hooks.h"
+#include "instance/instance_ids.h"
+#include "instance/object.h"
+#include "instance/room_display.h"
+#include "shell/writer/object_chunk.h"
+
+namespace {
+
+// One object, so that instances and the camera scripts' instance have one.
+void LoadOneObject() {
+  datafile::DataWriter w;
+  datafile::ObjectDef o;
+  o.name = "obj";
+  std::vector<std::optional<datafile::ObjectDef>> objects = {o};
+  datafile::WriteOBJT(w, objects, 17);
+  std::vector<uint8_t> image = w.Finish();
+  auto chunk = datafile::FindChunk(image, "OBJT");
+  Object_Init();
+  ASSERT_TRUE(chunk && Object_LoadAll(image, chunk->data, chunk->size));
+}
+
+// The builtin table and the builtin variables live for the process.
+void RegisterOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Camera_InitFunctions();
+  Variable_BuiltIn_Groups().registerGlobals = ViewVariables_Register;
+  Variable_BuiltIn_Init();
+}
+
+// Five entries with no code of their own: code indices 0 to 4 are valid.
+const CodeEntryInfo kCodeEntries[5] = {};
+
+}  // namespace
+
+RoomImage WriteRooms(const RoomSlots& rooms, uint8_t formatVersion) {
+  datafile::DataWriter w;
+  datafile::WriteROOM(w, rooms, formatVersion);
+  RoomImage out;
+  out.image = w.Finish();
+  if (auto chunk = datafile::FindChunk(out.image, "ROOM")) {
+    out.offset = chunk->data;
+    out.size = chunk->size;
+  }
+  return out;
+}
+
+void RoomTest::SetUp() {
+  ObjectModel_InstallValueHooks();
+  ObjectContainer_Create();
+  Runner_Globals().majorVersion = 2;
+  Code_SetCodeEntries(kCodeEntries);
+  LoadOneObject();
+  Room_Install();
+  Instance_Hooks().runner.room = Room_Current;
+  RegisterOnce();
+  Camera_Manager().Clear();
+  Camera_Manager().MarkLoadedCameras();
+  Camera_DefaultId() = 0;
+  TransformLinks links;
+  links.device_ready = [] { return true; };
+  Transform_SetLinks(links);
+  Transform_Reset();
+}
+
+void RoomTest::TearDown() {
+  for (CInstance* i : placed_) {
+    Instance_RemoveFromIdTable(i);
+    delete i;
+  }
+  Room_FreeAll();
+  Camera_Manager().Clear();
+  Code_RegistryFree();
+  Code_SetCodeEntries({});
+  Object_FreeAll();
+  Instance_Hooks() = InstanceHooks{};
+  Transform_SetLinks(TransformLinks{});
+  RoomDisplay_Hooks().backgroundSize = nullptr;
+  Runner_Globals().majorVersion = 2;
+}
+
+bool RoomTest::Load(const RoomSlots& rooms, uint8_t formatVersion, float gameSpeed) {
+  image_ = WriteRooms(rooms, formatVersion);
+  RoomLoadSettings settings{formatVersion, Runner_Globals().majorVersion >= 2, gameSpeed};
+  loadError_.clear();
+  return Room_LoadAll(image_.image, image_.offset, image_.size, settings, &loadError_);
+}
+
+CInstance* RoomTest::Place(float x, float y) {
+  auto* i = new CInstance(x, y, Instance_NextId(), 0, true);
+  Instance_AddToIdTable(i);
+  placed_.push_back(i);
+  return i;
+}
+
+std::string RoomTest::ErrorOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const KKTQLException& e) {
+    const RValue* message = ThrownMember(e, "message");
+    return message ? message->Text() : "";
+  }
+  return "";
+}
+
+RValue CallBuiltin(const char* name, std::initializer_list<RValue> args) {
+  std::vector<RValue> values(args);
+  std::vector<RValue*> pointers;
+  for (RValue& v : values) pointers.push_back(&v);
+  RValue result;
+  const int32_t index = Code_Function_FindBuiltin(name);
+  EXPECT_GE(index, 0) << name;
+  Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()), index, pointers.data());
+  return result;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Test set-up for rooms and cameras: ROOM chunks written with the data-file
+// writer and read into the room table, one plain object, the camera builtins
+// and the view variables registered, a transform state that takes matrices,
+// and the error reporter in the state of a running game.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/error_env.h"
+#include "room/camera_manager.h"
+#include "room/room_table.h"
+#include "shell/writer/room_chunk.h"
+
+using RoomSlots = std::vector<std::optional<datafile::RoomDef>>;
+
+// A ROOM chunk in an image of its own, and where its body lies.
+struct RoomImage {
+  std::vector<uint8_t> image;
+  size_t offset = 0, size = 0;
+};
+RoomImage WriteRooms(const RoomSlots& rooms, uint8_t formatVersion = 15);
+
+class RoomTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Reads the rooms (kept in image_, which the templates point into).
+  bool Load(const RoomSlots& rooms, uint8_t formatVersion = 15, float gameSpeed = 60);
+  // An instance of object 0 in the id table, deleted at tear-down.
+  CInstance* Place(float x, float y);
+  // The message of the script error fn raised, or "" when it raised none.
+  static std::string ErrorOf(const std::function<void()>& fn);
+
+  RoomImage image_;
+  std::string loadError_;
+  std::vector<CInstance*> placed_;
+  ErrorEnv errors_;
+};
+
+// Calls a registered builtin with the values as its arguments.
+RValue CallBuiltin(const char* name, std::initializer_list<RValue> args);
