@@ -3,6 +3,8 @@
 // spare (the goal is a pause under 2 ms), and a complete collection.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -79,6 +81,14 @@ void TearDownHeap() {
   ObjectPool_FreeAll();
 }
 
+// This thread's processor time in microseconds: on a loaded machine the
+// wall-clock step also counts the time the thread was not running.
+int64_t ThreadCpuMicroseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return int64_t{t.tv_sec} * 1000000 + t.tv_nsec / 1000;
+}
+
 void ReportSteps(benchmark::State& state, std::vector<int64_t>& steps, int collections) {
   std::sort(steps.begin(), steps.end());
   double sum = 0;
@@ -104,14 +114,17 @@ static void BM_FrameStep(benchmark::State& state) {
   std::vector<int64_t> steps;
   int frame = 0;
   int collections = 0;
+  int64_t maxCpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     int64_t frameStart = platform::Clock_Microseconds();
     FrameGarbage(frame++);
     state.ResumeTiming();
     int64_t start = platform::Clock_Microseconds();
+    int64_t cpuStart = ThreadCpuMicroseconds();
     GC_Collect(-1);
     int64_t end = platform::Clock_Microseconds();
+    maxCpu = std::max(maxCpu, ThreadCpuMicroseconds() - cpuStart);
     steps.push_back(end - start);
     collections += GC_StepCompleted() ? 1 : 0;
     // The rest of a 60 Hz frame, as the runner would wait for vertical sync;
@@ -121,6 +134,7 @@ static void BM_FrameStep(benchmark::State& state) {
     state.ResumeTiming();
   }
   ReportSteps(state, steps, collections);
+  state.counters["step_max_cpu_us"] = static_cast<double>(maxCpu);
   TearDownHeap();
 }
 BENCHMARK(BM_FrameStep)
