@@ -102,6 +102,7 @@ bool Runner_Init() {
     Variable_BuiltIn_Init();
     Path_Init();
     Camera_InitFunctions();
+    Room_InitFunctions();
     DebugConsole->Output("runner: no image libraries, particles or window back end yet\n");
     return true;
   } catch (const KKTQLException& e) {
