@@ -140,11 +140,12 @@ void CRoom::Destroy() {
     FreeList(EntryList(entry, room_entry::kTiles));
     delete[] entry;
     entry = nullptr;
-  } else {
+  } else if (!sharesEntry) {
     // Lists made by the reader point into the image, which stays.
     FreeList(instanceList);
     FreeList(tileList);
   }
+  sharesEntry = false;
   MemoryManager_Free(settings.caption);
   MemoryManager_Free(creationCodeText);
   if (!sharesCreationCode) delete creationCode;

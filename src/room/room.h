@@ -91,6 +91,8 @@ struct CRoom {
   RoomRecordList* instanceList = nullptr;
   std::string name;
   bool ownsEntry = false;
+  // A running copy uses its template's entry and instance list.
+  bool sharesEntry = false;
   // Layers in non-decreasing depth, and the three id maps.
   LayerList layers;
   IdHashMap<CLayer> layerMap;

@@ -206,6 +206,7 @@ void CRoom::CopyFromTemplate(CRoom* source, bool clear, bool createInstances) {
     entry = source->entry;
     entryBase = source->entryBase;
     instanceList = source->instanceList;
+    sharesEntry = true;
   } else {
     CreateEmptyEntry();
     settings.speed = source->settings.speed;
