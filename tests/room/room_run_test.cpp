@@ -1,7 +1,13 @@
 // The running room's instances (the dead-instance sweep, deferred
 // destroys, records added at run time) and the room builtins.
+#include <cstdlib>
+
 #include "core/array.h"
 #include "core/code.h"
+#include "core/collector.h"
+#include "core/collector_thread.h"
+#include "core/keep_alive.h"
+#include "core/weak_ref.h"
 #include "instance/collision_index.h"
 #include "instance/global_variables.h"
 #include "instance/instance.h"
@@ -60,6 +66,29 @@ TEST_F(RunningRoomTest, TheSweepRebuildsTheTreeBeyond250Dead) {
     room_->FreeActiveInstances();
     room_->FreeDeactivatedInstances();
   }
+}
+
+// With the collector on (in a child process: it stays on for good), the
+// room keeps its instances in the keep-alive container, so a young
+// collection leaves them alive, and a deleted instance leaves it.
+TEST_F(RunningRoomTest, CollectedInstancesLiveWhileTheRoomHoldsThem) {
+  EXPECT_EXIT(
+      {
+        GC_Init();
+        GC_SetEnabled(true);
+        GC_SetMultithreaded(false);
+        CInstance* i = room_->CreateInstance(0, 0, 0);
+        CWeakRef* weak = WeakRef_Create(AsObject(i));
+        ObjectContainer_Add(weak);
+        GC_Collect(0);
+        GC_WaitForThread();
+        GC_DrainDeferred();
+        const bool kept = weak->target != nullptr && ObjectContainer_Contains(AsObject(i));
+        room_->DeleteInstance(i, true);
+        const bool released = !ObjectContainer_Contains(AsObject(i)) && room_->active.count == 0;
+        std::_Exit(kept && released ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(RunningRoomTest, DeferredDestroysWaitForTheirFrameToPass) {
