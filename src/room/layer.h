@@ -31,8 +31,10 @@ struct CLayerElement {
   uint32_t kind = 0;
   int32_t id = -1;
   bool prepared = false;
-  // Not owned: a text of the game data or of the element's layer.
+  // A text of the game data or of the element's layer, or a memory-manager
+  // copy of its own when ownsName is set.
   const char* name = nullptr;
+  bool ownsName = false;
   CLayer* layer = nullptr;
   CLayerElement* next = nullptr;
   CLayerElement* prev = nullptr;

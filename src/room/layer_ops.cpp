@@ -250,6 +250,7 @@ void CRoom::RemoveElement(CLayer* layer, CLayerElement* element, bool destroyIns
   elementMap.Remove(element->id);
   if (elementCache == element) elementCache = nullptr;
   ReleaseLayerElement(element);
+  if (element->ownsName) MemoryManager_Free(const_cast<char*>(element->name));
   switch (element->kind) {
     case kElementBackground: {
       auto* b = static_cast<CLayerBackgroundElement*>(element);

@@ -14,6 +14,7 @@
 
 class CInstance;
 class CPhysicsWorld;
+class IBuffer;
 struct CCode;
 
 // The instances of a room, linked through their room links.
@@ -131,6 +132,12 @@ struct CRoom {
   // Room end: releases every element and the layer-script instance.
   void ReleaseLayers();
   void ClearLayers();
+  // A layer of a saved game read from the buffer. With a room (this may be
+  // null) it joins the room's list and its elements are inserted, prepared
+  // when the room is current; without one the caller owns the unlinked
+  // layer. Counts are bounded by the bytes left, so a damaged record reads
+  // short instead of running away.
+  static CLayer* DeserialiseLayer(CRoom* room, IBuffer* buffer);
 
   // Lookups.
   CLayer* FindLayerByID(int32_t id);

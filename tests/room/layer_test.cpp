@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/value_buffer.h"
 #include "instance/instance.h"
 #include "instance/instance_hooks.h"
 #include "instance/instance_ids.h"
 #include "room_env.h"
+#include "support/memory_buffer.h"
 
 namespace {
 
@@ -407,6 +409,67 @@ TEST_F(LayerTest, BackgroundElementsAnimateAndWrap) {
   EXPECT_FLOAT_EQ(b->data->imageIndex, 1);
   EXPECT_FLOAT_EQ(layer->x, 1.5f);
   EXPECT_EQ(Sprite_GetFrameCount(7), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A saved layer with one element of each saved kind (a 3 x 2 tilemap) is
+// rebuilt into the current room with new element ids, every element
+// prepared; a count beyond the buffer reads only what is there.
+TEST_F(LayerTest, SavedLayersAreReadBack) {
+  MemoryBuffer b;
+  auto s32 = [&](int32_t v) { Buffer_PutS32(&b, v); };
+  auto f32 = [&](float v) { Buffer_PutF32(&b, v); };
+  s32(42);
+  b.WriteString("Saved");
+  s32(-5);
+  for (float v : {1.0f, 2.0f, 0.5f, 0.0f}) f32(v);
+  s32(1);   // visible
+  s32(0);   // automatic
+  s32(7);   // begin script
+  s32(-1);  // end script
+  s32(-1);  // effect
+  s32(3);   // shader
+  s32(1);   // backgrounds
+  for (int32_t v : {1, 0, 4, 1, 0}) s32(v);
+  f32(1);
+  f32(1);
+  s32(0);
+  s32(0xFF);
+  for (float v : {0.5f, 0.0f, 2.0f}) f32(v);  // alpha, image index, image speed
+  s32(0);
+  s32(1);  // tilemaps
+  s32(2);
+  b.WriteString("Ground");
+  f32(0);
+  f32(0);
+  s32(3);
+  s32(2);
+  f32(0);
+  for (uint32_t c = 1; c <= 6; ++c) Buffer_PutU32(&b, c);
+  Buffer_PutU32(&b, 0x7FFFFFFF);
+  s32(0);    // sprites
+  s32(500);  // tiles: far more than the buffer holds
+  b.position = 0;
+  CLayer* layer = CRoom::DeserialiseLayer(room_, &b);
+  EXPECT_EQ(room_->FindLayerByID(42), layer);
+  EXPECT_STREQ(layer->name, "Saved");
+  EXPECT_EQ(layer->depth, -5);
+  EXPECT_TRUE(layer->HasBeginScript());
+  EXPECT_FALSE(layer->HasEndScript());
+  EXPECT_EQ(layer->shader, 3);
+  ASSERT_EQ(layer->elements.count, 2);
+  for (const CLayerElement* e = layer->elements.first; e; e = e->next) EXPECT_TRUE(e->prepared);
+  auto* map = static_cast<CLayerTilemapElement*>(layer->elements.first);
+  ASSERT_EQ(map->kind, kElementTilemap);
+  EXPECT_STREQ(map->name, "Ground");
+  EXPECT_EQ(map->cells[5], 6u);
+  auto* back = static_cast<CLayerBackgroundElement*>(layer->elements.last);
+  EXPECT_EQ(back->data->sprite, 4);
+  EXPECT_FLOAT_EQ(back->data->imageSpeed, 2.0f);
+  Layer_DestroyScriptInstance();
 }
 
 }  // namespace
