@@ -273,6 +273,11 @@ bool CRoom::LoadLayersFromData(std::span<uint8_t> image, size_t at, std::string*
     int32_t type = r.I32(rec + 8);
     const char* layerName = r.Text(r.Offset(rec));
     const char* effectName = r.Text(r.Offset(rec + 40));
+    for (int32_t k = 0; k < n; ++k) {
+      size_t prop = rec + kLayerHead + kPropertySize * static_cast<size_t>(k);
+      r.Text(r.Offset(prop + 4));
+      r.Text(r.Offset(prop + 8));
+    }
     if (r.failed) return Damaged(error, "a layer text lies outside the file");
     // Check the type's part before anything is made.
     std::vector<size_t> tiles, sprites, sequences, particles;

@@ -327,6 +327,8 @@ int32_t WordAt(const std::vector<uint8_t>& image, size_t at) {
 TEST_F(LayerTest, DamagedLayerDataFailsTheLoad) {
   LayerDef instances = Layer(2, 2, 0);
   instances.instances = {1};
+  instances.effect_type = "fx";
+  instances.properties = {{0, "size", "1"}};
   const RoomImage good = WriteRooms({WithLayers({instances})});
   const auto entry = static_cast<size_t>(WordAt(good.image, good.offset + 4));
   const auto list = static_cast<size_t>(WordAt(good.image, entry + 88));
@@ -340,7 +342,8 @@ TEST_F(LayerTest, DamagedLayerDataFailsTheLoad) {
       {"layer count", list, 1 << 28},
       {"layer record", list + 4, static_cast<int32_t>(good.image.size() - 8)},
       {"property count", record + 44, 1 << 26},
-      {"instance count", record + 48, 1 << 29},
+      {"instance count", record + 60, 1 << 29},
+      {"property value", record + 56, static_cast<int32_t>(good.image.size() + 4)},
       {"layer name", record, static_cast<int32_t>(good.image.size() + 4)},
   };
   RoomLoadSettings settings{15, true, 60};
