@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test with ctest in parallel.
+# UndefinedBehaviorSanitizer, runs every test with ctest in parallel, then
+# runs each fuzz target for a few seconds.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 ./scripts/setup.sh
@@ -10,3 +11,5 @@ cmake --build build/test -j "$jobs"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
+# Each fuzz target runs briefly under libFuzzer when clang is present.
+./scripts/fuzz.sh 10

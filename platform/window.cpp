@@ -113,6 +113,37 @@ bool Window::SetFullscreenDesktop(bool on) {
   return SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
 
+void Window::Show() {
+  SDL_ShowWindow(window_);
+}
+
+bool Window::IsShown() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0;
+}
+
+bool Window::HasFocus() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+int Window::GetRefreshRate() const {
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(window_, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
+bool Window::GetDisplaySize(int* width, int* height) const {
+  SDL_DisplayMode mode;
+  int index = SDL_GetWindowDisplayIndex(window_);
+  if (index < 0 || SDL_GetDesktopDisplayMode(index, &mode) != 0) return false;
+  *width = mode.w;
+  *height = mode.h;
+  return true;
+}
+
+void Window::WarpMouseGlobal(int x, int y) {
+  SDL_WarpMouseGlobal(x, y);
+}
+
 void* Window::GetProcAddress(const char* name) {
   return SDL_GL_GetProcAddress(name);
 }

@@ -43,6 +43,16 @@ class Window {
   // system refuses.
   bool SetFullscreenDesktop(bool on);
 
+  void Show();
+  bool IsShown() const;
+  bool HasFocus() const;
+  // Refresh rate of the display holding the window in Hz; 0 when unknown.
+  int GetRefreshRate() const;
+  // Size of the desktop of the display holding the window; false when unknown.
+  bool GetDisplaySize(int* width, int* height) const;
+  // Moves the system cursor to a point of the desktop.
+  void WarpMouseGlobal(int x, int y);
+
   // Address of an OpenGL entry point of the current context (null if absent).
   static void* GetProcAddress(const char* name);
 

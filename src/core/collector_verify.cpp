@@ -14,6 +14,11 @@
 #include "core/keep_alive.h"
 #include "core/method_value.h"
 
+GCHeldValuesWalk& GC_HeldValuesWalkHook() {
+  static GCHeldValuesWalk walk = nullptr;
+  return walk;
+}
+
 #ifdef KK_GC_VERIFY
 
 namespace {
@@ -56,6 +61,10 @@ struct Tracer {
     if (o->objectKind == OBJECT_KIND_ARRAY) {
       RValueArray* a = static_cast<GCArrayThing*>(o)->array;
       for (int32_t i = 0; a && i < a->length; ++i) Visit(&a->items[i]);
+    }
+    if (GC_HeldValuesWalkHook()) {
+      GC_HeldValuesWalkHook()(
+          o, [](const RValue* v, void* self) { static_cast<Tracer*>(self)->Visit(v); }, this);
     }
     if (auto* c = dynamic_cast<GCObjectContainer*>(o)) {
       c->ForEachObject([](KKObjectBase* kept, void* self) { static_cast<Tracer*>(self)->Visit(kept); }, this);

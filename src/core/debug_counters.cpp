@@ -14,7 +14,7 @@ void Debug_WriteDSCounts(IBuffer* buffer) {
   for (int32_t kind = DS_LIST; kind < DS_TABLE_KINDS; ++kind) {
     const int32_t n = length ? length(static_cast<DsTableKind>(kind)) : 0;
     RValue value(static_cast<double>(n < 0 ? 0 : n));
-    buffer->Write(BUFFER_U32, &value);
+    buffer->WriteValue(BUFFER_U32, &value);
   }
 }
 

@@ -19,14 +19,14 @@ constexpr int64_t kTypeSixSize = 4;
 
 void WriteInt(IBuffer* buffer, int32_t value) {
   RValue v(value);
-  buffer->Write(BUFFER_S32, &v);
+  buffer->WriteValue(BUFFER_S32, &v);
 }
 
 // False when fewer than four bytes are left.
 bool ReadInt(IBuffer* buffer, int32_t* out) {
   if (buffer->BytesLeft() < kTypeSixSize) return false;
   RValue v;
-  buffer->Read(BUFFER_S32, &v);
+  buffer->ReadValue(BUFFER_S32, &v);
   *out = Arg_GetInt32(&v, 0);
   return true;
 }
@@ -68,7 +68,7 @@ bool Variable_Global_Load(IBuffer* buffer) {
   std::vector<uint8_t> flags(static_cast<size_t>(length));
   for (uint8_t& flag : flags) {
     RValue v;
-    buffer->Read(BUFFER_S32, &v);
+    buffer->ReadValue(BUFFER_S32, &v);
     flag = Arg_GetBool(&v, 0) ? 1 : 0;
   }
   for (int32_t id = 0; id < count; ++id) *Variable_GetOwnSlot(global, id) = std::move(values[id]);

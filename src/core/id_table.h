@@ -1,8 +1,9 @@
 #pragma once
-// CHash: a chained hash table for id maps (instance ids, object indexes).
-// A key selects bucket (key & mask) directly; users keyed by something else
-// hash it first. Each bucket is a doubly linked list in insertion order, so
-// among equal keys the one inserted first is found.
+// CHash: a chained hash table for id maps (instance ids, object indexes)
+// and the data-structure maps. A key selects bucket (key & mask) directly;
+// users keyed by something else hash it first (the maps by RValue_HashKey)
+// and compare their own keys while they walk a bucket. Each bucket is a doubly linked list in insertion
+// order, so among equal keys the one inserted first is found.
 #include <cstdint>
 
 #include "core/memory_manager.h"
@@ -74,13 +75,45 @@ class CHash {
   bool Remove(int32_t key, T** value = nullptr) {
     Element* e = FindElement(key);
     if (e == nullptr) return false;
-    Bucket& bucket = buckets[key & mask];
+    T* held = Unlink(e);
+    if (value != nullptr) *value = held;
+    return true;
+  }
+
+  // Unlinks and frees an element found by the user's own walk; returns its
+  // value for the user to destroy.
+  T* Unlink(Element* e) {
+    Bucket& bucket = buckets[e->key & mask];
     (e->prev != nullptr ? e->prev->next : bucket.first) = e->next;
     (e->next != nullptr ? e->next->prev : bucket.last) = e->prev;
-    if (value != nullptr) *value = e->value;
+    T* value = e->value;
     KK_FREE(e);
     --count;
-    return true;
+    return value;
+  }
+
+  // What Clear does with each value besides freeing its element.
+  enum ClearMode : int32_t {
+    CLEAR_DESTROY = 1,  // runs the value's destructor (its block belongs to someone else)
+    CLEAR_FREE = 2,     // frees the value's memory-manager block
+    CLEAR_DELETE = 3,   // destroys and frees it
+  };
+  // Buckets from the last down to 0, each from its first element; the
+  // buckets end empty.
+  void Clear(ClearMode mode) {
+    for (int32_t b = mask; b >= 0; --b) {
+      Element* e = buckets[b].first;
+      buckets[b].first = buckets[b].last = nullptr;
+      while (e != nullptr) {
+        Element* next = e->next;
+        if (mode == CLEAR_DESTROY) e->value->~T();
+        if (mode == CLEAR_FREE) KK_FREE(e->value);
+        if (mode == CLEAR_DELETE) delete e->value;
+        KK_FREE(e);
+        --count;
+        e = next;
+      }
+    }
   }
 
   // Buckets in order, each from its first element.

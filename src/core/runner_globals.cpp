@@ -35,12 +35,9 @@ bool RunnerGlobals_Constructed() {
   return g_constructed;
 }
 
-void RandomState_Fill(uint32_t state[kRandomStateWords], uint32_t seed) {
-  uint32_t x = seed;
-  for (int i = 0; i < kRandomStateWords; ++i) {
-    x = (x * 214013u + 2531011u) >> 16;
-    state[i] = x;
-  }
+bool& Runner_CheckedMode() {
+  static bool checked = true;
+  return checked;
 }
 
 int32_t BitWidth(uint32_t n) {

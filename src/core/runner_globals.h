@@ -25,6 +25,19 @@ constexpr int kRandomStateWords = 16;
 // The generator state for a seed: x starts at the seed; each word in turn
 // takes x = ((x * 214013 + 2531011) mod 2^32) >> 16. Before any seeding
 // call the generator holds the state of seed 0 (its first word is 38).
-void RandomState_Fill(uint32_t state[kRandomStateWords], uint32_t seed);
+// Constant-evaluable, so the generator's starting state is built at compile
+// time.
+constexpr void RandomState_Fill(uint32_t state[kRandomStateWords], uint32_t seed) {
+  uint32_t x = seed;
+  for (int i = 0; i < kRandomStateWords; ++i) {
+    x = (x * 214013u + 2531011u) >> 16;
+    state[i] = x;
+  }
+}
 // The number of significant bits of n (9 for 500, 8 for 250, 14 for 16000).
 int32_t BitWidth(uint32_t n);
+
+// Checked mode (on unless the game runs in release mode): the grid
+// accessors check their indices and the grid statistics warn about mixed
+// values.
+bool& Runner_CheckedMode();

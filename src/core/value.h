@@ -268,6 +268,12 @@ char* RValue_ToText(const RValue* v);
 
 // 32-bit hash of a value (array set builtins).
 uint32_t RValue_GetHash(const RValue* v);
+// The hash under which maps file a key: the text's CRC for strings, the
+// CRC of the 8 payload bytes for numbers and references, and for the
+// integer kinds, bools, refs, null and iterators the CRC of their real
+// conversion, so 1, the int32 1, the int64 1 and true share one hash.
+// Unset and undefined hash to 0. Marks in the kind's top bits never count.
+int32_t RValue_HashKey(const RValue* v);
 
 // Saved form (see core/value_buffer.h for the buffer interface).
 class IBuffer;

@@ -1,33 +1,13 @@
-// The 32-bit hash of a value used by the array set builtins.
-#include <array>
+// The 32-bit hashes of a value: the array set builtins' and the map keys'.
 #include <cmath>
 
+#include "core/conversions.h"
+#include "core/crc32.h"
 #include "core/error.h"
 #include "core/value.h"
 #include "core/value_hooks.h"
 
 namespace {
-
-// The text CRC of the buffer subsystem: reflected CRC-32 register started at
-// 0xFFFFFFFF with no final inversion. Kept here so that the core does not
-// reach up to the file layer.
-uint32_t TextCrc(const char* text) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  uint32_t crc = 0xFFFFFFFFu;
-  if (!text) return crc;
-  for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    crc = table[(crc ^ *p) & 0xFF] ^ (crc >> 8);
-  }
-  return crc;
-}
 
 uint32_t HashReal(double d) {
   if (!(d > -2147483649.0 && d < 2147483648.0)) return 0x80000000u;  // NaN included
@@ -41,7 +21,7 @@ uint32_t RValue_GetHash(const RValue* v) {
     case VALUE_REAL:
       return HashReal(v->real);
     case VALUE_STRING:
-      return v->str ? TextCrc(v->str->text) : 0;
+      return v->str ? CRC32_String(v->str->text) : 0;
     case VALUE_ARRAY: {
       if (!v->array || !Value_Hooks().arrayItems) return 0;
       auto items = reinterpret_cast<uintptr_t>(Value_Hooks().arrayItems(v->array));
@@ -56,4 +36,27 @@ uint32_t RValue_GetHash(const RValue* v) {
       break;
   }
   return static_cast<uint32_t>(v->i64 & 0xFFFFFFFF);
+}
+
+int32_t RValue_HashKey(const RValue* v) {
+  switch (v->kind & RVALUE_KIND_MASK) {
+    case VALUE_UNSET:
+    case VALUE_UNDEFINED:
+      return 0;
+    case VALUE_STRING:
+      return static_cast<int32_t>(CRC32_String(v->str ? v->str->text : nullptr));
+    case VALUE_REAL:
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+    case VALUE_VEC3:
+    case VALUE_OBJECT:
+    case VALUE_VEC4:
+    case VALUE_VEC44:
+    case VALUE_ACCESSOR:
+      return static_cast<int32_t>(CRC32_Buffer(&v->i64, 8));
+    default: {
+      double d = RValue_AsReal(v);
+      return static_cast<int32_t>(CRC32_Buffer(&d, 8));
+    }
+  }
 }

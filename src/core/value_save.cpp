@@ -15,13 +15,13 @@ constexpr int64_t kMinSavedValueBytes = 4;
 
 void WriteNumber(IBuffer* buffer, int type, double d) {
   RValue v(d);
-  buffer->Write(type, &v);
+  buffer->WriteValue(type, &v);
 }
 
 void WriteInt64(IBuffer* buffer, int64_t i) {
   RValue v;
   RValue_ConstructFromInt64(&v, i);
-  buffer->Write(BUFFER_U64, &v);
+  buffer->WriteValue(BUFFER_U64, &v);
 }
 
 int64_t AsInt64(const RValue& v) {
@@ -42,13 +42,12 @@ int64_t AsInt64(const RValue& v) {
 
 int64_t ReadInteger(IBuffer* buffer, int type) {
   RValue v;
-  buffer->Read(type, &v);
-  return AsInt64(v);
+  return buffer->ReadValue(type, &v) == BUFFER_OK ? AsInt64(v) : 0;
 }
 
 double ReadReal(IBuffer* buffer) {
   RValue v;
-  buffer->Read(BUFFER_F64, &v);
+  if (buffer->ReadValue(BUFFER_F64, &v) != BUFFER_OK) return 0;
   if (v.Kind() == VALUE_REAL || v.Kind() == VALUE_BOOL) return v.real;
   return static_cast<double>(AsInt64(v));
 }

@@ -5,16 +5,24 @@
 
 namespace {
 
-Vec3 Sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec3 Sub(Vec3 a, Vec3 b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+float Dot(Vec3 a, Vec3 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3 Cross(Vec3 a, Vec3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 Vec3 Normalize(Vec3 v) {
   float len = std::sqrt(Dot(v, v));
   if (len == 0.0f) return v;
   return {v.x / len, v.y / len, v.z / len};
 }
 
-void Zero(Matrix44* out) { std::memset(out->m, 0, sizeof(out->m)); }
+void Zero(Matrix44* out) {
+  std::memset(out->m, 0, sizeof(out->m));
+}
 
 }  // namespace
 
@@ -33,13 +41,16 @@ void Matrix_Multiply(Matrix44* out, const Matrix44& a, const Matrix44& b) {
   Matrix44 r;
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
-      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+      r.m[i][j] =
+          a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
     }
   }
   *out = r;
 }
 
-void Matrix_Multiply2(Matrix44* out, const Matrix44& a, const Matrix44& b) { Matrix_Multiply(out, a, b); }
+void Matrix_Multiply2(Matrix44* out, const Matrix44& a, const Matrix44& b) {
+  Matrix_Multiply(out, a, b);
+}
 
 bool Matrix_Invert(Matrix44* mat) {
   const float* m = mat->data();

@@ -66,9 +66,13 @@ void BuildView2D(float x, float y, float w, float h, float angle, Matrix44* view
 
 }  // namespace
 
-void Transform_SetLinks(const TransformLinks& links) { State().links = links; }
+void Transform_SetLinks(const TransformLinks& links) {
+  State().links = links;
+}
 
-void Transform_SetRoomSizeHook(RoomSizeFn fn) { State().room_size = fn; }
+void Transform_SetRoomSizeHook(RoomSizeFn fn) {
+  State().room_size = fn;
+}
 
 void Transform_Reset() {
   TransformState& s = State();
@@ -110,7 +114,9 @@ void GR_D3D_GetMatrix(int index, Matrix44* out) {
   *out = State().matrices[index];
 }
 
-const Matrix44* GR_D3D_GetMatrices() { return State().matrices; }
+const Matrix44* GR_D3D_GetMatrices() {
+  return State().matrices;
+}
 
 const Plane* GR_D3D_GetFrustum() {
   TransformState& s = State();
@@ -148,8 +154,8 @@ ViewBounds GR_D3D_ComputeViewBounds(float x, float y, float w, float h, float an
   return {x + (w - bw) / 2.0f, y + (h - bh) / 2.0f, x + (w + bw) / 2.0f, y + (h + bh) / 2.0f};
 }
 
-void GR_D3D_ViewAreaFromMatrices(const Matrix44& view, const Matrix44& projection, const Matrix44* inverse_view,
-                                 const Matrix44* inverse_view_projection) {
+void GR_D3D_ViewAreaFromMatrices(const Matrix44& view, const Matrix44& projection,
+                                 const Matrix44* inverse_view, const Matrix44* inverse_view_projection) {
   TransformState& s = State();
   if (projection.m[2][3] != 0.0f) {
     int w = 1, h = 1;
@@ -157,8 +163,10 @@ void GR_D3D_ViewAreaFromMatrices(const Matrix44& view, const Matrix44& projectio
     s.area = {0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), 0.0f};
   } else {
     Matrix44 inv_view = view;
-    if (inverse_view) inv_view = *inverse_view;
-    else Matrix_Invert(&inv_view);
+    if (inverse_view)
+      inv_view = *inverse_view;
+    else
+      Matrix_Invert(&inv_view);
     Matrix44 inv_vp;
     if (inverse_view_projection) {
       inv_vp = *inverse_view_projection;
@@ -175,10 +183,12 @@ void GR_D3D_ViewAreaFromMatrices(const Matrix44& view, const Matrix44& projectio
     };
     float w = distance(right, left), h = distance(top, bottom);
     float cx = inv_view.m[3][0], cy = inv_view.m[3][1];
-    // The screen's downward axis in the room: (0, h) turned by the view angle
-    // the way GR_D3D_SetViewArea turns its up vector, so that the angle found
-    // here is the one that built the matrices.
-    Vec3 d = {bottom.x - top.x, bottom.y - top.y, bottom.z - top.z};
+    // Callers pass the projection with y up (cameras and scripts build it so;
+    // the renderer's own has its y column negated). Clip y 1 then lies down
+    // the room: the difference is the room's (0, h) turned by the view angle
+    // the way GR_D3D_SetViewArea turns its up vector, so the angle found here
+    // is the one that built the matrices.
+    Vec3 d = {top.x - bottom.x, top.y - bottom.y, top.z - bottom.z};
     float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     float angle = len > 0.0f ? std::acos(std::clamp(d.y / len, -1.0f, 1.0f)) : 0.0f;
     if (d.x > 0.0f) angle = 2.0f * kPi - angle;
@@ -187,13 +197,29 @@ void GR_D3D_ViewAreaFromMatrices(const Matrix44& view, const Matrix44& projectio
   s.bounds = GR_D3D_ComputeViewBounds(s.area.x, s.area.y, s.area.w, s.area.h, s.area.angle);
 }
 
-ViewArea GR_D3D_GetViewArea() { return State().area; }
-ViewBounds GR_D3D_GetViewBounds() { return State().bounds; }
-void GR_D3D_SetViewBounds(const ViewBounds& bounds) { State().bounds = bounds; }
+ViewArea GR_D3D_GetViewArea() {
+  return State().area;
+}
+ViewBounds GR_D3D_GetViewBounds() {
+  return State().bounds;
+}
+void GR_D3D_SetViewBounds(const ViewBounds& bounds) {
+  State().bounds = bounds;
+}
 
-void Transform_SetDeviceViewport(int x, int y, int w, int h) { State().viewport = {x, y, w, h}; }
-DeviceViewport Transform_GetDeviceViewport() { return State().viewport; }
+void Transform_SetDeviceViewport(int x, int y, int w, int h) {
+  State().viewport = {x, y, w, h};
+}
+DeviceViewport Transform_GetDeviceViewport() {
+  return State().viewport;
+}
 
-float GR_ClampDepth(float depth) { return std::clamp(depth, -kDepthLimit, kDepthLimit); }
-void GR_SetDepth(float depth) { State().depth = GR_ClampDepth(depth); }
-float GR_GetDepth() { return State().depth; }
+float GR_ClampDepth(float depth) {
+  return std::clamp(depth, -kDepthLimit, kDepthLimit);
+}
+void GR_SetDepth(float depth) {
+  State().depth = GR_ClampDepth(depth);
+}
+float GR_GetDepth() {
+  return State().depth;
+}

@@ -61,9 +61,11 @@ const Plane* GR_D3D_GetFrustum();
 void GR_D3D_SetViewArea(float x, float y, float w, float h, float angle);
 void GR_D3D_SetSurfaceView(float x, float y, float w, float h, float angle);
 ViewBounds GR_D3D_ComputeViewBounds(float x, float y, float w, float h, float angle);
-// inverse_view and inverse_view_projection may be null: they are computed.
-void GR_D3D_ViewAreaFromMatrices(const Matrix44& view, const Matrix44& projection, const Matrix44* inverse_view,
-                                 const Matrix44* inverse_view_projection);
+// The projection is taken with y up, as cameras and scripts build it (the
+// renderer's own is that with column 1 negated). inverse_view and
+// inverse_view_projection may be null: they are computed.
+void GR_D3D_ViewAreaFromMatrices(const Matrix44& view, const Matrix44& projection,
+                                 const Matrix44* inverse_view, const Matrix44* inverse_view_projection);
 ViewArea GR_D3D_GetViewArea();
 ViewBounds GR_D3D_GetViewBounds();
 void GR_D3D_SetViewBounds(const ViewBounds& bounds);

@@ -7,9 +7,11 @@
 #include "core/exceptions.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "ds/math_module.h"
 #include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
+#include "io/io_builtins.h"
 
 namespace {
 
@@ -29,16 +31,26 @@ struct BuiltinGroup {
 };
 
 const BuiltinGroup kGroups[] = {
-    {"HighScore..", nullptr},   {"Game..", RegisterGameGroup},
-    {"Math..", nullptr},        {"Graphic..", nullptr},
-    {"Action..", nullptr},      {"File..", nullptr},
-    {"Resource..", nullptr},    {"Interaction..", Input_RegisterBuiltins},
-    {"3D..", nullptr},          {"Particle..", nullptr},
-    {"Misc..", nullptr},        {"Time..", nullptr},
-    {"DS..", nullptr},          {"Sound..", nullptr},
-    {"Physics..", nullptr},     {"Gamepad..", nullptr},
-    {"Buffers..", nullptr},     {"Networking..", nullptr},
-    {"Shaders..", nullptr},     {"Kestrel..", Input_RegisterDeviceBuiltins},
+    {"HighScore..", nullptr},
+    {"Game..", RegisterGameGroup},
+    {"Math..", Function_Math_Init},
+    {"Graphic..", nullptr},
+    {"Action..", nullptr},
+    {"File..", IO_RegisterBuiltins},
+    {"Resource..", nullptr},
+    {"Interaction..", Input_RegisterBuiltins},
+    {"3D..", nullptr},
+    {"Particle..", nullptr},
+    {"Misc..", nullptr},
+    {"Time..", nullptr},
+    {"DS..", nullptr},
+    {"Sound..", nullptr},
+    {"Physics..", nullptr},
+    {"Gamepad..", nullptr},
+    {"Buffers..", nullptr},
+    {"Networking..", nullptr},
+    {"Shaders..", nullptr},
+    {"Kestrel..", Input_RegisterDeviceBuiltins},
     {"Multiplayer..", nullptr},
 };
 

@@ -13,6 +13,7 @@
 #include "core/object_base.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "ds/ds_registry.h"
 #include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
 #include "instance/game_builtins.h"
@@ -40,6 +41,7 @@ void InstallHooks() {
   Physics_Install();
   Input_Install();
   Room_Install();
+  DS_Install();
   // A global script that ends the game stops the ones after it.
   Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
   // The pump serves long script loops and the error dialog; an error that
@@ -52,6 +54,7 @@ void InstallHooks() {
   };
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
   Game_Hooks().releaseBeforeHandOver = [] {
+    DS_FreeAll();
     GC_ReleaseGlobals();
     GC_CollectAll();
     GC_ResetGenerations();

@@ -5,11 +5,13 @@
 
 #include "core/console.h"
 #include "core/memory_manager.h"
+#include "io/save_area.h"
 #include "platform/paths.h"
 #include "platform/window.h"
 #include "shell/command_line.h"
 #include "shell/crash_report.h"
 #include "shell/game_header.h"
+#include "shell/game_options.h"
 
 namespace {
 
@@ -63,6 +65,14 @@ const std::string& GetSavePrePend() {
 void SavePrePend_Reset() {
   g_savePrePend.clear();
   CrashReport_SetSaveFolder("");
+}
+
+void Runner_SetFileRoots() {
+  LoadSaveRoots& roots = LoadSave_Roots();
+  roots.gameDirectory = GetGameDirectory();
+  roots.workingDirectory = GetGameDirectory();
+  roots.saveArea = GetSavePrePend();
+  roots.sandboxOff = Game_Options().Flag(OPTION_UNCONFINED_FILES);
 }
 
 char* Platform_GetEnvUTF8(const char* name) {

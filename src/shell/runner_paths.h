@@ -21,6 +21,10 @@ const std::string& GetSavePrePend();
 void SavePrePend_Reset();
 void GameDirectory_Reset();
 
+// Hands the game, working and save-area folders and the sandbox switch to
+// the file resolutions; called once the header and options are read.
+void Runner_SetFileRoots();
+
 // The environment variable's text as a new copy from the memory manager,
 // owned by the caller (MemoryManager_Free), or null when it is not set.
 char* Platform_GetEnvUTF8(const char* name);

@@ -8,6 +8,7 @@
 #include "core/job_manager.h"
 #include "core/script.h"
 #include "core/variables.h"
+#include "ds/ds_registry.h"
 #include "input/io_state.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
@@ -35,6 +36,7 @@ void ShutdownSteps() {
   Code_Function_Free();
   Object_FreeEventLists();
   Object_FreeAll();
+  DS_FreeAll();
   Script_Free();
   Variable_BuiltIn_Free();
   GameData_Free();

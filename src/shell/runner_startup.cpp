@@ -88,6 +88,7 @@ bool StartUpSteps() {
     DebugConsole->Output("Failed to load the game\n");
     return Fail();
   }
+  Runner_SetFileRoots();
   OutputConsole->Output("Variable_Global_Init()\n");
   Variable_Global_Init();
   OutputConsole->Output("PrepareGame()\n");

@@ -10,7 +10,7 @@
 #include "core/struct_pool.h"
 #include "core/value_hooks.h"
 #include "error_env.h"
-#include "support/memory_buffer.h"
+#include "core/value_buffer.h"
 
 namespace {
 
@@ -56,9 +56,10 @@ TEST_F(ObjectModelValues, ArrayTextForms) {
 }
 
 TEST_F(ObjectModelValues, ArraySavedFormRoundTrips) {
-  MemoryBuffer buffer;
+  Buffer_Standard buffer(0, buffer_grow, 1);
   RValue array = NumberAndLetter();
   RValue_WriteToBuffer(&array, &buffer);
+  buffer.Seek(0, 0);
   RValue back;
   RValue_ReadFromBuffer(&back, &buffer);
   ASSERT_EQ(back.Kind(), VALUE_ARRAY);

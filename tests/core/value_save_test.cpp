@@ -3,19 +3,20 @@
 #include "core/value.h"
 #include "core/value_buffer.h"
 #include "error_env.h"
-#include "support/memory_buffer.h"
 #include "toy_objects.h"
 
 namespace {
 
 RValue RoundTrip(const RValue& v) {
-  MemoryBuffer buffer;
+  Buffer_Standard buffer(0, buffer_grow, 1);
   RValue_WriteToBuffer(&v, &buffer);
+  buffer.Seek(0, 0);
   RValue out;
   RValue_ReadFromBuffer(&out, &buffer);
-  EXPECT_EQ(buffer.BytesLeft(), 0);
+  EXPECT_EQ(buffer.position, buffer.usedSize);
   return out;
 }
+
 
 }  // namespace
 
@@ -69,10 +70,10 @@ TEST(ValueSave, NullStringSavesAsTheByte04) {
   RValue none;
   none.kind = VALUE_STRING;
   none.str = nullptr;
-  MemoryBuffer buffer;
+  Buffer_Standard buffer(0, buffer_grow, 1);
   RValue_WriteToBuffer(&none, &buffer);
   std::vector<uint8_t> expected = {1, 0, 0, 0, 0x04, 0};
-  EXPECT_EQ(buffer.bytes, expected);
+  EXPECT_EQ(std::vector<uint8_t>(buffer.data, buffer.data + buffer.usedSize), expected);
 }
 
 TEST(ValueSave, DamagedDataReportsAndLeavesUndefined) {
@@ -88,8 +89,8 @@ TEST(ValueSave, DamagedDataReportsAndLeavesUndefined) {
       {"negative array length", {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
   };
   for (const Case& c : cases) {
-    MemoryBuffer buffer;
-    buffer.bytes = c.bytes;
+    std::vector<uint8_t> bytes = c.bytes;
+    Buffer_Standard buffer(bytes.data(), static_cast<int32_t>(bytes.size()), buffer_fixed, 1, false);
     RValue out;
     EXPECT_THROW(RValue_ReadFromBuffer(&out, &buffer), KKTQLException) << c.what;
   }
@@ -98,11 +99,12 @@ TEST(ValueSave, DamagedDataReportsAndLeavesUndefined) {
 TEST(ValueSave, DeepNestingIsRefusedNotRecursedWithoutEnd) {
   ErrorEnv env;
   ToyWorld world;
-  MemoryBuffer buffer;
+  std::vector<uint8_t> bytes;
   for (int i = 0; i < 100000; ++i) {
     uint8_t level[] = {2, 0, 0, 0, 1, 0, 0, 0};
-    buffer.bytes.insert(buffer.bytes.end(), level, level + 8);
+    bytes.insert(bytes.end(), level, level + 8);
   }
+  Buffer_Standard buffer(bytes.data(), static_cast<int32_t>(bytes.size()), buffer_fixed, 1, false);
   RValue out;
   EXPECT_THROW(RValue_ReadFromBuffer(&out, &buffer), KKTQLException);
 }

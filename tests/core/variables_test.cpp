@@ -12,7 +12,7 @@
 #include "core/struct_pool.h"
 #include "core/variable_names.h"
 #include "object_env.h"
-#include "support/memory_buffer.h"
+#include "core/value_buffer.h"
 
 namespace {
 
@@ -240,16 +240,19 @@ class GlobalsSaveTest : public VariablesTest {
     for (int32_t id = 0; id < 3; ++id) RValue_AssignReal(global_->GetOwnVarRef(id), id + 10);
     RValue_SetString(global_->GetOwnVarRef(2), "two");
   }
-  MemoryBuffer Saved() {
-    MemoryBuffer buffer;
+  std::vector<uint8_t> Saved() {
+    Buffer_Standard buffer(0, buffer_grow, 1);
     Variable_Global_Save(&buffer);
-    buffer.position = 0;
-    return buffer;
+    return std::vector<uint8_t>(buffer.data, buffer.data + buffer.usedSize);
+  }
+  static Buffer_Standard Over(std::vector<uint8_t>& bytes) {
+    return Buffer_Standard(bytes.data(), static_cast<int32_t>(bytes.size()), buffer_fixed, 1, false);
   }
 };
 
 TEST_F(GlobalsSaveTest, RestoresValuesAndFlags) {
-  MemoryBuffer buffer = Saved();
+  std::vector<uint8_t> saved = Saved();
+  Buffer_Standard buffer = Over(saved);
   RValue_AssignReal(global_->GetOwnVarRef(0), 99);
   RValue_AssignReal(global_->GetOwnVarRef(2), 99);
   Variable_GlobalFlags_Free();
@@ -260,17 +263,18 @@ TEST_F(GlobalsSaveTest, RestoresValuesAndFlags) {
 }
 
 TEST_F(GlobalsSaveTest, RefusesAnotherLayoutOrDamageWithoutChangingAnything) {
-  MemoryBuffer good = Saved();
-  std::vector<MemoryBuffer> bad(4, good);
-  bad[0].bytes[0] = 4;                         // saved with another G
-  bad[1].bytes.resize(20);                     // cut inside the values
-  bad[2].bytes.resize(good.bytes.size() - 8);  // cut inside the flags
+  std::vector<uint8_t> good = Saved();
+  std::vector<std::vector<uint8_t>> bad(4, good);
+  bad[0][0] = 4;                   // saved with another G
+  bad[1].resize(20);               // cut inside the values
+  bad[2].resize(good.size() - 8);  // cut inside the flags
   // A flag count far beyond the record.
-  size_t countAt = good.bytes.size() - 10000 * 4 - 4;
-  bad[3].bytes[countAt + 3] = 0x7F;
+  size_t countAt = good.size() - 10000 * 4 - 4;
+  bad[3][countAt + 3] = 0x7F;
   RValue_AssignReal(global_->GetOwnVarRef(0), 77);
   for (size_t i = 0; i < bad.size(); ++i) {
-    EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(Variable_Global_Load(&bad[i])); }), "Save game format has changed")
+    Buffer_Standard buffer = Over(bad[i]);
+    EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(Variable_Global_Load(&buffer)); }), "Save game format has changed")
         << i;
     EXPECT_EQ(KKObjectBase_FindVarRef(global_, 0)->real, 77) << i;
     EXPECT_EQ(Variable_GlobalFlagsLength(), 10000) << i;
@@ -278,8 +282,8 @@ TEST_F(GlobalsSaveTest, RefusesAnotherLayoutOrDamageWithoutChangingAnything) {
   // With errors suppressed the reports return, and still nothing is taken.
   ErrorSuppressGuard suppressed;
   for (size_t i = 0; i < bad.size(); ++i) {
-    bad[i].position = 0;
-    EXPECT_FALSE(Variable_Global_Load(&bad[i])) << i;
+    Buffer_Standard buffer = Over(bad[i]);
+    EXPECT_FALSE(Variable_Global_Load(&buffer)) << i;
     EXPECT_EQ(KKObjectBase_FindVarRef(global_, 0)->real, 77) << i;
     EXPECT_EQ(Variable_GlobalFlagsLength(), 10000) << i;
   }

@@ -334,13 +334,14 @@ TEST_F(BreakInstructionTest, BreakWordsHaltCodeThatRanBefore) {
 
 // ---- counters for the debugger and the profiler --------------------------------
 
-class RecordingBuffer : public IBuffer {
+// Notes the type and value of every typed write.
+class RecordingBuffer : public Buffer_Standard {
  public:
-  void Write(int type, RValue* value) override { written.push_back({type, RValue_AsReal(value)}); }
-  void Read(int, RValue*) override {}
-  void WriteString(const char*) override {}
-  char* ReadString() override { return nullptr; }
-  int64_t BytesLeft() const override { return 0; }
+  RecordingBuffer() : Buffer_Standard(0, buffer_grow, 1) {}
+  int32_t WriteValue(int32_t type, const RValue* value) override {
+    written.push_back({type, RValue_AsReal(value)});
+    return Buffer_Standard::WriteValue(type, value);
+  }
   std::vector<std::pair<int, double>> written;
 };
 

@@ -216,7 +216,9 @@ TEST_F(TransformTest, ViewAreaFromMatricesRecoversTheArea) {
   const ViewArea areas[] = {{0, 0, 640, 480, 0}, {100, 50, 320, 200, 30}, {-40, 10, 256, 256, 200}};
   for (const ViewArea& a : areas) {
     GR_D3D_SetViewArea(a.x, a.y, a.w, a.h, a.angle);
-    GR_D3D_ViewAreaFromMatrices(Get(kMatrixView), Get(kMatrixProjection), nullptr, nullptr);
+    Matrix44 y_up = Get(kMatrixProjection);
+    for (auto& row : y_up.m) row[1] = -row[1];
+    GR_D3D_ViewAreaFromMatrices(Get(kMatrixView), y_up, nullptr, nullptr);
     ViewArea got = GR_D3D_GetViewArea();
     EXPECT_NEAR(got.x, a.x, 1e-2) << a.angle;
     EXPECT_NEAR(got.y, a.y, 1e-2) << a.angle;

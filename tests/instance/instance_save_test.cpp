@@ -3,7 +3,7 @@
 
 #include "core/variable_names.h"
 #include "instance_env.h"
-#include "support/memory_buffer.h"
+#include "core/value_buffer.h"
 
 namespace {
 
@@ -16,9 +16,9 @@ class InstanceSave : public InstanceTest {
     ASSERT_TRUE(LoadObjects({o, Obj("p")}));
   }
   template <typename T>
-  static T At(const MemoryBuffer& b, size_t offset) {
+  static T At(const IBuffer& b, size_t offset) {
     T v;
-    std::memcpy(&v, b.bytes.data() + offset, sizeof v);
+    std::memcpy(&v, b.data + offset, sizeof v);
     return v;
   }
 };
@@ -29,9 +29,9 @@ TEST_F(InstanceSave, PlainRecordIs184BytesInFieldOrder) {
   i->image_blend = 0xABCDEF;
   i->SetAlarm(11, 9);
   i->layer = 77;
-  MemoryBuffer b;
+  Buffer_Standard b(0, buffer_grow, 1);
   i->WriteSaved(&b);
-  ASSERT_EQ(b.bytes.size(), 184u);
+  ASSERT_EQ(b.usedSize, 184);
   EXPECT_EQ(At<int32_t>(b, 0), 100123);
   EXPECT_EQ(At<uint32_t>(b, 4), i->instanceFlags);
   EXPECT_EQ(At<int32_t>(b, 8), 0);
@@ -55,12 +55,13 @@ TEST_F(InstanceSave, RoundTripWithPathAndVariables) {
   int32_t hp = Code_Variable_FindAllocSlot("hp"), tag = Code_Variable_FindAllocSlot("tag");
   RValue_AssignReal(i->GetOwnVarRef(hp), 3.5);
   RValue_SetString(i->GetOwnVarRef(tag), "boss");
-  MemoryBuffer b;
+  Buffer_Standard b(0, buffer_grow, 1);
   i->WriteSaved(&b);
   EXPECT_EQ(At<int32_t>(b, 172), 1);
   CInstance* r = Make(-1);
+  b.Seek(0, 0);
   r->ReadSaved(&b, true);
-  EXPECT_EQ(b.BytesLeft(), 0);
+  EXPECT_EQ(b.position, b.usedSize);
   EXPECT_EQ(r->id, i->id);
   EXPECT_EQ(r->object_index, 1);
   EXPECT_TRUE(Object_Get(1)->instances.Contains(r));
@@ -78,10 +79,11 @@ TEST_F(InstanceSave, RoundTripWithPathAndVariables) {
 TEST_F(InstanceSave, DeactivatedRecordStaysOutOfItsObjectsLists) {
   CInstance* i = Make(1);
   i->instanceFlags |= INSTANCE_DEACTIVATED;
-  MemoryBuffer b;
+  Buffer_Standard b(0, buffer_grow, 1);
   i->WriteSaved(&b);
   CInstance* r = Make(-1);
   r->instanceFlags |= INSTANCE_ON_LAYER;
+  b.Seek(0, 0);
   r->ReadSaved(&b, true);
   EXPECT_TRUE(r->Has(INSTANCE_DEACTIVATED));
   EXPECT_TRUE(r->Has(INSTANCE_ON_LAYER));  // kept from before the read

@@ -1,15 +1,23 @@
 // Cameras: matrix bookkeeping, the builders, applying, following, scripts,
 // the manager's slots and room lifecycle, and the saved camera block.
 #include <cmath>
+#include <cstring>
 
 #include "core/method_value.h"
+#include "core/value_buffer.h"
 #include "gfx/transform.h"
 #include "instance/event_dispatch.h"
 #include "instance/instance.h"
 #include "room_env.h"
-#include "support/memory_buffer.h"
+#include "core/value_buffer.h"
 
 namespace {
+
+// Ready to be read back: cut to what was written, the position at the start.
+void Rewind(IBuffer* b) {
+  b->Resize(b->usedSize);
+  b->Seek(0, 0);
+}
 
 float At(const Matrix44& m, int row, int column) {
   return m.m[row][column];
@@ -263,8 +271,9 @@ TEST_F(RoomTest, CameraBlockRoundTrips) {
   b->viewDirty = true;
   m.RemoveCamera(gap);  // an empty slot before them
 
-  MemoryBuffer saved;
+  Buffer_Standard saved(0, buffer_grow, 1);
   m.Serialise(&saved);
+  Rewind(&saved);
   CCamera* later = m.CreateCamera();
   int32_t laterId = later->GetID();
   int32_t bId = b->GetID();
@@ -276,30 +285,33 @@ TEST_F(RoomTest, CameraBlockRoundTrips) {
   EXPECT_EQ(loaded->beginScript.real, -1.0);
   EXPECT_TRUE(loaded->IsViewDirty());
 
-  MemoryBuffer again;
+  Buffer_Standard again(0, buffer_grow, 1);
   m.Serialise(&again);
-  EXPECT_EQ(again.bytes, saved.bytes);
+  EXPECT_EQ(std::vector<uint8_t>(again.data, again.data + again.usedSize),
+            std::vector<uint8_t>(saved.data, saved.data + saved.size));
   RValue_Release(&method);
 }
 
 TEST_F(RoomTest, DamagedCameraBlockLoadsWhatItCan) {
-  MemoryBuffer block;
+  Buffer_Standard block(0, buffer_grow, 1);
   Buffer_PutS32(&block, 2);
   Buffer_PutS32(&block, 1);
   CCamera stray;
   stray.id = 1 << 30;  // outside the saved array
   stray.Serialise(&block);
   Buffer_PutS32(&block, 1);  // a record cut short
+  Rewind(&block);
   ASSERT_TRUE(Camera_Manager().Deserialise(&block));
   EXPECT_EQ(Camera_Manager().GetCamera(1 << 30), nullptr);
   EXPECT_EQ(Camera_Manager().GetCamera(0), nullptr);
 
   // A huge count with a record whose id is within it but past the block.
-  MemoryBuffer huge;
+  Buffer_Standard huge(0, buffer_grow, 1);
   Buffer_PutS32(&huge, 0x7FFFFFFF);
   Buffer_PutS32(&huge, 1);
   stray.id = 1 << 29;
   stray.Serialise(&huge);
+  Rewind(&huge);
   ASSERT_TRUE(Camera_Manager().Deserialise(&huge));
   EXPECT_EQ(Camera_Manager().GetCamera(1 << 29), nullptr);
   EXPECT_LT(Camera_Manager().Capacity(), 1 << 20);

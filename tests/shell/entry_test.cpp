@@ -11,6 +11,7 @@
 
 #include "core/memory_manager.h"
 #include "core/thread.h"
+#include "io/save_area.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
 #include "shell/game_header.h"
@@ -225,6 +226,20 @@ TEST_F(Folders, GameDirectoryEndsInOneSlash) {
   // Kept until the cycle's reset.
   Runner_Options().gameFile = "/elsewhere/data.win";
   EXPECT_EQ(GetGameDirectory(), "/");
+}
+
+// The file resolutions read the same folders the shell found, so a game's
+// saves land where game_save_id says and its files are found beside it.
+TEST_F(Folders, FileRootsAreTheGameAndSaveFolders) {
+  Runner_Options().gameFile = "/games/x/data.win";
+  PrePend("Game", 0);
+  Runner_SetFileRoots();
+  const LoadSaveRoots& roots = LoadSave_Roots();
+  EXPECT_EQ(roots.gameDirectory, "/games/x/");
+  EXPECT_EQ(roots.workingDirectory, "/games/x/");
+  EXPECT_EQ(roots.saveArea, "/home/player/.local/share/Game/");
+  EXPECT_FALSE(roots.sandboxOff);
+  LoadSave_Roots() = LoadSaveRoots{};
 }
 
 TEST_F(Folders, EnvironmentAndDisplay) {

@@ -1,0 +1,60 @@
+// Sorting a list of a million reals (ds_list_sort) against std::sort of the
+// same doubles. The list sorts with its own merge sort, safe for any answers
+// of the value comparison; the figure to watch is the ratio, which should
+// stay at or below three.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "core/memory_manager.h"
+#include "ds/ds_list.h"
+
+namespace {
+
+const bool kManagerStarted = (MemoryManager_Init(), true);
+constexpr int32_t kCount = 1000000;
+
+std::vector<double> Reals() {
+  std::vector<double> reals(kCount);
+  std::mt19937_64 generator(42);
+  std::uniform_real_distribution<double> d(-1e6, 1e6);
+  for (double& r : reals) r = d(generator);
+  return reals;
+}
+
+void BM_ListSort(benchmark::State& state) {
+  const std::vector<double> reals = Reals();
+  CDS_List list;
+  for (double r : reals) {
+    RValue v(r);
+    list.Add(&v);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int32_t i = 0; i < kCount; ++i) list.GetItem(i)->real = reals[i];
+    state.ResumeTiming();
+    list.Sort(true);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void BM_StdSort(benchmark::State& state) {
+  const std::vector<double> reals = Reals();
+  std::vector<double> work(kCount);
+  for (auto _ : state) {
+    state.PauseTiming();
+    work = reals;
+    state.ResumeTiming();
+    std::sort(work.begin(), work.end());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+BENCHMARK(BM_ListSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdSort)->Unit(benchmark::kMillisecond);
+
+}  // namespace

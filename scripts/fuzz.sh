@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of tests/fuzz with clang and libFuzzer (build/fuzz)
+# and runs each for a few seconds from its seed corpus. New inputs that the
+# fuzzer finds go to build/fuzz/found/<target>/ and a crashing input to
+# build/fuzz/logs/, never into the source tree.
+# Without clang it says so and stops: the ordinary test build replays the
+# corpora instead.
+#   scripts/fuzz.sh [seconds per target, default 10]
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+seconds=${1:-10}
+if ! command -v clang++-14 >/dev/null; then
+  echo "fuzz: clang++-14 not found; the corpora are replayed by ctest only"
+  exit 0
+fi
+jobs=${KK_FUZZ_JOBS:-$(nproc)}
+CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DKK_FUZZ=ON -DKK_BUILD_TESTS=OFF >/dev/null
+cmake --build build/fuzz -j "$jobs" --target fuzz_targets
+
+run_one() {
+  local bin=$1 seconds=$2 name found log
+  name=${bin##*/fuzz_}
+  found=build/fuzz/found/$name
+  log=build/fuzz/logs/$name.log
+  mkdir -p "$found" build/fuzz/logs
+  if "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="build/fuzz/logs/$name-" \
+      "$found" "tests/fuzz/corpus/$name" >"$log" 2>&1; then
+    echo "fuzz: $name clean ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs)"
+  else
+    echo "fuzz: $name FAILED; its log:"
+    cat "$log"
+    return 1
+  fi
+}
+export -f run_one
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+find build/fuzz/tests/fuzz -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | sort |
+  xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds"

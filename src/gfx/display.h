@@ -1,0 +1,154 @@
+#pragma once
+// The device, swap chain and frame: start-up of the display, frame start and
+// end, the present with its pacing, device loss and the one check through
+// which every failed GPU call is reported. Everything the game draws goes
+// first into the screen texture; the present copies it onto the back buffer.
+#include <cstdint>
+
+#include "platform/gpu/types.h"
+
+namespace gpu {
+class Device;
+enum class Backend;
+}
+namespace platform {
+class Window;
+}
+
+enum DisplayCreationFlags : uint32_t {
+  kDisplayFullscreen = 0x1,
+  kDisplayVsync = 0x2,
+  kDisplayInterpolate = 0x8,
+  kDisplayKeepAspect = 0x10,
+  kDisplayBorderless = 0x4000,
+};
+
+enum class TimingMethod { kSleep, kCountVsyncs };
+
+struct DisplayState {
+  gpu::Device* device = nullptr;
+  platform::Window* window = nullptr;
+  uint32_t flags = 0;
+  int swap_width = 0, swap_height = 0;
+  int window_width = 640, window_height = 480;
+  int canvas_width = 0, canvas_height = 0;
+  int display_width = 0, display_height = 0;
+  int pending_window_width = -1, pending_window_height = -1;
+  bool vsync = true;
+  int anti_aliasing = 0;
+  uint32_t anti_aliasing_mask = 0;
+  bool interpolate = false;
+  bool keep_aspect = false;
+  bool device_ready = false;
+  bool device_lost = false;
+  bool window_shown = false;
+  bool frame_begun = false;
+  bool has_focus = true;
+  bool fullscreen_requested = false, fullscreen_active = false;
+  // Pacing (microseconds).
+  int64_t last_frame_start = -1, previous_frame_start = -1;
+  int64_t drift = 0;
+  float dwm_refresh_rate = 60.0f, effective_refresh_rate = 60.0f;
+  bool vsync_reverted_to_sleep = false;
+  int64_t vblank_wait = 0;
+  int64_t present_time = 0;  // the last present less its vblank wait
+  // Shared with the frame loop.
+  int display_reset_countdown = 0;
+  TimingMethod timing_method = TimingMethod::kCountVsyncs;
+  int target_frame_rate = 60;
+  int frame_sync_count = 0;
+};
+
+extern DisplayState g_Display;
+
+// The device while one exists, else null.
+gpu::Device* GR_D3D_Device();
+bool GR_D3D_DeviceReady();
+
+// Reports a failed GPU call (nothing for success, nothing while the device-
+// lost latch is set); the caller goes on.
+void GR_D3D_CheckResult(gpu::Result result, const char* callText, const char* sourceFile, int line);
+#define GR_D3D_CHECK(expr, call) GR_D3D_CheckResult((expr), (call), __FILE__, __LINE__)
+
+// The back end GR_D3D_Init makes its device on (OpenGL unless a test asks
+// for the no-op one, which needs no window).
+void GR_D3D_SetBackend(gpu::Backend backend);
+
+bool GR_D3D_Init(platform::Window* window, int width, int height, uint32_t flags);
+bool GR_D3D_InitDisplay(platform::Window* window, int width, int height, uint32_t flags);
+bool GR_D3D_CreateDevice();
+void GR_D3D_ResizeSwapChain(platform::Window* window, int width, int height, uint32_t flags);
+void GR_D3D_RecreateDevice();
+void GR_D3D_ReleaseDevice();
+void GR_D3D_Finish();
+
+bool GR_D3D_Start_Frame();
+bool GR_D3D_End_Frame(bool present);
+bool GR_D3D_Present();
+bool GR_D3D_WaitVsyncTiming();
+void GR_D3D_BlitScreenTexture();
+void GR_D3D_RestoreStates();
+
+void GR_D3D_SetViewPort(int x, int y, int w, int h);
+void GR_D3D_SetD3DViewport(int x, int y, int w, int h);
+void GR_D3D_SetScissor(int x, int y, int w, int h);
+// The viewport last asked for (the surface stack saves and restores it).
+void GR_D3D_GetViewPort(int* x, int* y, int* w, int* h);
+// Pixels of a rectangle of render target 0 as a new block (the caller frees
+// it with MemoryManager_Free); w and h may be cut to the target.
+uint8_t* GR_D3D_Screen_ReadPixels(int x, int y, int* w, int* h, int* format);
+
+bool GR_D3D_FormatSupported(int surfaceFormat);
+void GR_D3D_SetTextureFiltering(bool on);
+bool GR_D3D_GetTextureFiltering();
+
+int GR_Display_GetWidth();
+int GR_Display_GetHeight();
+int GR_Display_GetWindowWidth();
+int GR_Display_GetWindowHeight();
+void GR_Display_GetMonitorSize(int* width, int* height);
+// The system cursor in screen coordinates; setting it works only while the
+// window has the focus.
+int GR_Display_GetMouseX();
+int GR_Display_GetMouseY();
+void GR_Display_SetMouse(int x, int y);
+
+// What the display calls in subsystems above it; each stays empty until the
+// subsystem registers it.
+struct DisplayHooks {
+  void (*overlay_init)() = nullptr;
+  void (*overlay_begin_frame)() = nullptr;
+  void (*overlay_end_frame)() = nullptr;
+  void (*profiler_push)(int kind, int id) = nullptr;
+  void (*profiler_pop)() = nullptr;
+  bool (*profiler_enabled)() = nullptr;
+  void (*free_all_surfaces)() = nullptr;
+  void (*free_vertex_buffers)() = nullptr;
+  void (*create_user_shaders)() = nullptr;
+  void (*release_user_shaders)() = nullptr;
+  void (*process_messages)() = nullptr;
+  // Pending instance deletions run against the pacing budget (microseconds);
+  // answers what is left of it.
+  int64_t (*drain_pending_deletes)(int64_t budget) = nullptr;
+  // The texture table: emptied at start-up; gives the white texture record
+  // its entry, and forgets it at shutdown.
+  void (*empty_texture_table)() = nullptr;
+  void (*white_texture_created)(struct D3DTexture* texture) = nullptr;
+  void (*white_texture_freed)(struct D3DTexture* texture) = nullptr;
+  // The current user shader's matrix uniform takes all five matrices.
+  void (*upload_shader_matrices)(const struct Matrix44* matrices) = nullptr;
+  // The current user shader (-1 none), suspended while a clear is drawn.
+  int (*current_shader)() = nullptr;
+  void (*set_shader)(int shader) = nullptr;
+};
+// Sets no user shader and answers the one that was current (-1 none).
+int GR_D3D_SuspendShader();
+void GR_D3D_ResumeShader(int shader);
+// The record untextured primitives draw with (1 x 1 opaque white).
+struct D3DTexture* GR_D3D_WhiteTexture();
+void GR_D3D_SetHooks(const DisplayHooks& hooks);
+
+// Clears the bound targets (flags bit 0 colour, bit 1 depth and stencil):
+// wholly when the viewport covers the target, else by drawing over the
+// viewport only.
+void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags);

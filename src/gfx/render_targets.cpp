@@ -1,0 +1,264 @@
+// Texture stages, the render-target stack and the two special textures (the
+// empty-stage texture bound where a stage has none, and the window-sized
+// screen texture every frame is drawn into).
+#include <cstring>
+
+#include "core/console.h"
+#include "gfx/batch.h"
+#include "gfx/display.h"
+#include "gfx/render_state.h"
+#include "gfx/state_cache.h"
+#include "gfx/texture_internal.h"
+#include "platform/gpu/device.h"
+
+namespace {
+
+struct TargetLevel {
+  D3DTexture* colour[gpu::kMaxRenderTargets] = {};
+  D3DTexture* depth = nullptr;
+};
+
+struct Bindings {
+  D3DTexture* stage[kSamplerStageCount] = {};
+  TargetLevel levels[kRenderTargetLevels];
+  int level = 0;
+  D3DTexture* empty_stage = nullptr;
+  D3DTexture* screen = nullptr;
+  int swaps = 0;
+};
+
+Bindings& B() {
+  static Bindings b;
+  return b;
+}
+
+// The empty-stage texture's view (made when missing, resolved when pending).
+gpu::ShaderResourceViewHandle EmptyView() {
+  D3DTexture* empty = B().empty_stage;
+  if (empty == nullptr) return {};
+  GR_D3D_EnsureTexture(empty, true, -1);
+  return empty->objects ? empty->objects->view : gpu::ShaderResourceViewHandle{};
+}
+
+void BindEmpty(gpu::Device* device, int stage) {
+  B().stage[stage] = nullptr;
+  D3DStateCache_SetStageBound(stage, false);
+  device->SetShaderResource(stage, EmptyView());
+  ++B().swaps;
+}
+
+}  // namespace
+
+void Textures_CountSwap() {
+  ++B().swaps;
+}
+int GR_D3D_TextureSwaps() {
+  return B().swaps;
+}
+
+void RenderTargets_Forget(const D3DTexture* t) {
+  for (TargetLevel& level : B().levels) {
+    for (D3DTexture*& c : level.colour) {
+      if (c == t) c = nullptr;
+    }
+    if (level.depth == t) level.depth = nullptr;
+  }
+}
+
+bool RenderTargets_IsBound(const D3DTexture* t) {
+  for (int l = 0; l <= B().level; ++l) {
+    for (D3DTexture* c : B().levels[l].colour) {
+      if (c == t) return true;
+    }
+  }
+  return false;
+}
+
+void Stages_Unbind(const D3DTexture* t) {
+  for (int stage = 0; stage < kSamplerStageCount; ++stage) {
+    if (B().stage[stage] != t) continue;
+    g_RenderStateManager.SetTexture(stage, nullptr);
+    GR_D3D_BindTexture(stage, nullptr, false);
+  }
+}
+
+void GR_D3D_SetTexture(int stage, D3DTexture* texture) {
+  g_RenderStateManager.SetTexture(stage, texture);
+  GR_D3D_BindTexture(stage, texture, false);
+}
+
+void GR_D3D_BindTexture(int stage, D3DTexture* t, bool force) {
+  if (stage < 0 || stage >= kSamplerStageCount) return;
+  Bindings& b = B();
+  if (!force) {
+    if (b.stage[stage] == t) return;
+    if (b.level > 0 && t != nullptr) {
+      // A target in slot 0 is also the level's depth record: the colour
+      // check comes first so that such a surface is named as one.
+      const TargetLevel& level = b.levels[b.level];
+      for (D3DTexture* c : level.colour) {
+        if (c == t) {
+          DebugConsole->Output("Trying to set texture that is also bound as surface - bailing...\n");
+          return;
+        }
+      }
+      if (level.depth == t) {
+        DebugConsole->Output("Trying to set texture that is also bound as depth buffer - bailing...\n");
+        return;
+      }
+    }
+  }
+  gpu::Device* device = GR_D3D_Device();
+  if (device == nullptr) return;
+  if (t == nullptr) return BindEmpty(device, stage);
+  if (b.stage[stage] == nullptr) D3DStateCache_MarkDirty(kCacheSampler0 << stage);
+  b.stage[stage] = t;
+  D3DStateCache_SetStageBound(stage, true);
+  GR_D3D_EnsureTexture(t, true, g_RenderStateManager.GetAppliedSamplerState(stage, kSS_MipEnable));
+  if (t->objects != nullptr && t->objects->view.valid()) {
+    device->SetShaderResource(stage, t->objects->view);
+  } else {
+    b.stage[stage] = nullptr;
+    device->SetShaderResource(stage, EmptyView());
+  }
+  ++b.swaps;
+}
+
+void Stages_Reset() {
+  gpu::Device* device = GR_D3D_Device();
+  if (device == nullptr) return;
+  for (int stage = 0; stage < kSamplerStageCount; ++stage) BindEmpty(device, stage);
+}
+
+void GR_D3D_ResetStageTextures() {
+  Stages_Reset();
+}
+
+bool GR_D3D_PushRenderTargets() {
+  Bindings& b = B();
+  if (b.level >= kRenderTargetLevels - 1) return false;
+  b.levels[b.level + 1] = b.levels[b.level];
+  ++b.level;
+  return true;
+}
+
+bool GR_D3D_PopRenderTargets() {
+  GR_Batch_Flush();
+  if (B().level > 0) --B().level;
+  GR_D3D_ApplyRenderTargets();
+  return true;
+}
+
+bool GR_D3D_SetRenderTarget(int slot, D3DTexture* t) {
+  GR_Batch_Flush();
+  if (slot < 0 || slot >= gpu::kMaxRenderTargets) return false;
+  TargetLevel& level = B().levels[B().level];
+  level.colour[slot] = t;
+  if (slot == 0) level.depth = t;
+  GR_D3D_ApplyRenderTargets();
+  return true;
+}
+
+D3DTexture* GR_D3D_GetRenderTarget(int slot) {
+  return slot >= 0 && slot < gpu::kMaxRenderTargets ? B().levels[B().level].colour[slot] : nullptr;
+}
+
+int GR_D3D_RenderTargetLevel() {
+  return B().level;
+}
+
+void GR_D3D_ApplyRenderTargets() {
+  gpu::Device* device = GR_D3D_Device();
+  if (device == nullptr) return;
+  const TargetLevel& level = B().levels[B().level];
+  gpu::RenderTargetViewHandle views[gpu::kMaxRenderTargets];
+  bool any = false;
+  for (int slot = 0; slot < gpu::kMaxRenderTargets; ++slot) {
+    D3DTexture* t = level.colour[slot];
+    if (t == nullptr) continue;
+    GR_D3D_EnsureTexture(t, false, -1);
+    if (t->objects != nullptr) {
+      if (t->objects->flags & kObjHasTwin) t->objects->flags |= kObjResolvePending;
+      views[slot] = t->objects->target_view;
+      any = any || views[slot].valid();
+    }
+    for (int stage = 0; stage < kSamplerStageCount; ++stage) {
+      if (B().stage[stage] == t) GR_D3D_BindTexture(stage, nullptr, true);
+    }
+  }
+  gpu::DepthStencilViewHandle depth;
+  if (level.depth != nullptr) {
+    GR_D3D_EnsureTexture(level.depth, false, -1);
+    if (level.depth->objects != nullptr) depth = level.depth->objects->depth_view;
+  }
+  if (!any && !depth.valid()) views[0] = device->GetBackBufferTarget();
+  device->SetRenderTargets(gpu::kMaxRenderTargets, views, depth);
+}
+
+void GR_D3D_RenderTargetSize(int* width, int* height) {
+  D3DTexture* first = B().levels[B().level].colour[0];
+  for (D3DTexture* c : B().levels[B().level].colour) {
+    if (c != nullptr) {
+      first = c;
+      break;
+    }
+  }
+  if (first != nullptr) {
+    *width = first->width;
+    *height = first->height;
+  } else {
+    *width = g_Display.window_width;
+    *height = g_Display.window_height;
+  }
+}
+
+void GR_D3D_CreateEmptyStageTexture() {
+  D3DTexture* t = GR_D3D_NewTexture(16, 16, 1, 0, kSurfaceRGBA8);
+  uint8_t white[16 * 16 * 4];
+  std::memset(white, 0xFF, sizeof(white));
+  Graphics::CopySurface(t, 0, 16, 16, white, sizeof(white), kSurfaceRGBA8);
+  B().empty_stage = t;
+}
+
+void GR_D3D_CreateScreenTexture() {
+  int w = g_Display.window_width > 0 ? g_Display.window_width : 1;
+  int h = g_Display.window_height > 0 ? g_Display.window_height : 1;
+  D3DTexture* t = GR_D3D_NewTexture(w, h, 1, kNewRenderTarget | kNewWithDepth | kNewKeep, kSurfaceRGBA8);
+  B().screen = t;
+  GR_D3D_EnsureTexture(t, true, -1);
+}
+
+namespace {
+
+void FreeSpecial(D3DTexture** slot) {
+  D3DTexture* t = *slot;
+  *slot = nullptr;
+  if (t == nullptr) return;
+  RenderTargets_Forget(t);
+  GR_D3D_FreeTexture(t);
+}
+
+}  // namespace
+
+void GR_D3D_RecreateScreenTexture() {
+  FreeSpecial(&B().screen);
+  GR_D3D_CreateScreenTexture();
+}
+
+void GR_D3D_FreeSpecialTextures() {
+  FreeSpecial(&B().empty_stage);
+  FreeSpecial(&B().screen);
+}
+
+void GR_D3D_RecreateSpecialTextures() {
+  GR_D3D_FreeSpecialTextures();
+  GR_D3D_CreateEmptyStageTexture();
+  GR_D3D_CreateScreenTexture();
+}
+
+D3DTexture* GR_D3D_ScreenTexture() {
+  return B().screen;
+}
+D3DTexture* GR_D3D_EmptyStageTexture() {
+  return B().empty_stage;
+}

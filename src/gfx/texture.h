@@ -1,0 +1,177 @@
+#pragma once
+// GPU texture records: the GPU side of a texture. A record keeps what is
+// needed to make its GPU objects (a CPU pixel copy, or stored image data, or
+// nothing for a render target); the objects are made on first use (bind,
+// read, write, render-target apply, GR_D3D_PrepareTexture) and released by a
+// flush, which keeps the pixels and stored data so the next use makes them
+// again. The texture table owns the records.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/gpu/types.h"
+
+// Surface formats (the numbers scripts use).
+enum SurfaceFormat : int {
+  kSurfaceBC1 = 1,
+  kSurfaceBC2 = 3,
+  kSurfaceBC3 = 5,
+  kSurfaceRGBA8 = 6,
+  kSurfaceR16F = 9,
+  kSurfaceR32F = 10,
+  kSurfaceRGBA4 = 11,
+  kSurfaceR8 = 12,
+  kSurfaceRG8 = 13,
+  kSurfaceRGBA16F = 14,
+  kSurfaceRGBA32F = 15,
+};
+
+// Record flags.
+enum D3DTextureFlags : uint32_t {
+  kTexNoScale = 0x2,  // do not apply the texture scale when decoding
+  kTexMipsWanted = 0x10,
+  kTexUnpacked = 0x80,   // GPU objects made and not released since
+  kTexKeep = 0x100,      // kept when all textures are flushed
+  kTexHasDepth = 0x200,  // render target with a depth buffer
+  kTexFailed = 0x400,    // too large for the device: never made, drawn as nothing
+};
+
+// Creation flags of GR_D3D_NewTexture.
+enum D3DTextureCreateFlags : uint32_t {
+  kNewRenderTarget = 0x2,
+  kNewWithDepth = 0x4,
+  kNewMips = 0x20,
+  kNewKeep = 0x40,
+};
+
+// Flags of the GPU objects.
+enum D3DObjectFlags : uint32_t {
+  kObjResolvePending = 0x1,
+  kObjHasTwin = 0x2,
+  kObjMayHaveMips = 0x4,
+  kObjMipsGenerated = 0x8,
+};
+
+struct D3DTextureObjects {
+  gpu::TextureDesc desc;
+  gpu::TextureHandle texture;
+  gpu::ShaderResourceViewHandle view;
+  gpu::TextureHandle twin;  // multisampled, collects drawing
+  gpu::RenderTargetViewHandle target_view;
+  gpu::TextureHandle depth;
+  gpu::DepthStencilViewHandle depth_view;
+  uint32_t flags = 0;
+};
+
+struct D3DTexture {
+  D3DTexture(int width, int height, int mipLimit);
+  ~D3DTexture();
+  D3DTexture(const D3DTexture&) = delete;
+  D3DTexture& operator=(const D3DTexture&) = delete;
+
+  int format = kSurfaceRGBA8;
+  int width = 0, height = 0;
+  int mipLimit = 0;  // 0 no limit; n > 0 caps the chain at n + 1 levels
+  int textureId = -1;
+  uint32_t flags = 0;
+  D3DTextureObjects* objects = nullptr;
+  uint8_t* pixels = nullptr;  // CPU copy (width x height x bytes per pixel), or null
+  // Stored image data, kept for the record's life; freed with it unless the
+  // texture hooks call it permanent.
+  const uint8_t* storedData = nullptr;
+  size_t storedSize = 0;
+  D3DTexture* next = nullptr;  // the global list of records
+};
+
+struct TextureInfo {
+  int width, height, bitsPerPixel, unused, format;
+};
+
+// Decoders of stored image data by tag, plugged in by the image module: the
+// size probe answers false on failure; the decoder gives 4-byte RGBA pixels
+// (a block the caller frees with `free_pixels`) or null.
+struct ImageDecoder {
+  bool (*get_size)(const uint8_t* data, size_t size, int* width, int* height) = nullptr;
+  uint8_t* (*decode)(const uint8_t* data, size_t size, bool allowScale, int* width, int* height) = nullptr;
+  void (*free_pixels)(uint8_t* pixels) = nullptr;
+};
+enum class ImageKind { kPNG, kGIF, kQOI, kQOIBzip2, kJPEG, kCount };
+void GR_D3D_SetImageDecoder(ImageKind kind, const ImageDecoder& decoder);
+// The kind of stored data by its first bytes; false for "RAW " and unknown tags.
+bool GR_D3D_ImageKindOf(const uint8_t* data, size_t size, ImageKind* kind);
+
+gpu::Format GR_D3D_FormatToGpu(int surfaceFormat);
+// The DXGI number of a surface format (0 unknown).
+int GR_D3D_FormatToDXGI(int surfaceFormat);
+int Surface_FormatPixelSize(int surfaceFormat);
+bool GR_Surface_FormatSupported(int surfaceFormat);
+
+void GR_D3D_SetMaxTextureSize(int size);
+int GR_D3D_GetMaxTextureSize();
+
+D3DTexture* GR_D3D_NewTexture(int width, int height, int mipLimit, uint32_t createFlags, int format);
+D3DTexture* GR_D3D_CreateTextureFromPixels(const void* pixels, size_t size, int width, int height,
+                                           TextureInfo* info, int format);
+// Keeps the data pointer (not copied); null for an unknown tag.
+D3DTexture* GR_D3D_CreateTextureFromData(const void* data, size_t size, TextureInfo* info, int ignored,
+                                         bool scalable);
+
+void SetupD3DTexture(D3DTexture* texture, int mipMode, const uint8_t* pixels, int width, int height);
+void GR_D3D_EnsureTexture(D3DTexture* texture, bool resolve, int mipMode, const uint8_t* pixels = nullptr,
+                          int width = 0, int height = 0);
+void GR_D3D_PrepareTexture(D3DTexture* texture);
+void GR_D3D_PrepareTextureFromPixels(D3DTexture* texture, const uint8_t* pixels, int width, int height);
+
+namespace Graphics {
+bool CopySurface(D3DTexture* texture, int ignored, int width, int height, const void* data, size_t size,
+                 int format);
+}
+bool GR_D3D_UpdateTextureRect(D3DTexture* texture, int x, int y, int width, int height);
+// A new block of width x height pixels (MemoryManager_Free it), or null.
+uint8_t* GR_Texture_ReadPixels(D3DTexture* texture, int x, int y, int width, int height);
+uint8_t* GR_Texture_ReadPixelsEx(D3DTexture* texture, int x, int y, int width, int height, int, int);
+void GR_Texture_WritePixels(const void* pixels, D3DTexture* texture, int x, int y, int width, int height);
+void GR_Surface_CopyPart(D3DTexture* dest, int x, int y, D3DTexture* source, int sx, int sy, int width,
+                         int height);
+
+void GR_D3D_ReleaseTextureObjects(D3DTexture* texture);
+void GR_D3D_UnloadTexture(D3DTexture* texture);
+void GR_D3D_FlushAllTextures(bool all);
+void GR_D3D_FreeTexture(D3DTexture* texture);
+D3DTexture* GR_D3D_TextureList();
+
+void GR_D3D_SetTexture(int stage, D3DTexture* texture);
+void GR_D3D_BindTexture(int stage, D3DTexture* texture, bool force);
+void GR_D3D_ResetStageTextures();
+
+// The render-target stack under surfaces: 9 levels of four colour records
+// and a depth record.
+constexpr int kRenderTargetLevels = 9;
+bool GR_D3D_PushRenderTargets();
+bool GR_D3D_PopRenderTargets();
+bool GR_D3D_SetRenderTarget(int slot, D3DTexture* texture);
+D3DTexture* GR_D3D_GetRenderTarget(int slot);
+int GR_D3D_RenderTargetLevel();
+void GR_D3D_ApplyRenderTargets();
+// The size of the first bound colour target, else the window's.
+void GR_D3D_RenderTargetSize(int* width, int* height);
+
+void GR_D3D_CreateEmptyStageTexture();
+void GR_D3D_CreateScreenTexture();
+void GR_D3D_RecreateScreenTexture();
+void GR_D3D_FreeSpecialTextures();
+void GR_D3D_RecreateSpecialTextures();
+D3DTexture* GR_D3D_ScreenTexture();
+D3DTexture* GR_D3D_EmptyStageTexture();
+
+// Texture swaps counted for the debug overlay.
+int GR_D3D_TextureSwaps();
+// Texture-group status and debug lines live with the texture table.
+struct TextureHooks {
+  void (*update_group_status)(int textureId) = nullptr;
+  void (*debug_unpacked)(const D3DTexture* texture) = nullptr;
+  void (*debug_flushed)(const D3DTexture* texture) = nullptr;
+  // Stored data that must never be freed with its record (the game data
+  // image, the engine's own images).
+  bool (*is_permanent_data)(const void* data) = nullptr;
+};
+void GR_D3D_SetTextureHooks(const TextureHooks& hooks);

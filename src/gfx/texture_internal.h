@@ -1,0 +1,13 @@
+#pragma once
+// Shared between the texture records and the stage and target bindings.
+#include "gfx/texture.h"
+
+// Clears every colour and depth slot of every target level holding it.
+void RenderTargets_Forget(const D3DTexture* texture);
+// True when it is a colour target of any level from 0 to the current one.
+bool RenderTargets_IsBound(const D3DTexture* texture);
+// Stages 0..7 holding the texture get no texture.
+void Stages_Unbind(const D3DTexture* texture);
+void Stages_Reset();
+void Textures_CountSwap();
+const TextureHooks& Textures_Hooks();
