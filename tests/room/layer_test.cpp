@@ -9,7 +9,6 @@
 #include "instance/instance_hooks.h"
 #include "instance/instance_ids.h"
 #include "room_env.h"
-#include "support/memory_buffer.h"
 
 namespace {
 
@@ -422,7 +421,7 @@ namespace {
 // rebuilt into the current room with new element ids, every element
 // prepared; a count beyond the buffer reads only what is there.
 TEST_F(LayerTest, SavedLayersAreReadBack) {
-  MemoryBuffer b;
+  Buffer_Standard b(0, buffer_grow, 1);
   auto s32 = [&](int32_t v) { Buffer_PutS32(&b, v); };
   auto f32 = [&](float v) { Buffer_PutF32(&b, v); };
   s32(42);
@@ -455,7 +454,8 @@ TEST_F(LayerTest, SavedLayersAreReadBack) {
   Buffer_PutU32(&b, 0x7FFFFFFF);
   s32(0);    // sprites
   s32(500);  // tiles: far more than the buffer holds
-  b.position = 0;
+  b.Resize(b.usedSize);
+  b.Seek(0, 0);
   CLayer* layer = CRoom::DeserialiseLayer(room_, &b);
   EXPECT_EQ(room_->FindLayerByID(42), layer);
   EXPECT_STREQ(layer->name, "Saved");
