@@ -9,7 +9,6 @@
 #include "instance/event_dispatch.h"
 #include "instance/instance.h"
 #include "room_env.h"
-#include "core/value_buffer.h"
 
 namespace {
 
