@@ -411,6 +411,60 @@ TEST_F(LayerTest, BackgroundElementsAnimateAndWrap) {
   EXPECT_FLOAT_EQ(b->data->imageIndex, 1);
   EXPECT_FLOAT_EQ(layer->x, 1.5f);
   EXPECT_EQ(Sprite_GetFrameCount(7), 0);
+  // A deactivated instance's element ends the layer's upkeep for the step:
+  // elements after it (here the background, moved last) stay.
+  CInstance* i = room_->CreateInstanceOnLayer(0, 0, layer, 0);
+  i->SetDeactivated(true);
+  layer->elements.Unlink(b);
+  layer->elements.PushBack(b);
+  room_->UpdateLayers();
+  EXPECT_FLOAT_EQ(b->data->imageIndex, 1);
+  EXPECT_FLOAT_EQ(layer->x, 3.0f);
+}
+
+// The layer builtins' room: the current room, a persistent room's running
+// copy, else the template (the current room when there is none).
+TEST_F(LayerTest, TheTargetRoom) {
+  RoomDef plain = WithLayers({});
+  RoomDef kept = plain;
+  kept.persistent = true;
+  ASSERT_TRUE(Load({plain, kept}));
+  EXPECT_EQ(Layer_GetTargetRoom(), room_);
+  auto& running = Room_RunningCopies();
+  running.assign(2, nullptr);
+  running[0] = running[1] = room_;
+  room_->settings.persistent = false;
+  Layer_Globals().targetRoom = 0;
+  EXPECT_EQ(Layer_GetTargetRoom(), Room_Get(0));
+  room_->settings.persistent = true;
+  Layer_Globals().targetRoom = 1;
+  EXPECT_EQ(Layer_GetTargetRoom(), room_);
+  Layer_Globals().targetRoom = 7;
+  EXPECT_EQ(Layer_GetTargetRoom(), room_);
+  running.clear();
+  Layer_Globals().targetRoom = -1;
+}
+
+// A record whose id a carried persistent instance holds makes no second
+// instance and is not listed among the created ids.
+TEST_F(LayerTest, CarriedInstancesAreNotMadeAgain) {
+  RoomDef r = WithLayers({});
+  r.instances = {{}, {}};
+  r.instances[0].id = 100020;
+  r.instances[1].id = 100021;
+  ASSERT_TRUE(Load({r}));
+  auto* carried = new CInstance(0, 0, 100020, 0, true);
+  Instance_AddToIdTable(carried);
+  placed_.push_back(carried);
+  Room_CarriedInstances() = {carried};
+  Room_SetCurrent(nullptr);
+  CRoom* running = Room_StartRunning(0);
+  EXPECT_EQ(running->createdCount, 1);
+  EXPECT_EQ(running->createdIds[0], 100021);
+  EXPECT_EQ(running->active.count, 1);
+  Room_CarriedInstances().clear();
+  Room_EndRunning();
+  Room_SetCurrent(room_);
 }
 
 }  // namespace
