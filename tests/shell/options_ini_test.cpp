@@ -2,6 +2,10 @@
 // sources override each other.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -10,6 +14,7 @@
 #include "core/vm_exec.h"
 #include "instance/game_builtins.h"
 #include "shell/command_line.h"
+#include "shell/game_data.h"
 #include "shell/game_options.h"
 #include "shell/options_ini.h"
 #include "shell/runner.h"
@@ -165,6 +170,64 @@ TEST_F(OptionsIni, SchedulerPeriodLowersAndRestoresTheMargin) {
   EXPECT_EQ(Timing_SleepMargin(), 5);
   Timer_SetSchedulerResolution(0);
   EXPECT_EQ(Timing_SleepMargin(), 10);
+}
+
+
+// The file beside the game goes through the installed ini reader; without
+// one there, the options keep their defaults.
+std::string g_opened;
+IniFile g_fileBesideGame = {{"Windows", {{"VertexBufferMethod", "2"}}}};
+
+TEST_F(OptionsIni, TheFileBesideTheGameTakesEffectAtLoad) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(::testing::TempDir()) / ("options_ini_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "data.win") << "FORM";
+  const OptionsIniReader installed = OptionsIni_Reader();
+  OptionsIni_Reader().open = [](const char* path, OptionsIniLookup* out) {
+    g_opened = path;
+    *out = LookupOver(&g_fileBesideGame);
+    return true;
+  };
+  OptionsIni_Reader().close = [](OptionsIniLookup*) {};
+
+  Runner_Options().gameFile = (dir / "data.win").string();
+  ASSERT_TRUE(RunnerLoadGame());
+  EXPECT_TRUE(g_opened.empty());  // no options.ini yet
+  EXPECT_EQ(OptionsIni_Settings().vertexBufferMethod, 0);
+
+  std::ofstream(dir / "options.ini") << "[Windows]\nVertexBufferMethod=2\n";
+  Runner_Options().gameFile = (dir / "data.win").string();
+  ASSERT_TRUE(RunnerLoadGame());
+  EXPECT_EQ(fs::path(g_opened), dir / "options.ini");
+  EXPECT_EQ(OptionsIni_Settings().vertexBufferMethod, 2);
+
+  OptionsIni_Reader() = installed;
+  GameData_Free();
+  fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The file itself, read by the runner's ini reader that is installed by default.
+TEST_F(OptionsIni, TheFileIsReadByTheIniReader) {
+  char pattern[] = "/tmp/kk_options_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string path = std::string(pattern) + "/options.ini";
+  OptionsIni_Reader() = OptionsIni_FileReader();
+  std::ofstream(path, std::ios::binary) << "; settings\r\n[Windows]\r\nPreGraphicsInitFile=libpre.so\r\n"
+                                           "[Other]\r\nPreGraphicsInitFile = \"libother.so\" ; c\r\n"
+                                           "[DEFAULT]\r\nOrientPortrait=True\r\n";
+  ASSERT_TRUE(OptionsIni_ApplyFile(path.c_str()));
+  const std::vector<PreGraphicsInit>& pre = OptionsIni_Settings().preGraphicsInit;
+  ASSERT_EQ(pre.size(), 2u);
+  EXPECT_EQ(pre[0].section, "Windows");  // in the file's order
+  EXPECT_EQ(pre[1].file, "libother.so");
+  EXPECT_EQ(OptionsIni_Settings().orient[2], 1);
+  EXPECT_FALSE(OptionsIni_ApplyFile((std::string(pattern) + "/missing.ini").c_str()));
+  std::filesystem::remove_all(pattern);
 }
 
 }  // namespace
