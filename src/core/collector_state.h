@@ -76,6 +76,12 @@ struct GCRegistry {
   int32_t freeCount = 0;
 };
 
+// The phases of one collection. Marking, the sweep and the promotion with
+// compaction each run in budgeted slices across frames; the collection
+// stays in progress (its slot range closed to new objects) until the last
+// slice of the last phase.
+enum GCPhase : int32_t { kGCPhaseMark = 0, kGCPhaseSweep = 1, kGCPhasePromote = 2 };
+
 struct GCState {
   bool active = false;
   bool enabled = true;
@@ -89,6 +95,10 @@ struct GCState {
   int32_t sweepStart = 0;
   int32_t sweepEnd = 0;
   int32_t markResume = 0;
+  int32_t phase = kGCPhaseMark;
+  int32_t cursor = 0;         // the next slot the sweep or the promotion looks at
+  int32_t compactCursor = 0;  // the lowest slot the compaction may still fill
+  int32_t promoteLast = -1;   // the last slot the promotion covers
   int32_t nextGeneration = 0;
   int32_t lastCollectedGeneration = 0;
   int32_t gcFrame = 0;
@@ -134,6 +144,9 @@ void GC_ForgetGrey(KKObjectBase* object);
 
 // The schedule after a completed collection of generation g.
 int32_t GC_ChooseNextGeneration(int32_t g);
+// Runs what is left of a collection past its marking to the end, unbudgeted
+// (before a forced collection, a reset of the generations, a release).
+void GC_FinishSweep();
 
 // Verification (KK_GC_VERIFY builds): every object of the swept range that
 // the roots of this collection reach is marked. Reports and aborts otherwise.

@@ -29,7 +29,8 @@ void GC_WriteBarrier(KKObjectBase* parent, KKObjectBase* child) {
   GCState& s = GC_State();
   if (!s.active || !parent || !child) return;
   bool greyed = false;
-  bool childInRange = s.inProgress && GC_SlotInSweepRange(s, child->registrySlot);
+  // Only marking needs greying: past it, what is unmarked is unreachable.
+  bool childInRange = s.inProgress && s.phase == kGCPhaseMark && GC_SlotInSweepRange(s, child->registrySlot);
   if (childInRange && Unmarked(s, child) &&
       (GC_IsMarked(s, parent) || !GC_SlotInSweepRange(s, parent->registrySlot))) {
     GC_MarkGrey(child, false);
