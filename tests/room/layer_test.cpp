@@ -37,11 +37,20 @@ class LayerTest : public RoomTest {
 
   CInstance* At(float depth) { return room_->CreateInstanceAtDepth(0, 0, static_cast<int32_t>(depth), 0); }
   // Ids (element ids, or instance ids for instance elements) of a layer.
+  // The links are checked on the way: each element's neighbours point back
+  // at it and the list's ends and count agree.
   static std::vector<int32_t> Order(const CLayer* layer) {
     std::vector<int32_t> out;
+    const CLayerElement* previous = nullptr;
+    for (const CLayerElement* e = layer->elements.first; e; previous = e, e = e->next) {
+      EXPECT_EQ(e->prev, previous);
+      EXPECT_EQ(e->layer, layer);
+    }
+    EXPECT_EQ(layer->elements.last, previous);
     for (const CLayerElement* e = layer->elements.first; e; e = e->next)
       out.push_back(e->kind == kElementInstance ? static_cast<const CLayerInstanceElement*>(e)->instanceId
                                                 : -1000 - e->id);
+    EXPECT_EQ(static_cast<int32_t>(out.size()), layer->elements.count);
     return out;
   }
   std::vector<int32_t> Depths() const {
@@ -220,6 +229,30 @@ TEST_F(LayerTest, AutomaticLayersMergeAndOthersKeepTheirPlace) {
   EXPECT_EQ(room_->layers.last->prev, low);
   room_->SetLayerDepth(high, 20, true);
   EXPECT_EQ(room_->layers.first, high);
+}
+
+// Merging keeps the three runs: the moved layer's active instances go to
+// the front, its other elements after the target's active instances, its
+// deactivated instances before the target's.
+TEST_F(LayerTest, MergingKeepsTheElementOrder) {
+  auto layerWith = [&](float depth, CInstance** active, CInstance** parked, int32_t* sprite) {
+    *active = At(depth);
+    *parked = At(depth);
+    CLayer* layer = room_->FindLayerByID((*active)->layer);
+    *sprite = -1000 - room_->AddLayerElement(layer, Layer_AllocSpriteElement(), false);
+    (*parked)->SetDeactivated(true);
+    room_->UpdateActiveLists();
+    return layer;
+  };
+  CInstance *a, *d, *b, *e;
+  int32_t s1, s2;
+  CLayer* from = layerWith(10, &a, &d, &s1);
+  CLayer* into = layerWith(20, &b, &e, &s2);
+  EXPECT_EQ(Order(from), (std::vector<int32_t>{a->id, s1, d->id}));
+  room_->SetLayerDepth(from, 20, true);
+  EXPECT_EQ(Order(into), (std::vector<int32_t>{a->id, b->id, s1, s2, d->id, e->id}));
+  EXPECT_EQ(into->elements.count, 6);
+  EXPECT_EQ(d->layer, into->id);
 }
 
 TEST_F(LayerTest, DestroyingALayerDestroysItsInstancesOnce) {
