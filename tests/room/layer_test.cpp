@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/keep_alive.h"
+#include "core/method_value.h"
 #include "core/value_buffer.h"
 #include "instance/instance.h"
 #include "instance/instance_hooks.h"
@@ -14,6 +16,10 @@ namespace {
 
 using datafile::LayerDef;
 using datafile::RoomDef;
+
+RValue& NoScript(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  return result;
+}
 
 class LayerTest : public RoomTest {
  protected:
@@ -286,6 +292,31 @@ TEST_F(LayerTest, ScriptValuesAreCheckedAndOnlyObjectsMakeAProxy) {
   RValue text("nope");
   EXPECT_EQ(ErrorOf([&] { layer->SetEndScript(&text); }), "layer_script_end :: invalid script reference");
   EXPECT_EQ(layer->endScript.real, -1);
+  // A method value makes the proxy, which the keep-alive container holds
+  // until the layer is freed.
+  RValue method;
+  Method_CreateValue(&method, NoScript, nullptr);
+  layer->SetEndScript(&method);
+  EXPECT_TRUE(layer->HasEndScript());
+  Layer_GCProxy* proxy = layer->proxy;
+  ASSERT_NE(proxy, nullptr);
+  EXPECT_TRUE(ObjectContainer_Contains(proxy));
+  // A running copy of the layer gets a proxy of its own.
+  RoomDef r = WithLayers({Layer(30, 2, 0, "scripted")});
+  ASSERT_TRUE(Load({r}));
+  Room_Get(0)->FindLayerByID(30)->SetBeginScript(&method);
+  CRoom copy;
+  copy.Construct();
+  copy.BuildLayers(Room_Get(0));
+  Layer_GCProxy* copied = copy.FindLayerByID(30)->proxy;
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, Room_Get(0)->FindLayerByID(30)->proxy);
+  EXPECT_NE(Layer_Globals().scriptInstance, nullptr);
+  copy.Destroy();
+  EXPECT_FALSE(ObjectContainer_Contains(copied));
+  room_->DestroyLayer(layer->id);
+  EXPECT_FALSE(ObjectContainer_Contains(proxy));
+  Layer_DestroyScriptInstance();
 }
 
 // Background colour split, instance ids, asset order, a tilemap, an effect
