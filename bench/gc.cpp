@@ -61,6 +61,21 @@ void BuildHeap(bool duringLoading, bool threaded = true) {
   GC_SetLoading(false);
 }
 
+// At run time, with no root pushed, every struct gets one more array: the
+// write barrier names the global object as the holder, so each array sits
+// in generation 0's remembered set.
+void AddLooseArrays() {
+  KKObjectBase* global = Object_GlobalObject();
+  for (int32_t b = 0; b < kLivePairs / kPerBlock; ++b) {
+    RValue* block = KKObjectBase_FindVarRefByName(global, ("block" + std::to_string(b)).c_str());
+    for (int32_t i = 0; i < kPerBlock; ++i) {
+      RValue loose;
+      RValue_NewArray(&loose, 1);
+      KKObjectBase_AddValue(block->array->items[i].obj, "loose", &loose, 0);
+    }
+  }
+}
+
 // One frame of script work: short-lived structs, a few stored into the old
 // heap (through the write barrier).
 void FrameGarbage(int frame) {
@@ -106,10 +121,12 @@ void ReportSteps(benchmark::State& state, std::vector<int64_t>& steps, int colle
 // garbage every frame. First arg 1: the heap was made while loading
 // (generation 4), 0: at run time (promoted as the schedule decides). Second
 // arg 1: the collector thread frees, 0: the main thread does (single-threaded
-// mode). The run covers several whole collections; step_max_us is the
+// mode). Third arg 1: half a million arrays were then made outside a pushed
+// root. The run covers several whole collections; step_max_us is the
 // longest pause of any frame.
 static void BM_FrameStep(benchmark::State& state) {
   BuildHeap(state.range(0) == 1, state.range(1) == 1);
+  if (state.range(2) == 1) AddLooseArrays();
   state.counters["remembered_gen0"] = GC_RememberedCount(0);
   std::vector<int64_t> steps;
   int frame = 0;
@@ -138,9 +155,11 @@ static void BM_FrameStep(benchmark::State& state) {
   TearDownHeap();
 }
 BENCHMARK(BM_FrameStep)
-    ->Args({1, 1})
-    ->Args({0, 1})
-    ->Args({0, 0})
+    ->Args({1, 1, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 0, 0})
+    ->Args({1, 1, 1})
+    ->Args({1, 0, 1})
     ->Iterations(600)
     ->Unit(benchmark::kMicrosecond);
 

@@ -210,6 +210,7 @@ void GC_ResetGenerations() {
   s.nextGeneration = 0;
   s.gcFrame = 0;
   for (GCGeneration& g : s.generations) {
+    GCGenerationSet_EndScan(&g);
     g.roots.count = 0;
     g.rememberedSet->ForEach([](GCObjectSet::Element& e) { e.key->flags &= ~OBJECT_FLAG_REMEMBERED; });
     g.rememberedSet->Clear();

@@ -40,8 +40,17 @@ struct GCVector {
   }
 };
 
+// While a collection of a generation is marking, its remembered set is
+// frozen as `scanning` and greyed a slice at a time from scanCursor (a set
+// of half a million entries would not fit one frame); entries added
+// meanwhile go to a fresh rememberedSet, removals leave a null value in the
+// frozen set and are listed in scanRemoved. When the scan reaches the end
+// the two sets merge back into one.
 struct GCGeneration {
   GCObjectSet* rememberedSet = nullptr;
+  GCObjectSet* scanning = nullptr;
+  int32_t scanCursor = 0;
+  GCVector<KKObjectBase*> scanRemoved;
   GCVector<KKObjectBase*> roots;
   int32_t number = 0;
   int32_t minSlot = 0x7FFFFFFF;
@@ -132,6 +141,12 @@ inline bool GC_IsMarked(const GCState& s, const KKObjectBase* o) {
   return o->markStamp == s.counter;
 }
 
+struct GCState;
+// Greys up to `count` more entries of the frozen set, merging the sets back
+// once the scan reaches the end; false when no scan was in progress.
+bool GCGenerationSet_ScanMore(GCState& s, GCGeneration* record, int32_t count);
+// Ends a scan at once (a collection dropped or reset): the sets merge back.
+void GCGenerationSet_EndScan(GCGeneration* record);
 void GCGenerationSet_Add(GCGeneration* record, KKObjectBase* object);
 void GCGenerationSet_Remove(GCGeneration* record, KKObjectBase* object);
 void GC_AddToGenerationList(GCGeneration* record, KKObjectBase* object, bool forced);

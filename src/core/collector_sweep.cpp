@@ -62,11 +62,12 @@ void StartCollection(GCState& s, int32_t n) {
   s.markResume = 0;
   s.phase = kGCPhaseMark;
   r.maxAge = 0;
-  r.rememberedSet->ForEach([&](GCObjectSet::Element& e) {
-    KKObjectBase* o = e.key;
-    if (o->generation == n) r.maxAge = std::max(r.maxAge, static_cast<int32_t>(s.counter - o->creationStamp));
-    GC_MarkGrey(o, true);
-  });
+  // A scan left by a dropped collection ends first; then the set freezes
+  // and marking greys it a slice at a time.
+  for (GCGeneration& g : s.generations) GCGenerationSet_EndScan(&g);
+  r.scanning = r.rememberedSet;
+  r.scanCursor = 0;
+  r.rememberedSet = new GCObjectSet(16);
 }
 
 // The engine objects that are roots of every collection: the dummy
@@ -110,7 +111,10 @@ bool MarkUntil(GCState& s, int64_t deadline, int32_t minSteps, bool forced) {
   int32_t steps = 0;
   uint32_t* bitmap = s.bitmap.data;
   int32_t bitCount = s.registry.capacity;
-  while (s.markStack.count > 0) {
+  GCGeneration* record = &s.generations[s.collectingGeneration];
+  constexpr int32_t kScanSlice = 256;
+  while (s.markStack.count > 0 || GCGenerationSet_ScanMore(s, record, kScanSlice)) {
+    if (s.markStack.count == 0) continue;
     GCMarkEntry e = s.markStack.data[--s.markStack.count];
     if (s.markStack.count >= 4 && s.markStack.data[s.markStack.count - 4].object) {
       __builtin_prefetch(s.markStack.data[s.markStack.count - 4].object, 1);

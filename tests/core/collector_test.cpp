@@ -213,6 +213,38 @@ TEST_F(CollectorTest, SweepAndPromotionRunInSlices) {
   for (KKObjectBase* k : kept) EXPECT_EQ(GC_State().registry.objects[k->registrySlot], k);
 }
 
+// A large remembered set is greyed a slice at a time: entries added or
+// removed while the scan is under way are kept or dropped as asked, and
+// every young object held only by an old one survives.
+TEST_F(CollectorTest, RememberedSetIsScannedInSlices) {
+  std::vector<CWeakRef*> watched;
+  std::vector<KKObjectBase*> olds;
+  for (int i = 0; i < 2000; ++i) {
+    auto [old, young] = NewOldHoldingYoung();
+    olds.push_back(old);
+    watched.push_back(Watch(young));
+  }
+  const int32_t before = GC_RememberedCount(0);
+  GC_SetBudget(0);
+  GC_State().nextGeneration = 0;
+  GC_Collect(-1);
+  ASSERT_NE(GC_State().generations[0].scanning, nullptr) << "the whole set was greyed in one step";
+  KKObjectBase* dropped = watched[0]->target;
+  GC_RemoveFromRememberedSets(dropped);
+  EXPECT_FALSE(GC_IsRemembered(dropped, 0));
+  auto [lateOld, lateYoung] = NewOldHoldingYoung();
+  EXPECT_TRUE(GC_IsRemembered(lateYoung, 0));
+  EXPECT_EQ(GC_RememberedCount(0), before);  // one out, one in
+  while (GC_InProgress()) GC_Collect(-1);
+  GC_SetBudget(1000000);
+  GC_WaitForThread();
+  GC_DrainDeferred();
+  EXPECT_EQ(GC_State().generations[0].scanning, nullptr);
+  EXPECT_TRUE(GC_IsRemembered(lateYoung, 0));
+  EXPECT_FALSE(GC_IsRemembered(dropped, 0));
+  for (size_t i = 1; i < watched.size(); ++i) ASSERT_TRUE(Alive(watched[i])) << i;
+}
+
 TEST_F(CollectorTest, GcCollectForcesTheNextStepToGenerationThree) {
   GC_SetBudget(0);
   for (int i = 0; i < 200; ++i) Global()->AddObject(NumberedName("m", i).c_str(), NewStruct(), 0);
