@@ -7,6 +7,7 @@
 #include "core/exceptions.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "draw/text.h"
 #include "ds/ds_builtins.h"
 #include "ds/json.h"
 #include "ds/math_module.h"
@@ -42,7 +43,7 @@ const BuiltinGroup kGroups[] = {
     {"HighScore..", nullptr},
     {"Game..", RegisterGameGroup},
     {"Math..", Function_Math_Init},
-    {"Graphic..", nullptr},
+    {"Graphic..", Text_RegisterBuiltins},
     {"Action..", nullptr},
     {"File..", RegisterFileGroup},
     {"Resource..", nullptr},

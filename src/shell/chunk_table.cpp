@@ -10,6 +10,7 @@
 #include "core/script.h"
 #include "core/variable_names.h"
 #include "draw/background.h"
+#include "draw/font.h"
 #include "gfx/embedded_images.h"
 #include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
@@ -197,6 +198,13 @@ bool ReadBackgrounds(ChunkContext& c) {
   return true;
 }
 
+bool ReadFonts(ChunkContext& c) {
+  std::string error;
+  if (!Font_Load(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size, Game_Header().version, &error))
+    return Damaged(c, error);
+  return true;
+}
+
 bool ReadScripts(ChunkContext& c) {
   if (!Script_Load(c.chunk.data, c.chunk.size, c.image.data(), c.image.size()))
     return Damaged(c, "a script entry lies outside the file");
@@ -235,7 +243,7 @@ const ChunkRow kChunks[] = {
     {ChunkTag("SCPT"), ReadScripts},
     {ChunkTag("SPRT"), NotYet},
     {ChunkTag("BGND"), ReadBackgrounds},
-    {ChunkTag("FONT"), NotYet},
+    {ChunkTag("FONT"), ReadFonts},
     {ChunkTag("TGIN"), NotYet},
     {ChunkTag("SHDR"), NotYet},
     {ChunkTag("FEDS"), NotYet},

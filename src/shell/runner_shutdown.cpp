@@ -10,6 +10,8 @@
 #include "core/struct_pool.h"
 #include "core/variables.h"
 #include "draw/background.h"
+#include "draw/font.h"
+#include "draw/text.h"
 #include "ds/ds_registry.h"
 #include "gfx/display.h"
 #include "gfx/embedded_images.h"
@@ -54,6 +56,8 @@ void ShutdownSteps() {
   Object_FreeAll();
   DS_FreeAll();
   Background_Shutdown();
+  Font_Shutdown();
+  GR_Text_Shutdown();
   GR_Texture_FreeAll();
   Script_Free();
   Variable_BuiltIn_Free();
