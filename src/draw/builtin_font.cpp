@@ -7,7 +7,11 @@
 #include "gfx/texture_table.h"
 
 CFontTQ* Font_MakeBuiltin() {
-  const int texture = GR_Texture_CreateFromImageData(kBuiltinFontPage, kBuiltinFontPageSize);
+  // The texture keeps and later frees the bytes it was made from.
+  auto* page = static_cast<uint8_t*>(KK_MALLOC(kBuiltinFontPageSize));
+  std::memcpy(page, kBuiltinFontPage, kBuiltinFontPageSize);
+  const int texture = GR_Texture_CreateFromImageData(page, kBuiltinFontPageSize);
+  if (texture < 0) KK_FREE(page);
   const TextureEntry* e = GR_Texture_Lookup(texture);
   if (e == nullptr) return nullptr;
   auto* f = new CFontTQ();

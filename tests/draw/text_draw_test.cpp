@@ -1,0 +1,140 @@
+// Text drawing with the built-in font on the renderer: alignment, gradient
+// colours and rotation, checked on the pixels of the 32 x 32 screen.
+#include <string>
+#include <vector>
+
+#include "draw/builtin_font.h"
+#include "draw/font.h"
+#include "draw/text.h"
+#include "gfx/draw_state.h"
+#include "texture_test_fixture.h"
+
+namespace {
+
+using namespace gfxtest;
+
+// The box around every pixel with some light in it; empty when none.
+struct Box {
+  int left = 1000, top = 1000, right = -1, bottom = -1;
+  bool Empty() const { return right < 0; }
+};
+
+int Light(uint32_t p) {
+  return static_cast<int>((p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF));
+}
+
+Box Lit(const std::vector<uint32_t>& screen, int size) {
+  Box b;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      if (Light(screen[static_cast<size_t>(y) * size + x]) < 192) continue;
+      b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+      b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+    }
+  }
+  return b;
+}
+
+class TextDrawTest : public TextureTest {
+ protected:
+  void SetUp() override {
+    TextureTest::SetUp();
+    GR_Text_SetDefaultFontMaker(Font_MakeBuiltin);
+    GR_Draw_SetColour(0xFFFFFF);
+    GR_Draw_SetAlpha(1);
+  }
+  void TearDown() override {
+    GR_Text_Shutdown();
+    GR_Text_SetDefaultFontMaker(nullptr);
+    TextureTest::TearDown();
+  }
+  Box Drawn() { return Lit(Screen(), kSize); }
+};
+
+TEST_F(TextDrawTest, TheBuiltinFontDrawsWhereTheAlignmentSays) {
+  CFontTQ* f = GR_Text_MakeDefaultFont();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->glyphCount, 96);
+  const uint32_t hh[] = {'H', 'H', 0};
+  const int w = f->GetTextWidth(hh, 0);
+  const int h = f->GetLineHeight();
+  ASSERT_GT(w, 10);
+  ASSERT_LT(w, 24);
+  struct Case {
+    int halign, valign;
+    float x, y;
+  };
+  const Case cases[] = {{0, 0, 4, 4}, {1, 1, 16, 16}, {2, 2, 28, 28}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.halign);
+    Wipe();
+    GR_Text_SetHAlign(c.halign);
+    GR_Text_SetVAlign(c.valign);
+    GR_Text_Draw(c.x, c.y, "HH", -1, -1);
+    const Box b = Drawn();
+    ASSERT_FALSE(b.Empty());
+    const float left = c.x - (c.halign == 1 ? w / 2 : c.halign == 2 ? w : 0);
+    const float top = c.y - (c.valign == 1 ? h / 2 : c.valign == 2 ? h : 0);
+    // The ink lies inside the text's box, and the two glyphs span most of it.
+    EXPECT_GE(b.left, left);
+    EXPECT_LE(b.right, left + w);
+    EXPECT_GE(b.top, top);
+    EXPECT_LE(b.bottom, top + h);
+    EXPECT_GT(b.right - b.left, w / 2);
+  }
+}
+
+TEST_F(TextDrawTest, GradientColoursRunAcrossTheLine) {
+  GR_Text_SetFont(-1);
+  GR_Text_DrawColour(2, 4, "HHH", -1, -1, 0x0000FF, 0xFF0000, 0xFF0000, 0x0000FF, 1);
+  const std::vector<uint32_t> screen = Screen();
+  const Box b = Lit(screen, kSize);
+  ASSERT_FALSE(b.Empty());
+  auto redness = [&](int x0, int x1) {
+    int red = 0, blue = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t p = screen[static_cast<size_t>(y) * kSize + x];
+        red += p & 0xFF;
+        blue += p >> 16 & 0xFF;
+      }
+    return red - blue;
+  };
+  const int mid = (b.left + b.right) / 2;
+  EXPECT_GT(redness(b.left, mid - 2), 0);
+  EXPECT_LT(redness(mid + 2, b.right + 1), 0);
+}
+
+TEST_F(TextDrawTest, RotatedTextRunsDownTheScreen) {
+  GR_Text_DrawTransformed(4, 2, "HH", -1, -1, 1, 1, 0);
+  const Box flat = Drawn();
+  Wipe();
+  // 90 degrees counter-clockwise: the line runs upwards from its start.
+  GR_Text_DrawTransformed(4, 30, "HH", -1, -1, 1, 1, 90);
+  const Box turned = Drawn();
+  ASSERT_FALSE(flat.Empty());
+  ASSERT_FALSE(turned.Empty());
+  EXPECT_GT(flat.right - flat.left, flat.bottom - flat.top);
+  EXPECT_GT(turned.bottom - turned.top, turned.right - turned.left);
+  EXPECT_LE(turned.bottom, 30);
+  // Scaled twice as wide, the line is about twice as long.
+  Wipe();
+  GR_Text_DrawTransformed(0, 2, "HH", -1, -1, 2, 1, 0);
+  const Box wide = Drawn();
+  EXPECT_GE(wide.right - wide.left, 2 * (flat.right - flat.left) - 2);
+}
+
+TEST_F(TextDrawTest, MissingFontDrawsNothingAndResetRestoresTheDrawColour) {
+  GR_Text_SetDefaultFontMaker(nullptr);
+  GR_Text_Shutdown();
+  GR_Text_Draw(4, 4, "HH", -1, -1);
+  EXPECT_TRUE(Drawn().Empty());
+  GR_Draw_SetColour(0x123456);
+  GR_Text_SetHAlign(2);
+  GR_Text_Reset();
+  EXPECT_EQ(GR_Text_GetHAlign(), 0);
+  EXPECT_EQ(GR_Draw_GetColour() & 0xFFFFFF, 0u);
+  EXPECT_FLOAT_EQ(GR_Draw_GetAlpha(), 1);
+}
+
+}  // namespace
