@@ -117,6 +117,7 @@ CFontTQ::~CFontTQ() {
 }
 
 void CFontTQ::Clear() {
+  Font_FreeFreeType(this);
   KK_FREE(name);
   name = nullptr;
   if (ownsTPE && tpe != nullptr) {
@@ -196,7 +197,10 @@ const FontGlyph* CFontTQ::FindGlyph(uint32_t c) const {
   while (lo <= hi) {
     const int mid = lo + (hi - lo) / 2;
     const uint32_t at = glyphs[mid]->ch;
-    if (at == c) return glyphs[mid];
+    if (at == c) {
+      if (cells != nullptr && glyphs[mid]->w > 0 && glyphs[mid]->h > 0) Font_TouchGlyph(this, mid);
+      return glyphs[mid];
+    }
     if (at < c) lo = mid + 1;
     else hi = mid - 1;
   }
@@ -482,6 +486,7 @@ void CFontTQ::DrawLineTransformedColour(float x, float y, const uint32_t* line, 
 }
 
 void Font_Init() {
+  Font_StartFreeType();
   Font_Shutdown();
 }
 

@@ -50,6 +50,9 @@ struct FontEffectSettings {
   float dropShadowAlpha = 1;
 };
 
+struct GlyphCache;
+struct GlyphCacheCell;
+
 class CFontTQ {
  public:
   CFontTQ();
@@ -83,6 +86,11 @@ class CFontTQ {
   void DrawLineTransformedColour(float x, float y, const uint32_t* line, float xs, float ys, float angle,
                                  uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const;
 
+  // FreeType fonts: SDF rendering and spread of the cached glyphs.
+  void SetSDF(bool on);
+  void SetSpread(int32_t value);
+  bool IsFreeType() const { return cells != nullptr; }
+
   char* name = nullptr;
   TPageEntry* tpe = nullptr;
   bool ownsTPE = false;
@@ -101,6 +109,10 @@ class CFontTQ {
   float scaleX = 1, scaleY = 1;
   float texelInset = 0;
   int32_t ownTexture = -1;  // a texture the font made and frees
+  uint8_t* fontFile = nullptr;  // FreeType fonts: the whole file, kept with the face
+  size_t fontFileSize = 0;
+  GlyphCache* cache = nullptr;
+  GlyphCacheCell** cells = nullptr;  // one per glyph; present exactly for FreeType fonts
   bool bold = false, italic = false, valid = true, sdf = false;
 
  private:
@@ -127,6 +139,23 @@ bool Font_Delete(int index);
 // Appends a font under a name (the table grows by 5); returns its index.
 int Font_Append(CFontTQ* font, const char* assetName);
 void Font_Shutdown();
+
+// FreeType fonts from font files: looked up in the save area, the game's
+// files, then the system's font folders. Returns the new index or -1.
+int Font_Add(const char* file, float size, bool bold, bool italic, int first, int last);
+// The antialias switch of fonts added from then on (default on).
+void Font_SetAddAntialias(bool on);
+bool Font_GetAddAntialias();
+// The starting size of glyph-cache pages (font_texture_page_size).
+void Font_SetTexturePageSize(int32_t size);
+int32_t Font_GetTexturePageSize();
+// The frame counter the glyph cache stamps its cells with; without one every
+// lookup counts as the same frame.
+void Font_SetFrameCounter(uint32_t (*counter)());
+// The glyph cache's part of a lookup and of freeing a font.
+void Font_TouchGlyph(const CFontTQ* font, int index);
+void Font_FreeFreeType(CFontTQ* font);
+void Font_StartFreeType();
 
 // The SDF passes; they need the shader assets, which are not read yet.
 bool Font_NeedsShadowPass(const CFontTQ* font, const FontEffectSettings* settings);

@@ -1,5 +1,6 @@
 // Text drawing with the built-in font on the renderer: alignment, gradient
 // colours and rotation, checked on the pixels of the 32 x 32 screen.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,8 @@
 #include "draw/font.h"
 #include "draw/text.h"
 #include "gfx/draw_state.h"
+#include "gfx/texture.h"
+#include "gfx/texture_table.h"
 #include "texture_test_fixture.h"
 
 namespace {
@@ -135,6 +138,90 @@ TEST_F(TextDrawTest, MissingFontDrawsNothingAndResetRestoresTheDrawColour) {
   EXPECT_EQ(GR_Text_GetHAlign(), 0);
   EXPECT_EQ(GR_Draw_GetColour() & 0xFFFFFF, 0u);
   EXPECT_FLOAT_EQ(GR_Draw_GetAlpha(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class FreeTypeFontTest : public TextDrawTest {
+ protected:
+  void TearDown() override {
+    Font_Shutdown();
+    Font_SetAddAntialias(true);
+    Font_SetTexturePageSize(1024);
+    TextDrawTest::TearDown();
+  }
+  // The page pixel alphas of a cached glyph's rectangle.
+  static std::vector<uint8_t> Alphas(const CFontTQ* f, const FontGlyph* g) {
+    std::vector<uint8_t> out;
+    const auto* pixels = reinterpret_cast<const uint32_t*>(f->cache == nullptr ? nullptr : CacheTexturePixels(f));
+    for (int y = g->y; y < g->y + g->h; ++y)
+      for (int x = g->x; x < g->x + g->w; ++x) out.push_back(pixels[static_cast<size_t>(y) * PageWidth(f) + x] >> 24);
+    return out;
+  }
+  static const uint8_t* CacheTexturePixels(const CFontTQ* f) {
+    return GR_Texture_Lookup(f->cacheTexture)->texture->pixels;
+  }
+  static int PageWidth(const CFontTQ* f) { return GR_Texture_Lookup(f->cacheTexture)->width; }
+};
+
+TEST_F(FreeTypeFontTest, MissingFilesAreLoggedAndLeaveTheTableAlone) {
+  LogCapture log;
+  EXPECT_EQ(Font_Add("no-such-face.ttf", 12, false, false, 32, 127), -1);
+  EXPECT_TRUE(log.Has("FreeType :: unable to find font file no-such-face.ttf"));
+  EXPECT_EQ(Font_Number(), 0);
+}
+
+TEST_F(FreeTypeFontTest, GlyphsRenderIntoTheCacheOnFirstLookup) {
+  // A bare name is found among the system fonts with ".ttf" appended.
+  const int index = Font_Add("DejaVuSans", 12, false, false, -5, 1000);
+  ASSERT_EQ(index, 0);
+  const CFontTQ* f = Font_Get(index);
+  EXPECT_STREQ(Font_GetName(index), "__newfont0");
+  EXPECT_TRUE(f->IsFreeType());
+  EXPECT_EQ(f->first, 0);
+  EXPECT_EQ(f->last, 255);
+  EXPECT_GT(f->glyphCount, 1000);  // every character of the face, not just the range
+  EXPECT_GT(f->lineHeight, 12);
+  const FontGlyph* a = f->FindGlyph('A');
+  ASSERT_NE(a, nullptr);
+  ASSERT_GE(a->x, 0);
+  ASSERT_GT(a->w, 4);
+  const std::vector<uint8_t> alphas = Alphas(f, a);
+  EXPECT_GT(*std::max_element(alphas.begin(), alphas.end()), 200);
+  // Drawn through the cache texture.
+  GR_Text_SetFont(index);
+  GR_Text_Draw(2, 2, "AV", -1, -1);
+  EXPECT_FALSE(Drawn().Empty());
+}
+
+TEST_F(FreeTypeFontTest, ALargerGlyphResetsTheCacheAndFullCellsAreReused) {
+  Font_SetTexturePageSize(64);
+  const int index = Font_Add("DejaVuSans.ttf", 12, false, false, 32, 127);
+  ASSERT_GE(index, 0);
+  CFontTQ* f = Font_Get(index);
+  const FontGlyph* dot = f->FindGlyph('.');
+  ASSERT_GE(dot->x, 0);
+  const FontGlyph* block = f->FindGlyph(0x2588);  // taller and wider than the dot
+  ASSERT_EQ(block->ch, 0x2588);
+  EXPECT_EQ(dot->x, -1) << "the reset emptied every cell";
+  EXPECT_GE(block->x, 0);
+  EXPECT_GE(f->FindGlyph('.')->x, 0) << "rendered again on its next lookup";
+  // More glyphs than cells: the least recently used go first.
+  const FontGlyph* first = f->FindGlyph('a');
+  for (uint32_t c = 'b'; c <= 'z'; ++c) f->FindGlyph(c);
+  EXPECT_EQ(first->x, -1);
+  EXPECT_GE(f->FindGlyph('z')->x, 0);
+}
+
+TEST_F(FreeTypeFontTest, WithoutAntialiasGlyphsAreMonochrome) {
+  Font_SetAddAntialias(false);
+  const int index = Font_Add("DejaVuSans.ttf", 14, false, false, 32, 127);
+  ASSERT_GE(index, 0);
+  const CFontTQ* f = Font_Get(index);
+  const std::vector<uint8_t> alphas = Alphas(f, f->FindGlyph('S'));
+  for (uint8_t a : alphas) EXPECT_TRUE(a == 0 || a == 255) << int{a};
 }
 
 }  // namespace
