@@ -36,8 +36,9 @@ int16_t Flip(int16_t v) {
   return static_cast<int16_t>(v == -32768 ? 32767 : -v);
 }
 
+// SDL's triggers run 0..32767; the pad layout's 0..255.
 uint8_t TriggerByte(int16_t v) {
-  return static_cast<uint8_t>(v <= 0 ? 0 : (v * 255 + 16383) / 32767);
+  return static_cast<uint8_t>(v <= 0 ? 0 : v >> 7);
 }
 
 }  // namespace
