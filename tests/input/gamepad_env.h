@@ -4,6 +4,7 @@
 // tear-down), and the connection events read back through async_load.
 #include <cstdarg>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct PadEvent {
   std::string type;
   double pad;
   bool operator==(const PadEvent& o) const { return type == o.type && pad == o.pad; }
+  friend void PrintTo(const PadEvent& e, std::ostream* os) { *os << e.type << " " << e.pad; }
 };
 
 struct VirtualPad {
