@@ -93,6 +93,11 @@ int32_t Gamepad_MapAxisDirect(int32_t value);
 int32_t Gamepad_MapButtonConstant(int32_t slot, int32_t value);
 int32_t Gamepad_MapAxisConstant(int32_t slot, int32_t value);
 
-// The 29 gamepad builtins in their order, then the mapping texts and the
-// controller layer (start-up, the "Gamepad" builtin group).
+// The 29 gamepad builtins in their order, then the built-in mapping text and
+// the controller layer (start-up, the "Gamepad" builtin group).
 void Gamepad_RegisterBuiltins();
+// The mapping file (save area, then the game's files) and the environment
+// variable's line. The builtins are registered before the save area is
+// known, so this waits for the window's creation; the order of the list
+// (built-in text, file, variable, scripts) is the same.
+void Gamepad_LoadUserMappings();

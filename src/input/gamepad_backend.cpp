@@ -292,6 +292,7 @@ int32_t Gamepad_InitDevices() {
 }
 
 void Gamepad_WindowCreated() {
+  Gamepad_LoadUserMappings();
   Gamepad_CreatePool();
   Gamepad_InitDevices();
 }

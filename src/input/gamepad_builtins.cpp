@@ -251,9 +251,17 @@ const GamepadBuiltin kBuiltins[] = {
 void Gamepad_RegisterBuiltins() {
   for (const GamepadBuiltin& b : kBuiltins) Code_Function_Add(b.name, b.function, b.argumentCount);
   GamepadMapping_AddFromText(kGamepadBuiltinMappings, static_cast<int32_t>(std::strlen(kGamepadBuiltinMappings)));
+  XInput_Load();
+}
+
+void Gamepad_LoadUserMappings() {
+  // Once per process: the list is never emptied, and a second game start
+  // would only add the same lines again.
+  static bool loaded = false;
+  if (loaded) return;
+  loaded = true;
   GamepadMapping_AddFromFile("gamecontrollerdb.txt");
   if (const char* variable = std::getenv("SDL_GAMECONTROLLERCONFIG")) {
     if (GamepadMapping* m = GamepadMapping_Parse(variable)) GamepadMapping_Push(m);
   }
-  XInput_Load();
 }
