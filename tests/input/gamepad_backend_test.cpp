@@ -53,6 +53,11 @@ TEST_F(GamepadBackend, ControllerFillsSlotZeroInThePadLayout) {
   // Unknown constants read d-pad up on controller slots, nothing elsewhere.
   EXPECT_EQ(Real("gamepad_button_check", {RValue(0.0), RValue(0x8020)}), 1);
   EXPECT_EQ(Real("gamepad_button_check", {RValue(4.0), RValue(0x8020)}), 0);
+  // Vibration is clamped and goes out with the next poll.
+  Call("gamepad_set_vibration", {RValue(0.0), RValue(0.5), RValue(2.0)});
+  Frame();
+  EXPECT_EQ(LastRumble().low, 32767);
+  EXPECT_EQ(LastRumble().high, 65535);
 
   struct Trigger {
     int byte;

@@ -26,7 +26,13 @@ SDL_Joystick* Handle(int deviceIndex) {
 
 }  // namespace
 
+RumbleSeen& LastRumble() {
+  static RumbleSeen seen;
+  return seen;
+}
+
 void GamepadTest::SetUp() {
+  LastRumble() = RumbleSeen{};
   EventTest::SetUp();
   static const bool registered = (Gamepad_RegisterBuiltins(), true);
   (void)registered;
@@ -69,6 +75,10 @@ int GamepadTest::Attach(const VirtualPad& pad) {
   d.vendor_id = pad.vendor;
   d.product_id = pad.product;
   d.name = pad.name;
+  d.Rumble = [](void*, Uint16 low, Uint16 high) {
+    LastRumble() = {low, high};
+    return 0;
+  };
   int index = SDL_JoystickAttachVirtualEx(&d);
   EXPECT_GE(index, 0) << SDL_GetError();
   g_handles.push_back({index, SDL_JoystickOpen(index)});

@@ -40,6 +40,12 @@ struct PadEvent {
   friend void PrintTo(const PadEvent& e, std::ostream* os) { *os << e.type << " " << e.pad; }
 };
 
+// The motor speeds last sent to a virtual device (-1 before any).
+struct RumbleSeen {
+  int low = -1, high = -1;
+};
+RumbleSeen& LastRumble();
+
 struct VirtualPad {
   bool controller = false;  // SDL gives it the pad layout
   uint16_t vendor = 0x1209, product = 0x0001;
