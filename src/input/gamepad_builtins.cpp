@@ -255,11 +255,6 @@ void Gamepad_RegisterBuiltins() {
 }
 
 void Gamepad_LoadUserMappings() {
-  // Once per process: the list is never emptied, and a second game start
-  // would only add the same lines again.
-  static bool loaded = false;
-  if (loaded) return;
-  loaded = true;
   GamepadMapping_AddFromFile("gamecontrollerdb.txt");
   if (const char* variable = std::getenv("SDL_GAMECONTROLLERCONFIG")) {
     if (GamepadMapping* m = GamepadMapping_Parse(variable)) GamepadMapping_Push(m);

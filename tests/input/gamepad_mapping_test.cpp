@@ -1,10 +1,15 @@
 // The mapping database: the line grammar with its bad inputs, the list and
 // its lookup, the text form, and the evaluation of targets.
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "gamepad_env.h"
 #include "input/gamepad_mapping.h"
+#include "io/save_area.h"
 
 namespace {
 
@@ -155,6 +160,41 @@ TEST_F(GamepadMappingBuiltins, HardwareMappingsComeFromStringsAndTheBuiltInText)
   EXPECT_EQ(lines, added);
   EXPECT_GT(added, 0);
   EXPECT_EQ(all.find("Unable"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The file is read from the save area before the game's own files, and the
+// environment variable's line goes on top of it.
+TEST_F(GamepadMappingTest, UserMappingsComeFromTheSaveAreaOrTheGameThenTheVariable) {
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/kk_pads_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string top = pattern;
+  fs::create_directories(top + "/game");
+  fs::create_directories(top + "/save");
+  LoadSaveRoots& roots = LoadSave_Roots();
+  roots = LoadSaveRoots();
+  roots.gameDirectory = roots.workingDirectory = top + "/game/";
+  roots.saveArea = top + "/save/";
+  std::ofstream(top + "/game/gamecontrollerdb.txt") << "g,from game,a:b1\n";
+  unsetenv("SDL_GAMECONTROLLERCONFIG");
+  Gamepad_LoadUserMappings();
+  ASSERT_NE(GamepadMapping_Head(), nullptr);
+  EXPECT_EQ(GamepadMapping_Head()->nameText, "from game");
+
+  GamepadMapping_ClearList();
+  std::ofstream(top + "/save/gamecontrollerdb.txt") << "g,from save,a:b1\n";
+  setenv("SDL_GAMECONTROLLERCONFIG", "g,from variable,a:b2", 1);
+  Gamepad_LoadUserMappings();
+  unsetenv("SDL_GAMECONTROLLERCONFIG");
+  std::vector<std::string> names;
+  for (GamepadMapping* m = GamepadMapping_Head(); m; m = m->next) names.push_back(m->nameText);
+  EXPECT_EQ(names, (std::vector<std::string>{"from variable", "from save"}));
+  LoadSave_Roots() = LoadSaveRoots();
+  fs::remove_all(top);
 }
 
 }  // namespace
