@@ -89,13 +89,22 @@ bool Pads_IsAttached(int32_t instanceId) {
 bool Pad_Read(int32_t instanceId, PadState* out) {
   SDL_GameController* c = Controller(instanceId);
   if (!c) return false;
-  static const SDL_GameControllerButton kBits[16] = {
-      SDL_CONTROLLER_BUTTON_DPAD_UP,      SDL_CONTROLLER_BUTTON_DPAD_DOWN,  SDL_CONTROLLER_BUTTON_DPAD_LEFT,
-      SDL_CONTROLLER_BUTTON_DPAD_RIGHT,   SDL_CONTROLLER_BUTTON_START,      SDL_CONTROLLER_BUTTON_BACK,
-      SDL_CONTROLLER_BUTTON_LEFTSTICK,    SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
-      SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDL_CONTROLLER_BUTTON_INVALID,   SDL_CONTROLLER_BUTTON_INVALID,
-      SDL_CONTROLLER_BUTTON_A,            SDL_CONTROLLER_BUTTON_B,          SDL_CONTROLLER_BUTTON_X,
-      SDL_CONTROLLER_BUTTON_Y};
+  static const SDL_GameControllerButton kBits[16] = {SDL_CONTROLLER_BUTTON_DPAD_UP,
+                                                     SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+                                                     SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+                                                     SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+                                                     SDL_CONTROLLER_BUTTON_START,
+                                                     SDL_CONTROLLER_BUTTON_BACK,
+                                                     SDL_CONTROLLER_BUTTON_LEFTSTICK,
+                                                     SDL_CONTROLLER_BUTTON_RIGHTSTICK,
+                                                     SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+                                                     SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+                                                     SDL_CONTROLLER_BUTTON_INVALID,
+                                                     SDL_CONTROLLER_BUTTON_INVALID,
+                                                     SDL_CONTROLLER_BUTTON_A,
+                                                     SDL_CONTROLLER_BUTTON_B,
+                                                     SDL_CONTROLLER_BUTTON_X,
+                                                     SDL_CONTROLLER_BUTTON_Y};
   out->buttons = 0;
   for (int bit = 0; bit < 16; ++bit)
     if (kBits[bit] != SDL_CONTROLLER_BUTTON_INVALID && SDL_GameControllerGetButton(c, kBits[bit]))
@@ -113,15 +122,24 @@ int32_t Pad_Subtype(int32_t instanceId) {
   SDL_GameController* c = Controller(instanceId);
   if (!c) return 0;
   switch (SDL_JoystickGetType(SDL_GameControllerGetJoystick(c))) {
-    case SDL_JOYSTICK_TYPE_GAMECONTROLLER: return 1;
-    case SDL_JOYSTICK_TYPE_WHEEL: return 2;
-    case SDL_JOYSTICK_TYPE_ARCADE_STICK: return 3;
-    case SDL_JOYSTICK_TYPE_FLIGHT_STICK: return 4;
-    case SDL_JOYSTICK_TYPE_DANCE_PAD: return 5;
-    case SDL_JOYSTICK_TYPE_GUITAR: return 6;
-    case SDL_JOYSTICK_TYPE_DRUM_KIT: return 8;
-    case SDL_JOYSTICK_TYPE_ARCADE_PAD: return 19;
-    default: return 0;
+    case SDL_JOYSTICK_TYPE_GAMECONTROLLER:
+      return 1;
+    case SDL_JOYSTICK_TYPE_WHEEL:
+      return 2;
+    case SDL_JOYSTICK_TYPE_ARCADE_STICK:
+      return 3;
+    case SDL_JOYSTICK_TYPE_FLIGHT_STICK:
+      return 4;
+    case SDL_JOYSTICK_TYPE_DANCE_PAD:
+      return 5;
+    case SDL_JOYSTICK_TYPE_GUITAR:
+      return 6;
+    case SDL_JOYSTICK_TYPE_DRUM_KIT:
+      return 8;
+    case SDL_JOYSTICK_TYPE_ARCADE_PAD:
+      return 19;
+    default:
+      return 0;
   }
 }
 

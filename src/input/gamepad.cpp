@@ -28,7 +28,8 @@ constexpr int32_t kInverted = 0x8000;
 template <typename T>
 T* NewArray(int32_t n) {
   if (n <= 0) return nullptr;
-  return static_cast<T*>(MemoryManager_Allocate(sizeof(T) * static_cast<size_t>(n), __FILE__, __LINE__, true));
+  return static_cast<T*>(
+      MemoryManager_Allocate(sizeof(T) * static_cast<size_t>(n), __FILE__, __LINE__, true));
 }
 
 template <typename T>
@@ -196,9 +197,9 @@ void Gamepad::SetConnected(bool flag) {
     int32_t slot = -1;
     for (int32_t i = 0; i < g_count; ++i)
       if (g_table[i] == this) slot = i;
-    int32_t map = DsMap_CreateWithValues(2, "event_type", 0.0, flag ? "gamepad discovered" : "gamepad lost",
-                                         "pad_index", static_cast<double>(slot),
-                                         static_cast<const char*>(nullptr));
+    int32_t map =
+        DsMap_CreateWithValues(2, "event_type", 0.0, flag ? "gamepad discovered" : "gamepad lost",
+                               "pad_index", static_cast<double>(slot), static_cast<const char*>(nullptr));
     Async_QueueEvent(map, GAMEPAD_EVENT_NUMBER);
   }
   if (connected) return;

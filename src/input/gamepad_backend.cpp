@@ -67,17 +67,26 @@ bool WindowActive() {
 
 const char* SubtypeText(int32_t subtype) {
   switch (subtype) {
-    case 1: return "XInput STANDARD GAMEPAD";
-    case 2: return "XInput WHEEL";
-    case 3: return "XInput ARCADE STICK";
-    case 4: return "XInput FLIGHT STICK";
-    case 5: return "XInput DANCE PAD";
+    case 1:
+      return "XInput STANDARD GAMEPAD";
+    case 2:
+      return "XInput WHEEL";
+    case 3:
+      return "XInput ARCADE STICK";
+    case 4:
+      return "XInput FLIGHT STICK";
+    case 5:
+      return "XInput DANCE PAD";
     case 6:
     case 7:
-    case 11: return "XInput GUITAR";
-    case 8: return "XInput DRUM KIT";
-    case 19: return "XInput ARCADE PAD";
-    default: return "XInput device";
+    case 11:
+      return "XInput GUITAR";
+    case 8:
+      return "XInput DRUM KIT";
+    case 19:
+      return "XInput ARCADE PAD";
+    default:
+      return "XInput device";
   }
 }
 
@@ -217,7 +226,8 @@ void PollController(int32_t slot, Gamepad* g) {
   axes[2] = static_cast<float>(s.thumbRX) / 32768.0f;
   axes[3] = static_cast<float>(s.thumbRY) / 32768.0f;
   g->Update(buttons, axes);
-  platform::Pad_Rumble(g_controllerIds[slot], static_cast<uint16_t>(static_cast<int32_t>(g->leftMotorSpeed * 65535)),
+  platform::Pad_Rumble(g_controllerIds[slot],
+                       static_cast<uint16_t>(static_cast<int32_t>(g->leftMotorSpeed * 65535)),
                        static_cast<uint16_t>(static_cast<int32_t>(g->rightMotorSpeed * 65535)));
 }
 
@@ -322,7 +332,8 @@ void XInput_Rescan() {
       g->SetConnected(false);
     }
     for (int32_t i = 0; i < n && g_controllerIds[slot] < 0; ++i)
-      if (all[i].isController && !ControllerAssigned(all[i].instanceId) && platform::Pad_Read(all[i].instanceId, &state))
+      if (all[i].isController && !ControllerAssigned(all[i].instanceId) &&
+          platform::Pad_Read(all[i].instanceId, &state))
         g_controllerIds[slot] = all[i].instanceId;
     if (g_controllerIds[slot] < 0 || g->connected) continue;
     g->SetConnected(true);

@@ -88,22 +88,30 @@ void F_ButtonCount(RValue& r, CInstance*, CInstance*, int, RValue* args) {
 
 void F_ButtonCheck(RValue& r, CInstance*, CInstance*, int, RValue* args) {
   int32_t value = Arg_GetInt32(args, 1);
-  ReadPad(r, args, [&](Gamepad& g, int32_t slot) { return g.ButtonCheck(Gamepad_MapButtonConstant(slot, value)) ? 1.0 : 0.0; });
+  ReadPad(r, args, [&](Gamepad& g, int32_t slot) {
+    return g.ButtonCheck(Gamepad_MapButtonConstant(slot, value)) ? 1.0 : 0.0;
+  });
 }
 
 void F_ButtonCheckPressed(RValue& r, CInstance*, CInstance*, int, RValue* args) {
   int32_t value = Arg_GetInt32(args, 1);
-  ReadPad(r, args, [&](Gamepad& g, int32_t slot) { return g.ButtonPressed(Gamepad_MapButtonConstant(slot, value)) ? 1.0 : 0.0; });
+  ReadPad(r, args, [&](Gamepad& g, int32_t slot) {
+    return g.ButtonPressed(Gamepad_MapButtonConstant(slot, value)) ? 1.0 : 0.0;
+  });
 }
 
 void F_ButtonCheckReleased(RValue& r, CInstance*, CInstance*, int, RValue* args) {
   int32_t value = Arg_GetInt32(args, 1);
-  ReadPad(r, args, [&](Gamepad& g, int32_t slot) { return g.ButtonReleased(Gamepad_MapButtonConstant(slot, value)) ? 1.0 : 0.0; });
+  ReadPad(r, args, [&](Gamepad& g, int32_t slot) {
+    return g.ButtonReleased(Gamepad_MapButtonConstant(slot, value)) ? 1.0 : 0.0;
+  });
 }
 
 void F_ButtonValue(RValue& r, CInstance*, CInstance*, int, RValue* args) {
   int32_t value = Arg_GetInt32(args, 1);
-  ReadPad(r, args, [&](Gamepad& g, int32_t slot) { return static_cast<double>(g.ButtonValue(Gamepad_MapButtonConstant(slot, value))); });
+  ReadPad(r, args, [&](Gamepad& g, int32_t slot) {
+    return static_cast<double>(g.ButtonValue(Gamepad_MapButtonConstant(slot, value)));
+  });
 }
 
 void F_AxisCount(RValue& r, CInstance*, CInstance*, int, RValue* args) {
@@ -113,7 +121,9 @@ void F_AxisCount(RValue& r, CInstance*, CInstance*, int, RValue* args) {
 
 void F_AxisValue(RValue& r, CInstance*, CInstance*, int, RValue* args) {
   int32_t value = Arg_GetInt32(args, 1);
-  ReadPad(r, args, [&](Gamepad& g, int32_t slot) { return static_cast<double>(g.AxisValue(Gamepad_MapAxisConstant(slot, value))); });
+  ReadPad(r, args, [&](Gamepad& g, int32_t slot) {
+    return static_cast<double>(g.AxisValue(Gamepad_MapAxisConstant(slot, value)));
+  });
 }
 
 void F_HatValue(RValue& r, CInstance*, CInstance*, int, RValue* args) {
@@ -250,7 +260,8 @@ const GamepadBuiltin kBuiltins[] = {
 
 void Gamepad_RegisterBuiltins() {
   for (const GamepadBuiltin& b : kBuiltins) Code_Function_Add(b.name, b.function, b.argumentCount);
-  GamepadMapping_AddFromText(kGamepadBuiltinMappings, static_cast<int32_t>(std::strlen(kGamepadBuiltinMappings)));
+  GamepadMapping_AddFromText(kGamepadBuiltinMappings,
+                             static_cast<int32_t>(std::strlen(kGamepadBuiltinMappings)));
   XInput_Load();
 }
 

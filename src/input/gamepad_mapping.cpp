@@ -17,11 +17,35 @@ namespace {
 
 GamepadMapping* g_head = nullptr;
 
-const char* const kTargets[GAMEPAD_MAPPING_TARGETS] = {
-    "a",      "b",       "x",      "y",      "leftshoulder", "rightshoulder", "lefttrigger", "righttrigger",
-    "guide",  "start",   "leftstick", "rightstick", "dpup",  "dpdown",        "dpleft",      "dpright",
-    "leftx",  "+leftx",  "-leftx", "lefty",  "+lefty",       "-lefty",        "rightx",      "+rightx",
-    "-rightx", "righty", "+righty", "-righty", "back"};
+const char* const kTargets[GAMEPAD_MAPPING_TARGETS] = {"a",
+                                                       "b",
+                                                       "x",
+                                                       "y",
+                                                       "leftshoulder",
+                                                       "rightshoulder",
+                                                       "lefttrigger",
+                                                       "righttrigger",
+                                                       "guide",
+                                                       "start",
+                                                       "leftstick",
+                                                       "rightstick",
+                                                       "dpup",
+                                                       "dpdown",
+                                                       "dpleft",
+                                                       "dpright",
+                                                       "leftx",
+                                                       "+leftx",
+                                                       "-leftx",
+                                                       "lefty",
+                                                       "+lefty",
+                                                       "-lefty",
+                                                       "rightx",
+                                                       "+rightx",
+                                                       "-rightx",
+                                                       "righty",
+                                                       "+righty",
+                                                       "-righty",
+                                                       "back"};
 
 int32_t TargetNumber(const char* name) {
   for (int32_t t = 0; t < GAMEPAD_MAPPING_TARGETS; ++t)
@@ -94,10 +118,14 @@ void ParseField(GamepadMapping* m, char* key, const char* value) {
 
 const char* PlatformWord(int32_t code) {
   switch (code) {
-    case GAMEPAD_PLATFORM_MAC: return "Mac OS X";
-    case GAMEPAD_PLATFORM_ANDROID: return "android";
-    case GAMEPAD_PLATFORM_LINUX: return "linux";
-    default: return "Windows";
+    case GAMEPAD_PLATFORM_MAC:
+      return "Mac OS X";
+    case GAMEPAD_PLATFORM_ANDROID:
+      return "android";
+    case GAMEPAD_PLATFORM_LINUX:
+      return "linux";
+    default:
+      return "Windows";
   }
 }
 
@@ -117,10 +145,14 @@ std::string GamepadMapping::ToString() const {
   char source[64];
   for (int32_t t = 0; t < GAMEPAD_MAPPING_TARGETS; ++t) {
     const GamepadMappingEntry& e = entries[t];
-    if (e.type == kSourceAxis) std::snprintf(source, sizeof source, "a%d", e.index);
-    else if (e.type == kSourceButton) std::snprintf(source, sizeof source, "b%d", e.index);
-    else if (e.type == kSourceHat) std::snprintf(source, sizeof source, "h%d.%d", e.index, e.hatMask);
-    else continue;
+    if (e.type == kSourceAxis)
+      std::snprintf(source, sizeof source, "a%d", e.index);
+    else if (e.type == kSourceButton)
+      std::snprintf(source, sizeof source, "b%d", e.index);
+    else if (e.type == kSourceHat)
+      std::snprintf(source, sizeof source, "h%d.%d", e.index, e.hatMask);
+    else
+      continue;
     text += kTargets[t];
     text += ":";
     text += source;

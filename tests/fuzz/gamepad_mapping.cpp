@@ -1,10 +1,11 @@
 // Any bytes as mapping text: added line by line to the list, parsed whole as
 // one line, evaluated for every target and written back as text.
+#include "input/gamepad_mapping.h"
+
 #include <cstdint>
 #include <string>
 
 #include "core/console.h"
-#include "input/gamepad_mapping.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static DummyConsole quiet;

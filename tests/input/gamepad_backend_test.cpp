@@ -1,12 +1,13 @@
 // The back end on virtual joysticks: controllers in slots 0 to 3, raw
 // devices in the pooled slots, mappings, device changes and their events.
+#include "input/gamepad_backend.h"
+
 #include <SDL.h>
 
 #include <string>
 #include <vector>
 
 #include "gamepad_env.h"
-#include "input/gamepad_backend.h"
 #include "input/input_hooks.h"
 #include "instance/global_variables.h"
 
@@ -74,7 +75,8 @@ TEST_F(GamepadBackend, ControllerFillsSlotZeroInThePadLayout) {
     double deadZone;
     int raw;
     float expected;
-  } zones[] = {{0.0, 16384, 0.5f}, {0.25, 20480, 0.5f}, {0.25, 6554, 0.0f}, {1.0, 32767, 0.0f}, {1.0, -32768, -1.0f}};
+  } zones[] = {
+      {0.0, 16384, 0.5f}, {0.25, 20480, 0.5f}, {0.25, 6554, 0.0f}, {1.0, 32767, 0.0f}, {1.0, -32768, -1.0f}};
   for (const Zone& z : zones) {
     Call("gamepad_set_axis_deadzone", {RValue(0.0), RValue(z.deadZone)});
     SetAxis(dev, kSdlLeftX, z.raw);
@@ -124,9 +126,9 @@ TEST_F(GamepadBackend, RawDeviceReadsItsButtonsAxesAndHats) {
   EXPECT_FLOAT_EQ(Real("gamepad_axis_value", {RValue(4.0), RValue(0x8013)}), -1.0f);
   struct Hat {
     int sdl, mask;
-  } hats[] = {{SDL_HAT_UP, 1},       {SDL_HAT_RIGHTUP, 3},  {SDL_HAT_RIGHT, 2},  {SDL_HAT_RIGHTDOWN, 6},
-              {SDL_HAT_DOWN, 4},     {SDL_HAT_LEFTDOWN, 12}, {SDL_HAT_LEFT, 8},  {SDL_HAT_LEFTUP, 9},
-              {SDL_HAT_CENTERED, 0}};
+  } hats[] = {{SDL_HAT_UP, 1},        {SDL_HAT_RIGHTUP, 3}, {SDL_HAT_RIGHT, 2},
+              {SDL_HAT_RIGHTDOWN, 6}, {SDL_HAT_DOWN, 4},    {SDL_HAT_LEFTDOWN, 12},
+              {SDL_HAT_LEFT, 8},      {SDL_HAT_LEFTUP, 9},  {SDL_HAT_CENTERED, 0}};
   for (const Hat& h : hats) {
     SetHat(dev, 0, h.sdl);
     Frame();

@@ -92,9 +92,9 @@ void GamepadTest::Detach(int deviceIndex) {
   for (int i = 0; i < SDL_NumJoysticks(); ++i)
     if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
   SDL_JoystickClose(j);
-  g_handles.erase(std::remove_if(g_handles.begin(), g_handles.end(),
-                                 [&](auto& h) { return h.first == deviceIndex; }),
-                  g_handles.end());
+  g_handles.erase(
+      std::remove_if(g_handles.begin(), g_handles.end(), [&](auto& h) { return h.first == deviceIndex; }),
+      g_handles.end());
   attached_.erase(std::remove(attached_.begin(), attached_.end(), deviceIndex), attached_.end());
   // Device indices after it move down by one.
   for (auto& h : g_handles)

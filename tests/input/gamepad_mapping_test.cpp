@@ -1,5 +1,7 @@
 // The mapping database: the line grammar with its bad inputs, the list and
 // its lookup, the text form, and the evaluation of targets.
+#include "input/gamepad_mapping.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "gamepad_env.h"
-#include "input/gamepad_mapping.h"
 #include "io/save_area.h"
 
 namespace {
@@ -80,7 +81,8 @@ TEST_F(GamepadMappingTest, TextAddsEveryLineNewestFirstAndSkipsComments) {
 
 TEST_F(GamepadMappingTest, LookupFindsTheNewestMappingOfThisPlatform) {
   std::string guid = "03000000300F00000A01000000000000";
-  std::string lines = guid + ",old,a:b1\n" + guid + ",newer,a:b2\n" + guid + ",on linux,a:b3,platform:linux,\n";
+  std::string lines =
+      guid + ",old,a:b1\n" + guid + ",newer,a:b2\n" + guid + ",on linux,a:b3,platform:linux,\n";
   GamepadMapping_AddFromText(lines.c_str(), static_cast<int32_t>(lines.size()));
   GamepadMapping* found = GamepadMapping_Find(kBoxGuid);
   ASSERT_NE(found, nullptr);
@@ -103,14 +105,21 @@ TEST_F(GamepadMappingTest, TargetsEvaluateFromTheirCandidatesAndRanges) {
     float axes[4];
     float expected;
   } cases[] = {
-      {16, {-0.5f}, -0.5f}, {16, {0.5f}, 0.5f},                                // the two halves of one axis
-      {6, {0, -1.0f}, 0.0f}, {6, {0, 0.0f}, 0.5f}, {6, {0, 1.0f}, 1.0f},      // plain axis on a trigger
-      {12, {0, 0, 0.0f}, 0.0f}, {12, {0, 0, -1.0f}, 1.0f}, {13, {0, 0, 0.5f}, 0.5f},  // axis halves as buttons
-      {0, {}, 1.0f}, {1, {}, 0.0f},                                          // button in and out of range
-      {2, {}, 1.0f}, {3, {}, 0.0f},                                          // hat mask, hat out of range
-      {22, {0, 0, 0, -1.0f}, -1.0f},                                         // full stick, plain axis
-      {25, {}, 0.0f},                                                        // '+' half decides even at 0
-      {8, {}, 0.0f},                                                         // unmapped
+      {16, {-0.5f}, -0.5f},
+      {16, {0.5f}, 0.5f},  // the two halves of one axis
+      {6, {0, -1.0f}, 0.0f},
+      {6, {0, 0.0f}, 0.5f},
+      {6, {0, 1.0f}, 1.0f},  // plain axis on a trigger
+      {12, {0, 0, 0.0f}, 0.0f},
+      {12, {0, 0, -1.0f}, 1.0f},
+      {13, {0, 0, 0.5f}, 0.5f},  // axis halves as buttons
+      {0, {}, 1.0f},
+      {1, {}, 0.0f},  // button in and out of range
+      {2, {}, 1.0f},
+      {3, {}, 0.0f},                  // hat mask, hat out of range
+      {22, {0, 0, 0, -1.0f}, -1.0f},  // full stick, plain axis
+      {25, {}, 0.0f},                 // '+' half decides even at 0
+      {8, {}, 0.0f},                  // unmapped
   };
   for (const Case& c : cases)
     EXPECT_FLOAT_EQ(getMappedPadValueForMappingInput(m, c.target, c.axes, 4, buttons, 1, hats, 1), c.expected)

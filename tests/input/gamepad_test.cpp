@@ -25,7 +25,7 @@ TEST(GamepadRecord, DeadZoneRescalesEachAxisBeyondIt) {
   struct Case {
     float deadZone, raw, expected;
   } cases[] = {
-      {0.0f, 0.3f, 0.3f},    {0.25f, 0.2f, 0.0f},  {0.25f, 0.625f, 0.5f}, {0.25f, -1.0f, -1.0f},
+      {0.0f, 0.3f, 0.3f},      {0.25f, 0.2f, 0.0f}, {0.25f, 0.625f, 0.5f}, {0.25f, -1.0f, -1.0f},
       {0.25f, -0.625f, -0.5f}, {1.0f, 1.0f, 1.0f},  {1.0f, -1.0f, -1.0f},  {1.0f, 0.99f, 0.0f},
   };
   for (const Case& c : cases) {
@@ -43,23 +43,20 @@ TEST(GamepadRecord, CodesReadButtonsAxesAndTheirHalves) {
     int32_t code;
     float value;
   } buttons[] = {
-      {1, 0.75f},       // a button
-      {0x1000, 0.6f},   // positive half of axis 0
-      {0x1001, 0.0f},   // positive half of a negative axis
-      {0x3001, 0.4f},   // negative half of axis 1
-      {0x5000, 0.6f},   // 0x4000 ignored
-      {0x1002, 0.0f},   // no such axis
-      {4, 0.0f},        // past the buttons
+      {1, 0.75f},      // a button
+      {0x1000, 0.6f},  // positive half of axis 0
+      {0x1001, 0.0f},  // positive half of a negative axis
+      {0x3001, 0.4f},  // negative half of axis 1
+      {0x5000, 0.6f},  // 0x4000 ignored
+      {0x1002, 0.0f},  // no such axis
+      {4, 0.0f},       // past the buttons
       {-1, 0.0f},
   };
   for (const Case& c : buttons) EXPECT_FLOAT_EQ(pad.g.ButtonValue(c.code), c.value) << std::hex << c.code;
   Case axes[] = {
-      {1, -0.3f / 0.9f},   // dead zone applied
-      {0x8000, -0.5f / 0.9f},
-      {0x1001, 0.75f},     // button 1 as an axis, no dead zone
-      {0x1004, 0.0f},
-      {0x8002, 0.0f},
-      {-2, 0.0f},
+      {1, -0.3f / 0.9f},                        // dead zone applied
+      {0x8000, -0.5f / 0.9f}, {0x1001, 0.75f},  // button 1 as an axis, no dead zone
+      {0x1004, 0.0f},         {0x8002, 0.0f},  {-2, 0.0f},
   };
   for (const Case& c : axes) EXPECT_FLOAT_EQ(pad.g.AxisValue(c.code), c.value) << std::hex << c.code;
   EXPECT_FALSE(pad.g.ButtonCheck(0x3001));  // 0.4 is below the threshold 0.5
@@ -100,9 +97,9 @@ TEST(GamepadRecord, ConstantsTranslatePerSlot) {
   struct Case {
     int32_t value, slot0, slot4;
   } cases[] = {
-      {0x8001, 12, 0},      {0x8008, 11, 7},      {0x8009, 5, 8},  {0x800D, 0, 12},
-      {0x8010, 3, 15},      {0x8011, 0, 0},       {0x8012, 0x8001, 1}, {0x8014, 0x8003, 3},
-      {0x8020, 0, 0x8020},  {0x8000, 0, 0x8000},  {7, 7, 7},        {-3, -3, -3},
+      {0x8001, 12, 0},     {0x8008, 11, 7},     {0x8009, 5, 8},      {0x800D, 0, 12},
+      {0x8010, 3, 15},     {0x8011, 0, 0},      {0x8012, 0x8001, 1}, {0x8014, 0x8003, 3},
+      {0x8020, 0, 0x8020}, {0x8000, 0, 0x8000}, {7, 7, 7},           {-3, -3, -3},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Gamepad_MapButtonConstant(0, c.value), c.slot0) << std::hex << c.value;
@@ -116,16 +113,35 @@ class GamepadBuiltins : public GamepadTest {};
 TEST_F(GamepadBuiltins, RegisteredInTheirOrder) {
   int32_t first = Code_Function_FindBuiltin("gamepad_is_supported");
   ASSERT_GE(first, 0);
-  const std::vector<std::string> expected = {
-      "gamepad_is_supported", "gamepad_get_device_count", "gamepad_is_connected", "gamepad_get_description",
-      "gamepad_get_button_threshold", "gamepad_set_button_threshold", "gamepad_get_axis_deadzone",
-      "gamepad_set_axis_deadzone", "gamepad_button_count", "gamepad_button_check",
-      "gamepad_button_check_pressed", "gamepad_button_check_released", "gamepad_button_value",
-      "gamepad_axis_count", "gamepad_axis_value", "gamepad_hat_value", "gamepad_hat_count",
-      "gamepad_remove_mapping", "gamepad_test_mapping", "gamepad_get_mapping", "gamepad_get_guid",
-      "gamepad_set_vibration", "gamepad_add_hardware_mapping_from_string",
-      "gamepad_add_hardware_mapping_from_file", "gamepad_get_hardware_mappings", "gamepad_set_color",
-      "gamepad_set_colour", "gamepad_set_option", "gamepad_get_option"};
+  const std::vector<std::string> expected = {"gamepad_is_supported",
+                                             "gamepad_get_device_count",
+                                             "gamepad_is_connected",
+                                             "gamepad_get_description",
+                                             "gamepad_get_button_threshold",
+                                             "gamepad_set_button_threshold",
+                                             "gamepad_get_axis_deadzone",
+                                             "gamepad_set_axis_deadzone",
+                                             "gamepad_button_count",
+                                             "gamepad_button_check",
+                                             "gamepad_button_check_pressed",
+                                             "gamepad_button_check_released",
+                                             "gamepad_button_value",
+                                             "gamepad_axis_count",
+                                             "gamepad_axis_value",
+                                             "gamepad_hat_value",
+                                             "gamepad_hat_count",
+                                             "gamepad_remove_mapping",
+                                             "gamepad_test_mapping",
+                                             "gamepad_get_mapping",
+                                             "gamepad_get_guid",
+                                             "gamepad_set_vibration",
+                                             "gamepad_add_hardware_mapping_from_string",
+                                             "gamepad_add_hardware_mapping_from_file",
+                                             "gamepad_get_hardware_mappings",
+                                             "gamepad_set_color",
+                                             "gamepad_set_colour",
+                                             "gamepad_set_option",
+                                             "gamepad_get_option"};
   for (size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(g_BuiltinFunctions[first + static_cast<int32_t>(i)].name, expected[i]);
 }
@@ -155,7 +171,8 @@ TEST_F(GamepadBuiltins, ThresholdAndDeadZoneOutsideTheRangeRaiseAndKeepTheValue)
   } cases[] = {
       {"gamepad_set_button_threshold", "gamepad_get_button_threshold",
        "Button threshold is outside the accepted range"},
-      {"gamepad_set_axis_deadzone", "gamepad_get_axis_deadzone", "Axis dead zone is outside the accepted range"},
+      {"gamepad_set_axis_deadzone", "gamepad_get_axis_deadzone",
+       "Axis dead zone is outside the accepted range"},
   };
   for (const Case& c : cases) {
     Call(c.setter, {RValue(0.0), RValue(1.0)});
