@@ -191,24 +191,25 @@ void F_SetColour(RValue& r, CInstance*, CInstance*, int, RValue* args) {
   SetReal(r, 0);
 }
 
-const char* OptionName(RValue* args) {
-  return (args[1].kind & 0xFFFFFF) == VALUE_STRING ? args[1].Text() : nullptr;
+// The name only when argument 1 is there and is a string.
+const char* OptionName(int argc, RValue* args) {
+  return argc > 1 && (args[1].kind & 0xFFFFFF) == VALUE_STRING ? args[1].Text() : nullptr;
 }
 
-void F_SetOption(RValue& r, CInstance*, CInstance*, int, RValue* args) {
+void F_SetOption(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
   Gamepad_ReportNoXInput();
   int32_t slot = Arg_GetInt32(args, 0);
-  const char* name = OptionName(args);
+  const char* name = OptionName(argc, args);
   Gamepad* g = Gamepad_Get(slot);
-  bool ok = g && g->SetOption(name, args[2]);
+  bool ok = g && argc > 2 && g->SetOption(name, args[2]);
   if (!ok) OutputConsole->Output("Failed to set option '%s' for gamepad %d.\n", name ? name : "", slot);
   RValue_AssignBool(&r, ok);
 }
 
-void F_GetOption(RValue& r, CInstance*, CInstance*, int, RValue* args) {
+void F_GetOption(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
   Gamepad_ReportNoXInput();
   int32_t slot = Arg_GetInt32(args, 0);
-  const char* name = OptionName(args);
+  const char* name = OptionName(argc, args);
   Gamepad* g = Gamepad_Get(slot);
   GamepadOption* option = g ? g->FindOption(name) : nullptr;
   if (!option) {
