@@ -7,6 +7,7 @@
 #include "core/exceptions.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "ds/ds_builtins.h"
 #include "ds/random.h"
 #include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
@@ -43,7 +44,7 @@ const BuiltinGroup kGroups[] = {
     {"Particle..", nullptr},
     {"Misc..", nullptr},
     {"Time..", nullptr},
-    {"DS..", nullptr},
+    {"DS..", Ds_RegisterBuiltins},
     {"Sound..", nullptr},
     {"Physics..", nullptr},
     {"Gamepad..", nullptr},
