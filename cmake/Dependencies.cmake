@@ -5,6 +5,8 @@ find_package(ZLIB REQUIRED)
 find_package(json-c CONFIG REQUIRED)
 find_package(PNG REQUIRED)
 find_package(SDL2 REQUIRED)
+# The integer Ogg Vorbis decoder (Tremor) and Ogg framing.
+pkg_check_modules(TREMOR REQUIRED IMPORTED_TARGET vorbisidec ogg)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 if(KK_BUILD_TESTS)
   find_package(GTest REQUIRED)
