@@ -2,6 +2,7 @@
 // reach into the script runtime.
 #include <cstdlib>
 
+#include "audio/audio.h"
 #include "core/builtin_variables.h"
 #include "core/code.h"
 #include "core/collector.h"
@@ -54,6 +55,7 @@ void InstallHooks() {
   };
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
   Game_Hooks().releaseBeforeHandOver = [] {
+    Audio_Shutdown();
     DS_FreeAll();
     GC_ReleaseGlobals();
     GC_CollectAll();

@@ -1,4 +1,5 @@
 // Stop and shutdown, in the order that frees users before what they use.
+#include "audio/audio.h"
 #include "core/builtin_table.h"
 #include "core/builtin_variables.h"
 #include "core/collector.h"
@@ -40,6 +41,7 @@ void ShutdownSteps() {
   Script_Free();
   Variable_BuiltIn_Free();
   GameData_Free();
+  Audio_Shutdown();
   ShutDownCollector();
   JobManager_Shutdown();
 }

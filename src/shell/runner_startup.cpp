@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "audio/audio.h"
 #include "core/console.h"
 #include "core/error.h"
 #include "core/job_manager.h"
@@ -94,6 +95,7 @@ bool StartUpSteps() {
   OutputConsole->Output("PrepareGame()\n");
   if (!PrepareGame()) return Fail();
   RunStart();
+  Audio_PostStatusEvent();
   return true;
 }
 
