@@ -88,6 +88,40 @@ void Mixer::Apply(MixCommand& c) {
   }
 }
 
+namespace {
+
+// Frames from the voice's position whose both source frames lie inside the
+// sound, so that they need no end or loop check (at most `limit`).
+int32_t SafeRun(const Mixer::Voice& v, uint64_t length, int32_t limit) {
+  if (length < 2 || (v.pos >> 32) + 1 >= length) return 0;
+  if (v.step == 0) return limit;
+  uint64_t last = ((length - 1) << 32) - 1;  // the last position whose next frame exists
+  uint64_t n = (last - v.pos) / v.step + 1;
+  return n < static_cast<uint64_t>(limit) ? static_cast<int32_t>(n) : limit;
+}
+
+// The inner loop over such a run.
+void MixRun(Mixer::Voice& v, const int16_t* samples, float* acc, int32_t run) {
+  const int32_t ch = v.channels;
+  uint64_t pos = v.pos;
+  float gain = v.gain;
+  for (int32_t f = 0; f < run; ++f) {
+    const int16_t* a = samples + (pos >> 32) * ch;
+    const int16_t* b = a + ch;
+    float t = static_cast<float>(static_cast<uint32_t>(pos)) * kFracScale;
+    float left = a[0] + (b[0] - a[0]) * t;
+    float right = ch == 2 ? a[1] + (b[1] - a[1]) * t : left;
+    acc[2 * f] += left * gain;
+    acc[2 * f + 1] += right * gain;
+    if (v.rampLeft > 0) gain = --v.rampLeft == 0 ? v.gainTarget : gain + v.gainStep;
+    pos += v.step;
+  }
+  v.pos = pos;
+  v.gain = gain;
+}
+
+}  // namespace
+
 bool Mixer::MixVoice(Voice& v, float* acc, int32_t frames) {
   const PcmSound* pcm = v.pcm.get();
   StreamRing* ring = v.ring.get();
@@ -102,6 +136,14 @@ bool Mixer::MixVoice(Voice& v, float* acc, int32_t frames) {
   }
   const int32_t ch = v.channels;
   for (int32_t f = 0; f < frames; ++f) {
+    if (pcm) {
+      int32_t run = SafeRun(v, length, frames - f);
+      if (run > 0) {
+        MixRun(v, pcm->samples.data(), acc + 2 * f, run);
+        f += run;
+        if (f == frames) break;
+      }
+    }
     uint64_t i = v.pos >> 32;
     uint32_t frac = static_cast<uint32_t>(v.pos);
     uint64_t j = i + 1;

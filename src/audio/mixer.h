@@ -41,7 +41,6 @@ class Mixer {
   // Drops every voice and queued command (device stopped).
   void Reset();
 
- private:
   struct Voice {
     int32_t id = 0;  // 0: free
     std::shared_ptr<const PcmSound> pcm;
@@ -57,6 +56,7 @@ class Mixer {
     int32_t rampLeft = 0;
   };
 
+ private:
   void Apply(MixCommand& c);
   void End(Voice& v, int32_t slot);
   // Adds the voice into acc; false when it ended.

@@ -26,7 +26,7 @@ size_t MemoryRead(void* out, size_t size, size_t count, void* source) {
   size_t want = size * count;
   size_t left = s->bytes->size() - s->at;
   if (want > left) want = left;
-  std::memcpy(out, s->bytes->data() + s->at, want);
+  if (want > 0) std::memcpy(out, s->bytes->data() + s->at, want);
   s->at += want;
   return size ? want / size : 0;
 }
