@@ -22,6 +22,8 @@ bool Events_Init() {
   std::lock_guard<std::mutex> lock(g_initLock);
   if (g_threadEventType != 0) return true;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Closing the window is the window procedure's to answer, not a quit.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return false;
   uint32_t type = SDL_RegisterEvents(1);
   if (type == static_cast<uint32_t>(-1)) return false;

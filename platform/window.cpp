@@ -68,6 +68,7 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
 
   Uint32 flags = SDL_WINDOW_OPENGL | (desc.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
   if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (desc.borderless) flags |= SDL_WINDOW_BORDERLESS;
   w->window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 desc.width, desc.height, flags);
   if (!w->window_) {
@@ -140,6 +141,55 @@ bool Window::GetDisplaySize(int* width, int* height) const {
   return true;
 }
 
+void Window::SetTitle(const char* title) {
+  SDL_SetWindowTitle(window_, title);
+}
+
+bool Window::SetIcon(const uint32_t* pixels, int width, int height) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
+                                                            width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return false;
+  SDL_SetWindowIcon(window_, surface);
+  SDL_FreeSurface(surface);
+  return true;
+}
+
+// SDL takes no zero maximum: "none" is the largest size it accepts.
+void Window::SetSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) {
+  constexpr int kNoLimit = 16384;
+  SDL_SetWindowMinimumSize(window_, minWidth > 0 ? minWidth : 0, minHeight > 0 ? minHeight : 0);
+  SDL_SetWindowMaximumSize(window_, maxWidth > 0 ? maxWidth : kNoLimit, maxHeight > 0 ? maxHeight : kNoLimit);
+}
+
+void Window::Raise() {
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+}
+
+void Window::Minimize() {
+  SDL_MinimizeWindow(window_);
+}
+
+void Window::Restore() {
+  SDL_RestoreWindow(window_);
+}
+
+void Window::GetOuterSize(int* width, int* height) const {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+  GetClientSize(width, height);
+  *width += left + right;
+  *height += top + bottom;
+}
+
+void Window::GetClientSize(int* width, int* height) const {
+  SDL_GetWindowSize(window_, width, height);
+}
+
+void Window::CaptureMouse(bool on) {
+  SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+}
+
 void Window::WarpMouseGlobal(int x, int y) {
   SDL_WarpMouseGlobal(x, y);
 }
@@ -153,6 +203,24 @@ float Display_CurrentRefreshRate() {
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) != 0) return 0;
   return static_cast<float>(mode.refresh_rate);
+}
+
+bool Display_PrimarySize(int* width, int* height) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_DisplayMode mode;
+  bool ok = SDL_GetDesktopDisplayMode(0, &mode) == 0;
+  if (ok) *width = mode.w, *height = mode.h;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return ok;
+}
+
+void Display_FrameMetrics(int* captionHeight, int* frameHeight) {
+  bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  const char* driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
+  bool undecorated = !driver || std::strcmp(driver, "offscreen") == 0;
+  if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  *captionHeight = undecorated ? 0 : 23;
+  *frameHeight = undecorated ? 0 : 4;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // The main window and its OpenGL context, over SDL2. Where no display
 // exists (CI), SDL's offscreen video driver gives the same code path with an
 // EGL context whose pixels can still be read back.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@ struct WindowDesc {
   int height = 480;
   bool visible = true;
   bool resizable = false;
+  bool borderless = false;
 };
 
 class Window {
@@ -53,6 +55,22 @@ class Window {
   // Moves the system cursor to a point of the desktop.
   void WarpMouseGlobal(int x, int y);
 
+  void SetTitle(const char* title);
+  // A 32-bit RGBA image (rows top down); false when the system refuses it.
+  bool SetIcon(const uint32_t* pixels, int width, int height);
+  // Client-size limits; 0 or less leaves that limit off.
+  void SetSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight);
+  // Shows the window above the others and gives it the focus.
+  void Raise();
+  void Minimize();
+  void Restore();
+  // Outer size: the client size plus the borders the system draws.
+  void GetOuterSize(int* width, int* height) const;
+  // Client size in window coordinates.
+  void GetClientSize(int* width, int* height) const;
+  // Keeps the mouse to this window while buttons are held (or lets it go).
+  void CaptureMouse(bool on);
+
   // Address of an OpenGL entry point of the current context (null if absent).
   static void* GetProcAddress(const char* name);
 
@@ -65,5 +83,12 @@ class Window {
 // The refresh rate of the main display's current mode in hertz; 0 when the
 // video subsystem is not running or the mode says nothing.
 float Display_CurrentRefreshRate();
+
+// The size of the primary display's desktop; false when no video driver
+// starts.
+bool Display_PrimarySize(int* width, int* height);
+// Heights of a window caption and of one sizing frame before any window
+// exists: none under the offscreen driver, else a usual desktop's.
+void Display_FrameMetrics(int* captionHeight, int* frameHeight);
 
 }  // namespace platform

@@ -10,6 +10,8 @@
 // Builtin_Call.
 using TQL_BuiltinFunction = void (*)(RValue& result, CInstance* self, CInstance* other, int argc,
                                      RValue* args);
+// The same as a function type, to declare several builtins in one line.
+using TQL_BuiltinSignature = void(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 struct BuiltinFunctionEntry {
   const char* name;  // not copied: lives for the whole run

@@ -60,8 +60,14 @@ GCObjectContainer* ObjectContainer_Get() {
   return g_container;
 }
 
+ObjectContainerReleaseFn& ObjectContainer_ReleaseHook() {
+  static ObjectContainerReleaseFn hook = nullptr;
+  return hook;
+}
+
 void ObjectContainer_Release() {
   g_container = nullptr;
+  if (ObjectContainer_ReleaseHook()) ObjectContainer_ReleaseHook()();
 }
 
 void ObjectContainer_Add(KKObjectBase* object) {

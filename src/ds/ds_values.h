@@ -29,13 +29,19 @@ inline void DsValues_Move(RValue* dst, const RValue* src, int32_t count) {
 // A stable merge sort of n elements that only moves them bitwise. order(a,
 // b) > 0 puts b before a. Any answers are safe, even ones that are no
 // strict order (incomparable pairs, NaN): every read stays inside the
-// items. Sorts on a copy and writes the result back.
+// items. Sorts on a copy and writes the result back, so an order that
+// throws leaves the items as they were.
 template <typename T, typename Order>
 void Ds_MergeSort(T* items, int32_t n, Order order) {
   if (n < 2) return;
   const size_t bytes = sizeof(T) * static_cast<size_t>(n);
   auto* a = static_cast<T*>(KK_MALLOC(bytes * 2));
   if (!a) return;  // out of memory was reported; the items stay as they were
+  // A script comparator may throw: the copy goes on every way out.
+  struct FreeOnExit {
+    void* block;
+    ~FreeOnExit() { KK_FREE(block); }
+  } freeOnExit{a};
   T* b = a + n;
   std::memcpy(static_cast<void*>(a), items, bytes);
   // Runs of 8 by insertion, then merges of doubling width between a and b.
@@ -73,7 +79,6 @@ void Ds_MergeSort(T* items, int32_t n, Order order) {
     dst = t;
   }
   std::memcpy(static_cast<void*>(items), src, bytes);
-  KK_FREE(a);
 }
 
 // Sorts values by RValue_Compare under the data-structure precision,

@@ -40,6 +40,16 @@ double ScriptMath_RandomRange(double a, double b);
 double ScriptMath_IRandomRange(int64_t a, int64_t b);
 RValue* ScriptMath_Choose(RValue* result, int count, RValue** values);
 
+// The builtins, for the math module's registration table.
+void F_Random(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_RandomRange(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_IRandom(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_IRandomRange(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_Choose(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_RandomSetSeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_RandomGetSeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_Randomize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
 // random, random_range, irandom, irandom_range, choose, random_set_seed,
 // random_get_seed, randomize and randomise.
 void Random_RegisterBuiltins();

@@ -46,6 +46,8 @@ bool SeedWritable() {
   return false;
 }
 
+}  // namespace
+
 void F_Random(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_ConstructFromReal(&result, ScriptMath_Random(Arg_GetReal(args, 0)));
 }
@@ -89,7 +91,6 @@ void F_Randomize(RValue& result, CInstance*, CInstance*, int, RValue*) {
   RValue_AssignReal(&result, Random_SetSeed(Random_ClockSeed()));
 }
 
-}  // namespace
 
 double ScriptMath_Random(double x) {
   return x * Random_Real(1);

@@ -392,7 +392,8 @@ void GR_Batch_WriteQuad(D3DTexture* texture, const float x[4], const float y[4],
   auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleList, texture, kVertexTextured, 6));
   const float us[4] = {u0, u1, u1, u0};
   const float vs[4] = {v0, v0, v1, v1};
-  const int order[6] = {0, 1, 3, 1, 2, 3};
+  // Top-left, top-right, bottom-right, bottom-right, bottom-left, top-left.
+  const int order[6] = {0, 1, 2, 2, 3, 0};
   for (int i = 0; i < 6; ++i) {
     int c = order[i];
     v[i] = {us[c], vs[c], colours[c], x[c], y[c], z};

@@ -129,6 +129,7 @@ gpu::Device* GR_D3D_Device() { return D().device.get(); }
 bool GR_D3D_DeviceReady() { return D().device != nullptr && g_Display.device_ready; }
 void GR_D3D_SetBackend(gpu::Backend backend) { D().backend = backend; }
 void GR_D3D_SetHooks(const DisplayHooks& hooks) { D().hooks = hooks; }
+const DisplayHooks& GR_D3D_GetHooks() { return D().hooks; }
 D3DTexture* GR_D3D_WhiteTexture() { return D().white; }
 
 int GR_D3D_SuspendShader() {

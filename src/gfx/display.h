@@ -147,6 +147,8 @@ void GR_D3D_ResumeShader(int shader);
 // The record untextured primitives draw with (1 x 1 opaque white).
 struct D3DTexture* GR_D3D_WhiteTexture();
 void GR_D3D_SetHooks(const DisplayHooks& hooks);
+// The hooks as set, for a subsystem that fills in only its own.
+const DisplayHooks& GR_D3D_GetHooks();
 
 // Clears the bound targets (flags bit 0 colour, bit 1 depth and stencil):
 // wholly when the viewport covers the target, else by drawing over the

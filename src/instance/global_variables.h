@@ -38,7 +38,7 @@ struct RunnerGlobals {
   bool showLives = false;
   bool showHealth = false;
   bool scoreDisplayChanged = false;
-  RValue captionScore;  // strings; set up by Runner_ResetGlobals
+  RValue captionScore;  // strings; set up by Runner_InitGlobals
   RValue captionLives;
   RValue captionHealth;
   int32_t cursorSprite = -1;
@@ -67,7 +67,7 @@ struct RunnerGlobals {
 };
 RunnerGlobals& Runner_Globals();
 // Back to the start values (game start and restart).
-void Runner_ResetGlobals();
+void Runner_InitGlobals();
 
 // Microseconds since start-up (monotonic).
 int64_t Timing_Time();

@@ -92,7 +92,7 @@ GlobalVariableHooks& GlobalVariable_Hooks() {
   return g_hooks;
 }
 
-void Runner_ResetGlobals() {
+void Runner_InitGlobals() {
   RunnerGlobals& g = g_runner;
   g.pendingRoom = ROOM_PENDING_NONE;
   g.transitionKind = 0;
@@ -108,6 +108,7 @@ void Runner_ResetGlobals() {
   RValue_SetString(&g.captionLives, "Lives: ");
   RValue_SetString(&g.captionHealth, "Health: ");
   g.cursorSprite = -1;
+  g.gameId = 0;
   g.gameEnding = false;
 }
 

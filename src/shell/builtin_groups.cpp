@@ -9,7 +9,7 @@
 #include "core/script.h"
 #include "core/vm_exec.h"
 #include "ds/ds_builtins.h"
-#include "ds/random.h"
+#include "ds/math_module.h"
 #include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
@@ -35,7 +35,7 @@ struct BuiltinGroup {
 const BuiltinGroup kGroups[] = {
     {"HighScore..", nullptr},
     {"Game..", RegisterGameGroup},
-    {"Math..", Random_RegisterBuiltins},
+    {"Math..", Function_Math_Init},
     {"Graphic..", nullptr},
     {"Action..", nullptr},
     {"File..", IO_RegisterBuiltins},

@@ -10,6 +10,9 @@
 #include "core/console.h"
 #include "core/script.h"
 #include "core/variable_names.h"
+#include "gfx/embedded_images.h"
+#include "gfx/texture_page.h"
+#include "gfx/texture_table.h"
 #include "instance/object.h"
 #include "instance/path_table.h"
 #include "room/room_table.h"
@@ -21,6 +24,7 @@
 #include "shell/game_options.h"
 #include "shell/game_image.h"
 #include "shell/language.h"
+#include "shell/texture_pages.h"
 
 namespace {
 
@@ -88,6 +92,28 @@ bool ReadGameEndScripts(ChunkContext& c) {
 
 bool KeepTexturePages(ChunkContext& c) {
   Game_Data().texturePageList = c.DataOffset();
+  // Scripts may hand these entries back as texture values: only registered
+  // ones are ever read through such a value.
+  if (!TPageEntry_RegisterList(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size))
+    return Damaged(c, "a texture-page entry lies outside the file");
+  return true;
+}
+
+bool ReadEmbeddedImages(ChunkContext& c) {
+  if (!EMBI_Load(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size))
+    return Damaged(c, "another version, or an image outside the file");
+  // No other chunk adds embedded images, so the fallback is known now.
+  EmbeddedImage_FindFallback();
+  DebugConsole->Output("EMBI: particle shapes from embedded images not made yet\n");
+  return true;
+}
+
+bool ReadTexturePages(ChunkContext& c) {
+  std::string error;
+  // Stored page data inside the game image belongs to the file, never to a texture.
+  GR_Texture_SetGameDataImage(c.image.data(), c.image.size());
+  if (!TXTR_Load(c.image, c.DataOffset(), c.chunk.size, Game_Data().texturePageList, &error))
+    return Damaged(c, error);
   return true;
 }
 
@@ -211,7 +237,7 @@ const ChunkRow kChunks[] = {
     {ChunkTag("NINE"), ReportNineSlice},
     {ChunkTag("CODE"), FixCode},
     {ChunkTag("FUNC"), ResolveFunctions},
-    {ChunkTag("TXTR"), NotYet},
+    {ChunkTag("TXTR"), ReadTexturePages},
     {ChunkTag("ROOM"), ReadRooms},
     {ChunkTag("TAGS"), NotYet},
     {ChunkTag("OBJT"), ReadObjects},
@@ -223,7 +249,7 @@ const ChunkRow kChunks[] = {
     {ChunkTag("TGIN"), NotYet},
     {ChunkTag("SHDR"), NotYet},
     {ChunkTag("FEDS"), NotYet},
-    {ChunkTag("EMBI"), NotYet},
+    {ChunkTag("EMBI"), ReadEmbeddedImages},
     {ChunkTag("SOND"), ReadSounds},
     {ChunkTag("AUDO"), ReadAudioData},
     {ChunkTag("AGRP"), ReadAudioGroups},

@@ -55,12 +55,6 @@ void ConfigureCrashReports() {
   if (o.minidump) CrashReport_Install();
 }
 
-void SayOnce(bool* said, const char* text) {
-  if (*said) return;
-  *said = true;
-  DebugConsole->Output("runner: %s\n", text);
-}
-
 }  // namespace
 
 bool& Runner_RestartRequested() {
@@ -123,7 +117,7 @@ void Runner_MainLoop() {
     if (auto keep = Entry_Hooks().keepPreviousInput)
       keep();
     else
-      SayOnce(&saidInput, "no input state yet, the previous frame's input is not kept");
+      Runner_SayOnce(&saidInput, "no input state yet, the previous frame's input is not kept");
     Run_Frame();
     ProcessMessages();
   }
@@ -134,7 +128,7 @@ float Run_Frame() {
   static bool said = false;
   // The frame body starts with the audio update (inside the frame lock).
   Audio_Tick();
-  SayOnce(&said, "no frame loop yet, the run ends");
+  Runner_SayOnce(&said, "no frame loop yet, the run ends");
   Run_Running() = false;
   return 60;
 }
@@ -142,7 +136,7 @@ float Run_Frame() {
 void Run_GameEnd() {
   Audio_StopAll();
   static bool said = false;
-  SayOnce(&said, "no rooms or extensions yet, the game end has nothing to close");
+  Runner_SayOnce(&said, "no rooms or extensions yet, the game end has nothing to close");
 }
 
 // The "-exit" chain: one more cycle on the chained file, whose command line
@@ -163,7 +157,6 @@ void Runner_GameChange() {
 // The quit posted at the end of the cycle went with the window it was for:
 // the next cycle starts with an empty queue.
 void Runner_ResetCycle() {
-  Runner_Options().gameFile.clear();
-  GameDirectory_Reset();
+  Runner_ResetGlobals();
   platform::Events_Flush();
 }

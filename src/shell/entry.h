@@ -43,6 +43,10 @@ void Runner_PostQuit();
 // Queues one of the runner's thread messages (numbers from 0x400; any thread).
 bool Runner_PostThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
 
+// Says once on the debug console ("runner: " and the text) that a step or an
+// event went nowhere because its owner is not built yet.
+void Runner_SayOnce(bool* said, const char* text);
+
 // What the entry hands to the subsystems that own it. Unset hooks are
 // skipped (said once on the debug console).
 struct EntryHooks {

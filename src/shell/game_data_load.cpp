@@ -24,6 +24,7 @@
 #include "shell/game_options.h"
 #include "shell/gamedata_container.h"
 #include "shell/language.h"
+#include "shell/texture_pages.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ void ResetTables() {
   Script_Init();
   Object_Init();
   Room_ResetTables();
+  TexturePage_Ids().clear();
+  DebugConsole->Output("runner: no sprite, background, font or timeline tables yet, none reset\n");
 }
 
 // The global object holds every global variable; the keep-alive container
@@ -105,6 +108,7 @@ bool LoadGameData(std::span<uint8_t> image) {
   if (image.empty() || data.damaged) return false;
   Room_PrepareCameras();
   bool ok = WalkChunks(image);
+  DebugConsole->Output("runner: no fonts yet, the signed-distance font shaders are not looked up\n");
   Code_ResolveCompiledNames();
   GC_SetLoading(false);
   Error_Context().gameDataLoaded = GameDataLoaded;
@@ -119,6 +123,7 @@ void GameData_Free() {
   Code_Variable_FreeLocals();
   Error_Context().gameDataLoaded = nullptr;
   Language_Tables() = LanguageTables{};
+  TexturePage_Ids().clear();
   DebugInfo_Free();
   VM_Hooks().gameString = nullptr;
   data = GameData{};

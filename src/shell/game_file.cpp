@@ -8,10 +8,13 @@
 #include "core/code_descriptor.h"
 #include "core/console.h"
 #include "instance/global_variables.h"
+#include "io/load_save.h"
+#include "io/save_area.h"
 #include "shell/command_line.h"
 #include "shell/debug_info_file.h"
 #include "shell/game_data.h"
 #include "shell/options_ini.h"
+#include "shell/runner_paths.h"
 
 namespace {
 
@@ -68,6 +71,19 @@ bool IsFormTag(const std::vector<uint8_t>& image) {
   return tag == "FORM" || tag == "MROF";
 }
 
+// The bundle path when the file is among the game's own files, else the
+// save-area path.
+std::string ResolveGameFile(const std::string& path) {
+  Runner_SetFileRoots();
+  char resolved[kLoadSavePathSize];
+  if (LoadSave_BundleFileExists(path.c_str()) &&
+      LoadSave_GetBundlePath(resolved, sizeof resolved, path.c_str()) == 0)
+    return resolved;
+  StartupConsole->Output("not in bundle\n");
+  if (LoadSave_GetSavePath(resolved, sizeof resolved, path.c_str()) == 0 && resolved[0]) return resolved;
+  return path;
+}
+
 }  // namespace
 
 bool RunnerLoadGame() {
@@ -80,6 +96,7 @@ bool RunnerLoadGame() {
     if (!Runner_Options().headless) DebugConsole->Output("No game file given and no open-file dialog\n");
     return false;
   }
+  path = ResolveGameFile(path);
   StartupConsole->Output("RunnerLoadGame() - %s\n", path.c_str());
   data.path = path;
   WorkingDirectory_Init(path.c_str());

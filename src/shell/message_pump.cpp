@@ -6,13 +6,6 @@
 
 namespace {
 
-// Says once that an event went nowhere because its owner is not built yet.
-void SkippedOnce(bool* said, const char* what) {
-  if (*said) return;
-  *said = true;
-  DebugConsole->Output("runner: %s\n", what);
-}
-
 void Dispatch(const platform::Event& e) {
   static bool saidWindow = false, saidThread = false;
   const EntryHooks& hooks = Entry_Hooks();
@@ -20,16 +13,22 @@ void Dispatch(const platform::Event& e) {
     if (hooks.threadMessage)
       hooks.threadMessage(e.message, e.wParam, e.lParam);
     else
-      SkippedOnce(&saidThread, "no thread-message handler yet, runner messages dropped");
+      Runner_SayOnce(&saidThread, "no thread-message handler yet, runner messages dropped");
     return;
   }
   if (hooks.windowProcedure)
     hooks.windowProcedure(e);
   else
-    SkippedOnce(&saidWindow, "no window procedure yet, window events dropped");
+    Runner_SayOnce(&saidWindow, "no window procedure yet, window events dropped");
 }
 
 }  // namespace
+
+void Runner_SayOnce(bool* said, const char* text) {
+  if (*said) return;
+  *said = true;
+  DebugConsole->Output("runner: %s\n", text);
+}
 
 void ProcessMessages() {
   if (!Thread_IsMainThread()) return;

@@ -24,6 +24,14 @@ void Runner_UnhandledException(const KKTQLException& e);
 // Applies the console and runtime options of the command line.
 void Runner_ApplyOptions();
 
+// The display on the main window, then the textures of backgrounds and
+// sprites; false when the display cannot start.
+bool InitGraphics();
+// The start of the run (the first room); start-up's last step.
+void Run_Start();
+// Between two cycles of the entry: what the cycle's game left behind.
+void Runner_ResetGlobals();
+
 // Preparation after the game data has loaded (output console texts).
 bool PrepareGame();
 void Game_Prepare();

@@ -14,11 +14,18 @@
 #include "core/object_base.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "draw/primitives.h"
 #include "ds/ds_registry.h"
+#include "gfx/draw_state.h"
+#include "gfx/engine_images.h"
+#include "gfx/image_decode.h"
+#include "gfx/texture_table.h"
 #include "input/input_hooks.h"
+#include "input/io_state.h"
 #include "instance/event_dispatch.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
+#include "instance/motion.h"
 #include "instance/path_table.h"
 #include "physics/physics_world.h"
 #include "platform/clock.h"
@@ -27,7 +34,9 @@
 #include "shell/command_line.h"
 #include "shell/entry.h"
 #include "shell/runner_paths.h"
+#include "shell/main_window.h"
 #include "shell/runner.h"
+#include "shell/shared_block.h"
 
 namespace {
 
@@ -54,6 +63,8 @@ void InstallHooks() {
     Runner_PostQuit();
   };
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
+  Entry_Hooks().windowProcedure = MainWndProc;
+  Entry_Hooks().threadMessage = HandleThreadMessage;
   Game_Hooks().releaseBeforeHandOver = [] {
     Audio_Shutdown();
     DS_FreeAll();
@@ -61,6 +72,12 @@ void InstallHooks() {
     GC_CollectAll();
     GC_ResetGenerations();
   };
+}
+
+// The shared block, then no input left over from before.
+void Platform_Init() {
+  SharedRunnerBlock_Init();
+  IO_Clear();
 }
 
 }  // namespace
@@ -101,13 +118,24 @@ bool Runner_Init() {
   try {
     platform::Clock_Microseconds();
     MemoryManager_Mutex();
+    Platform_Init();
     InstallHooks();
-    Runner_ResetGlobals();
+    Runner_InitGlobals();
     Runner_Globals().noDirectInput = Runner_Options().noDirectInput;
     Variable_BuiltIn_Init();
     Path_Init();
+    size_t engineImagesSize = 0;
+    const uint8_t* engineImages = EngineImageTable_Get(&engineImagesSize);
+    EmbeddedTextures_Init(engineImages, engineImagesSize);
+    GR_Draw_InitCirclePrecision();
+    Image_InstallDecoders();
+    GR_Texture_Init();
+    // The motion-planning grid draws its cells as filled rectangles.
+    Motion_Hooks().drawRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
+      GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
+    };
     Camera_InitFunctions();
-    DebugConsole->Output("runner: no image libraries, particles or window back end yet\n");
+    DebugConsole->Output("runner: no particles or window back end yet\n");
     return true;
   } catch (const KKTQLException& e) {
     Runner_UnhandledException(e);

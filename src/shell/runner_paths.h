@@ -22,7 +22,8 @@ void SavePrePend_Reset();
 void GameDirectory_Reset();
 
 // Hands the game, working and save-area folders and the sandbox switch to
-// the file resolutions; called once the header and options are read.
+// the file resolutions; called as each becomes known (the game file, the
+// header, the options).
 void Runner_SetFileRoots();
 
 // The environment variable's text as a new copy from the memory manager,

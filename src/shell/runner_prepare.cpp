@@ -2,10 +2,14 @@
 #include "audio/audio.h"
 #include "core/console.h"
 #include "core/script.h"
+#include "gfx/draw_state.h"
+#include "gfx/display.h"
 #include "instance/global_variables.h"
 #include "instance/object.h"
 #include "shell/command_line.h"
 #include "shell/game_header.h"
+#include "shell/game_options.h"
+#include "shell/main_window.h"
 #include "shell/runner.h"
 
 namespace {
@@ -20,13 +24,18 @@ bool Refuse(const char* text) {
 void Game_Prepare() {
   const GameHeader& h = Game_Header();
   RunnerGlobals& g = Runner_Globals();
-  if (h.NewFormatGame() && h.hasGameSpeed) GameClock_SetFPS(&g.clock, h.gameSpeed);
+  const GameOptions& options = Game_Options();
+  if (h.NewFormatGame()) {
+    if (options.hasDrawColour) GR_Draw_SetColour(options.drawColour);
+    if (h.hasGameSpeed) GameClock_SetFPS(&g.clock, h.gameSpeed);
+  }
   g.lives = -1;
   g.score = 0;
   g.frameNumber = 0;
   g.transitionKind = 0;
   g.cursorSprite = -1;
-  DebugConsole->Output("runner: no draw colour, window cursor or texture filtering yet\n");
+  Window_ApplyDefaultCursor();
+  GR_D3D_SetTextureFiltering((h.infoFlags & kDisplayInterpolate) != 0);
 }
 
 bool PrepareGame() {

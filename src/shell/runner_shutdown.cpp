@@ -8,15 +8,26 @@
 #include "core/error.h"
 #include "core/job_manager.h"
 #include "core/script.h"
+#include "core/struct_pool.h"
 #include "core/variables.h"
 #include "ds/ds_registry.h"
+#include "gfx/display.h"
+#include "gfx/embedded_images.h"
+#include "gfx/texture_page.h"
+#include "gfx/texture_table.h"
 #include "input/io_state.h"
+#include "instance/game_builtins.h"
+#include "instance/global_variables.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
 #include "room/camera_manager.h"
 #include "room/room_table.h"
 #include "shell/command_line.h"
+#include "shell/entry.h"
 #include "shell/game_data.h"
+#include "shell/game_header.h"
+#include "shell/main_window.h"
+#include "shell/runner_paths.h"
 #include "shell/runner.h"
 
 namespace {
@@ -38,10 +49,19 @@ void ShutdownSteps() {
   Object_FreeEventLists();
   Object_FreeAll();
   DS_FreeAll();
+  GR_Texture_FreeAll();
   Script_Free();
   Variable_BuiltIn_Free();
+  // Page entries and embedded images live in the game data image.
+  EmbeddedImage_Clear();
+  TPageEntry_ForgetAll();
   GameData_Free();
   Audio_Shutdown();
+  GR_D3D_Finish();
+  // The next cycle's window is a new one, shown at its first present.
+  g_Display.window = nullptr;
+  g_Display.window_shown = false;
+  Window_Destroy();
   ShutDownCollector();
   JobManager_Shutdown();
 }
@@ -59,4 +79,19 @@ void Runner_Shutdown() {
   } catch (const KKTQLException& e) {
     Runner_UnhandledException(e);
   }
+}
+
+// Texts and objects of the cycle's game go; the next cycle starts from a
+// clean collector with empty pools.
+void Runner_ResetGlobals() {
+  RunnerGlobals& g = Runner_Globals();
+  for (RValue* caption : {&g.captionScore, &g.captionLives, &g.captionHealth}) RValue_Free(caption);
+  Runner_Options().gameFile.clear();
+  GameDirectory_Reset();
+  Game_Header().identifier = {};
+  Game_Header().gameId = 0;
+  g.gameId = 0;
+  GC_ReleaseGlobals();
+  if (!Runner_Options().headless) GC_CollectAll();
+  ObjectPool_FreeAll();
 }

@@ -12,11 +12,17 @@
 #include "core/variables.h"
 #include "core/vm_breakpoints.h"
 #include "input/io_state.h"
+#include "gfx/display.h"
+#include "input/io_state.h"
 #include "instance/object_lists.h"
 #include "shell/command_line.h"
+#include "shell/entry.h"
 #include "shell/game_data.h"
+#include "shell/game_header.h"
+#include "shell/main_window.h"
 #include "shell/runner_paths.h"
 #include "shell/runner.h"
+#include "shell/splash.h"
 
 namespace {
 
@@ -39,18 +45,34 @@ void Banner() {
       kVersionYear, kVersionMonth, kVersionDay, kVersionRevision);
 }
 
-// Steps 7 to 16: the window, graphics, input and the splash.
-void DisplaySteps() {
+bool Fail() {
+  Runner_ExitCode() = 1;
+  return false;
+}
+
+// Steps 7 to 11: the window, graphics, input and the splash. A window or
+// display that cannot be made ends start-up with status 1.
+bool WindowSteps() {
+  const GameHeader& header = Game_Header();
   StartupConsole->Output("Create Window\n");
-  Skipped("no main window yet, skipped");
+  Window_Create(header.windowWidth, header.windowHeight);
   StartupConsole->Output("Init Graphics\n");
-  Skipped("no graphics yet, skipped");
+  if (!Main_Window().window || !InitGraphics()) return Fail();
   StartupConsole->Output("IO Init\n");
   IO_Init();
   StartupConsole->Output("Process Messages\n");
+  ProcessMessages();
   StartupConsole->Output("Splash!\n");
+  if (!Runner_Options().headless && Splash_IsAvailable()) Splash_Run();
+  return true;
+}
+
+// Steps 12 to 16.
+void FrameSteps() {
   StartupConsole->Output("Start Frame\n");
+  GR_D3D_Start_Frame();
   StartupConsole->Output("Part Create Textures\n");
+  Skipped("no particles yet, their shape textures are not made");
   StartupConsole->Output("Debug Init Remote Interface\n");
   StartupConsole->Output("VM Init\n");
   VM_Init();
@@ -60,16 +82,15 @@ void DisplaySteps() {
   }
 }
 
+}  // namespace
+
 // Until rooms and the frame loop exist the run ends where it would start.
-void RunStart() {
+void Run_Start() {
   Object_BuildEventLists();
   Skipped("no rooms and no frame loop yet: the game is prepared, shutting down");
 }
 
-bool Fail() {
-  Runner_ExitCode() = 1;
-  return false;
-}
+namespace {
 
 bool StartUpSteps() {
   MarkMainThread();
@@ -81,7 +102,9 @@ bool StartUpSteps() {
   GameData_ReadHeader(Game_Data().image);
   // Known from here on, so that a crash report can find the save area.
   GetSavePrePend();
-  DisplaySteps();
+  Runner_SetFileRoots();
+  if (!WindowSteps()) return false;
+  FrameSteps();
   StartupConsole->Output("Create Load Form\n");
   StartupConsole->Output("Do The Work\n");
   std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -94,12 +117,24 @@ bool StartUpSteps() {
   Variable_Global_Init();
   OutputConsole->Output("PrepareGame()\n");
   if (!PrepareGame()) return Fail();
-  RunStart();
+  OutputConsole->Output("Run_Start\n");
+  Run_Start();
   Audio_PostStatusEvent();
   return true;
 }
 
 }  // namespace
+
+bool InitGraphics() {
+  const GameHeader& header = Game_Header();
+  StartupConsole->Output("GR_D3D_Init()\n");
+  if (!GR_D3D_Init(Main_Window().window.get(), header.windowWidth, header.windowHeight, header.infoFlags))
+    return false;
+  StartupConsole->Output("Background_InitTextures()\n");
+  StartupConsole->Output("Sprite_InitTextures()\n");
+  Skipped("no backgrounds or sprites yet, their textures are not made");
+  return true;
+}
 
 // A script error that escapes start-up ends it: the run never starts.
 void Runner_StartUp() {

@@ -3,6 +3,7 @@
 // unknown and empty chunks, and byte code run by the global scripts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -152,6 +153,9 @@ TEST(RunnerStartUp, PrintsItsProgressInOrderAndExitsCleanly) {
             "VARI_Load()\n",
             "Create Window\n",
             "Init Graphics\n",
+            "GR_D3D_Init()\n",
+            "Background_InitTextures()\n",
+            "Sprite_InitTextures()\n",
             "IO Init\n",
             "Process Messages\n",
             "Splash!\n",
@@ -175,6 +179,7 @@ TEST(RunnerStartUp, PrintsItsProgressInOrderAndExitsCleanly) {
             "Object_Prepare() \n",
             "Room_Prepare() \n",
             "Finished PrepareGame() \n",
+            "Run_Start\n",
             "no frame loop yet",
             "Script_Free called"});
   EXPECT_EQ(run.output.find("unknown Chunk"), std::string::npos);
@@ -194,6 +199,22 @@ TEST(RunnerStartUp, MissingGameFileShowsTheMessageAndExitsWithOne) {
   EXPECT_EQ(run.status, 1) << run.output;
   ExpectInOrder(run, {"FAILED to load File " + path, "Unable to find game!!: " + path});
   EXPECT_EQ(run.output.find("LoadGameData()"), std::string::npos);
+}
+
+// No window can be made without a video driver: start-up stops there.
+TEST(RunnerStartUp, AWindowThatCannotBeMadeStopsStartUpWithStatusOne) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  std::string saved = driver ? driver : "";
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  RunnerRun run = RunGame(WriteGame(PlainGame()));
+  if (driver)
+    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+  else
+    unsetenv("SDL_VIDEODRIVER");
+  EXPECT_EQ(run.status, 1) << run.output;
+  ExpectInOrder(run, {"Create Window\n", "Failed to create mainwindow\n", "Init Graphics\n"});
+  EXPECT_EQ(run.output.find("IO Init"), std::string::npos);
+  EXPECT_EQ(run.output.find("PrepareGame()"), std::string::npos);
 }
 
 TEST(RunnerStartUp, HeadlessWithoutAGameFileExitsWithOne) {

@@ -44,7 +44,7 @@ void EventTest::SetUp() {
   room_ = std::make_unique<RoomStandIn>();
   Events_Install();
   Runner_Globals() = RunnerGlobals{};
-  Runner_ResetGlobals();
+  Runner_InitGlobals();
   Dispatch_Hooks() = DispatchHooks{};
   Event_Current() = CurrentEventState{};
   Log().clear();

@@ -10,6 +10,7 @@
 #include "instance/instance.h"
 #include "room_env.h"
 #include "core/value_buffer.h"
+#include "gfx/draw_state.h"
 
 namespace {
 

@@ -2,6 +2,10 @@
 // sources override each other.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -10,6 +14,7 @@
 #include "core/vm_exec.h"
 #include "instance/game_builtins.h"
 #include "shell/command_line.h"
+#include "shell/game_data.h"
 #include "shell/game_options.h"
 #include "shell/options_ini.h"
 #include "shell/runner.h"
@@ -165,6 +170,40 @@ TEST_F(OptionsIni, SchedulerPeriodLowersAndRestoresTheMargin) {
   EXPECT_EQ(Timing_SleepMargin(), 5);
   Timer_SetSchedulerResolution(0);
   EXPECT_EQ(Timing_SleepMargin(), 10);
+}
+
+
+// The file beside the game goes through the installed ini reader; without
+// one there, the options keep their defaults.
+std::string g_opened;
+IniFile g_fileBesideGame = {{"Windows", {{"VertexBufferMethod", "2"}}}};
+
+TEST_F(OptionsIni, TheFileBesideTheGameTakesEffectAtLoad) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(::testing::TempDir()) / ("options_ini_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "data.win") << "FORM";
+  OptionsIni_Reader().open = [](const char* path, OptionsIniLookup* out) {
+    g_opened = path;
+    *out = LookupOver(&g_fileBesideGame);
+    return true;
+  };
+  OptionsIni_Reader().close = [](OptionsIniLookup*) {};
+
+  Runner_Options().gameFile = (dir / "data.win").string();
+  ASSERT_TRUE(RunnerLoadGame());
+  EXPECT_TRUE(g_opened.empty());  // no options.ini yet
+  EXPECT_EQ(OptionsIni_Settings().vertexBufferMethod, 0);
+
+  std::ofstream(dir / "options.ini") << "[Windows]\nVertexBufferMethod=2\n";
+  Runner_Options().gameFile = (dir / "data.win").string();
+  ASSERT_TRUE(RunnerLoadGame());
+  EXPECT_EQ(fs::path(g_opened), dir / "options.ini");
+  EXPECT_EQ(OptionsIni_Settings().vertexBufferMethod, 2);
+
+  OptionsIni_Reader() = OptionsIniReader{};
+  GameData_Free();
+  fs::remove_all(dir);
 }
 
 }  // namespace

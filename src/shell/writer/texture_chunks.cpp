@@ -58,4 +58,15 @@ void WriteTXTR(DataWriter& w, std::span<const TextureDef> textures) {
   w.EndChunk();
 }
 
+void WriteEMBI(DataWriter& w, std::span<const EmbeddedImageDef> images) {
+  w.BeginChunk("EMBI");
+  w.U32(1);
+  w.U32(static_cast<uint32_t>(images.size()));
+  for (const EmbeddedImageDef& image : images) {
+    w.StringOrNone(image.name);
+    w.OffsetOf(image.entry);
+  }
+  w.EndChunk();
+}
+
 }  // namespace datafile

@@ -11,6 +11,7 @@
 // image is not in the file)}, followed by the image data.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "shell/writer/data_writer.h"
@@ -34,9 +35,16 @@ struct TextureDef {
   std::vector<uint8_t> image;  // empty: the image is not in the file
 };
 
+// EMBI: version 1, count, then count pairs {name text, page entry}.
+struct EmbeddedImageDef {
+  std::string name;
+  DataWriter::Label entry = DataWriter::kNoLabel;  // a label WriteTPAG returned
+};
+
 // Returns one label per entry, bound at the entry, for the chunks that refer
 // to texture-page entries.
 std::vector<DataWriter::Label> WriteTPAG(DataWriter& w, std::span<const TexturePageEntry> entries);
 void WriteTXTR(DataWriter& w, std::span<const TextureDef> textures);
+void WriteEMBI(DataWriter& w, std::span<const EmbeddedImageDef> images);
 
 }  // namespace datafile

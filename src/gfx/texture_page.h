@@ -1,0 +1,49 @@
+#pragma once
+// Texture page entries: the rectangle an image occupies on a texture, used in
+// place from the game data image (TPAG) or built at run time, and the
+// registry that tells a live entry from any other value a script passes as a
+// texture.
+#include <cstddef>
+#include <cstdint>
+
+// Eleven little-endian signed 16-bit words, 22 bytes, read in place.
+struct TPageEntry {
+  int16_t x;                // the image's rectangle on the texture, in texels
+  int16_t y;
+  int16_t w;
+  int16_t h;
+  int16_t x_offset;         // where the trimmed image starts in the untrimmed frame
+  int16_t y_offset;
+  int16_t crop_width;       // the size the trimmed image is drawn with
+  int16_t crop_height;
+  int16_t original_width;   // the untrimmed frame
+  int16_t original_height;
+  int16_t texture;          // TXTR page number in the file, texture id once loaded
+};
+static_assert(sizeof(TPageEntry) == 22, "page entries are used in place");
+
+// Scripts hold page entries as pointer values; only registered entries are
+// ever read through such a value. The data-file entries are registered when
+// the file is read, run-time ones when they are made; unregister an entry
+// before its memory goes.
+void TPageEntry_Register(const TPageEntry* entry);
+void TPageEntry_Unregister(const TPageEntry* entry);
+bool TPageEntry_IsLive(const TPageEntry* entry);
+// Forgets every entry (the game data image is released).
+void TPageEntry_ForgetAll();
+// Registers the entries of a TPAG chunk, whose list holds `count` offsets
+// into the file; false when an entry lies outside the file or off a 2-byte
+// boundary.
+bool TPageEntry_RegisterList(const uint8_t* file, size_t fileSize, size_t listOffset, size_t listSize);
+
+// A texture argument: a texture id below the table's count, or a page
+// entry's address. False for anything else (negative values, addresses of
+// no live entry).
+struct TextureHandleRef {
+  int id = -1;                          // the texture id to draw with
+  const TPageEntry* entry = nullptr;    // set when the handle was a page entry
+};
+bool TextureHandle_Resolve(int64_t handle, int tableCount, TextureHandleRef* out);
+inline int64_t TextureHandle_FromEntry(const TPageEntry* entry) {
+  return static_cast<int64_t>(reinterpret_cast<intptr_t>(entry));
+}
