@@ -1,10 +1,13 @@
 // The voice builtins through the builtin table, with audio on and off.
+#include <stdlib.h>
+
 #include <chrono>
 #include <thread>
 
 #include "audio_env.h"
 #include "core/builtin_table.h"
 #include "core/error_env.h"
+#include "instance/async_requests.h"
 #include "shell/writer/sound_chunks.h"
 
 namespace {
@@ -119,6 +122,58 @@ TEST_F(SoundBuiltins, OnTheDummyDeviceAVoicePlaysAndThenEnds) {
     Audio_Tick();
   }
   EXPECT_FALSE(Call("audio_is_playing", {voice}).real);
+}
+
+}  // namespace
+
+namespace {
+
+struct PostedEvent {
+  int32_t event = -1, map = -1;
+  std::vector<std::pair<std::string, std::string>> entries;
+};
+PostedEvent g_posted;
+
+class StatusEvent : public AudioTest {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);  // a device that always opens, unless one is named
+    g_posted = PostedEvent{};
+    AsyncMapHooks& maps = Async_MapHooks();
+    saved_ = maps;
+    maps.create = [] { return 7; };
+    maps.addString = [](int32_t, const char* key, const char* text) { g_posted.entries.emplace_back(key, text); };
+    Audio_Hooks().queueAsyncEvent = [](int32_t event, int32_t map) {
+      g_posted.event = event;
+      g_posted.map = map;
+    };
+  }
+  void TearDown() override {
+    AudioTest::TearDown();
+    Async_MapHooks() = saved_;
+    Audio_Hooks() = AudioHooks{};
+  }
+  AsyncMapHooks saved_;
+};
+
+TEST_F(StatusEvent, SaysWhetherAnOutputDeviceOpened) {
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  Start(SoundFile{}, AudioOutput::Device);  // the dummy device opens
+  Audio_PostStatusEvent();
+  EXPECT_EQ(g_posted.event, 75);
+  EXPECT_EQ(g_posted.map, 7);
+  EXPECT_EQ(g_posted.entries, (Entries{{"event_type", "audio_system_status"}, {"status", "available"}}));
+
+  g_posted = PostedEvent{};
+  Audio_Shutdown();
+  Start(SoundFile{}, AudioOutput::Manual);
+  Audio_PostStatusEvent();
+  EXPECT_EQ(g_posted.entries, (Entries{{"event_type", "audio_system_status"}, {"status", "unavailable"}}));
+
+  g_posted = PostedEvent{};
+  Audio_Shutdown();  // audio off: nothing is posted
+  Audio_PostStatusEvent();
+  EXPECT_EQ(g_posted.event, -1);
 }
 
 }  // namespace

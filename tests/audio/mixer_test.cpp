@@ -34,10 +34,11 @@ class Mixing : public AudioTest {
     ramp_ = file_.Add("snd_ramp", datafile::MakeWav(48000, 2, Ramp()));
     loud_ = file_.Add("snd_loud", datafile::MakeWav(48000, 2, Constant(kFrames, 10000)));
     long_ = file_.Add("snd_long", datafile::MakeWav(48000, 2, Constant(48000, 10000)));
+    half_ = file_.Add("snd_half_rate", datafile::MakeWav(24000, 2, Ramp()));
     Start(file_);
   }
   SoundFile file_;
-  int32_t ramp_ = -1, loud_ = -1, long_ = -1;
+  int32_t ramp_ = -1, loud_ = -1, long_ = -1, half_ = -1;
 };
 
 TEST_F(Mixing, OneVoiceFollowsItsGainAndPitchExactly) {
@@ -99,6 +100,23 @@ TEST_F(Mixing, AGainMoveIsLinearOverItsTimeAndImmediateAtZero) {
   out = Mix(2);
   EXPECT_EQ(out[0], 5000);
   EXPECT_EQ(out[1], -5000);
+}
+
+TEST_F(Mixing, ALowerRateIsResampledByLinearInterpolation) {
+  // 24 kHz: each source frame, then the midpoint to the next; the last
+  // frame has no next and is held.
+  Play(half_);
+  Samples out = Mix(2 * kFrames + 2);
+  const Samples ramp = Ramp();
+  for (int32_t k = 0; k < kFrames; ++k) {
+    for (int32_t c = 0; c < 2; ++c) {
+      int32_t here = ramp[2 * k + c];
+      int32_t next = k + 1 < kFrames ? ramp[2 * (k + 1) + c] : here;
+      ASSERT_EQ(out[4 * k + c], here) << k;
+      ASSERT_EQ(out[4 * k + 2 + c], (here + next) / 2) << k;
+    }
+  }
+  EXPECT_EQ(out[4 * kFrames], 0);  // ended
 }
 
 TEST_F(Mixing, APausedVoiceIsSilentAndResumesWhereItStopped) {

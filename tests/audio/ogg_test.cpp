@@ -24,18 +24,34 @@ Samples DecodeDirectly(const std::vector<uint8_t>& bytes) {
 
 class OggSounds : public AudioTest {
  protected:
-  // Mixes the whole voice in blocks, streaming between blocks.
-  static Samples MixAll(int32_t voice, size_t samples) {
+  // Mixes at least `samples` samples in blocks, streaming between blocks.
+  static Samples MixFor(size_t samples) {
     Samples out;
-    while (out.size() < samples + 1024) {
+    while (out.size() < samples) {
       Audio_StreamPass();
       Samples block = Mix(256);
       out.insert(out.end(), block.begin(), block.end());
     }
+    return out;
+  }
+  // Mixes a voice of that many samples past its end.
+  static Samples MixAll(int32_t voice, size_t samples) {
+    Samples out = MixFor(samples + 1024);
     Audio_Tick();
     EXPECT_FALSE(Audio_IsPlaying(voice));
     return out;
   }
+  // Starts audio with the fixture as one sound streamed from the data file;
+  // `once_` holds the decoder's own samples of it.
+  int32_t StartStreamed() {
+    std::vector<uint8_t> bytes = ReadBytes(kFixture);
+    once_ = DecodeDirectly(bytes);
+    SoundFile file;
+    int32_t sound = file.Add("snd_streamed", bytes, SOUND_FLAG_EMBEDDED);
+    Start(file);
+    return sound;
+  }
+  Samples once_;
 };
 
 TEST_F(OggSounds, MixedAtGainOneTheyEqualTheDecodersOwnSamples) {
@@ -71,19 +87,18 @@ TEST_F(OggSounds, MixedAtGainOneTheyEqualTheDecodersOwnSamples) {
 }
 
 TEST_F(OggSounds, AStreamedLoopStartsAgainWithoutAGap) {
-  std::vector<uint8_t> bytes = ReadBytes(kFixture);
-  const Samples once = DecodeDirectly(bytes);
-  SoundFile file;
-  int32_t sound = file.Add("snd_streamed", bytes, SOUND_FLAG_EMBEDDED);
-  Start(file);
-  Play(sound, 1, true);
-  Samples out;
-  while (out.size() < 2 * once.size() + 512) {
-    Audio_StreamPass();
-    Samples block = Mix(256);
-    out.insert(out.end(), block.begin(), block.end());
+  Play(StartStreamed(), 1, true);
+  Samples out = MixFor(2 * once_.size() + 512);
+  for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out[k], once_[k % once_.size()]) << k;
+}
+
+TEST_F(OggSounds, AStreamedVoiceAtPitchTwoTakesEveryOtherFrame) {
+  int32_t voice = Play(StartStreamed(), 1, false, 2);
+  Samples out = MixAll(voice, once_.size() / 2);
+  for (size_t f = 0; f < once_.size() / 4; ++f) {
+    ASSERT_EQ(out[2 * f], once_[4 * f]) << f;
+    ASSERT_EQ(out[2 * f + 1], once_[4 * f + 1]) << f;
   }
-  for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out[k], once[k % once.size()]) << k;
 }
 
 TEST_F(OggSounds, DamagedStreamsMakeTheirSoundUnplayableAndAMissingFileEndsItsVoice) {
