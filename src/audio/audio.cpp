@@ -205,6 +205,32 @@ void Audio_Shutdown() {
   Sound_FreeAll();
 }
 
+namespace {
+
+int32_t NextVoiceId() {
+  int32_t id = g_nextVoiceId;
+  g_nextVoiceId = id == INT32_MAX ? kFirstVoiceId + 1 : id + 1;
+  return id;
+}
+
+// The ring of a sound decoded while it plays, its first part decoded; null
+// (said on the debug console) when the stream cannot be opened.
+std::shared_ptr<StreamRing> StartStream(const SoundAsset& s, const PlayRequest& r, int32_t id) {
+  std::string error;
+  std::unique_ptr<OggStream> stream = OpenStream(s, &error);
+  if (!stream) {
+    DebugConsole->Output("Sound %s: %s, its voice %d ends\n", s.name.c_str(), error.c_str(), id);
+    return nullptr;
+  }
+  int64_t skip = static_cast<int64_t>(std::min(NonNegative(r.offset) * stream->Rate(), 9.0e15));
+  auto ring = std::make_shared<StreamRing>(std::move(stream), r.loop);
+  ring->SkipTo(skip);
+  ring->Fill();  // before the mixer looks
+  return ring;
+}
+
+}  // namespace
+
 int32_t Audio_PlaySound(const PlayRequest& r) {
   if (!g_audio) return -1;
   SoundAsset* s = Sound_Get(r.sound);
@@ -214,35 +240,25 @@ int32_t Audio_PlaySound(const PlayRequest& r) {
   MixCommand c;
   c.kind = MixCommand::Play;
   c.slot = slot;
-  c.id = g_nextVoiceId;
-  g_nextVoiceId = g_nextVoiceId == INT32_MAX ? kFirstVoiceId + 1 : g_nextVoiceId + 1;
+  c.id = NextVoiceId();
   c.loop = r.loop;
   c.gain = GainOf(r.gain, *s);
   c.pitch = NonNegative(r.pitch) * NonNegative(s->pitch);
-  double offset = NonNegative(r.offset);
+  if (s->pcm) {
+    c.pcm = s->pcm;
+    c.offsetFrames = static_cast<int64_t>(std::min(NonNegative(r.offset) * s->pcm->rate, 9.0e15));
+  } else {
+    c.ring = StartStream(*s, r, c.id);
+    // The voice ended before it began; whatever held the slot plays on.
+    if (!c.ring) return c.id;
+    OggAudio().Add(c.ring);
+  }
   VoiceRecord& v = g_audio->voices[slot];
   v = VoiceRecord{};
   v.id = c.id;
   v.sound = r.sound;
   v.priority = r.priority;
-  if (s->pcm) {
-    c.pcm = s->pcm;
-    c.offsetFrames = static_cast<int64_t>(std::min(offset * s->pcm->rate, 9.0e15));
-  } else {
-    std::string error;
-    std::unique_ptr<OggStream> stream = OpenStream(*s, &error);
-    if (!stream) {
-      DebugConsole->Output("Sound %s: %s, its voice %d ends\n", s->name.c_str(), error.c_str(), c.id);
-      return c.id;  // the voice ended before it began
-    }
-    int64_t skip = static_cast<int64_t>(std::min(offset * stream->Rate(), 9.0e15));
-    auto ring = std::make_shared<StreamRing>(std::move(stream), r.loop);
-    ring->SkipTo(skip);
-    ring->Fill();  // the first part is there before the mixer looks
-    OggAudio().Add(ring);
-    c.ring = ring;
-    v.ring = std::move(ring);
-  }
+  v.ring = c.ring;
   v.live = true;
   g_audio->pending.push_back(std::move(c));
   return v.id;

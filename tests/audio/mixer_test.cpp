@@ -35,10 +35,11 @@ class Mixing : public AudioTest {
     loud_ = file_.Add("snd_loud", datafile::MakeWav(48000, 2, Constant(kFrames, 10000)));
     long_ = file_.Add("snd_long", datafile::MakeWav(48000, 2, Constant(48000, 10000)));
     half_ = file_.Add("snd_half_rate", datafile::MakeWav(24000, 2, Ramp()));
+    absent_ = file_.AddStreamed("snd_absent", "no_such_file.ogg");
     Start(file_);
   }
   SoundFile file_;
-  int32_t ramp_ = -1, loud_ = -1, long_ = -1, half_ = -1;
+  int32_t ramp_ = -1, loud_ = -1, long_ = -1, half_ = -1, absent_ = -1;
 };
 
 TEST_F(Mixing, OneVoiceFollowsItsGainAndPitchExactly) {
@@ -167,6 +168,11 @@ TEST_F(Mixing, ANewVoiceTakesTheLowestPriorityPlaceNotAboveItsOwn) {
   for (int32_t k = 0; k < 128; ++k) ids.push_back(Play(long_, 0, true, 1, k < 64 ? 5 : 3));
   for (int32_t id : ids) ASSERT_GT(id, kFirstVoiceId);
   EXPECT_EQ(Play(ramp_, 1, false, 1, 2), -1);  // below every voice
+  // A voice whose file is missing ends at once and takes no place.
+  int32_t missing = Play(absent_, 1, false, 1, 9);
+  EXPECT_GT(missing, kFirstVoiceId);
+  EXPECT_FALSE(Audio_IsPlaying(missing));
+  EXPECT_TRUE(Audio_IsPlaying(ids[64]));
   int32_t equal = Play(ramp_, 1, false, 1, 3);   // takes the first voice of priority 3
   ASSERT_GT(equal, kFirstVoiceId);
   EXPECT_FALSE(Audio_IsPlaying(ids[64]));
