@@ -117,6 +117,21 @@ void ForEachMatch(int32_t target, F f) {
     if (Matches(g_audio->voices[s], target)) f(s, g_audio->voices[s]);
 }
 
+// Closes the output, joins the threads and forgets every voice; the sound
+// tables stay.
+void StopSystem() {
+  if (!g_audio) return;
+  if (g_audio->device) platform::AudioDevice_Close();
+  if (g_audio->nullThread.joinable()) {
+    g_audio->nullRunning = false;
+    g_audio->nullThread.join();
+  }
+  OggAudio().StopThread();
+  OggAudio().Clear();
+  Dispatch_Hooks().audioQueued = nullptr;
+  g_audio.reset();
+}
+
 }  // namespace
 
 AudioHooks& Audio_Hooks() {
@@ -125,7 +140,7 @@ AudioHooks& Audio_Hooks() {
 }
 
 void Audio_Init(AudioOutput output) {
-  if (g_audio) Audio_Shutdown();
+  StopSystem();
   g_audio = std::make_unique<AudioState>();
   g_audio->output = output;
   Dispatch_Hooks().audioQueued = Audio_ProcessQueued;
@@ -191,17 +206,7 @@ void Audio_StopAll() {
 }
 
 void Audio_Shutdown() {
-  if (g_audio) {
-    if (g_audio->device) platform::AudioDevice_Close();
-    if (g_audio->nullThread.joinable()) {
-      g_audio->nullRunning = false;
-      g_audio->nullThread.join();
-    }
-    OggAudio().StopThread();
-    OggAudio().Clear();
-    Dispatch_Hooks().audioQueued = nullptr;
-    g_audio.reset();
-  }
+  StopSystem();
   Sound_FreeAll();
 }
 

@@ -11,7 +11,8 @@ enum class AudioOutput {
   Manual,  // no device and no threads: Audio_Render and Audio_StreamPass are called by hand
 };
 
-// Starts the system (callers skip it when audio is switched off).
+// Starts the system (callers skip it when audio is switched off); a system
+// already running is stopped first, keeping the sounds read so far.
 void Audio_Init(AudioOutput output = AudioOutput::Device);
 bool Audio_IsOn();
 // True when a real output device opened.
