@@ -19,6 +19,8 @@
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
 #include "instance/object.h"
+#include "io/buffer_table.h"
+#include "io/file_slots.h"
 #include "instance/object_lists.h"
 #include "room/camera_manager.h"
 #include "room/room_table.h"
@@ -43,6 +45,8 @@ void ShutDownCollector() {
 }
 
 void ShutdownSteps() {
+  FileSlots_CloseAll();
+  Buffer_FreeAll();
   Room_FreeAll();
   Camera_Manager().Clear();
   Code_Function_Free();
