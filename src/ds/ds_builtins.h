@@ -11,8 +11,8 @@
 // an index outside the table or a free slot).
 template <typename T>
 int32_t DsArg_Index(const RValue* args, int32_t i, DsKind kind, DsTable<T>& table) {
-  return Arg_GetRefIndex(args, i, DsKind_RefType(kind), table.length, reinterpret_cast<void* const*>(table.items),
-                         false);
+  return Arg_GetRefIndex(args, i, DsKind_RefType(kind), table.length,
+                         reinterpret_cast<void* const*>(table.items), false);
 }
 template <typename T>
 T* DsArg_Get(const RValue* args, int32_t i, DsKind kind, DsTable<T>& table) {

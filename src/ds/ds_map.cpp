@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <new>
 
 #include "core/crc32.h"
 #include "core/error.h"
@@ -11,62 +10,6 @@
 #include "core/value_compare.h"
 #include "ds/ds_nested.h"
 #include "instance/async_requests.h"
-
-// The chained hash.
-
-CHash::CHash(int32_t buckets) : mask_(static_cast<uint32_t>(buckets - 1)) {
-  buckets_ = static_cast<Bucket*>(KK_CALLOC(sizeof(Bucket) * static_cast<size_t>(buckets)));
-}
-
-CHash::~CHash() {
-  Clear();
-  KK_FREE(buckets_);
-}
-
-CHash::Element* CHash::Append(int32_t hash) {
-  auto* e = static_cast<Element*>(KK_MALLOC(sizeof(Element)));
-  if (!e) return nullptr;
-  e->next = nullptr;
-  e->hash = hash;
-  Bucket& b = BucketOf(hash);
-  if (b.last) {
-    b.last->next = e;
-  } else {
-    b.first = e;
-  }
-  b.last = e;
-  ++count_;
-  return e;
-}
-
-void CHash::Remove(Element* e) {
-  Bucket& b = BucketOf(e->hash);
-  Element* before = nullptr;
-  for (Element* it = b.first; it; before = it, it = it->next) {
-    if (it != e) continue;
-    (before ? before->next : b.first) = e->next;
-    if (b.last == e) b.last = before;
-    KK_FREE(e);
-    --count_;
-    return;
-  }
-}
-
-void CHash::Clear() {
-  for (uint32_t i = 0; i <= mask_; ++i) {
-    for (Element* e = buckets_[i].first; e;) {
-      Element* next = e->next;
-      e->entry.key.kind &= RVALUE_KIND_MASK;
-      e->entry.value.kind &= RVALUE_KIND_MASK;
-      RValue_Release(&e->entry.key);
-      RValue_Release(&e->entry.value);
-      KK_FREE(e);
-      e = next;
-    }
-    buckets_[i] = Bucket{nullptr, nullptr};
-  }
-  count_ = 0;
-}
 
 // The map.
 
@@ -121,22 +64,25 @@ CDS_Map::~CDS_Map() {
   proxy_.Detach();
 }
 
-CHash::Element* CDS_Map::Insert(const RValue* key, const RValue* value, int32_t hash) {
-  CHash::Element* e = hash_.Append(hash);
-  if (!e) return nullptr;
-  RValue_ConstructUndefined(&e->entry.key);
-  RValue_ConstructUndefined(&e->entry.value);
-  Store(&e->entry.key, key);
-  Store(&e->entry.value, value);
-  return e;
+DsMapEntry* CDS_Map::Insert(const RValue* key, const RValue* value, int32_t hash) {
+  auto* entry = new DsMapEntry();
+  Store(&entry->key, key);
+  Store(&entry->value, value);
+  hash_.Insert(hash, entry);
+  return entry;
+}
+
+CDS_Map::Hash::Element* CDS_Map::FindElement(const RValue* key) const {
+  int32_t hash = RValue_HashKey(key);
+  for (Hash::Element* e = hash_.buckets[hash & hash_.mask].first; e; e = e->next) {
+    if (e->key == hash && KeysMatch(&e->value->key, key)) return e;
+  }
+  return nullptr;
 }
 
 DsMapEntry* CDS_Map::Find(const RValue* key) const {
-  int32_t hash = RValue_HashKey(key);
-  for (CHash::Element* e = hash_.BucketOf(hash).first; e; e = e->next) {
-    if (e->hash == hash && KeysMatch(&e->entry.key, key)) return &e->entry;
-  }
-  return nullptr;
+  Hash::Element* e = FindElement(key);
+  return e ? e->value : nullptr;
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value) {
@@ -187,16 +133,7 @@ bool CDS_Map::Replace(const RValue* key, const RValue* value) {
 }
 
 void CDS_Map::Delete(const RValue* key) {
-  int32_t hash = RValue_HashKey(key);
-  for (CHash::Element* e = hash_.BucketOf(hash).first; e; e = e->next) {
-    if (e->hash != hash || !KeysMatch(&e->entry.key, key)) continue;
-    e->entry.key.kind &= RVALUE_KIND_MASK;
-    e->entry.value.kind &= RVALUE_KIND_MASK;
-    RValue_Release(&e->entry.key);
-    RValue_Release(&e->entry.value);
-    hash_.Remove(e);
-    return;
-  }
+  if (Hash::Element* e = FindElement(key)) delete hash_.Unlink(e);
 }
 
 void CDS_Map::Clear() {
@@ -205,20 +142,18 @@ void CDS_Map::Clear() {
   visitStamp = scope.stamp;
   ForEach([&](DsMapEntry* entry) {
     DsNested_DestroyMarked(&entry->value, scope.stamp);
-    entry->key.kind &= RVALUE_KIND_MASK;
-    entry->value.kind &= RVALUE_KIND_MASK;
     RValue_AssignUndefined(&entry->key);
     RValue_AssignUndefined(&entry->value);
     return true;
   });
-  hash_.Clear();
+  hash_.Clear(Hash::CLEAR_DELETE);
   proxy_.Detach();
 }
 
 void CDS_Map::Assign(const CDS_Map* source) {
   if (!source || source == this) return;
   ScopedLock lock(DsMutex_Get());
-  hash_.Clear();
+  hash_.Clear(Hash::CLEAR_DELETE);
   if (source->proxy_.proxy) proxy_.Ensure(DS_KIND_MAP, this);
   source->ForEach([&](DsMapEntry* entry) {
     Insert(&entry->key, &entry->value, RValue_HashKey(&entry->key));

@@ -1,56 +1,22 @@
 #pragma once
 // CDS_Map: the key-value map behind the ds_map builtins, the JSON reader and
 // the result of every asynchronous event. Keys are filed by RValue_HashKey
-// in a chained hash and matched with RValue_Compare under Ds_Precision.
+// in a CHash (an entry's element key is its key's hash) and matched with
+// RValue_Compare under Ds_Precision.
 //
 // Iteration order is bucket 0 to the last bucket, each bucket's chain in
 // insertion order; a new entry joins the end of its bucket's chain.
 #include <cstdint>
 
+#include "core/id_table.h"
 #include "core/value.h"
 #include "ds/ds_registry.h"
+
+struct json_object;
 
 struct DsMapEntry {
   RValue key;
   RValue value;
-};
-
-// The chained hash of one map: a power-of-two count of buckets, each a
-// singly linked chain with a tail for appending.
-class CHash {
- public:
-  struct Element {
-    Element* next;
-    int32_t hash;
-    DsMapEntry entry;
-  };
-  struct Bucket {
-    Element* first;
-    Element* last;
-  };
-
-  explicit CHash(int32_t buckets);
-  ~CHash();
-  CHash(const CHash&) = delete;
-  CHash& operator=(const CHash&) = delete;
-
-  int32_t BucketCount() const { return mask_ + 1; }
-  int32_t Count() const { return count_; }
-  Bucket& BucketOf(int32_t hash) const { return buckets_[static_cast<uint32_t>(hash) & mask_]; }
-  Bucket* Buckets() const { return buckets_; }
-  // A new element at the end of its bucket; its entry is raw storage that
-  // the caller fills. Null when memory cannot be had.
-  Element* Append(int32_t hash);
-  // Unlinks and frees e (its entry must already be released).
-  void Remove(Element* e);
-  // Releases every entry's key and value and frees every element; the
-  // buckets stay.
-  void Clear();
-
- private:
-  Bucket* buckets_ = nullptr;
-  uint32_t mask_ = 0;
-  int32_t count_ = 0;
 };
 
 class CDS_Map {
@@ -85,9 +51,9 @@ class CDS_Map {
   // Destroys the structures the values mark, then empties the map; the
   // bucket count stays.
   void Clear();
-  int32_t Size() const { return hash_.Count(); }
-  bool IsEmpty() const { return hash_.Count() == 0; }
-  int32_t BucketCount() const { return hash_.BucketCount(); }
+  int32_t Size() const { return hash_.count; }
+  bool IsEmpty() const { return hash_.count == 0; }
+  int32_t BucketCount() const { return hash_.mask + 1; }
   // Makes this map a copy of source (marks included) in its own bucket
   // count; structures marked by the old values are not destroyed. The same
   // map twice does nothing.
@@ -101,10 +67,9 @@ class CDS_Map {
   // Every entry in iteration order; stops when fn returns false.
   template <typename F>
   void ForEach(F&& fn) const {
-    CHash::Bucket* buckets = hash_.Buckets();
-    for (int32_t b = 0; b < hash_.BucketCount(); ++b) {
-      for (CHash::Element* e = buckets[b].first; e; e = e->next) {
-        if (!fn(&e->entry)) return;
+    for (int32_t b = 0; b <= hash_.mask; ++b) {
+      for (Hash::Element* e = hash_.buckets[b].first; e; e = e->next) {
+        if (!fn(e->value)) return;
       }
     }
   }
@@ -116,19 +81,23 @@ class CDS_Map {
   // memory-manager text or null.
   void WriteText(char** text) const;
   bool ReadText(const char* text, bool legacy);
+  // A new JSON object with one member per entry (json.cpp).
+  json_object* ToJSONObject() const;
   // Appends an entry without looking for an equal key (the old colon text).
   void AppendUnchecked(const RValue* key, const RValue* value);
 
   uint32_t visitStamp = 0;  // nested destruction
 
  private:
-  CHash::Element* Insert(const RValue* key, const RValue* value, int32_t hash);
+  using Hash = CHash<DsMapEntry>;
+  Hash::Element* FindElement(const RValue* key) const;
+  DsMapEntry* Insert(const RValue* key, const RValue* value, int32_t hash);
   void Store(RValue* slot, const RValue* value) { DS_StoreCopy(&proxy_, DS_KIND_MAP, this, slot, value); }
   void StoreOver(RValue* slot, const RValue* value) {
     DS_StoreAssign(&proxy_, DS_KIND_MAP, this, slot, value);
   }
 
-  CHash hash_;
+  Hash hash_;
   DsProxyHolder proxy_;
 };
 

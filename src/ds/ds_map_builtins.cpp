@@ -88,7 +88,7 @@ void F_AddMarked(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   CDS_Map* map = Map(args);
   if (!map) return;
   bool exists = Mark == DS_MARK_NESTED_MAP ? DsArg_Index(args, 2, DS_KIND_MAP, DsTable_Maps()) >= 0
-                                            : DsArg_Index(args, 2, DS_KIND_LIST, DsTable_Lists()) >= 0;
+                                           : DsArg_Index(args, 2, DS_KIND_LIST, DsTable_Lists()) >= 0;
   if (!exists) return;
   RValue value = Marked(&args[2], Mark);
   RValue_AssignReal(&result, map->Add(&args[1], &value) ? 1 : 0);

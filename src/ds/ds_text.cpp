@@ -52,7 +52,7 @@ bool ReadCount(CStream* stream, int32_t* count) {
 }  // namespace
 
 int32_t DsText_Mode(int32_t version, int32_t base, bool legacy) {
-  int32_t generation = version - base;
+  int64_t generation = static_cast<int64_t>(version) - base;
   if (generation < 1 || generation > kCurrent) return -1;
   if (legacy) return 1;
   static constexpr int32_t kModes[] = {0, 2, 3, 0};
@@ -160,8 +160,8 @@ bool DsValueReader::ReadRecord(RValue* out, int32_t depth) {
   if (mode_ == 2 && kind > VALUE_ARRAY) {
     // The oldest records carry no payload beyond numbers, strings and
     // arrays; kinds that are sound without one keep an empty payload.
-    constexpr uint32_t kBare = 1u << VALUE_PTR | 1u << VALUE_INT32 | 1u << VALUE_INT64 | 1u << VALUE_BOOL |
-                               1u << VALUE_REF;
+    constexpr uint32_t kBare =
+        1u << VALUE_PTR | 1u << VALUE_INT32 | 1u << VALUE_INT64 | 1u << VALUE_BOOL | 1u << VALUE_REF;
     if (kind <= VALUE_REF && ((kBare >> kind) & 1)) {
       out->i64 = 0;
       out->kind = kind;
@@ -416,14 +416,14 @@ bool CDS_Grid::ReadText(const char* text, bool legacy) {
   CStream s;
   int32_t mode = Open(&s, text, kGridBase, legacy);
   int32_t width = s.ReadInteger(), height = s.ReadInteger();
-  if (mode < 0 || width < 0 || height < 0 ||
-      static_cast<int64_t>(width) * height > s.Remaining()) {
+  if (mode < 0 || width < 0 || height < 0 || static_cast<int64_t>(width) * height > s.Remaining()) {
     return false;
   }
   CDS_Grid read(width, height);
   DsValueReader reader(&s, mode);
   RValue v;
-  for (int32_t x = 0; x < width; ++x) {
+  // A grid with a side of 0 has no cells however long the other side is.
+  for (int32_t x = 0; height > 0 && x < width; ++x) {
     for (int32_t y = 0; y < height; ++y) {
       if (!reader.Read(&v)) return false;
       read.Set(x, y, &v);

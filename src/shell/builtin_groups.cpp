@@ -9,6 +9,7 @@
 #include "core/script.h"
 #include "core/vm_exec.h"
 #include "ds/ds_builtins.h"
+#include "ds/json.h"
 #include "ds/math_module.h"
 #include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
@@ -27,6 +28,12 @@ void RegisterGameGroup() {
   VM_RegisterBuiltins();
 }
 
+// The file builtins with the JSON ones.
+void RegisterFileGroup() {
+  IO_RegisterBuiltins();
+  Json_RegisterBuiltins();
+}
+
 struct BuiltinGroup {
   const char* label;
   void (*registerGroup)();
@@ -38,7 +45,7 @@ const BuiltinGroup kGroups[] = {
     {"Math..", Function_Math_Init},
     {"Graphic..", nullptr},
     {"Action..", nullptr},
-    {"File..", IO_RegisterBuiltins},
+    {"File..", RegisterFileGroup},
     {"Resource..", nullptr},
     {"Interaction..", Input_RegisterBuiltins},
     {"3D..", nullptr},
