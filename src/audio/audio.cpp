@@ -135,7 +135,7 @@ void StopSystem() {
 }  // namespace
 
 AudioHooks& Audio_Hooks() {
-  static AudioHooks hooks;
+  static AudioHooks hooks{Async_QueueEvent};
   return hooks;
 }
 
@@ -166,15 +166,14 @@ void Audio_PostStatusEvent() {
   if (!g_audio) return;
   constexpr int32_t kAsyncSystemEvent = 75;
   AsyncMapHooks& maps = Async_MapHooks();
-  auto queue = Audio_Hooks().queueAsyncEvent;
-  if (!queue || !maps.create) {
-    DebugConsole->Output("Audio: no asynchronous event queue yet, the audio-system status event is skipped\n");
+  if (!maps.create || !maps.addString) {
+    DebugConsole->Output("Audio: no maps yet, the audio-system status event is skipped\n");
     return;
   }
   int32_t map = maps.create();
   maps.addString(map, "event_type", "audio_system_status");
   maps.addString(map, "status", Audio_DeviceAvailable() ? "available" : "unavailable");
-  queue(kAsyncSystemEvent, map);
+  Audio_Hooks().queueAsyncEvent(map, kAsyncSystemEvent);
 }
 
 void Audio_ProcessQueued() {

@@ -54,10 +54,10 @@ void Audio_Render(int16_t* out, int32_t frames);
 // Manual output: one pass of the streaming work.
 void Audio_StreamPass();
 
-// What the audio system calls in subsystems that may not be there.
+// Where the audio system posts its asynchronous events: the event queue,
+// unless a test stands in.
 struct AudioHooks {
-  // Queues an asynchronous event with its map (the queue owns the map).
-  void (*queueAsyncEvent)(int32_t event, int32_t map) = nullptr;
+  void (*queueAsyncEvent)(int32_t map, int32_t event);
 };
 AudioHooks& Audio_Hooks();
 

@@ -143,7 +143,8 @@ class StatusEvent : public AudioTest {
     saved_ = maps;
     maps.create = [] { return 7; };
     maps.addString = [](int32_t, const char* key, const char* text) { g_posted.entries.emplace_back(key, text); };
-    Audio_Hooks().queueAsyncEvent = [](int32_t event, int32_t map) {
+    savedQueue_ = Audio_Hooks();
+    Audio_Hooks().queueAsyncEvent = [](int32_t map, int32_t event) {
       g_posted.event = event;
       g_posted.map = map;
     };
@@ -151,9 +152,10 @@ class StatusEvent : public AudioTest {
   void TearDown() override {
     AudioTest::TearDown();
     Async_MapHooks() = saved_;
-    Audio_Hooks() = AudioHooks{};
+    Audio_Hooks() = savedQueue_;
   }
   AsyncMapHooks saved_;
+  AudioHooks savedQueue_{};
 };
 
 TEST_F(StatusEvent, SaysWhetherAnOutputDeviceOpened) {

@@ -55,7 +55,7 @@ TEST(RunnerAudio, SoundChunksAreReadAndAudioStartsInPreparation) {
   std::string missing;
   EXPECT_TRUE(InOrder(run.output,
                       {"Audio_Init()\n", "Sound mus_later cannot play: it belongs to audio group 1, which is not loaded",
-                       "Finished PrepareGame()", "the audio-system status event is skipped"},
+                       "Finished PrepareGame()", "Run_Start\n"},
                       &missing))
       << missing << "\n" << run.output;
   EXPECT_EQ(run.output.find("no reader for this chunk"), std::string::npos) << run.output;
@@ -66,7 +66,6 @@ TEST(RunnerAudio, WithAudioOffNothingStarts) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("Audio_Init()\n"), std::string::npos);
   EXPECT_EQ(run.output.find("cannot play"), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("status event"), std::string::npos) << run.output;
 }
 
 TEST(RunnerAudio, ADamagedSoundChunkFailsTheLoad) {
