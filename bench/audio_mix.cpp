@@ -56,8 +56,8 @@ void BM_MixerVoices(benchmark::State& state) {
     mixer->Render(out.data(), kBlock);
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["realtime_x"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / 48000.0, benchmark::Counter::kIsRate);
+  state.counters["realtime_x"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kBlock / 48000.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MixerVoices);
 
@@ -80,8 +80,8 @@ void BM_BaselinePlainSum(benchmark::State& state) {
     pos = (pos + 2 * kBlock) % length;
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["realtime_x"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / 48000.0, benchmark::Counter::kIsRate);
+  state.counters["realtime_x"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kBlock / 48000.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BaselinePlainSum);
 

@@ -3,9 +3,9 @@
 #include "audio/audio.h"
 
 #include <algorithm>
-#include <climits>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -88,7 +88,9 @@ int32_t ChooseSlot(double priority) {
   return best;
 }
 
-double NonNegative(double x) { return std::isfinite(x) && x > 0 ? x : 0; }
+double NonNegative(double x) {
+  return std::isfinite(x) && x > 0 ? x : 0;
+}
 // Gains are kept to a range that a float sum cannot overflow.
 float GainOf(double gain, const SoundAsset& s) {
   return static_cast<float>(std::min(NonNegative(gain) * NonNegative(s.volume), 1.0e6));
@@ -155,8 +157,12 @@ void Audio_Init(AudioOutput output) {
   OggAudio().StartThread();
 }
 
-bool Audio_IsOn() { return g_audio != nullptr; }
-bool Audio_DeviceAvailable() { return g_audio && g_audio->device; }
+bool Audio_IsOn() {
+  return g_audio != nullptr;
+}
+bool Audio_DeviceAvailable() {
+  return g_audio && g_audio->device;
+}
 
 void Audio_Prepare() {
   if (g_audio) Sound_PrepareAll();
@@ -188,8 +194,9 @@ void Audio_Tick() {
     if (!v.live || g_audio->mixer.EndedId(s) != v.id) continue;
     v.live = false;
     if (v.ring && v.ring->failed.load(std::memory_order_acquire)) {
-      DebugConsole->Output("Sound %s: %s, its voice %d ends\n", Sound_GetName(v.sound) ? Sound_GetName(v.sound) : "?",
-                           v.ring->error.c_str(), v.id);
+      DebugConsole->Output("Sound %s: %s, its voice %d ends\n",
+                           Sound_GetName(v.sound) ? Sound_GetName(v.sound) : "?", v.ring->error.c_str(),
+                           v.id);
     }
     v.ring.reset();
   }
@@ -319,4 +326,6 @@ void Audio_Render(int16_t* out, int32_t frames) {
   if (g_audio) g_audio->mixer.Render(out, frames);
 }
 
-void Audio_StreamPass() { OggAudio().Pass(); }
+void Audio_StreamPass() {
+  OggAudio().Pass();
+}

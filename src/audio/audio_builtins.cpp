@@ -8,7 +8,9 @@
 namespace {
 
 // A sound reference or a number (voice id or sound index).
-int32_t Target(RValue* args, int32_t i) { return Arg_RefIndex(args, i, REF_SOUND, false); }
+int32_t Target(RValue* args, int32_t i) {
+  return Arg_RefIndex(args, i, REF_SOUND, false);
+}
 
 void F_AudioPlaySound(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_AssignReal(&result, -1);
@@ -27,9 +29,13 @@ void F_AudioPlaySound(RValue& result, CInstance*, CInstance*, int argc, RValue* 
   RValue_AssignReal(&result, Audio_PlaySound(r));
 }
 
-void F_AudioStopSound(RValue&, CInstance*, CInstance*, int, RValue* args) { Audio_StopSound(Target(args, 0)); }
+void F_AudioStopSound(RValue&, CInstance*, CInstance*, int, RValue* args) {
+  Audio_StopSound(Target(args, 0));
+}
 
-void F_AudioStopAll(RValue&, CInstance*, CInstance*, int, RValue*) { Audio_StopAll(); }
+void F_AudioStopAll(RValue&, CInstance*, CInstance*, int, RValue*) {
+  Audio_StopAll();
+}
 
 void F_AudioIsPlaying(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_AssignBool(&result, Audio_IsPlaying(Target(args, 0)));
@@ -39,9 +45,13 @@ void F_AudioIsPaused(RValue& result, CInstance*, CInstance*, int, RValue* args) 
   RValue_AssignBool(&result, Audio_IsPaused(Target(args, 0)));
 }
 
-void F_AudioPauseSound(RValue&, CInstance*, CInstance*, int, RValue* args) { Audio_PauseSound(Target(args, 0)); }
+void F_AudioPauseSound(RValue&, CInstance*, CInstance*, int, RValue* args) {
+  Audio_PauseSound(Target(args, 0));
+}
 
-void F_AudioResumeSound(RValue&, CInstance*, CInstance*, int, RValue* args) { Audio_ResumeSound(Target(args, 0)); }
+void F_AudioResumeSound(RValue&, CInstance*, CInstance*, int, RValue* args) {
+  Audio_ResumeSound(Target(args, 0));
+}
 
 void F_AudioSoundGain(RValue&, CInstance*, CInstance*, int, RValue* args) {
   Audio_SoundGain(Target(args, 0), Arg_GetReal(args, 1), Arg_GetReal(args, 2));

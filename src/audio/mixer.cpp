@@ -71,9 +71,15 @@ void Mixer::Apply(MixCommand& c) {
   }
   if (v.id != c.id) return;  // that voice has ended meanwhile
   switch (c.kind) {
-    case MixCommand::Stop: End(v, c.slot); break;
-    case MixCommand::Pause: v.paused = true; break;
-    case MixCommand::Resume: v.paused = false; break;
+    case MixCommand::Stop:
+      End(v, c.slot);
+      break;
+    case MixCommand::Pause:
+      v.paused = true;
+      break;
+    case MixCommand::Resume:
+      v.paused = false;
+      break;
     case MixCommand::Gain:
       v.gainTarget = c.gain;
       if (c.rampFrames <= 0) {
@@ -84,7 +90,8 @@ void Mixer::Apply(MixCommand& c) {
         v.gainStep = (c.gain - v.gain) / static_cast<float>(c.rampFrames);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

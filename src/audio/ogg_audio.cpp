@@ -14,11 +14,15 @@ bool Done(const std::shared_ptr<StreamRing>& r) {
 
 }  // namespace
 
-COggAudio& OggAudio() { return g_OggAudio; }
+COggAudio& OggAudio() {
+  return g_OggAudio;
+}
 
 COggAudio::COggAudio() = default;
 
-COggAudio::~COggAudio() { StopThread(); }
+COggAudio::~COggAudio() {
+  StopThread();
+}
 
 void COggAudio::StartThread() {
   std::lock_guard<std::mutex> lock(mutex_);

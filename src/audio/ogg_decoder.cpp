@@ -14,8 +14,10 @@ struct OggStream::Impl {
   FILE* disk = nullptr;
 
   ~Impl() {
-    if (open) ov_clear(&file);  // closes the disk file through the close callback
-    else if (disk) std::fclose(disk);
+    if (open)
+      ov_clear(&file);  // closes the disk file through the close callback
+    else if (disk)
+      std::fclose(disk);
   }
 };
 
@@ -33,16 +35,21 @@ size_t MemoryRead(void* out, size_t size, size_t count, void* source) {
 
 int MemorySeek(void* source, ogg_int64_t offset, int whence) {
   auto* s = static_cast<OggStream::Impl*>(source);
-  int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(s->at)
-                                                               : static_cast<int64_t>(s->bytes->size());
+  int64_t base = whence == SEEK_SET   ? 0
+                 : whence == SEEK_CUR ? static_cast<int64_t>(s->at)
+                                      : static_cast<int64_t>(s->bytes->size());
   int64_t to = base + offset;
   if (to < 0 || to > static_cast<int64_t>(s->bytes->size())) return -1;
   s->at = static_cast<size_t>(to);
   return 0;
 }
 
-long MemoryTell(void* source) { return static_cast<long>(static_cast<OggStream::Impl*>(source)->at); }
-int MemoryClose(void*) { return 0; }
+long MemoryTell(void* source) {
+  return static_cast<long>(static_cast<OggStream::Impl*>(source)->at);
+}
+int MemoryClose(void*) {
+  return 0;
+}
 
 size_t DiskRead(void* out, size_t size, size_t count, void* source) {
   return std::fread(out, size, count, static_cast<OggStream::Impl*>(source)->disk);
@@ -50,7 +57,9 @@ size_t DiskRead(void* out, size_t size, size_t count, void* source) {
 int DiskSeek(void* source, ogg_int64_t offset, int whence) {
   return fseeko(static_cast<OggStream::Impl*>(source)->disk, static_cast<off_t>(offset), whence);
 }
-long DiskTell(void* source) { return static_cast<long>(ftello(static_cast<OggStream::Impl*>(source)->disk)); }
+long DiskTell(void* source) {
+  return static_cast<long>(ftello(static_cast<OggStream::Impl*>(source)->disk));
+}
 int DiskClose(void* source) {
   auto* s = static_cast<OggStream::Impl*>(source);
   if (s->disk) std::fclose(s->disk);
@@ -117,7 +126,9 @@ long OggStream::Read(int16_t* out, long frames) {
   return got / (channels_ * 2);
 }
 
-bool OggStream::Seek(int64_t frame) { return impl_->open && ov_pcm_seek(&impl_->file, frame) == 0; }
+bool OggStream::Seek(int64_t frame) {
+  return impl_->open && ov_pcm_seek(&impl_->file, frame) == 0;
+}
 
 bool Ogg_DecodeAll(OggBytes bytes, PcmSound* out, std::string* error) {
   OggStream stream;
@@ -138,4 +149,6 @@ bool Ogg_DecodeAll(OggBytes bytes, PcmSound* out, std::string* error) {
   }
 }
 
-bool Ogg_Looks(const uint8_t* data, size_t size) { return size >= 4 && std::memcmp(data, "OggS", 4) == 0; }
+bool Ogg_Looks(const uint8_t* data, size_t size) {
+  return size >= 4 && std::memcmp(data, "OggS", 4) == 0;
+}

@@ -14,7 +14,8 @@ std::vector<std::unique_ptr<AudioGroup>> g_groups;
 
 // The list's entry offsets, 0 for empty slots; false when the list does not
 // fit the chunk.
-bool ReadList(ImageReader& r, size_t chunkOffset, size_t chunkSize, std::vector<size_t>* out, std::string* error) {
+bool ReadList(ImageReader& r, size_t chunkOffset, size_t chunkSize, std::vector<size_t>* out,
+              std::string* error) {
   out->clear();
   if (chunkSize < 4) {
     *error = "the chunk is too short for its count";
@@ -59,24 +60,26 @@ bool ReadEntries(std::span<const uint8_t> image, size_t chunkOffset, size_t chun
 }  // namespace
 
 bool Sound_LoadAll(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize, std::string* error) {
-  return ReadEntries(image, chunkOffset, chunkSize, error, &g_sounds,
-                     [](ImageReader& r, size_t at, size_t i, std::unique_ptr<SoundAsset>* out) -> std::string {
-                       if (!r.Has(at, 28)) return "sound " + std::to_string(i) + " runs past the end of the file";
-                       auto s = std::make_unique<SoundAsset>();
-                       s->name = TextAt(r, r.U32(at));
-                       s->flags = r.U32(at + 4);
-                       s->fileName = TextAt(r, r.U32(at + 8));
-                       s->volume = r.F32(at + 12);
-                       s->pitch = r.F32(at + 16);
-                       s->group = r.I32(at + 20);
-                       s->audioIndex = r.I32(at + 24);
-                       if (r.failed) return "sound " + std::to_string(i) + " names a text outside the file";
-                       *out = std::move(s);
-                       return {};
-                     });
+  return ReadEntries(
+      image, chunkOffset, chunkSize, error, &g_sounds,
+      [](ImageReader& r, size_t at, size_t i, std::unique_ptr<SoundAsset>* out) -> std::string {
+        if (!r.Has(at, 28)) return "sound " + std::to_string(i) + " runs past the end of the file";
+        auto s = std::make_unique<SoundAsset>();
+        s->name = TextAt(r, r.U32(at));
+        s->flags = r.U32(at + 4);
+        s->fileName = TextAt(r, r.U32(at + 8));
+        s->volume = r.F32(at + 12);
+        s->pitch = r.F32(at + 16);
+        s->group = r.I32(at + 20);
+        s->audioIndex = r.I32(at + 24);
+        if (r.failed) return "sound " + std::to_string(i) + " names a text outside the file";
+        *out = std::move(s);
+        return {};
+      });
 }
 
-bool AudioData_LoadAll(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize, std::string* error) {
+bool AudioData_LoadAll(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize,
+                       std::string* error) {
   return ReadEntries(image, chunkOffset, chunkSize, error, &g_audioData,
                      [&image](ImageReader& r, size_t at, size_t i, OggBytes* out) -> std::string {
                        uint32_t length = r.U32(at);
@@ -88,15 +91,17 @@ bool AudioData_LoadAll(std::span<const uint8_t> image, size_t chunkOffset, size_
                      });
 }
 
-bool AudioGroup_LoadAll(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize, std::string* error) {
-  return ReadEntries(image, chunkOffset, chunkSize, error, &g_groups,
-                     [](ImageReader& r, size_t at, size_t i, std::unique_ptr<AudioGroup>* out) -> std::string {
-                       auto g = std::make_unique<AudioGroup>();
-                       g->name = TextAt(r, r.U32(at));
-                       if (r.failed) return "audio group " + std::to_string(i) + " runs past the end of the file";
-                       *out = std::move(g);
-                       return {};
-                     });
+bool AudioGroup_LoadAll(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize,
+                        std::string* error) {
+  return ReadEntries(
+      image, chunkOffset, chunkSize, error, &g_groups,
+      [](ImageReader& r, size_t at, size_t i, std::unique_ptr<AudioGroup>* out) -> std::string {
+        auto g = std::make_unique<AudioGroup>();
+        g->name = TextAt(r, r.U32(at));
+        if (r.failed) return "audio group " + std::to_string(i) + " runs past the end of the file";
+        *out = std::move(g);
+        return {};
+      });
 }
 
 int32_t Sound_Find(const char* name) {
@@ -111,16 +116,24 @@ SoundAsset* Sound_Get(int32_t index) {
   return g_sounds[static_cast<size_t>(index)].get();
 }
 
-bool Sound_Exists(int32_t index) { return Sound_Get(index) != nullptr; }
+bool Sound_Exists(int32_t index) {
+  return Sound_Get(index) != nullptr;
+}
 
 const char* Sound_GetName(int32_t index) {
   SoundAsset* s = Sound_Get(index);
   return s ? s->name.c_str() : nullptr;
 }
 
-int32_t Sound_Count() { return static_cast<int32_t>(g_sounds.size()); }
-int32_t AudioData_Count() { return static_cast<int32_t>(g_audioData.size()); }
-int32_t AudioGroup_Count() { return static_cast<int32_t>(g_groups.size()); }
+int32_t Sound_Count() {
+  return static_cast<int32_t>(g_sounds.size());
+}
+int32_t AudioData_Count() {
+  return static_cast<int32_t>(g_audioData.size());
+}
+int32_t AudioGroup_Count() {
+  return static_cast<int32_t>(g_groups.size());
+}
 
 const AudioGroup* AudioGroup_Get(int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= g_groups.size()) return nullptr;
@@ -144,7 +157,8 @@ std::string Attach(SoundAsset& s) {
   std::string error;
   if (Wav_Looks(bytes->data(), bytes->size())) {
     auto pcm = std::make_shared<PcmSound>();
-    if (!Wav_Read(bytes->data(), bytes->size(), pcm.get(), &error)) return "its WAV data is damaged: " + error;
+    if (!Wav_Read(bytes->data(), bytes->size(), pcm.get(), &error))
+      return "its WAV data is damaged: " + error;
     s.pcm = std::move(pcm);
     return {};
   }

@@ -28,9 +28,9 @@
 #include "audio/pcm.h"
 
 enum : uint32_t {
-  SOUND_FLAG_EMBEDDED = 1,     // the data is the AUDO entry `audio index`
+  SOUND_FLAG_EMBEDDED = 1,        // the data is the AUDO entry `audio index`
   SOUND_FLAG_DECODE_AT_LOAD = 2,  // an embedded Ogg stream is decoded whole at load
-  SOUND_FLAG_STREAMED = 4,     // an Ogg file found by name, decoded while it plays
+  SOUND_FLAG_STREAMED = 4,        // an Ogg file found by name, decoded while it plays
 };
 
 struct SoundAsset {
@@ -55,8 +55,10 @@ struct AudioGroup {
 // The pass-two chunk readers. Each replaces its table; false with a reason
 // when the chunk is damaged.
 bool Sound_LoadAll(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize, std::string* error);
-bool AudioData_LoadAll(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize, std::string* error);
-bool AudioGroup_LoadAll(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize, std::string* error);
+bool AudioData_LoadAll(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize,
+                       std::string* error);
+bool AudioGroup_LoadAll(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize,
+                        std::string* error);
 
 // The index of the sound of that name, or -1.
 int32_t Sound_Find(const char* name);

@@ -19,8 +19,8 @@ struct StreamRing {
   int32_t rate = 0;
   bool loop = false;
   std::vector<int16_t> data;
-  std::atomic<uint64_t> write{0};  // advanced by the decoding side
-  std::atomic<uint64_t> read{0};   // advanced by the mixer
+  std::atomic<uint64_t> write{0};     // advanced by the decoding side
+  std::atomic<uint64_t> read{0};      // advanced by the mixer
   std::atomic<bool> finished{false};  // no frame follows `write`
   std::atomic<bool> failed{false};    // `error` says why
   std::atomic<bool> closed{false};    // its voice is gone: decoding stops
@@ -31,7 +31,9 @@ struct StreamRing {
   // Skips the first frames (the play's offset) before anything is read.
   void SkipTo(int64_t frame);
 
-  const int16_t* Frame(uint64_t frame) const { return &data[(frame % kCapacity) * static_cast<size_t>(channels)]; }
+  const int16_t* Frame(uint64_t frame) const {
+    return &data[(frame % kCapacity) * static_cast<size_t>(channels)];
+  }
 
  private:
   void Fail(const char* why);

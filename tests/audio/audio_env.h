@@ -99,7 +99,8 @@ class AudioTest : public ::testing::Test {
     return out;
   }
 
-  static int32_t Play(int32_t sound, double gain = 1, bool loop = false, double pitch = 1, double priority = 0) {
+  static int32_t Play(int32_t sound, double gain = 1, bool loop = false, double pitch = 1,
+                      double priority = 0) {
     PlayRequest r;
     r.sound = sound;
     r.gain = gain;

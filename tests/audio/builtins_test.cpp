@@ -70,8 +70,8 @@ TEST_F(SoundBuiltins, PlayTakesItsOptionalArgumentsAndCountsNegativesAsZero) {
   Call("audio_stop_sound", {half});
 
   // A negative gain is silent, a negative pitch holds the voice in place.
-  RValue quiet = Call("audio_play_sound", {RValue(sound_), RValue(0), RValue(true), RValue(-2.0), RValue(-1.0),
-                                           RValue(-3.0)});
+  RValue quiet = Call("audio_play_sound",
+                      {RValue(sound_), RValue(0), RValue(true), RValue(-2.0), RValue(-1.0), RValue(-3.0)});
   out = Mix(4);
   for (int16_t s : out) ASSERT_EQ(s, 0);
   Call("audio_sound_gain", {quiet, RValue(1.0), RValue(0.0)});
@@ -88,7 +88,8 @@ TEST_F(SoundBuiltins, PlayTakesItsOptionalArgumentsAndCountsNegativesAsZero) {
 TEST_F(SoundBuiltins, PlayWithFewerThanThreeArgumentsIsAScriptError) {
   ErrorEnv errors;
   Start(file_);
-  EXPECT_EQ(ErrorOf("audio_play_sound", {RValue(sound_), RValue(0)}), "audio_play_sound requires at least 3 arguments");
+  EXPECT_EQ(ErrorOf("audio_play_sound", {RValue(sound_), RValue(0)}),
+            "audio_play_sound requires at least 3 arguments");
   EXPECT_FALSE(Audio_IsPlaying(sound_));
 }
 
@@ -142,7 +143,9 @@ class StatusEvent : public AudioTest {
     AsyncMapHooks& maps = Async_MapHooks();
     saved_ = maps;
     maps.create = [] { return 7; };
-    maps.addString = [](int32_t, const char* key, const char* text) { g_posted.entries.emplace_back(key, text); };
+    maps.addString = [](int32_t, const char* key, const char* text) {
+      g_posted.entries.emplace_back(key, text);
+    };
     savedQueue_ = Audio_Hooks();
     Audio_Hooks().queueAsyncEvent = [](int32_t map, int32_t event) {
       g_posted.event = event;

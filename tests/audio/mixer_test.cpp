@@ -65,7 +65,8 @@ TEST_F(Mixing, OneVoiceFollowsItsGainAndPitchExactly) {
     int32_t id = Play(ramp_, c.gain, c.loop, c.pitch);
     ASSERT_GT(id, kFirstVoiceId) << c.what;
     Samples out = Mix(c.frames);
-    for (int32_t k = 0; k < 2 * c.frames; ++k) ASSERT_EQ(out[k], c.expect(ramp, k)) << c.what << " sample " << k;
+    for (int32_t k = 0; k < 2 * c.frames; ++k)
+      ASSERT_EQ(out[k], c.expect(ramp, k)) << c.what << " sample " << k;
     Audio_StopSound(id);
     Mix(1);
   }
@@ -173,7 +174,7 @@ TEST_F(Mixing, ANewVoiceTakesTheLowestPriorityPlaceNotAboveItsOwn) {
   EXPECT_GT(missing, kFirstVoiceId);
   EXPECT_FALSE(Audio_IsPlaying(missing));
   EXPECT_TRUE(Audio_IsPlaying(ids[64]));
-  int32_t equal = Play(ramp_, 1, false, 1, 3);   // takes the first voice of priority 3
+  int32_t equal = Play(ramp_, 1, false, 1, 3);  // takes the first voice of priority 3
   ASSERT_GT(equal, kFirstVoiceId);
   EXPECT_FALSE(Audio_IsPlaying(ids[64]));
   EXPECT_TRUE(Audio_IsPlaying(ids[65]));

@@ -61,7 +61,8 @@ TEST_F(OggSounds, MixedAtGainOneTheyEqualTheDecodersOwnSamples) {
   ASSERT_GT(expected.size(), 2u * 20000);
 
   // The same stream as a file of the game's folder, streamed by name.
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kk_audio_ogg_" + std::to_string(getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kk_audio_ogg_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::copy_file(kFixture, dir / "music.ogg", std::filesystem::copy_options::overwrite_existing);
   LoadSave_Roots().gameDirectory = dir.string() + "/";

@@ -1,11 +1,12 @@
 // The sound, audio data and audio group chunks as the runner reads them,
 // and the sound lookups.
+#include "shell/writer/sound_chunks.h"
+
 #include <cstring>
 
 #include "audio/wav_reader.h"
 #include "audio_env.h"
 #include "shell/game_image.h"
-#include "shell/writer/sound_chunks.h"
 
 namespace {
 

@@ -53,11 +53,13 @@ TEST(RunnerAudio, SoundChunksAreReadAndAudioStartsInPreparation) {
   RunnerRun run = RunGame(GameWithSounds());
   EXPECT_EQ(run.status, 0) << run.output;
   std::string missing;
-  EXPECT_TRUE(InOrder(run.output,
-                      {"Audio_Init()\n", "Sound mus_later cannot play: it belongs to audio group 1, which is not loaded",
-                       "Finished PrepareGame()", "Run_Start\n"},
-                      &missing))
-      << missing << "\n" << run.output;
+  EXPECT_TRUE(InOrder(
+      run.output,
+      {"Audio_Init()\n", "Sound mus_later cannot play: it belongs to audio group 1, which is not loaded",
+       "Finished PrepareGame()", "Run_Start\n"},
+      &missing))
+      << missing << "\n"
+      << run.output;
   EXPECT_EQ(run.output.find("no reader for this chunk"), std::string::npos) << run.output;
 }
 
@@ -78,7 +80,8 @@ TEST(RunnerAudio, ADamagedSoundChunkFailsTheLoad) {
   image[count + 3] = 0x7F;
   RunnerRun run = RunGame(image);
   EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.output.find("Damaged chunk SOND: the list runs past the chunk"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Damaged chunk SOND: the list runs past the chunk"), std::string::npos)
+      << run.output;
   EXPECT_EQ(run.output.find("Finished PrepareGame()"), std::string::npos);
 }
 

@@ -1,11 +1,11 @@
 // Any bytes as a WAV file: refused with a reason or read into samples that
 // the declared data holds, never past the bytes given.
+#include "audio/wav_reader.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "audio/wav_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> copy(data, data + size);  // exact size: a read past it is seen
