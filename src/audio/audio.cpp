@@ -35,7 +35,6 @@ struct VoiceRecord {
 };
 
 struct AudioState {
-  AudioOutput output = AudioOutput::Device;
   bool device = false;
   Mixer mixer;
   VoiceRecord voices[kMixSlots];
@@ -144,7 +143,6 @@ AudioHooks& Audio_Hooks() {
 void Audio_Init(AudioOutput output) {
   StopSystem();
   g_audio = std::make_unique<AudioState>();
-  g_audio->output = output;
   Dispatch_Hooks().audioQueued = Audio_ProcessQueued;
   if (output == AudioOutput::Manual) return;
   const char* error = "";
