@@ -139,6 +139,7 @@ bool Runner_Init() {
       GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
     };
     Camera_InitFunctions();
+    Room_InitFunctions();
     DebugConsole->Output("runner: no particles or window back end yet\n");
     return true;
   } catch (const KKTQLException& e) {
