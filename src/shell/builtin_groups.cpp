@@ -3,6 +3,7 @@
 // order and the labels stay those of the whole runner.
 #include "shell/builtin_groups.h"
 
+#include "audio/audio.h"
 #include "core/console.h"
 #include "core/exceptions.h"
 #include "core/script.h"
@@ -53,7 +54,7 @@ const BuiltinGroup kGroups[] = {
     {"Misc..", nullptr},
     {"Time..", nullptr},
     {"DS..", Ds_RegisterBuiltins},
-    {"Sound..", nullptr},
+    {"Sound..", Audio_RegisterBuiltins},
     {"Physics..", nullptr},
     {"Gamepad..", Gamepad_RegisterBuiltins},
     {"Buffers..", nullptr},

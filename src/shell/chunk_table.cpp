@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "audio/sound_table.h"
 #include "core/builtin_table.h"
 #include "core/console.h"
 #include "core/script.h"
@@ -203,6 +204,24 @@ bool ReadScripts(ChunkContext& c) {
   return true;
 }
 
+using AudioChunkLoad = bool (*)(std::span<const uint8_t>, size_t, size_t, std::string*);
+
+bool ReadAudioChunk(ChunkContext& c, AudioChunkLoad load) {
+  std::string error;
+  if (!load(c.image, c.DataOffset(), c.chunk.size, &error)) return Damaged(c, error);
+  return true;
+}
+
+bool ReadSounds(ChunkContext& c) {
+  return ReadAudioChunk(c, Sound_LoadAll);
+}
+bool ReadAudioData(ChunkContext& c) {
+  return ReadAudioChunk(c, AudioData_LoadAll);
+}
+bool ReadAudioGroups(ChunkContext& c) {
+  return ReadAudioChunk(c, AudioGroup_LoadAll);
+}
+
 struct ChunkRow {
   uint32_t tag;
   ChunkReader read;
@@ -240,9 +259,9 @@ const ChunkRow kChunks[] = {
     {ChunkTag("SHDR"), NotYet},
     {ChunkTag("FEDS"), NotYet},
     {ChunkTag("EMBI"), ReadEmbeddedImages},
-    {ChunkTag("SOND"), NotYet},
-    {ChunkTag("AUDO"), NotYet},
-    {ChunkTag("AGRP"), NotYet},
+    {ChunkTag("SOND"), ReadSounds},
+    {ChunkTag("AUDO"), ReadAudioData},
+    {ChunkTag("AGRP"), ReadAudioGroups},
     {ChunkTag("TMLN"), NotYet},
     {ChunkTag("SEQN"), NotYet},
     {ChunkTag("ACRV"), NotYet},

@@ -1,4 +1,5 @@
 // Stop and shutdown, in the order that frees users before what they use.
+#include "audio/audio.h"
 #include "core/builtin_table.h"
 #include "core/builtin_variables.h"
 #include "core/collector.h"
@@ -61,6 +62,7 @@ void ShutdownSteps() {
   EmbeddedImage_Clear();
   TPageEntry_ForgetAll();
   GameData_Free();
+  Audio_Shutdown();
   GR_D3D_Finish();
   // The next cycle's window is a new one, shown at its first present.
   g_Display.window = nullptr;
