@@ -10,6 +10,7 @@
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "ds/math_module.h"
+#include "gfx/shader_select.h"
 #include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
@@ -38,8 +39,10 @@ void RegisterVertexBuffers() {
 }
 
 void RegisterShaders() {
+  Shader_RegisterBuiltins();
   VertexFormat_RegisterBuiltins();
   VertexFormat_InstallBatchHooks();
+  Shader_InstallHooks();
 }
 
 struct BuiltinGroup {
