@@ -14,6 +14,8 @@
 #include "core/script_interface.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
+#include "gfx/shader.h"
+#include "gfx/shader_select.h"
 #include "gfx_fixture.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"
@@ -32,13 +34,17 @@ class VertexEnv : public GfxTest {
     VertexBuffer_RegisterBuiltins();
     VertexFormat_RegisterBuiltins();
     VertexFormat_InstallBatchHooks();
+    Shader_RegisterBuiltins();
+    Shader_InstallHooks();
   }
   void TearDown() override {
     VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
+    Shader_FreeAll();
     Buffer_FreeAll();
     GfxTest::TearDown();
     GR_Batch_SetHooks({});
+    GR_D3D_SetHooks({});
     Code_Function_Free();
     delete errors_;
   }
