@@ -1,5 +1,7 @@
 // Shader assets read from SHDR, their reflection, selection and uniform writes.
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "core/error.h"
 #include "shader_fixture.h"
@@ -266,6 +268,31 @@ TEST_F(ShaderTest, SelectionAppliesOnlyRealChangesAndRaisesShaderErrors) {
   EXPECT_EQ(Shader_Current(), Shader_Get(1));
   Shader_Reset();
   EXPECT_EQ(Shader_Current(), nullptr);
+}
+
+TEST_F(ShaderTest, TheGamesModelShaderTakesEveryBuiltinUniform) {
+  Start();
+  auto read = [](const char* file) {
+    std::ifstream in(std::string(KK_CONTENT_DIR) + "/shaders/" + file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const std::string vs = read("model_lit.vsh"), ps = read("model_lit.fsh");
+  datafile::ShaderDef def;
+  def.name = "model_lit";
+  ASSERT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(), vs, ps, &def)) << def.error;
+  Load({def});
+  const ShaderAsset* s = Shader_Get(0);
+  EXPECT_FALSE(s->hasError) << s->errorText;
+  for (int handle : {s->uMatrices, s->uAmbientColour, s->uLightsDirection, s->uLightsColour, s->uLightsPosRange,
+                     s->uLightingEnabled})
+    EXPECT_GE(handle, 0);
+  EXPECT_EQ(s->baseTextureSampler, 0);
+  // The 36-byte built-in vertex feeds every input it reads.
+  LogCapture log;
+  EXPECT_TRUE(D3DShader_GetInputLayout(Shader_Native(s), kVertexNormal).valid());
+  EXPECT_FALSE(log.Has("Could not generate input layout"));
 }
 
 }  // namespace
