@@ -9,6 +9,8 @@
 #include "core/vm_exec.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
+#include "ds/ds_builtins.h"
+#include "ds/json.h"
 #include "ds/math_module.h"
 #include "gfx/shader_select.h"
 #include "input/input_hooks.h"
@@ -45,6 +47,12 @@ void RegisterShaders() {
   Shader_InstallHooks();
 }
 
+// The file builtins with the JSON ones.
+void RegisterFileGroup() {
+  IO_RegisterBuiltins();
+  Json_RegisterBuiltins();
+}
+
 struct BuiltinGroup {
   const char* label;
   void (*registerGroup)();
@@ -56,14 +64,14 @@ const BuiltinGroup kGroups[] = {
     {"Math..", Function_Math_Init},
     {"Graphic..", nullptr},
     {"Action..", nullptr},
-    {"File..", IO_RegisterBuiltins},
+    {"File..", RegisterFileGroup},
     {"Resource..", nullptr},
     {"Interaction..", Input_RegisterBuiltins},
     {"3D..", nullptr},
     {"Particle..", nullptr},
     {"Misc..", nullptr},
     {"Time..", nullptr},
-    {"DS..", nullptr},
+    {"DS..", Ds_RegisterBuiltins},
     {"Sound..", nullptr},
     {"Physics..", nullptr},
     {"Gamepad..", nullptr},
