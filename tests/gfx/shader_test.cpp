@@ -270,6 +270,28 @@ TEST_F(ShaderTest, SelectionAppliesOnlyRealChangesAndRaisesShaderErrors) {
   EXPECT_EQ(Shader_Current(), nullptr);
 }
 
+TEST_F(ShaderTest, ShadersReadBeforeTheDeviceAreMadeWithIt) {
+  Start();
+  datafile::ShaderDef good = Reflected("good");
+  datafile::ShaderDef bad = Reflected("bad");
+  bad.vertex->code = kNotGlsl;
+  GR_D3D_Finish();
+  window_.reset();
+  const DisplayHooks display = GR_D3D_GetHooks();
+  const BatchHooks batch = GR_Batch_GetHooks();
+  Shader_InstallHooks();
+  Load({good, bad});
+  // No device yet: both are kept, their uniforms already answer.
+  EXPECT_GE(Shader_FindUniform(Shader_Get(1), "tint"), 0);
+  Start();
+  EXPECT_TRUE(Shader_Native(Shader_Get(0))->program.valid());
+  EXPECT_EQ(Shader_Get(1)->errorText, "Vertex shader not compatible with this device");
+  EXPECT_EQ(Shader_Get(1)->nativeIndex, -1);
+  EXPECT_EQ(Shader_FindUniform(Shader_Get(1), "tint"), -1);
+  GR_D3D_SetHooks(display);
+  GR_Batch_SetHooks(batch);
+}
+
 TEST_F(ShaderTest, TheGamesModelShaderTakesEveryBuiltinUniform) {
   Start();
   auto read = [](const char* file) {
