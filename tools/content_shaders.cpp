@@ -30,7 +30,8 @@ std::vector<std::string> Names(const std::string& path) {
 
 }  // namespace
 
-bool Content_BuildShaders(const std::string& content, std::vector<datafile::ShaderDef>* out, std::string* error) {
+bool Content_BuildShaders(const std::string& content, std::vector<datafile::ShaderDef>* out,
+                          std::string* error) {
   const std::vector<std::string> names = Names(content + "/shaders.txt");
   if (names.empty()) return true;
   platform::WindowDesc desc;
@@ -41,7 +42,8 @@ bool Content_BuildShaders(const std::string& content, std::vector<datafile::Shad
   std::unique_ptr<platform::Window> window = platform::Window::Create(desc, error);
   if (!window) return false;
   gpu::Result result = gpu::Result::kOk;
-  std::unique_ptr<gpu::Device> device = gpu::CreateDevice(gpu::Backend::kOpenGL, window.get(), &result, error);
+  std::unique_ptr<gpu::Device> device =
+      gpu::CreateDevice(gpu::Backend::kOpenGL, window.get(), &result, error);
   if (!device) return false;
   bool ok = true;
   for (const std::string& name : names) {
@@ -59,7 +61,8 @@ bool Content_BuildShaders(const std::string& content, std::vector<datafile::Shad
       ok = false;
       break;
     }
-    for (const auto& a : def.vertex->attributes) def.attributes.push_back("in_" + a.semantic + std::to_string(a.index));
+    for (const auto& a : def.vertex->attributes)
+      def.attributes.push_back("in_" + a.semantic + std::to_string(a.index));
     out->push_back(std::move(def));
   }
   device.reset();

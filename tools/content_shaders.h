@@ -10,4 +10,5 @@
 // Reads "<content>/shaders.txt" (names in id order) and each pair
 // "shaders/<name>.vsh" and ".fsh". False with *error when a file is missing,
 // no GPU device can be made or a pair does not compile.
-bool Content_BuildShaders(const std::string& content, std::vector<datafile::ShaderDef>* out, std::string* error);
+bool Content_BuildShaders(const std::string& content, std::vector<datafile::ShaderDef>* out,
+                          std::string* error);

@@ -200,31 +200,39 @@ bool GlDevice::BindUniformBlocks(GLuint program, std::string* log) {
 namespace {
 
 struct TypeShape {
+  GLint type;
   UniformKind kind;
   int columns, rows;
 };
 
-// Kind and shape of the block-member types a shader may declare; false for
-// samplers and anything else.
+// Kind and shape of the block-member types a shader may declare.
+constexpr TypeShape kShapes[] = {
+    {GL_FLOAT, UniformKind::kFloat, 1, 1},
+    {GL_FLOAT_VEC2, UniformKind::kFloat, 2, 1},
+    {GL_FLOAT_VEC3, UniformKind::kFloat, 3, 1},
+    {GL_FLOAT_VEC4, UniformKind::kFloat, 4, 1},
+    {GL_INT, UniformKind::kInt, 1, 1},
+    {GL_INT_VEC2, UniformKind::kInt, 2, 1},
+    {GL_INT_VEC3, UniformKind::kInt, 3, 1},
+    {GL_INT_VEC4, UniformKind::kInt, 4, 1},
+    {GL_UNSIGNED_INT, UniformKind::kUInt, 1, 1},
+    {GL_UNSIGNED_INT_VEC4, UniformKind::kUInt, 4, 1},
+    {GL_BOOL, UniformKind::kBool, 1, 1},
+    {GL_BOOL_VEC4, UniformKind::kBool, 4, 1},
+    {GL_FLOAT_MAT2, UniformKind::kFloatMatrix, 2, 2},
+    {GL_FLOAT_MAT3, UniformKind::kFloatMatrix, 3, 3},
+    {GL_FLOAT_MAT4, UniformKind::kFloatMatrix, 4, 4},
+};
+
+// False for samplers and any type not in the table.
 bool ShapeOf(GLint type, TypeShape* out) {
-  switch (type) {
-    case GL_FLOAT: *out = {UniformKind::kFloat, 1, 1}; return true;
-    case GL_FLOAT_VEC2: *out = {UniformKind::kFloat, 2, 1}; return true;
-    case GL_FLOAT_VEC3: *out = {UniformKind::kFloat, 3, 1}; return true;
-    case GL_FLOAT_VEC4: *out = {UniformKind::kFloat, 4, 1}; return true;
-    case GL_INT: *out = {UniformKind::kInt, 1, 1}; return true;
-    case GL_INT_VEC2: *out = {UniformKind::kInt, 2, 1}; return true;
-    case GL_INT_VEC3: *out = {UniformKind::kInt, 3, 1}; return true;
-    case GL_INT_VEC4: *out = {UniformKind::kInt, 4, 1}; return true;
-    case GL_UNSIGNED_INT: *out = {UniformKind::kUInt, 1, 1}; return true;
-    case GL_UNSIGNED_INT_VEC4: *out = {UniformKind::kUInt, 4, 1}; return true;
-    case GL_BOOL: *out = {UniformKind::kBool, 1, 1}; return true;
-    case GL_BOOL_VEC4: *out = {UniformKind::kBool, 4, 1}; return true;
-    case GL_FLOAT_MAT2: *out = {UniformKind::kFloatMatrix, 2, 2}; return true;
-    case GL_FLOAT_MAT3: *out = {UniformKind::kFloatMatrix, 3, 3}; return true;
-    case GL_FLOAT_MAT4: *out = {UniformKind::kFloatMatrix, 4, 4}; return true;
-    default: return false;
+  for (const TypeShape& shape : kShapes) {
+    if (shape.type == type) {
+      *out = shape;
+      return true;
+    }
   }
+  return false;
 }
 
 bool IsSamplerType(GLint type) {
@@ -271,9 +279,8 @@ Result GlDevice::ReflectProgram(ProgramHandle handle, ProgramReflection* out) {
   GLint uniforms = 0;
   gl_.GetProgramInterfaceiv(p->name, GL_UNIFORM, GL_ACTIVE_RESOURCES, &uniforms);
   for (GLint i = 0; i < uniforms; ++i) {
-    const GLenum props[] = {GL_BLOCK_INDEX, GL_OFFSET,        GL_TYPE,
-                            GL_ARRAY_SIZE,  GL_ARRAY_STRIDE,  GL_MATRIX_STRIDE,
-                            GL_LOCATION,    GL_REFERENCED_BY_VERTEX_SHADER};
+    const GLenum props[] = {GL_BLOCK_INDEX,  GL_OFFSET,        GL_TYPE,     GL_ARRAY_SIZE,
+                            GL_ARRAY_STRIDE, GL_MATRIX_STRIDE, GL_LOCATION, GL_REFERENCED_BY_VERTEX_SHADER};
     GLint v[8] = {};
     gl_.GetProgramResourceiv(p->name, GL_UNIFORM, i, 8, props, 8, nullptr, v);
     std::string name = ResourceName(gl_, p->name, GL_UNIFORM, i);
@@ -296,7 +303,7 @@ Result GlDevice::ReflectProgram(ProgramHandle handle, ProgramReflection* out) {
     // Names of arrays lose their "[0]"; a one-element array is still one.
     u.elements = v[4] > 0 ? v[3] : 0;
     uint32_t one = shape.kind == UniformKind::kFloatMatrix ? static_cast<uint32_t>(v[5] * shape.columns)
-                                                          : 4u * static_cast<uint32_t>(shape.columns);
+                                                           : 4u * static_cast<uint32_t>(shape.columns);
     u.size = u.elements > 0 ? static_cast<uint32_t>(v[4]) * (u.elements - 1) + one : one;
     out->uniforms.push_back(u);
   }

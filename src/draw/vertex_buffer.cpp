@@ -175,7 +175,8 @@ uint8_t* WriteElement(VertexBuffer* vb, int usage, int type, const char* name) {
     for (uint32_t bit = 1; bit < taken->bit; bit <<= 1) {
       if (!(vb->writtenMask & bit)) {
         DebugConsole->Output(
-            "warning - %s - vertex buffer is being filled out of order, should be filled in same order as format "
+            "warning - %s - vertex buffer is being filled out of order, should be filled in same order as "
+            "format "
             "declaration\n",
             name);
       }
@@ -202,11 +203,11 @@ void ReadFloats(int argc, RValue* args, float* out) {
   for (int i = 0; i < kCount; ++i) out[i] = i + 1 < argc ? Arg_GetFloat(args, i + 1) : 0.0f;
 }
 
-#define KK_STRICT_FLOATS(fn, n, usage, type, name)                                \
-  void fn(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {       \
-    float v[n];                                                                  \
-    ReadFloats<n>(argc, args, v);                                                \
-    Store(result, argc, args, n + 1, usage, type, name, v, sizeof v);            \
+#define KK_STRICT_FLOATS(fn, n, usage, type, name)                          \
+  void fn(RValue& result, CInstance*, CInstance*, int argc, RValue* args) { \
+    float v[n];                                                             \
+    ReadFloats<n>(argc, args, v);                                           \
+    Store(result, argc, args, n + 1, usage, type, name, v, sizeof v);       \
   }
 KK_STRICT_FLOATS(F_Position, 2, 1, 2, "vertex_position")
 KK_STRICT_FLOATS(F_Position3d, 3, 1, 3, "vertex_position_3d")
@@ -303,7 +304,8 @@ void SubmitFast(RValue& result, int32_t id, int kind, int64_t textureValue) {
   D3DTexture* texture = TextureOf(textureValue);
   if (vb->frozen) {
     if (GR_Batch_CanFreeze(kind) && vb->gpuBuffer)
-      GR_VertexBuffer_Submit(kind, static_cast<uint32_t>(vb->vertexCount), 0, vb->dataFormat, texture, vb->gpuBuffer);
+      GR_VertexBuffer_Submit(kind, static_cast<uint32_t>(vb->vertexCount), 0, vb->dataFormat, texture,
+                             vb->gpuBuffer);
     return;
   }
   const VertexFormat* f = VertexFormat_Find(vb->dataFormat);
@@ -311,12 +313,14 @@ void SubmitFast(RValue& result, int32_t id, int kind, int64_t textureValue) {
   if (f->bytesPerVertex == 0) return Error_Report("vertex_submit: Illegal vertex format specified");
   if (!Shader_Current() && !GR_Batch_HasPositionAndColour(f->usageMask)) {
     return Error_Report(
-        "vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need position and "
+        "vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need "
+        "position and "
         "colour)");
   }
   const uint32_t stride = f->bytesPerVertex;
   // Only whole vertices that the data holds are drawn.
-  const uint32_t count = std::min(static_cast<uint32_t>(std::max(vb->vertexCount, 0)), vb->bytesWritten / stride);
+  const uint32_t count =
+      std::min(static_cast<uint32_t>(std::max(vb->vertexCount, 0)), vb->bytesWritten / stride);
   if (count == 0) return;
   const uint32_t maxBytes = GR_Batch_MaxChunkBytes();
   if (static_cast<uint64_t>(count) * stride < maxBytes && count < static_cast<uint32_t>(kMaxBatchVertices)) {
@@ -345,7 +349,8 @@ void F_Submit(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   int32_t id = Arg_GetInt32(args, 0);
   VertexBuffer* vb = Slot(id);
   if (!vb) return Error_Report("vertex_submit: Illegal vertex buffer specified.");
-  if (vb->dataFormat == -1) return Error_Report("vertex_submit: Must finish with vertex_end() before submitting.");
+  if (vb->dataFormat == -1)
+    return Error_Report("vertex_submit: Must finish with vertex_end() before submitting.");
   int32_t kind = Arg_GetInt32(args, 1);
   if (kind < kPrimPointList || kind > (vb->frozen ? kPrimTriangleStrip : kPrimTriangleFan))
     return Error_Report("vertex_submit: Primitive type error.");
@@ -470,7 +475,9 @@ const int kReleaseArgs[] = {3, 4, 3, 3, 2, 3, 4, 2, 3, 4, 5, 5, 3, 1};
 
 }  // namespace
 
-VertexBuffer* VertexBuffer_Get(int32_t id) { return Slot(id); }
+VertexBuffer* VertexBuffer_Get(int32_t id) {
+  return Slot(id);
+}
 
 int32_t VertexBuffer_Create(uint32_t capacity) {
   std::vector<VertexBuffer*>& t = Table();
@@ -485,7 +492,8 @@ int32_t VertexBuffer_Create(uint32_t capacity) {
 
 int32_t VertexBuffer_Freeze(VertexBuffer* vb) {
   vb->gpuBuffer = new VertexBufferGPU;
-  GR_VertexBuffer_CreateD3D(vb->gpuBuffer, vb->dataFormat, static_cast<uint32_t>(std::max(vb->vertexCount, 0)), 0);
+  GR_VertexBuffer_CreateD3D(vb->gpuBuffer, vb->dataFormat,
+                            static_cast<uint32_t>(std::max(vb->vertexCount, 0)), 0);
   GR_VertexBuffer_Update(vb->gpuBuffer, vb->data, vb->bytesWritten);
   vb->frozen = true;
   MemoryManager_Free(vb->data);
@@ -548,7 +556,8 @@ const VertexReleasePair* VertexBuffer_ReleasePairs(int* count) {
 }
 
 void VertexBuffer_SetReleaseMode(bool strict) {
-  for (const VertexReleasePair& p : kReleasePairs) Code_Function_Replace(p.name, strict ? p.checked : p.unchecked);
+  for (const VertexReleasePair& p : kReleasePairs)
+    Code_Function_Replace(p.name, strict ? p.checked : p.unchecked);
 }
 
 void VertexBuffer_RegisterBuiltins() {

@@ -75,9 +75,10 @@ void F_Begin(RValue& result, CInstance*, CInstance*, int argc, RValue*) {
   r.nextElementBit = 1;
 }
 
-
-#define KK_NAMED_ADDER(fn, text, type, usage) \
-  void fn(RValue&, CInstance*, CInstance*, int, RValue*) { Add(text, type, usage); }
+#define KK_NAMED_ADDER(fn, text, type, usage)              \
+  void fn(RValue&, CInstance*, CInstance*, int, RValue*) { \
+    Add(text, type, usage);                                \
+  }
 KK_NAMED_ADDER(F_AddPosition, "vertex_format_add_position", 2, 1)
 KK_NAMED_ADDER(F_AddPosition3d, "vertex_format_add_position_3d", 3, 1)
 KK_NAMED_ADDER(F_AddColour, "vertex_format_add_colour", 5, 2)
@@ -168,7 +169,9 @@ void VertexFormat_BuildElements(VertexFormat* format) {
   ::VertexFormat_BuildElements(format->elements.data(), format->elementCount, format->inputElements.data());
 }
 
-void VertexFormat_FreeElements(VertexFormat* format) { format->inputElements.clear(); }
+void VertexFormat_FreeElements(VertexFormat* format) {
+  format->inputElements.clear();
+}
 
 void VertexFormat_FreeAll() {
   GR_Batch_Flush();

@@ -63,7 +63,7 @@ bool ShaderReflection_Parse(const uint8_t* block, size_t limit, ShaderReflection
 struct ShaderConstantBuffer {
   int slot = 0;
   int size = 0;
-  int stage = 0;  // 0 vertex, 1 pixel
+  int stage = 0;                // 0 vertex, 1 pixel
   std::vector<uint8_t> shadow;  // rounded up to 16 bytes, zero-filled
   gpu::BufferHandle buffer;
   bool dirty = true;
@@ -108,7 +108,8 @@ constexpr int kUniformKindFloatMatrix = 5;
 
 bool SHDR_Load(std::span<const uint8_t> image, size_t offset, size_t size);
 bool Shader_CreateNative(ShaderAsset* shader);
-int D3DShader_Create(const uint8_t* vertexBlock, size_t vertexLimit, const uint8_t* pixelBlock, size_t pixelLimit);
+int D3DShader_Create(const uint8_t* vertexBlock, size_t vertexLimit, const uint8_t* pixelBlock,
+                     size_t pixelLimit);
 int Shader_FindByName(const char* name);
 bool Shader_Exists(int id);
 ShaderAsset* Shader_Get(int id);
@@ -118,7 +119,8 @@ D3DShader* Shader_Native(const ShaderAsset* shader);
 int Shader_GetSamplerIndex(const ShaderAsset* shader, const char* name);
 int Shader_FindUniform(const ShaderAsset* shader, const char* name);
 gpu::InputLayoutHandle D3DShader_GetInputLayout(D3DShader* shader, int format);
-gpu::InputLayoutHandle InputLayout_FindOrCreate(int format, int* lastUsed, std::vector<ShaderInputLayout>* layouts,
+gpu::InputLayoutHandle InputLayout_FindOrCreate(int format, int* lastUsed,
+                                                std::vector<ShaderInputLayout>* layouts,
                                                 const ShaderAttribute* attributes, int attributeCount,
                                                 gpu::VertexShaderHandle vs);
 void D3DShader_ApplyConstantBuffers(D3DShader* shader);

@@ -1,5 +1,6 @@
-#include <cstring>
 #include <strings.h>
+
+#include <cstring>
 
 #include "core/console.h"
 #include "gfx/batch.h"
@@ -52,7 +53,9 @@ struct BlockReader {
   }
 };
 
-int Int(const uint8_t* p, size_t at) { return static_cast<int>(Word(p, at)); }
+int Int(const uint8_t* p, size_t at) {
+  return static_cast<int>(Word(p, at));
+}
 
 // The GPU objects of a native shader: -1 when the vertex shader is refused,
 // -2 when the pixel shader or the pair is.
@@ -127,8 +130,8 @@ void BuildRecords(D3DShader* s) {
       if (u.buffer < 0 || index >= static_cast<int>(s->buffers.size())) continue;
       ShaderConstantBuffer& cb = s->buffers[index];
       if (u.offset < 0 || u.size < 0 || static_cast<int64_t>(u.offset) + u.size > cb.size) continue;
-      s->uniforms.push_back({u.name, cb.shadow.data() + u.offset, index, u.offset, u.size, u.kind, u.columns, u.rows,
-                             u.elements});
+      s->uniforms.push_back({u.name, cb.shadow.data() + u.offset, index, u.offset, u.size, u.kind, u.columns,
+                             u.rows, u.elements});
     }
   }
   s->attributes.clear();
@@ -141,7 +144,8 @@ template <typename T>
 int FindNamed(const std::vector<T>& list, const char* prefix, const char* name) {
   for (size_t i = 0; i < list.size(); ++i) {
     const std::string& n = list[i].name;
-    if (n == name || (n.compare(0, std::strlen(prefix), prefix) == 0 && n.compare(std::strlen(prefix), std::string::npos, name) == 0))
+    if (n == name || (n.compare(0, std::strlen(prefix), prefix) == 0 &&
+                      n.compare(std::strlen(prefix), std::string::npos, name) == 0))
       return static_cast<int>(i);
   }
   return -1;
@@ -154,7 +158,8 @@ void SetError(ShaderAsset* shader, const std::string& text, bool pixel) {
 }
 
 const char* RefusalText(int code) {
-  return code == -1 ? "Vertex shader not compatible with this device" : "Pixel shader not compatible with this device";
+  return code == -1 ? "Vertex shader not compatible with this device"
+                    : "Pixel shader not compatible with this device";
 }
 
 // A lone block's bytes as a text, ending at its NUL or its limit.
@@ -231,15 +236,17 @@ bool ShaderReflection_Parse(const uint8_t* block, size_t limit, ShaderReflection
 }
 
 int Shader_UsageOfSemantic(const char* name) {
-  static const char* const kNames[] = {"POSITION",   "COLOR",       "NORMAL",   "TEXCOORD", "BLENDWEIGHT", "BLENDINDICES",
-                                       "PSIZE",      "TANGENT",     "BINORMAL", "TESSFACTOR", "POSITIONT", "FOG"};
+  static const char* const kNames[] = {"POSITION",    "COLOR",        "NORMAL",    "TEXCOORD",
+                                       "BLENDWEIGHT", "BLENDINDICES", "PSIZE",     "TANGENT",
+                                       "BINORMAL",    "TESSFACTOR",   "POSITIONT", "FOG"};
   for (int i = 0; i < 12; ++i) {
     if (strcasecmp(name, kNames[i]) == 0) return i + 1;
   }
   return 4;
 }
 
-int D3DShader_Create(const uint8_t* vertexBlock, size_t vertexLimit, const uint8_t* pixelBlock, size_t pixelLimit) {
+int D3DShader_Create(const uint8_t* vertexBlock, size_t vertexLimit, const uint8_t* pixelBlock,
+                     size_t pixelLimit) {
   auto* s = new D3DShader;
   if (!ShaderReflection_Parse(vertexBlock, vertexLimit, &s->vertex) ||
       !ShaderReflection_Parse(pixelBlock, pixelLimit, &s->pixel)) {
@@ -344,7 +351,8 @@ bool SHDR_Load(std::span<const uint8_t> image, size_t offset, size_t size) {
     }
     if (!usable || !Shader_CreateNative(s)) {
       if (!s->hasError) {
-        DebugConsole->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n", s->name);
+        DebugConsole->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",
+                             s->name);
         SetError(s, "Invalid shader", false);
       }
     }
@@ -359,13 +367,22 @@ int Shader_FindByName(const char* name) {
   return -1;
 }
 
-int Shader_Count() { return static_cast<int>(Assets().size()); }
-bool Shader_Exists(int id) { return id >= 0 && id < Shader_Count(); }
-ShaderAsset* Shader_Get(int id) { return Shader_Exists(id) ? Assets()[id] : nullptr; }
-const char* Shader_GetName(int id) { return Shader_Exists(id) ? Assets()[id]->name : "<undefined>"; }
+int Shader_Count() {
+  return static_cast<int>(Assets().size());
+}
+bool Shader_Exists(int id) {
+  return id >= 0 && id < Shader_Count();
+}
+ShaderAsset* Shader_Get(int id) {
+  return Shader_Exists(id) ? Assets()[id] : nullptr;
+}
+const char* Shader_GetName(int id) {
+  return Shader_Exists(id) ? Assets()[id]->name : "<undefined>";
+}
 
 D3DShader* Shader_Native(const ShaderAsset* shader) {
-  if (!shader || shader->nativeIndex < 0 || shader->nativeIndex >= static_cast<int>(Natives().size())) return nullptr;
+  if (!shader || shader->nativeIndex < 0 || shader->nativeIndex >= static_cast<int>(Natives().size()))
+    return nullptr;
   return Natives()[shader->nativeIndex];
 }
 
@@ -381,10 +398,12 @@ int Shader_FindUniform(const ShaderAsset* shader, const char* name) {
   return s ? FindNamed(s->uniforms, "_", name) : -1;
 }
 
-gpu::InputLayoutHandle InputLayout_FindOrCreate(int format, int* lastUsed, std::vector<ShaderInputLayout>* layouts,
+gpu::InputLayoutHandle InputLayout_FindOrCreate(int format, int* lastUsed,
+                                                std::vector<ShaderInputLayout>* layouts,
                                                 const ShaderAttribute* attributes, int attributeCount,
                                                 gpu::VertexShaderHandle vs) {
-  if (*lastUsed >= 0 && *lastUsed < static_cast<int>(layouts->size()) && (*layouts)[*lastUsed].format == format)
+  if (*lastUsed >= 0 && *lastUsed < static_cast<int>(layouts->size()) &&
+      (*layouts)[*lastUsed].format == format)
     return (*layouts)[*lastUsed].layout;
   for (size_t i = 0; i < layouts->size(); ++i) {
     if ((*layouts)[i].format == format) {
@@ -401,7 +420,8 @@ gpu::InputLayoutHandle InputLayout_FindOrCreate(int format, int* lastUsed, std::
     const ShaderAttribute& a = attributes[i];
     if (user) {
       for (int k = 0; k < script.count; ++k) {
-        if (script.elements[k].usage != a.usage || static_cast<int>(script.inputs[k].semantic_index) != a.usageIndex)
+        if (script.elements[k].usage != a.usage ||
+            static_cast<int>(script.inputs[k].semantic_index) != a.usageIndex)
           continue;
         gpu::InputElement e = script.inputs[k];
         e.semantic = VertexFormat_SemanticName(a.usage);
@@ -450,7 +470,8 @@ void D3DShader_ApplyConstantBuffers(D3DShader* s) {
       device->UpdateBuffer(b.buffer, 0, b.shadow.data(), static_cast<uint32_t>(b.shadow.size()));
       b.dirty = false;
     }
-    device->SetConstantBuffer(b.stage == 1 ? gpu::ShaderStage::kPixel : gpu::ShaderStage::kVertex, b.slot, b.buffer);
+    device->SetConstantBuffer(b.stage == 1 ? gpu::ShaderStage::kPixel : gpu::ShaderStage::kVertex, b.slot,
+                              b.buffer);
   }
 }
 

@@ -45,7 +45,9 @@ D3DShader* Target(int handle) {
   return native;
 }
 
-float Byte(uint32_t word, int i) { return static_cast<float>((word >> (8 * i)) & 0xFF) / 255.0f; }
+float Byte(uint32_t word, int i) {
+  return static_cast<float>((word >> (8 * i)) & 0xFF) / 255.0f;
+}
 
 // The shader-compile context of the error reporter while a shader error is
 // raised.
@@ -141,7 +143,8 @@ void F_GetName(RValue& result, CInstance*, CInstance*, int, Args args) {
 
 void F_GetUniform(RValue& result, CInstance*, CInstance*, int, Args args) {
   RValue_AssignReal(&result, -1);
-  if (ShaderAsset* s = ShaderArg(args, 0)) RValue_AssignReal(&result, Shader_FindUniform(s, Arg_GetString(args, 1)));
+  if (ShaderAsset* s = ShaderArg(args, 0))
+    RValue_AssignReal(&result, Shader_FindUniform(s, Arg_GetString(args, 1)));
 }
 
 void F_GetSamplerIndex(RValue& result, CInstance*, CInstance*, int, Args args) {
@@ -155,7 +158,9 @@ void F_IsCompiled(RValue& result, CInstance*, CInstance*, int, Args args) {
   if (ShaderAsset* s = ShaderArg(args, 0)) RValue_AssignReal(&result, s->hasError ? 0 : 1);
 }
 
-void F_Supported(RValue& result, CInstance*, CInstance*, int, Args) { RValue_AssignReal(&result, 1); }
+void F_Supported(RValue& result, CInstance*, CInstance*, int, Args) {
+  RValue_AssignReal(&result, 1);
+}
 
 // Handle and up to four values; more than four are not taken.
 void UniformValues(int argc, Args args, std::vector<double>* out) {
@@ -264,7 +269,8 @@ void F_SetStage(RValue& result, CInstance*, CInstance*, int, Args args) {
   const int id = TextureIdOf(Arg_GetNumberOrPointer(args, 1), &pageEntry);
   GR_Batch_Flush();
   if (stage < 0 || stage >= gpu::kTextureStages) return;
-  D3DTexture* texture = id >= 0 && GR_Texture_Prepare(id, false, false, false, true) ? GR_Texture_GetD3D(id) : nullptr;
+  D3DTexture* texture =
+      id >= 0 && GR_Texture_Prepare(id, false, false, false, true) ? GR_Texture_GetD3D(id) : nullptr;
   // A page whose texture is not ready leaves the stage as it is.
   if (!texture && pageEntry) return;
   GR_D3D_SetTexture(stage, texture);
@@ -277,15 +283,27 @@ void TexelSize(RValue& result, Args args, bool width) {
   RValue_AssignReal(&result, e ? (width ? e->texelWidth : e->texelHeight) : 1.0);
 }
 
-void F_TexelWidth(RValue& result, CInstance*, CInstance*, int, Args args) { TexelSize(result, args, true); }
-void F_TexelHeight(RValue& result, CInstance*, CInstance*, int, Args args) { TexelSize(result, args, false); }
+void F_TexelWidth(RValue& result, CInstance*, CInstance*, int, Args args) {
+  TexelSize(result, args, true);
+}
+void F_TexelHeight(RValue& result, CInstance*, CInstance*, int, Args args) {
+  TexelSize(result, args, false);
+}
 
 }  // namespace
 
-ShaderAsset* Shader_Current() { return S().current; }
-ShaderAsset* Shader_Pending() { return S().pending; }
-bool Shader_ChangePending() { return S().changePending; }
-int Shader_DrawTextureStage() { return S().drawTextureStage; }
+ShaderAsset* Shader_Current() {
+  return S().current;
+}
+ShaderAsset* Shader_Pending() {
+  return S().pending;
+}
+bool Shader_ChangePending() {
+  return S().changePending;
+}
+int Shader_DrawTextureStage() {
+  return S().drawTextureStage;
+}
 
 void Shader_ForgetSelection() {
   S() = Selection{};

@@ -37,7 +37,8 @@ void RegisterVertexBuffers() {
   VertexBuffer_RegisterBuiltins();
   int count = 0;
   const VertexReleasePair* pairs = VertexBuffer_ReleasePairs(&count);
-  for (int i = 0; i < count; ++i) ReleaseMode_RegisterPair(pairs[i].name, pairs[i].checked, pairs[i].unchecked);
+  for (int i = 0; i < count; ++i)
+    ReleaseMode_RegisterPair(pairs[i].name, pairs[i].checked, pairs[i].unchecked);
 }
 
 void RegisterShaders() {

@@ -197,7 +197,8 @@ bool ReadScripts(ChunkContext& c) {
 
 // Shader names and blocks are read in place in the game data image.
 bool ReadShaders(ChunkContext& c) {
-  if (!SHDR_Load(c.image, c.DataOffset(), c.chunk.size)) return Damaged(c, "a shader entry lies outside the chunk");
+  if (!SHDR_Load(c.image, c.DataOffset(), c.chunk.size))
+    return Damaged(c, "a shader entry lies outside the chunk");
   return true;
 }
 

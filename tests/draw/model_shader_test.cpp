@@ -47,10 +47,10 @@ class ModelShader : public VertexEnv {
       }
     }
     const int32_t bytes = Buffer_Create(static_cast<int32_t>(words.size() * 4), buffer_fixed, 1);
-    Buffer_CopyMemory(Buffer_Get(bytes), words.data(), static_cast<int32_t>(words.size() * 4), 0, -1, 0, false,
-                      false, false);
-    const int32_t vb =
-        static_cast<int32_t>(Number("vertex_create_buffer_from_buffer", {RValue(bytes), RValue(ModelFormat())}));
+    Buffer_CopyMemory(Buffer_Get(bytes), words.data(), static_cast<int32_t>(words.size() * 4), 0, -1, 0,
+                      false, false, false);
+    const int32_t vb = static_cast<int32_t>(
+        Number("vertex_create_buffer_from_buffer", {RValue(bytes), RValue(ModelFormat())}));
     Call("vertex_freeze", {RValue(vb)});
     return vb;
   }
@@ -113,8 +113,10 @@ TEST_F(ModelShader, AMismatchedFormatIsReportedOncePerShaderAndFormat) {
     Call("vertex_submit", {RValue(vb), RValue(kPrimTriangleList), RValue(-1)});
     GR_Batch_Flush();
   }
-  EXPECT_EQ(log.Count("Could not generate input layout (is there a mismatch between your shader and vertex format?)\n"),
-            1u);
+  EXPECT_EQ(
+      log.Count(
+          "Could not generate input layout (is there a mismatch between your shader and vertex format?)\n"),
+      1u);
   EXPECT_EQ(log.Count("Draw failed due to invalid input layout\n"), 3u);
 }
 
@@ -133,11 +135,17 @@ TEST_F(ModelShader, BuiltinsRaiseTheirTexts) {
       {"shader_is_compiled", {RValue(2)}, "Illegal shader handle"},
       {"shader_get_name", {RValue(2)}, "Illegal shader index 2"},
       {"shader_set_uniform_f_array", {RValue(0), RValue(1)}, "Illegal argument type"},
-      {"shader_set_uniform_f_buffer", {RValue(0), RValue(77), RValue(0), RValue(1)}, "Illegal Buffer Index 77"},
-      {"shader_set_uniform_f_buffer", {RValue(0), RValue(bytes), RValue(-4), RValue(1)}, "Illegal Buffer Offset -4"},
-      {"shader_set_uniform_f_buffer", {RValue(0), RValue(bytes), RValue(8), RValue(4)},
+      {"shader_set_uniform_f_buffer",
+       {RValue(0), RValue(77), RValue(0), RValue(1)},
+       "Illegal Buffer Index 77"},
+      {"shader_set_uniform_f_buffer",
+       {RValue(0), RValue(bytes), RValue(-4), RValue(1)},
+       "Illegal Buffer Offset -4"},
+      {"shader_set_uniform_f_buffer",
+       {RValue(0), RValue(bytes), RValue(8), RValue(4)},
        "Illegal Buffer Count 4. Trying to read outside of the buffer."},
-      {"shader_set_uniform_f_buffer", {RValue(0), RValue(bytes), RValue(0), RValue(0)},
+      {"shader_set_uniform_f_buffer",
+       {RValue(0), RValue(bytes), RValue(0), RValue(0)},
        "Illegal Buffer Count 0. Trying to read outside of the buffer."},
   };
   for (const auto& c : cases) EXPECT_EQ(CallError(c.builtin, c.args), c.message) << c.builtin;

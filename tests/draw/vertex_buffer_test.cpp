@@ -125,33 +125,42 @@ TEST_F(VertexBuffers, MisuseRaisesItsTextsAndChangesNothing) {
     std::initializer_list<RValue> args;
     const char* message;
   } cases[] = {
-      {"vertex_position_3d", {RValue(writing), RValue(1), RValue(2), RValue(3)},
+      {"vertex_position_3d",
+       {RValue(writing), RValue(1), RValue(2), RValue(3)},
        "VERTEX BUILDER: element already written, must write the whole vertex first\n\n"},
-      {"vertex_position", {RValue(writing), RValue(1), RValue(2)},
+      {"vertex_position",
+       {RValue(writing), RValue(1), RValue(2)},
        "VERTEX BUILDER: Vertex format does not contain selected type.\n\n"},
       {"vertex_normal", {RValue(writing), RValue(1), RValue(2)}, "VERTEX BUILDER: Illegal argument count"},
       {"vertex_float1", {none, RValue(1)}, "VERTEX BUILDER: Illegal vertex buffer specified."},
-      {"vertex_float1", {RValue(fresh), RValue(1)}, "VERTEX BUILDER: Must use vertex_begin() before writing to buffer"},
+      {"vertex_float1",
+       {RValue(fresh), RValue(1)},
+       "VERTEX BUILDER: Must use vertex_begin() before writing to buffer"},
       {"vertex_end", {RValue(writing)}, "Must finish writing vertex before end."},
       {"vertex_begin", {RValue(frozen), RValue(format)}, "Illegal vertex buffer specified"},
       {"vertex_begin", {RValue(fresh), RValue(empty)}, "Illegal vertex format specified"},
       {"vertex_begin", {RValue(fresh), RValue(12345)}, "Illegal vertex format specified"},
       {"vertex_freeze", {RValue(frozen)}, "vertex_freeze: Illegal vertex buffer specified."},
       {"vertex_freeze", {RValue(writing)}, "vertex_freeze: must end the vertex builder first"},
-      {"vertex_submit", {RValue(fresh), RValue(4), RValue(-1)},
+      {"vertex_submit",
+       {RValue(fresh), RValue(4), RValue(-1)},
        "vertex_submit: Must finish with vertex_end() before submitting."},
       {"vertex_submit", {RValue(frozen), RValue(6), RValue(-1)}, "vertex_submit: Primitive type error."},
       {"vertex_submit", {none, RValue(4), RValue(-1)}, "vertex_submit: Illegal vertex buffer specified."},
       {"vertex_get_number", {none}, "vertex_get_number: specified vertex buffer doesn't exists"},
       {"vertex_get_buffer_size", {none}, "Vertex Buffer index is out of range"},
       {"vertex_delete_buffer", {none}, "vertex_delete_buffer: Invalid vertex buffer specified"},
-      {"vertex_create_buffer_from_buffer", {none, RValue(format)},
+      {"vertex_create_buffer_from_buffer",
+       {none, RValue(format)},
        "vertex_create_buffer_from_buffer: specified buffer doesn't exists"},
-      {"vertex_create_buffer_from_buffer", {RValue(bytes), RValue(empty)},
+      {"vertex_create_buffer_from_buffer",
+       {RValue(bytes), RValue(empty)},
        "vertex_create_buffer_from_buffer: specified vertex format doesn't exist"},
-      {"vertex_create_buffer_from_buffer_ext", {RValue(bytes), RValue(format), RValue(-4), RValue(1)},
+      {"vertex_create_buffer_from_buffer_ext",
+       {RValue(bytes), RValue(format), RValue(-4), RValue(1)},
        "vertex_create_buffer_from_buffer_ext: Illegal offset or count"},
-      {"vertex_create_buffer_from_buffer_ext", {RValue(bytes), RValue(format), RValue(0), RValue(-1)},
+      {"vertex_create_buffer_from_buffer_ext",
+       {RValue(bytes), RValue(format), RValue(0), RValue(-1)},
        "vertex_create_buffer_from_buffer_ext: Illegal offset or count"},
   };
   for (const auto& c : cases) EXPECT_EQ(CallError(c.builtin, c.args), c.message) << c.builtin;
@@ -170,7 +179,8 @@ TEST_F(VertexBuffers, MisuseRaisesItsTextsAndChangesNothing) {
 TEST_F(VertexBuffers, CreationFromByteBuffersCountsWholeVertices) {
   const int32_t format = Format("3ntc");
   const int32_t bytes = ByteBuffer(std::vector<uint8_t>(100, 7));
-  const int32_t vb = static_cast<int32_t>(Number("vertex_create_buffer_from_buffer", {RValue(bytes), RValue(format)}));
+  const int32_t vb =
+      static_cast<int32_t>(Number("vertex_create_buffer_from_buffer", {RValue(bytes), RValue(format)}));
   const VertexBuffer* b = VertexBuffer_Get(vb);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->vertexCount, 2);
@@ -241,7 +251,8 @@ TEST_F(VertexBuffers, LargeSubmitsAreChunkedForIndependentPrimitivesOnly) {
   Call("vertex_texcoord", {RValue(noColour), RValue(0), RValue(0)});
   Call("vertex_end", {RValue(noColour)});
   EXPECT_EQ(CallError("vertex_submit", {RValue(noColour), RValue(4), RValue(-1)}),
-            "vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need position "
+            "vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need "
+            "position "
             "and colour)");
 }
 

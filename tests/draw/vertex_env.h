@@ -88,11 +88,21 @@ class VertexEnv : public GfxTest {
     Call("vertex_format_begin");
     for (char c : adders) {
       switch (c) {
-        case '2': Call("vertex_format_add_position"); break;
-        case '3': Call("vertex_format_add_position_3d"); break;
-        case 'n': Call("vertex_format_add_normal"); break;
-        case 't': Call("vertex_format_add_texcoord"); break;
-        case 'c': Call("vertex_format_add_colour"); break;
+        case '2':
+          Call("vertex_format_add_position");
+          break;
+        case '3':
+          Call("vertex_format_add_position_3d");
+          break;
+        case 'n':
+          Call("vertex_format_add_normal");
+          break;
+        case 't':
+          Call("vertex_format_add_texcoord");
+          break;
+        case 'c':
+          Call("vertex_format_add_colour");
+          break;
       }
     }
     return static_cast<int32_t>(Number("vertex_format_end"));

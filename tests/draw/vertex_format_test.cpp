@@ -67,7 +67,9 @@ TEST_F(VertexFormats, MisuseRaisesTheAddersTexts) {
       {"vertex_format_add_position", {}, "vertex_format_add_position(): haven't started a new format."},
       {"vertex_format_add_color", {}, "vertex_format_add_colour(): haven't started a new format."},
       {"vertex_format_add_textcoord", {}, "vertex_format_add_textcoord(): haven't started a new format."},
-      {"vertex_format_add_custom", {RValue(1), RValue(1)}, "vertex_format_add_custom(): haven't started a new format."},
+      {"vertex_format_add_custom",
+       {RValue(1), RValue(1)},
+       "vertex_format_add_custom(): haven't started a new format."},
       {"vertex_format_end", {}, "vertex_format_end(): Can't end format, you haven't started one yet."},
   };
   for (const auto& c : cases) EXPECT_EQ(CallError(c.builtin, c.args), c.message) << c.builtin;
@@ -76,12 +78,15 @@ TEST_F(VertexFormats, MisuseRaisesTheAddersTexts) {
   EXPECT_EQ(CallError("vertex_format_begin", {RValue(1)}), "vertex_format_begin(): Illegal argument count");
   EXPECT_EQ(CallError("vertex_format_begin"),
             "vertex_format_begin(): Can't start a new format, still creating another one.");
-  EXPECT_EQ(CallError("vertex_format_add_custom", {RValue(7), RValue(1)}), "vertex_format_add_custom(): illegal types");
+  EXPECT_EQ(CallError("vertex_format_add_custom", {RValue(7), RValue(1)}),
+            "vertex_format_add_custom(): illegal types");
   EXPECT_EQ(CallError("vertex_format_add_custom", {RValue(1), RValue(15)}),
             "vertex_format_add_custom(): illegal usage");
-  for (int i = 0; i < 32; ++i) ASSERT_EQ(CallError("vertex_format_add_custom", {RValue(1), RValue(12)}), "") << i;
+  for (int i = 0; i < 32; ++i)
+    ASSERT_EQ(CallError("vertex_format_add_custom", {RValue(1), RValue(12)}), "") << i;
   EXPECT_EQ(CallError("vertex_format_add_normal"), "vertex_format_add_normal(): Too many elements");
-  EXPECT_EQ(CallError("vertex_format_add_custom", {RValue(1), RValue(1)}), "vertex_format_add_custom(): Too many elements");
+  EXPECT_EQ(CallError("vertex_format_add_custom", {RValue(1), RValue(1)}),
+            "vertex_format_add_custom(): Too many elements");
   const VertexFormat* full = VertexFormat_Find(static_cast<int32_t>(Number("vertex_format_end")));
   ASSERT_NE(full, nullptr);
   EXPECT_EQ(full->elementCount, 32);

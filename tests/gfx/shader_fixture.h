@@ -21,8 +21,8 @@ class ShaderTest : public GfxTest {
  protected:
   void TearDown() override;
   // The entry of a GLSL pair, reflected.
-  datafile::ShaderDef Reflected(const std::string& name, const char* vs = kTintVertex, const char* ps = kTintPixel,
-                                int type = 2);
+  datafile::ShaderDef Reflected(const std::string& name, const char* vs = kTintVertex,
+                                const char* ps = kTintPixel, int type = 2);
   // Writes the chunk and reads it back; image_ keeps the file.
   void Load(const std::vector<datafile::ShaderDef>& shaders);
   // Makes the shader current (-1: none).

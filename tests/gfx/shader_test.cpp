@@ -73,7 +73,8 @@ TEST_F(ShaderTest, TheReaderMakesEveryEntryOrRecordsItsError) {
       EXPECT_EQ(Shader_FindUniform(s, "tint"), -1);
     }
   }
-  EXPECT_EQ(log.Count("Invalid shader (is it marked as incompatible type for this target?) \"no_blocks\":\n"), 1u);
+  EXPECT_EQ(log.Count("Invalid shader (is it marked as incompatible type for this target?) \"no_blocks\":\n"),
+            1u);
   EXPECT_EQ(Shader_Get(6)->attributeCount, 2);
   EXPECT_STREQ(Shader_Get(6)->attributeNames[1], "in_COLOR0");
   EXPECT_EQ(Shader_FindByName("extended"), 6);
@@ -259,7 +260,8 @@ TEST_F(ShaderTest, SelectionAppliesOnlyRealChangesAndRaisesShaderErrors) {
     Shader_Set(1);
     ADD_FAILURE() << "no error raised";
   } catch (const KKTQLException& e) {
-    EXPECT_EQ(ThrownText(e).rfind("FATAL ERROR in Fragment Shader compilation\n\nShaderName: broken\n\n\nno main", 0),
+    EXPECT_EQ(ThrownText(e).rfind(
+                  "FATAL ERROR in Fragment Shader compilation\n\nShaderName: broken\n\n\nno main", 0),
               0u)
         << ThrownText(e);
   }
@@ -307,8 +309,8 @@ TEST_F(ShaderTest, TheGamesModelShaderTakesEveryBuiltinUniform) {
   Load({def});
   const ShaderAsset* s = Shader_Get(0);
   EXPECT_FALSE(s->hasError) << s->errorText;
-  for (int handle : {s->uMatrices, s->uAmbientColour, s->uLightsDirection, s->uLightsColour, s->uLightsPosRange,
-                     s->uLightingEnabled})
+  for (int handle : {s->uMatrices, s->uAmbientColour, s->uLightsDirection, s->uLightsColour,
+                     s->uLightsPosRange, s->uLightingEnabled})
     EXPECT_GE(handle, 0);
   EXPECT_EQ(s->baseTextureSampler, 0);
   // The 36-byte built-in vertex feeds every input it reads.

@@ -46,7 +46,8 @@ std::vector<uint8_t> ShaderBlockBytes(const ShaderStageDef& s) {
   table(32, s.uniforms.size());
   for (const auto& u : s.uniforms) {
     b.Name(u.name);
-    for (int v : {u.buffer, u.offset, u.size, u.kind, u.columns, u.rows, u.elements}) b.Word(static_cast<uint32_t>(v));
+    for (int v : {u.buffer, u.offset, u.size, u.kind, u.columns, u.rows, u.elements})
+      b.Word(static_cast<uint32_t>(v));
   }
   table(36, s.samplers.size());
   for (const auto& e : s.samplers) {

@@ -54,7 +54,8 @@ bool ReflectShaderPair(gpu::Device& device, const std::string& vertexSource, con
   }
   for (const gpu::ReflectedSampler& sm : r.samplers)
     stages[sm.stage == gpu::ShaderStage::kPixel ? 1 : 0].samplers.push_back({sm.name, sm.stage_slot});
-  for (const gpu::ReflectedInput& in : r.inputs) stages[0].attributes.push_back({in.semantic, static_cast<int>(in.semantic_index)});
+  for (const gpu::ReflectedInput& in : r.inputs)
+    stages[0].attributes.push_back({in.semantic, static_cast<int>(in.semantic_index)});
   out->vertex = stages[0];
   out->pixel = stages[1];
   out->error.clear();
