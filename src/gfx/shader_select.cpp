@@ -357,7 +357,7 @@ void Shader_SetUniformFArgs(int argc, const double* args) {
   float v[4] = {};
   const int n = std::min(argc - 1, 4);
   for (int i = 0; i < n; ++i) v[i] = static_cast<float>(args[i + 1]);
-  Shader_SetUniformF(static_cast<int>(args[0]), n, v);
+  Shader_SetUniformF(Real_Trunc32(args[0]), n, v);
 }
 
 void Shader_SetUniformIArgs(int argc, const double* args) {
@@ -366,13 +366,13 @@ void Shader_SetUniformIArgs(int argc, const double* args) {
   double v[4] = {};
   const int n = std::min(argc - 1, 4);
   for (int i = 0; i < n; ++i) v[i] = args[i + 1];
-  Shader_SetUniformI(static_cast<int>(args[0]), n, v);
+  Shader_SetUniformI(Real_Trunc32(args[0]), n, v);
 }
 
 bool Shader_SetUniformI(int handle, int n, const double values[4]) {
   if (!Target(handle)) return false;
   int32_t v[4] = {};
-  for (int i = 0; i < n && i < 4; ++i) v[i] = static_cast<int32_t>(values[i]);
+  for (int i = 0; i < n && i < 4; ++i) v[i] = Real_Trunc32(values[i]);
   ShaderUniform_Write(S().current, handle, v, 4 * std::min(n, 4));
   return true;
 }

@@ -156,6 +156,18 @@ TEST_F(ModelShader, BuiltinsRaiseTheirTexts) {
   EXPECT_EQ(Number("shaders_are_supported"), 1);
   EXPECT_EQ(Number("texture_get_texel_width", {RValue(-1)}), 1);
   EXPECT_EQ(std::string(Call("shader_get_name", {RValue(1)}).Text()), "tint_b");
+  // At most four values after the handle are taken; any number converts.
+  Call("shader_set", {RValue(0)});
+  const double tint = Number("shader_get_uniform", {RValue(0), RValue("tint")});
+  const double offsets = Number("shader_get_uniform", {RValue(0), RValue("offsets")});
+  EXPECT_EQ(CallError("shader_set_uniform_f",
+                      {RValue(tint), RValue(1), RValue(2), RValue(3), RValue(4), RValue(5), RValue(6)}),
+            "");
+  EXPECT_EQ(CallError("shader_set_uniform_i", {RValue(offsets), RValue(1e20), RValue(-1e20)}), "");
+  const D3DShader* native = Shader_Native(Shader_Current());
+  float next = -1;
+  std::memcpy(&next, native->uniforms[static_cast<int>(offsets)].data + 8, 4);
+  EXPECT_EQ(next, 0.0f);
 }
 
 }  // namespace
