@@ -5,6 +5,8 @@
 
 #include "core/value_buffer.h"
 #include "gfx/display.h"
+#include "gfx/texture_page.h"
+#include "gfx/texture_table.h"
 #include "shader_fixture.h"
 #include "vertex_env.h"
 
@@ -168,6 +170,38 @@ TEST_F(ModelShader, BuiltinsRaiseTheirTexts) {
   float next = -1;
   std::memcpy(&next, native->uniforms[static_cast<int>(offsets)].data + 8, 4);
   EXPECT_EQ(next, 0.0f);
+}
+
+TEST_F(ModelShader, TexelSizesComeFromTheTextureEntryAndPageEntries) {
+  StartDrawing();
+  std::vector<uint8_t> pixels(4 * 8 * 4, 255);
+  const int id = GR_Texture_Create(4, 8, pixels.data(), pixels.size(), 6);
+  ASSERT_GE(id, 0);
+  TPageEntry entry{0, 0, 4, 8, 0, 0, 4, 8, 4, 8, static_cast<int16_t>(id)};
+  TPageEntry_Register(&entry);
+  TPageEntry stray = entry;
+  const struct {
+    RValue texture;
+    double width, height;
+  } cases[] = {
+      {RValue(id), 0.25, 0.125},
+      {RValue(static_cast<double>(TextureHandle_FromEntry(&entry))), 0.25, 0.125},
+      {RValue(-1), 1, 1},
+      {RValue(9999), 1, 1},
+      {RValue(static_cast<double>(TextureHandle_FromEntry(&stray))), 1, 1},  // not registered
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Number("texture_get_texel_width", {c.texture}), c.width);
+    EXPECT_EQ(Number("texture_get_texel_height", {c.texture}), c.height);
+  }
+  // Stages take textures and page entries; anything else unbinds.
+  EXPECT_EQ(CallError("texture_set_stage", {RValue(1), RValue(id)}), "");
+  EXPECT_EQ(CallError("texture_set_stage",
+                      {RValue(1), RValue(static_cast<double>(TextureHandle_FromEntry(&entry)))}),
+            "");
+  EXPECT_EQ(CallError("texture_set_stage", {RValue(1), RValue(-1)}), "");
+  EXPECT_EQ(CallError("texture_set_stage", {RValue(42), RValue(id)}), "");
+  TPageEntry_Unregister(&entry);
 }
 
 }  // namespace
