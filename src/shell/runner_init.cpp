@@ -20,6 +20,7 @@
 #include "gfx/engine_images.h"
 #include "gfx/image_decode.h"
 #include "gfx/texture_table.h"
+#include "input/gamepad_backend.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "instance/async_requests.h"
@@ -68,6 +69,9 @@ void InstallHooks() {
     Runner_PostQuit();
   };
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
+  // The gamepads are made with the window and rescanned on device changes.
+  Window_Hooks().gamepadsCreate = Gamepad_WindowCreated;
+  Window_Hooks().deviceChange = Gamepad_DeviceChange;
   Entry_Hooks().windowProcedure = MainWndProc;
   Entry_Hooks().threadMessage = HandleThreadMessage;
   Game_Hooks().releaseBeforeHandOver = [] {
