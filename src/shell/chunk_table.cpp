@@ -12,6 +12,7 @@
 #include "core/variable_names.h"
 #include "draw/background.h"
 #include "gfx/embedded_images.h"
+#include "gfx/shader.h"
 #include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
 #include "instance/object.h"
@@ -222,6 +223,13 @@ bool ReadAudioGroups(ChunkContext& c) {
   return ReadAudioChunk(c, AudioGroup_LoadAll);
 }
 
+// Shader names and blocks are read in place in the game data image.
+bool ReadShaders(ChunkContext& c) {
+  if (!SHDR_Load(c.image, c.DataOffset(), c.chunk.size))
+    return Damaged(c, "a shader entry lies outside the chunk");
+  return true;
+}
+
 struct ChunkRow {
   uint32_t tag;
   ChunkReader read;
@@ -256,7 +264,7 @@ const ChunkRow kChunks[] = {
     {ChunkTag("BGND"), ReadBackgrounds},
     {ChunkTag("FONT"), NotYet},
     {ChunkTag("TGIN"), NotYet},
-    {ChunkTag("SHDR"), NotYet},
+    {ChunkTag("SHDR"), ReadShaders},
     {ChunkTag("FEDS"), NotYet},
     {ChunkTag("EMBI"), ReadEmbeddedImages},
     {ChunkTag("SOND"), ReadSounds},
