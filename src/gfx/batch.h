@@ -100,6 +100,7 @@ struct VertexFormatElement {
   int usage;
   int type;
   uint32_t offset;
+  uint32_t bit;  // 1 << the element's position in its format
 };
 int VertexFormat_BuildElements(const VertexFormatElement* elements, int count, gpu::InputElement* out);
 const char* VertexFormat_SemanticName(int usage);

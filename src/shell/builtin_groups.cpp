@@ -7,11 +7,14 @@
 #include "core/exceptions.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "draw/vertex_buffer.h"
+#include "draw/vertex_format.h"
 #include "ds/math_module.h"
 #include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
 #include "io/io_builtins.h"
+#include "shell/release_mode.h"
 
 namespace {
 
@@ -23,6 +26,20 @@ void RegisterGameGroup() {
   InternalBuiltins_Register();
   Script_RegisterBuiltins();
   VM_RegisterBuiltins();
+}
+
+// Vertex buffers come after the byte buffers; their writers, submit and
+// freeze have unchecked bodies for release mode.
+void RegisterVertexBuffers() {
+  VertexBuffer_RegisterBuiltins();
+  int count = 0;
+  const VertexReleasePair* pairs = VertexBuffer_ReleasePairs(&count);
+  for (int i = 0; i < count; ++i) ReleaseMode_RegisterPair(pairs[i].name, pairs[i].checked, pairs[i].unchecked);
+}
+
+void RegisterShaders() {
+  VertexFormat_RegisterBuiltins();
+  VertexFormat_InstallBatchHooks();
 }
 
 struct BuiltinGroup {
@@ -47,9 +64,9 @@ const BuiltinGroup kGroups[] = {
     {"Sound..", nullptr},
     {"Physics..", nullptr},
     {"Gamepad..", nullptr},
-    {"Buffers..", nullptr},
+    {"Buffers..", RegisterVertexBuffers},
     {"Networking..", nullptr},
-    {"Shaders..", nullptr},
+    {"Shaders..", RegisterShaders},
     {"Kestrel..", Input_RegisterDeviceBuiltins},
     {"Multiplayer..", nullptr},
 };

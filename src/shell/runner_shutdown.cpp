@@ -27,6 +27,8 @@
 #include "shell/entry.h"
 #include "shell/game_data.h"
 #include "shell/game_header.h"
+#include "draw/vertex_buffer.h"
+#include "draw/vertex_format.h"
 #include "shell/main_window.h"
 #include "shell/runner_paths.h"
 #include "shell/runner.h"
@@ -46,6 +48,8 @@ void ShutDownCollector() {
 void ShutdownSteps() {
   FileSlots_CloseAll();
   Buffer_FreeAll();
+  VertexBuffer_FreeAll();
+  VertexFormat_FreeAll();
   Room_FreeAll();
   Camera_Manager().Clear();
   Code_Function_Free();

@@ -1,0 +1,5 @@
+#pragma once
+// The shader that draws use: null selects the built-in shaders.
+struct ShaderAsset;
+
+ShaderAsset* Shader_Current();
