@@ -52,6 +52,8 @@ class GameTest : public CollectorTest {
   // Runs the global scripts in start-up order.
   void RunGlobalScripts() { ASSERT_TRUE(Script_Prepare()); }
 
+
+ public:
   // Calls a compiled script with the values as its arguments.
   static RValue Run(TQL_CompiledFunction script, std::initializer_list<RValue> values) {
     std::vector<RValue> copies(values);
