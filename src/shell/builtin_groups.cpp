@@ -9,6 +9,8 @@
 #include "core/vm_exec.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
+#include "ds/ds_builtins.h"
+#include "ds/json.h"
 #include "ds/math_module.h"
 #include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
@@ -42,6 +44,12 @@ void RegisterShaders() {
   VertexFormat_InstallBatchHooks();
 }
 
+// The file builtins with the JSON ones.
+void RegisterFileGroup() {
+  IO_RegisterBuiltins();
+  Json_RegisterBuiltins();
+}
+
 struct BuiltinGroup {
   const char* label;
   void (*registerGroup)();
@@ -53,14 +61,14 @@ const BuiltinGroup kGroups[] = {
     {"Math..", Function_Math_Init},
     {"Graphic..", nullptr},
     {"Action..", nullptr},
-    {"File..", IO_RegisterBuiltins},
+    {"File..", RegisterFileGroup},
     {"Resource..", nullptr},
     {"Interaction..", Input_RegisterBuiltins},
     {"3D..", nullptr},
     {"Particle..", nullptr},
     {"Misc..", nullptr},
     {"Time..", nullptr},
-    {"DS..", nullptr},
+    {"DS..", Ds_RegisterBuiltins},
     {"Sound..", nullptr},
     {"Physics..", nullptr},
     {"Gamepad..", nullptr},

@@ -21,20 +21,22 @@
 #include "gfx/texture_table.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
+#include "instance/async_requests.h"
 #include "instance/event_dispatch.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
 #include "instance/motion.h"
 #include "instance/path_table.h"
+#include "io/buffer_table.h"
 #include "physics/physics_world.h"
 #include "platform/clock.h"
 #include "room/camera_manager.h"
 #include "room/room_table.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
-#include "shell/runner_paths.h"
 #include "shell/main_window.h"
 #include "shell/runner.h"
+#include "shell/runner_paths.h"
 #include "shell/shared_block.h"
 
 namespace {
@@ -51,6 +53,8 @@ void InstallHooks() {
   Input_Install();
   Room_Install();
   DS_Install();
+  // A buffer that went with an asynchronous event goes after it.
+  Async_BufferHooks().deleteBuffer = Buffer_Delete;
   // A global script that ends the game stops the ones after it.
   Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
   // The pump serves long script loops and the error dialog; an error that
@@ -133,6 +137,7 @@ bool Runner_Init() {
       GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
     };
     Camera_InitFunctions();
+    Room_InitFunctions();
     DebugConsole->Output("runner: no particles or window back end yet\n");
     return true;
   } catch (const KKTQLException& e) {

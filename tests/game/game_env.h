@@ -19,6 +19,7 @@
 #include "core/script_hooks.h"
 #include "core/variable_names.h"
 #include "draw/vertex_format.h"
+#include "ds/ds_builtins.h"
 #include "ds/math_module.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"
@@ -32,6 +33,7 @@ class GameTest : public CollectorTest {
       Script_RegisterBuiltins();
       Function_Math_Init();
       IO_RegisterBuiltins();
+      Ds_RegisterBuiltins();
       VertexFormat_RegisterBuiltins();
     }
     Script_InstallHooks();
@@ -45,6 +47,7 @@ class GameTest : public CollectorTest {
     Code_FreeCompiledDescriptor();
     VertexFormat_FreeAll();
     Buffer_FreeAll();
+    DS_FreeAll();
     CollectorTest::TearDown();
   }
   bool UseThread() const override { return false; }

@@ -120,6 +120,13 @@ TEST_F(StartUpTest, FormatsAndSharedState) {
   EXPECT_EQ(GlobalValue("_PMFAsyncModel")->real, -1);
   EXPECT_STREQ(GlobalValue("_PMFAsyncText")->Text(), "");
   EXPECT_GE(GlobalValue("_PMFAsyncBuffer")->real, 0);
+  // Two distinct maps: the sprites loaded from files and the uniform cache.
+  const RValue* sprites = GlobalValue("TexMapExternalSprite");
+  const RValue* uniforms = GlobalValue("AnimUniMap");
+  ASSERT_NE(sprites, nullptr);
+  ASSERT_NE(uniforms, nullptr);
+  EXPECT_EQ(sprites->Kind(), static_cast<uint32_t>(VALUE_REF));
+  EXPECT_NE(sprites->i64, uniforms->i64);
 
   // Called again, _mbuff_init makes two new formats in the same globals.
   const double before = GlobalValue("mBuffFormat")->real;
