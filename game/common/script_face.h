@@ -130,19 +130,9 @@ inline bool Greater(double a, double b) {
 inline bool Equal(double a, double b) {
   return Compare(a, b) == 0;
 }
-// A value as a condition.
+// A value as a condition, with the runtime's conversion.
 inline bool Truthy(const RValue& v) {
-  switch (v.Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      return v.real > 0.5;
-    case VALUE_INT32:
-      return v.i32 > 0;
-    case VALUE_INT64:
-      return v.i64 > 0;
-    default:
-      return false;
-  }
+  return RValue_AsBool(&v);
 }
 
 // ---- Results --------------------------------------------------------------
