@@ -41,8 +41,10 @@
 #include "core/variables.h"
 
 // The signature of every compiled script, global script and event.
-#define TQL_SCRIPT(function) \
-  RValue& function(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args)
+// A body need not read all of them.
+#define TQL_SCRIPT(function)                                                                      \
+  RValue& function([[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, RValue& result, \
+                   [[maybe_unused]] int argc, [[maybe_unused]] RValue** args)
 
 // A builtin the code calls, resolved by name at load: builtin_<name>.
 #define TQL_BUILTIN(name)                      \
@@ -235,7 +237,7 @@ inline RValue& Static(const CompiledCodeRef& script, const CompiledCodeRef& var)
     Error_Report("%s has no static variables in this game data", script.name);
     return DiscardSlot();
   }
-  return *statics->GetOwnVarRef(var.id);
+  return *Variable_GetOwnSlot(statics, var.id);
 }
 
 }  // namespace tql

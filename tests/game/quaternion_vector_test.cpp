@@ -208,7 +208,9 @@ TEST_F(RayTest, HitsMissesAndTheSharedResult) {
       continue;
     }
     EXPECT_EQ(Reals(r), c.hit);
-    if (previous.Kind() == VALUE_ARRAY) EXPECT_EQ(previous.array, r.array);  // one array for every hit
+    if (previous.Kind() == VALUE_ARRAY) {
+      EXPECT_EQ(previous.array, r.array);  // one array for every hit
+    }
     previous = r;
   }
   // Ten arguments: no inside flag.

@@ -95,7 +95,9 @@ TEST_F(StartUpTest, FormatsAndSharedState) {
   const uint32_t offsets[] = {0, 12, 24, 32, 36, 40};
   for (size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(library->elements[i].offset, offsets[i]) << i;
-    if (i < 4) EXPECT_EQ(standard->elements[i].type, library->elements[i].type) << i;
+    if (i < 4) {
+      EXPECT_EQ(standard->elements[i].type, library->elements[i].type) << i;
+    }
   }
   EXPECT_EQ(GlobalValue("mBuffValues")->real, 20);
   EXPECT_EQ(GlobalValue("mBuffStdValues")->real, 12);
