@@ -1,13 +1,13 @@
 // The dual-quaternion scripts (conventions in math_scripts.h). Scripts with a
 // target take it last and return it; each reads all of its inputs before
 // writing, so a target may be one of them.
+#include "ds/math_builtins.h"
 #include "game/math/math_scripts.h"
 #include "game/math/math_values.h"
 
 TQL_BUILTIN(array_create);
 TQL_BUILTIN(sqrt);
 TQL_BUILTIN(sin);
-TQL_BUILTIN(cos);
 TQL_GLOBAL(pmf_dq_create);
 TQL_GLOBAL(pmf_dq_create_from_matrix);
 TQL_GLOBAL(pmf_dq_duplicate);
@@ -74,7 +74,7 @@ TQL_SCRIPT(tql_Script_pmf_dq_create) {
   auto num = [&](int i) { return tql::Real(Arg(argc, args, i)); };
   const double half = num(0) / 2;
   const double s = tql::CallBuiltinReal(builtin_sin, {RValue(half)});
-  const double c = tql::CallBuiltinReal(builtin_cos, {RValue(half)});
+  const double c = ScriptMath_Cos(half);
   const double r[4] = {num(1) * s, num(2) * s, num(3) * s, c};
   const std::array<double, 4> d = mathvalues::DualOf(num(4), num(5), num(6), r);
   const DQ q = {r[0], r[1], r[2], r[3], d[0], d[1], d[2], d[3]};

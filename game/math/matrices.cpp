@@ -1,11 +1,11 @@
 // The matrix scripts (layout and conventions in math_scripts.h).
+#include "ds/math_builtins.h"
 #include "game/math/math_scripts.h"
 #include "game/math/math_values.h"
 
 TQL_BUILTIN(array_create);
 TQL_BUILTIN(sqrt);
 TQL_BUILTIN(sin);
-TQL_BUILTIN(cos);
 TQL_BUILTIN(show_debug_message);
 TQL_GLOBAL(pmf_mat_create);
 TQL_GLOBAL(pmf_mat_create_from_axisangle);
@@ -173,7 +173,7 @@ TQL_SCRIPT(tql_Script_pmf_mat_create_from_axisangle) {
   auto num = [&](int i) { return tql::Real(Arg(argc, args, i)); };
   const double half = num(0) / 2;
   const double s = tql::CallBuiltinReal(builtin_sin, {RValue(half)});
-  const double c = tql::CallBuiltinReal(builtin_cos, {RValue(half)});
+  const double c = ScriptMath_Cos(half);
   const double r[4] = {num(1) * s, num(2) * s, num(3) * s, c};
   return Finish(result, RValue_Undefined, FromQuat(r, {0, 0, 0}));
 }

@@ -1,10 +1,10 @@
 // The vector scripts: 3-vectors as arrays, every result a new array made by
 // the array literal. Sums are formed as bracketed, left to right.
+#include "ds/math_builtins.h"
 #include "game/math/math_scripts.h"
 
 TQL_BUILTIN(sqrt);
 TQL_BUILTIN(sin);
-TQL_BUILTIN(cos);
 TQL_GLOBAL(pmf_vector_cross);
 TQL_GLOBAL(pmf_vector_dot);
 TQL_GLOBAL(pmf_vector_normalize);
@@ -84,7 +84,7 @@ TQL_SCRIPT(tql_Script_pmf_vector_rotate) {
   const Vec v = ReadVec(Arg(argc, args, 0));
   const Vec a = ReadVec(Arg(argc, args, 1));
   const RValue& angle = Arg(argc, args, 2);
-  const double c = tql::CallBuiltinReal(builtin_cos, {angle});
+  const double c = ScriptMath_Cos(tql::Real(angle));
   const double s = tql::CallBuiltinReal(builtin_sin, {angle});
   const double d = (1 - c) * ((a.x * v.x + a.y * v.y) + a.z * v.z);
   tql::AssignValue(result, NewVec((v.x * c + a.x * d) + (a.y * v.z - a.z * v.y) * s,
