@@ -20,6 +20,10 @@
 //   }
 //   TQL_REGISTER_CODE(tql_Script_length);
 //
+// The frame and root guards are the core's own: ScriptFrame keeps the
+// script on the stack trace for its whole body, GCRootGuard names the
+// holder of references made while it lives.
+//
 // Names of builtins and globals are resolved by the game data loader
 // (TQL_REGISTER_FUNCTION and TQL_REGISTER_VARIABLE under the macros), so a
 // builtin that a later subsystem brings is found by name the day it lands.
@@ -46,20 +50,16 @@
   RValue& function([[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, RValue& result, \
                    [[maybe_unused]] int argc, [[maybe_unused]] RValue** args)
 
-// A builtin the code calls, resolved by name at load: builtin_<name>.
-#define TQL_BUILTIN(name)                      \
-  namespace {                                  \
-  CompiledCodeRef builtin_##name{#name};       \
-  TQL_REGISTER_FUNCTION(builtin_##name);       \
-  }                                            \
-  static_assert(true, "")
-// The same for a builtin whose name is no C++ name.
+// A builtin the code calls, resolved by name at load: builtin_<id>. Each
+// unit keeps its own record (an unnamed namespace), registered for the
+// loader to fill.
 #define TQL_BUILTIN_NAMED(id, text)      \
   namespace {                            \
   CompiledCodeRef builtin_##id{text};    \
   TQL_REGISTER_FUNCTION(builtin_##id);   \
   }                                      \
   static_assert(true, "")
+#define TQL_BUILTIN(name) TQL_BUILTIN_NAMED(name, #name)
 // A global variable (or struct member name) the code reads or writes: global_<name>.
 #define TQL_GLOBAL(name)                  \
   namespace {                             \
