@@ -121,6 +121,9 @@ bool FindForBatch(int id, ScriptVertexFormat* out) {
   if (!f) return false;
   out->byte_size = static_cast<int>(f->bytesPerVertex);
   out->usage_mask = f->usageMask;
+  out->elements = f->elements.data();
+  out->inputs = f->inputElements.data();
+  out->count = static_cast<int>(f->inputElements.size());
   return true;
 }
 
@@ -200,7 +203,7 @@ void VertexFormat_RegisterBuiltins() {
 }
 
 void VertexFormat_InstallBatchHooks() {
-  BatchHooks hooks;
+  BatchHooks hooks = GR_Batch_GetHooks();
   hooks.find_format = FindForBatch;
   hooks.format_layout = LayoutForBatch;
   GR_Batch_SetHooks(hooks);

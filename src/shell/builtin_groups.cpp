@@ -12,6 +12,7 @@
 #include "ds/ds_builtins.h"
 #include "ds/json.h"
 #include "ds/math_module.h"
+#include "gfx/shader_select.h"
 #include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
@@ -40,8 +41,10 @@ void RegisterVertexBuffers() {
 }
 
 void RegisterShaders() {
+  Shader_RegisterBuiltins();
   VertexFormat_RegisterBuiltins();
   VertexFormat_InstallBatchHooks();
+  Shader_InstallHooks();
 }
 
 // The file builtins with the JSON ones.

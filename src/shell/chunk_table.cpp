@@ -10,6 +10,7 @@
 #include "core/script.h"
 #include "core/variable_names.h"
 #include "gfx/embedded_images.h"
+#include "gfx/shader.h"
 #include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
 #include "instance/object.h"
@@ -194,6 +195,12 @@ bool ReadScripts(ChunkContext& c) {
   return true;
 }
 
+// Shader names and blocks are read in place in the game data image.
+bool ReadShaders(ChunkContext& c) {
+  if (!SHDR_Load(c.image, c.DataOffset(), c.chunk.size)) return Damaged(c, "a shader entry lies outside the chunk");
+  return true;
+}
+
 struct ChunkRow {
   uint32_t tag;
   ChunkReader read;
@@ -228,7 +235,7 @@ const ChunkRow kChunks[] = {
     {ChunkTag("BGND"), NotYet},
     {ChunkTag("FONT"), NotYet},
     {ChunkTag("TGIN"), NotYet},
-    {ChunkTag("SHDR"), NotYet},
+    {ChunkTag("SHDR"), ReadShaders},
     {ChunkTag("FEDS"), NotYet},
     {ChunkTag("EMBI"), ReadEmbeddedImages},
     {ChunkTag("SOND"), NotYet},

@@ -29,6 +29,7 @@
 #include "shell/game_header.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
+#include "gfx/shader.h"
 #include "shell/main_window.h"
 #include "shell/runner_paths.h"
 #include "shell/runner.h"
@@ -57,6 +58,7 @@ void ShutdownSteps() {
   Object_FreeAll();
   DS_FreeAll();
   GR_Texture_FreeAll();
+  Shader_FreeAll();
   Script_Free();
   Variable_BuiltIn_Free();
   // Page entries and embedded images live in the game data image.

@@ -51,8 +51,12 @@ TEST_F(VertexBuffers, StrictWritersGrowAtVertexStartsAndCountWholeVertices) {
   for (int i = 0; i < 100; ++i) {
     Vertex36(vb, static_cast<float>(i), 0, 0xFF00FF00u);
     // 256 holds seven vertices; the eighth grows it by half plus a vertex.
-    if (i == 6) EXPECT_EQ(VertexBuffer_Get(vb)->capacity, 256u);
-    if (i == 7) EXPECT_EQ(VertexBuffer_Get(vb)->capacity, 420u);
+    if (i == 6) {
+      EXPECT_EQ(VertexBuffer_Get(vb)->capacity, 256u);
+    }
+    if (i == 7) {
+      EXPECT_EQ(VertexBuffer_Get(vb)->capacity, 420u);
+    }
   }
   Call("vertex_end", {RValue(vb)});
   EXPECT_EQ(Number("vertex_get_number", {RValue(vb)}), 100);

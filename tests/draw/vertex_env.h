@@ -14,6 +14,8 @@
 #include "core/script_interface.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
+#include "gfx/shader.h"
+#include "gfx/shader_select.h"
 #include "gfx_fixture.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"
@@ -25,6 +27,7 @@ class VertexEnv : public GfxTest {
  protected:
   void SetUp() override {
     GfxTest::SetUp();
+    display_hooks_ = GR_D3D_GetHooks();
     ObjectModel_InstallValueHooks();
     ObjectContainer_Create();
     errors_ = new ErrorEnv();
@@ -32,13 +35,17 @@ class VertexEnv : public GfxTest {
     VertexBuffer_RegisterBuiltins();
     VertexFormat_RegisterBuiltins();
     VertexFormat_InstallBatchHooks();
+    Shader_RegisterBuiltins();
+    Shader_InstallHooks();
   }
   void TearDown() override {
     VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
+    Shader_FreeAll();
     Buffer_FreeAll();
     GfxTest::TearDown();
     GR_Batch_SetHooks({});
+    GR_D3D_SetHooks(display_hooks_);
     Code_Function_Free();
     delete errors_;
   }
@@ -94,6 +101,7 @@ class VertexEnv : public GfxTest {
   static int32_t ModelFormat() { return Format("3ntccc"); }
 
   ErrorEnv* errors_ = nullptr;
+  DisplayHooks display_hooks_;
 };
 
 }  // namespace gfxtest
