@@ -46,26 +46,26 @@
 
 // The signature of every compiled script, global script and event.
 // A body need not read all of them.
-#define TQL_SCRIPT(function)                                                                      \
+#define TQL_SCRIPT(function)                                                                            \
   RValue& function([[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, RValue& result, \
                    [[maybe_unused]] int argc, [[maybe_unused]] RValue** args)
 
 // A builtin the code calls, resolved by name at load: builtin_<id>. Each
 // unit keeps its own record (an unnamed namespace), registered for the
 // loader to fill.
-#define TQL_BUILTIN_NAMED(id, text)      \
-  namespace {                            \
-  CompiledCodeRef builtin_##id{text};    \
-  TQL_REGISTER_FUNCTION(builtin_##id);   \
-  }                                      \
+#define TQL_BUILTIN_NAMED(id, text)    \
+  namespace {                          \
+  CompiledCodeRef builtin_##id{text};  \
+  TQL_REGISTER_FUNCTION(builtin_##id); \
+  }                                    \
   static_assert(true, "")
 #define TQL_BUILTIN(name) TQL_BUILTIN_NAMED(name, #name)
 // A global variable (or struct member name) the code reads or writes: global_<name>.
-#define TQL_GLOBAL(name)                  \
-  namespace {                             \
-  CompiledCodeRef global_##name{#name};   \
-  TQL_REGISTER_VARIABLE(global_##name);   \
-  }                                       \
+#define TQL_GLOBAL(name)                \
+  namespace {                           \
+  CompiledCodeRef global_##name{#name}; \
+  TQL_REGISTER_VARIABLE(global_##name); \
+  }                                     \
   static_assert(true, "")
 
 namespace tql {

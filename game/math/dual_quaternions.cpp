@@ -209,8 +209,8 @@ TQL_SCRIPT(tql_Script_pmf_dq_set_translation) {
   ScriptFrame frame("tql_Script_pmf_dq_set_translation");
   RValue dq = Arg(argc, args, 0);
   const DQ q = Read<8>(dq);
-  const std::array<double, 4> d = mathvalues::DualOf(tql::Real(Arg(argc, args, 1)), tql::Real(Arg(argc, args, 2)),
-                                                     tql::Real(Arg(argc, args, 3)), q.data());
+  const std::array<double, 4> d = mathvalues::DualOf(
+      tql::Real(Arg(argc, args, 1)), tql::Real(Arg(argc, args, 2)), tql::Real(Arg(argc, args, 3)), q.data());
   for (int32_t k = 0; k < 4; ++k) tql::SetElement(dq, 4 + k, d[k]);
   RValue_AssignUndefined(&result);
   return result;

@@ -55,10 +55,22 @@ Mat FromAxes(const Vec& x, const Vec& y, const Vec& z, const Vec& position) {
 // translation t.
 Mat FromQuat(const double* r, const Vec& t) {
   const double x = r[0], y = r[1], z = r[2], w = r[3];
-  return {w * w + x * x - y * y - z * z, 2 * (x * y + w * z), 2 * (x * z - w * y), 0,
-          2 * (x * y - z * w), w * w - x * x + y * y - z * z, 2 * (y * z + x * w), 0,
-          2 * (z * x + w * y), 2 * (z * y - w * x), w * w - x * x - y * y + z * z, 0,
-          t.x, t.y, t.z, 1};
+  return {w * w + x * x - y * y - z * z,
+          2 * (x * y + w * z),
+          2 * (x * z - w * y),
+          0,
+          2 * (x * y - z * w),
+          w * w - x * x + y * y - z * z,
+          2 * (y * z + x * w),
+          0,
+          2 * (z * x + w * y),
+          2 * (z * y - w * x),
+          w * w - x * x - y * y + z * z,
+          0,
+          t.x,
+          t.y,
+          t.z,
+          1};
 }
 
 RValue NewMatrix() {
@@ -97,8 +109,22 @@ bool InvertAffine(const Mat& m, Mat& out) {
   const double r10 = B * inv, r11 = (a * i - c * g) * inv, r12 = -(a * f - c * d) * inv;
   const double r20 = C * inv, r21 = -(a * h - b * g) * inv, r22 = (a * e - b * d) * inv;
   const double tx = m[12], ty = m[13], tz = m[14];
-  out = {r00, r10, r20, 0, r01, r11, r21, 0, r02, r12, r22, 0,
-         -(r00 * tx + r01 * ty + r02 * tz), -(r10 * tx + r11 * ty + r12 * tz), -(r20 * tx + r21 * ty + r22 * tz), 1};
+  out = {r00,
+         r10,
+         r20,
+         0,
+         r01,
+         r11,
+         r21,
+         0,
+         r02,
+         r12,
+         r22,
+         0,
+         -(r00 * tx + r01 * ty + r02 * tz),
+         -(r10 * tx + r11 * ty + r12 * tz),
+         -(r20 * tx + r21 * ty + r22 * tz),
+         1};
   return true;
 }
 
@@ -158,9 +184,10 @@ TQL_SCRIPT(tql_Script_pmf_mat_create) {
   Vec up{num(6), num(7), num(8)};
   const double xScale = num(9), yScale = num(10), zScale = num(11);
   Vec side;
-  Frame(to, up, side, "ERROR in script pmf_mat_create: Supplied zero-length vector for to-vector.",
-        "ERROR in script pmf_mat_create: Supplied zero-length vector for up-vector, or the up- and to-vectors "
-        "are parallel.");
+  Frame(
+      to, up, side, "ERROR in script pmf_mat_create: Supplied zero-length vector for to-vector.",
+      "ERROR in script pmf_mat_create: Supplied zero-length vector for up-vector, or the up- and to-vectors "
+      "are parallel.");
   return Finish(result, RValue_Undefined,
                 FromAxes(Scale(to, xScale), Scale(side, yScale), Scale(up, zScale), position));
 }
@@ -240,7 +267,8 @@ TQL_SCRIPT(tql_GlobalScript_matrices) {
   ScriptFrame frame("tql_GlobalScript_matrices");
   KKObjectBase* global = Object_GlobalObject();
   tql::BindGlobalMethod(global_pmf_mat_create, tql_Script_pmf_mat_create, global);
-  tql::BindGlobalMethod(global_pmf_mat_create_from_axisangle, tql_Script_pmf_mat_create_from_axisangle, global);
+  tql::BindGlobalMethod(global_pmf_mat_create_from_axisangle, tql_Script_pmf_mat_create_from_axisangle,
+                        global);
   tql::BindGlobalMethod(global_pmf_mat_create_from_dualquat, tql_Script_pmf_mat_create_from_dualquat, global);
   tql::BindGlobalMethod(global_pmf_mat_invert, tql_Script_pmf_mat_invert, global);
   tql::BindGlobalMethod(global_pmf_mat_invert_fast, tql_Script_pmf_mat_invert_fast, global);

@@ -13,12 +13,12 @@ TQL_SCRIPT(tql_Script_mat4_ortho_LH_MO) {
   const double bottom = tql::Real(Arg(argc, args, 2)), top = tql::Real(Arg(argc, args, 3));
   const double znear = tql::Real(Arg(argc, args, 4)), zfar = tql::Real(Arg(argc, args, 5));
   const RValue zero(0);
-  tql::AssignValue(result, tql::NewArray({RValue(2 / (right - left)), zero, zero, zero,
-                                          zero, RValue(2 / (top - bottom)), zero, zero,
-                                          zero, zero, RValue(2 / (zfar - znear)), zero,
-                                          RValue(-(right + left) / (right - left)),
-                                          RValue(-(top + bottom) / (top - bottom)),
-                                          RValue(-(zfar + znear) / (zfar - znear)), RValue(1)}));
+  tql::AssignValue(
+      result,
+      tql::NewArray({RValue(2 / (right - left)), zero, zero, zero, zero, RValue(2 / (top - bottom)), zero,
+                     zero, zero, zero, RValue(2 / (zfar - znear)), zero,
+                     RValue(-(right + left) / (right - left)), RValue(-(top + bottom) / (top - bottom)),
+                     RValue(-(zfar + znear) / (zfar - znear)), RValue(1)}));
   return result;
 }
 TQL_REGISTER_CODE(tql_Script_mat4_ortho_LH_MO);

@@ -133,9 +133,9 @@ TQL_SCRIPT(tql_Script_pmf_quat_get_conjugate) {
   const RValue& q = Arg(argc, args, 0);
   const RValue& w = tql::Element(q, 3);
   RValue wCopy = w;
-  tql::AssignValue(result, tql::NewArray({RValue(tql::Negate(tql::Element(q, 0))),
-                                          RValue(tql::Negate(tql::Element(q, 1))),
-                                          RValue(tql::Negate(tql::Element(q, 2))), wCopy}));
+  tql::AssignValue(
+      result, tql::NewArray({RValue(tql::Negate(tql::Element(q, 0))), RValue(tql::Negate(tql::Element(q, 1))),
+                             RValue(tql::Negate(tql::Element(q, 2))), wCopy}));
   return result;
 }
 TQL_REGISTER_CODE(tql_Script_pmf_quat_get_conjugate);

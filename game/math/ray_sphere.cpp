@@ -35,8 +35,8 @@ TQL_SCRIPT(tql_Script_pmf_cast_ray_sphere) {
   if (tql::Less(D, 0)) return result;
   // A ray whose ends coincide has no direction: a miss, not 0 / 0.
   if (tql::Equal(dd, 0)) return result;
-  const double s = tql::CallBuiltinReal(
-      builtin_sqrt, {tql::CallBuiltin(builtin_max, {RValue(D), RValue(0)})});
+  const double s =
+      tql::CallBuiltinReal(builtin_sqrt, {tql::CallBuiltin(builtin_max, {RValue(D), RValue(0)})});
   double t;
   if (tql::Less(b, s)) {
     if (!inside) return result;

@@ -42,7 +42,8 @@ TQL_SCRIPT(tql_GlobalScript_pmf_system) {
   tql::SetGlobal(global_AnimUniMap, tql::CallBuiltin(builtin_ds_map_create, {}));
   tql::SetGlobal(global_AnimTempWorldDQ, tql::NewArray({}));
   tql::SetGlobal(global__PMFAsyncQueue, tql::CallBuiltin(builtin_ds_queue_create, {}));
-  tql::SetGlobal(global__PMFAsyncBuffer, tql::CallBuiltin(builtin_buffer_create, {RValue(1), RValue(1), RValue(1)}));
+  tql::SetGlobal(global__PMFAsyncBuffer,
+                 tql::CallBuiltin(builtin_buffer_create, {RValue(1), RValue(1), RValue(1)}));
   tql::SetGlobal(global__PMFAsyncHandle, -1);
   tql::SetGlobal(global__PMFAsyncModel, -1);
   tql::SetGlobal(global__PMFAsyncText, RValue(""));

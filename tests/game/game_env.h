@@ -55,7 +55,6 @@ class GameTest : public CollectorTest {
   // Runs the global scripts in start-up order.
   void RunGlobalScripts() { ASSERT_TRUE(Script_Prepare()); }
 
-
  public:
   // Calls a compiled script with the values as its arguments.
   static RValue Run(TQL_CompiledFunction script, std::initializer_list<RValue> values) {
@@ -121,10 +120,10 @@ class GameTest : public CollectorTest {
       scripts.push_back(datafile::ScriptDef{names[i], static_cast<int32_t>(i)});
     }
     // The order of the game data's list: the formats first, the rest after.
-    for (const char* global : {"tql_GlobalScript_0", "tql_GlobalScript__mbuff_init", "tql_GlobalScript_pmf_system",
-                               "tql_GlobalScript_quaternions", "tql_GlobalScript_matrices",
-                               "tql_GlobalScript_dual_quaternions", "tql_GlobalScript_vectors",
-                               "tql_GlobalScript_mat4_ortho_LH_MO", "tql_GlobalScript_Utility"}) {
+    for (const char* global :
+         {"tql_GlobalScript_0", "tql_GlobalScript__mbuff_init", "tql_GlobalScript_pmf_system",
+          "tql_GlobalScript_quaternions", "tql_GlobalScript_matrices", "tql_GlobalScript_dual_quaternions",
+          "tql_GlobalScript_vectors", "tql_GlobalScript_mat4_ortho_LH_MO", "tql_GlobalScript_Utility"}) {
       for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == global) globals.push_back(static_cast<int32_t>(i));
     }

@@ -29,8 +29,9 @@ RValue RandomRigid(std::mt19937& rng) {
   std::uniform_real_distribution<double> u(-1, 1);
   double ax = u(rng), ay = u(rng), az = u(rng);
   const double n = std::sqrt(ax * ax + ay * ay + az * az);
-  return GameTest::Run(tql_Script_pmf_dq_create, {RValue(u(rng) * 4), RValue(ax / n), RValue(ay / n), RValue(az / n),
-                                                  RValue(u(rng) * 10), RValue(u(rng) * 10), RValue(u(rng) * 10)});
+  return GameTest::Run(tql_Script_pmf_dq_create,
+                       {RValue(u(rng) * 4), RValue(ax / n), RValue(ay / n), RValue(az / n),
+                        RValue(u(rng) * 10), RValue(u(rng) * 10), RValue(u(rng) * 10)});
 }
 
 // A point moved by a dual quaternion: where q * (the translation by p)
@@ -46,16 +47,14 @@ TEST_F(DualQuaternionTest, CreateAndTranslationByTable) {
     double angle, ax, ay, az, x, y, z;
     std::vector<double> moved;  // where (1, 0, 0) goes
   } cases[] = {
-      {0, 1, 0, 0, 0, 0, 0, {1, 0, 0}},
-      {0, 1, 0, 0, 2, 3, 4, {3, 3, 4}},
+      {0, 1, 0, 0, 0, 0, 0, {1, 0, 0}},        {0, 1, 0, 0, 2, 3, 4, {3, 3, 4}},
       {kPi / 2, 0, 0, 1, 0, 0, 0, {0, 1, 0}},  // right-handed about z
-      {kPi / 2, 0, 1, 0, 0, 0, 0, {0, 0, -1}},
-      {kPi / 2, 1, 0, 0, 5, 0, 0, {6, 0, 0}},
+      {kPi / 2, 0, 1, 0, 0, 0, 0, {0, 0, -1}}, {kPi / 2, 1, 0, 0, 5, 0, 0, {6, 0, 0}},
       {kPi, 0, 0, 1, 1, 1, 1, {0, 1, 1}},
   };
   for (const auto& c : cases) {
-    RValue q = Run(tql_Script_pmf_dq_create,
-                   {RValue(c.angle), RValue(c.ax), RValue(c.ay), RValue(c.az), RValue(c.x), RValue(c.y), RValue(c.z)});
+    RValue q = Run(tql_Script_pmf_dq_create, {RValue(c.angle), RValue(c.ax), RValue(c.ay), RValue(c.az),
+                                              RValue(c.x), RValue(c.y), RValue(c.z)});
     ExpectNear(Reals(Run(tql_Script_pmf_dq_get_translation, {q})), {c.x, c.y, c.z});
     EXPECT_NEAR(Run(tql_Script_pmf_dq_get_x, {q}).real, c.x, 1e-12);
     EXPECT_NEAR(Run(tql_Script_pmf_dq_get_y, {q}).real, c.y, 1e-12);
@@ -65,15 +64,16 @@ TEST_F(DualQuaternionTest, CreateAndTranslationByTable) {
     RValue to = Run(tql_Script_pmf_quat_get_to, {q});
     ExpectNear(Reals(to), {c.moved[0] - c.x, c.moved[1] - c.y, c.moved[2] - c.z});
   }
-  EXPECT_EQ(Reals(Run(tql_Script_pmf_dq_create, {RValue(0.0), RValue(1.0), RValue(0.0), RValue(0.0), RValue(0.0),
-                                                 RValue(0.0), RValue(0.0)})),
+  EXPECT_EQ(Reals(Run(tql_Script_pmf_dq_create, {RValue(0.0), RValue(1.0), RValue(0.0), RValue(0.0),
+                                                 RValue(0.0), RValue(0.0), RValue(0.0)})),
             (std::vector<double>{0, 0, 0, 1, 0, 0, 0, 0}));
 
-  RValue q = Run(tql_Script_pmf_dq_create, {RValue(kPi / 3), RValue(0.0), RValue(1.0), RValue(0.0), RValue(1.0),
-                                            RValue(2.0), RValue(3.0)});
+  RValue q = Run(tql_Script_pmf_dq_create, {RValue(kPi / 3), RValue(0.0), RValue(1.0), RValue(0.0),
+                                            RValue(1.0), RValue(2.0), RValue(3.0)});
   RValue rotation = Numbers({Reals(q)[0], Reals(q)[1], Reals(q)[2], Reals(q)[3]});
   RValue holder = q;
-  EXPECT_TRUE(Run(tql_Script_pmf_dq_set_translation, {q, RValue(-4.0), RValue(5.0), RValue(6.0)}).IsUndefined());
+  EXPECT_TRUE(
+      Run(tql_Script_pmf_dq_set_translation, {q, RValue(-4.0), RValue(5.0), RValue(6.0)}).IsUndefined());
   ExpectNear(Reals(Run(tql_Script_pmf_dq_get_translation, {holder})), {-4, 5, 6});
   std::vector<double> kept = Reals(holder);
   kept.resize(4);
@@ -115,7 +115,8 @@ TEST_F(DualQuaternionTest, RandomRigidTransformsHoldTheirProperties) {
     RValue scaled = Numbers({a[0] * k, a[1] * k, a[2] * k, a[3] * k, a[4] * k, a[5] * k, a[6] * k, a[7] * k});
     RValue once = Run(tql_Script_pmf_dq_normalize, {scaled, Numbers({0, 0, 0, 0, 0, 0, 0, 0})});
     ExpectNear(Reals(once), a);
-    ExpectNear(Reals(Run(tql_Script_pmf_dq_normalize, {once, Numbers({0, 0, 0, 0, 0, 0, 0, 0})})), Reals(once), 1e-12);
+    ExpectNear(Reals(Run(tql_Script_pmf_dq_normalize, {once, Numbers({0, 0, 0, 0, 0, 0, 0, 0})})),
+               Reals(once), 1e-12);
   }
 }
 
@@ -162,18 +163,22 @@ TEST_F(DualQuaternionTest, TargetsDefaultsAndAliasing) {
   RValue dup = Run(tql_Script_pmf_dq_duplicate, {x});
   EXPECT_NE(dup.array, x.array);
   EXPECT_EQ(Reals(dup), Reals(x));
-  EXPECT_EQ(ErrorOf([&] { Run(tql_Script_pmf_dq_multiply, {x, Numbers({1, 2, 3})}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Run(tql_Script_pmf_dq_multiply, {x, Numbers({1, 2, 3})});
+            }),
             "index out of bounds request 7 maximum size is 3");
 }
 
 TEST_F(MatrixTest, CreateOrthogonalizeAndInvert) {
   // Identity frame, then a frame turned a quarter about z (x axis along +y).
-  std::vector<double> m = Reals(Run(tql_Script_pmf_mat_create,
-                                    {RValue(1.0), RValue(2.0), RValue(3.0), RValue(1.0), RValue(0.0), RValue(0.0),
-                                     RValue(0.0), RValue(0.0), RValue(1.0), RValue(1.0), RValue(1.0), RValue(1.0)}));
+  std::vector<double> m =
+      Reals(Run(tql_Script_pmf_mat_create,
+                {RValue(1.0), RValue(2.0), RValue(3.0), RValue(1.0), RValue(0.0), RValue(0.0), RValue(0.0),
+                 RValue(0.0), RValue(1.0), RValue(1.0), RValue(1.0), RValue(1.0)}));
   EXPECT_EQ(m, (std::vector<double>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}));
-  m = Reals(Run(tql_Script_pmf_mat_create, {RValue(0.0), RValue(0.0), RValue(0.0), RValue(0.0), RValue(5.0), RValue(0.0),
-                                            RValue(0.0), RValue(1.0), RValue(2.0), RValue(2.0), RValue(3.0), RValue(4.0)}));
+  m = Reals(Run(tql_Script_pmf_mat_create,
+                {RValue(0.0), RValue(0.0), RValue(0.0), RValue(0.0), RValue(5.0), RValue(0.0), RValue(0.0),
+                 RValue(1.0), RValue(2.0), RValue(2.0), RValue(3.0), RValue(4.0)}));
   ExpectNear(m, {0, 2, 0, 0, -3, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1});
   // The same turn as the axis-angle matrix and as the quaternion's axes.
   std::vector<double> axisAngle = Reals(Run(tql_Script_pmf_mat_create_from_axisangle,
@@ -181,9 +186,9 @@ TEST_F(MatrixTest, CreateOrthogonalizeAndInvert) {
   ExpectNear(axisAngle, {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
 
   // Zero-length vectors are reported and the script goes on.
-  RValue zero = Run(tql_Script_pmf_mat_create, {RValue(0.0), RValue(0.0), RValue(0.0), RValue(0.0), RValue(0.0),
-                                                RValue(0.0), RValue(0.0), RValue(0.0), RValue(1.0), RValue(1.0),
-                                                RValue(1.0), RValue(1.0)});
+  RValue zero = Run(tql_Script_pmf_mat_create,
+                    {RValue(0.0), RValue(0.0), RValue(0.0), RValue(0.0), RValue(0.0), RValue(0.0),
+                     RValue(0.0), RValue(0.0), RValue(1.0), RValue(1.0), RValue(1.0), RValue(1.0)});
   EXPECT_EQ(zero.array->length, 16);
 
   // Orthogonalize in place: scale and shear go, translation stays.
@@ -205,13 +210,17 @@ TEST_F(MatrixTest, CreateOrthogonalizeAndInvert) {
 }
 
 TEST_F(MatrixTest, UtilityScripts) {
-  const struct {
-    double t, smooth;
-  } steps[] = {{-1, 0}, {0, 0}, {0.5, 0.5}, {1, 1}, {2, 1}, {0.25, 0.15625}};
+  const struct { double t, smooth; } steps[] = {{-1, 0}, {0, 0}, {0.5, 0.5}, {1, 1}, {2, 1}, {0.25, 0.15625}};
   for (const auto& c : steps) EXPECT_EQ(Run(tql_Script_pmf_smoothstep, {RValue(c.t)}).real, c.smooth) << c.t;
-  EXPECT_EQ(Run(tql_Script_pmf_quadratic_interpolate, {RValue(0.0), RValue(2.0), RValue(4.0), RValue(0.0)}).real, 1);
-  EXPECT_EQ(Run(tql_Script_pmf_quadratic_interpolate, {RValue(0.0), RValue(2.0), RValue(4.0), RValue(1.0)}).real, 3);
-  EXPECT_EQ(Run(tql_Script_pmf_quadratic_interpolate, {RValue(0.0), RValue(2.0), RValue(4.0), RValue(0.5)}).real, 2);
+  EXPECT_EQ(
+      Run(tql_Script_pmf_quadratic_interpolate, {RValue(0.0), RValue(2.0), RValue(4.0), RValue(0.0)}).real,
+      1);
+  EXPECT_EQ(
+      Run(tql_Script_pmf_quadratic_interpolate, {RValue(0.0), RValue(2.0), RValue(4.0), RValue(1.0)}).real,
+      3);
+  EXPECT_EQ(
+      Run(tql_Script_pmf_quadratic_interpolate, {RValue(0.0), RValue(2.0), RValue(4.0), RValue(0.5)}).real,
+      2);
 
   RValue list = Numbers({3, 5, 3.000001, 7});
   EXPECT_EQ(Run(tql_Script_pmf_get_array_index, {list, RValue(3.0)}).real, 2);  // the last within the epsilon

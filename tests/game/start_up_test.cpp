@@ -67,9 +67,9 @@ TEST_F(StartUpTest, BindersPublishMethodValuesOfTheirScripts) {
   }
   // Called as game code calls them.
   EXPECT_EQ(CallGlobalMethod("pmf_vector_dot", {Numbers({1, 2, 3}), Numbers({4, 5, 6})}).real, 32);
-  RValue hit = CallGlobalMethod("pmf_cast_ray_sphere", {RValue(0.0), RValue(0.0), RValue(0.0), RValue(1.0),
-                                                        RValue(-5.0), RValue(0.0), RValue(0.0), RValue(5.0),
-                                                        RValue(0.0), RValue(0.0)});
+  RValue hit = CallGlobalMethod(
+      "pmf_cast_ray_sphere", {RValue(0.0), RValue(0.0), RValue(0.0), RValue(1.0), RValue(-5.0), RValue(0.0),
+                              RValue(0.0), RValue(5.0), RValue(0.0), RValue(0.0)});
   EXPECT_EQ(Reals(hit), (std::vector<double>{-1, 0, 0}));
   EXPECT_EQ(Reals(CallGlobalMethod("mat4_ortho_LH_MO", {RValue(0.0), RValue(2.0), RValue(0.0), RValue(2.0),
                                                         RValue(0.0), RValue(2.0)}))[0],
@@ -105,8 +105,8 @@ TEST_F(StartUpTest, FormatsAndSharedState) {
   const struct {
     const char* name;
     int32_t length;
-  } scratch[] = {{"PMFtempSample", 128}, {"animTempV", 3},  {"AnimTempQ1", 8},     {"AnimTempQ2", 8},
-                 {"AnimTempQ3", 8},      {"AnimTempQ4", 8}, {"AnimTempM", 16},     {"AnimTempWorldDQ", 0}};
+  } scratch[] = {{"PMFtempSample", 128}, {"animTempV", 3},  {"AnimTempQ1", 8}, {"AnimTempQ2", 8},
+                 {"AnimTempQ3", 8},      {"AnimTempQ4", 8}, {"AnimTempM", 16}, {"AnimTempWorldDQ", 0}};
   std::vector<RValueArray*> seen;
   for (const auto& s : scratch) {
     SCOPED_TRACE(s.name);
