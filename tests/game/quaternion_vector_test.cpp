@@ -77,6 +77,14 @@ TEST_F(QuaternionTest, TargetsAreWrittenThroughAndMayAlias) {
 }
 
 TEST_F(QuaternionTest, TransformVectorUsesTheSharedScratchArray) {
+  // Before the scratch array exists, each call makes its own array and
+  // stores nothing back.
+  RValue early = Run(tql_Script_pmf_quat_transform_vector,
+                     {Numbers({0, 0, 0, 1}), RValue(4.0), RValue(5.0), RValue(6.0)});
+  EXPECT_EQ(Reals(early), (std::vector<double>{4, 5, 6}));
+  const RValue* none = GlobalValue("animTempV");
+  EXPECT_TRUE(!none || none->Kind() != VALUE_ARRAY);
+
   RunGlobalScripts();
   const RValue* scratch = GlobalValue("animTempV");
   ASSERT_NE(scratch, nullptr);
