@@ -13,6 +13,7 @@
 #include "ds/json.h"
 #include "ds/math_module.h"
 #include "gfx/shader_select.h"
+#include "input/gamepad.h"
 #include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
@@ -74,7 +75,7 @@ const BuiltinGroup kGroups[] = {
     {"DS..", Ds_RegisterBuiltins},
     {"Sound..", nullptr},
     {"Physics..", nullptr},
-    {"Gamepad..", nullptr},
+    {"Gamepad..", Gamepad_RegisterBuiltins},
     {"Buffers..", RegisterVertexBuffers},
     {"Networking..", nullptr},
     {"Shaders..", RegisterShaders},

@@ -14,11 +14,13 @@
 #include "core/script.h"
 #include "core/vm_exec.h"
 #include "draw/primitives.h"
+#include "draw/surface.h"
 #include "ds/ds_registry.h"
 #include "gfx/draw_state.h"
 #include "gfx/engine_images.h"
 #include "gfx/image_decode.h"
 #include "gfx/texture_table.h"
+#include "input/gamepad_backend.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "instance/async_requests.h"
@@ -34,6 +36,7 @@
 #include "room/room_table.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
+#include "shell/graphics_links.h"
 #include "shell/main_window.h"
 #include "shell/runner.h"
 #include "shell/runner_paths.h"
@@ -66,6 +69,9 @@ void InstallHooks() {
     Runner_PostQuit();
   };
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
+  // The gamepads are made with the window and rescanned on device changes.
+  Window_Hooks().gamepadsCreate = Gamepad_WindowCreated;
+  Window_Hooks().deviceChange = Gamepad_DeviceChange;
   Entry_Hooks().windowProcedure = MainWndProc;
   Entry_Hooks().threadMessage = HandleThreadMessage;
   Game_Hooks().releaseBeforeHandOver = [] {
@@ -138,7 +144,9 @@ bool Runner_Init() {
     };
     Camera_InitFunctions();
     Room_InitFunctions();
-    DebugConsole->Output("runner: no particles or window back end yet\n");
+    Graphics_InstallLinks();
+    Surface_InitFunctions();
+    DebugConsole->Output("runner: no particles yet\n");
     return true;
   } catch (const KKTQLException& e) {
     Runner_UnhandledException(e);
