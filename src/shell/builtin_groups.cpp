@@ -8,12 +8,9 @@
 #include "core/exceptions.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
-<<<<<<< HEAD
 #include "draw/text.h"
-=======
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
->>>>>>> main
 #include "ds/ds_builtins.h"
 #include "ds/json.h"
 #include "ds/math_module.h"

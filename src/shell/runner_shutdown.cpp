@@ -11,13 +11,10 @@
 #include "core/struct_pool.h"
 #include "core/variables.h"
 #include "draw/background.h"
-<<<<<<< HEAD
 #include "draw/font.h"
 #include "draw/text.h"
-=======
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
->>>>>>> main
 #include "ds/ds_registry.h"
 #include "gfx/display.h"
 #include "gfx/embedded_images.h"
