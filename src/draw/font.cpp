@@ -1,12 +1,18 @@
 #include "draw/font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "core/console.h"
+#include "core/conversions.h"
+#include "core/object_base.h"
 #include "core/memory_manager.h"
 #include "gfx/batch.h"
 #include "gfx/draw_state.h"
+#include "gfx/render_state.h"
+#include "gfx/shader.h"
+#include "gfx/shader_select.h"
 #include "gfx/texture_quads.h"
 #include "gfx/texture_table.h"
 #include "gfx/transform.h"
@@ -595,21 +601,165 @@ void Font_Shutdown() {
   t = FontTable{};
 }
 
+namespace {
+
+// The three SDF shaders and the uniforms of the two that take any.
+struct SdfShaders {
+  int plain = -1, effect = -1, blur = -1;
+  int drawGlow = -1, glowMinMax = -1, glowCol = -1, drawOutline = -1, outlineThresh = -1, outlineCol = -1,
+      coreThresh = -1, coreCol = -1;
+  int blurMinMax = -1, blurCol = -1;
+  ShaderAsset* active = nullptr;
+  int32_t savedMag = 0, savedMin = 0;
+  int stage = 0;
+};
+
+SdfShaders& Sdf() {
+  static SdfShaders s;
+  return s;
+}
+
+void Colour4(int handle, int32_t colour, float alpha) {
+  const auto c = static_cast<uint32_t>(colour);
+  const float v[4] = {(c & 0xFF) / 255.0f, (c >> 8 & 0xFF) / 255.0f, (c >> 16 & 0xFF) / 255.0f, alpha};
+  Shader_SetUniformF(handle, 4, v);
+}
+
+void Float1(int handle, float a) {
+  const float v[4] = {a, 0, 0, 0};
+  Shader_SetUniformF(handle, 1, v);
+}
+
+void Float2(int handle, float a, float b) {
+  const float v[4] = {a, b, 0, 0};
+  Shader_SetUniformF(handle, 2, v);
+}
+
+}  // namespace
+
 bool Font_NeedsShadowPass(const CFontTQ* font, const FontEffectSettings* settings) {
   const FontEffectSettings& s = settings != nullptr ? *settings : font->effects;
-  return font->sdf && s.enabled && s.dropShadowEnable;
+  return Shader_Current() == nullptr && font->sdf && s.enabled && s.dropShadowEnable;
 }
 
-// The signed-distance passes draw with shader assets, which the runner does
-// not read yet: SDF text is drawn with the plain texture until then.
-void Font_BeginSDF(const CFontTQ*, bool, const FontEffectSettings*) {
-  static bool said = false;
-  if (!said) DebugConsole->Output("SDF font shaders are not loaded yet: SDF text drawn without them\n");
-  said = true;
+void Font_BeginSDF(const CFontTQ* font, bool shadowPass, const FontEffectSettings* settings) {
+  Font_ApplySpread(font);
+  if (Shader_Current() != nullptr) return;
+  SdfShaders& sdf = Sdf();
+  const FontEffectSettings& s = settings != nullptr ? *settings : font->effects;
+  const int id = !s.enabled ? sdf.plain : (shadowPass && s.dropShadowEnable) ? sdf.blur : sdf.effect;
+  ShaderAsset* shader = Shader_Get(id);
+  if (shader == nullptr || sdf.active != nullptr) return;
+  Shader_SetPending(shader);
+  Shader_ApplyPending();
+  const float r = 1.0f / (2.0f * static_cast<float>(font->sdfSpread));
+  auto T = [r](float d) { return std::clamp(1.0f - (d * r + 0.5f), 0.001f, 0.9999f); };
+  if (id == sdf.effect) {
+    Float1(sdf.drawGlow, s.glowEnable ? 1.0f : 0.0f);
+    Float2(sdf.glowMinMax, T(s.thickness + s.glowEnd), T(s.thickness + s.glowStart));
+    Colour4(sdf.glowCol, s.glowColour, s.glowAlpha);
+    Float1(sdf.drawOutline, s.outlineEnable ? 1.0f : 0.0f);
+    Float1(sdf.outlineThresh, T(s.thickness + s.outlineDistance));
+    Colour4(sdf.outlineCol, s.outlineColour, s.outlineAlpha);
+    Float1(sdf.coreThresh, T(s.thickness));
+    Colour4(sdf.coreCol, s.coreColour, s.coreAlpha);
+  } else if (id == sdf.blur) {
+    const float half = s.dropShadowSoftness / 2;
+    Float2(sdf.blurMinMax, T(s.thickness + half), 1.0f - ((s.thickness - half) * r + 0.5f));
+    Colour4(sdf.blurCol, s.dropShadowColour, s.dropShadowAlpha);
+  }
+  // Distance fields are read with linear filtering.
+  sdf.stage = shader->baseTextureSampler;
+  sdf.savedMag = g_RenderStateManager.GetSamplerState(sdf.stage, 0);
+  sdf.savedMin = g_RenderStateManager.GetSamplerState(sdf.stage, 1);
+  g_RenderStateManager.SetSamplerState(sdf.stage, 0, 1);
+  g_RenderStateManager.SetSamplerState(sdf.stage, 1, 1);
+  sdf.active = shader;
 }
 
-void Font_EndSDF() {}
+void Font_EndSDF() {
+  SdfShaders& sdf = Sdf();
+  if (sdf.active == nullptr) return;
+  g_RenderStateManager.SetSamplerState(sdf.stage, 0, sdf.savedMag);
+  g_RenderStateManager.SetSamplerState(sdf.stage, 1, sdf.savedMin);
+  Shader_SetPending(nullptr);
+  Shader_ApplyPending();
+  sdf.active = nullptr;
+}
 
 void Font_InitSDFShaders() {
-  DebugConsole->Output("Font_InitSDFShaders: no shader assets yet, SDF shaders not found\n");
+  SdfShaders& sdf = Sdf();
+  sdf = SdfShaders{};
+  sdf.plain = Shader_FindByName("__kk_sdf_shader");
+  sdf.effect = Shader_FindByName("__kk_sdf_effect_shader");
+  sdf.blur = Shader_FindByName("__kk_sdf_blur_shader");
+  if (const ShaderAsset* e = Shader_Get(sdf.effect)) {
+    int* slots[] = {&sdf.drawGlow,   &sdf.glowMinMax, &sdf.glowCol,    &sdf.drawOutline,
+                    &sdf.outlineThresh, &sdf.outlineCol, &sdf.coreThresh, &sdf.coreCol};
+    const char* names[] = {"tq_SDF_DrawGlow",       "tq_SDF_Glow_MinMax", "tq_SDF_Glow_Col",   "tq_SDF_DrawOutline",
+                           "tq_SDF_Outline_Thresh", "tq_SDF_Outline_Col", "tq_SDF_Core_Thresh", "tq_SDF_Core_Col"};
+    for (size_t i = 0; i < 8; ++i) *slots[i] = Shader_FindUniform(e, names[i]);
+  } else {
+    sdf.effect = -1;
+  }
+  if (const ShaderAsset* b = Shader_Get(sdf.blur)) {
+    sdf.blurMinMax = Shader_FindUniform(b, "tq_SDF_Blur_MinMax");
+    sdf.blurCol = Shader_FindUniform(b, "tq_SDF_Blur_Col");
+  } else {
+    sdf.blur = -1;
+  }
+  if (Shader_Get(sdf.plain) == nullptr) sdf.plain = -1;
+}
+
+namespace {
+
+// The member under either spelling, the first when both are present.
+RValue* Member(KKObjectBase* params, const char* name, const char* other = nullptr) {
+  RValue* v = KKObjectBase_FindVarRefByName(params, name);
+  if (v == nullptr && other != nullptr) v = KKObjectBase_FindVarRefByName(params, other);
+  return v;
+}
+
+// A clamped real; NaN becomes the upper bound.
+void Clamped(KKObjectBase* params, const char* name, float lo, float hi, float* out) {
+  if (RValue* v = Member(params, name)) {
+    const double d = RValue_AsReal(v);
+    *out = std::isnan(d) ? hi : static_cast<float>(std::clamp(d, double{lo}, double{hi}));
+  }
+}
+
+void Unclamped(KKObjectBase* params, const char* name, float* out) {
+  if (RValue* v = Member(params, name)) *out = static_cast<float>(RValue_AsReal(v));
+}
+
+void Flag(KKObjectBase* params, const char* name, bool* out) {
+  if (RValue* v = Member(params, name)) *out = RValue_AsReal(v) > 0.5;
+}
+
+void Colour(KKObjectBase* params, const char* name, const char* other, int32_t* out) {
+  if (RValue* v = Member(params, name, other))
+    *out = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(RValue_AsReal(v))));
+}
+
+}  // namespace
+
+void Font_ApplyEffectParams(FontEffectSettings* s, KKObjectBase* p) {
+  Clamped(p, "thickness", -32, 32, &s->thickness);
+  Colour(p, "coreColour", "coreColor", &s->coreColour);
+  Clamped(p, "coreAlpha", 0, 1, &s->coreAlpha);
+  Flag(p, "glowEnable", &s->glowEnable);
+  Clamped(p, "glowStart", 0, 64, &s->glowStart);
+  Clamped(p, "glowEnd", 0, 64, &s->glowEnd);
+  Colour(p, "glowColour", "glowColor", &s->glowColour);
+  Clamped(p, "glowAlpha", 0, 1, &s->glowAlpha);
+  Flag(p, "outlineEnable", &s->outlineEnable);
+  Clamped(p, "outlineDistance", 0, 64, &s->outlineDistance);
+  Colour(p, "outlineColour", "outlineColor", &s->outlineColour);
+  Clamped(p, "outlineAlpha", 0, 1, &s->outlineAlpha);
+  Flag(p, "dropShadowEnable", &s->dropShadowEnable);
+  Clamped(p, "dropShadowSoftness", 0, 64, &s->dropShadowSoftness);
+  Unclamped(p, "dropShadowOffsetX", &s->dropShadowOffsetX);
+  Unclamped(p, "dropShadowOffsetY", &s->dropShadowOffsetY);
+  Colour(p, "dropShadowColour", "dropShadowColor", &s->dropShadowColour);
+  Clamped(p, "dropShadowAlpha", 0, 1, &s->dropShadowAlpha);
 }

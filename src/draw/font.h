@@ -156,9 +156,16 @@ void Font_SetFrameCounter(uint32_t (*counter)());
 void Font_TouchGlyph(const CFontTQ* font, int index);
 void Font_FreeFreeType(CFontTQ* font);
 void Font_StartFreeType();
+// Sets FreeType's SDF spread to a FreeType font's own before its glyphs render.
+void Font_ApplySpread(const CFontTQ* font);
 
-// The SDF passes; they need the shader assets, which are not read yet.
+// The signed-distance passes over the three SDF shaders of the data file.
 bool Font_NeedsShadowPass(const CFontTQ* font, const FontEffectSettings* settings);
 void Font_BeginSDF(const CFontTQ* font, bool shadowPass, const FontEffectSettings* settings);
 void Font_EndSDF();
 void Font_InitSDFShaders();
+// Reads the effect keys present in a struct into the settings, clamped.
+class KKObjectBase;
+void Font_ApplyEffectParams(FontEffectSettings* settings, KKObjectBase* params);
+// The font builtins and font_texture_page_size.
+void Font_RegisterBuiltins();

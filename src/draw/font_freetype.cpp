@@ -141,6 +141,7 @@ void CacheGlyph(CFontTQ& f, int i, uint32_t frame) {
   GlyphCache& c = *f.cache;
   FontGlyph* g = f.glyphs[i];
   FT_GlyphSlot slot = nullptr;
+  if (c.sdf) Font_ApplySpread(&f);
   bool ok = FT_Load_Glyph(c.face, c.glyphIndex[static_cast<size_t>(i)], FT_LOAD_DEFAULT) == 0;
   if (ok) {
     slot = c.face->glyph;
@@ -343,6 +344,18 @@ void Font_StartFreeType() {
     DebugConsole->Output("Couldn't get SDF spread value from FreeType %d\n", e);
   else
     s.spread = spread;
+}
+
+void Font_ApplySpread(const CFontTQ* font) {
+  FreeTypeState& s = F();
+  if (!font->IsFreeType() || s.library == nullptr || font->sdfSpread == s.spread) return;
+  FT_Int spread = font->sdfSpread;
+  if (FT_Property_Set(s.library, "bsdf", "spread", &spread) != 0) {
+    DebugConsole->Output("Could not set spread value of %d for SDF rendering of font %s\n", font->sdfSpread,
+                         font->name != nullptr ? font->name : "unknown");
+    return;
+  }
+  s.spread = font->sdfSpread;
 }
 
 void Font_TouchGlyph(const CFontTQ* font, int index) {

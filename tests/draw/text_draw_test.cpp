@@ -4,6 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "core/array.h"
+#include "core/builtin_table.h"
+#include "core/keep_alive.h"
+#include "core/object_base.h"
+#include "core/script_interface.h"
+#include "core/struct_pool.h"
 #include "draw/builtin_font.h"
 #include "draw/font.h"
 #include "draw/text.h"
@@ -11,6 +17,7 @@
 #include "gfx/texture.h"
 #include "gfx/texture_table.h"
 #include "texture_test_fixture.h"
+#include "tests/core/error_env.h"
 
 namespace {
 
@@ -222,6 +229,86 @@ TEST_F(FreeTypeFontTest, WithoutAntialiasGlyphsAreMonochrome) {
   const CFontTQ* f = Font_Get(index);
   const std::vector<uint8_t> alphas = Alphas(f, f->FindGlyph('S'));
   for (uint8_t a : alphas) EXPECT_TRUE(a == 0 || a == 255) << int{a};
+}
+
+}  // namespace
+
+namespace {
+
+class FontBuiltinTest : public FreeTypeFontTest {
+ protected:
+  void SetUp() override {
+    FreeTypeFontTest::SetUp();
+    ObjectModel_InstallValueHooks();
+    ObjectContainer_Create();
+    Font_RegisterBuiltins();
+  }
+  void TearDown() override {
+    Code_Function_Free();
+    FreeTypeFontTest::TearDown();
+  }
+  static RValue Call(const char* name, std::vector<RValue> values) {
+    std::vector<RValue*> pointers;
+    for (RValue& v : values) pointers.push_back(&v);
+    RValue result;
+    const int32_t index = Code_Function_FindBuiltin(name);
+    EXPECT_GE(index, 0) << name;
+    Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()), index, pointers.data());
+    return result;
+  }
+  static std::string ErrorOf(const char* name, std::vector<RValue> values) {
+    try {
+      Call(name, std::move(values));
+    } catch (const KKTQLException& e) {
+      const RValue* message = ThrownMember(e, "message");
+      return message ? message->Text() : "?";
+    }
+    return "";
+  }
+  static RValue Member(const RValue& s, const char* name) {
+    return *KKObjectBase_FindVarRefByName(RValue_GetObject(&s), name);
+  }
+  ErrorEnv errors_;
+};
+
+TEST_F(FontBuiltinTest, AddingAskingAndDeleting) {
+  LogCapture log;
+  const RValue missing = Call("font_add", {RValue("nowhere.ttf"), RValue(12.0), RValue(0.0), RValue(0.0),
+                                           RValue(32.0), RValue(127.0)});
+  EXPECT_EQ(missing.Kind(), VALUE_REF);
+  EXPECT_EQ(static_cast<int32_t>(missing.i64 & 0xFFFFFFFF), -1);
+  EXPECT_EQ(Font_Number(), 0);
+  const RValue f = Call("font_add", {RValue("DejaVuSans.ttf"), RValue(12.0), RValue(1.0), RValue(0.0),
+                                     RValue(32.0), RValue(127.0)});
+  EXPECT_EQ(Call("font_get_bold", {f}).real, 1);
+  EXPECT_STREQ(Call("font_get_fontname", {f}).Text(), "DejaVuSans.ttf");
+  EXPECT_STREQ(Call("font_get_name", {f}).Text(), "__newfont0");
+  const RValue uvs = Call("font_get_uvs", {f, RValue(0.0)});
+  ASSERT_NE(uvs.array, nullptr);
+  const double expected[] = {0, 0, 1, 1};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(uvs.array->items[i].real, expected[i]);
+  const RValue glyph = Call("font_cache_glyph", {f, RValue(65.0)});
+  EXPECT_GE(Member(glyph, "x").real, 0);
+  // The spread range is only logged.
+  Call("font_sdf_spread", {f, RValue(1.0)});
+  EXPECT_TRUE(log.Has("font_sdf_spread() - specified spread value 1 out of range (must be between 2 and 32)"));
+  EXPECT_EQ(Call("font_get_sdf_spread", {f}).real, Font_Get(0)->sdfSpread);
+  // Effect parameters are clamped.
+  KKObjectBase* params = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  params->AddReal("glowEnd", 100, 0);
+  params->AddReal("coreAlpha", 2, 0);
+  RValue p;
+  RValue_SetObject(&p, params);
+  Call("font_enable_effects", {RValue(0.0), RValue(1.0), p});
+  const RValue info = Call("font_get_info", {f});
+  const RValue effects = Member(info, "effectParams");
+  EXPECT_EQ(Member(effects, "glowEnd").real, 64);
+  EXPECT_EQ(Member(effects, "coreAlpha").real, 1);
+  EXPECT_EQ(Member(info, "freetype").Kind(), VALUE_BOOL);
+  EXPECT_EQ(Call("font_delete", {f}).real, 1);
+  EXPECT_EQ(Call("font_get_first", {f}).real, -1);
+  EXPECT_EQ(ErrorOf("font_delete", {f}), "Trying to delete non-existing font.");
+  EXPECT_EQ(ErrorOf("font_get_sdf_enabled", {f}), "font_get_sdf_enabled() - font not found");
 }
 
 }  // namespace
