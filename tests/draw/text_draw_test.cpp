@@ -222,6 +222,19 @@ TEST_F(FreeTypeFontTest, ALargerGlyphResetsTheCacheAndFullCellsAreReused) {
   EXPECT_GE(f->FindGlyph('z')->x, 0);
 }
 
+TEST_F(FreeTypeFontTest, APageSmallerThanOneCellGrowsToHoldIt) {
+  Font_SetTexturePageSize(16);
+  const int index = Font_Add("DejaVuSans.ttf", 40, false, false, 32, 127);
+  ASSERT_GE(index, 0);
+  const CFontTQ* f = Font_Get(index);
+  const FontGlyph* g = f->FindGlyph('W');
+  ASSERT_GE(g->x, 0);
+  EXPECT_LE(g->x + g->w, PageWidth(f));
+  EXPECT_LE(g->y + g->h, PageWidth(f));
+  const std::vector<uint8_t> alphas = Alphas(f, g);
+  EXPECT_GT(*std::max_element(alphas.begin(), alphas.end()), 200);
+}
+
 TEST_F(FreeTypeFontTest, WithoutAntialiasGlyphsAreMonochrome) {
   Font_SetAddAntialias(false);
   const int index = Font_Add("DejaVuSans.ttf", 14, false, false, 32, 127);
