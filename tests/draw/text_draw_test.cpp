@@ -235,6 +235,22 @@ TEST_F(FreeTypeFontTest, APageSmallerThanOneCellGrowsToHoldIt) {
   EXPECT_GT(*std::max_element(alphas.begin(), alphas.end()), 200);
 }
 
+TEST_F(FreeTypeFontTest, SdfGlyphsCarryTheSpreadAroundThem) {
+  const int index = Font_Add("DejaVuSans.ttf", 20, false, false, 32, 127);
+  ASSERT_GE(index, 0);
+  CFontTQ* f = Font_Get(index);
+  const int plain = f->FindGlyph('W')->w;
+  f->SetSpread(6);
+  f->SetSDF(true);
+  const FontGlyph* g = f->FindGlyph('W');
+  ASSERT_GE(g->x, 0) << "cached again after the mode changed";
+  EXPECT_GE(g->w, plain + 2 * 6 - 2);
+  // A distance field: the edge sits at half coverage, with a ramp around it.
+  const std::vector<uint8_t> alphas = Alphas(f, g);
+  const auto between = std::count_if(alphas.begin(), alphas.end(), [](uint8_t a) { return a > 20 && a < 235; });
+  EXPECT_GT(between, static_cast<long>(alphas.size() / 4));
+}
+
 TEST_F(FreeTypeFontTest, WithoutAntialiasGlyphsAreMonochrome) {
   Font_SetAddAntialias(false);
   const int index = Font_Add("DejaVuSans.ttf", 14, false, false, 32, 127);
