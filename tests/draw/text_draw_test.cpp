@@ -94,6 +94,21 @@ TEST_F(TextDrawTest, TheBuiltinFontDrawsWhereTheAlignmentSays) {
   }
 }
 
+TEST_F(TextDrawTest, TheLegacyFontDrawsFromTheOverlayImage) {
+  GR_Text_SetDefaultFontMaker(Font_MakeLegacy);
+  CFontTQ* f = GR_Text_MakeDefaultFont();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->glyphCount, 105);
+  EXPECT_EQ(f->last, 136);
+  EXPECT_FLOAT_EQ(f->texelInset, 0.5f);
+  EXPECT_EQ(f->GetLineHeight(), 14);
+  GR_Text_Draw(4, 4, "HH", -1, -1);
+  const Box b = Drawn();
+  ASSERT_FALSE(b.Empty());
+  EXPECT_GE(b.left, 4);
+  EXPECT_LE(b.bottom, 4 + 14);
+}
+
 TEST_F(TextDrawTest, GradientColoursRunAcrossTheLine) {
   GR_Text_SetFont(-1);
   GR_Text_DrawColour(2, 4, "HHH", -1, -1, 0x0000FF, 0xFF0000, 0xFF0000, 0x0000FF, 1);
