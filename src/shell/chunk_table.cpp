@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/script.h"
 #include "core/variable_names.h"
+#include "draw/sprite_table.h"
 #include "gfx/embedded_images.h"
 #include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
@@ -194,6 +195,14 @@ bool ReadScripts(ChunkContext& c) {
   return true;
 }
 
+bool ReadSprites(ChunkContext& c) {
+  std::string error;
+  if (!Sprite_LoadChunk(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size, Game_Header().majorVersion,
+                        &error))
+    return Damaged(c, error);
+  return true;
+}
+
 struct ChunkRow {
   uint32_t tag;
   ChunkReader read;
@@ -224,7 +233,7 @@ const ChunkRow kChunks[] = {
     {ChunkTag("OBJT"), ReadObjects},
     {ChunkTag("PATH"), ReadPaths},
     {ChunkTag("SCPT"), ReadScripts},
-    {ChunkTag("SPRT"), NotYet},
+    {ChunkTag("SPRT"), ReadSprites},
     {ChunkTag("BGND"), NotYet},
     {ChunkTag("FONT"), NotYet},
     {ChunkTag("TGIN"), NotYet},

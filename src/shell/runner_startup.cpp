@@ -10,6 +10,7 @@
 #include "core/thread.h"
 #include "core/variables.h"
 #include "core/vm_breakpoints.h"
+#include "draw/sprite_table.h"
 #include "input/io_state.h"
 #include "gfx/display.h"
 #include "input/io_state.h"
@@ -130,7 +131,8 @@ bool InitGraphics() {
     return false;
   StartupConsole->Output("Background_InitTextures()\n");
   StartupConsole->Output("Sprite_InitTextures()\n");
-  Skipped("no backgrounds or sprites yet, their textures are not made");
+  Sprite_InitTextures();
+  Skipped("no backgrounds yet, their textures are not made");
   return true;
 }
 

@@ -1,0 +1,335 @@
+// Sprite frames as textured quads through the quad drawers, and nine-slice
+// frames written straight into the batch.
+#include <algorithm>
+#include <cmath>
+
+#include "core/console.h"
+#include "core/error.h"
+#include "draw/sprite.h"
+#include "gfx/batch.h"
+#include "gfx/draw_state.h"
+#include "gfx/texture_quads.h"
+#include "gfx/texture_table.h"
+#include "gfx/transform.h"
+#include "instance/instance.h"
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr const char* kNineSliceError = "This function can't be used to draw sprites that have nine-slice drawing enabled";
+
+void DrawFailed(const CSprite& s, int number) {
+  const char* name = s.name ? s.name : "";
+  if (number == 0)
+    OutputConsole->Output("Error attempting to draw sprite %s\n", name);
+  else
+    OutputConsole->Output("Error attempting to draw sprite (%d) %s\n", number, name);
+}
+
+bool Culled(const CSprite& s, float x, float y, float radius) {
+  if (ViewCullingOff || s.type == SPRITE_TYPE_SKELETON) return false;
+  const float centre[3] = {x, y, GR_GetDepth()};
+  return !Sprite_IsSphereVisible(centre, radius);
+}
+
+void NoVectorYet(const CSprite&) {
+  DebugConsole->Output("Vector sprite drawing is not built yet: nothing drawn\n");
+}
+
+// Floor toward minus infinity as the general draw takes its subimage.
+int32_t FloorFrame(float subimage) {
+  return static_cast<int32_t>(std::floor(subimage));
+}
+
+// The frame's texture entry and page rectangle, as the nine-slice draws read
+// them: a frame without a page entry shows its whole own texture.
+struct FramePage {
+  TextureEntry* entry = nullptr;
+  float x = 0, y = 0, w = 0, h = 0, xOffset = 0, yOffset = 0, cropW = 0, cropH = 0;
+};
+
+bool FetchPage(const CSprite& s, int32_t frame, FramePage* out) {
+  if (const TPageEntry* p = s.FrameTPE(frame)) {
+    out->entry = GR_Texture_Get(p->texture, false, false, false, true);
+    out->x = p->x;
+    out->y = p->y;
+    out->w = p->w;
+    out->h = p->h;
+    out->xOffset = p->x_offset;
+    out->yOffset = p->y_offset;
+    out->cropW = std::max<float>(p->crop_width, 1);
+    out->cropH = std::max<float>(p->crop_height, 1);
+  } else if (!s.hasTPEList) {
+    out->entry = GR_Texture_Get(s.FrameOwnTexture(frame), false, false, false, true);
+    out->w = out->cropW = static_cast<float>(s.width);
+    out->h = out->cropH = static_cast<float>(s.height);
+  }
+  return out->entry != nullptr && out->entry->texture != nullptr;
+}
+
+// Column (or row) edges of the nine-slice geometry for one axis.
+struct SliceAxis {
+  float s[4];     // source edges in frame pixels
+  float factor;   // middle stretch
+  float sign;
+};
+
+SliceAxis SliceEdges(float size, float lo, float hi, float target) {
+  SliceAxis a;
+  a.sign = target < 0 ? -1.0f : 1.0f;
+  const float t = std::fabs(target);
+  const float middle = size - lo - hi;
+  float left = lo, right = hi;
+  a.factor = 0;
+  if (lo > t) {
+    left = t;
+    right = 0;
+  } else if (t < lo + hi) {
+    right = t - lo;
+  } else {
+    a.factor = middle > 0 ? (t - lo - hi) / middle : 0;
+  }
+  a.s[0] = 0;
+  a.s[1] = left;
+  a.s[2] = left + middle;
+  a.s[3] = a.s[2] + right;
+  return a;
+}
+
+}  // namespace
+
+void NineSlice_Draw(const CSprite& s, float x, float y, float tw, float th, float angle, uint32_t colour,
+                    float alpha, int32_t frame, bool ignoreOrigin) {
+  if (s.type != SPRITE_TYPE_BITMAP || s.frameCount <= 0 || !s.nineSlice) return;
+  frame = Sprite_WrapFrame(frame, s.frameCount);
+  const NineSliceSettings& n = *s.nineSlice;
+  if (std::any_of(std::begin(n.tileModes), std::end(n.tileModes), [](int32_t m) { return m != 0; })) {
+    DebugConsole->Output("Tiled nine-slice regions are not built yet: sprite %s not drawn\n", s.name ? s.name : "");
+    return;
+  }
+  FramePage page;
+  if (!FetchPage(s, frame, &page)) return;
+  const float W = static_cast<float>(s.width), H = static_cast<float>(s.height);
+  SliceAxis cx = SliceEdges(W, static_cast<float>(n.left), static_cast<float>(n.right), tw);
+  SliceAxis cy = SliceEdges(H, static_cast<float>(n.top), static_cast<float>(n.bottom), th);
+  // Edges outside the trimmed image move onto it.
+  auto clamp = [](SliceAxis& a, float offset, float crop, float size) {
+    for (float& e : a.s) {
+      if (offset > 0 && e < offset) e = offset;
+      if (offset + crop < size && e > offset + crop) e = offset + crop;
+    }
+  };
+  clamp(cx, page.xOffset, page.cropW, W);
+  clamp(cy, page.yOffset, page.cropH, H);
+  float U[4], V[4], X[4], Y[4];
+  const float texW = static_cast<float>(page.entry->width), texH = static_cast<float>(page.entry->height);
+  for (int i = 0; i < 4; ++i) {
+    U[i] = (page.x + (cx.s[i] - page.xOffset) * page.w / page.cropW) / texW;
+    V[i] = (page.y + (cy.s[i] - page.yOffset) * page.h / page.cropH) / texH;
+  }
+  auto positions = [](const SliceAxis& a, float* out) {
+    out[0] = a.s[0];
+    out[1] = a.s[1];
+    out[2] = a.s[1] + (a.s[2] - a.s[1]) * a.factor;
+    out[3] = out[2] + (a.s[3] - a.s[2]);
+    for (int i = 0; i < 4; ++i) out[i] *= a.sign;
+  };
+  positions(cx, X);
+  positions(cy, Y);
+  const float ox = ignoreOrigin ? 0 : std::fabs(tw) / W * static_cast<float>(s.originX) * cx.sign;
+  const float oy = ignoreOrigin ? 0 : std::fabs(th) / H * static_cast<float>(s.originY) * cy.sign;
+  const float a = angle * kPi / 180.0f, c = std::cos(a), sn = std::sin(a);
+  auto place = [&](float px, float py, float* outX, float* outY) {
+    if (angle == 0) {
+      *outX = px + x - ox;
+      *outY = py + y - oy;
+      return;
+    }
+    const float dx = px - ox, dy = py - oy;
+    *outX = dx * c + dy * sn + x;
+    *outY = -dx * sn + dy * c + y;
+  };
+  auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleList, page.entry->texture,
+                                                                    kVertexTextured, 54));
+  if (v == nullptr) return;
+  const uint32_t word = ColourWithAlpha(colour, AlphaByteTruncated(alpha));
+  const float z = GR_GetDepth();
+  const bool mirrored = (cx.sign < 0) != (cy.sign < 0);
+  // TL, TR, BL, BL, TR, BR; one axis mirrored: BL, TR, TL, BR, TR, BL.
+  static const int kOrder[2][6] = {{0, 1, 2, 2, 1, 3}, {2, 1, 0, 3, 1, 2}};
+  for (int r = 0; r < 3; ++r) {
+    for (int col = 0; col < 3; ++col) {
+      const int corner[4][2] = {{col, r}, {col + 1, r}, {col, r + 1}, {col + 1, r + 1}};
+      for (int k = 0; k < 6; ++k) {
+        const int* cc = corner[kOrder[mirrored][k]];
+        place(X[cc[0]], Y[cc[1]], &v->x, &v->y);
+        v->z = z;
+        v->u = U[cc[0]];
+        v->v = V[cc[1]];
+        v->colour = word;
+        ++v;
+      }
+    }
+  }
+}
+
+void CSprite::Draw(float subimage, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                   float alpha) {
+  if (SkipFrame(subimage)) return;
+  const int32_t frame = Sprite_WrapFrame(FloorFrame(subimage), frameCount);
+  if (Culled(*this, x, y, static_cast<float>(cullRadius) * std::max(std::fabs(xscale), std::fabs(yscale))))
+    return;
+  if (type == SPRITE_TYPE_VECTOR) return NoVectorYet(*this);
+  if (type == SPRITE_TYPE_SKELETON) return;
+  if (NineSliceOn()) {
+    NineSlice_Draw(*this, x, y, static_cast<float>(width) * xscale, static_cast<float>(height) * yscale, angle,
+                   colour, alpha, frame, false);
+    return;
+  }
+  const float radians = angle * kPi / 180.0f;
+  const bool drawn =
+      hasTPEList ? GR_Texture_Draw_TPE(FrameTPE(frame), static_cast<float>(originX), static_cast<float>(originY), x,
+                                       y, xscale, yscale, radians, colour, alpha)
+                 : GR_Texture_Draw(FrameOwnTexture(frame), static_cast<float>(originX),
+                                   static_cast<float>(originY), x, y, xscale, yscale, radians, colour, alpha);
+  if (!drawn) DrawFailed(*this, 0);
+}
+
+void CSprite::DrawInstance(CInstance* inst) {
+  if (frameCount <= 0) return;
+  const float xs = inst->image_xscale, ys = inst->image_yscale;
+  if (Culled(*this, inst->x, inst->y, static_cast<float>(cullRadius) * std::max(std::fabs(xs), std::fabs(ys))))
+    return;
+  const int32_t frame = Sprite_WrapFrame(static_cast<int32_t>(inst->GetImageIndex()), frameCount);
+  if (type == SPRITE_TYPE_VECTOR) return NoVectorYet(*this);
+  if (type == SPRITE_TYPE_SKELETON) return;
+  if (NineSliceOn()) {
+    NineSlice_Draw(*this, inst->x, inst->y, static_cast<float>(width) * xs, static_cast<float>(height) * ys,
+                   inst->image_angle, inst->image_blend, inst->image_alpha, frame, false);
+    return;
+  }
+  const float radians = inst->image_angle * kPi / 180.0f;
+  const float ox = static_cast<float>(originX), oy = static_cast<float>(originY);
+  if (hasTPEList) {
+    if (!GR_Texture_Draw_TPE(FrameTPE(frame), ox, oy, inst->x, inst->y, xs, ys, radians, inst->image_blend,
+                             inst->image_alpha))
+      DrawFailed(*this, 3);
+  } else if (!GR_Texture_Draw(FrameOwnTexture(frame), ox, oy, inst->x, inst->y, xs, ys, radians,
+                              inst->image_blend, inst->image_alpha)) {
+    DrawFailed(*this, 4);
+  }
+}
+
+namespace {
+
+// The unscaled, white draw of the simple forms.
+void DrawPlain(CSprite& s, int32_t frame, float x, float y, int tpeNumber, int ownNumber) {
+  if (s.type == SPRITE_TYPE_VECTOR) return NoVectorYet(s);
+  if (s.type == SPRITE_TYPE_SKELETON) return;
+  if (s.NineSliceOn()) {
+    NineSlice_Draw(s, x, y, static_cast<float>(s.width), static_cast<float>(s.height), 0, 0xFFFFFF, 1, frame,
+                   false);
+    return;
+  }
+  const float px = x - static_cast<float>(s.originX), py = y - static_cast<float>(s.originY);
+  if (s.hasTPEList) {
+    if (!GR_Texture_Draw_Simple_TPE(s.FrameTPE(frame), px, py)) DrawFailed(s, tpeNumber);
+  } else if (!GR_Texture_Draw_Simple(s.FrameOwnTexture(frame), px, py)) {
+    DrawFailed(s, ownNumber);
+  }
+}
+
+}  // namespace
+
+void CSprite::DrawInstanceSimple(CInstance* inst) {
+  if (Culled(*this, inst->x, inst->y, static_cast<float>(cullRadius))) return;
+  if (frameCount <= 0) return;
+  DrawPlain(*this, Sprite_WrapFrame(static_cast<int32_t>(inst->GetImageIndex()), frameCount), inst->x, inst->y, 9,
+            8);
+}
+
+void CSprite::DrawSimple(float subimage, float x, float y) {
+  if (SkipFrame(subimage)) return;
+  if (Culled(*this, x, y, static_cast<float>(cullRadius))) return;
+  DrawPlain(*this, Sprite_WrapFrame(static_cast<int32_t>(subimage), frameCount), x, y, 7, 6);
+}
+
+void CSprite::DrawStretched(int32_t subimage, float x, float y, float w, float h, uint32_t colour, float alpha) {
+  if (SkipFrame(static_cast<float>(subimage)) || w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
+  const int32_t frame = Sprite_WrapFrame(subimage, frameCount);
+  const float sx = w / static_cast<float>(width), sy = h / static_cast<float>(height);
+  if (type == SPRITE_TYPE_VECTOR) return NoVectorYet(*this);
+  if (type == SPRITE_TYPE_SKELETON) return;
+  if (NineSliceOn()) {
+    NineSlice_Draw(*this, x, y, w, h, 0, colour, alpha, frame, true);
+    return;
+  }
+  if (hasTPEList) {
+    if (!GR_Texture_Draw_TPE(FrameTPE(frame), 0, 0, x, y, sx, sy, 0, colour, alpha)) DrawFailed(*this, 10);
+  } else if (!GR_Texture_Draw(FrameOwnTexture(frame), 0, 0, x, y, sx, sy, 0, colour, alpha)) {
+    DrawFailed(*this, 11);
+  }
+}
+
+void CSprite::DrawPart(int32_t subimage, float left, float top, float w, float h, float x, float y, float xscale,
+                       float yscale, uint32_t colour, float alpha) {
+  if (type != SPRITE_TYPE_BITMAP || SkipFrame(static_cast<float>(subimage))) return;
+  if (NineSliceOn()) return Error_Report("%s", kNineSliceError);
+  const int32_t frame = Sprite_WrapFrame(subimage, frameCount);
+  if (hasTPEList) {
+    if (!GR_Texture_Draw_Part_TPE(FrameTPE(frame), left, top, w, h, x, y, xscale, yscale, 0, colour, alpha))
+      DrawFailed(*this, 12);
+  } else if (!GR_Texture_Draw_Part(FrameOwnTexture(frame), left, top, w, h, x, y, xscale, yscale, 0, colour,
+                                   alpha)) {
+    DrawFailed(*this, 13);
+  }
+}
+
+void CSprite::DrawGeneral(int32_t subimage, float left, float top, float w, float h, float x, float y,
+                          float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                          uint32_t c4, float alpha) {
+  if (type != SPRITE_TYPE_BITMAP || SkipFrame(static_cast<float>(subimage))) return;
+  if (NineSliceOn()) return Error_Report("%s", kNineSliceError);
+  const float ww = static_cast<float>(width) * xscale, hh = static_cast<float>(height) * yscale;
+  const float c = std::cos(angle * kPi / 180.0f), sn = std::sin(angle * kPi / 180.0f);
+  if (Culled(*this, x + (ww * c + hh * sn) / 2, y + (-ww * sn + hh * c) / 2, std::sqrt(ww * ww + hh * hh) / 2))
+    return;
+  const int32_t frame = Sprite_WrapFrame(subimage, frameCount);
+  const float radians = angle * kPi / 180.0f;
+  if (hasTPEList) {
+    if (!GR_Texture_Draw_General_TPE(FrameTPE(frame), left, top, w, h, x, y, xscale, yscale, radians, c1, c2, c3,
+                                     c4, alpha))
+      DrawFailed(*this, 14);
+  } else if (!GR_Texture_Draw_General(FrameOwnTexture(frame), left, top, w, h, x, y, xscale, yscale, radians, c1,
+                                      c2, c3, c4, alpha)) {
+    DrawFailed(*this, 15);
+  }
+}
+
+void CSprite::DrawPos(int32_t subimage, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                      float y4, uint32_t colour, float alpha) {
+  if (type != SPRITE_TYPE_BITMAP || SkipFrame(static_cast<float>(subimage))) return;
+  if (NineSliceOn()) return Error_Report("%s", kNineSliceError);
+  if (!hasTPEList) return;
+  if (!GR_Texture_Draw_Pos_TPE(FrameTPE(Sprite_WrapFrame(subimage, frameCount)), x1, y1, x2, y2, x3, y3, x4, y4,
+                               colour, alpha))
+    DrawFailed(*this, 5);
+}
+
+void CSprite::DrawTiled(int32_t subimage, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
+                        float left, float top, float w, float h, uint32_t colour, float alpha) {
+  if (SkipFrame(static_cast<float>(subimage))) return;
+  if (type == SPRITE_TYPE_VECTOR) return NoVectorYet(*this);
+  if (type == SPRITE_TYPE_SKELETON) return;
+  if (NineSliceOn()) return Error_Report("%s", kNineSliceError);
+  const int32_t frame = Sprite_WrapFrame(subimage, frameCount);
+  const float ox = static_cast<float>(originX), oy = static_cast<float>(originY);
+  if (hasTPEList) {
+    if (!GR_Texture_Draw_Tiled_TPE(FrameTPE(frame), ox, oy, x, y, xscale, yscale, tileX, tileY, left, top, w, h,
+                                   colour, alpha))
+      DrawFailed(*this, 16);
+  } else if (!GR_Texture_Draw_Tiled(FrameOwnTexture(frame), ox, oy, x, y, xscale, yscale, tileX, tileY, left, top,
+                                    w, h, colour, alpha)) {
+    DrawFailed(*this, 17);
+  }
+}
