@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "gfx/bitmap32.h"
 #include "gfx/texture_page.h"
 
-class CBitmap32;
 class CInstance;
 
 // Sprite kinds.
