@@ -1,0 +1,148 @@
+// Sprite frames drawn on the renderer: placement, rotation, mirroring, trimmed
+// frames, nine-slice stretching, frame choice and failure lines.
+#include <functional>
+
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
+#include "gfx/draw_state.h"
+#include "texture_test_fixture.h"
+
+namespace gfxtest {
+namespace {
+
+class SpriteDraw : public TextureTest {
+ protected:
+  void SetUp() override {
+    TextureTest::SetUp();
+    Sprite_ResetTable();
+    q_ = Quadrants();
+  }
+  void TearDown() override {
+    Sprite_FreeAll();
+    TextureTest::TearDown();
+  }
+  // A sprite whose frames are the given page entries on the quadrant texture.
+  CSprite* Make(std::vector<TPageEntry>& pages, int32_t w, int32_t h, int32_t ox = 0, int32_t oy = 0) {
+    CSprite* s = Sprite_Get(Sprite_CreateEmpty());
+    for (TPageEntry& p : pages) {
+      p.texture = static_cast<int16_t>(q_);
+      s->tpes.push_back(&p);
+    }
+    s->hasTPEList = true;
+    s->frameCount = static_cast<int32_t>(pages.size());
+    s->width = w;
+    s->height = h;
+    s->originX = ox;
+    s->originY = oy;
+    s->ComputeCullRadius();
+    return s;
+  }
+  int q_ = -1;
+};
+
+TEST_F(SpriteDraw, FramesArePlacedRotatedMirroredAndTrimmed) {
+  std::vector<TPageEntry> whole = {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}};
+  CSprite* s = Make(whole, 4, 4, 2, 2);
+  // An 8 x 4 frame whose 4 x 4 image starts at column 2.
+  std::vector<TPageEntry> trimmedPage = {{0, 0, 4, 4, 2, 0, 4, 4, 8, 4, 0}};
+  CSprite* trimmed = Make(trimmedPage, 8, 4);
+  const uint32_t w = 0xFFFFFF;
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    std::vector<Sample> samples;
+  } cases[] = {
+      {"about its origin", [&] { s->Draw(0, 16, 16, 4, 4, 0, w, 1); },
+       {{11, 11, kRed}, {20, 11, kGreen}, {11, 20, kBlue}, {20, 20, kWhite}, {4, 4, kBlack}}},
+      {"mirrored", [&] { s->Draw(0, 16, 16, -4, 4, 0, w, 1); },
+       {{11, 11, kGreen}, {20, 11, kRed}, {11, 20, kWhite}, {20, 20, kBlue}}},
+      {"a quarter turn", [&] { s->Draw(0, 16, 16, 4, 4, 90, w, 1); },
+       {{11, 20, kRed}, {11, 11, kGreen}, {20, 20, kBlue}, {20, 11, kWhite}}},
+      {"trimmed", [&] { trimmed->Draw(0, 0, 8, 2, 4, 0, w, 1); },
+       {{2, 12, kBlack}, {5, 11, kRed}, {10, 11, kGreen}, {10, 20, kWhite}, {14, 11, kBlack}}},
+      {"simple, at the origin", [&] { s->DrawSimple(0, 10, 10); },
+       {{8, 8, kRed}, {11, 8, kGreen}, {8, 11, kBlue}, {11, 11, kWhite}, {12, 12, kBlack}}},
+      {"stretched ignores the origin", [&] { s->DrawStretched(0, 8, 8, 16, 16, w, 1); },
+       {{11, 11, kRed}, {20, 11, kGreen}, {11, 20, kBlue}, {20, 20, kWhite}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Wipe();
+    c.draw();
+    ExpectSamples(c.samples);
+  }
+}
+
+TEST_F(SpriteDraw, FrameChoiceAndSkips) {
+  // Four frames, each one quadrant of the texture.
+  std::vector<TPageEntry> frames = {{0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 0},
+                                    {2, 0, 2, 2, 0, 0, 2, 2, 2, 2, 0},
+                                    {0, 2, 2, 2, 0, 0, 2, 2, 2, 2, 0},
+                                    {2, 2, 2, 2, 0, 0, 2, 2, 2, 2, 0}};
+  CSprite* s = Make(frames, 2, 2);
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    uint32_t colour;
+  } cases[] = {
+      {"the general draw floors -0.5 to frame 3", [&] { s->Draw(-0.5f, 8, 8, 4, 4, 0, 0xFFFFFF, 1); }, kWhite},
+      {"the simple draw truncates -0.5 to frame 0", [&] { s->DrawSimple(-0.5f, 8, 8); }, kRed},
+      {"frame 5 is frame 1", [&] { s->Draw(5, 8, 8, 4, 4, 0, 0xFFFFFF, 1); }, kGreen},
+      {"stretched frame -2 is frame 2", [&] { s->DrawStretched(-2, 8, 8, 8, 8, 0xFFFFFF, 1); }, kBlue},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Wipe();
+    c.draw();
+    ExpectSamples({{9, 9, c.colour}});
+  }
+  // With a sequence a negative subimage draws nothing.
+  s->hasSequence = true;
+  EXPECT_EQ(VerticesDrawn([&] { s->Draw(-2, 8, 8, 1, 1, 0, 0xFFFFFF, 1); }), 0);
+  EXPECT_EQ(VerticesDrawn([&] { s->DrawSimple(-2, 8, 8); }), 0);
+  EXPECT_EQ(VerticesDrawn([&] { s->Draw(2, 8, 8, 1, 1, 0, 0xFFFFFF, 1); }), 6);
+  // Off the view the sprite is culled, unless culling is off.
+  EXPECT_EQ(VerticesDrawn([&] { s->Draw(0, 500, 500, 1, 1, 0, 0xFFFFFF, 1); }), 0);
+  ViewCullingOff = 1;
+  EXPECT_EQ(VerticesDrawn([&] { s->Draw(0, 500, 500, 1, 1, 0, 0xFFFFFF, 1); }), 6);
+  ViewCullingOff = 0;
+}
+
+TEST_F(SpriteDraw, MissingTexturesPrintTheirNumberedLines) {
+  std::vector<TPageEntry> none = {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}};
+  CSprite* s = Make(none, 4, 4);
+  s->tpes[0] = nullptr;
+  LogCapture log;
+  s->Draw(0, 8, 8, 1, 1, 0, 0xFFFFFF, 1);
+  s->DrawSimple(0, 8, 8);
+  s->DrawStretched(0, 8, 8, 4, 4, 0xFFFFFF, 1);
+  const std::string name = s->name;
+  EXPECT_TRUE(log.Has("Error attempting to draw sprite " + name + "\n"));
+  EXPECT_TRUE(log.Has("Error attempting to draw sprite (7) " + name + "\n"));
+  EXPECT_TRUE(log.Has("Error attempting to draw sprite (10) " + name + "\n"));
+}
+
+TEST_F(SpriteDraw, NineSliceStretchesOnlyTheMiddle) {
+  // A 4 x 4 frame with 1-pixel borders: the middle band (columns 1 and 2)
+  // stretches 11 times to fill 24 pixels.
+  std::vector<TPageEntry> whole = {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}};
+  CSprite* s = Make(whole, 4, 4);
+  s->nineSlice = std::make_unique<NineSliceSettings>();
+  *s->nineSlice = NineSliceSettings{1, 1, 1, 1, true, {}};
+  EXPECT_EQ(VerticesDrawn([&] { s->DrawStretched(0, 4, 4, 24, 24, 0xFFFFFF, 1); }), 54);
+  Wipe();
+  s->DrawStretched(0, 4, 4, 24, 24, 0xFFFFFF, 1);
+  ExpectSamples({{4, 4, kRed}, {10, 10, kRed}, {27, 4, kGreen}, {4, 27, kBlue}, {22, 22, kWhite}, {27, 27, kWhite},
+                 {3, 3, kBlack}, {28, 28, kBlack}});
+  // Mirrored through a negative scale about the origin.
+  Wipe();
+  s->Draw(0, 28, 4, -6, 6, 0, 0xFFFFFF, 1);
+  ExpectSamples({{4, 4, kGreen}, {27, 4, kRed}, {4, 27, kWhite}, {27, 27, kBlue}});
+  // Forms that cannot show nine slices refuse with the script error.
+  LogCapture log;
+  EXPECT_EQ(VerticesDrawn([&] { s->DrawPart(0, 0, 0, 2, 2, 0, 0, 1, 1, 0xFFFFFF, 1); }), 0);
+  EXPECT_TRUE(log.Has("This function can't be used to draw sprites that have nine-slice drawing enabled"));
+}
+
+}  // namespace
+}  // namespace gfxtest
