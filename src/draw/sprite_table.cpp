@@ -145,8 +145,9 @@ bool CSprite::LoadFromData(const uint8_t* image, size_t imageSize, size_t entry,
     for (int32_t i = 0; i < frameCount; ++i) {
       uint32_t at = 0;
       r.U32(data + 4 * size_t(i), &at);
-      if (at != 0 && !r.Fits(at, sizeof(TPageEntry))) {
-        *why = "a sprite frame lies outside the file";
+      // Entries are read in place, so they must sit on 2-byte boundaries.
+      if (at != 0 && (!r.Fits(at, sizeof(TPageEntry)) || at % 2 != 0)) {
+        *why = "a sprite frame lies outside the file or off a 2-byte boundary";
         return false;
       }
       tpes[size_t(i)] = at == 0 ? nullptr : reinterpret_cast<TPageEntry*>(const_cast<uint8_t*>(image + at));
