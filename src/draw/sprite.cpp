@@ -210,6 +210,81 @@ void CSprite::SetBoundingBoxMode(int32_t mode) {
   ComputeBoundingBox();
 }
 
+void CSprite::SetCollisionMask(bool separate, int32_t mode, const float rect[4], int32_t kind,
+                               uint32_t tolerance) {
+  if (type != SPRITE_TYPE_BITMAP) return;
+  FreeMasks();
+  if (hasTPEList && !ownsTPEs) return;
+  bboxMode = mode;
+  const float maxX = static_cast<float>(width - 1), maxY = static_cast<float>(height - 1);
+  if (mode == 1) {
+    bboxLeft = bboxTop = 0;
+    bboxRight = maxX;
+    bboxBottom = maxY;
+  } else if (mode == 2) {
+    auto clamp = [](float v, float hi) { return v < 0 ? 0.0f : std::min(v, hi); };
+    bboxLeft = clamp(rect[0], maxX);
+    bboxTop = clamp(rect[1], maxY);
+    bboxRight = clamp(rect[2], maxX);
+    bboxBottom = clamp(rect[3], maxY);
+  } else if (mode == 0) {
+    float l = 3.4028235e38f, t = 3.4028235e38f, r = -3.4028235e38f, b = -3.4028235e38f;
+    for (int32_t f = 0; f < frameCount && static_cast<size_t>(f) < bitmaps.size(); ++f) {
+      const CBitmap32* bm = bitmaps[static_cast<size_t>(f)].get();
+      if (bm == nullptr || !bm->IsValid()) continue;
+      int32_t x0 = bm->GetWidth(), x1 = -1, y0 = bm->GetHeight(), y1 = -1;
+      for (int32_t y = 0; y < bm->GetHeight(); ++y) {
+        for (int32_t x = 0; x < bm->GetWidth(); ++x) {
+          const uint32_t px = bm->GetData()[static_cast<size_t>(y) * bm->GetWidth() + x];
+          if ((px & 0xFF000000u) > tolerance) {
+            l = std::min(l, static_cast<float>(x));
+            r = std::max(r, static_cast<float>(x));
+            t = std::min(t, static_cast<float>(y));
+            b = std::max(b, static_cast<float>(y));
+          }
+          if ((px >> 24) != 0) {
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+          }
+        }
+      }
+      // Owned page entries are trimmed to the frame's opaque pixels.
+      TPageEntry* e = ownsTPEs && static_cast<size_t>(f) < tpes.size() ? tpes[static_cast<size_t>(f)] : nullptr;
+      if (e != nullptr) {
+        if (x1 < 0) {
+          e->x_offset = e->y_offset = 0;
+          e->crop_width = e->crop_height = 1;
+        } else {
+          e->x = static_cast<int16_t>(e->x + x0);
+          e->x_offset = static_cast<int16_t>(x0);
+          e->w = e->crop_width = static_cast<int16_t>(x1 - x0 + 1);
+          e->y = static_cast<int16_t>(e->y + y0);
+          e->y_offset = static_cast<int16_t>(y0);
+          e->h = e->crop_height = static_cast<int16_t>(y1 - y0 + 1);
+        }
+      }
+    }
+    if (r < l) l = t = r = b = 0;
+    bboxLeft = l;
+    bboxTop = t;
+    bboxRight = r;
+    bboxBottom = b;
+  }
+  if (kind == 1) return;
+  runtimeMasks.resize(static_cast<size_t>(std::max(frameCount, 0)));
+  for (int32_t f = 0; f < frameCount; ++f) {
+    std::vector<uint8_t>& bits = runtimeMasks[static_cast<size_t>(f)].bits;
+    bits.assign(static_cast<size_t>(Mask_Bytes(width, height)), 0);
+    const CBitmap32* bm = static_cast<size_t>(f) < bitmaps.size() ? bitmaps[static_cast<size_t>(f)].get() : nullptr;
+    // A frame without a bitmap gets a clear precise mask.
+    const int32_t frameKind = bm == nullptr && kind == 0 ? 0 : kind;
+    BuildFrameMask(separate || f == 0 ? nullptr : runtimeMasks[0].bits.data(), bits.data(), bm, frameKind);
+  }
+  masksBuilt = true;
+}
+
 void CSprite::BuildFrameMask(const uint8_t* accumulate, uint8_t* mask, const CBitmap32* bitmap,
                              int32_t kind) const {
   const int32_t row = Mask_RowBytes(width);

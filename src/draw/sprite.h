@@ -83,6 +83,9 @@ class CSprite {
   void ComputeBoundingBox();
   void SetBoundingBox(const float rect[4]);
   void SetBoundingBoxMode(int32_t mode);
+  // The back end of sprite_collision_mask; rect is left, top, right, bottom
+  // and the tolerance sits in the alpha byte (tolerance << 24).
+  void SetCollisionMask(bool separate, int32_t mode, const float rect[4], int32_t kind, uint32_t tolerance);
   // Kind 0 precise, 2 ellipse, 3 diamond, other kinds clear.
   void BuildFrameMask(const uint8_t* accumulate, uint8_t* mask, const CBitmap32* bitmap, int32_t kind) const;
   void BuildMasksFromAlpha();

@@ -1,7 +1,10 @@
 // Boxes, masks and the precise tests on real sprites in the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "draw/sprite.h"
+#include "gfx/bitmap32.h"
 #include "draw/sprite_table.h"
 #include "instance/collision_hooks.h"
 
@@ -127,6 +130,39 @@ TEST_F(SpriteMasks, BoxModes) {
   s.SetBoundingBox(rect);
   EXPECT_EQ(s.bboxLeft, 1);
   EXPECT_EQ(s.bboxBottom, 4);
+}
+
+TEST_F(SpriteMasks, CollisionMaskBackEnd) {
+  // A 10 x 10 frame: one opaque pixel at (2, 5), one of alpha 128 at (7, 1).
+  CSprite s;
+  s.width = s.height = 10;
+  s.frameCount = 1;
+  s.bitmaps.push_back(std::make_unique<CBitmap32>());
+  s.bitmaps[0]->InitFilled(10, 10, 0);
+  std::fill_n(s.bitmaps[0]->GetData(), 100, 0u);
+  s.bitmaps[0]->GetData()[5 * 10 + 2] = 0xFF00FF00u;
+  s.bitmaps[0]->GetData()[1 * 10 + 7] = 0x80FFFFFFu;
+  const float rect[4] = {-5, 3, 20, 4};
+  s.SetCollisionMask(true, 2, rect, 1, 0);
+  EXPECT_EQ(std::vector<float>({s.bboxLeft, s.bboxTop, s.bboxRight, s.bboxBottom}),
+            (std::vector<float>{0, 3, 9, 4}));
+  EXPECT_EQ(s.GetMaskData(0), nullptr);  // a rectangle needs no mask
+  // Tolerance 128: the half-transparent pixel stays out of the box but is in the mask.
+  s.SetCollisionMask(true, 0, rect, 0, 128u << 24);
+  EXPECT_EQ(std::vector<float>({s.bboxLeft, s.bboxTop, s.bboxRight, s.bboxBottom}),
+            (std::vector<float>{2, 5, 2, 5}));
+  EXPECT_TRUE(s.TestMaskPixel(7, 1, s.GetMaskData(0)));
+  EXPECT_TRUE(s.TestMaskPixel(2, 5, s.GetMaskData(0)));
+  EXPECT_FALSE(s.TestMaskPixel(3, 5, s.GetMaskData(0)));
+  // Nothing opaque enough: the box collapses to 0.
+  s.SetCollisionMask(true, 0, rect, 0, 255u << 24);
+  EXPECT_EQ(s.bboxRight, 0);
+  // Sprites on shared pages are left as they are.
+  CSprite shared;
+  shared.hasTPEList = true;
+  shared.bboxRight = 5;
+  shared.SetCollisionMask(true, 1, rect, 0, 0);
+  EXPECT_EQ(shared.bboxRight, 5);
 }
 
 TEST_F(SpriteMasks, PreciseTestsSampleAsTheCollisionModuleExpects) {
