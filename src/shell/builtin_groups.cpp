@@ -10,6 +10,7 @@
 #include "ds/ds_builtins.h"
 #include "ds/json.h"
 #include "ds/math_module.h"
+#include "input/gamepad.h"
 #include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
@@ -54,7 +55,7 @@ const BuiltinGroup kGroups[] = {
     {"DS..", Ds_RegisterBuiltins},
     {"Sound..", nullptr},
     {"Physics..", nullptr},
-    {"Gamepad..", nullptr},
+    {"Gamepad..", Gamepad_RegisterBuiltins},
     {"Buffers..", nullptr},
     {"Networking..", nullptr},
     {"Shaders..", nullptr},

@@ -15,11 +15,13 @@
 #include "core/vm_exec.h"
 #include "draw/primitives.h"
 #include "draw/sprite_table.h"
+#include "draw/surface.h"
 #include "ds/ds_registry.h"
 #include "gfx/draw_state.h"
 #include "gfx/engine_images.h"
 #include "gfx/image_decode.h"
 #include "gfx/texture_table.h"
+#include "input/gamepad_backend.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "instance/async_requests.h"
@@ -35,6 +37,7 @@
 #include "room/room_table.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
+#include "shell/graphics_links.h"
 #include "shell/main_window.h"
 #include "shell/runner.h"
 #include "shell/runner_paths.h"
@@ -68,6 +71,9 @@ void InstallHooks() {
     Runner_PostQuit();
   };
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
+  // The gamepads are made with the window and rescanned on device changes.
+  Window_Hooks().gamepadsCreate = Gamepad_WindowCreated;
+  Window_Hooks().deviceChange = Gamepad_DeviceChange;
   Entry_Hooks().windowProcedure = MainWndProc;
   Entry_Hooks().threadMessage = HandleThreadMessage;
   Game_Hooks().releaseBeforeHandOver = [] {
@@ -139,7 +145,10 @@ bool Runner_Init() {
       GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
     };
     Camera_InitFunctions();
-    DebugConsole->Output("runner: no particles or window back end yet\n");
+    Room_InitFunctions();
+    Graphics_InstallLinks();
+    Surface_InitFunctions();
+    DebugConsole->Output("runner: no particles yet\n");
     return true;
   } catch (const KKTQLException& e) {
     Runner_UnhandledException(e);

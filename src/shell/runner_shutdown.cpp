@@ -9,6 +9,7 @@
 #include "core/script.h"
 #include "core/struct_pool.h"
 #include "core/variables.h"
+#include "draw/background.h"
 #include "draw/sprite_table.h"
 #include "ds/ds_registry.h"
 #include "gfx/display.h"
@@ -54,6 +55,7 @@ void ShutdownSteps() {
   Object_FreeAll();
   DS_FreeAll();
   Sprite_FreeAll();
+  Background_Shutdown();
   GR_Texture_FreeAll();
   Script_Free();
   Variable_BuiltIn_Free();

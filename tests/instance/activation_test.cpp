@@ -113,7 +113,7 @@ TEST_F(Activation, DepthChangesReachTheRoomOnceAfterTheStage) {
   add(i);
   add(i);
   add(j);
-  room_->Remove(&room_->active, j);
+  room_->Forget(j);
   delete j;  // a freed instance leaves every pending list
   Run_ProcessPendingChanges();
   EXPECT_EQ(moved, std::vector<CInstance*>{i});
