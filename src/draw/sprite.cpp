@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "gfx/bitmap.h"
 #include "gfx/bitmap32.h"
 #include "gfx/texture.h"
 #include "gfx/texture_table.h"
@@ -90,6 +91,32 @@ int64_t CSprite::GetFrameTexture(int32_t frame) const {
   const int32_t f = Sprite_WrapFrame(frame, frameCount);
   if (hasTPEList) return static_cast<int64_t>(reinterpret_cast<intptr_t>(FrameTPE(f)));
   return FrameOwnTexture(f);
+}
+
+void CSprite::CreateFromBitmap(TBitmap* bitmap, bool collisionPrecise, bool transparentPixels, bool smoothEdges,
+                               bool preloadTextures, int32_t ox, int32_t oy, bool keepAlpha) {
+  const char* keptName = name;
+  const int32_t keptIndex = spriteIndex;
+  Free();
+  name = keptName;
+  spriteIndex = keptIndex;
+  frameCount = 1;
+  width = bitmap->GetWidth();
+  height = bitmap->GetHeight();
+  bboxMode = 0;
+  collisionKind = collisionPrecise ? 1 : 0;
+  transparent = transparentPixels;
+  smooth = smoothEdges;
+  preload = preloadTextures;
+  originX = ox;
+  originY = oy;
+  auto frame = std::make_unique<CBitmap32>();
+  frame->InitFromBitmapEx(bitmap, transparentPixels, smoothEdges, keepAlpha);
+  bitmaps.push_back(std::move(frame));
+  CreateTexturesFromBitmaps();
+  CreateTPEsFromBitmaps();
+  ComputeBoundingBox();
+  BuildMasksFromAlpha();
 }
 
 void CSprite::CreateTexturesFromBitmaps() {

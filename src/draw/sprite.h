@@ -70,6 +70,9 @@ class CSprite {
 
   // A deep copy of a bitmap sprite (any other kind leaves this untouched).
   void Assign(const CSprite& source);
+  // Replaces every frame by one made from captured pixels.
+  void CreateFromBitmap(TBitmap* bitmap, bool collisionPrecise, bool transparent, bool smooth, bool preload,
+                        int32_t originX, int32_t originY, bool keepAlpha);
   void CreateTexturesFromBitmaps();
   void CreateTPEsFromBitmaps();
 

@@ -7,7 +7,11 @@
 
 #include "core/console.h"
 #include "core/hash.h"
+#include "draw/primitives.h"
 #include "draw/sprite.h"
+#include "draw/surface.h"
+#include "gfx/bitmap.h"
+#include "gfx/texture.h"
 #include "gfx/bitmap32.h"
 #include "instance/instance.h"
 #include "instance/room_hooks.h"
@@ -298,10 +302,20 @@ int32_t Sprite_CreateEmpty() {
 }
 
 int32_t Sprite_CreatePlaceholder(int32_t index) {
-  // Drawing the circle needs the surface table; until it is there the sprite
-  // is left as it is.
-  DebugConsole->Output("Sprite_CreatePlaceholder: no surfaces yet, sprite %d not rebuilt\n", index);
-  return -1;
+  const int surface = GR_Surface_Create(64, 64, -1, kSurfaceRGBA8);
+  if (surface < 0) return -1;
+  if (!GR_Surface_SetTarget(0, surface)) {
+    GR_Surface_Free(surface, true);
+    return -1;
+  }
+  GR_Draw_Circle(32, 32, 32, false);
+  TBitmap* pixels = GR_Surface_Screenshot_Part(surface, 0, 0, 64, 64);
+  if (pixels != nullptr && Sprite_Exists(index))
+    Sprite_Get(index)->CreateFromBitmap(pixels, true, true, true, false, 0, 0, false);
+  delete pixels;
+  GR_Surface_ResetTarget();
+  GR_Surface_Free(surface, true);
+  return index;
 }
 
 bool Sprite_Delete(int32_t index) {

@@ -4,6 +4,7 @@
 
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
+#include "draw/surface.h"
 #include "gfx/draw_state.h"
 #include "texture_test_fixture.h"
 
@@ -142,6 +143,27 @@ TEST_F(SpriteDraw, NineSliceStretchesOnlyTheMiddle) {
   LogCapture log;
   EXPECT_EQ(VerticesDrawn([&] { s->DrawPart(0, 0, 0, 2, 2, 0, 0, 1, 1, 0xFFFFFF, 1); }), 0);
   EXPECT_TRUE(log.Has("This function can't be used to draw sprites that have nine-slice drawing enabled"));
+}
+
+TEST_F(SpriteDraw, PlaceholderIsACircleDrawnThroughASurface) {
+  GR_Surface_Init();
+  const int32_t index = Sprite_CreateEmpty();
+  GR_Draw_SetColour(0x00FF00);
+  EXPECT_EQ(Sprite_CreatePlaceholder(index), index);
+  CSprite* s = Sprite_Get(index);
+  ASSERT_EQ(s->frameCount, 1);
+  EXPECT_EQ(s->width, 64);
+  EXPECT_STREQ(s->name, Sprite_GetName(index));
+  // Its own page entry and texture; a mask from its alpha; the box of the circle.
+  ASSERT_TRUE(s->ownsTPEs);
+  EXPECT_TRUE(s->TestMaskPixel(32, 32, s->GetMaskData(0)));
+  EXPECT_FALSE(s->TestMaskPixel(1, 1, s->GetMaskData(0)));
+  EXPECT_LE(s->bboxLeft, 1);
+  EXPECT_GE(s->bboxRight, 62);
+  Wipe();
+  s->Draw(0, 0, 0, 0.5f, 0.5f, 0, 0xFFFFFF, 1);
+  ExpectSamples({{16, 16, kGreen}, {1, 1, kBlack}});
+  GR_Surface_FreeAll();
 }
 
 }  // namespace
