@@ -396,7 +396,7 @@ bool GetInstanceSprite(int32_t index, SpriteInfo* out) {
 
 }  // namespace
 
-void Sprite_InstallHooks() {
+void Sprite_InstallCollisionHooks() {
   CollisionSpriteHooks& h = Collision_Hooks().sprites;
   h.get = GetCollisionSprite;
   h.scaledBBox = ScaledBox;
@@ -408,5 +408,9 @@ void Sprite_InstallHooks() {
   h.tileRectangle = TileRectangle;
   h.tileInstance = TileInstance;
   h.maskPixel = MaskPixel;
+}
+
+void Sprite_InstallHooks() {
+  Sprite_InstallCollisionHooks();
   Instance_Hooks().sprites.get = GetInstanceSprite;
 }

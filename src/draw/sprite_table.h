@@ -37,3 +37,4 @@ void Sprite_FreeAll();
 
 // Puts the sprites' operations into the collision and instance hooks.
 void Sprite_InstallHooks();
+void Sprite_InstallCollisionHooks();
