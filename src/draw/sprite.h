@@ -76,6 +76,9 @@ class CSprite {
   void CreateTexturesFromBitmaps();
   void CreateTPEsFromBitmaps();
 
+  // Frame bitmaps read back from the frame textures; false at the first
+  // frame that cannot be read (the frames read so far stay).
+  bool ReadBackFrames();
   // A TPE (as an address), an own texture id, or -1.
   int64_t GetFrameTexture(int32_t frame) const;
   TPageEntry* FrameTPE(int32_t frame) const;

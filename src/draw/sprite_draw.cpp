@@ -2,9 +2,13 @@
 // frames written straight into the batch.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/console.h"
 #include "core/error.h"
+#include "core/memory_manager.h"
+#include "draw/surface.h"
+#include "gfx/texture.h"
 #include "draw/sprite.h"
 #include "gfx/batch.h"
 #include "gfx/draw_state.h"
@@ -332,4 +336,54 @@ void CSprite::DrawTiled(int32_t subimage, float x, float y, float xscale, float 
                                     w, h, colour, alpha)) {
     DrawFailed(*this, 17);
   }
+}
+
+CBitmap32* GenerateBitmapDataForFrame(const CSprite* sprite, int32_t frame) {
+  if (sprite == nullptr || sprite->type != SPRITE_TYPE_BITMAP || !sprite->hasTPEList || frame < 0 ||
+      frame >= sprite->frameCount)
+    return nullptr;
+  const TPageEntry* p = sprite->FrameTPE(frame);
+  if (p == nullptr) return nullptr;
+  TextureEntry* e = GR_Texture_Get(p->texture, false, false, false, true);
+  if (e == nullptr || e->borrowed || e->texture == nullptr) return nullptr;
+  if (e->texture->format != kSurfaceRGBA8) {
+    Error_Report("GenerateBitmapDataForFrame() - can't use texture with format %s, must be %s",
+                 GR_Surface_FormatName(e->texture->format), "surface_rgba8unorm");
+    return nullptr;
+  }
+  if (p->w <= 0 || p->h <= 0 || p->crop_width <= 0 || p->crop_height <= 0) return nullptr;
+  uint8_t* read = GR_Texture_ReadPixels(e->texture, p->x, p->y, p->w, p->h);
+  if (read == nullptr) return nullptr;
+  const float fx = static_cast<float>(p->crop_width) / p->w, fy = static_cast<float>(p->crop_height) / p->h;
+  const int32_t w = std::max(static_cast<int32_t>(p->original_width * fx), static_cast<int32_t>(p->crop_width));
+  const int32_t h = std::max(static_cast<int32_t>(p->original_height * fy), static_cast<int32_t>(p->crop_height));
+  std::vector<uint32_t> out(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  // The crop moves left (up) when it would end outside the bitmap.
+  const int32_t col = std::min(static_cast<int32_t>(p->x_offset * fx), w - p->crop_width);
+  const int32_t row = std::min(static_cast<int32_t>(p->y_offset * fy), h - p->crop_height);
+  const auto* src = reinterpret_cast<const uint32_t*>(read);
+  const float y0 = p->y_offset * fy - std::floor(p->y_offset * fy);
+  const float x0 = p->x_offset * fx - std::floor(p->x_offset * fx);
+  for (int32_t y = 0; y < p->crop_height; ++y) {
+    const int32_t sy = p->crop_height == p->h ? y : std::min(static_cast<int32_t>(y0 + y / fy), p->h - 1);
+    for (int32_t x = 0; x < p->crop_width; ++x) {
+      const int32_t sx = p->crop_width == p->w ? x : std::min(static_cast<int32_t>(x0 + x / fx), p->w - 1);
+      out[static_cast<size_t>(row + y) * w + (col + x)] = src[static_cast<size_t>(sy) * p->w + sx];
+    }
+  }
+  MemoryManager_Free(read);
+  auto* bitmap = new CBitmap32();
+  bitmap->InitFromPixels(reinterpret_cast<const uint8_t*>(out.data()), w, h);
+  return bitmap;
+}
+
+bool CSprite::ReadBackFrames() {
+  if (type != SPRITE_TYPE_BITMAP) return false;
+  bitmaps.clear();
+  for (int32_t f = 0; f < frameCount; ++f) {
+    CBitmap32* b = GenerateBitmapDataForFrame(this, f);
+    if (b == nullptr) return false;
+    bitmaps.emplace_back(b);
+  }
+  return true;
 }

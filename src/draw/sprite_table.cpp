@@ -335,6 +335,28 @@ int32_t Sprite_Duplicate(int32_t index) {
   CSprite* s = Sprite_Get(copy);
   const char* name = s->name;
   s->Assign(*Sprite_Get(index));
+  if (s->bitmaps.empty() && s->ReadBackFrames()) {
+    // Pages stored scaled down come back at their stored size: the new
+    // entries draw them at the frame's size again.
+    std::vector<TPageEntry> kept;
+    if (s->hasTPEList && s->frameCount > 0) {
+      for (const TPageEntry* e : s->tpes) kept.push_back(e ? *e : TPageEntry{});
+      if (!s->ownsTPEs) {
+        s->tpes.clear();
+        s->hasTPEList = false;
+      }
+    }
+    s->CreateTexturesFromBitmaps();
+    s->CreateTPEsFromBitmaps();
+    for (size_t i = 0; i < kept.size() && i < s->tpes.size(); ++i) {
+      if (kept[i].w == 0) continue;
+      const int16_t scale = static_cast<int16_t>(kept[i].crop_width / kept[i].w);
+      TPageEntry* e = s->tpes[i];
+      e->crop_width = e->original_width = static_cast<int16_t>(scale * e->crop_width);
+      e->crop_height = e->original_height = static_cast<int16_t>(scale * e->crop_height);
+    }
+    s->BuildMasksFromAlpha();
+  }
   s->spriteIndex = copy;
   s->name = name;
   return copy;

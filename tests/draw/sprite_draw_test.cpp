@@ -145,6 +145,24 @@ TEST_F(SpriteDraw, NineSliceStretchesOnlyTheMiddle) {
   EXPECT_TRUE(log.Has("This function can't be used to draw sprites that have nine-slice drawing enabled"));
 }
 
+TEST_F(SpriteDraw, DuplicateReadsFramesBackAndScalesHalfSizePagesUp) {
+  // The white quadrant stored at half size: a 4 x 4 frame on a 2 x 2 page.
+  std::vector<TPageEntry> halved = {{2, 2, 2, 2, 0, 0, 4, 4, 4, 4, 0}};
+  CSprite* source = Make(halved, 4, 4);
+  const int32_t copy = Sprite_Duplicate(source->spriteIndex);
+  CSprite* s = Sprite_Get(copy);
+  ASSERT_EQ(s->bitmaps.size(), 1u);
+  ASSERT_TRUE(s->ownsTPEs);
+  const int bitmapWidth = s->bitmaps[0]->GetWidth();
+  EXPECT_EQ(s->tpes[0]->crop_width, 2 * bitmapWidth);
+  EXPECT_EQ(s->tpes[0]->original_height, 2 * s->bitmaps[0]->GetHeight());
+  EXPECT_EQ(s->bitmaps[0]->GetData()[0], kWhite);
+  // The copy draws from its own texture.
+  Wipe();
+  s->Draw(0, 8, 8, 1, 1, 0, 0xFFFFFF, 1);
+  ExpectSamples({{9, 9, kWhite}, {7, 7, kBlack}});
+}
+
 TEST_F(SpriteDraw, PlaceholderIsACircleDrawnThroughASurface) {
   GR_Surface_Init();
   const int32_t index = Sprite_CreateEmpty();
