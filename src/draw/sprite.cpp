@@ -186,7 +186,11 @@ void CSprite::Assign(const CSprite& source) {
                          source.spriteIndex);
   }
   BuildMasksFromAlpha();
-  if (source.nineSlice) nineSlice = std::make_unique<NineSliceSettings>(*source.nineSlice);
+  if (source.nineSlice) {
+    nineSlice = std::make_unique<NineSliceSettings>(*source.nineSlice);
+    nineSlice->cache = NineSliceTileCache{};
+    nineSlice->changed = true;
+  }
 }
 
 // Boxes and masks.

@@ -39,10 +39,24 @@ inline int32_t Sprite_WrapFrame(int32_t frame, int32_t count) {
 // Nine-slice settings as a sprite holds them; left, top, right, bottom
 // borders stay unscaled, the tile modes belong to left, top, right and bottom
 // edges and the centre.
+// Tile modes: 0 stretch, 1 repeat, 2 mirror, 3 one copy, 4 hidden.
+struct NineSliceTileCache {
+  bool built = false;
+  float width = 0, height = 0;  // the signed target size it was built for
+  int32_t sprite = -1, frame = -1;
+  float originX = 0, originY = 0;
+  // Per vertex: x, y relative to the target's corner (signs applied), u, v.
+  std::vector<float> positions, uvs;
+};
+
 struct NineSliceSettings {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   bool enabled = false;
   int32_t tileModes[5] = {0, 0, 0, 0, 0};
+  // Set whenever a border or a tile mode is written: the tiled drawing
+  // rebuilds its cache when it sees it.
+  bool changed = true;
+  NineSliceTileCache cache;
 };
 
 struct SpriteMask {

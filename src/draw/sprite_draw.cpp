@@ -102,16 +102,175 @@ SliceAxis SliceEdges(float size, float lo, float hi, float target) {
 
 }  // namespace
 
-void NineSlice_Draw(const CSprite& s, float x, float y, float tw, float th, float angle, uint32_t colour,
+namespace {
+
+// Destination edges of one axis: 0, left, left + middle x factor, + right.
+void DestEdges(const SliceAxis& a, float* d) {
+  d[0] = 0;
+  d[1] = a.s[1];
+  d[2] = a.s[1] + (a.s[2] - a.s[1]) * a.factor;
+  d[3] = d[2] + (a.s[3] - a.s[2]);
+}
+
+// One quad of the cache: frame-pixel rectangle [x0, x1] x [y0, y1] (signs
+// not yet applied) with its texture corners.
+void AddQuad(NineSliceTileCache& c, const SliceAxis& ax, const SliceAxis& ay, float x0, float x1, float y0, float y1,
+             float u0, float u1, float v0, float v1) {
+  const bool mirrored = (ax.sign < 0) != (ay.sign < 0);
+  const float px[2] = {x0 * ax.sign, x1 * ax.sign}, py[2] = {y0 * ay.sign, y1 * ay.sign};
+  const float us[2] = {u0, u1}, vs[2] = {v0, v1};
+  // Corners TL, TR, BL, BR as (column, row).
+  static const int kCorner[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  static const int kOrder[2][6] = {{0, 1, 2, 2, 1, 3}, {2, 1, 0, 3, 1, 2}};
+  for (int k : kOrder[mirrored]) {
+    const int* cc = kCorner[k];
+    c.positions.push_back(px[cc[0]]);
+    c.positions.push_back(py[cc[1]]);
+    c.uvs.push_back(us[cc[0]]);
+    c.uvs.push_back(vs[cc[1]]);
+  }
+}
+
+void BuildTileCache(const CSprite& s, float tw, float th, int32_t frame) {
+  NineSliceSettings& n = *s.nineSlice;
+  NineSliceTileCache& c = n.cache;
+  c.built = true;
+  c.width = tw;
+  c.height = th;
+  c.frame = frame;
+  c.sprite = s.spriteIndex;
+  c.positions.clear();
+  c.uvs.clear();
+  n.changed = false;
+  FramePage page;
+  if (!FetchPage(s, frame, &page)) return;
+  const float W = static_cast<float>(s.width), H = static_cast<float>(s.height);
+  const SliceAxis ax = SliceEdges(W, static_cast<float>(n.left), static_cast<float>(n.right), tw);
+  const SliceAxis ay = SliceEdges(H, static_cast<float>(n.top), static_cast<float>(n.bottom), th);
+  c.originX = std::fabs(tw) / W * static_cast<float>(s.originX) * ax.sign;
+  c.originY = std::fabs(th) / H * static_cast<float>(s.originY) * ay.sign;
+  float dx[4], dy[4];
+  DestEdges(ax, dx);
+  DestEdges(ay, dy);
+  const float texW = static_cast<float>(page.entry->width), texH = static_cast<float>(page.entry->height);
+  const float xo = page.xOffset, yo = page.yOffset, cropR = xo + page.cropW, cropB = yo + page.cropH;
+  auto U = [&](float e) { return (page.x + (e - xo) * page.w / page.cropW) / texW; };
+  auto V = [&](float e) { return (page.y + (e - yo) * page.h / page.cropH) / texH; };
+  // Left, top, right and bottom edges and the centre take their modes.
+  static const int kModeOf[3][3] = {{-1, 1, -1}, {0, 4, 2}, {-1, 3, -1}};
+  for (int r = 0; r < 3; ++r) {
+    for (int col = 0; col < 3; ++col) {
+      const int which = kModeOf[r][col];
+      int mode = which < 0 ? 0 : n.tileModes[which];
+      if (mode == 4) continue;
+      if (mode < 0 || mode > 4) mode = 3;
+      float D = ax.s[col], C = ax.s[col + 1], w = ay.s[r], v = ay.s[r + 1];
+      float h = dx[col], m = dx[col + 1], l = dy[r], o = dy[r + 1];
+      if (D >= C || w >= v || C < xo || v < yo) continue;
+      if (mode == 0) {
+        // The source is clipped to the crop, the destination with it.
+        if (D < xo) {
+          h += (xo - D) / (C - D) * (m - h);
+          D = xo;
+        }
+        if (w < yo) {
+          l += (yo - w) / (v - w) * (o - l);
+          w = yo;
+        }
+        if (D > cropR || w > cropB) continue;
+        if (C > cropR) {
+          m = h + (cropR - D) / (C - D) * (m - h);
+          C = cropR;
+        }
+        if (v > cropB) {
+          o = l + (cropB - w) / (v - w) * (o - l);
+          v = cropB;
+        }
+        if (m <= h || o <= l) continue;
+        AddQuad(c, ax, ay, h, m, l, o, U(D), U(C), V(w), V(v));
+        continue;
+      }
+      const float tileW = C - D, tileH = v - w;
+      const int cols = mode == 3 ? 1 : static_cast<int>(std::ceil((m - h) / tileW));
+      const int rows = mode == 3 ? 1 : static_cast<int>(std::ceil((o - l) / tileH));
+      // The visible part of the piece inside the crop.
+      const float visL = std::max(D, xo), visR = std::min(C, cropR);
+      const float visT = std::max(w, yo), visB = std::min(v, cropB);
+      if (visL >= visR || visT >= visB) continue;
+      for (int i = 0; i < rows; ++i) {
+        const bool flipY = mode == 2 && (i & 1);
+        float top = l + static_cast<float>(i) * tileH + (flipY ? v - visB : visT - w);
+        float bottom = l + static_cast<float>(i) * tileH + (flipY ? v - visT : visB - w);
+        float v0 = flipY ? V(visB) : V(visT), v1 = flipY ? V(visT) : V(visB);
+        if (top >= o) continue;
+        if (bottom > o) {
+          v1 = v0 + (v1 - v0) * (o - top) / (bottom - top);
+          bottom = o;
+        }
+        for (int j = 0; j < cols; ++j) {
+          const bool flipX = mode == 2 && (j & 1);
+          float left = h + static_cast<float>(j) * tileW + (flipX ? C - visR : visL - D);
+          float right = h + static_cast<float>(j) * tileW + (flipX ? C - visL : visR - D);
+          float u0 = flipX ? U(visR) : U(visL), u1 = flipX ? U(visL) : U(visR);
+          if (left >= m) continue;
+          if (right > m) {
+            u1 = u0 + (u1 - u0) * (m - left) / (right - left);
+            right = m;
+          }
+          AddQuad(c, ax, ay, left, right, top, bottom, u0, u1, v0, v1);
+        }
+      }
+    }
+  }
+}
+
+void DrawTileCache(const NineSliceTileCache& c, const FramePage& page, float x, float y, float angle,
+                   uint32_t colour, float alpha, bool ignoreOrigin) {
+  const uint32_t word = ColourWithAlpha(colour, AlphaByteTruncated(alpha));
+  const float z = GR_GetDepth();
+  const float ox = ignoreOrigin ? 0 : c.originX, oy = ignoreOrigin ? 0 : c.originY;
+  const float a = angle * kPi / 180.0f, cs = std::cos(a), sn = std::sin(a);
+  const size_t count = c.positions.size() / 2;
+  // The batch takes at most 5461 triangles at a time.
+  constexpr size_t kChunk = 5461 * 3;
+  for (size_t start = 0; start < count; start += kChunk) {
+    const size_t n = std::min(kChunk, count - start);
+    auto* v = reinterpret_cast<VertexTextured*>(
+        GR_Batch_AllocVerts(kPrimTriangleList, page.entry->texture, kVertexTextured, static_cast<int>(n)));
+    if (v == nullptr) return;
+    for (size_t k = start; k < start + n; ++k, ++v) {
+      const float px = c.positions[2 * k] - ox, py = c.positions[2 * k + 1] - oy;
+      if (angle == 0) {
+        v->x = px + x;
+        v->y = py + y;
+      } else {
+        v->x = px * cs + py * sn + x;
+        v->y = -px * sn + py * cs + y;
+      }
+      v->z = z;
+      v->u = c.uvs[2 * k];
+      v->v = c.uvs[2 * k + 1];
+      v->colour = word;
+    }
+  }
+}
+
+}  // namespace
+
+static void NineSlice_Draw(const CSprite& s, float x, float y, float tw, float th, float angle, uint32_t colour,
                     float alpha, int32_t frame, bool ignoreOrigin) {
   if (s.type != SPRITE_TYPE_BITMAP || s.frameCount <= 0 || !s.nineSlice) return;
   frame = Sprite_WrapFrame(frame, s.frameCount);
   const NineSliceSettings& n = *s.nineSlice;
+  FramePage page;
   if (std::any_of(std::begin(n.tileModes), std::end(n.tileModes), [](int32_t m) { return m != 0; })) {
-    DebugConsole->Output("Tiled nine-slice regions are not built yet: sprite %s not drawn\n", s.name ? s.name : "");
+    NineSliceTileCache& cache = s.nineSlice->cache;
+    if (!cache.built || n.changed || cache.width != tw || cache.height != th || cache.frame != frame ||
+        cache.sprite != s.spriteIndex)
+      BuildTileCache(s, tw, th, frame);
+    if (FetchPage(s, cache.frame, &page)) DrawTileCache(cache, page, x, y, angle, colour, alpha, ignoreOrigin);
     return;
   }
-  FramePage page;
   if (!FetchPage(s, frame, &page)) return;
   const float W = static_cast<float>(s.width), H = static_cast<float>(s.height);
   SliceAxis cx = SliceEdges(W, static_cast<float>(n.left), static_cast<float>(n.right), tw);

@@ -145,6 +145,50 @@ TEST_F(SpriteDraw, NineSliceStretchesOnlyTheMiddle) {
   EXPECT_TRUE(log.Has("This function can't be used to draw sprites that have nine-slice drawing enabled"));
 }
 
+TEST_F(SpriteDraw, NineSliceTileModesOfTheCentre) {
+  // Borders of 1: the centre piece is columns 1..2 (red, green over blue,
+  // white), 2 x 2 pixels, in a 22 x 22 cell when drawn 24 x 24 at (4, 4).
+  std::vector<TPageEntry> whole = {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}};
+  CSprite* s = Make(whole, 4, 4);
+  s->nineSlice = std::make_unique<NineSliceSettings>();
+  struct Case {
+    const char* name;
+    int32_t mode;
+    std::vector<Sample> samples;
+  } cases[] = {
+      {"repeat", 1, {{5, 5, kRed}, {6, 5, kGreen}, {7, 5, kRed}, {8, 5, kGreen}, {5, 6, kBlue}, {26, 26, kWhite}}},
+      {"mirror", 2, {{5, 5, kRed}, {6, 5, kGreen}, {7, 5, kGreen}, {8, 5, kRed}, {7, 7, kWhite}, {8, 8, kRed}}},
+      {"one copy", 3, {{5, 5, kRed}, {6, 6, kWhite}, {10, 10, kBlack}, {27, 27, kWhite}}},
+      {"hidden", 4, {{5, 5, kBlack}, {10, 10, kBlack}, {4, 4, kRed}, {27, 27, kWhite}}},
+      {"unchecked value behaves as one copy", 9, {{6, 6, kWhite}, {10, 10, kBlack}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    *s->nineSlice = NineSliceSettings{1, 1, 1, 1, true, {0, 0, 0, 0, c.mode}};
+    Wipe();
+    s->DrawStretched(0, 4, 4, 24, 24, 0xFFFFFF, 1);
+    ExpectSamples(c.samples);
+  }
+  // A 25-pixel cell of a 2-pixel piece ends in a cut tile: 13 tiles in the
+  // centre row, the last one pixel wide and showing red.
+  *s->nineSlice = NineSliceSettings{1, 1, 1, 1, true, {0, 0, 0, 0, 1}};
+  Wipe();
+  s->DrawStretched(0, 3, 4, 27, 24, 0xFFFFFF, 1);
+  ExpectSamples({{28, 5, kRed}, {29, 5, kGreen}});
+  // The cache is rebuilt only for a new size, frame or setting.
+  NineSliceTileCache& cache = s->nineSlice->cache;
+  cache.uvs[0] = -7;
+  s->DrawStretched(0, 0, 0, 27, 24, 0xFFFFFF, 1);
+  s->Draw(0, 0, 0, 27.0f / 4, 6, 30, 0xFFFFFF, 1);
+  EXPECT_EQ(cache.uvs[0], -7);
+  s->DrawStretched(0, 0, 0, 26, 24, 0xFFFFFF, 1);
+  EXPECT_NE(cache.uvs[0], -7);
+  cache.uvs[0] = -7;
+  s->nineSlice->changed = true;
+  s->DrawStretched(0, 0, 0, 26, 24, 0xFFFFFF, 1);
+  EXPECT_NE(cache.uvs[0], -7);
+}
+
 TEST_F(SpriteDraw, DuplicateReadsFramesBackAndScalesHalfSizePagesUp) {
   // The white quadrant stored at half size: a 4 x 4 frame on a 2 x 2 page.
   std::vector<TPageEntry> halved = {{2, 2, 2, 2, 0, 0, 4, 4, 4, 4, 0}};
