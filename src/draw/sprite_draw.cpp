@@ -112,6 +112,10 @@ void DestEdges(const SliceAxis& a, float* d) {
   d[3] = d[2] + (a.s[3] - a.s[2]);
 }
 
+struct TileSpan {
+  float a, b, t0, t1;
+};
+
 // One quad of the cache: frame-pixel rectangle [x0, x1] x [y0, y1] (signs
 // not yet applied) with its texture corners.
 void AddQuad(NineSliceTileCache& c, const SliceAxis& ax, const SliceAxis& ay, float x0, float x1, float y0, float y1,
@@ -197,27 +201,30 @@ void BuildTileCache(const CSprite& s, float tw, float th, int32_t frame) {
       const float visL = std::max(D, xo), visR = std::min(C, cropR);
       const float visT = std::max(w, yo), visB = std::min(v, cropB);
       if (visL >= visR || visT >= visB) continue;
-      for (int i = 0; i < rows; ++i) {
-        const bool flipY = mode == 2 && (i & 1);
-        float top = l + static_cast<float>(i) * tileH + (flipY ? v - visB : visT - w);
-        float bottom = l + static_cast<float>(i) * tileH + (flipY ? v - visT : visB - w);
-        float v0 = flipY ? V(visB) : V(visT), v1 = flipY ? V(visT) : V(visB);
-        if (top >= o) continue;
-        if (bottom > o) {
-          v1 = v0 + (v1 - v0) * (o - top) / (bottom - top);
-          bottom = o;
+      // Tile k of one axis: its span from the cell's start, its texture
+      // coordinates (exchanged when mirrored), cut at the cell's end.
+      auto tile = [mode](int k, float start, float end, float lo, float hi, float visLo, float visHi,
+                         const auto& coord, TileSpan* out) {
+        const bool flip = mode == 2 && (k & 1);
+        const float base = start + static_cast<float>(k) * (hi - lo);
+        out->a = base + (flip ? hi - visHi : visLo - lo);
+        out->b = base + (flip ? hi - visLo : visHi - lo);
+        out->t0 = flip ? coord(visHi) : coord(visLo);
+        out->t1 = flip ? coord(visLo) : coord(visHi);
+        if (out->a >= end) return false;
+        if (out->b > end) {
+          out->t1 = out->t0 + (out->t1 - out->t0) * (end - out->a) / (out->b - out->a);
+          out->b = end;
         }
+        return true;
+      };
+      for (int i = 0; i < rows; ++i) {
+        TileSpan row;
+        if (!tile(i, l, o, w, v, visT, visB, V, &row)) continue;
         for (int j = 0; j < cols; ++j) {
-          const bool flipX = mode == 2 && (j & 1);
-          float left = h + static_cast<float>(j) * tileW + (flipX ? C - visR : visL - D);
-          float right = h + static_cast<float>(j) * tileW + (flipX ? C - visL : visR - D);
-          float u0 = flipX ? U(visR) : U(visL), u1 = flipX ? U(visL) : U(visR);
-          if (left >= m) continue;
-          if (right > m) {
-            u1 = u0 + (u1 - u0) * (m - left) / (right - left);
-            right = m;
-          }
-          AddQuad(c, ax, ay, left, right, top, bottom, u0, u1, v0, v1);
+          TileSpan column;
+          if (!tile(j, h, m, D, C, visL, visR, U, &column)) continue;
+          AddQuad(c, ax, ay, column.a, column.b, row.a, row.b, column.t0, column.t1, row.t0, row.t1);
         }
       }
     }
