@@ -207,6 +207,21 @@ TEST_F(SpriteDraw, DuplicateReadsFramesBackAndScalesHalfSizePagesUp) {
   ExpectSamples({{9, 9, kWhite}, {7, 7, kBlack}});
 }
 
+TEST_F(SpriteDraw, FrameReadBackNeedsEightBitPages) {
+  std::vector<TPageEntry> page = {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}};
+  CSprite* s = Make(page, 4, 4);
+  std::unique_ptr<CBitmap32> bitmap(GenerateBitmapDataForFrame(s, 0));
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->GetData()[3 * 4 + 3], kWhite);
+  EXPECT_EQ(GenerateBitmapDataForFrame(s, 1), nullptr);  // no such frame
+  const std::vector<uint16_t> half(4 * 4 * 4, 0);
+  page[0].texture = static_cast<int16_t>(GR_Texture_Create(4, 4, half.data(), half.size() * 2, kSurfaceRGBA16F));
+  LogCapture log;
+  EXPECT_EQ(GenerateBitmapDataForFrame(s, 0), nullptr);
+  EXPECT_TRUE(log.Has("GenerateBitmapDataForFrame() - can't use texture with format surface_rgba16float, must be "
+                      "surface_rgba8unorm"));
+}
+
 TEST_F(SpriteDraw, PlaceholderIsACircleDrawnThroughASurface) {
   GR_Surface_Init();
   const int32_t index = Sprite_CreateEmpty();
