@@ -5,6 +5,7 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
+#include "core/error.h"
 #include "gfx/draw_state.h"
 #include "texture_test_fixture.h"
 
@@ -17,6 +18,9 @@ class SpriteDraw : public TextureTest {
     TextureTest::SetUp();
     Sprite_ResetTable();
     q_ = Quadrants();
+    // A script error shown by an earlier test would silence the next ones.
+    Error_State().endingByError = false;
+    Error_State().shown = false;
   }
   void TearDown() override {
     Sprite_FreeAll();
