@@ -12,6 +12,8 @@
 #include "core/struct_pool.h"
 #include "draw/builtin_font.h"
 #include "draw/font.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
 #include "draw/text.h"
 #include "gfx/draw_state.h"
 #include "gfx/texture.h"
@@ -353,6 +355,40 @@ TEST_F(FontBuiltinTest, AddingAskingAndDeleting) {
   EXPECT_EQ(Call("font_get_first", {f}).real, -1);
   EXPECT_EQ(ErrorOf("font_delete", {f}), "Trying to delete non-existing font.");
   EXPECT_EQ(ErrorOf("font_get_sdf_enabled", {f}), "font_get_sdf_enabled() - font not found");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextDrawTest, SpriteFontsMapFramesAndAddASpace) {
+  const int sprite = Sprite_CreatePlaceholder(Sprite_CreateEmpty());
+  ASSERT_GE(sprite, 0);
+  const CSprite* s = Sprite_Get(sprite);
+  ASSERT_EQ(s->frameCount, 1);
+  // One frame for the two characters: A, and a space made up with A's advance.
+  const int index = Font_AddSpriteExt(sprite, "AB", true, 2);
+  ASSERT_GE(index, 0);
+  const CFontTQ* f = Font_Get(index);
+  EXPECT_EQ(f->glyphCount, 2);
+  EXPECT_EQ(f->first, 32);
+  EXPECT_EQ(f->last, 34);
+  EXPECT_EQ(f->FindGlyph('B'), nullptr);
+  const FontGlyph* a = f->FindGlyph('A');
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->shift, s->tpes[0]->crop_width + 2);
+  EXPECT_EQ(f->FindGlyph(' ')->shift, a->shift);
+  EXPECT_EQ(Font_AddSpriteExt(sprite + 100, "A", false, 0), -1);
+  // Replacing keeps the asset name.
+  EXPECT_TRUE(Font_ReplaceSprite(index, sprite, 'x', false, 0));
+  EXPECT_STREQ(Font_GetName(index), "__newfont0");
+  EXPECT_EQ(Font_Get(index)->FindGlyph('x')->shift, s->width);
+  // Its glyphs are the sprite's frames.
+  GR_Text_SetFont(index);
+  GR_Text_DrawTransformed(0, 0, "x", -1, -1, 0.25f, 0.25f, 0);
+  EXPECT_FALSE(Drawn().Empty());
+  Font_Shutdown();
+  Sprite_FreeAll();
 }
 
 }  // namespace
