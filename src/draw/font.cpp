@@ -280,6 +280,27 @@ void CFontTQ::DrawGlyphGeneral(const FontGlyph* g, float x, float y, float xs, f
     GR_Texture_Draw_General(cacheTexture, left, top, w, h, x, y, xs, ys, angle, k[0], k[1], k[2], k[3], alpha);
 }
 
+void CFontTQ::DrawSpriteGradient(CSprite* sprite, const uint32_t* line, float x, float y, float xs, float ys,
+                                 float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const {
+  const float total = ScaledAdvance(line);
+  const float rad = angle * 3.1415927f / 180.0f;
+  const float cs = std::cos(rad), sn = std::sin(rad);
+  float pen = 0, a = 0;
+  for (const uint32_t* c = line; *c != 0; ++c) {
+    const FontGlyph* g = FindGlyph(*c);
+    if (g == nullptr) continue;
+    const float b = a + g->shift * scaleX;
+    uint32_t k[4];
+    Gradient(c1, c2, c3, c4, a, b, total, k);
+    const float u = pen + g->offset;
+    if (*c != ' ')
+      sprite->DrawGeneral(g->w, 0, 0, static_cast<float>(sprite->width), static_cast<float>(sprite->height),
+                          x + u * cs * xs, y - u * sn * xs, xs, ys, angle, k[0], k[1], k[2], k[3], alpha);
+    a = b;
+    pen += g->shift;
+  }
+}
+
 int CFontTQ::TextureId() const {
   return tpe != nullptr ? tpe->texture : cacheTexture;
 }
@@ -387,21 +408,8 @@ void CFontTQ::DrawLineColour(float x, float y, const uint32_t* line, uint32_t c1
   if (spriteIndex >= 0) {
     CSprite* sprite = Sprite_Get(spriteIndex);
     if (sprite == nullptr) return;
-    x -= sprite->originX * scaleX;
-    y -= sprite->originY * scaleY;
-    float a = 0;
-    for (const uint32_t* c = line; *c != 0; ++c) {
-      const FontGlyph* g = FindGlyph(*c);
-      if (g == nullptr) continue;
-      const float b = a + g->shift * scaleX;
-      uint32_t k[4];
-      Gradient(c1, c2, c3, c4, a, b, total, k);
-      if (*c != ' ')
-        sprite->DrawGeneral(g->w, 0, 0, static_cast<float>(sprite->width), static_cast<float>(sprite->height),
-                            x + g->offset * scaleX, y, scaleX, scaleY, 0, k[0], k[1], k[2], k[3], alpha);
-      a = b;
-      x += g->shift * scaleX;
-    }
+    DrawSpriteGradient(sprite, line, x - sprite->originX * scaleX, y - sprite->originY * scaleY, scaleX, scaleY, 0,
+                       c1, c2, c3, c4, alpha);
     return;
   }
   if (tpe == nullptr && cacheTexture < 0) return;
@@ -505,21 +513,8 @@ void CFontTQ::DrawLineTransformedColour(float x, float y, const uint32_t* line, 
     CSprite* sprite = Sprite_Get(spriteIndex);
     if (sprite == nullptr) return;
     const float ox = static_cast<float>(sprite->originX), oy = static_cast<float>(sprite->originY);
-    const float sx = x - (ox * cs + oy * sn) * xs, sy = y - (oy * cs - ox * sn) * xs;
-    float pen = 0, a = 0;
-    for (const uint32_t* c = line; *c != 0; ++c) {
-      const FontGlyph* g = FindGlyph(*c);
-      if (g == nullptr) continue;
-      const float b = a + g->shift * scaleX;
-      uint32_t k[4];
-      Gradient(c1, c2, c3, c4, a, b, total, k);
-      const float u = pen + g->offset;
-      if (*c != ' ')
-        sprite->DrawGeneral(g->w, 0, 0, static_cast<float>(sprite->width), static_cast<float>(sprite->height),
-                            sx + u * cs * xs, sy - u * sn * xs, xs, ys, angle, k[0], k[1], k[2], k[3], alpha);
-      a = b;
-      pen += g->shift;
-    }
+    DrawSpriteGradient(sprite, line, x - (ox * cs + oy * sn) * xs, y - (oy * cs - ox * sn) * xs, xs, ys, angle, c1, c2,
+                       c3, c4, alpha);
     return;
   }
   if (tpe == nullptr && cacheTexture < 0) return;

@@ -50,6 +50,7 @@ struct FontEffectSettings {
   float dropShadowAlpha = 1;
 };
 
+class CSprite;
 struct GlyphCache;
 struct GlyphCacheCell;
 
@@ -117,6 +118,9 @@ class CFontTQ {
 
  private:
   int TextureId() const;
+  // Sprite-font glyphs with gradient colours from (x, y) along the angle (degrees).
+  void DrawSpriteGradient(CSprite* sprite, const uint32_t* line, float x, float y, float xs, float ys, float angle,
+                          uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const;
   // The sum of the scaled advances of a line (kerning not counted).
   float ScaledAdvance(const uint32_t* line) const;
   // A glyph's rectangle with its one-texel border, with four corner colours.
