@@ -6,6 +6,7 @@
 #include "core/builtin_table.h"
 #include "core/error.h"
 #include "input/input_hooks.h"
+#include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
 #include "instance/global_variables.h"
@@ -315,4 +316,5 @@ void Input_RegisterBuiltins() {
 
 void Input_RegisterDeviceBuiltins() {
   Register(kDevice, std::size(kDevice));
+  Recorder_RegisterBuiltins();
 }

@@ -6,6 +6,7 @@
 #include "input/gamepad_backend.h"
 #include "input/input_events.h"
 #include "input/input_hooks.h"
+#include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "instance/event_stages.h"
 #include "instance/game_builtins.h"
@@ -51,4 +52,5 @@ void Input_Install() {
   Error_Context().clearInput = IO_Clear;
   Input_Hooks().gamepadPoll = Gamepad_Poll;
   Input_Hooks().gamepadQuit = Gamepad_QuitAll;
+  Recorder_Install();
 }

@@ -15,6 +15,7 @@
 #include "input/io_state.h"
 #include "gfx/display.h"
 #include "input/io_state.h"
+#include "input/input_recorder.h"
 #include "instance/object_lists.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
@@ -60,6 +61,8 @@ bool WindowSteps() {
   StartupConsole->Output("Init Graphics\n");
   if (!Main_Window().window || !InitGraphics()) return Fail();
   StartupConsole->Output("IO Init\n");
+  const RunnerOptions& options = Runner_Options();
+  Recorder_ConfigureFile(options.recordFile.c_str(), options.record, options.playback);
   IO_Init();
   StartupConsole->Output("Process Messages\n");
   ProcessMessages();

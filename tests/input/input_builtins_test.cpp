@@ -74,12 +74,15 @@ TEST_F(InputBuiltins, RegisteredInOrderWithTheVirtualKeyboardOnlyForNewGames) {
   int32_t start = g_BuiltinCount;
   Input_RegisterDeviceBuiltins();
   std::vector<std::string> device = NamesFrom(start);
-  ASSERT_EQ(device.size(), 24u);
+  ASSERT_EQ(device.size(), 27u);
   EXPECT_EQ(device.front(), "device_mouse_check_button");
   EXPECT_EQ(device[12], "virtual_key_hide");
   EXPECT_EQ(device[13], "Kestrel_MouseCheckButton");
   EXPECT_EQ(g_BuiltinFunctions[start + 13].function, g_BuiltinFunctions[start].function);
   EXPECT_EQ(g_BuiltinFunctions[start + 9].argumentCount, 5);
+  EXPECT_EQ(std::vector<std::string>(device.begin() + 24, device.end()),
+            (std::vector<std::string>{"vrn_record_input_playback", "vrn_save_input_playback",
+                                      "vrn_input_playback"}));
 }
 
 TEST_F(InputBuiltins, KeyChecksWithNoKeyAndAnyKey) {
