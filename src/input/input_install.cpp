@@ -4,6 +4,7 @@
 #include "core/error_context.h"
 #include "input/gamepad.h"
 #include "input/gamepad_backend.h"
+#include "input/gestures.h"
 #include "input/input_events.h"
 #include "input/input_hooks.h"
 #include "input/input_recorder.h"
@@ -53,4 +54,5 @@ void Input_Install() {
   Input_Hooks().gamepadPoll = Gamepad_Poll;
   Input_Hooks().gamepadQuit = Gamepad_QuitAll;
   Recorder_Install();
+  Gesture_Install();
 }

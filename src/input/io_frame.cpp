@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "core/console.h"
+#include "input/gestures.h"
 #include "input/input_hooks.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
@@ -228,12 +229,12 @@ void IO_Init() {
   IO_ResetKeyMap();
   VirtualKey_CreateTable();
   Recorder_OpenFile();
-  if (!Input_Hooks().gestures)
-    DebugConsole->Output("input: no gestures or dialogs yet, skipped (with their builtins)\n");
+  DebugConsole->Output("input: no dialogs yet, skipped (with their builtins)\n");
 }
 
 void IO_Quit() {
   if (auto quit = Input_Hooks().gamepadQuit) quit();
   Recorder_CloseFile();
+  Gesture_FreeAll();
   VirtualKey_FreeTable();
 }

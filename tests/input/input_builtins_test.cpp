@@ -69,7 +69,15 @@ TEST_F(InputBuiltins, RegisteredInOrderWithTheVirtualKeyboardOnlyForNewGames) {
     std::vector<std::string> want = before;
     if (major > 1) want.insert(want.end(), virtualKeyboard.begin(), virtualKeyboard.end());
     want.insert(want.end(), after.begin(), after.end());
-    EXPECT_EQ(NamesFrom(start), want) << "major version " << major;
+    std::vector<std::string> names = NamesFrom(start);
+    // The gesture builtins close the group in newer games.
+    if (major > 1) {
+      ASSERT_EQ(names.size(), want.size() + 22);
+      EXPECT_EQ(names[want.size()], "gesture_drag_time");
+      EXPECT_EQ(names.back(), "gesture_get_tap_count");
+      names.resize(want.size());
+    }
+    EXPECT_EQ(names, want) << "major version " << major;
   }
   int32_t start = g_BuiltinCount;
   Input_RegisterDeviceBuiltins();
