@@ -2,6 +2,7 @@
 // reach into the script runtime.
 #include <cstdlib>
 
+#include "audio/audio.h"
 #include "core/builtin_variables.h"
 #include "core/code.h"
 #include "core/collector.h"
@@ -83,6 +84,7 @@ void InstallHooks() {
   Entry_Hooks().windowProcedure = MainWndProc;
   Entry_Hooks().threadMessage = HandleThreadMessage;
   Game_Hooks().releaseBeforeHandOver = [] {
+    Audio_Shutdown();
     DS_FreeAll();
     GC_ReleaseGlobals();
     GC_CollectAll();
