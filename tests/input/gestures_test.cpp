@@ -314,4 +314,31 @@ TEST_F(Gestures, SettingsBuiltinsKeepMicrosecondsAndValues) {
   }
 }
 
+// Event n goes to the instances under the gesture, 64 + n to every instance
+// of the objects that define it, wherever they are.
+TEST_F(Gestures, GlobalEventsReachInstancesAwayFromTheTouch) {
+  ObjectDef under = Obj("under");
+  AddEvent(under, EV_GESTURE, kTap, 1);
+  ObjectDef away = Obj("away");
+  AddEvent(away, EV_GESTURE, kTap, 2);
+  AddEvent(away, EV_GESTURE, 64 + kTap, 3);
+  Load({under, away});
+  int32_t underId = room_->Add(0, 0, 0)->id;
+  room_->Add(1, 500, 500);
+  Dispatch_Hooks().collisionPoint = [](CInstance* i, float x, float y, bool) {
+    return std::fabs(i->x - x) < 50 && std::fabs(i->y - y) < 50;
+  };
+  Touch(0, 10, 10);
+  Frame(16);
+  Lift(0);
+  Log().clear();
+  Frame(16);
+  std::vector<std::pair<int32_t, int32_t>> fired;  // instance id, number
+  for (const EventRun& r : Log()) fired.push_back({r.instanceId, r.number});
+  ASSERT_EQ(fired.size(), 2u);
+  EXPECT_EQ(fired[0], std::make_pair(underId, kTap));
+  EXPECT_EQ(fired[1].second, 64 + kTap);
+  EXPECT_NE(fired[1].first, underId);
+}
+
 }  // namespace
