@@ -54,7 +54,7 @@ void Effect::Set(const EffectParams& in) {
       }
     }
     // Size 1 stays below unity feedback so the tail always decays.
-    feedback_ = 0.7f + 0.28f * p.size;
+    feedback_ = 0.7f + 0.25f * p.size;
     damp_ = 0.4f * p.damp;
   }
   params_ = p;

@@ -31,7 +31,20 @@ void Mixer::Reset() {
   for (int32_t i = 0; i < kMixSlots; ++i) {
     voices_[i] = Voice{};
     ended_[i].store(0);
+    position_[i].store(0);
   }
+  chains_.clear();
+}
+
+void Mixer::SetCapture(bool on) {
+  capture_.store(on, std::memory_order_release);
+}
+
+std::vector<MixCapture> Mixer::Captures() {
+  std::lock_guard<std::mutex> lock(captureMutex_);
+  std::vector<MixCapture> out;
+  out.swap(captures_);
+  return out;
 }
 
 void Mixer::End(Voice& v, int32_t slot) {
