@@ -181,6 +181,10 @@ TEST_F(Positioned, NewPlacesApplyAtTheNextTick) {
   Audio_EmitterSetPosition(e, 118, 0, 0);  // 280 away
   Audio_Tick();
   EXPECT_EQ(Mix(1)[0], 0);
+  Audio_EmitterSetPosition(e, -152, 0, 0);  // back within the reference
+  Audio_EmitterSetGain(e, 0.5);
+  Audio_Tick();
+  EXPECT_NEAR(Mix(1)[0], centre / 2, 1);
 }
 
 TEST_F(Positioned, SoundAtAFixedPointKeepsItsOwnFalloff) {
