@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/runtime_memory.h"
+#include "core/small_buffer.h"
 
 BuiltinFunctionEntry* g_BuiltinFunctions = nullptr;
 int32_t g_BuiltinCount = 0;
@@ -82,4 +83,45 @@ void Code_Function_Free() {
   g_BuiltinCount = 0;
   g_BuiltinCapacity = 0;
   g_CurrentBuiltin = nullptr;
+}
+
+namespace {
+
+// Raw 16-byte slots: the copies are bitwise and never destroyed here.
+struct RawSlot {
+  alignas(RValue) unsigned char bytes[sizeof(RValue)];
+};
+
+}  // namespace
+
+void Code_Function_CallWith(TQL_BuiltinFunction function, int32_t declared, RValue& result, CInstance* self,
+                            CInstance* other, int argc, RValue* values, RValue** pointers) {
+  if (argc < 0) argc = 0;
+  // Even a builtin that takes any number gets one readable slot.
+  const int wanted = declared > 0 ? declared : 1;
+  if (!pointers && values && argc >= wanted) {
+    function(result, self, other, argc, values);
+    return;
+  }
+  const int count = argc > wanted ? argc : wanted;
+  SmallBuffer<RawSlot, 16> block(static_cast<size_t>(count));
+  auto* slots = reinterpret_cast<RValue*>(block.data());
+  for (int i = 0; i < count; ++i) {
+    if (i >= argc) {
+      RValue_ConstructUndefined(&slots[i]);
+    } else {
+      std::memcpy(static_cast<void*>(&slots[i]), pointers ? pointers[i] : &values[i], sizeof(RValue));
+    }
+  }
+  function(result, self, other, argc, slots);
+}
+
+// An error leaves the current builtin in place for whoever reports it.
+void Code_Function_Call(int32_t index, RValue& result, CInstance* self, CInstance* other, int argc,
+                        RValue* values, RValue** pointers) {
+  BuiltinFunctionEntry* saved = g_CurrentBuiltin;
+  g_CurrentBuiltin = &g_BuiltinFunctions[index];
+  Code_Function_CallWith(g_CurrentBuiltin->function, g_CurrentBuiltin->argumentCount, result, self, other, argc,
+                         values, pointers);
+  g_CurrentBuiltin = saved;
 }

@@ -48,6 +48,17 @@ void Code_Function_GetInfo(int32_t index, const char** name, TQL_BuiltinFunction
                            int32_t* argumentCount);
 void Code_Function_Free();
 
+// The one way a builtin is called with an argument block. A builtin may read
+// as many values as it declares whatever argc says: when fewer are given, it
+// gets a block of bitwise copies padded with undefined, never memory past the
+// caller's block (nor a null block). The values come either as a contiguous
+// block or as pointers (the compiled-script form); pass one, the other null.
+void Code_Function_CallWith(TQL_BuiltinFunction function, int32_t declared, RValue& result, CInstance* self,
+                            CInstance* other, int argc, RValue* values, RValue** pointers = nullptr);
+// The same by table index; the entry is the current builtin during the call.
+void Code_Function_Call(int32_t index, RValue& result, CInstance* self, CInstance* other, int argc,
+                        RValue* values, RValue** pointers = nullptr);
+
 // Name lookups of the script table and the native extensions, installed by
 // their subsystems; each returns an index or -1.
 using FunctionNameLookup = int32_t (*)(const char* name);

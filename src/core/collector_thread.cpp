@@ -78,7 +78,7 @@ bool HasJob(HandOver& h) {
 // Sleeps in step with the frame rate, easing towards 70 % of the time left
 // before the next frame, never more than 40 ms; a main thread waiting for the
 // job or a stop request wakes it at once.
-int ThreadMain(Thread* thread) {
+int GC_ThreadMain(Thread* thread) {
   HandOver& h = H();
   int64_t previous = -1;
   double sleep = 0;
@@ -120,7 +120,7 @@ void GC_StartThread() {
   if (h.thread) return;
   h.quit.store(false, std::memory_order_release);
   h.thread = new Thread();
-  if (!h.thread->Start(ThreadMain, nullptr, "GC Thread", THREAD_PRIORITY_NORMAL)) {
+  if (!h.thread->Start(GC_ThreadMain, nullptr, "GC Thread", THREAD_PRIORITY_NORMAL)) {
     delete h.thread;
     h.thread = nullptr;
     return;

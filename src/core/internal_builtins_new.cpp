@@ -78,8 +78,7 @@ void InternalBuiltin_NewTQLObject(RValue& result, CInstance* self, CInstance*, i
     Error_Report("target function for 'new' must be a constructor");
     return;
   }
-  object->prototype = method->staticObject;
-  GC_WriteBarrier(object, method->staticObject);
+  object->SetPrototype(method->staticObject);
   GCRootGuard root(object);
   method->boundSelf.obj = object;
   GC_WriteBarrier(method, object);
@@ -185,6 +184,5 @@ void InternalBuiltin_CopyStatic(RValue&, CInstance* self, CInstance*, int argc, 
   KKObjectBase* staticObject = staticOf ? staticOf(n) : nullptr;
   KKObjectBase* object = AsObject(self);
   if (!staticObject || !object || !object->prototype) return;
-  object->prototype->prototype = staticObject;
-  GC_WriteBarrier(object->prototype, staticObject);
+  object->prototype->SetPrototype(staticObject);
 }

@@ -53,6 +53,9 @@ void Method_CreateForFunction(RValue* result, const RValue* selfValue, int32_t f
     m = new CScriptRef(0, VALUE_UNSET);
     m->builtinEntry = g_BuiltinFunctions[functionIndex].function;
     m->name = g_BuiltinFunctions[functionIndex].name;
+    // The declared count is the method's length: calls pad to it.
+    if (g_BuiltinFunctions[functionIndex].argumentCount >= 0)
+      m->AddReal("length", g_BuiltinFunctions[functionIndex].argumentCount, 0);
   } else if (functionIndex >= FUNCTION_ID_SCRIPT_BASE && Method_RuntimeHooks().bindScript) {
     m = new CScriptRef(0, VALUE_UNSET);
     if (!Method_RuntimeHooks().bindScript(m, functionIndex - FUNCTION_ID_SCRIPT_BASE)) {

@@ -154,7 +154,8 @@ int32_t Method_CallValues(CInstance* self, CInstance* other, RValue* result, CSc
     CallByteCode(effective, other, result, method, argc, args);
   } else if (method->builtinEntry) {
     GCRootGuard root(effective);
-    method->builtinEntry(*result, AsInstance(effective), other, argc, args);
+    Code_Function_CallWith(method->builtinEntry, DeclaredLength(method), *result, AsInstance(effective), other,
+                           argc, args);
   } else if (method->compiledEntry) {
     GCRootGuard root(effective);
     RValue* onStack[kArgsOnStack];

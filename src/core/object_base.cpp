@@ -320,3 +320,8 @@ void RValue_SetObject(RValue* v, KKObjectBase* object) {
 bool RValue_IsObjectOfKind(const RValue* v, int32_t objectKind) {
   return (v->kind & RVALUE_KIND_MASK) == VALUE_OBJECT && v->obj && v->obj->objectKind == objectKind;
 }
+
+void KKObjectBase::SetPrototype(KKObjectBase* next) {
+  prototype = next;
+  if (next) GC_WriteBarrier(this, next);
+}

@@ -109,6 +109,8 @@ struct KKObjectBase : CInstanceBase {
   }
   // A new member slot for id (defaultSlotKind), the map made when absent.
   RValue* AddOwnVar(int32_t id);
+  // Sets the prototype pointer, with the write barrier.
+  void SetPrototype(KKObjectBase* next);
   virtual bool Mark(uint32_t* bitmap, int32_t bitCount);
   virtual bool MarkThisOnly(uint32_t* bitmap, int32_t bitCount);
   virtual bool MarkChildren(uint32_t* bitmap, int32_t bitCount);
@@ -155,6 +157,13 @@ struct KKObjectBase : CInstanceBase {
 // Map lookup only; never creates.
 RValue* KKObjectBase_FindVarRef(KKObjectBase* object, int32_t id);
 RValue* KKObjectBase_GetVarRefByName(KKObjectBase* object, const char* name);
+// The object's own virtual reads, as compiled code calls them.
+inline RValue* KKObjectBase_GetVarRef(KKObjectBase* object, int32_t id) {
+  return object->GetVarRef(id);
+}
+inline RValue* KKObjectBase_GetOwnVarRef(KKObjectBase* object, int32_t id) {
+  return object->GetOwnVarRef(id);
+}
 // Null when the name has no id yet.
 RValue* KKObjectBase_FindVarRefByName(KKObjectBase* object, const char* name);
 void KKObjectBase_AddValue(KKObjectBase* object, const char* name, const RValue* value, uint32_t attributes);

@@ -37,8 +37,7 @@ void ScriptExecute(RValue& result, CInstance* self, CInstance* other, int argc, 
   int32_t value = argc > 0 ? FunctionArg(args) : -1;
   int32_t rest = argc > 0 ? argc - 1 : 0;
   if (IsBuiltinIndex(value)) {
-    g_CurrentBuiltin = &g_BuiltinFunctions[value];
-    g_CurrentBuiltin->function(result, self, other, rest, args + 1);
+    Code_Function_Call(value, result, self, other, rest, args + 1);
     return;
   }
   if (value < FUNCTION_ID_SCRIPT_BASE || !Script_Exists(value - FUNCTION_ID_SCRIPT_BASE)) {
@@ -86,7 +85,7 @@ void ScriptExecuteExt(RValue& result, CInstance* self, CInstance* other, int arg
   int32_t value = FunctionArg(args);
   ArgumentCopies copies(elements, static_cast<size_t>(length));
   if (IsBuiltinIndex(value)) {
-    g_BuiltinFunctions[value].function(result, self, other, length, copies.data());
+    Code_Function_Call(value, result, self, other, length, copies.data());
   } else if (value >= FUNCTION_ID_SCRIPT_BASE && Script_Exists(value - FUNCTION_ID_SCRIPT_BASE)) {
     RunScript(result, self, other, value, length, copies.data(), RValue(0.0));
   } else {

@@ -125,24 +125,10 @@ void ScriptArgs_Destroy(ScriptArgs* args) {
 // ---- Calls ----------------------------------------------------------------
 
 // The arguments travel as 16-byte bitwise copies that the builtin must not
-// release: they live in raw storage that is never destroyed. The current
-// builtin points at the entry for the call; an error leaves it there.
+// release (Code_Function_Call).
 RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc, int index, RValue** args) {
-  constexpr int kOnStack = 16;
-  alignas(RValue) unsigned char onStack[kOnStack * sizeof(RValue)];
-  std::unique_ptr<unsigned char[]> onHeap;
-  unsigned char* raw = onStack;
-  if (argc > kOnStack) {
-    onHeap.reset(new unsigned char[static_cast<size_t>(argc) * sizeof(RValue)]);
-    raw = onHeap.get();
-  }
-  for (int i = 0; i < argc; ++i)
-    std::memcpy(raw + static_cast<size_t>(i) * sizeof(RValue), args[i], sizeof(RValue));
   RValue_AssignUndefined(&result);
-  BuiltinFunctionEntry* saved = g_CurrentBuiltin;
-  g_CurrentBuiltin = &g_BuiltinFunctions[index];
-  g_CurrentBuiltin->function(result, self, other, argc, reinterpret_cast<RValue*>(raw));
-  g_CurrentBuiltin = saved;
+  Code_Function_Call(index, result, self, other, argc, nullptr, args);
   return result;
 }
 

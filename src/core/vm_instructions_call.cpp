@@ -55,8 +55,10 @@ uint8_t* CallBuiltin(int32_t index, int32_t n, uint8_t* sp, VMExecContext* ctx, 
     return sp;
   }
   {
-    BuiltinCallScope scope(&g_BuiltinFunctions[index], args);
-    g_BuiltinFunctions[index].function(result, AsInstance(ctx->self), AsInstance(ctx->other), n, args);
+    BuiltinFunctionEntry& entry = g_BuiltinFunctions[index];
+    BuiltinCallScope scope(&entry, args);
+    Code_Function_CallWith(entry.function, entry.argumentCount, result, AsInstance(ctx->self),
+                           AsInstance(ctx->other), n, args);
   }
   if (Exception_State().unwinding) return sp;
   for (int32_t i = 0; i < n; ++i) {

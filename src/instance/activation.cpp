@@ -158,19 +158,18 @@ InstanceSnapshot* Instance_GetDeactivatedSnapshot(SnapshotCallback callback) {
   return &g_deactivated;
 }
 
-void Instance_Activate(CInstance* instance) {
-  if (instance->Has(INSTANCE_IN_DEACTIVATED_LIST)) Activation_AddPending(instance);
-  if (instance->Has(INSTANCE_DEACTIVATED)) instance->QueueCollisionUpdate();
-  SetFlags(instance, instance->instanceFlags & ~INSTANCE_DEACTIVATED);
+void CInstance::Activate() {
+  if (Has(INSTANCE_IN_DEACTIVATED_LIST)) Activation_AddPending(this);
+  if (Has(INSTANCE_DEACTIVATED)) QueueCollisionUpdate();
+  SetFlags(this, instanceFlags & ~INSTANCE_DEACTIVATED);
 }
 
-void Instance_Deactivate(CInstance* instance) {
-  if (!instance->Has(INSTANCE_IN_DEACTIVATED_LIST)) Activation_AddPending(instance);
-  SetFlags(instance, instance->instanceFlags | INSTANCE_DEACTIVATED);
+void CInstance::Deactivate() {
+  if (!Has(INSTANCE_IN_DEACTIVATED_LIST)) Activation_AddPending(this);
+  SetFlags(this, instanceFlags | INSTANCE_DEACTIVATED);
 }
 
-void Instance_SetDeactivated(CInstance* instance, bool on) {
-  if (!on && instance->Has(INSTANCE_DEACTIVATED)) instance->QueueCollisionUpdate();
-  SetFlags(instance, on ? instance->instanceFlags | INSTANCE_DEACTIVATED
-                        : instance->instanceFlags & ~INSTANCE_DEACTIVATED);
+void CInstance::SetDeactivated(bool on) {
+  if (!on && Has(INSTANCE_DEACTIVATED)) QueueCollisionUpdate();
+  SetFlags(this, on ? instanceFlags | INSTANCE_DEACTIVATED : instanceFlags & ~INSTANCE_DEACTIVATED);
 }

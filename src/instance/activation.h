@@ -51,9 +51,6 @@ InstanceSnapshot* Instance_GetDeactivatedSnapshot(SnapshotCallback callback);
 // appended (instance_deactivate_region).
 InstanceSnapshot* Instance_RebuildActiveSnapshot(SnapshotCallback test);
 
-void Instance_Activate(CInstance* instance);
-void Instance_Deactivate(CInstance* instance);
-void Instance_SetDeactivated(CInstance* instance, bool on);
 void Instance_ActivateIfInRegion(CInstance* instance);
 void Instance_ActivateObject(CInstance* self, CInstance* other, int32_t target);
 // Copies a struct's variables into a new instance; methods bound to the

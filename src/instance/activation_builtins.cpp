@@ -20,8 +20,8 @@ void F_DeactivateAll(RValue&, CInstance* self, CInstance*, int, RValue* args) {
   bool notme = Arg_GetBool(args, 0);
   InstanceSnapshot* active = Instance_GetActiveSnapshot();
   for (int32_t k = 0; k < active->count; ++k)
-    if (!active->items[k]->OutOfPlay()) Instance_Deactivate(active->items[k]);
-  if (notme && Alive(self)) Instance_Activate(self);
+    if (!active->items[k]->OutOfPlay()) active->items[k]->Deactivate();
+  if (notme && Alive(self)) self->Activate();
 }
 
 void F_DeactivateObject(RValue&, CInstance* self, CInstance* other, int, RValue* args) {
@@ -29,7 +29,7 @@ void F_DeactivateObject(RValue&, CInstance* self, CInstance* other, int, RValue*
   InstanceIterator_Begin(&it, TargetArg(args, 0), AsObject(self), AsObject(other), false);
   for (KKObjectBase* o; (o = InstanceIterator_Current(&it)) != nullptr; InstanceIterator_Next(&it)) {
     if (o->objectKind != OBJECT_KIND_INSTANCE || AsInstance(o)->OutOfPlay()) continue;
-    Instance_Deactivate(AsInstance(o));
+    AsInstance(o)->Deactivate();
   }
 }
 
@@ -40,7 +40,7 @@ void DeactivateIfRegionMatches(CInstance* i) {
   if (i->Has(INSTANCE_BBOX_DIRTY)) i->ComputeBoundingBox(true);
   bool outside =
       i->bbox_top > r.bottom || r.top > i->bbox_bottom || i->bbox_left > r.right || r.left > i->bbox_right;
-  if (outside != r.inside) Instance_Deactivate(i);
+  if (outside != r.inside) i->Deactivate();
 }
 
 void F_DeactivateRegion(RValue&, CInstance* self, CInstance*, int, RValue* args) {
@@ -48,7 +48,7 @@ void F_DeactivateRegion(RValue&, CInstance* self, CInstance*, int, RValue* args)
                        Arg_GetFloat(args, 3), Arg_GetBool(args, 4));
   bool notme = Arg_GetBool(args, 5);
   Instance_RebuildActiveSnapshot(DeactivateIfRegionMatches);
-  if (notme && Alive(self) && self->Has(INSTANCE_DEACTIVATED)) Instance_Activate(self);
+  if (notme && Alive(self) && self->Has(INSTANCE_DEACTIVATED)) self->Activate();
 }
 
 void F_ActivateAll(RValue&, CInstance*, CInstance*, int, RValue*) {
@@ -57,7 +57,7 @@ void F_ActivateAll(RValue&, CInstance*, CInstance*, int, RValue*) {
     CInstance* i = deactivated->items[k];
     if ((i->instanceFlags & INSTANCE_OUT_OF_PLAY) != INSTANCE_DEACTIVATED) continue;
     Activation_AppendPending(i);
-    Instance_SetDeactivated(i, false);
+    i->SetDeactivated(false);
   }
 }
 

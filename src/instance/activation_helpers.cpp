@@ -30,7 +30,7 @@ bool OutsideRegion(CInstance* i) {
 }
 
 void ActivateIfLive(CInstance* i) {
-  if (i && !i->Has(INSTANCE_GONE)) Instance_Activate(i);
+  if (i && !i->Has(INSTANCE_GONE)) i->Activate();
 }
 
 // The method bound to the struct, rebound to the instance in both places.
@@ -55,7 +55,7 @@ void RebindMethod(CInstance* instance, KKObjectBase* structObject, int32_t id, R
 
 void Instance_ActivateIfInRegion(CInstance* instance) {
   if (OutsideRegion(instance) == g_ActivationRegion.inside) return;
-  if (!instance->Has(INSTANCE_GONE) && instance->Has(INSTANCE_DEACTIVATED)) Instance_Activate(instance);
+  if (!instance->Has(INSTANCE_GONE) && instance->Has(INSTANCE_DEACTIVATED)) instance->Activate();
 }
 
 void Instance_ActivateObject(CInstance* self, CInstance* other, int32_t target) {
@@ -63,14 +63,14 @@ void Instance_ActivateObject(CInstance* self, CInstance* other, int32_t target) 
   if (target == -2) return ActivateIfLive(other);
   if (target >= 100000) {
     CInstance* i = Instance_Find(target);
-    if (i && !i->Has(INSTANCE_GONE) && i->Has(INSTANCE_DEACTIVATED)) Instance_Activate(i);
+    if (i && !i->Has(INSTANCE_GONE) && i->Has(INSTANCE_DEACTIVATED)) i->Activate();
     return;
   }
   InstanceSnapshot* snapshot = Instance_GetDeactivatedSnapshot(nullptr);
   for (int32_t k = 0; k < snapshot->count; ++k) {
     CInstance* i = snapshot->items[k];
     if ((i->instanceFlags & INSTANCE_OUT_OF_PLAY) != INSTANCE_DEACTIVATED) continue;
-    if (target == -3 || Instance_IsOfObject(i, target)) Instance_Activate(i);
+    if (target == -3 || Instance_IsOfObject(i, target)) i->Activate();
   }
 }
 

@@ -95,7 +95,7 @@ void RunPairEvents(CInstance* e, CInstance* v) {
   if (e->Has(INSTANCE_SOLID) || v->Has(INSTANCE_SOLID)) AdvanceAndRetry(e, v);
 }
 
-void HandlePair(CInstance* e, CInstance* v) {
+void Collision_HandlePair(CInstance* e, CInstance* v) {
   if (!e->CollisionInstance(v, false)) return;
   if (e->Has(INSTANCE_DEACTIVATED) || v->Has(INSTANCE_DEACTIVATED)) return;
   v->QueueCollisionCheck();
@@ -136,7 +136,7 @@ void Collision_PerformEvents() {
     // Events may append to the pair array's source lists, never to the
     // array itself; a copy keeps the walk safe all the same.
     const std::vector<CollisionPair> pairs = Pairs();
-    for (const CollisionPair& p : pairs) HandlePair(p.query, p.found);
+    for (const CollisionPair& p : pairs) Collision_HandlePair(p.query, p.found);
   }
   if (g_RollbackGameActive) ManagedPass();
 }

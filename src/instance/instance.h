@@ -205,6 +205,15 @@ class CInstance : public KKObjectBase {
   }
   bool OutOfPlay() const { return Instance_FlagsOutOfPlay(instanceFlags); }
 
+  // Activation (activation.cpp): a change of list is queued for the room,
+  // the flag changes at once. SetDeactivated changes only the flag.
+  void Activate();
+  void Deactivate();
+  void SetDeactivated(bool on);
+  // Destroy and CleanUp once, then the instance is marked deleted
+  // (instance_lifecycle.cpp).
+  void PerformDestroy();
+
  private:
   void ApplyObjectFlags(const CObjectTQ* object);
   void DestroyPhysicsBody();

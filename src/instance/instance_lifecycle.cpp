@@ -143,17 +143,17 @@ void Instance_PositionChange(float x, float y, int32_t object, bool performEvent
   }
 }
 
-void Instance_PerformDestroy(CInstance* instance) {
-  if (!IsInstance(AsObject(instance))) {
+void CInstance::PerformDestroy() {
+  if (!IsInstance(AsObject(this))) {
     Error_Report("not an instance");
     return;
   }
-  if (instance->Has(INSTANCE_DESTROYED)) return;
-  instance->instanceFlags |= INSTANCE_DESTROYED;
-  Perform_Event(instance, instance, EV_DESTROY, 0);
-  Perform_Event(instance, instance, EV_CLEANUP, 0);
-  MarkDeleted(instance);
-  if (instance->Has(INSTANCE_DEACTIVATED))
+  if (Has(INSTANCE_DESTROYED)) return;
+  instanceFlags |= INSTANCE_DESTROYED;
+  Perform_Event(this, this, EV_DESTROY, 0);
+  Perform_Event(this, this, EV_CLEANUP, 0);
+  MarkDeleted(this);
+  if (Has(INSTANCE_DEACTIVATED))
     g_DeactivatedSnapshotStale = true;
   else
     g_ActiveSnapshotStale = true;
@@ -162,7 +162,7 @@ void Instance_PerformDestroy(CInstance* instance) {
 void Instance_PositionDestroy(float x, float y) {
   for (CInstance* i = Room_FirstActive(Room_Current()); i;) {
     CInstance* next = i->roomNext;
-    if (!i->Has(INSTANCE_GONE) && HoldsPoint(i, x, y)) Instance_PerformDestroy(i);
+    if (!i->Has(INSTANCE_GONE) && HoldsPoint(i, x, y)) i->PerformDestroy();
     i = next;
   }
 }
@@ -193,7 +193,7 @@ void Instance_Destroy(CInstance* self, CInstance* other, int32_t id, bool perfor
     if (!immediate && i->Has(INSTANCE_MANAGED) && Runner_Globals().rollbackStarted) {
       DeferDestroy(i, performDestroyEvent);
     } else if (performDestroyEvent) {
-      Instance_PerformDestroy(i);
+      i->PerformDestroy();
     } else {
       Perform_Event(i, i, EV_CLEANUP, 0);
       MarkDeleted(i);

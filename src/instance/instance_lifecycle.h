@@ -30,9 +30,6 @@ void Instance_PositionChange(float x, float y, int32_t object, bool performEvent
 void Instance_PositionDestroy(float x, float y);
 void Instance_Destroy(CInstance* self, CInstance* other, int32_t id, bool performDestroyEvent,
                       bool immediate);
-// Destroy and CleanUp once, then the instance is marked deleted.
-void Instance_PerformDestroy(CInstance* instance);
-
 CInstance* Instance_Nearest(float x, float y, int32_t object);
 CInstance* Instance_Furthest(float x, float y, int32_t object);
 int32_t Instance_Number(int32_t id);

@@ -8,7 +8,12 @@
 #include "core/counted_string.h"
 #include "instance/instance.h"
 
-CObjectTQ::CObjectTQ(int32_t objectIndex) : index(objectIndex) {
+CObjectTQ::CObjectTQ(int32_t objectIndex) {
+  Construct(objectIndex);
+}
+
+void CObjectTQ::Construct(int32_t objectIndex) {
+  index = objectIndex;
   events = new EventMap(8);
   children = new ObjectChildMap(4);
 }

@@ -15,6 +15,8 @@
 
 class CInstance;
 struct CCode;
+struct ImageReader;
+
 struct CObjectTQ;
 
 // Object flags.
@@ -135,13 +137,18 @@ struct CObjectTQ {
   int32_t mask = -1;
   int32_t index = 0;
 
-  explicit CObjectTQ(int32_t objectIndex);
+  explicit CObjectTQ(int32_t objectIndex);  // through Construct
   ~CObjectTQ();
   CObjectTQ(const CObjectTQ&) = delete;
   CObjectTQ& operator=(const CObjectTQ&) = delete;
 
+  // Empty instance lists, new event and children maps, the constructed
+  // defaults; called once, by the constructor.
+  void Construct(int32_t objectIndex);
   // Back to the constructed defaults; the children map stays.
   void Clear();
+  // Fills the object from its OBJT entry at `at` (object_load.cpp).
+  void LoadFromData(ImageReader& r, size_t at);
   void SetName(const char* text);  // a copy; null for an empty text
   void TakeName(char* text);       // takes an allocated text
 

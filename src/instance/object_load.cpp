@@ -75,29 +75,29 @@ void ReadEventLists(ImageReader& r, CObjectTQ* o, size_t at) {
   }
 }
 
-void LoadFromData(ImageReader& r, CObjectTQ* o, size_t at) {
-  o->Clear();
-  o->sprite = SpriteIndexFromData(r.I32(at + 4));
+}  // namespace
+
+void CObjectTQ::LoadFromData(ImageReader& r, size_t at) {
+  Clear();
+  sprite = SpriteIndexFromData(r.I32(at + 4));
   if (r.I32(at + 8))
-    o->flags |= OBJECT_VISIBLE;
+    flags |= OBJECT_VISIBLE;
   else
-    o->flags &= ~OBJECT_VISIBLE;
+    flags &= ~OBJECT_VISIBLE;
   if (r.I32(at + 12)) {
-    o->flags |= OBJECT_MANAGED;
+    flags |= OBJECT_MANAGED;
     Object_SetManagedSeen();
   }
-  if (r.I32(at + 16)) o->flags |= OBJECT_SOLID;
-  o->depth = r.I32(at + 20);
-  if (r.I32(at + 24)) o->flags |= OBJECT_PERSISTENT;
-  o->parentIndex = r.I32(at + 28);
-  o->mask = r.I32(at + 32);
+  if (r.I32(at + 16)) flags |= OBJECT_SOLID;
+  depth = r.I32(at + 20);
+  if (r.I32(at + 24)) flags |= OBJECT_PERSISTENT;
+  parentIndex = r.I32(at + 28);
+  mask = r.I32(at + 32);
   size_t next = at + 36;
   int32_t version = Object_GameData().formatVersion;
-  if (version >= 6) next = ReadPhysics(r, o, next, version);
-  ReadEventLists(r, o, next);
+  if (version >= 6) next = ReadPhysics(r, this, next, version);
+  ReadEventLists(r, this, next);
 }
-
-}  // namespace
 
 bool Object_LoadAll(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize) {
   if (!Object_Table()) Object_Init();
@@ -109,7 +109,7 @@ bool Object_LoadAll(std::span<const uint8_t> image, size_t chunkOffset, size_t c
     size_t at = r.Offset(chunkOffset + 4 + 4 * static_cast<size_t>(i));
     if (at == 0) continue;
     auto* object = new CObjectTQ(i);
-    LoadFromData(r, object, at);
+    object->LoadFromData(r, at);
     object->SetName(r.Text(r.Offset(at)));
     Object_Table()->Insert(i, object);
     if (r.failed) DebugConsole->Output("OBJT: object %d runs past the end of the game data\n", i);

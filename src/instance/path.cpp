@@ -19,8 +19,15 @@ float Lerp(float a, float b, float f) {
 
 }  // namespace
 
-CPath::CPath(int kind, bool closed, int precision, const CPathPoint* points, int count)
-    : kind_(kind), closed_(closed), precision_(precision) {
+CPath::CPath(int kind, bool closed, int precision, const CPathPoint* points, int count) {
+  LoadFromChunk(kind, closed, precision, points, count);
+}
+
+void CPath::LoadFromChunk(int kind, bool closed, int precision, const CPathPoint* points, int count) {
+  kind_ = kind;
+  closed_ = closed;
+  precision_ = precision;
+  points_.clear();
   if (count > 0) points_.assign(points, points + count);
   Compute();
 }

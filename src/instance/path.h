@@ -24,9 +24,11 @@ class CPath {
   static constexpr int kMaxPrecision = 8;
 
   CPath() { Compute(); }
-  // A path as stored (a chunk entry or a copy): kind and precision are kept as
-  // given and closed is any nonzero value.
+  // A path as stored (a chunk entry or a copy), through LoadFromChunk.
   CPath(int kind, bool closed, int precision, const CPathPoint* points, int count);
+  // Replaces the whole path: kind and precision are kept as given, closed is
+  // any nonzero value; then computed.
+  void LoadFromChunk(int kind, bool closed, int precision, const CPathPoint* points, int count);
 
   int AddPoint(float x, float y, float speed);
   void InsertPoint(int n, float x, float y, float speed);

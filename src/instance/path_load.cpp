@@ -21,7 +21,9 @@ std::unique_ptr<CPath> ReadEntry(ImageReader& r, size_t at) {
     size_t p = at + 20 + 12 * k;
     points[k] = {r.F32(p), r.F32(p + 4), r.F32(p + 8)};
   }
-  return std::make_unique<CPath>(kind, closed, precision, points.data(), n);
+  auto path = std::make_unique<CPath>();
+  path->LoadFromChunk(kind, closed, precision, points.data(), n);
+  return path;
 }
 
 }  // namespace

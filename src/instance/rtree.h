@@ -169,6 +169,10 @@ class RTree {
   bool AddEntry(const Entry& e, Node* node, Node** split);
   int ChooseSubtree(const Rect& box, const Node* node) const;
   void Split(Node* node, const Entry& extra, Node** split);
+  // The split's two steps over the MAXNODES + 1 entries: the seed pair, then
+  // group[i] (0 or 1) for every entry.
+  static void ChooseSeeds(const Entry* all, int* seed0, int* seed1);
+  static void DistributeEntries(const Entry* all, int seed0, int seed1, int* group);
   bool RemoveRec(const Rect& box, DATA data, Node* node, ReinsertList& eliminated);
 
   template <class HIT, class VISIT>

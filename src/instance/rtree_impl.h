@@ -58,44 +58,39 @@ int RTree<DATA, ELEM, ELEMREAL, MAXNODES, MINNODES>::ChooseSubtree(const Rect& b
   return best;
 }
 
-// Quadratic split of a full node plus one extra entry (MAXNODES + 1 entries,
-// the node's in order, then the extra). Group 0 refills the node, group 1 a
-// new node of the same level, each in entry order.
+// Seeds: the pair that wastes the most area together (first pair on ties).
 template <class DATA, class ELEM, class ELEMREAL, int MAXNODES, int MINNODES>
-void RTree<DATA, ELEM, ELEMREAL, MAXNODES, MINNODES>::Split(Node* node, const Entry& extra, Node** split) {
+void RTree<DATA, ELEM, ELEMREAL, MAXNODES, MINNODES>::ChooseSeeds(const Entry* all, int* seed0, int* seed1) {
   constexpr int kTotal = MAXNODES + 1;
-  constexpr int kGroupLimit = kTotal - MINNODES;  // a group this full takes no more by choice
-  Entry all[kTotal];
-  ELEMREAL area[kTotal];
-  int group[kTotal];
-  for (int i = 0; i < MAXNODES; ++i) all[i] = node->entries[i];
-  all[MAXNODES] = extra;
   Rect coverAll = all[0].box;
-  for (int i = 0; i < kTotal; ++i) {
-    area[i] = Area(all[i].box);
-    group[i] = -1;
-    if (i > 0) coverAll = coverAll.Cover(all[i].box);
-  }
-
-  // Seeds: the pair that wastes the most area together (first pair on ties).
+  for (int i = 1; i < kTotal; ++i) coverAll = coverAll.Cover(all[i].box);
   ELEMREAL worst = -Area(coverAll) - 1;
-  int seed0 = 0, seed1 = 1;
+  *seed0 = 0;
+  *seed1 = 1;
   for (int i = 0; i < kTotal - 1; ++i) {
     for (int j = i + 1; j < kTotal; ++j) {
-      ELEMREAL waste = Area(all[i].box.Cover(all[j].box)) - area[i] - area[j];
+      ELEMREAL waste = Area(all[i].box.Cover(all[j].box)) - Area(all[i].box) - Area(all[j].box);
       if (waste > worst) {
         worst = waste;
-        seed0 = i;
-        seed1 = j;
+        *seed0 = i;
+        *seed1 = j;
       }
     }
   }
+}
+
+// Distribute: the entry with the strongest preference goes next, until one
+// group is so full that the rest must go to the other.
+template <class DATA, class ELEM, class ELEMREAL, int MAXNODES, int MINNODES>
+void RTree<DATA, ELEM, ELEMREAL, MAXNODES, MINNODES>::DistributeEntries(const Entry* all, int seed0, int seed1,
+                                                                        int* group) {
+  constexpr int kTotal = MAXNODES + 1;
+  constexpr int kGroupLimit = kTotal - MINNODES;  // a group this full takes no more by choice
+  for (int i = 0; i < kTotal; ++i) group[i] = -1;
   Rect cover[2] = {all[seed0].box, all[seed1].box};
   int count[2] = {1, 1};
   group[seed0] = 0;
   group[seed1] = 1;
-
-  // Distribute: the entry with the strongest preference goes next.
   while (count[0] + count[1] < kTotal && count[0] < kGroupLimit && count[1] < kGroupLimit) {
     ELEMREAL biggest = -1;
     int chosen = -1, chosenGroup = 0;
@@ -122,6 +117,21 @@ void RTree<DATA, ELEM, ELEMREAL, MAXNODES, MINNODES>::Split(Node* node, const En
       if (group[i] < 0) group[i] = rest;
     }
   }
+}
+
+// Quadratic split of a full node plus one extra entry (MAXNODES + 1 entries,
+// the node's in order, then the extra). Group 0 refills the node, group 1 a
+// new node of the same level, each in entry order.
+template <class DATA, class ELEM, class ELEMREAL, int MAXNODES, int MINNODES>
+void RTree<DATA, ELEM, ELEMREAL, MAXNODES, MINNODES>::Split(Node* node, const Entry& extra, Node** split) {
+  constexpr int kTotal = MAXNODES + 1;
+  Entry all[kTotal];
+  int group[kTotal];
+  for (int i = 0; i < MAXNODES; ++i) all[i] = node->entries[i];
+  all[MAXNODES] = extra;
+  int seed0 = 0, seed1 = 1;
+  ChooseSeeds(all, &seed0, &seed1);
+  DistributeEntries(all, seed0, seed1, group);
 
   Node* sibling = NewNode(node->level);
   node->count = 0;

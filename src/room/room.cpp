@@ -6,6 +6,7 @@
 
 #include "core/code.h"
 #include "core/memory_manager.h"
+#include "instance/collision_index.h"
 #include "instance/event_dispatch.h"
 #include "instance/global_variables.h"
 #include "instance/instance.h"
@@ -65,6 +66,19 @@ void CleanUpList(const RoomInstanceList& list, bool deactivatedList) {
   }
 }
 
+void ForgetCarried(CRoom* room, CInstance* carried) {
+  room->RemoveInstanceFromLayer(carried);
+  for (RoomInstanceList* list : {&room->active, &room->deactivated})
+    for (CInstance* i = list->head; i; i = i->roomNext)
+      if (i == carried) {
+        (i->roomPrev ? i->roomPrev->roomNext : list->head) = i->roomNext;
+        (i->roomNext ? i->roomNext->roomPrev : list->tail) = i->roomPrev;
+        i->roomNext = i->roomPrev = nullptr;
+        --list->count;
+        return;
+      }
+}
+
 }  // namespace
 
 void CRoom::Construct() {
@@ -96,6 +110,8 @@ void CRoom::Clear() {
   for (RoomView& v : display.views) ResetView(&v);
   entry = entryBase = nullptr;
   tileList = instanceList = nullptr;
+  FreeActiveInstances();
+  FreeDeactivatedInstances();
   delete[] createdIds;
   createdIds = nullptr;
   createdCount = 0;
@@ -103,6 +119,9 @@ void CRoom::Clear() {
   tiles = nullptr;
   tileCount = tileCapacity = 0;
   lastTile = -1;
+  ClearLayers();
+  sequenceElements.clear();
+  Collision_RebuildTree(false);
 }
 
 void CRoom::Destroy() {
@@ -111,30 +130,32 @@ void CRoom::Destroy() {
   if (Runner_Globals().majorVersion >= 2) {
     CleanUpList(active, false);
     CleanUpList(deactivated, true);
+    // Carried instances go on to the next room: they leave this room's
+    // lists and layers and nothing else.
+    for (CInstance* carried : Room_CarriedInstances())
+      if (carried) ForgetCarried(this, carried);
   }
   if (ownsEntry && entry) {
     FreeList(EntryList(entry, room_entry::kInstances));
     FreeList(EntryList(entry, room_entry::kTiles));
     delete[] entry;
     entry = nullptr;
-  } else {
+  } else if (!sharesEntry) {
     // Lists made by the reader point into the image, which stays.
     FreeList(instanceList);
     FreeList(tileList);
   }
+  sharesEntry = false;
   MemoryManager_Free(settings.caption);
   MemoryManager_Free(creationCodeText);
-  delete creationCode;
+  if (!sharesCreationCode) delete creationCode;
   creationCode = nullptr;
+  sharesCreationCode = false;
   Clear();
   delete physicsWorld;
   physicsWorld = nullptr;
   name.clear();
   ownsEntry = false;
-  // Templates hold no instances; a running copy's instances are freed by
-  // the room-start code that made them, before the copy is destroyed.
-  active = RoomInstanceList{};
-  deactivated = RoomInstanceList{};
   self = nullptr;
   Room_SetCurrent(previous == this ? nullptr : previous);
 }

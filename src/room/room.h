@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "instance/room_display.h"
 #include "instance/room_hooks.h"
+#include "room/layer.h"
 
 class CInstance;
 class CPhysicsWorld;
+class IBuffer;
 struct CCode;
 
 // The instances of a room, linked through their room links.
@@ -69,6 +72,8 @@ struct CRoom {
   // An empty text when the game has script code, else null.
   char* creationCodeText = nullptr;
   CCode* creationCode = nullptr;
+  // A running copy shares its template's creation code.
+  bool sharesCreationCode = false;
   bool physicsOn = false;
   int32_t gravityX = 0, gravityY = 0;
   float pixelsToMetres = 0;
@@ -87,6 +92,17 @@ struct CRoom {
   RoomRecordList* instanceList = nullptr;
   std::string name;
   bool ownsEntry = false;
+  // A running copy uses its template's entry and instance list.
+  bool sharesEntry = false;
+  // Layers in non-decreasing depth, and the three id maps.
+  LayerList layers;
+  IdHashMap<CLayer> layerMap;
+  IdHashMap<CLayerElement> elementMap;
+  CLayerElement* elementCache = nullptr;
+  IdHashMap<CLayerInstanceElement> instanceMap;
+  // Ids of the prepared sequence elements and of the layers with an effect.
+  std::vector<int32_t> sequenceElements;
+  std::vector<int32_t> effectLayers;
 
   // Empty lists, the 8 backgrounds and 8 views, then Clear.
   void Construct();
@@ -102,6 +118,78 @@ struct CRoom {
                     std::string* error);
   // Gives a room made at run time an entry of its own with empty lists.
   void CreateEmptyEntry();
+
+  // Layers read from the game data: the list at `at` of the image (0: no
+  // layers). False, with the reason, when the list or a record is damaged.
+  bool LoadLayersFromData(std::span<uint8_t> image, size_t at, std::string* error);
+  // The running room's layers as a copy of the template's (ids kept).
+  void BuildLayers(CRoom* source);
+  // Room start: prepares every element, puts instances on layers, moves
+  // deactivated instances' elements last.
+  void PrepareLayers();
+  void PrepareLayerElement(CLayer* layer, CLayerElement* element);
+  void ReleaseLayerElement(CLayerElement* element);
+  // Room end: releases every element and the layer-script instance.
+  void ReleaseLayers();
+  void ClearLayers();
+  // A layer of a saved game read from the buffer. With a room (this may be
+  // null) it joins the room's list and its elements are inserted, prepared
+  // when the room is current; without one the caller owns the unlinked
+  // layer. Counts are bounded by the bytes left, so a damaged record reads
+  // short instead of running away.
+  static CLayer* DeserialiseLayer(CRoom* room, IBuffer* buffer);
+
+  // Lookups.
+  CLayer* FindLayerByID(int32_t id);
+  CLayer* FindLayerByName(const char* text);
+  CLayer* FindLayerAtDepth(int32_t depth, bool automaticOnly);
+  CLayerElement* FindLayerElement(int32_t id, CLayer** outLayer = nullptr);
+  int32_t GetInstanceLayerID(int32_t instanceId);
+  // Layers.
+  CLayer* CreateLayer(int32_t depth, const char* name);
+  CLayer* CreateDepthLayer(int32_t depth);
+  void DestroyLayer(int32_t id);
+  void SetLayerDepth(CLayer* layer, int32_t depth, bool mergeAllowed);
+  // Elements.
+  void InsertElement(CLayer* layer, CLayerElement* element, bool atEnd);
+  int32_t AddLayerElement(CLayer* layer, CLayerElement* element, bool prepare);
+  int32_t AddLayerElementAtDepth(int32_t depth, CLayerElement* element, bool prepare, bool automatic);
+  void RemoveElement(CLayer* layer, CLayerElement* element, bool destroyInstance);
+  void RemoveLayerElement(int32_t id, bool removeEmptyAutomatic, bool destroyInstance);
+  // Instances on layers.
+  void AddInstanceToLayer(CLayer* layer, CInstance* instance);
+  void AddInstanceToDepthLayer(CInstance* instance);
+  void RemoveInstanceFromLayer(CInstance* instance);
+  void RemoveInstanceElement(CLayer* layer, CInstance* instance);
+  void ResortInstanceElement(CInstance* instance);
+  void UpdateInstanceDepth(CInstance* instance);
+
+  // The running room's instances.
+  void CopyFromTemplate(CRoom* source, bool clear, bool createInstances);
+  CInstance* CreateInstance(float x, float y, int32_t object);
+  CInstance* CreateInstanceAtDepth(float x, float y, int32_t depth, int32_t object);
+  CInstance* CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t object);
+  // Registers an instance made elsewhere: lists, id table, the layer given
+  // (null: one of its depth), collision tree.
+  void AddInstance(CInstance* instance, CLayer* layer = nullptr);
+  void DeleteInstance(CInstance* instance, bool removeFromContainer);
+  void DeleteInstanceKeepObject(CInstance* instance);
+  void UnlinkInstance(CInstance* instance);
+  void FreeActiveInstances();
+  void FreeDeactivatedInstances();
+  void FreeManagedInstances();
+  void CleanUpPersistentInstances();
+  void UpdateActiveLists();
+  void RemoveDeadInstances(bool afterRollbackStep);
+  int32_t AddInstanceRecord(float x, float y, int32_t object);
+  void ClearInstanceRecords();
+  void AddEffectLayer(int32_t id);
+  void RemoveEffectLayer(int32_t id);
+  void ClearEffectLayers();
+  void AddSequenceElement(int32_t id);
+  void RemoveSequenceElement(int32_t id);
+  void ScrollBackgrounds();
+  void UpdateLayers();
 };
 
 // The entry's layout, for readers and the entry made at run time.

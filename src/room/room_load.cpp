@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/code.h"
+#include "core/console.h"
 #include "core/memory_manager.h"
 #include "instance/image_reader.h"
 #include "physics/physics_world.h"
@@ -204,5 +205,9 @@ bool CRoom::LoadFromData(std::span<uint8_t> image, size_t at, const RoomLoadSett
     room->instanceList = ReadInstances(image, instances);
   }
   room->tileList = RecordList(image, tiles);
+  if (format >= 2 && !room->LoadLayersFromData(image, r.Offset(at + kLayers), error)) return false;
+  if (format >= 3 && r.Offset(at + kSequences) != 0)
+    DebugConsole->Output("ROOM: room %s carries a sequence list; sequences are not read yet\n",
+                         room->name.c_str());
   return true;
 }

@@ -20,6 +20,7 @@ struct RoomTable {
   std::vector<bool> named;
   std::vector<int32_t> order;
   std::vector<CRoom*> running;
+  std::vector<CRoom*> retired;  // templates replaced by Room_Assign
   CRoom* current = nullptr;
   int32_t tileIdCounter = 0;
   const uint8_t* imageStart = nullptr;
@@ -109,7 +110,6 @@ bool Room_LoadAll(std::span<uint8_t> image, size_t offset, size_t size, const Ro
   t.templates.assign(count, nullptr);
   t.names.assign(count, std::string());
   t.named.assign(count, false);
-  int32_t withLayers = 0;
   for (uint32_t k = 0; k < count; ++k) {
     size_t at = r.Offset(offset + 4 + 4 * size_t{k});
     if (at == 0) continue;
@@ -121,11 +121,7 @@ bool Room_LoadAll(std::span<uint8_t> image, size_t offset, size_t size, const Ro
     }
     t.templates[k] = room;
     SetName(static_cast<int32_t>(k), room->name.c_str());
-    if (room->entryFormat >= 2) ++withLayers;
   }
-  if (withLayers > 0)
-    DebugConsole->Output("ROOM: %d rooms carry layer or sequence lists; layers are not read yet\n",
-                         withLayers);
   Camera_Manager().MarkLoadedCameras();
   return true;
 }
@@ -179,6 +175,41 @@ int32_t Room_Add() {
   return index;
 }
 
+int32_t Room_Duplicate(int32_t index) {
+  CRoom* source = Room_Get(index);
+  if (!source) return -1;
+  RoomTable& t = Table();
+  int32_t newIndex = static_cast<int32_t>(t.templates.size());
+  char name[128];
+  std::snprintf(name, sizeof name, "__newroom%d", newIndex);
+  SetName(newIndex, name);
+  auto* room = new CRoom();
+  room->Construct();
+  room->ownsEntry = true;
+  room->name = name;
+  t.templates.resize(newIndex + 1, nullptr);
+  t.templates[newIndex] = room;
+  room->CopyFromTemplate(source, false, false);
+  return newIndex;
+}
+
+// The template that stood in the slot is kept among the retired rooms and
+// destroyed with the others at shutdown: a running copy or a script may
+// still look at its data.
+bool Room_Assign(int32_t index, int32_t source) {
+  CRoom* from = Room_Get(source);
+  CRoom* old = Room_Get(index);
+  if (!from || !old) return false;
+  RoomTable& t = Table();
+  auto* room = new CRoom();
+  room->Construct();
+  room->name = old->name;
+  t.retired.push_back(old);
+  t.templates[index] = room;
+  room->CopyFromTemplate(from, false, true);
+  return true;
+}
+
 std::vector<CRoom*>& Room_RunningCopies() {
   return Table().running;
 }
@@ -196,6 +227,7 @@ void Room_FreeAll() {
   t.current = nullptr;
   DestroyAll(&t.running);
   DestroyAll(&t.templates);
+  DestroyAll(&t.retired);
   t.order.clear();
   t.names.clear();
   t.named.clear();
@@ -237,6 +269,7 @@ void Room_Install() {
   h.next = OrderNext;
   h.previous = OrderPrevious;
   h.cameraInverseViewProjection = Camera_InverseViewProjection;
+  Room_InstallRunningHooks();
   RoomDisplay_Hooks().display = [](CRoom* room) { return &room->display; };
   Physics_Hooks().worldOf = [](CRoom* room) { return room->physicsWorld; };
   Transform_SetRoomSizeHook([](int* width, int* height) {
@@ -246,4 +279,14 @@ void Room_Install() {
     *height = room->settings.height;
     return true;
   });
+}
+
+std::vector<CInstance*>& Room_CarriedInstances() {
+  static std::vector<CInstance*> carried;
+  return carried;
+}
+
+RoomRollbackHooks& Room_RollbackHooks() {
+  static RoomRollbackHooks hooks;
+  return hooks;
 }

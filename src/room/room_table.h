@@ -33,6 +33,12 @@ const char* Room_GetName(int32_t index);
 int32_t Room_Find(const char* name);
 // A new empty room named "__newroom<index>"; returns its index.
 int32_t Room_Add();
+// A new room "__newroom<index>" with its own copy of the room's records
+// (no instances made); -1 when the room does not exist.
+int32_t Room_Duplicate(int32_t index);
+// The slot index takes a new room filled from source, whose instances are
+// made as at a room start; its name stays. False when either is missing.
+bool Room_Assign(int32_t index, int32_t source);
 
 // The running copies, by room index (filled by room starts).
 std::vector<CRoom*>& Room_RunningCopies();
@@ -52,8 +58,36 @@ void Room_SetTileIdCounter(int32_t value);
 // counter + 1, which the counter keeps.
 int32_t Room_NextTileId();
 
+// The game uses layers (the header's major version is 2 or more).
+bool Room_UsesLayers();
+
+// The persistent instances carried from the room that ended into the next
+// (the room change fills it).
+std::vector<CInstance*>& Room_CarriedInstances();
+
+// What rooms need of the rollback session; left null there is no session.
+struct RoomRollbackHooks {
+  bool (*sessionSetUp)() = nullptr;
+  int64_t (*lastConfirmedFrame)() = nullptr;
+};
+RoomRollbackHooks& Room_RollbackHooks();
+
 // True when the pointer lies inside the loaded game data image.
 bool IsInGameData(const void* pointer);
+
+// Room start: the running copy of the room (a kept persistent copy, else a
+// new copy of its template with its instances made) becomes the current
+// room, its layers are prepared and the cameras start. Null when the room
+// does not exist. The room's events are the caller's.
+CRoom* Room_StartRunning(int32_t index);
+// Room end: the current room's layers are released and its cameras end; a
+// room that is not persistent is destroyed. No room is current after it.
+void Room_EndRunning();
+// The running room's operations behind the instance model's room hooks.
+void Room_InstallRunningHooks();
+
+// Registers the 18 room builtins.
+void Room_InitFunctions();
 
 // Installs the room order, the current room, the room records of the
 // builtin background and view variables, and the physics world of a room

@@ -123,6 +123,7 @@ bool Runner_Init() {
     EmbeddedTextures_Init(engineImages, engineImagesSize);
     GR_Draw_InitCirclePrecision();
     Camera_InitFunctions();
+    Room_InitFunctions();
     DebugConsole->Output("runner: no particles or window back end yet\n");
     return true;
   } catch (const KKTQLException& e) {

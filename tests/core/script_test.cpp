@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/array.h"
 #include "core/builtin_table.h"
 #include "core/method_value.h"
+#include "core/script_interface.h"
 #include "core/struct_pool.h"
 #include "core/variable_names.h"
 #include "core/variables.h"
@@ -68,6 +70,13 @@ void BuiltinTwice(RValue& result, CInstance*, CInstance*, int argc, RValue* args
   RValue_AssignReal(&result, argc > 0 ? args[0].real * 2 : -1);
 }
 
+// Declares three arguments and reads all three whatever argc says; records
+// the kinds it saw.
+std::vector<uint32_t> g_seenKinds;
+void BuiltinReadsThree(RValue&, CInstance*, CInstance*, int, RValue* args) {
+  g_seenKinds.assign({args[0].Kind(), args[1].Kind(), args[2].Kind()});
+}
+
 int32_t BuiltinIndex(const char* name) {
   return Code_Function_FindBuiltin(name);
 }
@@ -83,6 +92,7 @@ class ScriptTest : public ObjectTest {
       Script_RegisterBuiltins();
       Code_Function_Add("st_shadowed", BuiltinTwice, 1);
       Code_Function_Add("st_twice", BuiltinTwice, 1);
+      Code_Function_Add("st_reads_three", BuiltinReadsThree, 3);
     }
     Script_InstallHooks();
     datafile::DataWriter w;
@@ -349,6 +359,38 @@ TEST_F(ScriptTest, LongArgumentListsArriveWhole) {
     EXPECT_EQ(g_argumentCount, count);
     EXPECT_EQ(Call("script_execute_ext", {RValue(100000.0), array}).real, sum);
     EXPECT_EQ(g_sumArgs, expected);
+  }
+}
+
+// Every way of calling a builtin with fewer values than it declares gives
+// it undefined for the rest, never memory past the caller's block.
+TEST_F(ScriptTest, MissingBuiltinArgumentsReadUndefined) {
+  const int32_t index = BuiltinIndex("st_reads_three");
+  const RValue id(static_cast<double>(index));
+  RValue method;
+  Method_CreateForFunction(&method, &RValue_Undefined, index);
+  RValue empty;
+  RValue_NewArray(&empty, 0);
+  RValue one(7.0);
+  RValue* pointers[] = {&one};
+  const struct {
+    const char* path;
+    std::function<void()> call;
+    uint32_t first;
+  } cases[] = {
+      {"Builtin_Call", [&] { RValue r; Builtin_Call(nullptr, nullptr, r, 1, index, pointers); }, VALUE_REAL},
+      {"Method_Call none", [&] { RValue r; Method_Call(nullptr, nullptr, r, 0, method, nullptr); },
+       VALUE_UNDEFINED},
+      {"Method_Call one", [&] { RValue r; Method_Call(nullptr, nullptr, r, 1, method, pointers); }, VALUE_REAL},
+      {"script_execute", [&] { Call("script_execute", {id}); }, VALUE_UNDEFINED},
+      {"script_execute one", [&] { Call("script_execute", {id, RValue(7.0)}); }, VALUE_REAL},
+      {"script_execute_ext", [&] { Call("script_execute_ext", {id, empty}); }, VALUE_UNDEFINED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    g_seenKinds.clear();
+    c.call();
+    EXPECT_EQ(g_seenKinds, (std::vector<uint32_t>{c.first, VALUE_UNDEFINED, VALUE_UNDEFINED}));
   }
 }
 

@@ -74,7 +74,7 @@ TEST_F(Activation, RegionsCountTouchingEdgesAsInside) {
   EXPECT_TRUE(edge->Has(INSTANCE_DEACTIVATED));
   EXPECT_FALSE(beyond->Has(INSTANCE_DEACTIVATED));
   Run_ProcessPendingChanges();
-  Instance_Deactivate(beyond);
+  beyond->Deactivate();
   Run_ProcessPendingChanges();
   Call("instance_activate_region", {RValue(0.0), RValue(0.0), RValue(100.0), RValue(100.0), RValue(true)});
   EXPECT_FALSE(edge->Has(INSTANCE_DEACTIVATED));
@@ -94,9 +94,9 @@ TEST_F(Activation, SnapshotIsKeptUntilSomethingChanges) {
 TEST_F(Activation, PendingListGrowsAndDropsFreedInstances) {
   std::vector<CInstance*> many;
   for (int k = 0; k < 40; ++k) many.push_back(room_->Add(0));
-  for (CInstance* i : many) Instance_Deactivate(i);
+  for (CInstance* i : many) i->Deactivate();
   EXPECT_EQ(Activation_PendingCount(), 40);
-  Instance_Deactivate(many[0]);  // no duplicates
+  many[0]->Deactivate();  // no duplicates
   EXPECT_EQ(Activation_PendingCount(), 40);
   Activation_RemovePending(many[5]);
   EXPECT_EQ(Activation_PendingCount(), 39);
@@ -113,7 +113,7 @@ TEST_F(Activation, DepthChangesReachTheRoomOnceAfterTheStage) {
   add(i);
   add(i);
   add(j);
-  room_->Remove(&room_->active, j);
+  room_->Forget(j);
   delete j;  // a freed instance leaves every pending list
   Run_ProcessPendingChanges();
   EXPECT_EQ(moved, std::vector<CInstance*>{i});

@@ -381,7 +381,7 @@ TEST_F(EventDispatch, DestroyedInstancesAreFreedAfterTheirStage) {
   On(0, EV_STEP, EV_STEP_BEGIN, [](CInstance* self) { Instance_Destroy(self, self, -1, true, false); });
   Run_UpdatePass();
   EXPECT_EQ(Instance_Find(id), nullptr);
-  EXPECT_EQ(room_->freedInSweeps, 1);
+  EXPECT_TRUE(room_->Active().empty());
 }
 
 }  // namespace

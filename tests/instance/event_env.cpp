@@ -41,7 +41,7 @@ void EventTest::SetUp() {
   InstanceTest::SetUp();
   static const bool registered = (Events_RegisterBuiltins(), true);
   (void)registered;
-  room_ = std::make_unique<RoomStandIn>();
+  room_ = std::make_unique<TestRoom>();
   Events_Install();
   Runner_Globals() = RunnerGlobals{};
   Runner_InitGlobals();

@@ -11,7 +11,7 @@
 #include "core/script_interface.h"
 #include "instance/event_dispatch.h"
 #include "instance_env.h"
-#include "support/room_stand_in.h"
+#include "support/test_room.h"
 
 // What one event run saw.
 struct EventRun {
@@ -36,5 +36,5 @@ class EventTest : public InstanceTest {
 
   RValue Call(const char* name, std::initializer_list<RValue> args, CInstance* self = nullptr);
 
-  std::unique_ptr<RoomStandIn> room_;
+  std::unique_ptr<TestRoom> room_;
 };

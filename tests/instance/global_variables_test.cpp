@@ -125,7 +125,7 @@ TEST_F(GlobalVariables, RoomValuesWithAndWithoutARoom) {
   Set("room_caption", RValue("Cellar"));
   EXPECT_STREQ(Get("room_caption").Text(), "Cellar");
   EXPECT_EQ(Get("instance_count").real, 0);
-  room_->running = false;
+  room_->SetRunning(false);
   EXPECT_EQ(Get("room_width").real, -1);
   EXPECT_EQ(Get("room_persistent").real, -1);
   EXPECT_STREQ(Get("room_caption").Text(), "");

@@ -54,7 +54,7 @@ TEST_F(InstanceLifecycle, CreationErrorsAndResults) {
               Call("instance_create_layer", {RValue(0.0), RValue(0.0), RValue("Ghosts"), RValue(0)});
             }),
             "instance_create_layer :: specified layer \"Ghosts\" does not exist");
-  room_->layers[5] = "Instances";
+  room_->room->CreateLayer(0, "Instances");
   r = Call("instance_create_layer", {RValue(3.0), RValue(4.0), RValue("instances"), RValue(0)});
   CInstance* made = Instance_Find(r.i32);
   ASSERT_NE(made, nullptr);
@@ -64,7 +64,7 @@ TEST_F(InstanceLifecycle, CreationErrorsAndResults) {
               Call("instance_create_depth", {RValue(0.0), RValue(0.0), RValue(0), RValue(0), RValue(1.0)});
             }),
             "argument 5 needs to be a struct");
-  room_->running = false;
+  room_->SetRunning(false);
   EXPECT_EQ(Call("instance_create_depth", {RValue(0.0), RValue(0.0), RValue(0), RValue(0)}).i32, -1);
 }
 

@@ -101,7 +101,7 @@ TEST_F(Motion, WrapNeedsToPassTheMargin) {
   EXPECT_FLOAT_EQ(left->x, 639.5f);
   EXPECT_FLOAT_EQ(edge->x, 640);
   EXPECT_FLOAT_EQ(margin->y, -20);
-  room_->running = false;
+  room_->SetRunning(false);
   left->x = -5;
   Call("move_wrap", {RValue(true), RValue(true), RValue(0.0)}, left);
   EXPECT_FLOAT_EQ(left->x, -5);

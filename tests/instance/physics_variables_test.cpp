@@ -70,7 +70,7 @@ TEST_F(PhysicsVariables, WithoutABodyGettersAreUndefinedAndSettersReport) {
   current_ = nullptr;
   EXPECT_EQ(ErrorOf([&] { Set(i, "phy_speed_x", 1); }),
             "Can not set any physics properties as physics has not been in this room.");
-  room_->running = false;
+  room_->SetRunning(false);
   EXPECT_EQ(ErrorOf([&] { Set(i, "phy_position_x", 1); }), "");
   EXPECT_EQ(ErrorOf([&] { Set(i, "phy_bullet", 1); }), noBody);
 }
@@ -139,12 +139,12 @@ TEST_F(PhysicsVariables, BodiesGoOnlyThroughTheWorldThatMadeThem) {
   CInstance* i = WithBody(0, 0, 1);
   CPhysicsWorld other(0.1f);
   current_ = &other;
-  room_->Remove(&room_->active, i);
+  room_->Forget(i);
   Free(i);
   current_ = world_.get();
   EXPECT_EQ(world_->World().GetBodyCount(), 1);
   CInstance* j = WithBody(0, 0, 1);
-  room_->Remove(&room_->active, j);
+  room_->Forget(j);
   Free(j);
   EXPECT_EQ(world_->World().GetBodyCount(), 1);
 }

@@ -96,7 +96,7 @@ TEST_F(VariablesById, ReadsByTargetId) {
   Variable_GetOnTargetScoped(&self, id, kNoArrayIndex, &out, a, nullptr);
   EXPECT_EQ(out.real, 8);
 
-  room_->running = false;
+  room_->SetRunning(false);
   EXPECT_EQ(
       ErrorOf([&] { EXPECT_FALSE(Variable_GetFromId(TARGET_ALL, id, kNoArrayIndex, &out, false, false)); }),
       "");

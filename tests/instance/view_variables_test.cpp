@@ -96,7 +96,7 @@ TEST_F(ViewVariables, OnlyViewGeometrySettersMarkTheViewState) {
 }
 
 TEST_F(ViewVariables, WithoutARoom) {
-  room_->running = false;
+  room_->SetRunning(false);
   EXPECT_EQ(Get("view_camera"), 0);
   EXPECT_EQ(Get("view_surface_id"), -1);
   EXPECT_EQ(Get("view_current"), -1);

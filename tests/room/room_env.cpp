@@ -6,27 +6,46 @@
 #include "core/keep_alive.h"
 #include "core/script_interface.h"
 #include "gfx/transform.h"
+#include "instance/event_dispatch.h"
 #include "instance/global_variables.h"
 #include "instance/instance.h"
 #include "instance/instance_hooks.h"
 #include "instance/instance_ids.h"
 #include "instance/object.h"
+#include "instance/object_lists.h"
 #include "instance/room_display.h"
 #include "shell/writer/object_chunk.h"
 
 namespace {
 
-// One object, so that instances and the camera scripts' instance have one.
+RValue& LogCleanUp(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+  RoomTest::CleanedUp().push_back(self->id);
+  return result;
+}
+
+// One object, so that instances and the camera scripts' instance have one;
+// its Clean Up event logs the instance.
 void LoadOneObject() {
   datafile::DataWriter w;
   datafile::ObjectDef o;
   o.name = "obj";
+  o.events.resize(EV_CLEANUP + 1);
+  o.events[EV_CLEANUP] = {{0, 0}};
   std::vector<std::optional<datafile::ObjectDef>> objects = {o};
   datafile::WriteOBJT(w, objects, 17);
   std::vector<uint8_t> image = w.Finish();
   auto chunk = datafile::FindChunk(image, "OBJT");
   Object_Init();
   ASSERT_TRUE(chunk && Object_LoadAll(image, chunk->data, chunk->size));
+  Object_ForEach([](CObjectTQ* object) {
+    if (!object->events) return;
+    object->events->ForEach([](EventMap::Element& e) {
+      static const CompiledScriptEntry entry{"clean_up_log", LogCleanUp, nullptr};
+      if (!e.value->code) e.value->code = new CCode(-1, 0);
+      e.value->code->entry = &entry;
+    });
+  });
+  Object_BuildEventLists();
 }
 
 // The builtin table and the builtin variables live for the process.
@@ -35,6 +54,7 @@ void RegisterOnce() {
   if (done) return;
   done = true;
   Camera_InitFunctions();
+  Room_InitFunctions();
   Variable_BuiltIn_Groups().registerGlobals = ViewVariables_Register;
   Variable_BuiltIn_Init();
 }
@@ -56,7 +76,13 @@ RoomImage WriteRooms(const RoomSlots& rooms, uint8_t formatVersion) {
   return out;
 }
 
+std::vector<int32_t>& RoomTest::CleanedUp() {
+  static std::vector<int32_t> ids;
+  return ids;
+}
+
 void RoomTest::SetUp() {
+  CleanedUp().clear();
   ObjectModel_InstallValueHooks();
   ObjectContainer_Create();
   Runner_Globals().majorVersion = 2;

@@ -26,6 +26,10 @@ struct RoomImage {
 RoomImage WriteRooms(const RoomSlots& rooms, uint8_t formatVersion = 15);
 
 class RoomTest : public ::testing::Test {
+ public:
+  // Ids of the instances whose Clean Up event ran, in order.
+  static std::vector<int32_t>& CleanedUp();
+
  protected:
   void SetUp() override;
   void TearDown() override;

@@ -5,6 +5,7 @@
 #include "instance/global_variables.h"
 #include "instance/instance.h"
 #include "instance/instance_flags.h"
+#include "instance/instance_ids.h"
 #include "instance/room_display.h"
 #include "physics/physics_world.h"
 #include "room_env.h"
@@ -270,28 +271,31 @@ namespace {
 
 // Destroying a new-format room gives its instances their Clean Up, except
 // the persistent ones (they go on) and the deleted ones (they had theirs);
-// a deactivated instance gets it from the deactivated list only.
+// a deactivated instance gets it from the deactivated list only. Every
+// instance left in its lists is freed; a carried one leaves them first.
 TEST_F(RoomTest, DestroyCleansUpTheInstancesThatStay) {
-  CRoom room;
-  room.Construct();
-  CInstance* plain = Place(0, 0);
-  CInstance* persistent = Place(0, 0);
-  CInstance* deleted = Place(0, 0);
-  CInstance* deactivated = Place(0, 0);
-  persistent->instanceFlags |= INSTANCE_PERSISTENT;
+  auto* room = new CRoom();
+  room->Construct();
+  CInstance* plain = room->CreateInstance(0, 0, 0);
+  CInstance* persistent = room->CreateInstance(0, 0, 0);
+  CInstance* deleted = room->CreateInstance(0, 0, 0);
+  CInstance* carried = room->CreateInstance(0, 0, 0);
+  CInstance* deactivated = room->CreateInstance(0, 0, 0);
+  for (CInstance* i : {persistent, carried}) i->instanceFlags |= INSTANCE_PERSISTENT;
   deleted->instanceFlags |= INSTANCE_DELETED;
   deactivated->instanceFlags |= INSTANCE_DEACTIVATED;
-  plain->roomNext = persistent;
-  persistent->roomNext = deleted;
-  room.active = {plain, deleted, 3, 1};
-  room.deactivated = {deactivated, deactivated, 1, 1};
-  room.Destroy();
-  EXPECT_TRUE(plain->Has(INSTANCE_DESTROYED));
-  EXPECT_FALSE(persistent->Has(INSTANCE_DESTROYED));
-  EXPECT_FALSE(deleted->Has(INSTANCE_DESTROYED));
-  EXPECT_TRUE(deactivated->Has(INSTANCE_DESTROYED));
+  room->UpdateActiveLists();
+  Room_CarriedInstances() = {carried};
+  const std::vector<int32_t> ids = {plain->id, persistent->id, deleted->id, deactivated->id};
+  room->Destroy();
+  delete room;
+  EXPECT_EQ(CleanedUp(), (std::vector<int32_t>{ids[0], ids[3]}));
+  for (int32_t id : ids) EXPECT_EQ(Instance_Find(id), nullptr);
+  EXPECT_EQ(Instance_Find(carried->id), carried);
+  EXPECT_EQ(carried->roomNext, nullptr);
   EXPECT_EQ(Room_GetCurrent(), nullptr);
-  for (CInstance* i : {plain, persistent, deleted}) i->roomNext = nullptr;
+  Room_CarriedInstances().clear();
+  placed_.push_back(carried);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ using datafile::RoomDef;
 using testimage::Form;
 
 // One room of every record kind at format version 6 (physics block) and
-// entry format 2 (layer list offset), and an empty slot.
+// entry format 2 (an empty layer list), and an empty slot.
 TEST(RoomChunk, WritesEntryPhysicsAndRecords) {
   DataWriter w = WriterWithStrings({"rm", "cap"});
   RoomDef r;
@@ -37,11 +37,11 @@ TEST(RoomChunk, WritesEntryPhysicsAndRecords) {
   auto img = Form().Strg({"rm", "cap"});
   img.Chunk("ROOM");
   const uint32_t d = img.Here();
-  const uint32_t e = d + 12, bg = e + 92, vw = bg + 48, in = vw + 64, tl = in + 56;
+  const uint32_t e = d + 12, bg = e + 92, vw = bg + 48, in = vw + 64, tl = in + 56, ly = tl + 56;
   img.U32(2).U32(0).U32(e);
   img.Str("rm").Str("cap").I32(320).I32(480).I32(60).I32(0).U32(0xC0C0C0).I32(1).I32(4);
   img.U16(5).U16(2).U32(bg).U32(vw).U32(in).U32(tl);
-  img.I32(1).Zeros(16).F32(0).F32(10).F32(0.1f).U32(0);
+  img.I32(1).Zeros(16).F32(0).F32(10).F32(0.1f).U32(ly);
   img.U32(1).U32(bg + 8).I32(1).I32(0).I32(2).I32(3).I32(4).I32(1).I32(0).I32(5).I32(6).I32(1);
   img.U32(1).U32(vw + 8).I32(1);
   for (int32_t v = 1; v <= 13; ++v) img.I32(v);
@@ -50,6 +50,7 @@ TEST(RoomChunk, WritesEntryPhysicsAndRecords) {
   img.U32(1).U32(tl + 8);
   for (int32_t v = 1; v <= 9; ++v) img.I32(v);
   img.F32(1.5f).F32(2.5f).U32(0xFF00FF00);
+  img.U32(0);  // no layers
   img.End();
   std::vector<uint8_t> expected = img.Done();
   std::vector<uint8_t> written = w.Finish();

@@ -60,6 +60,79 @@ void RecordList(DataWriter& w, DataWriter::Label at, const std::vector<T>& recor
   }
 }
 
+void LayerTile(DataWriter& w, const LayerTileDef& t) {
+  for (int32_t v : {t.x, t.y, t.sprite, t.left, t.top, t.width, t.height, 0, 0}) w.I32(v);
+  w.F32(t.xscale);
+  w.F32(t.yscale);
+  w.U32(t.colour);
+}
+
+// Sprites and sequences share their layout; particle systems stop after
+// the colour with their angle.
+void Asset(DataWriter& w, const LayerAssetDef& a, bool particle) {
+  w.StringOrNone(a.name);
+  for (int32_t v : {a.index, a.x, a.y}) w.I32(v);
+  w.F32(a.xscale);
+  w.F32(a.yscale);
+  w.U32(a.colour);
+  if (!particle) {
+    w.F32(a.speed);
+    w.I32(a.speed_type);
+    w.F32(a.head);
+  }
+  w.F32(a.angle);
+}
+
+void Layer(DataWriter& w, const LayerDef& l) {
+  w.StringOrNone(l.name);
+  for (int32_t v : {l.id, l.type, l.depth}) w.I32(v);
+  for (float v : {l.x, l.y, l.hspeed, l.vspeed}) w.F32(v);
+  Bool(w, l.visible);
+  Bool(w, l.effect_enabled);
+  w.StringOrNone(l.effect_type);
+  w.I32(static_cast<int32_t>(l.properties.size()));
+  for (const LayerPropertyDef& p : l.properties) {
+    w.I32(p.type);
+    w.String(p.name);
+    w.StringOrNone(p.value);
+  }
+  switch (l.type) {
+    case 1: {
+      const LayerBackgroundDef& b = l.background;
+      Bool(w, b.visible);
+      Bool(w, b.foreground);
+      w.I32(b.sprite);
+      Bool(w, b.htiled);
+      Bool(w, b.vtiled);
+      Bool(w, b.stretch);
+      w.U32(b.colour);
+      w.F32(b.image_index);
+      w.F32(b.image_speed);
+      w.I32(b.speed_type);
+      break;
+    }
+    case 2:
+      w.I32(static_cast<int32_t>(l.instances.size()));
+      for (int32_t id : l.instances) w.I32(id);
+      break;
+    case 3: {
+      DataWriter::Label lists[4] = {w.NewLabel(), w.NewLabel(), w.NewLabel(), w.NewLabel()};
+      for (DataWriter::Label list : lists) w.OffsetOf(list);
+      RecordList(w, lists[0], l.tiles, LayerTile);
+      RecordList(w, lists[1], l.sprites, [](DataWriter& w, const LayerAssetDef& a) { Asset(w, a, false); });
+      RecordList(w, lists[2], l.sequences, [](DataWriter& w, const LayerAssetDef& a) { Asset(w, a, false); });
+      RecordList(w, lists[3], l.particles, [](DataWriter& w, const LayerAssetDef& a) { Asset(w, a, true); });
+      break;
+    }
+    case 4:
+      for (int32_t v : {l.tileset, l.cells_wide, l.cells_high}) w.I32(v);
+      for (uint32_t c : l.cells) w.U32(c);
+      break;
+    default:
+      break;
+  }
+}
+
 void Room(DataWriter& w, const RoomDef& r, uint8_t format_version) {
   DataWriter::Label lists[4] = {w.NewLabel(), w.NewLabel(), w.NewLabel(), w.NewLabel()};
   w.String(r.name);
@@ -79,12 +152,14 @@ void Room(DataWriter& w, const RoomDef& r, uint8_t format_version) {
     w.F32(r.gravity_y);
     w.F32(r.pixels_to_metres);
   }
-  if (r.entry_format >= 2) w.U32(0);  // layer list
+  DataWriter::Label layers = w.NewLabel();
+  if (r.entry_format >= 2) w.OffsetOf(layers);
   if (r.entry_format >= 3) w.U32(0);  // sequence list
   RecordList(w, lists[0], r.backgrounds, Background);
   RecordList(w, lists[1], r.views, View);
   RecordList(w, lists[2], r.instances, Instance);
   RecordList(w, lists[3], r.tiles, Tile);
+  if (r.entry_format >= 2) RecordList(w, layers, r.layers, Layer);
 }
 
 }  // namespace
