@@ -11,5 +11,12 @@ cmake --build build/test -j "$jobs"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
+
+# What the sanitizers cannot carry runs in a release build of the core's tests:
+# the memory manager with its own pools (the sanitizer build hands every block
+# to the system allocator) and a block of 4 GiB (too large for their shadow).
+cmake -S . -B build/release-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DKK_BUILD_TESTS=ON >/dev/null
+cmake --build build/release-test -j "$jobs" --target test_core
+build/release-test/tests/test_core --gtest_filter='MemoryManager.*:MemoryPool*'
 # Each fuzz target runs briefly under libFuzzer when clang is present.
 ./scripts/fuzz.sh 10

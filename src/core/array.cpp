@@ -153,7 +153,11 @@ RValue* Array_GetElementForWrite(RValue* value, int32_t index) {
     Array_CopySharedIfNeeded(value, Array_BarrierHolder());
     r = value->array;
   }
-  if (r->flags & ARRAY_FLAG_IMMUTABLE) Error_Report("Unable to write to immutable array");
+  // Scripts may suppress the report: the array still is not written.
+  if (r->flags & ARRAY_FLAG_IMMUTABLE) {
+    Error_Report("Unable to write to immutable array");
+    return nullptr;
+  }
   if (index >= r->length && !Array_Grow(r, int64_t{index} + 1)) return nullptr;
   if (index < 0) return nullptr;
   return r->items + index;

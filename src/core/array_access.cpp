@@ -150,7 +150,11 @@ void RValue_AssignChecked(RValue* destination, const RValue* source, KKObjectBas
 void RValue_ArraySet(RValue* arrayValue, const RValue* source, KKObjectBase* self, int32_t index) {
   RValueArray* r = arrayValue->array;
   if (!r->owner) r->owner = Array_CurrentOwner();
-  if (r->flags & ARRAY_FLAG_IMMUTABLE) Error_Report("Unable to write to immutable array");
+  // Scripts may suppress the report: the array still is not written.
+  if (r->flags & ARRAY_FLAG_IMMUTABLE) {
+    Error_Report("Unable to write to immutable array");
+    return;
+  }
   if (index >= r->length) {
     const RValue* oldItems = r->items;
     ptrdiff_t offset = source - oldItems;

@@ -2,6 +2,7 @@
 // and the names of its locals. It is kept for the run; nothing reads it back
 // but the debugger.
 #include <cstring>
+#include <new>
 
 #include "core/counted_string.h"
 #include "core/memory_manager.h"
@@ -53,6 +54,7 @@ bool ReadEntry(WordReader& r, const uint8_t* image, size_t imageSize, CodeLocals
   if (n > (r.size - r.at) / 8) return false;
   if (!CopyText(image, imageSize, nameOffset, &entry->name)) return false;
   entry->locals = n ? static_cast<char**>(KK_CALLOC(sizeof(char*) * n)) : nullptr;
+  if (n && !entry->locals) return false;  // reported by the memory manager
   entry->count = static_cast<int32_t>(n);
   for (uint32_t j = 0; j < n; ++j) {
     uint32_t unused = 0, localOffset = 0;
@@ -70,8 +72,14 @@ bool Code_Variable_LoadLocals(const uint8_t* data, size_t size, const uint8_t* i
   uint32_t count = 0;
   if (!r.Next(&count) || count > (size - 4) / 8) return false;
   auto* entries = static_cast<CodeLocals*>(KK_CALLOC(sizeof(CodeLocals) * (count ? count : 1)));
+  if (!entries) return false;  // reported by the memory manager
   for (uint32_t i = 0; i < count; ++i) {
-    if (!ReadEntry(r, image, imageSize, &entries[i])) {
+    bool read = false;
+    try {
+      read = ReadEntry(r, image, imageSize, &entries[i]);
+    } catch (const std::bad_alloc&) {  // a name's copy; reported by the memory manager
+    }
+    if (!read) {
       FreeEntries(entries, static_cast<int32_t>(i + 1));
       return false;
     }

@@ -8,7 +8,6 @@
 // or the deferred pool lists again. So each side sees the other's writes.
 #include "core/collector_thread.h"
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -31,9 +30,11 @@ struct HandOver {
   GCDeferredList list;
   KKObjectBase* poolHead[kObjectKindCount] = {};
   KKObjectBase* poolTail[kObjectKindCount] = {};
-  // Wakes the thread early when a job arrives or it must stop.
+  // wake: a job arrived or the thread must stop; finished: a job is done
+  // (a waiting main thread). Both under wakeMutex.
   std::mutex wakeMutex;
   std::condition_variable wake;
+  std::condition_variable finished;
   Thread* thread = nullptr;
   std::atomic<bool> quit{false};
 };
@@ -75,30 +76,22 @@ bool HasJob(HandOver& h) {
   return h.done.load(std::memory_order_relaxed) < h.requested.load(std::memory_order_acquire);
 }
 
-// Sleeps in step with the frame rate, easing towards 70 % of the time left
-// before the next frame, never more than 40 ms; a main thread waiting for the
-// job or a stop request wakes it at once.
+// Sleeps until a job arrives or it must stop: an idle runner leaves the
+// thread asleep between frames.
 int GC_ThreadMain(Thread* thread) {
   HandOver& h = H();
-  int64_t previous = -1;
-  double sleep = 0;
-  while (!h.quit.load(std::memory_order_acquire) && !thread->StopRequested()) {
-    int64_t now = GC_Now();
-    int32_t fps = GC_ThreadFpsHook() ? std::max(1, GC_ThreadFpsHook()()) : 60;
-    int64_t period = 1000000 / fps;
-    bool job = HasJob(h);
-    int64_t elapsed = previous >= 0 && job ? now - previous : period;
-    int64_t wakeAt = now + std::min<int64_t>({elapsed, period, 40000});
-    previous = now;
-    if (job) RunJob(h);
-    int64_t after = GC_Now();
-    h.collectionTime.store(static_cast<int32_t>(after - now), std::memory_order_relaxed);
-    double remaining = static_cast<double>(wakeAt - after);
-    sleep = sleep > remaining * 0.7 ? remaining * 0.7 : sleep + (remaining - sleep) * 0.02;
-    if (sleep < 0) sleep = 0;
-    std::unique_lock<std::mutex> lock(h.wakeMutex);
-    h.wake.wait_for(lock, std::chrono::microseconds(static_cast<int64_t>(sleep) + 1),
-                    [&] { return HasJob(h) || h.quit.load(std::memory_order_acquire); });
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(h.wakeMutex);
+      h.wake.wait(lock, [&] { return HasJob(h) || h.quit.load(std::memory_order_acquire); });
+    }
+    if (h.quit.load(std::memory_order_acquire) || thread->StopRequested()) break;
+    int64_t start = GC_Now();
+    RunJob(h);
+    h.collectionTime.store(static_cast<int32_t>(GC_Now() - start), std::memory_order_relaxed);
+    // Under the mutex, so a main thread about to wait cannot miss it.
+    std::lock_guard<std::mutex> lock(h.wakeMutex);
+    h.finished.notify_all();
   }
   return 0;
 }
@@ -109,11 +102,6 @@ void Notify(HandOver& h) {
 }
 
 }  // namespace
-
-GCFpsFn& GC_ThreadFpsHook() {
-  static GCFpsFn hook = nullptr;
-  return hook;
-}
 
 void GC_StartThread() {
   HandOver& h = H();
@@ -165,6 +153,7 @@ void GC_ThreadHandOver() {
   }
   h.batchSize = h.batch.count;
   h.requested.fetch_add(1, std::memory_order_release);
+  if (h.thread) Notify(h);
 }
 
 bool GC_ThreadBusy() {
@@ -178,10 +167,8 @@ void GC_WaitForThread() {
     if (GC_ThreadBusy()) RunJob(h);
     return;
   }
-  // Only a waiting main thread wakes the thread early: a wake-up at every
-  // hand-over costs the frame a system call and often its processor.
-  if (GC_ThreadBusy()) Notify(h);
-  while (GC_ThreadBusy()) Thread_Sleep(0);
+  std::unique_lock<std::mutex> lock(h.wakeMutex);
+  h.finished.wait(lock, [] { return !GC_ThreadBusy(); });
 }
 
 int32_t GC_ThreadCollectionTime() {

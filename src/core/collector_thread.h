@@ -51,7 +51,3 @@ void DecrefList_PushSlot(GCDeferredList* list, RValue* slot);
 void DecrefList_PushThing(GCDeferredList* list, GCArrayThing* thing);
 void GC_FreeObjectDeferred(KKObjectBase* object, GCDeferredList* list);
 
-// Frames per second the thread paces itself by (the game clock installs it);
-// 60 when unset.
-using GCFpsFn = int32_t (*)();
-GCFpsFn& GC_ThreadFpsHook();

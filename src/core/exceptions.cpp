@@ -16,6 +16,7 @@
 #include "core/method_value.h"
 #include "core/object_protocol.h"
 #include "core/runtime_memory.h"
+#include "core/process_end.h"
 
 ExceptionState& Exception_State() {
   static ExceptionState* state = new ExceptionState();
@@ -117,7 +118,8 @@ void OutOfMemory_Report(const char* text) {
 }
 
 ProcessExitFn& UnhandledException_ExitHook() {
-  static ProcessExitFn hook = [](int32_t code) { std::exit(code); };
+  // Asks the frame loop for the end: shutdown then runs in its order.
+  static ProcessExitFn hook = [](int32_t code) { Runner_RequestEnd(code); };
   return hook;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -39,7 +40,10 @@ JobManager_ReportFn JobManager_SetReportHandler(JobManager_ReportFn report) {
 
 JobWorker::JobWorker(JobManager* manager, int index, bool withThread) : index_(index), manager_(manager) {
   queue_ = new Job*[static_cast<size_t>(capacity_)];
-  if (withThread) thread_ = new Thread;
+  if (withThread) {
+    thread_ = new Thread;
+    thread_->SetStopWaker([](void* worker) { static_cast<JobWorker*>(worker)->Wake(); }, this);
+  }
 }
 
 JobWorker::~JobWorker() {
@@ -82,14 +86,32 @@ int64_t JobWorker::PushJob(JobFunction function, int64_t tag, void* data, int32_
     for (int32_t i = 0; i < dependencyCount; ++i) job->dependencies[i] = dependencies[i];
     job->dependencyCount = dependencyCount;
   }
-  ScopedLock lock(&mutex_);
-  if (count_.load(std::memory_order_relaxed) >= capacity_ - 1) GrowQueue();
-  queue_[tail_] = job;
-  tail_ = (tail_ + 1) % capacity_;
-  int32_t count = count_.fetch_add(1, std::memory_order_acq_rel) + 1;
-  if (count > largestCount_) largestCount_ = count;
-  return job->id;
+  const int64_t id = job->id;
+  {
+    ScopedLock lock(&mutex_);
+    if (count_.load(std::memory_order_relaxed) >= capacity_ - 1) GrowQueue();
+    queue_[tail_] = job;
+    tail_ = (tail_ + 1) % capacity_;
+    int32_t count = count_.fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (count > largestCount_) largestCount_ = count;
+  }
+  Wake();
+  return id;
 }
+
+void JobWorker::Wake() {
+  if (!thread_) return;
+  std::lock_guard<std::mutex> lock(wakeMutex_);
+  woken_ = true;
+  wake_.notify_one();
+}
+
+void JobWorker::WaitForWork() {
+  std::unique_lock<std::mutex> lock(wakeMutex_);
+  wake_.wait(lock, [this] { return woken_; });
+  woken_ = false;
+}
+
 
 bool JobWorker::CanRun(const Job* job) {
   for (int32_t i = 0; i < job->dependencyCount; ++i) {
@@ -130,7 +152,7 @@ int JobWorker_ThreadMain(Thread* thread) {
     } else {
       worker->SetState(JOB_WORKER_IDLE);
     }
-    platform::Clock_SleepMicroseconds(250);
+    worker->WaitForWork();
   }
   return 0;
 }
@@ -241,12 +263,23 @@ void JobManager::AcquireTaskToken(int32_t token) {
 }
 
 void JobManager::ReleaseTaskToken(int32_t token) {
-  ScopedLock lock(&mutex_);
+  bool wakeAll = false;
+  {
+    ScopedLock lock(&mutex_);
+    wakeAll = DropTokenReference(token);
+  }
+  if (wakeAll) WakeWorkers();
+}
+
+// True when the token is gone, so jobs waiting on it may run.
+bool JobManager::DropTokenReference(int32_t token) {
+  bool wakeAll = false;
   int32_t* count = tokens_.FindValue(token);
   if (count == nullptr) {
     Report("JobManager::ReleaseTaskToken() - token %d doesn't exist\n", token);
   } else if (*count == 1) {
-    tokens_.Remove(token);  // jobs waiting on it may now run
+    tokens_.Remove(token);
+    wakeAll = true;  // jobs waiting on it may now run
   } else if (*count <= 0) {
     Report(
         "JobManager::ReleaseTaskToken() - token %d has invalid refcount %d - have you missed an acquire?\n",
@@ -254,6 +287,11 @@ void JobManager::ReleaseTaskToken(int32_t token) {
   } else {
     --*count;
   }
+  return wakeAll;
+}
+
+void JobManager::WakeWorkers() {
+  for (int i = 0; i < workerCount_; ++i) workers_[i]->Wake();
 }
 
 bool JobManager::TokenHeld(int32_t token) {
@@ -275,6 +313,13 @@ JobManager* JobManager_Startup(int hardwareThreads) {
   g_pJobManager = new JobManager;
   g_pJobManager->Init(hardwareThreads);
   g_pJobManager->StartThreads();
+  // Shutdown stops the workers explicitly; this covers any other way out,
+  // so no worker runs on into the static destructors.
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) {
+    atExitRegistered = true;
+    std::atexit(JobManager_Shutdown);
+  }
   return g_pJobManager;
 }
 

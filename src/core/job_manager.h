@@ -2,7 +2,9 @@
 // The job system: background work spread over a few worker threads, work
 // queued for the main thread's frame, and task tokens that jobs can wait on.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "core/hash.h"
 #include "core/mutex.h"
@@ -52,6 +54,13 @@ class JobWorker {
   int64_t CurrentJobId() const { return currentJobId_.load(std::memory_order_acquire); }
   Thread* GetThread() { return thread_; }
 
+  // The worker's thread sleeps in WaitForWork until Wake: a job was queued,
+  // a token was released (a waiting job may now run) or it must stop (the
+  // thread's stop waker). A wake
+  // that comes before the wait is kept, so none is lost.
+  void Wake();
+  void WaitForWork();
+
  private:
   void GrowQueue();
   bool CanRun(const Job* job);
@@ -68,6 +77,9 @@ class JobWorker {
   std::atomic<int64_t> currentJobId_{-1};
   Mutex mutex_{"JobWorker"};
   JobManager* manager_;
+  std::mutex wakeMutex_;
+  std::condition_variable wake_;
+  bool woken_ = false;  // under wakeMutex_
 };
 
 // The routine of every worker thread.
@@ -107,6 +119,8 @@ class JobManager {
 
  private:
   JobWorker* ChooseWorker();
+  bool DropTokenReference(int32_t token);  // under mutex_
+  void WakeWorkers();
 
   JobWorker** workers_ = nullptr;
   int32_t workerCount_ = 0;

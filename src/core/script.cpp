@@ -150,6 +150,10 @@ bool Script_Load(const uint8_t* body, size_t size, const uint8_t* image, size_t 
   if (!ReadWord(body, size, 0, &count) || count > (size - 4) / 4) return false;
   g_scripts = static_cast<CScript**>(KK_CALLOC(sizeof(CScript*) * (count ? count : 1)));
   g_names = static_cast<char**>(KK_CALLOC(sizeof(char*) * (count ? count : 1)));
+  if (!g_scripts || !g_names) {  // reported by the memory manager
+    FreeTable();
+    return false;
+  }
   g_count = g_capacity = static_cast<int32_t>(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t offset = 0;

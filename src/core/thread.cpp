@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <exception>
 
 #include "platform/clock.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -34,6 +37,13 @@ void ApplyPriority(int priority) {
   (void)setpriority(PRIO_PROCESS, tid, nice);
 }
 
+void ReportEscaped(const char* name, const char* what) {
+  char text[256];
+  std::snprintf(text, sizeof text, "Thread \"%s\" ended by an uncaught exception: %s\n", name ? name : "",
+                what ? what : "");
+  platform::Console_WriteError(text);
+}
+
 }  // namespace
 
 Thread::Thread() = default;
@@ -42,8 +52,9 @@ Thread::~Thread() {
   if (joinable_) Stop();
 }
 
-bool Thread::Start(Routine routine, void* userData, const char* /*name*/, int priority) {
+bool Thread::Start(Routine routine, void* userData, const char* name, int priority) {
   if (joinable_) return false;  // one thread per object until it is joined
+  name_ = name;
   userData_ = userData;
   routine_ = routine;
   priority_ = priority;
@@ -64,7 +75,16 @@ void* Thread::Entry(void* data) {
   if (slot >= 0) Thread_TlsSetValue(slot, 0);
   t_isMainThread = false;
   ApplyPriority(thread->priority_);
-  int result = thread->routine_(thread);
+  // Nothing may leave a thread's routine: an exception escaping here would
+  // end the whole process through std::terminate.
+  int result = -1;
+  try {
+    result = thread->routine_(thread);
+  } catch (const std::exception& e) {
+    ReportEscaped(thread->name_, e.what());
+  } catch (...) {
+    ReportEscaped(thread->name_, "unknown exception");
+  }
   thread->running_.store(false, std::memory_order_release);
   return reinterpret_cast<void*>(static_cast<intptr_t>(result));
 }
@@ -76,8 +96,11 @@ void Thread::Join() {
 }
 
 void Thread::RequestStop() {
-  ScopedLock lock(&termMutex_);
-  stopRequest_ = true;
+  {
+    ScopedLock lock(&termMutex_);
+    stopRequest_ = true;
+  }
+  if (waker_) waker_(wakerData_);
 }
 
 bool Thread::StopRequested() {
@@ -120,4 +143,8 @@ void Thread_MarkMainThread() {
 
 bool Thread_IsMainThread() {
   return t_isMainThread;
+}
+
+bool Thread_MainThreadMarked() {
+  return g_mainThreadSlot.load(std::memory_order_acquire) >= 0;
 }

@@ -26,12 +26,21 @@ class Thread {
   Thread& operator=(const Thread&) = delete;
 
   // Returns false, keeping the system error code, when no thread could be
-  // created. The name is not used.
+  // created. The name (a text that outlives the thread) names the thread in
+  // the log line written when an exception escapes its routine.
   bool Start(Routine routine, void* userData, const char* name, int priority);
   // Waits without limit for the thread to end.
   void Join();
+  // Sets the stop flag, then calls the stop waker, if any.
   void RequestStop();
   bool StopRequested();
+  // A routine that sleeps on something of its own names how to wake it, so
+  // a stop request reaches it at once.
+  using Waker = void (*)(void* data);
+  void SetStopWaker(Waker waker, void* data) {
+    waker_ = waker;
+    wakerData_ = data;
+  }
   // RequestStop, then Join.
   void Stop();
 
@@ -48,6 +57,9 @@ class Thread {
   std::atomic<bool> running_{false};
   void* userData_ = nullptr;
   Routine routine_ = nullptr;
+  const char* name_ = nullptr;
+  Waker waker_ = nullptr;
+  void* wakerData_ = nullptr;
   Mutex termMutex_{"TermMutex"};
   int priority_ = THREAD_PRIORITY_NORMAL;
   bool joinable_ = false;
@@ -64,3 +76,5 @@ intptr_t Thread_TlsGetValue(int slot);
 // carry the mark 0, as does any thread never marked.
 void Thread_MarkMainThread();
 bool Thread_IsMainThread();
+// Whether any thread was ever marked as the main one.
+bool Thread_MainThreadMarked();

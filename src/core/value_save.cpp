@@ -1,4 +1,6 @@
 // The saved form of a value: its kind word, then its payload by kind.
+#include <cstring>
+
 #include "core/counted_string.h"
 #include "core/error.h"
 #include "core/value.h"
@@ -94,7 +96,25 @@ void WriteValue(const RValue* v, IBuffer* buffer) {
 // Returns false (v left undefined) when the saved data is damaged.
 bool ReadValue(RValue* v, IBuffer* buffer, int depth);
 
+// Whether n more bytes are there to read: every payload is checked before
+// it is read, so a value cut short is refused rather than read as zeros.
+bool Has(IBuffer* buffer, int64_t n) {
+  return buffer->BytesLeft() >= n;
+}
+
+// A string's bytes and its terminator, all inside the data.
+bool ReadText(RValue* v, IBuffer* buffer) {
+  const int64_t before = buffer->BytesLeft();
+  if (before < 1) return false;
+  char* text = buffer->ReadString();
+  const bool whole = text && before - buffer->BytesLeft() == static_cast<int64_t>(std::strlen(text)) + 1;
+  if (whole) RValue_InitString(v, text);
+  String_Free(text);
+  return whole;
+}
+
 bool ReadArray(RValue* v, IBuffer* buffer, int depth) {
+  if (!Has(buffer, 4)) return false;
   int64_t length = ReadInteger(buffer, BUFFER_S32);
   const ValueObjectHooks& hooks = Value_Hooks();
   if (length < 0 || length > buffer->BytesLeft() / kMinSavedValueBytes || depth >= kMaxSavedNesting ||
@@ -118,31 +138,36 @@ bool ReadValue(RValue* v, IBuffer* buffer, int depth) {
   switch (kind) {
     case VALUE_REAL:
     case VALUE_BOOL:
+      if (!Has(buffer, 8)) return false;
       v->real = ReadReal(buffer);
       return true;
-    case VALUE_STRING: {
-      char* text = buffer->ReadString();
+    case VALUE_STRING:
       v->kind = VALUE_UNDEFINED;
-      RValue_InitString(v, text);
-      String_Free(text);
-      return true;
-    }
+      return ReadText(v, buffer);
     case VALUE_ARRAY:
       v->kind = VALUE_UNDEFINED;
       return ReadArray(v, buffer, depth);
     case VALUE_PTR:
       // An address read from saved data points at nothing this run owns:
       // it is skipped and the value reads back as a null pointer.
+      if (!Has(buffer, 8)) return false;
       ReadInteger(buffer, BUFFER_U64);
       return true;
     case VALUE_INT64:
     case VALUE_REF:
+      if (!Has(buffer, 8)) return false;
       v->i64 = ReadInteger(buffer, BUFFER_U64);
       return true;
     case VALUE_INT32:
+      if (!Has(buffer, 4)) return false;
       v->i32 = static_cast<int32_t>(ReadInteger(buffer, BUFFER_S32));
       return true;
+    case VALUE_UNSET:
+      return true;
     default:
+      // Nothing else can be restored from a file (objects, vectors,
+      // accessors, iterators): it reads back as undefined.
+      v->kind = VALUE_UNDEFINED;
       return true;
   }
 }

@@ -9,7 +9,11 @@
 //   instruction start, and savedWord is the instruction that was there when
 //   the entry was taken;
 // - clearing an entry writes its saved word back, so a cleared location
-//   never keeps a break word without an entry.
+//   never keeps a break word without an entry;
+// - code words change only on the main thread, which may be running that
+//   very code: a write asked for on another thread (the debugger's polling
+//   thread) waits in the pending map (the last word per location) until the
+//   main thread applies it; a main-thread write applies the map first.
 #include "core/vm_breakpoints.h"
 
 #include <array>
@@ -19,6 +23,7 @@
 
 #include "core/conversions.h"
 #include "core/mutex.h"
+#include "core/thread.h"
 #include "core/vm_program_check.h"
 
 namespace {
@@ -69,6 +74,45 @@ void StoreWord(uint32_t* at, uint32_t word) {
   std::memcpy(at, &word, 4);
 }
 
+// Location -> the last word asked for there: writes to one location apply
+// in order, so only the last counts, and writes to different locations are
+// independent.
+std::map<uint32_t*, uint32_t>& Pending() {
+  static auto* pending = new std::map<uint32_t*, uint32_t>();
+  return *pending;
+}
+std::atomic<bool> g_HasPending{false};
+
+// Before any thread is marked as the main one (tools, tests of the table
+// alone) every caller counts as it.
+bool OnMainThread() {
+  return Thread_IsMainThread() || !Thread_MainThreadMarked();
+}
+
+// Under TableLock, main thread.
+void ApplyPending() {
+  for (const auto& [location, word] : Pending()) StoreWord(location, word);
+  Pending().clear();
+  g_HasPending.store(false, std::memory_order_release);
+}
+
+// Under TableLock.
+void WriteCodeWord(uint32_t* at, uint32_t word) {
+  if (!OnMainThread()) {
+    Pending()[at] = word;
+    g_HasPending.store(true, std::memory_order_release);
+    return;
+  }
+  if (!Pending().empty()) ApplyPending();
+  StoreWord(at, word);
+}
+
+// The word at a location as it stands once the queue is applied.
+uint32_t CurrentWord(const uint8_t* at) {
+  auto it = Pending().find(reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(at)));
+  return it != Pending().end() ? it->second : LoadWord(at);
+}
+
 BreakpointEntry* FindEntry(const uint32_t* location) {
   for (int32_t i = 0; i < kBreakpointUsable; ++i)
     if (g_Breakpoints[i].location == location) return &g_Breakpoints[i];
@@ -80,7 +124,7 @@ BreakpointEntry* FindEntry(const uint32_t* location) {
 uint32_t RealWord(const uint8_t* p) {
   for (const BreakpointEntry& e : g_Breakpoints)
     if (!IsFree(e) && reinterpret_cast<const uint8_t*>(e.location) == p) return e.savedWord;
-  return LoadWord(p);
+  return CurrentWord(p);
 }
 
 // Whether p is the start of an instruction of a registered code range.
@@ -119,8 +163,15 @@ BreakpointHaltHook& Debug_BreakpointHaltHook() {
   return hook;
 }
 
+void Debug_FlushBreakpointWords() {
+  if (!g_HasPending.load(std::memory_order_acquire) || !OnMainThread()) return;
+  ScopedLock guard(&TableLock());
+  ApplyPending();
+}
+
 void VM_Init() {
   ScopedLock guard(&TableLock());
+  if (OnMainThread()) ApplyPending();
   for (BreakpointEntry& e : g_Breakpoints) MakeFree(e);
   g_Applied = false;
   g_InstructionCounter = 0;
@@ -139,7 +190,7 @@ bool Debug_SetBreakpoint(uint32_t* location, uint32_t conditionLength, const uin
     BreakpointEntry& e = g_Breakpoints[i];
     if (!IsFree(e)) continue;
     e.location = location;
-    e.savedWord = LoadWord(reinterpret_cast<const uint8_t*>(location));
+    e.savedWord = CurrentWord(reinterpret_cast<const uint8_t*>(location));
     e.program = std::move(program);
     e.condition = e.program ? e.program->data() : nullptr;
     e.conditionLength = e.program ? conditionLength : 0;
@@ -152,7 +203,7 @@ void Debug_ClearBreakpoint(uint32_t* location) {
   ScopedLock guard(&TableLock());
   if (location == kBreakpointFree) return;
   if (BreakpointEntry* e = FindEntry(location)) {
-    StoreWord(e->location, e->savedWord);
+    WriteCodeWord(e->location, e->savedWord);
     MakeFree(*e);
   }
 }
@@ -160,7 +211,7 @@ void Debug_ClearBreakpoint(uint32_t* location) {
 void Debug_ClearAllBreakpoints() {
   ScopedLock guard(&TableLock());
   for (BreakpointEntry& e : g_Breakpoints) {
-    if (!IsFree(e)) StoreWord(e.location, e.savedWord);
+    if (!IsFree(e)) WriteCodeWord(e.location, e.savedWord);
     MakeFree(e);
   }
   g_Applied = false;
@@ -172,17 +223,19 @@ bool Debug_BreakWordsApplied() {
 
 void Debug_RestoreBreakpoints() {
   ScopedLock guard(&TableLock());
+  if (OnMainThread()) ApplyPending();
   g_Applied = false;
   for (BreakpointEntry& e : g_Breakpoints)
-    if (!IsFree(e)) StoreWord(e.location, e.savedWord);
+    if (!IsFree(e)) WriteCodeWord(e.location, e.savedWord);
 }
 
 void Debug_ApplyBreakpoints() {
   ScopedLock guard(&TableLock());
+  if (OnMainThread()) ApplyPending();
   if (g_Suspended) return;
   for (BreakpointEntry& e : g_Breakpoints) {
     if (IsFree(e)) continue;
-    StoreWord(e.location, kBreakWord);
+    WriteCodeWord(e.location, kBreakWord);
     g_Applied = true;
   }
 }
@@ -219,6 +272,11 @@ void VM_UnregisterCodeRange(const uint8_t* code, int32_t size) {
     const auto* p = reinterpret_cast<const uint8_t*>(e.location);
     if (!IsFree(e) && p >= code && p < end) MakeFree(e);
   }
+  // The words are going away with the code: nothing may be written there.
+  std::erase_if(Pending(), [&](const auto& w) {
+    const auto* p = reinterpret_cast<const uint8_t*>(w.first);
+    return p >= code && p < end;
+  });
 }
 
 // ---- the break instruction ----------------------------------------------------
@@ -245,6 +303,7 @@ bool ShouldHalt(const uint32_t* location, VMExecContext* ctx) {
 
 uint8_t* VM_BreakpointBreak(uint32_t word, uint8_t* sp, VMExecContext* ctx, bool reexecute) {
   (void)word;
+  Debug_FlushBreakpointWords();  // a clear the polling thread made meanwhile
   auto* location = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(ctx->codeBytes + ctx->currentPc));
   if (ShouldHalt(location, ctx)) {
     if (BreakpointHaltHook hook = Debug_BreakpointHaltHook()) hook(ctx);

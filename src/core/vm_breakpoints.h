@@ -50,6 +50,12 @@ void Debug_ApplyBreakpoints();
 // Whether break words stand in the code now (between an apply pass that
 // wrote any and the next restore pass).
 bool Debug_BreakWordsApplied();
+// Code words change only on the main thread: on another thread (the
+// debugger's polling thread) clear, restore and apply queue their writes,
+// and the main thread applies them here, in order. The apply and restore
+// passes and the break instruction flush first; the debugger's per-frame
+// update calls it too. Does nothing off the main thread.
+void Debug_FlushBreakpointWords();
 // Breakpoints are suspended while the debugger restarts the game.
 bool& Debug_BreakpointsSuspended();
 

@@ -166,11 +166,10 @@ void VM_InstallHooks();
 // Registers debug_get_callstack.
 void VM_RegisterBuiltins();
 
-// The last-resort guard: a handler on an alternate signal stack that turns
-// a native stack overflow during a run into the exit sequence.
+// The last-resort guard: a handler on an alternate signal stack that ends
+// the process with a fixed message on a native stack overflow during a run.
 void VM_InstallOverflowGuard();
-[[noreturn]] void VM_StackOverflowExit(const char* codeName);
 // Ends the process as above when a fault at the address is a native stack
 // overflow during a run; returns otherwise. Other fault handlers call it
-// first, whichever of them was installed last.
+// first, whichever of them was installed last. Async-signal-safe.
 void VM_CheckNativeStackOverflow(const void* faultAddress);

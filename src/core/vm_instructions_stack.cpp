@@ -224,11 +224,22 @@ VM_HANDLER(DoPushBuiltin) {
 
 namespace {
 
+// Whether the frame holds the top `bytes` bytes that an instruction reads:
+// byte code from a data file or the debugger may ask for more.
+bool FrameHolds(const uint8_t* sp, int64_t bytes, VMExecContext* ctx) {
+  if (bytes <= reinterpret_cast<const uint8_t*>(ctx->frame) - sp) return true;
+  VM_Error(ctx, "DoDup :: stack underflow, %lld bytes asked for", static_cast<long long>(bytes));
+  return false;
+}
+
 // Duplicates the top n entries of type t (counted copies of values, new
-// strings with the same text).
-uint8_t* DupCopies(uint32_t t, int32_t n, uint8_t* sp) {
+// strings with the same text). The stack grows first when the copies would
+// reach into its reserve.
+uint8_t* DupCopies(uint32_t t, int32_t n, uint8_t* sp, VMExecContext* ctx) {
   const int32_t size = static_cast<int32_t>(VM_StackSize(t));
   const int32_t bytes = size * n;
+  if (!FrameHolds(sp, bytes, ctx)) return sp;
+  while (sp - ctx->stackBlock < int64_t{bytes} + kVMStackReserve) sp = VM_GrowStack(sp, ctx);
   uint8_t* to = sp - bytes;
   std::memcpy(to, sp, static_cast<size_t>(bytes));
   for (int32_t k = 0; k < n; ++k) {
@@ -254,16 +265,17 @@ uint8_t* DupSwap(uint32_t t, int32_t d, int32_t e, uint8_t* sp) {
 
 VM_HANDLER(DoDup) {
   (void)extra;
-  (void)ctx;
   const uint32_t t = (word >> 16) & 0xFF;
   if (t > VM_TYPE_STRING) return sp;
   const uint32_t operand = word & 0xFFFF;
-  if ((operand & 0x8000) == 0) return DupCopies(t, static_cast<int32_t>(operand & 0x7FFF) + 1, sp);
+  if ((operand & 0x8000) == 0) return DupCopies(t, static_cast<int32_t>(operand & 0x7FFF) + 1, sp, ctx);
   if (t != VM_TYPE_INT && t != VM_TYPE_VAR) {
     Error_Report("Argument type %d currently unhandled by DoDup swap mode", static_cast<int>(t));
     return sp;
   }
-  return DupSwap(t, static_cast<int32_t>(operand & 0x7FF), static_cast<int32_t>((operand >> 11) & 0xF), sp);
+  const int32_t d = static_cast<int32_t>(operand & 0x7FF), e = static_cast<int32_t>((operand >> 11) & 0xF);
+  if (!FrameHolds(sp, int64_t{d + e} * static_cast<int64_t>(VM_StackSize(t)), ctx)) return sp;
+  return DupSwap(t, d, e, sp);
 }
 
 VM_HANDLER(DoPopNull) {

@@ -1,22 +1,15 @@
 // The last-resort guard against a native stack overflow while byte code
 // runs: a SIGSEGV handler on an alternate signal stack. The depth guard of
 // VM_Execute catches runaway recursion long before; this catches what is
-// left (a builtin recursing natively, say) and ends the process cleanly.
+// left (a builtin recursing natively, say) and ends the process at once.
 // Other faults go on to the handler that was installed before it (the
 // crash reporter), or to the default action.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "core/console.h"
-#include "core/error.h"
-#include "core/error_context.h"
 #include "core/memory_manager.h"
 #include "core/vm_exec.h"
-#include "platform/console.h"
 
 namespace {
 
@@ -63,27 +56,14 @@ void RecordStackBounds() {
 
 }  // namespace
 
+// Only async-signal-safe work here: the fault may have come from inside the
+// allocator or a console's lock, so nothing is reported beyond one write.
 void VM_CheckNativeStackOverflow(const void* faultAddress) {
-  VMExecContext* ctx = VM_GetState().innermost;
-  if (ctx && IsStackOverflow(faultAddress)) VM_StackOverflowExit(ctx->name);
-}
-
-void VM_StackOverflowExit(const char* codeName) {
-  const char* name = codeName ? codeName : "";
+  if (!VM_GetState().innermost || !IsStackOverflow(faultAddress)) return;
   static const char kMessage[] = "Stack Overflow detected!!! exiting...\n";
   ssize_t written = ::write(STDOUT_FILENO, kMessage, sizeof(kMessage) - 1);
   (void)written;
-  platform::Console_DebugOutput(kMessage);
-  if (Error_Context().headless) {
-    try {
-      Error_Report("Stack overflow detected - %s", name);
-    } catch (...) {
-    }
-  } else {
-    ShowMessageBox_SetCaption("Stack overflow...");
-    ShowMessageBox(name);
-  }
-  std::_Exit(1);
+  ::_exit(1);
 }
 
 void VM_InstallOverflowGuard() {

@@ -54,7 +54,12 @@ bool RunTargets(const RValue& arg, const TargetQuery& q, bool stopAtFirst) {
   if (arg.Kind() == VALUE_REF) {
     const uint32_t type = RefTypeOf(arg);
     if (type == REF_BACKGROUND) return q.tiles(arg);
-    if (type != REF_OBJECT && type != REF_INSTANCE) Error_Report(q.refError, static_cast<int32_t>(type));
+    // Scripts may suppress the report: a reference of another kind still
+    // runs no query.
+    if (type != REF_OBJECT && type != REF_INSTANCE) {
+      Error_Report(q.refError, static_cast<int32_t>(type));
+      return false;
+    }
     return q.instances(arg.i32);
   }
   return q.instances(Arg_GetInt32(&arg, 0));

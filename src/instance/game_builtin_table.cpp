@@ -1,6 +1,7 @@
 // The game and room builtins over the back ends of game_builtins.cpp.
 #include "core/builtin_args.h"
 #include "core/builtin_table.h"
+#include "core/console.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
 #include "instance/room_hooks.h"
@@ -44,17 +45,26 @@ void F_GameEnd(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 void F_GameRestart(RValue&, CInstance*, CInstance*, int, RValue*) {
   Game_Restart();
 }
+// Until saved games are built, each of the four says so rather than doing
+// nothing in silence.
+void SavedGamesMissing() {
+  DebugConsole->Output("Saved games are not available\n");
+}
 void F_GameSave(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  if (auto save = Game_Hooks().save) save(Arg_GetString(args, 0));
+  if (auto save = Game_Hooks().save) return save(Arg_GetString(args, 0));
+  SavedGamesMissing();
 }
 void F_GameLoad(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  if (auto load = Game_Hooks().load) load(Arg_GetString(args, 0));
+  if (auto load = Game_Hooks().load) return load(Arg_GetString(args, 0));
+  SavedGamesMissing();
 }
 void F_GameSaveBuffer(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  if (auto save = Game_Hooks().saveBuffer) save(Arg_GetInt32(args, 0));
+  if (auto save = Game_Hooks().saveBuffer) return (void)save(Arg_GetInt32(args, 0));
+  SavedGamesMissing();
 }
 void F_GameLoadBuffer(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  if (auto load = Game_Hooks().loadBuffer) load(Arg_GetInt32(args, 0));
+  if (auto load = Game_Hooks().loadBuffer) return (void)load(Arg_GetInt32(args, 0));
+  SavedGamesMissing();
 }
 void F_GameChange(RValue&, CInstance*, CInstance*, int, RValue* args) {
   const char* directory = Arg_GetString(args, 0);

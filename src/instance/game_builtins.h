@@ -16,6 +16,9 @@ void Game_Restart();
 // Waits for milliseconds (at most 3 s; nothing for 0 or less). The wait is
 // computed in 64 bits, so large values clamp instead of wrapping.
 void Timing_SleepMilliseconds(double milliseconds);
+// The wait itself (microseconds); the platform's sleep unless replaced.
+using TimingSleepFn = void (*)(int64_t microseconds);
+TimingSleepFn& Timing_SleepHook();
 // The pacing sleep margin in milliseconds (10 at start).
 int32_t& Timing_SleepMargin();
 // The scheduler period in force (-1: none). Setting one ends the period in
@@ -26,12 +29,14 @@ int32_t Timer_GetSchedulerResolution();
 void Timer_SetSchedulerResolution(int32_t milliseconds);
 
 // Starts the runner again on another game: the new process gets its
-// arguments as a vector (never through a shell). False when it could not
-// start.
+// arguments as a vector (never through a shell). When it has ended, the
+// runner's own end is requested with its exit code (Runner_RequestEnd).
+// False when it could not start.
 bool Runner_StartGameChange(const char* executable, const char* parameters, const char* directory);
 
 // What these builtins need of the shell, the collector, saved games, input
-// and the debugger; unset hooks do nothing (saves and loads fail quietly).
+// and the debugger; unset hooks do nothing, except that saves and loads say
+// "Saved games are not available" on the debug console.
 struct GameHooks {
   // GC_ReleaseGlobals, GC_CollectAll and GC_ResetGenerations, in order.
   void (*releaseBeforeHandOver)() = nullptr;
@@ -42,8 +47,6 @@ struct GameHooks {
   // Whether a key code 0..255 is held.
   bool (*keyCheck)(int32_t key) = nullptr;
   void (*debuggerMessage)(const char* text, int32_t category) = nullptr;
-  // Ends the process after a game change handed over; the default exits.
-  void (*exitProcess)(int32_t code) = nullptr;
 };
 GameHooks& Game_Hooks();
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/process_end.h"
 #include "instance/game_builtins.h"
 #include "platform/paths.h"
 
@@ -76,10 +77,8 @@ bool Runner_StartGameChange(const char* executable, const char* parameters, cons
   if (!Runner_SpawnProcess(program.c_str(), argv.data(), workingDirectory.c_str(), &pid)) return false;
   int status = 0;
   waitpid(pid, &status, 0);
-  int32_t code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-  if (auto exitProcess = Game_Hooks().exitProcess) {
-    exitProcess(code);
-    return true;
-  }
-  std::exit(code);
+  // The child's code becomes ours; the frame loop ends the process after
+  // this frame, through the shutdown.
+  Runner_RequestEnd(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+  return true;
 }

@@ -135,15 +135,15 @@ void F_ObjectEventAdd(RValue&, CInstance*, CInstance*, int, RValue*) {
 }
 
 // Keeps every list that follows the parent records in step with a new
-// parent: the old ancestors' allInstances lose the subtree's instances and
-// the new ones gain them; the children maps follow.
+// parent (null: none): the old ancestors' allInstances lose the subtree's
+// instances and the new ones gain them; the children maps follow.
 void MoveSubtreeInstances(CObjectTQ* o, CObjectTQ* newParent) {
   for (auto* n = o->allInstances.first; n; n = n->next) {
     for (CObjectTQ* a = o->parent; a; a = a->parent) a->allInstances.Remove(n->item);
     for (CObjectTQ* a = newParent; a; a = a->parent) a->allInstances.Add(n->item);
   }
   if (o->parent) o->parent->children->Remove(o->index);
-  newParent->children->Insert(o->index, o);
+  if (newParent) newParent->children->Insert(o->index, o);
 }
 
 }  // namespace
@@ -163,13 +163,8 @@ void Object_SetParent(int32_t index, int32_t parentIndex) {
     return;
   }
   o->RemoveInheritedEvents();
-  if (!parent) {
-    o->parentIndex = -1;
-    o->InheritEvents();
-    return;
-  }
   MoveSubtreeInstances(o, parent);
-  o->parentIndex = parentIndex;
+  o->parentIndex = parent ? parentIndex : -1;
   o->parent = parent;
   o->InheritEvents();
   // Built after inheriting, so the event loops see the inherited events.

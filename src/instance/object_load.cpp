@@ -44,6 +44,7 @@ size_t ReadPhysics(ImageReader& r, CObjectTQ* o, size_t at, int32_t version) {
   size_t bytes = static_cast<size_t>(vertices) * 8;
   if (!r.Has(points, bytes)) return points;
   o->physicsPoints = static_cast<float*>(KK_MALLOC(bytes));
+  if (!o->physicsPoints) return points + bytes;  // reported by the memory manager
   std::memcpy(o->physicsPoints, r.image.data() + points, bytes);
   o->vertexCount = vertices;
   return points + bytes;

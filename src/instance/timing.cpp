@@ -26,7 +26,12 @@ int32_t g_savedSleepMargin = kDefaultSleepMargin;
 void Timing_SleepMilliseconds(double milliseconds) {
   if (!(milliseconds > 0)) return;
   double micro = std::min(milliseconds * 1000.0, static_cast<double>(kLongestSleep));
-  platform::Clock_SleepMicroseconds(static_cast<int64_t>(micro));
+  Timing_SleepHook()(static_cast<int64_t>(micro));
+}
+
+TimingSleepFn& Timing_SleepHook() {
+  static TimingSleepFn sleep = platform::Clock_SleepMicroseconds;
+  return sleep;
 }
 
 int32_t& Timing_SleepMargin() {

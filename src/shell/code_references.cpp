@@ -85,12 +85,19 @@ bool WalkVariableChain(std::span<uint8_t> image, const Record& r, int32_t id, bo
 
 // The newer chunk's counts {globals, instances (0 reads as 2), largest
 // local count} size the tables, with room for (size + 7) / 20 names.
-void SizeVariableTables(std::span<const uint8_t> image, ChunkSpan chunk, const VariableResolvers& resolve) {
+// Every global, instance and local variable the counts announce has a record
+// in the chunk, so no count may exceed the records there: a damaged count is
+// refused before any table is sized by it.
+bool SizeVariableTables(std::span<const uint8_t> image, ChunkSpan chunk, const VariableResolvers& resolve) {
   uint32_t counts[3] = {};
   for (size_t i = 0; i < 3; ++i) Image_U32(image, chunk.offset + 4 * i, &counts[i]);
+  const size_t records = (chunk.size - 12) / kNewVariableRecord;
+  for (uint32_t count : counts)
+    if (count > records) return false;
   int32_t instances = counts[1] == 0 ? 2 : static_cast<int32_t>(counts[1]);
   resolve.size(static_cast<int32_t>(counts[0]), instances, static_cast<int32_t>(counts[2]),
                static_cast<int32_t>((chunk.size + 7) / kNewVariableRecord));
+  return true;
 }
 
 // One record: the id by name (newer: and kind, -6 when the record's id
@@ -175,7 +182,10 @@ bool VARI_ResolveChains(std::span<uint8_t> image, ChunkSpan chunk, bool newLayou
   const size_t end = chunk.offset + chunk.size;
   const size_t recordSize = newLayout ? kNewVariableRecord : kOldVariableRecord;
   if (newLayout) {
-    SizeVariableTables(image, chunk, resolve);
+    if (!SizeVariableTables(image, chunk, resolve)) {
+      *error = "Error on load\nThe variable counts exceed the variable records\n";
+      return false;
+    }
     at += 12;
   }
   for (; end - at >= recordSize; at += recordSize) {

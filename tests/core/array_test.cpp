@@ -164,6 +164,11 @@ TEST_F(ArrayTest, ImmutableArraysReportWrites) {
   EXPECT_EQ(ErrorOf([&] { Array_SetValue(&v, &one, nullptr, 0); }), "Unable to write to immutable array");
   EXPECT_EQ(ErrorOf([&] { Array_GetElementForWrite(&v, 0); }), "Unable to write to immutable array");
   EXPECT_EQ(v.array->items[0].real, 0);
+  // With the report suppressed, the array is still not written.
+  ErrorSuppressGuard quiet;
+  Array_SetValue(&v, &one, nullptr, 0);
+  EXPECT_EQ(Array_GetElementForWrite(&v, 1), nullptr);
+  EXPECT_EQ(v.array->items[0].real, 0);
 }
 
 // Growth sizes are computed in 64 bits: an index near 2^27 would need 2 GiB

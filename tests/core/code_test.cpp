@@ -222,14 +222,14 @@ TEST_F(CodeTest, StaticObjectsAreKeptAlive) {
 
 TEST(CodeLocals, ReadFromTheFunctionChunk) {
   datafile::DataWriter w;
-  const datafile::CodeLocalsDef locals[] = {{"gml_first", {"i", "total"}}, {"gml_second", {}}};
+  const datafile::CodeLocalsDef locals[] = {{"cl_first", {"i", "total"}}, {"cl_second", {}}};
   datafile::WriteFUNC(w, {}, locals, 15);
   std::vector<uint8_t> image = w.Finish();
   std::span<const uint8_t> body = ChunkBody(image, "FUNC");
   ASSERT_TRUE(Code_Variable_LoadLocals(body.data() + 4, body.size() - 4, image.data(), image.size()));
   ASSERT_EQ(Code_Variable_LocalsCount(), 2);
   const CodeLocals* first = Code_Variable_Locals(0);
-  EXPECT_STREQ(first->name, "gml_first");
+  EXPECT_STREQ(first->name, "cl_first");
   ASSERT_EQ(first->count, 2);
   EXPECT_STREQ(first->locals[1], "total");
   EXPECT_EQ(Code_Variable_Locals(1)->count, 0);
@@ -241,6 +241,28 @@ TEST(CodeLocals, ReadFromTheFunctionChunk) {
   EXPECT_EQ(Code_Variable_LocalsCount(), 2);
   Code_Variable_FreeLocals();
   EXPECT_EQ(Code_Variable_LocalsCount(), 0);
+}
+
+// Each allocation of the reader may fail: it refuses the chunk, keeps the
+// table it had and leaks nothing (checked by the sanitizers).
+TEST(CodeLocals, AFailedAllocationRefusesTheChunk) {
+  datafile::DataWriter w;
+  const datafile::CodeLocalsDef locals[] = {{"cl_first", {"i", "total"}}, {"cl_second", {"n"}}};
+  datafile::WriteFUNC(w, {}, locals, 15);
+  std::vector<uint8_t> image = w.Finish();
+  std::span<const uint8_t> body = ChunkBody(image, "FUNC");
+  auto previous = MemoryManager_SetOutOfMemoryHandler([](const char*, int) {});
+  bool loaded = false;
+  for (int skip = 0; !loaded && skip < 20; ++skip) {
+    SCOPED_TRACE(skip);
+    MemoryManager_FailNextAllocation(skip);
+    loaded = Code_Variable_LoadLocals(body.data() + 4, body.size() - 4, image.data(), image.size());
+    MemoryManager_FailNextAllocation(-1);
+    EXPECT_EQ(Code_Variable_LocalsCount(), loaded ? 2 : 0);
+  }
+  MemoryManager_SetOutOfMemoryHandler(previous);
+  EXPECT_TRUE(loaded);
+  Code_Variable_FreeLocals();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/object_protocol.h"
 #include "core/script_hooks.h"
 #include "core/variable_names.h"
+#include "core/process_end.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ class ExceptionsTest : public ObjectTest {
     s.quietErrors = false;
     s.exceptionPending = false;
     s.unwinding = false;
-    UnhandledException_ExitHook() = [](int32_t code) { std::exit(code); };
+    UnhandledException_ExitHook() = Runner_RequestEnd;
+    Runner_ClearEndRequest();
     VM_ExceptionHooks() = VMExceptionHooks{};
   }
   // Calls an internal builtin by name.
@@ -287,17 +289,19 @@ TEST_F(ExceptionsTest, WithoutHandlerTheErrorIsShownAndTheCodeIsOne) {
   EXPECT_EQ(std::string(Error_State().lastText.Text()).rfind(std::string(92, '#'), 0), 0u);
 }
 
-TEST_F(ExceptionsTest, UnhandledHandlerEndsTheProcessWithItsCode) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        RValue handler;
-        Method_CreateValue(&handler, ReturnThree, nullptr);
-        Call("exception_unhandled_handler", {handler});
-        RValue thrown("oops");
-        UnhandledException_Handle(&thrown);
-      },
-      ::testing::ExitedWithCode(3), "");
+// The process is not ended from inside the handler: the end is asked of the
+// frame loop, so shutdown still runs; the first code stands.
+TEST_F(ExceptionsTest, UnhandledHandlerRequestsTheEndWithItsCode) {
+  RValue handler;
+  Method_CreateValue(&handler, ReturnThree, nullptr);
+  Call("exception_unhandled_handler", {handler});
+  RValue thrown("oops");
+  EXPECT_FALSE(Runner_EndRequested());
+  UnhandledException_Handle(&thrown);
+  EXPECT_TRUE(Runner_EndRequested());
+  EXPECT_EQ(Runner_RequestedExitCode(), 3);
+  Runner_RequestEnd(5);
+  EXPECT_EQ(Runner_RequestedExitCode(), 3);
 }
 
 TEST_F(ExceptionsTest, UnhandledHandlerArgumentsAreChecked) {

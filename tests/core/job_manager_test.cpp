@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "core/collector_thread.h"
 
 namespace {
 
@@ -185,6 +192,52 @@ TEST(JobManager, ManyWorkersShareJobsByShortestQueue) {
   }
   EXPECT_EQ(total, 120);
   EXPECT_LE(longest, 20) << "sampling 8 of 12 keeps the queues close to the average of 10";
+}
+
+// Times the other threads of this process gave up the processor of their
+// own accord. A thread asleep on a condition variable adds nothing; one that
+// polls adds one per poll.
+int64_t OtherThreadsWakeUps() {
+  const std::string self = std::to_string(syscall(SYS_gettid));
+  int64_t total = 0;
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) return -1;
+  while (dirent* entry = readdir(dir)) {
+    std::string tid = entry->d_name;
+    if (tid == "." || tid == ".." || tid == self) continue;
+    std::ifstream status("/proc/self/task/" + tid + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stoll(line.substr(24));
+    }
+  }
+  closedir(dir);
+  return total;
+}
+
+// An idle runner's workers and collector thread sleep until there is work:
+// over a quiet spell they wake no more than a handful of times.
+TEST(JobManager, IdleThreadsSleepUntilWorkArrives) {
+  JobManager manager;
+  manager.Init(6);
+  manager.StartThreads();
+  GC_StartThread();
+  std::atomic<int> ran{0};
+  for (int i = 0; i < manager.WorkerCount(); ++i) {
+    manager.SubmitJob([](void* n) { ++*static_cast<std::atomic<int>*>(n); }, 0, &ran, -1, nullptr, 0, false);
+  }
+  while (ran.load() < manager.WorkerCount()) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let them settle into their waits
+  const int64_t before = OtherThreadsWakeUps();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int64_t after = OtherThreadsWakeUps();
+  ASSERT_GE(before, 0);
+  EXPECT_LT(after - before, 10) << "threads poll while idle";
+  // Still awake to work after the quiet spell.
+  manager.SubmitJob([](void* n) { ++*static_cast<std::atomic<int>*>(n); }, 0, &ran, -1, nullptr, 0, false);
+  while (ran.load() < manager.WorkerCount() + 1) std::this_thread::yield();
+  GC_StopThread();
+  manager.Shutdown();
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -97,6 +99,31 @@ TEST(Thread, DestroyingARunningThreadStopsAndJoinsIt) {
   int loops = probe.loops.load();
   Thread_Sleep(3);
   EXPECT_EQ(probe.loops.load(), loops);
+}
+
+// An exception that leaves a thread's routine is logged with the thread's
+// name and ends only that thread, never the process.
+TEST(Thread, AnEscapingExceptionIsLoggedAndEndsOnlyTheThread) {
+  const struct {
+    const char* name;
+    Thread::Routine routine;
+    const char* logged;
+  } cases[] = {
+      {"allocating", [](Thread*) -> int { throw std::bad_alloc(); }, "std::bad_alloc"},
+      {"odd", [](Thread*) -> int { throw 42; }, "unknown exception"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    Thread thread;
+    ASSERT_TRUE(thread.Start(c.routine, nullptr, c.name, THREAD_PRIORITY_NORMAL));
+    thread.Join();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_NE(log.find(std::string("Thread \"") + c.name + "\" ended by an uncaught exception"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+  }
 }
 
 }  // namespace

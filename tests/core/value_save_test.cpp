@@ -96,6 +96,42 @@ TEST(ValueSave, DamagedDataReportsAndLeavesUndefined) {
   }
 }
 
+// Every cut of a saved [1, "a"] short of its whole length is refused:
+// the number, the array length, the string's bytes and its terminator are
+// each checked against what is left.
+TEST(ValueSave, EveryCutOfASavedArrayIsRefused) {
+  ErrorEnv env;
+  ToyWorld world;
+  Buffer_Standard saved(0, buffer_grow, 1);
+  RValue array = world.NewArray({RValue(1.0), RValue("a")});
+  RValue_WriteToBuffer(&array, &saved);
+  const std::vector<uint8_t> whole(saved.data, saved.data + saved.usedSize);
+  ASSERT_EQ(whole.size(), 26u);
+  for (size_t cut = 0; cut < whole.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    std::vector<uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+    bytes.reserve(1);  // a buffer over no bytes still needs an address
+    Buffer_Standard buffer(bytes.data(), static_cast<int32_t>(cut), buffer_fixed, 1, false);
+    RValue out;
+    EXPECT_THROW(RValue_ReadFromBuffer(&out, &buffer), KKTQLException);
+    EXPECT_TRUE(out.IsUndefined());
+  }
+}
+
+// Kinds that no file can restore read back as undefined, whatever follows
+// their kind word.
+TEST(ValueSave, KindsThatCannotBeRestoredReadUndefined) {
+  for (uint32_t kind : {VALUE_VEC3, VALUE_OBJECT, VALUE_VEC4, VALUE_VEC44, VALUE_ACCESSOR, VALUE_NULL,
+                        VALUE_ITERATOR}) {
+    SCOPED_TRACE(kind);
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(kind), 0, 0, 0};
+    Buffer_Standard buffer(bytes.data(), 4, buffer_fixed, 1, false);
+    RValue out;
+    RValue_ReadFromBuffer(&out, &buffer);
+    EXPECT_EQ(out.kind, static_cast<uint32_t>(VALUE_UNDEFINED));
+  }
+}
+
 TEST(ValueSave, DeepNestingIsRefusedNotRecursedWithoutEnd) {
   ErrorEnv env;
   ToyWorld world;

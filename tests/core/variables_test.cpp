@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -272,10 +273,12 @@ TEST_F(GlobalsSaveTest, RefusesAnotherLayoutOrDamageWithoutChangingAnything) {
   size_t countAt = good.size() - 10000 * 4 - 4;
   bad[3][countAt + 3] = 0x7F;
   RValue_AssignReal(global_->GetOwnVarRef(0), 77);
+  // A value cut short is the value reader's own report.
+  const char* messages[] = {"Save game format has changed", "Saved value is damaged or truncated",
+                            "Save game format has changed", "Save game format has changed"};
   for (size_t i = 0; i < bad.size(); ++i) {
     Buffer_Standard buffer = Over(bad[i]);
-    EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(Variable_Global_Load(&buffer)); }), "Save game format has changed")
-        << i;
+    EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(Variable_Global_Load(&buffer)); }), messages[i]) << i;
     EXPECT_EQ(KKObjectBase_FindVarRef(global_, 0)->real, 77) << i;
     EXPECT_EQ(Variable_GlobalFlagsLength(), 10000) << i;
   }
@@ -295,31 +298,39 @@ TEST(VariableNameTablesDeathTest, ResolverOfTheVariableChunk) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        // A failed check names itself on standard error, which the death
+        // test shows when the exit code is not 0.
+        bool ok = true;
+        auto check = [&ok](bool good, const char* what) {
+          if (good) return;
+          std::fprintf(stderr, "failed: %s\n", what);
+          ok = false;
+        };
         int32_t kept = Code_Variable_FindAllocSlot("vn_before_init");
         Code_Variable_Init(2, 1);
         int32_t next = kUserVariableBase + Code_Variable_SlotNameCount();
         Code_Variable_AddGlobalName("g_first");
         Code_Variable_AddGlobalName("g_second");
-        bool ok = Code_Variable_FindAllocByKind("g_second", 0) == 1;
+        check(Code_Variable_FindAllocByKind("g_second", 0) == 1, "global name keeps its index");
         // Past the capacity the loader gave, the table grows.
         int32_t a = Code_Variable_FindAllocByKind("vn_a", 1);
         int32_t b = Code_Variable_FindAllocByKind("vn_b", 1);
         int32_t c = Code_Variable_FindAllocByKind("vn_c", -6);
-        ok = ok && a == next && b == a + 1 && c == a + 2;
-        ok = ok && Code_Variable_FindSlot("vn_before_init") == kept;
-        ok = ok && Code_Variable_FindAllocByKind("vn_b", 0) == b;
+        check(a == next && b == a + 1 && c == a + 2, "new names take the next slots");
+        check(Code_Variable_FindSlot("vn_before_init") == kept, "a name made before init is kept");
+        check(Code_Variable_FindAllocByKind("vn_b", 0) == b, "a known name is found again");
         int32_t capacity = Code_Variable_SlotNameCapacity();
         for (int i = 0; Code_Variable_SlotNameCount() <= capacity; ++i) {
           std::string name = "vn_fill_" + std::to_string(i);
           int32_t id = Code_Variable_FindAllocByKind(name.c_str(), 1);
-          ok = ok && std::strcmp(Code_Variable_GetName(-1, id), name.c_str()) == 0;
+          check(std::strcmp(Code_Variable_GetName(-1, id), name.c_str()) == 0, "growing keeps the names");
         }
-        ok = ok && std::strcmp(Code_Variable_GetName(-1, c), "vn_c") == 0;
-        ok = ok && Code_Variable_FindAllocByName("old_a") == kUserVariableBase;
-        ok = ok && Code_Variable_FindAllocByName("old_b") == kUserVariableBase + 1;
-        ok = ok && Code_Variable_FindAllocByName("old_a") == kUserVariableBase;
+        check(std::strcmp(Code_Variable_GetName(-1, c), "vn_c") == 0, "an early name survives growth");
+        check(Code_Variable_FindAllocByName("old_a") == kUserVariableBase, "old list: first name");
+        check(Code_Variable_FindAllocByName("old_b") == kUserVariableBase + 1, "old list: second name");
+        check(Code_Variable_FindAllocByName("old_a") == kUserVariableBase, "old list: found again");
         Code_Variable_SetNewFormat(false);
-        ok = ok && std::strcmp(Code_Variable_GetName(-1, kUserVariableBase + 1), "old_b") == 0;
+        check(std::strcmp(Code_Variable_GetName(-1, kUserVariableBase + 1), "old_b") == 0, "old list names");
         std::exit(ok ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");

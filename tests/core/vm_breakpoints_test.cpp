@@ -8,6 +8,7 @@
 
 #include "core/conversions.h"
 #include "core/debug_counters.h"
+#include "core/thread.h"
 #include "core/value_buffer.h"
 #include "core/vm_program_check.h"
 #include "vm_env.h"
@@ -181,6 +182,31 @@ TEST_F(BreakpointTableTest, SettingAndClearingFromTwoThreadsKeepsTheTableWhole) 
   EXPECT_EQ(Debug_BreakpointsUsed(), 50);
   Debug_RestoreBreakpoints();  // the other thread may have applied last
   for (int32_t i = 0; i < 150; ++i) EXPECT_EQ(words_[i], 0x9E050000u + static_cast<uint32_t>(i)) << i;
+}
+
+// The polling thread may clear while the main thread runs the code: the
+// word under the breakpoint changes only when the main thread applies it.
+TEST_F(BreakpointTableTest, WordsChangeOnlyOnTheMainThread) {
+  Thread_MarkMainThread();
+  Debug_SetBreakpoint(At(3), 0, nullptr);
+  Debug_SetBreakpoint(At(5), 0, nullptr);
+  Debug_ApplyBreakpoints();
+  std::thread polling([this] {
+    Debug_ClearBreakpoint(At(3));
+    Debug_FlushBreakpointWords();  // does nothing off the main thread
+  });
+  polling.join();
+  EXPECT_EQ(Debug_BreakpointsUsed(), 1);
+  EXPECT_EQ(words_[3], kBreakWord) << "written by the polling thread";
+  Debug_FlushBreakpointWords();
+  EXPECT_EQ(words_[3], 0x9E050003u);
+  EXPECT_EQ(words_[5], kBreakWord);
+  // Queued writes into code that goes away are dropped with it.
+  std::thread([this] { Debug_ClearAllBreakpoints(); }).join();
+  buffer_.reset();
+  words_[5] = 1;
+  Debug_FlushBreakpointWords();
+  EXPECT_EQ(words_[5], 1u);
 }
 
 // ---- programs from the debugger ---------------------------------------------

@@ -64,14 +64,14 @@ TEST(VMDebugInfo, FindDebugEntryTakesTheLastRecordAtOrBeforeTheOffset) {
 }
 
 TEST(VMDebugInfo, LineDirectivesRenumberLinesAndNameTheirFile) {
-  static const char kText[] = "a = 1;\n#line scripts/f.gml 10\nb = 2;\nc = 3;";
+  static const char kText[] = "a = 1;\n#line scripts/f.tql 10\nb = 2;\nc = 3;";
   std::string file;
   EXPECT_EQ(LineOf(kText, 0, &file), 1);
   EXPECT_EQ(file, "");
   EXPECT_EQ(LineOf(kText, 8, &file), 10);  // on the directive's line
-  EXPECT_EQ(file, "scripts/f.gml");
+  EXPECT_EQ(file, "scripts/f.tql");
   EXPECT_EQ(LineOf(kText, 32, &file), 11);
-  EXPECT_EQ(file, "scripts/f.gml");
+  EXPECT_EQ(file, "scripts/f.tql");
   EXPECT_EQ(LineOf(kText, 500, &file), 12);  // past the last line's start
   EXPECT_EQ(Code_GetSourceLine(nullptr, kText), -1);
 }

@@ -1,10 +1,12 @@
 // The interpreter loop: runs, calls and returns, stack growth, shared
 // dispatch tables, tracing, errors crossing the loop and the overflow guards.
+#include <gmock/gmock.h>
 #include <unistd.h>
 
 #include "core/array.h"
 #include "core/code.h"
 #include "core/console.h"
+#include "core/error_context.h"
 #include "core/method_value.h"
 #include "core/script_interface.h"
 #include "core/variable_names.h"
@@ -311,9 +313,14 @@ TEST_F(VMTest, ANativeStackOverflowEndsTheProcessWithTheMessage) {
   EXPECT_EXIT(
       {
         dup2(STDERR_FILENO, STDOUT_FILENO);
+        // A message box (on standard error without a display) is no work
+        // for a signal handler: only the fixed text comes out.
+        Error_Context().headless = false;
         program.Run("deep");
       },
-      testing::ExitedWithCode(1), "Stack Overflow detected!!! exiting...");
+      testing::ExitedWithCode(1),
+      testing::AllOf(testing::HasSubstr("Stack Overflow detected!!! exiting..."),
+                     testing::Not(testing::HasSubstr("Stack overflow..."))));
 }
 
 }  // namespace

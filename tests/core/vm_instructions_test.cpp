@@ -120,6 +120,23 @@ TEST_F(VMTest, DupCopiesAndSwapsTypedEntries) {
   EXPECT_DOUBLE_EQ(Number(program.Run("pop_swap")), 1.0);  // 2 - 1
 }
 
+// A large dup grows the stack for its copies; one that asks for more than
+// the frame holds (damaged code) is an error, not a read past the frame.
+TEST_F(VMTest, DupIsBoundedByTheFrameAndGrowsTheStack) {
+  constexpr int kCount = 7000;  // 28000 bytes of ints: copies reach past a 32 KB block
+  Asm large;
+  for (int i = 0; i < kCount; ++i) large.PushI(i + 1);
+  large.Dup(VmType::I, kCount - 1).Ret(VmType::I);
+  Asm damaged;
+  damaged.PushI(1).Dup(VmType::I, 100).Ret(VmType::I);
+  Asm damagedSwap;
+  damagedSwap.PushI(1).Dup(VmType::I, 0x8000 | (15 << 11) | 40).Ret(VmType::I);
+  VMProgram program({{"large", large.Finish()}, {"damaged", damaged.Finish()}, {"swap", damagedSwap.Finish()}});
+  EXPECT_EQ(program.Run("large").i32, kCount);
+  EXPECT_EQ(ErrorOf([&] { program.Run("damaged"); }), "DoDup :: stack underflow, 404 bytes asked for");
+  EXPECT_EQ(ErrorOf([&] { program.Run("swap"); }), "DoDup :: stack underflow, 220 bytes asked for");
+}
+
 // ---- operators ---------------------------------------------------------------
 
 struct OperatorCase {

@@ -2,6 +2,7 @@
 // predicates' builtins.
 #include "instance/collision_builtins.h"
 
+#include <cmath>
 #include <initializer_list>
 
 #include "collision_env.h"
@@ -134,6 +135,10 @@ TEST_F(CollisionBuiltins, OtherRefTypesAreReported) {
   });
   EXPECT_EQ(message,
             "collision_point being called with handle that isn't a tilemap, instance or object 16777217\n");
+  // Suppressed, the report still runs no query: sprite 0 is not object 0.
+  ErrorSuppressGuard quiet;
+  EXPECT_TRUE(IsNoOne(
+      CallBuiltin("collision_point", {R(100), R(100), Ref(REF_SPRITE, 0), Bool(false), Bool(false)})));
 }
 
 TEST_F(CollisionBuiltins, PlaceQueriesMoveTheCallerOnlyForTheTest) {
@@ -193,6 +198,16 @@ TEST_F(CollisionBuiltins, SnappedAndDistances) {
   EXPECT_TRUE(Collision_PlaceSnapped(32.0004, 0, 16, 0));
   EXPECT_FALSE(Collision_PlaceSnapped(32.002, 0, 16, 0));
   EXPECT_TRUE(Collision_PlaceSnapped(5, 7, 0, -1));  // no grid to check
+  // Cell counts outside 32 bits are never on the grid and never converted
+  // out of range; a position that is no number is never "off" it.
+  const struct {
+    double p;
+    bool snapped;
+  } far[] = {{1e12, false}, {-1e12, false}, {HUGE_VAL, false}, {std::nan(""), true}};
+  for (const auto& c : far) {
+    EXPECT_EQ(Collision_PlaceSnapped(c.p, 0, 1, 0), c.snapped) << c.p;
+    EXPECT_EQ(Collision_PlaceSnapped(0, c.p, 0, 1), c.snapped) << c.p;
+  }
   CInstance* a = Place(0, 100, 100);                 // 84..116
   Place(1, 200, 100);                                // 184..216
   EXPECT_EQ(CallBuiltin("distance_to_point", {R(100), R(110)}, a).real, 0);

@@ -9,12 +9,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "core/code.h"
 #include "core/code_descriptor.h"
 #include "core/console.h"
+#include "core/process_end.h"
 #include "event_env.h"
 #include "instance/global_variables.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -108,18 +111,17 @@ TEST_F(GameBuiltins, GameRestartAndTransitions) {
 }
 
 TEST_F(GameBuiltins, SleepClampsLongWaitsAndIgnoresNonPositive) {
-  using Clock = std::chrono::steady_clock;
-  auto start = Clock::now();
+  static std::vector<int64_t> waits;
+  waits.clear();
+  Timing_SleepHook() = [](int64_t microseconds) { waits.push_back(microseconds); };
   Timing_SleepMilliseconds(0);
   Timing_SleepMilliseconds(-5);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(50));
+  Timing_SleepMilliseconds(2.5);
   // 5e9 ms overflows 32 bits when multiplied by 1000; computed in 64 bits it
   // is the longest wait, 3 s.
-  start = Clock::now();
   Timing_SleepMilliseconds(5e9);
-  auto waited = Clock::now() - start;
-  EXPECT_GE(waited, std::chrono::milliseconds(2900));
-  EXPECT_LT(waited, std::chrono::milliseconds(4500));
+  Timing_SleepHook() = platform::Clock_SleepMicroseconds;
+  EXPECT_EQ(waits, (std::vector<int64_t>{2500, 3000000}));
 }
 
 TEST_F(GameBuiltins, SchedulerResolutionIsRememberedAndLogged) {
@@ -135,13 +137,15 @@ TEST_F(GameBuiltins, GameChangePassesParametersAsWordsWithoutAShell) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("kk_game_change_" + std::to_string(getpid()));
   fs::create_directories(dir);
-  static int32_t exitCode = -1;
-  Game_Hooks().exitProcess = [](int32_t code) { exitCode = code; };
+  Runner_ClearEndRequest();
   // A shell would run the second command and create the file.
   std::string marker = (dir / "injected").string();
   std::string params = "-c \"exit 7\" ; touch " + marker;
   ASSERT_TRUE(Runner_StartGameChange("/bin/sh", params.c_str(), dir.string().c_str()));
-  EXPECT_EQ(exitCode, 7);
+  // The child's code is asked of the frame loop, not exited with here.
+  EXPECT_TRUE(Runner_EndRequested());
+  EXPECT_EQ(Runner_RequestedExitCode(), 7);
+  Runner_ClearEndRequest();
   EXPECT_FALSE(fs::exists(marker));
   // The child runs in the given directory.
   ASSERT_TRUE(Runner_StartGameChange("/bin/sh", "-c \"test -d . && pwd > where.txt\"", dir.string().c_str()));
@@ -151,6 +155,19 @@ TEST_F(GameBuiltins, GameChangePassesParametersAsWordsWithoutAShell) {
   EXPECT_EQ(fs::canonical(line), fs::canonical(dir));
   EXPECT_FALSE(Runner_StartGameChange("/no/such/runner", "", nullptr));
   fs::remove_all(dir);
+}
+
+// With nothing installed to build them, saves and loads say so once each.
+TEST_F(GameBuiltins, SavedGamesSayTheyAreNotAvailable) {
+  Call("game_save", {RValue("slot")});
+  Call("game_load", {RValue("slot")});
+  Call("game_save_buffer", {RValue(0)});
+  Call("game_load_buffer", {RValue(0)});
+  size_t lines = 0;
+  for (size_t at = console_.find("Saved games are not available\n"); at != std::string::npos;
+       at = console_.find("Saved games are not available\n", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 4u) << console_;
 }
 
 TEST_F(GameBuiltins, KeyboardFastPath) {

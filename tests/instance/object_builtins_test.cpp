@@ -106,6 +106,14 @@ TEST_F(ObjectBuiltins, SetParentMovesInstancesBetweenAncestorLists) {
   EXPECT_TRUE(Object_Get(1)->allInstances.Contains(i));
   EXPECT_EQ(Object_Get(2)->GetEvent(3, 0)->code->index, 7);
   EXPECT_EQ(Object_EventList(3, 0).count, 2);
+  // Clearing the parent takes the instances out of the old ancestors too.
+  CallBuiltin("object_set_parent", {RValue(2), RValue(-1)});
+  EXPECT_EQ(Object_Get(2)->parent, nullptr);
+  EXPECT_EQ(Object_Get(2)->parentIndex, -1);
+  EXPECT_FALSE(Object_Get(1)->allInstances.Contains(i));
+  EXPECT_EQ(Object_Get(1)->children->count, 0);
+  EXPECT_EQ(Object_Get(2)->GetEvent(3, 0), nullptr);
+  EXPECT_EQ(Object_EventList(3, 0).count, 1);
   Free(i);
   EXPECT_EQ(Object_Get(1)->allInstances.count, 0);
 }

@@ -1,6 +1,8 @@
 // Collision against the tiles of a tilemap element.
 #include "instance/tilemap_collision.h"
 
+#include <utility>
+
 #include "collision_env.h"
 #include "core/builtin_table.h"
 #include "core/script_interface.h"
@@ -87,6 +89,22 @@ TEST_F(TilemapCollision, EmptyIndexOrFrameEntryNeverHits) {
   SetCell(2, 0, 4000);  // beyond the frame table
   EXPECT_FALSE(Tilemap_CollisionRect(0, 0, 63, 15, Handle(), nullptr, false));
   EXPECT_FALSE(Tilemap_PointPlace(40, 5, Handle(), nullptr));
+}
+
+// A tileset with no tile size (damaged data) has no cells to find: the
+// queries miss instead of dividing by it.
+TEST_F(TilemapCollision, TileSizeOfZeroOrLessHitsNothing) {
+  SetCell(0, 0, 1);
+  for (int32_t size : {0, -16}) {
+    SCOPED_TRACE(size);
+    CollisionStandIns().tilesets[0].tileWidth = size;
+    CollisionStandIns().tilesets[0].tileHeight = 16 - size;
+    EXPECT_FALSE(Tilemap_CollisionRect(0, 0, 63, 15, Handle(), nullptr, false));
+    EXPECT_FALSE(Tilemap_PointPlace(5, 5, Handle(), nullptr));
+    std::swap(CollisionStandIns().tilesets[0].tileWidth, CollisionStandIns().tilesets[0].tileHeight);
+    EXPECT_FALSE(Tilemap_CollisionRect(0, 0, 63, 15, Handle(), nullptr, false));
+    EXPECT_FALSE(Tilemap_PointPlace(5, 5, Handle(), nullptr));
+  }
 }
 
 TEST_F(TilemapCollision, PointOutsideTheMapHitsNothing) {

@@ -211,6 +211,21 @@ TEST(VariableChainEdges, AFailedLookupIsReportedByName) {
   EXPECT_EQ(error, "Error on load\nUnable to find variable x\n");  // the first record
 }
 
+// A count beyond the records the chunk holds is damage: nothing is sized by
+// it (a globals count of 2^31 would otherwise size the tables).
+TEST(VariableChainEdges, CountsBeyondTheRecordsAreRefusedBeforeSizing) {
+  for (size_t which = 0; which < 3; ++which) {
+    SCOPED_TRACE(which);
+    Program p(17);
+    Put(p.image, p.vari.offset + 4 * which, 0x7FFFFFFFu);
+    VariableLog log;
+    std::string error;
+    EXPECT_FALSE(VARI_ResolveChains(p.image, p.vari, true, Variables(&log), &error));
+    EXPECT_EQ(error, "Error on load\nThe variable counts exceed the variable records\n");
+    EXPECT_TRUE(log.sizes.empty());
+  }
+}
+
 TEST(VariableChainEdges, ADistanceLeavingTheImageStopsTheWalk) {
   Program p(17);
   size_t site = p.variableSites["hp"][0];
