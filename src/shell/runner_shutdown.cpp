@@ -20,6 +20,7 @@
 #include "room/room_table.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
+#include "shell/frame_loop.h"
 #include "shell/game_data.h"
 #include "shell/game_header.h"
 #include "shell/main_window.h"
@@ -39,6 +40,8 @@ void ShutDownCollector() {
 }
 
 void ShutdownSteps() {
+  Run_FreePersistentInstances();
+  Run_DeleteAllDeferred();
   Room_FreeAll();
   Camera_Manager().Clear();
   Code_Function_Free();
