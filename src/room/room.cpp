@@ -136,6 +136,11 @@ void CRoom::Destroy() {
       if (carried) ForgetCarried(this, carried);
   }
   if (ownsEntry && entry) {
+    // An owned entry's records were made at run time (or copied): they go
+    // with it.
+    if (RoomRecordList* records = EntryList(entry, room_entry::kInstances))
+      for (int64_t k = 0; k < records->count; ++k)
+        if (records->records[k] && !IsInGameData(records->records[k])) delete[] records->records[k];
     FreeList(EntryList(entry, room_entry::kInstances));
     FreeList(EntryList(entry, room_entry::kTiles));
     delete[] entry;
@@ -172,6 +177,7 @@ void CRoom::CreateEmptyEntry() {
   RoomRecordList* lists[2] = {new RoomRecordList(), new RoomRecordList()};
   std::memcpy(block + kSlots, lists, sizeof lists);
   entry = entryBase = block;
+  instanceList = lists[0];
   tileList = lists[1];
   settings.speed = 30;
   ownsEntry = true;

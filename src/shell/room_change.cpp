@@ -98,11 +98,12 @@ void Carry(CInstance* instance, const char* layerName) {
 // An instance that no room holds any more: deleted, or in collector mode
 // let go of so that the next collection frees it.
 void FreeCarriedInstance(CInstance* i) {
+  if (Instance_Find(i->id) == i) Instance_RemoveFromIdTable(i);
+  i->Unlink();
   if (!GC_IsActive()) {
     delete i;
     return;
   }
-  i->objectRecord = nullptr;
   if (ObjectContainer_Contains(AsObject(i))) ObjectContainer_Remove(AsObject(i));
 }
 
@@ -197,12 +198,15 @@ void TakeOverRoomInstance(CRoom* room, CInstance* own, CInstance* carried, CLaye
   own->SetFlag(INSTANCE_ON_LAYER, false);
   own->SetFlag(INSTANCE_ROOM_START_MARK, true);
   PlaceOnLayer(room, own, layer);
-  if (Instance_Find(carried->id) == carried) Instance_RemoveFromIdTable(carried);
   FreeCarriedInstance(carried);
 }
 
 void EnterRoom(CRoom* room, CInstance* i, CLayer* layer) {
-  if (i->objectRecord) i->objectRecord->AddInstance(i);
+  // A room destroyed behind it may have left it in its object's lists.
+  if (i->objectRecord) {
+    i->objectRecord->RemoveInstance(i);
+    i->objectRecord->AddInstance(i);
+  }
   i->SetFlag(INSTANCE_BBOX_DIRTY, true);
   if (auto queue = Instance_Hooks().collision.queueUpdate) queue(i);
   if (CLayerInstanceElement* element = room->instanceMap.Get(i->id)) room->RemoveLayerElement(element->id, false, false);
@@ -212,7 +216,7 @@ void EnterRoom(CRoom* room, CInstance* i, CLayer* layer) {
   (room->active.head ? room->active.head->roomPrev : room->active.tail) = i;
   room->active.head = i;
   ++room->active.count;
-  Instance_AddToIdTable(i);
+  if (Instance_Find(i->id) != i) Instance_AddToIdTable(i);
   i->SetFlag(INSTANCE_ON_LAYER, false);
   PlaceOnLayer(room, i, layer);
   i->SetFlag(INSTANCE_ROOM_START_MARK, true);
@@ -437,8 +441,12 @@ void Run_BeginGame() {
   Room_RunningCopies().assign(static_cast<size_t>(std::max(Room_Count(), 0)), nullptr);
   if (Run_PersistentCount() > 0) {
     OutputConsole->Output("Doing Persistent Instances\n");
-    // Instances carried out of the previous game are not taken into this one.
-    std::fill(Carried().begin(), Carried().end(), nullptr);
+    // Instances carried out of the previous game are not taken into this
+    // one; they are freed, not left in the id map with no room to hold them.
+    for (CInstance*& i : Carried()) {
+      if (i) FreeCarriedInstance(i);
+      i = nullptr;
+    }
     OutputConsole->Output("Done Persistent Instances\n");
   }
   FreeCarryList();
