@@ -3,6 +3,8 @@
 // spare (the goal is a pause under 2 ms), and a complete collection.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -24,7 +26,7 @@ constexpr int64_t kFrameMicroseconds = 16667;
 
 // The heap of a loaded game: blocks of structs, each struct holding a small
 // array, all reachable from the global object.
-void BuildHeap(bool duringLoading) {
+void BuildHeap(bool duringLoading, bool threaded = true) {
   static bool started = (MemoryManager_Init(), true);
   (void)started;
   ObjectModel_InstallValueHooks();
@@ -36,7 +38,11 @@ void BuildHeap(bool duringLoading) {
     Object_GlobalObject() = Struct_New(&holder);
   }
   GC_SetLoading(duringLoading);
-  GC_StartThread();
+  if (threaded) {
+    GC_StartThread();
+  } else {
+    GC_StopThread();
+  }
   KKObjectBase* global = Object_GlobalObject();
   for (int32_t b = 0; b < kLivePairs / kPerBlock; ++b) {
     RValue block;
@@ -53,6 +59,21 @@ void BuildHeap(bool duringLoading) {
     }
   }
   GC_SetLoading(false);
+}
+
+// At run time, with no root pushed, every struct gets one more array: the
+// write barrier names the global object as the holder, so each array sits
+// in generation 0's remembered set.
+void AddLooseArrays() {
+  KKObjectBase* global = Object_GlobalObject();
+  for (int32_t b = 0; b < kLivePairs / kPerBlock; ++b) {
+    RValue* block = KKObjectBase_FindVarRefByName(global, ("block" + std::to_string(b)).c_str());
+    for (int32_t i = 0; i < kPerBlock; ++i) {
+      RValue loose;
+      RValue_NewArray(&loose, 1);
+      KKObjectBase_AddValue(block->array->items[i].obj, "loose", &loose, 0);
+    }
+  }
 }
 
 // One frame of script work: short-lived structs, a few stored into the old
@@ -75,7 +96,15 @@ void TearDownHeap() {
   ObjectPool_FreeAll();
 }
 
-void ReportSteps(benchmark::State& state, std::vector<int64_t>& steps) {
+// This thread's processor time in microseconds: on a loaded machine the
+// wall-clock step also counts the time the thread was not running.
+int64_t ThreadCpuMicroseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return int64_t{t.tv_sec} * 1000000 + t.tv_nsec / 1000;
+}
+
+void ReportSteps(benchmark::State& state, std::vector<int64_t>& steps, int collections) {
   std::sort(steps.begin(), steps.end());
   double sum = 0;
   for (int64_t s : steps) sum += static_cast<double>(s);
@@ -83,36 +112,56 @@ void ReportSteps(benchmark::State& state, std::vector<int64_t>& steps) {
   state.counters["step_p99_us"] = static_cast<double>(steps[steps.size() * 99 / 100]);
   state.counters["step_max_us"] = static_cast<double>(steps.back());
   state.counters["live_objects"] = GC_LiveCount();
+  state.counters["collections"] = collections;
 }
 
 }  // namespace
 
 // Per-frame steps (depth -1, the default 100 us budget) while scripts make
-// garbage every frame; arg 1: the heap was made while loading (generation 4),
-// arg 0: at run time (promoted as the schedule decides).
+// garbage every frame. First arg 1: the heap was made while loading
+// (generation 4), 0: at run time (promoted as the schedule decides). Second
+// arg 1: the collector thread frees, 0: the main thread does (single-threaded
+// mode). Third arg 1: half a million arrays were then made outside a pushed
+// root. The run covers several whole collections; step_max_us is the
+// longest pause of any frame.
 static void BM_FrameStep(benchmark::State& state) {
-  BuildHeap(state.range(0) == 1);
+  BuildHeap(state.range(0) == 1, state.range(1) == 1);
+  if (state.range(2) == 1) AddLooseArrays();
+  state.counters["remembered_gen0"] = GC_RememberedCount(0);
   std::vector<int64_t> steps;
   int frame = 0;
+  int collections = 0;
+  int64_t maxCpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     int64_t frameStart = platform::Clock_Microseconds();
     FrameGarbage(frame++);
     state.ResumeTiming();
     int64_t start = platform::Clock_Microseconds();
+    int64_t cpuStart = ThreadCpuMicroseconds();
     GC_Collect(-1);
     int64_t end = platform::Clock_Microseconds();
+    maxCpu = std::max(maxCpu, ThreadCpuMicroseconds() - cpuStart);
     steps.push_back(end - start);
+    collections += GC_StepCompleted() ? 1 : 0;
     // The rest of a 60 Hz frame, as the runner would wait for vertical sync;
     // the collector thread does its job meanwhile.
     state.PauseTiming();
     platform::Clock_SleepMicroseconds(kFrameMicroseconds - (end - frameStart));
     state.ResumeTiming();
   }
-  ReportSteps(state, steps);
+  ReportSteps(state, steps, collections);
+  state.counters["step_max_cpu_us"] = static_cast<double>(maxCpu);
   TearDownHeap();
 }
-BENCHMARK(BM_FrameStep)->Arg(1)->Arg(0)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameStep)
+    ->Args({1, 1, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 0, 0})
+    ->Args({1, 1, 1})
+    ->Args({1, 0, 1})
+    ->Iterations(600)
+    ->Unit(benchmark::kMicrosecond);
 
 // A forced collection of generations 0..3 (what gc_collect asks for) and a
 // complete collection of all five generations over the same heap.

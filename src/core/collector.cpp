@@ -92,11 +92,34 @@ void ShrinkYoungerSets(GCState& s) {
 
 }  // namespace
 
+namespace {
+
+// One step of the collection in progress (or a new one of the next
+// generation); once it completes, the schedule picks the next generation.
+void Step(GCState& s, bool forced) {
+  GC_CollectGenerations(s.nextGeneration, s.gcFrame, forced);
+  if (s.inProgress) return;
+  int32_t g = s.nextGeneration;
+  s.lastCollectedGeneration = g;
+  s.nextGeneration = GC_ChooseNextGeneration(g);
+  s.gcFrame += 1;
+}
+
+}  // namespace
+
+// A collection past its marking has begun to free: it is finished rather
+// than dropped, so that no object is left half promoted.
+void GC_FinishSweep() {
+  GCState& s = GC_State();
+  if (s.inProgress && s.phase != kGCPhaseMark) Step(s, true);
+}
+
 void GC_Collect(int32_t depth) {
   GCState& s = GC_State();
   s.stepCompleted = false;
   if (!s.active || !(s.enabled || s.requested)) return;
   bool forced = s.requested || depth >= 0;
+  if (forced) GC_FinishSweep();
   if (forced) s.inProgress = false;
   if (s.requested && depth < 0) depth = kGCGenerationCount - 2;
   s.requested = false;
@@ -104,12 +127,7 @@ void GC_Collect(int32_t depth) {
     if (depth >= 0) s.nextGeneration = depth;
     ShrinkYoungerSets(s);
   }
-  GC_CollectGenerations(s.nextGeneration, s.gcFrame, forced);
-  if (s.inProgress) return;
-  int32_t g = s.nextGeneration;
-  s.lastCollectedGeneration = g;
-  s.nextGeneration = GC_ChooseNextGeneration(g);
-  s.gcFrame += 1;
+  Step(s, forced);
 }
 
 namespace {
@@ -169,6 +187,7 @@ void GC_CollectAll() {
 namespace {
 
 void WaitAndDrain(GCState& s) {
+  GC_FinishSweep();
   if (!s.useThread) return;
   GC_WaitForThread();
   GC_DrainDeferred();
@@ -191,6 +210,7 @@ void GC_ResetGenerations() {
   s.nextGeneration = 0;
   s.gcFrame = 0;
   for (GCGeneration& g : s.generations) {
+    GCGenerationSet_EndScan(&g);
     g.roots.count = 0;
     g.rememberedSet->ForEach([](GCObjectSet::Element& e) { e.key->flags &= ~OBJECT_FLAG_REMEMBERED; });
     g.rememberedSet->Clear();

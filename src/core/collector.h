@@ -75,6 +75,10 @@ bool GC_MarkSelf(KKObjectBase* object, uint32_t* bitmap, int32_t bitCount);
 void GC_RemoveFromRememberedSets(KKObjectBase* object);
 bool GC_IsRemembered(KKObjectBase* object, int32_t generation);
 int32_t GC_RememberedCount(int32_t generation);
+// Whether the object is about to be freed by the sweep in progress (the
+// sweep runs in slices across frames): a weak reference must not hand it
+// out again.
+bool GC_IsCondemned(const KKObjectBase* object);
 
 // Widens generation g's slot range by slot.
 void GC_TouchSlotRange(int32_t generation, int32_t slot);

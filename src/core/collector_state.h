@@ -40,8 +40,17 @@ struct GCVector {
   }
 };
 
+// While a collection of a generation is marking, its remembered set is
+// frozen as `scanning` and greyed a slice at a time from scanCursor (a set
+// of half a million entries would not fit one frame); entries added
+// meanwhile go to a fresh rememberedSet, removals leave a null value in the
+// frozen set and are listed in scanRemoved. When the scan reaches the end
+// the two sets merge back into one.
 struct GCGeneration {
   GCObjectSet* rememberedSet = nullptr;
+  GCObjectSet* scanning = nullptr;
+  int32_t scanCursor = 0;
+  GCVector<KKObjectBase*> scanRemoved;
   GCVector<KKObjectBase*> roots;
   int32_t number = 0;
   int32_t minSlot = 0x7FFFFFFF;
@@ -76,6 +85,12 @@ struct GCRegistry {
   int32_t freeCount = 0;
 };
 
+// The phases of one collection. Marking, the sweep and the promotion with
+// compaction each run in budgeted slices across frames; the collection
+// stays in progress (its slot range closed to new objects) until the last
+// slice of the last phase.
+enum GCPhase : int32_t { kGCPhaseMark = 0, kGCPhaseSweep = 1, kGCPhasePromote = 2 };
+
 struct GCState {
   bool active = false;
   bool enabled = true;
@@ -89,6 +104,10 @@ struct GCState {
   int32_t sweepStart = 0;
   int32_t sweepEnd = 0;
   int32_t markResume = 0;
+  int32_t phase = kGCPhaseMark;
+  int32_t cursor = 0;         // the next slot the sweep or the promotion looks at
+  int32_t compactCursor = 0;  // the lowest slot the compaction may still fill
+  int32_t promoteLast = -1;   // the last slot the promotion covers
   int32_t nextGeneration = 0;
   int32_t lastCollectedGeneration = 0;
   int32_t gcFrame = 0;
@@ -122,6 +141,12 @@ inline bool GC_IsMarked(const GCState& s, const KKObjectBase* o) {
   return o->markStamp == s.counter;
 }
 
+struct GCState;
+// Greys up to `count` more entries of the frozen set, merging the sets back
+// once the scan reaches the end; false when no scan was in progress.
+bool GCGenerationSet_ScanMore(GCState& s, GCGeneration* record, int32_t count);
+// Ends a scan at once (a collection dropped or reset): the sets merge back.
+void GCGenerationSet_EndScan(GCGeneration* record);
 void GCGenerationSet_Add(GCGeneration* record, KKObjectBase* object);
 void GCGenerationSet_Remove(GCGeneration* record, KKObjectBase* object);
 void GC_AddToGenerationList(GCGeneration* record, KKObjectBase* object, bool forced);
@@ -134,6 +159,9 @@ void GC_ForgetGrey(KKObjectBase* object);
 
 // The schedule after a completed collection of generation g.
 int32_t GC_ChooseNextGeneration(int32_t g);
+// Runs what is left of a collection past its marking to the end, unbudgeted
+// (before a forced collection, a reset of the generations, a release).
+void GC_FinishSweep();
 
 // Verification (KK_GC_VERIFY builds): every object of the swept range that
 // the roots of this collection reach is marked. Reports and aborts otherwise.

@@ -2,6 +2,7 @@
 // dispose pass, the sweep, remembered-set promotion, registry compaction and
 // the statistics the schedule reads.
 #include <algorithm>
+#include <cstdint>
 
 #include "core/array.h"
 #include "core/collector_state.h"
@@ -59,12 +60,14 @@ void StartCollection(GCState& s, int32_t n) {
   s.markedCount = 0;
   s.currentMarkGeneration = n;
   s.markResume = 0;
+  s.phase = kGCPhaseMark;
   r.maxAge = 0;
-  r.rememberedSet->ForEach([&](GCObjectSet::Element& e) {
-    KKObjectBase* o = e.key;
-    if (o->generation == n) r.maxAge = std::max(r.maxAge, static_cast<int32_t>(s.counter - o->creationStamp));
-    GC_MarkGrey(o, true);
-  });
+  // A scan left by a dropped collection ends first; then the set freezes
+  // and marking greys it a slice at a time.
+  for (GCGeneration& g : s.generations) GCGenerationSet_EndScan(&g);
+  r.scanning = r.rememberedSet;
+  r.scanCursor = 0;
+  r.rememberedSet = new GCObjectSet(16);
 }
 
 // The engine objects that are roots of every collection: the dummy
@@ -96,13 +99,22 @@ int32_t PacingMinimumSteps(GCState& s) {
   return static_cast<int32_t>(s.smoothedGrowth);
 }
 
+// However many objects the pacing asks for, a step marks for no longer than
+// this many budgets.
+constexpr int64_t kGCPacingBudgets = 10;
+
 // Marks until the stack is empty (true) or, unless forced, the deadline has
-// passed (false).
+// passed (false); the pacing's minimum count of objects yields to a hard
+// limit of kGCPacingBudgets budgets.
 bool MarkUntil(GCState& s, int64_t deadline, int32_t minSteps, bool forced) {
+  const int64_t hardDeadline = deadline + (kGCPacingBudgets - 1) * s.budget;
   int32_t steps = 0;
   uint32_t* bitmap = s.bitmap.data;
   int32_t bitCount = s.registry.capacity;
-  while (s.markStack.count > 0) {
+  GCGeneration* record = &s.generations[s.collectingGeneration];
+  constexpr int32_t kScanSlice = 256;
+  while (s.markStack.count > 0 || GCGenerationSet_ScanMore(s, record, kScanSlice)) {
+    if (s.markStack.count == 0) continue;
     GCMarkEntry e = s.markStack.data[--s.markStack.count];
     if (s.markStack.count >= 4 && s.markStack.data[s.markStack.count - 4].object) {
       __builtin_prefetch(s.markStack.data[s.markStack.count - 4].object, 1);
@@ -112,8 +124,9 @@ bool MarkUntil(GCState& s, int64_t deadline, int32_t minSteps, bool forced) {
     if (!e.forced && e.object->generation > s.currentMarkGeneration) continue;
     e.object->Mark(bitmap, bitCount);
     ++steps;
-    if (forced || steps < minSteps || (steps % kGCCheckInterval) != 0) continue;
-    if (GC_Now() > deadline) return false;
+    if (forced || (steps % kGCCheckInterval) != 0) continue;
+    const int64_t now = GC_Now();
+    if (now > hardDeadline || (steps >= minSteps && now > deadline)) return false;
   }
   return true;
 }
@@ -140,6 +153,7 @@ const RValue* DisposeMethodOf(GCState& s, KKObjectBase* o) {
 
 void EndCollectionEarly(GCState& s) {
   s.inProgress = false;
+  s.phase = kGCPhaseMark;
   s.sweepStart = s.sweepEnd = 0;
 }
 
@@ -188,23 +202,25 @@ void SweepOne(GCState& s, int32_t n, int32_t slot, KKObjectBase* o) {
   }
 }
 
-int32_t Sweep(GCState& s, int32_t n) {
-  int32_t freed = 0;
-  int32_t live = s.registry.liveCount;
-  int32_t seen = 0;
-  KKObjectBase** objects = s.registry.objects;
+// Sweeps from the cursor until the range ends (true) or the deadline has
+// passed (false), counting what it frees into the generation's record. The
+// registry is read afresh at every slot: it may have grown between slices.
+bool SweepUntil(GCState& s, int32_t n, int64_t deadline) {
+  GCGeneration& r = s.generations[n];
   constexpr int32_t kAhead = 16;  // the unmarked objects are scattered: fetch them early
-  for (int32_t slot = s.sweepStart; slot < s.sweepEnd && seen < live; ++slot) {
-    int32_t ahead = slot + kAhead;
+  int32_t looked = 0;
+  for (; s.cursor < s.sweepEnd; ++s.cursor) {
+    KKObjectBase** objects = s.registry.objects;
+    const int32_t slot = s.cursor;
+    const int32_t ahead = slot + kAhead;
     if (ahead < s.sweepEnd && objects[ahead] && !BitSet(s, ahead)) __builtin_prefetch(objects[ahead], 1);
+    if (++looked % 256 == 0 && GC_Now() > deadline) return false;
     KKObjectBase* o = objects[slot];
-    if (!o) continue;
-    ++seen;
-    if (BitSet(s, slot) || o->generation > n) continue;
+    if (!o || BitSet(s, slot) || o->generation > n) continue;
     SweepOne(s, n, slot, o);
-    ++freed;
+    ++r.freed;
   }
-  return freed;
+  return true;
 }
 
 void MoveRememberedSetsUp(GCState& s, int32_t n) {
@@ -218,37 +234,50 @@ void MoveRememberedSetsUp(GCState& s, int32_t n) {
 
 // Survivors of generations below n - 1 move up one generation, and the
 // objects of the collected slot range slide down into the free slots below
-// them, so the young generations' ranges stay short.
-void PromoteAndCompact(GCState& s, int32_t n) {
+// them, so the young generations' ranges stay short. Done in slices: the
+// range stays closed to new objects until the last one.
+void StartPromotion(GCState& s, int32_t n) {
   int32_t first, last;
   SlotRangeOf(s, n, &first, &last);
   for (int32_t g = 0; g <= n; ++g) {
     s.generations[g].minSlot = 0x7FFFFFFF;
     s.generations[g].maxSlot = -1;
   }
-  KKObjectBase** objects = s.registry.objects;
-  int32_t cursor = first;
+  s.cursor = first;
+  s.compactCursor = first;
+  s.promoteLast = last;
+  s.phase = kGCPhasePromote;
+}
+
+bool PromoteUntil(GCState& s, int32_t n, int64_t deadline) {
   constexpr int32_t kAhead = 16;  // objects are scattered: fetch them early
-  for (int32_t m = first; m <= last; ++m) {
+  const int32_t last = s.promoteLast;
+  int32_t looked = 0;
+  for (; s.cursor <= last; ++s.cursor) {
+    KKObjectBase** objects = s.registry.objects;
+    const int32_t m = s.cursor;
     if (m + kAhead <= last && objects[m + kAhead]) __builtin_prefetch(objects[m + kAhead], 1);
+    if (++looked % 256 == 0 && GC_Now() > deadline) return false;
     KKObjectBase* o = objects[m];
     if (!o) continue;
     if (o->generation < n - 1) o->generation += 1;
-    while (cursor < m && objects[cursor]) ++cursor;
+    while (s.compactCursor < m && objects[s.compactCursor]) ++s.compactCursor;
     int32_t slot = m;
-    if (cursor < m) {
-      objects[cursor] = o;
+    if (s.compactCursor < m) {
+      objects[s.compactCursor] = o;
       objects[m] = nullptr;
-      o->registrySlot = cursor;
-      slot = cursor;
+      o->registrySlot = s.compactCursor;
+      slot = s.compactCursor;
     }
     GC_TouchSlotRange(o->generation, slot);
   }
   GC_ClearFreeSlots();
   if (last >= 0) {
-    while (cursor <= last && objects[cursor]) ++cursor;
-    s.registry.searchHint = cursor;
+    KKObjectBase** objects = s.registry.objects;
+    while (s.compactCursor <= last && objects[s.compactCursor]) ++s.compactCursor;
+    s.registry.searchHint = s.compactCursor;
   }
+  return true;
 }
 
 void UpdateStatistics(GCState& s, int32_t n, int32_t frame) {
@@ -287,33 +316,60 @@ bool MarkPhase(GCState& s, GCGeneration& r, int64_t start, bool forced) {
 
 }  // namespace
 
+// A collection runs its phases in order; each step goes on from where the
+// last one stopped, within the budget unless forced.
 void GC_CollectGenerations(int32_t n, int32_t frame, bool forced) {
   GCState& s = GC_State();
   bool starting = !s.inProgress;
   if (starting && (n < 0 || n >= kGCGenerationCount)) return;
-  PrepareBitmap(s, starting);
+  if (s.phase == kGCPhaseMark) PrepareBitmap(s, starting);
   int64_t start = GC_Now();
+  // The sweep and the promotion free and move what marking found: they take
+  // the pacing's larger share, so that a collection ends in few frames.
+  const int64_t deadline = forced ? INT64_MAX : start + kGCPacingBudgets * s.budget;
   if (starting) StartCollection(s, n);
   n = s.collectingGeneration;
   GCGeneration& r = s.generations[n];
-  if (!MarkPhase(s, r, start, forced)) {
+  if (s.phase == kGCPhaseMark) {
+    if (!MarkPhase(s, r, start, forced)) {
+      r.time += GC_Now() - start;
+      return;
+    }
+    GC_VerifyMarks(n);
+    s.useThread = s.threadSetting && GC_ThreadRunning();  // no thread: free here
+    s.currentMarkGeneration = kGCGenerationCount;
+    if (DisposePass(s, n)) {
+      r.time += GC_Now() - start;
+      EndCollectionEarly(s);
+      return;
+    }
+    r.freed = 0;
+    s.cursor = s.sweepStart;
+    s.phase = kGCPhaseSweep;
+  }
+  if (s.phase == kGCPhaseSweep) {
+    if (!SweepUntil(s, n, deadline)) {
+      r.time += GC_Now() - start;
+      return;
+    }
+    if (s.useThread) GC_ThreadHandOver();
+    MoveRememberedSetsUp(s, n);
+    if (n > 1) StartPromotion(s, n);
+  }
+  if (s.phase == kGCPhasePromote && !PromoteUntil(s, n, deadline)) {
     r.time += GC_Now() - start;
     return;
   }
-  GC_VerifyMarks(n);
-  s.useThread = s.threadSetting && GC_ThreadRunning();  // no thread: free here
-  s.currentMarkGeneration = kGCGenerationCount;
-  if (DisposePass(s, n)) {
-    r.time += GC_Now() - start;
-    EndCollectionEarly(s);
-    return;
-  }
-  r.freed = Sweep(s, n);
-  if (s.useThread) GC_ThreadHandOver();
-  MoveRememberedSetsUp(s, n);
-  if (n > 1) PromoteAndCompact(s, n);
   UpdateStatistics(s, n, frame);
   r.time += GC_Now() - start;
   EndCollectionEarly(s);
   s.stepCompleted = true;
+}
+
+bool GC_IsCondemned(const KKObjectBase* object) {
+  const GCState& s = GC_State();
+  if (!s.inProgress || s.phase != kGCPhaseSweep || !object) return false;
+  const int32_t slot = object->registrySlot;
+  return slot >= s.cursor && slot < s.sweepEnd && !BitSet(s, slot) &&
+         object->generation <= s.collectingGeneration;
 }

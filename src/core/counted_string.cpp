@@ -36,6 +36,10 @@ CountedString* CountedString_Create(const char* text) {
   return NewHeader(String_Dup(text), static_cast<int32_t>(n & CountedString::kLengthMask));
 }
 
+CountedString* CountedString_Adopt(char* text, int32_t length) {
+  return NewHeader(text, length & CountedString::kLengthMask);
+}
+
 CountedString* CountedString_CreateConst(const char* text) {
   if (!text) return NewHeader(nullptr, 0);
   auto n = static_cast<uint32_t>(std::strlen(text)) & CountedString::kLengthMask;

@@ -23,6 +23,9 @@ struct CountedString {
 // A new string holding its own copy of text (null text: null text, length 0);
 // count 1.
 CountedString* CountedString_Create(const char* text);
+// A new string that takes over text, a memory-manager block holding length
+// bytes and a terminating zero; count 1.
+CountedString* CountedString_Adopt(char* text, int32_t length);
 // A new constant string pointing at text without copying it; count 1.
 CountedString* CountedString_CreateConst(const char* text);
 // Adds one reference. Increments take no lock (only the main thread copies).

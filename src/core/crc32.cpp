@@ -19,11 +19,14 @@ constexpr std::array<uint32_t, 256> kTable = MakeTable();
 
 }  // namespace
 
-uint32_t CRC32_Buffer(const void* bytes, int64_t n) {
-  uint32_t crc = 0xFFFFFFFFu;
+uint32_t CRC32_Update(uint32_t crc, const void* bytes, int64_t n) {
   const auto* p = static_cast<const uint8_t*>(bytes);
   for (int64_t i = 0; i < n; ++i) crc = kTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
   return crc;
+}
+
+uint32_t CRC32_Buffer(const void* bytes, int64_t n) {
+  return CRC32_Update(0xFFFFFFFFu, bytes, n);
 }
 
 uint32_t CRC32_String(const char* text) {

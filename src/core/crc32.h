@@ -11,5 +11,7 @@
 inline void CRC32_InitTable() {}
 // 0xFFFFFFFF for n <= 0.
 uint32_t CRC32_Buffer(const void* bytes, int64_t n);
+// Continues a register over more bytes (a range that comes in pieces).
+uint32_t CRC32_Update(uint32_t crc, const void* bytes, int64_t n);
 // 0xFFFFFFFF for a null or empty text.
 uint32_t CRC32_String(const char* text);

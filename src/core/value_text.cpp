@@ -9,6 +9,7 @@
 #include "core/runtime_memory.h"
 #include "core/value.h"
 #include "core/value_hooks.h"
+#include "core/visit_set.h"
 
 namespace {
 
@@ -274,4 +275,26 @@ char* RValue_ToText(const RValue* v) {
     throw;
   }
   return base;
+}
+
+bool VisitSet_Contains(const void* container) {
+  return State().IsPrinting(container);
+}
+
+void VisitSet_Enter(const void* container) {
+  State().printing.push_back(container);
+}
+
+void VisitSet_Leave(const void* container) {
+  State().Leave(container);
+}
+
+VisitScope::VisitScope() {
+  TextFormState& st = State();
+  if (st.callDepth == 0) st.printing.clear();
+  ++st.callDepth;
+}
+
+VisitScope::~VisitScope() {
+  --State().callDepth;
 }

@@ -1,5 +1,6 @@
 #include "core/weak_ref.h"
 
+#include "core/collector.h"
 #include "core/error.h"
 #include "core/gc_roots.h"
 #include "core/variable_names.h"
@@ -75,7 +76,7 @@ RValue& WeakRef_GetRef(CInstance* self, CInstance*, RValue& result, int argc, RV
   KKObjectBase* weak = AsObject(self);
   KKObjectBase* target =
       weak && weak->objectKind == OBJECT_KIND_WEAKREF ? static_cast<CWeakRef*>(weak)->target : nullptr;
-  if (target) {
+  if (target && !GC_IsCondemned(target)) {
     RValue_SetObject(&result, target);
   } else {
     RValue_AssignUndefined(&result);

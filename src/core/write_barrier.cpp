@@ -14,6 +14,8 @@
 // collection started), never holds an unmarked, unqueued object of the
 // collected generations inside the range; the barrier greys such a child
 // when the reference is stored.
+#include <algorithm>
+
 #include "core/array.h"
 #include "core/collector_state.h"
 
@@ -29,7 +31,8 @@ void GC_WriteBarrier(KKObjectBase* parent, KKObjectBase* child) {
   GCState& s = GC_State();
   if (!s.active || !parent || !child) return;
   bool greyed = false;
-  bool childInRange = s.inProgress && GC_SlotInSweepRange(s, child->registrySlot);
+  // Only marking needs greying: past it, what is unmarked is unreachable.
+  bool childInRange = s.inProgress && s.phase == kGCPhaseMark && GC_SlotInSweepRange(s, child->registrySlot);
   if (childInRange && Unmarked(s, child) &&
       (GC_IsMarked(s, parent) || !GC_SlotInSweepRange(s, parent->registrySlot))) {
     GC_MarkGrey(child, false);
@@ -108,13 +111,59 @@ int32_t GC_RootDepth() {
   return GC_State().barrierStack.count;
 }
 
+namespace {
+
+// The frozen set's entry for object, null when it has none or it was removed.
+KKObjectBase** FrozenEntry(GCGeneration* record, KKObjectBase* object) {
+  if (!record->scanning) return nullptr;
+  KKObjectBase** value = record->scanning->FindValue(object);
+  return value && *value ? value : nullptr;
+}
+
+}  // namespace
+
 void GCGenerationSet_Add(GCGeneration* record, KKObjectBase* object) {
   object->flags |= OBJECT_FLAG_REMEMBERED;
+  if (FrozenEntry(record, object)) return;
   if (!record->rememberedSet->Find(object)) record->rememberedSet->Insert(object, object);
 }
 
 void GCGenerationSet_Remove(GCGeneration* record, KKObjectBase* object) {
   record->rememberedSet->Remove(object);
+  if (KKObjectBase** frozen = FrozenEntry(record, object)) {
+    *frozen = nullptr;
+    record->scanRemoved.Push(object);
+  }
+}
+
+void GCGenerationSet_EndScan(GCGeneration* record) {
+  GCObjectSet* frozen = record->scanning;
+  if (!frozen) return;
+  for (int32_t i = 0; i < record->scanRemoved.count; ++i) frozen->Remove(record->scanRemoved.data[i]);
+  record->scanRemoved.count = 0;
+  record->rememberedSet->ForEach([&](GCObjectSet::Element& e) {
+    if (!frozen->Find(e.key)) frozen->Insert(e.key, e.key);
+  });
+  delete record->rememberedSet;
+  record->rememberedSet = frozen;
+  record->scanning = nullptr;
+  record->scanCursor = 0;
+}
+
+bool GCGenerationSet_ScanMore(GCState& s, GCGeneration* record, int32_t count) {
+  GCObjectSet* frozen = record->scanning;
+  if (!frozen) return false;
+  for (; record->scanCursor < frozen->capacity && count > 0; ++record->scanCursor) {
+    GCObjectSet::Element& e = frozen->elements[record->scanCursor];
+    if (e.hash == 0 || !e.value) continue;
+    KKObjectBase* o = e.value;
+    if (o->generation == record->number)
+      record->maxAge = std::max(record->maxAge, static_cast<int32_t>(s.counter - o->creationStamp));
+    GC_MarkGrey(o, true);
+    --count;
+  }
+  if (record->scanCursor >= frozen->capacity) GCGenerationSet_EndScan(record);
+  return true;
 }
 
 void GC_RemoveFromRememberedSets(KKObjectBase* object) {
@@ -127,12 +176,17 @@ void GC_RemoveFromRememberedSets(KKObjectBase* object) {
 
 bool GC_IsRemembered(KKObjectBase* object, int32_t generation) {
   GCState& s = GC_State();
-  return s.active && s.generations[generation].rememberedSet->Find(object) != nullptr;
+  if (!s.active) return false;
+  GCGeneration* record = &s.generations[generation];
+  return record->rememberedSet->Find(object) != nullptr || FrozenEntry(record, object);
 }
 
 int32_t GC_RememberedCount(int32_t generation) {
   GCState& s = GC_State();
-  return s.active ? s.generations[generation].rememberedSet->count : 0;
+  if (!s.active) return 0;
+  const GCGeneration& record = s.generations[generation];
+  int32_t frozen = record.scanning ? record.scanning->count - record.scanRemoved.count : 0;
+  return record.rememberedSet->count + frozen;
 }
 
 void GC_AddToGenerationList(GCGeneration* record, KKObjectBase* object, bool forced) {

@@ -78,6 +78,11 @@ class CDS_Grid {
   // nothing.
   void SortByColumn(int32_t column, int32_t direction);
 
+  // The text form (ds_*_write / ds_*_read): text is a new memory-manager
+  // text or null; false, changing nothing, when the text is refused.
+  void WriteText(char** text) const;
+  bool ReadText(const char* text, bool legacy);
+
   // Every cell, row by row.
   void ForEachValue(void (*fn)(const RValue* value, void* user), void* user) const;
   DS_GCProxy* Proxy() const { return proxy_.proxy; }

@@ -1,6 +1,7 @@
 // What the data structures lend the layers below them at start-up.
 #include "core/value.h"
 #include "ds/ds_grid.h"
+#include "ds/ds_map.h"
 #include "ds/ds_registry.h"
 #include "ds/random.h"
 #include "instance/event_stages.h"
@@ -33,6 +34,7 @@ void DsGrid_InstallPlannerAccess() {
 
 void DS_Install() {
   Dispatch_Hooks().dsMutex = DsMutex_Get;
+  DsMap_Install();
   // move_random draws from the one generator.
   Motion_Hooks().irandom = [](int32_t n) { return static_cast<int32_t>(Random_IRandom(n)); };
   DsGrid_InstallPlannerAccess();

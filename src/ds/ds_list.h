@@ -42,6 +42,11 @@ class CDS_List {
   // A copy of source (null clears). Copying a list onto itself does nothing.
   void Assign(const CDS_List* source);
 
+  // The text form (ds_*_write / ds_*_read): text is a new memory-manager
+  // text or null; false, changing nothing, when the text is refused.
+  void WriteText(char** text) const;
+  bool ReadText(const char* text, bool legacy);
+
   // Items 0 to count - 1 (the proxy's marking).
   void ForEachValue(void (*fn)(const RValue* value, void* user), void* user) const;
   DS_GCProxy* Proxy() const { return proxy_.proxy; }
@@ -64,4 +69,7 @@ class CDS_List {
 // ds_list_create's store (under DsMutex) and the destroy of one list slot
 // (its nested structures with it); a free or out-of-range slot does nothing.
 int32_t DsList_Create();
+// The list of a slot; none is a script error ("Data structure with index
+// does not exist.") and null.
+CDS_List* DsList_Get(int32_t index);
 void DsList_Destroy(int32_t index);

@@ -36,6 +36,11 @@ class CDS_Priority {
   // Copying a priority queue onto itself does nothing.
   void Assign(const CDS_Priority* source);
 
+  // The text form (ds_*_write / ds_*_read): text is a new memory-manager
+  // text or null; false, changing nothing, when the text is refused.
+  void WriteText(char** text) const;
+  bool ReadText(const char* text, bool legacy);
+
   // The values, then the priorities.
   void ForEachValue(void (*fn)(const RValue* value, void* user), void* user) const;
   DS_GCProxy* Proxy() const { return proxy_.proxy; }

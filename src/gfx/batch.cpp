@@ -392,7 +392,8 @@ void GR_Batch_WriteQuad(D3DTexture* texture, const float x[4], const float y[4],
   auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleList, texture, kVertexTextured, 6));
   const float us[4] = {u0, u1, u1, u0};
   const float vs[4] = {v0, v0, v1, v1};
-  const int order[6] = {0, 1, 3, 1, 2, 3};
+  // Top-left, top-right, bottom-right, bottom-right, bottom-left, top-left.
+  const int order[6] = {0, 1, 2, 2, 3, 0};
   for (int i = 0; i < 6; ++i) {
     int c = order[i];
     v[i] = {us[c], vs[c], colours[c], x[c], y[c], z};
@@ -411,6 +412,13 @@ BatchStats GR_Batch_Stats() { return Batch().stats; }
 void GR_Batch_SetHooks(const BatchHooks& hooks) {
   Batch().hooks = hooks;
   Batch().script_layouts.clear();
+}
+
+const BatchHooks& GR_Batch_GetHooks() { return Batch().hooks; }
+
+bool GR_Batch_FindScriptFormat(int id, ScriptVertexFormat* out) {
+  const BatchHooks& hooks = Batch().hooks;
+  return (id & kScriptVertexFormatBit) && hooks.find_format && hooks.find_format(id, out);
 }
 
 gpu::VertexShaderHandle GR_Batch_BuiltinVertexShader(char pair) {

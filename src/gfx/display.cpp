@@ -129,6 +129,7 @@ gpu::Device* GR_D3D_Device() { return D().device.get(); }
 bool GR_D3D_DeviceReady() { return D().device != nullptr && g_Display.device_ready; }
 void GR_D3D_SetBackend(gpu::Backend backend) { D().backend = backend; }
 void GR_D3D_SetHooks(const DisplayHooks& hooks) { D().hooks = hooks; }
+const DisplayHooks& GR_D3D_GetHooks() { return D().hooks; }
 D3DTexture* GR_D3D_WhiteTexture() { return D().white; }
 
 int GR_D3D_SuspendShader() {
@@ -227,6 +228,8 @@ bool GR_D3D_InitDisplay(platform::Window* window, int width, int height, uint32_
     g_Display.window_width = width;
     g_Display.window_height = height;
   }
+  g_Display.initial_window_width = g_Display.window_width;
+  g_Display.initial_window_height = g_Display.window_height;
   g_Display.fullscreen_requested = (flags & kDisplayFullscreen) != 0;
   int swap_w = g_Display.window_width, swap_h = g_Display.window_height;
   if (g_Display.fullscreen_requested) {

@@ -1,31 +1,15 @@
-// What the decoders share: the format tags, the global texture scale and the
-// box filter that applies it.
+// What the decoders share: the global texture scale and the box filter that
+// applies it, and their place in the texture records' dispatch.
 #include "gfx/image_decode.h"
 
-#include <cstring>
-
+#include "core/memory_manager.h"
 #include "gfx/image_internal.h"
+#include "gfx/texture.h"
 
 int TextureGlobalScale = 1;
 
 bool Image_SizeAcceptable(long width, long height) {
   return width > 0 && height > 0 && width <= kImageMaxSide && height <= kImageMaxSide;
-}
-
-ImageFormat Image_DetectFormat(const void* data, int length) {
-  if (data == nullptr || length < 3) return ImageFormat::Unknown;
-  const auto* b = static_cast<const uint8_t*>(data);
-  if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return ImageFormat::Jpeg;
-  if (length < 4) return ImageFormat::Unknown;
-  static const struct {
-    char tag[5];
-    ImageFormat format;
-  } kTags[] = {{"\x89PNG", ImageFormat::Png}, {"GIF8", ImageFormat::Gif}, {"fioq", ImageFormat::Qoi},
-               {"2zoq", ImageFormat::Qoi2},   {"RAW ", ImageFormat::Raw}};
-  for (const auto& t : kTags) {
-    if (std::memcmp(b, t.tag, 4) == 0) return t.format;
-  }
-  return ImageFormat::Unknown;
 }
 
 void Image_DownsampleBox(int newWidth, int newHeight, uint8_t* dst, int oldWidth, int oldHeight,
@@ -56,4 +40,47 @@ void Image_ApplyGlobalScale(uint8_t* pixels, int* width, int* height) {
     *height /= 2;
     scale /= 2;
   }
+}
+
+namespace {
+
+// The records hand sizes as size_t; the decoders read at most 2 GB.
+bool Length(size_t size, int* length) {
+  if (size > 0x7FFFFFFF) return false;
+  *length = static_cast<int>(size);
+  return true;
+}
+
+template <bool (*Probe)(const void*, int, int*, int*)>
+bool GetSize(const uint8_t* data, size_t size, int* width, int* height) {
+  int length;
+  return Length(size, &length) && Probe(data, length, width, height);
+}
+
+uint8_t* DecodePng(const uint8_t* data, size_t size, bool allowScale, int* width, int* height) {
+  int length;
+  return Length(size, &length) ? Image_DecodePngOwned(data, length, width, height, allowScale) : nullptr;
+}
+uint8_t* DecodeGif(const uint8_t* data, size_t size, bool, int* width, int* height) {
+  int length;
+  return Length(size, &length) ? ReadGIF(data, length, width, height, false, true) : nullptr;
+}
+uint8_t* DecodeQoi(const uint8_t* data, size_t size, bool, int* width, int* height) {
+  int length;
+  return Length(size, &length) ? ReadQOI(data, length, width, height) : nullptr;
+}
+uint8_t* DecodeJpeg(const uint8_t* data, size_t size, bool, int* width, int* height) {
+  int length;
+  return Length(size, &length) ? ReadJPEG(data, length, width, height) : nullptr;
+}
+void FreePixels(uint8_t* pixels) { KK_FREE(pixels); }
+
+}  // namespace
+
+void Image_InstallDecoders() {
+  GR_D3D_SetImageDecoder(ImageKind::kPNG, {GetSize<ReadPNG_GetSize>, DecodePng, FreePixels});
+  GR_D3D_SetImageDecoder(ImageKind::kGIF, {GetSize<ReadGIF_GetSize>, DecodeGif, FreePixels});
+  GR_D3D_SetImageDecoder(ImageKind::kQOI, {GetSize<ReadQOI_GetSize>, DecodeQoi, FreePixels});
+  GR_D3D_SetImageDecoder(ImageKind::kQOIBzip2, {GetSize<ReadQOI_GetSize>, DecodeQoi, FreePixels});
+  GR_D3D_SetImageDecoder(ImageKind::kJPEG, {GetSize<ReadJPEG_GetSize>, DecodeJpeg, FreePixels});
 }

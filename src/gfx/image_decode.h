@@ -64,6 +64,5 @@ void Image_DownsampleBox(int newWidth, int newHeight, uint8_t* dst, int oldWidth
 // both sides are at least 2; updates the sizes.
 void Image_ApplyGlobalScale(uint8_t* pixels, int* width, int* height);
 
-// The first bytes that name each stored format.
-enum class ImageFormat { Unknown, Png, Gif, Qoi, Qoi2, Raw, Jpeg };
-ImageFormat Image_DetectFormat(const void* data, int length);
+// Plugs the decoders into the texture records' stored-data dispatch.
+void Image_InstallDecoders();

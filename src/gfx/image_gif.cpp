@@ -3,6 +3,7 @@
 // the records up to the end of the first image are read.
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -74,13 +75,15 @@ bool GifSkipToFirstImage(GifFileType* gif, int* transparent) {
 
 // Decodes the first image line by line straight onto the screen buffer, so
 // that no raster of the image's stated size is ever allocated.
-bool GifPlaceFirstImage(GifFileType* gif, uint8_t* out, int width, int height) {
+bool GifPlaceFirstImage(GifFileType* gif, uint8_t* out, int width, int height, ImageRect* placed) {
   int transparent = -1;
   if (!GifSkipToFirstImage(gif, &transparent)) return false;
   const GifImageDesc& d = gif->Image;
   if (d.Width <= 0 || d.Height <= 0 || d.Width > kImageMaxSide || d.Height > kImageMaxSide) return false;
   // The image's own colour table, when it has one, is the one its indices mean.
   const ColorMapObject* map = d.ColorMap != nullptr ? d.ColorMap : gif->SColorMap;
+  *placed = {std::max(d.Left, 0), std::max(d.Top, 0), std::min(d.Left + d.Width, width),
+             std::min(d.Top + d.Height, height)};
   std::vector<GifPixelType> line(static_cast<size_t>(d.Width));
   for (int i = 0; i < d.Height; ++i) {
     if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) return false;
@@ -105,9 +108,12 @@ bool GifPlaceFirstImage(GifFileType* gif, uint8_t* out, int width, int height) {
 // Every transparent pixel takes the average colour of the opaque pixels of
 // its 3 x 3 neighbourhood, so that filtering at the edges of shapes does not
 // pull in black. Opaque pixels never change, so the order does not matter.
-void Image_BleedTransparent(uint8_t* pixels, int width, int height) {
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
+void Image_BleedTransparent(uint8_t* pixels, int width, int height, const ImageRect& area) {
+  // Only pixels next to the area can have an opaque neighbour.
+  const int x0 = std::max(area.left - 1, 0), y0 = std::max(area.top - 1, 0);
+  const int x1 = std::min(area.right + 1, width), y1 = std::min(area.bottom + 1, height);
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
       uint8_t* p = pixels + (static_cast<size_t>(y) * width + x) * 4;
       if (p[3] != 0) continue;
       int sum[3] = {0, 0, 0}, n = 0;
@@ -132,9 +138,10 @@ uint8_t* ReadGIF(const void* data, int length, int* width, int* height, bool /*s
   if (gif == nullptr) return nullptr;
   const int w = gif->SWidth, h = gif->SHeight;
   uint8_t* pixels = nullptr;
+  ImageRect placed{0, 0, 0, 0};
   if (Image_SizeAcceptable(w, h)) {
     pixels = static_cast<uint8_t*>(KK_CALLOC(static_cast<size_t>(w) * h * 4));
-    if (pixels != nullptr && !GifPlaceFirstImage(gif, pixels, w, h)) {
+    if (pixels != nullptr && !GifPlaceFirstImage(gif, pixels, w, h, &placed)) {
       DebugConsole->Output("ReadGIF :: a GIF error occured\n");
       KK_FREE(pixels);
       pixels = nullptr;
@@ -142,7 +149,7 @@ uint8_t* ReadGIF(const void* data, int length, int* width, int* height, bool /*s
   }
   GifClose(gif);
   if (pixels == nullptr) return nullptr;
-  if (bleedTransparent) Image_BleedTransparent(pixels, w, h);
+  if (bleedTransparent) Image_BleedTransparent(pixels, w, h, placed);
   *width = w;
   *height = h;
   return pixels;

@@ -9,5 +9,9 @@ bool Image_SizeAcceptable(long width, long height);
 // ReadPNG is main-thread only).
 uint8_t* Image_DecodePngOwned(const void* data, int length, int* width, int* height, bool applyScale);
 
-// Gives transparent pixels the average colour of their opaque neighbours.
-void Image_BleedTransparent(uint8_t* pixels, int width, int height);
+struct ImageRect {
+  int left, top, right, bottom;  // right and bottom exclusive
+};
+// Gives transparent pixels the average colour of their opaque neighbours;
+// every opaque pixel lies inside `area`.
+void Image_BleedTransparent(uint8_t* pixels, int width, int height, const ImageRect& area);

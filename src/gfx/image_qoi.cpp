@@ -194,8 +194,11 @@ uint8_t* ReadQOI(const void* data, int length, int* width, int* height) {
   }
   // The inner block must be a "fioq" block of the size the outer header gave.
   uint8_t* pixels = nullptr;
-  if (blockLength >= kHeaderBytes && QoiTag(block, "fioq") && ReadU16(block + 4) == w && ReadU16(block + 6) == h) {
-    const size_t count = static_cast<size_t>(w) * h;
+  const size_t count = static_cast<size_t>(w) * h;
+  // The longest run is two bytes for 8224 pixels: a shorter stream cannot
+  // fill the image, and nothing is allocated for it.
+  const bool enoughOps = blockLength >= kHeaderBytes && (blockLength - kHeaderBytes) * (kMaxRun / 2) >= count;
+  if (enoughOps && QoiTag(block, "fioq") && ReadU16(block + 4) == w && ReadU16(block + 6) == h) {
     pixels = static_cast<uint8_t*>(KK_CALLOC(count * 4));
     if (pixels != nullptr && !QoiDecodeOps(block + kHeaderBytes, blockLength - kHeaderBytes, pixels, count)) {
       KK_FREE(pixels);

@@ -6,10 +6,9 @@
 
 #include "core/console.h"
 #include "core/memory_manager.h"
+#include "io/load_save.h"
 
 namespace {
-
-PngFileSink g_fileSink = nullptr;
 
 void AppendBytes(png_structp png, png_bytep data, png_size_t n) {
   auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
@@ -50,12 +49,6 @@ bool WriteImage(png_structp png, png_infop info, const uint8_t* pixels, int widt
 
 }  // namespace
 
-PngFileSink PngWriter_SetFileSink(PngFileSink sink) {
-  PngFileSink previous = g_fileSink;
-  g_fileSink = sink;
-  return previous;
-}
-
 bool PNG_EncodeRGBA(const uint8_t* pixels, int width, int height, std::vector<uint8_t>* out) {
   out->clear();
   if (pixels == nullptr || width <= 0 || height <= 0) return false;
@@ -79,11 +72,7 @@ bool PNG_EncodeRGBA(const uint8_t* pixels, int width, int height, std::vector<ui
 }
 
 int write_png_file(const char* name, const uint8_t* pixels, int width, int height) {
-  if (g_fileSink == nullptr) {
-    DebugConsole->Output("write_png_file: no save area yet, \"%s\" not written\n", name ? name : "");
-    return 0;
-  }
   std::vector<uint8_t> bytes;
-  if (name == nullptr || !PNG_EncodeRGBA(pixels, width, height, &bytes)) return 0;
-  return g_fileSink(name, bytes.data(), bytes.size()) ? 1 : 0;
+  if (name == nullptr || !PNG_EncodeRGBA(pixels, width, height, &bytes) || bytes.size() > 0x7FFFFFFF) return 0;
+  return LoadSave_WriteFile(name, bytes.data(), static_cast<int32_t>(bytes.size())) ? 1 : 0;
 }

@@ -8,11 +8,7 @@
 // writer's message on the debug console, when libpng fails.
 bool PNG_EncodeRGBA(const uint8_t* pixels, int width, int height, std::vector<uint8_t>* out);
 
-// Where write_png_file's bytes go: resolves the name into the save area,
-// creates the missing parent folders and writes the file; false when it
-// cannot be written. Start-up installs the files module's sink.
-using PngFileSink = bool (*)(const char* name, const uint8_t* bytes, size_t size);
-PngFileSink PngWriter_SetFileSink(PngFileSink sink);
-
-// 1 when the file was written, 0 on any failure.
+// Writes the pixels as a PNG file named into the save area (missing folders
+// are made); 1 when the file was written, 0 on any failure, a name the save
+// area refuses included.
 int write_png_file(const char* name, const uint8_t* pixels, int width, int height);

@@ -4,6 +4,7 @@
 // async_load names the event's map only while the event runs.
 #include "instance/async_requests.h"
 
+#include "core/console.h"
 #include "core/mutex.h"
 #include "instance/event_dispatch.h"
 #include "instance/event_stages.h"
@@ -16,6 +17,8 @@ constexpr int32_t kFirstAsyncEvent = 60;
 
 HTTP_REQ_CONTEXT* g_head = nullptr;
 AsyncMapHooks g_maps;
+AsyncBufferHooks g_buffers;
+int32_t g_nextId = 0;
 
 void DestroyMap(int32_t map) {
   if (map >= 0 && g_maps.destroy) g_maps.destroy(map);
@@ -70,6 +73,51 @@ void Finish(HTTP_REQ_CONTEXT* r) {
 
 AsyncMapHooks& Async_MapHooks() {
   return g_maps;
+}
+
+AsyncBufferHooks& Async_BufferHooks() {
+  return g_buffers;
+}
+
+int32_t Async_NextRequestId() {
+  ScopedLock lock(Async_HttpMutex());
+  return g_nextId++;
+}
+
+int32_t AsyncEvent_Complete(HTTP_REQ_CONTEXT*, void* payload, int32_t* asyncLoad) {
+  auto* p = static_cast<AsyncEventPayload*>(payload);
+  *asyncLoad = p->map;
+  return p->eventNumber;
+}
+
+void AsyncEvent_Cleanup(HTTP_REQ_CONTEXT* request) {
+  auto* p = static_cast<AsyncEventPayload*>(request->userData);
+  if (!p) return;
+  DestroyMap(p->map);
+  if (p->buffer >= 0) {
+    if (g_buffers.deleteBuffer) {
+      g_buffers.deleteBuffer(p->buffer);
+    } else {
+      DebugConsole->Output("Async event: buffer %d not deleted (no buffer table)\n", p->buffer);
+    }
+  }
+  delete p;
+  request->userData = nullptr;
+}
+
+void Async_QueueEventWithBuffer(int32_t map, int32_t buffer, int32_t eventNumber) {
+  auto* request = new HTTP_REQ_CONTEXT();
+  request->userData = new AsyncEventPayload{map, eventNumber, buffer};
+  request->completion = AsyncEvent_Complete;
+  request->cleanup = AsyncEvent_Cleanup;
+  request->url = nullptr;
+  request->id = Async_NextRequestId();
+  request->state = kStateFinished;
+  Async_AddRequest(request);
+}
+
+void Async_QueueEvent(int32_t map, int32_t eventNumber) {
+  Async_QueueEventWithBuffer(map, -1, eventNumber);
 }
 
 void Async_AddRequest(HTTP_REQ_CONTEXT* request) {

@@ -37,5 +37,33 @@ struct AsyncMapHooks {
 };
 AsyncMapHooks& Async_MapHooks();
 
+// Deletes a buffer by index once the event that carried it has run; unset
+// until the buffer table exists (the deletion is then reported on the debug
+// console and skipped).
+struct AsyncBufferHooks {
+  void (*deleteBuffer)(int32_t buffer) = nullptr;
+};
+AsyncBufferHooks& Async_BufferHooks();
+
+// Posts a finished result: at the next asynchronous stage the event number
+// fires with async_load set to map, in the order the events were posted;
+// the map is destroyed after the event (and the buffer deleted, for the
+// second form). Takes "HttpMutex": a caller that built its map under
+// "DsMutex" lets go of that lock first.
+void Async_QueueEvent(int32_t map, int32_t eventNumber);
+void Async_QueueEventWithBuffer(int32_t map, int32_t buffer, int32_t eventNumber);
+
+// The user data of a queued event and its two callbacks.
+struct AsyncEventPayload {
+  int32_t map;
+  int32_t eventNumber;
+  int32_t buffer;  // -1: none
+};
+int32_t AsyncEvent_Complete(HTTP_REQ_CONTEXT* request, void* payload, int32_t* asyncLoad);
+void AsyncEvent_Cleanup(HTTP_REQ_CONTEXT* request);
+
+// The id of the next request (ids count every request from 0).
+int32_t Async_NextRequestId();
+
 // Step 4 of the asynchronous stage; the caller holds both locks.
 void Async_DispatchRequests();

@@ -7,41 +7,13 @@
 #include "core/builtin_args.h"
 #include "core/builtin_table.h"
 #include "core/utf8.h"
+#include "io/digest_hex.h"
 #include "io/io_builtins.h"
 #include "io/load_save.h"
-#include "io/md5.h"
-#include "io/sha1.h"
 
 namespace {
 
 constexpr int32_t kFilePieceSize = 2048;
-
-struct Md5 {
-  MD5Context context;
-  Md5() { MD5_Init(&context); }
-  void Update(const void* bytes, int64_t n) { MD5_Update(&context, bytes, n); }
-  void Hex(char out[41]) {
-    MD5_Final(&context);
-    for (int i = 0; i < 16; ++i) std::snprintf(out + 2 * i, 3, "%02x", context.digest[i]);
-  }
-};
-
-struct Sha1 {
-  SHA1Context context;
-  Sha1() { SHA1_Init(&context); }
-  void Update(const void* bytes, int64_t n) { SHA1_Update(&context, bytes, n); }
-  void Hex(char out[41]) {
-    SHA1_Final(&context);
-    for (int i = 0; i < 5; ++i) std::snprintf(out + 8 * i, 9, "%08x", context.hash[i]);
-  }
-};
-
-template <typename Digest>
-void SetHex(RValue& result, Digest& digest) {
-  char hex[41];
-  digest.Hex(hex);
-  RValue_SetString(&result, hex);
-}
 
 template <typename Digest>
 void HashUtf8(RValue& result, int argc, RValue* args) {
@@ -49,7 +21,7 @@ void HashUtf8(RValue& result, int argc, RValue* args) {
   const char* text = Arg_GetString(args, 0);
   Digest digest;
   digest.Update(text, static_cast<int64_t>(std::strlen(text)));
-  SetHex(result, digest);
+  Digest_SetHex(&result, digest);
 }
 
 template <typename Digest>
@@ -73,7 +45,7 @@ void HashUnicode(RValue& result, int argc, RValue* args) {
     if (c >= 0x10000) put(c >> 16);
   }
   digest.Update(units, used);
-  SetHex(result, digest);
+  Digest_SetHex(&result, digest);
 }
 
 // The file the game names, from the save area first; an empty string when
@@ -82,40 +54,42 @@ template <typename Digest>
 void HashFile(RValue& result, int argc, RValue* args) {
   if (argc < 1) return;
   char path[kLoadSavePathSize];
-  FILE* file = LoadSave_FindFile(path, sizeof path, Arg_GetString(args, 0)) ? LoadSave_fopenUTF8(path, "rb") : nullptr;
+  FILE* file =
+      LoadSave_FindFile(path, sizeof path, Arg_GetString(args, 0)) ? LoadSave_fopenUTF8(path, "rb") : nullptr;
   if (!file) {
     RValue_SetString(&result, "");
     return;
   }
   Digest digest;
   uint8_t piece[kFilePieceSize];
-  for (size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;) digest.Update(piece, static_cast<int64_t>(got));
+  for (size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;)
+    digest.Update(piece, static_cast<int64_t>(got));
   std::fclose(file);
-  SetHex(result, digest);
+  Digest_SetHex(&result, digest);
 }
 
 void F_Md5StringUtf8(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  HashUtf8<Md5>(result, argc, args);
+  HashUtf8<Md5Hex>(result, argc, args);
 }
 void F_Md5StringUnicode(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  HashUnicode<Md5>(result, argc, args);
+  HashUnicode<Md5Hex>(result, argc, args);
 }
 void F_Md5File(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  HashFile<Md5>(result, argc, args);
+  HashFile<Md5Hex>(result, argc, args);
 }
 void F_Sha1StringUtf8(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  HashUtf8<Sha1>(result, argc, args);
+  HashUtf8<Sha1Hex>(result, argc, args);
 }
 void F_Sha1StringUnicode(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  HashUnicode<Sha1>(result, argc, args);
+  HashUnicode<Sha1Hex>(result, argc, args);
 }
 void F_Sha1File(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  HashFile<Sha1>(result, argc, args);
+  HashFile<Sha1Hex>(result, argc, args);
 }
 
 }  // namespace
 
-void IO_RegisterBuiltins() {
+void IO_RegisterDigestBuiltins() {
   Code_Function_Add("md5_string_utf8", F_Md5StringUtf8, 1);
   Code_Function_Add("md5_string_unicode", F_Md5StringUnicode, 1);
   Code_Function_Add("md5_file", F_Md5File, 1);

@@ -3,3 +3,9 @@
 // the "File.." group at start-up.
 
 void IO_RegisterBuiltins();
+
+// The groups it registers.
+void IO_RegisterDigestBuiltins();
+void IO_RegisterBufferBuiltins();
+void IO_RegisterFileBuiltins();
+void IO_RegisterIniBuiltins();

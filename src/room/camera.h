@@ -11,6 +11,7 @@
 
 #include "core/object_base.h"
 #include "core/value.h"
+#include "gfx/draw_state.h"  // the colour helpers that fog shares with drawing
 #include "gfx/matrix.h"
 
 class CCamera;
@@ -118,5 +119,3 @@ class CCamera {
   bool FollowTarget();
 };
 
-// The colour helper of fog; the others are the draw state's.
-uint32_t ColourLerp(uint32_t a, uint32_t b, float t);

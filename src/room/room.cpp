@@ -46,12 +46,6 @@ RoomRecordList* EntryList(const uint8_t* entry, size_t offsetField) {
   return list;
 }
 
-void FreeList(RoomRecordList* list) {
-  if (!list) return;
-  delete[] list->records;
-  delete list;
-}
-
 // Marks the instances that still count as in the room and runs their Clean
 // Up events; persistent ones go on to the next room and keep theirs.
 void CleanUpList(const RoomInstanceList& list, bool deactivatedList) {
@@ -136,19 +130,14 @@ void CRoom::Destroy() {
       if (carried) ForgetCarried(this, carried);
   }
   if (ownsEntry && entry) {
-    // An owned entry's records were made at run time (or copied): they go
-    // with it.
-    if (RoomRecordList* records = EntryList(entry, room_entry::kInstances))
-      for (int64_t k = 0; k < records->count; ++k)
-        if (records->records[k] && !IsInGameData(records->records[k])) delete[] records->records[k];
-    FreeList(EntryList(entry, room_entry::kInstances));
-    FreeList(EntryList(entry, room_entry::kTiles));
+    RoomRecordList_Free(EntryList(entry, room_entry::kInstances));
+    RoomRecordList_Free(EntryList(entry, room_entry::kTiles));
     delete[] entry;
     entry = nullptr;
   } else if (!sharesEntry) {
     // Lists made by the reader point into the image, which stays.
-    FreeList(instanceList);
-    FreeList(tileList);
+    RoomRecordList_Free(instanceList);
+    RoomRecordList_Free(tileList);
   }
   sharesEntry = false;
   MemoryManager_Free(settings.caption);

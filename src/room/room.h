@@ -32,6 +32,9 @@ struct RoomRecordList {
   int64_t count = 0;
   uint8_t** records = nullptr;
 };
+// Frees the list and the records made at run time (records inside the game
+// data stay).
+void RoomRecordList_Free(RoomRecordList* list);
 
 // A legacy tile.
 struct RoomTile {

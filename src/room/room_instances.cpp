@@ -80,16 +80,6 @@ RoomRecordList* CopyRecords(const RoomRecordList* from) {
   return list;
 }
 
-// Frees a list of owned record copies; lists of records inside the game
-// data only lose their pointer array.
-void FreeRecords(RoomRecordList* list) {
-  if (!list) return;
-  for (int64_t k = 0; k < list->count; ++k)
-    if (list->records[k] && !IsInGameData(list->records[k])) delete[] list->records[k];
-  delete[] list->records;
-  delete list;
-}
-
 // The slot of an owned entry that holds a list pointer.
 RoomRecordList** EntrySlot(uint8_t* entry, size_t field) {
   uint32_t at = 0;
@@ -143,6 +133,15 @@ RoomTile TileFromRecord(const uint8_t* rec) {
   return t;
 }
 
+// An owned entry's instance slot follows the room's list; a list it held
+// that the room no longer uses (the empty list of a new entry) goes.
+void SetEntryInstances(CRoom* room, const RoomRecordList* current, RoomRecordList* list) {
+  if (!room->ownsEntry || !room->entry) return;
+  RoomRecordList** slot = EntrySlot(room->entry, room_entry::kInstances);
+  if (*slot != current) RoomRecordList_Free(*slot);
+  *slot = list;
+}
+
 void AddUnique(std::vector<int32_t>* ids, int32_t id) {
   if (std::find(ids->begin(), ids->end(), id) == ids->end()) ids->push_back(id);
 }
@@ -162,6 +161,14 @@ float WrapIndex(float index, int32_t frames) {
 }
 
 }  // namespace
+
+void RoomRecordList_Free(RoomRecordList* list) {
+  if (!list) return;
+  for (int64_t k = 0; k < list->count; ++k)
+    if (list->records[k] && !IsInGameData(list->records[k])) delete[] list->records[k];
+  delete[] list->records;
+  delete list;
+}
 
 void CRoom::CopyFromTemplate(CRoom* source, bool clear, bool createInstances) {
   if (clear) Clear();
@@ -216,12 +223,12 @@ void CRoom::CopyFromTemplate(CRoom* source, bool clear, bool createInstances) {
     RoomRecordList** instanceSlot = EntrySlot(entry, room_entry::kInstances);
     RoomRecordList** tileSlot = EntrySlot(entry, room_entry::kTiles);
     if (source->instanceList) {
-      FreeRecords(*instanceSlot);
+      RoomRecordList_Free(*instanceSlot);
       *instanceSlot = CopyRecords(source->instanceList);
       instanceList = *instanceSlot;
     }
     if (source->tileList) {
-      FreeRecords(*tileSlot);
+      RoomRecordList_Free(*tileSlot);
       *tileSlot = CopyRecords(source->tileList);
       tileList = *tileSlot;
       tileCount = static_cast<int32_t>(tileList->count);
@@ -518,21 +525,21 @@ int32_t CRoom::AddInstanceRecord(float x, float y, int32_t object) {
   Put(rec, kRecAngle, &zero);
   Put(rec, kRecPreCode, &noCode);
   list->records[list->count - 1] = rec;
+  SetEntryInstances(this, old, list);
   // The old list's records move to the new one; only its array goes.
   if (old && !IsInGameData(old)) {
     delete[] old->records;
     delete old;
   }
   instanceList = list;
-  if (ownsEntry && entry) *EntrySlot(entry, room_entry::kInstances) = list;
   Instance_IdCounter() = id;
   return id;
 }
 
 void CRoom::ClearInstanceRecords() {
-  if (instanceList && !IsInGameData(instanceList)) FreeRecords(instanceList);
+  SetEntryInstances(this, instanceList, nullptr);
+  if (instanceList && !IsInGameData(instanceList)) RoomRecordList_Free(instanceList);
   instanceList = nullptr;
-  if (ownsEntry && entry) *EntrySlot(entry, room_entry::kInstances) = nullptr;
 }
 
 void CRoom::AddEffectLayer(int32_t id) {

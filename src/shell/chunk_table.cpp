@@ -5,12 +5,16 @@
 
 #include <string>
 
+#include "audio/sound_table.h"
 #include "core/builtin_table.h"
 #include "core/console.h"
 #include "core/script.h"
 #include "core/variable_names.h"
+#include "draw/background.h"
 #include "gfx/embedded_images.h"
+#include "gfx/shader.h"
 #include "gfx/texture_page.h"
+#include "gfx/texture_table.h"
 #include "instance/object.h"
 #include "instance/path_table.h"
 #include "room/room_table.h"
@@ -108,6 +112,8 @@ bool ReadEmbeddedImages(ChunkContext& c) {
 
 bool ReadTexturePages(ChunkContext& c) {
   std::string error;
+  // Stored page data inside the game image belongs to the file, never to a texture.
+  GR_Texture_SetGameDataImage(c.image.data(), c.image.size());
   if (!TXTR_Load(c.image, c.DataOffset(), c.chunk.size, Game_Data().texturePageList, &error))
     return Damaged(c, error);
   return true;
@@ -185,9 +191,42 @@ bool ReadRooms(ChunkContext& c) {
   return true;
 }
 
+bool ReadBackgrounds(ChunkContext& c) {
+  std::string error;
+  if (!Background_Load(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size, Game_Header().NewFormatGame(),
+                       &error))
+    return Damaged(c, error);
+  return true;
+}
+
 bool ReadScripts(ChunkContext& c) {
   if (!Script_Load(c.chunk.data, c.chunk.size, c.image.data(), c.image.size()))
     return Damaged(c, "a script entry lies outside the file");
+  return true;
+}
+
+using AudioChunkLoad = bool (*)(std::span<const uint8_t>, size_t, size_t, std::string*);
+
+bool ReadAudioChunk(ChunkContext& c, AudioChunkLoad load) {
+  std::string error;
+  if (!load(c.image, c.DataOffset(), c.chunk.size, &error)) return Damaged(c, error);
+  return true;
+}
+
+bool ReadSounds(ChunkContext& c) {
+  return ReadAudioChunk(c, Sound_LoadAll);
+}
+bool ReadAudioData(ChunkContext& c) {
+  return ReadAudioChunk(c, AudioData_LoadAll);
+}
+bool ReadAudioGroups(ChunkContext& c) {
+  return ReadAudioChunk(c, AudioGroup_LoadAll);
+}
+
+// Shader names and blocks are read in place in the game data image.
+bool ReadShaders(ChunkContext& c) {
+  if (!SHDR_Load(c.image, c.DataOffset(), c.chunk.size))
+    return Damaged(c, "a shader entry lies outside the chunk");
   return true;
 }
 
@@ -222,15 +261,15 @@ const ChunkRow kChunks[] = {
     {ChunkTag("PATH"), ReadPaths},
     {ChunkTag("SCPT"), ReadScripts},
     {ChunkTag("SPRT"), NotYet},
-    {ChunkTag("BGND"), NotYet},
+    {ChunkTag("BGND"), ReadBackgrounds},
     {ChunkTag("FONT"), NotYet},
     {ChunkTag("TGIN"), NotYet},
-    {ChunkTag("SHDR"), NotYet},
+    {ChunkTag("SHDR"), ReadShaders},
     {ChunkTag("FEDS"), NotYet},
     {ChunkTag("EMBI"), ReadEmbeddedImages},
-    {ChunkTag("SOND"), NotYet},
-    {ChunkTag("AUDO"), NotYet},
-    {ChunkTag("AGRP"), NotYet},
+    {ChunkTag("SOND"), ReadSounds},
+    {ChunkTag("AUDO"), ReadAudioData},
+    {ChunkTag("AGRP"), ReadAudioGroups},
     {ChunkTag("TMLN"), NotYet},
     {ChunkTag("SEQN"), NotYet},
     {ChunkTag("ACRV"), NotYet},

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "audio/audio.h"
 #include "core/console.h"
 #include "core/error.h"
 #include "core/memory_manager.h"

@@ -1,6 +1,7 @@
 // The frame body and the step-and-draw pass.
 #include "shell/frame_loop.h"
 
+#include "audio/audio.h"
 #include "core/collector.h"
 #include "core/console.h"
 #include "core/error.h"
@@ -102,8 +103,8 @@ void DisplayResetCountdown() {
 
 // The frame body; true when the game ended in it.
 bool FrameBody() {
-  static bool saidAudio = false, saidDebugger = false;
-  Hook(g_hooks.audioUpdate, &saidAudio, "no audio yet, the frame's audio update is skipped");
+  static bool saidDebugger = false;
+  Audio_Tick();
   if (!Frame_Timing().halted) {
     DisplayResetCountdown();
     bool started = GR_D3D_DeviceReady() && GR_D3D_Start_Frame();

@@ -73,7 +73,6 @@ float Run_Frame();
 // What the frame calls in subsystems that install themselves; each unset
 // one is skipped (said once on the debug console).
 struct FrameHooks {
-  void (*audioUpdate)() = nullptr;
   // Draws the room (the views, their layers and instances).
   void (*drawRoom)() = nullptr;
   // A saved game queued for loading is read back.

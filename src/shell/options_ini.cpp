@@ -60,7 +60,7 @@ void ReadDefault(const OptionsIniLookup& ini, OptionsIniSettings* s) {
 }  // namespace
 
 OptionsIniReader& OptionsIni_Reader() {
-  static OptionsIniReader reader;
+  static OptionsIniReader reader = OptionsIni_FileReader();
   return reader;
 }
 

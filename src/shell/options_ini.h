@@ -44,6 +44,8 @@ struct OptionsIniReader {
   void (*close)(OptionsIniLookup* lookup) = nullptr;
 };
 OptionsIniReader& OptionsIni_Reader();
+// The reader over the runner's own ini file class, installed by default.
+OptionsIniReader OptionsIni_FileReader();
 
 // Reads the file through the installed reader and applies it; false when no
 // reader is installed or the file could not be read.

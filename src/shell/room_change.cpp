@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio.h"
 #include "core/code.h"
 #include "core/collector.h"
 #include "core/console.h"
@@ -14,7 +15,7 @@
 #include "core/script_interface.h"
 #include "core/struct_pool.h"
 #include "core/variables.h"
-#include "draw/draw_state.h"
+#include "gfx/draw_state.h"
 #include "gfx/render_state.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
@@ -492,6 +493,7 @@ void Run_GameEnd() {
     ReleaseRunningCopies();
     auto finalize = Frame_Hooks().extensionFinalize;
     if (finalize && !finalize()) return;
+    Audio_StopAll();
     GR_Draw_SetColour(0);
     GR_Draw_SetAlpha(1.0f);
     g_RenderStateManager.Reset();

@@ -2,6 +2,7 @@
 // reach into the script runtime.
 #include <cstdlib>
 
+#include "audio/audio.h"
 #include "core/builtin_variables.h"
 #include "core/code.h"
 #include "core/collector.h"
@@ -13,24 +14,33 @@
 #include "core/object_base.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
-#include "draw/draw_state.h"
-#include "gfx/engine_images.h"
+#include "draw/primitives.h"
+#include "draw/surface.h"
 #include "ds/ds_registry.h"
+#include "gfx/draw_state.h"
+#include "gfx/engine_images.h"
+#include "gfx/image_decode.h"
+#include "gfx/texture_table.h"
+#include "input/gamepad_backend.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
+#include "instance/async_requests.h"
 #include "instance/event_dispatch.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
+#include "instance/motion.h"
 #include "instance/path_table.h"
+#include "io/buffer_table.h"
 #include "physics/physics_world.h"
 #include "platform/clock.h"
 #include "room/camera_manager.h"
 #include "room/room_table.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
-#include "shell/runner_paths.h"
+#include "shell/graphics_links.h"
 #include "shell/main_window.h"
 #include "shell/runner.h"
+#include "shell/runner_paths.h"
 #include "shell/shared_block.h"
 
 namespace {
@@ -47,6 +57,8 @@ void InstallHooks() {
   Input_Install();
   Room_Install();
   DS_Install();
+  // A buffer that went with an asynchronous event goes after it.
+  Async_BufferHooks().deleteBuffer = Buffer_Delete;
   // A global script that ends the game stops the ones after it.
   Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
   // The pump serves long script loops and the error dialog; an error that
@@ -58,9 +70,13 @@ void InstallHooks() {
     Runner_PostQuit();
   };
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
+  // The gamepads are made with the window and rescanned on device changes.
+  Window_Hooks().gamepadsCreate = Gamepad_WindowCreated;
+  Window_Hooks().deviceChange = Gamepad_DeviceChange;
   Entry_Hooks().windowProcedure = MainWndProc;
   Entry_Hooks().threadMessage = HandleThreadMessage;
   Game_Hooks().releaseBeforeHandOver = [] {
+    Audio_Shutdown();
     DS_FreeAll();
     GC_ReleaseGlobals();
     GC_CollectAll();
@@ -122,9 +138,17 @@ bool Runner_Init() {
     const uint8_t* engineImages = EngineImageTable_Get(&engineImagesSize);
     EmbeddedTextures_Init(engineImages, engineImagesSize);
     GR_Draw_InitCirclePrecision();
+    Image_InstallDecoders();
+    GR_Texture_Init();
+    // The motion-planning grid draws its cells as filled rectangles.
+    Motion_Hooks().drawRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
+      GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
+    };
     Camera_InitFunctions();
     Room_InitFunctions();
-    DebugConsole->Output("runner: no particles or window back end yet\n");
+    Graphics_InstallLinks();
+    Surface_InitFunctions();
+    DebugConsole->Output("runner: no particles yet\n");
     return true;
   } catch (const KKTQLException& e) {
     Runner_UnhandledException(e);

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "gfx/texture.h"
+#include "gfx/texture_table.h"
 #include "shell/game_image.h"
 
 namespace {
@@ -55,6 +57,25 @@ void RewriteEntries(std::span<uint8_t> image, size_t tpagList, const std::vector
 }
 
 }  // namespace
+
+int32_t TexturePage_CreateTexture(int32_t page, const TexturePageRecord& record, const uint8_t* data) {
+  const size_t size = data != nullptr ? static_cast<size_t>(record.dataSize) : 0;
+  const int id = GR_Texture_CreateFromPage(data, size, (record.flags & 1) != 0);
+  TextureEntry* e = GR_Texture_Lookup(id);
+  if (e == nullptr) return -1;
+  e->dataFilePage = page;
+  e->groupIndex = record.group;
+  e->mipSetting = record.mipSetting;
+  if (e->texture == nullptr) {
+    e->width = static_cast<int16_t>(record.width);
+    e->height = static_cast<int16_t>(record.height);
+    e->texelWidth = 1.0f / static_cast<float>(record.width > 0 ? record.width : 1);
+    e->texelHeight = 1.0f / static_cast<float>(record.height > 0 ? record.height : 1);
+  } else if (record.mipSetting != 0) {
+    e->texture->flags |= kTexMipsWanted;
+  }
+  return id;
+}
 
 TexturePageHooks& TexturePage_Hooks() {
   static TexturePageHooks hooks;

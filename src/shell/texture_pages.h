@@ -19,11 +19,15 @@ struct TexturePageRecord {
 };
 static_assert(sizeof(TexturePageRecord) == 28);
 
-// The texture table's side, installed by it: makes the texture of one page
+// The texture table's own creator: the page's texture with its page number,
+// group and mip setting; a page outside the file takes the record's size.
+int32_t TexturePage_CreateTexture(int32_t page, const TexturePageRecord& record, const uint8_t* data);
+
+// The texture table's side (tests put their own): makes the texture of one page
 // (data null for an image outside the file) and returns its id, -1 when it
 // cannot; completes the texture groups once every page is made.
 struct TexturePageHooks {
-  int32_t (*createFromPage)(int32_t page, const TexturePageRecord& record, const uint8_t* data) = nullptr;
+  int32_t (*createFromPage)(int32_t page, const TexturePageRecord& record, const uint8_t* data) = TexturePage_CreateTexture;
   void (*completeGroups)() = nullptr;
 };
 TexturePageHooks& TexturePage_Hooks();

@@ -155,6 +155,96 @@ TEST_F(CollectorTest, BarrierKeepsObjectsStoredDuringAnUnfinishedCollection) {
   EXPECT_FALSE(Alive(freshWatch));
 }
 
+// With a tight budget the sweep and the promotion run over several frame
+// steps: objects about to be freed are not handed out by weak references
+// meanwhile, survivors keep their registry slots consistent, and a forced
+// collection arriving mid-sweep finishes the one in progress first.
+TEST_F(CollectorTest, SweepAndPromotionRunInSlices) {
+  std::vector<KKObjectBase*> kept;
+  std::vector<CWeakRef*> lost;
+  auto makeHeap = [&] {
+    for (int i = 0; i < 3000; ++i) {
+      KKObjectBase* s = NewStruct();
+      if (i % 10 == 0) {
+        Global()->AddObject(NumberedName("s", static_cast<int>(kept.size())).c_str(), s, 0);
+        kept.push_back(s);
+      } else {
+        lost.push_back(Watch(s));
+      }
+    }
+  };
+  makeHeap();
+  GC_SetBudget(0);
+  GC_State().nextGeneration = 2;
+  std::vector<int32_t> phases;
+  bool condemnedHidden = false;
+  do {
+    GC_Collect(-1);
+    if (phases.empty() || phases.back() != GC_State().phase) phases.push_back(GC_State().phase);
+    if (GC_InProgress() && GC_State().phase == kGCPhaseSweep) {
+      for (CWeakRef* w : lost) {
+        if (!w->target || !GC_IsCondemned(w->target)) continue;
+        RValue result;
+        WeakRef_GetRef(AsInstance(w), nullptr, result, 0, nullptr);
+        condemnedHidden = result.IsUndefined();
+        break;
+      }
+    }
+  } while (GC_InProgress());
+  EXPECT_EQ(phases, (std::vector<int32_t>{kGCPhaseMark, kGCPhaseSweep, kGCPhasePromote, kGCPhaseMark}));
+  EXPECT_TRUE(condemnedHidden);
+  GC_WaitForThread();
+  GC_DrainDeferred();
+  for (CWeakRef* w : lost) EXPECT_FALSE(Alive(w));
+  for (KKObjectBase* k : kept) {
+    ASSERT_GE(k->registrySlot, 0);
+    EXPECT_EQ(GC_State().registry.objects[k->registrySlot], k);
+    EXPECT_EQ(k->generation, 1);
+  }
+  // A forced collection in the middle of a sweep completes it, then runs.
+  lost.clear();
+  makeHeap();
+  GC_State().nextGeneration = 0;
+  while (!(GC_InProgress() && GC_State().phase == kGCPhaseSweep)) GC_Collect(-1);
+  GC_SetBudget(1000000);
+  CollectTo(3);
+  EXPECT_FALSE(GC_InProgress());
+  for (CWeakRef* w : lost) EXPECT_FALSE(Alive(w));
+  for (KKObjectBase* k : kept) EXPECT_EQ(GC_State().registry.objects[k->registrySlot], k);
+}
+
+// A large remembered set is greyed a slice at a time: entries added or
+// removed while the scan is under way are kept or dropped as asked, and
+// every young object held only by an old one survives.
+TEST_F(CollectorTest, RememberedSetIsScannedInSlices) {
+  std::vector<CWeakRef*> watched;
+  std::vector<KKObjectBase*> olds;
+  for (int i = 0; i < 2000; ++i) {
+    auto [old, young] = NewOldHoldingYoung();
+    olds.push_back(old);
+    watched.push_back(Watch(young));
+  }
+  const int32_t before = GC_RememberedCount(0);
+  GC_SetBudget(0);
+  GC_State().nextGeneration = 0;
+  GC_Collect(-1);
+  ASSERT_NE(GC_State().generations[0].scanning, nullptr) << "the whole set was greyed in one step";
+  KKObjectBase* dropped = watched[0]->target;
+  GC_RemoveFromRememberedSets(dropped);
+  EXPECT_FALSE(GC_IsRemembered(dropped, 0));
+  auto [lateOld, lateYoung] = NewOldHoldingYoung();
+  EXPECT_TRUE(GC_IsRemembered(lateYoung, 0));
+  EXPECT_EQ(GC_RememberedCount(0), before);  // one out, one in
+  while (GC_InProgress()) GC_Collect(-1);
+  GC_SetBudget(1000000);
+  GC_WaitForThread();
+  GC_DrainDeferred();
+  EXPECT_EQ(GC_State().generations[0].scanning, nullptr);
+  EXPECT_TRUE(GC_IsRemembered(lateYoung, 0));
+  EXPECT_FALSE(GC_IsRemembered(dropped, 0));
+  for (size_t i = 1; i < watched.size(); ++i) ASSERT_TRUE(Alive(watched[i])) << i;
+}
+
 TEST_F(CollectorTest, GcCollectForcesTheNextStepToGenerationThree) {
   GC_SetBudget(0);
   for (int i = 0; i < 200; ++i) Global()->AddObject(NumberedName("m", i).c_str(), NewStruct(), 0);

@@ -36,3 +36,19 @@ inline RValue Null() {
   v.kind = VALUE_NULL;
   return v;
 }
+inline RValue Ptr(void* p) {
+  RValue v;
+  v.ptr = p;
+  v.kind = VALUE_PTR;
+  return v;
+}
+inline RValue Ref(uint32_t type, int32_t index) {
+  RValue v;
+  RValue_ConstructRefTyped(&v, type, index);
+  return v;
+}
+// v with a mark (a list or map bit) in the top bits of its kind word.
+inline RValue Marked(RValue v, uint32_t mark) {
+  v.kind |= mark;
+  return v;
+}

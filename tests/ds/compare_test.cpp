@@ -7,21 +7,6 @@
 
 namespace {
 
-RValue Ref(uint32_t type, int32_t index) {
-  RValue v;
-  RValue_ConstructRefTyped(&v, type, index);
-  return v;
-}
-RValue Ptr(void* p) {
-  RValue v;
-  v.ptr = p;
-  v.kind = VALUE_PTR;
-  return v;
-}
-RValue Marked(RValue v, uint32_t mark) {
-  v.kind |= mark;
-  return v;
-}
 // A string value whose text pointer is null.
 RValue NoText() {
   RValue v;

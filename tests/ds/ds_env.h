@@ -4,9 +4,14 @@
 // before the collector's own tear-down.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
 #include "core/array.h"
 #include "core/builtin_table.h"
 #include "core/collector_env.h"
+#include "core/console.h"
 #include "core/value_makers.h"
 #include "ds/ds_registry.h"
 
@@ -38,6 +43,29 @@ inline RValue CallBuiltin(const char* name, std::initializer_list<RValue> args =
   int i = 0;
   for (const RValue& a : args) padded[i++] = a;
   for (; i < 4; ++i) RValue_ConstructUndefined(&padded[i]);
+  g_CurrentBuiltin = &g_BuiltinFunctions[index];  // names the builtin in error texts
   g_BuiltinFunctions[index].function(result, nullptr, nullptr, static_cast<int>(args.size()), padded);
   return result;
 }
+
+// Registers the list, map and JSON builtins once per test binary.
+void DsTest_RegisterBuiltins();
+
+// The main console's lines while it is alive.
+class CapturedConsole : public tagIConsole {
+ public:
+  CapturedConsole() : saved_(OutputConsole) { OutputConsole = this; }
+  ~CapturedConsole() override { OutputConsole = saved_; }
+  void Output(const char* format, ...) override {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    text += line;
+  }
+  std::string text;
+
+ private:
+  tagIConsole* saved_;
+};

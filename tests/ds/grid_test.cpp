@@ -14,25 +14,6 @@
 
 namespace {
 
-// The main console's lines while it is alive.
-class CapturedConsole : public tagIConsole {
- public:
-  CapturedConsole() : saved_(OutputConsole) { OutputConsole = this; }
-  ~CapturedConsole() override { OutputConsole = saved_; }
-  void Output(const char* format, ...) override {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    text += line;
-  }
-  std::string text;
-
- private:
-  tagIConsole* saved_;
-};
-
 using GridTest = DsTest;
 
 // The grid's cells row by row, numbers as digits, strings as themselves,

@@ -41,6 +41,14 @@ class MathModuleTest : public DsTest {
     for (double d : values) r->items[i++].real = d;
     return v;
   }
+  // A new array holding copies of the values.
+  static RValue Values(std::initializer_list<RValue> values) {
+    RValue v;
+    RValueArray* r = RValue_NewArray(&v, static_cast<int32_t>(values.size()));
+    int32_t i = 0;
+    for (const RValue& e : values) r->items[i++] = e;
+    return v;
+  }
   // The elements of an array of numbers.
   static std::vector<double> Reals(const RValue& array) {
     std::vector<double> out;

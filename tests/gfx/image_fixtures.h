@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "gfx_fixture.h"  // Rgba
 
 namespace gfxtest {
 
@@ -44,10 +45,6 @@ Bytes MakeGif(const GifSpec& spec);
 // A JPEG of 1 (grey) or 3 (RGB) components at best quality.
 Bytes MakeJpeg(int width, int height, int components, const Bytes& samples);
 
-// Words in memory order red, green, blue, alpha.
-inline uint32_t Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
-  return r | g << 8 | b << 16 | static_cast<uint32_t>(a) << 24;
-}
 std::vector<uint32_t> Words(const uint8_t* pixels, int width, int height);
 
 // Sends the debug console to memory while it lives.

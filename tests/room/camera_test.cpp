@@ -5,12 +5,11 @@
 
 #include "core/method_value.h"
 #include "core/value_buffer.h"
+#include "gfx/draw_state.h"
 #include "gfx/transform.h"
 #include "instance/event_dispatch.h"
 #include "instance/instance.h"
 #include "room_env.h"
-#include "core/value_buffer.h"
-#include "draw/draw_state.h"
 
 namespace {
 

@@ -4,17 +4,22 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/keep_alive.h"
+#include "core/method_value.h"
 #include "core/value_buffer.h"
 #include "instance/instance.h"
 #include "instance/instance_hooks.h"
 #include "instance/instance_ids.h"
 #include "room_env.h"
-#include "support/memory_buffer.h"
 
 namespace {
 
 using datafile::LayerDef;
 using datafile::RoomDef;
+
+RValue& NoScript(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  return result;
+}
 
 class LayerTest : public RoomTest {
  protected:
@@ -38,11 +43,20 @@ class LayerTest : public RoomTest {
 
   CInstance* At(float depth) { return room_->CreateInstanceAtDepth(0, 0, static_cast<int32_t>(depth), 0); }
   // Ids (element ids, or instance ids for instance elements) of a layer.
+  // The links are checked on the way: each element's neighbours point back
+  // at it and the list's ends and count agree.
   static std::vector<int32_t> Order(const CLayer* layer) {
     std::vector<int32_t> out;
+    const CLayerElement* previous = nullptr;
+    for (const CLayerElement* e = layer->elements.first; e; previous = e, e = e->next) {
+      EXPECT_EQ(e->prev, previous);
+      EXPECT_EQ(e->layer, layer);
+    }
+    EXPECT_EQ(layer->elements.last, previous);
     for (const CLayerElement* e = layer->elements.first; e; e = e->next)
       out.push_back(e->kind == kElementInstance ? static_cast<const CLayerInstanceElement*>(e)->instanceId
                                                 : -1000 - e->id);
+    EXPECT_EQ(static_cast<int32_t>(out.size()), layer->elements.count);
     return out;
   }
   std::vector<int32_t> Depths() const {
@@ -223,6 +237,30 @@ TEST_F(LayerTest, AutomaticLayersMergeAndOthersKeepTheirPlace) {
   EXPECT_EQ(room_->layers.first, high);
 }
 
+// Merging keeps the three runs: the moved layer's active instances go to
+// the front, its other elements after the target's active instances, its
+// deactivated instances before the target's.
+TEST_F(LayerTest, MergingKeepsTheElementOrder) {
+  auto layerWith = [&](float depth, CInstance** active, CInstance** parked, int32_t* sprite) {
+    *active = At(depth);
+    *parked = At(depth);
+    CLayer* layer = room_->FindLayerByID((*active)->layer);
+    *sprite = -1000 - room_->AddLayerElement(layer, Layer_AllocSpriteElement(), false);
+    (*parked)->SetDeactivated(true);
+    room_->UpdateActiveLists();
+    return layer;
+  };
+  CInstance *a, *d, *b, *e;
+  int32_t s1, s2;
+  CLayer* from = layerWith(10, &a, &d, &s1);
+  CLayer* into = layerWith(20, &b, &e, &s2);
+  EXPECT_EQ(Order(from), (std::vector<int32_t>{a->id, s1, d->id}));
+  room_->SetLayerDepth(from, 20, true);
+  EXPECT_EQ(Order(into), (std::vector<int32_t>{a->id, b->id, s1, s2, d->id, e->id}));
+  EXPECT_EQ(into->elements.count, 6);
+  EXPECT_EQ(d->layer, into->id);
+}
+
 TEST_F(LayerTest, DestroyingALayerDestroysItsInstancesOnce) {
   CLayer* layer = room_->CreateLayer(0, "l");
   CInstance* i = room_->CreateInstanceOnLayer(0, 0, layer, 0);
@@ -254,6 +292,31 @@ TEST_F(LayerTest, ScriptValuesAreCheckedAndOnlyObjectsMakeAProxy) {
   RValue text("nope");
   EXPECT_EQ(ErrorOf([&] { layer->SetEndScript(&text); }), "layer_script_end :: invalid script reference");
   EXPECT_EQ(layer->endScript.real, -1);
+  // A method value makes the proxy, which the keep-alive container holds
+  // until the layer is freed.
+  RValue method;
+  Method_CreateValue(&method, NoScript, nullptr);
+  layer->SetEndScript(&method);
+  EXPECT_TRUE(layer->HasEndScript());
+  Layer_GCProxy* proxy = layer->proxy;
+  ASSERT_NE(proxy, nullptr);
+  EXPECT_TRUE(ObjectContainer_Contains(proxy));
+  // A running copy of the layer gets a proxy of its own.
+  RoomDef r = WithLayers({Layer(30, 2, 0, "scripted")});
+  ASSERT_TRUE(Load({r}));
+  Room_Get(0)->FindLayerByID(30)->SetBeginScript(&method);
+  CRoom copy;
+  copy.Construct();
+  copy.BuildLayers(Room_Get(0));
+  Layer_GCProxy* copied = copy.FindLayerByID(30)->proxy;
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, Room_Get(0)->FindLayerByID(30)->proxy);
+  EXPECT_NE(Layer_Globals().scriptInstance, nullptr);
+  copy.Destroy();
+  EXPECT_FALSE(ObjectContainer_Contains(copied));
+  room_->DestroyLayer(layer->id);
+  EXPECT_FALSE(ObjectContainer_Contains(proxy));
+  Layer_DestroyScriptInstance();
 }
 
 // Background colour split, instance ids, asset order, a tilemap, an effect
@@ -412,6 +475,60 @@ TEST_F(LayerTest, BackgroundElementsAnimateAndWrap) {
   EXPECT_FLOAT_EQ(b->data->imageIndex, 1);
   EXPECT_FLOAT_EQ(layer->x, 1.5f);
   EXPECT_EQ(Sprite_GetFrameCount(7), 0);
+  // A deactivated instance's element ends the layer's upkeep for the step:
+  // elements after it (here the background, moved last) stay.
+  CInstance* i = room_->CreateInstanceOnLayer(0, 0, layer, 0);
+  i->SetDeactivated(true);
+  layer->elements.Unlink(b);
+  layer->elements.PushBack(b);
+  room_->UpdateLayers();
+  EXPECT_FLOAT_EQ(b->data->imageIndex, 1);
+  EXPECT_FLOAT_EQ(layer->x, 3.0f);
+}
+
+// The layer builtins' room: the current room, a persistent room's running
+// copy, else the template (the current room when there is none).
+TEST_F(LayerTest, TheTargetRoom) {
+  RoomDef plain = WithLayers({});
+  RoomDef kept = plain;
+  kept.persistent = true;
+  ASSERT_TRUE(Load({plain, kept}));
+  EXPECT_EQ(Layer_GetTargetRoom(), room_);
+  auto& running = Room_RunningCopies();
+  running.assign(2, nullptr);
+  running[0] = running[1] = room_;
+  room_->settings.persistent = false;
+  Layer_Globals().targetRoom = 0;
+  EXPECT_EQ(Layer_GetTargetRoom(), Room_Get(0));
+  room_->settings.persistent = true;
+  Layer_Globals().targetRoom = 1;
+  EXPECT_EQ(Layer_GetTargetRoom(), room_);
+  Layer_Globals().targetRoom = 7;
+  EXPECT_EQ(Layer_GetTargetRoom(), room_);
+  running.clear();
+  Layer_Globals().targetRoom = -1;
+}
+
+// A record whose id a carried persistent instance holds makes no second
+// instance and is not listed among the created ids.
+TEST_F(LayerTest, CarriedInstancesAreNotMadeAgain) {
+  RoomDef r = WithLayers({});
+  r.instances = {{}, {}};
+  r.instances[0].id = 100020;
+  r.instances[1].id = 100021;
+  ASSERT_TRUE(Load({r}));
+  auto* carried = new CInstance(0, 0, 100020, 0, true);
+  Instance_AddToIdTable(carried);
+  placed_.push_back(carried);
+  Room_CarriedInstances() = {carried};
+  Room_SetCurrent(nullptr);
+  CRoom* running = Room_StartRunning(0);
+  EXPECT_EQ(running->createdCount, 1);
+  EXPECT_EQ(running->createdIds[0], 100021);
+  EXPECT_EQ(running->active.count, 1);
+  Room_CarriedInstances().clear();
+  Room_EndRunning();
+  Room_SetCurrent(room_);
 }
 
 }  // namespace
@@ -422,7 +539,7 @@ namespace {
 // rebuilt into the current room with new element ids, every element
 // prepared; a count beyond the buffer reads only what is there.
 TEST_F(LayerTest, SavedLayersAreReadBack) {
-  MemoryBuffer b;
+  Buffer_Standard b(0, buffer_grow, 1);
   auto s32 = [&](int32_t v) { Buffer_PutS32(&b, v); };
   auto f32 = [&](float v) { Buffer_PutF32(&b, v); };
   s32(42);
@@ -455,7 +572,8 @@ TEST_F(LayerTest, SavedLayersAreReadBack) {
   Buffer_PutU32(&b, 0x7FFFFFFF);
   s32(0);    // sprites
   s32(500);  // tiles: far more than the buffer holds
-  b.position = 0;
+  b.Resize(b.usedSize);
+  b.Seek(0, 0);
   CLayer* layer = CRoom::DeserialiseLayer(room_, &b);
   EXPECT_EQ(room_->FindLayerByID(42), layer);
   EXPECT_STREQ(layer->name, "Saved");

@@ -183,6 +183,9 @@ TEST_F(RunningRoomTest, RoomBuiltinsCheckTheirRoom) {
   EXPECT_EQ(copy, 2);
   EXPECT_EQ(Room_Get(copy)->settings.width, 999);
   EXPECT_STREQ(Room_GetName(copy), "__newroom2");
+  // A record added to a room made at run time goes with the room.
+  CallBuiltin("room_instance_add", {RValue(copy), RValue(1), RValue(2), RValue(0)});
+  EXPECT_EQ(Room_Get(copy)->instanceList->count, 1);
   EXPECT_EQ(ErrorOf([] { CallBuiltin("room_assign", {RValue(1), RValue(0)}); }), "Error assigning a room.");
   CallBuiltin("room_assign", {RValue(copy), RValue(0)});
   EXPECT_STREQ(Room_GetName(copy), "__newroom2");

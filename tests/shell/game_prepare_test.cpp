@@ -2,7 +2,7 @@
 // show-cursor option, and texture filtering by the interpolation flag.
 #include <gtest/gtest.h>
 
-#include "draw/draw_state.h"
+#include "gfx/draw_state.h"
 #include "gfx/display.h"
 #include "instance/global_variables.h"
 #include "platform/window.h"

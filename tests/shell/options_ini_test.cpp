@@ -183,6 +183,7 @@ TEST_F(OptionsIni, TheFileBesideTheGameTakesEffectAtLoad) {
   fs::path dir = fs::path(::testing::TempDir()) / ("options_ini_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   std::ofstream(dir / "data.win") << "FORM";
+  const OptionsIniReader installed = OptionsIni_Reader();
   OptionsIni_Reader().open = [](const char* path, OptionsIniLookup* out) {
     g_opened = path;
     *out = LookupOver(&g_fileBesideGame);
@@ -201,9 +202,32 @@ TEST_F(OptionsIni, TheFileBesideTheGameTakesEffectAtLoad) {
   EXPECT_EQ(fs::path(g_opened), dir / "options.ini");
   EXPECT_EQ(OptionsIni_Settings().vertexBufferMethod, 2);
 
-  OptionsIni_Reader() = OptionsIniReader{};
+  OptionsIni_Reader() = installed;
   GameData_Free();
   fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The file itself, read by the runner's ini reader that is installed by default.
+TEST_F(OptionsIni, TheFileIsReadByTheIniReader) {
+  char pattern[] = "/tmp/kk_options_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string path = std::string(pattern) + "/options.ini";
+  OptionsIni_Reader() = OptionsIni_FileReader();
+  std::ofstream(path, std::ios::binary) << "; settings\r\n[Windows]\r\nPreGraphicsInitFile=libpre.so\r\n"
+                                           "[Other]\r\nPreGraphicsInitFile = \"libother.so\" ; c\r\n"
+                                           "[DEFAULT]\r\nOrientPortrait=True\r\n";
+  ASSERT_TRUE(OptionsIni_ApplyFile(path.c_str()));
+  const std::vector<PreGraphicsInit>& pre = OptionsIni_Settings().preGraphicsInit;
+  ASSERT_EQ(pre.size(), 2u);
+  EXPECT_EQ(pre[0].section, "Windows");  // in the file's order
+  EXPECT_EQ(pre[1].file, "libother.so");
+  EXPECT_EQ(OptionsIni_Settings().orient[2], 1);
+  EXPECT_FALSE(OptionsIni_ApplyFile((std::string(pattern) + "/missing.ini").c_str()));
+  std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/console.h"
+#include "gfx/texture.h"
+#include "gfx/texture_table.h"
 #include "shell/writer/texture_chunks.h"
 
 namespace {
@@ -143,3 +145,40 @@ TEST_F(TexturePages, RecordsOrDataOutsideTheFileFailTheChunk) {
 }
 
 }  // namespace
+
+// The table's own creator keeps the page's number, group and mip setting; a
+// page stored outside the file takes its size from the record until loaded.
+TEST(TexturePageTextures, EntriesKeepThePageGroupMipsAndSize) {
+  GR_Texture_Init();
+  const TexturePageRecord external{0, 3, 0, 64, 32, 2, 0};
+  const int32_t outside = TexturePage_CreateTexture(7, external, nullptr);
+  const TextureEntry* e = GR_Texture_Lookup(outside);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->texture, nullptr);
+  EXPECT_EQ(e->dataFilePage, 7);
+  EXPECT_EQ(e->groupIndex, 2);
+  EXPECT_EQ(e->mipSetting, 3);
+  EXPECT_EQ(e->width, 64);
+  EXPECT_EQ(e->height, 32);
+  EXPECT_FLOAT_EQ(e->texelWidth, 1.0f / 64);
+
+  std::vector<uint8_t> raw(16 + 2 * 2 * 4, 0xFF);
+  std::memcpy(raw.data(), "RAW ", 4);
+  const uint32_t header[3] = {2, 2, 0};
+  std::memcpy(raw.data() + 4, header, sizeof header);
+  // Stored data inside the game image stays the file's.
+  GR_Texture_SetGameDataImage(raw.data(), raw.size());
+  const TexturePageRecord inside{1, 4, static_cast<int32_t>(raw.size()), 0, 0, 0, 1};
+  const int32_t stored = TexturePage_CreateTexture(0, inside, raw.data());
+  e = GR_Texture_Lookup(stored);
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->texture, nullptr);
+  EXPECT_EQ(e->width, 2);
+  EXPECT_NE(e->texture->flags & kTexMipsWanted, 0u);
+
+  const TexturePageRecord damaged{0, 0, 8, 0, 0, 0, 1};
+  EXPECT_EQ(TexturePage_CreateTexture(1, damaged, raw.data()), -1);
+  GR_Texture_Free(outside);
+  GR_Texture_Free(stored);
+  GR_Texture_SetGameDataImage(nullptr, 0);
+}

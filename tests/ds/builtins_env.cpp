@@ -1,0 +1,8 @@
+#include "ds/ds_builtins.h"
+#include "ds/json.h"
+#include "ds_env.h"
+
+void DsTest_RegisterBuiltins() {
+  static const bool registered = (Ds_RegisterBuiltins(), Json_RegisterBuiltins(), true);
+  (void)registered;
+}
