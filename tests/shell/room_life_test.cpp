@@ -216,6 +216,31 @@ TEST_F(RoomLifeTest, ACarriedInstanceBackInItsRoomSkipsItsRecord) {
   EXPECT_EQ(ActiveIds(), std::vector<int32_t>{p});
 }
 
+// A carried instance whose id the returning persistent room still holds:
+// the room's instance takes its state and the carried one is freed (the
+// sanitizer's leak check sees it go).
+TEST_F(RoomLifeTest, ARoomInstanceOfTheCarriedIdTakesItsStateAndTheCarriedOneIsFreed) {
+  Room_Get(1)->settings.persistent = true;
+  int32_t x = Record(1, kA);
+  Record(0, kA);
+  Runner_Globals().pendingRoom = 1;
+  Run_BeginGame();
+  CInstance* own = Instance_Find(x);
+  ASSERT_NE(own, nullptr);
+  Goto(0);
+  CInstance* p = Room_GetCurrent()->CreateInstance(40, 50, kP);
+  Instance_RemoveFromIdTable(p);
+  p->id = x;
+  Instance_AddToIdTable(p);
+  Goto(1);
+  EXPECT_EQ(Instance_Find(x), own);
+  EXPECT_EQ(own->object_index, kP);
+  EXPECT_EQ(own->x, 40);
+  std::vector<int32_t> ids = ActiveIds();
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), x), 1);
+  EXPECT_EQ(Run_PersistentCount(), 0);
+}
+
 TEST_F(RoomLifeTest, RestartRunsGameEndAndCleanUpThenGameStartWithoutTheCarriedInstances) {
   int32_t a = Record(0, kA), p = Record(0, kP);
   Run_BeginGame();
