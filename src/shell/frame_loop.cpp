@@ -228,6 +228,10 @@ int64_t Run_StepInterval() {
   return g_stepInterval;
 }
 
+void Run_MarkStepStart() {
+  g_lastStepStart = Timing_Time();
+}
+
 void Run_SetStepCallback(StepCallback callback) {
   g_stepCallback = callback;
 }

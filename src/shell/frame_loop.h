@@ -114,8 +114,10 @@ int32_t& Run_DrawnFrames();
 bool& Run_DrawEventsEnabled();
 // The freeze-while-inactive option of the header.
 bool& Run_FreezeWhenInactive();
-// Microseconds between the last two step starts.
+// Microseconds between the last two step starts; the run's start marks the
+// first.
 int64_t Run_StepInterval();
+void Run_MarkStepStart();
 
 // Rollback: a step callback takes over the step; its context block's first
 // byte goes to the callback, the second is the rollback-started flag.

@@ -484,7 +484,9 @@ void Run_Start() {
   OutputConsole->Output("**********************************.\n");
   OutputConsole->Output("Entering main loop.\n");
   OutputConsole->Output("**********************************.\n");
-  Run_PreStep();
+  Run_MarkStepStart();
+  static bool saidProfiler = false;
+  Runner_SayOnce(&saidProfiler, "no profiler or debugger yet, neither is started");
 }
 
 void Run_GameEnd() {
