@@ -33,6 +33,7 @@
 #include "room/room_table.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
+#include "shell/frame_loop.h"
 #include "shell/game_data.h"
 #include "shell/game_header.h"
 #include "shell/main_window.h"
@@ -52,6 +53,8 @@ void ShutDownCollector() {
 }
 
 void ShutdownSteps() {
+  Run_FreePersistentInstances();
+  Run_DeleteAllDeferred();
   FileSlots_CloseAll();
   Buffer_FreeAll();
   VertexBuffer_FreeAll();

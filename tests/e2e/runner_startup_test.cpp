@@ -180,7 +180,9 @@ TEST(RunnerStartUp, PrintsItsProgressInOrderAndExitsCleanly) {
             "Room_Prepare() \n",
             "Finished PrepareGame() \n",
             "Run_Start\n",
-            "no frame loop yet",
+            "About to startroom\n",
+            "No room to start, the game ends\n",
+            "Entering main loop.\n",
             "Script_Free called"});
   EXPECT_EQ(run.output.find("unknown Chunk"), std::string::npos);
 }
