@@ -230,6 +230,7 @@ TEST_F(CollectorTest, RememberedSetIsScannedInSlices) {
   GC_Collect(-1);
   ASSERT_NE(GC_State().generations[0].scanning, nullptr) << "the whole set was greyed in one step";
   KKObjectBase* dropped = watched[0]->target;
+  olds[0]->AddReal("young", 0, 0);  // no longer held: its entry may go
   GC_RemoveFromRememberedSets(dropped);
   EXPECT_FALSE(GC_IsRemembered(dropped, 0));
   auto [lateOld, lateYoung] = NewOldHoldingYoung();
