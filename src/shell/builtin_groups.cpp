@@ -8,6 +8,7 @@
 #include "core/exceptions.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "draw/graphics_builtins.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "ds/ds_builtins.h"
@@ -65,7 +66,7 @@ const BuiltinGroup kGroups[] = {
     {"HighScore..", nullptr},
     {"Game..", RegisterGameGroup},
     {"Math..", Function_Math_Init},
-    {"Graphic..", nullptr},
+    {"Graphic..", Graphics_RegisterBuiltins},
     {"Action..", nullptr},
     {"File..", RegisterFileGroup},
     {"Resource..", nullptr},
