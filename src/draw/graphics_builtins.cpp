@@ -18,6 +18,7 @@
 #include "gfx/display.h"
 #include "gfx/display_mode.h"
 #include "gfx/draw_state.h"
+#include "gfx/image_decode.h"
 #include "gfx/png_writer.h"
 #include "gfx/texture.h"
 #include "gfx/texture_table.h"
@@ -29,7 +30,6 @@ bool DrawEventsEnabled = true;
 bool SwfAntiAliasEnabled = false;
 float SwfAntiAliasLevel = 1.0f;
 bool SkeletonBlendModesEnabled = true;
-int TextureGlobalScale = 1;
 CInstance* CurrentDrawInstance = nullptr;
 
 int Colour_GetRed(int colour) { return colour & 0xFF; }

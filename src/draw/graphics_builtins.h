@@ -23,7 +23,6 @@ extern bool DrawEventsEnabled;
 extern bool SwfAntiAliasEnabled;
 extern float SwfAntiAliasLevel;  // 0..1
 extern bool SkeletonBlendModesEnabled;
-extern int TextureGlobalScale;  // a positive power of two
 // The instance whose sprite is being drawn by draw_self and the sprite draws
 // that name the instance's own sprite; null otherwise.
 extern CInstance* CurrentDrawInstance;
