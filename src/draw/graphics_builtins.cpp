@@ -11,8 +11,10 @@
 #include "core/error.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
+#include "draw/font.h"
 #include "draw/primitives.h"
 #include "draw/surface.h"
+#include "draw/text.h"
 #include "gfx/batch.h"
 #include "gfx/colour.h"
 #include "gfx/display.h"
@@ -189,6 +191,44 @@ BUILTIN(F_ColourGetSaturation) { Real(result, Colour_ToHSV(Col(args, 0)).s); }
 BUILTIN(F_ColourGetValue) { Real(result, Colour_ToHSV(Col(args, 0)).v); }
 BUILTIN(F_MergeColour) { Real(result, Colour_Merge(Col(args, 0), Col(args, 1), F(args, 2))); }
 
+// Text: x, y and the string first; separation and width -1 where not given.
+
+const char* Str(RValue* args, int i) { return Arg_GetString(args, i); }
+int I(RValue* args, int i) { return Arg_GetInt32(args, i); }
+
+BUILTIN(F_DrawText) { GR_Text_Draw(F(args, 0), F(args, 1), Str(args, 2), -1, -1); }
+BUILTIN(F_DrawTextExt) { GR_Text_Draw(F(args, 0), F(args, 1), Str(args, 2), I(args, 3), I(args, 4)); }
+BUILTIN(F_DrawTextTransformed) {
+  GR_Text_DrawTransformed(F(args, 0), F(args, 1), Str(args, 2), -1, -1, F(args, 3), F(args, 4), F(args, 5));
+}
+BUILTIN(F_DrawTextExtTransformed) {
+  GR_Text_DrawTransformed(F(args, 0), F(args, 1), Str(args, 2), I(args, 3), I(args, 4), F(args, 5), F(args, 6),
+                          F(args, 7));
+}
+BUILTIN(F_DrawTextColour) {
+  GR_Text_DrawColour(F(args, 0), F(args, 1), Str(args, 2), -1, -1, Col(args, 3), Col(args, 4), Col(args, 5),
+                     Col(args, 6), F(args, 7));
+}
+BUILTIN(F_DrawTextExtColour) {
+  GR_Text_DrawColour(F(args, 0), F(args, 1), Str(args, 2), I(args, 3), I(args, 4), Col(args, 5), Col(args, 6),
+                     Col(args, 7), Col(args, 8), F(args, 9));
+}
+BUILTIN(F_DrawTextTransformedColour) {
+  GR_Text_DrawTransformedColour(F(args, 0), F(args, 1), Str(args, 2), -1, -1, F(args, 3), F(args, 4), F(args, 5),
+                                Col(args, 6), Col(args, 7), Col(args, 8), Col(args, 9), F(args, 10));
+}
+BUILTIN(F_DrawTextExtTransformedColour) {
+  GR_Text_DrawTransformedColour(F(args, 0), F(args, 1), Str(args, 2), I(args, 3), I(args, 4), F(args, 5),
+                                F(args, 6), F(args, 7), Col(args, 8), Col(args, 9), Col(args, 10), Col(args, 11),
+                                F(args, 12));
+}
+BUILTIN(F_DrawSetFont) { GR_Text_SetFont(Arg_GetRefIndex(args, 0, REF_FONT, Font_Number(), nullptr, true)); }
+BUILTIN(F_DrawGetFont) { RValue_ConstructRefTyped(&result, REF_FONT, GR_Text_GetFont()); }
+BUILTIN(F_DrawSetHAlign) { GR_Text_SetHAlign(I(args, 0)); }
+BUILTIN(F_DrawGetHAlign) { Real(result, GR_Text_GetHAlign()); }
+BUILTIN(F_DrawSetVAlign) { GR_Text_SetVAlign(I(args, 0)); }
+BUILTIN(F_DrawGetVAlign) { Real(result, GR_Text_GetVAlign()); }
+
 // Screen saving.
 
 // Reads the rectangle of the current render target, forces it opaque and
@@ -355,17 +395,17 @@ const Entry kTable[] = {
     {"texture_get_width", F_TextureGetWidth, 1}, {"texture_get_height", F_TextureGetHeight, 1},
     {"texture_preload", F_TexturePreload, 1}, {"texture_set_priority", F_TextureSetPriority, 2},
     {"texture_global_scale", F_TextureGlobalScale, 1}, {"texture_get_uvs", kPending, 1},
-    {"draw_get_font", kPending, 0}, {"draw_set_font", kPending, 1},
-    {"draw_get_halign", kPending, 0}, {"draw_set_halign", kPending, 1},
-    {"draw_get_valign", kPending, 0}, {"draw_set_valign", kPending, 1},
+    {"draw_get_font", F_DrawGetFont, 0}, {"draw_set_font", F_DrawSetFont, 1},
+    {"draw_get_halign", F_DrawGetHAlign, 0}, {"draw_set_halign", F_DrawSetHAlign, 1},
+    {"draw_get_valign", F_DrawGetVAlign, 0}, {"draw_set_valign", F_DrawSetVAlign, 1},
     {"string_width", kStub, 1}, {"string_height", kStub, 1},
     {"string_width_ext", kStub, 3}, {"string_height_ext", kStub, 3},
-    {"draw_text", kPending, 3}, {"draw_text_ext", kPending, 5},
-    {"draw_text_transformed", kPending, 6}, {"draw_text_ext_transformed", kPending, 8},
-    {"draw_text_color", kPending, 8}, {"draw_text_colour", kPending, 8},
-    {"draw_text_transformed_color", kPending, 11}, {"draw_text_transformed_colour", kPending, 11},
-    {"draw_text_ext_color", kPending, 10}, {"draw_text_ext_colour", kPending, 10},
-    {"draw_text_ext_transformed_color", kPending, 13}, {"draw_text_ext_transformed_colour", kPending, 13},
+    {"draw_text", F_DrawText, 3}, {"draw_text_ext", F_DrawTextExt, 5},
+    {"draw_text_transformed", F_DrawTextTransformed, 6}, {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
+    {"draw_text_color", F_DrawTextColour, 8}, {"draw_text_colour", F_DrawTextColour, 8},
+    {"draw_text_transformed_color", F_DrawTextTransformedColour, 11}, {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
+    {"draw_text_ext_color", F_DrawTextExtColour, 10}, {"draw_text_ext_colour", F_DrawTextExtColour, 10},
+    {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13}, {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
     {"draw_self", kPending, 0}, {"draw_sprite", kPending, 4}, {"draw_sprite_ext", kPending, 9},
     {"draw_sprite_pos", kPending, 11}, {"draw_sprite_stretched", kPending, 6},
     {"draw_sprite_stretched_ext", kPending, 8}, {"draw_sprite_part", kPending, 8},
@@ -418,4 +458,8 @@ void Graphics_RegisterBuiltins() {
     else
       Code_Function_Add(e.name, e.function, e.argumentCount);
   }
+}
+
+void Graphics_TakeBuiltin(const char* name, TQL_BuiltinFunction function, int argumentCount) {
+  if (Code_Function_Replace(name, function) < 0) Code_Function_Add(name, function, argumentCount);
 }

@@ -7,10 +7,16 @@
 // registration is fixed.
 #include <cstdint>
 
+#include "core/builtin_table.h"
+
 class CInstance;
 
 // Appends the whole table; run once by the builtin registration pass.
 void Graphics_RegisterBuiltins();
+
+// For the owners of the table's places: replaces the entry of that name
+// (keeping its place and count) or, when there is none, appends one.
+void Graphics_TakeBuiltin(const char* name, TQL_BuiltinFunction function, int argumentCount);
 
 // The shared bodies: the stub returns the real 0, the no-op leaves the
 // result as the caller set it.

@@ -8,7 +8,9 @@
 #include "core/exceptions.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "draw/font.h"
 #include "draw/graphics_builtins.h"
+#include "draw/text.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "ds/ds_builtins.h"
@@ -51,6 +53,14 @@ void RegisterShaders() {
   Shader_InstallHooks();
 }
 
+// The graphics table first; text measuring and the font builtins then take
+// their places in it and append the rest.
+void RegisterGraphicGroup() {
+  Graphics_RegisterBuiltins();
+  Text_RegisterBuiltins();
+  Font_RegisterBuiltins();
+}
+
 // The file builtins with the JSON ones.
 void RegisterFileGroup() {
   IO_RegisterBuiltins();
@@ -66,7 +76,7 @@ const BuiltinGroup kGroups[] = {
     {"HighScore..", nullptr},
     {"Game..", RegisterGameGroup},
     {"Math..", Function_Math_Init},
-    {"Graphic..", Graphics_RegisterBuiltins},
+    {"Graphic..", RegisterGraphicGroup},
     {"Action..", nullptr},
     {"File..", RegisterFileGroup},
     {"Resource..", nullptr},

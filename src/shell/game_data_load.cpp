@@ -13,6 +13,7 @@
 #include "core/struct_pool.h"
 #include "core/variable_names.h"
 #include "core/vm_exec.h"
+#include "draw/font.h"
 #include "instance/object.h"
 #include "instance/path_table.h"
 #include "room/camera_manager.h"
@@ -36,7 +37,8 @@ void ResetTables() {
   Object_Init();
   Room_ResetTables();
   TexturePage_Ids().clear();
-  DebugConsole->Output("runner: no sprite, background, font or timeline tables yet, none reset\n");
+  Font_Init();
+  DebugConsole->Output("runner: no sprite, background or timeline tables yet, none reset\n");
 }
 
 // The global object holds every global variable; the keep-alive container
@@ -108,7 +110,7 @@ bool LoadGameData(std::span<uint8_t> image) {
   if (image.empty() || data.damaged) return false;
   Room_PrepareCameras();
   bool ok = WalkChunks(image);
-  DebugConsole->Output("runner: no fonts yet, the signed-distance font shaders are not looked up\n");
+  Font_InitSDFShaders();
   Code_ResolveCompiledNames();
   GC_SetLoading(false);
   Error_Context().gameDataLoaded = GameDataLoaded;

@@ -1,7 +1,9 @@
 #include "shell/graphics_links.h"
 
 #include "draw/background.h"
+#include "draw/builtin_font.h"
 #include "draw/surface.h"
+#include "draw/text.h"
 #include "gfx/display_mode.h"
 #include "gfx/window.h"
 #include "input/io_state.h"
@@ -10,6 +12,8 @@
 #include "instance/room_display.h"
 #include "instance/room_hooks.h"
 #include "room/camera_manager.h"
+#include "core/console.h"
+#include "shell/game_header.h"
 #include "shell/main_window.h"
 #include "shell/shared_block.h"
 
@@ -97,6 +101,14 @@ bool DeviceMouse(int device, int* x, int* y) {
   return true;
 }
 
+// Newer data files draw with the built-in font; the older files' legacy font
+// over the engine image table is not made yet.
+CFontTQ* MakeDefaultFont() {
+  if (Game_Header().NewFormatGame()) return Font_MakeBuiltin();
+  DebugConsole->Output("runner: the legacy default font is not made yet, text without a font is not drawn\n");
+  return nullptr;
+}
+
 bool BackgroundSize(int32_t index, float* width, float* height) {
   const CBackground* b = Background_Get(index);
   if (b == nullptr) return false;
@@ -142,4 +154,5 @@ void Graphics_InstallLinks() {
 
   Collision_Hooks().tilemaps.tileset = Background_TilesetView;
   RoomDisplay_Hooks().backgroundSize = BackgroundSize;
+  GR_Text_SetDefaultFontMaker(MakeDefaultFont);
 }

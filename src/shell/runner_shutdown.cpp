@@ -11,6 +11,8 @@
 #include "core/struct_pool.h"
 #include "core/variables.h"
 #include "draw/background.h"
+#include "draw/font.h"
+#include "draw/text.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "ds/ds_registry.h"
@@ -60,6 +62,8 @@ void ShutdownSteps() {
   Object_FreeAll();
   DS_FreeAll();
   Background_Shutdown();
+  Font_Shutdown();
+  GR_Text_Shutdown();
   GR_Texture_FreeAll();
   Shader_FreeAll();
   Script_Free();

@@ -13,7 +13,9 @@
 #include "core/builtin_table.h"
 #include "core/error_env.h"
 #include "core/hash.h"
+#include "draw/builtin_font.h"
 #include "draw/graphics_builtins.h"
+#include "draw/text.h"
 #include "gfx/colour.h"
 #include "gfx/draw_state.h"
 #include "gfx/image_decode.h"
@@ -361,6 +363,38 @@ TEST_F(GraphicsDrawTest, ScreenSaveWritesOpaquePixelsOfTheWindow) {
   EXPECT_EQ(h, 4);
   Call("screen_save_part", {RValue("none.png"), N(40), N(0), N(5), N(5)});
   EXPECT_FALSE(fs::exists(area_ / "none.png"));
+}
+
+TEST_F(GraphicsDrawTest, TextBuiltinsDrawWithTheTextStateTheySet) {
+  GR_Text_SetDefaultFontMaker(Font_MakeBuiltin);
+  auto lit = [this](int fromX, int toX) {
+    const std::vector<uint32_t> screen = Screen();
+    int count = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = fromX; x < toX; ++x) count += (screen[static_cast<size_t>(y) * kSize + x] & 0xFF) > 128;
+    return count;
+  };
+  Call("draw_set_colour", {N(0xFFFFFF)});
+  Call("draw_text", {N(0), N(0), RValue("A")});
+  EXPECT_GT(lit(0, 16), 0);
+  EXPECT_EQ(lit(16, kSize), 0);
+  Wipe();
+  // Right-aligned at x 32 the glyph lands on the right half.
+  Call("draw_set_halign", {N(2)});
+  EXPECT_EQ(Real("draw_get_halign"), 2);
+  Call("draw_text", {N(32), N(0), RValue("A")});
+  EXPECT_EQ(lit(0, 16), 0);
+  EXPECT_GT(lit(16, kSize), 0);
+  Call("draw_set_halign", {N(0)});
+  Wipe();
+  // The colour form takes its own colours, not the draw colour.
+  Call("draw_set_colour", {N(0)});
+  Call("draw_text_colour", {N(0), N(0), RValue("A"), N(0x0000FF), N(0x0000FF), N(0x0000FF), N(0x0000FF), N(1)});
+  EXPECT_GT(lit(0, 16), 0);
+  const RValue font = Call("draw_get_font", {});
+  EXPECT_EQ(font.Kind(), VALUE_REF);
+  GR_Text_Shutdown();
+  GR_Text_SetDefaultFontMaker(nullptr);
 }
 
 }  // namespace

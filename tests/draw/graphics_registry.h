@@ -1,10 +1,9 @@
 #pragma once
 // The graphics builtin table (which holds the surface builtins), registered
-// once for the whole test binary.
+// unless the table already holds it (other tests may free the table).
+#include "core/builtin_table.h"
 #include "draw/graphics_builtins.h"
 
 inline void RegisterGraphicsBuiltinsOnce() {
-  static bool registered = false;
-  if (!registered) Graphics_RegisterBuiltins();
-  registered = true;
+  if (Code_Function_FindBuiltin("display_get_width") < 0) Graphics_RegisterBuiltins();
 }
