@@ -15,6 +15,7 @@
 #include "core/script.h"
 #include "core/vm_exec.h"
 #include "draw/primitives.h"
+#include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "ds/ds_registry.h"
 #include "gfx/draw_state.h"
@@ -57,6 +58,7 @@ void InstallHooks() {
   Input_Install();
   Room_Install();
   DS_Install();
+  Sprite_InstallHooks();
   // A buffer that went with an asynchronous event goes after it.
   Async_BufferHooks().deleteBuffer = Buffer_Delete;
   // A global script that ends the game stops the ones after it.

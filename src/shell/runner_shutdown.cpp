@@ -13,6 +13,7 @@
 #include "draw/background.h"
 #include "draw/font.h"
 #include "draw/text.h"
+#include "draw/sprite_table.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "ds/ds_registry.h"
@@ -61,6 +62,7 @@ void ShutdownSteps() {
   Object_FreeEventLists();
   Object_FreeAll();
   DS_FreeAll();
+  Sprite_FreeAll();
   Background_Shutdown();
   Font_Shutdown();
   GR_Text_Shutdown();

@@ -12,6 +12,7 @@
 #include "core/variables.h"
 #include "core/vm_breakpoints.h"
 #include "draw/background.h"
+#include "draw/sprite_table.h"
 #include "gfx/window.h"
 #include "input/io_state.h"
 #include "gfx/display.h"
@@ -137,7 +138,7 @@ bool InitGraphics() {
   StartupConsole->Output("Background_InitTextures()\n");
   Background_InitTextures();
   StartupConsole->Output("Sprite_InitTextures()\n");
-  Skipped("no sprites yet, their textures are not made");
+  Sprite_InitTextures();
   return true;
 }
 
