@@ -10,9 +10,13 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/memory_manager.h"
+#include "core/object_base.h"
+#include "core/operators.h"
 #include "core/value.h"
 #include "draw/font.h"
 #include "draw/primitives.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "draw/text.h"
 #include "gfx/batch.h"
@@ -26,6 +30,8 @@
 #include "gfx/texture_table.h"
 #include "gfx/window.h"
 #include "instance/game_builtins.h"
+#include "instance/instance.h"
+#include "instance/room_hooks.h"
 #include "platform/window.h"
 
 bool DrawEventsEnabled = true;
@@ -34,24 +40,34 @@ float SwfAntiAliasLevel = 1.0f;
 bool SkeletonBlendModesEnabled = true;
 CInstance* CurrentDrawInstance = nullptr;
 
-int Colour_GetRed(int colour) { return colour & 0xFF; }
-int Colour_GetGreen(int colour) { return colour >> 8 & 0xFF; }
-int Colour_GetBlue(int colour) { return colour >> 16 & 0xFF; }
+int Colour_GetRed(int colour) {
+  return colour & 0xFF;
+}
+int Colour_GetGreen(int colour) {
+  return colour >> 8 & 0xFF;
+}
+int Colour_GetBlue(int colour) {
+  return colour >> 16 & 0xFF;
+}
 int Colour_MakeRGB(int r, int g, int b) {
   return static_cast<int>(static_cast<uint32_t>(b) * 65536u + static_cast<uint32_t>(g) * 256u +
                           static_cast<uint32_t>(r));
 }
 
-void Graphics_Stub(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&result, 0); }
+void Graphics_Stub(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_AssignReal(&result, 0);
+}
 void Graphics_NoOp(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 namespace {
 
-#define BUILTIN(name)                                                                                \
+#define BUILTIN(name)                                                                           \
   void name([[maybe_unused]] RValue& result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
             [[maybe_unused]] RValue* args)
 
-void Real(RValue& result, double value) { RValue_AssignReal(&result, value); }
+void Real(RValue& result, double value) {
+  RValue_AssignReal(&result, value);
+}
 
 // Builtins of this table whose drawers have not landed in the tree yet: the
 // call is named on the debug console and the result stays undefined.
@@ -62,66 +78,129 @@ BUILTIN(F_NotLanded) {
 
 // Display and settings.
 
-BUILTIN(F_DisplayGetWidth) { Real(result, GR_Display_GetWidth()); }
-BUILTIN(F_DisplayGetHeight) { Real(result, GR_Display_GetHeight()); }
-BUILTIN(F_DisplayGetFrequency) { Real(result, std::trunc(platform::Display_CurrentRefreshRate())); }
-BUILTIN(F_DisplayGetOrientation) { Real(result, 0); }
+BUILTIN(F_DisplayGetWidth) {
+  Real(result, GR_Display_GetWidth());
+}
+BUILTIN(F_DisplayGetHeight) {
+  Real(result, GR_Display_GetHeight());
+}
+BUILTIN(F_DisplayGetFrequency) {
+  Real(result, std::trunc(platform::Display_CurrentRefreshRate()));
+}
+BUILTIN(F_DisplayGetOrientation) {
+  Real(result, 0);
+}
 // Registered with one argument: the vsync flag is read only when passed.
 BUILTIN(F_DisplayReset) {
   GR_Display_RequestReset(Arg_GetInt32(args, 0) & 0xFF, argc > 1 && Arg_GetBool(args, 1));
 }
-BUILTIN(F_DisplayMouseGetX) { Real(result, GR_Display_GetMouseX()); }
-BUILTIN(F_DisplayMouseGetY) { Real(result, GR_Display_GetMouseY()); }
-BUILTIN(F_DisplayMouseSet) { GR_Display_SetMouse(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)); }
-BUILTIN(F_DrawEnableDrawEvent) { DrawEventsEnabled = Arg_GetBool(args, 0); }
+BUILTIN(F_DisplayMouseGetX) {
+  Real(result, GR_Display_GetMouseX());
+}
+BUILTIN(F_DisplayMouseGetY) {
+  Real(result, GR_Display_GetMouseY());
+}
+BUILTIN(F_DisplayMouseSet) {
+  GR_Display_SetMouse(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1));
+}
+BUILTIN(F_DrawEnableDrawEvent) {
+  DrawEventsEnabled = Arg_GetBool(args, 0);
+}
 BUILTIN(F_DisplaySetTimingMethod) {
   const int method = Arg_GetInt32(args, 0);
   if (method == 0 || method == 1) g_Display.timing_method = static_cast<TimingMethod>(method);
 }
-BUILTIN(F_DisplayGetTimingMethod) { Real(result, static_cast<int>(g_Display.timing_method)); }
-BUILTIN(F_DisplaySetSleepMargin) { Timing_SleepMargin() = Arg_GetInt32(args, 0); }
-BUILTIN(F_DisplayGetSleepMargin) { Real(result, static_cast<uint32_t>(Timing_SleepMargin())); }
-BUILTIN(F_DrawEnableSwfAa) { SwfAntiAliasEnabled = Arg_GetBool(args, 0); }
+BUILTIN(F_DisplayGetTimingMethod) {
+  Real(result, static_cast<int>(g_Display.timing_method));
+}
+BUILTIN(F_DisplaySetSleepMargin) {
+  Timing_SleepMargin() = Arg_GetInt32(args, 0);
+}
+BUILTIN(F_DisplayGetSleepMargin) {
+  Real(result, static_cast<uint32_t>(Timing_SleepMargin()));
+}
+BUILTIN(F_DrawEnableSwfAa) {
+  SwfAntiAliasEnabled = Arg_GetBool(args, 0);
+}
 BUILTIN(F_DrawSetSwfAaLevel) {
   const float level = Arg_GetFloat(args, 0);
   SwfAntiAliasLevel = level < 0.0f ? 0.0f : (level > 1.0f ? 1.0f : level);
 }
-BUILTIN(F_DrawGetSwfAaLevel) { Real(result, SwfAntiAliasLevel); }
-BUILTIN(F_DrawEnableSkeletonBlendModes) { SkeletonBlendModesEnabled = Arg_GetBool(args, 0); }
-BUILTIN(F_DrawGetEnableSkeletonBlendModes) { Real(result, SkeletonBlendModesEnabled ? 1 : 0); }
-BUILTIN(F_ShaderEnableCornerId) { CornerIdMode = Arg_GetBool(args, 0); }
+BUILTIN(F_DrawGetSwfAaLevel) {
+  Real(result, SwfAntiAliasLevel);
+}
+BUILTIN(F_DrawEnableSkeletonBlendModes) {
+  SkeletonBlendModesEnabled = Arg_GetBool(args, 0);
+}
+BUILTIN(F_DrawGetEnableSkeletonBlendModes) {
+  Real(result, SkeletonBlendModesEnabled ? 1 : 0);
+}
+BUILTIN(F_ShaderEnableCornerId) {
+  CornerIdMode = Arg_GetBool(args, 0);
+}
 
 // Draw state and primitives.
 
-uint32_t Col(RValue* args, int i) { return static_cast<uint32_t>(Arg_GetInt32(args, i)); }
-float F(RValue* args, int i) { return Arg_GetFloat(args, i); }
+uint32_t Col(RValue* args, int i) {
+  return static_cast<uint32_t>(Arg_GetInt32(args, i));
+}
+float F(RValue* args, int i) {
+  return Arg_GetFloat(args, i);
+}
 // Flags read as reals that count when above 0.
-bool Above0(RValue* args, int i) { return Arg_GetReal(args, i) > 0.0; }
+bool Above0(RValue* args, int i) {
+  return Arg_GetReal(args, i) > 0.0;
+}
 
-BUILTIN(F_DrawSetColour) { GR_Draw_SetColour(Col(args, 0)); }
-BUILTIN(F_DrawGetColour) { Real(result, GR_Draw_GetColour() & 0xFFFFFF); }
-BUILTIN(F_DrawSetAlpha) { GR_Draw_SetAlpha(F(args, 0)); }
-BUILTIN(F_DrawGetAlpha) { Real(result, GR_Draw_GetAlpha()); }
-BUILTIN(F_DrawSetCirclePrecision) { GR_Draw_SetCirclePrecision(Arg_GetInt32(args, 0)); }
-BUILTIN(F_DrawGetCirclePrecision) { Real(result, GR_Draw_GetCirclePrecision()); }
-BUILTIN(F_DrawClear) { GR_Draw_Clear(Col(args, 0) | 0xFF000000u); }
-BUILTIN(F_DrawClearAlpha) { GR_Draw_ClearAlpha(Col(args, 0), F(args, 1)); }
-BUILTIN(F_DrawPoint) { GR_Draw_Point(F(args, 0), F(args, 1)); }
-BUILTIN(F_DrawPointColour) { GR_Draw_PointColour(F(args, 0), F(args, 1), Col(args, 2)); }
-BUILTIN(F_DrawLine) { GR_Draw_Line(F(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
+BUILTIN(F_DrawSetColour) {
+  GR_Draw_SetColour(Col(args, 0));
+}
+BUILTIN(F_DrawGetColour) {
+  Real(result, GR_Draw_GetColour() & 0xFFFFFF);
+}
+BUILTIN(F_DrawSetAlpha) {
+  GR_Draw_SetAlpha(F(args, 0));
+}
+BUILTIN(F_DrawGetAlpha) {
+  Real(result, GR_Draw_GetAlpha());
+}
+BUILTIN(F_DrawSetCirclePrecision) {
+  GR_Draw_SetCirclePrecision(Arg_GetInt32(args, 0));
+}
+BUILTIN(F_DrawGetCirclePrecision) {
+  Real(result, GR_Draw_GetCirclePrecision());
+}
+BUILTIN(F_DrawClear) {
+  GR_Draw_Clear(Col(args, 0) | 0xFF000000u);
+}
+BUILTIN(F_DrawClearAlpha) {
+  GR_Draw_ClearAlpha(Col(args, 0), F(args, 1));
+}
+BUILTIN(F_DrawPoint) {
+  GR_Draw_Point(F(args, 0), F(args, 1));
+}
+BUILTIN(F_DrawPointColour) {
+  GR_Draw_PointColour(F(args, 0), F(args, 1), Col(args, 2));
+}
+BUILTIN(F_DrawLine) {
+  GR_Draw_Line(F(args, 0), F(args, 1), F(args, 2), F(args, 3));
+}
 BUILTIN(F_DrawLineColour) {
   GR_Draw_LineColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), Col(args, 4), Col(args, 5));
 }
-BUILTIN(F_DrawLineWidth) { GR_Draw_LineWidth(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4)); }
+BUILTIN(F_DrawLineWidth) {
+  GR_Draw_LineWidth(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
+}
 BUILTIN(F_DrawLineWidthColour) {
-  GR_Draw_LineWidthColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), Col(args, 5), Col(args, 6));
+  GR_Draw_LineWidthColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), Col(args, 5),
+                          Col(args, 6));
 }
 BUILTIN(F_DrawRectangle) {
   GR_Draw_Rectangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), Arg_GetBool(args, 4));
 }
 BUILTIN(F_DrawRectangleColour) {
-  GR_Draw_RectangleColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), Col(args, 4), Col(args, 5), Col(args, 6),
-                          Col(args, 7), Arg_GetBool(args, 8));
+  GR_Draw_RectangleColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), Col(args, 4), Col(args, 5),
+                          Col(args, 6), Col(args, 7), Arg_GetBool(args, 8));
 }
 constexpr float kRoundRadius = 10.0f;
 BUILTIN(F_DrawRoundRect) {
@@ -129,15 +208,16 @@ BUILTIN(F_DrawRoundRect) {
                        Arg_GetBool(args, 4));
 }
 BUILTIN(F_DrawRoundRectExt) {
-  GR_Draw_RoundRectExt(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), Above0(args, 6));
+  GR_Draw_RoundRectExt(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                       Above0(args, 6));
 }
 BUILTIN(F_DrawRoundRectColour) {
   GR_Draw_RoundRectColourExt(F(args, 0), F(args, 1), F(args, 2), F(args, 3), kRoundRadius, kRoundRadius,
                              Col(args, 4), Col(args, 5), Arg_GetBool(args, 6));
 }
 BUILTIN(F_DrawRoundRectColourExt) {
-  GR_Draw_RoundRectColourExt(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), Col(args, 6),
-                             Col(args, 7), Arg_GetBool(args, 8));
+  GR_Draw_RoundRectColourExt(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                             Col(args, 6), Col(args, 7), Arg_GetBool(args, 8));
 }
 BUILTIN(F_DrawTriangle) {
   GR_Draw_Triangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), Above0(args, 6));
@@ -146,31 +226,49 @@ BUILTIN(F_DrawTriangleColour) {
   GR_Draw_TriangleColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), Col(args, 6),
                          Col(args, 7), Col(args, 8), Arg_GetBool(args, 9));
 }
-BUILTIN(F_DrawCircle) { GR_Draw_Circle(F(args, 0), F(args, 1), F(args, 2), Arg_GetBool(args, 3)); }
+BUILTIN(F_DrawCircle) {
+  GR_Draw_Circle(F(args, 0), F(args, 1), F(args, 2), Arg_GetBool(args, 3));
+}
 BUILTIN(F_DrawCircleColour) {
   GR_Draw_CircleColour(F(args, 0), F(args, 1), F(args, 2), Col(args, 3), Col(args, 4), Arg_GetBool(args, 5));
 }
-BUILTIN(F_DrawEllipse) { GR_Draw_Ellipse(F(args, 0), F(args, 1), F(args, 2), F(args, 3), Arg_GetBool(args, 4)); }
+BUILTIN(F_DrawEllipse) {
+  GR_Draw_Ellipse(F(args, 0), F(args, 1), F(args, 2), F(args, 3), Arg_GetBool(args, 4));
+}
 BUILTIN(F_DrawEllipseColour) {
   GR_Draw_EllipseColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), Col(args, 4), Col(args, 5),
                         Arg_GetBool(args, 6));
 }
-BUILTIN(F_DrawArrow) { GR_Draw_Arrow(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4)); }
-BUILTIN(F_DrawButton) { GR_Draw_Button(F(args, 0), F(args, 1), F(args, 2), F(args, 3), Arg_GetBool(args, 4)); }
+BUILTIN(F_DrawArrow) {
+  GR_Draw_Arrow(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
+}
+BUILTIN(F_DrawButton) {
+  GR_Draw_Button(F(args, 0), F(args, 1), F(args, 2), F(args, 3), Arg_GetBool(args, 4));
+}
 BUILTIN(F_DrawHealthbar) {
   const uint32_t minColour = Col(args, 6), maxColour = Col(args, 7);
   GR_Draw_Healthbar(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), Col(args, 5), minColour,
                     Colour_Merge(minColour, maxColour, 0.5f), maxColour, Arg_GetInt32(args, 8),
                     Arg_GetBool(args, 9), Arg_GetBool(args, 10));
 }
-BUILTIN(F_DrawPrimitiveBegin) { GR_Draw_PrimitiveBegin(Arg_GetInt32(args, 0), -1); }
+BUILTIN(F_DrawPrimitiveBegin) {
+  GR_Draw_PrimitiveBegin(Arg_GetInt32(args, 0), -1);
+}
 BUILTIN(F_DrawPrimitiveBeginTexture) {
   GR_Draw_PrimitiveBegin(Arg_GetInt32(args, 0), Arg_GetNumberOrPointer(args, 1));
 }
-BUILTIN(F_DrawPrimitiveEnd) { GR_Draw_PrimitiveEnd(); }
-BUILTIN(F_DrawVertex) { GR_Draw_Vertex(F(args, 0), F(args, 1)); }
-BUILTIN(F_DrawVertexColour) { GR_Draw_VertexColour(F(args, 0), F(args, 1), Col(args, 2), F(args, 3)); }
-BUILTIN(F_DrawVertexTexture) { GR_Draw_VertexTexture(F(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
+BUILTIN(F_DrawPrimitiveEnd) {
+  GR_Draw_PrimitiveEnd();
+}
+BUILTIN(F_DrawVertex) {
+  GR_Draw_Vertex(F(args, 0), F(args, 1));
+}
+BUILTIN(F_DrawVertexColour) {
+  GR_Draw_VertexColour(F(args, 0), F(args, 1), Col(args, 2), F(args, 3));
+}
+BUILTIN(F_DrawVertexTexture) {
+  GR_Draw_VertexTexture(F(args, 0), F(args, 1), F(args, 2), F(args, 3));
+}
 BUILTIN(F_DrawVertexTextureColour) {
   GR_Draw_VertexTextureColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), Col(args, 4), F(args, 5));
 }
@@ -183,27 +281,49 @@ BUILTIN(F_MakeColourRGB) {
 BUILTIN(F_MakeColourHSV) {
   Real(result, ColourHSV_ToRGB(ColourHSV_Set(F(args, 0), F(args, 1), F(args, 2))));
 }
-BUILTIN(F_ColourGetRed) { Real(result, Colour_GetRed(Arg_GetInt32(args, 0))); }
-BUILTIN(F_ColourGetGreen) { Real(result, Colour_GetGreen(Arg_GetInt32(args, 0))); }
-BUILTIN(F_ColourGetBlue) { Real(result, Colour_GetBlue(Arg_GetInt32(args, 0))); }
-BUILTIN(F_ColourGetHue) { Real(result, Colour_ToHSV(Col(args, 0)).h); }
-BUILTIN(F_ColourGetSaturation) { Real(result, Colour_ToHSV(Col(args, 0)).s); }
-BUILTIN(F_ColourGetValue) { Real(result, Colour_ToHSV(Col(args, 0)).v); }
-BUILTIN(F_MergeColour) { Real(result, Colour_Merge(Col(args, 0), Col(args, 1), F(args, 2))); }
+BUILTIN(F_ColourGetRed) {
+  Real(result, Colour_GetRed(Arg_GetInt32(args, 0)));
+}
+BUILTIN(F_ColourGetGreen) {
+  Real(result, Colour_GetGreen(Arg_GetInt32(args, 0)));
+}
+BUILTIN(F_ColourGetBlue) {
+  Real(result, Colour_GetBlue(Arg_GetInt32(args, 0)));
+}
+BUILTIN(F_ColourGetHue) {
+  Real(result, Colour_ToHSV(Col(args, 0)).h);
+}
+BUILTIN(F_ColourGetSaturation) {
+  Real(result, Colour_ToHSV(Col(args, 0)).s);
+}
+BUILTIN(F_ColourGetValue) {
+  Real(result, Colour_ToHSV(Col(args, 0)).v);
+}
+BUILTIN(F_MergeColour) {
+  Real(result, Colour_Merge(Col(args, 0), Col(args, 1), F(args, 2)));
+}
 
 // Text: x, y and the string first; separation and width -1 where not given.
 
-const char* Str(RValue* args, int i) { return Arg_GetString(args, i); }
-int I(RValue* args, int i) { return Arg_GetInt32(args, i); }
+const char* Str(RValue* args, int i) {
+  return Arg_GetString(args, i);
+}
+int I(RValue* args, int i) {
+  return Arg_GetInt32(args, i);
+}
 
-BUILTIN(F_DrawText) { GR_Text_Draw(F(args, 0), F(args, 1), Str(args, 2), -1, -1); }
-BUILTIN(F_DrawTextExt) { GR_Text_Draw(F(args, 0), F(args, 1), Str(args, 2), I(args, 3), I(args, 4)); }
+BUILTIN(F_DrawText) {
+  GR_Text_Draw(F(args, 0), F(args, 1), Str(args, 2), -1, -1);
+}
+BUILTIN(F_DrawTextExt) {
+  GR_Text_Draw(F(args, 0), F(args, 1), Str(args, 2), I(args, 3), I(args, 4));
+}
 BUILTIN(F_DrawTextTransformed) {
   GR_Text_DrawTransformed(F(args, 0), F(args, 1), Str(args, 2), -1, -1, F(args, 3), F(args, 4), F(args, 5));
 }
 BUILTIN(F_DrawTextExtTransformed) {
-  GR_Text_DrawTransformed(F(args, 0), F(args, 1), Str(args, 2), I(args, 3), I(args, 4), F(args, 5), F(args, 6),
-                          F(args, 7));
+  GR_Text_DrawTransformed(F(args, 0), F(args, 1), Str(args, 2), I(args, 3), I(args, 4), F(args, 5),
+                          F(args, 6), F(args, 7));
 }
 BUILTIN(F_DrawTextColour) {
   GR_Text_DrawColour(F(args, 0), F(args, 1), Str(args, 2), -1, -1, Col(args, 3), Col(args, 4), Col(args, 5),
@@ -214,20 +334,200 @@ BUILTIN(F_DrawTextExtColour) {
                      Col(args, 7), Col(args, 8), F(args, 9));
 }
 BUILTIN(F_DrawTextTransformedColour) {
-  GR_Text_DrawTransformedColour(F(args, 0), F(args, 1), Str(args, 2), -1, -1, F(args, 3), F(args, 4), F(args, 5),
-                                Col(args, 6), Col(args, 7), Col(args, 8), Col(args, 9), F(args, 10));
+  GR_Text_DrawTransformedColour(F(args, 0), F(args, 1), Str(args, 2), -1, -1, F(args, 3), F(args, 4),
+                                F(args, 5), Col(args, 6), Col(args, 7), Col(args, 8), Col(args, 9),
+                                F(args, 10));
 }
 BUILTIN(F_DrawTextExtTransformedColour) {
   GR_Text_DrawTransformedColour(F(args, 0), F(args, 1), Str(args, 2), I(args, 3), I(args, 4), F(args, 5),
-                                F(args, 6), F(args, 7), Col(args, 8), Col(args, 9), Col(args, 10), Col(args, 11),
-                                F(args, 12));
+                                F(args, 6), F(args, 7), Col(args, 8), Col(args, 9), Col(args, 10),
+                                Col(args, 11), F(args, 12));
 }
-BUILTIN(F_DrawSetFont) { GR_Text_SetFont(Arg_GetRefIndex(args, 0, REF_FONT, Font_Number(), nullptr, true)); }
-BUILTIN(F_DrawGetFont) { RValue_ConstructRefTyped(&result, REF_FONT, GR_Text_GetFont()); }
-BUILTIN(F_DrawSetHAlign) { GR_Text_SetHAlign(I(args, 0)); }
-BUILTIN(F_DrawGetHAlign) { Real(result, GR_Text_GetHAlign()); }
-BUILTIN(F_DrawSetVAlign) { GR_Text_SetVAlign(I(args, 0)); }
-BUILTIN(F_DrawGetVAlign) { Real(result, GR_Text_GetVAlign()); }
+BUILTIN(F_DrawSetFont) {
+  GR_Text_SetFont(Arg_GetRefIndex(args, 0, REF_FONT, Font_Number(), nullptr, true));
+}
+BUILTIN(F_DrawGetFont) {
+  RValue_ConstructRefTyped(&result, REF_FONT, GR_Text_GetFont());
+}
+BUILTIN(F_DrawSetHAlign) {
+  GR_Text_SetHAlign(I(args, 0));
+}
+BUILTIN(F_DrawGetHAlign) {
+  Real(result, GR_Text_GetHAlign());
+}
+BUILTIN(F_DrawSetVAlign) {
+  GR_Text_SetVAlign(I(args, 0));
+}
+BUILTIN(F_DrawGetVAlign) {
+  Real(result, GR_Text_GetVAlign());
+}
+
+// Sprites: the sprite and subimage first.
+
+#define BUILTIN_SELF(name)                                                                           \
+  void name([[maybe_unused]] RValue& result, CInstance* self, CInstance*, [[maybe_unused]] int argc, \
+            RValue* args)
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+// The calling instance, null when self is none or another kind of object.
+CInstance* Caller(CInstance* self) {
+  const KKObjectBase* object = AsObject(self);
+  return object != nullptr && object->objectKind == OBJECT_KIND_INSTANCE ? self : nullptr;
+}
+
+CSprite* RenderableSprite(int32_t index) {
+  CSprite* sprite = Sprite_Get(index);
+  if (sprite == nullptr) Error_Report("Unable to render sprite %d\n", index);
+  return sprite;
+}
+
+CSprite* ExistingSprite(int32_t index) {
+  if (!Sprite_Exists(index)) {
+    Error_Report("Trying to draw non-existing sprite.");
+    return nullptr;
+  }
+  return RenderableSprite(index);
+}
+
+// draw_sprite_pos and the rest read a sprite reference or index.
+int32_t SpriteRef(RValue* args) {
+  return Arg_GetRefIndex(args, 0, REF_SPRITE, Sprite_SlotCount(), nullptr, false);
+}
+
+// -1 takes the calling instance's image index unchanged.
+float SubimageExact(RValue* args, CInstance* self) {
+  self = Caller(self);
+  const float subimage = Arg_GetFloat(args, 1);
+  if (self != nullptr && std::fabs(subimage + 1.0) < Math_Epsilon()) return self->GetImageIndex();
+  return subimage;
+}
+
+// -1 takes the floor of the calling instance's image index.
+int32_t SubimageWhole(RValue* args, CInstance* self) {
+  self = Caller(self);
+  const int32_t subimage = Arg_GetInt32(args, 1);
+  if (subimage == -1 && self != nullptr) return static_cast<int32_t>(std::floor(self->GetImageIndex()));
+  return subimage;
+}
+
+// The kind checks; a null text lets that kind through.
+bool KindAllowed(const CSprite* sprite, const char* vectorText, const char* skeletonText) {
+  const char* text = sprite->type == SPRITE_TYPE_VECTOR     ? vectorText
+                     : sprite->type == SPRITE_TYPE_SKELETON ? skeletonText
+                                                            : nullptr;
+  if (text == nullptr) return true;
+  Error_Report("%s", text);
+  return false;
+}
+
+// The sprite of a reference argument with its kind checked; null after an error.
+CSprite* CheckedSprite(RValue* args, const char* vectorText, const char* skeletonText) {
+  CSprite* sprite = ExistingSprite(SpriteRef(args));
+  if (sprite == nullptr || !KindAllowed(sprite, vectorText, skeletonText)) return nullptr;
+  return sprite;
+}
+
+// CurrentDrawInstance is `instance` while the sprite draws, then what it was.
+void DrawAs(CInstance* instance, CSprite* sprite, float subimage, float x, float y, float xscale,
+            float yscale, float angle, uint32_t colour, float alpha) {
+  CInstance* saved = CurrentDrawInstance;
+  CurrentDrawInstance = instance;
+  sprite->Draw(subimage, x, y, xscale, yscale, angle, colour & 0xFFFFFF, alpha);
+  CurrentDrawInstance = saved;
+}
+
+BUILTIN_SELF(F_DrawSelf) {
+  if (!Arg_RequireInstance(self)) return;
+  CSprite* sprite = ExistingSprite(self->sprite_index);
+  if (sprite == nullptr) return;
+  DrawAs(self, sprite, self->GetImageIndex(), self->x, self->y, self->image_xscale, self->image_yscale,
+         self->image_angle, self->image_blend, self->image_alpha);
+  CurrentDrawInstance = nullptr;
+}
+BUILTIN_SELF(F_DrawSprite) {
+  CSprite* sprite = ExistingSprite(Arg_GetInt32(args, 0));
+  if (sprite != nullptr) sprite->DrawSimple(SubimageExact(args, self), F(args, 2), F(args, 3));
+}
+BUILTIN_SELF(F_DrawSpriteExt) {
+  const int32_t index = Arg_GetInt32(args, 0);
+  CSprite* sprite = ExistingSprite(index);
+  if (sprite == nullptr) return;
+  CInstance* caller = Caller(self);
+  CInstance* owner = caller != nullptr && caller->sprite_index == index ? caller : nullptr;
+  DrawAs(owner, sprite, SubimageExact(args, self), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+         Col(args, 7), F(args, 8));
+}
+BUILTIN_SELF(F_DrawSpritePos) {
+  const int32_t index = SpriteRef(args);
+  CSprite* sprite = Sprite_Get(index);
+  if (sprite == nullptr) {
+    Error_Report("Trying to draw non-existing sprite.");
+    return;
+  }
+  if (!KindAllowed(sprite, "draw_sprite_pos: not supported for vector sprites",
+                   "draw_sprite_pos: not supported for skeleton based sprites"))
+    return;
+  sprite->DrawPos(Arg_GetInt32(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+                  F(args, 7), F(args, 8), F(args, 9), 0xFFFFFFFFu, F(args, 10));
+}
+BUILTIN_SELF(F_DrawSpriteStretched) {
+  CSprite* sprite =
+      CheckedSprite(args, nullptr, "draw_sprite_stretched: not supported for skeleton based sprites");
+  if (sprite == nullptr) return;
+  sprite->DrawStretched(SubimageWhole(args, self), F(args, 2), F(args, 3), F(args, 4), F(args, 5), kWhite,
+                        GR_Draw_GetAlpha());
+}
+BUILTIN_SELF(F_DrawSpriteStretchedExt) {
+  CSprite* sprite =
+      CheckedSprite(args, nullptr, "draw_sprite_stretched_ext: not supported for skeleton based sprites");
+  if (sprite == nullptr) return;
+  sprite->DrawStretched(SubimageWhole(args, self), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                        Col(args, 6), F(args, 7));
+}
+BUILTIN_SELF(F_DrawSpritePart) {
+  CSprite* sprite = CheckedSprite(args, "draw_sprite_part: not supported for vector sprites",
+                                  "draw_sprite_part: not supported for skeleton based sprites");
+  if (sprite == nullptr) return;
+  sprite->DrawPart(SubimageWhole(args, self), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+                   F(args, 7), 1.0f, 1.0f, kWhite, GR_Draw_GetAlpha());
+}
+BUILTIN_SELF(F_DrawSpritePartExt) {
+  CSprite* sprite = CheckedSprite(args, "draw_sprite_part_ext: not supported for vector sprites",
+                                  "draw_sprite_part_ext: not supported for skeleton based sprites");
+  if (sprite == nullptr) return;
+  sprite->DrawPart(SubimageWhole(args, self), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+                   F(args, 7), F(args, 8), F(args, 9), Col(args, 10), F(args, 11));
+}
+BUILTIN_SELF(F_DrawSpriteGeneral) {
+  CSprite* sprite = CheckedSprite(args, "draw_sprite_general: not supported for vector sprites",
+                                  "draw_sprite_general: not supported for skeleton based sprites");
+  if (sprite == nullptr) return;
+  sprite->DrawGeneral(SubimageWhole(args, self), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+                      F(args, 7), F(args, 8), F(args, 9), F(args, 10), Col(args, 11), Col(args, 12),
+                      Col(args, 13), Col(args, 14), F(args, 15));
+}
+void Tiled(CSprite* sprite, int32_t subimage, RValue* args, float xscale, float yscale, uint32_t colour,
+           float alpha) {
+  RoomSettings* room = Room_Settings(Room_Current());
+  if (room == nullptr) return;
+  sprite->DrawTiled(subimage, F(args, 2), F(args, 3), xscale, yscale, true, true, 0.0f, 0.0f,
+                    static_cast<float>(room->width), static_cast<float>(room->height), colour, alpha);
+}
+BUILTIN_SELF(F_DrawSpriteTiled) {
+  CSprite* sprite =
+      CheckedSprite(args, nullptr, "draw_sprite_tiled: not supported for skeleton based sprites");
+  if (sprite != nullptr)
+    Tiled(sprite, SubimageWhole(args, self), args, 1.0f, 1.0f, kWhite, GR_Draw_GetAlpha());
+}
+BUILTIN_SELF(F_DrawSpriteTiledExt) {
+  CSprite* sprite =
+      CheckedSprite(args, nullptr, "draw_sprite_tiled_ext: not supported for skeleton based sprites");
+  if (sprite != nullptr)
+    Tiled(sprite, SubimageWhole(args, self), args, F(args, 4), F(args, 5), Col(args, 6), F(args, 7));
+}
+
+#undef BUILTIN_SELF
 
 // Screen saving.
 
@@ -260,7 +560,8 @@ BUILTIN(F_ScreenSave) {
 }
 
 BUILTIN(F_ScreenSavePart) {
-  int x = Arg_GetInt32(args, 1), y = Arg_GetInt32(args, 2), w = Arg_GetInt32(args, 3), h = Arg_GetInt32(args, 4);
+  int x = Arg_GetInt32(args, 1), y = Arg_GetInt32(args, 2), w = Arg_GetInt32(args, 3),
+      h = Arg_GetInt32(args, 4);
   if (x < 0) w += x, x = 0;
   if (y < 0) h += y, y = 0;
   if (w > GR_Window_GetWidth() - x) w = GR_Window_GetWidth() - x;
@@ -272,8 +573,12 @@ BUILTIN(F_ScreenSavePart) {
 
 // Textures.
 
-BUILTIN(F_TextureGetWidth) { Real(result, GR_Texture_GetUVWidth(Arg_GetNumberOrPointer(args, 0))); }
-BUILTIN(F_TextureGetHeight) { Real(result, GR_Texture_GetUVHeight(Arg_GetNumberOrPointer(args, 0))); }
+BUILTIN(F_TextureGetWidth) {
+  Real(result, GR_Texture_GetUVWidth(Arg_GetNumberOrPointer(args, 0)));
+}
+BUILTIN(F_TextureGetHeight) {
+  Real(result, GR_Texture_GetUVHeight(Arg_GetNumberOrPointer(args, 0)));
+}
 // Only texture ids are preloaded or touched; other values name no slot.
 bool TextureId(RValue* args, int* id) {
   const int64_t value = Arg_GetNumberOrPointer(args, 0);
@@ -406,11 +711,11 @@ const Entry kTable[] = {
     {"draw_text_transformed_color", F_DrawTextTransformedColour, 11}, {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
     {"draw_text_ext_color", F_DrawTextExtColour, 10}, {"draw_text_ext_colour", F_DrawTextExtColour, 10},
     {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13}, {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
-    {"draw_self", kPending, 0}, {"draw_sprite", kPending, 4}, {"draw_sprite_ext", kPending, 9},
-    {"draw_sprite_pos", kPending, 11}, {"draw_sprite_stretched", kPending, 6},
-    {"draw_sprite_stretched_ext", kPending, 8}, {"draw_sprite_part", kPending, 8},
-    {"draw_sprite_part_ext", kPending, 12}, {"draw_sprite_general", kPending, 16},
-    {"draw_sprite_tiled", kPending, 4}, {"draw_sprite_tiled_ext", kPending, 8},
+    {"draw_self", F_DrawSelf, 0}, {"draw_sprite", F_DrawSprite, 4}, {"draw_sprite_ext", F_DrawSpriteExt, 9},
+    {"draw_sprite_pos", F_DrawSpritePos, 11}, {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
+    {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8}, {"draw_sprite_part", F_DrawSpritePart, 8},
+    {"draw_sprite_part_ext", F_DrawSpritePartExt, 12}, {"draw_sprite_general", F_DrawSpriteGeneral, 16},
+    {"draw_sprite_tiled", F_DrawSpriteTiled, 4}, {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
     {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},
     {nullptr, nullptr, 32},  // the surface builtins
     {"skeleton_animation_set", kStub, 1}, {"skeleton_animation_get", kStub, 0},

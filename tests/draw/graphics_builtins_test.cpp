@@ -1,5 +1,7 @@
 // The graphics builtin table (names, argument counts, order), the colour
 // helpers, and the draw builtins driven through the table and read back.
+#include "draw/graphics_builtins.h"
+
 #include <unistd.h>
 
 #include <cmath>
@@ -14,7 +16,8 @@
 #include "core/error_env.h"
 #include "core/hash.h"
 #include "draw/builtin_font.h"
-#include "draw/graphics_builtins.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
 #include "draw/text.h"
 #include "gfx/colour.h"
 #include "gfx/draw_state.h"
@@ -105,8 +108,7 @@ const char* const kExpectedTable =
     "skeleton_get_bounds 1 skeleton_find_slot 3 draw_enable_swf_aa 1 draw_set_swf_aa_level 1 "
     "draw_get_swf_aa_level 0 ref_create v dbg_view v dbg_section 1 dbg_slider v dbg_drop_down v "
     "dbg_watch v dbg_same_line 0 dbg_button v dbg_text_input v dbg_checkbox v dbg_colour v "
-    "dbg_color v dbg_text 1 dbg_sprite v dbg_view_delete 1 dbg_section_delete 1 dbg_slider_int v "
-    ;
+    "dbg_color v dbg_text 1 dbg_sprite v dbg_view_delete 1 dbg_section_delete 1 dbg_slider_int v ";
 
 RValue Call(const char* name, std::vector<RValue> values) {
   std::vector<RValue*> pointers;
@@ -118,9 +120,13 @@ RValue Call(const char* name, std::vector<RValue> values) {
   return result;
 }
 
-double Real(const char* name, std::vector<RValue> values = {}) { return Call(name, std::move(values)).real; }
+double Real(const char* name, std::vector<RValue> values = {}) {
+  return Call(name, std::move(values)).real;
+}
 
-RValue N(double d) { return RValue(d); }
+RValue N(double d) {
+  return RValue(d);
+}
 
 std::string ErrorOf(const char* name, std::vector<RValue> values) {
   try {
@@ -169,7 +175,7 @@ TEST(ColourHelpers, HsvConversionsBothWays) {
       {0x0000FF, 0, 255, 255},    // red
       {0x00FF00, 85, 255, 255},   // green: 120 degrees
       {0xFF0000, 170, 255, 255},  // blue
-      {0xFFFFFF, 0, 0, 255},      {0x808080, 0, 0, 128}, {0, 0, 0, 0},
+      {0xFFFFFF, 0, 0, 255},        {0x808080, 0, 0, 128}, {0, 0, 0, 0},
       {0xFF00FF, 212.5f, 255, 255},  // magenta: 300 degrees
       {0xFF000000, 0, 0, 0},         // the alpha byte is ignored
   };
@@ -185,9 +191,9 @@ TEST(ColourHelpers, HsvConversionsBothWays) {
   };
   const ToRgb toRgb[] = {
       {255, 255, 255, 0x0000FF},  // hue 255 is 360 degrees, which wraps to red
-      {0, 0, 255, 0xFFFFFF},      {85, 255, 255, 0x00FF00}, {170, 255, 255, 0xFF0000},
-      {0, 0, 128, 0x808080},      {42.5f, 255, 255, 0x00FFFF},  // yellow, sector 1 from its edge
-      {-20, 300, 999, 0x0000FF},  // clamped to 0..255 first
+      {0, 0, 255, 0xFFFFFF},     {85, 255, 255, 0x00FF00},    {170, 255, 255, 0xFF0000},
+      {0, 0, 128, 0x808080},     {42.5f, 255, 255, 0x00FFFF},  // yellow, sector 1 from its edge
+      {-20, 300, 999, 0x0000FF},                               // clamped to 0..255 first
   };
   for (const ToRgb& c : toRgb)
     EXPECT_EQ(ColourHSV_ToRGB(ColourHSV_Set(c.h, c.s, c.v)), c.colour) << c.h << " " << c.s << " " << c.v;
@@ -220,16 +226,11 @@ TEST(GraphicsTable, ColourBuiltins) {
   };
   const Case cases[] = {
       {"make_colour_rgb", {300, 0, 0}, 300},  // no masking
-      {"make_color_rgb", {1, 2, 3}, 0x030201},
-      {"make_colour_hsv", {0, 0, 255}, 0xFFFFFF},
-      {"make_color_hsv", {85, 255, 255}, 0x00FF00},
-      {"colour_get_red", {0x030201}, 1},
-      {"color_get_green", {0x030201}, 2},
-      {"colour_get_blue", {0x030201}, 3},
-      {"colour_get_hue", {0x00FF00}, 85},
-      {"color_get_value", {0xFFFFFF}, 255},
-      {"colour_get_saturation", {0x808080}, 0},
-      {"merge_colour", {0, 0xFFFFFF, 0.5}, 0x808080},
+      {"make_color_rgb", {1, 2, 3}, 0x030201},      {"make_colour_hsv", {0, 0, 255}, 0xFFFFFF},
+      {"make_color_hsv", {85, 255, 255}, 0x00FF00}, {"colour_get_red", {0x030201}, 1},
+      {"color_get_green", {0x030201}, 2},           {"colour_get_blue", {0x030201}, 3},
+      {"colour_get_hue", {0x00FF00}, 85},           {"color_get_value", {0xFFFFFF}, 255},
+      {"colour_get_saturation", {0x808080}, 0},     {"merge_colour", {0, 0xFFFFFF, 0.5}, 0x808080},
   };
   for (const Case& c : cases) {
     std::vector<RValue> args;
@@ -257,8 +258,10 @@ TEST(GraphicsTable, SettingsAndTheirChecks) {
   Call("display_set_timing_method", {N(1)});
   EXPECT_EQ(Real("display_get_timing_method"), 1);
 
-  const char* scaleMessage = "texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)";
-  for (double bad : {3.0, 0.0, -2.0}) EXPECT_EQ(ErrorOf("texture_global_scale", {N(bad)}), scaleMessage) << bad;
+  const char* scaleMessage =
+      "texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)";
+  for (double bad : {3.0, 0.0, -2.0})
+    EXPECT_EQ(ErrorOf("texture_global_scale", {N(bad)}), scaleMessage) << bad;
   EXPECT_EQ(ErrorOf("texture_global_scale", {N(4)}), "");
   EXPECT_EQ(TextureGlobalScale, 4);
   TextureGlobalScale = 1;
@@ -326,8 +329,8 @@ TEST_F(GraphicsDrawTest, PrimitivesThroughTheTableReachTheScreen) {
   ExpectSamples({{0, 0, kRed}, {31, 31, kRed}});
   Call("draw_set_colour", {N(0x00FF00)});
   Call("draw_rectangle", {N(4), N(4), N(11), N(11), N(0)});
-  Call("draw_rectangle_colour", {N(20), N(4), N(27), N(11), N(0xFF0000), N(0xFF0000), N(0xFF0000),
-                                  N(0xFF0000), N(0)});
+  Call("draw_rectangle_colour",
+       {N(20), N(4), N(27), N(11), N(0xFF0000), N(0xFF0000), N(0xFF0000), N(0xFF0000), N(0)});
   ExpectSamples({{8, 8, kGreen}, {24, 8, kBlue}, {16, 8, kRed}});
   Wipe();
   // A triangle outline flag is read as a real that counts when above 0.
@@ -337,7 +340,8 @@ TEST_F(GraphicsDrawTest, PrimitivesThroughTheTableReachTheScreen) {
   ExpectSamples({{8, 8, kGreen}});
   Wipe();
   Call("draw_primitive_begin", {N(6)});  // a triangle list of one
-  for (auto [x, y] : {std::pair{0, 20}, {31, 20}, {0, 31}}) Call("draw_vertex_colour", {N(x), N(y), N(0xFFFFFF), N(1)});
+  for (auto [x, y] : {std::pair{0, 20}, {31, 20}, {0, 31}})
+    Call("draw_vertex_colour", {N(x), N(y), N(0xFFFFFF), N(1)});
   Call("draw_primitive_end", {});
   ExpectSamples({{4, 24, kWhite}, {4, 4, kBlack}});
 }
@@ -389,12 +393,68 @@ TEST_F(GraphicsDrawTest, TextBuiltinsDrawWithTheTextStateTheySet) {
   Wipe();
   // The colour form takes its own colours, not the draw colour.
   Call("draw_set_colour", {N(0)});
-  Call("draw_text_colour", {N(0), N(0), RValue("A"), N(0x0000FF), N(0x0000FF), N(0x0000FF), N(0x0000FF), N(1)});
+  Call("draw_text_colour",
+       {N(0), N(0), RValue("A"), N(0x0000FF), N(0x0000FF), N(0x0000FF), N(0x0000FF), N(1)});
   EXPECT_GT(lit(0, 16), 0);
   const RValue font = Call("draw_get_font", {});
   EXPECT_EQ(font.Kind(), VALUE_REF);
   GR_Text_Shutdown();
   GR_Text_SetDefaultFontMaker(nullptr);
+}
+
+TEST_F(GraphicsDrawTest, SpriteDrawsResolveSpritesCheckKindsAndReachTheScreen) {
+  Sprite_ResetTable();
+  const int q = Quadrants();
+  std::vector<TPageEntry> pages = {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}};
+  pages[0].texture = static_cast<int16_t>(q);
+  CSprite* s = Sprite_Get(Sprite_CreateEmpty());
+  s->tpes.push_back(&pages[0]);
+  s->hasTPEList = true;
+  s->frameCount = 1;
+  s->width = s->height = 4;
+  s->ComputeCullRadius();
+  const double index = s->spriteIndex;
+
+  // 4 x 4 scaled by 4: red top-left, white bottom-right.
+  Call("draw_sprite_ext", {N(index), N(0), N(0), N(0), N(4), N(4), N(0), N(0xFFFFFF), N(1)});
+  ExpectSamples({{2, 2, kRed}, {13, 13, kWhite}, {20, 20, kBlack}});
+  Wipe();
+  Call("draw_sprite_stretched", {N(index), N(0), N(16), N(16), N(16), N(16)});
+  ExpectSamples({{18, 18, kRed}, {30, 30, kWhite}, {2, 2, kBlack}});
+  Wipe();
+  Call("draw_sprite_part_ext",
+       {N(index), N(0), N(2), N(2), N(2), N(2), N(0), N(0), N(8), N(8), N(0xFFFFFF), N(1)});
+  ExpectSamples({{4, 4, kWhite}, {20, 20, kBlack}});
+
+  EXPECT_EQ(ErrorOf("draw_sprite", {N(index + 5), N(0), N(0), N(0)}), "Trying to draw non-existing sprite.");
+  EXPECT_EQ(ErrorOf("draw_sprite_tiled", {N(index), N(0), N(0), N(0)}), "") << "no room: nothing drawn";
+  struct KindCase {
+    int32_t type;
+    const char* name;
+    std::vector<RValue> args;
+    const char* message;
+  };
+  const KindCase kinds[] = {
+      {SPRITE_TYPE_VECTOR,
+       "draw_sprite_general",
+       {N(index), N(0), N(0), N(0), N(4), N(4), N(0), N(0), N(1), N(1), N(0), N(0), N(0), N(0), N(0), N(1)},
+       "draw_sprite_general: not supported for vector sprites"},
+      {SPRITE_TYPE_SKELETON,
+       "draw_sprite_part",
+       {N(index), N(0), N(0), N(0), N(4), N(4), N(0), N(0)},
+       "draw_sprite_part: not supported for skeleton based sprites"},
+      {SPRITE_TYPE_SKELETON,
+       "draw_sprite_tiled_ext",
+       {N(index), N(0), N(0), N(0), N(1), N(1), N(0), N(1)},
+       "draw_sprite_tiled_ext: not supported for skeleton based sprites"},
+      {SPRITE_TYPE_VECTOR, "draw_sprite_stretched", {N(index), N(0), N(0), N(0), N(4), N(4)}, ""},
+  };
+  for (const KindCase& k : kinds) {
+    s->type = k.type;
+    EXPECT_EQ(ErrorOf(k.name, k.args), k.message) << k.name;
+  }
+  s->type = SPRITE_TYPE_BITMAP;
+  Sprite_FreeAll();
 }
 
 }  // namespace
