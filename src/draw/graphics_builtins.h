@@ -13,6 +13,9 @@ class CInstance;
 
 // Appends the whole table; run once by the builtin registration pass.
 void Graphics_RegisterBuiltins();
+// The "3D.." group: the matrix builders, get, set, multiply and vertex
+// transform, and the two flushes.
+void Graphics3D_RegisterBuiltins();
 
 // For the owners of the table's places: replaces the entry of that name
 // (keeping its place and count) or, when there is none, appends one.

@@ -81,7 +81,7 @@ const BuiltinGroup kGroups[] = {
     {"File..", RegisterFileGroup},
     {"Resource..", nullptr},
     {"Interaction..", Input_RegisterBuiltins},
-    {"3D..", nullptr},
+    {"3D..", Graphics3D_RegisterBuiltins},
     {"Particle..", nullptr},
     {"Misc..", nullptr},
     {"Time..", nullptr},
