@@ -22,6 +22,7 @@
 #include "gfx/engine_images.h"
 #include "gfx/image_decode.h"
 #include "gfx/texture_table.h"
+#include "gfx/window.h"
 #include "input/gamepad_backend.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
@@ -34,6 +35,7 @@
 #include "io/buffer_table.h"
 #include "physics/physics_world.h"
 #include "platform/clock.h"
+#include "platform/window.h"
 #include "room/camera_manager.h"
 #include "room/room_table.h"
 #include "shell/command_line.h"
@@ -56,6 +58,12 @@ void InstallHooks() {
   Events_Install();
   Physics_Install();
   Input_Install();
+  // Gestures read their positions through the views.
+  Input_Hooks().windowToRoom = [](int32_t view, int32_t wx, int32_t wy, int32_t* rx, int32_t* ry) {
+    if (view < 0 || !GR_Window_ToViewCoords(view, wx, wy, rx, ry)) GR_Window_ToRoomCoords(wx, wy, rx, ry);
+  };
+  Input_Hooks().viewAtPoint = GR_Window_ViewAtPoint;
+  Input_Hooks().displayDpi = platform::Display_Dpi;
   Room_Install();
   DS_Install();
   Sprite_InstallHooks();

@@ -16,6 +16,7 @@
 #include "gfx/window.h"
 #include "input/io_state.h"
 #include "gfx/display.h"
+#include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "instance/object_lists.h"
 #include "shell/command_line.h"
@@ -62,6 +63,8 @@ bool WindowSteps() {
   StartupConsole->Output("Init Graphics\n");
   if (!Main_Window().window || !InitGraphics()) return Fail();
   StartupConsole->Output("IO Init\n");
+  const RunnerOptions& options = Runner_Options();
+  Recorder_ConfigureFile(options.recordFile.c_str(), options.record, options.playback);
   IO_Init();
   StartupConsole->Output("Process Messages\n");
   ProcessMessages();
