@@ -6,13 +6,16 @@
 #include "core/array.h"
 #include "core/builtin_args.h"
 #include "core/builtin_table.h"
+#include "core/console.h"
 #include "core/conversions.h"
 #include "core/error.h"
 #include "core/value.h"
 #include "draw/graphics_builtins.h"
 #include "gfx/batch.h"
+#include "gfx/draw_state.h"
 #include "gfx/matrix.h"
 #include "gfx/transform.h"
+#include "instance/global_variables.h"
 
 namespace {
 
@@ -199,6 +202,71 @@ BUILTIN(F_DrawFlush) {
   GR_Batch_Flush();
 }
 
+// The matrix stack: entry 0 is the bottom, the depth the index of the top.
+constexpr int kStackTop = 50;
+Matrix44 g_Stack[kStackTop + 1];
+int g_StackDepth = 0;
+
+bool StackMatrix(const RValue& value, Matrix44* out) {
+  const RValueArray* array = ArrayOf(value);
+  return array != nullptr && array->length == 16 && ReadMatrix(array, out);
+}
+
+BUILTIN(F_MatrixStackPush) {
+  if (g_StackDepth >= kStackTop) {
+    Error_Report("matrix_stack_push() - stack is full");
+    return;
+  }
+  ++g_StackDepth;
+  if (argc < 1) {
+    g_Stack[g_StackDepth] = g_Stack[g_StackDepth - 1];
+    return;
+  }
+  // The depth stays raised when the argument is refused.
+  if (argc != 1 || ArrayOf(args[0]) == nullptr) {
+    Error_Report("matrix_stack_push() - argument must be matrix");
+    return;
+  }
+  Matrix44 m;
+  if (!StackMatrix(args[0], &m)) {
+    Error_Report("matrix_stack_push() - matrix not valid");
+    return;
+  }
+  Matrix_Multiply(&g_Stack[g_StackDepth], m, g_Stack[g_StackDepth - 1]);
+}
+
+BUILTIN(F_MatrixStackPop) {
+  if (--g_StackDepth < 0) {
+    g_StackDepth = 0;
+    Matrix_SetIdentity(&g_Stack[0]);
+  }
+}
+
+BUILTIN(F_MatrixStackClear) {
+  g_StackDepth = 0;
+  Matrix_SetIdentity(&g_Stack[0]);
+}
+
+BUILTIN(F_MatrixStackSet) {
+  if (argc != 1 || ArrayOf(args[0]) == nullptr) {
+    Error_Report("matrix_stack_set() - expects matrix");
+    return;
+  }
+  Matrix44 m;
+  if (!StackMatrix(args[0], &m)) {
+    Error_Report("matrix_stack_set() - Illegal matrix");
+    return;
+  }
+  g_Stack[g_StackDepth] = m;
+}
+
+BUILTIN(F_MatrixStackTop) {
+  MatrixResult(result, g_Stack[g_StackDepth]);
+}
+BUILTIN(F_MatrixStackIsEmpty) {
+  RValue_AssignReal(&result, g_StackDepth == 0 ? 1 : 0);
+}
+
 #undef BUILTIN
 
 }  // namespace
@@ -216,4 +284,16 @@ void Graphics3D_RegisterBuiltins() {
   Code_Function_Add("matrix_transform_vertex", F_MatrixTransformVertex, 4);
   Code_Function_Add("draw_texture_flush", F_DrawFlush, 0);
   Code_Function_Add("draw_flush", F_DrawFlush, 0);
+  if (Runner_Globals().majorVersion < 2) return;
+  GR_Draw_RestoreColourWord(0xFFFFFFFFu);
+  Code_Function_Add("matrix_stack_push", F_MatrixStackPush, 0);
+  Code_Function_Add("matrix_stack_pop", F_MatrixStackPop, 0);
+  Code_Function_Add("matrix_stack_set", F_MatrixStackSet, 1);
+  Code_Function_Add("matrix_stack_clear", F_MatrixStackClear, 0);
+  Code_Function_Add("matrix_stack_top", F_MatrixStackTop, 0);
+  Code_Function_Add("matrix_stack_is_empty", F_MatrixStackIsEmpty, 0);
+  // The GPU-state and light builtins follow the stack here once they land.
+  DebugConsole->Output("3D..: no GPU-state or light builtins yet\n");
+  g_StackDepth = 0;
+  Matrix_SetIdentity(&g_Stack[0]);
 }

@@ -9,6 +9,8 @@
 #include "core/builtin_table.h"
 #include "core/error_env.h"
 #include "draw/graphics_builtins.h"
+#include "gfx/draw_state.h"
+#include "instance/global_variables.h"
 
 namespace {
 
@@ -125,6 +127,50 @@ TEST(MatrixBuiltins, ErrorsAndTheShortArrayRefused) {
       {"matrix_set", {RValue(2.0), short8}, "Illegal matrix"},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.name, c.args), c.message) << c.name;
+}
+
+TEST(MatrixBuiltins, StackComposesPushesAndIsBounded) {
+  RegisterOnce();
+  ErrorEnv errors;
+  Call("matrix_stack_clear", {});
+  EXPECT_EQ(Call("matrix_stack_is_empty", {}).real, 1);
+  const RValue a = Call("matrix_build", Reals({1, 0, 0, 0, 0, 0, 1, 1, 1}));
+  const RValue b = Call("matrix_build", Reals({0, 0, 0, 0, 0, 0, 2, 2, 2}));
+  Call("matrix_stack_push", {a});
+  Call("matrix_stack_push", {b});
+  // The top is B x A: scale first, then move.
+  ExpectNear(Elements(Call("matrix_stack_top", {})), {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 0, 0, 1},
+             "B x A");
+  for (int i = 0; i < 3; ++i) Call("matrix_stack_pop", {});
+  EXPECT_EQ(Call("matrix_stack_is_empty", {}).real, 1);
+  ExpectNear(Elements(Call("matrix_stack_top", {})), kIdentity, "popped past the bottom");
+
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(ErrorOf("matrix_stack_push", {}), "") << i;
+  EXPECT_EQ(ErrorOf("matrix_stack_push", {}), "matrix_stack_push() - stack is full");
+  Call("matrix_stack_clear", {});
+  EXPECT_EQ(ErrorOf("matrix_stack_push", {RValue(1.0)}), "matrix_stack_push() - argument must be matrix");
+  EXPECT_EQ(Call("matrix_stack_is_empty", {}).real, 0) << "the depth stays raised";
+  EXPECT_EQ(ErrorOf("matrix_stack_set", {Array({1, 2})}), "matrix_stack_set() - Illegal matrix");
+  Call("matrix_stack_clear", {});
+}
+
+TEST(MatrixBuiltins, OlderGameDataGetsOnlyTheTwelve) {
+  Code_Function_Free();
+  const uint32_t colour = DrawColour;
+  GR_Draw_RestoreColourWord(0xFF000000u);
+  Runner_Globals().majorVersion = 1;
+  Graphics3D_RegisterBuiltins();
+  EXPECT_EQ(g_BuiltinCount, 12);
+  EXPECT_GE(Code_Function_FindBuiltin("matrix_set"), 0);
+  EXPECT_LT(Code_Function_FindBuiltin("matrix_stack_push"), 0);
+  EXPECT_EQ(DrawColour, 0xFF000000u) << "the draw colour keeps its start value";
+  Code_Function_Free();
+  Runner_Globals().majorVersion = 2;
+  Graphics3D_RegisterBuiltins();
+  EXPECT_EQ(DrawColour, 0xFFFFFFFFu) << "white first";
+  EXPECT_EQ(Code_Function_FindBuiltin("matrix_stack_push"), 12);
+  Code_Function_Free();
+  GR_Draw_RestoreColourWord(colour);
 }
 
 }  // namespace
