@@ -207,9 +207,18 @@ constexpr int kStackTop = 50;
 Matrix44 g_Stack[kStackTop + 1];
 int g_StackDepth = 0;
 
-bool StackMatrix(const RValue& value, Matrix44* out) {
-  const RValueArray* array = ArrayOf(value);
-  return array != nullptr && array->length == 16 && ReadMatrix(array, out);
+// The one matrix argument of a stack builtin; false after the error.
+bool StackArgument(int argc, RValue* args, const char* notMatrix, const char* invalid, Matrix44* out) {
+  const RValueArray* array = argc == 1 ? ArrayOf(args[0]) : nullptr;
+  if (array == nullptr) {
+    Error_Report("%s", notMatrix);
+    return false;
+  }
+  if (array->length != 16 || !ReadMatrix(array, out)) {
+    Error_Report("%s", invalid);
+    return false;
+  }
+  return true;
 }
 
 BUILTIN(F_MatrixStackPush) {
@@ -223,15 +232,10 @@ BUILTIN(F_MatrixStackPush) {
     return;
   }
   // The depth stays raised when the argument is refused.
-  if (argc != 1 || ArrayOf(args[0]) == nullptr) {
-    Error_Report("matrix_stack_push() - argument must be matrix");
-    return;
-  }
   Matrix44 m;
-  if (!StackMatrix(args[0], &m)) {
-    Error_Report("matrix_stack_push() - matrix not valid");
+  if (!StackArgument(argc, args, "matrix_stack_push() - argument must be matrix",
+                     "matrix_stack_push() - matrix not valid", &m))
     return;
-  }
   Matrix_Multiply(&g_Stack[g_StackDepth], m, g_Stack[g_StackDepth - 1]);
 }
 
@@ -248,15 +252,9 @@ BUILTIN(F_MatrixStackClear) {
 }
 
 BUILTIN(F_MatrixStackSet) {
-  if (argc != 1 || ArrayOf(args[0]) == nullptr) {
-    Error_Report("matrix_stack_set() - expects matrix");
-    return;
-  }
   Matrix44 m;
-  if (!StackMatrix(args[0], &m)) {
-    Error_Report("matrix_stack_set() - Illegal matrix");
+  if (!StackArgument(argc, args, "matrix_stack_set() - expects matrix", "matrix_stack_set() - Illegal matrix", &m))
     return;
-  }
   g_Stack[g_StackDepth] = m;
 }
 
