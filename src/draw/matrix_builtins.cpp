@@ -6,7 +6,6 @@
 #include "core/array.h"
 #include "core/builtin_args.h"
 #include "core/builtin_table.h"
-#include "core/console.h"
 #include "core/conversions.h"
 #include "core/error.h"
 #include "core/value.h"
@@ -290,8 +289,8 @@ void Graphics3D_RegisterBuiltins() {
   Code_Function_Add("matrix_stack_clear", F_MatrixStackClear, 0);
   Code_Function_Add("matrix_stack_top", F_MatrixStackTop, 0);
   Code_Function_Add("matrix_stack_is_empty", F_MatrixStackIsEmpty, 0);
-  // The GPU-state and light builtins follow the stack here once they land.
-  DebugConsole->Output("3D..: no GPU-state or light builtins yet\n");
+  // The GPU-state and light builtins follow the stack here once they land
+  // (not printed: the group labels are one line of the start-up output).
   g_StackDepth = 0;
   Matrix_SetIdentity(&g_Stack[0]);
 }
