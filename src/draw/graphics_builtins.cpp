@@ -2,9 +2,11 @@
 // screen-save and texture builtins.
 #include "draw/graphics_builtins.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "core/array.h"
 #include "core/builtin_args.h"
 #include "core/builtin_table.h"
 #include "core/console.h"
@@ -27,6 +29,7 @@
 #include "gfx/image_decode.h"
 #include "gfx/png_writer.h"
 #include "gfx/texture.h"
+#include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
 #include "gfx/window.h"
 #include "instance/game_builtins.h"
@@ -579,12 +582,36 @@ BUILTIN(F_TextureGetWidth) {
 BUILTIN(F_TextureGetHeight) {
   Real(result, GR_Texture_GetUVHeight(Arg_GetNumberOrPointer(args, 0)));
 }
-// Only texture ids are preloaded or touched; other values name no slot.
-bool TextureId(RValue* args, int* id) {
-  const int64_t value = Arg_GetNumberOrPointer(args, 0);
-  if (value < 0 || value > INT32_MAX) return false;
-  *id = static_cast<int>(value);
-  return GR_Texture_Lookup(*id) != nullptr;
+// The texture id a texture value names (a texture id or a live page entry).
+bool TextureId(RValue* args, int* id, const TPageEntry** entry = nullptr) {
+  TextureHandleRef ref;
+  if (!TextureHandle_Resolve(Arg_GetNumberOrPointer(args, 0), GR_Texture_Count(), &ref)) return false;
+  *id = ref.id;
+  if (entry != nullptr) *entry = ref.entry;
+  return GR_Texture_Lookup(ref.id) != nullptr;
+}
+float Ratio(float a, float b) {
+  return b == 0.0f ? 0.0f : a / b;
+}
+BUILTIN(F_TextureGetUVs) {
+  float uvs[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+  int id = -1;
+  const TPageEntry* e = nullptr;
+  if (TextureId(args, &id, &e) && e != nullptr) {
+    const TextureEntry* t = GR_Texture_Lookup(id);
+    const float tw = t->texelWidth, th = t->texelHeight;
+    const float values[8] = {e->x * tw,
+                             e->y * th,
+                             (e->x + e->crop_width) * tw,
+                             (e->y + e->crop_height) * th,
+                             static_cast<float>(e->x_offset),
+                             static_cast<float>(e->y_offset),
+                             Ratio(e->w, e->original_width),
+                             Ratio(e->h, e->original_height)};
+    std::copy(values, values + 8, uvs);
+  }
+  RValueArray* array = RValue_NewArray(&result, 8);
+  for (int i = 0; i < 8; ++i) RValue_AssignReal(&array->items[i], uvs[i]);
 }
 BUILTIN(F_TexturePreload) {
   int id = 0;
@@ -699,7 +726,7 @@ const Entry kTable[] = {
     {"font_sdf_spread", kStub, 2}, {"font_get_sdf_spread", kStub, 1}, {"font_enable_effects", kStub, 2},
     {"texture_get_width", F_TextureGetWidth, 1}, {"texture_get_height", F_TextureGetHeight, 1},
     {"texture_preload", F_TexturePreload, 1}, {"texture_set_priority", F_TextureSetPriority, 2},
-    {"texture_global_scale", F_TextureGlobalScale, 1}, {"texture_get_uvs", kPending, 1},
+    {"texture_global_scale", F_TextureGlobalScale, 1}, {"texture_get_uvs", F_TextureGetUVs, 1},
     {"draw_get_font", F_DrawGetFont, 0}, {"draw_set_font", F_DrawSetFont, 1},
     {"draw_get_halign", F_DrawGetHAlign, 0}, {"draw_set_halign", F_DrawSetHAlign, 1},
     {"draw_get_valign", F_DrawGetVAlign, 0}, {"draw_set_valign", F_DrawSetVAlign, 1},

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/array.h"
 #include "core/builtin_table.h"
 #include "core/error_env.h"
 #include "core/hash.h"
@@ -22,6 +23,7 @@
 #include "gfx/colour.h"
 #include "gfx/draw_state.h"
 #include "gfx/image_decode.h"
+#include "gfx/texture_page.h"
 #include "graphics_registry.h"
 #include "instance/game_builtins.h"
 #include "io/save_area.h"
@@ -455,6 +457,29 @@ TEST_F(GraphicsDrawTest, SpriteDrawsResolveSpritesCheckKindsAndReachTheScreen) {
   }
   s->type = SPRITE_TYPE_BITMAP;
   Sprite_FreeAll();
+}
+
+TEST_F(GraphicsDrawTest, TextureUvsOfPageEntriesAndOtherValues) {
+  const int q = Quadrants();  // 4 x 4
+  TPageEntry entry = {1, 2, 2, 1, 3, 4, 2, 1, 8, 4, 0};
+  entry.texture = static_cast<int16_t>(q);
+  TPageEntry_Register(&entry);
+  RValue pointer;
+  pointer.i64 = TextureHandle_FromEntry(&entry);
+  pointer.flags = 0;
+  pointer.kind = VALUE_PTR;
+  auto uvs = [](const RValue& v) {
+    std::vector<double> out;
+    for (int i = 0; v.Kind() == VALUE_ARRAY && i < v.array->length; ++i)
+      out.push_back(v.array->items[i].real);
+    return out;
+  };
+  EXPECT_EQ(uvs(Call("texture_get_uvs", {pointer})),
+            (std::vector<double>{0.25, 0.5, 0.75, 0.75, 3, 4, 0.25, 0.25}));
+  const std::vector<double> whole = {0, 0, 1, 1, 0, 0, 1, 1};
+  EXPECT_EQ(uvs(Call("texture_get_uvs", {N(q)})), whole) << "a texture id";
+  TPageEntry_Unregister(&entry);
+  EXPECT_EQ(uvs(Call("texture_get_uvs", {pointer})), whole) << "an entry no longer live is not read";
 }
 
 }  // namespace
