@@ -1,21 +1,12 @@
 #pragma once
-// The built-in default font of newer data files, rendered at build time
-// (tools/make_builtin_font): a 256 x 128 PNG page and 96 glyphs, characters
-// 32 to 127, without kerning.
-#include <cstddef>
-#include <cstdint>
+// The default fonts made from the pages rendered at build time.
+#include "gfx/font_pages.h"
 
 class CFontTQ;
-
-struct BuiltinGlyph {
-  uint16_t ch;
-  int16_t x, y, w, h, shift;
-};
-
-extern const uint8_t kBuiltinFontPage[];
-extern const size_t kBuiltinFontPageSize;
-extern const BuiltinGlyph kBuiltinFontGlyphs[96];
 
 // The "builtin" font over its own texture and page entry; null when the
 // page cannot be made into a texture.
 CFontTQ* Font_MakeBuiltin();
+// The legacy "debug" font over engine image 15 (texel inset 0.5); null when
+// the image cannot be made.
+CFontTQ* Font_MakeLegacy();

@@ -1,5 +1,8 @@
 #include "draw/font.h"
 
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -101,11 +104,13 @@ void WriteGlyph(D3DTexture* texture, const float x[4], const float y[4], float u
   }
 }
 
-// Sprite fonts draw through the sprite table, which is not part of the tree yet.
-void SpriteFontSkipped() {
-  static bool said = false;
-  if (!said) DebugConsole->Output("Sprite fonts are not drawn yet: no sprite table\n");
-  said = true;
+// Gradient corner colours of a glyph whose advance spans a..b of total.
+void Gradient(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float a, float b, float total, uint32_t out[4]) {
+  const float fa = total != 0 ? a / total : 0, fb = total != 0 ? b / total : 0;
+  out[0] = ColourLerp(c1, c2, fa);
+  out[1] = ColourLerp(c1, c2, fb);
+  out[2] = ColourLerp(c4, c3, fb);
+  out[3] = ColourLerp(c4, c3, fa);
 }
 
 }  // namespace
@@ -257,6 +262,45 @@ int64_t CFontTQ::GetTexture() const {
   return tpe != nullptr ? TextureHandle_FromEntry(tpe) : cacheTexture;
 }
 
+float CFontTQ::ScaledAdvance(const uint32_t* line) const {
+  float total = 0;
+  for (const uint32_t* c = line; *c != 0; ++c) {
+    const FontGlyph* g = FindGlyph(*c);
+    if (g != nullptr) total += g->shift * scaleX;
+  }
+  return total;
+}
+
+void CFontTQ::DrawGlyphGeneral(const FontGlyph* g, float x, float y, float xs, float ys, float angle,
+                               const uint32_t k[4], float alpha) const {
+  const float left = g->x - 1, top = g->y - 1, w = g->w + 2, h = g->h + 2;
+  if (tpe != nullptr)
+    GR_Texture_Draw_General_TPE(tpe, left, top, w, h, x, y, xs, ys, angle, k[0], k[1], k[2], k[3], alpha);
+  else
+    GR_Texture_Draw_General(cacheTexture, left, top, w, h, x, y, xs, ys, angle, k[0], k[1], k[2], k[3], alpha);
+}
+
+void CFontTQ::DrawSpriteGradient(CSprite* sprite, const uint32_t* line, float x, float y, float xs, float ys,
+                                 float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const {
+  const float total = ScaledAdvance(line);
+  const float rad = angle * 3.1415927f / 180.0f;
+  const float cs = std::cos(rad), sn = std::sin(rad);
+  float pen = 0, a = 0;
+  for (const uint32_t* c = line; *c != 0; ++c) {
+    const FontGlyph* g = FindGlyph(*c);
+    if (g == nullptr) continue;
+    const float b = a + g->shift * scaleX;
+    uint32_t k[4];
+    Gradient(c1, c2, c3, c4, a, b, total, k);
+    const float u = pen + g->offset;
+    if (*c != ' ')
+      sprite->DrawGeneral(g->w, 0, 0, static_cast<float>(sprite->width), static_cast<float>(sprite->height),
+                          x + u * cs * xs, y - u * sn * xs, xs, ys, angle, k[0], k[1], k[2], k[3], alpha);
+    a = b;
+    pen += g->shift;
+  }
+}
+
 int CFontTQ::TextureId() const {
   return tpe != nullptr ? tpe->texture : cacheTexture;
 }
@@ -310,7 +354,18 @@ void CFontTQ::DrawLineSpaced(float x, float y, const uint32_t* line, uint32_t co
   const bool spaced = spacing > -1e29f;
   if (spaced) y += static_cast<float>(lineHeight - ascender - ascenderOffset) * scaleY;
   if (spriteIndex >= 0) {
-    SpriteFontSkipped();
+    CSprite* sprite = Sprite_Get(spriteIndex);
+    if (sprite == nullptr) return;
+    if (spaced) {
+      x += sprite->originX * scaleX;
+      y += sprite->originY * scaleY;
+    }
+    for (const uint32_t* c = line; *c != 0; ++c) {
+      const FontGlyph* g = FindGlyph(*c);
+      if (g == nullptr) continue;
+      if (*c != ' ') sprite->Draw(g->w, x + g->offset * scaleX, y, scaleX, scaleY, 0, colour, alpha);
+      x += g->shift * scaleX + (spaced ? spacing : 0.0f);
+    }
     return;
   }
   GlyphPage page;
@@ -349,16 +404,15 @@ void CFontTQ::DrawLineSpaced(float x, float y, const uint32_t* line, uint32_t co
 void CFontTQ::DrawLineColour(float x, float y, const uint32_t* line, uint32_t c1, uint32_t c2, uint32_t c3,
                              uint32_t c4, float alpha) const {
   y -= static_cast<float>(ascenderOffset) * scaleY;
+  const float total = ScaledAdvance(line);
   if (spriteIndex >= 0) {
-    SpriteFontSkipped();
+    CSprite* sprite = Sprite_Get(spriteIndex);
+    if (sprite == nullptr) return;
+    DrawSpriteGradient(sprite, line, x - sprite->originX * scaleX, y - sprite->originY * scaleY, scaleX, scaleY, 0,
+                       c1, c2, c3, c4, alpha);
     return;
   }
   if (tpe == nullptr && cacheTexture < 0) return;
-  float total = 0;
-  for (const uint32_t* c = line; *c != 0; ++c) {
-    const FontGlyph* g = FindGlyph(*c);
-    if (g != nullptr) total += g->shift * scaleX;
-  }
   const float t = sdf ? static_cast<float>(sdfSpread) : 0.0f;
   float a = 0;
   const FontGlyph* previous = nullptr;
@@ -371,15 +425,9 @@ void CFontTQ::DrawLineColour(float x, float y, const uint32_t* line, uint32_t c1
     x += Kerning(previous, g, scaleX);
     const float b = a + g->shift * scaleX;
     if (g->w * g->h > 0) {
-      const float fa = total != 0 ? a / total : 0, fb = total != 0 ? b / total : 0;
-      const uint32_t tl = ColourLerp(c1, c2, fa), tr = ColourLerp(c1, c2, fb);
-      const uint32_t br = ColourLerp(c4, c3, fb), bl = ColourLerp(c4, c3, fa);
-      const float left = g->x - 1, top = g->y - 1, w = g->w + 2, h = g->h + 2;
-      const float px = x + (g->offset - t) * scaleX - 1, py = y - 1 - t;
-      if (tpe != nullptr)
-        GR_Texture_Draw_General_TPE(tpe, left, top, w, h, px, py, scaleX, scaleY, 0, tl, tr, br, bl, alpha);
-      else
-        GR_Texture_Draw_General(cacheTexture, left, top, w, h, px, py, scaleX, scaleY, 0, tl, tr, br, bl, alpha);
+      uint32_t k[4];
+      Gradient(c1, c2, c3, c4, a, b, total, k);
+      DrawGlyphGeneral(g, x + (g->offset - t) * scaleX - 1, y - 1 - t, scaleX, scaleY, 0, k, alpha);
     }
     a = b;
     x += g->shift * scaleX;
@@ -389,8 +437,19 @@ void CFontTQ::DrawLineColour(float x, float y, const uint32_t* line, uint32_t c1
 
 void CFontTQ::DrawLineTransformed(float x, float y, const uint32_t* line, float xs, float ys, float angle,
                                   uint32_t colour, float alpha) const {
+  const float rad = angle * 3.1415927f / 180.0f;
+  const float cs = std::cos(rad), sn = std::sin(rad);
   if (spriteIndex >= 0) {
-    SpriteFontSkipped();
+    CSprite* sprite = Sprite_Get(spriteIndex);
+    if (sprite == nullptr) return;
+    float pen = 0;
+    for (const uint32_t* c = line; *c != 0; ++c) {
+      const FontGlyph* g = FindGlyph(*c);
+      if (g == nullptr) continue;
+      const float u = pen + g->offset;
+      if (*c != ' ') sprite->Draw(g->w, x + u * cs * xs, y - u * sn * xs, xs, ys, angle, colour, alpha);
+      pen += g->shift;
+    }
     return;
   }
   GlyphPage page;
@@ -400,8 +459,6 @@ void CFontTQ::DrawLineTransformed(float x, float y, const uint32_t* line, float 
   const float t = sdf ? static_cast<float>(sdfSpread) : 0.0f;
   const float i = texelInset;
   const bool straight = std::fabs(angle) < 0.001f;
-  const float rad = angle * 3.1415927f / 180.0f;
-  const float cs = std::cos(rad), sn = std::sin(rad);
   // Glyph space (u along the line, v down) to screen.
   auto at = [&](float u, float v, float* ox, float* oy) {
     *ox = x + u * cs * xs + v * sn * ys;
@@ -449,19 +506,19 @@ void CFontTQ::DrawLineTransformed(float x, float y, const uint32_t* line, float 
 
 void CFontTQ::DrawLineTransformedColour(float x, float y, const uint32_t* line, float xs, float ys, float angle,
                                         uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const {
+  const float total = ScaledAdvance(line);
+  const float rad = angle * 3.1415927f / 180.0f;
+  const float cs = std::cos(rad), sn = std::sin(rad);
   if (spriteIndex >= 0) {
-    SpriteFontSkipped();
+    CSprite* sprite = Sprite_Get(spriteIndex);
+    if (sprite == nullptr) return;
+    const float ox = static_cast<float>(sprite->originX), oy = static_cast<float>(sprite->originY);
+    DrawSpriteGradient(sprite, line, x - (ox * cs + oy * sn) * xs, y - (oy * cs - ox * sn) * xs, xs, ys, angle, c1, c2,
+                       c3, c4, alpha);
     return;
   }
   if (tpe == nullptr && cacheTexture < 0) return;
-  float total = 0;
-  for (const uint32_t* c = line; *c != 0; ++c) {
-    const FontGlyph* g = FindGlyph(*c);
-    if (g != nullptr) total += g->shift * scaleX;
-  }
   const float t = sdf ? static_cast<float>(sdfSpread) : 0.0f;
-  const float rad = angle * 3.1415927f / 180.0f;
-  const float cs = std::cos(rad), sn = std::sin(rad);
   const float v = -static_cast<float>(ascenderOffset) - t - 1;
   float pen = 0, a = 0;
   const FontGlyph* previous = nullptr;
@@ -474,16 +531,10 @@ void CFontTQ::DrawLineTransformedColour(float x, float y, const uint32_t* line, 
     pen += Kerning(previous, g, 1.0f);
     const float b = a + g->shift * scaleX;
     if (g->w * g->h > 0) {
-      const float fa = total != 0 ? a / total : 0, fb = total != 0 ? b / total : 0;
-      const uint32_t tl = ColourLerp(c1, c2, fa), tr = ColourLerp(c1, c2, fb);
-      const uint32_t br = ColourLerp(c4, c3, fb), bl = ColourLerp(c4, c3, fa);
+      uint32_t k[4];
+      Gradient(c1, c2, c3, c4, a, b, total, k);
       const float u = pen + g->offset - t - 1;
-      const float px = x + u * cs * xs + v * sn * ys, py = y - u * sn * xs + v * cs * ys;
-      const float left = g->x - 1, top = g->y - 1, w = g->w + 2, h = g->h + 2;
-      if (tpe != nullptr)
-        GR_Texture_Draw_General_TPE(tpe, left, top, w, h, px, py, xs, ys, rad, tl, tr, br, bl, alpha);
-      else
-        GR_Texture_Draw_General(cacheTexture, left, top, w, h, px, py, xs, ys, rad, tl, tr, br, bl, alpha);
+      DrawGlyphGeneral(g, x + u * cs * xs + v * sn * ys, y - u * sn * xs + v * cs * ys, xs, ys, rad, k, alpha);
     }
     a = b;
     pen += g->shift;
@@ -575,6 +626,17 @@ bool Font_Delete(int index) {
   T().fonts[index] = nullptr;
   KK_FREE(T().names[index]);
   T().names[index] = nullptr;
+  return true;
+}
+
+bool Font_Replace(int index, CFontTQ* font) {
+  if (font == nullptr) return false;
+  if (Font_Get(index) == nullptr) {
+    delete font;
+    return false;
+  }
+  delete T().fonts[index];
+  T().fonts[index] = font;
   return true;
 }
 

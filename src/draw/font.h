@@ -50,6 +50,7 @@ struct FontEffectSettings {
   float dropShadowAlpha = 1;
 };
 
+class CSprite;
 struct GlyphCache;
 struct GlyphCacheCell;
 
@@ -117,6 +118,14 @@ class CFontTQ {
 
  private:
   int TextureId() const;
+  // Sprite-font glyphs with gradient colours from (x, y) along the angle (degrees).
+  void DrawSpriteGradient(CSprite* sprite, const uint32_t* line, float x, float y, float xs, float ys, float angle,
+                          uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const;
+  // The sum of the scaled advances of a line (kerning not counted).
+  float ScaledAdvance(const uint32_t* line) const;
+  // A glyph's rectangle with its one-texel border, with four corner colours.
+  void DrawGlyphGeneral(const FontGlyph* g, float x, float y, float xs, float ys, float angle,
+                        const uint32_t colours[4], float alpha) const;
   void TallestGlyphLineHeight();
 };
 
@@ -139,6 +148,16 @@ bool Font_Delete(int index);
 // Appends a font under a name (the table grows by 5); returns its index.
 int Font_Append(CFontTQ* font, const char* assetName);
 void Font_Shutdown();
+// Puts a font in a filled slot, keeping its asset name; false (and the
+// font deleted) for null.
+bool Font_Replace(int index, CFontTQ* font);
+
+// Sprite fonts: one frame per character, the map first, first + 1, ... or a
+// UTF-8 text; -1 or false when the sprite has no first frame.
+int Font_AddSprite(int sprite, int first, bool proportional, int separation);
+int Font_AddSpriteExt(int sprite, const char* map, bool proportional, int separation);
+bool Font_ReplaceSprite(int font, int sprite, int first, bool proportional, int separation);
+bool Font_ReplaceSpriteExt(int font, int sprite, const char* map, bool proportional, int separation);
 
 // FreeType fonts from font files: looked up in the save area, the game's
 // files, then the system's font folders. Returns the new index or -1.

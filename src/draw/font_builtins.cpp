@@ -19,6 +19,7 @@
 #include "core/value.h"
 #include "draw/font.h"
 #include "draw/graphics_builtins.h"
+#include "draw/sprite_table.h"
 #include "gfx/texture_table.h"
 
 namespace {
@@ -53,6 +54,56 @@ void F_FontAddEnableAA(RValue& result, CInstance*, CInstance*, int, RValue* args
 
 void F_FontAddGetEnableAA(RValue& result, CInstance*, CInstance*, int, RValue*) {
   RValue_AssignReal(&result, Font_GetAddAntialias() ? 1 : 0);
+}
+
+bool SpriteExists(int sprite, const char* message) {
+  if (Sprite_Exists(sprite)) return true;
+  Error_Report("%s", message);
+  return false;
+}
+
+void F_FontAddSprite(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  const int sprite = Arg_GetInt32(args, 0);
+  FontResult(result, -1);
+  if (!SpriteExists(sprite, "Trying to create font from non-existing sprite.")) return;
+  FontResult(result, Font_AddSprite(sprite, Arg_GetInt32(args, 1), Arg_GetBool(args, 2), Arg_GetInt32(args, 3)));
+}
+
+void F_FontAddSpriteExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  const int sprite = Arg_GetInt32(args, 0);
+  FontResult(result, -1);
+  if (!SpriteExists(sprite, "Trying to create font from non-existing sprite.")) return;
+  FontResult(result,
+             Font_AddSpriteExt(sprite, Arg_GetString(args, 1), Arg_GetBool(args, 2), Arg_GetInt32(args, 3)));
+}
+
+// The font and sprite of a replace call, checked in that order.
+bool ReplaceArgs(const RValue* args, int* font, int* sprite) {
+  *font = FontArg(args, 0);
+  if (!Font_Exists(*font)) {
+    Error_Report("Trying to replace non-existing font.");
+    return false;
+  }
+  *sprite = Arg_GetInt32(args, 1);
+  return SpriteExists(*sprite, "Trying to replace font from non-existing sprite.");
+}
+
+void F_FontReplaceSprite(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignReal(&result, 0);
+  int font, sprite;
+  if (!ReplaceArgs(args, &font, &sprite)) return;
+  const bool done = Font_ReplaceSprite(font, sprite, Arg_GetInt32(args, 2), Arg_GetBool(args, 3),
+                                       Arg_GetInt32(args, 4));
+  RValue_AssignReal(&result, done ? 1 : 0);
+}
+
+void F_FontReplaceSpriteExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignReal(&result, 0);
+  int font, sprite;
+  if (!ReplaceArgs(args, &font, &sprite)) return;
+  const bool done = Font_ReplaceSpriteExt(font, sprite, Arg_GetString(args, 2), Arg_GetBool(args, 3),
+                                          Arg_GetInt32(args, 4));
+  RValue_AssignReal(&result, done ? 1 : 0);
 }
 
 void F_FontDelete(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -309,6 +360,10 @@ const Registration kBuiltins[] = {
     {"font_add", F_FontAdd, 6},
     {"font_add_enable_aa", F_FontAddEnableAA, 1},
     {"font_add_get_enable_aa", F_FontAddGetEnableAA, 0},
+    {"font_add_sprite", F_FontAddSprite, 4},
+    {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
+    {"font_replace_sprite", F_FontReplaceSprite, 5},
+    {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
     {"font_delete", F_FontDelete, 1},
     {"font_exists", F_FontExists, 1},
     {"font_get_name", F_FontGetName, 1},

@@ -117,7 +117,12 @@ CFontTQ* GR_Text_SelectFont() {
   return S().inUse;
 }
 
-CFontTQ* GR_Text_FontInUse() { return S().inUse; }
+// The font in use, chosen again when it was deleted since it was selected.
+CFontTQ* GR_Text_FontInUse() {
+  const TextState& s = S();
+  if (s.inUse != nullptr && s.inUse != s.defaultFont && s.inUse != Font_Get(s.font)) return GR_Text_SelectFont();
+  return s.inUse;
+}
 
 bool GR_Text_IsWhitespace(uint32_t c) {
   return c == 0 || (c >= 9 && c <= 13) || c == 0x20 || c == 0x85 || c == 0x1680 || c == 0x180E ||
@@ -131,7 +136,7 @@ void GR_Text_SplitLines(const char* text, int32_t width, TStringList* list) {
   std::vector<uint32_t>& t = list->buffer;
   const int n = static_cast<int>(t.size()) - 1;
   if (n == 0) return;
-  const CFontTQ* f = S().inUse;
+  const CFontTQ* f = GR_Text_FontInUse();
   const int32_t limit = width < 0 ? kNoLimit : width;
   auto append = [&](int start) { list->lines.push_back(TextLine{&t[start]}); };
   int start = 0, pos = 0;
@@ -345,7 +350,7 @@ void GR_Text_LayoutFrame(const char* text, TStringList* list, int32_t frameWidth
   list->Clear();
   Decode(text, &list->buffer);
   std::vector<uint32_t>& t = list->buffer;
-  const CFontTQ* f = S().inUse;
+  const CFontTQ* f = GR_Text_FontInUse();
   const int n = static_cast<int>(t.size()) - 1;
   // Paragraph starts, each ending at a 0 written over its break.
   std::vector<int> paragraphs;
@@ -459,7 +464,7 @@ void GR_Text_LayoutFrame(const char* text, TStringList* list, int32_t frameWidth
 }
 
 void GR_Text_DrawFrame(float x, float y, const TStringList& list, float cs) {
-  const CFontTQ* f = S().inUse;
+  const CFontTQ* f = GR_Text_FontInUse();
   if (f == nullptr) return;
   const uint32_t colour = GR_Draw_GetColour();
   const float alpha = GR_Draw_GetAlpha();

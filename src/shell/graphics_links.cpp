@@ -12,7 +12,6 @@
 #include "instance/room_display.h"
 #include "instance/room_hooks.h"
 #include "room/camera_manager.h"
-#include "core/console.h"
 #include "shell/game_header.h"
 #include "shell/main_window.h"
 #include "shell/shared_block.h"
@@ -101,12 +100,9 @@ bool DeviceMouse(int device, int* x, int* y) {
   return true;
 }
 
-// Newer data files draw with the built-in font; the older files' legacy font
-// over the engine image table is not made yet.
+// Newer data files draw with the built-in font, older ones with the legacy font.
 CFontTQ* MakeDefaultFont() {
-  if (Game_Header().NewFormatGame()) return Font_MakeBuiltin();
-  DebugConsole->Output("runner: the legacy default font is not made yet, text without a font is not drawn\n");
-  return nullptr;
+  return Game_Header().NewFormatGame() ? Font_MakeBuiltin() : Font_MakeLegacy();
 }
 
 bool BackgroundSize(int32_t index, float* width, float* height) {

@@ -243,6 +243,15 @@ TEST_F(FontTest, SplittingFollowsBreaksAndWordBoundaries) {
   }
 }
 
+TEST_F(FontTest, SplittingAfterTheFontInUseWasDeletedReadsNoFreedFont) {
+  fixture = Build({Plain("fnt")}, 17);
+  Use(fixture);
+  ASSERT_TRUE(Font_Delete(0));
+  TStringList list;
+  GR_Text_SplitLines("ab cd", 30, &list);  // no default font here: nothing has a width
+  EXPECT_EQ(Lines(list), std::vector<std::string>{"ab cd"});
+}
+
 TEST_F(FontTest, MeasuringUsesTheWidestLineAndTheSeparation) {
   fixture = Build({Plain("fnt")}, 17);
   Use(fixture);

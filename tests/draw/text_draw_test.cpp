@@ -12,6 +12,8 @@
 #include "core/struct_pool.h"
 #include "draw/builtin_font.h"
 #include "draw/font.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
 #include "draw/text.h"
 #include "gfx/draw_state.h"
 #include "gfx/texture.h"
@@ -92,6 +94,21 @@ TEST_F(TextDrawTest, TheBuiltinFontDrawsWhereTheAlignmentSays) {
     EXPECT_LE(b.bottom, top + h);
     EXPECT_GT(b.right - b.left, w / 2);
   }
+}
+
+TEST_F(TextDrawTest, TheLegacyFontDrawsFromTheOverlayImage) {
+  GR_Text_SetDefaultFontMaker(Font_MakeLegacy);
+  CFontTQ* f = GR_Text_MakeDefaultFont();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->glyphCount, 105);
+  EXPECT_EQ(f->last, 136);
+  EXPECT_FLOAT_EQ(f->texelInset, 0.5f);
+  EXPECT_EQ(f->GetLineHeight(), 14);
+  GR_Text_Draw(4, 4, "HH", -1, -1);
+  const Box b = Drawn();
+  ASSERT_FALSE(b.Empty());
+  EXPECT_GE(b.left, 4);
+  EXPECT_LE(b.bottom, 4 + 14);
 }
 
 TEST_F(TextDrawTest, GradientColoursRunAcrossTheLine) {
@@ -222,6 +239,35 @@ TEST_F(FreeTypeFontTest, ALargerGlyphResetsTheCacheAndFullCellsAreReused) {
   EXPECT_GE(f->FindGlyph('z')->x, 0);
 }
 
+TEST_F(FreeTypeFontTest, APageSmallerThanOneCellGrowsToHoldIt) {
+  Font_SetTexturePageSize(16);
+  const int index = Font_Add("DejaVuSans.ttf", 40, false, false, 32, 127);
+  ASSERT_GE(index, 0);
+  const CFontTQ* f = Font_Get(index);
+  const FontGlyph* g = f->FindGlyph('W');
+  ASSERT_GE(g->x, 0);
+  EXPECT_LE(g->x + g->w, PageWidth(f));
+  EXPECT_LE(g->y + g->h, PageWidth(f));
+  const std::vector<uint8_t> alphas = Alphas(f, g);
+  EXPECT_GT(*std::max_element(alphas.begin(), alphas.end()), 200);
+}
+
+TEST_F(FreeTypeFontTest, SdfGlyphsCarryTheSpreadAroundThem) {
+  const int index = Font_Add("DejaVuSans.ttf", 20, false, false, 32, 127);
+  ASSERT_GE(index, 0);
+  CFontTQ* f = Font_Get(index);
+  const int plain = f->FindGlyph('W')->w;
+  f->SetSpread(6);
+  f->SetSDF(true);
+  const FontGlyph* g = f->FindGlyph('W');
+  ASSERT_GE(g->x, 0) << "cached again after the mode changed";
+  EXPECT_GE(g->w, plain + 2 * 6 - 2);
+  // A distance field: the edge sits at half coverage, with a ramp around it.
+  const std::vector<uint8_t> alphas = Alphas(f, g);
+  const auto between = std::count_if(alphas.begin(), alphas.end(), [](uint8_t a) { return a > 20 && a < 235; });
+  EXPECT_GT(between, static_cast<long>(alphas.size() / 4));
+}
+
 TEST_F(FreeTypeFontTest, WithoutAntialiasGlyphsAreMonochrome) {
   Font_SetAddAntialias(false);
   const int index = Font_Add("DejaVuSans.ttf", 14, false, false, 32, 127);
@@ -309,6 +355,40 @@ TEST_F(FontBuiltinTest, AddingAskingAndDeleting) {
   EXPECT_EQ(Call("font_get_first", {f}).real, -1);
   EXPECT_EQ(ErrorOf("font_delete", {f}), "Trying to delete non-existing font.");
   EXPECT_EQ(ErrorOf("font_get_sdf_enabled", {f}), "font_get_sdf_enabled() - font not found");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextDrawTest, SpriteFontsMapFramesAndAddASpace) {
+  const int sprite = Sprite_CreatePlaceholder(Sprite_CreateEmpty());
+  ASSERT_GE(sprite, 0);
+  const CSprite* s = Sprite_Get(sprite);
+  ASSERT_EQ(s->frameCount, 1);
+  // One frame for the two characters: A, and a space made up with A's advance.
+  const int index = Font_AddSpriteExt(sprite, "AB", true, 2);
+  ASSERT_GE(index, 0);
+  const CFontTQ* f = Font_Get(index);
+  EXPECT_EQ(f->glyphCount, 2);
+  EXPECT_EQ(f->first, 32);
+  EXPECT_EQ(f->last, 34);
+  EXPECT_EQ(f->FindGlyph('B'), nullptr);
+  const FontGlyph* a = f->FindGlyph('A');
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->shift, s->tpes[0]->crop_width + 2);
+  EXPECT_EQ(f->FindGlyph(' ')->shift, a->shift);
+  EXPECT_EQ(Font_AddSpriteExt(sprite + 100, "A", false, 0), -1);
+  // Replacing keeps the asset name.
+  EXPECT_TRUE(Font_ReplaceSprite(index, sprite, 'x', false, 0));
+  EXPECT_STREQ(Font_GetName(index), "__newfont0");
+  EXPECT_EQ(Font_Get(index)->FindGlyph('x')->shift, s->width);
+  // Its glyphs are the sprite's frames.
+  GR_Text_SetFont(index);
+  GR_Text_DrawTransformed(0, 0, "x", -1, -1, 0.25f, 0.25f, 0);
+  EXPECT_FALSE(Drawn().Empty());
+  Font_Shutdown();
+  Sprite_FreeAll();
 }
 
 }  // namespace
