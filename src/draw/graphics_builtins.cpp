@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "core/array.h"
 #include "core/builtin_args.h"
@@ -365,6 +366,26 @@ BUILTIN(F_DrawGetVAlign) {
   Real(result, GR_Text_GetVAlign());
 }
 
+// Per display, in the system's order: the part of the rectangle inside it
+// (zeros when they do not overlap), then the display's own rectangle.
+BUILTIN(F_WindowGetVisibleRects) {
+  const int x1 = I(args, 0), y1 = I(args, 1), x2 = I(args, 2), y2 = I(args, 3);
+  std::vector<double> values;
+  const int count = platform::Window::GetDisplayCount();
+  for (int i = 0; i < count; ++i) {
+    platform::Window::DisplayBounds d{};
+    if (!platform::Window::GetDisplayBounds(i, &d)) continue;
+    const int left = d.x, top = d.y, right = d.x + d.w, bottom = d.y + d.h;
+    const bool overlaps = x2 > left && x1 < right && y2 > top && y1 < bottom;
+    const double inside[4] = {overlaps ? std::max(x1, left) : 0, overlaps ? std::max(y1, top) : 0,
+                              overlaps ? std::min(x2, right) : 0, overlaps ? std::min(y2, bottom) : 0};
+    values.insert(values.end(), inside, inside + 4);
+    values.insert(values.end(), {double(left), double(top), double(right), double(bottom)});
+  }
+  RValueArray* array = RValue_NewArray(&result, static_cast<int32_t>(values.size()));
+  for (size_t i = 0; i < values.size(); ++i) RValue_AssignReal(&array->items[i], values[i]);
+}
+
 // Sprites: the sprite and subimage first.
 
 #define BUILTIN_SELF(name)                                                                           \
@@ -671,7 +692,7 @@ const Entry kTable[] = {
     {"window_default", kNoOp, 0},
     {"window_get_x", kStub, 0}, {"window_get_y", kStub, 0}, {"window_get_width", kStub, 0},
     {"window_get_height", kStub, 0},
-    {"window_get_visible_rects", kPending, 4},
+    {"window_get_visible_rects", F_WindowGetVisibleRects, 4},
     {"window_mouse_get_x", kStub, 0}, {"window_mouse_get_y", kStub, 0}, {"window_mouse_set", kStub, 2},
     {"window_mouse_set_locked", kStub, 1}, {"window_mouse_get_locked", kStub, 0},
     {"window_mouse_get_delta_x", kStub, 0}, {"window_mouse_get_delta_y", kStub, 0},

@@ -482,4 +482,31 @@ TEST_F(GraphicsDrawTest, TextureUvsOfPageEntriesAndOtherValues) {
   EXPECT_EQ(uvs(Call("texture_get_uvs", {pointer})), whole) << "an entry no longer live is not read";
 }
 
+TEST_F(GraphicsDrawTest, VisibleRectsClipToEachDisplay) {
+  auto values = [](const RValue& v) {
+    std::vector<double> out;
+    for (int i = 0; v.Kind() == VALUE_ARRAY && i < v.array->length; ++i)
+      out.push_back(v.array->items[i].real);
+    return out;
+  };
+  const std::vector<double> all =
+      values(Call("window_get_visible_rects", {N(-1e6), N(-1e6), N(1e6), N(1e6)}));
+  ASSERT_FALSE(all.empty());
+  ASSERT_EQ(all.size() % 8, 0u);
+  for (size_t d = 0; d < all.size(); d += 8) {
+    const std::vector<double> display(all.begin() + d + 4, all.begin() + d + 8);
+    EXPECT_EQ(std::vector<double>(all.begin() + d, all.begin() + d + 4), display)
+        << "a rectangle covering it all";
+  }
+  const double left = all[4], top = all[5];
+  const std::vector<double> part =
+      values(Call("window_get_visible_rects", {N(left - 10), N(top - 10), N(left + 5), N(top + 5)}));
+  EXPECT_EQ(std::vector<double>(part.begin(), part.begin() + 4),
+            (std::vector<double>{left, top, left + 5, top + 5}));
+  const std::vector<double> away =
+      values(Call("window_get_visible_rects", {N(-1e6), N(-1e6), N(-1e6 + 5), N(-1e6 + 5)}));
+  for (size_t d = 0; d < away.size(); d += 8)
+    EXPECT_EQ(std::vector<double>(away.begin() + d, away.begin() + d + 4), (std::vector<double>{0, 0, 0, 0}));
+}
+
 }  // namespace
