@@ -18,6 +18,7 @@
 #include "core/utf8.h"
 #include "core/value.h"
 #include "draw/font.h"
+#include "draw/graphics_builtins.h"
 #include "draw/sprite_table.h"
 #include "gfx/texture_table.h"
 
@@ -387,6 +388,6 @@ const Registration kBuiltins[] = {
 }  // namespace
 
 void Font_RegisterBuiltins() {
-  for (const Registration& r : kBuiltins) Code_Function_Add(r.name, r.function, r.argumentCount);
+  for (const Registration& r : kBuiltins) Graphics_TakeBuiltin(r.name, r.function, r.argumentCount);
   Variable_BuiltIn_Register("font_texture_page_size", GetPageSize, SetPageSize);
 }

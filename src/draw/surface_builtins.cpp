@@ -324,30 +324,25 @@ struct Registration {
   int argumentCount;
 };
 
+// In the order of the graphics builtin table, which registers them.
 const Registration kBuiltins[] = {
     {"surface_create", F_SurfaceCreate, -1},
     {"surface_create_ext", F_SurfaceCreateExt, 3},
+    {"surface_format_is_supported", F_SurfaceFormatIsSupported, 1},
+    {"surface_get_format", F_SurfaceGetFormat, 1},
+    {"surface_resize", F_SurfaceResize, 3},
     {"surface_free", F_SurfaceFree, 1},
     {"surface_exists", F_SurfaceExists, 1},
-    {"surface_resize", F_SurfaceResize, 3},
     {"surface_get_width", F_SurfaceGetWidth, 1},
     {"surface_get_height", F_SurfaceGetHeight, 1},
     {"surface_get_texture", F_SurfaceGetTexture, 1},
-    {"surface_get_format", F_SurfaceGetFormat, 1},
-    {"surface_format_is_supported", F_SurfaceFormatIsSupported, 1},
-    {"surface_depth_disable", F_SurfaceDepthDisable, 1},
-    {"surface_get_depth_disable", F_SurfaceGetDepthDisable, 0},
+    {"surface_get_target", F_SurfaceGetTarget, 0},
     {"surface_set_target", F_SurfaceSetTarget, 1},
+    {"surface_get_target_ext", F_SurfaceGetTargetExt, 1},
     {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
     {"surface_reset_target", F_SurfaceResetTarget, 0},
-    {"surface_get_target", F_SurfaceGetTarget, 0},
-    {"surface_get_target_ext", F_SurfaceGetTargetExt, 1},
-    {"surface_getpixel", F_SurfaceGetPixel, 3},
-    {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
-    {"surface_save", F_SurfaceSave, 2},
-    {"surface_save_part", F_SurfaceSavePart, 6},
-    {"surface_copy", F_SurfaceCopy, 4},
-    {"surface_copy_part", F_SurfaceCopyPart, 8},
+    {"surface_depth_disable", F_SurfaceDepthDisable, 1},
+    {"surface_get_depth_disable", F_SurfaceGetDepthDisable, 0},
     {"draw_surface", F_DrawSurface, 3},
     {"draw_surface_ext", F_DrawSurfaceExt, 8},
     {"draw_surface_stretched", F_DrawSurfaceStretched, 5},
@@ -357,6 +352,12 @@ const Registration kBuiltins[] = {
     {"draw_surface_general", F_DrawSurfaceGeneral, 15},
     {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
     {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
+    {"surface_save", F_SurfaceSave, 2},
+    {"surface_save_part", F_SurfaceSavePart, 6},
+    {"surface_getpixel", F_SurfaceGetPixel, 3},
+    {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
+    {"surface_copy", F_SurfaceCopy, 4},
+    {"surface_copy_part", F_SurfaceCopyPart, 8},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/utf8.h"
 #include "core/value.h"
 #include "draw/font.h"
+#include "draw/graphics_builtins.h"
 #include "gfx/draw_state.h"
 
 namespace {
@@ -503,8 +504,8 @@ void F_StringHeightExt(RValue& result, CInstance*, CInstance*, int, RValue* args
 }  // namespace
 
 void Text_RegisterBuiltins() {
-  Code_Function_Add("string_width", F_StringWidth, 1);
-  Code_Function_Add("string_width_ext", F_StringWidthExt, 3);
-  Code_Function_Add("string_height", F_StringHeight, 1);
-  Code_Function_Add("string_height_ext", F_StringHeightExt, 3);
+  Graphics_TakeBuiltin("string_width", F_StringWidth, 1);
+  Graphics_TakeBuiltin("string_width_ext", F_StringWidthExt, 3);
+  Graphics_TakeBuiltin("string_height", F_StringHeight, 1);
+  Graphics_TakeBuiltin("string_height_ext", F_StringHeightExt, 3);
 }

@@ -9,6 +9,7 @@
 #include "core/script.h"
 #include "core/vm_exec.h"
 #include "draw/font.h"
+#include "draw/graphics_builtins.h"
 #include "draw/text.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
@@ -52,8 +53,10 @@ void RegisterShaders() {
   Shader_InstallHooks();
 }
 
-// Text measuring and the font builtins.
+// The graphics table first; text measuring and the font builtins then take
+// their places in it and append the rest.
 void RegisterGraphicGroup() {
+  Graphics_RegisterBuiltins();
   Text_RegisterBuiltins();
   Font_RegisterBuiltins();
 }
@@ -78,7 +81,7 @@ const BuiltinGroup kGroups[] = {
     {"File..", RegisterFileGroup},
     {"Resource..", nullptr},
     {"Interaction..", Input_RegisterBuiltins},
-    {"3D..", nullptr},
+    {"3D..", Graphics3D_RegisterBuiltins},
     {"Particle..", nullptr},
     {"Misc..", nullptr},
     {"Time..", nullptr},

@@ -157,7 +157,6 @@ bool Runner_Init() {
     Camera_InitFunctions();
     Room_InitFunctions();
     Graphics_InstallLinks();
-    Surface_InitFunctions();
     DebugConsole->Output("runner: no particles yet\n");
     return true;
   } catch (const KKTQLException& e) {

@@ -9,6 +9,7 @@
 #include "core/builtin_table.h"
 #include "core/error_env.h"
 #include "draw/surface.h"
+#include "graphics_registry.h"
 #include "gfx/display_mode.h"
 #include "gfx/bitmap.h"
 #include "gfx/texture_table.h"
@@ -47,9 +48,7 @@ class SurfaceTest : public TextureTest {
  protected:
   void SetUp() override {
     TextureTest::SetUp();
-    static bool registered = false;
-    if (!registered) Surface_InitFunctions();
-    registered = true;
+    RegisterGraphicsBuiltinsOnce();
     GR_Surface_Init();
   }
   void TearDown() override {
