@@ -223,4 +223,45 @@ void Display_FrameMetrics(int* captionHeight, int* frameHeight) {
   *frameHeight = undecorated ? 0 : 4;
 }
 
+
+void Window::GetClientPosition(int* x, int* y) const {
+  SDL_GetWindowPosition(window_, x, y);
+}
+
+void Window::SetClientPosition(int x, int y) {
+  SDL_SetWindowPosition(window_, x, y);
+}
+
+void Window::SetClientSize(int width, int height) {
+  SDL_SetWindowSize(window_, width, height);
+}
+
+void Window::GetBorderSizes(int* top, int* left, int* bottom, int* right) const {
+  if (SDL_GetWindowBordersSize(window_, top, left, bottom, right) != 0) *top = *left = *bottom = *right = 0;
+}
+
+void Window::SetBordered(bool bordered) {
+  SDL_SetWindowBordered(window_, bordered ? SDL_TRUE : SDL_FALSE);
+}
+
+bool Window::IsBordered() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_BORDERLESS) == 0;
+}
+
+void Window::WarpMouse(int x, int y) {
+  SDL_WarpMouseInWindow(window_, x, y);
+}
+
+int Window::GetDisplayCount() {
+  const int n = SDL_GetNumVideoDisplays();
+  return n > 0 ? n : 0;
+}
+
+bool Window::GetDisplayBounds(int index, DisplayBounds* bounds) {
+  SDL_Rect r;
+  if (SDL_GetDisplayBounds(index, &r) != 0) return false;
+  *bounds = {r.x, r.y, r.w, r.h};
+  return true;
+}
+
 }  // namespace platform

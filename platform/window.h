@@ -70,6 +70,24 @@ class Window {
   void GetClientSize(int* width, int* height) const;
   // Keeps the mouse to this window while buttons are held (or lets it go).
   void CaptureMouse(bool on);
+  // The client area's top-left on the desktop, and moving it there.
+  void GetClientPosition(int* x, int* y) const;
+  void SetClientPosition(int x, int y);
+  void SetClientSize(int width, int height);
+  // The frame the system draws around the client area (0 when none or
+  // unknown).
+  void GetBorderSizes(int* top, int* left, int* bottom, int* right) const;
+  void SetBordered(bool bordered);
+  bool IsBordered() const;
+  // Moves the system cursor to a point of the client area.
+  void WarpMouse(int x, int y);
+
+  // The desktop rectangles of every display.
+  struct DisplayBounds {
+    int x, y, w, h;
+  };
+  static int GetDisplayCount();
+  static bool GetDisplayBounds(int index, DisplayBounds* bounds);
 
   // Address of an OpenGL entry point of the current context (null if absent).
   static void* GetProcAddress(const char* name);

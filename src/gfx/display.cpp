@@ -228,6 +228,8 @@ bool GR_D3D_InitDisplay(platform::Window* window, int width, int height, uint32_
     g_Display.window_width = width;
     g_Display.window_height = height;
   }
+  g_Display.initial_window_width = g_Display.window_width;
+  g_Display.initial_window_height = g_Display.window_height;
   g_Display.fullscreen_requested = (flags & kDisplayFullscreen) != 0;
   int swap_w = g_Display.window_width, swap_h = g_Display.window_height;
   if (g_Display.fullscreen_requested) {

@@ -34,6 +34,15 @@ struct DisplayState {
   int canvas_width = 0, canvas_height = 0;
   int display_width = 0, display_height = 0;
   int pending_window_width = -1, pending_window_height = -1;
+  // The size the window was first given (0 until the display starts), the
+  // windowed size saved while fullscreen (-1 none), and whether the next
+  // mode change keeps the window where it is.
+  int initial_window_width = 0, initial_window_height = 0;
+  int saved_window_width = -1, saved_window_height = -1;
+  bool keep_window_position = false;
+  // The application surface as the window mapping sees it.
+  int application_surface_width = 0, application_surface_height = 0;
+  bool application_surface_enabled = true;
   bool vsync = true;
   int anti_aliasing = 0;
   uint32_t anti_aliasing_mask = 0;

@@ -101,6 +101,7 @@ const TextureEntry* Lendable(int id, bool acceptNotReady) {
 }  // namespace
 
 void GR_Texture_SetLoadHooks(const TextureLoadHooks& hooks) { T().hooks = hooks; }
+const TextureLoadHooks& GR_Texture_GetLoadHooks() { return T().hooks; }
 
 void GR_Texture_Init() {
   DisplayHooks display = GR_D3D_GetHooks();

@@ -48,6 +48,8 @@ struct TextureLoadHooks {
   bool (*surface_depth_enabled)() = nullptr;
 };
 void GR_Texture_SetLoadHooks(const TextureLoadHooks& hooks);
+// The hooks as set, for a subsystem that fills in only its own.
+const TextureLoadHooks& GR_Texture_GetLoadHooks();
 // Connects the table to the display (the white texture's entry, the table
 // emptied at start-up) and to the records (stored data that is never freed).
 void GR_Texture_Init();

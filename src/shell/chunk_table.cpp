@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/script.h"
 #include "core/variable_names.h"
+#include "draw/background.h"
 #include "gfx/embedded_images.h"
 #include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
@@ -188,6 +189,14 @@ bool ReadRooms(ChunkContext& c) {
   return true;
 }
 
+bool ReadBackgrounds(ChunkContext& c) {
+  std::string error;
+  if (!Background_Load(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size, Game_Header().NewFormatGame(),
+                       &error))
+    return Damaged(c, error);
+  return true;
+}
+
 bool ReadScripts(ChunkContext& c) {
   if (!Script_Load(c.chunk.data, c.chunk.size, c.image.data(), c.image.size()))
     return Damaged(c, "a script entry lies outside the file");
@@ -225,7 +234,7 @@ const ChunkRow kChunks[] = {
     {ChunkTag("PATH"), ReadPaths},
     {ChunkTag("SCPT"), ReadScripts},
     {ChunkTag("SPRT"), NotYet},
-    {ChunkTag("BGND"), NotYet},
+    {ChunkTag("BGND"), ReadBackgrounds},
     {ChunkTag("FONT"), NotYet},
     {ChunkTag("TGIN"), NotYet},
     {ChunkTag("SHDR"), NotYet},

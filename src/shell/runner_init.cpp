@@ -14,6 +14,7 @@
 #include "core/script.h"
 #include "core/vm_exec.h"
 #include "draw/primitives.h"
+#include "draw/surface.h"
 #include "ds/ds_registry.h"
 #include "gfx/draw_state.h"
 #include "gfx/engine_images.h"
@@ -34,6 +35,7 @@
 #include "room/room_table.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
+#include "shell/graphics_links.h"
 #include "shell/main_window.h"
 #include "shell/runner.h"
 #include "shell/runner_paths.h"
@@ -138,7 +140,9 @@ bool Runner_Init() {
     };
     Camera_InitFunctions();
     Room_InitFunctions();
-    DebugConsole->Output("runner: no particles or window back end yet\n");
+    Graphics_InstallLinks();
+    Surface_InitFunctions();
+    DebugConsole->Output("runner: no particles yet\n");
     return true;
   } catch (const KKTQLException& e) {
     Runner_UnhandledException(e);

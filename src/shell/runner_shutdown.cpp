@@ -9,6 +9,7 @@
 #include "core/script.h"
 #include "core/struct_pool.h"
 #include "core/variables.h"
+#include "draw/background.h"
 #include "ds/ds_registry.h"
 #include "gfx/display.h"
 #include "gfx/embedded_images.h"
@@ -52,6 +53,7 @@ void ShutdownSteps() {
   Object_FreeEventLists();
   Object_FreeAll();
   DS_FreeAll();
+  Background_Shutdown();
   GR_Texture_FreeAll();
   Script_Free();
   Variable_BuiltIn_Free();

@@ -10,6 +10,8 @@
 #include "core/thread.h"
 #include "core/variables.h"
 #include "core/vm_breakpoints.h"
+#include "draw/background.h"
+#include "gfx/window.h"
 #include "input/io_state.h"
 #include "gfx/display.h"
 #include "input/io_state.h"
@@ -128,9 +130,12 @@ bool InitGraphics() {
   StartupConsole->Output("GR_D3D_Init()\n");
   if (!GR_D3D_Init(Main_Window().window.get(), header.windowWidth, header.windowHeight, header.infoFlags))
     return false;
+  // The window back end keeps the caption the window was created with.
+  GR_Window_SetCaption(Game_Header().displayName.c_str());
   StartupConsole->Output("Background_InitTextures()\n");
+  Background_InitTextures();
   StartupConsole->Output("Sprite_InitTextures()\n");
-  Skipped("no backgrounds or sprites yet, their textures are not made");
+  Skipped("no sprites yet, their textures are not made");
   return true;
 }
 

@@ -306,6 +306,19 @@ TEST(RunnerChunks, ChunksOfSubsystemsNotBuiltYetAreSkippedNotUnknown) {
   EXPECT_EQ(run.output.find("DAFL: no reader"), std::string::npos);
 }
 
+TEST(RunnerChunks, BackgroundsAreReadAndADamagedListFailsTheLoad) {
+  GameDef def = PlainGame();
+  def.extraChunks = {{"BGND", 4}};
+  const std::vector<uint8_t> image = WriteGame(def);
+  RunnerRun run = RunGame(image);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("BGND: no reader"), std::string::npos);
+  // Five entries announced in a chunk with room for none.
+  run = RunGame(Patched(image, ChunkAt(image, "BGND") + 8, 5));
+  EXPECT_EQ(run.status, 1) << run.output;
+  ExpectInOrder(run, {"Damaged chunk BGND", "Failed to load the game\n"});
+}
+
 TEST(RunnerScripts, GlobalScriptByteCodeRunsDuringPreparation) {
   GameDef def = PlainGame();
   def.code[0] = GlobalScript(2);

@@ -6,7 +6,9 @@
 #include "collision_env.h"
 #include "core/builtin_table.h"
 #include "core/script_interface.h"
+#include "draw/background.h"
 #include "instance/collision_builtins.h"
+#include "shell/writer/background_chunk.h"
 
 namespace {
 
@@ -30,18 +32,29 @@ class TilemapCollision : public CollisionTest {
     map.height = 2;
     s.maps[kMap] = map;
     s.cells[kMap] = std::vector<uint32_t>(8, 0);
-    TilesetView set;
+    // Tileset 0 from a data file of the newer format.
+    datafile::BackgroundDef set;
     set.tileWidth = set.tileHeight = 16;
     set.framesPerTile = 1;
-    set.sprite = kTilesetSprite;
-    s.tilesets[0] = set;
-    s.frames[0] = {0, 1, 2, 0};
+    set.tileCount = 4;
+    set.collisionSprite = kTilesetSprite;
+    set.frames = {0, 1, 2, 0};
+    datafile::DataWriter w;
+    datafile::WriteBGND(w, std::vector<std::optional<datafile::BackgroundDef>>{set}, true);
+    tilesetFile_ = w.Finish();
+    const auto chunk = datafile::FindChunk(tilesetFile_, "BGND");
+    ASSERT_TRUE(Background_Load(tilesetFile_.data(), tilesetFile_.size(), chunk->data, chunk->size, true, nullptr));
     CollisionSprite sprite;
     sprite.frameCount = 1;
     sprite.width = 64;
     sprite.height = 16;
     s.sprites[kTilesetSprite] = sprite;
   }
+  void TearDown() override {
+    Background_Clear();
+    CollisionTest::TearDown();
+  }
+  std::vector<uint8_t> tilesetFile_;
   static void SetCell(int32_t i, int32_t j, uint32_t word) {
     CollisionStandIns().cells[kMap][j * 4 + i] = word;
   }

@@ -76,16 +76,6 @@ bool CollisionStandIn_FindTilemap(int32_t id, TilemapView* out) {
   return true;
 }
 
-bool CollisionStandIn_Tileset(int32_t index, TilesetView* out) {
-  CollisionStandInLog& log = CollisionStandIns();
-  auto it = log.tilesets.find(index);
-  if (it == log.tilesets.end()) return false;
-  *out = it->second;
-  out->frames = log.frames[index].data();
-  out->frameEntries = static_cast<int32_t>(log.frames[index].size());
-  return true;
-}
-
 int32_t CollisionStandIn_GlobalMask() {
   return CollisionStandIns().globalMask;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/value.h"
+#include "draw/background.h"
 #include "instance/collision_hooks.h"
 #include "instance/room_hooks.h"
 
@@ -23,11 +24,9 @@ struct CollisionStandInLog {
   PlacedMask lastMask{};
   std::array<float, 4> lastShape{};  // point (x, y), rectangle, line or ellipse
   std::function<bool(int32_t sprite, int32_t x, int32_t y)> maskPixel;
-  // Tilemaps by element id, tilesets by index.
+  // Tilemaps by element id (tilesets are the background table's).
   std::map<int32_t, TilemapView> maps;
   std::map<int32_t, std::vector<uint32_t>> cells;
-  std::map<int32_t, TilesetView> tilesets;
-  std::map<int32_t, std::vector<int32_t>> frames;
   int32_t globalMask = 2147483647;
   // ds_lists by index.
   std::map<int32_t, std::vector<RValue>> lists;
@@ -50,7 +49,6 @@ bool CollisionStandIn_TileRectangle(int32_t sprite, const TileCorners tile, cons
                                     const float rect[4], int32_t width);
 bool CollisionStandIn_MaskPixel(int32_t sprite, int32_t x, int32_t y);
 bool CollisionStandIn_FindTilemap(int32_t id, TilemapView* out);
-bool CollisionStandIn_Tileset(int32_t index, TilesetView* out);
 int32_t CollisionStandIn_GlobalMask();
 void* CollisionStandIn_GetList(int32_t index);
 void CollisionStandIn_AddToList(void* list, const RValue* value);
@@ -70,7 +68,7 @@ inline void CollisionStandIn_Install() {
   h.sprites.tileRectangle = CollisionStandIn_TileRectangle;
   h.sprites.maskPixel = CollisionStandIn_MaskPixel;
   h.tilemaps.find = CollisionStandIn_FindTilemap;
-  h.tilemaps.tileset = CollisionStandIn_Tileset;
+  h.tilemaps.tileset = Background_TilesetView;
   h.tilemaps.globalMask = CollisionStandIn_GlobalMask;
   h.lists.get = CollisionStandIn_GetList;
   h.lists.add = CollisionStandIn_AddToList;

@@ -1,0 +1,566 @@
+#include "draw/surface.h"
+
+#include <cstring>
+
+#include "core/array.h"
+#include "core/console.h"
+#include "core/error.h"
+#include "core/id_table.h"
+#include "core/memory_manager.h"
+#include "core/value.h"
+#include "core/value_buffer.h"
+#include "gfx/batch.h"
+#include "gfx/bitmap.h"
+#include "gfx/display.h"
+#include "gfx/render_state.h"
+#include "gfx/texture.h"
+#include "gfx/texture_quads.h"
+#include "gfx/texture_table.h"
+#include "gfx/transform.h"
+
+namespace {
+
+struct SurfaceState {
+  CHash<Surface> table{128};
+  int nextId = 0;
+  int applicationId = kNoApplicationSurface;
+  int applicationWidth = -1, applicationHeight = -1;
+  int requestedWidth = 0, requestedHeight = 0;
+  bool resizePending = false;
+  bool depthEnabled = true;
+  int targets[kSurfaceSlots] = {-1, -1, -1, -1};
+  SurfaceStackEntry stack[kSurfaceStackSize] = {};
+  int depth = 0;
+  SurfaceHooks hooks;
+};
+
+SurfaceState& S() {
+  static SurfaceState* state = new SurfaceState();
+  return *state;
+}
+
+bool NewerFormat() {
+  return S().hooks.newer_format != nullptr && S().hooks.newer_format();
+}
+
+// Drops every record without touching textures.
+void ForgetRecords() {
+  for (int32_t b = 0; b <= S().table.mask; ++b) {
+    while (S().table.buckets[b].first != nullptr) {
+      Surface* record = nullptr;
+      S().table.Remove(S().table.buckets[b].first->key, &record);
+      KK_FREE(record);
+    }
+  }
+  S().applicationId = kNoApplicationSurface;
+}
+
+}  // namespace
+
+void GR_Surface_SetHooks(const SurfaceHooks& hooks) {
+  S().hooks = hooks;
+}
+
+const SurfaceHooks& GR_Surface_GetHooks() {
+  return S().hooks;
+}
+
+void GR_Surface_Init() {
+  TextureLoadHooks load = GR_Texture_GetLoadHooks();
+  load.forget_surfaces = ForgetRecords;
+  load.surface_depth_enabled = [] { return S().depthEnabled; };
+  GR_Texture_SetLoadHooks(load);
+  DisplayHooks display = GR_D3D_GetHooks();
+  display.free_all_surfaces = GR_Surface_FreeAll;
+  GR_D3D_SetHooks(display);
+}
+
+int& GR_Surface_ApplicationId() {
+  return S().applicationId;
+}
+
+void GR_Surface_ApplicationSize(int* width, int* height) {
+  *width = S().applicationWidth;
+  *height = S().applicationHeight;
+}
+
+void GR_Surface_RequestApplicationResize(int width, int height) {
+  S().requestedWidth = width;
+  S().requestedHeight = height;
+  S().resizePending = true;
+}
+
+bool GR_Surface_TakeApplicationResize(int* width, int* height) {
+  if (!S().resizePending) return false;
+  S().resizePending = false;
+  *width = S().requestedWidth;
+  *height = S().requestedHeight;
+  return true;
+}
+
+bool& SurfaceDepthEnabled() {
+  return S().depthEnabled;
+}
+
+int GR_Surface_Count() {
+  return S().table.count;
+}
+
+bool GR_Surface_IsValidFormat(int format) {
+  return format == kSurfaceRGBA8 || (format >= kSurfaceR16F && format <= kSurfaceRGBA32F);
+}
+
+const char* GR_Surface_FormatName(int format) {
+  switch (format) {
+    case kSurfaceRGBA8: return "surface_rgba8unorm";
+    case kSurfaceR16F: return "surface_r16float";
+    case kSurfaceR32F: return "surface_r32float";
+    case kSurfaceRGBA4: return "surface_rgba4unorm";
+    case kSurfaceR8: return "surface_r8unorm";
+    case kSurfaceRG8: return "surface_rg8unorm";
+    case kSurfaceRGBA16F: return "surface_rgba16float";
+    case kSurfaceRGBA32F: return "surface_rgba32float";
+    default: return "surface_unknown";
+  }
+}
+
+int GR_Surface_Create(int width, int height, int id, int format) {
+  SurfaceState& s = S();
+  Surface* record = nullptr;
+  if (id == -1) {
+    id = s.nextId;
+    while (s.table.Find(id) != nullptr) ++id;
+    s.nextId = id + 1;
+    record = static_cast<Surface*>(KK_CALLOC(sizeof(Surface)));
+    record->id = id;
+    record->textureId = -1;
+    s.table.Insert(id, record);
+  } else {
+    record = s.table.Find(id);
+    if (record == nullptr) return -1;
+  }
+  const int texture = GR_Texture_CreateSurface(width, height, true, 0, format);
+  if (texture >= 0) {
+    record->textureId = texture;
+    record->width = width;
+    record->height = height;
+    if (id == s.applicationId) {
+      s.applicationWidth = width;
+      s.applicationHeight = height;
+    }
+    return id;
+  }
+  if (id == s.applicationId) s.applicationWidth = s.applicationHeight = 1;
+  s.table.Remove(id, &record);
+  KK_FREE(record);
+  return -1;
+}
+
+Surface* GR_Surface_Get(int id) {
+  return S().table.Find(id);
+}
+
+bool GR_Surface_Exists(int id) {
+  return GR_Surface_Get(id) != nullptr;
+}
+
+int GR_Surface_GetWidth(int id) {
+  if (id == S().applicationId) return S().applicationWidth;
+  const Surface* s = GR_Surface_Get(id);
+  return s != nullptr ? s->width : -1;
+}
+
+int GR_Surface_GetHeight(int id) {
+  if (id == S().applicationId) return S().applicationHeight;
+  const Surface* s = GR_Surface_Get(id);
+  return s != nullptr ? s->height : -1;
+}
+
+int GR_Surface_GetTexture(int id) {
+  const Surface* s = GR_Surface_Get(id);
+  return s != nullptr ? s->textureId : -1;
+}
+
+int GR_Surface_GetFormat(int id) {
+  const Surface* s = GR_Surface_Get(id);
+  if (s == nullptr) return 0;
+  const D3DTexture* t = GR_Texture_GetD3D(s->textureId);
+  return t != nullptr ? t->format : 0;
+}
+
+Surface* GR_Surface_ReleaseTexture(int id) {
+  Surface* s = GR_Surface_Get(id);
+  if (s == nullptr) return nullptr;
+  for (int slot = 0; slot < kSurfaceSlots; ++slot) {
+    if (S().targets[slot] == id) {
+      GR_Surface_ResetTarget();
+      break;
+    }
+  }
+  if (s->textureId >= 0) GR_Texture_Free(s->textureId);
+  return s;
+}
+
+void GR_Surface_Free(int id, bool force) {
+  if (id == S().applicationId && !force) return;
+  if (!GR_Surface_Exists(id)) return;
+  GR_Batch_Flush();
+  GR_Surface_ReleaseTexture(id);
+  Surface* record = nullptr;
+  if (S().table.Remove(id, &record)) KK_FREE(record);
+}
+
+void GR_Surface_FreeAll() {
+  SurfaceState& s = S();
+  for (int32_t b = 0; b <= s.table.mask; ++b) {
+    for (auto* e = s.table.buckets[b].first; e != nullptr; e = e->next) {
+      if (e->value != nullptr && e->value->textureId >= 0) GR_Texture_Free(e->value->textureId);
+    }
+  }
+  ForgetRecords();
+}
+
+bool GR_Surface_IsOnStack(int id) {
+  for (int t : S().targets) {
+    if (t == id) return true;
+  }
+  for (int i = 0; i < S().depth; ++i) {
+    for (int t : S().stack[i].targets) {
+      if (t == id) return true;
+    }
+  }
+  return false;
+}
+
+bool GR_Surface_Resize(int id, int width, int height) {
+  if (GR_Surface_IsOnStack(id)) {
+    Error_Report(
+        "Surface in use via surface_set_target(). It can not be resized until it has been removed from the "
+        "surface stack.");
+    return false;
+  }
+  Surface* s = GR_Surface_Get(id);
+  if (s == nullptr) return false;
+  GR_Batch_Flush();
+  GR_Surface_ReleaseTexture(id);
+  s->textureId = -1;
+  s->width = 0;
+  if (id == S().applicationId) S().applicationWidth = S().applicationHeight = 1;
+  return GR_Surface_Create(width, height, id, kSurfaceRGBA8) >= 0;
+}
+
+bool GR_Surface_SetTarget(int slot, int id) {
+  SurfaceState& s = S();
+  if (slot < 0 || slot >= kSurfaceSlots) return false;
+  const bool changed = id != s.targets[slot];
+  if (changed) {
+    if (GR_D3D_Device() == nullptr) return false;
+    GR_Batch_Flush();
+  }
+  const Surface* surface = GR_Surface_Get(id);
+  if (surface == nullptr) {
+    Error_Report("Trying to set a surface target that does not exist.");
+    return false;
+  }
+  D3DTexture* texture = GR_Texture_GetD3D(surface->textureId);
+  if (texture == nullptr) return false;
+
+  if (slot > 0) {
+    if (!changed) return true;
+    s.targets[slot] = id;
+    return GR_D3D_SetRenderTarget(slot, texture);
+  }
+
+  if (s.depth >= kSurfaceStackSize) {
+    Error_Report("Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
+    return false;
+  }
+  SurfaceStackEntry& e = s.stack[s.depth];
+  GR_D3D_GetViewPort(&e.viewportX, &e.viewportY, &e.viewportW, &e.viewportH);
+  float area[5];
+  int camera = kStackNoCamera;
+  if (NewerFormat() && s.hooks.active_camera != nullptr &&
+      s.hooks.active_camera(&camera, area, &e.view, &e.projection)) {
+    e.camera = camera;
+  } else {
+    const ViewArea v = GR_D3D_GetViewArea();
+    area[0] = v.x, area[1] = v.y, area[2] = v.w, area[3] = v.h, area[4] = v.angle;
+    GR_D3D_GetMatrix(kMatrixView, &e.view);
+    GR_D3D_GetMatrix(kMatrixProjection, &e.projection);
+    e.camera = kStackNoCamera;
+  }
+  e.viewX = area[0], e.viewY = area[1], e.viewW = area[2], e.viewH = area[3], e.viewAngle = area[4];
+  e.cullingOff = ViewCullingOff;
+  std::memcpy(e.targets, s.targets, sizeof(e.targets));
+  ++s.depth;
+  if (!changed) return true;
+
+  if (!GR_D3D_PushRenderTargets()) {
+    Error_Report("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
+    return false;
+  }
+  GR_D3D_SetRenderTarget(0, texture);
+  GR_D3D_SetViewPort(0, 0, surface->width, surface->height);
+  if (NewerFormat() && s.hooks.set_target_view != nullptr) {
+    s.hooks.set_target_view(surface->width, surface->height);
+  } else {
+    GR_D3D_SetViewArea(0, 0, static_cast<float>(surface->width), static_cast<float>(surface->height), 0);
+  }
+  s.targets[0] = id;
+  return true;
+}
+
+bool GR_Surface_ResetTarget() {
+  SurfaceState& s = S();
+  if (s.depth == 0) {
+    Error_Report("Unbalanced surface stack. you are trying to pop a surface that has not been set.");
+    return false;
+  }
+  const SurfaceStackEntry& e = s.stack[s.depth - 1];
+  bool changed = false;
+  for (int slot = kSurfaceSlots - 1; slot >= 0; --slot) {
+    if (e.targets[slot] != s.targets[slot]) {
+      if (GR_D3D_Device() == nullptr) return false;
+      GR_Batch_Flush();
+      GR_D3D_PopRenderTargets();
+      changed = true;
+      break;
+    }
+  }
+  --s.depth;
+  std::memcpy(s.targets, e.targets, sizeof(s.targets));
+  ViewCullingOff = e.cullingOff;
+
+  if (s.depth == 0 && s.hooks.drawing_through_application_surface != nullptr &&
+      s.hooks.drawing_through_application_surface()) {
+    if (s.hooks.restore_application_view != nullptr) s.hooks.restore_application_view();
+    if (changed && s.hooks.mark_view_changed != nullptr) s.hooks.mark_view_changed();
+    return true;
+  }
+  if (!changed) return true;
+
+  GR_D3D_SetViewPort(e.viewportX, e.viewportY, e.viewportW, e.viewportH);
+  const float area[5] = {e.viewX, e.viewY, e.viewW, e.viewH, e.viewAngle};
+  if (NewerFormat()) {
+    bool restored = false;
+    if (e.camera != kStackNoCamera && e.camera != kStackCameraGone && s.hooks.camera_exists != nullptr &&
+        s.hooks.camera_exists(e.camera) && s.hooks.restore_camera != nullptr) {
+      s.hooks.restore_camera(e.camera, e.view, e.projection);
+      restored = true;
+      const int drawing = s.hooks.drawing_view_camera != nullptr ? s.hooks.drawing_view_camera() : -1;
+      if (e.camera != drawing) return true;
+    }
+    if (!restored) {
+      if (s.hooks.restore_view_area != nullptr) {
+        s.hooks.restore_view_area(area, e.view, e.projection);
+      } else {
+        GR_D3D_SetViewArea(e.viewX, e.viewY, e.viewW, e.viewH, e.viewAngle);
+      }
+    }
+  } else {
+    GR_D3D_SetViewArea(e.viewX, e.viewY, e.viewW, e.viewH, e.viewAngle);
+  }
+  if (s.hooks.mark_view_changed != nullptr) s.hooks.mark_view_changed();
+  return true;
+}
+
+int GR_Surface_GetTarget() {
+  return S().targets[0];
+}
+
+int GR_Surface_GetTargetExt(int slot) {
+  return slot >= 0 && slot < kSurfaceSlots ? S().targets[slot] : -1;
+}
+
+int GR_Surface_StackDepth() {
+  return S().depth;
+}
+
+const SurfaceStackEntry* GR_Surface_StackEntry(int index) {
+  return index >= 0 && index < S().depth ? &S().stack[index] : nullptr;
+}
+
+void GR_Surface_ForgetCamera(int camera) {
+  for (int i = 0; i < S().depth; ++i) {
+    if (S().stack[i].camera == camera) S().stack[i].camera = kStackCameraGone;
+  }
+}
+
+TBitmap* GR_Surface_Screenshot_Part(int id, int x, int y, int w, int h) {
+  // Sizes come from scripts: nothing to read for an empty rectangle.
+  if (w <= 0 || h <= 0) return nullptr;
+  if (GR_D3D_Device() == nullptr) return nullptr;
+  const Surface* s = GR_Surface_Get(id);
+  if (s == nullptr) return nullptr;
+  D3DTexture* t = GR_Texture_GetD3D(s->textureId);
+  if (t == nullptr) return nullptr;
+  if (t->format != kSurfaceRGBA8) {
+    DebugConsole->Output("GR_Surface_Screenshot_Part - can't add surface with format %s, must be %s\n",
+                         GR_Surface_FormatName(t->format), "surface_rgba8unorm");
+    return nullptr;
+  }
+  GR_Batch_Flush();
+  uint8_t* pixels = nullptr;
+  const int64_t right = int64_t{x} + w, bottom = int64_t{y} + h;
+  if (x < 0 || y < 0 || right > t->width || bottom > t->height) {
+    DebugConsole->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x, y,
+                         w, h);
+    pixels = static_cast<uint8_t*>(KK_CALLOC(static_cast<size_t>(w) * h * 4));
+    const int x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
+    const int x1 = static_cast<int>(right < t->width ? right : t->width);
+    const int y1 = static_cast<int>(bottom < t->height ? bottom : t->height);
+    if (x1 > x0 && y1 > y0) {
+      uint8_t* inside = GR_Texture_ReadPixelsEx(t, x0, y0, x1 - x0, y1 - y0, 0, 0);
+      if (inside != nullptr) {
+        const size_t rowBytes = static_cast<size_t>(x1 - x0) * 4;
+        for (int row = 0; row < y1 - y0; ++row) {
+          std::memcpy(pixels + (static_cast<size_t>(row + y0 - y) * w + (x0 - x)) * 4, inside + row * rowBytes,
+                      rowBytes);
+        }
+        MemoryManager_Free(inside);
+      }
+    }
+  } else {
+    pixels = GR_Texture_ReadPixelsEx(t, x, y, w, h, 0, 0);
+    if (pixels == nullptr) return nullptr;
+  }
+  TBitmap* bitmap = TBitmap_New();
+  bitmap->SetFormat(7);
+  bitmap->SetWidth(w);
+  bitmap->SetHeight(h);
+  for (int row = 0; row < h; ++row) {
+    uint8_t* line = nullptr;
+    int pitch = 0;
+    bitmap->GetScanline(row, &line, &pitch);
+    std::memcpy(line, pixels + static_cast<size_t>(row) * w * 4, static_cast<size_t>(w) * 4);
+  }
+  MemoryManager_Free(pixels);
+  return bitmap;
+}
+
+// Drawing.
+
+bool GR_Surface_DrawSimple(int id, float x, float y) {
+  const Surface* s = GR_Surface_Get(id);
+  return s != nullptr && GR_Texture_Draw_Simple(s->textureId, x, y);
+}
+
+bool GR_Surface_Draw(int id, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                     float alpha) {
+  const Surface* s = GR_Surface_Get(id);
+  return s != nullptr &&
+         GR_Texture_Draw(s->textureId, 0, 0, x, y, xscale, yscale, angle * 0.017453292f, colour, alpha);
+}
+
+bool GR_Surface_DrawStretched(int id, float x, float y, float w, float h, uint32_t colour, float alpha) {
+  const Surface* s = GR_Surface_Get(id);
+  if (s == nullptr || w <= 0 || h <= 0 || s->width <= 0 || s->height <= 0) return false;
+  return GR_Texture_Draw(s->textureId, 0, 0, x, y, w / static_cast<float>(s->width),
+                         h / static_cast<float>(s->height), 0, colour, alpha);
+}
+
+bool GR_Surface_DrawPart(int id, float left, float top, float w, float h, float x, float y, float xscale,
+                         float yscale, uint32_t colour, float alpha) {
+  const Surface* s = GR_Surface_Get(id);
+  if (s == nullptr) {
+    Error_Report("Trying to use non-existing surface.");
+    return false;
+  }
+  return GR_Texture_Draw_Part(s->textureId, left, top, w, h, x, y, xscale, yscale, 0, colour, alpha);
+}
+
+bool GR_Surface_DrawGeneral(int id, float left, float top, float w, float h, float x, float y, float xscale,
+                            float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                            float alpha) {
+  const Surface* s = GR_Surface_Get(id);
+  return s != nullptr && GR_Texture_Draw_General(s->textureId, left, top, w, h, x, y, xscale, yscale,
+                                                 angle * 0.017453292f, c1, c2, c3, c4, alpha);
+}
+
+bool GR_Surface_DrawTiled(int id, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
+                          float left, float top, float width, float height, uint32_t colour, float alpha) {
+  const Surface* s = GR_Surface_Get(id);
+  return s != nullptr && GR_Texture_Draw_Tiled(s->textureId, 0, 0, x, y, xscale, yscale, tileX, tileY, left, top,
+                                               width, height, colour, alpha);
+}
+
+// Read-back pixels to script values.
+
+namespace {
+
+void RealArray(RValue* out, const float* values, int count, int length) {
+  RValueArray* array = RValue_NewArray(out, length);
+  for (int i = 0; i < length; ++i) RValue_AssignReal(&array->items[i], i < count ? values[i] : 0.0);
+}
+
+}  // namespace
+
+bool GR_Surface_PixelToValue(int format, const uint8_t* pixel, RValue* out) {
+  uint16_t half[4];
+  float floats[4];
+  switch (format) {
+    case kSurfaceRGBA8: {
+      uint32_t word;
+      std::memcpy(&word, pixel, 4);
+      RValue_AssignReal(out, word);
+      return true;
+    }
+    case kSurfaceR16F:
+      std::memcpy(half, pixel, 2);
+      floats[0] = Half_ToFloat(half[0]);
+      RealArray(out, floats, 1, 4);
+      return true;
+    case kSurfaceR32F:
+      std::memcpy(floats, pixel, 4);
+      RealArray(out, floats, 1, 4);
+      return true;
+    case kSurfaceRGBA4: {
+      uint16_t v;
+      std::memcpy(&v, pixel, 2);
+      auto channel = [v](int shift) { return static_cast<uint32_t>(((v >> shift) & 0xF) / 15.0 * 255.0); };
+      const uint32_t word = channel(8) | channel(4) << 8 | channel(0) << 16 | channel(12) << 24;
+      RValue_AssignReal(out, word);
+      return true;
+    }
+    case kSurfaceR8:
+      RValue_AssignReal(out, pixel[0]);
+      return true;
+    case kSurfaceRG8: {
+      uint16_t v;
+      std::memcpy(&v, pixel, 2);
+      RValue_AssignReal(out, v);
+      return true;
+    }
+    case kSurfaceRGBA16F:
+      std::memcpy(half, pixel, 8);
+      for (int i = 0; i < 4; ++i) floats[i] = Half_ToFloat(half[i]);
+      RealArray(out, floats, 4, 4);
+      return true;
+    case kSurfaceRGBA32F:
+      std::memcpy(floats, pixel, 16);
+      RealArray(out, floats, 4, 4);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool GR_Surface_Copy(int dest, int x, int y, int source, int sx, int sy, int sw, int sh) {
+  const Surface* d = GR_Surface_Get(dest);
+  const Surface* s = GR_Surface_Get(source);
+  if (d == nullptr || s == nullptr) {
+    Error_Report("Trying to use non-existing surface.");
+    return false;
+  }
+  if (!GR_Surface_SetTarget(0, dest)) return false;
+  g_RenderStateManager.PushStates();
+  // A copy replaces what is under it, whichever surface it goes into.
+  g_RenderStateManager.SetRenderState(kRS_BlendEnable, 0);
+  g_RenderStateManager.SetRenderState(kRS_ZTestEnable, 0);
+  D3DTexture* dt = GR_Texture_GetD3D(d->textureId);
+  D3DTexture* st = GR_Texture_GetD3D(s->textureId);
+  if (dt != nullptr && st != nullptr) GR_Surface_CopyPart(dt, x, y, st, sx, sy, sw, sh);
+  g_RenderStateManager.PopStates(true);
+  GR_Surface_ResetTarget();
+  return true;
+}

@@ -1,0 +1,362 @@
+// The surface builtins and the surface drawing builtins.
+#include <cstdio>
+
+#include "core/array.h"
+#include "core/builtin_args.h"
+#include "core/builtin_table.h"
+#include "core/error.h"
+#include "core/memory_manager.h"
+#include "core/value.h"
+#include "draw/surface.h"
+#include "gfx/batch.h"
+#include "gfx/draw_state.h"
+#include "gfx/png_writer.h"
+#include "gfx/texture.h"
+#include "gfx/texture_table.h"
+
+namespace {
+
+constexpr int kDebugCategorySurfaces = 4;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+// The debugger's surface messages, for newer-format data while output is on.
+template <typename... Args>
+void DebugMessage(const char* format, Args... args) {
+  const SurfaceHooks& h = GR_Surface_GetHooks();
+  if (h.newer_format == nullptr || !h.newer_format() || h.debug_message == nullptr) return;
+  if (h.output_quiet != nullptr && h.output_quiet()) return;
+  char text[128];
+  std::snprintf(text, sizeof(text), format, args...);
+  h.debug_message(kDebugCategorySurfaces, text);
+}
+
+// The surface of argument 0; the script error for a missing one.
+const Surface* Existing(RValue* args) {
+  const Surface* s = GR_Surface_Get(Arg_GetInt32(args, 0));
+  if (s == nullptr) Error_Report("Trying to use non-existing surface.");
+  return s;
+}
+
+void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  RValue_AssignReal(&result, -1);
+  const int w = Arg_GetInt32(args, 0), h = Arg_GetInt32(args, 1);
+  if (w <= 0 || h <= 0) {
+    Error_Report("Can't create a surface with either a width or height with a value less than or equal to zero");
+    return;
+  }
+  int format = kSurfaceRGBA8;
+  if (argc > 2) {
+    format = Arg_GetInt32(args, 2);
+    if (!GR_Surface_IsValidFormat(format)) {
+      Error_Report("Surface can't be created with format %d\n", format);
+      return;
+    }
+    if (!GR_Surface_FormatSupported(format)) {
+      Error_Report("Platform doesn't support surface created with format %d\n", format);
+      return;
+    }
+  }
+  const int id = GR_Surface_Create(w, h, -1, format);
+  RValue_AssignReal(&result, id);
+  DebugMessage("Create %ix%i surface (id %i)", w, h, id);
+}
+
+void F_SurfaceCreateExt(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_AssignReal(&result, -1);
+  Error_Report("surface_create_ext() not supported");
+}
+
+void F_SurfaceFree(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignUndefined(&result);
+  const int id = Arg_GetInt32(args, 0);
+  if (id < 0) return;
+  if (GR_Surface_IsOnStack(id)) {
+    Error_Report(
+        "Surface in use via surface_set_target(). It can not be freed until it has been removed from the surface "
+        "stack.");
+    return;
+  }
+  GR_Surface_Free(id, false);
+  DebugMessage("Free surface (id %i)", id);
+}
+
+void F_SurfaceExists(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  if (args[0].Kind() == VALUE_REF) {
+    RValue_AssignBool(&result, false);
+    return;
+  }
+  RValue_AssignReal(&result, GR_Surface_Exists(Arg_GetInt32(args, 0)) ? 1 : 0);
+}
+
+void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignReal(&result, 0);
+  const int id = Arg_GetInt32(args, 0), w = Arg_GetInt32(args, 1), h = Arg_GetInt32(args, 2);
+  if (w < 1 || w > 8192 || h < 1 || h > 8192) {
+    Error_Report("Invalid surface dimensions");
+    return;
+  }
+  if (id == GR_Surface_ApplicationId()) {
+    GR_Surface_RequestApplicationResize(w, h);
+    RValue_AssignReal(&result, 1);
+    return;
+  }
+  if (!GR_Surface_Exists(id)) {
+    Error_Report("Surface does not exist");
+    return;
+  }
+  if (GR_Surface_Resize(id, w, h)) {
+    RValue_AssignReal(&result, 1);
+    DebugMessage("Resize surface to %ix%i (id %i)", w, h, id);
+  }
+}
+
+void F_SurfaceGetWidth(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignReal(&result, GR_Surface_GetWidth(Arg_GetInt32(args, 0)));
+}
+
+void F_SurfaceGetHeight(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignReal(&result, GR_Surface_GetHeight(Arg_GetInt32(args, 0)));
+}
+
+void F_SurfaceGetTexture(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_Release(&result);
+  result.i64 = GR_Surface_GetTexture(Arg_GetInt32(args, 0));
+  result.flags = 0;
+  result.kind = VALUE_PTR;
+}
+
+void F_SurfaceGetFormat(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignReal(&result, GR_Surface_GetFormat(Arg_GetInt32(args, 0)));
+}
+
+void F_SurfaceFormatIsSupported(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  const int format = Arg_GetInt32(args, 0);
+  RValue_AssignReal(&result, GR_Surface_IsValidFormat(format) && GR_Surface_FormatSupported(format) ? 1 : 0);
+}
+
+void F_SurfaceDepthDisable(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignUndefined(&result);
+  SurfaceDepthEnabled() = !Arg_GetBool(args, 0);
+}
+
+void F_SurfaceGetDepthDisable(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_AssignReal(&result, SurfaceDepthEnabled() ? 0 : 1);
+}
+
+void F_SurfaceSetTarget(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignReal(&result, GR_Surface_SetTarget(0, Arg_GetInt32(args, 0)) ? 1 : 0);
+}
+
+void F_SurfaceSetTargetExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignReal(&result, GR_Surface_SetTarget(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)) ? 1 : 0);
+}
+
+void F_SurfaceResetTarget(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_AssignReal(&result, GR_Surface_ResetTarget() ? 1 : 0);
+}
+
+void F_SurfaceGetTarget(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_AssignReal(&result, GR_Surface_GetTarget());
+}
+
+void F_SurfaceGetTargetExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignReal(&result, GR_Surface_GetTargetExt(Arg_GetInt32(args, 0)));
+}
+
+// The pixel at (x, y) of the surface as its format's value; false after the
+// script error.
+bool PixelExt(RValue& result, RValue* args) {
+  RValue_AssignReal(&result, 0);
+  const Surface* s = Existing(args);
+  if (s == nullptr) return false;
+  D3DTexture* t = GR_Texture_GetD3D(s->textureId);
+  if (t == nullptr) return false;  // no GPU texture: nothing to read
+  GR_Batch_Flush();
+  uint8_t* pixel = GR_Texture_ReadPixelsEx(t, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), 1, 1, 0, 0);
+  if (pixel == nullptr) return false;
+  const bool converted = GR_Surface_PixelToValue(t->format, pixel, &result);
+  MemoryManager_Free(pixel);
+  if (!converted) {
+    Error_Report("F_SurfaceGetPixelExt trying to get pixel from surface with unsupported format %s",
+                 GR_Surface_FormatName(t->format));
+  }
+  return converted;
+}
+
+void F_SurfaceGetPixelExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  PixelExt(result, args);
+}
+
+void F_SurfaceGetPixel(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  if (!PixelExt(result, args)) return;
+  if (result.Kind() == VALUE_ARRAY) {
+    RValue three;
+    RValueArray* array = RValue_NewArray(&three, 3);
+    for (int i = 0; i < 3; ++i) RValue_Assign(&array->items[i], &result.array->items[i]);
+    RValue_Assign(&result, &three);
+    RValue_Release(&three);
+  } else {
+    RValue_AssignReal(&result, static_cast<uint32_t>(result.real) & 0xFFFFFF);
+  }
+}
+
+void SavePart(RValue& result, RValue* args, int x, int y, int w, int h, bool whole, const char* message) {
+  RValue_AssignReal(&result, -1);
+  const Surface* s = Existing(args);
+  if (s == nullptr) return;
+  D3DTexture* t = GR_Texture_GetD3D(s->textureId);
+  if (t == nullptr) return;
+  if (t->format != kSurfaceRGBA8) {
+    Error_Report(message, GR_Surface_FormatName(t->format), "surface_rgba8unorm");
+    return;
+  }
+  if (whole) x = 0, y = 0, w = s->width, h = s->height;
+  if (w <= 0 || h <= 0) return;
+  GR_Batch_Flush();
+  uint8_t* pixels = GR_Texture_ReadPixelsEx(t, x, y, w, h, 0, 0);
+  if (pixels == nullptr) return;
+  RValue_AssignReal(&result, write_png_file(Arg_GetString(args, 1), pixels, w, h));
+  MemoryManager_Free(pixels);
+}
+
+void F_SurfaceSave(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  SavePart(result, args, 0, 0, 0, 0, true, "F_SurfaceSave: surface format is %s but must be %s");
+}
+
+void F_SurfaceSavePart(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  SavePart(result, args, Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4),
+           Arg_GetInt32(args, 5), false, "F_SurfaceSavePart: surface format is %s but must be %s");
+}
+
+void F_SurfaceCopy(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignUndefined(&result);
+  const int source = Arg_GetInt32(args, 3);
+  GR_Surface_Copy(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), source, 0, 0,
+                  GR_Surface_GetWidth(source), GR_Surface_GetHeight(source));
+}
+
+void F_SurfaceCopyPart(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignUndefined(&result);
+  GR_Surface_Copy(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
+                  Arg_GetInt32(args, 4), Arg_GetInt32(args, 5), Arg_GetInt32(args, 6), Arg_GetInt32(args, 7));
+}
+
+void F_DrawSurface(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignUndefined(&result);
+  if (Existing(args) == nullptr) return;
+  GR_Surface_DrawSimple(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
+}
+
+void F_DrawSurfaceExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignUndefined(&result);
+  if (Existing(args) == nullptr) return;
+  GR_Surface_Draw(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
+                  Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetUInt32(args, 6), Arg_GetFloat(args, 7));
+}
+
+void F_DrawSurfaceStretched(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignUndefined(&result);
+  if (Existing(args) == nullptr) return;
+  GR_Surface_DrawStretched(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                           Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), kWhite, GR_Draw_GetAlpha());
+}
+
+void F_DrawSurfaceStretchedExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignUndefined(&result);
+  if (Existing(args) == nullptr) return;
+  GR_Surface_DrawStretched(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                           Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetUInt32(args, 5),
+                           Arg_GetFloat(args, 6));
+}
+
+void F_DrawSurfacePart(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignUndefined(&result);
+  if (Existing(args) == nullptr) return;
+  GR_Surface_DrawPart(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
+                      Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), 1, 1, kWhite,
+                      GR_Draw_GetAlpha());
+}
+
+void F_DrawSurfacePartExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignUndefined(&result);
+  if (Existing(args) == nullptr) return;
+  GR_Surface_DrawPart(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
+                      Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetFloat(args, 7),
+                      Arg_GetFloat(args, 8), Arg_GetUInt32(args, 9), Arg_GetFloat(args, 10));
+}
+
+void F_DrawSurfaceGeneral(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignUndefined(&result);
+  if (Existing(args) == nullptr) return;
+  GR_Surface_DrawGeneral(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                         Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
+                         Arg_GetFloat(args, 6), Arg_GetFloat(args, 7), Arg_GetFloat(args, 8),
+                         Arg_GetFloat(args, 9), Arg_GetUInt32(args, 10), Arg_GetUInt32(args, 11),
+                         Arg_GetUInt32(args, 12), Arg_GetUInt32(args, 13), Arg_GetFloat(args, 14));
+}
+
+void Tiled(RValue* args, float xscale, float yscale, uint32_t colour, float alpha) {
+  int roomW = 0, roomH = 0;
+  const SurfaceHooks& h = GR_Surface_GetHooks();
+  if (h.room_size == nullptr || !h.room_size(&roomW, &roomH)) return;
+  if (Existing(args) == nullptr) return;
+  GR_Surface_DrawTiled(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), xscale, yscale, true,
+                       true, 0, 0, static_cast<float>(roomW), static_cast<float>(roomH), colour, alpha);
+}
+
+void F_DrawSurfaceTiled(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignUndefined(&result);
+  Tiled(args, 1, 1, kWhite, GR_Draw_GetAlpha());
+}
+
+void F_DrawSurfaceTiledExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_AssignUndefined(&result);
+  Tiled(args, Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetUInt32(args, 5), Arg_GetFloat(args, 6));
+}
+
+struct Registration {
+  const char* name;
+  TQL_BuiltinFunction function;
+  int argumentCount;
+};
+
+const Registration kBuiltins[] = {
+    {"surface_create", F_SurfaceCreate, -1},
+    {"surface_create_ext", F_SurfaceCreateExt, 3},
+    {"surface_free", F_SurfaceFree, 1},
+    {"surface_exists", F_SurfaceExists, 1},
+    {"surface_resize", F_SurfaceResize, 3},
+    {"surface_get_width", F_SurfaceGetWidth, 1},
+    {"surface_get_height", F_SurfaceGetHeight, 1},
+    {"surface_get_texture", F_SurfaceGetTexture, 1},
+    {"surface_get_format", F_SurfaceGetFormat, 1},
+    {"surface_format_is_supported", F_SurfaceFormatIsSupported, 1},
+    {"surface_depth_disable", F_SurfaceDepthDisable, 1},
+    {"surface_get_depth_disable", F_SurfaceGetDepthDisable, 0},
+    {"surface_set_target", F_SurfaceSetTarget, 1},
+    {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
+    {"surface_reset_target", F_SurfaceResetTarget, 0},
+    {"surface_get_target", F_SurfaceGetTarget, 0},
+    {"surface_get_target_ext", F_SurfaceGetTargetExt, 1},
+    {"surface_getpixel", F_SurfaceGetPixel, 3},
+    {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
+    {"surface_save", F_SurfaceSave, 2},
+    {"surface_save_part", F_SurfaceSavePart, 6},
+    {"surface_copy", F_SurfaceCopy, 4},
+    {"surface_copy_part", F_SurfaceCopyPart, 8},
+    {"draw_surface", F_DrawSurface, 3},
+    {"draw_surface_ext", F_DrawSurfaceExt, 8},
+    {"draw_surface_stretched", F_DrawSurfaceStretched, 5},
+    {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7},
+    {"draw_surface_part", F_DrawSurfacePart, 7},
+    {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
+    {"draw_surface_general", F_DrawSurfaceGeneral, 15},
+    {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
+    {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
+};
+
+}  // namespace
+
+void Surface_InitFunctions() {
+  for (const Registration& r : kBuiltins) Code_Function_Add(r.name, r.function, r.argumentCount);
+}

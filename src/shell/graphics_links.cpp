@@ -1,0 +1,145 @@
+#include "shell/graphics_links.h"
+
+#include "draw/background.h"
+#include "draw/surface.h"
+#include "gfx/display_mode.h"
+#include "gfx/window.h"
+#include "input/io_state.h"
+#include "instance/collision_hooks.h"
+#include "instance/global_variables.h"
+#include "instance/room_display.h"
+#include "instance/room_hooks.h"
+#include "room/camera_manager.h"
+#include "shell/main_window.h"
+#include "shell/shared_block.h"
+
+namespace {
+
+bool NewerFormat() {
+  return Runner_Globals().majorVersion >= 2;
+}
+
+bool RoomSize(int* width, int* height) {
+  CRoom* room = Room_Current();
+  RoomSettings* settings = room != nullptr ? Room_Settings(room) : nullptr;
+  if (settings == nullptr) return false;
+  *width = settings->width;
+  *height = settings->height;
+  return true;
+}
+
+bool ActiveCamera(int* id, float area[5], Matrix44* view, Matrix44* projection) {
+  CCamera* c = Camera_Manager().GetActiveCamera();
+  if (c == nullptr) return false;
+  *id = c->GetID();
+  area[0] = c->GetViewX(), area[1] = c->GetViewY(), area[2] = c->GetViewWidth(), area[3] = c->GetViewHeight();
+  area[4] = c->GetViewAngle();
+  c->GetViewMat(view);
+  c->GetProjMat(projection);
+  return true;
+}
+
+void RestoreCamera(int id, const Matrix44& view, const Matrix44& projection) {
+  CCamera* c = Camera_Manager().GetCamera(id);
+  if (c == nullptr) return;
+  Camera_Manager().SetActiveCamera(id);
+  c->SetViewMat(view);
+  c->SetProjMat(projection);
+  c->Apply();
+}
+
+void RestoreViewArea(const float area[5], const Matrix44& view, const Matrix44& projection) {
+  CCamera* c = Camera_Manager().GetActiveCamera();
+  if (c == nullptr) return;
+  c->SetViewX(area[0]);
+  c->SetViewY(area[1]);
+  c->SetViewWidth(area[2]);
+  c->SetViewHeight(area[3]);
+  c->SetViewAngle(area[4]);
+  c->SetViewMat(view);
+  c->SetProjMat(projection);
+  c->Apply();
+}
+
+// The room renderer has no view being drawn yet: the default camera serves.
+void SetTargetView(int width, int height) {
+  CCamera* c = Camera_Manager().GetDefaultCamera();
+  if (c == nullptr) return;
+  c->SetViewX(0);
+  c->SetViewY(0);
+  c->SetViewWidth(static_cast<float>(width));
+  c->SetViewHeight(static_cast<float>(height));
+  c->SetViewAngle(0);
+  c->BuildOrthoView(width / 2.0f, height / 2.0f);
+  Camera_Manager().SetActiveCamera(c->GetID());
+  c->Apply();
+}
+
+bool ViewVisible(int index) {
+  CRoom* room = Room_Current();
+  auto display = RoomDisplay_Hooks().display;
+  RoomDisplay* d = room != nullptr && display != nullptr ? display(room) : nullptr;
+  return d != nullptr && index >= 0 && index < kRoomViewCount && d->views[index].visible;
+}
+
+bool CameraViewProjection(int id, float out[16]) {
+  CCamera* c = Camera_Manager().GetCamera(id);
+  if (c == nullptr) return false;
+  Matrix44 m;
+  c->GetViewProjMat(&m);
+  for (int i = 0; i < 16; ++i) out[i] = m.data()[i];
+  return true;
+}
+
+bool DeviceMouse(int device, int* x, int* y) {
+  *x = IO_GetDeviceMouseXRaw(device);
+  *y = IO_GetDeviceMouseYRaw(device);
+  return true;
+}
+
+bool BackgroundSize(int32_t index, float* width, float* height) {
+  const CBackground* b = Background_Get(index);
+  if (b == nullptr) return false;
+  *width = static_cast<float>(b->GetWidth());
+  *height = static_cast<float>(b->GetHeight());
+  return true;
+}
+
+}  // namespace
+
+void Graphics_InstallLinks() {
+  GR_Surface_Init();
+  SurfaceHooks surfaces;
+  surfaces.newer_format = NewerFormat;
+  surfaces.active_camera = ActiveCamera;
+  surfaces.camera_exists = [](int id) { return Camera_Manager().GetCamera(id) != nullptr; };
+  surfaces.restore_camera = RestoreCamera;
+  surfaces.restore_view_area = RestoreViewArea;
+  surfaces.set_target_view = SetTargetView;
+  surfaces.room_size = RoomSize;
+  GR_Surface_SetHooks(surfaces);
+  Camera_Hooks().surfaceForgetCamera = [](int32_t id) { GR_Surface_ForgetCamera(id); };
+
+  WindowBackEndHooks window;
+  window.newer_format = NewerFormat;
+  window.room_size = RoomSize;
+  window.view_visible = ViewVisible;
+  window.camera_inverse_view_projection = Camera_InverseViewProjection;
+  window.camera_view_projection = CameraViewProjection;
+  window.device_mouse = DeviceMouse;
+  window.fullscreen_changed = [](bool requested, bool active) {
+    Runner_Block().fullscreenWanted = requested ? 1 : 0;
+    Runner_Block().fullscreenActive = active ? 1 : 0;
+  };
+  window.size_limits_changed = [](int minWidth, int minHeight, int maxWidth, int maxHeight) {
+    SharedRunnerBlock& b = Runner_Block();
+    b.minWidth = minWidth, b.minHeight = minHeight, b.maxWidth = maxWidth, b.maxHeight = maxHeight;
+  };
+  GR_Window_SetHooks(window);
+  GR_Display_SetNewerFormatHook(NewerFormat);
+  // Alt+Enter goes through the same request as window_set_fullscreen.
+  Window_Hooks().setFullscreen = GR_Window_SetFullscreen;
+
+  Collision_Hooks().tilemaps.tileset = Background_TilesetView;
+  RoomDisplay_Hooks().backgroundSize = BackgroundSize;
+}
