@@ -33,6 +33,7 @@
 #include "platform/clock.h"
 #include "room/camera_manager.h"
 #include "room/room_table.h"
+#include "room/tilemap.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
 #include "shell/graphics_links.h"
@@ -140,7 +141,9 @@ bool Runner_Init() {
     };
     Camera_InitFunctions();
     Room_InitFunctions();
+    InitLayerFunctions();
     Graphics_InstallLinks();
+    Tilemap_InstallCollisionHooks();
     Surface_InitFunctions();
     DebugConsole->Output("runner: no particles yet\n");
     return true;

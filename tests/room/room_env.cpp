@@ -14,6 +14,7 @@
 #include "instance/object.h"
 #include "instance/object_lists.h"
 #include "instance/room_display.h"
+#include "room/tilemap.h"
 #include "shell/writer/object_chunk.h"
 
 namespace {
@@ -55,6 +56,7 @@ void RegisterOnce() {
   done = true;
   Camera_InitFunctions();
   Room_InitFunctions();
+  InitLayerFunctions();
   Variable_BuiltIn_Groups().registerGlobals = ViewVariables_Register;
   Variable_BuiltIn_Init();
 }

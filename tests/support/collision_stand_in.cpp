@@ -67,19 +67,6 @@ bool CollisionStandIn_MaskPixel(int32_t sprite, int32_t x, int32_t y) {
   return !pixel || pixel(sprite, x, y);
 }
 
-bool CollisionStandIn_FindTilemap(int32_t id, TilemapView* out) {
-  CollisionStandInLog& log = CollisionStandIns();
-  auto it = log.maps.find(id);
-  if (it == log.maps.end()) return false;
-  *out = it->second;
-  out->cells = log.cells[id].data();
-  return true;
-}
-
-int32_t CollisionStandIn_GlobalMask() {
-  return CollisionStandIns().globalMask;
-}
-
 void* CollisionStandIn_GetList(int32_t index) {
   auto& lists = CollisionStandIns().lists;
   auto it = lists.find(index);

@@ -1,7 +1,6 @@
 #pragma once
 // Stand-ins for what collision needs of sprites (boxes and mask tests),
-// tilemaps and tilesets, ds_lists and the running room, until those
-// subsystems exist. The data lives in CollisionStandIns(); Install puts the
+// ds_lists and the running room, until those subsystems exist. The data lives in CollisionStandIns(); Install puts the
 // operations into the collision and room hooks (inline, so that this
 // support library needs nothing of the instance module at link time).
 #include <array>
@@ -11,9 +10,9 @@
 #include <vector>
 
 #include "core/value.h"
-#include "draw/background.h"
 #include "instance/collision_hooks.h"
 #include "instance/room_hooks.h"
+#include "room/tilemap.h"
 
 struct CollisionStandInLog {
   std::map<int32_t, CollisionSprite> sprites;
@@ -24,10 +23,6 @@ struct CollisionStandInLog {
   PlacedMask lastMask{};
   std::array<float, 4> lastShape{};  // point (x, y), rectangle, line or ellipse
   std::function<bool(int32_t sprite, int32_t x, int32_t y)> maskPixel;
-  // Tilemaps by element id (tilesets are the background table's).
-  std::map<int32_t, TilemapView> maps;
-  std::map<int32_t, std::vector<uint32_t>> cells;
-  int32_t globalMask = 2147483647;
   // ds_lists by index.
   std::map<int32_t, std::vector<RValue>> lists;
   // The running room's active list, in order.
@@ -48,8 +43,6 @@ bool CollisionStandIn_Instances(const PlacedMask& a, const PlacedMask& b, bool i
 bool CollisionStandIn_TileRectangle(int32_t sprite, const TileCorners tile, const TileCorners source,
                                     const float rect[4], int32_t width);
 bool CollisionStandIn_MaskPixel(int32_t sprite, int32_t x, int32_t y);
-bool CollisionStandIn_FindTilemap(int32_t id, TilemapView* out);
-int32_t CollisionStandIn_GlobalMask();
 void* CollisionStandIn_GetList(int32_t index);
 void CollisionStandIn_AddToList(void* list, const RValue* value);
 // Links the instances of the room vectors through roomNext and returns the head.
@@ -67,9 +60,8 @@ inline void CollisionStandIn_Install() {
   h.sprites.instances = CollisionStandIn_Instances;
   h.sprites.tileRectangle = CollisionStandIn_TileRectangle;
   h.sprites.maskPixel = CollisionStandIn_MaskPixel;
-  h.tilemaps.find = CollisionStandIn_FindTilemap;
-  h.tilemaps.tileset = Background_TilesetView;
-  h.tilemaps.globalMask = CollisionStandIn_GlobalMask;
+  // Tilemaps and tilesets are the real ones.
+  Tilemap_InstallCollisionHooks();
   h.lists.get = CollisionStandIn_GetList;
   h.lists.add = CollisionStandIn_AddToList;
   RoomHooks& r = Room_Hooks();
