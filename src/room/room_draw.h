@@ -4,10 +4,12 @@
 // the cursor sprite.
 #include <cstdint>
 
+#include "gfx/matrix.h"
 #include "room/tilemap.h"
 
 struct CRoom;
 class CInstance;
+class CCamera;
 
 // The draw stage of a frame (call inside a display frame).
 void Room_DrawAll();
@@ -26,6 +28,31 @@ void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_
 void Layer_CallEffectHook(const CLayer* layer, const char* method, int32_t type, int32_t number);
 void Layer_SetShader(int32_t shader);
 
+// Shows a 2D area through the camera, from the camera cache of 16 recent
+// areas when it holds this one.
+void Camera_SetViewArea(float x, float y, float w, float h, float angle, CCamera* camera);
+// Cache slots in use.
+int32_t Camera_CacheUsed();
+
+// The GUI pass's view: scales x and y, then moves by the offsets and 16000
+// in z.
+void GUI_BuildViewMatrix(Matrix44* out, Matrix44* inverse, float* scaleX, float* scaleY, float* offsetX,
+                         float* offsetY);
+void GUI_SetProjection();
+void Display_ApplyGUISize();
+bool Room_InGUIPass();
+float Room_PortScaleX();
+float Room_PortScaleY();
+
+// The application surface as the room renderer uses it.
+struct AppSurfaceSettings {
+  bool enabled, autoDraw, inUse;
+};
+AppSurfaceSettings Room_GetAppSurface();
+void Room_SetAppSurfaceEnabled(bool on);
+void Room_SetAppSurfaceAutoDraw(bool on);
+void Room_SetCursorSprite(int32_t sprite);
+
 // The current view rectangle; every change marks the view state changed.
 const ViewRect& Room_GetViewRect();
 void Room_SetViewRect(const ViewRect& view);
@@ -34,9 +61,9 @@ int32_t Room_GetCurrentView();
 // What the room renderer needs of subsystems that land later. Each one
 // left null is skipped with a debug-console line (once per kind).
 struct RoomDrawHooks {
-  // Draws a sprite frame with the usual transform (plain = untransformed
-  // draw at the instance's position).
-  bool (*drawInstanceSprite)(CInstance* instance, bool plain) = nullptr;
+  // The instance's sprite at its image index: plain = the untransformed
+  // draw at its position, else with its scales, angle, blend and alpha.
+  void (*drawInstanceSprite)(CInstance* instance, bool plain) = nullptr;
   void (*drawSprite)(int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
                      uint32_t blend, float alpha) = nullptr;
   void (*drawSpritePart)(int32_t sprite, int32_t frame, float left, float top, float w, float h, float x, float y,
@@ -45,9 +72,17 @@ struct RoomDrawHooks {
   bool (*drawSpriteTiled)(int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale, bool htiled,
                           bool vtiled, const ViewRect& view, uint32_t blend, float alpha) = nullptr;
   bool (*spriteExists)(int32_t sprite) = nullptr;
+  bool (*spriteSize)(int32_t sprite, int32_t* width, int32_t* height) = nullptr;
+  bool (*nineSlice)(int32_t sprite) = nullptr;
+  // The cursor sprite at the mouse position in window pixels.
+  void (*drawCursor)(int32_t sprite) = nullptr;
   void (*setShader)(int32_t shader) = nullptr;
   void (*resetShader)() = nullptr;
+  bool (*userShaderCurrent)() = nullptr;
+  // Calls the named method of the layer's effect object with the layer id.
   void (*callEffect)(const CLayer* layer, const char* method, int32_t layerId) = nullptr;
+  // The frame loop's pending changes after each draw event.
+  void (*pendingChanges)() = nullptr;
 };
 RoomDrawHooks& RoomDraw_Hooks();
 
