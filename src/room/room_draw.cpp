@@ -112,7 +112,7 @@ class LayerEventScope {
 };
 
 bool Drawable(const CInstance* i) {
-  return (i->flags & 0x100013u) == 0x10u;
+  return (i->instanceFlags & 0x100013u) == 0x10u;
 }
 
 bool ObjectHas(const CInstance* i, int32_t type, int32_t number) {
@@ -162,13 +162,13 @@ bool SpriteExists(int32_t sprite) {
 }
 
 void DrawInstance(CInstance* i) {
-  if ((i->flags & kInstanceDrawFlags) == kInstanceDrawFlags) return;
+  if ((i->instanceFlags & kInstanceDrawFlags) == kInstanceDrawFlags) return;
   if (ObjectHas(i, kEventDraw, kDrawNormal)) {
     Perform_Event(i, i, kEventDraw, kDrawNormal);
     return;
   }
   if (!SpriteExists(i->sprite_index)) return;
-  if (g_hooks.drawInstanceSprite) g_hooks.drawInstanceSprite(i, (i->flags & INSTANCE_PLAIN_DRAW) != 0);
+  if (g_hooks.drawInstanceSprite) g_hooks.drawInstanceSprite(i, i->Has(INSTANCE_PLAIN_DRAW));
 }
 
 void DrawOldTiles(const ViewRect& v, const CLayer* l, const CLayerOldTilemapElement* e) {

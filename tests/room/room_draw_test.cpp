@@ -1,0 +1,209 @@
+// Drawing a running room: the layer walk, element culling, legacy view
+// following, the window size for a room, the camera cache and the
+// application surface shown in the window.
+#include <algorithm>
+#include <vector>
+
+#include "draw/surface.h"
+#include "gfx/display.h"
+#include "instance/global_variables.h"
+#include "instance/instance.h"
+#include "room/room.h"
+#include "room/room_draw.h"
+#include "room_env.h"
+#include "texture_test_fixture.h"
+
+namespace {
+
+using namespace gfxtest;
+
+// The renderer of the graphics tests, started beside the room set-up.
+class Renderer : public TextureTest {
+ public:
+  void TestBody() override {}
+  void Up(int width, int height) {
+    GfxTest::SetUp();
+    GR_Texture_FreeTable();
+    GR_Texture_Init();
+    Start(width, height);
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    GR_D3D_Clear(kBlack, 1.0f, 0, 7);
+  }
+  void Down() { TextureTest::TearDown(); }
+  using TextureTest::Read;
+  using TextureTest::VerticesDrawn;
+};
+
+class RoomDrawTest : public RoomTest {
+ protected:
+  void SetUp() override {
+    RoomTest::SetUp();
+    Layer_InitPools();
+    Room_ResetDrawState();
+    room_ = new CRoom();
+    room_->Construct();
+    room_->settings.width = 2000;
+    room_->settings.height = 1000;
+    Room_SetCurrent(room_);
+    layer_ = room_->CreateLayer(0, "main");
+    parts_.clear();
+    RoomDrawHooks& h = RoomDraw_Hooks();
+    h = RoomDrawHooks{};
+    h.spriteExists = [](int32_t sprite) { return sprite >= 0; };
+    h.drawSpritePart = [](int32_t, int32_t, float, float, float, float, float x, float, float, float, uint32_t,
+                          float) { parts_.push_back(x); };
+  }
+  void TearDown() override {
+    if (started_) renderer_.Down();
+    RoomDraw_Hooks() = RoomDrawHooks{};
+    Room_SetCurrent(nullptr);
+    room_->Destroy();
+    delete room_;
+    RoomTest::TearDown();
+  }
+  void StartRenderer(int width = 32, int height = 32) {
+    renderer_.Up(width, height);
+    started_ = true;
+  }
+  CLayerTileElement* Tile(float x, int32_t width) {
+    auto* t = Layer_AllocTileElement();
+    t->visible = true;
+    t->sprite = 1;
+    t->x = x;
+    t->width = width;
+    t->height = 10;
+    room_->AddLayerElement(layer_, t, false);
+    return t;
+  }
+
+  static inline std::vector<float> parts_;
+  CRoom* room_ = nullptr;
+  CLayer* layer_ = nullptr;
+  Renderer renderer_;
+  bool started_ = false;
+};
+
+TEST_F(RoomDrawTest, TilesLeftOfTheViewAreNotDrawnTouchingOnesAre) {
+  StartRenderer();
+  Tile(0, 10);    // right edge 10, left of the view
+  Tile(5, 15);    // right edge 20, on the view's left edge
+  Tile(100, 10);  // inside
+  Room_DrawLayers(ViewRect{20, 0, 200, 100});
+  std::sort(parts_.begin(), parts_.end());
+  EXPECT_EQ(parts_, (std::vector<float>{5, 100}));
+}
+
+TEST_F(RoomDrawTest, ADeactivatedInstanceFirstEndsTheLayersWalk) {
+  StartRenderer();
+  Tile(0, 10);
+  CInstance* i = Place(0, 0);
+  auto* e = Layer_AllocInstanceElement();
+  e->instance = i;
+  e->instanceId = i->id;
+  e->layer = layer_;
+  layer_->elements.PushFront(e);
+  i->SetFlag(INSTANCE_DEACTIVATED, true);
+  Room_DrawLayers(ViewRect{0, 0, 100, 100});
+  EXPECT_TRUE(parts_.empty());
+  i->SetFlag(INSTANCE_DEACTIVATED, false);
+  Room_DrawLayers(ViewRect{0, 0, 100, 100});
+  EXPECT_EQ(parts_.size(), 1u);
+  // An invisible layer draws nothing.
+  layer_->visible = false;
+  Room_DrawLayers(ViewRect{0, 0, 100, 100});
+  EXPECT_EQ(parts_.size(), 1u);
+  layer_->elements.Unlink(e);
+  Layer_ReleaseElement(e);
+}
+
+TEST_F(RoomDrawTest, LegacyViewsFollowTheirObject) {
+  Runner_Globals().majorVersion = 1;
+  room_->display.viewsEnabled = true;
+  CInstance* target = room_->CreateInstance(100, 100, 0);
+  ASSERT_NE(target, nullptr);
+  struct Case {
+    int32_t speed;
+    float expected;
+  };
+  // View 640 wide at x 200, border 32: the target at 100 pulls it to 68,
+  // or by the speed when that is smaller.
+  for (const Case& c : {Case{-1, 68}, Case{10, 190}, Case{500, 68}}) {
+    RoomView& v = room_->display.views[0];
+    v.visible = true;
+    v.xview = 200, v.yview = 0, v.wview = 640, v.hview = 480;
+    v.wport = 640, v.hport = 480;
+    v.hborder = v.vborder = 32;
+    v.hspeed = v.vspeed = c.speed;
+    v.object = 0;
+    Room_UpdateViews();
+    EXPECT_EQ(v.xview, c.expected) << c.speed;
+    EXPECT_EQ(v.yview, 0);
+  }
+}
+
+TEST_F(RoomDrawTest, TheWindowTakesTheRoomOrItsPorts) {
+  g_Display = DisplayState{};
+  room_->settings.width = 300;
+  room_->settings.height = 200;
+  Room_UpdateWindowSize();
+  EXPECT_EQ(g_Display.pending_window_width, 300);
+  EXPECT_EQ(g_Display.pending_window_height, 200);
+  room_->display.viewsEnabled = true;
+  Room_UpdateWindowSize();
+  EXPECT_EQ(g_Display.pending_window_width, 8);
+  EXPECT_EQ(g_Display.pending_window_height, 8);
+  RoomView& v = room_->display.views[3];
+  v.visible = true;
+  v.xport = 10, v.yport = 20, v.wport = 100, v.hport = 50;
+  Room_UpdateWindowSize();
+  EXPECT_EQ(g_Display.pending_window_width, 110);
+  EXPECT_EQ(g_Display.pending_window_height, 70);
+  g_Display = DisplayState{};
+}
+
+TEST_F(RoomDrawTest, TheCameraCacheKeepsSixteenAreas) {
+  CCamera* c = Camera_Manager().CreateCamera();
+  Camera_SetViewArea(0, 0, 320, 240, 0, c);
+  EXPECT_EQ(Camera_CacheUsed(), 1);
+  const Matrix44 first = c->view;
+  Camera_SetViewArea(10, 0, 320, 240, 0, c);
+  Camera_SetViewArea(0, 0, 320, 240, 0, c);
+  EXPECT_EQ(Camera_CacheUsed(), 2);
+  EXPECT_EQ(c->view.m[3][0], first.m[3][0]);
+  EXPECT_EQ(c->GetViewX(), 0);
+  for (int i = 0; i < 20; ++i) Camera_SetViewArea(static_cast<float>(i * 7), 0, 320, 240, 0, c);
+  EXPECT_EQ(Camera_CacheUsed(), 16);
+  // The view rectangle follows the applied area (the bounds the renderer
+  // culls with, a pixel wider).
+  EXPECT_NEAR(Room_GetViewRect().left, 133, 1.0);
+  EXPECT_NEAR(Room_GetViewRect().right, 453, 1.0);
+}
+
+TEST_F(RoomDrawTest, TheApplicationSurfaceIsLetterboxedInTheWindow) {
+  StartRenderer(1280, 720);
+  GR_Surface_Init();
+  g_Display.keep_aspect = true;
+  room_->display.showColour = true;
+  room_->display.backgroundColour = 0x0000FF;
+  GR_Surface_RequestApplicationResize(640, 480);
+  Room_DrawAll();
+  GR_Batch_Flush();
+  int w = 0, h = 0;
+  GR_Surface_ApplicationSize(&w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  const std::vector<uint32_t> screen = renderer_.Read(GR_D3D_ScreenTexture());
+  auto at = [&](int x, int y) { return screen[static_cast<size_t>(y) * 1280 + x]; };
+  // 640 x 480 fitted into 720 rows is 960 wide, from x 160.
+  EXPECT_EQ(at(100, 360), kBlack);
+  EXPECT_EQ(at(170, 360), kRed);
+  EXPECT_EQ(at(1110, 10), kRed);
+  EXPECT_EQ(at(1130, 360), kBlack);
+  // Turned off, the surface is freed and its id marked.
+  Room_SetAppSurfaceEnabled(false);
+  Room_DrawAll();
+  EXPECT_EQ(GR_Surface_ApplicationId(), kNoApplicationSurface);
+  GR_Surface_FreeAll();
+}
+
+}  // namespace
