@@ -638,6 +638,16 @@ void Tilemap_InstallCollisionHooks() {
   h.globalMask = [] { return static_cast<int32_t>(g_globalMask); };
 }
 
+void Tilemap_InstallAnimation() {
+  Layer_Hooks().tilesetAnimation = [](int32_t tileset, int64_t* frameMicroseconds, int32_t* frameCount) {
+    const CBackground* set = Background_Get(tileset);
+    if (!set) return false;
+    *frameMicroseconds = set->frameLength;
+    *frameCount = set->frameCount;
+    return true;
+  };
+}
+
 void InitLayerFunctions() {
   // The layer, background, sprite, tile and sequence element families and
   // tileset_get_texture / tileset_get_uvs join this group as they land.

@@ -30,6 +30,10 @@ struct ViewRect {
   float left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// The tile a cell word shows at an animation step (any step, negative ones
+// wrap), 0 for none.
+uint32_t Tilemap_ShownTile(const CBackground* tileset, uint32_t word, int64_t step);
+
 // With a layer the element's position is offset by the layer's.
 void Tilemap_Draw(const ViewRect& view, const CLayer* layer, const CLayerTilemapElement* element, float x, float y,
                   float depth);
@@ -37,6 +41,8 @@ void Tilemap_DrawTile(const CBackground* tileset, uint32_t word, int32_t frame, 
 
 // Collision reads tilemaps of the layer target room through these.
 void Tilemap_InstallCollisionHooks();
+// Tilemaps animate by their tileset's frame length and frame count.
+void Tilemap_InstallAnimation();
 
 // The layer group of builtins (the tilemap family so far).
 void InitLayerFunctions();

@@ -107,13 +107,6 @@ void DrawTileSlow(const CBackground* set, uint32_t k, uint32_t word, float x, fl
   set->DrawGeneral(px, py, tw, th, x + dx, y + dy, xscale, yscale, angle, kWhite, kWhite, kWhite, kWhite, 1.0f);
 }
 
-// The tile a cell shows at the animation step, 0 for none. Indices at or
-// past the tile count show nothing: cells can hold any word.
-uint32_t Shown(const CBackground* set, uint32_t word, int64_t step) {
-  const uint32_t index = word & kTileIndexMask;
-  if (index == 0 || index >= static_cast<uint32_t>(std::max(set->tileCount, 0))) return 0;
-  return set->FrameOf(static_cast<int32_t>(index), step);
-}
 
 // Tiles the batch takes in one reservation: a sixth of its capacity.
 int32_t TilesPerReservation() {
@@ -122,6 +115,13 @@ int32_t TilesPerReservation() {
 }
 
 }  // namespace
+
+// Indices at or past the tile count show nothing: cells can hold any word.
+uint32_t Tilemap_ShownTile(const CBackground* set, uint32_t word, int64_t step) {
+  const uint32_t index = word & kTileIndexMask;
+  if (index == 0 || index >= static_cast<uint32_t>(std::max(set->tileCount, 0))) return 0;
+  return set->FrameOf(static_cast<int32_t>(index), step);
+}
 
 void Tilemap_Draw(const ViewRect& view, const CLayer* layer, const CLayerTilemapElement* element, float x, float y,
                   float depth) {
@@ -140,7 +140,7 @@ void Tilemap_Draw(const ViewRect& view, const CLayer* layer, const CLayerTilemap
     for (int32_t row = 0; row < element->height; ++row)
       for (int32_t column = 0; column < element->width; ++column) {
         const uint32_t word = element->cells[column + int64_t{row} * element->width] & mask;
-        if (const uint32_t k = Shown(set, word, step))
+        if (const uint32_t k = Tilemap_ShownTile(set, word, step))
           DrawTileSlow(set, k, word, x + static_cast<float>(column) * tw, y + static_cast<float>(row) * th);
       }
     return;
@@ -155,7 +155,7 @@ void Tilemap_Draw(const ViewRect& view, const CLayer* layer, const CLayerTilemap
   for (int32_t row = firstRow; row < endRow; ++row)
     for (int32_t column = firstColumn; column < endColumn; ++column) {
       const uint32_t word = element->cells[column + int64_t{row} * element->width] & mask;
-      const uint32_t k = Shown(set, word, step);
+      const uint32_t k = Tilemap_ShownTile(set, word, step);
       if (k == 0) continue;
       if (room == 0) {
         v = reinterpret_cast<VertexTextured*>(
@@ -172,7 +172,7 @@ void Tilemap_Draw(const ViewRect& view, const CLayer* layer, const CLayerTilemap
 
 void Tilemap_DrawTile(const CBackground* set, uint32_t word, int32_t frame, float x, float y, float depth) {
   if (!set || set->tileWidth <= 0 || set->tileHeight <= 0) return;
-  const uint32_t k = Shown(set, word, frame);
+  const uint32_t k = Tilemap_ShownTile(set, word, frame);
   if (k == 0) return;
   TileSource source;
   if (!FastSource(set, &source)) {

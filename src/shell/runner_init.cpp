@@ -144,6 +144,7 @@ bool Runner_Init() {
     InitLayerFunctions();
     Graphics_InstallLinks();
     Tilemap_InstallCollisionHooks();
+    Tilemap_InstallAnimation();
     Surface_InitFunctions();
     DebugConsole->Output("runner: no particles yet\n");
     return true;
