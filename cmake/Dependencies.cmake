@@ -8,6 +8,8 @@ find_package(GIF REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(BZip2 REQUIRED)
 find_package(SDL2 REQUIRED)
+# The integer Ogg Vorbis decoder (Tremor) and Ogg framing.
+pkg_check_modules(TREMOR REQUIRED IMPORTED_TARGET vorbisidec ogg)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 if(KK_BUILD_TESTS)
   find_package(GTest REQUIRED)

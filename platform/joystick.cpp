@@ -1,19 +1,19 @@
-// Legacy joysticks over SDL2. The joystick subsystem is brought up on the
-// first probe; devices are opened on first read and kept.
+// Legacy joysticks over SDL2. The subsystems are brought up on the first
+// probe, shared with the gamepads; devices are opened on first read and kept.
 #include "platform/joystick.h"
 
 #include <SDL.h>
+
+#include "platform/gamepad_devices.h"
 
 namespace platform {
 
 namespace {
 
 SDL_Joystick* g_open[2] = {nullptr, nullptr};
-bool g_initialised = false;
 
 bool EnsureSubsystem() {
-  if (!g_initialised) g_initialised = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
-  return g_initialised;
+  return Pads_Start();
 }
 
 uint32_t AxisToWord(Sint16 value) {
@@ -53,8 +53,7 @@ void Joystick_Shutdown() {
     if (j) SDL_JoystickClose(j);
     j = nullptr;
   }
-  if (g_initialised) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-  g_initialised = false;
+  Pads_Stop();
 }
 
 }  // namespace platform

@@ -17,7 +17,7 @@ struct JoystickState {
 bool Joystick_Probe(int index);
 // False when the joystick cannot be read.
 bool Joystick_Read(int index, JoystickState* out);
-// Closes the devices opened by the reads.
+// Closes the devices opened by the reads and stops the shared subsystems.
 void Joystick_Shutdown();
 
 }  // namespace platform

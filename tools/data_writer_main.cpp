@@ -7,6 +7,8 @@
 //   header.txt   key=value lines for the header chunk (game_name,
 //                display_name, window_width, window_height, game_speed)
 //   strings.txt  one per line, the texts the game's string table starts with
+//   shaders.txt  shader asset names in id order, each a GLSL pair in
+//                shaders/<name>.vsh and shaders/<name>.fsh
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "content_shaders.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/header_chunk.h"
 
@@ -72,6 +75,13 @@ int main(int argc, char** argv) {
   std::ifstream strings(content + "/strings.txt");
   for (std::string line; std::getline(strings, line);)
     if (!line.empty()) w.AddString(line);
+  std::vector<datafile::ShaderDef> shaders;
+  std::string error;
+  if (!Content_BuildShaders(content, &shaders, &error)) {
+    std::fprintf(stderr, "make_game_data: shaders: %s\n", error.c_str());
+    return 1;
+  }
+  if (!shaders.empty()) datafile::WriteSHDR(w, shaders);
   w.StringTable();
   if (!WriteFile(out, w.Finish())) {
     std::fprintf(stderr, "make_game_data: cannot write %s\n", out.c_str());

@@ -115,6 +115,9 @@ class Device {
   // pixel stage's failure.
   virtual Result CreateProgram(VertexShaderHandle vs, PixelShaderHandle ps, ProgramHandle* out,
                                std::string* log) = 0;
+  // The layout the linker gave a program's uniform blocks, uniforms and
+  // samplers, and its vertex shader's inputs.
+  virtual Result ReflectProgram(ProgramHandle program, ProgramReflection* out) = 0;
   virtual void DestroyShader(VertexShaderHandle shader) = 0;
   virtual void DestroyShader(PixelShaderHandle shader) = 0;
   virtual void DestroyProgram(ProgramHandle program) = 0;

@@ -94,6 +94,7 @@ namespace gpu {
   X(PFNGLGETPROGRAMRESOURCEIVPROC, GetProgramResourceiv)                 \
   X(PFNGLGETPROGRAMRESOURCENAMEPROC, GetProgramResourceName)             \
   X(PFNGLUNIFORMBLOCKBINDINGPROC, UniformBlockBinding)                   \
+  X(PFNGLGETUNIFORMIVPROC, GetUniformiv)                                 \
   X(PFNGLCREATEVERTEXARRAYSPROC, CreateVertexArrays)                     \
   X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                     \
   X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                           \

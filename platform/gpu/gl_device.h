@@ -40,6 +40,7 @@ struct GlShader {
 };
 struct GlProgram {
   GLuint name = 0;
+  std::vector<GlVertexInput> inputs;  // of its vertex shader
 };
 struct GlInputLayout {
   GLuint vao = 0;
@@ -98,6 +99,7 @@ class GlDevice final : public Device {
   Result CreatePixelShader(std::string_view glsl, PixelShaderHandle* out, std::string* log) override;
   Result CreateProgram(VertexShaderHandle vs, PixelShaderHandle ps, ProgramHandle* out,
                        std::string* log) override;
+  Result ReflectProgram(ProgramHandle program, ProgramReflection* out) override;
   void DestroyShader(VertexShaderHandle shader) override;
   void DestroyShader(PixelShaderHandle shader) override;
   void DestroyProgram(ProgramHandle program) override;

@@ -171,7 +171,7 @@ Result GlDevice::CreateProgram(VertexShaderHandle vs, PixelShaderHandle ps, Prog
     gl_.DeleteProgram(program);
     return Result::kInvalidArg;
   }
-  *out = programs_.Add(GlProgram{program});
+  *out = programs_.Add(GlProgram{program, v->inputs});
   if (!out->valid()) gl_.DeleteProgram(program);
   return out->valid() ? Result::kOk : Result::kOutOfMemory;
 }
@@ -195,6 +195,120 @@ bool GlDevice::BindUniformBlocks(GLuint program, std::string* log) {
     gl_.UniformBlockBinding(program, i, values[1] ? slot : kPixelBindingBase + slot);
   }
   return true;
+}
+
+namespace {
+
+struct TypeShape {
+  GLint type;
+  UniformKind kind;
+  int columns, rows;
+};
+
+// Kind and shape of the block-member types a shader may declare.
+constexpr TypeShape kShapes[] = {
+    {GL_FLOAT, UniformKind::kFloat, 1, 1},
+    {GL_FLOAT_VEC2, UniformKind::kFloat, 2, 1},
+    {GL_FLOAT_VEC3, UniformKind::kFloat, 3, 1},
+    {GL_FLOAT_VEC4, UniformKind::kFloat, 4, 1},
+    {GL_INT, UniformKind::kInt, 1, 1},
+    {GL_INT_VEC2, UniformKind::kInt, 2, 1},
+    {GL_INT_VEC3, UniformKind::kInt, 3, 1},
+    {GL_INT_VEC4, UniformKind::kInt, 4, 1},
+    {GL_UNSIGNED_INT, UniformKind::kUInt, 1, 1},
+    {GL_UNSIGNED_INT_VEC4, UniformKind::kUInt, 4, 1},
+    {GL_BOOL, UniformKind::kBool, 1, 1},
+    {GL_BOOL_VEC4, UniformKind::kBool, 4, 1},
+    {GL_FLOAT_MAT2, UniformKind::kFloatMatrix, 2, 2},
+    {GL_FLOAT_MAT3, UniformKind::kFloatMatrix, 3, 3},
+    {GL_FLOAT_MAT4, UniformKind::kFloatMatrix, 4, 4},
+};
+
+// False for samplers and any type not in the table.
+bool ShapeOf(GLint type, TypeShape* out) {
+  for (const TypeShape& shape : kShapes) {
+    if (shape.type == type) {
+      *out = shape;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsSamplerType(GLint type) {
+  switch (type) {
+    case GL_SAMPLER_2D:
+    case GL_SAMPLER_3D:
+    case GL_SAMPLER_CUBE:
+    case GL_SAMPLER_2D_SHADOW:
+    case GL_SAMPLER_2D_ARRAY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string ResourceName(const GlApi& gl, GLuint program, GLenum interface, GLint index) {
+  char name[256] = {};
+  gl.GetProgramResourceName(program, interface, index, sizeof name, nullptr, name);
+  std::string text = name;
+  if (text.size() > 3 && text.compare(text.size() - 3, 3, "[0]") == 0) text.resize(text.size() - 3);
+  return text;
+}
+
+}  // namespace
+
+Result GlDevice::ReflectProgram(ProgramHandle handle, ProgramReflection* out) {
+  *out = {};
+  const GlProgram* p = programs_.Get(handle);
+  if (!p) return Result::kInvalidArg;
+  GLint blocks = 0;
+  gl_.GetProgramInterfaceiv(p->name, GL_UNIFORM_BLOCK, GL_ACTIVE_RESOURCES, &blocks);
+  for (GLint i = 0; i < blocks; ++i) {
+    const GLenum props[] = {GL_BUFFER_BINDING, GL_BUFFER_DATA_SIZE, GL_REFERENCED_BY_VERTEX_SHADER};
+    GLint values[3] = {};
+    gl_.GetProgramResourceiv(p->name, GL_UNIFORM_BLOCK, i, 3, props, 3, nullptr, values);
+    // The binding point tells the stage whose slot the block reads.
+    ReflectedBlock b;
+    b.name = ResourceName(gl_, p->name, GL_UNIFORM_BLOCK, i);
+    b.stage = values[0] >= static_cast<GLint>(kPixelBindingBase) ? ShaderStage::kPixel : ShaderStage::kVertex;
+    b.slot = values[0] - (b.stage == ShaderStage::kPixel ? static_cast<GLint>(kPixelBindingBase) : 0);
+    b.size = static_cast<uint32_t>(values[1]);
+    out->blocks.push_back(b);
+  }
+  GLint uniforms = 0;
+  gl_.GetProgramInterfaceiv(p->name, GL_UNIFORM, GL_ACTIVE_RESOURCES, &uniforms);
+  for (GLint i = 0; i < uniforms; ++i) {
+    const GLenum props[] = {GL_BLOCK_INDEX,  GL_OFFSET,        GL_TYPE,     GL_ARRAY_SIZE,
+                            GL_ARRAY_STRIDE, GL_MATRIX_STRIDE, GL_LOCATION, GL_REFERENCED_BY_VERTEX_SHADER};
+    GLint v[8] = {};
+    gl_.GetProgramResourceiv(p->name, GL_UNIFORM, i, 8, props, 8, nullptr, v);
+    std::string name = ResourceName(gl_, p->name, GL_UNIFORM, i);
+    if (v[0] < 0) {
+      if (!IsSamplerType(v[2])) continue;
+      GLint binding = 0;
+      gl_.GetUniformiv(p->name, v[6], &binding);
+      out->samplers.push_back({name, v[7] ? ShaderStage::kVertex : ShaderStage::kPixel, binding});
+      continue;
+    }
+    TypeShape shape;
+    if (!ShapeOf(v[2], &shape)) continue;
+    ReflectedUniform u;
+    u.name = name;
+    u.block = v[0];
+    u.offset = static_cast<uint32_t>(v[1]);
+    u.kind = shape.kind;
+    u.columns = shape.columns;
+    u.rows = shape.rows;
+    // Names of arrays lose their "[0]"; a one-element array is still one.
+    u.elements = v[4] > 0 ? v[3] : 0;
+    uint32_t one = shape.kind == UniformKind::kFloatMatrix ? static_cast<uint32_t>(v[5] * shape.columns)
+                                                           : 4u * static_cast<uint32_t>(shape.columns);
+    u.size = u.elements > 0 ? static_cast<uint32_t>(v[4]) * (u.elements - 1) + one : one;
+    out->uniforms.push_back(u);
+  }
+  for (const GlVertexInput& in : p->inputs) out->inputs.push_back({in.semantic, in.semantic_index});
+  return Result::kOk;
 }
 
 void GlDevice::DestroyShader(VertexShaderHandle shader) {

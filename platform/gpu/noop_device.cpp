@@ -160,6 +160,10 @@ class NoopDevice final : public Device {
     if (!vertex_shaders_.Get(vs) || !pixel_shaders_.Get(ps)) return Result::kInvalidArg;
     return Make(&programs_, out);
   }
+  Result ReflectProgram(ProgramHandle p, ProgramReflection* out) override {
+    *out = {};
+    return programs_.Get(p) ? Result::kOk : Result::kInvalidArg;
+  }
   void DestroyShader(VertexShaderHandle s) override { vertex_shaders_.Remove(s); }
   void DestroyShader(PixelShaderHandle s) override { pixel_shaders_.Remove(s); }
   void DestroyProgram(ProgramHandle p) override { programs_.Remove(p); }

@@ -6,6 +6,8 @@
 // its translation tables feed them unchanged.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace gpu {
 
@@ -152,6 +154,43 @@ struct InputElement {
   uint32_t semantic_index = 0;
   ElementFormat format = ElementFormat::kFloat3;
   uint32_t offset = 0;
+};
+
+// What the linker laid out for a program: the data a shader asset's
+// reflection tables carry. Uniform blocks belong to the vertex stage when it
+// reads them, else to the pixel stage; a uniform's offset and size are in
+// bytes within its std140 block.
+enum class UniformKind : uint8_t { kFloat = 1, kInt, kUInt, kBool, kFloatMatrix };
+struct ReflectedBlock {
+  std::string name;
+  ShaderStage stage = ShaderStage::kVertex;
+  int slot = 0;
+  uint32_t size = 0;
+};
+struct ReflectedUniform {
+  std::string name;  // "[0]" of arrays removed
+  int block = 0;     // index in ProgramReflection::blocks
+  uint32_t offset = 0;
+  uint32_t size = 0;
+  UniformKind kind = UniformKind::kFloat;
+  int columns = 1;
+  int rows = 1;
+  int elements = 0;  // 0: not an array
+};
+struct ReflectedSampler {
+  std::string name;
+  ShaderStage stage = ShaderStage::kPixel;
+  int stage_slot = 0;  // the texture stage of its binding
+};
+struct ReflectedInput {
+  std::string semantic;
+  uint32_t semantic_index = 0;
+};
+struct ProgramReflection {
+  std::vector<ReflectedBlock> blocks;
+  std::vector<ReflectedUniform> uniforms;
+  std::vector<ReflectedSampler> samplers;
+  std::vector<ReflectedInput> inputs;
 };
 
 enum class Topology : uint8_t { kPointList, kLineList, kLineStrip, kTriangleList, kTriangleStrip };

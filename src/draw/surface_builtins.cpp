@@ -39,6 +39,10 @@ const Surface* Existing(RValue* args) {
 
 void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_AssignReal(&result, -1);
+  if (argc < 2 || argc > 3) {
+    Error_Report("surface_create() - wrong number of arguments");
+    return;
+  }
   const int w = Arg_GetInt32(args, 0), h = Arg_GetInt32(args, 1);
   if (w <= 0 || h <= 0) {
     Error_Report("Can't create a surface with either a width or height with a value less than or equal to zero");

@@ -414,6 +414,13 @@ void GR_Batch_SetHooks(const BatchHooks& hooks) {
   Batch().script_layouts.clear();
 }
 
+const BatchHooks& GR_Batch_GetHooks() { return Batch().hooks; }
+
+bool GR_Batch_FindScriptFormat(int id, ScriptVertexFormat* out) {
+  const BatchHooks& hooks = Batch().hooks;
+  return (id & kScriptVertexFormatBit) && hooks.find_format && hooks.find_format(id, out);
+}
+
 gpu::VertexShaderHandle GR_Batch_BuiltinVertexShader(char pair) {
   int i = pair - 'A';
   return i >= 0 && i < kPairCount ? Batch().pairs[i].vs : gpu::VertexShaderHandle{};

@@ -79,9 +79,14 @@ BatchStats GR_Batch_Stats();
 
 // Script vertex formats and user shaders belong to other modules; they reach
 // the batch through these hooks.
+struct VertexFormatElement;
 struct ScriptVertexFormat {
   int byte_size = 0;
   uint32_t usage_mask = 0;  // bit (1 << usage): position 2, colour 4, normal 8, texcoord 16
+  // The elements and their input descriptions, for shaders' input layouts.
+  const VertexFormatElement* elements = nullptr;
+  const gpu::InputElement* inputs = nullptr;
+  int count = 0;
 };
 struct BatchHooks {
   // False when the id is not registered.
@@ -93,6 +98,9 @@ struct BatchHooks {
   bool (*apply_user_shader)(int format, gpu::InputLayoutHandle* layout) = nullptr;
 };
 void GR_Batch_SetHooks(const BatchHooks& hooks);
+const BatchHooks& GR_Batch_GetHooks();
+// A script format through the hook; false when it is not registered.
+bool GR_Batch_FindScriptFormat(int id, ScriptVertexFormat* out);
 
 // Input elements of a script vertex format from its elements (usage, type,
 // offset), semantic names from the usage table.
@@ -100,6 +108,7 @@ struct VertexFormatElement {
   int usage;
   int type;
   uint32_t offset;
+  uint32_t bit;  // 1 << the element's position in its format
 };
 int VertexFormat_BuildElements(const VertexFormatElement* elements, int count, gpu::InputElement* out);
 const char* VertexFormat_SemanticName(int usage);

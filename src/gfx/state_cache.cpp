@@ -455,6 +455,14 @@ void D3DStateCache_SetAmbient(uint32_t colour) {
   Cache().dirty |= kCacheLighting;
 }
 
+const CacheLight& D3DStateCache_GetLight(int index) {
+  return Cache().lights[index & 7];
+}
+
+uint32_t D3DStateCache_GetAmbient() {
+  return Cache().ambient;
+}
+
 bool D3DStateCache_LightingOn() {
   return Cache().values.lighting;
 }

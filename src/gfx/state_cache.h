@@ -50,6 +50,8 @@ void D3DStateCache_SetHeaderVersion(int version);
 void D3DStateCache_SetLight(int index, const CacheLight& light);
 void D3DStateCache_SetAmbient(uint32_t colour);
 bool D3DStateCache_LightingOn();
+const CacheLight& D3DStateCache_GetLight(int index);  // index 0..7
+uint32_t D3DStateCache_GetAmbient();
 bool D3DStateCache_AlphaTestOrFogOn();
 
 // Translation of the render-state numbers (exposed for tests).

@@ -2,6 +2,8 @@
 // event stages, the compiled scripts' direct key check and the error
 // dialog's clear.
 #include "core/error_context.h"
+#include "input/gamepad.h"
+#include "input/gamepad_backend.h"
 #include "input/input_events.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
@@ -47,4 +49,6 @@ void Input_Install() {
   Dispatch_Hooks().mouseEvents = Events_Mouse;
   Game_Hooks().keyCheck = IO_KeyCheck;
   Error_Context().clearInput = IO_Clear;
+  Input_Hooks().gamepadPoll = Gamepad_Poll;
+  Input_Hooks().gamepadQuit = Gamepad_QuitAll;
 }

@@ -229,7 +229,7 @@ void IO_Init() {
   const InputHooks& h = Input_Hooks();
   if (!h.gamepadPoll || !h.recorderFrame || !h.fileRecordFrame || !h.gestures)
     DebugConsole->Output(
-        "input: no gamepads, gestures, dialogs or input recording and playback yet, skipped (with their "
+        "input: no gestures, dialogs or input recording and playback yet, skipped (with their "
         "builtins)\n");
 }
 

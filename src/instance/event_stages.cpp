@@ -100,6 +100,7 @@ void Run_ProcessPendingChanges() {
   Instance_ApplyPendingObjectChanges();
   Run_ApplyPendingDepthChanges();
   Call(g_hooks.pendingExtras);
+  Call(g_hooks.audioQueued);
 }
 
 void Run_UpdatePass() {

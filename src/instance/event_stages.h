@@ -29,6 +29,8 @@ struct DispatchHooks {
   void (*sequencesAsync)(int32_t number) = nullptr;
   // After each stage: particle-system depths and sequence additions.
   void (*pendingExtras)() = nullptr;
+  // Then the audio work that the stage's events queued.
+  void (*audioQueued)() = nullptr;
   // Whether the instance's collision mask holds the point (collision).
   bool (*collisionPoint)(CInstance* instance, float x, float y, bool precise) = nullptr;
   // An uncaught script error at an event boundary; the default is the

@@ -3,17 +3,23 @@
 // order and the labels stay those of the whole runner.
 #include "shell/builtin_groups.h"
 
+#include "audio/audio.h"
 #include "core/console.h"
 #include "core/exceptions.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "draw/vertex_buffer.h"
+#include "draw/vertex_format.h"
 #include "ds/ds_builtins.h"
 #include "ds/json.h"
 #include "ds/math_module.h"
+#include "gfx/shader_select.h"
+#include "input/gamepad.h"
 #include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
 #include "io/io_builtins.h"
+#include "shell/release_mode.h"
 
 namespace {
 
@@ -25,6 +31,23 @@ void RegisterGameGroup() {
   InternalBuiltins_Register();
   Script_RegisterBuiltins();
   VM_RegisterBuiltins();
+}
+
+// Vertex buffers come after the byte buffers; their writers, submit and
+// freeze have unchecked bodies for release mode.
+void RegisterVertexBuffers() {
+  VertexBuffer_RegisterBuiltins();
+  int count = 0;
+  const VertexReleasePair* pairs = VertexBuffer_ReleasePairs(&count);
+  for (int i = 0; i < count; ++i)
+    ReleaseMode_RegisterPair(pairs[i].name, pairs[i].checked, pairs[i].unchecked);
+}
+
+void RegisterShaders() {
+  Shader_RegisterBuiltins();
+  VertexFormat_RegisterBuiltins();
+  VertexFormat_InstallBatchHooks();
+  Shader_InstallHooks();
 }
 
 // The file builtins with the JSON ones.
@@ -52,12 +75,12 @@ const BuiltinGroup kGroups[] = {
     {"Misc..", nullptr},
     {"Time..", nullptr},
     {"DS..", Ds_RegisterBuiltins},
-    {"Sound..", nullptr},
+    {"Sound..", Audio_RegisterBuiltins},
     {"Physics..", nullptr},
-    {"Gamepad..", nullptr},
-    {"Buffers..", nullptr},
+    {"Gamepad..", Gamepad_RegisterBuiltins},
+    {"Buffers..", RegisterVertexBuffers},
     {"Networking..", nullptr},
-    {"Shaders..", nullptr},
+    {"Shaders..", RegisterShaders},
     {"Kestrel..", Input_RegisterDeviceBuiltins},
     {"Multiplayer..", nullptr},
 };

@@ -5,12 +5,14 @@
 
 #include <string>
 
+#include "audio/sound_table.h"
 #include "core/builtin_table.h"
 #include "core/console.h"
 #include "core/script.h"
 #include "core/variable_names.h"
 #include "draw/background.h"
 #include "gfx/embedded_images.h"
+#include "gfx/shader.h"
 #include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
 #include "instance/object.h"
@@ -203,6 +205,31 @@ bool ReadScripts(ChunkContext& c) {
   return true;
 }
 
+using AudioChunkLoad = bool (*)(std::span<const uint8_t>, size_t, size_t, std::string*);
+
+bool ReadAudioChunk(ChunkContext& c, AudioChunkLoad load) {
+  std::string error;
+  if (!load(c.image, c.DataOffset(), c.chunk.size, &error)) return Damaged(c, error);
+  return true;
+}
+
+bool ReadSounds(ChunkContext& c) {
+  return ReadAudioChunk(c, Sound_LoadAll);
+}
+bool ReadAudioData(ChunkContext& c) {
+  return ReadAudioChunk(c, AudioData_LoadAll);
+}
+bool ReadAudioGroups(ChunkContext& c) {
+  return ReadAudioChunk(c, AudioGroup_LoadAll);
+}
+
+// Shader names and blocks are read in place in the game data image.
+bool ReadShaders(ChunkContext& c) {
+  if (!SHDR_Load(c.image, c.DataOffset(), c.chunk.size))
+    return Damaged(c, "a shader entry lies outside the chunk");
+  return true;
+}
+
 struct ChunkRow {
   uint32_t tag;
   ChunkReader read;
@@ -237,12 +264,12 @@ const ChunkRow kChunks[] = {
     {ChunkTag("BGND"), ReadBackgrounds},
     {ChunkTag("FONT"), NotYet},
     {ChunkTag("TGIN"), NotYet},
-    {ChunkTag("SHDR"), NotYet},
+    {ChunkTag("SHDR"), ReadShaders},
     {ChunkTag("FEDS"), NotYet},
     {ChunkTag("EMBI"), ReadEmbeddedImages},
-    {ChunkTag("SOND"), NotYet},
-    {ChunkTag("AUDO"), NotYet},
-    {ChunkTag("AGRP"), NotYet},
+    {ChunkTag("SOND"), ReadSounds},
+    {ChunkTag("AUDO"), ReadAudioData},
+    {ChunkTag("AGRP"), ReadAudioGroups},
     {ChunkTag("TMLN"), NotYet},
     {ChunkTag("SEQN"), NotYet},
     {ChunkTag("ACRV"), NotYet},

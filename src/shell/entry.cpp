@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "audio/audio.h"
 #include "core/console.h"
 #include "core/error.h"
 #include "core/memory_manager.h"
@@ -125,12 +126,15 @@ void Runner_MainLoop() {
 // Until the frame loop exists a run ends where it would start.
 float Run_Frame() {
   static bool said = false;
+  // The frame body starts with the audio update (inside the frame lock).
+  Audio_Tick();
   Runner_SayOnce(&said, "no frame loop yet, the run ends");
   Run_Running() = false;
   return 60;
 }
 
 void Run_GameEnd() {
+  Audio_StopAll();
   static bool said = false;
   Runner_SayOnce(&said, "no rooms or extensions yet, the game end has nothing to close");
 }

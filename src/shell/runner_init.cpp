@@ -2,6 +2,7 @@
 // reach into the script runtime.
 #include <cstdlib>
 
+#include "audio/audio.h"
 #include "core/builtin_variables.h"
 #include "core/code.h"
 #include "core/collector.h"
@@ -20,6 +21,7 @@
 #include "gfx/engine_images.h"
 #include "gfx/image_decode.h"
 #include "gfx/texture_table.h"
+#include "input/gamepad_backend.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "instance/async_requests.h"
@@ -69,9 +71,13 @@ void InstallHooks() {
     Runner_PostQuit();
   };
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
+  // The gamepads are made with the window and rescanned on device changes.
+  Window_Hooks().gamepadsCreate = Gamepad_WindowCreated;
+  Window_Hooks().deviceChange = Gamepad_DeviceChange;
   Entry_Hooks().windowProcedure = MainWndProc;
   Entry_Hooks().threadMessage = HandleThreadMessage;
   Game_Hooks().releaseBeforeHandOver = [] {
+    Audio_Shutdown();
     DS_FreeAll();
     GC_ReleaseGlobals();
     GC_CollectAll();

@@ -1,10 +1,12 @@
 // Preparing the game after its data has loaded.
+#include "audio/audio.h"
 #include "core/console.h"
 #include "core/script.h"
 #include "gfx/draw_state.h"
 #include "gfx/display.h"
 #include "instance/global_variables.h"
 #include "instance/object.h"
+#include "shell/command_line.h"
 #include "shell/game_header.h"
 #include "shell/game_options.h"
 #include "shell/main_window.h"
@@ -38,7 +40,7 @@ void Game_Prepare() {
 
 bool PrepareGame() {
   OutputConsole->Output("Audio_Init()\n");
-  DebugConsole->Output("runner: no audio yet, skipped\n");
+  if (Runner_Options().audio) Audio_Init();
   OutputConsole->Output("Game_Prepare()\n");
   Game_Prepare();
   OutputConsole->Output("Script_Prepare() \n");
@@ -48,6 +50,7 @@ bool PrepareGame() {
   if (!Object_Prepare()) return Refuse("Failed to compile the actions in the objects.");
   OutputConsole->Output("Room_Prepare() \n");
   DebugConsole->Output("runner: no timelines, rooms, sequences or render states yet\n");
+  Audio_Prepare();
   OutputConsole->Output("Finished PrepareGame() \n");
   return true;
 }

@@ -1,4 +1,5 @@
 // Stop and shutdown, in the order that frees users before what they use.
+#include "audio/audio.h"
 #include "core/builtin_table.h"
 #include "core/builtin_variables.h"
 #include "core/collector.h"
@@ -10,18 +11,21 @@
 #include "core/struct_pool.h"
 #include "core/variables.h"
 #include "draw/background.h"
+#include "draw/vertex_buffer.h"
+#include "draw/vertex_format.h"
 #include "ds/ds_registry.h"
 #include "gfx/display.h"
 #include "gfx/embedded_images.h"
+#include "gfx/shader.h"
 #include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
 #include "input/io_state.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
 #include "instance/object.h"
+#include "instance/object_lists.h"
 #include "io/buffer_table.h"
 #include "io/file_slots.h"
-#include "instance/object_lists.h"
 #include "room/camera_manager.h"
 #include "room/room_table.h"
 #include "shell/command_line.h"
@@ -29,8 +33,8 @@
 #include "shell/game_data.h"
 #include "shell/game_header.h"
 #include "shell/main_window.h"
-#include "shell/runner_paths.h"
 #include "shell/runner.h"
+#include "shell/runner_paths.h"
 
 namespace {
 
@@ -47,6 +51,8 @@ void ShutDownCollector() {
 void ShutdownSteps() {
   FileSlots_CloseAll();
   Buffer_FreeAll();
+  VertexBuffer_FreeAll();
+  VertexFormat_FreeAll();
   Room_FreeAll();
   Camera_Manager().Clear();
   Code_Function_Free();
@@ -55,12 +61,14 @@ void ShutdownSteps() {
   DS_FreeAll();
   Background_Shutdown();
   GR_Texture_FreeAll();
+  Shader_FreeAll();
   Script_Free();
   Variable_BuiltIn_Free();
   // Page entries and embedded images live in the game data image.
   EmbeddedImage_Clear();
   TPageEntry_ForgetAll();
   GameData_Free();
+  Audio_Shutdown();
   GR_D3D_Finish();
   // The next cycle's window is a new one, shown at its first present.
   g_Display.window = nullptr;

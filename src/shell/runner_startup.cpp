@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "audio/audio.h"
 #include "core/console.h"
 #include "core/error.h"
 #include "core/job_manager.h"
@@ -120,6 +121,7 @@ bool StartUpSteps() {
   if (!PrepareGame()) return Fail();
   OutputConsole->Output("Run_Start\n");
   Run_Start();
+  Audio_PostStatusEvent();
   return true;
 }
 

@@ -196,6 +196,24 @@ TEST_F(SurfaceTest, StackSavesAndRestoresSlotsAndIsBounded) {
   for (int i = 0; i < kSurfaceStackSize; ++i) ASSERT_TRUE(GR_Surface_ResetTarget());
 }
 
+TEST_F(SurfaceTest, AFullGpuTargetStackFailsAfterTheEntryWasPushed) {
+  const int s = Filled(4, 4, kBlack);
+  const int t = Filled(4, 4, kBlack);
+  // Every set changes slot 0, so each one pushes the GPU stack.
+  for (int i = 0; i < kRenderTargetLevels - 1; ++i) ASSERT_TRUE(GR_Surface_SetTarget(0, i % 2 ? t : s)) << i;
+  const int level = GR_D3D_RenderTargetLevel();
+  const int target = GR_Surface_GetTarget();
+  EXPECT_EQ(ErrorOf("surface_set_target", {N(target == s ? t : s)}),
+            "surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
+  EXPECT_EQ(GR_Surface_StackDepth(), kRenderTargetLevels);
+  EXPECT_EQ(GR_Surface_GetTarget(), target);
+  // The entry pushed before the failure pops without moving the GPU stack.
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  EXPECT_EQ(GR_D3D_RenderTargetLevel(), level);
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  EXPECT_EQ(GR_D3D_RenderTargetLevel(), level - 1);
+}
+
 TEST_F(SurfaceTest, ViewportAndViewAreRestoredAndCamerasForgotten) {
   GR_D3D_SetViewPort(1, 2, 20, 10);
   GR_D3D_SetViewArea(5, 6, 20, 10, 0);
@@ -231,6 +249,7 @@ TEST_F(SurfaceTest, BuiltinsRefuseBadSizesFormatsAndMissingSurfaces) {
       {"surface_create", {N(0), N(4)},
        "Can't create a surface with either a width or height with a value less than or equal to zero"},
       {"surface_create", {N(4), N(4), N(7)}, "Surface can't be created with format 7\n"},
+      {"surface_create", {N(4)}, "surface_create() - wrong number of arguments"},
       {"surface_create_ext", {N(1), N(1), N(1)}, "surface_create_ext() not supported"},
       {"surface_resize", {N(0), N(8193), N(10)}, "Invalid surface dimensions"},
       {"surface_resize", {N(77), N(8), N(8)}, "Surface does not exist"},

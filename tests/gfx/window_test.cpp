@@ -1,5 +1,6 @@
 // The window back end's mapping (letterbox, views, the topmost-view search)
 // and the display changes the reset countdown applies.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,44 @@ TEST_F(WindowMapping, ViewsMapBothWaysWithAndWithoutAngle) {
   int px = 0, py = 0;
   EXPECT_FALSE(GR_Window_FromViewCoords(0, 5, 6, &px, &py));
   EXPECT_EQ(px, 5) << "the inputs stand when the view cannot map";
+}
+
+TEST_F(WindowMapping, CameraViewsMapThroughTheCameraMatrices) {
+  Window(256, 256, 256, 256, false);
+  WindowBackEndHooks hooks;
+  hooks.newer_format = [] { return true; };
+  hooks.room_size = [](int* w, int* h) { return *w = 128, *h = 128, true; };
+  hooks.view_visible = [](int) { return true; };
+  // Camera 4 shows the room rectangle (0, 0, 128, 128): clip space scaled by
+  // 64 and moved by 64, and back. Camera 5 does not exist.
+  hooks.camera_inverse_view_projection = [](int camera, float m[16]) {
+    if (camera != 4) return false;
+    const float inverse[16] = {64, 0, 0, 0, 0, 64, 0, 0, 0, 0, 1, 0, 64, 64, 0, 1};
+    std::copy(inverse, inverse + 16, m);
+    return true;
+  };
+  hooks.camera_view_projection = [](int camera, float m[16]) {
+    if (camera != 4) return false;
+    const float forward[16] = {1 / 64.0f, 0, 0, 0, 0, 1 / 64.0f, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
+    std::copy(forward, forward + 16, m);
+    return true;
+  };
+  GR_Window_SetHooks(hooks);
+  GR_Window_RegisterView(0, 0, 0, 256, 256, 500, 500, 128, 128, 0, -1, 4);
+  int rx = 0, ry = 0, px = 0, py = 0;
+  ASSERT_TRUE(GR_Window_ToViewCoords(0, 64, 192, &rx, &ry));
+  EXPECT_EQ(rx, 32);
+  EXPECT_EQ(ry, 96);
+  ASSERT_TRUE(GR_Window_FromViewCoords(0, 32, 96, &px, &py));
+  EXPECT_EQ(px, 64);
+  EXPECT_EQ(py, 192);
+  // Containment is tested on the port, not on the view rectangle.
+  EXPECT_EQ(GR_Window_ViewAtPoint(64, 192), 0);
+  // Without its camera the surface point is the answer.
+  GR_Window_RegisterView(0, 16, 16, 128, 128, 500, 500, 128, 128, 0, -1, 5);
+  ASSERT_TRUE(GR_Window_ToViewCoords(0, 64, 192, &rx, &ry));
+  EXPECT_EQ(rx, 48);
+  EXPECT_EQ(ry, 176);
 }
 
 TEST_F(WindowMapping, TopmostViewSearchAndItsFallback) {

@@ -121,11 +121,12 @@ TEST_F(TilemapCollision, TileSizeOfZeroOrLessHitsNothing) {
   SetCell(0, 0, 1);
   for (int32_t size : {0, -16}) {
     SCOPED_TRACE(size);
-    Background_Get(0)->tileWidth = size;
-    Background_Get(0)->tileHeight = 16 - size;
+    CBackground* set = Background_Get(0);
+    set->tileWidth = size;
+    set->tileHeight = 16 - size;
     EXPECT_FALSE(Tilemap_CollisionRect(0, 0, 63, 15, Handle(), nullptr, false));
     EXPECT_FALSE(Tilemap_PointPlace(5, 5, Handle(), nullptr));
-    std::swap(Background_Get(0)->tileWidth, Background_Get(0)->tileHeight);
+    std::swap(set->tileWidth, set->tileHeight);
     EXPECT_FALSE(Tilemap_CollisionRect(0, 0, 63, 15, Handle(), nullptr, false));
     EXPECT_FALSE(Tilemap_PointPlace(5, 5, Handle(), nullptr));
   }

@@ -1,0 +1,74 @@
+#pragma once
+// The mixer: up to kSlots voices summed into 16-bit stereo at kRate.
+// Scripts' work reaches it as commands, taken at the start of a block only
+// when the queue is free at that moment, so the device thread never waits.
+// A voice that ends is reported through its slot's ended id.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "audio/pcm.h"
+#include "audio/stream_ring.h"
+
+constexpr int32_t kMixRate = 48000;
+constexpr int32_t kMixSlots = 128;
+
+struct MixCommand {
+  enum Kind : uint8_t { Play, Stop, Pause, Resume, Gain, StopAll } kind = Play;
+  int32_t slot = 0;
+  int32_t id = 0;
+  // Play
+  std::shared_ptr<const PcmSound> pcm;
+  std::shared_ptr<StreamRing> ring;
+  bool loop = false;
+  double pitch = 1;
+  int64_t offsetFrames = 0;  // into an in-memory sound
+  // Play and Gain
+  float gain = 1;
+  int32_t rampFrames = 0;
+};
+
+class Mixer {
+ public:
+  // Main thread: hands over commands in order (clears the vector).
+  void Submit(std::vector<MixCommand>* commands);
+  // Device thread: takes the queue when free, then mixes `frames` frames.
+  void Render(int16_t* out, int32_t frames);
+  // Id of the last voice that ended in the slot (0 for none).
+  int32_t EndedId(int32_t slot) const { return ended_[slot].load(std::memory_order_acquire); }
+  // Drops every voice and queued command (device stopped).
+  void Reset();
+
+  struct Voice {
+    int32_t id = 0;  // 0: free
+    std::shared_ptr<const PcmSound> pcm;
+    std::shared_ptr<StreamRing> ring;
+    int32_t channels = 0;
+    uint64_t pos = 0;   // source frames, 32.32 fixed point
+    uint64_t step = 0;  // per output frame
+    bool loop = false;
+    bool paused = false;
+    float gain = 1;
+    float gainTarget = 1;
+    float gainStep = 0;
+    int32_t rampLeft = 0;
+  };
+
+ private:
+  void Apply(MixCommand& c);
+  void End(Voice& v, int32_t slot);
+  // Adds the voice into acc; false when it ended.
+  bool MixVoice(Voice& v, float* acc, int32_t frames);
+
+  std::mutex queueMutex_;
+  std::vector<MixCommand> queue_;
+  std::vector<MixCommand> taken_;
+  Voice voices_[kMixSlots];
+  std::atomic<int32_t> ended_[kMixSlots] = {};
+  std::vector<float> acc_;
+};
+
+// Fixed-point step for a source rate and pitch.
+uint64_t Mixer_Step(int32_t rate, double pitch);

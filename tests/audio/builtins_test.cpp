@@ -1,0 +1,184 @@
+// The voice builtins through the builtin table, with audio on and off.
+#include <stdlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "audio_env.h"
+#include "core/builtin_table.h"
+#include "core/error_env.h"
+#include "instance/async_requests.h"
+#include "shell/writer/sound_chunks.h"
+
+namespace {
+
+RValue Call(const char* name, std::vector<RValue> args) {
+  int32_t index = Code_Function_FindBuiltin(name);
+  EXPECT_GE(index, 0) << name;
+  RValue result;
+  g_BuiltinFunctions[index].function(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+  return result;
+}
+
+std::string ErrorOf(const char* name, std::vector<RValue> args) {
+  try {
+    Call(name, std::move(args));
+  } catch (const KKTQLException& e) {
+    const RValue* message = ThrownMember(e, "message");
+    return message ? message->Text() : "";
+  }
+  return "";
+}
+
+Samples Frames(int32_t n, int16_t value) {
+  Samples s;
+  for (int32_t i = 0; i < 2 * n; ++i) s.push_back(value);
+  return s;
+}
+
+class SoundBuiltins : public AudioTest {
+ protected:
+  void SetUp() override {
+    Audio_RegisterBuiltins();
+    sound_ = file_.Add("snd_a", datafile::MakeWav(48000, 2, Frames(8, 1000)));
+  }
+  void TearDown() override {
+    AudioTest::TearDown();
+    Code_Function_Free();
+  }
+  SoundFile file_;
+  int32_t sound_ = -1;
+};
+
+TEST_F(SoundBuiltins, PlayTakesItsOptionalArgumentsAndCountsNegativesAsZero) {
+  Start(file_);
+  RValue voice = Call("audio_play_sound", {RValue(sound_), RValue(0), RValue(false)});
+  EXPECT_GT(voice.real, kFirstVoiceId);
+  EXPECT_TRUE(Call("audio_is_playing", {voice}).real);
+  Samples out = Mix(1);
+  EXPECT_EQ(out[0], 1000);
+  Call("audio_stop_all", {});
+  EXPECT_FALSE(Call("audio_is_playing", {RValue(sound_)}).real);
+
+  // gain 0.5, offset 4 frames' worth, pitch 1
+  RValue half = Call("audio_play_sound", {RValue(sound_), RValue(0), RValue(false), RValue(0.5),
+                                          RValue(4.0 / 48000), RValue(1.0), RValue(1)});
+  out = Mix(6);
+  EXPECT_EQ(out[0], 500);
+  EXPECT_EQ(out[6], 500);
+  EXPECT_EQ(out[8], 0);  // four frames were skipped
+  Call("audio_stop_sound", {half});
+
+  // A negative gain is silent, a negative pitch holds the voice in place.
+  RValue quiet = Call("audio_play_sound",
+                      {RValue(sound_), RValue(0), RValue(true), RValue(-2.0), RValue(-1.0), RValue(-3.0)});
+  out = Mix(4);
+  for (int16_t s : out) ASSERT_EQ(s, 0);
+  Call("audio_sound_gain", {quiet, RValue(1.0), RValue(0.0)});
+  out = Mix(20);
+  for (int16_t s : out) ASSERT_EQ(s, 1000);  // still at its first frame, never ending
+  EXPECT_TRUE(Call("audio_is_playing", {quiet}).real);
+
+  Call("audio_pause_sound", {quiet});
+  EXPECT_TRUE(Call("audio_is_paused", {quiet}).real);
+  Call("audio_resume_sound", {RValue(sound_)});
+  EXPECT_FALSE(Call("audio_is_paused", {quiet}).real);
+}
+
+TEST_F(SoundBuiltins, PlayWithFewerThanThreeArgumentsIsAScriptError) {
+  ErrorEnv errors;
+  Start(file_);
+  EXPECT_EQ(ErrorOf("audio_play_sound", {RValue(sound_), RValue(0)}),
+            "audio_play_sound requires at least 3 arguments");
+  EXPECT_FALSE(Audio_IsPlaying(sound_));
+}
+
+TEST_F(SoundBuiltins, WithAudioOffPlaysGiveMinusOneAndTestsFalse) {
+  image_ = file_.Image();
+  ASSERT_EQ(LoadChunks(image_), "");
+  EXPECT_EQ(Call("audio_play_sound", {RValue(sound_), RValue(0), RValue(false)}).real, -1);
+  EXPECT_FALSE(Call("audio_is_playing", {RValue(sound_)}).real);
+  EXPECT_FALSE(Call("audio_is_paused", {RValue(sound_)}).real);
+  Call("audio_stop_sound", {RValue(sound_)});
+  Call("audio_pause_sound", {RValue(sound_)});
+  Call("audio_sound_gain", {RValue(sound_), RValue(1.0), RValue(10.0)});
+  Call("audio_stop_all", {});
+  Audio_Tick();
+  Audio_ProcessQueued();
+}
+
+// The whole system on SDL's dummy driver, which pulls the mixer in real
+// time: the voice plays, then ends on its own after its length.
+TEST_F(SoundBuiltins, OnTheDummyDeviceAVoicePlaysAndThenEnds) {
+  SoundFile file;
+  int32_t sound = file.Add("snd_tenth", datafile::MakeWav(48000, 2, Frames(4800, 1000)));  // 100 ms
+  Start(file, AudioOutput::Device);
+  RValue voice = Call("audio_play_sound", {RValue(sound), RValue(0), RValue(false)});
+  ASSERT_GT(voice.real, kFirstVoiceId);
+  EXPECT_TRUE(Call("audio_is_playing", {voice}).real);
+  Audio_Tick();
+  // Bounded wait: the voice must end long before this runs out.
+  for (int k = 0; k < 500 && Call("audio_is_playing", {voice}).real; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Audio_Tick();
+  }
+  EXPECT_FALSE(Call("audio_is_playing", {voice}).real);
+}
+
+}  // namespace
+
+namespace {
+
+struct PostedEvent {
+  int32_t event = -1, map = -1;
+  std::vector<std::pair<std::string, std::string>> entries;
+};
+PostedEvent g_posted;
+
+class StatusEvent : public AudioTest {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);  // a device that always opens, unless one is named
+    g_posted = PostedEvent{};
+    AsyncMapHooks& maps = Async_MapHooks();
+    saved_ = maps;
+    maps.create = [] { return 7; };
+    maps.addString = [](int32_t, const char* key, const char* text) {
+      g_posted.entries.emplace_back(key, text);
+    };
+    savedQueue_ = Audio_Hooks();
+    Audio_Hooks().queueAsyncEvent = [](int32_t map, int32_t event) {
+      g_posted.event = event;
+      g_posted.map = map;
+    };
+  }
+  void TearDown() override {
+    AudioTest::TearDown();
+    Async_MapHooks() = saved_;
+    Audio_Hooks() = savedQueue_;
+  }
+  AsyncMapHooks saved_;
+  AudioHooks savedQueue_{};
+};
+
+TEST_F(StatusEvent, SaysWhetherAnOutputDeviceOpened) {
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  Start(SoundFile{}, AudioOutput::Device);  // the dummy device opens
+  Audio_PostStatusEvent();
+  EXPECT_EQ(g_posted.event, 75);
+  EXPECT_EQ(g_posted.map, 7);
+  EXPECT_EQ(g_posted.entries, (Entries{{"event_type", "audio_system_status"}, {"status", "available"}}));
+
+  g_posted = PostedEvent{};
+  Audio_Shutdown();
+  Start(SoundFile{}, AudioOutput::Manual);
+  Audio_PostStatusEvent();
+  EXPECT_EQ(g_posted.entries, (Entries{{"event_type", "audio_system_status"}, {"status", "unavailable"}}));
+
+  g_posted = PostedEvent{};
+  Audio_Shutdown();  // audio off: nothing is posted
+  Audio_PostStatusEvent();
+  EXPECT_EQ(g_posted.event, -1);
+}
+
+}  // namespace

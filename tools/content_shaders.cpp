@@ -1,0 +1,70 @@
+#include "content_shaders.h"
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/gpu/device.h"
+#include "platform/window.h"
+#include "shell/writer/shader_reflect.h"
+
+namespace {
+
+bool ReadText(const std::string& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  *out = text.str();
+  return true;
+}
+
+std::vector<std::string> Names(const std::string& path) {
+  std::vector<std::string> names;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#') names.push_back(line);
+  }
+  return names;
+}
+
+}  // namespace
+
+bool Content_BuildShaders(const std::string& content, std::vector<datafile::ShaderDef>* out,
+                          std::string* error) {
+  const std::vector<std::string> names = Names(content + "/shaders.txt");
+  if (names.empty()) return true;
+  platform::WindowDesc desc;
+  desc.title = "make_game_data";
+  desc.width = 16;
+  desc.height = 16;
+  desc.visible = false;
+  std::unique_ptr<platform::Window> window = platform::Window::Create(desc, error);
+  if (!window) return false;
+  gpu::Result result = gpu::Result::kOk;
+  std::unique_ptr<gpu::Device> device =
+      gpu::CreateDevice(gpu::Backend::kOpenGL, window.get(), &result, error);
+  if (!device) return false;
+  bool ok = true;
+  for (const std::string& name : names) {
+    std::string vs, ps;
+    const std::string base = content + "/shaders/" + name;
+    if (!ReadText(base + ".vsh", &vs) || !ReadText(base + ".fsh", &ps)) {
+      *error = "missing " + base + ".vsh or .fsh";
+      ok = false;
+      break;
+    }
+    datafile::ShaderDef def;
+    def.name = name;
+    if (!datafile::ReflectShaderPair(*device, vs, ps, &def)) {
+      *error = name + ": " + def.error;
+      ok = false;
+      break;
+    }
+    for (const auto& a : def.vertex->attributes)
+      def.attributes.push_back("in_" + a.semantic + std::to_string(a.index));
+    out->push_back(std::move(def));
+  }
+  device.reset();
+  return ok;
+}
