@@ -17,6 +17,7 @@
 #include "gfx/display.h"
 #include "gfx/matrix.h"
 #include "gfx/render_state.h"
+#include "gfx/shader_select.h"
 #include "gfx/transform.h"
 #include "gfx/window.h"
 #include "instance/event_dispatch.h"
@@ -130,9 +131,7 @@ void LayerBegin(CLayer* l, int32_t type, int32_t number) {
 
 void LayerEnd(CLayer* l, int32_t type, int32_t number) {
   if (l->HasEndScript()) Layer_RunScript(l->id, l->endScript, type, number);
-  if (l->shader != -1) {
-    if (g_hooks.resetShader) g_hooks.resetShader();
-  }
+  if (l->shader != -1) Shader_Reset();
   if (l->effectEnabled) Layer_CallEffectHook(l, "layer_end", type, number);
 }
 
@@ -394,9 +393,7 @@ void Layer_CallEffectHook(const CLayer* layer, const char* method, int32_t type,
 }
 
 void Layer_SetShader(int32_t shader) {
-  if (shader == -1) return;
-  if (!g_hooks.setShader) return Skipped(16, "layer shaders");
-  g_hooks.setShader(shader);
+  if (shader != -1) Shader_Set(shader);
 }
 
 void Layer_DrawBackground(const ViewRect& view, const CLayer* layer, const CLayerBackgroundElement* element) {
@@ -433,7 +430,7 @@ void Layer_DrawBackground(const ViewRect& view, const CLayer* layer, const CLaye
   const uint32_t colour = (d->blend & 0xFFFFFF) | (static_cast<uint32_t>(alpha) << 24);
   const float xs[4] = {-1, -1, 1, 1}, ys[4] = {-1, 1, -1, 1};
   D3DTexture* white = GR_D3D_WhiteTexture();
-  if (g_hooks.userShaderCurrent && g_hooks.userShaderCurrent() && white) {
+  if (Shader_Current() && white) {
     auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleStrip, white, kVertexTextured, 4));
     const float us[4] = {0, 0, 1, 1}, vs[4] = {0, 1, 0, 1};
     for (int i = 0; v && i < 4; ++i) v[i] = VertexTextured{us[i], vs[i], colour, xs[i], ys[i], 1.0f};
@@ -452,9 +449,7 @@ void Room_DrawLayers(const ViewRect& view) {
   for (CLayer* l = room->layers.last; l; l = l->prev) {
     if (!l->visible) continue;
     SetLayerDepth(l);
-    if (l->effectEnabled) Layer_CallEffectHook(l, "layer_begin", kEventDraw, kDrawNormal);
-    if (l->shader != -1) Layer_SetShader(l->shader);
-    if (l->HasBeginScript()) Layer_RunScript(l->id, l->beginScript, kEventDraw, kDrawNormal);
+    LayerBegin(l, kEventDraw, kDrawNormal);
     for (CLayerElement* e = l->elements.first; e; e = e->next) {
       bool stop = false;
       switch (e->kind) {
@@ -494,9 +489,7 @@ void Room_DrawLayers(const ViewRect& view) {
       }
       if (stop) break;
     }
-    if (l->HasEndScript()) Layer_RunScript(l->id, l->endScript, kEventDraw, kDrawNormal);
-    if (l->shader != -1 && g_hooks.resetShader) g_hooks.resetShader();
-    if (l->effectEnabled) Layer_CallEffectHook(l, "layer_end", kEventDraw, kDrawNormal);
+    LayerEnd(l, kEventDraw, kDrawNormal);
   }
   GR_Batch_Flush();
 }

@@ -76,9 +76,6 @@ struct RoomDrawHooks {
   bool (*nineSlice)(int32_t sprite) = nullptr;
   // The cursor sprite at the mouse position in window pixels.
   void (*drawCursor)(int32_t sprite) = nullptr;
-  void (*setShader)(int32_t shader) = nullptr;
-  void (*resetShader)() = nullptr;
-  bool (*userShaderCurrent)() = nullptr;
   // Calls the named method of the layer's effect object with the layer id.
   void (*callEffect)(const CLayer* layer, const char* method, int32_t layerId) = nullptr;
   // The frame loop's pending changes after each draw event.
