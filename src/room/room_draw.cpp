@@ -56,7 +56,6 @@ struct DrawState {
   bool maximise = false;
   float maximiseScaleX = 1, maximiseScaleY = 1, maximiseOffsetX = kNoOffset, maximiseOffsetY = kNoOffset;
   CachedCamera cache[kCameraCacheSize];
-  float appRect[4] = {};  // where the application surface was drawn in the window
   int64_t drawnFrames = 0;
   int32_t cursorSprite = -1;
   // Kinds of draws skipped for want of their subsystem, reported once each.
@@ -80,6 +79,16 @@ int32_t WindowWidth() {
 }
 int32_t WindowHeight() {
   return g_Display.window_height;
+}
+
+// The application surface's size; the window's while it is off.
+void AppSize(int* width, int* height) {
+  if (g_draw.appInUse) {
+    GR_Surface_ApplicationSize(width, height);
+  } else {
+    *width = WindowWidth();
+    *height = WindowHeight();
+  }
 }
 
 ViewRect WindowRect() {
@@ -555,7 +564,7 @@ void Room_UpdateViews() {
     bottom = std::max(bottom, static_cast<float>(v.yport + v.hport));
   }
   int aw = 0, ah = 0;
-  GR_Surface_ApplicationSize(&aw, &ah);
+  AppSize(&aw, &ah);
   if (right > left && bottom > top) {
     g_draw.portScaleX = static_cast<float>(aw) / (right - left);
     g_draw.portScaleY = static_cast<float>(ah) / (bottom - top);
@@ -669,7 +678,8 @@ void Room_DrawAppSurface(int32_t surface, float x, float y, float w, float h, bo
   GR_Surface_DrawStretched(surface, x, y, w, h, 0xFFFFFF, 1.0f);
   GR_Batch_Flush();
   if (resetStates) {
-    g_draw.appRect[0] = x, g_draw.appRect[1] = y, g_draw.appRect[2] = x + w, g_draw.appRect[3] = y + h;
+    // The window's mapping works out the same fitted rectangle for input
+    // and the GUI.
     g_RenderStateManager.Flush();
     GR_D3D_ResumeShader(savedShader);
   }
@@ -686,7 +696,9 @@ void GUI_BuildViewMatrix(Matrix44* out, Matrix44* inverse, float* scaleX, float*
       gh = WindowHeight();
     }
   }
-  const float dw = g_draw.appRect[2] - g_draw.appRect[0], dh = g_draw.appRect[3] - g_draw.appRect[1];
+  float x1, y1, x2, y2;
+  GR_GetApplicationSurfaceRect(&x1, &y1, &x2, &y2);
+  const float dw = x2 - x1, dh = y2 - y1;
   const float ww = static_cast<float>(WindowWidth()), wh = static_cast<float>(WindowHeight());
   float sx, sy, ox, oy;
   if (g_draw.maximise) {
@@ -742,11 +754,11 @@ void Room_DrawAll() {
     if (!GR_Surface_Exists(appId)) {
       appId = -1;
       appId = GR_Surface_Create(aw, ah, -1, 0);
-      GR_Window_SetApplicationSurface(aw, ah, true);
     }
     int rw, rh;
     if (GR_Surface_TakeApplicationResize(&rw, &rh)) GR_Surface_Resize(appId, rw, rh);
     GR_Surface_ApplicationSize(&g_draw.savedWidth, &g_draw.savedHeight);
+    GR_Window_SetApplicationSurface(g_draw.savedWidth, g_draw.savedHeight, true);
   } else if (GR_Surface_Exists(appId)) {
     GR_Surface_Free(appId, true);
     appId = kNoApplicationSurface;
@@ -815,8 +827,8 @@ void Room_DrawAll() {
     // 7. The whole room.
     g_draw.currentView = 0;
     GR_Batch_Flush();
-    int aw = WindowWidth(), ah = WindowHeight();
-    if (g_draw.appInUse) GR_Surface_ApplicationSize(&aw, &ah);
+    int aw = 0, ah = 0;
+    AppSize(&aw, &ah);
     SetViewport(0, 0, aw, ah);
     const auto rw = static_cast<float>(room->settings.width), rh = static_cast<float>(room->settings.height);
     if (newFormat) {

@@ -10,8 +10,8 @@
 #include "instance/instance.h"
 #include "room/room.h"
 #include "room/room_draw.h"
+#include "quadrant_tileset.h"
 #include "room_env.h"
-#include "texture_test_fixture.h"
 
 namespace {
 
@@ -199,11 +199,61 @@ TEST_F(RoomDrawTest, TheApplicationSurfaceIsLetterboxedInTheWindow) {
   EXPECT_EQ(at(170, 360), kRed);
   EXPECT_EQ(at(1110, 10), kRed);
   EXPECT_EQ(at(1130, 360), kBlack);
+  // The GUI pass maps the 640 x 480 GUI onto the drawn 960 x 720: the
+  // window spans GUI x -107 to 747.
+  EXPECT_EQ(Room_GetViewRect().left, -107);
+  EXPECT_EQ(Room_GetViewRect().top, 0);
+  EXPECT_EQ(Room_GetViewRect().right, 747);
+  EXPECT_EQ(Room_GetViewRect().bottom, 480);
   // Turned off, the surface is freed and its id marked.
   Room_SetAppSurfaceEnabled(false);
   Room_DrawAll();
   EXPECT_EQ(GR_Surface_ApplicationId(), kNoApplicationSurface);
   GR_Surface_FreeAll();
+}
+
+TEST_F(RoomDrawTest, TwoViewsDrawTheirCamerasIntoTheirPorts) {
+  StartRenderer();
+  const std::vector<uint8_t> tileset = LoadQuadrantTileset();
+  ASSERT_FALSE(tileset.empty());
+  Room_SetAppSurfaceEnabled(false);
+  auto* map = Layer_AllocTilemapElement();
+  map->tileset = 0;
+  ASSERT_TRUE(Tilemap_AllocCells(map, 1, 1));
+  map->cells[0] = 1;
+  map->x = map->y = 100;
+  room_->AddLayerElement(layer_, map, false);
+  room_->display.viewsEnabled = true;
+  room_->display.showColour = false;
+  // The left port looks at the tile, the right one at x 96: the tile shows
+  // 4 pixels into it.
+  const float viewX[2] = {100, 96};
+  // The default camera (id 0) shows the window's area; the views have their own.
+  Camera_Manager().CreateCamera();
+  for (int i = 0; i < 2; ++i) {
+    CCamera* c = Camera_Manager().CreateCamera();
+    c->viewX = viewX[i], c->viewY = 100, c->viewWidth = 16, c->viewHeight = 32;
+    c->RebuildFromView();
+    RoomView& v = room_->display.views[i];
+    v.visible = true;
+    v.xport = 16 * i, v.yport = 0, v.wport = 16, v.hport = 32;
+    v.wview = 16, v.hview = 32;
+    v.cameraId = c->GetID();
+  }
+  Room_DrawAll();
+  GR_Batch_Flush();
+  const std::vector<uint32_t> screen = renderer_.Read(GR_D3D_ScreenTexture());
+  auto at = [&](int x, int y) { return screen[static_cast<size_t>(y) * 32 + x]; };
+  EXPECT_EQ(at(0, 0), kRed);
+  EXPECT_EQ(at(3, 3), kWhite);
+  EXPECT_EQ(at(5, 1), kBlack);
+  EXPECT_EQ(at(17, 1), kBlack);
+  EXPECT_EQ(at(20, 0), kRed);
+  EXPECT_EQ(at(23, 3), kWhite);
+  // Without an application surface the GUI is the window.
+  EXPECT_EQ(Room_GetViewRect().left, 0);
+  EXPECT_EQ(Room_GetViewRect().right, 32);
+  Background_Clear();
 }
 
 }  // namespace

@@ -1,42 +1,23 @@
 // Tilemaps and single tiles drawn on the renderer and read back: the tile
 // word's mirror, flip and turn, culling to the view, cells the tileset
 // cannot show; and the one-colour fill of a background without a sprite.
-#include <optional>
 #include <vector>
 
-#include "draw/background.h"
 #include "gfx/render_state.h"
+#include "quadrant_tileset.h"
 #include "room/room_draw.h"
-#include "shell/writer/background_chunk.h"
-#include "texture_test_fixture.h"
 
 namespace {
 
 using namespace gfxtest;
 
-// Tileset 0: 4 x 4 tiles in two columns of an 8 x 4 texture; tile 1 holds
-// the red, green, blue and white quadrants. Index 2 is past the tile count.
 class TilemapDrawTest : public TextureTest {
  protected:
   void SetUp() override {
     TextureTest::SetUp();
     Layer_InitPools();
-    datafile::BackgroundDef set;
-    set.name = "ts";
-    set.tileWidth = set.tileHeight = 4;
-    set.columns = 2;
-    set.framesPerTile = 1;
-    set.tileCount = 2;
-    set.frames = {0, 1};
-    datafile::DataWriter w;
-    datafile::WriteBGND(w, std::vector<std::optional<datafile::BackgroundDef>>{set}, true);
-    file_ = w.Finish();
-    const auto chunk = datafile::FindChunk(file_, "BGND");
-    ASSERT_TRUE(Background_Load(file_.data(), file_.size(), chunk->data, chunk->size, true, nullptr));
-    const uint32_t k = kBlack, r = kRed, g = kGreen, b = kBlue, w4 = kWhite;
-    const uint32_t pixels[32] = {k, k, k, k, r, r, g, g, k, k, k, k, r, r, g, g,
-                                 k, k, k, k, b, b, w4, w4, k, k, k, k, b, b, w4, w4};
-    Background_Get(0)->texture = GR_Texture_Create(8, 4, pixels, sizeof(pixels), 6);
+    file_ = LoadQuadrantTileset();
+    ASSERT_FALSE(file_.empty());
     map_ = Layer_AllocTilemapElement();
     map_->tileset = 0;
   }
