@@ -301,6 +301,8 @@ TEST_F(TilemapTest, LayerLookupsAndDestroy) {
   RValue id = CallBuiltin("layer_tilemap_get_id", {RValue(static_cast<double>(layer_->id))});
   EXPECT_EQ(id.Kind(), VALUE_REF);
   EXPECT_EQ(id.i32, t);
+  // The reference serves as the element argument.
+  EXPECT_EQ(Call("tilemap_get_width", {id}), 1);
   Element(t)->name = nullptr;
   Call("layer_tilemap_destroy", {RValue(t)});
   EXPECT_EQ(room_->FindLayerElement(t), nullptr);
