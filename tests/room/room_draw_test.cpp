@@ -224,7 +224,8 @@ TEST_F(RoomDrawTest, TwoViewsDrawTheirCamerasIntoTheirPorts) {
   map->x = map->y = 100;
   room_->AddLayerElement(layer_, map, false);
   room_->display.viewsEnabled = true;
-  room_->display.showColour = false;
+  room_->display.showColour = true;
+  room_->display.backgroundColour = 0x00FF00;
   // The left port looks at the tile, the right one at x 96: the tile shows
   // 4 pixels into it.
   const float viewX[2] = {100, 96};
@@ -246,8 +247,8 @@ TEST_F(RoomDrawTest, TwoViewsDrawTheirCamerasIntoTheirPorts) {
   auto at = [&](int x, int y) { return screen[static_cast<size_t>(y) * 32 + x]; };
   EXPECT_EQ(at(0, 0), kRed);
   EXPECT_EQ(at(3, 3), kWhite);
-  EXPECT_EQ(at(5, 1), kBlack);
-  EXPECT_EQ(at(17, 1), kBlack);
+  EXPECT_EQ(at(5, 1), kGreen);
+  EXPECT_EQ(at(17, 1), kGreen);
   EXPECT_EQ(at(20, 0), kRed);
   EXPECT_EQ(at(23, 3), kWhite);
   // Without an application surface the GUI is the window.
