@@ -81,6 +81,11 @@ int32_t WindowHeight() {
   return g_Display.window_height;
 }
 
+// Clears with the window colour fill the target opaquely.
+uint32_t WindowColour() {
+  return GR_Window_GetColour() | 0xFF000000u;
+}
+
 // The application surface's size; the window's while it is off.
 void AppSize(int* width, int* height) {
   if (g_draw.appInUse) {
@@ -221,7 +226,7 @@ void LayerInstancesEvent(CLayer* l, int32_t type, int32_t number, bool* clear, b
     if (!Drawable(i) || !ObjectHas(i, type, number)) continue;
     if (clear && *clear) {
       *clear = false;
-      GR_D3D_Clear(GR_Window_GetColour(), 1.0f, 0, 1);
+      GR_D3D_Clear(WindowColour(), 1.0f, 0, 1);
       *cleared = true;
     }
     Perform_Event(i, i, type, number);
@@ -249,7 +254,7 @@ bool PerformDrawEvent(const ViewRect& view, int32_t type, int32_t number, bool c
         if (Drawable(only) && ObjectHas(only, type, number)) {
           SetLayerDepth(l);
           if (pending) {
-            GR_D3D_Clear(GR_Window_GetColour(), 1.0f, 0, 1);
+            GR_D3D_Clear(WindowColour(), 1.0f, 0, 1);
             cleared = true;
           }
           Perform_Event(only, only, type, number);
@@ -774,7 +779,7 @@ void Room_DrawAll() {
   const bool cleared =
       Room_PerformPreDrawEvent(WindowRect(), kEventDraw, kDrawPre, room->clearDisplayBuffer);
   if (room->clearDisplayBuffer && !cleared) {
-    if (!g_draw.appInUse) GR_D3D_Clear(GR_Window_GetColour(), 1.0f, 0, 3);
+    if (!g_draw.appInUse) GR_D3D_Clear(WindowColour(), 1.0f, 0, 3);
     else clearLater = true;
   }
   // 4.
@@ -784,7 +789,7 @@ void Room_DrawAll() {
   RoomDisplay& d = room->display;
   if (d.viewsEnabled) {
     // 6. Each visible view.
-    if (room->clearWithWindowColour) GR_D3D_Clear(GR_Window_GetColour(), 1.0f, 0, 3);
+    if (room->clearWithWindowColour) GR_D3D_Clear(WindowColour(), 1.0f, 0, 3);
     for (int32_t i = 0; i < kRoomViewCount; ++i) {
       RoomView& v = d.views[i];
       if (!v.visible) continue;
@@ -857,7 +862,7 @@ void Room_DrawAll() {
   SetViewport(0, 0, WindowWidth(), WindowHeight());
   Room_SetViewArea(0, 0, static_cast<float>(WindowWidth()), static_cast<float>(WindowHeight()), 0);
   g_draw.portScaleX = g_draw.portScaleY = 1;
-  if (clearLater) GR_D3D_Clear(GR_Window_GetColour(), 1.0f, 0, 3);
+  if (clearLater) GR_D3D_Clear(WindowColour(), 1.0f, 0, 3);
   Room_PerformDrawEvent(WindowRect(), kEventDraw, kDrawPost);
   PendingChanges();
   // 10.

@@ -6,6 +6,7 @@
 
 #include "draw/surface.h"
 #include "gfx/display.h"
+#include "gfx/window.h"
 #include "instance/global_variables.h"
 #include "instance/instance.h"
 #include "room/room.h"
@@ -255,6 +256,27 @@ TEST_F(RoomDrawTest, TwoViewsDrawTheirCamerasIntoTheirPorts) {
   EXPECT_EQ(Room_GetViewRect().left, 0);
   EXPECT_EQ(Room_GetViewRect().right, 32);
   Background_Clear();
+}
+
+TEST_F(RoomDrawTest, PreDrawClearsAtOnceAndAnOpenSurfaceTargetIsAnError) {
+  StartRenderer();
+  GR_Surface_Init();
+  Room_SetAppSurfaceEnabled(false);
+  room_->clearDisplayBuffer = true;
+  room_->display.showColour = false;
+  GR_Window_SetColour(0x0000FF);
+  Room_DrawAll();
+  GR_Batch_Flush();
+  EXPECT_EQ(renderer_.Read(GR_D3D_ScreenTexture())[5 * 32 + 5], kRed);
+  // A target left set through the draw events skips the rest of the frame.
+  const int surface = GR_Surface_Create(8, 8, -1, 0);
+  ASSERT_TRUE(GR_Surface_SetTarget(0, surface));
+  EXPECT_EQ(ErrorOf([] { Room_DrawAll(); }),
+            "Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
+  EXPECT_EQ(Room_GetCurrentView(), 0);
+  GR_Surface_ResetTarget();
+  GR_Surface_FreeAll();
+  GR_Window_SetColour(0);
 }
 
 }  // namespace
