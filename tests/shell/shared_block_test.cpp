@@ -47,7 +47,10 @@ TEST(SharedBlock, AChildSeesItsParentsBlock) {
   SharedRunnerBlock_InheritByNextChild(false);
   // The child's write is seen here.
   EXPECT_EQ(block.hasFocus, 0);
+  // Later tests in this process see the defaults again.
   block.hasFocus = 1;
+  block.clientWidth = 640;
+  block.maxHeight = -1;
 }
 
 TEST(SharedBlockChild, MapsTheInheritedBlock) {

@@ -1,0 +1,56 @@
+// The model library's shared state, made once before the first room. The
+// scratch arrays are shared by every user and mean nothing between two
+// calls; every library script runs to its end on the main thread.
+#include "game/model/model_scripts.h"
+
+TQL_BUILTIN(array_create);
+TQL_BUILTIN(ds_map_create);
+TQL_BUILTIN(ds_queue_create);
+TQL_BUILTIN(buffer_create);
+TQL_GLOBAL(PMFtempSample);
+TQL_GLOBAL(animTempV);
+TQL_GLOBAL(AnimTempQ1);
+TQL_GLOBAL(AnimTempQ2);
+TQL_GLOBAL(AnimTempQ3);
+TQL_GLOBAL(AnimTempQ4);
+TQL_GLOBAL(AnimTempM);
+TQL_GLOBAL(AnimUniMap);
+TQL_GLOBAL(AnimTempWorldDQ);
+TQL_GLOBAL(_PMFAsyncQueue);
+TQL_GLOBAL(_PMFAsyncBuffer);
+TQL_GLOBAL(_PMFAsyncHandle);
+TQL_GLOBAL(_PMFAsyncModel);
+TQL_GLOBAL(_PMFAsyncText);
+
+namespace {
+
+RValue Zeros(int n) {
+  return tql::CallBuiltin(builtin_array_create, {RValue(n)});
+}
+
+}  // namespace
+
+TQL_SCRIPT(tql_GlobalScript_pmf_system) {
+  ScriptFrame frame("tql_GlobalScript_pmf_system");
+  tql::SetGlobal(global_PMFtempSample, Zeros(128));
+  tql::SetGlobal(global_animTempV, Zeros(3));
+  tql::SetGlobal(global_AnimTempQ1, Zeros(8));
+  tql::SetGlobal(global_AnimTempQ2, Zeros(8));
+  tql::SetGlobal(global_AnimTempQ3, Zeros(8));
+  tql::SetGlobal(global_AnimTempQ4, Zeros(8));
+  tql::SetGlobal(global_AnimTempM, Zeros(16));
+  tql::SetGlobal(global_AnimUniMap, tql::CallBuiltin(builtin_ds_map_create, {}));
+  tql::SetGlobal(global_AnimTempWorldDQ, tql::NewArray({}));
+  tql::SetGlobal(global__PMFAsyncQueue, tql::CallBuiltin(builtin_ds_queue_create, {}));
+  tql::SetGlobal(global__PMFAsyncBuffer,
+                 tql::CallBuiltin(builtin_buffer_create, {RValue(1), RValue(1), RValue(1)}));
+  tql::SetGlobal(global__PMFAsyncHandle, -1);
+  tql::SetGlobal(global__PMFAsyncModel, -1);
+  tql::SetGlobal(global__PMFAsyncText, RValue(""));
+  // The file's twelve model scripts (pmf_model_load ... pmf_async_update)
+  // are bound here once the model object and its loaders exist.
+  DebugConsole->Output("tql_GlobalScript_pmf_system: the model scripts are not built yet, not bound\n");
+  RValue_AssignUndefined(&result);
+  return result;
+}
+TQL_REGISTER_CODE(tql_GlobalScript_pmf_system);

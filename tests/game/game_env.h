@@ -1,0 +1,148 @@
+#pragma once
+// A game whose data lists every compiled script of game/: the builtins the
+// scripts call are registered, the code table is linked by name, the global
+// scripts run as at game start, and scripts are called the way compiled code
+// calls them. The collector runs as in a game whose data has loaded.
+#include <cmath>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/array.h"
+#include "core/code.h"
+#include "core/code_descriptor.h"
+#include "core/collector_env.h"
+#include "core/exceptions.h"
+#include "core/game_data_env.h"
+#include "core/method_value.h"
+#include "core/script.h"
+#include "core/script_hooks.h"
+#include "core/variable_names.h"
+#include "draw/vertex_format.h"
+#include "ds/ds_builtins.h"
+#include "ds/math_module.h"
+#include "io/buffer_table.h"
+#include "io/io_builtins.h"
+
+class GameTest : public CollectorTest {
+ protected:
+  void SetUp() override {
+    CollectorTest::SetUp();
+    if (Code_Function_FindBuiltin("sqrt") < 0) {
+      InternalBuiltins_Register();
+      Script_RegisterBuiltins();
+      Function_Math_Init();
+      IO_RegisterBuiltins();
+      Ds_RegisterBuiltins();
+      VertexFormat_RegisterBuiltins();
+    }
+    Script_InstallHooks();
+    LoadGameCode();
+  }
+  void TearDown() override {
+    Script_Free();
+    Script_SetGlobalScripts({});
+    Script_ClearStaticObjectCache();
+    Code_SetCodeEntries({});
+    Code_FreeCompiledDescriptor();
+    VertexFormat_FreeAll();
+    Buffer_FreeAll();
+    DS_FreeAll();
+    CollectorTest::TearDown();
+  }
+  bool UseThread() const override { return false; }
+
+  // Runs the global scripts in start-up order.
+  void RunGlobalScripts() { ASSERT_TRUE(Script_Prepare()); }
+
+ public:
+  // Calls a compiled script with the values as its arguments.
+  static RValue Run(TQL_CompiledFunction script, std::initializer_list<RValue> values) {
+    std::vector<RValue> copies(values);
+    std::vector<RValue*> pointers;
+    for (RValue& v : copies) pointers.push_back(&v);
+    return RunWith(script, pointers);
+  }
+  // The same with the caller's own values, which the script may write into.
+  static RValue RunWith(TQL_CompiledFunction script, std::vector<RValue*> args) {
+    RValue result;
+    RValue_ConstructUndefined(&result);
+    CInstance* global = AsInstance(Object_GlobalObject());
+    script(global, global, result, static_cast<int>(args.size()), args.data());
+    return result;
+  }
+  // Calls a method value held in a global variable, as game code does.
+  static RValue CallGlobalMethod(const char* name, std::initializer_list<RValue> values) {
+    const RValue* method = GlobalValue(name);
+    EXPECT_NE(method, nullptr) << name;
+    std::vector<RValue> copies(values);
+    std::vector<RValue*> pointers;
+    for (RValue& v : copies) pointers.push_back(&v);
+    RValue result;
+    RValue_ConstructUndefined(&result);
+    if (!method) return result;
+    CInstance* global = AsInstance(Object_GlobalObject());
+    Method_Call(global, global, result, static_cast<int>(pointers.size()), *method, pointers.data());
+    return result;
+  }
+  static const RValue* GlobalValue(const char* name) {
+    return KKObjectBase_FindVarRefByName(Object_GlobalObject(), name);
+  }
+
+  static RValue Numbers(std::initializer_list<double> values) {
+    RValue v;
+    RValueArray* r = RValue_NewArray(&v, static_cast<int32_t>(values.size()));
+    int32_t i = 0;
+    for (double d : values) r->items[i++].real = d;
+    return v;
+  }
+  static std::vector<double> Reals(const RValue& array) {
+    std::vector<double> out;
+    if (array.Kind() != VALUE_ARRAY || !array.array) return out;
+    for (int32_t i = 0; i < array.array->length; ++i) out.push_back(array.array->items[i].real);
+    return out;
+  }
+
+ private:
+  void LoadGameCode() {
+    if (!Code_Variable_TablesExist()) Code_Variable_Init(0, 0);
+    Code_InitCompiledDescriptor(&descriptor_);
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < descriptor_.scriptCount; ++i) names.push_back(descriptor_.scriptTable[i].name);
+    std::vector<datafile::CodeEntryDef> entries;
+    std::vector<std::optional<datafile::ScriptDef>> scripts;
+    std::vector<int32_t> globals;
+    for (size_t i = 0; i < names.size(); ++i) {
+      datafile::CodeEntryDef e;
+      e.name = names[i];
+      e.code.bytes = {1, 2, 3, 4, 5, 6, 7, 8};
+      entries.push_back(e);
+      scripts.push_back(datafile::ScriptDef{names[i], static_cast<int32_t>(i)});
+    }
+    // The order of the game data's list: the formats first, the rest after.
+    for (const char* global :
+         {"tql_GlobalScript_0", "tql_GlobalScript__mbuff_init", "tql_GlobalScript_pmf_system",
+          "tql_GlobalScript_quaternions", "tql_GlobalScript_matrices", "tql_GlobalScript_dual_quaternions",
+          "tql_GlobalScript_vectors", "tql_GlobalScript_mat4_ortho_LH_MO", "tql_GlobalScript_Utility"}) {
+      for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == global) globals.push_back(static_cast<int32_t>(i));
+    }
+    datafile::DataWriter w;
+    datafile::WriteCODE(w, entries, 15);
+    datafile::WriteSCPT(w, scripts);
+    image_ = w.Finish();
+    std::span<const uint8_t> code = ChunkBody(image_, "CODE");
+    ASSERT_TRUE(Code_ReadCodeEntries(code.data(), code.size(), image_.data(), image_.size(), 15, &entries_));
+    std::vector<const char*> linked;
+    for (const CodeEntryInfo& e : entries_) linked.push_back(e.name);
+    Code_LinkCodeEntries(linked);
+    std::span<const uint8_t> scpt = ChunkBody(image_, "SCPT");
+    ASSERT_TRUE(Script_Load(scpt.data(), scpt.size(), image_.data(), image_.size()));
+    Code_ResolveCompiledNames();
+    Script_SetGlobalScripts(globals);
+  }
+
+  std::vector<uint8_t> image_;
+  std::vector<CodeEntryInfo> entries_;
+  CompiledCodeDescriptor descriptor_;
+};
