@@ -2,12 +2,17 @@
 // following, the window size for a room, the camera cache and the
 // application surface shown in the window.
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "core/code.h"
+#include "core/script_interface.h"
 #include "draw/surface.h"
 #include "gfx/display.h"
 #include "gfx/window.h"
 #include "instance/global_variables.h"
+#include "instance/event_dispatch.h"
 #include "instance/instance.h"
 #include "room/room.h"
 #include "room/room_draw.h"
@@ -276,6 +281,59 @@ TEST_F(RoomDrawTest, PreDrawClearsAtOnceAndAnOpenSurfaceTargetIsAnError) {
   EXPECT_EQ(Room_GetCurrentView(), 0);
   GR_Surface_ResetTarget();
   GR_Surface_FreeAll();
+  GR_Window_SetColour(0);
+}
+
+// Object 0 again, with draw events (normal, begin, pre-draw) that log the
+// event number and instance.
+std::vector<std::pair<int32_t, int32_t>> g_drawn;
+
+RValue& LogDraw(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+  g_drawn.emplace_back(Event_Current().number, self->id);
+  return result;
+}
+
+void LoadDrawingObject() {
+  datafile::ObjectDef o;
+  o.name = "obj";
+  o.events.resize(EV_DRAW + 1);
+  o.events[EV_DRAW] = {{0, 0}, {72, 0}, {76, 0}};
+  static const CompiledScriptEntry entry{"draw_log", LogDraw, nullptr};
+  LoadObjectZero(o, &entry);
+}
+
+TEST_F(RoomDrawTest, DrawEventsRunInsteadOfTheSpriteAndPreDrawClearsFirst) {
+  StartRenderer();
+  LoadDrawingObject();
+  int spriteDraws = 0;
+  static int* counter = nullptr;
+  counter = &spriteDraws;
+  RoomDraw_Hooks().drawInstanceSprite = [](CInstance*, bool) { ++*counter; };
+  CInstance* a = room_->CreateInstanceOnLayer(0, 0, layer_, 0);
+  ASSERT_NE(a, nullptr);
+  a->sprite_index = 3;
+  g_drawn.clear();
+  Room_DrawLayers(ViewRect{0, 0, 32, 32});
+  EXPECT_EQ(g_drawn, (std::vector<std::pair<int32_t, int32_t>>{{0, a->id}}));
+  EXPECT_EQ(spriteDraws, 0);
+  // One instance: the shortcut runs it; with clear the target is cleared
+  // first, and the call says so.
+  g_drawn.clear();
+  GR_Window_SetColour(0x00FF00);
+  EXPECT_TRUE(Room_PerformPreDrawEvent(ViewRect{0, 0, 32, 32}, EV_DRAW, 76, true));
+  EXPECT_EQ(g_drawn, (std::vector<std::pair<int32_t, int32_t>>{{76, a->id}}));
+  GR_Batch_Flush();
+  EXPECT_EQ(renderer_.Read(GR_D3D_ScreenTexture())[0], kGreen);
+  // Two instances: the full walk; an invisible one is not drawn.
+  CInstance* b = room_->CreateInstanceOnLayer(0, 0, layer_, 0);
+  b->SetFlag(INSTANCE_VISIBLE, false);
+  g_drawn.clear();
+  EXPECT_FALSE(Room_PerformPreDrawEvent(ViewRect{0, 0, 32, 32}, EV_DRAW, 72, false));
+  EXPECT_EQ(g_drawn, (std::vector<std::pair<int32_t, int32_t>>{{72, a->id}}));
+  // No object has the event: nothing runs.
+  g_drawn.clear();
+  Room_PerformDrawEvent(ViewRect{0, 0, 32, 32}, EV_DRAW, 73);
+  EXPECT_TRUE(g_drawn.empty());
   GR_Window_SetColour(0);
 }
 
