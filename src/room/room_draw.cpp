@@ -413,7 +413,9 @@ void Layer_SetShader(int32_t shader) {
 void Layer_DrawBackground(const ViewRect& view, const CLayer* layer, const CLayerBackgroundElement* element) {
   const LayerBackgroundData* d = element->data;
   if (!d || !d->visible) return;
-  if (d->sprite >= 0 && g_hooks.spriteExists && g_hooks.spriteExists(d->sprite)) {
+  // A sprite that cannot be drawn yet is skipped, never replaced by the fill.
+  if (d->sprite >= 0 && !g_hooks.spriteExists) return Skipped(2, "sprites");
+  if (d->sprite >= 0 && g_hooks.spriteExists(d->sprite)) {
     if (!g_hooks.drawSpriteTiled) return Skipped(32, "background sprites");
     float xscale = d->xscale, yscale = d->yscale;
     CRoom* room = Room_GetCurrent();
