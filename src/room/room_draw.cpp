@@ -205,15 +205,15 @@ void DrawTile(const ViewRect& v, const CLayer* l, const CLayerTileElement* t) {
   const float bottom = t->y + static_cast<float>(t->height) * t->yscale;
   if (!SpriteExists(t->sprite) || !BoxMeetsView(v, t->x, t->y, right, bottom)) return;
   DrawSpritePart(t->sprite, static_cast<float>(t->regionLeft), static_cast<float>(t->regionTop),
-                 static_cast<float>(t->width), static_cast<float>(t->height), l->x + t->x, l->y + t->y, t->xscale,
-                 t->yscale, t->blend, t->alpha);
+                 static_cast<float>(t->width), static_cast<float>(t->height), l->x + t->x, l->y + t->y,
+                 t->xscale, t->yscale, t->blend, t->alpha);
 }
 
 void DrawSpriteElement(const CLayer* l, const CLayerSpriteElement* s) {
   if (!SpriteExists(s->sprite)) return;
   if (!g_hooks.drawSprite) return Skipped(4, "sprite elements");
-  g_hooks.drawSprite(s->sprite, static_cast<int32_t>(std::floor(s->imageIndex)), s->x + l->x, s->y + l->y, s->xscale,
-                     s->yscale, s->angle, s->blend, s->alpha);
+  g_hooks.drawSprite(s->sprite, static_cast<int32_t>(std::floor(s->imageIndex)), s->x + l->x, s->y + l->y,
+                     s->xscale, s->yscale, s->angle, s->blend, s->alpha);
 }
 
 // Runs the draw event of one kind on the instances of a layer; false when
@@ -245,7 +245,8 @@ bool PerformDrawEvent(const ViewRect& view, int32_t type, int32_t number, bool c
     if (list.count == 0) return false;
     if (list.count == 1) {
       CObjectTQ* o = Object_Get(list.items[0]);
-      CInstance* only = o && o->instances.count == 1 && o->instances.first ? o->instances.first->item : nullptr;
+      CInstance* only =
+          o && o->instances.count == 1 && o->instances.first ? o->instances.first->item : nullptr;
       if (only && !only->Has(INSTANCE_GONE)) {
         CLayer* l = room->FindLayerByID(only->layer);
         if (!l || !l->visible) return false;
@@ -296,8 +297,10 @@ void FollowLegacyView(CRoom* room, RoomView& v) {
   auto follow = [](float at, float start, float size, float border, float limit, float speed) {
     float to = start;
     if (2 * border < size) {
-      if (start > at - border) to = at - border;
-      else if (at + border > start + size) to = at + border - size;
+      if (start > at - border)
+        to = at - border;
+      else if (at + border > start + size)
+        to = at + border - size;
     } else {
       to = at - size / 2;
     }
@@ -420,7 +423,8 @@ void Layer_DrawBackground(const ViewRect& view, const CLayer* layer, const CLaye
     float xscale = d->xscale, yscale = d->yscale;
     CRoom* room = Room_GetCurrent();
     int32_t sw = 0, sh = 0;
-    if (d->stretch && room && g_hooks.spriteSize && g_hooks.spriteSize(d->sprite, &sw, &sh) && sw > 0 && sh > 0) {
+    if (d->stretch && room && g_hooks.spriteSize && g_hooks.spriteSize(d->sprite, &sw, &sh) && sw > 0 &&
+        sh > 0) {
       xscale = static_cast<float>(room->settings.width) / static_cast<float>(sw);
       yscale = static_cast<float>(room->settings.height) / static_cast<float>(sh);
     }
@@ -428,8 +432,8 @@ void Layer_DrawBackground(const ViewRect& view, const CLayer* layer, const CLaye
       Error_Report("Background can't draw sprites that have nine-slice drawing enabled\n");
       return;
     }
-    g_hooks.drawSpriteTiled(d->sprite, static_cast<int32_t>(std::floor(d->imageIndex)), layer->x, layer->y, xscale,
-                            yscale, d->htiled, d->vtiled, view, d->blend, d->alpha);
+    g_hooks.drawSpriteTiled(d->sprite, static_cast<int32_t>(std::floor(d->imageIndex)), layer->x, layer->y,
+                            xscale, yscale, d->htiled, d->vtiled, view, d->blend, d->alpha);
     return;
   }
   // No sprite: the whole target in one colour.
@@ -447,11 +451,13 @@ void Layer_DrawBackground(const ViewRect& view, const CLayer* layer, const CLaye
   const float xs[4] = {-1, -1, 1, 1}, ys[4] = {-1, 1, -1, 1};
   D3DTexture* white = GR_D3D_WhiteTexture();
   if (Shader_Current() && white) {
-    auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleStrip, white, kVertexTextured, 4));
+    auto* v =
+        reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleStrip, white, kVertexTextured, 4));
     const float us[4] = {0, 0, 1, 1}, vs[4] = {0, 1, 0, 1};
     for (int i = 0; v && i < 4; ++i) v[i] = VertexTextured{us[i], vs[i], colour, xs[i], ys[i], 1.0f};
   } else {
-    auto* v = reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleStrip, nullptr, kVertexColour, 4));
+    auto* v =
+        reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleStrip, nullptr, kVertexColour, 4));
     for (int i = 0; v && i < 4; ++i) v[i] = VertexColour{xs[i], ys[i], 1.0f, colour};
   }
   GR_Batch_Flush();
@@ -562,9 +568,9 @@ void Room_UpdateViews() {
     GR_Window_UnregisterView(i);
     const RoomView& v = d.views[i];
     if (!v.visible) continue;
-    GR_Window_RegisterView(i, static_cast<float>(v.xport), static_cast<float>(v.yport), static_cast<float>(v.wport),
-                           static_cast<float>(v.hport), v.xview, v.yview, v.wview, v.hview, v.angle, v.surfaceId,
-                           v.cameraId);
+    GR_Window_RegisterView(i, static_cast<float>(v.xport), static_cast<float>(v.yport),
+                           static_cast<float>(v.wport), static_cast<float>(v.hport), v.xview, v.yview,
+                           v.wview, v.hview, v.angle, v.surfaceId, v.cameraId);
     left = std::min(left, static_cast<float>(v.xport));
     top = std::min(top, static_cast<float>(v.yport));
     right = std::max(right, static_cast<float>(v.xport + v.wport));
@@ -658,7 +664,8 @@ int32_t Camera_CacheUsed() {
   return n;
 }
 
-void Room_DrawAppSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect, bool resetStates) {
+void Room_DrawAppSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect,
+                         bool resetStates) {
   GR_Batch_Flush();
   const int32_t texture = GR_Surface_GetTexture(surface);
   if (texture < 0) return;
@@ -778,11 +785,12 @@ void Room_DrawAll() {
   g_draw.portScaleX = g_draw.portScaleY = 1;
   // 3. Pre-draw.
   bool clearLater = false;
-  const bool cleared =
-      Room_PerformPreDrawEvent(WindowRect(), kEventDraw, kDrawPre, room->clearDisplayBuffer);
+  const bool cleared = Room_PerformPreDrawEvent(WindowRect(), kEventDraw, kDrawPre, room->clearDisplayBuffer);
   if (room->clearDisplayBuffer && !cleared) {
-    if (!g_draw.appInUse) GR_D3D_Clear(WindowColour(), 1.0f, 0, 3);
-    else clearLater = true;
+    if (!g_draw.appInUse)
+      GR_D3D_Clear(WindowColour(), 1.0f, 0, 3);
+    else
+      clearLater = true;
   }
   // 4.
   if (g_draw.appInUse) GR_Surface_SetTarget(0, appId);

@@ -22,7 +22,8 @@ bool Room_PerformPreDrawEvent(const ViewRect& view, int32_t type, int32_t number
 void Room_UpdateViews();
 void Room_UpdateWindowSize();
 void Room_SetViewArea(float x, float y, float w, float h, float angle);
-void Room_DrawAppSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect, bool resetStates);
+void Room_DrawAppSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect,
+                         bool resetStates);
 void Layer_DrawBackground(const ViewRect& view, const CLayer* layer, const CLayerBackgroundElement* element);
 void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_t number);
 void Layer_CallEffectHook(const CLayer* layer, const char* method, int32_t type, int32_t number);
@@ -66,11 +67,12 @@ struct RoomDrawHooks {
   void (*drawInstanceSprite)(CInstance* instance, bool plain) = nullptr;
   void (*drawSprite)(int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
                      uint32_t blend, float alpha) = nullptr;
-  void (*drawSpritePart)(int32_t sprite, int32_t frame, float left, float top, float w, float h, float x, float y,
-                         float xscale, float yscale, uint32_t blend, float alpha) = nullptr;
+  void (*drawSpritePart)(int32_t sprite, int32_t frame, float left, float top, float w, float h, float x,
+                         float y, float xscale, float yscale, uint32_t blend, float alpha) = nullptr;
   // The background's tiled sprite draw over the view rectangle.
-  bool (*drawSpriteTiled)(int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale, bool htiled,
-                          bool vtiled, const ViewRect& view, uint32_t blend, float alpha) = nullptr;
+  bool (*drawSpriteTiled)(int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale,
+                          bool htiled, bool vtiled, const ViewRect& view, uint32_t blend,
+                          float alpha) = nullptr;
   bool (*spriteExists)(int32_t sprite) = nullptr;
   bool (*spriteSize)(int32_t sprite, int32_t* width, int32_t* height) = nullptr;
   bool (*nineSlice)(int32_t sprite) = nullptr;

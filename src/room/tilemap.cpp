@@ -39,8 +39,7 @@ int64_t CellCount(int32_t width, int32_t height) {
 
 uint32_t* NewCells(int64_t count, int32_t width, int32_t height) {
   uint32_t* cells = count < 0 ? nullptr : new (std::nothrow) uint32_t[count]();
-  if (!cells)
-    DebugConsole->Output("Tilemap of %d x %d cells is too large, not changed\n", width, height);
+  if (!cells) DebugConsole->Output("Tilemap of %d x %d cells is too large, not changed\n", width, height);
   return cells;
 }
 
@@ -234,11 +233,21 @@ constexpr char kGetX[] = "tilemap_get_x";
 constexpr char kGetY[] = "tilemap_get_y";
 constexpr char kGetWidth[] = "tilemap_get_width";
 constexpr char kGetHeight[] = "tilemap_get_height";
-double ReadTileset(const CLayerTilemapElement* t) { return t->tileset; }
-double ReadX(const CLayerTilemapElement* t) { return t->x; }
-double ReadY(const CLayerTilemapElement* t) { return t->y; }
-double ReadWidth(const CLayerTilemapElement* t) { return t->width; }
-double ReadHeight(const CLayerTilemapElement* t) { return t->height; }
+double ReadTileset(const CLayerTilemapElement* t) {
+  return t->tileset;
+}
+double ReadX(const CLayerTilemapElement* t) {
+  return t->x;
+}
+double ReadY(const CLayerTilemapElement* t) {
+  return t->y;
+}
+double ReadWidth(const CLayerTilemapElement* t) {
+  return t->width;
+}
+double ReadHeight(const CLayerTilemapElement* t) {
+  return t->height;
+}
 
 void F_TilemapGetFrame(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_AssignReal(&result, -1);
@@ -249,13 +258,15 @@ void F_TilemapGetFrame(RValue& result, CInstance*, CInstance*, int argc, RValue*
 void F_TilemapSetWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_AssignReal(&result, -1);
   if (!Counted(argc, 2, "tilemap_set_width")) return;
-  if (auto* t = TilemapArg(args, "tilemap_set_width", false)) Tilemap_Resize(t, Arg_GetInt32(args, 1), t->height);
+  if (auto* t = TilemapArg(args, "tilemap_set_width", false))
+    Tilemap_Resize(t, Arg_GetInt32(args, 1), t->height);
 }
 
 void F_TilemapSetHeight(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_AssignReal(&result, -1);
   if (!Counted(argc, 2, "tilemap_set_height")) return;
-  if (auto* t = TilemapArg(args, "tilemap_set_height", false)) Tilemap_Resize(t, t->width, Arg_GetInt32(args, 1));
+  if (auto* t = TilemapArg(args, "tilemap_set_height", false))
+    Tilemap_Resize(t, t->width, Arg_GetInt32(args, 1));
 }
 
 void TileSize(RValue& result, int argc, RValue* args, const char* name, bool width) {
@@ -467,7 +478,8 @@ void TileGet(RValue& result, int argc, RValue* args, const char* name, uint32_t 
 }
 
 void F_TileGetEmpty(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  TileGet(result, argc, args, "tilemap_tile_get_empty", [](uint32_t d) { return (d & kTileIndexMask) == 0 ? 1u : 0u; });
+  TileGet(result, argc, args, "tilemap_tile_get_empty",
+          [](uint32_t d) { return (d & kTileIndexMask) == 0 ? 1u : 0u; });
 }
 void F_TileGetIndex(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   TileGet(result, argc, args, "tilemap_tile_get_index", [](uint32_t d) { return d & kTileIndexMask; });

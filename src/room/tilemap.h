@@ -35,9 +35,10 @@ struct ViewRect {
 uint32_t Tilemap_ShownTile(const CBackground* tileset, uint32_t word, int64_t step);
 
 // With a layer the element's position is offset by the layer's.
-void Tilemap_Draw(const ViewRect& view, const CLayer* layer, const CLayerTilemapElement* element, float x, float y,
-                  float depth);
-void Tilemap_DrawTile(const CBackground* tileset, uint32_t word, int32_t frame, float x, float y, float depth);
+void Tilemap_Draw(const ViewRect& view, const CLayer* layer, const CLayerTilemapElement* element, float x,
+                  float y, float depth);
+void Tilemap_DrawTile(const CBackground* tileset, uint32_t word, int32_t frame, float x, float y,
+                      float depth);
 
 // Collision reads tilemaps of the layer target room through these.
 void Tilemap_InstallCollisionHooks();

@@ -60,7 +60,8 @@ void TilePixels(const CBackground* set, uint32_t k, float* left, float* top) {
 }
 
 // Six vertices of one tile (two triangles) with its top-left at (x, y).
-void WriteTile(VertexTextured* v, const TileSource& s, uint32_t k, uint32_t word, float x, float y, float depth) {
+void WriteTile(VertexTextured* v, const TileSource& s, uint32_t k, uint32_t word, float x, float y,
+               float depth) {
   const CBackground* set = s.set;
   float px, py;
   TilePixels(set, k, &px, &py);
@@ -104,9 +105,9 @@ void DrawTileSlow(const CBackground* set, uint32_t k, uint32_t word, float x, fl
     dx = (word & kTileMirror) ? tw : 0;
     dy = (word & kTileFlip) ? th : 0;
   }
-  set->DrawGeneral(px, py, tw, th, x + dx, y + dy, xscale, yscale, angle, kWhite, kWhite, kWhite, kWhite, 1.0f);
+  set->DrawGeneral(px, py, tw, th, x + dx, y + dy, xscale, yscale, angle, kWhite, kWhite, kWhite, kWhite,
+                   1.0f);
 }
-
 
 // Tiles the batch takes in one reservation: a sixth of its capacity.
 int32_t TilesPerReservation() {
@@ -123,8 +124,8 @@ uint32_t Tilemap_ShownTile(const CBackground* set, uint32_t word, int64_t step) 
   return set->FrameOf(static_cast<int32_t>(index), step);
 }
 
-void Tilemap_Draw(const ViewRect& view, const CLayer* layer, const CLayerTilemapElement* element, float x, float y,
-                  float depth) {
+void Tilemap_Draw(const ViewRect& view, const CLayer* layer, const CLayerTilemapElement* element, float x,
+                  float y, float depth) {
   const CBackground* set = Background_Get(element->tileset);
   if (!set || !element->cells || set->tileWidth <= 0 || set->tileHeight <= 0) return;
   if (layer) {
@@ -163,7 +164,8 @@ void Tilemap_Draw(const ViewRect& view, const CLayer* layer, const CLayerTilemap
         if (!v) return;
         room = chunk;
       }
-      WriteTile(v, source, k, word, x + static_cast<float>(column) * tw, y + static_cast<float>(row) * th, depth);
+      WriteTile(v, source, k, word, x + static_cast<float>(column) * tw, y + static_cast<float>(row) * th,
+                depth);
       v += 6;
       --room;
     }
@@ -179,6 +181,7 @@ void Tilemap_DrawTile(const CBackground* set, uint32_t word, int32_t frame, floa
     if (set->tpe) DrawTileSlow(set, k, word, x, y);
     return;
   }
-  auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleList, source.texture, kVertexTextured, 6));
+  auto* v = reinterpret_cast<VertexTextured*>(
+      GR_Batch_AllocVerts(kPrimTriangleList, source.texture, kVertexTextured, 6));
   if (v) WriteTile(v, source, k, word, x, y, depth);
 }

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   set.tileCount = std::clamp(in.Next(), 0, 64);
   const int32_t width = std::clamp(in.Next(), -4, 64), height = std::clamp(in.Next(), -4, 64);
   const int64_t step = in.Next();
-  for (int32_t i = 0; i < set.framesPerTile * set.tileCount; ++i) set.frames.push_back(static_cast<uint32_t>(in.Next()));
+  for (int32_t i = 0; i < set.framesPerTile * set.tileCount; ++i)
+    set.frames.push_back(static_cast<uint32_t>(in.Next()));
   datafile::DataWriter w;
   datafile::WriteBGND(w, std::vector<std::optional<datafile::BackgroundDef>>{set}, true);
   std::vector<uint8_t> file = w.Finish();

@@ -48,7 +48,8 @@ class TilemapCollision : public CollisionTest {
     datafile::WriteBGND(w, std::vector<std::optional<datafile::BackgroundDef>>{set}, true);
     tilesetFile_ = w.Finish();
     const auto chunk = datafile::FindChunk(tilesetFile_, "BGND");
-    ASSERT_TRUE(Background_Load(tilesetFile_.data(), tilesetFile_.size(), chunk->data, chunk->size, true, nullptr));
+    ASSERT_TRUE(
+        Background_Load(tilesetFile_.data(), tilesetFile_.size(), chunk->data, chunk->size, true, nullptr));
     CollisionSprite sprite;
     sprite.frameCount = 1;
     sprite.width = 64;
@@ -66,9 +67,7 @@ class TilemapCollision : public CollisionTest {
   std::vector<uint8_t> tilesetFile_;
   CRoom* room_ = nullptr;
   static inline CLayerTilemapElement* g_map = nullptr;
-  static void SetCell(int32_t i, int32_t j, uint32_t word) {
-    g_map->cells[j * 4 + i] = word;
-  }
+  static void SetCell(int32_t i, int32_t j, uint32_t word) { g_map->cells[j * 4 + i] = word; }
   static RValue Handle() {
     RValue v;
     RValue_ConstructRefTyped(&v, REF_BACKGROUND, g_map->id);

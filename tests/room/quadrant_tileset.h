@@ -24,9 +24,10 @@ inline std::vector<uint8_t> LoadQuadrantTileset() {
   datafile::WriteBGND(w, std::vector<std::optional<datafile::BackgroundDef>>{set}, true);
   std::vector<uint8_t> file = w.Finish();
   const auto chunk = datafile::FindChunk(file, "BGND");
-  if (!chunk || !Background_Load(file.data(), file.size(), chunk->data, chunk->size, true, nullptr)) return {};
+  if (!chunk || !Background_Load(file.data(), file.size(), chunk->data, chunk->size, true, nullptr))
+    return {};
   const uint32_t k = kBlack, r = kRed, g = kGreen, b = kBlue, w4 = kWhite;
-  const uint32_t pixels[32] = {k, k, k, k, r, r, g, g, k, k, k, k, r, r, g, g,
+  const uint32_t pixels[32] = {k, k, k, k, r, r, g,  g,  k, k, k, k, r, r, g,  g,
                                k, k, k, k, b, b, w4, w4, k, k, k, k, b, b, w4, w4};
   Background_Get(0)->texture = GR_Texture_Create(8, 4, pixels, sizeof(pixels), 6);
   return file;

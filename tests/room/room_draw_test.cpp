@@ -1,6 +1,8 @@
 // Drawing a running room: the layer walk, element culling, legacy view
 // following, the window size for a room, the camera cache and the
 // application surface shown in the window.
+#include "room/room_draw.h"
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -11,12 +13,11 @@
 #include "draw/surface.h"
 #include "gfx/display.h"
 #include "gfx/window.h"
-#include "instance/global_variables.h"
 #include "instance/event_dispatch.h"
+#include "instance/global_variables.h"
 #include "instance/instance.h"
-#include "room/room.h"
-#include "room/room_draw.h"
 #include "quadrant_tileset.h"
+#include "room/room.h"
 #include "room_env.h"
 
 namespace {
@@ -56,8 +57,8 @@ class RoomDrawTest : public RoomTest {
     RoomDrawHooks& h = RoomDraw_Hooks();
     h = RoomDrawHooks{};
     h.spriteExists = [](int32_t sprite) { return sprite >= 0; };
-    h.drawSpritePart = [](int32_t, int32_t, float, float, float, float, float x, float, float, float, uint32_t,
-                          float) { parts_.push_back(x); };
+    h.drawSpritePart = [](int32_t, int32_t, float, float, float, float, float x, float, float, float,
+                          uint32_t, float) { parts_.push_back(x); };
   }
   void TearDown() override {
     if (started_) renderer_.Down();

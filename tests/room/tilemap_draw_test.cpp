@@ -63,7 +63,8 @@ TEST_F(TilemapDrawTest, MirrorFlipAndTurnPlaceTheCorners) {
     // draw_tile's drawer reads the word the same way.
     Wipe();
     Tilemap_DrawTile(Background_Get(0), c.word, 0, 20, 20, 0);
-    ExpectSamples({{20, 20, c.topLeft}, {22, 20, c.topRight}, {20, 22, c.bottomLeft}, {22, 22, c.bottomRight}});
+    ExpectSamples(
+        {{20, 20, c.topLeft}, {22, 20, c.topRight}, {20, 22, c.bottomLeft}, {22, 22, c.bottomRight}});
   }
 }
 
@@ -81,7 +82,8 @@ TEST_F(TilemapDrawTest, CellsOutsideTheViewOrTheTilesetDrawNothing) {
       {ViewRect{-20, 0, -1, 32}, 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(VerticesDrawn([&] { Tilemap_Draw(c.view, nullptr, map_, 0, 0, 0); }), c.vertices) << c.view.left;
+    EXPECT_EQ(VerticesDrawn([&] { Tilemap_Draw(c.view, nullptr, map_, 0, 0, 0); }), c.vertices)
+        << c.view.left;
   // Index 2 is past the tile count; global and element masks apply.
   Cells(3, {2, 0x80000001u, 1});
   EXPECT_EQ(VerticesDrawn([&] { Tilemap_Draw(kWholeScreen, nullptr, map_, 0, 0, 0); }), 12);

@@ -1,6 +1,8 @@
 // Tilemaps: the tile word builtins, the element builtins with their texts,
 // cells, masks, resizing, pixel-to-cell, the tileset information and
 // collision's view of a tilemap.
+#include "room/tilemap.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -10,7 +12,6 @@
 #include "core/object_base.h"
 #include "draw/background.h"
 #include "instance/collision_hooks.h"
-#include "room/tilemap.h"
 #include "room_env.h"
 #include "shell/writer/background_chunk.h"
 
@@ -56,9 +57,10 @@ class TilemapTest : public RoomTest {
 
   // A tilemap on the layer at x 8 with the given size.
   int32_t Create(double width, double height, double tileset = kTileset) {
-    return static_cast<int32_t>(CallBuiltin("layer_tilemap_create", {RValue("tiles"), RValue(8.0), RValue(0.0),
-                                                                      RValue(tileset), RValue(width), RValue(height)})
-                                    .real);
+    return static_cast<int32_t>(
+        CallBuiltin("layer_tilemap_create", {RValue("tiles"), RValue(8.0), RValue(0.0), RValue(tileset),
+                                             RValue(width), RValue(height)})
+            .real);
   }
   CLayerTilemapElement* Element(int32_t id) {
     return static_cast<CLayerTilemapElement*>(room_->FindLayerElement(id));
@@ -108,8 +110,7 @@ TEST_F(TilemapTest, TileWordBuiltins) {
     for (double a : c.args) args.emplace_back(a);
     RValue r;
     ASSERT_EQ(args.size(), c.args.size());
-    const double got =
-        args.size() == 1 ? Call(c.name, {args[0]}) : Call(c.name, {args[0], args[1]});
+    const double got = args.size() == 1 ? Call(c.name, {args[0]}) : Call(c.name, {args[0], args[1]});
     EXPECT_EQ(got, c.expected) << c.name << "(" << c.args[0] << ")";
   }
 }
@@ -130,8 +131,10 @@ TEST_F(TilemapTest, WrongCountsRaiseTheirTexts) {
       {"tilemap_set_global_mask", "tilemap_set_global_mask() - wrong number of arguments"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ErrorOf([&] { CallBuiltin(c.name, {RValue(t), RValue(1.0), RValue(2.0), RValue(3.0), RValue(4.0),
-                                                 RValue(5.0), RValue(6.0)}); }),
+    EXPECT_EQ(ErrorOf([&] {
+                CallBuiltin(c.name, {RValue(t), RValue(1.0), RValue(2.0), RValue(3.0), RValue(4.0),
+                                     RValue(5.0), RValue(6.0)});
+              }),
               c.text);
   // The global-mask getter takes no count.
   EXPECT_EQ(Call("tilemap_get_global_mask", {RValue(1.0)}), 2147483647.0);
@@ -156,8 +159,10 @@ TEST_F(TilemapTest, CreatingSetsTheElementAndItsEmptyCells) {
   EXPECT_EQ(Call("tilemap_get_width", {RValue(999.0)}), -1);
   EXPECT_EQ(Console([] { Call("tilemap_get_frame", {RValue(999.0)}); }),
             "tilemap_get_frame() - couldn't find specified tilemap\n");
-  EXPECT_EQ(ErrorOf([] { Call("layer_tilemap_create", {RValue("none"), RValue(0.0), RValue(0.0), RValue(0.0),
-                                                        RValue(1.0), RValue(1.0)}); }),
+  EXPECT_EQ(ErrorOf([] {
+              Call("layer_tilemap_create",
+                   {RValue("none"), RValue(0.0), RValue(0.0), RValue(0.0), RValue(1.0), RValue(1.0)});
+            }),
             "layer_tilemap_create() - could not find specified layer in current room\n");
 }
 
@@ -165,7 +170,9 @@ TEST_F(TilemapTest, AZeroByZeroTilemapHasNoCellsUntilResized) {
   for (auto [w, h] : {std::pair{0.0, 0.0}, {-3.0, 4.0}}) {
     const int32_t t = Create(w, h);
     EXPECT_EQ(Element(t)->cells, nullptr);
-    EXPECT_EQ(ErrorOf([&] { Call("tilemap_get", {RValue(t), RValue(0.0), RValue(0.0)}); }),
+    EXPECT_EQ(ErrorOf([&] {
+                Call("tilemap_get", {RValue(t), RValue(0.0), RValue(0.0)});
+              }),
               "tilemap_get() - tilemap element corrupted");
     std::string console = Console([&] {
       EXPECT_FALSE(CallBuiltin("tilemap_set", {RValue(t), RValue(1.0), RValue(0.0), RValue(0.0)}).real != 0);
@@ -238,24 +245,36 @@ TEST_F(TilemapTest, PixelToCell) {
     double column, row;
   };
   const Case cases[] = {
-      {123.9, 0, 0, 0}, {124, 0, 1, 0}, {139.99, 31.99, 1, 1},
+      {123.9, 0, 0, 0},
+      {124, 0, 1, 0},
+      {139.99, 31.99, 1, 1},
       // The far edges and anything before the origin are outside.
-      {140, 0, -1, -1}, {108, 32, -1, -1}, {107.99, 5, -1, -1},
+      {140, 0, -1, -1},
+      {108, 32, -1, -1},
+      {107.99, 5, -1, -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Call("tilemap_get_cell_x_at_pixel", {RValue(t), RValue(c.x), RValue(c.y)}), c.column) << c.x;
     EXPECT_EQ(Call("tilemap_get_cell_y_at_pixel", {RValue(t), RValue(c.x), RValue(c.y)}), c.row) << c.y;
   }
-  EXPECT_TRUE(CallBuiltin("tilemap_set_at_pixel", {RValue(t), RValue(3.0), RValue(130.0), RValue(20.0)}).real != 0);
+  EXPECT_TRUE(
+      CallBuiltin("tilemap_set_at_pixel", {RValue(t), RValue(3.0), RValue(130.0), RValue(20.0)}).real != 0);
   EXPECT_EQ(Call("tilemap_get", {RValue(t), RValue(1.0), RValue(1.0)}), 3);
   EXPECT_EQ(Call("tilemap_get_at_pixel", {RValue(t), RValue(130.0), RValue(20.0)}), 3);
-  EXPECT_FALSE(CallBuiltin("tilemap_set_at_pixel", {RValue(t), RValue(3.0), RValue(140.0), RValue(0.0)}).real != 0);
-  EXPECT_EQ(Console([&] { CallBuiltin("tilemap_set_at_pixel", {RValue(t), RValue(8.0), RValue(110.0), RValue(0.0)}); }),
+  EXPECT_FALSE(
+      CallBuiltin("tilemap_set_at_pixel", {RValue(t), RValue(3.0), RValue(140.0), RValue(0.0)}).real != 0);
+  EXPECT_EQ(Console([&] {
+              CallBuiltin("tilemap_set_at_pixel", {RValue(t), RValue(8.0), RValue(110.0), RValue(0.0)});
+            }),
             "tilemap_set_at_pixel() - tile index outside tile set count\n");
   Call("tilemap_tileset", {RValue(t), RValue(3.0)});
-  EXPECT_EQ(ErrorOf([&] { Call("tilemap_set_at_pixel", {RValue(t), RValue(1.0), RValue(110.0), RValue(0.0)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Call("tilemap_set_at_pixel", {RValue(t), RValue(1.0), RValue(110.0), RValue(0.0)});
+            }),
             "tilemap_set_at_pixel() - could not find tileset for this map\n");
-  EXPECT_EQ(ErrorOf([&] { Call("tilemap_get_at_pixel", {RValue(t), RValue(110.0), RValue(0.0)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Call("tilemap_get_at_pixel", {RValue(t), RValue(110.0), RValue(0.0)});
+            }),
             "tilemap_get_at_pixel() - could not find tileset for this map");
 }
 
@@ -269,7 +288,9 @@ TEST_F(TilemapTest, TilesetInfoListsAnimatedTiles) {
   RValue info = CallBuiltin("tileset_get_info", {RValue(static_cast<double>(kTileset))});
   ASSERT_EQ(info.Kind(), VALUE_OBJECT);
   KKObjectBase* o = info.obj;
-  auto member = [](KKObjectBase* object, const char* name) { return KKObjectBase_FindVarRefByName(object, name); };
+  auto member = [](KKObjectBase* object, const char* name) {
+    return KKObjectBase_FindVarRefByName(object, name);
+  };
   EXPECT_EQ(member(o, "tile_width")->real, 16);
   EXPECT_EQ(member(o, "tile_count")->real, 8);
   EXPECT_EQ(member(o, "frame_count")->real, 2);
@@ -293,7 +314,9 @@ TEST_F(TilemapTest, LayerLookupsAndDestroy) {
   const int32_t t = Create(1, 1);
   EXPECT_EQ(Call("layer_tilemap_exists", {RValue("tiles"), RValue(t)}), 1);
   EXPECT_EQ(Call("layer_tilemap_exists", {RValue("tiles"), RValue(t + 1.0)}), 0);
-  EXPECT_EQ(Console([&] { Call("layer_tilemap_exists", {RValue("nope"), RValue(t)}); }),
+  EXPECT_EQ(Console([&] {
+              Call("layer_tilemap_exists", {RValue("nope"), RValue(t)});
+            }),
             "layer_tilemap_exists() - specified tilemap not found\n");
   // A created tilemap carries no name: the layer's named one is looked for.
   EXPECT_EQ(Call("layer_tilemap_get_id", {RValue("tiles")}), -1);

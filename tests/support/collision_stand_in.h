@@ -1,8 +1,10 @@
 #pragma once
 // Stand-ins for what collision needs of sprites (boxes and mask tests),
-// ds_lists and the running room, until those subsystems exist. The data lives in CollisionStandIns(); Install puts the
-// operations into the collision and room hooks (inline, so that this
-// support library needs nothing of the instance module at link time).
+// ds_lists and the running room, until those subsystems exist; tilemaps
+// and tilesets are the real ones. The data lives in CollisionStandIns();
+// Install puts the operations into the collision and room hooks (inline,
+// so that this support library needs nothing of the instance module at
+// link time).
 #include <array>
 #include <functional>
 #include <map>
