@@ -29,6 +29,18 @@ std::shared_ptr<const PcmSound> Tone(int32_t rate, double hz) {
   return pcm;
 }
 
+// Hands the commands over, then mixes block after block.
+void RenderBlocks(benchmark::State& state, Mixer& mixer, std::vector<MixCommand>* commands) {
+  mixer.Submit(commands);
+  std::vector<int16_t> out(2 * kBlock);
+  for (auto _ : state) {
+    mixer.Render(out.data(), kBlock);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["realtime_x"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kBlock / 48000.0, benchmark::Counter::kIsRate);
+}
+
 void BM_MixerVoices(benchmark::State& state) {
   auto resampled = Tone(44100, 440), native = Tone(48000, 660);
   auto mixer = std::make_unique<Mixer>();
@@ -50,14 +62,7 @@ void BM_MixerVoices(benchmark::State& state) {
     fade.rampFrames = 48000 * 60;
     commands.push_back(fade);
   }
-  mixer->Submit(&commands);
-  std::vector<int16_t> out(2 * kBlock);
-  for (auto _ : state) {
-    mixer->Render(out.data(), kBlock);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.counters["realtime_x"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kBlock / 48000.0, benchmark::Counter::kIsRate);
+  RenderBlocks(state, *mixer, &commands);
 }
 BENCHMARK(BM_MixerVoices);
 
@@ -84,5 +89,47 @@ void BM_BaselinePlainSum(benchmark::State& state) {
       static_cast<double>(state.iterations()) * kBlock / 48000.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BaselinePlainSum);
+
+// 32 positioned voices through a reverb bus, then a low-pass on the main
+// bus: the game's emitter set-up.
+void BM_EmittersThroughReverbAndLowPass(benchmark::State& state) {
+  constexpr int32_t kEmitterVoices = 32;
+  auto resampled = Tone(44100, 440), native = Tone(48000, 660);
+  auto mixer = std::make_unique<Mixer>();
+  std::vector<MixCommand> commands;
+  MixCommand reverb;
+  reverb.kind = MixCommand::Effects;
+  reverb.slot = 1;
+  EffectParams r;
+  r.type = EFFECT_REVERB;
+  r.size = 0.7f;
+  r.damp = 0.4f;
+  r.mix = 0.3f;
+  reverb.effects = {r};
+  commands.push_back(reverb);
+  MixCommand lowpass;
+  lowpass.kind = MixCommand::Effects;
+  lowpass.slot = 0;
+  EffectParams l;
+  l.type = EFFECT_LOWPASS;
+  l.cutoff = 700;
+  lowpass.effects = {l};
+  commands.push_back(lowpass);
+  for (int32_t v = 0; v < kEmitterVoices; ++v) {
+    MixCommand c;
+    c.slot = v;
+    c.id = 400001 + v;
+    c.pcm = v % 2 ? resampled : native;
+    c.loop = true;
+    c.offsetFrames = v * 100;
+    float angle = static_cast<float>(v) / kEmitterVoices * 1.5707963f;
+    c.panLeft = std::cos(angle);
+    c.panRight = std::sin(angle);
+    c.bus = 1;
+    commands.push_back(c);
+  }
+  RenderBlocks(state, *mixer, &commands);
+}
+BENCHMARK(BM_EmittersThroughReverbAndLowPass);
 
 }  // namespace

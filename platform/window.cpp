@@ -214,6 +214,11 @@ bool Display_PrimarySize(int* width, int* height) {
   return ok;
 }
 
+void Display_Dpi(float* x, float* y) {
+  *x = *y = 0;
+  if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDisplayDPI(0, nullptr, x, y) != 0) *x = *y = 0;
+}
+
 void Display_FrameMetrics(int* captionHeight, int* frameHeight) {
   bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   const char* driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
@@ -222,7 +227,6 @@ void Display_FrameMetrics(int* captionHeight, int* frameHeight) {
   *captionHeight = undecorated ? 0 : 23;
   *frameHeight = undecorated ? 0 : 4;
 }
-
 
 void Window::GetClientPosition(int* x, int* y) const {
   SDL_GetWindowPosition(window_, x, y);

@@ -108,5 +108,8 @@ bool Display_PrimarySize(int* width, int* height);
 // Heights of a window caption and of one sizing frame before any window
 // exists: none under the offscreen driver, else a usual desktop's.
 void Display_FrameMetrics(int* captionHeight, int* frameHeight);
+// The main display's horizontal and vertical dots per inch; 0 each when the
+// display does not say.
+void Display_Dpi(float* x, float* y);
 
 }  // namespace platform

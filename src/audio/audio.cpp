@@ -32,6 +32,16 @@ struct VoiceRecord {
   bool live = false;
   bool paused = false;
   std::shared_ptr<StreamRing> ring;
+  // A positioned voice follows its emitter, or stays at a fixed point.
+  int32_t kind = AUDIO_PLAY_PLAIN;
+  int32_t emitter = -1;
+  SoundPlace at;
+  double pitch = 1;  // before the emitter's
+  double gain = 1;
+  // What the mixer was last told.
+  float panLeft = 1, panRight = 1;
+  int32_t bus = 0;
+  double placedPitch = 1;
 };
 
 struct AudioState {
@@ -131,6 +141,7 @@ void StopSystem() {
   OggAudio().Clear();
   Dispatch_Hooks().audioQueued = nullptr;
   g_audio.reset();
+  Spatial_Reset();
 }
 
 }  // namespace
@@ -143,6 +154,7 @@ AudioHooks& Audio_Hooks() {
 void Audio_Init(AudioOutput output) {
   StopSystem();
   g_audio = std::make_unique<AudioState>();
+  Spatial_Start();
   Dispatch_Hooks().audioQueued = Audio_ProcessQueued;
   if (output == AudioOutput::Manual) return;
   const char* error = "";
@@ -184,8 +196,57 @@ void Audio_ProcessQueued() {
   if (g_audio) g_audio->mixer.Submit(&g_audio->pending);
 }
 
+namespace {
+
+// Where a positioned voice is now; false for a plain voice or one whose
+// emitter is gone.
+bool CurrentPlace(const VoiceRecord& v, SoundPlace* place) {
+  if (v.kind == AUDIO_PLAY_AT) {
+    *place = v.at;
+    return true;
+  }
+  return v.kind == AUDIO_PLAY_EMITTER && Audio_EmitterPlace(v.emitter, place);
+}
+
+// Tells the mixer of the voice's place when it changed.
+void Place(int32_t slot, VoiceRecord& v) {
+  SoundPlace place;
+  if (!CurrentPlace(v, &place)) return;
+  float left, right;
+  Audio_PlaceGains(place, &left, &right);
+  double pitch = v.pitch * place.pitch;
+  if (left == v.panLeft && right == v.panRight && place.bus == v.bus && pitch == v.placedPitch) return;
+  v.panLeft = left;
+  v.panRight = right;
+  v.bus = place.bus;
+  v.placedPitch = pitch;
+  MixCommand c;
+  c.kind = MixCommand::Place;
+  c.slot = slot;
+  c.id = v.id;
+  c.panLeft = left;
+  c.panRight = right;
+  c.bus = place.bus;
+  c.pitch = pitch;
+  g_audio->pending.push_back(std::move(c));
+}
+
+}  // namespace
+
 void Audio_Tick() {
   if (!g_audio) return;
+  // Effects and places as scripts left them this frame.
+  std::vector<std::pair<int32_t, std::vector<EffectParams>>> chains;
+  Audio_ChangedChains(&chains);
+  for (auto& [bus, effects] : chains) {
+    MixCommand c;
+    c.kind = MixCommand::Effects;
+    c.slot = bus;
+    c.effects = std::move(effects);
+    g_audio->pending.push_back(std::move(c));
+  }
+  for (int32_t s = 0; s < kMixSlots; ++s)
+    if (g_audio->voices[s].live) Place(s, g_audio->voices[s]);
   Audio_ProcessQueued();
   for (int32_t s = 0; s < kMixSlots; ++s) {
     VoiceRecord& v = g_audio->voices[s];
@@ -224,7 +285,7 @@ int32_t NextVoiceId() {
 
 // The ring of a sound decoded while it plays, its first part decoded; null
 // (said on the debug console) when the stream cannot be opened.
-std::shared_ptr<StreamRing> StartStream(const SoundAsset& s, const PlayRequest& r, int32_t id) {
+std::shared_ptr<StreamRing> StartStream(const SoundAsset& s, const AudioPlayParams& r, int32_t id) {
   std::string error;
   std::unique_ptr<OggStream> stream = OpenStream(s, &error);
   if (!stream) {
@@ -240,10 +301,21 @@ std::shared_ptr<StreamRing> StartStream(const SoundAsset& s, const PlayRequest& 
 
 }  // namespace
 
-int32_t Audio_PlaySound(const PlayRequest& r) {
+void AudioPlayParams_Init(AudioPlayParams* request) {
+  *request = AudioPlayParams{};
+}
+
+int32_t Audio_PlaySound(const AudioPlayParams& r) {
   if (!g_audio) return -1;
   SoundAsset* s = Sound_Get(r.sound);
   if (!s || !s->playable) return -1;
+  VoiceRecord placed;
+  placed.kind = r.kind;
+  placed.emitter = r.emitter;
+  placed.at = r.at;
+  SoundPlace place;
+  bool positioned = r.kind != AUDIO_PLAY_PLAIN;
+  if (positioned && !CurrentPlace(placed, &place)) return -1;
   int32_t slot = ChooseSlot(r.priority);
   if (slot < 0) return -1;
   MixCommand c;
@@ -253,6 +325,16 @@ int32_t Audio_PlaySound(const PlayRequest& r) {
   c.loop = r.loop;
   c.gain = GainOf(r.gain, *s);
   c.pitch = NonNegative(r.pitch) * NonNegative(s->pitch);
+  placed.pitch = c.pitch;
+  if (positioned) {
+    Audio_PlaceGains(place, &c.panLeft, &c.panRight);
+    c.bus = place.bus;
+    c.pitch *= place.pitch;
+    placed.panLeft = c.panLeft;
+    placed.panRight = c.panRight;
+    placed.bus = c.bus;
+  }
+  placed.placedPitch = c.pitch;
   if (s->pcm) {
     c.pcm = s->pcm;
     c.offsetFrames = static_cast<int64_t>(std::min(NonNegative(r.offset) * s->pcm->rate, 9.0e15));
@@ -263,7 +345,8 @@ int32_t Audio_PlaySound(const PlayRequest& r) {
     OggAudio().Add(c.ring);
   }
   VoiceRecord& v = g_audio->voices[slot];
-  v = VoiceRecord{};
+  v = placed;
+  v.gain = c.gain;
   v.id = c.id;
   v.sound = r.sound;
   v.priority = r.priority;
@@ -320,10 +403,88 @@ void Audio_SoundGain(int32_t target, double gain, double milliseconds) {
   });
 }
 
+void Audio_SetTrackPosition(int32_t voice, float seconds) {
+  if (voice < kFirstVoiceId) return;
+  ForEachMatch(voice, [&](int32_t s, VoiceRecord& v) {
+    const SoundAsset* asset = Sound_Get(v.sound);
+    if (v.ring || !asset || !asset->pcm) {
+      DebugConsole->Output("Audio: voice %d is streamed; its play position stays\n", v.id);
+      return;
+    }
+    MixCommand c;
+    c.kind = MixCommand::Seek;
+    c.slot = s;
+    c.id = v.id;
+    c.offsetFrames = static_cast<int64_t>(std::min(NonNegative(seconds) * asset->pcm->rate, 9.0e15));
+    g_audio->pending.push_back(std::move(c));
+  });
+}
+
+void Audio_StopEmitterVoices(int32_t emitter) {
+  if (!g_audio) return;
+  for (int32_t s = 0; s < kMixSlots; ++s) {
+    VoiceRecord& v = g_audio->voices[s];
+    if (!v.live || v.kind != AUDIO_PLAY_EMITTER || v.emitter != emitter) continue;
+    v.live = false;
+    v.ring.reset();
+    Queue(MixCommand::Stop, s, v.id);
+  }
+}
+
+std::vector<AudioVoiceInfo> Audio_GetVoiceInfo() {
+  std::vector<AudioVoiceInfo> out;
+  if (!g_audio) return out;
+  out.resize(kMixSlots);
+  for (int32_t s = 0; s < kMixSlots; ++s) {
+    const VoiceRecord& v = g_audio->voices[s];
+    AudioVoiceInfo& info = out[s];
+    info.id = s;
+    if (!v.id) continue;
+    info.id = v.id;
+    info.state = !v.live ? VOICE_STOPPED : v.paused ? VOICE_PAUSED : VOICE_PLAYING;
+    const SoundAsset* asset = Sound_Get(v.sound);
+    if (!asset) continue;
+    info.sound = v.sound;
+    info.name = asset->name;
+    info.gain = static_cast<int32_t>(std::min(v.gain, 1.0) * 65535);
+    info.queued = 1;
+    info.processed = v.live ? 0 : 1;
+    uint64_t frames = g_audio->mixer.Position(s);
+    int32_t rate = asset->pcm ? asset->pcm->rate : v.ring ? v.ring->rate : 0;
+    if (rate > 0) info.position = static_cast<double>(frames) / rate;
+    uint64_t length = asset->pcm ? asset->pcm->Frames() : 0;
+    if (length > 0) info.fraction = static_cast<float>(static_cast<double>(frames) / length);
+  }
+  return out;
+}
+
+void Audio_SetMixCapture(bool on) {
+  if (g_audio) g_audio->mixer.SetCapture(on);
+}
+
+std::vector<MixCapture> Audio_MixCaptureList() {
+  return g_audio ? g_audio->mixer.Captures() : std::vector<MixCapture>{};
+}
+
 void Audio_Render(int16_t* out, int32_t frames) {
   if (g_audio) g_audio->mixer.Render(out, frames);
 }
 
 void Audio_StreamPass() {
   OggAudio().Pass();
+}
+
+void Audio_SetDebugWindows(uint32_t mask) {
+  if (Audio_Hooks().setDebugWindowMask) {
+    Audio_Hooks().setDebugWindowMask(mask);
+    return;
+  }
+  static bool said = false;
+  if (!said) DebugConsole->Output("Audio: no debug overlay yet, its window mask 0x%x is not set\n", mask);
+  said = true;
+}
+
+int32_t& Audio_DebugSyncGroup() {
+  static int32_t group = -1;
+  return group;
 }

@@ -3,6 +3,11 @@
 // that scripts play. Voices are named by ids from kFirstVoiceId up; lower
 // numbers name sound assets.
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/mixer.h"
+#include "audio/spatial.h"
 
 constexpr int32_t kFirstVoiceId = 400000;
 
@@ -31,16 +36,27 @@ void Audio_StopAll();
 // Joins the threads, closes the device, forgets every voice and sound.
 void Audio_Shutdown();
 
-// Voices, as the builtins use them. Play gives the voice id or -1.
-struct PlayRequest {
+// Voices, as the builtins and sequences use them. Play gives the voice id
+// or -1.
+enum AudioPlayKind : int32_t {
+  AUDIO_PLAY_PLAIN = 0,
+  AUDIO_PLAY_AT = 1,       // at `at`, a fixed point with its own falloff
+  AUDIO_PLAY_EMITTER = 2,  // from `emitter`, following it
+};
+struct AudioPlayParams {
+  int32_t kind = AUDIO_PLAY_PLAIN;
   int32_t sound = -1;
   double priority = 0;
   bool loop = false;
   double gain = 1;
-  double offset = 0;  // seconds
+  double offset = -1;  // seconds; below 0 plays from the start
   double pitch = 1;
+  uint32_t listenerMask = 1;  // there is one listener
+  int32_t emitter = -1;
+  SoundPlace at;
 };
-int32_t Audio_PlaySound(const PlayRequest& request);
+void AudioPlayParams_Init(AudioPlayParams* request);
+int32_t Audio_PlaySound(const AudioPlayParams& request);
 // `target` is a voice id or a sound index.
 void Audio_StopSound(int32_t target);
 bool Audio_IsPlaying(int32_t target);
@@ -48,6 +64,29 @@ bool Audio_IsPaused(int32_t target);
 void Audio_PauseSound(int32_t target);
 void Audio_ResumeSound(int32_t target);
 void Audio_SoundGain(int32_t target, double gain, double milliseconds);
+
+// Moves a voice's play position.
+void Audio_SetTrackPosition(int32_t voice, float seconds);
+// Stops the voices playing from the emitter (it was freed).
+void Audio_StopEmitterVoices(int32_t emitter);
+
+// What the debug overlay shows of each voice.
+enum AudioVoiceState : int32_t { VOICE_INITIAL = 0, VOICE_PLAYING = 1, VOICE_PAUSED = 2, VOICE_STOPPED = 3 };
+struct AudioVoiceInfo {
+  int32_t id = 0;
+  int32_t sound = -1;
+  std::string name = "none";
+  int32_t processed = 0, queued = 0;
+  int32_t gain = 0;  // x 65535
+  double position = 0;  // seconds
+  float fraction = 0;   // of the sound's length
+  int32_t state = VOICE_INITIAL;
+};
+// One record per voice slot; empty with audio off.
+std::vector<AudioVoiceInfo> Audio_GetVoiceInfo();
+// While on, the mixer keeps every block it mixes; the list hands them over.
+void Audio_SetMixCapture(bool on);
+std::vector<MixCapture> Audio_MixCaptureList();
 
 // Manual output: mixes frames of 16-bit stereo at 48 kHz.
 void Audio_Render(int16_t* out, int32_t frames);
@@ -58,8 +97,21 @@ void Audio_StreamPass();
 // unless a test stands in.
 struct AudioHooks {
   void (*queueAsyncEvent)(int32_t map, int32_t event);
+  // The debug overlay's window mask, once the overlay installs it.
+  void (*setDebugWindowMask)(uint32_t mask) = nullptr;
 };
 AudioHooks& Audio_Hooks();
 
-// The "Sound.." builtin group.
+// Sets the overlay's window mask (0x40000010 the audio window, 0x40000020
+// the sync-group window, 0 none).
+void Audio_SetDebugWindows(uint32_t mask);
+// The sync group that window shows (-1 none).
+int32_t& Audio_DebugSyncGroup();
+
+// The "Sound.." builtin group, and the emitter, listener, bus and effect
+// builtins beside it.
 void Audio_RegisterBuiltins();
+void Audio_RegisterSpatialBuiltins();
+// The video builtins: video does not play, so they answer as for no video.
+void Video_RegisterBuiltins();
+void Video_Update();

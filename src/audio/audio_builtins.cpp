@@ -1,9 +1,11 @@
 // The "Sound.." group: the voice builtins. Sounds are given by index or by
 // sound reference; voices by the ids that audio_play_sound returns.
 #include "audio/audio.h"
+#include "audio/audio_builtins.h"
 #include "core/builtin_args.h"
 #include "core/builtin_table.h"
 #include "core/error.h"
+#include "instance/global_variables.h"
 
 namespace {
 
@@ -18,14 +20,11 @@ void F_AudioPlaySound(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     Error_Report("audio_play_sound requires at least 3 arguments");
     return;
   }
-  PlayRequest r;
+  AudioPlayParams r;
   r.sound = Target(args, 0);
   r.priority = Arg_GetReal(args, 1);
   r.loop = Arg_GetBool(args, 2);
-  if (argc > 3) r.gain = Arg_GetReal(args, 3);
-  if (argc > 4) r.offset = Arg_GetReal(args, 4);
-  if (argc > 5) r.pitch = Arg_GetReal(args, 5);
-  // The listener mask (argument 7) selects listeners; there is one.
+  Audio_ReadPlayOptions(&r, argc, args, 3);
   RValue_AssignReal(&result, Audio_PlaySound(r));
 }
 
@@ -68,4 +67,7 @@ void Audio_RegisterBuiltins() {
   Code_Function_Add("audio_pause_sound", F_AudioPauseSound, 1);
   Code_Function_Add("audio_resume_sound", F_AudioResumeSound, 1);
   Code_Function_Add("audio_sound_gain", F_AudioSoundGain, 3);
+  Audio_RegisterSpatialBuiltins();
+  GlobalVariable_Hooks().mainAudioBus = AudioBus_GetMain;
+  Video_RegisterBuiltins();
 }

@@ -31,7 +31,20 @@ void Mixer::Reset() {
   for (int32_t i = 0; i < kMixSlots; ++i) {
     voices_[i] = Voice{};
     ended_[i].store(0);
+    position_[i].store(0);
   }
+  chains_.clear();
+}
+
+void Mixer::SetCapture(bool on) {
+  capture_.store(on, std::memory_order_release);
+}
+
+std::vector<MixCapture> Mixer::Captures() {
+  std::lock_guard<std::mutex> lock(captureMutex_);
+  std::vector<MixCapture> out;
+  out.swap(captures_);
+  return out;
 }
 
 void Mixer::End(Voice& v, int32_t slot) {
@@ -40,10 +53,27 @@ void Mixer::End(Voice& v, int32_t slot) {
   v = Voice{};
 }
 
+namespace {
+
+// Puts an in-memory voice at a frame; a looping one wraps into the sound.
+void Seek(Mixer::Voice& v, int64_t frame) {
+  int64_t frames = static_cast<int64_t>(v.pcm->Frames());
+  if (v.loop && frames > 0) frame %= frames;
+  v.pos = static_cast<uint64_t>(frame) << 32;
+}
+
+}  // namespace
+
 void Mixer::Apply(MixCommand& c) {
   if (c.kind == MixCommand::StopAll) {
     for (int32_t i = 0; i < kMixSlots; ++i)
       if (voices_[i].id) End(voices_[i], i);
+    return;
+  }
+  if (c.kind == MixCommand::Effects) {
+    if (c.slot < 0) return;
+    if (static_cast<size_t>(c.slot) >= chains_.size()) chains_.resize(c.slot + 1);
+    chains_[c.slot].Set(c.effects);
     return;
   }
   Voice& v = voices_[c.slot];
@@ -56,14 +86,14 @@ void Mixer::Apply(MixCommand& c) {
     v.ring = std::move(c.ring);
     v.loop = c.loop;
     v.gain = v.gainTarget = c.gain;
-    int32_t rate = v.pcm ? v.pcm->rate : v.ring->rate;
+    v.panLeft = c.panLeft;
+    v.panRight = c.panRight;
+    v.bus = c.bus;
+    int32_t rate = v.rate = v.pcm ? v.pcm->rate : v.ring->rate;
     v.channels = v.pcm ? v.pcm->channels : v.ring->channels;
     v.step = Mixer_Step(rate, c.pitch);
     if (v.pcm) {
-      int64_t frames = static_cast<int64_t>(v.pcm->Frames());
-      int64_t start = c.offsetFrames;
-      if (v.loop && frames > 0) start %= frames;
-      v.pos = static_cast<uint64_t>(start) << 32;
+      Seek(v, c.offsetFrames);
     } else {
       v.pos = v.ring->read.load(std::memory_order_acquire) << 32;
     }
@@ -79,6 +109,15 @@ void Mixer::Apply(MixCommand& c) {
       break;
     case MixCommand::Resume:
       v.paused = false;
+      break;
+    case MixCommand::Place:
+      v.panLeft = c.panLeft;
+      v.panRight = c.panRight;
+      v.bus = c.bus;
+      v.step = Mixer_Step(v.rate, c.pitch);
+      break;
+    case MixCommand::Seek:
+      if (v.pcm) Seek(v, c.offsetFrames);
       break;
     case MixCommand::Gain:
       v.gainTarget = c.gain;
@@ -112,14 +151,15 @@ void MixRun(Mixer::Voice& v, const int16_t* samples, float* acc, int32_t run) {
   const int32_t ch = v.channels;
   uint64_t pos = v.pos;
   float gain = v.gain;
+  const float pl = v.panLeft, pr = v.panRight;
   for (int32_t f = 0; f < run; ++f) {
     const int16_t* a = samples + (pos >> 32) * ch;
     const int16_t* b = a + ch;
     float t = static_cast<float>(static_cast<uint32_t>(pos)) * kFracScale;
     float left = a[0] + (b[0] - a[0]) * t;
     float right = ch == 2 ? a[1] + (b[1] - a[1]) * t : left;
-    acc[2 * f] += left * gain;
-    acc[2 * f + 1] += right * gain;
+    acc[2 * f] += left * gain * pl;
+    acc[2 * f + 1] += right * gain * pr;
     if (v.rampLeft > 0) gain = --v.rampLeft == 0 ? v.gainTarget : gain + v.gainStep;
     pos += v.step;
   }
@@ -181,8 +221,8 @@ bool Mixer::MixVoice(Voice& v, float* acc, int32_t frames) {
     float t = static_cast<float>(frac) * kFracScale;
     float left = a[0] + (b[0] - a[0]) * t;
     float right = ch == 2 ? a[1] + (b[1] - a[1]) * t : left;
-    acc[2 * f] += left * v.gain;
-    acc[2 * f + 1] += right * v.gain;
+    acc[2 * f] += left * v.gain * v.panLeft;
+    acc[2 * f + 1] += right * v.gain * v.panRight;
     if (v.rampLeft > 0) {
       v.gain = --v.rampLeft == 0 ? v.gainTarget : v.gain + v.gainStep;
     }
@@ -200,22 +240,43 @@ void Mixer::Render(int16_t* out, int32_t frames) {
     for (MixCommand& c : taken_) Apply(c);
     taken_.clear();
   }
-  acc_.resize(2 * kBlock);
+  if (chains_.empty()) chains_.resize(1);
+  const int32_t buses = static_cast<int32_t>(chains_.size());
+  if (static_cast<int32_t>(busAcc_.size()) < buses) busAcc_.resize(buses);
+  for (std::vector<float>& b : busAcc_) b.resize(2 * kBlock);
+  std::vector<float>& main = busAcc_[0];
+  const int16_t* start = out;
+  const int32_t total = frames;
   while (frames > 0) {
     int32_t n = std::min(frames, kBlock);
-    std::fill(acc_.begin(), acc_.begin() + 2 * n, 0.0f);
+    for (int32_t b = 0; b < buses; ++b) std::fill(busAcc_[b].begin(), busAcc_[b].begin() + 2 * n, 0.0f);
     for (int32_t s = 0; s < kMixSlots; ++s) {
       Voice& v = voices_[s];
       if (!v.id || v.paused) continue;
-      if (!MixVoice(v, acc_.data(), n)) End(v, s);
+      // A bus the mixer has not heard of yet plays straight into the main bus.
+      float* acc = v.bus > 0 && v.bus < buses ? busAcc_[v.bus].data() : main.data();
+      if (!MixVoice(v, acc, n)) End(v, s);
     }
+    for (int32_t b = 1; b < buses; ++b) {
+      chains_[b].Process(busAcc_[b].data(), n);
+      for (int32_t k = 0; k < 2 * n; ++k) main[k] += busAcc_[b][k];
+    }
+    chains_[0].Process(main.data(), n);
     // Loud sums saturate at full scale rather than wrap.
     for (int32_t k = 0; k < 2 * n; ++k) {
-      float x = std::nearbyint(acc_[k]);
+      float x = std::nearbyint(main[k]);
       if (x != x) x = 0;
       out[k] = static_cast<int16_t>(x > 32767.0f ? 32767 : x < -32768.0f ? -32768 : x);
     }
     out += 2 * n;
     frames -= n;
+  }
+  for (int32_t s = 0; s < kMixSlots; ++s) position_[s].store(voices_[s].pos >> 32, std::memory_order_release);
+  if (capture_.load(std::memory_order_acquire)) {
+    MixCapture c;
+    c.data.assign(start, start + 2 * total);
+    c.samples = total;
+    std::lock_guard<std::mutex> lock(captureMutex_);
+    captures_.push_back(std::move(c));
   }
 }

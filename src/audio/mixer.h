@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "audio/effects.h"
 #include "audio/pcm.h"
 #include "audio/stream_ring.h"
 
@@ -16,7 +17,7 @@ constexpr int32_t kMixRate = 48000;
 constexpr int32_t kMixSlots = 128;
 
 struct MixCommand {
-  enum Kind : uint8_t { Play, Stop, Pause, Resume, Gain, StopAll } kind = Play;
+  enum Kind : uint8_t { Play, Stop, Pause, Resume, Gain, StopAll, Place, Effects, Seek } kind = Play;
   int32_t slot = 0;
   int32_t id = 0;
   // Play
@@ -28,6 +29,20 @@ struct MixCommand {
   // Play and Gain
   float gain = 1;
   int32_t rampFrames = 0;
+  // Play and Place: each channel's share from the voice's position, and the
+  // bus it goes through (0, the main bus, for none).
+  float panLeft = 1, panRight = 1;
+  int32_t bus = 0;
+  // Effects: the bus's chain (slot names the bus).
+  std::vector<EffectParams> effects;
+};
+
+// A block of the 16-bit mix, kept while capture is on.
+struct MixCapture {
+  std::vector<int16_t> data;
+  int32_t samples = 0;  // per channel
+  int32_t channels = 2;
+  int32_t bytesPerSample = 2;
 };
 
 class Mixer {
@@ -40,6 +55,11 @@ class Mixer {
   int32_t EndedId(int32_t slot) const { return ended_[slot].load(std::memory_order_acquire); }
   // Drops every voice and queued command (device stopped).
   void Reset();
+  // The voice's play position in source frames, as of the last block.
+  uint64_t Position(int32_t slot) const { return position_[slot].load(std::memory_order_acquire); }
+  // While on, each mixed block is kept; Captures hands them over.
+  void SetCapture(bool on);
+  std::vector<MixCapture> Captures();
 
   struct Voice {
     int32_t id = 0;  // 0: free
@@ -54,6 +74,9 @@ class Mixer {
     float gainTarget = 1;
     float gainStep = 0;
     int32_t rampLeft = 0;
+    int32_t rate = 0;
+    float panLeft = 1, panRight = 1;
+    int32_t bus = 0;
   };
 
  private:
@@ -67,7 +90,13 @@ class Mixer {
   std::vector<MixCommand> taken_;
   Voice voices_[kMixSlots];
   std::atomic<int32_t> ended_[kMixSlots] = {};
-  std::vector<float> acc_;
+  std::atomic<uint64_t> position_[kMixSlots] = {};
+  // Per bus: its chain and its block; bus 0 is the main bus.
+  std::vector<EffectChain> chains_;
+  std::vector<std::vector<float>> busAcc_;
+  std::atomic<bool> capture_{false};
+  std::mutex captureMutex_;
+  std::vector<MixCapture> captures_;
 };
 
 // Fixed-point step for a source rate and pitch.

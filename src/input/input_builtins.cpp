@@ -5,7 +5,9 @@
 #include "core/builtin_args.h"
 #include "core/builtin_table.h"
 #include "core/error.h"
+#include "input/gestures.h"
 #include "input/input_hooks.h"
+#include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
 #include "instance/global_variables.h"
@@ -305,14 +307,16 @@ const BuiltinDef kDevice[] = {
 }  // namespace
 
 void Input_RegisterBuiltins() {
-  // The dialog, information and high-score builtins come first, and the
-  // gesture builtins last, once those land (IO_Init says they are missing).
+  // The dialog, information and high-score builtins come first (IO_Init
+  // says they are missing), the gesture builtins last.
   Register(kBeforeVirtual, std::size(kBeforeVirtual));
   bool newFormat = Runner_Globals().majorVersion > 1;
   if (newFormat) Register(kVirtualKeyboard, std::size(kVirtualKeyboard));
   Register(kAfterVirtual, std::size(kAfterVirtual));
+  if (newFormat) Gesture_RegisterBuiltins();
 }
 
 void Input_RegisterDeviceBuiltins() {
   Register(kDevice, std::size(kDevice));
+  Recorder_RegisterBuiltins();
 }

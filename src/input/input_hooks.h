@@ -51,6 +51,14 @@ struct InputHooks {
   void (*fileRecordFrame)() = nullptr;
   // The gesture recogniser, run at the start of the mouse stage.
   void (*gestures)() = nullptr;
+  // What gestures need: the microsecond clock (Timing_Time when unset), the
+  // display's dots per inch (96 when unset or unknown), a window point in
+  // room coordinates through a view (-1: the topmost visible view holding
+  // it; identity when unset) and that view's index (-1 when none).
+  int64_t (*gestureClock)() = nullptr;
+  void (*displayDpi)(float* x, float* y) = nullptr;
+  void (*windowToRoom)(int32_t view, int32_t wx, int32_t wy, int32_t* rx, int32_t* ry) = nullptr;
+  int32_t (*viewAtPoint)(int32_t wx, int32_t wy) = nullptr;
   // Pumps pending window messages.
   void (*processMessages)() = nullptr;
   // A profiler section around the mouse stage, while the profiler is on.

@@ -4,8 +4,10 @@
 #include "core/error_context.h"
 #include "input/gamepad.h"
 #include "input/gamepad_backend.h"
+#include "input/gestures.h"
 #include "input/input_events.h"
 #include "input/input_hooks.h"
+#include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "instance/event_stages.h"
 #include "instance/game_builtins.h"
@@ -51,4 +53,6 @@ void Input_Install() {
   Error_Context().clearInput = IO_Clear;
   Input_Hooks().gamepadPoll = Gamepad_Poll;
   Input_Hooks().gamepadQuit = Gamepad_QuitAll;
+  Recorder_Install();
+  Gesture_Install();
 }

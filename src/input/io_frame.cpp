@@ -5,7 +5,9 @@
 #include <initializer_list>
 
 #include "core/console.h"
+#include "input/gestures.h"
 #include "input/input_hooks.h"
+#include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
 #include "platform/system_input.h"
@@ -226,14 +228,13 @@ void IO_Init() {
   IO_Clear();
   IO_ResetKeyMap();
   VirtualKey_CreateTable();
-  const InputHooks& h = Input_Hooks();
-  if (!h.gamepadPoll || !h.recorderFrame || !h.fileRecordFrame || !h.gestures)
-    DebugConsole->Output(
-        "input: no gestures, dialogs or input recording and playback yet, skipped (with their "
-        "builtins)\n");
+  Recorder_OpenFile();
+  DebugConsole->Output("input: no dialogs yet, skipped (with their builtins)\n");
 }
 
 void IO_Quit() {
   if (auto quit = Input_Hooks().gamepadQuit) quit();
+  Recorder_CloseFile();
+  Gesture_FreeAll();
   VirtualKey_FreeTable();
 }

@@ -11,6 +11,7 @@
 #include "core/script.h"
 #include "core/variable_names.h"
 #include "draw/background.h"
+#include "draw/sprite_table.h"
 #include "gfx/embedded_images.h"
 #include "gfx/shader.h"
 #include "gfx/texture_page.h"
@@ -205,6 +206,14 @@ bool ReadScripts(ChunkContext& c) {
   return true;
 }
 
+bool ReadSprites(ChunkContext& c) {
+  std::string error;
+  if (!Sprite_LoadChunk(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size, Game_Header().majorVersion,
+                        &error))
+    return Damaged(c, error);
+  return true;
+}
+
 using AudioChunkLoad = bool (*)(std::span<const uint8_t>, size_t, size_t, std::string*);
 
 bool ReadAudioChunk(ChunkContext& c, AudioChunkLoad load) {
@@ -260,7 +269,7 @@ const ChunkRow kChunks[] = {
     {ChunkTag("OBJT"), ReadObjects},
     {ChunkTag("PATH"), ReadPaths},
     {ChunkTag("SCPT"), ReadScripts},
-    {ChunkTag("SPRT"), NotYet},
+    {ChunkTag("SPRT"), ReadSprites},
     {ChunkTag("BGND"), ReadBackgrounds},
     {ChunkTag("FONT"), NotYet},
     {ChunkTag("TGIN"), NotYet},

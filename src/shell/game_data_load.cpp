@@ -7,6 +7,7 @@
 #include "core/collector.h"
 #include "core/collector_thread.h"
 #include "core/console.h"
+#include "draw/sprite_table.h"
 #include "core/error_context.h"
 #include "core/keep_alive.h"
 #include "core/script.h"
@@ -36,7 +37,8 @@ void ResetTables() {
   Object_Init();
   Room_ResetTables();
   TexturePage_Ids().clear();
-  DebugConsole->Output("runner: no sprite, background, font or timeline tables yet, none reset\n");
+  Sprite_ResetTable();
+  DebugConsole->Output("runner: no background, font or timeline tables yet, none reset\n");
 }
 
 // The global object holds every global variable; the keep-alive container

@@ -15,12 +15,14 @@
 #include "core/script.h"
 #include "core/vm_exec.h"
 #include "draw/primitives.h"
+#include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "ds/ds_registry.h"
 #include "gfx/draw_state.h"
 #include "gfx/engine_images.h"
 #include "gfx/image_decode.h"
 #include "gfx/texture_table.h"
+#include "gfx/window.h"
 #include "input/gamepad_backend.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
@@ -33,6 +35,7 @@
 #include "io/buffer_table.h"
 #include "physics/physics_world.h"
 #include "platform/clock.h"
+#include "platform/window.h"
 #include "room/camera_manager.h"
 #include "room/room_table.h"
 #include "room/tilemap.h"
@@ -56,8 +59,15 @@ void InstallHooks() {
   Events_Install();
   Physics_Install();
   Input_Install();
+  // Gestures read their positions through the views.
+  Input_Hooks().windowToRoom = [](int32_t view, int32_t wx, int32_t wy, int32_t* rx, int32_t* ry) {
+    if (view < 0 || !GR_Window_ToViewCoords(view, wx, wy, rx, ry)) GR_Window_ToRoomCoords(wx, wy, rx, ry);
+  };
+  Input_Hooks().viewAtPoint = GR_Window_ViewAtPoint;
+  Input_Hooks().displayDpi = platform::Display_Dpi;
   Room_Install();
   DS_Install();
+  Sprite_InstallHooks();
   // A buffer that went with an asynchronous event goes after it.
   Async_BufferHooks().deleteBuffer = Buffer_Delete;
   // A global script that ends the game stops the ones after it.

@@ -11,6 +11,7 @@
 #include "core/struct_pool.h"
 #include "core/variables.h"
 #include "draw/background.h"
+#include "draw/sprite_table.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "ds/ds_registry.h"
@@ -59,6 +60,7 @@ void ShutdownSteps() {
   Object_FreeEventLists();
   Object_FreeAll();
   DS_FreeAll();
+  Sprite_FreeAll();
   Background_Shutdown();
   GR_Texture_FreeAll();
   Shader_FreeAll();

@@ -12,9 +12,11 @@
 #include "core/variables.h"
 #include "core/vm_breakpoints.h"
 #include "draw/background.h"
+#include "draw/sprite_table.h"
 #include "gfx/window.h"
 #include "input/io_state.h"
 #include "gfx/display.h"
+#include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "instance/object_lists.h"
 #include "shell/command_line.h"
@@ -61,6 +63,8 @@ bool WindowSteps() {
   StartupConsole->Output("Init Graphics\n");
   if (!Main_Window().window || !InitGraphics()) return Fail();
   StartupConsole->Output("IO Init\n");
+  const RunnerOptions& options = Runner_Options();
+  Recorder_ConfigureFile(options.recordFile.c_str(), options.record, options.playback);
   IO_Init();
   StartupConsole->Output("Process Messages\n");
   ProcessMessages();
@@ -137,7 +141,7 @@ bool InitGraphics() {
   StartupConsole->Output("Background_InitTextures()\n");
   Background_InitTextures();
   StartupConsole->Output("Sprite_InitTextures()\n");
-  Skipped("no sprites yet, their textures are not made");
+  Sprite_InitTextures();
   return true;
 }
 

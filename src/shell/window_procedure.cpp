@@ -222,7 +222,12 @@ void OnFinger(const SDL_TouchFingerEvent& e) {
   if (index < 0) return;
   TouchPoint& t = IO_LiveTouches()[index];
   bool down = e.type != SDL_FINGERUP;
-  if (index < IO_DEVICE_COUNT) IO_Pending().touchDown[index] = down ? 1 : 0;
+  if (index < IO_DEVICE_COUNT) {
+    // The first ten contacts are mouse devices: gestures and device_mouse_ read them.
+    IO_Pending().touchDown[index] = down ? 1 : 0;
+    IO_State().deviceX[index] = x;
+    IO_State().deviceY[index] = y;
+  }
   t.x = x;
   t.y = y;
   if (e.type == SDL_FINGERDOWN) {

@@ -101,7 +101,7 @@ class AudioTest : public ::testing::Test {
 
   static int32_t Play(int32_t sound, double gain = 1, bool loop = false, double pitch = 1,
                       double priority = 0) {
-    PlayRequest r;
+    AudioPlayParams r;
     r.sound = sound;
     r.gain = gain;
     r.loop = loop;

@@ -7,6 +7,9 @@
 #include "audio_env.h"
 #include "core/builtin_table.h"
 #include "core/error_env.h"
+#include "core/array.h"
+#include "instance/global_variables.h"
+#include <cmath>
 #include "instance/async_requests.h"
 #include "shell/writer/sound_chunks.h"
 
@@ -123,6 +126,112 @@ TEST_F(SoundBuiltins, OnTheDummyDeviceAVoicePlaysAndThenEnds) {
     Audio_Tick();
   }
   EXPECT_FALSE(Call("audio_is_playing", {voice}).real);
+}
+
+// Sets a member of an effect as a script's assignment would.
+void SetMember(const RValue& object, const char* name, double value) {
+  KKObjectBase_FindVarRefByName(object.obj, name)->real = value;
+}
+
+// Appends the effect to the bus's `effects` array.
+void AddEffect(const RValue& bus, const RValue& effect) {
+  RValue* effects = KKObjectBase_FindVarRefByName(bus.obj, "effects");
+  ASSERT_NE(effects, nullptr);
+  RValue_ArraySet(effects, &effect, nullptr, effects->array->length);
+}
+
+// The game's way: linear falloff, an emitter with a reverb bus, a low-pass on
+// the main bus; then what the debug overlay reads back.
+TEST_F(SoundBuiltins, TheGamesEmitterPatternPlaysThroughBothBuses) {
+  ErrorEnv errors;
+  SoundFile file;
+  int32_t loop = file.Add("snd_hum", datafile::MakeWav(48000, 2, Frames(4800, 8000)));
+  Start(file);
+  Call("audio_falloff_set_model", {RValue(3)});
+  Call("audio_listener_position", {RValue(0), RValue(0), RValue(0)});
+  Call("audio_listener_orientation", {RValue(100), RValue(0), RValue(0), RValue(0), RValue(0), RValue(1)});
+  RValue emitter = Call("audio_emitter_create", {});
+  EXPECT_GE(emitter.real, 0);
+  Call("audio_emitter_falloff", {emitter, RValue(64), RValue(280), RValue(1)});
+  Call("audio_emitter_position", {emitter, RValue(172), RValue(0), RValue(0)});
+  RValue bus = Call("audio_bus_create", {});
+  ASSERT_TRUE(RValue_IsObjectOfKind(&bus, OBJECT_KIND_AUDIO_BUS));
+  RValue reverb = Call("audio_effect_create", {RValue(EFFECT_REVERB)});
+  ASSERT_TRUE(RValue_IsObjectOfKind(&reverb, OBJECT_KIND_AUDIO_EFFECT));
+  SetMember(reverb, "size", 0.6);
+  SetMember(reverb, "damp", 0.4);
+  SetMember(reverb, "mix", 0.25);
+  AddEffect(bus, reverb);
+  Call("audio_emitter_bus", {emitter, bus});
+  RValue main;
+  ASSERT_TRUE(GlobalVariable_Hooks().mainAudioBus);
+  RValue_SetObject(&main, GlobalVariable_Hooks().mainAudioBus());
+  RValue lowpass = Call("audio_effect_create", {RValue(EFFECT_LOWPASS)});
+  SetMember(lowpass, "cutoff", 700);
+  SetMember(lowpass, "q", 1);
+  AddEffect(main, lowpass);
+
+  RValue voice = Call("audio_play_sound_on", {emitter, RValue(loop), RValue(true), RValue(10), RValue(2.0)});
+  ASSERT_GT(voice.real, kFirstVoiceId);
+  Audio_Tick();
+  // Until the reverb's first echo the path is the same on both sides: half the
+  // level by distance, times the centre pan, times the dry share, low-passed.
+  Samples out = Mix(1024);
+  const double settled = 2 * 8000 * 0.5 * std::sqrt(0.5) * 0.75;
+  EXPECT_EQ(out[0], out[1]);
+  EXPECT_LT(std::abs(out[0]), settled / 10);  // the low-pass rises from rest
+  for (int32_t k = 2000; k < 2048; k += 2) {
+    ASSERT_EQ(out[k], out[k + 1]) << k;
+    ASSERT_NEAR(out[k], settled, 2) << k;
+  }
+
+  std::vector<AudioVoiceInfo> info = Audio_GetVoiceInfo();
+  ASSERT_FALSE(info.empty());
+  EXPECT_EQ(info[0].id, static_cast<int32_t>(voice.real));
+  EXPECT_EQ(info[0].name, "snd_hum");
+  EXPECT_EQ(info[0].state, VOICE_PLAYING);
+  EXPECT_EQ(info[0].gain, 65535);
+  EXPECT_NEAR(info[0].position, 1024.0 / 48000, 1e-9);
+
+  // Wrong arguments change nothing.
+  EXPECT_EQ(ErrorOf("audio_play_sound_on", {emitter, RValue(loop), RValue(true)}),
+            "audio_play_sound_on requires at least 4 arguments");
+  EXPECT_EQ(ErrorOf("audio_play_sound_on", {RValue(7), RValue(loop), RValue(true), RValue(0)}),
+            "Audio emitter with index 7 does not exist!\n");
+  EXPECT_EQ(ErrorOf("audio_falloff_set_model", {RValue(9)}), "");
+  EXPECT_EQ(Audio_FalloffModel(), 3);
+  EXPECT_EQ(ErrorOf("audio_emitter_bus", {emitter, RValue(3)}),
+            "audio_emitter_bus: argument 2 is not an audio bus");
+  Call("audio_emitter_free", {emitter});
+  EXPECT_FALSE(Call("audio_is_playing", {voice}).real);
+}
+
+TEST_F(SoundBuiltins, DebugWindowsAndVideoAnswerAsDocumented) {
+  static uint32_t mask = 1;
+  Audio_Hooks().setDebugWindowMask = [](uint32_t m) { mask = m; };
+  Start(file_);
+  struct Case {
+    const char* name;
+    RValue arg;
+    uint32_t mask;
+  } cases[] = {
+      {"audio_debug", RValue(true), 0x40000010u},
+      {"audio_debug", RValue(false), 0},
+      {"audio_sync_group_debug", RValue(2), 0x40000020u},
+      {"audio_sync_group_debug", RValue(-1), 0},
+  };
+  for (const Case& c : cases) {
+    mask = 1;
+    Call(c.name, {c.arg});
+    EXPECT_EQ(mask, c.mask) << c.name;
+  }
+  Audio_Hooks().setDebugWindowMask = nullptr;
+
+  Call("video_open", {RValue("intro.mp4")});  // one console line, nothing opened
+  EXPECT_EQ(Call("video_get_status", {}).real, 0);
+  EXPECT_EQ(Call("video_get_duration", {}).real, -1);
+  EXPECT_FALSE(Call("video_is_looping", {}).real);
+  Video_Update();
 }
 
 }  // namespace

@@ -297,11 +297,11 @@ TEST(RunnerChunks, ZeroSizeChunksAreSkippedWhateverTheirTag) {
 
 TEST(RunnerChunks, ChunksOfSubsystemsNotBuiltYetAreSkippedNotUnknown) {
   GameDef def = PlainGame();
-  def.extraChunks = {{"SPRT", 4}, {"FONT", 4}, {"DAFL", 4}};
+  def.extraChunks = {{"TGIN", 4}, {"FONT", 4}, {"DAFL", 4}};
   RunnerRun run = RunGame(WriteGame(def));
   EXPECT_EQ(run.status, 0) << run.output;
   ExpectInOrder(
-      run, {"SPRT: no reader for this chunk yet, skipped", "FONT: no reader for this chunk yet, skipped"});
+      run, {"TGIN: no reader for this chunk yet, skipped", "FONT: no reader for this chunk yet, skipped"});
   EXPECT_EQ(run.output.find("unknown Chunk"), std::string::npos);
   EXPECT_EQ(run.output.find("DAFL: no reader"), std::string::npos);
 }
@@ -317,6 +317,18 @@ TEST(RunnerChunks, BackgroundsAreReadAndADamagedListFailsTheLoad) {
   run = RunGame(Patched(image, ChunkAt(image, "BGND") + 8, 5));
   EXPECT_EQ(run.status, 1) << run.output;
   ExpectInOrder(run, {"Damaged chunk BGND", "Failed to load the game\n"});
+}
+
+TEST(RunnerChunks, SpritesAreReadAndADamagedListFailsTheLoad) {
+  GameDef def = PlainGame();
+  def.extraChunks = {{"SPRT", 4}};
+  const std::vector<uint8_t> image = WriteGame(def);
+  RunnerRun run = RunGame(image);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("SPRT: no reader"), std::string::npos);
+  run = RunGame(Patched(image, ChunkAt(image, "SPRT") + 8, 5));
+  EXPECT_EQ(run.status, 1) << run.output;
+  ExpectInOrder(run, {"Damaged chunk SPRT: the sprite list runs past the chunk", "Failed to load the game\n"});
 }
 
 TEST(RunnerScripts, GlobalScriptByteCodeRunsDuringPreparation) {

@@ -69,17 +69,28 @@ TEST_F(InputBuiltins, RegisteredInOrderWithTheVirtualKeyboardOnlyForNewGames) {
     std::vector<std::string> want = before;
     if (major > 1) want.insert(want.end(), virtualKeyboard.begin(), virtualKeyboard.end());
     want.insert(want.end(), after.begin(), after.end());
-    EXPECT_EQ(NamesFrom(start), want) << "major version " << major;
+    std::vector<std::string> names = NamesFrom(start);
+    // The gesture builtins close the group in newer games.
+    if (major > 1) {
+      ASSERT_EQ(names.size(), want.size() + 22);
+      EXPECT_EQ(names[want.size()], "gesture_drag_time");
+      EXPECT_EQ(names.back(), "gesture_get_tap_count");
+      names.resize(want.size());
+    }
+    EXPECT_EQ(names, want) << "major version " << major;
   }
   int32_t start = g_BuiltinCount;
   Input_RegisterDeviceBuiltins();
   std::vector<std::string> device = NamesFrom(start);
-  ASSERT_EQ(device.size(), 24u);
+  ASSERT_EQ(device.size(), 27u);
   EXPECT_EQ(device.front(), "device_mouse_check_button");
   EXPECT_EQ(device[12], "virtual_key_hide");
   EXPECT_EQ(device[13], "Kestrel_MouseCheckButton");
   EXPECT_EQ(g_BuiltinFunctions[start + 13].function, g_BuiltinFunctions[start].function);
   EXPECT_EQ(g_BuiltinFunctions[start + 9].argumentCount, 5);
+  EXPECT_EQ(std::vector<std::string>(device.begin() + 24, device.end()),
+            (std::vector<std::string>{"vrn_record_input_playback", "vrn_save_input_playback",
+                                      "vrn_input_playback"}));
 }
 
 TEST_F(InputBuiltins, KeyChecksWithNoKeyAndAnyKey) {

@@ -1,5 +1,9 @@
 #include "collision_env.h"
 
+#include <algorithm>
+
+#include "draw/sprite_table.h"
+
 #include "instance/collision_builtins.h"
 #include "instance/instance_ids.h"
 #include "instance/object_lists.h"
@@ -23,11 +27,11 @@ void CollisionTest::SetUp() {
   InstanceTest::SetUp();
   CollisionStandIns() = CollisionStandInLog{};
   CollisionStandIn_Install();
-  auto& sprites = CollisionStandIns().sprites;
-  sprites[kBoxSprite] = Square(COLLISION_KIND_BOX);
-  sprites[kPreciseSprite] = Square(COLLISION_KIND_PRECISE);
-  sprites[kRotatedRectSprite] = Square(COLLISION_KIND_ROTATED_RECT);
-  sprites[kAnimatedPreciseSprite] = Square(COLLISION_KIND_PRECISE, 2);
+  Sprite_ResetTable();
+  CollisionTest_MakeSprite(kBoxSprite, Square(COLLISION_KIND_BOX));
+  CollisionTest_MakeSprite(kPreciseSprite, Square(COLLISION_KIND_PRECISE));
+  CollisionTest_MakeSprite(kRotatedRectSprite, Square(COLLISION_KIND_ROTATED_RECT));
+  CollisionTest_MakeSprite(kAnimatedPreciseSprite, Square(COLLISION_KIND_PRECISE, 2));
   g_IntegerCollisionBounds = false;
   g_CollisionAllInstances = false;
   Collision_Install();
@@ -40,6 +44,7 @@ void CollisionTest::TearDown() {
   Collision_UpdateList().Clear();
   Collision_CheckList().Clear();
   CollisionStandIns() = CollisionStandInLog{};
+  Sprite_FreeAll();
   Collision_Hooks() = CollisionHooks{};
   Room_Hooks() = RoomHooks{};
   g_IntegerCollisionBounds = false;
@@ -64,6 +69,38 @@ CInstance* CollisionTest::Place(int32_t object, float x, float y, int32_t sprite
   Instance_AddToIdTable(i);
   Collision_AddInstance(i);
   return i;
+}
+
+CSprite* CollisionTest_MakeSprite(int32_t index, const CollisionSprite& f) {
+  while (Sprite_SlotCount() <= index) Sprite_CreateEmpty();
+  CSprite* s = Sprite_Get(index);
+  s->frameCount = f.frameCount;
+  s->collisionKind = f.collisionKind;
+  s->width = f.width;
+  s->height = f.height;
+  s->originX = f.originX;
+  s->originY = f.originY;
+  s->bboxLeft = f.bboxLeft;
+  s->bboxTop = f.bboxTop;
+  s->bboxRight = f.bboxRight;
+  s->bboxBottom = f.bboxBottom;
+  s->FreeMasks();
+  if (f.collisionKind == COLLISION_KIND_PRECISE && f.frameCount > 0) {
+    s->runtimeMasks.resize(static_cast<size_t>(f.frameCount));
+    for (SpriteMask& m : s->runtimeMasks) {
+      m.bits.assign(static_cast<size_t>(Mask_Bytes(f.width, f.height)), 0);
+      for (int32_t y = 0; y < f.height; ++y) {
+        for (int32_t x = 0; x < f.width; ++x)
+          m.bits[static_cast<size_t>(y * Mask_RowBytes(f.width) + x / 8)] |= static_cast<uint8_t>(0x80u >> (x % 8));
+      }
+    }
+    s->masksBuilt = true;
+  }
+  return s;
+}
+
+void CollisionTest_ClearMasks(int32_t index) {
+  for (SpriteMask& m : Sprite_Get(index)->runtimeMasks) std::fill(m.bits.begin(), m.bits.end(), 0);
 }
 
 void RegisterCollisionBuiltinsOnce() {

@@ -1,11 +1,12 @@
 #pragma once
 // Test set-up for collision: the instance stand-ins plus the collision
-// stand-ins (sprites, masks, tilemaps, ds_lists, a running room), the real
-// collision tree installed, and helpers that place instances.
+// stand-ins (tilemaps, ds_lists, a running room), real sprites in the sprite
+// table, the real collision tree installed, and helpers that place instances.
 #include "instance/bbox.h"
 #include "instance/collision_index.h"
 #include "instance/instance.h"
 #include "instance_env.h"
+#include "draw/sprite.h"
 #include "support/collision_stand_in.h"
 
 // Sprite 0: 32 x 32, box 0..31, origin (16, 16).
@@ -26,6 +27,12 @@ class CollisionTest : public InstanceTest {
   // the tree as the room would on creation.
   CInstance* Place(int32_t object, float x, float y, int32_t sprite = kBoxSprite);
 };
+
+// A sprite at that index of the sprite table (slots before it are made as
+// needed) with those fields; precise sprites get solid masks, one per frame.
+CSprite* CollisionTest_MakeSprite(int32_t index, const CollisionSprite& fields);
+// Clears every bit of the sprite's masks.
+void CollisionTest_ClearMasks(int32_t index);
 
 // The collision and geometry builtins, registered once per test program.
 void RegisterCollisionBuiltinsOnce();

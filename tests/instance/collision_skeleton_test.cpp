@@ -31,7 +31,7 @@ class SkeletonCollision : public CollisionTest {
     CollisionSprite sprite;
     sprite.frameCount = 1;
     sprite.collisionKind = COLLISION_KIND_SKELETON;
-    CollisionStandIns().sprites[kSkeletonSprite] = sprite;
+    CollisionTest_MakeSprite(kSkeletonSprite, sprite);
     InstanceSkeletonHooks& s = Instance_Hooks().skeletons;
     s.create = [](int32_t) { return kSkeleton; };
     s.destroy = [](CSkeletonInstance*) {};

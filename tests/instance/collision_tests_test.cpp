@@ -1,15 +1,63 @@
 // Instance tests against points, shapes and other instances.
 #include "collision_env.h"
 
+#include <array>
+#include <string>
+#include <vector>
+
 namespace {
+
+// Records which mask test the instance asked for and with what, then lets the
+// real sprite module answer.
+struct MaskSpy {
+  std::vector<std::string> calls;
+  PlacedMask lastMask{};
+  std::array<float, 4> lastShape{};
+  CollisionSpriteHooks real;
+};
+MaskSpy& Spy() {
+  static MaskSpy spy;
+  return spy;
+}
+void Record(const char* name, const PlacedMask& m, float a, float b, float c, float d) {
+  Spy().calls.emplace_back(name);
+  Spy().lastMask = m;
+  Spy().lastShape = {a, b, c, d};
+}
+void InstallSpy() {
+  CollisionSpriteHooks& h = Collision_Hooks().sprites;
+  Spy() = MaskSpy{};
+  Spy().real = h;
+  h.point = [](const PlacedMask& m, int32_t x, int32_t y) {
+    Record("point", m, static_cast<float>(x), static_cast<float>(y), 0, 0);
+    return Spy().real.point(m, x, y);
+  };
+  h.rectangle = [](const PlacedMask& m, const float r[4]) {
+    Record("rectangle", m, r[0], r[1], r[2], r[3]);
+    return Spy().real.rectangle(m, r);
+  };
+  h.ellipse = [](const PlacedMask& m, const float r[4]) {
+    Record("ellipse", m, r[0], r[1], r[2], r[3]);
+    return Spy().real.ellipse(m, r);
+  };
+  h.line = [](const PlacedMask& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    Record("line", m, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2));
+    return Spy().real.line(m, x1, y1, x2, y2);
+  };
+  h.instances = [](const PlacedMask& a, const PlacedMask& b, bool whole) {
+    Record("instances", a, b.x, b.y, 0, 0);
+    return Spy().real.instances(a, b, whole);
+  };
+}
 
 class InstanceCollision : public CollisionTest {
  protected:
   void SetUp() override {
     CollisionTest::SetUp();
     LoadCollisionObjects();
+    InstallSpy();
   }
-  std::vector<std::string>& MaskCalls() { return CollisionStandIns().maskCalls; }
+  std::vector<std::string>& MaskCalls() { return Spy().calls; }
 };
 
 TEST_F(InstanceCollision, BoxFollowsTheSpriteAndTheBoundsMode) {
@@ -106,14 +154,14 @@ TEST_F(InstanceCollision, RotatedRectangleRejectsTheCornersOfItsBox) {
 TEST_F(InstanceCollision, PreciseStageOnlyWhenAskedAndRoundedHalfToEven) {
   CInstance* a = Place(0, 100.5f, 100, kPreciseSprite);
   EXPECT_TRUE(a->Has(INSTANCE_PRECISE));
-  CollisionStandIns().maskAnswer = false;
+  CollisionTest_ClearMasks(kPreciseSprite);
   EXPECT_TRUE(a->CollisionPoint(102.5f, 103.5f, false));
   EXPECT_TRUE(MaskCalls().empty());
   EXPECT_FALSE(a->CollisionPoint(102.5f, 103.5f, true));
   ASSERT_EQ(MaskCalls().size(), 1u);
-  EXPECT_FLOAT_EQ(CollisionStandIns().lastShape[0], 102);
-  EXPECT_FLOAT_EQ(CollisionStandIns().lastShape[1], 104);
-  EXPECT_FLOAT_EQ(CollisionStandIns().lastMask.x, 100);  // nearest(100.5)
+  EXPECT_FLOAT_EQ(Spy().lastShape[0], 102);
+  EXPECT_FLOAT_EQ(Spy().lastShape[1], 104);
+  EXPECT_FLOAT_EQ(Spy().lastMask.x, 100);  // nearest(100.5)
 }
 
 TEST_F(InstanceCollision, PreciseAgainstBoxNeedsTheOrientedBoxesOnlyWhenRotated) {
@@ -158,8 +206,8 @@ TEST_F(InstanceCollision, LineIsClippedToTheBoxBeforeThePreciseTest) {
   EXPECT_TRUE(a->CollisionLine(200, 100, 0, 100, true));
   ASSERT_EQ(MaskCalls().size(), 1u);
   EXPECT_EQ(MaskCalls()[0], "line");
-  EXPECT_FLOAT_EQ(CollisionStandIns().lastShape[0], 84);
-  EXPECT_FLOAT_EQ(CollisionStandIns().lastShape[2], 116);  // nearest(116 - 0.00001)
+  EXPECT_FLOAT_EQ(Spy().lastShape[0], 84);
+  EXPECT_FLOAT_EQ(Spy().lastShape[2], 116);  // nearest(116 - 0.00001)
   EXPECT_FALSE(a->CollisionLine(0, 0, 200, 10, false));    // passes above
 }
 

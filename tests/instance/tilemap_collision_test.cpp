@@ -7,6 +7,7 @@
 #include "core/builtin_table.h"
 #include "core/script_interface.h"
 #include "draw/background.h"
+#include "draw/sprite_table.h"
 #include "instance/collision_builtins.h"
 #include "room/room.h"
 #include "room/room_table.h"
@@ -54,7 +55,7 @@ class TilemapCollision : public CollisionTest {
     sprite.frameCount = 1;
     sprite.width = 64;
     sprite.height = 16;
-    s.sprites[kTilesetSprite] = sprite;
+    CollisionTest_MakeSprite(kTilesetSprite, sprite);
   }
   void TearDown() override {
     Background_Clear();
@@ -144,22 +145,21 @@ TEST_F(TilemapCollision, PointOutsideTheMapHitsNothing) {
 }
 
 TEST_F(TilemapCollision, PrecisePointReadsTheMirroredSourcePixel) {
-  CollisionStandIns().sprites[kTilesetSprite].collisionKind = COLLISION_KIND_PRECISE;
-  int32_t seenX = -1;
-  CollisionStandIns().maskPixel = [&seenX](int32_t, int32_t x, int32_t) {
-    seenX = x;
-    return x >= 30;  // only the right columns of source tile 1 are set
-  };
+  // Only the two right columns of source tile 1 (x 16..31) are set.
+  CollisionSprite precise{1, COLLISION_KIND_PRECISE, 64, 16};
+  CollisionTest_MakeSprite(kTilesetSprite, precise);
+  for (int32_t x = 16; x < 30; ++x) {
+    for (int32_t y = 0; y < 16; ++y) Sprite_Get(kTilesetSprite)->runtimeMasks[0].bits[static_cast<size_t>(y * 8 + x / 8)] &= static_cast<uint8_t>(~(0x80u >> (x % 8)));
+  }
   SetCell(0, 0, 1 | kMirror);
-  EXPECT_TRUE(Tilemap_PointPlace(0, 5, Handle(), nullptr));
-  EXPECT_EQ(seenX, 31);
+  EXPECT_TRUE(Tilemap_PointPlace(0, 5, Handle(), nullptr));  // reads column 31
   SetCell(0, 0, 1);
-  EXPECT_FALSE(Tilemap_PointPlace(0, 5, Handle(), nullptr));
-  EXPECT_EQ(seenX, 16);
+  EXPECT_FALSE(Tilemap_PointPlace(0, 5, Handle(), nullptr));  // reads column 16
 }
 
 TEST_F(TilemapCollision, PreciseLineIsClippedToEachTilesColumns) {
-  CollisionStandIns().sprites[kTilesetSprite].collisionKind = COLLISION_KIND_PRECISE;
+  CollisionSprite precise{1, COLLISION_KIND_PRECISE, 64, 16};
+  CollisionTest_MakeSprite(kTilesetSprite, precise);
   SetCell(3, 0, 1);  // x 48..64: the line is above it there (y -4 to -12)
   EXPECT_FALSE(Tilemap_CollisionLine(64, -12, 0, 20, Handle(), nullptr, true));
   SetCell(0, 0, 1);  // x 0..16: y 20 to 12 crosses the tile's bottom rows

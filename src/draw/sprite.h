@@ -1,0 +1,181 @@
+#pragma once
+// The sprite record: frames of one size with an origin, a bounding box,
+// collision masks and drawing. Frames live on texture pages (entries inside
+// the game data image, shared) or on textures the sprite made itself from its
+// frame bitmaps (entries the record owns).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gfx/bitmap32.h"
+#include "gfx/texture_page.h"
+
+class CInstance;
+
+// Sprite kinds.
+constexpr int32_t SPRITE_TYPE_BITMAP = 0;
+constexpr int32_t SPRITE_TYPE_VECTOR = 1;
+constexpr int32_t SPRITE_TYPE_SKELETON = 2;
+
+// Frame count of skeleton sprites.
+constexpr int32_t kSkeletonFrameCount = 2147483647;
+
+// Bytes of one collision mask: rows of whole bytes, the leftmost pixel in the
+// most significant bit.
+inline int32_t Mask_RowBytes(int32_t width) {
+  return (width + 7) / 8;
+}
+inline int64_t Mask_Bytes(int32_t width, int32_t height) {
+  return int64_t{height} * Mask_RowBytes(width);
+}
+
+// Frame index wrapped into [0, count).
+inline int32_t Sprite_WrapFrame(int32_t frame, int32_t count) {
+  if (count <= 0) return 0;
+  int32_t f = frame % count;
+  return f < 0 ? f + count : f;
+}
+
+// Nine-slice settings as a sprite holds them; left, top, right, bottom
+// borders stay unscaled, the tile modes belong to left, top, right and bottom
+// edges and the centre.
+// Tile modes: 0 stretch, 1 repeat, 2 mirror, 3 one copy, 4 hidden.
+struct NineSliceTileCache {
+  bool built = false;
+  float width = 0, height = 0;  // the signed target size it was built for
+  int32_t sprite = -1, frame = -1;
+  float originX = 0, originY = 0;
+  // Per vertex: x, y relative to the target's corner (signs applied), u, v.
+  std::vector<float> positions, uvs;
+};
+
+struct NineSliceSettings {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool enabled = false;
+  int32_t tileModes[5] = {0, 0, 0, 0, 0};
+  // Set whenever a border or a tile mode is written: the tiled drawing
+  // rebuilds its cache when it sees it.
+  bool changed = true;
+  NineSliceTileCache cache;
+};
+
+struct SpriteMask {
+  std::vector<uint8_t> bits;
+};
+
+class CSprite {
+ public:
+  CSprite() = default;
+  virtual ~CSprite();
+  CSprite(const CSprite&) = delete;
+  CSprite& operator=(const CSprite&) = delete;
+
+  // Back to the fresh state; playback settings, the from-data-file flag and
+  // separate masks stay.
+  void Free();
+  void FreeMasks();
+  void FreeOwnTextures();
+
+  // Fills the record from one entry of the sprite chunk. `majorVersion` is
+  // the data file header's. False with a reason for an entry whose fields,
+  // frame list or masks run past the image.
+  bool LoadFromData(const uint8_t* image, size_t imageSize, size_t entry, int32_t majorVersion,
+                    const char** why);
+
+  // A deep copy of a bitmap sprite (any other kind leaves this untouched).
+  void Assign(const CSprite& source);
+  // Replaces every frame by one made from captured pixels.
+  void CreateFromBitmap(TBitmap* bitmap, bool collisionPrecise, bool transparent, bool smooth, bool preload,
+                        int32_t originX, int32_t originY, bool keepAlpha);
+  void CreateTexturesFromBitmaps();
+  void CreateTPEsFromBitmaps();
+
+  // Frame bitmaps read back from the frame textures; false at the first
+  // frame that cannot be read (the frames read so far stay).
+  bool ReadBackFrames();
+  // A TPE (as an address), an own texture id, or -1.
+  int64_t GetFrameTexture(int32_t frame) const;
+  TPageEntry* FrameTPE(int32_t frame) const;
+  int32_t FrameOwnTexture(int32_t frame) const;
+  void ComputeCullRadius();
+
+  // Boxes and masks.
+  void ComputeBoundingBox();
+  void SetBoundingBox(const float rect[4]);
+  void SetBoundingBoxMode(int32_t mode);
+  // The back end of sprite_collision_mask; rect is left, top, right, bottom
+  // and the tolerance sits in the alpha byte (tolerance << 24).
+  void SetCollisionMask(bool separate, int32_t mode, const float rect[4], int32_t kind, uint32_t tolerance);
+  // Kind 0 precise, 2 ellipse, 3 diamond, other kinds clear.
+  void BuildFrameMask(const uint8_t* accumulate, uint8_t* mask, const CBitmap32* bitmap, int32_t kind) const;
+  void BuildMasksFromAlpha();
+  // Run streams: top bit the pixel, low seven bits plus one the run length.
+  // False (and no masks) when a stream would pass the end of its mask.
+  bool LoadMasksFromRuns(const uint8_t* const* streams, const int32_t* sizes, int32_t count);
+  // Relative to the instance position: left, top, right, bottom.
+  void GetScaledBBox(float out[4], float xscale, float yscale) const;
+  const uint8_t* GetMaskData(int32_t frame) const;
+  bool TestMaskPixel(int32_t x, int32_t y, const uint8_t* mask) const;
+
+  // Drawing. Angles in degrees, colours 24-bit, alpha 0..1.
+  void Draw(float subimage, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+            float alpha);
+  void DrawInstance(CInstance* instance);
+  void DrawInstanceSimple(CInstance* instance);
+  void DrawSimple(float subimage, float x, float y);
+  void DrawStretched(int32_t subimage, float x, float y, float w, float h, uint32_t colour, float alpha);
+  void DrawPart(int32_t subimage, float left, float top, float width, float height, float x, float y,
+                float xscale, float yscale, uint32_t colour, float alpha);
+  void DrawGeneral(int32_t subimage, float left, float top, float width, float height, float x, float y,
+                   float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                   float alpha);
+  void DrawPos(int32_t subimage, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+               uint32_t colour, float alpha);
+  void DrawTiled(int32_t subimage, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
+                 float left, float top, float width, float height, uint32_t colour, float alpha);
+  bool NineSliceOn() const { return nineSlice != nullptr && nineSlice->enabled; }
+
+  // Runtime masks (owned when masksBuilt).
+  std::vector<SpriteMask> runtimeMasks;
+  std::vector<std::unique_ptr<CBitmap32>> bitmaps;
+  std::vector<int32_t> ownTextures;
+  // Frame entries: into the game data image (shared) or owned by the record.
+  std::vector<TPageEntry*> tpes;
+  bool hasTPEList = false;
+  const uint8_t* storedMasks = nullptr;
+  const char* name = nullptr;
+  // The sprite's own sequence; only its presence matters to drawing.
+  bool hasSequence = false;
+  std::unique_ptr<NineSliceSettings> nineSlice;
+
+  int32_t bboxMode = 0;
+  float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+  int32_t frameCount = 0;
+  int32_t width = 1, height = 1;
+  int32_t originX = 0, originY = 0;
+  int32_t cullRadius = 0;
+  int32_t tpeCount = 0;
+  int32_t spriteIndex = 0;
+  int32_t storedMaskCount = 0;
+  float playbackSpeed = 30;
+  int32_t playbackSpeedType = 0;
+  int32_t type = SPRITE_TYPE_BITMAP;
+  bool fromDataFile = false;
+  int32_t collisionKind = 1;
+  bool masksBuilt = false;
+  bool transparent = true;
+  bool smooth = false;
+  bool preload = true;
+  bool separateMasks = true;
+  bool ownsTPEs = false;
+
+ private:
+  void FreeOwnedTPEs();
+  bool SkipFrame(float subimage) const { return frameCount <= 0 || (hasSequence && subimage < 0); }
+};
+
+// Sphere against the view frustum, the centre through the world matrix.
+bool Sprite_IsSphereVisible(const float* centre, float radius);
+
+// Frame pixels read back from the frame's texture page, or null.
+CBitmap32* GenerateBitmapDataForFrame(const CSprite* sprite, int32_t frame);

@@ -1,0 +1,414 @@
+#include "draw/sprite_table.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/console.h"
+#include "core/hash.h"
+#include "draw/primitives.h"
+#include "draw/sprite.h"
+#include "draw/surface.h"
+#include "gfx/bitmap.h"
+#include "gfx/texture.h"
+#include "gfx/bitmap32.h"
+#include "instance/instance.h"
+#include "instance/room_hooks.h"
+
+namespace {
+
+struct SpriteTable {
+  std::vector<std::unique_ptr<CSprite>> slots;
+  std::vector<std::unique_ptr<char[]>> names;
+  // Compares the names themselves, not only their hashes: two names of one
+  // hash never answer for each other.
+  NameHashMap map;
+};
+
+SpriteTable& Table() {
+  static SpriteTable* table = new SpriteTable;
+  return *table;
+}
+
+std::unique_ptr<char[]> CopyName(const char* text) {
+  const size_t n = std::strlen(text);
+  auto copy = std::make_unique<char[]>(n + 1);
+  std::memcpy(copy.get(), text, n + 1);
+  return copy;
+}
+
+// Stores record and name in slot i, replacing any earlier name.
+void Place(int32_t i, std::unique_ptr<CSprite> sprite, const char* name) {
+  SpriteTable& t = Table();
+  const size_t at = static_cast<size_t>(i);
+  if (t.names[at]) t.map.Remove(t.names[at].get());
+  t.names[at] = CopyName(name);
+  t.map.Insert(t.names[at].get(), i);
+  sprite->spriteIndex = i;
+  sprite->name = t.names[at].get();
+  t.slots[at] = std::move(sprite);
+}
+
+// Bounded little-endian reads over the game data image.
+struct Reader {
+  const uint8_t* image;
+  size_t size;
+  bool Fits(size_t at, size_t n) const { return at <= size && n <= size - at; }
+  bool U32(size_t at, uint32_t* out) const {
+    if (!Fits(at, 4)) return false;
+    std::memcpy(out, image + at, 4);
+    return true;
+  }
+  bool I32(size_t at, int32_t* out) const {
+    uint32_t v;
+    if (!U32(at, &v)) return false;
+    *out = static_cast<int32_t>(v);
+    return true;
+  }
+  const char* Text(uint32_t offset) const {
+    if (offset == 0 || offset >= size) return nullptr;
+    return std::memchr(image + offset, 0, size - offset) ? reinterpret_cast<const char*>(image + offset) : nullptr;
+  }
+};
+
+}  // namespace
+
+bool CSprite::LoadFromData(const uint8_t* image, size_t imageSize, size_t entry, int32_t majorVersion,
+                           const char** why) {
+  Free();
+  const Reader r{image, imageSize};
+  if (!r.Fits(entry, 60)) {
+    *why = "a sprite entry runs past the file";
+    return false;
+  }
+  int32_t w[15];
+  for (int i = 0; i < 15; ++i) r.I32(entry + 4 + 4 * size_t(i), &w[i]);
+  width = w[0];
+  height = w[1];
+  bboxLeft = static_cast<float>(w[2]);
+  bboxRight = static_cast<float>(w[3]);
+  bboxBottom = static_cast<float>(w[4]);
+  bboxTop = static_cast<float>(w[5]);
+  transparent = w[6] != 0;
+  smooth = w[7] != 0;
+  preload = w[8] != 0;
+  bboxMode = w[9];
+  collisionKind = w[10];
+  originX = w[11];
+  originY = w[12];
+  frameCount = w[13];
+  fromDataFile = true;
+  if (width < 0 || height < 0) {
+    *why = "a sprite has a negative size";
+    return false;
+  }
+  const bool newer = majorVersion > 1;
+  size_t data = entry + 60;
+  int32_t version = 0;
+  uint32_t sequenceOffset = 0, nineSliceOffset = 0;
+  const bool extended = frameCount == -1;
+  bool readCount = newer && frameCount == 0;
+  if (extended) {
+    if (!r.I32(entry + 60, &version) || !r.I32(entry + 64, &type)) {
+      *why = "a sprite entry runs past the file";
+      return false;
+    }
+    frameCount = 0;
+    data = entry + 68;
+    if (newer) {
+      uint32_t speed = 0;
+      if (!r.U32(entry + 68, &speed) || !r.I32(entry + 72, &playbackSpeedType)) {
+        *why = "a sprite entry runs past the file";
+        return false;
+      }
+      std::memcpy(&playbackSpeed, &speed, 4);
+      data = entry + 76;
+      if (version > 1) {
+        if (!r.U32(entry + 76, &sequenceOffset)) return *why = "a sprite entry runs past the file", false;
+        data = entry + 80;
+      }
+      if (version > 2) {
+        if (!r.U32(entry + 80, &nineSliceOffset)) return *why = "a sprite entry runs past the file", false;
+        data = entry + 84;
+      }
+    }
+    readCount = newer;
+  }
+  if (type == SPRITE_TYPE_BITMAP) {
+    if (readCount) {
+      if (!r.I32(data, &frameCount)) return *why = "a sprite's frame count runs past the file", false;
+      data += 4;
+    }
+    if (frameCount < 0 || !r.Fits(data, size_t(frameCount) * 4 + 4)) {
+      *why = "a sprite's frame list runs past the file";
+      return false;
+    }
+    hasTPEList = true;
+    tpes.resize(static_cast<size_t>(frameCount));
+    for (int32_t i = 0; i < frameCount; ++i) {
+      uint32_t at = 0;
+      r.U32(data + 4 * size_t(i), &at);
+      // Entries are read in place, so they must sit on 2-byte boundaries.
+      if (at != 0 && (!r.Fits(at, sizeof(TPageEntry)) || at % 2 != 0)) {
+        *why = "a sprite frame lies outside the file or off a 2-byte boundary";
+        return false;
+      }
+      tpes[size_t(i)] = at == 0 ? nullptr : reinterpret_cast<TPageEntry*>(const_cast<uint8_t*>(image + at));
+    }
+    data += 4 * size_t(frameCount);
+    int32_t masks = 0;
+    r.I32(data, &masks);
+    data += 4;
+    if (masks >= 1) {
+      const int64_t bytes = Mask_Bytes(width, height) * masks;
+      if (bytes < 0 || !r.Fits(data, static_cast<size_t>(bytes))) {
+        *why = "a sprite's masks run past the file";
+        return false;
+      }
+      storedMasks = image + data;
+      storedMaskCount = masks;
+      separateMasks = masks == frameCount;
+    }
+    ComputeCullRadius();
+  } else if (type == SPRITE_TYPE_VECTOR) {
+    DebugConsole->Output("Vector sprite shapes are not read yet: the sprite has no frames\n");
+  } else if (type == SPRITE_TYPE_SKELETON) {
+    // No skeleton kit yet: every skeleton block takes the failure path.
+    frameCount = kSkeletonFrameCount;
+  }
+  if (!newer) return true;
+  if (sequenceOffset != 0) {
+    // The sprite's own sequence waits for the sequence loader; drawing only
+    // asks whether there is one.
+    hasSequence = true;
+    DebugConsole->Output("Sprite sequence not loaded: no sequence reader yet\n");
+  }
+  if (nineSliceOffset != 0) {
+    int32_t n[10];
+    if (!r.Fits(nineSliceOffset, 40)) {
+      *why = "a sprite's nine-slice block lies outside the file";
+      return false;
+    }
+    for (int i = 0; i < 10; ++i) r.I32(nineSliceOffset + 4 * size_t(i), &n[i]);
+    nineSlice = std::make_unique<NineSliceSettings>();
+    nineSlice->left = n[0];
+    nineSlice->top = n[1];
+    nineSlice->right = n[2];
+    nineSlice->bottom = n[3];
+    nineSlice->enabled = n[4] != 0;
+    for (int i = 0; i < 5; ++i) nineSlice->tileModes[i] = n[5 + i];
+  }
+  return true;
+}
+
+namespace {
+
+void SkeletonFailure(const char* name) {
+  char text[512];
+  std::snprintf(text, sizeof(text), "Spine Error Detected: %s - %s\n", name, "no skeleton reader");
+  const char* bar = "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
+  OutputConsole->Output("%s%s%s%s%s", bar, bar, text, bar, bar);
+}
+
+}  // namespace
+
+CSprite* Sprite_Get(int32_t index) {
+  SpriteTable& t = Table();
+  if (index < 0 || static_cast<size_t>(index) >= t.slots.size()) return nullptr;
+  return t.slots[static_cast<size_t>(index)].get();
+}
+
+bool Sprite_Exists(int32_t index) {
+  return Sprite_Get(index) != nullptr;
+}
+
+int32_t Sprite_Find(const char* name) {
+  if (name == nullptr) return -1;
+  const int32_t* v = Table().map.FindValue(name);
+  return v ? *v : -1;
+}
+
+const char* Sprite_GetName(int32_t index) {
+  CSprite* s = Sprite_Get(index);
+  return s && s->name ? s->name : "<undefined>";
+}
+
+int32_t Sprite_Count() {
+  int32_t n = 0;
+  for (const auto& s : Table().slots) n += s ? 1 : 0;
+  return n;
+}
+
+int32_t Sprite_SlotCount() {
+  return static_cast<int32_t>(Table().slots.size());
+}
+
+bool Sprite_LoadChunk(const uint8_t* image, size_t imageSize, size_t chunk, size_t size, int32_t majorVersion,
+                      std::string* error) {
+  const Reader r{image, imageSize};
+  uint32_t n = 0;
+  if (size < 4 || !r.U32(chunk, &n) || n > (size - 4) / 4) {
+    *error = "the sprite list runs past the chunk";
+    return false;
+  }
+  SpriteTable& t = Table();
+  t.slots.resize(n);
+  t.names.resize(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t entry = 0;
+    r.U32(chunk + 4 + 4 * size_t(i), &entry);
+    if (entry == 0) continue;
+    if (entry < chunk || entry >= chunk + size) {
+      *error = "a sprite entry lies outside the chunk";
+      return false;
+    }
+    uint32_t nameOffset = 0;
+    r.U32(entry, &nameOffset);
+    const char* name = r.Text(nameOffset);
+    if (name == nullptr) {
+      *error = "a sprite's name lies outside the file";
+      return false;
+    }
+    auto sprite = std::make_unique<CSprite>();
+    const char* why = nullptr;
+    if (!sprite->LoadFromData(image, imageSize, entry, majorVersion, &why)) {
+      *error = std::string(why) + " (sprite " + name + ")";
+      return false;
+    }
+    if (sprite->type == SPRITE_TYPE_SKELETON) SkeletonFailure(name);
+    Place(static_cast<int32_t>(i), std::move(sprite), name);
+  }
+  return true;
+}
+
+void Sprite_InitTextures() {
+  for (auto& s : Table().slots) {
+    if (!s || s->bitmaps.empty()) continue;
+    s->CreateTexturesFromBitmaps();
+    s->CreateTPEsFromBitmaps();
+  }
+}
+
+int32_t Sprite_CreateEmpty() {
+  SpriteTable& t = Table();
+  const int32_t index = static_cast<int32_t>(t.slots.size());
+  t.slots.emplace_back();
+  t.names.emplace_back();
+  char name[256];
+  std::snprintf(name, sizeof(name), "__newsprite%d", index);
+  Place(index, std::make_unique<CSprite>(), name);
+  return index;
+}
+
+int32_t Sprite_CreatePlaceholder(int32_t index) {
+  const int surface = GR_Surface_Create(64, 64, -1, kSurfaceRGBA8);
+  if (surface < 0) return -1;
+  if (!GR_Surface_SetTarget(0, surface)) {
+    GR_Surface_Free(surface, true);
+    return -1;
+  }
+  GR_Draw_Circle(32, 32, 32, false);
+  TBitmap* pixels = GR_Surface_Screenshot_Part(surface, 0, 0, 64, 64);
+  if (pixels != nullptr && Sprite_Exists(index))
+    Sprite_Get(index)->CreateFromBitmap(pixels, true, true, true, false, 0, 0, false);
+  delete pixels;
+  GR_Surface_ResetTarget();
+  GR_Surface_Free(surface, true);
+  return index;
+}
+
+bool Sprite_Delete(int32_t index) {
+  SpriteTable& t = Table();
+  if (!Sprite_Exists(index)) return false;
+  const size_t at = static_cast<size_t>(index);
+  t.slots[at].reset();
+  if (t.names[at]) t.map.Remove(t.names[at].get());
+  t.names[at].reset();
+  return true;
+}
+
+int32_t Sprite_Duplicate(int32_t index) {
+  CSprite* source = Sprite_Get(index);
+  if (source == nullptr) return -1;
+  const int32_t copy = Sprite_CreateEmpty();
+  CSprite* s = Sprite_Get(copy);
+  const char* name = s->name;
+  s->Assign(*Sprite_Get(index));
+  if (s->bitmaps.empty() && s->ReadBackFrames()) {
+    // Pages stored scaled down come back at their stored size: the new
+    // entries draw them at the frame's size again.
+    std::vector<TPageEntry> kept;
+    if (s->hasTPEList && s->frameCount > 0) {
+      for (const TPageEntry* e : s->tpes) kept.push_back(e ? *e : TPageEntry{});
+      if (!s->ownsTPEs) {
+        s->tpes.clear();
+        s->hasTPEList = false;
+      }
+    }
+    s->CreateTexturesFromBitmaps();
+    s->CreateTPEsFromBitmaps();
+    for (size_t i = 0; i < kept.size() && i < s->tpes.size(); ++i) {
+      if (kept[i].w == 0) continue;
+      const int16_t scale = static_cast<int16_t>(kept[i].crop_width / kept[i].w);
+      TPageEntry* e = s->tpes[i];
+      e->crop_width = e->original_width = static_cast<int16_t>(scale * e->crop_width);
+      e->crop_height = e->original_height = static_cast<int16_t>(scale * e->crop_height);
+    }
+    s->BuildMasksFromAlpha();
+  }
+  s->spriteIndex = copy;
+  s->name = name;
+  return copy;
+}
+
+bool Sprite_Assign(int32_t destination, int32_t source) {
+  SpriteTable& t = Table();
+  const int32_t count = static_cast<int32_t>(t.slots.size());
+  if (destination < 0 || destination >= count || source < 0 || source >= count || !Sprite_Exists(source))
+    return false;
+  const size_t at = static_cast<size_t>(destination);
+  if (!t.slots[at]) {
+    char name[256];
+    std::snprintf(name, sizeof(name), "__newsprite%d", destination);
+    Place(destination, std::make_unique<CSprite>(), t.names[at] ? t.names[at].get() : name);
+  }
+  CSprite* d = t.slots[at].get();
+  const char* name = d->name;
+  d->Assign(*Sprite_Get(source));
+  d->spriteIndex = destination;
+  d->name = name;
+  return true;
+}
+
+void Sprite_MarkInstancesChanged(int32_t index) {
+  RoomHooks& h = Room_Hooks();
+  if (h.current == nullptr) return;
+  CRoom* room = h.current();
+  if (room == nullptr) return;
+  for (auto first : {h.firstActive, h.firstDeactivated}) {
+    if (first == nullptr) continue;
+    for (CInstance* i = first(room); i != nullptr; i = i->roomNext) {
+      if (i->sprite_index != index) continue;
+      i->SetFlag(INSTANCE_BBOX_DIRTY, true);
+      i->QueueCollisionUpdate();
+    }
+  }
+}
+
+void Sprite_ResetTable() {
+  SpriteTable& t = Table();
+  t.slots.clear();
+  t.names.clear();
+  t.map.Clear();
+}
+
+void Sprite_FreeAll() {
+  SpriteTable& t = Table();
+  for (auto& s : t.slots) {
+    if (s) s->FreeOwnTextures();
+  }
+  t.slots.clear();
+  t.map.Clear();
+  t.names.clear();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The sprite table: index -> record and name. Indices never move: deleted
+// sprites leave empty slots.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class CSprite;
+
+CSprite* Sprite_Get(int32_t index);
+bool Sprite_Exists(int32_t index);
+int32_t Sprite_Find(const char* name);
+// "<undefined>" for an index out of range or an empty slot.
+const char* Sprite_GetName(int32_t index);
+int32_t Sprite_Count();
+int32_t Sprite_SlotCount();
+
+// The sprite chunk (its payload at `chunk`, `size` bytes) of the game data
+// image; offsets count from the image's first byte. False with a reason for
+// an entry that runs past the chunk or the image.
+bool Sprite_LoadChunk(const uint8_t* image, size_t imageSize, size_t chunk, size_t size, int32_t majorVersion,
+                      std::string* error);
+// Textures of frames that carry bitmaps (after the device exists).
+void Sprite_InitTextures();
+
+int32_t Sprite_CreateEmpty();
+// Rebuilds the sprite from a 64 x 64 filled circle drawn through a surface.
+int32_t Sprite_CreatePlaceholder(int32_t index);
+bool Sprite_Delete(int32_t index);
+int32_t Sprite_Duplicate(int32_t index);
+bool Sprite_Assign(int32_t destination, int32_t source);
+// Instances of the current room showing the sprite get a new box.
+void Sprite_MarkInstancesChanged(int32_t index);
+
+void Sprite_ResetTable();
+void Sprite_FreeAll();
+
+// Puts the sprites' operations into the collision and instance hooks.
+void Sprite_InstallHooks();
+void Sprite_InstallCollisionHooks();

@@ -1,0 +1,56 @@
+#include "shell/writer/sprite_chunk.h"
+
+#include "shell/writer/slot_labels.h"
+
+namespace datafile {
+
+void WriteSPRT(DataWriter& w, Slots<SpriteDef> sprites, bool newer) {
+  WriteSlotChunk(w, "SPRT", sprites, [newer](DataWriter& w, const SpriteDef& s) {
+    w.String(s.name);
+    for (int32_t v : {s.width, s.height, s.bboxLeft, s.bboxRight, s.bboxBottom, s.bboxTop}) w.I32(v);
+    w.I32(s.transparent ? 1 : 0);
+    w.I32(s.smooth ? 1 : 0);
+    w.I32(s.preload ? 1 : 0);
+    for (int32_t v : {s.bboxMode, s.collisionKind, s.originX, s.originY}) w.I32(v);
+    const int32_t frames = static_cast<int32_t>(s.frames.size());
+    DataWriter::Label nine = DataWriter::kNoLabel;
+    if (s.version == 0) {
+      w.I32(frames);
+      if (frames == 0 && newer) w.I32(0);
+    } else {
+      w.I32(-1);
+      w.I32(s.version);
+      w.I32(s.type);
+      if (newer) {
+        w.F32(s.speed);
+        w.I32(s.speedType);
+        if (s.version > 1) w.I32(0);  // no sequence
+        if (s.version > 2) {
+          if (s.nineSlice) {
+            nine = w.NewLabel();
+            w.OffsetOf(nine);
+          } else {
+            w.I32(0);
+          }
+        }
+        w.I32(frames);
+      }
+    }
+    // The older extended form has no frame count, so no frames.
+    if (s.version == 0 || newer) {
+      for (DataWriter::Label f : s.frames) w.OffsetOf(f);
+    }
+    w.I32(static_cast<int32_t>(s.masks.size()));
+    for (const auto& m : s.masks) w.Bytes(m);
+    if (nine != DataWriter::kNoLabel) {
+      w.Align(4);
+      w.Bind(nine);
+      const NineSliceDef& n = *s.nineSlice;
+      for (int32_t v : {n.left, n.top, n.right, n.bottom, n.enabled ? 1 : 0}) w.I32(v);
+      for (int32_t m : n.tileModes) w.I32(m);
+    }
+    w.Align(4);
+  });
+}
+
+}  // namespace datafile

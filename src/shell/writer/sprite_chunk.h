@@ -1,0 +1,62 @@
+#pragma once
+// The sprite chunk (SPRT): count, then count offsets of sprite entries (0 for
+// an empty slot). An entry: name reference, width, height, box left, right,
+// bottom, top, transparent, smooth, preload, box mode, collision kind, origin
+// x, y, then either the frame count (plain form) or -1 followed by the entry
+// version, the type, and in newer files the playback speed and its type, the
+// sequence offset (version 2 on) and the nine-slice offset (version 3 on).
+// Bitmap data: the frame count word (newer files, extended form; plain form
+// when its count is 0), the frames' page-entry offsets, the mask count and the
+// masks, each height x ((width + 7) / 8) bytes.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/writer/data_writer.h"
+#include "shell/writer/format_version.h"
+
+namespace datafile {
+
+struct NineSliceDef {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool enabled = true;
+  std::array<int32_t, 5> tileModes{};
+};
+
+struct SpriteDef {
+  std::string name;
+  int32_t width = 1, height = 1;
+  int32_t bboxLeft = 0, bboxRight = 0, bboxBottom = 0, bboxTop = 0;
+  bool transparent = true, smooth = false, preload = true;
+  int32_t bboxMode = 0;
+  int32_t collisionKind = 1;
+  int32_t originX = 0, originY = 0;
+  // 0: the plain form; 1 to 3: the extended form of that version.
+  int32_t version = 3;
+  int32_t type = 0;
+  float speed = 30;
+  int32_t speedType = 0;
+  std::vector<DataWriter::Label> frames;  // labels WriteTPAG returned
+  std::vector<std::vector<uint8_t>> masks;
+  std::optional<NineSliceDef> nineSlice;
+};
+
+// `newer`: the header's major version is above 1.
+void WriteSPRT(DataWriter& w, Slots<SpriteDef> sprites, bool newer);
+
+// A mask of width x height from a predicate over its pixels.
+template <class Solid>
+std::vector<uint8_t> MaskFrom(int32_t width, int32_t height, Solid solid) {
+  const int32_t row = (width + 7) / 8;
+  std::vector<uint8_t> bits(static_cast<size_t>(row) * static_cast<size_t>(height), 0);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      if (solid(x, y)) bits[static_cast<size_t>(y * row + x / 8)] |= static_cast<uint8_t>(0x80u >> (x % 8));
+    }
+  }
+  return bits;
+}
+
+}  // namespace datafile
