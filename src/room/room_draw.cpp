@@ -12,6 +12,8 @@
 #include "core/error.h"
 #include "core/method_value.h"
 #include "core/script.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"
@@ -346,6 +348,51 @@ void ApplyGUIView() {
 
 RoomDrawHooks& RoomDraw_Hooks() {
   return g_hooks;
+}
+
+void RoomDraw_InstallSprites() {
+  g_hooks.spriteExists = Sprite_Exists;
+  g_hooks.spriteSize = [](int32_t sprite, int32_t* width, int32_t* height) {
+    const CSprite* s = Sprite_Get(sprite);
+    if (!s) return false;
+    *width = s->width;
+    *height = s->height;
+    return true;
+  };
+  g_hooks.nineSlice = [](int32_t sprite) {
+    const CSprite* s = Sprite_Get(sprite);
+    return s && s->NineSliceOn();
+  };
+  g_hooks.drawInstanceSprite = [](CInstance* instance, bool plain) {
+    CSprite* s = Sprite_Get(instance->sprite_index);
+    if (!s) return;
+    if (plain)
+      s->DrawInstanceSimple(instance);
+    else
+      s->DrawInstance(instance);
+  };
+  g_hooks.drawSprite = [](int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale,
+                          float angle, uint32_t blend, float alpha) {
+    if (CSprite* s = Sprite_Get(sprite))
+      s->Draw(static_cast<float>(frame), x, y, xscale, yscale, angle, blend, alpha);
+  };
+  g_hooks.drawSpritePart = [](int32_t sprite, int32_t frame, float left, float top, float w, float h, float x,
+                              float y, float xscale, float yscale, uint32_t blend, float alpha) {
+    if (CSprite* s = Sprite_Get(sprite))
+      s->DrawPart(frame, left, top, w, h, x, y, xscale, yscale, blend, alpha);
+  };
+  // Backgrounds tile from the sprite's top-left whatever its origin.
+  g_hooks.drawSpriteTiled = [](int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale,
+                               bool htiled, bool vtiled, const ViewRect& view, uint32_t blend, float alpha) {
+    CSprite* s = Sprite_Get(sprite);
+    if (!s) return false;
+    const int32_t ox = s->originX, oy = s->originY;
+    s->originX = s->originY = 0;
+    s->DrawTiled(frame, x, y, xscale, yscale, htiled, vtiled, view.left, view.top, view.right - view.left,
+                 view.bottom - view.top, blend, alpha);
+    s->originX = ox, s->originY = oy;
+    return true;
+  };
 }
 
 const ViewRect& Room_GetViewRect() {

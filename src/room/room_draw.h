@@ -84,6 +84,8 @@ struct RoomDrawHooks {
   void (*pendingChanges)() = nullptr;
 };
 RoomDrawHooks& RoomDraw_Hooks();
+// Points the sprite draws at the sprite table.
+void RoomDraw_InstallSprites();
 
 // Forgets the display state between games.
 void Room_ResetDrawState();

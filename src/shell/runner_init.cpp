@@ -37,6 +37,7 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "room/camera_manager.h"
+#include "room/room_draw.h"
 #include "room/room_table.h"
 #include "room/tilemap.h"
 #include "shell/command_line.h"
@@ -161,6 +162,7 @@ bool Runner_Init() {
     Graphics_InstallLinks();
     Tilemap_InstallCollisionHooks();
     Tilemap_InstallAnimation();
+    RoomDraw_InstallSprites();
     Surface_InitFunctions();
     DebugConsole->Output("runner: no particles yet\n");
     return true;
