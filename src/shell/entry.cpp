@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/memory_manager.h"
 #include "core/thread.h"
+#include "draw/text.h"
 #include "instance/game_builtins.h"
 #include "platform/paths.h"
 #include "shell/at_names.h"
@@ -135,6 +136,7 @@ float Run_Frame() {
 
 void Run_GameEnd() {
   Audio_StopAll();
+  GR_Text_Reset();
   static bool said = false;
   Runner_SayOnce(&said, "no rooms or extensions yet, the game end has nothing to close");
 }

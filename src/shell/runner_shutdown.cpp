@@ -11,6 +11,8 @@
 #include "core/struct_pool.h"
 #include "core/variables.h"
 #include "draw/background.h"
+#include "draw/font.h"
+#include "draw/text.h"
 #include "draw/sprite_table.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
@@ -62,6 +64,8 @@ void ShutdownSteps() {
   DS_FreeAll();
   Sprite_FreeAll();
   Background_Shutdown();
+  Font_Shutdown();
+  GR_Text_Shutdown();
   GR_Texture_FreeAll();
   Shader_FreeAll();
   Script_Free();
