@@ -14,6 +14,7 @@
 #include "room/camera.h"
 #include "room/layer.h"
 #include "room/room_table.h"
+#include "room/tilemap.h"
 
 namespace {
 
@@ -309,6 +310,7 @@ LayerGlobals& Layer_Globals() {
 
 void Layer_InitPools() {
   Pools& p = ThePools();
+  Tilemap_SetGlobalMask(kTileDefaultMask);
   p.layers.Init();
   p.backgrounds.Init();
   p.instances.Init();

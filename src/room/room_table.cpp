@@ -10,6 +10,7 @@
 #include "instance/instance_ids.h"
 #include "physics/physics_world.h"
 #include "room/camera_manager.h"
+#include "room/room_draw.h"
 
 namespace {
 
@@ -239,6 +240,7 @@ void Room_ResetTables() {
   t.names.clear();
   t.named.clear();
   t.order.clear();
+  Room_ResetDrawState();
 }
 
 void Room_SetInstanceIdCounter(int32_t value) {

@@ -28,6 +28,7 @@
 #include "input/io_state.h"
 #include "instance/async_requests.h"
 #include "instance/event_dispatch.h"
+#include "instance/event_stages.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
 #include "instance/motion.h"
@@ -37,9 +38,12 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "room/camera_manager.h"
+#include "room/room_draw.h"
 #include "room/room_table.h"
+#include "room/tilemap.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
+#include "shell/frame_loop.h"
 #include "shell/graphics_links.h"
 #include "shell/main_window.h"
 #include "shell/runner.h"
@@ -156,7 +160,15 @@ bool Runner_Init() {
     };
     Camera_InitFunctions();
     Room_InitFunctions();
+    InitLayerFunctions();
     Graphics_InstallLinks();
+    Tilemap_InstallCollisionHooks();
+    Tilemap_InstallAnimation();
+    RoomDraw_InstallSprites();
+    // Each frame draws the room, running the changes its draw events ask for.
+    Frame_Hooks().drawRoom = Room_DrawAll;
+    Frame_Hooks().videoUpdate = Video_Update;
+    RoomDraw_Hooks().pendingChanges = Run_ProcessPendingChanges;
     DebugConsole->Output("runner: no particles yet\n");
     return true;
   } catch (const KKTQLException& e) {

@@ -9,11 +9,13 @@
 #include "draw/background.h"
 #include "draw/sprite_table.h"
 #include "instance/collision_builtins.h"
+#include "room/room.h"
+#include "room/room_table.h"
+#include "room/tilemap.h"
 #include "shell/writer/background_chunk.h"
 
 namespace {
 
-constexpr int32_t kMap = 5;
 constexpr int32_t kTilesetSprite = 10;
 constexpr uint32_t kMirror = 1u << 28;
 constexpr uint32_t kTurn1 = 1u << 30;
@@ -27,12 +29,15 @@ class TilemapCollision : public CollisionTest {
     CollisionTest::SetUp();
     LoadCollisionObjects();
     CollisionStandInLog& s = CollisionStandIns();
-    TilemapView map;
-    map.tileset = 0;
-    map.width = 4;
-    map.height = 2;
-    s.maps[kMap] = map;
-    s.cells[kMap] = std::vector<uint32_t>(8, 0);
+    // The map is a real tilemap element of a real room.
+    Layer_InitPools();
+    room_ = new CRoom();
+    room_->Construct();
+    Room_SetCurrent(room_);
+    g_map = Layer_AllocTilemapElement();
+    ASSERT_TRUE(Tilemap_AllocCells(g_map, 4, 2));
+    g_map->tileset = 0;
+    room_->AddLayerElement(room_->CreateLayer(0, "tiles"), g_map, false);
     // Tileset 0 from a data file of the newer format.
     datafile::BackgroundDef set;
     set.tileWidth = set.tileHeight = 16;
@@ -44,7 +49,8 @@ class TilemapCollision : public CollisionTest {
     datafile::WriteBGND(w, std::vector<std::optional<datafile::BackgroundDef>>{set}, true);
     tilesetFile_ = w.Finish();
     const auto chunk = datafile::FindChunk(tilesetFile_, "BGND");
-    ASSERT_TRUE(Background_Load(tilesetFile_.data(), tilesetFile_.size(), chunk->data, chunk->size, true, nullptr));
+    ASSERT_TRUE(
+        Background_Load(tilesetFile_.data(), tilesetFile_.size(), chunk->data, chunk->size, true, nullptr));
     CollisionSprite sprite;
     sprite.frameCount = 1;
     sprite.width = 64;
@@ -53,15 +59,19 @@ class TilemapCollision : public CollisionTest {
   }
   void TearDown() override {
     Background_Clear();
+    Room_SetCurrent(nullptr);
+    room_->Destroy();
+    delete room_;
+    g_map = nullptr;
     CollisionTest::TearDown();
   }
   std::vector<uint8_t> tilesetFile_;
-  static void SetCell(int32_t i, int32_t j, uint32_t word) {
-    CollisionStandIns().cells[kMap][j * 4 + i] = word;
-  }
+  CRoom* room_ = nullptr;
+  static inline CLayerTilemapElement* g_map = nullptr;
+  static void SetCell(int32_t i, int32_t j, uint32_t word) { g_map->cells[j * 4 + i] = word; }
   static RValue Handle() {
     RValue v;
-    RValue_ConstructRefTyped(&v, REF_BACKGROUND, kMap);
+    RValue_ConstructRefTyped(&v, REF_BACKGROUND, g_map->id);
     return v;
   }
 };
@@ -131,7 +141,7 @@ TEST_F(TilemapCollision, PointOutsideTheMapHitsNothing) {
   EXPECT_TRUE(Tilemap_PointPlace(60, 5, Handle(), &hits));
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].instance, nullptr);
-  EXPECT_EQ(hits[0].handle.i32, kMap);
+  EXPECT_EQ(hits[0].handle.i32, g_map->id);
 }
 
 TEST_F(TilemapCollision, PrecisePointReadsTheMirroredSourcePixel) {
@@ -167,7 +177,7 @@ TEST_F(TilemapCollision, InstanceMeetsANonPreciseTileOnlyOverAPixelCentre) {
 }
 
 TEST_F(TilemapCollision, MissingTilesetIsReportedAfterTheInstanceIsBack) {
-  CollisionStandIns().maps[kMap].tileset = 9;
+  g_map->tileset = 9;
   EXPECT_EQ(ErrorOf([] { Tilemap_PointPlace(0, 0, Handle(), nullptr); }),
             "Tilemap_PointPlace() - could not find tileset for this map");
   CInstance* i = Place(0, 50, 50);
@@ -188,7 +198,7 @@ TEST_F(TilemapCollision, BuiltinsReturnTheHandleOnlyOnATile) {
   };
   const RValue hit = position(20, 20);
   EXPECT_EQ(hit.Kind(), VALUE_REF);
-  EXPECT_EQ(hit.i32, kMap);
+  EXPECT_EQ(hit.i32, g_map->id);
   const RValue miss = position(5, 5);
   EXPECT_EQ(miss.Kind(), VALUE_REAL);
   EXPECT_EQ(miss.real, -4);

@@ -14,6 +14,7 @@
 #include "instance/object.h"
 #include "instance/object_lists.h"
 #include "instance/room_display.h"
+#include "room/tilemap.h"
 #include "shell/writer/object_chunk.h"
 
 namespace {
@@ -26,26 +27,12 @@ RValue& LogCleanUp(CInstance* self, CInstance*, RValue& result, int, RValue**) {
 // One object, so that instances and the camera scripts' instance have one;
 // its Clean Up event logs the instance.
 void LoadOneObject() {
-  datafile::DataWriter w;
   datafile::ObjectDef o;
   o.name = "obj";
   o.events.resize(EV_CLEANUP + 1);
   o.events[EV_CLEANUP] = {{0, 0}};
-  std::vector<std::optional<datafile::ObjectDef>> objects = {o};
-  datafile::WriteOBJT(w, objects, 17);
-  std::vector<uint8_t> image = w.Finish();
-  auto chunk = datafile::FindChunk(image, "OBJT");
-  Object_Init();
-  ASSERT_TRUE(chunk && Object_LoadAll(image, chunk->data, chunk->size));
-  Object_ForEach([](CObjectTQ* object) {
-    if (!object->events) return;
-    object->events->ForEach([](EventMap::Element& e) {
-      static const CompiledScriptEntry entry{"clean_up_log", LogCleanUp, nullptr};
-      if (!e.value->code) e.value->code = new CCode(-1, 0);
-      e.value->code->entry = &entry;
-    });
-  });
-  Object_BuildEventLists();
+  static const CompiledScriptEntry entry{"clean_up_log", LogCleanUp, nullptr};
+  LoadObjectZero(o, &entry);
 }
 
 // The builtin table and the builtin variables live for the process.
@@ -55,6 +42,7 @@ void RegisterOnce() {
   done = true;
   Camera_InitFunctions();
   Room_InitFunctions();
+  InitLayerFunctions();
   Variable_BuiltIn_Groups().registerGlobals = ViewVariables_Register;
   Variable_BuiltIn_Init();
 }
@@ -63,6 +51,27 @@ void RegisterOnce() {
 const CodeEntryInfo kCodeEntries[5] = {};
 
 }  // namespace
+
+void LoadObjectZero(const datafile::ObjectDef& object, const CompiledScriptEntry* entry) {
+  static const CompiledScriptEntry* g_entry = nullptr;
+  g_entry = entry;
+  datafile::DataWriter w;
+  std::vector<std::optional<datafile::ObjectDef>> objects = {object};
+  datafile::WriteOBJT(w, objects, 17);
+  std::vector<uint8_t> image = w.Finish();
+  auto chunk = datafile::FindChunk(image, "OBJT");
+  Object_FreeAll();
+  Object_Init();
+  ASSERT_TRUE(chunk && Object_LoadAll(image, chunk->data, chunk->size));
+  Object_ForEach([](CObjectTQ* o) {
+    if (!o->events) return;
+    o->events->ForEach([](EventMap::Element& e) {
+      if (!e.value->code) e.value->code = new CCode(-1, 0);
+      e.value->code->entry = g_entry;
+    });
+  });
+  Object_BuildEventLists();
+}
 
 RoomImage WriteRooms(const RoomSlots& rooms, uint8_t formatVersion) {
   datafile::DataWriter w;

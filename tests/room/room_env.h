@@ -14,6 +14,7 @@
 #include "core/error_env.h"
 #include "room/camera_manager.h"
 #include "room/room_table.h"
+#include "shell/writer/object_chunk.h"
 #include "shell/writer/room_chunk.h"
 
 using RoomSlots = std::vector<std::optional<datafile::RoomDef>>;
@@ -46,6 +47,11 @@ class RoomTest : public ::testing::Test {
   std::vector<CInstance*> placed_;
   ErrorEnv errors_;
 };
+
+// Object 0 (the table replaced) as described; every event of it runs the
+// entry.
+struct CompiledScriptEntry;
+void LoadObjectZero(const datafile::ObjectDef& object, const CompiledScriptEntry* entry);
 
 // Calls a registered builtin with the values as its arguments.
 RValue CallBuiltin(const char* name, std::initializer_list<RValue> args);

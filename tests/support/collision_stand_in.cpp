@@ -8,19 +8,6 @@ CollisionStandInLog& CollisionStandIns() {
   return log;
 }
 
-bool CollisionStandIn_FindTilemap(int32_t id, TilemapView* out) {
-  CollisionStandInLog& log = CollisionStandIns();
-  auto it = log.maps.find(id);
-  if (it == log.maps.end()) return false;
-  *out = it->second;
-  out->cells = log.cells[id].data();
-  return true;
-}
-
-int32_t CollisionStandIn_GlobalMask() {
-  return CollisionStandIns().globalMask;
-}
-
 void* CollisionStandIn_GetList(int32_t index) {
   auto& lists = CollisionStandIns().lists;
   auto it = lists.find(index);

@@ -1,7 +1,7 @@
 #pragma once
-// Stand-ins for what collision needs of tilemaps, ds_lists and the running
-// room, until those subsystems exist; sprites and tilesets are the real
-// tables'. The data lives in CollisionStandIns(); Install puts the operations
+// Stand-ins for what collision needs of ds_lists and the running room,
+// until those subsystems exist; sprites, tilemaps and tilesets are the real
+// ones. The data lives in CollisionStandIns(); Install puts the operations
 // into the collision and room hooks (inline, so that this support library
 // needs nothing of the instance module at link time).
 #include <array>
@@ -15,12 +15,9 @@
 #include "draw/sprite_table.h"
 #include "instance/collision_hooks.h"
 #include "instance/room_hooks.h"
+#include "room/tilemap.h"
 
 struct CollisionStandInLog {
-  // Tilemaps by element id (tilesets are the background table's).
-  std::map<int32_t, TilemapView> maps;
-  std::map<int32_t, std::vector<uint32_t>> cells;
-  int32_t globalMask = 2147483647;
   // ds_lists by index.
   std::map<int32_t, std::vector<RValue>> lists;
   // The running room's active list, in order.
@@ -31,8 +28,6 @@ struct CollisionStandInLog {
 CollisionStandInLog& CollisionStandIns();
 
 // The operations, as plain functions over the log.
-bool CollisionStandIn_FindTilemap(int32_t id, TilemapView* out);
-int32_t CollisionStandIn_GlobalMask();
 void* CollisionStandIn_GetList(int32_t index);
 void CollisionStandIn_AddToList(void* list, const RValue* value);
 // Links the instances of the room vectors through roomNext and returns the head.
@@ -43,9 +38,8 @@ inline void CollisionStandIn_Install() {
   h = CollisionHooks{};
   // Sprites are the real ones of the sprite table.
   Sprite_InstallCollisionHooks();
-  h.tilemaps.find = CollisionStandIn_FindTilemap;
-  h.tilemaps.tileset = Background_TilesetView;
-  h.tilemaps.globalMask = CollisionStandIn_GlobalMask;
+  // Tilemaps of the layer target room.
+  Tilemap_InstallCollisionHooks();
   h.lists.get = CollisionStandIn_GetList;
   h.lists.add = CollisionStandIn_AddToList;
   RoomHooks& r = Room_Hooks();
