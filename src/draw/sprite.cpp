@@ -46,7 +46,7 @@ void CSprite::Free() {
   FreeOwnedTPEs();
   bitmaps.clear();
   hasSequence = false;
-  nineSlice.reset();
+  SetNineSlice(nullptr);
   FreeOwnTextures();
   ownTextures.clear();
   frameCount = 0;
@@ -187,9 +187,7 @@ void CSprite::Assign(const CSprite& source) {
   }
   BuildMasksFromAlpha();
   if (source.nineSlice) {
-    nineSlice = std::make_unique<NineSliceSettings>(*source.nineSlice);
-    nineSlice->cache = NineSliceTileCache{};
-    nineSlice->changed = true;
+    SetNineSlice(CNineSliceData::CopyOf(*source.nineSlice));
   }
 }
 
@@ -414,7 +412,7 @@ void CSprite::GetScaledBBox(float out[4], float xs, float ys) const {
       right = R * axs;
       bottom = B * ays;
     } else {
-      const NineSliceSettings& n = *nineSlice;
+      const CNineSliceData& n = *nineSlice;
       // Maps an edge through the stretch of one axis.
       auto axis = [](float m, float size, float lo, float hi, float scaled) {
         float g, f;

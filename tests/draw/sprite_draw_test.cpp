@@ -132,8 +132,9 @@ TEST_F(SpriteDraw, NineSliceStretchesOnlyTheMiddle) {
   // stretches 11 times to fill 24 pixels.
   std::vector<TPageEntry> whole = {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}};
   CSprite* s = Make(whole, 4, 4);
-  s->nineSlice = std::make_unique<NineSliceSettings>();
-  *s->nineSlice = NineSliceSettings{1, 1, 1, 1, true, {}};
+  const int32_t stretch[5] = {};
+  s->SetNineSlice(new CNineSliceData());
+  s->nineSlice->SetBorders(1, 1, 1, 1, true, stretch);
   EXPECT_EQ(VerticesDrawn([&] { s->DrawStretched(0, 4, 4, 24, 24, 0xFFFFFF, 1); }), 54);
   Wipe();
   s->DrawStretched(0, 4, 4, 24, 24, 0xFFFFFF, 1);
@@ -154,7 +155,7 @@ TEST_F(SpriteDraw, NineSliceTileModesOfTheCentre) {
   // white), 2 x 2 pixels, in a 22 x 22 cell when drawn 24 x 24 at (4, 4).
   std::vector<TPageEntry> whole = {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}};
   CSprite* s = Make(whole, 4, 4);
-  s->nineSlice = std::make_unique<NineSliceSettings>();
+  s->SetNineSlice(new CNineSliceData());
   struct Case {
     const char* name;
     int32_t mode;
@@ -168,14 +169,16 @@ TEST_F(SpriteDraw, NineSliceTileModesOfTheCentre) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    *s->nineSlice = NineSliceSettings{1, 1, 1, 1, true, {0, 0, 0, 0, c.mode}};
+    const int32_t modes[5] = {0, 0, 0, 0, c.mode};
+    s->nineSlice->SetBorders(1, 1, 1, 1, true, modes);
     Wipe();
     s->DrawStretched(0, 4, 4, 24, 24, 0xFFFFFF, 1);
     ExpectSamples(c.samples);
   }
   // A 25-pixel cell of a 2-pixel piece ends in a cut tile: 13 tiles in the
   // centre row, the last one pixel wide and showing red.
-  *s->nineSlice = NineSliceSettings{1, 1, 1, 1, true, {0, 0, 0, 0, 1}};
+  const int32_t repeat[5] = {0, 0, 0, 0, 1};
+  s->nineSlice->SetBorders(1, 1, 1, 1, true, repeat);
   Wipe();
   s->DrawStretched(0, 3, 4, 27, 24, 0xFFFFFF, 1);
   ExpectSamples({{28, 5, kRed}, {29, 5, kGreen}});

@@ -108,8 +108,9 @@ TEST_F(SpriteMasks, ScaledBoxes) {
   s.originX = s.originY = 0;
   s.bboxLeft = s.bboxTop = 4;
   s.bboxRight = s.bboxBottom = 27;
-  s.nineSlice = std::make_unique<NineSliceSettings>();
-  *s.nineSlice = NineSliceSettings{8, 8, 8, 8, true, {}};
+  const int32_t stretch[5] = {};
+  s.SetNineSlice(new CNineSliceData());
+  s.nineSlice->SetBorders(8, 8, 8, 8, true, stretch);
   s.GetScaledBBox(box, 2, 1);
   // 64 wide: 28 maps to 28 - 24 + (48 + 8) = 60.
   EXPECT_EQ(std::vector<float>(box, box + 4), (std::vector<float>{4, 4, 60, 28}));
