@@ -65,6 +65,17 @@ class CSprite {
   // Replaces every frame by one made from captured pixels.
   void CreateFromBitmap(TBitmap* bitmap, bool collisionPrecise, bool transparent, bool smooth, bool preload,
                         int32_t originX, int32_t originY, bool keepAlpha);
+  // Appends the source's frames (sprite_merge). Only frames held as bitmaps
+  // (or read back from textures) are merged so far.
+  void AddFromSprite(const CSprite& source);
+  // Appends one frame made from captured pixels, resized to the sprite.
+  void AddFrameFromBitmap(TBitmap* bitmap, bool removeBack, bool smoothEdges, bool keepAlpha);
+  // Each frame's alpha from the luminance of the source's frame (wrapped).
+  void SetAlphaFromSprite(const CSprite& source);
+  // Left, top, right, bottom of a frame's content; zeros outside the frames.
+  OpaqueBounds GetFrameBounds(int32_t frame) const;
+  // A new copy of a frame bitmap, or null.
+  TBitmap* GetFrameBitmap(int32_t frame) const;
   void CreateTexturesFromBitmaps();
   void CreateTPEsFromBitmaps();
 
@@ -154,6 +165,7 @@ class CSprite {
 
  private:
   void FreeOwnedTPEs();
+  void RebuildFromBitmaps();
   bool SkipFrame(float subimage) const { return frameCount <= 0 || (hasSequence && subimage < 0); }
 };
 
