@@ -114,6 +114,10 @@ struct GCState {
   bool stepCompleted = false;
   int32_t currentAllocationGeneration = 4;
   int64_t budget = 100;
+  // Tests: when positive, a marking, sweep or promotion slice ends after this
+  // many objects instead of at its deadline, so every slice boundary can be
+  // reached without depending on the clock.
+  int32_t sliceObjects = 0;
   int32_t previousLiveCount = -1;
   float smoothedGrowth = 0.0f;
   bool useThread = true;
@@ -136,6 +140,30 @@ constexpr float kGCPacingSmoothing = 0.02f;
 
 inline bool GC_SlotInSweepRange(const GCState& s, int32_t slot) {
   return slot >= s.sweepStart && slot < s.sweepEnd;
+}
+// Whether a slice that has handled `done` objects stops here: every 256 objects
+// it reads the clock against its deadline. A forced slice (no deadline) runs
+// to the end.
+int64_t GC_Now();
+inline bool GC_SliceOver(const GCState& s, int32_t done, int64_t deadline) {
+  if (deadline == INT64_MAX) return false;
+  if (s.sliceObjects > 0) return done % s.sliceObjects == 0;
+  return done % 256 == 0 && GC_Now() > deadline;
+}
+// While the promotion runs in slices, the objects at and past its cursor up
+// to its last slot still have to move up a generation (those below n - 1),
+// while objects behind the cursor, and those made past the last slot, keep
+// theirs. The remembered sets were already moved up for the promotion, so
+// the write barrier and the removal from the sets work with the generation
+// an object has once the promotion is over: filed under its present one, a
+// reference from a not-yet-promoted holder to an object that stays young
+// would be lost when the holder moves up, and the young object freed while
+// held.
+inline int32_t GC_SettledGeneration(const GCState& s, const KKObjectBase* o) {
+  const int32_t g = o->generation;
+  if (!s.inProgress || s.phase != kGCPhasePromote || g >= s.collectingGeneration - 1) return g;
+  const int32_t slot = o->registrySlot;
+  return slot >= s.cursor && slot <= s.promoteLast ? g + 1 : g;
 }
 inline bool GC_IsMarked(const GCState& s, const KKObjectBase* o) {
   return o->markStamp == s.counter;
@@ -166,5 +194,3 @@ void GC_FinishSweep();
 // Verification (KK_GC_VERIFY builds): every object of the swept range that
 // the roots of this collection reach is marked. Reports and aborts otherwise.
 void GC_VerifyMarks(int32_t n);
-
-int64_t GC_Now();

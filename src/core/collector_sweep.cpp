@@ -124,7 +124,12 @@ bool MarkUntil(GCState& s, int64_t deadline, int32_t minSteps, bool forced) {
     if (!e.forced && e.object->generation > s.currentMarkGeneration) continue;
     e.object->Mark(bitmap, bitCount);
     ++steps;
-    if (forced || (steps % kGCCheckInterval) != 0) continue;
+    if (forced) continue;
+    if (s.sliceObjects > 0) {
+      if (steps % s.sliceObjects == 0) return false;
+      continue;
+    }
+    if ((steps % kGCCheckInterval) != 0) continue;
     const int64_t now = GC_Now();
     if (now > hardDeadline || (steps >= minSteps && now > deadline)) return false;
   }
@@ -214,7 +219,7 @@ bool SweepUntil(GCState& s, int32_t n, int64_t deadline) {
     const int32_t slot = s.cursor;
     const int32_t ahead = slot + kAhead;
     if (ahead < s.sweepEnd && objects[ahead] && !BitSet(s, ahead)) __builtin_prefetch(objects[ahead], 1);
-    if (++looked % 256 == 0 && GC_Now() > deadline) return false;
+    if (GC_SliceOver(s, ++looked, deadline)) return false;
     KKObjectBase* o = objects[slot];
     if (!o || BitSet(s, slot) || o->generation > n) continue;
     SweepOne(s, n, slot, o);
@@ -257,7 +262,7 @@ bool PromoteUntil(GCState& s, int32_t n, int64_t deadline) {
     KKObjectBase** objects = s.registry.objects;
     const int32_t m = s.cursor;
     if (m + kAhead <= last && objects[m + kAhead]) __builtin_prefetch(objects[m + kAhead], 1);
-    if (++looked % 256 == 0 && GC_Now() > deadline) return false;
+    if (GC_SliceOver(s, ++looked, deadline)) return false;
     KKObjectBase* o = objects[m];
     if (!o) continue;
     if (o->generation < n - 1) o->generation += 1;

@@ -14,6 +14,9 @@
 // collection started), never holds an unmarked, unqueued object of the
 // collected generations inside the range; the barrier greys such a child
 // when the reference is stored.
+//
+// While the promotion is under way, generations are those the objects will
+// have once it is over (GC_SettledGeneration): the sets have already moved up.
 #include <algorithm>
 
 #include "core/array.h"
@@ -38,10 +41,12 @@ void GC_WriteBarrier(KKObjectBase* parent, KKObjectBase* child) {
     GC_MarkGrey(child, false);
     greyed = true;
   }
-  if (parent->generation <= child->generation) return;
-  GCGenerationSet_Add(&s.generations[child->generation], child);
+  const int32_t parentGeneration = GC_SettledGeneration(s, parent);
+  const int32_t childGeneration = GC_SettledGeneration(s, child);
+  if (parentGeneration <= childGeneration) return;
+  GCGenerationSet_Add(&s.generations[childGeneration], child);
   if (childInRange && !greyed && Unmarked(s, child)) GC_MarkGrey(child, false);
-  for (int32_t g = child->generation + 1; g < parent->generation; ++g) {
+  for (int32_t g = childGeneration + 1; g < parentGeneration; ++g) {
     GCGenerationSet_Add(&s.generations[g], parent);
   }
 }
@@ -169,7 +174,8 @@ bool GCGenerationSet_ScanMore(GCState& s, GCGeneration* record, int32_t count) {
 void GC_RemoveFromRememberedSets(KKObjectBase* object) {
   GCState& s = GC_State();
   if (!s.active) return;
-  int32_t top = object->generation < kGCGenerationCount ? object->generation : kGCGenerationCount - 1;
+  const int32_t settled = GC_SettledGeneration(s, object);
+  int32_t top = settled < kGCGenerationCount ? settled : kGCGenerationCount - 1;
   for (int32_t g = 0; g <= top; ++g) GCGenerationSet_Remove(&s.generations[g], object);
   object->flags &= ~OBJECT_FLAG_REMEMBERED;
 }

@@ -106,9 +106,6 @@ bool& SurfaceDepthEnabled();
 // A new 32-bit bitmap of the rectangle, or null (also for a width or height
 // of 0 or less).
 TBitmap* GR_Surface_Screenshot_Part(int id, int x, int y, int w, int h);
-// Converts one read-back pixel of a surface format into a script value;
-// false for a format that has no conversion.
-bool GR_Surface_PixelToValue(int format, const uint8_t* pixel, RValue* out);
 
 bool GR_Surface_DrawSimple(int id, float x, float y);
 bool GR_Surface_Draw(int id, float x, float y, float xscale, float yscale, float angle, uint32_t colour,

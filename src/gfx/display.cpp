@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/memory_manager.h"
+#include "core/value.h"
 #include "gfx/batch.h"
 #include "gfx/render_state.h"
 #include "gfx/state_cache.h"
@@ -511,6 +513,15 @@ uint8_t* GR_D3D_Screen_ReadPixels(int x, int y, int* w, int* h, int* format) {
   if (format != nullptr) *format = target ? target->format : kSurfaceRGBA8;
   if (target == nullptr || w == nullptr || h == nullptr) return nullptr;
   return GR_Texture_ReadPixels(target, x, y, *w, *h);
+}
+
+bool GR_D3D_GetPixel(int x, int y, RValue* value) {
+  int w = 1, h = 1, format = kSurfaceRGBA8;
+  uint8_t* pixel = GR_D3D_Screen_ReadPixels(x, y, &w, &h, &format);
+  const bool converted = pixel != nullptr && GR_Surface_PixelToValue(format, pixel, value);
+  MemoryManager_Free(pixel);
+  if (!converted) RValue_AssignReal(value, 0.0);
+  return converted;
 }
 
 bool GR_D3D_FormatSupported(int surfaceFormat) {

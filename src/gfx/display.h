@@ -7,6 +7,7 @@
 
 #include "platform/gpu/types.h"
 
+struct RValue;
 namespace gpu {
 class Device;
 enum class Backend;
@@ -107,6 +108,9 @@ void GR_D3D_GetViewPort(int* x, int* y, int* w, int* h);
 // it with MemoryManager_Free); w and h may be cut to the target.
 uint8_t* GR_D3D_Screen_ReadPixels(int x, int y, int* w, int* h, int* format);
 
+// One pixel of render target 0 as a script value; false (value 0) when it
+// cannot be read or its format has no conversion.
+bool GR_D3D_GetPixel(int x, int y, RValue* value);
 bool GR_D3D_FormatSupported(int surfaceFormat);
 void GR_D3D_SetTextureFiltering(bool on);
 bool GR_D3D_GetTextureFiltering();

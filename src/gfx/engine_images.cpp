@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gfx/font_pages.h"
 #include "gfx/png_writer.h"
 
 namespace {
@@ -66,12 +67,10 @@ std::vector<uint8_t> ShapePage(int n) {
   });
 }
 
-// The overlay's page: 16 x 8 cells of 16 x 16 texels, each a framed box.
+// The overlay's page: the legacy font, 16 x 8 cells of 16 x 16 texels.
 std::vector<uint8_t> OverlayPage() {
-  return RawPage(256, 128, [](int x, int y) {
-    const int cx = x % 16, cy = y % 16;
-    return static_cast<uint8_t>((cx == 2 || cx == 13 || cy == 2 || cy == 13) && cx >= 2 && cx <= 13 && cy >= 2 && cy <= 13 ? 255 : 0);
-  });
+  return RawPage(kLegacyFontWidth, kLegacyFontHeight,
+                 [](int x, int y) { return kLegacyFontAlpha[static_cast<size_t>(y) * kLegacyFontWidth + x]; });
 }
 
 // A soft disk stored as a PNG.

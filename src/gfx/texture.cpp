@@ -4,9 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/array.h"
 #include "core/console.h"
 #include "core/error.h"
 #include "core/memory_manager.h"
+#include "core/value.h"
+#include "core/value_buffer.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"
 #include "gfx/render_state.h"
@@ -558,6 +561,67 @@ uint8_t* GR_Texture_ReadPixels(D3DTexture* t, int x, int y, int width, int heigh
 
 uint8_t* GR_Texture_ReadPixelsEx(D3DTexture* t, int x, int y, int width, int height, int, int) {
   return GR_Texture_ReadPixels(t, x, y, width, height);
+}
+
+// Read-back pixels to script values.
+
+namespace {
+
+void RealArray(RValue* out, const float* values, int count, int length) {
+  RValueArray* array = RValue_NewArray(out, length);
+  for (int i = 0; i < length; ++i) RValue_AssignReal(&array->items[i], i < count ? values[i] : 0.0);
+}
+
+}  // namespace
+
+bool GR_Surface_PixelToValue(int format, const uint8_t* pixel, RValue* out) {
+  uint16_t half[4];
+  float floats[4];
+  switch (format) {
+    case kSurfaceRGBA8: {
+      uint32_t word;
+      std::memcpy(&word, pixel, 4);
+      RValue_AssignReal(out, word);
+      return true;
+    }
+    case kSurfaceR16F:
+      std::memcpy(half, pixel, 2);
+      floats[0] = Half_ToFloat(half[0]);
+      RealArray(out, floats, 1, 4);
+      return true;
+    case kSurfaceR32F:
+      std::memcpy(floats, pixel, 4);
+      RealArray(out, floats, 1, 4);
+      return true;
+    case kSurfaceRGBA4: {
+      uint16_t v;
+      std::memcpy(&v, pixel, 2);
+      auto channel = [v](int shift) { return static_cast<uint32_t>(((v >> shift) & 0xF) / 15.0 * 255.0); };
+      const uint32_t word = channel(8) | channel(4) << 8 | channel(0) << 16 | channel(12) << 24;
+      RValue_AssignReal(out, word);
+      return true;
+    }
+    case kSurfaceR8:
+      RValue_AssignReal(out, pixel[0]);
+      return true;
+    case kSurfaceRG8: {
+      uint16_t v;
+      std::memcpy(&v, pixel, 2);
+      RValue_AssignReal(out, v);
+      return true;
+    }
+    case kSurfaceRGBA16F:
+      std::memcpy(half, pixel, 8);
+      for (int i = 0; i < 4; ++i) floats[i] = Half_ToFloat(half[i]);
+      RealArray(out, floats, 4, 4);
+      return true;
+    case kSurfaceRGBA32F:
+      std::memcpy(floats, pixel, 16);
+      RealArray(out, floats, 4, 4);
+      return true;
+    default:
+      return false;
+  }
 }
 
 void GR_Texture_WritePixels(const void* pixels, D3DTexture* t, int x, int y, int width, int height) {

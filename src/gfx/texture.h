@@ -10,6 +10,8 @@
 
 #include "platform/gpu/types.h"
 
+struct RValue;
+
 // Surface formats (the numbers scripts use).
 enum SurfaceFormat : int {
   kSurfaceBC1 = 1,
@@ -129,6 +131,9 @@ bool GR_D3D_UpdateTextureRect(D3DTexture* texture, int x, int y, int width, int 
 // A new block of width x height pixels (MemoryManager_Free it), or null.
 uint8_t* GR_Texture_ReadPixels(D3DTexture* texture, int x, int y, int width, int height);
 uint8_t* GR_Texture_ReadPixelsEx(D3DTexture* texture, int x, int y, int width, int height, int, int);
+// Converts one read-back pixel of a surface format into a script value;
+// false for a format that has no conversion.
+bool GR_Surface_PixelToValue(int format, const uint8_t* pixel, RValue* out);
 void GR_Texture_WritePixels(const void* pixels, D3DTexture* texture, int x, int y, int width, int height);
 void GR_Surface_CopyPart(D3DTexture* dest, int x, int y, D3DTexture* source, int sx, int sy, int width,
                          int height);

@@ -54,9 +54,19 @@ void StageCollision() {
 void StageEndStep() {
   Run_StepEvents(EV_STEP_END);
 }
+void StageSockets() {
+  Call(g_hooks.networkSockets);
+}
+void StageMessages() {
+  Call(g_hooks.messageEvents);
+}
+void StageParticles() {
+  Call(g_hooks.particles);
+}
 
 const UpdateStage kStages[] = {
     {"begin step", StageBeginStep},
+    {"sockets", StageSockets},
     {"timelines", StageTimelines},
     {"time sources", Run_TimeSourceTick},
     {"alarms", Run_AlarmEvents},
@@ -64,20 +74,26 @@ const UpdateStage kStages[] = {
     {"joystick", Run_JoystickEvents},
     {"mouse", StageMouse},
     {"step", StageStep},
+    {"messages", StageMessages},
     {"motion", StageMotion},
     {"other", Run_OtherEvents},
     {"asynchronous", Run_AsyncEvents},
     {"collision", StageCollision},
     {"end step", StageEndStep},
+    {"particles", StageParticles},
 };
 
-// Before the first stage every instance remembers where it was.
-void RememberPreviousPositions() {
-  for (CInstance* i = Room_FirstActive(Room_Current()); i; i = i->roomNext) {
+// Before the first stage every instance remembers where it was and its
+// image animation advances; then the room's layers do their step.
+void PrepareStep() {
+  CRoom* room = Room_Current();
+  for (CInstance* i = Room_FirstActive(room); i; i = i->roomNext) {
     i->xprevious = i->x;
     i->yprevious = i->y;
     if (i->pathTimeline) i->pathTimeline->path_positionprevious = i->pathTimeline->path_position;
+    i->AdvanceImageIndex();
   }
+  if (Room_Hooks().updateLayers) Room_Hooks().updateLayers(room);
 }
 
 }  // namespace
@@ -105,7 +121,11 @@ void Run_ProcessPendingChanges() {
 
 void Run_UpdatePass() {
   if (!Room_Current()) return;
-  RememberPreviousPositions();
+  try {
+    PrepareStep();
+  } catch (const KKTQLException& error) {
+    Dispatch_HandleUnhandled(error);
+  }
   int32_t count = 0;
   const UpdateStage* stages = Run_UpdateStages(&count);
   for (int32_t k = 0; k < count; ++k) {

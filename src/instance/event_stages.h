@@ -18,6 +18,11 @@ struct DispatchHooks {
   bool (*roomHasPhysics)() = nullptr;
   void (*physicsStep)() = nullptr;
   void (*timeSourceTick)() = nullptr;
+  // Network sockets' work, the sprite and sequence message events queued
+  // this frame, and the particle systems' update.
+  void (*networkSockets)() = nullptr;
+  void (*messageEvents)() = nullptr;
+  void (*particles)() = nullptr;
   // Reaps finished HTTP threads (before the locks are taken); then, after
   // the pending requests, any further asynchronous work (both locks held).
   void (*httpReap)() = nullptr;

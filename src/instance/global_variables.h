@@ -18,14 +18,20 @@ constexpr int32_t ROOM_PENDING_LOAD_GAME = -300;
 constexpr int32_t ROOM_PENDING_ABORT = -400;
 
 // The game clock's rate: fixed when set, else measured from the last frame.
+// A fixed rate ticks the same step every frame; rate 0 follows real time.
 struct GameClock {
   double fixedFps = 0;
-  int64_t lastFrameMicroseconds = 0;
-  int64_t timeBase = 0;
+  int64_t lastFrameMicroseconds = 0;  // the last tick's delta
+  int64_t timeBase = 0;               // the last tick's time
   int64_t frames = 0;
+  int64_t elapsed = 0;  // grows while not paused
+  bool paused = false;
 };
 double GameClock_GetFPS(const GameClock* clock);
+// Rate, then as GameClock_Reset.
 void GameClock_SetFPS(GameClock* clock, double rate);
+void GameClock_Tick(GameClock* clock);
+void GameClock_Reset(GameClock* clock);
 
 struct RunnerGlobals {
   int32_t pendingRoom = ROOM_PENDING_NONE;
@@ -71,6 +77,10 @@ void Runner_InitGlobals();
 
 // Microseconds since start-up (monotonic).
 int64_t Timing_Time();
+// Where Timing_Time reads; null is the platform clock. Tests put a clock of
+// their own here.
+using TimingClockFn = int64_t (*)();
+TimingClockFn& Timing_ClockHook();
 // The calendar time now, local or UTC by the date time-zone setting.
 std::tm Date_GetCurrentTm();
 bool& Date_UseUtc();

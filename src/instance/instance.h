@@ -137,6 +137,12 @@ class CInstance : public KKObjectBase {
   void SetAlarm(int32_t index, int32_t value);
   int32_t GetAlarm(int32_t index) const;
   void SetPathIndex(int32_t v);
+  // One step of the image animation: the index moves by the image speed
+  // (scaled by the sprite's playback speed); passing either end wraps once
+  // by the image count and performs Animation End.
+  void AdvanceImageIndex();
+  // Moves the sequence head that drives a sequence sprite.
+  void SetSequencePosition(float position, bool jump);
   void SetPathEndAction(int32_t v);
   void SetPathSpeed(float v);
   void SetPathScale(float v);

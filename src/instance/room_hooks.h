@@ -41,6 +41,8 @@ struct RoomHooks {
   void (*moveToDepthLayer)(CRoom* room, CInstance* instance) = nullptr;
   // The end-of-stage sweep that frees instances marked deleted.
   void (*removeDeadInstances)(CRoom* room) = nullptr;
+  // The room's per-step layer work (scrolling layers, animated elements).
+  void (*updateLayers)(CRoom* room) = nullptr;
   // The room order.
   bool (*exists)(int32_t room) = nullptr;
   int32_t (*first)() = nullptr;

@@ -120,11 +120,34 @@ double GameClock_GetFPS(const GameClock* clock) {
 
 void GameClock_SetFPS(GameClock* clock, double rate) {
   clock->fixedFps = rate;
+  GameClock_Reset(clock);
+}
+
+void GameClock_Reset(GameClock* clock) {
+  clock->elapsed = 0;
   clock->frames = 0;
-  if (rate > 0) clock->timeBase = Timing_Time();
+  clock->timeBase = clock->fixedFps > 0 ? Timing_Time() : 0;
+  clock->lastFrameMicroseconds = 0;
+  clock->paused = false;
+}
+
+void GameClock_Tick(GameClock* clock) {
+  int64_t now = clock->fixedFps > 0 ? clock->timeBase + static_cast<int64_t>(1000000.0 / clock->fixedFps)
+                                    : Timing_Time();
+  int64_t delta = now - clock->timeBase;
+  clock->lastFrameMicroseconds = delta;
+  clock->timeBase = now;
+  ++clock->frames;
+  if (!clock->paused) clock->elapsed += delta;
+}
+
+TimingClockFn& Timing_ClockHook() {
+  static TimingClockFn clock = nullptr;
+  return clock;
 }
 
 int64_t Timing_Time() {
+  if (TimingClockFn clock = Timing_ClockHook()) return clock();
   return platform::Clock_Microseconds() - g_startTime;
 }
 

@@ -166,6 +166,7 @@ void CRoom::CreateEmptyEntry() {
   RoomRecordList* lists[2] = {new RoomRecordList(), new RoomRecordList()};
   std::memcpy(block + kSlots, lists, sizeof lists);
   entry = entryBase = block;
+  instanceList = lists[0];
   tileList = lists[1];
   settings.speed = 30;
   ownsEntry = true;

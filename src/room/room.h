@@ -195,6 +195,11 @@ struct CRoom {
   void UpdateLayers();
 };
 
+// An object none of whose own flags takes part in collisions is tracked
+// when an ancestor's are (instances joining a room).
+struct CObjectTQ;
+void Room_InheritCollisionTracking(CObjectTQ* object);
+
 // The entry's layout, for readers and the entry made at run time.
 namespace room_entry {
 constexpr size_t kName = 0, kCaption = 4, kWidth = 8, kHeight = 12, kSpeed = 16, kPersistent = 20;

@@ -335,16 +335,19 @@ void CRoom::AddInstance(CInstance* i, CLayer* layer) {
     AddInstanceToLayer(layer, i);
   else
     AddInstanceToDepthLayer(i);
+  Room_InheritCollisionTracking(i->objectRecord);
+  Collision_AddInstance(i);
+}
+
+void Room_InheritCollisionTracking(CObjectTQ* o) {
   // An object whose ancestors take part in collisions does too.
   constexpr int32_t kCollides = OBJECT_COLLISION_EVENTS | OBJECT_COLLISION_TRACKED;
-  CObjectTQ* o = i->objectRecord;
   if (o && !(o->flags & kCollides))
     for (CObjectTQ* p = o->parent; p; p = p->parent)
       if (p->flags & kCollides) {
         o->flags |= OBJECT_COLLISION_TRACKED;
         break;
       }
-  Collision_AddInstance(i);
 }
 
 void CRoom::DeleteInstance(CInstance* i, bool removeFromContainer) {

@@ -72,6 +72,7 @@ void Room_InstallRunningHooks() {
   h.updateActiveLists = [](CRoom* room) { room->UpdateActiveLists(); };
   h.moveToDepthLayer = [](CRoom* room, CInstance* i) { room->UpdateInstanceDepth(i); };
   h.removeDeadInstances = [](CRoom* room) { room->RemoveDeadInstances(false); };
+  h.updateLayers = [](CRoom* room) { room->UpdateLayers(); };
   InstanceRunnerHooks& r = Instance_Hooks().runner;
   r.layerVisible = [](CRoom* room, int32_t id) {
     CLayer* layer = room->FindLayerByID(id);

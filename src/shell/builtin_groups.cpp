@@ -8,6 +8,8 @@
 #include "core/exceptions.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "draw/font.h"
+#include "draw/text.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "ds/ds_builtins.h"
@@ -50,6 +52,12 @@ void RegisterShaders() {
   Shader_InstallHooks();
 }
 
+// Text measuring and the font builtins.
+void RegisterGraphicGroup() {
+  Text_RegisterBuiltins();
+  Font_RegisterBuiltins();
+}
+
 // The file builtins with the JSON ones.
 void RegisterFileGroup() {
   IO_RegisterBuiltins();
@@ -65,7 +73,7 @@ const BuiltinGroup kGroups[] = {
     {"HighScore..", nullptr},
     {"Game..", RegisterGameGroup},
     {"Math..", Function_Math_Init},
-    {"Graphic..", nullptr},
+    {"Graphic..", RegisterGraphicGroup},
     {"Action..", nullptr},
     {"File..", RegisterFileGroup},
     {"Resource..", nullptr},

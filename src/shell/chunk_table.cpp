@@ -11,6 +11,7 @@
 #include "core/script.h"
 #include "core/variable_names.h"
 #include "draw/background.h"
+#include "draw/font.h"
 #include "draw/sprite_table.h"
 #include "gfx/embedded_images.h"
 #include "gfx/shader.h"
@@ -200,6 +201,13 @@ bool ReadBackgrounds(ChunkContext& c) {
   return true;
 }
 
+bool ReadFonts(ChunkContext& c) {
+  std::string error;
+  if (!Font_Load(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size, Game_Header().version, &error))
+    return Damaged(c, error);
+  return true;
+}
+
 bool ReadScripts(ChunkContext& c) {
   if (!Script_Load(c.chunk.data, c.chunk.size, c.image.data(), c.image.size()))
     return Damaged(c, "a script entry lies outside the file");
@@ -271,7 +279,7 @@ const ChunkRow kChunks[] = {
     {ChunkTag("SCPT"), ReadScripts},
     {ChunkTag("SPRT"), ReadSprites},
     {ChunkTag("BGND"), ReadBackgrounds},
-    {ChunkTag("FONT"), NotYet},
+    {ChunkTag("FONT"), ReadFonts},
     {ChunkTag("TGIN"), NotYet},
     {ChunkTag("SHDR"), ReadShaders},
     {ChunkTag("FEDS"), NotYet},

@@ -8,7 +8,9 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/memory_manager.h"
+#include "core/process_end.h"
 #include "core/thread.h"
+#include "draw/text.h"
 #include "instance/game_builtins.h"
 #include "platform/paths.h"
 #include "shell/at_names.h"
@@ -84,9 +86,9 @@ int Runner_Main(int argc, char** argv) {
   Runner_CommandLine() = CommandLine_FromArgs(argc, argv);
   do {
     if (!Runner_RunCycle()) return 1;
-  } while (Runner_RestartRequested());
+  } while (Runner_RestartRequested() && !Runner_EndRequested());
   Timer_SetSchedulerResolution(0);
-  return Runner_ExitCode();
+  return Runner_EndRequested() ? Runner_RequestedExitCode() : Runner_ExitCode();
 }
 
 bool Runner_RunCycle() {
@@ -120,23 +122,10 @@ void Runner_MainLoop() {
       Runner_SayOnce(&saidInput, "no input state yet, the previous frame's input is not kept");
     Run_Frame();
     ProcessMessages();
+    // An end asked for inside the frame (the last-chance handler, a game
+    // change) ends the loop once the frame is done.
+    if (Runner_EndRequested()) Run_Running() = false;
   }
-}
-
-// Until the frame loop exists a run ends where it would start.
-float Run_Frame() {
-  static bool said = false;
-  // The frame body starts with the audio update (inside the frame lock).
-  Audio_Tick();
-  Runner_SayOnce(&said, "no frame loop yet, the run ends");
-  Run_Running() = false;
-  return 60;
-}
-
-void Run_GameEnd() {
-  Audio_StopAll();
-  static bool said = false;
-  Runner_SayOnce(&said, "no rooms or extensions yet, the game end has nothing to close");
 }
 
 // The "-exit" chain: one more cycle on the chained file, whose command line
@@ -144,9 +133,16 @@ void Run_GameEnd() {
 void Runner_GameChange() {
   RunnerOptions& o = Runner_Options();
   if (o.exitGame.empty()) return;
-  Error_State().endingByError = false;
   std::string line = "-game \"" + o.exitGame + "\"";
-  if (line.size() >= kCommandLineCapacity) line.resize(kCommandLineCapacity - 1);
+  // A cut or re-quoted path would name another file: such a chain is
+  // refused, never run on a different game.
+  if (o.exitGame.find('"') != std::string::npos || line.size() >= kCommandLineCapacity) {
+    DebugConsole->Output("The -exit file \"%s\" cannot be chained: its path does not fit the command line\n",
+                         o.exitGame.c_str());
+    o.exitGame.clear();
+    return;
+  }
+  Error_State().endingByError = false;
   Runner_CommandLine() = line;
   Runner_RestartRequested() = true;
   o.exitGame.clear();

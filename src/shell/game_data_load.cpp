@@ -14,6 +14,7 @@
 #include "core/struct_pool.h"
 #include "core/variable_names.h"
 #include "core/vm_exec.h"
+#include "draw/font.h"
 #include "instance/object.h"
 #include "instance/path_table.h"
 #include "room/camera_manager.h"
@@ -37,8 +38,9 @@ void ResetTables() {
   Object_Init();
   Room_ResetTables();
   TexturePage_Ids().clear();
+  Font_Init();
   Sprite_ResetTable();
-  DebugConsole->Output("runner: no background, font or timeline tables yet, none reset\n");
+  DebugConsole->Output("runner: no background or timeline tables yet, none reset\n");
 }
 
 // The global object holds every global variable; the keep-alive container
@@ -110,7 +112,7 @@ bool LoadGameData(std::span<uint8_t> image) {
   if (image.empty() || data.damaged) return false;
   Room_PrepareCameras();
   bool ok = WalkChunks(image);
-  DebugConsole->Output("runner: no fonts yet, the signed-distance font shaders are not looked up\n");
+  Font_InitSDFShaders();
   Code_ResolveCompiledNames();
   GC_SetLoading(false);
   Error_Context().gameDataLoaded = GameDataLoaded;

@@ -1,7 +1,9 @@
 #include "shell/graphics_links.h"
 
 #include "draw/background.h"
+#include "draw/builtin_font.h"
 #include "draw/surface.h"
+#include "draw/text.h"
 #include "gfx/display_mode.h"
 #include "gfx/window.h"
 #include "input/io_state.h"
@@ -10,6 +12,7 @@
 #include "instance/room_display.h"
 #include "instance/room_hooks.h"
 #include "room/camera_manager.h"
+#include "shell/game_header.h"
 #include "shell/main_window.h"
 #include "shell/shared_block.h"
 
@@ -97,6 +100,11 @@ bool DeviceMouse(int device, int* x, int* y) {
   return true;
 }
 
+// Newer data files draw with the built-in font, older ones with the legacy font.
+CFontTQ* MakeDefaultFont() {
+  return Game_Header().NewFormatGame() ? Font_MakeBuiltin() : Font_MakeLegacy();
+}
+
 bool BackgroundSize(int32_t index, float* width, float* height) {
   const CBackground* b = Background_Get(index);
   if (b == nullptr) return false;
@@ -142,4 +150,5 @@ void Graphics_InstallLinks() {
 
   Collision_Hooks().tilemaps.tileset = Background_TilesetView;
   RoomDisplay_Hooks().backgroundSize = BackgroundSize;
+  GR_Text_SetDefaultFontMaker(MakeDefaultFont);
 }

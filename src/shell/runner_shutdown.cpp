@@ -11,6 +11,8 @@
 #include "core/struct_pool.h"
 #include "core/variables.h"
 #include "draw/background.h"
+#include "draw/font.h"
+#include "draw/text.h"
 #include "draw/sprite_table.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
@@ -31,6 +33,7 @@
 #include "room/room_table.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
+#include "shell/frame_loop.h"
 #include "shell/game_data.h"
 #include "shell/game_header.h"
 #include "shell/main_window.h"
@@ -50,6 +53,8 @@ void ShutDownCollector() {
 }
 
 void ShutdownSteps() {
+  Run_FreePersistentInstances();
+  Run_DeleteAllDeferred();
   FileSlots_CloseAll();
   Buffer_FreeAll();
   VertexBuffer_FreeAll();
@@ -62,6 +67,8 @@ void ShutdownSteps() {
   DS_FreeAll();
   Sprite_FreeAll();
   Background_Shutdown();
+  Font_Shutdown();
+  GR_Text_Shutdown();
   GR_Texture_FreeAll();
   Shader_FreeAll();
   Script_Free();

@@ -90,12 +90,6 @@ void FrameSteps() {
 
 }  // namespace
 
-// Until rooms and the frame loop exist the run ends where it would start.
-void Run_Start() {
-  Object_BuildEventLists();
-  Skipped("no rooms and no frame loop yet: the game is prepared, shutting down");
-}
-
 namespace {
 
 bool StartUpSteps() {

@@ -230,6 +230,7 @@ TEST_F(CollectorTest, RememberedSetIsScannedInSlices) {
   GC_Collect(-1);
   ASSERT_NE(GC_State().generations[0].scanning, nullptr) << "the whole set was greyed in one step";
   KKObjectBase* dropped = watched[0]->target;
+  olds[0]->AddReal("young", 0, 0);  // no longer held: its entry may go
   GC_RemoveFromRememberedSets(dropped);
   EXPECT_FALSE(GC_IsRemembered(dropped, 0));
   auto [lateOld, lateYoung] = NewOldHoldingYoung();
@@ -456,16 +457,44 @@ std::vector<KKObjectBase*> Reachable() {
   return found;
 }
 
-class CollectorStressTest : public CollectorTest {};
+// Every reference from an older to a younger reachable object is remembered
+// as the write barrier keeps it: the child in its own generation's set and
+// the holder in each set in between. A lost entry shows here at once, before
+// the next young collection frees the child while it is still held. Only
+// meaningful while no promotion is half done.
+void ExpectOldToYoungRemembered(int frame) {
+  for (KKObjectBase* holder : Reachable()) {
+    if (!holder->variables) continue;
+    MemberMap_ForEach(holder->variables, [&](int32_t, RValue* slot) {
+      KKObjectBase* child = RValue_GetObject(slot);
+      if (!child || child->generation >= holder->generation) return;
+      bool remembered = GC_IsRemembered(child, child->generation);
+      for (int32_t g = child->generation + 1; g < holder->generation; ++g) {
+        remembered = remembered && GC_IsRemembered(holder, g);
+      }
+      EXPECT_TRUE(remembered) << "frame " << frame << ": generation " << holder->generation
+                              << " holds generation " << child->generation;
+    });
+  }
+}
+
+class CollectorStressTest : public CollectorTest {
+ protected:
+  void RewireAcrossSteps(int32_t sliceObjects, uint32_t seed);
+};
 
 // Scripts rewire the graph between tiny collection steps: members are moved
 // from object to object (the write barrier's classic case), dropped, and new
 // objects are linked in. Whatever the global object reaches must stay alive.
-TEST_F(CollectorStressTest, RandomRewiringAcrossIncrementalSteps) {
+// With sliceObjects set, each slice ends after that many objects and the test
+// picks the depth of each collection, so the run depends neither on the clock
+// nor on the schedule's timings.
+void CollectorStressTest::RewireAcrossSteps(int32_t sliceObjects, uint32_t seed) {
   const char* names[] = {"a", "b", "c"};
-  std::mt19937 random(12345);
+  std::mt19937 random(seed);
   for (int i = 0; i < 3; ++i) Global()->AddObject(names[i], NewStruct(), 0);
   GC_SetBudget(0);
+  GC_State().sliceObjects = sliceObjects;
   int pausedSteps = 0;
   for (int frame = 0; frame < 400; ++frame) {
     for (int op = 0; op < 20; ++op) {
@@ -494,15 +523,40 @@ TEST_F(CollectorStressTest, RandomRewiringAcrossIncrementalSteps) {
           break;
       }
     }
+    if (sliceObjects > 0 && !GC_InProgress()) GC_State().nextGeneration = static_cast<int32_t>(random() % 4);
     GC_Collect(-1);
     pausedSteps += GC_InProgress() ? 1 : 0;
     for (KKObjectBase* o : Reachable()) {
       ASSERT_GE(o->registrySlot, 0) << "frame " << frame;
       ASSERT_EQ(GC_State().registry.objects[o->registrySlot], o) << "frame " << frame;
     }
-    if (frame % 50 == 49) CollectTo(static_cast<int>(random() % 4));
+    if (!GC_InProgress() || GC_State().phase != kGCPhasePromote) ExpectOldToYoungRemembered(frame);
+    if (HasFailure()) return;
+    if (frame % 50 == 49) {
+      GC_Collect(static_cast<int>(random() % 4));
+      GC_WaitForThread();
+      GC_DrainDeferred();
+    }
   }
+  GC_State().sliceObjects = 0;
   EXPECT_GT(pausedSteps, 50) << "marking should often span several steps";
+}
+
+TEST_F(CollectorStressTest, RandomRewiringAcrossIncrementalSteps) {
+  RewireAcrossSteps(0, 12345);
+}
+
+// Without the collector thread, whose progress would decide when marking ends.
+class CollectorSliceTest : public CollectorStressTest {
+  bool UseThread() const override { return false; }
+};
+
+TEST_F(CollectorSliceTest, RandomRewiringAcrossEverySliceBoundary) {
+  for (int32_t slice : {1, 2, 3, 5, 8, 13, 32}) {
+    SCOPED_TRACE(testing::Message() << "slices of " << slice);
+    RewireAcrossSteps(slice, 12345);
+    if (HasFatalFailure()) return;
+  }
 }
 
 }  // namespace

@@ -211,6 +211,16 @@ TEST_F(BreakpointTableTest, WordsChangeOnlyOnTheMainThread) {
 
 // ---- programs from the debugger ---------------------------------------------
 
+// A test whose two paths each push one double and meet again.
+Asm& TwoPathsPushingOneDouble(Asm& a) {
+  auto other = a.NewLabel(), end = a.NewLabel();
+  a.PushB(true).Bf(other).PushD(1).B(end);
+  a.Bind(other);
+  a.PushD(2);
+  a.Bind(end);
+  return a;
+}
+
 TEST_F(BreakpointTableTest, ProgramsAreCheckedBeforeTheyAreStoredOrRun) {
   struct Case {
     const char* what;
@@ -238,6 +248,49 @@ TEST_F(BreakpointTableTest, ProgramsAreCheckedBeforeTheyAreStoredOrRun) {
       {"branch into extra data", [](Asm& a) { a.Word(0xB6000000u | 2).PushD(1).Exit(); }, false},
       {"extra data cut off", [](Asm& a) { a.Exit().Word(0xC0000000u); }, false},
       {"breakpoint in a program", [](Asm& a) { a.Break(0).Exit(); }, false},
+      // Stack depth: what each shape leaves, and reads below the frame.
+      {"copies within the frame",
+       [](Asm& a) { a.PushD(1).Dup(VmType::D).Add(VmType::D, VmType::D).Conv(VmType::D, VmType::V).Ret(); },
+       true},
+      {"swap within the frame",
+       [](Asm& a) {
+         a.PushI(1)
+             .PushI(2)
+             .Dup(VmType::I, 0x8000 | 1 | (1 << 11))
+             .Popz(VmType::I)
+             .Conv(VmType::I, VmType::V)
+             .Ret();
+       },
+       true},
+      {"paths that meet", [](Asm& a) { TwoPathsPushingOneDouble(a).Conv(VmType::D, VmType::V).Ret(); }, true},
+      {"loop back",
+       [](Asm& a) {
+         auto top = a.NewLabel();
+         a.Bind(top);
+         a.PushD(1).Popz(VmType::D).PushB(false).Bt(top).PushD(2).Conv(VmType::D, VmType::V).Ret();
+       },
+       true},
+      {"copies past the frame", [](Asm& a) { a.PushD(1).Dup(VmType::D, 5).Exit(); }, false},
+      {"largest count on one value", [](Asm& a) { a.PushD(1).Dup(VmType::V, 0x7FFF).Exit(); }, false},
+      {"pop of an empty stack", [](Asm& a) { a.Popz(VmType::V).Exit(); }, false},
+      {"test of an empty stack",
+       [](Asm& a) {
+         auto end = a.NewLabel();
+         a.Bt(end);
+         a.Bind(end);
+       },
+       false},
+      {"return of nothing", [](Asm& a) { a.Ret(); }, false},
+      {"arithmetic on one value", [](Asm& a) { a.PushD(1).Add(VmType::D, VmType::D).Exit(); }, false},
+      {"pops past what both paths left",
+       [](Asm& a) { TwoPathsPushingOneDouble(a).Popz(VmType::D).Popz(VmType::D).Exit(); }, false},
+      {"absurd depth",
+       [](Asm& a) {
+         a.PushD(1).Conv(VmType::D, VmType::V);
+         for (int k = 0; k <= 15; ++k) a.Dup(VmType::V, static_cast<uint16_t>((1 << k) - 1));
+         a.Dup(VmType::V).Exit();
+       },
+       false},
   };
   for (const Case& c : cases) {
     Asm a;
@@ -250,9 +303,7 @@ TEST_F(BreakpointTableTest, ProgramsAreCheckedBeforeTheyAreStoredOrRun) {
     Debug_ClearAllBreakpoints();
     VMBuffer program(bytes.data(), static_cast<int32_t>(bytes.size()), 0, 0);
     RValue result;
-    if (!c.ok) {
-      EXPECT_FALSE(VM_EvaluateProgram(&program, nullptr, nullptr, &result)) << c.what;
-    }
+    EXPECT_EQ(VM_EvaluateProgram(&program, nullptr, nullptr, &result), c.ok) << c.what;
   }
   const uint8_t odd[6] = {0, 0, 0x9D, 0, 0, 0};
   EXPECT_FALSE(VM_CheckProgram(odd, 6));

@@ -36,6 +36,13 @@ datafile::CodeEntryDef MakesACamera() {
   return e;
 }
 
+// The instance's Step event ends the game after its first frame.
+datafile::CodeEntryDef EndsTheGame() {
+  Asm a;
+  a.Call("game_end", 0).Popz(VmType::V).Exit();
+  return {"tql_Object_obj_a_Step_0", a.Finish()};
+}
+
 std::vector<uint8_t> GameWithRooms() {
   datafile::DataWriter w;
   datafile::HeaderDef header;
@@ -43,7 +50,7 @@ std::vector<uint8_t> GameWithRooms() {
   header.version = kVersion;
   header.room_order = {1, 0};
   datafile::WriteGEN8(w, header);
-  std::vector<datafile::CodeEntryDef> code = {MakesACamera()};
+  std::vector<datafile::CodeEntryDef> code = {MakesACamera(), EndsTheGame()};
   datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
   datafile::VariableCounts counts;
   datafile::WriteVARI(w, counts, refs.variables, kVersion);
@@ -54,6 +61,8 @@ std::vector<uint8_t> GameWithRooms() {
   datafile::WriteGLOB(w, global);
   datafile::ObjectDef object;
   object.name = "obj_a";
+  object.events.resize(4);
+  object.events[3] = {{0, 1}};
   std::vector<std::optional<datafile::ObjectDef>> objects = {object};
   datafile::WriteOBJT(w, objects, kVersion);
   datafile::RoomDef first;
@@ -63,6 +72,7 @@ std::vector<uint8_t> GameWithRooms() {
   first.instances = {{32, 32, 0, 100001}};
   datafile::RoomDef second;
   second.name = "rm_second";
+  second.instances = {{16, 16, 0, 100002}};
   std::vector<std::optional<datafile::RoomDef>> rooms = {first, second};
   datafile::WriteROOM(w, rooms, kVersion);
   return w.Finish();

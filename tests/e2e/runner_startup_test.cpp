@@ -180,7 +180,9 @@ TEST(RunnerStartUp, PrintsItsProgressInOrderAndExitsCleanly) {
             "Room_Prepare() \n",
             "Finished PrepareGame() \n",
             "Run_Start\n",
-            "no frame loop yet",
+            "About to startroom\n",
+            "No room to start, the game ends\n",
+            "Entering main loop.\n",
             "Script_Free called"});
   EXPECT_EQ(run.output.find("unknown Chunk"), std::string::npos);
 }
@@ -297,11 +299,11 @@ TEST(RunnerChunks, ZeroSizeChunksAreSkippedWhateverTheirTag) {
 
 TEST(RunnerChunks, ChunksOfSubsystemsNotBuiltYetAreSkippedNotUnknown) {
   GameDef def = PlainGame();
-  def.extraChunks = {{"TGIN", 4}, {"FONT", 4}, {"DAFL", 4}};
+  def.extraChunks = {{"TGIN", 4}, {"SEQN", 4}, {"DAFL", 4}};
   RunnerRun run = RunGame(WriteGame(def));
   EXPECT_EQ(run.status, 0) << run.output;
   ExpectInOrder(
-      run, {"TGIN: no reader for this chunk yet, skipped", "FONT: no reader for this chunk yet, skipped"});
+      run, {"TGIN: no reader for this chunk yet, skipped", "SEQN: no reader for this chunk yet, skipped"});
   EXPECT_EQ(run.output.find("unknown Chunk"), std::string::npos);
   EXPECT_EQ(run.output.find("DAFL: no reader"), std::string::npos);
 }

@@ -1,5 +1,7 @@
 #include <cstring>
+#include <utility>
 
+#include "core/array.h"
 #include "core/error.h"
 #include "core/error_context.h"
 #include "core/memory_manager.h"
@@ -245,6 +247,41 @@ TEST_F(TextureTest, TooLargeTextureIsReportedOnceAndMarkedFailed) {
   EXPECT_EQ(t->objects, nullptr);
   EXPECT_EQ(t->flags & kTexFailed, kTexFailed);
   GR_D3D_FreeTexture(t);
+}
+
+TEST_F(TextureTest, GetPixelConvertsOnePixelOfTargetZero) {
+  GR_D3D_Start_Frame();
+  GR_D3D_Clear(Rgba(0, 0, 40, 0), 1.0f, 0, 7);
+  Rect(0, 0, kSize, 1, Rgba(255, 0, 0));  // the top row only
+  RValue v;
+  ASSERT_TRUE(GR_D3D_GetPixel(3, 0, &v));
+  EXPECT_EQ(v.real, double{Rgba(255, 0, 0)});
+  ASSERT_TRUE(GR_D3D_GetPixel(3, kSize - 1, &v));
+  EXPECT_EQ(v.real, double{Rgba(0, 0, 40, 0)});
+
+  // The value takes the format of whatever is target 0 now.
+  D3DTexture* floats = GR_D3D_NewTexture(4, 4, 0, kNewRenderTarget, kSurfaceRGBA32F);
+  ASSERT_TRUE(GR_D3D_PushRenderTargets());
+  GR_D3D_SetRenderTarget(0, floats);
+  GR_D3D_SetViewPort(0, 0, 4, 4);
+  GR_D3D_Clear(Rgba(255, 0, 255, 0), 1.0f, 0, 7);
+  ASSERT_TRUE(GR_D3D_GetPixel(1, 2, &v));
+  ASSERT_EQ(v.Kind(), uint32_t{VALUE_ARRAY});
+  ASSERT_EQ(v.array->length, 4);
+  const double want[4] = {1, 0, 1, 0};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(v.array->items[i].real, want[i]) << i;
+
+  // Outside the target: no read, and the old value is replaced by 0.
+  for (const auto& [x, y] : {std::pair{4, 0}, std::pair{0, -1}, std::pair{-1, 3}}) {
+    RValue old;
+    RValue_CopyAssign(&old, &v);
+    EXPECT_FALSE(GR_D3D_GetPixel(x, y, &old)) << x << "," << y;
+    EXPECT_EQ(old.Kind(), uint32_t{VALUE_REAL});
+    EXPECT_EQ(old.real, 0.0);
+  }
+  RValue_Release(&v);
+  PopTarget();
+  GR_D3D_FreeTexture(floats);
 }
 
 TEST_F(TextureTest, TargetStackBindingChecksAndFreeingATarget) {

@@ -1,0 +1,16 @@
+#version 450
+// The drop shadow of signed-distance glyphs: the distance between the two
+// thresholds fades the shadow colour in.
+layout(binding = 0) uniform sampler2D tq_BaseTexture;
+uniform vec2 tq_SDF_Blur_MinMax;
+uniform vec4 tq_SDF_Blur_Col;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 out_colour;
+
+void main() {
+  float d = texture(tq_BaseTexture, v_uv).a;
+  float w = max(fwidth(d), 0.0001);
+  float a = smoothstep(tq_SDF_Blur_MinMax.x - w, tq_SDF_Blur_MinMax.y + w, d);
+  out_colour = vec4(tq_SDF_Blur_Col.rgb, tq_SDF_Blur_Col.a * a * v_colour.a);
+}
