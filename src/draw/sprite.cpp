@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/error.h"
 #include "gfx/bitmap.h"
 #include "gfx/bitmap32.h"
 #include "gfx/texture.h"
@@ -46,7 +47,7 @@ void CSprite::Free() {
   FreeOwnedTPEs();
   bitmaps.clear();
   hasSequence = false;
-  nineSlice.reset();
+  SetNineSlice(nullptr);
   FreeOwnTextures();
   ownTextures.clear();
   frameCount = 0;
@@ -113,10 +114,104 @@ void CSprite::CreateFromBitmap(TBitmap* bitmap, bool collisionPrecise, bool tran
   auto frame = std::make_unique<CBitmap32>();
   frame->InitFromBitmapEx(bitmap, transparentPixels, smoothEdges, keepAlpha);
   bitmaps.push_back(std::move(frame));
+  RebuildFromBitmaps();
+}
+
+// Textures, entries, the automatic box and masks after the frame bitmaps
+// changed.
+void CSprite::RebuildFromBitmaps() {
   CreateTexturesFromBitmaps();
   CreateTPEsFromBitmaps();
   ComputeBoundingBox();
   BuildMasksFromAlpha();
+}
+
+void CSprite::AddFromSprite(const CSprite& source) {
+  if (frameCount <= 0) {
+    width = source.width;
+    height = source.height;
+  }
+  if (fromDataFile) {
+    Error_Report("sprite_merge() requires the destination sprite to have been either duplicated or loaded dynamically");
+    return;
+  }
+  if (bitmaps.empty() && frameCount > 0) {
+    DebugConsole->Output("CSprite::AddFromSprite(): frames held only on textures are not merged yet (sprite %d)\n",
+                         spriteIndex);
+    return;
+  }
+  for (int32_t j = 0; j < source.frameCount; ++j) {
+    std::unique_ptr<CBitmap32> b;
+    if (j < static_cast<int32_t>(source.bitmaps.size()) && source.bitmaps[j]) {
+      b = std::make_unique<CBitmap32>();
+      b->InitCopy(*source.bitmaps[j]);
+    } else {
+      b.reset(GenerateBitmapDataForFrame(&source, j));
+    }
+    if (!b) b = std::make_unique<CBitmap32>();
+    if (b->GetWidth() != width || b->GetHeight() != height) CBitmap32_ResizeNearest(b.get(), width, height);
+    bitmaps.push_back(std::move(b));
+  }
+  frameCount += source.frameCount;
+  RebuildFromBitmaps();
+}
+
+void CSprite::AddFrameFromBitmap(TBitmap* bitmap, bool removeBack, bool smoothEdges, bool keepAlpha) {
+  if (frameCount <= 0) {
+    width = bitmap->GetWidth();
+    height = bitmap->GetHeight();
+  }
+  auto frame = std::make_unique<CBitmap32>();
+  frame->InitFromBitmapEx(bitmap, removeBack, smoothEdges, keepAlpha);
+  if (frame->GetWidth() != width || frame->GetHeight() != height) CBitmap32_ResizeNearest(frame.get(), width, height);
+  FreeOwnedTPEs();
+  tpes.clear();
+  hasTPEList = false;
+  bitmaps.resize(static_cast<size_t>(std::max(frameCount, 0)));
+  bitmaps.push_back(std::move(frame));
+  frameCount = static_cast<int32_t>(bitmaps.size());
+  RebuildFromBitmaps();
+}
+
+void CSprite::SetAlphaFromSprite(const CSprite& source) {
+  if (source.frameCount <= 0) return;
+  if (hasTPEList && !ownsTPEs) {
+    Error_Report("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated");
+    return;
+  }
+  if (source.hasTPEList && !source.ownsTPEs) {
+    Error_Report("sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated");
+    return;
+  }
+  if (bitmaps.empty() || source.bitmaps.empty()) return;
+  for (size_t i = 0; i < bitmaps.size(); ++i) {
+    const auto& from = source.bitmaps[i % source.bitmaps.size()];
+    if (bitmaps[i] && from) bitmaps[i]->AlphaFromLuminance(*from);
+  }
+  CreateTexturesFromBitmaps();
+  CreateTPEsFromBitmaps();
+}
+
+OpaqueBounds CSprite::GetFrameBounds(int32_t frame) const {
+  if (frame < 0 || frame >= frameCount) return {0, 0, 0, 0};
+  if (type == SPRITE_TYPE_VECTOR) {
+    DebugConsole->Output("CSprite::GetFrameBounds(): vector shapes are not loaded; sprite %d has no bounds\n",
+                         spriteIndex);
+    return {0, 0, 0, 0};
+  }
+  if (hasTPEList) {
+    const TPageEntry* e = FrameTPE(frame);
+    if (e == nullptr) return {0, 0, 0, 0};
+    return {float(e->x_offset), float(e->y_offset), float(e->x_offset + e->w), float(e->y_offset + e->h)};
+  }
+  if (frame < static_cast<int32_t>(bitmaps.size()) && bitmaps[frame]) return bitmaps[frame]->GetOpaqueBounds();
+  return {0, 0, 0, 0};
+}
+
+TBitmap* CSprite::GetFrameBitmap(int32_t frame) const {
+  if (type == SPRITE_TYPE_VECTOR || frame < 0 || frame >= frameCount) return nullptr;
+  if (frame >= static_cast<int32_t>(bitmaps.size()) || !bitmaps[frame]) return nullptr;
+  return bitmaps[frame]->ToTBitmap();
 }
 
 void CSprite::CreateTexturesFromBitmaps() {
@@ -187,9 +282,7 @@ void CSprite::Assign(const CSprite& source) {
   }
   BuildMasksFromAlpha();
   if (source.nineSlice) {
-    nineSlice = std::make_unique<NineSliceSettings>(*source.nineSlice);
-    nineSlice->cache = NineSliceTileCache{};
-    nineSlice->changed = true;
+    SetNineSlice(CNineSliceData::CopyOf(*source.nineSlice));
   }
 }
 
@@ -414,7 +507,7 @@ void CSprite::GetScaledBBox(float out[4], float xs, float ys) const {
       right = R * axs;
       bottom = B * ays;
     } else {
-      const NineSliceSettings& n = *nineSlice;
+      const CNineSliceData& n = *nineSlice;
       // Maps an edge through the stretch of one axis.
       auto axis = [](float m, float size, float lo, float hi, float scaled) {
         float g, f;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "draw/nine_slice.h"
 #include "gfx/bitmap32.h"
 #include "gfx/texture_page.h"
 
@@ -36,29 +37,6 @@ inline int32_t Sprite_WrapFrame(int32_t frame, int32_t count) {
   return f < 0 ? f + count : f;
 }
 
-// Nine-slice settings as a sprite holds them; left, top, right, bottom
-// borders stay unscaled, the tile modes belong to left, top, right and bottom
-// edges and the centre.
-// Tile modes: 0 stretch, 1 repeat, 2 mirror, 3 one copy, 4 hidden.
-struct NineSliceTileCache {
-  bool built = false;
-  float width = 0, height = 0;  // the signed target size it was built for
-  int32_t sprite = -1, frame = -1;
-  float originX = 0, originY = 0;
-  // Per vertex: x, y relative to the target's corner (signs applied), u, v.
-  std::vector<float> positions, uvs;
-};
-
-struct NineSliceSettings {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  bool enabled = false;
-  int32_t tileModes[5] = {0, 0, 0, 0, 0};
-  // Set whenever a border or a tile mode is written: the tiled drawing
-  // rebuilds its cache when it sees it.
-  bool changed = true;
-  NineSliceTileCache cache;
-};
-
 struct SpriteMask {
   std::vector<uint8_t> bits;
 };
@@ -87,6 +65,17 @@ class CSprite {
   // Replaces every frame by one made from captured pixels.
   void CreateFromBitmap(TBitmap* bitmap, bool collisionPrecise, bool transparent, bool smooth, bool preload,
                         int32_t originX, int32_t originY, bool keepAlpha);
+  // Appends the source's frames (sprite_merge). Only frames held as bitmaps
+  // (or read back from textures) are merged so far.
+  void AddFromSprite(const CSprite& source);
+  // Appends one frame made from captured pixels, resized to the sprite.
+  void AddFrameFromBitmap(TBitmap* bitmap, bool removeBack, bool smoothEdges, bool keepAlpha);
+  // Each frame's alpha from the luminance of the source's frame (wrapped).
+  void SetAlphaFromSprite(const CSprite& source);
+  // Left, top, right, bottom of a frame's content; zeros outside the frames.
+  OpaqueBounds GetFrameBounds(int32_t frame) const;
+  // A new copy of a frame bitmap, or null.
+  TBitmap* GetFrameBitmap(int32_t frame) const;
   void CreateTexturesFromBitmaps();
   void CreateTPEsFromBitmaps();
 
@@ -133,6 +122,9 @@ class CSprite {
                uint32_t colour, float alpha);
   void DrawTiled(int32_t subimage, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
                  float left, float top, float width, float height, uint32_t colour, float alpha);
+  // Attaches n (or none). Without the collector the previous record is
+  // deleted; with it the proxy in the keep-alive container marks n.
+  void SetNineSlice(CNineSliceData* n);
   bool NineSliceOn() const { return nineSlice != nullptr && nineSlice->enabled; }
 
   // Runtime masks (owned when masksBuilt).
@@ -146,7 +138,9 @@ class CSprite {
   const char* name = nullptr;
   // The sprite's own sequence; only its presence matters to drawing.
   bool hasSequence = false;
-  std::unique_ptr<NineSliceSettings> nineSlice;
+  // Owned without the collector; with it, gcProxy keeps it alive.
+  CNineSliceData* nineSlice = nullptr;
+  Sprite_GCProxy* gcProxy = nullptr;
 
   int32_t bboxMode = 0;
   float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
@@ -171,6 +165,7 @@ class CSprite {
 
  private:
   void FreeOwnedTPEs();
+  void RebuildFromBitmaps();
   bool SkipFrame(float subimage) const { return frameCount <= 0 || (hasSequence && subimage < 0); }
 };
 

@@ -319,6 +319,91 @@ bool TileRectangle(int32_t sprite, const TileCorners tile, const TileCorners sou
   return false;
 }
 
+// Centre and radii of the ellipse inside a box, and whether (i, j) lies in
+// it (points exactly on the ellipse count).
+struct EllipseBox {
+  float cx, cy, rx, ry;
+  EllipseBox(float x1, float y1, float x2, float y2)
+      : cx((x1 + x2) / 2), cy((y1 + y2) / 2), rx(std::fabs(x2 - x1) / 2), ry(std::fabs(y2 - y1) / 2) {}
+  bool Has(float i, float j) const {
+    const float u = (i - cx) / rx, v = (j - cy) / ry;
+    return u * u + v * v <= 1;
+  }
+};
+
+// Whole-number samples from trunc(floor+1/2 of lo) to ceil of hi, inclusive.
+int32_t FirstSample(float lo) {
+  return static_cast<int32_t>(FloorHalf(lo));
+}
+int32_t LastSample(float hi) {
+  return static_cast<int32_t>(Ceil(hi));
+}
+
+bool TileEllipse(int32_t sprite, const TileCorners tile, const TileCorners source, float x1, float y1, float x2,
+                 float y2) {
+  int32_t width = 0;
+  const uint8_t* mask = TileMask(sprite, &width);
+  const TileMap map(tile, source);
+  const float left = std::min(x1, x2), right = std::max(x1, x2);
+  const float top = std::min(y1, y2), bottom = std::max(y1, y2);
+  const EllipseBox e(left, top, right, bottom);
+  const int32_t i0 = FirstSample(std::max(left, tile[0])), i1 = LastSample(std::min(right, tile[4]));
+  const int32_t j0 = FirstSample(std::max(top, tile[1])), j1 = LastSample(std::min(bottom, tile[5]));
+  for (int32_t i = i0; i <= i1; ++i) {
+    const float fi = static_cast<float>(i);
+    // The mask point sits half a row below the sample.
+    float py = static_cast<float>(j0) + 0.5f;
+    for (int32_t j = j0; j <= j1; ++j, py += 1) {
+      if (e.Has(fi, static_cast<float>(j)) && map.Hit(mask, width, fi, py)) return true;
+    }
+  }
+  return false;
+}
+
+// Walks the line one unit along its longer axis over [lo, hi] of that axis
+// (x1 <= x2 on entry), calling hit(x, y) until it answers true.
+template <class HIT>
+bool WalkLine(float x1, float y1, float x2, float y2, const float lo[2], const float hi[2], HIT&& hit) {
+  if (std::fabs(x2 - x1) >= std::fabs(y2 - y1)) {
+    if (!(std::max(lo[0], x1) <= std::min(hi[0], x2))) return false;
+    const int32_t s = static_cast<int32_t>(std::max(lo[0], x1)), e = static_cast<int32_t>(std::min(hi[0], x2));
+    const float slope = (y2 - y1) / (x2 - x1);
+    float y = y1 + (static_cast<float>(s) - x1) * slope;
+    for (int32_t i = s; i <= e; ++i, y += slope) {
+      if (hit(static_cast<float>(i), y)) return true;
+    }
+    return false;
+  }
+  if (y1 > y2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+    x1 = std::trunc(x1);
+    y1 = std::trunc(y1);
+  }
+  if (!(std::max(lo[1], y1) <= std::min(hi[1], y2))) return false;
+  const int32_t s = static_cast<int32_t>(std::max(lo[1], y1)), e = static_cast<int32_t>(std::min(hi[1], y2));
+  const float slope = (x2 - x1) / (y2 - y1);
+  float x = x1 + (static_cast<float>(s) - y1) * slope;
+  for (int32_t j = s; j <= e; ++j, x += slope) {
+    if (hit(x, static_cast<float>(j))) return true;
+  }
+  return false;
+}
+
+bool TileLine(int32_t sprite, const TileCorners tile, const TileCorners source, float x1, float y1, float x2,
+              float y2) {
+  int32_t width = 0;
+  const uint8_t* mask = TileMask(sprite, &width);
+  const TileMap map(tile, source);
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  if (x1 == x2 && y1 == y2) return map.Hit(mask, width, x1, y1);
+  const float lo[2] = {tile[0], tile[1]}, hi[2] = {tile[2], tile[5]};
+  return WalkLine(x1, y1, x2, y2, lo, hi, [&](float x, float y) { return map.Hit(mask, width, x, y); });
+}
+
 bool TileInstance(const PlacedMask& m, const TileCorners tile, const TileCorners source, int32_t tilesetSprite,
                   int32_t tilesetWidth) {
   const CSprite* s = Sprite_Get(m.sprite);
@@ -396,6 +481,31 @@ bool GetInstanceSprite(int32_t index, SpriteInfo* out) {
 
 }  // namespace
 
+bool Rect_CollideEllipse(const float tile[4], float x1, float y1, float x2, float y2) {
+  const EllipseBox e(x1, y1, x2, y2);
+  const int32_t i0 = FirstSample(std::max(std::min(x1, x2), tile[0]));
+  const int32_t i1 = LastSample(std::min(std::max(x1, x2), tile[2]));
+  const int32_t j0 = FirstSample(std::max(std::min(y1, y2), tile[1]));
+  const int32_t j1 = LastSample(std::min(std::max(y1, y2), tile[3]));
+  for (int32_t i = i0; i <= i1; ++i) {
+    for (int32_t j = j0; j <= j1; ++j) {
+      if (e.Has(static_cast<float>(i), static_cast<float>(j))) return true;
+    }
+  }
+  return false;
+}
+
+bool Rect_CollideLine(const float tile[4], float x1, float y1, float x2, float y2) {
+  auto inside = [tile](float x, float y) { return tile[0] <= x && x < tile[2] && tile[1] <= y && y < tile[3]; };
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  if (x1 == x2 && y1 == y2) return inside(x1, y2);
+  const float lo[2] = {tile[0], tile[1]}, hi[2] = {tile[2], tile[3]};
+  return WalkLine(x1, y1, x2, y2, lo, hi, inside);
+}
+
 void Sprite_InstallCollisionHooks() {
   CollisionSpriteHooks& h = Collision_Hooks().sprites;
   h.get = GetCollisionSprite;
@@ -407,6 +517,10 @@ void Sprite_InstallCollisionHooks() {
   h.instances = Instances;
   h.tileRectangle = TileRectangle;
   h.tileInstance = TileInstance;
+  h.tileEllipse = TileEllipse;
+  h.tileLine = TileLine;
+  h.rectEllipse = Rect_CollideEllipse;
+  h.rectLine = Rect_CollideLine;
   h.maskPixel = MaskPixel;
 }
 

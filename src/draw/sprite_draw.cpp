@@ -136,7 +136,7 @@ void AddQuad(NineSliceTileCache& c, const SliceAxis& ax, const SliceAxis& ay, fl
 }
 
 void BuildTileCache(const CSprite& s, float tw, float th, int32_t frame) {
-  NineSliceSettings& n = *s.nineSlice;
+  CNineSliceData& n = *s.nineSlice;
   NineSliceTileCache& c = n.cache;
   c.built = true;
   c.width = tw;
@@ -268,7 +268,7 @@ static void NineSlice_Draw(const CSprite& s, float x, float y, float tw, float t
                     float alpha, int32_t frame, bool ignoreOrigin) {
   if (s.type != SPRITE_TYPE_BITMAP || s.frameCount <= 0 || !s.nineSlice) return;
   frame = Sprite_WrapFrame(frame, s.frameCount);
-  const NineSliceSettings& n = *s.nineSlice;
+  const CNineSliceData& n = *s.nineSlice;
   FramePage page;
   if (std::any_of(std::begin(n.tileModes), std::end(n.tileModes), [](int32_t m) { return m != 0; })) {
     NineSliceTileCache& cache = s.nineSlice->cache;

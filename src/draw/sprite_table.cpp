@@ -191,13 +191,9 @@ bool CSprite::LoadFromData(const uint8_t* image, size_t imageSize, size_t entry,
       return false;
     }
     for (int i = 0; i < 10; ++i) r.I32(nineSliceOffset + 4 * size_t(i), &n[i]);
-    nineSlice = std::make_unique<NineSliceSettings>();
-    nineSlice->left = n[0];
-    nineSlice->top = n[1];
-    nineSlice->right = n[2];
-    nineSlice->bottom = n[3];
-    nineSlice->enabled = n[4] != 0;
-    for (int i = 0; i < 5; ++i) nineSlice->tileModes[i] = n[5 + i];
+    auto* settings = new CNineSliceData();
+    settings->SetBorders(n[0], n[1], n[2], n[3], n[4] != 0, n + 5);
+    SetNineSlice(settings);
   }
   return true;
 }

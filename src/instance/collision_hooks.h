@@ -60,6 +60,10 @@ struct CollisionSpriteHooks {
                         int32_t spriteWidth) = nullptr;
   bool (*tileLine)(int32_t sprite, const TileCorners tile, const TileCorners source, float x1, float y1,
                    float x2, float y2) = nullptr;
+  // Shapes against a tile rectangle (left, top, right, bottom) of a tileset
+  // without a precise mask.
+  bool (*rectEllipse)(const float tile[4], float x1, float y1, float x2, float y2) = nullptr;
+  bool (*rectLine)(const float tile[4], float x1, float y1, float x2, float y2) = nullptr;
   bool (*tileInstance)(const PlacedMask& instance, const TileCorners tile, const TileCorners source,
                        int32_t tilesetSprite, int32_t tilesetWidth) = nullptr;
   // Pixel of frame 0's mask; a sprite without a mask counts as set.

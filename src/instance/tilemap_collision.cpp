@@ -207,7 +207,10 @@ bool Tilemap_CollisionEllipse(float x1, float y1, float x2, float y2, const RVal
     return false;
   auto mask = Collision_Hooks().sprites.tileEllipse;
   const bool hit = AnyTile(c, Range(c, x1, y1, x2, y2), [&](const Tile& t) {
-    if (!PreciseTiles(c, precise)) return Tilemap_EllipseMeetsTile(t.rect, x1, y1, x2, y2);
+    if (!PreciseTiles(c, precise)) {
+      auto sampled = Collision_Hooks().sprites.rectEllipse;
+      return sampled ? sampled(t.rect, x1, y1, x2, y2) : Tilemap_EllipseMeetsTile(t.rect, x1, y1, x2, y2);
+    }
     if (!Overlaps(t, x1, y1, x2, y2)) return false;
     return !mask || mask(c.set.sprite, t.corners, t.source, x1, y1, x2, y2);
   });
@@ -265,7 +268,10 @@ bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, const RValue&
   }
   auto mask = Collision_Hooks().sprites.tileLine;
   const bool hit = AnyTile(c, Range(c, x1, y1, x2, y2), [&](const Tile& t) {
-    if (!PreciseTiles(c, precise)) return Tilemap_LineMeetsTile(t.rect, x1, y1, x2, y2);
+    if (!PreciseTiles(c, precise)) {
+      auto sampled = Collision_Hooks().sprites.rectLine;
+      return sampled ? sampled(t.rect, x1, y1, x2, y2) : Tilemap_LineMeetsTile(t.rect, x1, y1, x2, y2);
+    }
     float line[4];
     if (!Overlaps(t, x1, y1, x2, y2) || !ClipLineToTile(t, x1, y1, x2, y2, line)) return false;
     return !mask || mask(c.set.sprite, t.corners, t.source, line[0], line[1], line[2], line[3]);

@@ -6,7 +6,9 @@
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "core/error.h"
+#include "gfx/bitmap.h"
 #include "gfx/draw_state.h"
+#include "tests/core/error_env.h"
 #include "texture_test_fixture.h"
 
 namespace gfxtest {
@@ -132,8 +134,9 @@ TEST_F(SpriteDraw, NineSliceStretchesOnlyTheMiddle) {
   // stretches 11 times to fill 24 pixels.
   std::vector<TPageEntry> whole = {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}};
   CSprite* s = Make(whole, 4, 4);
-  s->nineSlice = std::make_unique<NineSliceSettings>();
-  *s->nineSlice = NineSliceSettings{1, 1, 1, 1, true, {}};
+  const int32_t stretch[5] = {};
+  s->SetNineSlice(new CNineSliceData());
+  s->nineSlice->SetBorders(1, 1, 1, 1, true, stretch);
   EXPECT_EQ(VerticesDrawn([&] { s->DrawStretched(0, 4, 4, 24, 24, 0xFFFFFF, 1); }), 54);
   Wipe();
   s->DrawStretched(0, 4, 4, 24, 24, 0xFFFFFF, 1);
@@ -154,7 +157,7 @@ TEST_F(SpriteDraw, NineSliceTileModesOfTheCentre) {
   // white), 2 x 2 pixels, in a 22 x 22 cell when drawn 24 x 24 at (4, 4).
   std::vector<TPageEntry> whole = {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}};
   CSprite* s = Make(whole, 4, 4);
-  s->nineSlice = std::make_unique<NineSliceSettings>();
+  s->SetNineSlice(new CNineSliceData());
   struct Case {
     const char* name;
     int32_t mode;
@@ -168,14 +171,16 @@ TEST_F(SpriteDraw, NineSliceTileModesOfTheCentre) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    *s->nineSlice = NineSliceSettings{1, 1, 1, 1, true, {0, 0, 0, 0, c.mode}};
+    const int32_t modes[5] = {0, 0, 0, 0, c.mode};
+    s->nineSlice->SetBorders(1, 1, 1, 1, true, modes);
     Wipe();
     s->DrawStretched(0, 4, 4, 24, 24, 0xFFFFFF, 1);
     ExpectSamples(c.samples);
   }
   // A 25-pixel cell of a 2-pixel piece ends in a cut tile: 13 tiles in the
   // centre row, the last one pixel wide and showing red.
-  *s->nineSlice = NineSliceSettings{1, 1, 1, 1, true, {0, 0, 0, 0, 1}};
+  const int32_t repeat[5] = {0, 0, 0, 0, 1};
+  s->nineSlice->SetBorders(1, 1, 1, 1, true, repeat);
   Wipe();
   s->DrawStretched(0, 3, 4, 27, 24, 0xFFFFFF, 1);
   ExpectSamples({{28, 5, kRed}, {29, 5, kGreen}});
@@ -209,6 +214,63 @@ TEST_F(SpriteDraw, DuplicateReadsFramesBackAndScalesHalfSizePagesUp) {
   Wipe();
   s->Draw(0, 8, 8, 1, 1, 0, 0xFFFFFF, 1);
   ExpectSamples({{9, 9, kWhite}, {7, 7, kBlack}});
+}
+
+TEST_F(SpriteDraw, MergedAddedAndAlphaFramesOfDuplicates) {
+  ErrorEnv raising;
+  auto errorOf = [](const std::function<void()>& fn) -> std::string {
+    try {
+      fn();
+    } catch (const KKTQLException& e) {
+      const RValue* message = ThrownMember(e, "message");
+      return message ? message->Text() : "?";
+    }
+    return "";
+  };
+  // The red quadrant as a 2 x 2 sprite, the whole texture as a 4 x 4 one, and
+  // the red quadrant trimmed inside a 4 x 4 frame.
+  std::vector<TPageEntry> red = {{0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 0}};
+  std::vector<TPageEntry> whole = {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}};
+  std::vector<TPageEntry> trimmed = {{0, 0, 2, 2, 1, 2, 2, 2, 4, 4, 0}};
+  CSprite* small = Make(red, 2, 2);
+  CSprite* big = Make(whole, 4, 4);
+  // Page entries give the bounds; frames outside give zeros.
+  const OpaqueBounds b = Make(trimmed, 4, 4)->GetFrameBounds(0);
+  EXPECT_EQ(std::vector<float>({b.left, b.top, b.right, b.bottom}), std::vector<float>({1, 2, 3, 4}));
+  EXPECT_EQ(small->GetFrameBounds(1).right, 0);
+  EXPECT_EQ(small->GetFrameBitmap(0), nullptr);  // no frame bitmaps
+
+  CSprite* s = Sprite_Get(Sprite_Duplicate(small->spriteIndex));
+  s->AddFromSprite(*big);  // read back from its texture and shrunk to 2 x 2
+  ASSERT_EQ(s->frameCount, 2);
+  ASSERT_EQ(s->bitmaps.size(), 2u);
+  EXPECT_EQ(s->bitmaps[1]->GetWidth(), 2);
+  EXPECT_EQ(s->tpeCount, 2);
+  EXPECT_TRUE(s->ownsTPEs);
+  EXPECT_EQ(s->bitmaps[1]->GetData()[0], kRed);
+  EXPECT_EQ(s->bitmaps[1]->GetData()[3], kWhite);
+
+  std::unique_ptr<TBitmap> copy(s->GetFrameBitmap(0));
+  ASSERT_NE(copy, nullptr);
+  s->AddFrameFromBitmap(copy.get(), false, false, true);
+  EXPECT_EQ(s->frameCount, 3);
+  EXPECT_EQ(s->tpeCount, 3);
+  EXPECT_EQ(s->bitmaps[2]->GetData()[0], kRed);
+
+  // Alpha from luminance: a black source clears every frame's alpha.
+  CSprite* dark = Sprite_Get(Sprite_Duplicate(small->spriteIndex));
+  std::fill(dark->bitmaps[0]->GetData(), dark->bitmaps[0]->GetData() + 4, 0xFF000000u);
+  s->SetAlphaFromSprite(*dark);
+  EXPECT_EQ(s->bitmaps[2]->GetData()[0] >> 24, 0u);
+  // Frames shared with the game data refuse.
+  EXPECT_EQ(errorOf([&] { big->SetAlphaFromSprite(*dark); }),
+            "sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated");
+  EXPECT_EQ(errorOf([&] { s->SetAlphaFromSprite(*big); }),
+            "sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated");
+  big->fromDataFile = true;
+  EXPECT_EQ(errorOf([&] { big->AddFromSprite(*s); }),
+            "sprite_merge() requires the destination sprite to have been either duplicated or loaded dynamically");
+  EXPECT_EQ(big->frameCount, 1);
 }
 
 TEST_F(SpriteDraw, FrameReadBackNeedsEightBitPages) {

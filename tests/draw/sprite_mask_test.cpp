@@ -108,8 +108,9 @@ TEST_F(SpriteMasks, ScaledBoxes) {
   s.originX = s.originY = 0;
   s.bboxLeft = s.bboxTop = 4;
   s.bboxRight = s.bboxBottom = 27;
-  s.nineSlice = std::make_unique<NineSliceSettings>();
-  *s.nineSlice = NineSliceSettings{8, 8, 8, 8, true, {}};
+  const int32_t stretch[5] = {};
+  s.SetNineSlice(new CNineSliceData());
+  s.nineSlice->SetBorders(8, 8, 8, 8, true, stretch);
   s.GetScaledBBox(box, 2, 1);
   // 64 wide: 28 maps to 28 - 24 + (48 + 8) = 60.
   EXPECT_EQ(std::vector<float>(box, box + 4), (std::vector<float>{4, 4, 60, 28}));
@@ -217,6 +218,69 @@ TEST_F(SpriteMasks, TilesAgainstTheirMasks) {
   EXPECT_TRUE(h.tileRectangle(tiles->spriteIndex, quad, flipped, right, 4));
   EXPECT_TRUE(h.maskPixel(tiles->spriteIndex, 1, 0));
   EXPECT_FALSE(h.maskPixel(tiles->spriteIndex, 2, 0));
+}
+
+TEST_F(SpriteMasks, TileShapesAgainstTheirMasks) {
+  // The tile of the test above: room columns 10 and 11 are solid.
+  CSprite* tiles = MakeSprite(4, 4, true);
+  for (uint8_t& b : tiles->runtimeMasks[0].bits) b = 0xC0;
+  const TileCorners quad = {10, 10, 14, 10, 14, 14, 10, 14};
+  const TileCorners source = {0, 0, 4, 0, 4, 4, 0, 4};
+  const TileCorners flipped = {4, 0, 0, 0, 0, 4, 4, 4};
+  const CollisionSpriteHooks& h = Collision_Hooks().sprites;
+  const int32_t id = tiles->spriteIndex;
+  struct Case {
+    const char* name;
+    bool ellipse;
+    const float* source;
+    float x1, y1, x2, y2;
+    bool hit;
+  } cases[] = {
+      {"ellipse reaching the solid half", true, source, 8, 10, 11, 13, true},
+      {"ellipse over the empty half", true, source, 12.5f, 10, 16, 14, false},
+      {"the same ellipse, tile mirrored", true, flipped, 12.5f, 10, 16, 14, true},
+      {"ellipse box given backwards", true, source, 11, 13, 8, 10, true},
+      {"line along a row", false, source, 9, 12, 16, 12, true},
+      {"steep line over the empty half", false, source, 12.5f, 9, 13, 16, false},
+      {"steep line given bottom first", false, source, 13, 16, 11.2f, 9, true},
+      {"point on the solid half", false, source, 11, 11, 11, 11, true},
+      {"point on the empty half", false, source, 13, 11, 13, 11, false},
+      {"line far outside the tile", false, source, 1e30f, 12, 2e30f, 12, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool hit = c.ellipse ? h.tileEllipse(id, quad, c.source, c.x1, c.y1, c.x2, c.y2)
+                               : h.tileLine(id, quad, c.source, c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(hit, c.hit);
+  }
+}
+
+TEST_F(SpriteMasks, ShapesAgainstPlainTileRectangles) {
+  const float tile[4] = {10, 10, 14, 14};
+  ASSERT_EQ(Collision_Hooks().sprites.rectEllipse, Rect_CollideEllipse);
+  ASSERT_EQ(Collision_Hooks().sprites.rectLine, Rect_CollideLine);
+  struct Case {
+    const char* name;
+    bool ellipse;
+    float x1, y1, x2, y2;
+    bool hit;
+  } cases[] = {
+      {"ellipse touching a sample exactly", true, 6, 10, 10, 12, true},
+      {"ellipse just short of the samples", true, 6, 10, 9.9f, 12, false},
+      {"ellipse outside the corner", true, 4, 4, 10, 10, false},
+      {"diagonal through the tile", false, 0, 0, 20, 20, true},
+      {"shallow line passing above", false, 0, 0, 20, 5, false},
+      {"steep line given bottom first", false, 12, 20, 11, 0, true},
+      {"point on the top-left corner", false, 10, 10, 10, 10, true},
+      {"point on the right edge", false, 14, 10, 14, 10, false},
+      {"endless row through the tile", false, -1e30f, 12, 1e30f, 12, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool hit = c.ellipse ? Rect_CollideEllipse(tile, c.x1, c.y1, c.x2, c.y2)
+                               : Rect_CollideLine(tile, c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(hit, c.hit);
+  }
 }
 
 }  // namespace

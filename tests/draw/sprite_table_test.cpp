@@ -99,7 +99,7 @@ TEST(SpriteTable, NineSliceBlockIsRead) {
   d.nineSlice = datafile::NineSliceDef{1, 2, 3, 4, true, {0, 1, 2, 3, 4}};
   SpriteImage img = WriteSprites(kPages, {d}, true, {{0}});
   ASSERT_TRUE(img.Load(2));
-  const NineSliceSettings* n = Sprite_Get(0)->nineSlice.get();
+  const CNineSliceData* n = Sprite_Get(0)->nineSlice;
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(n->left, 1);
   EXPECT_EQ(n->bottom, 4);
