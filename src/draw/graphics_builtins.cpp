@@ -377,8 +377,9 @@ BUILTIN(F_WindowGetVisibleRects) {
     if (!platform::Window::GetDisplayBounds(i, &d)) continue;
     const int left = d.x, top = d.y, right = d.x + d.w, bottom = d.y + d.h;
     const bool overlaps = x2 > left && x1 < right && y2 > top && y1 < bottom;
-    const double inside[4] = {overlaps ? std::max(x1, left) : 0, overlaps ? std::max(y1, top) : 0,
-                              overlaps ? std::min(x2, right) : 0, overlaps ? std::min(y2, bottom) : 0};
+    const int clipped[4] = {overlaps ? std::max(x1, left) : 0, overlaps ? std::max(y1, top) : 0,
+                            overlaps ? std::min(x2, right) : 0, overlaps ? std::min(y2, bottom) : 0};
+    const double inside[4] = {double(clipped[0]), double(clipped[1]), double(clipped[2]), double(clipped[3])};
     values.insert(values.end(), inside, inside + 4);
     values.insert(values.end(), {double(left), double(top), double(right), double(bottom)});
   }
