@@ -243,9 +243,11 @@ int CFontTQ::GetTextWidth(const uint32_t* line, int spacing) const {
   for (int i = 0; line[i] != 0; ++i) {
     const FontGlyph* g = FindGlyph(line[i]);
     sum += g != nullptr ? static_cast<float>(g->shift) * scaleX : 0.0f;
-    if (line[i + 1] != 0) sum = static_cast<float>(static_cast<int>(sum) + spacing);
+    // Scales come from the data file: a width past the int range must not be
+    // converted as if it fitted.
+    if (line[i + 1] != 0) sum = static_cast<float>(Real_Trunc32(sum) + static_cast<int64_t>(spacing));
   }
-  return static_cast<int>(sum);
+  return Real_Trunc32(sum);
 }
 
 float CFontTQ::GetTextWidthN(const uint32_t* line, int n, float spacing) const {
