@@ -8,6 +8,7 @@
 #include "core/job_manager.h"
 #include "core/mutex.h"
 #include "gfx/display.h"
+#include "gfx/display_mode.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
 #include "instance/activation.h"
@@ -88,25 +89,14 @@ bool WallpaperHidden() {
   return t.wallpaperOccluded;
 }
 
-void DisplayResetCountdown() {
-  int& countdown = g_Display.display_reset_countdown;
-  // The window procedure applies a requested window size as the window
-  // changes; the countdown lets the size settle before the reset.
-  if (countdown > 1) {
-    --countdown;
-  } else if (countdown == 1) {
-    if (g_Display.window)
-      GR_D3D_ResizeSwapChain(g_Display.window, g_Display.window_width, g_Display.window_height, g_Display.flags);
-    countdown = 0;
-  }
-}
-
 // The frame body; true when the game ended in it.
 bool FrameBody() {
   static bool saidDebugger = false;
   Audio_Tick();
   if (!Frame_Timing().halted) {
-    DisplayResetCountdown();
+    // Applies a pending window size while the countdown runs, resets the
+    // display when it reaches 1.
+    GR_Display_CountdownStep();
     bool started = GR_D3D_DeviceReady() && GR_D3D_Start_Frame();
     Run_StepAndDraw();
     VirtualKey_DrawOverlay();
