@@ -49,6 +49,9 @@ TEST(RunnerDemo, TestVariantVisitsBothRoomsSavesTheScreenAndEndsItself) {
   unsetenv("XDG_DATA_HOME");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("###game_end###0"), std::string::npos) << run.output;
+  // The application surface is made and drawn at its size without a refused
+  // device call (a wrong format or an empty viewport shows up here).
+  EXPECT_EQ(run.output.find("function failed"), std::string::npos) << run.output;
   for (const char* name : {"room0.png", "room1.png"}) {
     const std::vector<uint8_t> png = ReadBytes(home + "/demo_test/" + name);
     ASSERT_GE(png.size(), 24u) << name;
