@@ -1,7 +1,10 @@
 // Front end of the data-file writer used by the content build: writes a
 // game data file from the content sources.
 //
-//   make_game_data --content <folder> --out <file>
+//   make_game_data --content <folder> [--demo] [--demo-test] --out <file>
+//
+// --demo adds the demo game (content/demo/), which then sets the header's
+// format, window, speed and room order; --demo-test adds its test object.
 //
 // The content folder holds:
 //   header.txt   key=value lines for the header chunk (game_name,
@@ -17,6 +20,7 @@
 #include <string>
 
 #include "content_shaders.h"
+#include "demo/demo_game.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/header_chunk.h"
 
@@ -59,19 +63,28 @@ bool WriteFile(const std::string& out, const std::vector<uint8_t>& image) {
 
 int main(int argc, char** argv) {
   std::string content, out;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--content") == 0)
-      content = argv[i + 1];
-    else if (std::strcmp(argv[i], "--out") == 0)
-      out = argv[i + 1];
+  bool withDemo = false;
+  demo::Options demoOptions;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--demo") == 0) {
+      withDemo = true;
+    } else if (std::strcmp(argv[i], "--demo-test") == 0) {
+      withDemo = demoOptions.testVariant = true;
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--content") == 0) {
+      content = argv[++i];
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--out") == 0) {
+      out = argv[++i];
+    }
   }
   if (content.empty() || out.empty()) {
-    std::fprintf(stderr, "usage: make_game_data --content <folder> --out <file>\n");
+    std::fprintf(stderr, "usage: make_game_data --content <folder> [--demo] [--demo-test] --out <file>\n");
     return 2;
   }
 
   datafile::DataWriter w;
-  datafile::WriteGEN8(w, Header(ReadKeyValues(content + "/header.txt")));
+  datafile::HeaderDef header = Header(ReadKeyValues(content + "/header.txt"));
+  if (withDemo) demo::SetHeader(&header);
+  datafile::WriteGEN8(w, header);
   std::ifstream strings(content + "/strings.txt");
   for (std::string line; std::getline(strings, line);)
     if (!line.empty()) w.AddString(line);
@@ -82,6 +95,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!shaders.empty()) datafile::WriteSHDR(w, shaders);
+  if (withDemo && !demo::WriteChunks(w, demoOptions, &error)) {
+    std::fprintf(stderr, "make_game_data: demo: %s\n", error.c_str());
+    return 1;
+  }
   w.StringTable();
   if (!WriteFile(out, w.Finish())) {
     std::fprintf(stderr, "make_game_data: cannot write %s\n", out.c_str());

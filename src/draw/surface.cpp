@@ -124,6 +124,9 @@ const char* GR_Surface_FormatName(int format) {
 int GR_Surface_Create(int width, int height, int id, int format) {
   SurfaceState& s = S();
   Surface* record = nullptr;
+  // The drawing pass marks the application surface it is about to make with
+  // id -1: the new surface is the application's, whatever id it gets.
+  const bool application = id == s.applicationId;
   if (id == -1) {
     id = s.nextId;
     while (s.table.Find(id) != nullptr) ++id;
@@ -141,13 +144,13 @@ int GR_Surface_Create(int width, int height, int id, int format) {
     record->textureId = texture;
     record->width = width;
     record->height = height;
-    if (id == s.applicationId) {
+    if (application) {
       s.applicationWidth = width;
       s.applicationHeight = height;
     }
     return id;
   }
-  if (id == s.applicationId) s.applicationWidth = s.applicationHeight = 1;
+  if (application) s.applicationWidth = s.applicationHeight = 1;
   s.table.Remove(id, &record);
   KK_FREE(record);
   return -1;

@@ -20,6 +20,7 @@
 #include "gfx/matrix.h"
 #include "gfx/render_state.h"
 #include "gfx/shader_select.h"
+#include "gfx/texture.h"
 #include "gfx/transform.h"
 #include "gfx/window.h"
 #include "instance/event_dispatch.h"
@@ -814,7 +815,7 @@ void Room_DrawAll() {
     if (aw <= 0 || ah <= 0) aw = WindowWidth(), ah = WindowHeight();
     if (!GR_Surface_Exists(appId)) {
       appId = -1;
-      appId = GR_Surface_Create(aw, ah, -1, 0);
+      appId = GR_Surface_Create(aw, ah, -1, kSurfaceRGBA8);
     }
     int rw, rh;
     if (GR_Surface_TakeApplicationResize(&rw, &rh)) GR_Surface_Resize(appId, rw, rh);

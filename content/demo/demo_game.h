@@ -1,0 +1,35 @@
+#pragma once
+// The demo game's generator, shared by the content build (make_game_data
+// --demo) and the end-to-end tests: generated images packed on a texture
+// page, room 0 with a background layer, a tilemap layer and an instance
+// layer (a moving ball and a label), room 1 with another background and
+// label. The objects' events are compiled C++ under game/demo/.
+#include <string>
+
+#include "shell/writer/data_writer.h"
+#include "shell/writer/header_chunk.h"
+
+namespace demo {
+
+// Read-back facts the tests check against.
+inline constexpr int kWidth = 800, kHeight = 600;
+inline constexpr int kTile = 32;
+inline constexpr int kGroundRow = 15;             // first row of ground tiles in room 0
+inline constexpr uint32_t kGroundColour = 0x3C8C3Cu;  // 0xRRGGBB of tile 1
+inline constexpr uint32_t kSky0 = 0x203060u;      // room 0's background image colour
+inline constexpr uint32_t kSky1 = 0x602020u;      // room 1's background image colour
+inline constexpr int kBallStartX = 100, kBallY = 300, kBallSpeed = 4, kBallSize = 32;
+inline constexpr uint32_t kBallColour = 0xF0D020u;
+
+struct Options {
+  bool testVariant = false;  // adds obj_demo_test (compiled) to both rooms
+};
+
+// Sets the header fields the demo needs: format, window, speed, room order.
+void SetHeader(datafile::HeaderDef* header);
+
+// Writes the demo's chunks (after GEN8, before the string table). False,
+// with the reason, when the images cannot be packed.
+bool WriteChunks(datafile::DataWriter& w, const Options& options, std::string* error);
+
+}  // namespace demo
