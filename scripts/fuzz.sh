@@ -9,6 +9,9 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 seconds=${1:-10}
+# A fixed seed makes a run repeatable: what a run finds, the same run finds
+# again. KK_FUZZ_SEED=0 asks libFuzzer for a fresh seed each time.
+seed=${KK_FUZZ_SEED:-1}
 if ! command -v clang++-14 >/dev/null; then
   echo "fuzz: clang++-14 not found; the corpora are replayed by ctest only"
   exit 0
@@ -19,12 +22,12 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=
 cmake --build build/fuzz -j "$jobs" --target fuzz_targets
 
 run_one() {
-  local bin=$1 seconds=$2 name found log
+  local bin=$1 seconds=$2 seed=$3 name found log
   name=${bin##*/fuzz_}
   found=build/fuzz/found/$name
   log=build/fuzz/logs/$name.log
   mkdir -p "$found" build/fuzz/logs
-  if "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if "$bin" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="build/fuzz/logs/$name-" \
       "$found" "tests/fuzz/corpus/$name" >"$log" 2>&1; then
     echo "fuzz: $name clean ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs)"
@@ -37,4 +40,4 @@ run_one() {
 export -f run_one
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 find build/fuzz/tests/fuzz -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | sort |
-  xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds"
+  xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$seed"

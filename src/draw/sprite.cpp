@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/console.h"
@@ -72,9 +73,11 @@ void CSprite::ComputeCullRadius() {
   const float w = static_cast<float>(width), h = static_cast<float>(height);
   const float d[4] = {std::sqrt(ox * ox + oy * oy), std::sqrt((w - ox) * (w - ox) + oy * oy),
                       std::sqrt(ox * ox + (h - oy) * (h - oy)), std::sqrt((w - ox) * (w - ox) + (h - oy) * (h - oy))};
-  int32_t r = 0;
-  for (float v : d) r = std::max(r, static_cast<int32_t>(std::ceil(v)));
-  cullRadius = r;
+  // Sizes and origins come from the data file: a radius past the int range
+  // is held at its largest value rather than converted as if it fitted.
+  double r = 0;
+  for (float v : d) r = std::max(r, std::ceil(static_cast<double>(v)));
+  cullRadius = r < 2147483647.0 ? static_cast<int32_t>(r) : INT32_MAX;
 }
 
 TPageEntry* CSprite::FrameTPE(int32_t frame) const {

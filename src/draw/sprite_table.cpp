@@ -161,8 +161,10 @@ bool CSprite::LoadFromData(const uint8_t* image, size_t imageSize, size_t entry,
     r.I32(data, &masks);
     data += 4;
     if (masks >= 1) {
-      const int64_t bytes = Mask_Bytes(width, height) * masks;
-      if (bytes < 0 || !r.Fits(data, static_cast<size_t>(bytes))) {
+      // Sizes and counts come from the file: a product past 64 bits is damage.
+      int64_t bytes = 0;
+      if (__builtin_mul_overflow(Mask_Bytes(width, height), int64_t{masks}, &bytes) || bytes < 0 ||
+          !r.Fits(data, static_cast<size_t>(bytes))) {
         *why = "a sprite's masks run past the file";
         return false;
       }
