@@ -1,7 +1,8 @@
-// array_sort(a, true) over an array of a million reals against std::sort of
-// the same doubles. The array sorts with the data structures' merge sort,
-// safe for any answers of the value comparison; the figure to watch is the
-// ratio, which should stay at or below three.
+// Sorting a million reals three ways: a list (ds_list_sort) and an array
+// (array_sort(a, true)), both with the data structures' merge sort, which is
+// safe for any answers of the value comparison, against std::sort of the same
+// doubles. The figure to watch is each ratio to std::sort, which should stay
+// at or below three.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "core/array.h"
 #include "core/memory_manager.h"
 #include "ds/array_builtins.h"
+#include "ds/ds_list.h"
 
 namespace {
 
@@ -23,6 +25,23 @@ std::vector<double> Reals() {
   std::uniform_real_distribution<double> d(-1e6, 1e6);
   for (double& r : reals) r = d(generator);
   return reals;
+}
+
+void BM_ListSort(benchmark::State& state) {
+  const std::vector<double> reals = Reals();
+  CDS_List list;
+  for (double r : reals) {
+    RValue v(r);
+    list.Add(&v);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int32_t i = 0; i < kCount; ++i) list.GetItem(i)->real = reals[i];
+    state.ResumeTiming();
+    list.Sort(true);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
 }
 
 void BM_ArraySort(benchmark::State& state) {
@@ -54,6 +73,7 @@ void BM_StdSort(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCount);
 }
 
+BENCHMARK(BM_ListSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArraySort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdSort)->Unit(benchmark::kMillisecond);
 
