@@ -113,32 +113,33 @@ void ReadTile(ImageReader& r, size_t at, CLayerTileElement* t) {
   SplitColour(r.U32(at + 44), &t->blend, &t->alpha);
 }
 
+// The part sprite and sequence records share: name, position, scales,
+// colour and angle around their own asset and speed fields.
+template <typename Element>
+void ReadPlacement(ImageReader& r, size_t at, Element* e) {
+  e->name = r.Text(r.Offset(at));
+  e->x = static_cast<float>(r.I32(at + 8));
+  e->y = static_cast<float>(r.I32(at + 12));
+  e->xscale = r.F32(at + 16);
+  e->yscale = r.F32(at + 20);
+  SplitColour(r.U32(at + 24), &e->blend, &e->alpha);
+  e->angle = r.F32(at + 40);
+}
+
 void ReadSprite(ImageReader& r, size_t at, CLayerSpriteElement* s) {
-  s->name = r.Text(r.Offset(at));
+  ReadPlacement(r, at, s);
   s->sprite = r.I32(at + 4);
-  s->x = static_cast<float>(r.I32(at + 8));
-  s->y = static_cast<float>(r.I32(at + 12));
-  s->xscale = r.F32(at + 16);
-  s->yscale = r.F32(at + 20);
-  SplitColour(r.U32(at + 24), &s->blend, &s->alpha);
   s->imageSpeed = r.F32(at + 28);
   s->speedType = r.I32(at + 32);
   s->imageIndex = s->headPosition = r.F32(at + 36);
-  s->angle = r.F32(at + 40);
 }
 
 void ReadSequence(ImageReader& r, size_t at, CLayerSequenceElement* s) {
-  s->name = r.Text(r.Offset(at));
+  ReadPlacement(r, at, s);
   s->sequence = r.I32(at + 4);
-  s->x = static_cast<float>(r.I32(at + 8));
-  s->y = static_cast<float>(r.I32(at + 12));
-  s->xscale = r.F32(at + 16);
-  s->yscale = r.F32(at + 20);
-  SplitColour(r.U32(at + 24), &s->blend, &s->alpha);
   s->speedScale = r.F32(at + 28);
   s->speedType = r.I32(at + 32);
   s->startHead = r.F32(at + 36);
-  s->angle = r.F32(at + 40);
 }
 
 void ReadParticle(ImageReader& r, size_t at, CLayerParticleElement* p) {
