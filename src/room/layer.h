@@ -168,17 +168,51 @@ struct CLayerSequenceElement : CLayerElement {
   uint32_t changes = 0;
 };
 
-struct ElementList {
-  CLayerElement* first = nullptr;
-  CLayerElement* last = nullptr;
+// A doubly linked list threaded through its items' own prev and next
+// pointers; the items are owned elsewhere (the pools).
+template <typename T>
+struct IntrusiveList {
+  T* first = nullptr;
+  T* last = nullptr;
   int32_t count = 0;
 
-  void PushFront(CLayerElement* e);
-  void PushBack(CLayerElement* e);
-  void InsertAfter(CLayerElement* at, CLayerElement* e);
-  void InsertBefore(CLayerElement* at, CLayerElement* e);
-  void Unlink(CLayerElement* e);
+  void PushFront(T* e) {
+    e->prev = nullptr;
+    e->next = first;
+    (first ? first->prev : last) = e;
+    first = e;
+    ++count;
+  }
+  void PushBack(T* e) {
+    e->next = nullptr;
+    e->prev = last;
+    (last ? last->next : first) = e;
+    last = e;
+    ++count;
+  }
+  // After at, or first when at is null.
+  void InsertAfter(T* at, T* e) {
+    if (!at) return PushFront(e);
+    e->prev = at;
+    e->next = at->next;
+    (at->next ? at->next->prev : last) = e;
+    at->next = e;
+    ++count;
+  }
+  // Before at, or last when at is null.
+  void InsertBefore(T* at, T* e) {
+    if (!at) return PushBack(e);
+    InsertAfter(at->prev, e);
+  }
+  void Unlink(T* e) {
+    (e->prev ? e->prev->next : first) = e->next;
+    (e->next ? e->next->prev : last) = e->prev;
+    e->next = e->prev = nullptr;
+    --count;
+  }
 };
+
+struct ElementList : IntrusiveList<CLayerElement> {};
 
 // Parameter value types of an effect.
 constexpr int32_t kEffectValueFloat = 1, kEffectValueWord = 2, kEffectValueByte = 3, kEffectValueText = 4;
@@ -255,16 +289,7 @@ struct Layer_GCProxy : KKObjectBase {
   CLayer* layer;
 };
 
-struct LayerList {
-  CLayer* first = nullptr;
-  CLayer* last = nullptr;
-  int32_t count = 0;
-
-  void PushFront(CLayer* l);
-  void PushBack(CLayer* l);
-  void InsertAfter(CLayer* at, CLayer* l);
-  void InsertBefore(CLayer* at, CLayer* l);
-  void Unlink(CLayer* l);
+struct LayerList : IntrusiveList<CLayer> {
   // Before the first layer of greater depth.
   void InsertSorted(CLayer* l);
 };
