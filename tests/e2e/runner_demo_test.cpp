@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "demo/demo_game.h"
+#include "gfx/image_decode.h"
 #include "runner_process.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/header_chunk.h"
@@ -40,6 +41,30 @@ uint32_t BigEndian(const std::vector<uint8_t>& b, size_t at) {
   return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
 }
 
+// The saved screen, decoded: 0xRRGGBB at (x, y).
+struct Screen {
+  std::vector<uint8_t> rgba;
+  int width = -1, height = -1;
+  uint32_t At(int x, int y) const {
+    const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+  }
+  bool AnyInRect(int x0, int y0, int x1, int y1, uint32_t colour) const {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (At(x, y) == colour) return true;
+    return false;
+  }
+};
+
+Screen DecodeScreen(const std::vector<uint8_t>& png) {
+  Screen s;
+  const uint8_t* pixels = ReadPNG(png.data(), static_cast<int>(png.size()), &s.width, &s.height, false);
+  if (pixels != nullptr) s.rgba.assign(pixels, pixels + static_cast<size_t>(s.width) * s.height * 4);
+  ReadPNG_FreeCache();
+  return s;
+}
+
 TEST(RunnerDemo, TestVariantVisitsBothRoomsSavesTheScreenAndEndsItself) {
   const std::string path = Runner_WriteFile("data.win", DemoTestGame());
   // screen_save writes into the game's save folder, under the data home.
@@ -52,12 +77,28 @@ TEST(RunnerDemo, TestVariantVisitsBothRoomsSavesTheScreenAndEndsItself) {
   // The application surface is made and drawn at its size without a refused
   // device call (a wrong format or an empty viewport shows up here).
   EXPECT_EQ(run.output.find("function failed"), std::string::npos) << run.output;
+  // Game start pops back to the states pushed when the game was prepared.
+  EXPECT_EQ(run.output.find("drop below bottom"), std::string::npos) << run.output;
   for (const char* name : {"room0.png", "room1.png"}) {
     const std::vector<uint8_t> png = ReadBytes(home + "/demo_test/" + name);
     ASSERT_GE(png.size(), 24u) << name;
     EXPECT_EQ(BigEndian(png, 16), uint32_t{demo::kWidth}) << name;
     EXPECT_EQ(BigEndian(png, 20), uint32_t{demo::kHeight}) << name;
   }
+  // What each layer drew lands on the screen: background, tilemap, the ball
+  // (a sprite drawn by its compiled draw event) and the white label text.
+  const Screen room0 = DecodeScreen(ReadBytes(home + "/demo_test/room0.png"));
+  ASSERT_EQ(room0.width, demo::kWidth);
+  EXPECT_EQ(room0.At(demo::kWidth / 2 + 3, 100 + 3), demo::kSky0);
+  EXPECT_EQ(room0.At(demo::kWidth / 2 + 3, demo::kGroundRow * demo::kTile + demo::kTile / 2),
+            demo::kGroundColour);
+  EXPECT_EQ(room0.At(demo::kBallStartX + 4, demo::kBallY), demo::kBallColour);
+  EXPECT_TRUE(room0.AnyInRect(32, 32, 300, 56, 0xFFFFFFu)) << "no label text";
+  const Screen room1 = DecodeScreen(ReadBytes(home + "/demo_test/room1.png"));
+  ASSERT_EQ(room1.width, demo::kWidth);
+  EXPECT_EQ(room1.At(demo::kWidth / 2 + 3, 100 + 3), demo::kSky1);
+  EXPECT_EQ(room1.At(demo::kBallStartX + 4, demo::kBallY), demo::kSky1) << "room 1 has no ball";
+  EXPECT_TRUE(room1.AnyInRect(32, 32, 300, 56, 0xFFFFFFu)) << "no label text";
 }
 
 TEST(RunnerDemo, TruncatedDemoFileFailsTheLoad) {
