@@ -3,7 +3,9 @@
 #include <optional>
 #include <vector>
 
+#include "font_raster.h"
 #include "gfx/image_qoi.h"
+#include "shell/writer/font_chunk.h"
 #include "shell/writer/background_chunk.h"
 #include "shell/writer/code_chunks.h"
 #include "shell/writer/bytecode_asm.h"
@@ -18,7 +20,8 @@ using DataWriter = datafile::DataWriter;
 namespace {
 
 constexpr uint8_t kFormat = 17;
-constexpr int32_t kEventStep = 3, kEventDraw = 8;
+constexpr int32_t kEventCreate = 0, kEventStep = 3, kEventOther = 7, kEventDraw = 8;
+constexpr int32_t kOtherRoomStart = 4, kOtherRoomEnd = 5;
 
 // 0xRRGGBB to a page pixel (red in the low byte), opaque.
 uint32_t Pixel(uint32_t rgb) {
@@ -38,9 +41,10 @@ template <uint32_t Sky>
 uint32_t SkyPixel(int x, int y) {
   return Pixel(x == 8 && y == 8 ? 0xFFFFFFu : Sky);
 }
+template <uint32_t Fill>
 uint32_t BallPixel(int x, int y) {
   const bool edge = x == 0 || y == 0 || x == kBallSize - 1 || y == kBallSize - 1;
-  return Pixel(edge ? 0x403000u : kBallColour);
+  return Pixel(edge ? 0x403000u : Fill);
 }
 // Four 32 x 32 tiles in a row: 0 unused (never drawn), 1 ground, 2 earth, 3 stone.
 uint32_t TilePixel(int x, int y) {
@@ -50,13 +54,50 @@ uint32_t TilePixel(int x, int y) {
   return Pixel(grain ? 0x202020u : colours[tile]);
 }
 
+// The labels' font: white texels whose alpha is the glyph coverage.
+bool RenderFont(datafile::PackImage* image, fontraster::Raster* raster, std::string* error) {
+  if (!fontraster::Render(KK_DEMO_FONT, kFontPoints, 32, 127, 256, 0, 2, raster, error)) return false;
+  image->width = raster->width;
+  image->height = raster->height;
+  image->trim = false;
+  image->pixels.resize(raster->alpha.size());
+  for (size_t i = 0; i < raster->alpha.size(); ++i)
+    image->pixels[i] = (uint32_t{raster->alpha[i]} << 24) | 0xFFFFFFu;
+  return true;
+}
+
+datafile::FontDef Font(const fontraster::Raster& raster, DataWriter::Label entry) {
+  datafile::FontDef f;
+  f.name = "fnt_demo";
+  f.fontName = "DejaVu Sans";
+  f.size = kFontPoints;
+  f.bold = true;
+  f.first = 32;
+  f.last = 127;
+  f.antialiasPlusOne = 2;
+  f.entry = entry;
+  f.ascender = raster.ascender;
+  f.lineHeight = raster.lineHeight;
+  for (const fontraster::Glyph& g : raster.glyphs) {
+    datafile::FontGlyphDef d;
+    d.ch = static_cast<uint16_t>(g.ch);
+    d.x = static_cast<int16_t>(g.x);
+    d.y = static_cast<int16_t>(g.y);
+    d.w = static_cast<int16_t>(g.w);
+    d.h = static_cast<int16_t>(g.h);
+    d.shift = static_cast<int16_t>(g.shift);
+    f.glyphs.push_back(d);
+  }
+  return f;
+}
+
 std::vector<uint8_t> EncodePage(const datafile::PagePixels& page) {
   std::vector<uint8_t> out;
   QOI_EncodePacked(reinterpret_cast<const uint8_t*>(page.pixels.data()), page.width, page.height, &out);
   return out;
 }
 
-datafile::SpriteDef Sprite(const char* name, int w, int h, datafile::DataWriter::Label frame, int origin) {
+datafile::SpriteDef Sprite(const char* name, int w, int h, std::vector<DataWriter::Label> frames, int origin) {
   datafile::SpriteDef s;
   s.name = name;
   s.width = w;
@@ -64,7 +105,7 @@ datafile::SpriteDef Sprite(const char* name, int w, int h, datafile::DataWriter:
   s.bboxRight = w - 1;
   s.bboxBottom = h - 1;
   s.originX = s.originY = origin;
-  s.frames = {frame};
+  s.frames = std::move(frames);
   s.masks = {datafile::MaskFrom(w, h, [](int, int) { return true; })};
   return s;
 }
@@ -120,23 +161,29 @@ void SetHeader(datafile::HeaderDef* header) {
 }
 
 bool WriteChunks(DataWriter& w, const Options& options, std::string* error) {
-  // Images: 0 room 0's sky, 1 room 1's sky, 2 the ball, 3 the tileset.
-  const std::vector<datafile::PackImage> images = {
-      Image(64, 64, SkyPixel<kSky0>), Image(64, 64, SkyPixel<kSky1>), Image(kBallSize, kBallSize, BallPixel),
+  // Images: 0 room 0's sky, 1 room 1's sky, 2 and 3 the ball's frames, 4
+  // the tileset, 5 the font.
+  std::vector<datafile::PackImage> images = {
+      Image(64, 64, SkyPixel<kSky0>), Image(64, 64, SkyPixel<kSky1>),
+      Image(kBallSize, kBallSize, BallPixel<kBallColour>), Image(kBallSize, kBallSize, BallPixel<kBallColour1>),
       Image(4 * kTile, kTile, TilePixel)};
+  fontraster::Raster raster;
+  images.emplace_back();
+  if (!RenderFont(&images.back(), &raster, error)) return false;
   datafile::PackedPages packed;
   if (!datafile::PackPages(images, {}, &packed, error)) return false;
   const std::vector<DataWriter::Label> entries = datafile::WriteTPAG(w, packed.entries);
 
   datafile::WriteSPRT(w,
                       std::vector<std::optional<datafile::SpriteDef>>{
-                          Sprite("spr_sky0", 64, 64, entries[0], 0), Sprite("spr_sky1", 64, 64, entries[1], 0),
-                          Sprite("spr_ball", kBallSize, kBallSize, entries[2], kBallSize / 2)},
+                          Sprite("spr_sky0", 64, 64, {entries[0]}, 0), Sprite("spr_sky1", 64, 64, {entries[1]}, 0),
+                          Sprite("spr_ball", kBallSize, kBallSize, {entries[2], entries[3]}, kBallSize / 2)},
                       true);
+  datafile::WriteFONT(w, std::vector<std::optional<datafile::FontDef>>{Font(raster, entries[5])}, kFormat);
 
   datafile::BackgroundDef tiles;
   tiles.name = "ts_ground";
-  tiles.entry = entries[3];
+  tiles.entry = entries[4];
   tiles.tileWidth = tiles.tileHeight = kTile;
   tiles.columns = 4;
   tiles.framesPerTile = 1;
@@ -145,7 +192,8 @@ bool WriteChunks(DataWriter& w, const Options& options, std::string* error) {
   datafile::WriteBGND(w, std::vector<std::optional<datafile::BackgroundDef>>{tiles}, true);
 
   // Objects, each with a compiled Step and Draw event (the code entries only
-  // name them; their byte code is never run).
+  // name them; their byte code is never run). The byte-code variant's names
+  // match no compiled function, so the whole game runs its byte code.
   std::vector<ObjectPlan> plans = {{"obj_demo_ball", 2, 0}, {"obj_demo_label0", -1, 0}, {"obj_demo_label1", -1, 0}};
   if (options.testVariant) plans.push_back({"obj_demo_test", -1, 0});
   std::vector<datafile::CodeEntryDef> code;
@@ -156,12 +204,22 @@ bool WriteChunks(DataWriter& w, const Options& options, std::string* error) {
     o.sprite = plan.sprite;
     o.depth = plan.depth;
     o.events.resize(kEventDraw + 1);
-    for (int32_t type : {kEventStep, kEventDraw}) {
+    const bool testObject = std::string(plan.name) == "obj_demo_test";
+    auto event = [&](int32_t type, int32_t subtype, const char* suffix) {
       datafile::Asm a;
+      // The byte-code variant's test object ends the game in its first step.
+      if (options.byteCode && testObject && type == kEventStep) a.Call("game_end", 0).Popz(datafile::VmType::V);
       a.Exit();
-      o.events[static_cast<size_t>(type)] = {{0, static_cast<int32_t>(code.size())}};
-      code.push_back({std::string("tql_Object_") + plan.name + (type == kEventStep ? "_Step_0" : "_Draw_0"),
+      o.events[static_cast<size_t>(type)].push_back({subtype, static_cast<int32_t>(code.size())});
+      code.push_back({std::string(options.byteCode ? "bc_Object_" : "tql_Object_") + plan.name + suffix,
                       a.Finish()});
+    };
+    event(kEventStep, 0, "_Step_0");
+    event(kEventDraw, 0, "_Draw_0");
+    if (testObject) {
+      event(kEventCreate, 0, "_Create_0");
+      event(kEventOther, kOtherRoomStart, "_Other_4");
+      event(kEventOther, kOtherRoomEnd, "_Other_5");
     }
     objects.push_back(o);
   }

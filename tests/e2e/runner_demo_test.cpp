@@ -18,7 +18,7 @@
 
 namespace {
 
-std::vector<uint8_t> DemoTestGame() {
+std::vector<uint8_t> DemoTestGame(bool byteCode = false) {
   datafile::DataWriter w;
   datafile::HeaderDef header;
   header.game_name = "demo_test";
@@ -27,6 +27,7 @@ std::vector<uint8_t> DemoTestGame() {
   std::string error;
   demo::Options options;
   options.testVariant = true;
+  options.byteCode = byteCode;
   EXPECT_TRUE(demo::WriteChunks(w, options, &error)) << error;
   w.StringTable();
   return w.Finish();
@@ -77,6 +78,14 @@ TEST(RunnerDemo, TestVariantVisitsBothRoomsSavesTheScreenAndEndsItself) {
   // The application surface is made and drawn at its size without a refused
   // device call (a wrong format or an empty viewport shows up here).
   EXPECT_EQ(run.output.find("function failed"), std::string::npos) << run.output;
+  // Event order, from the marks the test object's compiled events print.
+  std::string missing;
+  EXPECT_TRUE(InOrder(run.output,
+                      {"demo_test: create", "demo_test: room start", "demo_test: step 1", "demo_test: draw 1",
+                       "demo_test: step 2", "demo_test: room end", "demo_test: create", "demo_test: room start",
+                       "demo_test: draw 9"},
+                      &missing))
+      << missing << "\n" << run.output;
   // Game start pops back to the states pushed when the game was prepared.
   EXPECT_EQ(run.output.find("drop below bottom"), std::string::npos) << run.output;
   for (const char* name : {"room0.png", "room1.png"}) {
@@ -92,13 +101,31 @@ TEST(RunnerDemo, TestVariantVisitsBothRoomsSavesTheScreenAndEndsItself) {
   EXPECT_EQ(room0.At(demo::kWidth / 2 + 3, 100 + 3), demo::kSky0);
   EXPECT_EQ(room0.At(demo::kWidth / 2 + 3, demo::kGroundRow * demo::kTile + demo::kTile / 2),
             demo::kGroundColour);
-  EXPECT_EQ(room0.At(demo::kBallStartX + 4, demo::kBallY), demo::kBallColour);
+  // Saved by the test object's Draw after three steps: the ball has moved
+  // three times and shows frame 3 mod 2; its one-texel edge is darker.
+  const int ballLeft = demo::kBallStartX + 3 * demo::kBallSpeed - demo::kBallSize / 2;
+  EXPECT_NE(room0.At(ballLeft, demo::kBallY), demo::kSky0);
+  EXPECT_EQ(room0.At(ballLeft - 1, demo::kBallY), demo::kSky0);
+  EXPECT_EQ(room0.At(ballLeft + 1, demo::kBallY), demo::kBallColour1);
+  EXPECT_EQ(room0.At(ballLeft + demo::kBallSize - 2, demo::kBallY), demo::kBallColour1);
   EXPECT_TRUE(room0.AnyInRect(32, 32, 300, 56, 0xFFFFFFu)) << "no label text";
   const Screen room1 = DecodeScreen(ReadBytes(home + "/demo_test/room1.png"));
   ASSERT_EQ(room1.width, demo::kWidth);
   EXPECT_EQ(room1.At(demo::kWidth / 2 + 3, 100 + 3), demo::kSky1);
   EXPECT_EQ(room1.At(demo::kBallStartX + 4, demo::kBallY), demo::kSky1) << "room 1 has no ball";
   EXPECT_TRUE(room1.AnyInRect(32, 32, 300, 56, 0xFFFFFFu)) << "no label text";
+}
+
+TEST(RunnerDemo, ByteCodeVariantTracesItsEventsInOrder) {
+  RunnerRun run = Runner_Run({"-game", Runner_WriteFile("data.win", DemoTestGame(true)), "-trace"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::string missing;
+  EXPECT_TRUE(InOrder(run.output,
+                      {"script = bc_Object_obj_demo_test_Create_0", "script = bc_Object_obj_demo_test_Other_4",
+                       "script = bc_Object_obj_demo_ball_Step_0", "script = bc_Object_obj_demo_test_Step_0",
+                       "###game_end###0"},
+                      &missing))
+      << missing << "\n" << run.output;
 }
 
 TEST(RunnerDemo, TruncatedDemoFileFailsTheLoad) {
