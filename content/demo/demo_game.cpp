@@ -110,10 +110,16 @@ datafile::SpriteDef Sprite(const char* name, int w, int h, std::vector<DataWrite
   return s;
 }
 
+struct EventPlan {
+  int32_t type, subtype;
+  const char* suffix;  // of the code entry's name
+};
+
 struct ObjectPlan {
   const char* name;
   int32_t sprite;
   int32_t depth;
+  std::vector<EventPlan> events;
 };
 
 datafile::LayerDef BackgroundLayer(int32_t id, int32_t sprite) {
@@ -150,14 +156,48 @@ datafile::RoomDef Room(const char* name) {
 
 }  // namespace
 
+// Room 0: sky, ground tiles, the ball and its label; room 1: another sky
+// and label. Instance ids: 100001 ball, 100002 and 100004 labels, 100003 and
+// 100005 test objects.
+void WriteDemoRooms(DataWriter& w, const Options& options) {
+  datafile::RoomDef first = Room("rm_demo0");
+  first.instances = {{kBallStartX, kBallY, 0, 100001}, {0, 0, 1, 100002}};
+  datafile::LayerDef ground;
+  ground.name = "Tiles";
+  ground.id = 2;
+  ground.type = 4;
+  ground.depth = 100;
+  ground.tileset = 0;
+  ground.cells_wide = kWidth / kTile;
+  ground.cells_high = (kHeight + kTile - 1) / kTile;
+  ground.cells.assign(static_cast<size_t>(ground.cells_wide) * ground.cells_high, 0);
+  for (int row = kGroundRow; row < ground.cells_high; ++row)
+    for (int col = 0; col < ground.cells_wide; ++col)
+      ground.cells[static_cast<size_t>(row) * ground.cells_wide + col] =
+          row == kGroundRow ? 1u : (col % 5 == 0 ? 3u : 2u);
+  first.layers = {BackgroundLayer(1, 0), ground, InstanceLayer("Instances", 3, 0, {100001, 100002})};
 
+  datafile::RoomDef second = Room("rm_demo1");
+  second.instances = {{0, 0, 2, 100004}};
+  second.layers = {BackgroundLayer(1, 1), InstanceLayer("Instances", 3, 0, {100004})};
 
-void SetHeader(datafile::HeaderDef* header) {
+  if (options.testVariant) {
+    first.instances.push_back({0, 0, 3, 100003});
+    first.layers.push_back(InstanceLayer("Test", 4, -100, {100003}));
+    second.instances.push_back({0, 0, 3, 100005});
+    second.layers.push_back(InstanceLayer("Test", 4, -100, {100005}));
+  }
+  datafile::WriteROOM(w, std::vector<std::optional<datafile::RoomDef>>{first, second}, kFormat);
+
+}
+
+void SetHeader(datafile::HeaderDef* header, const Options& options) {
   header->version = kFormat;
   header->window_width = kWidth;
   header->window_height = kHeight;
-  header->game_speed = 60;
-  header->room_order = {0, 1};
+  // The bunnymark runs unpaced.
+  header->game_speed = options.bunnies > 0 ? 0 : 60;
+  header->room_order = options.bunnies > 0 ? std::vector<int32_t>{0} : std::vector<int32_t>{0, 1};
 }
 
 bool WriteChunks(DataWriter& w, const Options& options, std::string* error) {
@@ -191,11 +231,26 @@ bool WriteChunks(DataWriter& w, const Options& options, std::string* error) {
   tiles.frames = {0, 1, 2, 3};
   datafile::WriteBGND(w, std::vector<std::optional<datafile::BackgroundDef>>{tiles}, true);
 
-  // Objects, each with a compiled Step and Draw event (the code entries only
-  // name them; their byte code is never run). The byte-code variant's names
-  // match no compiled function, so the whole game runs its byte code.
-  std::vector<ObjectPlan> plans = {{"obj_demo_ball", 2, 0}, {"obj_demo_label0", -1, 0}, {"obj_demo_label1", -1, 0}};
-  if (options.testVariant) plans.push_back({"obj_demo_test", -1, 0});
+  // Objects with compiled events (the code entries only name them; their
+  // byte code is never run). The byte-code variant's names match no
+  // compiled function, so the whole game runs its byte code.
+  const std::vector<EventPlan> stepDraw = {{kEventStep, 0, "_Step_0"}, {kEventDraw, 0, "_Draw_0"}};
+  std::vector<ObjectPlan> plans;
+  if (options.bunnies > 0) {
+    // No Draw event: the bunnies are drawn by the default sprite drawing.
+    plans = {{"obj_bunny", 2, 0, {{kEventCreate, 0, "_Create_0"}, {kEventStep, 0, "_Step_0"}}},
+             {"obj_bunnymark", -1, 0, {{kEventStep, 0, "_Step_0"}}}};
+  } else {
+    plans = {{"obj_demo_ball", 2, 0, stepDraw}, {"obj_demo_label0", -1, 0, stepDraw},
+             {"obj_demo_label1", -1, 0, stepDraw}};
+  }
+  if (options.testVariant && options.bunnies == 0) {
+    std::vector<EventPlan> events = stepDraw;
+    events.insert(events.end(), {{kEventCreate, 0, "_Create_0"},
+                                 {kEventOther, kOtherRoomStart, "_Other_4"},
+                                 {kEventOther, kOtherRoomEnd, "_Other_5"}});
+    plans.push_back({"obj_demo_test", -1, 0, events});
+  }
   std::vector<datafile::CodeEntryDef> code;
   std::vector<std::optional<datafile::ObjectDef>> objects;
   for (const ObjectPlan& plan : plans) {
@@ -205,55 +260,37 @@ bool WriteChunks(DataWriter& w, const Options& options, std::string* error) {
     o.depth = plan.depth;
     o.events.resize(kEventDraw + 1);
     const bool testObject = std::string(plan.name) == "obj_demo_test";
-    auto event = [&](int32_t type, int32_t subtype, const char* suffix) {
+    for (const EventPlan& e : plan.events) {
       datafile::Asm a;
       // The byte-code variant's test object ends the game in its first step.
-      if (options.byteCode && testObject && type == kEventStep) a.Call("game_end", 0).Popz(datafile::VmType::V);
+      if (options.byteCode && testObject && e.type == kEventStep) a.Call("game_end", 0).Popz(datafile::VmType::V);
       a.Exit();
-      o.events[static_cast<size_t>(type)].push_back({subtype, static_cast<int32_t>(code.size())});
-      code.push_back({std::string(options.byteCode ? "bc_Object_" : "tql_Object_") + plan.name + suffix,
+      o.events[static_cast<size_t>(e.type)].push_back({e.subtype, static_cast<int32_t>(code.size())});
+      code.push_back({std::string(options.byteCode ? "bc_Object_" : "tql_Object_") + plan.name + e.suffix,
                       a.Finish()});
-    };
-    event(kEventStep, 0, "_Step_0");
-    event(kEventDraw, 0, "_Draw_0");
-    if (testObject) {
-      event(kEventCreate, 0, "_Create_0");
-      event(kEventOther, kOtherRoomStart, "_Other_4");
-      event(kEventOther, kOtherRoomEnd, "_Other_5");
     }
     objects.push_back(o);
   }
   datafile::WriteOBJT(w, objects, kFormat);
 
-  // Rooms. Instance ids: 100001 ball, 100002 label, 100003 test object.
-  datafile::RoomDef first = Room("rm_demo0");
-  first.instances = {{kBallStartX, kBallY, 0, 100001}, {0, 0, 1, 100002}};
-  datafile::LayerDef ground;
-  ground.name = "Tiles";
-  ground.id = 2;
-  ground.type = 4;
-  ground.depth = 100;
-  ground.tileset = 0;
-  ground.cells_wide = kWidth / kTile;
-  ground.cells_high = (kHeight + kTile - 1) / kTile;
-  ground.cells.assign(static_cast<size_t>(ground.cells_wide) * ground.cells_high, 0);
-  for (int row = kGroundRow; row < ground.cells_high; ++row)
-    for (int col = 0; col < ground.cells_wide; ++col)
-      ground.cells[static_cast<size_t>(row) * ground.cells_wide + col] =
-          row == kGroundRow ? 1u : (col % 5 == 0 ? 3u : 2u);
-  first.layers = {BackgroundLayer(1, 0), ground, InstanceLayer("Instances", 3, 0, {100001, 100002})};
-
-  datafile::RoomDef second = Room("rm_demo1");
-  second.instances = {{0, 0, 2, 100004}};
-  second.layers = {BackgroundLayer(1, 1), InstanceLayer("Instances", 3, 0, {100004})};
-
-  if (options.testVariant) {
-    first.instances.push_back({0, 0, 3, 100003});
-    first.layers.push_back(InstanceLayer("Test", 4, -100, {100003}));
-    second.instances.push_back({0, 0, 3, 100005});
-    second.layers.push_back(InstanceLayer("Test", 4, -100, {100005}));
+  if (options.bunnies > 0) {
+    // N bunnies spread over the upper room, then the measuring object.
+    datafile::RoomDef room = Room("rm_bunnymark");
+    room.speed = 0;
+    std::vector<int32_t> ids;
+    for (int i = 0; i < options.bunnies; ++i) {
+      const int32_t id = 100001 + i;
+      room.instances.push_back({(i * 37) % kWidth, (i * 53) % (kHeight / 2), 0, id});
+      ids.push_back(id);
+    }
+    const int32_t controller = 100001 + options.bunnies;
+    room.instances.push_back({0, 0, 1, controller});
+    ids.push_back(controller);
+    room.layers = {BackgroundLayer(1, 0), InstanceLayer("Instances", 2, 0, ids)};
+    datafile::WriteROOM(w, std::vector<std::optional<datafile::RoomDef>>{room}, kFormat);
+  } else {
+    WriteDemoRooms(w, options);
   }
-  datafile::WriteROOM(w, std::vector<std::optional<datafile::RoomDef>>{first, second}, kFormat);
 
   datafile::CodeReferences refs = datafile::WriteCODE(w, code, kFormat);
   datafile::WriteVARI(w, {}, refs.variables, kFormat);

@@ -22,12 +22,12 @@ std::vector<uint8_t> DemoTestGame(bool byteCode = false) {
   datafile::DataWriter w;
   datafile::HeaderDef header;
   header.game_name = "demo_test";
-  demo::SetHeader(&header);
-  datafile::WriteGEN8(w, header);
-  std::string error;
   demo::Options options;
   options.testVariant = true;
   options.byteCode = byteCode;
+  demo::SetHeader(&header, options);
+  datafile::WriteGEN8(w, header);
+  std::string error;
   EXPECT_TRUE(demo::WriteChunks(w, options, &error)) << error;
   w.StringTable();
   return w.Finish();
