@@ -18,19 +18,23 @@
 
 namespace {
 
-std::vector<uint8_t> DemoTestGame(bool byteCode = false) {
+std::vector<uint8_t> DemoGame(const demo::Options& options) {
   datafile::DataWriter w;
   datafile::HeaderDef header;
   header.game_name = "demo_test";
-  demo::Options options;
-  options.testVariant = true;
-  options.byteCode = byteCode;
   demo::SetHeader(&header, options);
   datafile::WriteGEN8(w, header);
   std::string error;
   EXPECT_TRUE(demo::WriteChunks(w, options, &error)) << error;
   w.StringTable();
   return w.Finish();
+}
+
+std::vector<uint8_t> DemoTestGame(bool byteCode = false) {
+  demo::Options options;
+  options.testVariant = true;
+  options.byteCode = byteCode;
+  return DemoGame(options);
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
@@ -126,6 +130,18 @@ TEST(RunnerDemo, ByteCodeVariantTracesItsEventsInOrder) {
                        "###game_end###0"},
                       &missing))
       << missing << "\n" << run.output;
+}
+
+TEST(RunnerDemo, BunnymarkTimesItsFramesAndEndsItself) {
+  demo::Options options;
+  options.bunnies = 50;
+  setenv("BUNNY_WARMUP", "2", 1);
+  setenv("BUNNY_FRAMES", "3", 1);
+  RunnerRun run = Runner_Run({"-game", Runner_WriteFile("data.win", DemoGame(options))});
+  unsetenv("BUNNY_WARMUP");
+  unsetenv("BUNNY_FRAMES");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("bunnymark: 3 frames in"), std::string::npos) << run.output;
 }
 
 TEST(RunnerDemo, TruncatedDemoFileFailsTheLoad) {
