@@ -14,6 +14,7 @@
 #include "core/object_base.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "draw/font.h"
 #include "draw/primitives.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
@@ -183,6 +184,9 @@ bool Runner_Init() {
     Frame_Hooks().videoUpdate = Video_Update;
     RoomDraw_Hooks().pendingChanges = Run_ProcessPendingChanges;
     RoomDraw_Hooks().drawCursor = DrawCursorSprite;
+    // Glyph-cache cells are stamped with the drawn frame, so evicting one
+    // that the current frame has not used needs no batch flush.
+    Font_SetFrameCounter([] { return static_cast<uint32_t>(Run_DrawnFrames()); });
     DebugConsole->Output("runner: no particles yet\n");
     return true;
   } catch (const KKTQLException& e) {
