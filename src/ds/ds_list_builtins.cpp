@@ -255,4 +255,7 @@ void DsList_RegisterBuiltins() {
 void Ds_RegisterBuiltins() {
   DsList_RegisterBuiltins();
   DsMap_RegisterBuiltins();
+  DsGrid_RegisterBuiltins();
+  DsSequence_RegisterBuiltins();
+  DsSecure_RegisterBuiltins();
 }
