@@ -72,3 +72,19 @@ class CapturedConsole : public tagIConsole {
  private:
   tagIConsole* saved_;
 };
+
+// A temporary game folder and save area for the file tests, removed again
+// with the object.
+class TempSaveArea {
+ public:
+  TempSaveArea();
+  ~TempSaveArea();
+  TempSaveArea(const TempSaveArea&) = delete;
+  TempSaveArea& operator=(const TempSaveArea&) = delete;
+  // Bytes of a file of the save area, and writing one.
+  std::string Read(const char* name) const;
+  void Write(const char* name, const std::string& bytes) const;
+
+ private:
+  std::string top_;
+};

@@ -6,6 +6,8 @@
 
 #include "core/runner_globals.h"
 #include "core/value.h"
+#include "ds/ds_builtins.h"
+#include "ds/ds_grid.h"
 
 namespace {
 
@@ -31,6 +33,18 @@ TEST(ReleaseMode, SwapsTheBodiesAndKeepsTheFlag) {
   EXPECT_TRUE(Runner_CheckedMode());
   EXPECT_EQ(Bound("vertex_submit"), &Checked);
   ReleaseMode_ForgetPairs();
+  Code_Function_Free();
+}
+
+TEST(ReleaseMode, RebindsTheGridAccessors) {
+  DsGrid_RegisterBuiltins();
+  TQL_BuiltinFunction checkedGet = Bound("ds_grid_get"), checkedSet = Bound("ds_grid_set");
+  SetReleaseMode(false);
+  EXPECT_EQ(Bound("ds_grid_get"), &DsGrid_GetUnchecked);
+  EXPECT_EQ(Bound("ds_grid_set"), &DsGrid_SetUnchecked);
+  SetReleaseMode(true);
+  EXPECT_EQ(Bound("ds_grid_get"), checkedGet);
+  EXPECT_EQ(Bound("ds_grid_set"), checkedSet);
   Code_Function_Free();
 }
 
