@@ -8,6 +8,7 @@
 #include "ds/ds_script_access.h"
 #include "ds/ds_stack.h"
 #include "ds_env.h"
+#include "instance/motion_grid.h"
 
 namespace {
 
@@ -54,12 +55,14 @@ TEST_F(GridBuiltins, CreateSizesAndHandles) {
   CallBuiltin("ds_grid_resize", {g, Real(2), Real(5)});
   EXPECT_EQ(Num("ds_grid_height", {g}), 5);
 
-  // Sizes no grid may have raise, and take no slot.
+  // Sizes no grid may have raise, and make no grid.
+  int32_t maxIndex = 0, length = 0;
+  int32_t live = DsGrid_CountInUse(&maxIndex, &length);
   for (auto [w, h] : {std::pair{-1, 2}, {2, -1}, {100000, 100000}}) {
     EXPECT_EQ(Error("ds_grid_create", {Real(w), Real(h)}),
               "ds_grid_create: Illegal size " + std::to_string(w) + " x " + std::to_string(h));
   }
-  EXPECT_EQ(DsTable_Grids().length, 1);
+  EXPECT_EQ(DsGrid_CountInUse(&maxIndex, &length), live);
   RValue empty = CallBuiltin("ds_grid_create", {Real(0), Real(0)});
   EXPECT_EQ(Num("ds_grid_width", {empty}), 0);
 
@@ -229,10 +232,25 @@ TEST_F(GridBuiltins, ScriptGridFastPaths) {
   EXPECT_EQ(ErrorOf([&] { ScriptDsGrid_Set(-1, 0, 0, &four); }), "");
   EXPECT_EQ(ScriptDsGrid_Get(&out, 7, 0, 0)->Kind(), VALUE_UNDEFINED);
   Runner_CheckedMode() = true;
+  EXPECT_EQ(ErrorOf([] { ScriptDsGrid_Create(-2, 3); }), "ds_grid_create: Illegal size -2 x 3");
   int32_t count = 0;
   CDS_Grid** grids = DsGrid_GetTable(&count);
   EXPECT_GT(count, g);
   EXPECT_EQ(grids[g]->Width(), 2);
+}
+
+TEST_F(GridBuiltins, ToMotionGrid) {
+  DsGrid_InstallPlannerAccess();
+  int mp = MPGrid_Create(0, 0, 2, 1, 16, 16);
+  RValue g = CallBuiltin("ds_grid_create", {Real(2), Real(1)});
+  CallBuiltin("ds_grid_set", {g, Real(1), Real(0), Real(1)});
+  CallBuiltin("ds_grid_to_mp_grid", {g, Real(mp)});
+  EXPECT_EQ(MPGrid_Get(mp)->GetCell(0, 0), 0);
+  EXPECT_NE(MPGrid_Get(mp)->GetCell(1, 0), 0);
+  EXPECT_EQ(Error("ds_grid_to_mp_grid", {g, Real(mp + 1)}), "ds_grid_to_mp_grid :: Invalid source or destination grid");
+  RValue other = CallBuiltin("ds_grid_create", {Real(3), Real(1)});
+  EXPECT_EQ(Error("ds_grid_to_mp_grid", {other, Real(mp)}), "ds_grid_to_mp_grid :: Error, grid sizes do not match");
+  MPGrid_FreeAll();
 }
 
 TEST_F(GridBuiltins, ScriptStackFastPaths) {
