@@ -28,6 +28,13 @@ void Ds_CopyOut(RValue* result, const RValue* value);
 void Ds_MakeHandle(RValue* result, DsKind kind, int32_t index);
 // result becomes the string of a new memory-manager text (freed here).
 void Ds_TakeText(RValue* result, char* text);
+// result becomes the structure's text form (ds_*_write).
+template <typename T>
+void Ds_WriteText(RValue* result, const T* ds) {
+  char* text = nullptr;
+  ds->WriteText(&text);
+  Ds_TakeText(result, text);
+}
 
 // One row of a builtin group's table, registered in table order.
 struct DsBuiltinRow {

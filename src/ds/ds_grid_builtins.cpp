@@ -153,11 +153,7 @@ void F_Sort(RValue&, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_Write(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  CDS_Grid* grid = Grid(args);
-  if (!grid) return;
-  char* text = nullptr;
-  grid->WriteText(&text);
-  Ds_TakeText(&result, text);
+  if (CDS_Grid* grid = Grid(args)) Ds_WriteText(&result, grid);
 }
 
 void F_Read(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

@@ -132,11 +132,7 @@ void F_Shuffle(RValue&, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_Write(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  CDS_List* list = List(args);
-  if (!list) return;
-  char* text = nullptr;
-  list->WriteText(&text);
-  Ds_TakeText(&result, text);
+  if (CDS_List* list = List(args)) Ds_WriteText(&result, list);
 }
 
 void F_Read(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

@@ -199,11 +199,7 @@ void F_FindPrevious(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 
 void F_Write(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   ScopedLock lock(DsMutex_Get());
-  CDS_Map* map = Map(args);
-  if (!map) return;
-  char* text = nullptr;
-  map->WriteText(&text);
-  Ds_TakeText(&result, text);
+  if (CDS_Map* map = Map(args)) Ds_WriteText(&result, map);
 }
 
 void F_Read(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

@@ -71,11 +71,7 @@ void F_Empty(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 
 template <typename T>
 void F_Write(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  T* ds = Get<T>(args);
-  if (!ds) return;
-  char* text = nullptr;
-  ds->WriteText(&text);
-  Ds_TakeText(&result, text);
+  if (T* ds = Get<T>(args)) Ds_WriteText(&result, ds);
 }
 
 // Whether the text was accepted is not reported.
