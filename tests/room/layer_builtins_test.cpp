@@ -13,6 +13,7 @@
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
 #include "instance/instance_lifecycle.h"
+#include "instance/object.h"
 #include "room_env.h"
 
 namespace {
@@ -167,6 +168,12 @@ TEST_F(LayerBuiltinsTest, InstancesJoinLayersAndAreFoundOnThem) {
   EXPECT_EQ(Num("layer_has_instance", {RValue("a"), N(100000)}), 1);
   EXPECT_EQ(Num("layer_has_instance", {RValue("a"), N(0)}), 1);
   EXPECT_EQ(Num("layer_has_instance", {RValue("b"), N(0)}), 0);
+  // An ancestor of the instance's object counts too.
+  const int32_t parent = Object_Get(0)->parentIndex;
+  Object_Get(0)->parentIndex = 7;
+  EXPECT_EQ(Num("layer_has_instance", {RValue("a"), N(7)}), 1);
+  EXPECT_EQ(Num("layer_has_instance", {RValue("a"), N(8)}), 0);
+  Object_Get(0)->parentIndex = parent;
   EXPECT_EQ(Console([] { Num("layer_has_instance", {RValue("a"), N(100001)}); }),
             "layer_has_instance() - could not find specified instance\n");
 
