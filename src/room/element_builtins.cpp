@@ -24,7 +24,9 @@ struct Family;
 template <>
 struct Family<LayerBackgroundData> {
   static constexpr uint32_t kKind = kElementBackground;
-  static LayerBackgroundData* Record(CLayerElement* e) { return static_cast<CLayerBackgroundElement*>(e)->data; }
+  static LayerBackgroundData* Record(CLayerElement* e) {
+    return static_cast<CLayerBackgroundElement*>(e)->data;
+  }
 };
 template <>
 struct Family<CLayerSpriteElement> {
@@ -228,7 +230,8 @@ void F_LayerSpriteGetId(RValue& result, CInstance*, CInstance*, int argc, RValue
   RValue_AssignReal(&result, -1);
   if (!Layer_CheckCount(argc, 2, "layer_sprite_get_id")) return;
   const CLayer* layer = Layer_FindArg(Layer_GetTargetRoom(), args, 0);
-  if (layer) RValue_AssignReal(&result, Layer_FindNamedElement(layer, Arg_GetString(args, 1), kElementSprite));
+  if (layer)
+    RValue_AssignReal(&result, Layer_FindNamedElement(layer, Arg_GetString(args, 1), kElementSprite));
 }
 
 // A sprite playing its own frame sequence keeps its head in step: the index
@@ -241,9 +244,8 @@ void SetSpriteIndex(CLayerSpriteElement* e, float index) {
     float key = 0, length = 0;
     const int32_t n = keyframe ? keyframe(e->sprite, -1, &key, &length) : 0;
     if (!keyframe)
-      DebugConsole->Output("layer_sprite_index() - sprite %d plays a frame sequence, which is not available; "
-                           "its head is left\n",
-                           e->sprite);
+      DebugConsole->Output(
+          "layer_sprite_index() - no sequences yet: sprite %d's frame sequence not followed\n", e->sprite);
     if (n > 0) {
       index = FmodPositive(index, static_cast<float>(n));
       const auto k = static_cast<int32_t>(index);
@@ -323,7 +325,8 @@ void F_LayerTileExists(RValue& result, CInstance*, CInstance*, int argc, RValue*
     return;
   }
   const CLayer* layer = Layer_FindArg(room, args, 0);
-  if (layer) RValue_AssignReal(&result, Layer_HoldsElement(layer, Arg_GetInt32(args, 1), kElementTile) ? 1 : 0);
+  if (layer)
+    RValue_AssignReal(&result, Layer_HoldsElement(layer, Arg_GetInt32(args, 1), kElementTile) ? 1 : 0);
 }
 
 // Any number but 0 shows the tile (NaN too).

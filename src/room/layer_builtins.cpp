@@ -254,13 +254,15 @@ void F_LayerShader(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 }
 
 void F_LayerGetShader(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  if (CLayer* l = LayerOf(result, -1, argc, 1, "layer_get_shader", args)) RValue_AssignReal(&result, l->shader);
+  if (CLayer* l = LayerOf(result, -1, argc, 1, "layer_get_shader", args))
+    RValue_AssignReal(&result, l->shader);
 }
 
 void F_LayerGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_AssignReal(&result, -1);
   if (!Layer_CheckCountText(argc, 1, "layer_get_name() - takes a layer name or ID")) return;
-  if (CLayer* l = Layer_FindArg(Layer_GetTargetRoom(), args, 0)) RValue_SetString(&result, l->name ? l->name : "");
+  if (CLayer* l = Layer_FindArg(Layer_GetTargetRoom(), args, 0))
+    RValue_SetString(&result, l->name ? l->name : "");
 }
 
 void F_LayerDepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -368,7 +370,8 @@ void F_LayerElementMove(RValue& result, CInstance*, CInstance*, int argc, RValue
   }
   if (e->layer == target) return;
   if (e->layer) e->layer->elements.Unlink(e);
-  CInstance* instance = e->kind == kElementInstance ? static_cast<CLayerInstanceElement*>(e)->instance : nullptr;
+  CInstance* instance =
+      e->kind == kElementInstance ? static_cast<CLayerInstanceElement*>(e)->instance : nullptr;
   if (instance) {
     instance->layer = target->id;
     instance->SetFlag(INSTANCE_ON_LAYER, true);

@@ -100,7 +100,10 @@ TEST_F(ElementBuiltinsTest, FieldsRoundTripAndOtherKindsAreLeftAlone) {
     const int32_t own = ids[c.kind], other = ids[(c.kind + 1) % 3];
     EXPECT_EQ(Num(c.setter, {N(own), N(c.value)}), -1) << c.setter;
     EXPECT_EQ(Num(c.getter, {N(own)}), c.expected) << c.setter << " " << c.value;
-    EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(Num(c.setter, {N(other), RValue("no number")}), -1); }), "")
+    EXPECT_EQ(ErrorOf([&] {
+                EXPECT_EQ(Num(c.setter, {N(other), RValue("no number")}), -1);
+              }),
+              "")
         << c.setter;
   }
   EXPECT_EQ(Num("layer_background_get_xscale", {N(ids[kSprite])}), -1);
@@ -167,9 +170,13 @@ TEST_F(ElementBuiltinsTest, CreationDefaultsAndMissingLayers) {
   EXPECT_EQ(s, b + 1);
   EXPECT_EQ(t, s + 1);
 
-  EXPECT_EQ(ErrorOf([] { CallBuiltin("layer_background_create", {RValue("none"), N(0)}); }),
+  EXPECT_EQ(ErrorOf([] {
+              CallBuiltin("layer_background_create", {RValue("none"), N(0)});
+            }),
             "layer_background_create() - could not find specified layer in current room");
-  EXPECT_EQ(ErrorOf([] { CallBuiltin("layer_sprite_create", {N(999), N(0), N(0), N(0)}); }),
+  EXPECT_EQ(ErrorOf([] {
+              CallBuiltin("layer_sprite_create", {N(999), N(0), N(0), N(0)});
+            }),
             "layer_sprite_create() - could not find specified layer in current room\n");
   std::string lines = Console([] {
     EXPECT_EQ(Num("layer_tile_create", {RValue("none"), N(0), N(0), N(0), N(0), N(0), N(0), N(0)}), -1);
@@ -184,9 +191,9 @@ TEST_F(ElementBuiltinsTest, MissingElementsGiveEachGettersValue) {
     double expected;
   };
   const Case cases[] = {
-      {"layer_tile_get_xscale", 1}, {"layer_tile_get_yscale", 1},     {"layer_tile_get_x", 0},
-      {"layer_tile_get_alpha", 0},  {"layer_tile_get_blend", 0},      {"layer_tile_get_visible", 0},
-      {"layer_tile_get_sprite", -1}, {"layer_tile_get_region", -1},   {"layer_sprite_get_x", -1},
+      {"layer_tile_get_xscale", 1},       {"layer_tile_get_yscale", 1},         {"layer_tile_get_x", 0},
+      {"layer_tile_get_alpha", 0},        {"layer_tile_get_blend", 0},          {"layer_tile_get_visible", 0},
+      {"layer_tile_get_sprite", -1},      {"layer_tile_get_region", -1},        {"layer_sprite_get_x", -1},
       {"layer_background_get_alpha", -1}, {"layer_background_get_visible", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(Num(c.getter, {N(42)}), c.expected) << c.getter;
@@ -281,7 +288,8 @@ TEST_F(ElementBuiltinsTest, SpriteIndexDrivesTheHeadOfAFrameSequence) {
     double index;
     float head;
   };
-  const Case cases[] = {{plain, 7.5, 7.5, 0}, {played, 7.5, 3.5, 7}, {played, -1, 3, 6}, {played, 1.25, 1.25, 2.5f}};
+  const Case cases[] = {
+      {plain, 7.5, 7.5, 0}, {played, 7.5, 3.5, 7}, {played, -1, 3, 6}, {played, 1.25, 1.25, 2.5f}};
   for (const Case& c : cases) {
     CallBuiltin("layer_sprite_index", {N(c.element), N(c.value)});
     EXPECT_EQ(Num("layer_sprite_get_index", {N(c.element)}), c.index) << c.value;

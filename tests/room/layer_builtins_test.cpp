@@ -96,12 +96,9 @@ TEST_F(LayerBuiltinsTest, CreatedLayersTheirNamesAndFields) {
     double expected;
   };
   const Case cases[] = {
-      {"layer_x", "layer_get_x", 12.5, 12.5},
-      {"layer_y", "layer_get_y", -3, -3},
-      {"layer_hspeed", "layer_get_hspeed", 2, 2},
-      {"layer_vspeed", "layer_get_vspeed", -1, -1},
-      {"layer_shader", "layer_get_shader", 4.7, 4},
-      {"layer_set_visible", "layer_get_visible", 0.4, 0},
+      {"layer_x", "layer_get_x", 12.5, 12.5},           {"layer_y", "layer_get_y", -3, -3},
+      {"layer_hspeed", "layer_get_hspeed", 2, 2},       {"layer_vspeed", "layer_get_vspeed", -1, -1},
+      {"layer_shader", "layer_get_shader", 4.7, 4},     {"layer_set_visible", "layer_get_visible", 0.4, 0},
       {"layer_set_visible", "layer_get_visible", 1, 1},
   };
   for (const Case& c : cases) {
@@ -125,7 +122,8 @@ TEST_F(LayerBuiltinsTest, ListingsLeaveOutAutomaticLayersAndDeadInstances) {
   made_.push_back(room_->CreateInstanceAtDepth(0, 0, 50, 0));
   made_.push_back(room_->CreateInstanceAtDepth(0, 0, 70, 0));
   CLayer* other = room_->CreateLayer(10, "other");
-  EXPECT_EQ(Ids(CallBuiltin("layer_get_all", {})), (std::vector<double>{double(other->id), double(named->id)}));
+  EXPECT_EQ(Ids(CallBuiltin("layer_get_all", {})),
+            (std::vector<double>{double(other->id), double(named->id)}));
   EXPECT_EQ(Ids(CallBuiltin("layer_get_id_at_depth", {N(50)})), std::vector<double>{double(named->id)});
   EXPECT_EQ(Ids(CallBuiltin("layer_get_id_at_depth", {N(70)})), std::vector<double>{-1});
 
@@ -159,7 +157,7 @@ TEST_F(LayerBuiltinsTest, InstancesJoinLayersAndAreFoundOnThem) {
   CLayer* a = room_->CreateLayer(0, "a");
   CLayer* b = room_->CreateLayer(10, "b");
   Instance_IdCounter() = 99998;
-  CInstance* low = On(a);  // id 99999
+  CInstance* low = On(a);   // id 99999
   CInstance* high = On(a);  // id 100000
   ASSERT_EQ(low->id, 99999);
   // 99999 names an object (there is none), 100000 an instance.
@@ -174,16 +172,22 @@ TEST_F(LayerBuiltinsTest, InstancesJoinLayersAndAreFoundOnThem) {
   EXPECT_EQ(Num("layer_has_instance", {RValue("a"), N(7)}), 1);
   EXPECT_EQ(Num("layer_has_instance", {RValue("a"), N(8)}), 0);
   Object_Get(0)->parentIndex = parent;
-  EXPECT_EQ(Console([] { Num("layer_has_instance", {RValue("a"), N(100001)}); }),
+  EXPECT_EQ(Console([] {
+              Num("layer_has_instance", {RValue("a"), N(100001)});
+            }),
             "layer_has_instance() - could not find specified instance\n");
 
   CallBuiltin("layer_add_instance", {RValue("b"), N(high->id)});
   EXPECT_EQ(high->layer, b->id);
   EXPECT_EQ(high->depth, 10);
   EXPECT_EQ(Num("layer_has_instance", {RValue("b"), N(100000)}), 1);
-  EXPECT_EQ(ErrorOf([] { CallBuiltin("layer_add_instance", {RValue("b"), N(123456)}); }),
+  EXPECT_EQ(ErrorOf([] {
+              CallBuiltin("layer_add_instance", {RValue("b"), N(123456)});
+            }),
             "layer_add_instance() - could not find specified instance");
-  EXPECT_EQ(ErrorOf([] { CallBuiltin("layer_add_instance", {RValue("z"), N(99999)}); }),
+  EXPECT_EQ(ErrorOf([] {
+              CallBuiltin("layer_add_instance", {RValue("z"), N(99999)});
+            }),
             "layer_add_instance() - could not find specified layer in current room");
 
   // Onto its own automatic layer: nothing moves, the layer stays.
@@ -221,7 +225,9 @@ TEST_F(LayerBuiltinsTest, LayerDepthMovesTheLayerAndQueuesItsInstancesOnce) {
   // No merge: the automatic layer at 30 is still there.
   EXPECT_NE(room_->FindLayerAtDepth(30, true), nullptr);
   EXPECT_EQ(room_->layers.last, l);
-  EXPECT_EQ(Console([] { CallBuiltin("layer_depth", {RValue("none"), N(1)}); }),
+  EXPECT_EQ(Console([] {
+              CallBuiltin("layer_depth", {RValue("none"), N(1)});
+            }),
             "layer_depth() - can't find specified layer\n");
 }
 
@@ -240,7 +246,9 @@ TEST_F(LayerBuiltinsTest, ElementsMoveBetweenLayersById) {
   EXPECT_EQ(i->layer, to->id);
   EXPECT_EQ(i->depth, 0);
   // The target is an id only.
-  EXPECT_EQ(Console([&] { CallBuiltin("layer_element_move", {N(sprite), N(999)}); }),
+  EXPECT_EQ(Console([&] {
+              CallBuiltin("layer_element_move", {N(sprite), N(999)});
+            }),
             "layer_element_move() - can't find target layer\n");
   EXPECT_NE(ErrorOf([&] { CallBuiltin("layer_element_move", {N(sprite), RValue("from")}); }), "");
 }
@@ -325,7 +333,9 @@ TEST_F(LayerBuiltinsTest, LayerScriptsMakeTheScriptInstance) {
   EXPECT_NE(Layer_Globals().scriptInstance, nullptr);
   EXPECT_EQ(Num("layer_get_script_begin", {RValue("l")}), 2);
   EXPECT_EQ(Num("layer_get_script_end", {RValue("l")}), -1);
-  EXPECT_EQ(ErrorOf([] { CallBuiltin("layer_script_begin", {RValue("l"), RValue("text")}); }),
+  EXPECT_EQ(ErrorOf([] {
+              CallBuiltin("layer_script_begin", {RValue("l"), RValue("text")});
+            }),
             "layer_script_begin :: invalid script reference");
   EXPECT_EQ(Num("layer_get_script_begin", {RValue("l")}), 2);
 }
