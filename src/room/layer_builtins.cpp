@@ -25,12 +25,8 @@ constexpr float kDepthLimit = 16000.0f;
 constexpr int32_t kLastObjectIndex = 99999;
 
 // A new script array of the ids; [-1] for none when emptyAsMinusOne.
-void ResultIds(RValue& result, const std::vector<int32_t>& ids, bool emptyAsMinusOne) {
-  if (ids.empty() && emptyAsMinusOne) {
-    RValueArray* a = RValue_NewArray(&result, 1);
-    if (a) RValue_AssignReal(&a->items[0], -1);
-    return;
-  }
+void ResultIds(RValue& result, std::vector<int32_t> ids, bool emptyAsMinusOne) {
+  if (ids.empty() && emptyAsMinusOne) ids.push_back(-1);
   RValueArray* a = RValue_NewArray(&result, static_cast<int32_t>(ids.size()));
   if (!a) return;
   for (size_t k = 0; k < ids.size(); ++k) RValue_AssignReal(&a->items[k], ids[k]);

@@ -111,10 +111,19 @@ TEST_F(LayerBuiltinsTest, CreatedLayersTheirNamesAndFields) {
     EXPECT_EQ(Num("layer_get_depth", {N(999)}), -1);
     EXPECT_EQ(Num("layer_get_visible", {RValue("none")}), 0);
     EXPECT_EQ(Num("layer_get_name", {N(999)}), -1);
+    CallBuiltin("layer_destroy", {N(999)});
+    CallBuiltin("layer_destroy_instances", {N(999)});
   });
   EXPECT_EQ(lines,
             "layer_get_depth() - layer not found in current room\n"
-            "layer_get_visible() - could not find specified layer in current room\n");
+            "layer_get_visible() - could not find specified layer in current room\n"
+            "layer_destroy() - layer not found in current room\n"
+            "layer_destroy_instances() - can't find specified layer\n");
+  // Without a room the same calls are silent.
+  Room_SetCurrent(nullptr);
+  EXPECT_EQ(Console([] { CallBuiltin("layer_destroy", {N(999)}); }), "");
+  EXPECT_EQ(Ids(CallBuiltin("layer_get_id_at_depth", {N(0)})), std::vector<double>{-1});
+  Room_SetCurrent(room_);
 }
 
 TEST_F(LayerBuiltinsTest, ListingsLeaveOutAutomaticLayersAndDeadInstances) {
