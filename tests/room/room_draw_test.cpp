@@ -399,4 +399,3 @@ TEST_F(RoomDrawTest, TileElementsDrawAsTheirBuiltinsLeftThem) {
   GR_Surface_FreeAll();
   Sprite_ResetTable();
 }
-
