@@ -23,6 +23,7 @@
 #include "instance/object_builtins.h"
 #include "io/io_builtins.h"
 #include "shell/release_mode.h"
+#include "shell/time_source.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ const BuiltinGroup kGroups[] = {
     {"3D..", Graphics3D_RegisterBuiltins},
     {"Particle..", nullptr},
     {"Misc..", nullptr},
-    {"Time..", nullptr},
+    {"Time..", TimeSource_RegisterBuiltins},
     {"DS..", Ds_RegisterBuiltins},
     {"Sound..", Audio_RegisterBuiltins},
     {"Physics..", nullptr},
