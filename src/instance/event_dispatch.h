@@ -98,7 +98,8 @@ void Event_Inherited(CInstance* self, CInstance* other);
 // activation and the room hooks into the instance model, and both groups
 // into the builtin variable registry. Call before Variable_BuiltIn_Init.
 void Events_Install();
-// Registers the event, instance, room and game builtins.
+// Registers the instance, room and game builtins (the event builtins are
+// the assorted group's).
 void Events_RegisterBuiltins();
 
 // Queues a method call for the next asynchronous stage; the argument is the
