@@ -111,9 +111,14 @@ void F_GcGetStats(RValue& result, CInstance*, CInstance*, int, RValue*) {
 // ---- Game speed: unit 0 frames per second, 1 microseconds per frame ----
 
 void F_GameGetSpeed(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  double fps = GameClock_GetFPS(&Runner_Globals().clock);
+  const GameClock& clock = Runner_Globals().clock;
   int32_t unit = Arg_GetInt32(args, 0);
-  RValue_AssignReal(&result, fps <= 0 ? 0 : (unit == 0 ? fps : 1000000.0 / fps));
+  if (clock.fixedFps <= 0) {
+    RValue_AssignReal(&result, 0);
+    return;
+  }
+  double fps = GameClock_GetFPS(&clock);
+  RValue_AssignReal(&result, unit == 0 ? fps : 1000000.0 / fps);
 }
 
 void F_GameSetSpeed(RValue&, CInstance*, CInstance*, int, RValue* args) {

@@ -60,7 +60,8 @@ class VariableBuiltinsTest : public EventTest {
     return v;
   }
   static RValue Member(KKObjectBase* o, const char* name) {
-    const RValue* slot = KKObjectBase_FindVarRefByName(o, name);
+    int32_t id = Code_Variable_FindSlot(name);
+    const RValue* slot = id < 0 ? nullptr : KKObjectBase_FindVarRef(o, id);
     return slot ? *slot : RValue();
   }
   static std::set<std::string> Texts(const RValue& array) {
