@@ -93,6 +93,9 @@ void Run_TimeSourceTick();
 // Runs the parent's version of the running event (compiled code calls it
 // directly).
 void Event_Inherited(CInstance* self, CInstance* other);
+inline void Fast_event_inherited(CInstance* self, CInstance* other) {
+  Event_Inherited(self, other);
+}
 
 // Start-up: wires the instance model into the script runtime, dispatch,
 // activation and the room hooks into the instance model, and both groups

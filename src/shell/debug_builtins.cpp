@@ -325,6 +325,16 @@ ResourceCensusRow* DebugEvent_CensusRows(int32_t* rowCount) {
   return g_censusRows;
 }
 
+bool DebugEvent_SetCensusCount(const char* prefix, bool (*count)(int32_t*, int32_t*, int32_t*)) {
+  for (ResourceCensusRow& row : g_censusRows) {
+    if (std::strcmp(row.prefix, prefix) == 0) {
+      row.count = count;
+      return true;
+    }
+  }
+  return false;
+}
+
 void DebugBuiltins_Register() {
   Code_Function_Add("show_debug_message", F_ShowDebugMessage, -1);
   Code_Function_Add("show_debug_message_ext", F_ShowDebugMessageExt, 2);

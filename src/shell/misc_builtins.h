@@ -48,6 +48,10 @@ struct ResourceCensusRow {
 };
 // The rows in their fixed order; a row whose count is null is skipped.
 ResourceCensusRow* DebugEvent_CensusRows(int32_t* rowCount);
+// A subsystem that lands later (particle systems, emitters and types,
+// timelines) gives its row a count at start-up; false for an unknown prefix.
+bool DebugEvent_SetCensusCount(const char* prefix, bool (*count)(int32_t* live, int32_t* maxIndex,
+                                                                 int32_t* allocated));
 
 // Seconds from the start of the year to the given moment (month 1 =
 // January); 0 for a negative year.

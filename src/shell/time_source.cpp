@@ -220,7 +220,13 @@ void CConfigurableTimeSource::RunCallback() {
   executing = true;
   CInstance* global = AsInstance(Object_GlobalObject());
   RValue result;
-  Method_Call(global, global, result, argumentCount, callback, argumentPointers.data());
+  // As for an event, a script error leaving the callback goes to the
+  // last-chance handler and the tick goes on with the other sources.
+  try {
+    Method_Call(global, global, result, argumentCount, callback, argumentPointers.data());
+  } catch (const KKTQLException& error) {
+    Dispatch_HandleUnhandled(error);
+  }
 }
 
 void CConfigurableTimeSource::Fire() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "core/array.h"
 #include "core/builtin_args.h"
@@ -16,6 +17,10 @@ namespace {
 
 void SayMissing(int32_t id) {
   DebugConsole->Output("Error: Index %d does not correspond to an existing time source\n", id);
+}
+
+void SayNotCreated() {
+  DebugConsole->Output("Error: Failed to create the time source\n");
 }
 
 CTimeSource* FindOrSay(int32_t id) {
@@ -95,7 +100,12 @@ void F_TimeSourceCreate(RValue& result, CInstance*, CInstance*, int argc, RValue
   CTimeSource* parent = FindOrSay(parentId);
   if (!parent) return;
   TimeSourceConfig config = ReadConfig(argc, args, 1);
-  auto source = std::make_unique<CConfigurableTimeSource>(parent, TS_TYPE_CONFIGURABLE);
+  std::unique_ptr<CConfigurableTimeSource> source(new (std::nothrow)
+                                                      CConfigurableTimeSource(parent, TS_TYPE_CONFIGURABLE));
+  if (!source) {
+    SayNotCreated();
+    return;
+  }
   if (!source->Configure(config)) return;
   RValue_AssignReal(&result, source->id);
   parent->AddChild(source.release());
@@ -262,7 +272,11 @@ void F_CallLater(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
   config.callback = argc > 2 ? &args[2] : &RValue_Undefined;
   config.repetitions = argc > 3 && Arg_GetBool(args, 3) ? -1 : 1;
   CTimeSource* root = TimeSource_CallRoot();
-  auto source = std::make_unique<CSelfDestructingTimeSource>(root);
+  std::unique_ptr<CSelfDestructingTimeSource> source(new (std::nothrow) CSelfDestructingTimeSource(root));
+  if (!source) {
+    SayNotCreated();
+    return;
+  }
   if (!source->Configure(config)) return;
   source->state = TS_STATE_ACTIVE;
   RValue_AssignReal(&result, source->id);

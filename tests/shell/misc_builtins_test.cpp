@@ -132,6 +132,14 @@ TEST_F(MiscBuiltinsTest, ResourceCountsFillTheStructAndPrintUnlessQuiet) {
   room_->SetRunning(false);
   RValue noRoom = Call("debug_event", {RValue("ResourceCounts"), RValue(true)});
   EXPECT_FALSE(Has(noRoom, "instanceCount"));
+  // A table that lands later fills its row in place.
+  EXPECT_FALSE(Has(noRoom, "timelineCount"));
+  ASSERT_TRUE(DebugEvent_SetCensusCount("timeline", [](int32_t* live, int32_t*, int32_t*) {
+    *live = 4;
+    return true;
+  }));
+  EXPECT_EQ(Real(Call("debug_event", {RValue("ResourceCounts"), RValue(true)}), "timelineCount"), 4);
+  DebugEvent_SetCensusCount("timeline", nullptr);
 }
 
 TEST_F(MiscBuiltinsTest, CollectorControls) {

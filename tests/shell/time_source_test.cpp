@@ -12,7 +12,9 @@
 #include "core/array.h"
 #include "core/builtin_table.h"
 #include "core/keep_alive.h"
+#include "core/error.h"
 #include "core/method_value.h"
+#include "instance/event_stages.h"
 #include "instance_env.h"
 
 namespace {
@@ -297,6 +299,22 @@ TEST_F(TimeSourceTest, ArgumentErrors) {
   ConsoleCapture debug(DebugConsole);
   EXPECT_EQ(CallBuiltin("time_source_create", {RValue(12345), RValue(1.0), RValue(0), callback_}).real, -1);
   EXPECT_EQ(debug.Text(), "Error: Index 12345 does not correspond to an existing time source\n");
+}
+
+TEST_F(TimeSourceTest, ACallbackErrorGoesToTheLastChanceHandlerAndTheTickGoesOn) {
+  static int handled = 0;
+  handled = 0;
+  Dispatch_Hooks().unhandled = [](const KKTQLException&) { ++handled; };
+  int32_t failing = Started(kTimeSourceGameRoot, 1, 1);
+  Started(kTimeSourceGameRoot, 1, 1);
+  OnFire() = [&](int, RValue**) {
+    if (Source(failing)->executing) Error_Report("callback failed");
+  };
+  Frame(1);
+  Dispatch_Hooks().unhandled = nullptr;
+  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(g_fired, 2);
+  EXPECT_FALSE(Source(failing)->executing);
 }
 
 TEST_F(TimeSourceTest, BeatsPerMinute) {
