@@ -317,7 +317,9 @@ bool CConfigurableTimeSource::Configure(const TimeSourceConfig& c) {
 
 // ---- TSCallback_GCProxy ----
 
+// Not a pooled kind: the collector leaves its deletion to Free.
 TSCallback_GCProxy::TSCallback_GCProxy(KKObjectBase* held) : KKObjectBase(0, VALUE_UNSET), method(held) {
+  objectKind = OBJECT_KIND_CONTAINER;
   GC_RegisterObject(this);
   GC_WriteBarrier(this, held);
 }
