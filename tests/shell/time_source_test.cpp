@@ -14,7 +14,9 @@
 #include "core/keep_alive.h"
 #include "core/error.h"
 #include "core/method_value.h"
+#include "instance/event_dispatch.h"
 #include "instance/event_stages.h"
+#include "instance/global_variables.h"
 #include "instance_env.h"
 
 namespace {
@@ -315,6 +317,20 @@ TEST_F(TimeSourceTest, ACallbackErrorGoesToTheLastChanceHandlerAndTheTickGoesOn)
   EXPECT_EQ(handled, 1);
   EXPECT_EQ(g_fired, 2);
   EXPECT_FALSE(Source(failing)->executing);
+}
+
+TEST_F(TimeSourceTest, TheUpdatePassStageAdvancesTheGameRootByDeltaTime) {
+  TimeSource_Install();
+  int32_t game = Started(kTimeSourceGameRoot, 0.5, 0);
+  int32_t real = Started(kTimeSourceGlobalRoot, 0.5, 0);
+  Runner_Globals().deltaTime = 500000;
+  Run_TimeSourceTick();
+  EXPECT_EQ(Source(game)->repetitionsCompleted, 1);
+  EXPECT_EQ(Source(real)->repetitionsCompleted, 0);  // real time comes at frame start
+  TimeSource_FrameStart(500000);
+  Run_TimeSourceTick();
+  EXPECT_EQ(Source(real)->repetitionsCompleted, 1);
+  Dispatch_Hooks().timeSourceTick = nullptr;
 }
 
 TEST_F(TimeSourceTest, BeatsPerMinute) {
