@@ -217,8 +217,9 @@ void F_VariableGlobalSet(RValue&, CInstance*, CInstance*, int, RValue* args) {
   const char* name = Arg_GetString(args, 0);
   int32_t builtin = Variable_BuiltIn_Find(name);
   if (IsInstanceBuiltin(builtin)) return;
+  // A global builtin is written through its setter, the way it is read.
   if (builtin >= 0) {
-    if (KKObjectBase* global = Object_GlobalObject()) KKObjectBase_SetVariable(global, builtin, kNoArrayIndex, &args[1]);
+    Variable_BuiltIn_Set(AsInstance(Object_GlobalObject()), builtin, kNoArrayIndex, &args[1]);
     return;
   }
   Variable_Global_Set(Code_Variable_FindAllocSlot(name), kNoArrayIndex, &args[1]);

@@ -15,6 +15,7 @@
 #include "core/variable_names.h"
 #include "core/variables.h"
 #include "event_env.h"
+#include "instance/global_variables.h"
 #include "shell/misc_builtins.h"
 
 namespace {
@@ -157,6 +158,10 @@ TEST_F(VariableBuiltinsTest, GlobalsIgnoreInstanceBuiltins) {
   Call("variable_global_set", {RValue("level_name"), RValue("cellar")});
   EXPECT_TRUE(Call("variable_global_exists", {RValue("level_name")}).real);
   EXPECT_STREQ(Call("variable_global_get", {RValue("level_name")}).Text(), "cellar");
+  // A global builtin goes through its accessors both ways.
+  Call("variable_global_set", {RValue("score"), RValue(42)});
+  EXPECT_EQ(Runner_Globals().score, 42);
+  EXPECT_EQ(Call("variable_global_get", {RValue("score")}).real, 42);
 }
 
 TEST_F(VariableBuiltinsTest, CloneKeepsSharingAndCyclesAndRebindsOwnMethods) {
