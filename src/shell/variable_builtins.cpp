@@ -25,6 +25,9 @@
 namespace {
 
 constexpr int32_t kDefaultCloneDepth = 128;
+// Copies recurse once per nesting level: a deeper value (a script-built
+// chain cloned with a huge depth) reports instead of exhausting the stack.
+constexpr int32_t kMaxCloneNesting = 2048;
 
 // The builtin variable's index, else the name's id (read: -1 for a name
 // never used; write: a new id for a new name).
@@ -239,11 +242,21 @@ class Cloner {
   void CopyMember(KKObjectBase* source, KKObjectBase* copy, int32_t id, const RValue* member, int32_t depth);
 
   ObjectPointerHashMap copies_;
+  int32_t nesting_ = 0;
 };
 
 // out holds nothing on entry; kinds that cannot be copied leave it unset.
 void Cloner::Copy(const RValue* value, int32_t depth, RValue* out) {
   RValue_ConstructUnset(out);
+  if (nesting_ >= kMaxCloneNesting) {
+    Error_Report("variable_clone :: value nested more than %d levels deep", kMaxCloneNesting);
+    return;
+  }
+  struct Level {
+    int32_t& n;
+    explicit Level(int32_t& count) : n(count) { ++n; }
+    ~Level() { --n; }
+  } level(nesting_);
   switch (value->Kind()) {
     case VALUE_UNSET:
       Error_Report("HASH argument is unset");

@@ -205,6 +205,18 @@ TEST_F(VariableBuiltinsTest, CloneKeepsSharingAndCyclesAndRebindsOwnMethods) {
   EXPECT_EQ(rebound->compiledEntry, Callable);
   EXPECT_EQ(Member(c, "g").obj, foreign.obj);
 
+  // A chain deeper than the copy can follow reports instead of overflowing.
+  RValue chain;
+  NewStruct(&chain);
+  for (int i = 0; i < 3000; ++i) {
+    RValue outer;
+    NewStruct(&outer);
+    Call("struct_set", {outer, RValue("next"), chain});
+    chain = outer;
+  }
+  EXPECT_EQ(ErrorOf([&] { Call("variable_clone", {chain, RValue(100000)}); }),
+            "variable_clone :: value nested more than 2048 levels deep");
+
   // A static struct is never cloned.
   s->objectKind = OBJECT_KIND_PROTOTYPE;
   EXPECT_EQ(ErrorOf([&] { Call("variable_clone", {inner}); }), "Unable to clone a static structure");
