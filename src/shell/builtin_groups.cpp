@@ -23,18 +23,19 @@
 #include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
 #include "io/io_builtins.h"
+#include "shell/misc_builtins.h"
 #include "shell/release_mode.h"
+#include "shell/time_source.h"
 
 namespace {
 
 // Instances, collisions and game control, with the runtime's own groups
-// (internal builtins, scripts, the interpreter's call stack).
+// (internal builtins, scripts).
 void RegisterGameGroup() {
   Events_RegisterBuiltins();
   Object_RegisterBuiltins();
   InternalBuiltins_Register();
   Script_RegisterBuiltins();
-  VM_RegisterBuiltins();
 }
 
 // Vertex buffers come after the byte buffers; their writers, submit and
@@ -85,8 +86,8 @@ const BuiltinGroup kGroups[] = {
     {"Interaction..", Input_RegisterBuiltins},
     {"3D..", Graphics3D_RegisterBuiltins},
     {"Particle..", nullptr},
-    {"Misc..", nullptr},
-    {"Time..", nullptr},
+    {"Misc..", Misc_RegisterBuiltins},
+    {"Time..", TimeSource_RegisterBuiltins},
     {"DS..", Ds_RegisterBuiltins},
     {"Sound..", Audio_RegisterBuiltins},
     {"Physics..", nullptr},

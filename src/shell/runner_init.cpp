@@ -52,6 +52,7 @@
 #include "shell/runner.h"
 #include "shell/runner_paths.h"
 #include "shell/shared_block.h"
+#include "shell/time_source.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ void InstallHooks() {
   Events_Install();
   Physics_Install();
   Input_Install();
+  TimeSource_Install();
   // Gestures read their positions through the views.
   Input_Hooks().windowToRoom = [](int32_t view, int32_t wx, int32_t wy, int32_t* rx, int32_t* ry) {
     if (view < 0 || !GR_Window_ToViewCoords(view, wx, wy, rx, ry)) GR_Window_ToRoomCoords(wx, wy, rx, ry);
@@ -108,6 +110,7 @@ void InstallHooks() {
   Game_Hooks().releaseBeforeHandOver = [] {
     Audio_Shutdown();
     DS_FreeAll();
+    TimeSource_Clear();
     GC_ReleaseGlobals();
     GC_CollectAll();
     GC_ResetGenerations();
