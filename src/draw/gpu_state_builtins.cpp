@@ -404,8 +404,11 @@ BUILTIN(F_GetState) {
   Real(result, id);
 }
 
+// Integer states come back from gpu_get_state as unsigned numbers: their low
+// 32 bits are the word, so a colour with alpha survives the round trip.
 int32_t StateWord(const StateKey& key, const RValue* value) {
-  return key.is_float ? RenderState_FloatBits(static_cast<float>(RValue_AsReal(value))) : RValue_AsInt32(value);
+  if (key.is_float) return RenderState_FloatBits(static_cast<float>(RValue_AsReal(value)));
+  return static_cast<int32_t>(static_cast<uint32_t>(RValue_AsInt64(value)));
 }
 
 // Keys that are not strings, or that name no state, are skipped.
