@@ -11,6 +11,7 @@
 #include "core/builtin_table.h"
 #include "core/console.h"
 #include "draw/graphics_builtins.h"
+#include "graphics_registry.h"
 #include "ds/ds_map.h"
 #include "gfx/draw_state.h"
 #include "gfx/lights.h"
@@ -276,6 +277,33 @@ TEST_F(GpuStateTest, WrongArgumentsRaiseTheirTexts) {
   EXPECT_EQ(R(kRS_SrcBlend), 5);
   EXPECT_EQ(R(kRS_DestBlend), 6);
   EXPECT_EQ(R(kRS_ColorWriteEnable), 15);
+}
+
+// Arguments of the wrong kind raise the argument readers' texts, and the
+// refused call changes nothing.
+TEST_F(GpuStateTest, WrongArgumentKindsChangeNothing) {
+  RegisterGraphicsBuiltinsOnce();
+  const RValue list = Array({1, 2}), one(1.0);
+  struct Case {
+    const char* name;
+    std::vector<RValue> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"draw_getpixel", {list, one}, "draw_getpixel argument 1 incorrect type (array) expecting a Number (KKGF)"},
+      {"draw_getpixel_ext", {one, list}, "draw_getpixel_ext argument 2 incorrect type (array) expecting a Number (KKGF)"},
+      {"draw_path", {list, one, one, one}, "draw_path argument 1 incorrect type (array) expecting a Number (KKGI32)"},
+      {"draw_light_define_point", {one, one, one, one, list, one},
+       "draw_light_define_point argument 5 incorrect type (array) expecting a Number (KKGF)"},
+      {"draw_light_define_direction", {one, one, one, one, list},
+       "draw_light_define_direction argument 5 incorrect type (array) expecting a Number (KKGI32)"},
+      {"gpu_set_cullmode", {list}, "gpu_set_cullmode argument 1 incorrect type (array) expecting a Number (KKGI32)"},
+      {"gpu_set_tex_mip_bias_ext", {one, list},
+       "gpu_set_tex_mip_bias_ext argument 2 incorrect type (array) expecting a Number (KKGF)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.name, c.args), c.message) << c.name;
+  EXPECT_EQ(Elements(Call("draw_light_get", Reals({1}))), (std::vector<double>{0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(R(kRS_CullMode), 0);
 }
 
 TEST_F(GpuStateTest, LightsScriptSideAndBackEnd) {
