@@ -496,6 +496,25 @@ TEST_F(GraphicsDrawTest, DrawPathDrawsItsCurveAbsoluteOrMovedToTheStart) {
   Path_FreeAll();
 }
 
+// Textures without the keep mark lose their GPU objects and are made again
+// from their pixels when next drawn.
+TEST_F(GraphicsDrawTest, TextureFlushReleasesAndTheNextDrawRemakes) {
+  if (Code_Function_FindBuiltin("draw_texture_flush") < 0) Graphics3D_RegisterBuiltins();
+  const int q = Quadrants();
+  D3DTexture* texture = GR_Texture_GetD3D(q);
+  ASSERT_NE(texture, nullptr);
+  const uint32_t colours[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  const float xs[4] = {0, 16, 16, 0}, ys[4] = {0, 0, 16, 16};
+  GR_Batch_WriteQuad(texture, xs, ys, 0, 0, 0, 1, 1, colours);
+  ExpectSamples({{2, 2, kRed}, {14, 14, kWhite}});
+  EXPECT_EQ(Real("draw_texture_flush"), 0);
+  EXPECT_EQ(texture->objects, nullptr);
+  Wipe();
+  GR_Batch_WriteQuad(texture, xs, ys, 0, 0, 0, 1, 1, colours);
+  ExpectSamples({{2, 2, kRed}, {14, 14, kWhite}});
+  EXPECT_EQ(Real("draw_flush"), 0);
+}
+
 TEST_F(GraphicsDrawTest, TextureUvsOfPageEntriesAndOtherValues) {
   const int q = Quadrants();  // 4 x 4
   TPageEntry entry = {1, 2, 2, 1, 3, 4, 2, 1, 8, 4, 0};
