@@ -22,6 +22,7 @@ namespace {
 constexpr uint8_t kFormat = 17;
 constexpr int32_t kEventCreate = 0, kEventStep = 3, kEventOther = 7, kEventDraw = 8;
 constexpr int32_t kOtherRoomStart = 4, kOtherRoomEnd = 5;
+constexpr int32_t kEventKeyboard = 5, kEventKeyPress = 9, kEventKeyRelease = 10, kSpaceKey = 32;
 
 // 0xRRGGBB to a page pixel (red in the low byte), opaque.
 uint32_t Pixel(uint32_t rgb) {
@@ -248,7 +249,10 @@ bool WriteChunks(DataWriter& w, const Options& options, std::string* error) {
     std::vector<EventPlan> events = stepDraw;
     events.insert(events.end(), {{kEventCreate, 0, "_Create_0"},
                                  {kEventOther, kOtherRoomStart, "_Other_4"},
-                                 {kEventOther, kOtherRoomEnd, "_Other_5"}});
+                                 {kEventOther, kOtherRoomEnd, "_Other_5"},
+                                 {kEventKeyboard, kSpaceKey, "_Keyboard_32"},
+                                 {kEventKeyPress, kSpaceKey, "_KeyPress_32"},
+                                 {kEventKeyRelease, kSpaceKey, "_KeyRelease_32"}});
     plans.push_back({"obj_demo_test", -1, 0, events});
   }
   std::vector<datafile::CodeEntryDef> code;
@@ -258,7 +262,7 @@ bool WriteChunks(DataWriter& w, const Options& options, std::string* error) {
     o.name = plan.name;
     o.sprite = plan.sprite;
     o.depth = plan.depth;
-    o.events.resize(kEventDraw + 1);
+    o.events.resize(kEventKeyRelease + 1);
     const bool testObject = std::string(plan.name) == "obj_demo_test";
     for (const EventPlan& e : plan.events) {
       datafile::Asm a;

@@ -82,11 +82,17 @@ TEST(RunnerDemo, TestVariantVisitsBothRoomsSavesTheScreenAndEndsItself) {
   // The application surface is made and drawn at its size without a refused
   // device call (a wrong format or an empty viewport shows up here).
   EXPECT_EQ(run.output.find("function failed"), std::string::npos) << run.output;
-  // Event order, from the marks the test object's compiled events print.
+  // Event order, from the marks the test object's compiled events print: it
+  // presses space in step 4 (the key events come at the next frame's input
+  // stage; the label's step then changes rooms, which ends room 0's frame)
+  // and releases it in step 7.
   std::string missing;
   EXPECT_TRUE(InOrder(run.output,
                       {"demo_test: create", "demo_test: room start", "demo_test: step 1", "demo_test: draw 1",
-                       "demo_test: step 2", "demo_test: room end", "demo_test: create", "demo_test: room start",
+                       "demo_test: step 2", "demo_test: step 4", "demo_test: keyboard space",
+                       "demo_test: key press space", "demo_test: room end", "demo_test: create",
+                       "demo_test: room start", "demo_test: keyboard space", "demo_test: step 5",
+                       "demo_test: step 7", "demo_test: key release space", "demo_test: step 8",
                        "demo_test: draw 9"},
                       &missing))
       << missing << "\n" << run.output;
