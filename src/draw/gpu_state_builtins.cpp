@@ -89,7 +89,8 @@ template <int I>
 BUILTIN(F_SetRenderState) {
   const RenderStateBuiltin& b = kRenderStates[I];
   if (!CountIs(result, argc, 1, b.setMessage, -1)) return;
-  States().SetRenderState(b.kind, b.read == Read::kBool ? (Arg_GetBool(args, 0) ? 1 : 0) : Arg_GetInt32(args, 0));
+  States().SetRenderState(b.kind,
+                          b.read == Read::kBool ? (Arg_GetBool(args, 0) ? 1 : 0) : Arg_GetInt32(args, 0));
 }
 
 template <int I>
@@ -101,13 +102,14 @@ BUILTIN(F_GetRenderState) {
 }
 
 BUILTIN(F_SetDepth) {
-  if (!CountIs(result, argc, 1, "gpu_set_depth() - wrong number of parameters (takes a single numeric parameter)",
-               -1))
+  if (!CountIs(result, argc, 1,
+               "gpu_set_depth() - wrong number of parameters (takes a single numeric parameter)", -1))
     return;
   GR_SetDepth(Arg_GetFloat(args, 0));
 }
 BUILTIN(F_GetDepth) {
-  if (CountIs(result, argc, 0, "gpu_get_depth() - shouldn't take any arguments", 0)) Real(result, GR_GetDepth());
+  if (CountIs(result, argc, 0, "gpu_get_depth() - shouldn't take any arguments", 0))
+    Real(result, GR_GetDepth());
 }
 
 // The values of a setter that takes n of them, or one array of them: the
@@ -150,7 +152,8 @@ BUILTIN(F_SetBlendMode) {
 BUILTIN(F_GetBlendMode) {
   if (!CountIs(result, argc, 0, "gpu_get_blendmode() - shouldn't take any arguments", -1)) return;
   const int32_t src = States().GetRenderState(kRS_SrcBlend), dest = States().GetRenderState(kRS_DestBlend);
-  if (src != States().GetRenderState(kRS_SrcBlendAlpha) || dest != States().GetRenderState(kRS_DestBlendAlpha))
+  if (src != States().GetRenderState(kRS_SrcBlendAlpha) ||
+      dest != States().GetRenderState(kRS_DestBlendAlpha))
     return;
   for (int mode = 0; mode < 4; ++mode)
     if (kBlendModes[mode][0] == src && kBlendModes[mode][1] == dest) Real(result, mode);
@@ -208,8 +211,9 @@ BUILTIN(F_GetBlendFactor) {
 
 BUILTIN(F_SetColourWriteEnable) {
   Real(result, -1);
-  const RValue* v = ValuesOf(argc, args, 4, false, "gpu_set_colourwriteenable() - should be passed four parameters",
-                             "gpu_set_colourwriteenable() - invalid array (must be 4 values)");
+  const RValue* v =
+      ValuesOf(argc, args, 4, false, "gpu_set_colourwriteenable() - should be passed four parameters",
+               "gpu_set_colourwriteenable() - invalid array (must be 4 values)");
   if (v == nullptr) return;
   int32_t mask = 0;
   for (int i = 0; i < 4; ++i)
@@ -228,14 +232,16 @@ BUILTIN(F_GetColourWriteEnable) {
 BUILTIN(F_SetFog) {
   Real(result, -1);
   const RValue* v =
-      ValuesOf(argc, args, 4, false, "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))",
+      ValuesOf(argc, args, 4, false,
+               "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))",
                "gpu_set_fog() - invalid array (must be 4 values)");
   if (v == nullptr) return;
   const int32_t enable = Arg_GetInt32(v, 0), colour = Arg_GetInt32(v, 1);
   const float start = Arg_GetFloat(v, 2), end = Arg_GetFloat(v, 3);
   States().SetRenderState(kRS_FogEnable, enable);
   if (enable == 0) return;
-  States().SetRenderState(kRS_FogColor, static_cast<int32_t>((static_cast<uint32_t>(colour) & 0xFFFFFFu) | 0xFF000000u));
+  States().SetRenderState(kRS_FogColor,
+                          static_cast<int32_t>((static_cast<uint32_t>(colour) & 0xFFFFFFu) | 0xFF000000u));
   States().SetRenderState(kRS_FogStart, RenderState_FloatBits(start));
   States().SetRenderState(kRS_FogEnd, RenderState_FloatBits(end));
 }
@@ -269,7 +275,8 @@ constexpr SamplerBuiltin kSamplers[] = {
      "gpu_set_texrepeat_ext() - incorrect number of parameters, should be (stage,repeat)",
      "gpu_get_texrepeat() - shouldn't take any arguments",
      "gpu_get_texrepeat_ext() - wrong number of arguments - should take stage index"},
-    {kSS_MipFilter, -1, SamplerValue::kInt, -1, "gpu_set_texmipfilter() - should be passed a single parameter",
+    {kSS_MipFilter, -1, SamplerValue::kInt, -1,
+     "gpu_set_texmipfilter() - should be passed a single parameter",
      "gpu_set_texmipfilter_ext() - incorrect number of parameters, should be (stage,filter)",
      "gpu_get_texmipfilter() - shouldn't take any arguments",
      "gpu_get_texmipfilter_ext() - incorrect number of parameters, should take stage index"},
@@ -283,12 +290,15 @@ constexpr SamplerBuiltin kSamplers[] = {
      "gpu_get_texminmip_ext() - incorrect number of parameters, should take stage index"},
     {kSS_MaxMip, -1, SamplerValue::kFloat, -1, "gpu_set_texmaxmip() - should be passed a single parameter",
      "gpu_set_texmaxmip_ext() - incorrect number of parameters, should be (stage,maxmip)",
-     "gpu_get_texmaxmip() - shouldn't take any parameters", "gpu_get_texmaxmip_ext() - should take stage index"},
-    {kSS_MaxAniso, -1, SamplerValue::kAnisotropy, -1, "gpu_set_texmaxaniso() - should be passed a single parameter",
+     "gpu_get_texmaxmip() - shouldn't take any parameters",
+     "gpu_get_texmaxmip_ext() - should take stage index"},
+    {kSS_MaxAniso, -1, SamplerValue::kAnisotropy, -1,
+     "gpu_set_texmaxaniso() - should be passed a single parameter",
      "gpu_set_texmaxaniso_ext() - incorrect number of parameters, should be (stage,maxaniso)",
      "gpu_get_texmaxaniso() - shouldn't take any parameters",
      "gpu_get_texmaxaniso_ext() - should take stage index"},
-    {kSS_MipEnable, -1, SamplerValue::kInt, -1, "gpu_set_texmipenable() - should be passed a single parameter",
+    {kSS_MipEnable, -1, SamplerValue::kInt, -1,
+     "gpu_set_texmipenable() - should be passed a single parameter",
      "gpu_set_texmipenable_ext() - incorrect number of parameters, should be (stage,mipenable)",
      "gpu_get_texmipenable() - shouldn't take any parameters",
      "gpu_get_texmipenable_ext() - should take stage index"},
@@ -432,7 +442,8 @@ void ApplyState(const DsMapEntry& entry) {
 }
 
 BUILTIN(F_SetState) {
-  if (!CountIs(result, argc, 1, "gpu_set_state() - wrong number of arguments - should take ds_map", -1)) return;
+  if (!CountIs(result, argc, 1, "gpu_set_state() - wrong number of arguments - should take ds_map", -1))
+    return;
   ScopedLock lock(DsMutex_Get());
   const CDS_Map* map = DsMap_Get(Arg_GetInt32(args, 0));
   if (map == nullptr) {

@@ -77,8 +77,8 @@ void Draw_SetVAlign(int align) {
 void Path_Draw(const CPath& path, float x, float y, bool absolute) {
   const std::vector<CPathPoint> points = path.DrawVertices(x, y, absolute);
   if (points.empty()) return;
-  auto* v = reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimLineStrip, GR_D3D_WhiteTexture(), kVertexColour,
-                                                                static_cast<int>(points.size())));
+  auto* v = reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(
+      kPrimLineStrip, GR_D3D_WhiteTexture(), kVertexColour, static_cast<int>(points.size())));
   if (v == nullptr) return;
   const float z = GR_GetDepth();
   for (size_t i = 0; i < points.size(); ++i) v[i] = {points[i].x, points[i].y, z, DrawColour};
@@ -421,9 +421,9 @@ BUILTIN(F_WindowGetVisibleRects) {
 
 // Sprites: the sprite and subimage first.
 
-#define BUILTIN_SELF(name)                                                                           \
-  void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, CInstance*, [[maybe_unused]] int argc, \
-            [[maybe_unused]] RValue* args)
+#define BUILTIN_SELF(name)                                                                 \
+  void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, CInstance*, \
+            [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
@@ -510,8 +510,8 @@ BUILTIN_SELF(F_DrawSpriteExt) {
   const int32_t index = Arg_GetInt32(args, 0);
   CSprite* sprite = ExistingSprite(index);
   if (sprite == nullptr) return;
-  DrawAs(OwnerOf(Caller(self), index), sprite, SubimageExact(args, self), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-         Col(args, 7), F(args, 8));
+  DrawAs(OwnerOf(Caller(self), index), sprite, SubimageExact(args, self), F(args, 2), F(args, 3), F(args, 4),
+         F(args, 5), F(args, 6), Col(args, 7), F(args, 8));
 }
 BUILTIN_SELF(F_DrawSpritePos) {
   const int32_t index = SpriteRef(args);
@@ -856,12 +856,13 @@ const Entry kTable[] = {
 void CInstance::DrawSelf() {
   CSprite* sprite = ExistingSprite(sprite_index);
   if (sprite == nullptr) return;
-  DrawAs(this, sprite, GetImageIndex(), x, y, image_xscale, image_yscale, image_angle, image_blend, image_alpha);
+  DrawAs(this, sprite, GetImageIndex(), x, y, image_xscale, image_yscale, image_angle, image_blend,
+         image_alpha);
   CurrentDrawInstance = nullptr;
 }
 
-void Draw_SpriteExt(CInstance* instance, int sprite, float subimage, float x, float y, float xscale, float yscale,
-                    float angle, uint32_t colour, float alpha) {
+void Draw_SpriteExt(CInstance* instance, int sprite, float subimage, float x, float y, float xscale,
+                    float yscale, float angle, uint32_t colour, float alpha) {
   if (subimage < 0.0f && instance != nullptr) subimage = std::trunc(instance->GetImageIndex());
   CSprite* drawn = RenderableSprite(sprite);
   if (drawn != nullptr)

@@ -48,8 +48,8 @@ void Draw_SetVAlign(int align);
 // A negative subimage takes the instance's image index truncated; the
 // instance is the current drawing instance only when the sprite is its own.
 // (CInstance::DrawSelf and Surface_SetTarget are the other direct entries.)
-void Draw_SpriteExt(CInstance* instance, int sprite, float subimage, float x, float y, float xscale, float yscale,
-                    float angle, uint32_t colour, float alpha);
+void Draw_SpriteExt(CInstance* instance, int sprite, float subimage, float x, float y, float xscale,
+                    float yscale, float angle, uint32_t colour, float alpha);
 
 // The path's curve as one line strip of the draw colour at the draw depth;
 // offset by x, y, less the path's start unless absolute.

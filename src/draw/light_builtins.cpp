@@ -30,7 +30,8 @@ bool LightIndex(RValue* args, int* index) {
 // The colour made opaque, its four bytes (lowest first) over 255.
 uint32_t SetColour(int index, int32_t colour) {
   const uint32_t c = static_cast<uint32_t>(colour) | 0xFF000000u;
-  for (int k = 0; k < 4; ++k) GR_Lights().colour[index][k] = static_cast<float>(c >> (8 * k) & 0xFF) * kByteScale;
+  for (int k = 0; k < 4; ++k)
+    GR_Lights().colour[index][k] = static_cast<float>(c >> (8 * k) & 0xFF) * kByteScale;
   return c;
 }
 
@@ -111,8 +112,8 @@ BUILTIN(F_DrawLightGet) {
   const float* v = lights.type[index] == 1 ? lights.posRange[index] : lights.direction[index];
   double colour = 0;
   for (int k = 3; k >= 0; --k) colour = colour * 256 + static_cast<int>(lights.colour[index][k] * 255.0f);
-  const double values[7] = {lights.enable[index], static_cast<double>(lights.type[index]), v[0], v[1], v[2], v[3],
-                            colour};
+  const double values[7] = {
+      lights.enable[index], static_cast<double>(lights.type[index]), v[0], v[1], v[2], v[3], colour};
   CreateRealArrayOf(&result, values, 7);
 }
 

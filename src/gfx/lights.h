@@ -10,8 +10,8 @@
 constexpr int kLightCount = 8;
 
 struct LightState {
-  int32_t type[kLightCount] = {};       // 0 directional, 1 point
-  float enable[kLightCount] = {};       // 1 or 0
+  int32_t type[kLightCount] = {};        // 0 directional, 1 point
+  float enable[kLightCount] = {};        // 1 or 0
   float direction[kLightCount][4] = {};  // negated unit direction and 1; zeros for a point light
   float posRange[kLightCount][4] = {};   // x, y, z, range; zeros for a directional light
   float colour[kLightCount][4] = {};     // red, green, blue bytes over 255, alpha 1

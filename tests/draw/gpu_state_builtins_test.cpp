@@ -11,13 +11,13 @@
 #include "core/builtin_table.h"
 #include "core/console.h"
 #include "draw/graphics_builtins.h"
-#include "graphics_registry.h"
 #include "ds/ds_map.h"
 #include "gfx/draw_state.h"
 #include "gfx/lights.h"
 #include "gfx/render_state.h"
 #include "gfx/state_cache.h"
 #include "gfx/transform.h"
+#include "graphics_registry.h"
 #include "instance/global_variables.h"
 
 namespace {
@@ -40,7 +40,8 @@ const char* const kExpectedGroup =
     "gpu_set_tex_filter 1 gpu_set_tex_filter_ext 2 gpu_set_tex_repeat 1 gpu_set_tex_repeat_ext 2 "
     "gpu_set_tex_mip_filter 1 gpu_set_tex_mip_filter_ext 2 gpu_set_tex_mip_bias 1 gpu_set_tex_mip_bias_ext 2 "
     "gpu_set_tex_min_mip 1 gpu_set_tex_min_mip_ext 2 gpu_set_tex_max_mip 1 gpu_set_tex_max_mip_ext 2 "
-    "gpu_set_tex_max_aniso 1 gpu_set_tex_max_aniso_ext 2 gpu_set_tex_mip_enable 1 gpu_set_tex_mip_enable_ext 2 "
+    "gpu_set_tex_max_aniso 1 gpu_set_tex_max_aniso_ext 2 gpu_set_tex_mip_enable 1 gpu_set_tex_mip_enable_ext "
+    "2 "
     "gpu_get_blendenable 0 gpu_get_depth 0 gpu_get_ztestenable 0 gpu_get_zfunc 0 gpu_get_zwriteenable 0 "
     "gpu_get_fog 0 gpu_get_cullmode 0 gpu_get_blendmode 0 gpu_get_blendmode_ext 0 "
     "gpu_get_blendmode_ext_sepalpha 0 gpu_get_blendmode_src 0 gpu_get_blendmode_dest 0 "
@@ -50,7 +51,8 @@ const char* const kExpectedGroup =
     "gpu_get_tex_filter 0 gpu_get_tex_filter_ext 1 gpu_get_tex_repeat 0 gpu_get_tex_repeat_ext 1 "
     "gpu_get_tex_mip_filter 0 gpu_get_tex_mip_filter_ext 1 gpu_get_tex_mip_bias 0 gpu_get_tex_mip_bias_ext 1 "
     "gpu_get_tex_min_mip 0 gpu_get_tex_min_mip_ext 1 gpu_get_tex_max_mip 0 gpu_get_tex_max_mip_ext 1 "
-    "gpu_get_tex_max_aniso 1 gpu_get_tex_max_aniso_ext 2 gpu_get_tex_mip_enable 0 gpu_get_tex_mip_enable_ext 1 "
+    "gpu_get_tex_max_aniso 1 gpu_get_tex_max_aniso_ext 2 gpu_get_tex_mip_enable 0 gpu_get_tex_mip_enable_ext "
+    "1 "
     "gpu_push_state 0 gpu_pop_state 0 gpu_get_state 0 gpu_set_state 1 "
     "draw_light_define_ambient 1 draw_light_define_direction 5 draw_light_define_point 6 draw_light_enable 2 "
     "draw_set_lighting 1 draw_light_get_ambient 0 draw_light_get 1 draw_get_lighting 0 ";
@@ -232,34 +234,53 @@ TEST_F(GpuStateTest, WrongArgumentsRaiseTheirTexts) {
     const char* message;
   };
   const Case cases[] = {
-      {"gpu_set_blendenable", {},
+      {"gpu_set_blendenable",
+       {},
        "gpu_set_blendenable() - wrong number of parameters (takes a single true\false parameter)"},
-      {"gpu_set_zwriteenable", {one, one},
+      {"gpu_set_zwriteenable",
+       {one, one},
        "gpu_set_zwriteenable() - wrong number of parameters (takes a single true\false parameter)"},
-      {"gpu_set_alphatestref", {},
+      {"gpu_set_alphatestref",
+       {},
        "gpu_set_alphatestref() - wrong number of parameters (takes a single alpha value (0-255) parameter)"},
-      {"gpu_set_depth", {}, "gpu_set_depth() - wrong number of parameters (takes a single numeric parameter)"},
+      {"gpu_set_depth",
+       {},
+       "gpu_set_depth() - wrong number of parameters (takes a single numeric parameter)"},
       {"gpu_set_zfunc", {one, one}, "gpu_set_zfunc() - should be passed a single parameter"},
       {"gpu_get_zfunc", {one}, "gpu_get_zfunc() - shouldn't take any arguments"},
       {"gpu_get_depth", {one}, "gpu_get_depth() - shouldn't take any arguments"},
-      {"gpu_set_fog", {one, one}, "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))"},
+      {"gpu_set_fog",
+       {one, one},
+       "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))"},
       {"gpu_set_fog", {three}, "gpu_set_fog() - invalid array (must be 4 values)"},
       {"gpu_set_blendmode", {}, "gpu_set_blendmode() - should be passed a single parameter"},
       {"gpu_get_blendmode", {one}, "gpu_get_blendmode() - shouldn't take any arguments"},
       {"gpu_set_blendmode_ext", {one, one, one}, "gpu_set_blendmode_ext() - should be passed two parameters"},
       {"gpu_set_blendmode_ext", {one}, "gpu_set_blendmode_ext() - invalid array (must be 2 values)"},
       {"gpu_set_blendmode_ext", {Array({1})}, "gpu_set_blendmode_ext() - invalid array (must be 2 values)"},
-      {"gpu_set_blendmode_ext_sepalpha", {one, one}, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters"},
-      {"gpu_set_blendmode_ext_sepalpha", {two}, "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)"},
+      {"gpu_set_blendmode_ext_sepalpha",
+       {one, one},
+       "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters"},
+      {"gpu_set_blendmode_ext_sepalpha",
+       {two},
+       "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)"},
       {"gpu_set_colorwriteenable", {}, "gpu_set_colourwriteenable() - should be passed four parameters"},
-      {"gpu_set_colourwriteenable", {three}, "gpu_set_colourwriteenable() - invalid array (must be 4 values)"},
+      {"gpu_set_colourwriteenable",
+       {three},
+       "gpu_set_colourwriteenable() - invalid array (must be 4 values)"},
       {"gpu_get_colourwriteenable", {one}, "gpu_get_colorwriteenable_r() - shouldn't take any arguments"},
       {"gpu_get_blendmode_destalpha", {one}, "gpu_get_blendmode_destalpha() - shouldn't take any arguments"},
       {"gpu_set_tex_filter", {}, "gpu_set_texfilter() - should be passed a single parameter"},
-      {"gpu_set_texrepeat_ext", {one}, "gpu_set_texrepeat_ext() - incorrect number of parameters, should be (stage,repeat)"},
-      {"gpu_get_texrepeat_ext", {}, "gpu_get_texrepeat_ext() - wrong number of arguments - should take stage index"},
+      {"gpu_set_texrepeat_ext",
+       {one},
+       "gpu_set_texrepeat_ext() - incorrect number of parameters, should be (stage,repeat)"},
+      {"gpu_get_texrepeat_ext",
+       {},
+       "gpu_get_texrepeat_ext() - wrong number of arguments - should take stage index"},
       {"gpu_get_tex_mip_bias", {one}, "gpu_get_texmipbias() - shouldn't take any parameters"},
-      {"gpu_set_tex_mip_enable_ext", {one}, "gpu_set_texmipenable_ext() - incorrect number of parameters, should be (stage,mipenable)"},
+      {"gpu_set_tex_mip_enable_ext",
+       {one},
+       "gpu_set_texmipenable_ext() - incorrect number of parameters, should be (stage,mipenable)"},
       // Registered with one argument, the body still takes none.
       {"gpu_get_tex_max_aniso", {one}, "gpu_get_texmaxaniso() - shouldn't take any parameters"},
       {"gpu_get_tex_max_aniso_ext", {one, one}, "gpu_get_texmaxaniso_ext() - should take stage index"},
@@ -290,15 +311,26 @@ TEST_F(GpuStateTest, WrongArgumentKindsChangeNothing) {
     const char* message;
   };
   const Case cases[] = {
-      {"draw_getpixel", {list, one}, "draw_getpixel argument 1 incorrect type (array) expecting a Number (KKGF)"},
-      {"draw_getpixel_ext", {one, list}, "draw_getpixel_ext argument 2 incorrect type (array) expecting a Number (KKGF)"},
-      {"draw_path", {list, one, one, one}, "draw_path argument 1 incorrect type (array) expecting a Number (KKGI32)"},
-      {"draw_light_define_point", {one, one, one, one, list, one},
+      {"draw_getpixel",
+       {list, one},
+       "draw_getpixel argument 1 incorrect type (array) expecting a Number (KKGF)"},
+      {"draw_getpixel_ext",
+       {one, list},
+       "draw_getpixel_ext argument 2 incorrect type (array) expecting a Number (KKGF)"},
+      {"draw_path",
+       {list, one, one, one},
+       "draw_path argument 1 incorrect type (array) expecting a Number (KKGI32)"},
+      {"draw_light_define_point",
+       {one, one, one, one, list, one},
        "draw_light_define_point argument 5 incorrect type (array) expecting a Number (KKGF)"},
-      {"draw_light_define_direction", {one, one, one, one, list},
+      {"draw_light_define_direction",
+       {one, one, one, one, list},
        "draw_light_define_direction argument 5 incorrect type (array) expecting a Number (KKGI32)"},
-      {"gpu_set_cullmode", {list}, "gpu_set_cullmode argument 1 incorrect type (array) expecting a Number (KKGI32)"},
-      {"gpu_set_tex_mip_bias_ext", {one, list},
+      {"gpu_set_cullmode",
+       {list},
+       "gpu_set_cullmode argument 1 incorrect type (array) expecting a Number (KKGI32)"},
+      {"gpu_set_tex_mip_bias_ext",
+       {one, list},
        "gpu_set_tex_mip_bias_ext argument 2 incorrect type (array) expecting a Number (KKGF)"},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.name, c.args), c.message) << c.name;
@@ -310,7 +342,8 @@ TEST_F(GpuStateTest, LightsScriptSideAndBackEnd) {
   EXPECT_EQ(Call("draw_light_get_ambient", {}).real, 4294967295.0);
   Call("draw_light_define_direction", Reals({0, 0, 0, -2, 255}));
   // Not enabled yet; the direction negated and made unit; alpha 255.
-  EXPECT_EQ(Elements(Call("draw_light_get", Reals({0}))), (std::vector<double>{0, 0, 0, 0, 1, 1, double(0xFF0000FFu)}));
+  EXPECT_EQ(Elements(Call("draw_light_get", Reals({0}))),
+            (std::vector<double>{0, 0, 0, 0, 1, 1, double(0xFF0000FFu)}));
   const CacheLight& back = D3DStateCache_GetLight(0);
   EXPECT_EQ(back.z, -1.0f) << "the back end keeps the direction as given";
   EXPECT_EQ(back.type, 0);
@@ -325,7 +358,8 @@ TEST_F(GpuStateTest, LightsScriptSideAndBackEnd) {
 
   // A zero direction stays zero instead of turning into NaNs.
   Call("draw_light_define_direction", Reals({2, 0, 0, 0, 0}));
-  EXPECT_EQ(Elements(Call("draw_light_get", Reals({2}))), (std::vector<double>{0, 0, 0, 0, 0, 1, double(0xFF000000u)}));
+  EXPECT_EQ(Elements(Call("draw_light_get", Reals({2}))),
+            (std::vector<double>{0, 0, 0, 0, 0, 1, double(0xFF000000u)}));
 
   // The ambient word keeps its alpha on the script side; the back end's is opaque.
   Call("draw_light_define_ambient", Reals({0x10203040}));

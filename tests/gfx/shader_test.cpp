@@ -346,7 +346,8 @@ TEST_F(ShaderTest, UserShadersGetTheScriptSideLights) {
   EXPECT_EQ(Floats("tq_AmbientColour", 4), (std::vector<float>{0, 0, 1, 128 / 255.0f}));
   EXPECT_EQ(Floats("tq_Lights_Direction", 8), (std::vector<float>{0, 0, 0, 0, 0, 0, -1, 1}));
   const std::vector<float> colours = Floats("tq_Lights_Colour", 12);
-  EXPECT_EQ(std::vector<float>(colours.begin() + 4, colours.end()), (std::vector<float>{1, 0.5f, 0, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(std::vector<float>(colours.begin() + 4, colours.end()),
+            (std::vector<float>{1, 0.5f, 0, 1, 0, 0, 0, 0}));
   Use(-1);
   lights = saved;
 }
