@@ -123,7 +123,8 @@ class GameTest : public CollectorTest {
     for (const char* global :
          {"tql_GlobalScript_0", "tql_GlobalScript__mbuff_init", "tql_GlobalScript_pmf_system",
           "tql_GlobalScript_quaternions", "tql_GlobalScript_matrices", "tql_GlobalScript_dual_quaternions",
-          "tql_GlobalScript_vectors", "tql_GlobalScript_mat4_ortho_LH_MO", "tql_GlobalScript_Utility"}) {
+          "tql_GlobalScript_vectors", "tql_GlobalScript_mat4_ortho_LH_MO", "tql_GlobalScript_Utility",
+          "tql_GlobalScript_pmf_rig"}) {
       for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == global) globals.push_back(static_cast<int32_t>(i));
     }
