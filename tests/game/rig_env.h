@@ -9,7 +9,7 @@
 #include "core/builtin_table.h"
 #include "core/console.h"
 #include "game/math/math_scripts.h"
-#include "game/rig/rig_scripts.h"
+#include "game/rig/rig_node.h"
 #include "game_env.h"
 
 // show_debug_message as the runner's shell has it: the text and a line end
@@ -18,6 +18,9 @@ inline void RigTest_ShowDebugMessage(RValue& result, CInstance*, CInstance*, int
   RValue_AssignUndefined(&result);
   if (argc > 0 && args[0].Kind() == VALUE_STRING) DebugConsole->Output("%s\n", args[0].Text());
 }
+
+// The node record's entries by name.
+using enum rig::NodeEntry;
 
 class RigTest : public GameTest {
  protected:
