@@ -9,22 +9,6 @@ namespace {
 
 using RigEditTest = RigTest;
 
-enum {
-  kName = 0,
-  kWorldDQ,
-  kLocalDQ,
-  kWorldDQInverse,
-  kLocalDQInverse,
-  kParent,
-  kChildren,
-  kDescendants,
-  kIsBone,
-  kBoneLength,
-  kBendVector,
-  kLocked,
-  kLockedPosition
-};
-
 // 0 root; 1 bone below 0; 2 bone below 1; 3 bone below 1; 4 bone below 2;
 // 5 no bone below 0.
 RValue TreeRig() {

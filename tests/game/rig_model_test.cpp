@@ -8,22 +8,6 @@ namespace {
 
 using RigModelTest = RigTest;
 
-enum {
-  kName = 0,
-  kWorldDQ,
-  kLocalDQ,
-  kWorldDQInverse,
-  kLocalDQInverse,
-  kParent,
-  kChildren,
-  kDescendants,
-  kIsBone,
-  kBoneLength,
-  kBendVector,
-  kLocked,
-  kLockedPosition
-};
-
 std::vector<double> Cross(const std::vector<double>& a, const std::vector<double>& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
