@@ -198,6 +198,10 @@ TEST_F(RigEditTest, RefusalsByTable) {
     EXPECT_EQ(Messages(), "ERROR in script node_insert: Could not insert node at position 1\n");
     Add(small, 0, 0, 0, -1, false);
   }
+  // An insertion past the end fails reading the missing node, before any change.
+  EXPECT_EQ(ErrorOf([&] { Call(rig, "node_insert", {RValue(6)}); }),
+            "trying to index variable that is not an array");
+  EXPECT_EQ(Parents(rig), parents);
   // node_get_locked checks nothing.
   EXPECT_EQ(ErrorOf([&] { Call(rig, "node_get_locked", {RValue(6)}); }),
             "trying to index variable that is not an array");
