@@ -26,7 +26,8 @@
 
 namespace {
 
-// The runtime as a game whose data has loaded, with the rig's binder run.
+// The runtime as a game whose data has loaded, its global scripts run (the
+// rig's binder among them).
 bool Init() {
   ObjectModel_InstallValueHooks();
   GC_Init();
@@ -41,10 +42,10 @@ bool Init() {
   IO_RegisterBuiltins();
   Ds_RegisterBuiltins();
   Script_InstallHooks();
-  static GameCodeImage code;
-  if (!GameCode_Load(code, {"tql_GlobalScript_pmf_rig"}) || !Script_Prepare()) __builtin_trap();
   static DummyConsole quiet;
   DebugConsole = &quiet;
+  static GameCodeImage code;
+  if (!GameCode_Load(code, {}) || !Script_Prepare()) __builtin_trap();
   return true;
 }
 

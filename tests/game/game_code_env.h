@@ -2,8 +2,9 @@
 // The game's compiled scripts made into a code table as the game data
 // loader makes it: one code entry and script per registered function, the
 // table linked by name, the names the code uses resolved, and the global
-// scripts listed in the order given. Shared by the game tests and the fuzz
+// scripts listed in the order given, every other one after them. Shared by the game tests and the fuzz
 // targets of game readers, so it uses no test framework.
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,7 +36,8 @@ inline bool GameCode_Load(GameCodeImage& code, const std::vector<const char*>& g
   if (!Code_Variable_TablesExist()) Code_Variable_Init(0, 0);
   Code_InitCompiledDescriptor(&code.descriptor);
   std::vector<std::string> names;
-  for (uint32_t i = 0; i < code.descriptor.scriptCount; ++i) names.push_back(code.descriptor.scriptTable[i].name);
+  for (uint32_t i = 0; i < code.descriptor.scriptCount; ++i)
+    names.push_back(code.descriptor.scriptTable[i].name);
   std::vector<datafile::CodeEntryDef> entries;
   std::vector<std::optional<datafile::ScriptDef>> scripts;
   for (size_t i = 0; i < names.size(); ++i) {
@@ -49,6 +51,12 @@ inline bool GameCode_Load(GameCodeImage& code, const std::vector<const char*>& g
   for (const char* global : globalScripts) {
     for (size_t i = 0; i < names.size(); ++i)
       if (names[i] == global) globals.push_back(static_cast<int32_t>(i));
+  }
+  // Then every other global script (the binders of the other script files).
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i].rfind("tql_GlobalScript_", 0) == 0 &&
+        std::find(globals.begin(), globals.end(), static_cast<int32_t>(i)) == globals.end())
+      globals.push_back(static_cast<int32_t>(i));
   }
   datafile::DataWriter w;
   datafile::WriteCODE(w, entries, 15);

@@ -108,10 +108,10 @@ class GameTest : public CollectorTest {
   void LoadGameCode() {
     // The order of the game data's list: the formats first, the rest after.
     ASSERT_TRUE(GameCode_Load(
-        code_, {"tql_GlobalScript_0", "tql_GlobalScript__mbuff_init", "tql_GlobalScript_pmf_system",
-                "tql_GlobalScript_quaternions", "tql_GlobalScript_matrices", "tql_GlobalScript_dual_quaternions",
-                "tql_GlobalScript_vectors", "tql_GlobalScript_mat4_ortho_LH_MO", "tql_GlobalScript_Utility",
-                "tql_GlobalScript_pmf_rig"}));
+        code_,
+        {"tql_GlobalScript_0", "tql_GlobalScript__mbuff_init", "tql_GlobalScript_pmf_system",
+         "tql_GlobalScript_quaternions", "tql_GlobalScript_matrices", "tql_GlobalScript_dual_quaternions",
+         "tql_GlobalScript_vectors", "tql_GlobalScript_mat4_ortho_LH_MO", "tql_GlobalScript_Utility"}));
   }
 
   GameCodeImage code_;
