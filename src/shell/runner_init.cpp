@@ -47,10 +47,12 @@
 #include "shell/entry.h"
 #include "shell/frame_loop.h"
 #include "shell/graphics_links.h"
+#include "shell/machine_id.h"
 #include "shell/main_window.h"
 #include "shell/runner.h"
 #include "shell/runner_paths.h"
 #include "shell/shared_block.h"
+#include "shell/time_source.h"
 
 namespace {
 
@@ -76,6 +78,7 @@ void InstallHooks() {
   Events_Install();
   Physics_Install();
   Input_Install();
+  TimeSource_Install();
   // Gestures read their positions through the views.
   Input_Hooks().windowToRoom = [](int32_t view, int32_t wx, int32_t wy, int32_t* rx, int32_t* ry) {
     if (view < 0 || !GR_Window_ToViewCoords(view, wx, wy, rx, ry)) GR_Window_ToRoomCoords(wx, wy, rx, ry);
@@ -84,6 +87,7 @@ void InstallHooks() {
   Input_Hooks().displayDpi = platform::Display_Dpi;
   Room_Install();
   DS_Install();
+  MachineId_Install();
   Sprite_InstallHooks();
   // A buffer that went with an asynchronous event goes after it.
   Async_BufferHooks().deleteBuffer = Buffer_Delete;
@@ -106,6 +110,7 @@ void InstallHooks() {
   Game_Hooks().releaseBeforeHandOver = [] {
     Audio_Shutdown();
     DS_FreeAll();
+    TimeSource_Clear();
     GC_ReleaseGlobals();
     GC_CollectAll();
     GC_ResetGenerations();
