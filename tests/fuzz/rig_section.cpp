@@ -23,6 +23,7 @@
 #include "game/rig/rig_scripts.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"
+#include "shell/misc_builtins.h"
 
 namespace {
 
@@ -41,9 +42,10 @@ bool Init() {
   Function_Math_Init();
   IO_RegisterBuiltins();
   Ds_RegisterBuiltins();
+  DebugBuiltins_Register();
   Script_InstallHooks();
   static DummyConsole quiet;
-  DebugConsole = &quiet;
+  DebugConsole = OutputConsole = &quiet;
   static GameCodeImage code;
   if (!GameCode_Load(code, {}) || !Script_Prepare()) __builtin_trap();
   return true;

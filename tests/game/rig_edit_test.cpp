@@ -299,7 +299,7 @@ TEST_F(RigEditTest, LockPositionsRecordsTheHeldNodes) {
   // console says what was skipped.
   Messages();
   Call(rig, "lock_positions", {sample});
-  EXPECT_NE(Messages().find("lock_positions: sample_get_node_position is not built yet"), std::string::npos);
+  EXPECT_NE(DebugNotes().find("lock_positions: sample_get_node_position is not built yet"), std::string::npos);
   EXPECT_EQ(Entry(Node(rig, 0), kLockedPosition).real, 0);
 
   // With it bound: the nodes that are no bone and the locked bones.

@@ -1,7 +1,7 @@
 #pragma once
 // Rigs built and read the way game code does it: `new pmf_rig()`, members
 // read off the struct, methods fetched from it and called with it as self.
-// The debug console's lines are kept for the messages the rig writes.
+// The consoles' lines are kept for the messages the rig writes.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -11,13 +11,7 @@
 #include "game/math/math_scripts.h"
 #include "game/rig/rig_node.h"
 #include "game_env.h"
-
-// show_debug_message as the runner's shell has it: the text and a line end
-// on the debug console. Registered only while the runner has none.
-inline void RigTest_ShowDebugMessage(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  RValue_AssignUndefined(&result);
-  if (argc > 0 && args[0].Kind() == VALUE_STRING) DebugConsole->Output("%s\n", args[0].Text());
-}
+#include "shell/misc_builtins.h"
 
 // The node record's entries by name.
 using enum rig::NodeEntry;
@@ -25,22 +19,24 @@ using enum rig::NodeEntry;
 class RigTest : public GameTest {
  protected:
   void SetUp() override {
-    if (Code_Function_FindBuiltin("show_debug_message") < 0)
-      Code_Function_Add("show_debug_message", RigTest_ShowDebugMessage, 1);
+    if (Code_Function_FindBuiltin("show_debug_message") < 0) DebugBuiltins_Register();
     GameTest::SetUp();
     RunGlobalScripts();
-    saved_ = DebugConsole;
-    DebugConsole = &console_;
+    savedOutput_ = OutputConsole;
+    savedDebug_ = DebugConsole;
+    OutputConsole = &output_;
+    DebugConsole = &debug_;
     seen_ = 0;
   }
   void TearDown() override {
-    DebugConsole = saved_;
+    OutputConsole = savedOutput_;
+    DebugConsole = savedDebug_;
     GameTest::TearDown();
   }
 
-  // The debug console's text since the last call.
+  // The lines show_debug_message wrote since the last call.
   std::string Messages() {
-    std::string text = console_.Text() ? console_.Text() : "";
+    std::string text = output_.Text() ? output_.Text() : "";
     std::string fresh = text.substr(seen_);
     seen_ = text.size();
     return fresh;
@@ -104,9 +100,14 @@ class RigTest : public GameTest {
     return Reals(Run(tql_Script_pmf_dq_get_translation, {Entry(Node(rig, i), 1)}));
   }
 
+ protected:
+  // The debug console's text: notes of calls skipped.
+  std::string DebugNotes() const { return debug_.Text() ? debug_.Text() : ""; }
+
  private:
-  TErrStreamConsole console_;
-  tagIConsole* saved_ = nullptr;
+  TErrStreamConsole output_, debug_;
+  tagIConsole* savedOutput_ = nullptr;
+  tagIConsole* savedDebug_ = nullptr;
   size_t seen_ = 0;
 };
 
