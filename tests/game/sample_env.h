@@ -4,12 +4,22 @@
 #include <initializer_list>
 #include <vector>
 
+#include "draw/graphics_builtins.h"
 #include "game/sample/sample_scripts.h"
+#include "gfx/shader_select.h"
 #include "rig_env.h"
 
 using Reals8 = std::vector<double>;
 
 class SampleTest : public RigTest {
+ protected:
+  // The matrix and shader builtins the queries and the upload call.
+  void SetUp() override {
+    if (Code_Function_FindBuiltin("matrix_build_identity") < 0) Graphics3D_RegisterBuiltins();
+    if (Code_Function_FindBuiltin("shader_get_uniform") < 0) Shader_RegisterBuiltins();
+    RigTest::SetUp();
+  }
+
  public:
   // A sample array holding the dual quaternions one after another.
   static RValue SampleOf(const std::vector<Reals8>& bones) {
