@@ -49,12 +49,20 @@ void CopyEight(RValue& target, const RValue& source) {
   }
 }
 
+// A rig's members are its own (the constructor makes them); anything else
+// takes the runtime's member read, with its errors.
+RValue RigView::Member(const CompiledCodeRef& member) const {
+  if (rig_.Kind() == VALUE_OBJECT && rig_.obj && member.id >= 0)
+    if (const RValue* own = KKObjectBase_FindVarRef(rig_.obj, member.id)) return *own;
+  RValue v;
+  RValue_ConstructUndefined(&v);
+  Variable_GetOnTarget(&rig_, member.id, kNoArrayIndex, &v, false, false);
+  return v;
+}
+
 double RigView::Number(double& cache, bool& known, const CompiledCodeRef& member) {
   if (!known) {
-    RValue v;
-    RValue_ConstructUndefined(&v);
-    Variable_GetOnTarget(&rig_, member.id, kNoArrayIndex, &v, false, false);
-    cache = tql::Real(v);
+    cache = tql::Real(Member(member));
     known = true;
   }
   return cache;
@@ -70,9 +78,7 @@ double RigView::NodeNum() {
 
 CDS_List* RigView::List(CDS_List*& cache, const CompiledCodeRef& member) {
   if (!cache) {
-    RValue handle;
-    RValue_ConstructUndefined(&handle);
-    Variable_GetOnTarget(&rig_, member.id, kNoArrayIndex, &handle, false, false);
+    const RValue handle = Member(member);
     cache = DsArg_Get(&handle, 0, DS_KIND_LIST, DsTable_Lists());
   }
   return cache;

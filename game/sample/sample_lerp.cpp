@@ -37,16 +37,37 @@ bool Covers(const RValue& a, const RValue& b, int32_t num) {
   return true;
 }
 
-void Direct(const RValue& s1, const RValue& s2, double amount, int32_t num, RValue& target) {
+// Where the blends read and write: in place for plain numbers, else
+// through the runtime's element access.
+struct ReadRaw {
+  const RValue* items;
+  DQ operator()(int32_t o) const { return samples::ReadDQ(items, o); }
+};
+struct ReadValue {
+  const RValue& array;
+  DQ operator()(int32_t o) const { return samples::ReadDQ(array, o); }
+};
+struct WriteRaw {
+  RValue* items;
+  void operator()(int32_t i, double v) const { samples::Store(items, i, v); }
+};
+struct WriteValue {
+  RValue& array;
+  void operator()(int32_t i, double v) const { samples::Put(array, i, v); }
+};
+
+template <typename A, typename B, typename T>
+void Direct(A s1, B s2, T put, double amount, int32_t num) {
   for (int32_t i = 0; i < num; i += 8) {
-    const DQ a = samples::ReadDQ(s1, i), b = samples::ReadDQ(s2, i);
+    const DQ a = s1(i), b = s2(i);
     const double s = samples::Sign(a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]);
-    for (int32_t k = 0; k < 8; ++k) samples::Put(target, i + k, Lerp(a[k], b[k] * s, amount));
+    for (int32_t k = 0; k < 8; ++k) put(i + k, Lerp(a[k], b[k] * s, amount));
   }
 }
 
-void Rebased(const RValue& s1, const RValue& s2, double amount, double d, int32_t num, RValue& target) {
-  const DQ a0 = samples::ReadDQ(s1, 0), b0 = samples::ReadDQ(s2, 0);
+template <typename A, typename B, typename T>
+void Rebased(A s1, B s2, T put, double amount, double d, int32_t num) {
+  const DQ a0 = s1(0), b0 = s2(0);
   const double s = samples::Sign(d);
   DQ blended;
   for (int k = 0; k < 8; ++k) blended[k] = Lerp(a0[k], s * b0[k], amount);
@@ -55,11 +76,19 @@ void Rebased(const RValue& s1, const RValue& s2, double amount, double d, int32_
     for (double& v : blended) v = v * -1;
   const DQ q2 = samples::Multiply(blended, samples::Conjugate(b0));
   for (int32_t i = 0; i < num; i += 8) {
-    const DQ p1 = samples::Multiply(q1, samples::ReadDQ(s1, i));
-    const DQ p2 = samples::Multiply(q2, samples::ReadDQ(s2, i));
+    const DQ p1 = samples::Multiply(q1, s1(i));
+    const DQ p2 = samples::Multiply(q2, s2(i));
     const double t = samples::Sign(p1[0] * p2[0] + p1[1] * p2[1] + p1[2] * p2[2] + p1[3] * p2[3]);
-    for (int32_t k = 0; k < 8; ++k) samples::Put(target, i + k, Lerp(p1[k], p2[k] * t, amount));
+    for (int32_t k = 0; k < 8; ++k) put(i + k, Lerp(p1[k], p2[k] * t, amount));
   }
+}
+
+template <typename A, typename B, typename T>
+void Blend(A s1, B s2, T put, double amount, double d, int32_t num) {
+  if (!tql::Less(std::fabs(d) - 0.5, -1e-05))
+    Direct(s1, s2, put, amount, num);
+  else
+    Rebased(s1, s2, put, amount, d, num);
 }
 
 }  // namespace
@@ -100,10 +129,13 @@ TQL_SCRIPT(tql_Script_sample_lerp) {
     tql::AssignValue(result, target);
     return result;
   }
-  if (!tql::Less(std::fabs(d) - 0.5, -1e-05))
-    Direct(s1, s2, amount, num, target);
+  const RValue* a = samples::Dense(s1, num);
+  const RValue* b = samples::Dense(s2, num);
+  RValue* t = a && b ? samples::DenseTarget(target, num) : nullptr;
+  if (t)
+    Blend(ReadRaw{a}, ReadRaw{b}, WriteRaw{t}, amount, d, num);
   else
-    Rebased(s1, s2, amount, d, num, target);
+    Blend(ReadValue{s1}, ReadValue{s2}, WriteValue{target}, amount, d, num);
   tql::AssignValue(result, target);
   return result;
 }

@@ -69,7 +69,7 @@ void NodeDQ(const RValue& rigValue, const RValue& nodeArg, const RValue& sample,
   }
   if (!tql::Less(b, sample.array->length)) return;
   const int32_t o = static_cast<int32_t>(b);
-  const RValue& w = tql::Element(sample, o + 3);
+  const RValue& w = o + 3 < sample.array->length ? sample.array->items[o + 3] : tql::Element(sample, o + 3);
   if (w.IsUndefined()) {
     samples::CopyEight(target, bind);
     return;
@@ -80,10 +80,17 @@ void NodeDQ(const RValue& rigValue, const RValue& nodeArg, const RValue& sample,
     samples::CopyEight(target, bind);
     return;
   }
-  const DQ s = samples::ReadDQ(sample, o);
-  const DQ q = samples::ReadDQ(bind, 0);
+  const RValue* rawS = samples::DenseDQ(sample, o);
+  const RValue* rawQ = samples::DenseDQ(bind, 0);
+  const DQ s = rawS ? samples::ReadDQ(rawS, 0) : samples::ReadDQ(sample, o);
+  const DQ q = rawQ ? samples::ReadDQ(rawQ, 0) : samples::ReadDQ(bind, 0);
   if (!samples::Prepare(target, 7)) return;
-  samples::PutDQ(target, 0, samples::Multiply(s, q));
+  const DQ world = samples::Multiply(s, q);
+  if (RValue* out = samples::DenseTarget(target, 8)) {
+    for (int32_t k = 0; k < 8; ++k) samples::Store(out, k, world[k]);
+  } else {
+    samples::PutDQ(target, 0, world);
+  }
 }
 
 }  // namespace

@@ -38,14 +38,15 @@ inline DQ ReadDQ(const RValue& a, int32_t offset) {
 
 // Makes elements 0 to last of target writable in place (growing it when it
 // is shorter); false when the runtime refused the write (it has reported
-// why).
+// why). An array that the runtime would write as it is is left alone.
 inline bool Prepare(RValue& target, int32_t last) {
   if (last < 0) return true;
-  if (tql::IsArray(target) && last < target.array->length && !ArrayCopyOnWrite &&
-      !(target.array->flags & ARRAY_FLAG_IMMUTABLE))
-    return true;
-  RValue* slot = Array_GetElementForWrite(&target, last);
-  return slot != nullptr;
+  if (tql::IsArray(target)) {
+    const RValueArray* r = target.array;
+    const bool ownCopy = !ArrayCopyOnWrite || Array_CurrentOwner() == r->owner || r->refCount == 1;
+    if (last < r->length && ownCopy && !(r->flags & ARRAY_FLAG_IMMUTABLE)) return true;
+  }
+  return Array_GetElementForWrite(&target, last) != nullptr;
 }
 
 // target[i] = v for a target that Prepare settled; any other write goes
@@ -65,6 +66,51 @@ inline void Put(RValue& target, int32_t i, double v) {
 
 inline void PutDQ(RValue& target, int32_t offset, const DQ& q) {
   for (int32_t k = 0; k < 8; ++k) Put(target, offset + k, q[k]);
+}
+
+// The first n elements of an array when each is a real or a bool (whose
+// payload is its 1 or 0), so that loops read them in place; null otherwise.
+inline const RValue* Dense(const RValue& a, int32_t n) {
+  if (!tql::IsArray(a) || a.array->length < n) return nullptr;
+  const RValue* items = a.array->items;
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t kind = items[i].Kind();
+    if (kind != VALUE_REAL && kind != VALUE_BOOL) return nullptr;
+  }
+  return items;
+}
+// The same for the eight elements of one dual quaternion at offset.
+inline const RValue* DenseDQ(const RValue& a, int32_t offset) {
+  if (!tql::IsArray(a) || offset < 0 || a.array->length - 8 < offset) return nullptr;
+  const RValue* items = a.array->items + offset;
+  for (int32_t i = 0; i < 8; ++i) {
+    const uint32_t kind = items[i].Kind();
+    if (kind != VALUE_REAL && kind != VALUE_BOOL) return nullptr;
+  }
+  return items;
+}
+
+// The first n elements of a target that Prepare settled, when none holds a
+// reference to release, so that loops overwrite them in place; null
+// otherwise.
+inline RValue* DenseTarget(RValue& target, int32_t n) {
+  if (!tql::IsArray(target) || target.array->length < n) return nullptr;
+  RValue* items = target.array->items;
+  for (int32_t i = 0; i < n; ++i)
+    if (items[i].NeedsRelease()) return nullptr;
+  return items;
+}
+
+inline DQ ReadDQ(const RValue* items, int32_t offset) {
+  DQ q;
+  for (int32_t k = 0; k < 8; ++k) q[k] = items[offset + k].real;
+  return q;
+}
+
+inline void Store(RValue* items, int32_t i, double v) {
+  items[i].real = v;
+  items[i].flags = 0;
+  items[i].kind = VALUE_REAL;
 }
 
 // array_copy(target, 0, source, 0, 8): as many of the first eight elements
@@ -110,6 +156,7 @@ class RigView {
   double Bone(double i);
 
  private:
+  RValue Member(const CompiledCodeRef& member) const;
   CDS_List* List(CDS_List*& cache, const CompiledCodeRef& member);
   double Number(double& cache, bool& known, const CompiledCodeRef& member);
 

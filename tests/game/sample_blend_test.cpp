@@ -131,6 +131,18 @@ TEST_F(SampleBlendTest, DirectBlendAlignsSignsPerBone) {
   RValue written = RunWith(tql_Script_sample_lerp, {&same, &other, &amount, &same});
   EXPECT_EQ(written.array, same.array);
   EXPECT_EQ(Reals(same), Reals(Run(tql_Script_sample_lerp, {SampleOf({p, r}), other, RValue(0.25)})));
+  // Elements of other kinds go through the runtime's element access with
+  // the same result: a whole number stored as an integer, a target holding
+  // a string.
+  RValue mixed = SampleOf({p, {0, 0, 0, 1, 0, 0, 0, 0}});
+  RValue_ConstructFromInt64(&mixed.array->items[11], 1);
+  RValue text = Array(std::vector<double>(16, 0));
+  RValue word("word");
+  RValue_Assign(&text.array->items[5], &word);
+  RValue blended = Run(tql_Script_sample_lerp, {mixed, other, RValue(0.25), text});
+  EXPECT_EQ(blended.array, text.array);
+  EXPECT_EQ(Reals(blended),
+            Reals(Run(tql_Script_sample_lerp, {SampleOf({p, {0, 0, 0, 1, 0, 0, 0, 0}}), other, RValue(0.25)})));
 }
 
 TEST_F(SampleBlendTest, FarApartPosesBlendAboutTheirBlendedFirstBone) {

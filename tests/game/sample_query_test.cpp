@@ -35,6 +35,12 @@ TEST_F(SampleQueryTest, NodesOfAPosedChainStandWhereTheMathLibraryPutsThem) {
     ExpectNearAll(Reals(matrix), Reals(Run(tql_Script_pmf_mat_create_from_dualquat, {Array(world)})), 1e-12);
   }
   EXPECT_EQ(Messages(), "");
+  // An entry stored with an integer element answers the same.
+  RValue mixed = SampleOf(pose);
+  RValue_ConstructFromInt64(&mixed.array->items[8 * 2 + 6], 0);
+  RValue plain = SampleOf(pose);
+  plain.array->items[8 * 2 + 6].real = 0;
+  EXPECT_EQ(Reals(NodeDQ(rig, 3, mixed)), Reals(NodeDQ(rig, 3, plain)));
   // The bind sample: copies of the bind transforms, by the identity
   // short-cut; as is an entry within the epsilon of the identity.
   const RValue bind = Run(tql_Script_sample_create_bind, {rig});
