@@ -25,7 +25,7 @@
 #include "core/struct_pool.h"
 #include "ds/ds_builtins.h"
 #include "ds/math_module.h"
-#include "game/game_code_env.h"
+#include "game/game_runtime_env.h"
 #include "game/rig/rig_scripts.h"
 #include "game/sample/sample_scripts.h"
 #include "io/io_builtins.h"
@@ -87,25 +87,7 @@ struct World {
 World& Game() {
   static World* world = [] {
     MemoryManager_Init();
-    ObjectModel_InstallValueHooks();
-    GC_Init();
-    ObjectContainer_Create();
-    RValue holder;
-    Object_GlobalObject() = Struct_New(&holder);
-    ObjectContainer_Add(Object_GlobalObject());
-    Error_Context().gameDataLoaded = [] { return true; };
-    Error_Context().headless = true;
-    InternalBuiltins_Register();
-    Script_RegisterBuiltins();
-    Function_Math_Init();
-    IO_RegisterBuiltins();
-    Ds_RegisterBuiltins();
-    DebugBuiltins_Register();
-    Script_InstallHooks();
-    static DummyConsole quiet;
-    DebugConsole = OutputConsole = &quiet;
-    static GameCodeImage code;
-    if (!GameCode_Load(code, {}) || !Script_Prepare()) std::abort();
+    if (!GameRuntime_Start()) std::abort();
 
     auto* w = new World;
     const RValue* constructor = KKObjectBase_FindVarRefByName(Object_GlobalObject(), "pmf_rig");
