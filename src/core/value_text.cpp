@@ -1,4 +1,5 @@
 // Names of value kinds and ref types, and the text form of a value.
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -123,18 +124,7 @@ void AppendValue(TextOut& out, const RValue* v);
 
 void AppendReal(TextOut& out, double d) {
   char buf[512];
-  if (std::isnan(d)) {
-    out.Append("NaN");
-  } else if (std::isinf(d)) {
-    out.Append(d < 0 ? "-inf" : "inf");
-  } else if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 &&
-             d == static_cast<double>(static_cast<int64_t>(d))) {
-    std::snprintf(buf, sizeof buf, "%" PRId64, static_cast<int64_t>(d));
-    out.Append(buf);
-  } else {
-    std::snprintf(buf, sizeof buf, "%.2f", d);
-    out.Append(buf);
-  }
+  out.Append(buf, RValue_RealText(d, buf, sizeof buf));
 }
 
 void AppendString(TextOut& out, const RValue* v) {
@@ -297,4 +287,20 @@ VisitScope::VisitScope() {
 
 VisitScope::~VisitScope() {
   --State().callDepth;
+}
+
+size_t RValue_RealText(double d, char* out, size_t size) {
+  int n;
+  if (std::isnan(d)) {
+    n = std::snprintf(out, size, "NaN");
+  } else if (std::isinf(d)) {
+    n = std::snprintf(out, size, "%s", d < 0 ? "-inf" : "inf");
+  } else if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 &&
+             d == static_cast<double>(static_cast<int64_t>(d))) {
+    n = std::snprintf(out, size, "%" PRId64, static_cast<int64_t>(d));
+  } else {
+    n = std::snprintf(out, size, "%.2f", d);
+  }
+  if (n < 0) n = 0;
+  return std::min(static_cast<size_t>(n), size > 0 ? size - 1 : 0);
 }
