@@ -3,6 +3,7 @@
 // scripts call are registered, the code table is linked by name, the global
 // scripts run as at game start, and scripts are called the way compiled code
 // calls them. The collector runs as in a game whose data has loaded.
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -18,6 +19,7 @@
 #include "core/script.h"
 #include "core/script_hooks.h"
 #include "core/variable_names.h"
+#include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "ds/ds_builtins.h"
 #include "ds/math_module.h"
@@ -35,6 +37,7 @@ class GameTest : public CollectorTest {
       IO_RegisterBuiltins();
       Ds_RegisterBuiltins();
       VertexFormat_RegisterBuiltins();
+      VertexBuffer_RegisterBuiltins();
     }
     Script_InstallHooks();
     LoadGameCode();
@@ -45,6 +48,7 @@ class GameTest : public CollectorTest {
     Script_ClearStaticObjectCache();
     Code_SetCodeEntries({});
     Code_FreeCompiledDescriptor();
+    VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
     Buffer_FreeAll();
     DS_FreeAll();
@@ -126,6 +130,12 @@ class GameTest : public CollectorTest {
           "tql_GlobalScript_vectors", "tql_GlobalScript_mat4_ortho_LH_MO", "tql_GlobalScript_Utility"}) {
       for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == global) globals.push_back(static_cast<int32_t>(i));
+    }
+    // Then every other global script (the binders of one-function files).
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (names[i].rfind("tql_GlobalScript_", 0) == 0 &&
+          std::find(globals.begin(), globals.end(), static_cast<int32_t>(i)) == globals.end())
+        globals.push_back(static_cast<int32_t>(i));
     }
     datafile::DataWriter w;
     datafile::WriteCODE(w, entries, 15);
