@@ -19,6 +19,7 @@
 #include "core/script.h"
 #include "core/script_hooks.h"
 #include "core/variable_names.h"
+#include "draw/graphics_builtins.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "ds/ds_builtins.h"
@@ -38,6 +39,7 @@ class GameTest : public CollectorTest {
       Ds_RegisterBuiltins();
       VertexFormat_RegisterBuiltins();
       VertexBuffer_RegisterBuiltins();
+      Graphics_RegisterBuiltins();
     }
     Script_InstallHooks();
     LoadGameCode();
