@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr int kSide = 224;  // 223 x 224 quads, two triangles each: 99,904
+constexpr int kSide = 224;   // 223 x 224 quads, two triangles each: 99,904
 constexpr int kFloats = 11;  // 44 bytes a vertex
 
 // The mesh as 44-byte vertices: position, normal, uv, 12 zero bytes.
@@ -148,8 +148,10 @@ void PlainSmoothNormals(std::vector<float>& m) {
   Sums sums;
   for (size_t t = 0; t < m.size(); t += 3 * kFloats) {
     const float *a = &m[t], *b = &m[t + kFloats], *c = &m[t + 2 * kFloats];
-    const double e1[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]}, e2[3] = {a[0] - c[0], a[1] - c[1], a[2] - c[2]};
-    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const double e1[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]},
+                 e2[3] = {a[0] - c[0], a[1] - c[1], a[2] - c[2]};
+    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                         e1[0] * e2[1] - e1[1] * e2[0]};
     const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (l <= 0.00001) continue;
     for (const float* corner : {a, b, c}) {
@@ -204,7 +206,8 @@ void PlainSmoothTangents(std::vector<float>& m) {
     const double s = b[0] * (t[1] * n[2] - t[2] * n[1]) + b[1] * (t[2] * n[0] - t[0] * n[2]) +
                      b[2] * (t[0] * n[1] - t[1] * n[0]);
     const uint8_t packed[4] = {uint8_t(int32_t((t[0] + 1) * 127)), uint8_t(int32_t((t[1] + 1) * 127)),
-                               uint8_t(int32_t((t[2] + 1) * 127)), uint8_t(int32_t(((s > 0) - (s < 0) + 1) * 127))};
+                               uint8_t(int32_t((t[2] + 1) * 127)),
+                               uint8_t(int32_t(((s > 0) - (s < 0) + 1) * 127))};
     std::memcpy(&m[v + 8], packed, 4);
   }
 }

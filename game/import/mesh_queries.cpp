@@ -27,10 +27,7 @@ TQL_SCRIPT(tql_Script_mbuff_get_boundingbox) {
   std::vector<mesh::Part> parts;
   RValue_AssignUndefined(&result);
   if (!mesh::Parts(Arg(argc, args, 0), &parts)) return result;
-  if (!mesh::WholeUnits("mbuff_get_boundingbox", parts, mesh::kVertexBytes)) {
-    tql::AssignReal(result, -1);
-    return result;
-  }
+  if (!mesh::WholeUnits("mbuff_get_boundingbox", parts, mesh::kVertexBytes)) return mesh::Refused(result);
   double box[6] = {999999, 999999, 999999, -999999, -999999, -999999};
   for (const mesh::Part& p : parts) {
     for (int32_t j = 0; j < p.buffer->size; j += mesh::kVertexBytes) {

@@ -28,17 +28,14 @@ bool FaceNormal(const IBuffer* b, int32_t i, mesh::Vec3* out) {
   return true;
 }
 
-
 }  // namespace
 
 TQL_SCRIPT(tql_Script_mbuff_create_flat_normals) {
   ScriptFrame frame("tql_Script_mbuff_create_flat_normals");
   RValue_AssignUndefined(&result);
   std::vector<mesh::Part> parts;
-  if (!mesh::TriangleParts("mbuff_create_flat_normals", Arg(argc, args, 0), &parts)) {
-    tql::AssignReal(result, -1);
-    return result;
-  }
+  if (!mesh::TriangleParts("mbuff_create_flat_normals", Arg(argc, args, 0), &parts))
+    return mesh::Refused(result);
   for (const mesh::Part& part : parts) {
     IBuffer* b = part.buffer;
     for (int32_t i = 0; i < b->size; i += mesh::kTriangleBytes) {
@@ -60,10 +57,8 @@ TQL_SCRIPT(tql_Script_mbuff_create_smooth_normals) {
   ScriptFrame frame("tql_Script_mbuff_create_smooth_normals");
   RValue_AssignUndefined(&result);
   std::vector<mesh::Part> parts;
-  if (!mesh::TriangleParts("mbuff_create_smooth_normals", Arg(argc, args, 0), &parts)) {
-    tql::AssignReal(result, -1);
-    return result;
-  }
+  if (!mesh::TriangleParts("mbuff_create_smooth_normals", Arg(argc, args, 0), &parts))
+    return mesh::Refused(result);
   mesh::PositionSums sums;
   for (const mesh::Part& part : parts) {
     for (int32_t i = 0; i < part.buffer->size; i += mesh::kTriangleBytes) {

@@ -22,8 +22,8 @@ struct Corner {
 };
 
 Corner ReadCorner(const IBuffer* b, int32_t o) {
-  return {mesh::ReadVec3(b, o), mesh::ReadVec3(b, o + mesh::kNormalOffset), mesh::ReadF32(b, o + mesh::kUvOffset),
-          mesh::ReadF32(b, o + mesh::kUvOffset + 4)};
+  return {mesh::ReadVec3(b, o), mesh::ReadVec3(b, o + mesh::kNormalOffset),
+          mesh::ReadF32(b, o + mesh::kUvOffset), mesh::ReadF32(b, o + mesh::kUvOffset + 4)};
 }
 
 struct Frame {
@@ -59,7 +59,8 @@ mesh::Vec3 CornerTangent(const mesh::Vec3& a, const mesh::Vec3& n, bool singleLe
 }
 
 double Handedness(const mesh::Vec3& b, const mesh::Vec3& t, const mesh::Vec3& n) {
-  const double s = b.x * (t.y * n.z - t.z * n.y) + b.y * (t.z * n.x - t.x * n.z) + b.z * (t.x * n.y - t.y * n.x);
+  const double s =
+      b.x * (t.y * n.z - t.z * n.y) + b.y * (t.z * n.x - t.x * n.z) + b.z * (t.x * n.y - t.y * n.x);
   return s > 0 ? 1 : s < 0 ? -1 : 0;
 }
 
@@ -71,7 +72,6 @@ void Pack(IBuffer* b, int32_t o, const mesh::Vec3& t, double s) {
   b->position = o + mesh::kTangentOffset + 4;
 }
 
-
 }  // namespace
 
 TQL_SCRIPT(tql_Script_mbuff_create_flat_tangents) {
@@ -79,10 +79,8 @@ TQL_SCRIPT(tql_Script_mbuff_create_flat_tangents) {
   RValue_AssignUndefined(&result);
   const double eps = Math_Epsilon();
   std::vector<mesh::Part> parts;
-  if (!mesh::TriangleParts("mbuff_create_flat_tangents", Arg(argc, args, 0), &parts)) {
-    tql::AssignReal(result, -1);
-    return result;
-  }
+  if (!mesh::TriangleParts("mbuff_create_flat_tangents", Arg(argc, args, 0), &parts))
+    return mesh::Refused(result);
   for (const mesh::Part& part : parts) {
     IBuffer* b = part.buffer;
     for (int32_t i = 0; i < b->size; i += mesh::kTriangleBytes) {
@@ -108,10 +106,8 @@ TQL_SCRIPT(tql_Script_mbuff_create_smooth_tangents) {
   RValue_AssignUndefined(&result);
   const double eps = Math_Epsilon();
   std::vector<mesh::Part> parts;
-  if (!mesh::TriangleParts("mbuff_create_smooth_tangents", Arg(argc, args, 0), &parts)) {
-    tql::AssignReal(result, -1);
-    return result;
-  }
+  if (!mesh::TriangleParts("mbuff_create_smooth_tangents", Arg(argc, args, 0), &parts))
+    return mesh::Refused(result);
   mesh::PositionSums sums;
   std::vector<std::vector<mesh::Vec3>> bitangents(parts.size());
   for (size_t m = 0; m < parts.size(); ++m) {

@@ -52,8 +52,7 @@ TQL_SCRIPT(tql_Script_vbuff_create_from_mbuff) {
   const int32_t n = mbuff.array->length;
   if (n < 1) {
     mesh::DebugLine("Error in script vbuff_create_from_mbuff: Mbuff does not contain any buffers");
-    tql::AssignReal(result, -1);
-    return result;
+    return mesh::Refused(result);
   }
   // Every part is looked up first, so a bad one leaves no vertex buffer made.
   for (int32_t i = 0; i < n; ++i) {

@@ -6,9 +6,10 @@
 // with one line and an undefined result, and no part buffer is made. The
 // writer looks up every part and checks the room a buffer that cannot grow
 // has before it writes a byte.
+#include "game/model/mbuff_section.h"
+
 #include <algorithm>
 
-#include "game/model/mbuff_section.h"
 #include "game/model/mesh_parts.h"
 #include "game/model/model_scripts.h"
 #include "io/buffer_table.h"
@@ -39,9 +40,10 @@ bool WriteSection(IBuffer* destination, const std::vector<mesh::Part>& parts, bo
   if (destination->type != buffer_grow) {
     const int64_t end = MBuffSection_End(destination->position, destination->alignment, sizes);
     if (end > destination->size) {
-      mesh::DebugLine("Error in script mbuff_write_to_buffer: the section needs the buffer to reach %lld "
-                      "bytes, it holds %d",
-                      static_cast<long long>(end), destination->size);
+      mesh::DebugLine(
+          "Error in script mbuff_write_to_buffer: the section needs the buffer to reach %lld "
+          "bytes, it holds %d",
+          static_cast<long long>(end), destination->size);
       return false;
     }
   }

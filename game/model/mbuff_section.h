@@ -18,7 +18,7 @@ struct MBuffSectionLayout {
   int32_t tagEnd = 0;  // just after the tag's text as a string read takes it
   bool isArray = false;
   std::vector<MBuffSectionPart> parts;
-  int32_t end = 0;  // just after the last part's bytes
+  int32_t end = 0;              // just after the last part's bytes
   const char* fault = nullptr;  // why a section with the right tag is refused
 };
 

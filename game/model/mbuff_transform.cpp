@@ -21,10 +21,7 @@ TQL_SCRIPT(tql_Script_mbuff_transform) {
   float m[16];
   std::vector<mesh::Part> parts;
   if (!mesh::Parts(Arg(argc, args, 0), &parts) || !mesh::ReadMatrix(Arg(argc, args, 1), m)) return result;
-  if (!mesh::WholeUnits("mbuff_transform", parts, mesh::kVertexBytes)) {
-    tql::AssignReal(result, -1);
-    return result;
-  }
+  if (!mesh::WholeUnits("mbuff_transform", parts, mesh::kVertexBytes)) return mesh::Refused(result);
   float d[16];
   std::copy(m, m + 11, d);
   std::fill(d + 11, d + 16, 0.0f);
@@ -51,10 +48,7 @@ TQL_SCRIPT(tql_Script_mbuff_flip_triangles) {
   RValue_AssignUndefined(&result);
   std::vector<mesh::Part> parts;
   if (!mesh::Parts(Arg(argc, args, 0), &parts)) return result;
-  if (!mesh::WholeUnits("mbuff_flip_triangles", parts, mesh::kTriangleBytes)) {
-    tql::AssignReal(result, -1);
-    return result;
-  }
+  if (!mesh::WholeUnits("mbuff_flip_triangles", parts, mesh::kTriangleBytes)) return mesh::Refused(result);
   for (const mesh::Part& part : parts) {
     uint8_t* bytes = part.buffer->data;
     for (int32_t i = 0; i < part.buffer->size; i += mesh::kTriangleBytes) {

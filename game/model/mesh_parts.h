@@ -48,6 +48,12 @@ bool WholeUnits(const char* script, const std::vector<Part>& parts, int32_t unit
 // a part is no buffer or not whole (with that part's report).
 bool TriangleParts(const char* script, const RValue& mbuff, std::vector<Part>* out);
 
+// A script's result when it refuses its input: -1.
+inline RValue& Refused(RValue& result) {
+  tql::AssignReal(result, -1);
+  return result;
+}
+
 // One line on the debug console, as show_debug_message writes it.
 void DebugLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -38,7 +38,8 @@ double RoomValue(const char* name, int32_t* cached) {
 
 // The calling instance's vbuffer.
 RValue CallerBuffer(CInstance* self) {
-  RValue* slot = self && global_vbuffer.id >= 0 ? Variable_FindOwnSlot(AsObject(self), global_vbuffer.id) : nullptr;
+  RValue* slot =
+      self && global_vbuffer.id >= 0 ? Variable_FindOwnSlot(AsObject(self), global_vbuffer.id) : nullptr;
   if (!slot || slot->IsUnset()) {
     Error_Report("Variable self.vbuffer(%d, -1) not set before reading it.", global_vbuffer.id);
     return RValue(-1);
@@ -53,7 +54,7 @@ double OrDefault(int argc, RValue** args, int i, double fallback) {
 
 void AddPoint(const RValue& buffer, double x, double y, double z, double u, double v, double colour) {
   RValue ignored;
-  RValue values[] = {buffer,    RValue(x), RValue(y), RValue(z), RValue(0.0),   RValue(0.0),
+  RValue values[] = {buffer,      RValue(x), RValue(y), RValue(z),      RValue(0.0), RValue(0.0),
                      RValue(1.0), RValue(u), RValue(v), RValue(colour), RValue(1.0)};
   RValue* pointers[11];
   for (int i = 0; i < 11; ++i) pointers[i] = &values[i];
@@ -97,10 +98,7 @@ TQL_SCRIPT(tql_Script_vertex_add_checkerboard) {
   ScriptFrame frame("tql_Script_vertex_add_checkerboard");
   RValue_AssignUndefined(&result);
   const double s = OrDefault(argc, args, 0, 32);
-  if (!TileSizeOk("vertex_add_checkerboard", s)) {
-    tql::AssignReal(result, -1);
-    return result;
-  }
+  if (!TileSizeOk("vertex_add_checkerboard", s)) return mesh::Refused(result);
   const RValue buffer = CallerBuffer(self);
   CoverRoom(s, [&](double i, double j) {
     const bool a = tql::Greater(std::fmod(i, 2 * s), 0), b = tql::Greater(std::fmod(j, 2 * s), 0);
@@ -124,10 +122,7 @@ TQL_SCRIPT(tql_Script_vertex_add_checkerboard_tex) {
   const double s = OrDefault(argc, args, 1, 32);
   const double c = OrDefault(argc, args, 2, kWhite);
   const double z = OrDefault(argc, args, 3, 0);
-  if (!TileSizeOk("vertex_add_checkerboard_tex", s)) {
-    tql::AssignReal(result, -1);
-    return result;
-  }
+  if (!TileSizeOk("vertex_add_checkerboard_tex", s)) return mesh::Refused(result);
   CoverRoom(s, [&](double i, double j) {
     AddPoint(buffer, i, j, z, 0, 0, c);
     AddPoint(buffer, i + s, j, z, 1, 0, c);
@@ -144,7 +139,8 @@ TQL_REGISTER_CODE(tql_Script_vertex_add_checkerboard_tex);
 TQL_SCRIPT(tql_GlobalScript_vertex_scripts) {
   ScriptFrame frame("tql_GlobalScript_vertex_scripts");
   tql::BindGlobalMethod(global_vertex_add_point, tql_Script_vertex_add_point, Object_GlobalObject());
-  tql::BindGlobalMethod(global_vertex_add_checkerboard, tql_Script_vertex_add_checkerboard, Object_GlobalObject());
+  tql::BindGlobalMethod(global_vertex_add_checkerboard, tql_Script_vertex_add_checkerboard,
+                        Object_GlobalObject());
   tql::BindGlobalMethod(global_vertex_add_checkerboard_tex, tql_Script_vertex_add_checkerboard_tex,
                         Object_GlobalObject());
   RValue_AssignUndefined(&result);

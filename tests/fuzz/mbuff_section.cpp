@@ -3,6 +3,8 @@
 // starts, the rest is the buffer. The reader script runs on it; it must read
 // nothing outside the buffer, make part buffers only for a whole section,
 // and each part must hold exactly its bytes of the input.
+#include "game/model/mbuff_section.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -11,7 +13,6 @@
 #include "core/keep_alive.h"
 #include "core/object_base.h"
 #include "core/value_buffer.h"
-#include "game/model/mbuff_section.h"
 #include "game/model/model_scripts.h"
 #include "io/buffer_table.h"
 
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (layout.isArray) {
     if (result.Kind() != VALUE_ARRAY || result.array->length != static_cast<int32_t>(layout.parts.size()))
       __builtin_trap();
-    for (int32_t i = 0; i < result.array->length; ++i) CheckPart(result.array->items[i], b->data, layout.parts[i]);
+    for (int32_t i = 0; i < result.array->length; ++i)
+      CheckPart(result.array->items[i], b->data, layout.parts[i]);
   } else {
     CheckPart(result, b->data, layout.parts[0]);
   }

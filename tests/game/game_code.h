@@ -30,7 +30,8 @@ inline bool GameCode_Load(LoadedGameCode* out) {
   if (!Code_Variable_TablesExist()) Code_Variable_Init(0, 0);
   Code_InitCompiledDescriptor(&out->descriptor);
   std::vector<std::string> names;
-  for (uint32_t i = 0; i < out->descriptor.scriptCount; ++i) names.push_back(out->descriptor.scriptTable[i].name);
+  for (uint32_t i = 0; i < out->descriptor.scriptCount; ++i)
+    names.push_back(out->descriptor.scriptTable[i].name);
   std::vector<datafile::CodeEntryDef> entries;
   std::vector<std::optional<datafile::ScriptDef>> scripts;
   std::vector<int32_t> globals;
@@ -65,7 +66,8 @@ inline bool GameCode_Load(LoadedGameCode* out) {
     return {out->image.data() + chunk->data, chunk->size};
   };
   const std::span<const uint8_t> code = body("CODE");
-  if (!Code_ReadCodeEntries(code.data(), code.size(), out->image.data(), out->image.size(), 15, &out->entries))
+  if (!Code_ReadCodeEntries(code.data(), code.size(), out->image.data(), out->image.size(), 15,
+                            &out->entries))
     return false;
   std::vector<const char*> linked;
   for (const CodeEntryInfo& e : out->entries) linked.push_back(e.name);

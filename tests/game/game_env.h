@@ -1,7 +1,8 @@
 #pragma once
 // A game whose data lists every compiled script of game/ (game_code.h): the
 // builtins the scripts call are registered, the global scripts run as at
-// game start, and scripts are called the way compiled code calls them. The collector runs as in a game whose data has loaded.
+// game start, and scripts are called the way compiled code calls them. The collector runs as in a game whose
+// data has loaded.
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -21,9 +22,9 @@
 #include "draw/vertex_format.h"
 #include "ds/ds_builtins.h"
 #include "ds/math_module.h"
+#include "game_code.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"
-#include "game_code.h"
 
 class GameTest : public CollectorTest {
  protected:

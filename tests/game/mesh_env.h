@@ -62,7 +62,9 @@ inline MeshVertex VertexAt(int32_t buffer, int32_t vertex) {
 
 // The triangle (0,0,0), (1,0,0), (0,1,0) with the texture laid on it.
 inline std::vector<MeshVertex> UnitTriangle() {
-  return {{{0, 0, 0}, {0, 0, 1}, {0, 0}, {}}, {{1, 0, 0}, {0, 0, 1}, {1, 0}, {}}, {{0, 1, 0}, {0, 0, 1}, {0, 1}, {}}};
+  return {{{0, 0, 0}, {0, 0, 1}, {0, 0}, {}},
+          {{1, 0, 0}, {0, 0, 1}, {1, 0}, {}},
+          {{0, 1, 0}, {0, 0, 1}, {0, 1}, {}}};
 }
 
 inline int32_t LiveBuffers() {
@@ -107,6 +109,7 @@ inline RValue CallBuiltinByName(const char* name, std::initializer_list<RValue> 
   RValue result;
   const int32_t index = Code_Function_FindBuiltin(name);
   EXPECT_GE(index, 0) << name;
-  if (index >= 0) Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()), index, pointers.data());
+  if (index >= 0)
+    Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()), index, pointers.data());
   return result;
 }

@@ -65,10 +65,14 @@ TEST_F(MeshCombination, OnlyWholeTrianglesTakePart) {
   EXPECT_EQ(Buffer_Get(u)->size, 132);
   // The same buffer both ways is refused before it is resized.
   const int32_t same = MeshBuffer(UnitTriangle());
-  EXPECT_EQ(ErrorOf([&] { Run(tql_Script_mbuff_combine_ext, {RValue(same), RValue(same), identity}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Run(tql_Script_mbuff_combine_ext, {RValue(same), RValue(same), identity});
+            }),
             "Source and Destination buffers can't be the same");
   EXPECT_EQ(Buffer_Get(same)->size, 132);
-  EXPECT_EQ(ErrorOf([&] { Run(tql_Script_mbuff_combine_ext, {RValue(same), RValue(t), RValue(1.0)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Run(tql_Script_mbuff_combine_ext, {RValue(same), RValue(t), RValue(1.0)});
+            }),
             "array_copy :: argument 2 is not an array");
 }
 

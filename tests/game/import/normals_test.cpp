@@ -54,7 +54,8 @@ TEST_F(Normals, SmoothNormalsAverageAcrossEdgesAndParts) {
 
   // Opposite windings over one triangle: flat gives each its own, smooth
   // sums cancel and every vertex keeps its normal.
-  const auto both = Join(Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), Triangle({0, 0, 0}, {0, 1, 0}, {1, 0, 0}));
+  const auto both =
+      Join(Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), Triangle({0, 0, 0}, {0, 1, 0}, {1, 0, 0}));
   const int32_t s = MeshBuffer(both), f = MeshBuffer(both);
   Run(tql_Script_mbuff_create_smooth_normals, {RValue(s)});
   Run(tql_Script_mbuff_create_flat_normals, {RValue(f)});

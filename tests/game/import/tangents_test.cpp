@@ -32,7 +32,10 @@ TEST_F(Tangents, FlatTangentsFollowTheTextureAndEachCornersNormal) {
   } cases[] = {
       {"laid on", WithUvs({0, 0}, {1, 0}, {0, 1}), {254, 127, 127, 0}, {254, 127, 127, 0}},
       {"u mirrored", WithUvs({0, 0}, {-1, 0}, {0, 1}), {254, 127, 127, 254}, {254, 127, 127, 254}},
-      {"one texel", WithUvs({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}), {127, 127, 127, 127}, {127, 127, 127, 127}},
+      {"one texel",
+       WithUvs({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}),
+       {127, 127, 127, 127},
+       {127, 127, 127, 127}},
       {"corner C tilted", tilted, {254, 127, 127, 0}, {228, 127, 50, 0}},
   };
   for (const auto& c : cases) {

@@ -2,10 +2,10 @@
 // the buffers through the real vertex-buffer builtins, the texture choice
 // through recorders in place of the sprite and submit builtins, and one
 // draw read back from the screen.
+#include "game/import/import_scripts.h"
 #include "gfx/shader.h"
 #include "gfx/shader_select.h"
 #include "gfx_fixture.h"
-#include "game/import/import_scripts.h"
 #include "mesh_env.h"
 
 namespace {
@@ -52,7 +52,9 @@ TEST_F(VBuffScripts, OneFrozenBufferPerPartInTheLibraryFormat) {
   EXPECT_TRUE(lines.Has("Error in script vbuff_create_from_mbuff: Mbuff does not contain any buffers"));
   // A part that names no buffer: refused before any vertex buffer is made.
   const int32_t first = MeshBuffer(UnitTriangle());
-  EXPECT_EQ(ErrorOf([&] { Run(tql_Script_vbuff_create_from_mbuff, {Indices({first, 999})}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Run(tql_Script_vbuff_create_from_mbuff, {Indices({first, 999})});
+            }),
             "vertex_create_buffer_from_buffer: specified buffer doesn't exists");
   EXPECT_EQ(VertexBuffer_Get(IndexOf(single) + 1), nullptr);
 }
@@ -83,10 +85,8 @@ TEST_F(VBuffScripts, PartsTakeTheirPackCellModuloItsLength) {
     RValue tex;
     std::vector<double> textures;
   } cases[] = {
-      {"one sprite", Numbers({7}), {700, 700, 700}},
-      {"two sprites", Numbers({7, 8}), {700, 800, 700}},
-      {"empty pack", Numbers({}), {-1, -1, -1}},
-      {"a cell of -1", Numbers({7, -1}), {700, -1, 700}},
+      {"one sprite", Numbers({7}), {700, 700, 700}}, {"two sprites", Numbers({7, 8}), {700, 800, 700}},
+      {"empty pack", Numbers({}), {-1, -1, -1}},     {"a cell of -1", Numbers({7, -1}), {700, -1, 700}},
       {"no texture", RValue(-1.0), {-1, -1, -1}},
   };
   for (const auto& c : cases) {
@@ -154,7 +154,8 @@ TEST_F(VBuffScripts, AModelDrawsEveryPartUntextured) {
   screen.Open();
   const uint32_t red = gfxtest::Rgba(200, 10, 20), green = gfxtest::Rgba(10, 200, 20);
   const float s = Screen::kSide;
-  const RValue mbuff = Indices({MeshBuffer(Rect(0, 0, s, s / 2, red)), MeshBuffer(Rect(0, s / 2, s / 2, s, green))});
+  const RValue mbuff =
+      Indices({MeshBuffer(Rect(0, 0, s, s / 2, red)), MeshBuffer(Rect(0, s / 2, s / 2, s, green))});
   const RValue vbuff = Run(tql_Script_vbuff_create_from_mbuff, {mbuff});
   Run(tql_Script_vbuff_draw, {vbuff, Numbers({-1})});
   EXPECT_EQ(screen.Pixel(5, 5), red);

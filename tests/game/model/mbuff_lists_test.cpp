@@ -16,7 +16,9 @@ TEST_F(MBuffLists, AddAppendsInPlaceAndCombineJoinsBytes) {
   const RValue r = RunWith(tql_Script_mbuff_add, {&target, &source});
   EXPECT_EQ(Reals(target), (std::vector<double>{1, 2, 3}));
   EXPECT_EQ(r.array, target.array);
-  EXPECT_EQ(ErrorOf([&] { Run(tql_Script_mbuff_add, {RValue(4.0), Indices({2})}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Run(tql_Script_mbuff_add, {RValue(4.0), Indices({2})});
+            }),
             "array_copy :: argument 0 is not an array");
 
   const int32_t a = BytesBuffer(std::vector<uint8_t>(132, 1));
@@ -27,7 +29,9 @@ TEST_F(MBuffLists, AddAppendsInPlaceAndCombineJoinsBytes) {
   EXPECT_EQ(BufferBytes(a), expected);
   EXPECT_EQ(BufferBytes(b), std::vector<uint8_t>(264, 2));
   // Joined to itself: refused before it is resized.
-  EXPECT_EQ(ErrorOf([&] { Run(tql_Script_mbuff_combine, {RValue(b), RValue(b)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Run(tql_Script_mbuff_combine, {RValue(b), RValue(b)});
+            }),
             "Source and Destination buffers can't be the same");
   EXPECT_EQ(BufferBytes(b).size(), 264u);
 }
@@ -59,8 +63,8 @@ TEST_F(MBuffLists, VertexBuffersAreDeletedAndRemovedTheSameWay) {
   RunGlobalScripts();
   const RValue format = *GlobalValue("mBuffFormat");
   auto frozen = [&] {
-    const RValue vb = CallBuiltinByName("vertex_create_buffer_from_buffer",
-                                        {RValue(MeshBuffer(UnitTriangle())), format});
+    const RValue vb =
+        CallBuiltinByName("vertex_create_buffer_from_buffer", {RValue(MeshBuffer(UnitTriangle())), format});
     return IndexOf(vb);
   };
   const int32_t x = frozen(), y = frozen();

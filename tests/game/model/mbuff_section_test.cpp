@@ -126,12 +126,16 @@ TEST_F(MBuffSection, WriterRefusesWhatWouldNotReadBack) {
   EXPECT_EQ(Buffer_Get(small)->usedSize, 0);
   EXPECT_EQ(Buffer_Get(small)->position, 0);
   // A part that is the destination itself.
-  EXPECT_EQ(ErrorOf([&] { Run(tql_Script_mbuff_write_to_buffer, {RValue(parts[0]), Indices({parts[0]})}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Run(tql_Script_mbuff_write_to_buffer, {RValue(parts[0]), Indices({parts[0]})});
+            }),
             "Source and Destination buffers can't be the same");
   EXPECT_EQ(BufferBytes(parts[0]).size(), 264u);
   // A part index that names no buffer, before anything is written.
   const int32_t out = Scratch();
-  EXPECT_EQ(ErrorOf([&] { Run(tql_Script_mbuff_write_to_buffer, {RValue(out), Indices({parts[0], 999})}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Run(tql_Script_mbuff_write_to_buffer, {RValue(out), Indices({parts[0], 999})});
+            }),
             "Illegal Buffer Index 999");
   EXPECT_EQ(Buffer_Get(out)->usedSize, 0);
 }

@@ -23,9 +23,9 @@ TEST_F(MeshTransform, TransformThenInverseRestoresPositionsAndKeepsTheRest) {
   const std::vector<MeshVertex> quad = Quad();
   const int32_t a = MeshBuffer(quad), b = MeshBuffer(quad);
   // Turned about an axis, scaled by 2 and moved.
-  RValue m = Run(tql_Script_pmf_mat_create, {RValue(3.0), RValue(-2.0), RValue(5.0), RValue(0.0), RValue(1.0),
-                                             RValue(0.0), RValue(1.0), RValue(0.0), RValue(0.0), RValue(2.0),
-                                             RValue(2.0), RValue(2.0)});
+  RValue m = Run(tql_Script_pmf_mat_create,
+                 {RValue(3.0), RValue(-2.0), RValue(5.0), RValue(0.0), RValue(1.0), RValue(0.0), RValue(1.0),
+                  RValue(0.0), RValue(0.0), RValue(2.0), RValue(2.0), RValue(2.0)});
   const RValue inverse = Run(tql_Script_pmf_mat_invert, {m});
   Run(tql_Script_mbuff_transform, {Indices({a, b}), m});
   // (1, 0, 0): the x axis turned onto y, scaled by 2, moved by (3, -2, 5).
@@ -83,7 +83,9 @@ TEST_F(MeshTransform, PartsThatAreNotWholeAreRefusedUntouched) {
   EXPECT_TRUE(lines.Has("Error in script mbuff_flip_triangles: part 1"));
   EXPECT_EQ(BufferBytes(whole), wholeBytes);
   EXPECT_EQ(BufferBytes(bad), ragged);
-  EXPECT_EQ(ErrorOf([&] { Run(tql_Script_mbuff_transform, {RValue(whole), RValue(1.0)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Run(tql_Script_mbuff_transform, {RValue(whole), RValue(1.0)});
+            }),
             "Illegal argument type");
 }
 

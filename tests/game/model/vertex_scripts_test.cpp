@@ -16,11 +16,13 @@ class VertexScripts : public GameTest {
     GameTest::SetUp();
     if (Variable_BuiltIn_Find("room_width") < 0) {
       Variable_BuiltIn_Register(
-          "room_width", [](CInstance*, int32_t, RValue* out) { return RValue_AssignReal(out, g_roomWidth), true; },
+          "room_width",
+          [](CInstance*, int32_t, RValue* out) { return RValue_AssignReal(out, g_roomWidth), true; },
           nullptr);
       Variable_BuiltIn_Register(
           "room_height",
-          [](CInstance*, int32_t, RValue* out) { return RValue_AssignReal(out, g_roomHeight), true; }, nullptr);
+          [](CInstance*, int32_t, RValue* out) { return RValue_AssignReal(out, g_roomHeight), true; },
+          nullptr);
     }
     RunGlobalScripts();
     vb_ = static_cast<int32_t>(tql::Real(CallBuiltinByName("vertex_create_buffer", {})));
@@ -49,8 +51,9 @@ class VertexScripts : public GameTest {
 static_assert(sizeof(float) * 8 + 4 == 36);
 
 TEST_F(VertexScripts, APointIsOneWholeVertex) {
-  Run(tql_Script_vertex_add_point, {RValue(vb_), RValue(1.5), RValue(2.0), RValue(3.0), RValue(0.0), RValue(1.0),
-                                    RValue(0.0), RValue(0.25), RValue(0.75), RValue(255.9), RValue(0.5)});
+  Run(tql_Script_vertex_add_point,
+      {RValue(vb_), RValue(1.5), RValue(2.0), RValue(3.0), RValue(0.0), RValue(1.0), RValue(0.0),
+       RValue(0.25), RValue(0.75), RValue(255.9), RValue(0.5)});
   const std::vector<Written> v = End();
   ASSERT_EQ(v.size(), 1u);
   EXPECT_EQ(v[0].x, 1.5f);
