@@ -18,21 +18,15 @@
 #include <vector>
 
 #include "core/collector.h"
-#include "core/exceptions.h"
 #include "core/keep_alive.h"
 #include "core/object_base.h"
 #include "core/script.h"
 #include "core/script_hooks.h"
 #include "core/struct_pool.h"
-#include "draw/vertex_buffer.h"
-#include "draw/vertex_format.h"
-#include "ds/ds_builtins.h"
-#include "ds/math_module.h"
 #include "game/game_code.h"
 #include "game/import/import_scripts.h"
 #include "game/model/model_scripts.h"
 #include "io/buffer_table.h"
-#include "io/io_builtins.h"
 
 namespace {
 
@@ -74,13 +68,7 @@ struct Library {
     RValue holder;
     Object_GlobalObject() = Struct_New(&holder);
     GC_SetLoading(false);
-    InternalBuiltins_Register();
-    Script_RegisterBuiltins();
-    Function_Math_Init();
-    IO_RegisterBuiltins();
-    Ds_RegisterBuiltins();
-    VertexFormat_RegisterBuiltins();
-    VertexBuffer_RegisterBuiltins();
+    GameCode_RegisterBuiltins();
     Script_InstallHooks();
     if (!GameCode_Load(&code)) std::abort();
     Call(tql_Script__mbuff_init, {});

@@ -13,8 +13,15 @@
 
 #include "core/code.h"
 #include "core/code_descriptor.h"
+#include "core/exceptions.h"
 #include "core/script.h"
 #include "core/variable_names.h"
+#include "draw/graphics_builtins.h"
+#include "draw/vertex_buffer.h"
+#include "draw/vertex_format.h"
+#include "ds/ds_builtins.h"
+#include "ds/math_module.h"
+#include "io/io_builtins.h"
 #include "shell/writer/code_chunks.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/script_chunk.h"
@@ -24,6 +31,19 @@ struct LoadedGameCode {
   std::vector<CodeEntryInfo> entries;
   CompiledCodeDescriptor descriptor;
 };
+
+// The builtins the game's scripts call, registered once per process.
+inline void GameCode_RegisterBuiltins() {
+  if (Code_Function_FindBuiltin("sqrt") >= 0) return;
+  InternalBuiltins_Register();
+  Script_RegisterBuiltins();
+  Function_Math_Init();
+  IO_RegisterBuiltins();
+  Ds_RegisterBuiltins();
+  VertexFormat_RegisterBuiltins();
+  VertexBuffer_RegisterBuiltins();
+  Graphics_RegisterBuiltins();
+}
 
 // False when the written data does not load.
 inline bool GameCode_Load(LoadedGameCode* out) {

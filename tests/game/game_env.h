@@ -17,29 +17,16 @@
 #include "core/script.h"
 #include "core/script_hooks.h"
 #include "core/variable_names.h"
-#include "draw/graphics_builtins.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
-#include "ds/ds_builtins.h"
-#include "ds/math_module.h"
 #include "game_code.h"
 #include "io/buffer_table.h"
-#include "io/io_builtins.h"
 
 class GameTest : public CollectorTest {
  protected:
   void SetUp() override {
     CollectorTest::SetUp();
-    if (Code_Function_FindBuiltin("sqrt") < 0) {
-      InternalBuiltins_Register();
-      Script_RegisterBuiltins();
-      Function_Math_Init();
-      IO_RegisterBuiltins();
-      Ds_RegisterBuiltins();
-      VertexFormat_RegisterBuiltins();
-      VertexBuffer_RegisterBuiltins();
-      Graphics_RegisterBuiltins();
-    }
+    GameCode_RegisterBuiltins();
     Script_InstallHooks();
     LoadGameCode();
   }
