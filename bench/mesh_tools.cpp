@@ -23,6 +23,7 @@
 #include "core/script.h"
 #include "core/script_hooks.h"
 #include "core/struct_pool.h"
+#include "core/value_buffer.h"
 #include "game/game_code.h"
 #include "game/import/import_scripts.h"
 #include "game/model/model_scripts.h"

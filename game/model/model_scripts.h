@@ -1,6 +1,7 @@
 #pragma once
-// The start-up scripts of the model library: the two vertex formats, the
-// shared globals and scratch arrays.
+// The scripts of the model library: the start-up scripts (the two vertex
+// formats, the shared globals and scratch arrays), the mesh buffers and
+// their mBuff section, mesh transforms and the vertex building scripts.
 #include "game/common/script_face.h"
 
 TQL_SCRIPT(tql_Script__mbuff_init);
