@@ -31,7 +31,9 @@
 
 namespace {
 
-constexpr int kSide = 224;   // 223 x 224 quads, two triangles each: 99,904
+// 250 x 200 quads, two triangles each: 100,000.
+constexpr int kColumns = 250;
+constexpr int kRows = 200;
 constexpr int kFloats = 11;  // 44 bytes a vertex
 
 // The mesh as 44-byte vertices: position, normal, uv, 12 zero bytes.
@@ -39,11 +41,11 @@ std::vector<float> MakeMesh() {
   std::vector<float> out;
   auto vertex = [&](int i, int j) {
     const float x = i * 0.37f, y = j * 0.41f, z = std::sin(i * 0.1f) * std::cos(j * 0.13f);
-    const float v[kFloats] = {x, y, z, 0, 0, 1, i / float(kSide), j / float(kSide), 0, 0, 0};
+    const float v[kFloats] = {x, y, z, 0, 0, 1, i / float(kColumns), j / float(kRows), 0, 0, 0};
     out.insert(out.end(), v, v + kFloats);
   };
-  for (int i = 0; i + 1 < kSide; ++i) {
-    for (int j = 0; j + 1 < kSide; ++j) {
+  for (int i = 0; i < kColumns; ++i) {
+    for (int j = 0; j < kRows; ++j) {
       vertex(i, j), vertex(i + 1, j), vertex(i, j + 1);
       vertex(i + 1, j), vertex(i + 1, j + 1), vertex(i, j + 1);
     }

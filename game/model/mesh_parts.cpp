@@ -60,12 +60,7 @@ void DebugLine(const char* format, ...) {
   va_start(list, format);
   std::vsnprintf(text, sizeof text, format, list);
   va_end(list);
-  if (builtin_show_debug_message.id >= 0 && builtin_show_debug_message.id < g_BuiltinCount) {
-    tql::CallBuiltin(builtin_show_debug_message, {RValue(text)});
-    return;
-  }
-  // Until the debug builtins land the line goes to the console they write to.
-  DebugConsole->Output("%s\n", text);
+  tql::CallBuiltin(builtin_show_debug_message, {RValue(text)});
 }
 
 bool ReadMatrix(const RValue& value, float out[16]) {

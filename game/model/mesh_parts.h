@@ -54,7 +54,7 @@ inline RValue& Refused(RValue& result) {
   return result;
 }
 
-// One line on the debug console, as show_debug_message writes it.
+// One line through show_debug_message.
 void DebugLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 inline float ReadF32(const IBuffer* b, int32_t offset) {

@@ -22,6 +22,7 @@
 #include "ds/ds_builtins.h"
 #include "ds/math_module.h"
 #include "io/io_builtins.h"
+#include "shell/misc_builtins.h"
 #include "shell/writer/code_chunks.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/script_chunk.h"
@@ -43,6 +44,7 @@ inline void GameCode_RegisterBuiltins() {
   VertexFormat_RegisterBuiltins();
   VertexBuffer_RegisterBuiltins();
   Graphics_RegisterBuiltins();
+  DebugBuiltins_Register();
 }
 
 // False when the written data does not load.
