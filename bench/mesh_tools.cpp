@@ -8,8 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <charconv>
 #include <chrono>
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -113,14 +113,14 @@ BENCHMARK(BM_ScriptLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- The plain loop -----------------------------------------------------
 
+// A whole value as an integer, any other with two decimals ("%.2f").
 void RealText(double d, std::string* out) {
   char text[64];
-  if (d == static_cast<double>(static_cast<int64_t>(d))) {
-    std::snprintf(text, sizeof text, "%" PRId64, static_cast<int64_t>(d));
-  } else {
-    std::snprintf(text, sizeof text, "%.2f", d);
-  }
-  *out += text;
+  const std::to_chars_result r =
+      d == static_cast<double>(static_cast<int64_t>(d))
+          ? std::to_chars(text, text + sizeof text, static_cast<int64_t>(d))
+          : std::to_chars(text, text + sizeof text, d, std::chars_format::fixed, 2);
+  out->append(text, r.ptr);
 }
 
 std::string Key(const float* p) {

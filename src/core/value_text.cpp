@@ -1,5 +1,6 @@
 // Names of value kinds and ref types, and the text form of a value.
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -290,17 +291,30 @@ VisitScope::~VisitScope() {
 }
 
 size_t RValue_RealText(double d, char* out, size_t size) {
-  int n;
-  if (std::isnan(d)) {
-    n = std::snprintf(out, size, "NaN");
-  } else if (std::isinf(d)) {
-    n = std::snprintf(out, size, "%s", d < 0 ? "-inf" : "inf");
-  } else if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 &&
-             d == static_cast<double>(static_cast<int64_t>(d))) {
-    n = std::snprintf(out, size, "%" PRId64, static_cast<int64_t>(d));
-  } else {
-    n = std::snprintf(out, size, "%.2f", d);
+  if (size == 0) return 0;
+  // std::to_chars writes what printf's "%lld" and "%.2f" write, without
+  // printf's cost (model tools turn hundreds of thousands of positions into
+  // texts); a text longer than the room falls back to the cut printf form.
+  std::to_chars_result r{out, std::errc::value_too_large};
+  if (std::isnan(d) || std::isinf(d)) {
+    const char* name = std::isnan(d) ? "NaN" : d < 0 ? "-inf" : "inf";
+    const size_t n = std::min(std::strlen(name), size - 1);
+    std::memcpy(out, name, n);
+    out[n] = '\0';
+    return n;
   }
-  if (n < 0) n = 0;
-  return std::min(static_cast<size_t>(n), size > 0 ? size - 1 : 0);
+  const bool whole = d >= -9223372036854775808.0 && d < 9223372036854775808.0 &&
+                     d == static_cast<double>(static_cast<int64_t>(d));
+  if (whole) {
+    r = std::to_chars(out, out + size - 1, static_cast<int64_t>(d));
+  } else {
+    r = std::to_chars(out, out + size - 1, d, std::chars_format::fixed, 2);
+  }
+  if (r.ec == std::errc()) {
+    *r.ptr = '\0';
+    return static_cast<size_t>(r.ptr - out);
+  }
+  const int n = whole ? std::snprintf(out, size, "%" PRId64, static_cast<int64_t>(d))
+                      : std::snprintf(out, size, "%.2f", d);
+  return std::min(static_cast<size_t>(std::max(n, 0)), size - 1);
 }
