@@ -82,6 +82,9 @@ class GameTest : public CollectorTest {
   }
 
   static RValue Numbers(std::initializer_list<double> values) {
+    return Numbers(std::vector<double>(values));
+  }
+  static RValue Numbers(const std::vector<double>& values) {
     RValue v;
     RValueArray* r = RValue_NewArray(&v, static_cast<int32_t>(values.size()));
     int32_t i = 0;

@@ -94,11 +94,7 @@ class DebugLines {
 };
 
 inline RValue Indices(std::initializer_list<int32_t> buffers) {
-  RValue v;
-  RValueArray* r = RValue_NewArray(&v, static_cast<int32_t>(buffers.size()));
-  int32_t i = 0;
-  for (int32_t b : buffers) r->items[i++].real = b;
-  return v;
+  return GameTest::Numbers(std::vector<double>(buffers.begin(), buffers.end()));
 }
 
 // A builtin called by name, as the tests' own set-up steps.
