@@ -24,7 +24,7 @@
 #include "core/script_hooks.h"
 #include "core/struct_pool.h"
 #include "core/value_buffer.h"
-#include "game/game_code.h"
+#include "game/game_code_env.h"
 #include "game/import/import_scripts.h"
 #include "game/model/model_scripts.h"
 #include "io/buffer_table.h"
@@ -61,7 +61,7 @@ const std::vector<float>& Mesh() {
 // ---- The library path ---------------------------------------------------
 
 struct Library {
-  LoadedGameCode code;
+  GameCodeImage code;
   int32_t part = -1;
   Library() {
     ObjectModel_InstallValueHooks();
@@ -73,7 +73,7 @@ struct Library {
     GC_SetLoading(false);
     GameCode_RegisterBuiltins();
     Script_InstallHooks();
-    if (!GameCode_Load(&code)) std::abort();
+    if (!GameCode_Load(code, {})) std::abort();
     Call(tql_Script__mbuff_init, {});
     const auto bytes = static_cast<int32_t>(Mesh().size() * sizeof(float));
     part = Buffer_Create(bytes, buffer_grow, 1);

@@ -1,5 +1,5 @@
 #pragma once
-// A game whose data lists every compiled script of game/ (game_code.h): the
+// A game whose data lists every compiled script of game/ (game_code_env.h): the
 // builtins the scripts call are registered, the global scripts run as at
 // game start, and scripts are called the way compiled code calls them. The collector runs as in a game whose
 // data has loaded.
@@ -19,7 +19,7 @@
 #include "core/variable_names.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
-#include "game_code.h"
+#include "game_code_env.h"
 #include "io/buffer_table.h"
 
 class GameTest : public CollectorTest {
@@ -81,9 +81,7 @@ class GameTest : public CollectorTest {
     return KKObjectBase_FindVarRefByName(Object_GlobalObject(), name);
   }
 
-  static RValue Numbers(std::initializer_list<double> values) {
-    return Numbers(std::vector<double>(values));
-  }
+  static RValue Numbers(std::initializer_list<double> values) { return Numbers(std::vector<double>(values)); }
   static RValue Numbers(const std::vector<double>& values) {
     RValue v;
     RValueArray* r = RValue_NewArray(&v, static_cast<int32_t>(values.size()));
@@ -99,7 +97,14 @@ class GameTest : public CollectorTest {
   }
 
  private:
-  void LoadGameCode() { ASSERT_TRUE(GameCode_Load(&code_)); }
+  void LoadGameCode() {
+    // The order of the game data's list: the formats first, the rest after.
+    ASSERT_TRUE(GameCode_Load(
+        code_,
+        {"tql_GlobalScript_0", "tql_GlobalScript__mbuff_init", "tql_GlobalScript_pmf_system",
+         "tql_GlobalScript_quaternions", "tql_GlobalScript_matrices", "tql_GlobalScript_dual_quaternions",
+         "tql_GlobalScript_vectors", "tql_GlobalScript_mat4_ortho_LH_MO", "tql_GlobalScript_Utility"}));
+  }
 
-  LoadedGameCode code_;
+  GameCodeImage code_;
 };

@@ -116,6 +116,8 @@ TEST_F(MiscBuiltinsTest, DebugEventMatchesCommandPrefixes) {
 }
 
 TEST_F(MiscBuiltinsTest, ResourceCountsFillTheStructAndPrintUnlessQuiet) {
+  // The first command of a run says once that no debugger takes messages.
+  Call("debug_event", {RValue("ResourceCounts"), RValue(true)});
   ConsoleCapture debug(DebugConsole);
   RValue quiet = Call("debug_event", {RValue("ResourceCounts"), RValue(true)});
   EXPECT_EQ(debug.Text(), "");
