@@ -34,6 +34,7 @@
 #include "instance/motion.h"
 #include "instance/path_table.h"
 #include "io/buffer_table.h"
+#include "io/file_system.h"
 #include "physics/physics_world.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -83,6 +84,8 @@ void InstallHooks() {
     Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
     Runner_PostQuit();
   };
+  Parameter_Hooks().count = CommandLine_ArgumentCount;
+  Parameter_Hooks().get = CommandLine_Argument;
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
   // The gamepads are made with the window and rescanned on device changes.
   Window_Hooks().gamepadsCreate = Gamepad_WindowCreated;
@@ -91,8 +94,9 @@ void InstallHooks() {
   Entry_Hooks().threadMessage = HandleThreadMessage;
   Game_Hooks().releaseBeforeHandOver = [] {
     Audio_Shutdown();
-    DS_FreeAll();
+    Buffer_FreeAll();
     GC_ReleaseGlobals();
+    DS_FreeAll();
     GC_CollectAll();
     GC_ResetGenerations();
   };
