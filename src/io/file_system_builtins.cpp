@@ -53,9 +53,9 @@ std::string SavePath(const char* name, int32_t size = kPathSize) {
   return path.data();
 }
 
-// A null name is an undefined argument; anything else reads as text.
+// A null name is an undefined or unset argument; anything else reads as text.
 const char* NameOrNull(const RValue* args, int argc) {
-  if (argc < 1 || args[0].Kind() == VALUE_UNDEFINED) return nullptr;
+  if (argc < 1 || args[0].IsUndefined() || args[0].IsUnset()) return nullptr;
   return Arg_GetString(args, 0);
 }
 
