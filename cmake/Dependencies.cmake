@@ -7,6 +7,7 @@ find_package(PNG REQUIRED)
 find_package(GIF REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(BZip2 REQUIRED)
+find_package(CURL REQUIRED)
 find_package(SDL2 REQUIRED)
 # The integer Ogg Vorbis decoder (Tremor) and Ogg framing.
 pkg_check_modules(TREMOR REQUIRED IMPORTED_TARGET vorbisidec ogg)

@@ -22,6 +22,7 @@
 #include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
 #include "io/io_builtins.h"
+#include "net/http_builtins.h"
 #include "shell/release_mode.h"
 
 namespace {
@@ -61,9 +62,10 @@ void RegisterGraphicGroup() {
   Font_RegisterBuiltins();
 }
 
-// The file builtins with the JSON ones.
+// The file builtins with the HTTP and JSON ones.
 void RegisterFileGroup() {
   IO_RegisterBuiltins();
+  Http_RegisterBuiltins();
   Json_RegisterBuiltins();
 }
 
