@@ -17,12 +17,14 @@
 #include "draw/primitives.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
+#include "draw/text.h"
 #include "ds/ds_registry.h"
 #include "gfx/draw_state.h"
 #include "gfx/engine_images.h"
 #include "gfx/image_decode.h"
 #include "gfx/texture_table.h"
 #include "gfx/window.h"
+#include "input/dialogs.h"
 #include "input/gamepad_backend.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
@@ -84,6 +86,10 @@ void InstallHooks() {
     Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
     Runner_PostQuit();
   };
+  // The high-score table draws with the current font; the table itself is
+  // not in this runner yet.
+  HighScore_Hooks().drawText = [](float x, float y, const char* text) { GR_Text_Draw(x, y, text, -1, -1); };
+  HighScore_Hooks().textWidth = [](const char* text) { return GR_Text_Width(text, -1, -1); };
   Parameter_Hooks().count = CommandLine_ArgumentCount;
   Parameter_Hooks().get = CommandLine_Argument;
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
