@@ -47,29 +47,12 @@ size_t OnBody(char* bytes, size_t size, size_t count, void* user) {
   return n;
 }
 
-// Header lines arrive one at a time; a status line starts a response (a
-// redirect's headers are dropped with it); the empty line ends them.
 size_t OnHeader(char* bytes, size_t size, size_t count, void* user) {
   auto* r = static_cast<HttpRequest*>(user);
   const size_t n = size * count;
-  std::string line(bytes, n);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  if (line.compare(0, 5, "HTTP/") == 0) {
-    r->responseHeaders.clear();
-    return n;
-  }
-  if (line.empty()) {
-    r->headersIn.store(true);
-    return n;
-  }
-  const size_t colon = line.find(": ");
-  if (colon == std::string::npos) return n;
-  std::string key = line.substr(0, colon);
-  for (const auto& h : r->responseHeaders) {
-    if (h.first == key) return n;
-  }
-  if (strcasecmp(key.c_str(), "Content-Length") == 0) r->announced.store(std::atoll(line.c_str() + colon + 2));
-  r->responseHeaders.emplace_back(std::move(key), line.substr(colon + 2));
+  HttpHeaders_AddLine(&r->response, bytes, n);
+  r->announced.store(r->response.contentLength);
+  if (r->response.complete) r->headersIn.store(true);
   return n;
 }
 
@@ -167,7 +150,7 @@ void Forget(HttpRequest* r) {
 // The response headers become a map the completion hands to the script.
 void MakeHeadersMap(HttpRequest* r) {
   r->headersMap = DsMap_Create();
-  for (const auto& h : r->responseHeaders) DsMap_AddString(r->headersMap, h.first.c_str(), h.second.c_str());
+  for (const auto& h : r->response.fields) DsMap_AddString(r->headersMap, h.first.c_str(), h.second.c_str());
 }
 
 // The request's poll, on the main thread with the request list's lock held.
@@ -219,6 +202,31 @@ int32_t Launch(HttpRequest* r, const char* url, HttpCompletion completion, HttpC
 }
 
 }  // namespace
+
+void HttpHeaders_AddLine(HttpResponseHeaders* headers, const char* bytes, size_t length) {
+  std::string line(bytes, length);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (line.compare(0, 5, "HTTP/") == 0) {
+    *headers = HttpResponseHeaders{};
+    return;
+  }
+  if (line.empty()) {
+    headers->complete = true;
+    return;
+  }
+  const size_t colon = line.find(": ");
+  if (colon == std::string::npos) return;
+  std::string key = line.substr(0, colon);
+  for (const auto& field : headers->fields) {
+    if (field.first == key) return;
+  }
+  if (strcasecmp(key.c_str(), "Content-Length") == 0) {
+    char* end = nullptr;
+    const long long value = std::strtoll(line.c_str() + colon + 2, &end, 10);
+    if (end != line.c_str() + colon + 2 && value >= 0) headers->contentLength = value;
+  }
+  headers->fields.emplace_back(std::move(key), line.substr(colon + 2));
+}
 
 HttpRequest::~HttpRequest() {
   if (worker.joinable()) {

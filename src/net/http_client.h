@@ -21,6 +21,18 @@
 
 enum class HttpKind : uint8_t { Get, PostText, General };
 
+// The response headers as a worker collects them from the raw header lines
+// the server sent.
+struct HttpResponseHeaders {
+  std::vector<std::pair<std::string, std::string>> fields;  // in order, the first of a name kept
+  int64_t contentLength = -1;                                // announced; -1 when none
+  bool complete = false;                                     // the empty line came
+};
+// One raw line, its line end included or not. A status line starts a new
+// response (a redirect's fields are dropped); a line without ": " is not
+// a field.
+void HttpHeaders_AddLine(HttpResponseHeaders* headers, const char* bytes, size_t length);
+
 struct HttpRequest : HTTP_REQ_CONTEXT {
   ~HttpRequest() override;
 
@@ -41,7 +53,7 @@ struct HttpRequest : HTTP_REQ_CONTEXT {
   std::thread worker;
   std::atomic<bool> started{false}, headersIn{false}, done{false}, abandon{false};
   std::atomic<int64_t> announced{-1}, receivedCount{0};
-  std::vector<std::pair<std::string, std::string>> responseHeaders;  // in order, first of a name wins
+  HttpResponseHeaders response;
 };
 
 using HttpCompletion = int32_t (*)(HTTP_REQ_CONTEXT* request, void* userData, int32_t* asyncLoad);

@@ -1,6 +1,7 @@
 // The HTTP builtins against a server on the loopback interface: each
 // request answers with one event 62 whose map the event reads.
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -154,6 +155,20 @@ TEST_F(HttpBuiltins, HeaderTextFromAMap) {
   EXPECT_EQ(length, 7);
   EXPECT_NE(text.find("cookie: k=v\r\n"), std::string::npos);
   EXPECT_NE(text.find("Content-Length: 7\r\n"), std::string::npos);
+}
+
+TEST(HttpHeaders, LinesBecomeFieldsFirstOfANameKept) {
+  HttpResponseHeaders h;
+  for (const char* line : {"HTTP/1.1 301 Moved\r\n", "Location: /b\r\n", "\r\n", "HTTP/1.1 200 OK\r\n",
+                           "Content-Length: 12\r\n", "Status-less line\r\n", "A: 1\r\n", "A: 2\r\n"}) {
+    HttpHeaders_AddLine(&h, line, std::strlen(line));
+  }
+  EXPECT_FALSE(h.complete);
+  HttpHeaders_AddLine(&h, "\r\n", 2);
+  EXPECT_TRUE(h.complete);
+  EXPECT_EQ(h.contentLength, 12);
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(h.fields, (Fields{{"Content-Length", "12"}, {"A", "1"}}));
 }
 
 TEST_F(HttpBuiltins, ResponseIntoAnEmptyBuffer) {
