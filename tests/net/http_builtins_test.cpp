@@ -43,7 +43,15 @@ class HttpBuiltins : public FileTree<EventTest> {
     AddEvent(a, EV_OTHER, kHttpEvent, 1);
     Load({a});
     room_->Add(0);
-    On(0, EV_OTHER, kHttpEvent, [this](CInstance*) { seen_.push_back(Snapshot(Event_AsyncLoad())); });
+    // Progress events (no "result") are counted apart from the completions.
+    On(0, EV_OTHER, kHttpEvent, [this](CInstance*) {
+      Seen s = Snapshot(Event_AsyncLoad());
+      if (s.count("result")) {
+        seen_.push_back(s);
+      } else {
+        ++progress_;
+      }
+    });
   }
   void TearDown() override {
     Http_Shutdown();
@@ -91,6 +99,7 @@ class HttpBuiltins : public FileTree<EventTest> {
 
   LocalHttpServer server_;
   std::vector<Seen> seen_;
+  int32_t progress_ = 0;
   ErrorEnv* errors_ = nullptr;
 };
 
@@ -201,6 +210,14 @@ TEST_F(HttpBuiltins, FileResultGoesIntoTheSaveAreaMakingItsFolders) {
   WaitFor(1);
   EXPECT_EQ(seen_[0].at("status"), "-1");
   EXPECT_FALSE(fs::exists(top_ + "/outside/t.txt"));
+}
+
+TEST_F(HttpBuiltins, AtMostEightWorkersTheRestWait) {
+  for (int i = 0; i < 9; ++i) Num("http_get", {RValue(server_.Url("/text").c_str())});
+  EXPECT_EQ(Http_RunningThreads(), 8);
+  WaitFor(9);
+  for (const Seen& s : seen_) EXPECT_EQ(s.at("result"), "hello");
+  EXPECT_EQ(Http_RunningThreads(), 0);
 }
 
 TEST_F(HttpBuiltins, FailedConnectionStillCompletes) {
