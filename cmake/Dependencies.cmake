@@ -20,3 +20,5 @@ if(KK_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 find_package(Freetype REQUIRED)
+# Dear ImGui (libimgui-dev, with the stb library it is built over).
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)

@@ -44,11 +44,23 @@ bool TakeAnswer(DialogAnswer* out) {
   return true;
 }
 
-// Text entry has no dialog of its own on this platform yet.
-DialogAnswer AskForText(const char* what) {
+DialogAnswer AskForText(const char* what, const DialogTextEntry& request) {
   DialogAnswer answer;
-  if (!TakeAnswer(&answer)) DebugConsole->Output("%s: no text-entry dialog on this platform; cancelled\n", what);
-  return answer;
+  if (TakeAnswer(&answer)) return answer;
+  if (Dialog_UiHooks().run && Dialog_UiHooks().run(request, &answer)) return answer;
+  DebugConsole->Output("%s: no text-entry dialog on this platform; cancelled\n", what);
+  return DialogAnswer{};
+}
+
+DialogTextEntry Entry(DialogEntryKind kind, const std::string& caption, const std::string& prompt,
+                      const std::string& text, const std::string& password = "") {
+  DialogTextEntry e;
+  e.kind = kind;
+  e.caption = caption;
+  e.prompt = prompt;
+  e.text = text;
+  e.password = password;
+  return e;
 }
 
 bool AskYesNo(const char* caption, const char* prompt) {
@@ -152,7 +164,8 @@ int32_t LoginDone(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncLoad) {
 }
 
 void ShowInput(DIALOG_REQ_CONTEXT* r) {
-  DialogAnswer a = AskForText("get_string_async");
+  DialogAnswer a =
+      AskForText("get_string_async", Entry(DialogEntryKind::Text, r->caption, r->prompt, r->defaultText));
   const std::string text = a.accept ? Dialog_FitAnswer(a.text) : "";
   DialogRequest_Complete(r->id, a.accept ? 1 : 0, text);
 }
@@ -164,7 +177,9 @@ void ShowQuestion(DIALOG_REQ_CONTEXT* r) {
 }
 
 void ShowLogin(DIALOG_REQ_CONTEXT* r) {
-  DialogAnswer a = AskForText("get_login_async");
+  DialogTextEntry request = Entry(DialogEntryKind::Login, r->caption, "", r->prompt, r->defaultText);
+  DialogAnswer a = AskForText("get_login_async", request);
+  Wipe(&request.password);
   std::string user = a.accept ? Dialog_FitAnswer(a.text) : "";
   std::string password = a.accept ? Dialog_FitAnswer(a.password) : "";
   std::string joined = user + "#" + password;
@@ -175,10 +190,11 @@ void ShowLogin(DIALOG_REQ_CONTEXT* r) {
   Wipe(&a.password);
 }
 
-bool FileDialog(bool save, const char* filter, const char* initialName, std::string* out) {
-  (void)filter;
-  (void)initialName;
-  DialogAnswer a = AskForText(save ? "get_save_filename" : "get_open_filename");
+bool FileDialog(bool save, const char* filter, const char* initialName, const char* title, std::string* out) {
+  const DialogEntryKind kind = save ? DialogEntryKind::SaveFile : DialogEntryKind::OpenFile;
+  const std::string caption = title && *title ? title : save ? "Save As" : "Open";
+  DialogAnswer a = AskForText(save ? "get_save_filename" : "get_open_filename",
+                              Entry(kind, caption, filter ? filter : "", initialName ? initialName : ""));
   if (!a.accept || a.text.empty()) return false;
   *out = a.text;
   return true;
@@ -189,6 +205,11 @@ bool FileDialog(bool save, const char* filter, const char* initialName, std::str
 DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT() {
   Wipe(&resultText);
   Wipe(&defaultText);
+}
+
+DialogUiHooks& Dialog_UiHooks() {
+  static DialogUiHooks hooks;
+  return hooks;
 }
 
 void Dialog_QueueAnswer(const DialogAnswer& answer) {
@@ -213,9 +234,9 @@ std::string Dialog_FitAnswer(const std::string& text) {
   return text.substr(0, cut);
 }
 
-bool InputQuery_Show(const char*, const char*, const char* defaultText, std::string* out) {
-  (void)defaultText;
-  DialogAnswer a = AskForText("get_string");
+bool InputQuery_Show(const char* caption, const char* prompt, const char* defaultText, std::string* out) {
+  DialogAnswer a = AskForText("get_string", Entry(DialogEntryKind::Text, caption ? caption : "",
+                                                  prompt ? prompt : "", defaultText ? defaultText : ""));
   if (!a.accept) return false;
   *out = Dialog_FitAnswer(a.text);
   return true;
@@ -307,12 +328,14 @@ std::string FileDialog_DefaultExtension(const char* filter) {
   return end ? std::string(dot + 1, end) : std::string(dot + 1);
 }
 
-bool FileDialog_Open(const char* filter, const char* initialName, const char*, const char*, std::string* out) {
-  return FileDialog(false, filter, initialName, out);
+bool FileDialog_Open(const char* filter, const char* initialName, const char*, const char* title,
+                     std::string* out) {
+  return FileDialog(false, filter, initialName, title, out);
 }
 
-bool FileDialog_Save(const char* filter, const char* initialName, const char*, const char*, std::string* out) {
-  if (!FileDialog(true, filter, initialName, out)) return false;
+bool FileDialog_Save(const char* filter, const char* initialName, const char*, const char* title,
+                     std::string* out) {
+  if (!FileDialog(true, filter, initialName, title, out)) return false;
   // A name typed without an extension takes the filter's first one.
   const std::string ext = FileDialog_DefaultExtension(filter);
   const size_t base = out->find_last_of('/') + 1;

@@ -6,9 +6,10 @@
 //
 // What shows a dialog is the dialog provider. Scripted answers, when any are
 // queued, answer first, so tests and headless runs never block; otherwise
-// message and question boxes go to the platform's message box and the
-// text-entry and file dialogs, which this platform does not have yet, are
-// cancelled with a line on the debug console.
+// message and question boxes go to the platform's message box, and the
+// text-entry and file dialogs to the window's dialog UI (Dear ImGui, drawn
+// over the game while the dialog waits); where there is no such UI (no
+// display) they are cancelled with a line on the debug console.
 #include <cstdint>
 #include <string>
 
@@ -37,6 +38,22 @@ struct DialogAnswer {
 };
 void Dialog_QueueAnswer(const DialogAnswer& answer);
 void Dialog_ClearAnswers();
+
+// A text-entry dialog as the window's dialog UI shows it.
+enum class DialogEntryKind { Text, Login, OpenFile, SaveFile };
+struct DialogTextEntry {
+  DialogEntryKind kind = DialogEntryKind::Text;
+  std::string caption, prompt;
+  std::string text;      // the default text, user name or initial file name
+  std::string password;  // login only
+};
+// The window's text-entry dialogs, installed by the runner shell where a
+// person can see the window; run answers the dialog (false: it could not be
+// shown).
+struct DialogUiHooks {
+  bool (*run)(const DialogTextEntry& request, DialogAnswer* out) = nullptr;
+};
+DialogUiHooks& Dialog_UiHooks();
 
 // The caption of the dialogs: the game's display name, "Made with Tessera"
 // while it has none.

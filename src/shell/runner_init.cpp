@@ -45,6 +45,7 @@
 #include "room/room_table.h"
 #include "room/tilemap.h"
 #include "shell/command_line.h"
+#include "shell/dialog_windows.h"
 #include "shell/entry.h"
 #include "shell/frame_loop.h"
 #include "shell/graphics_links.h"
@@ -90,6 +91,7 @@ void InstallHooks() {
   // not in this runner yet.
   HighScore_Hooks().drawText = [](float x, float y, const char* text) { GR_Text_Draw(x, y, text, -1, -1); };
   HighScore_Hooks().textWidth = [](const char* text) { return GR_Text_Width(text, -1, -1); };
+  DialogWindow_Install();
   Parameter_Hooks().count = CommandLine_ArgumentCount;
   Parameter_Hooks().get = CommandLine_Argument;
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
