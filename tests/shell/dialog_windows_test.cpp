@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "display_env.h"
 #include "gfx/display.h"
 #include "platform/window.h"
 
@@ -18,15 +19,7 @@ constexpr int kWindowSize = 320;
 
 class DialogWindows : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::WindowDesc desc;
-    desc.width = desc.height = kWindowSize;
-    desc.visible = false;
-    std::string error;
-    window_ = platform::Window::Create(desc, &error);
-    ASSERT_NE(window_, nullptr) << error;
-    ASSERT_TRUE(GR_D3D_Init(window_.get(), kWindowSize, kWindowSize, 0));
-  }
+  void SetUp() override { StartTestDisplay(kWindowSize, &window_); }
   void TearDown() override {
     DialogWindow_FrameHook() = nullptr;
     GR_D3D_Finish();
@@ -59,23 +52,14 @@ class DialogWindows : public ::testing::Test {
   std::unique_ptr<platform::Window> window_;
 };
 
-// Frames: type at 4, Enter down at 8 and up at 12; past 300 the window is
-// closed so that nothing can hang.
-void TypeThenEnter(int frame) {
-  if (frame == 4) DialogWindows::Type("h\xC3\xA9llo");
-  if (frame == 8) DialogWindows::Key(SDLK_RETURN, true);
-  if (frame == 12) DialogWindows::Key(SDLK_RETURN, false);
-  if (frame == 300) {
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    DialogWindows::Push(quit);
-  }
-}
+// What the player does: type at frame 4, press the key at 8 and let it go
+// at 12; past 300 the window is closed so that nothing can hang.
+const char* g_typed = "";
+SDL_Keycode g_key = SDLK_RETURN;
 
-void Escape(int frame) {
-  if (frame == 4) DialogWindows::Type("ignored");
-  if (frame == 8) DialogWindows::Key(SDLK_ESCAPE, true);
-  if (frame == 12) DialogWindows::Key(SDLK_ESCAPE, false);
+void Play(int frame) {
+  if (frame == 4) DialogWindows::Type(g_typed);
+  if (frame == 8 || frame == 12) DialogWindows::Key(g_key, frame == 8);
   if (frame == 300) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
@@ -84,7 +68,9 @@ void Escape(int frame) {
 }
 
 TEST_F(DialogWindows, TypedTextIsTheAnswerOnEnter) {
-  DialogWindow_FrameHook() = TypeThenEnter;
+  g_typed = "h\xC3\xA9llo";
+  g_key = SDLK_RETURN;
+  DialogWindow_FrameHook() = Play;
   DialogTextEntry request;
   request.caption = "Made with Tessera";
   request.prompt = "Your name?";
@@ -96,7 +82,9 @@ TEST_F(DialogWindows, TypedTextIsTheAnswerOnEnter) {
 }
 
 TEST_F(DialogWindows, EscapeCancelsAndLoginKeepsItsDefaults) {
-  DialogWindow_FrameHook() = Escape;
+  g_typed = "ignored";
+  g_key = SDLK_ESCAPE;
+  DialogWindow_FrameHook() = Play;
   DialogTextEntry request;
   request.kind = DialogEntryKind::Login;
   request.text = "me";
