@@ -20,5 +20,7 @@ if(KK_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 find_package(Freetype REQUIRED)
+# The fonts the build renders through FreeType (Debian's fonts-dejavu-core).
+set(KK_FONT_DIR /usr/share/fonts/truetype/dejavu)
 # Dear ImGui (libimgui-dev, with the stb library it is built over).
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)

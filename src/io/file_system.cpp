@@ -143,13 +143,6 @@ std::string Filename_ChangeExtension(const char* name, const char* extension) {
   return name + ext;
 }
 
-std::string Path_GetDirectoryPart(const char* path, bool keepSeparator) {
-  const char* cut = path ? LastSeparator(path) : nullptr;
-  if (!cut) return "";
-  const size_t length = static_cast<size_t>(cut - path) + (keepSeparator ? 1 : 0);
-  return std::string(path, length);
-}
-
 ParameterHooks& Parameter_Hooks() {
   static ParameterHooks hooks;
   return hooks;

@@ -43,9 +43,6 @@ std::vector<std::string> FileFind_Collect(const char* mask, int32_t attributes);
 std::string Filename_GetName(const char* name);
 std::string Filename_GetExtension(const char* name);
 std::string Filename_ChangeExtension(const char* name, const char* extension);
-// The part before the last separator (keepSeparator: with it); "" when
-// there is none.
-std::string Path_GetDirectoryPart(const char* path, bool keepSeparator);
 
 // The runner's command-line parameter table, installed by the runner shell;
 // until then there are no parameters.

@@ -13,6 +13,7 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/memory_manager.h"
+#include "core/support.h"
 #include "io/file_system.h"
 #include "io/io_builtins.h"
 #include "io/load_save.h"
@@ -181,13 +182,20 @@ void F_FilenameName(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
   SetText(result, Filename_GetName(NameOrNull(args, argc)));
 }
 
+std::string DirectoryPart(const char* path, bool keepSeparator) {
+  char* part = Path_GetDirectoryPart(path, keepSeparator);
+  std::string text = part ? part : "";
+  KK_FREE(part);
+  return text;
+}
+
 // The folder of a bare name is that of the file it resolves to.
 std::string FolderOf(const char* name, bool keepSeparator) {
-  std::string part = Path_GetDirectoryPart(name, keepSeparator);
+  std::string part = DirectoryPart(name, keepSeparator);
   if (part.empty()) {
     const std::string resolved = ResolveExisting(name);
     if (resolved.empty()) return "";
-    part = Path_GetDirectoryPart(resolved.c_str(), keepSeparator);
+    part = DirectoryPart(resolved.c_str(), keepSeparator);
   }
   return part;
 }

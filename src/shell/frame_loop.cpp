@@ -1,5 +1,6 @@
 // The frame body and the step-and-draw pass.
 #include "shell/frame_loop.h"
+#include "shell/pause_event.h"
 
 #include "audio/audio.h"
 #include "core/collector.h"
@@ -23,6 +24,7 @@
 #include "shell/command_line.h"
 #include "shell/game_header.h"
 #include "shell/runner.h"
+#include "shell/time_source.h"
 
 namespace {
 
@@ -121,8 +123,10 @@ FrameHooks& Frame_Hooks() {
 float Run_Frame() {
   FrameTiming& t = Frame_Timing();
   int64_t now = Timing_Time();
+  int64_t delta = now - t.lastTick;
   t.lastTick = now;
   if (now < t.frameStart) t.frameStart = now;
+  TimeSource_FrameStart(delta);
   Pace(t.lastTick - t.frameStart);
   if (!Run_Running()) return kDefaultRate;
   t.frameStart = Timing_Time();
@@ -154,6 +158,7 @@ void Run_PreStep() {
 
 void Run_IOStage() {
   IO_Update();
+  Pause_Update();
 }
 
 void Run_DrawStage() {

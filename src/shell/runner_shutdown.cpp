@@ -41,13 +41,16 @@
 #include "shell/main_window.h"
 #include "shell/runner.h"
 #include "shell/runner_paths.h"
+#include "shell/time_source.h"
 
 namespace {
 
 // The collector's globals go, then everything unreachable is collected
 // (not headless), then the generations restart; the threads are joined
-// last so that exit never races them.
+// last so that exit never races them. Time sources hold values the
+// collection frees, so they go first.
 void ShutDownCollector() {
+  TimeSource_Clear();
   GC_ReleaseGlobals();
   if (!Runner_Options().headless) GC_CollectAll();
   GC_ResetGenerations();
@@ -116,6 +119,7 @@ void Runner_ResetGlobals() {
   Game_Header().identifier = {};
   Game_Header().gameId = 0;
   g.gameId = 0;
+  TimeSource_Clear();
   GC_ReleaseGlobals();
   if (!Runner_Options().headless) GC_CollectAll();
   ObjectPool_FreeAll();
