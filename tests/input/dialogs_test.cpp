@@ -112,6 +112,21 @@ TEST_F(Dialogs, ModalAnswers) {
   EXPECT_EQ(ErrorOf([&] { Call("show_error", {RValue("broken"), RValue(false)}); }), "broken");
 }
 
+TEST_F(Dialogs, TheWindowsDialogSeesTheDefaultAsTextAndTheCaption) {
+  static DialogTextEntry shown;
+  Dialog_UiHooks().run = [](const DialogTextEntry& request, DialogAnswer* out) {
+    shown = request;
+    *out = DialogAnswer{true, "typed", ""};
+    return true;
+  };
+  EXPECT_EQ(std::string(Call("get_string", {RValue("Name?"), RValue(42)}).Text()), "typed");
+  Dialog_UiHooks() = DialogUiHooks{};
+  EXPECT_EQ(shown.kind, DialogEntryKind::Text);
+  EXPECT_EQ(shown.text, "42");
+  EXPECT_EQ(shown.prompt, "Name?");
+  EXPECT_EQ(shown.caption, "Made with Tessera");
+}
+
 TEST_F(Dialogs, AnswersAreCutWithoutSplittingACharacter) {
   const std::string fits(kDialogTextSize - 1, 'a');
   EXPECT_EQ(Dialog_FitAnswer(fits), fits);
