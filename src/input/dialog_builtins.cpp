@@ -25,13 +25,40 @@ std::string TextOf(const RValue* args, int argc, int32_t i) {
   return s;
 }
 
+// While a modal dialog waits, a connected debugger's thread serves its link.
+class DebuggerServed {
+ public:
+  explicit DebuggerServed(bool announce) {
+    const DialogDebuggerHooks& h = Dialog_DebuggerHooks();
+    active_ = h.connected && h.connected();
+    if (!active_) return;
+    if (h.startThread) h.startThread();
+    if (announce && h.queueModalMessage) h.queueModalMessage();
+  }
+  ~DebuggerServed() {
+    if (active_ && Dialog_DebuggerHooks().stopThread) Dialog_DebuggerHooks().stopThread();
+  }
+  DebuggerServed(const DebuggerServed&) = delete;
+  DebuggerServed& operator=(const DebuggerServed&) = delete;
+
+ private:
+  bool active_ = false;
+};
+
 void F_ShowMessage(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-  MessageDialog_Show(Dialog_Caption().c_str(), TextOf(args, argc, 0).c_str());
+  {
+    DebuggerServed served(true);
+    MessageDialog_Show(Dialog_Caption().c_str(), TextOf(args, argc, 0).c_str());
+  }
   IO_Clear();
 }
 
 void F_ShowQuestion(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  const bool yes = QuestionDialog_Show(Dialog_Caption().c_str(), TextOf(args, argc, 0).c_str());
+  bool yes;
+  {
+    DebuggerServed served(true);
+    yes = QuestionDialog_Show(Dialog_Caption().c_str(), TextOf(args, argc, 0).c_str());
+  }
   IO_Clear();
   RValue_AssignReal(&result, yes ? 1 : 0);
 }
@@ -122,23 +149,26 @@ void F_DrawHighScore(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 
 // ---- text entry -------------------------------------------------------------------
 
-void F_GetInteger(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  if (argc < 2) return;
-  std::string answer;
-  const bool ok = InputQuery_Show(Dialog_Caption().c_str(), Arg_GetString(args, 0), TextOf(args, argc, 1).c_str(),
-                                  &answer);
+// The modal input dialog of get_integer and get_string; false when cancelled.
+bool AskModal(int argc, RValue* args, std::string* answer) {
+  bool ok;
+  {
+    DebuggerServed served(false);
+    ok = InputQuery_Show(Dialog_Caption().c_str(), Arg_GetString(args, 0), TextOf(args, argc, 1).c_str(), answer);
+  }
   IO_Clear();
-  if (ok) RValue_AssignReal(&result, std::atof(answer.c_str()));
+  return ok;
+}
+
+void F_GetInteger(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  std::string answer;
+  if (argc >= 2 && AskModal(argc, args, &answer)) RValue_AssignReal(&result, std::atof(answer.c_str()));
 }
 
 void F_GetString(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetString(&result, "");
-  if (argc < 2) return;
   std::string answer;
-  const bool ok = InputQuery_Show(Dialog_Caption().c_str(), Arg_GetString(args, 0), TextOf(args, argc, 1).c_str(),
-                                  &answer);
-  IO_Clear();
-  if (ok) RValue_SetString(&result, answer.c_str());
+  if (argc >= 2 && AskModal(argc, args, &answer)) RValue_SetString(&result, answer.c_str());
 }
 
 void F_GetStringAsync(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -222,6 +252,11 @@ const DialogBuiltin kDialogBuiltins[] = {
 };
 
 }  // namespace
+
+DialogDebuggerHooks& Dialog_DebuggerHooks() {
+  static DialogDebuggerHooks hooks;
+  return hooks;
+}
 
 HighScoreHooks& HighScore_Hooks() {
   static HighScoreHooks hooks;

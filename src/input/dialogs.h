@@ -93,6 +93,19 @@ std::string FileDialog_DefaultExtension(const char* filter);
 // inside a UTF-8 character.
 std::string Dialog_FitAnswer(const std::string& text);
 
+// The remote debugger keeps its link served while a modal dialog holds the
+// main thread: its thread runs for the dialog's length. Installed by the
+// debugger; until then no debugger is ever connected.
+struct DialogDebuggerHooks {
+  bool (*connected)() = nullptr;
+  void (*startThread)() = nullptr;
+  void (*stopThread)() = nullptr;
+  // "Show modal dialog" for the message and question boxes, when the game's
+  // header enables debugger messages.
+  void (*queueModalMessage)() = nullptr;
+};
+DialogDebuggerHooks& Dialog_DebuggerHooks();
+
 // Registers the dialog, information and high-score builtins.
 void Dialog_RegisterBuiltins();
 

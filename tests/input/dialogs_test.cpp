@@ -127,6 +127,23 @@ TEST_F(Dialogs, TheWindowsDialogSeesTheDefaultAsTextAndTheCaption) {
   EXPECT_EQ(shown.caption, "Made with Tessera");
 }
 
+TEST_F(Dialogs, AConnectedDebuggerIsServedWhileAModalDialogWaits) {
+  static std::string calls;
+  calls.clear();
+  DialogDebuggerHooks& h = Dialog_DebuggerHooks();
+  h.connected = [] { return true; };
+  h.startThread = [] { calls += "start "; };
+  h.stopThread = [] { calls += "stop "; };
+  h.queueModalMessage = [] { calls += "message "; };
+  Answer(true);
+  Call("show_message", {RValue("m")});
+  Answer(true, "s");
+  Call("get_string", {RValue("p"), RValue("")});
+  Call("show_message_async", {RValue("not modal")});
+  h = DialogDebuggerHooks{};
+  EXPECT_EQ(calls, "start message stop start stop ");
+}
+
 TEST_F(Dialogs, AnswersAreCutWithoutSplittingACharacter) {
   const std::string fits(kDialogTextSize - 1, 'a');
   EXPECT_EQ(Dialog_FitAnswer(fits), fits);
