@@ -21,6 +21,7 @@
 #include "draw/vertex_format.h"
 #include "ds/ds_builtins.h"
 #include "ds/math_module.h"
+#include "game_code_env.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"
 
@@ -105,44 +106,13 @@ class GameTest : public CollectorTest {
 
  private:
   void LoadGameCode() {
-    if (!Code_Variable_TablesExist()) Code_Variable_Init(0, 0);
-    Code_InitCompiledDescriptor(&descriptor_);
-    std::vector<std::string> names;
-    for (uint32_t i = 0; i < descriptor_.scriptCount; ++i) names.push_back(descriptor_.scriptTable[i].name);
-    std::vector<datafile::CodeEntryDef> entries;
-    std::vector<std::optional<datafile::ScriptDef>> scripts;
-    std::vector<int32_t> globals;
-    for (size_t i = 0; i < names.size(); ++i) {
-      datafile::CodeEntryDef e;
-      e.name = names[i];
-      e.code.bytes = {1, 2, 3, 4, 5, 6, 7, 8};
-      entries.push_back(e);
-      scripts.push_back(datafile::ScriptDef{names[i], static_cast<int32_t>(i)});
-    }
     // The order of the game data's list: the formats first, the rest after.
-    for (const char* global :
-         {"tql_GlobalScript_0", "tql_GlobalScript__mbuff_init", "tql_GlobalScript_pmf_system",
-          "tql_GlobalScript_quaternions", "tql_GlobalScript_matrices", "tql_GlobalScript_dual_quaternions",
-          "tql_GlobalScript_vectors", "tql_GlobalScript_mat4_ortho_LH_MO", "tql_GlobalScript_Utility"}) {
-      for (size_t i = 0; i < names.size(); ++i)
-        if (names[i] == global) globals.push_back(static_cast<int32_t>(i));
-    }
-    datafile::DataWriter w;
-    datafile::WriteCODE(w, entries, 15);
-    datafile::WriteSCPT(w, scripts);
-    image_ = w.Finish();
-    std::span<const uint8_t> code = ChunkBody(image_, "CODE");
-    ASSERT_TRUE(Code_ReadCodeEntries(code.data(), code.size(), image_.data(), image_.size(), 15, &entries_));
-    std::vector<const char*> linked;
-    for (const CodeEntryInfo& e : entries_) linked.push_back(e.name);
-    Code_LinkCodeEntries(linked);
-    std::span<const uint8_t> scpt = ChunkBody(image_, "SCPT");
-    ASSERT_TRUE(Script_Load(scpt.data(), scpt.size(), image_.data(), image_.size()));
-    Code_ResolveCompiledNames();
-    Script_SetGlobalScripts(globals);
+    ASSERT_TRUE(GameCode_Load(
+        code_,
+        {"tql_GlobalScript_0", "tql_GlobalScript__mbuff_init", "tql_GlobalScript_pmf_system",
+         "tql_GlobalScript_quaternions", "tql_GlobalScript_matrices", "tql_GlobalScript_dual_quaternions",
+         "tql_GlobalScript_vectors", "tql_GlobalScript_mat4_ortho_LH_MO", "tql_GlobalScript_Utility"}));
   }
 
-  std::vector<uint8_t> image_;
-  std::vector<CodeEntryInfo> entries_;
-  CompiledCodeDescriptor descriptor_;
+  GameCodeImage code_;
 };
