@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <initializer_list>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "core/collector.h"
@@ -105,7 +105,8 @@ World& Game() {
       std::vector<double> a, b;
       std::array<float, 8 * kBones> fa, fb;
       for (int bn = 0; bn < kBones; ++bn) {
-        const auto p = Pose(0.01 * (bn + ch), 0.1, 0, 0), q = Pose(0.4 + 0.02 * bn, 0, 0.2 * ch / kCharacters, 0);
+        const auto p = Pose(0.01 * (bn + ch), 0.1, 0, 0),
+                   q = Pose(0.4 + 0.02 * bn, 0, 0.2 * ch / kCharacters, 0);
         for (int k = 0; k < 8; ++k) {
           a.push_back(p[k]);
           b.push_back(q[k]);
@@ -162,7 +163,8 @@ void PlainFrame(World& w) {
     for (int i = 0; i < 8 * kBones; i += 8) {
       const float d = a[i] * b[i] + a[i + 1] * b[i + 1] + a[i + 2] * b[i + 2] + a[i + 3] * b[i + 3];
       const float s = d > 0 ? 1.0f : (d < 0 ? -1.0f : 0.0f);
-      for (int k = 0; k < 8; ++k) t[i + k] = (b[i + k] * s - a[i + k]) * static_cast<float>(kAmount) + a[i + k];
+      for (int k = 0; k < 8; ++k)
+        t[i + k] = (b[i + k] * s - a[i + k]) * static_cast<float>(kAmount) + a[i + k];
     }
     for (int bn = 0; bn < kBones; ++bn) {
       const float* s = t + 8 * bn;

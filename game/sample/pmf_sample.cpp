@@ -1,5 +1,6 @@
 // The bind sample, the upload of a sample to the skinning shader, the
 // helpers the pose scripts share and the binder of the script file.
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -86,13 +87,13 @@ CDS_List* RigView::List(CDS_List*& cache, const CompiledCodeRef& member) {
 
 const RValue& RigView::Node(double i) {
   CDS_List* list = List(nodeList_, global_nodeList);
-  const RValue* item = list ? list->GetItem(static_cast<int32_t>(i)) : nullptr;
+  const RValue* item = list ? list->GetItem(Index(i)) : nullptr;
   return item ? *item : RValue_Undefined;
 }
 
 double RigView::Bone(double i) {
   CDS_List* list = List(bindMap_, global_bindMap);
-  const RValue* item = list ? list->GetItem(static_cast<int32_t>(i)) : nullptr;
+  const RValue* item = list ? list->GetItem(Index(i)) : nullptr;
   const double bone = tql::Real(item ? *item : RValue_Undefined);
   return item ? bone : std::numeric_limits<double>::quiet_NaN();
 }
@@ -102,7 +103,8 @@ double RigView::Bone(double i) {
 namespace {
 
 RValue Identity() {
-  return tql::NewArray({RValue(0), RValue(0), RValue(0), RValue(1), RValue(0), RValue(0), RValue(0), RValue(0)});
+  return tql::NewArray(
+      {RValue(0), RValue(0), RValue(0), RValue(1), RValue(0), RValue(0), RValue(0), RValue(0)});
 }
 
 double BoneCount(const RValue& rig) {
@@ -132,7 +134,8 @@ TQL_SCRIPT(tql_Script_sample_create_bind) {
     return result;
   }
   RValue s = tql::CallBuiltin(builtin_array_create, {RValue(n * 8), RValue(0)});
-  const int32_t bones = static_cast<int32_t>(n);
+  // As many bones as the array made holds (all of them unless it was refused).
+  const int32_t bones = tql::IsArray(s) ? std::min(samples::Index(n), s.array->length / 8) : 0;
   if (samples::Prepare(s, bones * 8 - 1))
     for (int32_t b = bones; b-- > 0;) samples::Put(s, b * 8 + 3, 1);
   tql::AssignValue(result, s);
@@ -152,8 +155,10 @@ TQL_SCRIPT(tql_Script_sample_update_bind) {
   RValue sample = Arg(argc, args, 1);
   const RValue yes(true), no(false);
   for (double i = 8 * n - 1; !tql::Less(i, 0); --i) {
-    const int32_t at = static_cast<int32_t>(i);
+    // Beyond the longest array the first write reports it.
+    const int32_t at = samples::Index(i);
     tql::SetElement(sample, at, at % 8 == 3 ? yes : no);
+    if (!tql::IsArray(sample) || sample.array->length <= at) break;  // refused
   }
   tql::AssignValue(result, sample);
   return result;

@@ -62,7 +62,7 @@ TQL_SCRIPT(tql_Script_sample_fix) {
     const RValue& node = rig.Node(i);
     const double parentIndex = tql::Real(samples::NodeEntry(node, rig::kParent));
     const RValue& parent = rig.Node(parentIndex);
-    const int32_t o = static_cast<int32_t>(b * 8);
+    const int32_t o = samples::Index(b * 8);
     const DQ q = Normalized(samples::ReadDQ(sample, o));
     const DQ a = samples::ReadDQ(samples::NodeEntry(node, rig::kWorldDQ), 0);
     DQ r = samples::Multiply(q, a);
@@ -71,12 +71,12 @@ TQL_SCRIPT(tql_Script_sample_fix) {
       const double xx = r[3] * r[3] + r[0] * r[0] - r[1] * r[1] - r[2] * r[2];
       const double xy = 2 * (r[0] * r[1] + r[3] * r[2]);
       const double xz = 2 * (r[0] * r[2] - r[3] * r[1]);
-      const DQ p = samples::ReadDQ(tql::Element(world, static_cast<int32_t>(parentIndex)), 0);
+      const DQ p = samples::ReadDQ(tql::Element(world, samples::Index(parentIndex)), 0);
       const double px = -p[7] * p[0] + p[4] * p[3] + p[6] * p[1] - p[5] * p[2];
       const double py = -p[7] * p[1] + p[5] * p[3] + p[4] * p[2] - p[6] * p[0];
       const double pz = -p[7] * p[2] + p[6] * p[3] + p[5] * p[0] - p[4] * p[1];
-      const double len = tql::CallBuiltinReal(builtin_point_distance_3d, {RValue(0), RValue(0), RValue(0),
-                                                                           RValue(xx), RValue(xy), RValue(xz)});
+      const double len = tql::CallBuiltinReal(
+          builtin_point_distance_3d, {RValue(0), RValue(0), RValue(0), RValue(xx), RValue(xy), RValue(xz)});
       double f = len;
       if (!tql::Equal(len, 0)) f = 0.5 * tql::Real(samples::NodeEntry(node, rig::kBoneLength)) / len;
       const double hx = px + xx * f, hy = py + xy * f, hz = pz + xz * f;
@@ -85,7 +85,8 @@ TQL_SCRIPT(tql_Script_sample_fix) {
       r[6] = hz * r[3] + hx * r[1] - hy * r[0];
       r[7] = -(hx * r[0] + hy * r[1] + hz * r[2]);
       if (samples::Prepare(slot, 7)) samples::PutDQ(slot, 0, r);
-      if (samples::Prepare(sample, o + 7)) samples::PutDQ(sample, o, samples::Multiply(r, samples::Conjugate(a)));
+      if (samples::Prepare(sample, o + 7))
+        samples::PutDQ(sample, o, samples::Multiply(r, samples::Conjugate(a)));
       tql::AssignValue(result, sample);
     } else if (samples::Prepare(slot, 7)) {
       samples::PutDQ(slot, 0, r);

@@ -117,7 +117,8 @@ TQL_SCRIPT(tql_Script_sample_lerp) {
     tql::AssignValue(result, target);
     return result;
   }
-  const double d = At(s1, 0) * At(s2, 0) + At(s1, 1) * At(s2, 1) + At(s1, 2) * At(s2, 2) + At(s1, 3) * At(s2, 3);
+  const double d =
+      At(s1, 0) * At(s2, 0) + At(s1, 1) * At(s2, 1) + At(s1, 2) * At(s2, 2) + At(s1, 3) * At(s2, 3);
   // Only numbers blend: anything else is refused as the runtime's lerp
   // refuses it.
   if (!number) {

@@ -53,7 +53,7 @@ void NodeDQ(const RValue& rigValue, const RValue& nodeArg, const RValue& sample,
       return;
     }
     for (double i = count - 1; !tql::Less(i, 0) && tql::Less(bone, 0); --i) {
-      bone = rig.Bone(tql::Real(tql::Element(children, static_cast<int32_t>(i))));
+      bone = rig.Bone(tql::Real(tql::Element(children, samples::Index(i))));
       if (std::isnan(bone)) return;
     }
     if (tql::Less(bone, 0)) {
@@ -75,8 +75,8 @@ void NodeDQ(const RValue& rigValue, const RValue& nodeArg, const RValue& sample,
     return;
   }
   const double s3 = tql::Real(w);
-  if (tql::Equal(s3, 1) && tql::Equal(samples::At(sample, o + 4), 0) && tql::Equal(samples::At(sample, o + 5), 0) &&
-      tql::Equal(samples::At(sample, o + 6), 0)) {
+  if (tql::Equal(s3, 1) && tql::Equal(samples::At(sample, o + 4), 0) &&
+      tql::Equal(samples::At(sample, o + 5), 0) && tql::Equal(samples::At(sample, o + 6), 0)) {
     samples::CopyEight(target, bind);
     return;
   }

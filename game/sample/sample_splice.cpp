@@ -49,14 +49,14 @@ TQL_SCRIPT(tql_Script_sample_splice_branch) {
   const bool anchored = !tql::Less(reference, 0);
   DQ r{};
   if (anchored) {
-    const int32_t o = static_cast<int32_t>(8 * reference);
+    const int32_t o = samples::Index(8 * reference);
     if (!Holds(target, o) || !Holds(source, o)) return result;
     r = samples::Multiply(samples::ReadDQ(target, o), samples::Conjugate(samples::ReadDQ(source, o)));
   }
   double bone = rig.Bone(node);
   for (double j = 0; !tql::Greater(j, num); ++j) {
     if (std::isnan(bone)) return result;
-    const int32_t o = static_cast<int32_t>(8 * bone);
+    const int32_t o = samples::Index(8 * bone);
     if (!tql::Less(o, 0)) {
       if (!Holds(source, o) || !Holds(target, o) || !samples::Prepare(target, o + 7)) return result;
       const DQ s = samples::ReadDQ(source, o);

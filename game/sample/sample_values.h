@@ -21,8 +21,18 @@ namespace samples {
 
 using DQ = std::array<double, 8>;
 
+// A real as an element or list index: truncated toward zero; values
+// beyond the longest array (and NaN) become an index that no array or list
+// has, with room for an offset of a few elements either way.
+inline int32_t Index(double i) {
+  if (i >= kArrayMaxLength) return kArrayMaxLength;
+  if (!(i > -kArrayMaxLength)) return -kArrayMaxLength;
+  return static_cast<int32_t>(i);
+}
+
 inline double At(const RValue& a, int32_t i) {
-  if (a.Kind() == VALUE_ARRAY && a.array && static_cast<uint32_t>(i) < static_cast<uint32_t>(a.array->length)) {
+  if (a.Kind() == VALUE_ARRAY && a.array &&
+      static_cast<uint32_t>(i) < static_cast<uint32_t>(a.array->length)) {
     const RValue& e = a.array->items[i];
     const uint32_t kind = e.Kind();
     if (kind == VALUE_REAL || kind == VALUE_BOOL) return e.real;

@@ -81,6 +81,10 @@ TEST_F(SampleBlendTest, UpdateBindResetsInPlaceWithBools) {
   EXPECT_NE(out.array, sample.array);
   EXPECT_EQ(Reals(out), kIdentity);
   EXPECT_EQ(Reals(sample), (std::vector<double>{5, 6}));
+  // A bone count beyond any array is refused, not looped over.
+  RValue huge = RigWithBones(1e12);
+  EXPECT_NE(ErrorOf([&] { Run(tql_Script_sample_update_bind, {huge, Array({})}); }), "");
+  ErrorOf([&] { Run(tql_Script_sample_create_bind, {huge}); });  // as array_create takes it, no crash
   // A bool sample blends and answers queries like a real one.
   RValue bools = Run(tql_Script_sample_update_bind, {rig, Array({})});
   RValue reals = Run(tql_Script_sample_create_bind, {rig});
@@ -141,8 +145,8 @@ TEST_F(SampleBlendTest, DirectBlendAlignsSignsPerBone) {
   RValue_Assign(&text.array->items[5], &word);
   RValue blended = Run(tql_Script_sample_lerp, {mixed, other, RValue(0.25), text});
   EXPECT_EQ(blended.array, text.array);
-  EXPECT_EQ(Reals(blended),
-            Reals(Run(tql_Script_sample_lerp, {SampleOf({p, {0, 0, 0, 1, 0, 0, 0, 0}}), other, RValue(0.25)})));
+  EXPECT_EQ(Reals(blended), Reals(Run(tql_Script_sample_lerp,
+                                      {SampleOf({p, {0, 0, 0, 1, 0, 0, 0, 0}}), other, RValue(0.25)})));
 }
 
 TEST_F(SampleBlendTest, FarApartPosesBlendAboutTheirBlendedFirstBone) {
@@ -151,8 +155,7 @@ TEST_F(SampleBlendTest, FarApartPosesBlendAboutTheirBlendedFirstBone) {
   {
     const RValue a = SampleOf({Pose(0, 0, 0, 1, 0, 0, 0)});
     const RValue b = SampleOf({Pose(2 * pi / 3, 0, 0, 1, 0, 0, 0)});
-    ExpectNearAll(Reals(Run(tql_Script_sample_lerp, {a, b, RValue(0.5)})),
-                  Lerp(Reals(a), Reals(b), 0.5));
+    ExpectNearAll(Reals(Run(tql_Script_sample_lerp, {a, b, RValue(0.5)})), Lerp(Reals(a), Reals(b), 0.5));
   }
   // 170 degrees apart: re-based on the blended bone 0, and bone 0 of the
   // second sample written with the opposite sign.
@@ -200,12 +203,18 @@ TEST_F(SampleBlendTest, BlendingAllocatesNothing) {
 TEST_F(SampleBlendTest, ShortOrBadInputIsTheRuntimesError) {
   const RValue a = SampleOf({kIdentity, kIdentity});
   RValue target = Array(std::vector<double>(16, 9));
-  EXPECT_EQ(ErrorOf([&] { Run(tql_Script_sample_lerp, {a, SampleOf({kIdentity}), RValue(0.5), target}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Run(tql_Script_sample_lerp, {a, SampleOf({kIdentity}), RValue(0.5), target});
+            }),
             "index out of bounds request 8 maximum size is 8");
   EXPECT_EQ(Reals(target), std::vector<double>(16, 9));  // nothing written
-  EXPECT_EQ(ErrorOf([&] { Run(tql_Script_sample_lerp, {Array({0, 0, 1}), a, RValue(0.5)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Run(tql_Script_sample_lerp, {Array({0, 0, 1}), a, RValue(0.5)});
+            }),
             "index out of bounds request 3 maximum size is 3");
-  EXPECT_EQ(ErrorOf([&] { Run(tql_Script_sample_lerp, {a, a, RValue_Undefined}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Run(tql_Script_sample_lerp, {a, a, RValue_Undefined});
+            }),
             "lerp argument 3 incorrect type (undefined) expecting a Number (KKGR)");
   // The copy path copies what the shorter second sample has.
   RValue out = Run(tql_Script_sample_lerp, {a, SampleOf({Pose(1, 0, 0, 1, 0, 0, 0)}), RValue(1), target});
@@ -264,10 +273,11 @@ TEST_F(SampleBlendTest, SpliceRefusesShortSamplesWithoutGrowingThem) {
             }),
             "index out of bounds request 23 maximum size is 16");
   EXPECT_EQ(shortTarget.array->length, 16);
-  EXPECT_EQ(ErrorOf([&] {
-              Run(tql_Script_sample_splice_branch, {rig, RValue(0), SampleOf(ChainPose()), shortTarget, RValue(1)});
-            }),
-            "index out of bounds request 23 maximum size is 16");
+  EXPECT_EQ(
+      ErrorOf([&] {
+        Run(tql_Script_sample_splice_branch, {rig, RValue(0), SampleOf(ChainPose()), shortTarget, RValue(1)});
+      }),
+      "index out of bounds request 23 maximum size is 16");
   EXPECT_NE(ErrorOf([&] {
               Run(tql_Script_sample_splice_branch, {RValue(3.0), RValue(0), source, source, RValue(1)});
             }),

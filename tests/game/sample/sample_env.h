@@ -68,8 +68,8 @@ class SampleTest : public RigTest {
   }
   // A pose of the chain rig: each bone turned and moved a little.
   static std::vector<Reals8> ChainPose() {
-    return {Pose(0.4, 0, 0, 1, 0.1, 0.2, 0), Pose(-0.7, 0, 1, 0, 0.3, 0, -0.2), Pose(1.1, 1, 0, 0, 0, 0.5, 0.1),
-            Pose(0.2, 0, 0.6, 0.8, -0.4, 0, 0)};
+    return {Pose(0.4, 0, 0, 1, 0.1, 0.2, 0), Pose(-0.7, 0, 1, 0, 0.3, 0, -0.2),
+            Pose(1.1, 1, 0, 0, 0, 0.5, 0.1), Pose(0.2, 0, 0.6, 0.8, -0.4, 0, 0)};
   }
   static double Length(const std::vector<double>& v) {
     double s = 0;

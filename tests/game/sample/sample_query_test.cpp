@@ -20,9 +20,7 @@ TEST_F(SampleQueryTest, NodesOfAPosedChainStandWhereTheMathLibraryPutsThem) {
   Messages();
   // Bones: their entry times their bind transform. Node 0 answers from its
   // bone child 1 (bone 0), node 4 from its bone child 5 (bone 3).
-  const struct {
-    int node, bone;
-  } cases[] = {{1, 0}, {2, 1}, {3, 2}, {5, 3}, {0, 0}, {4, 3}};
+  const struct { int node, bone; } cases[] = {{1, 0}, {2, 1}, {3, 2}, {5, 3}, {0, 0}, {4, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.node);
     const Reals8 world = Mul(pose[c.bone], Bind(rig, c.node));
@@ -69,7 +67,8 @@ TEST_F(SampleQueryTest, NodesWithoutABoneSayWhy) {
   Add(rig, 0, 0, 1, 0, false);
   Add(rig, 0, 0, 2, 3, false);
   Add(rig, 0, 1, 2, 4, true);
-  const Reals8 b0 = Pose(0.5, 0, 0, 1, 1, 0, 0), b1 = Pose(-0.5, 1, 0, 0, 0, 2, 0), b2 = Pose(1, 0, 1, 0, 0, 0, 3);
+  const Reals8 b0 = Pose(0.5, 0, 0, 1, 1, 0, 0), b1 = Pose(-0.5, 1, 0, 0, 0, 2, 0),
+               b2 = Pose(1, 0, 1, 0, 0, 0, 3);
   const RValue sample = SampleOf({b0, b1, b2});
   Messages();
   ExpectNearAll(Reals(NodeDQ(rig, 0, sample)), Mul(b1, Bind(rig, 0)), 1e-12);
@@ -96,9 +95,10 @@ TEST_F(SampleQueryTest, NodesWithoutABoneSayWhy) {
   // A leaf that is no bone.
   Add(rig, 3, 3, 3, 0, false);
   EXPECT_EQ(Reals(NodeDQ(rig, 6, sample)), Bind(rig, 6));
-  EXPECT_EQ(Messages(),
-            "ERROR in script sample_get_node_dq: The given node 6 is not mapped to any bone and does not have any "
-            "children.\n");
+  EXPECT_EQ(
+      Messages(),
+      "ERROR in script sample_get_node_dq: The given node 6 is not mapped to any bone and does not have any "
+      "children.\n");
   // A rig without bones has no node to answer for, node 0 included.
   RValue bare = NewRig();
   Add(bare, 0, 0, 0, -1, false);
@@ -114,9 +114,14 @@ TEST_F(SampleQueryTest, NodesWithoutABoneSayWhy) {
   EXPECT_EQ(Reals(NodeDQ(rig, 5, undefinedW)), Bind(rig, 5));
   EXPECT_EQ(Messages(), "");
   // A sample that ends inside the bone's entry is the runtime's error.
-  EXPECT_EQ(ErrorOf([&] { NodeDQ(rig, 5, Array({0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0})); }),
+  EXPECT_EQ(ErrorOf([&] {
+              NodeDQ(rig, 5, Array({0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
+            }),
             "index out of bounds request 19 maximum size is 18");
   EXPECT_NE(ErrorOf([&] { NodeDQ(RValue(1.0), 0, sample); }), "");
+  // A children entry naming no node: the bind map has no entry for it.
+  Entry(Node(rig, 3), kChildren).array->items[0].real = 1e12;
+  EXPECT_NE(ErrorOf([&] { NodeDQ(rig, 3, sample); }), "");
 }
 
 TEST_F(SampleQueryTest, QueriesOnAGivenTargetAllocateNothing) {
@@ -152,7 +157,8 @@ TEST_F(SampleQueryTest, MatrixFallsBackToTheIdentityWithoutScratch) {
 std::vector<std::vector<double>> Positions(const RValue& rig, const RValue& sample) {
   std::vector<std::vector<double>> out;
   for (int node = 0; node < 6; ++node)
-    out.push_back(GameTest::Reals(GameTest::Run(tql_Script_sample_get_node_position, {rig, RValue(node), sample})));
+    out.push_back(
+        GameTest::Reals(GameTest::Run(tql_Script_sample_get_node_position, {rig, RValue(node), sample})));
   return out;
 }
 
@@ -224,7 +230,9 @@ TEST_F(SampleQueryTest, FixLeavesRootBonesAndGrowsItsScratchOnlyWhenNeeded) {
   Run(tql_Script_sample_fix, {rig, sample});
   EXPECT_EQ(GlobalValue("AnimTempWorldDQ")->array, kept);
   // A sample too short for the rig is the runtime's error.
-  EXPECT_EQ(ErrorOf([&] { Run(tql_Script_sample_fix, {big, SampleOf({kIdentity})}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Run(tql_Script_sample_fix, {big, SampleOf({kIdentity})});
+            }),
             "index out of bounds request 8 maximum size is 8");
 }
 

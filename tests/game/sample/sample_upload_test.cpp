@@ -113,7 +113,8 @@ TEST_F(SampleUploadTest, ThePoseArrivesInOrderAndHandlesAreLookedUpOnce) {
 
 TEST_F(SampleUploadTest, AShaderWithoutTheUniformsCachesMinusOne) {
   Use(1);
-  EXPECT_TRUE(tql::Truthy(CallGlobalMethod("sample_set_uniform", {RValue(1), SampleOf({Pose(0.5, 0, 0, 1, 1, 2, 3)})})));
+  EXPECT_TRUE(tql::Truthy(
+      CallGlobalMethod("sample_set_uniform", {RValue(1), SampleOf({Pose(0.5, 0, 0, 1, 1, 2, 3)})})));
   EXPECT_EQ(Cached("1ani").real, -1);
   EXPECT_EQ(Cached("1smp").real, -1);
   EXPECT_TRUE(Cached("0ani").IsUndefined());
@@ -123,12 +124,18 @@ TEST_F(SampleUploadTest, AShaderWithoutTheUniformsCachesMinusOne) {
 TEST_F(SampleUploadTest, TheShaderBuiltinsRefuseWhatDoesNotFit) {
   Use(0);
   const Reals8 q = Pose(0.5, 0, 0, 1, 1, 2, 3);
-  EXPECT_EQ(ErrorOf([&] { CallGlobalMethod("sample_set_uniform", {RValue(0), SampleOf({q, q, q})}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              CallGlobalMethod("sample_set_uniform", {RValue(0), SampleOf({q, q, q})});
+            }),
             "shader_set_uniform_f_array: Array too large for shader");
   EXPECT_EQ(Animate(), 1);  // set before the array was refused
-  EXPECT_EQ(ErrorOf([&] { CallGlobalMethod("sample_set_uniform", {RValue(0), Array({})}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              CallGlobalMethod("sample_set_uniform", {RValue(0), Array({})});
+            }),
             "Illegal array count");
-  EXPECT_EQ(ErrorOf([&] { CallGlobalMethod("sample_set_uniform", {RValue(9), SampleOf({q})}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              CallGlobalMethod("sample_set_uniform", {RValue(9), SampleOf({q})});
+            }),
             "Illegal shader handle");
   EXPECT_TRUE(Cached("9ani").IsUndefined());
 }
