@@ -111,6 +111,18 @@ TEST_F(SampleUploadTest, ThePoseArrivesInOrderAndHandlesAreLookedUpOnce) {
   EXPECT_EQ(Floats("u_boneDQ", 16), want);
 }
 
+TEST_F(SampleUploadTest, DrawingQueuedBeforeTheUploadIsDrawnFirst) {
+  Use(0);
+  GR_Batch_FrameEnd();
+  auto* v =
+      reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleList, nullptr, kVertexColour, 3));
+  for (int i = 0; i < 3; ++i) v[i] = {static_cast<float>(i), static_cast<float>(i % 2), 0.0f, 0xFFFFFFFFu};
+  EXPECT_EQ(GR_Batch_Stats().draws, 0);
+  EXPECT_TRUE(tql::Truthy(
+      CallGlobalMethod("sample_set_uniform", {RValue(0), SampleOf({Pose(0, 0, 0, 1, 0, 0, 0)})})));
+  EXPECT_EQ(GR_Batch_Stats().draws, 1);
+}
+
 TEST_F(SampleUploadTest, AShaderWithoutTheUniformsCachesMinusOne) {
   Use(1);
   EXPECT_TRUE(tql::Truthy(
