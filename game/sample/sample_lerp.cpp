@@ -2,7 +2,7 @@
 // way between its two rotations. When the two poses' bone 0 rotations are
 // far apart, both poses are first carried rigidly onto their blended bone 0,
 // so that the blend turns the whole pose about it instead of cutting through
-// it. Nothing is allocated on either path.
+// it. Nothing is allocated on either path when the caller passes a target.
 #include <cmath>
 
 #include "game/sample/sample_scripts.h"
@@ -24,7 +24,7 @@ inline double Lerp(double a, double b, double t) {
   return (b - a) * t + a;
 }
 
-// The element both samples must hold for offsets below num to be blended;
+// The elements both samples must hold for offsets below num to be blended;
 // the runtime's index error (and false) for the first one missing.
 bool Covers(const RValue& a, const RValue& b, int32_t num) {
   const int32_t need = (num + 7) / 8 * 8;
