@@ -9,3 +9,5 @@ void IO_RegisterDigestBuiltins();
 void IO_RegisterBufferBuiltins();
 void IO_RegisterFileBuiltins();
 void IO_RegisterIniBuiltins();
+void IO_RegisterZipBuiltins();  // zip_unzip, zip_unzip_async and the next
+void IO_RegisterZipCreateBuiltins();
