@@ -57,6 +57,17 @@ void Finish(UnzipRequest* r, int32_t status) {
   UnzipRequest_Free(r);
 }
 
+// From the extraction job: the event's map is made on the main thread, where
+// every other map is made and used.
+void FinishOnMainThread(UnzipRequest* r, int32_t status) {
+  r->status = status;
+  const auto finish = [](void* data) {
+    auto* request = static_cast<UnzipRequest*>(data);
+    Finish(request, request->status);
+  };
+  if (g_pJobManager->SubmitJob(finish, 0, r, -1, nullptr, 0, true) < 0) Finish(r, status);
+}
+
 void DropArchiveBuffer(UnzipRequest* r) {
   if (!Buffer_Get(r->archiveBuffer)) return;
   Zip_LowerBufferCount(r->archiveBuffer);
@@ -106,7 +117,7 @@ void Unzip_Extract(void* data) {
   auto* r = static_cast<UnzipRequest*>(data);
   IBuffer* source = Buffer_Get(r->archiveBuffer);
   if (!source) {
-    Finish(r, -1);
+    FinishOnMainThread(r, -1);
     return;
   }
   int32_t error = 0;
@@ -114,7 +125,7 @@ void Unzip_Extract(void* data) {
   if (!archive) {
     DropArchiveBuffer(r);
     DebugConsole->Output("Unable to open %s for decompression\n", r->archivePath);
-    Finish(r, -1);
+    FinishOnMainThread(r, -1);
     return;
   }
   const int32_t n = ZipArchive_GetEntryCount(archive);
@@ -138,13 +149,13 @@ void Unzip_Extract(void* data) {
   DropArchiveBuffer(r);
   // An archive with nothing to write still reports.
   if (r->fileCount == 0) {
-    Finish(r, r->status);
+    FinishOnMainThread(r, r->status);
     return;
   }
   if (g_pJobManager->SubmitJob(Unzip_QueueSaves, 0, r, -1, nullptr, 0, true) < 0) {
     DebugConsole->Output("Unable to start job to write files from zip %s\n", r->archivePath);
     for (int32_t i = 0; i < r->fileCount; ++i) Zip_LowerBufferCount(r->files[i].buffer);
-    Finish(r, -1);
+    FinishOnMainThread(r, -1);
   }
 }
 
@@ -243,7 +254,8 @@ UnzipEntryResult Unzip_ReadEntry(ZipArchive* archive, int32_t index, const char*
     if (reader) ZipEntry_Close(reader);
     return UNZIP_ENTRY_FAILED;
   }
-  auto* block = reader ? static_cast<uint8_t*>(KK_CALLOC(st.size)) : nullptr;
+  // Written only when read whole, so the block needs no zero fill.
+  auto* block = reader ? static_cast<uint8_t*>(KK_MALLOC(st.size)) : nullptr;
   uint32_t done = 0;
   while (block && done < st.size) {
     const int32_t want = static_cast<int32_t>(st.size - done);

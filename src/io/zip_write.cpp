@@ -2,6 +2,7 @@
 // entries, and writing an archive with changes into its output buffer.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -107,6 +108,14 @@ struct Bytes {
 
 bool Put(IBuffer* out, const void* data, int32_t length) {
   if (length == 0) return true;
+  // A grow buffer would otherwise be reallocated to the exact size on every
+  // chunk; the archive grows by half again instead.
+  const int64_t needed = static_cast<int64_t>(out->position) + length;
+  if (out->type == buffer_grow && needed > out->size) {
+    const int64_t grown = std::max<int64_t>(needed, out->size + out->size / 2 + kZipChunk);
+    if (needed > INT32_MAX) return false;
+    out->Resize(static_cast<int32_t>(std::min<int64_t>(grown, INT32_MAX)));
+  }
   return out->Write(data, 1, length) == length;
 }
 
