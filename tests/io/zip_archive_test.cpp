@@ -216,6 +216,47 @@ TEST(ZipArchive, DamagedArchivesFailWithTheirCodes) {
   }
 }
 
+TEST(ZipArchive, StatTellsTheEncryption) {
+  ZipFixture z = ZipFixture::Build({{"plain", "p", 0}, {"traditional", "t", 0}, {"strong", "s", 0}});
+  z.Put16(z.centralOffsets[1] + 8, 1);
+  z.Put16(z.localOffsets[1] + 6, 1);
+  z.Put16(z.centralOffsets[2] + 8, 1 | 64);
+  z.Put16(z.localOffsets[2] + 6, 1 | 64);
+  Opened o(z.bytes);
+  ASSERT_NE(o.archive, nullptr) << o.error;
+  const uint16_t expected[] = {0, 1, 0xFFFF};
+  for (int32_t i = 0; i < 3; ++i) {
+    ZipStat st{};
+    ASSERT_EQ(ZipArchive_StatIndex(o.archive, i, &st), 0);
+    EXPECT_EQ(st.encryption, expected[i]) << i;
+  }
+}
+
+TEST(ZipArchive, MemorySourceAnswersItsCommands) {
+  const char data[] = "0123456789";
+  ZipSource* source = ZipSource_FromMemory(nullptr, data, 10, false);
+  ASSERT_NE(source, nullptr);
+  char out[8];
+  EXPECT_EQ(source->fn(source->user, nullptr, 0, ZIPSRC_OPEN), 0);
+  EXPECT_EQ(source->fn(source->user, out, 8, ZIPSRC_READ), 8);
+  EXPECT_EQ(source->fn(source->user, out, 8, ZIPSRC_READ), 2);
+  EXPECT_EQ(std::string(out, 2), "89");
+  EXPECT_EQ(source->fn(source->user, out, 8, ZIPSRC_READ), 0);
+  ZipStat st{};
+  EXPECT_EQ(source->fn(source->user, &st, 39, ZIPSRC_STAT), -1);
+  EXPECT_EQ(source->fn(source->user, &st, sizeof st, ZIPSRC_STAT), 40);
+  EXPECT_EQ(st.size, 10u);
+  EXPECT_EQ(st.compressedSize, 0xFFFFFFFFu);
+  EXPECT_EQ(st.index, -1);
+  int32_t codes[2] = {7, 7};
+  EXPECT_EQ(source->fn(source->user, codes, sizeof codes, ZIPSRC_ERROR), 8);
+  EXPECT_EQ(codes[0] + codes[1], 0);
+  EXPECT_EQ(source->fn(source->user, nullptr, 0, 99), -1);
+  EXPECT_EQ(source->fn(source->user, nullptr, 0, ZIPSRC_CLOSE), 0);
+  ZipSource_Free(source);
+  EXPECT_EQ(ZipSource_FromMemory(nullptr, data, -1, false), nullptr);
+}
+
 TEST(ZipArchive, ErrorTextsAndSystemCodes) {
   EXPECT_STREQ(ZipError_Text(ZIPERR_NONE), "No error");
   EXPECT_STREQ(ZipError_Text(ZIPERR_INCONSISTENT), "Zip archive inconsistent");

@@ -162,6 +162,12 @@ TEST_F(ZipBuiltins, UnzipExtractsFilesIntoFoldersOfTheSaveArea) {
   EXPECT_EQ(Read(save_ + "out/desc.txt"), "descriptor");
   EXPECT_FALSE(fs::exists(save_ + "out/empty.txt"));  // size-0 entries write nothing
 
+  // A file where the folder must go: the entry cannot be written.
+  Put(save_ + "blocked", "a file");
+  Clear();
+  EXPECT_EQ(Unzip("models.zip", "blocked"), 6);
+  EXPECT_NE(Shown().find("UNZIP: Failed to write compressed file entry :o"), std::string::npos) << Shown();
+
   Clear();
   EXPECT_EQ(Unzip("missing.zip", "out"), 0);
   EXPECT_EQ(Shown(), "Unable to open " + Save("missing.zip") + " for decompression\n");
