@@ -406,7 +406,7 @@ bool NameMatches(const char* a, const char* b, bool ignoreCase) {
   }
 }
 
-// Seconds to the data of an entry: its local header's name and extra field
+// The archive offset of an entry's data: its local header's name and extra field
 // follow the fixed part. 0 with the error set on failure.
 uint32_t DataOffset(ZipArchive* a, int32_t index, ZipError* error) {
   const ZipDirEntry& c = a->centralDir->entries[index];
