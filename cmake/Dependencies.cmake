@@ -19,3 +19,5 @@ if(KK_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 find_package(Freetype REQUIRED)
+# The fonts the build renders through FreeType (Debian's fonts-dejavu-core).
+set(KK_FONT_DIR /usr/share/fonts/truetype/dejavu)

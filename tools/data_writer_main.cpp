@@ -1,10 +1,12 @@
 // Front end of the data-file writer used by the content build: writes a
 // game data file from the content sources.
 //
-//   make_game_data --content <folder> [--demo] [--demo-test] --out <file>
+//   make_game_data --content <folder> [--demo] [--demo-test] [--bunnymark N] --out <file>
 //
 // --demo adds the demo game (content/demo/), which then sets the header's
 // format, window, speed and room order; --demo-test adds its test object.
+// --bunnymark N writes the bunnymark instead: N bouncing sprites, unpaced
+// (the environment variable BUNNIES, when set, gives N).
 //
 // The content folder holds:
 //   header.txt   key=value lines for the header chunk (game_name,
@@ -70,6 +72,9 @@ int main(int argc, char** argv) {
       withDemo = true;
     } else if (std::strcmp(argv[i], "--demo-test") == 0) {
       withDemo = demoOptions.testVariant = true;
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--bunnymark") == 0) {
+      withDemo = true;
+      demoOptions.bunnies = std::atoi(argv[++i]);
     } else if (i + 1 < argc && std::strcmp(argv[i], "--content") == 0) {
       content = argv[++i];
     } else if (i + 1 < argc && std::strcmp(argv[i], "--out") == 0) {
@@ -77,13 +82,15 @@ int main(int argc, char** argv) {
     }
   }
   if (content.empty() || out.empty()) {
-    std::fprintf(stderr, "usage: make_game_data --content <folder> [--demo] [--demo-test] --out <file>\n");
+    std::fprintf(stderr, "usage: make_game_data --content <folder> [--demo] [--demo-test] [--bunnymark N] --out <file>\n");
     return 2;
   }
 
   datafile::DataWriter w;
   datafile::HeaderDef header = Header(ReadKeyValues(content + "/header.txt"));
-  if (withDemo) demo::SetHeader(&header);
+  if (const char* bunnies = std::getenv("BUNNIES"); withDemo && demoOptions.bunnies > 0 && bunnies != nullptr)
+    demoOptions.bunnies = std::atoi(bunnies);
+  if (withDemo) demo::SetHeader(&header, demoOptions);
   datafile::WriteGEN8(w, header);
   std::ifstream strings(content + "/strings.txt");
   for (std::string line; std::getline(strings, line);)

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "font_raster.h"
 
 namespace {
 
@@ -25,50 +26,19 @@ constexpr int kGap = 2;  // between cells: drawers read one texel around each gl
 
 int Ceil26(long v) { return static_cast<int>((v + 63) >> 6); }
 
-struct Glyph {
-  int ch, x, y, w, h, shift;
-};
+using Glyph = fontraster::Glyph;
 
+// The built-in page: white texels whose alpha is the glyph coverage.
 bool Render(const char* fontPath, std::vector<uint8_t>* png, std::vector<Glyph>* glyphs) {
-  FT_Library library;
-  FT_Face face;
-  if (FT_Init_FreeType(&library) != 0) return false;
-  if (FT_New_Face(library, fontPath, 0, &face) != 0 || FT_Set_Char_Size(face, 0, 11 * 64, 96, 96) != 0) {
-    std::fprintf(stderr, "make_font_pages: cannot open %s\n", fontPath);
+  fontraster::Raster raster;
+  std::string error;
+  if (!fontraster::Render(fontPath, 11, kFirst, kLast, kPageWidth, kPageHeight, kGap, &raster, &error)) {
+    std::fprintf(stderr, "make_font_pages: %s\n", error.c_str());
     return false;
   }
-  const int ascender = Ceil26(face->size->metrics.ascender);
-  const int height = Ceil26(face->size->metrics.height);
-  std::vector<uint8_t> rgba(size_t{kPageWidth} * kPageHeight * 4, 0);
-  for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
-  int x = kGap, y = kGap;
-  for (int c = kFirst; c <= kLast; ++c) {
-    if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER) != 0) return false;
-    const FT_GlyphSlot slot = face->glyph;
-    const int advance = Ceil26(slot->advance.x);
-    if (x + advance + kGap > kPageWidth) {
-      x = kGap;
-      y += height + kGap;
-    }
-    if (y + height + kGap > kPageHeight) {
-      std::fprintf(stderr, "make_font_pages: the glyphs do not fit the page\n");
-      return false;
-    }
-    const FT_Bitmap& b = slot->bitmap;
-    for (unsigned row = 0; row < b.rows; ++row) {
-      const int py = y + ascender - slot->bitmap_top + static_cast<int>(row);
-      if (py < y || py >= y + height) continue;
-      for (unsigned col = 0; col < b.width; ++col) {
-        const int px = x + slot->bitmap_left + static_cast<int>(col);
-        if (px < x || px >= x + advance) continue;
-        rgba[(size_t{static_cast<unsigned>(py)} * kPageWidth + px) * 4 + 3] = b.buffer[row * b.pitch + col];
-      }
-    }
-    glyphs->push_back({c, x, y, advance, height, advance});
-    x += advance + kGap;
-  }
-  FT_Done_Face(face);
-  FT_Done_FreeType(library);
+  std::vector<uint8_t> rgba(size_t{kPageWidth} * kPageHeight * 4, 255);
+  for (size_t i = 0; i < raster.alpha.size(); ++i) rgba[i * 4 + 3] = raster.alpha[i];
+  *glyphs = raster.glyphs;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = kPageWidth;

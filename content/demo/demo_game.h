@@ -3,7 +3,8 @@
 // --demo) and the end-to-end tests: generated images packed on a texture
 // page, room 0 with a background layer, a tilemap layer and an instance
 // layer (a moving ball and a label), room 1 with another background and
-// label. The objects' events are compiled C++ under game/demo/.
+// label in a font rendered from DejaVu Sans; or the bunnymark, one room of N
+// bouncing sprites that measures the frame rate. The objects' events are compiled C++ under game/demo/.
 #include <string>
 
 #include "shell/writer/data_writer.h"
@@ -19,14 +20,18 @@ inline constexpr uint32_t kGroundColour = 0x3C8C3Cu;  // 0xRRGGBB of tile 1
 inline constexpr uint32_t kSky0 = 0x203060u;      // room 0's background image colour
 inline constexpr uint32_t kSky1 = 0x602020u;      // room 1's background image colour
 inline constexpr int kBallStartX = 100, kBallY = 300, kBallSpeed = 4, kBallSize = 32;
-inline constexpr uint32_t kBallColour = 0xF0D020u;
+inline constexpr uint32_t kBallColour = 0xF0D020u;   // frame 0
+inline constexpr uint32_t kBallColour1 = 0xF08020u;  // frame 1: the ball blinks a frame a step
+inline constexpr int kFontPoints = 12;              // the labels' font, DejaVu Sans Bold
 
 struct Options {
   bool testVariant = false;  // adds obj_demo_test (compiled) to both rooms
+  bool byteCode = false;     // events run as byte code (the test object ends the game)
+  int bunnies = 0;           // above 0: the bunnymark instead, that many bouncing sprites
 };
 
 // Sets the header fields the demo needs: format, window, speed, room order.
-void SetHeader(datafile::HeaderDef* header);
+void SetHeader(datafile::HeaderDef* header, const Options& options);
 
 // Writes the demo's chunks (after GEN8, before the string table). False,
 // with the reason, when the images cannot be packed.

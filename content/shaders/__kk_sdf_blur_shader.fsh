@@ -2,8 +2,10 @@
 // The drop shadow of signed-distance glyphs: the distance between the two
 // thresholds fades the shadow colour in.
 layout(binding = 0) uniform sampler2D tq_BaseTexture;
-uniform vec2 tq_SDF_Blur_MinMax;
-uniform vec4 tq_SDF_Blur_Col;
+layout(std140, binding = 2) uniform SdfBlur {
+  vec4 tq_SDF_Blur_Col;
+  vec2 tq_SDF_Blur_MinMax;
+};
 in vec4 v_colour;
 in vec2 v_uv;
 out vec4 out_colour;

@@ -2,14 +2,16 @@
 // Signed-distance glyphs with a core, an outline around it and a glow
 // beyond; each threshold is a distance value of the page.
 layout(binding = 0) uniform sampler2D tq_BaseTexture;
-uniform float tq_SDF_DrawGlow;
-uniform vec2 tq_SDF_Glow_MinMax;
-uniform vec4 tq_SDF_Glow_Col;
-uniform float tq_SDF_DrawOutline;
-uniform float tq_SDF_Outline_Thresh;
-uniform vec4 tq_SDF_Outline_Col;
-uniform float tq_SDF_Core_Thresh;
-uniform vec4 tq_SDF_Core_Col;
+layout(std140, binding = 2) uniform SdfEffect {
+  vec4 tq_SDF_Glow_Col;
+  vec4 tq_SDF_Outline_Col;
+  vec4 tq_SDF_Core_Col;
+  vec2 tq_SDF_Glow_MinMax;
+  float tq_SDF_DrawGlow;
+  float tq_SDF_DrawOutline;
+  float tq_SDF_Outline_Thresh;
+  float tq_SDF_Core_Thresh;
+};
 in vec4 v_colour;
 in vec2 v_uv;
 out vec4 out_colour;

@@ -1,4 +1,4 @@
-// The demo's objects: a ball that crosses room 0 and two labels that draw
+// The demo's objects: a blinking ball that crosses room 0 and two labels that draw
 // their room's text and go to the other room when space is pressed.
 #include <cstdlib>
 
@@ -8,6 +8,7 @@
 TQL_BUILTIN(draw_self);
 TQL_BUILTIN(draw_text);
 TQL_BUILTIN(draw_set_colour);
+TQL_BUILTIN(draw_set_font);
 TQL_BUILTIN(keyboard_check_pressed);
 TQL_BUILTIN(room_goto);
 TQL_BUILTIN(game_end);
@@ -31,6 +32,7 @@ void LabelStep(double target) {
 }
 
 void LabelDraw(const char* text) {
+  tql::CallBuiltin(builtin_draw_set_font, {RValue(0.0)});  // fnt_demo
   tql::CallBuiltin(builtin_draw_set_colour, {RValue(16777215.0)});  // white
   tql::CallBuiltin(builtin_draw_text, {RValue(32.0), RValue(32.0), RValue(text)});
 }

@@ -193,8 +193,10 @@ void CacheGlyph(CFontTQ& f, int i, uint32_t frame) {
         if (px >= c.pageWidth) break;
         uint8_t alpha;
         if (b.pixel_mode == FT_PIXEL_MODE_MONO) alpha = (src[col >> 3] >> (7 - (col & 7)) & 1) != 0 ? 255 : 0;
+        // Distance fields come with 255 grays yet use 255 itself: the scaled
+        // value is capped, or the inside of a glyph would wrap to 0.
         else if (b.pixel_mode == FT_PIXEL_MODE_GRAY && b.num_grays > 1 && b.num_grays != 256)
-          alpha = static_cast<uint8_t>(src[col] * 255 / (b.num_grays - 1));
+          alpha = static_cast<uint8_t>(std::min(255, src[col] * 255 / (b.num_grays - 1)));
         else alpha = src[col];
         pixels[static_cast<size_t>(py) * c.pageWidth + px] = 0x00FFFFFFu | uint32_t{alpha} << 24;
       }

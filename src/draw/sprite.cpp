@@ -7,6 +7,7 @@
 
 #include "core/console.h"
 #include "core/error.h"
+#include "core/memory_manager.h"
 #include "gfx/bitmap.h"
 #include "gfx/bitmap32.h"
 #include "gfx/texture.h"
@@ -129,6 +130,71 @@ void CSprite::RebuildFromBitmaps() {
   BuildMasksFromAlpha();
 }
 
+namespace {
+
+// A run-time copy of a texture's pixels, or -1 when they cannot be read.
+int32_t CopyTexture(int32_t id) {
+  TextureEntry* e = GR_Texture_Lookup(id);
+  if (e == nullptr || e->texture == nullptr || e->texture->format != kSurfaceRGBA8) return -1;
+  uint8_t* pixels = GR_Texture_ReadPixels(e->texture, 0, 0, e->width, e->height);
+  if (pixels == nullptr) return -1;
+  const int32_t copy = GR_Texture_Create(e->width, e->height, pixels, static_cast<size_t>(e->width) * e->height * 4,
+                                         kSurfaceRGBA8);
+  MemoryManager_Free(pixels);
+  return copy;
+}
+
+}  // namespace
+
+// Page entries shared with another sprite become this sprite's own copies,
+// so that the list can be owned (and freed) as a whole.
+void CSprite::OwnTPEs() {
+  if (!hasTPEList || ownsTPEs) return;
+  for (TPageEntry*& e : tpes) {
+    if (e == nullptr) continue;
+    e = new TPageEntry(*e);
+    TPageEntry_Register(e);
+  }
+  ownsTPEs = true;
+}
+
+void CSprite::AddTextureFrames(const CSprite& source, const char* copyError) {
+  const float sx = source.width > 0 ? static_cast<float>(width) / static_cast<float>(source.width) : 1.0f;
+  const float sy = source.height > 0 ? static_cast<float>(height) / static_cast<float>(source.height) : 1.0f;
+  OwnTPEs();
+  const size_t base = ownTextures.size();
+  for (int32_t id : source.ownTextures) ownTextures.push_back(id >= 0 ? CopyTexture(id) : -1);
+  for (size_t j = 0; j < source.tpes.size(); ++j) {
+    const TPageEntry* from = source.tpes[j];
+    auto* e = new TPageEntry(from != nullptr ? *from : TPageEntry{});
+    e->crop_width = static_cast<int16_t>(e->crop_width * sx);
+    e->x_offset = static_cast<int16_t>(e->x_offset * sx);
+    e->crop_height = static_cast<int16_t>(e->crop_height * sy);
+    e->y_offset = static_cast<int16_t>(e->y_offset * sy);
+    // An entry on a texture the source owns moves to that texture's copy;
+    // one on a shared texture page keeps the page, which outlives both.
+    const bool ownTexture = j < source.ownTextures.size() && from != nullptr && source.ownTextures[j] >= 0 &&
+                            static_cast<int16_t>(source.ownTextures[j]) == from->texture;
+    if (ownTexture) {
+      const int32_t copy = ownTextures[base + j];
+      if (copy < 0) DebugConsole->Output(copyError, source.spriteIndex);
+      e->texture = static_cast<int16_t>(copy < 0 ? -1 : copy);
+    } else if (from == nullptr || !source.hasTPEList) {
+      DebugConsole->Output(copyError, source.spriteIndex);
+      e->texture = -1;
+    }
+    TPageEntry_Register(e);
+    tpes.push_back(e);
+  }
+  hasTPEList = ownsTPEs = true;
+  tpeCount = static_cast<int32_t>(tpes.size());
+  frameCount += source.frameCount;
+  bboxLeft = std::min(bboxLeft, source.bboxLeft * sx);
+  bboxRight = std::max(bboxRight, source.bboxRight * sx);
+  bboxTop = std::min(bboxTop, source.bboxTop * sy);
+  bboxBottom = std::max(bboxBottom, source.bboxBottom * sy);
+}
+
 void CSprite::AddFromSprite(const CSprite& source) {
   if (frameCount <= 0) {
     width = source.width;
@@ -139,8 +205,8 @@ void CSprite::AddFromSprite(const CSprite& source) {
     return;
   }
   if (bitmaps.empty() && frameCount > 0) {
-    DebugConsole->Output("CSprite::AddFromSprite(): frames held only on textures are not merged yet (sprite %d)\n",
-                         spriteIndex);
+    AddTextureFrames(source);
+    BuildMasksFromAlpha();
     return;
   }
   for (int32_t j = 0; j < source.frameCount; ++j) {
@@ -280,8 +346,8 @@ void CSprite::Assign(const CSprite& source) {
     CreateTexturesFromBitmaps();
     if (!source.hasTPEList || source.ownsTPEs) CreateTPEsFromBitmaps();
   } else if (source.ownsTPEs) {
-    DebugConsole->Output("CSprite::Assign(): frames held only on textures are not copied yet (sprite %d)\n",
-                         source.spriteIndex);
+    frameCount = 0;
+    AddTextureFrames(source, "CSprite::Assign() Error duplicating TPE data for sprite %d\n");
   }
   BuildMasksFromAlpha();
   if (source.nineSlice) {

@@ -68,6 +68,11 @@ class CSprite {
   // Appends the source's frames (sprite_merge). Only frames held as bitmaps
   // (or read back from textures) are merged so far.
   void AddFromSprite(const CSprite& source);
+  // Appends the source's frames as texture copies and page entries scaled
+  // to this sprite's size (frames held only on textures).
+  void AddTextureFrames(const CSprite& source,
+                        const char* copyError = "CSprite::AddFromSprite() Error duplicating TPE data for sprite %d\n");
+  void OwnTPEs();
   // Appends one frame made from captured pixels, resized to the sprite.
   void AddFrameFromBitmap(TBitmap* bitmap, bool removeBack, bool smoothEdges, bool keepAlpha);
   // Each frame's alpha from the luminance of the source's frame (wrapped).

@@ -44,6 +44,11 @@ void CDS_Grid::Set(int32_t x, int32_t y, const RValue* value) {
   if (RValue* cell = Get(x, y)) DS_StoreAssign(&proxy_, DS_KIND_GRID, this, cell, value);
 }
 
+void CDS_Grid::ReportOutside(tagIConsole* console, bool writing, int32_t gridIndex, int32_t x, int32_t y) const {
+  console->Output("Grid %d, index out of bounds %s [%d,%d] - size is [%d,%d]\n", gridIndex,
+                  writing ? "writing" : "reading", x, y, width_, height_);
+}
+
 void CDS_Grid::SetSize(int32_t width, int32_t height) {
   DsValues_Free(&cells_, cells_ ? width_ * height_ : 0);
   width_ = width;
@@ -121,8 +126,7 @@ void CDS_Grid::ApplyOp(GridOp op, RValue* cell, const RValue* value) {
 void CDS_Grid::OpCell(int32_t gridIndex, GridOp op, int32_t x, int32_t y, const RValue* value) {
   RValue* cell = Get(x, y);
   if (!cell) {
-    OutputConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", gridIndex, x, y,
-                          width_, height_);
+    ReportOutside(OutputConsole, true, gridIndex, x, y);
     return;
   }
   ApplyOp(op, cell, value);

@@ -15,6 +15,8 @@ enum GridOp : int32_t {
   GRID_OP_MULTIPLY = 3,
 };
 
+class tagIConsole;
+
 class CDS_Grid {
  public:
   // Every cell the number 0. Sizes that are not valid (see ValidSize) give
@@ -34,6 +36,9 @@ class CDS_Grid {
   RValue* Get(int32_t x, int32_t y) const;
   // Stores a copy of value in an existing cell (the store protocol).
   void Set(int32_t x, int32_t y, const RValue* value);
+  // The line for a position outside the grid: "Grid %d, index out of
+  // bounds writing [%d,%d] - size is [%d,%d]" (or reading).
+  void ReportOutside(tagIConsole* console, bool writing, int32_t gridIndex, int32_t x, int32_t y) const;
 
   // Releases every cell, then makes every cell of the new size the number
   // 0; with a side of 0 or less there are no cells and the sizes are kept
@@ -127,3 +132,13 @@ inline void CDS_Grid::Scan(const Area& a, F&& fn) const {
 
 // Installs the motion planner's access to grids.
 void DsGrid_InstallPlannerAccess();
+
+// A new grid in the first free slot; its index. A negative side or a cell
+// count past the array limit raises "ds_grid_create: Illegal size %d x %d"
+// and gives -1 without a grid.
+int32_t DsGrid_New(int32_t width, int32_t height);
+// The release-mode bodies of ds_grid_set and ds_grid_get: no out-of-bounds
+// lines, but a position outside the grid still stores nothing and reads
+// undefined.
+void DsGrid_SetUnchecked(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void DsGrid_GetUnchecked(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -42,8 +42,6 @@ CDS_List* DsList_Get(int32_t index) {
 
 namespace {
 
-using Builtin = void (*)(RValue&, CInstance*, CInstance*, int, RValue*);
-
 CDS_List* List(const RValue* args) {
   return DsArg_Get(args, 0, DS_KIND_LIST, DsTable_Lists());
 }
@@ -134,11 +132,7 @@ void F_Shuffle(RValue&, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_Write(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  CDS_List* list = List(args);
-  if (!list) return;
-  char* text = nullptr;
-  list->WriteText(&text);
-  Ds_TakeText(&result, text);
+  if (CDS_List* list = List(args)) Ds_WriteText(&result, list);
 }
 
 void F_Read(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -209,13 +203,7 @@ void F_SetPrecision(RValue&, CInstance*, CInstance*, int, RValue* args) {
   Ds_SetPrecision(Arg_GetReal(args, 0));
 }
 
-struct Row {
-  const char* name;
-  Builtin function;
-  int32_t argumentCount;
-};
-
-const Row kRows[] = {
+const DsBuiltinRow kRows[] = {
     {"ds_list_create", F_Create, 0},
     {"ds_list_destroy", F_Destroy, 1},
     {"ds_list_clear", F_Clear, 1},
@@ -246,7 +234,7 @@ const Row kRows[] = {
 }  // namespace
 
 void DsList_RegisterBuiltins() {
-  for (const Row& row : kRows) Code_Function_Add(row.name, row.function, row.argumentCount);
+  Ds_AddBuiltins(kRows);
   CollisionListHooks& hooks = Collision_Hooks().lists;
   hooks.get = [](int32_t index) -> void* { return DsList_Get(index); };
   hooks.add = [](void* list, const RValue* value) { static_cast<CDS_List*>(list)->Add(value); };
@@ -255,4 +243,7 @@ void DsList_RegisterBuiltins() {
 void Ds_RegisterBuiltins() {
   DsList_RegisterBuiltins();
   DsMap_RegisterBuiltins();
+  DsGrid_RegisterBuiltins();
+  DsSequence_RegisterBuiltins();
+  DsSecure_RegisterBuiltins();
 }

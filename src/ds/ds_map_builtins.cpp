@@ -11,8 +11,6 @@
 
 namespace {
 
-using Builtin = void (*)(RValue&, CInstance*, CInstance*, int, RValue*);
-
 CDS_Map* Map(const RValue* args) {
   return DsArg_Get(args, 0, DS_KIND_MAP, DsTable_Maps());
 }
@@ -201,11 +199,7 @@ void F_FindPrevious(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 
 void F_Write(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   ScopedLock lock(DsMutex_Get());
-  CDS_Map* map = Map(args);
-  if (!map) return;
-  char* text = nullptr;
-  map->WriteText(&text);
-  Ds_TakeText(&result, text);
+  if (CDS_Map* map = Map(args)) Ds_WriteText(&result, map);
 }
 
 void F_Read(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -216,13 +210,7 @@ void F_Read(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   map->ReadText(Arg_GetString(args, 1), legacy);
 }
 
-struct Row {
-  const char* name;
-  Builtin function;
-  int32_t argumentCount;
-};
-
-const Row kRows[] = {
+const DsBuiltinRow kRows[] = {
     {"ds_map_create", F_Create, 0},
     {"ds_map_destroy", F_Destroy, 1},
     {"ds_map_clear", F_Clear, 1},
@@ -256,5 +244,5 @@ const Row kRows[] = {
 }  // namespace
 
 void DsMap_RegisterBuiltins() {
-  for (const Row& row : kRows) Code_Function_Add(row.name, row.function, row.argumentCount);
+  Ds_AddBuiltins(kRows);
 }

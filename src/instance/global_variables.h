@@ -48,6 +48,7 @@ struct RunnerGlobals {
   RValue captionLives;
   RValue captionHealth;
   int32_t cursorSprite = -1;
+  int32_t cursorFrame = 0;  // the cursor sprite's frame, one further each drawn frame
   int32_t fps = 0;
   float fpsReal = 0;
   int32_t gameId = 0;

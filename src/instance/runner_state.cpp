@@ -108,6 +108,7 @@ void Runner_InitGlobals() {
   RValue_SetString(&g.captionLives, "Lives: ");
   RValue_SetString(&g.captionHealth, "Health: ");
   g.cursorSprite = -1;
+  g.cursorFrame = 0;
   g.gameId = 0;
   g.gameEnding = false;
 }

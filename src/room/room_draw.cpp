@@ -60,7 +60,6 @@ struct DrawState {
   float maximiseScaleX = 1, maximiseScaleY = 1, maximiseOffsetX = kNoOffset, maximiseOffsetY = kNoOffset;
   CachedCamera cache[kCameraCacheSize];
   int64_t drawnFrames = 0;
-  int32_t cursorSprite = -1;
   // Kinds of draws skipped for want of their subsystem, reported once each.
   uint32_t skippedReported = 0;
 };
@@ -423,10 +422,6 @@ void Room_SetAppSurfaceEnabled(bool on) {
 
 void Room_SetAppSurfaceAutoDraw(bool on) {
   g_draw.appAutoDraw = on;
-}
-
-void Room_SetCursorSprite(int32_t sprite) {
-  g_draw.cursorSprite = sprite;
 }
 
 void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_t number) {
@@ -944,14 +939,15 @@ void Room_DrawAll() {
     PendingChanges();
   }
   g_draw.inGUIPass = false;
-  // 14. Cursor.
-  if (g_draw.cursorSprite >= 0 && SpriteExists(g_draw.cursorSprite) && g_hooks.drawCursor) {
+  // 14. Cursor (the cursor_sprite variable).
+  const int32_t cursor = Runner_Globals().cursorSprite;
+  if (cursor >= 0 && SpriteExists(cursor) && g_hooks.drawCursor) {
     Matrix44 view = Matrix44::Identity();
     view.m[3][0] = -static_cast<float>(WindowWidth()) / 2;
     view.m[3][1] = -static_cast<float>(WindowHeight()) / 2;
     view.m[3][2] = 16000;
     GR_D3D_SetMatrices(nullptr, &view, nullptr);
-    g_hooks.drawCursor(g_draw.cursorSprite);
+    g_hooks.drawCursor(cursor);
   }
   // 15.
   g_draw.currentView = 0;

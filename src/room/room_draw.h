@@ -52,7 +52,6 @@ struct AppSurfaceSettings {
 AppSurfaceSettings Room_GetAppSurface();
 void Room_SetAppSurfaceEnabled(bool on);
 void Room_SetAppSurfaceAutoDraw(bool on);
-void Room_SetCursorSprite(int32_t sprite);
 
 // The current view rectangle; every change marks the view state changed.
 const ViewRect& Room_GetViewRect();

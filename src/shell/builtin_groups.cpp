@@ -13,6 +13,7 @@
 #include "draw/text.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
+#include "ds/csv.h"
 #include "ds/ds_builtins.h"
 #include "ds/json.h"
 #include "ds/math_module.h"
@@ -61,10 +62,11 @@ void RegisterGraphicGroup() {
   Font_RegisterBuiltins();
 }
 
-// The file builtins with the JSON ones.
+// The file builtins with the JSON ones and load_csv.
 void RegisterFileGroup() {
   IO_RegisterBuiltins();
   Json_RegisterBuiltins();
+  Csv_RegisterBuiltins();
 }
 
 struct BuiltinGroup {

@@ -1,5 +1,6 @@
 // The frame body and the step-and-draw pass.
 #include "shell/frame_loop.h"
+#include "shell/pause_event.h"
 
 #include "audio/audio.h"
 #include "core/collector.h"
@@ -154,6 +155,7 @@ void Run_PreStep() {
 
 void Run_IOStage() {
   IO_Update();
+  Pause_Update();
 }
 
 void Run_DrawStage() {

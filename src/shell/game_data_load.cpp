@@ -14,6 +14,7 @@
 #include "core/struct_pool.h"
 #include "core/variable_names.h"
 #include "core/vm_exec.h"
+#include "draw/background.h"
 #include "draw/font.h"
 #include "instance/object.h"
 #include "instance/path_table.h"
@@ -40,7 +41,8 @@ void ResetTables() {
   TexturePage_Ids().clear();
   Font_Init();
   Sprite_ResetTable();
-  DebugConsole->Output("runner: no background or timeline tables yet, none reset\n");
+  Background_Clear();
+  DebugConsole->Output("runner: no timeline table yet, none reset\n");
 }
 
 // The global object holds every global variable; the keep-alive container

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/runner_globals.h"
+#include "ds/ds_builtins.h"
 
 namespace {
 
@@ -19,11 +21,6 @@ std::vector<BodyPair>& Pairs() {
 
 }  // namespace
 
-bool& Runner_RuntimeChecks() {
-  static bool checks = true;
-  return checks;
-}
-
 void ReleaseMode_RegisterPair(const char* name, TQL_BuiltinFunction checked, TQL_BuiltinFunction unchecked) {
   Pairs().push_back({name, checked, unchecked});
 }
@@ -33,9 +30,10 @@ void ReleaseMode_ForgetPairs() {
 }
 
 void SetReleaseMode(bool checks) {
-  Runner_RuntimeChecks() = checks;
+  Runner_CheckedMode() = checks;
+  DsGrid_RegisterAccessors(checks);
   if (Pairs().empty()) {
-    DebugConsole->Output("runner: no grid or vertex builtins with unchecked bodies yet, none rebound\n");
+    DebugConsole->Output("runner: no vertex builtins with unchecked bodies yet, none rebound\n");
     return;
   }
   for (const BodyPair& pair : Pairs()) Code_Function_Replace(pair.name, checks ? pair.checked : pair.unchecked);

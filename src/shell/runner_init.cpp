@@ -14,7 +14,9 @@
 #include "core/object_base.h"
 #include "core/script.h"
 #include "core/vm_exec.h"
+#include "draw/font.h"
 #include "draw/primitives.h"
+#include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "ds/ds_registry.h"
@@ -45,12 +47,25 @@
 #include "shell/entry.h"
 #include "shell/frame_loop.h"
 #include "shell/graphics_links.h"
+#include "shell/machine_id.h"
 #include "shell/main_window.h"
 #include "shell/runner.h"
 #include "shell/runner_paths.h"
 #include "shell/shared_block.h"
 
 namespace {
+
+// The cursor sprite follows the mouse in window pixels; its frame moves on
+// once per drawn frame.
+void DrawCursorSprite(int32_t sprite) {
+  RunnerGlobals& g = Runner_Globals();
+  if (CSprite* s = Sprite_Get(sprite)) {
+    const IOState& io = IO_State();
+    s->Draw(static_cast<float>(g.cursorFrame), static_cast<float>(io.mouseX), static_cast<float>(io.mouseY), 1, 1,
+            0, 0xFFFFFF, 1);
+  }
+  ++g.cursorFrame;
+}
 
 // Hooks that let the lower modules reach the higher ones. The instance
 // model's (installed with event dispatch, collision and motion) come before
@@ -70,6 +85,7 @@ void InstallHooks() {
   Input_Hooks().displayDpi = platform::Display_Dpi;
   Room_Install();
   DS_Install();
+  MachineId_Install();
   Sprite_InstallHooks();
   // A buffer that went with an asynchronous event goes after it.
   Async_BufferHooks().deleteBuffer = Buffer_Delete;
@@ -169,6 +185,10 @@ bool Runner_Init() {
     Frame_Hooks().drawRoom = Room_DrawAll;
     Frame_Hooks().videoUpdate = Video_Update;
     RoomDraw_Hooks().pendingChanges = Run_ProcessPendingChanges;
+    RoomDraw_Hooks().drawCursor = DrawCursorSprite;
+    // Glyph-cache cells are stamped with the drawn frame, so evicting one
+    // that the current frame has not used needs no batch flush.
+    Font_SetFrameCounter([] { return static_cast<uint32_t>(Run_DrawnFrames()); });
     DebugConsole->Output("runner: no particles yet\n");
     return true;
   } catch (const KKTQLException& e) {

@@ -4,6 +4,7 @@
 #include "core/script.h"
 #include "gfx/draw_state.h"
 #include "gfx/display.h"
+#include "gfx/render_state.h"
 #include "instance/global_variables.h"
 #include "instance/object.h"
 #include "shell/command_line.h"
@@ -49,8 +50,11 @@ bool PrepareGame() {
   OutputConsole->Output("Object_Prepare() \n");
   if (!Object_Prepare()) return Refuse("Failed to compile the actions in the objects.");
   OutputConsole->Output("Room_Prepare() \n");
-  DebugConsole->Output("runner: no timelines, rooms, sequences or render states yet\n");
+  DebugConsole->Output("runner: no timelines or sequences yet, none is prepared\n");
   Audio_Prepare();
+  // Entry 0 of the state stack now holds the game-start states, which each
+  // game (re)start pops back to.
+  g_RenderStateManager.PushStates();
   OutputConsole->Output("Finished PrepareGame() \n");
   return true;
 }

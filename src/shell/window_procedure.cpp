@@ -13,6 +13,7 @@
 #include "shell/entry.h"
 #include "shell/game_options.h"
 #include "shell/main_window.h"
+#include "shell/pause_event.h"
 #include "shell/shared_block.h"
 
 namespace {
@@ -67,6 +68,8 @@ void OnFocus(bool gained) {
     g_Display.display_reset_countdown = kResetCountdown;
   }
   HandleThreadMessage(WM_ACTIVATE, gained ? 1 : 0, 0);
+  // Focus lost to another application: the next frame reports a pause.
+  if (!gained) Pause_Request();
   // A fullscreen game gets out of the way while another window is active.
   MainWindowState& w = Main_Window();
   if (block.fullscreenWanted && w.window) {

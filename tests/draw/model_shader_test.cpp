@@ -28,12 +28,7 @@ class ModelShader : public VertexEnv {
       ASSERT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(), kTintVertex, kTintPixel, &def));
       defs.push_back(def);
     }
-    datafile::DataWriter w;
-    datafile::WriteSHDR(w, defs);
-    image_ = w.Finish();
-    auto chunk = datafile::FindChunk(image_, "SHDR");
-    ASSERT_TRUE(chunk.has_value());
-    ASSERT_TRUE(SHDR_Load(image_, chunk->data, chunk->size));
+    LoadShaderChunk(defs, &image_);
   }
   // A frozen model buffer of two triangles over the top half of the screen.
   int32_t FrozenModel(uint32_t colour) {

@@ -273,6 +273,43 @@ TEST_F(SpriteDraw, MergedAddedAndAlphaFramesOfDuplicates) {
   EXPECT_EQ(big->frameCount, 1);
 }
 
+TEST_F(SpriteDraw, MergingOntoFramesHeldOnlyOnTexturesCopiesEntriesAndTextures) {
+  std::vector<TPageEntry> red = {{0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 0}};
+  std::vector<TPageEntry> whole = {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}};
+  CSprite* dest = Make(red, 2, 2);  // page entries shared with the page, no bitmaps
+  CSprite* page = Make(whole, 4, 4);
+  CSprite* owned = Sprite_Get(Sprite_Duplicate(page->spriteIndex));  // its own texture and entries
+  ASSERT_EQ(owned->ownTextures.size(), 1u);
+  ASSERT_TRUE(dest->bitmaps.empty());
+
+  dest->AddFromSprite(*page);
+  dest->AddFromSprite(*owned);
+  ASSERT_EQ(dest->frameCount, 3);
+  ASSERT_EQ(dest->tpeCount, 3);
+  EXPECT_TRUE(dest->ownsTPEs);
+  // The shared entry became a copy (the page's own entry is left alone);
+  // merged entries are scaled to the 2 x 2 frame.
+  EXPECT_NE(dest->tpes[0], &red[0]);
+  EXPECT_EQ(red[0].crop_width, 2);
+  EXPECT_EQ(dest->tpes[1]->texture, q_) << "frames on a shared page keep the page";
+  EXPECT_EQ(dest->tpes[1]->crop_width, 2);
+  EXPECT_EQ(dest->tpes[1]->crop_height, 2);
+  ASSERT_EQ(dest->ownTextures.size(), 1u);
+  EXPECT_GE(dest->ownTextures[0], 0);
+  EXPECT_NE(dest->ownTextures[0], owned->ownTextures[0]) << "a copy of the source's own texture";
+  EXPECT_EQ(dest->tpes[2]->texture, dest->ownTextures[0]);
+  // The copied frame draws the source's pixels at the sprite's size.
+  for (int frame : {1, 2}) {
+    SCOPED_TRACE(frame);
+    Wipe();
+    dest->Draw(static_cast<float>(frame), 8, 8, 1, 1, 0, 0xFFFFFF, 1);
+    ExpectSamples({{8, 8, kRed}, {9, 9, kWhite}, {10, 10, kBlack}});
+  }
+  // Freeing the merged sprite frees only what it owns.
+  Sprite_Delete(dest->spriteIndex);
+  page->Draw(0, 8, 8, 1, 1, 0, 0xFFFFFF, 1);
+}
+
 TEST_F(SpriteDraw, FrameReadBackNeedsEightBitPages) {
   std::vector<TPageEntry> page = {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}};
   CSprite* s = Make(page, 4, 4);

@@ -18,6 +18,7 @@
 #include "gfx/draw_state.h"
 #include "gfx/texture.h"
 #include "gfx/texture_table.h"
+#include "reference_image.h"
 #include "texture_test_fixture.h"
 #include "tests/core/error_env.h"
 
@@ -93,6 +94,7 @@ TEST_F(TextDrawTest, TheBuiltinFontDrawsWhereTheAlignmentSays) {
     EXPECT_GE(b.top, top);
     EXPECT_LE(b.bottom, top + h);
     EXPECT_GT(b.right - b.left, w / 2);
+    EXPECT_TRUE(MatchesReference("text_align_" + std::to_string(c.halign), Screen(), kSize, kSize));
   }
 }
 
@@ -130,6 +132,7 @@ TEST_F(TextDrawTest, GradientColoursRunAcrossTheLine) {
   const int mid = (b.left + b.right) / 2;
   EXPECT_GT(redness(b.left, mid - 2), 0);
   EXPECT_LT(redness(mid + 2, b.right + 1), 0);
+  EXPECT_TRUE(MatchesReference("text_gradient", screen, kSize, kSize));
 }
 
 TEST_F(TextDrawTest, RotatedTextRunsDownTheScreen) {
@@ -144,6 +147,7 @@ TEST_F(TextDrawTest, RotatedTextRunsDownTheScreen) {
   EXPECT_GT(flat.right - flat.left, flat.bottom - flat.top);
   EXPECT_GT(turned.bottom - turned.top, turned.right - turned.left);
   EXPECT_LE(turned.bottom, 30);
+  EXPECT_TRUE(MatchesReference("text_rotated", Screen(), kSize, kSize));
   // Scaled twice as wide, the line is about twice as long.
   Wipe();
   GR_Text_DrawTransformed(0, 2, "HH", -1, -1, 2, 1, 0);

@@ -39,16 +39,19 @@ inline RValue CallBuiltin(const char* name, std::initializer_list<RValue> args =
   RValue result;
   RValue_ConstructUndefined(&result);
   if (index < 0) return result;
-  RValue padded[4];
+  RValue padded[8];
+  EXPECT_LE(args.size(), 8u) << name;
+  if (args.size() > 8) return result;
   int i = 0;
   for (const RValue& a : args) padded[i++] = a;
-  for (; i < 4; ++i) RValue_ConstructUndefined(&padded[i]);
+  for (; i < 8; ++i) RValue_ConstructUndefined(&padded[i]);
   g_CurrentBuiltin = &g_BuiltinFunctions[index];  // names the builtin in error texts
   g_BuiltinFunctions[index].function(result, nullptr, nullptr, static_cast<int>(args.size()), padded);
   return result;
 }
 
-// Registers the list, map and JSON builtins once per test binary.
+// Registers the data-structure, JSON and load_csv builtins once per test
+// binary.
 void DsTest_RegisterBuiltins();
 
 // The main console's lines while it is alive.
@@ -68,4 +71,20 @@ class CapturedConsole : public tagIConsole {
 
  private:
   tagIConsole* saved_;
+};
+
+// A temporary game folder and save area for the file tests, removed again
+// with the object.
+class TempSaveArea {
+ public:
+  TempSaveArea();
+  ~TempSaveArea();
+  TempSaveArea(const TempSaveArea&) = delete;
+  TempSaveArea& operator=(const TempSaveArea&) = delete;
+  // Bytes of a file of the save area, and writing one.
+  std::string Read(const char* name) const;
+  void Write(const char* name, const std::string& bytes) const;
+
+ private:
+  std::string top_;
 };

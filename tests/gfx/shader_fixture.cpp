@@ -39,14 +39,16 @@ datafile::ShaderDef ShaderTest::Reflected(const std::string& name, const char* v
   return def;
 }
 
-void ShaderTest::Load(const std::vector<datafile::ShaderDef>& shaders) {
+void LoadShaderChunk(const std::vector<datafile::ShaderDef>& shaders, std::vector<uint8_t>* image) {
   datafile::DataWriter w;
   datafile::WriteSHDR(w, shaders);
-  image_ = w.Finish();
-  auto chunk = datafile::FindChunk(image_, "SHDR");
+  *image = w.Finish();
+  auto chunk = datafile::FindChunk(*image, "SHDR");
   ASSERT_TRUE(chunk.has_value());
-  ASSERT_TRUE(SHDR_Load(image_, chunk->data, chunk->size));
+  ASSERT_TRUE(SHDR_Load(*image, chunk->data, chunk->size));
 }
+
+void ShaderTest::Load(const std::vector<datafile::ShaderDef>& shaders) { LoadShaderChunk(shaders, &image_); }
 
 void ShaderTest::Use(int id) {
   Shader_SetPending(id < 0 ? nullptr : Shader_Get(id));

@@ -17,6 +17,10 @@ namespace gfxtest {
 extern const char* const kTintVertex;
 extern const char* const kTintPixel;
 
+// Writes the shaders' SHDR chunk into `image` (which must outlive them) and
+// loads it.
+void LoadShaderChunk(const std::vector<datafile::ShaderDef>& shaders, std::vector<uint8_t>* image);
+
 class ShaderTest : public GfxTest {
  protected:
   void TearDown() override;

@@ -339,3 +339,26 @@ TEST_F(RoomDrawTest, DrawEventsRunInsteadOfTheSpriteAndPreDrawClearsFirst) {
 }
 
 }  // namespace
+
+TEST_F(RoomDrawTest, TheCursorSpriteDrawsLastInWindowPixels) {
+  StartRenderer(64, 48);
+  GR_Surface_Init();
+  static std::vector<int32_t> cursors;
+  static float viewX = 0, viewY = 0;
+  cursors.clear();
+  RoomDraw_Hooks().drawCursor = [](int32_t sprite) {
+    cursors.push_back(sprite);
+    Matrix44 view;
+    GR_D3D_GetMatrix(kMatrixView, &view);
+    viewX = view.m[3][0], viewY = view.m[3][1];
+  };
+  Room_DrawAll();  // cursor_sprite -1: no cursor
+  EXPECT_TRUE(cursors.empty());
+  Runner_Globals().cursorSprite = 5;
+  Room_DrawAll();
+  EXPECT_EQ(cursors, std::vector<int32_t>{5});
+  EXPECT_EQ(viewX, -32);
+  EXPECT_EQ(viewY, -24);
+  Runner_Globals().cursorSprite = -1;
+  GR_Surface_FreeAll();
+}

@@ -20,16 +20,18 @@ PackImage Framed(int w, int h, int left, int top, int right, int bottom, uint32_
 }
 
 TEST(PagePacker, TrimsEachImageAndPlacesItWhereItsEntrySays) {
-  const std::vector<PackImage> images = {
+  std::vector<PackImage> images = {
       Framed(10, 8, 2, 1, 6, 5, 0xFF000000u),      // trimmed to 5 x 5 at (2, 1)
       Framed(4, 4, 0, 0, 3, 3, 0xFF100000u),       // not trimmed
       Framed(30, 12, 0, 2, 29, 11, 0xFF200000u),   // taller: placed first
       {3, 3, std::vector<uint32_t>(9, 0)},         // wholly transparent: one texel
+      Framed(10, 8, 2, 1, 6, 5, 0xFF300000u),      // kept whole: a font page
   };
+  images[4].trim = false;
   PackedPages packed;
   std::string error;
   ASSERT_TRUE(PackPages(images, {32, 1}, &packed, &error)) << error;
-  ASSERT_EQ(packed.entries.size(), 4u);
+  ASSERT_EQ(packed.entries.size(), 5u);
   const TexturePageEntry& a = packed.entries[0];
   EXPECT_EQ(a.x_offset, 2);
   EXPECT_EQ(a.y_offset, 1);
@@ -39,6 +41,9 @@ TEST(PagePacker, TrimsEachImageAndPlacesItWhereItsEntrySays) {
   EXPECT_EQ(a.original_width, 10);
   EXPECT_EQ(a.original_height, 8);
   EXPECT_EQ(packed.entries[3].crop_width, 1);
+  EXPECT_EQ(packed.entries[4].x_offset, 0);
+  EXPECT_EQ(packed.entries[4].crop_width, 10);
+  EXPECT_EQ(packed.entries[4].crop_height, 8);
   for (size_t i = 0; i < images.size(); ++i) {
     SCOPED_TRACE(i);
     const TexturePageEntry& e = packed.entries[i];

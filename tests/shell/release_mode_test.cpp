@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/runner_globals.h"
 #include "core/value.h"
+#include "ds/ds_builtins.h"
+#include "ds/ds_grid.h"
 
 namespace {
 
@@ -21,15 +24,27 @@ TQL_BuiltinFunction Bound(const char* name) {
 }
 
 TEST(ReleaseMode, SwapsTheBodiesAndKeepsTheFlag) {
-  Code_Function_Add("ds_grid_get", Checked, 3);
-  ReleaseMode_RegisterPair("ds_grid_get", Checked, Unchecked);
+  Code_Function_Add("vertex_submit", Checked, 3);
+  ReleaseMode_RegisterPair("vertex_submit", Checked, Unchecked);
   SetReleaseMode(false);
-  EXPECT_FALSE(Runner_RuntimeChecks());
-  EXPECT_EQ(Bound("ds_grid_get"), &Unchecked);
+  EXPECT_FALSE(Runner_CheckedMode());
+  EXPECT_EQ(Bound("vertex_submit"), &Unchecked);
   SetReleaseMode(true);
-  EXPECT_TRUE(Runner_RuntimeChecks());
-  EXPECT_EQ(Bound("ds_grid_get"), &Checked);
+  EXPECT_TRUE(Runner_CheckedMode());
+  EXPECT_EQ(Bound("vertex_submit"), &Checked);
   ReleaseMode_ForgetPairs();
+  Code_Function_Free();
+}
+
+TEST(ReleaseMode, RebindsTheGridAccessors) {
+  DsGrid_RegisterBuiltins();
+  TQL_BuiltinFunction checkedGet = Bound("ds_grid_get"), checkedSet = Bound("ds_grid_set");
+  SetReleaseMode(false);
+  EXPECT_EQ(Bound("ds_grid_get"), &DsGrid_GetUnchecked);
+  EXPECT_EQ(Bound("ds_grid_set"), &DsGrid_SetUnchecked);
+  SetReleaseMode(true);
+  EXPECT_EQ(Bound("ds_grid_get"), checkedGet);
+  EXPECT_EQ(Bound("ds_grid_set"), checkedSet);
   Code_Function_Free();
 }
 

@@ -17,6 +17,7 @@
 #include "shell/game_header.h"
 #include "shell/game_options.h"
 #include "shell/main_window.h"
+#include "shell/pause_event.h"
 #include "shell/runner.h"
 #include "shell/shared_block.h"
 
@@ -253,6 +254,13 @@ TEST_F(WindowProcedure, FocusChangesSetTheBlockAndClearTheKeys) {
   WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
   ProcessMessages();
   EXPECT_EQ(Runner_Block().hasFocus, 1);
+  // The deactivation is reported as a pause for exactly the next frame.
+  Pause_Update();
+  EXPECT_TRUE(Pause_IsPaused());
+  EXPECT_NE(g_console.find("Pause event has been registered for this frame\n"), std::string::npos);
+  Pause_Update();
+  EXPECT_FALSE(Pause_IsPaused());
+  EXPECT_NE(g_console.find("Pause event has been unregistered\n"), std::string::npos);
 }
 
 TEST_F(WindowProcedure, TouchesTakeTheFirstFreeEntryAndOnlyTheFirstTenReachDevices) {

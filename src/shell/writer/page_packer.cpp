@@ -13,6 +13,7 @@ struct Trim {
 // The smallest rectangle holding every pixel whose alpha is not 0; a wholly
 // transparent image keeps its first pixel.
 Trim TrimOf(const PackImage& image) {
+  if (!image.trim) return {0, 0, image.width, image.height};
   int left = image.width, top = image.height, right = -1, bottom = -1;
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {

@@ -17,6 +17,9 @@ namespace datafile {
 struct PackImage {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;
+  // Font pages keep their margins: glyph rectangles are read relative to the
+  // entry's untrimmed corner.
+  bool trim = true;
 };
 
 struct PagePixels {
