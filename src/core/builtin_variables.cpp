@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "core/counted_string.h"
+#include "core/error.h"
 #include "core/hash.h"
 #include "core/object_base.h"
 #include "core/variables.h"
@@ -82,6 +83,15 @@ bool Variable_BuiltIn_Get(CInstance* self, int32_t index, int32_t arrayIndex, RV
   // An index at or past the count names no entry: nothing to read.
   if (index < 0 || index >= g_count || !g_entries[index].getter) return false;
   return g_entries[index].getter(self, arrayIndex, out);
+}
+
+bool Variable_BuiltIn_Set(CInstance* self, int32_t index, int32_t arrayIndex, const RValue* value) {
+  const BuiltinVariableEntry* e = Variable_BuiltIn_Entry(index);
+  if (!e || !e->canSet) {
+    Error_Report("unable to set built in variable %s\n", Variable_BuiltIn_GetName(index));
+    return false;
+  }
+  return e->setter(self, arrayIndex, const_cast<RValue*>(value));
 }
 
 const BuiltinVariableEntry* Variable_BuiltIn_Entry(int32_t index) {

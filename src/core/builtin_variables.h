@@ -33,6 +33,9 @@ int32_t Variable_BuiltIn_Find(const char* name);
 const char* Variable_BuiltIn_GetName(int32_t index);
 // out becomes unset, then the getter runs; false outside 0 to 9999.
 bool Variable_BuiltIn_Get(CInstance* self, int32_t index, int32_t arrayIndex, RValue* out);
+// Through the setter; a read-only or unknown index reports "unable to set
+// built in variable %s\n" and gives false.
+bool Variable_BuiltIn_Set(CInstance* self, int32_t index, int32_t arrayIndex, const RValue* value);
 const BuiltinVariableEntry* Variable_BuiltIn_Entry(int32_t index);
 int32_t Variable_BuiltIn_Count();
 int32_t Variable_BuiltIn_FirstGlobal();

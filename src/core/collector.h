@@ -108,6 +108,9 @@ struct GCStats {
   GCGenerationStats generations[kGCGenerationCount];
 };
 GCStats GC_GetStats();
+// Registered objects per generation 0..4 (gc_get_stats); objects of a
+// higher generation are not counted.
+void GC_CountByGeneration(int32_t counts[kGCGenerationCount]);
 
 // State read by tests and the debug overlay.
 bool GC_InProgress();

@@ -100,6 +100,19 @@ int32_t GC_RegisteredCount() {
   return GC_State().registry.liveCount;
 }
 
+// The walk stops once it has seen the registry's live count of objects.
+void GC_CountByGeneration(int32_t counts[kGCGenerationCount]) {
+  const GCRegistry& r = GC_State().registry;
+  for (int32_t g = 0; g < kGCGenerationCount; ++g) counts[g] = 0;
+  int32_t seen = 0;
+  for (int32_t i = 0; i < r.capacity && seen < r.liveCount; ++i) {
+    const KKObjectBase* object = r.objects[i];
+    if (!object) continue;
+    ++seen;
+    if (object->generation >= 0 && object->generation < kGCGenerationCount) ++counts[object->generation];
+  }
+}
+
 int32_t GC_LiveCount() {
   return GC_State().registry.liveCount;
 }

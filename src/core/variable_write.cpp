@@ -51,15 +51,6 @@ bool RefusedByRollback(KKObjectBase* object, int32_t id, const RValue* value) {
   return true;
 }
 
-bool SetBuiltin(KKObjectBase* object, int32_t id, int32_t arrayIndex, const RValue* value) {
-  const BuiltinVariableEntry* e = Variable_BuiltIn_Entry(id);
-  if (!e || !e->canSet) {
-    Error_Report("unable to set built in variable %s\n", Variable_BuiltIn_GetName(id));
-    return false;
-  }
-  return e->setter(AsInstance(object), arrayIndex, const_cast<RValue*>(value));
-}
-
 bool IsPropertyAccessor(const RValue* slot) {
   return slot && slot->kind == VALUE_OBJECT && slot->obj && slot->obj->objectKind == OBJECT_KIND_PROPERTY;
 }
@@ -90,7 +81,7 @@ bool RoomRunning() {
 bool KKObjectBase_SetVariable(KKObjectBase* object, int32_t id, int32_t arrayIndex, const RValue* value) {
   if (RefusedByRollback(object, id, value)) return true;
   if (Instance_IsInstance(object) && id >= 0 && id < Variable_BuiltIn_FirstGlobal()) {
-    return SetBuiltin(object, id, arrayIndex, value);
+    return Variable_BuiltIn_Set(AsInstance(object), id, arrayIndex, value);
   }
   GCRootGuard root(object);
   if (!Variable_FindOwnSlot(object, id) && object->prototype) {

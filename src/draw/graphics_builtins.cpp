@@ -1,5 +1,6 @@
-// The graphics builtin table and the display, draw-state, primitive, colour,
-// screen-save and texture builtins.
+// The graphics builtin table and the display, draw-state, primitive, path,
+// colour, text, sprite, pixel, screen-save and texture builtins, with the
+// direct entries compiled scripts call without the table.
 #include "draw/graphics_builtins.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/array.h"
+#include "core/array_results.h"
 #include "core/builtin_args.h"
 #include "core/builtin_table.h"
 #include "core/console.h"
@@ -32,9 +34,13 @@
 #include "gfx/texture.h"
 #include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
+#include "gfx/transform.h"
 #include "gfx/window.h"
 #include "instance/game_builtins.h"
 #include "instance/instance.h"
+#include "instance/path.h"
+#include "instance/path_table.h"
+#include "instance/room_display.h"
 #include "instance/room_hooks.h"
 #include "platform/window.h"
 
@@ -58,6 +64,26 @@ int Colour_MakeRGB(int r, int g, int b) {
                           static_cast<uint32_t>(r));
 }
 
+void Draw_SetFont(int font) {
+  GR_Text_SetFont(font);
+}
+void Draw_SetHAlign(int align) {
+  GR_Text_SetHAlign(align);
+}
+void Draw_SetVAlign(int align) {
+  GR_Text_SetVAlign(align);
+}
+
+void Path_Draw(const CPath& path, float x, float y, bool absolute) {
+  const std::vector<CPathPoint> points = path.DrawVertices(x, y, absolute);
+  if (points.empty()) return;
+  auto* v = reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(
+      kPrimLineStrip, GR_D3D_WhiteTexture(), kVertexColour, static_cast<int>(points.size())));
+  if (v == nullptr) return;
+  const float z = GR_GetDepth();
+  for (size_t i = 0; i < points.size(); ++i) v[i] = {points[i].x, points[i].y, z, DrawColour};
+}
+
 void Graphics_Stub(RValue& result, CInstance*, CInstance*, int, RValue*) {
   RValue_AssignReal(&result, 0);
 }
@@ -71,13 +97,6 @@ namespace {
 
 void Real(RValue& result, double value) {
   RValue_AssignReal(&result, value);
-}
-
-// Builtins of this table whose drawers have not landed in the tree yet: the
-// call is named on the debug console and the result stays undefined.
-BUILTIN(F_NotLanded) {
-  const char* name = g_CurrentBuiltin != nullptr ? g_CurrentBuiltin->name : "?";
-  DebugConsole->Output("%s: its drawer is not built yet; nothing drawn\n", name);
 }
 
 // Display and settings.
@@ -277,6 +296,20 @@ BUILTIN(F_DrawVertexTextureColour) {
   GR_Draw_VertexTextureColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), Col(args, 4), F(args, 5));
 }
 
+// The path's curve as one line strip in the draw colour; absolute draws it
+// where it lies, otherwise with its start moved to x, y.
+BUILTIN(F_DrawPath) {
+  const CPath* path = Path_Get(Arg_GetInt32(args, 0));
+  if (path == nullptr) {
+    Error_Report("Trying to drawn non-existing path.");
+    return;
+  }
+  if (Arg_GetBool(args, 3))
+    Path_Draw(*path, 0.0f, 0.0f, true);
+  else
+    Path_Draw(*path, F(args, 1), F(args, 2), false);
+}
+
 // Colours.
 
 BUILTIN(F_MakeColourRGB) {
@@ -383,15 +416,14 @@ BUILTIN(F_WindowGetVisibleRects) {
     values.insert(values.end(), inside, inside + 4);
     values.insert(values.end(), {double(left), double(top), double(right), double(bottom)});
   }
-  RValueArray* array = RValue_NewArray(&result, static_cast<int32_t>(values.size()));
-  for (size_t i = 0; i < values.size(); ++i) RValue_AssignReal(&array->items[i], values[i]);
+  CreateRealArrayOf(&result, values.data(), static_cast<int32_t>(values.size()));
 }
 
 // Sprites: the sprite and subimage first.
 
-#define BUILTIN_SELF(name)                                                                           \
-  void name([[maybe_unused]] RValue& result, CInstance* self, CInstance*, [[maybe_unused]] int argc, \
-            RValue* args)
+#define BUILTIN_SELF(name)                                                                 \
+  void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, CInstance*, \
+            [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
@@ -462,13 +494,13 @@ void DrawAs(CInstance* instance, CSprite* sprite, float subimage, float x, float
   CurrentDrawInstance = saved;
 }
 
+// The instance when the sprite is its own, else none.
+CInstance* OwnerOf(CInstance* instance, int32_t sprite) {
+  return instance != nullptr && instance->sprite_index == sprite ? instance : nullptr;
+}
+
 BUILTIN_SELF(F_DrawSelf) {
-  if (!Arg_RequireInstance(self)) return;
-  CSprite* sprite = ExistingSprite(self->sprite_index);
-  if (sprite == nullptr) return;
-  DrawAs(self, sprite, self->GetImageIndex(), self->x, self->y, self->image_xscale, self->image_yscale,
-         self->image_angle, self->image_blend, self->image_alpha);
-  CurrentDrawInstance = nullptr;
+  if (Arg_RequireInstance(self)) self->DrawSelf();
 }
 BUILTIN_SELF(F_DrawSprite) {
   CSprite* sprite = ExistingSprite(Arg_GetInt32(args, 0));
@@ -478,10 +510,8 @@ BUILTIN_SELF(F_DrawSpriteExt) {
   const int32_t index = Arg_GetInt32(args, 0);
   CSprite* sprite = ExistingSprite(index);
   if (sprite == nullptr) return;
-  CInstance* caller = Caller(self);
-  CInstance* owner = caller != nullptr && caller->sprite_index == index ? caller : nullptr;
-  DrawAs(owner, sprite, SubimageExact(args, self), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-         Col(args, 7), F(args, 8));
+  DrawAs(OwnerOf(Caller(self), index), sprite, SubimageExact(args, self), F(args, 2), F(args, 3), F(args, 4),
+         F(args, 5), F(args, 6), Col(args, 7), F(args, 8));
 }
 BUILTIN_SELF(F_DrawSpritePos) {
   const int32_t index = SpriteRef(args);
@@ -596,6 +626,26 @@ BUILTIN(F_ScreenSavePart) {
              "screen_save_part() trying to save screen from surface with unsupported format %s");
 }
 
+// Pixels.
+
+// x, y go through the view being drawn to back-buffer pixels, each rounded
+// first; the pixel of render target 0 as its format's value, 0 on failure.
+void PixelAt(RValue& result, RValue* args) {
+  int32_t (*const currentView)() = RoomDisplay_Hooks().currentView;
+  const int view = currentView != nullptr ? currentView() : 0;
+  int px = 0, py = 0;
+  GR_Window_FromViewCoords(view, static_cast<int>(std::nearbyint(F(args, 0))),
+                           static_cast<int>(std::nearbyint(F(args, 1))), &px, &py);
+  GR_D3D_GetPixel(px, py, &result);
+}
+BUILTIN(F_DrawGetPixelExt) {
+  PixelAt(result, args);
+}
+BUILTIN(F_DrawGetPixel) {
+  PixelAt(result, args);
+  GR_Pixel_KeepColour(&result);
+}
+
 // Textures.
 
 BUILTIN(F_TextureGetWidth) {
@@ -632,8 +682,7 @@ BUILTIN(F_TextureGetUVs) {
                              Ratio(e->h, e->original_height)};
     std::copy(values, values + 8, uvs);
   }
-  RValueArray* array = RValue_NewArray(&result, 8);
-  for (int i = 0; i < 8; ++i) RValue_AssignReal(&array->items[i], uvs[i]);
+  CreateRealArrayOf(&result, uvs, 8);
 }
 BUILTIN(F_TexturePreload) {
   int id = 0;
@@ -662,7 +711,6 @@ struct Entry {
 
 constexpr TQL_BuiltinFunction kStub = Graphics_Stub;
 constexpr TQL_BuiltinFunction kNoOp = Graphics_NoOp;
-constexpr TQL_BuiltinFunction kPending = F_NotLanded;
 
 // clang-format off
 const Entry kTable[] = {
@@ -702,7 +750,7 @@ const Entry kTable[] = {
     {"window_views_mouse_get_x", kStub, 0}, {"window_views_mouse_get_y", kStub, 0},
     {"window_views_mouse_set", kNoOp, 2},
     {"screen_save", F_ScreenSave, 1}, {"screen_save_part", F_ScreenSavePart, 5},
-    {"draw_getpixel", kPending, 2}, {"draw_getpixel_ext", kPending, 2},
+    {"draw_getpixel", F_DrawGetPixel, 2}, {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
     {"draw_set_color", F_DrawSetColour, 1}, {"draw_set_colour", F_DrawSetColour, 1},
     {"draw_set_alpha", F_DrawSetAlpha, 1},
     {"draw_get_color", F_DrawGetColour, 0}, {"draw_get_colour", F_DrawGetColour, 0},
@@ -721,7 +769,7 @@ const Entry kTable[] = {
     {"draw_rectangle", F_DrawRectangle, 5}, {"draw_roundrect", F_DrawRoundRect, 5},
     {"draw_roundrect_ext", F_DrawRoundRectExt, 5}, {"draw_triangle", F_DrawTriangle, 7},
     {"draw_circle", F_DrawCircle, 4}, {"draw_ellipse", F_DrawEllipse, 5}, {"draw_arrow", F_DrawArrow, 5},
-    {"draw_button", F_DrawButton, 5}, {"draw_healthbar", F_DrawHealthbar, 11}, {"draw_path", kPending, 4},
+    {"draw_button", F_DrawButton, 5}, {"draw_healthbar", F_DrawHealthbar, 11}, {"draw_path", F_DrawPath, 4},
     {"draw_point_color", F_DrawPointColour, 3}, {"draw_point_colour", F_DrawPointColour, 3},
     {"draw_line_color", F_DrawLineColour, 6}, {"draw_line_colour", F_DrawLineColour, 6},
     {"draw_line_width_color", F_DrawLineWidthColour, 7}, {"draw_line_width_colour", F_DrawLineWidthColour, 7},
@@ -804,6 +852,22 @@ const Entry kTable[] = {
 // clang-format on
 
 }  // namespace
+
+void CInstance::DrawSelf() {
+  CSprite* sprite = ExistingSprite(sprite_index);
+  if (sprite == nullptr) return;
+  DrawAs(this, sprite, GetImageIndex(), x, y, image_xscale, image_yscale, image_angle, image_blend,
+         image_alpha);
+  CurrentDrawInstance = nullptr;
+}
+
+void Draw_SpriteExt(CInstance* instance, int sprite, float subimage, float x, float y, float xscale,
+                    float yscale, float angle, uint32_t colour, float alpha) {
+  if (subimage < 0.0f && instance != nullptr) subimage = std::trunc(instance->GetImageIndex());
+  CSprite* drawn = RenderableSprite(sprite);
+  if (drawn != nullptr)
+    DrawAs(OwnerOf(instance, sprite), drawn, subimage, x, y, xscale, yscale, angle, colour, alpha);
+}
 
 void Graphics_RegisterBuiltins() {
   for (const Entry& e : kTable) {

@@ -13,8 +13,9 @@ class CInstance;
 
 // Appends the whole table; run once by the builtin registration pass.
 void Graphics_RegisterBuiltins();
-// The "3D.." group: the matrix builders, get, set, multiply and vertex
-// transform, and the two flushes.
+// The "3D.." group: the matrix builtins and the two flushes always; the
+// matrix stack, GPU-state and light builtins only for game data of major
+// version 2 or more.
 void Graphics3D_RegisterBuiltins();
 
 // For the owners of the table's places: replaces the entry of that name
@@ -41,3 +42,16 @@ int Colour_GetRed(int colour);
 int Colour_GetGreen(int colour);
 int Colour_GetBlue(int colour);
 int Colour_MakeRGB(int r, int g, int b);  // no masking
+void Draw_SetFont(int font);
+void Draw_SetHAlign(int align);
+void Draw_SetVAlign(int align);
+// A negative subimage takes the instance's image index truncated; the
+// instance is the current drawing instance only when the sprite is its own.
+// (CInstance::DrawSelf and Surface_SetTarget are the other direct entries.)
+void Draw_SpriteExt(CInstance* instance, int sprite, float subimage, float x, float y, float xscale,
+                    float yscale, float angle, uint32_t colour, float alpha);
+
+// The path's curve as one line strip of the draw colour at the draw depth;
+// offset by x, y, less the path's start unless absolute.
+class CPath;
+void Path_Draw(const CPath& path, float x, float y, bool absolute);

@@ -1,16 +1,18 @@
-// The "3D.." group's matrix builtins: builders, get and set of the
-// transform matrices, multiply and vertex transform, and the flushes.
+// The "3D.." group's matrix builtins (builders, get and set of the transform
+// matrices, multiply, vertex transform, the matrix stack) and the group's
+// registration in its fixed order.
 #include <cmath>
 #include <cstdint>
 
 #include "core/array.h"
+#include "core/array_results.h"
 #include "core/builtin_args.h"
 #include "core/builtin_table.h"
 #include "core/conversions.h"
 #include "core/error.h"
 #include "core/value.h"
+#include "draw/graphics3d.h"
 #include "draw/graphics_builtins.h"
-#include "gfx/batch.h"
 #include "gfx/draw_state.h"
 #include "gfx/matrix.h"
 #include "gfx/transform.h"
@@ -24,13 +26,8 @@ namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
 
-void ArrayResult(RValue& result, const float* values, int count) {
-  RValueArray* array = RValue_NewArray(&result, count);
-  for (int i = 0; i < count; ++i) RValue_AssignReal(&array->items[i], values[i]);
-}
-
 void MatrixResult(RValue& result, const Matrix44& m) {
-  ArrayResult(result, m.data(), 16);
+  CreateRealArrayOf(&result, m.data(), 16);
 }
 
 // The array an argument holds, null for any other value.
@@ -118,7 +115,7 @@ BUILTIN(F_MatrixBuild) {
                        v[1],
                        v[2],
                        1};
-  ArrayResult(result, m, 16);
+  CreateRealArrayOf(&result, m, 16);
 }
 
 BUILTIN(F_MatrixBuildLookAt) {
@@ -194,11 +191,7 @@ BUILTIN(F_MatrixTransformVertex) {
   const float out[4] = {
       m[0] * x + m[4] * y + m[8] * z + m[12] * w, m[1] * x + m[5] * y + m[9] * z + m[13] * w,
       m[2] * x + m[6] * y + m[10] * z + m[14] * w, m[3] * x + m[7] * y + m[11] * z + m[15] * w};
-  ArrayResult(result, out, withW ? 4 : 3);
-}
-
-BUILTIN(F_DrawFlush) {
-  GR_Batch_Flush();
+  CreateRealArrayOf(&result, out, withW ? 4 : 3);
 }
 
 // The matrix stack: entry 0 is the bottom, the depth the index of the top.
@@ -279,8 +272,7 @@ void Graphics3D_RegisterBuiltins() {
   Code_Function_Add("matrix_build_projection_perspective_fov", F_MatrixBuildPerspectiveFov, 4);
   Code_Function_Add("matrix_multiply", F_MatrixMultiply, 2);
   Code_Function_Add("matrix_transform_vertex", F_MatrixTransformVertex, 4);
-  Code_Function_Add("draw_texture_flush", F_DrawFlush, 0);
-  Code_Function_Add("draw_flush", F_DrawFlush, 0);
+  Flush_RegisterBuiltins();
   if (Runner_Globals().majorVersion < 2) return;
   GR_Draw_RestoreColourWord(0xFFFFFFFFu);
   Code_Function_Add("matrix_stack_push", F_MatrixStackPush, 0);
@@ -289,8 +281,8 @@ void Graphics3D_RegisterBuiltins() {
   Code_Function_Add("matrix_stack_clear", F_MatrixStackClear, 0);
   Code_Function_Add("matrix_stack_top", F_MatrixStackTop, 0);
   Code_Function_Add("matrix_stack_is_empty", F_MatrixStackIsEmpty, 0);
-  // The GPU-state and light builtins follow the stack here once they land
-  // (not printed: the group labels are one line of the start-up output).
+  GpuState_RegisterBuiltins();
+  Lights_RegisterBuiltins();
   g_StackDepth = 0;
   Matrix_SetIdentity(&g_Stack[0]);
 }

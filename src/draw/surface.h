@@ -88,6 +88,13 @@ bool GR_Surface_IsOnStack(int id);
 int GR_Surface_Count();
 
 bool GR_Surface_SetTarget(int slot, int id);
+// Surface_SetTarget of compiled scripts: slot 0.
+bool Surface_SetTarget(int id);
+
+// A read-back pixel value as a colour: a number keeps its low 24 bits, an
+// array its first three elements (the getpixel builtins without _ext).
+struct RValue;
+void GR_Pixel_KeepColour(RValue* value);
 bool GR_Surface_ResetTarget();
 int GR_Surface_GetTarget();
 int GR_Surface_GetTargetExt(int slot);

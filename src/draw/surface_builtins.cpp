@@ -1,13 +1,16 @@
 // The surface builtins and the surface drawing builtins.
+#include <algorithm>
 #include <cstdio>
 
 #include "core/array.h"
 #include "core/builtin_args.h"
 #include "core/builtin_table.h"
+#include "core/conversions.h"
 #include "core/error.h"
 #include "core/memory_manager.h"
 #include "core/value.h"
 #include "draw/surface.h"
+#include "ds/array_range.h"
 #include "gfx/batch.h"
 #include "gfx/draw_state.h"
 #include "gfx/png_writer.h"
@@ -187,21 +190,27 @@ bool PixelExt(RValue& result, RValue* args) {
   return converted;
 }
 
+}  // namespace
+
+void GR_Pixel_KeepColour(RValue* value) {
+  if (value->Kind() == VALUE_ARRAY)
+    ArrayRecord_SetLength(value->array, std::min(value->array->length, 3));
+  else
+    RValue_AssignReal(value, static_cast<double>(static_cast<uint32_t>(RValue_AsInt64(value)) & 0xFFFFFFu));
+}
+
+bool Surface_SetTarget(int id) {
+  return GR_Surface_SetTarget(0, id);
+}
+
+namespace {
+
 void F_SurfaceGetPixelExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   PixelExt(result, args);
 }
 
 void F_SurfaceGetPixel(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  if (!PixelExt(result, args)) return;
-  if (result.Kind() == VALUE_ARRAY) {
-    RValue three;
-    RValueArray* array = RValue_NewArray(&three, 3);
-    for (int i = 0; i < 3; ++i) RValue_Assign(&array->items[i], &result.array->items[i]);
-    RValue_Assign(&result, &three);
-    RValue_Release(&three);
-  } else {
-    RValue_AssignReal(&result, static_cast<uint32_t>(result.real) & 0xFFFFFF);
-  }
+  if (PixelExt(result, args)) GR_Pixel_KeepColour(&result);
 }
 
 void SavePart(RValue& result, RValue* args, int x, int y, int w, int h, bool whole, const char* message) {

@@ -82,6 +82,14 @@ void Stages_Unbind(const D3DTexture* t) {
   }
 }
 
+void Stages_Forget(const D3DTexture* t) {
+  gpu::Device* device = GR_D3D_Device();
+  if (device == nullptr) return;
+  for (int stage = 0; stage < kSamplerStageCount; ++stage) {
+    if (B().stage[stage] == t) BindEmpty(device, stage);
+  }
+}
+
 void GR_D3D_SetTexture(int stage, D3DTexture* texture) {
   g_RenderStateManager.SetTexture(stage, texture);
   GR_D3D_BindTexture(stage, texture, false);

@@ -14,6 +14,7 @@
 #include "core/value_buffer.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"
+#include "gfx/lights.h"
 #include "gfx/shader.h"
 #include "gfx/state_cache.h"
 #include "gfx/texture.h"
@@ -70,25 +71,20 @@ class ShaderErrorScope {
   ErrorContext saved_;
 };
 
+// User shaders see the lights as the lighting builtins keep them.
 void UploadBuiltins(const ShaderAsset* shader) {
   Shader_SetUniformMatrix(shader->uMatrices, kMatrixCount, GR_D3D_GetMatrices()[0].data());
-  const float ambient[4] = {Byte(D3DStateCache_GetAmbient(), 0), Byte(D3DStateCache_GetAmbient(), 1),
-                            Byte(D3DStateCache_GetAmbient(), 2), Byte(D3DStateCache_GetAmbient(), 3)};
+  const LightState& lights = GR_Lights();
+  const float ambient[4] = {Byte(lights.ambientColour, 0), Byte(lights.ambientColour, 1),
+                            Byte(lights.ambientColour, 2), Byte(lights.ambientColour, 3)};
   Shader_SetUniformF(shader->uAmbientColour, 4, ambient);
-  float direction[32] = {}, colour[32] = {}, posRange[32] = {};
-  for (int i = 0; i < 8; ++i) {
-    const CacheLight& l = D3DStateCache_GetLight(i);
-    float* d = direction + 4 * i;
-    float* p = posRange + 4 * i;
-    if (l.type == 0) d[0] = l.x, d[1] = l.y, d[2] = l.z;
-    if (l.type == 1) p[0] = l.x, p[1] = l.y, p[2] = l.z, p[3] = l.range;
-    const float on = l.enabled ? 1.0f : 0.0f;
-    for (int k = 0; k < 4; ++k) colour[4 * i + k] = Byte(l.colour, k) * on;
-  }
-  Shader_SetUniformFArray(shader->uLightsDirection, 32, direction);
-  Shader_SetUniformFArray(shader->uLightsColour, 32, colour);
-  Shader_SetUniformFArray(shader->uLightsPosRange, 32, posRange);
-  const double lighting[4] = {D3DStateCache_LightingOn() ? 1.0 : 0.0, 0, 0, 0};
+  float colour[4 * kLightCount] = {};
+  for (int i = 0; i < kLightCount; ++i)
+    for (int k = 0; k < 4; ++k) colour[4 * i + k] = lights.colour[i][k] * lights.enable[i];
+  Shader_SetUniformFArray(shader->uLightsDirection, 4 * kLightCount, lights.direction[0]);
+  Shader_SetUniformFArray(shader->uLightsColour, 4 * kLightCount, colour);
+  Shader_SetUniformFArray(shader->uLightsPosRange, 4 * kLightCount, lights.posRange[0]);
+  const double lighting[4] = {lights.lightingEnabled != 0 ? 1.0 : 0.0, 0, 0, 0};
   Shader_SetUniformI(shader->uLightingEnabled, 1, lighting);
 }
 

@@ -672,6 +672,9 @@ void GR_D3D_UnloadTexture(D3DTexture* t) {
   if (t == nullptr) return;
   GR_Batch_ForgetTexture(t);
   RenderTargets_Forget(t);
+  // A stage still naming the record would skip the next bind, which is what
+  // makes the objects again.
+  Stages_Forget(t);
   GR_D3D_ReleaseTextureObjects(t);
 }
 

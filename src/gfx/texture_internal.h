@@ -8,6 +8,9 @@ void RenderTargets_Forget(const D3DTexture* texture);
 bool RenderTargets_IsBound(const D3DTexture* texture);
 // Stages 0..7 holding the texture get no texture.
 void Stages_Unbind(const D3DTexture* texture);
+// Stages 0..7 bound to its GPU objects let them go; the requested textures
+// stay, so the next bind makes the objects again.
+void Stages_Forget(const D3DTexture* texture);
 void Stages_Reset();
 void Textures_CountSwap();
 const TextureHooks& Textures_Hooks();

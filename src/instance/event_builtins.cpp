@@ -1,6 +1,5 @@
 // The event builtins, and the start-up wiring of event dispatch into the
 // instance model.
-#include "core/builtin_args.h"
 #include "core/builtin_table.h"
 #include "core/error.h"
 #include "instance/activation.h"
@@ -21,23 +20,6 @@
 #include "instance/room_hooks.h"
 
 namespace {
-
-void F_EventPerform(RValue&, CInstance* self, CInstance* other, int, RValue* args) {
-  Perform_Event(self, other, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1));
-}
-
-void F_EventUser(RValue&, CInstance* self, CInstance* other, int, RValue* args) {
-  Perform_Event(self, other, EV_OTHER, EV_OTHER_USER0 + Arg_GetInt32(args, 0));
-}
-
-void F_EventPerformObject(RValue&, CInstance* self, CInstance* other, int, RValue* args) {
-  int32_t object = args[0].Kind() == VALUE_REF ? args[0].i32 : Arg_GetInt32(args, 0);
-  PerformEvent(self, other, object, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
-}
-
-void F_EventInherited(RValue&, CInstance* self, CInstance* other, int, RValue*) {
-  Event_Inherited(self, other);
-}
 
 void RemoveFromPendingLists(CInstance* instance) {
   Activation_RemovePending(instance);
@@ -80,10 +62,6 @@ void Events_Install() {
 }
 
 void Events_RegisterBuiltins() {
-  Code_Function_Add("event_perform", F_EventPerform, 2);
-  Code_Function_Add("event_user", F_EventUser, 1);
-  Code_Function_Add("event_perform_object", F_EventPerformObject, 3);
-  Code_Function_Add("event_inherited", F_EventInherited, 0);
   InstanceBuiltins_Register();
   GameBuiltins_Register();
   CollisionBuiltins_Register();

@@ -93,12 +93,16 @@ void Run_TimeSourceTick();
 // Runs the parent's version of the running event (compiled code calls it
 // directly).
 void Event_Inherited(CInstance* self, CInstance* other);
+inline void Fast_event_inherited(CInstance* self, CInstance* other) {
+  Event_Inherited(self, other);
+}
 
 // Start-up: wires the instance model into the script runtime, dispatch,
 // activation and the room hooks into the instance model, and both groups
 // into the builtin variable registry. Call before Variable_BuiltIn_Init.
 void Events_Install();
-// Registers the event, instance, room and game builtins.
+// Registers the instance, room and game builtins (the event builtins are
+// the assorted group's).
 void Events_RegisterBuiltins();
 
 // Queues a method call for the next asynchronous stage; the argument is the

@@ -176,6 +176,9 @@ class CInstance : public KKObjectBase {
   float GetImageIndex();
   float GetCollisionFrame() const;
 
+  // draw_self for compiled scripts; the drawing module defines it.
+  void DrawSelf();
+
   // Collision system entry points (the collision subsystem installs them).
   void QueueCollisionUpdate();
   void RemoveFromCollision();

@@ -2,9 +2,12 @@
 // async reference counts they hold on buffers, and the saved-file report.
 #include "io/zip_async.h"
 
+#include <vector>
+
 #include "core/console.h"
 #include "core/value_buffer.h"
 #include "instance/async_requests.h"
+#include "io/async_save_load.h"
 #include "io/buffer_table.h"
 #include "io/zip_pipeline.h"
 
@@ -12,10 +15,51 @@ namespace {
 
 constexpr int32_t kAsyncSaveLoadEvent = 72;
 
+// What a zip request's files carry as their user data: the pipeline's
+// completion and its own user data.
+struct ZipRequestUser {
+  ZipAsyncCompletion done;
+  void* user;
+};
+
+// The completion of every request the zip pipelines queue: the outcome in
+// the pipelines' terms, and no event of its own (-1).
+int32_t ZipRequest_Complete(HTTP_REQ_CONTEXT* request, void*, int32_t*) {
+  auto* r = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(request);
+  std::vector<ZipAsyncFile> files;
+  ZipRequestUser* owner = nullptr;
+  for (AsyncSaveLoadEntry* e = r->entries; e; e = e->next) {
+    files.push_back(ZipAsyncFile{e->fileName, e->buffer});
+    if (!owner) owner = static_cast<ZipRequestUser*>(e->userData);
+  }
+  if (owner) {
+    const ZipRequestUser callback = *owner;
+    delete owner;
+    callback.done(ZipAsyncOutcome{r->id, r->status > 0, files.data(), static_cast<int32_t>(files.size())},
+                  callback.user);
+  }
+  return -1;
+}
+
+// Whole files, outside any group and with no group folder.
+int32_t ZipRequest_QueueLoad(int32_t buffer, const char* name, ZipAsyncCompletion done, void* user) {
+  auto* owner = new ZipRequestUser{done, user};
+  const int32_t id = AsyncSaveLoad_QueueLoad(buffer, name, 0, -1, ZipRequest_Complete, owner, false, "");
+  if (id < 0) delete owner;
+  return id;
+}
+
+int32_t ZipRequest_QueueSave(int32_t buffer, const char* name, ZipAsyncCompletion done, void* user) {
+  auto* owner = new ZipRequestUser{done, user};
+  const int32_t id = AsyncSaveLoad_QueueSave(buffer, name, 0, -1, ZipRequest_Complete, owner, false, "");
+  if (id < 0) delete owner;
+  return id;
+}
+
 }  // namespace
 
 ZipAsyncQueue& Zip_AsyncQueue() {
-  static ZipAsyncQueue queue;
+  static ZipAsyncQueue queue{ZipRequest_QueueLoad, ZipRequest_QueueSave, Buffer_AsyncGroupActive};
   return queue;
 }
 

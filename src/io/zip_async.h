@@ -1,9 +1,8 @@
 #pragma once
-// The asynchronous file requests that zip_save and zip_unzip_async ride on.
-// The buffer save/load requests (asynchronous buffer save and load) carry
-// them out in the main thread's request poll; these hooks are where the zip
-// pipelines reach them. Until they are installed the pipelines refuse to
-// start and say so on the debug console.
+// The asynchronous file requests that zip_save and zip_unzip_async ride on:
+// by default the buffer save/load requests, carried out in the main
+// thread's request poll. Tests put their own queue in; with a hook cleared
+// the pipelines refuse to start and say so on the debug console.
 #include <cstdint>
 
 // One file of a finished request.

@@ -6,6 +6,7 @@
 //
 // Element order inside a layer: first the elements of active instances,
 // then every other element, last the elements of deactivated instances.
+#include <cmath>
 #include <cstdint>
 
 #include "core/hash.h"
@@ -390,9 +391,20 @@ struct LayerHooks {
   bool (*advanceSequenceSprite)(CLayerSpriteElement* element, double fps) = nullptr;
   // Playback speed of a sprite and whether it counts per second.
   bool (*spritePlayback)(int32_t sprite, float* speed, bool* perSecond) = nullptr;
+  // The keyframes of a sprite's own frame sequence whose first track is a
+  // sprite-frames track: their count (0 when the sprite has no such
+  // sequence) and, for 0 <= k < count, the key and length of keyframe k in
+  // key order.
+  int32_t (*spriteFrameKeyframe)(int32_t sprite, int32_t k, float* key, float* length) = nullptr;
 };
 LayerHooks& Layer_Hooks();
 
 // 0 for a missing sprite; 1 for a skeleton sprite without skeleton data,
 // else its default animation's length; otherwise the sprite's frame count.
 int32_t Sprite_GetFrameCount(int32_t sprite);
+
+// a when b <= 0 or a already lies in [0, b), else a wrapped into [0, b).
+inline float FmodPositive(float a, float b) {
+  if (b <= 0 || (a >= 0 && a < b)) return a;
+  return std::fmod(std::fmod(a, b) + b, b);
+}

@@ -23,6 +23,7 @@
 #include "gfx/transform.h"
 #include "instance/collision_hooks.h"
 #include "instance/instance.h"
+#include "room/layer_args.h"
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/room_table.h"
@@ -95,9 +96,7 @@ namespace {
 // Builtins.
 
 bool Counted(int argc, int expected, const char* name, bool lineFeed = false) {
-  if (argc == expected) return true;
-  Error_Report("%s() - wrong number of arguments%s", name, lineFeed ? "\n" : "");
-  return false;
+  return Layer_CheckCount(argc, expected, name, lineFeed ? CountText::kLineFeed : CountText::kPlain);
 }
 
 void Warn(const char* name, const char* text) {
@@ -113,13 +112,6 @@ CLayerTilemapElement* TilemapArg(const RValue* args, const char* name, bool warn
   if (e && e->kind == kElementTilemap && (!onLayer || e->layer)) return static_cast<CLayerTilemapElement*>(e);
   if (warn) Warn(name, "couldn't find specified tilemap");
   return nullptr;
-}
-
-// The layer of argument i: a name, or an id.
-CLayer* LayerArg(CRoom* room, const RValue* args, int32_t i) {
-  if (!room) return nullptr;
-  if (args[i].Kind() == VALUE_STRING) return room->FindLayerByName(Arg_GetString(args, i));
-  return room->FindLayerByID(Arg_GetInt32(args, i));
 }
 
 bool IndexFits(const CLayerTilemapElement* t, uint32_t data) {
@@ -145,7 +137,7 @@ void F_LayerTilemapCreate(RValue& result, CInstance*, CInstance*, int argc, RVal
   RValue_AssignReal(&result, -1);
   if (!Counted(argc, 6, "layer_tilemap_create")) return;
   CRoom* room = Layer_GetTargetRoom();
-  CLayer* layer = LayerArg(room, args, 0);
+  CLayer* layer = Layer_FindArg(room, args, 0);
   if (!layer) {
     Error_Report("layer_tilemap_create() - could not find specified layer in current room\n");
     return;
@@ -175,22 +167,19 @@ void F_LayerTilemapDestroy(RValue& result, CInstance*, CInstance*, int argc, RVa
 void F_LayerTilemapExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_AssignReal(&result, -1);
   if (!Counted(argc, 2, "layer_tilemap_exists")) return;
-  CLayer* layer = LayerArg(Layer_GetTargetRoom(), args, 0);
+  CLayer* layer = Layer_FindArg(Layer_GetTargetRoom(), args, 0);
   if (!layer) {
     Warn("layer_tilemap_exists", "specified tilemap not found");
     RValue_AssignReal(&result, 0);
     return;
   }
-  const int32_t id = Arg_GetInt32(args, 1);
-  const CLayerElement* e = layer->elements.first;
-  while (e && e->id != id) e = e->next;
-  RValue_AssignReal(&result, e && e->kind == kElementTilemap ? 1 : 0);
+  RValue_AssignReal(&result, Layer_HoldsElement(layer, Arg_GetInt32(args, 1), kElementTilemap) ? 1 : 0);
 }
 
 void F_LayerTilemapGetId(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_AssignReal(&result, -1);
   if (!Counted(argc, 1, "layer_tilemap_get_id")) return;
-  CLayer* layer = LayerArg(Layer_GetTargetRoom(), args, 0);
+  CLayer* layer = Layer_FindArg(Layer_GetTargetRoom(), args, 0);
   if (!layer) {
     Warn("layer_tilemap_get_id", "specified tilemap not found");
     return;
@@ -570,13 +559,7 @@ void F_DrawTile(RValue& result, CInstance* self, CInstance*, int argc, RValue* a
   Tilemap_DrawTile(set, data, frame, x, y, CallerDepth(self));
 }
 
-struct Registration {
-  const char* name;
-  TQL_BuiltinFunction function;
-  int argumentCount;
-};
-
-const Registration kTilemapBuiltins[] = {
+const LayerBuiltin kTilemapBuiltins[] = {
     {"layer_tilemap_get_id", F_LayerTilemapGetId, 1},
     {"layer_tilemap_exists", F_LayerTilemapExists, 2},
     {"layer_tilemap_create", F_LayerTilemapCreate, 6},
@@ -660,8 +643,7 @@ void Tilemap_InstallAnimation() {
   };
 }
 
-void InitLayerFunctions() {
-  // The layer, background, sprite, tile and sequence element families and
-  // tileset_get_texture / tileset_get_uvs join this group as they land.
-  for (const Registration& r : kTilemapBuiltins) Code_Function_Add(r.name, r.function, r.argumentCount);
+// tileset_get_texture and tileset_get_uvs join this family as they land.
+void Layer_AddTilemapBuiltins() {
+  Layer_AddBuiltins(kTilemapBuiltins);
 }

@@ -45,5 +45,7 @@ void Tilemap_InstallCollisionHooks();
 // Tilemaps animate by their tileset's frame length and frame count.
 void Tilemap_InstallAnimation();
 
-// The layer group of builtins (the tilemap family so far).
+// The layer group of builtins: the layer builtins and the background,
+// sprite, tilemap and tile element families (the sequence element family
+// joins it when sequences land).
 void InitLayerFunctions();

@@ -23,18 +23,20 @@
 #include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
 #include "io/io_builtins.h"
+#include "net/http_builtins.h"
+#include "shell/misc_builtins.h"
 #include "shell/release_mode.h"
+#include "shell/time_source.h"
 
 namespace {
 
 // Instances, collisions and game control, with the runtime's own groups
-// (internal builtins, scripts, the interpreter's call stack).
+// (internal builtins, scripts).
 void RegisterGameGroup() {
   Events_RegisterBuiltins();
   Object_RegisterBuiltins();
   InternalBuiltins_Register();
   Script_RegisterBuiltins();
-  VM_RegisterBuiltins();
 }
 
 // Vertex buffers come after the byte buffers; their writers, submit and
@@ -62,9 +64,10 @@ void RegisterGraphicGroup() {
   Font_RegisterBuiltins();
 }
 
-// The file builtins with the JSON ones and load_csv.
+// The file builtins with the HTTP and JSON ones and load_csv.
 void RegisterFileGroup() {
   IO_RegisterBuiltins();
+  Http_RegisterBuiltins();
   Json_RegisterBuiltins();
   Csv_RegisterBuiltins();
 }
@@ -85,8 +88,8 @@ const BuiltinGroup kGroups[] = {
     {"Interaction..", Input_RegisterBuiltins},
     {"3D..", Graphics3D_RegisterBuiltins},
     {"Particle..", nullptr},
-    {"Misc..", nullptr},
-    {"Time..", nullptr},
+    {"Misc..", Misc_RegisterBuiltins},
+    {"Time..", TimeSource_RegisterBuiltins},
     {"DS..", Ds_RegisterBuiltins},
     {"Sound..", Audio_RegisterBuiltins},
     {"Physics..", nullptr},

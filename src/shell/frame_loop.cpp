@@ -24,6 +24,7 @@
 #include "shell/command_line.h"
 #include "shell/game_header.h"
 #include "shell/runner.h"
+#include "shell/time_source.h"
 
 namespace {
 
@@ -122,8 +123,10 @@ FrameHooks& Frame_Hooks() {
 float Run_Frame() {
   FrameTiming& t = Frame_Timing();
   int64_t now = Timing_Time();
+  int64_t delta = now - t.lastTick;
   t.lastTick = now;
   if (now < t.frameStart) t.frameStart = now;
+  TimeSource_FrameStart(delta);
   Pace(t.lastTick - t.frameStart);
   if (!Run_Running()) return kDefaultRate;
   t.frameStart = Timing_Time();

@@ -27,8 +27,10 @@
 #include "instance/global_variables.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
+#include "io/async_save_load.h"
 #include "io/buffer_table.h"
 #include "io/file_slots.h"
+#include "net/http_client.h"
 #include "room/camera_manager.h"
 #include "room/room_table.h"
 #include "shell/command_line.h"
@@ -39,13 +41,16 @@
 #include "shell/main_window.h"
 #include "shell/runner.h"
 #include "shell/runner_paths.h"
+#include "shell/time_source.h"
 
 namespace {
 
 // The collector's globals go, then everything unreachable is collected
 // (not headless), then the generations restart; the threads are joined
-// last so that exit never races them.
+// last so that exit never races them. Time sources hold values the
+// collection frees, so they go first.
 void ShutDownCollector() {
+  TimeSource_Clear();
   GC_ReleaseGlobals();
   if (!Runner_Options().headless) GC_CollectAll();
   GC_ResetGenerations();
@@ -53,9 +58,11 @@ void ShutDownCollector() {
 }
 
 void ShutdownSteps() {
+  Http_Shutdown();
   Run_FreePersistentInstances();
   Run_DeleteAllDeferred();
   FileSlots_CloseAll();
+  AsyncSaveLoad_Reset();
   Buffer_FreeAll();
   VertexBuffer_FreeAll();
   VertexFormat_FreeAll();
@@ -112,6 +119,7 @@ void Runner_ResetGlobals() {
   Game_Header().identifier = {};
   Game_Header().gameId = 0;
   g.gameId = 0;
+  TimeSource_Clear();
   GC_ReleaseGlobals();
   if (!Runner_Options().headless) GC_CollectAll();
   ObjectPool_FreeAll();

@@ -1,5 +1,6 @@
 #include "core/array.h"
 
+#include "core/array_results.h"
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
 #include "core/method_value.h"
@@ -256,6 +257,33 @@ TEST_F(ArrayTest, AccessorElements) {
   EXPECT_EQ(ErrorOf([&] { RValue_AssignChecked(&slot, &seven, nullptr, kNoArrayIndex); }),
             "Dynamically bound property called with NULL self");
   g_lastWritten = RValue();
+}
+
+// The result helpers builtins build arrays with.
+TEST_F(ArrayTest, ResultHelpersBuildAndAppend) {
+  RValue reals;
+  CreateRealArray(&reals, 3, 1.5, -2.0, 3.0);
+  ASSERT_EQ(RValue_GetArrayLength(&reals), 3);
+  EXPECT_EQ(reals.array->items[1].real, -2.0);
+
+  RValue pairs;
+  CreateArrayFromPairs(&pairs, 2, 7.0, static_cast<const char*>(nullptr), 0.0, "text");
+  ASSERT_EQ(RValue_GetArrayLength(&pairs), 2);
+  EXPECT_EQ(pairs.array->items[0].real, 7.0);
+  EXPECT_STREQ(pairs.array->items[1].Text(), "text");
+
+  // Appending one of the array's own elements survives the growth that moves
+  // the elements; values of other kinds are left alone.
+  RValue v = MakeArray(4, ownerA_);
+  for (int i = 0; i < 40; ++i) RValueArray_Push(&v, &v.array->items[0]);
+  ASSERT_EQ(RValue_GetArrayLength(&v), 44);
+  EXPECT_EQ(v.array->items[43].real, 0.0);
+  RValueArray_Push(&v, &pairs);
+  EXPECT_EQ(v.array->items[44].Kind(), VALUE_ARRAY);
+  RValue number = Real(5);
+  RValueArray_Push(&number, &pairs);
+  EXPECT_EQ(number.real, 5.0);
+  EXPECT_EQ(RValue_GetArrayLength(&number), -1);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "gfx/texture_page.h"
 #include "graphics_registry.h"
 #include "instance/game_builtins.h"
+#include "instance/path_table.h"
 #include "io/save_area.h"
 #include "texture_test_fixture.h"
 
@@ -428,6 +429,11 @@ TEST_F(GraphicsDrawTest, SpriteDrawsResolveSpritesCheckKindsAndReachTheScreen) {
        {N(index), N(0), N(2), N(2), N(2), N(2), N(0), N(0), N(8), N(8), N(0xFFFFFF), N(1)});
   ExpectSamples({{4, 4, kWhite}, {20, 20, kBlack}});
 
+  // The direct entry of compiled scripts draws the same way.
+  Wipe();
+  Draw_SpriteExt(nullptr, static_cast<int>(index), 0, 16, 16, 4, 4, 0, 0xFFFFFF, 1);
+  ExpectSamples({{18, 18, kRed}, {30, 30, kWhite}, {2, 2, kBlack}});
+
   EXPECT_EQ(ErrorOf("draw_sprite", {N(index + 5), N(0), N(0), N(0)}), "Trying to draw non-existing sprite.");
   EXPECT_EQ(ErrorOf("draw_sprite_tiled", {N(index), N(0), N(0), N(0)}), "") << "no room: nothing drawn";
   struct KindCase {
@@ -457,6 +463,56 @@ TEST_F(GraphicsDrawTest, SpriteDrawsResolveSpritesCheckKindsAndReachTheScreen) {
   }
   s->type = SPRITE_TYPE_BITMAP;
   Sprite_FreeAll();
+}
+
+TEST_F(GraphicsDrawTest, GetPixelReadsTheTargetBack) {
+  Call("draw_clear_alpha", {N(0x0000FF), N(0.5)});
+  Call("draw_set_colour", {N(0x00FF00)});
+  Call("draw_rectangle", {N(4), N(4), N(11), N(11), N(0)});
+  // Without a view being drawn the coordinates are the target's pixels.
+  EXPECT_EQ(Real("draw_getpixel", {N(8), N(8)}), 0x00FF00);
+  EXPECT_EQ(Real("draw_getpixel", {N(20.4), N(20.4)}), 0x0000FF);
+  EXPECT_EQ(Real("draw_getpixel_ext", {N(8), N(8)}), double(kGreen)) << "with its alpha";
+  const uint32_t halfRed = static_cast<uint32_t>(Real("draw_getpixel_ext", {N(20), N(20)}));
+  EXPECT_EQ(halfRed & 0xFFFFFF, 0x0000FFu);
+  EXPECT_NEAR(halfRed >> 24, 128, 1) << "the cleared alpha";
+}
+
+TEST_F(GraphicsDrawTest, DrawPathDrawsItsCurveAbsoluteOrMovedToTheStart) {
+  Path_FreeAll();
+  const int id = Path_Add();
+  CPath* path = Path_Get(id);
+  ASSERT_NE(path, nullptr);
+  path->AddPoint(2.5f, 16.5f, 100);
+  path->AddPoint(29.5f, 16.5f, 100);
+  path->SetClosed(false);
+  Call("draw_set_colour", {N(0xFFFFFF)});
+  Call("draw_path", {N(id), N(100), N(100), N(1)});  // absolute: x and y are not used
+  ExpectSamples({{16, 16, kWhite}, {16, 4, kBlack}});
+  Wipe();
+  Call("draw_path", {N(id), N(2.5), N(4.5), N(0)});
+  ExpectSamples({{16, 4, kWhite}, {16, 16, kBlack}});
+  EXPECT_EQ(ErrorOf("draw_path", {N(id + 1), N(0), N(0), N(0)}), "Trying to drawn non-existing path.");
+  Path_FreeAll();
+}
+
+// Textures without the keep mark lose their GPU objects and are made again
+// from their pixels when next drawn.
+TEST_F(GraphicsDrawTest, TextureFlushReleasesAndTheNextDrawRemakes) {
+  if (Code_Function_FindBuiltin("draw_texture_flush") < 0) Graphics3D_RegisterBuiltins();
+  const int q = Quadrants();
+  D3DTexture* texture = GR_Texture_GetD3D(q);
+  ASSERT_NE(texture, nullptr);
+  const uint32_t colours[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  const float xs[4] = {0, 16, 16, 0}, ys[4] = {0, 0, 16, 16};
+  GR_Batch_WriteQuad(texture, xs, ys, 0, 0, 0, 1, 1, colours);
+  ExpectSamples({{2, 2, kRed}, {14, 14, kWhite}});
+  EXPECT_EQ(Real("draw_texture_flush"), 0);
+  EXPECT_EQ(texture->objects, nullptr);
+  Wipe();
+  GR_Batch_WriteQuad(texture, xs, ys, 0, 0, 0, 1, 1, colours);
+  ExpectSamples({{2, 2, kRed}, {14, 14, kWhite}});
+  EXPECT_EQ(Real("draw_flush"), 0);
 }
 
 TEST_F(GraphicsDrawTest, TextureUvsOfPageEntriesAndOtherValues) {

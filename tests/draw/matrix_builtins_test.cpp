@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call.h"
 #include "core/array.h"
 #include "core/builtin_table.h"
 #include "core/error_env.h"
@@ -14,36 +15,10 @@
 
 namespace {
 
+using namespace builtincall;
+
 void RegisterOnce() {
   if (Code_Function_FindBuiltin("matrix_build") < 0) Graphics3D_RegisterBuiltins();
-}
-
-RValue Call(const char* name, std::vector<RValue> values) {
-  std::vector<RValue*> pointers;
-  for (RValue& v : values) pointers.push_back(&v);
-  RValue result;
-  const int32_t index = Code_Function_FindBuiltin(name);
-  EXPECT_GE(index, 0) << name;
-  Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()), index, pointers.data());
-  return result;
-}
-
-std::vector<RValue> Reals(std::vector<double> values) {
-  return {values.begin(), values.end()};
-}
-
-RValue Array(const std::vector<double>& values) {
-  RValue v;
-  RValueArray* array = RValue_NewArray(&v, static_cast<int32_t>(values.size()));
-  for (size_t i = 0; i < values.size(); ++i) RValue_AssignReal(&array->items[i], values[i]);
-  return v;
-}
-
-std::vector<double> Elements(const RValue& v) {
-  std::vector<double> out;
-  if (v.Kind() != VALUE_ARRAY) return out;
-  for (int32_t i = 0; i < v.array->length; ++i) out.push_back(v.array->items[i].real);
-  return out;
 }
 
 void ExpectNear(const std::vector<double>& actual, const std::vector<double>& expected,
@@ -51,16 +26,6 @@ void ExpectNear(const std::vector<double>& actual, const std::vector<double>& ex
   ASSERT_EQ(actual.size(), expected.size()) << what;
   for (size_t i = 0; i < expected.size(); ++i)
     EXPECT_NEAR(actual[i], expected[i], 1e-5) << what << " [" << i << "]";
-}
-
-std::string ErrorOf(const char* name, std::vector<RValue> values) {
-  try {
-    Call(name, std::move(values));
-  } catch (const KKTQLException& e) {
-    const RValue* message = ThrownMember(e, "message");
-    return message ? message->Text() : "?";
-  }
-  return "";
 }
 
 const std::vector<double> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

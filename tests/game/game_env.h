@@ -1,8 +1,8 @@
 #pragma once
-// A game whose data lists every compiled script of game/: the builtins the
-// scripts call are registered, the code table is linked by name, the global
-// scripts run as at game start, and scripts are called the way compiled code
-// calls them. The collector runs as in a game whose data has loaded.
+// A game whose data lists every compiled script of game/ (game_code_env.h): the
+// builtins the scripts call are registered, the global scripts run as at
+// game start, and scripts are called the way compiled code calls them. The collector runs as in a game whose
+// data has loaded.
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -13,29 +13,20 @@
 #include "core/code_descriptor.h"
 #include "core/collector_env.h"
 #include "core/exceptions.h"
-#include "core/game_data_env.h"
 #include "core/method_value.h"
 #include "core/script.h"
 #include "core/script_hooks.h"
 #include "core/variable_names.h"
+#include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
-#include "ds/ds_builtins.h"
-#include "ds/math_module.h"
+#include "game_code_env.h"
 #include "io/buffer_table.h"
-#include "io/io_builtins.h"
 
 class GameTest : public CollectorTest {
  protected:
   void SetUp() override {
     CollectorTest::SetUp();
-    if (Code_Function_FindBuiltin("sqrt") < 0) {
-      InternalBuiltins_Register();
-      Script_RegisterBuiltins();
-      Function_Math_Init();
-      IO_RegisterBuiltins();
-      Ds_RegisterBuiltins();
-      VertexFormat_RegisterBuiltins();
-    }
+    GameCode_RegisterBuiltins();
     Script_InstallHooks();
     LoadGameCode();
   }
@@ -45,6 +36,7 @@ class GameTest : public CollectorTest {
     Script_ClearStaticObjectCache();
     Code_SetCodeEntries({});
     Code_FreeCompiledDescriptor();
+    VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
     Buffer_FreeAll();
     DS_FreeAll();
@@ -89,7 +81,8 @@ class GameTest : public CollectorTest {
     return KKObjectBase_FindVarRefByName(Object_GlobalObject(), name);
   }
 
-  static RValue Numbers(std::initializer_list<double> values) {
+  static RValue Numbers(std::initializer_list<double> values) { return Numbers(std::vector<double>(values)); }
+  static RValue Numbers(const std::vector<double>& values) {
     RValue v;
     RValueArray* r = RValue_NewArray(&v, static_cast<int32_t>(values.size()));
     int32_t i = 0;
@@ -105,44 +98,13 @@ class GameTest : public CollectorTest {
 
  private:
   void LoadGameCode() {
-    if (!Code_Variable_TablesExist()) Code_Variable_Init(0, 0);
-    Code_InitCompiledDescriptor(&descriptor_);
-    std::vector<std::string> names;
-    for (uint32_t i = 0; i < descriptor_.scriptCount; ++i) names.push_back(descriptor_.scriptTable[i].name);
-    std::vector<datafile::CodeEntryDef> entries;
-    std::vector<std::optional<datafile::ScriptDef>> scripts;
-    std::vector<int32_t> globals;
-    for (size_t i = 0; i < names.size(); ++i) {
-      datafile::CodeEntryDef e;
-      e.name = names[i];
-      e.code.bytes = {1, 2, 3, 4, 5, 6, 7, 8};
-      entries.push_back(e);
-      scripts.push_back(datafile::ScriptDef{names[i], static_cast<int32_t>(i)});
-    }
     // The order of the game data's list: the formats first, the rest after.
-    for (const char* global :
-         {"tql_GlobalScript_0", "tql_GlobalScript__mbuff_init", "tql_GlobalScript_pmf_system",
-          "tql_GlobalScript_quaternions", "tql_GlobalScript_matrices", "tql_GlobalScript_dual_quaternions",
-          "tql_GlobalScript_vectors", "tql_GlobalScript_mat4_ortho_LH_MO", "tql_GlobalScript_Utility"}) {
-      for (size_t i = 0; i < names.size(); ++i)
-        if (names[i] == global) globals.push_back(static_cast<int32_t>(i));
-    }
-    datafile::DataWriter w;
-    datafile::WriteCODE(w, entries, 15);
-    datafile::WriteSCPT(w, scripts);
-    image_ = w.Finish();
-    std::span<const uint8_t> code = ChunkBody(image_, "CODE");
-    ASSERT_TRUE(Code_ReadCodeEntries(code.data(), code.size(), image_.data(), image_.size(), 15, &entries_));
-    std::vector<const char*> linked;
-    for (const CodeEntryInfo& e : entries_) linked.push_back(e.name);
-    Code_LinkCodeEntries(linked);
-    std::span<const uint8_t> scpt = ChunkBody(image_, "SCPT");
-    ASSERT_TRUE(Script_Load(scpt.data(), scpt.size(), image_.data(), image_.size()));
-    Code_ResolveCompiledNames();
-    Script_SetGlobalScripts(globals);
+    ASSERT_TRUE(GameCode_Load(
+        code_,
+        {"tql_GlobalScript_0", "tql_GlobalScript__mbuff_init", "tql_GlobalScript_pmf_system",
+         "tql_GlobalScript_quaternions", "tql_GlobalScript_matrices", "tql_GlobalScript_dual_quaternions",
+         "tql_GlobalScript_vectors", "tql_GlobalScript_mat4_ortho_LH_MO", "tql_GlobalScript_Utility"}));
   }
 
-  std::vector<uint8_t> image_;
-  std::vector<CodeEntryInfo> entries_;
-  CompiledCodeDescriptor descriptor_;
+  GameCodeImage code_;
 };

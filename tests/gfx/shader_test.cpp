@@ -1,9 +1,11 @@
 // Shader assets read from SHDR, their reflection, selection and uniform writes.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "core/error.h"
+#include "gfx/lights.h"
 #include "shader_fixture.h"
 #include "tests/core/error_env.h"
 
@@ -11,6 +13,18 @@ namespace gfxtest {
 namespace {
 
 const char* const kNotGlsl = "this is not a shader";
+
+// The game's lit model shader, reflected.
+bool ModelLit(datafile::ShaderDef* def) {
+  auto read = [](const char* file) {
+    std::ifstream in(std::string(KK_CONTENT_DIR) + "/shaders/" + file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  def->name = "model_lit";
+  return datafile::ReflectShaderPair(*GR_D3D_Device(), read("model_lit.vsh"), read("model_lit.fsh"), def);
+}
 
 // The bytes of a uniform in the current shader's shadows.
 std::vector<float> Floats(const char* name, int count) {
@@ -296,16 +310,8 @@ TEST_F(ShaderTest, ShadersReadBeforeTheDeviceAreMadeWithIt) {
 
 TEST_F(ShaderTest, TheGamesModelShaderTakesEveryBuiltinUniform) {
   Start();
-  auto read = [](const char* file) {
-    std::ifstream in(std::string(KK_CONTENT_DIR) + "/shaders/" + file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  };
-  const std::string vs = read("model_lit.vsh"), ps = read("model_lit.fsh");
   datafile::ShaderDef def;
-  def.name = "model_lit";
-  ASSERT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(), vs, ps, &def)) << def.error;
+  ASSERT_TRUE(ModelLit(&def)) << def.error;
   Load({def});
   const ShaderAsset* s = Shader_Get(0);
   EXPECT_FALSE(s->hasError) << s->errorText;
@@ -317,6 +323,33 @@ TEST_F(ShaderTest, TheGamesModelShaderTakesEveryBuiltinUniform) {
   LogCapture log;
   EXPECT_TRUE(D3DShader_GetInputLayout(Shader_Native(s), kVertexNormal).valid());
   EXPECT_FALSE(log.Has("Could not generate input layout"));
+}
+
+// User shaders get the lights as the lighting builtins keep them: the
+// direction negated, each colour times its enable, the ambient with its alpha.
+TEST_F(ShaderTest, UserShadersGetTheScriptSideLights) {
+  Start();
+  datafile::ShaderDef def;
+  ASSERT_TRUE(ModelLit(&def)) << def.error;
+  Load({def});
+  LightState& lights = GR_Lights();
+  const LightState saved = lights;
+  lights.ambientColour = 0x80FF0000u;
+  lights.type[1] = 0;
+  lights.enable[1] = 1;
+  const float direction[4] = {0, 0, -1, 1}, colour[4] = {1, 0.5f, 0, 1};
+  std::copy(direction, direction + 4, lights.direction[1]);
+  std::copy(colour, colour + 4, lights.colour[1]);
+  std::copy(colour, colour + 4, lights.colour[2]);  // light 2 stays disabled
+  lights.lightingEnabled = 1;
+  Use(0);
+  EXPECT_EQ(Floats("tq_AmbientColour", 4), (std::vector<float>{0, 0, 1, 128 / 255.0f}));
+  EXPECT_EQ(Floats("tq_Lights_Direction", 8), (std::vector<float>{0, 0, 0, 0, 0, 0, -1, 1}));
+  const std::vector<float> colours = Floats("tq_Lights_Colour", 12);
+  EXPECT_EQ(std::vector<float>(colours.begin() + 4, colours.end()),
+            (std::vector<float>{1, 0.5f, 0, 1, 0, 0, 0, 0}));
+  Use(-1);
+  lights = saved;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // zip_unzip, zip_unzip_async, zip_create, zip_add_file and zip_save over
 // the file tree of the builtin tests. The asynchronous file requests are a
 // small stand-in queue here, carried out when the test polls it as the
-// frame's request poll would; jobs run on the real job threads.
+// frame's request poll would, so that each pipeline's steps and failures can
+// be driven one by one; jobs run on the real job threads. The pipelines over
+// the real requests and events are in zip_requests_test.cpp.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -93,6 +95,8 @@ class ZipBuiltins : public BuiltinEnv {
   void SetUp() override {
     BuiltinEnv::SetUp();
     if (!g_pJobManager) JobManager_Startup(4);
+    savedQueue_ = Zip_AsyncQueue();
+    savedMaps_ = Async_MapHooks();
     ZipAsyncQueue& queue = Zip_AsyncQueue();
     queue.queueLoad = QueueLoad;
     queue.queueSave = QueueSave;
@@ -108,11 +112,14 @@ class ZipBuiltins : public BuiltinEnv {
   }
   void TearDown() override {
     g_queued.clear();
-    Zip_AsyncQueue() = ZipAsyncQueue();
-    Async_MapHooks() = AsyncMapHooks();
+    Zip_AsyncQueue() = savedQueue_;
+    Async_MapHooks() = savedMaps_;
     Zip_EntrySizeLimit() = int64_t{1} << 30;
     BuiltinEnv::TearDown();
   }
+
+  ZipAsyncQueue savedQueue_;
+  AsyncMapHooks savedMaps_;
 
   // Polls requests and main-thread jobs until `events` events were posted
   // (or a generous wait for the job threads has passed).

@@ -10,8 +10,10 @@
 
 #include "core/code.h"
 #include "core/script_interface.h"
+#include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "gfx/display.h"
+#include "gfx/draw_state.h"
 #include "gfx/window.h"
 #include "instance/event_dispatch.h"
 #include "instance/global_variables.h"
@@ -361,4 +363,39 @@ TEST_F(RoomDrawTest, TheCursorSpriteDrawsLastInWindowPixels) {
   EXPECT_EQ(viewY, -24);
   Runner_Globals().cursorSprite = -1;
   GR_Surface_FreeAll();
+}
+
+// Tile elements made and changed through their builtins draw as left: the
+// moved one tinted at its new place, the hidden one not at all.
+TEST_F(RoomDrawTest, TileElementsDrawAsTheirBuiltinsLeftThem) {
+  StartRenderer();
+  GR_Surface_Init();
+  Room_SetAppSurfaceEnabled(false);
+  RoomDraw_InstallSprites();
+  room_->settings.width = room_->settings.height = 32;
+  room_->display.showColour = true;
+  room_->display.backgroundColour = 0;
+  Camera_Manager().CreateCamera();
+  // A white 64 x 64 disc (drawn in the draw colour): its middle 8 x 8 is
+  // white.
+  GR_Draw_SetColour(0xFFFFFF);
+  const int32_t sprite = Sprite_CreatePlaceholder(Sprite_CreateEmpty());
+  ASSERT_GE(sprite, 0);
+  auto tile = [&](double x, double y) {
+    return CallBuiltin("layer_tile_create", {RValue("MAIN"), RValue(x), RValue(y), RValue(double(sprite)),
+                                             RValue(28.0), RValue(28.0), RValue(8.0), RValue(8.0)});
+  };
+  const RValue moved = tile(0, 0), hidden = tile(16, 16);
+  CallBuiltin("layer_tile_x", {moved, RValue(8.0)});
+  CallBuiltin("layer_tile_blend", {moved, RValue(double(0x0000FF))});
+  CallBuiltin("layer_tile_visible", {hidden, RValue(0.0)});
+  Room_DrawAll();
+  GR_Batch_Flush();
+  const std::vector<uint32_t> screen = renderer_.Read(GR_D3D_ScreenTexture());
+  auto at = [&](int x, int y) { return screen[static_cast<size_t>(y) * 32 + x]; };
+  EXPECT_EQ(at(12, 4), kRed);
+  EXPECT_EQ(at(4, 4), kBlack);
+  EXPECT_EQ(at(20, 20), kBlack);
+  GR_Surface_FreeAll();
+  Sprite_ResetTable();
 }

@@ -149,6 +149,16 @@ std::string RoomTest::ErrorOf(const std::function<void()>& fn) {
   return "";
 }
 
+std::string RoomTest::ErrorOfCount(const char* name, int argc) {
+  std::vector<RValue> args(static_cast<size_t>(argc), RValue(0.0));
+  return ErrorOf([&] {
+    std::vector<RValue*> pointers;
+    for (RValue& v : args) pointers.push_back(&v);
+    RValue result;
+    Builtin_Call(nullptr, nullptr, result, argc, Code_Function_FindBuiltin(name), pointers.data());
+  });
+}
+
 RValue CallBuiltin(const char* name, std::initializer_list<RValue> args) {
   std::vector<RValue> values(args);
   std::vector<RValue*> pointers;
@@ -158,4 +168,46 @@ RValue CallBuiltin(const char* name, std::initializer_list<RValue> args) {
   EXPECT_GE(index, 0) << name;
   Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()), index, pointers.data());
   return result;
+}
+
+void CurrentRoomTest::SetUp() {
+  RoomTest::SetUp();
+  Layer_InitPools();
+  // The counters are game-wide and never reset by the runner; each test
+  // starts them afresh to read exact ids.
+  LayerGlobals& g = Layer_Globals();
+  g.layerIdCounter = g.dataLayerCeiling = g.elementIdCounter = 0;
+  g.targetRoom = -1;
+  g.forceDrawDepth = false;
+  g.forcedDepth = 0;
+  room_ = new CRoom();
+  room_->Construct();
+  Room_SetCurrent(room_);
+}
+
+void CurrentRoomTest::TearDown() {
+  Room_SetCurrent(nullptr);
+  room_->Destroy();
+  delete room_;
+  Layer_DestroyScriptInstance();
+  Layer_Globals().targetRoom = -1;
+  Layer_Hooks().spriteFrameKeyframe = nullptr;
+  RoomTest::TearDown();
+}
+
+double CurrentRoomTest::Num(const char* name, std::initializer_list<RValue> args) {
+  RValue r = CallBuiltin(name, args);
+  if (r.Kind() == VALUE_REF) return static_cast<int32_t>(r.i64 & 0xFFFFFFFF);
+  return r.real;
+}
+
+std::string CurrentRoomTest::Console(const std::function<void()>& fn) {
+  testing::internal::CaptureStdout();
+  try {
+    fn();
+  } catch (...) {
+    testing::internal::GetCapturedStdout();
+    throw;
+  }
+  return testing::internal::GetCapturedStdout();
 }

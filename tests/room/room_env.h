@@ -41,6 +41,9 @@ class RoomTest : public ::testing::Test {
   CInstance* Place(float x, float y);
   // The message of the script error fn raised, or "" when it raised none.
   static std::string ErrorOf(const std::function<void()>& fn);
+  // The message of the script error the builtin raised when called with
+  // argc zeros.
+  static std::string ErrorOfCount(const char* name, int argc);
 
   RoomImage image_;
   std::string loadError_;
@@ -55,3 +58,18 @@ void LoadObjectZero(const datafile::ObjectDef& object, const CompiledScriptEntry
 
 // Calls a registered builtin with the values as its arguments.
 RValue CallBuiltin(const char* name, std::initializer_list<RValue> args);
+
+// A current room of its own made at run time, the game-wide layer counters
+// and target room afresh, and the layer builtins' globals put back after.
+class CurrentRoomTest : public RoomTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The number a builtin gave (a real, bool or reference's index).
+  static double Num(const char* name, std::initializer_list<RValue> args);
+  // The debug-console lines fn wrote.
+  static std::string Console(const std::function<void()>& fn);
+
+  CRoom* room_ = nullptr;
+};

@@ -1,0 +1,70 @@
+#pragma once
+// Struct constructors of compiled code: the binder's constructor value,
+// `new` through the runtime's own operator, methods stored on a static
+// object, and members of a struct value fetched and called as methods.
+#include <initializer_list>
+#include <vector>
+
+#include "core/method_value.h"
+#include "game/common/script_face.h"
+
+TQL_BUILTIN_NAMED(NewTQLObject, "@@NewTQLObject@@");
+
+namespace tql {
+
+// The binder of a constructor: the global variable receives a method value
+// with no fixed self that `new` accepts, whose static object (the script's
+// own, made on first use) every struct it makes gets as prototype.
+inline void BindGlobalConstructor(const CompiledCodeRef& var, TQL_CompiledFunction constructor,
+                                  const CompiledCodeRef& script) {
+  BindGlobalMethod(var, constructor, nullptr);
+  CScriptRef* method = Value_GetMethod(&Global(var));
+  if (!method) return;
+  method->flags |= OBJECT_FLAG_CONSTRUCTIBLE;
+  method->staticObject = Script_GetStaticObject(script.id);
+  if (method->staticObject) GC_WriteBarrier(method, method->staticObject);
+}
+
+// new Constructor(args...), the constructor taken from its global variable.
+inline RValue New(const CompiledCodeRef& constructorVar, std::initializer_list<RValue> args = {}) {
+  std::vector<RValue> all{Global(constructorVar)};
+  all.insert(all.end(), args.begin(), args.end());
+  RValue result;
+  RValue_ConstructUndefined(&result);
+  if (builtin_NewTQLObject.id < 0 || builtin_NewTQLObject.id >= g_BuiltinCount) {
+    Error_Report("new %s: the runtime has no struct construction", constructorVar.name);
+    return result;
+  }
+  std::vector<RValue*> pointers;
+  for (RValue& v : all) pointers.push_back(&v);
+  Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()), builtin_NewTQLObject.id,
+               pointers.data());
+  return result;
+}
+
+// object.name = a method value of function with no fixed self: it runs with
+// the self it is called on.
+inline void StoreMethod(KKObjectBase* object, const CompiledCodeRef& name, TQL_CompiledFunction function) {
+  if (!object || name.id < 0) return;
+  RValue method;
+  Method_Create(&method, function, nullptr);
+  GCRootGuard holder(object);
+  RValue_Assign(KKObjectBase_GetOwnVarRef(object, name.id), &method);
+}
+
+// target.name(args...): the member fetched from the struct value (the
+// runtime's error when it has none) and called with the struct as self.
+inline RValue CallMember(const RValue& target, const CompiledCodeRef& name, std::vector<RValue> args) {
+  RValue result;
+  RValue_ConstructUndefined(&result);
+  RValue method;
+  if (!Variable_GetOnTarget(&target, name.id, kNoArrayIndex, &method, false, false)) return result;
+  std::vector<RValue*> pointers;
+  for (RValue& v : args) pointers.push_back(&v);
+  KKObjectBase* self = RValue_GetObject(&target);
+  Method_Call(AsInstance(self ? self : Object_GlobalObject()), AsInstance(Object_GlobalObject()), result,
+              static_cast<int>(pointers.size()), method, pointers.data());
+  return result;
+}
+
+}  // namespace tql

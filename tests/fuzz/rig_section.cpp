@@ -1,0 +1,99 @@
+// Any bytes as a rig section in a buffer, the way the sample strips embed
+// it: the first byte picks the buffer's alignment, the rest is the section.
+// A rig that is read is written back and read again. Refused sections,
+// parent cycles and huge counts must neither hang nor crash; a runtime
+// error (a buffer that ends inside a record) is the script error it is.
+#include <cstdint>
+#include <cstring>
+
+#include "core/collector.h"
+#include "core/console.h"
+#include "core/error.h"
+#include "core/error_context.h"
+#include "core/exceptions.h"
+#include "core/keep_alive.h"
+#include "core/object_base.h"
+#include "core/script.h"
+#include "core/struct_pool.h"
+#include "core/value_buffer.h"
+#include "ds/ds_builtins.h"
+#include "ds/ds_registry.h"
+#include "ds/math_module.h"
+#include "game/game_code_env.h"
+#include "game/rig/rig_scripts.h"
+#include "io/buffer_table.h"
+#include "io/io_builtins.h"
+#include "shell/misc_builtins.h"
+
+namespace {
+
+// The runtime as a game whose data has loaded, its global scripts run (the
+// rig's binder among them).
+bool Init() {
+  ObjectModel_InstallValueHooks();
+  GC_Init();
+  ObjectContainer_Create();
+  RValue holder;
+  Object_GlobalObject() = Struct_New(&holder);
+  Error_Context().gameDataLoaded = [] { return true; };
+  Error_Context().headless = true;
+  InternalBuiltins_Register();
+  Script_RegisterBuiltins();
+  Function_Math_Init();
+  IO_RegisterBuiltins();
+  Ds_RegisterBuiltins();
+  DebugBuiltins_Register();
+  Script_InstallHooks();
+  static DummyConsole quiet;
+  DebugConsole = OutputConsole = &quiet;
+  static GameCodeImage code;
+  if (!GameCode_Load(code, {}) || !Script_Prepare()) __builtin_trap();
+  return true;
+}
+
+RValue Run(TQL_CompiledFunction script, std::initializer_list<RValue> values) {
+  std::vector<RValue> copies(values);
+  std::vector<RValue*> pointers;
+  for (RValue& v : copies) pointers.push_back(&v);
+  RValue result;
+  RValue_ConstructUndefined(&result);
+  CInstance* global = AsInstance(Object_GlobalObject());
+  try {
+    script(global, global, result, static_cast<int>(pointers.size()), pointers.data());
+  } catch (const KKTQLException&) {
+    RValue_AssignUndefined(&result);
+    ErrorState& e = Error_State();
+    e.occurred = e.shown = e.endingByError = false;
+  }
+  return result;
+}
+
+void Destroy(const RValue& rig) {
+  if (rig.Kind() == VALUE_OBJECT) Run(tql_Script_rig_delete, {rig});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = Init();
+  (void)ready;
+  if (size == 0 || size > (1u << 16)) return 0;
+  const int32_t alignment = 1 << (data[0] & 3);
+  const auto n = static_cast<int32_t>(size - 1);
+  const int32_t in = Buffer_Create(n > 0 ? n : 1, 0, alignment);
+  Buffer_WriteBytes(in, data + 1, n);
+  Buffer_Get(in)->Seek(0, 0);
+  RValue rig = Run(tql_Script_rig_read_from_buffer, {RValue(in)});
+  if (rig.Kind() == VALUE_OBJECT) {
+    const int32_t out = Buffer_Create(64, 1, alignment);
+    Run(tql_Script_rig_write_to_buffer, {RValue(out), rig});
+    Buffer_Get(out)->Seek(0, 0);
+    Destroy(Run(tql_Script_rig_read_from_buffer, {RValue(out)}));
+    Buffer_Delete(out);
+  }
+  Destroy(rig);
+  Buffer_Delete(in);
+  DS_FreeAll();
+  GC_CollectAll();
+  return 0;
+}

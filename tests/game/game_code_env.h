@@ -1,0 +1,99 @@
+#pragma once
+// The game's compiled scripts made into a code table as the game data
+// loader makes it: one code entry and script per registered function, the
+// table linked by name, the names the code uses resolved, and the global
+// scripts listed in the order given, every other one after them. Shared by the game tests and the fuzz
+// targets of game readers, so it uses no test framework.
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/code.h"
+#include "core/code_descriptor.h"
+#include "core/exceptions.h"
+#include "core/script.h"
+#include "core/variable_names.h"
+#include "draw/graphics_builtins.h"
+#include "draw/vertex_buffer.h"
+#include "draw/vertex_format.h"
+#include "ds/ds_builtins.h"
+#include "ds/math_module.h"
+#include "io/io_builtins.h"
+#include "shell/misc_builtins.h"
+#include "shell/writer/code_chunks.h"
+#include "shell/writer/data_writer.h"
+#include "shell/writer/script_chunk.h"
+
+// What the loaded code table refers to while it is in use.
+struct GameCodeImage {
+  std::vector<uint8_t> image;
+  std::vector<CodeEntryInfo> entries;
+  CompiledCodeDescriptor descriptor;
+};
+
+inline std::span<const uint8_t> GameCode_Chunk(const std::vector<uint8_t>& image, const char* tag) {
+  const std::optional<datafile::ImageChunk> chunk = datafile::FindChunk(image, tag);
+  if (!chunk) return {};
+  return {image.data() + chunk->data, chunk->size};
+}
+
+// The builtins the game's scripts call, registered once per process.
+inline void GameCode_RegisterBuiltins() {
+  if (Code_Function_FindBuiltin("sqrt") >= 0) return;
+  InternalBuiltins_Register();
+  Script_RegisterBuiltins();
+  Function_Math_Init();
+  IO_RegisterBuiltins();
+  Ds_RegisterBuiltins();
+  VertexFormat_RegisterBuiltins();
+  VertexBuffer_RegisterBuiltins();
+  Graphics_RegisterBuiltins();
+  DebugBuiltins_Register();
+}
+
+// False when the code or script chunk was refused.
+inline bool GameCode_Load(GameCodeImage& code, const std::vector<const char*>& globalScripts) {
+  if (!Code_Variable_TablesExist()) Code_Variable_Init(0, 0);
+  Code_InitCompiledDescriptor(&code.descriptor);
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < code.descriptor.scriptCount; ++i)
+    names.push_back(code.descriptor.scriptTable[i].name);
+  std::vector<datafile::CodeEntryDef> entries;
+  std::vector<std::optional<datafile::ScriptDef>> scripts;
+  for (size_t i = 0; i < names.size(); ++i) {
+    datafile::CodeEntryDef e;
+    e.name = names[i];
+    e.code.bytes = {1, 2, 3, 4, 5, 6, 7, 8};
+    entries.push_back(e);
+    scripts.push_back(datafile::ScriptDef{names[i], static_cast<int32_t>(i)});
+  }
+  std::vector<int32_t> globals;
+  for (const char* global : globalScripts) {
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == global) globals.push_back(static_cast<int32_t>(i));
+  }
+  // Then every other global script (the binders of the other script files).
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i].rfind("tql_GlobalScript_", 0) == 0 &&
+        std::find(globals.begin(), globals.end(), static_cast<int32_t>(i)) == globals.end())
+      globals.push_back(static_cast<int32_t>(i));
+  }
+  datafile::DataWriter w;
+  datafile::WriteCODE(w, entries, 15);
+  datafile::WriteSCPT(w, scripts);
+  code.image = w.Finish();
+  std::span<const uint8_t> codeChunk = GameCode_Chunk(code.image, "CODE");
+  if (!Code_ReadCodeEntries(codeChunk.data(), codeChunk.size(), code.image.data(), code.image.size(), 15,
+                            &code.entries))
+    return false;
+  std::vector<const char*> linked;
+  for (const CodeEntryInfo& e : code.entries) linked.push_back(e.name);
+  Code_LinkCodeEntries(linked);
+  std::span<const uint8_t> scpt = GameCode_Chunk(code.image, "SCPT");
+  if (!Script_Load(scpt.data(), scpt.size(), code.image.data(), code.image.size())) return false;
+  Code_ResolveCompiledNames();
+  Script_SetGlobalScripts(globals);
+  return true;
+}
