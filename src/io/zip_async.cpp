@@ -56,10 +56,21 @@ int32_t ZipRequest_QueueSave(int32_t buffer, const char* name, ZipAsyncCompletio
   return id;
 }
 
+void ZipRequest_PostEvent(int32_t id, int32_t status) {
+  AsyncMapHooks& maps = Async_MapHooks();
+  const int32_t map = maps.create ? maps.create() : -1;
+  if (map >= 0) {
+    maps.addReal(map, "id", id);
+    maps.addReal(map, "status", status);
+  }
+  Async_QueueEvent(map, kAsyncSaveLoadEvent);
+}
+
 }  // namespace
 
 ZipAsyncQueue& Zip_AsyncQueue() {
-  static ZipAsyncQueue queue{ZipRequest_QueueLoad, ZipRequest_QueueSave, Buffer_AsyncGroupActive};
+  static ZipAsyncQueue queue{ZipRequest_QueueLoad, ZipRequest_QueueSave, Buffer_AsyncGroupActive,
+                             ZipRequest_PostEvent};
   return queue;
 }
 
@@ -69,13 +80,7 @@ int64_t& Zip_EntrySizeLimit() {
 }
 
 void Zip_PostEvent(int32_t id, int32_t status) {
-  AsyncMapHooks& maps = Async_MapHooks();
-  const int32_t map = maps.create ? maps.create() : -1;
-  if (map >= 0) {
-    maps.addReal(map, "id", id);
-    maps.addReal(map, "status", status);
-  }
-  Async_QueueEvent(map, kAsyncSaveLoadEvent);
+  if (auto post = Zip_AsyncQueue().postEvent) post(id, status);
 }
 
 void Zip_RaiseBufferCount(int32_t buffer) {

@@ -31,10 +31,13 @@ struct ZipAsyncQueue {
   int32_t (*queueSave)(int32_t buffer, const char* name, ZipAsyncCompletion done, void* user) = nullptr;
   // True while a buffer_async_group_begin block is open.
   bool (*groupActive)() = nullptr;
+  // Posts the outcome: by default the asynchronous save/load event (72)
+  // with the map {"id", "status"}.
+  void (*postEvent)(int32_t id, int32_t status) = nullptr;
 };
 ZipAsyncQueue& Zip_AsyncQueue();
 
-// Posts the asynchronous save/load event (72) with {"id", "status"}.
+// The pipelines' outcome, through the queue's postEvent.
 void Zip_PostEvent(int32_t id, int32_t status);
 
 // Entries stating more than this many bytes are not extracted (1 GiB).

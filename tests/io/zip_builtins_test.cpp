@@ -15,7 +15,6 @@
 #include "core/job_manager.h"
 #include "core/memory_manager.h"
 #include "core/value_buffer.h"
-#include "instance/async_requests.h"
 #include "io/load_save.h"
 #include "io/zip_archive.h"
 #include "io/zip_file.h"
@@ -87,7 +86,7 @@ class JobThreads : public ::testing::Environment {
 };
 [[maybe_unused]] ::testing::Environment* const g_jobThreads = ::testing::AddGlobalTestEnvironment(new JobThreads);
 
-// The events' maps, as {"id", "status"}.
+// The posted outcomes, as the event's map {"id", "status"}.
 std::vector<std::map<std::string, double>> g_maps;
 
 class ZipBuiltins : public BuiltinEnv {
@@ -96,30 +95,24 @@ class ZipBuiltins : public BuiltinEnv {
     BuiltinEnv::SetUp();
     if (!g_pJobManager) JobManager_Startup(4);
     savedQueue_ = Zip_AsyncQueue();
-    savedMaps_ = Async_MapHooks();
     ZipAsyncQueue& queue = Zip_AsyncQueue();
     queue.queueLoad = QueueLoad;
     queue.queueSave = QueueSave;
     queue.groupActive = [] { return g_groupOpen; };
-    AsyncMapHooks& maps = Async_MapHooks();
-    maps.create = [] {
-      g_maps.emplace_back();
-      return static_cast<int32_t>(g_maps.size() - 1);
+    queue.postEvent = [](int32_t id, int32_t status) {
+      g_maps.push_back({{"id", id}, {"status", status}});
     };
-    maps.addReal = [](int32_t map, const char* key, double value) { g_maps[static_cast<size_t>(map)][key] = value; };
     g_maps.clear();
     g_groupOpen = g_refuseSaves = false;
   }
   void TearDown() override {
     g_queued.clear();
     Zip_AsyncQueue() = savedQueue_;
-    Async_MapHooks() = savedMaps_;
     Zip_EntrySizeLimit() = int64_t{1} << 30;
     BuiltinEnv::TearDown();
   }
 
   ZipAsyncQueue savedQueue_;
-  AsyncMapHooks savedMaps_;
 
   // Polls requests and main-thread jobs until `events` events were posted
   // (or a generous wait for the job threads has passed).
