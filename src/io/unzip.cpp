@@ -134,8 +134,8 @@ void Unzip_Extract(void* data) {
     const UnzipEntryResult result = Unzip_ReadEntry(archive, i, r->folder, &entry);
     if (result == UNZIP_ENTRY_FAILED) r->status = -1;
     if (result != UNZIP_ENTRY_READ) continue;
-    const int32_t buffer = Buffer_CreateFromMemory(entry.block, static_cast<int32_t>(entry.size), true,
-                                                   buffer_fixed, 1);
+    const int32_t buffer =
+        Buffer_CreateFromMemory(entry.block, static_cast<int32_t>(entry.size), true, buffer_fixed, 1);
     if (!Buffer_Get(buffer)) {
       DebugConsole->Output("Couldn't allocate buffer for file %s in zip %s\n", entry.name, r->archivePath);
       KK_FREE(entry.block);
@@ -305,8 +305,9 @@ int32_t Unzip_StartAsync(const char* archivePath, const char* folder) {
     return -1;
   }
   if (!queue.queueLoad || !queue.queueSave) {
-    DebugConsole->Output("zip_unzip_async(): asynchronous file requests are not available; %s was not unzipped\n",
-                         archivePath);
+    DebugConsole->Output(
+        "zip_unzip_async(): asynchronous file requests are not available; %s was not unzipped\n",
+        archivePath);
     return -1;
   }
   auto* r = new UnzipRequest();

@@ -282,7 +282,8 @@ int64_t Score(ZipArchive* a, const ZipCentralDir* dir, ZipError* error) {
   for (int32_t i = 0; i < dir->count; ++i) {
     const ZipDirEntry& e = dir->entries[i];
     if (e.localOffset < min) min = e.localOffset;
-    const int64_t end = static_cast<int64_t>(e.localOffset) + e.compressedSize + e.nameLength + kZipLocalHeaderSize;
+    const int64_t end =
+        static_cast<int64_t>(e.localOffset) + e.compressedSize + e.nameLength + kZipLocalHeaderSize;
     if (end > max) max = end;
   }
   if (dir->offset < min || dir->offset < max) {
@@ -416,8 +417,8 @@ uint32_t DataOffset(ZipArchive* a, int32_t index, ZipError* error) {
     if (error->zipCode == 0) Zip_SetError(error, ZIPERR_NOT_ZIP);
     return 0;
   }
-  const int64_t offset = static_cast<int64_t>(c.localOffset) + kZipLocalHeaderSize + Zip_U16(fixed + 26) +
-                         Zip_U16(fixed + 28);
+  const int64_t offset =
+      static_cast<int64_t>(c.localOffset) + kZipLocalHeaderSize + Zip_U16(fixed + 26) + Zip_U16(fixed + 28);
   if (offset > UINT32_MAX) {
     Zip_SetError(error, ZIPERR_NOT_ZIP);
     return 0;
@@ -493,7 +494,7 @@ void ZipCentralDir_Free(ZipCentralDir* dir) {
 }
 
 int64_t Zip_DosToTime(uint16_t dosTime, uint16_t dosDate) {
-  struct tm t{};
+  struct tm t {};
   t.tm_year = (dosDate >> 9) + 1980 - 1900;
   t.tm_mon = ((dosDate >> 5) & 15) - 1;
   t.tm_mday = dosDate & 31;
@@ -506,7 +507,7 @@ int64_t Zip_DosToTime(uint16_t dosTime, uint16_t dosDate) {
 
 void Zip_TimeToDos(int64_t seconds, uint16_t* dosTime, uint16_t* dosDate) {
   const time_t when = static_cast<time_t>(seconds);
-  struct tm t{};
+  struct tm t {};
   localtime_r(&when, &t);
   *dosTime = static_cast<uint16_t>((t.tm_hour * 64 + t.tm_min) * 32 + t.tm_sec / 2);
   *dosDate = static_cast<uint16_t>((t.tm_mday + t.tm_mon * 32 + t.tm_year * 512 + 24608) & 0xFFFF);
@@ -514,7 +515,7 @@ void Zip_TimeToDos(int64_t seconds, uint16_t* dosTime, uint16_t* dosDate) {
 
 ZipArchive* ZipArchive_Open(const char* path, int32_t* errorOut) {
   if (!path) return Fail(errorOut, ZIPERR_INVALID_ARG);
-  struct stat status{};
+  struct stat status {};
   if (stat(path, &status) != 0) return Fail(errorOut, ZIPERR_CANT_OPEN);
   FILE* file = LoadSave_fopenUTF8(path, "rb");
   if (!file) return Fail(errorOut, ZIPERR_CANT_OPEN);
@@ -690,7 +691,8 @@ int32_t ZipEntry_Read(ZipEntryReader* r, void* destination, int32_t length) {
   }
   auto* out = static_cast<uint8_t*>(destination);
   // Never more than the stated size, whatever the data holds.
-  const uint32_t want = static_cast<uint32_t>(length) < r->bytesLeft ? static_cast<uint32_t>(length) : r->bytesLeft;
+  const uint32_t want =
+      static_cast<uint32_t>(length) < r->bytesLeft ? static_cast<uint32_t>(length) : r->bytesLeft;
   if (!(r->flags & kZipReaderInflating)) {
     const int32_t got = FillInput(r, out, want);
     if (got <= 0) return got;

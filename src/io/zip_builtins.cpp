@@ -49,7 +49,8 @@ void KKZipFile::FreeDeferred(GCDeferredList* list) {
 namespace {
 
 KKZipFile* ZipArg(const RValue* args, int32_t i) {
-  return RValue_IsObjectOfKind(&args[i], OBJECT_KIND_ZIPFILE) ? static_cast<KKZipFile*>(args[i].obj) : nullptr;
+  return RValue_IsObjectOfKind(&args[i], OBJECT_KIND_ZIPFILE) ? static_cast<KKZipFile*>(args[i].obj)
+                                                              : nullptr;
 }
 
 bool IsString(const RValue& v) {
@@ -137,7 +138,8 @@ void ZipSave_Build(void* data) {
 void ZipSave_OnFileLoaded(const ZipAsyncOutcome& outcome, void* user) {
   auto* zip = static_cast<KKZipFile*>(user);
   bool failed = !outcome.succeeded;
-  if (outcome.fileCount == 0 && !outcome.succeeded) DebugConsole->Output("Couldn't load file <unknown> to add to zip\n");
+  if (outcome.fileCount == 0 && !outcome.succeeded)
+    DebugConsole->Output("Couldn't load file <unknown> to add to zip\n");
   for (int32_t i = 0; i < outcome.fileCount; ++i) {
     const ZipAsyncFile& f = outcome.files[i];
     const bool exists = Buffer_Get(f.buffer) != nullptr;
@@ -170,7 +172,8 @@ void F_ZipCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     level = Arg_GetInt32(args, 0);
     if (level < 0 || level > 9) {
       DebugConsole->Output(
-          "zip_create() - compression level must be between 0 and 9 but specified value was %d - reverting to "
+          "zip_create() - compression level must be between 0 and 9 but specified value was %d - reverting "
+          "to "
           "default\n",
           level);
       level = 0;
@@ -185,9 +188,11 @@ void F_ZipAddFile(RValue& result, CInstance*, CInstance*, int argc, RValue* args
   KKZipFile* zip = ZipArg(args, 0);
   if (!zip) return Error_ReportText("zip_add_file() - first argument should be zip file object");
   if (!IsString(args[1])) {
-    return Error_ReportText("zip_add_file() - second argument should be path to destination location in zip file");
+    return Error_ReportText(
+        "zip_add_file() - second argument should be path to destination location in zip file");
   }
-  if (!IsString(args[2])) return Error_ReportText("zip_add_file() - third argument should be path to source file");
+  if (!IsString(args[2]))
+    return Error_ReportText("zip_add_file() - third argument should be path to source file");
   const int32_t extra = argc > 3 ? Arg_GetInt32(args, 3) : 0;
   if (zip->saving) {
     return Error_ReportText(

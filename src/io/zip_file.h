@@ -17,13 +17,13 @@ class KKZipFile : public KKObjectBase {
   void FreeDeferred(GCDeferredList* list) override;
 
   struct Entry {
-    char* name;    // in the archive
-    char* path;    // of the source file
+    char* name;  // in the archive
+    char* path;  // of the source file
     int32_t extra;
     int32_t buffer;  // loaded by the last save, or -1
   };
 
-  int32_t requestId = -1;  // the first load of the current save; the id its event carries
+  int32_t requestId = -1;        // the first load of the current save; the id its event carries
   int32_t compressionLevel = 0;  // stored only: entries are always deflated at level 9
   std::atomic<int32_t> pendingLoads{0};
   std::atomic<bool> saving{false};

@@ -242,7 +242,8 @@ bool WriteEntryData(ZipSource* source, IBuffer* out, ZipDirEntry* e, ZipError* e
     Zip_SetError(error, ZIPERR_WRITE);
     return false;
   }
-  const bool ok = st.method == 0 ? DeflateSource(source, out, e, error) : CopySource(source, out, e, st, error);
+  const bool ok =
+      st.method == 0 ? DeflateSource(source, out, e, error) : CopySource(source, out, e, st, error);
   if (!ok) return false;
   if (source->fn(source->user, nullptr, 0, ZIPSRC_CLOSE) < 0) {
     SourceError(source, error);

@@ -1,10 +1,11 @@
 // Any bytes as an archive in a buffer: opening it and reading every entry
 // ends in data or an error code, never a crash, an endless loop or more
 // bytes than an entry states.
+#include "io/zip_archive.h"
+
 #include <cstdint>
 
 #include "core/value_buffer.h"
-#include "io/zip_archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

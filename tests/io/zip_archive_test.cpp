@@ -1,5 +1,7 @@
 // The archive layer: finding the directory, names and lookup, reading
 // stored and deflated entries, damaged archives, and writing new archives.
+#include "io/zip_archive.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 
 #include "core/value_buffer.h"
 #include "file_env.h"
-#include "io/zip_archive.h"
 #include "zip_fixture.h"
 
 namespace {
@@ -129,7 +130,8 @@ TEST(ZipArchive, TwoEndRecordsPickTheLargerConsistencyScore) {
   // comment, or the other way round) only the first.
   ZipFixture both = ZipFixture::Build({{"one", "1111", 0}, {"two", "2222", 0}});
   const std::string body = both.bytes.substr(0, both.endOffset);
-  const std::string firstHeader = body.substr(both.centralOffsets[0], both.centralOffsets[1] - both.centralOffsets[0]);
+  const std::string firstHeader =
+      body.substr(both.centralOffsets[0], both.centralOffsets[1] - both.centralOffsets[0]);
   const uint32_t firstSize = static_cast<uint32_t>(firstHeader.size());
 
   // Earlier record: both entries; later one (inside the comment, right after
@@ -163,37 +165,48 @@ struct Damage {
 
 const Damage kDamage[] = {
     {"cut short", [](ZipFixture& z) { z.bytes.resize(z.bytes.size() / 2); }, ZIPERR_NOT_ZIP, 0, 0},
-    {"end record past the end", [](ZipFixture& z) { z.Put32(z.endOffset + 16, 0x7FFFFFF0); }, ZIPERR_NOT_ZIP, 0, 0},
-    {"central size lies", [](ZipFixture& z) { z.Put32(z.endOffset + 12, z.centralSize + 40); }, ZIPERR_NOT_ZIP, 0,
-     0},
-    {"central name length lies", [](ZipFixture& z) { z.Put16(z.centralOffsets[0] + 28, 500); }, ZIPERR_NOT_ZIP, 0,
-     0},
+    {"end record past the end", [](ZipFixture& z) { z.Put32(z.endOffset + 16, 0x7FFFFFF0); }, ZIPERR_NOT_ZIP,
+     0, 0},
+    {"central size lies", [](ZipFixture& z) { z.Put32(z.endOffset + 12, z.centralSize + 40); },
+     ZIPERR_NOT_ZIP, 0, 0},
+    {"central name length lies", [](ZipFixture& z) { z.Put16(z.centralOffsets[0] + 28, 500); },
+     ZIPERR_NOT_ZIP, 0, 0},
     {"disk numbers", [](ZipFixture& z) { z.Put16(z.endOffset + 4, 1); }, ZIPERR_MULTI_DISK, 0, 0},
-    {"wrapped count, fewer entries", [](ZipFixture& z) {
+    {"wrapped count, fewer entries",
+     [](ZipFixture& z) {
        z.Put16(z.endOffset + 8, 0);
        z.Put16(z.endOffset + 10, 0);
-     }, ZIPERR_NOT_ZIP, 0, 0},
+     },
+     ZIPERR_NOT_ZIP, 0, 0},
     {"local and central headers differ", [](ZipFixture& z) { z.bytes[z.localOffsets[0] + 30] = 'X'; },
      ZIPERR_INCONSISTENT, 0, 0},
-    {"method 12", [](ZipFixture& z) {
+    {"method 12",
+     [](ZipFixture& z) {
        z.Put16(z.localOffsets[0] + 8, 12);
        z.Put16(z.centralOffsets[0] + 10, 12);
-     }, 0, ZIPERR_METHOD, ZIPERR_METHOD},
-    {"encrypted", [](ZipFixture& z) {
+     },
+     0, ZIPERR_METHOD, ZIPERR_METHOD},
+    {"encrypted",
+     [](ZipFixture& z) {
        z.Put16(z.localOffsets[0] + 6, 1);
        z.Put16(z.centralOffsets[0] + 8, 1);
        for (uint32_t i = z.dataOffsets[0]; i < z.dataOffsets[0] + 12; ++i) z.bytes[i] ^= 0x5A;
-     }, 0, ZIPERR_ZLIB, ZIPERR_CRC},
+     },
+     0, ZIPERR_ZLIB, ZIPERR_CRC},
     {"flipped data byte", [](ZipFixture& z) { z.bytes[z.dataOffsets[0] + 40] ^= 0x10; }, 0, ZIPERR_ZLIB,
      ZIPERR_CRC},
-    {"compressed size too small", [](ZipFixture& z) {
+    {"compressed size too small",
+     [](ZipFixture& z) {
        z.Put32(z.localOffsets[0] + 18, 20);
        z.Put32(z.centralOffsets[0] + 20, 20);
-     }, 0, ZIPERR_INCONSISTENT, ZIPERR_INCONSISTENT},
-    {"stated CRC wrong", [](ZipFixture& z) {
+     },
+     0, ZIPERR_INCONSISTENT, ZIPERR_INCONSISTENT},
+    {"stated CRC wrong",
+     [](ZipFixture& z) {
        z.Put32(z.localOffsets[0] + 14, 1);
        z.Put32(z.centralOffsets[0] + 16, 1);
-     }, 0, ZIPERR_CRC, ZIPERR_CRC},
+     },
+     0, ZIPERR_CRC, ZIPERR_CRC},
 };
 
 TEST(ZipArchive, DamagedArchivesFailWithTheirCodes) {
@@ -330,7 +343,10 @@ TEST(ZipArchiveWrite, NewArchiveHoldsItsEntriesInOrderWithFixedHeaderFields) {
   // The archive ends in the archive buffer.
   const std::string bytes(reinterpret_cast<const char*>(archiveBuffer.data), archiveBuffer.usedSize);
   ASSERT_GE(bytes.size(), 22u);
-  const auto u16 = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8)); };
+  const auto u16 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) |
+                                 (static_cast<uint8_t>(bytes[at + 1]) << 8));
+  };
   const size_t end = bytes.size() - 22;
   EXPECT_EQ(bytes.substr(end, 4), "PK\x05\x06");
   EXPECT_EQ(u16(end + 8), 2u);

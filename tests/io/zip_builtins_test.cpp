@@ -64,8 +64,9 @@ void Poll() {
       ok = LoadSave_WriteFile(q.name.c_str(), q.bytes.data(), static_cast<int32_t>(q.bytes.size()));
     } else {
       int32_t size = 0;
-      uint8_t* data = LoadSave_SaveFileExists(q.name.c_str()) ? LoadSave_ReadSaveFile(q.name.c_str(), &size)
-                                                                : LoadSave_ReadBundleFile(q.name.c_str(), &size);
+      uint8_t* data = LoadSave_SaveFileExists(q.name.c_str())
+                          ? LoadSave_ReadSaveFile(q.name.c_str(), &size)
+                          : LoadSave_ReadBundleFile(q.name.c_str(), &size);
       ok = data != nullptr;
       if (IBuffer* b = Buffer_Get(q.buffer); b && data) {
         Buffer_CopyMemory(b, data, size, 0, -1, 0, true, false, false);
@@ -84,7 +85,8 @@ class JobThreads : public ::testing::Environment {
     if (g_pJobManager) JobManager_Shutdown();
   }
 };
-[[maybe_unused]] ::testing::Environment* const g_jobThreads = ::testing::AddGlobalTestEnvironment(new JobThreads);
+[[maybe_unused]] ::testing::Environment* const g_jobThreads =
+    ::testing::AddGlobalTestEnvironment(new JobThreads);
 
 // The posted outcomes, as the event's map {"id", "status"}.
 std::vector<std::map<std::string, double>> g_maps;
@@ -99,9 +101,7 @@ class ZipBuiltins : public BuiltinEnv {
     queue.queueLoad = QueueLoad;
     queue.queueSave = QueueSave;
     queue.groupActive = [] { return g_groupOpen; };
-    queue.postEvent = [](int32_t id, int32_t status) {
-      g_maps.push_back({{"id", id}, {"status", status}});
-    };
+    queue.postEvent = [](int32_t id, int32_t status) { g_maps.push_back({{"id", id}, {"status", status}}); };
     g_maps.clear();
     g_groupOpen = g_refuseSaves = false;
   }
@@ -198,8 +198,10 @@ TEST_F(ZipBuiltins, EntriesThatCannotBeReadWholeAreNotWritten) {
   EXPECT_EQ(Unzip("damaged.zip", "out"), 4);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("read underflow detected"), std::string::npos);
-  EXPECT_EQ(SaveFiles(), (std::map<std::string, uintmax_t>{{"damaged.zip", z.bytes.size()}, {"out/good.txt", 4}}));
-  EXPECT_NE(Shown().find("UNZIP: Failed to read compressed file entry bad.txt\n"), std::string::npos) << Shown();
+  EXPECT_EQ(SaveFiles(),
+            (std::map<std::string, uintmax_t>{{"damaged.zip", z.bytes.size()}, {"out/good.txt", 4}}));
+  EXPECT_NE(Shown().find("UNZIP: Failed to read compressed file entry bad.txt\n"), std::string::npos)
+      << Shown();
   EXPECT_NE(Shown().find("UNZIP: Failed to read compressed file entry method.bin\n"), std::string::npos);
   EXPECT_NE(Shown().find("UNZIP: skipped entry huge.bin: it is larger than the entry size limit\n"),
             std::string::npos);
@@ -214,8 +216,9 @@ TEST_F(ZipBuiltins, EntriesThatCannotBeReadWholeAreNotWritten) {
   EXPECT_TRUE(fs::exists(save_ + "lim/s.bin"));
 }
 
-const char* const kHostileNames[] = {"../escape.txt", "a/../../escape.txt", "..\\escape.txt", "a\\..\\..\\x.txt",
-                                     "/abs.txt",      "\\abs.txt",          "C:evil.txt",     "c:/evil.txt", ".."};
+const char* const kHostileNames[] = {"../escape.txt",    "a/../../escape.txt", "..\\escape.txt",
+                                     "a\\..\\..\\x.txt", "/abs.txt",           "\\abs.txt",
+                                     "C:evil.txt",       "c:/evil.txt",        ".."};
 
 TEST_F(ZipBuiltins, HostileNamesLeaveNothingOutsideTheFolder) {
   std::vector<ZipFixtureEntry> entries;
@@ -224,10 +227,12 @@ TEST_F(ZipBuiltins, HostileNamesLeaveNothingOutsideTheFolder) {
   PutArchive(save_ + "hostile.zip", entries);
   Clear();
   EXPECT_EQ(Unzip("hostile.zip", "dest/deeper"), static_cast<double>(entries.size()));
-  EXPECT_EQ(SaveFiles(), (std::map<std::string, uintmax_t>{{"hostile.zip", fs::file_size(save_ + "hostile.zip")},
-                                                             {"dest/deeper/inner/..x/ok.txt", 2}}));
+  EXPECT_EQ(SaveFiles(),
+            (std::map<std::string, uintmax_t>{{"hostile.zip", fs::file_size(save_ + "hostile.zip")},
+                                              {"dest/deeper/inner/..x/ok.txt", 2}}));
   for (const char* name : kHostileNames) {
-    EXPECT_NE(Shown().find(std::string("UNZIP: skipped entry ") + name + ": its name leaves the destination folder"),
+    EXPECT_NE(Shown().find(std::string("UNZIP: skipped entry ") + name +
+                           ": its name leaves the destination folder"),
               std::string::npos)
         << name;
   }
@@ -238,9 +243,10 @@ TEST_F(ZipBuiltins, HostileNamesLeaveNothingOutsideTheFolder) {
 TEST_F(ZipBuiltins, CreateAndAddFileCheckTheirArguments) {
   Clear();
   const RValue zip = Call("zip_create", {RValue(10)});
-  EXPECT_EQ(Shown(),
-            "zip_create() - compression level must be between 0 and 9 but specified value was 10 - reverting to "
-            "default\n");
+  EXPECT_EQ(
+      Shown(),
+      "zip_create() - compression level must be between 0 and 9 but specified value was 10 - reverting to "
+      "default\n");
   ASSERT_TRUE(RValue_IsObjectOfKind(&zip, OBJECT_KIND_ZIPFILE));
   EXPECT_EQ(static_cast<KKZipFile*>(zip.obj)->compressionLevel, 0);
 
@@ -255,13 +261,15 @@ TEST_F(ZipBuiltins, CreateAndAddFileCheckTheirArguments) {
   EXPECT_EQ(Number("zip_add_file", {zip, RValue("in.txt"), RValue("src.txt"), RValue(5)}), 0);
   EXPECT_EQ(static_cast<KKZipFile*>(zip.obj)->entries.back().extra, 5);
   EXPECT_EQ(CallError("zip_save", {zip}), "zip_save() - wrong number of arguments passed to function");
-  EXPECT_EQ(CallError("zip_save", {RValue(2), RValue("o.zip")}), "zip_save() - first argument should be zip file object");
+  EXPECT_EQ(CallError("zip_save", {RValue(2), RValue("o.zip")}),
+            "zip_save() - first argument should be zip file object");
   EXPECT_EQ(CallError("zip_save", {zip, RValue(2)}), "zip_save() - second argument should be output path");
   g_groupOpen = true;
   EXPECT_EQ(CallError("zip_save", {zip, RValue("o.zip")}),
             "zip_save() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
-  EXPECT_EQ(CallError("zip_unzip_async", {RValue("a.zip"), RValue("f")}),
-            "zip_unzip_async() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
+  EXPECT_EQ(
+      CallError("zip_unzip_async", {RValue("a.zip"), RValue("f")}),
+      "zip_unzip_async() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
 }
 
 // What python3's zipfile reads from an archive: one line per entry.
@@ -289,7 +297,8 @@ TEST_F(ZipBuiltins, SaveWritesAnArchiveThatPythonReads) {
   const RValue zip = Call("zip_create");
   EXPECT_EQ(Number("zip_add_file", {zip, RValue("dir/one.txt"), RValue("one.txt")}), 0);
   EXPECT_EQ(Number("zip_add_file", {zip, RValue("two.txt"), RValue("two.txt")}), 0);
-  EXPECT_EQ(Number("zip_add_file", {zip, RValue("two.txt"), RValue("one.txt")}), 0);  // left out: name repeats
+  EXPECT_EQ(Number("zip_add_file", {zip, RValue("two.txt"), RValue("one.txt")}),
+            0);  // left out: name repeats
   const double id = Number("zip_save", {zip, RValue("out/made.zip")});
   EXPECT_GE(id, 0);
   EXPECT_EQ(CallError("zip_save", {zip, RValue("again.zip")}),
@@ -323,7 +332,8 @@ TEST_F(ZipBuiltins, SaveWithAMissingFileReportsFailureAndALaterSaveStartsAfresh)
   ASSERT_EQ(g_maps.size(), 1u);
   EXPECT_EQ(g_maps[0], (std::map<std::string, double>{{"id", id}, {"status", -1}}));
   EXPECT_FALSE(fs::exists(save_ + "bad.zip"));
-  EXPECT_NE(Shown().find("Couldn't load file: gone.txt to add to zip: bad.zip\n"), std::string::npos) << Shown();
+  EXPECT_NE(Shown().find("Couldn't load file: gone.txt to add to zip: bad.zip\n"), std::string::npos)
+      << Shown();
 
   Put(save_ + "gone.txt", "back again");
   const double second = Number("zip_save", {zip, RValue("good.zip")});
@@ -343,8 +353,8 @@ TEST_F(ZipBuiltins, SaveWithAMissingFileReportsFailureAndALaterSaveStartsAfresh)
 }
 
 TEST_F(ZipBuiltins, UnzipAsyncPostsOneEventAfterEveryFileIsWritten) {
-  PutArchive(save_ + "three.zip", {{"a.txt", "aaa", 8}, {"sub/b.txt", "bbbb", 0}, {"c.txt", "c", 8},
-                                   {"folder/", "", 0}});
+  PutArchive(save_ + "three.zip",
+             {{"a.txt", "aaa", 8}, {"sub/b.txt", "bbbb", 0}, {"c.txt", "c", 8}, {"folder/", "", 0}});
   const double id = Number("zip_unzip_async", {RValue("three.zip"), RValue("dest")});
   EXPECT_GE(id, 0);
   RunUntilEvents(1);
@@ -371,13 +381,17 @@ TEST_F(ZipBuiltins, UnzipAsyncFailuresStillPostTheirEvent) {
       {"not an archive", "not a zip at all, just some text", -1, {}},
       {"only empty entries", ZipFixture::Build({{"d/", "", 0}, {"e.txt", "", 0}}).bytes, 0, {}},
       {"a damaged entry", damaged.bytes, -1, {"fine.txt"}},
-      {"a hostile name", ZipFixture::Build({{"../up.txt", "x", 0}, {"in.txt", "in", 0}}).bytes, -1, {"in.txt"}},
+      {"a hostile name",
+       ZipFixture::Build({{"../up.txt", "x", 0}, {"in.txt", "in", 0}}).bytes,
+       -1,
+       {"in.txt"}},
   };
   for (const Case& c : cases) {
     g_maps.clear();
     fs::remove_all(save_ + "d");
     if (!c.bytes.empty()) Put(save_ + "case.zip", c.bytes);
-    const double id = Number("zip_unzip_async", {RValue(c.bytes.empty() ? "nothing.zip" : "case.zip"), RValue("d")});
+    const double id =
+        Number("zip_unzip_async", {RValue(c.bytes.empty() ? "nothing.zip" : "case.zip"), RValue("d")});
     RunUntilEvents(1);
     ASSERT_EQ(g_maps.size(), 1u) << c.what;
     EXPECT_EQ(g_maps[0], (std::map<std::string, double>{{"id", id}, {"status", c.status}})) << c.what;

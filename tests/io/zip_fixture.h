@@ -11,8 +11,8 @@
 struct ZipFixtureEntry {
   std::string name;
   std::string data;
-  uint16_t method = 8;   // 0 stored, 8 deflated; anything else is stored as given
-  uint16_t flags = 0;    // bit 3: sizes and CRC in a data descriptor
+  uint16_t method = 8;                 // 0 stored, 8 deflated; anything else is stored as given
+  uint16_t flags = 0;                  // bit 3: sizes and CRC in a data descriptor
   int64_t centralSize = -1;            // stated sizes when they must lie
   int64_t centralCompressedSize = -1;  // (both headers)
   uint32_t crcXor = 0;                 // applied to the stated CRC
@@ -66,12 +66,14 @@ struct ZipFixture {
     std::vector<Stated> stated;
     for (const ZipFixtureEntry& e : entries) {
       const std::string payload = e.method == 8 ? Deflate(e.data) : e.data;
-      const uint32_t crc =
-          static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size()))) ^
-          e.crcXor;
-      Stated s{crc, e.centralCompressedSize >= 0 ? static_cast<uint32_t>(e.centralCompressedSize)
-                                                 : static_cast<uint32_t>(payload.size()),
-               e.centralSize >= 0 ? static_cast<uint32_t>(e.centralSize) : static_cast<uint32_t>(e.data.size())};
+      const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()),
+                                                       static_cast<uInt>(e.data.size()))) ^
+                           e.crcXor;
+      Stated s{
+          crc,
+          e.centralCompressedSize >= 0 ? static_cast<uint32_t>(e.centralCompressedSize)
+                                       : static_cast<uint32_t>(payload.size()),
+          e.centralSize >= 0 ? static_cast<uint32_t>(e.centralSize) : static_cast<uint32_t>(e.data.size())};
       stated.push_back(s);
       z.localOffsets.push_back(static_cast<uint32_t>(z.bytes.size()));
       const bool descriptor = (e.flags & 8) != 0;

@@ -77,7 +77,9 @@ TEST_F(ZipRequests, SaveThenUnzipAsyncEachPostOneEvent) {
   EXPECT_FALSE(fs::exists(save_ + "out2"));
 
   Call("buffer_async_group_begin", {RValue("g")});
-  EXPECT_EQ(ErrorOf([&] { Call("zip_save", {zip, RValue("x.zip")}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Call("zip_save", {zip, RValue("x.zip")});
+            }),
             "zip_save() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
 }
 
