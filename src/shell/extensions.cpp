@@ -41,7 +41,6 @@
 
 namespace {
 
-constexpr int32_t kExtensionFunctionBase = 500000;
 constexpr uint32_t kAll = RVALUE_FLAG_ALL_ATTRIBUTES;
 
 ExtensionPackages g_packages;
@@ -326,11 +325,6 @@ bool CallHook(KKObjectBase* self, KKObjectBase* other, int32_t index, int32_t ar
   return Extension_Call(AsInstance(self), AsInstance(other), index, argc, args, result);
 }
 
-int32_t FindFunctionNumber(const char* name) {
-  int32_t id = Extension_FindFunctionId(name);
-  return id < 0 ? -1 : kExtensionFunctionBase + id;
-}
-
 }  // namespace
 
 bool Extension_Load(std::span<const uint8_t> image, size_t offset, size_t size, std::string* error) {
@@ -561,7 +555,7 @@ void Extension_GetOptionValueAt(int32_t package, const char* option, RValue* res
 
 void Extension_InstallHooks() {
   VM_Hooks().extensionCall = CallHook;
-  Code_Function_SetExtensionLookup(FindFunctionNumber);
+  Code_Function_SetExtensionLookup(Extension_FindFunctionId);
   Frame_Hooks().extensionInitialize = Extension_Initialize;
   Frame_Hooks().extensionFinalize = Extension_Finalize;
 }

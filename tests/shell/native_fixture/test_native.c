@@ -9,7 +9,7 @@
 
 static int g_calls;
 static double g_lastArgCount = -1;
-static double g_tableSize;
+static double g_tableSize, g_tableCalls;
 static double g_slotRules;
 static double g_callbacks;
 static char g_preGraphics[256];
@@ -56,10 +56,12 @@ double tn_callbacks(void) { return g_callbacks; }
 void tn_initialise(void* const* table, unsigned long long size)
     __asm__("\"?KKExtensionInitialise$$YAXPEBUKKRunnerInterface$$_K$Z\"");
 void tn_initialise(void* const* table, unsigned long long size) {
+  g_tableCalls++;
   g_tableSize = (double)size;
   g_slotRules = table[31] == 0 && table[78] == table[89] && table[78] != 0 && table[0] != 0 ? 1 : 0;
 }
 double tn_table_size(void) { return g_tableSize; }
+double tn_table_calls(void) { return g_tableCalls; }
 double tn_slot_rules(void) { return g_slotRules; }
 
 static int g_starts;
