@@ -219,6 +219,14 @@ ColorMapObject* FixedPalette() {
   return map;
 }
 
+// Closing writes the trailer through the output function; the frames and
+// the screen's map are ours to free.
+void Close(GifFileType* gif) {
+  GifFreeSavedImages(gif);
+  int error = 0;
+  EGifCloseFile(gif, &error);
+}
+
 GifFileType* GifAt(int32_t index) {
   return index >= 0 && index < static_cast<int32_t>(g_gifs.size()) ? g_gifs[static_cast<size_t>(index)] : nullptr;
 }
@@ -356,11 +364,36 @@ void F_GifAddSurface(RValue& result, CInstance*, CInstance*, int argc, RValue* a
   frame.ImageDesc.Height = gif->SHeight;
   frame.ImageDesc.ColorMap = map;
   frame.RasterBits = bytes.data();
-  bool blocks = AddFrameBlocks(&frame, delay);
-  // giflib copies the frame, its map, its bytes and its blocks.
-  if (blocks) GifMakeSavedImage(gif, &frame);
-  GifFreeExtensions(&frame.ExtensionBlockCount, &frame.ExtensionBlocks);
-  if (blocks) RValue_AssignReal(&result, 0);
+  // giflib copies the frame, its map and its bytes, but not its blocks:
+  // they go onto the copy.
+  SavedImage* saved = GifMakeSavedImage(gif, &frame);
+  if (saved && AddFrameBlocks(saved, delay)) RValue_AssignReal(&result, 0);
+}
+
+// Writes the screen, every frame with its blocks and the trailer; giflib's
+// own whole-file writer would leave the frames to us to free afterwards,
+// out of reach once it has closed the file.
+void WriteAll(GifFileType* gif) {
+  // The encoder keeps its own copy of the screen's map.
+  std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> screen(gif->SColorMap, GifFreeMapObject);
+  gif->SColorMap = nullptr;
+  if (EGifPutScreenDesc(gif, gif->SWidth, gif->SHeight, gif->SColorResolution, gif->SBackGroundColor,
+                        screen.get()) == GIF_ERROR)
+    return;
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& frame = gif->SavedImages[i];
+    for (int b = 0; b < frame.ExtensionBlockCount; ++b) {
+      const ExtensionBlock& block = frame.ExtensionBlocks[b];
+      if (block.Function != CONTINUE_EXT_FUNC_CODE) EGifPutExtensionLeader(gif, block.Function);
+      EGifPutExtensionBlock(gif, block.ByteCount, block.Bytes);
+      if (b + 1 == frame.ExtensionBlockCount || frame.ExtensionBlocks[b + 1].Function != CONTINUE_EXT_FUNC_CODE)
+        EGifPutExtensionTrailer(gif);
+    }
+    const GifImageDesc& d = frame.ImageDesc;
+    if (EGifPutImageDesc(gif, d.Left, d.Top, d.Width, d.Height, d.Interlace, d.ColorMap) == GIF_ERROR) return;
+    for (int row = 0; row < d.Height; ++row)
+      if (EGifPutLine(gif, frame.RasterBits + static_cast<size_t>(row) * d.Width, d.Width) == GIF_ERROR) return;
+  }
 }
 
 // Encodes the GIF into its buffer and frees it; the buffer index, or -1.
@@ -370,8 +403,8 @@ int32_t Finish(int32_t index) {
   int32_t buffer = BufferOf(gif);
   g_gifs[static_cast<size_t>(index)] = nullptr;
   EGifSetGifVersion(gif, true);
-  // Writes every frame and closes the file object, whatever the outcome.
-  EGifSpew(gif);
+  WriteAll(gif);
+  Close(gif);
   return buffer;
 }
 
@@ -394,11 +427,8 @@ void Gif_Reset() {
   for (GifFileType*& gif : g_gifs) {
     if (!gif) continue;
     Buffer_Delete(BufferOf(gif));
-    int error = 0;
-    gif->UserData = reinterpret_cast<void*>(intptr_t{-1});
-    // Closing writes the trailer through the output function, which finds
-    // no buffer now.
-    EGifCloseFile(gif, &error);
+    gif->UserData = reinterpret_cast<void*>(intptr_t{-1});  // no buffer to write to now
+    Close(gif);
     gif = nullptr;
   }
   g_gifs.clear();

@@ -83,16 +83,10 @@ class ExtensionsTest : public EventTest {
     DLL_Reset();
     Extension_InstallHooks();
     image_ = Image(Packages());
-    std::span<const uint8_t> code = ChunkBody(image_, "CODE");
-    ASSERT_TRUE(Code_ReadCodeEntries(code.data(), code.size(), image_.data(), image_.size(), 15, &entries_));
-    std::vector<const char*> names;
-    for (const CodeEntryInfo& e : entries_) names.push_back(e.name);
-    Code_InitCompiledDescriptor(&descriptor_);
-    Code_LinkCodeEntries(names);
+    LoadCompiledScripts(image_, &entries_, &descriptor_);
+    if (HasFatalFailure()) return;
     Code_SetCompiledMode(true);
     Code_SetCodeEntries(entries_);
-    std::span<const uint8_t> scpt = ChunkBody(image_, "SCPT");
-    ASSERT_TRUE(Script_Load(scpt.data(), scpt.size(), image_.data(), image_.size()));
     ASSERT_TRUE(Script_Prepare());
     std::optional<datafile::ImageChunk> extn = datafile::FindChunk(image_, "EXTN");
     std::string error;

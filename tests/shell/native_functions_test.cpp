@@ -17,6 +17,7 @@
 #include "core/builtin_table.h"
 #include "core/script_interface.h"
 #include "core/error_env.h"
+#include "draw/builtin_call.h"
 #include "event_env.h"
 #include "io/save_area.h"
 
@@ -50,20 +51,6 @@ class NativeFunctionsTest : public EventTest {
     return result;
   }
   double Number(const char* name) { return Run(Define(name, {}), {}).real; }
-  std::string ErrorOfValues(const char* name, std::vector<RValue> values) {
-    std::vector<RValue*> pointers;
-    for (RValue& v : values) pointers.push_back(&v);
-    RValue result;
-    try {
-      Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()), Code_Function_FindBuiltin(name),
-                   pointers.data());
-    } catch (const KKTQLException& e) {
-      const RValue* message = ThrownMember(e, "message");
-      return message ? message->Text() : "?";
-    }
-    return "";
-  }
-
   LoadSaveRoots saved_;
   ErrorEnv errors_;
 };
@@ -122,7 +109,7 @@ TEST_F(NativeFunctionsTest, ExternalDefineReportsBadShapes) {
   auto define = [&](double count, std::vector<double> types, const char* name = "tn_sum16") {
     std::vector<RValue> args = {RValue(kLib), RValue(name), RValue(0.0), RValue(0.0), RValue(count)};
     for (double t : types) args.emplace_back(t);
-    return ErrorOfValues("external_define", args);
+    return builtincall::ErrorOf("external_define", args);
   };
   EXPECT_EQ(define(1, {}), "Wrong number of arguments to external_define()");
   EXPECT_EQ(define(5, {0, 0, 1, 0, 0}), "DLL functions with more than 4 arguments cannot have string arguments");
