@@ -2,6 +2,8 @@
 // table handed to each library, start and end calls, and the option queries.
 #include "shell/extensions.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +40,7 @@
 #include "shell/frame_loop.h"
 #include "shell/game_header.h"
 #include "shell/native_functions.h"
+#include "shell/runner_paths.h"
 
 namespace {
 
@@ -220,6 +223,36 @@ const char* GetOptionString(const char* extension, const char* option) {
   return text;
 }
 
+// The sandbox's allow lists: a folder entry covers every path under it.
+void AllowReadFolder(const char* path) {
+  if (!FileAllowList_HasExact(FileAllowList_Reading(), path)) FileAllowList_Add(&FileAllowList_Reading(), path, true);
+}
+void AllowReadFile(const char* path) {
+  if (!FileAllowList_Match(FileAllowList_Reading(), path)) FileAllowList_Add(&FileAllowList_Reading(), path, false);
+}
+void AllowWriteFolder(const char* path) {
+  if (!FileAllowList_HasExact(FileAllowList_Saving(), path)) FileAllowList_Add(&FileAllowList_Saving(), path, true);
+}
+void AllowWriteFile(const char* path) {
+  if (!FileAllowList_Match(FileAllowList_Saving(), path)) FileAllowList_Add(&FileAllowList_Saving(), path, false);
+}
+bool ReadFolderAllowed(const char* path) {
+  return FileAllowList_HasExact(FileAllowList_Reading(), path);
+}
+bool WriteAllowed(const char* path) {
+  return FileAllowList_Match(FileAllowList_Saving(), path);
+}
+void AddToReadList(const char* path, bool folder) {
+  FileAllowList_Add(&FileAllowList_Reading(), path, folder);
+}
+bool FolderExists(const char* path) {
+  struct stat st;
+  return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+const char* SavePrefix() {
+  return GetSavePrePend().c_str();
+}
+
 bool ExtensionFlag() {
   return Game_Header().extensionFlag;
 }
@@ -359,6 +392,8 @@ void Extension_FillInterface(void* (&t)[kExtensionInterfaceSlots]) {
   t[20] = Slot(RValue_AsInt64);
   t[21] = Slot(RValue_AsInt32);
   t[22] = Slot(RValue_GetHash);
+  t[23] = Slot(Array_SetValue);
+  t[24] = Slot(Array_Access);
   t[25] = Slot(CopyValue);
   t[26] = Slot(ValueKind);
   t[27] = Slot(FreeValue);
@@ -393,6 +428,10 @@ void Extension_FillInterface(void* (&t)[kExtensionInterfaceSlots]) {
   t[64] = Slot(SaveName);
   t[65] = Slot(Base64Encode);
   t[66] = Slot(DsList_AddInt64);
+  t[67] = Slot(AllowReadFolder);
+  t[68] = Slot(AllowReadFile);
+  t[69] = Slot(AllowWriteFolder);
+  t[70] = Slot(AllowWriteFile);
   t[71] = Slot(RValue_KindName);
   t[75] = Slot(StructCreate);
   t[76] = Slot(StructAddBool);
@@ -400,9 +439,14 @@ void Extension_FillInterface(void* (&t)[kExtensionInterfaceSlots]) {
   t[78] = Slot(StructAddInt);
   t[79] = Slot(StructAddValue);
   t[80] = Slot(StructAddString);
+  t[81] = Slot(ReadFolderAllowed);
+  t[82] = Slot(WriteAllowed);
+  t[83] = Slot(AddToReadList);
+  t[84] = Slot(FolderExists);
   t[85] = Slot(Buffer_Get);
   t[86] = Slot(BufferPosition);
   t[87] = Slot(BufferData);
+  t[88] = Slot(SavePrefix);
   t[89] = Slot(StructAddInt);
   t[90] = Slot(StructAddInt64);
   t[91] = Slot(StructGetMember);
@@ -411,9 +455,9 @@ void Extension_FillInterface(void* (&t)[kExtensionInterfaceSlots]) {
   t[96] = Slot(GetOptionReal);
   t[97] = Slot(ExtensionFlag);
   t[98] = Slot(ArrayLength);
-  // Slot 31 stays null. The others left null belong to subsystems not built
-  // yet (the array writes, HTTP and image downloads, the allow lists, struct
-  // keys and arguments, the save-folder prefix); they are filled as they land.
+  // Slot 31 stays null. The others left null wait for their operations:
+  // HTTP requests and image downloads (33 to 38, 55), the locked map adds
+  // and destroy (72 to 74), struct keys (92) and the struct argument (93).
 }
 
 void Extension_Prepare() {

@@ -118,6 +118,23 @@ TEST_F(NativeFunctionsTest, ExternalDefineReportsBadShapes) {
   EXPECT_EQ(define(0, {}, "tn_absent"), "Error defining an external function.");
 }
 
+TEST_F(NativeFunctionsTest, DefineRefusesShapesItCannotCall) {
+  struct Case {
+    std::vector<bool> types;
+    const char* text;
+  } cases[] = {
+      {std::vector<bool>(17, false), "ERROR :: DLL_Define :: function tn_sum16 has too many parameters (limit 16) - has 17\n"},
+      {{false, false, false, false, true},
+       "ERROR :: DLL_Define :: function tn_sum16 has more than 4 parameters and they are not all numbers\n"},
+  };
+  for (const Case& c : cases) {
+    ConsoleCapture debug(DebugConsole);
+    EXPECT_EQ(Define("tn_sum16", c.types), -1);
+    EXPECT_EQ(debug.Text(), c.text);
+  }
+  EXPECT_EQ(DLL_LoadCount(), 0);
+}
+
 TEST_F(NativeFunctionsTest, OneLibraryLoadsOnceAndRedefinitionKeepsTheIndex) {
   int32_t first = Define("tn_twice", {false});
   Define("tn_sum3", {false, false, false});
