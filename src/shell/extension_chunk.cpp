@@ -15,7 +15,9 @@ class Reader {
   // again would multiply without this bound.
   bool Spend() { return budget_-- > 0 || Fail("more records than the file can hold"); }
 
-  bool U32(size_t at, uint32_t* out) { return Image_U32(image_, at, out) || Fail("a record runs past the file"); }
+  bool U32(size_t at, uint32_t* out) {
+    return Image_U32(image_, at, out) || Fail("a record runs past the file");
+  }
   bool I32(size_t at, int32_t* out) {
     uint32_t v = 0;
     if (!U32(at, &v)) return false;
@@ -38,7 +40,8 @@ class Reader {
   // A count followed by that many words, all inside the image.
   bool List(size_t at, uint32_t* count) {
     if (!U32(at, count)) return false;
-    if (!Image_Fits(image_, at + 4, static_cast<size_t>(*count) * 4)) return Fail("a list runs past the file");
+    if (!Image_Fits(image_, at + 4, static_cast<size_t>(*count) * 4))
+      return Fail("a list runs past the file");
     return true;
   }
   bool Fail(const char* why) {
@@ -120,7 +123,8 @@ bool EXTN_Read(std::span<const uint8_t> image, size_t offset, size_t size, Exten
   Reader r(image, error);
   if (!Image_Fits(image, offset, size)) return r.Fail("the chunk runs past the file");
   uint32_t count = 0;
-  if (size < 4 || !r.U32(offset, &count) || count > (size - 4) / 4) return r.Fail("the package list runs past the chunk");
+  if (size < 4 || !r.U32(offset, &count) || count > (size - 4) / 4)
+    return r.Fail("the package list runs past the chunk");
   out->resize(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t at = 0;

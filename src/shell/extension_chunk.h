@@ -40,7 +40,7 @@ struct CExtensionPackage {
   std::string name;
   std::string version;
   std::string folderName;
-  std::string fourth;  // stored, not used
+  std::string fourth;                                      // stored, not used
   std::vector<std::unique_ptr<CExtensionFile>> files;      // null for a skipped record
   std::vector<std::unique_ptr<CExtensionOption>> options;  // null for a skipped record
 };

@@ -77,10 +77,10 @@ std::string FormatV(const char* format, va_list args, size_t limit) {
   return text;
 }
 
-#define KK_FORMAT_ARGS(limit)                            \
-  va_list args;                                          \
-  va_start(args, format);                                \
-  std::string text = FormatV(format, args, limit);       \
+#define KK_FORMAT_ARGS(limit)                      \
+  va_list args;                                    \
+  va_start(args, format);                          \
+  std::string text = FormatV(format, args, limit); \
   va_end(args)
 
 void DebugPrint(const char* format, ...) {
@@ -225,16 +225,20 @@ const char* GetOptionString(const char* extension, const char* option) {
 
 // The sandbox's allow lists: a folder entry covers every path under it.
 void AllowReadFolder(const char* path) {
-  if (!FileAllowList_HasExact(FileAllowList_Reading(), path)) FileAllowList_Add(&FileAllowList_Reading(), path, true);
+  if (!FileAllowList_HasExact(FileAllowList_Reading(), path))
+    FileAllowList_Add(&FileAllowList_Reading(), path, true);
 }
 void AllowReadFile(const char* path) {
-  if (!FileAllowList_Match(FileAllowList_Reading(), path)) FileAllowList_Add(&FileAllowList_Reading(), path, false);
+  if (!FileAllowList_Match(FileAllowList_Reading(), path))
+    FileAllowList_Add(&FileAllowList_Reading(), path, false);
 }
 void AllowWriteFolder(const char* path) {
-  if (!FileAllowList_HasExact(FileAllowList_Saving(), path)) FileAllowList_Add(&FileAllowList_Saving(), path, true);
+  if (!FileAllowList_HasExact(FileAllowList_Saving(), path))
+    FileAllowList_Add(&FileAllowList_Saving(), path, true);
 }
 void AllowWriteFile(const char* path) {
-  if (!FileAllowList_Match(FileAllowList_Saving(), path)) FileAllowList_Add(&FileAllowList_Saving(), path, false);
+  if (!FileAllowList_Match(FileAllowList_Saving(), path))
+    FileAllowList_Add(&FileAllowList_Saving(), path, false);
 }
 bool ReadFolderAllowed(const char* path) {
   return FileAllowList_HasExact(FileAllowList_Reading(), path);
@@ -302,7 +306,8 @@ bool RunFileFunctions(bool starting) {
         bool ran = Script_Run(script, instance, instance, 0, &result, nullptr);
         RValue_Release(&result);
         if (!ran) {
-          Error_ReportText(Error_State().lastText.Kind() == VALUE_STRING ? Error_State().lastText.Text() : "");
+          Error_ReportText(Error_State().lastText.Kind() == VALUE_STRING ? Error_State().lastText.Text()
+                                                                         : "");
           if (Error_State().suppressed) return false;
         }
         continue;
@@ -315,7 +320,8 @@ bool RunFileFunctions(bool starting) {
         if (Error_State().suppressed) return false;
         continue;
       }
-      if (fn->id >= 0 && fn->id < static_cast<int32_t>(g_kind.size()) && g_kind[static_cast<size_t>(fn->id)] == 0) {
+      if (fn->id >= 0 && fn->id < static_cast<int32_t>(g_kind.size()) &&
+          g_kind[static_cast<size_t>(fn->id)] == 0) {
         RValue result;
         RValue_ConstructUndefined(&result);
         DLL_Call(instance, instance, g_dllIndex[static_cast<size_t>(fn->id)], 0, nullptr, &result);
@@ -354,7 +360,8 @@ const CExtensionPackage* PackageAt(int32_t index) {
   return g_packages[static_cast<size_t>(index)].get();
 }
 
-bool CallHook(KKObjectBase* self, KKObjectBase* other, int32_t index, int32_t argc, RValue* args, RValue* result) {
+bool CallHook(KKObjectBase* self, KKObjectBase* other, int32_t index, int32_t argc, RValue* args,
+              RValue* result) {
   return Extension_Call(AsInstance(self), AsInstance(other), index, argc, args, result);
 }
 
@@ -483,8 +490,8 @@ void Extension_Prepare() {
         bool types[17] = {};
         int32_t count = fn->argumentCount < 0 ? 0 : fn->argumentCount;
         for (int32_t i = 0; i < count && i < 16; ++i) types[i] = fn->argumentTypes[i] == 1;
-        g_dllIndex[id] = DLL_Define(f->fileName.c_str(), fn->externalName.c_str(), fn->kind != 12, count, types,
-                                    fn->returnType == 1);
+        g_dllIndex[id] = DLL_Define(f->fileName.c_str(), fn->externalName.c_str(), fn->kind != 12, count,
+                                    types, fn->returnType == 1);
         g_kind[id] = 0;
       }
       static const char* const kInitialise[] = {"?KKExtensionInitialise@@YAXPEBUKKRunnerInterface@@_K@Z",
@@ -515,8 +522,10 @@ bool Extension_Finalize() {
   return RunFileFunctions(false);
 }
 
-bool Extension_Call(CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args, RValue* result) {
-  if (id < 0 || id >= static_cast<int32_t>(g_kind.size()) || g_kind[static_cast<size_t>(id)] != 0) return false;
+bool Extension_Call(CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args,
+                    RValue* result) {
+  if (id < 0 || id >= static_cast<int32_t>(g_kind.size()) || g_kind[static_cast<size_t>(id)] != 0)
+    return false;
   DLL_Call(self, other, g_dllIndex[static_cast<size_t>(id)], argc, args, result);
   return true;
 }

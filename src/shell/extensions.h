@@ -22,7 +22,8 @@ bool Extension_Load(std::span<const uint8_t> image, size_t offset, size_t size, 
 void Extension_Prepare();
 bool Extension_Initialize();
 bool Extension_Finalize();
-bool Extension_Call(CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args, RValue* result);
+bool Extension_Call(CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args,
+                    RValue* result);
 int32_t Extension_FindPackage(const char* name);
 int32_t Extension_FindFunctionId(const char* name);
 // Forgets every package (tests, a new game file).

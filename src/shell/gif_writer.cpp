@@ -32,6 +32,7 @@ constexpr int32_t kCycles = 100;
 constexpr int32_t kSamplingFactor = 30;
 constexpr int32_t kAlphaDecrement = 30 + (kSamplingFactor - 1) / 3;
 constexpr int32_t kSmallestFrame = 503;
+constexpr int64_t kLargestFrame = int64_t{16384} * 16384;
 
 int32_t Radius(int32_t biased) {
   int32_t rad = biased >> 6;
@@ -228,7 +229,8 @@ void Close(GifFileType* gif) {
 }
 
 GifFileType* GifAt(int32_t index) {
-  return index >= 0 && index < static_cast<int32_t>(g_gifs.size()) ? g_gifs[static_cast<size_t>(index)] : nullptr;
+  return index >= 0 && index < static_cast<int32_t>(g_gifs.size()) ? g_gifs[static_cast<size_t>(index)]
+                                                                   : nullptr;
 }
 
 int32_t TakeSlot() {
@@ -246,7 +248,10 @@ void F_GifOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     return;
   }
   int32_t width = Arg_GetInt32(args, 0), height = Arg_GetInt32(args, 1);
-  if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return;
+  // The format holds 16-bit sizes; frames are kept whole in memory, so a
+  // size no surface could fill is refused rather than allocated.
+  if (width <= 0 || height <= 0 || width > 65535 || height > 65535 || int64_t{width} * height > kLargestFrame)
+    return;
   int32_t buffer = Buffer_Create(16384, buffer_grow, 1);
   if (buffer < 0) return;
   int error = 0;
@@ -354,7 +359,8 @@ void F_GifAddSurface(RValue& result, CInstance*, CInstance*, int argc, RValue* a
   const size_t count = static_cast<size_t>(gif->SWidth) * gif->SHeight;
   std::vector<GifByteType> bytes(count);
   ColorMapObject* map = quantise ? GifMakeMapObject(256, nullptr) : gif->SColorMap;
-  std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> ownMap(quantise ? map : nullptr, GifFreeMapObject);
+  std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> ownMap(quantise ? map : nullptr,
+                                                                    GifFreeMapObject);
   if (!map) return;
   if (!FillFrame(gif, reinterpret_cast<const uint32_t*>(read), t->width, t->height, x, y, quantise, map,
                  bytes.data()))
@@ -386,13 +392,15 @@ void WriteAll(GifFileType* gif) {
       const ExtensionBlock& block = frame.ExtensionBlocks[b];
       if (block.Function != CONTINUE_EXT_FUNC_CODE) EGifPutExtensionLeader(gif, block.Function);
       EGifPutExtensionBlock(gif, block.ByteCount, block.Bytes);
-      if (b + 1 == frame.ExtensionBlockCount || frame.ExtensionBlocks[b + 1].Function != CONTINUE_EXT_FUNC_CODE)
+      if (b + 1 == frame.ExtensionBlockCount ||
+          frame.ExtensionBlocks[b + 1].Function != CONTINUE_EXT_FUNC_CODE)
         EGifPutExtensionTrailer(gif);
     }
     const GifImageDesc& d = frame.ImageDesc;
     if (EGifPutImageDesc(gif, d.Left, d.Top, d.Width, d.Height, d.Interlace, d.ColorMap) == GIF_ERROR) return;
     for (int row = 0; row < d.Height; ++row)
-      if (EGifPutLine(gif, frame.RasterBits + static_cast<size_t>(row) * d.Width, d.Width) == GIF_ERROR) return;
+      if (EGifPutLine(gif, frame.RasterBits + static_cast<size_t>(row) * d.Width, d.Width) == GIF_ERROR)
+        return;
   }
 }
 

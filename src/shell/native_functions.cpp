@@ -53,8 +53,8 @@ std::string ResolveLibrary(const char* dll) {
 // The alternative names of base in the folder, each as the system's own
 // name and then ending ".so".
 std::vector<std::string> AlternativePaths(const std::string& folder, const std::string& base) {
-  static const char* const kPatterns[] = {"lib%s", "%s_x64", "lib%s_x64", "%s_arm", "lib%s_arm", "%s_arm64",
-                                          "lib%s_arm64"};
+  static const char* const kPatterns[] = {"lib%s",     "%s_x64",   "lib%s_x64",  "%s_arm",
+                                          "lib%s_arm", "%s_arm64", "lib%s_arm64"};
   std::vector<std::string> out;
   for (const char* pattern : kPatterns) {
     char name[1024];
@@ -104,19 +104,21 @@ R CallNumbers(void* entry, const double* numbers, std::index_sequence<I...>) {
 }
 
 template <class R, size_t... N>
-R CallByCount(void* entry, int32_t count, const int32_t* types, const double* numbers, const char* const* texts,
-              std::index_sequence<N...>) {
+R CallByCount(void* entry, int32_t count, const int32_t* types, const double* numbers,
+              const char* const* texts, std::index_sequence<N...>) {
   R r{};
   // One instantiation per count: 0 to 4 mixed, 5 to 16 numbers only.
-  (void)((count == static_cast<int32_t>(N)
-              ? (r = [&] {
-                   if constexpr (N <= kDllMaxStringArguments)
-                     return CallMixed<R, N>(entry, types, numbers, texts);
-                   else
-                     return CallNumbers<R>(entry, numbers, std::make_index_sequence<N>{});
-                 }(),
-                 true)
-              : false) ||
+  (void)((count == static_cast<int32_t>(N) ? (
+                                                 r =
+                                                     [&] {
+                                                       if constexpr (N <= kDllMaxStringArguments)
+                                                         return CallMixed<R, N>(entry, types, numbers, texts);
+                                                       else
+                                                         return CallNumbers<R>(entry, numbers,
+                                                                               std::make_index_sequence<N>{});
+                                                     }(),
+                                                 true)
+                                           : false) ||
          ...);
   return r;
 }
@@ -168,24 +170,31 @@ std::string ElfInspection(const uint8_t* head, size_t size) {
   const char* ownClass = sizeof(void*) == 8 ? "64-bit" : "32-bit";
   int fileClass = head[4] == 1 ? 32 : head[4] == 2 ? 64 : 0;
   if (fileClass != static_cast<int>(sizeof(void*) * 8)) {
-    return "Class mismatch - library is " + (fileClass ? std::to_string(fileClass) + "-bit" : std::string("unknown")) +
-           ", game is " + ownClass + ".";
+    return "Class mismatch - library is " +
+           (fileClass ? std::to_string(fileClass) + "-bit" : std::string("unknown")) + ", game is " +
+           ownClass + ".";
   }
-  uint16_t machine = static_cast<uint16_t>(head[5] == 2 ? (head[18] << 8) | head[19] : head[18] | (head[19] << 8));
+  uint16_t machine =
+      static_cast<uint16_t>(head[5] == 2 ? (head[18] << 8) | head[19] : head[18] | (head[19] << 8));
   if (machine == kOwnElfMachine) return "";
   auto name = [](uint16_t m) -> const char* {
     switch (m) {
-      case 3: return "x86/I386";
-      case 40: return "ARM";
-      case 62: return "x64/AMD64";
-      case 183: return "ARM64";
-      default: return "Unknown";
+      case 3:
+        return "x86/I386";
+      case 40:
+        return "ARM";
+      case 62:
+        return "x64/AMD64";
+      case 183:
+        return "ARM64";
+      default:
+        return "Unknown";
     }
   };
   bool known = machine == 3 || machine == 40 || machine == 62 || machine == 183;
   return std::string(known ? "Machine type" : "Possible machine type") + " mismatch - library is type " +
-         std::to_string(machine) + " (" + name(machine) + "), game is type " + std::to_string(kOwnElfMachine) + " (" +
-         name(kOwnElfMachine) + ").";
+         std::to_string(machine) + " (" + name(machine) + "), game is type " +
+         std::to_string(kOwnElfMachine) + " (" + name(kOwnElfMachine) + ").";
 }
 
 std::string PeInspection(FILE* file, long size) {
@@ -219,14 +228,14 @@ const char* DLL_MachineName(uint32_t machine) {
   static const struct {
     uint32_t type;
     const char* name;
-  } kNames[] = {{0x1, "TARGET_HOST"},  {0x14C, "x86/I386"},   {0x162, "R3000"},     {0x166, "R4000"},
-                {0x168, "R10000"},     {0x169, "WCEMIPSV2"},  {0x184, "ALPHA"},     {0x1A2, "SH3"},
-                {0x1A3, "SH3DSP"},     {0x1A4, "SH3E"},       {0x1A6, "SH4"},       {0x1A8, "SH5"},
-                {0x1C0, "ARM"},        {0x1C2, "THUMB"},      {0x1C4, "ARMNT"},     {0x1D3, "AM33"},
-                {0x1F0, "POWERPC"},    {0x1F1, "POWERPCFP"},  {0x200, "IA64"},      {0x266, "MIPS16"},
-                {0x284, "ALPHA64"},    {0x366, "MIPSFPU"},    {0x466, "MIPSFPU16"}, {0x520, "TRICORE"},
-                {0xCEF, "CEF"},        {0xEBC, "EBC"},        {0x8664, "x64/AMD64"}, {0x9041, "M32R"},
-                {0xAA64, "ARM64"},     {0xC0EE, "CEE"}};
+  } kNames[] = {{0x1, "TARGET_HOST"}, {0x14C, "x86/I386"},  {0x162, "R3000"},      {0x166, "R4000"},
+                {0x168, "R10000"},    {0x169, "WCEMIPSV2"}, {0x184, "ALPHA"},      {0x1A2, "SH3"},
+                {0x1A3, "SH3DSP"},    {0x1A4, "SH3E"},      {0x1A6, "SH4"},        {0x1A8, "SH5"},
+                {0x1C0, "ARM"},       {0x1C2, "THUMB"},     {0x1C4, "ARMNT"},      {0x1D3, "AM33"},
+                {0x1F0, "POWERPC"},   {0x1F1, "POWERPCFP"}, {0x200, "IA64"},       {0x266, "MIPS16"},
+                {0x284, "ALPHA64"},   {0x366, "MIPSFPU"},   {0x466, "MIPSFPU16"},  {0x520, "TRICORE"},
+                {0xCEF, "CEF"},       {0xEBC, "EBC"},       {0x8664, "x64/AMD64"}, {0x9041, "M32R"},
+                {0xAA64, "ARM64"},    {0xC0EE, "CEE"}};
   for (const auto& n : kNames)
     if (n.type == machine) return n.name;
   return "Unknown";
@@ -251,7 +260,8 @@ std::string DLL_InspectFile(const char* path) {
   if (word != 0x5A4D) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "%04x", word);
-    std::string text = std::string("The file is not a valid DLL (expected a 0x5a4d signature, got 0x") + hex + ").";
+    std::string text =
+        std::string("The file is not a valid DLL (expected a 0x5a4d signature, got 0x") + hex + ").";
     uint16_t next = static_cast<uint16_t>(head[2] | (head[3] << 8));
     if ((word == 0xFACE || word == 0xFACF) && next == 0xFEED) text += " Looks like a Mac binary (DyLib).";
     if (word == 0xFECA && next == 0xBEBA) text += " Looks like a Mac binary (DyLib).";
@@ -321,8 +331,8 @@ void* DLL_FindEntry(void* module, const char* path, const char* name, int32_t* l
 int32_t DLL_Define(const char* dll, const char* name, int32_t, int32_t count, const bool* types,
                    bool resultIsString) {
   if (count > kDllMaxArguments) {
-    DebugConsole->Output("ERROR :: DLL_Define :: function %s has too many parameters (limit 16) - has %d\n", name,
-                         count);
+    DebugConsole->Output("ERROR :: DLL_Define :: function %s has too many parameters (limit 16) - has %d\n",
+                         name, count);
     return -1;
   }
   if (count < 0) count = 0;
@@ -333,8 +343,8 @@ int32_t DLL_Define(const char* dll, const char* name, int32_t, int32_t count, co
     anyString |= types[i];
   }
   if (count > kDllMaxStringArguments && anyString) {
-    DebugConsole->Output("ERROR :: DLL_Define :: function %s has more than 4 parameters and they are not all numbers\n",
-                         name);
+    DebugConsole->Output(
+        "ERROR :: DLL_Define :: function %s has more than 4 parameters and they are not all numbers\n", name);
     return -1;
   }
   std::string path;
@@ -439,7 +449,8 @@ int32_t DLL_LoadCount() {
 }
 
 void DLL_Reset() {
-  for (int32_t i = 0; i < g_defined; ++i) DLL_Free(g_functions[static_cast<size_t>(i)] ? g_functions[static_cast<size_t>(i)]->path.c_str() : "");
+  for (int32_t i = 0; i < g_defined; ++i)
+    DLL_Free(g_functions[static_cast<size_t>(i)] ? g_functions[static_cast<size_t>(i)]->path.c_str() : "");
   g_functions.clear();
   g_defined = 0;
   g_loads = 0;
@@ -474,7 +485,8 @@ void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int argc, RValue* 
   }
   int32_t callType = Arg_GetInt32(args, 2);
   bool resultIsString = Arg_GetReal(args, 3) == 1;
-  int32_t index = DLL_Define(Arg_GetString(args, 0), Arg_GetString(args, 1), callType, count, types, resultIsString);
+  int32_t index =
+      DLL_Define(Arg_GetString(args, 0), Arg_GetString(args, 1), callType, count, types, resultIsString);
   RValue_AssignReal(&result, index);
   if (index < 0) Error_Report("Error defining an external function.");
 }

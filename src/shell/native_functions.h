@@ -14,7 +14,7 @@ constexpr int32_t kDllMaxArguments = 16;
 constexpr int32_t kDllMaxStringArguments = 4;
 
 struct DLL_RFunction {
-  std::string path;  // the resolved file the module came from
+  std::string path;        // the resolved file the module came from
   void* module = nullptr;  // null after external_free
   std::string name;
   void* entry = nullptr;

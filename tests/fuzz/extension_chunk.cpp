@@ -1,11 +1,11 @@
 // The extension chunk over any bytes: the whole input is the file and the
 // chunk.
+#include "shell/extension_chunk.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
-
-#include "shell/extension_chunk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ExtensionPackages packages;

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "console_capture.h"
-#include "core/builtin_table.h"
 #include "core/array.h"
+#include "core/builtin_table.h"
 #include "core/code_descriptor.h"
-#include "core/object_base.h"
 #include "core/error_env.h"
 #include "core/game_data_env.h"
+#include "core/object_base.h"
 #include "core/script.h"
 #include "core/script_interface.h"
 #include "event_env.h"
@@ -119,7 +119,7 @@ class ExtensionsTest : public EventTest {
 TEST_F(ExtensionsTest, PrepareDefinesNativeFilesOnlyAndHandsOverTheTable) {
   EXPECT_EQ(Extension_HighestId(), 7);  // the vendor package's id 20 does not count
   EXPECT_GE(Extension_DllIndex(3), 0);
-  EXPECT_EQ(Extension_DllIndex(7), -1);  // the "tql" file defines nothing
+  EXPECT_EQ(Extension_DllIndex(7), -1);    // the "tql" file defines nothing
   EXPECT_EQ(Native("tn_table_calls"), 1);  // the vendor package got no table
   EXPECT_EQ(Native("tn_table_size"), 792);
   EXPECT_EQ(Native("tn_slot_rules"), 1);

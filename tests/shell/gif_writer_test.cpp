@@ -12,8 +12,8 @@
 #include "core/builtin_table.h"
 #include "core/error_env.h"
 #include "core/script_interface.h"
-#include "draw/builtin_call.h"
 #include "core/value_buffer.h"
+#include "draw/builtin_call.h"
 #include "draw/surface.h"
 #include "io/buffer_table.h"
 #include "texture_test_fixture.h"
@@ -109,8 +109,10 @@ TEST_F(GifWriterTest, SlotsAreTakenLowestFirstAndFreedBySaving) {
 TEST_F(GifWriterTest, FixedPaletteFrameDecodesToItsIndices) {
   int surface = Filled(32, 32, Rgba(200, 100, 40));
   int gif = Open(32, 32);
-  ASSERT_EQ(Call("gif_add_surface", {RValue(gif), RValue(surface), RValue(5), RValue(0), RValue(0), RValue(0)}).real,
-            0);
+  ASSERT_EQ(
+      Call("gif_add_surface", {RValue(gif), RValue(surface), RValue(5), RValue(0), RValue(0), RValue(0)})
+          .real,
+      0);
   Decoded d(Bytes(gif));
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.gif->ImageCount, 1);
@@ -138,7 +140,9 @@ TEST_F(GifWriterTest, OffsetFramesKeepTheBackgroundAtTheirEdges) {
   int surface = Filled(32, 32, Rgba(255, 255, 255));
   int gif = Open(32, 32, {RValue(0x0000FF)});  // red background
   ASSERT_EQ(
-      Call("gif_add_surface", {RValue(gif), RValue(surface), RValue(1), RValue(10), RValue(10), RValue(0)}).real, 0);
+      Call("gif_add_surface", {RValue(gif), RValue(surface), RValue(1), RValue(10), RValue(10), RValue(0)})
+          .real,
+      0);
   Decoded d(Bytes(gif));
   ASSERT_TRUE(d.ok);
   const int background = Gif_FixedIndex(255, 0, 0), white = Gif_FixedIndex(255, 255, 255);
@@ -166,7 +170,8 @@ TEST_F(GifWriterTest, QuantisedFramesLearnTheirColours) {
   int gif = Open(20, 20);
   EXPECT_EQ(ErrorOf("gif_add_surface", {RValue(gif), RValue(small), RValue(1)}), "Gif too small");
   EXPECT_EQ(
-      Call("gif_add_surface", {RValue(gif), RValue(small), RValue(1), RValue(0), RValue(0), RValue(0)}).real, 0);
+      Call("gif_add_surface", {RValue(gif), RValue(small), RValue(1), RValue(0), RValue(0), RValue(0)}).real,
+      0);
   // Frames of 503 to 2,999 pixels have fewer than 100 samples to learn from.
   for (int side : {30, 64}) {
     int surface = Filled(side, side, Rgba(200, 100, 40));

@@ -4,19 +4,18 @@
 #include "shell/native_functions.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "console_capture.h"
 #include "core/builtin_table.h"
-#include "core/script_interface.h"
 #include "core/error_env.h"
+#include "core/script_interface.h"
 #include "draw/builtin_call.h"
 #include "event_env.h"
 #include "io/save_area.h"
@@ -72,7 +71,8 @@ TEST_F(NativeFunctionsTest, EachLookupFormFindsItsExport) {
     EXPECT_EQ(DLL_GetFunction(index)->lookupForm, c.form) << c.name;
   }
   EXPECT_EQ(Run(Define("tn_sum3", {false, false, false}), {RValue(1.0), RValue(2.0), RValue(4.0)}).real, 7);
-  EXPECT_EQ(Run(Define("tn_mixed", {false, false, true}), {RValue(1.0), RValue(2.0), RValue("abcd")}).real, 7);
+  EXPECT_EQ(Run(Define("tn_mixed", {false, false, true}), {RValue(1.0), RValue(2.0), RValue("abcd")}).real,
+            7);
   // The runner-signature form gets the call's own count, whatever was defined.
   Run(Define("tn_builtin", {}), {RValue(1.0), RValue(2.0)});
   EXPECT_EQ(Number("tn_builtin_argc"), 2);
@@ -112,7 +112,8 @@ TEST_F(NativeFunctionsTest, ExternalDefineReportsBadShapes) {
     return builtincall::ErrorOf("external_define", args);
   };
   EXPECT_EQ(define(1, {}), "Wrong number of arguments to external_define()");
-  EXPECT_EQ(define(5, {0, 0, 1, 0, 0}), "DLL functions with more than 4 arguments cannot have string arguments");
+  EXPECT_EQ(define(5, {0, 0, 1, 0, 0}),
+            "DLL functions with more than 4 arguments cannot have string arguments");
   EXPECT_EQ(define(17, std::vector<double>(17, 0)), "DLL functions can have at most 16 arguments");
   EXPECT_EQ(define(5, std::vector<double>(5, 0)), "");
   EXPECT_EQ(define(0, {}, "tn_absent"), "Error defining an external function.");
@@ -123,7 +124,8 @@ TEST_F(NativeFunctionsTest, DefineRefusesShapesItCannotCall) {
     std::vector<bool> types;
     const char* text;
   } cases[] = {
-      {std::vector<bool>(17, false), "ERROR :: DLL_Define :: function tn_sum16 has too many parameters (limit 16) - has 17\n"},
+      {std::vector<bool>(17, false),
+       "ERROR :: DLL_Define :: function tn_sum16 has too many parameters (limit 16) - has 17\n"},
       {{false, false, false, false, true},
        "ERROR :: DLL_Define :: function tn_sum16 has more than 4 parameters and they are not all numbers\n"},
   };
@@ -165,8 +167,7 @@ TEST_F(NativeFunctionsTest, LoadFailuresExplainThemselves) {
       {"missing.so", ". File doesn't exist.\n"},
       {"empty.so", ". The file is empty.\n"},
       {"short.so", ". The file is too small to be a valid DLL.\n"},
-      {"x86.dll",
-       ". Machine type mismatch - DLL is type 332 (x86/I386), game is type 34404 (x64/AMD64).\n"},
+      {"x86.dll", ". Machine type mismatch - DLL is type 332 (x86/I386), game is type 34404 (x64/AMD64).\n"},
       {"../escape.so", ". Libraries load only from the game's folder.\n"},
   };
   for (const Case& c : cases) {
@@ -204,7 +205,10 @@ TEST_F(NativeFunctionsTest, AlternativeNamesAreTriedBesideTheNamedFile) {
 
 TEST_F(NativeFunctionsTest, PreGraphicsCallPassesTheText) {
   ConsoleCapture debug(DebugConsole);
-  EXPECT_EQ(Extension_PreGraphicsInit("nothere.so|" "test_native.so", "PreGraphicsInitialisation", "hello"), 0);
+  EXPECT_EQ(Extension_PreGraphicsInit("nothere.so|"
+                                      "test_native.so",
+                                      "PreGraphicsInitialisation", "hello"),
+            0);
   RValue text = Run(Define("tn_pregraphics", {}, true), {});
   EXPECT_STREQ(text.Text(), "hello");
   EXPECT_EQ(Extension_PreGraphicsInit("a.so||b.so", "PreGraphicsInitialisation", ""), -1);
