@@ -19,12 +19,15 @@
 #include "core/conversions.h"
 #include "core/counted_string.h"
 #include "core/error.h"
+#include "core/member_map.h"
 #include "core/mutex.h"
 #include "core/object_base.h"
 #include "core/runtime_memory.h"
+#include "core/scratch_arena.h"
 #include "core/script.h"
 #include "core/struct_pool.h"
 #include "core/value_buffer.h"
+#include "core/variable_names.h"
 #include "core/vm_exec.h"
 #include "ds/ds_list.h"
 #include "ds/ds_map.h"
@@ -37,6 +40,8 @@
 #include "io/buffer_table.h"
 #include "io/load_save.h"
 #include "io/save_area.h"
+#include "net/http_builtins.h"
+#include "net/http_client.h"
 #include "shell/frame_loop.h"
 #include "shell/game_header.h"
 #include "shell/native_functions.h"
@@ -192,6 +197,41 @@ RValue* StructGetMember(RValue* v, const char* name) {
   return o ? KKObjectBase_FindVarRefByName(o, name) : nullptr;
 }
 
+// Writes up to *count member names, sets *count to the number written and
+// returns the member count.
+int32_t StructGetKeys(RValue* v, const char** names, int32_t* count) {
+  KKObjectBase* o = StructOf(v);
+  if (!o || !o->variables) {
+    if (count) *count = 0;
+    return 0;
+  }
+  int32_t room = count ? *count : 0, written = 0;
+  MemberMap_ForEach(o->variables, [&](int32_t id, RValue*) {
+    if (names && written < room) names[written++] = Code_Variable_GetName(id);
+  });
+  if (count) *count = written;
+  return MemberMap_Count(o->variables);
+}
+
+KKObjectBase* ArgStruct(const RValue* args, int32_t i) {
+  if (args[i].Kind() == VALUE_OBJECT) return RValue_GetObject(&args[i]);
+  Error_Report("%s argument %d incorrect type (%s) expecting a struct (object)", Builtin_CurrentName(), i,
+               RValue_KindName(&args[i]));
+  return nullptr;
+}
+
+// The HTTP requests in the table's call shapes.
+int32_t HttpGet(const char* url, int32_t, HttpCompletion completion, HttpCleanup cleanup, void* user) {
+  return Http_Get(url, completion, cleanup, user);
+}
+int32_t HttpRequestWithMap(const char* url, const char* method, int32_t headerMap, const void* body,
+                           HttpCompletion completion, HttpCleanup cleanup, void* user, int32_t bodySize) {
+  int32_t contentLength = 0;
+  bool cookie = false;
+  std::string headers = Http_BuildHeaderText(headerMap, &contentLength, &cookie);
+  return Http_Request(url, method, headers.c_str(), body, completion, cleanup, user, bodySize, false);
+}
+
 int32_t BufferPosition(int32_t index) {
   IBuffer* b = Buffer_Get(index);
   return b ? b->position : -1;
@@ -213,14 +253,18 @@ double GetOptionReal(const char* extension, const char* option) {
   RValue_Release(&v);
   return d;
 }
-// The text lives in the scratch arena until the next frame.
+// The text lives in the scratch arena until the next frame: the value it
+// was read from is gone when this returns.
 const char* GetOptionString(const char* extension, const char* option) {
   RValue v;
   RValue_ConstructUndefined(&v);
   GetOptionValue(&v, extension, option);
   const char* text = Arg_GetString(&v, 0);
+  size_t length = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(ScratchAlloc(length));
+  std::memcpy(copy, text, length);
   RValue_Release(&v);
-  return text;
+  return copy;
 }
 
 // The sandbox's allow lists: a folder entry covers every path under it.
@@ -408,6 +452,9 @@ void Extension_FillInterface(void* (&t)[kExtensionInterfaceSlots]) {
   t[29] = Slot(MakeRealArray);
   t[30] = Slot(Script_FindByShortName);
   t[32] = Slot(static_cast<bool (*)(const char*, int32_t*)>(Code_Function_Find));
+  t[33] = Slot(HttpGet);
+  t[34] = Slot(Http_PostString);
+  t[35] = Slot(HttpRequestWithMap);
   t[39] = Slot(Timing_Time);
   t[40] = Slot(Timing_Sleep);
   t[41] = Slot(MutexCreate);
@@ -440,6 +487,9 @@ void Extension_FillInterface(void* (&t)[kExtensionInterfaceSlots]) {
   t[69] = Slot(AllowWriteFolder);
   t[70] = Slot(AllowWriteFile);
   t[71] = Slot(RValue_KindName);
+  t[72] = Slot(DsMap_AddBoolLocked);
+  t[73] = Slot(DsMap_AddValueLocked);
+  t[74] = Slot(DsMap_DestroyLocked);
   t[75] = Slot(StructCreate);
   t[76] = Slot(StructAddBool);
   t[77] = Slot(StructAddDouble);
@@ -457,14 +507,15 @@ void Extension_FillInterface(void* (&t)[kExtensionInterfaceSlots]) {
   t[89] = Slot(StructAddInt);
   t[90] = Slot(StructAddInt64);
   t[91] = Slot(StructGetMember);
+  t[92] = Slot(StructGetKeys);
+  t[93] = Slot(ArgStruct);
   t[94] = Slot(GetOptionValue);
   t[95] = Slot(GetOptionString);
   t[96] = Slot(GetOptionReal);
   t[97] = Slot(ExtensionFlag);
   t[98] = Slot(ArrayLength);
-  // Slot 31 stays null. The others left null wait for their operations:
-  // HTTP requests and image downloads (33 to 38, 55), the locked map adds
-  // and destroy (72 to 74), struct keys (92) and the struct argument (93).
+  // Slot 31 stays null. The image-download slots (36 to 38) and the request
+  // id counter (55) wait for sprite downloads and an exposed counter.
 }
 
 void Extension_Prepare() {

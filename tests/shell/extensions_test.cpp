@@ -220,4 +220,25 @@ TEST_F(ExtensionsTest, DamagedChunksAreRefusedWhole) {
   EXPECT_EQ(Extension_FindPackage("Alpha"), 0);
 }
 
+TEST_F(ExtensionsTest, InterfaceStructOperations) {
+  void* t[kExtensionInterfaceSlots];
+  Extension_FillInterface(t);
+  RValue s;
+  reinterpret_cast<void (*)(RValue*)>(t[75])(&s);
+  reinterpret_cast<void (*)(RValue*, const char*, double)>(t[77])(&s, "speed", 2.5);
+  reinterpret_cast<void (*)(RValue*, const char*, int32_t)>(t[89])(&s, "lives", 3);
+  reinterpret_cast<void (*)(RValue*, const char*, const char*)>(t[80])(&s, "name", "kit");
+  const char* names[2] = {};
+  int32_t count = 2;
+  EXPECT_EQ(reinterpret_cast<int32_t (*)(RValue*, const char**, int32_t*)>(t[92])(&s, names, &count), 3);
+  EXPECT_EQ(count, 2);
+  EXPECT_STREQ(names[0], "speed");
+  RValue* lives = reinterpret_cast<RValue* (*)(RValue*, const char*)>(t[91])(&s, "lives");
+  ASSERT_NE(lives, nullptr);
+  EXPECT_EQ(lives->real, 3);
+  EXPECT_EQ(reinterpret_cast<RValue* (*)(RValue*, const char*)>(t[91])(&s, "none"), nullptr);
+  EXPECT_EQ(reinterpret_cast<double (*)(const char*, const char*)>(t[96])("Alpha", "num"), 2.5);
+  EXPECT_STREQ(reinterpret_cast<const char* (*)(const char*, const char*)>(t[95])("Alpha", "text"), "hi");
+}
+
 }  // namespace
