@@ -449,8 +449,8 @@ int32_t DLL_LoadCount() {
 }
 
 void DLL_Reset() {
-  for (int32_t i = 0; i < g_defined; ++i)
-    DLL_Free(g_functions[static_cast<size_t>(i)] ? g_functions[static_cast<size_t>(i)]->path.c_str() : "");
+  // Every slot below the count holds a definition.
+  for (int32_t i = 0; i < g_defined; ++i) DLL_Free(g_functions[static_cast<size_t>(i)]->path.c_str());
   g_functions.clear();
   g_defined = 0;
   g_loads = 0;
