@@ -159,6 +159,17 @@ TEST_F(NativeFunctionsTest, LoadFailuresExplainThemselves) {
     pe[0] = 'M', pe[1] = 'Z', pe[60] = 64;
     pe.replace(64, 6, std::string("PE\0\0\x4c\x01", 6));  // 32-bit x86
     std::ofstream(dir + "x86.dll", std::ios::binary) << pe;
+    std::string elf32(128, '\0');
+    elf32.replace(0, 6,
+                  "\x7f"
+                  "ELF\x01\x01");
+    std::ofstream(dir + "elf32.so", std::ios::binary) << elf32;
+    std::string arm64 = elf32;
+    arm64[4] = 2, arm64[18] = static_cast<char>(183);
+    std::ofstream(dir + "arm64.so", std::ios::binary) << arm64;
+    std::string dylib(128, '\0');
+    dylib.replace(0, 4, "\xcf\xfa\xed\xfe");
+    std::ofstream(dir + "mac.so", std::ios::binary) << dylib;
   }
   struct Case {
     const char* dll;
@@ -168,6 +179,11 @@ TEST_F(NativeFunctionsTest, LoadFailuresExplainThemselves) {
       {"empty.so", ". The file is empty.\n"},
       {"short.so", ". The file is too small to be a valid DLL.\n"},
       {"x86.dll", ". Machine type mismatch - DLL is type 332 (x86/I386), game is type 34404 (x64/AMD64).\n"},
+      {"elf32.so", ". Class mismatch - library is 32-bit, game is 64-bit.\n"},
+      {"arm64.so", ". Machine type mismatch - library is type 183 (ARM64), game is type 62 (x64/AMD64).\n"},
+      {"mac.so",
+       ". The file is not a valid DLL (expected a 0x5a4d signature, got 0xfacf). Looks like a Mac binary "
+       "(DyLib).\n"},
       {"../escape.so", ". Libraries load only from the game's folder.\n"},
   };
   for (const Case& c : cases) {
