@@ -471,6 +471,7 @@ void Extension_FillInterface(void* (&t)[kExtensionInterfaceSlots]) {
   t[52] = Slot(Extension_BufferWriteContent);
   t[53] = Slot(Buffer_Create);
   t[54] = Slot(ZeroWord());
+  t[55] = Slot(Async_RequestIdCounter());
   t[56] = Slot(DsList_Create);
   t[57] = Slot(DsMap_AddList);
   t[58] = Slot(DsList_AddMap);
@@ -514,8 +515,8 @@ void Extension_FillInterface(void* (&t)[kExtensionInterfaceSlots]) {
   t[96] = Slot(GetOptionReal);
   t[97] = Slot(ExtensionFlag);
   t[98] = Slot(ArrayLength);
-  // Slot 31 stays null. The image-download slots (36 to 38) and the request
-  // id counter (55) wait for sprite downloads and an exposed counter.
+  // Slot 31 stays null. The image-download slots (36 to 38) wait for
+  // sprites loaded from downloads.
 }
 
 void Extension_Prepare() {
