@@ -13,6 +13,7 @@
 #include "shell/code_references.h"
 #include "shell/command_line.h"
 #include "shell/debug_info_file.h"
+#include "shell/extensions.h"
 #include "shell/game_data.h"
 #include "shell/game_header.h"
 #include "shell/game_image.h"
@@ -130,7 +131,11 @@ bool ReadChunk(std::span<uint8_t> image, const Chunk& c, uint8_t version, GameDa
   }
   if (c.tag == ChunkTag("GEN8") || c.tag == ChunkTag("GEN7") || c.tag == ChunkTag("GENL"))
     return ReadHeader(image, c);
-  if (c.tag == ChunkTag("EXTN")) DebugConsole->Output("EXTN: no extensions yet, chunk skipped\n");
+  if (c.tag == ChunkTag("EXTN")) {
+    std::string error;
+    if (!Extension_Load(image, c.offset + 8, c.size, &error)) return Fail("Damaged chunk EXTN: " + error);
+    Extension_Prepare();
+  }
   return true;
 }
 

@@ -49,6 +49,7 @@
 #include "shell/command_line.h"
 #include "shell/dialog_windows.h"
 #include "shell/entry.h"
+#include "shell/extensions.h"
 #include "shell/frame_loop.h"
 #include "shell/graphics_links.h"
 #include "shell/machine_id.h"
@@ -91,6 +92,7 @@ void InstallHooks() {
   Input_Hooks().displayDpi = platform::Display_Dpi;
   Room_Install();
   DS_Install();
+  Extension_InstallHooks();
   MachineId_Install();
   Sprite_InstallHooks();
   // A buffer that went with an asynchronous event goes after it.
