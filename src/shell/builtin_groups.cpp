@@ -23,6 +23,7 @@
 #include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
 #include "io/io_builtins.h"
+#include "shell/high_score.h"
 #include "shell/misc_builtins.h"
 #include "shell/release_mode.h"
 #include "shell/time_source.h"
@@ -76,7 +77,7 @@ struct BuiltinGroup {
 };
 
 const BuiltinGroup kGroups[] = {
-    {"HighScore..", nullptr},
+    {"HighScore..", HighScore_Load},
     {"Game..", RegisterGameGroup},
     {"Math..", Function_Math_Init},
     {"Graphic..", RegisterGraphicGroup},

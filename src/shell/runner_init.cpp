@@ -47,6 +47,7 @@
 #include "shell/entry.h"
 #include "shell/frame_loop.h"
 #include "shell/graphics_links.h"
+#include "shell/high_score.h"
 #include "shell/machine_id.h"
 #include "shell/main_window.h"
 #include "shell/runner.h"
@@ -161,6 +162,7 @@ bool Runner_Init() {
   try {
     platform::Clock_Microseconds();
     MemoryManager_Mutex();
+    HighScore_Clear();
     Platform_Init();
     InstallHooks();
     Runner_InitGlobals();

@@ -36,6 +36,7 @@
 #include "shell/frame_loop.h"
 #include "shell/game_data.h"
 #include "shell/game_header.h"
+#include "shell/high_score.h"
 #include "shell/main_window.h"
 #include "shell/runner.h"
 #include "shell/runner_paths.h"
@@ -56,6 +57,7 @@ void ShutDownCollector() {
 }
 
 void ShutdownSteps() {
+  HighScore_Save();
   Run_FreePersistentInstances();
   Run_DeleteAllDeferred();
   FileSlots_CloseAll();
