@@ -114,13 +114,27 @@ void F_Get(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_AssignReal(&result, BreakDown(Arg_GetReal(args, 0), &tm) ? Read(tm) : -1);
 }
 
-int ReadYear(const std::tm& tm) { return tm.tm_year + 1900; }
-int ReadMonth(const std::tm& tm) { return tm.tm_mon + 1; }
-int ReadDay(const std::tm& tm) { return tm.tm_mday; }
-int ReadHour(const std::tm& tm) { return tm.tm_hour; }
-int ReadMinute(const std::tm& tm) { return tm.tm_min; }
-int ReadSecond(const std::tm& tm) { return tm.tm_sec; }
-int ReadWeekday(const std::tm& tm) { return tm.tm_wday; }
+int ReadYear(const std::tm& tm) {
+  return tm.tm_year + 1900;
+}
+int ReadMonth(const std::tm& tm) {
+  return tm.tm_mon + 1;
+}
+int ReadDay(const std::tm& tm) {
+  return tm.tm_mday;
+}
+int ReadHour(const std::tm& tm) {
+  return tm.tm_hour;
+}
+int ReadMinute(const std::tm& tm) {
+  return tm.tm_min;
+}
+int ReadSecond(const std::tm& tm) {
+  return tm.tm_sec;
+}
+int ReadWeekday(const std::tm& tm) {
+  return tm.tm_wday;
+}
 int ReadWeek(const std::tm& tm) {
   return static_cast<int>(std::floor(static_cast<double>(SecondsOfYear(tm, 1) / 86400) / 7.0));
 }
@@ -129,7 +143,8 @@ int ReadWeek(const std::tm& tm) {
 template <int32_t DayShift, int64_t Divisor>
 void F_OfYear(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   std::tm tm;
-  double v = BreakDown(Arg_GetReal(args, 0), &tm) ? static_cast<double>(SecondsOfYear(tm, DayShift) / Divisor) : 0;
+  double v =
+      BreakDown(Arg_GetReal(args, 0), &tm) ? static_cast<double>(SecondsOfYear(tm, DayShift) / Divisor) : 0;
   RValue_AssignReal(&result, v);
 }
 
@@ -161,8 +176,12 @@ void F_Compare(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_AssignReal(&result, Sign(Key(a), Key(b)));
 }
 
-int64_t DateKey(const std::tm& tm) { return int64_t{tm.tm_year} * 366 + tm.tm_mon * 31 + tm.tm_mday; }
-int64_t TimeKey(const std::tm& tm) { return (int64_t{tm.tm_hour} * 60 + tm.tm_min) * 60 + tm.tm_sec; }
+int64_t DateKey(const std::tm& tm) {
+  return int64_t{tm.tm_year} * 366 + tm.tm_mon * 31 + tm.tm_mday;
+}
+int64_t TimeKey(const std::tm& tm) {
+  return (int64_t{tm.tm_hour} * 60 + tm.tm_min) * 60 + tm.tm_sec;
+}
 
 // ---- Date and time of a value ----
 
@@ -207,7 +226,8 @@ void F_Text(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   std::tm tm;
   char text[1024];
   static const char kFormat[3] = {'%', Conversion, 0};
-  if (!BreakDown(Arg_GetReal(args, 0), &tm) || strftime_l(text, sizeof text, kFormat, &tm, UserLocale()) == 0) {
+  if (!BreakDown(Arg_GetReal(args, 0), &tm) ||
+      strftime_l(text, sizeof text, kFormat, &tm, UserLocale()) == 0) {
     RValue_SetString(&result, "invalid time");
     return;
   }
@@ -218,7 +238,8 @@ void F_Text(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 
 void F_DaysInMonth(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   std::tm tm;
-  RValue_AssignReal(&result, BreakDown(Arg_GetReal(args, 0), &tm) ? DaysInMonth(tm.tm_year + 1900, tm.tm_mon) : 0);
+  RValue_AssignReal(&result,
+                    BreakDown(Arg_GetReal(args, 0), &tm) ? DaysInMonth(tm.tm_year + 1900, tm.tm_mon) : 0);
 }
 
 void F_DaysInYear(RValue& result, CInstance*, CInstance*, int, RValue* args) {

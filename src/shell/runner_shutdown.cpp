@@ -40,6 +40,7 @@
 #include "shell/main_window.h"
 #include "shell/runner.h"
 #include "shell/runner_paths.h"
+#include "shell/tag_store.h"
 #include "shell/time_source.h"
 
 namespace {
@@ -77,6 +78,7 @@ void ShutdownSteps() {
   GR_Texture_FreeAll();
   Shader_FreeAll();
   Script_Free();
+  TagStore_Reset();
   Variable_BuiltIn_Free();
   // Page entries and embedded images live in the game data image.
   EmbeddedImage_Clear();

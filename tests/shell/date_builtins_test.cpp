@@ -83,8 +83,8 @@ TEST_F(DateBuiltinsTest, Validity) {
       {2000, 1, 1, 0, 60, 0, 0},  {2000, 1, 1, 0, 0, 60, 0},    {2000, 1, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(R("date_valid_datetime", {RValue(c.y), RValue(c.mo), RValue(c.d), RValue(c.h), RValue(c.mi),
-                                        RValue(c.s)}),
+    EXPECT_EQ(R("date_valid_datetime",
+                {RValue(c.y), RValue(c.mo), RValue(c.d), RValue(c.h), RValue(c.mi), RValue(c.s)}),
               c.valid)
         << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi << ":" << c.s;
 }
@@ -99,7 +99,8 @@ TEST_F(DateBuiltinsTest, IncrementsCarryIntoLargerUnits) {
   double day = R("date_inc_hour", {RValue(Make(2023, 12, 31, 12)), RValue(24)});
   EXPECT_EQ(Field("date_get_year", day), 2024);
   EXPECT_EQ(Field("date_get_day", day), 1);
-  EXPECT_DOUBLE_EQ(R("date_inc_week", {RValue(jan31), RValue(2)}), R("date_inc_day", {RValue(jan31), RValue(14)}));
+  EXPECT_DOUBLE_EQ(R("date_inc_week", {RValue(jan31), RValue(2)}),
+                   R("date_inc_day", {RValue(jan31), RValue(14)}));
   EXPECT_EQ(Field("date_get_year", R("date_inc_year", {RValue(jan31), RValue(-3)})), 2020);
   // Moving before 1970 gives the failure second converted like any other.
   EXPECT_DOUBLE_EQ(R("date_inc_year", {RValue(Make(1971, 1, 1)), RValue(-5)}), (-1 + 0.5) / 86400 + 25569);
@@ -123,7 +124,8 @@ TEST_F(DateBuiltinsTest, OfYearGettersAndWeekBoundaries) {
 
 TEST_F(DateBuiltinsTest, SpansAndComparisons) {
   double a = Make(2023, 3, 1), b = Make(2024, 3, 1, 12);
-  EXPECT_DOUBLE_EQ(R("date_month_span", {RValue(a), RValue(b)}), R("date_day_span", {RValue(b), RValue(a)}) / 30.4375);
+  EXPECT_DOUBLE_EQ(R("date_month_span", {RValue(a), RValue(b)}),
+                   R("date_day_span", {RValue(b), RValue(a)}) / 30.4375);
   EXPECT_GT(R("date_month_span", {RValue(b), RValue(a)}), 0);
   EXPECT_DOUBLE_EQ(R("date_hour_span", {RValue(a), RValue(b)}), 366 * 24 + 12);
   double milli = 0.001 / 86400;

@@ -84,8 +84,8 @@ TEST_F(HighScoreTest, FileLayoutPadsNamesAndReadsBack) {
   int32_t total;
   std::memcpy(&total, bytes.data() + 4, 4);
   EXPECT_EQ(total, static_cast<int32_t>(bytes.size()));
-  const uint8_t first[] = {5, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 0xF0, 0xF0, 0xF0, 7, 0, 0, 0,
-                           4, 0, 0, 0, 'w', 'x', 'y', 'z', 5,   0,    0,    0};
+  const uint8_t first[] = {5, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 0xF0, 0xF0, 0xF0, 7, 0,
+                           0, 0, 4, 0, 0,   0,   'w', 'x', 'y', 'z',  5,    0,    0, 0};
   EXPECT_EQ(std::memcmp(bytes.data() + 8, first, sizeof first), 0);
 
   HighScore_Save();
