@@ -52,6 +52,7 @@
 #include "shell/main_window.h"
 #include "shell/runner.h"
 #include "shell/runner_paths.h"
+#include "shell/saved_game.h"
 #include "shell/shared_block.h"
 #include "shell/time_source.h"
 
@@ -73,6 +74,7 @@ void DrawCursorSprite(int32_t sprite) {
 // model's (installed with event dispatch, collision and motion) come before
 // the builtin variables, which they register.
 void InstallHooks() {
+  SavedGame_Install();
   ObjectModel_InstallValueHooks();
   Script_InstallHooks();
   VM_InstallHooks();

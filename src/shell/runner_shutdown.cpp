@@ -40,6 +40,7 @@
 #include "shell/main_window.h"
 #include "shell/runner.h"
 #include "shell/runner_paths.h"
+#include "shell/saved_game.h"
 #include "shell/tag_store.h"
 #include "shell/time_source.h"
 
@@ -62,6 +63,7 @@ void ShutdownSteps() {
   Run_FreePersistentInstances();
   Run_DeleteAllDeferred();
   FileSlots_CloseAll();
+  SavedGame_Forget();
   Buffer_FreeAll();
   VertexBuffer_FreeAll();
   VertexFormat_FreeAll();
