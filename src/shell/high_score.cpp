@@ -8,6 +8,7 @@
 #include "core/counted_string.h"
 #include "core/memory_manager.h"
 #include "io/load_save.h"
+#include "io/save_area.h"
 
 namespace {
 
@@ -121,7 +122,14 @@ void HighScore_Decode(const uint8_t* data, int32_t size) {
   }
 }
 
+// A game without a name has no save area: nothing is read or written then,
+// and nothing is reported.
+static bool HasSaveArea() {
+  return !LoadSave_Roots().saveArea.empty();
+}
+
 void HighScore_Load() {
+  if (!HasSaveArea()) return (void)(g_changed = false);
   int32_t size = 0;
   uint8_t* data = LoadSave_ReadSaveFile(kFileName, &size);
   HighScore_Decode(data, size);
@@ -131,7 +139,7 @@ void HighScore_Load() {
 // A file that cannot be written loses the table without a word, as the
 // table is a convenience and shutdown must go on.
 void HighScore_Save() {
-  if (!g_changed) return;
+  if (!g_changed || !HasSaveArea()) return (void)(g_changed = false);
   int32_t length = 0;
   uint8_t* bytes = HighScore_Encode(&length);
   LoadSave_WriteFile(kFileName, bytes, length);

@@ -10,6 +10,7 @@
 #include "core/value_buffer.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
+#include "physics/physics_world.h"
 #include "room/room.h"
 #include "room_env.h"
 
@@ -142,6 +143,13 @@ TEST_F(RoomSaveTest, InstancesComeBackAndJoinTheIdTableOnlyWhenRegistered) {
   EXPECT_EQ(Instance_Find(id), back->active.head);
   Instance_RemoveFromIdTable(back->active.head);
   Instance_AddToIdTable(i);
+}
+
+TEST_F(RoomSaveTest, ARoomWithAPhysicsWorldRefusesToBeSaved) {
+  room_->physicsWorld = new CPhysicsWorld(0.1f);
+  Buffer_Standard b(64, buffer_grow, 1);
+  EXPECT_EQ(ErrorOf([&] { room_->Serialise(&b); }), "ERROR: game_save unavailable for rooms using physics");
+  EXPECT_EQ(b.position, 0);
 }
 
 TEST_F(RoomSaveTest, CountsBeyondTheBytesLeftFailTheRead) {
