@@ -23,8 +23,12 @@
 #include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
 #include "io/io_builtins.h"
+<<<<<<< HEAD
 #include "shell/asset_lookup.h"
 #include "shell/high_score.h"
+=======
+#include "net/http_builtins.h"
+>>>>>>> main
 #include "shell/misc_builtins.h"
 #include "shell/release_mode.h"
 #include "shell/time_source.h"
@@ -65,9 +69,10 @@ void RegisterGraphicGroup() {
   Font_RegisterBuiltins();
 }
 
-// The file builtins with the JSON ones and load_csv.
+// The file builtins with the HTTP and JSON ones and load_csv.
 void RegisterFileGroup() {
   IO_RegisterBuiltins();
+  Http_RegisterBuiltins();
   Json_RegisterBuiltins();
   Csv_RegisterBuiltins();
 }
