@@ -23,12 +23,9 @@
 #include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
 #include "io/io_builtins.h"
-<<<<<<< HEAD
+#include "net/http_builtins.h"
 #include "shell/asset_lookup.h"
 #include "shell/high_score.h"
-=======
-#include "net/http_builtins.h"
->>>>>>> main
 #include "shell/misc_builtins.h"
 #include "shell/release_mode.h"
 #include "shell/time_source.h"

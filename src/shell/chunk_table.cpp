@@ -25,8 +25,8 @@
 #include "shell/command_line.h"
 #include "shell/game_data.h"
 #include "shell/game_header.h"
-#include "shell/game_image.h"
 #include "shell/game_options.h"
+#include "shell/game_image.h"
 #include "shell/language.h"
 #include "shell/tag_store.h"
 #include "shell/texture_pages.h"
@@ -66,8 +66,8 @@ bool ReadHeader(ChunkContext& c) {
 bool ReadOptions(ChunkContext& c) {
   std::string error;
   GameOptions& options = Game_Options();
-  if (!OPTN_Load(c.image, c.DataOffset(), c.chunk.size, Game_Header().version, Runner_Options().inAWindow,
-                 &options, &error))
+  if (!OPTN_Load(c.image, c.DataOffset(), c.chunk.size, Game_Header().version, Runner_Options().inAWindow, &options,
+                 &error))
     return Damaged(c, error);
   Options_Apply(options);
   DebugConsole->Output("OPTN: no window background yet, the window colour %06X is not applied\n",
@@ -196,8 +196,8 @@ bool ReadRooms(ChunkContext& c) {
 
 bool ReadBackgrounds(ChunkContext& c) {
   std::string error;
-  if (!Background_Load(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size,
-                       Game_Header().NewFormatGame(), &error))
+  if (!Background_Load(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size, Game_Header().NewFormatGame(),
+                       &error))
     return Damaged(c, error);
   return true;
 }
@@ -217,8 +217,8 @@ bool ReadScripts(ChunkContext& c) {
 
 bool ReadSprites(ChunkContext& c) {
   std::string error;
-  if (!Sprite_LoadChunk(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size,
-                        Game_Header().majorVersion, &error))
+  if (!Sprite_LoadChunk(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size, Game_Header().majorVersion,
+                        &error))
     return Damaged(c, error);
   return true;
 }
@@ -251,8 +251,7 @@ bool ReadShaders(ChunkContext& c) {
 // A TAGS chunk of another version leaves the store empty and the load goes on.
 bool ReadTags(ChunkContext& c) {
   std::string damage;
-  if (!TagStore_Load(c.image, c.DataOffset(), c.chunk.size, &damage) && !damage.empty())
-    return Damaged(c, damage);
+  if (!TagStore_Load(c.image, c.DataOffset(), c.chunk.size, &damage) && !damage.empty()) return Damaged(c, damage);
   return true;
 }
 
