@@ -24,6 +24,8 @@
 #include "instance/object_builtins.h"
 #include "io/io_builtins.h"
 #include "net/http_builtins.h"
+#include "shell/asset_lookup.h"
+#include "shell/high_score.h"
 #include "shell/misc_builtins.h"
 #include "shell/release_mode.h"
 #include "shell/time_source.h"
@@ -72,19 +74,29 @@ void RegisterFileGroup() {
   Csv_RegisterBuiltins();
 }
 
+// Of the resource group only the asset lookups and the tags are registered
+// here so far; the sprite, texture, font, script, path, timeline, object,
+// room, sequence and effect builtins keep their places around them.
+void RegisterResourceGroup() {
+  // Sprites, textures, fonts, scripts, paths, timelines, objects and rooms here.
+  Asset_RegisterBuiltins();
+  // Sequences, animation curves and effects here.
+  AssetTags_RegisterBuiltins();
+}
+
 struct BuiltinGroup {
   const char* label;
   void (*registerGroup)();
 };
 
 const BuiltinGroup kGroups[] = {
-    {"HighScore..", nullptr},
+    {"HighScore..", HighScore_Load},
     {"Game..", RegisterGameGroup},
     {"Math..", Function_Math_Init},
     {"Graphic..", RegisterGraphicGroup},
     {"Action..", nullptr},
     {"File..", RegisterFileGroup},
-    {"Resource..", nullptr},
+    {"Resource..", RegisterResourceGroup},
     {"Interaction..", Input_RegisterBuiltins},
     {"3D..", Graphics3D_RegisterBuiltins},
     {"Particle..", nullptr},

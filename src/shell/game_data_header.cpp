@@ -9,6 +9,7 @@
 #include "core/vm_exec.h"
 #include "instance/global_variables.h"
 #include "instance/object.h"
+#include "io/save_area.h"
 #include "shell/builtin_groups.h"
 #include "shell/code_references.h"
 #include "shell/command_line.h"
@@ -18,6 +19,7 @@
 #include "shell/game_header.h"
 #include "shell/game_image.h"
 #include "shell/gamedata_container.h"
+#include "shell/runner_paths.h"
 
 namespace {
 
@@ -111,6 +113,9 @@ bool ReadHeader(std::span<const uint8_t> image, const Chunk& c) {
     return Fail("The header chunk (" + std::string(c.name) + ") is damaged: " + error);
   if (Runner_Options().steam) h.steam = true;
   ShareHeader(h);
+  // The header names the save area, where the builtins' first step reads
+  // the high scores; the other file roots follow later in start-up.
+  LoadSave_Roots().saveArea = GetSavePrePend();
   StartupConsole->Output("InitTQLFunctions\n");
   InitTQLFunctions();
   return true;

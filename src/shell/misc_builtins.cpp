@@ -184,7 +184,8 @@ void Misc_RegisterBuiltins() {
   Code_Function_Add("alarm_get", F_AlarmGet, 1);
   VariableBuiltins_Register();
   if (g.majorVersion >= 2) RegisterCollectorBuiltins();
-  // The clipboard builtins here, then the date builtins.
+  // The clipboard builtins here.
+  Date_RegisterBuiltins();
   Code_Function_Add("game_set_speed", F_GameSetSpeed, 2);
   Code_Function_Add("game_get_speed", F_GameGetSpeed, 2);
   Extension_RegisterBuiltins();

@@ -52,10 +52,12 @@
 #include "shell/extensions.h"
 #include "shell/frame_loop.h"
 #include "shell/graphics_links.h"
+#include "shell/high_score.h"
 #include "shell/machine_id.h"
 #include "shell/main_window.h"
 #include "shell/runner.h"
 #include "shell/runner_paths.h"
+#include "shell/saved_game.h"
 #include "shell/shared_block.h"
 #include "shell/time_source.h"
 
@@ -77,6 +79,7 @@ void DrawCursorSprite(int32_t sprite) {
 // model's (installed with event dispatch, collision and motion) come before
 // the builtin variables, which they register.
 void InstallHooks() {
+  SavedGame_Install();
   ObjectModel_InstallValueHooks();
   Script_InstallHooks();
   VM_InstallHooks();
@@ -175,6 +178,7 @@ bool Runner_Init() {
   try {
     platform::Clock_Microseconds();
     MemoryManager_Mutex();
+    HighScore_Clear();
     Platform_Init();
     InstallHooks();
     Runner_InitGlobals();
