@@ -19,6 +19,7 @@ struct WindowState {
   bool mouseLocked = false;
   int recentreCountdown = 0;
   platform::Cursor* systemCursor = nullptr;
+  platform::CursorShape shape = platform::CursorShape::Arrow;
   bool bordered = true;
   int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
   ViewPortEntry views[kViewPorts] = {};
@@ -97,6 +98,7 @@ void ChooseCursor() {
   platform::CursorShape shape =
       W().mouseLocked ? platform::CursorShape::None : ShapeOf(W().cursor, &known);
   if (!known) return;
+  W().shape = shape;
   if (W().systemCursor != nullptr) platform::Cursor_Free(W().systemCursor);
   W().systemCursor = platform::Cursor_Load(shape);
   const bool show = W().hooks.show_cursor == nullptr || W().hooks.show_cursor();
@@ -172,7 +174,9 @@ void GR_Window_SetSize(int width, int height) {
   g_Display.pending_window_height = height;
   if (GR_Window_GetWidth() == width && GR_Window_GetHeight() == height) return;
   if (g_Display.fullscreen_requested) return;
-  if (g_Display.display_reset_countdown != 1) g_Display.display_reset_countdown = 10;
+  // A reset already due next frame, or one further off, keeps its time.
+  const int countdown = g_Display.display_reset_countdown;
+  if (countdown != 1 && countdown <= 10) g_Display.display_reset_countdown = 10;
   g_Display.keep_window_position = true;
   GR_D3D_ApplyWindowSize();
 }
@@ -329,10 +333,15 @@ int GR_Window_GetCursor() {
   return W().cursor;
 }
 
+platform::CursorShape GR_Window_GetCursorShape() {
+  return W().shape;
+}
+
 void GR_Window_SetMouseLocked(bool lock) {
   if (lock == W().mouseLocked) return;
   W().recentreCountdown = 10;
   W().mouseLocked = lock;
+  if (W().hooks.mouse_locked_changed != nullptr) W().hooks.mouse_locked_changed(lock);
   ChooseCursor();
 }
 

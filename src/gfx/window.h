@@ -6,6 +6,8 @@
 // start the display reset countdown; the display code applies them.
 #include <cstdint>
 
+#include "platform/cursor.h"
+
 // What the mapping needs of rooms, cameras and input; each answers "nothing
 // there" until registered.
 struct WindowBackEndHooks {
@@ -21,6 +23,8 @@ struct WindowBackEndHooks {
   // A mouse device's window position (device 0..9).
   bool (*device_mouse)(int device, int* x, int* y) = nullptr;
   void (*device_mouse_delta)(int* dx, int* dy) = nullptr;
+  // The input update skips the deltas for a while after the lock changes.
+  void (*mouse_locked_changed)(bool locked) = nullptr;
   // The show-cursor option and wallpaper mode of the game options.
   bool (*show_cursor)() = nullptr;
   bool (*wallpaper_mode)() = nullptr;
@@ -62,6 +66,8 @@ void GR_Window_ForgetSavedWindowedSize();
 
 void GR_Window_SetCursor(int kind);
 int GR_Window_GetCursor();
+// The shape the cursor constant (or the lock) last chose.
+platform::CursorShape GR_Window_GetCursorShape();
 void GR_Window_SetMouseLocked(bool lock);
 bool GR_Window_GetMouseLocked();
 // The re-centre countdown the mouse lock starts (the input code counts it).

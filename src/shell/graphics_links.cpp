@@ -12,7 +12,9 @@
 #include "instance/room_display.h"
 #include "instance/room_hooks.h"
 #include "room/camera_manager.h"
+#include "shell/command_line.h"
 #include "shell/game_header.h"
+#include "shell/game_options.h"
 #include "shell/main_window.h"
 #include "shell/shared_block.h"
 
@@ -135,6 +137,13 @@ void Graphics_InstallLinks() {
   window.camera_inverse_view_projection = Camera_InverseViewProjection;
   window.camera_view_projection = CameraViewProjection;
   window.device_mouse = DeviceMouse;
+  window.device_mouse_delta = [](int* dx, int* dy) {
+    *dx = IO_State().mouseDeltaX;
+    *dy = IO_State().mouseDeltaY;
+  };
+  window.mouse_locked_changed = IO_SetMouseLocked;
+  window.show_cursor = [] { return Game_Options().Flag(OPTION_SHOW_CURSOR); };
+  window.wallpaper_mode = [] { return Runner_Options().wallpaper; };
   window.fullscreen_changed = [](bool requested, bool active) {
     Runner_Block().fullscreenWanted = requested ? 1 : 0;
     Runner_Block().fullscreenActive = active ? 1 : 0;

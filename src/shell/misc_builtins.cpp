@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/struct_pool.h"
 #include "core/vm_exec.h"
+#include "draw/window_builtins.h"
 #include "instance/async_requests.h"
 #include "instance/event_dispatch.h"
 #include "instance/global_variables.h"
@@ -170,13 +171,14 @@ int64_t Date_SecondsOfYear(int32_t year, int32_t month, int32_t day, int32_t hou
   return days * 86400 + int64_t{day - 1} * 86400 + int64_t{hour} * 3600 + int64_t{minute} * 60 + second;
 }
 
-// Groups of later subsystems keep their places in the order: the window
-// handles, the clipboard and the date builtins (with their issues).
+// Groups of later subsystems keep their places in the order: the clipboard
+// builtins (with their issue).
 void Misc_RegisterBuiltins() {
   const RunnerGlobals& g = Runner_Globals();
   RegisterEventBuiltins();
   if (!Runner_Options().steam && !Game_Header().steam) DLL_RegisterBuiltins();
-  // window_handle and window_device here.
+  Code_Function_Add("window_handle", F_WindowHandle, 0);
+  Code_Function_Add("window_device", F_WindowDevice, 0);
   DebugBuiltins_Register();
   VM_RegisterBuiltins();  // debug_get_callstack
   if (g.majorVersion >= 2) Gif_RegisterBuiltins();

@@ -201,3 +201,15 @@ TEST_F(MiscBuiltinsTest, SecondsOfYear) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(MiscBuiltinsTest, WindowHandlesArePointersAndFollowTheDllGroup) {
+  for (const char* name : {"window_handle", "window_device"}) {
+    const RValue v = Call(name, {});
+    EXPECT_EQ(v.Kind(), VALUE_PTR) << name;
+    EXPECT_EQ(v.i64, 0) << name << ": no window or device in this test";
+  }
+  EXPECT_EQ(Code_Function_FindBuiltin("window_device"), Code_Function_FindBuiltin("window_handle") + 1);
+  EXPECT_LT(Code_Function_FindBuiltin("window_handle"), Code_Function_FindBuiltin("alarm_set"));
+}
+}  // namespace
