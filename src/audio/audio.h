@@ -113,5 +113,6 @@ int32_t& Audio_DebugSyncGroup();
 void Audio_RegisterBuiltins();
 void Audio_RegisterSpatialBuiltins();
 // The video builtins: video does not play, so they answer as for no video.
+// Appended by the Kestrel table in its place.
 void Video_RegisterBuiltins();
 void Video_Update();

@@ -69,5 +69,4 @@ void Audio_RegisterBuiltins() {
   Code_Function_Add("audio_sound_gain", F_AudioSoundGain, 3);
   Audio_RegisterSpatialBuiltins();
   GlobalVariable_Hooks().mainAudioBus = AudioBus_GetMain;
-  Video_RegisterBuiltins();
 }

@@ -278,7 +278,28 @@ const BuiltinDef kAfterVirtual[] = {
     {"browser_input_capture", F_Nothing, 1},
 };
 
-const BuiltinDef kDevice[] = {
+const BuiltinDef kVirtualKeys[] = {
+    {"Kestrel_AddVirtualKey", F_VirtualKeyAdd, 5},
+    {"Kestrel_DeleteVirtualKey", F_VirtualKeyDelete, 1},
+    {"Kestrel_ShowVirtualKey", F_VirtualKeyShow, 1},
+    {"Kestrel_HideVirtualKey", F_VirtualKeyHide, 1},
+    {"virtual_key_add", F_VirtualKeyAdd, 5},
+    {"virtual_key_delete", F_VirtualKeyDelete, 1},
+    {"virtual_key_show", F_VirtualKeyShow, 1},
+    {"virtual_key_hide", F_VirtualKeyHide, 1},
+};
+
+const BuiltinDef kKestrelMouse[] = {
+    {"Kestrel_MouseCheckButton", F_DeviceMouseCheckButton, 2},
+    {"Kestrel_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2},
+    {"Kestrel_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2},
+    {"Kestrel_MouseX", F_DeviceMouseX, 1},
+    {"Kestrel_MouseY", F_DeviceMouseY, 1},
+    {"Kestrel_MouseXRaw", F_DeviceMouseRawX, 1},
+    {"Kestrel_MouseYRaw", F_DeviceMouseRawY, 1},
+};
+
+const BuiltinDef kDeviceMouse[] = {
     {"device_mouse_check_button", F_DeviceMouseCheckButton, 2},
     {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2},
     {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2},
@@ -288,21 +309,6 @@ const BuiltinDef kDevice[] = {
     {"device_mouse_raw_y", F_DeviceMouseRawY, 1},
     {"device_mouse_x_to_gui", F_DeviceMouseXToGui, 1},
     {"device_mouse_y_to_gui", F_DeviceMouseYToGui, 1},
-    {"virtual_key_add", F_VirtualKeyAdd, 5},
-    {"virtual_key_delete", F_VirtualKeyDelete, 1},
-    {"virtual_key_show", F_VirtualKeyShow, 1},
-    {"virtual_key_hide", F_VirtualKeyHide, 1},
-    {"Kestrel_MouseCheckButton", F_DeviceMouseCheckButton, 2},
-    {"Kestrel_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2},
-    {"Kestrel_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2},
-    {"Kestrel_MouseX", F_DeviceMouseX, 1},
-    {"Kestrel_MouseY", F_DeviceMouseY, 1},
-    {"Kestrel_MouseXRaw", F_DeviceMouseRawX, 1},
-    {"Kestrel_MouseYRaw", F_DeviceMouseRawY, 1},
-    {"Kestrel_AddVirtualKey", F_VirtualKeyAdd, 5},
-    {"Kestrel_DeleteVirtualKey", F_VirtualKeyDelete, 1},
-    {"Kestrel_ShowVirtualKey", F_VirtualKeyShow, 1},
-    {"Kestrel_HideVirtualKey", F_VirtualKeyHide, 1},
 };
 
 }  // namespace
@@ -318,7 +324,14 @@ void Input_RegisterBuiltins() {
   if (newFormat) Gesture_RegisterBuiltins();
 }
 
-void Input_RegisterDeviceBuiltins() {
-  Register(kDevice, std::size(kDevice));
-  Recorder_RegisterBuiltins();
+void Input_RegisterVirtualKeyBuiltins() {
+  Register(kVirtualKeys, std::size(kVirtualKeys));
+}
+
+void Input_RegisterKestrelMouseBuiltins() {
+  Register(kKestrelMouse, std::size(kKestrelMouse));
+}
+
+void Input_RegisterDeviceMouseBuiltins() {
+  Register(kDeviceMouse, std::size(kDeviceMouse));
 }

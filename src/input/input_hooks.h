@@ -74,5 +74,8 @@ void Input_Install();
 // The builtins of the interaction group, in their order; the four
 // keyboard_virtual_ ones only when the header's major version is above 1.
 void Input_RegisterBuiltins();
-// device_mouse_, virtual_key_ and their second names.
-void Input_RegisterDeviceBuiltins();
+// The families of the Kestrel table: the virtual keys under both names,
+// the Kestrel_ mouse builtins and the device_mouse_ ones.
+void Input_RegisterVirtualKeyBuiltins();
+void Input_RegisterKestrelMouseBuiltins();
+void Input_RegisterDeviceMouseBuiltins();

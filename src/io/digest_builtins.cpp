@@ -90,10 +90,10 @@ void F_Sha1File(RValue& result, CInstance*, CInstance*, int argc, RValue* args) 
 }  // namespace
 
 void IO_RegisterDigestBuiltins() {
-  Code_Function_Add("md5_string_utf8", F_Md5StringUtf8, 1);
   Code_Function_Add("md5_string_unicode", F_Md5StringUnicode, 1);
+  Code_Function_Add("md5_string_utf8", F_Md5StringUtf8, 1);
   Code_Function_Add("md5_file", F_Md5File, 1);
-  Code_Function_Add("sha1_string_utf8", F_Sha1StringUtf8, 1);
   Code_Function_Add("sha1_string_unicode", F_Sha1StringUnicode, 1);
+  Code_Function_Add("sha1_string_utf8", F_Sha1StringUtf8, 1);
   Code_Function_Add("sha1_file", F_Sha1File, 1);
 }

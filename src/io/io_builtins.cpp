@@ -4,6 +4,5 @@ void IO_RegisterBuiltins() {
   IO_RegisterBufferBuiltins();
   IO_RegisterFileBuiltins();
   IO_RegisterIniBuiltins();
-  IO_RegisterDigestBuiltins();
   IO_RegisterZipBuiltins();
 }

@@ -4,8 +4,10 @@
 
 void IO_RegisterBuiltins();
 
-// The groups it registers.
+// The md5 and sha1 builtins, which the Kestrel table appends in its place.
 void IO_RegisterDigestBuiltins();
+
+// The groups it registers.
 void IO_RegisterBufferBuiltins();
 void IO_RegisterFileBuiltins();  // ends with the file-system builtins
 void IO_RegisterFileSystemBuiltins();

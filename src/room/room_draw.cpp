@@ -823,6 +823,22 @@ void GUI_SetProjection() {
   ApplyGUIView();
 }
 
+GUISizeSettings Room_GetGUISize() {
+  GUISizeSettings s;
+  s.guiWidth = g_draw.guiWidth, s.guiHeight = g_draw.guiHeight;
+  s.offsetX = g_draw.maximiseOffsetX, s.offsetY = g_draw.maximiseOffsetY;
+  s.scaleX = g_draw.maximiseScaleX, s.scaleY = g_draw.maximiseScaleY;
+  s.maximise = g_draw.maximise;
+  return s;
+}
+
+void Room_SetGUISize(const GUISizeSettings& s) {
+  g_draw.guiWidth = s.guiWidth, g_draw.guiHeight = s.guiHeight;
+  g_draw.maximiseOffsetX = s.offsetX, g_draw.maximiseOffsetY = s.offsetY;
+  g_draw.maximiseScaleX = s.scaleX, g_draw.maximiseScaleY = s.scaleY;
+  g_draw.maximise = s.maximise;
+}
+
 void Display_ApplyGUISize() {
   ApplyGUIView();
 }

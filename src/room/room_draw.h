@@ -41,6 +41,16 @@ void GUI_BuildViewMatrix(Matrix44* out, Matrix44* inverse, float* scaleX, float*
                          float* offsetY);
 void GUI_SetProjection();
 void Display_ApplyGUISize();
+// The size asked for the GUI layer; -1 width or height means none was set,
+// an offset of 2^31 that none was given.
+struct GUISizeSettings {
+  int32_t guiWidth = -1, guiHeight = -1;
+  float offsetX = 2147483648.0f, offsetY = 2147483648.0f;
+  float scaleX = 1, scaleY = 1;
+  bool maximise = false;
+};
+GUISizeSettings Room_GetGUISize();
+void Room_SetGUISize(const GUISizeSettings& settings);
 bool Room_InGUIPass();
 float Room_PortScaleX();
 float Room_PortScaleY();

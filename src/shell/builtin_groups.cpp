@@ -26,6 +26,7 @@
 #include "net/http_builtins.h"
 #include "shell/asset_lookup.h"
 #include "shell/high_score.h"
+#include "shell/kestrel_builtins.h"
 #include "shell/misc_builtins.h"
 #include "shell/release_mode.h"
 #include "shell/time_source.h"
@@ -84,6 +85,12 @@ void RegisterResourceGroup() {
   AssetTags_RegisterBuiltins();
 }
 
+// The layer group registers with the room builtins at start-up so far.
+void RegisterKestrelGroup() {
+  KestrelBuiltins_Register();
+  Win8Builtins_Register();
+}
+
 struct BuiltinGroup {
   const char* label;
   void (*registerGroup)();
@@ -109,7 +116,7 @@ const BuiltinGroup kGroups[] = {
     {"Buffers..", RegisterVertexBuffers},
     {"Networking..", nullptr},
     {"Shaders..", RegisterShaders},
-    {"Kestrel..", Input_RegisterDeviceBuiltins},
+    {"Kestrel..", RegisterKestrelGroup},
     {"Multiplayer..", nullptr},
 };
 

@@ -46,6 +46,7 @@
 #include "room/room_draw.h"
 #include "room/room_table.h"
 #include "room/tilemap.h"
+#include "shell/os_builtins.h"
 #include "shell/command_line.h"
 #include "shell/dialog_windows.h"
 #include "shell/entry.h"
@@ -118,6 +119,7 @@ void InstallHooks() {
   Parameter_Hooks().count = CommandLine_ArgumentCount;
   Parameter_Hooks().get = CommandLine_Argument;
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
+  OS_InstallVariables();
   // The gamepads are made with the window and rescanned on device changes.
   Window_Hooks().gamepadsCreate = Gamepad_WindowCreated;
   Window_Hooks().deviceChange = Gamepad_DeviceChange;

@@ -43,6 +43,7 @@ class SoundBuiltins : public AudioTest {
  protected:
   void SetUp() override {
     Audio_RegisterBuiltins();
+    Video_RegisterBuiltins();
     sound_ = file_.Add("snd_a", datafile::MakeWav(48000, 2, Frames(8, 1000)));
   }
   void TearDown() override {

@@ -46,6 +46,7 @@ inline void GameCode_RegisterBuiltins() {
   Script_RegisterBuiltins();
   Function_Math_Init();
   IO_RegisterBuiltins();
+  IO_RegisterDigestBuiltins();
   Ds_RegisterBuiltins();
   VertexFormat_RegisterBuiltins();
   VertexBuffer_RegisterBuiltins();

@@ -30,6 +30,7 @@ inline bool GameRuntime_Start() {
   Script_RegisterBuiltins();
   Function_Math_Init();
   IO_RegisterBuiltins();
+  IO_RegisterDigestBuiltins();
   Ds_RegisterBuiltins();
   DebugBuiltins_Register();
   Script_InstallHooks();

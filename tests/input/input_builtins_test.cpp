@@ -6,6 +6,7 @@
 #include "core/builtin_table.h"
 #include "event_env.h"
 #include "input/input_hooks.h"
+#include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
 #include "input_env.h"
@@ -19,7 +20,8 @@ class InputBuiltins : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
-    static const bool registered = (Input_RegisterBuiltins(), Input_RegisterDeviceBuiltins(), true);
+    static const bool registered = (Input_RegisterBuiltins(), Input_RegisterVirtualKeyBuiltins(), Input_RegisterKestrelMouseBuiltins(),
+                                           Input_RegisterDeviceMouseBuiltins(), Recorder_RegisterBuiltins(), true);
     (void)registered;
     StartInput();
   }
@@ -89,17 +91,19 @@ TEST_F(InputBuiltins, RegisteredInOrderWithTheVirtualKeyboardOnlyForNewGames) {
     EXPECT_EQ(names, want) << "major version " << major;
   }
   int32_t start = g_BuiltinCount;
-  Input_RegisterDeviceBuiltins();
+  Input_RegisterVirtualKeyBuiltins();
+  Input_RegisterKestrelMouseBuiltins();
+  Input_RegisterDeviceMouseBuiltins();
   std::vector<std::string> device = NamesFrom(start);
-  ASSERT_EQ(device.size(), 27u);
-  EXPECT_EQ(device.front(), "device_mouse_check_button");
-  EXPECT_EQ(device[12], "virtual_key_hide");
-  EXPECT_EQ(device[13], "Kestrel_MouseCheckButton");
-  EXPECT_EQ(g_BuiltinFunctions[start + 13].function, g_BuiltinFunctions[start].function);
-  EXPECT_EQ(g_BuiltinFunctions[start + 9].argumentCount, 5);
-  EXPECT_EQ(std::vector<std::string>(device.begin() + 24, device.end()),
-            (std::vector<std::string>{"vrn_record_input_playback", "vrn_save_input_playback",
-                                      "vrn_input_playback"}));
+  ASSERT_EQ(device.size(), 24u);
+  EXPECT_EQ(device.front(), "Kestrel_AddVirtualKey");
+  EXPECT_EQ(device[7], "virtual_key_hide");
+  EXPECT_EQ(device[8], "Kestrel_MouseCheckButton");
+  EXPECT_EQ(device[15], "device_mouse_check_button");
+  EXPECT_EQ(device.back(), "device_mouse_y_to_gui");
+  EXPECT_EQ(g_BuiltinFunctions[start + 8].function, g_BuiltinFunctions[start + 15].function);
+  EXPECT_EQ(g_BuiltinFunctions[start + 4].function, g_BuiltinFunctions[start].function);
+  EXPECT_EQ(g_BuiltinFunctions[start + 4].argumentCount, 5);
 }
 
 TEST_F(InputBuiltins, KeyChecksWithNoKeyAndAnyKey) {

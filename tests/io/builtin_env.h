@@ -28,6 +28,7 @@ class BuiltinEnv : public FileEnv {
     ObjectContainer_Create();
     errors_ = new ErrorEnv();
     IO_RegisterBuiltins();
+    IO_RegisterDigestBuiltins();
   }
   void TearDown() override {
     KK_FREE(ScriptIni_Close());

@@ -15,6 +15,7 @@ class DigestBuiltins : public FileEnv {
   void SetUp() override {
     FileEnv::SetUp();
     IO_RegisterBuiltins();
+    IO_RegisterDigestBuiltins();
   }
   void TearDown() override {
     Code_Function_Free();
