@@ -14,6 +14,7 @@
 #include "instance/event_dispatch.h"
 #include "instance/global_variables.h"
 #include "instance/instance.h"
+#include "platform/clipboard.h"
 #include "shell/command_line.h"
 #include "shell/extensions.h"
 #include "shell/game_header.h"
@@ -160,6 +161,16 @@ void RegisterCollectorBuiltins() {
   Code_Function_Add("gc_get_target_frame_time", F_GcGetTargetFrameTime, 1);
 }
 
+void F_ClipboardHasText(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_AssignReal(&result, platform::Clipboard_HasText() ? 1 : 0);
+}
+void F_ClipboardGetText(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_SetString(&result, platform::Clipboard_GetText().c_str());
+}
+void F_ClipboardSetText(RValue&, CInstance*, CInstance*, int, RValue* args) {
+  platform::Clipboard_SetText(Arg_GetString(args, 0));
+}
+
 }  // namespace
 
 int64_t Date_SecondsOfYear(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second) {
@@ -171,8 +182,6 @@ int64_t Date_SecondsOfYear(int32_t year, int32_t month, int32_t day, int32_t hou
   return days * 86400 + int64_t{day - 1} * 86400 + int64_t{hour} * 3600 + int64_t{minute} * 60 + second;
 }
 
-// Groups of later subsystems keep their places in the order: the clipboard
-// builtins (with their issue).
 void Misc_RegisterBuiltins() {
   const RunnerGlobals& g = Runner_Globals();
   RegisterEventBuiltins();
@@ -186,7 +195,9 @@ void Misc_RegisterBuiltins() {
   Code_Function_Add("alarm_get", F_AlarmGet, 1);
   VariableBuiltins_Register();
   if (g.majorVersion >= 2) RegisterCollectorBuiltins();
-  // The clipboard builtins here.
+  Code_Function_Add("clipboard_has_text", F_ClipboardHasText, 0);
+  Code_Function_Add("clipboard_set_text", F_ClipboardSetText, 1);
+  Code_Function_Add("clipboard_get_text", F_ClipboardGetText, 0);
   Date_RegisterBuiltins();
   Code_Function_Add("game_set_speed", F_GameSetSpeed, 2);
   Code_Function_Add("game_get_speed", F_GameGetSpeed, 2);
