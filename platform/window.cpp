@@ -69,8 +69,12 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
   Uint32 flags = SDL_WINDOW_OPENGL | (desc.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
   if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (desc.borderless) flags |= SDL_WINDOW_BORDERLESS;
+  // Typed as the desktop where the window system honours it (X11); the hint
+  // only applies to windows created while it is set.
+  if (desc.desktop) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DESKTOP");
   w->window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 desc.width, desc.height, flags);
+  if (desc.desktop) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_NORMAL");
   if (!w->window_) {
     if (error) *error = std::string("window: ") + SDL_GetError();
     return nullptr;  // the destructor gives the video reference back
@@ -205,6 +209,17 @@ float Display_CurrentRefreshRate() {
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) != 0) return 0;
   return static_cast<float>(mode.refresh_rate);
+}
+
+std::vector<Window::DisplayBounds> Display_AllBounds() {
+  std::vector<Window::DisplayBounds> out;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return out;
+  for (int i = 0; i < Window::GetDisplayCount(); ++i) {
+    Window::DisplayBounds b;
+    if (Window::GetDisplayBounds(i, &b)) out.push_back(b);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return out;
 }
 
 bool Display_PrimarySize(int* width, int* height) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -17,6 +18,8 @@ struct WindowDesc {
   bool visible = true;
   bool resizable = false;
   bool borderless = false;
+  // A desktop-background window (live wallpaper).
+  bool desktop = false;
 };
 
 class Window {
@@ -103,6 +106,11 @@ class Window {
 // The refresh rate of the main display's current mode in hertz; 0 when the
 // video subsystem is not running or the mode says nothing.
 float Display_CurrentRefreshRate();
+
+// The desktop rectangles of every display, the primary one first (starting
+// the video driver for the question when no window holds it); empty when
+// no video driver starts.
+std::vector<Window::DisplayBounds> Display_AllBounds();
 
 // The size of the primary display's desktop; false when no video driver
 // starts.

@@ -3,14 +3,17 @@
 #include "shell/main_window.h"
 
 #include <array>
+#include <vector>
 
 #include "core/console.h"
 #include "platform/cursor.h"
 #include "platform/window.h"
+#include "shell/command_line.h"
 #include "shell/entry.h"
 #include "shell/game_header.h"
 #include "shell/game_options.h"
 #include "shell/shared_block.h"
+#include "shell/wallpaper_link.h"
 
 namespace {
 
@@ -107,6 +110,15 @@ void Window_FitSize(const WindowFit& fit, int32_t* width, int32_t* height) {
   }
 }
 
+bool Window_WallpaperArea(MonitorRect* area) {
+  std::vector<MonitorRect> monitors;
+  for (const platform::Window::DisplayBounds& b : platform::Display_AllBounds()) monitors.push_back({b.x, b.y, b.w, b.h});
+  const RunnerOptions& o = Runner_Options();
+  // The system lists its primary display first.
+  return Wallpaper_MonitorArea(o.monitorMode, o.monitorIndex, monitors.data(), static_cast<int>(monitors.size()), 0,
+                               area);
+}
+
 void Window_Create(int32_t width, int32_t height) {
   static bool saidGamepads = false;
   MainWindowState& w = Main_Window();
@@ -123,6 +135,10 @@ void Window_Create(int32_t width, int32_t height) {
   WindowFit fit{screenWidth, screenHeight, Window_VerticalAllowance(flags, caption, frame),
                 (flags & kWindowKeepAspect) != 0};
   Window_FitSize(fit, &width, &height);
+  // A wallpaper covers its monitor area whatever size the game asked for.
+  MonitorRect area{0, 0, width, height};
+  const bool wallpaper = Runner_Options().wallpaper && Window_WallpaperArea(&area);
+  if (wallpaper) width = area.w, height = area.h;
   block.clientWidth = block.windowWidth = width;
   block.clientHeight = block.windowHeight = height;
 
@@ -130,12 +146,15 @@ void Window_Create(int32_t width, int32_t height) {
   StartupConsole->Output("RegisterClassEx\n");
   StartupConsole->Output("CreateWindowEx\n");
   std::string error;
-  w.window = platform::Window::Create(Describe(width, height, flags), &error);
+  platform::WindowDesc desc = Describe(width, height, flags);
+  if (wallpaper) desc.borderless = desc.desktop = true;
+  w.window = platform::Window::Create(desc, &error);
   if (!w.window) {
     OutputConsole->Output("Failed to create mainwindow\n");
     DebugConsole->Output("%s\n", error.c_str());
     return;
   }
+  if (wallpaper) w.window->SetClientPosition(area.x, area.y);
   w.window->GetOuterSize(&block.windowWidth, &block.windowHeight);
   // Not a system handle here: the block only says that a window exists.
   if (SharedRunnerBlock_OwnsWindow()) block.mainWindow = 1;

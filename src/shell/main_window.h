@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/events.h"
+#include "shell/wallpaper_link.h"
 
 namespace platform {
 class Window;
@@ -74,6 +75,9 @@ void Window_FitSize(const WindowFit& fit, int32_t* width, int32_t* height);
 // Caption plus two sizing frames; none for a borderless window.
 int32_t Window_VerticalAllowance(uint32_t headerFlags, int32_t captionHeight, int32_t frameHeight);
 
+// The -monitor area of a live wallpaper over the displays the system reports;
+// false without displays.
+bool Window_WallpaperArea(MonitorRect* area);
 // Creates the main window at the header's client size; failure leaves no
 // window (Main_Window().window null).
 void Window_Create(int32_t width, int32_t height);

@@ -10,6 +10,7 @@
 #include "input/io_state.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
+#include "shell/command_line.h"
 #include "shell/entry.h"
 #include "shell/game_options.h"
 #include "shell/main_window.h"
@@ -171,9 +172,12 @@ void OnButton(const SDL_MouseButtonEvent& e) {
   MainWindowState& w = Main_Window();
   int32_t button = ButtonOf(e.button);
   if (button == 0) return;
+  // A wallpaper's mouse never captures, and both extra buttons arrive as 5.
+  const bool wallpaper = Runner_Options().wallpaper;
+  if (wallpaper && button == 4) button = 5;
   intptr_t point = PackPoint(e.x, e.y);
   if (e.type == SDL_MOUSEBUTTONDOWN) {
-    if (++w.captureCount == 1 && w.window) w.window->CaptureMouse(true);
+    if (++w.captureCount == 1 && w.window && !wallpaper) w.window->CaptureMouse(true);
     if (w.localHandling)
       IO_OnMouseDown(button, PointX(point), PointY(point));
     else
@@ -190,10 +194,10 @@ void OnButton(const SDL_MouseButtonEvent& e) {
     PostToGame(TM_MOUSE_UP, button, point);
 }
 
-// A zero delta changes nothing.
+// A zero delta changes nothing; nor does the wheel over a wallpaper.
 void OnWheel(const SDL_MouseWheelEvent& e) {
   int32_t delta = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.y : e.y;
-  if (delta == 0) return;
+  if (delta == 0 || Runner_Options().wallpaper) return;
   HandleThreadMessage(WM_MOUSEWHEEL, static_cast<intptr_t>(static_cast<uint64_t>(delta * 120) << 16), 0);
 }
 

@@ -11,8 +11,10 @@
 #include "core/console.h"
 #include "core/thread.h"
 #include "gfx/display.h"
+#include "gfx/window.h"
 #include "input/io_state.h"
 #include "platform/window.h"
+#include "shell/command_line.h"
 #include "shell/entry.h"
 #include "shell/game_header.h"
 #include "shell/game_options.h"
@@ -182,6 +184,17 @@ TEST_F(WindowProcedure, TheWheelSetsItsDirectionAndAZeroDeltaChangesNothing) {
   Wheel(1);
   ProcessMessages();
   EXPECT_EQ(IO_Pending().wheelUp, 1);
+}
+
+TEST_F(WindowProcedure, AWallpaperIgnoresTheWheelAndTakesBothExtraButtonsAsFive) {
+  Runner_Options().wallpaper = true;
+  Wheel(3);
+  Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 5, 6);
+  ProcessMessages();
+  Runner_Options() = RunnerOptions{};
+  EXPECT_EQ(IO_Pending().wheelUp, 0);
+  EXPECT_EQ(IO_Pending().buttonDown[3], 0) << "no button 4";
+  EXPECT_EQ(IO_Pending().buttonDown[4], 1);
 }
 
 TEST_F(WindowProcedure, MotionKeepsTheSignedClientPosition) {
@@ -359,6 +372,38 @@ TEST_F(MainWindow, AWindowWiderThanTheScreenIsCutToItAndHasNoCursorWithoutTheFla
   EXPECT_EQ(Runner_Block().clientWidth, screenWidth);
   EXPECT_EQ(Runner_Block().clientHeight, 50);
   EXPECT_EQ(Main_Window().cursorConstant, -1);
+}
+
+TEST_F(MainWindow, AWallpaperCoversItsMonitorWithoutBorder) {
+  int screenWidth = 0, screenHeight = 0;
+  ASSERT_TRUE(platform::Display_PrimarySize(&screenWidth, &screenHeight));
+  Runner_Options().wallpaper = true;
+  Runner_Options().monitorMode = 2;
+  Window_Create(320, 200);
+  Runner_Options() = RunnerOptions{};
+  ASSERT_NE(Main_Window().window, nullptr);
+  EXPECT_FALSE(Main_Window().window->IsBordered());
+  int width = 0, height = 0;
+  Main_Window().window->GetClientSize(&width, &height);
+  EXPECT_EQ(width, screenWidth);
+  EXPECT_EQ(height, screenHeight);
+  // Neither moves nor centres a wallpaper.
+  GR_Window_SetHooks({});
+  WindowBackEndHooks hooks;
+  hooks.wallpaper_mode = [] { return true; };
+  GR_Window_SetHooks(hooks);
+  platform::Window* saved = g_Display.window;
+  g_Display.window = Main_Window().window.get();
+  int x = 0, y = 0;
+  Main_Window().window->GetClientPosition(&x, &y);
+  GR_Window_SetPosition(x + 40, y + 30);
+  GR_Window_Center();
+  int nx = -1, ny = -1;
+  Main_Window().window->GetClientPosition(&nx, &ny);
+  EXPECT_EQ(nx, x);
+  EXPECT_EQ(ny, y);
+  g_Display.window = saved;
+  GR_Window_SetHooks({});
 }
 
 }  // namespace
