@@ -10,6 +10,7 @@
 #include "core/vm_exec.h"
 #include "draw/font.h"
 #include "draw/graphics_builtins.h"
+#include "draw/sprite_builtins.h"
 #include "draw/text.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
@@ -23,6 +24,7 @@
 #include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
 #include "io/io_builtins.h"
+#include "shell/game_header.h"
 #include "shell/misc_builtins.h"
 #include "shell/release_mode.h"
 #include "shell/time_source.h"
@@ -61,6 +63,12 @@ void RegisterGraphicGroup() {
   Graphics_RegisterBuiltins();
   Text_RegisterBuiltins();
   Font_RegisterBuiltins();
+  Sprite_RegisterGraphicsBuiltins();
+}
+
+// The sprite builtins lead the resource table.
+void RegisterResourceGroup() {
+  Sprite_RegisterBuiltins(Game_Header().NewFormatGame());
 }
 
 // The file builtins with the JSON ones and load_csv.
@@ -82,7 +90,7 @@ const BuiltinGroup kGroups[] = {
     {"Graphic..", RegisterGraphicGroup},
     {"Action..", nullptr},
     {"File..", RegisterFileGroup},
-    {"Resource..", nullptr},
+    {"Resource..", RegisterResourceGroup},
     {"Interaction..", Input_RegisterBuiltins},
     {"3D..", Graphics3D_RegisterBuiltins},
     {"Particle..", nullptr},
