@@ -127,6 +127,12 @@ void TextureGroup_RemapTextureIds() {
 
 void TextureGroup_AssignTextures() {
   const int32_t n = TextureGroup_Count();
+  if (n == 0) return;
+  // The groups' lists decide membership: a page no group lists has none.
+  for (int id = 0; id < GR_Texture_Count(); ++id) {
+    TextureEntry* e = GR_Texture_Lookup(id);
+    if (e != nullptr && e->dataFilePage >= 0) e->groupIndex = -1;
+  }
   for (int32_t gi = 0; gi < n; ++gi) {
     const TextureGroup& g = G().list[static_cast<size_t>(gi)];
     for (size_t p = 0; p < g.textures.size(); ++p) {

@@ -142,6 +142,23 @@ int HookPlaceholderTexture() {
   return s->FrameOwnTexture(0);
 }
 
+// The lines of texture_debug_messages: textures of groups from level 1,
+// the others from level 2.
+void DebugLine(const char* what, const D3DTexture* t) {
+  const TextureLoadManager* m = g_pTextureLoadManager;
+  if (m == nullptr || m->debugLevel <= 0 || t->textureId == -1) return;
+  if (const TextureGroup* g = TextureGroup_FindByTexture(t->textureId)) {
+    DebugConsole->Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", what,
+                         g->name ? g->name : "", t->textureId, t->width, t->height);
+  } else if (m->debugLevel >= 2) {
+    DebugConsole->Output("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", what, t->textureId,
+                         t->width, t->height);
+  }
+}
+
+void HookDebugUnpacked(const D3DTexture* t) { DebugLine("unpacked", t); }
+void HookDebugFlushed(const D3DTexture* t) { DebugLine("flushed", t); }
+
 void HookGroupUnloaded(int group) {
   if (TextureGroup* g = TextureGroup_Get(group)) g->loaded = 0;
 }
@@ -594,6 +611,10 @@ void TextureLoadManager_Startup() {
   hooks.group_unloaded = HookGroupUnloaded;
   hooks.update_group_status = TextureGroup_UpdateStatus;
   GR_Texture_SetLoadHooks(hooks);
+  TextureHooks records = GR_D3D_GetTextureHooks();
+  records.debug_unpacked = HookDebugUnpacked;
+  records.debug_flushed = HookDebugFlushed;
+  GR_D3D_SetTextureHooks(records);
 }
 
 void TextureLoadManager_Update() {

@@ -372,8 +372,18 @@ class TextureStreaming : public SpriteFiles {
 
 TEST_F(TextureStreaming, GroupStreamsInOverFramesWhileThePlaceholderIsDrawn) {
   MakeGroup(2);
-  Write(game_ + "/grp_0.png", StripPng(4, 4, {kRed}));
-  Write(game_ + "/grp_1.png", StripPng(4, 4, {kGreen}));
+  // The page files as the content build places them.
+  std::vector<datafile::TextureDef> pages(2);
+  pages[0].image = StripPng(4, 4, {kRed});
+  pages[1].image = StripPng(4, 4, {kGreen});
+  datafile::TextureGroupDef def;
+  def.name = "grp";
+  def.extension = ".png";
+  def.textures = {0, 1};
+  std::string error;
+  ASSERT_TRUE(datafile::PlaceGroupPagesOutside(pages, def, game_, &error)) << error;
+  EXPECT_TRUE(pages[1].image.empty());
+  EXPECT_EQ(pages[1].group_page, 1);
   // The placeholder: a blue sprite made from pixels.
   const std::vector<uint32_t> blue(16, kBlue);
   const int placeholder = Sprite_CreateEmpty();
@@ -391,6 +401,8 @@ TEST_F(TextureStreaming, GroupStreamsInOverFramesWhileThePlaceholderIsDrawn) {
   EXPECT_EQ(g_pTextureLoadManager->GroupRequestCount(), 1u) << "further draws start nothing";
   EXPECT_EQ(g_pTextureLoadManager->TextureRequestCount(), 2u);
   EXPECT_EQ(Call("texturegroup_get_status", {S("grp")}).real, 1);
+  Call("texture_debug_messages", {N(1)});
+  LogCapture log;
   EXPECT_GT(Pump(), 3) << "one state a frame";
   EXPECT_GE(Call("texturegroup_get_status", {S("grp")}).real, 2);
   Wipe();
@@ -405,6 +417,8 @@ TEST_F(TextureStreaming, GroupStreamsInOverFramesWhileThePlaceholderIsDrawn) {
   fs::remove(game_ + "/grp_1.png");
   Call("texture_flush", {S("grp")});
   EXPECT_EQ(Call("texture_is_ready", {S("grp")}).real, 0);
+  EXPECT_TRUE(log.Has("Texture unpacked - Group: \"grp\", Texture ID: " + std::to_string(ids_[0]) + ", Width: 4, Height 4"));
+  EXPECT_TRUE(log.Has("Texture flushed - Group: \"grp\""));
   Wipe();
   s->Draw(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
   ExpectSamples({{0, 0, kRed}});
@@ -413,7 +427,6 @@ TEST_F(TextureStreaming, GroupStreamsInOverFramesWhileThePlaceholderIsDrawn) {
   // Unloaded, the records go; a wad group cannot be unloaded.
   EXPECT_EQ(Call("texturegroup_unload", {S("grp")}).real, 0);
   EXPECT_EQ(Call("texturegroup_get_status", {S("grp")}).real, 0);
-  LogCapture log;
   EXPECT_EQ(Call("texturegroup_unload", {S("wad")}).real, -1);
   EXPECT_TRUE(log.Has("Texture group wad is in WAD and can't be unloaded"));
 }
@@ -600,6 +613,47 @@ TEST(TextureGroupChunk, DamagedChunksAreRefused) {
     EXPECT_EQ(TextureGroup_Count(), 0);
   }
   TextureGroup_Reset();
+}
+
+}  // namespace
+}  // namespace gfxtest
+
+namespace gfxtest {
+namespace {
+
+// The PNG a builtin wrote into the save area, as colour words.
+std::vector<uint32_t> ReadSavedPng(const std::string& path, int* w, int* h) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty()) return {};
+  ReadPNG_FreeCache();
+  const uint8_t* pixels = ReadPNG(bytes.data(), static_cast<int>(bytes.size()), w, h, false);
+  std::vector<uint32_t> words;
+  if (pixels != nullptr) words.assign(reinterpret_cast<const uint32_t*>(pixels),
+                                      reinterpret_cast<const uint32_t*>(pixels) + static_cast<size_t>(*w) * *h);
+  ReadPNG_FreeCache();
+  return words;
+}
+
+TEST_F(SpriteFiles, SavedFramesAndStripsKeepTheirPixels) {
+  // Two frames, each with a red top row over green.
+  std::vector<uint32_t> pixels(8 * 4, kGreen);
+  for (int x = 0; x < 8; ++x) pixels[static_cast<size_t>(x)] = x < 4 ? kRed : kBlue;
+  Write(save_ + "/two.png", Png(8, 4, pixels));
+  const int spr = SpriteIndex(Call("sprite_add", {S("two.png"), N(2), N(0), N(0), N(0), N(0)}));
+  ASSERT_TRUE(Sprite_Exists(spr));
+  Call("sprite_save", {N(spr), N(1), S("frame.png")});
+  Call("sprite_save_strip", {N(spr), S("strip.png")});
+  int w = 0, h = 0;
+  std::vector<uint32_t> frame = ReadSavedPng(save_ + "/frame.png", &w, &h);
+  ASSERT_EQ(frame.size(), 16u);
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(frame[0], kBlue) << "row 0 first";
+  EXPECT_EQ(frame[15], kGreen);
+  std::vector<uint32_t> strip = ReadSavedPng(save_ + "/strip.png", &w, &h);
+  ASSERT_EQ(strip.size(), 32u);
+  EXPECT_EQ(w, 8);
+  EXPECT_EQ(strip, pixels);
 }
 
 }  // namespace

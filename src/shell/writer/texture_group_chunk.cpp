@@ -1,5 +1,8 @@
 #include "shell/writer/texture_group_chunk.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace datafile {
 
 namespace {
@@ -34,6 +37,32 @@ void WriteTGIN(DataWriter& w, std::span<const TextureGroupDef> groups) {
     }
   }
   w.EndChunk();
+}
+
+bool PlaceGroupPagesOutside(std::vector<TextureDef>& textures, const TextureGroupDef& group,
+                            const std::string& folder, std::string* error) {
+  std::filesystem::path dir(folder);
+  if (!group.directory.empty()) dir /= group.directory;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  for (size_t k = 0; k < group.textures.size(); ++k) {
+    const int32_t page = group.textures[k];
+    if (page < 0 || static_cast<size_t>(page) >= textures.size()) {
+      *error = "group " + group.name + " lists page " + std::to_string(page) + ", which does not exist";
+      return false;
+    }
+    TextureDef& t = textures[static_cast<size_t>(page)];
+    const std::filesystem::path file = dir / (group.name + "_" + std::to_string(k) + group.extension);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(t.image.data()), static_cast<std::streamsize>(t.image.size()));
+    if (!out) {
+      *error = "cannot write " + file.string();
+      return false;
+    }
+    t.image.clear();
+    t.group_page = static_cast<int32_t>(k);
+  }
+  return true;
 }
 
 }  // namespace datafile

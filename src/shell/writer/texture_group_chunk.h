@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/writer/data_writer.h"
+#include "shell/writer/texture_chunks.h"
 
 namespace datafile {
 
@@ -23,5 +24,13 @@ struct TextureGroupDef {
 };
 
 void WriteTGIN(DataWriter& w, std::span<const TextureGroupDef> groups);
+
+// Moves the group's pages out of the data file: page k of the group (its
+// k-th texture) is written to <folder>/<directory>/<name>_<k><extension>
+// (without the directory part when there is none) and keeps only its size in
+// the data file. False with a reason when a file cannot be written or a page
+// number is outside the list.
+bool PlaceGroupPagesOutside(std::vector<TextureDef>& textures, const TextureGroupDef& group,
+                            const std::string& folder, std::string* error);
 
 }  // namespace datafile
