@@ -126,6 +126,8 @@ bool Window::HasFocus() const {
   return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
+int Window::GetDisplayIndex() const { return SDL_GetWindowDisplayIndex(window_); }
+
 int Window::GetRefreshRate() const {
   SDL_DisplayMode mode;
   if (SDL_GetWindowDisplayMode(window_, &mode) != 0) return 0;

@@ -50,6 +50,8 @@ class Window {
   bool HasFocus() const;
   // Refresh rate of the display holding the window in Hz; 0 when unknown.
   int GetRefreshRate() const;
+  // The display (monitor) the window is on, -1 when unknown.
+  int GetDisplayIndex() const;
   // Size of the desktop of the display holding the window; false when unknown.
   bool GetDisplaySize(int* width, int* height) const;
   // Moves the system cursor to a point of the desktop.

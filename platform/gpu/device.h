@@ -73,6 +73,8 @@ class Device {
   // The output (monitor) holding the window, for waiting on its vertical
   // blank: never available here, so callers pace by sleeping.
   virtual Result GetContainingOutput() const = 0;
+  // Blocks until that output's next vertical blank.
+  virtual Result WaitForVBlank() = 0;
 
   // --- textures and views
   virtual Result CreateTexture(const TextureDesc& desc, TextureHandle* out) = 0;

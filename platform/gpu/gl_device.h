@@ -73,6 +73,7 @@ class GlDevice final : public Device {
   RenderTargetViewHandle GetBackBufferTarget() const override { return back_buffer_target_; }
   Result Present(int sync_interval) override;
   Result GetContainingOutput() const override { return Result::kNotCurrentlyAvailable; }
+  Result WaitForVBlank() override { return Result::kNotCurrentlyAvailable; }
 
   Result CreateTexture(const TextureDesc& desc, TextureHandle* out) override;
   void DestroyTexture(TextureHandle texture) override;

@@ -78,6 +78,7 @@ class NoopDevice final : public Device {
     return swap_chain_ ? Result::kOk : Result::kInvalidArg;
   }
   Result GetContainingOutput() const override { return Result::kNotCurrentlyAvailable; }
+  Result WaitForVBlank() override { return Result::kNotCurrentlyAvailable; }
 
   Result CreateTexture(const TextureDesc& desc, TextureHandle* out) override {
     *out = {};

@@ -107,8 +107,17 @@ void QueryAntiAliasing() {
   }
 }
 
+void ResetVblankRing() { g_Display.vblank_over_long = g_Display.vblank_head = g_Display.vblank_tail = 0; }
+
 void TrackRefreshRate() {
   if (g_Display.window == nullptr) return;
+  // Another monitor may wait on its vertical blank where the last one did not.
+  const int monitor = g_Display.window->GetDisplayIndex();
+  if (monitor != g_Display.monitor) {
+    g_Display.monitor = monitor;
+    g_Display.vsync_reverted_to_sleep = false;
+    ResetVblankRing();
+  }
   int rate = g_Display.window->GetRefreshRate();
   if (rate <= 0) return;
   g_Display.dwm_refresh_rate = static_cast<float>(rate);
@@ -123,6 +132,7 @@ void TrackRefreshRate() {
 void RevertToSleep(const char* text) {
   DebugConsole->Output("%s", text);
   g_Display.vsync_reverted_to_sleep = true;
+  ResetVblankRing();
 }
 
 }  // namespace
@@ -447,10 +457,16 @@ bool GR_D3D_WaitVsyncTiming() {
     if (D().hooks.drain_pending_deletes) budget = D().hooks.drain_pending_deletes(budget);
     platform::Clock_SleepMicroseconds(budget);
     answer = true;
-    if (!g.vsync_reverted_to_sleep && gpu::Failed(GR_D3D_Device() ? GR_D3D_Device()->GetContainingOutput()
-                                                                 : gpu::Result::kFail)) {
-      RevertToSleep(
-          "Vsync timing not supported in this output configuration - reverting to sleep-based timing\n");
+    gpu::Device* device = GR_D3D_Device();
+    if (!g.vsync_reverted_to_sleep) {
+      if (device == nullptr || gpu::Failed(device->GetContainingOutput())) {
+        RevertToSleep(
+            "Vsync timing not supported in this output configuration - reverting to sleep-based timing\n");
+      } else {
+        const int64_t t0 = platform::Clock_Microseconds();
+        device->WaitForVBlank();
+        GR_D3D_RecordVblankWait(platform::Clock_Microseconds() - t0);
+      }
       answer = false;
     }
   }
@@ -462,6 +478,21 @@ bool GR_D3D_WaitVsyncTiming() {
     g.drift = drift < -p ? -p : (drift > p ? p : drift);
   }
   return answer;
+}
+
+void GR_D3D_RecordVblankWait(int64_t wait) {
+  DisplayState& g = g_Display;
+  const float period = 1000000.0f / (g.effective_refresh_rate > 0 ? g.effective_refresh_rate : 60.0f);
+  const float threshold = 1.1f * period;
+  const int next = (g.vblank_head + 1) % 60;
+  if (next == g.vblank_tail) {
+    if (static_cast<float>(g.vblank_ring[g.vblank_tail]) > threshold) --g.vblank_over_long;
+    g.vblank_tail = (g.vblank_tail + 1) % 60;
+  }
+  g.vblank_ring[g.vblank_head] = wait;
+  if (static_cast<float>(wait) > threshold) ++g.vblank_over_long;
+  g.vblank_head = next;
+  if (g.vblank_over_long >= 10) RevertToSleep("Vsync wait times out of bounds - reverting to sleep based timing\n");
 }
 
 void GR_D3D_RestoreStates() {

@@ -61,6 +61,10 @@ struct DisplayState {
   float dwm_refresh_rate = 60.0f, effective_refresh_rate = 60.0f;
   bool vsync_reverted_to_sleep = false;
   int64_t vblank_wait = 0;
+  // The last 60 vblank waits: ten over-long ones among them revert to sleep.
+  int64_t vblank_ring[60] = {};
+  int vblank_head = 0, vblank_tail = 0, vblank_over_long = 0;
+  int monitor = -1;  // the display the window was last on
   int64_t present_time = 0;  // the last present less its vblank wait
   // Shared with the frame loop.
   int display_reset_countdown = 0;
@@ -96,6 +100,8 @@ bool GR_D3D_Start_Frame();
 bool GR_D3D_End_Frame(bool present);
 bool GR_D3D_Present();
 bool GR_D3D_WaitVsyncTiming();
+// Adds one vblank wait (microseconds) to the ring of the last 60.
+void GR_D3D_RecordVblankWait(int64_t wait);
 void GR_D3D_BlitScreenTexture();
 void GR_D3D_RestoreStates();
 

@@ -7,5 +7,6 @@ void IO_RegisterBuiltins();
 // The groups it registers.
 void IO_RegisterDigestBuiltins();
 void IO_RegisterBufferBuiltins();
-void IO_RegisterFileBuiltins();
+void IO_RegisterFileBuiltins();  // ends with the file-system builtins
+void IO_RegisterFileSystemBuiltins();
 void IO_RegisterIniBuiltins();

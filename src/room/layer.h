@@ -169,6 +169,11 @@ struct CLayerSequenceElement : CLayerElement {
   uint32_t changes = 0;
 };
 
+// Counts every link and unlink of any layer or element list, so that a walk
+// that runs script code between two steps (the draw walk) can tell whether
+// the lists it holds pointers into may have changed.
+inline uint64_t g_LayerListEdits = 0;
+
 // A doubly linked list threaded through its items' own prev and next
 // pointers; the items are owned elsewhere (the pools).
 template <typename T>
@@ -178,6 +183,7 @@ struct IntrusiveList {
   int32_t count = 0;
 
   void PushFront(T* e) {
+    ++g_LayerListEdits;
     e->prev = nullptr;
     e->next = first;
     (first ? first->prev : last) = e;
@@ -185,6 +191,7 @@ struct IntrusiveList {
     ++count;
   }
   void PushBack(T* e) {
+    ++g_LayerListEdits;
     e->next = nullptr;
     e->prev = last;
     (last ? last->next : first) = e;
@@ -194,6 +201,7 @@ struct IntrusiveList {
   // After at, or first when at is null.
   void InsertAfter(T* at, T* e) {
     if (!at) return PushFront(e);
+    ++g_LayerListEdits;
     e->prev = at;
     e->next = at->next;
     (at->next ? at->next->prev : last) = e;
@@ -206,6 +214,7 @@ struct IntrusiveList {
     InsertAfter(at->prev, e);
   }
   void Unlink(T* e) {
+    ++g_LayerListEdits;
     (e->prev ? e->prev->next : first) = e->next;
     (e->next ? e->next->prev : last) = e->prev;
     e->next = e->prev = nullptr;

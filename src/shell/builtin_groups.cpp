@@ -24,6 +24,7 @@
 #include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
 #include "io/io_builtins.h"
+#include "net/http_builtins.h"
 #include "shell/game_header.h"
 #include "shell/misc_builtins.h"
 #include "shell/release_mode.h"
@@ -71,9 +72,10 @@ void RegisterResourceGroup() {
   Sprite_RegisterBuiltins(Game_Header().NewFormatGame());
 }
 
-// The file builtins with the JSON ones and load_csv.
+// The file builtins with the HTTP and JSON ones and load_csv.
 void RegisterFileGroup() {
   IO_RegisterBuiltins();
+  Http_RegisterBuiltins();
   Json_RegisterBuiltins();
   Csv_RegisterBuiltins();
 }

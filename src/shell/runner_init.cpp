@@ -19,6 +19,7 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
+#include "draw/text.h"
 #include "draw/texture_groups.h"
 #include "draw/texture_load_manager.h"
 #include "ds/ds_registry.h"
@@ -27,6 +28,7 @@
 #include "gfx/image_decode.h"
 #include "gfx/texture_table.h"
 #include "gfx/window.h"
+#include "input/dialogs.h"
 #include "input/gamepad_backend.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
@@ -38,6 +40,7 @@
 #include "instance/motion.h"
 #include "instance/path_table.h"
 #include "io/buffer_table.h"
+#include "io/file_system.h"
 #include "physics/physics_world.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -48,6 +51,7 @@
 #include "room/room_table.h"
 #include "room/tilemap.h"
 #include "shell/command_line.h"
+#include "shell/dialog_windows.h"
 #include "shell/entry.h"
 #include "shell/frame_loop.h"
 #include "shell/graphics_links.h"
@@ -105,6 +109,13 @@ void InstallHooks() {
     Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
     Runner_PostQuit();
   };
+  // The high-score table draws with the current font; the table itself is
+  // not in this runner yet.
+  HighScore_Hooks().drawText = [](float x, float y, const char* text) { GR_Text_Draw(x, y, text, -1, -1); };
+  HighScore_Hooks().textWidth = [](const char* text) { return GR_Text_Width(text, -1, -1); };
+  DialogWindow_Install();
+  Parameter_Hooks().count = CommandLine_ArgumentCount;
+  Parameter_Hooks().get = CommandLine_Argument;
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
   // The gamepads are made with the window and rescanned on device changes.
   Window_Hooks().gamepadsCreate = Gamepad_WindowCreated;
@@ -113,9 +124,10 @@ void InstallHooks() {
   Entry_Hooks().threadMessage = HandleThreadMessage;
   Game_Hooks().releaseBeforeHandOver = [] {
     Audio_Shutdown();
-    DS_FreeAll();
+    Buffer_FreeAll();
     TimeSource_Clear();
     GC_ReleaseGlobals();
+    DS_FreeAll();
     GC_CollectAll();
     GC_ResetGenerations();
   };

@@ -27,8 +27,10 @@
 #include "instance/global_variables.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
+#include "io/async_save_load.h"
 #include "io/buffer_table.h"
 #include "io/file_slots.h"
+#include "net/http_client.h"
 #include "room/camera_manager.h"
 #include "room/room_table.h"
 #include "shell/command_line.h"
@@ -56,9 +58,11 @@ void ShutDownCollector() {
 }
 
 void ShutdownSteps() {
+  Http_Shutdown();
   Run_FreePersistentInstances();
   Run_DeleteAllDeferred();
   FileSlots_CloseAll();
+  AsyncSaveLoad_Reset();
   Buffer_FreeAll();
   VertexBuffer_FreeAll();
   VertexFormat_FreeAll();

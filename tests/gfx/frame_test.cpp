@@ -126,6 +126,30 @@ TEST_F(FrameTest, FormatSupportWithAndWithoutADevice) {
   EXPECT_FALSE(GR_D3D_FormatSupported(7));
 }
 
+TEST_F(FrameTest, TenOverLongVblankWaitsAmongTheLastSixtyRevertToSleep) {
+  g_Display.effective_refresh_rate = 50;  // a 20 ms period: over-long is above 22 ms
+  g_Display.vsync_reverted_to_sleep = false;
+  LogCapture log;
+  const char* text = "Vsync wait times out of bounds - reverting to sleep based timing\n";
+  auto record = [](int count, int64_t wait) {
+    for (int i = 0; i < count; ++i) GR_D3D_RecordVblankWait(wait);
+  };
+  // Nine long waits, then enough short ones that they all leave the ring.
+  record(9, 23000);
+  record(59, 22000);
+  EXPECT_EQ(g_Display.vblank_over_long, 0);
+  // Nine more and 49 short ones: all still in the ring (it keeps 59), so
+  // the tenth long wait reverts, once, and empties the ring.
+  record(9, 30000);
+  record(49, 1000);
+  EXPECT_FALSE(g_Display.vsync_reverted_to_sleep);
+  record(1, 30000);
+  EXPECT_TRUE(g_Display.vsync_reverted_to_sleep);
+  EXPECT_EQ(log.Count(text), 1u);
+  EXPECT_EQ(g_Display.vblank_over_long, 0);
+  EXPECT_EQ(g_Display.vblank_head, 0);
+}
+
 TEST_F(FrameTest, CountVsyncPacingFallsBackToSleepingWithBoundedDrift) {
   backend_ = gpu::Backend::kNoop;
   Start();
