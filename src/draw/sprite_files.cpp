@@ -17,7 +17,9 @@
 #include "gfx/image_decode.h"
 #include "gfx/texture.h"
 #include "gfx/texture_table.h"
+#include "ds/ds_map.h"
 #include "io/load_save.h"
+#include "net/http_client.h"
 
 namespace {
 
@@ -178,10 +180,8 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBa
   if (Sprite_IsURL(name)) {
     SpriteHttpRecord record{index, frames, xOrigin, yOrigin,
                             (precise ? 1 : 0) | (removeBack ? 2 : 0) | (smooth ? 4 : 0) | (replaceFlag ? 8 : 0)};
-    if (!Sprite_StartHttpGet(name, record, placeholderOnFail)) {
-      Sprite_ReleaseSlot(index);
-      return -1;
-    }
+    Sprite_StartHttpGet(name, record, placeholderOnFail);
+    Sprite_SetName(index, Sprite_Get(index)->name);
     return index;
   }
   if (!FileExists(name)) {
@@ -221,16 +221,60 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
 
 // ---- Downloads ----
 
-bool Sprite_StartHttpGet(const char* url, const SpriteHttpRecord&, bool) {
-  // The HTTP layer calls Sprite_OnHttpImage with the result once it exists.
-  DebugConsole->Output("sprites: no HTTP layer yet, %s is not downloaded\n", url);
-  return false;
+namespace {
+
+SpriteHttpResult ResultOf(HTTP_REQ_CONTEXT* request) {
+  const auto* r = static_cast<HttpRequest*>(request);
+  return {r->url, r->httpStatus, r->data.empty() ? nullptr : r->data.data(), static_cast<int32_t>(r->data.size())};
 }
 
-bool Sprite_StartHttpImageRequest(const char* url, int32_t) {
-  // The HTTP layer calls Sprite_OnHttpImageRequest with the result once it exists.
-  DebugConsole->Output("sprites: no HTTP layer yet, %s is not downloaded\n", url);
-  return false;
+int32_t PostMap(const HttpImageEvent& e, int32_t kind, int32_t* asyncLoad) {
+  *asyncLoad = DsMap_CreateWithValues(4, "filename", 0.0, e.fileName.c_str(), "id", double(e.sprite), nullptr,
+                                      "http_status", double(e.httpStatus), nullptr, "status", double(e.status),
+                                      nullptr);
+  return kind;
+}
+
+int32_t CompleteImage(HTTP_REQ_CONTEXT* request, void* user, int32_t* asyncLoad) {
+  HttpImageEvent e;
+  const int32_t kind = Sprite_OnHttpImage(ResultOf(request), *static_cast<SpriteHttpRecord*>(user), &e);
+  return PostMap(e, kind, asyncLoad);
+}
+
+int32_t CompleteImageOrPlaceholder(HTTP_REQ_CONTEXT* request, void* user, int32_t* asyncLoad) {
+  HttpImageEvent e;
+  const int32_t kind =
+      Sprite_OnHttpImageOrPlaceholder(ResultOf(request), *static_cast<SpriteHttpRecord*>(user), &e);
+  return PostMap(e, kind, asyncLoad);
+}
+
+int32_t CompleteImageRequest(HTTP_REQ_CONTEXT* request, void* user, int32_t*) {
+  return Sprite_OnHttpImageRequest(ResultOf(request), *static_cast<int32_t*>(user));
+}
+
+}  // namespace
+
+void Sprite_FreeHttpContext(HTTP_REQ_CONTEXT* request) {
+  delete static_cast<SpriteHttpRecord*>(request->userData);
+  request->userData = nullptr;
+}
+
+void Sprite_FreeHttpRequestId(HTTP_REQ_CONTEXT* request) {
+  delete static_cast<int32_t*>(request->userData);
+  request->userData = nullptr;
+}
+
+bool Sprite_StartHttpGet(const char* url, const SpriteHttpRecord& record, bool placeholderOnFail) {
+  Http_ErrorPrinting() = true;
+  Http_Get(url, placeholderOnFail ? CompleteImageOrPlaceholder : CompleteImage, Sprite_FreeHttpContext,
+           new SpriteHttpRecord(record));
+  return true;
+}
+
+bool Sprite_StartHttpImageRequest(const char* url, int32_t requestId) {
+  Http_ErrorPrinting() = true;
+  Http_Get(url, CompleteImageRequest, Sprite_FreeHttpRequestId, new int32_t(requestId));
+  return true;
 }
 
 int32_t Sprite_OnHttpImage(const SpriteHttpResult& result, const SpriteHttpRecord& record, HttpImageEvent* out) {
@@ -316,20 +360,20 @@ int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t xOrigin, int32_t
   if (frames == 0) frames = 1;
   int32_t status = 0;
   if (Sprite_IsURL(name)) {
-    if (g_pTextureLoadManager != nullptr) {
-      auto* r = new ImageLoadRequest;
-      r->sprite = index;
-      r->frames = frames;
-      r->xOrigin = xOrigin;
-      r->yOrigin = yOrigin;
-      r->prefetch = prefetch;
-      r->fileName = name;
-      const int32_t id = g_pTextureLoadManager->QueueImageRequest(r);
-      if (Sprite_StartHttpImageRequest(name, id)) return index;
-      g_pTextureLoadManager->CancelImageRequests(index);
+    if (g_pTextureLoadManager == nullptr) {
+      Sprite_ReleaseSlot(index);
+      return -1;
     }
-    Sprite_ReleaseSlot(index);
-    return -1;
+    auto* r = new ImageLoadRequest;
+    r->sprite = index;
+    r->frames = frames;
+    r->xOrigin = xOrigin;
+    r->yOrigin = yOrigin;
+    r->prefetch = prefetch;
+    r->fileName = name;
+    Sprite_StartHttpImageRequest(name, g_pTextureLoadManager->QueueImageRequest(r));
+    Sprite_SetName(index, s->name);
+    return index;
   }
   const bool inSave = LoadSave_SaveFileExists(name);
   if (!inSave && !LoadSave_BundleFileExists(name)) {

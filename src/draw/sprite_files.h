@@ -36,10 +36,13 @@ int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t xOrigin, int32_t
 bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeBack, bool smooth,
                     bool replaceFlag, int32_t xOrigin, int32_t yOrigin);
 
-// Starting downloads: false (with a debug-console line) while the runner has
-// no HTTP layer.
+// Starting downloads (the HTTP layer's error printing switched on); the
+// completions below run at the asynchronous stage.
 bool Sprite_StartHttpGet(const char* url, const SpriteHttpRecord& record, bool placeholderOnFail);
 bool Sprite_StartHttpImageRequest(const char* url, int32_t requestId);
+// Deleters of the two user records.
+void Sprite_FreeHttpContext(struct HTTP_REQ_CONTEXT* request);
+void Sprite_FreeHttpRequestId(struct HTTP_REQ_CONTEXT* request);
 // Completions, on the main thread; the event kind to post (or -1: the image
 // request posts its own).
 int32_t Sprite_OnHttpImage(const SpriteHttpResult& result, const SpriteHttpRecord& record, HttpImageEvent* out);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,7 +27,10 @@
 #include "gfx/png_writer.h"
 #include "gfx/texture.h"
 #include "graphics_registry.h"
+#include "instance/event_dispatch.h"
 #include "io/save_area.h"
+#include "net/http_client.h"
+#include "tests/net/local_http_server.h"
 #include "shell/writer/texture_group_chunk.h"
 #include "texture_test_fixture.h"
 
@@ -306,9 +310,49 @@ TEST_F(SpriteFiles, HttpCompletionsReportFailuresAsFailures) {
     EXPECT_EQ(event.sprite, spr);
   }
   EXPECT_EQ(Sprite_Get(spr)->frameCount, 1);
-  LogCapture log;
-  EXPECT_EQ(SpriteIndex(Call("sprite_add", {S("https://host/b.png"), N(1), N(0), N(0), N(0), N(0)})), -1);
-  EXPECT_TRUE(log.Has("no HTTP layer yet"));
+}
+
+TEST_F(SpriteFiles, SpritesFromWebAddresses) {
+  LocalHttpServer server;
+  server.Route("/strip.png", {"", std::string(reinterpret_cast<const char*>(StripPng(8, 4, {kRed, kGreen}).data()),
+                                              StripPng(8, 4, {kRed, kGreen}).size())});
+  const auto until = [](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      Run_AsyncEvents();
+      g_pTextureLoadManager->Update();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  // sprite_add: the index at once, the frames when the download is in.
+  const int added = SpriteIndex(Call("sprite_add", {S(server.Url("/strip.png").c_str()), N(2), N(0), N(0), N(0), N(0)}));
+  ASSERT_TRUE(Sprite_Exists(added));
+  EXPECT_EQ(Sprite_Get(added)->frameCount, 0);
+  until([&] { return Sprite_Get(added)->frameCount == 2; });
+  EXPECT_EQ(Sprite_Get(added)->width, 4);
+  // sprite_add_ext: the request's own event, for an image and for an empty answer.
+  struct Case {
+    const char* path;
+    double status, httpStatus;
+  } cases[] = {{"/strip.png", 0, 200}, {"/nothing-here.png", -4, 200}};  // the second answers with no body
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string url = server.Url(c.path);
+    const int spr = SpriteIndex(Call("sprite_add_ext", {S(url.c_str()), N(2), N(0), N(0), N(0)}));
+    ASSERT_TRUE(Sprite_Exists(spr));
+    std::vector<ImageEvent> events;
+    until([&] {
+      for (const ImageEvent& e : TakeImageEvents()) events.push_back(e);
+      return !events.empty();
+    });
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].fileName, url);
+    EXPECT_EQ(events[0].status, c.status);
+    EXPECT_EQ(events[0].httpStatus, c.httpStatus);
+    EXPECT_EQ(Sprite_Get(spr)->frameCount, c.status == 0 ? 2 : 0);
+  }
+  Http_Shutdown();
+  Run_AsyncEvents();
 }
 
 // ---- Texture groups streamed from page files ----
