@@ -71,12 +71,6 @@ bool NoSkeletonLoader(const char* name) {
   return false;
 }
 
-struct LockGuard {
-  Mutex& m;
-  explicit LockGuard(Mutex& mutex) : m(mutex) { m.Lock(); }
-  ~LockGuard() { m.Unlock(); }
-};
-
 ImageLoadRequest* FindRequest(int32_t id) {
   return g_pTextureLoadManager != nullptr ? g_pTextureLoadManager->FindImageRequest(id) : nullptr;
 }
@@ -313,7 +307,7 @@ int32_t Sprite_OnHttpImageOrPlaceholder(const SpriteHttpResult& result, const Sp
 
 int32_t Sprite_OnHttpImageRequest(const SpriteHttpResult& result, int32_t requestId) {
   if (g_pTextureLoadManager == nullptr) return -1;
-  LockGuard lock(g_pTextureLoadManager->Lock());
+  ScopedLock lock(&g_pTextureLoadManager->Lock());
   ImageLoadRequest* r = FindRequest(requestId);
   if (r == nullptr) return -1;
   r->httpStatus = result.status;
@@ -397,7 +391,7 @@ void Sprite_OnImageFileRead(uint8_t* data, int32_t size, void* user) {
     MemoryManager_Free(data);
     return;
   }
-  LockGuard lock(g_pTextureLoadManager->Lock());
+  ScopedLock lock(&g_pTextureLoadManager->Lock());
   ImageLoadRequest* r = FindRequest(id);
   if (r == nullptr) {
     MemoryManager_Free(data);
@@ -494,7 +488,7 @@ void Sprite_OnImageDecoded(uint8_t* pixels, int width, int height, void* user) {
   TextureLoadManager* m = g_pTextureLoadManager;
   int32_t frames = 1;
   {
-    LockGuard lock(m->Lock());
+    ScopedLock lock(&m->Lock());
     ImageLoadRequest* r = FindRequest(id);
     if (r == nullptr) {
       MemoryManager_Free(pixels);
@@ -507,7 +501,7 @@ void Sprite_OnImageDecoded(uint8_t* pixels, int width, int height, void* user) {
     frames = r->frames;
   }
   StripFrames cut = Sprite_CutStrip(pixels, width, height, frames);
-  LockGuard lock(m->Lock());
+  ScopedLock lock(&m->Lock());
   ImageLoadRequest* r = FindRequest(id);
   if (r == nullptr || cut.tpes.empty()) {
     for (TPageEntry* e : cut.tpes) delete e;

@@ -199,9 +199,7 @@ int32_t TextureGroup_GetStatus(int32_t index) {
   if (g == nullptr) return -1;
   if (g->fetched) return 3;
   if (g_pTextureLoadManager == nullptr) return -1;
-  g_pTextureLoadManager->Lock().Lock();
   const bool requested = g_pTextureLoadManager->HasGroupRequest(index);
-  g_pTextureLoadManager->Lock().Unlock();
   if (requested) return g->loaded ? 2 : 1;
   return g->loaded ? 2 : 0;
 }
@@ -235,9 +233,7 @@ std::vector<std::pair<std::string, std::string>> TextureGroup_DebugRows() {
     } else if (g_pTextureLoadManager == nullptr) {
       status = "Unknown";
     } else {
-      g_pTextureLoadManager->Lock().Lock();
       const bool requested = g_pTextureLoadManager->HasGroupRequest(i);
-      g_pTextureLoadManager->Lock().Unlock();
       status = requested ? (g.loaded ? "Loaded" : "Loading") : (g.loaded ? "Loaded" : "Unloaded");
     }
     rows.emplace_back(g.name ? g.name : "", status);

@@ -46,12 +46,6 @@ void* UserOf(int32_t id) {
   return reinterpret_cast<void*>(static_cast<intptr_t>(id));
 }
 
-struct LockGuard {
-  Mutex& m;
-  explicit LockGuard(Mutex& mutex) : m(mutex) { m.Lock(); }
-  ~LockGuard() { m.Unlock(); }
-};
-
 bool OwnRecord(const TextureEntry* e) {
   return e != nullptr && e->texture != nullptr && !e->borrowed;
 }
@@ -117,7 +111,7 @@ bool HookStartLoad(int id, bool viaGroup, bool synchronous) {
   const bool async = m->asynchronous && !synchronous;
   const TextureEntry* e = GR_Texture_Lookup(id);
   if (e == nullptr) return false;
-  LockGuard lock(m->Lock());
+  ScopedLock lock(&m->Lock());
   const TextureGroup* g = TextureGroup_Get(e->groupIndex);
   if (viaGroup && g != nullptr && g->loadType == kGroupExternalWhole) {
     m->LoadGroup(e->groupIndex, true, async);
@@ -199,7 +193,7 @@ int32_t TextureLoadManager::NextId(int32_t* counter) {
 }
 
 int32_t TextureLoadManager::NewTextureRequestId() {
-  LockGuard lock(mutex_);
+  ScopedLock lock(&mutex_);
   return NextId(&nextTexture_);
 }
 
@@ -209,7 +203,7 @@ bool TextureLoadManager::LoadGroup(int32_t group, bool upload, bool async) {
     DebugConsole->Output("TextureLoadManager::LoadGroup(): Texture group with index %d not found\n", group);
     return false;
   }
-  LockGuard lock(mutex_);
+  ScopedLock lock(&mutex_);
   if ((g->loaded && (!upload || g->fetched)) || FindGroupRequest(group, upload) >= 0) return false;
   auto* r = new GroupLoadRequest;
   r->id = NextId(&nextGroup_);
@@ -242,7 +236,7 @@ bool TextureLoadManager::UnloadGroup(int32_t group) {
 }
 
 void TextureLoadManager::Update() {
-  LockGuard lock(mutex_);
+  ScopedLock lock(&mutex_);
   for (size_t i = 0; i < textures_.size(); ++i) {
     UpdateTextureRequest(textures_[i], true);
     if (textures_[i]->state.load() == kTexFinished) {
@@ -275,7 +269,7 @@ bool TextureLoadManager::UpdateTextureRequest(TextureLoadRequest* r, bool async)
       case kTexNew:
         r->state.exchange(e != nullptr ? kTexLocate : kTexInvalid);
         if (async) {
-          LockGuard lock(mutex_);
+          ScopedLock lock(&mutex_);
           textures_.push_back(r);
           return false;
         }
@@ -388,7 +382,7 @@ bool TextureLoadManager::QueueGroupRequest(GroupLoadRequest* r, bool async) {
           r->state.exchange(kGroupWaiting);
         }
         if (async) {
-          LockGuard lock(mutex_);
+          ScopedLock lock(&mutex_);
           groups_.push_back(r);
           return false;
         }
@@ -416,7 +410,7 @@ bool TextureLoadManager::QueueGroupRequest(GroupLoadRequest* r, bool async) {
 }
 
 TextureLoadRequest* TextureLoadManager::FindTextureRequest(int32_t id) {
-  LockGuard lock(mutex_);
+  ScopedLock lock(&mutex_);
   for (TextureLoadRequest* r : textures_) {
     if (r->id == id) return r;
   }
@@ -424,7 +418,7 @@ TextureLoadRequest* TextureLoadManager::FindTextureRequest(int32_t id) {
 }
 
 bool TextureLoadManager::HasTextureRequest(int32_t textureId) {
-  LockGuard lock(mutex_);
+  ScopedLock lock(&mutex_);
   for (TextureLoadRequest* r : textures_) {
     if (r->textureId == textureId && r->state.load() != kTexFinished) return true;
   }
@@ -432,7 +426,7 @@ bool TextureLoadManager::HasTextureRequest(int32_t textureId) {
 }
 
 ImageLoadRequest* TextureLoadManager::FindImageRequest(int32_t id) {
-  LockGuard lock(mutex_);
+  ScopedLock lock(&mutex_);
   for (ImageLoadRequest* r : images_) {
     if (r->id == id) return r;
   }
@@ -440,7 +434,7 @@ ImageLoadRequest* TextureLoadManager::FindImageRequest(int32_t id) {
 }
 
 int32_t TextureLoadManager::FindGroupRequest(int32_t group, bool upload) {
-  LockGuard lock(mutex_);
+  ScopedLock lock(&mutex_);
   for (GroupLoadRequest* r : groups_) {
     if (r->group == group && (!upload || r->upload)) return r->id;
   }
@@ -452,7 +446,7 @@ bool TextureLoadManager::HasGroupRequest(int32_t group) {
 }
 
 void TextureLoadManager::CancelGroupRequest(GroupLoadRequest* r, bool alsoTextures) {
-  LockGuard lock(mutex_);
+  ScopedLock lock(&mutex_);
   r->cancel = true;
   const TextureGroup* g = TextureGroup_Get(r->group);
   if (!alsoTextures || g == nullptr) return;
@@ -462,14 +456,14 @@ void TextureLoadManager::CancelGroupRequest(GroupLoadRequest* r, bool alsoTextur
 }
 
 void TextureLoadManager::CancelGroupRequests(int32_t group, bool alsoTextures) {
-  LockGuard lock(mutex_);
+  ScopedLock lock(&mutex_);
   for (GroupLoadRequest* r : groups_) {
     if (r->group == group) CancelGroupRequest(r, alsoTextures);
   }
 }
 
 void TextureLoadManager::CancelTextureRequests(int32_t textureId, bool alsoGroup) {
-  LockGuard lock(mutex_);
+  ScopedLock lock(&mutex_);
   for (TextureLoadRequest* r : textures_) {
     if (r->textureId != textureId) continue;
     r->cancel = true;
@@ -483,14 +477,14 @@ void TextureLoadManager::CancelTextureRequests(int32_t textureId, bool alsoGroup
 }
 
 void TextureLoadManager::CancelImageRequests(int32_t sprite) {
-  LockGuard lock(mutex_);
+  ScopedLock lock(&mutex_);
   for (ImageLoadRequest* r : images_) {
     if (r->sprite == sprite) r->spriteGone = true;
   }
 }
 
 int32_t TextureLoadManager::QueueImageRequest(ImageLoadRequest* r) {
-  LockGuard lock(mutex_);
+  ScopedLock lock(&mutex_);
   r->id = NextId(&nextImage_);
   if (r->frames < 0) r->frames = 0;
   r->httpStatus = 200;
@@ -504,7 +498,7 @@ bool TextureLoadManager::UpdateImageRequest(ImageLoadRequest* r, bool async) {
       case kImageNew:
         r->state.exchange(kImageWaiting);
         if (async) {
-          LockGuard lock(mutex_);
+          ScopedLock lock(&mutex_);
           images_.push_back(r);
           return false;
         }
@@ -566,7 +560,7 @@ void ImageLoaded_Post(const char* fileName, int32_t sprite, int32_t httpStatus, 
 
 void TextureLoadManager_OnFileRead(uint8_t* data, int32_t size, void* user) {
   TextureLoadManager* m = g_pTextureLoadManager;
-  LockGuard lock(m->Lock());
+  ScopedLock lock(&m->Lock());
   TextureLoadRequest* r = m->FindTextureRequest(IdOf(user));
   if (r == nullptr) {
     MemoryManager_Free(data);
@@ -584,7 +578,7 @@ void TextureLoadManager_OnFileRead(uint8_t* data, int32_t size, void* user) {
 
 void TextureLoadManager_OnDecoded(uint8_t* pixels, int width, int height, void* user) {
   TextureLoadManager* m = g_pTextureLoadManager;
-  LockGuard lock(m->Lock());
+  ScopedLock lock(&m->Lock());
   TextureLoadRequest* r = m->FindTextureRequest(IdOf(user));
   if (r == nullptr) {
     MemoryManager_Free(pixels);
