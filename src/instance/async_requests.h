@@ -69,6 +69,8 @@ void AsyncEvent_Cleanup(HTTP_REQ_CONTEXT* request);
 
 // The id of the next request (ids count every request from 0).
 int32_t Async_NextRequestId();
+// The counter itself, whose address the extension interface hands out.
+int32_t* Async_RequestIdCounter();
 
 // Step 4 of the asynchronous stage; the caller holds both locks.
 void Async_DispatchRequests();

@@ -10,3 +10,5 @@ void IO_RegisterBufferBuiltins();
 void IO_RegisterFileBuiltins();  // ends with the file-system builtins
 void IO_RegisterFileSystemBuiltins();
 void IO_RegisterIniBuiltins();
+void IO_RegisterZipBuiltins();  // zip_unzip, zip_unzip_async and the next
+void IO_RegisterZipCreateBuiltins();

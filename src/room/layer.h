@@ -14,6 +14,7 @@
 #include "core/value.h"
 
 class CInstance;
+class IBuffer;
 struct CLayer;
 struct CRoom;
 
@@ -283,6 +284,9 @@ struct CLayer {
   // Stores an effect value (no check).
   void SetEffect(const RValue* value);
   bool HasBeginScript() const;
+  // The saved-game record: the layer's values, then its background,
+  // tilemap, sprite and tile elements (methods are saved as -1).
+  void Serialise(IBuffer* buffer) const;
   bool HasEndScript() const;
 };
 

@@ -25,7 +25,9 @@
 #include "instance/object_builtins.h"
 #include "io/io_builtins.h"
 #include "net/http_builtins.h"
+#include "shell/asset_lookup.h"
 #include "shell/game_header.h"
+#include "shell/high_score.h"
 #include "shell/misc_builtins.h"
 #include "shell/release_mode.h"
 #include "shell/time_source.h"
@@ -67,11 +69,6 @@ void RegisterGraphicGroup() {
   Sprite_RegisterGraphicsBuiltins();
 }
 
-// The sprite builtins lead the resource table.
-void RegisterResourceGroup() {
-  Sprite_RegisterBuiltins(Game_Header().NewFormatGame());
-}
-
 // The file builtins with the HTTP and JSON ones and load_csv.
 void RegisterFileGroup() {
   IO_RegisterBuiltins();
@@ -80,13 +77,24 @@ void RegisterFileGroup() {
   Csv_RegisterBuiltins();
 }
 
+// Of the resource group the sprite and texture builtins, the asset lookups
+// and the tags are registered here so far; the font, script, path, timeline,
+// object, room, sequence and effect builtins keep their places around them.
+void RegisterResourceGroup() {
+  Sprite_RegisterBuiltins(Game_Header().NewFormatGame());
+  // Fonts, scripts, paths, timelines, objects and rooms here.
+  Asset_RegisterBuiltins();
+  // Sequences, animation curves and effects here.
+  AssetTags_RegisterBuiltins();
+}
+
 struct BuiltinGroup {
   const char* label;
   void (*registerGroup)();
 };
 
 const BuiltinGroup kGroups[] = {
-    {"HighScore..", nullptr},
+    {"HighScore..", HighScore_Load},
     {"Game..", RegisterGameGroup},
     {"Math..", Function_Math_Init},
     {"Graphic..", RegisterGraphicGroup},

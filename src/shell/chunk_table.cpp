@@ -29,6 +29,7 @@
 #include "shell/game_options.h"
 #include "shell/game_image.h"
 #include "shell/language.h"
+#include "shell/tag_store.h"
 #include "shell/texture_pages.h"
 
 namespace {
@@ -254,6 +255,13 @@ bool ReadShaders(ChunkContext& c) {
   return true;
 }
 
+// A TAGS chunk of another version leaves the store empty and the load goes on.
+bool ReadTags(ChunkContext& c) {
+  std::string damage;
+  if (!TagStore_Load(c.image, c.DataOffset(), c.chunk.size, &damage) && !damage.empty()) return Damaged(c, damage);
+  return true;
+}
+
 struct ChunkRow {
   uint32_t tag;
   ChunkReader read;
@@ -280,7 +288,7 @@ const ChunkRow kChunks[] = {
     {ChunkTag("FUNC"), ResolveFunctions},
     {ChunkTag("TXTR"), ReadTexturePages},
     {ChunkTag("ROOM"), ReadRooms},
-    {ChunkTag("TAGS"), NotYet},
+    {ChunkTag("TAGS"), ReadTags},
     {ChunkTag("OBJT"), ReadObjects},
     {ChunkTag("PATH"), ReadPaths},
     {ChunkTag("SCPT"), ReadScripts},

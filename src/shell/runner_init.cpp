@@ -53,12 +53,15 @@
 #include "shell/command_line.h"
 #include "shell/dialog_windows.h"
 #include "shell/entry.h"
+#include "shell/extensions.h"
 #include "shell/frame_loop.h"
 #include "shell/graphics_links.h"
+#include "shell/high_score.h"
 #include "shell/machine_id.h"
 #include "shell/main_window.h"
 #include "shell/runner.h"
 #include "shell/runner_paths.h"
+#include "shell/saved_game.h"
 #include "shell/shared_block.h"
 #include "shell/time_source.h"
 
@@ -80,6 +83,7 @@ void DrawCursorSprite(int32_t sprite) {
 // model's (installed with event dispatch, collision and motion) come before
 // the builtin variables, which they register.
 void InstallHooks() {
+  SavedGame_Install();
   ObjectModel_InstallValueHooks();
   Script_InstallHooks();
   VM_InstallHooks();
@@ -95,6 +99,7 @@ void InstallHooks() {
   Input_Hooks().displayDpi = platform::Display_Dpi;
   Room_Install();
   DS_Install();
+  Extension_InstallHooks();
   MachineId_Install();
   Sprite_InstallHooks();
   // A buffer that went with an asynchronous event goes after it.
@@ -177,6 +182,7 @@ bool Runner_Init() {
   try {
     platform::Clock_Microseconds();
     MemoryManager_Mutex();
+    HighScore_Clear();
     Platform_Init();
     InstallHooks();
     Runner_InitGlobals();

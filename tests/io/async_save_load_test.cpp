@@ -7,8 +7,7 @@
 #include "core/value_buffer.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
-#include "event_env.h"
-#include "file_env.h"
+#include "file_event_env.h"
 #include "instance/async_requests.h"
 #include "instance/event_stages.h"
 #include "io/async_save_load.h"
@@ -19,41 +18,14 @@
 
 namespace {
 
-constexpr int32_t kFileEvent = 72;
-
 struct FileEventSeen {
   double id, status, error;
 };
 
-class AsyncSaveLoad : public FileTree<EventTest> {
+class AsyncSaveLoad : public FileEventTest {
  protected:
-  void SetUp() override {
-    FileTree<EventTest>::SetUp();
-    errors_ = new ErrorEnv();
-    if (Code_Function_FindBuiltin("buffer_save_async") < 0) IO_RegisterBuiltins();
-    datafile::ObjectDef a = Obj("a");
-    AddEvent(a, EV_OTHER, kFileEvent, 1);
-    Load({a});
-    room_->Add(0);
-    On(0, EV_OTHER, kFileEvent, [this](CInstance*) {
-      CDS_Map* map = DsMap_Get(Event_AsyncLoad());
-      ASSERT_NE(map, nullptr);
-      seen_.push_back({Key(map, "id"), Key(map, "status"), Key(map, "error")});
-    });
-  }
-  void TearDown() override {
-    Run_AsyncEvents();  // nothing left behind for the next test
-    AsyncSaveLoad_Reset();
-    Buffer_FreeAll();
-    DS_FreeAll();
-    delete errors_;
-    FileTree<EventTest>::TearDown();
-  }
-
-  static double Key(CDS_Map* map, const char* key) {
-    RValue k(key);
-    DsMapEntry* e = map->Find(&k);
-    return e ? e->value.real : -99;
+  void OnFileEvent(CDS_Map* map) override {
+    seen_.push_back({Key(map, "id"), Key(map, "status"), Key(map, "error")});
   }
   static int32_t Buffer(int32_t size, int32_t type, const std::string& bytes = "") {
     const int32_t b = Buffer_Create(size, type, 1);
@@ -68,13 +40,7 @@ class AsyncSaveLoad : public FileTree<EventTest> {
   std::string Raised(const char* name, std::initializer_list<RValue> args) {
     return ErrorOf([&] { Call(name, args); });
   }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
   std::vector<FileEventSeen> seen_;
-  ErrorEnv* errors_ = nullptr;
 };
 
 TEST_F(AsyncSaveLoad, SingleSaveCopiesAtTheCallAndLoadHoldsTheBufferUntilItsEvent) {
