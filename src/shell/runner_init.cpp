@@ -114,10 +114,7 @@ void InstallHooks() {
     Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
     Runner_PostQuit();
   };
-  // The high-score table draws with the current font; the table itself is
-  // not in this runner yet.
-  HighScore_Hooks().drawText = [](float x, float y, const char* text) { GR_Text_Draw(x, y, text, -1, -1); };
-  HighScore_Hooks().textWidth = [](const char* text) { return GR_Text_Width(text, -1, -1); };
+  HighScore_InstallBuiltinHooks();
   DialogWindow_Install();
   Parameter_Hooks().count = CommandLine_ArgumentCount;
   Parameter_Hooks().get = CommandLine_Argument;
