@@ -80,6 +80,46 @@ TEST_F(CollectorTest, YoungObjectHeldOnlyByOldObjectSurvivesEveryDepth) {
   }
 }
 
+// An array made while no holder is pushed (what builtins returning a new
+// array do) is no more remembered than a struct made the same way: once
+// dropped, a young collection frees it; stored into an old object, the
+// store's own barrier keeps it at every depth.
+TEST_F(CollectorTest, ArrayMadeWithoutAHolderLivesOnlyWhileHeld) {
+  ASSERT_EQ(GC_RootDepth(), 0);
+  struct Case {
+    const char* kind;
+    KKObjectBase* (*make)(RValue* value);
+  };
+  const Case cases[] = {
+      {"array", [](RValue* v) { return static_cast<KKObjectBase*>(RValue_NewArray(v, 2)->thing); }},
+      {"struct", [](RValue* v) { return Struct_New(v); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    RValue dropped;
+    KKObjectBase* lost = c.make(&dropped);
+    EXPECT_FALSE(GC_IsRemembered(lost, 0));
+    CWeakRef* lostWatch = Watch(lost);
+    RValue_Release(&dropped);
+    CollectTo(0);
+    EXPECT_FALSE(Alive(lostWatch)) << "a dropped young object outlived a collection of generation 0";
+
+    GC_SetLoading(true);
+    KKObjectBase* old = NewStruct();
+    ObjectContainer_Add(old);
+    GC_SetLoading(false);
+    RValue held;
+    KKObjectBase* young = c.make(&held);
+    KKObjectBase_AddValue(old, "young", &held, 0);
+    RValue_Release(&held);
+    CWeakRef* heldWatch = Watch(young);
+    for (int depth : {0, 1, 2, 3, 0}) {
+      CollectTo(depth);
+      EXPECT_TRUE(Alive(heldWatch)) << "after a collection of 0.." << depth;
+    }
+  }
+}
+
 // Survivors move up only from collections of 0..2 and deeper: generation g
 // below n - 1 becomes g + 1.
 TEST_F(CollectorTest, PromotionFollowsTheDepth) {
