@@ -81,6 +81,22 @@ struct GCMarkEntry {
   bool forced;
 };
 
+// The grey stack, in fixed chunks that stay allocated: grown as one block
+// it would copy millions of entries inside a single step.
+struct GCMarkStack {
+  static constexpr int32_t kChunkBits = 16;
+  static constexpr int32_t kChunkMask = (1 << kChunkBits) - 1;
+  GCVector<GCMarkEntry*> chunks;
+  int32_t count = 0;
+  GCMarkEntry& At(int32_t i) { return chunks.data[i >> kChunkBits][i & kChunkMask]; }
+  void Push(const GCMarkEntry& e) {
+    if ((count >> kChunkBits) == chunks.count) {
+      chunks.Push(static_cast<GCMarkEntry*>(Runtime_Alloc(sizeof(GCMarkEntry) << kChunkBits)));
+    }
+    At(count++) = e;
+  }
+};
+
 // Invariant of the registry: objects[o->registrySlot] == o for every
 // registered object, and no slot of [sweepStart, sweepEnd) is handed out
 // while a collection covers that range, so objects made during an
@@ -136,7 +152,7 @@ struct GCState {
 
   GCRegistry registry;
   GCVector<uint32_t> bitmap;  // count = words in use
-  GCVector<GCMarkEntry> markStack;
+  GCMarkStack markStack;
   GCVector<KKObjectBase*> barrierStack;
   GCGeneration generations[kGCGenerationCount];
 };

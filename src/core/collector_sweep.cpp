@@ -44,7 +44,7 @@ void ComputeSweepRange(GCState& s, int32_t n) {
 
 void AbandonMarkStack(GCState& s) {
   for (int32_t i = 0; i < s.markStack.count; ++i) {
-    if (KKObjectBase* o = s.markStack.data[i].object) o->flags &= ~OBJECT_FLAG_GREY;
+    if (KKObjectBase* o = s.markStack.At(i).object) o->flags &= ~OBJECT_FLAG_GREY;
   }
   s.markStack.count = 0;
 }
@@ -125,9 +125,9 @@ bool MarkUntil(GCState& s, int64_t deadline, int32_t minSteps, bool forced) {
       if (now > hardDeadline || (steps >= minSteps && now > deadline)) return false;
       continue;
     }
-    GCMarkEntry e = s.markStack.data[--s.markStack.count];
-    if (s.markStack.count >= 4 && s.markStack.data[s.markStack.count - 4].object) {
-      __builtin_prefetch(s.markStack.data[s.markStack.count - 4].object, 1);
+    GCMarkEntry e = s.markStack.At(--s.markStack.count);
+    if (s.markStack.count >= 4) {
+      if (KKObjectBase* ahead = s.markStack.At(s.markStack.count - 4).object) __builtin_prefetch(ahead, 1);
     }
     if (!e.object) continue;
     e.object->flags &= ~OBJECT_FLAG_GREY;

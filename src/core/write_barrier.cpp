@@ -85,9 +85,9 @@ bool GC_MarkSelf(KKObjectBase* object, uint32_t* bitmap, int32_t bitCount) {
 }
 
 void GC_ForgetGrey(KKObjectBase* object) {
-  GCVector<GCMarkEntry>& stack = GC_State().markStack;
+  GCMarkStack& stack = GC_State().markStack;
   for (int32_t i = 0; i < stack.count; ++i) {
-    if (stack.data[i].object == object) stack.data[i].object = nullptr;
+    if (stack.At(i).object == object) stack.At(i).object = nullptr;
   }
   object->flags &= ~OBJECT_FLAG_GREY;
 }
