@@ -92,7 +92,7 @@ void ShrinkYoungerSets(GCState& s) {
     GCObjectSet*& set = s.generations[g].rememberedSet;
     if (set->capacity <= 16 || set->count * 16 >= set->capacity) continue;
     if (set->count == 0) {
-      delete set;
+      GCGenerationSet_Delete(set);
       set = new GCObjectSet(16);
     } else if (set->capacity <= kLargestShrink) {
       set->Shrink(16);

@@ -206,6 +206,9 @@ void GCGenerationSet_EndScan(GCGeneration* record);
 void GCGenerationSet_MoveUp(GCGeneration* from, GCGeneration* to);
 // Copies up to `count` more incoming entries; true once none is left.
 bool GCGenerationSet_MergeMore(GCGeneration* record, int32_t count);
+// Deletes a set no longer used; a large table is left to the collector
+// thread to free.
+void GCGenerationSet_Delete(GCObjectSet* set);
 // Ends a merge at once.
 void GCGenerationSet_EndMerge(GCGeneration* record);
 void GCGenerationSet_Add(GCGeneration* record, KKObjectBase* object);

@@ -21,6 +21,7 @@
 
 #include "core/array.h"
 #include "core/collector_state.h"
+#include "core/collector_thread.h"
 
 namespace {
 
@@ -155,17 +156,27 @@ void GCGenerationSet_Remove(GCGeneration* record, KKObjectBase* object) {
   }
 }
 
+void GCGenerationSet_Delete(GCObjectSet* set) {
+  constexpr int32_t kLargeTable = 1 << 14;
+  const GCState& s = GC_State();
+  if (set->capacity >= kLargeTable && s.useThread && GC_ThreadRunning()) {
+    GC_ThreadFreeAdd(set->elements);
+    set->elements = nullptr;
+  }
+  delete set;
+}
+
 void GCGenerationSet_MoveUp(GCGeneration* from, GCGeneration* to) {
   GCGenerationSet_EndMerge(from);
   GCGenerationSet_EndMerge(to);
   GCObjectSet* moving = from->rememberedSet;
   from->rememberedSet = new GCObjectSet(16);
   if (moving->count == 0) {
-    delete moving;
+    GCGenerationSet_Delete(moving);
     return;
   }
   if (to->rememberedSet->count == 0) {
-    delete to->rememberedSet;
+    GCGenerationSet_Delete(to->rememberedSet);
     to->rememberedSet = moving;
     return;
   }
@@ -193,7 +204,7 @@ bool GCGenerationSet_MergeMore(GCGeneration* record, int32_t count) {
       if (!record->rememberedSet->Find(e.key)) record->rememberedSet->Insert(e.key, e.key);
     }
     if (record->mergeCursor < from->capacity) return false;
-    delete from;
+    GCGenerationSet_Delete(from);
     from = nullptr;
     record->mergeCursor = 0;
   }
@@ -212,7 +223,7 @@ void GCGenerationSet_EndScan(GCGeneration* record) {
   record->rememberedSet->ForEach([&](GCObjectSet::Element& e) {
     if (!frozen->Find(e.key)) frozen->Insert(e.key, e.key);
   });
-  delete record->rememberedSet;
+  GCGenerationSet_Delete(record->rememberedSet);
   record->rememberedSet = frozen;
   record->scanning = nullptr;
   record->scanCursor = 0;

@@ -265,14 +265,16 @@ TEST_F(CollectorTest, RememberedSetsMovedUpAreCopiedInSlices) {
   GC_SetLoading(false);
   std::vector<KKObjectBase*> young;
   std::vector<CWeakRef*> watched;
-  for (int i = 0; i < 600; ++i) {
+  // Enough entries that the tables left after the copy are large ones, which
+  // the collector thread frees.
+  for (int i = 0; i < 12000; ++i) {
     young.push_back(NewStruct());
     old->AddObject(NumberedName("y", i).c_str(), young.back(), 0);
     watched.push_back(Watch(young.back()));
   }
   ASSERT_TRUE(GC_IsRemembered(old, 1));
   GC_SetBudget(0);
-  GC_State().sliceObjects = 1;
+  GC_State().sliceObjects = 16;
   GC_State().nextGeneration = 2;
   GCGeneration& one = GC_State().generations[1];
   int mergeSteps = 0;
