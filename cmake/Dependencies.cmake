@@ -7,6 +7,7 @@ find_package(PNG REQUIRED)
 find_package(GIF REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(BZip2 REQUIRED)
+find_package(CURL REQUIRED)
 find_package(SDL2 REQUIRED)
 # The integer Ogg Vorbis decoder (Tremor) and Ogg framing.
 pkg_check_modules(TREMOR REQUIRED IMPORTED_TARGET vorbisidec ogg)
@@ -21,3 +22,5 @@ endif()
 find_package(Freetype REQUIRED)
 # The fonts the build renders through FreeType (Debian's fonts-dejavu-core).
 set(KK_FONT_DIR /usr/share/fonts/truetype/dejavu)
+# Dear ImGui (libimgui-dev, with the stb library it is built over).
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)

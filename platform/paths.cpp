@@ -19,10 +19,12 @@ std::string GetExecutableDirectory() {
 }
 
 std::string GetTempDirectory() {
-  std::string dir = "/tmp/";
-  if (const char* env = std::getenv("TMPDIR"); env && *env) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(env, ec)) dir = env;
+  std::string dir = "/tmp";
+  for (const char* name : {"temp", "tmp", "TMPDIR"}) {
+    if (const char* env = std::getenv(name); env && *env) {
+      dir = env;
+      break;
+    }
   }
   if (dir.back() != '/') dir += '/';
   return dir;

@@ -10,7 +10,8 @@ std::string GetExecutablePath();
 // Folder of the running executable, ending with '/'.
 std::string GetExecutableDirectory();
 
-// Temporary folder, ending with '/': $TMPDIR when set and usable, else /tmp/.
+// Temporary folder, ending with '/': $temp, else $tmp, else $TMPDIR, else
+// /tmp/. Neither checked nor created.
 std::string GetTempDirectory();
 
 // The user's folder for application data ($XDG_DATA_HOME, else

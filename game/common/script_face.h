@@ -241,3 +241,16 @@ inline RValue& Static(const CompiledCodeRef& script, const CompiledCodeRef& var)
 }
 
 }  // namespace tql
+
+// The global script of a script file that holds one function of the same
+// name: it binds the function to the global variable of that name, a method
+// value whose self is the global object. Needs tql_Script_<name> declared.
+#define TQL_SINGLE_BINDER(name)                                                      \
+  TQL_GLOBAL(name);                                                                  \
+  TQL_SCRIPT(tql_GlobalScript_##name) {                                              \
+    ScriptFrame frame("tql_GlobalScript_" #name);                                    \
+    tql::BindGlobalMethod(global_##name, tql_Script_##name, Object_GlobalObject()); \
+    RValue_AssignUndefined(&result);                                                 \
+    return result;                                                                   \
+  }                                                                                  \
+  TQL_REGISTER_CODE(tql_GlobalScript_##name)

@@ -75,32 +75,23 @@ TQL_SCRIPT(tql_Method_pmf_rig_transform) {
 }
 
 // (sample): each node that is no bone, and each locked bone, records its
-// position under the sample. The samples give the position; until their
-// script is bound, the nodes keep what they had and the console says so.
+// position under the sample, as the global sample_get_node_position gives
+// it (a new array each time).
 TQL_SCRIPT(tql_Method_pmf_rig_lock_positions) {
   ScriptFrame frame("tql_Method_pmf_rig_lock_positions");
   const RValue& sample = Arg(argc, args, 0);
   RValue_AssignUndefined(&result);
   rig::Set(self, rig::kNodeNum, rig::NodeCount(self));
-  KKObjectBase* global = Object_GlobalObject();
-  const RValue* place = global && global_sample_get_node_position.id >= 0
-                            ? KKObjectBase_FindVarRef(global, global_sample_get_node_position.id)
-                            : nullptr;
-  const bool bound = place && !tql::IsAbsent(*place);
   RValue rigValue;
   RValue_SetObject(&rigValue, AsObject(self));
   for (double i = 0; i < tql::Real(rig::Get(self, rig::kNodeNum)); ++i) {
     const RValue node = rig::Node(self, i);
     if (tql::Truthy(Entry(node, rig::kIsBone)) && !tql::Truthy(Entry(node, rig::kLocked))) continue;
-    if (!bound) {
-      DebugConsole->Output("lock_positions: sample_get_node_position is not built yet, node %g skipped\n", i);
-      continue;
-    }
     RValue call[3] = {rigValue, RValue(i), sample};
     RValue* pointers[3] = {&call[0], &call[1], &call[2]};
     RValue position;
     RValue_ConstructUndefined(&position);
-    Method_Call(self, self, position, 3, *place, pointers);
+    Method_Call(self, self, position, 3, tql::Global(global_sample_get_node_position), pointers);
     SetEntry(node, rig::kLockedPosition, position);
   }
   return result;

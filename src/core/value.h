@@ -1,6 +1,7 @@
 #pragma once
 // The 16-byte script value that every script, builtin and subsystem passes
 // around, with its construction, counted copy, assignment and release.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/counted_string.h"
@@ -265,6 +266,10 @@ const char* RefType_Name(uint32_t refType);
 void RValue_AppendText(char** cursor, char** base, int* capacity, const RValue* v);
 // The text form as a new memory-manager text (String_Free it).
 char* RValue_ToText(const RValue* v);
+// The text form of a real into out (cut to size - 1 bytes, NUL-terminated):
+// a whole value as a plain integer, any other finite value with two
+// decimals, NaN and the infinities by name. Returns the length written.
+size_t RValue_RealText(double d, char* out, size_t size);
 
 // 32-bit hash of a value (array set builtins).
 uint32_t RValue_GetHash(const RValue* v);

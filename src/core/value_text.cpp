@@ -1,4 +1,6 @@
 // Names of value kinds and ref types, and the text form of a value.
+#include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -123,18 +125,7 @@ void AppendValue(TextOut& out, const RValue* v);
 
 void AppendReal(TextOut& out, double d) {
   char buf[512];
-  if (std::isnan(d)) {
-    out.Append("NaN");
-  } else if (std::isinf(d)) {
-    out.Append(d < 0 ? "-inf" : "inf");
-  } else if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 &&
-             d == static_cast<double>(static_cast<int64_t>(d))) {
-    std::snprintf(buf, sizeof buf, "%" PRId64, static_cast<int64_t>(d));
-    out.Append(buf);
-  } else {
-    std::snprintf(buf, sizeof buf, "%.2f", d);
-    out.Append(buf);
-  }
+  out.Append(buf, RValue_RealText(d, buf, sizeof buf));
 }
 
 void AppendString(TextOut& out, const RValue* v) {
@@ -297,4 +288,33 @@ VisitScope::VisitScope() {
 
 VisitScope::~VisitScope() {
   --State().callDepth;
+}
+
+size_t RValue_RealText(double d, char* out, size_t size) {
+  if (size == 0) return 0;
+  // std::to_chars writes what printf's "%lld" and "%.2f" write, without
+  // printf's cost (model tools turn hundreds of thousands of positions into
+  // texts); a text longer than the room falls back to the cut printf form.
+  std::to_chars_result r{out, std::errc::value_too_large};
+  if (std::isnan(d) || std::isinf(d)) {
+    const char* name = std::isnan(d) ? "NaN" : d < 0 ? "-inf" : "inf";
+    const size_t n = std::min(std::strlen(name), size - 1);
+    std::memcpy(out, name, n);
+    out[n] = '\0';
+    return n;
+  }
+  const bool whole = d >= -9223372036854775808.0 && d < 9223372036854775808.0 &&
+                     d == static_cast<double>(static_cast<int64_t>(d));
+  if (whole) {
+    r = std::to_chars(out, out + size - 1, static_cast<int64_t>(d));
+  } else {
+    r = std::to_chars(out, out + size - 1, d, std::chars_format::fixed, 2);
+  }
+  if (r.ec == std::errc()) {
+    *r.ptr = '\0';
+    return static_cast<size_t>(r.ptr - out);
+  }
+  const int n = whole ? std::snprintf(out, size, "%" PRId64, static_cast<int64_t>(d))
+                      : std::snprintf(out, size, "%.2f", d);
+  return std::min(static_cast<size_t>(std::max(n, 0)), size - 1);
 }

@@ -94,6 +94,21 @@ bool DsMap_AddStringLocked(int32_t map, const char* key, const char* value) {
   return AddLocked(map, key, RValue(value ? value : ""));
 }
 
+bool DsMap_AddBoolLocked(int32_t map, const char* key, bool value) {
+  RValue v;
+  RValue_ConstructFromBool(&v, value);
+  return AddLocked(map, key, v);
+}
+
+bool DsMap_AddValueLocked(int32_t map, const char* key, const RValue* value) {
+  return value && AddLocked(map, key, *value);
+}
+
+void DsMap_DestroyLocked(int32_t map) {
+  ScopedLock lock(DsMutex_Get());
+  DsMap_Destroy(map);
+}
+
 bool DsMap_AddInt64Locked(int32_t map, const char* key, int64_t value) {
   RValue v;
   RValue_ConstructFromInt64(&v, value);

@@ -33,6 +33,11 @@ void ScriptDsStack_Push(int32_t count, RValue** args);
 bool DsMap_AddRealLocked(int32_t map, const char* key, double value);
 bool DsMap_AddStringLocked(int32_t map, const char* key, const char* value);
 bool DsMap_AddInt64Locked(int32_t map, const char* key, int64_t value);
+// The same for a bool and for a copy of any value; and destroying a map
+// under the same lock.
+bool DsMap_AddBoolLocked(int32_t map, const char* key, bool value);
+bool DsMap_AddValueLocked(int32_t map, const char* key, const RValue* value);
+void DsMap_DestroyLocked(int32_t map);
 // (DsList_Create of ds/ds_list.h serves as the list-creating callback.)
 // key -> the list's index carrying the list mark (as ds_map_add_list).
 void DsMap_AddList(int32_t map, const char* key, int32_t list);

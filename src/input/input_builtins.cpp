@@ -5,6 +5,7 @@
 #include "core/builtin_args.h"
 #include "core/builtin_table.h"
 #include "core/error.h"
+#include "input/dialogs.h"
 #include "input/gestures.h"
 #include "input/input_hooks.h"
 #include "input/input_recorder.h"
@@ -307,8 +308,9 @@ const BuiltinDef kDevice[] = {
 }  // namespace
 
 void Input_RegisterBuiltins() {
-  // The dialog, information and high-score builtins come first (IO_Init
-  // says they are missing), the gesture builtins last.
+  // The dialog, information and high-score builtins come first, the
+  // gesture builtins last.
+  Dialog_RegisterBuiltins();
   Register(kBeforeVirtual, std::size(kBeforeVirtual));
   bool newFormat = Runner_Globals().majorVersion > 1;
   if (newFormat) Register(kVirtualKeyboard, std::size(kVirtualKeyboard));

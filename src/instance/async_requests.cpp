@@ -84,6 +84,10 @@ int32_t Async_NextRequestId() {
   return g_nextId++;
 }
 
+int32_t* Async_RequestIdCounter() {
+  return &g_nextId;
+}
+
 int32_t AsyncEvent_Complete(HTTP_REQ_CONTEXT*, void* payload, int32_t* asyncLoad) {
   auto* p = static_cast<AsyncEventPayload*>(payload);
   *asyncLoad = p->map;

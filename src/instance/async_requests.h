@@ -5,8 +5,13 @@
 #include <cstdint>
 
 // One request. The network layer owns its texts and user data and frees
-// them in its cleanup callback; the stage deletes the record itself.
+// them in its cleanup callback; the stage deletes the record itself, through
+// the virtual destructor, so kinds of request may add fields of their own.
 struct HTTP_REQ_CONTEXT {
+  HTTP_REQ_CONTEXT() = default;
+  HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
+  HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
+  virtual ~HTTP_REQ_CONTEXT() = default;
   HTTP_REQ_CONTEXT* next = nullptr;
   uint8_t enabled = 1;
   int32_t state = 0;  // 3 in progress, 7 finished
@@ -64,6 +69,8 @@ void AsyncEvent_Cleanup(HTTP_REQ_CONTEXT* request);
 
 // The id of the next request (ids count every request from 0).
 int32_t Async_NextRequestId();
+// The counter itself, whose address the extension interface hands out.
+int32_t* Async_RequestIdCounter();
 
 // Step 4 of the asynchronous stage; the caller holds both locks.
 void Async_DispatchRequests();

@@ -14,7 +14,6 @@ struct KKObjectBase;
 constexpr int32_t ROOM_PENDING_NONE = -1;
 constexpr int32_t ROOM_PENDING_END_GAME = -100;
 constexpr int32_t ROOM_PENDING_RESTART = -200;
-constexpr int32_t ROOM_PENDING_LOAD_GAME = -300;
 constexpr int32_t ROOM_PENDING_ABORT = -400;
 
 // The game clock's rate: fixed when set, else measured from the last frame.

@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/memory_manager.h"
 #include "core/value_buffer.h"
+#include "io/async_save_load.h"
 #include "io/buffer_files.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"
@@ -480,6 +481,11 @@ const BufferBuiltin kBufferBuiltins[] = {
     {"buffer_load", F_BufferLoad, 1},
     {"buffer_load_ext", F_BufferLoadExt, 3},
     {"buffer_load_partial", F_BufferLoadPartial, 5},
+    {"buffer_save_async", F_BufferSaveAsync, 4},
+    {"buffer_load_async", F_BufferLoadAsync, 4},
+    {"buffer_async_group_begin", F_BufferAsyncGroupBegin, 1},
+    {"buffer_async_group_end", F_BufferAsyncGroupEnd, 0},
+    {"buffer_async_group_option", F_BufferAsyncGroupOption, 2},
     {"buffer_md5", F_BufferRange<IBuffer_MD5>, 3},
     {"buffer_sha1", F_BufferRange<IBuffer_SHA1>, 3},
     {"buffer_crc32", F_BufferRange<IBuffer_CRC32>, 3},

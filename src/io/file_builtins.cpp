@@ -370,10 +370,10 @@ void IO_RegisterFileBuiltins() {
   Code_Function_Add("file_bin_seek", F_FileBinSeek, 2);
   Code_Function_Add("file_bin_read_byte", F_FileBinReadByte, 1);
   Code_Function_Add("file_bin_write_byte", F_FileBinWriteByte, 2);
+  Code_Function_Add("file_text_open_from_string", F_FileTextOpenFromString, 1);
   Code_Function_Add("file_text_open_read", F_FileTextOpenRead, 1);
   Code_Function_Add("file_text_open_write", F_FileTextOpenWrite, 1);
   Code_Function_Add("file_text_open_append", F_FileTextOpenAppend, 1);
-  Code_Function_Add("file_text_open_from_string", F_FileTextOpenFromString, 1);
   Code_Function_Add("file_text_close", F_FileTextClose, 1);
   Code_Function_Add("file_text_read_string", F_FileTextReadString, 1);
   Code_Function_Add("file_text_read_real", F_FileTextReadReal, 1);
@@ -383,4 +383,5 @@ void IO_RegisterFileBuiltins() {
   Code_Function_Add("file_text_write_string", F_FileTextWriteString, 2);
   Code_Function_Add("file_text_write_real", F_FileTextWriteReal, 2);
   Code_Function_Add("file_text_writeln", F_FileTextWriteln, 1);
+  IO_RegisterFileSystemBuiltins();
 }

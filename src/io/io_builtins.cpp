@@ -5,4 +5,5 @@ void IO_RegisterBuiltins() {
   IO_RegisterFileBuiltins();
   IO_RegisterIniBuiltins();
   IO_RegisterDigestBuiltins();
+  IO_RegisterZipBuiltins();
 }

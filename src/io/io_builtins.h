@@ -7,5 +7,8 @@ void IO_RegisterBuiltins();
 // The groups it registers.
 void IO_RegisterDigestBuiltins();
 void IO_RegisterBufferBuiltins();
-void IO_RegisterFileBuiltins();
+void IO_RegisterFileBuiltins();  // ends with the file-system builtins
+void IO_RegisterFileSystemBuiltins();
 void IO_RegisterIniBuiltins();
+void IO_RegisterZipBuiltins();  // zip_unzip, zip_unzip_async and the next
+void IO_RegisterZipCreateBuiltins();

@@ -14,6 +14,7 @@
 #include "core/value.h"
 
 class CInstance;
+class IBuffer;
 struct CLayer;
 struct CRoom;
 
@@ -169,6 +170,11 @@ struct CLayerSequenceElement : CLayerElement {
   uint32_t changes = 0;
 };
 
+// Counts every link and unlink of any layer or element list, so that a walk
+// that runs script code between two steps (the draw walk) can tell whether
+// the lists it holds pointers into may have changed.
+inline uint64_t g_LayerListEdits = 0;
+
 // A doubly linked list threaded through its items' own prev and next
 // pointers; the items are owned elsewhere (the pools).
 template <typename T>
@@ -178,6 +184,7 @@ struct IntrusiveList {
   int32_t count = 0;
 
   void PushFront(T* e) {
+    ++g_LayerListEdits;
     e->prev = nullptr;
     e->next = first;
     (first ? first->prev : last) = e;
@@ -185,6 +192,7 @@ struct IntrusiveList {
     ++count;
   }
   void PushBack(T* e) {
+    ++g_LayerListEdits;
     e->next = nullptr;
     e->prev = last;
     (last ? last->next : first) = e;
@@ -194,6 +202,7 @@ struct IntrusiveList {
   // After at, or first when at is null.
   void InsertAfter(T* at, T* e) {
     if (!at) return PushFront(e);
+    ++g_LayerListEdits;
     e->prev = at;
     e->next = at->next;
     (at->next ? at->next->prev : last) = e;
@@ -206,6 +215,7 @@ struct IntrusiveList {
     InsertAfter(at->prev, e);
   }
   void Unlink(T* e) {
+    ++g_LayerListEdits;
     (e->prev ? e->prev->next : first) = e->next;
     (e->next ? e->next->prev : last) = e->prev;
     e->next = e->prev = nullptr;
@@ -274,6 +284,9 @@ struct CLayer {
   // Stores an effect value (no check).
   void SetEffect(const RValue* value);
   bool HasBeginScript() const;
+  // The saved-game record: the layer's values, then its background,
+  // tilemap, sprite and tile elements (methods are saved as -1).
+  void Serialise(IBuffer* buffer) const;
   bool HasEndScript() const;
 };
 

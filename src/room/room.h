@@ -142,6 +142,20 @@ struct CRoom {
   // short instead of running away.
   static CLayer* DeserialiseLayer(CRoom* room, IBuffer* buffer);
 
+  // Saved games. Serialise raises the script error for a room with a
+  // physics world. Deserialise reads into a freshly constructed room; with
+  // registerInstances (only the room that becomes current) its instances
+  // join the id table, their objects' lists and their layers. False when a
+  // count does not fit the bytes left (the room then holds what was read).
+  void Serialise(IBuffer* buffer);
+  bool Deserialise(IBuffer* buffer, bool registerInstances);
+  static void SerialiseBackground(const RoomBackground& background, IBuffer* buffer);
+  static void SerialiseView(const RoomView& view, IBuffer* buffer);
+  static void SerialiseTile(const RoomTile& tile, IBuffer* buffer);
+  static void DeserialiseView(RoomView* view, IBuffer* buffer);
+  // One saved instance appended to the active or deactivated list.
+  CInstance* ReadSavedInstance(IBuffer* buffer, bool deactivatedList, bool registerInstance);
+
   // Lookups.
   CLayer* FindLayerByID(int32_t id);
   CLayer* FindLayerByName(const char* text);

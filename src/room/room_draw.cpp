@@ -511,12 +511,22 @@ void Layer_DrawBackground(const ViewRect& view, const CLayer* layer, const CLaye
 void Room_DrawLayers(const ViewRect& view) {
   CRoom* room = Room_GetCurrent();
   if (!room) return;
-  for (CLayer* l = room->layers.last; l; l = l->prev) {
-    if (!l->visible) continue;
+  for (CLayer* l = room->layers.last; l;) {
+    if (!l->visible) {
+      l = l->prev;
+      continue;
+    }
     SetLayerDepth(l);
     LayerBegin(l, kEventDraw, kDrawNormal);
-    for (CLayerElement* e = l->elements.first; e; e = e->next) {
+    // Ids of where the walk stands, to find its place again when a Draw
+    // event changes the lists (destroys its layer, an element, moves one).
+    const int32_t layerId = l->id, previousLayerId = l->prev ? l->prev->id : -1;
+    bool layerGone = false;
+    for (CLayerElement* e = l->elements.first; e;) {
       bool stop = false;
+      const uint64_t edits = g_LayerListEdits;
+      const int32_t elementId = e->id, nextId = e->next ? e->next->id : -1;
+      CLayerElement* next = e->next;
       switch (e->kind) {
         case kElementBackground:
           Layer_DrawBackground(view, l, static_cast<CLayerBackgroundElement*>(e));
@@ -553,8 +563,29 @@ void Room_DrawLayers(const ViewRect& view) {
           break;
       }
       if (stop) break;
+      if (g_LayerListEdits != edits) {
+        CLayer* holder = nullptr;
+        if (room->FindLayerByID(layerId) != l) {
+          layerGone = true;
+          break;
+        }
+        if (room->FindLayerElement(elementId, &holder) == e && holder == l) {
+          next = e->next;
+        } else {
+          next = nextId < 0 ? nullptr : room->FindLayerElement(nextId, &holder);
+          if (holder != l) next = nullptr;
+        }
+      }
+      e = next;
+    }
+    if (layerGone) {
+      // The layer went with its Draw event: go on from the one before it,
+      // if that is still there.
+      l = previousLayerId < 0 ? nullptr : room->FindLayerByID(previousLayerId);
+      continue;
     }
     LayerEnd(l, kEventDraw, kDrawNormal);
+    l = l->prev;
   }
   GR_Batch_Flush();
 }

@@ -606,3 +606,18 @@ void CRoom::UpdateLayers() {
     }
   }
 }
+
+// A saved instance is read into a blank instance of the internal object,
+// so it belongs to no object list until its record names its object.
+CInstance* CRoom::ReadSavedInstance(IBuffer* buffer, bool deactivatedList, bool registerInstance) {
+  auto* i = new CInstance(0, 0, 0, Object_Count(), false);
+  i->ReadSaved(buffer, registerInstance);
+  if (deactivatedList) i->instanceFlags |= INSTANCE_IN_DEACTIVATED_LIST;
+  if (Collected()) ObjectContainer_Add(AsObject(i));
+  Append(deactivatedList ? &deactivated : &active, i);
+  if (registerInstance) {
+    Instance_AddToIdTable(i);
+    AddInstanceToDepthLayer(i);
+  }
+  return i;
+}

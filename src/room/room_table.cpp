@@ -251,6 +251,10 @@ void Room_SetTileIdCounter(int32_t value) {
   Table().tileIdCounter = value;
 }
 
+int32_t Room_TileIdCounter() {
+  return Table().tileIdCounter;
+}
+
 int32_t Room_NextTileId() {
   return ++Table().tileIdCounter;
 }

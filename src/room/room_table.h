@@ -55,6 +55,7 @@ void Room_ResetTables();
 
 void Room_SetInstanceIdCounter(int32_t value);
 void Room_SetTileIdCounter(int32_t value);
+int32_t Room_TileIdCounter();
 // counter + 1, which the counter keeps.
 int32_t Room_NextTileId();
 

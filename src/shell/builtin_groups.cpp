@@ -10,6 +10,7 @@
 #include "core/vm_exec.h"
 #include "draw/font.h"
 #include "draw/graphics_builtins.h"
+#include "draw/sprite_builtins.h"
 #include "draw/text.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
@@ -23,6 +24,10 @@
 #include "instance/event_dispatch.h"
 #include "instance/object_builtins.h"
 #include "io/io_builtins.h"
+#include "net/http_builtins.h"
+#include "shell/asset_lookup.h"
+#include "shell/game_header.h"
+#include "shell/high_score.h"
 #include "shell/misc_builtins.h"
 #include "shell/release_mode.h"
 #include "shell/time_source.h"
@@ -61,13 +66,26 @@ void RegisterGraphicGroup() {
   Graphics_RegisterBuiltins();
   Text_RegisterBuiltins();
   Font_RegisterBuiltins();
+  Sprite_RegisterGraphicsBuiltins();
 }
 
-// The file builtins with the JSON ones and load_csv.
+// The file builtins with the HTTP and JSON ones and load_csv.
 void RegisterFileGroup() {
   IO_RegisterBuiltins();
+  Http_RegisterBuiltins();
   Json_RegisterBuiltins();
   Csv_RegisterBuiltins();
+}
+
+// Of the resource group the sprite and texture builtins, the asset lookups
+// and the tags are registered here so far; the font, script, path, timeline,
+// object, room, sequence and effect builtins keep their places around them.
+void RegisterResourceGroup() {
+  Sprite_RegisterBuiltins(Game_Header().NewFormatGame());
+  // Fonts, scripts, paths, timelines, objects and rooms here.
+  Asset_RegisterBuiltins();
+  // Sequences, animation curves and effects here.
+  AssetTags_RegisterBuiltins();
 }
 
 struct BuiltinGroup {
@@ -76,13 +94,13 @@ struct BuiltinGroup {
 };
 
 const BuiltinGroup kGroups[] = {
-    {"HighScore..", nullptr},
+    {"HighScore..", HighScore_Load},
     {"Game..", RegisterGameGroup},
     {"Math..", Function_Math_Init},
     {"Graphic..", RegisterGraphicGroup},
     {"Action..", nullptr},
     {"File..", RegisterFileGroup},
-    {"Resource..", nullptr},
+    {"Resource..", RegisterResourceGroup},
     {"Interaction..", Input_RegisterBuiltins},
     {"3D..", Graphics3D_RegisterBuiltins},
     {"Particle..", nullptr},

@@ -13,6 +13,7 @@
 #include "draw/background.h"
 #include "draw/font.h"
 #include "draw/sprite_table.h"
+#include "draw/texture_groups.h"
 #include "gfx/embedded_images.h"
 #include "gfx/shader.h"
 #include "gfx/texture_page.h"
@@ -28,6 +29,7 @@
 #include "shell/game_options.h"
 #include "shell/game_image.h"
 #include "shell/language.h"
+#include "shell/tag_store.h"
 #include "shell/texture_pages.h"
 
 namespace {
@@ -118,6 +120,12 @@ bool ReadTexturePages(ChunkContext& c) {
   GR_Texture_SetGameDataImage(c.image.data(), c.image.size());
   if (!TXTR_Load(c.image, c.DataOffset(), c.chunk.size, Game_Data().texturePageList, &error))
     return Damaged(c, error);
+  return true;
+}
+
+bool ReadTextureGroups(ChunkContext& c) {
+  std::string error;
+  if (!TGIN_Load(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size, &error)) return Damaged(c, error);
   return true;
 }
 
@@ -247,6 +255,13 @@ bool ReadShaders(ChunkContext& c) {
   return true;
 }
 
+// A TAGS chunk of another version leaves the store empty and the load goes on.
+bool ReadTags(ChunkContext& c) {
+  std::string damage;
+  if (!TagStore_Load(c.image, c.DataOffset(), c.chunk.size, &damage) && !damage.empty()) return Damaged(c, damage);
+  return true;
+}
+
 struct ChunkRow {
   uint32_t tag;
   ChunkReader read;
@@ -273,14 +288,14 @@ const ChunkRow kChunks[] = {
     {ChunkTag("FUNC"), ResolveFunctions},
     {ChunkTag("TXTR"), ReadTexturePages},
     {ChunkTag("ROOM"), ReadRooms},
-    {ChunkTag("TAGS"), NotYet},
+    {ChunkTag("TAGS"), ReadTags},
     {ChunkTag("OBJT"), ReadObjects},
     {ChunkTag("PATH"), ReadPaths},
     {ChunkTag("SCPT"), ReadScripts},
     {ChunkTag("SPRT"), ReadSprites},
     {ChunkTag("BGND"), ReadBackgrounds},
     {ChunkTag("FONT"), ReadFonts},
-    {ChunkTag("TGIN"), NotYet},
+    {ChunkTag("TGIN"), ReadTextureGroups},
     {ChunkTag("SHDR"), ReadShaders},
     {ChunkTag("FEDS"), NotYet},
     {ChunkTag("EMBI"), ReadEmbeddedImages},

@@ -9,14 +9,17 @@
 #include "core/vm_exec.h"
 #include "instance/global_variables.h"
 #include "instance/object.h"
+#include "io/save_area.h"
 #include "shell/builtin_groups.h"
 #include "shell/code_references.h"
 #include "shell/command_line.h"
 #include "shell/debug_info_file.h"
+#include "shell/extensions.h"
 #include "shell/game_data.h"
 #include "shell/game_header.h"
 #include "shell/game_image.h"
 #include "shell/gamedata_container.h"
+#include "shell/runner_paths.h"
 
 namespace {
 
@@ -110,6 +113,9 @@ bool ReadHeader(std::span<const uint8_t> image, const Chunk& c) {
     return Fail("The header chunk (" + std::string(c.name) + ") is damaged: " + error);
   if (Runner_Options().steam) h.steam = true;
   ShareHeader(h);
+  // The header names the save area, where the builtins' first step reads
+  // the high scores; the other file roots follow later in start-up.
+  LoadSave_Roots().saveArea = GetSavePrePend();
   StartupConsole->Output("InitTQLFunctions\n");
   InitTQLFunctions();
   return true;
@@ -130,7 +136,11 @@ bool ReadChunk(std::span<uint8_t> image, const Chunk& c, uint8_t version, GameDa
   }
   if (c.tag == ChunkTag("GEN8") || c.tag == ChunkTag("GEN7") || c.tag == ChunkTag("GENL"))
     return ReadHeader(image, c);
-  if (c.tag == ChunkTag("EXTN")) DebugConsole->Output("EXTN: no extensions yet, chunk skipped\n");
+  if (c.tag == ChunkTag("EXTN")) {
+    std::string error;
+    if (!Extension_Load(image, c.offset + 8, c.size, &error)) return Fail("Damaged chunk EXTN: " + error);
+    Extension_Prepare();
+  }
   return true;
 }
 

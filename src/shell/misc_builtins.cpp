@@ -13,6 +13,11 @@
 #include "instance/event_dispatch.h"
 #include "instance/global_variables.h"
 #include "instance/instance.h"
+#include "shell/command_line.h"
+#include "shell/extensions.h"
+#include "shell/game_header.h"
+#include "shell/gif_writer.h"
+#include "shell/native_functions.h"
 
 namespace {
 
@@ -165,23 +170,23 @@ int64_t Date_SecondsOfYear(int32_t year, int32_t month, int32_t day, int32_t hou
   return days * 86400 + int64_t{day - 1} * 86400 + int64_t{hour} * 3600 + int64_t{minute} * 60 + second;
 }
 
-// Groups of later subsystems keep their places in the order: the DLL and
-// GIF builtins and the extension queries (with the extension packages), the
-// window handles, the clipboard and the date builtins (with their issues).
+// Groups of later subsystems keep their places in the order: the window
+// handles, the clipboard and the date builtins (with their issues).
 void Misc_RegisterBuiltins() {
   const RunnerGlobals& g = Runner_Globals();
   RegisterEventBuiltins();
-  // DLL builtins here, unless the game runs under Steam (-steam or the header's bit 12).
+  if (!Runner_Options().steam && !Game_Header().steam) DLL_RegisterBuiltins();
   // window_handle and window_device here.
   DebugBuiltins_Register();
   VM_RegisterBuiltins();  // debug_get_callstack
-  // The GIF builtins here, for major version 2 and later.
+  if (g.majorVersion >= 2) Gif_RegisterBuiltins();
   Code_Function_Add("alarm_set", F_AlarmSet, 2);
   Code_Function_Add("alarm_get", F_AlarmGet, 1);
   VariableBuiltins_Register();
   if (g.majorVersion >= 2) RegisterCollectorBuiltins();
-  // The clipboard builtins here, then the date builtins.
+  // The clipboard builtins here.
+  Date_RegisterBuiltins();
   Code_Function_Add("game_set_speed", F_GameSetSpeed, 2);
   Code_Function_Add("game_get_speed", F_GameGetSpeed, 2);
-  // The extension queries last.
+  Extension_RegisterBuiltins();
 }

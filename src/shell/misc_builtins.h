@@ -53,6 +53,9 @@ ResourceCensusRow* DebugEvent_CensusRows(int32_t* rowCount);
 bool DebugEvent_SetCensusCount(const char* prefix, bool (*count)(int32_t* live, int32_t* maxIndex,
                                                                  int32_t* allocated));
 
+// The date builtins (their place in the group's order).
+void Date_RegisterBuiltins();
+
 // Seconds from the start of the year to the given moment (month 1 =
 // January); 0 for a negative year.
 int64_t Date_SecondsOfYear(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);

@@ -19,12 +19,16 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
+#include "draw/text.h"
+#include "draw/texture_groups.h"
+#include "draw/texture_load_manager.h"
 #include "ds/ds_registry.h"
 #include "gfx/draw_state.h"
 #include "gfx/engine_images.h"
 #include "gfx/image_decode.h"
 #include "gfx/texture_table.h"
 #include "gfx/window.h"
+#include "input/dialogs.h"
 #include "input/gamepad_backend.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
@@ -36,21 +40,28 @@
 #include "instance/motion.h"
 #include "instance/path_table.h"
 #include "io/buffer_table.h"
+#include "io/file_system.h"
 #include "physics/physics_world.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "room/camera_manager.h"
 #include "room/room_draw.h"
+#include "shell/misc_builtins.h"
+#include "shell/texture_pages.h"
 #include "room/room_table.h"
 #include "room/tilemap.h"
 #include "shell/command_line.h"
+#include "shell/dialog_windows.h"
 #include "shell/entry.h"
+#include "shell/extensions.h"
 #include "shell/frame_loop.h"
 #include "shell/graphics_links.h"
+#include "shell/high_score.h"
 #include "shell/machine_id.h"
 #include "shell/main_window.h"
 #include "shell/runner.h"
 #include "shell/runner_paths.h"
+#include "shell/saved_game.h"
 #include "shell/shared_block.h"
 #include "shell/time_source.h"
 
@@ -72,6 +83,7 @@ void DrawCursorSprite(int32_t sprite) {
 // model's (installed with event dispatch, collision and motion) come before
 // the builtin variables, which they register.
 void InstallHooks() {
+  SavedGame_Install();
   ObjectModel_InstallValueHooks();
   Script_InstallHooks();
   VM_InstallHooks();
@@ -87,6 +99,7 @@ void InstallHooks() {
   Input_Hooks().displayDpi = platform::Display_Dpi;
   Room_Install();
   DS_Install();
+  Extension_InstallHooks();
   MachineId_Install();
   Sprite_InstallHooks();
   // A buffer that went with an asynchronous event goes after it.
@@ -101,6 +114,13 @@ void InstallHooks() {
     Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
     Runner_PostQuit();
   };
+  // The high-score table draws with the current font; the table itself is
+  // not in this runner yet.
+  HighScore_Hooks().drawText = [](float x, float y, const char* text) { GR_Text_Draw(x, y, text, -1, -1); };
+  HighScore_Hooks().textWidth = [](const char* text) { return GR_Text_Width(text, -1, -1); };
+  DialogWindow_Install();
+  Parameter_Hooks().count = CommandLine_ArgumentCount;
+  Parameter_Hooks().get = CommandLine_Argument;
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
   // The gamepads are made with the window and rescanned on device changes.
   Window_Hooks().gamepadsCreate = Gamepad_WindowCreated;
@@ -109,9 +129,10 @@ void InstallHooks() {
   Entry_Hooks().threadMessage = HandleThreadMessage;
   Game_Hooks().releaseBeforeHandOver = [] {
     Audio_Shutdown();
-    DS_FreeAll();
+    Buffer_FreeAll();
     TimeSource_Clear();
     GC_ReleaseGlobals();
+    DS_FreeAll();
     GC_CollectAll();
     GC_ResetGenerations();
   };
@@ -161,6 +182,7 @@ bool Runner_Init() {
   try {
     platform::Clock_Microseconds();
     MemoryManager_Mutex();
+    HighScore_Clear();
     Platform_Init();
     InstallHooks();
     Runner_InitGlobals();
@@ -173,6 +195,14 @@ bool Runner_Init() {
     GR_Draw_InitCirclePrecision();
     Image_InstallDecoders();
     GR_Texture_Init();
+    // Made before the data file is read; its requests step once a frame before drawing.
+    TextureLoadManager_Startup();
+    TextureGroup_SetOverlayFlags(&DebugOverlayFlags);
+    Frame_Hooks().textureLoads = TextureLoadManager_Update;
+    TexturePage_Hooks().completeGroups = [] {
+      TextureGroup_RemapTextureIds();
+      TextureGroup_AssignTextures();
+    };
     // The motion-planning grid draws its cells as filled rectangles.
     Motion_Hooks().drawRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
       GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);

@@ -27,8 +27,10 @@
 #include "instance/global_variables.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
+#include "io/async_save_load.h"
 #include "io/buffer_table.h"
 #include "io/file_slots.h"
+#include "net/http_client.h"
 #include "room/camera_manager.h"
 #include "room/room_table.h"
 #include "shell/command_line.h"
@@ -36,9 +38,12 @@
 #include "shell/frame_loop.h"
 #include "shell/game_data.h"
 #include "shell/game_header.h"
+#include "shell/high_score.h"
 #include "shell/main_window.h"
 #include "shell/runner.h"
 #include "shell/runner_paths.h"
+#include "shell/saved_game.h"
+#include "shell/tag_store.h"
 #include "shell/time_source.h"
 
 namespace {
@@ -56,9 +61,13 @@ void ShutDownCollector() {
 }
 
 void ShutdownSteps() {
+  HighScore_Save();
+  Http_Shutdown();
   Run_FreePersistentInstances();
   Run_DeleteAllDeferred();
   FileSlots_CloseAll();
+  AsyncSaveLoad_Reset();
+  SavedGame_Forget();
   Buffer_FreeAll();
   VertexBuffer_FreeAll();
   VertexFormat_FreeAll();
@@ -75,6 +84,7 @@ void ShutdownSteps() {
   GR_Texture_FreeAll();
   Shader_FreeAll();
   Script_Free();
+  TagStore_Reset();
   Variable_BuiltIn_Free();
   // Page entries and embedded images live in the game data image.
   EmbeddedImage_Clear();

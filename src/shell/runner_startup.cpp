@@ -24,6 +24,8 @@
 #include "shell/game_data.h"
 #include "shell/game_header.h"
 #include "shell/main_window.h"
+#include "shell/native_functions.h"
+#include "shell/options_ini.h"
 #include "shell/runner_paths.h"
 #include "shell/runner.h"
 #include "shell/splash.h"
@@ -103,6 +105,8 @@ bool StartUpSteps() {
   // Known from here on, so that a crash report can find the save area.
   GetSavePrePend();
   Runner_SetFileRoots();
+  for (const PreGraphicsInit& init : OptionsIni_Settings().preGraphicsInit)
+    Extension_PreGraphicsInit(init.file.c_str(), "PreGraphicsInitialisation", init.arg.c_str());
   if (!WindowSteps()) return false;
   FrameSteps();
   StartupConsole->Output("Create Load Form\n");

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/code.h"
+#include "core/code_descriptor.h"
+#include "core/script.h"
 #include "shell/writer/code_chunks.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/list_chunks.h"
@@ -32,4 +35,18 @@ inline std::vector<datafile::CodeEntryDef> CodeEntries(std::initializer_list<con
     entries.push_back(e);
   }
   return entries;
+}
+
+// Reads the image's code entries, links them to the compiled functions
+// registered in the program and loads its scripts.
+inline void LoadCompiledScripts(const std::vector<uint8_t>& image, std::vector<CodeEntryInfo>* entries,
+                                CompiledCodeDescriptor* descriptor) {
+  std::span<const uint8_t> code = ChunkBody(image, "CODE");
+  ASSERT_TRUE(Code_ReadCodeEntries(code.data(), code.size(), image.data(), image.size(), 15, entries));
+  std::vector<const char*> names;
+  for (const CodeEntryInfo& e : *entries) names.push_back(e.name);
+  Code_InitCompiledDescriptor(descriptor);
+  Code_LinkCodeEntries(names);
+  std::span<const uint8_t> scpt = ChunkBody(image, "SCPT");
+  ASSERT_TRUE(Script_Load(scpt.data(), scpt.size(), image.data(), image.size()));
 }

@@ -110,14 +110,8 @@ class ScriptTest : public ObjectTest {
     datafile::WriteTQEN(w, gameEnd);
     image_ = w.Finish();
 
-    std::span<const uint8_t> code = ChunkBody(image_, "CODE");
-    ASSERT_TRUE(Code_ReadCodeEntries(code.data(), code.size(), image_.data(), image_.size(), 15, &entries_));
-    std::vector<const char*> names;
-    for (const CodeEntryInfo& e : entries_) names.push_back(e.name);
-    Code_InitCompiledDescriptor(&descriptor_);
-    Code_LinkCodeEntries(names);
-    std::span<const uint8_t> scpt = ChunkBody(image_, "SCPT");
-    ASSERT_TRUE(Script_Load(scpt.data(), scpt.size(), image_.data(), image_.size()));
+    LoadCompiledScripts(image_, &entries_, &descriptor_);
+    if (HasFatalFailure()) return;
     std::vector<int32_t> list;
     std::span<const uint8_t> glob = ChunkBody(image_, "GLOB");
     ASSERT_TRUE(Script_ReadCodeList(glob.data(), glob.size(), &list));

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/value.h"
 #include "error_env.h"
@@ -111,6 +114,63 @@ TEST(ValueText, AppendGrowsTheCallersBuffer) {
   EXPECT_EQ(cursor, base + 16);
   EXPECT_GE(capacity, 17);
   Runtime_Free(base);
+}
+
+// A real's text is what printf's "%lld" (whole values) and "%.2f" (the rest)
+// write, for every kind of double: random bit patterns of doubles and of
+// floats (the model tools' positions), exact halves of a hundredth, and the
+// range edges; a short room cuts the text.
+TEST(ValueText, RealTextIsThePrintfText) {
+  uint64_t state = 88172645463325252ull;
+  auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  auto expected = [](double d) {
+    char text[512];
+    if (std::isnan(d)) return std::string("NaN");
+    if (std::isinf(d)) return std::string(d < 0 ? "-inf" : "inf");
+    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 &&
+        d == static_cast<double>(static_cast<int64_t>(d)))
+      std::snprintf(text, sizeof text, "%lld", static_cast<long long>(d));
+    else
+      std::snprintf(text, sizeof text, "%.2f", d);
+    return std::string(text);
+  };
+  std::vector<double> values = {0.125,
+                                0.375,
+                                -0.625,
+                                2.675,
+                                1.005,
+                                -0.001,
+                                0.001,
+                                -0.0,
+                                1e300,
+                                -1e-300,
+                                9223372036854775808.0,
+                                -9223372036854775808.0,
+                                4503599627370495.5};
+  for (int i = 0; i < 20000; ++i) {
+    const uint64_t bits = next();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    float f;
+    const auto low = static_cast<uint32_t>(bits);
+    std::memcpy(&f, &low, sizeof f);
+    values.push_back(d);
+    values.push_back(f);
+    values.push_back((static_cast<int64_t>(bits % 200001) - 100000) * 0.005);
+  }
+  char text[512];
+  for (double d : values) {
+    ASSERT_EQ(std::string(text, RValue_RealText(d, text, sizeof text)), expected(d)) << d;
+    EXPECT_EQ(std::strlen(text), RValue_RealText(d, text, sizeof text));
+  }
+  EXPECT_EQ(RValue_RealText(-1234.5, text, 5), 4u);
+  EXPECT_STREQ(text, "-123");
+  EXPECT_EQ(RValue_RealText(1e300, text, 8), 7u);
 }
 
 TEST(ValueHash, ByKind) {

@@ -19,7 +19,7 @@
 #include "ds/ds_builtins.h"
 #include "ds/ds_registry.h"
 #include "ds/math_module.h"
-#include "game/game_code_env.h"
+#include "game/game_runtime_env.h"
 #include "game/rig/rig_scripts.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"
@@ -30,24 +30,7 @@ namespace {
 // The runtime as a game whose data has loaded, its global scripts run (the
 // rig's binder among them).
 bool Init() {
-  ObjectModel_InstallValueHooks();
-  GC_Init();
-  ObjectContainer_Create();
-  RValue holder;
-  Object_GlobalObject() = Struct_New(&holder);
-  Error_Context().gameDataLoaded = [] { return true; };
-  Error_Context().headless = true;
-  InternalBuiltins_Register();
-  Script_RegisterBuiltins();
-  Function_Math_Init();
-  IO_RegisterBuiltins();
-  Ds_RegisterBuiltins();
-  DebugBuiltins_Register();
-  Script_InstallHooks();
-  static DummyConsole quiet;
-  DebugConsole = OutputConsole = &quiet;
-  static GameCodeImage code;
-  if (!GameCode_Load(code, {}) || !Script_Prepare()) __builtin_trap();
+  if (!GameRuntime_Start()) __builtin_trap();
   return true;
 }
 

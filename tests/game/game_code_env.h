@@ -12,8 +12,16 @@
 
 #include "core/code.h"
 #include "core/code_descriptor.h"
+#include "core/exceptions.h"
 #include "core/script.h"
 #include "core/variable_names.h"
+#include "draw/graphics_builtins.h"
+#include "draw/vertex_buffer.h"
+#include "draw/vertex_format.h"
+#include "ds/ds_builtins.h"
+#include "ds/math_module.h"
+#include "io/io_builtins.h"
+#include "shell/misc_builtins.h"
 #include "shell/writer/code_chunks.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/script_chunk.h"
@@ -29,6 +37,20 @@ inline std::span<const uint8_t> GameCode_Chunk(const std::vector<uint8_t>& image
   const std::optional<datafile::ImageChunk> chunk = datafile::FindChunk(image, tag);
   if (!chunk) return {};
   return {image.data() + chunk->data, chunk->size};
+}
+
+// The builtins the game's scripts call, registered once per process.
+inline void GameCode_RegisterBuiltins() {
+  if (Code_Function_FindBuiltin("sqrt") >= 0) return;
+  InternalBuiltins_Register();
+  Script_RegisterBuiltins();
+  Function_Math_Init();
+  IO_RegisterBuiltins();
+  Ds_RegisterBuiltins();
+  VertexFormat_RegisterBuiltins();
+  VertexBuffer_RegisterBuiltins();
+  Graphics_RegisterBuiltins();
+  DebugBuiltins_Register();
 }
 
 // False when the code or script chunk was refused.

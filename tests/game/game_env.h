@@ -1,8 +1,8 @@
 #pragma once
-// A game whose data lists every compiled script of game/: the builtins the
-// scripts call are registered, the code table is linked by name, the global
-// scripts run as at game start, and scripts are called the way compiled code
-// calls them. The collector runs as in a game whose data has loaded.
+// A game whose data lists every compiled script of game/ (game_code_env.h): the
+// builtins the scripts call are registered, the global scripts run as at
+// game start, and scripts are called the way compiled code calls them. The collector runs as in a game whose
+// data has loaded.
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -13,30 +13,20 @@
 #include "core/code_descriptor.h"
 #include "core/collector_env.h"
 #include "core/exceptions.h"
-#include "core/game_data_env.h"
 #include "core/method_value.h"
 #include "core/script.h"
 #include "core/script_hooks.h"
 #include "core/variable_names.h"
+#include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
-#include "ds/ds_builtins.h"
-#include "ds/math_module.h"
 #include "game_code_env.h"
 #include "io/buffer_table.h"
-#include "io/io_builtins.h"
 
 class GameTest : public CollectorTest {
  protected:
   void SetUp() override {
     CollectorTest::SetUp();
-    if (Code_Function_FindBuiltin("sqrt") < 0) {
-      InternalBuiltins_Register();
-      Script_RegisterBuiltins();
-      Function_Math_Init();
-      IO_RegisterBuiltins();
-      Ds_RegisterBuiltins();
-      VertexFormat_RegisterBuiltins();
-    }
+    GameCode_RegisterBuiltins();
     Script_InstallHooks();
     LoadGameCode();
   }
@@ -46,6 +36,7 @@ class GameTest : public CollectorTest {
     Script_ClearStaticObjectCache();
     Code_SetCodeEntries({});
     Code_FreeCompiledDescriptor();
+    VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
     Buffer_FreeAll();
     DS_FreeAll();
@@ -90,7 +81,8 @@ class GameTest : public CollectorTest {
     return KKObjectBase_FindVarRefByName(Object_GlobalObject(), name);
   }
 
-  static RValue Numbers(std::initializer_list<double> values) {
+  static RValue Numbers(std::initializer_list<double> values) { return Numbers(std::vector<double>(values)); }
+  static RValue Numbers(const std::vector<double>& values) {
     RValue v;
     RValueArray* r = RValue_NewArray(&v, static_cast<int32_t>(values.size()));
     int32_t i = 0;

@@ -294,15 +294,28 @@ RValue& PlaceAtIndex(CInstance*, CInstance*, RValue& result, int argc, RValue** 
 TEST_F(RigEditTest, LockPositionsRecordsTheHeldNodes) {
   RValue rig = TreeRig();
   Call(rig, "node_set_locked", {RValue(3), RValue(true)});
-  RValue sample = Numbers({0, 0, 0, 1, 0, 0, 0, 0});
-  // Until the samples bind their script, nothing is recorded and the
-  // console says what was skipped.
+  // The samples' own script, bound at start: every bone moved by (10, 0, 0).
+  // Node 0 answers from its bone child 1; the leaf 5 has no bone to answer
+  // and keeps its bind position, with the query's message.
+  RValue moved;
+  RValueArray* bones = RValue_NewArray(&moved, 32);
+  for (int b = 0; b < 4; ++b) {
+    bones->items[8 * b + 3].real = 1;
+    bones->items[8 * b + 4].real = 5;
+  }
   Messages();
-  Call(rig, "lock_positions", {sample});
-  EXPECT_NE(DebugNotes().find("lock_positions: sample_get_node_position is not built yet"), std::string::npos);
-  EXPECT_EQ(Entry(Node(rig, 0), kLockedPosition).real, 0);
+  Call(rig, "lock_positions", {moved});
+  ExpectNearAll(NodeReals(rig, 0, kLockedPosition), {10, 0, 0});
+  ExpectNearAll(NodeReals(rig, 3, kLockedPosition), {11, 3, 0});
+  ExpectNearAll(NodeReals(rig, 5, kLockedPosition), {2, 0, 0});
+  for (int i : {1, 2, 4}) EXPECT_EQ(Entry(Node(rig, i), kLockedPosition).real, 0);
+  EXPECT_EQ(Messages(),
+            "ERROR in script sample_get_node_dq: The given node 5 is not mapped to any bone and does not have any "
+            "children.\n");
+  EXPECT_EQ(DebugNotes().find("not built yet"), std::string::npos);
 
-  // With it bound: the nodes that are no bone and the locked bones.
+  // Whatever the global holds is what is called.
+  RValue sample = Numbers({0, 0, 0, 1, 0, 0, 0, 0});
   RValue method;
   Method_Create(&method, PlaceAtIndex, Object_GlobalObject());
   KKObjectBase_AddValue(Object_GlobalObject(), "sample_get_node_position", &method, 0);

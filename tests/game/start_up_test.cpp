@@ -1,7 +1,9 @@
 // The global scripts of the math and model files: every binding is a method
 // value of its script bound to the global object, and the model library's
 // shared state exists with its sizes and contents.
+#include "core/value_buffer.h"
 #include "draw/vertex_format.h"
+#include "game/import/import_scripts.h"
 #include "game/math/math_scripts.h"
 #include "game/model/model_scripts.h"
 #include "game_env.h"
@@ -55,6 +57,29 @@ TEST_F(StartUpTest, BindersPublishMethodValuesOfTheirScripts) {
       {"pmf_quadratic_interpolate", tql_Script_pmf_quadratic_interpolate},
       {"pmf_get_array_index", tql_Script_pmf_get_array_index},
       {"_mbuff_init", tql_Script__mbuff_init},
+      {"mbuff_write_to_buffer", tql_Script_mbuff_write_to_buffer},
+      {"mbuff_read_from_buffer", tql_Script_mbuff_read_from_buffer},
+      {"mbuff_save", tql_Script_mbuff_save},
+      {"mbuff_add", tql_Script_mbuff_add},
+      {"mbuff_combine", tql_Script_mbuff_combine},
+      {"mbuff_delete", tql_Script_mbuff_delete},
+      {"mbuff_remove", tql_Script_mbuff_remove},
+      {"vbuff_delete", tql_Script_vbuff_delete},
+      {"vbuff_remove", tql_Script_vbuff_remove},
+      {"mbuff_transform", tql_Script_mbuff_transform},
+      {"mbuff_flip_triangles", tql_Script_mbuff_flip_triangles},
+      {"vertex_add_point", tql_Script_vertex_add_point},
+      {"vertex_add_checkerboard", tql_Script_vertex_add_checkerboard},
+      {"vertex_add_checkerboard_tex", tql_Script_vertex_add_checkerboard_tex},
+      {"vbuff_create_from_mbuff", tql_Script_vbuff_create_from_mbuff},
+      {"vbuff_draw", tql_Script_vbuff_draw},
+      {"mbuff_get_vertices", tql_Script_mbuff_get_vertices},
+      {"mbuff_get_boundingbox", tql_Script_mbuff_get_boundingbox},
+      {"mbuff_create_flat_normals", tql_Script_mbuff_create_flat_normals},
+      {"mbuff_create_smooth_normals", tql_Script_mbuff_create_smooth_normals},
+      {"mbuff_combine_ext", tql_Script_mbuff_combine_ext},
+      {"mbuff_create_flat_tangents", tql_Script_mbuff_create_flat_tangents},
+      {"mbuff_create_smooth_tangents", tql_Script_mbuff_create_smooth_tangents},
   };
   for (const auto& b : bindings) {
     SCOPED_TRACE(b.name);
@@ -71,6 +96,8 @@ TEST_F(StartUpTest, BindersPublishMethodValuesOfTheirScripts) {
       "pmf_cast_ray_sphere", {RValue(0.0), RValue(0.0), RValue(0.0), RValue(1.0), RValue(-5.0), RValue(0.0),
                               RValue(0.0), RValue(5.0), RValue(0.0), RValue(0.0)});
   EXPECT_EQ(Reals(hit), (std::vector<double>{-1, 0, 0}));
+  const int32_t part = Buffer_Create(132, buffer_grow, 1);
+  EXPECT_EQ(CallGlobalMethod("mbuff_get_vertices", {RValue(part)}).real, 3);
   EXPECT_EQ(Reals(CallGlobalMethod("mat4_ortho_LH_MO", {RValue(0.0), RValue(2.0), RValue(0.0), RValue(2.0),
                                                         RValue(0.0), RValue(2.0)}))[0],
             1);

@@ -58,6 +58,14 @@ TEST_F(InputBuiltins, RegisteredInOrderWithTheVirtualKeyboardOnlyForNewGames) {
                                            "mouse_check_button_released",
                                            "mouse_wheel_up",
                                            "mouse_wheel_down"};
+  // The dialog, information and high-score builtins open the group.
+  const std::vector<std::string> dialogs = {
+      "show_message",      "show_question",     "show_message_async",    "show_question_async",
+      "show_error",        "show_info",         "load_info",             "highscore_clear",
+      "highscore_add",     "highscore_value",   "highscore_name",        "draw_highscore",
+      "get_integer",       "get_integer_async", "get_string",            "get_string_async",
+      "get_login_async",   "get_open_filename", "get_save_filename",     "get_open_filename_ext",
+      "get_save_filename_ext"};
   const std::vector<std::string> virtualKeyboard = {"keyboard_virtual_show", "keyboard_virtual_hide",
                                                     "keyboard_virtual_status", "keyboard_virtual_height"};
   const std::vector<std::string> after = {"keyboard_clear", "mouse_clear", "io_clear",
@@ -66,7 +74,8 @@ TEST_F(InputBuiltins, RegisteredInOrderWithTheVirtualKeyboardOnlyForNewGames) {
     Runner_Globals().majorVersion = major;
     int32_t start = g_BuiltinCount;
     Input_RegisterBuiltins();
-    std::vector<std::string> want = before;
+    std::vector<std::string> want = dialogs;
+    want.insert(want.end(), before.begin(), before.end());
     if (major > 1) want.insert(want.end(), virtualKeyboard.begin(), virtualKeyboard.end());
     want.insert(want.end(), after.begin(), after.end());
     std::vector<std::string> names = NamesFrom(start);

@@ -1,7 +1,8 @@
 #pragma once
 // A small file tree in a temporary folder for the file tests: game/ (the
 // game directory and the current directory, with game/data/), save/ (the
-// save area) and outside/. The debug console is captured.
+// save area) and outside/. The debug console is captured. FileTree puts the
+// tree over another fixture (the event tests').
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -16,9 +17,11 @@
 
 namespace fs = std::filesystem;
 
-class FileEnv : public ::testing::Test {
+template <class Base>
+class FileTree : public Base {
  protected:
   void SetUp() override {
+    Base::SetUp();
     char pattern[] = "/tmp/kk_io_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     top_ = fs::path(pattern).string();
@@ -43,6 +46,7 @@ class FileEnv : public ::testing::Test {
     LoadSave_Roots() = LoadSaveRoots();
     FileAllowList_Free(&FileAllowList_Reading());
     FileAllowList_Free(&FileAllowList_Saving());
+    Base::TearDown();
   }
 
   static std::string Bundle(const char* name) {
@@ -84,3 +88,4 @@ class FileEnv : public ::testing::Test {
   tagIConsole* savedConsole_ = nullptr;
 };
 
+using FileEnv = FileTree<::testing::Test>;

@@ -399,3 +399,51 @@ TEST_F(RoomDrawTest, TileElementsDrawAsTheirBuiltinsLeftThem) {
   GR_Surface_FreeAll();
   Sprite_ResetTable();
 }
+
+// A Draw event that changes the lists the walk stands in: the walk finds its
+// place again by id instead of following links of freed records.
+TEST_F(RoomDrawTest, DrawEventsThatDestroyTheirLayerOrTheNextElementEndTheWalkCleanly) {
+  StartRenderer();
+  LoadDrawingObject();
+  static CRoom* room = nullptr;
+  static int32_t destroyLayer = -1, destroyElement = -1;
+  room = room_;
+  RoomDraw_Hooks().drawInstanceSprite = [](CInstance*, bool) {};
+  // The log runs first; then the hook of this test acts on the lists.
+  static const CompiledScriptEntry entry{"draw_edit", [](CInstance* self, CInstance*, RValue& result, int,
+                                                         RValue**) -> RValue& {
+                                           g_drawn.emplace_back(0, self->id);
+                                           if (destroyElement >= 0) {
+                                             room->RemoveLayerElement(destroyElement, false, false);
+                                             destroyElement = -1;
+                                           }
+                                           if (destroyLayer >= 0) {
+                                             room->DestroyLayer(destroyLayer);
+                                             destroyLayer = -1;
+                                           }
+                                           return result;
+                                         },
+                                         nullptr};
+  datafile::ObjectDef o;
+  o.name = "obj";
+  o.events.resize(EV_DRAW + 1);
+  o.events[EV_DRAW] = {{0, 0}};
+  LoadObjectZero(o, &entry);
+  CLayer* nearer = room_->CreateLayer(-10, "nearer");
+  CInstance* a = room_->CreateInstanceOnLayer(0, 0, layer_, 0);
+  CInstance* b = room_->CreateInstanceOnLayer(0, 0, layer_, 0);
+  CInstance* c = room_->CreateInstanceOnLayer(0, 0, nearer, 0);
+  CInstance* d = room_->CreateInstanceOnLayer(0, 0, nearer, 0);
+  ASSERT_TRUE(a && b && c && d);
+  auto firstOn = [](CLayer* l) { return static_cast<CLayerInstanceElement*>(l->elements.first); };
+  // The first of the deeper layer destroys its own layer: the other one is
+  // not drawn, the nearer layer is. The first of the nearer layer removes
+  // the other's element: that one is not drawn and the walk ends there.
+  const int32_t deepFirst = firstOn(layer_)->instanceId, nearFirst = firstOn(nearer)->instanceId;
+  destroyElement = firstOn(nearer)->next->id;
+  destroyLayer = layer_->id;
+  layer_ = nullptr;
+  g_drawn.clear();
+  Room_DrawLayers(ViewRect{0, 0, 32, 32});
+  EXPECT_EQ(g_drawn, (std::vector<std::pair<int32_t, int32_t>>{{0, deepFirst}, {0, nearFirst}}));
+}

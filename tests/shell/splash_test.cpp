@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/memory_manager.h"
+#include "display_env.h"
 #include "gfx/display.h"
 #include "gfx/png_writer.h"
 #include "gfx/texture.h"
@@ -56,15 +57,7 @@ class Splash : public ::testing::Test {
     EXPECT_TRUE(PNG_EncodeRGBA(reinterpret_cast<const uint8_t*>(pixels.data()), width, height, &png));
     return png;
   }
-  void StartDisplay() {
-    platform::WindowDesc desc;
-    desc.width = desc.height = kWindowSize;
-    desc.visible = false;
-    std::string error;
-    window_ = platform::Window::Create(desc, &error);
-    ASSERT_NE(window_, nullptr) << error;
-    ASSERT_TRUE(GR_D3D_Init(window_.get(), kWindowSize, kWindowSize, 0));
-  }
+  void StartDisplay() { StartTestDisplay(kWindowSize, &window_); }
   static uint32_t ScreenPixel(int x, int y) {
     uint32_t value = 0;
     uint8_t* block = GR_Texture_ReadPixels(GR_D3D_ScreenTexture(), x, y, 1, 1);

@@ -47,19 +47,6 @@ void Tile(DataWriter& w, const RoomTileDef& t) {
   w.U32(t.colour);
 }
 
-// A list: its count and record offsets, then the records.
-template <class T, class WriteRecord>
-void RecordList(DataWriter& w, DataWriter::Label at, const std::vector<T>& records, WriteRecord write) {
-  w.Bind(at);
-  std::vector<DataWriter::Label> labels;
-  for (size_t k = 0; k < records.size(); ++k) labels.push_back(w.NewLabel());
-  w.OffsetList(labels);
-  for (size_t k = 0; k < records.size(); ++k) {
-    w.Bind(labels[k]);
-    write(w, records[k]);
-  }
-}
-
 void LayerTile(DataWriter& w, const LayerTileDef& t) {
   for (int32_t v : {t.x, t.y, t.sprite, t.left, t.top, t.width, t.height, 0, 0}) w.I32(v);
   w.F32(t.xscale);

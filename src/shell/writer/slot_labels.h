@@ -32,4 +32,17 @@ void WriteSlotChunk(DataWriter& w, const char* tag, Slots<T> slots, WriteRecord 
   w.EndChunk();
 }
 
+// A list bound at `at`: its count and record offsets, then the records.
+template <class T, class WriteRecord>
+void RecordList(DataWriter& w, DataWriter::Label at, const std::vector<T>& records, WriteRecord write) {
+  w.Bind(at);
+  std::vector<DataWriter::Label> labels;
+  for (size_t k = 0; k < records.size(); ++k) labels.push_back(w.NewLabel());
+  w.OffsetList(labels);
+  for (size_t k = 0; k < records.size(); ++k) {
+    w.Bind(labels[k]);
+    write(w, records[k]);
+  }
+}
+
 }  // namespace datafile

@@ -1,0 +1,17 @@
+#pragma once
+// The mesh tools of the model library: vertex buffers made from mesh
+// buffers and drawn with a texture pack, vertex counts and bounding boxes,
+// flat and smooth normals and tangents, and one part appended to another
+// under a matrix. The tools that take an mBuff also take a single part
+// buffer as a one-part mesh.
+#include "game/common/script_face.h"
+
+TQL_SCRIPT(tql_Script_vbuff_create_from_mbuff);
+TQL_SCRIPT(tql_Script_vbuff_draw);
+TQL_SCRIPT(tql_Script_mbuff_get_vertices);
+TQL_SCRIPT(tql_Script_mbuff_get_boundingbox);
+TQL_SCRIPT(tql_Script_mbuff_create_flat_normals);
+TQL_SCRIPT(tql_Script_mbuff_create_smooth_normals);
+TQL_SCRIPT(tql_Script_mbuff_combine_ext);
+TQL_SCRIPT(tql_Script_mbuff_create_flat_tangents);
+TQL_SCRIPT(tql_Script_mbuff_create_smooth_tangents);

@@ -1,0 +1,211 @@
+// The bind sample, the upload of a sample to the skinning shader, the
+// helpers the pose scripts share and the binder of the script file.
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "ds/ds_builtins.h"
+#include "game/rig/rig_node.h"
+#include "game/sample/sample_scripts.h"
+#include "game/sample/sample_values.h"
+
+TQL_BUILTIN(array_create);
+TQL_BUILTIN(ds_map_find_value);
+TQL_BUILTIN(ds_map_set);
+TQL_BUILTIN(shader_get_uniform);
+TQL_BUILTIN(shader_set_uniform_i);
+TQL_BUILTIN(shader_set_uniform_f_array);
+TQL_GLOBAL(nodeList);
+TQL_GLOBAL(bindMap);
+TQL_GLOBAL(boneNum);
+TQL_GLOBAL(nodeNum);
+TQL_GLOBAL(AnimUniMap);
+TQL_GLOBAL(sample_create_bind);
+TQL_GLOBAL(sample_update_bind);
+TQL_GLOBAL(sample_set_uniform);
+TQL_GLOBAL(sample_lerp);
+TQL_GLOBAL(sample_splice_branch);
+TQL_GLOBAL(sample_get_node_dq);
+TQL_GLOBAL(sample_get_node_matrix);
+TQL_GLOBAL(sample_get_node_position);
+TQL_GLOBAL(sample_fix);
+
+using tql::Arg;
+
+namespace samples {
+
+void CopyEight(RValue& target, const RValue& source) {
+  if (!tql::IsArray(source)) {
+    tql::Element(source, 0);  // the runtime's error for a value that is no array
+    return;
+  }
+  const int32_t n = source.array->length < 8 ? source.array->length : 8;
+  if (!Prepare(target, n - 1)) return;
+  for (int32_t k = 0; k < n; ++k) {
+    const RValue& e = source.array->items[k];
+    if (e.Kind() == VALUE_REAL)
+      Put(target, k, e.real);
+    else
+      tql::SetElement(target, k, e);
+  }
+}
+
+// A rig's members are its own (the constructor makes them); anything else
+// takes the runtime's member read, with its errors.
+RValue RigView::Member(const CompiledCodeRef& member) const {
+  if (rig_.Kind() == VALUE_OBJECT && rig_.obj && member.id >= 0)
+    if (const RValue* own = KKObjectBase_FindVarRef(rig_.obj, member.id)) return *own;
+  RValue v;
+  RValue_ConstructUndefined(&v);
+  Variable_GetOnTarget(&rig_, member.id, kNoArrayIndex, &v, false, false);
+  return v;
+}
+
+double RigView::Number(double& cache, bool& known, const CompiledCodeRef& member) {
+  if (!known) {
+    cache = tql::Real(Member(member));
+    known = true;
+  }
+  return cache;
+}
+
+double RigView::BoneNum() {
+  return Number(boneNum_, boneKnown_, global_boneNum);
+}
+
+double RigView::NodeNum() {
+  return Number(nodeNum_, nodeKnown_, global_nodeNum);
+}
+
+CDS_List* RigView::List(CDS_List*& cache, const CompiledCodeRef& member) {
+  if (!cache) {
+    const RValue handle = Member(member);
+    cache = DsArg_Get(&handle, 0, DS_KIND_LIST, DsTable_Lists());
+  }
+  return cache;
+}
+
+const RValue& RigView::Node(double i) {
+  CDS_List* list = List(nodeList_, global_nodeList);
+  const RValue* item = list ? list->GetItem(Index(i)) : nullptr;
+  return item ? *item : RValue_Undefined;
+}
+
+double RigView::Bone(double i) {
+  CDS_List* list = List(bindMap_, global_bindMap);
+  const RValue* item = list ? list->GetItem(Index(i)) : nullptr;
+  const double bone = tql::Real(item ? *item : RValue_Undefined);
+  return item ? bone : std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace samples
+
+namespace {
+
+RValue Identity() {
+  return tql::NewArray(
+      {RValue(0), RValue(0), RValue(0), RValue(1), RValue(0), RValue(0), RValue(0), RValue(0)});
+}
+
+double BoneCount(const RValue& rig) {
+  return samples::RigView(rig).BoneNum();
+}
+
+// The cached handle of a uniform of the shader, looked up by name once.
+RValue UniformHandle(const RValue& map, const RValue& shader, const char* suffix, const char* name) {
+  const std::string key = rig::Text(shader) + suffix;
+  RValue handle = tql::CallBuiltin(builtin_ds_map_find_value, {map, RValue(key.c_str())});
+  if (handle.IsUndefined()) {
+    handle = tql::CallBuiltin(builtin_shader_get_uniform, {shader, RValue(name)});
+    tql::CallBuiltin(builtin_ds_map_set, {map, RValue(key.c_str()), handle});
+  }
+  return handle;
+}
+
+}  // namespace
+
+// (rig): identities for every bone, the w of each real part set from the
+// last bone down.
+TQL_SCRIPT(tql_Script_sample_create_bind) {
+  ScriptFrame frame("tql_Script_sample_create_bind");
+  const double n = BoneCount(Arg(argc, args, 0));
+  if (!tql::Greater(n, 0)) {
+    tql::AssignValue(result, Identity());
+    return result;
+  }
+  RValue s = tql::CallBuiltin(builtin_array_create, {RValue(n * 8), RValue(0)});
+  // As many bones as the array made holds (all of them unless it was refused).
+  const int32_t bones = tql::IsArray(s) ? std::min(samples::Index(n), s.array->length / 8) : 0;
+  if (samples::Prepare(s, bones * 8 - 1))
+    for (int32_t b = bones; b-- > 0;) samples::Put(s, b * 8 + 3, 1);
+  tql::AssignValue(result, s);
+  return result;
+}
+TQL_REGISTER_CODE(tql_Script_sample_create_bind);
+
+// (rig, sample): the sample reset in place to bools, true at the w of each
+// real part; a rig without bones gets a new one-bone bind sample instead.
+TQL_SCRIPT(tql_Script_sample_update_bind) {
+  ScriptFrame frame("tql_Script_sample_update_bind");
+  const double n = BoneCount(Arg(argc, args, 0));
+  if (!tql::Greater(n, 0)) {
+    tql::AssignValue(result, Identity());
+    return result;
+  }
+  RValue sample = Arg(argc, args, 1);
+  const RValue yes(true), no(false);
+  for (double i = 8 * n - 1; !tql::Less(i, 0); --i) {
+    // Beyond the longest array the first write reports it.
+    const int32_t at = samples::Index(i);
+    tql::SetElement(sample, at, at % 8 == 3 ? yes : no);
+    if (!tql::IsArray(sample) || sample.array->length <= at) break;  // refused
+  }
+  tql::AssignValue(result, sample);
+  return result;
+}
+TQL_REGISTER_CODE(tql_Script_sample_update_bind);
+
+// (shader, sample): "u_animate" 1 and the sample into "u_boneDQ", or
+// "u_animate" 0 without a sample. Handles are cached per shader in
+// AnimUniMap, a missing uniform as -1, which the writes ignore.
+TQL_SCRIPT(tql_Script_sample_set_uniform) {
+  ScriptFrame frame("tql_Script_sample_set_uniform");
+  const RValue map = tql::Global(global_AnimUniMap);
+  const RValue& shader = Arg(argc, args, 0);
+  const RValue& sample = Arg(argc, args, 1);
+  const RValue animate = UniformHandle(map, shader, "ani", "u_animate");
+  if (!tql::IsArray(sample)) {
+    tql::CallBuiltin(builtin_shader_set_uniform_i, {animate, RValue(false)});
+    tql::AssignValue(result, RValue(false));
+    return result;
+  }
+  tql::CallBuiltin(builtin_shader_set_uniform_i, {animate, RValue(true)});
+  const RValue bones = UniformHandle(map, shader, "smp", "u_boneDQ");
+  tql::CallBuiltin(builtin_shader_set_uniform_f_array, {bones, sample});
+  tql::AssignValue(result, RValue(true));
+  return result;
+}
+TQL_REGISTER_CODE(tql_Script_sample_set_uniform);
+
+TQL_SCRIPT(tql_GlobalScript_pmf_sample) {
+  ScriptFrame frame("tql_GlobalScript_pmf_sample");
+  const struct {
+    const CompiledCodeRef& name;
+    TQL_CompiledFunction function;
+  } scripts[] = {
+      {global_sample_create_bind, tql_Script_sample_create_bind},
+      {global_sample_update_bind, tql_Script_sample_update_bind},
+      {global_sample_set_uniform, tql_Script_sample_set_uniform},
+      {global_sample_lerp, tql_Script_sample_lerp},
+      {global_sample_splice_branch, tql_Script_sample_splice_branch},
+      {global_sample_get_node_dq, tql_Script_sample_get_node_dq},
+      {global_sample_get_node_matrix, tql_Script_sample_get_node_matrix},
+      {global_sample_get_node_position, tql_Script_sample_get_node_position},
+      {global_sample_fix, tql_Script_sample_fix},
+  };
+  KKObjectBase* global = Object_GlobalObject();
+  for (const auto& s : scripts) tql::BindGlobalMethod(s.name, s.function, global);
+  RValue_AssignUndefined(&result);
+  return result;
+}
+TQL_REGISTER_CODE(tql_GlobalScript_pmf_sample);

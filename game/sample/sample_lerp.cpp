@@ -1,0 +1,143 @@
+// Blending two poses of one rig, bone by bone, each bone taking the shorter
+// way between its two rotations. When the two poses' bone 0 rotations are
+// far apart, both poses are first carried rigidly onto their blended bone 0,
+// so that the blend turns the whole pose about it instead of cutting through
+// it. Nothing is allocated on either path when the caller passes a target.
+#include <cmath>
+
+#include "game/sample/sample_scripts.h"
+#include "game/sample/sample_values.h"
+
+TQL_BUILTIN(array_create);
+TQL_BUILTIN(array_copy);
+TQL_BUILTIN(array_length);
+TQL_BUILTIN(lerp);
+
+using samples::At;
+using samples::DQ;
+using tql::Arg;
+
+namespace {
+
+// lerp of the runtime: (b - a) * t + a.
+inline double Lerp(double a, double b, double t) {
+  return (b - a) * t + a;
+}
+
+// The elements both samples must hold for offsets below num to be blended;
+// the runtime's index error (and false) for the first one missing.
+bool Covers(const RValue& a, const RValue& b, int32_t num) {
+  const int32_t need = (num + 7) / 8 * 8;
+  for (const RValue* s : {&a, &b}) {
+    if (!tql::IsArray(*s) || s->array->length < need) {
+      tql::Element(*s, tql::IsArray(*s) ? s->array->length : 0);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Where the blends read and write: in place for plain numbers, else
+// through the runtime's element access.
+struct ReadRaw {
+  const RValue* items;
+  DQ operator()(int32_t o) const { return samples::ReadDQ(items, o); }
+};
+struct ReadValue {
+  const RValue& array;
+  DQ operator()(int32_t o) const { return samples::ReadDQ(array, o); }
+};
+struct WriteRaw {
+  RValue* items;
+  void operator()(int32_t i, double v) const { samples::Store(items, i, v); }
+};
+struct WriteValue {
+  RValue& array;
+  void operator()(int32_t i, double v) const { samples::Put(array, i, v); }
+};
+
+template <typename A, typename B, typename T>
+void Direct(A s1, B s2, T put, double amount, int32_t num) {
+  for (int32_t i = 0; i < num; i += 8) {
+    const DQ a = s1(i), b = s2(i);
+    const double s = samples::Sign(a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]);
+    for (int32_t k = 0; k < 8; ++k) put(i + k, Lerp(a[k], b[k] * s, amount));
+  }
+}
+
+template <typename A, typename B, typename T>
+void Rebased(A s1, B s2, T put, double amount, double d, int32_t num) {
+  const DQ a0 = s1(0), b0 = s2(0);
+  const double s = samples::Sign(d);
+  DQ blended;
+  for (int k = 0; k < 8; ++k) blended[k] = Lerp(a0[k], s * b0[k], amount);
+  const DQ q1 = samples::Multiply(blended, samples::Conjugate(a0));
+  if (s < 0)
+    for (double& v : blended) v = v * -1;
+  const DQ q2 = samples::Multiply(blended, samples::Conjugate(b0));
+  for (int32_t i = 0; i < num; i += 8) {
+    const DQ p1 = samples::Multiply(q1, s1(i));
+    const DQ p2 = samples::Multiply(q2, s2(i));
+    const double t = samples::Sign(p1[0] * p2[0] + p1[1] * p2[1] + p1[2] * p2[2] + p1[3] * p2[3]);
+    for (int32_t k = 0; k < 8; ++k) put(i + k, Lerp(p1[k], p2[k] * t, amount));
+  }
+}
+
+template <typename A, typename B, typename T>
+void Blend(A s1, B s2, T put, double amount, double d, int32_t num) {
+  if (!tql::Less(std::fabs(d) - 0.5, -1e-05))
+    Direct(s1, s2, put, amount, num);
+  else
+    Rebased(s1, s2, put, amount, d, num);
+}
+
+}  // namespace
+
+// (sample1, sample2, amount, target): target as long as sample1; at or
+// beyond the ends of the amount a copy of one of the two.
+TQL_SCRIPT(tql_Script_sample_lerp) {
+  ScriptFrame frame("tql_Script_sample_lerp");
+  const RValue& s1 = Arg(argc, args, 0);
+  const RValue& s2 = Arg(argc, args, 1);
+  const RValue& amountArg = Arg(argc, args, 2);
+  RValue target = Arg(argc, args, 3);
+  const RValue length = tql::CallBuiltin(builtin_array_length, {s1});
+  if (tql::IsAbsent(target)) target = tql::CallBuiltin(builtin_array_create, {length});
+  const int32_t num = tql::IsArray(s1) ? s1.array->length : 0;
+  const uint32_t kind = amountArg.Kind();
+  const bool number = kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT32 || kind == VALUE_INT64;
+  const double amount = number ? tql::Real(amountArg) : 0;
+  if (number && !tql::Greater(amount, 0)) {
+    tql::CallBuiltin(builtin_array_copy, {target, RValue(0), s1, RValue(0), length});
+    tql::AssignValue(result, target);
+    return result;
+  }
+  if (number && !tql::Less(amount, 1)) {
+    tql::CallBuiltin(builtin_array_copy, {target, RValue(0), s2, RValue(0), length});
+    tql::AssignValue(result, target);
+    return result;
+  }
+  const double d =
+      At(s1, 0) * At(s2, 0) + At(s1, 1) * At(s2, 1) + At(s1, 2) * At(s2, 2) + At(s1, 3) * At(s2, 3);
+  // Only numbers blend: anything else is refused as the runtime's lerp
+  // refuses it.
+  if (!number) {
+    tql::CallBuiltin(builtin_lerp, {RValue(At(s1, 0)), RValue(At(s2, 0)), amountArg});
+    tql::AssignValue(result, target);
+    return result;
+  }
+  if (!Covers(s1, s2, num) || !samples::Prepare(target, num - 1)) {
+    tql::AssignValue(result, target);
+    return result;
+  }
+  const RValue* a = samples::Dense(s1, num);
+  const RValue* b = samples::Dense(s2, num);
+  RValue* t = a && b ? samples::DenseTarget(target, num) : nullptr;
+  if (t)
+    Blend(ReadRaw{a}, ReadRaw{b}, WriteRaw{t}, amount, d, num);
+  else
+    Blend(ReadValue{s1}, ReadValue{s2}, WriteValue{target}, amount, d, num);
+  tql::AssignValue(result, target);
+  return result;
+}
+TQL_REGISTER_CODE(tql_Script_sample_lerp);

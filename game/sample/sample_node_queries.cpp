@@ -1,0 +1,142 @@
+// A node's world transform in a pose: a bone's sample entry times its bind
+// transform; a node that is no bone answers from the last of its children
+// that is a bone, times its own bind transform. The dual-quaternion query
+// is the hub: the matrix and position queries compute into the shared
+// scratch AnimTempQ4.
+#include <cmath>
+
+#include "game/math/math_scripts.h"
+#include "game/rig/rig_node.h"
+#include "game/sample/sample_scripts.h"
+#include "game/sample/sample_values.h"
+
+TQL_BUILTIN(matrix_build_identity);
+TQL_GLOBAL(AnimTempQ4);
+
+using samples::DQ;
+using tql::Arg;
+
+namespace {
+
+const char kPrefix[] = "ERROR in script sample_get_node_dq: ";
+
+RValue NewZeros(int32_t n) {
+  RValue v;
+  RValue_NewArray(&v, n);
+  return v;
+}
+
+// The node's world dual quaternion into target; the bind transform when the
+// node has no bone to answer for it.
+void NodeDQ(const RValue& rigValue, const RValue& nodeArg, const RValue& sample, RValue& target) {
+  samples::RigView rig(rigValue);
+  const double node = tql::Real(nodeArg);
+  if (tql::Equal(rig.BoneNum(), 0) || !tql::Less(node, rig.NodeNum()) || tql::Less(node, 0)) {
+    rig::Message(kPrefix + ("Node " + rig::Text(nodeArg) + " does not exist"));
+    return;
+  }
+  const RValue& record = rig.Node(node);
+  const RValue& bind = samples::NodeEntry(record, rig::kWorldDQ);
+  double bone = rig.Bone(node);
+  if (std::isnan(bone)) return;
+  if (tql::Less(bone, 0)) {
+    const RValue& children = samples::NodeEntry(record, rig::kChildren);
+    if (!tql::IsArray(children)) {
+      tql::Element(children, 0);  // the runtime's error for a value that is no array
+      return;
+    }
+    const double count = children.array->length;
+    if (!tql::Greater(count, 0)) {
+      rig::Message(kPrefix + ("The given node " + rig::Text(nodeArg) +
+                              " is not mapped to any bone and does not have any children."));
+      samples::CopyEight(target, bind);
+      return;
+    }
+    for (double i = count - 1; !tql::Less(i, 0) && tql::Less(bone, 0); --i) {
+      bone = rig.Bone(tql::Real(tql::Element(children, samples::Index(i))));
+      if (std::isnan(bone)) return;
+    }
+    if (tql::Less(bone, 0)) {
+      rig::Message(kPrefix + ("The given node " + rig::Text(nodeArg) + " is not mapped to any bone."));
+      samples::CopyEight(target, bind);
+      return;
+    }
+  }
+  const double b = 8 * bone;
+  if (!tql::IsArray(sample)) {
+    tql::Element(sample, 0);  // array_length is undefined: the reads below refuse it
+    return;
+  }
+  if (!tql::Less(b, sample.array->length)) return;
+  const int32_t o = static_cast<int32_t>(b);
+  const RValue& w = o + 3 < sample.array->length ? sample.array->items[o + 3] : tql::Element(sample, o + 3);
+  if (w.IsUndefined()) {
+    samples::CopyEight(target, bind);
+    return;
+  }
+  const double s3 = tql::Real(w);
+  if (tql::Equal(s3, 1) && tql::Equal(samples::At(sample, o + 4), 0) &&
+      tql::Equal(samples::At(sample, o + 5), 0) && tql::Equal(samples::At(sample, o + 6), 0)) {
+    samples::CopyEight(target, bind);
+    return;
+  }
+  const RValue* rawS = samples::DenseDQ(sample, o);
+  const RValue* rawQ = samples::DenseDQ(bind, 0);
+  const DQ s = rawS ? samples::ReadDQ(rawS, 0) : samples::ReadDQ(sample, o);
+  const DQ q = rawQ ? samples::ReadDQ(rawQ, 0) : samples::ReadDQ(bind, 0);
+  if (!samples::Prepare(target, 7)) return;
+  const DQ world = samples::Multiply(s, q);
+  if (RValue* out = samples::DenseTarget(target, 8)) {
+    for (int32_t k = 0; k < 8; ++k) samples::Store(out, k, world[k]);
+  } else {
+    samples::PutDQ(target, 0, world);
+  }
+}
+
+}  // namespace
+
+// (rig, node, sample, target): the target, a new array of 8 when absent.
+TQL_SCRIPT(tql_Script_sample_get_node_dq) {
+  ScriptFrame frame("tql_Script_sample_get_node_dq");
+  RValue target = Arg(argc, args, 3);
+  if (tql::IsAbsent(target)) target = NewZeros(8);
+  NodeDQ(Arg(argc, args, 0), Arg(argc, args, 1), Arg(argc, args, 2), target);
+  tql::AssignValue(result, target);
+  return result;
+}
+TQL_REGISTER_CODE(tql_Script_sample_get_node_dq);
+
+// (rig, node, sample, target): the node's matrix in the target (a new array
+// of 16 when absent), from its dual quaternion normalised in AnimTempQ4.
+TQL_SCRIPT(tql_Script_sample_get_node_matrix) {
+  ScriptFrame frame("tql_Script_sample_get_node_matrix");
+  RValue target = Arg(argc, args, 3);
+  if (tql::IsAbsent(target)) target = NewZeros(16);
+  RValue q = tql::Global(global_AnimTempQ4);
+  RValue scratch = q;
+  NodeDQ(Arg(argc, args, 0), Arg(argc, args, 1), Arg(argc, args, 2), scratch);
+  if (!tql::IsArray(q)) {
+    tql::AssignValue(result, tql::CallBuiltin(builtin_matrix_build_identity, {}));
+    return result;
+  }
+  RValue none(RValue::EmptyKind{VALUE_UNDEFINED});
+  RValue* normalize[2] = {&q, &none};
+  RValue ignored;
+  RValue_ConstructUndefined(&ignored);
+  tql_Script_pmf_dq_normalize(self, other, ignored, 2, normalize);
+  RValue* convert[2] = {&q, &target};
+  return tql_Script_pmf_mat_create_from_dualquat(self, other, result, 2, convert);
+}
+TQL_REGISTER_CODE(tql_Script_sample_get_node_matrix);
+
+// (rig, node, sample): a new [x, y, z], the translation of the node's dual
+// quaternion as the query leaves it in AnimTempQ4 (not normalised).
+TQL_SCRIPT(tql_Script_sample_get_node_position) {
+  ScriptFrame frame("tql_Script_sample_get_node_position");
+  RValue q = tql::Global(global_AnimTempQ4);
+  if (tql::IsAbsent(q)) q = NewZeros(8);
+  NodeDQ(Arg(argc, args, 0), Arg(argc, args, 1), Arg(argc, args, 2), q);
+  RValue* pointers[1] = {&q};
+  return tql_Script_pmf_dq_get_translation(self, other, result, 1, pointers);
+}
+TQL_REGISTER_CODE(tql_Script_sample_get_node_position);

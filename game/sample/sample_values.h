@@ -1,0 +1,187 @@
+#pragma once
+// What the pose scripts share: reading a sample's reals and writing them
+// back on the per-frame path without a builtin call per element, the rig's
+// members and lists read once per call, and the dual-quaternion product in
+// plain doubles.
+//
+// A sample is an ordinary script array. Reads of a real or bool element
+// inside the array go straight to the element; anything else (an index
+// outside, a value of another kind, no array) takes the runtime's own
+// element read, with its errors. Writes settle the target once through the
+// runtime's element write (a new array for a value that is no array, the
+// copy-on-write copy, growth, the immutable error) and then overwrite the
+// elements in place.
+#include <array>
+#include <cstdint>
+
+#include "ds/ds_list.h"
+#include "game/common/script_face.h"
+
+namespace samples {
+
+using DQ = std::array<double, 8>;
+
+// A real as an element or list index: truncated toward zero; values
+// beyond the longest array (and NaN) become an index that no array or list
+// has, with room for an offset of a few elements either way.
+inline int32_t Index(double i) {
+  if (i >= kArrayMaxLength) return kArrayMaxLength;
+  if (!(i > -kArrayMaxLength)) return -kArrayMaxLength;
+  return static_cast<int32_t>(i);
+}
+
+inline double At(const RValue& a, int32_t i) {
+  if (a.Kind() == VALUE_ARRAY && a.array &&
+      static_cast<uint32_t>(i) < static_cast<uint32_t>(a.array->length)) {
+    const RValue& e = a.array->items[i];
+    const uint32_t kind = e.Kind();
+    if (kind == VALUE_REAL || kind == VALUE_BOOL) return e.real;
+  }
+  return tql::ElementReal(a, i);
+}
+
+inline DQ ReadDQ(const RValue& a, int32_t offset) {
+  DQ q;
+  for (int32_t k = 0; k < 8; ++k) q[k] = At(a, offset + k);
+  return q;
+}
+
+// Makes elements 0 to last of target writable in place (growing it when it
+// is shorter); false when the runtime refused the write (it has reported
+// why). An array that the runtime would write as it is is left alone.
+inline bool Prepare(RValue& target, int32_t last) {
+  if (last < 0) return true;
+  if (tql::IsArray(target)) {
+    const RValueArray* r = target.array;
+    const bool ownCopy = !ArrayCopyOnWrite || Array_CurrentOwner() == r->owner || r->refCount == 1;
+    if (last < r->length && ownCopy && !(r->flags & ARRAY_FLAG_IMMUTABLE)) return true;
+  }
+  return Array_GetElementForWrite(&target, last) != nullptr;
+}
+
+// target[i] = v for a target that Prepare settled; any other write goes
+// through the runtime's element write.
+inline void Put(RValue& target, int32_t i, double v) {
+  if (tql::IsArray(target) && static_cast<uint32_t>(i) < static_cast<uint32_t>(target.array->length)) {
+    RValue& e = target.array->items[i];
+    if (!e.NeedsRelease()) {
+      e.real = v;
+      e.flags = 0;
+      e.kind = VALUE_REAL;
+      return;
+    }
+  }
+  tql::SetElement(target, i, v);
+}
+
+inline void PutDQ(RValue& target, int32_t offset, const DQ& q) {
+  for (int32_t k = 0; k < 8; ++k) Put(target, offset + k, q[k]);
+}
+
+// The first n elements of an array when each is a real or a bool (whose
+// payload is its 1 or 0), so that loops read them in place; null otherwise.
+inline const RValue* Dense(const RValue& a, int32_t n) {
+  if (!tql::IsArray(a) || a.array->length < n) return nullptr;
+  const RValue* items = a.array->items;
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t kind = items[i].Kind();
+    if (kind != VALUE_REAL && kind != VALUE_BOOL) return nullptr;
+  }
+  return items;
+}
+// The same for the eight elements of one dual quaternion at offset.
+inline const RValue* DenseDQ(const RValue& a, int32_t offset) {
+  if (!tql::IsArray(a) || offset < 0 || a.array->length - 8 < offset) return nullptr;
+  const RValue* items = a.array->items + offset;
+  for (int32_t i = 0; i < 8; ++i) {
+    const uint32_t kind = items[i].Kind();
+    if (kind != VALUE_REAL && kind != VALUE_BOOL) return nullptr;
+  }
+  return items;
+}
+
+// The first n elements of a target that Prepare settled, when none holds a
+// reference to release, so that loops overwrite them in place; null
+// otherwise.
+inline RValue* DenseTarget(RValue& target, int32_t n) {
+  if (!tql::IsArray(target) || target.array->length < n) return nullptr;
+  RValue* items = target.array->items;
+  for (int32_t i = 0; i < n; ++i)
+    if (items[i].NeedsRelease()) return nullptr;
+  return items;
+}
+
+inline DQ ReadDQ(const RValue* items, int32_t offset) {
+  DQ q;
+  for (int32_t k = 0; k < 8; ++k) q[k] = items[offset + k].real;
+  return q;
+}
+
+inline void Store(RValue* items, int32_t i, double v) {
+  items[i].real = v;
+  items[i].flags = 0;
+  items[i].kind = VALUE_REAL;
+}
+
+// array_copy(target, 0, source, 0, 8): as many of the first eight elements
+// as the source holds.
+void CopyEight(RValue& target, const RValue& source);
+
+// p * q with the Hamilton product: q acts first.
+inline DQ Multiply(const DQ& p, const DQ& q) {
+  auto mul = [](const double* a, const double* b) {
+    return std::array<double, 4>{a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1],
+                                 a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
+                                 a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3],
+                                 a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
+  };
+  const std::array<double, 4> r = mul(p.data(), q.data());
+  const std::array<double, 4> d1 = mul(p.data(), q.data() + 4);
+  const std::array<double, 4> d2 = mul(p.data() + 4, q.data());
+  return {r[0], r[1], r[2], r[3], d1[0] + d2[0], d1[1] + d2[1], d1[2] + d2[2], d1[3] + d2[3]};
+}
+
+inline DQ Conjugate(const DQ& q) {
+  return {-q[0], -q[1], -q[2], q[3], -q[4], -q[5], -q[6], q[7]};
+}
+
+// sign() of the runtime: 1, -1 or 0.
+inline double Sign(double x) {
+  return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0);
+}
+
+// The members and lists of a rig that the pose scripts read, each taken
+// once per call when first needed. A value that is no struct, a member that
+// is no number and a list that is gone end in the runtime's errors.
+class RigView {
+ public:
+  explicit RigView(const RValue& rig) : rig_(rig) {}
+  double BoneNum();
+  double NodeNum();
+  // nodeList[| i]: the node record, or undefined outside the list.
+  const RValue& Node(double i);
+  // bindMap[| i]: the bone of node i, -1 for none. A missing entry is
+  // undefined, which the scripts' arithmetic refuses with the runtime's
+  // error; NaN is returned after it, and callers stop on it.
+  double Bone(double i);
+
+ private:
+  RValue Member(const CompiledCodeRef& member) const;
+  CDS_List* List(CDS_List*& cache, const CompiledCodeRef& member);
+  double Number(double& cache, bool& known, const CompiledCodeRef& member);
+
+  const RValue& rig_;
+  CDS_List* nodeList_ = nullptr;
+  CDS_List* bindMap_ = nullptr;
+  double boneNum_ = 0, nodeNum_ = 0;
+  bool boneKnown_ = false, nodeKnown_ = false;
+};
+
+// Entry e of a node record as it is (an array entry is the array itself):
+// the runtime's errors for a record that is no array or too short.
+inline const RValue& NodeEntry(const RValue& node, int32_t e) {
+  if (node.Kind() == VALUE_ARRAY && node.array && e < node.array->length) return node.array->items[e];
+  return tql::Element(node, e);
+}
+
+}  // namespace samples

@@ -1,0 +1,34 @@
+#include "platform/imgui_input.h"
+
+#include <SDL.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include "platform/window.h"
+
+namespace platform {
+
+bool ImGuiInput_Init(Window* window) {
+  return window && window->sdl_window() && ImGui_ImplSDL2_InitForOpenGL(window->sdl_window(), nullptr);
+}
+
+void ImGuiInput_Shutdown() {
+  ImGui_ImplSDL2_Shutdown();
+}
+
+bool ImGuiInput_Pump() {
+  bool open = true;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+      open = false;
+  }
+  return open;
+}
+
+void ImGuiInput_NewFrame() {
+  ImGui_ImplSDL2_NewFrame();
+}
+
+}  // namespace platform

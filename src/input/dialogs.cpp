@@ -1,0 +1,346 @@
+// The dialog requests, their queue and the provider that shows them.
+#include "input/dialogs.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "core/console.h"
+#include "core/mutex.h"
+#include "core/utf8.h"
+#include "ds/ds_map.h"
+#include "instance/event_stages.h"
+#include "instance/global_variables.h"
+#include "platform/message_box.h"
+
+namespace {
+
+constexpr int32_t kStateFinished = 7;
+constexpr int32_t kDialogEvent = 63;
+
+std::deque<DialogAnswer>& Answers() {
+  static std::deque<DialogAnswer> answers;
+  return answers;
+}
+
+// Oldest first; the front is the one on screen.
+std::deque<DIALOG_REQ_CONTEXT*>& Queue() {
+  static std::deque<DIALOG_REQ_CONTEXT*> queue;
+  return queue;
+}
+
+// Texts that may hold a password are overwritten before their memory goes.
+void Wipe(std::string* text) {
+  if (!text->empty()) explicit_bzero(text->data(), text->size());
+  text->clear();
+}
+
+bool TakeAnswer(DialogAnswer* out) {
+  if (Answers().empty()) return false;
+  *out = Answers().front();
+  Answers().pop_front();
+  return true;
+}
+
+DialogAnswer AskForText(const char* what, const DialogTextEntry& request) {
+  DialogAnswer answer;
+  if (TakeAnswer(&answer)) return answer;
+  if (Dialog_UiHooks().run && Dialog_UiHooks().run(request, &answer)) return answer;
+  DebugConsole->Output("%s: no text-entry dialog on this platform; cancelled\n", what);
+  return DialogAnswer{};
+}
+
+DialogTextEntry Entry(DialogEntryKind kind, const std::string& caption, const std::string& prompt,
+                      const std::string& text, const std::string& password = "") {
+  DialogTextEntry e;
+  e.kind = kind;
+  e.caption = caption;
+  e.prompt = prompt;
+  e.text = text;
+  e.password = password;
+  return e;
+}
+
+bool AskYesNo(const char* caption, const char* prompt) {
+  DialogAnswer answer;
+  if (TakeAnswer(&answer)) return answer.accept;
+  return platform::MessageBox_Show(caption, prompt, {"Yes", "No"}, 1, platform::MessageBoxIcon::Info) == 0;
+}
+
+void Acknowledge(const char* caption, const char* text) {
+  DialogAnswer answer;
+  if (TakeAnswer(&answer)) return;
+  platform::MessageBox_Show(caption, text, {"OK"}, 0, platform::MessageBoxIcon::Info);
+}
+
+int32_t Enqueue(DialogKind kind, const char* caption, const char* prompt, const char* defaultText,
+                int32_t (*completion)(HTTP_REQ_CONTEXT*, void*, int32_t*)) {
+  auto* r = new DIALOG_REQ_CONTEXT();
+  r->url = nullptr;
+  r->state = 1;
+  r->dialogKind = kind;
+  r->caption = caption ? caption : "";
+  r->prompt = prompt ? prompt : "";
+  r->defaultText = defaultText ? defaultText : "";
+  r->completion = completion;
+  r->id = Async_NextRequestId();
+  const int32_t id = r->id;
+  bool wasEmpty;
+  {
+    ScopedLock lock(Async_HttpMutex());
+    Async_AddRequest(r);
+    wasEmpty = Queue().empty();
+    Queue().push_back(r);
+  }
+  if (wasEmpty) DialogQueue_ShowNext();
+  return id;
+}
+
+// The finished request leaves the queue and the next one is shown.
+void Dequeue(DIALOG_REQ_CONTEXT* r) {
+  {
+    ScopedLock lock(Async_HttpMutex());
+    auto& q = Queue();
+    for (auto it = q.begin(); it != q.end(); ++it) {
+      if (*it != r) continue;
+      q.erase(it);
+      break;
+    }
+  }
+  DialogQueue_ShowNext();
+}
+
+DIALOG_REQ_CONTEXT* Queued(int32_t id) {
+  for (DIALOG_REQ_CONTEXT* r : Queue()) {
+    if (r->id == id) return r;
+  }
+  return nullptr;
+}
+
+// Input and question answers: a question's text is "1" for Yes and empty
+// for No, so its value is its status.
+int32_t InputDone(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncLoad) {
+  auto* r = static_cast<DIALOG_REQ_CONTEXT*>(request);
+  const int32_t map = DsMap_Create();
+  DsMap_AddReal(map, "id", r->id);
+  DsMap_AddString(map, "result", r->resultText.c_str());
+  DsMap_AddReal(map, "value", std::atof(r->resultText.c_str()));
+  DsMap_AddReal(map, "status", r->status);
+  *asyncLoad = map;
+  Dequeue(r);
+  return kDialogEvent;
+}
+
+int32_t MessageDone(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncLoad) {
+  auto* r = static_cast<DIALOG_REQ_CONTEXT*>(request);
+  const int32_t map = DsMap_Create();
+  DsMap_AddReal(map, "id", r->id);
+  DsMap_AddReal(map, "status", 1);
+  *asyncLoad = map;
+  Dequeue(r);
+  return kDialogEvent;
+}
+
+// The result holds the user name, a separator (a NUL once a name was given)
+// and the password; both copies are wiped once the map holds them.
+int32_t LoginDone(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncLoad) {
+  auto* r = static_cast<DIALOG_REQ_CONTEXT*>(request);
+  const auto n = static_cast<size_t>(r->resultLength);
+  std::string user = r->resultText.substr(0, std::min(n, r->resultText.size()));
+  std::string password = r->resultText.size() > n + 1 ? r->resultText.substr(n + 1) : "";
+  const int32_t map = DsMap_Create();
+  DsMap_AddReal(map, "id", r->id);
+  DsMap_AddString(map, "username", user.c_str());
+  DsMap_AddString(map, "password", password.c_str());
+  DsMap_AddReal(map, "status", r->status);
+  Wipe(&password);
+  Wipe(&r->resultText);
+  Wipe(&r->defaultText);
+  *asyncLoad = map;
+  Dequeue(r);
+  return kDialogEvent;
+}
+
+void ShowInput(DIALOG_REQ_CONTEXT* r) {
+  DialogAnswer a =
+      AskForText("get_string_async", Entry(DialogEntryKind::Text, r->caption, r->prompt, r->defaultText));
+  const std::string text = a.accept ? Dialog_FitAnswer(a.text) : "";
+  DialogRequest_Complete(r->id, a.accept ? 1 : 0, text);
+}
+
+void ShowQuestion(DIALOG_REQ_CONTEXT* r) {
+  const bool yes = AskYesNo(r->caption.c_str(), r->prompt.c_str());
+  DebugConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+  DialogRequest_Complete(r->id, yes ? 1 : 0, yes ? "1" : "");
+}
+
+void ShowLogin(DIALOG_REQ_CONTEXT* r) {
+  DialogTextEntry request = Entry(DialogEntryKind::Login, r->caption, "", r->prompt, r->defaultText);
+  DialogAnswer a = AskForText("get_login_async", request);
+  Wipe(&request.password);
+  std::string user = a.accept ? Dialog_FitAnswer(a.text) : "";
+  std::string password = a.accept ? Dialog_FitAnswer(a.password) : "";
+  std::string joined = user + "#" + password;
+  if (!a.accept) joined.clear();
+  DialogRequest_CompleteLogin(r->id, static_cast<int32_t>(user.size()), joined);
+  Wipe(&joined);
+  Wipe(&password);
+  Wipe(&a.password);
+}
+
+bool FileDialog(bool save, const char* filter, const char* initialName, const char* title, std::string* out) {
+  const DialogEntryKind kind = save ? DialogEntryKind::SaveFile : DialogEntryKind::OpenFile;
+  const std::string caption = title && *title ? title : save ? "Save As" : "Open";
+  DialogAnswer a = AskForText(save ? "get_save_filename" : "get_open_filename",
+                              Entry(kind, caption, filter ? filter : "", initialName ? initialName : ""));
+  if (!a.accept || a.text.empty()) return false;
+  *out = a.text;
+  return true;
+}
+
+}  // namespace
+
+DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT() {
+  Wipe(&resultText);
+  Wipe(&defaultText);
+}
+
+DialogUiHooks& Dialog_UiHooks() {
+  static DialogUiHooks hooks;
+  return hooks;
+}
+
+void Dialog_QueueAnswer(const DialogAnswer& answer) {
+  Answers().push_back(answer);
+}
+
+void Dialog_ClearAnswers() {
+  for (DialogAnswer& a : Answers()) Wipe(&a.password);
+  Answers().clear();
+}
+
+std::string Dialog_Caption() {
+  const char* name = Runner_Globals().displayName;
+  return name && *name ? name : "Made with Tessera";
+}
+
+std::string Dialog_FitAnswer(const std::string& text) {
+  const size_t limit = kDialogTextSize - 1;
+  if (text.size() <= limit) return text;
+  size_t cut = limit;
+  while (cut > 0 && UTF8_IsContinuation(static_cast<uint8_t>(text[cut]))) --cut;
+  return text.substr(0, cut);
+}
+
+bool InputQuery_Show(const char* caption, const char* prompt, const char* defaultText, std::string* out) {
+  DialogAnswer a = AskForText("get_string", Entry(DialogEntryKind::Text, caption ? caption : "",
+                                                  prompt ? prompt : "", defaultText ? defaultText : ""));
+  if (!a.accept) return false;
+  *out = Dialog_FitAnswer(a.text);
+  return true;
+}
+
+bool QuestionDialog_Show(const char* caption, const char* prompt) {
+  return AskYesNo(caption, prompt);
+}
+
+void MessageDialog_Show(const char* caption, const char* text) {
+  Acknowledge(caption, text);
+}
+
+int32_t DialogRequest_InputAsync(const char* caption, const char* prompt, const char* defaultText) {
+  return Enqueue(DIALOG_INPUT, caption, prompt, defaultText, InputDone);
+}
+
+int32_t DialogRequest_QuestionAsync(const char* caption, const char* prompt) {
+  return Enqueue(DIALOG_QUESTION, caption, prompt, nullptr, InputDone);
+}
+
+int32_t DialogRequest_MessageAsync(const char* caption, const char* text) {
+  return Enqueue(DIALOG_MESSAGE, caption, text, nullptr, MessageDone);
+}
+
+int32_t DialogRequest_LoginAsync(const char* userName, const char* password) {
+  return Enqueue(DIALOG_LOGIN, "Login", userName, password, LoginDone);
+}
+
+void DialogQueue_ShowNext() {
+  DIALOG_REQ_CONTEXT* r;
+  {
+    ScopedLock lock(Async_HttpMutex());
+    if (Queue().empty()) return;
+    r = Queue().front();
+  }
+  switch (r->dialogKind) {
+    case DIALOG_INPUT:
+      return ShowInput(r);
+    case DIALOG_QUESTION:
+      return ShowQuestion(r);
+    case DIALOG_MESSAGE:
+      Acknowledge(r->caption.c_str(), r->prompt.c_str());
+      return DialogRequest_Complete(r->id, 1, "OK");
+    case DIALOG_LOGIN:
+      return ShowLogin(r);
+  }
+}
+
+void DialogRequest_Complete(int32_t id, int32_t status, const std::string& text) {
+  ScopedLock lock(Async_HttpMutex());
+  DIALOG_REQ_CONTEXT* r = Queued(id);
+  if (!r) return;
+  r->status = status;
+  r->resultText = text;
+  r->resultLength = static_cast<int32_t>(text.size()) + 1;
+  r->state = kStateFinished;
+}
+
+void DialogRequest_CompleteLogin(int32_t id, int32_t n, const std::string& text) {
+  ScopedLock lock(Async_HttpMutex());
+  DIALOG_REQ_CONTEXT* r = Queued(id);
+  if (!r) return;
+  r->status = n;
+  r->resultText = text;
+  r->resultLength = n;
+  if (n > 0 && static_cast<size_t>(n) < r->resultText.size()) {
+    r->resultText[static_cast<size_t>(n)] = '\0';
+    r->status = n + 1;
+  }
+  r->state = kStateFinished;
+}
+
+int32_t DialogQueue_Count() {
+  ScopedLock lock(Async_HttpMutex());
+  return static_cast<int32_t>(Queue().size());
+}
+
+void DialogQueue_Reset() {
+  ScopedLock lock(Async_HttpMutex());
+  Queue().clear();
+}
+
+std::string FileDialog_DefaultExtension(const char* filter) {
+  const char* bar = filter ? std::strchr(filter, '|') : nullptr;
+  const char* dot = bar ? std::strchr(bar, '.') : nullptr;
+  if (!dot) return "";
+  const char* end = std::strchr(dot + 1, '|');
+  return end ? std::string(dot + 1, end) : std::string(dot + 1);
+}
+
+bool FileDialog_Open(const char* filter, const char* initialName, const char*, const char* title,
+                     std::string* out) {
+  return FileDialog(false, filter, initialName, title, out);
+}
+
+bool FileDialog_Save(const char* filter, const char* initialName, const char*, const char* title,
+                     std::string* out) {
+  if (!FileDialog(true, filter, initialName, title, out)) return false;
+  // A name typed without an extension takes the filter's first one.
+  const std::string ext = FileDialog_DefaultExtension(filter);
+  const size_t base = out->find_last_of('/') + 1;
+  if (!ext.empty() && ext.find('*') == std::string::npos && out->find('.', base) == std::string::npos) {
+    *out += "." + ext;
+  }
+  return true;
+}

@@ -1,0 +1,123 @@
+#pragma once
+// Dialogs that ask the player for text, a number, a yes or no, a user name
+// and password, or a file name. Modal dialogs answer at once (the frame
+// waits); asynchronous ones are requests in a queue with one dialog shown at
+// a time, oldest first, and each answers with event 63.
+//
+// What shows a dialog is the dialog provider. Scripted answers, when any are
+// queued, answer first, so tests and headless runs never block; otherwise
+// message and question boxes go to the platform's message box, and the
+// text-entry and file dialogs to the window's dialog UI (Dear ImGui, drawn
+// over the game while the dialog waits); where there is no such UI (no
+// display) they are cancelled with a line on the debug console.
+#include <cstdint>
+#include <string>
+
+#include "instance/async_requests.h"
+
+enum DialogKind : int32_t { DIALOG_INPUT = 0, DIALOG_QUESTION = 1, DIALOG_MESSAGE = 2, DIALOG_LOGIN = 3 };
+
+// The shared text areas hold this many bytes, the last one a NUL.
+constexpr int32_t kDialogTextSize = 8194;
+
+struct DIALOG_REQ_CONTEXT : HTTP_REQ_CONTEXT {
+  ~DIALOG_REQ_CONTEXT() override;
+
+  DialogKind dialogKind = DIALOG_INPUT;
+  std::string caption, prompt, defaultText;  // login: prompt is the user name, defaultText the password
+  int32_t status = 0;
+  std::string resultText;
+  int32_t resultLength = 0;
+};
+
+// One scripted answer.
+struct DialogAnswer {
+  bool accept = false;  // OK / Yes
+  std::string text;     // the typed text, the user name or the chosen path
+  std::string password;
+};
+void Dialog_QueueAnswer(const DialogAnswer& answer);
+void Dialog_ClearAnswers();
+
+// A text-entry dialog as the window's dialog UI shows it.
+enum class DialogEntryKind { Text, Login, OpenFile, SaveFile };
+struct DialogTextEntry {
+  DialogEntryKind kind = DialogEntryKind::Text;
+  std::string caption, prompt;
+  std::string text;      // the default text, user name or initial file name
+  std::string password;  // login only
+};
+// The window's text-entry dialogs, installed by the runner shell where a
+// person can see the window; run answers the dialog (false: it could not be
+// shown).
+struct DialogUiHooks {
+  bool (*run)(const DialogTextEntry& request, DialogAnswer* out) = nullptr;
+};
+DialogUiHooks& Dialog_UiHooks();
+
+// The caption of the dialogs: the game's display name, "Made with Tessera"
+// while it has none.
+std::string Dialog_Caption();
+
+// Modal dialogs (no asynchronous result).
+bool InputQuery_Show(const char* caption, const char* prompt, const char* defaultText, std::string* out);
+bool QuestionDialog_Show(const char* caption, const char* prompt);
+void MessageDialog_Show(const char* caption, const char* text);
+
+// Asynchronous dialogs; each returns the request id.
+int32_t DialogRequest_InputAsync(const char* caption, const char* prompt, const char* defaultText);
+int32_t DialogRequest_QuestionAsync(const char* caption, const char* prompt);
+int32_t DialogRequest_MessageAsync(const char* caption, const char* text);
+int32_t DialogRequest_LoginAsync(const char* userName, const char* password);
+void DialogQueue_ShowNext();
+// Marks the request of that id complete with its answer (under "HttpMutex");
+// an id no longer queued is ignored.
+void DialogRequest_Complete(int32_t id, int32_t status, const std::string& text);
+// text is the user name, '#', the password; n the user name's byte length.
+void DialogRequest_CompleteLogin(int32_t id, int32_t n, const std::string& text);
+// Dialogs still queued (tests).
+int32_t DialogQueue_Count();
+// Forgets the queue (the requests themselves stay in the request list).
+void DialogQueue_Reset();
+
+// The file dialogs: the chosen path, or false when cancelled. The save
+// dialog's default extension is the text after the first '.' that follows
+// the first '|' of the filter.
+bool FileDialog_Open(const char* filter, const char* initialName, const char* folder, const char* title,
+                     std::string* out);
+bool FileDialog_Save(const char* filter, const char* initialName, const char* folder, const char* title,
+                     std::string* out);
+std::string FileDialog_DefaultExtension(const char* filter);
+
+// An answer cut to the shared area: at most kDialogTextSize - 1 bytes, never
+// inside a UTF-8 character.
+std::string Dialog_FitAnswer(const std::string& text);
+
+// The remote debugger keeps its link served while a modal dialog holds the
+// main thread: its thread runs for the dialog's length. Installed by the
+// debugger; until then no debugger is ever connected.
+struct DialogDebuggerHooks {
+  bool (*connected)() = nullptr;
+  void (*startThread)() = nullptr;
+  void (*stopThread)() = nullptr;
+  // "Show modal dialog" for the message and question boxes, when the game's
+  // header enables debugger messages.
+  void (*queueModalMessage)() = nullptr;
+};
+DialogDebuggerHooks& Dialog_DebuggerHooks();
+
+// Registers the dialog, information and high-score builtins.
+void Dialog_RegisterBuiltins();
+
+// The high-score table and its drawing belong to the runner shell and to
+// drawing; until they are installed the builtins say so on the debug
+// console and do nothing.
+struct HighScoreHooks {
+  void (*clear)() = nullptr;
+  void (*add)(const char* name, int32_t value) = nullptr;
+  double (*value)(int32_t position) = nullptr;       // positions 1 to 10
+  const char* (*name)(int32_t position) = nullptr;  // positions 1 to 10
+  void (*drawText)(float x, float y, const char* text) = nullptr;
+  int (*textWidth)(const char* text) = nullptr;
+};
+HighScoreHooks& HighScore_Hooks();

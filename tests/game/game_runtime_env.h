@@ -1,0 +1,40 @@
+#pragma once
+// The runtime as a game whose data has loaded and whose global scripts have
+// run, for programs without a test framework (fuzz targets, benchmarks):
+// the builtins the game's scripts call, a global object, errors raised as
+// in a running game with no dialogs, and the consoles quiet.
+#include "core/builtin_table.h"
+#include "core/collector.h"
+#include "core/console.h"
+#include "core/error_context.h"
+#include "core/keep_alive.h"
+#include "core/object_base.h"
+#include "core/script.h"
+#include "core/struct_pool.h"
+#include "ds/ds_builtins.h"
+#include "ds/math_module.h"
+#include "game/game_code_env.h"
+#include "io/io_builtins.h"
+#include "shell/misc_builtins.h"
+
+// False when the code table was refused or a global script failed.
+inline bool GameRuntime_Start() {
+  ObjectModel_InstallValueHooks();
+  GC_Init();
+  ObjectContainer_Create();
+  RValue holder;
+  Object_GlobalObject() = Struct_New(&holder);
+  Error_Context().gameDataLoaded = [] { return true; };
+  Error_Context().headless = true;
+  InternalBuiltins_Register();
+  Script_RegisterBuiltins();
+  Function_Math_Init();
+  IO_RegisterBuiltins();
+  Ds_RegisterBuiltins();
+  DebugBuiltins_Register();
+  Script_InstallHooks();
+  static DummyConsole quiet;
+  DebugConsole = OutputConsole = &quiet;
+  static GameCodeImage code;
+  return GameCode_Load(code, {}) && Script_Prepare();
+}
