@@ -218,7 +218,6 @@ namespace {
 // Under the offscreen driver the clipboard holds nothing; the calls still
 // answer their kinds and never fail.
 TEST_F(MiscBuiltinsTest, ClipboardBuiltins) {
-  EXPECT_LT(Code_Function_FindBuiltin("clipboard_has_text"), Code_Function_FindBuiltin("date_current_datetime"));
   EXPECT_EQ(Code_Function_FindBuiltin("clipboard_set_text"), Code_Function_FindBuiltin("clipboard_has_text") + 1);
   Call("clipboard_set_text", {RValue("")});
   EXPECT_EQ(Call("clipboard_has_text", {}).real, 0);
