@@ -11,6 +11,7 @@
 #include "console_capture.h"
 #include "core/builtin_table.h"
 #include "core/builtin_variables.h"
+#include "ds/ds_map.h"
 #include "event_env.h"
 #include "gfx/display.h"
 #include "instance/global_variables.h"
@@ -244,6 +245,22 @@ TEST_F(OsBuiltinsTest, SystemQueries) {
     EXPECT_EQ(Call("cloud_file_save", {RValue("missing.sav"), RValue("d")}).real, 0);
     EXPECT_NE(console.Text().find("ERROR!!! :: Failed to open file: missing.sav\n"), std::string::npos);
   }
+}
+
+TEST_F(OsBuiltinsTest, InfoMapHoldsTheAdapterAndMachineEntries) {
+  const int32_t map = static_cast<int32_t>(Call("os_get_info", {}).real);
+  ASSERT_NE(DsMap_Get(map), nullptr);
+  auto find = [&](const char* key) {
+    RValue k(key);
+    return DsMap_Get(map)->Find(&k);
+  };
+  for (const char* key : {"video_adapter_description", "video_adapter_vendorid", "video_adapter_sharedsystemmemory",
+                          "video_d3d11_device", "video_d3d11_swapchain", "udid", "is64bit"})
+    EXPECT_NE(find(key), nullptr) << key;
+  EXPECT_EQ(find("video_d3d11_context")->value.Kind(), VALUE_PTR);
+  EXPECT_EQ(find("is64bit")->value.real, 1);
+  EXPECT_EQ(find("video_adapter_description")->value.Kind(), VALUE_STRING);
+  DsMap_Destroy(map);
 }
 
 TEST_F(OsBuiltinsTest, OsVariables) {
