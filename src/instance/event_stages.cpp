@@ -62,6 +62,7 @@ void StageMessages() {
 }
 void StageParticles() {
   Call(g_hooks.particles);
+  Call(g_hooks.wallpaperLink);
 }
 
 const UpdateStage kStages[] = {

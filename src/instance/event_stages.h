@@ -23,6 +23,8 @@ struct DispatchHooks {
   void (*networkSockets)() = nullptr;
   void (*messageEvents)() = nullptr;
   void (*particles)() = nullptr;
+  // The live-wallpaper link, polled after the particles in wallpaper mode.
+  void (*wallpaperLink)() = nullptr;
   // Reaps finished HTTP threads (before the locks are taken); then, after
   // the pending requests, any further asynchronous work (both locks held).
   void (*httpReap)() = nullptr;

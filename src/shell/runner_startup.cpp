@@ -5,6 +5,8 @@
 #include <ctime>
 
 #include "audio/audio.h"
+#include "instance/global_variables.h"
+#include "instance/event_stages.h"
 #include "core/console.h"
 #include "core/error.h"
 #include "core/job_manager.h"
@@ -29,6 +31,7 @@
 #include "shell/runner_paths.h"
 #include "shell/runner.h"
 #include "shell/splash.h"
+#include "shell/wallpaper_link.h"
 
 namespace {
 
@@ -86,7 +89,9 @@ void FrameSteps() {
   VM_Init();
   if (Runner_Options().wallpaper) {
     StartupConsole->Output("Wallpaper Network\n");
-    Skipped("no live-wallpaper link yet, skipped");
+    WallpaperNetwork_Start();
+    WallpaperNetwork_Get()->Process(Timing_Time());
+    Dispatch_Hooks().wallpaperLink = [] { WallpaperNetwork_Get()->Process(Timing_Time()); };
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/console.h"
+#include "platform/tcp_client.h"
 
 bool Wallpaper_MonitorArea(int mode, int index, const MonitorRect* monitors, int count, int primary,
                            MonitorRect* out) {
@@ -54,4 +55,87 @@ bool WallpaperFramer::Feed(const uint8_t* data, size_t size,
   }
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(at));
   return true;
+}
+
+namespace {
+constexpr char kLoopbackHost[] = "localhost";
+}  // namespace
+
+WallpaperLink::WallpaperLink(int port) : port_(port), socket_(new platform::TcpClient()) {}
+
+WallpaperLink::~WallpaperLink() {
+  delete socket_;
+}
+
+bool WallpaperLink::Connected() const {
+  return socket_->IsOpen();
+}
+
+void WallpaperLink::Connect() {
+  if (socket_->IsOpen()) return;
+  DebugConsole->Output("Connecting to %s:%i...\n", kLoopbackHost, port_);
+  int error = 0;
+  if (!socket_->Connect(kLoopbackHost, port_, &error))
+    DebugConsole->Output("Error connecting socket to %s:%i. Error code: %i, errno: %i!\n", kLoopbackHost, port_, -1,
+                         error);
+}
+
+void WallpaperLink::Drop() {
+  socket_->Close();
+  framer_.Reset();
+}
+
+long WallpaperLink::Send(const std::string& text) {
+  if (!socket_->IsOpen()) return -1;
+  const std::vector<uint8_t> bytes = Wallpaper_EncodeMessage(text);
+  const long written = socket_->Write(bytes.data(), bytes.size());
+  if (written < 0) DebugConsole->Output("Error sending packet. Error code: %i!\n", static_cast<int>(written));
+  return written;
+}
+
+void WallpaperLink::Process(int64_t now) {
+  if (now - lastAttempt_ >= kWallpaperInterval) {
+    lastAttempt_ = now;
+    Connect();
+    if (!socket_->IsOpen()) return;
+    // A connection still being made gets its ping on the next tick.
+    if (socket_->Connected()) {
+      const std::vector<uint8_t> ping = Wallpaper_EncodeMessage(kWallpaperPing);
+      if (socket_->Write(ping.data(), ping.size()) < 0) {
+        DebugConsole->Output("Error sending packet. Error code: %i!\n", -1);
+        Drop();
+        return;
+      }
+    }
+  }
+  if (!socket_->IsOpen()) return;
+  std::vector<uint8_t> buffer(kWallpaperMessageMax);
+  const long n = socket_->Read(buffer.data(), buffer.size());
+  if (n < 0) {
+    Drop();  // the host went away; the next tick reconnects
+    return;
+  }
+  if (n == 0) return;
+  DebugConsole->Output("NetworkManager::Process, read %i bytes.\n", static_cast<int>(n));
+  const bool sound = framer_.Feed(buffer.data(), static_cast<size_t>(n), [this](const std::string& message) {
+    DebugConsole->Output("NetworkManager::Process, processing message of %i bytes: %s.\n",
+                         static_cast<int>(message.size()), message.c_str());
+    if (onMessage != nullptr)
+      onMessage(message);
+    else
+      DebugConsole->Output("wallpaper link: no configuration handling yet, message skipped\n");
+  });
+  if (!sound) Drop();
+}
+
+namespace {
+WallpaperLink* g_link = nullptr;
+}  // namespace
+
+void WallpaperNetwork_Start() {
+  if (g_link == nullptr) g_link = new WallpaperLink();
+}
+
+WallpaperLink* WallpaperNetwork_Get() {
+  return g_link;
 }

@@ -41,3 +41,38 @@ class WallpaperFramer {
  private:
   std::vector<uint8_t> pending_;
 };
+
+namespace platform {
+class TcpClient;
+}
+
+// The link to the wallpaper host: connects to the loopback host, pings every
+// 10 seconds (retrying the connection on the same tick while there is none)
+// and hands each whole message received to the message handler.
+class WallpaperLink {
+ public:
+  explicit WallpaperLink(int port = kWallpaperPort);
+  ~WallpaperLink();
+  // Once per frame with the current time in microseconds.
+  void Process(int64_t now);
+  // Sends one message; -1 without a connection or when the write fails.
+  long Send(const std::string& text);
+  // A connection open or being made.
+  bool Connected() const;
+  void (*onMessage)(const std::string& text) = nullptr;
+
+ private:
+  void Connect();
+  void Drop();
+  int port_;
+  int64_t lastAttempt_ = 0;
+  platform::TcpClient* socket_;
+  WallpaperFramer framer_;
+};
+
+constexpr int64_t kWallpaperInterval = 10000000;  // microseconds
+
+// Start-up in wallpaper mode: creates the link and tries the first
+// connection; the update pass then polls it.
+void WallpaperNetwork_Start();
+WallpaperLink* WallpaperNetwork_Get();

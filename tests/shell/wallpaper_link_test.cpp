@@ -1,7 +1,12 @@
 // The wallpaper's monitor area and the framing of the host link's messages.
 #include "shell/wallpaper_link.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -71,6 +76,109 @@ TEST(WallpaperLink, OverlongLengthDropsTheStream) {
   const uint8_t huge[] = {0xFF, 0xFF, 0xFF, 0xFF};
   EXPECT_FALSE(framer.Feed(huge, sizeof huge, handle));
   EXPECT_EQ(got.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A one-connection server on an ephemeral loopback port.
+class LocalServer {
+ public:
+  LocalServer() {
+    listen_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(listen_, 1);
+    socklen_t length = sizeof a;
+    getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &length);
+    port = ntohs(a.sin_port);
+  }
+  ~LocalServer() {
+    if (peer_ >= 0) close(peer_);
+    close(listen_);
+  }
+  bool Accept() {
+    pollfd p{listen_, POLLIN, 0};
+    if (poll(&p, 1, 2000) <= 0) return false;
+    peer_ = accept(listen_, nullptr, nullptr);
+    return peer_ >= 0;
+  }
+  std::vector<uint8_t> Receive(size_t size) {
+    std::vector<uint8_t> out(size);
+    size_t done = 0;
+    while (done < size) {
+      pollfd p{peer_, POLLIN, 0};
+      if (poll(&p, 1, 2000) <= 0) break;
+      const ssize_t n = recv(peer_, out.data() + done, size - done, 0);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    out.resize(done);
+    return out;
+  }
+  void Send(const std::vector<uint8_t>& bytes) { send(peer_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  int port = 0;
+
+ private:
+  int listen_ = -1, peer_ = -1;
+};
+
+std::vector<std::string> g_received;
+
+// Polls the link until it holds a message count or a second has passed.
+void PollUntil(WallpaperLink& link, int64_t now, size_t messages) {
+  for (int i = 0; i < 200 && g_received.size() < messages; ++i) {
+    link.Process(now);
+    usleep(5000);
+  }
+}
+
+TEST(WallpaperLink, TalksToALocalHost) {
+  LocalServer server;
+  WallpaperLink link(server.port);
+  link.onMessage = [](const std::string& m) { g_received.push_back(m); };
+  g_received.clear();
+  int64_t now = kWallpaperInterval;
+  link.Process(now);
+  ASSERT_TRUE(server.Accept());
+  std::vector<uint8_t> ping = server.Receive(20);
+  if (ping.empty()) {  // the connection was still being made: the next tick pings
+    now += kWallpaperInterval;
+    link.Process(now);
+    ping = server.Receive(20);
+  }
+  EXPECT_EQ(ping, Wallpaper_EncodeMessage(kWallpaperPing));
+
+  std::vector<uint8_t> stream = Wallpaper_EncodeMessage("{\"type\": \"connected\"}");
+  const std::vector<uint8_t> reset = Wallpaper_EncodeMessage("{\"type\": \"config_reset\"}");
+  server.Send(stream);
+  server.Send(std::vector<uint8_t>(reset.begin(), reset.begin() + 7));
+  PollUntil(link, now, 1);
+  server.Send(std::vector<uint8_t>(reset.begin() + 7, reset.end()));
+  PollUntil(link, now, 2);
+  EXPECT_EQ(g_received, (std::vector<std::string>{"{\"type\": \"connected\"}", "{\"type\": \"config_reset\"}"}));
+  EXPECT_GT(link.Send("{\"type\": \"config\"}"), 0);
+  EXPECT_EQ(server.Receive(4 + 18), Wallpaper_EncodeMessage("{\"type\": \"config\"}"));
+
+  // A length over the buffer drops the connection.
+  server.Send({0x01, 0x00, 0x01, 0x00});
+  for (int i = 0; i < 200 && link.Connected(); ++i) {
+    link.Process(now);
+    usleep(5000);
+  }
+  EXPECT_FALSE(link.Connected());
+  EXPECT_EQ(g_received.size(), 2u);
+}
+
+TEST(WallpaperLink, WithoutAHostNothingIsSent) {
+  WallpaperLink link(1);  // nothing listens on port 1
+  link.Process(kWallpaperInterval);
+  for (int i = 0; i < 20; ++i) link.Process(kWallpaperInterval);
+  EXPECT_EQ(link.Send("{}"), -1);
+  EXPECT_FALSE(link.Connected());
 }
 
 }  // namespace
