@@ -122,15 +122,6 @@ Times TimesOf(CInstance* self) {
   return t;
 }
 
-DQ Normalized(const DQ& q) {
-  DQ r = q;
-  const double inv = 1 / std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-  for (double& v : r) v *= inv;
-  const double along = r[0] * r[4] + r[1] * r[5] + r[2] * r[6] + r[3] * r[7];
-  for (int k = 0; k < 4; ++k) r[4 + k] -= r[k] * along;
-  return r;
-}
-
 CDS_List* NodeListOf(const RValue& rig) {
   RValue handle;
   RValue_ConstructUndefined(&handle);
@@ -157,9 +148,18 @@ double QuatDot(const DQ& a, const DQ& b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
 }
 
-// Node i of a pose as eight reals.
+// Node i of a pose as eight reals: read in place when the entry is an
+// array of eight numbers, else through the runtime's element reads.
 DQ PoseDQ(const RValue& pose, int32_t i) {
+  if (tql::IsArray(pose) && static_cast<uint32_t>(i) < static_cast<uint32_t>(pose.array->length))
+    if (const RValue* items = samples::DenseDQ(pose.array->items[i], 0)) return samples::ReadDQ(items, 0);
   return samples::ReadDQ(tql::Element(pose, i), 0);
+}
+
+DQ NodeDQ(const RValue& node, rig::NodeEntry e) {
+  const RValue& entry = samples::NodeEntry(node, e);
+  if (const RValue* items = samples::DenseDQ(entry, 0)) return samples::ReadDQ(items, 0);
+  return samples::ReadDQ(entry, 0);
 }
 
 // Negates node i of a stored pose in place (the keyframe itself changes;
@@ -226,7 +226,13 @@ TQL_SCRIPT(tql_Method_pmf_anim_generate_sample) {
     rig::Call(tql_Method_pmf_anim_update, self, {});
   }
   const int32_t nodeNum = clip::Row(clip::GetReal(self, clip::kNodeNum));
-  RValue sample = tql::CallBuiltin(builtin_array_create, {RValue(boneNum * 8), RValue(0)});
+  // array_create(boneNum * 8, 0), its zeros written over in place below.
+  const double cells = boneNum * 8;
+  RValue sample;
+  if (cells < kArrayMaxLength)
+    RValue_NewArray(&sample, static_cast<int32_t>(cells));
+  else
+    sample = tql::CallBuiltin(builtin_array_create, {RValue(cells), RValue(0)});  // the runtime's refusal
   const int m = Mode(mode);
   const clip::Times times = clip::TimesOf(self);
   RValue pa, pb, pc;
@@ -250,7 +256,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_generate_sample) {
   }
   static std::vector<DQ> world;
   if (world.size() < static_cast<size_t>(nodeNum)) world.resize(nodeNum);
-  world[0] = samples::ReadDQ(samples::NodeEntry(clip::NodeOf(list, 0), rig::kWorldDQ), 0);
+  world[0] = NodeDQ(clip::NodeOf(list, 0), rig::kWorldDQ);
   int32_t bone = 0;
   const double w1 = 0.5 * (1 - amount) * (1 - amount), w2 = 2 * amount * (1 - amount),
                w3 = 0.5 * amount * amount;
@@ -272,7 +278,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_generate_sample) {
       q = clip::Normalized(q);
     }
     const RValue& node = clip::NodeOf(list, i);
-    q = samples::Multiply(samples::ReadDQ(samples::NodeEntry(node, rig::kLocalDQ), 0), q);
+    q = samples::Multiply(NodeDQ(node, rig::kLocalDQ), q);
     const int32_t parent = samples::Index(tql::Real(samples::NodeEntry(node, rig::kParent)));
     if (parent < 0 || parent >= nodeNum) {
       Error_Report("node %d names parent %d, which is not in the rig", i, parent);
@@ -281,8 +287,11 @@ TQL_SCRIPT(tql_Method_pmf_anim_generate_sample) {
     world[i] = samples::Multiply(world[parent], q);
     if (tql::Truthy(samples::NodeEntry(node, rig::kIsBone))) {
       q = clip::Normalized(
-          samples::Multiply(world[i], samples::ReadDQ(samples::NodeEntry(node, rig::kWorldDQInverse), 0)));
-      samples::PutDQ(sample, bone * 8, q);  // past boneNum it grows, as the runtime's writes would
+          samples::Multiply(world[i], NodeDQ(node, rig::kWorldDQInverse)));
+      if (tql::IsArray(sample) && bone * 8 + 8 <= sample.array->length)
+        for (int k = 0; k < 8; ++k) samples::Store(sample.array->items, bone * 8 + k, q[k]);
+      else
+        samples::PutDQ(sample, bone * 8, q);  // past boneNum it grows, as the runtime's writes would
       ++bone;
     }
   }
