@@ -64,23 +64,26 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_add) {
 }
 
 // (keyframe): the rows after it move up one; the grid loses its last row.
+// An index that names no row changes nothing.
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_delete) {
   ScriptFrame frame("tql_Method_pmf_anim_keyframe_delete");
   const double keyframe = tql::Real(Arg(argc, args, 0));
   const double count = GetReal(self, clip::kKeyframeNum);
   CDS_Grid* grid = clip::Grid(self);
+  RValue_AssignUndefined(&result);
+  if (!(keyframe > -1 && keyframe < count)) return result;
   for (double i = std::floor(keyframe) + 1; i < count && grid; ++i) {
     SetCell(self, 0, i - 1, clip::Cell(grid, 0, clip::Row(i)));
     SetCell(self, 1, i - 1, clip::Cell(grid, 1, clip::Row(i)));
   }
   clip::Set(self, clip::kKeyframeNum, count - 1);
   clip::Resize(self, count - 1);
-  RValue_AssignUndefined(&result);
   return result;
 }
 
 // (keyframe, time): a copy of the keyframe's first nodeNum node dual
-// quaternions at the rounded time; the existing row when one holds it.
+// quaternions at the rounded time; the existing row when one holds it, -1
+// after the runtime's error when the source row holds no pose.
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_duplicate) {
   ScriptFrame frame("tql_Method_pmf_anim_keyframe_duplicate");
   const double keyframe = tql::Real(Arg(argc, args, 0));
@@ -91,6 +94,12 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_duplicate) {
     return result;
   }
   const RValue source = clip::Cell(clip::Grid(self), 1, clip::Row(keyframe));
+  // A source row without a pose is refused before the grid grows.
+  if (!tql::IsArray(source)) {
+    tql::Element(source, 0);
+    tql::AssignReal(result, -1);
+    return result;
+  }
   const double row = GetReal(self, clip::kKeyframeNum);
   clip::Resize(self, row + 1);
   clip::Set(self, clip::kKeyframeNum, row + 1);

@@ -34,6 +34,9 @@ TEST_F(ClipEditingTest, EditingKeepsRowsUniqueAndSorted) {
   EXPECT_EQ(PoseDQ(clip, 3, 0), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(Call(clip, "keyframe_duplicate", {RValue(0), RValue(0.5004)}).real, 2);  // already there
   EXPECT_EQ(Height(clip), 4);
+  // Rows that do not exist change nothing.
+  for (double missing : {-1e9, -1.0, 4.0, 1e9}) Call(clip, "keyframe_delete", {RValue(missing)});
+  EXPECT_EQ(Height(clip), 4);
   Call(clip, "keyframe_clear", {RValue(3)});
   EXPECT_EQ(PoseDQ(clip, 3, 0), (std::vector<double>{0, 0, 0, 1, 0, 0, 0, 0}));
   EXPECT_EQ(Times(clip)[3], 0.75);
