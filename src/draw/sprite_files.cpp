@@ -229,12 +229,6 @@ int32_t PostMap(const HttpImageEvent& e, int32_t kind, int32_t* asyncLoad) {
   return kind;
 }
 
-int32_t CompleteImage(HTTP_REQ_CONTEXT* request, void* user, int32_t* asyncLoad) {
-  HttpImageEvent e;
-  const int32_t kind = Sprite_OnHttpImage(ResultOf(request), *static_cast<SpriteHttpRecord*>(user), &e);
-  return PostMap(e, kind, asyncLoad);
-}
-
 int32_t CompleteImageOrPlaceholder(HTTP_REQ_CONTEXT* request, void* user, int32_t* asyncLoad) {
   HttpImageEvent e;
   const int32_t kind =
@@ -248,6 +242,22 @@ int32_t CompleteImageRequest(HTTP_REQ_CONTEXT* request, void* user, int32_t*) {
 
 }  // namespace
 
+int32_t Sprite_CompleteHttpImage(HTTP_REQ_CONTEXT* request, void* user, int32_t* asyncLoad) {
+  // A caller without a record (an extension's mistake) still gets its map.
+  static const SpriteHttpRecord kNoSprite{-1, 1, 0, 0, 0};
+  const SpriteHttpRecord& record = user != nullptr ? *static_cast<SpriteHttpRecord*>(user) : kNoSprite;
+  HttpImageEvent e;
+  const int32_t kind = Sprite_OnHttpImage(ResultOf(request), record, &e);
+  return PostMap(e, kind, asyncLoad);
+}
+
+SpriteHttpRecord* Sprite_ReserveForDownload(int32_t* index, int32_t xOrigin, int32_t yOrigin, int32_t frames,
+                                            int32_t flags) {
+  const int32_t sprite = Sprite_CreateEmpty();
+  if (index != nullptr) *index = sprite;
+  return new SpriteHttpRecord{sprite, frames, xOrigin, yOrigin, flags};
+}
+
 void Sprite_FreeHttpContext(HTTP_REQ_CONTEXT* request) {
   delete static_cast<SpriteHttpRecord*>(request->userData);
   request->userData = nullptr;
@@ -260,7 +270,7 @@ void Sprite_FreeHttpRequestId(HTTP_REQ_CONTEXT* request) {
 
 bool Sprite_StartHttpGet(const char* url, const SpriteHttpRecord& record, bool placeholderOnFail) {
   Http_ErrorPrinting() = true;
-  Http_Get(url, placeholderOnFail ? CompleteImageOrPlaceholder : CompleteImage, Sprite_FreeHttpContext,
+  Http_Get(url, placeholderOnFail ? CompleteImageOrPlaceholder : Sprite_CompleteHttpImage, Sprite_FreeHttpContext,
            new SpriteHttpRecord(record));
   return true;
 }

@@ -40,6 +40,13 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
 // completions below run at the asynchronous stage.
 bool Sprite_StartHttpGet(const char* url, const SpriteHttpRecord& record, bool placeholderOnFail);
 bool Sprite_StartHttpImageRequest(const char* url, int32_t requestId);
+// The completion of a download whose user record is a SpriteHttpRecord:
+// decodes into the record's sprite and builds the image-loaded map.
+int32_t Sprite_CompleteHttpImage(struct HTTP_REQ_CONTEXT* request, void* user, int32_t* asyncLoad);
+// Adds an empty sprite for a download started elsewhere and returns its
+// record (freed by Sprite_FreeHttpContext).
+SpriteHttpRecord* Sprite_ReserveForDownload(int32_t* index, int32_t xOrigin, int32_t yOrigin, int32_t frames,
+                                            int32_t flags);
 // Deleters of the two user records.
 void Sprite_FreeHttpContext(struct HTTP_REQ_CONTEXT* request);
 void Sprite_FreeHttpRequestId(struct HTTP_REQ_CONTEXT* request);
