@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/memory_manager.h"
-#include "game/clip/clip_scripts.h"
+#include "game/anim/clip_scripts.h"
 #include "game/game_runtime_env.h"
 #include "game/rig/rig_scripts.h"
 

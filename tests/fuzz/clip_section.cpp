@@ -11,7 +11,7 @@
 #include "core/error.h"
 #include "core/exceptions.h"
 #include "ds/ds_registry.h"
-#include "game/clip/clip_scripts.h"
+#include "game/anim/clip_scripts.h"
 #include "game/game_runtime_env.h"
 #include "io/buffer_table.h"
 

@@ -8,8 +8,8 @@
 #include "ds/ds_builtins.h"
 #include "ds/ds_list.h"
 #include "ds/ds_registry.h"
-#include "game/clip/clip_lookup.h"
-#include "game/clip/clip_values.h"
+#include "game/anim/clip_lookup.h"
+#include "game/anim/clip_values.h"
 #include "game/rig/rig_node.h"
 #include "game/sample/sample_values.h"
 

@@ -6,7 +6,7 @@
 #include "ds/ds_builtins.h"
 #include "ds/ds_registry.h"
 
-#include "game/clip/clip_values.h"
+#include "game/anim/clip_values.h"
 #include "game/common/script_struct.h"
 #include "game/rig/rig_node.h"
 

@@ -2,8 +2,8 @@
 // node dual quaternion acts in its node's bind frame under its parent.
 #include <vector>
 
-#include "game/clip/clip_lookup.h"
-#include "game/clip/clip_values.h"
+#include "game/anim/clip_lookup.h"
+#include "game/anim/clip_values.h"
 #include "game/common/script_struct.h"
 #include "game/math/math_scripts.h"
 #include "game/rig/rig_node.h"

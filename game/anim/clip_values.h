@@ -2,7 +2,7 @@
 // What the clip's methods share: its members on self, its keyframe grid,
 // and new poses.
 #include "ds/ds_grid.h"
-#include "game/clip/clip_scripts.h"
+#include "game/anim/clip_scripts.h"
 
 namespace clip {
 

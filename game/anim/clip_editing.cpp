@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/clip/clip_values.h"
+#include "game/anim/clip_values.h"
 
 TQL_BUILTIN(array_create);
 TQL_BUILTIN(array_copy);

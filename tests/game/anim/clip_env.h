@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/clip/clip_scripts.h"
+#include "game/anim/clip_scripts.h"
 #include "rig_env.h"
 
 class ClipTest : public RigTest {

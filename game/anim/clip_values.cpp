@@ -1,4 +1,4 @@
-#include "game/clip/clip_values.h"
+#include "game/anim/clip_values.h"
 
 #include "ds/ds_builtins.h"
 #include "ds/ds_registry.h"

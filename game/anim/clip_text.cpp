@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/clip/clip_values.h"
+#include "game/anim/clip_values.h"
 #include "game/rig/rig_node.h"
 #include "game/sample/sample_values.h"
 
