@@ -32,3 +32,4 @@ TQL_SCRIPT(tql_Script_texpack_remove_sprite);
 TQL_SCRIPT(tql_Script_texpack_create);
 TQL_SCRIPT(tql_Script_texpack_add_sprite);
 TQL_SCRIPT(tql_Script_texpack_replace_sprite);
+TQL_SCRIPT(tql_Script__load_bmp);

@@ -29,7 +29,6 @@ TQL_BUILTIN(surface_free);
 TQL_BUILTIN(draw_clear_alpha);
 TQL_GLOBAL(TexMapExternalSprite);
 
-TQL_SCRIPT(tql_Script__load_bmp);
 
 using tql::Arg;
 
