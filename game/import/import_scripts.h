@@ -23,6 +23,7 @@ TQL_SCRIPT(tql_Script_mbuff_load_obj_from_buffer);
 TQL_SCRIPT(tql_Script_mbuff_load_obj);
 TQL_SCRIPT(tql_Script_vbuff_load_obj);
 TQL_SCRIPT(tql_Script_mbuff_load);
+TQL_SCRIPT(tql_Script_mbuff_load_zip_ext);
 
 // Texture packs and the material libraries that fill them.
 TQL_SCRIPT(tql_Script_texpack_load_mtl);
