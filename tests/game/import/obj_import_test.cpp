@@ -4,6 +4,7 @@
 
 #include "game/import/import_scripts.h"
 #include "game/import/obj_reader.h"
+#include "game/model/model_scripts.h"
 #include "io/save_area.h"
 #include "mesh_env.h"
 
@@ -166,6 +167,12 @@ TEST_F(ObjImport, FilesLoadAsTheBufferReaderReadsThem) {
             BufferBytes(static_cast<int32_t>(tql::ElementReal(tql::Element(direct, 0), 0))));
   const RValue vbuff = Run(tql_Script_vbuff_load_obj, {RValue("tri.obj")});
   EXPECT_EQ(tql::IsArray(vbuff) ? vbuff.array->length : 0, 1);
+  // A saved mBuff loads back whole.
+  Run(tql_Script_mbuff_save, {mbuff, RValue("tri.mbuff")});
+  const RValue back = Run(tql_Script_mbuff_load, {RValue("tri.mbuff")});
+  ASSERT_TRUE(tql::IsArray(back));
+  EXPECT_EQ(BufferBytes(static_cast<int32_t>(tql::ElementReal(back, 0))),
+            BufferBytes(static_cast<int32_t>(tql::ElementReal(mbuff, 0))));
   LoadSave_Roots() = saved;
   std::filesystem::remove_all(folder);
 }
