@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ namespace {
 constexpr int32_t kLivePairs = 500000;  // a struct and the array it holds
 constexpr int32_t kPerBlock = 1000;
 constexpr int64_t kFrameMicroseconds = 16667;
+
+// Frames of BM_FrameStep: 600 by default; KK_GC_BENCH_FRAMES asks for more,
+// so that the runs over a young heap complete several collections.
+int64_t FrameCount() {
+  const char* frames = std::getenv("KK_GC_BENCH_FRAMES");
+  return frames && std::atoi(frames) > 0 ? std::atoi(frames) : 600;
+}
 
 // The heap of a loaded game: blocks of structs, each struct holding a small
 // array, all reachable from the global object.
@@ -61,9 +69,10 @@ void BuildHeap(bool duringLoading, bool threaded = true) {
   GC_SetLoading(false);
 }
 
-// At run time, with no root pushed, every struct gets one more array: the
-// write barrier names the global object as the holder, so each array sits
-// in generation 0's remembered set.
+// At run time, with no root pushed, every struct gets one more array: each
+// struct, made while loading, holds a young array, so half a million
+// arrays sit in generation 0's remembered set (and the structs in those of
+// generations 1-3).
 void AddLooseArrays() {
   KKObjectBase* global = Object_GlobalObject();
   for (int32_t b = 0; b < kLivePairs / kPerBlock; ++b) {
@@ -160,7 +169,7 @@ BENCHMARK(BM_FrameStep)
     ->Args({0, 0, 0})
     ->Args({1, 1, 1})
     ->Args({1, 0, 1})
-    ->Iterations(600)
+    ->Iterations(FrameCount())
     ->Unit(benchmark::kMicrosecond);
 
 // A forced collection of generations 0..3 (what gc_collect asks for) and a

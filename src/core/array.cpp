@@ -121,8 +121,13 @@ RValueArray* Array_Create() {
   return NewRecord();
 }
 
+// A new array is recorded against a holder only when one is pushed, as a new
+// struct is: the store that keeps it takes its own barrier. Recording it
+// against the global object instead would put it in generation 0's
+// remembered set, a root of every young collection, where it stayed alive
+// after it was dropped.
 RValueArray* RValue_NewArray(RValue* v, int32_t length) {
-  RValueArray* r = Array_MakeValue(v, Array_BarrierHolder());
+  RValueArray* r = Array_MakeValue(v, GC_TopRoot());
   if (length > 0) Array_Grow(r, length);
   return r;
 }

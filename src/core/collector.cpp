@@ -83,10 +83,20 @@ bool& GC_RoomIsCurrent() {
 
 namespace {
 
+// Shrinking rehashes in one go, so only a set that is empty (replaced) or
+// small enough to fit the step is shrunk; a larger sparse one keeps its
+// table, which the scan walks in slices.
 void ShrinkYoungerSets(GCState& s) {
+  constexpr int32_t kLargestShrink = 1 << 15;
   for (int32_t g = 0; g < s.nextGeneration; ++g) {
-    GCObjectSet* set = s.generations[g].rememberedSet;
-    if (set->capacity > 16 && set->count * 16 < set->capacity) set->Shrink(16);
+    GCObjectSet*& set = s.generations[g].rememberedSet;
+    if (set->capacity <= 16 || set->count * 16 >= set->capacity) continue;
+    if (set->count == 0) {
+      GCGenerationSet_Delete(set);
+      set = new GCObjectSet(16);
+    } else if (set->capacity <= kLargestShrink) {
+      set->Shrink(16);
+    }
   }
 }
 
@@ -211,6 +221,7 @@ void GC_ResetGenerations() {
   s.gcFrame = 0;
   for (GCGeneration& g : s.generations) {
     GCGenerationSet_EndScan(&g);
+    GCGenerationSet_EndMerge(&g);
     g.roots.count = 0;
     g.rememberedSet->ForEach([](GCObjectSet::Element& e) { e.key->flags &= ~OBJECT_FLAG_REMEMBERED; });
     g.rememberedSet->Clear();

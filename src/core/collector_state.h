@@ -46,11 +46,20 @@ struct GCVector {
 // meanwhile go to a fresh rememberedSet, removals leave a null value in the
 // frozen set and are listed in scanRemoved. When the scan reaches the end
 // the two sets merge back into one.
+//
+// When a collection moves the sets up a generation and the receiving
+// generation's set is not empty, both sets become `incoming` and their
+// entries are copied a slice at a time into a fresh set sized for both (one
+// insertion into a set of half a million would rehash it in one frame);
+// until the copy ends an entry of either counts as remembered, and a removal
+// leaves a null value there.
 struct GCGeneration {
   GCObjectSet* rememberedSet = nullptr;
   GCObjectSet* scanning = nullptr;
   int32_t scanCursor = 0;
   GCVector<KKObjectBase*> scanRemoved;
+  GCObjectSet* incoming[2] = {nullptr, nullptr};
+  int32_t mergeCursor = 0;  // over incoming[0], then incoming[1]
   GCVector<KKObjectBase*> roots;
   int32_t number = 0;
   int32_t minSlot = 0x7FFFFFFF;
@@ -70,6 +79,22 @@ struct GCGeneration {
 struct GCMarkEntry {
   KKObjectBase* object;
   bool forced;
+};
+
+// The grey stack, in fixed chunks that stay allocated: grown as one block
+// it would copy millions of entries inside a single step.
+struct GCMarkStack {
+  static constexpr int32_t kChunkBits = 16;
+  static constexpr int32_t kChunkMask = (1 << kChunkBits) - 1;
+  GCVector<GCMarkEntry*> chunks;
+  int32_t count = 0;
+  GCMarkEntry& At(int32_t i) { return chunks.data[i >> kChunkBits][i & kChunkMask]; }
+  void Push(const GCMarkEntry& e) {
+    if ((count >> kChunkBits) == chunks.count) {
+      chunks.Push(static_cast<GCMarkEntry*>(Runtime_Alloc(sizeof(GCMarkEntry) << kChunkBits)));
+    }
+    At(count++) = e;
+  }
 };
 
 // Invariant of the registry: objects[o->registrySlot] == o for every
@@ -127,7 +152,7 @@ struct GCState {
 
   GCRegistry registry;
   GCVector<uint32_t> bitmap;  // count = words in use
-  GCVector<GCMarkEntry> markStack;
+  GCMarkStack markStack;
   GCVector<KKObjectBase*> barrierStack;
   GCGeneration generations[kGCGenerationCount];
 };
@@ -143,10 +168,11 @@ inline bool GC_SlotInSweepRange(const GCState& s, int32_t slot) {
 }
 // Whether a slice that has handled `done` objects stops here: every 256 objects
 // it reads the clock against its deadline. A forced slice (no deadline) runs
-// to the end.
+// to the end, and every slice handles at least one object, so a collection
+// always moves on.
 int64_t GC_Now();
 inline bool GC_SliceOver(const GCState& s, int32_t done, int64_t deadline) {
-  if (deadline == INT64_MAX) return false;
+  if (deadline == INT64_MAX || done == 0) return false;
   if (s.sliceObjects > 0) return done % s.sliceObjects == 0;
   return done % 256 == 0 && GC_Now() > deadline;
 }
@@ -175,6 +201,16 @@ struct GCState;
 bool GCGenerationSet_ScanMore(GCState& s, GCGeneration* record, int32_t count);
 // Ends a scan at once (a collection dropped or reset): the sets merge back.
 void GCGenerationSet_EndScan(GCGeneration* record);
+// Moves the set of generation `from` up into generation `from` + 1's; a
+// copy that cannot be a pointer swap is left to GCGenerationSet_MergeMore.
+void GCGenerationSet_MoveUp(GCGeneration* from, GCGeneration* to);
+// Copies up to `count` more incoming entries; true once none is left.
+bool GCGenerationSet_MergeMore(GCGeneration* record, int32_t count);
+// Deletes a set no longer used; a large table is left to the collector
+// thread to free.
+void GCGenerationSet_Delete(GCObjectSet* set);
+// Ends a merge at once.
+void GCGenerationSet_EndMerge(GCGeneration* record);
 void GCGenerationSet_Add(GCGeneration* record, KKObjectBase* object);
 void GCGenerationSet_Remove(GCGeneration* record, KKObjectBase* object);
 void GC_AddToGenerationList(GCGeneration* record, KKObjectBase* object, bool forced);

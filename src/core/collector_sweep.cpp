@@ -44,7 +44,7 @@ void ComputeSweepRange(GCState& s, int32_t n) {
 
 void AbandonMarkStack(GCState& s) {
   for (int32_t i = 0; i < s.markStack.count; ++i) {
-    if (KKObjectBase* o = s.markStack.data[i].object) o->flags &= ~OBJECT_FLAG_GREY;
+    if (KKObjectBase* o = s.markStack.At(i).object) o->flags &= ~OBJECT_FLAG_GREY;
   }
   s.markStack.count = 0;
 }
@@ -64,7 +64,10 @@ void StartCollection(GCState& s, int32_t n) {
   r.maxAge = 0;
   // A scan left by a dropped collection ends first; then the set freezes
   // and marking greys it a slice at a time.
-  for (GCGeneration& g : s.generations) GCGenerationSet_EndScan(&g);
+  for (GCGeneration& g : s.generations) {
+    GCGenerationSet_EndScan(&g);
+    GCGenerationSet_EndMerge(&g);
+  }
   r.scanning = r.rememberedSet;
   r.scanCursor = 0;
   r.rememberedSet = new GCObjectSet(16);
@@ -114,10 +117,17 @@ bool MarkUntil(GCState& s, int64_t deadline, int32_t minSteps, bool forced) {
   GCGeneration* record = &s.generations[s.collectingGeneration];
   constexpr int32_t kScanSlice = 256;
   while (s.markStack.count > 0 || GCGenerationSet_ScanMore(s, record, kScanSlice)) {
-    if (s.markStack.count == 0) continue;
-    GCMarkEntry e = s.markStack.data[--s.markStack.count];
-    if (s.markStack.count >= 4 && s.markStack.data[s.markStack.count - 4].object) {
-      __builtin_prefetch(s.markStack.data[s.markStack.count - 4].object, 1);
+    if (s.markStack.count == 0) {
+      // The scan greyed nothing new (its entries were marked already): the
+      // clock is still read, once a scan slice.
+      if (forced || s.sliceObjects > 0) continue;
+      const int64_t now = GC_Now();
+      if (now > hardDeadline || (steps >= minSteps && now > deadline)) return false;
+      continue;
+    }
+    GCMarkEntry e = s.markStack.At(--s.markStack.count);
+    if (s.markStack.count >= 4) {
+      if (KKObjectBase* ahead = s.markStack.At(s.markStack.count - 4).object) __builtin_prefetch(ahead, 1);
     }
     if (!e.object) continue;
     e.object->flags &= ~OBJECT_FLAG_GREY;
@@ -219,7 +229,7 @@ bool SweepUntil(GCState& s, int32_t n, int64_t deadline) {
     const int32_t slot = s.cursor;
     const int32_t ahead = slot + kAhead;
     if (ahead < s.sweepEnd && objects[ahead] && !BitSet(s, ahead)) __builtin_prefetch(objects[ahead], 1);
-    if (GC_SliceOver(s, ++looked, deadline)) return false;
+    if (GC_SliceOver(s, looked++, deadline)) return false;
     KKObjectBase* o = objects[slot];
     if (!o || BitSet(s, slot) || o->generation > n) continue;
     SweepOne(s, n, slot, o);
@@ -228,13 +238,21 @@ bool SweepUntil(GCState& s, int32_t n, int64_t deadline) {
   return true;
 }
 
+// Set k moves into set k + 1 from the top down, so only generation n - 1
+// can receive into a set that is not empty; that copy is left to the
+// promotion's slices (MergeUntil).
 void MoveRememberedSetsUp(GCState& s, int32_t n) {
-  for (int32_t k = n - 2; k >= 0; --k) {
-    GCGeneration& from = s.generations[k];
-    GCGeneration& to = s.generations[k + 1];
-    from.rememberedSet->ForEach([&](GCObjectSet::Element& e) { GCGenerationSet_Add(&to, e.key); });
-    from.rememberedSet->Clear();
+  for (int32_t k = n - 2; k >= 0; --k) GCGenerationSet_MoveUp(&s.generations[k], &s.generations[k + 1]);
+}
+
+bool MergeUntil(GCState& s, int32_t n, int64_t deadline) {
+  constexpr int32_t kMergeSlice = 32;  // a fresh table faults its pages in as the copy lands
+  GCGeneration* record = &s.generations[n - 1];
+  for (int32_t calls = 1; !GCGenerationSet_MergeMore(record, kMergeSlice); ++calls) {
+    if (deadline == INT64_MAX) continue;
+    if (s.sliceObjects > 0 ? calls % s.sliceObjects == 0 : GC_Now() > deadline) return false;
   }
+  return true;
 }
 
 // Survivors of generations below n - 1 move up one generation, and the
@@ -262,7 +280,7 @@ bool PromoteUntil(GCState& s, int32_t n, int64_t deadline) {
     KKObjectBase** objects = s.registry.objects;
     const int32_t m = s.cursor;
     if (m + kAhead <= last && objects[m + kAhead]) __builtin_prefetch(objects[m + kAhead], 1);
-    if (GC_SliceOver(s, ++looked, deadline)) return false;
+    if (GC_SliceOver(s, looked++, deadline)) return false;
     KKObjectBase* o = objects[m];
     if (!o) continue;
     if (o->generation < n - 1) o->generation += 1;
@@ -361,7 +379,7 @@ void GC_CollectGenerations(int32_t n, int32_t frame, bool forced) {
     MoveRememberedSetsUp(s, n);
     if (n > 1) StartPromotion(s, n);
   }
-  if (s.phase == kGCPhasePromote && !PromoteUntil(s, n, deadline)) {
+  if (s.phase == kGCPhasePromote && (!MergeUntil(s, n, deadline) || !PromoteUntil(s, n, deadline))) {
     r.time += GC_Now() - start;
     return;
   }

@@ -24,6 +24,8 @@ namespace {
 struct HandOver {
   GCVector<KKObjectBase*> batch;
   int32_t batchSize = 0;
+  GCVector<void*> blocks;  // GC_ThreadFreeAdd, until the next hand-over
+  GCVector<void*> jobBlocks;
   std::atomic<int32_t> requested{0};
   std::atomic<int32_t> done{0};
   std::atomic<int32_t> collectionTime{0};
@@ -67,6 +69,8 @@ void DeleteQueuedThings(GCDeferredList& list) {
 }
 
 void RunJob(HandOver& h) {
+  for (int32_t i = 0; i < h.jobBlocks.count; ++i) Runtime_Free(h.jobBlocks.data[i]);
+  h.jobBlocks.count = 0;
   DeleteQueuedThings(h.list);
   for (int32_t i = 0; i < h.batchSize; ++i) GC_FreeObjectDeferred(h.batch.data[i], &h.list);
   h.done.fetch_add(1, std::memory_order_release);
@@ -133,6 +137,8 @@ void GC_StopThread() {
   h.thread = nullptr;
   // A job handed over but never started runs here, so nothing leaks.
   if (HasJob(h)) RunJob(h);
+  for (int32_t i = 0; i < h.blocks.count; ++i) Runtime_Free(h.blocks.data[i]);
+  h.blocks.count = 0;
 }
 
 bool GC_ThreadRunning() {
@@ -145,12 +151,17 @@ void GC_ThreadBatchAdd(KKObjectBase* object) {
   h.batch.data[h.batch.count++] = object;
 }
 
+void GC_ThreadFreeAdd(void* block) {
+  H().blocks.Push(block);
+}
+
 void GC_ThreadHandOver() {
   HandOver& h = H();
-  if (h.batch.count == 0) {
+  if (h.batch.count == 0 && h.blocks.count == 0) {
     h.collectionTime.store(0, std::memory_order_relaxed);
     return;
   }
+  std::swap(h.blocks, h.jobBlocks);
   h.batchSize = h.batch.count;
   h.requested.fetch_add(1, std::memory_order_release);
   if (h.thread) Notify(h);

@@ -32,6 +32,9 @@ bool GC_ThreadRunning();
 
 // Main thread: appends an unregistered, unreachable object to the batch.
 void GC_ThreadBatchAdd(KKObjectBase* object);
+// A block the collector no longer needs (a large remembered-set table):
+// freed with the next job, as giving back tens of megabytes is slow.
+void GC_ThreadFreeAdd(void* block);
 // Main thread, end of a sweep: hands a non-empty batch to the thread.
 void GC_ThreadHandOver();
 // True while the thread has not finished the last job handed over.

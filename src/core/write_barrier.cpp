@@ -21,6 +21,7 @@
 
 #include "core/array.h"
 #include "core/collector_state.h"
+#include "core/collector_thread.h"
 
 namespace {
 
@@ -85,9 +86,9 @@ bool GC_MarkSelf(KKObjectBase* object, uint32_t* bitmap, int32_t bitCount) {
 }
 
 void GC_ForgetGrey(KKObjectBase* object) {
-  GCVector<GCMarkEntry>& stack = GC_State().markStack;
+  GCMarkStack& stack = GC_State().markStack;
   for (int32_t i = 0; i < stack.count; ++i) {
-    if (stack.data[i].object == object) stack.data[i].object = nullptr;
+    if (stack.At(i).object == object) stack.At(i).object = nullptr;
   }
   object->flags &= ~OBJECT_FLAG_GREY;
 }
@@ -125,11 +126,22 @@ KKObjectBase** FrozenEntry(GCGeneration* record, KKObjectBase* object) {
   return value && *value ? value : nullptr;
 }
 
+// Incoming set i's entry for object, null when it has none or it was removed.
+KKObjectBase** IncomingEntry(GCGeneration* record, int32_t i, KKObjectBase* object) {
+  if (!record->incoming[i]) return nullptr;
+  KKObjectBase** value = record->incoming[i]->FindValue(object);
+  return value && *value ? value : nullptr;
+}
+
+bool InIncoming(GCGeneration* record, KKObjectBase* object) {
+  return IncomingEntry(record, 0, object) || IncomingEntry(record, 1, object);
+}
+
 }  // namespace
 
 void GCGenerationSet_Add(GCGeneration* record, KKObjectBase* object) {
   object->flags |= OBJECT_FLAG_REMEMBERED;
-  if (FrozenEntry(record, object)) return;
+  if (FrozenEntry(record, object) || InIncoming(record, object)) return;
   if (!record->rememberedSet->Find(object)) record->rememberedSet->Insert(object, object);
 }
 
@@ -139,6 +151,68 @@ void GCGenerationSet_Remove(GCGeneration* record, KKObjectBase* object) {
     *frozen = nullptr;
     record->scanRemoved.Push(object);
   }
+  for (int32_t i = 0; i < 2; ++i) {
+    if (KKObjectBase** entry = IncomingEntry(record, i, object)) *entry = nullptr;
+  }
+}
+
+void GCGenerationSet_Delete(GCObjectSet* set) {
+  constexpr int32_t kLargeTable = 1 << 14;
+  const GCState& s = GC_State();
+  if (set->capacity >= kLargeTable && s.useThread && GC_ThreadRunning()) {
+    GC_ThreadFreeAdd(set->elements);
+    set->elements = nullptr;
+  }
+  delete set;
+}
+
+void GCGenerationSet_MoveUp(GCGeneration* from, GCGeneration* to) {
+  GCGenerationSet_EndMerge(from);
+  GCGenerationSet_EndMerge(to);
+  GCObjectSet* moving = from->rememberedSet;
+  from->rememberedSet = new GCObjectSet(16);
+  if (moving->count == 0) {
+    GCGenerationSet_Delete(moving);
+    return;
+  }
+  if (to->rememberedSet->count == 0) {
+    GCGenerationSet_Delete(to->rememberedSet);
+    to->rememberedSet = moving;
+    return;
+  }
+  // Sized so that no insertion of the copy grows it (growth rehashes at 0.6).
+  const int64_t wanted = (static_cast<int64_t>(moving->count) + to->rememberedSet->count) * 5 / 3 + 1;
+  int32_t capacity = 16;
+  while (capacity < wanted) capacity *= 2;
+  to->incoming[0] = to->rememberedSet;
+  to->incoming[1] = moving;
+  to->mergeCursor = 0;
+  to->rememberedSet = new GCObjectSet(capacity);
+}
+
+// The copy visits each incoming set's slots in a scattered order (an odd
+// stride is a permutation of a power-of-two table): copied in slot order,
+// entries would arrive sorted by home slot and pile up in runs.
+bool GCGenerationSet_MergeMore(GCGeneration* record, int32_t count) {
+  constexpr uint32_t kStride = 0x9E3779B1u;
+  for (GCObjectSet*& from : record->incoming) {
+    if (!from) continue;
+    for (; record->mergeCursor < from->capacity && count > 0; ++record->mergeCursor, --count) {
+      const uint32_t slot = (static_cast<uint32_t>(record->mergeCursor) * kStride) & static_cast<uint32_t>(from->mask);
+      GCObjectSet::Element& e = from->elements[slot];
+      if (e.hash == 0 || !e.value) continue;
+      if (!record->rememberedSet->Find(e.key)) record->rememberedSet->Insert(e.key, e.key);
+    }
+    if (record->mergeCursor < from->capacity) return false;
+    GCGenerationSet_Delete(from);
+    from = nullptr;
+    record->mergeCursor = 0;
+  }
+  return true;
+}
+
+void GCGenerationSet_EndMerge(GCGeneration* record) {
+  GCGenerationSet_MergeMore(record, INT32_MAX);
 }
 
 void GCGenerationSet_EndScan(GCGeneration* record) {
@@ -149,7 +223,7 @@ void GCGenerationSet_EndScan(GCGeneration* record) {
   record->rememberedSet->ForEach([&](GCObjectSet::Element& e) {
     if (!frozen->Find(e.key)) frozen->Insert(e.key, e.key);
   });
-  delete record->rememberedSet;
+  GCGenerationSet_Delete(record->rememberedSet);
   record->rememberedSet = frozen;
   record->scanning = nullptr;
   record->scanCursor = 0;
@@ -158,8 +232,11 @@ void GCGenerationSet_EndScan(GCGeneration* record) {
 bool GCGenerationSet_ScanMore(GCState& s, GCGeneration* record, int32_t count) {
   GCObjectSet* frozen = record->scanning;
   if (!frozen) return false;
-  for (; record->scanCursor < frozen->capacity && count > 0; ++record->scanCursor) {
+  // Empty slots count too, a sixteenth each: a sparse set is long to walk.
+  int32_t visits = count * 16;
+  for (; record->scanCursor < frozen->capacity && count > 0 && visits > 0; ++record->scanCursor) {
     GCObjectSet::Element& e = frozen->elements[record->scanCursor];
+    --visits;
     if (e.hash == 0 || !e.value) continue;
     KKObjectBase* o = e.value;
     if (o->generation == record->number)
@@ -184,15 +261,27 @@ bool GC_IsRemembered(KKObjectBase* object, int32_t generation) {
   GCState& s = GC_State();
   if (!s.active) return false;
   GCGeneration* record = &s.generations[generation];
-  return record->rememberedSet->Find(object) != nullptr || FrozenEntry(record, object);
+  return record->rememberedSet->Find(object) != nullptr || FrozenEntry(record, object) ||
+         InIncoming(record, object);
 }
 
 int32_t GC_RememberedCount(int32_t generation) {
   GCState& s = GC_State();
   if (!s.active) return 0;
-  const GCGeneration& record = s.generations[generation];
+  GCGeneration& record = s.generations[generation];
   int32_t frozen = record.scanning ? record.scanning->count - record.scanRemoved.count : 0;
-  return record.rememberedSet->count + frozen;
+  int32_t count = record.rememberedSet->count + frozen;
+  // Entries still to be copied that the fresh set and the other incoming set
+  // do not already count.
+  for (int32_t i = 0; i < 2; ++i) {
+    if (!record.incoming[i]) continue;
+    record.incoming[i]->ForEach([&](GCObjectSet::Element& e) {
+      if (!e.value || record.rememberedSet->Find(e.key)) return;
+      if (i == 1 && IncomingEntry(&record, 0, e.key)) return;
+      ++count;
+    });
+  }
+  return count;
 }
 
 void GC_AddToGenerationList(GCGeneration* record, KKObjectBase* object, bool forced) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "draw/nine_slice.h"
+#include "gfx/bitmap.h"
 #include "gfx/bitmap32.h"
 #include "gfx/texture_page.h"
 
@@ -83,6 +84,24 @@ class CSprite {
   TBitmap* GetFrameBitmap(int32_t frame) const;
   void CreateTexturesFromBitmaps();
   void CreateTPEsFromBitmaps();
+
+  // Loading from image files (sprite_files.cpp). Pixels are 32-bit RGBA rows.
+  // Cuts a horizontal strip into `frames` frames (1 when <= 0) of
+  // width / frames columns; a loader without an image leaves no frames.
+  void LoadStrip(const IBitmapLoader& loader, bool removeBack, bool smoothEdges, int32_t frames, bool keepAlpha);
+  bool LoadFromPixels(const uint8_t* pixels, int32_t w, int32_t h, int32_t frames, bool precise, bool removeBack,
+                      bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  // Decodes encoded image bytes (GIF, PNG, JPEG) into the strip; false for
+  // other data or a failed decode.
+  bool LoadFromImageData(const uint8_t* data, int32_t size, int32_t frames, bool precise, bool removeBack,
+                         bool smoothEdges, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  bool LoadFromFile(const char* path, int32_t frames, bool precise, bool removeBack, bool smoothEdges,
+                    bool replaceFlag, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  // Queues an image request for the file and starts its read; always true.
+  bool LoadFromFileAsync(const char* name, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool prefetch,
+                         bool inBundle);
+  // The main-thread end of an asynchronous image request.
+  bool FinishImageRequest(struct ImageLoadRequest* request);
 
   // Frame bitmaps read back from the frame textures; false at the first
   // frame that cannot be read (the frames read so far stay).

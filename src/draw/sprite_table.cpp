@@ -10,6 +10,7 @@
 #include "draw/primitives.h"
 #include "draw/sprite.h"
 #include "draw/surface.h"
+#include "draw/texture_load_manager.h"
 #include "gfx/bitmap.h"
 #include "gfx/texture.h"
 #include "gfx/bitmap32.h"
@@ -299,6 +300,43 @@ int32_t Sprite_CreateEmpty() {
   return index;
 }
 
+void Sprite_ReleaseSlot(int32_t index) {
+  SpriteTable& t = Table();
+  if (index < 0 || static_cast<size_t>(index) + 1 != t.slots.size()) return;
+  TextureLoadManager_CancelImageRequests(index);
+  if (t.names.back()) t.map.Remove(t.names.back().get());
+  t.slots.pop_back();
+  t.names.pop_back();
+}
+
+CSprite* Sprite_EnsureRecord(int32_t index) {
+  SpriteTable& t = Table();
+  if (index < 0 || static_cast<size_t>(index) >= t.slots.size()) return nullptr;
+  const size_t at = static_cast<size_t>(index);
+  if (!t.slots[at]) {
+    char name[256];
+    std::snprintf(name, sizeof(name), "__newsprite%d", index);
+    Place(index, std::make_unique<CSprite>(), t.names[at] ? t.names[at].get() : name);
+  }
+  return t.slots[at].get();
+}
+
+void Sprite_SetName(int32_t index, const char* name) {
+  SpriteTable& t = Table();
+  if (!Sprite_Exists(index) || name == nullptr) return;
+  const size_t at = static_cast<size_t>(index);
+  if (t.names[at] && std::strcmp(t.names[at].get(), name) == 0) {
+    t.map.Remove(name);
+    t.map.Insert(t.names[at].get(), index);
+  } else {
+    if (t.names[at]) t.map.Remove(t.names[at].get());
+    t.names[at] = CopyName(name);
+    t.map.Insert(t.names[at].get(), index);
+  }
+  t.slots[at]->spriteIndex = index;
+  t.slots[at]->name = t.names[at].get();
+}
+
 int32_t Sprite_CreatePlaceholder(int32_t index) {
   const int surface = GR_Surface_Create(64, 64, -1, kSurfaceRGBA8);
   if (surface < 0) return -1;
@@ -319,6 +357,7 @@ int32_t Sprite_CreatePlaceholder(int32_t index) {
 bool Sprite_Delete(int32_t index) {
   SpriteTable& t = Table();
   if (!Sprite_Exists(index)) return false;
+  TextureLoadManager_CancelImageRequests(index);
   const size_t at = static_cast<size_t>(index);
   t.slots[at].reset();
   if (t.names[at]) t.map.Remove(t.names[at].get());

@@ -24,6 +24,12 @@ bool Sprite_LoadChunk(const uint8_t* image, size_t imageSize, size_t chunk, size
 void Sprite_InitTextures();
 
 int32_t Sprite_CreateEmpty();
+// Gives back the newest slot when it is `index` (an add that failed).
+void Sprite_ReleaseSlot(int32_t index);
+// An empty slot in range gets a fresh record under its old or a new name.
+CSprite* Sprite_EnsureRecord(int32_t index);
+// Sets the record's index and name and enters the name in the name map.
+void Sprite_SetName(int32_t index, const char* name);
 // Rebuilds the sprite from a 64 x 64 filled circle drawn through a surface.
 int32_t Sprite_CreatePlaceholder(int32_t index);
 bool Sprite_Delete(int32_t index);

@@ -224,6 +224,9 @@ const TextureHooks& Textures_Hooks() {
 void GR_D3D_SetTextureHooks(const TextureHooks& hooks) {
   Globals().hooks = hooks;
 }
+const TextureHooks& GR_D3D_GetTextureHooks() {
+  return Globals().hooks;
+}
 
 void GR_D3D_SetImageDecoder(ImageKind kind, const ImageDecoder& decoder) {
   if (kind < ImageKind::kCount) Globals().decoders[static_cast<int>(kind)] = decoder;

@@ -180,3 +180,5 @@ struct TextureHooks {
   bool (*is_permanent_data)(const void* data) = nullptr;
 };
 void GR_D3D_SetTextureHooks(const TextureHooks& hooks);
+// The hooks as set, for a subsystem that fills in only its own.
+const TextureHooks& GR_D3D_GetTextureHooks();

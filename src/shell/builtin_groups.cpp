@@ -10,6 +10,7 @@
 #include "core/vm_exec.h"
 #include "draw/font.h"
 #include "draw/graphics_builtins.h"
+#include "draw/sprite_builtins.h"
 #include "draw/text.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
@@ -25,6 +26,7 @@
 #include "io/io_builtins.h"
 #include "net/http_builtins.h"
 #include "shell/asset_lookup.h"
+#include "shell/game_header.h"
 #include "shell/high_score.h"
 #include "shell/misc_builtins.h"
 #include "shell/release_mode.h"
@@ -64,6 +66,7 @@ void RegisterGraphicGroup() {
   Graphics_RegisterBuiltins();
   Text_RegisterBuiltins();
   Font_RegisterBuiltins();
+  Sprite_RegisterGraphicsBuiltins();
 }
 
 // The file builtins with the HTTP and JSON ones and load_csv.
@@ -74,11 +77,12 @@ void RegisterFileGroup() {
   Csv_RegisterBuiltins();
 }
 
-// Of the resource group only the asset lookups and the tags are registered
-// here so far; the sprite, texture, font, script, path, timeline, object,
-// room, sequence and effect builtins keep their places around them.
+// Of the resource group the sprite and texture builtins, the asset lookups
+// and the tags are registered here so far; the font, script, path, timeline,
+// object, room, sequence and effect builtins keep their places around them.
 void RegisterResourceGroup() {
-  // Sprites, textures, fonts, scripts, paths, timelines, objects and rooms here.
+  Sprite_RegisterBuiltins(Game_Header().NewFormatGame());
+  // Fonts, scripts, paths, timelines, objects and rooms here.
   Asset_RegisterBuiltins();
   // Sequences, animation curves and effects here.
   AssetTags_RegisterBuiltins();

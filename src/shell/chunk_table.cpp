@@ -13,6 +13,7 @@
 #include "draw/background.h"
 #include "draw/font.h"
 #include "draw/sprite_table.h"
+#include "draw/texture_groups.h"
 #include "gfx/embedded_images.h"
 #include "gfx/shader.h"
 #include "gfx/texture_page.h"
@@ -119,6 +120,12 @@ bool ReadTexturePages(ChunkContext& c) {
   GR_Texture_SetGameDataImage(c.image.data(), c.image.size());
   if (!TXTR_Load(c.image, c.DataOffset(), c.chunk.size, Game_Data().texturePageList, &error))
     return Damaged(c, error);
+  return true;
+}
+
+bool ReadTextureGroups(ChunkContext& c) {
+  std::string error;
+  if (!TGIN_Load(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size, &error)) return Damaged(c, error);
   return true;
 }
 
@@ -288,7 +295,7 @@ const ChunkRow kChunks[] = {
     {ChunkTag("SPRT"), ReadSprites},
     {ChunkTag("BGND"), ReadBackgrounds},
     {ChunkTag("FONT"), ReadFonts},
-    {ChunkTag("TGIN"), NotYet},
+    {ChunkTag("TGIN"), ReadTextureGroups},
     {ChunkTag("SHDR"), ReadShaders},
     {ChunkTag("FEDS"), NotYet},
     {ChunkTag("EMBI"), ReadEmbeddedImages},

@@ -29,6 +29,7 @@
 #include "core/value_buffer.h"
 #include "core/variable_names.h"
 #include "core/vm_exec.h"
+#include "draw/sprite_files.h"
 #include "ds/ds_list.h"
 #include "ds/ds_map.h"
 #include "ds/ds_script_access.h"
@@ -455,6 +456,9 @@ void Extension_FillInterface(void* (&t)[kExtensionInterfaceSlots]) {
   t[33] = Slot(HttpGet);
   t[34] = Slot(Http_PostString);
   t[35] = Slot(HttpRequestWithMap);
+  t[36] = Slot(Sprite_CompleteHttpImage);
+  t[37] = Slot(Sprite_FreeHttpContext);
+  t[38] = Slot(Sprite_ReserveForDownload);
   t[39] = Slot(Timing_Time);
   t[40] = Slot(Timing_Sleep);
   t[41] = Slot(MutexCreate);
@@ -515,8 +519,7 @@ void Extension_FillInterface(void* (&t)[kExtensionInterfaceSlots]) {
   t[96] = Slot(GetOptionReal);
   t[97] = Slot(ExtensionFlag);
   t[98] = Slot(ArrayLength);
-  // Slot 31 stays null. The image-download slots (36 to 38) wait for
-  // sprites loaded from downloads.
+  // Slot 31 stays null.
 }
 
 void Extension_Prepare() {
@@ -530,7 +533,6 @@ void Extension_Prepare() {
   g_dllIndex.assign(static_cast<size_t>(highest) + 1, -1);
   g_kind.assign(static_cast<size_t>(highest) + 1, -1);
   g_byId.assign(static_cast<size_t>(highest) + 1, nullptr);
-  bool saidMissing = false;
   for (const auto& p : g_packages) {
     if (!p || IsVendorPackage(*p)) continue;
     for (const auto& f : p->files) {
@@ -553,10 +555,6 @@ void Extension_Prepare() {
         int32_t index = DLL_Define(f->fileName.c_str(), name, 0, 0, nullptr, false);
         const DLL_RFunction* entry = DLL_GetFunction(index);
         if (!entry || !entry->entry) continue;
-        if (!saidMissing) {
-          DebugConsole->Output("Extension interface: slots of subsystems not built yet are null\n");
-          saidMissing = true;
-        }
         void* table[kExtensionInterfaceSlots];
         Extension_FillInterface(table);
         reinterpret_cast<void (*)(const void*, unsigned long long)>(entry->entry)(table, sizeof table);

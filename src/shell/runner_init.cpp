@@ -20,6 +20,8 @@
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "draw/text.h"
+#include "draw/texture_groups.h"
+#include "draw/texture_load_manager.h"
 #include "ds/ds_registry.h"
 #include "gfx/draw_state.h"
 #include "gfx/engine_images.h"
@@ -44,6 +46,8 @@
 #include "platform/window.h"
 #include "room/camera_manager.h"
 #include "room/room_draw.h"
+#include "shell/misc_builtins.h"
+#include "shell/texture_pages.h"
 #include "room/room_table.h"
 #include "room/tilemap.h"
 #include "shell/command_line.h"
@@ -110,10 +114,7 @@ void InstallHooks() {
     Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
     Runner_PostQuit();
   };
-  // The high-score table draws with the current font; the table itself is
-  // not in this runner yet.
-  HighScore_Hooks().drawText = [](float x, float y, const char* text) { GR_Text_Draw(x, y, text, -1, -1); };
-  HighScore_Hooks().textWidth = [](const char* text) { return GR_Text_Width(text, -1, -1); };
+  HighScore_InstallBuiltinHooks();
   DialogWindow_Install();
   Parameter_Hooks().count = CommandLine_ArgumentCount;
   Parameter_Hooks().get = CommandLine_Argument;
@@ -191,6 +192,14 @@ bool Runner_Init() {
     GR_Draw_InitCirclePrecision();
     Image_InstallDecoders();
     GR_Texture_Init();
+    // Made before the data file is read; its requests step once a frame before drawing.
+    TextureLoadManager_Startup();
+    TextureGroup_SetOverlayFlags(&DebugOverlayFlags);
+    Frame_Hooks().textureLoads = TextureLoadManager_Update;
+    TexturePage_Hooks().completeGroups = [] {
+      TextureGroup_RemapTextureIds();
+      TextureGroup_AssignTextures();
+    };
     // The motion-planning grid draws its cells as filled rectangles.
     Motion_Hooks().drawRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
       GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);

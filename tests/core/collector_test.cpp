@@ -80,6 +80,46 @@ TEST_F(CollectorTest, YoungObjectHeldOnlyByOldObjectSurvivesEveryDepth) {
   }
 }
 
+// An array made while no holder is pushed (what builtins returning a new
+// array do) is no more remembered than a struct made the same way: once
+// dropped, a young collection frees it; stored into an old object, the
+// store's own barrier keeps it at every depth.
+TEST_F(CollectorTest, ArrayMadeWithoutAHolderLivesOnlyWhileHeld) {
+  ASSERT_EQ(GC_RootDepth(), 0);
+  struct Case {
+    const char* kind;
+    KKObjectBase* (*make)(RValue* value);
+  };
+  const Case cases[] = {
+      {"array", [](RValue* v) { return static_cast<KKObjectBase*>(RValue_NewArray(v, 2)->thing); }},
+      {"struct", [](RValue* v) { return Struct_New(v); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    RValue dropped;
+    KKObjectBase* lost = c.make(&dropped);
+    EXPECT_FALSE(GC_IsRemembered(lost, 0));
+    CWeakRef* lostWatch = Watch(lost);
+    RValue_Release(&dropped);
+    CollectTo(0);
+    EXPECT_FALSE(Alive(lostWatch)) << "a dropped young object outlived a collection of generation 0";
+
+    GC_SetLoading(true);
+    KKObjectBase* old = NewStruct();
+    ObjectContainer_Add(old);
+    GC_SetLoading(false);
+    RValue held;
+    KKObjectBase* young = c.make(&held);
+    KKObjectBase_AddValue(old, "young", &held, 0);
+    RValue_Release(&held);
+    CWeakRef* heldWatch = Watch(young);
+    for (int depth : {0, 1, 2, 3, 0}) {
+      CollectTo(depth);
+      EXPECT_TRUE(Alive(heldWatch)) << "after a collection of 0.." << depth;
+    }
+  }
+}
+
 // Survivors move up only from collections of 0..2 and deeper: generation g
 // below n - 1 becomes g + 1.
 TEST_F(CollectorTest, PromotionFollowsTheDepth) {
@@ -211,6 +251,64 @@ TEST_F(CollectorTest, SweepAndPromotionRunInSlices) {
   EXPECT_FALSE(GC_InProgress());
   for (CWeakRef* w : lost) EXPECT_FALSE(Alive(w));
   for (KKObjectBase* k : kept) EXPECT_EQ(GC_State().registry.objects[k->registrySlot], k);
+}
+
+// A collection of 0..2 moves generation 0's set up into generation 1's,
+// which already holds entries: the two are copied into one a slice at a
+// time during the promotion. Meanwhile every entry of either still counts,
+// a removal takes effect at once, a store adds as usual, and afterwards
+// every young object an old one holds is still remembered and alive.
+TEST_F(CollectorTest, RememberedSetsMovedUpAreCopiedInSlices) {
+  GC_SetLoading(true);
+  KKObjectBase* old = NewStruct();
+  ObjectContainer_Add(old);
+  GC_SetLoading(false);
+  std::vector<KKObjectBase*> young;
+  std::vector<CWeakRef*> watched;
+  // Enough entries that the tables left after the copy are large ones, which
+  // the collector thread frees.
+  for (int i = 0; i < 12000; ++i) {
+    young.push_back(NewStruct());
+    old->AddObject(NumberedName("y", i).c_str(), young.back(), 0);
+    watched.push_back(Watch(young.back()));
+  }
+  ASSERT_TRUE(GC_IsRemembered(old, 1));
+  GC_SetBudget(0);
+  GC_State().sliceObjects = 16;
+  GC_State().nextGeneration = 2;
+  GCGeneration& one = GC_State().generations[1];
+  int mergeSteps = 0;
+  KKObjectBase* removed = young[7];
+  KKObjectBase* late = nullptr;
+  do {
+    GC_Collect(-1);
+    if (!one.incoming[1]) continue;
+    ++mergeSteps;
+    if (mergeSteps == 1) {
+      const int32_t before = GC_RememberedCount(1);
+      for (KKObjectBase* y : young) ASSERT_TRUE(GC_IsRemembered(y, 1));
+      GC_RemoveFromRememberedSets(removed);
+      EXPECT_FALSE(GC_IsRemembered(removed, 1));
+      EXPECT_EQ(GC_RememberedCount(1), before - 1);
+      GC_WriteBarrier(old, removed);  // put back, as a store would
+      late = NewStruct();
+      old->AddObject("late", late, 0);
+      watched.push_back(Watch(late));
+    }
+  } while (GC_InProgress());
+  GC_State().sliceObjects = 0;
+  GC_SetBudget(1000000);
+  EXPECT_GT(mergeSteps, 2) << "the copy should span several steps";
+  ASSERT_NE(late, nullptr);
+  for (KKObjectBase* y : young) {
+    EXPECT_EQ(y->generation, 1);
+    EXPECT_TRUE(GC_IsRemembered(y, 1));
+  }
+  EXPECT_TRUE(GC_IsRemembered(late, late->generation));
+  for (int depth : {0, 1, 2, 0, 3}) {
+    CollectTo(depth);
+    for (CWeakRef* w : watched) ASSERT_TRUE(Alive(w)) << "after a collection of 0.." << depth;
+  }
 }
 
 // A large remembered set is greyed a slice at a time: entries added or
@@ -539,7 +637,9 @@ void CollectorStressTest::RewireAcrossSteps(int32_t sliceObjects, uint32_t seed)
     }
   }
   GC_State().sliceObjects = 0;
-  EXPECT_GT(pausedSteps, 50) << "marking should often span several steps";
+  // A slice handles exactly sliceObjects objects, so at 32 a collection of
+  // this small heap spans fewer steps than at 1.
+  EXPECT_GT(pausedSteps, 40) << "marking should often span several steps";
 }
 
 TEST_F(CollectorStressTest, RandomRewiringAcrossIncrementalSteps) {

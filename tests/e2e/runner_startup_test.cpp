@@ -299,11 +299,11 @@ TEST(RunnerChunks, ZeroSizeChunksAreSkippedWhateverTheirTag) {
 
 TEST(RunnerChunks, ChunksOfSubsystemsNotBuiltYetAreSkippedNotUnknown) {
   GameDef def = PlainGame();
-  def.extraChunks = {{"TGIN", 4}, {"SEQN", 4}, {"DAFL", 4}};
+  def.extraChunks = {{"TMLN", 4}, {"SEQN", 4}, {"DAFL", 4}};
   RunnerRun run = RunGame(WriteGame(def));
   EXPECT_EQ(run.status, 0) << run.output;
   ExpectInOrder(
-      run, {"TGIN: no reader for this chunk yet, skipped", "SEQN: no reader for this chunk yet, skipped"});
+      run, {"TMLN: no reader for this chunk yet, skipped", "SEQN: no reader for this chunk yet, skipped"});
   EXPECT_EQ(run.output.find("unknown Chunk"), std::string::npos);
   EXPECT_EQ(run.output.find("DAFL: no reader"), std::string::npos);
 }
@@ -319,6 +319,18 @@ TEST(RunnerChunks, BackgroundsAreReadAndADamagedListFailsTheLoad) {
   run = RunGame(Patched(image, ChunkAt(image, "BGND") + 8, 5));
   EXPECT_EQ(run.status, 1) << run.output;
   ExpectInOrder(run, {"Damaged chunk BGND", "Failed to load the game\n"});
+}
+
+TEST(RunnerChunks, TextureGroupsAreReadAndADamagedListFailsTheLoad) {
+  GameDef def = PlainGame();
+  def.extraChunks = {{"TGIN", 8}};  // version 0, no groups
+  const std::vector<uint8_t> image = WriteGame(def);
+  RunnerRun run = RunGame(image);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("TGIN: no reader"), std::string::npos);
+  run = RunGame(Patched(image, ChunkAt(image, "TGIN") + 12, 5));
+  EXPECT_EQ(run.status, 1) << run.output;
+  ExpectInOrder(run, {"Damaged chunk TGIN: the group list runs past the chunk", "Failed to load the game\n"});
 }
 
 TEST(RunnerChunks, SpritesAreReadAndADamagedListFailsTheLoad) {

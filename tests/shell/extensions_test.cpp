@@ -19,10 +19,17 @@
 #include "core/object_base.h"
 #include "core/script.h"
 #include "core/script_interface.h"
+#include "draw/sprite.h"
+#include "draw/sprite_files.h"
+#include "draw/sprite_table.h"
+#include "ds/ds_map.h"
 #include "event_env.h"
+#include "gfx/png_writer.h"
 #include "io/save_area.h"
+#include "net/http_client.h"
 #include "shell/native_functions.h"
 #include "shell/writer/extension_chunk.h"
+#include "texture_test_fixture.h"
 
 namespace {
 
@@ -239,6 +246,91 @@ TEST_F(ExtensionsTest, InterfaceStructOperations) {
   EXPECT_EQ(reinterpret_cast<RValue* (*)(RValue*, const char*)>(t[91])(&s, "none"), nullptr);
   EXPECT_EQ(reinterpret_cast<double (*)(const char*, const char*)>(t[96])("Alpha", "num"), 2.5);
   EXPECT_STREQ(reinterpret_cast<const char* (*)(const char*, const char*)>(t[95])("Alpha", "text"), "hi");
+}
+
+// The image-download slots: an extension reserves a sprite, runs its own
+// download with the completion and cleanup slots, and the data lands in the
+// reserved sprite.
+class ExtensionImageSlots : public gfxtest::TextureTest {
+ protected:
+  void SetUp() override {
+    TextureTest::SetUp();
+    Sprite_ResetTable();
+    Extension_FillInterface(t_);
+  }
+  void TearDown() override {
+    Sprite_FreeAll();
+    TextureTest::TearDown();
+  }
+  static double MapReal(int32_t map, const char* key) {
+    const RValue k(key);
+    const DsMapEntry* e = DsMap_Get(map)->Find(&k);
+    return e != nullptr ? e->value.real : -999;
+  }
+
+  void* t_[kExtensionInterfaceSlots];
+};
+
+TEST_F(ExtensionImageSlots, ReservedSpriteTakesTheDownloadedImage) {
+  auto reserve = reinterpret_cast<SpriteHttpRecord* (*)(int32_t*, int32_t, int32_t, int32_t, int32_t)>(t_[38]);
+  auto complete = reinterpret_cast<int32_t (*)(HTTP_REQ_CONTEXT*, void*, int32_t*)>(t_[36]);
+  auto cleanup = reinterpret_cast<void (*)(HTTP_REQ_CONTEXT*)>(t_[37]);
+
+  int32_t index = -1;
+  SpriteHttpRecord* record = reserve(&index, 3, 4, 2, 0);
+  ASSERT_NE(record, nullptr);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(std::string(Sprite_Get(index)->name), "__newsprite" + std::to_string(index));
+  EXPECT_EQ(record->sprite, index);
+  EXPECT_EQ(record->frames, 2);
+  EXPECT_EQ(record->xOrigin, 3);
+  EXPECT_EQ(record->yOrigin, 4);
+
+  std::vector<uint32_t> pixels(8 * 4, gfxtest::kRed);
+  std::vector<uint8_t> png;
+  PNG_EncodeRGBA(reinterpret_cast<const uint8_t*>(pixels.data()), 8, 4, &png);
+  const std::vector<uint8_t> junk = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+  struct Case {
+    const char* name;
+    int32_t httpStatus;
+    const std::vector<uint8_t>* body;
+    double status;
+    bool decodeMessage;
+  } cases[] = {
+      {"nothing arrived", 404, nullptr, -1, false},
+      {"data no decoder takes", 200, &junk, -1, true},
+      {"an image", 200, &png, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpRequest request;
+    request.urlText = "http://host/pic.png";
+    request.url = request.urlText.c_str();
+    request.httpStatus = c.httpStatus;
+    if (c.body) request.data = *c.body;
+    ConsoleCapture debug(DebugConsole);
+    int32_t map = -1;
+    EXPECT_EQ(complete(&request, record, &map), 60);
+    ASSERT_NE(DsMap_Get(map), nullptr);
+    const RValue key("filename");
+    EXPECT_STREQ(DsMap_Get(map)->Find(&key)->value.Text(), "http://host/pic.png");
+    EXPECT_EQ(MapReal(map, "id"), index);
+    EXPECT_EQ(MapReal(map, "http_status"), c.httpStatus);
+    EXPECT_EQ(MapReal(map, "status"), c.status);
+    EXPECT_EQ(debug.Text() == "Failed to decode data in Sprite_Add http://host/pic.png\n", c.decodeMessage)
+        << debug.Text();
+    DsMap_Destroy(map);
+  }
+  const CSprite* s = Sprite_Get(index);
+  EXPECT_EQ(s->frameCount, 2);
+  EXPECT_EQ(s->width, 4);
+  EXPECT_EQ(s->originX, 3);
+  EXPECT_EQ(s->originY, 4);
+
+  HttpRequest owner;
+  owner.userData = record;
+  cleanup(&owner);
+  EXPECT_EQ(owner.userData, nullptr);
 }
 
 }  // namespace
