@@ -60,8 +60,8 @@ TQL_SCRIPT(tql_Script__load_bmp) {
   tql::CallBuiltin(builtin_surface_free, {surface});
   tql::CallBuiltin(builtin_buffer_delete, {file});
   tql::CallBuiltin(builtin_buffer_delete, {RValue(pixels)});
-  // Without a sprite maker in the runner the pixels reached only the surface.
-  if (sprite.Kind() != VALUE_REAL) {
+  // A sprite maker that gave no index (none registered) is a failure too.
+  if (sprite.Kind() != VALUE_REAL || tql::Less(sprite.real, 0)) {
     tql::AssignReal(result, -1);
     return result;
   }
