@@ -1,6 +1,7 @@
 // OBJ lines, faces and whole texts read into library vertices.
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "game/import/import_scripts.h"
 #include "game/import/obj_reader.h"
@@ -153,7 +154,7 @@ TEST_F(ObjImport, DamagedTextsStopWithAnErrorAndMakeNoBuffers) {
 
 TEST_F(ObjImport, FilesLoadAsTheBufferReaderReadsThem) {
   RunGlobalScripts();
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kk_obj_import";
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("kk_obj_import_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   LoadSaveRoots saved = LoadSave_Roots();
   LoadSave_Roots().saveArea = LoadSave_Roots().gameDirectory = folder.string() + "/";

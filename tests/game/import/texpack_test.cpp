@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <unistd.h>
 
 #include "core/builtin_table.h"
 #include "game/import/bmp_reader.h"
@@ -84,7 +85,7 @@ class TexPack : public GameTest {
     GameTest::SetUp();
     RunGlobalScripts();
     g_record = Record();
-    folder_ = std::filesystem::temp_directory_path() / "kk_texpack";
+    folder_ = std::filesystem::temp_directory_path() / ("kk_texpack_" + std::to_string(getpid()));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_ / "textures");
     saved_ = LoadSave_Roots();

@@ -2,6 +2,7 @@
 // depth first, every model appended, the folder removed again.
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "core/value_buffer.h"
 #include "game/import/import_scripts.h"
@@ -16,7 +17,7 @@ class ZipImport : public GameTest {
   void SetUp() override {
     GameTest::SetUp();
     RunGlobalScripts();
-    folder_ = std::filesystem::temp_directory_path() / "kk_zip_import";
+    folder_ = std::filesystem::temp_directory_path() / ("kk_zip_import_" + std::to_string(getpid()));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     saved_ = LoadSave_Roots();
