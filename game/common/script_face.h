@@ -181,6 +181,25 @@ inline RValue NewArray(std::initializer_list<RValue> values) {
   return CallBuiltin(builtin_NewTQLArray, values);
 }
 
+// Calls another compiled script directly with copies of the values; returns its result.
+inline RValue CallScript(TQL_CompiledFunction script, std::initializer_list<RValue> args,
+                         CInstance* self = nullptr, CInstance* other = nullptr) {
+  RValue result;
+  RValue_ConstructUndefined(&result);
+  constexpr int kMaxArgs = 16;
+  RValue copies[kMaxArgs];
+  RValue* pointers[kMaxArgs];
+  int argc = 0;
+  for (const RValue& a : args) {
+    if (argc == kMaxArgs) break;
+    RValue_Assign(&copies[argc], &a);
+    pointers[argc] = &copies[argc];
+    ++argc;
+  }
+  script(self, other, result, argc, pointers);
+  return result;
+}
+
 inline double CallBuiltinReal(const CompiledCodeRef& builtin, std::initializer_list<RValue> args) {
   RValue r = CallBuiltin(builtin, args);
   return Real(r);

@@ -25,6 +25,27 @@ inline void BindGlobalConstructor(const CompiledCodeRef& var, TQL_CompiledFuncti
   if (method->staticObject) GC_WriteBarrier(method, method->staticObject);
 }
 
+// self.member of a method, read through the prototype chain; a method
+// called with no self has nothing to read and reports it.
+inline RValue SelfMember(CInstance* self, const CompiledCodeRef& member) {
+  KKObjectBase* object = AsObject(self);
+  if (!object || member.id < 0) {
+    Error_Report("Unable to get variable %s from object %p\n", member.name, object);
+    return RValue();
+  }
+  return *KKObjectBase_GetVarRef(object, member.id);
+}
+// self.member = value, on the struct's own slot.
+inline void SetSelfMember(CInstance* self, const CompiledCodeRef& member, const RValue& value) {
+  KKObjectBase* object = AsObject(self);
+  if (!object || member.id < 0) {
+    Error_Report("Unable to get variable %s from object %p\n", member.name, object);
+    return;
+  }
+  GCRootGuard holder(object);
+  RValue_Assign(KKObjectBase_GetOwnVarRef(object, member.id), &value);
+}
+
 // new Constructor(args...), the constructor taken from its global variable.
 inline RValue New(const CompiledCodeRef& constructorVar, std::initializer_list<RValue> args = {}) {
   std::vector<RValue> all{Global(constructorVar)};

@@ -15,3 +15,22 @@ TQL_SCRIPT(tql_Script_mbuff_create_smooth_normals);
 TQL_SCRIPT(tql_Script_mbuff_combine_ext);
 TQL_SCRIPT(tql_Script_mbuff_create_flat_tangents);
 TQL_SCRIPT(tql_Script_mbuff_create_smooth_tangents);
+
+// OBJ import: single lines, whole texts and files.
+TQL_SCRIPT(tql_Script__mbuff_read_obj_line);
+TQL_SCRIPT(tql_Script__mbuff_read_obj_face);
+TQL_SCRIPT(tql_Script_mbuff_load_obj_from_buffer);
+TQL_SCRIPT(tql_Script_mbuff_load_obj);
+TQL_SCRIPT(tql_Script_vbuff_load_obj);
+TQL_SCRIPT(tql_Script_mbuff_load);
+TQL_SCRIPT(tql_Script_mbuff_load_zip_ext);
+
+// Texture packs and the material libraries that fill them.
+TQL_SCRIPT(tql_Script_texpack_load_mtl);
+TQL_SCRIPT(tql_Script_texpack_load_sprite);
+TQL_SCRIPT(tql_Script_texpack_add_texpack);
+TQL_SCRIPT(tql_Script_texpack_remove_sprite);
+TQL_SCRIPT(tql_Script_texpack_create);
+TQL_SCRIPT(tql_Script_texpack_add_sprite);
+TQL_SCRIPT(tql_Script_texpack_replace_sprite);
+TQL_SCRIPT(tql_Script__load_bmp);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "game/common/script_struct.h"
 #include "game/math/math_values.h"
 
 TQL_BUILTIN(array_create);
@@ -32,29 +33,14 @@ const CompiledCodeRef& MemberRef(Member member) {
   return global_nodeNum;
 }
 
-// The rig itself; a method called with no self has nothing to work on.
-KKObjectBase* Rig(CInstance* self, const CompiledCodeRef& member) {
-  KKObjectBase* object = AsObject(self);
-  if (!object || member.id < 0)
-    Error_Report("Unable to get variable %s from object %p\n", member.name, object);
-  return object;
-}
-
 }  // namespace
 
 RValue Get(CInstance* self, Member member) {
-  const CompiledCodeRef& ref = MemberRef(member);
-  KKObjectBase* object = Rig(self, ref);
-  if (!object) return RValue();
-  return *KKObjectBase_GetVarRef(object, ref.id);
+  return tql::SelfMember(self, MemberRef(member));
 }
 
 void Set(CInstance* self, Member member, const RValue& value) {
-  const CompiledCodeRef& ref = MemberRef(member);
-  KKObjectBase* object = Rig(self, ref);
-  if (!object) return;
-  GCRootGuard holder(object);
-  RValue_Assign(KKObjectBase_GetOwnVarRef(object, ref.id), &value);
+  tql::SetSelfMember(self, MemberRef(member), value);
 }
 
 void Set(CInstance* self, Member member, double value) {

@@ -47,8 +47,13 @@ bool Wanted(int32_t own, int32_t requested) {
 
 void CollectMatches(const char* mask, int32_t requested, std::vector<std::string>* names) {
   if (!mask[0]) return;
+  // A last part "*.*" means every name, those without a dot too, as game
+  // code has always written it.
+  std::string pattern = mask;
+  const char* last = BaseName(mask);
+  if (std::strcmp(last, "*.*") == 0) pattern.resize(pattern.size() - 2);
   glob_t found{};
-  if (glob(mask, GLOB_PERIOD | GLOB_NOSORT, nullptr, &found) == 0) {
+  if (glob(pattern.c_str(), GLOB_PERIOD | GLOB_NOSORT, nullptr, &found) == 0) {
     for (size_t i = 0; i < found.gl_pathc; ++i) {
       const char* path = found.gl_pathv[i];
       const char* name = BaseName(path);

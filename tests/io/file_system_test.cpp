@@ -134,6 +134,18 @@ TEST_F(FileSystem, SearchListsTheSaveAreaFirstAndEachNameOnce) {
   EXPECT_NE(std::find(withFolders.begin(), withFolders.end(), "d.sav"), withFolders.end());
   EXPECT_EQ(Text("file_find_first", {RValue("*.none"), RValue(0)}), "");
   EXPECT_EQ(Text("file_find_next"), "");
+  Call("file_find_close");
+  // "*.*" lists every name, those without a dot too.
+  Put(save_ + "plain", "");
+  fs::create_directory(save_ + "folder");
+  std::set<std::string> every;
+  for (std::string n = Text("file_find_first", {RValue("*.*"), RValue(kFileAttrDirectory)}); !n.empty();
+       n = Text("file_find_next"))
+    every.insert(n);
+  Call("file_find_close");
+  EXPECT_TRUE(every.count("plain") && every.count("folder") && every.count("a.sav")) << every.size();
+  fs::remove(save_ + "plain");
+  fs::remove(save_ + "folder");
 
   chmod((save_ + "b.sav").c_str(), 0444);
   if (access((save_ + "b.sav").c_str(), W_OK) != 0) {  // not when the tests run as root

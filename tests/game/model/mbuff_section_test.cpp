@@ -1,6 +1,7 @@
 // The mBuff section: written to and read from buffers and files, part for
 // part and byte for byte; damaged sections are refused whole.
 #include <filesystem>
+#include <unistd.h>
 
 #include "game/model/model_scripts.h"
 #include "io/save_area.h"
@@ -24,7 +25,7 @@ class MBuffSection : public GameTest {
 };
 
 TEST_F(MBuffSection, SavedFileHoldsExactlyTheSectionAndReadsBack) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kk_mbuff_section";
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("kk_mbuff_section_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   LoadSaveRoots saved = LoadSave_Roots();
   LoadSave_Roots().saveArea = LoadSave_Roots().gameDirectory = folder.string() + "/";

@@ -1,0 +1,169 @@
+// A keyframe's nodes as world transforms of a rig, and back: each stored
+// node dual quaternion acts in its node's bind frame under its parent.
+#include <vector>
+
+#include "game/anim/clip_lookup.h"
+#include "game/anim/clip_values.h"
+#include "game/common/script_struct.h"
+#include "game/math/math_scripts.h"
+#include "game/rig/rig_node.h"
+#include "game/sample/sample_scripts.h"
+#include "game/sample/sample_values.h"
+
+TQL_BUILTIN(array_create);
+TQL_GLOBAL(sample_node_set_dq);
+TQL_GLOBAL(sample_update_locked_bones);
+
+using samples::DQ;
+using tql::Arg;
+
+namespace {
+
+RValue NewDQ(const DQ& q) {
+  RValue out = tql::CallBuiltin(builtin_array_create, {RValue(8)});
+  if (samples::Prepare(out, 7)) samples::PutDQ(out, 0, q);
+  return out;
+}
+
+DQ NodeDQ(const RValue& node, rig::NodeEntry e) {
+  return samples::ReadDQ(samples::NodeEntry(node, e), 0);
+}
+
+// The pose of a row, or undefined after the message when it holds none.
+RValue PoseOrMessage(CInstance* self, const RValue& keyframe, const char* text) {
+  const double k = tql::Real(keyframe);
+  RValue pose = clip::Cell(clip::Grid(self), 1, k < 0 ? -1 : clip::Row(k));
+  if (!tql::IsArray(pose)) {
+    rig::Message(std::string(text) + rig::Text(keyframe));
+    RValue_ConstructUndefined(&pose);
+  }
+  return pose;
+}
+
+// A global method value of the runtime called with values, or the place
+// of the call kept, with a note, while the runtime has no such script.
+void CallGlobalScript(const CompiledCodeRef& name, std::initializer_list<RValue> values) {
+  const RValue* method = name.id >= 0 && Object_GlobalObject()
+                             ? KKObjectBase_FindVarRef(Object_GlobalObject(), name.id)
+                             : nullptr;
+  if (!method || !Value_GetMethod(method)) {
+    DebugConsole->Output("keyframe_set_node_dq: %s is not in this runner yet, call skipped\n", name.name);
+    return;
+  }
+  std::vector<RValue> copies(values);
+  std::vector<RValue*> pointers;
+  for (RValue& v : copies) pointers.push_back(&v);
+  RValue result;
+  RValue_ConstructUndefined(&result);
+  CInstance* global = AsInstance(Object_GlobalObject());
+  Method_Call(global, global, result, static_cast<int>(pointers.size()), *method, pointers.data());
+}
+
+}  // namespace
+
+// (rig, keyframe, node): the node's world dual quaternion in the pose of
+// the keyframe alone, products unnormalised.
+TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_dq) {
+  ScriptFrame frame("tql_Method_pmf_anim_keyframe_get_node_dq");
+  const RValue& rigValue = Arg(argc, args, 0);
+  const RValue pose = PoseOrMessage(self, Arg(argc, args, 1),
+                                    "Error in script keyframe_get_node_dq: Trying to read from non-existing keyframe ");
+  if (!tql::IsArray(pose)) {
+    RValue_AssignUndefined(&result);
+    return result;
+  }
+  CDS_List* list = clip::NodeListOf(rigValue);
+  double node = tql::Real(Arg(argc, args, 2));
+  DQ d{0, 0, 0, 1, 0, 0, 0, 0};
+  // Parents stand below their children, so the climb ends; the count
+  // bounds it on a damaged rig.
+  for (int32_t steps = 0; node > 0 && list && steps <= list->Size(); ++steps) {
+    const int32_t n = samples::Index(node);
+    const RValue& record = clip::NodeOf(list, n);
+    d = samples::Multiply(samples::Multiply(NodeDQ(record, rig::kLocalDQ), samples::ReadDQ(tql::Element(pose, n), 0)), d);
+    node = tql::Real(samples::NodeEntry(record, rig::kParent));
+  }
+  const RValue& root = clip::NodeOf(list, 0);
+  d = samples::Multiply(samples::Multiply(NodeDQ(root, rig::kLocalDQ), samples::ReadDQ(tql::Element(pose, 0), 0)), d);
+  d = samples::Multiply(NodeDQ(root, rig::kWorldDQ), d);
+  tql::AssignValue(result, NewDQ(d));
+  return result;
+}
+
+TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_matrix) {
+  ScriptFrame frame("tql_Method_pmf_anim_keyframe_get_node_matrix");
+  const RValue dq = rig::Call(tql_Method_pmf_anim_keyframe_get_node_dq, self,
+                              {Arg(argc, args, 0), Arg(argc, args, 1), Arg(argc, args, 2)});
+  const RValue target = tql::CallBuiltin(builtin_array_create, {RValue(16)});
+  tql::AssignValue(result, rig::Call(tql_Script_pmf_mat_create_from_dualquat, self, {dq, target}));
+  return result;
+}
+
+TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_position) {
+  ScriptFrame frame("tql_Method_pmf_anim_keyframe_get_node_position");
+  const RValue dq = rig::Call(tql_Method_pmf_anim_keyframe_get_node_dq, self,
+                              {Arg(argc, args, 0), Arg(argc, args, 1), Arg(argc, args, 2)});
+  tql::AssignValue(result, rig::Call(tql_Script_pmf_dq_get_translation, self, {dq}));
+  return result;
+}
+
+// (rig, keyframe, sample): every node of the keyframe from the sample's
+// world dual quaternions. Bones store pure turns about their joint, at
+// their bind length, whatever translation the sample gave them.
+TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_from_sample) {
+  ScriptFrame frame("tql_Method_pmf_anim_keyframe_set_from_sample");
+  const RValue& rigValue = Arg(argc, args, 0);
+  const RValue& sample = Arg(argc, args, 2);
+  RValue_AssignUndefined(&result);
+  const RValue pose = clip::Cell(clip::Grid(self), 1, clip::Row(tql::Real(Arg(argc, args, 1))));
+  const int32_t nodeNum = clip::Row(clip::GetReal(self, clip::kNodeNum));
+  CDS_List* list = clip::NodeListOf(rigValue);
+  static std::vector<DQ> world;
+  if (world.size() < static_cast<size_t>(nodeNum)) world.resize(nodeNum);
+  if (nodeNum <= 0) return result;
+  world[0] = NodeDQ(clip::NodeOf(list, 0), rig::kWorldDQ);
+  RValue scratch = tql::CallBuiltin(builtin_array_create, {RValue(8)});
+  for (int32_t i = 0; i < nodeNum; ++i) {
+    const RValue& node = clip::NodeOf(list, i);
+    const int32_t parent = samples::Index(tql::Real(samples::NodeEntry(node, rig::kParent)));
+    if (parent < 0 || parent >= nodeNum) {
+      Error_Report("node %d names parent %d, which is not in the rig", i, parent);
+      return result;
+    }
+    const DQ toParent = samples::Conjugate(world[parent]);
+    scratch = rig::Call(tql_Script_sample_get_node_dq, self, {rigValue, RValue(i), sample, scratch});
+    world[i] = samples::ReadDQ(scratch, 0);
+    DQ q = samples::Multiply(NodeDQ(node, rig::kLocalDQInverse), samples::Multiply(toParent, world[i]));
+    if (tql::Truthy(samples::NodeEntry(node, rig::kIsBone))) {
+      const double len = tql::Real(samples::NodeEntry(node, rig::kBoneLength));
+      q[4] = 0;
+      q[5] = q[2] * len;
+      q[6] = -q[1] * len;
+      q[7] = 0;
+    }
+    q = clip::Normalized(q);
+    RValue entry = tql::Element(pose, i);
+    if (samples::Prepare(entry, 7)) samples::PutDQ(entry, 0, q);
+  }
+  return result;
+}
+
+// (rig, keyframe, node, dq, a4, a5): the keyframe as a sample, the node
+// placed at dq in it, the whole pose stored back.
+TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_node_dq) {
+  ScriptFrame frame("tql_Method_pmf_anim_keyframe_set_node_dq");
+  const RValue& rigValue = Arg(argc, args, 0);
+  const RValue& keyframe = Arg(argc, args, 1);
+  RValue_AssignUndefined(&result);
+  const RValue pose = PoseOrMessage(
+      self, keyframe, "Error in script anim_keyframe_set_node_dq: Trying to modify non-existing keyframe ");
+  if (!tql::IsArray(pose)) return result;
+  const RValue time = clip::Cell(clip::Grid(self), 0, clip::Row(tql::Real(keyframe)));
+  const RValue s = rig::Call(tql_Method_pmf_anim_generate_sample, self, {rigValue, time, RValue(0)});
+  const RValue& node = Arg(argc, args, 2);
+  CallGlobalScript(global_sample_node_set_dq,
+                   {rigValue, node, s, Arg(argc, args, 3), Arg(argc, args, 4), Arg(argc, args, 5)});
+  CallGlobalScript(global_sample_update_locked_bones, {rigValue, node, s, Arg(argc, args, 5)});
+  rig::Call(tql_Method_pmf_anim_keyframe_set_from_sample, self, {rigValue, keyframe, s});
+  return result;
+}

@@ -1,0 +1,300 @@
+// Keyframe lookups for a time and the pose of the whole rig at a time.
+// The pose is built in plain doubles: each node's keyframe dual quaternion
+// blended, placed in its bind frame under its parent and, for bones, taken
+// relative to the bind pose for the skinning shader.
+#include <cmath>
+#include <vector>
+
+#include "ds/ds_builtins.h"
+#include "ds/ds_list.h"
+#include "ds/ds_registry.h"
+#include "game/anim/clip_lookup.h"
+#include "game/anim/clip_values.h"
+#include "game/rig/rig_node.h"
+#include "game/sample/sample_values.h"
+
+TQL_BUILTIN(array_create);
+TQL_GLOBAL(nodeList);
+TQL_GLOBAL(boneNum);
+
+using samples::DQ;
+using tql::Arg;
+
+namespace clip {
+
+double Times::Time(int32_t row) const {
+  return tql::Real(Cell(grid, 0, row));
+}
+
+int32_t KeyframeNearest(const Times& t, double time) {
+  int32_t result = 0;
+  double best = 1;
+  for (int32_t i = 0; i < t.count; ++i) {
+    const double dist = std::fabs(t.Time(i) - time);
+    if (!tql::Less(dist, best)) break;
+    best = dist;
+    result = i;
+  }
+  return result;
+}
+
+Linear KeyframeLinear(const Times& t, double time) {
+  Linear r{0, 0, 0};
+  const int32_t n = t.count;
+  for (int32_t i = 0; i < n; ++i) {
+    if (tql::Greater(t.Time(i), time)) {
+      r.b = i;
+      break;
+    }
+  }
+  if (t.loop) {
+    if (n <= 0) {
+      Error_Report("DoMod :: Divide by zero");
+      return r;
+    }
+    r.a = (r.b - 1 + n) % n;
+  } else if (r.b == 0) {
+    r.b = n - 1;
+    r.a = r.b;
+  } else {
+    r.a = r.b - 1 > 0 ? r.b - 1 : 0;
+  }
+  if (r.a != r.b) {
+    double t1 = t.Time(r.b);
+    if (tql::Greater(time, t1)) t1 += 1;
+    double t0 = t.Time(r.a);
+    if (tql::Greater(t0, t1)) t0 -= 1;
+    r.amount = tql::Equal(t1, t0) ? 0 : (time - t0) / (t1 - t0);
+  }
+  return r;
+}
+
+Quadratic KeyframeQuadratic(const Times& t, double time) {
+  Quadratic r{0, 0, 0, 0};
+  const int32_t n = t.count;
+  for (int32_t i = 0; i < n; ++i) {
+    r.a = i;
+    r.b = (i + 1) % n;
+    r.c = (i + 2) % n;
+    double t0 = t.Time(r.a), t1 = t.Time(r.b), t2 = t.Time(r.c);
+    if (t.loop) {
+      if (tql::Greater(time, t2)) {
+        if (tql::Less(t1, t0)) t1 += 1;
+        if (tql::Less(t2, t1)) t2 += 1;
+      }
+      if (tql::Greater(t1, t2)) t1 -= 1;
+      if (tql::Greater(t0, t1)) t0 -= 1;
+    } else {
+      if (r.a == n - 2) {
+        r.c = n - 1;
+        t2 = 1;
+      }
+      if (r.a == n - 1) {
+        if (tql::Greater(time, t2)) {
+          r.b = n - 1;
+          t1 = t0;
+          r.c = n - 1;
+          t2 = 1;
+        } else {
+          r.a = 0;
+          t0 = 0;
+          r.b = 0;
+          t1 = 0;
+        }
+      }
+    }
+    if (!tql::Less(time, (t0 + t1) * 0.5) && !tql::Greater(time, (t1 + t2) * 0.5)) {
+      if (tql::Less(time, t1))
+        r.amount = (time - (t0 + t1) * 0.5) / (t1 - t0);
+      else
+        r.amount = tql::Equal(t2, t1) ? 1 : 0.5 + (time - t1) / (t2 - t1);
+      break;
+    }
+  }
+  return r;
+}
+
+Times TimesOf(CInstance* self) {
+  Times t;
+  t.grid = Grid(self);
+  t.count = Row(GetReal(self, kKeyframeNum));
+  t.loop = tql::Truthy(Get(self, kLoop));
+  return t;
+}
+
+CDS_List* NodeListOf(const RValue& rig) {
+  RValue handle;
+  RValue_ConstructUndefined(&handle);
+  if (!Variable_GetOnTarget(&rig, global_nodeList.id, kNoArrayIndex, &handle, false, false)) return nullptr;
+  return DsArg_Get(&handle, 0, DS_KIND_LIST, DsTable_Lists());
+}
+
+const RValue& NodeOf(CDS_List* list, int32_t i) {
+  const RValue* item = list ? list->GetItem(i) : nullptr;
+  if (!item) {
+    Error_Report("node %d is not in the rig's node list", i);
+    return RValue_Undefined;
+  }
+  return *item;
+}
+
+}  // namespace clip
+
+namespace {
+
+using clip::Cell;
+
+double QuatDot(const DQ& a, const DQ& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
+}
+
+// Node i of a pose as eight reals: read in place when the entry is an
+// array of eight numbers, else through the runtime's element reads.
+DQ PoseDQ(const RValue& pose, int32_t i) {
+  if (tql::IsArray(pose) && static_cast<uint32_t>(i) < static_cast<uint32_t>(pose.array->length))
+    if (const RValue* items = samples::DenseDQ(pose.array->items[i], 0)) return samples::ReadDQ(items, 0);
+  return samples::ReadDQ(tql::Element(pose, i), 0);
+}
+
+DQ NodeDQ(const RValue& node, rig::NodeEntry e) {
+  const RValue& entry = samples::NodeEntry(node, e);
+  if (const RValue* items = samples::DenseDQ(entry, 0)) return samples::ReadDQ(items, 0);
+  return samples::ReadDQ(entry, 0);
+}
+
+// Negates node i of a stored pose in place (the keyframe itself changes;
+// the transform it stands for does not).
+void NegateStored(const RValue& pose, int32_t i, DQ& q) {
+  for (double& v : q) v = -v;
+  RValue entry = tql::Element(pose, i);
+  if (samples::Prepare(entry, 7)) samples::PutDQ(entry, 0, q);
+}
+
+// A number compared as a value with 0, 1 or 2; -1 for anything else.
+int Mode(const RValue& v) {
+  const uint32_t kind = v.Kind();
+  if (kind != VALUE_REAL && kind != VALUE_BOOL && kind != VALUE_INT32 && kind != VALUE_INT64) return -1;
+  const double m = tql::Real(v);
+  for (int k = 0; k <= 2; ++k)
+    if (tql::Equal(m, k)) return k;
+  return -1;
+}
+
+}  // namespace
+
+TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get) {
+  ScriptFrame frame("tql_Method_pmf_anim_keyframe_get");
+  tql::AssignReal(result, clip::KeyframeNearest(clip::TimesOf(self), tql::Real(Arg(argc, args, 0))));
+  return result;
+}
+
+TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_linear) {
+  ScriptFrame frame("tql_Method_pmf_anim_keyframe_get_linear");
+  const clip::Linear r = clip::KeyframeLinear(clip::TimesOf(self), tql::Real(Arg(argc, args, 0)));
+  tql::AssignValue(result, tql::NewArray({RValue(r.a), RValue(r.b), RValue(r.amount)}));
+  return result;
+}
+
+TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_quadratic) {
+  ScriptFrame frame("tql_Method_pmf_anim_keyframe_get_quadratic");
+  const clip::Quadratic r = clip::KeyframeQuadratic(clip::TimesOf(self), tql::Real(Arg(argc, args, 0)));
+  tql::AssignValue(result, tql::NewArray({RValue(r.a), RValue(r.b), RValue(r.c), RValue(r.amount)}));
+  return result;
+}
+
+// (rig, time, interpolation): a new sample of boneNum dual quaternions.
+// Sign alignment before a blend negates the stored keyframe in place, so
+// that a later blend of the same pair takes the same short way.
+TQL_SCRIPT(tql_Method_pmf_anim_generate_sample) {
+  ScriptFrame frame("tql_Method_pmf_anim_generate_sample");
+  const RValue& rig = Arg(argc, args, 0);
+  double time = tql::Real(Arg(argc, args, 1));
+  RValue mode = Arg(argc, args, 2);
+  if (tql::IsAbsent(mode)) mode = clip::Get(self, clip::kInterpolation);
+  samples::RigView view(rig);
+  const double boneNum = view.BoneNum();
+  if (!tql::Greater(boneNum, 0)) {
+    tql::AssignValue(result, clip::Identity());
+    return result;
+  }
+  const double whole = std::floor(time);
+  time = !tql::Equal(time, 0) && tql::Equal(time, whole) ? 1 : time - whole;
+  CDS_List* list = clip::NodeListOf(rig);
+  if (!list) return result;
+  if (list->Size() != clip::GetReal(self, clip::kNodeNum)) {
+    clip::Set(self, clip::kNodeNum, list->Size());
+    rig::Call(tql_Method_pmf_anim_update, self, {});
+  }
+  const int32_t nodeNum = clip::Row(clip::GetReal(self, clip::kNodeNum));
+  // array_create(boneNum * 8, 0), its zeros written over in place below.
+  const double cells = boneNum * 8;
+  RValue sample;
+  if (cells < kArrayMaxLength)
+    RValue_NewArray(&sample, static_cast<int32_t>(cells));
+  else
+    sample = tql::CallBuiltin(builtin_array_create, {RValue(cells), RValue(0)});  // the runtime's refusal
+  const int m = Mode(mode);
+  const clip::Times times = clip::TimesOf(self);
+  RValue pa, pb, pc;
+  double amount = 0;
+  if (m == 0) {
+    pa = Cell(times.grid, 1, clip::KeyframeNearest(times, time));
+  } else if (m == 1) {
+    const clip::Linear r = clip::KeyframeLinear(times, time);
+    pa = Cell(times.grid, 1, r.a);
+    pb = Cell(times.grid, 1, r.b);
+    amount = r.amount;
+  } else if (m == 2) {
+    const clip::Quadratic r = clip::KeyframeQuadratic(times, time);
+    pa = Cell(times.grid, 1, r.a);
+    pb = Cell(times.grid, 1, r.b);
+    pc = Cell(times.grid, 1, r.c);
+    amount = r.amount;
+  } else {
+    tql::AssignValue(result, sample);
+    return result;
+  }
+  static std::vector<DQ> world;
+  if (world.size() < static_cast<size_t>(nodeNum)) world.resize(nodeNum);
+  world[0] = NodeDQ(clip::NodeOf(list, 0), rig::kWorldDQ);
+  int32_t bone = 0;
+  const double w1 = 0.5 * (1 - amount) * (1 - amount), w2 = 2 * amount * (1 - amount),
+               w3 = 0.5 * amount * amount;
+  for (int32_t i = 0; i < nodeNum; ++i) {
+    DQ q;
+    if (m == 0) {
+      q = PoseDQ(pa, i);
+    } else {
+      DQ a = PoseDQ(pa, i);
+      const DQ b = PoseDQ(pb, i);
+      if (QuatDot(a, b) < 0) NegateStored(pa, i, a);
+      if (m == 1) {
+        for (int k = 0; k < 8; ++k) q[k] = a[k] + (b[k] - a[k]) * amount;
+      } else {
+        DQ c = PoseDQ(pc, i);
+        if (QuatDot(b, c) < 0) NegateStored(pc, i, c);
+        for (int k = 0; k < 8; ++k) q[k] = w1 * (a[k] + b[k]) + w3 * (b[k] + c[k]) + w2 * b[k];
+      }
+      q = clip::Normalized(q);
+    }
+    const RValue& node = clip::NodeOf(list, i);
+    q = samples::Multiply(NodeDQ(node, rig::kLocalDQ), q);
+    const int32_t parent = samples::Index(tql::Real(samples::NodeEntry(node, rig::kParent)));
+    if (parent < 0 || parent >= nodeNum) {
+      Error_Report("node %d names parent %d, which is not in the rig", i, parent);
+      break;
+    }
+    world[i] = samples::Multiply(world[parent], q);
+    if (tql::Truthy(samples::NodeEntry(node, rig::kIsBone))) {
+      q = clip::Normalized(
+          samples::Multiply(world[i], NodeDQ(node, rig::kWorldDQInverse)));
+      if (tql::IsArray(sample) && bone * 8 + 8 <= sample.array->length)
+        for (int k = 0; k < 8; ++k) samples::Store(sample.array->items, bone * 8 + k, q[k]);
+      else
+        samples::PutDQ(sample, bone * 8, q);  // past boneNum it grows, as the runtime's writes would
+      ++bone;
+    }
+  }
+  tql::AssignValue(result, sample);
+  return result;
+}

@@ -1,0 +1,142 @@
+// Keyframe editing keeps one row per time in ascending order; the node
+// access turns keyframes into world transforms and back; the text form.
+#include <cmath>
+
+#include "clip_env.h"
+
+namespace {
+
+using ClipEditingTest = ClipTest;
+
+TEST_F(ClipEditingTest, EditingKeepsRowsUniqueAndSorted) {
+  RValue clip = ClipAt({0, 0.25, 0.75}, true, 2);
+  SetPoseDQ(clip, 2, 0, {1, 2, 3, 4, 5, 6, 7, 8});
+  EXPECT_EQ(Call(clip, "keyframe_add", {RValue(0.5)}).real, 2);
+  EXPECT_EQ(Times(clip), (std::vector<double>{0, 0.25, 0.5, 0.75}));
+  EXPECT_EQ(PoseDQ(clip, 3, 0), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));  // moved with its time
+  EXPECT_EQ(PoseDQ(clip, 2, 1), (std::vector<double>{0, 0, 0, 1, 0, 0, 0, 0}));
+  // An existing time gives its row and keeps its pose.
+  EXPECT_EQ(Call(clip, "keyframe_add", {RValue(0.75)}).real, 3);
+  EXPECT_EQ(Member(clip, "keyframeNum").real, 4);
+  EXPECT_EQ(PoseDQ(clip, 3, 0), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+  // Times are floored to thousandths and clamped below 1.
+  RValue edges = ClipAt({1, -0.5, 0.12345}, true);
+  ExpectNearAll(Times(edges), {0, 0.123, 0.999}, 1e-12);
+
+  // delete keeps the order; duplicate copies values; clear resets.
+  Call(clip, "keyframe_delete", {RValue(0)});
+  EXPECT_EQ(Times(clip), (std::vector<double>{0.25, 0.5, 0.75}));
+  EXPECT_EQ(Height(clip), 3);
+  EXPECT_EQ(Call(clip, "keyframe_duplicate", {RValue(2), RValue(0.1)}).real, 0);
+  EXPECT_EQ(PoseDQ(clip, 0, 0), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
+  SetPoseDQ(clip, 0, 0, {0, 0, 0, 1, 0, 0, 0, 0});
+  EXPECT_EQ(PoseDQ(clip, 3, 0), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(Call(clip, "keyframe_duplicate", {RValue(0), RValue(0.5004)}).real, 2);  // already there
+  EXPECT_EQ(Height(clip), 4);
+  // Rows that do not exist change nothing.
+  for (double missing : {-1e9, -1.0, 4.0, 1e9}) Call(clip, "keyframe_delete", {RValue(missing)});
+  EXPECT_EQ(Height(clip), 4);
+  Call(clip, "keyframe_clear", {RValue(3)});
+  EXPECT_EQ(PoseDQ(clip, 3, 0), (std::vector<double>{0, 0, 0, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(Times(clip)[3], 0.75);
+
+  // set_time: unrounded, clamped, refused on a taken time, and the rows
+  // sorted again when the keyframe passes a neighbour.
+  SetPoseDQ(clip, 0, 1, {9, 9, 9, 9, 9, 9, 9, 9});
+  Call(clip, "keyframe_set_time", {RValue(0), RValue(0.6)});
+  EXPECT_EQ(Times(clip), (std::vector<double>{0.25, 0.5, 0.6, 0.75}));
+  EXPECT_EQ(PoseDQ(clip, 2, 1), std::vector<double>(8, 9));
+  Call(clip, "keyframe_set_time", {RValue(2), RValue(0.5)});
+  EXPECT_EQ(Times(clip), (std::vector<double>{0.25, 0.5, 0.6, 0.75}));
+  Call(clip, "keyframe_set_time", {RValue(0), RValue(1.2)});
+  EXPECT_EQ(Times(clip), (std::vector<double>{0.5, 0.6, 0.75, 0.99999}));
+  Call(clip, "keyframe_set_time", {RValue(0), RValue(0.3337)});
+  EXPECT_EQ(Times(clip)[0], 0.3337);
+  EXPECT_EQ(Reals(Call(clip, "keyframe_get_linear", {RValue(0.55)})), (std::vector<double>{0, 1, (0.55 - 0.3337) / (0.6 - 0.3337)}));
+}
+
+TEST_F(ClipEditingTest, NodeAccessMatchesTheBindPoseAndStoresSamples) {
+  RValue rig = TwoBoneRig();
+  RValue clip = ClipAt({0, 0.5}, true, 3);
+  for (int n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    ExpectNearAll(Reals(Call(clip, "keyframe_get_node_dq", {rig, RValue(0), RValue(n)})), NodeReals(rig, n, kWorldDQ));
+  }
+  ExpectNearAll(Reals(Call(clip, "keyframe_get_node_position", {rig, RValue(1), RValue(2)})), {1, 2, 0});
+  EXPECT_EQ(Reals(Call(clip, "keyframe_get_node_matrix", {rig, RValue(1), RValue(2)})).size(), 16u);
+  Messages();
+  EXPECT_TRUE(Call(clip, "keyframe_get_node_dq", {rig, RValue(3), RValue(1)}).IsUndefined());
+  EXPECT_EQ(Messages(), "Error in script keyframe_get_node_dq: Trying to read from non-existing keyframe 3\n");
+
+  // A sample turning bone 1 a quarter about its joint goes into a cleared
+  // keyframe and comes back as the same sample (each bone up to sign).
+  RValue sample = Call(clip, "generate_sample", {rig, RValue(0)});
+  const double len = NodeReal(rig, 1, kBoneLength);
+  const double h = std::sqrt(0.5);
+  SetPoseDQ(clip, 1, 1, {0, 0, h, h, 0, h * len, 0, 0});
+  RValue turned = Call(clip, "generate_sample", {rig, RValue(0.5), RValue(0)});
+  Call(clip, "keyframe_clear", {RValue(1)});
+  Call(clip, "keyframe_set_from_sample", {rig, RValue(1), turned});
+  std::vector<double> again = Reals(Call(clip, "generate_sample", {rig, RValue(0.5), RValue(0)}));
+  std::vector<double> want = Reals(turned);
+  for (size_t b = 0; b + 8 <= again.size(); b += 8)
+    if (again[b + 3] * want[b + 3] < 0)
+      for (size_t k = b; k < b + 8; ++k) again[k] = -again[k];
+  ExpectNearAll(again, want);
+  // A displaced bone comes back turned about its joint at its bind length.
+  std::vector<double> moved = Reals(turned);
+  moved[12] += 0.3;  // bone 2 (node 2) pushed off its joint
+  Call(clip, "keyframe_set_from_sample", {rig, RValue(1), Numbers(moved)});
+  const std::vector<double> k2 = PoseDQ(clip, 1, 2);
+  const double len2 = NodeReal(rig, 2, kBoneLength);
+  EXPECT_NEAR(k2[4], 0, 1e-12);
+  EXPECT_NEAR(k2[7], 0, 1e-12);
+  EXPECT_NEAR(k2[5], k2[2] * len2, 1e-9);
+  EXPECT_NEAR(k2[6], -k2[1] * len2, 1e-9);
+  // The bind sample stores identities.
+  Call(clip, "keyframe_set_from_sample", {rig, RValue(1), sample});
+  for (int n = 0; n < 3; ++n) ExpectNearAll(PoseDQ(clip, 1, n), {0, 0, 0, 1, 0, 0, 0, 0});
+  // The bone rule: a bone's dual part is the turn about its joint.
+  // Setting a node keeps the place of the pose-editing calls.
+  Call(clip, "keyframe_set_node_dq", {rig, RValue(7), RValue(1), Numbers({0, 0, 0, 1, 0, 0, 0, 0})});
+  EXPECT_EQ(Messages(), "Error in script anim_keyframe_set_node_dq: Trying to modify non-existing keyframe 7\n");
+  Call(clip, "keyframe_set_node_dq", {rig, RValue(1), RValue(1), Numbers({0, 0, 0, 1, 0, 0, 0, 0})});
+  EXPECT_NE(DebugNotes().find("sample_node_set_dq is not in this runner yet"), std::string::npos);
+  EXPECT_EQ(Times(clip), (std::vector<double>{0, 0.5}));
+}
+
+TEST_F(ClipEditingTest, TextFormRoundTripsAndRefusesBadText) {
+  RValue clip = ClipAt({0, 0.5}, true, 1);
+  EXPECT_STREQ(Call(clip, "keyframe_get_string", {RValue(0)}).Text(), "KEYFRAME/0/0/0/1/0/0/0/0/");
+  SetPoseDQ(clip, 0, 0, {0.000004, -0.000004, 0.999995, 1.00002, 2, -0.5, 0.70710678118, 1e-5 + 1e-6});
+  const std::string text = Call(clip, "keyframe_get_string", {RValue(0)}).Text();
+  EXPECT_EQ(text, "KEYFRAME/0/0/1/1.00002000/2.00000000/-0.50000000/0.70710678/0.00001100/");
+  EXPECT_TRUE(tql::Truthy(Call(clip, "keyframe_set_from_string", {RValue(1.7), RValue(text.c_str())})));
+  ExpectNearAll(PoseDQ(clip, 1, 0), {0, 0, 1, 1.00002, 2, -0.5, 0.70710678, 0.000011}, 1e-8);
+  EXPECT_EQ(Times(clip)[1], 0.5);
+
+  EXPECT_TRUE(tql::Truthy(Call(clip, "keyframe_set_from_string", {RValue(0), RValue("KEYFRAME/")})));
+  EXPECT_EQ(CellOf(clip, 1, 0).array->length, 0);
+  Call(clip, "keyframe_set_from_string", {RValue(0), RValue("KEYFRAME/1/2/3/4/5/6/7/8/9/10/11/12/")});
+  EXPECT_EQ(CellOf(clip, 1, 0).array->length, 1);
+  EXPECT_EQ(PoseDQ(clip, 0, 0), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+  Messages();
+  for (const char* bad : {"keyframe/0/0/0/1/0/0/0/0/", " KEYFRAME/0/", "KEYFRAME"}) {
+    EXPECT_FALSE(tql::Truthy(Call(clip, "keyframe_set_from_string", {RValue(0), RValue(bad)}))) << bad;
+    EXPECT_EQ(Messages(),
+              "Error in script keyframe_set_from_string: The given string does not contain a keyframe\n");
+  }
+  EXPECT_FALSE(tql::Truthy(Call(clip, "keyframe_set_from_string", {RValue(0), RValue(5)})));
+  EXPECT_EQ(Messages(), "");
+  EXPECT_EQ(PoseDQ(clip, 0, 0), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
+  // A row outside the grid stores nothing and says so.
+  EXPECT_FALSE(tql::Truthy(Call(clip, "keyframe_set_from_string", {RValue(5), RValue("KEYFRAME/")})));
+  EXPECT_EQ(Height(clip), 2);
+  EXPECT_TRUE(Call(clip, "keyframe_get_string", {RValue(5)}).IsUndefined());
+  EXPECT_NE(Messages().find("Error in script anim_keyframe_get_string: Trying to read from non-existing keyframe 5\n"),
+            std::string::npos);
+}
+
+}  // namespace
