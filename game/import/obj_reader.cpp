@@ -88,8 +88,10 @@ void WriteU32(uint8_t* at, uint32_t value) {
 // outside the list.
 template <typename T>
 const T* Entry(const std::vector<T>& list, double index) {
-  if (!(index > -1) || index >= static_cast<double>(list.size())) return nullptr;
-  return &list[static_cast<size_t>(index)];
+  // Truncated first: -0.5 names entry 0, which an empty list does not have.
+  const double at = std::trunc(index);
+  if (!(at >= 0) || at >= static_cast<double>(list.size())) return nullptr;
+  return &list[static_cast<size_t>(at)];
 }
 
 struct Numbers {
