@@ -169,7 +169,8 @@ void OS_SetUrlLauncher(bool (*launch)(const char*)) {
 
 int OpenURL(const char* url) {
   const std::string normalised = OS_NormaliseUrl(url);
-  if (!g_launch(normalised.c_str())) {
+  // The opener would take a leading '-' as one of its own options.
+  if (normalised.empty() || normalised[0] == '-' || !g_launch(normalised.c_str())) {
     DebugConsole->Output("OpenURL: ShellExecute failed.");
     return 1;
   }

@@ -154,6 +154,8 @@ TEST_F(OsBuiltinsTest, UrlNormalisationAndOpening) {
   EXPECT_EQ(UrlError({RValue("C:\\no_such\\file.txt")}), missing) << "a drive letter is not a scheme";
   for (const char* unsupported : {"FILE:/etc/passwd", "JavaScript:alert(1)"})
     EXPECT_EQ(UrlError({RValue(unsupported)}), "Requested URI protocol is not supported.") << unsupported;
+  // Nothing that the opener would read as one of its options reaches it.
+  for (const char* option : {"--manual:x", "-x:y"}) UrlError({RValue(option)});
   EXPECT_EQ(Launched::urls.size(), 2u);
 }
 
