@@ -32,6 +32,7 @@
 #include "shell/misc_builtins.h"
 #include "shell/release_mode.h"
 #include "shell/time_source.h"
+#include "shell/wallpaper_config.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ void RegisterResourceGroup() {
 void RegisterKestrelGroup() {
   KestrelBuiltins_Register();
   Win8Builtins_Register();
+  WallpaperConfig_RegisterBuiltins();
 }
 
 struct BuiltinGroup {

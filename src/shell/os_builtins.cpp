@@ -38,6 +38,7 @@
 #include "shell/machine_id.h"
 #include "shell/pause_event.h"
 #include "shell/release_mode.h"
+#include "shell/wallpaper_config.h"
 
 extern char** environ;
 
@@ -572,6 +573,7 @@ void OSVariables_Register() {
   Variable_BuiltIn_Register("os_browser", GetMinusOne, nullptr);
   Variable_BuiltIn_Register("browser_width", GetBrowserWidth, nullptr);
   Variable_BuiltIn_Register("browser_height", GetBrowserHeight, nullptr);
+  WallpaperConfig_RegisterVariables();
 }
 
 void OS_InstallVariables() {

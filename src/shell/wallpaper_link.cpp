@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "platform/tcp_client.h"
+#include "shell/wallpaper_config.h"
 
 bool Wallpaper_MonitorArea(int mode, int index, const MonitorRect* monitors, int count, int primary,
                            MonitorRect* out) {
@@ -120,10 +121,7 @@ void WallpaperLink::Process(int64_t now) {
   const bool sound = framer_.Feed(buffer.data(), static_cast<size_t>(n), [this](const std::string& message) {
     DebugConsole->Output("NetworkManager::Process, processing message of %i bytes: %s.\n",
                          static_cast<int>(message.size()), message.c_str());
-    if (onMessage != nullptr)
-      onMessage(message);
-    else
-      DebugConsole->Output("wallpaper link: no configuration handling yet, message skipped\n");
+    if (onMessage != nullptr) onMessage(message);
   });
   if (!sound) Drop();
 }
@@ -132,8 +130,10 @@ namespace {
 WallpaperLink* g_link = nullptr;
 }  // namespace
 
-void WallpaperNetwork_Start() {
-  if (g_link == nullptr) g_link = new WallpaperLink();
+void WallpaperNetwork_Start(int port) {
+  if (g_link != nullptr) return;
+  g_link = new WallpaperLink(port);
+  g_link->onMessage = [](const std::string& text) { WallpaperConfig_HandleMessage(g_link, text); };
 }
 
 WallpaperLink* WallpaperNetwork_Get() {

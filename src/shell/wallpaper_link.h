@@ -74,5 +74,5 @@ constexpr int64_t kWallpaperInterval = 10000000;  // microseconds
 
 // Start-up in wallpaper mode: creates the link and tries the first
 // connection; the update pass then polls it.
-void WallpaperNetwork_Start();
+void WallpaperNetwork_Start(int port = kWallpaperPort);
 WallpaperLink* WallpaperNetwork_Get();

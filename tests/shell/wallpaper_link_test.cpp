@@ -12,6 +12,11 @@
 #include <vector>
 
 #include "console_capture.h"
+#include "core/builtin_table.h"
+#include "ds/json.h"
+#include "instance_env.h"
+#include "shell/command_line.h"
+#include "shell/wallpaper_config.h"
 
 namespace {
 
@@ -179,6 +184,121 @@ TEST(WallpaperLink, WithoutAHostNothingIsSent) {
   for (int i = 0; i < 20; ++i) link.Process(kWallpaperInterval);
   EXPECT_EQ(link.Send("{}"), -1);
   EXPECT_FALSE(link.Connected());
+}
+
+// The configuration: what the host sees of it, and what its messages do.
+class WallpaperConfigTest : public InstanceTest {
+ protected:
+  void SetUp() override {
+    InstanceTest::SetUp();
+    if (Code_Function_FindBuiltin("wallpaper_set_config") < 0) WallpaperConfig_RegisterBuiltins();
+    WallpaperConfig_Clear();
+  }
+  void TearDown() override {
+    Runner_Options().wallpaper = false;
+    WallpaperConfig_Clear();
+    InstanceTest::TearDown();
+  }
+  static RValue Parse(const char* json) {
+    RValue v;
+    EXPECT_TRUE(RValue_FromJSONText(&v, json)) << json;
+    return v;
+  }
+  static void SetConfig(const char* json) { CallBuiltin("wallpaper_set_config", {Parse(json)}); }
+};
+
+constexpr char kDefinition[] =
+    R"([{"name": "speed", "value": 2}, {"name": "title", "value": "hi"},)"
+    R"( {"type": "section", "name": "colors", "children": [{"name": "red", "value": 0.5}]}, {"other": 1}])";
+constexpr char kInitial[] = R"({"type":"config","value":{"speed":2.0,"title":"hi","colors":{"red":0.5}}})";
+
+// The next message the server receives that is not a ping; "" when none
+// arrives.
+std::string NextMessage(LocalServer& server) {
+  for (;;) {
+    const std::vector<uint8_t> head = server.Receive(4);
+    if (head.size() < 4) return "";
+    const uint32_t n = head[0] | head[1] << 8 | head[2] << 16 | static_cast<uint32_t>(head[3]) << 24;
+    const std::vector<uint8_t> body = server.Receive(n);
+    std::string text(body.begin(), body.end());
+    if (text != kWallpaperPing) return text;
+  }
+}
+
+TEST_F(WallpaperConfigTest, HostSeesDefinitionAndConfigurationAndDrivesIt) {
+  LocalServer server;
+  Runner_Options().wallpaper = true;
+  WallpaperNetwork_Start(server.port);
+  WallpaperLink* link = WallpaperNetwork_Get();
+  int64_t now = kWallpaperInterval;
+  link->Process(now);
+  ASSERT_TRUE(server.Accept());
+  for (int i = 0; i < 5 && link->Send(kWallpaperPing) <= 0; ++i) usleep(5000);
+
+  SetConfig(kDefinition);
+  // The array as the game's structs hold it, members in their own order.
+  EXPECT_EQ(NextMessage(server), std::string(R"({"type":"config_definition","value":)") +
+                                     R"([{"name":"speed","value":2.0},{"name":"title","value":"hi"},)" +
+                                     R"({"name":"colors","type":"section","children":[{"name":"red","value":0.5}]},)" +
+                                     R"({"other":1.0}]})");
+  EXPECT_EQ(NextMessage(server), kInitial);
+
+  // Updates change the values; a section the configuration lacks stops the
+  // rest of the update; a reset restores the initial values and answers.
+  auto deliver = [&](const char* text) {
+    server.Send(Wallpaper_EncodeMessage(text));
+    for (int i = 0; i < 100; ++i) {
+      link->Process(now);
+      usleep(2000);
+    }
+  };
+  deliver(R"({"type": "config_update", "value": {"speed": 5, "colors": {"red": 1}, "nope": {"x": 1}, "title": "x"}})");
+  EXPECT_EQ(WallpaperConfig_Text(), R"({"type":"config","value":{"speed":5,"title":"hi","colors":{"red":1}}})");
+  deliver(R"({"type": "config_reset"})");
+  EXPECT_EQ(NextMessage(server), kInitial);
+  EXPECT_EQ(WallpaperConfig_Text(), kInitial);
+  deliver(R"({"type": "connected", "value": {"speed": 9}})");
+  EXPECT_NE(NextMessage(server).find("config_definition"), std::string::npos);
+  EXPECT_NE(NextMessage(server).find(R"("speed":9)"), std::string::npos);
+
+  // In window mode the configuration works but the host hears nothing.
+  Runner_Options().wallpaper = false;
+  SetConfig(R"([{"name": "a", "value": 1}])");
+  EXPECT_EQ(WallpaperConfig_Text(), R"({"type":"config","value":{"a":1.0}})");
+  EXPECT_EQ(NextMessage(server), "");
+}
+
+TEST_F(WallpaperConfigTest, BadDefinitionsAndMessagesRaiseTheirErrors) {
+  struct Case {
+    const char* definition;
+    const char* error;
+  };
+  for (Case c : {Case{"5", "Error in LiveWallpaper config definition. Expected array."},
+                 Case{"[1]", "Error in LiveWallpaper config definition. Array members should be objects."},
+                 Case{R"([{"type": "section", "name": "s", "children": 3}])",
+                      "Error in LiveWallpaper config definition. Expected array in children property in section."},
+                 Case{R"([{"name": "p", "value": [1]}])",
+                      "Error in LiveWallpaper config definition. Unsupported value of property 'p' of kind '2'."}}) {
+    const RValue definition = Parse(c.definition);
+    EXPECT_EQ(ErrorOf([&] { CallBuiltin("wallpaper_set_config", {definition}); }), c.error) << c.definition;
+  }
+  EXPECT_EQ(WallpaperConfig_Text(), "");  // a failed definition leaves none
+
+  SetConfig(kDefinition);
+  struct Message {
+    const char* text;
+    const char* error;
+  };
+  for (Message m : {Message{"{oops", "JSON parse error of packet."},
+                    Message{"[1]", "Unsupported structure of packet."},
+                    Message{R"({"type": "config_update", "value": 3})",
+                            "Error in LiveWallpaper config update. Expected object as argument."},
+                    Message{R"({"type": "config_update", "value": {"speed": [1]}})",
+                            "Error in LiveWallpaper config update. Unsupported value of property 'speed' of kind '2'."},
+                    Message{R"({"value": 3})", ""}, Message{R"({"type": "unknown"})", ""}}) {
+    EXPECT_EQ(ErrorOf([&] { WallpaperConfig_HandleMessage(nullptr, m.text); }), m.error) << m.text;
+  }
+  EXPECT_EQ(WallpaperConfig_Text(), kInitial);
 }
 
 }  // namespace
