@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "console_capture.h"
+#include "core/array.h"
 #include "core/builtin_table.h"
 #include "ds/json.h"
-#include "instance_env.h"
+#include "core/builtin_variables.h"
+#include "core/object_base.h"
+#include "event_env.h"
 #include "shell/command_line.h"
 #include "shell/wallpaper_config.h"
 
@@ -187,17 +190,17 @@ TEST(WallpaperLink, WithoutAHostNothingIsSent) {
 }
 
 // The configuration: what the host sees of it, and what its messages do.
-class WallpaperConfigTest : public InstanceTest {
+class WallpaperConfigTest : public EventTest {
  protected:
   void SetUp() override {
-    InstanceTest::SetUp();
+    EventTest::SetUp();
     if (Code_Function_FindBuiltin("wallpaper_set_config") < 0) WallpaperConfig_RegisterBuiltins();
     WallpaperConfig_Clear();
   }
   void TearDown() override {
     Runner_Options().wallpaper = false;
     WallpaperConfig_Clear();
-    InstanceTest::TearDown();
+    EventTest::TearDown();
   }
   static RValue Parse(const char* json) {
     RValue v;
@@ -299,6 +302,35 @@ TEST_F(WallpaperConfigTest, BadDefinitionsAndMessagesRaiseTheirErrors) {
     EXPECT_EQ(ErrorOf([&] { WallpaperConfig_HandleMessage(nullptr, m.text); }), m.error) << m.text;
   }
   EXPECT_EQ(WallpaperConfig_Text(), kInitial);
+}
+
+TEST_F(WallpaperConfigTest, VariableAndChangeEvent) {
+  if (Variable_BuiltIn_Find("wallpaper_config") < 0) WallpaperConfig_RegisterVariables();
+  const int32_t variable = Variable_BuiltIn_Find("wallpaper_config");
+  ASSERT_GE(variable, 0);
+  RValue value;
+  EXPECT_FALSE(Variable_BuiltIn_Get(nullptr, variable, kNoArrayIndex, &value));  // no configuration yet
+
+  datafile::ObjectDef o = ::Obj("obj");
+  AddEvent(o, EV_OTHER, 79, 0);
+  Load({o});
+  CInstance* self = room_->Add(0);
+  // A bool default becomes the real 1.
+  RValue definition = Parse(R"([{"name": "on", "value": 0}])");
+  RValue_AssignBool(KKObjectBase_FindVarRefByName(definition.array->items[0].obj, "value"), true);
+  CallBuiltin("wallpaper_set_config", {definition});
+  EXPECT_EQ(IdsOf(EV_OTHER, 79), std::vector<int32_t>{self->id});
+  ASSERT_TRUE(Variable_BuiltIn_Get(nullptr, variable, kNoArrayIndex, &value));
+  ASSERT_TRUE(RValue_IsObjectOfKind(&value, OBJECT_KIND_STRUCT));
+  const RValue* on = KKObjectBase_FindVarRefByName(value.obj, "on");
+  ASSERT_NE(on, nullptr);
+  EXPECT_EQ(on->kind & RVALUE_KIND_MASK, VALUE_REAL);
+  EXPECT_EQ(on->real, 1);
+
+  Log().clear();
+  WallpaperConfig_HandleMessage(nullptr, R"({"type": "config_update", "value": {"on": false}})");
+  EXPECT_EQ(IdsOf(EV_OTHER, 79), std::vector<int32_t>{self->id});
+  EXPECT_EQ(WallpaperConfig_Text(), R"({"type":"config","value":{"on":false}})");
 }
 
 }  // namespace
