@@ -573,9 +573,9 @@ void OSVariables_Register() {
   Variable_BuiltIn_Register("os_browser", GetMinusOne, nullptr);
   Variable_BuiltIn_Register("browser_width", GetBrowserWidth, nullptr);
   Variable_BuiltIn_Register("browser_height", GetBrowserHeight, nullptr);
-  WallpaperConfig_RegisterVariables();
 }
 
 void OS_InstallVariables() {
   GlobalVariable_Hooks().registerSystemNames = OSVariables_Register;
+  GlobalVariable_Hooks().registerWallpaperNames = WallpaperConfig_RegisterVariables;
 }

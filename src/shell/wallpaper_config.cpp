@@ -195,9 +195,7 @@ void F_WallpaperSetConfig(RValue& result, CInstance*, CInstance*, int, RValue* a
 }
 
 bool GetWallpaperConfig(CInstance*, int32_t, RValue* out) {
-  if (!g_config.values) return false;
-  RValue_FromJSONObject(out, g_config.values);
-  return true;
+  return WallpaperConfig_Get(out);
 }
 
 }  // namespace
@@ -216,6 +214,12 @@ void WallpaperConfig_SendAll(WallpaperLink* link) {
   if (!link) return;
   if (!g_config.definitionText.empty()) link->Send(g_config.definitionText);
   SendConfig(link);
+}
+
+bool WallpaperConfig_Get(RValue* out) {
+  if (!g_config.values) return false;
+  RValue_FromJSONObject(out, g_config.values);
+  return true;
 }
 
 void WallpaperConfig_Clear() {

@@ -5,6 +5,7 @@
 #include <string>
 
 class WallpaperLink;
+struct RValue;
 
 // Handles one message from the host; replies go through link (null: none).
 void WallpaperConfig_HandleMessage(WallpaperLink* link, const std::string& text);
@@ -14,6 +15,8 @@ std::string WallpaperConfig_DefinitionText();
 std::string WallpaperConfig_Text();
 // Sends the definition (when there is one) and then the configuration.
 void WallpaperConfig_SendAll(WallpaperLink* link);
+// The values struct as a new struct value; false before any configuration.
+bool WallpaperConfig_Get(RValue* out);
 // Forgets the configuration (game end, tests).
 void WallpaperConfig_Clear();
 
