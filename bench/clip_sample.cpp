@@ -16,6 +16,7 @@
 #include "game/anim/clip_scripts.h"
 #include "game/game_runtime_env.h"
 #include "game/rig/rig_scripts.h"
+#include "vs_plain.h"
 
 namespace {
 
@@ -194,26 +195,11 @@ void PlainFrame(World& w) {
   }
 }
 
-template <typename F>
-double BatchSeconds(F&& f) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 5; ++i) f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_ClipGenerateSample_Frame(benchmark::State& state) {
   World& w = Game();
   MethodFrame(w);
   for (auto _ : state) MethodFrame(w);
-  constexpr int kPairs = 11;
-  std::array<double, kPairs> ratios;
-  for (double& r : ratios)
-    r = BatchSeconds([&] { MethodFrame(w); }) / BatchSeconds([&] {
-          PlainFrame(w);
-          benchmark::ClobberMemory();
-        });
-  std::nth_element(ratios.begin(), ratios.begin() + kPairs / 2, ratios.end());
-  state.counters["vs_plain"] = ratios[kPairs / 2];
+  state.counters["vs_plain"] = bench::MedianRatio([&] { MethodFrame(w); }, [&] { PlainFrame(w); });
 }
 BENCHMARK(BM_ClipGenerateSample_Frame)->Unit(benchmark::kMillisecond);
 

@@ -30,6 +30,7 @@
 #include "game/sample/sample_scripts.h"
 #include "io/io_builtins.h"
 #include "shell/misc_builtins.h"
+#include "vs_plain.h"
 
 namespace {
 
@@ -186,13 +187,6 @@ void PlainFrame(World& w) {
   }
 }
 
-template <typename F>
-double BatchSeconds(F&& f) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 5; ++i) f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 int64_t BytesInUse() {
   int64_t used, freeBytes, peak;
   MemoryManager_GetStats(&used, &freeBytes, &peak);
@@ -210,15 +204,7 @@ void BM_SampleScripts_Frame(benchmark::State& state) {
   }
   const double calls = static_cast<double>(frames) * kCharacters * (kBones + 1);
   state.counters["heap_bytes_per_call"] = static_cast<double>(BytesInUse() - before) / calls;
-  constexpr int kPairs = 11;
-  std::array<double, kPairs> ratios;
-  for (double& r : ratios)
-    r = BatchSeconds([&] { ScriptsFrame(w); }) / BatchSeconds([&] {
-          PlainFrame(w);
-          benchmark::ClobberMemory();
-        });
-  std::nth_element(ratios.begin(), ratios.begin() + kPairs / 2, ratios.end());
-  state.counters["vs_plain"] = ratios[kPairs / 2];
+  state.counters["vs_plain"] = bench::MedianRatio([&] { ScriptsFrame(w); }, [&] { PlainFrame(w); });
 }
 BENCHMARK(BM_SampleScripts_Frame)->Unit(benchmark::kMillisecond);
 

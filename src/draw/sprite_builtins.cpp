@@ -373,28 +373,28 @@ BUILTIN(F_SpriteFlush) { PrefetchOne(result, args, true); }
 BUILTIN(F_SpritePrefetchMulti) { PrefetchMulti(result, args, false); }
 BUILTIN(F_SpriteFlushMulti) { PrefetchMulti(result, args, true); }
 
-BUILTIN(F_SpriteSetSpeed) {
+// The sprite of argument 0, or null after the console line that says so.
+CSprite* FoundSprite(RValue* args) {
   const int index = SpriteArg(args, 0);
   CSprite* s = Sprite_Get(index);
-  if (s == nullptr) {
-    DebugConsole->Output("Sprite id %d not found\n", index);
-    return;
-  }
+  if (s == nullptr) DebugConsole->Output("Sprite id %d not found\n", index);
+  return s;
+}
+
+BUILTIN(F_SpriteSetSpeed) {
+  CSprite* s = FoundSprite(args);
+  if (s == nullptr) return;
   s->playbackSpeed = Arg_GetFloat(args, 1);
   s->playbackSpeedType = Arg_GetInt32(args, 2);
 }
 
 BUILTIN(F_SpriteGetSpeedType) {
-  const int index = SpriteArg(args, 0);
-  const CSprite* s = Sprite_Get(index);
-  if (s == nullptr) DebugConsole->Output("Sprite id %d not found\n", index);
+  const CSprite* s = FoundSprite(args);
   RValue_AssignReal(&result, s != nullptr ? s->playbackSpeedType : -1);
 }
 
 BUILTIN(F_SpriteGetSpeed) {
-  const int index = SpriteArg(args, 0);
-  const CSprite* s = Sprite_Get(index);
-  if (s == nullptr) DebugConsole->Output("Sprite id %d not found\n", index);
+  const CSprite* s = FoundSprite(args);
   RValue_AssignReal(&result, s != nullptr ? s->playbackSpeed : -1);
 }
 
@@ -404,12 +404,8 @@ BUILTIN(F_SpriteGetNineSlice) {
     Error_Report("Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
     return;
   }
-  const int index = SpriteArg(args, 0);
-  CSprite* s = Sprite_Get(index);
-  if (s == nullptr) {
-    DebugConsole->Output("Sprite id %d not found\n", index);
-    return;
-  }
+  CSprite* s = FoundSprite(args);
+  if (s == nullptr) return;
   if (s->nineSlice == nullptr) s->SetNineSlice(new CNineSliceData());
   RValue_SetObject(&result, s->nineSlice);
 }
@@ -420,12 +416,8 @@ BUILTIN(F_SpriteSetNineSlice) {
     Error_Report("Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
     return;
   }
-  const int index = SpriteArg(args, 0);
-  CSprite* s = Sprite_Get(index);
-  if (s == nullptr) {
-    DebugConsole->Output("Sprite id %d not found\n", index);
-    return;
-  }
+  CSprite* s = FoundSprite(args);
+  if (s == nullptr) return;
   KKObjectBase* object = RValue_GetObject(&args[1]);
   if (object == nullptr && Arg_GetInt32(args, 1) == -1) {
     s->SetNineSlice(nullptr);

@@ -1,0 +1,34 @@
+#pragma once
+// The "vs_plain" figure of the game-script benchmarks: the median over 11
+// pairs of the time the scripts take against a plain C++ loop doing the same
+// work, each timed over a batch of five frames back to back, so that load
+// on a shared machine hits both sides of a pair alike.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+namespace bench {
+
+template <typename F>
+double BatchSeconds(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+template <typename Scripts, typename Plain>
+double MedianRatio(Scripts&& scripts, Plain&& plain) {
+  constexpr int kPairs = 11;
+  std::array<double, kPairs> ratios;
+  for (double& r : ratios)
+    r = BatchSeconds(scripts) / BatchSeconds([&] {
+          plain();
+          benchmark::ClobberMemory();
+        });
+  std::nth_element(ratios.begin(), ratios.begin() + kPairs / 2, ratios.end());
+  return ratios[kPairs / 2];
+}
+
+}  // namespace bench
