@@ -25,7 +25,8 @@ constexpr int32_t kSkeletonFrameCount = 2147483647;
 // Bytes of one collision mask: rows of whole bytes, the leftmost pixel in the
 // most significant bit.
 inline int32_t Mask_RowBytes(int32_t width) {
-  return (width + 7) / 8;
+  // Widths come from data files: the sum must not overflow near INT32_MAX.
+  return static_cast<int32_t>((int64_t{width} + 7) / 8);
 }
 inline int64_t Mask_Bytes(int32_t width, int32_t height) {
   return int64_t{height} * Mask_RowBytes(width);
