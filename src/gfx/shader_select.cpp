@@ -260,16 +260,7 @@ int TextureIdOf(int64_t value, bool* pageEntry) {
 
 void F_SetStage(RValue& result, CInstance*, CInstance*, int, Args args) {
   RValue_AssignReal(&result, -1);
-  const int32_t stage = Arg_GetInt32(args, 0);
-  bool pageEntry = false;
-  const int id = TextureIdOf(Arg_GetNumberOrPointer(args, 1), &pageEntry);
-  GR_Batch_Flush();
-  if (stage < 0 || stage >= gpu::kTextureStages) return;
-  D3DTexture* texture =
-      id >= 0 && GR_Texture_Prepare(id, false, false, false, true) ? GR_Texture_GetD3D(id) : nullptr;
-  // A page whose texture is not ready leaves the stage as it is.
-  if (!texture && pageEntry) return;
-  GR_D3D_SetTexture(stage, texture);
+  Shader_SetTextureStage(Arg_GetInt32(args, 0), Arg_GetNumberOrPointer(args, 1));
 }
 
 void TexelSize(RValue& result, Args args, bool width) {
@@ -287,6 +278,18 @@ void F_TexelHeight(RValue& result, CInstance*, CInstance*, int, Args args) {
 }
 
 }  // namespace
+
+void Shader_SetTextureStage(int stage, int64_t textureValue) {
+  bool pageEntry = false;
+  const int id = TextureIdOf(textureValue, &pageEntry);
+  GR_Batch_Flush();
+  if (stage < 0 || stage >= gpu::kTextureStages) return;
+  D3DTexture* texture =
+      id >= 0 && GR_Texture_Prepare(id, false, false, false, true) ? GR_Texture_GetD3D(id) : nullptr;
+  // A page whose texture is not ready leaves the stage as it is.
+  if (!texture && pageEntry) return;
+  GR_D3D_SetTexture(stage, texture);
+}
 
 ShaderAsset* Shader_Current() {
   return S().current;

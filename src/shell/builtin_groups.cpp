@@ -18,6 +18,7 @@
 #include "ds/ds_builtins.h"
 #include "ds/json.h"
 #include "ds/math_module.h"
+#include "effects/effects_manager.h"
 #include "gfx/shader_select.h"
 #include "input/gamepad.h"
 #include "input/input_hooks.h"
@@ -86,7 +87,8 @@ void RegisterResourceGroup() {
   Sprite_RegisterBuiltins(Game_Header().NewFormatGame());
   // Fonts, scripts, paths, timelines, objects and rooms here.
   Asset_RegisterBuiltins();
-  // Sequences, animation curves and effects here.
+  // Sequences and animation curves here.
+  Effects_RegisterBuiltins();
   AssetTags_RegisterBuiltins();
 }
 
