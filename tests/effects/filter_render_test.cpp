@@ -1,0 +1,147 @@
+// Filters drawn through their shader in both modes and read back, the
+// surface pool across frames, and the states restored after.
+#include <cstring>
+
+#include "core/builtin_table.h"
+#include "core/script_interface.h"
+#include "draw/surface.h"
+#include "effects_env.h"
+#include "gfx/render_state.h"
+#include "gfx/shader_select.h"
+#include "gfx/shader.h"
+#include "gfx/transform.h"
+
+namespace effectstest {
+namespace {
+
+using gfxtest::kBlack;
+using gfxtest::kBlue;
+using gfxtest::kGreen;
+using gfxtest::kRed;
+
+class FilterRenderTest : public EffectsTest {
+ protected:
+  void SetUp() override {
+    EffectsTest::SetUp();
+    LoadFilter("rotate_shader");
+    EffectInfo* info = new EffectInfo();
+    ASSERT_TRUE(EffectInfo_ParseJSON(R"({"name": "rotate", "type": "filter", "parameters": [
+        {"name": "g_Mix", "type": "float", "elements": 1, "default": 1}]})",
+                                     info));
+    EffectStore_Put("rotate", info);
+    fx_ = EffectsManager::CreateEffect("rotate");
+    ASSERT_NE(fx_, nullptr);
+    holder_ = RValue();
+    RValue_SetObject(&holder_, fx_);
+    host_ = static_cast<FilterHost*>(fx_->host);
+    depth_ = g_RenderStateManager.Depth();
+  }
+  // Calls an fx builtin with the FX object as its first argument.
+  void Call(const char* name, std::initializer_list<RValue> rest) {
+    std::vector<RValue> args{holder_};
+    args.insert(args.end(), rest);
+    std::vector<RValue*> pointers;
+    for (RValue& v : args) pointers.push_back(&v);
+    RValue result;
+    Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()), Code_Function_FindBuiltin(name),
+                 pointers.data());
+  }
+  void TearDown() override {
+    holder_ = RValue();
+    EffectsTest::TearDown();
+  }
+  void SetSingleLayer(bool on) {
+    RValue v;
+    v.i32 = on ? 1 : 0;
+    v.kind = VALUE_INT32;
+    Effect_SetMember(host_, "tqAffectsSingleLayerOnly", &v);
+  }
+  void Begin() {
+    InDrawEvent([&] { FilterHost_CallMethod(host_, "layer_begin", 0, nullptr); });
+  }
+  void End() {
+    InDrawEvent([&] { FilterHost_CallMethod(host_, "layer_end", 0, nullptr); });
+  }
+
+  EffectInstance* fx_ = nullptr;
+  FilterHost* host_ = nullptr;
+  RValue holder_;
+  int depth_ = 0;
+};
+
+TEST_F(FilterRenderTest, WholeTargetModeReplacesTheTargetThroughTheShader) {
+  const int target = Filled(8, 8, kBlack);
+  ASSERT_TRUE(GR_Surface_SetTarget(0, target));
+  renderer_.Rect(0, 0, 8, 4, kRed);  // the top half
+  Begin();                            // single-layer mode is off: nothing
+  EXPECT_EQ(host_->tempSurface, -1);
+  End();
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  // Red (r, g, b) becomes (b, r, g): green, and the top stays on top.
+  EXPECT_EQ(Pixel(target, 3, 1), kGreen);
+  EXPECT_EQ(Pixel(target, 3, 6), kBlack);
+  // The pooled surface went back to the pool.
+  ASSERT_EQ(EffectsManager::TempSurfaces().size(), 1u);
+  EXPECT_FALSE(EffectsManager::TempSurfaces()[0].inUse);
+  // Everything is as it was: no shader, the target's matrices, the state stack.
+  EXPECT_EQ(Shader_Current(), nullptr);
+  EXPECT_EQ(g_RenderStateManager.Depth(), depth_);
+}
+
+TEST_F(FilterRenderTest, SingleLayerModeFiltersOnlyTheLayerAndCompositesIt) {
+  SetSingleLayer(true);
+  const int target = Filled(8, 8, kBlue);
+  ASSERT_TRUE(GR_Surface_SetTarget(0, target));
+  Matrix44 view;
+  GR_D3D_GetMatrix(kMatrixView, &view);
+  Begin();
+  ASSERT_NE(host_->tempSurface, -1);
+  EXPECT_EQ(GR_Surface_GetTarget(), host_->tempSurface);
+  const int temp = host_->tempSurface;
+  renderer_.Rect(0, 0, 8, 4, kRed);  // the layer's drawing: the top half
+  End();
+  EXPECT_EQ(host_->tempSurface, -1);
+  EXPECT_EQ(GR_Surface_GetTarget(), target) << "back on the layer's own target";
+  Matrix44 after;
+  GR_D3D_GetMatrix(kMatrixView, &after);
+  EXPECT_EQ(std::memcmp(&view, &after, sizeof view), 0);
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  // The filtered layer covers the top (red turned green); the layer's empty
+  // part leaves what was drawn below.
+  EXPECT_EQ(Pixel(target, 3, 1), kGreen);
+  EXPECT_EQ(Pixel(target, 3, 6), kBlue);
+  EXPECT_EQ(g_RenderStateManager.Depth(), depth_);
+  // A second layer on a target of the same size takes the same pooled surface.
+  ASSERT_TRUE(GR_Surface_SetTarget(0, target));
+  Begin();
+  EXPECT_EQ(host_->tempSurface, temp);
+  End();
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  EXPECT_EQ(EffectsManager::TempSurfaces().size(), 1u);
+}
+
+TEST_F(FilterRenderTest, ParametersReachTheShader) {
+  const int target = Filled(8, 8, kRed);
+  EXPECT_EQ(ErrorOf([&] { Call("fx_set_parameter", {RValue("g_Mix"), RValue(0.5)}); }), "");
+  ASSERT_TRUE(GR_Surface_SetTarget(0, target));
+  End();
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  const uint32_t p = Pixel(target, 4, 4);
+  EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 128, 2) << std::hex << p;
+  EXPECT_EQ(p & 0xFF, 0u);
+}
+
+TEST_F(FilterRenderTest, OutsideTheDrawEventOrWithoutATargetNothingHappens) {
+  SetSingleLayer(true);
+  const int target = Filled(8, 8, kRed);
+  ASSERT_TRUE(GR_Surface_SetTarget(0, target));
+  FilterHost_CallMethod(host_, "layer_begin", 0, nullptr);
+  EXPECT_EQ(host_->tempSurface, -1);
+  FilterHost_CallMethod(host_, "layer_end", 0, nullptr);
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  End();  // no surface target
+  EXPECT_EQ(Pixel(target, 4, 4), kRed);
+  EXPECT_TRUE(EffectsManager::TempSurfaces().empty());
+}
+}  // namespace
+}  // namespace effectstest
