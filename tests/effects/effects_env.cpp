@@ -80,6 +80,12 @@ void EffectsTest::LoadFilter(const std::string& shaderName) {
   ASSERT_GE(Shader_FindByName(shaderName.c_str()), 0);
 }
 
+void EffectsTest::PutInfo(const char* name, const char* json) {
+  auto* info = new EffectInfo();
+  EXPECT_TRUE(EffectInfo_ParseJSON(json, info)) << name;
+  EffectStore_Put(name, info);
+}
+
 int EffectsTest::Filled(int w, int h, uint32_t colour) {
   const int id = GR_Surface_Create(w, h, -1, kSurfaceRGBA8);
   EXPECT_GE(id, 0);

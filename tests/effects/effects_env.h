@@ -34,6 +34,8 @@ class EffectsTest : public CurrentRoomTest {
   void TearDown() override;
   // Loads the filter shader under that name (the shader table holds it alone).
   void LoadFilter(const std::string& shaderName);
+  // Stores the info parsed from the JSON text under the name.
+  static void PutInfo(const char* name, const char* json);
   // A surface cleared to the colour word.
   static int Filled(int w, int h, uint32_t colour);
   // The pixel of a surface (colour word, red in the low byte).

@@ -24,11 +24,8 @@ class FilterRenderTest : public EffectsTest {
   void SetUp() override {
     EffectsTest::SetUp();
     LoadFilter("rotate_shader");
-    EffectInfo* info = new EffectInfo();
-    ASSERT_TRUE(EffectInfo_ParseJSON(R"({"name": "rotate", "type": "filter", "parameters": [
-        {"name": "g_Mix", "type": "float", "elements": 1, "default": 1}]})",
-                                     info));
-    EffectStore_Put("rotate", info);
+    PutInfo("rotate", R"({"name": "rotate", "type": "filter", "parameters": [
+        {"name": "g_Mix", "type": "float", "elements": 1, "default": 1}]})");
     fx_ = EffectsManager::CreateEffect("rotate");
     ASSERT_NE(fx_, nullptr);
     holder_ = RValue();
