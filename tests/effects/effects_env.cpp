@@ -1,6 +1,7 @@
 #include "effects_env.h"
 
 #include "core/builtin_table.h"
+#include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "gfx/shader.h"
 #include "gfx/texture_table.h"
@@ -38,7 +39,7 @@ in vec2 v_uv;
 out vec4 out_colour;
 void main() {
   vec4 c = texture(tq_BaseTexture, v_uv);
-  vec4 n = texture(g_Noise, vec2(0.5));
+  vec4 n = texture(g_Noise, vec2(1.25, 0.5));
   out_colour = vec4(c.b, c.r, c.g, c.a) * g_Mix + vec4(n.rgb * g_NoiseGain, 0.0);
 }
 )";
@@ -63,6 +64,7 @@ void EffectsTest::TearDown() {
   EffectStore_Clear();
   while (GR_Surface_StackDepth() > 0) GR_Surface_ResetTarget();
   GR_Surface_FreeAll();
+  Sprite_FreeAll();
   Shader_ForgetSelection();
   Shader_FreeAll();
   renderer_.Down();

@@ -14,7 +14,8 @@
 namespace effectstest {
 
 // A filter that turns (r, g, b, a) into (b, r, g, a) times g_Mix, and adds
-// its g_Noise sampler's colour times g_NoiseGain.
+// its g_Noise sampler's colour at u = 1.25 (its left half when it repeats,
+// its right edge when it clamps) times g_NoiseGain.
 extern const char* const kRotateVertex;
 extern const char* const kRotatePixel;
 

@@ -1,10 +1,14 @@
 // Filters drawn through their shader in both modes and read back, the
 // surface pool across frames, and the states restored after.
 #include <cstring>
+#include <string>
 
 #include "core/builtin_table.h"
 #include "core/script_interface.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
 #include "draw/surface.h"
+#include "gfx/bitmap.h"
 #include "effects_env.h"
 #include "gfx/render_state.h"
 #include "gfx/shader_select.h"
@@ -126,6 +130,60 @@ TEST_F(FilterRenderTest, ParametersReachTheShader) {
   const uint32_t p = Pixel(target, 4, 4);
   EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 128, 2) << std::hex << p;
   EXPECT_EQ(p & 0xFF, 0u);
+}
+
+// A 2 x 2 sprite named `name` of one colour, made from a surface.
+int SolidSprite(const char* name, int surface) {
+  const int index = Sprite_CreateEmpty();
+  TBitmap* bitmap = GR_Surface_Screenshot_Part(surface, 0, 0, 2, 2);
+  EXPECT_NE(bitmap, nullptr);
+  Sprite_Get(index)->CreateFromBitmap(bitmap, true, false, false, false, 0, 0, true);
+  delete bitmap;
+  Sprite_SetName(index, name);
+  return index;
+}
+
+TEST_F(FilterRenderTest, SamplerParametersBindTheirSpriteWithItsOptions) {
+  // A sprite blue on the left, red on the right.
+  const int pixels = Filled(2, 2, kBlue);
+  ASSERT_TRUE(GR_Surface_SetTarget(0, pixels));
+  renderer_.Rect(1, 0, 2, 2, kRed);
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  const int noise = SolidSprite("spr_noise", pixels);
+  const std::string kHead = R"({"name": "noisy", "type": "filter", "parameters": [
+      {"name": "g_Mix", "type": "float", "elements": 1, "default": 0},
+      {"name": "g_NoiseGain", "type": "float", "elements": 1, "default": 1},
+      {"name": "g_Noise", "type": "sampler", "elements": 1, "default": "spr_noise", "options": ")";
+  struct Case {
+    const char* options;
+    uint32_t expected;  // the sampled colour at u = 1.25
+  };
+  for (const Case& c : {Case{"repeat", kBlue}, Case{"filter", kRed}}) {
+    const std::string text = kHead + c.options + "\"}]}";
+    PutInfo("noisy", text.c_str());
+    EffectsManager::GetInfo("noisy")->target = "rotate_shader";
+    EffectInstance* fx = EffectsManager::CreateEffect("noisy");
+    ASSERT_NE(fx, nullptr);
+    RValue keep;
+    RValue_SetObject(&keep, fx);
+    auto* host = static_cast<FilterHost*>(fx->host);
+    const RValue* value = Struct_FindMember(host, "g_Noise", nullptr);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->Kind(), VALUE_INT32);
+    EXPECT_EQ(value->i32, noise) << "a sampler's default is its sprite's index";
+    const int reg = host->paramHandles[2];
+    ASSERT_GE(reg, 1);
+    EXPECT_NE(host->dimensionHandles[2], -1);
+    EXPECT_EQ(host->texelSizeHandles[2], -1) << "the shader has no g_NoiseTexelSize";
+    const int target = Filled(8, 8, kBlack);
+    ASSERT_TRUE(GR_Surface_SetTarget(0, target));
+    InDrawEvent([&] { FilterHost_CallMethod(host, "layer_end", 0, nullptr); });
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+    // Only the noise texture's colour is left (g_Mix is 0).
+    EXPECT_EQ(Pixel(target, 4, 4) & 0xFFFFFF, c.expected & 0xFFFFFF) << c.options;
+    // The register's states are set inside the pushed GPU state, restored after.
+    EXPECT_EQ(g_RenderStateManager.GetSamplerState(reg, kSS_AddressU), 1);
+  }
 }
 
 TEST_F(FilterRenderTest, OutsideTheDrawEventOrWithoutATargetNothingHappens) {
