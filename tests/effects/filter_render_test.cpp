@@ -8,6 +8,7 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
+#include "room/room_draw.h"
 #include "gfx/bitmap.h"
 #include "effects_env.h"
 #include "gfx/render_state.h"
@@ -130,6 +131,40 @@ TEST_F(FilterRenderTest, ParametersReachTheShader) {
   const uint32_t p = Pixel(target, 4, 4);
   EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 128, 2) << std::hex << p;
   EXPECT_EQ(p & 0xFF, 0u);
+}
+
+// A layer whose only element fills the whole target with one colour.
+CLayer* FilledLayer(CRoom* room, int32_t depth, uint32_t colour) {
+  CLayer* layer = room->CreateLayer(depth, nullptr);
+  auto* e = Layer_AllocBackgroundElement();
+  e->data = new LayerBackgroundData();
+  e->data->visible = true;
+  e->data->sprite = -1;
+  e->data->blend = colour & 0xFFFFFF;
+  e->data->alpha = 1;
+  room->AddLayerElement(layer, e, false);
+  return layer;
+}
+
+TEST_F(FilterRenderTest, TheRoomRendererRunsALayersFilterWhileItsFlagIsLatched) {
+  FilledLayer(room_, 10, kRed);
+  CLayer* top = room_->CreateLayer(0, "glass");
+  top->SetEffect(&holder_);
+  room_->AddEffectLayer(top->id);
+  const int target = Filled(8, 8, kBlack);
+  auto draw = [&] {
+    ASSERT_TRUE(GR_Surface_SetTarget(0, target));
+    Room_DrawLayers(ViewRect{0, 0, 8, 8});
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+  };
+  draw();
+  EXPECT_EQ(Pixel(target, 2, 2), kGreen) << "everything below the layer went through the filter";
+  CallBuiltin("layer_enable_fx", {RValue("glass"), RValue(false)});
+  draw();
+  EXPECT_EQ(Pixel(target, 2, 2), kGreen) << "still on until the next step";
+  EffectsManager::Step(room_);
+  draw();
+  EXPECT_EQ(Pixel(target, 2, 2), kRed);
 }
 
 // A 2 x 2 sprite named `name` of one colour, made from a surface.
