@@ -191,6 +191,27 @@ void AttachToLayer(CRoom* room, CLayer* layer, EffectInstance* fx) {
   room->AddEffectLayer(layer->id);
 }
 
+// The constructor of the effect script of that name: the method value of
+// the global variable the game binds it to, else a method made for the
+// script, with the script's static object as the prototype of what it makes.
+bool ConstructorOf(const char* name, RValue* out) {
+  const int32_t script = Script_FindByShortName(name);
+  if (script < 0) return false;
+  KKObjectBase* global = Object_GlobalObject();
+  const RValue* bound = global ? Struct_FindMember(global, name, nullptr) : nullptr;
+  if (bound && Value_GetMethod(bound)) {
+    RValue_CopyAssign(out, bound);
+    return true;
+  }
+  Method_CreateForFunction(out, &RValue_Undefined, script);
+  CScriptRef* method = Value_GetMethod(out);
+  if (!method) return false;
+  method->flags |= OBJECT_FLAG_CONSTRUCTIBLE;
+  method->staticObject = Script_GetStaticObject(script);
+  if (method->staticObject) GC_WriteBarrier(method, method->staticObject);
+  return true;
+}
+
 template <typename F>
 void ForEachRoom(F&& f) {
   for (int32_t i = 0; i < Room_Count(); ++i)
@@ -362,15 +383,11 @@ EffectInstance* CreateEffect(const char* name) {
   KKObjectBase* host = nullptr;
   RValue hostValue;
   if (info->kind == kEffectKindEffect) {
-    const int32_t script = Script_FindByShortName(info->target.c_str());
-    if (script < 0) return nullptr;
     RValue constructor;
-    RValue_ConstructFromReal(&constructor, script);
+    if (!ConstructorOf(info->target.c_str(), &constructor)) return nullptr;
     InternalBuiltin_NewTQLObject(hostValue, M().hidden, nullptr, 1, &constructor);
     host = RValue_GetObject(&hostValue);
     if (!host) return nullptr;
-    GCRootGuard root(host);
-    SetMethodMember(host, "@@Dispose@@", EffectDispose);
   } else if (info->kind == kEffectKindFilter) {
     const int shader = Shader_FindByName(info->target.c_str());
     if (shader < 0) return nullptr;
@@ -379,6 +396,9 @@ EffectInstance* CreateEffect(const char* name) {
   } else {
     return nullptr;
   }
+  // Nothing holds the host until the FX object does.
+  GCRootGuard hostRoot(host);
+  if (info->kind == kEffectKindEffect) SetMethodMember(host, "@@Dispose@@", EffectDispose);
   const int32_t id = M().fxCounter;
   M().fxCounter = id == INT_MAX ? 0 : id + 1;
   auto* fx = new EffectInstance(host, info, id);

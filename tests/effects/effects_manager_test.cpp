@@ -3,6 +3,10 @@
 #include <cstring>
 
 #include "core/array.h"
+#include "core/code_descriptor.h"
+#include "core/method_value.h"
+#include "core/script.h"
+#include "core/script_interface.h"
 #include "core/keep_alive.h"
 #include "core/object_base.h"
 #include "core/struct_pool.h"
@@ -145,6 +149,54 @@ TEST_F(EffectsManagerTest, RunStartSetsUpTheRoomsEffectLayers) {
   EXPECT_TRUE(room->effectLayers.empty());
   EXPECT_TRUE(room->FindLayerByID(1)->effect.IsUndefined());
   EXPECT_EQ(EffectsManager::HiddenInstance(), nullptr);
+}
+
+// The effect script's constructor: the new struct (self) counts and keeps a
+// member; its "cleanup" counts too.
+int g_constructed = 0, g_cleaned = 0;
+RValue& RainCleanup(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  ++g_cleaned;
+  return result;
+}
+RValue& RainConstructor(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+  ++g_constructed;
+  RValue cleanup;
+  Method_Create(&cleanup, RainCleanup, nullptr);
+  Effect_SetMember(AsObject(self), "cleanup", &cleanup);
+  return result;
+}
+
+TEST_F(EffectsManagerTest, EffectScriptsConstructTheirHost) {
+  // A script table of one script, "effect_rain", running the constructor.
+  std::vector<uint8_t> image(8 + 8 + 12, 0);
+  const uint32_t entry = 8, name = 16, zero = 0;
+  std::memcpy(&image[entry], &name, 4);
+  std::memcpy(&image[entry + 4], &zero, 4);
+  std::memcpy(&image[name], "effect_rain", 11);
+  std::vector<uint8_t> body(8, 0);
+  const uint32_t one = 1;
+  std::memcpy(&body[0], &one, 4);
+  std::memcpy(&body[4], &entry, 4);
+  ASSERT_TRUE(Script_Load(body.data(), body.size(), image.data(), image.size()));
+  static const CompiledScriptEntry kEntry{"tql_Script_effect_rain", RainConstructor, nullptr};
+  Script_Get(0)->entry = &kEntry;
+  Script_InstallHooks();
+  EffectsManager::Init();
+  g_constructed = g_cleaned = 0;
+  RValue fx = CallBuiltin("fx_create", {RValue("effect_rain")});
+  EXPECT_EQ(g_constructed, 1);
+  KKObjectBase* host = EffectsManager::GetHostFromValue(&fx);
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->objectKind, OBJECT_KIND_STRUCT);
+  EXPECT_EQ(Member(host, "tqAffectsSingleLayerOnly"), 0);
+  // Its dispose method calls the struct's own cleanup; a missing step is
+  // passed over.
+  FilterHost_CallMethod(host, "@@Dispose@@", 0, nullptr);
+  EXPECT_EQ(g_cleaned, 1);
+  FilterHost_CallMethod(host, "step", 0, nullptr);
+  fx = RValue();
+  Script_Free();
+  Script_ClearLookupCaches();
 }
 
 TEST_F(EffectsManagerTest, InfoFromAGlobalIsPrintedParsedAndKept) {
