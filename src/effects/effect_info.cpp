@@ -90,11 +90,14 @@ void ParseParam(json_object* object, EffectParam* p) {
   p->arraySize = IntMember(object, "arraysize");
   const int32_t count = p->ValueCount();
   json_object* unused = nullptr;
-  p->defaults = ValuesOf(object, json_object_object_get_ex(object, "defaults", &unused) ? "defaults" : "default",
-                         *p, count);
+  p->defaults = ValuesOf(
+      object, json_object_object_get_ex(object, "defaults", &unused) ? "defaults" : "default", *p, count);
   if (p->type == kEffectParamFloat || p->type == kEffectParamInt) {
     p->minValues = ValuesOf(object, "min", *p, count);
     p->maxValues = ValuesOf(object, "max", *p, count);
+  } else {
+    p->minValues.assign(static_cast<size_t>(count), EffectValue{});
+    p->maxValues.assign(static_cast<size_t>(count), EffectValue{});
   }
   if (p->type != kEffectParamSampler) return;
   const char* options = TextMember(object, "options");
@@ -148,7 +151,8 @@ bool EffectInfo_ParseJSON(const char* text, EffectInfo* info) {
     if (const char* s = TextMember(root, "displayname")) info->displayName = s;
     if (const char* s = TextMember(root, "type")) info->kind = KindOf(s);
     json_object* params = nullptr;
-    if (json_object_object_get_ex(root, "parameters", &params) && json_object_is_type(params, json_type_array)) {
+    if (json_object_object_get_ex(root, "parameters", &params) &&
+        json_object_is_type(params, json_type_array)) {
       const size_t n = json_object_array_length(params);
       for (size_t i = 0; i < n; ++i) {
         json_object* element = json_object_array_get_idx(params, i);
@@ -176,8 +180,8 @@ void EffectInfo_MakeDefault(const char* name, EffectInfo* info) {
 
 bool FEDS_Load(std::span<const uint8_t> image, size_t offset, size_t size, std::string* error) {
   uint32_t count = 0;
-  if (size < 8 || offset > image.size() || image.size() - offset < size || !WordAt(image, offset + 4, &count) ||
-      count > (size - 8) / 4) {
+  if (size < 8 || offset > image.size() || image.size() - offset < size ||
+      !WordAt(image, offset + 4, &count) || count > (size - 8) / 4) {
     *error = "the entry list runs past the chunk";
     return false;
   }

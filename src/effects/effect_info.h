@@ -28,7 +28,7 @@ struct EffectParam {
   int32_t elements = 0;
   int32_t arraySize = 0;
   // Each holds ValueCount() values, or is empty when the description gave
-  // none (min and max stay zero for types other than float and int).
+  // none (min and max are zeros for types other than float and int).
   std::vector<EffectValue> defaults, minValues, maxValues;
   bool repeat = false;
   bool filter = false;

@@ -44,8 +44,12 @@ ManagerState& M() {
   return state;
 }
 
-constexpr const char* kBuiltinUniforms[6] = {"tq_vTime",           "tq_pTime",      "tq_pSurfaceDimensions",
-                                             "tq_pSurfaceTexelSize", "tq_pCamOffset", "tq_pPreMultiplyAlpha"};
+constexpr const char* kBuiltinUniforms[6] = {"tq_vTime",
+                                             "tq_pTime",
+                                             "tq_pSurfaceDimensions",
+                                             "tq_pSurfaceTexelSize",
+                                             "tq_pCamOffset",
+                                             "tq_pPreMultiplyAlpha"};
 
 FilterHost* HostOfSelf(CInstance* self) {
   KKObjectBase* o = AsObject(self);
@@ -123,7 +127,8 @@ void ValueOf(const EffectParam& p, const EffectValue& value, RValue* out) {
     case kEffectParamInt:
     case kEffectParamSampler:
       RValue_Release(out);
-      out->i32 = p.type == kEffectParamSampler ? Sprite_Find(value.text.c_str()) : static_cast<int32_t>(value.number);
+      out->i32 = p.type == kEffectParamSampler ? Sprite_Find(value.text.c_str())
+                                               : static_cast<int32_t>(value.number);
       out->flags = 0;
       out->kind = VALUE_INT32;
       break;
@@ -410,7 +415,7 @@ EffectInstance* CreateEffect(const char* name) {
 
 EffectInstance* EffectOf(const RValue* value) {
   return RValue_IsObjectOfKind(value, OBJECT_KIND_EFFECTINSTANCE) ? static_cast<EffectInstance*>(value->obj)
-                                                                   : nullptr;
+                                                                  : nullptr;
 }
 
 bool IsEffectValue(const RValue* value) {
@@ -463,7 +468,8 @@ void CallOnLayers(const char* method, CRoom* room, bool visibleOnly) {
   for (int32_t id : ids) {
     CLayer* layer = room->FindLayerByID(id);
     if (!layer || (visibleOnly && !layer->visible)) continue;
-    if (KKObjectBase* host = GetHostFromValue(&layer->effect)) FilterHost_CallMethod(host, method, 0, nullptr);
+    if (KKObjectBase* host = GetHostFromValue(&layer->effect))
+      FilterHost_CallMethod(host, method, 0, nullptr);
   }
 }
 

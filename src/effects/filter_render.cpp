@@ -4,6 +4,7 @@
 // over everything drawn so far on the current target (whole-target mode:
 // the target is drawn through the shader into a pooled surface that then
 // replaces the target's content). Every state changed is restored after.
+#include <algorithm>
 #include <cmath>
 
 #include "core/array.h"
@@ -95,8 +96,17 @@ double NumberOf(const RValue& v) {
   }
 }
 
-void UploadArray(const EffectParam& p, int32_t handle, const RValueArray* a) {
-  const int32_t n = a->length;
+// Values the uniform holds: an array longer than that is cut to it rather
+// than raising a script error in the middle of drawing.
+int32_t UniformCapacity(ShaderAsset* shader, int32_t handle) {
+  const D3DShader* native = Shader_Native(shader);
+  if (!native || handle < 0 || handle >= static_cast<int32_t>(native->uniforms.size())) return 0;
+  const ShaderUniform& u = native->uniforms[static_cast<size_t>(handle)];
+  return u.rows * u.columns * std::max(u.elements, 1);
+}
+
+void UploadArray(FilterHost* host, const EffectParam& p, int32_t handle, const RValueArray* a) {
+  const int32_t n = std::min(a->length, UniformCapacity(host->shader, handle));
   if (n <= 0) return;
   if (p.type == kEffectParamFloat) {
     std::vector<float> values(static_cast<size_t>(n));
@@ -135,7 +145,7 @@ void UploadParameters(FilterHost* host) {
     if (p.type == kEffectParamSampler) {
       BindSampler(host, k, p, *value);
     } else if (value->Kind() == VALUE_ARRAY && value->array) {
-      UploadArray(p, handle, value->array);
+      UploadArray(host, p, handle, value->array);
     } else if (p.type == kEffectParamFloat) {
       const float f[4] = {static_cast<float>(NumberOf(*value)), 0, 0, 0};
       Shader_SetUniformF(handle, 1, f);
@@ -165,7 +175,8 @@ void SetIdentityMatrices() {
 
 // The source surface's full size mapped onto the whole target.
 void DrawWhole(int32_t surface, int32_t w, int32_t h) {
-  GR_Surface_Draw(surface, -1, 1, 2.0f / static_cast<float>(w), -2.0f / static_cast<float>(h), 0, 0xFFFFFF, 1);
+  GR_Surface_Draw(surface, -1, 1, 2.0f / static_cast<float>(w), -2.0f / static_cast<float>(h), 0, 0xFFFFFF,
+                  1);
   GR_Batch_Flush();
 }
 

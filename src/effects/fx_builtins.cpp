@@ -43,7 +43,8 @@ void CopyMember(EffectInstance* fx, const char* name, RValue* out) {
 void F_FxCreate(RValue& result, CInstance*, CInstance*, int argc, Args args) {
   RValue_AssignReal(&result, -1);
   if (argc != 1) return Error_Report("fx_create() - wrong number of arguments");
-  if (EffectInstance* fx = EffectsManager::CreateEffect(Arg_GetString(args, 0))) RValue_SetObject(&result, fx);
+  if (EffectInstance* fx = EffectsManager::CreateEffect(Arg_GetString(args, 0)))
+    RValue_SetObject(&result, fx);
 }
 
 void F_FxGetName(RValue& result, CInstance*, CInstance*, int argc, Args args) {
@@ -58,7 +59,8 @@ void F_FxGetParameterNames(RValue& result, CInstance*, CInstance*, int argc, Arg
   if (!fx || fx->info->params.empty()) return;
   const int32_t n = static_cast<int32_t>(fx->info->params.size());
   RValue_NewArray(&result, n);
-  for (int32_t k = 0; k < n; ++k) RValue_SetString(RValue_ArrayElement(&result, k), fx->info->params[k].name.c_str());
+  for (int32_t k = 0; k < n; ++k)
+    RValue_SetString(RValue_ArrayElement(&result, k), fx->info->params[k].name.c_str());
 }
 
 void F_FxGetParameter(RValue& result, CInstance*, CInstance*, int argc, Args args) {

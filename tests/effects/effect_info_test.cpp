@@ -48,7 +48,7 @@ TEST_F(EffectInfoTest, DescriptionFillsKindsParametersAndOptions) {
   EXPECT_EQ(Numbers(info.params[2].defaults), (std::vector<double>{1, 2, 3, 4, 5, 6}));
   // Only float and int parameters keep a range.
   EXPECT_EQ(Numbers(info.params[3].defaults), (std::vector<double>{1}));
-  EXPECT_TRUE(info.params[3].minValues.empty());
+  EXPECT_EQ(Numbers(info.params[3].minValues), (std::vector<double>{0}));
   const EffectParam& noise = info.params[4];
   ASSERT_EQ(noise.defaults.size(), 1u);
   EXPECT_EQ(noise.defaults[0].text, "spr_noise");
@@ -113,7 +113,8 @@ TEST_F(EffectInfoTest, DefaultInfosTellScriptsFromFilters) {
   }
 }
 
-std::vector<uint8_t> FedsImage(const std::vector<datafile::EffectDef>& effects, size_t* offset, size_t* size) {
+std::vector<uint8_t> FedsImage(const std::vector<datafile::EffectDef>& effects, size_t* offset,
+                               size_t* size) {
   datafile::DataWriter w;
   datafile::WriteFEDS(w, effects);
   std::vector<uint8_t> image = w.Finish();
@@ -128,7 +129,8 @@ TEST_F(EffectInfoTest, FedsStoresEachEntryUnderItsNameAndALaterOneReplaces) {
   size_t offset = 0, size = 0;
   const std::vector<uint8_t> image = FedsImage(
       {{"glow", R"({"name": "glow", "type": "filter"})"},
-       {"rain", R"({"name": "rain", "type": "effect", "parameters": [{"name": "n", "type": "int", "elements": 1}]})"},
+       {"rain",
+        R"({"name": "rain", "type": "effect", "parameters": [{"name": "n", "type": "int", "elements": 1}]})"},
        {"glow", R"({"name": "glow2", "type": "filter"})"}},
       &offset, &size);
   std::string error;

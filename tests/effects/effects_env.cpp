@@ -4,8 +4,8 @@
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "gfx/shader.h"
-#include "gfx/texture_table.h"
 #include "gfx/shader_select.h"
+#include "gfx/texture_table.h"
 #include "instance/event_dispatch.h"
 #include "shell/writer/shader_reflect.h"
 
@@ -33,6 +33,7 @@ layout(std140, binding = 2) uniform FilterParams {
   float g_Mix;
   float g_NoiseGain;
   vec2 g_NoiseDimensions;
+  float g_Weights[2];
 };
 in vec4 v_colour;
 in vec2 v_uv;
@@ -40,7 +41,7 @@ out vec4 out_colour;
 void main() {
   vec4 c = texture(tq_BaseTexture, v_uv);
   vec4 n = texture(g_Noise, vec2(1.25, 0.5));
-  out_colour = vec4(c.b, c.r, c.g, c.a) * g_Mix + vec4(n.rgb * g_NoiseGain, 0.0);
+  out_colour = vec4(c.b, c.r, c.g, c.a) * g_Mix + vec4(n.rgb * g_NoiseGain, 0.0) + vec4(0.0, 0.0, g_Weights[1], 0.0);
 }
 )";
 

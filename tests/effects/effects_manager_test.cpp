@@ -4,11 +4,11 @@
 
 #include "core/array.h"
 #include "core/code_descriptor.h"
+#include "core/keep_alive.h"
 #include "core/method_value.h"
+#include "core/object_base.h"
 #include "core/script.h"
 #include "core/script_interface.h"
-#include "core/keep_alive.h"
-#include "core/object_base.h"
 #include "core/struct_pool.h"
 #include "draw/surface.h"
 #include "effects_env.h"
@@ -205,8 +205,10 @@ TEST_F(EffectsManagerTest, InfoFromAGlobalIsPrintedParsedAndKept) {
   KKObjectBase*& slot = Object_GlobalObject();
   KKObjectBase* saved = slot;
   slot = global;
-  RValue text("{\"name\": \"glow\", \"type\": \"filter\", \"parameters\": [{\"name\": \"g_Mix\", \"type\": \"float\", "
-              "\"elements\": 1, \"default\": 3}]}");
+  RValue text(
+      "{\"name\": \"glow\", \"type\": \"filter\", \"parameters\": [{\"name\": \"g_Mix\", \"type\": "
+      "\"float\", "
+      "\"elements\": 1, \"default\": 3}]}");
   Effect_SetMember(global, "glow_info", &text);
   RValue broken("{");
   Effect_SetMember(global, "bad_info", &broken);

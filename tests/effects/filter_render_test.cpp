@@ -8,13 +8,13 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
-#include "room/room_draw.h"
-#include "gfx/bitmap.h"
 #include "effects_env.h"
+#include "gfx/bitmap.h"
 #include "gfx/render_state.h"
-#include "gfx/shader_select.h"
 #include "gfx/shader.h"
+#include "gfx/shader_select.h"
 #include "gfx/transform.h"
+#include "room/room_draw.h"
 
 namespace effectstest {
 namespace {
@@ -75,7 +75,7 @@ TEST_F(FilterRenderTest, WholeTargetModeReplacesTheTargetThroughTheShader) {
   const int target = Filled(8, 8, kBlack);
   ASSERT_TRUE(GR_Surface_SetTarget(0, target));
   renderer_.Rect(0, 0, 8, 4, kRed);  // the top half
-  Begin();                            // single-layer mode is off: nothing
+  Begin();                           // single-layer mode is off: nothing
   EXPECT_EQ(host_->tempSurface, -1);
   End();
   ASSERT_TRUE(GR_Surface_ResetTarget());
@@ -131,6 +131,35 @@ TEST_F(FilterRenderTest, ParametersReachTheShader) {
   const uint32_t p = Pixel(target, 4, 4);
   EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 128, 2) << std::hex << p;
   EXPECT_EQ(p & 0xFF, 0u);
+  EXPECT_EQ((p >> 16) & 0xFF, 0u);
+}
+
+TEST_F(FilterRenderTest, ArrayParametersFillTheUniformAndLongerOnesAreCut) {
+  PutInfo("weighted", R"({"name": "weighted", "type": "filter", "parameters": [
+      {"name": "g_Mix", "type": "float", "elements": 1, "default": 1},
+      {"name": "g_Weights", "type": "float", "elements": 1, "arraysize": 2, "defaults": [0, 0]}]})");
+  EffectsManager::GetInfo("weighted")->target = "rotate_shader";
+  RValue fx;
+  RValue_SetObject(&fx, EffectsManager::CreateEffect("weighted"));
+  ASSERT_TRUE(EffectsManager::IsEffectValue(&fx));
+  // Five values for a uniform of two: the first two are taken, no error.
+  std::vector<RValue> args = {fx,          RValue("g_Weights"), RValue(0.0), RValue(1.0),
+                              RValue(1.0), RValue(1.0),         RValue(1.0)};
+  std::vector<RValue*> pointers;
+  for (RValue& v : args) pointers.push_back(&v);
+  RValue result;
+  Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()),
+               Code_Function_FindBuiltin("fx_set_parameter"), pointers.data());
+  const int target = Filled(8, 8, kRed);
+  ASSERT_TRUE(GR_Surface_SetTarget(0, target));
+  EXPECT_EQ(ErrorOf([&] {
+              InDrawEvent([&] {
+                FilterHost_CallMethod(EffectsManager::GetHostFromValue(&fx), "layer_end", 0, nullptr);
+              });
+            }),
+            "");
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  EXPECT_EQ(Pixel(target, 4, 4), gfxtest::Rgba(0, 255, 255)) << "red turned green, and blue from the weights";
 }
 
 // A layer whose only element fills the whole target with one colour.

@@ -73,7 +73,9 @@ TEST_F(FxBuiltinsTest, WrongArgumentsRaiseTheirTexts) {
       {"layer_set_fx", 2, "layer_set_fx() - second parameter should be an FX object"},
   };
   for (const Case& c : kinds) EXPECT_EQ(ErrorOfCount(c.name, c.argc), c.message) << c.name;
-  EXPECT_EQ(ErrorOf([&] { CallBuiltin("fx_set_parameters", {fx_, RValue(3.0)}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              CallBuiltin("fx_set_parameters", {fx_, RValue(3.0)});
+            }),
             "fx_set_parameters() - second parameter should be a parameter struct");
 }
 
@@ -96,7 +98,8 @@ TEST_F(FxBuiltinsTest, ParametersByName) {
   CallBuiltin("fx_set_parameter", {fx_, RValue("g_Mix"), RValue(0.5)});
   CallBuiltin("fx_set_parameter", {fx_, RValue("g_Steps"), RValue(1.0), RValue(2.0), RValue(3.0)});
   EXPECT_EQ(Number(CallBuiltin("fx_get_parameter", {fx_, RValue("g_Mix")})), 0.5);
-  EXPECT_EQ(Numbers(CallBuiltin("fx_get_parameter", {fx_, RValue("g_Steps")})), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(Numbers(CallBuiltin("fx_get_parameter", {fx_, RValue("g_Steps")})),
+            (std::vector<double>{1, 2, 3}));
   // Names the info does not list are ignored.
   CallBuiltin("fx_set_parameter", {fx_, RValue("g_Other"), RValue(7.0)});
   EXPECT_EQ(CallBuiltin("fx_get_parameter", {fx_, RValue("g_Other")}).real, -1);
