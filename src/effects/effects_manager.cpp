@@ -217,6 +217,15 @@ bool ConstructorOf(const char* name, RValue* out) {
   return true;
 }
 
+void DropHiddenInstance() {
+  CInstance*& hidden = M().hidden;
+  if (!hidden) return;
+  ObjectContainer_Remove(AsObject(hidden));
+  // Without a running collector nothing else would reclaim it.
+  if (!GC_IsEnabled()) delete hidden;
+  hidden = nullptr;
+}
+
 template <typename F>
 void ForEachRoom(F&& f) {
   for (int32_t i = 0; i < Room_Count(); ++i)
@@ -448,7 +457,7 @@ void SetupLayer(CRoom* room, CLayer* layer) {
 void Init() {
   ManagerState& m = M();
   if (m.initialised) return;
-  if (m.hidden) ObjectContainer_Remove(AsObject(m.hidden));
+  DropHiddenInstance();
   m.hidden = new CInstance(0, 0, 0, Object_Count(), false);
   ObjectContainer_Add(AsObject(m.hidden));
   ForEachRoom([](CRoom* room) {
@@ -533,8 +542,7 @@ void Shutdown() {
     }
     room->ClearEffectLayers();
   });
-  if (m.hidden) ObjectContainer_Remove(AsObject(m.hidden));
-  m.hidden = nullptr;
+  DropHiddenInstance();
   for (const TempSurface& t : m.pool)
     if (GR_Surface_Exists(t.surface)) GR_Surface_Free(t.surface, false);
   m.pool.clear();
