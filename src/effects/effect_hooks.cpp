@@ -12,8 +12,7 @@ void CallEffect(const CLayer* layer, const char* method, int32_t layerId) {
   KKObjectBase* host = EffectsManager::GetHostFromValue(&layer->effect);
   if (!host) return;
   RValue id;
-  id.i32 = layerId;
-  id.kind = VALUE_INT32;
+  Effect_AssignInt32(&id, layerId);
   FilterHost_CallMethod(host, method, 1, &id);
 }
 

@@ -110,8 +110,7 @@ void SetMethodMember(KKObjectBase* object, const char* name, TQL_CompiledFunctio
 
 void SetInt32Member(KKObjectBase* host, const char* name, int32_t value) {
   RValue v;
-  v.i32 = value;
-  v.kind = VALUE_INT32;
+  Effect_AssignInt32(&v, value);
   Effect_SetMember(host, name, &v);
 }
 
@@ -125,12 +124,10 @@ void ValueOf(const EffectParam& p, const EffectValue& value, RValue* out) {
       RValue_AssignReal(out, value.number != 0 ? 1 : 0);
       break;
     case kEffectParamInt:
+      Effect_AssignInt32(out, static_cast<int32_t>(value.number));
+      break;
     case kEffectParamSampler:
-      RValue_Release(out);
-      out->i32 = p.type == kEffectParamSampler ? Sprite_Find(value.text.c_str())
-                                               : static_cast<int32_t>(value.number);
-      out->flags = 0;
-      out->kind = VALUE_INT32;
+      Effect_AssignInt32(out, Sprite_Find(value.text.c_str()));
       break;
     default:
       RValue_AssignUndefined(out);
@@ -144,20 +141,14 @@ void DefinitionValue(const LayerEffectParam& p, int32_t k, RValue* out) {
       RValue_AssignReal(out, static_cast<const float*>(p.values)[k]);
       break;
     case kEffectValueWord:
-      RValue_Release(out);
-      out->i32 = static_cast<const int32_t*>(p.values)[k];
-      out->flags = 0;
-      out->kind = VALUE_INT32;
+      Effect_AssignInt32(out, static_cast<const int32_t*>(p.values)[k]);
       break;
     case kEffectValueByte:
       RValue_AssignBool(out, static_cast<const uint8_t*>(p.values)[k] != 0);
       break;
     case kEffectValueText: {
       const char* text = static_cast<char* const*>(p.values)[k];
-      RValue_Release(out);
-      out->i32 = Sprite_Find(text ? text : "");
-      out->flags = 0;
-      out->kind = VALUE_INT32;
+      Effect_AssignInt32(out, Sprite_Find(text ? text : ""));
       break;
     }
     default:
@@ -315,6 +306,14 @@ RValue* Struct_FindMember(KKObjectBase* object, const char* name, bool* found) {
   if (slot && slot->IsUnset()) slot = nullptr;
   if (found) *found = slot != nullptr;
   return slot;
+}
+
+void Effect_AssignInt32(RValue* out, int32_t value) {
+  RValue_Release(out);
+  out->i64 = 0;
+  out->i32 = value;
+  out->flags = 0;
+  out->kind = VALUE_INT32;
 }
 
 void Effect_SetMember(KKObjectBase* host, const char* name, const RValue* value) {

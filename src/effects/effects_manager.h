@@ -108,6 +108,8 @@ KKObjectBase* HiddenInstance();
 void FilterHost_CallMethod(KKObjectBase* host, const char* method, int32_t argc, RValue* args);
 // The member of that name, or null (found tells whether it exists).
 RValue* Struct_FindMember(KKObjectBase* object, const char* name, bool* found);
+// out (released first) becomes the 32-bit integer value.
+void Effect_AssignInt32(RValue* out, int32_t value);
 // Writes a host member by name.
 void Effect_SetMember(KKObjectBase* host, const char* name, const RValue* value);
 // The parameter defaults as host members.

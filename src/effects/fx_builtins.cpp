@@ -132,8 +132,7 @@ void F_FxSetSingleLayer(RValue& result, CInstance*, CInstance*, int argc, Args a
   EffectInstance* fx = CheckedFx(argc, 2, "fx_set_single_layer", "first parameter", args);
   if (!fx) return;
   RValue v;
-  v.i32 = Arg_GetBool(args, 1) ? 1 : 0;
-  v.kind = VALUE_INT32;
+  Effect_AssignInt32(&v, Arg_GetBool(args, 1) ? 1 : 0);
   Effect_SetMember(fx->host, "tqAffectsSingleLayerOnly", &v);
 }
 

@@ -54,8 +54,7 @@ class FilterRenderTest : public EffectsTest {
   }
   void SetSingleLayer(bool on) {
     RValue v;
-    v.i32 = on ? 1 : 0;
-    v.kind = VALUE_INT32;
+    Effect_AssignInt32(&v, on ? 1 : 0);
     Effect_SetMember(host_, "tqAffectsSingleLayerOnly", &v);
   }
   void Begin() {
