@@ -236,8 +236,6 @@ void FilterHost_LayerEnd(FilterHost* host, int32_t) {
   const CCamera* camera = Camera_Manager().GetActiveCamera();
   const float camX = camera ? camera->GetViewX() : 0, camY = camera ? camera->GetViewY() : 0;
   if (!single) GR_Surface_SetTarget(0, whole);
-  // A user shader takes the matrices when it is applied: identity first.
-  SetIdentityMatrices();
   Shader_SetPending(host->shader);
   Shader_ApplyPending();
   rs.SetRenderState(kRS_ZTestEnable, 0);
@@ -245,6 +243,7 @@ void FilterHost_LayerEnd(FilterHost* host, int32_t) {
   rs.SetRenderState(kRS_BlendEnable, 0);
   rs.SetRenderState(kRS_ColorWriteEnable, 15);
   rs.SetRenderState(kRS_CullMode, 0);
+  SetIdentityMatrices();
   UploadBuiltins(host, w, h, camX, camY, single);
   UploadParameters(host);
   if (single) {
@@ -267,8 +266,8 @@ void FilterHost_LayerEnd(FilterHost* host, int32_t) {
     EffectsManager::ReleaseTempSurface(whole);
   }
   rs.PopStates(false);
-  GR_SetDepth(depth);
-  GR_D3D_SetMatrices(&world, &view, &projection);
   Shader_SetPending(rememberedShader);
   Shader_ApplyPending();
+  GR_SetDepth(depth);
+  GR_D3D_SetMatrices(&world, &view, &projection);
 }

@@ -88,6 +88,13 @@ void UploadBuiltins(const ShaderAsset* shader) {
   Shader_SetUniformI(shader->uLightingEnabled, 1, lighting);
 }
 
+// A matrix change reaches the current user shader at once (the batch was
+// flushed before the change).
+void UploadMatrices(const Matrix44* matrices) {
+  ShaderAsset* shader = S().current;
+  if (shader) ShaderUniform_Write(shader, shader->uMatrices, matrices[0].data(), 64 * kMatrixCount);
+}
+
 // Every uniform write lands in the shader the next draw uses.
 void BeforeUniformWrite() {
   GR_Batch_Flush();
@@ -474,5 +481,6 @@ void Shader_InstallHooks() {
   DisplayHooks display = GR_D3D_GetHooks();
   display.release_user_shaders = D3DShader_ReleaseAll;
   display.create_user_shaders = D3DShader_CreateAll;
+  display.upload_shader_matrices = UploadMatrices;
   GR_D3D_SetHooks(display);
 }
