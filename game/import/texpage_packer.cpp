@@ -373,6 +373,10 @@ TQL_SCRIPT(tql_Script_mbuff_combine_to_texpage) {
     return result;
   }
   if (!mesh::WholeUnits(kScript, parts, mesh::kVertexBytes)) return result;
+  if (!(std::isfinite(pad) && pad >= 0 && std::isfinite(limit))) {
+    mesh::DebugLine("Error in script %s: the pad must be a number of 0 or more and the page size a number", kScript);
+    return result;
+  }
   if (!tql::IsArray(pack)) {
     mesh::DebugLine("Error in script %s: the texture pack is not an array", kScript);
     return result;

@@ -42,9 +42,9 @@ struct Point {
   double u, v;
 };
 
-void Put(std::vector<uint8_t>* out, const void* word) {
-  const auto* p = static_cast<const uint8_t*>(word);
-  out->insert(out->end(), p, p + 4);
+void Put(std::vector<uint8_t>* out, const void* bytes, size_t n = 4) {
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  out->insert(out->end(), p, p + n);
 }
 void PutF32(std::vector<uint8_t>* out, double value) {
   const auto f = static_cast<float>(value);
@@ -63,6 +63,10 @@ class Cutter {
     const double maxU = std::ceil(std::max({a.f[kU], b.f[kU], cc.f[kU]}));
     const double maxV = std::ceil(std::max({a.f[kV], b.f[kV], cc.f[kV]}));
     const double w = maxU - minU, h = maxV - minV;
+    if (!std::isfinite(w) || !std::isfinite(h)) {  // a coordinate that is no finite number: kept as it is
+      for (int k = 0; k < 3; ++k) Put(out_, c[k].raw, sizeof c[k].raw);
+      return;
+    }
     const bool oneCell = !cmp_.Greater(w, 1) && !cmp_.Greater(h, 1);
     // A triangle without area in texture space is kept whole: cut, every
     // piece would carry corner A alone and the triangle would vanish.
@@ -231,6 +235,9 @@ int32_t CellsOfPoint(double u, double v, double offsetU, double offsetV, Cell ou
   const double c = std::floor(u) - offsetU, r = std::floor(v) - offsetV;
   const bool onU = RValue_CompareReals(u - std::trunc(u), 0, eps) == 0;
   const bool onV = RValue_CompareReals(v - std::trunc(v), 0, eps) == 0;
+  // A cell no grid can have (or no number at all) is not filed.
+  constexpr double kLimit = 2147483647.0;
+  if (!(std::fabs(c) < kLimit && std::fabs(r) < kLimit)) return 0;
   const bool left = RValue_CompareReals(c, 0, eps) > 0, below = RValue_CompareReals(r, 0, eps) > 0;
   const auto x = static_cast<int32_t>(c), y = static_cast<int32_t>(r);
   int32_t n = 0;

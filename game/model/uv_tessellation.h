@@ -18,7 +18,7 @@ struct Cell {
 // whose closed square holds the point: its own cell, and the cells to the
 // left, below and below-left when it lies on their shared line (a fraction
 // within the epsilon of 0) and such a cell exists. Returns the count (1 to
-// 4); cells come in filing order.
+// 4; 0 for a point beyond any grid); cells come in filing order.
 int32_t CellsOfPoint(double u, double v, double offsetU, double offsetV, Cell out[4]);
 
 // The weights of the point against the triangle; [1, 0, 0] when the
