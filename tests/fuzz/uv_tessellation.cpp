@@ -7,11 +7,9 @@
 #include <set>
 #include <vector>
 
-#include "core/collector.h"
 #include "core/console.h"
-#include "core/keep_alive.h"
-#include "core/object_base.h"
 #include "core/value_buffer.h"
+#include "ds_fuzz_env.h"
 #include "game/model/model_scripts.h"
 #include "io/buffer_table.h"
 
@@ -30,15 +28,9 @@ std::set<uint64_t> BoneWords(const uint8_t* bytes, int32_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    static DummyConsole quiet;
-    DebugConsole = &quiet;
-    ObjectModel_InstallValueHooks();
-    GC_Init();
-    ObjectContainer_Create();
-    return true;
-  }();
-  (void)ready;
+  static DummyConsole quiet;
+  DebugConsole = &quiet;
+  DsFuzz_Init();
   if (size > 44 * 3 * 64) return 0;
   const auto n = static_cast<int32_t>(size);
   const int32_t part = Buffer_Create(n, buffer_grow, 1);
