@@ -400,14 +400,18 @@ TQL_SCRIPT(tql_Script_mbuff_combine_to_texpage) {
       tql::SetElement(pack, i, placeholder);
       sprite = tql::Real(placeholder);
     }
-    if (!tql::IsAbsent(CallBuiltin(builtin_ds_priority_find_priority, {q.queue, RValue(sprite)}))) continue;
-    const bool turn = Greater(SpriteH(sprite), SpriteW(sprite));
+    // A sprite that an earlier slot queued is placed once; its parts here
+    // are still cut, so that they address one copy of it.
+    const bool queued =
+        !tql::IsAbsent(CallBuiltin(builtin_ds_priority_find_priority, {q.queue, RValue(sprite)}));
+    const bool turn = !queued && Greater(SpriteH(sprite), SpriteW(sprite));
     if (turn) {
       const RValue turned = tql::CallScript(tql_Script__mbuff_rotate_sprite, {RValue(sprite)});
       tql::SetElement(pack, i, turned);
       sprite = tql::Real(turned);
     }
-    CallBuiltin(builtin_ds_priority_add, {q.queue, RValue(sprite), RValue(SpriteW(sprite) + SpriteH(sprite))});
+    if (!queued)
+      CallBuiltin(builtin_ds_priority_add, {q.queue, RValue(sprite), RValue(SpriteW(sprite) + SpriteH(sprite))});
     for (size_t j = static_cast<size_t>(i); j < parts.size(); j += static_cast<size_t>(slots)) {
       const RValue part(static_cast<double>(parts[j].index));
       if (turn) TurnUvs(part);

@@ -234,6 +234,42 @@ TEST_F(TexPage, PageSizesAndPlaces) {
   }
 }
 
+TEST_F(TexPage, SharedSpritesUnusedPagesAndTheValuesLeftOnTheCaller) {
+  const double big = Filled(100, 50, {{0, 0, 99, 49, kGrey}});
+  const double mid = Filled(60, 40, {{0, 0, 59, 39, kGreen}});
+  // The later slot of a shared sprite: its part repeats twice and is still
+  // cut, so every vertex lands on the one placement.
+  const int32_t first = MeshBuffer(Quad(0, 0, 1, 1)), later = MeshBuffer(Quad(0, 0, 1, 1, 0, 0, 2, 1));
+  RValue mbuff = Indices({first, later});
+  RValue pack = Numbers({big, big});
+  const RValue out = Pack(mbuff, pack, 2, 1024);
+  ASSERT_TRUE(tql::IsArray(out));
+  EXPECT_GT(Buffer_Get(later)->size, 6 * 44);
+  for (int32_t i = 0; i < Buffer_Get(later)->size / 44; ++i) {
+    const std::array<float, 2> uv = VertexAt(later, i).uv;
+    EXPECT_GE(uv[0] * 104, 2 - 1e-3);
+    EXPECT_LE(uv[0] * 104, 102 + 1e-3);
+  }
+  // The packer's working values stay on the calling instance.
+  EXPECT_EQ(GlobalValue("chosenRegion")->real, 0);
+  EXPECT_EQ(GlobalValue("minH")->real, 54);
+  EXPECT_EQ(GlobalValue("spaceRight")->real, 104);
+  EXPECT_EQ(GlobalValue("spaceLower")->real, 54);
+  EXPECT_DOUBLE_EQ(GlobalValue("texPadX")->real, 0.02);
+  EXPECT_DOUBLE_EQ(GlobalValue("texPadY")->real, 0.04);
+  EXPECT_TRUE(tql::IsArray(*GlobalValue("uv")));
+
+  // A pack longer than the mesh: the page of the unused sprite has no buffer.
+  RValue one = Indices({MeshBuffer(Quad(0, 0, 1, 1))});
+  RValue two = Numbers({big, mid});
+  const RValue pages = Pack(one, two, 0, 64);
+  ASSERT_TRUE(tql::IsArray(pages));
+  const std::vector<double> buffers = Reals(pages.array->items[0]);
+  ASSERT_EQ(buffers.size(), 2u);
+  EXPECT_GE(buffers[0], 0);
+  EXPECT_EQ(buffers[1], -1);
+}
+
 TEST_F(TexPage, PagesArePaddedAndFreeRegionsOutlinedOnExactRows) {
   // Red with a blue top row and a yellow left column, so the pad shows
   // which edge it carries on.
