@@ -203,6 +203,8 @@ TEST_F(TexPage, PageSizesAndPlaces) {
       {"one sprite", {big}, 2, 1024, false, {{104, 54}}, {{2, 2, 102, 52}}, false},
       {"power of two", {big}, 2, 1024, true, {{128, 64}}, {{2, 2, 102, 52}}, false},
       {"strip below", {big, mid}, 0, 1024, false, {{100, 90}}, {{0, 0, 100, 50}, {0, 50, 60, 90}}, false},
+      // The free strip below stretches down to the next power of two.
+      {"grown to a power of two", {big, mid}, 0, 1024, true, {{128, 128}}, {{0, 0, 100, 50}, {0, 50, 60, 90}}, false},
       {"second page", {big, mid}, 0, 64, false, {{100, 50}, {60, 40}}, {{0, 0, 100, 50}, {0, 0, 60, 40}}, true},
       {"one sprite twice", {big, big}, 0, 1024, false, {{100, 50}}, {{0, 0, 100, 50}, {0, 0, 100, 50}}, false},
   };
