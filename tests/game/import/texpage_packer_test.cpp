@@ -347,6 +347,12 @@ TEST_F(TexPage, BadInputLeavesTheModelAsItWas) {
   EXPECT_TRUE(lines.Has("Textures do not fit on texture page size"));
   EXPECT_EQ(Width(Reals(out.array->items[1])[0]), 80);
   EXPECT_EQ(LiveDs(), ds);
+
+  // An empty part gives an empty page buffer.
+  RValue empty = Indices({BytesBuffer({})});
+  const RValue page = Pack(empty, one, 0, 256);
+  ASSERT_TRUE(tql::IsArray(page));
+  EXPECT_EQ(Buffer_Get(static_cast<int32_t>(Reals(page.array->items[0])[0]))->size, 0);
 }
 
 }  // namespace
