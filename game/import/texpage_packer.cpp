@@ -390,6 +390,10 @@ TQL_SCRIPT(tql_Script_mbuff_combine_to_texpage) {
                       tql::Real(cell));
       return result;
     }
+    if (!(SpriteW(tql::Real(cell)) >= 1 && SpriteH(tql::Real(cell)) >= 1)) {
+      mesh::DebugLine("Error in script %s: the sprite of texture pack cell %d has no pixels", kScript, i);
+      return result;
+    }
   }
 
   QueueGuard q;

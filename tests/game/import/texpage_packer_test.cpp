@@ -349,8 +349,8 @@ TEST_F(TexPage, BadInputLeavesTheModelAsItWas) {
   EXPECT_EQ(LiveDs(), ds);
 
   // An empty part gives an empty page buffer.
-  RValue empty = Indices({BytesBuffer({})});
-  const RValue page = Pack(empty, one, 0, 256);
+  RValue emptyPart = Indices({BytesBuffer({})});
+  const RValue page = Pack(emptyPart, one, 0, 256);
   ASSERT_TRUE(tql::IsArray(page));
   EXPECT_EQ(Buffer_Get(static_cast<int32_t>(Reals(page.array->items[0])[0]))->size, 0);
 }
