@@ -116,10 +116,10 @@ struct Library {
 
 void BM_TessellateScript(benchmark::State& state) {
   static Library library;
+  // Each round starts from the generated mesh again: the copy back (about
+  // 0.5 ms) is timed with the cut, as in the paired batches.
   for (auto _ : state) {
-    state.PauseTiming();
     library.Reset();
-    state.ResumeTiming();
     library.Tessellate();
   }
   state.counters["triangles_out"] = Buffer_Get(library.part)->size / (3.0 * kFloats * 4);

@@ -42,13 +42,15 @@ struct Point {
   double u, v;
 };
 
-void Put(std::vector<uint8_t>* out, const void* bytes, size_t n = 4) {
+void Put(std::vector<uint8_t>* out, const void* bytes, size_t n) {
   const auto* p = static_cast<const uint8_t*>(bytes);
   out->insert(out->end(), p, p + n);
 }
-void PutF32(std::vector<uint8_t>* out, double value) {
+uint32_t F32Word(double value) {
   const auto f = static_cast<float>(value);
-  Put(out, &f);
+  uint32_t w;
+  std::memcpy(&w, &f, 4);
+  return w;
 }
 
 // Cuts one triangle at a time; its cell lists live as long as the part.
@@ -84,11 +86,11 @@ class Cutter {
   }
 
   void Copy(const Corner& c, double minU, double minV) {
-    for (int f = 0; f < kFields; ++f) {
-      if (f == kU) PutF32(out_, c.f[f] - minU);
-      else if (f == kV) PutF32(out_, c.f[f] - minV);
-      else Put(out_, &c.raw[f]);
-    }
+    uint32_t words[kFields];
+    std::memcpy(words, c.raw, sizeof words);
+    words[kU] = F32Word(c.f[kU] - minU);
+    words[kV] = F32Word(c.f[kV] - minV);
+    Put(out_, words, sizeof words);
   }
 
   void Cut(const Corner& a, const Corner& b, const Corner& c, double minU, double minV, double maxU,
@@ -174,22 +176,25 @@ class Cutter {
       sv += points_[k].v;
     }
     const double mu = su / q, mv = sv / q;
-    remaining_.assign(cell.begin(), cell.end());
+    // Each pick takes the least key of the points left, the earlier on a
+    // tie; a point's key does not change between picks.
+    remaining_.clear();
+    for (int32_t k : cell) {
+      const Point& p = points_[k];
+      remaining_.push_back({k, s * ScriptMath_PointDirection(static_cast<float>(mu), static_cast<float>(mv),
+                                                             static_cast<float>(p.u), static_cast<float>(p.v))});
+    }
     ordered_.clear();
     while (!remaining_.empty()) {
       double best = 360;
       size_t pick = 0;
       for (size_t i = 0; i < remaining_.size(); ++i) {
-        const Point& p = points_[remaining_[i]];
-        const double key =
-            s * ScriptMath_PointDirection(static_cast<float>(mu), static_cast<float>(mv), static_cast<float>(p.u),
-                                          static_cast<float>(p.v));
-        if (cmp_.Less(key, best)) {
-          best = key;
+        if (cmp_.Less(remaining_[i].key, best)) {
+          best = remaining_[i].key;
           pick = i;
         }
       }
-      ordered_.push_back(remaining_[pick]);
+      ordered_.push_back(remaining_[pick].point);
       remaining_.erase(remaining_.begin() + static_cast<std::ptrdiff_t>(pick));
     }
     auto weights = [&](int32_t k) {
@@ -207,17 +212,19 @@ class Cutter {
 
   void Blend(const Corner& a, const Corner& b, const Corner& c, const std::array<double, 3>& w, double x,
              double y) {
+    uint32_t words[kFields];
     for (int f = 0; f < 9; ++f) {
       double value = (a.f[f] * w[0] + b.f[f] * w[1]) + c.f[f] * w[2];
       if (f == kU) value -= x;
       if (f == kV) value -= y;
-      PutF32(out_, value);
+      words[f] = F32Word(value);
     }
     // Bone indices and weights come whole from the corner that weighs most.
     const double m = std::max({w[0], w[1], w[2]});
     const Corner& from = cmp_.Equal(w[0], m) ? a : (cmp_.Equal(w[1], m) ? b : c);
-    Put(out_, &from.raw[9]);
-    Put(out_, &from.raw[10]);
+    words[9] = from.raw[9];
+    words[10] = from.raw[10];
+    Put(out_, words, sizeof words);
   }
 
   Cmp cmp_;
@@ -225,7 +232,12 @@ class Cutter {
   int32_t columns_ = 0, rows_ = 0;
   std::vector<std::vector<int32_t>> cells_;
   std::vector<Point> points_;
-  std::vector<int32_t> remaining_, ordered_;
+  struct Keyed {
+    int32_t point;
+    double key;
+  };
+  std::vector<Keyed> remaining_;
+  std::vector<int32_t> ordered_;
 };
 
 }  // namespace
@@ -285,7 +297,9 @@ TQL_SCRIPT(tql_Script_mbuff_tesselate_uvs) {
   if (!mesh::Parts(Arg(argc, args, 0), &parts)) return result;
   if (parts.empty()) return mesh::Refused(result);
   if (!mesh::WholeUnits("mbuff_tesselate_uvs", parts, mesh::kVertexBytes)) return mesh::Refused(result);
-  std::vector<uint8_t> cut;
+  // The cut bytes of one part at a time; the scratch keeps its room between
+  // calls unless a very large mesh made it large.
+  static std::vector<uint8_t> cut;
   for (const mesh::Part& part : parts) {
     IBuffer* b = part.buffer;
     cut.clear();
@@ -297,6 +311,7 @@ TQL_SCRIPT(tql_Script_mbuff_tesselate_uvs) {
     if (n > 0) std::memcpy(b->data, cut.data(), cut.size());
     b->usedSize = n;
   }
+  if (cut.capacity() > (16u << 20)) std::vector<uint8_t>().swap(cut);
   return result;
 }
 TQL_REGISTER_CODE(tql_Script_mbuff_tesselate_uvs);
