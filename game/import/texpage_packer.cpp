@@ -97,8 +97,9 @@ void ReplaceState() {
 }
 
 RValue SpriteFromSurface(const RValue& surface, double w, double h) {
-  return CallBuiltin(builtin_sprite_create_from_surface, {surface, RValue(0.0), RValue(0.0), RValue(w), RValue(h),
-                                                          RValue(0.0), RValue(0.0), RValue(0.0), RValue(0.0)});
+  return CallBuiltin(builtin_sprite_create_from_surface,
+                     {surface, RValue(0.0), RValue(0.0), RValue(w), RValue(h), RValue(0.0), RValue(0.0),
+                      RValue(0.0), RValue(0.0)});
 }
 
 RValue Placeholder() {
@@ -171,19 +172,25 @@ class Packer {
   void NewPage(double w, double h) {
     if (pow2_) w = Pow2(w), h = Pow2(h);
     if (Greater(std::max(w, h), limit_))
-      mesh::DebugLine("Error in script mbuff_combine_to_texpage: Textures do not fit on texture page size. The "
-                      "max size of the texture pages will not be correct.");
+      mesh::DebugLine(
+          "Error in script mbuff_combine_to_texpage: Textures do not fit on texture page size. The "
+          "max size of the texture pages will not be correct.");
     pages_.push_back({w, h, {{0, 0, w, h}}});
   }
 
   // The working values as the script leaves them on the calling instance.
   void LeaveOnSelf(CInstance* self) const {
     if (!AsObject(self)) return;
-    const std::pair<const CompiledCodeRef*, double> values[] = {
-        {&global_chosenRegion, 4.0 * chosen_}, {&global_minH, minH_},          {&global_spaceLeft, space_.left},
-        {&global_spaceUpper, space_.upper},    {&global_spaceRight, space_.right}, {&global_spaceLower, space_.lower},
-        {&global_spaceW, spaceW_},             {&global_spaceH, spaceH_},      {&global_newW, newW_},
-        {&global_newH, newH_}};
+    const std::pair<const CompiledCodeRef*, double> values[] = {{&global_chosenRegion, 4.0 * chosen_},
+                                                                {&global_minH, minH_},
+                                                                {&global_spaceLeft, space_.left},
+                                                                {&global_spaceUpper, space_.upper},
+                                                                {&global_spaceRight, space_.right},
+                                                                {&global_spaceLower, space_.lower},
+                                                                {&global_spaceW, spaceW_},
+                                                                {&global_spaceH, spaceH_},
+                                                                {&global_newW, newW_},
+                                                                {&global_newH, newH_}};
     for (const auto& [var, value] : values) tql::SetSelfMember(self, *var, RValue(value));
   }
 
@@ -214,8 +221,8 @@ class Packer {
     for (size_t i = 0; i < page.free.size(); ++i) {
       const Region& r = page.free[i];
       spaceW_ = r.W(), spaceH_ = r.H(), space_ = r;
-      const bool candidate = wide ? !Less(r.right, page.w) && !Less(spaceH_, h)
-                                  : !Less(r.lower, page.h) && !Less(spaceW_, w);
+      const bool candidate =
+          wide ? !Less(r.right, page.w) && !Less(spaceH_, h) : !Less(r.lower, page.h) && !Less(spaceW_, w);
       if (!candidate) continue;
       double edge = (wide ? r.left + w : r.upper + h);
       if (pow2_) edge = Pow2(edge);
@@ -348,8 +355,10 @@ RValue RemapAndMerge(const Packer& packer, const std::vector<mesh::Part>& parts,
       b->Copy(0, size, into, old);
     }
   }
-  RValue out = CallBuiltin(builtin_array_create, {RValue(static_cast<double>(pageBuffers.size())), RValue(-1.0)});
-  for (size_t s = 0; s < pageBuffers.size(); ++s) tql::SetElement(out, static_cast<int32_t>(s), pageBuffers[s]);
+  RValue out =
+      CallBuiltin(builtin_array_create, {RValue(static_cast<double>(pageBuffers.size())), RValue(-1.0)});
+  for (size_t s = 0; s < pageBuffers.size(); ++s)
+    tql::SetElement(out, static_cast<int32_t>(s), pageBuffers[s]);
   return out;
 }
 
@@ -374,7 +383,8 @@ TQL_SCRIPT(tql_Script_mbuff_combine_to_texpage) {
   }
   if (!mesh::WholeUnits(kScript, parts, mesh::kVertexBytes)) return result;
   if (!(std::isfinite(pad) && pad >= 0 && std::isfinite(limit))) {
-    mesh::DebugLine("Error in script %s: the pad must be a number of 0 or more and the page size a number", kScript);
+    mesh::DebugLine("Error in script %s: the pad must be a number of 0 or more and the page size a number",
+                    kScript);
     return result;
   }
   if (!tql::IsArray(pack)) {
@@ -415,7 +425,8 @@ TQL_SCRIPT(tql_Script_mbuff_combine_to_texpage) {
       sprite = tql::Real(turned);
     }
     if (!queued)
-      CallBuiltin(builtin_ds_priority_add, {q.queue, RValue(sprite), RValue(SpriteW(sprite) + SpriteH(sprite))});
+      CallBuiltin(builtin_ds_priority_add,
+                  {q.queue, RValue(sprite), RValue(SpriteW(sprite) + SpriteH(sprite))});
     for (size_t j = static_cast<size_t>(i); j < parts.size(); j += static_cast<size_t>(slots)) {
       const RValue part(static_cast<double>(parts[j].index));
       if (turn) TurnUvs(part);

@@ -154,9 +154,11 @@ class Cutter {
     int32_t index = -1;
     for (int32_t i = 0; i < n; ++i) {
       if (cells[i].x < 0 || cells[i].y < 0 || cells[i].x >= columns_ || cells[i].y >= rows_) continue;
-      std::vector<int32_t>& cell = cells_[static_cast<size_t>(cells[i].x) + static_cast<size_t>(cells[i].y) * columns_];
+      std::vector<int32_t>& cell =
+          cells_[static_cast<size_t>(cells[i].x) + static_cast<size_t>(cells[i].y) * columns_];
       bool known = false;
-      for (int32_t k : cell) known = known || (cmp_.Equal(points_[k].u, p.u) && cmp_.Equal(points_[k].v, p.v));
+      for (int32_t k : cell)
+        known = known || (cmp_.Equal(points_[k].u, p.u) && cmp_.Equal(points_[k].v, p.v));
       if (known) continue;
       if (index < 0) {
         index = static_cast<int32_t>(points_.size());
@@ -181,8 +183,9 @@ class Cutter {
     remaining_.clear();
     for (int32_t k : cell) {
       const Point& p = points_[k];
-      remaining_.push_back({k, s * ScriptMath_PointDirection(static_cast<float>(mu), static_cast<float>(mv),
-                                                             static_cast<float>(p.u), static_cast<float>(p.v))});
+      remaining_.push_back(
+          {k, s * ScriptMath_PointDirection(static_cast<float>(mu), static_cast<float>(mv),
+                                            static_cast<float>(p.u), static_cast<float>(p.v))});
     }
     ordered_.clear();
     while (!remaining_.empty()) {
@@ -198,7 +201,8 @@ class Cutter {
       remaining_.erase(remaining_.begin() + static_cast<std::ptrdiff_t>(pick));
     }
     auto weights = [&](int32_t k) {
-      return TriangleWeights(a.f[kU], a.f[kV], b.f[kU], b.f[kV], c.f[kU], c.f[kV], points_[k].u, points_[k].v);
+      return TriangleWeights(a.f[kU], a.f[kV], b.f[kU], b.f[kV], c.f[kU], c.f[kV], points_[k].u,
+                             points_[k].v);
     };
     std::array<double, 3> w0 = weights(ordered_[0]), w1{}, w2 = weights(ordered_[1]);
     for (size_t k = 2; k < ordered_.size(); ++k) {
@@ -260,8 +264,8 @@ int32_t CellsOfPoint(double u, double v, double offsetU, double offsetV, Cell ou
   return n;
 }
 
-std::array<double, 3> TriangleWeights(double x1, double y1, double x2, double y2, double x3, double y3, double px,
-                                      double py) {
+std::array<double, 3> TriangleWeights(double x1, double y1, double x2, double y2, double x3, double y3,
+                                      double px, double py) {
   const double d = (y2 - y3) * (x1 - x3) + (x3 - x2) * (y1 - y3);
   if (RValue_CompareReals(d, 0, Math_Epsilon()) == 0) return {1, 0, 0};
   const double r = 1 / d;

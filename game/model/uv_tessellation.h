@@ -23,8 +23,8 @@ int32_t CellsOfPoint(double u, double v, double offsetU, double offsetV, Cell ou
 
 // The weights of the point against the triangle; [1, 0, 0] when the
 // triangle has no area (within the epsilon).
-std::array<double, 3> TriangleWeights(double x1, double y1, double x2, double y2, double x3, double y3, double px,
-                                      double py);
+std::array<double, 3> TriangleWeights(double x1, double y1, double x2, double y2, double x3, double y3,
+                                      double px, double py);
 
 // The vertices of one part (whole 44-byte vertices, `size` bytes) with
 // every triangle that spans more than one cell cut into one piece per cell,

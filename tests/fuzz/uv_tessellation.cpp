@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RValue* args[] = {&argument};
   tql_Script_mbuff_tesselate_uvs(nullptr, nullptr, result, 1, args);
   if (n % 44 != 0) {
-    if (result.Kind() != VALUE_REAL || result.real != -1 || b->size != n || std::memcmp(b->data, data, size) != 0)
+    if (result.Kind() != VALUE_REAL || result.real != -1 || b->size != n ||
+        std::memcmp(b->data, data, size) != 0)
       __builtin_trap();
   } else {
     if (b->size % 132 != 0 || b->usedSize != b->size) __builtin_trap();

@@ -68,8 +68,9 @@ class TexPage : public GameTest {
     B("gpu_set_blendmode", {RValue(0.0)});
     B("draw_set_colour", {RValue(16777215.0)});
     B("surface_reset_target", {});
-    const RValue sprite = B("sprite_create_from_surface", {surface, RValue(0.0), RValue(0.0), RValue(w), RValue(h),
-                                                          RValue(0.0), RValue(0.0), RValue(0.0), RValue(0.0)});
+    const RValue sprite =
+        B("sprite_create_from_surface", {surface, RValue(0.0), RValue(0.0), RValue(w), RValue(h), RValue(0.0),
+                                         RValue(0.0), RValue(0.0), RValue(0.0)});
     B("surface_free", {surface});
     return Real(sprite);
   }
@@ -96,7 +97,8 @@ class TexPage : public GameTest {
     std::vector<uint32_t> out;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        out.push_back(static_cast<uint32_t>(Real(B("surface_getpixel_ext", {surface, RValue(x), RValue(y)}))));
+        out.push_back(
+            static_cast<uint32_t>(Real(B("surface_getpixel_ext", {surface, RValue(x), RValue(y)}))));
     B("surface_free", {surface});
     return out;
   }
@@ -121,7 +123,9 @@ class TexPage : public GameTest {
   // coordinates (u0, v0)-(u1, v1).
   static std::vector<MeshVertex> Quad(float x0, float y0, float x1, float y1, float u0 = 0, float v0 = 0,
                                       float u1 = 1, float v1 = 1) {
-    auto at = [&](float x, float y, float u, float v) { return MeshVertex{{x, y, 0}, {0, 0, 1}, {u, v}, {}}; };
+    auto at = [&](float x, float y, float u, float v) {
+      return MeshVertex{{x, y, 0}, {0, 0, 1}, {u, v}, {}};
+    };
     return {at(x0, y0, u0, v0), at(x1, y0, u1, v0), at(x0, y1, u0, v1),
             at(x1, y0, u1, v0), at(x1, y1, u1, v1), at(x0, y1, u0, v1)};
   }
@@ -141,7 +145,8 @@ TEST_F(TexPage, PackedMeshesSampleTheSameTexelsAsBefore) {
   const double wide = Painted(8, 4, [](int x, int y) { return Rgba(30 * x, 60 * y, 200); });
   const double tall = Painted(4, 8, [](int x, int y) { return Rgba(200, 60 * x, 30 * y); });
   const double tile = Painted(4, 4, [](int x, int y) { return Rgba(60 * x, 200, 60 * y); });
-  const std::vector<MeshVertex> quads[3] = {Quad(0, 0, 32, 16), Quad(32, 0, 48, 32), Quad(0, 16, 32, 32, 0, 0, 3, 1)};
+  const std::vector<MeshVertex> quads[3] = {Quad(0, 0, 32, 16), Quad(32, 0, 48, 32),
+                                            Quad(0, 16, 32, 32, 0, 0, 3, 1)};
   const double sprites[3] = {wide, tall, tile};
   const std::vector<uint32_t> before = Render(48, 32, [&] {
     B("gpu_set_texrepeat", {RValue(true)});
@@ -178,10 +183,11 @@ TEST_F(TexPage, PackedMeshesSampleTheSameTexelsAsBefore) {
   });
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 48; ++x)
-      ASSERT_EQ(after[static_cast<size_t>(y * 48 + x)], before[static_cast<size_t>(y * 48 + x)]) << x << "," << y;
+      ASSERT_EQ(after[static_cast<size_t>(y * 48 + x)], before[static_cast<size_t>(y * 48 + x)])
+          << x << "," << y;
   // The page holds the parts' bytes in part order.
-  EXPECT_EQ(Buffer_Get(page)->size, Buffer_Get(parts[0])->size + Buffer_Get(parts[1])->size +
-                                        Buffer_Get(parts[2])->size);
+  EXPECT_EQ(Buffer_Get(page)->size,
+            Buffer_Get(parts[0])->size + Buffer_Get(parts[1])->size + Buffer_Get(parts[2])->size);
   EXPECT_EQ(BufferBytes(page).front(), BufferBytes(parts[0]).front());
 }
 
@@ -204,9 +210,30 @@ TEST_F(TexPage, PageSizesAndPlaces) {
       {"power of two", {big}, 2, 1024, true, {{128, 64}}, {{2, 2, 102, 52}}, false},
       {"strip below", {big, mid}, 0, 1024, false, {{100, 90}}, {{0, 0, 100, 50}, {0, 50, 60, 90}}, false},
       // The free strip below stretches down to the next power of two.
-      {"grown to a power of two", {big, mid}, 0, 1024, true, {{128, 128}}, {{0, 0, 100, 50}, {0, 50, 60, 90}}, false},
-      {"second page", {big, mid}, 0, 64, false, {{100, 50}, {60, 40}}, {{0, 0, 100, 50}, {0, 0, 60, 40}}, true},
-      {"one sprite twice", {big, big}, 0, 1024, false, {{100, 50}}, {{0, 0, 100, 50}, {0, 0, 100, 50}}, false},
+      {"grown to a power of two",
+       {big, mid},
+       0,
+       1024,
+       true,
+       {{128, 128}},
+       {{0, 0, 100, 50}, {0, 50, 60, 90}},
+       false},
+      {"second page",
+       {big, mid},
+       0,
+       64,
+       false,
+       {{100, 50}, {60, 40}},
+       {{0, 0, 100, 50}, {0, 0, 60, 40}},
+       true},
+      {"one sprite twice",
+       {big, big},
+       0,
+       1024,
+       false,
+       {{100, 50}},
+       {{0, 0, 100, 50}, {0, 0, 100, 50}},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -297,7 +324,8 @@ TEST_F(TexPage, PagesArePaddedAndFreeRegionsOutlinedOnExactRows) {
     uint32_t colour;
   } pixels[] = {{104, 10}, {127, 10}, {115, 53}, {50, 53}, {0, 58}, {127, 58}, {50, 63}, {104, 0}};
   for (const auto& p : pixels) EXPECT_EQ(at(p.x, p.y), kBlack) << p.x << "," << p.y;
-  for (const auto& [x, y] : {std::pair{105, 10}, {126, 10}, {115, 52}, {1, 58}, {126, 58}, {50, 62}, {105, 0}})
+  for (const auto& [x, y] :
+       {std::pair{105, 10}, {126, 10}, {115, 52}, {1, 58}, {126, 58}, {50, 62}, {105, 0}})
     EXPECT_EQ(at(x, y), clear) << x << "," << y;
   // The render state the packer leaves.
   EXPECT_FALSE(tql::Truthy(B("gpu_get_texrepeat", {})));
@@ -313,7 +341,8 @@ TEST_F(TexPage, RotatedSpriteTurnsAQuarterAnticlockwise) {
   const std::vector<uint32_t> pixels = SpritePixels(Real(turned));
   // The new pixel (x, y) shows the source's (2 - y, x).
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 2; ++x) EXPECT_EQ(pixels[static_cast<size_t>(y * 2 + x)], colours[x][2 - y]) << x << "," << y;
+    for (int x = 0; x < 2; ++x)
+      EXPECT_EQ(pixels[static_cast<size_t>(y * 2 + x)], colours[x][2 - y]) << x << "," << y;
   EXPECT_EQ(Real(B("gpu_get_blendmode", {})), 0);
 }
 

@@ -27,7 +27,8 @@ TEST_F(UvTools, ArrayDeleteCopiesAllButOneElement) {
 
 TEST_F(UvTools, SearchesMatchByContentListForwardArrayBackward) {
   const RValue list = CallBuiltinByName("ds_list_create", {});
-  for (const RValue& v : {Numbers({1, 2}), Numbers({3}), Numbers({1, 2})}) CallBuiltinByName("ds_list_add", {list, v});
+  for (const RValue& v : {Numbers({1, 2}), Numbers({3}), Numbers({1, 2})})
+    CallBuiltinByName("ds_list_add", {list, v});
   RValue arrays = Numbers({0, 0, 0});
   tql::SetElement(arrays, 0, Numbers({1, 2}));
   tql::SetElement(arrays, 1, Numbers({3}));
@@ -35,7 +36,8 @@ TEST_F(UvTools, SearchesMatchByContentListForwardArrayBackward) {
   const struct {
     RValue wanted;
     double inList, inArray;
-  } cases[] = {{Numbers({1, 2}), 0, 2}, {Numbers({3}), 1, 1}, {Numbers({1, 2, 3}), -1, -1}, {Numbers({}), -1, -1}};
+  } cases[] = {
+      {Numbers({1, 2}), 0, 2}, {Numbers({3}), 1, 1}, {Numbers({1, 2, 3}), -1, -1}, {Numbers({}), -1, -1}};
   for (const auto& c : cases) {
     EXPECT_EQ(Run(tql_Script__ds_list_get_array_index, {list, c.wanted}).real, c.inList);
     EXPECT_EQ(Run(tql_Script__array_get_array_index, {arrays, c.wanted}).real, c.inArray);
@@ -44,7 +46,9 @@ TEST_F(UvTools, SearchesMatchByContentListForwardArrayBackward) {
   EXPECT_EQ(Run(tql_Script__ds_list_get_array_index, {emptyList, Numbers({1})}).real, -1);
   EXPECT_EQ(Run(tql_Script__array_get_array_index, {Numbers({}), Numbers({1})}).real, -1);
   // A value that is no array before the match is array_equals' error.
-  EXPECT_EQ(ErrorOf([&] { Run(tql_Script__array_get_array_index, {Numbers({5, 6}), Numbers({1})}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              Run(tql_Script__array_get_array_index, {Numbers({5, 6}), Numbers({1})});
+            }),
             "array_equals :: argument 1 is not an array");
 }
 
@@ -55,12 +59,9 @@ TEST_F(UvTools, GridFilesAPointInEveryCellThatHoldsIt) {
     double u, v;
     std::vector<std::pair<int, int>> cells;
   } cases[] = {
-      {2.5, 3.5, {{0, 0}}},
-      {3, 3.5, {{1, 0}, {0, 0}}},
-      {2, 3.5, {{0, 0}}},
-      {3, 4, {{1, 1}, {0, 1}, {1, 0}, {0, 0}}},
-      {2, 3, {{0, 0}}},
-      {3.000004, 3.5, {{1, 0}, {0, 0}}},
+      {2.5, 3.5, {{0, 0}}},      {3, 3.5, {{1, 0}, {0, 0}}},
+      {2, 3.5, {{0, 0}}},        {3, 4, {{1, 1}, {0, 1}, {1, 0}, {0, 0}}},
+      {2, 3, {{0, 0}}},          {3.000004, 3.5, {{1, 0}, {0, 0}}},
       {2.999996, 3.5, {{0, 0}}},
   };
   for (const auto& c : cases) {
@@ -75,7 +76,7 @@ TEST_F(UvTools, GridFilesAPointInEveryCellThatHoldsIt) {
         RValue cell;
         ScriptDsGrid_Get(&cell, grid, x, y);
         if (!tql::IsArray(cell)) continue;
-        ASSERT_EQ(cell.array->length, 1);  // the equal second point was not added
+        ASSERT_EQ(cell.array->length, 1);                    // the equal second point was not added
         EXPECT_EQ(cell.array->items[0].array, point.array);  // held by reference
         filed.push_back({x, y});
       }

@@ -29,13 +29,15 @@ TEST_F(UvTessellation, TriangleWeights) {
     std::vector<double> w;
   } cases[] = {{0, 0, {1, 0, 0}}, {1, 0, {0, 1, 0}}, {0, 1, {0, 0, 1}}, {0.25, 0.25, {0.5, 0.25, 0.25}}};
   for (const auto& c : cases) {
-    const RValue w = Run(tql_Script__mbuff_get_triangle_weights, {RValue(0.0), RValue(0.0), RValue(1.0), RValue(0.0),
-                                                                   RValue(0.0), RValue(1.0), RValue(c.px), RValue(c.py)});
+    const RValue w =
+        Run(tql_Script__mbuff_get_triangle_weights, {RValue(0.0), RValue(0.0), RValue(1.0), RValue(0.0),
+                                                     RValue(0.0), RValue(1.0), RValue(c.px), RValue(c.py)});
     EXPECT_EQ(Reals(w), c.w) << c.px << "," << c.py;
   }
   // Three corners on one line: no area to divide by.
-  const RValue flat = Run(tql_Script__mbuff_get_triangle_weights, {RValue(0.0), RValue(0.0), RValue(1.0), RValue(1.0),
-                                                                    RValue(2.0), RValue(2.0), RValue(5.0), RValue(-3.0)});
+  const RValue flat =
+      Run(tql_Script__mbuff_get_triangle_weights, {RValue(0.0), RValue(0.0), RValue(1.0), RValue(1.0),
+                                                   RValue(2.0), RValue(2.0), RValue(5.0), RValue(-3.0)});
   EXPECT_EQ(Reals(flat), (std::vector<double>{1, 0, 0}));
 }
 
@@ -45,11 +47,12 @@ TEST_F(UvTessellation, ATriangleOverTwoCellsBecomesThePiecesOfEachCell) {
   const std::array<uint8_t, 12> boneA{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   const std::array<uint8_t, 12> boneB{0, 0, 0, 0, 1, 0, 128, 255, 255, 0, 0, 0};
   const std::array<uint8_t, 12> boneC{0, 0, 0, 0, 3, 3, 3, 3, 0, 255, 0, 0};
-  const int32_t part = MeshBuffer({V(0, 0, 0, 0, 0, boneA), V(4, 0, 0, 2, 0, boneB), V(0, 2, 6, 0, 1, boneC)});
+  const int32_t part =
+      MeshBuffer({V(0, 0, 0, 0, 0, boneA), V(4, 0, 0, 2, 0, boneB), V(0, 2, 6, 0, 1, boneC)});
   EXPECT_TRUE(Run(tql_Script_mbuff_tesselate_uvs, {Indices({part})}).IsUndefined());
   ASSERT_EQ(Count(part), 9);
-  const std::vector<std::array<float, 2>> uvs = {{1, 0.5}, {0, 1}, {0, 0},   {1, 0.5}, {0, 0},
-                                                  {1, 0},   {0, 0.5}, {0, 0}, {1, 0}};
+  const std::vector<std::array<float, 2>> uvs = {{1, 0.5}, {0, 1},   {0, 0}, {1, 0.5}, {0, 0},
+                                                 {1, 0},   {0, 0.5}, {0, 0}, {1, 0}};
   for (int32_t i = 0; i < 9; ++i) EXPECT_EQ(VertexAt(part, i).uv, uvs[static_cast<size_t>(i)]) << i;
   // (1, 0.5) weighs (0, 0.5, 0.5): halfway between B and C, B's bone words.
   const MeshVertex mid = VertexAt(part, 0);
@@ -57,7 +60,7 @@ TEST_F(UvTessellation, ATriangleOverTwoCellsBecomesThePiecesOfEachCell) {
   EXPECT_EQ(std::vector<uint8_t>(mid.tail.begin() + 4, mid.tail.end()),
             std::vector<uint8_t>(boneB.begin() + 4, boneB.end()));
   EXPECT_EQ(VertexAt(part, 1).p, (std::array<float, 3>{0, 2, 6}));  // C itself
-  EXPECT_EQ(VertexAt(part, 8).tail, boneB);                        // B itself
+  EXPECT_EQ(VertexAt(part, 8).tail, boneB);                         // B itself
   // Every piece keeps the source's winding.
   for (int32_t t = 0; t < 3; ++t)
     EXPECT_GT(UvArea(VertexAt(part, 3 * t), VertexAt(part, 3 * t + 1), VertexAt(part, 3 * t + 2)), 0) << t;
@@ -69,14 +72,18 @@ TEST_F(UvTessellation, TrianglesWithinOneCellOrTooLargeAreOnlyMoved) {
     std::vector<MeshVertex> in;
     std::vector<std::array<float, 2>> uv;
   } cases[] = {
-      {"inside 0..1", {V(0, 0, 0, 0.1f, 0.2f), V(1, 0, 0, 0.9f, 0.3f), V(0, 1, 0, 0.5f, 1)},
+      {"inside 0..1",
+       {V(0, 0, 0, 0.1f, 0.2f), V(1, 0, 0, 0.9f, 0.3f), V(0, 1, 0, 0.5f, 1)},
        {{0.1f, 0.2f}, {0.9f, 0.3f}, {0.5f, 1}}},
-      {"another cell", {V(0, 0, 0, 2.2f, -0.7f), V(1, 0, 0, 2.8f, -0.7f), V(0, 1, 0, 2.2f, -0.1f)},
+      {"another cell",
+       {V(0, 0, 0, 2.2f, -0.7f), V(1, 0, 0, 2.8f, -0.7f), V(0, 1, 0, 2.2f, -0.1f)},
        {{2.2f - 2, -0.7f + 1}, {2.8f - 2, -0.7f + 1}, {2.2f - 2, -0.1f + 1}}},
-      {"over 100 cells", {V(0, 0, 0, 3.5f, 0), V(1, 0, 0, 150.5f, 0.5f), V(0, 1, 0, 3.5f, 1)},
+      {"over 100 cells",
+       {V(0, 0, 0, 3.5f, 0), V(1, 0, 0, 150.5f, 0.5f), V(0, 1, 0, 3.5f, 1)},
        {{0.5f, 0}, {147.5f, 0.5f}, {0.5f, 1}}},
       // No area in texture space: kept whole rather than collapsed onto A.
-      {"flat in uv", {V(0, 0, 0, 0.5f, 1), V(1, 0, 0, 3.5f, 1), V(0, 1, 0, 2, 1)},
+      {"flat in uv",
+       {V(0, 0, 0, 0.5f, 1), V(1, 0, 0, 3.5f, 1), V(0, 1, 0, 2, 1)},
        {{0.5f, 0}, {3.5f, 0}, {2, 0}}},
   };
   for (const auto& c : cases) {
@@ -110,7 +117,8 @@ TEST_F(UvTessellation, ARepeatOfThreeGivesThreeCellGroupsCoveringTheSameArea) {
       // Position x is the source u: the cell each piece came from.
       EXPECT_NEAR(v.p[0] - v.uv[0], std::round(v.p[0] - v.uv[0]), 1e-5);
     }
-    cells.insert(static_cast<int>(std::round((a.p[0] + b.p[0] + c.p[0]) / 3 - (a.uv[0] + b.uv[0] + c.uv[0]) / 3)));
+    cells.insert(
+        static_cast<int>(std::round((a.p[0] + b.p[0] + c.p[0]) / 3 - (a.uv[0] + b.uv[0] + c.uv[0]) / 3)));
     const double twice = UvArea(a, b, c);
     EXPECT_GT(twice, 0);
     area += twice / 2;
