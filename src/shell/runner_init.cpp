@@ -65,6 +65,7 @@
 #include "shell/saved_game.h"
 #include "shell/shared_block.h"
 #include "shell/time_source.h"
+#include "shell/wallpaper_config.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ void InstallHooks() {
     Audio_Shutdown();
     Buffer_FreeAll();
     TimeSource_Clear();
+    WallpaperConfig_Clear();
     GC_ReleaseGlobals();
     DS_FreeAll();
     GC_CollectAll();

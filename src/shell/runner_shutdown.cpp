@@ -45,15 +45,17 @@
 #include "shell/saved_game.h"
 #include "shell/tag_store.h"
 #include "shell/time_source.h"
+#include "shell/wallpaper_config.h"
 
 namespace {
 
 // The collector's globals go, then everything unreachable is collected
 // (not headless), then the generations restart; the threads are joined
-// last so that exit never races them. Time sources hold values the
-// collection frees, so they go first.
+// last so that exit never races them. Time sources and the wallpaper
+// configuration hold values the collection frees, so they go first.
 void ShutDownCollector() {
   TimeSource_Clear();
+  WallpaperConfig_Clear();
   GC_ReleaseGlobals();
   if (!Runner_Options().headless) GC_CollectAll();
   GC_ResetGenerations();
@@ -126,6 +128,7 @@ void Runner_ResetGlobals() {
   Game_Header().gameId = 0;
   g.gameId = 0;
   TimeSource_Clear();
+  WallpaperConfig_Clear();
   GC_ReleaseGlobals();
   if (!Runner_Options().headless) GC_CollectAll();
   ObjectPool_FreeAll();
