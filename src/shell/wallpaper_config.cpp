@@ -106,8 +106,9 @@ bool Build(KKObjectBase* values, const RValue* array) {
           break;
         }
         default:
-          Error_Report("Error in LiveWallpaper config definition. Unsupported value of property '%s' of kind '%i'.",
-                       nameText ? nameText : "", static_cast<int>(value->Kind()));
+          Error_Report(
+              "Error in LiveWallpaper config definition. Unsupported value of property '%s' of kind '%i'.",
+              nameText ? nameText : "", static_cast<int>(value->Kind()));
           return false;
       }
     }
@@ -146,8 +147,8 @@ bool ApplyUpdate(KKObjectBase* update, KKObjectBase* target) {
           if (!ApplyUpdate(value.obj, inner)) return false;
           break;
         }
-        Error_Report("Error in LiveWallpaper config update. Unsupported value of property '%s' of kind '%i'.", name,
-                     static_cast<int>(value.Kind()));
+        Error_Report("Error in LiveWallpaper config update. Unsupported value of property '%s' of kind '%i'.",
+                     name, static_cast<int>(value.Kind()));
         return false;
     }
   }

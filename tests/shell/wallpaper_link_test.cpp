@@ -15,10 +15,10 @@
 #include "console_capture.h"
 #include "core/array.h"
 #include "core/builtin_table.h"
-#include "ds/json.h"
 #include "core/member_map.h"
 #include "core/object_base.h"
 #include "core/variable_names.h"
+#include "ds/json.h"
 #include "event_env.h"
 #include "shell/command_line.h"
 #include "shell/wallpaper_config.h"
@@ -254,9 +254,10 @@ TEST_F(WallpaperConfigTest, HostSeesDefinitionAndConfigurationAndDrivesIt) {
   SetConfig(kDefinition);
   // The array as the game's structs hold it.
   const std::string definition = NextMessage(server);
-  EXPECT_TRUE(SameJson(definition, R"({"type": "config_definition", "value": [{"name": "speed", "value": 2.0},)"
-                                   R"( {"name": "title", "value": "hi"}, {"type": "section", "name": "colors",)"
-                                   R"( "children": [{"name": "red", "value": 0.5}]}, {"other": 1.0}]})"))
+  EXPECT_TRUE(SameJson(definition,
+                       R"({"type": "config_definition", "value": [{"name": "speed", "value": 2.0},)"
+                       R"( {"name": "title", "value": "hi"}, {"type": "section", "name": "colors",)"
+                       R"( "children": [{"name": "red", "value": 0.5}]}, {"other": 1.0}]})"))
       << definition;
   const std::string initial = NextMessage(server);
   EXPECT_TRUE(SameJson(initial, kInitial)) << initial;
@@ -295,8 +296,10 @@ TEST_F(WallpaperConfigTest, AMissingSectionLeavesTheRestOfTheUpdate) {
   // The update's own member order decides what "the rest" is.
   RValue update = Parse(R"({"a": 2, "nope": {"x": 1}, "b": 2, "c": 2})");
   std::vector<std::string> order;
-  MemberMap_ForEach(update.obj->variables, [&](int32_t id, RValue*) { order.push_back(Code_Variable_GetName(id)); });
-  WallpaperConfig_HandleMessage(nullptr, R"({"type": "config_update", "value": {"a": 2, "nope": {"x": 1}, "b": 2, "c": 2}})");
+  MemberMap_ForEach(update.obj->variables,
+                    [&](int32_t id, RValue*) { order.push_back(Code_Variable_GetName(id)); });
+  WallpaperConfig_HandleMessage(
+      nullptr, R"({"type": "config_update", "value": {"a": 2, "nope": {"x": 1}, "b": 2, "c": 2}})");
   RValue values;
   ASSERT_TRUE(WallpaperConfig_Get(&values));
   bool stopped = false;
