@@ -22,6 +22,7 @@
 #include "gfx/shader.h"
 #include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
+#include "input/dialogs.h"
 #include "input/io_state.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
@@ -65,6 +66,8 @@ void ShutDownCollector() {
 void ShutdownSteps() {
   HighScore_Save();
   Http_Shutdown();
+  // An asynchronous dialog on screen goes with its queue, before the device.
+  DialogQueue_Reset();
   Run_FreePersistentInstances();
   Run_DeleteAllDeferred();
   FileSlots_CloseAll();
