@@ -24,6 +24,7 @@
 #include "instance/event_dispatch.h"
 #include "io/save_area.h"
 #include "platform/events.h"
+#include "platform/gpu/device.h"
 #include "platform/window.h"
 #include "shell/entry.h"
 #include "shell/file_browser.h"
@@ -255,6 +256,27 @@ TEST_F(AsyncDialogWindows, TheGameGoesOnWhileTheDialogWaitsAndQueuedOnesFollow) 
   EXPECT_EQ(answers_[1].at("result"), "1");
   EXPECT_FALSE(DialogWindow_IsOpen());
   EXPECT_EQ(DialogQueue_Count(), 0);
+}
+
+// The dialog is drawn over the game's frame: the frame's own colour stays at
+// the corner, the dialog covers the centre.
+TEST_F(AsyncDialogWindows, TheDialogIsDrawnOverTheFrame) {
+  Call("show_message_async", {RValue("Hello")});
+  ASSERT_TRUE(DialogWindow_IsOpen());
+  gpu::Device* device = GR_D3D_Device();
+  const float green[4] = {0, 1, 0, 1};
+  std::vector<uint32_t> pixels(kWindowSize * kWindowSize);
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    device->ClearRenderTarget(device->GetBackBufferTarget(), green);
+    GR_D3D_End_Frame(false);
+  }
+  ASSERT_EQ(device->ReadTexture(device->GetBackBuffer(), 0, {0, 0, kWindowSize, kWindowSize}, pixels.data(),
+                                static_cast<uint32_t>(pixels.size() * 4)),
+            gpu::Result::kOk);
+  EXPECT_EQ(pixels[0], 0xFF00FF00u);
+  EXPECT_NE(pixels[(kWindowSize / 2) * kWindowSize + kWindowSize / 2], 0xFF00FF00u);
+  EXPECT_TRUE(DialogWindow_IsOpen());  // nobody answered yet
 }
 
 TEST_F(AsyncDialogWindows, EscapeCancelsALoginAndKeyReleasesStillReachTheGame) {
