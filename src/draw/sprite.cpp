@@ -46,6 +46,7 @@ void CSprite::FreeOwnTextures() {
 }
 
 void CSprite::Free() {
+  FreeVectorData();
   FreeOwnedTPEs();
   bitmaps.clear();
   hasSequence = false;
