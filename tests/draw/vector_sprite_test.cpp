@@ -373,6 +373,7 @@ class VectorDraw : public TextureTest {
 TEST_F(VectorDraw, SpriteEntriesLoadWithTheirBoxMasksAndFrames) {
   VectorShapeDef def = Shapes({RectObject(1, 0, 0, 8, 8, 0xFF0000FF)}, {{Place(0, 1)}, {Place(0, 1)}}, 8, 8);
   def.bounds = {0, 8, 0, 6};
+  def.frames[1].bounds = {1, 7, 2, 5};
   def.maskWidth = 10;
   def.maskHeight = 6;
   def.masks = {VectorMaskRuns(10, 6, [](int32_t x, int32_t) { return x < 3; })};
@@ -404,6 +405,8 @@ TEST_F(VectorDraw, SpriteEntriesLoadWithTheirBoxMasksAndFrames) {
   EXPECT_EQ(s->bboxRight, 8) << "a precise sprite takes the timeline's box";
   EXPECT_EQ(s->bboxBottom, 6);
   EXPECT_EQ(s->cullRadius, 6) << "trunc of the farthest corner, sqrt(36 + 9)";
+  const OpaqueBounds frame = s->GetFrameBounds(1);
+  EXPECT_EQ(std::vector<float>({frame.left, frame.top, frame.right, frame.bottom}), (std::vector<float>{1, 2, 7, 5}));
   const uint8_t* mask = s->GetMaskData(0);
   ASSERT_NE(mask, nullptr);
   EXPECT_EQ(mask[0], 0xE0);
