@@ -28,11 +28,17 @@ bool DecodeJpeg(const VectorObject& b, const uint8_t* tables, int32_t tablesSize
   if (b.bitmapKind != 0 || tables == nullptr || tablesSize <= 0) {
     pixels = ReadJPEG(b.data, b.dataSize, w, h);
   } else {
-    // Tables first, then the image: the decoder reads the tables-only stream
-    // and goes on to the image behind it.
-    std::vector<uint8_t> joined(static_cast<size_t>(tablesSize) + static_cast<size_t>(b.dataSize));
-    std::memcpy(joined.data(), tables, static_cast<size_t>(tablesSize));
-    if (b.dataSize > 0) std::memcpy(joined.data() + tablesSize, b.data, static_cast<size_t>(b.dataSize));
+    // Tables first, then the image, as one stream: the end marker of the
+    // tables and the start marker of the image between them are dropped.
+    size_t keep = static_cast<size_t>(tablesSize);
+    size_t skip = 0;
+    if (keep >= 2 && tables[keep - 2] == 0xFF && tables[keep - 1] == 0xD9 && b.dataSize >= 2 && b.data[0] == 0xFF &&
+        b.data[1] == 0xD8) {
+      keep -= 2;
+      skip = 2;
+    }
+    std::vector<uint8_t> joined(tables, tables + keep);
+    joined.insert(joined.end(), b.data + skip, b.data + b.dataSize);
     pixels = ReadJPEG(joined.data(), static_cast<int>(joined.size()), w, h);
   }
   return TakePixels(pixels, *w, *h, out);

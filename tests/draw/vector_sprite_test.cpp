@@ -5,12 +5,16 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "draw/graphics_builtins.h"
 #include "draw/sprite.h"
@@ -90,6 +94,41 @@ int32_t WordAt(const std::vector<uint8_t>& b, size_t at) {
   int32_t v;
   std::memcpy(&v, b.data() + at, 4);
   return v;
+}
+
+// Shared tables and a grey image written without them, as older vector data
+// keeps its JPEGs.
+std::pair<std::vector<uint8_t>, std::vector<uint8_t>> AbbreviatedJpeg(int w, int h, const std::vector<uint8_t>& grey) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  const auto take = [](unsigned char*& buffer, unsigned long size) {
+    std::vector<uint8_t> out(buffer, buffer + size);
+    free(buffer);
+    buffer = nullptr;
+    return out;
+  };
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  jpeg_write_tables(&c);
+  std::vector<uint8_t> tables = take(buffer, size);
+  jpeg_mem_dest(&c, &buffer, &size);
+  jpeg_start_compress(&c, FALSE);  // the tables count as sent
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(grey.data() + static_cast<size_t>(c.next_scanline) * w);
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<uint8_t> image = take(buffer, size);
+  jpeg_destroy_compress(&c);
+  return {tables, image};
 }
 
 TEST(VectorData, HeaderFormsAndListCountsFollowTheVersion) {
@@ -294,11 +333,13 @@ TEST(VectorData, BitmapImagesDecode) {
   ASSERT_EQ(compress(alpha.data() + 4, &packedSize, planes, 2), Z_OK);
   alpha.resize(4 + packedSize);
   alpha[0] = static_cast<uint8_t>(packedSize);
+  const auto [tables, abbreviated] = AbbreviatedJpeg(2, 1, {255, 255});
   struct Case {
     const char* name;
     int32_t kind, width, height;
     std::vector<uint8_t> data, alpha, palette;
     std::vector<uint32_t> pixels;  // empty: no image
+    bool sharedTables = false;
   } cases[] = {
       // Palette entries and direct pixels are stored blue, green, red, alpha.
       {"palette rows padded to 4", 5, 2, 2, {1, 0, 9, 9, 0, 1, 9, 9}, {}, {0, 0, 255, 255, 255, 0, 0, 128},
@@ -310,6 +351,8 @@ TEST(VectorData, BitmapImagesDecode) {
       {"JPEG whose alpha is cut", 2, 0, 0, jpeg, std::vector<uint8_t>(alpha.begin(), alpha.end() - 3), {}, {}},
       {"a damaged PNG", 3, 0, 0, std::vector<uint8_t>(png.begin(), png.begin() + 20), {}, {}, {}},
       {"kind 10", 10, 1, 1, {0, 0, 0, 0}, {}, {}, {}},
+      {"JPEG after the shared tables", 0, 0, 0, abbreviated, {}, {}, {Rgba(255, 255, 255), Rgba(255, 255, 255)}, true},
+      {"JPEG missing its tables", 1, 0, 0, abbreviated, {}, {}, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,7 +369,9 @@ TEST(VectorData, BitmapImagesDecode) {
     b.paletteSize = static_cast<int32_t>(c.palette.size());
     std::vector<uint32_t> pixels;
     int32_t w = 0, h = 0;
-    const bool decoded = VectorBitmap_Decode(b, nullptr, 0, &pixels, &w, &h);
+    const bool decoded = c.sharedTables ? VectorBitmap_Decode(b, tables.data(), static_cast<int32_t>(tables.size()),
+                                                              &pixels, &w, &h)
+                                        : VectorBitmap_Decode(b, nullptr, 0, &pixels, &w, &h);
     EXPECT_EQ(decoded, !c.pixels.empty());
     if (decoded) EXPECT_EQ(pixels, c.pixels);
   }
@@ -550,6 +595,28 @@ TEST_F(VectorDraw, GradientAndBitmapFillsSampleTheirTextures) {
   Wipe();
   s->Draw(2, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
   ExpectSamples({{2, 2, kRed}, {6, 2, kGreen}, {12, 2, kGreen}, {14, 14, kWhite}, {2, 14, kBlue}});
+}
+
+TEST_F(VectorDraw, AFillWhosePageCannotBeFetchedEndsItsGroup) {
+  TPageEntry missing{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 999};
+  VectorFillDef gradient;
+  gradient.kind = 2;
+  gradient.tpeIndex = 0;
+  gradient.stops = {{0, 0xFFFFFFFF}};
+  VectorSubshapeDef first = RectPart(0, 0, 4, 4, 1, 0);
+  first.v2 = {{0, 80}, {80, 80}, {80, 160}, {0, 160}};
+  first.t2 = {0, 1, 2, 0, 2, 3};
+  VectorObjectDef o;
+  o.groups = {{{Solid(0xFF0000FF), gradient}, {0xFFFFFFFF}, {first, RectPart(4, 0, 8, 4)}},
+              {{Solid(0xFF00FF00)}, {}, {RectPart(8, 0, 12, 4)}}};
+  CSprite* s = Sprite_Get(Sprite_CreateEmpty());
+  s->tpes = {&missing};
+  s->hasTPEList = true;
+  const std::vector<uint8_t> bytes = VectorShapeBytes(Shapes({o}, {{Place(0, 1)}}));
+  ASSERT_TRUE(s->LoadVectorShapes(bytes.data(), bytes.size(), 0, 0));
+  Wipe();
+  s->Draw(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+  ExpectSamples({{2, 2, kBlack}, {2, 6, kBlack}, {6, 2, kBlack}, {10, 2, kGreen, 2}});
 }
 
 TEST_F(VectorDraw, OversizedSubshapeIsSkippedAndTheNextDrawn) {
