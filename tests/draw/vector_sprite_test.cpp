@@ -26,6 +26,7 @@
 #include "image_fixtures.h"
 #include "io/save_area.h"
 #include "reference_image.h"
+#include "shader_fixture.h"
 #include "shell/writer/vector_data.h"
 #include "sprite_fixture.h"
 #include "texture_test_fixture.h"
@@ -617,6 +618,57 @@ TEST_F(VectorDraw, AFillWhosePageCannotBeFetchedEndsItsGroup) {
   Wipe();
   s->Draw(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
   ExpectSamples({{2, 2, kBlack}, {2, 6, kBlack}, {6, 2, kBlack}, {10, 2, kGreen, 2}});
+}
+
+// With a shader current, solid colours come as textured vertices whose
+// coordinates name one texel: the top-left of the sprite's first page entry.
+TEST_F(VectorDraw, SolidsWhileAShaderIsCurrentSampleTheFirstPageEntry) {
+  const char* vs = R"(#version 450
+layout(std140, binding = 0) uniform Builtins { mat4 tq_Matrices[5]; };
+in vec3 in_POSITION;
+in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
+out vec2 v_uv;
+out vec4 v_colour;
+void main() {
+  gl_Position = tq_Matrices[4] * vec4(in_POSITION, 1.0);
+  v_uv = in_TEXCOORD0;
+  v_colour = in_COLOR0;
+}
+)";
+  const char* ps = R"(#version 450
+layout(binding = 0) uniform sampler2D tq_BaseTexture;
+in vec2 v_uv;
+in vec4 v_colour;
+out vec4 out_colour;
+void main() { out_colour = texture(tq_BaseTexture, v_uv) * v_colour.a; }
+)";
+  Shader_InstallHooks();
+  datafile::ShaderDef def;
+  def.name = "sample_only";
+  def.attributes = {"in_POSITION", "in_COLOR0", "in_TEXCOORD0"};
+  ASSERT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(), vs, ps, &def));
+  std::vector<uint8_t> shaders;
+  LoadShaderChunk({def}, &shaders);
+  // The page entry starts at texel (3, 0) of the quadrants: green.
+  TPageEntry page{3, 0, 1, 1, 0, 0, 1, 1, 1, 1, static_cast<int16_t>(Quadrants())};
+  CSprite* s = Sprite_Get(Sprite_CreateEmpty());
+  s->tpes = {&page};
+  s->hasTPEList = true;
+  const std::vector<uint8_t> bytes = VectorShapeBytes(Shapes({RectObject(1, 0, 0, 8, 8, 0xFF0000FF)}, {{Place(0, 1)}}));
+  ASSERT_TRUE(s->LoadVectorShapes(bytes.data(), bytes.size(), 0, 0));
+  Wipe();
+  s->Draw(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+  ExpectSamples({{4, 4, kRed, 2}});
+  Shader_SetPending(Shader_Get(0));
+  Shader_ApplyPending();
+  Wipe();
+  s->Draw(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+  GR_Batch_Flush();
+  Shader_SetPending(nullptr);
+  Shader_ApplyPending();
+  ExpectSamples({{4, 4, Rgba(0, 253, 0, 254), 2}});
+  Shader_FreeAll();
 }
 
 TEST_F(VectorDraw, OversizedSubshapeIsSkippedAndTheNextDrawn) {
