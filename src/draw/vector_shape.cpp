@@ -396,8 +396,10 @@ uint32_t VectorGradient_Sample(const VectorFillStyle* g, int32_t p) {
   size_t i = 1;
   while (i < s.size() && s[i].ratio < p) ++i;
   if (i >= s.size()) return s.back().colour;
-  const int32_t r0 = s[i - 1].ratio, r1 = s[i].ratio;
-  const int64_t f = r1 == r0 ? 0 : (int64_t{p - r0} * 256) / (r1 - r0);
+  // Ratios come from the data: out of order or far apart, they must not
+  // overflow.
+  const int64_t r0 = s[i - 1].ratio, r1 = s[i].ratio;
+  const int64_t f = r1 == r0 ? 0 : ((p - r0) * 256) / (r1 - r0);
   uint32_t out = 0;
   for (int shift = 0; shift < 32; shift += 8) {
     const int64_t c0 = s[i - 1].colour >> shift & 0xFF, c1 = s[i].colour >> shift & 0xFF;
