@@ -596,6 +596,22 @@ TEST_F(VectorDraw, GradientAndBitmapFillsSampleTheirTextures) {
   Wipe();
   s->Draw(2, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
   ExpectSamples({{2, 2, kRed}, {6, 2, kGreen}, {12, 2, kGreen}, {14, 14, kWhite}, {2, 14, kBlue}});
+
+  // Version 8: the bitmap lives on a texture page, here the right half of
+  // the quadrants (green over white), one texel to 4 pixels.
+  TPageEntry half{2, 0, 2, 4, 0, 0, 2, 4, 2, 4, static_cast<int16_t>(Quadrants())};
+  def.version = 8;
+  def.objects[0].tpeIndex = 0;
+  def.objects[2].groups[0].fills[0].matrix = {1.0f / 80, 0, 0, 0, 1.0f / 80, 0};
+  CSprite* paged = Sprite_Get(Sprite_CreateEmpty());
+  paged->tpes = {&half};
+  paged->hasTPEList = true;
+  const std::vector<uint8_t> bytes = VectorShapeBytes(def);
+  ASSERT_TRUE(paged->LoadVectorShapes(bytes.data(), bytes.size(), 0, 0));
+  Wipe();
+  paged->Draw(1, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+  // Repeating wraps over the whole page, not the entry.
+  ExpectSamples({{2, 2, kGreen}, {6, 2, kGreen}, {2, 10, kWhite}, {10, 2, kRed}});
 }
 
 TEST_F(VectorDraw, AFillWhosePageCannotBeFetchedEndsItsGroup) {
