@@ -150,8 +150,9 @@ class CSprite {
   // bitmap draws place a frame.
   void DrawVector(int32_t frame, float xOrigin, float yOrigin, float x, float y, float xscale, float yscale,
                   float angle, uint32_t colour, float alpha);
-  void DrawVectorInstance(const VectorInstance& instance, const Matrix44& spriteMatrix, const Matrix44& gradientUnit,
-                          const int32_t colour[4], const int32_t fringe[4], bool antiAlias);
+  void DrawVectorInstance(const VectorInstance& instance, const Matrix44& spriteMatrix,
+                          const Matrix44& gradientUnit, const int32_t colour[4], const int32_t fringe[4],
+                          bool antiAlias);
   void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, float left, float top,
                        float width, float height, uint32_t colour, float alpha);
 

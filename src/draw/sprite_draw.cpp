@@ -491,7 +491,8 @@ void CSprite::DrawPos(int32_t subimage, float x1, float y1, float x2, float y2, 
 void CSprite::DrawTiled(int32_t subimage, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
                         float left, float top, float w, float h, uint32_t colour, float alpha) {
   if (SkipFrame(static_cast<float>(subimage))) return;
-  if (type == SPRITE_TYPE_VECTOR) return DrawVectorTiled(subimage, x, y, xscale, yscale, left, top, w, h, colour, alpha);
+  if (type == SPRITE_TYPE_VECTOR)
+    return DrawVectorTiled(subimage, x, y, xscale, yscale, left, top, w, h, colour, alpha);
   if (type == SPRITE_TYPE_SKELETON) return;
   if (NineSliceOn()) return Error_Report("%s", kNineSliceError);
   const int32_t frame = Sprite_WrapFrame(subimage, frameCount);

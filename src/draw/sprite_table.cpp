@@ -200,7 +200,10 @@ bool CSprite::LoadFromData(const uint8_t* image, size_t imageSize, size_t entry,
     }
     ComputeCullRadius();
   } else if (type == SPRITE_TYPE_VECTOR) {
-    if (!LoadVectorEntry(*this, r, data)) return *why = "a vector sprite's shapes are damaged or run past the file", false;
+    if (!LoadVectorEntry(*this, r, data)) {
+      *why = "a vector sprite's shapes are damaged or run past the file";
+      return false;
+    }
   } else if (type == SPRITE_TYPE_SKELETON) {
     // No skeleton kit yet: every skeleton block takes the failure path.
     frameCount = kSkeletonFrameCount;

@@ -32,8 +32,8 @@ bool DecodeJpeg(const VectorObject& b, const uint8_t* tables, int32_t tablesSize
     // tables and the start marker of the image between them are dropped.
     size_t keep = static_cast<size_t>(tablesSize);
     size_t skip = 0;
-    if (keep >= 2 && tables[keep - 2] == 0xFF && tables[keep - 1] == 0xD9 && b.dataSize >= 2 && b.data[0] == 0xFF &&
-        b.data[1] == 0xD8) {
+    if (keep >= 2 && tables[keep - 2] == 0xFF && tables[keep - 1] == 0xD9 && b.dataSize >= 2 &&
+        b.data[0] == 0xFF && b.data[1] == 0xD8) {
       keep -= 2;
       skip = 2;
     }
@@ -54,7 +54,8 @@ bool ApplyAlpha(const VectorObject& b, std::vector<uint32_t>* pixels) {
   const bool whole = static_cast<size_t>(alpha->Capacity()) >= pixels->size();
   if (whole) {
     const uint8_t* a = alpha->Data();
-    for (size_t i = 0; i < pixels->size(); ++i) (*pixels)[i] = ((*pixels)[i] & 0x00FFFFFFu) | uint32_t{a[i]} << 24;
+    for (size_t i = 0; i < pixels->size(); ++i)
+      (*pixels)[i] = ((*pixels)[i] & 0x00FFFFFFu) | uint32_t{a[i]} << 24;
   }
   delete alpha;
   return whole;

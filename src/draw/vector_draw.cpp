@@ -197,8 +197,8 @@ int WritePart(const PartGeometry& g, const PartStyle& style, float z) {
 // normal list, their expanded twins. False when a list is longer than the
 // scratch and `strict` asks for the subshape to be skipped then.
 bool PreparePart(const ShapeContext& c, const std::vector<VectorPoint>& points,
-                 const std::vector<VectorPoint>& normals, const std::vector<uint16_t>& edges, Scratch& scratch,
-                 bool strict, PartGeometry* g) {
+                 const std::vector<VectorPoint>& normals, const std::vector<uint16_t>& edges,
+                 Scratch& scratch, bool strict, PartGeometry* g) {
   if (strict && points.size() > kScratchVerts) {
     OutputConsole->Output("SWF subshape has too many verts!!\n");
     return false;
@@ -265,11 +265,13 @@ void SetAddressMode(int32_t mode) {
 // The texture of a page entry in the sprite's list, or null.
 const TPageEntry* ListedEntry(const CSprite& s, int32_t index, D3DTexture** texture) {
   *texture = nullptr;
-  if (index < 0 || static_cast<size_t>(index) >= s.tpes.size() || s.tpes[static_cast<size_t>(index)] == nullptr)
+  if (index < 0 || static_cast<size_t>(index) >= s.tpes.size() ||
+      s.tpes[static_cast<size_t>(index)] == nullptr)
     return nullptr;
   const TPageEntry* p = s.tpes[static_cast<size_t>(index)];
   TextureEntry* e = GR_Texture_Get(p->texture, false, false, false, true);
-  if (e == nullptr || e->texture == nullptr || e->texture->width <= 0 || e->texture->height <= 0) return nullptr;
+  if (e == nullptr || e->texture == nullptr || e->texture->width <= 0 || e->texture->height <= 0)
+    return nullptr;
   *texture = e->texture;
   return p;
 }
@@ -277,7 +279,8 @@ const TPageEntry* ListedEntry(const CSprite& s, int32_t index, D3DTexture** text
 enum class FillResult { kDrawn, kSkipped, kEndGroup };
 
 // The coordinate matrix and texture of a gradient or bitmap fill.
-FillResult TextureFill(const ShapeContext& c, const VectorFillStyle& f, D3DTexture** texture, Matrix44* coords) {
+FillResult TextureFill(const ShapeContext& c, const VectorFillStyle& f, D3DTexture** texture,
+                       Matrix44* coords) {
   const CSprite& s = *c.sprite;
   if (f.kind == kVectorFillGradient) {
     const Matrix44 g = Product(f.matrix, c.gradientUnit);
@@ -289,7 +292,8 @@ FillResult TextureFill(const ShapeContext& c, const VectorFillStyle& f, D3DTextu
       const TPageEntry* p = ListedEntry(s, f.tpeIndex, texture);
       if (p == nullptr) return FillResult::kEndGroup;
       const float tw = static_cast<float>((*texture)->width), th = static_cast<float>((*texture)->height);
-      *coords = Product(Product(g, Scaling((p->w - 1) / tw, (p->h - 1) / th)), Translation(p->x / tw, p->y / th));
+      *coords =
+          Product(Product(g, Scaling((p->w - 1) / tw, (p->h - 1) / th)), Translation(p->x / tw, p->y / th));
     }
     SetAddressMode(1);
     return FillResult::kDrawn;
@@ -317,7 +321,8 @@ FillResult TextureFill(const ShapeContext& c, const VectorFillStyle& f, D3DTextu
 }
 
 // Draws one subshape; false when the rest of its group must not be drawn.
-bool DrawSubshape(const ShapeContext& c, const VectorGroup& group, const VectorSubshape& sub, int* triangles) {
+bool DrawSubshape(const ShapeContext& c, const VectorGroup& group, const VectorSubshape& sub,
+                  int* triangles) {
   if (sub.fillStyle >= 0 && !sub.t.empty()) {
     PartGeometry g{};
     g.triangles = &sub.t;
@@ -432,8 +437,8 @@ int TileCount(float extent, float tile) {
 }  // namespace
 
 void CSprite::DrawVectorInstance(const VectorInstance& in, const Matrix44& spriteMatrix,
-                                 const Matrix44& gradientUnit, const int32_t colour[4], const int32_t fringe[4],
-                                 bool antiAlias) {
+                                 const Matrix44& gradientUnit, const int32_t colour[4],
+                                 const int32_t fringe[4], bool antiAlias) {
   if (!in.shown) return;
   ShapeContext c{};
   c.sprite = this;
@@ -463,8 +468,8 @@ void CSprite::DrawVectorInstance(const VectorInstance& in, const Matrix44& sprit
   VectorShape_Draw(c, vectorData->objects[static_cast<size_t>(in.object)]);
 }
 
-void CSprite::DrawVector(int32_t frame, float xOrigin, float yOrigin, float x, float y, float xscale, float yscale,
-                         float angle, uint32_t colour, float alpha) {
+void CSprite::DrawVector(int32_t frame, float xOrigin, float yOrigin, float x, float y, float xscale,
+                         float yscale, float angle, uint32_t colour, float alpha) {
   if (vectorData == nullptr || vectorData->objects.empty() || vectorData->frames.empty()) return;
   const SavedStates saved;
   const float a = alpha * 255.0f;
@@ -483,10 +488,12 @@ void CSprite::DrawVector(int32_t frame, float xOrigin, float yOrigin, float x, f
   Matrix44 U = Scaling(1.0f / 32768, 1.0f / 32768);
   U.m[3][0] = U.m[3][1] = 0.5f;
 
-  const VectorFrame& f =
-      vectorData->frames[static_cast<size_t>(Sprite_WrapFrame(frame, static_cast<int32_t>(vectorData->frames.size())))];
+  const VectorFrame& f = vectorData->frames[static_cast<size_t>(
+      Sprite_WrapFrame(frame, static_cast<int32_t>(vectorData->frames.size())))];
   RenderStateManager& s = g_RenderStateManager;
-  std::vector<const VectorInstance*> masks;
+  // Main thread only and never nested: one list serves every draw.
+  static std::vector<const VectorInstance*> masks;
+  masks.clear();
   int32_t active = 0;
   for (const VectorInstance& in : f.instances) {
     for (size_t k = 0; k < masks.size();) {
@@ -518,8 +525,8 @@ void CSprite::DrawVector(int32_t frame, float xOrigin, float yOrigin, float x, f
   saved.Restore();
 }
 
-void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, float left, float top,
-                              float w, float h, uint32_t colour, float alpha) {
+void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, float left,
+                              float top, float w, float h, uint32_t colour, float alpha) {
   if (xscale == 0 || yscale == 0) return;
   const float tw = std::fabs(xscale) * static_cast<float>(width);
   const float th = std::fabs(yscale) * static_cast<float>(height);
@@ -535,8 +542,9 @@ void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, flo
   const int columns = tw > 0 ? TileCount(w, tw) : 0;
   for (int i = 0; i <= rows; ++i) {
     for (int j = 0; j <= columns; ++j) {
-      DrawVector(frame, static_cast<float>(originX), static_cast<float>(originY), sx + static_cast<float>(j) * tw,
-                 sy + static_cast<float>(i) * th, xscale, yscale, 0, colour, alpha);
+      DrawVector(frame, static_cast<float>(originX), static_cast<float>(originY),
+                 sx + static_cast<float>(j) * tw, sy + static_cast<float>(i) * th, xscale, yscale, 0, colour,
+                 alpha);
     }
   }
 }

@@ -173,7 +173,8 @@ void ReadFill(BlockReader& r, int32_t version, int32_t tpeCount, const std::vect
     f->kind = kind;
     f->type = r.I32();
     f->tpeIndex = version >= 8 ? r.I32() : -1;
-    if (f->tpeIndex < -1 || f->tpeIndex >= tpeCount) return void(r.Fail("a gradient's page entry is not listed"));
+    if (f->tpeIndex < -1 || f->tpeIndex >= tpeCount)
+      return void(r.Fail("a gradient's page entry is not listed"));
     f->matrix = ReadMatrix(r);
     const int32_t stops = r.Count(8);
     f->stops.resize(static_cast<size_t>(stops));
@@ -257,7 +258,8 @@ void ReadObject(BlockReader& r, int32_t version, int32_t tpeCount, std::vector<V
     o->height = r.I32();
     if (version >= 8) {
       o->tpeIndex = r.I32();
-      if (o->tpeIndex < -1 || o->tpeIndex >= tpeCount) return void(r.Fail("a bitmap's page entry is not listed"));
+      if (o->tpeIndex < -1 || o->tpeIndex >= tpeCount)
+        return void(r.Fail("a bitmap's page entry is not listed"));
       return;
     }
     o->dataSize = r.I32();
@@ -424,7 +426,8 @@ bool VectorGradient_Pixels(const VectorFillStyle& g, std::vector<uint32_t>* pixe
     for (int32_t j = 0; j < 64; ++j) {
       for (int32_t i = 0; i < 64; ++i) {
         const double d = std::sqrt(double((i - 31) * (i - 31) + (j - 31) * (j - 31)));
-        (*pixels)[static_cast<size_t>(j * 64 + i)] = VectorGradient_Sample(&g, static_cast<int32_t>(d / 31 * 255));
+        (*pixels)[static_cast<size_t>(j * 64 + i)] =
+            VectorGradient_Sample(&g, static_cast<int32_t>(d / 31 * 255));
       }
     }
     return true;

@@ -46,7 +46,8 @@ void CSprite::CreateBitmapFill(VectorObject* bitmap, const uint8_t* jpegTables, 
 bool CSprite::LoadVectorShapes(const uint8_t* data, size_t size, int32_t xOrigin, int32_t yOrigin) {
   if (data == nullptr) return false;
   std::string why;
-  VectorShapeData* d = VectorShapes_Parse(data, size, hasTPEList ? static_cast<int32_t>(tpes.size()) : 0, &why);
+  VectorShapeData* d =
+      VectorShapes_Parse(data, size, hasTPEList ? static_cast<int32_t>(tpes.size()) : 0, &why);
   if (d == nullptr) {
     DebugConsole->Output("Vector sprite data refused: %s\n", why.c_str());
     return false;
@@ -54,7 +55,8 @@ bool CSprite::LoadVectorShapes(const uint8_t* data, size_t size, int32_t xOrigin
   FreeVectorData();
   vectorData = d;
   for (VectorObject& o : d->objects) {
-    if (o.kind == kVectorObjectBitmap && o.tpeIndex < 0) CreateBitmapFill(&o, d->jpegTables, d->jpegTablesSize);
+    if (o.kind == kVectorObjectBitmap && o.tpeIndex < 0)
+      CreateBitmapFill(&o, d->jpegTables, d->jpegTablesSize);
     MakeGradientTextures(o);
     // The image bytes belong to the block, which the caller may free.
     o.data = o.alpha = o.palette = nullptr;
@@ -67,7 +69,8 @@ bool CSprite::LoadVectorShapes(const uint8_t* data, size_t size, int32_t xOrigin
     width = d->maskWidth;
     height = d->maskHeight;
     if (!fromDataFile) collisionKind = 1;
-    LoadMasksFromRuns(d->maskStreams.data(), d->maskSizes.data(), static_cast<int32_t>(d->maskStreams.size()));
+    LoadMasksFromRuns(d->maskStreams.data(), d->maskSizes.data(),
+                      static_cast<int32_t>(d->maskStreams.size()));
   } else {
     width = static_cast<int32_t>(right);
     height = static_cast<int32_t>(bottom);

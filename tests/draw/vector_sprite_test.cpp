@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+// After <cstdio>: the header needs size_t and FILE declared.
 #include <jpeglib.h>
 
 #include "draw/graphics_builtins.h"
@@ -55,7 +56,8 @@ VectorFillDef Solid(uint32_t colour) {
   return f;
 }
 
-VectorObjectDef Shape(int32_t id, std::vector<VectorSubshapeDef> subshapes, std::vector<VectorFillDef> fills) {
+VectorObjectDef Shape(int32_t id, std::vector<VectorSubshapeDef> subshapes,
+                      std::vector<VectorFillDef> fills) {
   VectorObjectDef o;
   o.id = id;
   o.groups.push_back({std::move(fills), {}, std::move(subshapes)});
@@ -75,8 +77,8 @@ VectorInstanceDef Place(int32_t object, int32_t depth, int32_t clipDepth = 0) {
 }
 
 // One object per rectangle, one frame per list of placements.
-VectorShapeDef Shapes(std::vector<VectorObjectDef> objects, std::vector<std::vector<VectorInstanceDef>> frames,
-                      float w = 16, float h = 16) {
+VectorShapeDef Shapes(std::vector<VectorObjectDef> objects,
+                      std::vector<std::vector<VectorInstanceDef>> frames, float w = 16, float h = 16) {
   VectorShapeDef d;
   d.objects = std::move(objects);
   d.bounds = {0, w, 0, h};
@@ -99,7 +101,8 @@ int32_t WordAt(const std::vector<uint8_t>& b, size_t at) {
 
 // Shared tables and a grey image written without them, as older vector data
 // keeps its JPEGs.
-std::pair<std::vector<uint8_t>, std::vector<uint8_t>> AbbreviatedJpeg(int w, int h, const std::vector<uint8_t>& grey) {
+std::pair<std::vector<uint8_t>, std::vector<uint8_t>> AbbreviatedJpeg(int w, int h,
+                                                                      const std::vector<uint8_t>& grey) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -215,12 +218,18 @@ TEST(VectorData, DamagedDataIsRefusedWhole) {
     std::function<void(VectorShapeDef&)> damage;
     int32_t version = 8;
   } cases[] = {
-      {"a triangle index past its vertices", [](VectorShapeDef& d) { d.objects[0].groups[0].subshapes[0].t[4] = 4; }},
+      {"a triangle index past its vertices",
+       [](VectorShapeDef& d) { d.objects[0].groups[0].subshapes[0].t[4] = 4; }},
       {"an edge index past the normals",
        [](VectorShapeDef& d) { d.objects[0].groups[0].subshapes[0].av.resize(3); }},
-      {"a negative index", [](VectorShapeDef& d) { d.objects[0].groups[0].subshapes[0].e = {0, -1}; }},
-      {"a fill style outside its group", [](VectorShapeDef& d) { d.objects[0].groups[0].subshapes[0].fillStyle = 1; }},
-      {"a line style outside its group", [](VectorShapeDef& d) { d.objects[0].groups[0].subshapes[0].lineStyle = 0; }},
+      {"a negative index",
+       [](VectorShapeDef& d) {
+         d.objects[0].groups[0].subshapes[0].e = {0, -1};
+       }},
+      {"a fill style outside its group",
+       [](VectorShapeDef& d) { d.objects[0].groups[0].subshapes[0].fillStyle = 1; }},
+      {"a line style outside its group",
+       [](VectorShapeDef& d) { d.objects[0].groups[0].subshapes[0].lineStyle = 0; }},
       {"an instance of no object", [](VectorShapeDef& d) { d.frames[0].instances[0].object = 1; }},
       {"a gradient page entry not listed",
        [](VectorShapeDef& d) {
@@ -301,7 +310,8 @@ TEST(VectorData, GradientSamples) {
       {&same, 100, 0x11111111},  // equal ratios: f = 0
       {nullptr, 10, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(VectorGradient_Sample(c.gradient, c.position), c.colour) << c.position;
+  for (const Case& c : cases)
+    EXPECT_EQ(VectorGradient_Sample(c.gradient, c.position), c.colour) << c.position;
   VectorFillStyle none;
   EXPECT_EQ(VectorGradient_Sample(&none, 10), 0u);
 
@@ -343,16 +353,37 @@ TEST(VectorData, BitmapImagesDecode) {
     bool sharedTables = false;
   } cases[] = {
       // Palette entries and direct pixels are stored blue, green, red, alpha.
-      {"palette rows padded to 4", 5, 2, 2, {1, 0, 9, 9, 0, 1, 9, 9}, {}, {0, 0, 255, 255, 255, 0, 0, 128},
+      {"palette rows padded to 4",
+       5,
+       2,
+       2,
+       {1, 0, 9, 9, 0, 1, 9, 9},
+       {},
+       {0, 0, 255, 255, 255, 0, 0, 128},
        {blue, red, red, blue}},
       {"direct pixels", 6, 2, 1, {0, 0, 255, 255, 255, 0, 0, 128}, {}, {}, {red, blue}},
       {"PNG", 3, 0, 0, png, {}, {}, {red, blue}},
       {"JPEG", 1, 0, 0, jpeg, {}, {}, {Rgba(255, 255, 255), Rgba(255, 255, 255)}},
       {"JPEG with packed alpha", 2, 0, 0, jpeg, alpha, {}, {Rgba(255, 255, 255, 0), Rgba(255, 255, 255, 1)}},
-      {"JPEG whose alpha is cut", 2, 0, 0, jpeg, std::vector<uint8_t>(alpha.begin(), alpha.end() - 3), {}, {}},
+      {"JPEG whose alpha is cut",
+       2,
+       0,
+       0,
+       jpeg,
+       std::vector<uint8_t>(alpha.begin(), alpha.end() - 3),
+       {},
+       {}},
       {"a damaged PNG", 3, 0, 0, std::vector<uint8_t>(png.begin(), png.begin() + 20), {}, {}, {}},
       {"kind 10", 10, 1, 1, {0, 0, 0, 0}, {}, {}, {}},
-      {"JPEG after the shared tables", 0, 0, 0, abbreviated, {}, {}, {Rgba(255, 255, 255), Rgba(255, 255, 255)}, true},
+      {"JPEG after the shared tables",
+       0,
+       0,
+       0,
+       abbreviated,
+       {},
+       {},
+       {Rgba(255, 255, 255), Rgba(255, 255, 255)},
+       true},
       {"JPEG missing its tables", 1, 0, 0, abbreviated, {}, {}, {}, true},
   };
   for (const Case& c : cases) {
@@ -370,9 +401,10 @@ TEST(VectorData, BitmapImagesDecode) {
     b.paletteSize = static_cast<int32_t>(c.palette.size());
     std::vector<uint32_t> pixels;
     int32_t w = 0, h = 0;
-    const bool decoded = c.sharedTables ? VectorBitmap_Decode(b, tables.data(), static_cast<int32_t>(tables.size()),
-                                                              &pixels, &w, &h)
-                                        : VectorBitmap_Decode(b, nullptr, 0, &pixels, &w, &h);
+    const bool decoded =
+        c.sharedTables
+            ? VectorBitmap_Decode(b, tables.data(), static_cast<int32_t>(tables.size()), &pixels, &w, &h)
+            : VectorBitmap_Decode(b, nullptr, 0, &pixels, &w, &h);
     EXPECT_EQ(decoded, !c.pixels.empty());
     if (decoded) EXPECT_EQ(pixels, c.pixels);
   }
@@ -452,7 +484,8 @@ TEST_F(VectorDraw, SpriteEntriesLoadWithTheirBoxMasksAndFrames) {
   EXPECT_EQ(s->bboxBottom, 6);
   EXPECT_EQ(s->cullRadius, 6) << "trunc of the farthest corner, sqrt(36 + 9)";
   const OpaqueBounds frame = s->GetFrameBounds(1);
-  EXPECT_EQ(std::vector<float>({frame.left, frame.top, frame.right, frame.bottom}), (std::vector<float>{1, 2, 7, 5}));
+  EXPECT_EQ(std::vector<float>({frame.left, frame.top, frame.right, frame.bottom}),
+            (std::vector<float>{1, 2, 7, 5}));
   const uint8_t* mask = s->GetMaskData(0);
   ASSERT_NE(mask, nullptr);
   EXPECT_EQ(mask[0], 0xE0);
@@ -580,9 +613,10 @@ TEST_F(VectorDraw, GradientAndBitmapFillsSampleTheirTextures) {
   repeated.matrix = {1.0f / 80, 0, 0, 0, 1.0f / 80, 0};
   VectorFillDef clipped = repeated;
   clipped.type = 1;
-  VectorShapeDef def = Shapes({bitmap, Shape(1, {RectPart(0, 0, 16, 16)}, {gradient}),
-                               Shape(2, {RectPart(0, 0, 16, 16)}, {repeated}), Shape(3, {RectPart(0, 0, 16, 16)}, {clipped})},
-                              {{Place(1, 1)}, {Place(2, 1)}, {Place(3, 1)}});
+  VectorShapeDef def =
+      Shapes({bitmap, Shape(1, {RectPart(0, 0, 16, 16)}, {gradient}),
+              Shape(2, {RectPart(0, 0, 16, 16)}, {repeated}), Shape(3, {RectPart(0, 0, 16, 16)}, {clipped})},
+             {{Place(1, 1)}, {Place(2, 1)}, {Place(3, 1)}});
   def.version = 7;
   CSprite* s = Load(def);
   g_RenderStateManager.SetSamplerState(0, kSS_AddressU, 0);
@@ -671,7 +705,8 @@ void main() { out_colour = texture(tq_BaseTexture, v_uv) * v_colour.a; }
   CSprite* s = Sprite_Get(Sprite_CreateEmpty());
   s->tpes = {&page};
   s->hasTPEList = true;
-  const std::vector<uint8_t> bytes = VectorShapeBytes(Shapes({RectObject(1, 0, 0, 8, 8, 0xFF0000FF)}, {{Place(0, 1)}}));
+  const std::vector<uint8_t> bytes =
+      VectorShapeBytes(Shapes({RectObject(1, 0, 0, 8, 8, 0xFF0000FF)}, {{Place(0, 1)}}));
   ASSERT_TRUE(s->LoadVectorShapes(bytes.data(), bytes.size(), 0, 0));
   Wipe();
   s->Draw(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
@@ -714,7 +749,8 @@ TEST_F(VectorDraw, KksFilesLoadThroughSpriteAddAndDamagedOnesAreRefused) {
   fs::create_directories(dir);
   const LoadSaveRoots saved = LoadSave_Roots();
   LoadSave_Roots().saveArea = dir.string() + "/";
-  const std::vector<uint8_t> good = VectorShapeBytes(Shapes({RectObject(1, 0, 0, 4, 4, 0xFF0000FF)}, {{Place(0, 1)}}));
+  const std::vector<uint8_t> good =
+      VectorShapeBytes(Shapes({RectObject(1, 0, 0, 4, 4, 0xFF0000FF)}, {{Place(0, 1)}}));
   const auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
     std::ofstream(dir / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   for (const VectorFrame& f : d->frames) {
-    for (const VectorInstance& in : f.instances) Check(in.object >= 0 && static_cast<size_t>(in.object) < d->objects.size());
+    for (const VectorInstance& in : f.instances)
+      Check(in.object >= 0 && static_cast<size_t>(in.object) < d->objects.size());
   }
   if (!d->maskStreams.empty()) {
     CSprite masks;
