@@ -772,6 +772,10 @@ TEST_F(VectorDraw, KksFilesLoadThroughSpriteAddAndDamagedOnesAreRefused) {
   EXPECT_EQ(Sprite_Add("short.kks", 1, false, false, false, false, 0, 0, false), -1);
   EXPECT_EQ(Sprite_Add("bad.kks", 1, false, false, false, false, 0, 0, false), -1);
   EXPECT_EQ(Sprite_SlotCount(), slots) << "refused files give their slot back";
+  // sprite_add_ext reads vector files at once.
+  const int32_t ext = Sprite_AddExt("good.kks", 1, 0, 0, false);
+  ASSERT_GE(ext, 0);
+  EXPECT_EQ(Sprite_Get(ext)->type, SPRITE_TYPE_VECTOR);
 
   LoadSave_Roots() = saved;
   fs::remove_all(dir);
