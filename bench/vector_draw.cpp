@@ -15,9 +15,8 @@
 #include "draw/graphics_builtins.h"
 #include "draw/sprite.h"
 #include "gfx/batch.h"
-#include "gfx/display.h"
 #include "gfx/texture_table.h"
-#include "platform/window.h"
+#include "renderer_bench.h"
 #include "shell/writer/vector_data.h"
 
 namespace {
@@ -68,22 +67,6 @@ std::vector<Placement> Scattered() {
   return out;
 }
 
-std::unique_ptr<platform::Window> StartRenderer(benchmark::State& state) {
-  platform::WindowDesc desc;
-  desc.width = kWidth;
-  desc.height = kHeight;
-  desc.visible = false;
-  std::string error;
-  auto window = platform::Window::Create(desc, &error);
-  if (!window || !GR_D3D_Init(window.get(), kWidth, kHeight, 0) || GR_D3D_Device() == nullptr) {
-    state.SkipWithError(("no GL device: " + error).c_str());
-    return nullptr;
-  }
-  g_Display.timing_method = TimingMethod::kSleep;
-  g_Display.vsync = false;
-  return window;
-}
-
 void Rates(benchmark::State& state) {
   const double triangles = static_cast<double>(kInstances) * kRim * 3;  // fill plus two per fringe quad
   state.counters["triangles_per_s"] =
@@ -93,7 +76,7 @@ void Rates(benchmark::State& state) {
 }
 
 void BM_VectorDiscFrame(benchmark::State& state) {
-  auto window = StartRenderer(state);
+  auto window = bench::StartRenderer(state, kWidth, kHeight);
   if (!window) return;
   GR_Texture_Init();
   const std::vector<uint8_t> data = DiscData();
@@ -118,7 +101,7 @@ void BM_VectorDiscFrame(benchmark::State& state) {
 BENCHMARK(BM_VectorDiscFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void BM_BaselinePretransformedTriangles(benchmark::State& state) {
-  auto window = StartRenderer(state);
+  auto window = bench::StartRenderer(state, kWidth, kHeight);
   if (!window) return;
   // The discs' triangles, fringes as plain triangles, laid out once.
   std::vector<VertexColour> frame;
