@@ -18,7 +18,6 @@ TQL_GLOBAL(anim);
 TQL_GLOBAL(steps);
 TQL_GLOBAL(strip);
 TQL_GLOBAL(boneNum);
-TQL_GLOBAL(generate_sample);
 
 using tql::Arg;
 
@@ -63,7 +62,7 @@ TQL_SCRIPT(tql_Script_samplestrip_write_to_buffer) {
     RValue s = tql::Element(strip, at);
     if (!tql::IsArray(s)) {
       // A strip of one frame shows the clip's start (no 0 / 0).
-      s = tql::CallMember(anim, global_generate_sample, {rigValue, RValue(steps > 0 ? i / steps : 0)});
+      s = tql::CallScript(tql_Script_anim_generate_sample, {rigValue, anim, RValue(steps > 0 ? i / steps : 0)});
       const RValueArray* before = strip.array;
       tql::SetElement(strip, at, s);
       if (owner && strip.array != before) tql::SetSelfMember(owner, global_strip, strip);
