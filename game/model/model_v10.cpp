@@ -65,7 +65,7 @@ void ReadRig(const RValue& target, const oldmodel::Model& layout) {
     tql::SetElement(node, 11, n.locked);
     tql::SetElement(node, 10, n.hasVector ? tql::NewArray({RValue(double{n.vector[0]}), RValue(double{n.vector[1]}),
                                                            RValue(double{n.vector[2]})})
-                                          : RValue());
+                                          : RValue_Undefined);
     tql::CallBuiltin(builtin_ds_list_set, {list, RValue(static_cast<double>(i)), node});
     tql::CallMember(rigValue, global_update_node, {RValue(static_cast<double>(i))});
   }

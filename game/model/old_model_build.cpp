@@ -82,7 +82,7 @@ RValue AssetFor(const std::string& path, const std::string& name) {
   const RValue file = Call(builtin_filename_name, {RValue(path.c_str())});
   const RValue asset =
       Call(builtin_asset_get_index, {Call(builtin_filename_change_ext, {file, RValue(("_" + name).c_str())})});
-  if (asset.Kind() == VALUE_UNDEFINED || !tql::Truthy(Call(builtin_sprite_exists, {asset}))) return RValue();
+  if (tql::IsAbsent(asset) || !tql::Truthy(Call(builtin_sprite_exists, {asset}))) return RValue_Undefined;
   return asset;
 }
 
@@ -110,7 +110,7 @@ TextureMap MakeTextures(const RValue& buffer, const Model& layout, const std::st
   TextureScratch scratch;
   for (const Texture& t : layout.textures) {
     const RValue asset = AssetFor(path, t.name);
-    if (asset.Kind() != VALUE_UNDEFINED) {
+    if (!tql::IsAbsent(asset)) {
       map[t.name] = tql::Real(asset);
     } else if (t.width > 0 && t.height > 0) {
       map[t.name] = tql::Real(scratch.FromPixels(buffer, t));
