@@ -30,6 +30,7 @@ TQL_GLOBAL(pmf_model_submit);
 TQL_GLOBAL(pmf_model_destroy);
 TQL_GLOBAL(pmf_model_enable_compatibility);
 TQL_GLOBAL(pmf_model_partition_rig);
+TQL_GLOBAL(pmf_model_save);
 TQL_GLOBAL(pmf_model_load_async);
 TQL_GLOBAL(_pmf_async_start);
 TQL_GLOBAL(pmf_async_update);
@@ -53,7 +54,7 @@ const struct {
     {global_pmf_model_destroy, tql_Script_pmf_model_destroy},
     {global_pmf_model_enable_compatibility, tql_Script_pmf_model_enable_compatibility},
     {global_pmf_model_partition_rig, tql_Script_pmf_model_partition_rig},
-    // pmf_model_save, then the asynchronous loader's three scripts.
+    {global_pmf_model_save, tql_Script_pmf_model_save},
     {global_pmf_model_load_async, tql_Script_pmf_model_load_async},
     {global__pmf_async_start, tql_Script__pmf_async_start},
     {global_pmf_async_update, tql_Script_pmf_async_update},
