@@ -100,6 +100,32 @@ inline const RValue* DenseDQ(const RValue& a, int32_t offset) {
   return items;
 }
 
+// True when the eight elements from items on are all reals: one test of
+// their kinds together, the common case on the per-frame path.
+inline bool AllRealDQ(const RValue* items) {
+  uint32_t kinds = 0;
+  for (int32_t k = 0; k < 8; ++k) kinds |= items[k].kind;
+  return (kinds & RVALUE_KIND_MASK) == VALUE_REAL;
+}
+// The eight elements of one dual quaternion from items on are each a real
+// or a bool (whose payload is its 1 or 0).
+inline bool PlainDQ(const RValue* items) {
+  if (AllRealDQ(items)) return true;
+  bool plain = true;
+  for (int32_t k = 0; k < 8; ++k) {
+    const uint32_t kind = items[k].Kind();
+    plain &= kind == VALUE_REAL || kind == VALUE_BOOL;
+  }
+  return plain;
+}
+// One of the eight elements from items on holds a reference to release.
+inline bool HoldsReference(const RValue* items) {
+  if (AllRealDQ(items)) return false;
+  bool any = false;
+  for (int32_t k = 0; k < 8; ++k) any |= items[k].NeedsRelease();
+  return any;
+}
+
 // The first n elements of a target that Prepare settled, when none holds a
 // reference to release, so that loops overwrite them in place; null
 // otherwise.
