@@ -471,5 +471,11 @@ void Shader_InstallHooks() {
   DisplayHooks display = GR_D3D_GetHooks();
   display.release_user_shaders = D3DShader_ReleaseAll;
   display.create_user_shaders = D3DShader_CreateAll;
+  // A matrix set while a shader is current reaches that shader's
+  // tq_Matrices before the next draw (the draws before it are flushed).
+  display.upload_shader_matrices = [](const Matrix44* matrices) {
+    if (const ShaderAsset* shader = S().current)
+      Shader_SetUniformMatrix(shader->uMatrices, kMatrixCount, matrices[0].data());
+  };
   GR_D3D_SetHooks(display);
 }

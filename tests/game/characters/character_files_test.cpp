@@ -1,0 +1,243 @@
+// The generated character files read by the runtime's own model library, and
+// drawn posed by their clips through shader asset 0 (the content's GLSL) on
+// the renderer of the graphics tests, with the game's camera conventions.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "draw/graphics_builtins.h"
+#include "draw/surface.h"
+#include "gfx/shader.h"
+#include "io/buffer_files.h"
+#include "gfx/shader_select.h"
+#include "gfx_fixture.h"
+#include "io/save_area.h"
+#include "model/model_env.h"
+#include "models/character_models.h"
+#include "shader_fixture.h"
+
+namespace {
+
+using characters::Character;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class CharacterFiles : public ModelTest {
+ protected:
+  static constexpr int kSide = 96;
+
+  void SetUp() override {
+    // The 3D, GPU-state and shader builtins the director's drawing calls,
+    // there before the game's code binds its builtins.
+    if (Code_Function_FindBuiltin("matrix_set") < 0) Graphics3D_RegisterBuiltins();
+    if (Code_Function_FindBuiltin("shader_set") < 0) Shader_RegisterBuiltins();
+    ModelTest::SetUp();
+    folder_ = std::filesystem::temp_directory_path() / ("kk_characters_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder_ / "models");
+    std::string error;
+    ASSERT_TRUE(characters::write_characters((folder_ / "models").string(), &error)) << error;
+    saved_ = LoadSave_Roots();
+    LoadSave_Roots().saveArea = LoadSave_Roots().gameDirectory = folder_.string() + "/";
+    screen_.Open(kSide);
+    LoadCharacterShader();
+  }
+  void TearDown() override {
+    screen_.Close();
+    LoadSave_Roots() = saved_;
+    std::filesystem::remove_all(folder_);
+    ModelTest::TearDown();
+  }
+
+  // Shader asset 0 as the content build makes it.
+  void LoadCharacterShader() {
+    datafile::ShaderDef def;
+    def.name = "shd_character";
+    const std::string dir = std::string(KK_CONTENT_DIR) + "/shaders/shd_character";
+    ASSERT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(), ReadText(dir + ".vsh"), ReadText(dir + ".fsh"), &def))
+        << def.error;
+    for (const auto& a : def.vertex->attributes)
+      def.attributes.push_back("in_" + a.semantic + std::to_string(a.index));
+    gfxtest::LoadShaderChunk({def}, &shaderImage_);
+  }
+
+  RValue Load(Character who) {
+    const std::string path = std::string("models\\") + characters::kFiles[who].file;
+    RValue m;
+    const std::string error = ErrorOf([&] { m = CallGlobalMethod("pmf_model_load", {RValue(path.c_str())}); });
+    EXPECT_EQ(error, "") << path;
+    return m;
+  }
+
+  struct View {
+    const char* clip = "walk";
+    double time = 0;
+    int cull = 2;
+    std::vector<double> hidden;  // the jakhide flags; none when empty
+  };
+
+  // Draws the model as the director draws a character: shader 0 with its
+  // light, the camera of a perspective view, the world matrix at scale 0.1
+  // (turned by 90 degrees for the player); returns the frame's pixels.
+  std::vector<uint32_t> Draw(const RValue& model, Character who, const View& v) {
+    screen_.Clear();
+    Builtin("gpu_set_ztestenable", {RValue(true)});
+    Builtin("gpu_set_zwriteenable", {RValue(true)});
+    Builtin("gpu_set_cullmode", {RValue(v.cull)});
+    Builtin("shader_set", {RValue(0)});
+    auto uniform = [](const char* name) { return Builtin("shader_get_uniform", {RValue(0), RValue(name)}); };
+    Builtin("shader_set_uniform_f", {uniform("lightDirection"), RValue(-1), RValue(1), RValue(-1)});
+    Builtin("shader_set_uniform_f_array", {uniform("lightAmbient"), Numbers({0.35, 0.35, 0.35, 1})});
+    Builtin("shader_set_uniform_f_array", {uniform("lightColor"), Numbers({0.65, 0.65, 0.65, 1})});
+    Builtin("matrix_set", {RValue(0), Builtin("matrix_build_lookat", {RValue(70), RValue(-50), RValue(40), RValue(0),
+                                                                      RValue(0), RValue(22), RValue(0), RValue(0),
+                                                                      RValue(1)})});
+    Builtin("matrix_set", {RValue(1), Builtin("matrix_build_projection_perspective_fov",
+                                              {RValue(-45), RValue(-1), RValue(1), RValue(32000)})});
+    const double angle = who == characters::kPlayer ? 90 : 0;
+    Builtin("matrix_set", {RValue(2), Builtin("matrix_build", {RValue(0), RValue(0), RValue(0), RValue(0), RValue(0),
+                                                               RValue(angle), RValue(0.1), RValue(0.1), RValue(0.1)})});
+    const RValue clip = Call(model, "get_animation", {RValue(v.clip)});
+    EXPECT_EQ(clip.Kind(), VALUE_OBJECT) << v.clip;
+    const RValue sample = Call(clip, "generate_sample", {Member(model, "rig"), RValue(v.time)});
+    SetGlobal("jakhide", v.hidden.empty() ? RValue(0.0) : Numbers(v.hidden));
+    Call(model, "submit", {sample});
+    SetGlobal("jakhide", RValue(0.0));
+    Builtin("matrix_set", {RValue(2), Builtin("matrix_build_identity", {})});
+    Builtin("shader_reset", {});
+    return screen_.Pixels();
+  }
+
+  static void SetGlobal(const char* name, const RValue& value) {
+    const int32_t slot = Code_Variable_FindSlot(name);
+    RValue_Assign(KKObjectBase_GetOwnVarRef(Object_GlobalObject(), slot), &value);
+  }
+
+  // Pixels that are not the black background.
+  static int Covered(const std::vector<uint32_t>& frame) {
+    int n = 0;
+    for (uint32_t p : frame) n += (p & 0xFFFFFFu) != 0;
+    return n;
+  }
+  static int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int n = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += ((a[i] & 0xFFFFFFu) != 0) != ((b[i] & 0xFFFFFFu) != 0);
+    return n;
+  }
+
+  // The renderer of the graphics tests on a hidden window.
+  class Screen : public gfxtest::GfxTest {
+   public:
+    void TestBody() override {}
+    void Open(int side) {
+      hooks_ = GR_D3D_GetHooks();
+      GfxTest::SetUp();
+      VertexFormat_InstallBatchHooks();
+      Shader_InstallHooks();
+      Start(side, side);
+      GR_Surface_Init();
+      side_ = side;
+      GR_D3D_Start_Frame();
+    }
+    void Clear() {
+      GR_Batch_Flush();
+      GR_D3D_Clear(gfxtest::Rgba(0, 0, 0), 1.0f, 0, 7);
+    }
+    std::vector<uint32_t> Pixels() {
+      GR_Batch_Flush();
+      std::vector<uint32_t> out;
+      for (int y = 0; y < side_; ++y)
+        for (int x = 0; x < side_; ++x) out.push_back(ScreenPixel(x, y));
+      return out;
+    }
+    void Close() {
+      VertexBuffer_FreeAll();  // their GPU copies go before the device
+      Shader_FreeAll();
+      GR_Surface_FreeAll();
+      BufferIO_SurfaceHooks() = {};
+      GfxTest::TearDown();
+      GR_Batch_SetHooks({});
+      GR_D3D_SetHooks(hooks_);
+    }
+
+   private:
+    DisplayHooks hooks_;
+    int side_ = 0;
+  };
+
+  Screen screen_;
+  std::vector<uint8_t> shaderImage_;
+  std::filesystem::path folder_;
+  LoadSaveRoots saved_;
+};
+
+TEST_F(CharacterFiles, EachLoadsCleanlyWithEveryClipOfTheTable) {
+  for (int i = 0; i < characters::kCharacterCount; ++i) {
+    const Character who = static_cast<Character>(i);
+    const auto& f = characters::kFiles[i];
+    SCOPED_TRACE(f.file);
+    Messages();
+    const RValue m = Load(who);
+    ASSERT_EQ(m.Kind(), VALUE_OBJECT);
+    // One line, the reader's own: nothing was refused or reported on the way.
+    EXPECT_EQ(Messages(), std::string("Successfully loaded PMF model models\\") + f.file + ", containing " +
+                              std::to_string(f.parts) + " models and " + std::to_string(f.textures) + " textures\n");
+    EXPECT_EQ(Member(m, "mBuff").array->length, f.parts);
+    EXPECT_EQ(Member(m, "vBuff").array->length, f.parts);
+    for (double sprite : Reals(Member(m, "texPack"))) EXPECT_GE(sprite, 0);
+    const RValue rig = Member(m, "rig");
+    EXPECT_EQ(tql::Real(Member(rig, "nodeNum")), characters::kNodeCount);
+    EXPECT_EQ(tql::Real(Member(rig, "boneNum")), characters::kNodeCount - 1);
+    for (int k = 0; k < characters::kClipCount; ++k) {
+      const auto& e = characters::kClips[k];
+      if (characters::carries(e, who)) {
+        EXPECT_EQ(Call(m, "get_animation", {RValue(e.name)}).Kind(), VALUE_OBJECT) << e.name;
+      }
+    }
+    // The reader's update of the rig found every bind frame already aimed:
+    // nothing printed about a node.
+    EXPECT_EQ(DebugNotes().find("Node "), std::string::npos);
+  }
+}
+
+TEST_F(CharacterFiles, AWalkCycleShowsThreeSilhouettesAndNothingIsCulledAway) {
+  for (int i = 0; i < characters::kCharacterCount; ++i) {
+    const Character who = static_cast<Character>(i);
+    SCOPED_TRACE(characters::kFiles[i].file);
+    const RValue m = Load(who);
+    ASSERT_EQ(m.Kind(), VALUE_OBJECT);
+    std::vector<std::vector<uint32_t>> frames;
+    for (double t : {0.0, 0.25, 0.5}) frames.push_back(Draw(m, who, {"walk", t}));
+    for (const auto& f : frames) EXPECT_GT(Covered(f), kSide * kSide / 40);
+    EXPECT_GT(Differing(frames[0], frames[1]), 8);
+    EXPECT_GT(Differing(frames[1], frames[2]), 8);
+    EXPECT_GT(Differing(frames[0], frames[2]), 8);
+    // Counter-clockwise culling, as the enemies are drawn, keeps every front
+    // face: the frame equals the unculled one, while culling the other
+    // winding shows the far insides instead.
+    const auto none = Draw(m, who, {"walk", 0.25, 0});
+    EXPECT_EQ(Draw(m, who, {"walk", 0.25, 2}), none);
+    EXPECT_NE(Draw(m, who, {"walk", 0.25, 1}), none);
+  }
+}
+
+TEST_F(CharacterFiles, ThePlayersHandPartsShowOnlyWhenShown) {
+  const RValue m = Load(characters::kPlayer);
+  ASSERT_EQ(m.Kind(), VALUE_OBJECT);
+  const auto bare = Draw(m, characters::kPlayer, {"aim_gun", 0, 2, {0, 1, 1, 1}});
+  EXPECT_EQ(Draw(m, characters::kPlayer, {"aim_gun", 0, 2, {0, 1, 1, 1, 0}}), bare);
+  for (int part = 1; part <= 3; ++part) {
+    std::vector<double> hidden = {0, 1, 1, 1};
+    hidden[part] = 0;
+    EXPECT_GT(Covered(Draw(m, characters::kPlayer, {"aim_gun", 0, 2, hidden})), Covered(bare) + 3) << part;
+  }
+  // The head (part 0) hidden, as in the first-person view.
+  EXPECT_LT(Covered(Draw(m, characters::kPlayer, {"aim_gun", 0, 2, {1, 1, 1, 1}})), Covered(bare) - 10);
+}
+
+}  // namespace
