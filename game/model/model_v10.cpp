@@ -11,26 +11,17 @@
 #include "game/model/mesh_parts.h"
 #include "game/model/model_scripts.h"
 #include "game/model/old_model_scripts.h"
+#include "game/anim/clip_values.h"
 #include "game/model/old_model_build.h"
 
 TQL_BUILTIN(array_create);
-TQL_BUILTIN(ds_grid_get);
 TQL_BUILTIN(ds_list_find_value);
 TQL_BUILTIN(ds_list_set);
 TQL_BUILTIN(ds_map_set);
 TQL_GLOBAL(pmf_anim);
 TQL_GLOBAL(mBuffFormat);
-TQL_GLOBAL(nodeList);
-TQL_GLOBAL(keyframeGrid);
 TQL_GLOBAL(update_node);
 TQL_GLOBAL(update_bindmap);
-TQL_GLOBAL(update_playspeed);
-TQL_GLOBAL(keyframe_add);
-TQL_GLOBAL(loop);
-TQL_GLOBAL(playTime);
-TQL_GLOBAL(interpolation);
-TQL_GLOBAL(sampleFrameMultiplier);
-TQL_GLOBAL(nodeNum);
 
 using tql::Arg;
 
@@ -54,7 +45,7 @@ RValue DQOfMatrix(const float* matrix, RValue& scratch) {
 void ReadRig(const RValue& target, const oldmodel::Model& layout) {
   if (layout.nodes.empty()) return;
   const RValue rigValue = model::Get(target, model::kRig);
-  const RValue list = oldmodel::Field(rigValue, global_nodeList);
+  const RValue list = oldmodel::NodeList(rigValue);
   RValue scratch = tql::CallBuiltin(builtin_array_create, {RValue(16)});
   for (size_t i = 0; i < layout.nodes.size(); ++i) {
     const oldmodel::Node& n = layout.nodes[i];
@@ -103,7 +94,7 @@ void ReadKeyframe(const IBuffer* file, const oldmodel::Keyframe& key, const RVal
 void ReadAnimations(const RValue& target, const IBuffer* file, const oldmodel::Model& layout) {
   const auto count = static_cast<double>(layout.clips.size());
   const auto nodeCount = static_cast<double>(layout.nodes.size());
-  const RValue list = oldmodel::Field(model::Get(target, model::kRig), global_nodeList);
+  const RValue list = oldmodel::NodeList(model::Get(target, model::kRig));
   std::vector<RValue> world(layout.nodes.size());
   RValue scratch = tql::CallBuiltin(builtin_array_create, {RValue(16)});
   model::Set(target, model::kAnimations, tql::CallBuiltin(builtin_array_create, {RValue(count)}));
@@ -114,18 +105,17 @@ void ReadAnimations(const RValue& target, const IBuffer* file, const oldmodel::M
     const oldmodel::Clip& c = layout.clips[a];
     const RValue name(c.name.c_str());
     const RValue anim = tql::New(global_pmf_anim, {name});
-    oldmodel::SetField(anim, global_loop, RValue(c.loop));
-    oldmodel::SetField(anim, global_playTime, RValue(double{c.playTime}));
-    oldmodel::SetField(anim, global_interpolation, RValue(c.interpolation));
-    oldmodel::SetField(anim, global_sampleFrameMultiplier, RValue(c.multiplier));
-    oldmodel::SetField(anim, global_nodeNum, RValue(nodeCount));
-    tql::CallMember(anim, global_update_playspeed, {});
+    oldmodel::SetClip(anim, clip::kLoop, RValue(c.loop));
+    oldmodel::SetClip(anim, clip::kPlayTime, RValue(double{c.playTime}));
+    oldmodel::SetClip(anim, clip::kInterpolation, RValue(c.interpolation));
+    oldmodel::SetClip(anim, clip::kSampleFrameMultiplier, RValue(c.multiplier));
+    oldmodel::SetClip(anim, clip::kNodeNum, RValue(nodeCount));
+    oldmodel::UpdatePlaySpeed(anim);
     tql::CallBuiltin(builtin_ds_map_set, {animMap, name, RValue(static_cast<double>(a))});
     tql::SetElement(animations, static_cast<int32_t>(a), anim);
     RValue previous;
     for (size_t k = 0; k < c.keyframes.size(); ++k) {
-      const RValue row = tql::CallMember(anim, global_keyframe_add, {RValue(double{c.keyframes[k].time})});
-      const RValue frame = tql::CallBuiltin(builtin_ds_grid_get, {oldmodel::Field(anim, global_keyframeGrid), RValue(1), row});
+      const RValue frame = oldmodel::AddKeyframe(anim, c.keyframes[k].time);
       ReadKeyframe(file, c.keyframes[k], list, frame, k > 0 ? &previous : nullptr, world, scratch);
       previous = frame;
     }

@@ -6,12 +6,12 @@
 #include "core/value_buffer.h"
 #include "game/math/math_scripts.h"
 #include "game/model/mesh_parts.h"
+#include "game/anim/clip_values.h"
 #include "game/model/old_model_build.h"
 #include "game/model/old_model_scripts.h"
 #include "game/rig/rig_scripts.h"
 
 TQL_BUILTIN(array_create);
-TQL_BUILTIN(ds_grid_get);
 TQL_BUILTIN(ds_list_find_value);
 TQL_BUILTIN(ds_list_set);
 TQL_BUILTIN(ds_map_set);
@@ -21,15 +21,6 @@ TQL_GLOBAL(pmf_rig);
 TQL_GLOBAL(pmf_samplestrip);
 TQL_GLOBAL(mBuffFormat);
 TQL_GLOBAL(mBuffStdFormat);
-TQL_GLOBAL(nodeList);
-TQL_GLOBAL(keyframeGrid);
-TQL_GLOBAL(update_playspeed);
-TQL_GLOBAL(keyframe_add);
-TQL_GLOBAL(loop);
-TQL_GLOBAL(playTime);
-TQL_GLOBAL(interpolation);
-TQL_GLOBAL(sampleFrameMultiplier);
-TQL_GLOBAL(nodeNum);
 
 using tql::Arg;
 
@@ -51,7 +42,7 @@ void ReadRig(const RValue& target, const oldmodel::Model& layout) {
   if (layout.nodes.empty()) return;
   const RValue rigValue = tql::New(global_pmf_rig);
   model::Set(target, model::kRig, rigValue);
-  const RValue list = oldmodel::Field(rigValue, global_nodeList);
+  const RValue list = oldmodel::NodeList(rigValue);
   for (size_t i = 0; i < layout.nodes.size(); ++i) {
     const oldmodel::Node& n = layout.nodes[i];
     RValue node = tql::CallBuiltin(builtin_array_create, {RValue(13), RValue(0)});
@@ -70,7 +61,7 @@ void ReadRig(const RValue& target, const oldmodel::Model& layout) {
 
 void ReadExtraNodeData(const RValue& target, const oldmodel::Model& layout) {
   if (!layout.hasExtraNodeData) return;
-  const RValue list = oldmodel::Field(model::Get(target, model::kRig), global_nodeList);
+  const RValue list = oldmodel::NodeList(model::Get(target, model::kRig));
   for (size_t i = 0; i < layout.nodes.size(); ++i) {
     const oldmodel::Node& n = layout.nodes[i];
     RValue node = NodeAt(list, i);
@@ -121,17 +112,16 @@ void ReadAnimations(const RValue& target, const IBuffer* file, const oldmodel::M
   model::Set(target, model::kAnimations, NewArray(static_cast<double>(layout.clips.size())));
   RValue animations = model::Get(target, model::kAnimations);
   const RValue animMap = model::Get(target, model::kAnimMap);
-  const RValue list = oldmodel::Field(model::Get(target, model::kRig), global_nodeList);
+  const RValue list = oldmodel::NodeList(model::Get(target, model::kRig));
   for (size_t a = 0; a < layout.clips.size(); ++a) {
     const oldmodel::Clip& c = layout.clips[a];
     const RValue name(c.name.c_str());
     const RValue anim = tql::New(global_pmf_anim, {name});
-    oldmodel::SetField(anim, global_loop, RValue(true));
-    oldmodel::SetField(anim, global_nodeNum, RValue(static_cast<double>(layout.nodes.size())));
-    oldmodel::SetField(anim, global_interpolation, RValue(2));
+    oldmodel::SetClip(anim, clip::kLoop, RValue(true));
+    oldmodel::SetClip(anim, clip::kNodeNum, RValue(static_cast<double>(layout.nodes.size())));
+    oldmodel::SetClip(anim, clip::kInterpolation, RValue(2));
     for (const oldmodel::Keyframe& key : c.keyframes) {
-      const RValue row = tql::CallMember(anim, global_keyframe_add, {RValue(double{key.time})});
-      const RValue pose = tql::CallBuiltin(builtin_ds_grid_get, {oldmodel::Field(anim, global_keyframeGrid), RValue(1), row});
+      const RValue pose = oldmodel::AddKeyframe(anim, key.time);
       ReadKeyframe(file, key, list, pose, scratch, layout.nodes.size());
     }
     tql::CallBuiltin(builtin_ds_map_set, {animMap, name, RValue(static_cast<double>(a))});
@@ -145,10 +135,10 @@ void ReadSettings(const RValue& target, const oldmodel::Model& layout) {
   for (size_t a = 0; a < layout.settings.size(); ++a) {
     const oldmodel::Settings& s = layout.settings[a];
     const RValue anim = tql::Element(animations, static_cast<int32_t>(a));
-    oldmodel::SetField(anim, global_playTime, RValue(double{s.playTime}));
-    tql::CallMember(anim, global_update_playspeed, {});
-    oldmodel::SetField(anim, global_sampleFrameMultiplier, RValue(s.multiplier));
-    oldmodel::SetField(anim, global_loop, RValue(s.loop != 0));
+    oldmodel::SetClip(anim, clip::kPlayTime, RValue(double{s.playTime}));
+    oldmodel::UpdatePlaySpeed(anim);
+    oldmodel::SetClip(anim, clip::kSampleFrameMultiplier, RValue(s.multiplier));
+    oldmodel::SetClip(anim, clip::kLoop, RValue(s.loop != 0));
   }
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/value_buffer.h"
+#include "game/anim/clip_values.h"
+#include "game/rig/rig_node.h"
 #include "io/buffer_table.h"
 
 TQL_BUILTIN(array_create);
@@ -31,6 +33,8 @@ TQL_BUILTIN(surface_resize);
 TQL_BUILTIN(surface_set_target);
 TQL_BUILTIN(vertex_create_buffer_from_buffer);
 TQL_BUILTIN(vertex_freeze);
+TQL_GLOBAL(update_playspeed);
+TQL_GLOBAL(keyframe_add);
 
 namespace oldmodel {
 
@@ -88,14 +92,22 @@ RValue AssetFor(const std::string& path, const std::string& name) {
 
 }  // namespace
 
-RValue Field(const RValue& target, const CompiledCodeRef& name) {
-  RValue out;
-  Variable_GetOnTarget(&target, name.id, kNoArrayIndex, &out, false, false);
-  return out;
+RValue NodeList(const RValue& rigValue) {
+  return rig::Get(AsInstance(RValue_GetObject(&rigValue)), rig::kNodeList);
 }
 
-void SetField(const RValue& target, const CompiledCodeRef& name, const RValue& value) {
-  Variable_SetOnTarget(&target, name.id, kNoArrayIndex, &value);
+void SetClip(const RValue& anim, int member, const RValue& value) {
+  clip::Set(AsInstance(RValue_GetObject(&anim)), static_cast<clip::Member>(member), value);
+}
+
+void UpdatePlaySpeed(const RValue& anim) {
+  tql::CallMember(anim, global_update_playspeed, {});
+}
+
+RValue AddKeyframe(const RValue& anim, double time) {
+  const RValue row = tql::CallMember(anim, global_keyframe_add, {RValue(time)});
+  CDS_Grid* grid = clip::Grid(AsInstance(RValue_GetObject(&anim)));
+  return grid ? clip::Cell(grid, 1, clip::Row(tql::Real(row))) : RValue_Undefined;
 }
 
 bool IsObjPath(const std::string& path) {

@@ -13,9 +13,16 @@ class IBuffer;
 
 namespace oldmodel {
 
-// target.name and target.name = value, for the rig's and clips' members.
-RValue Field(const RValue& target, const CompiledCodeRef& name);
-void SetField(const RValue& target, const CompiledCodeRef& name, const RValue& value);
+// The node list of a rig value.
+RValue NodeList(const RValue& rigValue);
+
+// A clip's member set on the clip value; update_playspeed called on it.
+void SetClip(const RValue& anim, int member, const RValue& value);
+void UpdatePlaySpeed(const RValue& anim);
+// clip.keyframe_add(time), and the new keyframe's pose: the array of node
+// transforms that the clip's grid holds for it, changed in place by the
+// readers.
+RValue AddKeyframe(const RValue& anim, double time);
 
 // True for a path whose lower-cased extension is ".obj".
 bool IsObjPath(const std::string& path);
