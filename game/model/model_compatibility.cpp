@@ -9,8 +9,8 @@
 
 #include "game/common/script_struct.h"
 #include "game/model/compatibility_packing.h"
-#include "game/model/model_scripts.h"
 #include "game/model/mesh_parts.h"
+#include "game/model/model_scripts.h"
 #include "io/buffer_table.h"
 
 TQL_BUILTIN(buffer_delete);
@@ -27,7 +27,6 @@ using tql::Arg;
 
 namespace {
 
-constexpr int32_t kStandardBytes = 36;
 constexpr double kRatio = 36.0 / 44.0;
 
 }  // namespace
@@ -41,7 +40,8 @@ void Compatibility_PackPart(const uint8_t* source, int32_t size, uint8_t* target
   for (int32_t i = 0; i + mesh::kVertexBytes <= size; i += mesh::kVertexBytes) {
     uint8_t* out = target + std::lround(i * kRatio);
     std::memcpy(out, source + i, 32);
-    for (int k = 0; k < 4; ++k) out[32 + k] = Compatibility_PackInfluence(source[i + 36 + k], source[i + 40 + k]);
+    for (int k = 0; k < 4; ++k)
+      out[32 + k] = Compatibility_PackInfluence(source[i + 36 + k], source[i + 40 + k]);
   }
 }
 
@@ -81,7 +81,8 @@ TQL_SCRIPT(tql_Method_pmf_model_enable_compatibility) {
     tql::CallBuiltin(builtin_buffer_delete, {RValue(parts[m].index)});
     tql::CallBuiltin(builtin_vertex_delete_buffer, {tql::Element(vbuff, slot)});
     tql::SetElement(mbuff, slot, RValue(target));
-    const RValue vertices = tql::CallBuiltin(builtin_vertex_create_buffer_from_buffer, {RValue(target), format});
+    const RValue vertices =
+        tql::CallBuiltin(builtin_vertex_create_buffer_from_buffer, {RValue(target), format});
     tql::CallBuiltin(builtin_vertex_freeze, {vertices});
     tql::SetElement(vbuff, slot, vertices);
   }

@@ -66,7 +66,8 @@ std::vector<int32_t> AssignBones(const RValue& rigValue, int32_t boneNum, double
     const RValue node = tql::CallBuiltin(builtin_ds_list_find_value, {list, RValue(i)});
     const RValue children = tql::Element(node, 6);
     for (int32_t c = 0; c < Length(children); ++c) {
-      const double bone = tql::CallBuiltinReal(builtin_ds_list_find_value, {bindMap, tql::Element(children, c)});
+      const double bone =
+          tql::CallBuiltinReal(builtin_ds_list_find_value, {bindMap, tql::Element(children, c)});
       if (tql::Less(bone, 0)) continue;
       const auto b = static_cast<size_t>(bone);
       if (b < table.size()) table[b] = current;
@@ -87,8 +88,9 @@ int32_t SubRigOf(const std::vector<int32_t>& table, uint8_t bone) {
 
 // Per sub-rig, the bones its vertices use, each with the largest weight it
 // is used with, taken highest first up to the limit.
-std::vector<std::vector<int32_t>> BoneLists(const std::vector<mesh::Part>& parts, const std::vector<int32_t>& table,
-                                            int32_t subRigNum, double limit) {
+std::vector<std::vector<int32_t>> BoneLists(const std::vector<mesh::Part>& parts,
+                                            const std::vector<int32_t>& table, int32_t subRigNum,
+                                            double limit) {
   std::vector<CDS_Priority> queues(static_cast<size_t>(subRigNum));
   for (const mesh::Part& p : parts) {
     const IBuffer* b = p.buffer;
@@ -228,15 +230,17 @@ TQL_SCRIPT(tql_Method_pmf_model_partition_rig) {
 
   RValue subRigLists;
   RValue_NewArray(&subRigLists, subRigNum);
-  for (int32_t l = 0; l < subRigNum; ++l) tql::SetElement(subRigLists, l, Reals(lists[static_cast<size_t>(l)]));
+  for (int32_t l = 0; l < subRigNum; ++l)
+    tql::SetElement(subRigLists, l, Reals(lists[static_cast<size_t>(l)]));
   RValue visArray;
   RValue_NewArray(&visArray, static_cast<int32_t>(newVis.size()));
   for (size_t k = 0; k < newVis.size(); ++k) tql::SetElement(visArray, static_cast<int32_t>(k), newVis[k]);
   tql::SetSelfMember(self, global_subRigs, subRigLists);
   tql::SetSelfMember(self, global_subRigIndex, Reals(newSubRigs));
   tql::SetSelfMember(self, global_mBuff, Reals(newParts));
-  tql::SetSelfMember(self, global_vBuff,
-                     tql::CallScript(tql_Script_vbuff_create_from_mbuff, {tql::SelfMember(self, global_mBuff)}));
+  tql::SetSelfMember(
+      self, global_vBuff,
+      tql::CallScript(tql_Script_vbuff_create_from_mbuff, {tql::SelfMember(self, global_mBuff)}));
   tql::SetSelfMember(self, global_texPack, Reals(newTextures));
   tql::SetSelfMember(self, global_vis, visArray);
   tql::SetSelfMember(self, global_partitioned, RValue(true));

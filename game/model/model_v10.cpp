@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/value_buffer.h"
+#include "game/anim/clip_values.h"
 #include "game/math/math_scripts.h"
 #include "game/model/mesh_parts.h"
 #include "game/model/model_scripts.h"
-#include "game/model/old_model_scripts.h"
-#include "game/anim/clip_values.h"
 #include "game/model/old_model_build.h"
+#include "game/model/old_model_scripts.h"
 
 TQL_BUILTIN(array_create);
 TQL_BUILTIN(ds_list_find_value);
@@ -27,7 +27,8 @@ using tql::Arg;
 
 namespace {
 
-constexpr char kInvalidPmf[] = "pmf_model_load_from_buffer: The given buffer does not contain a valid PMF model";
+constexpr char kInvalidPmf[] =
+    "pmf_model_load_from_buffer: The given buffer does not contain a valid PMF model";
 
 RValue Eight() {
   return tql::CallBuiltin(builtin_array_create, {RValue(8)});
@@ -54,9 +55,10 @@ void ReadRig(const RValue& target, const oldmodel::Model& layout) {
     tql::SetElement(node, 5, n.parent);
     tql::SetElement(node, 8, n.bone);
     tql::SetElement(node, 11, n.locked);
-    tql::SetElement(node, 10, n.hasVector ? tql::NewArray({RValue(double{n.vector[0]}), RValue(double{n.vector[1]}),
-                                                           RValue(double{n.vector[2]})})
-                                          : RValue_Undefined);
+    tql::SetElement(node, 10,
+                    n.hasVector ? tql::NewArray({RValue(double{n.vector[0]}), RValue(double{n.vector[1]}),
+                                                 RValue(double{n.vector[2]})})
+                                : RValue_Undefined);
     tql::CallBuiltin(builtin_ds_list_set, {list, RValue(static_cast<double>(i)), node});
     tql::CallMember(rigValue, global_update_node, {RValue(static_cast<double>(i))});
   }
@@ -71,13 +73,16 @@ void ReadKeyframe(const IBuffer* file, const oldmodel::Keyframe& key, const RVal
                   const RValue* previous, std::vector<RValue>& world, RValue& scratch) {
   for (size_t n = 0; n < world.size(); ++n) {
     float matrix[16];
-    for (int k = 0; k < 16; ++k) matrix[k] = oldmodel::FloatAt(file->data, key.values + 64 * static_cast<int64_t>(n) + 4 * k);
+    for (int k = 0; k < 16; ++k)
+      matrix[k] = oldmodel::FloatAt(file->data, key.values + 64 * static_cast<int64_t>(n) + 4 * k);
     world[n] = DQOfMatrix(matrix, scratch);
     const RValue node = tql::CallBuiltin(builtin_ds_list_find_value, {list, RValue(static_cast<double>(n))});
     const auto slot = static_cast<int32_t>(n);
     RValue frameCopy = frame;
     if (n == 0) {
-      tql::SetElement(frameCopy, 0, tql::CallScript(tql_Script_pmf_dq_multiply, {tql::Element(node, 3), world[0], Eight()}));
+      tql::SetElement(
+          frameCopy, 0,
+          tql::CallScript(tql_Script_pmf_dq_multiply, {tql::Element(node, 3), world[0], Eight()}));
       continue;
     }
     const auto parent = static_cast<size_t>(tql::ElementReal(node, 5));
@@ -86,7 +91,8 @@ void ReadKeyframe(const IBuffer* file, const oldmodel::Keyframe& key, const RVal
     const RValue dq = tql::CallScript(tql_Script_pmf_dq_multiply, {tql::Element(node, 4), local, Eight()});
     tql::SetElement(frameCopy, slot, dq);
     if (previous &&
-        tql::Less(tql::Real(tql::CallScript(tql_Script_pmf_quat_dot, {tql::Element(*previous, slot), dq})), 0))
+        tql::Less(tql::Real(tql::CallScript(tql_Script_pmf_quat_dot, {tql::Element(*previous, slot), dq})),
+                  0))
       tql::CallScript(tql_Script_pmf_dq_invert, {dq});
   }
 }
@@ -144,8 +150,8 @@ TQL_SCRIPT(tql_Script_pmf_model_load_v10_from_buffer) {
   oldmodel::Model layout;
   const oldmodel::ScanResult scan = oldmodel::ScanV10(file->data, file->size, file->alignment, &layout);
   if (scan.verdict == oldmodel::Verdict::kOtherFormat) {
-    const RValue m = tql::CallScript(tql_Script_pmf_model_load_v7_from_buffer, {buffer, RValue(path.c_str()),
-                                                                                 Arg(argc, args, 2)});
+    const RValue m = tql::CallScript(tql_Script_pmf_model_load_v7_from_buffer,
+                                     {buffer, RValue(path.c_str()), Arg(argc, args, 2)});
     if (m.Kind() == VALUE_OBJECT && RValue_GetObject(&m)) {
       tql::AssignValue(result, m);
       return result;

@@ -4,9 +4,9 @@
 // layout, and every clip gets a sample strip.
 #include "core/method_value.h"
 #include "core/value_buffer.h"
+#include "game/anim/clip_values.h"
 #include "game/math/math_scripts.h"
 #include "game/model/mesh_parts.h"
-#include "game/anim/clip_values.h"
 #include "game/model/old_model_build.h"
 #include "game/model/old_model_scripts.h"
 #include "game/rig/rig_scripts.h"
@@ -92,7 +92,8 @@ void ReadKeyframe(const IBuffer* file, const oldmodel::Keyframe& key, const RVal
                   RValue& scratch, size_t nodeCount) {
   for (size_t i = 0; i < nodeCount; ++i) {
     for (int32_t k = 0; k < 8; ++k)
-      tql::SetElement(scratch, k, double{oldmodel::FloatAt(file->data, key.values + 32 * int64_t(i) + 4 * k)});
+      tql::SetElement(scratch, k,
+                      double{oldmodel::FloatAt(file->data, key.values + 32 * int64_t(i) + 4 * k)});
     const RValue node = NodeAt(list, i);
     RValue transform = tql::Element(pose, static_cast<int32_t>(i));
     tql::CallScript(tql_Script_pmf_dq_multiply, {tql::Element(node, 4), scratch, transform});
@@ -146,9 +147,10 @@ void ReadSettings(const RValue& target, const oldmodel::Model& layout) {
 void MakeSampleStrips(const RValue& target, size_t count) {
   if (count == 0) return;
   if (!Value_GetMethod(&tql::Global(global_pmf_samplestrip))) {
-    DebugConsole->Output("pmf_model_load_v7_from_buffer: pmf_samplestrip is not in this runner yet, %d sample "
-                         "strips not made\n",
-                         static_cast<int>(count));
+    DebugConsole->Output(
+        "pmf_model_load_v7_from_buffer: pmf_samplestrip is not in this runner yet, %d sample "
+        "strips not made\n",
+        static_cast<int>(count));
     return;
   }
   RValue strips = model::Get(target, model::kSampleStrips);

@@ -72,8 +72,9 @@ class TextureScratch {
     Call(builtin_buffer_resize, {pixels_, bytes});
     Call(builtin_buffer_copy, {file, RValue(static_cast<double>(t.pixels)), bytes, pixels_, RValue(0)});
     Call(builtin_buffer_set_surface, {pixels_, surface_, RValue(0)});
-    return Call(builtin_sprite_create_from_surface, {surface_, RValue(0), RValue(0), RValue(t.width),
-                                                     RValue(t.height), RValue(0), RValue(0), RValue(0), RValue(0)});
+    return Call(builtin_sprite_create_from_surface,
+                {surface_, RValue(0), RValue(0), RValue(t.width), RValue(t.height), RValue(0), RValue(0),
+                 RValue(0), RValue(0)});
   }
   RValue Blank() { return Call(builtin_sprite_duplicate, {blank_}); }
 
@@ -84,8 +85,8 @@ class TextureScratch {
 // The game's sprite asset for the texture, or undefined.
 RValue AssetFor(const std::string& path, const std::string& name) {
   const RValue file = Call(builtin_filename_name, {RValue(path.c_str())});
-  const RValue asset =
-      Call(builtin_asset_get_index, {Call(builtin_filename_change_ext, {file, RValue(("_" + name).c_str())})});
+  const RValue asset = Call(builtin_asset_get_index,
+                            {Call(builtin_filename_change_ext, {file, RValue(("_" + name).c_str())})});
   if (tql::IsAbsent(asset) || !tql::Truthy(Call(builtin_sprite_exists, {asset}))) return RValue_Undefined;
   return asset;
 }
@@ -145,7 +146,8 @@ void SetParts(const RValue& target, const IBuffer* file, const Model& layout, co
     const Part& p = layout.parts[i];
     const auto m = static_cast<int32_t>(i);
     const RValue part = Call(builtin_buffer_create, {RValue(p.size), RValue(0), RValue(1)});
-    if (IBuffer* b = Buffer_Get(static_cast<int32_t>(tql::Real(part))); b && p.size > 0 && b->size >= p.size) {
+    if (IBuffer* b = Buffer_Get(static_cast<int32_t>(tql::Real(part)));
+        b && p.size > 0 && b->size >= p.size) {
       std::memcpy(b->data, file->data + p.mesh, static_cast<size_t>(p.size));
       if (b->usedSize < p.size) b->usedSize = p.size;
     }
@@ -158,12 +160,6 @@ void SetParts(const RValue& target, const IBuffer* file, const Model& layout, co
     tql::SetElement(vis, m, p.visible);
     tql::SetElement(subRigIndex, m, p.subRig);
   }
-}
-
-RValue Floats(const IBuffer* file, int64_t offset, int32_t count) {
-  RValue array = Call(builtin_array_create, {RValue(count)});
-  for (int32_t k = 0; k < count; ++k) tql::SetElement(array, k, FloatAt(file->data, offset + 4 * k));
-  return array;
 }
 
 std::string Text(const RValue& value) {

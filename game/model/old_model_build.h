@@ -1,7 +1,8 @@
 #pragma once
 // What the two older model readers share once a file has been scanned
-// whole (old_model_layout.h): the texture section made into sprites, the part section made into part buffers and
-// frozen vertex buffers, and the lines they print.
+// whole (old_model_layout.h): the texture section made into sprites, the
+// part section made into part buffers and frozen vertex buffers, the rig's
+// and clips' members, and the lines they print.
 #include <map>
 #include <string>
 
@@ -41,9 +42,6 @@ TextureMap MakeTextures(const RValue& buffer, const Model& layout, const std::st
 // sub-rig index.
 void SetParts(const RValue& target, const IBuffer* file, const Model& layout, const TextureMap& textures,
               const RValue& format);
-
-// The stored floats as a new script array.
-RValue Floats(const IBuffer* file, int64_t offset, int32_t count);
 
 // string(value), as the runtime's string builtin makes it.
 std::string Text(const RValue& value);

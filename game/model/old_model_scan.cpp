@@ -118,7 +118,8 @@ void Textures(Cursor& c, std::vector<Texture>* out) {
 void CheckParents(Cursor& c, const std::vector<Node>& nodes) {
   for (size_t i = 0; i < nodes.size(); ++i) {
     const uint32_t parent = nodes[i].parent;
-    if (i == 0 ? parent != 0 : parent >= i) return c.Fail("a node names a parent that is not a node before it");
+    if (i == 0 ? parent != 0 : parent >= i)
+      return c.Fail("a node names a parent that is not a node before it");
   }
 }
 
@@ -154,7 +155,8 @@ void V10Animations(Cursor& c, int64_t nodeCount, std::vector<Clip>* clips) {
     clip.multiplier = static_cast<uint8_t>(c.U8("an animation's settings are cut short"));
     const uint32_t keys = c.U32("an animation's keyframe count is missing");
     // Each keyframe takes its time and 64 bytes a node at the least.
-    if (!c.Room(int64_t{keys} * (4 + 64 * nodeCount), "an animation's keyframes run past the end of the file"))
+    if (!c.Room(int64_t{keys} * (4 + 64 * nodeCount),
+                "an animation's keyframes run past the end of the file"))
       break;
     for (uint32_t k = 0; k < keys && c.ok(); ++k) {
       Keyframe key;
@@ -230,7 +232,8 @@ void V7SubRigs(Cursor& c, std::vector<std::vector<uint8_t>>* subRigs) {
   for (uint32_t i = 0; i < count && c.ok(); ++i) {
     const uint32_t n = c.U8("a sub-rig's length is missing");
     std::vector<uint8_t> list;
-    for (uint32_t k = 0; k < n && c.ok(); ++k) list.push_back(static_cast<uint8_t>(c.U8("a sub-rig is cut short")));
+    for (uint32_t k = 0; k < n && c.ok(); ++k)
+      list.push_back(static_cast<uint8_t>(c.U8("a sub-rig is cut short")));
     subRigs->push_back(std::move(list));
   }
 }

@@ -46,7 +46,8 @@ inline void Check(bool ok) {
 
 // Every block the walk placed lies inside the bytes.
 inline void CheckLayout(const oldmodel::Model& m, int64_t size, int64_t nodeBlock) {
-  for (const oldmodel::Texture& t : m.textures) Check(t.pixels >= 0 && t.pixels + int64_t{t.width} * t.height * 4 <= size);
+  for (const oldmodel::Texture& t : m.textures)
+    Check(t.pixels >= 0 && t.pixels + int64_t{t.width} * t.height * 4 <= size);
   for (const oldmodel::Part& p : m.parts) Check(p.mesh >= 0 && p.size >= 0 && p.mesh + p.size <= size);
   for (const oldmodel::Clip& c : m.clips)
     for (const oldmodel::Keyframe& k : c.keyframes)

@@ -2,9 +2,10 @@
 // file in its asynchronous stage, and the game's asynchronous save/load
 // event hands over to pmf_async_update (here the event's hook stands in
 // for the game object's event, calling the bound global as its code would).
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "core/builtin_variables.h"
 #include "instance/event_dispatch.h"
@@ -22,10 +23,13 @@ class ModelAsync : public ModelTest {
   void SetUp() override {
     if (Variable_BuiltIn_Find("async_load") < 0) {
       if (Variable_BuiltIn_Count() == 0) Variable_BuiltIn_Init();
-      Variable_BuiltIn_Register("async_load", [](CInstance*, int32_t, RValue* out) {
-        RValue_AssignReal(out, Event_AsyncLoad());
-        return true;
-      }, nullptr);
+      Variable_BuiltIn_Register(
+          "async_load",
+          [](CInstance*, int32_t, RValue* out) {
+            RValue_AssignReal(out, Event_AsyncLoad());
+            return true;
+          },
+          nullptr);
     }
     ModelTest::SetUp();
     folder_ = std::filesystem::temp_directory_path() / ("kk_model_async_" + std::to_string(getpid()));
@@ -49,8 +53,8 @@ class ModelAsync : public ModelTest {
   }
   void Write(const std::string& name, const pmf_file::Model& m) {
     const std::vector<uint8_t> bytes = pmf_file::write_model(m);
-    std::ofstream(folder_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(folder_ / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   static pmf_file::Model Parts(int n) {
     pmf_file::Model m;
@@ -71,8 +75,9 @@ TEST_F(ModelAsync, QueuedLoadsFinishInOrder) {
   Write("b.pmf", Parts(2));
   const RValue a = CallGlobalMethod("pmf_model_load_async", {RValue("a.pmf")});
   const RValue b = CallGlobalMethod("pmf_model_load_async", {RValue("b.pmf")});
-  EXPECT_EQ(Messages(), "PMF Async Loading: Started loading model \"a.pmf\"\n"
-                        "PMF Async Loading: Enqueued model \"b.pmf\"\n");
+  EXPECT_EQ(Messages(),
+            "PMF Async Loading: Started loading model \"a.pmf\"\n"
+            "PMF Async Loading: Enqueued model \"b.pmf\"\n");
   EXPECT_EQ(PartCount(a), 0) << "handed out empty";
   EXPECT_EQ(PartCount(b), 0);
 
@@ -81,12 +86,13 @@ TEST_F(ModelAsync, QueuedLoadsFinishInOrder) {
   EXPECT_EQ(g_updates[0].Kind(), VALUE_BOOL);
   EXPECT_FALSE(tql::Truthy(g_updates[0])) << "the next read was started";
   EXPECT_TRUE(tql::Truthy(g_updates[1])) << "nothing waits";
-  EXPECT_EQ(Messages(), "PMF Async Loading: Successfully loaded file \"a.pmf\"\n"
-                        "Successfully loaded PMF model a.pmf, containing 1 models and 0 textures\n"
-                        "PMF Async Loading: Started loading model \"b.pmf\"\n"
-                        "PMF Async Loading: Successfully loaded file \"b.pmf\"\n"
-                        "Successfully loaded PMF model b.pmf, containing 2 models and 0 textures\n"
-                        "PMF Async Loading: Loading finished\n");
+  EXPECT_EQ(Messages(),
+            "PMF Async Loading: Successfully loaded file \"a.pmf\"\n"
+            "Successfully loaded PMF model a.pmf, containing 1 models and 0 textures\n"
+            "PMF Async Loading: Started loading model \"b.pmf\"\n"
+            "PMF Async Loading: Successfully loaded file \"b.pmf\"\n"
+            "Successfully loaded PMF model b.pmf, containing 2 models and 0 textures\n"
+            "PMF Async Loading: Loading finished\n");
   EXPECT_EQ(PartCount(a), 1);
   EXPECT_EQ(PartCount(b), 2);
   EXPECT_EQ(Handle(), -1);

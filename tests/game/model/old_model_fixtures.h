@@ -54,8 +54,10 @@ inline DQ Conjugate(const DQ& q) {
   return {-q[0], -q[1], -q[2], q[3], -q[4], -q[5], -q[6], q[7]};
 }
 inline std::array<double, 4> QuatMul(const double* a, const double* b) {
-  return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1], a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
-          a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
+  return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1],
+          a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
+          a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3],
+          a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
 }
 // a * b, b acting first, as the library multiplies.
 inline DQ Multiply(const DQ& a, const DQ& b) {
@@ -75,7 +77,7 @@ inline pmf_file::DQ Frame(double angle, std::array<double, 3> axis, std::array<d
   const double r[4] = {axis[0] * s, axis[1] * s, axis[2] * s, c};
   const double tq[4] = {t[0], t[1], t[2], 0};
   const auto d = QuatMul(tq, r);
-  return {float(r[0]), float(r[1]), float(r[2]), float(r[3]),
+  return {float(r[0]),     float(r[1]),     float(r[2]),     float(r[3]),
           float(d[0] / 2), float(d[1] / 2), float(d[2] / 2), float(d[3] / 2)};
 }
 
@@ -84,7 +86,8 @@ inline pmf_file::DQ Frame(double angle, std::array<double, 3> axis, std::array<d
 inline std::array<float, 16> Matrix(const pmf_file::DQ& f) {
   const DQ q = Of(f);
   const double x = q[0], y = q[1], z = q[2], w = q[3];
-  const double t[3] = {2 * (q[4] * w - q[7] * x + q[6] * y - q[5] * z), 2 * (q[5] * w - q[7] * y + q[4] * z - q[6] * x),
+  const double t[3] = {2 * (q[4] * w - q[7] * x + q[6] * y - q[5] * z),
+                       2 * (q[5] * w - q[7] * y + q[4] * z - q[6] * x),
                        2 * (q[6] * w - q[7] * z + q[5] * x - q[4] * y)};
   const double r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
                           {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
@@ -152,10 +155,10 @@ inline std::vector<uint8_t> WriteV10(const pmf_file::Model& m) {
 
 struct V7Options {
   float version = 7;
-  bool standardFormat = false;  // version 8
-  uint8_t version6Flag = 0;     // version 6
-  uint8_t recordSize = 13;      // of the extra node block; 0: no block
-  bool settings = true;         // the settings block after the clips
+  bool standardFormat = false;                // version 8
+  uint8_t version6Flag = 0;                   // version 6
+  uint8_t recordSize = 13;                    // of the extra node block; 0: no block
+  bool settings = true;                       // the settings block after the clips
   std::vector<std::vector<uint8_t>> subRigs;  // version 8
   std::vector<uint8_t> subRigIndex;           // version 8, per part
 };

@@ -19,7 +19,7 @@ struct Record {
   int32_t surfaces = 0;
   std::vector<std::vector<uint8_t>> pixels;  // what buffer_set_surface received
   std::vector<int32_t> duplicates, deleted;
-  std::vector<std::string> errors;           // show_error's texts
+  std::vector<std::string> errors;  // show_error's texts
 };
 Record g_record;
 
@@ -31,7 +31,8 @@ constexpr int32_t kDoorWood = 77;  // the game's sprite asset door_wood
 
 const std::map<std::string, TQL_BuiltinFunction>& StandIns() {
   static const std::map<std::string, TQL_BuiltinFunction> table = {
-      {"surface_create", [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, ++g_record.surfaces); }},
+      {"surface_create",
+       [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, ++g_record.surfaces); }},
       {"surface_set_target", [](RValue&, CInstance*, CInstance*, int, RValue*) {}},
       {"surface_reset_target", [](RValue&, CInstance*, CInstance*, int, RValue*) {}},
       {"surface_resize", [](RValue&, CInstance*, CInstance*, int, RValue*) {}},
@@ -44,20 +45,18 @@ const std::map<std::string, TQL_BuiltinFunction>& StandIns() {
          g_record.duplicates.push_back(int32_t(a[0].real));
          RValue_AssignReal(&r, g_record.nextSprite++);
        }},
-      {"sprite_delete",
-       [](RValue&, CInstance*, CInstance*, int, RValue* a) { g_record.deleted.push_back(int32_t(a[0].real)); }},
-      {"sprite_exists",
-       [](RValue& r, CInstance*, CInstance*, int, RValue* a) { RValue_AssignReal(&r, tql::Real(a[0]) == kDoorWood); }},
+      {"sprite_delete", [](RValue&, CInstance*, CInstance*, int,
+                           RValue* a) { g_record.deleted.push_back(int32_t(a[0].real)); }},
+      {"sprite_exists", [](RValue& r, CInstance*, CInstance*, int,
+                           RValue* a) { RValue_AssignReal(&r, tql::Real(a[0]) == kDoorWood); }},
       {"asset_get_index",
        [](RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
          RValue_AssignReal(&r, TextArg(a, argc, 0) == "door_wood" ? kDoorWood : -1);
        }},
-      {"buffer_set_surface",
-       [](RValue&, CInstance*, CInstance*, int, RValue* a) {
-         g_record.pixels.push_back(BufferBytes(int32_t(a[0].real)));
-       }},
-      {"show_error",
-       [](RValue&, CInstance*, CInstance*, int argc, RValue* a) { g_record.errors.push_back(TextArg(a, argc, 0)); }},
+      {"buffer_set_surface", [](RValue&, CInstance*, CInstance*, int,
+                                RValue* a) { g_record.pixels.push_back(BufferBytes(int32_t(a[0].real))); }},
+      {"show_error", [](RValue&, CInstance*, CInstance*, int argc,
+                        RValue* a) { g_record.errors.push_back(TextArg(a, argc, 0)); }},
   };
   return table;
 }
@@ -89,7 +88,8 @@ class OldModelReaders : public ModelTest {
   }
 
   // LoadBytes, with a runtime error reported as the test's failure.
-  static RValue Load(const std::vector<uint8_t>& bytes, const char* path = "chair.pmf", int32_t* position = nullptr) {
+  static RValue Load(const std::vector<uint8_t>& bytes, const char* path = "chair.pmf",
+                     int32_t* position = nullptr) {
     try {
       return LoadBytes(bytes, path, position);
     } catch (const KKTQLException& e) {
@@ -141,8 +141,9 @@ TEST_F(OldModelReaders, EachVersionLoadsLikeTheSameVersion11File) {
     int32_t position = 0;
     const RValue m = Load(f.bytes, "chair.pmf", &position);
     ASSERT_EQ(m.Kind(), VALUE_OBJECT);
-    EXPECT_EQ(Messages(), f.older ? "Successfully loaded PMF model chair.pmf, containing 2 models and 1 texture\n"
-                                  : "Successfully loaded PMF model chair.pmf, containing 2 models and 1 textures\n");
+    EXPECT_EQ(Messages(),
+              f.older ? "Successfully loaded PMF model chair.pmf, containing 2 models and 1 texture\n"
+                      : "Successfully loaded PMF model chair.pmf, containing 2 models and 1 textures\n");
     EXPECT_EQ(position, static_cast<int32_t>(f.bytes.size()));
 
     // Parts: the same bytes, visibility and texture pattern.
@@ -158,7 +159,8 @@ TEST_F(OldModelReaders, EachVersionLoadsLikeTheSameVersion11File) {
     EXPECT_GE(pack.array->items[0].real, 100);
     EXPECT_EQ(pack.array->items[1].real, -1);
     const std::vector<double> subRigIndex = Reals(Member(m, "subRigIndex"));
-    EXPECT_EQ(subRigIndex, (f.name == std::string("version 8") ? std::vector<double>{1, 0} : std::vector<double>{0, 0}));
+    EXPECT_EQ(subRigIndex,
+              (f.name == std::string("version 8") ? std::vector<double>{1, 0} : std::vector<double>{0, 0}));
 
     // The rig: the same frames, parents, flags and bind data.
     for (int n = 0; n < 4; ++n) {
@@ -280,8 +282,10 @@ TEST_F(OldModelReaders, DamagedFilesGiveTheMessageAndLeaveNothingBehind) {
   } cases[] = {
       {"version 10 cut short", std::vector<uint8_t>(v10.begin(), v10.end() - 7),
        line + " (an animation's keyframes run past the end of the file)\n" + line + "\n"},
-      {"version 10 parent cycle", cycle, line + " (a node names a parent that is not a node before it)\n" + line + "\n"},
-      {"version 7 node count past the end", nodes7, invalid + " (a node's dual quaternion is cut short)\n" + line + "\n" + line + "\n"},
+      {"version 10 parent cycle", cycle,
+       line + " (a node names a parent that is not a node before it)\n" + line + "\n"},
+      {"version 7 node count past the end", nodes7,
+       invalid + " (a node's dual quaternion is cut short)\n" + line + "\n" + line + "\n"},
       {"no known header", {'x', 'y', 0, 1, 2}, invalid + "\n" + line + "\n" + line + "\n"},
   };
   for (const auto& c : cases) {
@@ -324,11 +328,13 @@ TEST_F(OldModelReaders, VersionsOutsideSixToEightGoToTheErrorReport) {
 TEST_F(OldModelReaders, AnObjFileThatCannotBeReadEndsTheLoad) {
   const Live before = Count();
   const int32_t b = BytesBuffer(oldfix::WriteV10(oldfix::SampleModel()));
-  const RValue m = CallGlobalMethod("pmf_model_load_v10_from_buffer", {RValue(b), RValue("models/missing.OBJ")});
+  const RValue m =
+      CallGlobalMethod("pmf_model_load_v10_from_buffer", {RValue(b), RValue("models/missing.OBJ")});
   Buffer_Delete(b);
   EXPECT_EQ(m.real, -1);
-  EXPECT_NE(Messages().find("pmf_model_load_from_buffer: The given buffer does not contain a valid OBJ model"),
-            std::string::npos);
+  EXPECT_NE(
+      Messages().find("pmf_model_load_from_buffer: The given buffer does not contain a valid OBJ model"),
+      std::string::npos);
   EXPECT_EQ(Count(), before);
 }
 

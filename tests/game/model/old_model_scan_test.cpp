@@ -91,24 +91,35 @@ struct Damage {
 
 TEST(OldModelScan, DamagedVersion10Files) {
   const std::vector<uint8_t> good = oldfix::WriteV10(oldfix::SampleModel());
-  const size_t textures = U32At(good, 26), parts = U32At(good, 34), rig = U32At(good, 38), clips = U32At(good, 42);
+  const size_t textures = U32At(good, 26), parts = U32At(good, 34), rig = U32At(good, 38),
+               clips = U32At(good, 42);
   const size_t node = 64 + 3 + 12;
   const size_t keyCount = clips + 1 + 5 + 1 + 4 + 1 + 1;  // count, "wave\0", loop, time, two bytes
   const Damage cases[] = {
       {"texture section offset past the end", [&](auto& b) { Put32(b, 26, uint32_t(b.size()) + 1); },
        "the texture section lies past the end of the file"},
-      {"texture count past the end", [&](auto& b) { b[textures] = 200; }, "a texture's pixels run past the end of the file"},
-      {"huge texture", [&](auto& b) { b[textures + 6] = b[textures + 7] = b[textures + 8] = b[textures + 9] = 0xFF; },
+      {"texture count past the end", [&](auto& b) { b[textures] = 200; },
        "a texture's pixels run past the end of the file"},
-      {"part size past the end", [&](auto& b) { Put32(b, parts + 1, 0x7FFFFFFF); }, "a part's mesh runs past the end of the file"},
+      {"huge texture",
+       [&](auto& b) { b[textures + 6] = b[textures + 7] = b[textures + 8] = b[textures + 9] = 0xFF; },
+       "a texture's pixels run past the end of the file"},
+      {"part size past the end", [&](auto& b) { Put32(b, parts + 1, 0x7FFFFFFF); },
+       "a part's mesh runs past the end of the file"},
       {"node count past the end", [&](auto& b) { b[rig] = 255; }, "a node's matrix is cut short"},
-      {"node names itself", [&](auto& b) { b[rig + 1 + node + 64] = 1; }, "a node names a parent that is not a node before it"},
+      {"node names itself", [&](auto& b) { b[rig + 1 + node + 64] = 1; },
+       "a node names a parent that is not a node before it"},
       {"two nodes name each other", [&](auto& b) { b[rig + 1 + node + 64] = 2; },
        "a node names a parent that is not a node before it"},
-      {"root with a parent", [&](auto& b) { b[rig + 1 + 64] = 3; }, "a node names a parent that is not a node before it"},
+      {"root with a parent", [&](auto& b) { b[rig + 1 + 64] = 3; },
+       "a node names a parent that is not a node before it"},
       {"keyframe count past the end", [&](auto& b) { Put32(b, keyCount, 0xFFFFFFFF); },
        "an animation's keyframes run past the end of the file"},
-      {"clip name without its end", [&](auto& b) { b.resize(clips + 4); b[clips] = 1; b[clips + 1] = 'w'; },
+      {"clip name without its end",
+       [&](auto& b) {
+         b.resize(clips + 4);
+         b[clips] = 1;
+         b[clips + 1] = 'w';
+       },
        "an animation name runs past the end of the file"},
   };
   for (const Damage& d : cases) {
@@ -124,8 +135,9 @@ TEST(OldModelScan, DamagedVersion7Files) {
   const pmf_file::Model source = oldfix::SampleModel();
   const std::vector<uint8_t> good = oldfix::WriteV7(source);
   const size_t positions = 18 + 4;
-  const size_t parts = U32At(good, positions + 8), rig = U32At(good, positions + 20), clips = U32At(good, positions + 24);
-  const size_t extra = rig + 1 + 4 * 34;  // the marker after the node records
+  const size_t parts = U32At(good, positions + 8), rig = U32At(good, positions + 20),
+               clips = U32At(good, positions + 24);
+  const size_t extra = rig + 1 + 4 * 34;                 // the marker after the node records
   const size_t firstSkip = parts + 4 + 132 + 8 + 5 + 1;  // size, mesh, "Default", "skin", visibility
   const Damage cases[] = {
       {"part section past the end", [&](auto& b) { Put32(b, positions + 8, uint32_t(b.size()) + 9); },
@@ -136,8 +148,10 @@ TEST(OldModelScan, DamagedVersion7Files) {
        "a node names a parent that is not a node before it"},
       {"extra records larger than the file", [&](auto& b) { b[extra + 1] = 255; },
        "the extra node records run past the end of the file"},
-      {"animation count past the end", [&](auto& b) { b[clips] = 40; }, "an animation name runs past the end of the file"},
-      {"settings cut short", [&](auto& b) { b.resize(b.size() - 2); }, "the animation settings are cut short"},
+      {"animation count past the end", [&](auto& b) { b[clips] = 40; },
+       "an animation name runs past the end of the file"},
+      {"settings cut short", [&](auto& b) { b.resize(b.size() - 2); },
+       "the animation settings are cut short"},
   };
   for (const Damage& d : cases) {
     std::vector<uint8_t> bytes = good;
@@ -162,8 +176,8 @@ TEST(OldModelScan, VersionsOfTheOldestFiles) {
     uint8_t flag;
     Verdict verdict;
   } cases[] = {
-      {9, 0, Verdict::kNewer},         {8.5f, 0, Verdict::kNewer},  {5, 0, Verdict::kUnsupported},
-      {6, 1, Verdict::kUnsupported},   {6, 0, Verdict::kRead},      {7, 0, Verdict::kRead},
+      {9, 0, Verdict::kNewer},       {8.5f, 0, Verdict::kNewer}, {5, 0, Verdict::kUnsupported},
+      {6, 1, Verdict::kUnsupported}, {6, 0, Verdict::kRead},     {7, 0, Verdict::kRead},
       {8, 0, Verdict::kRead},
   };
   for (const auto& c : cases) {

@@ -103,8 +103,9 @@ TEST_F(PartitionDraw, ASplitModelDrawsTheSamePixels) {
   pmf_file::Model source;
   source.nodes.push_back(NodeAt(0, 0, 0, 0, false));
   for (uint32_t b = 1; b <= 20; ++b) source.nodes.push_back(NodeAt(float(b), 0, 0, b - 1, true));
-  const uint32_t colours[] = {gfxtest::Rgba(220, 20, 20), gfxtest::Rgba(20, 220, 20), gfxtest::Rgba(20, 20, 220),
-                              gfxtest::Rgba(220, 220, 20), gfxtest::Rgba(20, 220, 220)};
+  const uint32_t colours[] = {gfxtest::Rgba(220, 20, 20), gfxtest::Rgba(20, 220, 20),
+                              gfxtest::Rgba(20, 20, 220), gfxtest::Rgba(220, 220, 20),
+                              gfxtest::Rgba(20, 220, 220)};
   const uint8_t bones[5][2] = {{0, 3}, {4, 7}, {8, 13}, {12, 15}, {16, 19}};
   for (int i = 0; i < 5; ++i)
     source.parts.push_back(Square(2.0f + 6 * i, 2, colours[i], bones[i][0], bones[i][1]));

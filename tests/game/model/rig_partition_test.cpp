@@ -79,11 +79,14 @@ TEST_F(RigPartition, FortyBonesAtSixteenSplitPartsBySubRig) {
   EXPECT_EQ(LiveBuffers(), buffersBefore + 2) << "the two source parts are freed";
   EXPECT_EQ(Member(m, "vBuff").array->length, 4);
   // Local indices; weights scaled to 255 (100, 50 -> 170, 85; 60, 60 -> 127, 127).
-  const Influence want[] = {{0, 1, 2, 2, 170, 85, 0, 0}, {1, 2, 3, 3, 127, 127, 0, 0},
-                            {0, 1, 2, 2, 200, 55, 0, 0}, {0, 1, 3, 3, 255, 0, 0, 0}};
+  const Influence want[] = {{0, 1, 2, 2, 170, 85, 0, 0},
+                            {1, 2, 3, 3, 127, 127, 0, 0},
+                            {0, 1, 2, 2, 200, 55, 0, 0},
+                            {0, 1, 3, 3, 255, 0, 0, 0}};
   for (size_t k = 0; k < 4; ++k) {
     EXPECT_EQ(BufferBytes(static_cast<int32_t>(parts[k])).size(), 132u);
-    for (int v = 0; v < 3; ++v) EXPECT_EQ(Influences(parts[k], v), want[k]) << "part " << k << " vertex " << v;
+    for (int v = 0; v < 3; ++v)
+      EXPECT_EQ(Influences(parts[k], v), want[k]) << "part " << k << " vertex " << v;
   }
 
   // Once is all.
@@ -129,12 +132,12 @@ TEST(CompatibilityPacking, InfluencesPackIntoOneByte) {
   const struct {
     uint8_t bone, weight, packed;
   } cases[] = {
-      {2, 255, 242}, {5, 128, 133},  // 128 * 15 / 255 = 7.53 rounds to 8
-      {0, 0, 0},     {4, 8, 4},      // 0.47 rounds to 0
-      {4, 9, 20},    {15, 255, 255},
-      {16, 255, 0},  // an index of 16 spills into the weight and past the byte
+      {2, 255, 242}, {5, 128, 133},                 // 128 * 15 / 255 = 7.53 rounds to 8
+      {0, 0, 0},     {4, 8, 4},                     // 0.47 rounds to 0
+      {4, 9, 20},    {15, 255, 255}, {16, 255, 0},  // an index of 16 spills into the weight and past the byte
   };
-  for (const auto& c : cases) EXPECT_EQ(Compatibility_PackInfluence(c.bone, c.weight), c.packed) << int(c.bone);
+  for (const auto& c : cases)
+    EXPECT_EQ(Compatibility_PackInfluence(c.bone, c.weight), c.packed) << int(c.bone);
   EXPECT_EQ(Compatibility_PackedSize(5 * 44), 5 * 36);
 }
 
@@ -162,7 +165,8 @@ TEST_F(RigPartition, CompatibilityPartitionsThenPacksEveryVertex) {
   ASSERT_EQ(packed.size(), 3u * 36);
   // Local bones 0, 1, 2, 2 (list 20, 21, 0) with weights 127, 127, 0, 0:
   // 0 + 16 * 7, 1 + 16 * 7, 2, 2.
-  EXPECT_EQ(std::vector<uint8_t>(packed.begin() + 32, packed.begin() + 36), (std::vector<uint8_t>{112, 113, 2, 2}));
+  EXPECT_EQ(std::vector<uint8_t>(packed.begin() + 32, packed.begin() + 36),
+            (std::vector<uint8_t>{112, 113, 2, 2}));
   const VertexBuffer* vb = VertexBuffer_Get(static_cast<int32_t>(Member(m, "vBuff").array->items[1].real));
   ASSERT_NE(vb, nullptr);
   EXPECT_EQ(vb->dataFormat, static_cast<int32_t>(GlobalValue("mBuffStdFormat")->real));
@@ -179,8 +183,10 @@ TEST_F(RigPartition, CompatibilityPartitionsThenPacksEveryVertex) {
   RValue small = ChainModel(8, {Of({{v, v, v}})}, {});
   Call(small, "enable_compatibility", {RValue(16), RValue(0)});
   EXPECT_FALSE(tql::Truthy(Member(small, "partitioned")));
-  const std::vector<uint8_t> bytes = BufferBytes(static_cast<int32_t>(Member(small, "mBuff").array->items[0].real));
-  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 32, bytes.begin() + 36), (std::vector<uint8_t>{245, 2, 0, 0}));
+  const std::vector<uint8_t> bytes =
+      BufferBytes(static_cast<int32_t>(Member(small, "mBuff").array->items[0].real));
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 32, bytes.begin() + 36),
+            (std::vector<uint8_t>{245, 2, 0, 0}));
 }
 
 }  // namespace
