@@ -10,6 +10,7 @@
 // directly; the bone lists use the runtime's own priority queue, so bones
 // of equal weight come out in the order a script's queue gives them.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -91,20 +92,27 @@ int32_t SubRigOf(const std::vector<int32_t>& table, uint8_t bone) {
 std::vector<std::vector<int32_t>> BoneLists(const std::vector<mesh::Part>& parts,
                                             const std::vector<int32_t>& table, int32_t subRigNum,
                                             double limit) {
+  // Each queue's weights are mirrored per bone byte, so that a bone's
+  // priority is found without a search; the queue is touched only when a
+  // bone arrives or its weight grows.
   std::vector<CDS_Priority> queues(static_cast<size_t>(subRigNum));
+  std::vector<std::array<int16_t, 256>> best(static_cast<size_t>(subRigNum));
+  for (auto& weights : best) weights.fill(-1);
   for (const mesh::Part& p : parts) {
     const IBuffer* b = p.buffer;
     for (int32_t j = 0; j + mesh::kVertexBytes <= b->size; j += mesh::kVertexBytes) {
       const uint8_t* v = b->data + j + kBones;
-      CDS_Priority& q = queues[static_cast<size_t>(SubRigOf(table, v[0]))];
+      const auto sub = static_cast<size_t>(SubRigOf(table, v[0]));
       for (int k = 0; k < 4; ++k) {
+        int16_t& known = best[sub][v[k]];
+        if (known >= v[4 + k]) continue;
         const RValue bone(static_cast<double>(v[k])), weight(static_cast<double>(v[4 + k]));
-        const RValue* found = q.FindPriority(&bone);
-        if (!found) {
-          q.Add(&bone, &weight);
-        } else if (tql::Less(tql::Real(*found), weight.real)) {
-          q.ChangePriority(&bone, &weight);
+        if (known < 0) {
+          queues[sub].Add(&bone, &weight);
+        } else {
+          queues[sub].ChangePriority(&bone, &weight);
         }
+        known = v[4 + k];
       }
     }
   }
