@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include "draw/graphics_builtins.h"
+#include "draw/sprite_builtins.h"
 #include "draw/surface.h"
 #include "gfx/shader.h"
 #include "io/buffer_files.h"
 #include "gfx/shader_select.h"
 #include "gfx_fixture.h"
 #include "io/save_area.h"
+#include "shell/asset_lookup.h"
 #include "model/model_env.h"
 #include "models/character_models.h"
 #include "shader_fixture.h"
@@ -35,8 +37,15 @@ class CharacterFiles : public ModelTest {
   void SetUp() override {
     // The 3D, GPU-state and shader builtins the director's drawing calls,
     // there before the game's code binds its builtins.
+    GameCode_RegisterBuiltins();
     if (Code_Function_FindBuiltin("matrix_set") < 0) Graphics3D_RegisterBuiltins();
     if (Code_Function_FindBuiltin("shader_set") < 0) Shader_RegisterBuiltins();
+    // The sprites the reader makes of the files' textures.
+    if (Code_Function_FindBuiltin("asset_get_index") < 0) Asset_RegisterBuiltins();
+    if (Code_Function_FindBuiltin("sprite_create_from_surface") < 0) {
+      Sprite_RegisterBuiltins(true);
+      Sprite_RegisterGraphicsBuiltins();
+    }
     ModelTest::SetUp();
     folder_ = std::filesystem::temp_directory_path() / ("kk_characters_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder_ / "models");
