@@ -202,6 +202,14 @@ TEST_F(CharacterFiles, EachLoadsCleanlyWithEveryClipOfTheTable) {
     const RValue rig = Member(m, "rig");
     EXPECT_EQ(tql::Real(Member(rig, "nodeNum")), characters::kNodeCount);
     EXPECT_EQ(tql::Real(Member(rig, "boneNum")), characters::kNodeCount - 1);
+    // The reader aims every bone with the rig's own update: the frames were
+    // written aimed, so they come out as the generator made them.
+    const pmf_file::Model source = characters::build_character(who);
+    for (int n = 0; n < characters::kNodeCount; ++n) {
+      const std::vector<double> loaded = NodeReals(rig, n, 1);
+      const double sign = loaded[3] * source.nodes[n].dq[3] < 0 ? -1 : 1;
+      for (int k = 0; k < 8; ++k) EXPECT_NEAR(loaded[k], sign * source.nodes[n].dq[k], 1e-3) << n << " " << k;
+    }
     for (int k = 0; k < characters::kClipCount; ++k) {
       const auto& e = characters::kClips[k];
       if (characters::carries(e, who)) {
@@ -247,6 +255,62 @@ TEST_F(CharacterFiles, ThePlayersHandPartsShowOnlyWhenShown) {
   }
   // The head (part 0) hidden, as in the first-person view.
   EXPECT_LT(Covered(Draw(m, characters::kPlayer, {"aim_gun", 0, 2, {1, 1, 1, 1}})), Covered(bare) - 10);
+}
+
+// Two bones blended on one vertex whose dual quaternions point opposite
+// ways (q and -q stand for one motion): the shader blends them as motions,
+// so the triangle lands between the two bones' places, where a single bone
+// of the blended motion puts it.
+TEST_F(CharacterFiles, BlendedBonesOfOppositeSignsStillBlend) {
+  pmf_file::Model m;
+  m.textures.push_back({"0", 1, 1, {255, 255, 255, 255}});
+  for (int part = 0; part < 3; ++part) {
+    pmf_file::Part p;
+    p.texture = "0";
+    pmf_file::Vertex v;
+    v.weights[0] = part == 0 ? 128 : 255;
+    v.weights[1] = part == 0 ? 127 : 0;
+    v.bones[0] = part == 0 ? 0 : static_cast<uint8_t>(part + 1);
+    v.bones[1] = 1;
+    const float corners[3][2] = {{-0.2f, -0.2f}, {0.2f, -0.2f}, {0, 0.2f}};
+    for (const auto& c : corners) {
+      v.position[0] = c[0], v.position[1] = c[1], v.position[2] = 0.5f;
+      p.add_vertex(v);
+    }
+    m.parts.push_back(p);
+  }
+  for (int n = 0; n < 5; ++n) m.nodes.push_back(NodeAt(0, 0, static_cast<float>(n), n ? n - 1 : 0, n > 0));
+  const RValue model = LoadBytes(pmf_file::write_model(m), "blend.pmf");
+  ASSERT_EQ(model.Kind(), VALUE_OBJECT);
+  // Bone 0 moves by 0.5 in x, bone 1 by 0.3 (stored negated), bone 2 by
+  // 0.4, bone 3 not at all.
+  auto moved = [](double x, double sign) {
+    return std::vector<double>{0, 0, 0, sign, sign * x / 2, 0, 0, 0};
+  };
+  std::vector<double> sample;
+  for (const auto& q : {moved(0.5, 1), moved(0.3, -1), moved(0.4, 1), moved(0, 1)})
+    sample.insert(sample.end(), q.begin(), q.end());
+  auto draw = [&](int part) {
+    screen_.Clear();
+    Builtin("shader_set", {RValue(0)});
+    for (int k = 0; k < 3; ++k) Builtin("matrix_set", {RValue(k), Builtin("matrix_build_identity", {})});
+    std::vector<double> hidden = {1, 1, 1};
+    hidden[part] = 0;
+    SetGlobal("jakhide", Numbers(hidden));
+    Call(model, "submit", {Numbers(sample)});
+    SetGlobal("jakhide", RValue(0.0));
+    Builtin("shader_reset", {});
+    // The covered pixels' mean column.
+    const std::vector<uint32_t> px = screen_.Pixels();
+    double sum = 0, n = 0;
+    for (int i = 0; i < kSide * kSide; ++i)
+      if (px[i] & 0xFFFFFFu) sum += i % kSide, n += 1;
+    return n > 0 ? sum / n : -1;
+  };
+  const double blended = draw(0), single = draw(1), still = draw(2);
+  ASSERT_GT(still, 0);
+  EXPECT_NEAR(blended, single, 1.5);
+  EXPECT_GT(std::abs(blended - still), kSide * 0.15);
 }
 
 }  // namespace
