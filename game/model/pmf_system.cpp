@@ -29,6 +29,7 @@ TQL_GLOBAL(pmf_model_submit);
 TQL_GLOBAL(pmf_model_destroy);
 TQL_GLOBAL(pmf_model_enable_compatibility);
 TQL_GLOBAL(pmf_model_partition_rig);
+TQL_GLOBAL(pmf_model_save);
 
 namespace {
 
@@ -49,7 +50,8 @@ const struct {
     {global_pmf_model_destroy, tql_Script_pmf_model_destroy},
     {global_pmf_model_enable_compatibility, tql_Script_pmf_model_enable_compatibility},
     {global_pmf_model_partition_rig, tql_Script_pmf_model_partition_rig},
-    // pmf_model_save, then the asynchronous loader's three scripts.
+    {global_pmf_model_save, tql_Script_pmf_model_save},
+    // Then the asynchronous loader's three scripts.
 };
 
 }  // namespace

@@ -3,9 +3,7 @@
 // through recorders in place of the sprite and submit builtins, and one
 // draw read back from the screen.
 #include "game/import/import_scripts.h"
-#include "gfx/shader.h"
-#include "gfx/shader_select.h"
-#include "gfx_fixture.h"
+#include "game_screen.h"
 #include "mesh_env.h"
 
 namespace {
@@ -107,36 +105,6 @@ TEST_F(VBuffScripts, PartsTakeTheirPackCellModuloItsLength) {
   Code_Function_Replace("vertex_submit", submitWas);
 }
 
-// The renderer of the graphics tests on a small hidden window.
-class Screen : public gfxtest::GfxTest {
- public:
-  void TestBody() override {}
-  void Open() {
-    hooks_ = GR_D3D_GetHooks();
-    GfxTest::SetUp();
-    VertexFormat_InstallBatchHooks();
-    Shader_InstallHooks();
-    Start();
-    GR_D3D_Start_Frame();
-    GR_D3D_Clear(gfxtest::Rgba(0, 0, 0), 1.0f, 0, 7);
-    GR_Batch_Flush();
-    GR_Batch_FrameEnd();
-    GR_D3D_Start_Frame();
-  }
-  void Close() {
-    VertexBuffer_FreeAll();  // their GPU copies go before the device
-    Shader_FreeAll();
-    GfxTest::TearDown();
-    GR_Batch_SetHooks({});
-    GR_D3D_SetHooks(hooks_);
-  }
-  uint32_t Pixel(int x, int y) { return ScreenPixel(x, y); }
-  static constexpr int kSide = kSize;
-
- private:
-  DisplayHooks hooks_;
-};
-
 // A rectangle of two triangles whose first colour attribute is the colour.
 std::vector<MeshVertex> Rect(float x0, float y0, float x1, float y1, uint32_t colour) {
   std::vector<MeshVertex> out;
@@ -150,10 +118,10 @@ std::vector<MeshVertex> Rect(float x0, float y0, float x1, float y1, uint32_t co
 }
 
 TEST_F(VBuffScripts, AModelDrawsEveryPartUntextured) {
-  Screen screen;
+  GameScreen screen;
   screen.Open();
   const uint32_t red = gfxtest::Rgba(200, 10, 20), green = gfxtest::Rgba(10, 200, 20);
-  const float s = Screen::kSide;
+  const float s = GameScreen::kSide;
   const RValue mbuff =
       Indices({MeshBuffer(Rect(0, 0, s, s / 2, red)), MeshBuffer(Rect(0, s / 2, s / 2, s, green))});
   const RValue vbuff = Run(tql_Script_vbuff_create_from_mbuff, {mbuff});

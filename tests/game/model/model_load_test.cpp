@@ -1,12 +1,10 @@
 // Model files read into models: parts, rig, clips and their keyframes made
 // relative again, the reader's lines, files picked by extension, and
 // damaged files refused whole. Files without textures need no window.
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
+#include <memory>
 
 #include "game/math/math_scripts.h"
-#include "io/save_area.h"
+#include "game_folder.h"
 #include "model_env.h"
 
 namespace {
@@ -46,12 +44,6 @@ pmf_file::Model TwoBoneModel() {
   return m;
 }
 
-// An array's numbers, whatever kind each was read in.
-std::vector<double> Values(const RValue& array) {
-  std::vector<double> out;
-  for (int32_t i = 0; i < array.array->length; ++i) out.push_back(tql::Real(array.array->items[i]));
-  return out;
-}
 double Number(const RValue& v) {
   return tql::Real(v);
 }
@@ -212,23 +204,15 @@ class ModelFiles : public ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
-    folder_ = std::filesystem::temp_directory_path() / ("kk_model_load_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder_ / "models");
-    saved_ = LoadSave_Roots();
-    LoadSave_Roots().saveArea = LoadSave_Roots().gameDirectory = folder_.string() + "/";
+    folder_ = std::make_unique<GameFolder>("kk_model_load");
   }
   void TearDown() override {
-    LoadSave_Roots() = saved_;
-    std::filesystem::remove_all(folder_);
+    folder_.reset();
     ModelTest::TearDown();
   }
-  void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(folder_ / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) { folder_->Write(name, bytes); }
 
-  std::filesystem::path folder_;
-  LoadSaveRoots saved_;
+  std::unique_ptr<GameFolder> folder_;
 };
 
 TEST_F(ModelFiles, TheExtensionPicksTheReader) {
