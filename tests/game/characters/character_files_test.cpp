@@ -9,6 +9,8 @@
 #include "game_folder.h"
 #include "game_screen.h"
 #include "model/model_env.h"
+#include "room/camera.h"
+#include "room/camera_manager.h"
 #include "models/character_models.h"
 #include "shader_fixture.h"
 
@@ -38,8 +40,10 @@ class CharacterFiles : public ModelTest {
     ASSERT_TRUE(characters::write_characters((folder_->path() / "models").string(), &error)) << error;
     screen_.Open();
     LoadCharacterShader();
+    cameraId_ = Camera_Manager().CreateCamera()->id;
   }
   void TearDown() override {
+    Camera_Manager().RemoveCamera(cameraId_);
     screen_.Close();
     folder_.reset();
     ModelTest::TearDown();
@@ -85,11 +89,13 @@ class CharacterFiles : public ModelTest {
     Builtin("shader_set_uniform_f", {uniform("lightDirection"), RValue(-1), RValue(1), RValue(-1)});
     Builtin("shader_set_uniform_f_array", {uniform("lightAmbient"), Numbers({0.35, 0.35, 0.35, 1})});
     Builtin("shader_set_uniform_f_array", {uniform("lightColor"), Numbers({0.65, 0.65, 0.65, 1})});
-    Builtin("matrix_set", {RValue(0), Builtin("matrix_build_lookat", {RValue(50), RValue(-36), RValue(32), RValue(0),
-                                                                      RValue(0), RValue(22), RValue(0), RValue(0),
-                                                                      RValue(1)})});
-    Builtin("matrix_set", {RValue(1), Builtin("matrix_build_projection_perspective_fov",
-                                              {RValue(-45), RValue(-1), RValue(1), RValue(32000)})});
+    // The director's perspective view, applied through a camera as it does.
+    CCamera* camera = Camera_Manager().GetCamera(cameraId_);
+    camera->SetViewMat(MatrixOf(Builtin("matrix_build_lookat", {RValue(50), RValue(-36), RValue(32), RValue(0),
+                                                                RValue(0), RValue(22), RValue(0), RValue(0), RValue(1)})));
+    camera->SetProjMat(MatrixOf(
+        Builtin("matrix_build_projection_perspective_fov", {RValue(-45), RValue(-1), RValue(1), RValue(32000)})));
+    camera->Apply();
     const double angle = who == characters::kPlayer ? 90 : 0;
     Builtin("matrix_set", {RValue(2), Builtin("matrix_build", {RValue(0), RValue(0), RValue(0), RValue(0), RValue(0),
                                                                RValue(angle), RValue(0.1), RValue(0.1), RValue(0.1)})});
@@ -102,6 +108,13 @@ class CharacterFiles : public ModelTest {
     Builtin("matrix_set", {RValue(2), Builtin("matrix_build_identity", {})});
     Builtin("shader_reset", {});
     return Pixels();
+  }
+
+  static Matrix44 MatrixOf(const RValue& array) {
+    Matrix44 m;
+    const std::vector<double> v = Reals(array);
+    for (int i = 0; i < 16; ++i) m.data()[i] = static_cast<float>(v[i]);
+    return m;
   }
 
   static void SetGlobal(const char* name, const RValue& value) {
@@ -136,6 +149,7 @@ class CharacterFiles : public ModelTest {
   GameScreen screen_;
   std::unique_ptr<GameFolder> folder_;
   std::vector<uint8_t> shaderImage_;
+  int32_t cameraId_ = -1;
 };
 
 TEST_F(CharacterFiles, EachLoadsCleanlyWithEveryClipOfTheTable) {
