@@ -196,7 +196,7 @@ TEST_F(CharacterFiles, AWalkCycleShowsThreeSilhouettesAndNothingIsCulledAway) {
     const RValue m = Load(who);
     ASSERT_EQ(m.Kind(), VALUE_OBJECT);
     std::vector<std::vector<uint32_t>> frames;
-    for (double t : {0.0, 0.25, 0.5}) frames.push_back(Draw(m, who, {"walk", t}));
+    for (double t : {0.0, 0.25, 0.5}) frames.push_back(Draw(m, who, {"walk", t, 2, {}}));
     for (const auto& f : frames) EXPECT_GT(Covered(f), kSide * kSide / 40);
     EXPECT_GT(Differing(frames[0], frames[1]), 8);
     EXPECT_GT(Differing(frames[1], frames[2]), 8);
@@ -204,9 +204,9 @@ TEST_F(CharacterFiles, AWalkCycleShowsThreeSilhouettesAndNothingIsCulledAway) {
     // Counter-clockwise culling, as the enemies are drawn, keeps every front
     // face: the frame equals the unculled one, while culling the other
     // winding shows the far insides instead.
-    const auto none = Draw(m, who, {"walk", 0.25, 0});
-    EXPECT_EQ(Draw(m, who, {"walk", 0.25, 2}), none);
-    EXPECT_NE(Draw(m, who, {"walk", 0.25, 1}), none);
+    const auto none = Draw(m, who, {"walk", 0.25, 0, {}});
+    EXPECT_EQ(Draw(m, who, {"walk", 0.25, 2, {}}), none);
+    EXPECT_NE(Draw(m, who, {"walk", 0.25, 1, {}}), none);
   }
 }
 
