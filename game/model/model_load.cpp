@@ -255,17 +255,25 @@ NodeFrames FramesOf(const RValue& m, IBuffer* b, const pmf::FileLayout& file) {
   return f;
 }
 
+// pose[n] = value in a new array. A pose that keyframe_add has just made
+// is empty (see ReadAnimations) and grows to every node at once.
+void StoreDQ(RValue& pose, int32_t n, int32_t nodes, const DQ& value) {
+  if (n == 0 && tql::IsArray(pose) && pose.array->length < nodes) tql::SetElement(pose, nodes - 1, 0.0);
+  tql::SetElement(pose, n, NewDQ(value));
+}
+
 // A keyframe's stored values, each the node's world frame, made relative:
 // node 0 against its inverse world frame, every other node against its
 // parent's stored value of the same keyframe and its inverse local frame.
 void ReadKeyframe(const RValue& pose, const uint8_t* bytes, int64_t at, const NodeFrames& f,
                   std::vector<DQ>& stored) {
   RValue target = pose;
-  for (size_t n = 0; n < f.parent.size(); ++n) {
+  const auto nodes = static_cast<int32_t>(f.parent.size());
+  for (int32_t n = 0; n < nodes; ++n) {
     stored[n] = ReadDQ(bytes, at + 4 + static_cast<int64_t>(n) * pmf::kDQBytes);
     const DQ value = n == 0 ? Multiply(f.worldInverse[0], stored[0])
                             : Multiply(f.localInverse[n], Multiply(Conjugate(stored[f.parent[n]]), stored[n]));
-    tql::SetElement(target, static_cast<int32_t>(n), NewDQ(value));
+    StoreDQ(target, n, nodes, value);
   }
 }
 
@@ -291,6 +299,10 @@ void ReadAnimations(const RValue& m, IBuffer* b, const pmf::FileLayout& file) {
     tql::CallMember(anim, global_update_playspeed, {});
     tql::CallBuiltin(builtin_ds_map_set, {map, RValue(c.name.c_str()), RValue(static_cast<double>(a))});
     tql::SetElement(animations, static_cast<int32_t>(a), anim);
+    // keyframe_add gives a new keyframe an identity pose of nodeNum entries,
+    // every one of which the stored values replace: with nodeNum 0 while
+    // the keyframes are added, the pose starts empty and is filled once.
+    clip::Set(clipSelf, clip::kNodeNum, 0);
     for (uint32_t k = 0; k < c.keyframes; ++k) {
       const int64_t at = c.firstKeyframe + k * pmf::KeyframeBytes(file.nodeCount);
       const RValue row = tql::CallMember(anim, global_keyframe_add, {RValue(pmf::ReadF32(b->data, at))});
@@ -298,6 +310,7 @@ void ReadAnimations(const RValue& m, IBuffer* b, const pmf::FileLayout& file) {
       if (!grid) break;
       ReadKeyframe(clip::Cell(grid, 1, clip::Row(tql::Real(row))), b->data, at, frames, stored);
     }
+    clip::Set(clipSelf, clip::kNodeNum, nodeNum);
   }
 }
 
