@@ -501,10 +501,11 @@ void cell_uv(Colour c, float uv[2]) {
 
 // A box along the segment a -> b (extended by `ext` at both ends), of half
 // widths w across and d in depth, every vertex on one bone. Faces wind
-// clockwise seen from outside: through the game's camera (a left-handed
-// look-at, a projection flipped top to bottom) the sides facing the eye then
-// show clockwise, and culling counter-clockwise triangles, as the enemies are
-// drawn, removes only the far sides.
+// counter-clockwise seen from outside: through the game's camera (a
+// left-handed look-at, applied by a camera that flips the projection back
+// upright) the sides facing the eye show clockwise, so culling
+// counter-clockwise triangles, as the enemies are drawn, removes only the far
+// sides.
 void add_box(pmf_file::Part& part, Vec3 a, Vec3 b, double w, double d, double ext, int bone, Colour colour) {
   Vec3 ax[3];
   bone_frame(a, b, ax);
@@ -526,7 +527,7 @@ void add_box(pmf_file::Part& part, Vec3 a, Vec3 b, double w, double d, double ex
     const Vec3 n = ax[f / 2] * ((f % 2) ? 1.0 : -1.0);
     Vec3 q[4];
     for (int k = 0; k < 4; ++k) q[k] = corner(faces[f][k]);
-    if (dot(cross(q[1] - q[0], q[2] - q[0]), n) > 0) std::swap(q[1], q[3]);
+    if (dot(cross(q[1] - q[0], q[2] - q[0]), n) < 0) std::swap(q[1], q[3]);
     put(q[0], n), put(q[1], n), put(q[2], n);
     put(q[0], n), put(q[2], n), put(q[3], n);
   }

@@ -43,6 +43,9 @@ extern const int kClipCount;
 inline bool carries(const ClipEntry& c, Character who) { return (c.who >> who) & 1u; }
 
 inline constexpr int kNodeCount = 21;
+// The bones shader asset 0 takes (u_boneDQ in shaders/shd_character.vsh).
+inline constexpr int kShaderBones = 32;
+static_assert(kNodeCount - 1 <= kShaderBones, "more bones than the skinning shader takes");
 inline constexpr int kRightUpperArm = 6, kLeftUpperArm = 10;
 
 pmf_file::Model build_character(Character who);

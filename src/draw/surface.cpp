@@ -14,7 +14,6 @@
 #include "gfx/texture_quads.h"
 #include "gfx/texture_table.h"
 #include "gfx/transform.h"
-#include "io/buffer_files.h"
 
 namespace {
 
@@ -63,48 +62,7 @@ const SurfaceHooks& GR_Surface_GetHooks() {
   return S().hooks;
 }
 
-namespace {
-
-// A surface's texture when it is ready.
-D3DTexture* SurfaceTexture(int32_t id) {
-  const Surface* s = GR_Surface_Get(id);
-  return s ? GR_Texture_GetD3D(s->textureId) : nullptr;
-}
-
-// The buffer builtins (buffer_get_surface, buffer_set_surface) reach the
-// surfaces' pixels through these, rows top first.
-void InstallBufferHooks() {
-  BufferSurfaceHooks& h = BufferIO_SurfaceHooks();
-  h.exists = [](int32_t id) { return GR_Surface_Exists(id); };
-  h.describe = [](int32_t id, int32_t* width, int32_t* height, int32_t* bytesPerPixel) {
-    const D3DTexture* t = SurfaceTexture(id);
-    if (t == nullptr) return false;
-    *width = GR_Surface_GetWidth(id);
-    *height = GR_Surface_GetHeight(id);
-    *bytesPerPixel = Surface_FormatPixelSize(t->format);
-    return true;
-  };
-  h.read = [](int32_t id, uint8_t* out) {
-    D3DTexture* t = SurfaceTexture(id);
-    const int w = GR_Surface_GetWidth(id), hgt = GR_Surface_GetHeight(id);
-    uint8_t* pixels = t ? GR_Texture_ReadPixels(t, 0, 0, w, hgt) : nullptr;
-    if (pixels == nullptr) return false;
-    std::memcpy(out, pixels, static_cast<size_t>(w) * hgt * Surface_FormatPixelSize(t->format));
-    MemoryManager_Free(pixels);
-    return true;
-  };
-  h.write = [](int32_t id, const uint8_t* pixels) {
-    D3DTexture* t = SurfaceTexture(id);
-    if (t == nullptr) return false;
-    GR_Texture_WritePixels(pixels, t, 0, 0, GR_Surface_GetWidth(id), GR_Surface_GetHeight(id));
-    return true;
-  };
-}
-
-}  // namespace
-
 void GR_Surface_Init() {
-  InstallBufferHooks();
   TextureLoadHooks load = GR_Texture_GetLoadHooks();
   load.forget_surfaces = ForgetRecords;
   load.surface_depth_enabled = [] { return S().depthEnabled; };
