@@ -3,10 +3,7 @@
 // through recorders in place of the sprite and submit builtins, and one
 // draw read back from the screen.
 #include "game/import/import_scripts.h"
-<<<<<<< HEAD
 #include "game_screen.h"
-=======
->>>>>>> main
 #include "mesh_env.h"
 #include "screen_env.h"
 
