@@ -27,6 +27,24 @@ bool ImGuiInput_Pump() {
   return open;
 }
 
+bool ImGuiInput_Feed(const void* sdlEvent) {
+  const auto* event = static_cast<const SDL_Event*>(sdlEvent);
+  ImGui_ImplSDL2_ProcessEvent(event);
+  switch (event->type) {
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+    case SDL_KEYDOWN:
+      return true;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+      return ImGui::GetIO().WantCaptureMouse;
+    default:
+      return false;
+  }
+}
+
 void ImGuiInput_NewFrame() {
   ImGui_ImplSDL2_NewFrame();
 }

@@ -108,7 +108,7 @@ namespace {
 // generation); once it completes, the schedule picks the next generation.
 void Step(GCState& s, bool forced) {
   GC_CollectGenerations(s.nextGeneration, s.gcFrame, forced);
-  if (s.inProgress) return;
+  if (s.inProgress || s.clearPending) return;
   int32_t g = s.nextGeneration;
   s.lastCollectedGeneration = g;
   s.nextGeneration = GC_ChooseNextGeneration(g);

@@ -10,6 +10,19 @@ GCState& GC_State() {
   return *state;
 }
 
+// The bitmap covers the whole registry; words past those in use (the
+// registry grew) start clear. It grows with the registry, where the
+// registry's own table is copied anyway, not inside a collection's step;
+// room for half as much again spares most copies.
+void GC_FitBitmap(GCState& s) {
+  const int32_t words = (s.registry.capacity + 31) / 32;
+  GCVector<uint32_t>& b = s.bitmap;
+  if (words <= b.count) return;
+  if (words > b.capacity) b.Reserve(words + words / 2);
+  std::memset(b.data + b.count, 0, sizeof(uint32_t) * static_cast<size_t>(words - b.count));
+  b.count = words;
+}
+
 namespace {
 
 // Grows so that a slot outside the swept range is always free:
@@ -24,6 +37,7 @@ void Grow(GCRegistry& r, int32_t reserved) {
   r.freeSlots = static_cast<int32_t*>(Runtime_Realloc(r.freeSlots, sizeof(int32_t) * grown));
   for (int32_t slot = grown - 1; slot >= old; --slot) r.freeSlots[r.freeCount++] = slot;
   r.capacity = grown;
+  GC_FitBitmap(GC_State());
 }
 
 int32_t Scan(const GCRegistry& r, int32_t from, int32_t to) {

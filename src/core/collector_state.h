@@ -143,6 +143,9 @@ struct GCState {
   // many objects instead of at its deadline, so every slice boundary can be
   // reached without depending on the clock.
   int32_t sliceObjects = 0;
+  // Tests: when positive, a step clears at most this many words of the
+  // bitmap before a collection starts (otherwise the deadline decides).
+  int32_t clearSliceWords = 0;
   int32_t previousLiveCount = -1;
   float smoothedGrowth = 0.0f;
   bool useThread = true;
@@ -152,6 +155,8 @@ struct GCState {
 
   GCRegistry registry;
   GCVector<uint32_t> bitmap;  // count = words in use
+  int32_t clearCursor = 0;    // words cleared since the last collection started
+  bool clearPending = false;  // a step ended before the clear did
   GCMarkStack markStack;
   GCVector<KKObjectBase*> barrierStack;
   GCGeneration generations[kGCGenerationCount];
@@ -215,6 +220,8 @@ void GCGenerationSet_Add(GCGeneration* record, KKObjectBase* object);
 void GCGenerationSet_Remove(GCGeneration* record, KKObjectBase* object);
 void GC_AddToGenerationList(GCGeneration* record, KKObjectBase* object, bool forced);
 
+// Sizes the mark bitmap to the registry, new words clear.
+void GC_FitBitmap(GCState& s);
 // Registry internals for the sweep and compaction.
 void GC_UnregisterAt(int32_t slot);
 void GC_ClearFreeSlots();

@@ -3,6 +3,7 @@
 // the statistics the schedule reads.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "core/array.h"
 #include "core/collector_state.h"
@@ -15,13 +16,21 @@
 
 namespace {
 
-void PrepareBitmap(GCState& s, bool starting) {
-  int32_t words = (s.registry.capacity + 31) / 32;
+// Before a collection starts, the marks of the last one are cleared from
+// clearCursor on, in slices against the deadline: a registry of millions of
+// slots has a bitmap of a megabyte, too much to clear in one step.
+bool ClearBitmapUntil(GCState& s, int64_t deadline) {
+  GC_FitBitmap(s);
+  const int32_t slice = s.clearSliceWords > 0 ? s.clearSliceWords : 4096;  // words between clock reads
   GCVector<uint32_t>& b = s.bitmap;
-  b.Reserve(words);
-  int32_t from = starting ? 0 : std::min(b.count, words);
-  for (int32_t i = from; i < words; ++i) b.data[i] = 0;
-  b.count = words;
+  while (s.clearCursor < b.count) {
+    const int32_t n = std::min(slice, b.count - s.clearCursor);
+    std::memset(b.data + s.clearCursor, 0, sizeof(uint32_t) * static_cast<size_t>(n));
+    s.clearCursor += n;
+    if (s.clearCursor >= b.count || deadline == INT64_MAX) continue;
+    if (s.clearSliceWords > 0 || GC_Now() > deadline) return false;
+  }
+  return true;
 }
 
 // The lowest and highest registry slot that generations 0..n touch; hi is
@@ -51,6 +60,7 @@ void AbandonMarkStack(GCState& s) {
 
 void StartCollection(GCState& s, int32_t n) {
   s.counter += 1;
+  s.clearCursor = 0;  // marking dirties the bitmap from here on
   s.collectingGeneration = n;
   GCGeneration& r = s.generations[n];
   r.time = 0;
@@ -345,12 +355,18 @@ void GC_CollectGenerations(int32_t n, int32_t frame, bool forced) {
   GCState& s = GC_State();
   bool starting = !s.inProgress;
   if (starting && (n < 0 || n >= kGCGenerationCount)) return;
-  if (s.phase == kGCPhaseMark) PrepareBitmap(s, starting);
   int64_t start = GC_Now();
   // The sweep and the promotion free and move what marking found: they take
   // the pacing's larger share, so that a collection ends in few frames.
   const int64_t deadline = forced ? INT64_MAX : start + kGCPacingBudgets * s.budget;
-  if (starting) StartCollection(s, n);
+  if (starting) {
+    // Tests that slice by object counts get the clear whole.
+    s.clearPending = !ClearBitmapUntil(s, s.sliceObjects > 0 ? INT64_MAX : deadline);
+    if (s.clearPending) return;
+    StartCollection(s, n);
+  } else if (s.phase == kGCPhaseMark) {
+    GC_FitBitmap(s);
+  }
   n = s.collectingGeneration;
   GCGeneration& r = s.generations[n];
   if (s.phase == kGCPhaseMark) {

@@ -122,8 +122,8 @@ void ScriptGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 }  // namespace
 
 void Script_RegisterBuiltins() {
-  Code_Function_Add("script_execute", ScriptExecute, -1);
-  Code_Function_Add("script_execute_ext", ScriptExecuteExt, -1);
   Code_Function_Add("script_exists", ScriptExists, 1);
   Code_Function_Add("script_get_name", ScriptGetName, 1);
+  Code_Function_Add("script_execute", ScriptExecute, -1);
+  Code_Function_Add("script_execute_ext", ScriptExecuteExt, -1);
 }

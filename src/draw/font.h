@@ -186,5 +186,7 @@ void Font_InitSDFShaders();
 // Reads the effect keys present in a struct into the settings, clamped.
 class KKObjectBase;
 void Font_ApplyEffectParams(FontEffectSettings* settings, KKObjectBase* params);
-// The font builtins and font_texture_page_size.
+// The font builtins of the graphics table and font_texture_page_size.
 void Font_RegisterBuiltins();
+// The resource table's font family (font_exists to font_delete).
+void Font_RegisterResourceBuiltins();

@@ -153,10 +153,6 @@ void F_FontGetLast(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_AssignReal(&result, f != nullptr ? f->last : -1);
 }
 
-void F_FontSetCacheSize(RValue& result, CInstance*, CInstance*, int, RValue*) {
-  RValue_AssignReal(&result, 0);
-}
-
 const CFontTQ* TextureFont(const RValue* args) {
   const CFontTQ* f = FontOf(args);
   if (f == nullptr) Error_Report("trying to get texture from non-existing font");
@@ -356,15 +352,8 @@ struct Registration {
   int argumentCount;
 };
 
-const Registration kBuiltins[] = {
-    {"font_add", F_FontAdd, 6},
-    {"font_add_enable_aa", F_FontAddEnableAA, 1},
-    {"font_add_get_enable_aa", F_FontAddGetEnableAA, 0},
-    {"font_add_sprite", F_FontAddSprite, 4},
-    {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
-    {"font_replace_sprite", F_FontReplaceSprite, 5},
-    {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
-    {"font_delete", F_FontDelete, 1},
+// The resource table's font family, in its order.
+const Registration kResourceBuiltins[] = {
     {"font_exists", F_FontExists, 1},
     {"font_get_name", F_FontGetName, 1},
     {"font_get_fontname", F_FontGetFontName, 1},
@@ -373,7 +362,18 @@ const Registration kBuiltins[] = {
     {"font_get_italic", F_FontGetItalic, 1},
     {"font_get_first", F_FontGetFirst, 1},
     {"font_get_last", F_FontGetLast, 1},
-    {"font_set_cache_size", F_FontSetCacheSize, 2},
+    {"font_add_enable_aa", F_FontAddEnableAA, 1},
+    {"font_add_get_enable_aa", F_FontAddGetEnableAA, 0},
+    {"font_add", F_FontAdd, 6},
+    {"font_add_sprite", F_FontAddSprite, 4},
+    {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
+    {"font_replace_sprite", F_FontReplaceSprite, 5},
+    {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
+    {"font_delete", F_FontDelete, 1},
+};
+
+// Places in the graphics table.
+const Registration kBuiltins[] = {
     {"font_get_texture", F_FontGetTexture, 1},
     {"font_get_uvs", F_FontGetUVs, 2},
     {"font_cache_glyph", F_FontCacheGlyph, 2},
@@ -390,4 +390,8 @@ const Registration kBuiltins[] = {
 void Font_RegisterBuiltins() {
   for (const Registration& r : kBuiltins) Graphics_TakeBuiltin(r.name, r.function, r.argumentCount);
   Variable_BuiltIn_Register("font_texture_page_size", GetPageSize, SetPageSize);
+}
+
+void Font_RegisterResourceBuiltins() {
+  for (const Registration& r : kResourceBuiltins) Code_Function_Add(r.name, r.function, r.argumentCount);
 }

@@ -1,9 +1,12 @@
 // The sprite builtins: queries, adding and replacing, boxes and masks,
 // nine-slice settings, saving, and moving sprite textures into and out of
 // GPU memory.
+#include "draw/sprite_builtins.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/array.h"
 #include "core/array_results.h"
@@ -17,7 +20,6 @@
 #include "draw/graphics_builtins.h"
 #include "draw/nine_slice.h"
 #include "draw/sprite.h"
-#include "draw/sprite_builtins.h"
 #include "draw/sprite_files.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
@@ -567,6 +569,7 @@ const Registration kResourceBuiltins[] = {
     {"sprite_collision_mask", F_SpriteCollisionMask, 9},
     {"sprite_set_cache_size", F_SpriteStub, 2},
     {"sprite_set_cache_size_ext", F_SpriteStub, 3},
+    {"font_set_cache_size", F_SpriteStub, 2},
     {"sprite_get_tpe", F_SpriteStub, 2},
     {"sprite_set_offset", F_SpriteSetOffset, 3},
     {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2},
@@ -587,9 +590,6 @@ const Registration kResourceBuiltins[] = {
     {"sprite_prefetch_multi", F_SpritePrefetchMulti, 1},
     {"sprite_flush", F_SpriteFlush, 1},
     {"sprite_flush_multi", F_SpriteFlushMulti, 1},
-    {"sprite_get_nineslice", F_SpriteGetNineSlice, -1},
-    {"sprite_set_nineslice", F_SpriteSetNineSlice, -1},
-    {"sprite_nineslice_create", F_SpriteNineSliceCreate, 0},
 };
 
 // Registered only for data files of a format level above 1.
@@ -598,6 +598,17 @@ const Registration kSpeedBuiltins[] = {
     {"sprite_get_speed_type", F_SpriteGetSpeedType, 1},
     {"sprite_get_speed", F_SpriteGetSpeed, 1},
 };
+
+const Registration kNineSliceBuiltins[] = {
+    {"sprite_get_nineslice", F_SpriteGetNineSlice, -1},
+    {"sprite_set_nineslice", F_SpriteSetNineSlice, -1},
+    {"sprite_nineslice_create", F_SpriteNineSliceCreate, 0},
+};
+
+void Register(const Registration* table, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    Code_Function_Add(table[i].name, table[i].function, table[i].argumentCount);
+}
 
 }  // namespace
 
@@ -608,8 +619,8 @@ void Sprite_RegisterGraphicsBuiltins() {
 }
 
 void Sprite_RegisterBuiltins(bool newerFormat) {
-  for (const Registration& r : kResourceBuiltins) Code_Function_Add(r.name, r.function, r.argumentCount);
-  if (!newerFormat) return;
-  for (const Registration& r : kSpeedBuiltins) Code_Function_Add(r.name, r.function, r.argumentCount);
-  TextureGroup_RegisterBuiltins();
+  Register(kResourceBuiltins, std::size(kResourceBuiltins));
+  if (newerFormat) Register(kSpeedBuiltins, std::size(kSpeedBuiltins));
+  Register(kNineSliceBuiltins, std::size(kNineSliceBuiltins));
+  if (newerFormat) TextureGroup_RegisterBuiltins();
 }

@@ -178,18 +178,18 @@ struct Registration {
 };
 
 const Registration kBuiltins[] = {
-    {"texture_debug_messages", F_TextureDebugMessages, 1},
-    {"texture_flush", F_TextureFlush, 1},
     {"texture_is_ready", F_TextureIsReady, 1},
     {"texture_prefetch", F_TexturePrefetch, 1},
+    {"texture_flush", F_TextureFlush, 1},
     {"texturegroup_get_textures", F_GroupList<&TextureGroup::textures, kGetTextures>, -1},
     {"texturegroup_get_sprites", F_GroupList<&TextureGroup::sprites, kGetSprites>, -1},
     {"texturegroup_get_fonts", F_GroupList<&TextureGroup::fonts, kGetFonts>, -1},
     {"texturegroup_get_tilesets", F_GroupList<&TextureGroup::tilesets, kGetTilesets>, -1},
-    {"texturegroup_get_status", F_GroupGetStatus, 1},
     {"texturegroup_load", F_GroupLoad, -1},
     {"texturegroup_unload", F_GroupUnload, 1},
+    {"texturegroup_get_status", F_GroupGetStatus, 1},
     {"texturegroup_set_mode", F_GroupSetMode, -1},
+    {"texture_debug_messages", F_TextureDebugMessages, 1},
 };
 
 uint32_t* g_overlayFlags = nullptr;

@@ -163,38 +163,75 @@ int32_t LoginDone(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncLoad) {
   return kDialogEvent;
 }
 
-void ShowInput(DIALOG_REQ_CONTEXT* r) {
-  DialogAnswer a =
-      AskForText("get_string_async", Entry(DialogEntryKind::Text, r->caption, r->prompt, r->defaultText));
-  const std::string text = a.accept ? Dialog_FitAnswer(a.text) : "";
-  DialogRequest_Complete(r->id, a.accept ? 1 : 0, text);
+DialogTextEntry EntryOf(const DIALOG_REQ_CONTEXT* r) {
+  switch (r->dialogKind) {
+    case DIALOG_QUESTION:
+      return Entry(DialogEntryKind::Question, r->caption, r->prompt, "");
+    case DIALOG_MESSAGE:
+      return Entry(DialogEntryKind::Message, r->caption, r->prompt, "");
+    case DIALOG_LOGIN:
+      return Entry(DialogEntryKind::Login, r->caption, "", r->prompt, r->defaultText);
+    case DIALOG_INPUT:
+      break;
+  }
+  return Entry(DialogEntryKind::Text, r->caption, r->prompt, r->defaultText);
 }
 
-void ShowQuestion(DIALOG_REQ_CONTEXT* r) {
-  const bool yes = AskYesNo(r->caption.c_str(), r->prompt.c_str());
-  DebugConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
-  DialogRequest_Complete(r->id, yes ? 1 : 0, yes ? "1" : "");
+// Completes the request of id with the player's answer, as its kind does.
+void Finish(int32_t id, DialogKind kind, DialogAnswer* a) {
+  switch (kind) {
+    case DIALOG_INPUT:
+      DialogRequest_Complete(id, a->accept ? 1 : 0, a->accept ? Dialog_FitAnswer(a->text) : "");
+      break;
+    case DIALOG_QUESTION:
+      DebugConsole->Output(a->accept ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+      DialogRequest_Complete(id, a->accept ? 1 : 0, a->accept ? "1" : "");
+      break;
+    case DIALOG_MESSAGE:
+      DialogRequest_Complete(id, 1, "OK");
+      break;
+    case DIALOG_LOGIN: {
+      std::string user = a->accept ? Dialog_FitAnswer(a->text) : "";
+      std::string password = a->accept ? Dialog_FitAnswer(a->password) : "";
+      std::string joined = user + "#" + password;
+      if (!a->accept) joined.clear();
+      DialogRequest_CompleteLogin(id, static_cast<int32_t>(user.size()), joined);
+      Wipe(&joined);
+      Wipe(&password);
+      break;
+    }
+  }
+  Wipe(&a->password);
 }
 
-void ShowLogin(DIALOG_REQ_CONTEXT* r) {
-  DialogTextEntry request = Entry(DialogEntryKind::Login, r->caption, "", r->prompt, r->defaultText);
-  DialogAnswer a = AskForText("get_login_async", request);
-  Wipe(&request.password);
-  std::string user = a.accept ? Dialog_FitAnswer(a.text) : "";
-  std::string password = a.accept ? Dialog_FitAnswer(a.password) : "";
-  std::string joined = user + "#" + password;
-  if (!a.accept) joined.clear();
-  DialogRequest_CompleteLogin(r->id, static_cast<int32_t>(user.size()), joined);
-  Wipe(&joined);
-  Wipe(&password);
-  Wipe(&a.password);
+// Without the window's dialog UI the asynchronous dialog waits as a modal
+// one would.
+DialogAnswer AskModally(DialogKind kind, const DialogTextEntry& e) {
+  DialogAnswer a;
+  switch (kind) {
+    case DIALOG_INPUT:
+      return AskForText("get_string_async", e);
+    case DIALOG_QUESTION:
+      a.accept = AskYesNo(e.caption.c_str(), e.prompt.c_str());
+      return a;
+    case DIALOG_MESSAGE:
+      Acknowledge(e.caption.c_str(), e.prompt.c_str());
+      a.accept = true;
+      return a;
+    case DIALOG_LOGIN:
+      return AskForText("get_login_async", e);
+  }
+  return a;
 }
 
-bool FileDialog(bool save, const char* filter, const char* initialName, const char* title, std::string* out) {
+bool FileDialog(bool save, const char* filter, const char* initialName, const char* folder, const char* title,
+                std::string* out) {
   const DialogEntryKind kind = save ? DialogEntryKind::SaveFile : DialogEntryKind::OpenFile;
   const std::string caption = title && *title ? title : save ? "Save As" : "Open";
-  DialogAnswer a = AskForText(save ? "get_save_filename" : "get_open_filename",
-                              Entry(kind, caption, filter ? filter : "", initialName ? initialName : ""));
+  DialogTextEntry entry = Entry(kind, caption, "", initialName ? initialName : "");
+  entry.filter = filter ? filter : "";
+  entry.folder = folder ? folder : "";
+  DialogAnswer a = AskForText(save ? "get_save_filename" : "get_open_filename", entry);
   if (!a.accept || a.text.empty()) return false;
   *out = a.text;
   return true;
@@ -273,17 +310,31 @@ void DialogQueue_ShowNext() {
     if (Queue().empty()) return;
     r = Queue().front();
   }
-  switch (r->dialogKind) {
-    case DIALOG_INPUT:
-      return ShowInput(r);
-    case DIALOG_QUESTION:
-      return ShowQuestion(r);
-    case DIALOG_MESSAGE:
-      Acknowledge(r->caption.c_str(), r->prompt.c_str());
-      return DialogRequest_Complete(r->id, 1, "OK");
-    case DIALOG_LOGIN:
-      return ShowLogin(r);
+  const int32_t id = r->id;
+  const DialogKind kind = r->dialogKind;
+  DialogAnswer a;
+  if (!TakeAnswer(&a)) {
+    DialogTextEntry e = EntryOf(r);
+    const bool open = Dialog_UiHooks().open && Dialog_UiHooks().open(e, id);
+    if (!open) a = AskModally(kind, e);
+    Wipe(&e.password);
+    if (open) return;
   }
+  Finish(id, kind, &a);
+}
+
+void DialogRequest_Answer(int32_t id, DialogAnswer* answer) {
+  DialogKind kind;
+  {
+    ScopedLock lock(Async_HttpMutex());
+    DIALOG_REQ_CONTEXT* r = Queued(id);
+    if (!r) {
+      Wipe(&answer->password);
+      return;
+    }
+    kind = r->dialogKind;
+  }
+  Finish(id, kind, answer);
 }
 
 void DialogRequest_Complete(int32_t id, int32_t status, const std::string& text) {
@@ -316,8 +367,11 @@ int32_t DialogQueue_Count() {
 }
 
 void DialogQueue_Reset() {
-  ScopedLock lock(Async_HttpMutex());
-  Queue().clear();
+  {
+    ScopedLock lock(Async_HttpMutex());
+    Queue().clear();
+  }
+  if (Dialog_UiHooks().close) Dialog_UiHooks().close();
 }
 
 std::string FileDialog_DefaultExtension(const char* filter) {
@@ -328,14 +382,14 @@ std::string FileDialog_DefaultExtension(const char* filter) {
   return end ? std::string(dot + 1, end) : std::string(dot + 1);
 }
 
-bool FileDialog_Open(const char* filter, const char* initialName, const char*, const char* title,
+bool FileDialog_Open(const char* filter, const char* initialName, const char* folder, const char* title,
                      std::string* out) {
-  return FileDialog(false, filter, initialName, title, out);
+  return FileDialog(false, filter, initialName, folder, title, out);
 }
 
-bool FileDialog_Save(const char* filter, const char* initialName, const char*, const char* title,
+bool FileDialog_Save(const char* filter, const char* initialName, const char* folder, const char* title,
                      std::string* out) {
-  if (!FileDialog(true, filter, initialName, title, out)) return false;
+  if (!FileDialog(true, filter, initialName, folder, title, out)) return false;
   // A name typed without an extension takes the filter's first one.
   const std::string ext = FileDialog_DefaultExtension(filter);
   const size_t base = out->find_last_of('/') + 1;

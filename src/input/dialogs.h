@@ -5,11 +5,14 @@
 // a time, oldest first, and each answers with event 63.
 //
 // What shows a dialog is the dialog provider. Scripted answers, when any are
-// queued, answer first, so tests and headless runs never block; otherwise
-// message and question boxes go to the platform's message box, and the
-// text-entry and file dialogs to the window's dialog UI (Dear ImGui, drawn
-// over the game while the dialog waits); where there is no such UI (no
-// display) they are cancelled with a line on the debug console.
+// queued, answer first, so tests and headless runs never block. Otherwise an
+// asynchronous dialog opens in the window's dialog UI (Dear ImGui, drawn in
+// the game's frames while the game goes on) and answers when the player
+// closes it. Modal ones wait: message and question boxes on the platform's
+// message box, text-entry and file dialogs in the window's dialog UI with a
+// loop of their own. Where there is no such UI (no display) asynchronous
+// dialogs fall back to the modal forms, and text entry is cancelled with a
+// line on the debug console.
 #include <cstdint>
 #include <string>
 
@@ -39,19 +42,25 @@ struct DialogAnswer {
 void Dialog_QueueAnswer(const DialogAnswer& answer);
 void Dialog_ClearAnswers();
 
-// A text-entry dialog as the window's dialog UI shows it.
-enum class DialogEntryKind { Text, Login, OpenFile, SaveFile };
+// A dialog as the window's dialog UI shows it.
+enum class DialogEntryKind { Text, Login, OpenFile, SaveFile, Question, Message };
 struct DialogTextEntry {
   DialogEntryKind kind = DialogEntryKind::Text;
   std::string caption, prompt;
   std::string text;      // the default text, user name or initial file name
   std::string password;  // login only
+  std::string filter;    // file dialogs: "description|pattern|..." pairs
+  std::string folder;    // file dialogs: the folder to start in ("": the initial name's or the current one)
 };
-// The window's text-entry dialogs, installed by the runner shell where a
-// person can see the window; run answers the dialog (false: it could not be
-// shown).
+// The window's dialogs, installed by the runner shell where a person can see
+// the window. run shows a modal dialog and answers it (false: it could not be
+// shown); open shows the asynchronous dialog of request id in the game's
+// frames, which later answers through DialogRequest_Answer (false: it could
+// not be shown); close takes it off the screen unanswered.
 struct DialogUiHooks {
   bool (*run)(const DialogTextEntry& request, DialogAnswer* out) = nullptr;
+  bool (*open)(const DialogTextEntry& request, int32_t id) = nullptr;
+  void (*close)() = nullptr;
 };
 DialogUiHooks& Dialog_UiHooks();
 
@@ -75,9 +84,13 @@ void DialogQueue_ShowNext();
 void DialogRequest_Complete(int32_t id, int32_t status, const std::string& text);
 // text is the user name, '#', the password; n the user name's byte length.
 void DialogRequest_CompleteLogin(int32_t id, int32_t n, const std::string& text);
+// The player's answer to the asynchronous dialog of request id, completed as
+// its kind completes (the answer's password is wiped).
+void DialogRequest_Answer(int32_t id, DialogAnswer* answer);
 // Dialogs still queued (tests).
 int32_t DialogQueue_Count();
-// Forgets the queue (the requests themselves stay in the request list).
+// Forgets the queue (the requests themselves stay in the request list) and
+// takes an open asynchronous dialog off the screen.
 void DialogQueue_Reset();
 
 // The file dialogs: the chosen path, or false when cancelled. The save

@@ -67,6 +67,6 @@ void Events_RegisterBuiltins() {
   CollisionBuiltins_Register();
   GeometryBuiltins_Register();
   MotionBuiltins_Register();
-  PathBuiltins_Register();
+  PathBuiltins_RegisterMotion();
   MPBuiltins_Register();
 }

@@ -202,23 +202,13 @@ void F_PathEnd(RValue&, CInstance* self, CInstance*, int, RValue*) {
 }  // namespace
 
 void PathBuiltins_Register() {
-  Code_Function_Add("path_add", F_PathAdd, 0);
-  Code_Function_Add("path_add_point", F_PathAddPoint, 4);
-  Code_Function_Add("path_insert_point", F_PathPointOp<&CPath::InsertPoint>, 5);
-  Code_Function_Add("path_change_point", F_PathPointOp<&CPath::ChangePoint>, 5);
-  Code_Function_Add("path_delete_point", F_PathDeletePoint, 2);
-  Code_Function_Add("path_clear_points", F_PathOp<&CPath::Clear>, 1);
-  Code_Function_Add("path_append", F_PathAppend, 2);
-  Code_Function_Add("path_assign", F_PathAssign, 2);
-  Code_Function_Add("path_duplicate", F_PathDuplicate, 1);
-  Code_Function_Add("path_delete", F_PathDelete, 1);
   Code_Function_Add("path_exists", F_PathExists, 1);
   Code_Function_Add("path_get_name", F_PathGetName, 1);
-  Code_Function_Add("path_get_number", F_PathGet<NumberOf, -1>, 1);
   Code_Function_Add("path_get_length", F_PathGet<LengthOf, -1>, 1);
   Code_Function_Add("path_get_kind", F_PathGet<KindOf, -1>, 1);
   Code_Function_Add("path_get_closed", F_PathGet<ClosedOf, 0>, 1);
   Code_Function_Add("path_get_precision", F_PathGet<PrecisionOf, -1>, 1);
+  Code_Function_Add("path_get_number", F_PathGet<NumberOf, -1>, 1);
   Code_Function_Add("path_get_point_x", F_PathGetAt<PointX>, 2);
   Code_Function_Add("path_get_point_y", F_PathGetAt<PointY>, 2);
   Code_Function_Add("path_get_point_speed", F_PathGetAt<PointSpeed>, 2);
@@ -228,12 +218,25 @@ void PathBuiltins_Register() {
   Code_Function_Add("path_set_kind", F_PathSetKind, 2);
   Code_Function_Add("path_set_closed", F_PathSetClosed, 2);
   Code_Function_Add("path_set_precision", F_PathSetPrecision, 2);
-  Code_Function_Add("path_flip", F_PathOp<&CPath::Flip>, 1);
-  Code_Function_Add("path_mirror", F_PathOp<&CPath::Mirror>, 1);
+  Code_Function_Add("path_add", F_PathAdd, 0);
+  Code_Function_Add("path_duplicate", F_PathDuplicate, 1);
+  Code_Function_Add("path_assign", F_PathAssign, 2);
+  Code_Function_Add("path_append", F_PathAppend, 2);
+  Code_Function_Add("path_delete", F_PathDelete, 1);
+  Code_Function_Add("path_add_point", F_PathAddPoint, 4);
+  Code_Function_Add("path_insert_point", F_PathPointOp<&CPath::InsertPoint>, 5);
+  Code_Function_Add("path_change_point", F_PathPointOp<&CPath::ChangePoint>, 5);
+  Code_Function_Add("path_delete_point", F_PathDeletePoint, 2);
+  Code_Function_Add("path_clear_points", F_PathOp<&CPath::Clear>, 1);
   Code_Function_Add("path_reverse", F_PathOp<&CPath::Reverse>, 1);
+  Code_Function_Add("path_mirror", F_PathOp<&CPath::Mirror>, 1);
+  Code_Function_Add("path_flip", F_PathOp<&CPath::Flip>, 1);
   Code_Function_Add("path_rotate", F_PathRotate, 2);
   Code_Function_Add("path_rescale", F_PathTwoFloats<&CPath::Rescale>, 3);
   Code_Function_Add("path_shift", F_PathTwoFloats<&CPath::Shift>, 3);
+}
+
+void PathBuiltins_RegisterMotion() {
   Code_Function_Add("path_start", F_PathStart, 4);
   Code_Function_Add("path_end", F_PathEnd, 0);
 }

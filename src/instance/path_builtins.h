@@ -1,3 +1,5 @@
 #pragma once
-// Registers the path_ builtins (path table, points, shape, following).
+// The path_ builtins: the path assets' family of the resource table (table,
+// points, shape), and following a path, which the game group registers.
 void PathBuiltins_Register();
+void PathBuiltins_RegisterMotion();

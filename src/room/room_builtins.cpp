@@ -129,29 +129,38 @@ struct Registration {
   int32_t argumentCount;
 };
 
-constexpr Registration kBuiltins[] = {
-    {"room_add", F_RoomAdd, 0},
-    {"room_duplicate", F_RoomDuplicate, 1},
-    {"room_assign", F_RoomAssign, 2},
-    {"room_exists", F_RoomExists, 1},
-    {"room_get_name", F_RoomGetName, 1},
-    {"room_get_camera", F_RoomGetCamera, 2},
-    {"room_get_viewport", F_RoomGetViewport, 2},
-    {"room_instance_add", F_RoomInstanceAdd, 4},
-    {"room_instance_clear", F_RoomInstanceClear, 1},
-    {"room_set_background_colour", F_RoomSetBackgroundColour, 3},
-    {"room_set_background_color", F_RoomSetBackgroundColour, 3},
-    {"room_set_camera", F_RoomSetCamera, 3},
-    {"room_set_caption", F_RoomSetCaption, 2},
-    {"room_set_height", F_RoomSetHeight, 2},
-    {"room_set_width", F_RoomSetWidth, 2},
-    {"room_set_persistent", F_RoomSetPersistent, 2},
-    {"room_set_view_enabled", F_RoomSetViewEnabled, 2},
-    {"room_set_viewport", F_RoomSetViewport, 7},
+// In the resource table's order; the viewport and camera ones only for
+// games of the newer format.
+struct RoomRegistration {
+  Registration entry;
+  bool newFormatOnly;
+};
+
+constexpr RoomRegistration kBuiltins[] = {
+    {{"room_exists", F_RoomExists, 1}, false},
+    {{"room_get_name", F_RoomGetName, 1}, false},
+    {{"room_set_width", F_RoomSetWidth, 2}, false},
+    {{"room_set_height", F_RoomSetHeight, 2}, false},
+    {{"room_set_caption", F_RoomSetCaption, 2}, false},
+    {{"room_set_persistent", F_RoomSetPersistent, 2}, false},
+    {{"room_set_background_color", F_RoomSetBackgroundColour, 3}, false},
+    {{"room_set_background_colour", F_RoomSetBackgroundColour, 3}, false},
+    {{"room_set_viewport", F_RoomSetViewport, 7}, true},
+    {{"room_get_viewport", F_RoomGetViewport, 2}, true},
+    {{"room_set_view_enabled", F_RoomSetViewEnabled, 2}, false},
+    {{"room_add", F_RoomAdd, 0}, false},
+    {{"room_duplicate", F_RoomDuplicate, 1}, false},
+    {{"room_assign", F_RoomAssign, 2}, false},
+    {{"room_instance_add", F_RoomInstanceAdd, 4}, false},
+    {{"room_instance_clear", F_RoomInstanceClear, 1}, false},
+    {{"room_get_camera", F_RoomGetCamera, 2}, true},
+    {{"room_set_camera", F_RoomSetCamera, 3}, true},
 };
 
 }  // namespace
 
-void Room_InitFunctions() {
-  for (const Registration& r : kBuiltins) Code_Function_Add(r.name, r.function, r.argumentCount);
+void Room_InitFunctions(bool newFormat) {
+  for (const RoomRegistration& r : kBuiltins)
+    if (newFormat || !r.newFormatOnly)
+      Code_Function_Add(r.entry.name, r.entry.function, r.entry.argumentCount);
 }

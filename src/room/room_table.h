@@ -87,8 +87,9 @@ void Room_EndRunning();
 // The running room's operations behind the instance model's room hooks.
 void Room_InstallRunningHooks();
 
-// Registers the 18 room builtins.
-void Room_InitFunctions();
+// Registers the room builtins of the resource table: 18, or 14 for games
+// of the older format (no viewport or camera builtins).
+void Room_InitFunctions(bool newFormat);
 
 // Installs the room order, the current room, the room records of the
 // builtin background and view variables, and the physics world of a room

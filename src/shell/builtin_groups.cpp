@@ -5,8 +5,6 @@
 
 #include "audio/audio.h"
 #include "core/console.h"
-#include "core/exceptions.h"
-#include "core/script.h"
 #include "core/vm_exec.h"
 #include "draw/font.h"
 #include "draw/graphics_builtins.h"
@@ -22,28 +20,18 @@
 #include "input/gamepad.h"
 #include "input/input_hooks.h"
 #include "instance/event_dispatch.h"
-#include "instance/object_builtins.h"
 #include "io/io_builtins.h"
 #include "net/http_builtins.h"
-#include "shell/asset_lookup.h"
-#include "shell/game_header.h"
+#include "room/tilemap.h"
 #include "shell/high_score.h"
 #include "shell/kestrel_builtins.h"
 #include "shell/misc_builtins.h"
 #include "shell/release_mode.h"
+#include "shell/resource_builtins.h"
 #include "shell/time_source.h"
 #include "shell/wallpaper_config.h"
 
 namespace {
-
-// Instances, collisions and game control, with the runtime's own groups
-// (internal builtins, scripts).
-void RegisterGameGroup() {
-  Events_RegisterBuiltins();
-  Object_RegisterBuiltins();
-  InternalBuiltins_Register();
-  Script_RegisterBuiltins();
-}
 
 // Vertex buffers come after the byte buffers; their writers, submit and
 // freeze have unchecked bodies for release mode.
@@ -79,21 +67,15 @@ void RegisterFileGroup() {
   Csv_RegisterBuiltins();
 }
 
-// Of the resource group the sprite and texture builtins, the asset lookups
-// and the tags are registered here so far; the font, script, path, timeline,
-// object, room, sequence and effect builtins keep their places around them.
-void RegisterResourceGroup() {
-  Sprite_RegisterBuiltins(Game_Header().NewFormatGame());
-  // Fonts, scripts, paths, timelines, objects and rooms here.
-  Asset_RegisterBuiltins();
-  // Sequences, animation curves and effects here.
-  AssetTags_RegisterBuiltins();
-}
-
-// The layer group registers with the room builtins at start-up so far.
+// The platform-services and Windows 8 tables, then the layer group.
 void RegisterKestrelGroup() {
   KestrelBuiltins_Register();
   Win8Builtins_Register();
+  InitLayerFunctions();
+}
+
+// Rollback is not built yet; the wallpaper configuration follows its place.
+void RegisterMultiplayerGroup() {
   WallpaperConfig_RegisterBuiltins();
 }
 
@@ -104,12 +86,12 @@ struct BuiltinGroup {
 
 const BuiltinGroup kGroups[] = {
     {"HighScore..", HighScore_Load},
-    {"Game..", RegisterGameGroup},
+    {"Game..", Events_RegisterBuiltins},
     {"Math..", Function_Math_Init},
     {"Graphic..", RegisterGraphicGroup},
     {"Action..", nullptr},
     {"File..", RegisterFileGroup},
-    {"Resource..", RegisterResourceGroup},
+    {"Resource..", ResourceBuiltins_Register},
     {"Interaction..", Input_RegisterBuiltins},
     {"3D..", Graphics3D_RegisterBuiltins},
     {"Particle..", nullptr},
@@ -123,7 +105,7 @@ const BuiltinGroup kGroups[] = {
     {"Networking..", nullptr},
     {"Shaders..", RegisterShaders},
     {"Kestrel..", RegisterKestrelGroup},
-    {"Multiplayer..", nullptr},
+    {"Multiplayer..", RegisterMultiplayerGroup},
 };
 
 }  // namespace

@@ -1,12 +1,36 @@
 #pragma once
-// The in-window text-entry dialogs: input, login and file-name dialogs drawn
-// with Dear ImGui over the window while the game waits for the answer.
+// The in-window dialogs, drawn with Dear ImGui. A modal dialog runs a loop of
+// its own over the window while the game waits for the answer; an
+// asynchronous one is drawn at the end of each game frame (the game goes on
+// stepping) and answers its request when the player closes it. File dialogs
+// hold a folder browser beside their file-name field.
 #include "input/dialogs.h"
+
+namespace platform {
+struct Event;
+}
 
 // Runs the dialog until it is answered or the window is closed (cancel);
 // false when there is no window or device to show it on.
 bool DialogWindow_Run(const DialogTextEntry& request, DialogAnswer* out);
-// Serves the text-entry dialogs where a person can see the window.
+
+// Opens the asynchronous dialog of request id (one at a time: an open one is
+// closed unanswered first); false when there is no window or device.
+bool DialogWindow_Open(const DialogTextEntry& request, int32_t id);
+// Takes the asynchronous dialog off the screen unanswered.
+void DialogWindow_Close();
+bool DialogWindow_IsOpen();
+// A window event while the asynchronous dialog is open: true when the dialog
+// took it (typing, keys pressed, the mouse over the dialog); key releases and
+// window events reach the game too.
+bool DialogWindow_Event(const platform::Event& event);
+// Draws the asynchronous dialog onto the frame's back buffer (the display's
+// end-of-frame overlay step); answers it when the player closed it.
+void DialogWindow_DrawFrame();
+
+// Serves the dialogs where a person can see the window: the modal and
+// asynchronous dialog hooks, the message pump's dialog step and the frame's
+// overlay step.
 void DialogWindow_Install();
 
 // Called at the start of every frame of a dialog with its number from 0

@@ -8,6 +8,7 @@
 
 #include "audio/audio.h"
 #include "core/builtin_table.h"
+#include "core/exceptions.h"
 #include "input/input_hooks.h"
 #include "input/input_recorder.h"
 #include "io/io_builtins.h"
@@ -238,8 +239,8 @@ void KestrelBuiltins_Register() {
   Stubs(kPads, Stub_MinusOne);
   Video_RegisterBuiltins();
   Stubs(kHandheld, Stub_MinusOne);
-  // The runtime's internal builtins close the table; they register with the
-  // game group so far.
+  // The runtime's internal builtins close the table.
+  InternalBuiltins_Register();
 }
 
 void Win8Builtins_Register() {

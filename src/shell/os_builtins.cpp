@@ -6,9 +6,11 @@
 #include <sys/utsname.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -191,6 +193,32 @@ void Stub_Win8(RValue& result, CInstance*, CInstance*, int, RValue*) {
 void Stub_UWP(RValue& result, CInstance*, CInstance*, int, RValue*) {
   Real(result, 0);
   DebugConsole->Output("Windows UWP functionality not supported\n");
+}
+
+CloudHook& OS_CloudHook() {
+  static CloudHook hook = [](int32_t, const char*, int32_t, const char*,
+                             int32_t (*)(HTTP_REQ_CONTEXT*, void*, int32_t*)) {};
+  return hook;
+}
+
+int32_t CloudFuncAsync(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncLoad) {
+  auto* cloud = static_cast<CloudRequest*>(request);
+  // The received bytes as text; a description length beyond them takes them all.
+  const std::string bytes(cloud->received.begin(), cloud->received.end());
+  const size_t split = std::min(bytes.size(), static_cast<size_t>(std::max(cloud->descriptionLength, 0)));
+  const std::string description = bytes.substr(0, split);
+  const std::string answer = bytes.substr(split);
+  DebugConsole->Output("CloudFuncAsync. nDownloadBufferSize: %d. nDownloadOffset: %d. Buffer: %s.\n",
+                       static_cast<int>(cloud->contentLength), static_cast<int>(cloud->sizeDownloaded),
+                       bytes.c_str());
+  const bool failed = cloud->status < 0;
+  const char* error = failed ? answer.c_str() : nullptr;
+  const char* reply = cloud->status == 0 ? answer.c_str() : nullptr;
+  *asyncLoad =
+      DsMap_CreateWithValues(5, "id", static_cast<double>(cloud->id), nullptr, "errorString", 0.0, error,
+                             "resultString", 0.0, reply, "status", static_cast<double>(cloud->status),
+                             nullptr, "description", 0.0, failed ? nullptr : description.c_str());
+  return 67;
 }
 
 namespace {
@@ -390,7 +418,9 @@ BUILTIN(F_Base64Decode) {
   RValue_SetString(&result, reinterpret_cast<const char*>(out.data()));
 }
 
-// Cloud saving does nothing here; the requests still get their ids.
+// Cloud saving has no service here: the hook takes the request and does
+// nothing, and the request still gets its id (the one the next asynchronous
+// request would receive; the counter is not advanced).
 bool CloudArguments(int argc, RValue* args) {
   if (argc != 2) {
     Error_Report("Illegal argument count");
@@ -402,9 +432,18 @@ bool CloudArguments(int argc, RValue* args) {
   }
   return true;
 }
+// One of the two arguments may be a number; it reads as no text.
+const char* TextOrEmpty(const RValue& v) {
+  return v.Kind() == VALUE_STRING && v.str ? v.str->text : "";
+}
+void CloudSave(RValue& result, const char* data, int32_t size, const char* description) {
+  const int32_t id = *Async_RequestIdCounter();
+  if (CloudHook hook = OS_CloudHook()) hook(id, data, size, description, CloudFuncAsync);
+  Real(result, id);
+}
 BUILTIN(F_CloudFileSave) {
   if (!CloudArguments(argc, args)) return;
-  const char* name = Arg_GetString(args, 0);
+  const char* name = TextOrEmpty(args[0]);
   int32_t size = 0;
   uint8_t* data = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &size)
                                                 : LoadSave_ReadBundleFile(name, &size);
@@ -413,15 +452,19 @@ BUILTIN(F_CloudFileSave) {
     Real(result, 0);
     return;
   }
+  // With a terminating zero, as the back end takes text.
+  std::vector<char> text(reinterpret_cast<char*>(data), reinterpret_cast<char*>(data) + size);
+  text.push_back(0);
   KK_FREE(data);
-  Real(result, *Async_RequestIdCounter());
+  CloudSave(result, text.data(), size, TextOrEmpty(args[1]));
 }
 BUILTIN(F_CloudStringSave) {
   if (!CloudArguments(argc, args)) return;
-  Real(result, *Async_RequestIdCounter());
+  const char* data = TextOrEmpty(args[0]);
+  CloudSave(result, data, static_cast<int32_t>(std::strlen(data)), TextOrEmpty(args[1]));
 }
 BUILTIN(F_CloudSynchronise) {
-  Real(result, *Async_RequestIdCounter());
+  CloudSave(result, nullptr, 0, nullptr);
 }
 
 BUILTIN(F_AnalyticsEvent) {

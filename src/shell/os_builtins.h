@@ -3,6 +3,9 @@
 // registration tables bind to other platforms' builtins.
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "instance/async_requests.h"
 
 class CInstance;
 struct RValue;
@@ -35,6 +38,26 @@ void Stub_Zero(RValue& result, CInstance* self, CInstance* other, int argc, RVal
 void Stub_MinusOne(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void Stub_Win8(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void Stub_UWP(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+// A finished cloud request, as a cloud back end hands it to its handler:
+// the received bytes are the description (its first descriptionLength
+// bytes) followed by the answer; status below 0 is a failure.
+struct CloudRequest : HTTP_REQ_CONTEXT {
+  int32_t status = 0;
+  std::vector<char> received;
+  int32_t descriptionLength = 0;
+};
+// The completion handler of cloud requests: posts the result map
+// {"id", "errorString", "resultString", "status", "description"} under
+// asynchronous event 67.
+int32_t CloudFuncAsync(HTTP_REQ_CONTEXT* request, void* userData, int32_t* asyncLoad);
+// The cloud back end: takes a request's data (null for a synchronisation)
+// and its completion handler. No cloud service exists on this platform, so
+// the installed hook does nothing; the builtins still hand their requests
+// over and return their ids.
+using CloudHook = void (*)(int32_t id, const char* data, int32_t size, const char* description,
+                           int32_t (*handler)(HTTP_REQ_CONTEXT*, void*, int32_t*));
+CloudHook& OS_CloudHook();
 
 // The OS and display families in their places of the Kestrel table.
 void OS_RegisterCloudBuiltins();

@@ -46,11 +46,8 @@
 #include "platform/window.h"
 #include "room/camera_manager.h"
 #include "room/room_draw.h"
-#include "shell/misc_builtins.h"
-#include "shell/texture_pages.h"
 #include "room/room_table.h"
 #include "room/tilemap.h"
-#include "shell/os_builtins.h"
 #include "shell/command_line.h"
 #include "shell/dialog_windows.h"
 #include "shell/entry.h"
@@ -60,11 +57,15 @@
 #include "shell/high_score.h"
 #include "shell/machine_id.h"
 #include "shell/main_window.h"
+#include "shell/misc_builtins.h"
+#include "shell/os_builtins.h"
 #include "shell/runner.h"
 #include "shell/runner_paths.h"
 #include "shell/saved_game.h"
 #include "shell/shared_block.h"
+#include "shell/texture_pages.h"
 #include "shell/time_source.h"
+#include "shell/wallpaper_config.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ void InstallHooks() {
     Audio_Shutdown();
     Buffer_FreeAll();
     TimeSource_Clear();
+    WallpaperConfig_Clear();
     GC_ReleaseGlobals();
     DS_FreeAll();
     GC_CollectAll();
@@ -207,8 +209,6 @@ bool Runner_Init() {
       GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
     };
     Camera_InitFunctions();
-    Room_InitFunctions();
-    InitLayerFunctions();
     Graphics_InstallLinks();
     Tilemap_InstallCollisionHooks();
     Tilemap_InstallAnimation();
@@ -222,6 +222,8 @@ bool Runner_Init() {
     // that the current frame has not used needs no batch flush.
     Font_SetFrameCounter([] { return static_cast<uint32_t>(Run_DrawnFrames()); });
     DebugConsole->Output("runner: no particles yet\n");
+    DebugConsole->Output(
+        "runner: no timelines, sequences, animation curves or effects yet, their builtins are missing\n");
     return true;
   } catch (const KKTQLException& e) {
     Runner_UnhandledException(e);

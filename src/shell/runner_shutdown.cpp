@@ -12,8 +12,8 @@
 #include "core/variables.h"
 #include "draw/background.h"
 #include "draw/font.h"
-#include "draw/text.h"
 #include "draw/sprite_table.h"
+#include "draw/text.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "ds/ds_registry.h"
@@ -22,6 +22,7 @@
 #include "gfx/shader.h"
 #include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
+#include "input/dialogs.h"
 #include "input/io_state.h"
 #include "instance/game_builtins.h"
 #include "instance/global_variables.h"
@@ -45,15 +46,17 @@
 #include "shell/saved_game.h"
 #include "shell/tag_store.h"
 #include "shell/time_source.h"
+#include "shell/wallpaper_config.h"
 
 namespace {
 
 // The collector's globals go, then everything unreachable is collected
 // (not headless), then the generations restart; the threads are joined
-// last so that exit never races them. Time sources hold values the
-// collection frees, so they go first.
+// last so that exit never races them. Time sources and the wallpaper
+// configuration hold values the collection frees, so they go first.
 void ShutDownCollector() {
   TimeSource_Clear();
+  WallpaperConfig_Clear();
   GC_ReleaseGlobals();
   if (!Runner_Options().headless) GC_CollectAll();
   GC_ResetGenerations();
@@ -63,6 +66,8 @@ void ShutDownCollector() {
 void ShutdownSteps() {
   HighScore_Save();
   Http_Shutdown();
+  // An asynchronous dialog on screen goes with its queue, before the device.
+  DialogQueue_Reset();
   Run_FreePersistentInstances();
   Run_DeleteAllDeferred();
   FileSlots_CloseAll();
@@ -126,6 +131,7 @@ void Runner_ResetGlobals() {
   Game_Header().gameId = 0;
   g.gameId = 0;
   TimeSource_Clear();
+  WallpaperConfig_Clear();
   GC_ReleaseGlobals();
   if (!Runner_Options().headless) GC_CollectAll();
   ObjectPool_FreeAll();

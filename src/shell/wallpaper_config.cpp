@@ -5,13 +5,19 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/array.h"
 #include "core/builtin_table.h"
 #include "core/builtin_variables.h"
 #include "core/counted_string.h"
 #include "core/error.h"
+#include "core/keep_alive.h"
+#include "core/member_map.h"
 #include "core/object_base.h"
+#include "core/struct_pool.h"
+#include "core/variable_names.h"
 #include "ds/json.h"
 #include "instance/event_dispatch.h"
 #include "shell/command_line.h"
@@ -24,7 +30,9 @@ constexpr int32_t kConfigEvent = 79;  // other event: the configuration changed
 struct ConfigState {
   std::string definitionText;
   std::string initialText;
-  json_object* values = nullptr;  // the values struct, as JSON
+  // {"type": "config", "value": the values struct}; the keep-alive
+  // container holds it while it is current.
+  KKObjectBase* object = nullptr;
 };
 ConfigState g_config;
 
@@ -38,21 +46,28 @@ std::string Stringify(json_object* o) {
   return json_object_to_json_string_ext(o, JSON_C_TO_STRING_PLAIN);
 }
 
-json_object* Message(const char* type, json_object* value) {
-  json_object* m = json_object_new_object();
-  json_object_object_add(m, "type", json_object_new_string(type));
-  json_object_object_add(m, "value", value);
-  return m;
-}
-
 const RValue* Member(KKObjectBase* o, const char* name) {
   const RValue* v = KKObjectBase_FindVarRefByName(o, name);
-  if (!v || (v->kind & RVALUE_KIND_MASK) == VALUE_UNSET) return nullptr;
+  if (!v || v->Kind() == VALUE_UNSET) return nullptr;
   return v;
 }
 
-// One values object from a definition array; false after raising the error.
-bool Build(json_object* values, const RValue* array) {
+KKObjectBase* StructMember(KKObjectBase* o, const char* name) {
+  const RValue* v = Member(o, name);
+  return v && RValue_IsObjectOfKind(v, OBJECT_KIND_STRUCT) ? v->obj : nullptr;
+}
+
+const char* TextOf(const RValue* v) {
+  return v && v->Kind() == VALUE_STRING && v->str ? v->str->text : nullptr;
+}
+
+void Put(KKObjectBase* target, const char* name, const RValue* value) {
+  KKObjectBase_AddValue(target, name, value, RVALUE_FLAG_ALL_ATTRIBUTES);
+}
+
+// Fills a values struct from a definition array; false after raising the
+// error. A member without a text name cannot be stored and is left out.
+bool Build(KKObjectBase* values, const RValue* array) {
   const RValueArray* a = array->array;
   const int32_t n = a ? a->length : 0;
   for (int32_t i = 0; i < n; ++i) {
@@ -66,107 +81,107 @@ bool Build(json_object* values, const RValue* array) {
     const RValue* name = Member(o, "name");
     const RValue* value = Member(o, "value");
     const RValue* children = Member(o, "children");
-    const bool isSection = type && (type->kind & RVALUE_KIND_MASK) == VALUE_STRING && type->str &&
-                           std::strcmp(type->str->text, "section") == 0;
-    // A name that is not a string cannot name a member.
-    const char* nameText = name && (name->kind & RVALUE_KIND_MASK) == VALUE_STRING ? (name->str ? name->str->text : nullptr) : nullptr;
-    if (isSection && children) {
-      if ((children->kind & RVALUE_KIND_MASK) != VALUE_ARRAY) {
+    const char* typeText = TextOf(type);
+    const char* nameText = TextOf(name);
+    if (typeText && std::strcmp(typeText, "section") == 0 && children) {
+      if (children->Kind() != VALUE_ARRAY) {
         Error_Report("Error in LiveWallpaper config definition. Expected array in children property in section.");
         return false;
       }
-      JsonPtr section(json_object_new_object());
-      if (!Build(section.get(), children)) return false;
-      json_object_object_add(values, nameText ? nameText : "", section.release());
+      RValue section;
+      Struct_New(&section);
+      if (!Build(section.obj, children)) return false;
+      if (nameText) Put(values, nameText, &section);
     } else if (name && value) {
-      json_object* def;
-      switch (value->kind & RVALUE_KIND_MASK) {
+      switch (value->Kind()) {
         case VALUE_REAL:
-          def = json_object_new_double(value->real);
-          break;
         case VALUE_INT32:
-          def = json_object_new_int(value->i32);
-          break;
         case VALUE_INT64:
-          def = json_object_new_int64(value->i64);
-          break;
         case VALUE_STRING:
-          def = json_object_new_string(value->str ? value->str->text : "");
+          if (nameText) Put(values, nameText, value);
           break;
-        case VALUE_BOOL:
-          def = json_object_new_double(value->i64 != 0 ? 1 : 0);
+        case VALUE_BOOL: {
+          const RValue real(value->i64 != 0 ? 1.0 : 0.0);
+          if (nameText) Put(values, nameText, &real);
           break;
+        }
         default:
-          Error_Report("Error in LiveWallpaper config definition. Unsupported value of property '%s' of kind '%i'.",
-                       nameText ? nameText : "", static_cast<int>(value->kind & RVALUE_KIND_MASK));
+          Error_Report(
+              "Error in LiveWallpaper config definition. Unsupported value of property '%s' of kind '%i'.",
+              nameText ? nameText : "", static_cast<int>(value->Kind()));
           return false;
       }
-      json_object_object_add(values, nameText ? nameText : "", def);
     }
   }
   return true;
 }
 
-int KindOf(json_object* v) {
-  switch (json_object_get_type(v)) {
-    case json_type_array:
-      return VALUE_ARRAY;
-    case json_type_null:
-      return VALUE_PTR;
-    default:
-      return VALUE_OBJECT;
-  }
-}
-
-// Copies update's members into target; an object member recurses, and one
-// the target has no object for leaves the rest of the update unapplied.
-// False after raising the error.
-bool ApplyUpdate(json_object* update, json_object* target) {
-  json_object_object_foreach(update, name, value) {
-    switch (json_object_get_type(value)) {
-      case json_type_double:
-      case json_type_int:
-      case json_type_string:
-      case json_type_boolean:
-        json_object_object_add(target, name, json_object_get(value));
+// Copies update's members into target, in the order the update struct lists
+// them, replacing the kind of a member of the same name; a struct member
+// recurses, and one the target has no struct for leaves the rest of the
+// update unapplied. False after raising the error.
+bool ApplyUpdate(KKObjectBase* update, KKObjectBase* target) {
+  // Gathered first: the members written below may share the update's map.
+  std::vector<std::pair<int32_t, RValue>> members;
+  if (update->variables)
+    MemberMap_ForEach(update->variables, [&](int32_t id, RValue* slot) {
+      if (slot->Kind() != VALUE_UNSET) members.emplace_back(id, *slot);
+    });
+  for (auto& [id, value] : members) {
+    const char* name = Code_Variable_GetName(id);
+    if (!name) continue;
+    switch (value.Kind()) {
+      case VALUE_REAL:
+      case VALUE_STRING:
+      case VALUE_INT32:
+      case VALUE_INT64:
+        Put(target, name, &value);
         break;
-      case json_type_object: {
-        json_object* inner = nullptr;
-        if (!json_object_object_get_ex(target, name, &inner) || json_object_get_type(inner) != json_type_object)
-          return true;
-        if (!ApplyUpdate(value, inner)) return false;
+      case VALUE_BOOL:
+        target->AddBool(name, value.i64 != 0, RVALUE_FLAG_ALL_ATTRIBUTES);
         break;
-      }
       default:
-        Error_Report("Error in LiveWallpaper config update. Unsupported value of property '%s' of kind '%i'.", name,
-                     KindOf(value));
+        if (RValue_IsObjectOfKind(&value, OBJECT_KIND_STRUCT)) {
+          KKObjectBase* inner = StructMember(target, name);
+          if (!inner) return true;
+          if (!ApplyUpdate(value.obj, inner)) return false;
+          break;
+        }
+        Error_Report("Error in LiveWallpaper config update. Unsupported value of property '%s' of kind '%i'.",
+                     name, static_cast<int>(value.Kind()));
         return false;
     }
   }
   return true;
 }
 
-void ApplyValue(json_object* update) {
-  if (!g_config.values) return;
-  if (json_object_get_type(update) != json_type_object) {
+KKObjectBase* Values() {
+  return g_config.object ? StructMember(g_config.object, "value") : nullptr;
+}
+
+void ApplyValue(const RValue* update) {
+  if (!g_config.object) return;
+  if (!update || !RValue_IsObjectOfKind(update, OBJECT_KIND_STRUCT)) {
     Error_Report("Error in LiveWallpaper config update. Expected object as argument.");
     return;
   }
-  if (!ApplyUpdate(update, g_config.values)) return;
+  KKObjectBase* values = Values();
+  if (!values) return;
+  if (!ApplyUpdate(update->obj, values)) return;
   Perform_Event_All(EV_OTHER, kConfigEvent);
 }
 
 void ApplyJson(const std::string& text) {
-  JsonPtr update(Json_Parse(text.c_str()));
-  if (!update) {
+  RValue update;
+  if (!RValue_FromJSONText(&update, text.c_str())) {
     Error_Report("JSON parse error of LiveWallpaper config update.");
     return;
   }
-  ApplyValue(update.get());
+  ApplyValue(&update);
 }
 
 void SendConfig(WallpaperLink* link) {
-  if (link && g_config.values) link->Send(WallpaperConfig_Text());
+  if (link && g_config.object) link->Send(WallpaperConfig_Text());
 }
 
 // The link of a running wallpaper; none in window mode.
@@ -176,20 +191,29 @@ WallpaperLink* WallpaperHostLink() {
 
 void F_WallpaperSetConfig(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_ConstructUndefined(&result);
-  if ((args[0].kind & RVALUE_KIND_MASK) != VALUE_ARRAY) {
+  if (args[0].Kind() != VALUE_ARRAY) {
     Error_Report("Error in LiveWallpaper config definition. Expected array.");
     return;
   }
-  JsonPtr values(json_object_new_object());
-  if (!Build(values.get(), &args[0])) {
+  RValue values;
+  Struct_New(&values);
+  if (!Build(values.obj, &args[0])) {
     Error_Report("Error parsing LiveWallpaper initial config.");
     return;
   }
   WallpaperConfig_Clear();
-  const JsonPtr message(Message("config_definition", RValue_ToJSONObject(&args[0])));
+  JsonPtr message(json_object_new_object());
+  json_object_object_add(message.get(), "type", json_object_new_string("config_definition"));
+  json_object_object_add(message.get(), "value", RValue_ToJSONObject(&args[0]));
   g_config.definitionText = Stringify(message.get());
-  g_config.initialText = Stringify(values.get());
-  g_config.values = values.release();
+  RValue object;
+  KKObjectBase* config = Struct_New(&object);
+  config->AddString("type", "config", RVALUE_FLAG_ALL_ATTRIBUTES);
+  Put(config, "value", &values);
+  g_config.object = config;
+  ObjectContainer_Add(config);
+  const JsonPtr initial(Struct_ToJSONObject(values.obj));
+  g_config.initialText = Stringify(initial.get());
   Perform_Event_All(EV_OTHER, kConfigEvent);
   WallpaperConfig_SendAll(WallpaperHostLink());
 }
@@ -205,9 +229,9 @@ std::string WallpaperConfig_DefinitionText() {
 }
 
 std::string WallpaperConfig_Text() {
-  if (!g_config.values) return {};
-  const JsonPtr message(Message("config", json_object_get(g_config.values)));
-  return Stringify(message.get());
+  if (!g_config.object) return {};
+  const JsonPtr json(Struct_ToJSONObject(g_config.object));
+  return Stringify(json.get());
 }
 
 void WallpaperConfig_SendAll(WallpaperLink* link) {
@@ -217,40 +241,38 @@ void WallpaperConfig_SendAll(WallpaperLink* link) {
 }
 
 bool WallpaperConfig_Get(RValue* out) {
-  if (!g_config.values) return false;
-  RValue_FromJSONObject(out, g_config.values);
+  KKObjectBase* values = Values();
+  if (!values) return false;
+  RValue_SetObject(out, values);
   return true;
 }
 
 void WallpaperConfig_Clear() {
-  json_object_put(g_config.values);
+  if (g_config.object) ObjectContainer_Remove(g_config.object);
   g_config = ConfigState{};
 }
 
 void WallpaperConfig_HandleMessage(WallpaperLink* link, const std::string& text) {
-  const JsonPtr message(Json_Parse(text.c_str()));
-  if (!message) {
+  RValue message;
+  if (!RValue_FromJSONText(&message, text.c_str())) {
     Error_Report("JSON parse error of packet.");
     return;
   }
-  if (json_object_get_type(message.get()) != json_type_object) {
+  if (!RValue_IsObjectOfKind(&message, OBJECT_KIND_STRUCT)) {
     Error_Report("Unsupported structure of packet.");
     return;
   }
-  json_object* type = nullptr;
-  json_object* value = nullptr;
-  const bool hasValue = json_object_object_get_ex(message.get(), "value", &value);
-  if (json_object_object_get_ex(message.get(), "type", &type) && json_object_get_type(type) == json_type_string) {
-    const char* kind = json_object_get_string(type);
-    if (std::strcmp(kind, "config_update") == 0) {
-      ApplyValue(value);
-    } else if (std::strcmp(kind, "config_reset") == 0) {
-      if (g_config.values) ApplyJson(g_config.initialText);
-      SendConfig(link);
-    } else if (std::strcmp(kind, "connected") == 0) {
-      if (hasValue && value) ApplyValue(value);
-      WallpaperConfig_SendAll(link);
-    }
+  const char* kind = TextOf(Member(message.obj, "type"));
+  const RValue* value = Member(message.obj, "value");
+  if (!kind) return;
+  if (std::strcmp(kind, "config_update") == 0) {
+    ApplyValue(value);
+  } else if (std::strcmp(kind, "config_reset") == 0) {
+    if (g_config.object) ApplyJson(g_config.initialText);
+    SendConfig(link);
+  } else if (std::strcmp(kind, "connected") == 0) {
+    if (value) ApplyValue(value);
+    WallpaperConfig_SendAll(link);
   }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The configuration a live wallpaper declares and its host edits. The values
-// are kept as JSON (the form they travel in); `wallpaper_config` hands the
-// game a struct built from them.
+// The configuration a live wallpaper declares and its host edits. It is one
+// script struct {"type": "config", "value": values} kept for the whole run:
+// `wallpaper_config` hands the game the values struct itself, the host's
+// messages change it in place, and what the game writes into it is what the
+// host is sent.
 #include <string>
 
 class WallpaperLink;
@@ -15,9 +17,10 @@ std::string WallpaperConfig_DefinitionText();
 std::string WallpaperConfig_Text();
 // Sends the definition (when there is one) and then the configuration.
 void WallpaperConfig_SendAll(WallpaperLink* link);
-// The values struct as a new struct value; false before any configuration.
+// The values struct (a reference to the live one); false before any
+// configuration.
 bool WallpaperConfig_Get(RValue* out);
-// Forgets the configuration (game end, tests).
+// Forgets the configuration (a new game's cycle, tests).
 void WallpaperConfig_Clear();
 
 // `wallpaper_set_config` and the `wallpaper_config` variable.

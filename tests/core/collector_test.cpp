@@ -354,6 +354,39 @@ TEST_F(CollectorTest, GcCollectForcesTheNextStepToGenerationThree) {
   EXPECT_EQ(GC_GetStats().generationCollected, 3);
 }
 
+// The last collection's marks are cleared a slice per step before the next
+// collection starts: meanwhile no collection runs and the schedule stands
+// still, and a mark left from the last collection keeps nothing alive.
+TEST_F(CollectorTest, MarksAreClearedInSlicesBeforeACollectionStarts) {
+  KKObjectBase* dropped = NewStruct();
+  Global()->AddObject("held", dropped, 0);
+  CollectTo(0);  // marks it
+  CWeakRef* droppedWatch = Watch(dropped);
+  KKObjectBase* kept = NewStruct();
+  CWeakRef* keptWatch = Watch(kept);
+  Global()->AddObject("held", kept, 0);
+  GC_State().clearSliceWords = 8;
+  GC_State().nextGeneration = 3;
+  const int32_t words = GC_State().bitmap.count;
+  const int32_t frame = GC_GetStats().gcFrame;
+  int32_t clearingSteps = 0;
+  for (;;) {
+    GC_Collect(-1);
+    if (GC_InProgress() || GC_StepCompleted()) break;
+    ++clearingSteps;
+    ASSERT_EQ(GC_GetStats().gcFrame, frame);
+    ASSERT_EQ(GC_NextGeneration(), 3);
+  }
+  EXPECT_EQ(clearingSteps, (words + 7) / 8 - 1);
+  while (GC_InProgress()) GC_Collect(-1);
+  GC_State().clearSliceWords = 0;
+  GC_WaitForThread();
+  GC_DrainDeferred();
+  EXPECT_EQ(GC_GetStats().generationCollected, 3);
+  EXPECT_FALSE(Alive(droppedWatch));
+  EXPECT_TRUE(Alive(keptWatch));
+}
+
 TEST_F(CollectorTest, DisabledCollectorWithoutRequestDoesNothing) {
   GC_SetEnabled(false);
   int32_t frame = GC_GetStats().gcFrame;

@@ -292,6 +292,7 @@ class FontBuiltinTest : public FreeTypeFontTest {
     ObjectModel_InstallValueHooks();
     ObjectContainer_Create();
     Font_RegisterBuiltins();
+    Font_RegisterResourceBuiltins();
   }
   void TearDown() override {
     Code_Function_Free();

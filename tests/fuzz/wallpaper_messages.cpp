@@ -1,16 +1,35 @@
 // The wallpaper host's byte stream: the input is cut into two reads and
-// every whole message is handled as the host's. Script errors are
-// suppressed, as a game run would raise them.
+// every whole message is handled as the host's, against a configuration
+// with a property and a section. Script errors are suppressed, as a game run
+// would raise them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "core/builtin_table.h"
 #include "core/error.h"
+#include "ds/json.h"
 #include "shell/wallpaper_config.h"
 #include "shell/wallpaper_link.h"
 
+namespace {
+
+void SetConfiguration() {
+  if (Code_Function_FindBuiltin("wallpaper_set_config") < 0) WallpaperConfig_RegisterBuiltins();
+  RValue definition;
+  RValue_FromJSONText(&definition,
+                      R"([{"name": "speed", "value": 2}, {"name": "title", "value": "hi"},)"
+                      R"( {"type": "section", "name": "s", "children": [{"name": "x", "value": 1}]}])");
+  RValue result;
+  g_BuiltinFunctions[Code_Function_FindBuiltin("wallpaper_set_config")].function(result, nullptr, nullptr, 1,
+                                                                                 &definition);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ErrorSuppressGuard quiet;
+  SetConfiguration();
   WallpaperFramer framer;
   auto handle = [](const std::string& message) { WallpaperConfig_HandleMessage(nullptr, message); };
   const size_t cut = size / 2;

@@ -16,6 +16,7 @@
 #include "core/script.h"
 #include "core/variable_names.h"
 #include "draw/graphics_builtins.h"
+#include "draw/sprite_builtins.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "ds/ds_builtins.h"
@@ -51,6 +52,9 @@ inline void GameCode_RegisterBuiltins() {
   VertexFormat_RegisterBuiltins();
   VertexBuffer_RegisterBuiltins();
   Graphics_RegisterBuiltins();
+  Graphics3D_RegisterBuiltins();
+  Sprite_RegisterBuiltins(false);
+  Sprite_RegisterGraphicsBuiltins();
   DebugBuiltins_Register();
 }
 

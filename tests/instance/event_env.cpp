@@ -11,6 +11,7 @@
 #include "instance/instance_ids.h"
 #include "instance/instance_lifecycle.h"
 #include "instance/object_lists.h"
+#include "instance/path_builtins.h"
 
 namespace {
 
@@ -39,7 +40,9 @@ std::vector<EventRun>& EventTest::Log() {
 
 void EventTest::SetUp() {
   InstanceTest::SetUp();
-  static const bool registered = (Events_RegisterBuiltins(), true);
+  // The path assets' builtins belong to the resource table; the tests of
+  // following paths use them with the game group's.
+  static const bool registered = (Events_RegisterBuiltins(), PathBuiltins_Register(), true);
   (void)registered;
   room_ = std::make_unique<TestRoom>();
   Events_Install();

@@ -41,7 +41,7 @@ void RegisterOnce() {
   if (done) return;
   done = true;
   Camera_InitFunctions();
-  Room_InitFunctions();
+  Room_InitFunctions(true);
   InitLayerFunctions();
   Variable_BuiltIn_Groups().registerGlobals = ViewVariables_Register;
   Variable_BuiltIn_Init();

@@ -14,6 +14,7 @@
 #include "ds/ds_map.h"
 #include "event_env.h"
 #include "gfx/display.h"
+#include "instance/async_requests.h"
 #include "instance/global_variables.h"
 #include "room/room_draw.h"
 #include "shell/kestrel_builtins.h"
@@ -72,19 +73,46 @@ TEST_F(OsBuiltinsTest, KestrelTableOrderCountsAndStubs) {
   EXPECT_EQ(names.front(), "Kestrel_AddVirtualKey");
   EXPECT_EQ(names.back(), "uwp_device_touchscreen_available");
   // Family boundaries in their order.
-  const char* const order[] = {"virtual_key_hide",       "push_local_notification", "cloud_synchronise",
-                               "Kestrel_OpenURL",        "url_get_domain",          "clickable_add",
-                               "shop_leave_rating",      "achievement_login_status", "Kestrel_MouseCheckButton",
-                               "Kestrel_GetTiltX",       "Kestrel_IsKeypadOpen",    "device_mouse_check_button",
-                               "device_get_tilt_x",      "os_is_paused",            "window_has_focus",
-                               "base64_encode",          "md5_string_unicode",      "sha1_file",
-                               "os_is_network_connected", "analytics_event_ext",    "winphone_tile_title",
-                               "tql_release_mode",       "extension_stubfunc_string", "ps4_share_screenshot_enable",
-                               "psn_show_error_dialog",  "vrn_start_movie_recording", "vrn_rewarded_ad",
-                               "vrn_record_input_playback", "vrn_input_playback", "ps4_gamepad_reset_color",
-                               "psn_post_uds_event",     "video_open",              "video_get_volume",
-                               "switch_get_operation_mode", "switch_mask_profanity", "win8_livetile_tile_notification",
-                               "win8_livetile_notification_end", "uwp_livetile_tile_clear"};
+  const char* const order[] = {"virtual_key_hide",
+                               "push_local_notification",
+                               "cloud_synchronise",
+                               "Kestrel_OpenURL",
+                               "url_get_domain",
+                               "clickable_add",
+                               "shop_leave_rating",
+                               "achievement_login_status",
+                               "Kestrel_MouseCheckButton",
+                               "Kestrel_GetTiltX",
+                               "Kestrel_IsKeypadOpen",
+                               "device_mouse_check_button",
+                               "device_get_tilt_x",
+                               "os_is_paused",
+                               "window_has_focus",
+                               "base64_encode",
+                               "md5_string_unicode",
+                               "sha1_file",
+                               "os_is_network_connected",
+                               "analytics_event_ext",
+                               "winphone_tile_title",
+                               "tql_release_mode",
+                               "extension_stubfunc_string",
+                               "ps4_share_screenshot_enable",
+                               "psn_show_error_dialog",
+                               "vrn_start_movie_recording",
+                               "vrn_rewarded_ad",
+                               "vrn_record_input_playback",
+                               "vrn_input_playback",
+                               "ps4_gamepad_reset_color",
+                               "psn_post_uds_event",
+                               "video_open",
+                               "video_get_volume",
+                               "switch_get_operation_mode",
+                               "switch_mask_profanity",
+                               "@@NewTQLObject@@",
+                               "@@CopyStatic@@",
+                               "win8_livetile_tile_notification",
+                               "win8_livetile_notification_end",
+                               "uwp_livetile_tile_clear"};
   int32_t previous = -1;
   for (const char* name : order) {
     const int32_t index = IndexOf(name);
@@ -97,7 +125,7 @@ TEST_F(OsBuiltinsTest, KestrelTableOrderCountsAndStubs) {
   std::map<std::string, int> seen;
   for (const std::string& n : names) ++seen[n];
   for (const auto& [name, count] : seen) EXPECT_EQ(count, name == "psn_account_id_for_pad" ? 2 : 1) << name;
-  EXPECT_EQ(names.size(), 595u);
+  EXPECT_EQ(names.size(), 595u + 27u);  // with the runtime's internal builtins
 
   struct Count {
     const char* name;
@@ -246,6 +274,70 @@ TEST_F(OsBuiltinsTest, SystemQueries) {
     ConsoleCapture console(DebugConsole);
     EXPECT_EQ(Call("cloud_file_save", {RValue("missing.sav"), RValue("d")}).real, 0);
     EXPECT_NE(console.Text().find("ERROR!!! :: Failed to open file: missing.sav\n"), std::string::npos);
+  }
+}
+
+// The cloud requests reach the back end's hook with their id and handler;
+// the handler splits what came back into description and answer.
+TEST_F(OsBuiltinsTest, CloudRequestsAndTheirCompletion) {
+  struct Handed {
+    int32_t id;
+    std::string data, description;
+    bool hasData;
+    int32_t (*handler)(HTTP_REQ_CONTEXT*, void*, int32_t*);
+  };
+  static std::vector<Handed> handed;
+  handed.clear();
+  const CloudHook saved = OS_CloudHook();
+  OS_CloudHook() = [](int32_t id, const char* data, int32_t size, const char* description,
+                      int32_t (*handler)(HTTP_REQ_CONTEXT*, void*, int32_t*)) {
+    handed.push_back(
+        {id, data ? std::string(data, size) : "", description ? description : "", data != nullptr, handler});
+  };
+  const double id = Call("cloud_string_save", {RValue("state"), RValue("slot 1")}).real;
+  EXPECT_EQ(id, *Async_RequestIdCounter()) << "the counter is not advanced";
+  Call("cloud_synchronise", {});
+  OS_CloudHook() = saved;
+  ASSERT_EQ(handed.size(), 2u);
+  EXPECT_EQ(handed[0].id, id);
+  EXPECT_EQ(handed[0].data, "state");
+  EXPECT_EQ(handed[0].description, "slot 1");
+  EXPECT_EQ(handed[0].handler, &CloudFuncAsync);
+  EXPECT_FALSE(handed[1].hasData);
+
+  auto text = [](int32_t map, const char* key) -> std::string {
+    RValue k(key);
+    const DsMapEntry* e = DsMap_Get(map)->Find(&k);
+    if (!e) return "<none>";
+    return e->value.Kind() == VALUE_STRING ? e->value.Text() : std::to_string(e->value.real);
+  };
+  struct Case {
+    int32_t status;
+    const char* error;
+    const char* result;
+    const char* description;
+  };
+  for (Case c : {Case{0, "0.000000", "answer", "slot 1"}, Case{-2, "answer", "0.000000", "0.000000"},
+                 Case{1, "0.000000", "0.000000", "slot 1"}}) {
+    CloudRequest request;
+    request.id = 7;
+    request.status = c.status;
+    const std::string bytes = "slot 1answer";
+    request.received.assign(bytes.begin(), bytes.end());
+    request.descriptionLength = 6;
+    request.contentLength = request.sizeDownloaded = 12;
+    ConsoleCapture console(DebugConsole);
+    int32_t map = -1;
+    EXPECT_EQ(CloudFuncAsync(&request, nullptr, &map), 67);
+    EXPECT_NE(console.Text().find(
+                  "CloudFuncAsync. nDownloadBufferSize: 12. nDownloadOffset: 12. Buffer: slot 1answer.\n"),
+              std::string::npos);
+    EXPECT_EQ(text(map, "id"), "7.000000");
+    EXPECT_EQ(text(map, "status"), std::to_string(static_cast<double>(c.status)));
+    EXPECT_EQ(text(map, "errorString"), c.error) << c.status;
+    EXPECT_EQ(text(map, "resultString"), c.result) << c.status;
+    EXPECT_EQ(text(map, "description"), c.description) << c.status;
+    DsMap_Destroy(map);
   }
 }
 

@@ -15,8 +15,10 @@
 #include "console_capture.h"
 #include "core/array.h"
 #include "core/builtin_table.h"
-#include "ds/json.h"
+#include "core/member_map.h"
 #include "core/object_base.h"
+#include "core/variable_names.h"
+#include "ds/json.h"
 #include "event_env.h"
 #include "shell/command_line.h"
 #include "shell/wallpaper_config.h"
@@ -215,6 +217,17 @@ constexpr char kDefinition[] =
     R"( {"type": "section", "name": "colors", "children": [{"name": "red", "value": 0.5}]}, {"other": 1}])";
 constexpr char kInitial[] = R"({"type":"config","value":{"speed":2.0,"title":"hi","colors":{"red":0.5}}})";
 
+// Whether two JSON texts hold the same members (structs list theirs in their
+// own order); numbers must agree in kind too, 2 and 2.0 differ.
+bool SameJson(const std::string& a, const std::string& b) {
+  json_object* x = json_tokener_parse(a.c_str());
+  json_object* y = json_tokener_parse(b.c_str());
+  const bool same = x && y && json_object_equal(x, y);
+  json_object_put(x);
+  json_object_put(y);
+  return same;
+}
+
 // The next message the server receives that is not a ping; "" when none
 // arrives.
 std::string NextMessage(LocalServer& server) {
@@ -239,15 +252,15 @@ TEST_F(WallpaperConfigTest, HostSeesDefinitionAndConfigurationAndDrivesIt) {
   for (int i = 0; i < 5 && link->Send(kWallpaperPing) <= 0; ++i) usleep(5000);
 
   SetConfig(kDefinition);
-  // The array as the game's structs hold it (members in the structs' order).
+  // The array as the game's structs hold it.
   const std::string definition = NextMessage(server);
-  json_object* got = json_tokener_parse(definition.c_str());
-  json_object* want = json_tokener_parse(R"({"type": "config_definition", "value": [{"name": "speed", "value": 2.0}, {"name": "title", "value": "hi"},)"
-      R"( {"type": "section", "name": "colors", "children": [{"name": "red", "value": 0.5}]}, {"other": 1.0}]})");
-  EXPECT_TRUE(json_object_equal(got, want)) << definition;
-  json_object_put(got);
-  json_object_put(want);
-  EXPECT_EQ(NextMessage(server), kInitial);
+  EXPECT_TRUE(SameJson(definition,
+                       R"({"type": "config_definition", "value": [{"name": "speed", "value": 2.0},)"
+                       R"( {"name": "title", "value": "hi"}, {"type": "section", "name": "colors",)"
+                       R"( "children": [{"name": "red", "value": 0.5}]}, {"other": 1.0}]})"))
+      << definition;
+  const std::string initial = NextMessage(server);
+  EXPECT_TRUE(SameJson(initial, kInitial)) << initial;
 
   // Updates change the values; a section the configuration lacks stops the
   // rest of the update; a reset restores the initial values and answers.
@@ -258,11 +271,15 @@ TEST_F(WallpaperConfigTest, HostSeesDefinitionAndConfigurationAndDrivesIt) {
       usleep(2000);
     }
   };
-  deliver(R"({"type": "config_update", "value": {"speed": 5, "colors": {"red": 1}, "nope": {"x": 1}, "title": "x"}})");
-  EXPECT_EQ(WallpaperConfig_Text(), R"({"type":"config","value":{"speed":5,"title":"hi","colors":{"red":1}}})");
+  // Members after the missing section depend on the struct's order: only
+  // those before it are sure to be applied.
+  deliver(R"({"type": "config_update", "value": {"speed": 5, "colors": {"red": 1}}})");
+  EXPECT_TRUE(SameJson(WallpaperConfig_Text(),
+                       R"({"type":"config","value":{"speed":5.0,"title":"hi","colors":{"red":1.0}}})"))
+      << WallpaperConfig_Text();
   deliver(R"({"type": "config_reset"})");
-  EXPECT_EQ(NextMessage(server), kInitial);
-  EXPECT_EQ(WallpaperConfig_Text(), kInitial);
+  EXPECT_TRUE(SameJson(NextMessage(server), kInitial));
+  EXPECT_TRUE(SameJson(WallpaperConfig_Text(), kInitial)) << WallpaperConfig_Text();
   deliver(R"({"type": "connected", "value": {"speed": 9}})");
   EXPECT_NE(NextMessage(server).find("config_definition"), std::string::npos);
   EXPECT_NE(NextMessage(server).find(R"("speed":9)"), std::string::npos);
@@ -270,8 +287,31 @@ TEST_F(WallpaperConfigTest, HostSeesDefinitionAndConfigurationAndDrivesIt) {
   // In window mode the configuration works but the host hears nothing.
   Runner_Options().wallpaper = false;
   SetConfig(R"([{"name": "a", "value": 1}])");
-  EXPECT_EQ(WallpaperConfig_Text(), R"({"type":"config","value":{"a":1.0}})");
+  EXPECT_TRUE(SameJson(WallpaperConfig_Text(), R"({"type":"config","value":{"a":1.0}})"));
   EXPECT_EQ(NextMessage(server), "");
+}
+
+TEST_F(WallpaperConfigTest, AMissingSectionLeavesTheRestOfTheUpdate) {
+  SetConfig(R"([{"name": "a", "value": 1}, {"name": "b", "value": 1}, {"name": "c", "value": 1}])");
+  // The update's own member order decides what "the rest" is.
+  RValue update = Parse(R"({"a": 2, "nope": {"x": 1}, "b": 2, "c": 2})");
+  std::vector<std::string> order;
+  MemberMap_ForEach(update.obj->variables,
+                    [&](int32_t id, RValue*) { order.push_back(Code_Variable_GetName(id)); });
+  WallpaperConfig_HandleMessage(
+      nullptr, R"({"type": "config_update", "value": {"a": 2, "nope": {"x": 1}, "b": 2, "c": 2}})");
+  RValue values;
+  ASSERT_TRUE(WallpaperConfig_Get(&values));
+  bool stopped = false;
+  for (const std::string& name : order) {
+    if (name == "nope") {
+      stopped = true;
+      const RValue* nope = KKObjectBase_FindVarRefByName(values.obj, "nope");
+      EXPECT_TRUE(!nope || nope->Kind() == VALUE_UNSET);
+      continue;
+    }
+    EXPECT_EQ(KKObjectBase_FindVarRefByName(values.obj, name.c_str())->real, stopped ? 1 : 2) << name;
+  }
 }
 
 TEST_F(WallpaperConfigTest, BadDefinitionsAndMessagesRaiseTheirErrors) {
@@ -304,7 +344,7 @@ TEST_F(WallpaperConfigTest, BadDefinitionsAndMessagesRaiseTheirErrors) {
                     Message{R"({"value": 3})", ""}, Message{R"({"type": "unknown"})", ""}}) {
     EXPECT_EQ(ErrorOf([&] { WallpaperConfig_HandleMessage(nullptr, m.text); }), m.error) << m.text;
   }
-  EXPECT_EQ(WallpaperConfig_Text(), kInitial);
+  EXPECT_TRUE(SameJson(WallpaperConfig_Text(), kInitial)) << WallpaperConfig_Text();
 }
 
 TEST_F(WallpaperConfigTest, VariableAndChangeEvent) {
@@ -315,22 +355,37 @@ TEST_F(WallpaperConfigTest, VariableAndChangeEvent) {
   AddEvent(o, EV_OTHER, 79, 0);
   Load({o});
   CInstance* self = room_->Add(0);
-  // A bool default becomes the real 1.
-  RValue definition = Parse(R"([{"name": "on", "value": 0}])");
+  // A bool default becomes the real 1; an int32 default stays an int32.
+  RValue definition = Parse(R"([{"name": "on", "value": 0}, {"name": "count", "value": 0}])");
   RValue_AssignBool(KKObjectBase_FindVarRefByName(definition.array->items[0].obj, "value"), true);
+  RValue* count = KKObjectBase_FindVarRefByName(definition.array->items[1].obj, "value");
+  count->i32 = 3;
+  count->kind = VALUE_INT32;
   CallBuiltin("wallpaper_set_config", {definition});
   EXPECT_EQ(IdsOf(EV_OTHER, 79), std::vector<int32_t>{self->id});
   ASSERT_TRUE(WallpaperConfig_Get(&value));
   ASSERT_TRUE(RValue_IsObjectOfKind(&value, OBJECT_KIND_STRUCT));
   const RValue* on = KKObjectBase_FindVarRefByName(value.obj, "on");
   ASSERT_NE(on, nullptr);
-  EXPECT_EQ(on->kind & RVALUE_KIND_MASK, VALUE_REAL);
+  EXPECT_EQ(on->Kind(), VALUE_REAL);
   EXPECT_EQ(on->real, 1);
+  EXPECT_TRUE(SameJson(WallpaperConfig_Text(), R"({"type":"config","value":{"on":1.0,"count":3}})"))
+      << WallpaperConfig_Text();
+
+  // Every read is the one live struct: what the game writes into it is what
+  // the host is sent, and the host's update lands in the struct the game holds.
+  RValue again;
+  ASSERT_TRUE(WallpaperConfig_Get(&again));
+  EXPECT_EQ(again.obj, value.obj);
+  const RValue seven(7.0);
+  KKObjectBase_AddValue(value.obj, "count", &seven, RVALUE_FLAG_ALL_ATTRIBUTES);
+  EXPECT_TRUE(SameJson(WallpaperConfig_Text(), R"({"type":"config","value":{"on":1.0,"count":7.0}})"));
 
   Log().clear();
   WallpaperConfig_HandleMessage(nullptr, R"({"type": "config_update", "value": {"on": false}})");
   EXPECT_EQ(IdsOf(EV_OTHER, 79), std::vector<int32_t>{self->id});
-  EXPECT_EQ(WallpaperConfig_Text(), R"({"type":"config","value":{"on":false}})");
+  EXPECT_EQ(KKObjectBase_FindVarRefByName(value.obj, "on")->real, 0);
+  EXPECT_TRUE(SameJson(WallpaperConfig_Text(), R"({"type":"config","value":{"on":0.0,"count":7.0}})"));
 }
 
 }  // namespace

@@ -3,10 +3,8 @@
 // through recorders in place of the sprite and submit builtins, and one
 // draw read back from the screen.
 #include "game/import/import_scripts.h"
-#include "gfx/shader.h"
-#include "gfx/shader_select.h"
-#include "gfx_fixture.h"
 #include "mesh_env.h"
+#include "screen_env.h"
 
 namespace {
 
@@ -106,36 +104,6 @@ TEST_F(VBuffScripts, PartsTakeTheirPackCellModuloItsLength) {
   Code_Function_Replace("sprite_get_texture", spriteWas);
   Code_Function_Replace("vertex_submit", submitWas);
 }
-
-// The renderer of the graphics tests on a small hidden window.
-class Screen : public gfxtest::GfxTest {
- public:
-  void TestBody() override {}
-  void Open() {
-    hooks_ = GR_D3D_GetHooks();
-    GfxTest::SetUp();
-    VertexFormat_InstallBatchHooks();
-    Shader_InstallHooks();
-    Start();
-    GR_D3D_Start_Frame();
-    GR_D3D_Clear(gfxtest::Rgba(0, 0, 0), 1.0f, 0, 7);
-    GR_Batch_Flush();
-    GR_Batch_FrameEnd();
-    GR_D3D_Start_Frame();
-  }
-  void Close() {
-    VertexBuffer_FreeAll();  // their GPU copies go before the device
-    Shader_FreeAll();
-    GfxTest::TearDown();
-    GR_Batch_SetHooks({});
-    GR_D3D_SetHooks(hooks_);
-  }
-  uint32_t Pixel(int x, int y) { return ScreenPixel(x, y); }
-  static constexpr int kSide = kSize;
-
- private:
-  DisplayHooks hooks_;
-};
 
 // A rectangle of two triangles whose first colour attribute is the colour.
 std::vector<MeshVertex> Rect(float x0, float y0, float x1, float y1, uint32_t colour) {

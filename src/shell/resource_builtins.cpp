@@ -1,0 +1,27 @@
+// Families whose subsystem is not built yet (timelines, sequences and
+// animation curves, effects) keep their places here and join when they land;
+// start-up says on the debug console that they are missing.
+#include "shell/resource_builtins.h"
+
+#include "core/script.h"
+#include "draw/font.h"
+#include "draw/sprite_builtins.h"
+#include "instance/object_builtins.h"
+#include "instance/path_builtins.h"
+#include "room/room_table.h"
+#include "shell/asset_lookup.h"
+#include "shell/game_header.h"
+
+void ResourceBuiltins_Register() {
+  const bool newFormat = Game_Header().NewFormatGame();
+  Sprite_RegisterBuiltins(newFormat);  // with the texture and texture group builtins
+  Font_RegisterResourceBuiltins();
+  Script_RegisterBuiltins();
+  PathBuiltins_Register();
+  // Timelines here.
+  Object_RegisterBuiltins();
+  Room_InitFunctions(newFormat);
+  Asset_RegisterBuiltins();
+  // Sequences, animation curves and effects here.
+  AssetTags_RegisterBuiltins();
+}

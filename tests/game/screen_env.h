@@ -1,0 +1,38 @@
+#pragma once
+// The renderer of the graphics tests on a small hidden window, for the game
+// scripts that draw: OpenGL on llvmpipe under the offscreen driver, one
+// frame begun, the screen read back.
+#include "draw/vertex_buffer.h"
+#include "draw/vertex_format.h"
+#include "gfx/shader.h"
+#include "gfx/shader_select.h"
+#include "gfx_fixture.h"
+
+class Screen : public gfxtest::GfxTest {
+ public:
+  void TestBody() override {}
+  void Open() {
+    hooks_ = GR_D3D_GetHooks();
+    GfxTest::SetUp();
+    VertexFormat_InstallBatchHooks();
+    Shader_InstallHooks();
+    Start();
+    GR_D3D_Start_Frame();
+    GR_D3D_Clear(gfxtest::Rgba(0, 0, 0), 1.0f, 0, 7);
+    GR_Batch_Flush();
+    GR_Batch_FrameEnd();
+    GR_D3D_Start_Frame();
+  }
+  void Close() {
+    VertexBuffer_FreeAll();  // their GPU copies go before the device
+    Shader_FreeAll();
+    GfxTest::TearDown();
+    GR_Batch_SetHooks({});
+    GR_D3D_SetHooks(hooks_);
+  }
+  uint32_t Pixel(int x, int y) { return ScreenPixel(x, y); }
+  static constexpr int kSide = kSize;
+
+ private:
+  DisplayHooks hooks_;
+};
