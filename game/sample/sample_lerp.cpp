@@ -10,7 +10,6 @@
 
 TQL_BUILTIN(array_create);
 TQL_BUILTIN(array_copy);
-TQL_BUILTIN(array_length);
 TQL_BUILTIN(lerp);
 
 using samples::At;
@@ -111,10 +110,12 @@ TQL_SCRIPT(tql_Script_sample_lerp) {
   const RValue& s1 = Arg(argc, args, 0);
   const RValue& s2 = Arg(argc, args, 1);
   const RValue& amountArg = Arg(argc, args, 2);
-  RValue target = Arg(argc, args, 3);
-  const RValue length = tql::CallBuiltin(builtin_array_length, {s1});
-  if (tql::IsAbsent(target)) target = tql::CallBuiltin(builtin_array_create, {length});
+  const RValue& targetArg = Arg(argc, args, 3);
+  const RValue length = samples::LengthOf(s1);
   const int32_t num = tql::IsArray(s1) ? s1.array->length : 0;
+  const RValue made = tql::IsAbsent(targetArg) ? tql::CallBuiltin(builtin_array_create, {length}) : RValue();
+  samples::TargetArg targetHolder(tql::IsAbsent(targetArg) ? made : targetArg, num - 1);
+  RValue& target = targetHolder.Value();
   const uint32_t kind = amountArg.Kind();
   const bool number = kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT32 || kind == VALUE_INT64;
   const double amount = number ? tql::Real(amountArg) : 0;
