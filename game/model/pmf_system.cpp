@@ -21,12 +21,38 @@ TQL_GLOBAL(_PMFAsyncBuffer);
 TQL_GLOBAL(_PMFAsyncHandle);
 TQL_GLOBAL(_PMFAsyncModel);
 TQL_GLOBAL(_PMFAsyncText);
+TQL_GLOBAL(pmf_model_load);
+TQL_GLOBAL(pmf_model_get_animation);
+TQL_GLOBAL(pmf_model_load_from_buffer);
+TQL_GLOBAL(pmf_model_load_obj);
+TQL_GLOBAL(pmf_model_submit);
+TQL_GLOBAL(pmf_model_destroy);
+TQL_GLOBAL(pmf_model_enable_compatibility);
+TQL_GLOBAL(pmf_model_partition_rig);
+TQL_GLOBAL(pmf_model_save);
 
 namespace {
 
 RValue Zeros(int n) {
   return tql::CallBuiltin(builtin_array_create, {RValue(n)});
 }
+
+// The file's model scripts, bound in this order after its globals.
+const struct {
+  const CompiledCodeRef& name;
+  TQL_CompiledFunction function;
+} kScripts[] = {
+    {global_pmf_model_load, tql_Script_pmf_model_load},
+    {global_pmf_model_get_animation, tql_Script_pmf_model_get_animation},
+    {global_pmf_model_load_from_buffer, tql_Script_pmf_model_load_from_buffer},
+    {global_pmf_model_load_obj, tql_Script_pmf_model_load_obj},
+    {global_pmf_model_submit, tql_Script_pmf_model_submit},
+    {global_pmf_model_destroy, tql_Script_pmf_model_destroy},
+    {global_pmf_model_enable_compatibility, tql_Script_pmf_model_enable_compatibility},
+    {global_pmf_model_partition_rig, tql_Script_pmf_model_partition_rig},
+    {global_pmf_model_save, tql_Script_pmf_model_save},
+    // Then the asynchronous loader's three scripts.
+};
 
 }  // namespace
 
@@ -47,9 +73,11 @@ TQL_SCRIPT(tql_GlobalScript_pmf_system) {
   tql::SetGlobal(global__PMFAsyncHandle, -1);
   tql::SetGlobal(global__PMFAsyncModel, -1);
   tql::SetGlobal(global__PMFAsyncText, RValue(""));
-  // The file's twelve model scripts (pmf_model_load ... pmf_async_update)
-  // are bound here once the model object and its loaders exist.
-  DebugConsole->Output("tql_GlobalScript_pmf_system: the model scripts are not built yet, not bound\n");
+  KKObjectBase* global = Object_GlobalObject();
+  for (const auto& s : kScripts) tql::BindGlobalMethod(s.name, s.function, global);
+  DebugConsole->Output(
+      "tql_GlobalScript_pmf_system: pmf_model_load_async, _pmf_async_start and pmf_async_update are not built "
+      "yet, not bound\n");
   RValue_AssignUndefined(&result);
   return result;
 }
