@@ -202,6 +202,40 @@ void Update(CInstance* self, double time, RValue& sample, bool smooth, RValue& o
   tql_Script_sample_lerp(self, self, out, 4, pointers);
 }
 
+// The strip's own member, or null when it is not the strip's own.
+const RValue* Own(CInstance* self, const CompiledCodeRef& member) {
+  KKObjectBase* o = AsObject(self);
+  return o && member.id >= 0 ? KKObjectBase_FindVarRef(o, member.id) : nullptr;
+}
+
+// update_sample of an interpolated clip whose two frames are made, the
+// common case each step: the frames are passed to the blend as the strip
+// holds them, no reference copied. False (nothing done) for every other
+// case, which Update serves. The strip's array is not the target, so the
+// blend's writes cannot move the frames it reads.
+bool BlendStored(CInstance* self, double time, RValue& sample, bool smooth, RValue& out) {
+  const RValue* anim = Own(self, global_anim);
+  const RValue* steps = Own(self, global_steps);
+  const RValue* strip = Own(self, global_strip);
+  if (!smooth || !anim || !steps || !strip || !tql::IsArray(*strip) || steps->Kind() != VALUE_REAL) return false;
+  if (tql::IsArray(sample) && sample.array == strip->array) return false;
+  const double whole = std::floor(time);
+  time = !tql::Equal(time, 0) && tql::Equal(time, whole) ? 1 : time - whole;
+  const double pos = time * steps->real;
+  const double f = std::floor(pos);
+  const double fraction = pos - std::trunc(pos);
+  const int32_t i = samples::Index(f);
+  if (tql::Equal(fraction, 0) || i < 0 || i + 1 >= strip->array->length) return false;
+  RValue* frames = strip->array->items;
+  if (!tql::IsArray(frames[i]) || !tql::IsArray(frames[i + 1])) return false;
+  const int mode = clip::Mode(tql::MemberOf(*anim, global_interpolation));
+  if (mode == 0) return false;
+  RValue amount(fraction);
+  RValue* pointers[4] = {&frames[i], &frames[i + 1], &amount, &sample};
+  tql_Script_sample_lerp(self, self, out, 4, pointers);
+  return true;
+}
+
 }  // namespace
 
 TQL_SCRIPT(tql_Script_pmf_samplestrip) {
@@ -253,8 +287,9 @@ TQL_SCRIPT(tql_Method_pmf_samplestrip_update_sample) {
   ScriptFrame frame("tql_Method_pmf_samplestrip_update_sample");
   const double time = tql::Real(Arg(argc, args, 0));
   RValue sample = Arg(argc, args, 1);
-  const RValue& smooth = Arg(argc, args, 2);
-  Update(self, time, sample, tql::IsAbsent(smooth) || tql::Truthy(smooth), result);
+  const RValue& smoothArg = Arg(argc, args, 2);
+  const bool smooth = tql::IsAbsent(smoothArg) || tql::Truthy(smoothArg);
+  if (!BlendStored(self, time, sample, smooth, result)) Update(self, time, sample, smooth, result);
   return result;
 }
 

@@ -25,10 +25,11 @@ namespace {
 
 constexpr char kTag[] = "PelrasSampleStrip";
 constexpr char kReader[] = "Error in script samplestrip_read_from_buffer: ";
-// The most steps a strip of a clip that a clip section can hold has: 65535
-// keyframes of 255 frames each. It bounds strips of frames without values,
-// which take no bytes.
-constexpr double kMostEmptySteps = 65535.0 * 255;
+// Frames of a rig without bones hold no values and take no bytes, so the
+// bytes left cannot bound their count: a strip of them may have at most
+// this many steps (a count from damaged bytes would otherwise make billions
+// of empty arrays).
+constexpr double kMostEmptySteps = 65535;
 
 // What a refused section made on the way goes back: the rig's and the
 // clip's lists and grid are freed, the structs left to the collector.

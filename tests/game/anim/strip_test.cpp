@@ -5,6 +5,7 @@
 
 #include "clip_env.h"
 #include "game/anim/strip_scripts.h"
+#include "ds/ds_registry.h"
 #include "game/sample/sample_scripts.h"
 
 namespace {
@@ -34,6 +35,13 @@ class StripTest : public ClipTest {
     return clip;
   }
   static RValue Entries(const RValue& strip) { return Member(strip, "strip"); }
+  // Lists and grids alive: a refused read leaves none of its own behind.
+  static int LiveStructures() {
+    int n = 0;
+    for (int32_t i = 0; i < DsTable_Lists().length; ++i) n += DsTable_Lists().items[i] != nullptr;
+    for (int32_t i = 0; i < DsTable_Grids().length; ++i) n += DsTable_Grids().items[i] != nullptr;
+    return n;
+  }
 };
 
 TEST_F(StripTest, FramesAreMadeOnFirstRequestEqualTheClipAndAreShared) {
@@ -205,10 +213,12 @@ TEST_F(StripTest, DamagedSectionsGiveAMessageAndMinusOne) {
   RValue huge = Builtin("buffer_create", {RValue(size), RValue(1), RValue(1)});
   Builtin("buffer_copy", {whole, RValue(0), RValue(size), huge, RValue(0)});
   Builtin("buffer_poke", {huge, RValue(framesAt), RValue(5), RValue(4000000000.0)});
+  const int live = LiveStructures();
   for (RValue* damaged : {&cut, &huge}) {
     Builtin("buffer_seek", {*damaged, RValue(0), RValue(0)});
     EXPECT_EQ(Run(tql_Script_samplestrip_read_from_buffer, {*damaged}).real, -1);
     EXPECT_NE(Messages().find("more than the buffer has bytes for"), std::string::npos);
+    EXPECT_EQ(LiveStructures(), live);
   }
 }
 
