@@ -18,18 +18,26 @@ constinit KKObjectBase* g_arrayCurrentOwner = nullptr;
 constinit GCArrayThing* g_arrayLastWritten = nullptr;
 
 GCArrayThing::GCArrayThing() : KKObjectBase(0, VALUE_UNSET) {
-  array = static_cast<RValueArray*>(Runtime_Alloc(sizeof(RValueArray)));
-  std::memset(array, 0, sizeof(RValueArray));
+  array = &record;
   array->thing = this;
   GC_RegisterObject(this);
   objectKind = OBJECT_KIND_ARRAY;
+}
+
+void* GCArrayThing::operator new(size_t size) {
+  return Runtime_Alloc(size);
+}
+
+void GCArrayThing::operator delete(void* p) {
+  Runtime_Free(p);
 }
 
 GCArrayThing::~GCArrayThing() {
   if (array) {
     for (int32_t i = 0; i < array->length; ++i) RValue_Release(&array->items[i]);
     Runtime_Free(array->items);
-    Runtime_Free(array);
+    array->items = nullptr;
+    array->length = 0;
     array = nullptr;
   }
 }
@@ -99,7 +107,11 @@ bool Array_Grow(RValueArray* r, int64_t newLength) {
         std::min<int64_t>(std::max<int64_t>(newLength, int64_t{r->reserved} * 3 / 2), kArrayMaxLength);
     RValue* items = nullptr;
     try {
-      items = static_cast<RValue*>(Runtime_Realloc(r->items, static_cast<size_t>(room) * sizeof(RValue)));
+      // A first block is taken uncleared: the elements made below are
+      // cleared once, and the room past them is never read before a
+      // later growth clears it.
+      const size_t bytes = static_cast<size_t>(room) * sizeof(RValue);
+      items = static_cast<RValue*>(r->items ? Runtime_Realloc(r->items, bytes) : Runtime_Alloc(bytes));
     } catch (const std::bad_alloc&) {
       // The manager has reported the exhausted heap; the array keeps its old
       // storage and the write does not happen.

@@ -2,6 +2,7 @@
 // Script arrays: one-dimensional growable vectors of values, each record
 // owned by a collected GCArrayThing, with optional copy-on-write between
 // owners and an immutable flag.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/object_base.h"
@@ -28,11 +29,18 @@ struct RValueArray {
 struct GCArrayThing : KKObjectBase {
   GCArrayThing();
   ~GCArrayThing() override;
+  // The constructors set every member, so the block is taken uncleared.
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
   bool Mark(uint32_t* bitmap, int32_t bitCount) override;
   void Free() override;
   void FreeDeferred(GCDeferredList* list) override;
 
+  // The record lives inside its thing: one allocation less per array, and
+  // the two are made and freed together anyway. `array` points at it while
+  // the thing owns it and is null once the destructor has released it.
   RValueArray* array;
+  RValueArray record{};
 };
 
 // The last out-of-range access.

@@ -183,7 +183,7 @@ void RegisterCache(ThreadCache& cache) {
     if (count == 0) return nullptr;
   }
   void* element = slots[--count];
-  if (clear) std::memset(element, 0, size_t{8} << cls);
+  if (clear) ThreadCache_ClearElement(element, cls);
   return element;
 }
 

@@ -38,6 +38,35 @@ inline int ThreadCache_ClassForSize(size_t size) {
   return size == 16384 ? 7 : -1;
 }
 
+// Zero-fills a whole element of a cached class. The size is a constant in
+// each branch, so the clear is a few vector stores rather than a string
+// instruction, whose start-up cost dominates blocks this small.
+inline void ThreadCache_ClearElement(void* element, int cls) {
+  switch (cls) {
+    case 0:
+      std::memset(element, 0, 8);
+      break;
+    case 1:
+      std::memset(element, 0, 16);
+      break;
+    case 2:
+      std::memset(element, 0, 32);
+      break;
+    case 3:
+      std::memset(element, 0, 64);
+      break;
+    case 4:
+      std::memset(element, 0, 128);
+      break;
+    case 5:
+      std::memset(element, 0, 256);
+      break;
+    default:
+      std::memset(element, 0, size_t{8} << cls);
+      break;
+  }
+}
+
 inline void* ThreadCache_TryAllocate(size_t size, bool clear) {
 #ifdef KK_SYSTEM_ALLOC
   (void)size;
@@ -48,7 +77,7 @@ inline void* ThreadCache_TryAllocate(size_t size, bool clear) {
   const int cls = ThreadCache_ClassForSize(size);
   if (cls < 0 || cls >= kCachedClasses || !cache.active || cache.counts[cls] == 0) return nullptr;
   void* element = cache.slots[cls][--cache.counts[cls]];
-  if (clear) std::memset(element, 0, size_t{8} << cls);
+  if (clear) ThreadCache_ClearElement(element, cls);
   return element;
 #endif
 }
