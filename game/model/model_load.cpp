@@ -131,12 +131,13 @@ std::unordered_map<std::string, RValue> ReadTextures(const RValue& buffer, const
   tql::CallBuiltin(builtin_draw_clear, {RValue(kWhite)});
   tql::CallBuiltin(builtin_surface_reset_target, {});
   const RValue zero(0);
-  const RValue blank =
-      tql::CallBuiltin(builtin_sprite_create_from_surface, {s, zero, zero, RValue(8), RValue(8), zero, zero, zero, zero});
+  const RValue blank = tql::CallBuiltin(builtin_sprite_create_from_surface,
+                                        {s, zero, zero, RValue(8), RValue(8), zero, zero, zero, zero});
   const RValue tb = tql::CallBuiltin(builtin_buffer_create, {RValue(1), RValue(kBufferFast), RValue(1)});
   const RValue stem = tql::CallBuiltin(builtin_filename_name, {path});
   for (const pmf::TextureRecord& t : file.textures) {
-    const RValue assetName = tql::CallBuiltin(builtin_filename_change_ext, {stem, RValue(("_" + t.name).c_str())});
+    const RValue assetName =
+        tql::CallBuiltin(builtin_filename_change_ext, {stem, RValue(("_" + t.name).c_str())});
     const RValue asset = tql::CallBuiltin(builtin_asset_get_index, {assetName});
     if (tql::Truthy(tql::CallBuiltin(builtin_sprite_exists, {asset}))) {
       names[t.name] = asset;  // the game's own sprite, whatever the file stores
@@ -147,7 +148,8 @@ std::unordered_map<std::string, RValue> ReadTextures(const RValue& buffer, const
       tql::CallBuiltin(builtin_buffer_resize, {tb, bytes});
       tql::CallBuiltin(builtin_buffer_copy, {buffer, RValue(t.pixels), bytes, tb, zero});
       tql::CallBuiltin(builtin_buffer_set_surface, {tb, s, zero});
-      names[t.name] = tql::CallBuiltin(builtin_sprite_create_from_surface, {s, zero, zero, w, h, zero, zero, zero, zero});
+      names[t.name] =
+          tql::CallBuiltin(builtin_sprite_create_from_surface, {s, zero, zero, w, h, zero, zero, zero, zero});
     } else if (names.find(t.name) == names.end()) {
       names[t.name] = tql::CallBuiltin(builtin_sprite_duplicate, {blank});
     }
@@ -240,30 +242,33 @@ NodeFrames FramesOf(const RValue& m, IBuffer* b, const pmf::FileLayout& file) {
     const RValue node = tql::CallBuiltin(builtin_ds_list_find_value, {list, RValue(static_cast<double>(n))});
     f.worldInverse.push_back(mathvalues::Read<8>(tql::Element(node, 3)));
     f.localInverse.push_back(mathvalues::Read<8>(tql::Element(node, 4)));
-    f.parent.push_back(pmf::ReadU32(b->data, file.firstNode + static_cast<int64_t>(n) * pmf::kNodeBytes + 32));
+    f.parent.push_back(
+        pmf::ReadU32(b->data, file.firstNode + static_cast<int64_t>(n) * pmf::kNodeBytes + 32));
   }
   return f;
-}
-
-// pose[n] = value in a new array. A pose that keyframe_add has just made
-// is empty (see ReadAnimations) and grows to every node at once.
-void StoreDQ(RValue& pose, int32_t n, int32_t nodes, const DQ& value) {
-  if (n == 0 && tql::IsArray(pose) && pose.array->length < nodes) tql::SetElement(pose, nodes - 1, 0.0);
-  tql::SetElement(pose, n, NewDQ(value));
 }
 
 // A keyframe's stored values, each the node's world frame, made relative:
 // node 0 against its inverse world frame, every other node against its
 // parent's stored value of the same keyframe and its inverse local frame.
+// A pose that keyframe_add has just made is empty (see ReadAnimations): it
+// grows to every node at once, and each node's value is made as a new array
+// in its element slot, the pose held as the root of those stores.
 void ReadKeyframe(const RValue& pose, const uint8_t* bytes, int64_t at, const NodeFrames& f,
                   std::vector<DQ>& stored) {
   RValue target = pose;
   const auto nodes = static_cast<int32_t>(f.parent.size());
+  if (nodes == 0) return;
+  if (tql::IsArray(target) && target.array->length < nodes) tql::SetElement(target, nodes - 1, 0.0);
+  if (!Array_GetElementForWrite(&target, 0)) return;  // the runtime has reported why
+  GCRootGuard holder(target.array->thing);
+  RValueArray* r = target.array;
   for (int32_t n = 0; n < nodes; ++n) {
     stored[n] = ReadDQ(bytes, at + 4 + static_cast<int64_t>(n) * pmf::kDQBytes);
     const DQ value = n == 0 ? DQMul(f.worldInverse[0], stored[0])
                             : DQMul(f.localInverse[n], DQMul(DQConjugate(stored[f.parent[n]]), stored[n]));
-    StoreDQ(target, n, nodes, value);
+    RValueArray* a = RValue_NewArray(&r->items[n], 8);
+    for (int32_t k = 0; k < 8; ++k) a->items[k].real = value[static_cast<size_t>(k)];
   }
 }
 
@@ -305,7 +310,8 @@ void ReadAnimations(const RValue& m, IBuffer* b, const pmf::FileLayout& file) {
 }
 
 // Builds the model from a file the scan has passed.
-void ReadFile(const RValue& m, const RValue& buffer, IBuffer* b, const RValue& path, const pmf::FileLayout& file) {
+void ReadFile(const RValue& m, const RValue& buffer, IBuffer* b, const RValue& path,
+              const pmf::FileLayout& file) {
   const std::unordered_map<std::string, RValue> names = ReadTextures(buffer, path, file);
   ReadParts(m, buffer, b, file, names);
   ReadRig(m, b, file);
@@ -326,7 +332,8 @@ void LoadObjInto(RValue& result, const RValue& m, const RValue& path) {
   const RValue parts = tql::Element(r, 0), pack = tql::Element(r, 1);
   tql::CallScript(tql_Script_mbuff_add, {model::Get(m, model::kMBuff), parts});
   tql::CallScript(tql_Script_texpack_add_texpack, {model::Get(m, model::kTexPack), pack});
-  model::Set(m, model::kVBuff, tql::CallScript(tql_Script_vbuff_create_from_mbuff, {model::Get(m, model::kMBuff)}));
+  model::Set(m, model::kVBuff,
+             tql::CallScript(tql_Script_vbuff_create_from_mbuff, {model::Get(m, model::kMBuff)}));
   Say("pmf_model_load_from_buffer: Successfully loaded OBJ model " + StringOf(path) + ", containing " +
       std::to_string(tql::IsArray(parts) ? parts.array->length : 0) + " models and " +
       std::to_string(tql::IsArray(pack) ? pack.array->length : 0) + " textures");
@@ -347,7 +354,8 @@ TQL_SCRIPT(tql_Script_pmf_model_load) {
     tql::AssignValue(result, tql::CallScript(tql_Script_pmf_model_load_obj, {path}));
   } else if (ext == ".pmf") {
     const RValue b = tql::CallBuiltin(builtin_buffer_load, {path});
-    tql::AssignValue(result, tql::CallScript(tql_Script_pmf_model_load_from_buffer, {b, path, RValue_Undefined}));
+    tql::AssignValue(result,
+                     tql::CallScript(tql_Script_pmf_model_load_from_buffer, {b, path, RValue_Undefined}));
     tql::CallBuiltin(builtin_buffer_delete, {b});
   } else {
     Say("pmf_model_load could not load file " + StringOf(path));
@@ -376,8 +384,9 @@ TQL_SCRIPT(tql_Script_pmf_model_load_from_buffer) {
   pmf::FileLayout file;
   if (pmf::ScanFile(b->data, b->size, &file)) {
     ReadFile(m, buffer, b, path, file);
-    Say("Successfully loaded PMF model " + StringOf(path) + ", containing " + std::to_string(file.parts.size()) +
-        " models and " + std::to_string(file.textures.size()) + " textures");
+    Say("Successfully loaded PMF model " + StringOf(path) + ", containing " +
+        std::to_string(file.parts.size()) + " models and " + std::to_string(file.textures.size()) +
+        " textures");
     tql::AssignValue(result, m);
     return result;
   }
