@@ -135,6 +135,12 @@ int CBucket<E, P, S>::AllocBatch(void** out, int n) {
       FreeElement* element = freeList_;
       freeList_ = element->next;
       out[taken] = element;
+      // Recycled elements are often cold: the walk waits for each link in
+      // turn, but the rest of a larger element, which its taker fills, can
+      // be on its way meanwhile.
+      for (size_t line = 64; line < E && line < 256; line += 64) {
+        __builtin_prefetch(reinterpret_cast<char*>(element) + line, 1);
+      }
     }
     freeCount_ -= taken;
     handedOut_ += taken;
