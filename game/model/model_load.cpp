@@ -61,6 +61,8 @@ TQL_GLOBAL(update_bindmap);
 TQL_GLOBAL(update_playspeed);
 TQL_GLOBAL(keyframe_add);
 
+using mathvalues::DQConjugate;
+using mathvalues::DQMul;
 using tql::Arg;
 
 namespace {
@@ -103,18 +105,6 @@ DQ ReadDQ(const uint8_t* bytes, int64_t at) {
   DQ q;
   for (size_t k = 0; k < 8; ++k) q[k] = pmf::ReadF32(bytes, at + 4 * static_cast<int64_t>(k));
   return q;
-}
-
-DQ Conjugate(const DQ& q) {
-  return {-q[0], -q[1], -q[2], q[3], -q[4], -q[5], -q[6], q[7]};
-}
-
-// A * B as pmf_dq_multiply forms it: B acts first.
-DQ Multiply(const DQ& a, const DQ& b) {
-  const std::array<double, 4> r = mathvalues::QuatMul(a.data(), b.data());
-  const std::array<double, 4> d1 = mathvalues::QuatMul(a.data(), b.data() + 4);
-  const std::array<double, 4> d2 = mathvalues::QuatMul(a.data() + 4, b.data());
-  return {r[0], r[1], r[2], r[3], d1[0] + d2[0], d1[1] + d2[1], d1[2] + d2[2], d1[3] + d2[3]};
 }
 
 RValue NewReals(const double* values, int32_t n) {
@@ -271,8 +261,8 @@ void ReadKeyframe(const RValue& pose, const uint8_t* bytes, int64_t at, const No
   const auto nodes = static_cast<int32_t>(f.parent.size());
   for (int32_t n = 0; n < nodes; ++n) {
     stored[n] = ReadDQ(bytes, at + 4 + static_cast<int64_t>(n) * pmf::kDQBytes);
-    const DQ value = n == 0 ? Multiply(f.worldInverse[0], stored[0])
-                            : Multiply(f.localInverse[n], Multiply(Conjugate(stored[f.parent[n]]), stored[n]));
+    const DQ value = n == 0 ? DQMul(f.worldInverse[0], stored[0])
+                            : DQMul(f.localInverse[n], DQMul(DQConjugate(stored[f.parent[n]]), stored[n]));
     StoreDQ(target, n, nodes, value);
   }
 }

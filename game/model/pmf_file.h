@@ -17,6 +17,7 @@
 // reader makes anything, so a damaged file is refused whole: no size or
 // count is trusted until the bytes it promises are known to be there.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,15 @@ inline int64_t KeyframeBytes(uint32_t nodes) {
 }
 
 // Little-endian field reads at an offset the scan has checked.
-uint32_t ReadU32(const uint8_t* bytes, int64_t at);
-float ReadF32(const uint8_t* bytes, int64_t at);
+inline uint32_t ReadU32(const uint8_t* bytes, int64_t at) {
+  return static_cast<uint32_t>(bytes[at]) | (static_cast<uint32_t>(bytes[at + 1]) << 8) |
+         (static_cast<uint32_t>(bytes[at + 2]) << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+inline float ReadF32(const uint8_t* bytes, int64_t at) {
+  const uint32_t bits = ReadU32(bytes, at);
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
 
 }  // namespace pmf

@@ -6,18 +6,6 @@
 
 namespace pmf {
 
-uint32_t ReadU32(const uint8_t* bytes, int64_t at) {
-  return static_cast<uint32_t>(bytes[at]) | (static_cast<uint32_t>(bytes[at + 1]) << 8) |
-         (static_cast<uint32_t>(bytes[at + 2]) << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
-}
-
-float ReadF32(const uint8_t* bytes, int64_t at) {
-  const uint32_t bits = ReadU32(bytes, at);
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-
 namespace {
 
 // A cursor over [0, size): every read says whether its bytes are there.

@@ -159,7 +159,7 @@ TQL_REGISTER_SCRIPT(tql_Script_pmf_model, script_pmf_model);
 TQL_SCRIPT(tql_Method_pmf_model_destroy) {
   ScriptFrame frame("tql_Method_pmf_model_destroy");
   RValue deleteTextures = Arg(argc, args, 0);
-  if (deleteTextures.Kind() == VALUE_UNDEFINED) deleteTextures = RValue(true);
+  if (tql::IsAbsent(deleteTextures)) deleteTextures = RValue(true);
   tql::CallScript(tql_Script_mbuff_delete, {model::Get(self, model::kMBuff)});
   tql::CallScript(tql_Script_vbuff_delete, {model::Get(self, model::kVBuff)});
   tql::CallMember(model::Get(self, model::kRig), global_destroy, {});

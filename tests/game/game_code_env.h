@@ -15,12 +15,16 @@
 #include "core/exceptions.h"
 #include "core/script.h"
 #include "core/variable_names.h"
+#include "draw/graphics3d.h"
 #include "draw/graphics_builtins.h"
+#include "draw/sprite_builtins.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "ds/ds_builtins.h"
 #include "ds/math_module.h"
+#include "gfx/shader_select.h"
 #include "io/io_builtins.h"
+#include "shell/asset_lookup.h"
 #include "shell/misc_builtins.h"
 #include "shell/writer/code_chunks.h"
 #include "shell/writer/data_writer.h"
@@ -51,6 +55,15 @@ inline void GameCode_RegisterBuiltins() {
   VertexFormat_RegisterBuiltins();
   VertexBuffer_RegisterBuiltins();
   Graphics_RegisterBuiltins();
+  // Sprites, GPU state, shaders, globals by name and asset lookup: what the
+  // model scripts call. Registered before any test puts a stand-in of its
+  // own in place, so that a stand-in replaces them and is undone after.
+  Sprite_RegisterBuiltins(true);
+  Sprite_RegisterGraphicsBuiltins();
+  GpuState_RegisterBuiltins();
+  Shader_RegisterBuiltins();
+  VariableBuiltins_Register();
+  Asset_RegisterBuiltins();
   DebugBuiltins_Register();
 }
 

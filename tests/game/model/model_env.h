@@ -7,10 +7,6 @@
 #include <vector>
 
 #include "anim/clip_env.h"
-#include "draw/graphics3d.h"
-#include "draw/sprite_builtins.h"
-#include "gfx/shader_select.h"
-#include "shell/asset_lookup.h"
 #include "core/value_buffer.h"
 #include "ds/ds_registry.h"
 #include "draw/vertex_buffer.h"
@@ -56,19 +52,6 @@ inline std::vector<double> Values(const RValue& array) {
 }
 
 class ModelTest : public ClipTest {
- protected:
-  // The sprite, GPU-state, shader, asset and global-variable builtins the
-  // model scripts call, registered before the code table resolves names.
-  void SetUp() override {
-    if (Code_Function_FindBuiltin("sprite_duplicate") < 0) Sprite_RegisterBuiltins(true);
-    Sprite_RegisterGraphicsBuiltins();
-    if (Code_Function_FindBuiltin("gpu_push_state") < 0) GpuState_RegisterBuiltins();
-    if (Code_Function_FindBuiltin("shader_current") < 0) Shader_RegisterBuiltins();
-    if (Code_Function_FindBuiltin("variable_global_exists") < 0) VariableBuiltins_Register();
-    if (Code_Function_FindBuiltin("asset_get_index") < 0) Asset_RegisterBuiltins();
-    ClipTest::SetUp();
-  }
-
  public:
   static RValue NewModel() {
     RValue constructor = *GlobalValue("pmf_model");
