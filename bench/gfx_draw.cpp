@@ -19,6 +19,7 @@
 #include "gfx/texture.h"
 #include "platform/gpu/device.h"
 #include "platform/window.h"
+#include "renderer_bench.h"
 
 namespace {
 
@@ -68,18 +69,8 @@ void DrawQuads(D3DTexture* texture, const std::vector<Sprite>& sprites) {
 }
 
 void BM_AlphaBlendedQuadFrame(benchmark::State& state) {
-  platform::WindowDesc desc;
-  desc.width = kWidth;
-  desc.height = kHeight;
-  desc.visible = false;
-  std::string error;
-  auto window = platform::Window::Create(desc, &error);
-  if (!window || !GR_D3D_Init(window.get(), kWidth, kHeight, 0) || GR_D3D_Device() == nullptr) {
-    state.SkipWithError(("no GL device: " + error).c_str());
-    return;
-  }
-  g_Display.timing_method = TimingMethod::kSleep;  // no pacing: as fast as it draws
-  g_Display.vsync = false;
+  auto window = bench::StartRenderer(state, kWidth, kHeight);
+  if (!window) return;
   D3DTexture* texture = SpriteTexture();
   const std::vector<Sprite> sprites = ScatteredSprites();
   for (auto _ : state) {

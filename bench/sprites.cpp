@@ -19,6 +19,7 @@
 #include "gfx/texture.h"
 #include "gfx/texture_table.h"
 #include "platform/window.h"
+#include "renderer_bench.h"
 
 namespace {
 
@@ -74,18 +75,8 @@ struct Scene {
   bool ok = false;
 
   explicit Scene(benchmark::State& state) {
-    platform::WindowDesc desc;
-    desc.width = kWidth;
-    desc.height = kHeight;
-    desc.visible = false;
-    std::string error;
-    window = platform::Window::Create(desc, &error);
-    if (!window || !GR_D3D_Init(window.get(), kWidth, kHeight, 0) || GR_D3D_Device() == nullptr) {
-      state.SkipWithError(("no GL device: " + error).c_str());
-      return;
-    }
-    g_Display.timing_method = TimingMethod::kSleep;  // no pacing: as fast as it draws
-    g_Display.vsync = false;
+    window = bench::StartRenderer(state, kWidth, kHeight);
+    if (!window) return;
     GR_Texture_Init();
     texture = MakePage();
     page.texture = static_cast<int16_t>(texture);

@@ -34,3 +34,13 @@ TQL_SCRIPT(tql_Script_texpack_create);
 TQL_SCRIPT(tql_Script_texpack_add_sprite);
 TQL_SCRIPT(tql_Script_texpack_replace_sprite);
 TQL_SCRIPT(tql_Script__load_bmp);
+
+// Array search helpers, the tessellation grid, UV rotation and the
+// texture-page packer.
+TQL_SCRIPT(tql_Script__array_delete);
+TQL_SCRIPT(tql_Script__ds_list_get_array_index);
+TQL_SCRIPT(tql_Script__array_get_array_index);
+TQL_SCRIPT(tql_Script__mbuff_tesselate_add_point);
+TQL_SCRIPT(tql_Script_mbuff_rotate_uvs);
+TQL_SCRIPT(tql_Script__mbuff_rotate_sprite);
+TQL_SCRIPT(tql_Script_mbuff_combine_to_texpage);

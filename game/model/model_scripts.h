@@ -54,3 +54,7 @@ TQL_SCRIPT(tql_Script_vertex_add_point);
 TQL_SCRIPT(tql_Script_vertex_add_checkerboard);
 TQL_SCRIPT(tql_Script_vertex_add_checkerboard_tex);
 TQL_SCRIPT(tql_GlobalScript_vertex_scripts);
+
+// UV tessellation.
+TQL_SCRIPT(tql_Script_mbuff_tesselate_uvs);
+TQL_SCRIPT(tql_Script__mbuff_get_triangle_weights);

@@ -177,7 +177,11 @@ void GR_Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t c1
   const float left = std::min(x1, x2), top = std::min(y1, y2);
   const float right = WidenWhole(std::max(x1, x2)), bottom = WidenWhole(std::max(y1, y2));
   const uint32_t c[4] = {WithDrawAlpha(c1), WithDrawAlpha(c2), WithDrawAlpha(c3), WithDrawAlpha(c4)};
-  const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
+  // An outline runs through the centres of its edge pixels, so that it lights
+  // the same outermost columns and rows that the filled rectangle covers.
+  const float in = outline ? 0.5f : 0.0f;
+  const float xs[4] = {left + in, right - in, right - in, left + in};
+  const float ys[4] = {top + in, top + in, bottom - in, bottom - in};
   VertexTextured* v = Untextured24(outline ? kPrimLineStrip : kPrimTriangleFan, 5);
   for (int i = 0; i < 5; ++i) v[i] = Vertex24(xs[i % 4], ys[i % 4], c[i % 4]);
   if (!outline) return;

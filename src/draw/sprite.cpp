@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/memory_manager.h"
+#include "draw/vector_shape.h"
 #include "gfx/bitmap.h"
 #include "gfx/bitmap32.h"
 #include "gfx/texture.h"
@@ -46,6 +47,7 @@ void CSprite::FreeOwnTextures() {
 }
 
 void CSprite::Free() {
+  FreeVectorData();
   FreeOwnedTPEs();
   bitmaps.clear();
   hasSequence = false;
@@ -264,9 +266,9 @@ void CSprite::SetAlphaFromSprite(const CSprite& source) {
 OpaqueBounds CSprite::GetFrameBounds(int32_t frame) const {
   if (frame < 0 || frame >= frameCount) return {0, 0, 0, 0};
   if (type == SPRITE_TYPE_VECTOR) {
-    DebugConsole->Output("CSprite::GetFrameBounds(): vector shapes are not loaded; sprite %d has no bounds\n",
-                         spriteIndex);
-    return {0, 0, 0, 0};
+    if (vectorData == nullptr || static_cast<size_t>(frame) >= vectorData->frames.size()) return {0, 0, 0, 0};
+    const float* b = vectorData->frames[static_cast<size_t>(frame)].bounds;  // left, right, top, bottom
+    return {b[0], b[2], b[1], b[3]};
   }
   if (hasTPEList) {
     const TPageEntry* e = FrameTPE(frame);

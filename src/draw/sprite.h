@@ -3,6 +3,7 @@
 // collision masks and drawing. Frames live on texture pages (entries inside
 // the game data image, shared) or on textures the sprite made itself from its
 // frame bitmaps (entries the record owns).
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -10,9 +11,13 @@
 #include "draw/nine_slice.h"
 #include "gfx/bitmap.h"
 #include "gfx/bitmap32.h"
+#include "gfx/matrix.h"
 #include "gfx/texture_page.h"
 
 class CInstance;
+struct VectorShapeData;
+struct VectorObject;
+struct VectorInstance;
 
 // Sprite kinds.
 constexpr int32_t SPRITE_TYPE_BITMAP = 0;
@@ -131,6 +136,26 @@ class CSprite {
   const uint8_t* GetMaskData(int32_t frame) const;
   bool TestMaskPixel(int32_t x, int32_t y, const uint8_t* mask) const;
 
+  // Vector shapes (vector_sprite.cpp). False, with the sprite unchanged,
+  // for missing or damaged data.
+  bool LoadVectorShapes(const uint8_t* data, size_t size, int32_t xOrigin, int32_t yOrigin);
+  // A ".kks" file from the save area or the game's files; on success the
+  // sprite becomes a vector sprite.
+  bool LoadVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin);
+  // The texture of an older bitmap object; a failed decode leaves none.
+  void CreateBitmapFill(VectorObject* bitmap, const uint8_t* jpegTables, int32_t tablesSize);
+  void FreeVectorData();
+
+  // Vector drawing (vector_draw.cpp): one timeline frame, placed as the
+  // bitmap draws place a frame.
+  void DrawVector(int32_t frame, float xOrigin, float yOrigin, float x, float y, float xscale, float yscale,
+                  float angle, uint32_t colour, float alpha);
+  void DrawVectorInstance(const VectorInstance& instance, const Matrix44& spriteMatrix,
+                          const Matrix44& gradientUnit, const int32_t colour[4], const int32_t fringe[4],
+                          bool antiAlias);
+  void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, float left, float top,
+                       float width, float height, uint32_t colour, float alpha);
+
   // Drawing. Angles in degrees, colours 24-bit, alpha 0..1.
   void Draw(float subimage, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
             float alpha);
@@ -166,6 +191,8 @@ class CSprite {
   // Owned without the collector; with it, gcProxy keeps it alive.
   CNineSliceData* nineSlice = nullptr;
   Sprite_GCProxy* gcProxy = nullptr;
+  // The objects and timeline of a vector sprite, or null.
+  VectorShapeData* vectorData = nullptr;
 
   int32_t bboxMode = 0;
   float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;

@@ -36,10 +36,6 @@ bool Culled(const CSprite& s, float x, float y, float radius) {
   return !Sprite_IsSphereVisible(centre, radius);
 }
 
-void NoVectorYet(const CSprite&) {
-  DebugConsole->Output("Vector sprite drawing is not built yet: nothing drawn\n");
-}
-
 // Floor toward minus infinity as the general draw takes its subimage.
 int32_t FloorFrame(float subimage) {
   return static_cast<int32_t>(std::floor(subimage));
@@ -349,7 +345,9 @@ void CSprite::Draw(float subimage, float x, float y, float xscale, float yscale,
   const int32_t frame = Sprite_WrapFrame(FloorFrame(subimage), frameCount);
   if (Culled(*this, x, y, static_cast<float>(cullRadius) * std::max(std::fabs(xscale), std::fabs(yscale))))
     return;
-  if (type == SPRITE_TYPE_VECTOR) return NoVectorYet(*this);
+  if (type == SPRITE_TYPE_VECTOR)
+    return DrawVector(frame, static_cast<float>(originX), static_cast<float>(originY), x, y, xscale, yscale, angle,
+                      colour, alpha);
   if (type == SPRITE_TYPE_SKELETON) return;
   if (NineSliceOn()) {
     NineSlice_Draw(*this, x, y, static_cast<float>(width) * xscale, static_cast<float>(height) * yscale, angle,
@@ -371,7 +369,9 @@ void CSprite::DrawInstance(CInstance* inst) {
   if (Culled(*this, inst->x, inst->y, static_cast<float>(cullRadius) * std::max(std::fabs(xs), std::fabs(ys))))
     return;
   const int32_t frame = Sprite_WrapFrame(static_cast<int32_t>(inst->GetImageIndex()), frameCount);
-  if (type == SPRITE_TYPE_VECTOR) return NoVectorYet(*this);
+  if (type == SPRITE_TYPE_VECTOR)
+    return DrawVector(frame, static_cast<float>(originX), static_cast<float>(originY), inst->x, inst->y, xs, ys,
+                      inst->image_angle, inst->image_blend, inst->image_alpha);
   if (type == SPRITE_TYPE_SKELETON) return;
   if (NineSliceOn()) {
     NineSlice_Draw(*this, inst->x, inst->y, static_cast<float>(width) * xs, static_cast<float>(height) * ys,
@@ -394,7 +394,9 @@ namespace {
 
 // The unscaled, white draw of the simple forms.
 void DrawPlain(CSprite& s, int32_t frame, float x, float y, int tpeNumber, int ownNumber) {
-  if (s.type == SPRITE_TYPE_VECTOR) return NoVectorYet(s);
+  if (s.type == SPRITE_TYPE_VECTOR)
+    return s.DrawVector(frame, static_cast<float>(s.originX), static_cast<float>(s.originY), x, y, 1, 1, 0, 0xFFFFFF,
+                        1);
   if (s.type == SPRITE_TYPE_SKELETON) return;
   if (s.NineSliceOn()) {
     NineSlice_Draw(s, x, y, static_cast<float>(s.width), static_cast<float>(s.height), 0, 0xFFFFFF, 1, frame,
@@ -428,7 +430,7 @@ void CSprite::DrawStretched(int32_t subimage, float x, float y, float w, float h
   if (SkipFrame(static_cast<float>(subimage)) || w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
   const int32_t frame = Sprite_WrapFrame(subimage, frameCount);
   const float sx = w / static_cast<float>(width), sy = h / static_cast<float>(height);
-  if (type == SPRITE_TYPE_VECTOR) return NoVectorYet(*this);
+  if (type == SPRITE_TYPE_VECTOR) return DrawVector(frame, 0, 0, x, y, sx, sy, 0, colour, alpha);
   if (type == SPRITE_TYPE_SKELETON) return;
   if (NineSliceOn()) {
     NineSlice_Draw(*this, x, y, w, h, 0, colour, alpha, frame, true);
@@ -489,7 +491,8 @@ void CSprite::DrawPos(int32_t subimage, float x1, float y1, float x2, float y2, 
 void CSprite::DrawTiled(int32_t subimage, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
                         float left, float top, float w, float h, uint32_t colour, float alpha) {
   if (SkipFrame(static_cast<float>(subimage))) return;
-  if (type == SPRITE_TYPE_VECTOR) return NoVectorYet(*this);
+  if (type == SPRITE_TYPE_VECTOR)
+    return DrawVectorTiled(subimage, x, y, xscale, yscale, left, top, w, h, colour, alpha);
   if (type == SPRITE_TYPE_SKELETON) return;
   if (NineSliceOn()) return Error_Report("%s", kNineSliceError);
   const int32_t frame = Sprite_WrapFrame(subimage, frameCount);

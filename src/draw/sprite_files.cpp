@@ -61,11 +61,6 @@ bool FileExists(const char* name) {
 }
 
 // Subsystems that are not part of the runner yet: say what was skipped.
-bool NoVectorReader(const char* name) {
-  DebugConsole->Output("sprites: no vector-shape reader yet, %s is not loaded\n", name);
-  return false;
-}
-
 bool NoSkeletonLoader(const char* name) {
   DebugConsole->Output("sprites: no skeleton loader yet, %s is loaded as an image\n", name);
   return false;
@@ -167,6 +162,15 @@ bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool 
   return ok;
 }
 
+bool CSprite::LoadVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin) {
+  int32_t size = 0;
+  uint8_t* data = ReadNamedFile(path, &size);
+  if (data == nullptr) return false;
+  const bool ok = size >= 0 && LoadVectorShapes(data, static_cast<size_t>(size), xOrigin, yOrigin);
+  MemoryManager_Free(data);
+  return ok;
+}
+
 int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBack, bool smooth, bool replaceFlag,
                    int32_t xOrigin, int32_t yOrigin, bool placeholderOnFail) {
   if (name == nullptr) return -1;
@@ -183,7 +187,7 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBa
     return -1;
   }
   CSprite* s = Sprite_Get(index);
-  const bool ok = IsVectorFile(name) ? NoVectorReader(name)
+  const bool ok = IsVectorFile(name) ? s->LoadVectorFile(name, xOrigin, yOrigin)
                                      : s->LoadFromFile(name, frames, precise, removeBack, smooth, replaceFlag,
                                                        xOrigin, yOrigin, !removeBack);
   if (!ok) {
@@ -382,7 +386,7 @@ int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t xOrigin, int32_t
   const bool inSave = LoadSave_SaveFileExists(name);
   if (!inSave && !LoadSave_BundleFileExists(name)) {
     status = -3;
-  } else if (IsVectorFile(name) ? NoVectorReader(name)
+  } else if (IsVectorFile(name) ? s->LoadVectorFile(name, xOrigin, yOrigin)
                                 : g_pTextureLoadManager != nullptr &&
                                       s->LoadFromFileAsync(name, frames, xOrigin, yOrigin, prefetch, !inSave)) {
     Sprite_SetName(index, s->name);

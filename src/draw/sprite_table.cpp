@@ -73,6 +73,31 @@ struct Reader {
   }
 };
 
+// Type 1 data: the vector format version; above 7 the page entries of the
+// fills' textures; then the shapes, placed at the entry's origin.
+bool LoadVectorEntry(CSprite& s, const Reader& r, size_t data) {
+  int32_t format = 0;
+  if (!r.I32(data, &format)) return false;
+  data += 4;
+  if (format > 7) {
+    int32_t count = 0;
+    if (!r.I32(data, &count) || count < 0 || !r.Fits(data + 4, size_t(count) * 4)) return false;
+    data += 4;
+    s.tpes.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      uint32_t at = 0;
+      r.U32(data + 4 * size_t(i), &at);
+      if (at != 0 && (!r.Fits(at, sizeof(TPageEntry)) || at % 2 != 0)) return false;
+      s.tpes[size_t(i)] = at == 0 ? nullptr : reinterpret_cast<TPageEntry*>(const_cast<uint8_t*>(r.image + at));
+    }
+    s.hasTPEList = true;
+    s.tpeCount = count;
+    data += 4 * size_t(count);
+  }
+  if (data > r.size) return false;
+  return s.LoadVectorShapes(r.image + data, r.size - data, s.originX, s.originY);
+}
+
 }  // namespace
 
 bool CSprite::LoadFromData(const uint8_t* image, size_t imageSize, size_t entry, int32_t majorVersion,
@@ -175,7 +200,10 @@ bool CSprite::LoadFromData(const uint8_t* image, size_t imageSize, size_t entry,
     }
     ComputeCullRadius();
   } else if (type == SPRITE_TYPE_VECTOR) {
-    DebugConsole->Output("Vector sprite shapes are not read yet: the sprite has no frames\n");
+    if (!LoadVectorEntry(*this, r, data)) {
+      *why = "a vector sprite's shapes are damaged or run past the file";
+      return false;
+    }
   } else if (type == SPRITE_TYPE_SKELETON) {
     // No skeleton kit yet: every skeleton block takes the failure path.
     frameCount = kSkeletonFrameCount;

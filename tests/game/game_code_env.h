@@ -55,15 +55,16 @@ inline void GameCode_RegisterBuiltins() {
   VertexFormat_RegisterBuiltins();
   VertexBuffer_RegisterBuiltins();
   Graphics_RegisterBuiltins();
-  // Sprites, GPU state, shaders, globals by name and asset lookup: what the
-  // model scripts call. Registered before any test puts a stand-in of its
-  // own in place, so that a stand-in replaces them and is undone after.
-  Sprite_RegisterBuiltins(true);
+  Graphics3D_RegisterBuiltins();
+  Sprite_RegisterBuiltins(false);
   Sprite_RegisterGraphicsBuiltins();
-  GpuState_RegisterBuiltins();
-  Shader_RegisterBuiltins();
-  VariableBuiltins_Register();
-  Asset_RegisterBuiltins();
+  // GPU state, shaders, globals by name and asset lookup: what the model
+  // scripts call. Registered before any test puts a stand-in of its own in
+  // place, so that a stand-in replaces them and is undone after.
+  if (Code_Function_FindBuiltin("gpu_push_state") < 0) GpuState_RegisterBuiltins();
+  if (Code_Function_FindBuiltin("shader_current") < 0) Shader_RegisterBuiltins();
+  if (Code_Function_FindBuiltin("variable_global_exists") < 0) VariableBuiltins_Register();
+  if (Code_Function_FindBuiltin("asset_get_index") < 0) Asset_RegisterBuiltins();
   DebugBuiltins_Register();
 }
 

@@ -35,7 +35,9 @@ TEST_F(Primitives, RectanglesCoverTheirCornersAndWidenWholeEdges) {
   EXPECT_EQ(VerticesDrawn([] { GR_Draw_Rectangle(2, 2, 12, 12, true); }), 5 + 4);
   Wipe();
   GR_Draw_RectangleColour(2, 2, 12, 12, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, true);
-  ExpectSamples({{2, 2, kRed}, {13, 13, kRed}, {7, 7, kBlack}});
+  // Its sides on the outermost pixels that the filled rectangle covers.
+  ExpectSamples({{2, 2, kRed}, {12, 12, kRed}, {2, 7, kRed}, {12, 7, kRed}, {7, 12, kRed}, {1, 7, kBlack},
+                 {13, 7, kBlack}, {7, 13, kBlack}, {13, 13, kBlack}, {7, 7, kBlack}});
 }
 
 TEST_F(Primitives, EllipseVertexCountsFollowThePrecision) {

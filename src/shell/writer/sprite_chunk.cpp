@@ -33,15 +33,21 @@ void WriteSPRT(DataWriter& w, Slots<SpriteDef> sprites, bool newer) {
             w.I32(0);
           }
         }
-        w.I32(frames);
+        if (s.type != 1) w.I32(frames);
       }
     }
-    // The older extended form has no frame count, so no frames.
-    if (s.version == 0 || newer) {
-      for (DataWriter::Label f : s.frames) w.OffsetOf(f);
+    if (s.version != 0 && s.type == 1) {
+      w.I32(s.vectorFormat);
+      if (s.vectorFormat > 7) w.OffsetList(s.frames);
+      w.Bytes(s.vector);
+    } else {
+      // The older extended form has no frame count, so no frames.
+      if (s.version == 0 || newer) {
+        for (DataWriter::Label f : s.frames) w.OffsetOf(f);
+      }
+      w.I32(static_cast<int32_t>(s.masks.size()));
+      for (const auto& m : s.masks) w.Bytes(m);
     }
-    w.I32(static_cast<int32_t>(s.masks.size()));
-    for (const auto& m : s.masks) w.Bytes(m);
     if (nine != DataWriter::kNoLabel) {
       w.Align(4);
       w.Bind(nine);

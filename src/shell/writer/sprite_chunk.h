@@ -7,7 +7,9 @@
 // sequence offset (version 2 on) and the nine-slice offset (version 3 on).
 // Bitmap data: the frame count word (newer files, extended form; plain form
 // when its count is 0), the frames' page-entry offsets, the mask count and the
-// masks, each height x ((width + 7) / 8) bytes.
+// masks, each height x ((width + 7) / 8) bytes. Vector data (type 1): the
+// format word, above 7 the count and offsets of the fills' page entries, then
+// the vector shapes.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -38,7 +40,12 @@ struct SpriteDef {
   int32_t type = 0;
   float speed = 30;
   int32_t speedType = 0;
-  std::vector<DataWriter::Label> frames;  // labels WriteTPAG returned
+  // Labels WriteTPAG returned: the frames, or a vector sprite's fill pages.
+  std::vector<DataWriter::Label> frames;
+  // Type 1 (extended form): the format word (page entries listed above 7)
+  // and the vector data (shell/writer/vector_data.h).
+  int32_t vectorFormat = 8;
+  std::vector<uint8_t> vector;
   std::vector<std::vector<uint8_t>> masks;
   std::optional<NineSliceDef> nineSlice;
 };

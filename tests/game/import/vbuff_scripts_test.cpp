@@ -3,8 +3,8 @@
 // through recorders in place of the sprite and submit builtins, and one
 // draw read back from the screen.
 #include "game/import/import_scripts.h"
-#include "game_screen.h"
 #include "mesh_env.h"
+#include "screen_env.h"
 
 namespace {
 
@@ -118,10 +118,10 @@ std::vector<MeshVertex> Rect(float x0, float y0, float x1, float y1, uint32_t co
 }
 
 TEST_F(VBuffScripts, AModelDrawsEveryPartUntextured) {
-  GameScreen screen;
+  Screen screen;
   screen.Open();
   const uint32_t red = gfxtest::Rgba(200, 10, 20), green = gfxtest::Rgba(10, 200, 20);
-  const float s = GameScreen::kSide;
+  const float s = Screen::kSide;
   const RValue mbuff =
       Indices({MeshBuffer(Rect(0, 0, s, s / 2, red)), MeshBuffer(Rect(0, s / 2, s / 2, s, green))});
   const RValue vbuff = Run(tql_Script_vbuff_create_from_mbuff, {mbuff});

@@ -3,7 +3,7 @@
 // a skinning shader on llvmpipe and read back.
 #include <map>
 
-#include "game_screen.h"
+#include "screen_env.h"
 #include "model_env.h"
 #include "shader_fixture.h"
 
@@ -237,7 +237,7 @@ class ModelOnScreen : public ModelTest {
     GR_D3D_Clear(gfxtest::Rgba(0, 0, 0), 1.0f, 0, 7);
   }
 
-  GameScreen screen_;
+  TextureScreen screen_;
   std::vector<uint8_t> image_;
 };
 

@@ -6,7 +6,7 @@
 
 #include "game/model/pmf_file.h"
 #include "game_folder.h"
-#include "game_screen.h"
+#include "screen_env.h"
 #include "model_env.h"
 
 namespace {
@@ -72,7 +72,7 @@ class ModelGpuTest : public ModelTest {
   }
   static std::string Name(const RValue& sprite) { return std::to_string(static_cast<int>(sprite.real)); }
 
-  GameScreen screen_;
+  TextureScreen screen_;
   std::unique_ptr<GameFolder> folder_;
 };
 
