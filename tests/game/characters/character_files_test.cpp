@@ -5,9 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "draw/graphics_builtins.h"
 #include "game_folder.h"
-#include "game_screen.h"
+#include "screen_env.h"
 #include "model/model_env.h"
 #include "room/camera.h"
 #include "room/camera_manager.h"
@@ -27,12 +26,9 @@ std::string ReadText(const std::string& path) {
 
 class CharacterFiles : public ModelTest {
  protected:
-  static constexpr int kSide = GameScreen::kSide;
+  static constexpr int kSide = TextureScreen::kSide;
 
   void SetUp() override {
-    // The 3D builtins the director's drawing calls, there before the game's
-    // code binds its builtins.
-    if (Code_Function_FindBuiltin("matrix_set") < 0) Graphics3D_RegisterBuiltins();
     ModelTest::SetUp();
     folder_ = std::make_unique<GameFolder>("kk_characters");
     std::filesystem::create_directories(folder_->path() / "models");
@@ -146,7 +142,7 @@ class CharacterFiles : public ModelTest {
     return out;
   }
 
-  GameScreen screen_;
+  TextureScreen screen_;
   std::unique_ptr<GameFolder> folder_;
   std::vector<uint8_t> shaderImage_;
   int32_t cameraId_ = -1;
