@@ -88,6 +88,13 @@ void UploadBuiltins(const ShaderAsset* shader) {
   Shader_SetUniformI(shader->uLightingEnabled, 1, lighting);
 }
 
+// A matrix change reaches the current user shader at once (the batch was
+// flushed before the change).
+void UploadMatrices(const Matrix44* matrices) {
+  ShaderAsset* shader = S().current;
+  if (shader) ShaderUniform_Write(shader, shader->uMatrices, matrices[0].data(), 64 * kMatrixCount);
+}
+
 // Every uniform write lands in the shader the next draw uses.
 void BeforeUniformWrite() {
   GR_Batch_Flush();
@@ -260,16 +267,7 @@ int TextureIdOf(int64_t value, bool* pageEntry) {
 
 void F_SetStage(RValue& result, CInstance*, CInstance*, int, Args args) {
   RValue_AssignReal(&result, -1);
-  const int32_t stage = Arg_GetInt32(args, 0);
-  bool pageEntry = false;
-  const int id = TextureIdOf(Arg_GetNumberOrPointer(args, 1), &pageEntry);
-  GR_Batch_Flush();
-  if (stage < 0 || stage >= gpu::kTextureStages) return;
-  D3DTexture* texture =
-      id >= 0 && GR_Texture_Prepare(id, false, false, false, true) ? GR_Texture_GetD3D(id) : nullptr;
-  // A page whose texture is not ready leaves the stage as it is.
-  if (!texture && pageEntry) return;
-  GR_D3D_SetTexture(stage, texture);
+  Shader_SetTextureStage(Arg_GetInt32(args, 0), Arg_GetNumberOrPointer(args, 1));
 }
 
 void TexelSize(RValue& result, Args args, bool width) {
@@ -287,6 +285,18 @@ void F_TexelHeight(RValue& result, CInstance*, CInstance*, int, Args args) {
 }
 
 }  // namespace
+
+void Shader_SetTextureStage(int stage, int64_t textureValue) {
+  bool pageEntry = false;
+  const int id = TextureIdOf(textureValue, &pageEntry);
+  GR_Batch_Flush();
+  if (stage < 0 || stage >= gpu::kTextureStages) return;
+  D3DTexture* texture =
+      id >= 0 && GR_Texture_Prepare(id, false, false, false, true) ? GR_Texture_GetD3D(id) : nullptr;
+  // A page whose texture is not ready leaves the stage as it is.
+  if (!texture && pageEntry) return;
+  GR_D3D_SetTexture(stage, texture);
+}
 
 ShaderAsset* Shader_Current() {
   return S().current;
@@ -471,11 +481,6 @@ void Shader_InstallHooks() {
   DisplayHooks display = GR_D3D_GetHooks();
   display.release_user_shaders = D3DShader_ReleaseAll;
   display.create_user_shaders = D3DShader_CreateAll;
-  // A matrix set while a shader is current reaches that shader's
-  // tq_Matrices before the next draw (the draws before it are flushed).
-  display.upload_shader_matrices = [](const Matrix44* matrices) {
-    if (const ShaderAsset* shader = S().current)
-      Shader_SetUniformMatrix(shader->uMatrices, kMatrixCount, matrices[0].data());
-  };
+  display.upload_shader_matrices = UploadMatrices;
   GR_D3D_SetHooks(display);
 }

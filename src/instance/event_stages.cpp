@@ -39,6 +39,7 @@ void StageMouse() {
   Call(g_hooks.mouseEvents);
 }
 void StageStep() {
+  Call(g_hooks.effectsStep);
   Run_StepEvents(EV_STEP_NORMAL);
 }
 bool RoomHasPhysics() {

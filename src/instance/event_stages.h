@@ -23,6 +23,8 @@ struct DispatchHooks {
   void (*networkSockets)() = nullptr;
   void (*messageEvents)() = nullptr;
   void (*particles)() = nullptr;
+  // The layer effects' step, first in the step stage.
+  void (*effectsStep)() = nullptr;
   // The live-wallpaper link, polled after the particles in wallpaper mode.
   void (*wallpaperLink)() = nullptr;
   // Reaps finished HTTP threads (before the locks are taken); then, after

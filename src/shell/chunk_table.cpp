@@ -14,6 +14,7 @@
 #include "draw/font.h"
 #include "draw/sprite_table.h"
 #include "draw/texture_groups.h"
+#include "effects/effect_info.h"
 #include "gfx/embedded_images.h"
 #include "gfx/shader.h"
 #include "gfx/texture_page.h"
@@ -255,6 +256,12 @@ bool ReadShaders(ChunkContext& c) {
   return true;
 }
 
+bool ReadEffects(ChunkContext& c) {
+  std::string error;
+  if (!FEDS_Load(c.image, c.DataOffset(), c.chunk.size, &error)) return Damaged(c, error);
+  return true;
+}
+
 // A TAGS chunk of another version leaves the store empty and the load goes on.
 bool ReadTags(ChunkContext& c) {
   std::string damage;
@@ -297,7 +304,7 @@ const ChunkRow kChunks[] = {
     {ChunkTag("FONT"), ReadFonts},
     {ChunkTag("TGIN"), ReadTextureGroups},
     {ChunkTag("SHDR"), ReadShaders},
-    {ChunkTag("FEDS"), NotYet},
+    {ChunkTag("FEDS"), ReadEffects},
     {ChunkTag("EMBI"), ReadEmbeddedImages},
     {ChunkTag("SOND"), ReadSounds},
     {ChunkTag("AUDO"), ReadAudioData},

@@ -1,11 +1,12 @@
 // Families whose subsystem is not built yet (timelines, sequences and
-// animation curves, effects) keep their places here and join when they land;
+// animation curves) keep their places here and join when they land;
 // start-up says on the debug console that they are missing.
 #include "shell/resource_builtins.h"
 
 #include "core/script.h"
 #include "draw/font.h"
 #include "draw/sprite_builtins.h"
+#include "effects/effects_manager.h"
 #include "instance/object_builtins.h"
 #include "instance/path_builtins.h"
 #include "room/room_table.h"
@@ -22,6 +23,7 @@ void ResourceBuiltins_Register() {
   Object_RegisterBuiltins();
   Room_InitFunctions(newFormat);
   Asset_RegisterBuiltins();
-  // Sequences, animation curves and effects here.
+  // Sequences and animation curves here.
+  Effects_RegisterBuiltins();
   AssetTags_RegisterBuiltins();
 }

@@ -16,6 +16,7 @@
 #include "core/struct_pool.h"
 #include "core/variables.h"
 #include "draw/text.h"
+#include "effects/effects_manager.h"
 #include "gfx/draw_state.h"
 #include "gfx/render_state.h"
 #include "input/io_state.h"
@@ -424,8 +425,7 @@ void Run_StartRoom(int32_t index, bool first) {
 }
 
 void Run_BeginGame() {
-  static bool saidEffects = false;
-  Runner_SayOnce(&saidEffects, "no layer effects yet, the effects manager is not started");
+  EffectsManager::Init();
   OutputConsole->Output("Done g_EffectsManager.Init()\n");
   g_RenderStateManager.PopStates(false);
   g_RenderStateManager.PushStates();
@@ -494,6 +494,7 @@ void Run_GameEnd() {
   try {
     Run_EndRoom(true);
     ReleaseRunningCopies();
+    EffectsManager::Shutdown();
     auto finalize = Frame_Hooks().extensionFinalize;
     if (finalize && !finalize()) return;
     Audio_StopAll();

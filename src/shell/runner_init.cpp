@@ -20,6 +20,7 @@
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "draw/text.h"
+#include "effects/effects_manager.h"
 #include "draw/texture_groups.h"
 #include "draw/texture_load_manager.h"
 #include "ds/ds_registry.h"
@@ -213,6 +214,8 @@ bool Runner_Init() {
     Tilemap_InstallCollisionHooks();
     Tilemap_InstallAnimation();
     RoomDraw_InstallSprites();
+    Effects_InstallHooks();
+    Frame_Hooks().effectsOnLayers = [](const char* call) { EffectsManager::CallOnLayers(call, nullptr, false); };
     // Each frame draws the room, running the changes its draw events ask for.
     Frame_Hooks().drawRoom = Room_DrawAll;
     Frame_Hooks().videoUpdate = Video_Update;
@@ -223,7 +226,7 @@ bool Runner_Init() {
     Font_SetFrameCounter([] { return static_cast<uint32_t>(Run_DrawnFrames()); });
     DebugConsole->Output("runner: no particles yet\n");
     DebugConsole->Output(
-        "runner: no timelines, sequences, animation curves or effects yet, their builtins are missing\n");
+        "runner: no timelines, sequences or animation curves yet, their builtins are missing\n");
     return true;
   } catch (const KKTQLException& e) {
     Runner_UnhandledException(e);

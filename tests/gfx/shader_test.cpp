@@ -286,6 +286,23 @@ TEST_F(ShaderTest, SelectionAppliesOnlyRealChangesAndRaisesShaderErrors) {
   EXPECT_EQ(Shader_Current(), nullptr);
 }
 
+TEST_F(ShaderTest, MatrixChangesReachTheCurrentUserShader) {
+  Start();
+  const DisplayHooks display = GR_D3D_GetHooks();
+  const BatchHooks batch = GR_Batch_GetHooks();
+  Shader_InstallHooks();
+  Load({Reflected("two")});
+  Use(0);
+  Matrix44 world = Matrix44::Identity();
+  world.m[3][0] = 5;
+  GR_D3D_SetMatrix(kMatrixWorld, world);
+  // tq_Matrices holds view, projection, world, ...: the world's translation.
+  EXPECT_EQ(Floats("tq_Matrices", 2 * 16 + 13)[2 * 16 + 12], 5.0f);
+  GR_D3D_SetMatrix(kMatrixWorld, Matrix44::Identity());
+  GR_D3D_SetHooks(display);
+  GR_Batch_SetHooks(batch);
+}
+
 TEST_F(ShaderTest, ShadersReadBeforeTheDeviceAreMadeWithIt) {
   Start();
   datafile::ShaderDef good = Reflected("good");

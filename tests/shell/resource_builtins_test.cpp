@@ -68,6 +68,8 @@ TEST(ResourceBuiltins, FamiliesInOrderEachNameOnce) {
                                "room_set_camera",
                                "asset_get_index",
                                "asset_get_type",
+                               "fx_create",
+                               "layer_fx_is_enabled",
                                "tag_get_asset_ids",
                                "asset_clear_tags"};
   int32_t previous = -1;

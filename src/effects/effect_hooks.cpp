@@ -1,0 +1,29 @@
+// Where the layers, the room renderer and the update pass reach the layer
+// effects.
+#include "effects/effects_manager.h"
+#include "instance/event_stages.h"
+#include "room/layer.h"
+#include "room/room_draw.h"
+#include "room/room_table.h"
+
+namespace {
+
+void CallEffect(const CLayer* layer, const char* method, int32_t layerId) {
+  KKObjectBase* host = EffectsManager::GetHostFromValue(&layer->effect);
+  if (!host) return;
+  RValue id;
+  Effect_AssignInt32(&id, layerId);
+  FilterHost_CallMethod(host, method, 1, &id);
+}
+
+void StepCurrentRoom() {
+  EffectsManager::Step(Room_GetCurrent());
+}
+
+}  // namespace
+
+void Effects_InstallHooks() {
+  Layer_Hooks().holdsEffect = EffectsManager::IsEffectValue;
+  RoomDraw_Hooks().callEffect = CallEffect;
+  Dispatch_Hooks().effectsStep = StepCurrentRoom;
+}

@@ -1,0 +1,46 @@
+// Whole runs on data files with layer effect descriptions: the FEDS chunk
+// is read, the effects manager starts with the game, and a description that
+// does not parse fails the load with a clear message.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runner_process.h"
+#include "shell/writer/data_writer.h"
+#include "shell/writer/effects_chunk.h"
+#include "shell/writer/header_chunk.h"
+
+namespace {
+
+std::vector<uint8_t> GameWithEffects(const std::string& json) {
+  datafile::DataWriter w;
+  datafile::HeaderDef header;
+  header.game_name = "effects";
+  header.version = 17;
+  datafile::WriteGEN8(w, header);
+  const std::vector<datafile::EffectDef> effects = {{"_filter_glow", json}};
+  datafile::WriteFEDS(w, effects);
+  return w.Finish();
+}
+
+RunnerRun RunGame(const std::vector<uint8_t>& image) {
+  std::string path = Runner_WriteFile("data.win", image);
+  return Runner_Run({"-game", path, "-debugoutput", Runner_TestFolder() + "/debug.txt"});
+}
+
+TEST(RunnerEffects, ReadsTheDescriptionsAndStartsTheManager) {
+  RunnerRun run = RunGame(GameWithEffects(R"({"name": "_filter_glow", "type": "filter"})"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("FEDS: no reader"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Process Chunk: FEDS"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Done g_EffectsManager.Init()"), std::string::npos) << run.output;
+}
+
+TEST(RunnerEffects, ADescriptionThatDoesNotParseFailsTheLoad) {
+  RunnerRun run = RunGame(GameWithEffects(R"({"name": )"));
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("Damaged chunk FEDS: JSON parse error"), std::string::npos) << run.output;
+}
+
+}  // namespace
