@@ -2,6 +2,7 @@
 // scratch arrays are shared by every user and mean nothing between two
 // calls; every library script runs to its end on the main thread.
 #include "game/model/model_scripts.h"
+#include "game/model/old_model_scripts.h"
 
 TQL_BUILTIN(array_create);
 TQL_BUILTIN(ds_map_create);
@@ -30,6 +31,9 @@ TQL_GLOBAL(pmf_model_destroy);
 TQL_GLOBAL(pmf_model_enable_compatibility);
 TQL_GLOBAL(pmf_model_partition_rig);
 TQL_GLOBAL(pmf_model_save);
+TQL_GLOBAL(pmf_model_load_async);
+TQL_GLOBAL(_pmf_async_start);
+TQL_GLOBAL(pmf_async_update);
 
 namespace {
 
@@ -51,7 +55,9 @@ const struct {
     {global_pmf_model_enable_compatibility, tql_Script_pmf_model_enable_compatibility},
     {global_pmf_model_partition_rig, tql_Script_pmf_model_partition_rig},
     {global_pmf_model_save, tql_Script_pmf_model_save},
-    // Then the asynchronous loader's three scripts.
+    {global_pmf_model_load_async, tql_Script_pmf_model_load_async},
+    {global__pmf_async_start, tql_Script__pmf_async_start},
+    {global_pmf_async_update, tql_Script_pmf_async_update},
 };
 
 }  // namespace
@@ -75,9 +81,6 @@ TQL_SCRIPT(tql_GlobalScript_pmf_system) {
   tql::SetGlobal(global__PMFAsyncText, RValue(""));
   KKObjectBase* global = Object_GlobalObject();
   for (const auto& s : kScripts) tql::BindGlobalMethod(s.name, s.function, global);
-  DebugConsole->Output(
-      "tql_GlobalScript_pmf_system: pmf_model_load_async, _pmf_async_start and pmf_async_update are not built "
-      "yet, not bound\n");
   RValue_AssignUndefined(&result);
   return result;
 }

@@ -1,6 +1,7 @@
 // Model files read into models: parts, rig, clips and their keyframes made
 // relative again, the reader's lines, files picked by extension, and
 // damaged files refused whole. Files without textures need no window.
+#include <cstring>
 #include <memory>
 
 #include "game/math/math_scripts.h"
@@ -195,7 +196,11 @@ TEST_F(ModelLoad, DamagedFilesAreRefusedWhole) {
     const RValue m = LoadBytes(c.bytes);
     EXPECT_EQ(m.Kind(), VALUE_REAL);
     EXPECT_EQ(m.real, -1);
-    EXPECT_EQ(Messages(), "pmf_model_load_from_buffer: The given buffer does not contain a valid PMF model\n");
+    // A buffer without the version-11 header goes down the older readers,
+    // which print their own lines first.
+    const std::string line = "pmf_model_load_from_buffer: The given buffer does not contain a valid PMF model\n";
+    const bool older = c.bytes.size() < 26 || std::memcmp(c.bytes.data(), "PMF_v11_by_Pelra_and_Tamo", 26) != 0;
+    EXPECT_EQ(Messages(), (older ? "The given buffer does not contain a valid PMF model\n" + line : "") + line);
     EXPECT_EQ(Count(), before);
   }
 }
