@@ -16,9 +16,14 @@
 #include "game/anim/clip_scripts.h"
 #include "game/game_runtime_env.h"
 #include "game/rig/rig_scripts.h"
+#include "game_bench.h"
 #include "vs_plain.h"
 
 namespace {
+
+using benchgame::Call;
+using benchgame::NewStruct;
+using benchgame::Reals;
 
 constexpr int kBones = 64;
 constexpr int kNodes = kBones + 1;
@@ -26,35 +31,6 @@ constexpr int kKeyframes = 30;
 constexpr int kCharacters = 200;
 
 using F8 = std::array<float, 8>;
-
-RValue Call(TQL_CompiledFunction script, CInstance* self, std::vector<RValue> values) {
-  std::vector<RValue*> pointers;
-  for (RValue& v : values) pointers.push_back(&v);
-  RValue result;
-  RValue_ConstructUndefined(&result);
-  script(self, self, result, static_cast<int>(pointers.size()), pointers.data());
-  return result;
-}
-
-RValue Reals(const std::vector<double>& values) {
-  RValue v;
-  RValueArray* r = RValue_NewArray(&v, static_cast<int32_t>(values.size()));
-  for (size_t i = 0; i < values.size(); ++i) r->items[i].real = values[i];
-  return v;
-}
-
-RValue NewStruct(const char* constructorName, std::vector<RValue> args) {
-  RValue c = *KKObjectBase_FindVarRefByName(Object_GlobalObject(), constructorName);
-  args.insert(args.begin(), c);
-  std::vector<RValue*> pointers;
-  for (RValue& v : args) pointers.push_back(&v);
-  RValue out;
-  RValue_ConstructUndefined(&out);
-  Builtin_Call(nullptr, nullptr, out, static_cast<int>(pointers.size()), Code_Function_FindBuiltin("@@NewTQLObject@@"),
-               pointers.data());
-  ObjectContainer_Add(out.obj);
-  return out;
-}
 
 F8 Mul(const F8& a, const F8& b) {
   auto q = [](const float* x, const float* y, float* o) {

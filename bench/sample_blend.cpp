@@ -30,9 +30,13 @@
 #include "game/sample/sample_scripts.h"
 #include "io/io_builtins.h"
 #include "shell/misc_builtins.h"
+#include "game_bench.h"
 #include "vs_plain.h"
 
 namespace {
+
+using benchgame::BytesInUse;
+using benchgame::Reals;
 
 constexpr int kBones = 64;
 constexpr int kCharacters = 200;
@@ -48,13 +52,6 @@ RValue Call(TQL_CompiledFunction script, std::initializer_list<RValue*> args) {
   for (RValue* a : args) pointers[n++] = a;
   script(global, global, result, n, pointers);
   return result;
-}
-
-RValue Reals(const std::vector<double>& values) {
-  RValue v;
-  RValueArray* r = RValue_NewArray(&v, static_cast<int32_t>(values.size()));
-  for (size_t i = 0; i < values.size(); ++i) r->items[i].real = values[i];
-  return v;
 }
 
 // A unit dual quaternion: a turn about z, then a translation.
@@ -185,12 +182,6 @@ void PlainFrame(World& w) {
              s[6] * q[2];
     }
   }
-}
-
-int64_t BytesInUse() {
-  int64_t used, freeBytes, peak;
-  MemoryManager_GetStats(&used, &freeBytes, &peak);
-  return used;
 }
 
 void BM_SampleScripts_Frame(benchmark::State& state) {

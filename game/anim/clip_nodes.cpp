@@ -40,23 +40,11 @@ RValue PoseOrMessage(CInstance* self, const RValue& keyframe, const char* text) 
   return pose;
 }
 
-// A global method value of the runtime called with values, or the place
-// of the call kept, with a note, while the runtime has no such script.
+// A global script of the runtime called with values, or the place of the
+// call kept, with a note, while the runtime has no such script.
 void CallGlobalScript(const CompiledCodeRef& name, std::initializer_list<RValue> values) {
-  const RValue* method = name.id >= 0 && Object_GlobalObject()
-                             ? KKObjectBase_FindVarRef(Object_GlobalObject(), name.id)
-                             : nullptr;
-  if (!method || !Value_GetMethod(method)) {
+  if (!tql::CallGlobalMethod(name, values))
     DebugConsole->Output("keyframe_set_node_dq: %s is not in this runner yet, call skipped\n", name.name);
-    return;
-  }
-  std::vector<RValue> copies(values);
-  std::vector<RValue*> pointers;
-  for (RValue& v : copies) pointers.push_back(&v);
-  RValue result;
-  RValue_ConstructUndefined(&result);
-  CInstance* global = AsInstance(Object_GlobalObject());
-  Method_Call(global, global, result, static_cast<int>(pointers.size()), *method, pointers.data());
 }
 
 }  // namespace

@@ -170,16 +170,6 @@ void NegateStored(const RValue& pose, int32_t i, DQ& q) {
   if (samples::Prepare(entry, 7)) samples::PutDQ(entry, 0, q);
 }
 
-// A number compared as a value with 0, 1 or 2; -1 for anything else.
-int Mode(const RValue& v) {
-  const uint32_t kind = v.Kind();
-  if (kind != VALUE_REAL && kind != VALUE_BOOL && kind != VALUE_INT32 && kind != VALUE_INT64) return -1;
-  const double m = tql::Real(v);
-  for (int k = 0; k <= 2; ++k)
-    if (tql::Equal(m, k)) return k;
-  return -1;
-}
-
 }  // namespace
 
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get) {
@@ -233,7 +223,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_generate_sample) {
     RValue_NewArray(&sample, static_cast<int32_t>(cells));
   else
     sample = tql::CallBuiltin(builtin_array_create, {RValue(cells), RValue(0)});  // the runtime's refusal
-  const int m = Mode(mode);
+  const int m = clip::Mode(mode);
   const clip::Times times = clip::TimesOf(self);
   RValue pa, pb, pc;
   double amount = 0;

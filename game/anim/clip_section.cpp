@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "game/anim/clip_values.h"
+#include "game/common/buffer_section.h"
 #include "game/common/script_struct.h"
 #include "game/rig/rig_node.h"
 #include "game/sample/sample_values.h"
 
-TQL_BUILTIN(buffer_write);
-TQL_BUILTIN(buffer_read);
-TQL_BUILTIN(buffer_tell);
-TQL_BUILTIN(buffer_get_size);
 TQL_BUILTIN(array_length);
 TQL_GLOBAL(pmf_anim);
 
@@ -22,30 +19,9 @@ using tql::Arg;
 
 namespace {
 
-constexpr int kU8 = 1, kU16 = 3, kF32 = 8, kBool = 10, kString = 11;
+using namespace section;
 constexpr char kTag[] = "PelrasAnimation";
 constexpr char kReader[] = "ERROR in script anim_read_from_buffer: ";
-
-void Write(const RValue& buffer, int type, const RValue& value) {
-  tql::CallBuiltin(builtin_buffer_write, {buffer, RValue(type), value});
-}
-void Write(const RValue& buffer, int type, double value) {
-  Write(buffer, type, RValue(value));
-}
-
-RValue Read(const RValue& buffer, int type) {
-  return tql::CallBuiltin(builtin_buffer_read, {buffer, RValue(type)});
-}
-
-// A read that did not give a number (a buffer that ended, or a refused
-// read whose error was suppressed) ends the reading.
-bool ReadReal(const RValue& buffer, int type, double* out) {
-  const RValue v = Read(buffer, type);
-  const uint32_t kind = v.Kind();
-  if (kind != VALUE_REAL && kind != VALUE_BOOL && kind != VALUE_INT32 && kind != VALUE_INT64) return false;
-  *out = tql::Real(v);
-  return true;
-}
 
 struct Keyframe {
   double time;
@@ -114,9 +90,7 @@ TQL_SCRIPT(tql_Script_anim_read_from_buffer) {
       !ReadReal(buffer, kU16, &count))
     return result;
   // Each keyframe takes at least 4 + 32 bytes per node.
-  const double left = tql::CallBuiltinReal(builtin_buffer_get_size, {buffer}) -
-                      tql::CallBuiltinReal(builtin_buffer_tell, {buffer});
-  if (count * (4 + 32 * nodes) > left) {
+  if (count * (4 + 32 * nodes) > BytesLeft(buffer)) {
     rig::Message(std::string(kReader) + "The section holds " + rig::Text(RValue(count)) +
                  " keyframes, more than the buffer has bytes for.");
     return result;

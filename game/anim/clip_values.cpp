@@ -95,6 +95,15 @@ RValue IdentityPose(double n) {
   return pose;
 }
 
+int Mode(const RValue& v) {
+  const uint32_t kind = v.Kind();
+  if (kind != VALUE_REAL && kind != VALUE_BOOL && kind != VALUE_INT32 && kind != VALUE_INT64) return -1;
+  const double m = tql::Real(v);
+  for (int k = 0; k <= 2; ++k)
+    if (tql::Equal(m, k)) return k;
+  return -1;
+}
+
 int32_t Row(double index) {
   if (!(index > -2147483648.0) || index >= 2147483647.0) return -1;
   return static_cast<int32_t>(index);

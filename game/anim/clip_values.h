@@ -36,6 +36,10 @@ void SortByTime(CInstance* self);
 RValue Identity();
 RValue IdentityPose(double n);
 
+// An interpolation setting compared as a value with 0, 1 or 2; -1 for
+// anything else (a value that is no number equals none of them).
+int Mode(const RValue& v);
+
 // A row index as the grid reads it: truncated toward zero, huge values
 // outside every grid.
 int32_t Row(double index);

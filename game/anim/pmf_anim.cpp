@@ -39,8 +39,39 @@ TQL_GLOBAL(keyframe_set_time);
 TQL_GLOBAL(keyframe_get);
 TQL_GLOBAL(keyframe_get_linear);
 TQL_GLOBAL(keyframe_get_quadratic);
+TQL_GLOBAL(anim_create);
+TQL_GLOBAL(anim_generate_sample);
+TQL_GLOBAL(anim_delete);
+TQL_GLOBAL(anim_duplicate);
+TQL_GLOBAL(anim_add_keyframe);
+TQL_GLOBAL(anim_delete_keyframe);
+TQL_GLOBAL(anim_duplicate_keyframe);
+TQL_GLOBAL(anim_keyframe_clear);
+TQL_GLOBAL(anim_keyframe_get_node_dq);
+TQL_GLOBAL(anim_keyframe_get_node_matrix);
+TQL_GLOBAL(anim_keyframe_get_node_position);
+TQL_GLOBAL(anim_keyframe_get_string);
+TQL_GLOBAL(anim_keyframe_set_from_string);
+TQL_GLOBAL(anim_keyframe_set_from_sample);
+TQL_GLOBAL(anim_keyframe_set_node_dq);
+TQL_GLOBAL(anim_keyframe_set_time);
+TQL_GLOBAL(anim_get_interpolation);
+TQL_GLOBAL(anim_get_keyframe_num);
+TQL_GLOBAL(anim_get_loop);
+TQL_GLOBAL(anim_get_name);
+TQL_GLOBAL(anim_get_playtime);
+TQL_GLOBAL(anim_get_sample_frame_multiplier);
+TQL_GLOBAL(anim_set_name);
+TQL_GLOBAL(anim_set_playtime);
+TQL_GLOBAL(anim_set_interpolation);
+TQL_GLOBAL(anim_set_loop);
+TQL_GLOBAL(_anim_get_keyframe);
+TQL_GLOBAL(_anim_get_keyframe_linear);
+TQL_GLOBAL(_anim_get_keyframe_quadratic);
+TQL_GLOBAL(anim_set_sample_frame_multiplier);
 TQL_GLOBAL(anim_write_to_buffer);
 TQL_GLOBAL(anim_read_from_buffer);
+TQL_GLOBAL(_anim_update);
 
 using clip::Get;
 using clip::GetReal;
@@ -219,9 +250,47 @@ TQL_SCRIPT(tql_Method_pmf_anim_update_playspeed) {
 TQL_SCRIPT(tql_GlobalScript_pmf_anim) {
   ScriptFrame frame("tql_GlobalScript_pmf_anim");
   tql::BindGlobalConstructor(global_pmf_anim, tql_Script_pmf_anim, script_pmf_anim);
+  // The procedural interface, in this order.
+  const struct {
+    const CompiledCodeRef& name;
+    TQL_CompiledFunction function;
+  } scripts[] = {
+      {global_anim_create, tql_Script_anim_create},
+      {global_anim_generate_sample, tql_Script_anim_generate_sample},
+      {global_anim_delete, tql_Script_anim_delete},
+      {global_anim_duplicate, tql_Script_anim_duplicate},
+      {global_anim_add_keyframe, tql_Script_anim_add_keyframe},
+      {global_anim_delete_keyframe, tql_Script_anim_delete_keyframe},
+      {global_anim_duplicate_keyframe, tql_Script_anim_duplicate_keyframe},
+      {global_anim_keyframe_clear, tql_Script_anim_keyframe_clear},
+      {global_anim_keyframe_get_node_dq, tql_Script_anim_keyframe_get_node_dq},
+      {global_anim_keyframe_get_node_matrix, tql_Script_anim_keyframe_get_node_matrix},
+      {global_anim_keyframe_get_node_position, tql_Script_anim_keyframe_get_node_position},
+      {global_anim_keyframe_get_string, tql_Script_anim_keyframe_get_string},
+      {global_anim_keyframe_set_from_string, tql_Script_anim_keyframe_set_from_string},
+      {global_anim_keyframe_set_from_sample, tql_Script_anim_keyframe_set_from_sample},
+      {global_anim_keyframe_set_node_dq, tql_Script_anim_keyframe_set_node_dq},
+      {global_anim_keyframe_set_time, tql_Script_anim_keyframe_set_time},
+      {global_anim_get_interpolation, tql_Script_anim_get_interpolation},
+      {global_anim_get_keyframe_num, tql_Script_anim_get_keyframe_num},
+      {global_anim_get_loop, tql_Script_anim_get_loop},
+      {global_anim_get_name, tql_Script_anim_get_name},
+      {global_anim_get_playtime, tql_Script_anim_get_playtime},
+      {global_anim_get_sample_frame_multiplier, tql_Script_anim_get_sample_frame_multiplier},
+      {global_anim_set_name, tql_Script_anim_set_name},
+      {global_anim_set_playtime, tql_Script_anim_set_playtime},
+      {global_anim_set_interpolation, tql_Script_anim_set_interpolation},
+      {global_anim_set_loop, tql_Script_anim_set_loop},
+      {global__anim_get_keyframe, tql_Script__anim_get_keyframe},
+      {global__anim_get_keyframe_linear, tql_Script__anim_get_keyframe_linear},
+      {global__anim_get_keyframe_quadratic, tql_Script__anim_get_keyframe_quadratic},
+      {global_anim_set_sample_frame_multiplier, tql_Script_anim_set_sample_frame_multiplier},
+      {global_anim_write_to_buffer, tql_Script_anim_write_to_buffer},
+      {global_anim_read_from_buffer, tql_Script_anim_read_from_buffer},
+      {global__anim_update, tql_Script__anim_update},
+  };
   KKObjectBase* global = Object_GlobalObject();
-  tql::BindGlobalMethod(global_anim_write_to_buffer, tql_Script_anim_write_to_buffer, global);
-  tql::BindGlobalMethod(global_anim_read_from_buffer, tql_Script_anim_read_from_buffer, global);
+  for (const auto& s : scripts) tql::BindGlobalMethod(s.name, s.function, global);
   RValue_AssignUndefined(&result);
   return result;
 }

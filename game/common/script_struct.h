@@ -73,6 +73,15 @@ inline void StoreMethod(KKObjectBase* object, const CompiledCodeRef& name, TQL_C
   RValue_Assign(KKObjectBase_GetOwnVarRef(object, name.id), &method);
 }
 
+// target.name, read through the prototype chain; the runtime's error (and
+// undefined) for a target that is no struct.
+inline RValue MemberOf(const RValue& target, const CompiledCodeRef& name) {
+  RValue out;
+  RValue_ConstructUndefined(&out);
+  Variable_GetOnTarget(&target, name.id, kNoArrayIndex, &out, false, false);
+  return out;
+}
+
 // target.name(args...): the member fetched from the struct value (the
 // runtime's error when it has none) and called with the struct as self.
 inline RValue CallMember(const RValue& target, const CompiledCodeRef& name, std::vector<RValue> args) {
@@ -86,6 +95,24 @@ inline RValue CallMember(const RValue& target, const CompiledCodeRef& name, std:
   Method_Call(AsInstance(self ? self : Object_GlobalObject()), AsInstance(Object_GlobalObject()), result,
               static_cast<int>(pointers.size()), method, pointers.data());
   return result;
+}
+
+// The global variable name called as a method with self the global object,
+// when it holds one; false (nothing called) while this runner has no such
+// script, so that the caller can keep the call's place and say so.
+inline bool CallGlobalMethod(const CompiledCodeRef& name, std::vector<RValue> args, RValue* out = nullptr) {
+  KKObjectBase* global = Object_GlobalObject();
+  const RValue* method = name.id >= 0 && global ? KKObjectBase_FindVarRef(global, name.id) : nullptr;
+  if (!method || !Value_GetMethod(method)) return false;
+  const RValue callee = *method;  // the call may replace the global
+  std::vector<RValue*> pointers;
+  for (RValue& v : args) pointers.push_back(&v);
+  RValue result;
+  RValue_ConstructUndefined(&result);
+  Method_Call(AsInstance(global), AsInstance(global), result, static_cast<int>(pointers.size()), callee,
+              pointers.data());
+  if (out) AssignValue(*out, result);
+  return true;
 }
 
 }  // namespace tql

@@ -104,8 +104,7 @@ TQL_REGISTER_CODE(tql_Script_pmf_dq_duplicate);
 
 TQL_SCRIPT(tql_Script_pmf_dq_get_conjugate) {
   ScriptFrame frame("tql_Script_pmf_dq_get_conjugate");
-  const DQ q = Read<8>(Arg(argc, args, 0));
-  return Finish(result, argc, args, 1, NewEight(), {-q[0], -q[1], -q[2], q[3], -q[4], -q[5], -q[6], q[7]});
+  return Finish(result, argc, args, 1, NewEight(), mathvalues::DQConjugate(Read<8>(Arg(argc, args, 0))));
 }
 TQL_REGISTER_CODE(tql_Script_pmf_dq_get_conjugate);
 
@@ -164,11 +163,7 @@ TQL_SCRIPT(tql_Script_pmf_dq_multiply) {
   ScriptFrame frame("tql_Script_pmf_dq_multiply");
   const DQ a = Read<8>(Arg(argc, args, 0));
   const DQ b = Read<8>(Arg(argc, args, 1));
-  const std::array<double, 4> r = mathvalues::QuatMul(a.data(), b.data());
-  const std::array<double, 4> d1 = mathvalues::QuatMul(a.data(), b.data() + 4);
-  const std::array<double, 4> d2 = mathvalues::QuatMul(a.data() + 4, b.data());
-  return Finish(result, argc, args, 2, NewEight(),
-                {r[0], r[1], r[2], r[3], d1[0] + d2[0], d1[1] + d2[1], d1[2] + d2[2], d1[3] + d2[3]});
+  return Finish(result, argc, args, 2, NewEight(), mathvalues::DQMul(a, b));
 }
 TQL_REGISTER_CODE(tql_Script_pmf_dq_multiply);
 

@@ -29,6 +29,20 @@ inline std::array<double, 4> QuatMul(const double* a, const double* b) {
           a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
 }
 
+// The product A * B of two dual quaternions (B acts first), as
+// pmf_dq_multiply forms it.
+inline std::array<double, 8> DQMul(const std::array<double, 8>& a, const std::array<double, 8>& b) {
+  const std::array<double, 4> r = QuatMul(a.data(), b.data());
+  const std::array<double, 4> d1 = QuatMul(a.data(), b.data() + 4);
+  const std::array<double, 4> d2 = QuatMul(a.data() + 4, b.data());
+  return {r[0], r[1], r[2], r[3], d1[0] + d2[0], d1[1] + d2[1], d1[2] + d2[2], d1[3] + d2[3]};
+}
+
+// Both parts' vector components negated.
+inline std::array<double, 8> DQConjugate(const std::array<double, 8>& q) {
+  return {-q[0], -q[1], -q[2], q[3], -q[4], -q[5], -q[6], q[7]};
+}
+
 // The dual part 1/2 * (t, 0) * r of a translation t and rotation r.
 inline std::array<double, 4> DualOf(double x, double y, double z, const double* r) {
   const double t[4] = {x, y, z, 0};

@@ -1,12 +1,14 @@
-// The math half of the script file Utility: interpolation helpers and the
-// array search that rig partitioning uses. The file's two old model readers
-// join its global script when the model loading scripts land.
+// The script file Utility: interpolation helpers, the array search that rig
+// partitioning uses, and the bindings of the two older model readers.
 #include "core/operators.h"
 #include "game/math/math_scripts.h"
+#include "game/model/old_model_scripts.h"
 
 TQL_GLOBAL(pmf_smoothstep);
 TQL_GLOBAL(pmf_quadratic_interpolate);
 TQL_GLOBAL(pmf_get_array_index);
+TQL_GLOBAL(pmf_model_load_v7_from_buffer);
+TQL_GLOBAL(pmf_model_load_v10_from_buffer);
 
 using tql::Arg;
 
@@ -57,7 +59,8 @@ TQL_SCRIPT(tql_GlobalScript_Utility) {
   tql::BindGlobalMethod(global_pmf_smoothstep, tql_Script_pmf_smoothstep, global);
   tql::BindGlobalMethod(global_pmf_quadratic_interpolate, tql_Script_pmf_quadratic_interpolate, global);
   tql::BindGlobalMethod(global_pmf_get_array_index, tql_Script_pmf_get_array_index, global);
-  DebugConsole->Output("tql_GlobalScript_Utility: the old model readers are not built yet, not bound\n");
+  tql::BindGlobalMethod(global_pmf_model_load_v7_from_buffer, tql_Script_pmf_model_load_v7_from_buffer, global);
+  tql::BindGlobalMethod(global_pmf_model_load_v10_from_buffer, tql_Script_pmf_model_load_v10_from_buffer, global);
   RValue_AssignUndefined(&result);
   return result;
 }

@@ -2,6 +2,7 @@
 // scratch arrays are shared by every user and mean nothing between two
 // calls; every library script runs to its end on the main thread.
 #include "game/model/model_scripts.h"
+#include "game/model/old_model_scripts.h"
 
 TQL_BUILTIN(array_create);
 TQL_BUILTIN(ds_map_create);
@@ -21,12 +22,43 @@ TQL_GLOBAL(_PMFAsyncBuffer);
 TQL_GLOBAL(_PMFAsyncHandle);
 TQL_GLOBAL(_PMFAsyncModel);
 TQL_GLOBAL(_PMFAsyncText);
+TQL_GLOBAL(pmf_model_load);
+TQL_GLOBAL(pmf_model_get_animation);
+TQL_GLOBAL(pmf_model_load_from_buffer);
+TQL_GLOBAL(pmf_model_load_obj);
+TQL_GLOBAL(pmf_model_submit);
+TQL_GLOBAL(pmf_model_destroy);
+TQL_GLOBAL(pmf_model_enable_compatibility);
+TQL_GLOBAL(pmf_model_partition_rig);
+TQL_GLOBAL(pmf_model_save);
+TQL_GLOBAL(pmf_model_load_async);
+TQL_GLOBAL(_pmf_async_start);
+TQL_GLOBAL(pmf_async_update);
 
 namespace {
 
 RValue Zeros(int n) {
   return tql::CallBuiltin(builtin_array_create, {RValue(n)});
 }
+
+// The file's model scripts, bound in this order after its globals.
+const struct {
+  const CompiledCodeRef& name;
+  TQL_CompiledFunction function;
+} kScripts[] = {
+    {global_pmf_model_load, tql_Script_pmf_model_load},
+    {global_pmf_model_get_animation, tql_Script_pmf_model_get_animation},
+    {global_pmf_model_load_from_buffer, tql_Script_pmf_model_load_from_buffer},
+    {global_pmf_model_load_obj, tql_Script_pmf_model_load_obj},
+    {global_pmf_model_submit, tql_Script_pmf_model_submit},
+    {global_pmf_model_destroy, tql_Script_pmf_model_destroy},
+    {global_pmf_model_enable_compatibility, tql_Script_pmf_model_enable_compatibility},
+    {global_pmf_model_partition_rig, tql_Script_pmf_model_partition_rig},
+    {global_pmf_model_save, tql_Script_pmf_model_save},
+    {global_pmf_model_load_async, tql_Script_pmf_model_load_async},
+    {global__pmf_async_start, tql_Script__pmf_async_start},
+    {global_pmf_async_update, tql_Script_pmf_async_update},
+};
 
 }  // namespace
 
@@ -47,9 +79,8 @@ TQL_SCRIPT(tql_GlobalScript_pmf_system) {
   tql::SetGlobal(global__PMFAsyncHandle, -1);
   tql::SetGlobal(global__PMFAsyncModel, -1);
   tql::SetGlobal(global__PMFAsyncText, RValue(""));
-  // The file's twelve model scripts (pmf_model_load ... pmf_async_update)
-  // are bound here once the model object and its loaders exist.
-  DebugConsole->Output("tql_GlobalScript_pmf_system: the model scripts are not built yet, not bound\n");
+  KKObjectBase* global = Object_GlobalObject();
+  for (const auto& s : kScripts) tql::BindGlobalMethod(s.name, s.function, global);
   RValue_AssignUndefined(&result);
   return result;
 }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "core/member_map.h"
 #include "ds/ds_builtins.h"
 #include "game/rig/rig_node.h"
 #include "game/sample/sample_scripts.h"
@@ -50,11 +51,46 @@ void CopyEight(RValue& target, const RValue& source) {
   }
 }
 
+namespace {
+
+// The slots of the four members of the rig last asked for. Member slots
+// live as long as their member, so they stay the members' own while no slot
+// has been released anywhere since they were found; game code asks the
+// same rig for node after node, which then looks up nothing.
+struct RigSlots {
+  const KKObjectBase* rig = nullptr;
+  uint32_t releases = 0;
+  RValue* slots[4] = {};
+};
+RigSlots lastRig;
+
+const CompiledCodeRef* const kRigMembers[4] = {&global_nodeList, &global_bindMap, &global_boneNum,
+                                               &global_nodeNum};
+
+// The rig's own slot of member, or null when it has none.
+const RValue* OwnSlot(KKObjectBase* rig, const CompiledCodeRef& member) {
+  const uint32_t releases = MemberMap_SlotReleases();
+  if (lastRig.rig != rig || lastRig.releases != releases) {
+    lastRig = RigSlots{};
+    RigSlots found{rig, releases, {}};
+    for (int m = 0; m < 4; ++m) {
+      found.slots[m] = kRigMembers[m]->id >= 0 ? KKObjectBase_FindVarRef(rig, kRigMembers[m]->id) : nullptr;
+      if (!found.slots[m]) return member.id >= 0 ? KKObjectBase_FindVarRef(rig, member.id) : nullptr;
+    }
+    lastRig = found;
+  }
+  for (int m = 0; m < 4; ++m)
+    if (kRigMembers[m] == &member) return lastRig.slots[m];
+  return member.id >= 0 ? KKObjectBase_FindVarRef(rig, member.id) : nullptr;
+}
+
+}  // namespace
+
 // A rig's members are its own (the constructor makes them); anything else
 // takes the runtime's member read, with its errors.
 RValue RigView::Member(const CompiledCodeRef& member) const {
-  if (rig_.Kind() == VALUE_OBJECT && rig_.obj && member.id >= 0)
-    if (const RValue* own = KKObjectBase_FindVarRef(rig_.obj, member.id)) return *own;
+  if (rig_.Kind() == VALUE_OBJECT && rig_.obj)
+    if (const RValue* own = OwnSlot(rig_.obj, member)) return *own;
   RValue v;
   RValue_ConstructUndefined(&v);
   Variable_GetOnTarget(&rig_, member.id, kNoArrayIndex, &v, false, false);
@@ -80,7 +116,14 @@ double RigView::NodeNum() {
 CDS_List* RigView::List(CDS_List*& cache, const CompiledCodeRef& member) {
   if (!cache) {
     const RValue handle = Member(member);
-    cache = DsArg_Get(&handle, 0, DS_KIND_LIST, DsTable_Lists());
+    // A list handle naming a live list is the list itself; anything else
+    // takes the runtime's resolution, with its errors.
+    static const uint32_t listRef = DsKind_RefType(DS_KIND_LIST);
+    const DsTable<CDS_List>& lists = DsTable_Lists();
+    if (handle.Kind() == VALUE_REF && static_cast<uint32_t>(static_cast<uint64_t>(handle.i64) >> 32) == listRef &&
+        handle.i32 >= 0 && handle.i32 < lists.length)
+      cache = lists.items[handle.i32];
+    if (!cache) cache = DsArg_Get(&handle, 0, DS_KIND_LIST, DsTable_Lists());
   }
   return cache;
 }

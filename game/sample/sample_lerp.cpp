@@ -10,7 +10,6 @@
 
 TQL_BUILTIN(array_create);
 TQL_BUILTIN(array_copy);
-TQL_BUILTIN(array_length);
 TQL_BUILTIN(lerp);
 
 using samples::At;
@@ -56,18 +55,37 @@ struct WriteValue {
   void operator()(int32_t i, double v) const { samples::Put(array, i, v); }
 };
 
-template <typename A, typename B, typename T>
-void Direct(A s1, B s2, T put, double amount, int32_t num) {
-  for (int32_t i = 0; i < num; i += 8) {
-    const DQ a = s1(i), b = s2(i);
-    const double s = samples::Sign(a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]);
-    for (int32_t k = 0; k < 8; ++k) put(i + k, Lerp(a[k], b[k] * s, amount));
+// Each bone of the three arrays handed to bone(read1, read2, write, offset):
+// read and written in place while all three hold plain numbers there (one
+// pass, the checks made as the bones go), through the runtime's element
+// access from the first bone that does not. Bones are independent, so the
+// result is the same either way.
+template <typename Bone>
+void EachBone(const RValue& s1, const RValue& s2, RValue& target, int32_t num, Bone bone) {
+  int32_t i = 0;
+  if (tql::IsArray(s1) && tql::IsArray(s2) && tql::IsArray(target) && s1.array->length >= num &&
+      s2.array->length >= num && target.array->length >= num) {
+    const RValue* a = s1.array->items;
+    const RValue* b = s2.array->items;
+    RValue* t = target.array->items;
+    for (; i < num; i += 8) {
+      if (!samples::PlainDQ(a + i) || !samples::PlainDQ(b + i) || samples::HoldsReference(t + i)) break;
+      bone(ReadRaw{a}, ReadRaw{b}, WriteRaw{t}, i);
+    }
   }
+  for (; i < num; i += 8) bone(ReadValue{s1}, ReadValue{s2}, WriteValue{target}, i);
 }
 
-template <typename A, typename B, typename T>
-void Rebased(A s1, B s2, T put, double amount, double d, int32_t num) {
-  const DQ a0 = s1(0), b0 = s2(0);
+void Direct(const RValue& s1, const RValue& s2, RValue& target, double amount, int32_t num) {
+  EachBone(s1, s2, target, num, [amount](auto read1, auto read2, auto put, int32_t i) {
+    const DQ a = read1(i), b = read2(i);
+    const double s = samples::Sign(a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]);
+    for (int32_t k = 0; k < 8; ++k) put(i + k, Lerp(a[k], b[k] * s, amount));
+  });
+}
+
+void Rebased(const RValue& s1, const RValue& s2, RValue& target, double amount, double d, int32_t num) {
+  const DQ a0 = samples::ReadDQ(s1, 0), b0 = samples::ReadDQ(s2, 0);
   const double s = samples::Sign(d);
   DQ blended;
   for (int k = 0; k < 8; ++k) blended[k] = Lerp(a0[k], s * b0[k], amount);
@@ -75,20 +93,12 @@ void Rebased(A s1, B s2, T put, double amount, double d, int32_t num) {
   if (s < 0)
     for (double& v : blended) v = v * -1;
   const DQ q2 = samples::Multiply(blended, samples::Conjugate(b0));
-  for (int32_t i = 0; i < num; i += 8) {
-    const DQ p1 = samples::Multiply(q1, s1(i));
-    const DQ p2 = samples::Multiply(q2, s2(i));
+  EachBone(s1, s2, target, num, [&](auto read1, auto read2, auto put, int32_t i) {
+    const DQ p1 = samples::Multiply(q1, read1(i));
+    const DQ p2 = samples::Multiply(q2, read2(i));
     const double t = samples::Sign(p1[0] * p2[0] + p1[1] * p2[1] + p1[2] * p2[2] + p1[3] * p2[3]);
     for (int32_t k = 0; k < 8; ++k) put(i + k, Lerp(p1[k], p2[k] * t, amount));
-  }
-}
-
-template <typename A, typename B, typename T>
-void Blend(A s1, B s2, T put, double amount, double d, int32_t num) {
-  if (!tql::Less(std::fabs(d) - 0.5, -1e-05))
-    Direct(s1, s2, put, amount, num);
-  else
-    Rebased(s1, s2, put, amount, d, num);
+  });
 }
 
 }  // namespace
@@ -100,10 +110,12 @@ TQL_SCRIPT(tql_Script_sample_lerp) {
   const RValue& s1 = Arg(argc, args, 0);
   const RValue& s2 = Arg(argc, args, 1);
   const RValue& amountArg = Arg(argc, args, 2);
-  RValue target = Arg(argc, args, 3);
-  const RValue length = tql::CallBuiltin(builtin_array_length, {s1});
-  if (tql::IsAbsent(target)) target = tql::CallBuiltin(builtin_array_create, {length});
+  const RValue& targetArg = Arg(argc, args, 3);
+  const RValue length = samples::LengthOf(s1);
   const int32_t num = tql::IsArray(s1) ? s1.array->length : 0;
+  const RValue made = tql::IsAbsent(targetArg) ? tql::CallBuiltin(builtin_array_create, {length}) : RValue();
+  samples::TargetArg targetHolder(tql::IsAbsent(targetArg) ? made : targetArg, num - 1);
+  RValue& target = targetHolder.Value();
   const uint32_t kind = amountArg.Kind();
   const bool number = kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT32 || kind == VALUE_INT64;
   const double amount = number ? tql::Real(amountArg) : 0;
@@ -130,13 +142,10 @@ TQL_SCRIPT(tql_Script_sample_lerp) {
     tql::AssignValue(result, target);
     return result;
   }
-  const RValue* a = samples::Dense(s1, num);
-  const RValue* b = samples::Dense(s2, num);
-  RValue* t = a && b ? samples::DenseTarget(target, num) : nullptr;
-  if (t)
-    Blend(ReadRaw{a}, ReadRaw{b}, WriteRaw{t}, amount, d, num);
+  if (!tql::Less(std::fabs(d) - 0.5, -1e-05))
+    Direct(s1, s2, target, amount, num);
   else
-    Blend(ReadValue{s1}, ReadValue{s2}, WriteValue{target}, amount, d, num);
+    Rebased(s1, s2, target, amount, d, num);
   tql::AssignValue(result, target);
   return result;
 }

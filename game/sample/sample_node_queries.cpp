@@ -98,10 +98,11 @@ void NodeDQ(const RValue& rigValue, const RValue& nodeArg, const RValue& sample,
 // (rig, node, sample, target): the target, a new array of 8 when absent.
 TQL_SCRIPT(tql_Script_sample_get_node_dq) {
   ScriptFrame frame("tql_Script_sample_get_node_dq");
-  RValue target = Arg(argc, args, 3);
-  if (tql::IsAbsent(target)) target = NewZeros(8);
-  NodeDQ(Arg(argc, args, 0), Arg(argc, args, 1), Arg(argc, args, 2), target);
-  tql::AssignValue(result, target);
+  const RValue& targetArg = Arg(argc, args, 3);
+  const RValue made = tql::IsAbsent(targetArg) ? NewZeros(8) : RValue();
+  samples::TargetArg target(tql::IsAbsent(targetArg) ? made : targetArg, 7);
+  NodeDQ(Arg(argc, args, 0), Arg(argc, args, 1), Arg(argc, args, 2), target.Value());
+  tql::AssignValue(result, target.Value());
   return result;
 }
 TQL_REGISTER_CODE(tql_Script_sample_get_node_dq);

@@ -46,17 +46,51 @@ inline DQ ReadDQ(const RValue& a, int32_t offset) {
   return q;
 }
 
+// An array whose elements 0 to last the runtime would write as it is: no
+// new array, no copy-on-write copy, no growth, not immutable.
+inline bool WritableInPlace(const RValue& target, int32_t last) {
+  if (!tql::IsArray(target)) return false;
+  const RValueArray* r = target.array;
+  const bool ownCopy = !ArrayCopyOnWrite || Array_CurrentOwner() == r->owner || r->refCount == 1;
+  return last < r->length && ownCopy && !(r->flags & ARRAY_FLAG_IMMUTABLE);
+}
+
 // Makes elements 0 to last of target writable in place (growing it when it
 // is shorter); false when the runtime refused the write (it has reported
 // why). An array that the runtime would write as it is is left alone.
 inline bool Prepare(RValue& target, int32_t last) {
-  if (last < 0) return true;
-  if (tql::IsArray(target)) {
-    const RValueArray* r = target.array;
-    const bool ownCopy = !ArrayCopyOnWrite || Array_CurrentOwner() == r->owner || r->refCount == 1;
-    if (last < r->length && ownCopy && !(r->flags & ARRAY_FLAG_IMMUTABLE)) return true;
-  }
+  if (last < 0 || WritableInPlace(target, last)) return true;
   return Array_GetElementForWrite(&target, last) != nullptr;
+}
+
+// The target argument of a pose script, elements 0 to last to be written.
+// When the caller's array takes the writes as it is, the script writes
+// through the caller's own value and copies no reference per call;
+// otherwise through a local copy, which the runtime's element write may
+// replace (a new array, the copy-on-write copy) without touching the
+// caller's value.
+class TargetArg {
+ public:
+  TargetArg(const RValue& arg, int32_t last) : arg_(arg), inPlace_(WritableInPlace(arg, last)) {
+    if (!inPlace_) local_ = arg;
+  }
+  TargetArg(const TargetArg&) = delete;
+  TargetArg& operator=(const TargetArg&) = delete;
+  RValue& Value() { return inPlace_ ? const_cast<RValue&>(arg_) : local_; }
+
+ private:
+  const RValue& arg_;
+  const bool inPlace_;
+  RValue local_;
+};
+
+// array_length of the runtime: the length as a real, undefined for a value
+// that is no array.
+inline RValue LengthOf(const RValue& a) {
+  RValue n;
+  RValue_ConstructUndefined(&n);
+  if (a.kind == VALUE_ARRAY && a.array) RValue_AssignReal(&n, a.array->length);
+  return n;
 }
 
 // target[i] = v for a target that Prepare settled; any other write goes
@@ -78,6 +112,13 @@ inline void PutDQ(RValue& target, int32_t offset, const DQ& q) {
   for (int32_t k = 0; k < 8; ++k) Put(target, offset + k, q[k]);
 }
 
+// True when the eight elements from items on are all reals: one test of
+// their kinds together, the common case on the per-frame path.
+inline bool AllRealDQ(const RValue* items) {
+  uint32_t kinds = 0;
+  for (int32_t k = 0; k < 8; ++k) kinds |= items[k].kind;
+  return (kinds & RVALUE_KIND_MASK) == VALUE_REAL;
+}
 // The first n elements of an array when each is a real or a bool (whose
 // payload is its 1 or 0), so that loops read them in place; null otherwise.
 inline const RValue* Dense(const RValue& a, int32_t n) {
@@ -93,11 +134,31 @@ inline const RValue* Dense(const RValue& a, int32_t n) {
 inline const RValue* DenseDQ(const RValue& a, int32_t offset) {
   if (!tql::IsArray(a) || offset < 0 || a.array->length - 8 < offset) return nullptr;
   const RValue* items = a.array->items + offset;
+  if (AllRealDQ(items)) return items;
   for (int32_t i = 0; i < 8; ++i) {
     const uint32_t kind = items[i].Kind();
     if (kind != VALUE_REAL && kind != VALUE_BOOL) return nullptr;
   }
   return items;
+}
+
+// The eight elements of one dual quaternion from items on are each a real
+// or a bool (whose payload is its 1 or 0).
+inline bool PlainDQ(const RValue* items) {
+  if (AllRealDQ(items)) return true;
+  bool plain = true;
+  for (int32_t k = 0; k < 8; ++k) {
+    const uint32_t kind = items[k].Kind();
+    plain &= kind == VALUE_REAL || kind == VALUE_BOOL;
+  }
+  return plain;
+}
+// One of the eight elements from items on holds a reference to release.
+inline bool HoldsReference(const RValue* items) {
+  if (AllRealDQ(items)) return false;
+  bool any = false;
+  for (int32_t k = 0; k < 8; ++k) any |= items[k].NeedsRelease();
+  return any;
 }
 
 // The first n elements of a target that Prepare settled, when none holds a
@@ -106,6 +167,7 @@ inline const RValue* DenseDQ(const RValue& a, int32_t offset) {
 inline RValue* DenseTarget(RValue& target, int32_t n) {
   if (!tql::IsArray(target) || target.array->length < n) return nullptr;
   RValue* items = target.array->items;
+  if (n == 8 && AllRealDQ(items)) return items;
   for (int32_t i = 0; i < n; ++i)
     if (items[i].NeedsRelease()) return nullptr;
   return items;

@@ -3,6 +3,7 @@
 // map with Robin Hood probing whose slot order is the members' entry order
 // (printed structs show it). Objects reach their map only through these
 // calls.
+#include <atomic>
 #include <cstdint>
 
 #include "core/value.h"
@@ -28,6 +29,18 @@ inline void MemberMap_Insert(MemberMap* map, int32_t id, RValue* slot) {
 }
 inline int32_t MemberMap_Count(const MemberMap* map) {
   return map->count;
+}
+
+// A count that grows whenever member slots may be freed or replaced (a
+// member removed, an object's members released, members copied over an
+// object's own): a cache of slot pointers taken while it held the same
+// value still points at live slots of the same members.
+inline std::atomic<uint32_t> g_MemberSlotReleases{0};
+inline void MemberMap_NoteSlotsReleased() {
+  g_MemberSlotReleases.fetch_add(1, std::memory_order_relaxed);
+}
+inline uint32_t MemberMap_SlotReleases() {
+  return g_MemberSlotReleases.load(std::memory_order_relaxed);
 }
 
 // Calls f(id, slot) for each member in entry order.

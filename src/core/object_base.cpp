@@ -197,6 +197,7 @@ void KKObjectBase::ReleaseMembers(GCDeferredList* list) {
     slotCount = 0;
   }
   if (variables) {
+    MemberMap_NoteSlotsReleased();
     MemberMap_ForEach(variables, [list](int32_t, RValue* slot) {
       if (list && HoldsStringOrArray(slot)) {
         DecrefList_Push(list, slot, 1);

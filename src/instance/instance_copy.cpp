@@ -9,7 +9,10 @@ namespace {
 // instance, in the source's entry order.
 void CopyVariables(CInstance* to, const CInstance* from) {
   if (!from->variables) return;
-  if (!to->variables) to->variables = MemberMap_Create();
+  if (to->variables)
+    MemberMap_NoteSlotsReleased();  // slots of members both have are replaced
+  else
+    to->variables = MemberMap_Create();
   MemberMap_ForEach(from->variables, [&](int32_t id, RValue* value) {
     RValue* slot = MemberSlot_Alloc();
     RValue_CopyInto(slot, value);

@@ -1,12 +1,19 @@
 #include "shell/graphics_links.h"
 
+#include <cstring>
+
 #include "draw/background.h"
 #include "draw/builtin_font.h"
 #include "draw/surface.h"
 #include "draw/text.h"
+#include "core/memory_manager.h"
+#include "gfx/batch.h"
 #include "gfx/display_mode.h"
+#include "gfx/texture.h"
+#include "gfx/texture_table.h"
 #include "gfx/window.h"
 #include "input/io_state.h"
+#include "io/buffer_files.h"
 #include "instance/collision_hooks.h"
 #include "instance/global_variables.h"
 #include "instance/room_display.h"
@@ -115,7 +122,51 @@ bool BackgroundSize(int32_t index, float* width, float* height) {
   return true;
 }
 
+// A surface's texture on the GPU, or null.
+D3DTexture* SurfaceTexture(int32_t id) {
+  Surface* s = GR_Surface_Get(id);
+  return s != nullptr ? GR_Texture_GetD3D(s->textureId) : nullptr;
+}
+
+bool DescribeSurface(int32_t id, int32_t* width, int32_t* height, int32_t* bytesPerPixel) {
+  D3DTexture* t = SurfaceTexture(id);
+  if (t == nullptr) return false;
+  *width = GR_Surface_GetWidth(id);
+  *height = GR_Surface_GetHeight(id);
+  *bytesPerPixel = Surface_FormatPixelSize(t->format);
+  return *bytesPerPixel > 0;
+}
+
+// Whatever is queued for the surface is drawn before its pixels are read.
+bool ReadSurface(int32_t id, uint8_t* out) {
+  int32_t w = 0, h = 0, bpp = 0;
+  if (!DescribeSurface(id, &w, &h, &bpp)) return false;
+  GR_Batch_Flush();
+  uint8_t* pixels = GR_Texture_ReadPixelsEx(SurfaceTexture(id), 0, 0, w, h, 0, 0);
+  if (pixels == nullptr) return false;
+  std::memcpy(out, pixels, static_cast<size_t>(w) * h * bpp);
+  MemoryManager_Free(pixels);
+  return true;
+}
+
+bool WriteSurface(int32_t id, const uint8_t* pixels) {
+  int32_t w = 0, h = 0, bpp = 0;
+  if (!DescribeSurface(id, &w, &h, &bpp)) return false;
+  GR_Batch_Flush();
+  GR_Texture_WritePixels(pixels, SurfaceTexture(id), 0, 0, w, h);
+  return true;
+}
+
 }  // namespace
+
+void Graphics_InstallBufferSurfaceLinks() {
+  BufferSurfaceHooks buffers;
+  buffers.exists = [](int32_t id) { return GR_Surface_Exists(id); };
+  buffers.describe = DescribeSurface;
+  buffers.read = ReadSurface;
+  buffers.write = WriteSurface;
+  BufferIO_SurfaceHooks() = buffers;
+}
 
 void Graphics_InstallLinks() {
   GR_Surface_Init();
@@ -128,6 +179,7 @@ void Graphics_InstallLinks() {
   surfaces.set_target_view = SetTargetView;
   surfaces.room_size = RoomSize;
   GR_Surface_SetHooks(surfaces);
+  Graphics_InstallBufferSurfaceLinks();
   Camera_Hooks().surfaceForgetCamera = [](int32_t id) { GR_Surface_ForgetCamera(id); };
 
   WindowBackEndHooks window;

@@ -167,6 +167,7 @@ void F_VariableStructRemove(RValue&, CInstance* self, CInstance* other, int, RVa
   if (!slot) return;
   RValue_AssignUndefined(slot);
   target->variables->Remove(id);
+  MemberMap_NoteSlotsReleased();
   MemberSlot_Free(slot);
 }
 

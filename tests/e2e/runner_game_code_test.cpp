@@ -69,11 +69,8 @@ TEST(RunnerGameCode, TheLibrarysGlobalScriptsRunAtStartUp) {
   RunnerRun run = Runner_Run({"-game", path, "-debugoutput", debug});
   EXPECT_EQ(run.status, 0) << run.output;
   std::string text = ReadText(debug) + run.output;
-  EXPECT_NE(text.find("tql_GlobalScript_pmf_system: the model scripts are not built yet, not bound"),
-            std::string::npos)
-      << text;
-  EXPECT_NE(text.find("tql_GlobalScript_Utility: the old model readers are not built yet, not bound"),
-            std::string::npos);
+  // Every script of the two files is there to bind: no script was left out.
+  EXPECT_EQ(text.find("not built yet, not bound"), std::string::npos) << text;
   // The vertex-format builtins were found and called.
   EXPECT_EQ(text.find("builtin vertex_format"), std::string::npos) << text;
 }

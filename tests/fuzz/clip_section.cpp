@@ -13,35 +13,14 @@
 #include "ds/ds_registry.h"
 #include "game/anim/clip_scripts.h"
 #include "game/game_runtime_env.h"
+#include "game_fuzz_env.h"
 #include "io/buffer_table.h"
 
 namespace {
 
-bool Init() {
-  Misc_RegisterBuiltins();  // the clip reads the game speed
-  if (!GameRuntime_Start()) __builtin_trap();
-  return true;
-}
-
-RValue Run(TQL_CompiledFunction script, CInstance* self, std::initializer_list<RValue> values) {
-  std::vector<RValue> copies(values);
-  std::vector<RValue*> pointers;
-  for (RValue& v : copies) pointers.push_back(&v);
-  RValue result;
-  RValue_ConstructUndefined(&result);
-  try {
-    script(self, self, result, static_cast<int>(pointers.size()), pointers.data());
-  } catch (const KKTQLException&) {
-    RValue_AssignUndefined(&result);
-    ErrorState& e = Error_State();
-    e.occurred = e.shown = e.endingByError = false;
-  }
-  return result;
-}
-
-CInstance* Global() {
-  return AsInstance(Object_GlobalObject());
-}
+using fuzzgame::Global;
+using fuzzgame::Init;
+using fuzzgame::Run;
 
 void Section(const uint8_t* data, size_t size, int32_t alignment) {
   const auto n = static_cast<int32_t>(size);

@@ -15,13 +15,16 @@
 #include "core/exceptions.h"
 #include "core/script.h"
 #include "core/variable_names.h"
+#include "draw/graphics3d.h"
 #include "draw/graphics_builtins.h"
 #include "draw/sprite_builtins.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "ds/ds_builtins.h"
 #include "ds/math_module.h"
+#include "gfx/shader_select.h"
 #include "io/io_builtins.h"
+#include "shell/asset_lookup.h"
 #include "shell/misc_builtins.h"
 #include "shell/writer/code_chunks.h"
 #include "shell/writer/data_writer.h"
@@ -55,6 +58,13 @@ inline void GameCode_RegisterBuiltins() {
   Graphics3D_RegisterBuiltins();
   Sprite_RegisterBuiltins(false);
   Sprite_RegisterGraphicsBuiltins();
+  // GPU state, shaders, globals by name and asset lookup: what the model
+  // scripts call. Registered before any test puts a stand-in of its own in
+  // place, so that a stand-in replaces them and is undone after.
+  if (Code_Function_FindBuiltin("gpu_push_state") < 0) GpuState_RegisterBuiltins();
+  if (Code_Function_FindBuiltin("shader_current") < 0) Shader_RegisterBuiltins();
+  if (Code_Function_FindBuiltin("variable_global_exists") < 0) VariableBuiltins_Register();
+  if (Code_Function_FindBuiltin("asset_get_index") < 0) Asset_RegisterBuiltins();
   DebugBuiltins_Register();
 }
 

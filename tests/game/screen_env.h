@@ -2,11 +2,15 @@
 // The renderer of the graphics tests on a small hidden window, for the game
 // scripts that draw: OpenGL on llvmpipe under the offscreen driver, one
 // frame begun, the screen read back.
+#include "draw/sprite_table.h"
+#include "draw/surface.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "gfx/shader.h"
 #include "gfx/shader_select.h"
 #include "gfx_fixture.h"
+#include "io/buffer_files.h"
+#include "shell/graphics_links.h"
 
 class Screen : public gfxtest::GfxTest {
  public:
@@ -35,4 +39,24 @@ class Screen : public gfxtest::GfxTest {
 
  private:
   DisplayHooks hooks_;
+};
+
+// The screen with surfaces, sprites and the buffer builtins' surface access
+// (buffer_get_surface, buffer_set_surface), for scripts that make textures.
+class TextureScreen : public Screen {
+ public:
+  void Open() {
+    Screen::Open();
+    GR_Surface_Init();
+    Sprite_ResetTable();
+    Graphics_InstallBufferSurfaceLinks();
+  }
+  void Close() {
+    while (GR_Surface_StackDepth() > 0) GR_Surface_ResetTarget();
+    Sprite_FreeAll();
+    GR_Surface_FreeAll();
+    GR_Surface_SetHooks({});
+    BufferIO_SurfaceHooks() = {};
+    Screen::Close();
+  }
 };

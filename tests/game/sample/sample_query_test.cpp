@@ -237,3 +237,36 @@ TEST_F(SampleQueryTest, FixLeavesRootBonesAndGrowsItsScratchOnlyWhenNeeded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rig's members are read where they are now: a member written, removed
+// or added back between two queries is seen by the next one.
+TEST_F(SampleQueryTest, QueriesFollowTheRigsMembersAsTheyChange) {
+  if (Code_Function_FindBuiltin("variable_struct_remove") < 0) VariableBuiltins_Register();
+  RValue rig = ChainRig();
+  RValue other = ChainRig();
+  Call(other, "node_move", {RValue(2), RValue(5), RValue(6), RValue(7)});
+  const RValue sample = SampleOf(ChainPose());
+  const Reals8 theirs = Reals(NodeDQ(other, 2, sample));
+  const Reals8 mine = Reals(NodeDQ(rig, 2, sample));
+  ASSERT_NE(mine, theirs);
+  Messages();
+
+  RValue list = Member(rig, "nodeList");
+  RValue otherList = Member(other, "nodeList");
+  Builtin("variable_struct_remove", {rig, RValue("nodeList")});
+  // The freed slot goes to the next member made anywhere.
+  RValue_AssignReal(KKObjectBase_GetOwnVarRef(other.obj, Code_Variable_FindAllocSlot("spare")), 5);
+  RValue_Assign(KKObjectBase_GetOwnVarRef(rig.obj, Code_Variable_FindSlot("nodeList")),
+                &otherList);
+  EXPECT_EQ(Reals(NodeDQ(rig, 2, sample)), theirs);
+  RValue_Assign(KKObjectBase_GetOwnVarRef(rig.obj, Code_Variable_FindSlot("nodeList")), &list);
+  EXPECT_EQ(Reals(NodeDQ(rig, 2, sample)), mine);
+
+  RValue_AssignReal(KKObjectBase_GetOwnVarRef(rig.obj, Code_Variable_FindSlot("boneNum")), 0);
+  NodeDQ(rig, 2, sample);
+  EXPECT_EQ(Messages(), "ERROR in script sample_get_node_dq: Node 2 does not exist\n");
+}
+
+}  // namespace

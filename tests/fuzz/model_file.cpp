@@ -1,0 +1,60 @@
+// Any bytes as a model file in a buffer, read by pmf_model_load_from_buffer
+// without a renderer (the surface and sprite builtins are absent and
+// skipped). A file that is read is destroyed again. Damaged files, huge
+// counts and sizes must neither hang, crash nor allocate what the bytes do
+// not hold; a runtime error is the script error it is.
+#include <cstdint>
+
+#include "core/collector.h"
+#include "core/exceptions.h"
+#include "draw/vertex_buffer.h"
+#include "draw/vertex_format.h"
+#include "ds/ds_registry.h"
+#include "game/game_runtime_env.h"
+#include "game/model/model_scripts.h"
+#include "io/buffer_table.h"
+
+namespace {
+
+bool Init() {
+  Misc_RegisterBuiltins();  // the clips read the game speed
+  VertexFormat_RegisterBuiltins();
+  VertexBuffer_RegisterBuiltins();
+  if (!GameRuntime_Start()) __builtin_trap();
+  return true;
+}
+
+RValue Run(TQL_CompiledFunction script, std::initializer_list<RValue> values) {
+  std::vector<RValue> copies(values);
+  std::vector<RValue*> pointers;
+  for (RValue& v : copies) pointers.push_back(&v);
+  RValue result;
+  RValue_ConstructUndefined(&result);
+  CInstance* global = AsInstance(Object_GlobalObject());
+  try {
+    script(global, global, result, static_cast<int>(pointers.size()), pointers.data());
+  } catch (const KKTQLException&) {
+    RValue_AssignUndefined(&result);
+    ErrorState& e = Error_State();
+    e.occurred = e.shown = e.endingByError = false;
+  }
+  return result;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = Init();
+  (void)ready;
+  if (size > (1u << 20)) return 0;
+  const auto n = static_cast<int32_t>(size);
+  const int32_t in = Buffer_Create(n > 0 ? n : 1, 0, 1);
+  Buffer_WriteBytes(in, data, n);
+  const RValue model = Run(tql_Script_pmf_model_load_from_buffer, {RValue(in), RValue("fuzz.pmf")});
+  if (model.Kind() == VALUE_OBJECT) Run(tql_Script_pmf_model_destroy, {model});
+  Buffer_Delete(in);
+  VertexBuffer_FreeAll();
+  DS_FreeAll();
+  GC_CollectAll();
+  return 0;
+}
