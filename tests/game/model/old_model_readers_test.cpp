@@ -69,25 +69,13 @@ class OldModelReaders : public ModelTest {
  protected:
   void SetUp() override {
     GameCode_RegisterBuiltins();
-    for (const auto& [name, fn] : StandIns()) {
-      const int32_t index = Code_Function_FindBuiltin(name.c_str());
-      if (index < 0) {
-        Code_Function_Add(name.c_str(), fn, -1);
-        continue;
-      }
-      const char* n = nullptr;
-      TQL_BuiltinFunction was = nullptr;
-      int32_t count = 0;
-      Code_Function_GetInfo(index, &n, &was, &count);
-      replaced_.push_back({name, was});
-      Code_Function_Replace(name.c_str(), fn);
-    }
+    standIns_.Install(StandIns());
     ModelTest::SetUp();
     g_record = Record();
     Messages();
   }
   void TearDown() override {
-    for (const auto& [name, was] : replaced_) Code_Function_Replace(name.c_str(), was);
+    standIns_.Restore();
     ModelTest::TearDown();
   }
 
@@ -108,7 +96,7 @@ class OldModelReaders : public ModelTest {
   static RValue Clip(const RValue& m) { return Member(m, "animations").array->items[0]; }
   static RValue Rig(const RValue& m) { return Member(m, "rig"); }
 
-  std::vector<std::pair<std::string, TQL_BuiltinFunction>> replaced_;
+  BuiltinStandIns standIns_;
 };
 
 // The pose entry a version-6 to 8 file gives a bone: the rotation as it is,
