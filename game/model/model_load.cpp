@@ -380,7 +380,10 @@ TQL_SCRIPT(tql_Script_pmf_model_load_from_buffer) {
     return result;
   }
   IBuffer* b = mesh::BufferOf(buffer);
-  if (!b) return result;
+  if (!b) {
+    if (made) model::Drop(m);
+    return result;
+  }
   pmf::FileLayout file;
   if (pmf::ScanFile(b->data, b->size, &file)) {
     ReadFile(m, buffer, b, path, file);
@@ -391,7 +394,14 @@ TQL_SCRIPT(tql_Script_pmf_model_load_from_buffer) {
     return result;
   }
   if (!file.headerMatches) {
-    const RValue older = model::LoadOlderVersion(buffer, path, m);
+    RValue older;
+    try {
+      // show_error raises for a version no reader takes.
+      older = model::LoadOlderVersion(buffer, path, m);
+    } catch (...) {
+      if (made) model::Drop(m);
+      throw;
+    }
     if (older.Kind() == VALUE_OBJECT) {
       tql::AssignValue(result, older);
       return result;

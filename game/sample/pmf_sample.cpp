@@ -51,94 +51,54 @@ void CopyEight(RValue& target, const RValue& source) {
   }
 }
 
+RigSlots g_lastRigSlots;
+const DsTable<CDS_List>* g_rigListTable = nullptr;
+uint32_t g_rigListRef = 0;
+
 namespace {
 
-// The slots of the four members of the rig last asked for. Member slots
-// live as long as their member, so they stay the members' own while no slot
-// has been released anywhere since they were found; game code asks the
-// same rig for node after node, which then looks up nothing.
-struct RigSlots {
-  const KKObjectBase* rig = nullptr;
-  uint32_t releases = 0;
-  RValue* slots[4] = {};
-};
-RigSlots lastRig;
-
-const CompiledCodeRef* const kRigMembers[4] = {&global_nodeList, &global_bindMap, &global_boneNum,
-                                               &global_nodeNum};
-
-// The rig's own slot of member, or null when it has none.
-const RValue* OwnSlot(KKObjectBase* rig, const CompiledCodeRef& member) {
-  const uint32_t releases = MemberMap_SlotReleases();
-  if (lastRig.rig != rig || lastRig.releases != releases) {
-    lastRig = RigSlots{};
-    RigSlots found{rig, releases, {}};
-    for (int m = 0; m < 4; ++m) {
-      found.slots[m] = kRigMembers[m]->id >= 0 ? KKObjectBase_FindVarRef(rig, kRigMembers[m]->id) : nullptr;
-      if (!found.slots[m]) return member.id >= 0 ? KKObjectBase_FindVarRef(rig, member.id) : nullptr;
-    }
-    lastRig = found;
-  }
-  for (int m = 0; m < 4; ++m)
-    if (kRigMembers[m] == &member) return lastRig.slots[m];
-  return member.id >= 0 ? KKObjectBase_FindVarRef(rig, member.id) : nullptr;
-}
+const CompiledCodeRef* const kRigMembers[kRigMemberCount] = {&global_nodeList, &global_bindMap, &global_boneNum,
+                                                             &global_nodeNum};
 
 }  // namespace
 
+const RValue* RigSlot_Find(KKObjectBase* rig, RigMember m) {
+  if (!g_rigListTable) {
+    g_rigListTable = &DsTable_Lists();
+    g_rigListRef = DsKind_RefType(DS_KIND_LIST);
+  }
+  const CompiledCodeRef& member = *kRigMembers[m];
+  const uint32_t releases = MemberMap_SlotReleases();
+  if (g_lastRigSlots.rig != rig || g_lastRigSlots.releases != releases) {
+    g_lastRigSlots = RigSlots{};
+    RigSlots found{rig, releases, {}};
+    for (int k = 0; k < kRigMemberCount; ++k) {
+      found.slots[k] = kRigMembers[k]->id >= 0 ? KKObjectBase_FindVarRef(rig, kRigMembers[k]->id) : nullptr;
+      if (!found.slots[k]) return member.id >= 0 ? KKObjectBase_FindVarRef(rig, member.id) : nullptr;
+    }
+    g_lastRigSlots = found;
+  }
+  return g_lastRigSlots.slots[m];
+}
+
 // A rig's members are its own (the constructor makes them); anything else
 // takes the runtime's member read, with its errors.
-RValue RigView::Member(const CompiledCodeRef& member) const {
-  if (rig_.Kind() == VALUE_OBJECT && rig_.obj)
-    if (const RValue* own = OwnSlot(rig_.obj, member)) return *own;
+RValue RigView::Member(RigMember m) const {
+  if (const RValue* own = Slot(m)) return *own;
   RValue v;
   RValue_ConstructUndefined(&v);
-  Variable_GetOnTarget(&rig_, member.id, kNoArrayIndex, &v, false, false);
+  Variable_GetOnTarget(&rig_, kRigMembers[m]->id, kNoArrayIndex, &v, false, false);
   return v;
 }
 
-double RigView::Number(double& cache, bool& known, const CompiledCodeRef& member) {
-  if (!known) {
-    cache = tql::Real(Member(member));
-    known = true;
-  }
-  return cache;
+CDS_List* RigView::FindList(RigMember m) const {
+  const RValue handle = Member(m);
+  return DsArg_Get(&handle, 0, DS_KIND_LIST, DsTable_Lists());
 }
 
-double RigView::BoneNum() {
-  return Number(boneNum_, boneKnown_, global_boneNum);
-}
-
-double RigView::NodeNum() {
-  return Number(nodeNum_, nodeKnown_, global_nodeNum);
-}
-
-CDS_List* RigView::List(CDS_List*& cache, const CompiledCodeRef& member) {
-  if (!cache) {
-    const RValue handle = Member(member);
-    // A list handle naming a live list is the list itself; anything else
-    // takes the runtime's resolution, with its errors.
-    static const uint32_t listRef = DsKind_RefType(DS_KIND_LIST);
-    const DsTable<CDS_List>& lists = DsTable_Lists();
-    if (handle.Kind() == VALUE_REF && static_cast<uint32_t>(static_cast<uint64_t>(handle.i64) >> 32) == listRef &&
-        handle.i32 >= 0 && handle.i32 < lists.length)
-      cache = lists.items[handle.i32];
-    if (!cache) cache = DsArg_Get(&handle, 0, DS_KIND_LIST, DsTable_Lists());
-  }
-  return cache;
-}
-
-const RValue& RigView::Node(double i) {
-  CDS_List* list = List(nodeList_, global_nodeList);
-  const RValue* item = list ? list->GetItem(Index(i)) : nullptr;
-  return item ? *item : RValue_Undefined;
-}
-
-double RigView::Bone(double i) {
-  CDS_List* list = List(bindMap_, global_bindMap);
-  const RValue* item = list ? list->GetItem(Index(i)) : nullptr;
-  const double bone = tql::Real(item ? *item : RValue_Undefined);
-  return item ? bone : std::numeric_limits<double>::quiet_NaN();
+double RigView::BoneMissing() {
+  tql::Real(RValue_Undefined);
+  return std::numeric_limits<double>::quiet_NaN();
 }
 
 }  // namespace samples

@@ -82,6 +82,15 @@ void NodeDQ(const RValue& rigValue, const RValue& nodeArg, const RValue& sample,
   }
   const RValue* rawS = samples::DenseDQ(sample, o);
   const RValue* rawQ = samples::DenseDQ(bind, 0);
+  // The common case: both read and the target written in place, the
+  // product taken straight from the elements (all read before any write,
+  // so the target may be either of them).
+  if (rawS && rawQ && samples::WritableInPlace(target, 7))
+    if (RValue* out = samples::DenseTarget(target, 8)) {
+      const DQ world = samples::MultiplyOf(samples::RealsAt{rawS}, samples::RealsAt{rawQ});
+      for (int32_t k = 0; k < 8; ++k) samples::Store(out, k, world[k]);
+      return;
+    }
   const DQ s = rawS ? samples::ReadDQ(rawS, 0) : samples::ReadDQ(sample, o);
   const DQ q = rawQ ? samples::ReadDQ(rawQ, 0) : samples::ReadDQ(bind, 0);
   if (!samples::Prepare(target, 7)) return;

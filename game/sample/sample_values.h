@@ -14,7 +14,9 @@
 #include <array>
 #include <cstdint>
 
+#include "core/member_map.h"
 #include "ds/ds_list.h"
+#include "ds/ds_registry.h"
 #include "game/common/script_face.h"
 
 namespace samples {
@@ -189,19 +191,30 @@ inline void Store(RValue* items, int32_t i, double v) {
 // as the source holds.
 void CopyEight(RValue& target, const RValue& source);
 
-// p * q with the Hamilton product: q acts first.
-inline DQ Multiply(const DQ& p, const DQ& q) {
-  auto mul = [](const double* a, const double* b) {
-    return std::array<double, 4>{a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1],
-                                 a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
-                                 a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3],
-                                 a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
+// p * q with the Hamilton product: q acts first. P and Q read element k
+// with p[k]: a DQ, or the elements of a sample in place.
+template <typename P, typename Q>
+inline DQ MultiplyOf(const P& p, const Q& q) {
+  auto mul = [](const auto& a, int i, const auto& b, int j) {
+    return std::array<double, 4>{
+        a[i + 3] * b[j + 0] + a[i + 0] * b[j + 3] + a[i + 1] * b[j + 2] - a[i + 2] * b[j + 1],
+        a[i + 3] * b[j + 1] - a[i + 0] * b[j + 2] + a[i + 1] * b[j + 3] + a[i + 2] * b[j + 0],
+        a[i + 3] * b[j + 2] + a[i + 0] * b[j + 1] - a[i + 1] * b[j + 0] + a[i + 2] * b[j + 3],
+        a[i + 3] * b[j + 3] - a[i + 0] * b[j + 0] - a[i + 1] * b[j + 1] - a[i + 2] * b[j + 2]};
   };
-  const std::array<double, 4> r = mul(p.data(), q.data());
-  const std::array<double, 4> d1 = mul(p.data(), q.data() + 4);
-  const std::array<double, 4> d2 = mul(p.data() + 4, q.data());
+  const std::array<double, 4> r = mul(p, 0, q, 0);
+  const std::array<double, 4> d1 = mul(p, 0, q, 4);
+  const std::array<double, 4> d2 = mul(p, 4, q, 0);
   return {r[0], r[1], r[2], r[3], d1[0] + d2[0], d1[1] + d2[1], d1[2] + d2[2], d1[3] + d2[3]};
 }
+inline DQ Multiply(const DQ& p, const DQ& q) {
+  return MultiplyOf(p, q);
+}
+// The reals of a sample's elements read in place (each a real or a bool).
+struct RealsAt {
+  const RValue* items;
+  double operator[](int k) const { return items[k].real; }
+};
 
 inline DQ Conjugate(const DQ& q) {
   return {-q[0], -q[1], -q[2], q[3], -q[4], -q[5], -q[6], q[7]};
@@ -212,25 +225,82 @@ inline double Sign(double x) {
   return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0);
 }
 
+// The slots of the four members of the rig last asked for. Member slots
+// live as long as their member, so they stay the members' own while no slot
+// has been released anywhere since they were found; game code asks the
+// same rig for node after node, which then looks up nothing.
+enum RigMember { kRigNodeList, kRigBindMap, kRigBoneNum, kRigNodeNum, kRigMemberCount };
+struct RigSlots {
+  const KKObjectBase* rig = nullptr;
+  uint32_t releases = 0;
+  RValue* slots[kRigMemberCount] = {};
+};
+extern RigSlots g_lastRigSlots;
+// The list table and the reference type of a list handle, set before any
+// slot is returned.
+extern const DsTable<CDS_List>* g_rigListTable;
+extern uint32_t g_rigListRef;
+// The rig's own slot of member m, or null when it has none; refreshes the
+// slots kept above.
+const RValue* RigSlot_Find(KKObjectBase* rig, RigMember m);
+inline const RValue* RigSlot(KKObjectBase* rig, RigMember m) {
+  if (g_lastRigSlots.rig == rig && g_lastRigSlots.releases == MemberMap_SlotReleases())
+    return g_lastRigSlots.slots[m];
+  return RigSlot_Find(rig, m);
+}
+
 // The members and lists of a rig that the pose scripts read, each taken
 // once per call when first needed. A value that is no struct, a member that
 // is no number and a list that is gone end in the runtime's errors.
 class RigView {
  public:
   explicit RigView(const RValue& rig) : rig_(rig) {}
-  double BoneNum();
-  double NodeNum();
+  double BoneNum() { return Number(boneNum_, boneKnown_, kRigBoneNum); }
+  double NodeNum() { return Number(nodeNum_, nodeKnown_, kRigNodeNum); }
   // nodeList[| i]: the node record, or undefined outside the list.
-  const RValue& Node(double i);
+  const RValue& Node(double i) {
+    CDS_List* list = List(nodeList_, kRigNodeList);
+    const RValue* item = list ? list->GetItem(Index(i)) : nullptr;
+    return item ? *item : RValue_Undefined;
+  }
   // bindMap[| i]: the bone of node i, -1 for none. A missing entry is
   // undefined, which the scripts' arithmetic refuses with the runtime's
   // error; NaN is returned after it, and callers stop on it.
-  double Bone(double i);
+  double Bone(double i) {
+    CDS_List* list = List(bindMap_, kRigBindMap);
+    const RValue* item = list ? list->GetItem(Index(i)) : nullptr;
+    if (!item) return BoneMissing();
+    return tql::Real(*item);
+  }
 
  private:
-  RValue Member(const CompiledCodeRef& member) const;
-  CDS_List* List(CDS_List*& cache, const CompiledCodeRef& member);
-  double Number(double& cache, bool& known, const CompiledCodeRef& member);
+  // The rig's own slot of member m, null when the rig is no struct or has
+  // no such member of its own.
+  const RValue* Slot(RigMember m) const {
+    return rig_.Kind() == VALUE_OBJECT && rig_.obj ? RigSlot(rig_.obj, m) : nullptr;
+  }
+  RValue Member(RigMember m) const;
+  CDS_List* List(CDS_List*& cache, RigMember m) {
+    if (cache) return cache;
+    // A list handle naming a live list is the list itself; anything else
+    // takes the runtime's resolution, with its errors.
+    const RValue* slot = Slot(m);
+    if (slot && slot->Kind() == VALUE_REF &&
+        static_cast<uint32_t>(static_cast<uint64_t>(slot->i64) >> 32) == g_rigListRef && slot->i32 >= 0 &&
+        slot->i32 < g_rigListTable->length && g_rigListTable->items[slot->i32])
+      return cache = g_rigListTable->items[slot->i32];
+    return cache = FindList(m);
+  }
+  CDS_List* FindList(RigMember m) const;
+  double Number(double& cache, bool& known, RigMember m) {
+    if (!known) {
+      const RValue* slot = Slot(m);
+      cache = slot && slot->Kind() == VALUE_REAL ? slot->real : tql::Real(Member(m));
+      known = true;
+    }
+    return cache;
+  }
+  static double BoneMissing();
 
   const RValue& rig_;
   CDS_List* nodeList_ = nullptr;

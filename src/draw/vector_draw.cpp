@@ -16,6 +16,7 @@
 #include "gfx/render_state.h"
 #include "gfx/shader_select.h"
 #include "gfx/texture.h"
+#include "gfx/texture_quads.h"
 #include "gfx/texture_table.h"
 #include "gfx/transform.h"
 
@@ -540,6 +541,8 @@ void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, flo
   // A zero-sized tile would never cover the area: it is drawn once.
   const int rows = th > 0 ? TileCount(h, th) : 0;
   const int columns = tw > 0 ? TileCount(w, tw) : 0;
+  // An area no screen shows, as for bitmap tiles: drawing it would not end.
+  if ((rows + 1.0) * (columns + 1.0) > kMaxTiles) return;
   for (int i = 0; i <= rows; ++i) {
     for (int j = 0; j <= columns; ++j) {
       DrawVector(frame, static_cast<float>(originX), static_cast<float>(originY),

@@ -8,8 +8,8 @@
 
 namespace {
 
-void CallEffect(const CLayer* layer, const char* method, int32_t layerId) {
-  KKObjectBase* host = EffectsManager::GetHostFromValue(&layer->effect);
+void CallEffect(const RValue* effect, const char* method, int32_t layerId) {
+  KKObjectBase* host = EffectsManager::GetHostFromValue(effect);
   if (!host) return;
   RValue id;
   Effect_AssignInt32(&id, layerId);

@@ -127,9 +127,11 @@ bool WordAt(std::span<const uint8_t> image, size_t at, uint32_t* out) {
 
 int32_t EffectParam::ValueCount() const {
   if (type == kEffectParamNone || elements <= 0 || arraySize < 0) return 0;
-  // A description cannot ask for more values than it could list.
+  // No uniform holds more than a constant buffer's 4096 four-component
+  // registers; a damaged count must not cost each parameter three lists of
+  // a million values.
   const int64_t n = int64_t{elements} * std::max(arraySize, 1);
-  return n > (1 << 20) ? 0 : static_cast<int32_t>(n);
+  return n > kEffectMaxValues ? 0 : static_cast<int32_t>(n);
 }
 
 const EffectParam* EffectInfo::FindParam(const char* paramName) const {

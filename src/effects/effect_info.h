@@ -14,6 +14,9 @@ constexpr int32_t kEffectKindNone = 0, kEffectKindFilter = 1, kEffectKindEffect 
 constexpr int32_t kEffectParamNone = 0, kEffectParamFloat = 1, kEffectParamInt = 2, kEffectParamBool = 3,
                   kEffectParamSampler = 4;
 
+// The most values a parameter can carry; one asking for more carries none.
+constexpr int32_t kEffectMaxValues = 4096 * 4;
+
 // One value of a parameter: numbers (floats already rounded to 32 bits,
 // ints to 32-bit integers, bools to 0 or 1) or a sampler's sprite name.
 struct EffectValue {
@@ -33,7 +36,8 @@ struct EffectParam {
   bool repeat = false;
   bool filter = false;
 
-  // elements x max(arraySize, 1), 0 for a type that carries no values.
+  // elements x max(arraySize, 1), 0 for a type that carries no values or
+  // past kEffectMaxValues.
   int32_t ValueCount() const;
 };
 

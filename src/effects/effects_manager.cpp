@@ -517,6 +517,7 @@ int32_t GetTempSurface(int32_t width, int32_t height) {
     }
   }
   const int32_t surface = GR_Surface_Create(width, height, -1, kSurfaceRGBA8);
+  if (surface < 0) return -1;
   M().pool.push_back(TempSurface{width, height, surface, -1, true});
   return surface;
 }

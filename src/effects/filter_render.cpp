@@ -187,7 +187,11 @@ void FilterHost_LayerBegin(FilterHost* host, int32_t) {
   int32_t w = 0, h = 0;
   TargetSize(&w, &h);
   if (w <= 0 || h <= 0) return;
-  host->tempSurface = EffectsManager::GetTempSurface(w, h);
+  // Without a surface of its own the layer draws unfiltered: nothing is
+  // cleared or saved that layer_end would not put back.
+  const int32_t temp = EffectsManager::GetTempSurface(w, h);
+  if (temp < 0) return;
+  host->tempSurface = temp;
   GR_D3D_GetMatrix(kMatrixWorld, &host->savedWorld);
   GR_D3D_GetMatrix(kMatrixView, &host->savedView);
   Matrix44 projection;
@@ -225,6 +229,7 @@ void FilterHost_LayerEnd(FilterHost* host, int32_t) {
     source = host->tempSurface;
   } else {
     whole = EffectsManager::GetTempSurface(w, h);
+    if (whole < 0) return;  // the target stays as drawn, unfiltered
   }
   ShaderAsset* rememberedShader = Shader_Current();
   rs.PushStates();

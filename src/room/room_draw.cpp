@@ -138,18 +138,41 @@ bool ObjectHas(const CInstance* i, int32_t type, int32_t number) {
 }
 
 // The draws around a layer's elements: effect hook, shader, begin script
-// and their ends.
-void LayerBegin(CLayer* l, int32_t type, int32_t number) {
-  if (l->effectEnabled) Layer_CallEffectHook(l, "layer_begin", type, number);
-  if (l->shader != -1) Layer_SetShader(l->shader);
-  if (l->HasBeginScript()) Layer_RunScript(l->id, l->beginScript, type, number);
-}
+// and their ends. The end goes to what the begin reached: a Draw event may
+// clear or replace the layer's effect, or destroy the layer, and the effect
+// host that redirected drawing at layer_begin must still get its layer_end
+// (it restores the target and the render states), and the shader set at the
+// begin must still be reset. No collection runs inside a draw pass (a
+// requested one waits for the frame's step), so the copied value stays valid.
+class LayerPass {
+ public:
+  LayerPass(CLayer* l, int32_t type, int32_t number) : layerId_(l->id), type_(type), number_(number) {
+    if (l->effectEnabled && !l->effect.IsUndefined() && !l->effect.IsUnset()) {
+      effect_ = l->effect;
+      effectBegun_ = true;
+      Layer_CallEffectHook(layerId_, &effect_, "layer_begin", type, number);
+    }
+    shaderSet_ = l->shader != -1;
+    if (shaderSet_) Layer_SetShader(l->shader);
+    if (l->HasBeginScript()) Layer_RunScript(l->id, l->beginScript, type, number);
+  }
+  // l is null when the layer is gone.
+  void End(CLayer* l) {
+    if (ended_) return;
+    ended_ = true;
+    if (l && l->HasEndScript()) Layer_RunScript(l->id, l->endScript, type_, number_);
+    if (shaderSet_) Shader_Reset();
+    if (effectBegun_) Layer_CallEffectHook(layerId_, &effect_, "layer_end", type_, number_);
+  }
+  ~LayerPass() { End(nullptr); }
+  LayerPass(const LayerPass&) = delete;
+  LayerPass& operator=(const LayerPass&) = delete;
 
-void LayerEnd(CLayer* l, int32_t type, int32_t number) {
-  if (l->HasEndScript()) Layer_RunScript(l->id, l->endScript, type, number);
-  if (l->shader != -1) Shader_Reset();
-  if (l->effectEnabled) Layer_CallEffectHook(l, "layer_end", type, number);
-}
+ private:
+  RValue effect_;
+  int32_t layerId_, type_, number_;
+  bool effectBegun_ = false, shaderSet_ = false, ended_ = false;
+};
 
 void SetLayerDepth(const CLayer* l) {
   const LayerGlobals& g = Layer_Globals();
@@ -252,7 +275,8 @@ bool PerformDrawEvent(const ViewRect& view, int32_t type, int32_t number, bool c
       if (only && !only->Has(INSTANCE_GONE)) {
         CLayer* l = room->FindLayerByID(only->layer);
         if (!l || !l->visible) return false;
-        LayerBegin(l, type, number);
+        const int32_t layerId = l->id;
+        LayerPass pass(l, type, number);
         if (only->Has(INSTANCE_DEACTIVATED)) return false;
         if (Drawable(only) && ObjectHas(only, type, number)) {
           SetLayerDepth(l);
@@ -262,17 +286,25 @@ bool PerformDrawEvent(const ViewRect& view, int32_t type, int32_t number, bool c
           }
           Perform_Event(only, only, type, number);
         }
-        LayerEnd(l, type, number);
+        pass.End(room->FindLayerByID(layerId));
         return cleared;
       }
     }
   }
-  for (CLayer* l = room->layers.last; l; l = l->prev) {
-    if (!l->visible) continue;
-    LayerBegin(l, type, number);
+  for (CLayer* l = room->layers.last; l;) {
+    if (!l->visible) {
+      l = l->prev;
+      continue;
+    }
+    // A Draw event may destroy the layer: the walk goes on from the one
+    // before it, if that is still there.
+    const int32_t layerId = l->id, previousLayerId = l->prev ? l->prev->id : -1;
+    LayerPass pass(l, type, number);
     SetLayerDepth(l);
     LayerInstancesEvent(l, type, number, &pending, &cleared);
-    LayerEnd(l, type, number);
+    CLayer* still = room->FindLayerByID(layerId);
+    pass.End(still);
+    l = still ? still->prev : previousLayerId < 0 ? nullptr : room->FindLayerByID(previousLayerId);
   }
   return cleared;
 }
@@ -445,11 +477,11 @@ void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_
   RValue_Release(&result);
 }
 
-void Layer_CallEffectHook(const CLayer* layer, const char* method, int32_t type, int32_t number) {
-  if (!layer->effectEnabled || layer->effect.IsUndefined() || layer->effect.IsUnset()) return;
+void Layer_CallEffectHook(int32_t layerId, const RValue* effect, const char* method, int32_t type,
+                          int32_t number) {
   if (!g_hooks.callEffect) return Skipped(8, "layer effects");
-  LayerEventScope scope(layer->id, type, number);
-  g_hooks.callEffect(layer, method, layer->id);
+  LayerEventScope scope(layerId, type, number);
+  g_hooks.callEffect(effect, method, layerId);
 }
 
 void Layer_SetShader(int32_t shader) {
@@ -517,7 +549,7 @@ void Room_DrawLayers(const ViewRect& view) {
       continue;
     }
     SetLayerDepth(l);
-    LayerBegin(l, kEventDraw, kDrawNormal);
+    LayerPass pass(l, kEventDraw, kDrawNormal);
     // Ids of where the walk stands, to find its place again when a Draw
     // event changes the lists (destroys its layer, an element, moves one).
     const int32_t layerId = l->id, previousLayerId = l->prev ? l->prev->id : -1;
@@ -581,10 +613,11 @@ void Room_DrawLayers(const ViewRect& view) {
     if (layerGone) {
       // The layer went with its Draw event: go on from the one before it,
       // if that is still there.
+      pass.End(nullptr);
       l = previousLayerId < 0 ? nullptr : room->FindLayerByID(previousLayerId);
       continue;
     }
-    LayerEnd(l, kEventDraw, kDrawNormal);
+    pass.End(l);
     l = l->prev;
   }
   GR_Batch_Flush();

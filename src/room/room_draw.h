@@ -26,7 +26,8 @@ void Room_DrawAppSurface(int32_t surface, float x, float y, float w, float h, bo
                          bool resetStates);
 void Layer_DrawBackground(const ViewRect& view, const CLayer* layer, const CLayerBackgroundElement* element);
 void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_t number);
-void Layer_CallEffectHook(const CLayer* layer, const char* method, int32_t type, int32_t number);
+void Layer_CallEffectHook(int32_t layerId, const RValue* effect, const char* method, int32_t type,
+                          int32_t number);
 void Layer_SetShader(int32_t shader);
 
 // Shows a 2D area through the camera, from the camera cache of 16 recent
@@ -87,8 +88,8 @@ struct RoomDrawHooks {
   bool (*nineSlice)(int32_t sprite) = nullptr;
   // The cursor sprite at the mouse position in window pixels.
   void (*drawCursor)(int32_t sprite) = nullptr;
-  // Calls the named method of the layer's effect object with the layer id.
-  void (*callEffect)(const CLayer* layer, const char* method, int32_t layerId) = nullptr;
+  // Calls the named method of a layer's effect object with the layer id.
+  void (*callEffect)(const RValue* effect, const char* method, int32_t layerId) = nullptr;
   // The frame loop's pending changes after each draw event.
   void (*pendingChanges)() = nullptr;
 };

@@ -65,9 +65,17 @@ void Put(KKObjectBase* target, const char* name, const RValue* value) {
   KKObjectBase_AddValue(target, name, value, RVALUE_FLAG_ALL_ATTRIBUTES);
 }
 
+// Sections deeper than a JSON text can carry to the host are refused; this
+// also ends a definition whose section holds itself.
+constexpr int32_t kMaxSectionDepth = kJsonMaxDepth;
+
 // Fills a values struct from a definition array; false after raising the
 // error. A member without a text name cannot be stored and is left out.
-bool Build(KKObjectBase* values, const RValue* array) {
+bool Build(KKObjectBase* values, const RValue* array, int32_t depth = 0) {
+  if (depth >= kMaxSectionDepth) {
+    Error_Report("Error in LiveWallpaper config definition. Sections nest too deeply.");
+    return false;
+  }
   const RValueArray* a = array->array;
   const int32_t n = a ? a->length : 0;
   for (int32_t i = 0; i < n; ++i) {
@@ -90,7 +98,7 @@ bool Build(KKObjectBase* values, const RValue* array) {
       }
       RValue section;
       Struct_New(&section);
-      if (!Build(section.obj, children)) return false;
+      if (!Build(section.obj, children, depth + 1)) return false;
       if (nameText) Put(values, nameText, &section);
     } else if (name && value) {
       switch (value->Kind()) {

@@ -743,6 +743,15 @@ TEST_F(VectorDraw, TiledDrawCoversTheArea) {
   ExpectSamples({{3, 3, kRed, 2}, {7, 3, kBlack}, {11, 27, kRed, 2}, {27, 11, kRed, 2}, {1, 1, kBlack}});
 }
 
+TEST_F(VectorDraw, TiledDrawOfMoreTilesThanAScreenShowsDrawsNothing) {
+  // At this scale the area held about 10^13 tiles: the draw never ended.
+  CSprite* s = Load(Shapes({RectObject(1, 0, 0, 4, 4, 0xFF0000FF)}, {{Place(0, 1)}}, 8, 8));
+  Wipe();
+  s->DrawTiled(0, 2, 2, 1e-6f, 1e-6f, true, true, 0, 0, kSize, kSize, 0xFFFFFF, 1);
+  s->DrawTiled(0, 2, 2, 1, 1, true, true, 0, 0, 1e9f, 1e9f, 0xFFFFFF, 1);
+  ExpectSamples({{3, 3, kBlack}, {11, 27, kBlack}});
+}
+
 TEST_F(VectorDraw, KksFilesLoadThroughSpriteAddAndDamagedOnesAreRefused) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("vector_kks_" + std::to_string(::getpid()));

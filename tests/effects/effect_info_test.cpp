@@ -72,6 +72,24 @@ TEST_F(EffectInfoTest, ShortDefaultListsStayZeroAndArraysNeedAList) {
   EXPECT_TRUE(info.params[1].defaults.empty()) << "a single value only serves one element and no array";
 }
 
+TEST_F(EffectInfoTest, ValueCountsPastOneUniformCarryNoValues) {
+  // Forty such parameters once took gigabytes from a description of 2 KB.
+  EffectInfo info;
+  ASSERT_TRUE(EffectInfo_ParseJSON(R"({"name": "big", "type": "filter", "parameters": [
+      {"name": "most", "type": "float", "elements": 4, "arraysize": 4096, "defaults": [1], "min": [2]},
+      {"name": "over", "type": "float", "elements": 4, "arraysize": 4097, "defaults": [1], "min": [2]},
+      {"name": "flags", "type": "bool", "elements": 1048576, "defaults": []}]})",
+                                   &info));
+  ASSERT_EQ(info.params.size(), 3u);
+  EXPECT_EQ(info.params[0].ValueCount(), kEffectMaxValues);
+  EXPECT_EQ(info.params[0].defaults.size(), static_cast<size_t>(kEffectMaxValues));
+  EXPECT_EQ(info.params[0].minValues.size(), static_cast<size_t>(kEffectMaxValues));
+  for (const EffectParam* p : {&info.params[1], &info.params[2]}) {
+    EXPECT_EQ(p->ValueCount(), 0) << p->name;
+    EXPECT_TRUE(p->defaults.empty() && p->minValues.empty() && p->maxValues.empty()) << p->name;
+  }
+}
+
 TEST_F(EffectInfoTest, MalformedParametersAreSkippedWithTheirLine) {
   gfxtest::LogCapture log;
   EffectInfo info;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/builtin_table.h"
+#include "core/method_value.h"
 #include "core/script_interface.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
@@ -193,6 +194,31 @@ TEST_F(FilterRenderTest, TheRoomRendererRunsALayersFilterWhileItsFlagIsLatched) 
   EffectsManager::Step(room_);
   draw();
   EXPECT_EQ(Pixel(target, 2, 2), kRed);
+}
+
+RValue& ClearGlassEffect(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  CallBuiltin("layer_clear_fx", {RValue("glass")});
+  return result;
+}
+
+// The layer's begin script clears its effect after layer_begin redirected
+// drawing: layer_end still reaches the same host, which puts the target and
+// the render states back, and the shader set at the begin is reset.
+TEST_F(FilterRenderTest, AnEffectClearedWhileItsLayerDrawsStillEnds) {
+  SetSingleLayer(true);
+  CLayer* top = room_->CreateLayer(0, "glass");
+  top->SetEffect(&holder_);
+  room_->AddEffectLayer(top->id);
+  RValue_SetObject(&top->beginScript, Method_New(ClearGlassEffect, nullptr));
+  const int target = Filled(8, 8, kBlack);
+  ASSERT_TRUE(GR_Surface_SetTarget(0, target));
+  Room_DrawLayers(ViewRect{0, 0, 8, 8});
+  EXPECT_TRUE(top->effect.IsUndefined() || top->effect.IsUnset()) << "the script cleared it";
+  EXPECT_EQ(GR_Surface_GetTarget(), target);
+  EXPECT_EQ(host_->tempSurface, -1);
+  EXPECT_EQ(g_RenderStateManager.Depth(), depth_);
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  top->beginScript = RValue();
 }
 
 // A 2 x 2 sprite named `name` of one colour, made from a surface.

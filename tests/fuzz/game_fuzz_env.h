@@ -38,4 +38,9 @@ inline RValue Run(TQL_CompiledFunction script, CInstance* self, std::initializer
   return result;
 }
 
+// A script called on the global object.
+inline RValue Run(TQL_CompiledFunction script, std::initializer_list<RValue> values) {
+  return Run(script, Global(), values);
+}
+
 }  // namespace fuzzgame

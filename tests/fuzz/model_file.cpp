@@ -6,40 +6,23 @@
 #include <cstdint>
 
 #include "core/collector.h"
-#include "core/exceptions.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "ds/ds_registry.h"
-#include "game/game_runtime_env.h"
 #include "game/model/model_scripts.h"
+#include "game_fuzz_env.h"
 #include "io/buffer_table.h"
 
 namespace {
 
 bool Init() {
-  Misc_RegisterBuiltins();  // the clips read the game speed
   VertexFormat_RegisterBuiltins();
   VertexBuffer_RegisterBuiltins();
-  if (!GameRuntime_Start()) __builtin_trap();
-  return true;
+  return fuzzgame::Init();
 }
 
-RValue Run(TQL_CompiledFunction script, std::initializer_list<RValue> values) {
-  std::vector<RValue> copies(values);
-  std::vector<RValue*> pointers;
-  for (RValue& v : copies) pointers.push_back(&v);
-  RValue result;
-  RValue_ConstructUndefined(&result);
-  CInstance* global = AsInstance(Object_GlobalObject());
-  try {
-    script(global, global, result, static_cast<int>(pointers.size()), pointers.data());
-  } catch (const KKTQLException&) {
-    RValue_AssignUndefined(&result);
-    ErrorState& e = Error_State();
-    e.occurred = e.shown = e.endingByError = false;
-  }
-  return result;
-}
+using fuzzgame::Run;
+
 
 }  // namespace
 

@@ -19,37 +19,17 @@
 #include "ds/ds_builtins.h"
 #include "ds/ds_registry.h"
 #include "ds/math_module.h"
-#include "game/game_runtime_env.h"
 #include "game/rig/rig_scripts.h"
+#include "game_fuzz_env.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"
 #include "shell/misc_builtins.h"
 
 namespace {
 
-// The runtime as a game whose data has loaded, its global scripts run (the
-// rig's binder among them).
-bool Init() {
-  if (!GameRuntime_Start()) __builtin_trap();
-  return true;
-}
+using fuzzgame::Init;
+using fuzzgame::Run;
 
-RValue Run(TQL_CompiledFunction script, std::initializer_list<RValue> values) {
-  std::vector<RValue> copies(values);
-  std::vector<RValue*> pointers;
-  for (RValue& v : copies) pointers.push_back(&v);
-  RValue result;
-  RValue_ConstructUndefined(&result);
-  CInstance* global = AsInstance(Object_GlobalObject());
-  try {
-    script(global, global, result, static_cast<int>(pointers.size()), pointers.data());
-  } catch (const KKTQLException&) {
-    RValue_AssignUndefined(&result);
-    ErrorState& e = Error_State();
-    e.occurred = e.shown = e.endingByError = false;
-  }
-  return result;
-}
 
 void Destroy(const RValue& rig) {
   if (rig.Kind() == VALUE_OBJECT) Run(tql_Script_rig_delete, {rig});

@@ -5,11 +5,13 @@
 // scripts listed in the order given, every other one after them. Shared by the game tests and the fuzz
 // targets of game readers, so it uses no test framework.
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/builtin_table.h"
 #include "core/code.h"
 #include "core/code_descriptor.h"
 #include "core/exceptions.h"
@@ -42,6 +44,34 @@ inline std::span<const uint8_t> GameCode_Chunk(const std::vector<uint8_t>& image
   if (!chunk) return {};
   return {image.data() + chunk->data, chunk->size};
 }
+
+// Builtins put in place of the real ones (or added where there is none)
+// for a test, and the replaced ones put back by Restore.
+class BuiltinStandIns {
+ public:
+  void Install(const std::map<std::string, TQL_BuiltinFunction>& table) {
+    for (const auto& [name, fn] : table) {
+      const int32_t index = Code_Function_FindBuiltin(name.c_str());
+      if (index < 0) {
+        Code_Function_Add(name.c_str(), fn, -1);
+        continue;
+      }
+      const char* n = nullptr;
+      TQL_BuiltinFunction was = nullptr;
+      int32_t count = 0;
+      Code_Function_GetInfo(index, &n, &was, &count);
+      replaced_.push_back({name, was});
+      Code_Function_Replace(name.c_str(), fn);
+    }
+  }
+  void Restore() {
+    for (const auto& [name, was] : replaced_) Code_Function_Replace(name.c_str(), was);
+    replaced_.clear();
+  }
+
+ private:
+  std::vector<std::pair<std::string, TQL_BuiltinFunction>> replaced_;
+};
 
 // The builtins the game's scripts call, registered once per process.
 inline void GameCode_RegisterBuiltins() {

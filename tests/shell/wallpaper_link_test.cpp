@@ -329,6 +329,13 @@ TEST_F(WallpaperConfigTest, BadDefinitionsAndMessagesRaiseTheirErrors) {
     EXPECT_EQ(ErrorOf([&] { CallBuiltin("wallpaper_set_config", {definition}); }), c.error) << c.definition;
   }
   EXPECT_EQ(WallpaperConfig_Text(), "");  // a failed definition leaves none
+  // A section that holds its own definition array.
+  const RValue cycle = Parse(R"([{"type": "section", "name": "s", "children": []}])");
+  KKObjectBase_AddValue(cycle.array->items[0].obj, "children", &cycle, 0);
+  EXPECT_EQ(ErrorOf([&] { CallBuiltin("wallpaper_set_config", {cycle}); }),
+            "Error in LiveWallpaper config definition. Sections nest too deeply.");
+  const RValue none;  // the cycle broken, so the definition can be freed
+  KKObjectBase_AddValue(cycle.array->items[0].obj, "children", &none, 0);
 
   SetConfig(kDefinition);
   struct Message {

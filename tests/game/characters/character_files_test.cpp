@@ -5,7 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "draw/graphics_builtins.h"
 #include "game_folder.h"
 #include "screen_env.h"
 #include "model/model_env.h"
@@ -30,9 +29,6 @@ class CharacterFiles : public ModelTest {
   static constexpr int kSide = TextureScreen::kSide;
 
   void SetUp() override {
-    // The 3D builtins the director's drawing calls, there before the game's
-    // code binds its builtins.
-    if (Code_Function_FindBuiltin("matrix_set") < 0) Graphics3D_RegisterBuiltins();
     ModelTest::SetUp();
     folder_ = std::make_unique<GameFolder>("kk_characters");
     std::filesystem::create_directories(folder_->path() / "models");

@@ -69,19 +69,7 @@ class TexPack : public GameTest {
  protected:
   void SetUp() override {
     GameCode_RegisterBuiltins();
-    for (const auto& [name, fn] : StandIns()) {
-      const int32_t index = Code_Function_FindBuiltin(name.c_str());
-      if (index < 0) {
-        Code_Function_Add(name.c_str(), fn, -1);
-        continue;
-      }
-      const char* n = nullptr;
-      TQL_BuiltinFunction was = nullptr;
-      int32_t count = 0;
-      Code_Function_GetInfo(index, &n, &was, &count);
-      replaced_.push_back({name, was});
-      Code_Function_Replace(name.c_str(), fn);
-    }
+    standIns_.Install(StandIns());
     GameTest::SetUp();
     RunGlobalScripts();
     g_record = Record();
@@ -94,7 +82,7 @@ class TexPack : public GameTest {
   void TearDown() override {
     LoadSave_Roots() = saved_;
     std::filesystem::remove_all(folder_);
-    for (const auto& [name, was] : replaced_) Code_Function_Replace(name.c_str(), was);
+    standIns_.Restore();
     GameTest::TearDown();
   }
   void Write(const std::string& name, const std::string& bytes) {
@@ -105,7 +93,7 @@ class TexPack : public GameTest {
 
   std::filesystem::path folder_;
   LoadSaveRoots saved_;
-  std::vector<std::pair<std::string, TQL_BuiltinFunction>> replaced_;
+  BuiltinStandIns standIns_;
 };
 
 // A BMP file built byte by byte: header, then the given pixel bytes at offset.

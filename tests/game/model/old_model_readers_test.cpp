@@ -20,6 +20,7 @@ struct Record {
   std::vector<std::vector<uint8_t>> pixels;  // what buffer_set_surface received
   std::vector<int32_t> duplicates, deleted;
   std::vector<std::string> errors;  // show_error's texts
+  bool raise = false;               // show_error raises, as the runner's does
 };
 Record g_record;
 
@@ -55,8 +56,11 @@ const std::map<std::string, TQL_BuiltinFunction>& StandIns() {
        }},
       {"buffer_set_surface", [](RValue&, CInstance*, CInstance*, int,
                                 RValue* a) { g_record.pixels.push_back(BufferBytes(int32_t(a[0].real))); }},
-      {"show_error", [](RValue&, CInstance*, CInstance*, int argc,
-                        RValue* a) { g_record.errors.push_back(TextArg(a, argc, 0)); }},
+      {"show_error",
+       [](RValue&, CInstance*, CInstance*, int argc, RValue* a) {
+         g_record.errors.push_back(TextArg(a, argc, 0));
+         if (g_record.raise) Error_ReportText(g_record.errors.back().c_str());
+       }},
   };
   return table;
 }
@@ -65,25 +69,13 @@ class OldModelReaders : public ModelTest {
  protected:
   void SetUp() override {
     GameCode_RegisterBuiltins();
-    for (const auto& [name, fn] : StandIns()) {
-      const int32_t index = Code_Function_FindBuiltin(name.c_str());
-      if (index < 0) {
-        Code_Function_Add(name.c_str(), fn, -1);
-        continue;
-      }
-      const char* n = nullptr;
-      TQL_BuiltinFunction was = nullptr;
-      int32_t count = 0;
-      Code_Function_GetInfo(index, &n, &was, &count);
-      replaced_.push_back({name, was});
-      Code_Function_Replace(name.c_str(), fn);
-    }
+    standIns_.Install(StandIns());
     ModelTest::SetUp();
     g_record = Record();
     Messages();
   }
   void TearDown() override {
-    for (const auto& [name, was] : replaced_) Code_Function_Replace(name.c_str(), was);
+    standIns_.Restore();
     ModelTest::TearDown();
   }
 
@@ -104,7 +96,7 @@ class OldModelReaders : public ModelTest {
   static RValue Clip(const RValue& m) { return Member(m, "animations").array->items[0]; }
   static RValue Rig(const RValue& m) { return Member(m, "rig"); }
 
-  std::vector<std::pair<std::string, TQL_BuiltinFunction>> replaced_;
+  BuiltinStandIns standIns_;
 };
 
 // The pose entry a version-6 to 8 file gives a bone: the rotation as it is,
@@ -323,6 +315,21 @@ TEST_F(OldModelReaders, VersionsOutsideSixToEightGoToTheErrorReport) {
     EXPECT_EQ(g_record.errors, std::vector<std::string>{c.text}) << c.version;
     EXPECT_EQ(Count(), before);
   }
+}
+
+// The error report raises out of the load: the model the load made for the
+// file is dropped on the way.
+TEST_F(OldModelReaders, ARaisedVersionErrorLeavesNoModelBehind) {
+  oldfix::V7Options o;
+  o.version = 9;
+  g_record = Record();
+  g_record.raise = true;
+  const Live before = Count();
+  const int32_t b = BytesBuffer(oldfix::WriteV7(oldfix::SampleModel(), o));
+  EXPECT_ANY_THROW(CallGlobalMethod("pmf_model_load_from_buffer", {RValue(b)}));
+  Buffer_Delete(b);
+  EXPECT_EQ(g_record.errors, std::vector<std::string>{"This was made with a newer version of PMF."});
+  EXPECT_EQ(Count(), before);
 }
 
 TEST_F(OldModelReaders, AnObjFileThatCannotBeReadEndsTheLoad) {
