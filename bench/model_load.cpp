@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -23,8 +22,10 @@
 #include "draw/vertex_format.h"
 #include "game/game_runtime_env.h"
 #include "game/model/model_scripts.h"
+#include "game_bench.h"
 #include "io/buffer_table.h"
 #include "models/pmf_file_writer.h"
+#include "vs_plain.h"
 
 namespace {
 
@@ -268,13 +269,7 @@ Fixture& Game() {
 }
 
 RValue Call(TQL_CompiledFunction script, std::vector<RValue> values) {
-  std::vector<RValue*> pointers;
-  for (RValue& v : values) pointers.push_back(&v);
-  RValue result;
-  RValue_ConstructUndefined(&result);
-  CInstance* global = AsInstance(Object_GlobalObject());
-  script(global, global, result, static_cast<int>(pointers.size()), pointers.data());
-  return result;
+  return benchgame::Call(script, AsInstance(Object_GlobalObject()), std::move(values));
 }
 
 RValue LibraryLoad(Fixture& f) {
@@ -289,36 +284,6 @@ void Destroy(std::vector<RValue>& models) {
   GC_CollectAll();
 }
 
-template <typename F>
-double Seconds(F&& f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Five loads of each side back to back per pair, so that load on a shared
-// machine hits both alike; what they made is freed outside the timing.
-double MedianRatio(Fixture& f) {
-  constexpr int kPairs = 11, kBatch = 5;
-  std::array<double, kPairs> ratios;
-  std::vector<RValue> models;
-  std::vector<PlainModel> plain;
-  for (double& r : ratios) {
-    const double library = Seconds([&] {
-      for (int i = 0; i < kBatch; ++i) models.push_back(LibraryLoad(f));
-    });
-    Destroy(models);
-    const double reader = Seconds([&] {
-      for (int i = 0; i < kBatch; ++i) PlainRead(f.bytes, &plain.emplace_back());
-      benchmark::ClobberMemory();
-    });
-    plain.clear();
-    r = library / reader;
-  }
-  std::nth_element(ratios.begin(), ratios.begin() + kPairs / 2, ratios.end());
-  return ratios[kPairs / 2];
-}
-
 void BM_ModelLoadFromBuffer(benchmark::State& state) {
   Fixture& f = Game();
   std::vector<RValue> models;
@@ -329,7 +294,14 @@ void BM_ModelLoadFromBuffer(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["file_bytes"] = static_cast<double>(f.bytes.size());
-  state.counters["vs_plain"] = MedianRatio(f);
+  // What each batch made is freed outside the timing.
+  std::vector<PlainModel> plain;
+  state.counters["vs_plain"] = bench::MedianRatio([&] { models.push_back(LibraryLoad(f)); },
+                                                  [&] { PlainRead(f.bytes, &plain.emplace_back()); },
+                                                  [&] {
+                                                    Destroy(models);
+                                                    plain.clear();
+                                                  });
 }
 BENCHMARK(BM_ModelLoadFromBuffer)->Unit(benchmark::kMillisecond);
 

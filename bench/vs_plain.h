@@ -18,17 +18,29 @@ double BatchSeconds(F&& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-template <typename Scripts, typename Plain>
-double MedianRatio(Scripts&& scripts, Plain&& plain) {
+// tidy runs after each batch, untimed: it frees what a batch made, so that
+// the next batch starts from the same heap.
+template <typename Scripts, typename Plain, typename Tidy>
+double MedianRatio(Scripts&& scripts, Plain&& plain, Tidy&& tidy) {
   constexpr int kPairs = 11;
   std::array<double, kPairs> ratios;
-  for (double& r : ratios)
-    r = BatchSeconds(scripts) / BatchSeconds([&] {
-          plain();
-          benchmark::ClobberMemory();
-        });
+  for (double& r : ratios) {
+    const double scriptSeconds = BatchSeconds(scripts);
+    tidy();
+    const double plainSeconds = BatchSeconds([&] {
+      plain();
+      benchmark::ClobberMemory();
+    });
+    tidy();
+    r = scriptSeconds / plainSeconds;
+  }
   std::nth_element(ratios.begin(), ratios.begin() + kPairs / 2, ratios.end());
   return ratios[kPairs / 2];
+}
+
+template <typename Scripts, typename Plain>
+double MedianRatio(Scripts&& scripts, Plain&& plain) {
+  return MedianRatio(scripts, plain, [] {});
 }
 
 }  // namespace bench
