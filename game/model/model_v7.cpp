@@ -143,13 +143,14 @@ void ReadSettings(const RValue& target, const oldmodel::Model& layout) {
   }
 }
 
-// One strip per clip, over the model's rig.
+// One strip per clip, over the model's rig. A game whose data file does not
+// list the strip's global script has no constructor to call.
 void MakeSampleStrips(const RValue& target, size_t count) {
   if (count == 0) return;
   if (!Value_GetMethod(&tql::Global(global_pmf_samplestrip))) {
     DebugConsole->Output(
-        "pmf_model_load_v7_from_buffer: pmf_samplestrip is not in this runner yet, %d sample "
-        "strips not made\n",
+        "pmf_model_load_v7_from_buffer: pmf_samplestrip is not bound (its global script has not run), %d "
+        "sample strips not made\n",
         static_cast<int>(count));
     return;
   }
