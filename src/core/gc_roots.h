@@ -32,6 +32,8 @@ KKObjectBase* GC_RootAt(int32_t i);
 // reference into an object goes through it (or through a value copy while the
 // holder is on top of the barrier stack).
 void GC_WriteBarrier(KKObjectBase* holder, KKObjectBase* target);
+// The same with the innermost barrier target as the holder (none: nothing).
+void GC_WriteBarrierFromTop(KKObjectBase* target);
 
 // Pushes a barrier target for the length of a scope.
 class GCRootGuard {

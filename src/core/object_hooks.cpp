@@ -16,8 +16,8 @@ namespace {
 
 void ReferenceCopied(const RValue* src) {
   uint32_t kind = src->kind & RVALUE_KIND_MASK;
-  if (kind == VALUE_ARRAY && src->array) GC_WriteBarrier(GC_TopRoot(), src->array->thing);
-  if (kind == VALUE_OBJECT && src->obj) GC_WriteBarrier(GC_TopRoot(), src->obj);
+  if (kind == VALUE_ARRAY && src->array) GC_WriteBarrierFromTop(src->array->thing);
+  if (kind == VALUE_OBJECT && src->obj) GC_WriteBarrierFromTop(src->obj);
 }
 
 int ObjectKindOf(const KKObjectBase* object) {

@@ -42,7 +42,7 @@ void RValue_CopyRef(RValue* dst, const RValue* src) {
 
 // Taking a bitwise copy of src first keeps a string alive when dst's release
 // would drop the last reference to the very string being assigned.
-RValue* RValue_Assign(RValue* dst, const RValue* src) {
+RValue* RValue_AssignCounted(RValue* dst, const RValue* src) {
   if (dst == src) return dst;
   RValue tmp;
   tmp.i64 = src->i64;

@@ -83,6 +83,12 @@ struct RValue;
 inline bool RValue_NeedsRelease(uint32_t kind) {
   return ((RVALUE_REFERENCE_KINDS >> (kind & 31)) & 1) != 0;
 }
+// Of those, only a string has a count that a release drops: arrays and
+// structs belong to the collector, so releasing one of them does nothing
+// and takes no call.
+inline bool RValue_HoldsCount(uint32_t kind) {
+  return (kind & RVALUE_KIND_MASK) == VALUE_STRING;
+}
 void RValue_Free(RValue* v);
 void RValue_CopyRef(RValue* dst, const RValue* src);
 // The interpreter's counted copy: the same, the innermost temporary root (or
@@ -142,7 +148,7 @@ struct RValue {
 
   // Releases what the value holds when its kind holds a reference.
   void FreeRef() noexcept {
-    if (NeedsRelease()) RValue_Free(this);
+    if (RValue_HoldsCount(kind)) RValue_Free(this);
   }
 };
 static_assert(sizeof(RValue) == 16, "RValue is 16 bytes");
@@ -208,16 +214,34 @@ inline RValue* RValue_CopyConstruct(RValue* dst, const RValue* src) {
   return dst;
 }
 
-// Releasing: only kinds 1, 2 and 6 hold anything (see RVALUE_REFERENCE_KINDS).
+// Releasing: only kinds 1, 2 and 6 hold anything (see RVALUE_REFERENCE_KINDS),
+// and of those only a string has anything to let go.
 inline void RValue_Release(RValue* v) {
-  if (RValue_NeedsRelease(v->kind)) RValue_Free(v);
+  if (RValue_HoldsCount(v->kind)) RValue_Free(v);
 }
 inline void RValue_DestructorCopy(RValue* v) {
   RValue_Release(v);
 }
 
 // Assignment. Only RValue_Assign tolerates dst == src.
-RValue* RValue_Assign(RValue* dst, const RValue* src);
+RValue* RValue_AssignCounted(RValue* dst, const RValue* src);
+// The two common cases take no call: a value that holds no reference is a
+// bitwise copy, and a reference that dst already holds (dst == src among
+// them) changes nothing but the flags: no count moves and no new reference
+// is made, so there is nothing for the collector to record.
+inline RValue* RValue_Assign(RValue* dst, const RValue* src) {
+  const int64_t payload = src->i64;
+  const uint32_t flags = src->flags, kind = src->kind;
+  if (RValue_NeedsRelease(kind)) {
+    if (dst->kind != kind || dst->i64 != payload) return RValue_AssignCounted(dst, src);
+  } else {
+    RValue_Release(dst);
+  }
+  dst->i64 = payload;
+  dst->flags = flags;
+  dst->kind = kind;
+  return dst;
+}
 inline RValue* RValue_CopyAssign(RValue* dst, const RValue* src) {
   RValue_Release(dst);
   RValue_CopyInto(dst, src);

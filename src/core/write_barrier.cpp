@@ -29,11 +29,7 @@ bool Unmarked(const GCState& s, const KKObjectBase* o) {
   return o->markStamp < s.counter && o->generation <= s.collectingGeneration;
 }
 
-}  // namespace
-
-void GC_WriteBarrier(KKObjectBase* parent, KKObjectBase* child) {
-  GCState& s = GC_State();
-  if (!s.active || !parent || !child) return;
+void WriteBarrier(GCState& s, KKObjectBase* parent, KKObjectBase* child) {
   bool greyed = false;
   // Only marking needs greying: past it, what is unmarked is unreachable.
   bool childInRange = s.inProgress && s.phase == kGCPhaseMark && GC_SlotInSweepRange(s, child->registrySlot);
@@ -50,6 +46,23 @@ void GC_WriteBarrier(KKObjectBase* parent, KKObjectBase* child) {
   for (int32_t g = childGeneration + 1; g < parentGeneration; ++g) {
     GCGenerationSet_Add(&s.generations[g], parent);
   }
+}
+
+}  // namespace
+
+void GC_WriteBarrier(KKObjectBase* parent, KKObjectBase* child) {
+  GCState& s = GC_State();
+  if (!s.active || !parent || !child) return;
+  WriteBarrier(s, parent, child);
+}
+
+// Every counted copy of a reference comes here: one look at the state.
+void GC_WriteBarrierFromTop(KKObjectBase* child) {
+  GCState& s = GC_State();
+  const int32_t depth = s.barrierStack.count;
+  if (!s.active || depth <= 0 || !child) return;
+  KKObjectBase* parent = s.barrierStack.data[depth - 1];
+  if (parent) WriteBarrier(s, parent, child);
 }
 
 void GC_MarkGrey(KKObjectBase* object, bool forced) {

@@ -120,6 +120,28 @@ TEST_F(CollectorTest, ArrayMadeWithoutAHolderLivesOnlyWhileHeld) {
   }
 }
 
+// A counted copy of a reference is recorded against the innermost pushed
+// holder (here an old object, so the young one goes into the remembered
+// sets), and against nothing while none is pushed.
+TEST_F(CollectorTest, CountedCopyIsRecordedAgainstTheInnermostHolder) {
+  ASSERT_EQ(GC_RootDepth(), 0);
+  GC_SetLoading(true);
+  KKObjectBase* old = NewStruct();
+  ObjectContainer_Add(old);
+  GC_SetLoading(false);
+  for (bool pushed : {false, true}) {
+    SCOPED_TRACE(pushed ? "holder pushed" : "no holder");
+    RValue made;
+    KKObjectBase* young = Struct_New(&made);
+    RValue copy;
+    if (pushed) GC_PushRoot(old);
+    RValue_Assign(&copy, &made);
+    if (pushed) GC_PopRoots(1);
+    EXPECT_EQ(GC_IsRemembered(young, 0), pushed);
+    for (int g = 1; g < 4; ++g) EXPECT_EQ(GC_IsRemembered(old, g), pushed) << g;
+  }
+}
+
 // Survivors move up only from collections of 0..2 and deeper: generation g
 // below n - 1 becomes g + 1.
 TEST_F(CollectorTest, PromotionFollowsTheDepth) {

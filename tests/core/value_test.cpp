@@ -92,6 +92,32 @@ TEST(RValue, AssignToItselfKeepsTheLastReference) {
   EXPECT_STREQ(v.Text(), "only");
 }
 
+// Assignment counts references exactly whichever way it goes: a number
+// over a string lets the string go, a value holding the same string as dst
+// moves no count but brings its flags, and a string over a number counts.
+TEST(RValue, AssignmentMovesCountsOnlyWhenTheReferenceChanges) {
+  RValue text("held");
+  CountedString* s = text.str;
+  RValue slot = text;
+  ASSERT_EQ(s->refCount, 2);
+  RValue same = text;
+  same.flags = RVALUE_FLAG_WRITABLE;
+  RValue_Assign(&slot, &same);
+  EXPECT_EQ(s->refCount, 3);
+  EXPECT_EQ(slot.str, s);
+  EXPECT_EQ(slot.flags, RVALUE_FLAG_WRITABLE);
+  RValue number(4.5);
+  RValue_Assign(&slot, &number);
+  EXPECT_EQ(s->refCount, 2);
+  EXPECT_EQ(slot.Kind(), VALUE_REAL);
+  EXPECT_EQ(slot.real, 4.5);
+  EXPECT_EQ(slot.flags, 0u);
+  RValue_Assign(&slot, &text);
+  EXPECT_EQ(s->refCount, 3);
+  RValue_Assign(&number, &slot);
+  EXPECT_EQ(s->refCount, 4);
+}
+
 TEST(RValue, SetStringFromItsOwnTextKeepsTheText) {
   RValue v("self text");
   RValue_SetString(&v, v.Text());
