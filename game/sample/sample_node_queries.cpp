@@ -26,6 +26,14 @@ RValue NewZeros(int32_t n) {
   return v;
 }
 
+// The shortcut for an entry that leaves its bone where the bind put it:
+// w = 1 and a dual x, y, z of 0, element k read by at(k) in that order (a
+// read may report an error, so later ones wait for the earlier tests).
+template <typename At>
+bool Unmoved(At at) {
+  return tql::Equal(at(3), 1) && tql::Equal(at(4), 0) && tql::Equal(at(5), 0) && tql::Equal(at(6), 0);
+}
+
 // The node's world dual quaternion into target; the bind transform when the
 // node has no bone to answer for it.
 void NodeDQ(const RValue& rigValue, const RValue& nodeArg, const RValue& sample, RValue& target) {
@@ -69,18 +77,26 @@ void NodeDQ(const RValue& rigValue, const RValue& nodeArg, const RValue& sample,
   }
   if (!tql::Less(b, sample.array->length)) return;
   const int32_t o = static_cast<int32_t>(b);
-  const RValue& w = o + 3 < sample.array->length ? sample.array->items[o + 3] : tql::Element(sample, o + 3);
-  if (w.IsUndefined()) {
-    samples::CopyEight(target, bind);
-    return;
-  }
-  const double s3 = tql::Real(w);
-  if (tql::Equal(s3, 1) && tql::Equal(samples::At(sample, o + 4), 0) &&
-      tql::Equal(samples::At(sample, o + 5), 0) && tql::Equal(samples::At(sample, o + 6), 0)) {
-    samples::CopyEight(target, bind);
-    return;
-  }
+  // An entry of eight plain numbers (the common case) is read in place:
+  // nothing in it is undefined or refuses the conversion.
   const RValue* rawS = samples::DenseDQ(sample, o);
+  if (rawS) {
+    if (Unmoved([rawS](int32_t k) { return rawS[k].real; })) {
+      samples::CopyEight(target, bind);
+      return;
+    }
+  } else {
+    const RValue& w = o + 3 < sample.array->length ? sample.array->items[o + 3] : tql::Element(sample, o + 3);
+    if (w.IsUndefined()) {
+      samples::CopyEight(target, bind);
+      return;
+    }
+    const double s3 = tql::Real(w);
+    if (Unmoved([&](int32_t k) { return k == 3 ? s3 : samples::At(sample, o + k); })) {
+      samples::CopyEight(target, bind);
+      return;
+    }
+  }
   const RValue* rawQ = samples::DenseDQ(bind, 0);
   // The common case: both read and the target written in place, the
   // product taken straight from the elements (all read before any write,

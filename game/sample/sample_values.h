@@ -193,19 +193,20 @@ void CopyEight(RValue& target, const RValue& source);
 
 // p * q with the Hamilton product: q acts first. P and Q read element k
 // with p[k]: a DQ, or the elements of a sample in place.
+// Always inlined: on the per-frame path the product then goes straight
+// from registers into the target.
 template <typename P, typename Q>
-inline DQ MultiplyOf(const P& p, const Q& q) {
-  auto mul = [](const auto& a, int i, const auto& b, int j) {
-    return std::array<double, 4>{
-        a[i + 3] * b[j + 0] + a[i + 0] * b[j + 3] + a[i + 1] * b[j + 2] - a[i + 2] * b[j + 1],
-        a[i + 3] * b[j + 1] - a[i + 0] * b[j + 2] + a[i + 1] * b[j + 3] + a[i + 2] * b[j + 0],
-        a[i + 3] * b[j + 2] + a[i + 0] * b[j + 1] - a[i + 1] * b[j + 0] + a[i + 2] * b[j + 3],
-        a[i + 3] * b[j + 3] - a[i + 0] * b[j + 0] - a[i + 1] * b[j + 1] - a[i + 2] * b[j + 2]};
-  };
-  const std::array<double, 4> r = mul(p, 0, q, 0);
-  const std::array<double, 4> d1 = mul(p, 0, q, 4);
-  const std::array<double, 4> d2 = mul(p, 4, q, 0);
-  return {r[0], r[1], r[2], r[3], d1[0] + d2[0], d1[1] + d2[1], d1[2] + d2[2], d1[3] + d2[3]};
+[[gnu::always_inline]] inline DQ MultiplyOf(const P& p, const Q& q) {
+  const double a0 = p[0], a1 = p[1], a2 = p[2], a3 = p[3], a4 = p[4], a5 = p[5], a6 = p[6], a7 = p[7];
+  const double b0 = q[0], b1 = q[1], b2 = q[2], b3 = q[3], b4 = q[4], b5 = q[5], b6 = q[6], b7 = q[7];
+  return {a3 * b0 + a0 * b3 + a1 * b2 - a2 * b1,
+          a3 * b1 - a0 * b2 + a1 * b3 + a2 * b0,
+          a3 * b2 + a0 * b1 - a1 * b0 + a2 * b3,
+          a3 * b3 - a0 * b0 - a1 * b1 - a2 * b2,
+          (a3 * b4 + a0 * b7 + a1 * b6 - a2 * b5) + (a7 * b0 + a4 * b3 + a5 * b2 - a6 * b1),
+          (a3 * b5 - a0 * b6 + a1 * b7 + a2 * b4) + (a7 * b1 - a4 * b2 + a5 * b3 + a6 * b0),
+          (a3 * b6 + a0 * b5 - a1 * b4 + a2 * b7) + (a7 * b2 + a4 * b1 - a5 * b0 + a6 * b3),
+          (a3 * b7 - a0 * b4 - a1 * b5 - a2 * b6) + (a7 * b3 - a4 * b0 - a5 * b1 - a6 * b2)};
 }
 inline DQ Multiply(const DQ& p, const DQ& q) {
   return MultiplyOf(p, q);
