@@ -16,6 +16,7 @@
 // Names are zero-terminated texts. The scan walks every field before the
 // reader makes anything, so a damaged file is refused whole: no size or
 // count is trusted until the bytes it promises are known to be there.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -70,8 +71,14 @@ inline int64_t KeyframeBytes(uint32_t nodes) {
   return 4 + static_cast<int64_t>(nodes) * kDQBytes;
 }
 
-// Little-endian field reads at an offset the scan has checked.
+// Little-endian field reads at an offset the scan has checked. On a
+// little-endian host a field is one load (the keyframes are most of a file).
 inline uint32_t ReadU32(const uint8_t* bytes, int64_t at) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t v;
+    std::memcpy(&v, bytes + at, sizeof v);
+    return v;
+  }
   return static_cast<uint32_t>(bytes[at]) | (static_cast<uint32_t>(bytes[at + 1]) << 8) |
          (static_cast<uint32_t>(bytes[at + 2]) << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
 }

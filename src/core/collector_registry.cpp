@@ -2,13 +2,12 @@
 // bitmap has one bit per slot.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "core/collector_state.h"
 
-GCState& GC_State() {
-  static GCState* state = new GCState();  // never destroyed: objects outlive static destruction
-  return *state;
-}
+static_assert(std::is_trivially_destructible_v<GCState>);
+constinit GCState g_gcState;
 
 // The bitmap covers the whole registry; words past those in use (the
 // registry grew) start clear. It grows with the registry, where the

@@ -158,11 +158,17 @@ struct GCState {
   int32_t clearCursor = 0;    // words cleared since the last collection started
   bool clearPending = false;  // a step ended before the clear did
   GCMarkStack markStack;
-  GCVector<KKObjectBase*> barrierStack;
   GCGeneration generations[kGCGenerationCount];
 };
 
-GCState& GC_State();
+// A constant-initialised global rather than a function-local static: the
+// registry, the barrier and every object's constructor reach it, and a
+// guarded static costs each of them a call. It needs no destructor, so
+// objects freed during static destruction still find it.
+extern constinit GCState g_gcState;
+inline GCState& GC_State() {
+  return g_gcState;
+}
 
 constexpr int32_t kGCCheckInterval = 32;
 constexpr float kGCPacingGain = 3.0f;

@@ -19,14 +19,40 @@ int32_t GC_AllocationGeneration();
 
 // The barrier target stack: the innermost entry is the holder of references
 // copied while it is pushed. It is not a root set: the collector never marks
-// through it.
-void GC_PushRoot(KKObjectBase* object);
+// through it. Every new array and most element writes push, look at or pop
+// it, so these are inline on a plain global.
+struct GCBarrierStack {
+  KKObjectBase** data;
+  int32_t count;
+  int32_t capacity;
+};
+extern constinit GCBarrierStack g_gcBarrierStack;
+// Doubles the room (from 16).
+void GC_GrowBarrierStack();
+
+inline void GC_PushRoot(KKObjectBase* object) {
+  GCBarrierStack& s = g_gcBarrierStack;
+  if (s.count == s.capacity) GC_GrowBarrierStack();
+  s.data[s.count++] = object;
+}
 // Pops count entries (never below empty); returns the new depth.
-int32_t GC_PopRoots(int32_t count);
-KKObjectBase* GC_TopRoot();
-int32_t GC_RootDepth();
+inline int32_t GC_PopRoots(int32_t count) {
+  GCBarrierStack& s = g_gcBarrierStack;
+  s.count = count >= s.count ? 0 : s.count - count;
+  return s.count;
+}
+inline KKObjectBase* GC_TopRoot() {
+  const GCBarrierStack& s = g_gcBarrierStack;
+  return s.count > 0 ? s.data[s.count - 1] : nullptr;
+}
+inline int32_t GC_RootDepth() {
+  return g_gcBarrierStack.count;
+}
 // Entry i of the barrier target stack (0 the outermost).
-KKObjectBase* GC_RootAt(int32_t i);
+inline KKObjectBase* GC_RootAt(int32_t i) {
+  const GCBarrierStack& s = g_gcBarrierStack;
+  return i >= 0 && i < s.count ? s.data[i] : nullptr;
+}
 
 // Records that holder now refers to target: every store of an object
 // reference into an object goes through it (or through a value copy while the

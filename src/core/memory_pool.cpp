@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +19,9 @@
 void CBucketBase::Init() {
   pages_ = nullptr;
   freeList_ = nullptr;
+  parked_ = nullptr;
+  parkedCount_ = 0;
+  parkedCapacity_ = 0;
   handedOut_ = 0;
   freeCount_ = 0;
   // The lock comes from the system heap: a shared pool is set up from inside
@@ -28,11 +33,27 @@ void CBucketBase::Init() {
 
 CBucketBase::~CBucketBase() = default;
 
-void CBucketBase::ReleaseMutex() {
+void CBucketBase::ReleaseHeld() {
+  std::free(parked_);
+  parked_ = nullptr;
+  parkedCount_ = parkedCapacity_ = 0;
   if (mutex_ == nullptr) return;
   mutex_->~Mutex();
   std::free(mutex_);
   mutex_ = nullptr;
+}
+
+// From the system heap, as the lock: the pools sit inside the manager. The
+// room doubles, so that parking stays linear in the elements parked.
+bool CBucketBase::ReserveParked(int32_t n) {
+  if (parkedCount_ + int64_t{n} <= parkedCapacity_) return true;
+  int64_t room = std::max<int64_t>({int64_t{parkedCapacity_} * 2, parkedCount_ + int64_t{n}, 1024});
+  if (room > INT32_MAX) return false;
+  void* grown = std::realloc(parked_, sizeof(void*) * static_cast<size_t>(room));
+  if (grown == nullptr) return false;
+  parked_ = static_cast<void**>(grown);
+  parkedCapacity_ = static_cast<int32_t>(room);
+  return true;
 }
 
 int32_t CBucketBase::FreeCount() {

@@ -12,14 +12,27 @@
 //        pageSize / elementSize - 1 of them.
 //
 // Invariants, kept under the pool's own lock: a free element's first 8 bytes
-// link to the next free element; freeCount is the length of that list;
-// handedOut + freeCount is the number of elements in all pages.
+// link to the next free element, or the element is parked (below);
+// freeCount is the length of that list plus the parked count; handedOut +
+// freeCount is the number of elements in all pages.
+//
+// Parked elements: a shared pool of 64 bytes and up keeps the elements given
+// back to it (mostly in batches from threads' caches) as an array of their
+// addresses, taken from the system heap, rather than threading them on the
+// list; only a fresh page's elements, or any when that array cannot grow, go
+// on the list. A cache refill then copies addresses instead of following
+// links one by one through memory that has long gone cold, and a freed
+// element is not touched again until it is handed out. Parked elements go
+// out before the list's, last given back first. For smaller elements the
+// array would cost as much as the elements themselves, so they stay on the
+// list.
 //
 // Shared pools serve the manager's size classes: their pages are heap blocks
 // of the manager, registered in its page table so that a freed pointer finds
 // its pool. Private pools serve one user directly (the interpreter's stack,
 // the value slots), take their pages from the global operator new and search
 // their own pages on free.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,12 +63,19 @@ class CBucketBase {
 
   constexpr CBucketBase() = default;
   ~CBucketBase();
-  // Destroyed pools are never touched again; see the destructor.
-  void ReleaseMutex();
+  // Gives back the lock and the parked array (system heap blocks). Destroyed
+  // pools are never touched again; see the destructor.
+  void ReleaseHeld();
   [[noreturn]] static void ReportCorruption(const void* element);
+
+  // Room for n more parked elements; false when the system heap refuses.
+  bool ReserveParked(int32_t n);
 
   Page* pages_ = nullptr;
   FreeElement* freeList_ = nullptr;
+  void** parked_ = nullptr;
+  int32_t parkedCount_ = 0;
+  int32_t parkedCapacity_ = 0;
   int32_t handedOut_ = 0;
   int32_t freeCount_ = 0;
   Mutex* mutex_ = nullptr;
@@ -74,6 +94,7 @@ class CBucket final : public CBucketBase {
  public:
   static constexpr size_t kElementsPerPage = kPageSize / kElementSize - 1;
   static constexpr size_t kPageBlockSize = kPageSize + kElementSize + 16;
+  static constexpr bool kParks = kShared && kElementSize >= 64;
 
   constexpr CBucket() = default;
   // Private pools give their pages back; a shared pool's pages stay in the
@@ -95,6 +116,9 @@ class CBucket final : public CBucketBase {
  private:
   bool AddPage();
   bool OwnsElement(const void* element) const;
+  // Pops the parked element on top, else the head of the list (a new page
+  // first when both are empty); null when no page can be had.
+  void* TakeOne();
 };
 
 template <size_t E, size_t P, bool S>
@@ -106,18 +130,28 @@ CBucket<E, P, S>::~CBucket() {
       page = next;
     }
   }
-  ReleaseMutex();
+  ReleaseHeld();
+}
+
+template <size_t E, size_t P, bool S>
+void* CBucket<E, P, S>::TakeOne() {
+  if constexpr (kParks) {
+    if (parkedCount_ > 0) return parked_[--parkedCount_];
+  }
+  if (freeList_ == nullptr && !AddPage()) return nullptr;
+  FreeElement* element = freeList_;
+  freeList_ = element->next;
+  return element;
 }
 
 template <size_t E, size_t P, bool S>
 void* CBucket<E, P, S>::Alloc(bool clear) {
-  FreeElement* element;
+  void* element;
   {
     // Scoped: an out-of-memory handler may leave a failed page allocation by throwing.
     ScopedLock lock(mutex_);
-    if (freeList_ == nullptr && !AddPage()) return nullptr;
-    element = freeList_;
-    freeList_ = element->next;
+    element = TakeOne();
+    if (element == nullptr) return nullptr;
     --freeCount_;
     ++handedOut_;
   }
@@ -130,16 +164,21 @@ int CBucket<E, P, S>::AllocBatch(void** out, int n) {
   int taken = 0;
   {
     ScopedLock lock(mutex_);
+    if constexpr (kParks) {
+      // The parked top, in the order TakeOne would pop it.
+      taken = std::min(n, parkedCount_);
+      parkedCount_ -= taken;
+      for (int i = 0; i < taken; ++i) out[i] = parked_[parkedCount_ + taken - 1 - i];
+    }
     for (; taken < n; ++taken) {
-      if (freeList_ == nullptr && !AddPage()) break;
-      FreeElement* element = freeList_;
-      freeList_ = element->next;
+      void* element = TakeOne();
+      if (element == nullptr) break;
       out[taken] = element;
-      // Recycled elements are often cold: the walk waits for each link in
-      // turn, but the rest of a larger element, which its taker fills, can
-      // be on its way meanwhile.
+      // Elements on the list are often cold: the walk waits for each link
+      // in turn, but the rest of a larger element, which its taker fills,
+      // can be on its way meanwhile.
       for (size_t line = 64; line < E && line < 256; line += 64) {
-        __builtin_prefetch(reinterpret_cast<char*>(element) + line, 1);
+        __builtin_prefetch(static_cast<char*>(element) + line, 1);
       }
     }
     freeCount_ -= taken;
@@ -153,10 +192,15 @@ template <size_t E, size_t P, bool S>
 void CBucket<E, P, S>::FreeBatch(void* const* elements, int n) {
   static_assert(S, "a private pool checks each element it takes back");
   ScopedLock lock(mutex_);
-  for (int i = 0; i < n; ++i) {
-    auto* e = static_cast<FreeElement*>(elements[i]);
-    e->next = freeList_;
-    freeList_ = e;
+  if (kParks && ReserveParked(n)) {
+    std::memcpy(parked_ + parkedCount_, elements, sizeof(void*) * static_cast<size_t>(n));
+    parkedCount_ += n;
+  } else {
+    for (int i = 0; i < n; ++i) {
+      auto* e = static_cast<FreeElement*>(elements[i]);
+      e->next = freeList_;
+      freeList_ = e;
+    }
   }
   freeCount_ += n;
   handedOut_ -= n;
@@ -167,9 +211,13 @@ bool CBucket<E, P, S>::Free(void* element) {
   ScopedLock lock(mutex_);
   // A shared pool's caller has already found the element's page.
   if (!S && !OwnsElement(element)) return false;
-  auto* e = static_cast<FreeElement*>(element);
-  e->next = freeList_;
-  freeList_ = e;
+  if (kParks && ReserveParked(1)) {
+    parked_[parkedCount_++] = element;
+  } else {
+    auto* e = static_cast<FreeElement*>(element);
+    e->next = freeList_;
+    freeList_ = e;
+  }
   ++freeCount_;
   --handedOut_;
   return true;
@@ -222,6 +270,9 @@ void CBucket<E, P, S>::Validate() {
   ScopedLock lock(mutex_);
   for (const FreeElement* e = freeList_; e != nullptr; e = e->next) {
     if (!OwnsElement(e)) ReportCorruption(e);
+  }
+  for (int32_t i = 0; i < parkedCount_; ++i) {
+    if (!OwnsElement(parked_[i])) ReportCorruption(parked_[i]);
   }
 }
 

@@ -76,7 +76,11 @@ inline void* ThreadCache_TryAllocate(size_t size, bool clear) {
   ThreadCache& cache = t_cache;
   const int cls = ThreadCache_ClassForSize(size);
   if (cls < 0 || cls >= kCachedClasses || !cache.active || cache.counts[cls] == 0) return nullptr;
-  void* element = cache.slots[cls][--cache.counts[cls]];
+  const int left = --cache.counts[cls];
+  void* element = cache.slots[cls][left];
+  // The next element of this size is most likely cold (freed long ago):
+  // its first line can be on its way while the caller fills this one.
+  if (left > 0) __builtin_prefetch(cache.slots[cls][left - 1], 1);
   if (clear) ThreadCache_ClearElement(element, cls);
   return element;
 #endif

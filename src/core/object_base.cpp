@@ -5,6 +5,7 @@
 
 #include "core/array.h"
 #include "core/collector.h"
+#include "core/collector_state.h"
 #include "core/collector_thread.h"
 #include "core/gc_roots.h"
 #include "core/keep_alive.h"
@@ -27,8 +28,9 @@ KKObjectBase::KKObjectBase(int32_t slotHint, int32_t defaultKind)
   deleteProperty = d.deleteProperty;
   putValue = d.putValue;
   flags = OBJECT_FLAG_EXTENSIBLE;
-  generation = GC_AllocationGeneration();
-  creationStamp = GC_CollectionCounter();
+  const GCState& s = GC_State();
+  generation = s.currentAllocationGeneration;
+  creationStamp = s.counter;
 }
 
 // Members are released at once; weak references that still point here are

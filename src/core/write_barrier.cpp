@@ -106,28 +106,13 @@ void GC_ForgetGrey(KKObjectBase* object) {
   object->flags &= ~OBJECT_FLAG_GREY;
 }
 
-void GC_PushRoot(KKObjectBase* object) {
-  GC_State().barrierStack.Push(object);
-}
+constinit GCBarrierStack g_gcBarrierStack = {nullptr, 0, 0};
 
-int32_t GC_PopRoots(int32_t count) {
-  GCVector<KKObjectBase*>& stack = GC_State().barrierStack;
-  stack.count = count >= stack.count ? 0 : stack.count - count;
-  return stack.count;
-}
-
-KKObjectBase* GC_TopRoot() {
-  const GCVector<KKObjectBase*>& stack = GC_State().barrierStack;
-  return stack.count > 0 ? stack.data[stack.count - 1] : nullptr;
-}
-
-KKObjectBase* GC_RootAt(int32_t i) {
-  const GCVector<KKObjectBase*>& stack = GC_State().barrierStack;
-  return i >= 0 && i < stack.count ? stack.data[i] : nullptr;
-}
-
-int32_t GC_RootDepth() {
-  return GC_State().barrierStack.count;
+void GC_GrowBarrierStack() {
+  GCBarrierStack& s = g_gcBarrierStack;
+  const int32_t room = s.capacity ? s.capacity * 2 : 16;
+  s.data = static_cast<KKObjectBase**>(Runtime_Realloc(s.data, sizeof(KKObjectBase*) * static_cast<size_t>(room)));
+  s.capacity = room;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -53,6 +54,48 @@ TEST(MemoryPool, EightBytePoolOfTheManagerShape) {
   EXPECT_TRUE(next > got.front() || next < got.back());
   EXPECT_EQ(pool->FreeCount(), static_cast<int>(CBucket8::kElementsPerPage) - 1);
   pool->Validate();
+}
+
+// A thread's cache gives elements back and takes them again in batches;
+// whether one at a time or in a batch, the pool hands the last given back
+// out first. A pool of 64 bytes and up parks what it is given: the elements
+// themselves are not written until they are handed out again.
+template <typename Bucket>
+void BatchRoundTrip(bool parks) {
+  auto* pool = NewSharedBucket<Bucket>();
+  void* taken[8];
+  ASSERT_EQ(pool->AllocBatch(taken, 8), 8);
+  for (int i = 0; i < 8; ++i) std::memset(taken[i], 0x5A, 8);
+  const int32_t freeBefore = pool->FreeCount();
+  pool->FreeBatch(taken, 8);
+  EXPECT_EQ(pool->FreeCount(), freeBefore + 8);
+  EXPECT_EQ(pool->HandedOutCount(), 0);
+  pool->Validate();
+  const auto* head = static_cast<const unsigned char*>(taken[7]);
+  EXPECT_EQ(head[0] == 0x5A && head[7] == 0x5A, parks);
+  EXPECT_EQ(pool->Alloc(false), taken[7]);
+  EXPECT_TRUE(pool->Free(taken[7]));
+  void* again[8];
+  ASSERT_EQ(pool->AllocBatch(again, 8), 8);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(again[i], taken[i]) << i;
+  EXPECT_EQ(pool->HandedOutCount(), 8);
+  EXPECT_EQ(pool->FreeCount(), freeBefore);
+  // Past what was given back, a batch goes on with the pool's list.
+  void* more[4];
+  ASSERT_EQ(pool->AllocBatch(more, 4), 4);
+  for (void* m : more) {
+    for (void* t : taken) EXPECT_NE(m, t);
+  }
+  pool->FreeBatch(more, 4);
+  pool->FreeBatch(again, 8);
+  EXPECT_EQ(pool->HandedOutCount(), 0);
+  pool->Validate();
+}
+
+TEST(MemoryPool, BatchesGivenBackComeOutAgainLastFirst) {
+  BatchRoundTrip<CBucket32>(false);
+  BatchRoundTrip<CBucket128>(true);
+  BatchRoundTrip<CBucket256>(true);
 }
 
 TEST(MemoryPool, PageTableFindsEveryPageAsItGrows) {
