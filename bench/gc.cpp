@@ -120,6 +120,11 @@ void ReportSteps(benchmark::State& state, std::vector<int64_t>& steps, int colle
   state.counters["step_mean_us"] = sum / static_cast<double>(steps.size());
   state.counters["step_p99_us"] = static_cast<double>(steps[steps.size() * 99 / 100]);
   state.counters["step_max_us"] = static_cast<double>(steps.back());
+  // On a virtual machine a single step can stall for a millisecond on its
+  // own (a page fault, the host taking the processor): how many went over
+  // the 2 ms aimed at tells those apart from a phase that overruns.
+  state.counters["steps_over_2ms"] = static_cast<double>(
+      steps.end() - std::upper_bound(steps.begin(), steps.end(), int64_t{2000}));
   state.counters["live_objects"] = GC_LiveCount();
   state.counters["collections"] = collections;
 }
