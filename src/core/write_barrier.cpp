@@ -59,10 +59,8 @@ void GC_WriteBarrier(KKObjectBase* parent, KKObjectBase* child) {
 // Every counted copy of a reference comes here: one look at the state.
 void GC_WriteBarrierFromTop(KKObjectBase* child) {
   GCState& s = GC_State();
-  const int32_t depth = s.barrierStack.count;
-  if (!s.active || depth <= 0 || !child) return;
-  KKObjectBase* parent = s.barrierStack.data[depth - 1];
-  if (parent) WriteBarrier(s, parent, child);
+  if (!s.active || !child) return;
+  if (KKObjectBase* parent = GC_TopRoot()) WriteBarrier(s, parent, child);
 }
 
 void GC_MarkGrey(KKObjectBase* object, bool forced) {
