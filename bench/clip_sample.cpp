@@ -17,6 +17,7 @@
 #include "game/game_runtime_env.h"
 #include "game/rig/rig_scripts.h"
 #include "game_bench.h"
+#include "plain_dq.h"
 #include "vs_plain.h"
 
 namespace {
@@ -33,19 +34,7 @@ constexpr int kCharacters = 200;
 using F8 = std::array<float, 8>;
 
 F8 Mul(const F8& a, const F8& b) {
-  auto q = [](const float* x, const float* y, float* o) {
-    o[0] = x[3] * y[0] + x[0] * y[3] + x[1] * y[2] - x[2] * y[1];
-    o[1] = x[3] * y[1] - x[0] * y[2] + x[1] * y[3] + x[2] * y[0];
-    o[2] = x[3] * y[2] + x[0] * y[1] - x[1] * y[0] + x[2] * y[3];
-    o[3] = x[3] * y[3] - x[0] * y[0] - x[1] * y[1] - x[2] * y[2];
-  };
-  F8 o;
-  float d1[4], d2[4];
-  q(a.data(), b.data(), o.data());
-  q(a.data(), b.data() + 4, d1);
-  q(a.data() + 4, b.data(), d2);
-  for (int k = 0; k < 4; ++k) o[4 + k] = d1[k] + d2[k];
-  return o;
+  return bench::PlainDQMul(a, b);
 }
 
 F8 Normalize(F8 q) {

@@ -25,6 +25,7 @@
 #include "game_bench.h"
 #include "io/buffer_table.h"
 #include "models/pmf_file_writer.h"
+#include "plain_dq.h"
 #include "vs_plain.h"
 
 namespace {
@@ -168,19 +169,7 @@ class Reader {
 };
 
 DQ Mul(const DQ& a, const DQ& b) {
-  auto q = [](const double* x, const double* y, double* o) {
-    o[0] = x[3] * y[0] + x[0] * y[3] + x[1] * y[2] - x[2] * y[1];
-    o[1] = x[3] * y[1] - x[0] * y[2] + x[1] * y[3] + x[2] * y[0];
-    o[2] = x[3] * y[2] + x[0] * y[1] - x[1] * y[0] + x[2] * y[3];
-    o[3] = x[3] * y[3] - x[0] * y[0] - x[1] * y[1] - x[2] * y[2];
-  };
-  DQ o;
-  double d1[4], d2[4];
-  q(a.data(), b.data(), o.data());
-  q(a.data(), b.data() + 4, d1);
-  q(a.data() + 4, b.data(), d2);
-  for (int k = 0; k < 4; ++k) o[4 + k] = d1[k] + d2[k];
-  return o;
+  return bench::PlainDQMul(a, b);
 }
 
 DQ Conj(const DQ& q) {
