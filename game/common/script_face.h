@@ -27,7 +27,6 @@
 // Names of builtins and globals are resolved by the game data loader
 // (TQL_REGISTER_FUNCTION and TQL_REGISTER_VARIABLE under the macros), so a
 // builtin that a later subsystem brings is found by name the day it lands.
-#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 
@@ -124,18 +123,14 @@ inline void SetElement(RValue& target, int32_t i, double value) {
 inline int32_t Compare(double a, double b) {
   return RValue_CompareReals(a, b, Math_Epsilon());
 }
-// The three tests below give exactly what Compare gives, in a subtraction
-// and a test or two: the epsilon is above 0, a NaN difference counts as
-// unequal and not lower (so as "higher"), except that of two equal
-// infinities, which counts as equal.
 inline bool Less(double a, double b) {
-  return a - b < -Math_Epsilon();
+  return RValue_RealsLess(a, b, Math_Epsilon());
 }
 inline bool Greater(double a, double b) {
-  return !(a - b <= Math_Epsilon()) && a != b;
+  return RValue_RealsGreater(a, b, Math_Epsilon());
 }
 inline bool Equal(double a, double b) {
-  return std::fabs(a - b) <= Math_Epsilon() || a == b;
+  return RValue_RealsEqual(a, b, Math_Epsilon());
 }
 // A value as a condition, with the runtime's conversion.
 inline bool Truthy(const RValue& v) {

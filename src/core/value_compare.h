@@ -22,3 +22,16 @@ inline int32_t RValue_CompareReals(double a, double b, double epsilon) {
   if (std::fabs(d) <= epsilon) return 0;
   return d < 0 ? -1 : 1;
 }
+// The three outcomes of RValue_CompareReals one at a time, for hot paths:
+// a subtraction and a test or two, given that the epsilon is above 0 (the
+// runtime keeps it so). A NaN difference is unequal and counts as higher,
+// except that of two equal infinities, which is equal.
+inline bool RValue_RealsLess(double a, double b, double epsilon) {
+  return a - b < -epsilon;
+}
+inline bool RValue_RealsGreater(double a, double b, double epsilon) {
+  return !(a - b <= epsilon) && a != b;
+}
+inline bool RValue_RealsEqual(double a, double b, double epsilon) {
+  return std::fabs(a - b) <= epsilon || a == b;
+}
