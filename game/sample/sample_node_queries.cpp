@@ -34,6 +34,95 @@ bool Unmoved(At at) {
   return tql::Equal(at(3), 1) && tql::Equal(at(4), 0) && tql::Equal(at(5), 0) && tql::Equal(at(6), 0);
 }
 
+// Where each node's record and bind transform lay when a query of the node
+// last answered: the next query of the node prefetches them, so the reads
+// along record, bind entry and elements overlap instead of each waiting for
+// the one before (between two queries of a node a character's whole pose
+// has usually passed through the cache). Only hints, kept per node index
+// with the rig they came from: a stale address costs a wasted prefetch,
+// never a read.
+constexpr int32_t kHintedNodes = 512;
+struct NodeHint {
+  const KKObjectBase* rig = nullptr;
+  const void* record = nullptr;
+  const void* entry = nullptr;
+  const void* bind = nullptr;
+  const void* items = nullptr;
+};
+NodeHint g_hints[kHintedNodes];
+
+// Prefetching only: a separate function that did nothing else would be
+// dropped by the compiler as having no effect, hence always inline.
+[[gnu::always_inline]] inline void PrefetchNode(const KKObjectBase* rig, double node) {
+  if (!(node >= 0 && node < kHintedNodes)) return;
+  const NodeHint& h = g_hints[static_cast<int32_t>(node)];
+  if (h.rig != rig) return;
+  __builtin_prefetch(h.record);
+  __builtin_prefetch(h.entry);
+  __builtin_prefetch(h.bind);
+  __builtin_prefetch(h.items);
+  __builtin_prefetch(static_cast<const char*>(h.items) + 8 * sizeof(RValue) - 1);
+}
+
+[[gnu::always_inline]] inline void RememberNode(const KKObjectBase* rig, double node, const RValue& record,
+                                                const RValue& bind) {
+  if (node < kHintedNodes)
+    g_hints[static_cast<int32_t>(node)] = {rig, &record.array->length, &record.array->items[rig::kWorldDQ],
+                                           &bind.array->length, bind.array->items};
+}
+
+// The common case in one pass: a rig whose members the last query found,
+// real node and bone indices, and a bone entry, bind transform and target
+// of eight plain numbers each. Everything is tested before anything is
+// written, and nothing here can report an error; false leaves the query to
+// the general path below, which answers every other case.
+[[gnu::always_inline]] inline bool QuickNodeDQ(const RValue& rigValue, const RValue& nodeArg, const RValue& sample,
+                                               RValue& target) {
+  const samples::RigSlots& rig = samples::g_lastRigSlots;
+  if (rigValue.Kind() != VALUE_OBJECT || !rigValue.obj || rig.rig != rigValue.obj ||
+      rig.releases != MemberMap_SlotReleases() || nodeArg.Kind() != VALUE_REAL)
+    return false;
+  const double node = nodeArg.real;
+  // This node's data, and the next node's: game code walks a rig's nodes in
+  // order, and the next query then finds its data arrived.
+  PrefetchNode(rig.rig, node);
+  PrefetchNode(rig.rig, node + 1);
+  const RValue& boneNum = *rig.slots[samples::kRigBoneNum];
+  const RValue& nodeNum = *rig.slots[samples::kRigNodeNum];
+  if (boneNum.Kind() != VALUE_REAL || nodeNum.Kind() != VALUE_REAL) return false;
+  const double eps = Math_Epsilon();
+  if (RValue_RealsEqual(boneNum.real, 0, eps) || !RValue_RealsLess(node, nodeNum.real, eps) ||
+      RValue_RealsLess(node, 0, eps))
+    return false;
+  CDS_List* nodes = samples::LiveList(*rig.slots[samples::kRigNodeList]);
+  CDS_List* binds = samples::LiveList(*rig.slots[samples::kRigBindMap]);
+  if (!nodes || !binds) return false;
+  const int32_t index = samples::Index(node);
+  const RValue* record = nodes->GetItem(index);
+  const RValue* boneItem = binds->GetItem(index);
+  if (!record || !boneItem || boneItem->Kind() != VALUE_REAL || !tql::IsArray(*record) ||
+      record->array->length <= rig::kWorldDQ)
+    return false;
+  const double bone = boneItem->real;
+  if (!(bone >= 0) || RValue_RealsLess(bone, 0, eps)) return false;
+  if (!tql::IsArray(sample) || !RValue_RealsLess(8 * bone, sample.array->length, eps)) return false;
+  const RValue& bind = record->array->items[rig::kWorldDQ];
+  const RValue* s = samples::DenseDQ(sample, static_cast<int32_t>(8 * bone));
+  const RValue* q = samples::DenseDQ(bind, 0);
+  if (!s || !q || !samples::WritableInPlace(target, 7)) return false;
+  RValue* out = samples::DenseTarget(target, 8);
+  if (!out) return false;
+  if (Unmoved([s](int32_t k) { return s[k].real; })) {
+    samples::CopyEight(target, bind);
+    return true;
+  }
+  const DQ world = samples::MultiplyOf(samples::RealsAt{s}, samples::RealsAt{q});
+#pragma GCC unroll 8
+  for (int32_t k = 0; k < 8; ++k) samples::Store(out, k, world[k]);
+  RememberNode(rig.rig, node, *record, bind);
+  return true;
+}
+
 // The node's world dual quaternion into target; the bind transform when the
 // node has no bone to answer for it.
 void NodeDQ(const RValue& rigValue, const RValue& nodeArg, const RValue& sample, RValue& target) {
@@ -118,17 +207,26 @@ void NodeDQ(const RValue& rigValue, const RValue& nodeArg, const RValue& sample,
   }
 }
 
-}  // namespace
-
-// (rig, node, sample, target): the target, a new array of 8 when absent.
-TQL_SCRIPT(tql_Script_sample_get_node_dq) {
-  ScriptFrame frame("tql_Script_sample_get_node_dq");
+// Every case of the query, with its errors and the new target array.
+[[gnu::noinline]] RValue& GeneralNodeDQ(RValue& result, int argc, RValue** args) {
   const RValue& targetArg = Arg(argc, args, 3);
   const RValue made = tql::IsAbsent(targetArg) ? NewZeros(8) : RValue();
   samples::TargetArg target(tql::IsAbsent(targetArg) ? made : targetArg, 7);
   NodeDQ(Arg(argc, args, 0), Arg(argc, args, 1), Arg(argc, args, 2), target.Value());
   tql::AssignValue(result, target.Value());
   return result;
+}
+
+}  // namespace
+
+// (rig, node, sample, target): the target, a new array of 8 when absent.
+TQL_SCRIPT(tql_Script_sample_get_node_dq) {
+  ScriptFrame frame("tql_Script_sample_get_node_dq");
+  if (argc >= 4 && QuickNodeDQ(*args[0], *args[1], *args[2], *args[3])) {
+    tql::AssignValue(result, *args[3]);
+    return result;
+  }
+  return GeneralNodeDQ(result, argc, args);
 }
 TQL_REGISTER_CODE(tql_Script_sample_get_node_dq);
 

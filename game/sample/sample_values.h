@@ -50,7 +50,7 @@ inline DQ ReadDQ(const RValue& a, int32_t offset) {
 
 // An array whose elements 0 to last the runtime would write as it is: no
 // new array, no copy-on-write copy, no growth, not immutable.
-inline bool WritableInPlace(const RValue& target, int32_t last) {
+[[gnu::always_inline]] inline bool WritableInPlace(const RValue& target, int32_t last) {
   if (!tql::IsArray(target)) return false;
   const RValueArray* r = target.array;
   const bool ownCopy = !ArrayCopyOnWrite || Array_CurrentOwner() == r->owner || r->refCount == 1;
@@ -116,9 +116,10 @@ inline void PutDQ(RValue& target, int32_t offset, const DQ& q) {
 
 // True when the eight elements from items on are all reals: one test of
 // their kinds together, the common case on the per-frame path.
-inline bool AllRealDQ(const RValue* items) {
-  uint32_t kinds = 0;
-  for (int32_t k = 0; k < 8; ++k) kinds |= items[k].kind;
+[[gnu::always_inline]] inline bool AllRealDQ(const RValue* items) {
+  // Written out: the compiler keeps a loop here inside large callers.
+  const uint32_t kinds = items[0].kind | items[1].kind | items[2].kind | items[3].kind | items[4].kind |
+                         items[5].kind | items[6].kind | items[7].kind;
   return (kinds & RVALUE_KIND_MASK) == VALUE_REAL;
 }
 // The first n elements of an array when each is a real or a bool (whose
@@ -133,7 +134,7 @@ inline const RValue* Dense(const RValue& a, int32_t n) {
   return items;
 }
 // The same for the eight elements of one dual quaternion at offset.
-inline const RValue* DenseDQ(const RValue& a, int32_t offset) {
+[[gnu::always_inline]] inline const RValue* DenseDQ(const RValue& a, int32_t offset) {
   if (!tql::IsArray(a) || offset < 0 || a.array->length - 8 < offset) return nullptr;
   const RValue* items = a.array->items + offset;
   if (AllRealDQ(items)) return items;
@@ -166,7 +167,7 @@ inline bool HoldsReference(const RValue* items) {
 // The first n elements of a target that Prepare settled, when none holds a
 // reference to release, so that loops overwrite them in place; null
 // otherwise.
-inline RValue* DenseTarget(RValue& target, int32_t n) {
+[[gnu::always_inline]] inline RValue* DenseTarget(RValue& target, int32_t n) {
   if (!tql::IsArray(target) || target.array->length < n) return nullptr;
   RValue* items = target.array->items;
   if (n == 8 && AllRealDQ(items)) return items;
@@ -177,6 +178,7 @@ inline RValue* DenseTarget(RValue& target, int32_t n) {
 
 inline DQ ReadDQ(const RValue* items, int32_t offset) {
   DQ q;
+#pragma GCC unroll 8
   for (int32_t k = 0; k < 8; ++k) q[k] = items[offset + k].real;
   return q;
 }
@@ -250,6 +252,15 @@ inline const RValue* RigSlot(KKObjectBase* rig, RigMember m) {
   return RigSlot_Find(rig, m);
 }
 
+// The list a list handle names when it names a live one; null for anything
+// else (which the runtime's resolution then refuses with its errors).
+[[gnu::always_inline]] inline CDS_List* LiveList(const RValue& handle) {
+  if (handle.Kind() == VALUE_REF && static_cast<uint32_t>(static_cast<uint64_t>(handle.i64) >> 32) == g_rigListRef &&
+      handle.i32 >= 0 && handle.i32 < g_rigListTable->length)
+    return g_rigListTable->items[handle.i32];
+  return nullptr;
+}
+
 // The members and lists of a rig that the pose scripts read, each taken
 // once per call when first needed. A value that is no struct, a member that
 // is no number and a list that is gone end in the runtime's errors.
@@ -283,13 +294,10 @@ class RigView {
   RValue Member(RigMember m) const;
   CDS_List* List(CDS_List*& cache, RigMember m) {
     if (cache) return cache;
-    // A list handle naming a live list is the list itself; anything else
-    // takes the runtime's resolution, with its errors.
+    // Anything but a handle of a live list takes the runtime's resolution,
+    // with its errors.
     const RValue* slot = Slot(m);
-    if (slot && slot->Kind() == VALUE_REF &&
-        static_cast<uint32_t>(static_cast<uint64_t>(slot->i64) >> 32) == g_rigListRef && slot->i32 >= 0 &&
-        slot->i32 < g_rigListTable->length && g_rigListTable->items[slot->i32])
-      return cache = g_rigListTable->items[slot->i32];
+    if (CDS_List* live = slot ? LiveList(*slot) : nullptr) return cache = live;
     return cache = FindList(m);
   }
   CDS_List* FindList(RigMember m) const;

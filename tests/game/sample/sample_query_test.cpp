@@ -124,6 +124,58 @@ TEST_F(SampleQueryTest, NodesWithoutABoneSayWhy) {
   EXPECT_NE(ErrorOf([&] { NodeDQ(rig, 3, sample); }), "");
 }
 
+// Into a given target a query answers as into a new array, on its first
+// call and on the ones after it (which find the rig's members known and
+// take the short way where they can), whatever the node, the sample or the
+// target hold.
+TEST_F(SampleQueryTest, QueriesIntoAGivenTargetAnswerAsIntoANewOne) {
+  RValue rig = ChainRig();
+  const std::vector<Reals8> pose = ChainPose();
+  const RValue sample = SampleOf(pose);
+  RValue mixed = SampleOf(pose);
+  RValue_ConstructFromInt64(&mixed.array->items[8 * 2 + 6], 0);
+  mixed.array->items[8 * 1 + 2].kind = VALUE_BOOL;  // its payload, 0 or 1, is its number
+  mixed.array->items[8 * 1 + 2].real = 1;
+  const RValue bind = Run(tql_Script_sample_create_bind, {rig});
+  RValue wide;
+  RValue_ConstructFromInt64(&wide, 3);
+  Messages();
+  auto into = [&](const RValue& node, const RValue& s) {
+    RValue target = Array(std::vector<double>(8, 7));
+    RValue out = Run(tql_Script_sample_get_node_dq, {rig, node, s, target});
+    EXPECT_EQ(out.array, target.array);
+    return Reals(out);
+  };
+  for (const RValue* s : std::initializer_list<const RValue*>{&sample, &mixed, &bind})
+    for (const RValue& node : {RValue(0), RValue(1), RValue(2), RValue(2.5), RValue(3), RValue(4), RValue(5), wide}) {
+      SCOPED_TRACE(rig::Text(node));
+      const Reals8 fresh = Reals(NodeDQ(rig, tql::Real(node), *s));
+      for (int call = 0; call < 3; ++call) EXPECT_EQ(into(node, *s), fresh);
+    }
+  EXPECT_EQ(Messages(), "");
+  // A node moved after it was asked for answers from where it is now.
+  const Reals8 before = into(RValue(2), sample);
+  Call(rig, "node_move", {RValue(2), RValue(5), RValue(6), RValue(7)});
+  const Reals8 after = into(RValue(2), sample);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after, Reals(NodeDQ(rig, 2, sample)));
+  // A target that takes no plain write: a text element is replaced, a
+  // frozen array refuses with the runtime's error and keeps its values.
+  RValue withText = Array(std::vector<double>(8, 7));
+  RValue_SetString(&withText.array->items[3], "text");
+  for (int call = 0; call < 2; ++call) {
+    Run(tql_Script_sample_get_node_dq, {rig, RValue(3), sample, withText});
+    EXPECT_EQ(withText.array->items[3].Kind(), VALUE_REAL);
+    EXPECT_EQ(Reals(withText), Reals(NodeDQ(rig, 3, sample)));
+  }
+  RValue frozen = Array(std::vector<double>(8, 7));
+  frozen.array->flags |= ARRAY_FLAG_IMMUTABLE;
+  for (int call = 0; call < 2; ++call) {
+    EXPECT_NE(ErrorOf([&] { Run(tql_Script_sample_get_node_dq, {rig, RValue(3), sample, frozen}); }), "");
+    EXPECT_EQ(Reals(frozen), std::vector<double>(8, 7));
+  }
+}
+
 TEST_F(SampleQueryTest, QueriesOnAGivenTargetAllocateNothing) {
   RValue rig = ChainRig();
   RValue sample = SampleOf(ChainPose());
