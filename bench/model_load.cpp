@@ -9,6 +9,7 @@
 // over 11 pairs of the library's time for five loads over the plain
 // reader's.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -243,6 +244,12 @@ struct Fixture {
 
 Fixture& Game() {
   static Fixture* f = [] {
+    // The runtime's pools keep their pages from one load to the next; the
+    // plain reader's vectors come from the system heap, which would hand its
+    // pages back after each batch and fault them in again, so that the
+    // counter timed the machine's page faults rather than the reading.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     MemoryManager_Init();
     Misc_RegisterBuiltins();  // the clips read the game speed
     VertexFormat_RegisterBuiltins();
