@@ -9,7 +9,6 @@
 // over 11 pairs of the library's time for five loads over the plain
 // reader's.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -244,12 +243,10 @@ struct Fixture {
 
 Fixture& Game() {
   static Fixture* f = [] {
-    // The runtime's pools keep their pages from one load to the next; the
-    // plain reader's vectors come from the system heap, which would hand its
-    // pages back after each batch and fault them in again, so that the
-    // counter timed the machine's page faults rather than the reading.
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // Also tells the system heap to keep its pages, which the plain reader's
+    // vectors come from: otherwise they were handed back after each batch
+    // and faulted in again, and the counter timed the machine's page faults
+    // rather than the reading.
     MemoryManager_Init();
     Misc_RegisterBuiltins();  // the clips read the game speed
     VertexFormat_RegisterBuiltins();

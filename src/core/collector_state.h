@@ -81,21 +81,26 @@ struct GCMarkEntry {
   bool forced;
 };
 
-// The grey stack, in fixed chunks that stay allocated: grown as one block
-// it would copy millions of entries inside a single step.
-struct GCMarkStack {
-  static constexpr int32_t kChunkBits = 16;
+// A growable array in fixed chunks that stay allocated: a list that a step
+// appends to is never copied, as one block grown by doubling would be (with
+// millions of entries, inside a single step), and once its chunks exist a
+// later collection touches no new memory.
+template <typename T, int32_t kChunkBits>
+struct GCChunkedVector {
   static constexpr int32_t kChunkMask = (1 << kChunkBits) - 1;
-  GCVector<GCMarkEntry*> chunks;
+  GCVector<T*> chunks;
   int32_t count = 0;
-  GCMarkEntry& At(int32_t i) { return chunks.data[i >> kChunkBits][i & kChunkMask]; }
-  void Push(const GCMarkEntry& e) {
+  T& At(int32_t i) { return chunks.data[i >> kChunkBits][i & kChunkMask]; }
+  void Push(const T& e) {
     if ((count >> kChunkBits) == chunks.count) {
-      chunks.Push(static_cast<GCMarkEntry*>(Runtime_Alloc(sizeof(GCMarkEntry) << kChunkBits)));
+      chunks.Push(static_cast<T*>(Runtime_Alloc(sizeof(T) << kChunkBits)));
     }
     At(count++) = e;
   }
 };
+
+// The grey stack.
+using GCMarkStack = GCChunkedVector<GCMarkEntry, 16>;
 
 // Invariant of the registry: objects[o->registrySlot] == o for every
 // registered object, and no slot of [sweepStart, sweepEnd) is handed out

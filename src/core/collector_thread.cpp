@@ -22,7 +22,7 @@
 namespace {
 
 struct HandOver {
-  GCVector<KKObjectBase*> batch;
+  GCChunkedVector<KKObjectBase*, 14> batch;
   int32_t batchSize = 0;
   GCVector<void*> blocks;  // GC_ThreadFreeAdd, until the next hand-over
   GCVector<void*> jobBlocks;
@@ -72,7 +72,7 @@ void RunJob(HandOver& h) {
   for (int32_t i = 0; i < h.jobBlocks.count; ++i) Runtime_Free(h.jobBlocks.data[i]);
   h.jobBlocks.count = 0;
   DeleteQueuedThings(h.list);
-  for (int32_t i = 0; i < h.batchSize; ++i) GC_FreeObjectDeferred(h.batch.data[i], &h.list);
+  for (int32_t i = 0; i < h.batchSize; ++i) GC_FreeObjectDeferred(h.batch.At(i), &h.list);
   h.done.fetch_add(1, std::memory_order_release);
 }
 
@@ -146,9 +146,7 @@ bool GC_ThreadRunning() {
 }
 
 void GC_ThreadBatchAdd(KKObjectBase* object) {
-  HandOver& h = H();
-  if (h.batch.count == h.batch.capacity) h.batch.Reserve(h.batch.capacity ? h.batch.capacity * 2 : 1);
-  h.batch.data[h.batch.count++] = object;
+  H().batch.Push(object);
 }
 
 void GC_ThreadFreeAdd(void* block) {

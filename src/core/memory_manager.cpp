@@ -13,6 +13,7 @@
 #include "core/value_slot_pool.h"
 #include "platform/console.h"
 #include "platform/message_box.h"
+#include "platform/system_heap.h"
 
 // A heap block is a system-heap allocation of the size plus this header; the
 // caller gets the address just past it and the manager finds the header again
@@ -237,6 +238,7 @@ Mutex* MemoryManager_Mutex() {
 
 void MemoryManager_Init() {
   MemoryManager_Mutex();
+  platform::SystemHeap_KeepPages();
   MemoryPool_Enable();
 }
 

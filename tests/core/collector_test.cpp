@@ -526,6 +526,27 @@ TEST_F(CollectorThreadTest, ArrayElementsAreReleasedAtTheDrainBeforeTheThingIsDe
   EXPECT_FALSE(Alive(watch));
 }
 
+// The thread's list of what a sweep condemned grows in chunks: a collection
+// that frees more than one chunk holds frees every object, and the next one
+// fills the same chunks again.
+TEST_F(CollectorThreadTest, ACollectionFreesMoreThanOneChunkOfObjects) {
+  constexpr int32_t kDead = 40000;  // two chunks and a part
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<CWeakRef*> watches;
+    for (int32_t i = 0; i < kDead; ++i) {
+      KKObjectBase* dead = NewStruct();
+      if (i % 997 == 0 || i == kDead - 1) watches.push_back(Watch(dead));
+    }
+    const int32_t pooled = ObjectPool_Count(OBJECT_KIND_STRUCT);
+    CollectTo(0);
+    GC_WaitForThread();
+    GC_DrainDeferred();
+    for (CWeakRef* w : watches) EXPECT_FALSE(Alive(w));
+    EXPECT_GE(ObjectPool_Count(OBJECT_KIND_STRUCT), pooled + kDead);
+  }
+}
+
 TEST_F(CollectorThreadTest, ThreadStopsAndStartsAgain) {
   ASSERT_TRUE(GC_ThreadRunning());
   NewStruct();
