@@ -1,7 +1,5 @@
 #include "game/rig/rig_node.h"
 
-#include <vector>
-
 #include "game/common/script_struct.h"
 #include "game/math/math_values.h"
 
@@ -108,13 +106,7 @@ void Message(const std::string& text) {
 }
 
 RValue Call(TQL_CompiledFunction script, CInstance* self, std::initializer_list<RValue> args) {
-  std::vector<RValue> copies(args);
-  std::vector<RValue*> pointers;
-  for (RValue& v : copies) pointers.push_back(&v);
-  RValue result;
-  RValue_ConstructUndefined(&result);
-  script(self, self, result, static_cast<int>(pointers.size()), pointers.data());
-  return result;
+  return tql::CallScript(script, args, self, self);
 }
 
 void UpdateNode(CInstance* self, const RValue& index) {
