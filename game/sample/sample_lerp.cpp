@@ -80,7 +80,6 @@ void Direct(const RValue& s1, const RValue& s2, RValue& target, double amount, i
   EachBone(s1, s2, target, num, [amount](auto read1, auto read2, auto put, int32_t i) {
     const DQ a = read1(i), b = read2(i);
     const double s = samples::Sign(a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]);
-#pragma GCC unroll 8
     for (int32_t k = 0; k < 8; ++k) put(i + k, Lerp(a[k], b[k] * s, amount));
   });
 }

@@ -104,7 +104,7 @@ NodeHint g_hints[kHintedNodes];
       record->array->length <= rig::kWorldDQ)
     return false;
   const double bone = boneItem->real;
-  if (!(bone >= 0) || RValue_RealsLess(bone, 0, eps)) return false;
+  if (!(bone >= 0)) return false;  // a node without a bone, or none in the map
   if (!tql::IsArray(sample) || !RValue_RealsLess(8 * bone, sample.array->length, eps)) return false;
   const RValue& bind = record->array->items[rig::kWorldDQ];
   const RValue* s = samples::DenseDQ(sample, static_cast<int32_t>(8 * bone));

@@ -178,7 +178,6 @@ inline bool HoldsReference(const RValue* items) {
 
 inline DQ ReadDQ(const RValue* items, int32_t offset) {
   DQ q;
-#pragma GCC unroll 8
   for (int32_t k = 0; k < 8; ++k) q[k] = items[offset + k].real;
   return q;
 }
