@@ -258,9 +258,11 @@ void ReadKeyframe(const RValue& pose, const uint8_t* bytes, int64_t at, const No
                   std::vector<DQ>& stored) {
   RValue target = pose;
   const auto nodes = static_cast<int32_t>(f.parent.size());
-  if (nodes == 0) return;
-  if (tql::IsArray(target) && target.array->length < nodes) tql::SetElement(target, nodes - 1, 0.0);
-  if (!Array_GetElementForWrite(&target, 0)) return;  // the runtime has reported why
+  // No pose: keyframe_add placed no row for the time (NaN).
+  if (nodes == 0 || !tql::IsArray(target)) return;
+  if (target.array->length < nodes) tql::SetElement(target, nodes - 1, 0.0);
+  // The runtime has reported why a pose cannot take every node.
+  if (!Array_GetElementForWrite(&target, 0) || target.array->length < nodes) return;
   GCRootGuard holder(target.array->thing);
   RValueArray* r = target.array;
   for (int32_t n = 0; n < nodes; ++n) {

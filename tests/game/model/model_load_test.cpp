@@ -1,7 +1,9 @@
 // Model files read into models: parts, rig, clips and their keyframes made
 // relative again, the reader's lines, files picked by extension, and
 // damaged files refused whole. Files without textures need no window.
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "game/math/math_scripts.h"
@@ -141,6 +143,29 @@ TEST_F(ModelLoad, ACallersModelIsFilledAndNodelessClipsKeepTheirTimes) {
   const RValue clip = Call(m, "get_animation", {RValue("idle")});
   EXPECT_EQ(Times(clip), (std::vector<double>{0, 0.25, 0.75}));
   EXPECT_EQ(Number(Member(clip, "nodeNum")), 0);
+}
+
+// A keyframe time that keyframe_add cannot place (NaN) gives no row to fill:
+// the rest of the clip is read as usual and nothing is written outside the
+// pose arrays.
+TEST_F(ModelLoad, AKeyframeWithoutAPlaceIsNotFilled) {
+  pmf_file::Model source = TwoBoneModel();
+  source.clips[0].keyframes.push_back(source.clips[0].keyframes[1]);
+  source.clips[0].keyframes[1].time = std::numeric_limits<float>::quiet_NaN();
+  Messages();
+  const RValue m = LoadBytes(pmf_file::write_model(source), "odd.pmf");
+  ASSERT_EQ(m.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(Messages(), "Successfully loaded PMF model odd.pmf, containing 2 models and 0 textures\n");
+  const RValue walk = CallGlobalMethod("pmf_model_get_animation", {m, RValue("walk")});
+  const RValue rig = Member(m, "rig");
+  const pmf_file::Keyframe& k = source.clips[0].keyframes[2];
+  const std::vector<double> times = Times(walk);
+  ASSERT_EQ(times.size(), 3u);
+  const auto at = std::find(times.begin(), times.end(), 0.5);
+  ASSERT_NE(at, times.end());
+  const RValue row(static_cast<double>(at - times.begin()));
+  ExpectNearAll(Reals(Call(walk, "keyframe_get_node_dq", {rig, RValue(1), row})), AsDoubles(k.nodes[1]), 1e-6);
+  CallGlobalMethod("pmf_model_destroy", {m});
 }
 
 // Each damaged file gives the reader's line and -1, and leaves nothing
