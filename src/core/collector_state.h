@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/collector.h"
+#include "core/gc_vector.h"
 #include "core/hash.h"
 #include "core/object_base.h"
 #include "core/runtime_memory.h"
@@ -17,28 +18,6 @@ struct ObjectPointerTraits {
   static bool Equal(KKObjectBase* a, KKObjectBase* b) { return a == b; }
 };
 using GCObjectSet = RobinHoodMap<KKObjectBase*, KKObjectBase*, ObjectPointerTraits>;
-
-// A growable array of plain entries (doubling from 1), memory-manager backed.
-template <typename T>
-struct GCVector {
-  T* data = nullptr;
-  int32_t count = 0;
-  int32_t capacity = 0;
-  void Push(const T& v) {
-    if (count == capacity) Reserve(capacity ? capacity * 2 : 1);
-    data[count++] = v;
-  }
-  void Reserve(int32_t n) {
-    if (n <= capacity) return;
-    data = static_cast<T*>(Runtime_Realloc(data, sizeof(T) * static_cast<size_t>(n)));
-    capacity = n;
-  }
-  void Free() {
-    Runtime_Free(data);
-    data = nullptr;
-    count = capacity = 0;
-  }
-};
 
 // While a collection of a generation is marking, its remembered set is
 // frozen as `scanning` and greyed a slice at a time from scanCursor (a set

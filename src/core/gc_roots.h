@@ -4,6 +4,8 @@
 // write barrier (core/collector.h has the rest of the collector).
 #include <cstdint>
 
+#include "core/gc_vector.h"
+
 struct KKObjectBase;
 
 // Registry of every live collected object; registrySlot is the index.
@@ -21,28 +23,19 @@ int32_t GC_AllocationGeneration();
 // copied while it is pushed. It is not a root set: the collector never marks
 // through it. Every new array and most element writes push, look at or pop
 // it, so these are inline on a plain global.
-struct GCBarrierStack {
-  KKObjectBase** data;
-  int32_t count;
-  int32_t capacity;
-};
-extern constinit GCBarrierStack g_gcBarrierStack;
-// Doubles the room (from 16).
-void GC_GrowBarrierStack();
+extern constinit GCVector<KKObjectBase*> g_gcBarrierStack;
 
 inline void GC_PushRoot(KKObjectBase* object) {
-  GCBarrierStack& s = g_gcBarrierStack;
-  if (s.count == s.capacity) GC_GrowBarrierStack();
-  s.data[s.count++] = object;
+  g_gcBarrierStack.Push(object);
 }
 // Pops count entries (never below empty); returns the new depth.
 inline int32_t GC_PopRoots(int32_t count) {
-  GCBarrierStack& s = g_gcBarrierStack;
+  GCVector<KKObjectBase*>& s = g_gcBarrierStack;
   s.count = count >= s.count ? 0 : s.count - count;
   return s.count;
 }
 inline KKObjectBase* GC_TopRoot() {
-  const GCBarrierStack& s = g_gcBarrierStack;
+  const GCVector<KKObjectBase*>& s = g_gcBarrierStack;
   return s.count > 0 ? s.data[s.count - 1] : nullptr;
 }
 inline int32_t GC_RootDepth() {
@@ -50,7 +43,7 @@ inline int32_t GC_RootDepth() {
 }
 // Entry i of the barrier target stack (0 the outermost).
 inline KKObjectBase* GC_RootAt(int32_t i) {
-  const GCBarrierStack& s = g_gcBarrierStack;
+  const GCVector<KKObjectBase*>& s = g_gcBarrierStack;
   return i >= 0 && i < s.count ? s.data[i] : nullptr;
 }
 

@@ -104,14 +104,7 @@ void GC_ForgetGrey(KKObjectBase* object) {
   object->flags &= ~OBJECT_FLAG_GREY;
 }
 
-constinit GCBarrierStack g_gcBarrierStack = {nullptr, 0, 0};
-
-void GC_GrowBarrierStack() {
-  GCBarrierStack& s = g_gcBarrierStack;
-  const int32_t room = s.capacity ? s.capacity * 2 : 16;
-  s.data = static_cast<KKObjectBase**>(Runtime_Realloc(s.data, sizeof(KKObjectBase*) * static_cast<size_t>(room)));
-  s.capacity = room;
-}
+constinit GCVector<KKObjectBase*> g_gcBarrierStack;
 
 namespace {
 
