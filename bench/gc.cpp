@@ -113,7 +113,7 @@ int64_t ThreadCpuMicroseconds() {
   return int64_t{t.tv_sec} * 1000000 + t.tv_nsec / 1000;
 }
 
-void ReportSteps(benchmark::State& state, std::vector<int64_t>& steps, int collections) {
+void ReportSteps(benchmark::State& state, std::vector<int64_t>& steps) {
   std::sort(steps.begin(), steps.end());
   double sum = 0;
   for (int64_t s : steps) sum += static_cast<double>(s);
@@ -125,8 +125,6 @@ void ReportSteps(benchmark::State& state, std::vector<int64_t>& steps, int colle
   // the 2 ms aimed at tells those apart from a phase that overruns.
   state.counters["steps_over_2ms"] = static_cast<double>(
       steps.end() - std::upper_bound(steps.begin(), steps.end(), int64_t{2000}));
-  state.counters["live_objects"] = GC_LiveCount();
-  state.counters["collections"] = collections;
 }
 
 }  // namespace
@@ -164,7 +162,9 @@ static void BM_FrameStep(benchmark::State& state) {
     platform::Clock_SleepMicroseconds(kFrameMicroseconds - (end - frameStart));
     state.ResumeTiming();
   }
-  ReportSteps(state, steps, collections);
+  ReportSteps(state, steps);
+  state.counters["live_objects"] = GC_LiveCount();
+  state.counters["collections"] = collections;
   state.counters["step_max_cpu_us"] = static_cast<double>(maxCpu);
   TearDownHeap();
 }
@@ -176,6 +176,45 @@ BENCHMARK(BM_FrameStep)
     ->Args({1, 0, 1})
     ->Iterations(FrameCount())
     ->Unit(benchmark::kMicrosecond);
+
+// The same frames with a plain step in place of the collector's: a fixed
+// loop of scattered reads over 64 MB, sized to last about 1 ms, the mean
+// step of the cases above that keep the collector busiest. Its longest step is what the machine alone adds to
+// a step of that length (the host taking the processor, frequency changes),
+// to read step_max_us of BM_FrameStep against.
+static void BM_PlainStep(benchmark::State& state) {
+  std::vector<uint8_t> memory(64 << 20, 1);
+  uint64_t seed = 1;
+  uint64_t sink = 0;
+  auto work = [&](int64_t reads) {
+    for (int64_t i = 0; i < reads; ++i) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      sink += memory[(seed >> 20) % memory.size()];
+    }
+  };
+  // Reads per millisecond, from the median of a few timed runs.
+  std::vector<int64_t> probes;
+  for (int i = 0; i < 15; ++i) {
+    int64_t start = platform::Clock_Microseconds();
+    work(20000);
+    probes.push_back(std::max<int64_t>(1, platform::Clock_Microseconds() - start));
+  }
+  std::sort(probes.begin(), probes.end());
+  const int64_t reads = 20000 * 1000 / probes[probes.size() / 2];
+  std::vector<int64_t> steps;
+  for (auto _ : state) {
+    int64_t start = platform::Clock_Microseconds();
+    work(reads);
+    int64_t end = platform::Clock_Microseconds();
+    steps.push_back(end - start);
+    state.PauseTiming();
+    platform::Clock_SleepMicroseconds(kFrameMicroseconds - (end - start));
+    state.ResumeTiming();
+  }
+  benchmark::DoNotOptimize(sink);
+  ReportSteps(state, steps);
+}
+BENCHMARK(BM_PlainStep)->Iterations(FrameCount())->Unit(benchmark::kMicrosecond);
 
 // A forced collection of generations 0..3 (what gc_collect asks for) and a
 // complete collection of all five generations over the same heap.

@@ -256,7 +256,10 @@ void MoveRememberedSetsUp(GCState& s, int32_t n) {
 }
 
 bool MergeUntil(GCState& s, int32_t n, int64_t deadline) {
-  constexpr int32_t kMergeSlice = 32;  // a fresh table faults its pages in as the copy lands
+  // A fresh table faults its pages in as the copy lands, nearly one page per
+  // entry copied, and a fault can cost tens of microseconds: the clock is
+  // read every few entries.
+  constexpr int32_t kMergeSlice = 4;
   GCGeneration* record = &s.generations[n - 1];
   for (int32_t calls = 1; !GCGenerationSet_MergeMore(record, kMergeSlice); ++calls) {
     if (deadline == INT64_MAX) continue;
