@@ -408,9 +408,12 @@ void CreateFromBuffer(RValue& result, int argc, RValue* args, bool ranged) {
   uint32_t used = static_cast<uint32_t>(std::max(source->usedSize, 0));
   int32_t id = -1;
   if (!ranged) {
-    id = VertexBuffer_Create(std::max(used, kMinimumCapacity));
+    // The copy fills the block: only the room past it is cleared.
+    const uint32_t capacity = std::max(used, kMinimumCapacity);
+    id = VertexBuffer_Create(capacity, false);
     VertexBuffer* vb = Table()[id];
     if (used > 0) std::memcpy(vb->data, source->data, used);
+    std::memset(vb->data + used, 0, std::max(capacity, 1u) - used);
     vb->bytesWritten = used;
     vb->vertexCount = static_cast<int32_t>(used / f->bytesPerVertex);
   } else {
@@ -479,12 +482,12 @@ VertexBuffer* VertexBuffer_Get(int32_t id) {
   return Slot(id);
 }
 
-int32_t VertexBuffer_Create(uint32_t capacity) {
+int32_t VertexBuffer_Create(uint32_t capacity, bool cleared) {
   std::vector<VertexBuffer*>& t = Table();
   size_t slot = std::find(t.begin(), t.end(), nullptr) - t.begin();
   if (slot == t.size()) t.resize(t.empty() ? 32 : t.size() * 2, nullptr);
   auto* vb = new VertexBuffer;
-  vb->data = static_cast<uint8_t*>(MemoryManager_Allocate(std::max(capacity, 1u), __FILE__, __LINE__, true));
+  vb->data = static_cast<uint8_t*>(MemoryManager_Allocate(std::max(capacity, 1u), __FILE__, __LINE__, cleared));
   vb->capacity = capacity;
   t[slot] = vb;
   return static_cast<int32_t>(slot);

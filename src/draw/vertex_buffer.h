@@ -27,7 +27,8 @@ struct VertexBuffer {
 };
 
 VertexBuffer* VertexBuffer_Get(int32_t id);
-int32_t VertexBuffer_Create(uint32_t capacity);
+// A new buffer of capacity bytes; uncleared when the caller fills them all.
+int32_t VertexBuffer_Create(uint32_t capacity, bool cleared = true);
 int32_t VertexBuffer_Freeze(VertexBuffer* buffer);
 void VertexBuffer_ReleaseAllGPU();
 void VertexBuffer_FreeAll();

@@ -63,6 +63,13 @@ void CDS_Grid::SetSize(int32_t width, int32_t height) {
 }
 
 void CDS_Grid::Resize(int32_t width, int32_t height) {
+  // Rows added or dropped at the end of a grid that keeps its width: the
+  // cells stay where they are, so the block is resized in place.
+  if (cells_ && width == width_ && width > 0 && height > 0 && ValidSize(width, height) &&
+      DsValues_Resize(&cells_, width_ * height_, width * height)) {
+    height_ = height;
+    return;
+  }
   RValue* old = cells_;
   int32_t oldWidth = width_, oldHeight = height_;
   int32_t oldCount = old ? oldWidth * oldHeight : 0;

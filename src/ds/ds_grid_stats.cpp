@@ -148,8 +148,29 @@ void CDS_Grid::Shuffle() {
   }
 }
 
+namespace {
+
+// Whether the column's numbers are each more than the precision beyond the
+// one above them in the sort's direction: then every pair is in order, not
+// only neighbours, and the sort leaves every row where it is.
+bool StrictlyInOrder(const RValue* cells, int32_t width, int32_t height, int32_t column, int32_t direction,
+                     double eps) {
+  if (direction != 1 && direction != -1) return false;
+  for (int32_t y = 0; y < height; ++y) {
+    if (cells[column + y * width].kind != VALUE_REAL) return false;
+  }
+  for (int32_t y = 1; y < height; ++y) {
+    const double above = cells[column + (y - 1) * width].real, here = cells[column + y * width].real;
+    if (!(direction > 0 ? RValue_RealsLess(above, here, eps) : RValue_RealsLess(here, above, eps))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void CDS_Grid::SortByColumn(int32_t column, int32_t direction) {
   if (!cells_ || column < 0 || column >= width_) return;
+  if (StrictlyInOrder(cells_, width_, height_, column, direction, Ds_Precision())) return;
   auto* rows = static_cast<int32_t*>(KK_MALLOC(sizeof(int32_t) * static_cast<size_t>(height_)));
   auto* copy = static_cast<RValue*>(KK_MALLOC(sizeof(RValue) * static_cast<size_t>(width_) * height_));
   if (rows && copy) {

@@ -52,6 +52,15 @@ TEST_F(GridTest, NewAndResizedGrids) {
   Number(&g);
   g.Resize(2, 3);
   EXPECT_EQ(Dump(g), "1 2|4 5|0 0");
+  // Rows added and dropped at the end, the width kept.
+  RValue text = Str("t");
+  g.Set(1, 2, &text);
+  g.Resize(2, 4);
+  EXPECT_EQ(Dump(g), "1 2|4 5|0 t|0 0");
+  g.Resize(2, 1);
+  EXPECT_EQ(Dump(g), "1 2");
+  g.Resize(2, 2);
+  EXPECT_EQ(Dump(g), "1 2|0 0");
   g.Resize(-1, 4);
   EXPECT_EQ(g.Width(), -1);
   EXPECT_EQ(g.Get(0, 0), nullptr);
@@ -241,6 +250,9 @@ TEST_F(GridTest, SortByColumnMovesWholeRows) {
   g.SortByColumn(0, -1);
   EXPECT_EQ(Dump(g), "4 30|3 10|2 40|1 20");
   g.SortByColumn(2, 1);
+  EXPECT_EQ(Dump(g), "4 30|3 10|2 40|1 20");
+  // A column already in order keeps every row.
+  g.SortByColumn(0, -1);
   EXPECT_EQ(Dump(g), "4 30|3 10|2 40|1 20");
 }
 
