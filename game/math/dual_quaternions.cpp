@@ -43,6 +43,12 @@ RValue& Finish(RValue& result, int argc, RValue** args, int targetIndex, RValue 
   return result;
 }
 
+// The same with a new array of eight for an undefined target, made only then.
+RValue& Finish(RValue& result, int argc, RValue** args, int targetIndex, const DQ& values) {
+  const RValue& given = Arg(argc, args, targetIndex);
+  return Finish(result, argc, args, targetIndex, tql::IsAbsent(given) ? NewEight() : RValue(), values);
+}
+
 // The rotation quaternion of a rotation block given as m[4*c + r]: the
 // trace case when 1 + trace exceeds 0, else the case of the largest
 // diagonal element; the case's own component is the positive one.
@@ -78,7 +84,7 @@ TQL_SCRIPT(tql_Script_pmf_dq_create) {
   const double r[4] = {num(1) * s, num(2) * s, num(3) * s, c};
   const std::array<double, 4> d = mathvalues::DualOf(num(4), num(5), num(6), r);
   const DQ q = {r[0], r[1], r[2], r[3], d[0], d[1], d[2], d[3]};
-  return Finish(result, 0, nullptr, 0, NewEight(), q);
+  return Finish(result, 0, nullptr, 0, q);
 }
 TQL_REGISTER_CODE(tql_Script_pmf_dq_create);
 
@@ -87,7 +93,7 @@ TQL_SCRIPT(tql_Script_pmf_dq_create_from_matrix) {
   const std::array<double, 16> m = Read<16>(Arg(argc, args, 0));
   const std::array<double, 4> r = QuatOfMatrix(m);
   const std::array<double, 4> d = mathvalues::DualOf(m[12], m[13], m[14], r.data());
-  return Finish(result, argc, args, 1, NewEight(), {r[0], r[1], r[2], r[3], d[0], d[1], d[2], d[3]});
+  return Finish(result, argc, args, 1, {r[0], r[1], r[2], r[3], d[0], d[1], d[2], d[3]});
 }
 TQL_REGISTER_CODE(tql_Script_pmf_dq_create_from_matrix);
 
@@ -104,7 +110,7 @@ TQL_REGISTER_CODE(tql_Script_pmf_dq_duplicate);
 
 TQL_SCRIPT(tql_Script_pmf_dq_get_conjugate) {
   ScriptFrame frame("tql_Script_pmf_dq_get_conjugate");
-  return Finish(result, argc, args, 1, NewEight(), mathvalues::DQConjugate(Read<8>(Arg(argc, args, 0))));
+  return Finish(result, argc, args, 1, mathvalues::DQConjugate(Read<8>(Arg(argc, args, 0))));
 }
 TQL_REGISTER_CODE(tql_Script_pmf_dq_get_conjugate);
 
@@ -154,7 +160,7 @@ TQL_SCRIPT(tql_Script_pmf_dq_lerp) {
   const double amount = tql::Real(Arg(argc, args, 2));
   DQ out;
   for (size_t k = 0; k < 8; ++k) out[k] = a[k] + (b[k] - a[k]) * amount;
-  return Finish(result, argc, args, 3, NewEight(), out);
+  return Finish(result, argc, args, 3, out);
 }
 TQL_REGISTER_CODE(tql_Script_pmf_dq_lerp);
 
@@ -163,7 +169,7 @@ TQL_SCRIPT(tql_Script_pmf_dq_multiply) {
   ScriptFrame frame("tql_Script_pmf_dq_multiply");
   const DQ a = Read<8>(Arg(argc, args, 0));
   const DQ b = Read<8>(Arg(argc, args, 1));
-  return Finish(result, argc, args, 2, NewEight(), mathvalues::DQMul(a, b));
+  return Finish(result, argc, args, 2, mathvalues::DQMul(a, b));
 }
 TQL_REGISTER_CODE(tql_Script_pmf_dq_multiply);
 
@@ -195,7 +201,7 @@ TQL_SCRIPT(tql_Script_pmf_dq_quadratic_interpolate) {
   const double w1 = 0.5 * (1 - s) * (1 - s), w2 = 2 * s * (1 - s), w3 = 0.5 * s * s;
   DQ out;
   for (size_t k = 0; k < 8; ++k) out[k] = w1 * (a[k] + b[k]) + w3 * (b[k] + c[k]) + w2 * b[k];
-  return Finish(result, argc, args, 4, NewEight(), out);
+  return Finish(result, argc, args, 4, out);
 }
 TQL_REGISTER_CODE(tql_Script_pmf_dq_quadratic_interpolate);
 
