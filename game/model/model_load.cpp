@@ -269,8 +269,7 @@ void ReadKeyframe(const RValue& pose, const uint8_t* bytes, int64_t at, const No
     stored[n] = ReadDQ(bytes, at + 4 + static_cast<int64_t>(n) * pmf::kDQBytes);
     const DQ value = n == 0 ? DQMul(f.worldInverse[0], stored[0])
                             : DQMul(f.localInverse[n], DQMul(DQConjugate(stored[f.parent[n]]), stored[n]));
-    RValueArray* a = RValue_NewArray(&r->items[n], 8);
-    for (int32_t k = 0; k < 8; ++k) a->items[k].real = value[static_cast<size_t>(k)];
+    RValue_NewArrayOfReals(&r->items[n], value.data(), 8);
   }
 }
 

@@ -91,6 +91,31 @@ bool IsArrayWithRecord(const RValue* v) {
 
 }  // namespace
 
+namespace {
+
+// Gives items room for `room` elements, uncleared past the length: the
+// elements made next are written once, and the room past them is never read
+// before a later growth clears it. False, the array as it was, when the
+// memory cannot be had (reported as for an array of `wanted` elements).
+bool Reserve(RValueArray* r, int64_t room, int64_t wanted) {
+  RValue* items = nullptr;
+  try {
+    const size_t bytes = static_cast<size_t>(room) * sizeof(RValue);
+    items = static_cast<RValue*>(r->items ? Runtime_Realloc(r->items, bytes) : Runtime_Alloc(bytes));
+  } catch (const std::bad_alloc&) {
+    // The manager has reported the exhausted heap; the array keeps its old
+    // storage and the write does not happen.
+    Error_Report("out of memory: array of %lld elements", static_cast<long long>(wanted));
+    return false;
+  }
+  if (!items) return false;
+  r->items = items;
+  r->reserved = static_cast<int32_t>(room);
+  return true;
+}
+
+}  // namespace
+
 // Sizes are computed in 64 bits and the length is capped, so a huge index
 // reports instead of wrapping into a short block that is then written past.
 // Invariant: items has room for `reserved` elements, never fewer than
@@ -105,22 +130,7 @@ bool Array_Grow(RValueArray* r, int64_t newLength) {
   if (newLength > r->reserved) {
     int64_t room =
         std::min<int64_t>(std::max<int64_t>(newLength, int64_t{r->reserved} * 3 / 2), kArrayMaxLength);
-    RValue* items = nullptr;
-    try {
-      // A first block is taken uncleared: the elements made below are
-      // cleared once, and the room past them is never read before a
-      // later growth clears it.
-      const size_t bytes = static_cast<size_t>(room) * sizeof(RValue);
-      items = static_cast<RValue*>(r->items ? Runtime_Realloc(r->items, bytes) : Runtime_Alloc(bytes));
-    } catch (const std::bad_alloc&) {
-      // The manager has reported the exhausted heap; the array keeps its old
-      // storage and the write does not happen.
-      Error_Report("out of memory: array of %lld elements", static_cast<long long>(newLength));
-      return false;
-    }
-    if (!items) return false;
-    r->items = items;
-    r->reserved = static_cast<int32_t>(room);
+    if (!Reserve(r, room, newLength)) return false;
   }
   size_t oldBytes = static_cast<size_t>(r->length) * sizeof(RValue);
   size_t newBytes = static_cast<size_t>(newLength) * sizeof(RValue);
@@ -141,6 +151,19 @@ RValueArray* Array_Create() {
 RValueArray* RValue_NewArray(RValue* v, int32_t length) {
   RValueArray* r = Array_MakeValue(v, GC_TopRoot());
   if (length > 0) Array_Grow(r, length);
+  return r;
+}
+
+RValueArray* RValue_NewArrayOfReals(RValue* v, const double* values, int32_t count) {
+  RValueArray* r = Array_MakeValue(v, GC_TopRoot());
+  if (count <= 0) return r;
+  if (count > kArrayMaxLength) {
+    Error_Report("out of memory: array of %lld elements", static_cast<long long>(count));
+    return r;
+  }
+  if (!Reserve(r, count, count)) return r;
+  for (int32_t i = 0; i < count; ++i) RValue_ConstructFromReal(&r->items[i], values[i]);
+  r->length = count;
   return r;
 }
 

@@ -68,6 +68,9 @@ RValueArray* Array_Create();
 RValueArray* Array_Clone(RValueArray* source, KKObjectBase* owner, int32_t start, int32_t count);
 // A new array value of the given length (elements the number 0) stored in v.
 RValueArray* RValue_NewArray(RValue* v, int32_t length);
+// The same holding count numbers, each written once rather than cleared
+// first; an empty array (with the out-of-memory report) when they do not fit.
+RValueArray* RValue_NewArrayOfReals(RValue* v, const double* values, int32_t count);
 
 RValue* Array_GetElementForWrite(RValue* value, int32_t index);
 RValue* Array_GetElementForWrite_Inline(RValue* value, int32_t index);

@@ -200,6 +200,32 @@ TEST_F(ArrayTest, ExhaustedHeapDuringGrowthReports) {
   EXPECT_EQ(v.array->items[1].real, 1);
 }
 
+TEST_F(ArrayTest, ArrayOfRealsHoldsItsNumbersOrReportsWhatCannotFit) {
+  const double values[3] = {1.5, -2, 1e300};
+  RValue v;
+  RValueArray* r = RValue_NewArrayOfReals(&v, values, 3);
+  ASSERT_EQ(v.Kind(), VALUE_ARRAY);
+  ASSERT_EQ(r->length, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(r->items[i].Kind(), VALUE_REAL);
+    EXPECT_EQ(r->items[i].real, values[i]);
+  }
+  // Grows on as any array does.
+  RValue one = Real(1);
+  Array_SetValue(&v, &one, nullptr, 4);
+  EXPECT_EQ(v.array->length, 5);
+  EXPECT_EQ(v.array->items[3].real, 0);
+  EXPECT_EQ(RValue_NewArrayOfReals(&v, values, 0)->length, 0);
+  auto previous = MemoryManager_SetOutOfMemoryHandler([](const char*, int) {});
+  MemoryManager_FailNextAllocation(1);  // the thing, then its elements
+  std::string message = ErrorOf([&] { RValue_NewArrayOfReals(&v, values, 3); });
+  MemoryManager_FailNextAllocation(-1);
+  MemoryManager_SetOutOfMemoryHandler(previous);
+  EXPECT_EQ(message, "out of memory: array of 3 elements");
+  ASSERT_EQ(v.Kind(), VALUE_ARRAY);
+  EXPECT_EQ(v.array->length, 0);
+}
+
 TEST_F(ArrayTest, CloneCopiesAndLowersTheSourceCount) {
   RValue v = MakeArray(4, ownerA_);
   RValue s = RValue("s");
