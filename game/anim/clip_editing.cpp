@@ -35,6 +35,14 @@ int32_t RowOfTime(CInstance* self, double time) {
 }
 
 void SetCell(CInstance* self, double column, double row, const RValue& value) {
+  // A cell of the clip's own grid is stored directly; the builtin reports a
+  // missing grid or a cell outside it.
+  CDS_Grid* grid = clip::Grid(self);
+  const int32_t x = clip::Row(column), y = clip::Row(row);
+  if (grid && x == column && y == row && grid->Get(x, y)) {
+    grid->Set(x, y, &value);
+    return;
+  }
   tql::CallBuiltin(builtin_ds_grid_set, {Get(self, clip::kKeyframeGrid), RValue(column), RValue(row), value});
 }
 

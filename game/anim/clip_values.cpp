@@ -74,6 +74,13 @@ const RValue& Cell(CDS_Grid* grid, int32_t column, int32_t row) {
 }
 
 void Resize(CInstance* self, double rows) {
+  // The clip's own grid is resized directly; the builtin reports a missing
+  // grid or a row count that is no whole number of rows.
+  CDS_Grid* grid = Grid(self);
+  if (grid && rows >= 0 && rows < 2147483647.0 && rows == static_cast<int32_t>(rows)) {
+    grid->Resize(2, static_cast<int32_t>(rows));
+    return;
+  }
   tql::CallBuiltin(builtin_ds_grid_resize, {Get(self, kKeyframeGrid), RValue(2), RValue(rows)});
 }
 
