@@ -181,6 +181,15 @@ inline RValue NewArray(std::initializer_list<RValue> values) {
   return CallBuiltin(builtin_NewTQLArray, values);
 }
 
+// What array_create(n) gives for a size known to be a whole count above 0:
+// a new array of n zeros, made without the builtin call.
+inline RValue NewZeros(int32_t n) {
+  RValue result;
+  RValue_ConstructUndefined(&result);
+  RValue_NewArray(&result, n);
+  return result;
+}
+
 // Calls another compiled script directly with copies of the values; returns its result.
 inline RValue CallScript(TQL_CompiledFunction script, std::initializer_list<RValue> args,
                          CInstance* self = nullptr, CInstance* other = nullptr) {

@@ -5,7 +5,6 @@
 #include "game/math/math_scripts.h"
 #include "game/math/math_values.h"
 
-TQL_BUILTIN(array_create);
 TQL_BUILTIN(sqrt);
 TQL_BUILTIN(sin);
 TQL_GLOBAL(pmf_dq_create);
@@ -30,7 +29,7 @@ using DQ = std::array<double, 8>;
 namespace {
 
 RValue NewEight() {
-  return tql::CallBuiltin(builtin_array_create, {RValue(8)});
+  return tql::NewZeros(8);
 }
 
 // Writes values into the target argument (an undefined target takes

@@ -4,7 +4,6 @@
 #include "game/math/math_scripts.h"
 #include "game/math/math_values.h"
 
-TQL_BUILTIN(array_create);
 TQL_BUILTIN(sqrt);
 TQL_BUILTIN(sin);
 TQL_BUILTIN(show_debug_message);
@@ -75,7 +74,7 @@ Mat FromQuat(const double* r, const Vec& t) {
 }
 
 RValue NewMatrix() {
-  return tql::CallBuiltin(builtin_array_create, {RValue(16)});
+  return tql::NewZeros(16);
 }
 
 // Writes the matrix into the target argument (a new array when it is

@@ -92,7 +92,7 @@ RValue Vector(double x, double y, double z) {
 }
 
 RValue Zeros(int n) {
-  return tql::CallBuiltin(builtin_array_create, {RValue(n), RValue(0)});
+  return n > 0 ? tql::NewZeros(n) : tql::CallBuiltin(builtin_array_create, {RValue(n), RValue(0)});
 }
 
 std::string Text(const RValue& value) {
