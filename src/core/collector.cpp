@@ -138,6 +138,7 @@ void GC_Collect(int32_t depth) {
     ShrinkYoungerSets(s);
   }
   Step(s, forced);
+  GC_ClearSpareTables(GC_Now() + s.budget);
 }
 
 namespace {
@@ -217,6 +218,7 @@ void GC_ResetGenerations() {
   GCState& s = GC_State();
   if (!s.active) return;
   WaitAndDrain(s);
+  GC_DropSpareTables();
   s.nextGeneration = 0;
   s.gcFrame = 0;
   for (GCGeneration& g : s.generations) {

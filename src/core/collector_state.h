@@ -206,6 +206,16 @@ bool GCGenerationSet_MergeMore(GCGeneration* record, int32_t count);
 void GCGenerationSet_Delete(GCObjectSet* set);
 // Ends a merge at once.
 void GCGenerationSet_EndMerge(GCGeneration* record);
+// A new empty set of the given capacity, on a spare table when one of that
+// size is cleared and waiting.
+GCObjectSet* GCGenerationSet_New(int32_t capacity);
+// Large tables of deleted sets are kept as spares, as the next collection's
+// merge needs a table of the same size: a fresh one faults its pages in one
+// by one while the merge fills it. Spares are cleared a slice at a time
+// until the deadline passes; GC_DropSpareTables frees them.
+void GC_ClearSpareTables(int64_t deadline);
+void GC_DropSpareTables();
+int32_t GC_SpareTableCount(bool clearedOnly);
 void GCGenerationSet_Add(GCGeneration* record, KKObjectBase* object);
 void GCGenerationSet_Remove(GCGeneration* record, KKObjectBase* object);
 void GC_AddToGenerationList(GCGeneration* record, KKObjectBase* object, bool forced);

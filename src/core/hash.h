@@ -150,6 +150,17 @@ class RobinHoodMap {
     Rehash(target);
   }
 
+  // Takes over a cleared block of newCapacity elements (a power of two) in
+  // place of its own, which it frees; the map is then empty.
+  void AdoptCleared(Element* block, int32_t newCapacity) {
+    MemoryManager_Free(elements);
+    elements = block;
+    capacity = newCapacity;
+    count = 0;
+    mask = capacity - 1;
+    growThreshold = ThresholdFor(capacity);
+  }
+
   // Empties the map, keeping its capacity.
   void Clear() {
     MemoryManager_Free(elements);

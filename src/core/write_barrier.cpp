@@ -18,6 +18,7 @@
 // While the promotion is under way, generations are those the objects will
 // have once it is over (GC_SettledGeneration): the sets have already moved up.
 #include <algorithm>
+#include <cstring>
 
 #include "core/array.h"
 #include "core/collector_state.h"
@@ -145,13 +146,97 @@ void GCGenerationSet_Remove(GCGeneration* record, KKObjectBase* object) {
   }
 }
 
-void GCGenerationSet_Delete(GCObjectSet* set) {
-  constexpr int32_t kLargeTable = 1 << 14;
+namespace {
+
+constexpr int32_t kLargeTable = 1 << 14;
+
+// At most two spares (a merge's new table and the one it replaces), none
+// above 64 MB. `cleared` counts the bytes already zeroed from the start.
+struct SpareTable {
+  GCObjectSet::Element* block = nullptr;
+  int32_t capacity = 0;
+  size_t cleared = 0;
+};
+constinit SpareTable g_spares[2];
+constexpr size_t kLargestSpare = size_t{64} << 20;
+
+size_t TableBytes(int32_t capacity) {
+  return sizeof(GCObjectSet::Element) * static_cast<size_t>(capacity);
+}
+
+// A large table is left to the collector thread to free when it runs.
+void FreeTable(GCObjectSet::Element* block, int32_t capacity) {
   const GCState& s = GC_State();
-  if (set->capacity >= kLargeTable && s.useThread && GC_ThreadRunning()) {
-    GC_ThreadFreeAdd(set->elements);
-    set->elements = nullptr;
+  if (capacity >= kLargeTable && s.useThread && GC_ThreadRunning()) {
+    GC_ThreadFreeAdd(block);
+  } else {
+    MemoryManager_Free(block);
   }
+}
+
+// Keeps the set's table as a spare, in a free place or in that of a smaller
+// spare (the larger tables are the ones merges need again).
+bool KeepSpare(GCObjectSet* set) {
+  if (set->capacity < kLargeTable || TableBytes(set->capacity) > kLargestSpare) return false;
+  SpareTable* place = nullptr;
+  for (SpareTable& spare : g_spares) {
+    if (!spare.block) {
+      place = &spare;
+      break;
+    }
+    if (spare.capacity < set->capacity && (!place || spare.capacity < place->capacity)) place = &spare;
+  }
+  if (!place) return false;
+  if (place->block) FreeTable(place->block, place->capacity);
+  *place = {set->elements, set->capacity, 0};
+  set->elements = nullptr;
+  return true;
+}
+
+}  // namespace
+
+GCObjectSet* GCGenerationSet_New(int32_t capacity) {
+  for (SpareTable& spare : g_spares) {
+    if (!spare.block || spare.capacity != capacity || spare.cleared < TableBytes(capacity)) continue;
+    auto* set = new GCObjectSet(16);
+    set->AdoptCleared(spare.block, capacity);
+    spare = {};
+    return set;
+  }
+  return new GCObjectSet(capacity);
+}
+
+void GC_ClearSpareTables(int64_t deadline) {
+  constexpr size_t kSlice = size_t{256} << 10;
+  for (SpareTable& spare : g_spares) {
+    const size_t bytes = spare.block ? TableBytes(spare.capacity) : 0;
+    while (spare.cleared < bytes) {
+      const size_t n = std::min(kSlice, bytes - spare.cleared);
+      std::memset(reinterpret_cast<char*>(spare.block) + spare.cleared, 0, n);
+      spare.cleared += n;
+      if (GC_Now() > deadline) return;
+    }
+  }
+}
+
+void GC_DropSpareTables() {
+  for (SpareTable& spare : g_spares) {
+    MemoryManager_Free(spare.block);
+    spare = {};
+  }
+}
+
+int32_t GC_SpareTableCount(bool clearedOnly) {
+  int32_t n = 0;
+  for (const SpareTable& spare : g_spares) {
+    if (spare.block && (!clearedOnly || spare.cleared >= TableBytes(spare.capacity))) ++n;
+  }
+  return n;
+}
+
+void GCGenerationSet_Delete(GCObjectSet* set) {
+  if (!KeepSpare(set)) FreeTable(set->elements, set->capacity);
+  set->elements = nullptr;
   delete set;
 }
 
@@ -176,7 +261,7 @@ void GCGenerationSet_MoveUp(GCGeneration* from, GCGeneration* to) {
   to->incoming[0] = to->rememberedSet;
   to->incoming[1] = moving;
   to->mergeCursor = 0;
-  to->rememberedSet = new GCObjectSet(capacity);
+  to->rememberedSet = GCGenerationSet_New(capacity);
 }
 
 // The copy visits each incoming set's slots in a scattered order (an odd

@@ -333,6 +333,41 @@ TEST_F(CollectorTest, RememberedSetsMovedUpAreCopiedInSlices) {
   }
 }
 
+// The table of a large deleted set waits as a spare, is cleared a slice at
+// a time, and serves the next set of its size empty; a larger table takes
+// the place of a smaller spare.
+TEST_F(CollectorTest, LargeSetTablesAreKeptClearedAndReused) {
+  GC_DropSpareTables();
+  auto filled = [](int32_t capacity) {
+    auto* set = new GCObjectSet(capacity);
+    for (uintptr_t i = 1; i <= 1000; ++i) set->Insert(reinterpret_cast<KKObjectBase*>(i << 6), nullptr);
+    return set;
+  };
+  GCGenerationSet_Delete(filled(1 << 12));  // too small to keep
+  GCGenerationSet_Delete(filled(1 << 14));
+  GCGenerationSet_Delete(filled(1 << 15));
+  EXPECT_EQ(GC_SpareTableCount(false), 2);
+  EXPECT_EQ(GC_SpareTableCount(true), 0);
+  GCObjectSet* fresh = GCGenerationSet_New(1 << 14);  // not cleared yet: a new table
+  GCGenerationSet_Delete(filled(1 << 16));           // takes the smaller spare's place
+  GC_ClearSpareTables(INT64_MAX);
+  EXPECT_EQ(GC_SpareTableCount(true), 2);
+  GCObjectSet* reused = GCGenerationSet_New(1 << 16);
+  EXPECT_EQ(GC_SpareTableCount(false), 1);
+  EXPECT_EQ(reused->capacity, 1 << 16);
+  EXPECT_EQ(reused->count, 0);
+  int32_t live = 0;
+  reused->ForEach([&](GCObjectSet::Element&) { ++live; });
+  EXPECT_EQ(live, 0);
+  KKObjectBase* key = reinterpret_cast<KKObjectBase*>(uintptr_t{1} << 6);
+  reused->Insert(key, key);
+  EXPECT_NE(reused->Find(key), nullptr);
+  delete reused;
+  delete fresh;
+  GC_DropSpareTables();
+  EXPECT_EQ(GC_SpareTableCount(false), 0);
+}
+
 // A large remembered set is greyed a slice at a time: entries added or
 // removed while the scan is under way are kept or dropped as asked, and
 // every young object held only by an old one survives.
