@@ -85,7 +85,11 @@ void Resize(CInstance* self, double rows) {
 }
 
 void SortByTime(CInstance* self) {
-  tql::CallBuiltin(builtin_ds_grid_sort, {Get(self, kKeyframeGrid), RValue(0), RValue(true)});
+  if (CDS_Grid* grid = Grid(self)) {
+    grid->SortByColumn(0, 1);
+    return;
+  }
+  tql::CallBuiltin(builtin_ds_grid_sort, {Get(self, kKeyframeGrid), RValue(0), RValue(true)});  // its report
 }
 
 RValue Identity() {
@@ -94,7 +98,9 @@ RValue Identity() {
 }
 
 RValue IdentityPose(double n) {
-  RValue pose = tql::CallBuiltin(builtin_array_create, {RValue(n), RValue(0)});
+  RValue pose = n >= 0 && n < 2147483647.0 && n == static_cast<int32_t>(n)
+                    ? tql::NewZeros(static_cast<int32_t>(n))
+                    : tql::CallBuiltin(builtin_array_create, {RValue(n), RValue(0)});
   for (double j = 0; j < n; ++j) {
     tql::SetElement(pose, Row(j), Identity());
     if (!tql::IsArray(pose)) break;  // refused
