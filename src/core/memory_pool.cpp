@@ -44,11 +44,13 @@ void CBucketBase::ReleaseHeld() {
 }
 
 // From the system heap, as the lock: the pools sit inside the manager. The
-// room doubles, so that parking stays linear in the elements parked.
+// room doubles up to its bound, so that parking stays linear in the
+// elements parked.
 bool CBucketBase::ReserveParked(int32_t n) {
   if (parkedCount_ + int64_t{n} <= parkedCapacity_) return true;
-  int64_t room = std::max<int64_t>({int64_t{parkedCapacity_} * 2, parkedCount_ + int64_t{n}, 1024});
-  if (room > INT32_MAX) return false;
+  if (parkedCount_ + int64_t{n} > kMaxParked) return false;
+  int64_t room = std::min<int64_t>(
+      kMaxParked, std::max<int64_t>({int64_t{parkedCapacity_} * 2, parkedCount_ + int64_t{n}, 1024}));
   void* grown = std::realloc(parked_, sizeof(void*) * static_cast<size_t>(room));
   if (grown == nullptr) return false;
   parked_ = static_cast<void**>(grown);

@@ -43,6 +43,10 @@
 
 class CBucketBase {
  public:
+  // The parked array grows under the pool's lock, while other threads wait
+  // for it: past this many entries (512 KB), what is given back goes on the
+  // list instead, so that no growth copies or faults in more than that.
+  static constexpr int32_t kMaxParked = 1 << 16;
   virtual void Init();
   virtual void Validate() = 0;
   virtual size_t GetElementSize() const = 0;
@@ -68,7 +72,8 @@ class CBucketBase {
   void ReleaseHeld();
   [[noreturn]] static void ReportCorruption(const void* element);
 
-  // Room for n more parked elements; false when the system heap refuses.
+  // Room for n more parked elements; false when the system heap refuses or
+  // the array would pass kMaxParked.
   bool ReserveParked(int32_t n);
 
   Page* pages_ = nullptr;

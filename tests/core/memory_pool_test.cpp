@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -89,6 +90,39 @@ void BatchRoundTrip(bool parks) {
   pool->FreeBatch(more, 4);
   pool->FreeBatch(again, 8);
   EXPECT_EQ(pool->HandedOutCount(), 0);
+  pool->Validate();
+}
+
+// Past its bound the parked array stops growing: what is given back beyond
+// it goes on the list, and every element still comes out again once.
+TEST(MemoryPool, GivingBackPastTheParkingBoundUsesTheList) {
+  auto* pool = NewSharedBucket<CBucket64>();
+  constexpr int kBatch = 64;  // divides the bound: the parked array fills exactly
+  constexpr int kCount = CBucketBase::kMaxParked + 1000;
+  std::vector<void*> taken(kCount);
+  for (int i = 0; i < kCount; i += kBatch) {
+    const int n = std::min(kBatch, kCount - i);
+    ASSERT_EQ(pool->AllocBatch(&taken[i], n), n);
+  }
+  for (void* t : taken) std::memset(t, 0x5A, 8);
+  const int32_t freeBefore = pool->FreeCount();
+  for (int i = 0; i < kCount; i += kBatch) pool->FreeBatch(&taken[i], std::min(kBatch, kCount - i));
+  EXPECT_EQ(pool->FreeCount(), freeBefore + kCount);
+  // Parked elements are not written; the list links those past the bound.
+  int linked = 0;
+  for (void* t : taken) linked += static_cast<const unsigned char*>(t)[0] != 0x5A ? 1 : 0;
+  EXPECT_EQ(linked, kCount - CBucketBase::kMaxParked);
+  EXPECT_EQ(pool->HandedOutCount(), 0);
+  pool->Validate();
+  std::vector<void*> again(kCount);
+  for (int i = 0; i < kCount; i += kBatch) {
+    const int n = std::min(kBatch, kCount - i);
+    ASSERT_EQ(pool->AllocBatch(&again[i], n), n);
+  }
+  std::sort(taken.begin(), taken.end());
+  std::sort(again.begin(), again.end());
+  EXPECT_EQ(again, taken);
+  pool->FreeBatch(again.data(), kCount);
   pool->Validate();
 }
 
