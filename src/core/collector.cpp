@@ -138,7 +138,7 @@ void GC_Collect(int32_t depth) {
     ShrinkYoungerSets(s);
   }
   Step(s, forced);
-  GC_ClearSpareTables(GC_Now() + s.budget);
+  GC_ClearSpareTables(s.budget);
 }
 
 namespace {

@@ -212,8 +212,8 @@ GCObjectSet* GCGenerationSet_New(int32_t capacity);
 // Large tables of deleted sets are kept as spares, as the next collection's
 // merge needs a table of the same size: a fresh one faults its pages in one
 // by one while the merge fills it. Spares are cleared a slice at a time
-// until the deadline passes; GC_DropSpareTables frees them.
-void GC_ClearSpareTables(int64_t deadline);
+// until the budget (microseconds) is spent; GC_DropSpareTables frees them.
+void GC_ClearSpareTables(int64_t budget);
 void GC_DropSpareTables();
 int32_t GC_SpareTableCount(bool clearedOnly);
 void GCGenerationSet_Add(GCGeneration* record, KKObjectBase* object);

@@ -206,10 +206,12 @@ GCObjectSet* GCGenerationSet_New(int32_t capacity) {
   return new GCObjectSet(capacity);
 }
 
-void GC_ClearSpareTables(int64_t deadline) {
+void GC_ClearSpareTables(int64_t budget) {
   constexpr size_t kSlice = size_t{256} << 10;
+  int64_t deadline = -1;  // read from the clock only when there is clearing to do
   for (SpareTable& spare : g_spares) {
     const size_t bytes = spare.block ? TableBytes(spare.capacity) : 0;
+    if (spare.cleared < bytes && deadline < 0) deadline = GC_Now() + budget;
     while (spare.cleared < bytes) {
       const size_t n = std::min(kSlice, bytes - spare.cleared);
       std::memset(reinterpret_cast<char*>(spare.block) + spare.cleared, 0, n);

@@ -350,7 +350,7 @@ TEST_F(CollectorTest, LargeSetTablesAreKeptClearedAndReused) {
   EXPECT_EQ(GC_SpareTableCount(true), 0);
   GCObjectSet* fresh = GCGenerationSet_New(1 << 14);  // not cleared yet: a new table
   GCGenerationSet_Delete(filled(1 << 16));           // takes the smaller spare's place
-  GC_ClearSpareTables(INT64_MAX);
+  GC_ClearSpareTables(INT64_MAX / 2);
   EXPECT_EQ(GC_SpareTableCount(true), 2);
   GCObjectSet* reused = GCGenerationSet_New(1 << 16);
   EXPECT_EQ(GC_SpareTableCount(false), 1);
