@@ -77,8 +77,9 @@ void Resize(CInstance* self, double rows) {
   // The clip's own grid is resized directly; the builtin reports a missing
   // grid or a row count that is no whole number of rows.
   CDS_Grid* grid = Grid(self);
-  if (grid && rows >= 0 && rows < 2147483647.0 && rows == static_cast<int32_t>(rows)) {
-    grid->Resize(2, static_cast<int32_t>(rows));
+  const int32_t count = Row(rows);
+  if (grid && count >= 0 && count == rows) {
+    grid->Resize(2, count);
     return;
   }
   tql::CallBuiltin(builtin_ds_grid_resize, {Get(self, kKeyframeGrid), RValue(2), RValue(rows)});
@@ -98,9 +99,9 @@ RValue Identity() {
 }
 
 RValue IdentityPose(double n) {
-  RValue pose = n >= 0 && n < 2147483647.0 && n == static_cast<int32_t>(n)
-                    ? tql::NewZeros(static_cast<int32_t>(n))
-                    : tql::CallBuiltin(builtin_array_create, {RValue(n), RValue(0)});
+  const int32_t count = Row(n);
+  RValue pose = count >= 0 && count == n ? tql::NewZeros(count)
+                                         : tql::CallBuiltin(builtin_array_create, {RValue(n), RValue(0)});
   for (double j = 0; j < n; ++j) {
     tql::SetElement(pose, Row(j), Identity());
     if (!tql::IsArray(pose)) break;  // refused

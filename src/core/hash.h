@@ -59,6 +59,10 @@ class RobinHoodMap {
   using ReleaseFn = void (*)(Key key, Value* value);
 
   explicit RobinHoodMap(int32_t initialCapacity = 8) : capacity(initialCapacity) { Init(); }
+  // An empty map on a cleared block of `cleared` elements (a power of two),
+  // which it takes over.
+  RobinHoodMap(Element* block, int32_t cleared)
+      : capacity(cleared), mask(cleared - 1), growThreshold(ThresholdFor(cleared)), elements(block) {}
   ~RobinHoodMap() { MemoryManager_Free(elements); }
   RobinHoodMap(const RobinHoodMap&) = delete;
   RobinHoodMap& operator=(const RobinHoodMap&) = delete;
@@ -148,17 +152,6 @@ class RobinHoodMap {
     while (target < wanted) target *= 2;
     if (capacity <= target) return;
     Rehash(target);
-  }
-
-  // Takes over a cleared block of newCapacity elements (a power of two) in
-  // place of its own, which it frees; the map is then empty.
-  void AdoptCleared(Element* block, int32_t newCapacity) {
-    MemoryManager_Free(elements);
-    elements = block;
-    capacity = newCapacity;
-    count = 0;
-    mask = capacity - 1;
-    growThreshold = ThresholdFor(capacity);
   }
 
   // Empties the map, keeping its capacity.

@@ -198,8 +198,7 @@ bool KeepSpare(GCObjectSet* set) {
 GCObjectSet* GCGenerationSet_New(int32_t capacity) {
   for (SpareTable& spare : g_spares) {
     if (!spare.block || spare.capacity != capacity || spare.cleared < TableBytes(capacity)) continue;
-    auto* set = new GCObjectSet(16);
-    set->AdoptCleared(spare.block, capacity);
+    auto* set = new GCObjectSet(spare.block, capacity);
     spare = {};
     return set;
   }
