@@ -3,6 +3,7 @@
 // spare (the goal is a pause under 2 ms), and a complete collection.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -113,7 +114,47 @@ int64_t ThreadCpuMicroseconds() {
   return int64_t{t.tv_sec} * 1000000 + t.tv_nsec / 1000;
 }
 
-void ReportSteps(benchmark::State& state, std::vector<int64_t>& steps) {
+// How often another task has taken the processor from this thread so far.
+long InvoluntarySwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nivcsw;
+}
+
+// A step's length and whether another task took the processor during it.
+struct Step {
+  int64_t us;
+  bool preempted;
+};
+
+// Times step(); the switch counts are read outside the timed span.
+template <typename F>
+Step TimeStep(F step, int64_t* endOut = nullptr) {
+  const long switches = InvoluntarySwitches();
+  const int64_t start = platform::Clock_Microseconds();
+  step();
+  const int64_t end = platform::Clock_Microseconds();
+  if (endOut) *endOut = end;
+  return {end - start, InvoluntarySwitches() != switches};
+}
+
+void ReportSteps(benchmark::State& state, const std::vector<Step>& timed) {
+  // Other tasks of a shared machine preempting the thread show in the wall
+  // time of a step; the longest step that ran without losing the processor
+  // is what the work alone took.
+  std::vector<int64_t> steps;
+  int64_t unswitched = 0;
+  int preempted = 0;
+  for (const Step& s : timed) {
+    steps.push_back(s.us);
+    if (s.preempted) {
+      ++preempted;
+    } else {
+      unswitched = std::max(unswitched, s.us);
+    }
+  }
+  state.counters["step_max_unswitched_us"] = static_cast<double>(unswitched);
+  state.counters["steps_preempted"] = preempted;
   std::sort(steps.begin(), steps.end());
   double sum = 0;
   for (int64_t s : steps) sum += static_cast<double>(s);
@@ -140,7 +181,7 @@ static void BM_FrameStep(benchmark::State& state) {
   BuildHeap(state.range(0) == 1, state.range(1) == 1);
   if (state.range(2) == 1) AddLooseArrays();
   state.counters["remembered_gen0"] = GC_RememberedCount(0);
-  std::vector<int64_t> steps;
+  std::vector<Step> steps;
   int frame = 0;
   int collections = 0;
   int64_t maxCpu = 0;
@@ -149,12 +190,10 @@ static void BM_FrameStep(benchmark::State& state) {
     int64_t frameStart = platform::Clock_Microseconds();
     FrameGarbage(frame++);
     state.ResumeTiming();
-    int64_t start = platform::Clock_Microseconds();
-    int64_t cpuStart = ThreadCpuMicroseconds();
-    GC_Collect(-1);
-    int64_t end = platform::Clock_Microseconds();
+    const int64_t cpuStart = ThreadCpuMicroseconds();
+    int64_t end = 0;
+    steps.push_back(TimeStep([] { GC_Collect(-1); }, &end));
     maxCpu = std::max(maxCpu, ThreadCpuMicroseconds() - cpuStart);
-    steps.push_back(end - start);
     collections += GC_StepCompleted() ? 1 : 0;
     // The rest of a 60 Hz frame, as the runner would wait for vertical sync;
     // the collector thread does its job meanwhile.
@@ -201,14 +240,11 @@ static void BM_PlainStep(benchmark::State& state) {
   }
   std::sort(probes.begin(), probes.end());
   const int64_t reads = 20000 * 1000 / probes[probes.size() / 2];
-  std::vector<int64_t> steps;
+  std::vector<Step> steps;
   for (auto _ : state) {
-    int64_t start = platform::Clock_Microseconds();
-    work(reads);
-    int64_t end = platform::Clock_Microseconds();
-    steps.push_back(end - start);
+    steps.push_back(TimeStep([&] { work(reads); }));
     state.PauseTiming();
-    platform::Clock_SleepMicroseconds(kFrameMicroseconds - (end - start));
+    platform::Clock_SleepMicroseconds(kFrameMicroseconds - steps.back().us);
     state.ResumeTiming();
   }
   benchmark::DoNotOptimize(sink);
