@@ -55,6 +55,12 @@ struct WriteValue {
   void operator()(int32_t i, double v) const { samples::Put(array, i, v); }
 };
 
+// A bone that may be read and written in place though not all its
+// elements are reals. Out of line: the common case above stays small.
+[[gnu::noinline]] bool InPlaceBone(const RValue* a, const RValue* b, const RValue* t) {
+  return samples::PlainDQ(a) && samples::PlainDQ(b) && !samples::HoldsReference(t);
+}
+
 // Each bone of the three arrays handed to bone(read1, read2, write, offset):
 // read and written in place while all three hold plain numbers there (one
 // pass, the checks made as the bones go), through the runtime's element
@@ -69,7 +75,9 @@ void EachBone(const RValue& s1, const RValue& s2, RValue& target, int32_t num, B
     const RValue* b = s2.array->items;
     RValue* t = target.array->items;
     for (; i < num; i += 8) {
-      if (!samples::PlainDQ(a + i) || !samples::PlainDQ(b + i) || samples::HoldsReference(t + i)) break;
+      // All 24 elements reals (the common case) in one test; else the
+      // bones' own tests, which also pass bools and targets of other kinds.
+      if (!samples::AllRealDQ(a + i, b + i, t + i) && !InPlaceBone(a + i, b + i, t + i)) break;
       bone(ReadRaw{a}, ReadRaw{b}, WriteRaw{t}, i);
     }
   }

@@ -122,6 +122,13 @@ inline void PutDQ(RValue& target, int32_t offset, const DQ& q) {
                          items[5].kind | items[6].kind | items[7].kind;
   return (kinds & RVALUE_KIND_MASK) == VALUE_REAL;
 }
+// The same for the eight elements from each of a, b and c on.
+[[gnu::always_inline]] inline bool AllRealDQ(const RValue* a, const RValue* b, const RValue* c) {
+  uint32_t kinds = 0;
+#pragma GCC unroll 8
+  for (int32_t k = 0; k < 8; ++k) kinds |= a[k].kind | b[k].kind | c[k].kind;
+  return (kinds & RVALUE_KIND_MASK) == VALUE_REAL;
+}
 // The first n elements of an array when each is a real or a bool (whose
 // payload is its 1 or 0), so that loops read them in place; null otherwise.
 inline const RValue* Dense(const RValue& a, int32_t n) {
