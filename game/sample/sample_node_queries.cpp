@@ -83,9 +83,8 @@ NodeHint g_hints[kHintedNodes];
       rig.releases != MemberMap_SlotReleases() || nodeArg.Kind() != VALUE_REAL)
     return false;
   const double node = nodeArg.real;
-  // This node's data, and the next node's: game code walks a rig's nodes in
-  // order, and the next query then finds its data arrived.
-  PrefetchNode(rig.rig, node);
+  // The next node's data: game code walks a rig's nodes in order, and the
+  // next query then finds its data arrived.
   PrefetchNode(rig.rig, node + 1);
   const RValue& boneNum = *rig.slots[samples::kRigBoneNum];
   const RValue& nodeNum = *rig.slots[samples::kRigNodeNum];
