@@ -114,46 +114,59 @@ int64_t ThreadCpuMicroseconds() {
   return int64_t{t.tv_sec} * 1000000 + t.tv_nsec / 1000;
 }
 
-// How often another task has taken the processor from this thread so far.
-long InvoluntarySwitches() {
+// This thread's involuntary switches (another task took the processor)
+// and page faults so far.
+struct ThreadCounts {
+  long switches;
+  long faults;
+};
+ThreadCounts Counts() {
   rusage usage{};
   getrusage(RUSAGE_THREAD, &usage);
-  return usage.ru_nivcsw;
+  return {usage.ru_nivcsw, usage.ru_minflt + usage.ru_majflt};
 }
 
-// A step's length and whether another task took the processor during it.
+// A step's length, whether another task took the processor during it and
+// the page faults it took.
 struct Step {
   int64_t us;
   bool preempted;
+  long faults;
 };
 
-// Times step(); the switch counts are read outside the timed span.
+// Times step(); the counts are read outside the timed span.
 template <typename F>
 Step TimeStep(F step, int64_t* endOut = nullptr) {
-  const long switches = InvoluntarySwitches();
+  const ThreadCounts before = Counts();
   const int64_t start = platform::Clock_Microseconds();
   step();
   const int64_t end = platform::Clock_Microseconds();
   if (endOut) *endOut = end;
-  return {end - start, InvoluntarySwitches() != switches};
+  const ThreadCounts after = Counts();
+  return {end - start, after.switches != before.switches, after.faults - before.faults};
 }
 
 void ReportSteps(benchmark::State& state, const std::vector<Step>& timed) {
   // Other tasks of a shared machine preempting the thread show in the wall
   // time of a step; the longest step that ran without losing the processor
-  // is what the work alone took.
+  // is what the work alone took, unless the host took the whole virtual
+  // processor (which nothing inside it can see: a long step without page
+  // faults points there).
   std::vector<int64_t> steps;
-  int64_t unswitched = 0;
-  int preempted = 0;
+  Step unswitched{0, false, 0};
+  int preempted = 0, longUnswitched = 0;
   for (const Step& s : timed) {
     steps.push_back(s.us);
     if (s.preempted) {
       ++preempted;
-    } else {
-      unswitched = std::max(unswitched, s.us);
+      continue;
     }
+    if (s.us > 2000) ++longUnswitched;
+    if (s.us > unswitched.us) unswitched = s;
   }
-  state.counters["step_max_unswitched_us"] = static_cast<double>(unswitched);
+  state.counters["steps_over_2ms_unswitched"] = longUnswitched;
+  state.counters["step_max_unswitched_us"] = static_cast<double>(unswitched.us);
+  state.counters["step_max_unswitched_faults"] = static_cast<double>(unswitched.faults);
   state.counters["steps_preempted"] = preempted;
   std::sort(steps.begin(), steps.end());
   double sum = 0;
