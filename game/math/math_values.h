@@ -29,13 +29,39 @@ inline std::array<double, 4> QuatMul(const double* a, const double* b) {
           a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
 }
 
+// Two doubles side by side: the dual-quaternion product below takes two
+// components per operation.
+using Pair = double __attribute__((vector_size(16)));
+
+// QuatMul on quaternions held as (x, y) and (z, w) pairs, each component
+// summed in the same order as there, so the results are the same to the bit.
+struct QuatPairs {
+  Pair xy, zw;
+};
+[[gnu::always_inline]] inline QuatPairs QuatProduct(Pair axy, Pair azw, Pair bxy, Pair bzw) {
+  const Pair ax = {axy[0], axy[0]}, ay = {axy[1], axy[1]}, az = {azw[0], azw[0]}, aw = {azw[1], azw[1]};
+  const Pair plusMinus = {1, -1}, minusPlus = {-1, 1};
+  const Pair byx = {bxy[1], bxy[0]}, bwz = {bzw[1], bzw[0]};
+  return {aw * bxy + ax * (bwz * plusMinus) + ay * bzw + az * (byx * minusPlus),
+          aw * bzw + ax * (byx * plusMinus) - ay * bxy + az * (bwz * plusMinus)};
+}
+
 // The product A * B of two dual quaternions (B acts first), as
-// pmf_dq_multiply forms it.
+// pmf_dq_multiply forms it: real part ar br, dual part ar bd + ad br. A and
+// B read component k with a[k] (an array, or numbers read in place).
+// Always inlined: on per-frame paths the product then goes straight from
+// registers into its target.
+template <typename A, typename B>
+[[gnu::always_inline]] inline std::array<double, 8> DQMulOf(const A& a, const B& b) {
+  const Pair a01 = {a[0], a[1]}, a23 = {a[2], a[3]}, a45 = {a[4], a[5]}, a67 = {a[6], a[7]};
+  const Pair b01 = {b[0], b[1]}, b23 = {b[2], b[3]}, b45 = {b[4], b[5]}, b67 = {b[6], b[7]};
+  const QuatPairs r = QuatProduct(a01, a23, b01, b23);
+  const QuatPairs d1 = QuatProduct(a01, a23, b45, b67), d2 = QuatProduct(a45, a67, b01, b23);
+  const Pair d01 = d1.xy + d2.xy, d23 = d1.zw + d2.zw;
+  return {r.xy[0], r.xy[1], r.zw[0], r.zw[1], d01[0], d01[1], d23[0], d23[1]};
+}
 inline std::array<double, 8> DQMul(const std::array<double, 8>& a, const std::array<double, 8>& b) {
-  const std::array<double, 4> r = QuatMul(a.data(), b.data());
-  const std::array<double, 4> d1 = QuatMul(a.data(), b.data() + 4);
-  const std::array<double, 4> d2 = QuatMul(a.data() + 4, b.data());
-  return {r[0], r[1], r[2], r[3], d1[0] + d2[0], d1[1] + d2[1], d1[2] + d2[2], d1[3] + d2[3]};
+  return DQMulOf(a, b);
 }
 
 // Both parts' vector components negated.

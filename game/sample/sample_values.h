@@ -18,6 +18,7 @@
 #include "ds/ds_list.h"
 #include "ds/ds_registry.h"
 #include "game/common/script_face.h"
+#include "game/math/math_values.h"
 
 namespace samples {
 
@@ -199,37 +200,11 @@ inline void Store(RValue* items, int32_t i, double v) {
 // as the source holds.
 void CopyEight(RValue& target, const RValue& source);
 
-// Two doubles side by side: the products below take two components per
-// operation.
-using Pair = double __attribute__((vector_size(16)));
-
-// The Hamilton product of two quaternions held as (x, y) and (z, w) pairs,
-// each component summed in the order of the written-out product:
-//   x = aw bx + ax bw + ay bz - az by    y = aw by - ax bz + ay bw + az bx
-//   z = aw bz + ax by - ay bx + az bw    w = aw bw - ax bx - ay by - az bz
-struct QuatPairs {
-  Pair xy, zw;
-};
-[[gnu::always_inline]] inline QuatPairs QuatProduct(Pair axy, Pair azw, Pair bxy, Pair bzw) {
-  const Pair ax = {axy[0], axy[0]}, ay = {axy[1], axy[1]}, az = {azw[0], azw[0]}, aw = {azw[1], azw[1]};
-  const Pair plusMinus = {1, -1}, minusPlus = {-1, 1};
-  const Pair byx = {bxy[1], bxy[0]}, bwz = {bzw[1], bzw[0]};
-  return {aw * bxy + ax * (bwz * plusMinus) + ay * bzw + az * (byx * minusPlus),
-          aw * bzw + ax * (byx * plusMinus) - ay * bxy + az * (bwz * plusMinus)};
-}
-
 // p * q with the Hamilton product: q acts first. P and Q read element k
 // with p[k]: a DQ, or the elements of a sample in place.
-// Always inlined: on the per-frame path the product then goes straight
-// from registers into the target.
 template <typename P, typename Q>
 [[gnu::always_inline]] inline DQ MultiplyOf(const P& p, const Q& q) {
-  const Pair p01 = {p[0], p[1]}, p23 = {p[2], p[3]}, p45 = {p[4], p[5]}, p67 = {p[6], p[7]};
-  const Pair q01 = {q[0], q[1]}, q23 = {q[2], q[3]}, q45 = {q[4], q[5]}, q67 = {q[6], q[7]};
-  const QuatPairs real = QuatProduct(p01, p23, q01, q23);
-  const QuatPairs a = QuatProduct(p01, p23, q45, q67), b = QuatProduct(p45, p67, q01, q23);
-  const Pair d01 = a.xy + b.xy, d23 = a.zw + b.zw;
-  return {real.xy[0], real.xy[1], real.zw[0], real.zw[1], d01[0], d01[1], d23[0], d23[1]};
+  return mathvalues::DQMulOf(p, q);
 }
 inline DQ Multiply(const DQ& p, const DQ& q) {
   return MultiplyOf(p, q);
