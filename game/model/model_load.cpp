@@ -7,6 +7,7 @@
 // buffer, vertex buffer, sprite or data structure behind. Once the scan has
 // passed, the steps below cannot run out of bytes.
 #include <array>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -166,6 +167,22 @@ RValue NewArray(size_t n) {
   return tql::CallBuiltin(builtin_array_create, {RValue(static_cast<double>(n))});
 }
 
+// A new fixed buffer holding size bytes of b from at (inside b, as the scan
+// found): buffer_create and buffer_copy as the format reads a part, the
+// bytes written once rather than cleared first and then overwritten.
+RValue NewBufferCopy(const RValue& buffer, IBuffer* b, int32_t at, int32_t size) {
+  const RValue length(static_cast<double>(size));
+  void* bytes = size > 0 ? KK_MALLOC(static_cast<size_t>(size)) : nullptr;
+  if (!bytes) {
+    // The builtins report what cannot be had.
+    const RValue made = tql::CallBuiltin(builtin_buffer_create, {length, RValue(kBufferFixed), RValue(1)});
+    tql::CallBuiltin(builtin_buffer_copy, {buffer, RValue(at), length, made, RValue(0)});
+    return made;
+  }
+  std::memcpy(bytes, b->data + at, static_cast<size_t>(size));
+  return RValue(static_cast<double>(Buffer_CreateFromMemory(bytes, size, true, kBufferFixed, 1)));
+}
+
 void ReadParts(const RValue& m, const RValue& buffer, IBuffer* b, const pmf::FileLayout& file,
                const std::unordered_map<std::string, RValue>& names) {
   const size_t count = file.parts.size();
@@ -179,9 +196,7 @@ void ReadParts(const RValue& m, const RValue& buffer, IBuffer* b, const pmf::Fil
   for (size_t i = 0; i < count; ++i) {
     const pmf::PartRecord& p = file.parts[i];
     const auto at = static_cast<int32_t>(i);
-    const RValue size(static_cast<double>(p.size));
-    const RValue mb = tql::CallBuiltin(builtin_buffer_create, {size, RValue(kBufferFixed), RValue(1)});
-    tql::CallBuiltin(builtin_buffer_copy, {buffer, RValue(p.mesh), size, mb, RValue(0)});
+    const RValue mb = NewBufferCopy(buffer, b, p.mesh, static_cast<int32_t>(p.size));
     const RValue vb = tql::CallBuiltin(builtin_vertex_create_buffer_from_buffer, {mb, format});
     tql::CallBuiltin(builtin_vertex_freeze, {vb});
     tql::SetElement(mbuff, at, mb);

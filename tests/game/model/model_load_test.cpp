@@ -70,6 +70,12 @@ TEST_F(ModelLoad, AFileBecomesPartsRigAndClips) {
   ASSERT_EQ(mbuff.array->length, 2);
   for (int32_t i = 0; i < 2; ++i) {
     EXPECT_EQ(BufferBytes(static_cast<int32_t>(mbuff.array->items[i].real)), source.parts[i].mesh);
+    // As buffer_create and buffer_copy leave it: fixed, all of it used, read from the start.
+    const IBuffer* part = Buffer_Get(static_cast<int32_t>(mbuff.array->items[i].real));
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->type, buffer_fixed);
+    EXPECT_EQ(part->usedSize, part->size);
+    EXPECT_EQ(part->position, 0);
     const VertexBuffer* vb = VertexBuffer_Get(static_cast<int32_t>(vbuff.array->items[i].real));
     ASSERT_NE(vb, nullptr);
     EXPECT_TRUE(vb->frozen);
