@@ -79,7 +79,9 @@ void CBucketBase::ReportCorruption(const void* element) {
 }
 
 void* MemoryPool_AllocateSharedPage(size_t bytes) {
-  return MemoryManager_Allocate(bytes, __FILE__, __LINE__, true);
+  // Not cleared: the pool writes every byte of a new page (its two links,
+  // then the fill) before anything reads it.
+  return MemoryManager_Allocate(bytes, __FILE__, __LINE__, false);
 }
 
 // ---------------------------------------------------------------- shared pools

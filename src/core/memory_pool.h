@@ -86,8 +86,9 @@ class CBucketBase {
   Mutex* mutex_ = nullptr;
 };
 
-// The page source of the shared pools: a cleared heap block of the manager
-// (null after the out-of-memory report), and its entry in the page table.
+// The page source of the shared pools: a heap block of the manager, not
+// cleared (null after the out-of-memory report), and its entry in the page
+// table.
 void* MemoryPool_AllocateSharedPage(size_t bytes);
 void MemoryPool_RegisterPage(void* page, size_t bytes);
 

@@ -57,6 +57,22 @@ TEST(MemoryPool, EightBytePoolOfTheManagerShape) {
   pool->Validate();
 }
 
+// A shared pool's page is taken from the manager uncleared: whatever the
+// heap block held before, the page reads as a fresh one.
+TEST(MemoryPool, SharedPageReadsFreshOverReusedMemory) {
+  using Bucket = CBucket<64, 4096, true>;
+  void* dirty = MemoryManager_Allocate(Bucket::kPageBlockSize, __FILE__, __LINE__, false);
+  std::memset(dirty, 0xAB, Bucket::kPageBlockSize);
+  MemoryManager_Free(dirty);
+  auto* pool = NewSharedBucket<Bucket>();
+  for (size_t i = 0; i < Bucket::kElementsPerPage; ++i) {
+    auto* e = static_cast<unsigned char*>(pool->Alloc(false));
+    for (int b = 8; b < 64; ++b) ASSERT_EQ(e[b], 0x78) << "element " << i << " byte " << b;
+    EXPECT_EQ(MemoryManager_FindBucketForPointer(e), pool);
+  }
+  pool->Validate();
+}
+
 // A thread's cache gives elements back and takes them again in batches;
 // whether one at a time or in a batch, the pool hands the last given back
 // out first. A pool of 64 bytes and up parks what it is given: the elements
