@@ -30,7 +30,7 @@ bool Unmarked(const GCState& s, const KKObjectBase* o) {
   return o->markStamp < s.counter && o->generation <= s.collectingGeneration;
 }
 
-void WriteBarrier(GCState& s, KKObjectBase* parent, KKObjectBase* child) {
+[[gnu::noinline]] void WriteBarrier(GCState& s, KKObjectBase* parent, KKObjectBase* child) {
   bool greyed = false;
   // Only marking needs greying: past it, what is unmarked is unreachable.
   bool childInRange = s.inProgress && s.phase == kGCPhaseMark && GC_SlotInSweepRange(s, child->registrySlot);
@@ -49,11 +49,18 @@ void WriteBarrier(GCState& s, KKObjectBase* parent, KKObjectBase* child) {
   }
 }
 
+// Most stores need nothing: outside a collection there is nothing to grey,
+// and the generations are the objects' own, so a holder no older than what
+// it now holds records nothing. That case returns here, before the call.
+bool NothingToRecord(const GCState& s, const KKObjectBase* parent, const KKObjectBase* child) {
+  return !s.inProgress && parent->generation <= child->generation;
+}
+
 }  // namespace
 
 void GC_WriteBarrier(KKObjectBase* parent, KKObjectBase* child) {
   GCState& s = GC_State();
-  if (!s.active || !parent || !child) return;
+  if (!s.active || !parent || !child || NothingToRecord(s, parent, child)) return;
   WriteBarrier(s, parent, child);
 }
 
@@ -61,7 +68,8 @@ void GC_WriteBarrier(KKObjectBase* parent, KKObjectBase* child) {
 void GC_WriteBarrierFromTop(KKObjectBase* child) {
   GCState& s = GC_State();
   if (!s.active || !child) return;
-  if (KKObjectBase* parent = GC_TopRoot()) WriteBarrier(s, parent, child);
+  KKObjectBase* parent = GC_TopRoot();
+  if (parent && !NothingToRecord(s, parent, child)) WriteBarrier(s, parent, child);
 }
 
 void GC_MarkGrey(KKObjectBase* object, bool forced) {
