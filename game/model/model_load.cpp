@@ -6,6 +6,7 @@
 // file gives the reader's one failure line and -1 and leaves no model,
 // buffer, vertex buffer, sprite or data structure behind. Once the scan has
 // passed, the steps below cannot run out of bytes.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -267,10 +268,11 @@ NodeFrames FramesOf(const RValue& m, IBuffer* b, const pmf::FileLayout& file) {
 // node 0 against its inverse world frame, every other node against its
 // parent's stored value of the same keyframe and its inverse local frame.
 // A pose that keyframe_add has just made is empty (see ReadAnimations): it
-// grows to every node at once, and each node's value is made as a new array
-// in its element slot, the pose held as the root of those stores.
+// grows to every node at once, and the nodes' values are made as new arrays
+// in its element slots, all in one run, the pose held as the root of those
+// stores.
 void ReadKeyframe(const RValue& pose, const uint8_t* bytes, int64_t at, const NodeFrames& f,
-                  std::vector<DQ>& stored) {
+                  std::vector<DQ>& stored, std::vector<double>& relative) {
   RValue target = pose;
   const auto nodes = static_cast<int32_t>(f.parent.size());
   // No pose: keyframe_add placed no row for the time (NaN).
@@ -278,19 +280,20 @@ void ReadKeyframe(const RValue& pose, const uint8_t* bytes, int64_t at, const No
   if (target.array->length < nodes) tql::SetElement(target, nodes - 1, 0.0);
   // The runtime has reported why a pose cannot take every node.
   if (!Array_GetElementForWrite(&target, 0) || target.array->length < nodes) return;
-  GCRootGuard holder(target.array->thing);
-  RValueArray* r = target.array;
   for (int32_t n = 0; n < nodes; ++n) {
     stored[n] = ReadDQ(bytes, at + 4 + static_cast<int64_t>(n) * pmf::kDQBytes);
     const DQ value = n == 0 ? DQMul(f.worldInverse[0], stored[0])
                             : DQMul(f.localInverse[n], DQMul(DQConjugate(stored[f.parent[n]]), stored[n]));
-    RValue_NewArrayOfReals(&r->items[n], value.data(), 8);
+    std::copy(value.begin(), value.end(), relative.begin() + 8 * static_cast<ptrdiff_t>(n));
   }
+  GCRootGuard holder(target.array->thing);
+  RValue_NewArraysOfReals(target.array->items, nodes, relative.data(), 8);
 }
 
 void ReadAnimations(const RValue& m, IBuffer* b, const pmf::FileLayout& file) {
   const NodeFrames frames = FramesOf(m, b, file);
   std::vector<DQ> stored(file.nodeCount);
+  std::vector<double> relative(8 * size_t{file.nodeCount});
   const size_t count = file.clips.size();
   RValue animations = NewArray(count);
   model::Set(m, model::kAnimations, animations);
@@ -319,7 +322,7 @@ void ReadAnimations(const RValue& m, IBuffer* b, const pmf::FileLayout& file) {
       const RValue row = tql::CallMember(anim, global_keyframe_add, {RValue(pmf::ReadF32(b->data, at))});
       CDS_Grid* grid = clip::Grid(clipSelf);
       if (!grid) break;
-      ReadKeyframe(clip::Cell(grid, 1, clip::Row(tql::Real(row))), b->data, at, frames, stored);
+      ReadKeyframe(clip::Cell(grid, 1, clip::Row(tql::Real(row))), b->data, at, frames, stored, relative);
     }
     clip::Set(clipSelf, clip::kNodeNum, nodeNum);
   }

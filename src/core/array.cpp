@@ -17,11 +17,14 @@ uint8_t ArrayCopyOnWrite = 1;
 constinit KKObjectBase* g_arrayCurrentOwner = nullptr;
 constinit GCArrayThing* g_arrayLastWritten = nullptr;
 
-GCArrayThing::GCArrayThing() : KKObjectBase(0, VALUE_UNSET) {
+GCArrayThing::GCArrayThing(Unregistered) : KKObjectBase(0, VALUE_UNSET) {
   array = &record;
   array->thing = this;
-  GC_RegisterObject(this);
   objectKind = OBJECT_KIND_ARRAY;
+}
+
+GCArrayThing::GCArrayThing() : GCArrayThing(Unregistered{}) {
+  GC_RegisterObject(this);
 }
 
 void* GCArrayThing::operator new(size_t size) {
@@ -165,6 +168,110 @@ RValueArray* RValue_NewArrayOfReals(RValue* v, const double* values, int32_t cou
   for (int32_t i = 0; i < count; ++i) RValue_ConstructFromReal(&r->items[i], values[i]);
   r->length = count;
   return r;
+}
+
+namespace {
+
+// Arrays made together by RValue_NewArraysOfReals: enough for a rig's
+// nodes, small enough for the stack.
+constexpr int32_t kArrayRun = 64;
+
+// Blocks taken for a run, freed again unless the run keeps them.
+struct RunBlocks {
+  void** blocks;
+  int32_t n;
+  bool kept = false;
+  ~RunBlocks() {
+    if (!kept) {
+      for (int32_t i = 0; i < n; ++i) Runtime_Free(blocks[i]);
+    }
+  }
+};
+
+// A run of up to kArrayRun arrays; false, with nothing made and nothing held,
+// when the memory or the registry room for the whole run cannot be had.
+// Any other failure (an out-of-memory handler that leaves by throwing)
+// leaves the same way, with nothing made either.
+bool MakeRunOfReals(RValue* slots, int32_t n, const double* values, int32_t width) {
+  void* things[kArrayRun];
+  void* items[kArrayRun];
+  KKObjectBase* made[kArrayRun];
+  try {
+    Runtime_AllocMany(sizeof(GCArrayThing), things, n);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  RunBlocks thingBlocks{things, n};
+  try {
+    Runtime_AllocMany(sizeof(RValue) * static_cast<size_t>(width), items, n);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  RunBlocks itemBlocks{items, n};
+  // Blocks handed back long ago are cold: each is fetched a few arrays
+  // ahead of its first write, as the single allocation path fetches the
+  // next block it will hand out.
+  const size_t itemBytes = sizeof(RValue) * static_cast<size_t>(width);
+  auto fetch = [&](int32_t i) {
+    for (size_t line = 0; line < sizeof(GCArrayThing); line += 64) {
+      __builtin_prefetch(static_cast<char*>(things[i]) + line, 1);
+    }
+    for (size_t line = 0; line < itemBytes && line < 256; line += 64) {
+      __builtin_prefetch(static_cast<char*>(items[i]) + line, 1);
+    }
+  };
+  constexpr int32_t kAhead = 6;
+  for (int32_t i = 0; i < n && i < kAhead; ++i) fetch(i);
+  for (int32_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) fetch(i + kAhead);
+    made[i] = ::new (things[i]) GCArrayThing(GCArrayThing::Unregistered{});
+  }
+  thingBlocks.kept = true;  // each thing now frees its own block when deleted
+  try {
+    GC_RegisterObjects(made, n);
+  } catch (...) {
+    for (int32_t i = 0; i < n; ++i) delete static_cast<GCArrayThing*>(made[i]);
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  itemBlocks.kept = true;
+  KKObjectBase* holder = GC_TopRoot();
+  KKObjectBase* owner = Array_CurrentOwner();
+  for (int32_t i = 0; i < n; ++i) {
+    auto* thing = static_cast<GCArrayThing*>(made[i]);
+    RValueArray* r = thing->array;
+    r->items = static_cast<RValue*>(items[i]);
+    r->reserved = width;
+    r->owner = owner;
+    if (ArrayCopyOnWrite) r->refCount = 1;
+    const double* row = values + static_cast<size_t>(i) * static_cast<size_t>(width);
+    for (int32_t k = 0; k < width; ++k) RValue_ConstructFromReal(&r->items[k], row[k]);
+    r->length = width;
+    RValue* v = &slots[i];
+    RValue_Release(v);
+    v->array = r;
+    v->flags = 0;
+    v->kind = VALUE_ARRAY;
+    GC_WriteBarrier(holder, thing);
+  }
+  return true;
+}
+
+}  // namespace
+
+void RValue_NewArraysOfReals(RValue* slots, int32_t count, const double* values, int32_t width) {
+  const size_t step = static_cast<size_t>(std::max(width, 0));
+  for (int32_t done = 0; done < count; done += kArrayRun) {
+    const int32_t n = std::min(kArrayRun, count - done);
+    const double* rows = values + static_cast<size_t>(done) * step;
+    if (width > 0 && width <= kArrayMaxLength && MakeRunOfReals(slots + done, n, rows, width)) continue;
+    for (int32_t i = 0; i < n; ++i) {
+      RValue_NewArrayOfReals(&slots[done + i], rows + static_cast<size_t>(i) * step, width);
+    }
+  }
 }
 
 RValueArray* Array_Clone(RValueArray* source, KKObjectBase* owner, int32_t start, int32_t count) {

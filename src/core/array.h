@@ -28,6 +28,10 @@ struct RValueArray {
 
 struct GCArrayThing : KKObjectBase {
   GCArrayThing();
+  // Not yet registered with the collector: a run of arrays made together is
+  // registered at once (GC_RegisterObjects).
+  struct Unregistered {};
+  explicit GCArrayThing(Unregistered);
   ~GCArrayThing() override;
   // The constructors set every member, so the block is taken uncleared.
   static void* operator new(size_t size);
@@ -71,6 +75,13 @@ RValueArray* RValue_NewArray(RValue* v, int32_t length);
 // The same holding count numbers, each written once rather than cleared
 // first; an empty array (with the out-of-memory report) when they do not fit.
 RValueArray* RValue_NewArrayOfReals(RValue* v, const double* values, int32_t count);
+// Each of slots[0..count) (released first) a new array of `width` numbers,
+// slot i holding values[i * width] onwards: the arrays RValue_NewArrayOfReals
+// makes one by one, recorded against the same holder, with their memory and
+// their registrations taken for a run of them at once. Where the memory of a
+// run cannot be had together, its arrays are made one by one (with that
+// function's reports).
+void RValue_NewArraysOfReals(RValue* slots, int32_t count, const double* values, int32_t width);
 
 RValue* Array_GetElementForWrite(RValue* value, int32_t index);
 RValue* Array_GetElementForWrite_Inline(RValue* value, int32_t index);

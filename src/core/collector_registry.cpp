@@ -1,6 +1,7 @@
 // The object registry: every collected object has a slot, and the mark
 // bitmap has one bit per slot.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -62,19 +63,30 @@ int32_t FindSlot(GCState& s) {
   return slot;
 }
 
+// Slots of the range a collection sweeps are never handed out.
+int32_t SweptSlots(const GCState& s) {
+  return s.sweepEnd > s.sweepStart ? s.sweepEnd - s.sweepStart : 0;
+}
+
+// FindSlot, the registry grown when it comes up empty.
+int32_t TakeSlot(GCState& s, int32_t reserved) {
+  int32_t slot = FindSlot(s);
+  if (slot < 0) {
+    Grow(s.registry, reserved);
+    slot = FindSlot(s);
+  }
+  return slot;
+}
+
 }  // namespace
 
 int32_t GC_RegisterObject(KKObjectBase* object) {
   if (object->registrySlot >= 0) return object->registrySlot;
   GCState& s = GC_State();
   GCRegistry& r = s.registry;
-  int32_t reserved = s.sweepEnd > s.sweepStart ? s.sweepEnd - s.sweepStart : 0;
+  const int32_t reserved = SweptSlots(s);
   if (r.liveCount >= r.capacity - reserved) Grow(r, reserved);
-  int32_t slot = FindSlot(s);
-  if (slot < 0) {
-    Grow(r, reserved);
-    slot = FindSlot(s);
-  }
+  const int32_t slot = TakeSlot(s, reserved);
   r.objects[slot] = object;
   r.liveCount += 1;
   r.searchHint = slot;
@@ -83,6 +95,52 @@ int32_t GC_RegisterObject(KKObjectBase* object) {
   object->creationStamp = s.counter;
   if (s.active) GC_TouchSlotRange(object->generation, slot);
   return slot;
+}
+
+// With room for all of them made first, no slot search can come up empty:
+// every slot outside the swept range that holds no object is found by
+// FindSlot, and there are at least n of those. Objects made in a row mostly
+// take the slots in a row past the last one taken, which are tried before
+// a search; the generation's slot range is widened once for the run.
+void GC_RegisterObjects(KKObjectBase* const* objects, int32_t n) {
+  GCState& s = GC_State();
+  GCRegistry& r = s.registry;
+  const int32_t reserved = SweptSlots(s);
+  while (int64_t{r.liveCount} + n > int64_t{r.capacity} - reserved) Grow(r, reserved);
+  // Read once: the stores into the objects below could otherwise be their
+  // own fields as far as the compiler knows.
+  const int32_t generation = s.currentAllocationGeneration;
+  const uint32_t stamp = s.counter;
+  const int32_t sweepStart = s.sweepStart, sweepEnd = s.sweepEnd;
+  KKObjectBase** table = r.objects;
+  int32_t capacity = r.capacity;
+  int32_t hint = r.searchHint;
+  int32_t low = INT32_MAX, high = -1;
+  for (int32_t i = 0; i < n; ++i) {
+    KKObjectBase* object = objects[i];
+    if (object->registrySlot >= 0) continue;
+    int32_t slot = hint;
+    if (slot < capacity && table[slot]) ++slot;
+    if (r.freeCount > 0 || slot >= capacity || table[slot] || (slot >= sweepStart && slot < sweepEnd)) {
+      r.searchHint = hint;
+      slot = TakeSlot(s, reserved);
+      table = r.objects;
+      capacity = r.capacity;
+    }
+    table[slot] = object;
+    r.liveCount += 1;
+    hint = slot;
+    object->registrySlot = slot;
+    object->generation = generation;
+    object->creationStamp = stamp;
+    low = std::min(low, slot);
+    high = std::max(high, slot);
+  }
+  r.searchHint = hint;
+  if (s.active && high >= 0) {
+    GC_TouchSlotRange(generation, low);
+    GC_TouchSlotRange(generation, high);
+  }
 }
 
 void GC_UnregisterAt(int32_t slot) {

@@ -12,6 +12,10 @@ struct KKObjectBase;
 // Registering also stamps the object with the current allocation generation
 // and the collection counter; it returns the slot.
 int32_t GC_RegisterObject(KKObjectBase* object);
+// The same for n objects made together: the registry grows first, so that
+// when it cannot (the allocation failure leaves as Runtime_Alloc's does)
+// none of them is registered.
+void GC_RegisterObjects(KKObjectBase* const* objects, int32_t n);
 void GC_UnregisterObject(KKObjectBase* object);
 int32_t GC_RegisteredCount();
 

@@ -249,6 +249,12 @@ void* MemoryManager_Allocate(size_t size, const char* /*file*/, int /*line*/, bo
   return p;
 }
 
+int MemoryManager_AllocateMany(size_t size, void** out, int n) {
+  // An armed fail hook counts single requests: those come one by one.
+  if (size == 0 || n <= 0 || t_failCountdown >= 0) return 0;
+  return MemoryPool_AllocateMany(size, out, n);
+}
+
 namespace {
 void FreeHeapBlock(void* p);
 }

@@ -65,8 +65,18 @@ CBucketBase* MemoryManager_FindBucketForPointer(const void* p);
 // order: a realloc stripe, then a pool, then this lock.
 Mutex* MemoryManager_Mutex();
 
+// Up to n blocks of one size, uncleared, into out; returns how many it
+// took. A run of small blocks made together (arrays made in a row) is taken
+// from the calling thread's pool cache at once, refilled in whole batches as
+// it empties. Sizes the pools do not serve, builds without pools and an armed
+// fail hook take none: the caller makes the rest one by one with
+// MemoryManager_Allocate, which then reports as usual. Each block is freed
+// on its own.
+int MemoryManager_AllocateMany(size_t size, void** out, int n);
+
 // Pool side of the manager (memory_pool.cpp).
 void* MemoryManager_AllocateFromBuckets(size_t size, bool clear);
+int MemoryPool_AllocateMany(size_t size, void** out, int n);
 // Takes back a pool element; false when p is not one.
 bool MemoryPool_FreeElement(void* p);
 // The pool owning the page that holds p, with the page's first and last byte.

@@ -247,6 +247,44 @@ void* MemoryManager_AllocateFromBuckets(size_t size, bool clear) {
 #endif
 }
 
+int MemoryPool_AllocateMany(size_t size, void** out, int n) {
+#ifdef KK_SYSTEM_ALLOC
+  (void)size;
+  (void)out;
+  (void)n;
+  return 0;
+#else
+  const int cls = ThreadCache_ClassForSize(size);
+  if (cls < 0 || cls >= kCachedClasses) return 0;
+  if (!g_poolsInitialised.load(std::memory_order_acquire) && !InitSharedPools()) return 0;
+  ThreadCache& cache = t_cache;
+  if (!cache.registered) RegisterCache(cache);
+  if (!cache.active) return 0;
+  int& count = cache.counts[cls];
+  void** slots = cache.slots[cls];
+  int taken = 0;
+  try {
+    while (taken < n) {
+      // Refilled as a single request refills it, so the cache is left as
+      // a run of single requests would leave it.
+      if (count == 0) {
+        count = WithBucket(cls, [slots](auto& bucket) { return bucket.AllocBatch(slots, kRefill); });
+        if (count == 0) break;
+      }
+      const int run = std::min(n - taken, count);
+      count -= run;
+      for (int i = 0; i < run; ++i) out[taken + i] = slots[count + run - 1 - i];
+      taken += run;
+    }
+  } catch (...) {
+    // An out-of-memory handler left a page allocation by throwing.
+    for (int i = 0; i < taken; ++i) MemoryManager_Free(out[i]);
+    throw;
+  }
+  return taken;
+#endif
+}
+
 bool MemoryPool_FreeElement(void* p) {
   return ThreadCache_TryFree(p) || FreeSlow(p);
 }

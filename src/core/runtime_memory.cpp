@@ -21,3 +21,13 @@ void* Runtime_Realloc(void* pointer, size_t size) {
 void Runtime_Free(void* pointer) {
   KK_FREE(pointer);
 }
+
+void Runtime_AllocMany(size_t size, void** out, int n) {
+  int taken = MemoryManager_AllocateMany(size, out, n);
+  try {
+    for (; taken < n; ++taken) out[taken] = Runtime_Alloc(size);
+  } catch (...) {
+    for (int i = 0; i < taken; ++i) Runtime_Free(out[i]);
+    throw;
+  }
+}

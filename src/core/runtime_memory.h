@@ -6,3 +6,7 @@
 void* Runtime_Alloc(size_t size);  // not zero-filled
 void* Runtime_Realloc(void* pointer, size_t size);
 void Runtime_Free(void* pointer);
+// n blocks of size bytes into out, uncleared (a run of objects made
+// together). When they cannot all be had, what was taken is freed again and
+// the failure leaves as Runtime_Alloc's does.
+void Runtime_AllocMany(size_t size, void** out, int n);

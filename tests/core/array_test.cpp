@@ -1,5 +1,9 @@
 #include "core/array.h"
 
+#include <set>
+#include <stdexcept>
+#include <vector>
+
 #include "core/array_results.h"
 #include "core/gc_roots.h"
 #include "core/memory_manager.h"
@@ -224,6 +228,84 @@ TEST_F(ArrayTest, ArrayOfRealsHoldsItsNumbersOrReportsWhatCannotFit) {
   EXPECT_EQ(message, "out of memory: array of 3 elements");
   ASSERT_EQ(v.Kind(), VALUE_ARRAY);
   EXPECT_EQ(v.array->length, 0);
+}
+
+// Arrays made in a run, here across more than one run, are the arrays made
+// one by one: each holds its row, has the new array's owner and share count
+// and grows on as any array does; the slots' old values are released.
+TEST_F(ArrayTest, ArraysOfRealsMadeInARunAreTheArraysMadeOneByOne) {
+  constexpr int kCount = 70;
+  constexpr int kWidth = 3;
+  std::vector<double> values(kCount * kWidth);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = 0.5 * static_cast<double>(i) - 7;
+  std::vector<RValue> slots(kCount);
+  for (int i = 0; i < kCount; i += 2) slots[i] = RValue("held before");
+  Array_CurrentOwner() = ownerA_;
+  RValue_NewArraysOfReals(slots.data(), kCount, values.data(), kWidth);
+  std::set<RValueArray*> distinct;
+  for (int i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(slots[i].Kind(), VALUE_ARRAY);
+    RValueArray* r = slots[i].array;
+    distinct.insert(r);
+    EXPECT_EQ(r->thing->array, r);
+    EXPECT_GE(r->thing->registrySlot, 0);
+    EXPECT_EQ(r->owner, ownerA_);
+    EXPECT_EQ(r->refCount, 1);
+    ASSERT_EQ(r->length, kWidth);
+    for (int k = 0; k < kWidth; ++k) {
+      EXPECT_EQ(r->items[k].Kind(), VALUE_REAL);
+      EXPECT_EQ(r->items[k].real, values[i * kWidth + k]);
+    }
+  }
+  EXPECT_EQ(distinct.size(), size_t{kCount});
+  RValue one = Real(1);
+  Array_SetValue(&slots[kCount - 1], &one, ownerA_, 5);
+  EXPECT_EQ(slots[kCount - 1].array->length, 6);
+  EXPECT_EQ(slots[kCount - 1].array->items[3].real, 0);
+  EXPECT_EQ(slots[kCount - 1].array->items[2].real, values.back());
+
+  // No width: empty arrays, as RValue_NewArrayOfReals makes them.
+  for (int width : {0, -4}) {
+    RValue_NewArraysOfReals(slots.data(), 2, values.data(), width);
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(slots[i].Kind(), VALUE_ARRAY) << width;
+      EXPECT_EQ(slots[i].array->length, 0) << width;
+    }
+  }
+}
+
+// When memory fails anywhere in a run, nothing of the run is kept and its
+// arrays are made one by one, so every slot still gets its whole row; a
+// handler that leaves by throwing leaves the slots as they were.
+TEST_F(ArrayTest, ArraysOfRealsOutliveAFailureAnywhereInTheirRun) {
+  constexpr int kCount = 5;
+  constexpr int kWidth = 4;
+  double values[kCount * kWidth];
+  for (int i = 0; i < kCount * kWidth; ++i) values[i] = i;
+  auto previous = MemoryManager_SetOutOfMemoryHandler([](const char*, int) {});
+  // Things, then elements, then perhaps the registry's growth.
+  for (int skip = 0; skip <= 2 * kCount + 2; ++skip) {
+    SCOPED_TRACE(skip);
+    RValue slots[kCount];
+    MemoryManager_FailNextAllocation(skip);
+    RValue_NewArraysOfReals(slots, kCount, values, kWidth);
+    MemoryManager_FailNextAllocation(-1);
+    for (int i = 0; i < kCount; ++i) {
+      ASSERT_EQ(slots[i].Kind(), VALUE_ARRAY);
+      ASSERT_EQ(slots[i].array->length, kWidth);
+      EXPECT_EQ(slots[i].array->items[kWidth - 1].real, values[i * kWidth + kWidth - 1]);
+    }
+  }
+  MemoryManager_SetOutOfMemoryHandler([](const char*, int) { throw std::runtime_error("no memory"); });
+  for (int skip : {2, kCount + 2}) {
+    RValue slots[kCount] = {Real(1), Real(2), Real(3), Real(4), Real(5)};
+    MemoryManager_FailNextAllocation(skip);
+    EXPECT_THROW(RValue_NewArraysOfReals(slots, kCount, values, kWidth), std::runtime_error);
+    MemoryManager_FailNextAllocation(-1);
+    for (int i = 0; i < kCount; ++i) EXPECT_EQ(slots[i].real, i + 1) << skip;
+  }
+  MemoryManager_SetOutOfMemoryHandler(previous);
 }
 
 TEST_F(ArrayTest, CloneCopiesAndLowersTheSourceCount) {

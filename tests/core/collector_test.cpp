@@ -120,6 +120,55 @@ TEST_F(CollectorTest, ArrayMadeWithoutAHolderLivesOnlyWhileHeld) {
   }
 }
 
+// Arrays made in a run into the slots of an old array are recorded against
+// it, the innermost holder, as one made alone is: they outlive collections
+// of every depth while it holds them and go once it lets them go. Made while
+// a collection is paused, none takes a slot that collection's sweep covers.
+TEST_F(CollectorTest, ArraysMadeInARunLiveWhileTheirHolderHoldsThem) {
+  constexpr int kCount = 70;  // more than one run
+  GC_SetLoading(true);
+  KKObjectBase* old = NewStruct();
+  ObjectContainer_Add(old);
+  RValue list;
+  RValue_NewArray(&list, kCount);
+  KKObjectBase_AddValue(old, "list", &list, 0);
+  GC_SetLoading(false);
+  RValueArray* held = KKObjectBase_FindVarRefByName(old, "list")->array;
+  std::vector<double> values(2 * kCount);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i);
+
+  // A collection paused after a slice (budget 0) covers the slots of the
+  // young objects made before it.
+  for (int i = 0; i < 1000; ++i) NewStruct();
+  GC_SetBudget(0);
+  GC_Collect(-1);
+  ASSERT_TRUE(GC_InProgress());
+  const GCState& state = GC_State();
+  const int32_t sweepStart = state.sweepStart, sweepEnd = state.sweepEnd;
+  ASSERT_LT(sweepStart, sweepEnd);
+  {
+    GCRootGuard root(held->thing);
+    RValue_NewArraysOfReals(held->items, kCount, values.data(), 2);
+  }
+  std::vector<CWeakRef*> watches;
+  for (int i = 0; i < kCount; ++i) {
+    GCArrayThing* thing = held->items[i].array->thing;
+    EXPECT_TRUE(thing->registrySlot < sweepStart || thing->registrySlot >= sweepEnd) << i;
+    EXPECT_TRUE(GC_IsRemembered(thing, 0)) << i;
+    watches.push_back(Watch(thing));
+  }
+  while (GC_InProgress()) GC_Collect(-1);
+  GC_SetBudget(1000000);
+  for (int depth : {0, 1, 2, 3, 0}) {
+    CollectTo(depth);
+    for (int i = 0; i < kCount; ++i) ASSERT_TRUE(Alive(watches[i])) << i << " after 0.." << depth;
+  }
+  EXPECT_EQ(held->items[kCount - 1].array->items[1].real, values.back());
+  for (int i = 0; i < kCount; ++i) RValue_AssignUndefined(&held->items[i]);
+  CollectTo(3);
+  for (int i = 0; i < kCount; ++i) EXPECT_FALSE(Alive(watches[i])) << i;
+}
+
 // A counted copy of a reference is recorded against the innermost pushed
 // holder (here an old object, so the young one goes into the remembered
 // sets), and against nothing while none is pushed.

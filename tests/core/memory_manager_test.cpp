@@ -5,11 +5,13 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/memory_pool.h"
+#include "core/runtime_memory.h"
 
 extern void* g_blockMadeBeforeInit;
 
@@ -289,6 +291,54 @@ TEST_F(OutOfMemory, AFailureInsideTheReportIsNotReportedAgain) {
   MemoryManager_FailNextAllocation();
   EXPECT_EQ(KK_MALLOC(48), nullptr);
   EXPECT_EQ(reports.size(), 2u) << "the next failure outside a report is reported";
+}
+
+// A run of blocks comes from the pool of its size at once, or not at all
+// where the caller must make single requests: no pools, a size the pools do
+// not serve, an armed fail hook (which then fails the next single request).
+TEST_F(OutOfMemory, RunsOfBlocksComeFromTheirPoolOrOneByOne) {
+  constexpr int kRun = 300;  // more than a thread's cache holds of one size
+  void* run[kRun];
+  ASSERT_EQ(MemoryManager_AllocateMany(128, run, kRun), kPools ? kRun : 0);
+  if (kPools) {
+    std::set<void*> distinct(run, run + kRun);
+    EXPECT_EQ(distinct.size(), size_t{kRun});
+    for (void* p : run) {
+      CBucketBase* bucket = MemoryManager_FindBucketForPointer(p);
+      ASSERT_NE(bucket, nullptr);
+      EXPECT_EQ(bucket->GetElementSize(), 128u);
+      std::memset(p, 0x3C, 128);
+    }
+    for (void* p : run) KK_FREE(p);
+  }
+  struct Case {
+    size_t size;
+    int n;
+  };
+  for (const Case c : {Case{600, 4}, Case{0, 4}, Case{64, 0}, Case{64, -1}}) {
+    EXPECT_EQ(MemoryManager_AllocateMany(c.size, run, c.n), 0) << c.size << " x " << c.n;
+  }
+  MemoryManager_FailNextAllocation();
+  EXPECT_EQ(MemoryManager_AllocateMany(64, run, 4), 0);
+  EXPECT_EQ(KK_MALLOC(64), nullptr);
+  EXPECT_EQ(reports.size(), 1u);
+}
+
+// Runtime_AllocMany gives every block asked for, or fails as Runtime_Alloc
+// does with what it took given back (the sanitizer build's leak check sees
+// any block kept).
+TEST_F(OutOfMemory, RunOfRuntimeBlocksIsWholeOrNothing) {
+  void* run[6];
+  Runtime_AllocMany(48, run, 6);
+  std::set<void*> distinct(run, run + 6);
+  EXPECT_EQ(distinct.size(), 6u);
+  for (void* p : run) Runtime_Free(p);
+  MemoryManager_FailNextAllocation(3);
+  EXPECT_THROW(Runtime_AllocMany(48, run, 6), std::bad_alloc);
+  throwFromHandler = true;
+  MemoryManager_FailNextAllocation(2);
+  EXPECT_THROW(Runtime_AllocMany(48, run, 6), std::runtime_error);
+  EXPECT_EQ(reports.size(), 2u);
 }
 
 TEST_F(OutOfMemory, CallocRefusesAnOverflowingProduct) {
