@@ -208,24 +208,7 @@ bool MakeRunOfReals(RValue* slots, int32_t n, const double* values, int32_t widt
     return false;
   }
   RunBlocks itemBlocks{items, n};
-  // Blocks handed back long ago are cold: each is fetched a few arrays
-  // ahead of its first write, as the single allocation path fetches the
-  // next block it will hand out.
-  const size_t itemBytes = sizeof(RValue) * static_cast<size_t>(width);
-  auto fetch = [&](int32_t i) {
-    for (size_t line = 0; line < sizeof(GCArrayThing); line += 64) {
-      __builtin_prefetch(static_cast<char*>(things[i]) + line, 1);
-    }
-    for (size_t line = 0; line < itemBytes && line < 256; line += 64) {
-      __builtin_prefetch(static_cast<char*>(items[i]) + line, 1);
-    }
-  };
-  constexpr int32_t kAhead = 6;
-  for (int32_t i = 0; i < n && i < kAhead; ++i) fetch(i);
-  for (int32_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) fetch(i + kAhead);
-    made[i] = ::new (things[i]) GCArrayThing(GCArrayThing::Unregistered{});
-  }
+  for (int32_t i = 0; i < n; ++i) made[i] = ::new (things[i]) GCArrayThing(GCArrayThing::Unregistered{});
   thingBlocks.kept = true;  // each thing now frees its own block when deleted
   try {
     GC_RegisterObjects(made, n);
