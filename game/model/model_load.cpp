@@ -280,11 +280,17 @@ void ReadKeyframe(const RValue& pose, const uint8_t* bytes, int64_t at, const No
   if (target.array->length < nodes) tql::SetElement(target, nodes - 1, 0.0);
   // The runtime has reported why a pose cannot take every node.
   if (!Array_GetElementForWrite(&target, 0) || target.array->length < nodes) return;
-  for (int32_t n = 0; n < nodes; ++n) {
-    stored[n] = ReadDQ(bytes, at + 4 + static_cast<int64_t>(n) * pmf::kDQBytes);
-    const DQ value = n == 0 ? DQMul(f.worldInverse[0], stored[0])
-                            : DQMul(f.localInverse[n], DQMul(DQConjugate(stored[f.parent[n]]), stored[n]));
+  // Each product is stored straight into its row: one picked from two
+  // branches went through the stack and was read back at once, a read that
+  // waits for those stores.
+  auto put = [&](int32_t n, const DQ& value) {
     std::copy(value.begin(), value.end(), relative.begin() + 8 * static_cast<ptrdiff_t>(n));
+  };
+  stored[0] = ReadDQ(bytes, at + 4);
+  put(0, DQMul(f.worldInverse[0], stored[0]));
+  for (int32_t n = 1; n < nodes; ++n) {
+    stored[n] = ReadDQ(bytes, at + 4 + static_cast<int64_t>(n) * pmf::kDQBytes);
+    put(n, DQMul(f.localInverse[n], DQMul(DQConjugate(stored[f.parent[n]]), stored[n])));
   }
   GCRootGuard holder(target.array->thing);
   RValue_NewArraysOfReals(target.array->items, nodes, relative.data(), 8);
