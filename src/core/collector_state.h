@@ -98,7 +98,9 @@ struct GCRegistry {
 // compaction each run in budgeted slices across frames; the collection
 // stays in progress (its slot range closed to new objects) until the last
 // slice of the last phase.
-enum GCPhase : int32_t { kGCPhaseMark = 0, kGCPhaseSweep = 1, kGCPhasePromote = 2 };
+// The dispose methods of the unreachable objects run between marking and the
+// sweep, in slices of their own.
+enum GCPhase : int32_t { kGCPhaseMark = 0, kGCPhaseSweep = 1, kGCPhasePromote = 2, kGCPhaseDispose = 3 };
 
 struct GCState {
   bool active = false;
@@ -114,7 +116,7 @@ struct GCState {
   int32_t sweepEnd = 0;
   int32_t markResume = 0;
   int32_t phase = kGCPhaseMark;
-  int32_t cursor = 0;         // the next slot the sweep or the promotion looks at
+  int32_t cursor = 0;         // the next slot the dispose pass, sweep or promotion looks at
   int32_t compactCursor = 0;  // the lowest slot the compaction may still fill
   int32_t promoteLast = -1;   // the last slot the promotion covers
   int32_t nextGeneration = 0;
@@ -136,6 +138,7 @@ struct GCState {
   bool threadSetting = true;
   int32_t disposeId = -1;
   int32_t plainDisposeId = -1;
+  bool disposeRan = false;  // a dispose method ran in this collection
 
   GCRegistry registry;
   GCVector<uint32_t> bitmap;  // count = words in use

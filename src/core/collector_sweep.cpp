@@ -182,15 +182,26 @@ void EndCollectionEarly(GCState& s) {
   s.sweepStart = s.sweepEnd = 0;
 }
 
-// Calls the dispose methods of the unreachable objects; true when any ran,
-// which ends the collection without freeing (the methods may have made their
-// objects reachable again).
-bool DisposePass(GCState& s, int32_t n) {
+// The dispose pass starts at the sweep range's first slot; without either
+// method name in the game there is nothing to look for.
+void StartDispose(GCState& s) {
   if (s.disposeId < 0) s.disposeId = Code_Variable_FindSlot("@@Dispose@@");
   if (s.plainDisposeId < 0) s.plainDisposeId = Code_Variable_FindSlot("dispose");
-  if (s.disposeId < 0 && s.plainDisposeId < 0) return false;
-  bool ran = false;
-  for (int32_t slot = s.sweepStart; slot < s.sweepEnd; ++slot) {
+  s.disposeRan = false;
+  s.cursor = s.disposeId < 0 && s.plainDisposeId < 0 ? s.sweepEnd : s.sweepStart;
+  s.phase = kGCPhaseDispose;
+}
+
+// Calls the dispose methods of the unreachable objects from the cursor until
+// the range ends (true) or the deadline has passed (false). When any ran,
+// the collection ends without freeing: the methods may have made their
+// objects reachable again. The registry is read afresh at every slot: a
+// method may have made objects.
+bool DisposeUntil(GCState& s, int32_t n, int64_t deadline) {
+  int32_t looked = 0;
+  for (; s.cursor < s.sweepEnd; ++s.cursor) {
+    if (GC_SliceOver(s, looked++, deadline)) return false;
+    const int32_t slot = s.cursor;
     KKObjectBase* o = s.registry.objects[slot];
     if (!o || BitSet(s, slot) || o->generation > n || (o->flags & OBJECT_FLAG_DISPOSED)) continue;
     const RValue* method = DisposeMethodOf(s, o);
@@ -198,15 +209,20 @@ bool DisposePass(GCState& s, int32_t n) {
     RValue copy = *method;
     RValue result;
     o->flags |= OBJECT_FLAG_DISPOSED;
-    ran = true;
+    s.disposeRan = true;
     try {
       Method_TryCallSelf(AsInstance(o), &result, &copy, 0, nullptr);
     } catch (...) {
       EndCollectionEarly(s);
       throw;
     }
+    // A method's own time counts against the slice at once.
+    if (deadline != INT64_MAX && s.sliceObjects <= 0 && GC_Now() > deadline) {
+      ++s.cursor;
+      return s.cursor >= s.sweepEnd;
+    }
   }
-  return ran;
+  return true;
 }
 
 void SweepOne(GCState& s, int32_t n, int32_t slot, KKObjectBase* o) {
@@ -380,7 +396,14 @@ void GC_CollectGenerations(int32_t n, int32_t frame, bool forced) {
     GC_VerifyMarks(n);
     s.useThread = s.threadSetting && GC_ThreadRunning();  // no thread: free here
     s.currentMarkGeneration = kGCGenerationCount;
-    if (DisposePass(s, n)) {
+    StartDispose(s);
+  }
+  if (s.phase == kGCPhaseDispose) {
+    if (!DisposeUntil(s, n, deadline)) {
+      r.time += GC_Now() - start;
+      return;
+    }
+    if (s.disposeRan) {
       r.time += GC_Now() - start;
       EndCollectionEarly(s);
       return;
@@ -410,8 +433,17 @@ void GC_CollectGenerations(int32_t n, int32_t frame, bool forced) {
 
 bool GC_IsCondemned(const KKObjectBase* object) {
   const GCState& s = GC_State();
-  if (!s.inProgress || s.phase != kGCPhaseSweep || !object) return false;
+  if (!s.inProgress || !object) return false;
+  // While the dispose methods run, every unmarked object of the range is
+  // still to be freed; the sweep has freed those behind its cursor.
+  int32_t first;
+  if (s.phase == kGCPhaseDispose) {
+    first = s.sweepStart;
+  } else if (s.phase == kGCPhaseSweep) {
+    first = s.cursor;
+  } else {
+    return false;
+  }
   const int32_t slot = object->registrySlot;
-  return slot >= s.cursor && slot < s.sweepEnd && !BitSet(s, slot) &&
-         object->generation <= s.collectingGeneration;
+  return slot >= first && slot < s.sweepEnd && !BitSet(s, slot) && object->generation <= s.collectingGeneration;
 }

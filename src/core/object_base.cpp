@@ -160,7 +160,9 @@ void KKObjectBase::ClearWeakRefs() {
 
 // Looks only: a dying object gets no member made for the question.
 RValue* KKObjectBase::GetDisposeMethod() {
-  int32_t id = Code_Variable_FindSlot("@@Dispose@@");
+  // An id names one variable for the whole run: looked up until found, then kept.
+  static int32_t id = -1;
+  if (id < 0) id = Code_Variable_FindSlot("@@Dispose@@");
   RValue* slot = id < 0 ? nullptr : KKObjectBase_FindVarRef(this, id);
   return slot && (slot->kind & RVALUE_KIND_MASK) == VALUE_OBJECT ? slot : nullptr;
 }

@@ -534,6 +534,42 @@ TEST_F(CollectorTest, DisposeMethodRunsOnceThenTheObjectIsFreed) {
   EXPECT_FALSE(Alive(watch));
 }
 
+// The dispose methods run in slices of their own: while they do, what is
+// about to be freed reads as gone through weak references, and a method
+// that runs in a later slice still ends the collection without freeing.
+TEST_F(CollectorTest, DisposePassRunsInSlices) {
+  Code_Variable_FindAllocSlot("@@Dispose@@");
+  g_dispose = {};
+  std::vector<CWeakRef*> lost;
+  for (int i = 0; i < 300; ++i) lost.push_back(Watch(NewStruct()));
+  CWeakRef* disposable = Watch(NewStructWithMethod("@@Dispose@@"));
+  GC_SetBudget(0);
+  GC_State().sliceObjects = 16;
+  int disposeSteps = 0;
+  bool hiddenWhileDisposing = false;
+  do {
+    GC_Collect(-1);
+    if (!GC_InProgress() || GC_State().phase != kGCPhaseDispose) continue;
+    ++disposeSteps;
+    RValue result;
+    WeakRef_GetRef(AsInstance(lost.front()), nullptr, result, 0, nullptr);
+    hiddenWhileDisposing = result.IsUndefined();
+  } while (GC_InProgress());
+  GC_State().sliceObjects = 0;
+  GC_SetBudget(1000000);
+  EXPECT_GT(disposeSteps, 2) << "the pass should span several steps";
+  EXPECT_TRUE(hiddenWhileDisposing);
+  EXPECT_EQ(g_dispose.calls, 1);
+  // The method ran: nothing was freed, and the next collection frees all.
+  EXPECT_TRUE(Alive(disposable));
+  for (CWeakRef* w : lost) EXPECT_TRUE(Alive(w));
+  CollectTo(0);
+  GC_WaitForThread();
+  EXPECT_EQ(g_dispose.calls, 1);
+  EXPECT_FALSE(Alive(disposable));
+  for (CWeakRef* w : lost) EXPECT_FALSE(Alive(w));
+}
+
 TEST_F(CollectorTest, ObjectsWithTheirOwnMarkingAreKept) {
   RValue array;
   RValue_NewArray(&array, 2);
