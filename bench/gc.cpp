@@ -18,6 +18,7 @@
 #include "core/memory_manager.h"
 #include "core/object_base.h"
 #include "core/struct_pool.h"
+#include "core/variable_names.h"
 #include "platform/clock.h"
 
 namespace {
@@ -46,6 +47,10 @@ void BuildHeap(bool duringLoading, bool threaded = true) {
     RValue holder;
     Object_GlobalObject() = Struct_New(&holder);
   }
+  // The method names a game's data brings: with them, every collection
+  // looks for dispose methods among the objects it is about to free.
+  Code_Variable_FindAllocSlot("@@Dispose@@");
+  Code_Variable_FindAllocSlot("dispose");
   GC_SetLoading(duringLoading);
   if (threaded) {
     GC_StartThread();
