@@ -176,6 +176,18 @@ namespace {
 // nodes, small enough for the stack.
 constexpr int32_t kArrayRun = 64;
 
+// Memory handed out again has usually gone cold since it was freed: each
+// array's lines are asked for a few arrays ahead of their first writes,
+// which would otherwise each wait for memory in turn. Of a long row only
+// the start is asked for.
+constexpr int32_t kFetchAhead = 8;
+
+void FetchForWrite(const void* thing, size_t thingBytes, const void* items, size_t itemBytes) {
+  for (size_t at = 0; at < thingBytes; at += 64) __builtin_prefetch(static_cast<const char*>(thing) + at, 1);
+  for (size_t at = 0; at < itemBytes && at < 512; at += 64)
+    __builtin_prefetch(static_cast<const char*>(items) + at, 1);
+}
+
 // Blocks taken for a run, freed again unless the run keeps them.
 struct RunBlocks {
   void** blocks;
@@ -208,7 +220,14 @@ bool MakeRunOfReals(RValue* slots, int32_t n, const double* values, int32_t widt
     return false;
   }
   RunBlocks itemBlocks{items, n};
-  for (int32_t i = 0; i < n; ++i) made[i] = ::new (things[i]) GCArrayThing(GCArrayThing::Unregistered{});
+  const size_t itemBytes = sizeof(RValue) * static_cast<size_t>(width);
+  for (int32_t i = 0; i < n && i < kFetchAhead; ++i)
+    FetchForWrite(things[i], sizeof(GCArrayThing), items[i], itemBytes);
+  for (int32_t i = 0; i < n; ++i) {
+    if (i + kFetchAhead < n)
+      FetchForWrite(things[i + kFetchAhead], sizeof(GCArrayThing), items[i + kFetchAhead], itemBytes);
+    made[i] = ::new (things[i]) GCArrayThing(GCArrayThing::Unregistered{});
+  }
   thingBlocks.kept = true;  // each thing now frees its own block when deleted
   try {
     GC_RegisterObjects(made, n);

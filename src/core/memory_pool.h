@@ -44,9 +44,12 @@
 class CBucketBase {
  public:
   // The parked array grows under the pool's lock, while other threads wait
-  // for it: past this many entries (512 KB), what is given back goes on the
+  // for it: past this many entries (2 MB), what is given back goes on the
   // list instead, so that no growth copies or faults in more than that.
-  static constexpr int32_t kMaxParked = 1 << 16;
+  // Elements on the list come out by a walk that waits for each cold link,
+  // so the bound is set well above what reloading a few character models
+  // frees and makes again (some 15,000 elements of each of two sizes a model).
+  static constexpr int32_t kMaxParked = 1 << 18;
   virtual void Init();
   virtual void Validate() = 0;
   virtual size_t GetElementSize() const = 0;
