@@ -46,10 +46,16 @@ CountedString* CountedString_CreateConst(const char* text) {
   return NewHeader(const_cast<char*>(text), static_cast<int32_t>(n | CountedString::kConstantFlag));
 }
 
+// The blocks are freed after the lock is left: the manager takes its own
+// lock last, inside a block's stripe or a pool's lock, so freeing while
+// holding it could deadlock with another thread's free or reallocation. The
+// last reference gone, no other holder can reach the string meanwhile.
 void CountedString_Release(CountedString* s) {
   if (!s) return;
-  ScopedLock lock(MemoryManager_Mutex());
-  if (--s->refCount != 0) return;
+  {
+    ScopedLock lock(MemoryManager_Mutex());
+    if (--s->refCount != 0) return;
+  }
   if (!s->IsConstant()) Runtime_Free(s->text);
   s->text = nullptr;
   s->length = 0;

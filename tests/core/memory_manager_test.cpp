@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <set>
@@ -10,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/counted_string.h"
 #include "core/memory_pool.h"
 #include "core/runtime_memory.h"
 
@@ -397,6 +401,39 @@ TEST(MemoryManager, ManyThreadsAllocateAndFreeTogether) {
   for (int t = 1; t <= 4; ++t) threads.emplace_back(work, t);
   for (auto& t : threads) t.join();
   EXPECT_EQ(bad.load(), 0);
+}
+
+// A string's last release frees its blocks while other threads free and
+// resize heap blocks (a block's stripe, then the manager's lock): the two
+// must never wait for each other's lock. Texts this long are heap blocks.
+TEST(MemoryManager, StringReleasesAndHeapFreesOnOtherThreadsNeverDeadlock) {
+  std::atomic<int> running{3};
+  auto strings = [&running] {
+    const std::string text(600, 's');
+    for (int i = 0; i < 20000; ++i) CountedString_Release(CountedString_Create(text.c_str()));
+    --running;
+  };
+  auto blocks = [&running] {
+    for (int i = 0; i < 20000; ++i) {
+      void* p = KK_MALLOC(600);
+      p = KK_REALLOC(p, 700);
+      KK_FREE(p);
+    }
+    --running;
+  };
+  std::vector<std::thread> threads;
+  threads.emplace_back(strings);
+  threads.emplace_back(blocks);
+  threads.emplace_back(blocks);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (running.load() > 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (running.load() > 0) {
+    // The threads are stuck on each other's locks and cannot be joined.
+    std::fprintf(stderr, "deadlock: string releases and heap frees wait for each other\n");
+    std::_Exit(1);
+  }
+  for (auto& t : threads) t.join();
 }
 
 }  // namespace
