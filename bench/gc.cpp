@@ -17,6 +17,7 @@
 #include "core/keep_alive.h"
 #include "core/memory_manager.h"
 #include "core/object_base.h"
+#include "core/runner_globals.h"
 #include "core/struct_pool.h"
 #include "core/variable_names.h"
 #include "platform/clock.h"
@@ -47,10 +48,12 @@ void BuildHeap(bool duringLoading, bool threaded = true) {
     RValue holder;
     Object_GlobalObject() = Struct_New(&holder);
   }
-  // The method names a game's data brings: with them, every collection
-  // looks for dispose methods among the objects it is about to free.
+  // The method names a game's data brings and a running game: with them,
+  // every collection looks for dispose methods among the objects it is
+  // about to free.
   Code_Variable_FindAllocSlot("@@Dispose@@");
   Code_Variable_FindAllocSlot("dispose");
+  Runner_Running() = true;
   GC_SetLoading(duringLoading);
   if (threaded) {
     GC_StartThread();

@@ -10,6 +10,7 @@
 #include "core/gc_roots.h"
 #include "core/keep_alive.h"
 #include "core/method_value.h"
+#include "core/runner_globals.h"
 #include "core/runtime_memory.h"
 #include "core/scratch_arena.h"
 #include "core/struct_pool.h"
@@ -160,6 +161,7 @@ void KKObjectBase::ClearWeakRefs() {
 
 // Looks only: a dying object gets no member made for the question.
 RValue* KKObjectBase::GetDisposeMethod() {
+  if (!Runner_Running()) return nullptr;
   // An id names one variable for the whole run: looked up until found, then kept.
   static int32_t id = -1;
   if (id < 0) id = Code_Variable_FindSlot("@@Dispose@@");

@@ -40,6 +40,11 @@ bool& Runner_CheckedMode() {
   return checked;
 }
 
+bool& Runner_Running() {
+  static bool running = false;
+  return running;
+}
+
 int32_t BitWidth(uint32_t n) {
   int32_t count = 0;
   do {

@@ -41,3 +41,9 @@ int32_t BitWidth(uint32_t n);
 // accessors check their indices and the grid statistics warn about mixed
 // values.
 bool& Runner_CheckedMode();
+
+// True while the runner's main loop runs; cleared when the window is told to
+// quit (and never set where no runner runs, as in tools). While it is false
+// no script's dispose method is called: a game that is ending runs no more
+// of its code.
+bool& Runner_Running();

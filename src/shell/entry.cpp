@@ -104,7 +104,7 @@ bool Runner_RunCycle() {
   Timer_SetSchedulerResolution(kFinestSchedulerPeriod);
   Runner_StartUp();
   if (!Runner_Options().headless) Runner_MainLoop();
-  if (!Run_Running()) Run_GameEnd();
+  if (!Runner_Running()) Run_GameEnd();
   Runner_StopFrame();
   Runner_PostQuit();
   Runner_Shutdown();
@@ -115,7 +115,7 @@ bool Runner_RunCycle() {
 
 void Runner_MainLoop() {
   static bool saidInput = false;
-  while (Run_Running()) {
+  while (Runner_Running()) {
     if (auto keep = Entry_Hooks().keepPreviousInput)
       keep();
     else
@@ -124,7 +124,7 @@ void Runner_MainLoop() {
     ProcessMessages();
     // An end asked for inside the frame (the last-chance handler, a game
     // change) ends the loop once the frame is done.
-    if (Runner_EndRequested()) Run_Running() = false;
+    if (Runner_EndRequested()) Runner_Running() = false;
   }
 }
 

@@ -3,7 +3,7 @@
 // cycle (and again while a restart is requested), the main loop between
 // start-up and shutdown, and the message pump that both run.
 //
-// The main loop runs while Run_Running() (runner.h) is true: anything that
+// The main loop runs while Runner_Running() (core/runner_globals.h) is true: anything that
 // ends the game (a quit taken off the queue, the end of the game, a fatal
 // error) clears it, and the loop ends after the frame in progress.
 #include <cstdint>
@@ -23,7 +23,7 @@ std::string& Runner_CommandLine();
 int Runner_Main(int argc, char** argv);
 // One cycle of the outer loop; false when initialisation failed.
 bool Runner_RunCycle();
-// While Run_Running(): the input state of the last frame becomes the
+// While Runner_Running(): the input state of the last frame becomes the
 // previous one, a frame runs, the queue is pumped.
 void Runner_MainLoop();
 
@@ -35,7 +35,7 @@ void Runner_GameChange();
 void Runner_ResetCycle();
 
 // Drains the queue on the main thread (elsewhere it does nothing). A quit
-// clears Run_Running(), sets Runner_QuitReceived() and ends the pump; what
+// clears Runner_Running(), sets Runner_QuitReceived() and ends the pump; what
 // follows it stays queued for the next pump.
 void ProcessMessages();
 // Queues a quit request (any thread).

@@ -128,7 +128,7 @@ float Run_Frame() {
   if (now < t.frameStart) t.frameStart = now;
   TimeSource_FrameStart(delta);
   Pace(t.lastTick - t.frameStart);
-  if (!Run_Running()) return kDefaultRate;
+  if (!Runner_Running()) return kDefaultRate;
   t.frameStart = Timing_Time();
   Frame_CountFps(t.frameStart);
   if (WallpaperHidden()) return kDefaultRate;

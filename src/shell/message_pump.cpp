@@ -36,7 +36,7 @@ void ProcessMessages() {
   while (platform::Events_Poll(&e)) {
     if (Entry_Hooks().modelessDialog && Entry_Hooks().modelessDialog(e)) continue;
     if (e.kind == platform::EventKind::Quit) {
-      Run_Running() = false;
+      Runner_Running() = false;
       Runner_QuitReceived() = true;
       return;
     }

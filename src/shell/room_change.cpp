@@ -311,7 +311,7 @@ bool Run_ProcessRoomChange() {
   switch (pending) {
     case ROOM_PENDING_END_GAME:
     case ROOM_PENDING_ABORT:
-      Run_Running() = false;
+      Runner_Running() = false;
       return true;
     case ROOM_PENDING_RESTART: {
       static bool said = false;
@@ -455,7 +455,7 @@ void Run_BeginGame() {
   int32_t& pending = Pending();
   if (pending == ROOM_PENDING_END_GAME || pending == ROOM_PENDING_ABORT) {
     DebugConsole->Output("Game ended before loading first room\n");
-    Run_Running() = false;
+    Runner_Running() = false;
     return;
   }
   if (pending == ROOM_PENDING_RESTART || pending == ROOM_PENDING_NONE) pending = Room_First();
@@ -466,13 +466,13 @@ void Run_BeginGame() {
   // running empty frames for ever.
   if (!Room_GetCurrent()) {
     DebugConsole->Output("No room to start, the game ends\n");
-    Run_Running() = false;
+    Runner_Running() = false;
   }
 }
 
 void Run_Start() {
-  if (!Run_Running()) {
-    Run_Running() = true;
+  if (!Runner_Running()) {
+    Runner_Running() = true;
     Run_BeginGame();
   }
   Run_FreezeWhenInactive() = (Game_Header().infoFlags & kFreezeWhenInactive) != 0;

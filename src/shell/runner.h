@@ -2,9 +2,10 @@
 // One life of the runner: initialisation, start-up, stop and shutdown, in
 // the order the entry calls them.
 
-// The main loop runs while it is true; start-up leaves it false when a step
-// fails (and, until the frame loop exists, always).
-bool& Run_Running();
+// The main loop runs while Runner_Running() (core/runner_globals.h) is true;
+// start-up leaves it false when a step fails.
+#include "core/runner_globals.h"
+
 // The process exit code: 0, or 1 after a start-up failure.
 int& Runner_ExitCode();
 

@@ -156,11 +156,6 @@ void Runner_UnhandledException(const KKTQLException& e) {
   if (Runner_ExitCode() == 0) Runner_ExitCode() = 1;
 }
 
-bool& Run_Running() {
-  static bool running = false;
-  return running;
-}
-
 int& Runner_ExitCode() {
   static int code = 0;
   return code;

@@ -150,7 +150,7 @@ bool InitGraphics() {
 
 // A script error that escapes start-up ends it: the run never starts.
 void Runner_StartUp() {
-  Run_Running() = false;
+  Runner_Running() = false;
   try {
     StartUpSteps();
   } catch (const KKTQLException& e) {

@@ -9,6 +9,7 @@
 #include "core/array.h"
 #include "core/collector_state.h"
 #include "core/method_value.h"
+#include "core/runner_globals.h"
 #include "core/variable_names.h"
 
 namespace {
@@ -520,9 +521,17 @@ TEST_F(CollectorTest, StatisticsCoverFiveGenerations) {
   EXPECT_GE(stats.gcFrame, 1);
 }
 
+// Dispose methods run only while the runner's main loop does.
+struct RunnerRunningScope {
+  explicit RunnerRunningScope(bool running) : saved(Runner_Running()) { Runner_Running() = running; }
+  ~RunnerRunningScope() { Runner_Running() = saved; }
+  bool saved;
+};
+
 // "@@Dispose@@": called once for an unreachable struct, which survives that
 // collection; the next collection frees it without calling again.
 TEST_F(CollectorTest, DisposeMethodRunsOnceThenTheObjectIsFreed) {
+  RunnerRunningScope running(true);
   Code_Variable_FindAllocSlot("@@Dispose@@");
   g_dispose = {};
   CWeakRef* watch = Watch(NewStructWithMethod("@@Dispose@@"));
@@ -534,10 +543,23 @@ TEST_F(CollectorTest, DisposeMethodRunsOnceThenTheObjectIsFreed) {
   EXPECT_FALSE(Alive(watch));
 }
 
+// Once the game is ending (the runner's loop no longer runs) no dispose
+// method is called, and the object goes in the first collection.
+TEST_F(CollectorTest, NoDisposeMethodRunsOnceTheRunnerStops) {
+  RunnerRunningScope stopped(false);
+  Code_Variable_FindAllocSlot("@@Dispose@@");
+  g_dispose = {};
+  CWeakRef* watch = Watch(NewStructWithMethod("@@Dispose@@"));
+  CollectTo(0);
+  EXPECT_EQ(g_dispose.calls, 0);
+  EXPECT_FALSE(Alive(watch));
+}
+
 // The dispose methods run in slices of their own: while they do, what is
 // about to be freed reads as gone through weak references, and a method
 // that runs in a later slice still ends the collection without freeing.
 TEST_F(CollectorTest, DisposePassRunsInSlices) {
+  RunnerRunningScope running(true);
   Code_Variable_FindAllocSlot("@@Dispose@@");
   g_dispose = {};
   std::vector<CWeakRef*> lost;

@@ -37,13 +37,13 @@ class Pump : public ::testing::Test {
     Entry_Hooks().windowProcedure = [](const platform::Event& e) {
       g_seen.push_back("window " + std::to_string(e.Sdl()->type));
     };
-    Run_Running() = true;
+    Runner_Running() = true;
     Runner_QuitReceived() = false;
   }
   void TearDown() override {
     platform::Events_Flush();
     Entry_Hooks() = EntryHooks{};
-    Run_Running() = false;
+    Runner_Running() = false;
     Runner_QuitReceived() = false;
   }
   static void PushKey() {
@@ -60,7 +60,7 @@ TEST_F(Pump, QuitEndsThePumpAndLeavesTheRestQueued) {
   Runner_PostThreadMessage(0x402, 0, 0);
   ProcessMessages();
   EXPECT_EQ(g_seen, (std::vector<std::string>{"thread 1025 7 -8", "window " + std::to_string(SDL_KEYDOWN)}));
-  EXPECT_FALSE(Run_Running());
+  EXPECT_FALSE(Runner_Running());
   EXPECT_TRUE(Runner_QuitReceived());
   ProcessMessages();
   EXPECT_EQ(g_seen.back(), "thread 1026 0 0");
@@ -72,10 +72,10 @@ TEST_F(Pump, DoesNothingOffTheMainThread) {
   std::thread other([] { ProcessMessages(); });
   other.join();
   EXPECT_TRUE(g_seen.empty());
-  EXPECT_TRUE(Run_Running());
+  EXPECT_TRUE(Runner_Running());
   ProcessMessages();
   EXPECT_EQ(g_seen.size(), 1u);
-  EXPECT_FALSE(Run_Running());
+  EXPECT_FALSE(Runner_Running());
 }
 
 TEST_F(Pump, ModelessDialogSeesEachEventFirst) {
@@ -87,7 +87,7 @@ TEST_F(Pump, ModelessDialogSeesEachEventFirst) {
   Runner_PostThreadMessage(0x404, 0, 0);
   ProcessMessages();
   EXPECT_EQ(g_seen, (std::vector<std::string>{"dialog", "dialog", "thread 1028 0 0"}));
-  EXPECT_TRUE(Run_Running());
+  EXPECT_TRUE(Runner_Running());
 }
 
 TEST_F(Pump, OnlyRunnerMessageNumbersArePosted) {
@@ -106,7 +106,7 @@ TEST_F(Pump, MainLoopKeepsInputRunsAFrameAndPumps) {
   Runner_PostQuit();
   Runner_MainLoop();
   EXPECT_EQ(kept, 1);
-  EXPECT_FALSE(Run_Running());
+  EXPECT_FALSE(Runner_Running());
   EXPECT_TRUE(Runner_QuitReceived());
   Runner_MainLoop();  // not running: no turn at all
   EXPECT_EQ(kept, 1);

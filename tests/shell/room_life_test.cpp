@@ -58,7 +58,7 @@ class RoomLifeTest : public EventTest {
         AddEvent(*o, EV_OTHER, n, 0);
     }
     Load({a, p});
-    Run_Running() = true;
+    Runner_Running() = true;
   }
 
   void TearDown() override {
@@ -247,7 +247,7 @@ TEST_F(RoomLifeTest, RestartRunsGameEndAndCleanUpThenGameStartWithoutTheCarriedI
   Take();
   Runner_Globals().pendingRoom = ROOM_PENDING_RESTART;
   EXPECT_FALSE(Run_ProcessRoomChange());
-  EXPECT_TRUE(Run_Running());
+  EXPECT_TRUE(Runner_Running());
   Texts log = Take();
   auto at = [&](const std::string& t) { return std::find(log.begin(), log.end(), t) - log.begin(); };
   std::string sa = std::to_string(a), sp = std::to_string(p);
@@ -266,7 +266,7 @@ TEST_F(RoomLifeTest, GameEndStopsTheLoopAndTheEndRunsRoomEndThenGameEnd) {
   Take();
   Runner_Globals().pendingRoom = ROOM_PENDING_END_GAME;
   EXPECT_TRUE(Run_ProcessRoomChange());
-  EXPECT_FALSE(Run_Running());
+  EXPECT_FALSE(Runner_Running());
   Run_GameEnd();
   std::string sa = std::to_string(a);
   EXPECT_EQ(Take(), (Texts{"roomend " + sa, "gameend " + sa, "cleanup " + sa}));

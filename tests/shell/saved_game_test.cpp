@@ -40,7 +40,7 @@ class SavedGameTest : public EventTest {
     room_->SetRunning(false);
     Runner_Globals().majorVersion = 2;
     Load({Obj("a")});
-    Run_Running() = true;
+    Runner_Running() = true;
     char dir[] = "/tmp/kk_saves_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     folder_ = dir;

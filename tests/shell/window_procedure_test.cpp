@@ -49,7 +49,7 @@ class WindowProcedure : public ::testing::Test {
     Game_Options() = GameOptions{};
     g_console.clear();
     Console_SetOutputCallback([](const char* text) { g_console += text; });
-    Run_Running() = true;
+    Runner_Running() = true;
   }
   void TearDown() override {
     Console_SetOutputCallback(nullptr);
@@ -252,7 +252,7 @@ TEST_F(WindowProcedure, ClosingReportsTheEndOnceAndQuits) {
   WindowEvent(SDL_WINDOWEVENT_CLOSE);
   ProcessMessages();  // stops at the quit
   ProcessMessages();
-  EXPECT_FALSE(Run_Running());
+  EXPECT_FALSE(Runner_Running());
   size_t first = g_console.find("###game_end###254\n");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(g_console.find("###game_end###254\n", first + 1), std::string::npos);
