@@ -529,30 +529,23 @@ struct RunnerRunningScope {
 };
 
 // "@@Dispose@@": called once for an unreachable struct, which survives that
-// collection; the next collection frees it without calling again.
-TEST_F(CollectorTest, DisposeMethodRunsOnceThenTheObjectIsFreed) {
-  RunnerRunningScope running(true);
+// collection; the next collection frees it without calling again. Once the
+// game is ending (the runner's loop no longer runs) no dispose method is
+// called, and the object goes in the first collection.
+TEST_F(CollectorTest, DisposeMethodRunsOnceWhileTheRunnerRuns) {
   Code_Variable_FindAllocSlot("@@Dispose@@");
-  g_dispose = {};
-  CWeakRef* watch = Watch(NewStructWithMethod("@@Dispose@@"));
-  CollectTo(0);
-  EXPECT_EQ(g_dispose.calls, 1);
-  EXPECT_TRUE(Alive(watch));
-  CollectTo(0);
-  EXPECT_EQ(g_dispose.calls, 1);
-  EXPECT_FALSE(Alive(watch));
-}
-
-// Once the game is ending (the runner's loop no longer runs) no dispose
-// method is called, and the object goes in the first collection.
-TEST_F(CollectorTest, NoDisposeMethodRunsOnceTheRunnerStops) {
-  RunnerRunningScope stopped(false);
-  Code_Variable_FindAllocSlot("@@Dispose@@");
-  g_dispose = {};
-  CWeakRef* watch = Watch(NewStructWithMethod("@@Dispose@@"));
-  CollectTo(0);
-  EXPECT_EQ(g_dispose.calls, 0);
-  EXPECT_FALSE(Alive(watch));
+  for (const bool runnerRunning : {true, false}) {
+    SCOPED_TRACE(runnerRunning ? "running" : "stopped");
+    RunnerRunningScope scope(runnerRunning);
+    g_dispose = {};
+    CWeakRef* watch = Watch(NewStructWithMethod("@@Dispose@@"));
+    CollectTo(0);
+    EXPECT_EQ(g_dispose.calls, runnerRunning ? 1 : 0);
+    EXPECT_EQ(Alive(watch), runnerRunning);
+    CollectTo(0);
+    EXPECT_EQ(g_dispose.calls, runnerRunning ? 1 : 0);
+    EXPECT_FALSE(Alive(watch));
+  }
 }
 
 // The dispose methods run in slices of their own: while they do, what is
