@@ -9,15 +9,49 @@
 
 namespace mathvalues {
 
+// An array whose elements 0 to last the runtime would write as it is: no
+// new array, no copy-on-write copy, no growth, not immutable.
+[[gnu::always_inline]] inline bool WritableInPlace(const RValue& target, int32_t last) {
+  if (!tql::IsArray(target)) return false;
+  const RValueArray* r = target.array;
+  const bool ownCopy = !ArrayCopyOnWrite || Array_CurrentOwner() == r->owner || r->refCount == 1;
+  return last < r->length && ownCopy && !(r->flags & ARRAY_FLAG_IMMUTABLE);
+}
+
+// The common case of both below, an array of at least N plain reals, is read
+// or written in place; anything else goes through the runtime's element
+// reads and writes, with their conversions and errors.
 template <size_t N>
 std::array<double, N> Read(const RValue& a) {
   std::array<double, N> out{};
+  if (tql::IsArray(a) && a.array->length >= static_cast<int32_t>(N)) {
+    const RValue* items = a.array->items;
+    uint32_t kinds = 0;
+    for (size_t i = 0; i < N; ++i) kinds |= items[i].kind;
+    if ((kinds & RVALUE_KIND_MASK) == VALUE_REAL) {
+      for (size_t i = 0; i < N; ++i) out[i] = items[i].real;
+      return out;
+    }
+  }
   for (size_t i = N; i-- > 0;) out[i] = tql::ElementReal(a, static_cast<int32_t>(i));
   return out;
 }
 
 template <size_t N>
 void Write(RValue& target, const std::array<double, N>& values) {
+  if (WritableInPlace(target, static_cast<int32_t>(N) - 1)) {
+    RValue* items = target.array->items;
+    bool holdsReference = false;
+    for (size_t i = 0; i < N; ++i) holdsReference |= items[i].NeedsRelease();
+    if (!holdsReference) {
+      for (size_t i = 0; i < N; ++i) {
+        items[i].real = values[i];
+        items[i].flags = 0;
+        items[i].kind = VALUE_REAL;
+      }
+      return;
+    }
+  }
   for (size_t i = 0; i < N; ++i) tql::SetElement(target, static_cast<int32_t>(i), values[i]);
 }
 

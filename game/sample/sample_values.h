@@ -49,14 +49,7 @@ inline DQ ReadDQ(const RValue& a, int32_t offset) {
   return q;
 }
 
-// An array whose elements 0 to last the runtime would write as it is: no
-// new array, no copy-on-write copy, no growth, not immutable.
-[[gnu::always_inline]] inline bool WritableInPlace(const RValue& target, int32_t last) {
-  if (!tql::IsArray(target)) return false;
-  const RValueArray* r = target.array;
-  const bool ownCopy = !ArrayCopyOnWrite || Array_CurrentOwner() == r->owner || r->refCount == 1;
-  return last < r->length && ownCopy && !(r->flags & ARRAY_FLAG_IMMUTABLE);
-}
+using mathvalues::WritableInPlace;
 
 // Makes elements 0 to last of target writable in place (growing it when it
 // is shorter); false when the runtime refused the write (it has reported

@@ -169,6 +169,25 @@ TEST_F(DualQuaternionTest, TargetsDefaultsAndAliasing) {
             "index out of bounds request 7 maximum size is 3");
 }
 
+// Inputs and targets that are not plain arrays of reals take the runtime's
+// element reads and writes: bools read as 1 and 0, a target element
+// holding a string is released, a short target grows.
+TEST_F(DualQuaternionTest, InputsAndTargetsOfOtherKinds) {
+  RValue x = Numbers({1, 2, 3, 4, 5, 6, 7, 8});
+  RValue_AssignBool(&x.array->items[0], true);
+  RValue_AssignBool(&x.array->items[1], false);
+  const std::vector<double> conjugate = {-1, -0.0, -3, 4, -5, -6, -7, 8};
+  EXPECT_EQ(Reals(Run(tql_Script_pmf_dq_get_conjugate, {x})), conjugate);
+  RValue withText = Numbers({0, 0, 0, 0, 0, 0, 0, 0});
+  withText.array->items[2] = RValue("text");
+  RValue shortTarget = Numbers({0, 0, 0});
+  for (RValue* target : {&withText, &shortTarget}) {
+    RValue out = RunWith(tql_Script_pmf_dq_get_conjugate, {&x, target});
+    EXPECT_EQ(out.array, target->array);
+    EXPECT_EQ(Reals(*target), conjugate);
+  }
+}
+
 TEST_F(MatrixTest, CreateOrthogonalizeAndInvert) {
   // Identity frame, then a frame turned a quarter about z (x axis along +y).
   std::vector<double> m =
