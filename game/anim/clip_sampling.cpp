@@ -276,10 +276,9 @@ TQL_SCRIPT(tql_Method_pmf_anim_generate_sample) {
     }
     world[i] = samples::Multiply(world[parent], q);
     if (tql::Truthy(samples::NodeEntry(node, rig::kIsBone))) {
-      q = clip::Normalized(
-          samples::Multiply(world[i], NodeDQ(node, rig::kWorldDQInverse)));
+      q = clip::Normalized(samples::Multiply(world[i], NodeDQ(node, rig::kWorldDQInverse)));
       if (tql::IsArray(sample) && bone * 8 + 8 <= sample.array->length)
-        for (int k = 0; k < 8; ++k) samples::Store(sample.array->items, bone * 8 + k, q[k]);
+        for (int k = 0; k < 8; ++k) samples::StoreReal(sample.array->items, bone * 8 + k, q[k]);
       else
         samples::PutDQ(sample, bone * 8, q);  // past boneNum it grows, as the runtime's writes would
       ++bone;

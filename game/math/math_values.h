@@ -18,6 +18,23 @@ namespace mathvalues {
   return last < r->length && ownCopy && !(r->flags & ARRAY_FLAG_IMMUTABLE);
 }
 
+// The first N elements from items on are all plain reals: one test of their
+// kinds together.
+template <size_t N>
+[[gnu::always_inline]] inline bool AllReal(const RValue* items) {
+  uint32_t kinds = 0;
+#pragma GCC unroll 16
+  for (size_t i = 0; i < N; ++i) kinds |= items[i].kind;
+  return (kinds & RVALUE_KIND_MASK) == VALUE_REAL;
+}
+
+// items[i] = v over an element that holds no reference.
+inline void StoreReal(RValue* items, int32_t i, double v) {
+  items[i].real = v;
+  items[i].flags = 0;
+  items[i].kind = VALUE_REAL;
+}
+
 // The common case of both below, an array of at least N plain reals, is read
 // or written in place; anything else goes through the runtime's element
 // reads and writes, with their conversions and errors.
@@ -26,9 +43,7 @@ std::array<double, N> Read(const RValue& a) {
   std::array<double, N> out{};
   if (tql::IsArray(a) && a.array->length >= static_cast<int32_t>(N)) {
     const RValue* items = a.array->items;
-    uint32_t kinds = 0;
-    for (size_t i = 0; i < N; ++i) kinds |= items[i].kind;
-    if ((kinds & RVALUE_KIND_MASK) == VALUE_REAL) {
+    if (AllReal<N>(items)) {
       for (size_t i = 0; i < N; ++i) out[i] = items[i].real;
       return out;
     }
@@ -44,11 +59,7 @@ void Write(RValue& target, const std::array<double, N>& values) {
     bool holdsReference = false;
     for (size_t i = 0; i < N; ++i) holdsReference |= items[i].NeedsRelease();
     if (!holdsReference) {
-      for (size_t i = 0; i < N; ++i) {
-        items[i].real = values[i];
-        items[i].flags = 0;
-        items[i].kind = VALUE_REAL;
-      }
+      for (size_t i = 0; i < N; ++i) StoreReal(items, static_cast<int32_t>(i), values[i]);
       return;
     }
   }

@@ -48,7 +48,7 @@ struct ReadValue {
 };
 struct WriteRaw {
   RValue* items;
-  void operator()(int32_t i, double v) const { samples::Store(items, i, v); }
+  void operator()(int32_t i, double v) const { samples::StoreReal(items, i, v); }
 };
 struct WriteValue {
   RValue& array;

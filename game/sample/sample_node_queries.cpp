@@ -76,8 +76,8 @@ NodeHint g_hints[kHintedNodes];
 // of eight plain numbers each. Everything is tested before anything is
 // written, and nothing here can report an error; false leaves the query to
 // the general path below, which answers every other case.
-[[gnu::always_inline]] inline bool QuickNodeDQ(const RValue& rigValue, const RValue& nodeArg, const RValue& sample,
-                                               RValue& target) {
+[[gnu::always_inline]] inline bool QuickNodeDQ(const RValue& rigValue, const RValue& nodeArg,
+                                               const RValue& sample, RValue& target) {
   const samples::RigSlots& rig = samples::g_lastRigSlots;
   if (rigValue.Kind() != VALUE_OBJECT || !rigValue.obj || rig.rig != rigValue.obj ||
       rig.releases != MemberMap_SlotReleases() || nodeArg.Kind() != VALUE_REAL)
@@ -117,7 +117,7 @@ NodeHint g_hints[kHintedNodes];
   }
   const DQ world = samples::MultiplyOf(samples::RealsAt{s}, samples::RealsAt{q});
 #pragma GCC unroll 8
-  for (int32_t k = 0; k < 8; ++k) samples::Store(out, k, world[k]);
+  for (int32_t k = 0; k < 8; ++k) samples::StoreReal(out, k, world[k]);
   RememberNode(rig.rig, node, *record, bind);
   return true;
 }
@@ -192,7 +192,7 @@ void NodeDQ(const RValue& rigValue, const RValue& nodeArg, const RValue& sample,
   if (rawS && rawQ && samples::WritableInPlace(target, 7))
     if (RValue* out = samples::DenseTarget(target, 8)) {
       const DQ world = samples::MultiplyOf(samples::RealsAt{rawS}, samples::RealsAt{rawQ});
-      for (int32_t k = 0; k < 8; ++k) samples::Store(out, k, world[k]);
+      for (int32_t k = 0; k < 8; ++k) samples::StoreReal(out, k, world[k]);
       return;
     }
   const DQ s = rawS ? samples::ReadDQ(rawS, 0) : samples::ReadDQ(sample, o);
@@ -200,7 +200,7 @@ void NodeDQ(const RValue& rigValue, const RValue& nodeArg, const RValue& sample,
   if (!samples::Prepare(target, 7)) return;
   const DQ world = samples::Multiply(s, q);
   if (RValue* out = samples::DenseTarget(target, 8)) {
-    for (int32_t k = 0; k < 8; ++k) samples::Store(out, k, world[k]);
+    for (int32_t k = 0; k < 8; ++k) samples::StoreReal(out, k, world[k]);
   } else {
     samples::PutDQ(target, 0, world);
   }

@@ -108,13 +108,10 @@ inline void PutDQ(RValue& target, int32_t offset, const DQ& q) {
   for (int32_t k = 0; k < 8; ++k) Put(target, offset + k, q[k]);
 }
 
-// True when the eight elements from items on are all reals: one test of
-// their kinds together, the common case on the per-frame path.
+// True when the eight elements from items on are all reals, the common case
+// on the per-frame path.
 [[gnu::always_inline]] inline bool AllRealDQ(const RValue* items) {
-  // Written out: the compiler keeps a loop here inside large callers.
-  const uint32_t kinds = items[0].kind | items[1].kind | items[2].kind | items[3].kind | items[4].kind |
-                         items[5].kind | items[6].kind | items[7].kind;
-  return (kinds & RVALUE_KIND_MASK) == VALUE_REAL;
+  return mathvalues::AllReal<8>(items);
 }
 // The same for the eight elements from each of a, b and c on.
 [[gnu::always_inline]] inline bool AllRealDQ(const RValue* a, const RValue* b, const RValue* c) {
@@ -183,11 +180,7 @@ inline DQ ReadDQ(const RValue* items, int32_t offset) {
   return q;
 }
 
-inline void Store(RValue* items, int32_t i, double v) {
-  items[i].real = v;
-  items[i].flags = 0;
-  items[i].kind = VALUE_REAL;
-}
+using mathvalues::StoreReal;
 
 // array_copy(target, 0, source, 0, 8): as many of the first eight elements
 // as the source holds.
@@ -244,8 +237,9 @@ inline const RValue* RigSlot(KKObjectBase* rig, RigMember m) {
 // The list a list handle names when it names a live one; null for anything
 // else (which the runtime's resolution then refuses with its errors).
 [[gnu::always_inline]] inline CDS_List* LiveList(const RValue& handle) {
-  if (handle.Kind() == VALUE_REF && static_cast<uint32_t>(static_cast<uint64_t>(handle.i64) >> 32) == g_rigListRef &&
-      handle.i32 >= 0 && handle.i32 < g_rigListTable->length)
+  if (handle.Kind() == VALUE_REF &&
+      static_cast<uint32_t>(static_cast<uint64_t>(handle.i64) >> 32) == g_rigListRef && handle.i32 >= 0 &&
+      handle.i32 < g_rigListTable->length)
     return g_rigListTable->items[handle.i32];
   return nullptr;
 }

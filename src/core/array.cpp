@@ -117,6 +117,13 @@ bool Reserve(RValueArray* r, int64_t room, int64_t wanted) {
   return true;
 }
 
+// The first count elements of r, whose room holds them, made the numbers of
+// values.
+void FillReals(RValueArray* r, const double* values, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) RValue_ConstructFromReal(&r->items[i], values[i]);
+  r->length = count;
+}
+
 }  // namespace
 
 // Sizes are computed in 64 bits and the length is capped, so a huge index
@@ -164,9 +171,7 @@ RValueArray* RValue_NewArrayOfReals(RValue* v, const double* values, int32_t cou
     Error_Report("out of memory: array of %lld elements", static_cast<long long>(count));
     return r;
   }
-  if (!Reserve(r, count, count)) return r;
-  for (int32_t i = 0; i < count; ++i) RValue_ConstructFromReal(&r->items[i], values[i]);
-  r->length = count;
+  if (Reserve(r, count, count)) FillReals(r, values, count);
   return r;
 }
 
@@ -214,13 +219,13 @@ bool MakeRunOfReals(RValue* slots, int32_t n, const double* values, int32_t widt
     return false;
   }
   RunBlocks thingBlocks{things, n};
+  const size_t itemBytes = sizeof(RValue) * static_cast<size_t>(width);
   try {
-    Runtime_AllocMany(sizeof(RValue) * static_cast<size_t>(width), items, n);
+    Runtime_AllocMany(itemBytes, items, n);
   } catch (const std::bad_alloc&) {
     return false;
   }
   RunBlocks itemBlocks{items, n};
-  const size_t itemBytes = sizeof(RValue) * static_cast<size_t>(width);
   for (int32_t i = 0; i < n && i < kFetchAhead; ++i)
     FetchForWrite(things[i], sizeof(GCArrayThing), items[i], itemBytes);
   for (int32_t i = 0; i < n; ++i) {
@@ -249,15 +254,8 @@ bool MakeRunOfReals(RValue* slots, int32_t n, const double* values, int32_t widt
     r->reserved = width;
     r->owner = owner;
     if (ArrayCopyOnWrite) r->refCount = 1;
-    const double* row = values + static_cast<size_t>(i) * static_cast<size_t>(width);
-    for (int32_t k = 0; k < width; ++k) RValue_ConstructFromReal(&r->items[k], row[k]);
-    r->length = width;
-    RValue* v = &slots[i];
-    RValue_Release(v);
-    v->array = r;
-    v->flags = 0;
-    v->kind = VALUE_ARRAY;
-    GC_WriteBarrier(holder, thing);
+    FillReals(r, values + static_cast<size_t>(i) * static_cast<size_t>(width), width);
+    Array_SetValue(&slots[i], r, holder);
   }
   return true;
 }

@@ -10,15 +10,20 @@ inline KKObjectBase* Array_BarrierHolder() {
   return top ? top : Object_GlobalObject();
 }
 
-// Makes v (released first) an array value holding a new empty record with
-// no owner, recorded against holder.
-inline RValueArray* Array_MakeUnownedValue(RValue* v, KKObjectBase* holder) {
+// Makes v (released first) an array value holding r, recorded against
+// holder.
+inline void Array_SetValue(RValue* v, RValueArray* r, KKObjectBase* holder) {
   RValue_Release(v);
-  RValueArray* r = Array_Create();
   v->array = r;
   v->flags = 0;
   v->kind = VALUE_ARRAY;
   GC_WriteBarrier(holder, r->thing);
+}
+
+// The same with a new empty record with no owner.
+inline RValueArray* Array_MakeUnownedValue(RValue* v, KKObjectBase* holder) {
+  RValueArray* r = Array_Create();
+  Array_SetValue(v, r, holder);
   return r;
 }
 

@@ -78,6 +78,17 @@ int32_t TakeSlot(GCState& s, int32_t reserved) {
   return slot;
 }
 
+// Puts object in the free slot and gives it the generation and stamp of
+// what is made now.
+inline void PlaceObject(GCRegistry& r, KKObjectBase* object, int32_t slot, int32_t generation,
+                        uint32_t stamp) {
+  r.objects[slot] = object;
+  r.liveCount += 1;
+  object->registrySlot = slot;
+  object->generation = generation;
+  object->creationStamp = stamp;
+}
+
 }  // namespace
 
 int32_t GC_RegisterObject(KKObjectBase* object) {
@@ -87,12 +98,8 @@ int32_t GC_RegisterObject(KKObjectBase* object) {
   const int32_t reserved = SweptSlots(s);
   if (r.liveCount >= r.capacity - reserved) Grow(r, reserved);
   const int32_t slot = TakeSlot(s, reserved);
-  r.objects[slot] = object;
-  r.liveCount += 1;
+  PlaceObject(r, object, slot, s.currentAllocationGeneration, s.counter);
   r.searchHint = slot;
-  object->registrySlot = slot;
-  object->generation = s.currentAllocationGeneration;
-  object->creationStamp = s.counter;
   if (s.active) GC_TouchSlotRange(object->generation, slot);
   return slot;
 }
@@ -127,12 +134,8 @@ void GC_RegisterObjects(KKObjectBase* const* objects, int32_t n) {
       table = r.objects;
       capacity = r.capacity;
     }
-    table[slot] = object;
-    r.liveCount += 1;
+    PlaceObject(r, object, slot, generation, stamp);
     hint = slot;
-    object->registrySlot = slot;
-    object->generation = generation;
-    object->creationStamp = stamp;
     low = std::min(low, slot);
     high = std::max(high, slot);
   }

@@ -162,8 +162,8 @@ void KKObjectBase::ClearWeakRefs() {
 // Looks only: a dying object gets no member made for the question.
 RValue* KKObjectBase::GetDisposeMethod() {
   if (!Runner_Running()) return nullptr;
-  // An id names one variable for the whole run: looked up until found, then kept.
-  static int32_t id = -1;
+  // The collector keeps the id: it names one variable for the whole run.
+  int32_t& id = GC_State().disposeId;
   if (id < 0) id = Code_Variable_FindSlot("@@Dispose@@");
   RValue* slot = id < 0 ? nullptr : KKObjectBase_FindVarRef(this, id);
   return slot && (slot->kind & RVALUE_KIND_MASK) == VALUE_OBJECT ? slot : nullptr;
