@@ -4,8 +4,10 @@
 // compiled scripts called as game code calls them. The same frame is also
 // done as a plain C++ loop on float[8] arrays with the same arithmetic; the
 // counter "vs_plain" is the median ratio of the scripts' time over the
-// loop's, and "heap_bytes_per_call" what the memory manager's statistics
-// grew by per script call (0: nothing allocated).
+// loop's, "layout_vs_plain" the same for that arithmetic done on the
+// scripts' arrays with no call or check (see LayoutFrame), and
+// "heap_bytes_per_call" what the memory manager's statistics grew by per
+// script call (0: nothing allocated).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -78,6 +80,7 @@ struct World {
   std::vector<std::array<float, 8 * kBones>> plainFrom, plainTo, plainPose;
   std::vector<std::array<float, 8>> plainBind;
   std::vector<std::array<float, 8 * kBones>> plainNode;
+  std::vector<const RValue*> bindItems;  // each bone's bind transform in the rig
 };
 
 // The runtime as in a game whose data has loaded and whose global scripts
@@ -134,6 +137,7 @@ World& Game() {
       std::array<float, 8> bind;
       for (int k = 0; k < 8; ++k) bind[k] = static_cast<float>(record.array->items[1].array->items[k].real);
       w->plainBind.push_back(bind);
+      w->bindItems.push_back(record.array->items[1].array->items);
     }
     return w;
   }();
@@ -184,6 +188,51 @@ void PlainFrame(World& w) {
   }
 }
 
+// The same frame in doubles straight on the runtime's arrays, as the
+// scripts hold them: no calls, no checks of kinds, lengths or indices. What
+// is left between this and the plain loop is the cost of the values'
+// layout alone (16-byte tagged slots against packed floats); the counter
+// "layout_vs_plain" reports it beside "vs_plain".
+void LayoutFrame(World& w) {
+  for (int ch = 0; ch < kCharacters; ++ch) {
+    const RValue* a = w.from[ch].array->items;
+    const RValue* b = w.to[ch].array->items;
+    RValue* t = w.pose[ch].array->items;
+    for (int i = 0; i < 8 * kBones; i += 8) {
+      const double d = a[i].real * b[i].real + a[i + 1].real * b[i + 1].real + a[i + 2].real * b[i + 2].real +
+                       a[i + 3].real * b[i + 3].real;
+      const double s = d > 0 ? 1.0 : (d < 0 ? -1.0 : 0.0);
+      for (int k = 0; k < 8; ++k)
+        t[i + k].real = (b[i + k].real * s - a[i + k].real) * kAmount + a[i + k].real;
+    }
+    RValue* o = w.node[ch].array->items;
+    for (int n = 1; n <= kBones; ++n) {
+      const RValue* s = t + 8 * (n - 1);
+      const RValue* q = w.bindItems[n - 1];
+      o[0].real =
+          s[3].real * q[0].real + s[0].real * q[3].real + s[1].real * q[2].real - s[2].real * q[1].real;
+      o[1].real =
+          s[3].real * q[1].real - s[0].real * q[2].real + s[1].real * q[3].real + s[2].real * q[0].real;
+      o[2].real =
+          s[3].real * q[2].real + s[0].real * q[1].real - s[1].real * q[0].real + s[2].real * q[3].real;
+      o[3].real =
+          s[3].real * q[3].real - s[0].real * q[0].real - s[1].real * q[1].real - s[2].real * q[2].real;
+      o[4].real = s[3].real * q[4].real + s[0].real * q[7].real + s[1].real * q[6].real -
+                  s[2].real * q[5].real + s[7].real * q[0].real + s[4].real * q[3].real +
+                  s[5].real * q[2].real - s[6].real * q[1].real;
+      o[5].real = s[3].real * q[5].real - s[0].real * q[6].real + s[1].real * q[7].real +
+                  s[2].real * q[4].real + s[7].real * q[1].real - s[4].real * q[2].real +
+                  s[5].real * q[3].real + s[6].real * q[0].real;
+      o[6].real = s[3].real * q[6].real + s[0].real * q[5].real - s[1].real * q[4].real +
+                  s[2].real * q[7].real + s[7].real * q[2].real + s[4].real * q[1].real -
+                  s[5].real * q[0].real + s[6].real * q[3].real;
+      o[7].real = s[3].real * q[7].real - s[0].real * q[4].real - s[1].real * q[5].real -
+                  s[2].real * q[6].real + s[7].real * q[3].real - s[4].real * q[0].real -
+                  s[5].real * q[1].real - s[6].real * q[2].real;
+    }
+  }
+}
+
 void BM_SampleScripts_Frame(benchmark::State& state) {
   World& w = Game();
   ScriptsFrame(w);
@@ -196,6 +245,7 @@ void BM_SampleScripts_Frame(benchmark::State& state) {
   const double calls = static_cast<double>(frames) * kCharacters * (kBones + 1);
   state.counters["heap_bytes_per_call"] = static_cast<double>(BytesInUse() - before) / calls;
   state.counters["vs_plain"] = bench::MedianRatio([&] { ScriptsFrame(w); }, [&] { PlainFrame(w); });
+  state.counters["layout_vs_plain"] = bench::MedianRatio([&] { LayoutFrame(w); }, [&] { PlainFrame(w); });
 }
 BENCHMARK(BM_SampleScripts_Frame)->Unit(benchmark::kMillisecond);
 
