@@ -80,9 +80,14 @@ void ReadVariables(IBuffer* b, CInstance* i) {
   int32_t n = Buffer_GetS32(b);
   for (int32_t k = 0; k < n && b->BytesLeft() > 0; ++k) {
     int32_t id = Buffer_GetS32(b);
+    // Read into a value of its own and move it in: the slot may hold a
+    // string already (an instance that had the variable, or an id that a
+    // damaged record repeats), which the move releases.
+    RValue value;
+    RValue_ReadFromBuffer(&value, b);
     RValue* slot =
         (i->slots && static_cast<uint32_t>(id) < i->slotCount) ? &i->slots[id] : i->GetOwnVarRef(id);
-    RValue_ReadFromBuffer(slot, b);
+    *slot = std::move(value);
   }
 }
 

@@ -76,6 +76,34 @@ TEST_F(InstanceSave, RoundTripWithPathAndVariables) {
   EXPECT_STREQ(r->GetOwnVarRef(tag)->Text(), "boss");
 }
 
+// A variable that already holds a string, read again from a record (and
+// repeated in it, as damaged data may): each read releases what it replaces.
+TEST_F(InstanceSave, ReadingOverAStringVariableReleasesIt) {
+  CInstance* i = Make(1);
+  int32_t tag = Code_Variable_FindAllocSlot("tag");
+  RValue_SetString(i->GetOwnVarRef(tag), "saved");
+  Buffer_Standard b(0, buffer_grow, 1);
+  i->WriteSaved(&b);
+  // The same id and value a second time, and a count of two (the count
+  // follows the 180 bytes of fields of a record without a path).
+  ASSERT_EQ(At<int32_t>(b, 180), 1);
+  Buffer_PutS32(&b, tag);
+  RValue_WriteToBuffer(i->GetOwnVarRef(tag), &b);
+  const int32_t two = 2;
+  std::memcpy(b.data + 180, &two, sizeof two);
+
+  RValue old("before");
+  CInstance* r = Make(-1);
+  *r->GetOwnVarRef(tag) = old;
+  ASSERT_EQ(old.str->refCount, 2);
+  b.Seek(0, 0);
+  r->ReadSaved(&b, true);
+  EXPECT_EQ(b.position, b.usedSize);
+  EXPECT_EQ(old.str->refCount, 1);
+  EXPECT_STREQ(r->GetOwnVarRef(tag)->Text(), "saved");
+  EXPECT_EQ(r->GetOwnVarRef(tag)->str->refCount, 1);
+}
+
 TEST_F(InstanceSave, DeactivatedRecordStaysOutOfItsObjectsLists) {
   CInstance* i = Make(1);
   i->instanceFlags |= INSTANCE_DEACTIVATED;
