@@ -73,7 +73,10 @@ bool VectorBitmap_Decode(const VectorObject& b, const uint8_t* tables, int32_t t
                          std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) {
   int w = 0, h = 0;
   bool ok = false;
-  switch (b.bitmapKind) {
+  // A bitmap of a newer file keeps its image on a texture page and has no
+  // bytes here; its kind and sizes were never checked against any.
+  const int32_t kind = b.data != nullptr ? b.bitmapKind : -1;
+  switch (kind) {
     case 0:
     case 1:
     case 2:

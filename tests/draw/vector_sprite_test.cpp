@@ -646,6 +646,15 @@ TEST_F(VectorDraw, GradientAndBitmapFillsSampleTheirTextures) {
   paged->Draw(1, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
   // Repeating wraps over the whole page, not the entry.
   ExpectSamples({{2, 2, kGreen}, {6, 2, kGreen}, {2, 10, kWhite}, {10, 2, kRed}});
+
+  // Version 8 without a page entry: the bitmap has no image bytes, whatever
+  // kind and sizes it claims, so no texture is made from it.
+  def.objects[0].tpeIndex = -1;
+  def.objects[0].width = def.objects[0].height = 1 << 20;
+  CSprite* unpaged = Sprite_Get(Sprite_CreateEmpty());
+  const std::vector<uint8_t> none = VectorShapeBytes(def);
+  ASSERT_TRUE(unpaged->LoadVectorShapes(none.data(), none.size(), 0, 0));
+  EXPECT_EQ(unpaged->vectorData->objects[0].texture, -1);
 }
 
 TEST_F(VectorDraw, AFillWhosePageCannotBeFetchedEndsItsGroup) {
