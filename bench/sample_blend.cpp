@@ -4,17 +4,17 @@
 // compiled scripts called as game code calls them. The same frame is also
 // done as a plain C++ loop on float[8] arrays with the same arithmetic; the
 // counter "vs_plain" is the median ratio of the scripts' time over the
-// loop's, "layout_vs_plain" the same for that arithmetic done on the
-// scripts' arrays with no call or check (see LayoutFrame), and
-// "heap_bytes_per_call" what the memory manager's statistics grew by per
-// script call (0: nothing allocated).
+// loop's, and "heap_bytes_per_call" what the memory manager's statistics
+// grew by per script call (0: nothing allocated). Two more ratios take the
+// gap apart: "layout_vs_plain" for the arithmetic alone on the scripts'
+// arrays (LayoutFrame), "calls_vs_plain" for it behind calls of the
+// scripts' form that check nothing (CallsFrame).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <initializer_list>
 #include <vector>
 
 #include "core/collector.h"
@@ -45,14 +45,13 @@ constexpr int kCharacters = 200;
 constexpr double kAmount = 0.3;
 
 // A call as compiled code makes it: the argument pointers on the stack.
-RValue Call(TQL_CompiledFunction script, std::initializer_list<RValue*> args) {
+template <typename... Args>
+RValue Call(TQL_CompiledFunction script, Args*... args) {
   RValue result;
   RValue_ConstructUndefined(&result);
   CInstance* global = AsInstance(Object_GlobalObject());
-  RValue* pointers[4];
-  int n = 0;
-  for (RValue* a : args) pointers[n++] = a;
-  script(global, global, result, n, pointers);
+  RValue* pointers[] = {args...};
+  script(global, global, result, sizeof...(args), pointers);
   return result;
 }
 
@@ -100,7 +99,7 @@ World& Game() {
     for (int n = 0; n <= kBones; ++n) {
       RValue position = Reals({0.1 * n, std::sin(0.3 * n), 0.05 * n * n});
       RValue parent(n - 1.0), bone(n > 0);
-      Call(tql_Script_rig_add_node, {&w->rig, &position, &parent, &bone});
+      Call(tql_Script_rig_add_node, &w->rig, &position, &parent, &bone);
     }
     for (int ch = 0; ch < kCharacters; ++ch) {
       std::vector<double> a, b;
@@ -144,20 +143,20 @@ World& Game() {
   return *world;
 }
 
-void ScriptsFrame(World& w) {
+[[gnu::noinline]] void ScriptsFrame(World& w) {
   RValue amount(kAmount);
   for (int ch = 0; ch < kCharacters; ++ch) {
-    Call(tql_Script_sample_lerp, {&w.from[ch], &w.to[ch], &amount, &w.pose[ch]});
+    Call(tql_Script_sample_lerp, &w.from[ch], &w.to[ch], &amount, &w.pose[ch]);
     for (int n = 1; n <= kBones; ++n) {
       RValue node(n);
-      Call(tql_Script_sample_get_node_dq, {&w.rig, &node, &w.pose[ch], &w.node[ch]});
+      Call(tql_Script_sample_get_node_dq, &w.rig, &node, &w.pose[ch], &w.node[ch]);
     }
   }
 }
 
 // The same frame on floats: the sign-aligned lerp per bone, then each
 // bone's entry times its bind transform (node n is bone n - 1).
-void PlainFrame(World& w) {
+[[gnu::noinline]] void PlainFrame(World& w) {
   for (int ch = 0; ch < kCharacters; ++ch) {
     const float* a = w.plainFrom[ch].data();
     const float* b = w.plainTo[ch].data();
@@ -188,47 +187,77 @@ void PlainFrame(World& w) {
   }
 }
 
-// The same frame in doubles straight on the runtime's arrays, as the
-// scripts hold them: no calls, no checks of kinds, lengths or indices. What
-// is left between this and the plain loop is the cost of the values'
-// layout alone (16-byte tagged slots against packed floats); the counter
-// "layout_vs_plain" reports it beside "vs_plain".
-void LayoutFrame(World& w) {
+// The frame's arithmetic in doubles straight on the runtime's arrays, as
+// the scripts hold them, with no check of kinds, lengths or indices: the
+// blend of one character's pose, and one bone's product with its bind
+// transform into o.
+[[gnu::always_inline]] inline void BareBlend(const RValue* a, const RValue* b, RValue* t, double amount) {
+  for (int i = 0; i < 8 * kBones; i += 8) {
+    const double d = a[i].real * b[i].real + a[i + 1].real * b[i + 1].real + a[i + 2].real * b[i + 2].real +
+                     a[i + 3].real * b[i + 3].real;
+    const double s = d > 0 ? 1.0 : (d < 0 ? -1.0 : 0.0);
+    for (int k = 0; k < 8; ++k) t[i + k].real = (b[i + k].real * s - a[i + k].real) * amount + a[i + k].real;
+  }
+}
+[[gnu::always_inline]] inline void BareProduct(const RValue* sv, const RValue* qv, RValue* o) {
+  double s[8], q[8];
+  for (int k = 0; k < 8; ++k) {
+    s[k] = sv[k].real;
+    q[k] = qv[k].real;
+  }
+  o[0].real = s[3] * q[0] + s[0] * q[3] + s[1] * q[2] - s[2] * q[1];
+  o[1].real = s[3] * q[1] - s[0] * q[2] + s[1] * q[3] + s[2] * q[0];
+  o[2].real = s[3] * q[2] + s[0] * q[1] - s[1] * q[0] + s[2] * q[3];
+  o[3].real = s[3] * q[3] - s[0] * q[0] - s[1] * q[1] - s[2] * q[2];
+  o[4].real = s[3] * q[4] + s[0] * q[7] + s[1] * q[6] - s[2] * q[5] + s[7] * q[0] + s[4] * q[3] +
+              s[5] * q[2] - s[6] * q[1];
+  o[5].real = s[3] * q[5] - s[0] * q[6] + s[1] * q[7] + s[2] * q[4] + s[7] * q[1] - s[4] * q[2] +
+              s[5] * q[3] + s[6] * q[0];
+  o[6].real = s[3] * q[6] + s[0] * q[5] - s[1] * q[4] + s[2] * q[7] + s[7] * q[2] + s[4] * q[1] -
+              s[5] * q[0] + s[6] * q[3];
+  o[7].real = s[3] * q[7] - s[0] * q[4] - s[1] * q[5] - s[2] * q[6] + s[7] * q[3] - s[4] * q[0] -
+              s[5] * q[1] - s[6] * q[2];
+}
+
+// The frame's arithmetic alone on the runtime's arrays: what is left
+// between this and the plain loop is the cost of the values' layout (16-byte
+// tagged slots against packed floats). Counter "layout_vs_plain".
+[[gnu::noinline]] void LayoutFrame(World& w) {
   for (int ch = 0; ch < kCharacters; ++ch) {
-    const RValue* a = w.from[ch].array->items;
-    const RValue* b = w.to[ch].array->items;
     RValue* t = w.pose[ch].array->items;
-    for (int i = 0; i < 8 * kBones; i += 8) {
-      const double d = a[i].real * b[i].real + a[i + 1].real * b[i + 1].real + a[i + 2].real * b[i + 2].real +
-                       a[i + 3].real * b[i + 3].real;
-      const double s = d > 0 ? 1.0 : (d < 0 ? -1.0 : 0.0);
-      for (int k = 0; k < 8; ++k)
-        t[i + k].real = (b[i + k].real * s - a[i + k].real) * kAmount + a[i + k].real;
-    }
-    RValue* o = w.node[ch].array->items;
+    BareBlend(w.from[ch].array->items, w.to[ch].array->items, t, kAmount);
+    for (int n = 1; n <= kBones; ++n)
+      BareProduct(t + 8 * (n - 1), w.bindItems[n - 1], w.node[ch].array->items);
+  }
+}
+
+// The same arithmetic behind the scripts' calls: functions of the compiled
+// scripts' form, called as ScriptsFrame calls the scripts, each with its
+// stack-trace frame and returning its target, but checking nothing. What is
+// left between this and LayoutFrame is the calls; between this and the
+// scripts, their checks. Counter "calls_vs_plain".
+const World* g_bareWorld = nullptr;
+TQL_SCRIPT(BareBlendScript) {
+  ScriptFrame frame("BareBlendScript");
+  BareBlend(args[0]->array->items, args[1]->array->items, args[3]->array->items, args[2]->real);
+  RValue_Assign(&result, args[3]);
+  return result;
+}
+TQL_SCRIPT(BareNodeScript) {
+  ScriptFrame frame("BareNodeScript");
+  const int n = static_cast<int>(args[1]->real);
+  BareProduct(args[2]->array->items + 8 * (n - 1), g_bareWorld->bindItems[n - 1], args[3]->array->items);
+  RValue_Assign(&result, args[3]);
+  return result;
+}
+[[gnu::noinline]] void CallsFrame(World& w) {
+  g_bareWorld = &w;
+  RValue amount(kAmount);
+  for (int ch = 0; ch < kCharacters; ++ch) {
+    Call(BareBlendScript, &w.from[ch], &w.to[ch], &amount, &w.pose[ch]);
     for (int n = 1; n <= kBones; ++n) {
-      const RValue* s = t + 8 * (n - 1);
-      const RValue* q = w.bindItems[n - 1];
-      o[0].real =
-          s[3].real * q[0].real + s[0].real * q[3].real + s[1].real * q[2].real - s[2].real * q[1].real;
-      o[1].real =
-          s[3].real * q[1].real - s[0].real * q[2].real + s[1].real * q[3].real + s[2].real * q[0].real;
-      o[2].real =
-          s[3].real * q[2].real + s[0].real * q[1].real - s[1].real * q[0].real + s[2].real * q[3].real;
-      o[3].real =
-          s[3].real * q[3].real - s[0].real * q[0].real - s[1].real * q[1].real - s[2].real * q[2].real;
-      o[4].real = s[3].real * q[4].real + s[0].real * q[7].real + s[1].real * q[6].real -
-                  s[2].real * q[5].real + s[7].real * q[0].real + s[4].real * q[3].real +
-                  s[5].real * q[2].real - s[6].real * q[1].real;
-      o[5].real = s[3].real * q[5].real - s[0].real * q[6].real + s[1].real * q[7].real +
-                  s[2].real * q[4].real + s[7].real * q[1].real - s[4].real * q[2].real +
-                  s[5].real * q[3].real + s[6].real * q[0].real;
-      o[6].real = s[3].real * q[6].real + s[0].real * q[5].real - s[1].real * q[4].real +
-                  s[2].real * q[7].real + s[7].real * q[2].real + s[4].real * q[1].real -
-                  s[5].real * q[0].real + s[6].real * q[3].real;
-      o[7].real = s[3].real * q[7].real - s[0].real * q[4].real - s[1].real * q[5].real -
-                  s[2].real * q[6].real + s[7].real * q[3].real - s[4].real * q[0].real -
-                  s[5].real * q[1].real - s[6].real * q[2].real;
+      RValue node(n);
+      Call(BareNodeScript, &w.rig, &node, &w.pose[ch], &w.node[ch]);
     }
   }
 }
@@ -245,6 +274,7 @@ void BM_SampleScripts_Frame(benchmark::State& state) {
   const double calls = static_cast<double>(frames) * kCharacters * (kBones + 1);
   state.counters["heap_bytes_per_call"] = static_cast<double>(BytesInUse() - before) / calls;
   state.counters["vs_plain"] = bench::MedianRatio([&] { ScriptsFrame(w); }, [&] { PlainFrame(w); });
+  state.counters["calls_vs_plain"] = bench::MedianRatio([&] { CallsFrame(w); }, [&] { PlainFrame(w); });
   state.counters["layout_vs_plain"] = bench::MedianRatio([&] { LayoutFrame(w); }, [&] { PlainFrame(w); });
 }
 BENCHMARK(BM_SampleScripts_Frame)->Unit(benchmark::kMillisecond);
