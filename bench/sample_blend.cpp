@@ -30,9 +30,9 @@
 #include "game/game_runtime_env.h"
 #include "game/rig/rig_scripts.h"
 #include "game/sample/sample_scripts.h"
+#include "game_bench.h"
 #include "io/io_builtins.h"
 #include "shell/misc_builtins.h"
-#include "game_bench.h"
 #include "vs_plain.h"
 
 namespace {
@@ -143,15 +143,22 @@ World& Game() {
   return *world;
 }
 
-[[gnu::noinline]] void ScriptsFrame(World& w) {
+// The frame as game code calls it: per character a blend, then a query of
+// every bone's node.
+[[gnu::always_inline]] inline void CallFrame(World& w, TQL_CompiledFunction blend,
+                                             TQL_CompiledFunction query) {
   RValue amount(kAmount);
   for (int ch = 0; ch < kCharacters; ++ch) {
-    Call(tql_Script_sample_lerp, &w.from[ch], &w.to[ch], &amount, &w.pose[ch]);
+    Call(blend, &w.from[ch], &w.to[ch], &amount, &w.pose[ch]);
     for (int n = 1; n <= kBones; ++n) {
       RValue node(n);
-      Call(tql_Script_sample_get_node_dq, &w.rig, &node, &w.pose[ch], &w.node[ch]);
+      Call(query, &w.rig, &node, &w.pose[ch], &w.node[ch]);
     }
   }
+}
+
+[[gnu::noinline]] void ScriptsFrame(World& w) {
+  CallFrame(w, tql_Script_sample_lerp, tql_Script_sample_get_node_dq);
 }
 
 // The same frame on floats: the sign-aligned lerp per bone, then each
@@ -252,14 +259,7 @@ TQL_SCRIPT(BareNodeScript) {
 }
 [[gnu::noinline]] void CallsFrame(World& w) {
   g_bareWorld = &w;
-  RValue amount(kAmount);
-  for (int ch = 0; ch < kCharacters; ++ch) {
-    Call(BareBlendScript, &w.from[ch], &w.to[ch], &amount, &w.pose[ch]);
-    for (int n = 1; n <= kBones; ++n) {
-      RValue node(n);
-      Call(BareNodeScript, &w.rig, &node, &w.pose[ch], &w.node[ch]);
-    }
-  }
+  CallFrame(w, BareBlendScript, BareNodeScript);
 }
 
 void BM_SampleScripts_Frame(benchmark::State& state) {
