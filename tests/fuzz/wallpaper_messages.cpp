@@ -9,6 +9,7 @@
 #include "core/builtin_table.h"
 #include "core/error.h"
 #include "ds/json.h"
+#include "ds_fuzz_env.h"
 #include "shell/wallpaper_config.h"
 #include "shell/wallpaper_link.h"
 
@@ -28,11 +29,16 @@ void SetConfiguration() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  DsFuzz_Init();
   ErrorSuppressGuard quiet;
   SetConfiguration();
   WallpaperFramer framer;
   auto handle = [](const std::string& message) { WallpaperConfig_HandleMessage(nullptr, message); };
   const size_t cut = size / 2;
   if (framer.Feed(data, cut, handle)) framer.Feed(data + cut, size - cut, handle);
+  // Each run builds structs (the definition, the configuration it replaces):
+  // swept here as a running game sweeps them, or they pile up run after run
+  // until the fuzzer runs out of memory.
+  DsFuzz_CleanUp();
   return 0;
 }
