@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(f.bitmapObject >= -1 && f.bitmapObject < static_cast<int32_t>(d->objects.size()));
       }
     }
-    if (o.kind == kVectorObjectBitmap && o.data != nullptr) {
+    if (o.kind == kVectorObjectBitmap) {
       std::vector<uint32_t> pixels;
       int32_t w = 0, h = 0;
       if (VectorBitmap_Decode(o, d->jpegTables, d->jpegTablesSize, &pixels, &w, &h))
