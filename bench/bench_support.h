@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/keep_alive.h"
-#include "core/object_base.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/object_base.h"
 #include "instance/instance.h"
 #include "instance/object.h"
 #include "instance/room_hooks.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/builtin_table.h"
-#include "core/memory_manager.h"
-#include "core/script_interface.h"
-#include "core/value_buffer.h"
+#include "core/code/builtin_table.h"
+#include "core/memory/memory_manager.h"
+#include "core/code/script_interface.h"
+#include "core/buffers/value_buffer.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"
 

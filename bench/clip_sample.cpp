@@ -12,7 +12,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "game/anim/clip_scripts.h"
 #include "game/game_runtime_env.h"
 #include "game/rig/rig_scripts.h"

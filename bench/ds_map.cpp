@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 
 namespace {
 

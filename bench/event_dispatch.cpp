@@ -7,7 +7,7 @@
 // the cost of the instances' own storage (objects apart on the heap, user
 // variables in their member maps); a fourth calls it through its entry
 // pointer, as a walk must, without any dispatch work.
-#include "instance/event_dispatch.h"
+#include "instance/events/event_dispatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "core/code.h"
-#include "core/keep_alive.h"
-#include "core/memory_manager.h"
-#include "core/object_base.h"
+#include "core/code/code.h"
+#include "core/gc/keep_alive.h"
+#include "core/memory/memory_manager.h"
+#include "core/objects/object_base.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
 #include "instance/object.h"

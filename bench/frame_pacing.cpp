@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "instance/global_variables.h"
-#include "shell/frame_loop.h"
+#include "instance/variables/global_variables.h"
+#include "shell/loop/frame_loop.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "game/game_runtime_env.h"
 
 namespace benchgame {

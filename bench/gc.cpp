@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "core/array.h"
-#include "core/collector.h"
-#include "core/collector_thread.h"
-#include "core/keep_alive.h"
-#include "core/memory_manager.h"
-#include "core/object_base.h"
-#include "core/runner_globals.h"
-#include "core/struct_pool.h"
-#include "core/variable_names.h"
+#include "core/objects/array.h"
+#include "core/gc/collector.h"
+#include "core/gc/collector_thread.h"
+#include "core/gc/keep_alive.h"
+#include "core/memory/memory_manager.h"
+#include "core/objects/object_base.h"
+#include "core/code/runner_globals.h"
+#include "core/objects/struct_pool.h"
+#include "core/code/variable_names.h"
 #include "platform/clock.h"
 
 namespace {

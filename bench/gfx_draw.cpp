@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"
 #include "gfx/render_state.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "gfx/image_decode.h"
 #include "gfx/image_qoi.h"
 #include "gfx/png_writer.h"

@@ -11,14 +11,14 @@
 #include <chrono>
 #include <string>
 
-#include "core/builtin_table.h"
-#include "core/collector.h"
-#include "core/collector_thread.h"
-#include "core/keep_alive.h"
-#include "core/memory_manager.h"
-#include "core/object_base.h"
-#include "core/struct_pool.h"
-#include "core/vm_exec.h"
+#include "core/code/builtin_table.h"
+#include "core/gc/collector.h"
+#include "core/gc/collector_thread.h"
+#include "core/gc/keep_alive.h"
+#include "core/memory/memory_manager.h"
+#include "core/objects/object_base.h"
+#include "core/objects/struct_pool.h"
+#include "core/vm/vm_exec.h"
 #include "vm_program.h"
 
 extern "C" {

@@ -7,7 +7,7 @@
 //           frame's temporary objects come and go.
 //   Mixed:  the same with sizes spread over every small class (8 to 512
 //           bytes), freed in a shuffled order.
-#include "core/memory_pool.h"
+#include "core/memory/memory_pool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,8 +17,8 @@
 #include <random>
 #include <vector>
 
-#include "core/job_manager.h"
-#include "core/memory_manager.h"
+#include "core/memory/job_manager.h"
+#include "core/memory/memory_manager.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/collector.h"
-#include "core/keep_alive.h"
-#include "core/object_base.h"
-#include "core/script.h"
-#include "core/script_hooks.h"
-#include "core/struct_pool.h"
-#include "core/value_buffer.h"
+#include "core/gc/collector.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/object_base.h"
+#include "core/code/script.h"
+#include "core/code/script_hooks.h"
+#include "core/objects/struct_pool.h"
+#include "core/buffers/value_buffer.h"
 #include "game/game_code_env.h"
 #include "game/import/import_scripts.h"
 #include "game/model/model_scripts.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "game/game_runtime_env.h"

@@ -3,7 +3,7 @@
 // of objects built in memory.
 #include <benchmark/benchmark.h>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
 

@@ -17,14 +17,14 @@
 #include <cmath>
 #include <vector>
 
-#include "core/collector.h"
-#include "core/console.h"
-#include "core/error_context.h"
-#include "core/keep_alive.h"
-#include "core/memory_manager.h"
-#include "core/object_base.h"
-#include "core/script.h"
-#include "core/struct_pool.h"
+#include "core/gc/collector.h"
+#include "core/errors/console.h"
+#include "core/errors/error_context.h"
+#include "core/gc/keep_alive.h"
+#include "core/memory/memory_manager.h"
+#include "core/objects/object_base.h"
+#include "core/code/script.h"
+#include "core/objects/struct_pool.h"
 #include "ds/ds_builtins.h"
 #include "ds/math_module.h"
 #include "game/game_runtime_env.h"
@@ -32,7 +32,7 @@
 #include "game/sample/sample_scripts.h"
 #include "game_bench.h"
 #include "io/io_builtins.h"
-#include "shell/misc_builtins.h"
+#include "shell/builtins/misc_builtins.h"
 #include "vs_plain.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // index: the inner loop of all game code.
 #include <benchmark/benchmark.h>
 
-#include "core/builtin_table.h"
-#include "core/script_interface.h"
-#include "core/value.h"
+#include "core/code/builtin_table.h"
+#include "core/code/script_interface.h"
+#include "core/values/value.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "core/array.h"
-#include "core/memory_manager.h"
+#include "core/objects/array.h"
+#include "core/memory/memory_manager.h"
 #include "ds/array_builtins.h"
 #include "ds/ds_list.h"
 

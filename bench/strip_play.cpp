@@ -13,7 +13,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "game/anim/clip_scripts.h"
 #include "game/anim/strip_scripts.h"
 #include "game/game_runtime_env.h"

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/value_buffer.h"
+#include "core/buffers/value_buffer.h"
 #include "game/model/model_scripts.h"
 #include "io/buffer_table.h"
 #include "vs_plain.h"

@@ -1,17 +1,17 @@
 // Variable access by id on the paths compiled scripts take every frame: a
 // struct member read and write, a global read, and a builtin variable read.
-#include "core/variables.h"
+#include "core/code/variables.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "core/array.h"
-#include "core/builtin_variables.h"
-#include "core/memory_manager.h"
-#include "core/object_base.h"
-#include "core/struct_pool.h"
-#include "core/variable_names.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_variables.h"
+#include "core/memory/memory_manager.h"
+#include "core/objects/object_base.h"
+#include "core/objects/struct_pool.h"
+#include "core/code/variable_names.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/memory_manager.h"
-#include "core/value_buffer.h"
+#include "core/memory/memory_manager.h"
+#include "core/buffers/value_buffer.h"
 #include "io/save_area.h"
 #include "io/zip_archive.h"
 #include "io/zip_pipeline.h"

@@ -1,12 +1,20 @@
 # One static library per folder of the layout. A module's sources are the .cpp
-# files of its folder (not of sub-folders, which are modules of their own), so
-# adding a file needs no edit here.
+# files of its folder and its sub-folders, except sub-folders that are modules
+# of their own (declared before it), so adding a file needs no edit here.
 #
 #   kk_module(core DIR src/core DEPS platform)   ->  target kk_core
 function(kk_module name)
   cmake_parse_arguments(M "" "DIR" "DEPS;LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${M_DIR}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${M_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  get_property(module_dirs GLOBAL PROPERTY KK_MODULE_DIRS)
+  foreach(dir ${module_dirs})
+    string(FIND "${dir}" "${M_DIR}/" inside)
+    if(inside EQUAL 0)
+      list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${dir}/")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY KK_MODULE_DIRS ${M_DIR})
   if(NOT sources)
     return()  # the folder's code has not arrived yet
   endif()
@@ -23,7 +31,9 @@ function(kk_module name)
   set_property(GLOBAL APPEND PROPERTY KK_MODULES kk_${name})
 endfunction()
 
-# One GoogleTest executable per test folder, every .cpp in it, discovered by ctest.
+# One GoogleTest executable per test folder, every .cpp in it and in its
+# sub-folders (which mirror the module's), discovered by ctest. Fixtures shared
+# by the sub-folders sit at the folder's top and are included by name.
 #
 #   kk_test(core DEPS core support)   ->  executable test_core from tests/core
 function(kk_test name)
@@ -31,11 +41,12 @@ function(kk_test name)
   if(NOT T_DIR)
     set(T_DIR tests/${name})
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${T_DIR}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${T_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(test_${name} ${sources})
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/${T_DIR})
   foreach(dep ${T_DEPS})
     if(TARGET kk_${dep})
       target_link_libraries(test_${name} PRIVATE kk_${dep})

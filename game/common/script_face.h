@@ -30,19 +30,19 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "core/array.h"
-#include "core/builtin_table.h"
-#include "core/code_descriptor.h"
-#include "core/console.h"
-#include "core/conversions.h"
-#include "core/error.h"
-#include "core/gc_roots.h"
-#include "core/object_base.h"
-#include "core/operators.h"
-#include "core/script_interface.h"
-#include "core/value.h"
-#include "core/value_compare.h"
-#include "core/variables.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_table.h"
+#include "core/code/code_descriptor.h"
+#include "core/errors/console.h"
+#include "core/values/conversions.h"
+#include "core/errors/error.h"
+#include "core/gc/gc_roots.h"
+#include "core/objects/object_base.h"
+#include "core/values/operators.h"
+#include "core/code/script_interface.h"
+#include "core/values/value.h"
+#include "core/values/value_compare.h"
+#include "core/code/variables.h"
 
 // The signature of every compiled script, global script and event.
 // A body need not read all of them.

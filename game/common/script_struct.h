@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/method_value.h"
+#include "core/objects/method_value.h"
 #include "game/common/script_face.h"
 
 TQL_BUILTIN_NAMED(NewTQLObject, "@@NewTQLObject@@");

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/console.h"
+#include "core/errors/console.h"
 #include "game/common/script_face.h"
 #include "instance/instance.h"
 #include "instance/instance_flags.h"

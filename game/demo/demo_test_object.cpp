@@ -3,7 +3,7 @@
 // room 1 (room0.png and room1.png in the game's save folder), and ends the
 // game.
 
-#include "core/console.h"
+#include "core/errors/console.h"
 #include "game/common/script_face.h"
 #include "instance/instance.h"
 

@@ -3,7 +3,7 @@
 
 #include "game/import/bmp_reader.h"
 #include "game/import/import_scripts.h"
-#include "core/value_buffer.h"
+#include "core/buffers/value_buffer.h"
 #include "io/buffer_table.h"
 
 TQL_BUILTIN(file_exists);

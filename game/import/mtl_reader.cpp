@@ -1,7 +1,7 @@
 // The material-library reader (see mtl_reader.h).
 #include "game/import/mtl_reader.h"
 
-#include "core/conversions.h"
+#include "core/values/conversions.h"
 
 namespace mtl {
 namespace {

@@ -6,7 +6,7 @@
 #include "game/import/obj_reader.h"
 #include "game/model/mesh_parts.h"
 #include "game/model/model_scripts.h"
-#include "core/value_buffer.h"
+#include "core/buffers/value_buffer.h"
 #include "io/buffer_table.h"
 
 TQL_BUILTIN(buffer_read);

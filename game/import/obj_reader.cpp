@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/conversions.h"
+#include "core/values/conversions.h"
 
 namespace obj {
 namespace {

@@ -1,7 +1,7 @@
 // Frozen vertex buffers made from mesh buffers, one per part in the library
 // vertex format, and drawn as triangle lists with a texture pack: part i
 // takes the pack's cell i mod its length, a cell below 0 none.
-#include "core/builtin_args.h"
+#include "core/code/builtin_args.h"
 #include "game/import/import_scripts.h"
 #include "game/model/mesh_parts.h"
 #include "io/buffer_table.h"

@@ -1,6 +1,6 @@
 // The script file Utility: interpolation helpers, the array search that rig
 // partitioning uses, and the bindings of the two older model readers.
-#include "core/operators.h"
+#include "core/values/operators.h"
 #include "game/math/math_scripts.h"
 #include "game/model/old_model_scripts.h"
 

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "core/builtin_args.h"
+#include "core/code/builtin_args.h"
 #include "io/buffer_table.h"
 
 TQL_BUILTIN(show_debug_message);

@@ -9,7 +9,7 @@
 // last line printed here.
 #include <string>
 
-#include "core/builtin_variables.h"
+#include "core/code/builtin_variables.h"
 #include "game/common/script_struct.h"
 #include "game/model/model_scripts.h"
 #include "game/model/old_model_scripts.h"

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/value_buffer.h"
+#include "core/buffers/value_buffer.h"
 #include "game/anim/clip_values.h"
 #include "game/common/script_struct.h"
 #include "game/import/import_scripts.h"

@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/value_buffer.h"
+#include "core/buffers/value_buffer.h"
 #include "game/common/script_struct.h"
 #include "game/model/mesh_parts.h"
 #include "game/model/model_scripts.h"

@@ -6,7 +6,7 @@
 // header goes on to the reader of versions 6 to 8.
 #include <vector>
 
-#include "core/value_buffer.h"
+#include "core/buffers/value_buffer.h"
 #include "game/anim/clip_values.h"
 #include "game/math/math_scripts.h"
 #include "game/model/mesh_parts.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/value_buffer.h"
+#include "core/buffers/value_buffer.h"
 #include "game/anim/clip_values.h"
 #include "game/rig/rig_node.h"
 #include "io/buffer_table.h"

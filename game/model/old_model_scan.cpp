@@ -2,8 +2,8 @@
 // is checked against the bytes left before anything is sized by it.
 #include <cstring>
 
-#include "core/operators.h"
-#include "core/value_compare.h"
+#include "core/values/operators.h"
+#include "core/values/value_compare.h"
 #include "game/model/old_model_layout.h"
 
 namespace oldmodel {

@@ -3,7 +3,7 @@
 // the binder of the constructor's script file.
 #include "game/model/pmf_model.h"
 
-#include "core/variables.h"
+#include "core/code/variables.h"
 #include "game/common/script_struct.h"
 #include "game/import/import_scripts.h"
 #include "game/model/model_scripts.h"

@@ -4,8 +4,8 @@
 // ends the vertex buffer.
 #include <cmath>
 
-#include "core/builtin_args.h"
-#include "core/builtin_variables.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_variables.h"
 #include "game/model/mesh_parts.h"
 #include "game/model/model_scripts.h"
 

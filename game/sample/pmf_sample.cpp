@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "core/member_map.h"
+#include "core/objects/member_map.h"
 #include "ds/ds_builtins.h"
 #include "game/rig/rig_node.h"
 #include "game/sample/sample_scripts.h"

@@ -14,7 +14,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/member_map.h"
+#include "core/objects/member_map.h"
 #include "ds/ds_list.h"
 #include "ds/ds_registry.h"
 #include "game/common/script_face.h"

@@ -14,9 +14,9 @@
 #include "audio/mixer.h"
 #include "audio/ogg_audio.h"
 #include "audio/sound_table.h"
-#include "core/console.h"
-#include "instance/async_requests.h"
-#include "instance/event_stages.h"
+#include "core/errors/console.h"
+#include "instance/events/async_requests.h"
+#include "instance/events/event_stages.h"
 #include "io/load_save.h"
 #include "platform/audio_device.h"
 

@@ -2,10 +2,10 @@
 // sound reference; voices by the ids that audio_play_sound returns.
 #include "audio/audio.h"
 #include "audio/audio_builtins.h"
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/error.h"
-#include "instance/global_variables.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/error.h"
+#include "instance/variables/global_variables.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the audio builtin files.
-#include "core/value.h"
+#include "core/values/value.h"
 
 struct AudioPlayParams;
 

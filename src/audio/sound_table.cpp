@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "audio/wav_reader.h"
-#include "core/console.h"
+#include "core/errors/console.h"
 #include "instance/image_reader.h"
 
 namespace {

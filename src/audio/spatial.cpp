@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "audio/audio.h"
-#include "core/array.h"
-#include "core/conversions.h"
-#include "core/console.h"
-#include "core/error.h"
-#include "core/keep_alive.h"
-#include "core/object_base.h"
-#include "core/struct_pool.h"
+#include "core/objects/array.h"
+#include "core/values/conversions.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/object_base.h"
+#include "core/objects/struct_pool.h"
 
 namespace {
 

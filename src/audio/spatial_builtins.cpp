@@ -2,12 +2,12 @@
 // debug windows.
 #include "audio/audio.h"
 #include "audio/audio_builtins.h"
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/console.h"
-#include "core/error.h"
-#include "core/object_base.h"
-#include "core/value.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/objects/object_base.h"
+#include "core/values/value.h"
 
 namespace {
 

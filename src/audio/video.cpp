@@ -1,9 +1,9 @@
 // Video does not play: the builtins exist so that games calling them run,
 // and answer as when no video is open.
 #include "audio/audio.h"
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/console.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
 
 namespace {
 

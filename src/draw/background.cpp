@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "gfx/bitmap32.h"
 #include "gfx/texture_quads.h"
 #include "gfx/texture_table.h"
-#include "instance/collision_hooks.h"
+#include "instance/collision/collision_hooks.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "draw/font.h"
 #include "gfx/texture_table.h"
 

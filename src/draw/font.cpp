@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/console.h"
-#include "core/conversions.h"
-#include "core/object_base.h"
-#include "core/memory_manager.h"
+#include "core/errors/console.h"
+#include "core/values/conversions.h"
+#include "core/objects/object_base.h"
+#include "core/memory/memory_manager.h"
 #include "gfx/batch.h"
 #include "gfx/draw_state.h"
 #include "gfx/render_state.h"

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/console.h"
-#include "core/error.h"
-#include "core/memory_manager.h"
-#include "core/utf8.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/memory/memory_manager.h"
+#include "core/values/utf8.h"
 #include "draw/font.h"
 #include "gfx/batch.h"
 #include "gfx/texture.h"

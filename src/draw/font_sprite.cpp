@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/memory_manager.h"
-#include "core/utf8.h"
+#include "core/memory/memory_manager.h"
+#include "core/values/utf8.h"
 #include "draw/font.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"

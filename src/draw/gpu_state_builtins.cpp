@@ -5,22 +5,22 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/array.h"
-#include "core/array_results.h"
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/console.h"
-#include "core/conversions.h"
-#include "core/error.h"
-#include "core/mutex.h"
+#include "core/objects/array.h"
+#include "core/objects/array_results.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
+#include "core/values/conversions.h"
+#include "core/errors/error.h"
+#include "core/memory/mutex.h"
 #include "draw/graphics3d.h"
 #include "ds/ds_map.h"
 #include "gfx/batch.h"
 #include "gfx/render_state.h"
 #include "gfx/texture.h"
 #include "gfx/transform.h"
-#include "instance/game_builtins.h"
-#include "instance/global_variables.h"
+#include "instance/run/game_builtins.h"
+#include "instance/variables/global_variables.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The parts of the "3D.." builtin group, registered in its fixed order by
 // Graphics3D_RegisterBuiltins.
-#include "core/builtin_table.h"
+#include "core/code/builtin_table.h"
 
 // draw_flush and draw_texture_flush, always present.
 void Flush_RegisterBuiltins();

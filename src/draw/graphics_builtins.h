@@ -7,7 +7,7 @@
 // registration is fixed.
 #include <cstdint>
 
-#include "core/builtin_table.h"
+#include "core/code/builtin_table.h"
 
 class CInstance;
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/array_results.h"
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/error.h"
+#include "core/objects/array_results.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/error.h"
 #include "draw/graphics3d.h"
 #include "gfx/lights.h"
 #include "gfx/render_state.h"

@@ -4,19 +4,19 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/array.h"
-#include "core/array_results.h"
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/conversions.h"
-#include "core/error.h"
-#include "core/value.h"
+#include "core/objects/array.h"
+#include "core/objects/array_results.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/values/conversions.h"
+#include "core/errors/error.h"
+#include "core/values/value.h"
 #include "draw/graphics3d.h"
 #include "draw/graphics_builtins.h"
 #include "gfx/draw_state.h"
 #include "gfx/matrix.h"
 #include "gfx/transform.h"
-#include "instance/global_variables.h"
+#include "instance/variables/global_variables.h"
 
 namespace {
 

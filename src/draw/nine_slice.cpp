@@ -1,12 +1,12 @@
 #include "draw/nine_slice.h"
 
-#include "core/array.h"
-#include "core/collector.h"
-#include "core/console.h"
-#include "core/conversions.h"
-#include "core/error.h"
-#include "core/gc_roots.h"
-#include "core/keep_alive.h"
+#include "core/objects/array.h"
+#include "core/gc/collector.h"
+#include "core/errors/console.h"
+#include "core/values/conversions.h"
+#include "core/errors/error.h"
+#include "core/gc/gc_roots.h"
+#include "core/gc/keep_alive.h"
 #include "draw/sprite.h"
 
 namespace {

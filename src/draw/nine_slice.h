@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/object_base.h"
+#include "core/objects/object_base.h"
 
 class CSprite;
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/error.h"
+#include "core/errors/error.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"
 #include "gfx/draw_state.h"

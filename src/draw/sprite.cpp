@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/console.h"
-#include "core/error.h"
-#include "core/memory_manager.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/memory/memory_manager.h"
 #include "draw/vector_shape.h"
 #include "gfx/bitmap.h"
 #include "gfx/bitmap32.h"
 #include "gfx/texture.h"
 #include "gfx/texture_table.h"
 #include "gfx/transform.h"
-#include "instance/collision_hooks.h"
+#include "instance/collision/collision_hooks.h"
 
 CSprite::~CSprite() {
   Free();

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/operators.h"
+#include "core/values/operators.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
-#include "instance/collision_hooks.h"
+#include "instance/collision/collision_hooks.h"
 #include "instance/instance_hooks.h"
 
 namespace {

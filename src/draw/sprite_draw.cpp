@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "core/console.h"
-#include "core/error.h"
-#include "core/memory_manager.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/memory/memory_manager.h"
 #include "draw/surface.h"
 #include "gfx/texture.h"
 #include "draw/sprite.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/console.h"
-#include "core/memory_manager.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/texture_load_manager.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/console.h"
-#include "core/hash.h"
+#include "core/errors/console.h"
+#include "core/values/hash.h"
 #include "draw/primitives.h"
 #include "draw/sprite.h"
 #include "draw/surface.h"

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "core/console.h"
-#include "core/error.h"
-#include "core/id_table.h"
-#include "core/memory_manager.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/objects/id_table.h"
+#include "core/memory/memory_manager.h"
 #include "gfx/batch.h"
 #include "gfx/bitmap.h"
 #include "gfx/display.h"

@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/array.h"
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/conversions.h"
-#include "core/error.h"
-#include "core/memory_manager.h"
-#include "core/value.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/values/conversions.h"
+#include "core/errors/error.h"
+#include "core/memory/memory_manager.h"
+#include "core/values/value.h"
 #include "draw/surface.h"
 #include "ds/array_range.h"
 #include "gfx/batch.h"

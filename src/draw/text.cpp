@@ -3,12 +3,12 @@
 #include <cmath>
 #include <string>
 
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/console.h"
-#include "core/script_interface.h"
-#include "core/utf8.h"
-#include "core/value.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
+#include "core/code/script_interface.h"
+#include "core/values/utf8.h"
+#include "core/values/value.h"
 #include "draw/font.h"
 #include "draw/graphics_builtins.h"
 #include "gfx/draw_state.h"

@@ -2,12 +2,12 @@
 // anything else is a texture id.
 #include <vector>
 
-#include "core/array.h"
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/console.h"
-#include "core/error.h"
-#include "core/value.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/values/value.h"
 #include "draw/sprite_table.h"
 #include "draw/texture_groups.h"
 #include "draw/texture_load_manager.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/console.h"
+#include "core/errors/console.h"
 #include "draw/texture_load_manager.h"
 #include "gfx/texture.h"
 #include "gfx/texture_table.h"

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstring>
 
-#include "core/console.h"
-#include "core/memory_manager.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/texture_groups.h"
@@ -14,7 +14,7 @@
 #include "gfx/image_decode.h"
 #include "gfx/texture.h"
 #include "gfx/texture_table.h"
-#include "instance/async_requests.h"
+#include "instance/events/async_requests.h"
 #include "io/load_save.h"
 
 TextureLoadManager* g_pTextureLoadManager = nullptr;

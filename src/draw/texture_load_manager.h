@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/mutex.h"
+#include "core/memory/mutex.h"
 #include "gfx/texture_page.h"
 
 struct TextureEntry;

@@ -3,7 +3,7 @@
 // direct pixels, decoded into RGBA8.
 #include <cstring>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "draw/vector_shape.h"
 #include "ds/stream.h"
 #include "gfx/image_decode.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/console.h"
+#include "core/errors/console.h"
 #include "draw/graphics_builtins.h"
 #include "draw/sprite.h"
 #include "draw/vector_shape.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/console.h"
+#include "core/errors/console.h"
 #include "draw/sprite.h"
 #include "draw/vector_shape.h"
 #include "gfx/texture.h"

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "core/builtin_args.h"
-#include "core/console.h"
-#include "core/error.h"
-#include "core/memory_manager.h"
-#include "core/value_buffer.h"
+#include "core/code/builtin_args.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/memory/memory_manager.h"
+#include "core/buffers/value_buffer.h"
 #include "draw/vertex_format.h"
 #include "gfx/display.h"
 #include "gfx/shader_select.h"

@@ -4,7 +4,7 @@
 // once frozen, from a GPU buffer of their own.
 #include <cstdint>
 
-#include "core/builtin_table.h"
+#include "core/code/builtin_table.h"
 #include "gfx/batch.h"
 
 struct VertexFormat;

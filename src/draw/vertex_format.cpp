@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/error.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/error.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"
 #include "platform/gpu/device.h"

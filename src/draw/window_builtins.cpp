@@ -1,7 +1,7 @@
 #include "draw/window_builtins.h"
 
-#include "core/builtin_args.h"
-#include "core/value.h"
+#include "core/code/builtin_args.h"
+#include "core/values/value.h"
 #include "gfx/display.h"
 #include "gfx/window.h"
 #include "platform/window.h"

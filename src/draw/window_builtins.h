@@ -1,7 +1,7 @@
 #pragma once
 // The window builtins of the graphics table: each converts its arguments and
 // calls one operation of the window back end (gfx/window.h).
-#include "core/builtin_table.h"
+#include "core/code/builtin_table.h"
 
 class CInstance;
 struct RValue;

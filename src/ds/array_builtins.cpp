@@ -6,10 +6,10 @@
 
 #include <cstring>
 
-#include "core/builtin_args.h"
-#include "core/error.h"
-#include "core/gc_roots.h"
-#include "core/small_buffer.h"
+#include "core/code/builtin_args.h"
+#include "core/errors/error.h"
+#include "core/gc/gc_roots.h"
+#include "core/memory/small_buffer.h"
 #include "ds/array_range.h"
 
 namespace {

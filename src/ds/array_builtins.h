@@ -4,8 +4,8 @@
 // entry points through which compiled scripts read and write elements.
 #include <cstdint>
 
-#include "core/builtin_table.h"
-#include "core/value.h"
+#include "core/code/builtin_table.h"
+#include "core/values/value.h"
 
 // As array_get and array_set, without the builtin table.
 void ScriptArray_Get(RValue* result, RValue* array, int32_t index, bool forWrite);

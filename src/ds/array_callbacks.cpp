@@ -4,10 +4,10 @@
 // walk ends at the first index that has fallen outside.
 #include <cstring>
 
-#include "core/builtin_args.h"
-#include "core/conversions.h"
-#include "core/error.h"
-#include "core/method_value.h"
+#include "core/code/builtin_args.h"
+#include "core/values/conversions.h"
+#include "core/errors/error.h"
+#include "core/objects/method_value.h"
 #include "ds/array_builtins.h"
 #include "ds/array_range.h"
 

@@ -2,13 +2,13 @@
 #include <cstring>
 #include <vector>
 
-#include "core/builtin_args.h"
-#include "core/conversions.h"
-#include "core/error.h"
-#include "core/gc_roots.h"
-#include "core/operators.h"
-#include "core/script_interface.h"
-#include "core/value_compare.h"
+#include "core/code/builtin_args.h"
+#include "core/values/conversions.h"
+#include "core/errors/error.h"
+#include "core/gc/gc_roots.h"
+#include "core/values/operators.h"
+#include "core/code/script_interface.h"
+#include "core/values/value_compare.h"
 #include "ds/array_builtins.h"
 #include "ds/array_range.h"
 #include "ds/ds_values.h"

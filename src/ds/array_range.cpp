@@ -3,10 +3,10 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "core/builtin_args.h"
-#include "core/gc_roots.h"
-#include "core/operators.h"
-#include "core/value_compare.h"
+#include "core/code/builtin_args.h"
+#include "core/gc/gc_roots.h"
+#include "core/values/operators.h"
+#include "core/values/value_compare.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // epsilon, new result arrays, and writing under an array's own owner.
 #include <cstdint>
 
-#include "core/array.h"
-#include "core/value.h"
+#include "core/objects/array.h"
+#include "core/values/value.h"
 
 // The elements a builtin visits: start, start + step, ... count of them.
 // A negative offset counts from the end; a negative length walks backwards

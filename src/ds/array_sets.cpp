@@ -3,8 +3,8 @@
 // bucket are one when they compare equal under the script epsilon.
 #include <vector>
 
-#include "core/builtin_args.h"
-#include "core/error.h"
+#include "core/code/builtin_args.h"
+#include "core/errors/error.h"
 #include "ds/array_builtins.h"
 #include "ds/array_range.h"
 

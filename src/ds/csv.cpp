@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "core/builtin_args.h"
-#include "core/console.h"
-#include "core/error.h"
-#include "core/memory_manager.h"
+#include "core/code/builtin_args.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/memory/memory_manager.h"
 #include "ds/ds_builtins.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_script_access.h"

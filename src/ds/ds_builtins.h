@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
 #include "ds/ds_registry.h"
 
 // The index named by argument i, or -1 after the error (a foreign handle,

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/console.h"
-#include "core/conversions.h"
-#include "core/counted_string.h"
+#include "core/errors/console.h"
+#include "core/values/conversions.h"
+#include "core/values/counted_string.h"
 #include "ds/ds_values.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // one, both ascending.
 #include <cstdint>
 
-#include "core/value.h"
+#include "core/values/value.h"
 #include "ds/ds_registry.h"
 
 enum GridOp : int32_t {

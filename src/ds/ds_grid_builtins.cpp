@@ -1,12 +1,12 @@
 // The ds_grid builtins and the release-mode bodies of ds_grid_set and
 // ds_grid_get. Argument 0 is always the grid; cells and corners are int32,
 // disk centres and radii reals, values pass through unconverted.
-#include "core/console.h"
-#include "core/error.h"
-#include "core/runner_globals.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/code/runner_globals.h"
 #include "ds/ds_builtins.h"
 #include "ds/ds_grid.h"
-#include "instance/mp_grid_ds.h"
+#include "instance/motion/mp_grid_ds.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Grid statistics, searches, shuffling and sorting by a column.
 #include <cstring>
 
-#include "core/builtin_args.h"
-#include "core/console.h"
-#include "core/runner_globals.h"
-#include "core/value_compare.h"
+#include "core/code/builtin_args.h"
+#include "core/errors/console.h"
+#include "core/code/runner_globals.h"
+#include "core/values/value_compare.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_values.h"
 #include "ds/random.h"

@@ -1,12 +1,12 @@
 // What the data structures lend the layers below them at start-up.
-#include "core/value.h"
+#include "core/values/value.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
 #include "ds/random.h"
-#include "instance/event_stages.h"
-#include "instance/motion.h"
-#include "instance/mp_grid_ds.h"
+#include "instance/events/event_stages.h"
+#include "instance/motion/motion.h"
+#include "instance/motion/mp_grid_ds.h"
 
 namespace {
 

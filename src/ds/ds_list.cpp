@@ -1,9 +1,9 @@
 #include "ds/ds_list.h"
 
-#include "core/console.h"
-#include "core/error.h"
-#include "core/mutex.h"
-#include "core/value_compare.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/memory/mutex.h"
+#include "core/values/value_compare.h"
 #include "ds/ds_nested.h"
 #include "ds/ds_values.h"
 #include "ds/random.h"

@@ -2,7 +2,7 @@
 // CDS_List: the growable list of values behind the ds_list builtins.
 #include <cstdint>
 
-#include "core/value.h"
+#include "core/values/value.h"
 #include "ds/ds_registry.h"
 
 // Marks in a stored value's kind word: the value is a map or list handle

@@ -2,10 +2,10 @@
 // collision queries' list access.
 #include <cstdint>
 
-#include "core/console.h"
-#include "core/error.h"
-#include "core/memory_manager.h"
-#include "core/mutex.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/memory/memory_manager.h"
+#include "core/memory/mutex.h"
 #include "ds/ds_builtins.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_list.h"
@@ -13,7 +13,7 @@
 #include "ds/ds_priority.h"
 #include "ds/ds_queue.h"
 #include "ds/ds_stack.h"
-#include "instance/collision_hooks.h"
+#include "instance/collision/collision_hooks.h"
 
 void Ds_CopyOut(RValue* result, const RValue* value) {
   if (!value) {

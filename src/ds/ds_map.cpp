@@ -3,13 +3,13 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "core/crc32.h"
-#include "core/error.h"
-#include "core/memory_manager.h"
-#include "core/mutex.h"
-#include "core/value_compare.h"
+#include "core/values/crc32.h"
+#include "core/errors/error.h"
+#include "core/memory/memory_manager.h"
+#include "core/memory/mutex.h"
+#include "core/values/value_compare.h"
 #include "ds/ds_nested.h"
-#include "instance/async_requests.h"
+#include "instance/events/async_requests.h"
 
 // The map.
 

@@ -8,8 +8,8 @@
 // insertion order; a new entry joins the end of its bucket's chain.
 #include <cstdint>
 
-#include "core/id_table.h"
-#include "core/value.h"
+#include "core/objects/id_table.h"
+#include "core/values/value.h"
 #include "ds/ds_registry.h"
 
 struct json_object;

@@ -2,9 +2,9 @@
 // by asynchronous requests on other threads.
 #include <cstdint>
 
-#include "core/array.h"
-#include "core/error.h"
-#include "core/mutex.h"
+#include "core/objects/array.h"
+#include "core/errors/error.h"
+#include "core/memory/mutex.h"
 #include "ds/ds_builtins.h"
 #include "ds/ds_list.h"
 #include "ds/ds_map.h"

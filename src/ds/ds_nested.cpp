@@ -1,6 +1,6 @@
 #include "ds/ds_nested.h"
 
-#include "core/conversions.h"
+#include "core/values/conversions.h"
 #include "ds/ds_list.h"
 
 namespace {

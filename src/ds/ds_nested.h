@@ -7,7 +7,7 @@
 // structure already stamped (a repeated mark, a cycle) is skipped.
 #include <cstdint>
 
-#include "core/value.h"
+#include "core/values/value.h"
 
 // Opens (or joins, when one is running) a destroy operation.
 class DsNestedScope {

@@ -1,6 +1,6 @@
 #include "ds/ds_priority.h"
 
-#include "core/value_compare.h"
+#include "core/values/value_compare.h"
 #include "ds/ds_values.h"
 
 void CDS_Priority::Add(const RValue* value, const RValue* priority) {

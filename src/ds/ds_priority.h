@@ -4,7 +4,7 @@
 // last pair into the freed place. Minimum and maximum are found by a scan.
 #include <cstdint>
 
-#include "core/value.h"
+#include "core/values/value.h"
 #include "ds/ds_registry.h"
 
 class CDS_Priority {

@@ -4,7 +4,7 @@
 // compacts to the start once more than half of its used area is spent.
 #include <cstdint>
 
-#include "core/value.h"
+#include "core/values/value.h"
 #include "ds/ds_registry.h"
 
 class CDS_Queue {

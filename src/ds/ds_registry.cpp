@@ -2,17 +2,17 @@
 
 #include <cstring>
 
-#include "core/array.h"
-#include "core/collector.h"
-#include "core/keep_alive.h"
-#include "core/memory_manager.h"
-#include "core/mutex.h"
+#include "core/objects/array.h"
+#include "core/gc/collector.h"
+#include "core/gc/keep_alive.h"
+#include "core/memory/memory_manager.h"
+#include "core/memory/mutex.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_list.h"
 #include "ds/ds_priority.h"
 #include "ds/ds_queue.h"
 #include "ds/ds_stack.h"
-#include "instance/event_dispatch.h"
+#include "instance/events/event_dispatch.h"
 
 namespace {
 

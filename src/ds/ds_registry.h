@@ -5,8 +5,8 @@
 // protocol, shutdown and the usage counters.
 #include <cstdint>
 
-#include "core/object_base.h"
-#include "core/value.h"
+#include "core/objects/object_base.h"
+#include "core/values/value.h"
 
 class Mutex;
 class CDS_Map;

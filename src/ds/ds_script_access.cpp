@@ -1,9 +1,9 @@
 #include "ds/ds_script_access.h"
 
-#include "core/console.h"
-#include "core/error.h"
-#include "core/mutex.h"
-#include "core/runner_globals.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/memory/mutex.h"
+#include "core/code/runner_globals.h"
 #include "ds/ds_builtins.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_list.h"

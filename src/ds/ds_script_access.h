@@ -7,7 +7,7 @@
 // per-kind table getters.
 #include <cstdint>
 
-#include "core/value.h"
+#include "core/values/value.h"
 
 class CDS_Grid;
 class CDS_Priority;

@@ -3,7 +3,7 @@
 // index 0).
 #include <cstdint>
 
-#include "core/value.h"
+#include "core/values/value.h"
 #include "ds/ds_registry.h"
 
 class CDS_Stack {

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "core/array.h"
-#include "core/console.h"
-#include "core/counted_string.h"
-#include "core/gc_roots.h"
-#include "core/memory_manager.h"
-#include "core/mutex.h"
+#include "core/objects/array.h"
+#include "core/errors/console.h"
+#include "core/values/counted_string.h"
+#include "core/gc/gc_roots.h"
+#include "core/memory/memory_manager.h"
+#include "core/memory/mutex.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_list.h"
 #include "ds/ds_map.h"

@@ -7,7 +7,7 @@
 // array layouts, 1 the legacy layout (every record read as a string).
 #include <cstdint>
 
-#include "core/value.h"
+#include "core/values/value.h"
 
 class CStream;
 

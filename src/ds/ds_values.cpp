@@ -1,6 +1,6 @@
 #include "ds/ds_values.h"
 
-#include "core/value_compare.h"
+#include "core/values/value_compare.h"
 #include "ds/ds_registry.h"
 
 bool DsValues_Resize(RValue** items, int32_t oldCount, int32_t newCount) {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/memory_manager.h"
-#include "core/value.h"
+#include "core/memory/memory_manager.h"
+#include "core/values/value.h"
 
 // Resizes a value array from oldCount to newCount slots. Slots past
 // newCount are released; new slots are the number 0. False (items and the

@@ -4,7 +4,7 @@
 // "@@-infinity$$", "@i64@<hex>$i64$"), recognised again by both readers.
 #include <cstdint>
 
-#include "core/value.h"
+#include "core/values/value.h"
 
 struct json_object;
 struct KKObjectBase;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/console.h"
-#include "core/memory_manager.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
 #include "io/sha1.h"
 
 namespace {

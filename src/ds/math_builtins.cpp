@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/builtin_args.h"
-#include "core/error.h"
-#include "core/operators.h"
-#include "core/small_buffer.h"
+#include "core/code/builtin_args.h"
+#include "core/errors/error.h"
+#include "core/values/operators.h"
+#include "core/memory/small_buffer.h"
 #include "ds/ds_values.h"
 
 namespace {

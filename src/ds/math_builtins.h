@@ -5,8 +5,8 @@
 // numbers were tuned against them.
 #include <cstdint>
 
-#include "core/builtin_table.h"
-#include "core/value.h"
+#include "core/code/builtin_table.h"
+#include "core/values/value.h"
 
 // Direct entry points: each computes exactly what its builtin computes.
 double ScriptMath_Abs(double x);

@@ -3,7 +3,7 @@
 // strings, arrays and methods, in one table in registration order.
 #include <cstdint>
 
-#include "core/builtin_table.h"
+#include "core/code/builtin_table.h"
 
 struct MathModuleEntry {
   const char* name;

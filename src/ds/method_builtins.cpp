@@ -5,17 +5,17 @@
 
 #include <algorithm>
 
-#include "core/array.h"
-#include "core/builtin_args.h"
-#include "core/code.h"
-#include "core/error.h"
-#include "core/gc_roots.h"
-#include "core/hash.h"
-#include "core/keep_alive.h"
-#include "core/script.h"
-#include "core/script_interface.h"
-#include "core/small_buffer.h"
-#include "core/weak_ref.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_args.h"
+#include "core/code/code.h"
+#include "core/errors/error.h"
+#include "core/gc/gc_roots.h"
+#include "core/values/hash.h"
+#include "core/gc/keep_alive.h"
+#include "core/code/script.h"
+#include "core/code/script_interface.h"
+#include "core/memory/small_buffer.h"
+#include "core/gc/weak_ref.h"
 #include "instance/instance.h"
 #include "instance/object_lists.h"
 

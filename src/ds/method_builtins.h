@@ -3,8 +3,8 @@
 // without a self, and the weak-reference builtins.
 #include <cstdint>
 
-#include "core/builtin_table.h"
-#include "core/method_value.h"
+#include "core/code/builtin_table.h"
+#include "core/objects/method_value.h"
 
 // The function index a method names: a builtin's table index, 100000 plus a
 // script's index, or -1.

@@ -5,8 +5,8 @@
 // restore the whole state. Main thread only.
 #include <cstdint>
 
-#include "core/runner_globals.h"
-#include "core/value.h"
+#include "core/code/runner_globals.h"
+#include "core/values/value.h"
 
 // The whole state, in this order.
 struct RandomState {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/error.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/error.h"
 #include "ds/random.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "core/builtin_args.h"
-#include "core/counted_string.h"
-#include "core/memory_manager.h"
-#include "core/mutex.h"
-#include "core/value_buffer.h"
+#include "core/code/builtin_args.h"
+#include "core/values/counted_string.h"
+#include "core/memory/memory_manager.h"
+#include "core/memory/mutex.h"
+#include "core/buffers/value_buffer.h"
 #include "ds/ds_builtins.h"
 #include "ds/ds_map.h"
 #include "ds/json.h"

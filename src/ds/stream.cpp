@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/console.h"
-#include "core/memory_manager.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "core/array.h"
-#include "core/builtin_args.h"
-#include "core/error.h"
-#include "core/runtime_memory.h"
-#include "core/utf8.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_args.h"
+#include "core/errors/error.h"
+#include "core/memory/runtime_memory.h"
+#include "core/values/utf8.h"
 #include "ds/string_out.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/builtin_table.h"
-#include "core/value.h"
+#include "core/code/builtin_table.h"
+#include "core/values/value.h"
 
 class StringOut;
 

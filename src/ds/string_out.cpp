@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/error.h"
-#include "core/runtime_memory.h"
+#include "core/errors/error.h"
+#include "core/memory/runtime_memory.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/value.h"
+#include "core/values/value.h"
 
 class StringOut {
  public:

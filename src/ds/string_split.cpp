@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/array.h"
-#include "core/builtin_args.h"
-#include "core/error.h"
-#include "core/method_value.h"
-#include "core/utf8.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_args.h"
+#include "core/errors/error.h"
+#include "core/objects/method_value.h"
+#include "core/values/utf8.h"
 #include "ds/array_range.h"
 #include "ds/string_builtins.h"
 #include "ds/string_out.h"

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/builtin_args.h"
-#include "core/conversions.h"
-#include "core/error.h"
-#include "core/instance_model.h"
-#include "core/method_value.h"
-#include "core/object_base.h"
-#include "core/script.h"
+#include "core/code/builtin_args.h"
+#include "core/values/conversions.h"
+#include "core/errors/error.h"
+#include "core/code/instance_model.h"
+#include "core/objects/method_value.h"
+#include "core/objects/object_base.h"
+#include "core/code/script.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // is_instanceof, and the conversions real, bool, int64 and ptr.
 #include <cstdint>
 
-#include "core/builtin_table.h"
+#include "core/code/builtin_table.h"
 
 // is_real, is_string, ...: true when the whole kind word is Kind, so a value
 // carrying a list or map mark fails.

@@ -1,7 +1,7 @@
 // Where the layers, the room renderer and the update pass reach the layer
 // effects.
 #include "effects/effects_manager.h"
-#include "instance/event_stages.h"
+#include "instance/events/event_stages.h"
 #include "room/layer.h"
 #include "room/room_draw.h"
 #include "room/room_table.h"

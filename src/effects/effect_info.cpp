@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/console.h"
-#include "core/counted_string.h"
-#include "core/hash.h"
+#include "core/errors/console.h"
+#include "core/values/counted_string.h"
+#include "core/values/hash.h"
 #include "ds/json.h"
 
 namespace {

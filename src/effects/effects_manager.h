@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/object_base.h"
+#include "core/objects/object_base.h"
 #include "effects/effect_info.h"
 #include "gfx/matrix.h"
 

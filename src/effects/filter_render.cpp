@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/array.h"
+#include "core/objects/array.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
@@ -18,7 +18,7 @@
 #include "gfx/shader.h"
 #include "gfx/shader_select.h"
 #include "gfx/transform.h"
-#include "instance/event_dispatch.h"
+#include "instance/events/event_dispatch.h"
 #include "room/camera_manager.h"
 
 namespace {

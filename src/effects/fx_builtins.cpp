@@ -2,13 +2,13 @@
 // parameters and put them on layers.
 #include <cstring>
 
-#include "core/array.h"
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/error.h"
-#include "core/gc_roots.h"
-#include "core/object_base.h"
-#include "core/struct_pool.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/error.h"
+#include "core/gc/gc_roots.h"
+#include "core/objects/object_base.h"
+#include "core/objects/struct_pool.h"
 #include "effects/effects_manager.h"
 #include "room/layer_args.h"
 

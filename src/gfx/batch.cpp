@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
-#include "core/memory_manager.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
 #include "gfx/builtin_shaders.h"
 #include "gfx/display.h"
 #include "gfx/render_state.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "gfx/bitmap.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/hash.h"
+#include "core/values/hash.h"
 #include "gfx/draw_state.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "core/console.h"
-#include "core/memory_manager.h"
-#include "core/value.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
+#include "core/values/value.h"
 #include "gfx/batch.h"
 #include "gfx/render_state.h"
 #include "gfx/state_cache.h"

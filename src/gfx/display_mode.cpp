@@ -1,6 +1,6 @@
 #include "gfx/display_mode.h"
 
-#include "core/console.h"
+#include "core/errors/console.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"
 #include "gfx/render_state.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/console.h"
+#include "core/errors/console.h"
 
 namespace {
 

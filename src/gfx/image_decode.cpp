@@ -2,7 +2,7 @@
 // applies it, and their place in the texture records' dispatch.
 #include "gfx/image_decode.h"
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "gfx/image_internal.h"
 #include "gfx/texture.h"
 

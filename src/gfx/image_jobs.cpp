@@ -1,6 +1,6 @@
 // Decodes as jobs on the job manager's workers. Each job owns its record and
 // deletes it after calling back; the callback owns the pixels.
-#include "core/job_manager.h"
+#include "core/memory/job_manager.h"
 #include "gfx/image_decode.h"
 #include "gfx/image_internal.h"
 

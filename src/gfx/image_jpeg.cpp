@@ -8,8 +8,8 @@
 
 #include <jpeglib.h>
 
-#include "core/console.h"
-#include "core/memory_manager.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
 #include "gfx/image_decode.h"
 #include "gfx/image_internal.h"
 

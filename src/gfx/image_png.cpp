@@ -10,8 +10,8 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "core/console.h"
-#include "core/memory_manager.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
 #include "gfx/image_decode.h"
 #include "gfx/image_internal.h"
 

@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "gfx/image_decode.h"
 #include "gfx/image_internal.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/console.h"
-#include "core/value_buffer.h"
+#include "core/errors/console.h"
+#include "core/buffers/value_buffer.h"
 #include "gfx/batch.h"
 #include "gfx/state_cache.h"
 #include "gfx/texture.h"

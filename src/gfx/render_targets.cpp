@@ -3,7 +3,7 @@
 // screen texture every frame is drawn into).
 #include <cstring>
 
-#include "core/console.h"
+#include "core/errors/console.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"
 #include "gfx/render_state.h"

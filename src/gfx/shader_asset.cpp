@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/console.h"
+#include "core/errors/console.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"
 #include "gfx/shader.h"

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <vector>
 
-#include "core/array.h"
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/console.h"
-#include "core/conversions.h"
-#include "core/error.h"
-#include "core/error_context.h"
-#include "core/value_buffer.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
+#include "core/values/conversions.h"
+#include "core/errors/error.h"
+#include "core/errors/error_context.h"
+#include "core/buffers/value_buffer.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"
 #include "gfx/lights.h"

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/array.h"
-#include "core/console.h"
-#include "core/error.h"
-#include "core/memory_manager.h"
-#include "core/value.h"
-#include "core/value_buffer.h"
+#include "core/objects/array.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/memory/memory_manager.h"
+#include "core/values/value.h"
+#include "core/buffers/value_buffer.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"
 #include "gfx/render_state.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/console.h"
-#include "core/memory_manager.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
 #include "gfx/bitmap32.h"
 #include "gfx/display.h"
 #include "gfx/embedded_images.h"

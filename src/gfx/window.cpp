@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/console.h"
-#include "core/memory_manager.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
 #include "gfx/display.h"
 #include "gfx/display_mode.h"
 #include "platform/cursor.h"

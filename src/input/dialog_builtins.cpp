@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/console.h"
-#include "core/counted_string.h"
-#include "core/error.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
+#include "core/values/counted_string.h"
+#include "core/errors/error.h"
 #include "input/dialogs.h"
 #include "input/io_state.h"
 #include "io/save_area.h"

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <deque>
 
-#include "core/console.h"
-#include "core/mutex.h"
-#include "core/utf8.h"
+#include "core/errors/console.h"
+#include "core/memory/mutex.h"
+#include "core/values/utf8.h"
 #include "ds/ds_map.h"
-#include "instance/event_stages.h"
-#include "instance/global_variables.h"
+#include "instance/events/event_stages.h"
+#include "instance/variables/global_variables.h"
 #include "platform/message_box.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/console.h"
-#include "core/memory_manager.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
 #include "ds/ds_map.h"
 #include "input/gamepad_backend.h"
 #include "input/gamepad_mapping.h"
-#include "instance/async_requests.h"
+#include "instance/events/async_requests.h"
 
 namespace {
 

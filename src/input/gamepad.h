@@ -7,7 +7,7 @@
 // inverted; 0x1000+n button n as an axis. Negative codes read nothing.
 #include <cstdint>
 
-#include "core/value.h"
+#include "core/values/value.h"
 
 struct GamepadMapping;
 

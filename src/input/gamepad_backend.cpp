@@ -10,12 +10,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/console.h"
+#include "core/errors/console.h"
 #include "input/gamepad.h"
 #include "input/gamepad_mapping.h"
 #include "input/input_hooks.h"
-#include "instance/global_variables.h"
-#include "instance/joystick_events.h"
+#include "instance/variables/global_variables.h"
+#include "instance/events/joystick_events.h"
 #include "instance/object.h"
 #include "platform/gamepad_devices.h"
 #include "platform/system_input.h"

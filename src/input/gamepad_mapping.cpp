@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/console.h"
-#include "core/memory_manager.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
 #include "io/load_save.h"
 
 namespace {

@@ -6,19 +6,19 @@
 #include <cmath>
 #include <iterator>
 
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/mutex.h"
-#include "core/runner_globals.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/memory/mutex.h"
+#include "core/code/runner_globals.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
 #include "input/gesture_internal.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
-#include "instance/event_dispatch.h"
-#include "instance/event_stages.h"
-#include "instance/event_walk.h"
-#include "instance/global_variables.h"
+#include "instance/events/event_dispatch.h"
+#include "instance/events/event_stages.h"
+#include "instance/events/event_walk.h"
+#include "instance/variables/global_variables.h"
 #include "instance/instance_hooks.h"
 #include "instance/instance_ids.h"
 

@@ -2,16 +2,16 @@
 #include <cmath>
 #include <iterator>
 
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/error.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/error.h"
 #include "input/dialogs.h"
 #include "input/gestures.h"
 #include "input/input_hooks.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
-#include "instance/global_variables.h"
+#include "instance/variables/global_variables.h"
 #include "platform/system_input.h"
 
 namespace {

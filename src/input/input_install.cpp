@@ -1,7 +1,7 @@
 // Start-up wiring of input into the runner: the builtin variables, the
 // event stages, the compiled scripts' direct key check and the error
 // dialog's clear.
-#include "core/error_context.h"
+#include "core/errors/error_context.h"
 #include "input/gamepad.h"
 #include "input/gamepad_backend.h"
 #include "input/gestures.h"
@@ -9,9 +9,9 @@
 #include "input/input_hooks.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
-#include "instance/event_stages.h"
-#include "instance/game_builtins.h"
-#include "instance/global_variables.h"
+#include "instance/events/event_stages.h"
+#include "instance/run/game_builtins.h"
+#include "instance/variables/global_variables.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/console.h"
-#include "core/memory_manager.h"
-#include "core/value_buffer.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
+#include "core/buffers/value_buffer.h"
 #include "ds/ds_map.h"
 #include "ds/random.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
-#include "instance/async_requests.h"
+#include "instance/events/async_requests.h"
 #include "io/buffer_files.h"
 #include "io/buffer_table.h"
 #include "io/load_save.h"

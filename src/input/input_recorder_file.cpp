@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/console.h"
+#include "core/errors/console.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "io/load_save.h"

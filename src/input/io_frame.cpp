@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/console.h"
+#include "core/errors/console.h"
 #include "input/gestures.h"
 #include "input/input_hooks.h"
 #include "input/input_recorder.h"

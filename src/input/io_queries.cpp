@@ -2,7 +2,7 @@
 // behind the input builtin variables.
 #include <cstring>
 
-#include "core/utf8.h"
+#include "core/values/utf8.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 

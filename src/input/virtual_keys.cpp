@@ -1,7 +1,7 @@
 // Virtual keys: the table, the per-frame touch test and the overlay.
 #include <cstring>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"

@@ -5,7 +5,7 @@
 // builtins walk snapshots rather than the room's lists.
 #include "instance/activation.h"
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "instance/instance.h"
 #include "instance/room_hooks.h"
 

@@ -1,7 +1,7 @@
 // The (de)activation builtins. They walk the kept snapshots, never the
 // room's lists, which the pending changes rearrange after the stage.
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
 #include "instance/activation.h"
 #include "instance/instance.h"
 #include "instance/object_lists.h"

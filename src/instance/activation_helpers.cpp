@@ -1,11 +1,11 @@
 // The region test of instance_activate_region, the back end of
 // instance_activate_object, and the copy of a creation struct's variables
 // into a new instance.
-#include "core/array.h"
-#include "core/gc_roots.h"
-#include "core/member_map.h"
-#include "core/method_value.h"
-#include "core/variables.h"
+#include "core/objects/array.h"
+#include "core/gc/gc_roots.h"
+#include "core/objects/member_map.h"
+#include "core/objects/method_value.h"
+#include "core/code/variables.h"
 #include "instance/activation.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"

@@ -2,9 +2,9 @@
 // to objects (immediate and deferred).
 #include "instance/instance.h"
 
-#include "core/gc_roots.h"
-#include "core/keep_alive.h"
-#include "core/struct_pool.h"
+#include "core/gc/gc_roots.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/struct_pool.h"
 #include "instance/instance_ids.h"
 #include "instance/object.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/object_base.h"
+#include "core/objects/object_base.h"
 #include "instance/instance_flags.h"
 #include "instance/instance_hooks.h"
 

@@ -1,6 +1,6 @@
 // The per-step image animation of an instance.
-#include "instance/event_dispatch.h"
-#include "instance/global_variables.h"
+#include "instance/events/event_dispatch.h"
+#include "instance/variables/global_variables.h"
 #include "instance/instance.h"
 #include "instance/instance_hooks.h"
 

@@ -1,12 +1,12 @@
 // The instance builtins: thin readers of their arguments over the back ends
 // of instance_lifecycle.cpp and activation.cpp.
-#include "core/array.h"
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/conversions.h"
-#include "core/error.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/values/conversions.h"
+#include "core/errors/error.h"
 #include "instance/activation.h"
-#include "instance/global_variables.h"
+#include "instance/variables/global_variables.h"
 #include "instance/instance.h"
 #include "instance/instance_lifecycle.h"
 #include "instance/object_lists.h"

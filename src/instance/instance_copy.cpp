@@ -1,5 +1,5 @@
 // Copying one instance into another (instance_copy and the room's template).
-#include "core/member_map.h"
+#include "core/objects/member_map.h"
 #include "instance/instance.h"
 #include "instance/object.h"
 

@@ -2,8 +2,8 @@
 // Instance ids, the id table, and the pending object-change list.
 #include <cstdint>
 
-#include "core/containers.h"
-#include "core/id_table.h"
+#include "core/memory/containers.h"
+#include "core/objects/id_table.h"
 
 class CInstance;
 

@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "core/builtin_variables.h"
-#include "core/instance_model.h"
+#include "core/code/builtin_variables.h"
+#include "core/code/instance_model.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
-#include "instance/instance_variables.h"
+#include "instance/variables/instance_variables.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
 

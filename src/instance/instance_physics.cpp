@@ -2,8 +2,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/console.h"
-#include "core/error.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
 #include "instance/instance.h"
 #include "instance/object.h"
 

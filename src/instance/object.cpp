@@ -4,8 +4,8 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "core/code.h"
-#include "core/counted_string.h"
+#include "core/code/code.h"
+#include "core/values/counted_string.h"
 #include "instance/instance.h"
 
 CObjectTQ::CObjectTQ(int32_t objectIndex) {

@@ -7,10 +7,10 @@
 #include <span>
 #include <unordered_set>
 
-#include "core/code.h"
-#include "core/hash.h"
-#include "core/id_table.h"
-#include "core/script_interface.h"
+#include "core/code/code.h"
+#include "core/values/hash.h"
+#include "core/objects/id_table.h"
+#include "core/code/script_interface.h"
 #include "instance/slinked_list.h"
 
 class CInstance;

@@ -1,10 +1,10 @@
 // The object builtins: queries and changes of object definitions.
 #include "instance/object_builtins.h"
 
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/console.h"
-#include "core/error.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
 #include "instance/instance.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"

@@ -1,7 +1,7 @@
 // Walking the instances that an instance-selection id names.
 #include <vector>
 
-#include "core/script_hooks.h"
+#include "core/code/script_hooks.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
 #include "instance/object_lists.h"

@@ -2,8 +2,8 @@
 // pairs that collision events are checked for.
 #include "instance/object_lists.h"
 
-#include "core/console.h"
-#include "core/memory_manager.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
 #include "platform/clock.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/console.h"
-#include "core/counted_string.h"
+#include "core/errors/console.h"
+#include "core/values/counted_string.h"
 #include "instance/image_reader.h"
 #include "instance/object.h"
 #include "platform/clock.h"

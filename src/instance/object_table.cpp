@@ -4,8 +4,8 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "core/console.h"
-#include "core/counted_string.h"
+#include "core/errors/console.h"
+#include "core/values/counted_string.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
 #include "instance/object.h"

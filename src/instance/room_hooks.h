@@ -10,7 +10,7 @@ class CInstance;
 struct CRoom;
 
 // The settings of a room that builtins and events read and write; its
-// backgrounds and views are its RoomDisplay (instance/room_display.h).
+// backgrounds and views are its RoomDisplay (instance/variables/room_display.h).
 struct RoomSettings {
   char* caption = nullptr;  // memory-manager text, may be null
   int32_t speed = 30;

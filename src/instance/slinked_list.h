@@ -3,7 +3,7 @@
 // from the memory manager, appended at the tail, walked from the head.
 #include <cstdint>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 
 template <typename T>
 struct SLinkedList {

@@ -8,14 +8,14 @@
 #include <cstring>
 #include <string>
 
-#include "core/builtin_args.h"
-#include "core/console.h"
-#include "core/counted_string.h"
-#include "core/error.h"
-#include "core/memory_manager.h"
-#include "core/mutex.h"
-#include "core/value_buffer.h"
-#include "instance/event_stages.h"
+#include "core/code/builtin_args.h"
+#include "core/errors/console.h"
+#include "core/values/counted_string.h"
+#include "core/errors/error.h"
+#include "core/memory/memory_manager.h"
+#include "core/memory/mutex.h"
+#include "core/buffers/value_buffer.h"
+#include "instance/events/event_stages.h"
 #include "io/buffer_table.h"
 #include "io/load_save.h"
 #include "io/save_area.h"

@@ -11,8 +11,8 @@
 // call until its completion, so buffer_delete refuses the buffer meanwhile.
 #include <cstdint>
 
-#include "core/value.h"
-#include "instance/async_requests.h"
+#include "core/values/value.h"
+#include "instance/events/async_requests.h"
 
 // One file of a request.
 struct AsyncSaveLoadEntry {

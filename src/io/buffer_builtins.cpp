@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/console.h"
-#include "core/error.h"
-#include "core/memory_manager.h"
-#include "core/value_buffer.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/memory/memory_manager.h"
+#include "core/buffers/value_buffer.h"
 #include "io/async_save_load.h"
 #include "io/buffer_files.h"
 #include "io/buffer_table.h"

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/console.h"
-#include "core/crc32.h"
-#include "core/memory_manager.h"
-#include "core/value_buffer.h"
+#include "core/errors/console.h"
+#include "core/values/crc32.h"
+#include "core/memory/memory_manager.h"
+#include "core/buffers/value_buffer.h"
 #include "io/base64.h"
 #include "io/digest_hex.h"
 #include "io/load_save.h"

@@ -9,7 +9,7 @@
 // the start as often as its length needs.
 #include <cstdint>
 
-#include "core/value.h"
+#include "core/values/value.h"
 
 class IBuffer;
 

@@ -12,8 +12,8 @@
 // to touch buffers between frames; when both are held it comes first.
 #include <cstdint>
 
-#include "core/mutex.h"
-#include "core/value.h"
+#include "core/memory/mutex.h"
+#include "core/values/value.h"
 
 class IBuffer;
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/utf8.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/values/utf8.h"
 #include "io/digest_hex.h"
 #include "io/io_builtins.h"
 #include "io/load_save.h"

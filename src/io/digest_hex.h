@@ -4,7 +4,7 @@
 // eight digits, most significant first).
 #include <cstdio>
 
-#include "core/value.h"
+#include "core/values/value.h"
 #include "io/md5.h"
 #include "io/sha1.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/console.h"
-#include "core/error.h"
-#include "core/memory_manager.h"
-#include "core/support.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/memory/memory_manager.h"
+#include "core/values/support.h"
 #include "io/file_system.h"
 #include "io/io_builtins.h"
 #include "io/load_save.h"

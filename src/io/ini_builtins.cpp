@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/counted_string.h"
-#include "core/error.h"
-#include "core/memory_manager.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/values/counted_string.h"
+#include "core/errors/error.h"
+#include "core/memory/memory_manager.h"
 #include "io/ini_file.h"
 #include "io/io_builtins.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/console.h"
-#include "core/counted_string.h"
-#include "core/memory_manager.h"
+#include "core/errors/console.h"
+#include "core/values/counted_string.h"
+#include "core/memory/memory_manager.h"
 #include "io/load_save.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/counted_string.h"
-#include "core/job_manager.h"
-#include "core/memory_manager.h"
+#include "core/values/counted_string.h"
+#include "core/memory/job_manager.h"
+#include "core/memory/memory_manager.h"
 #include "io/save_area.h"
 
 namespace {

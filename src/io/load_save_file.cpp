@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/console.h"
-#include "core/counted_string.h"
-#include "core/memory_manager.h"
-#include "core/value_buffer.h"
+#include "core/errors/console.h"
+#include "core/values/counted_string.h"
+#include "core/memory/memory_manager.h"
+#include "core/buffers/value_buffer.h"
 #include "io/buffer_files.h"
 #include "io/load_save.h"
 

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/console.h"
-#include "core/counted_string.h"
-#include "core/memory_manager.h"
-#include "core/utf8.h"
+#include "core/errors/console.h"
+#include "core/values/counted_string.h"
+#include "core/memory/memory_manager.h"
+#include "core/values/utf8.h"
 
 namespace {
 

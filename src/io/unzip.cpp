@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/console.h"
-#include "core/counted_string.h"
-#include "core/error.h"
-#include "core/job_manager.h"
-#include "core/memory_manager.h"
-#include "core/value_buffer.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
+#include "core/values/counted_string.h"
+#include "core/errors/error.h"
+#include "core/memory/job_manager.h"
+#include "core/memory/memory_manager.h"
+#include "core/buffers/value_buffer.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"
 #include "io/load_save.h"

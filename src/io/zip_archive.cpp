@@ -9,9 +9,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/counted_string.h"
-#include "core/memory_manager.h"
-#include "core/value_buffer.h"
+#include "core/values/counted_string.h"
+#include "core/memory/memory_manager.h"
+#include "core/buffers/value_buffer.h"
 #include "io/load_save.h"
 #include "io/zip_internal.h"
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "core/console.h"
-#include "core/value_buffer.h"
-#include "instance/async_requests.h"
+#include "core/errors/console.h"
+#include "core/buffers/value_buffer.h"
+#include "instance/events/async_requests.h"
 #include "io/async_save_load.h"
 #include "io/buffer_table.h"
 #include "io/zip_pipeline.h"

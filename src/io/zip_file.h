@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/object_base.h"
+#include "core/objects/object_base.h"
 
 constexpr int32_t OBJECT_KIND_ZIPFILE = 28;
 

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/console.h"
-#include "core/counted_string.h"
-#include "core/memory_manager.h"
-#include "core/mutex.h"
-#include "core/value_buffer.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
+#include "core/values/counted_string.h"
+#include "core/memory/memory_manager.h"
+#include "core/memory/mutex.h"
+#include "core/buffers/value_buffer.h"
 #include "ds/ds_map.h"
 #include "io/buffer_table.h"
 #include "io/load_save.h"

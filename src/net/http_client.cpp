@@ -7,10 +7,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/console.h"
-#include "core/mutex.h"
+#include "core/errors/console.h"
+#include "core/memory/mutex.h"
 #include "ds/ds_map.h"
-#include "instance/event_stages.h"
+#include "instance/events/event_stages.h"
 
 namespace {
 

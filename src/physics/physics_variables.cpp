@@ -4,10 +4,10 @@
 // and reports the errors; these accessors run only when those are met.
 #include <cmath>
 
-#include "instance/global_variables.h"
+#include "instance/variables/global_variables.h"
 #include "instance/instance.h"
-#include "instance/instance_variable_conversions.h"
-#include "instance/instance_variables.h"
+#include "instance/variables/instance_variable_conversions.h"
+#include "instance/variables/instance_variables.h"
 #include "instance/object.h"
 #include "instance/room_hooks.h"
 #include "physics/physics_world.h"

@@ -9,8 +9,8 @@
 // SetViewMat and SetProjMat are the only writers of either.
 #include <cstdint>
 
-#include "core/object_base.h"
-#include "core/value.h"
+#include "core/objects/object_base.h"
+#include "core/values/value.h"
 #include "gfx/draw_state.h"  // the colour helpers that fog shares with drawing
 #include "gfx/matrix.h"
 

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "core/collector.h"
-#include "core/console.h"
-#include "instance/global_variables.h"
+#include "core/gc/collector.h"
+#include "core/errors/console.h"
+#include "instance/variables/global_variables.h"
 #include "instance/instance.h"
 #include "instance/object.h"
 #include "room/room_table.h"

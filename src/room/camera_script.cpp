@@ -1,13 +1,13 @@
 // A camera's three scripts: the script-value rule, storing a value with the
 // collector proxy that keeps method values alive, and running a script.
-#include "core/builtin_args.h"
-#include "core/collector.h"
-#include "core/error.h"
-#include "core/error_context.h"
-#include "core/keep_alive.h"
-#include "core/method_value.h"
-#include "core/script.h"
-#include "instance/event_dispatch.h"
+#include "core/code/builtin_args.h"
+#include "core/gc/collector.h"
+#include "core/errors/error.h"
+#include "core/errors/error_context.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/method_value.h"
+#include "core/code/script.h"
+#include "instance/events/event_dispatch.h"
 #include "room/camera.h"
 #include "room/camera_manager.h"
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <type_traits>
 
-#include "core/array.h"
-#include "core/builtin_args.h"
-#include "core/console.h"
-#include "core/error.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_args.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "room/layer_args.h"

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/hash.h"
-#include "core/object_base.h"
-#include "core/value.h"
+#include "core/values/hash.h"
+#include "core/objects/object_base.h"
+#include "core/values/value.h"
 
 class CInstance;
 class IBuffer;

@@ -3,8 +3,8 @@
 
 #include <strings.h>
 
-#include "core/builtin_args.h"
-#include "core/error.h"
+#include "core/code/builtin_args.h"
+#include "core/errors/error.h"
 #include "room/tilemap.h"
 
 void Layer_AddBuiltins(std::span<const LayerBuiltin> rows) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/builtin_table.h"
+#include "core/code/builtin_table.h"
 #include "room/room.h"
 
 struct LayerBuiltin {

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/array.h"
-#include "core/builtin_args.h"
-#include "core/console.h"
-#include "core/error.h"
-#include "core/memory_manager.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_args.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/memory/memory_manager.h"
 #include "instance/activation.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"

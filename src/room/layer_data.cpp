@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/console.h"
-#include "core/conversions.h"
-#include "core/memory_manager.h"
+#include "core/errors/console.h"
+#include "core/values/conversions.h"
+#include "core/memory/memory_manager.h"
 #include "instance/image_reader.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "core/console.h"
-#include "core/memory_manager.h"
-#include "instance/global_variables.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
+#include "instance/variables/global_variables.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
 #include "instance/instance_lifecycle.h"

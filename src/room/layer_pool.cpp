@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "core/collector.h"
-#include "core/error.h"
-#include "core/gc_roots.h"
-#include "core/keep_alive.h"
-#include "core/memory_manager.h"
+#include "core/gc/collector.h"
+#include "core/errors/error.h"
+#include "core/gc/gc_roots.h"
+#include "core/gc/keep_alive.h"
+#include "core/memory/memory_manager.h"
 #include "instance/instance.h"
 #include "instance/object.h"
 #include "room/camera.h"

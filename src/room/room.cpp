@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "core/code.h"
-#include "core/memory_manager.h"
-#include "instance/collision_index.h"
-#include "instance/event_dispatch.h"
-#include "instance/global_variables.h"
+#include "core/code/code.h"
+#include "core/memory/memory_manager.h"
+#include "instance/collision/collision_index.h"
+#include "instance/events/event_dispatch.h"
+#include "instance/variables/global_variables.h"
 #include "instance/instance.h"
 #include "instance/instance_flags.h"
 #include "physics/physics_world.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "instance/room_display.h"
+#include "instance/variables/room_display.h"
 #include "instance/room_hooks.h"
 #include "room/layer.h"
 

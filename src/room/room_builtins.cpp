@@ -1,10 +1,10 @@
 // The room builtins: rooms made at run time and changes to room templates,
 // which show when the room next starts (a running copy is not touched).
-#include "core/array.h"
-#include "core/builtin_args.h"
-#include "core/builtin_table.h"
-#include "core/error.h"
-#include "core/memory_manager.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/error.h"
+#include "core/memory/memory_manager.h"
 #include "room/camera_manager.h"
 #include "room/room_table.h"
 

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/builtin_args.h"
-#include "core/console.h"
-#include "core/error.h"
-#include "core/method_value.h"
-#include "core/script.h"
+#include "core/code/builtin_args.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/objects/method_value.h"
+#include "core/code/script.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
@@ -23,8 +23,8 @@
 #include "gfx/texture.h"
 #include "gfx/transform.h"
 #include "gfx/window.h"
-#include "instance/event_dispatch.h"
-#include "instance/global_variables.h"
+#include "instance/events/event_dispatch.h"
+#include "instance/variables/global_variables.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
 #include "instance/object.h"

@@ -7,15 +7,15 @@
 #include <cstring>
 #include <tuple>
 
-#include "core/code.h"
-#include "core/collector.h"
-#include "core/error.h"
-#include "core/keep_alive.h"
-#include "core/memory_manager.h"
+#include "core/code/code.h"
+#include "core/gc/collector.h"
+#include "core/errors/error.h"
+#include "core/gc/keep_alive.h"
+#include "core/memory/memory_manager.h"
 #include "instance/activation.h"
-#include "instance/collision_index.h"
-#include "instance/event_dispatch.h"
-#include "instance/global_variables.h"
+#include "instance/collision/collision_index.h"
+#include "instance/events/event_dispatch.h"
+#include "instance/variables/global_variables.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
 #include "instance/instance_lifecycle.h"

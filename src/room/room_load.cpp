@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/code.h"
-#include "core/console.h"
-#include "core/memory_manager.h"
+#include "core/code/code.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
 #include "instance/image_reader.h"
 #include "physics/physics_world.h"
 #include "room/camera_manager.h"

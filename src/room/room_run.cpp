@@ -1,7 +1,7 @@
 // Starting and ending a running room, and the room operations the instance
 // model reaches through its hooks.
-#include "core/console.h"
-#include "instance/global_variables.h"
+#include "core/errors/console.h"
+#include "instance/variables/global_variables.h"
 #include "instance/instance.h"
 #include "instance/instance_hooks.h"
 #include "room/camera_manager.h"

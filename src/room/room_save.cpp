@@ -9,12 +9,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/collector.h"
-#include "core/conversions.h"
-#include "core/error.h"
-#include "core/keep_alive.h"
-#include "core/memory_manager.h"
-#include "core/value_buffer.h"
+#include "core/gc/collector.h"
+#include "core/values/conversions.h"
+#include "core/errors/error.h"
+#include "core/gc/keep_alive.h"
+#include "core/memory/memory_manager.h"
+#include "core/buffers/value_buffer.h"
 #include "instance/instance.h"
 #include "instance/instance_flags.h"
 #include "instance/instance_ids.h"

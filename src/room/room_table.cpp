@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/console.h"
+#include "core/errors/console.h"
 #include "gfx/transform.h"
 #include "instance/image_reader.h"
 #include "instance/instance_ids.h"

@@ -12,9 +12,9 @@
 
 #include "audio/audio.h"
 #include "audio/sound_table.h"
-#include "shell/chunk_table.h"
-#include "shell/game_data.h"
-#include "shell/gamedata_container.h"
+#include "shell/data/chunk_table.h"
+#include "shell/data/game_data.h"
+#include "shell/data/gamedata_container.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/sound_chunks.h"
 

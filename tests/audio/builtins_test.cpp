@@ -5,12 +5,12 @@
 #include <thread>
 
 #include "audio_env.h"
-#include "core/builtin_table.h"
+#include "core/code/builtin_table.h"
 #include "core/error_env.h"
-#include "core/array.h"
-#include "instance/global_variables.h"
+#include "core/objects/array.h"
+#include "instance/variables/global_variables.h"
 #include <cmath>
-#include "instance/async_requests.h"
+#include "instance/events/async_requests.h"
 #include "shell/writer/sound_chunks.h"
 
 namespace {

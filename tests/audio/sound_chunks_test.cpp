@@ -6,7 +6,7 @@
 
 #include "audio/wav_reader.h"
 #include "audio_env.h"
-#include "shell/game_image.h"
+#include "shell/data/game_image.h"
 
 namespace {
 

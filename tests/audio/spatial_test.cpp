@@ -4,10 +4,10 @@
 
 #include "audio_env.h"
 #include "audio/effects.h"
-#include "core/array.h"
-#include "core/builtin_table.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_table.h"
 #include "core/error_env.h"
-#include "core/object_base.h"
+#include "core/objects/object_base.h"
 #include "shell/writer/sound_chunks.h"
 
 namespace {

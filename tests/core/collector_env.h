@@ -4,12 +4,12 @@
 // new objects in generation 0), and weak references to watch objects die.
 #include <gtest/gtest.h>
 
-#include "core/collector.h"
-#include "core/collector_thread.h"
-#include "core/keep_alive.h"
-#include "core/object_base.h"
-#include "core/struct_pool.h"
-#include "core/weak_ref.h"
+#include "core/gc/collector.h"
+#include "core/gc/collector_thread.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/object_base.h"
+#include "core/objects/struct_pool.h"
+#include "core/gc/weak_ref.h"
 #include "object_env.h"
 
 class CollectorTest : public ObjectTest {

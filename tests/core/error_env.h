@@ -3,10 +3,10 @@
 // no dialogs) for one test, and restores it afterwards.
 #include <string>
 
-#include "core/error.h"
-#include "core/error_context.h"
-#include "core/object_base.h"
-#include "core/runtime_memory.h"
+#include "core/errors/error.h"
+#include "core/errors/error_context.h"
+#include "core/objects/object_base.h"
+#include "core/memory/runtime_memory.h"
 
 class ErrorEnv {
  public:

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/code.h"
-#include "core/code_descriptor.h"
-#include "core/script.h"
+#include "core/code/code.h"
+#include "core/code/code_descriptor.h"
+#include "core/code/script.h"
 #include "shell/writer/code_chunks.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/list_chunks.h"

@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "core/error.h"
-#include "core/error_context.h"
-#include "core/keep_alive.h"
-#include "core/object_base.h"
+#include "core/errors/error.h"
+#include "core/errors/error_context.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/object_base.h"
 #include "error_env.h"
 
 inline std::string& LastErrorMessage() {

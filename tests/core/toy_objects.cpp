@@ -1,7 +1,7 @@
 #include "toy_objects.h"
 
-#include "core/script_hooks.h"
-#include "core/value_hooks.h"
+#include "core/code/script_hooks.h"
+#include "core/values/value_hooks.h"
 
 namespace {
 

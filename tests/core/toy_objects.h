@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/script_hooks.h"
-#include "core/script_interface.h"
-#include "core/value.h"
-#include "core/value_hooks.h"
+#include "core/code/script_hooks.h"
+#include "core/code/script_interface.h"
+#include "core/values/value.h"
+#include "core/values/value_hooks.h"
 
 struct ToyArray {
   std::vector<RValue> items;

@@ -4,7 +4,7 @@
 // under test must see an int32.
 #include <cstdint>
 
-#include "core/value.h"
+#include "core/values/value.h"
 
 inline RValue Real(double d) {
   return RValue(d);

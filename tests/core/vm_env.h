@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/builtin_table.h"
-#include "core/object_base.h"
-#include "core/struct_pool.h"
-#include "core/vm_exec.h"
+#include "core/code/builtin_table.h"
+#include "core/objects/object_base.h"
+#include "core/objects/struct_pool.h"
+#include "core/vm/vm_exec.h"
 #include "object_env.h"
 #include "vm_program.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "core/builtin_table.h"
-#include "core/variable_names.h"
-#include "shell/code_references.h"
+#include "core/code/builtin_table.h"
+#include "core/code/variable_names.h"
+#include "shell/data/code_references.h"
 #include "shell/writer/data_writer.h"
 
 namespace {

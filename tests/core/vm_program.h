@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/vm_exec.h"
+#include "core/vm/vm_exec.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "builtin_call.h"
-#include "core/builtin_table.h"
-#include "core/console.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
 #include "draw/graphics_builtins.h"
 #include "ds/ds_map.h"
 #include "gfx/draw_state.h"
@@ -18,7 +18,7 @@
 #include "gfx/state_cache.h"
 #include "gfx/transform.h"
 #include "graphics_registry.h"
-#include "instance/global_variables.h"
+#include "instance/variables/global_variables.h"
 
 namespace {
 

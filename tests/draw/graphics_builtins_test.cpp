@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "core/array.h"
-#include "core/builtin_table.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_table.h"
 #include "core/error_env.h"
-#include "core/hash.h"
+#include "core/values/hash.h"
 #include "draw/builtin_font.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
@@ -25,8 +25,8 @@
 #include "gfx/image_decode.h"
 #include "gfx/texture_page.h"
 #include "graphics_registry.h"
-#include "instance/game_builtins.h"
-#include "instance/path_table.h"
+#include "instance/run/game_builtins.h"
+#include "instance/motion/path_table.h"
 #include "io/save_area.h"
 #include "texture_test_fixture.h"
 

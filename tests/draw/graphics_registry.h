@@ -1,7 +1,7 @@
 #pragma once
 // The graphics builtin table (which holds the surface builtins), registered
 // unless the table already holds it (other tests may free the table).
-#include "core/builtin_table.h"
+#include "core/code/builtin_table.h"
 #include "draw/graphics_builtins.h"
 
 inline void RegisterGraphicsBuiltinsOnce() {

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "builtin_call.h"
-#include "core/array.h"
-#include "core/builtin_table.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_table.h"
 #include "core/error_env.h"
 #include "draw/graphics_builtins.h"
 #include "gfx/draw_state.h"
-#include "instance/global_variables.h"
+#include "instance/variables/global_variables.h"
 
 namespace {
 

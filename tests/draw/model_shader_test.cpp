@@ -3,7 +3,7 @@
 // builtins' texts.
 #include <cstring>
 
-#include "core/value_buffer.h"
+#include "core/buffers/value_buffer.h"
 #include "gfx/display.h"
 #include "gfx/texture_page.h"
 #include "gfx/texture_table.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/array.h"
-#include "core/collector.h"
-#include "core/keep_alive.h"
+#include "core/objects/array.h"
+#include "core/gc/collector.h"
+#include "core/gc/keep_alive.h"
 #include "draw/nine_slice.h"
 #include "draw/sprite.h"
 #include "gfx_fixture.h"

@@ -5,7 +5,7 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
-#include "core/error.h"
+#include "core/errors/error.h"
 #include "gfx/bitmap.h"
 #include "gfx/draw_state.h"
 #include "tests/core/error_env.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "builtin_call.h"
-#include "core/object_base.h"
-#include "core/builtin_table.h"
-#include "core/error.h"
-#include "core/job_manager.h"
+#include "core/objects/object_base.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/error.h"
+#include "core/memory/job_manager.h"
 #include "draw/sprite.h"
 #include "draw/sprite_builtins.h"
 #include "draw/sprite_files.h"
@@ -27,7 +27,7 @@
 #include "gfx/png_writer.h"
 #include "gfx/texture.h"
 #include "graphics_registry.h"
-#include "instance/event_dispatch.h"
+#include "instance/events/event_dispatch.h"
 #include "io/save_area.h"
 #include "net/http_client.h"
 #include "tests/net/local_http_server.h"

@@ -6,7 +6,7 @@
 #include "draw/sprite.h"
 #include "gfx/bitmap32.h"
 #include "draw/sprite_table.h"
-#include "instance/collision_hooks.h"
+#include "instance/collision/collision_hooks.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/array.h"
-#include "core/builtin_table.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_table.h"
 #include "core/error_env.h"
 #include "draw/surface.h"
 #include "graphics_registry.h"

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "core/array.h"
-#include "core/builtin_table.h"
-#include "core/keep_alive.h"
-#include "core/object_base.h"
-#include "core/script_interface.h"
-#include "core/struct_pool.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_table.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/object_base.h"
+#include "core/code/script_interface.h"
+#include "core/objects/struct_pool.h"
 #include "draw/builtin_font.h"
 #include "draw/font.h"
 #include "draw/sprite.h"

@@ -2,7 +2,7 @@
 // submitting through the batch and from a GPU buffer, release mode.
 #include <cstring>
 
-#include "core/value_buffer.h"
+#include "core/buffers/value_buffer.h"
 #include "vertex_env.h"
 
 namespace gfxtest {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/builtin_table.h"
-#include "core/keep_alive.h"
-#include "core/object_base.h"
-#include "core/script_interface.h"
+#include "core/code/builtin_table.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/object_base.h"
+#include "core/code/script_interface.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "gfx/shader.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/error.h"
+#include "core/errors/error.h"
 #include "ds/array_builtins.h"
 #include "ds/array_range.h"
 #include "ds/random.h"

@@ -1,8 +1,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/struct_pool.h"
-#include "core/value_compare.h"
+#include "core/objects/struct_pool.h"
+#include "core/values/value_compare.h"
 #include "ds_env.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "ds/csv.h"
 #include "ds/ds_grid.h"
 #include "ds_env.h"

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "core/array.h"
-#include "core/builtin_table.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_table.h"
 #include "core/collector_env.h"
-#include "core/console.h"
+#include "core/errors/console.h"
 #include "core/value_makers.h"
 #include "ds/ds_registry.h"
 

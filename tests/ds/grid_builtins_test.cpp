@@ -2,13 +2,13 @@
 // ds_grid_get, and the compiled scripts' grid and stack fast paths.
 #include <string>
 
-#include "core/runner_globals.h"
+#include "core/code/runner_globals.h"
 #include "ds/ds_builtins.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_script_access.h"
 #include "ds/ds_stack.h"
 #include "ds_env.h"
-#include "instance/motion_grid.h"
+#include "instance/motion/motion_grid.h"
 
 namespace {
 

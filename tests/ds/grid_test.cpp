@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "core/console.h"
-#include "core/runner_globals.h"
+#include "core/errors/console.h"
+#include "core/code/runner_globals.h"
 #include "ds/ds_grid.h"
 #include "ds/random.h"
 #include "ds_env.h"
-#include "instance/mp_grid_ds.h"
+#include "instance/motion/mp_grid_ds.h"
 
 namespace {
 

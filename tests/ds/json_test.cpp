@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/object_base.h"
+#include "core/objects/object_base.h"
 #include "ds/ds_list.h"
 #include "ds/ds_map.h"
 #include "ds_env.h"

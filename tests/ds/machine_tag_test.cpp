@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/operators.h"
+#include "core/values/operators.h"
 #include "ds/math_builtins.h"
 #include "math_env.h"
 

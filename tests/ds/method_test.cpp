@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "core/script.h"
-#include "core/weak_ref.h"
+#include "core/code/script.h"
+#include "core/gc/weak_ref.h"
 #include "ds/method_builtins.h"
 #include "instance/instance.h"
 #include "math_env.h"

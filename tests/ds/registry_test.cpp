@@ -2,8 +2,8 @@
 #include <new>
 #include <vector>
 
-#include "core/id_table.h"
-#include "core/keep_alive.h"
+#include "core/objects/id_table.h"
+#include "core/gc/keep_alive.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_list.h"
 #include "ds/ds_priority.h"
@@ -11,7 +11,7 @@
 #include "ds/ds_stack.h"
 #include "ds/ds_values.h"
 #include "ds_env.h"
-#include "instance/event_dispatch.h"
+#include "instance/events/event_dispatch.h"
 
 namespace {
 

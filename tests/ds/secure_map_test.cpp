@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/memory_manager.h"
-#include "core/value_buffer.h"
+#include "core/memory/memory_manager.h"
+#include "core/buffers/value_buffer.h"
 #include "ds/machine_tag.h"
 #include "ds/secure_map.h"
 #include "ds_env.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "ds_env.h"
 
 namespace {

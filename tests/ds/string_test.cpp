@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "core/struct_pool.h"
+#include "core/objects/struct_pool.h"
 #include "ds/string_builtins.h"
 #include "ds/string_out.h"
 #include "math_env.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/memory_manager.h"
-#include "core/value_compare.h"
+#include "core/memory/memory_manager.h"
+#include "core/values/value_compare.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_list.h"
 #include "ds/ds_map.h"

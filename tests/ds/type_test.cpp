@@ -3,10 +3,10 @@
 #include <limits>
 #include <string>
 
-#include "core/instance_model.h"
-#include "core/method_value.h"
-#include "core/struct_pool.h"
-#include "core/weak_ref.h"
+#include "core/code/instance_model.h"
+#include "core/objects/method_value.h"
+#include "core/objects/struct_pool.h"
+#include "core/gc/weak_ref.h"
 #include "instance/instance.h"
 #include "math_env.h"
 

@@ -1,12 +1,12 @@
 #include "effects_env.h"
 
-#include "core/builtin_table.h"
+#include "core/code/builtin_table.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "gfx/shader.h"
 #include "gfx/shader_select.h"
 #include "gfx/texture_table.h"
-#include "instance/event_dispatch.h"
+#include "instance/events/event_dispatch.h"
 #include "shell/writer/shader_reflect.h"
 
 namespace effectstest {

@@ -2,17 +2,17 @@
 // per-frame step, the temporary-surface pool, the room calls and shutdown.
 #include <cstring>
 
-#include "core/array.h"
-#include "core/code_descriptor.h"
-#include "core/keep_alive.h"
-#include "core/method_value.h"
-#include "core/object_base.h"
-#include "core/script.h"
-#include "core/script_interface.h"
-#include "core/struct_pool.h"
+#include "core/objects/array.h"
+#include "core/code/code_descriptor.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/method_value.h"
+#include "core/objects/object_base.h"
+#include "core/code/script.h"
+#include "core/code/script_interface.h"
+#include "core/objects/struct_pool.h"
 #include "draw/surface.h"
 #include "effects_env.h"
-#include "instance/global_variables.h"
+#include "instance/variables/global_variables.h"
 
 namespace effectstest {
 namespace {

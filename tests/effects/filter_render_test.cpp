@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/builtin_table.h"
-#include "core/method_value.h"
-#include "core/script_interface.h"
+#include "core/code/builtin_table.h"
+#include "core/objects/method_value.h"
+#include "core/code/script_interface.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/value_buffer.h"
+#include "core/buffers/value_buffer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the text (NULs included, as a file read gives it, with a NUL after it).
 #include <vector>
 
-#include "core/error.h"
+#include "core/errors/error.h"
 #include "ds/csv.h"
 #include "ds_fuzz_env.h"
 

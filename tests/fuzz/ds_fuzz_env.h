@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/collector.h"
-#include "core/keep_alive.h"
-#include "core/object_base.h"
+#include "core/gc/collector.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/object_base.h"
 #include "ds/ds_registry.h"
 
 inline void DsFuzz_Init() {

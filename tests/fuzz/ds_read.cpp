@@ -1,8 +1,8 @@
 // Every ds_*_read reader on any text: the first byte picks the structure
 // (low bits) and the legacy flag (bit 3), the rest is the text. What was
 // read is written back.
-#include "core/error.h"
-#include "core/memory_manager.h"
+#include "core/errors/error.h"
+#include "core/memory/memory_manager.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_list.h"
 #include "ds/ds_map.h"

@@ -1,6 +1,6 @@
 // The extension chunk over any bytes: the whole input is the file and the
 // chunk.
-#include "shell/extension_chunk.h"
+#include "shell/extensions/extension_chunk.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/error.h"
-#include "core/exceptions.h"
+#include "core/errors/error.h"
+#include "core/errors/exceptions.h"
 #include "game/game_runtime_env.h"
 
 namespace fuzzgame {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/console.h"
+#include "core/errors/console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static DummyConsole quiet;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstddef>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "gfx/image_decode.h"
 #include "gfx/image_internal.h"
 

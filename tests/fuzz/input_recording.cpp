@@ -3,13 +3,13 @@
 // never reads past the end of the buffer.
 #include <cstdint>
 
-#include "core/console.h"
-#include "core/memory_manager.h"
-#include "core/value_buffer.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
+#include "core/buffers/value_buffer.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
 #include "input/input_recorder.h"
-#include "instance/event_dispatch.h"
+#include "instance/events/event_dispatch.h"
 #include "io/buffer_files.h"
 #include "io/buffer_table.h"
 

@@ -1,7 +1,7 @@
 // json_decode of any text through the builtin: always a map (the text under
 // "default" when it does not parse), encoded back to JSON.
-#include "core/builtin_table.h"
-#include "core/error.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/error.h"
 #include "ds/json.h"
 #include "ds_fuzz_env.h"
 

@@ -2,7 +2,7 @@
 // raised, here); the value is written back as JSON.
 #include <json-c/json.h>
 
-#include "core/error.h"
+#include "core/errors/error.h"
 #include "ds/json.h"
 #include "ds_fuzz_env.h"
 

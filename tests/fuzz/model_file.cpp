@@ -5,7 +5,7 @@
 // not hold; a runtime error is the script error it is.
 #include <cstdint>
 
-#include "core/collector.h"
+#include "core/gc/collector.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "ds/ds_registry.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "form_chunk.h"
-#include "shell/game_options.h"
+#include "shell/data/game_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/collector.h"
-#include "core/console.h"
-#include "core/error.h"
-#include "core/error_context.h"
-#include "core/exceptions.h"
-#include "core/keep_alive.h"
-#include "core/object_base.h"
-#include "core/script.h"
-#include "core/struct_pool.h"
-#include "core/value_buffer.h"
+#include "core/gc/collector.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/errors/error_context.h"
+#include "core/errors/exceptions.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/object_base.h"
+#include "core/code/script.h"
+#include "core/objects/struct_pool.h"
+#include "core/buffers/value_buffer.h"
 #include "ds/ds_builtins.h"
 #include "ds/ds_registry.h"
 #include "ds/math_module.h"
@@ -23,7 +23,7 @@
 #include "game_fuzz_env.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"
-#include "shell/misc_builtins.h"
+#include "shell/builtins/misc_builtins.h"
 
 namespace {
 

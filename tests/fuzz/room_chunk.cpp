@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 
-#include "core/code.h"
-#include "core/memory_manager.h"
-#include "instance/global_variables.h"
+#include "core/code/code.h"
+#include "core/memory/memory_manager.h"
+#include "instance/variables/global_variables.h"
 #include "room/camera_manager.h"
 #include "room/room_table.h"
 

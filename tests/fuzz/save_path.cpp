@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
+#include "core/errors/console.h"
 #include "io/save_area.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/error_context.h"
-#include "core/exceptions.h"
-#include "core/value_buffer.h"
-#include "instance/global_variables.h"
+#include "core/errors/error_context.h"
+#include "core/errors/exceptions.h"
+#include "core/buffers/value_buffer.h"
+#include "instance/variables/global_variables.h"
 #include "instance/instance_ids.h"
 #include "room/room.h"
 #include "room/room_table.h"

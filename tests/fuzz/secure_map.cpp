@@ -3,8 +3,8 @@
 // '!', asks for the input alone, so that short and wrong tags are read too.
 #include <string>
 
-#include "core/error.h"
-#include "core/memory_manager.h"
+#include "core/errors/error.h"
+#include "core/memory/memory_manager.h"
 #include "ds/machine_tag.h"
 #include "ds/secure_map.h"
 #include "ds_fuzz_env.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "audio/sound_table.h"
-#include "core/console.h"
+#include "core/errors/console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static DummyConsole quiet;

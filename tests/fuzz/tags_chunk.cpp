@@ -7,7 +7,7 @@
 #include <string>
 
 #include "form_chunk.h"
-#include "shell/tag_store.h"
+#include "shell/data/tag_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t offset = 0, length = size;

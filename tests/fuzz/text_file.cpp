@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/builtin_table.h"
-#include "core/console.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
 #include "io/io_builtins.h"
 
 namespace {

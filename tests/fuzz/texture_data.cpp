@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "gfx/display.h"
 #include "gfx/image_decode.h"
 #include "gfx/texture.h"

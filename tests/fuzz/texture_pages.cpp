@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/texture_pages.h"
+#include "shell/data/texture_pages.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "draw/background.h"
-#include "instance/collision_hooks.h"
+#include "instance/collision/collision_hooks.h"
 #include "room/room.h"
 #include "room/room_table.h"
 #include "room/tilemap.h"

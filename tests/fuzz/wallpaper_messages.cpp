@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
-#include "core/builtin_table.h"
-#include "core/error.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/error.h"
 #include "ds/json.h"
 #include "ds_fuzz_env.h"
-#include "shell/wallpaper_config.h"
-#include "shell/wallpaper_link.h"
+#include "shell/window/wallpaper_config.h"
+#include "shell/window/wallpaper_link.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/value_buffer.h"
+#include "core/buffers/value_buffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

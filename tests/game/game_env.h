@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "core/array.h"
-#include "core/code.h"
-#include "core/code_descriptor.h"
+#include "core/objects/array.h"
+#include "core/code/code.h"
+#include "core/code/code_descriptor.h"
 #include "core/collector_env.h"
-#include "core/exceptions.h"
-#include "core/method_value.h"
-#include "core/script.h"
-#include "core/script_hooks.h"
-#include "core/variable_names.h"
+#include "core/errors/exceptions.h"
+#include "core/objects/method_value.h"
+#include "core/code/script.h"
+#include "core/code/script_hooks.h"
+#include "core/code/variable_names.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "game_code_env.h"

@@ -3,19 +3,19 @@
 // run, for programs without a test framework (fuzz targets, benchmarks):
 // the builtins the game's scripts call, a global object, errors raised as
 // in a running game with no dialogs, and the consoles quiet.
-#include "core/builtin_table.h"
-#include "core/collector.h"
-#include "core/console.h"
-#include "core/error_context.h"
-#include "core/keep_alive.h"
-#include "core/object_base.h"
-#include "core/script.h"
-#include "core/struct_pool.h"
+#include "core/code/builtin_table.h"
+#include "core/gc/collector.h"
+#include "core/errors/console.h"
+#include "core/errors/error_context.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/object_base.h"
+#include "core/code/script.h"
+#include "core/objects/struct_pool.h"
 #include "ds/ds_builtins.h"
 #include "ds/math_module.h"
 #include "game/game_code_env.h"
 #include "io/io_builtins.h"
-#include "shell/misc_builtins.h"
+#include "shell/builtins/misc_builtins.h"
 
 // False when the code table was refused or a global script failed.
 inline bool GameRuntime_Start() {

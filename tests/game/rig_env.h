@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/builtin_table.h"
-#include "core/console.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
 #include "game/math/math_scripts.h"
 #include "game/rig/rig_node.h"
 #include "game_env.h"
-#include "shell/misc_builtins.h"
+#include "shell/builtins/misc_builtins.h"
 
 // The node record's entries by name.
 using enum rig::NodeEntry;

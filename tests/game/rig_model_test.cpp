@@ -1,7 +1,7 @@
 // The rig struct, its node update and its bind map: members and shared
 // methods, re-aimed bone frames checked against the math library, and the
 // children, descendants and bone slots of a branching tree.
-#include "core/method_value.h"
+#include "core/objects/method_value.h"
 #include "rig_env.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "gfx/shader_select.h"
 #include "gfx_fixture.h"
 #include "io/buffer_files.h"
-#include "shell/graphics_links.h"
+#include "shell/window/graphics_links.h"
 
 class Screen : public gfxtest::GfxTest {
  public:

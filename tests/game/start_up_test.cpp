@@ -1,7 +1,7 @@
 // The global scripts of the math and model files: every binding is a method
 // value of its script bound to the global object, and the model library's
 // shared state exists with its sizes and contents.
-#include "core/value_buffer.h"
+#include "core/buffers/value_buffer.h"
 #include "draw/vertex_format.h"
 #include "game/import/import_scripts.h"
 #include "game/math/math_scripts.h"

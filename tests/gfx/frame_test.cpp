@@ -1,7 +1,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "gfx_fixture.h"
 #include "platform/clock.h"
 #include "platform/gpu/device.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/console.h"
-#include "core/memory_manager.h"
+#include "core/errors/console.h"
+#include "core/memory/memory_manager.h"
 #include "platform/gpu/device.h"
 
 namespace gfxtest {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
+#include "core/errors/console.h"
 #include "gfx_fixture.h"  // Rgba
 
 namespace gfxtest {

@@ -1,7 +1,7 @@
 // GIF and JPEG decoding.
 #include <gtest/gtest.h>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "gfx/image_decode.h"
 #include "image_fixtures.h"
 

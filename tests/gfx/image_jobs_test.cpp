@@ -5,8 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "core/job_manager.h"
-#include "core/memory_manager.h"
+#include "core/memory/job_manager.h"
+#include "core/memory/memory_manager.h"
 #include "gfx/image_decode.h"
 #include "gfx/image_qoi.h"
 #include "image_fixtures.h"

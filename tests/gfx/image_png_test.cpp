@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "gfx/image_decode.h"
 #include "image_fixtures.h"
 

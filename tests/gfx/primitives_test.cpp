@@ -2,8 +2,8 @@
 // batch with the white texture.
 #include <functional>
 
-#include "core/error.h"
-#include "core/error_context.h"
+#include "core/errors/error.h"
+#include "core/errors/error_context.h"
 #include "draw/primitives.h"
 #include "gfx/draw_state.h"
 #include "reference_image.h"

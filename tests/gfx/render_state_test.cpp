@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/value_buffer.h"
+#include "core/buffers/value_buffer.h"
 #include "gfx/state_cache.h"
 #include "gfx_fixture.h"
 

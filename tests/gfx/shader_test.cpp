@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/error.h"
+#include "core/errors/error.h"
 #include "gfx/lights.h"
 #include "shader_fixture.h"
 #include "tests/core/error_env.h"

@@ -1,10 +1,10 @@
 #include <cstring>
 #include <utility>
 
-#include "core/array.h"
-#include "core/error.h"
-#include "core/error_context.h"
-#include "core/memory_manager.h"
+#include "core/objects/array.h"
+#include "core/errors/error.h"
+#include "core/errors/error_context.h"
+#include "core/memory/memory_manager.h"
 #include "gfx_fixture.h"
 #include "platform/gpu/device.h"
 

@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "core/builtin_table.h"
-#include "core/console.h"
-#include "core/counted_string.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
+#include "core/values/counted_string.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
 #include "event_env.h"
 #include "input/dialogs.h"
 #include "input/input_hooks.h"
-#include "instance/event_stages.h"
+#include "instance/events/event_stages.h"
 #include "io/save_area.h"
 
 namespace {

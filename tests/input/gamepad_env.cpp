@@ -9,7 +9,7 @@
 #include "input/gamepad_backend.h"
 #include "input/gamepad_mapping.h"
 #include "input/input_hooks.h"
-#include "instance/global_variables.h"
+#include "instance/variables/global_variables.h"
 #include "instance/object.h"
 #include "platform/gamepad_devices.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
+#include "core/errors/console.h"
 #include "event_env.h"
 #include "input/gamepad.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/builtin_table.h"
+#include "core/code/builtin_table.h"
 #include "gamepad_env.h"
 #include "input/gamepad_mapping.h"
 

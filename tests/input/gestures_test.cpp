@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "core/builtin_table.h"
-#include "core/conversions.h"
+#include "core/code/builtin_table.h"
+#include "core/values/conversions.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
 #include "event_env.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "input_env.h"
-#include "instance/event_stages.h"
-#include "instance/global_variables.h"
+#include "instance/events/event_stages.h"
+#include "instance/variables/global_variables.h"
 #include "instance/instance_hooks.h"
 
 namespace {

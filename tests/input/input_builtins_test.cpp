@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "core/builtin_table.h"
+#include "core/code/builtin_table.h"
 #include "event_env.h"
 #include "input/input_hooks.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
 #include "input_env.h"
-#include "instance/global_variables.h"
+#include "instance/variables/global_variables.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/builtin_table.h"
-#include "core/console.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
 #include "ds/random.h"
@@ -21,8 +21,8 @@
 #include "input/io_state.h"
 #include "gamepad_env.h"
 #include "input_env.h"
-#include "instance/async_requests.h"
-#include "instance/event_dispatch.h"
+#include "instance/events/async_requests.h"
+#include "instance/events/event_dispatch.h"
 #include "io/buffer_table.h"
 #include "io/save_area.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "input/virtual_key_table.h"
 #include "input_env.h"
 

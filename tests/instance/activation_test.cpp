@@ -2,10 +2,10 @@
 // pending list, and the creation struct's variables.
 #include "instance/activation.h"
 
-#include "core/method_value.h"
-#include "core/variable_names.h"
+#include "core/objects/method_value.h"
+#include "core/code/variable_names.h"
 #include "event_env.h"
-#include "instance/event_stages.h"
+#include "instance/events/event_stages.h"
 #include "instance/instance_ids.h"
 #include "instance/instance_lifecycle.h"
 

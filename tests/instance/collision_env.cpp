@@ -4,7 +4,7 @@
 
 #include "draw/sprite_table.h"
 
-#include "instance/collision_builtins.h"
+#include "instance/collision/collision_builtins.h"
 #include "instance/instance_ids.h"
 #include "instance/object_lists.h"
 

@@ -2,8 +2,8 @@
 // Test set-up for collision: the instance stand-ins plus the collision
 // stand-ins (tilemaps, ds_lists, a running room), real sprites in the sprite
 // table, the real collision tree installed, and helpers that place instances.
-#include "instance/bbox.h"
-#include "instance/collision_index.h"
+#include "instance/collision/bbox.h"
+#include "instance/collision/collision_index.h"
 #include "instance/instance.h"
 #include "instance_env.h"
 #include "draw/sprite.h"

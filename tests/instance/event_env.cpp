@@ -3,15 +3,15 @@
 #include <map>
 #include <tuple>
 
-#include "core/builtin_table.h"
-#include "core/code.h"
+#include "core/code/builtin_table.h"
+#include "core/code/code.h"
 #include "instance/activation.h"
-#include "instance/event_stages.h"
-#include "instance/global_variables.h"
+#include "instance/events/event_stages.h"
+#include "instance/variables/global_variables.h"
 #include "instance/instance_ids.h"
 #include "instance/instance_lifecycle.h"
 #include "instance/object_lists.h"
-#include "instance/path_builtins.h"
+#include "instance/motion/path_builtins.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/script_interface.h"
-#include "instance/event_dispatch.h"
+#include "core/code/script_interface.h"
+#include "instance/events/event_dispatch.h"
 #include "instance_env.h"
 #include "support/test_room.h"
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/builtin_table.h"
-#include "core/builtin_variables.h"
-#include "core/instance_model.h"
-#include "core/keep_alive.h"
-#include "core/object_base.h"
-#include "core/script_hooks.h"
+#include "core/code/builtin_table.h"
+#include "core/code/builtin_variables.h"
+#include "core/code/instance_model.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/object_base.h"
+#include "core/code/script_hooks.h"
 #include "instance/instance_ids.h"
 #include "instance/object_lists.h"
 #include "shell/writer/data_writer.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/instance_model.h"
+#include "core/code/instance_model.h"
 #include "instance/instance.h"
 #include "instance/instance_hooks.h"
 #include "instance/instance_ids.h"

@@ -1,12 +1,12 @@
 // Creating, copying, changing, destroying, finding and counting instances.
 #include "instance/instance_lifecycle.h"
 
-#include "core/console.h"
-#include "core/script_interface.h"
+#include "core/errors/console.h"
+#include "core/code/script_interface.h"
 #include "event_env.h"
 #include "instance/activation.h"
-#include "instance/event_stages.h"
-#include "instance/global_variables.h"
+#include "instance/events/event_stages.h"
+#include "instance/variables/global_variables.h"
 #include "instance/instance_ids.h"
 #include "instance/object_lists.h"
 

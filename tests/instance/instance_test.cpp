@@ -2,8 +2,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/member_map.h"
-#include "core/variable_names.h"
+#include "core/objects/member_map.h"
+#include "core/code/variable_names.h"
 #include "instance/instance_ids.h"
 #include "instance_env.h"
 

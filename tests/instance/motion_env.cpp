@@ -1,6 +1,6 @@
 #include "motion_env.h"
 
-#include "instance/path_table.h"
+#include "instance/motion/path_table.h"
 
 namespace {
 

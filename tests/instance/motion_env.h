@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "event_env.h"
-#include "instance/motion.h"
+#include "instance/motion/motion.h"
 
 struct SolidRect {
   float x1, y1, x2, y2;  // inclusive

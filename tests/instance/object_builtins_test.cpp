@@ -3,10 +3,10 @@
 
 #include <initializer_list>
 
-#include "core/builtin_table.h"
-#include "core/code.h"
-#include "core/script_hooks.h"
-#include "core/script_interface.h"
+#include "core/code/builtin_table.h"
+#include "core/code/code.h"
+#include "core/code/script_hooks.h"
+#include "core/code/script_interface.h"
 #include "instance/instance_ids.h"
 #include "instance/object_lists.h"
 #include "instance_env.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/console.h"
+#include "core/errors/console.h"
 #include "instance/object_lists.h"
 #include "instance_env.h"
 

@@ -1,7 +1,7 @@
 // Loading object definitions from OBJT chunks.
 #include <cstring>
 
-#include "core/code.h"
+#include "core/code/code.h"
 #include "instance/object_lists.h"
 #include "instance_env.h"
 

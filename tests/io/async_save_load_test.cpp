@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "core/builtin_table.h"
-#include "core/value_buffer.h"
+#include "core/code/builtin_table.h"
+#include "core/buffers/value_buffer.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
 #include "file_event_env.h"
-#include "instance/async_requests.h"
-#include "instance/event_stages.h"
+#include "instance/events/async_requests.h"
+#include "instance/events/event_stages.h"
 #include "io/async_save_load.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/builtin_table.h"
-#include "core/keep_alive.h"
-#include "core/memory_manager.h"
-#include "core/object_base.h"
-#include "core/script_interface.h"
+#include "core/code/builtin_table.h"
+#include "core/gc/keep_alive.h"
+#include "core/memory/memory_manager.h"
+#include "core/objects/object_base.h"
+#include "core/code/script_interface.h"
 #include "file_env.h"
 #include "io/buffer_table.h"
 #include "io/file_slots.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/builtin_table.h"
+#include "core/code/builtin_table.h"
 #include "file_env.h"
 #include "io/io_builtins.h"
 #include "io/load_save.h"

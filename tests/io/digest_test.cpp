@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/crc32.h"
+#include "core/values/crc32.h"
 #include "io/md5.h"
 #include "io/sha1.h"
 

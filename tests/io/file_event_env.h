@@ -6,12 +6,12 @@
 #include <fstream>
 #include <string>
 
-#include "core/builtin_table.h"
+#include "core/code/builtin_table.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
 #include "event_env.h"
 #include "file_env.h"
-#include "instance/event_stages.h"
+#include "instance/events/event_stages.h"
 #include "io/async_save_load.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"

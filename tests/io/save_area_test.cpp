@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "core/job_manager.h"
-#include "core/memory_manager.h"
+#include "core/memory/job_manager.h"
+#include "core/memory/memory_manager.h"
 #include "file_env.h"
 #include "io/load_save.h"
 

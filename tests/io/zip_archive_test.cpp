@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/value_buffer.h"
+#include "core/buffers/value_buffer.h"
 #include "file_env.h"
 #include "zip_fixture.h"
 

@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "builtin_env.h"
-#include "core/job_manager.h"
-#include "core/memory_manager.h"
-#include "core/value_buffer.h"
+#include "core/memory/job_manager.h"
+#include "core/memory/memory_manager.h"
+#include "core/buffers/value_buffer.h"
 #include "io/load_save.h"
 #include "io/zip_archive.h"
 #include "io/zip_file.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/job_manager.h"
+#include "core/memory/job_manager.h"
 #include "file_event_env.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The camera and view builtins.
-#include "core/array.h"
+#include "core/objects/array.h"
 #include "room_env.h"
 
 namespace {

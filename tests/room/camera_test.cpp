@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/method_value.h"
-#include "core/value_buffer.h"
+#include "core/objects/method_value.h"
+#include "core/buffers/value_buffer.h"
 #include "gfx/draw_state.h"
 #include "gfx/transform.h"
-#include "instance/event_dispatch.h"
+#include "instance/events/event_dispatch.h"
 #include "instance/instance.h"
 #include "room_env.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/array.h"
+#include "core/objects/array.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "instance/instance_hooks.h"

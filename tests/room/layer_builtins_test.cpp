@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/array.h"
-#include "core/builtin_table.h"
-#include "core/code_descriptor.h"
+#include "core/objects/array.h"
+#include "core/code/builtin_table.h"
+#include "core/code/code_descriptor.h"
 #include "instance/activation.h"
-#include "instance/event_dispatch.h"
+#include "instance/events/event_dispatch.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
 #include "instance/instance_lifecycle.h"

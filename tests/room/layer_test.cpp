@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/keep_alive.h"
-#include "core/method_value.h"
-#include "core/value_buffer.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/method_value.h"
+#include "core/buffers/value_buffer.h"
 #include "instance/instance.h"
 #include "instance/instance_hooks.h"
 #include "instance/instance_ids.h"

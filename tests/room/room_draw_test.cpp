@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "core/code.h"
-#include "core/script_interface.h"
+#include "core/code/code.h"
+#include "core/code/script_interface.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "gfx/display.h"
 #include "gfx/draw_state.h"
 #include "gfx/window.h"
-#include "instance/event_dispatch.h"
-#include "instance/global_variables.h"
+#include "instance/events/event_dispatch.h"
+#include "instance/variables/global_variables.h"
 #include "instance/instance.h"
 #include "quadrant_tileset.h"
 #include "room/room.h"

@@ -1,12 +1,12 @@
 // The ROOM reader and the room table's lookups.
 #include <cstring>
 
-#include "core/code.h"
-#include "instance/global_variables.h"
+#include "core/code/code.h"
+#include "instance/variables/global_variables.h"
 #include "instance/instance.h"
 #include "instance/instance_flags.h"
 #include "instance/instance_ids.h"
-#include "instance/room_display.h"
+#include "instance/variables/room_display.h"
 #include "physics/physics_world.h"
 #include "room_env.h"
 

@@ -2,14 +2,14 @@
 // destroys, records added at run time) and the room builtins.
 #include <cstdlib>
 
-#include "core/array.h"
-#include "core/code.h"
-#include "core/collector.h"
-#include "core/collector_thread.h"
-#include "core/keep_alive.h"
-#include "core/weak_ref.h"
-#include "instance/collision_index.h"
-#include "instance/global_variables.h"
+#include "core/objects/array.h"
+#include "core/code/code.h"
+#include "core/gc/collector.h"
+#include "core/gc/collector_thread.h"
+#include "core/gc/keep_alive.h"
+#include "core/gc/weak_ref.h"
+#include "instance/collision/collision_index.h"
+#include "instance/variables/global_variables.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
 #include "instance/instance_lifecycle.h"

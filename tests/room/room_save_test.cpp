@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/method_value.h"
-#include "core/value_buffer.h"
+#include "core/objects/method_value.h"
+#include "core/buffers/value_buffer.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
 #include "physics/physics_world.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/array.h"
-#include "core/object_base.h"
+#include "core/objects/array.h"
+#include "core/objects/object_base.h"
 #include "draw/background.h"
-#include "instance/collision_hooks.h"
+#include "instance/collision/collision_hooks.h"
 #include "room_env.h"
 #include "shell/writer/background_chunk.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
+#include "core/errors/console.h"
 
 class ConsoleCapture : public tagIConsole {
  public:

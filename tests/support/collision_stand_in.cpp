@@ -1,6 +1,6 @@
 #include "support/collision_stand_in.h"
 
-#include "core/error.h"
+#include "core/errors/error.h"
 #include "instance/instance.h"
 
 CollisionStandInLog& CollisionStandIns() {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/value.h"
+#include "core/values/value.h"
 #include "draw/background.h"
 #include "draw/sprite_table.h"
-#include "instance/collision_hooks.h"
+#include "instance/collision/collision_hooks.h"
 #include "instance/room_hooks.h"
 #include "room/tilemap.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "shell/options_layout.h"
+#include "shell/data/options_layout.h"
 
 namespace datafile {
 

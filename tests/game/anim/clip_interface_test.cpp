@@ -4,7 +4,7 @@
 #include <string>
 
 #include "clip_env.h"
-#include "core/method_value.h"
+#include "core/objects/method_value.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <unistd.h>
 
-#include "core/builtin_table.h"
+#include "core/code/builtin_table.h"
 #include "game/import/bmp_reader.h"
 #include "game/import/import_scripts.h"
 #include "io/save_area.h"

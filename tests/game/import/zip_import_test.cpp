@@ -4,7 +4,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "core/value_buffer.h"
+#include "core/buffers/value_buffer.h"
 #include "game/import/import_scripts.h"
 #include "io/save_area.h"
 #include "io/zip_archive.h"

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/builtin_variables.h"
-#include "instance/event_dispatch.h"
-#include "instance/event_stages.h"
+#include "core/code/builtin_variables.h"
+#include "instance/events/event_dispatch.h"
+#include "instance/events/event_stages.h"
 #include "io/async_save_load.h"
 #include "io/save_area.h"
 #include "model_env.h"

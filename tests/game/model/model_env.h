@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "anim/clip_env.h"
-#include "core/value_buffer.h"
+#include "core/buffers/value_buffer.h"
 #include "ds/ds_registry.h"
 #include "draw/vertex_buffer.h"
 #include "game/model/model_scripts.h"

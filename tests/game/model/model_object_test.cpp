@@ -1,6 +1,6 @@
 // The model struct as the constructor leaves it, its methods on the shared
 // static object, and destroy on a model that holds no sprites.
-#include "core/variable_names.h"
+#include "core/code/variable_names.h"
 #include "model_env.h"
 
 namespace {

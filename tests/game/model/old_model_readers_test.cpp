@@ -6,8 +6,8 @@
 // what reached them, so no window is needed.
 #include <map>
 
-#include "core/builtin_table.h"
-#include "core/error.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/error.h"
 #include "draw/vertex_buffer.h"
 #include "model_env.h"
 #include "old_model_fixtures.h"

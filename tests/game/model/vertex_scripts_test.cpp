@@ -1,6 +1,6 @@
 // The vertex building scripts write standard 36-byte vertices into a vertex
 // buffer being built: one point, or checkerboard floors over the room.
-#include "core/builtin_variables.h"
+#include "core/code/builtin_variables.h"
 #include "game/model/model_scripts.h"
 #include "mesh_env.h"
 

@@ -1,6 +1,6 @@
 // Bind samples, blending two poses and splicing a branch of one pose into
 // another, checked against products computed with the math library.
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "sample_env.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Node queries on a pose and the correction of a stretched pose, checked
 // against positions and products computed with the math library.
-#include "core/memory_manager.h"
+#include "core/memory/memory_manager.h"
 #include "sample_env.h"
 
 namespace {

@@ -1,0 +1,175 @@
+#pragma once
+// The byte-code interpreter: running a code object's byte code, byte-code
+// calls and returns, runtime errors, and the process-wide interpreter state.
+#include <cstdint>
+
+#include "core/errors/exceptions.h"
+#include "core/values/value.h"
+#include "core/vm/vm_buffer.h"
+#include "core/vm/vm_stack.h"
+
+struct KKObjectBase;
+
+// Code flag bits (the top 3 bits of a CODE entry's argument word).
+constexpr int32_t VM_CODE_FLAG_KEEP_LOCALS = 2;  // a method call's locals object stays the caller's
+constexpr int32_t VM_CODE_FLAG_NO_LOCALS = 4;    // the code needs no locals object
+
+// The byte-code side of a code object: what the interpreter reads of it.
+// The code object of a byte-code entry holds one of these.
+struct VMCode {
+  const char* name = nullptr;
+  VMBuffer* buffer = nullptr;     // null for compiled code
+  VMBuffer* debugInfo = nullptr;  // position table, or null
+  const char* sourceText = nullptr;
+  int32_t startOffset = 0;  // where this code starts in its (shared) block
+  int32_t argCount = 0;     // declared argument count
+  int32_t flags = 0;        // VM_CODE_FLAG_*
+  bool constructor = false;
+  int32_t localsCount = 0;
+  KKObjectBase* staticObject = nullptr;  // created on first use
+  // Where the owning code object keeps its static object (null: the field
+  // above is the code's own).
+  KKObjectBase** staticObjectSlot = nullptr;
+};
+
+// Fills code from a CODE entry's fields; the buffer is made over the block.
+void VMCode_Init(VMCode* code, const char* name, const uint8_t* block, int32_t blockSize, int32_t startOffset,
+                 int32_t localsCount, int32_t argumentWord);
+void VMCode_Free(VMCode* code);
+// Points code at a buffer its code object owns (VMCode_Free is not called).
+void VMCode_Bind(VMCode* code, const char* name, VMBuffer* buffer, int32_t argumentWord, bool constructor,
+                 KKObjectBase** staticObjectSlot);
+
+// The current argument block that argument0 ... argument15, argument_count
+// and the argument instructions read (VM_PopFrame restores it).
+struct ScriptArgumentBlock {
+  RValue* values = nullptr;
+  int32_t count = 0;
+};
+extern constinit ScriptArgumentBlock g_scriptArguments;
+inline ScriptArgumentBlock& Script_CurrentArguments() {
+  return g_scriptArguments;
+}
+using VMArguments = ScriptArgumentBlock;
+inline VMArguments& VM_CurrentArguments() {
+  return Script_CurrentArguments();
+}
+
+// Process-wide state of the interpreter (main thread only).
+struct VMState {
+  VMExecContext* innermost = nullptr;
+  bool trace = false;        // "-trace"
+  bool dump = false;         // no setting turns it on
+  bool errorRaised = false;  // set by every VM_Error, read and cleared by its readers
+  bool badRefsTolerated = false;
+  uint32_t branchCounter = 0;
+  int32_t maxLocals = 0;   // the variable table's largest local count
+  int32_t nesting = 0;     // VM_Execute runs nested on the native stack
+  int32_t totalDepth = 0;  // byte-code frames over all contexts
+  // Depth guard: past these a run reports a script error instead of letting
+  // the native stack or the stack block grow without end.
+  int32_t maxNesting = 256;
+  int32_t maxTotalDepth = 20000;
+  // The arguments of the builtin being called from byte code (the try hook
+  // places its record by them).
+  const RValue* builtinArgs = nullptr;
+};
+extern VMState g_VMState;
+inline VMState& VM_GetState() {
+  return g_VMState;
+}
+
+// What the interpreter needs of other parts of the runtime; each hook may
+// stay null ("nothing there").
+struct VMRuntimeHooks {
+  // The byte-code side of script index (id - 100000); null for no script.
+  VMCode* (*scriptCode)(int32_t scriptIndex) = nullptr;
+  // The byte-code side of a method value's script; null when it has none.
+  VMCode* (*methodCode)(KKObjectBase* method) = nullptr;
+  // Builtin variables: count, getter and setter (false after a report).
+  int32_t (*builtinVariableCount)() = nullptr;
+  bool (*getBuiltinVariable)(KKObjectBase* self, int32_t id, int32_t index, RValue* out) = nullptr;
+  bool (*setBuiltinVariable)(KKObjectBase* self, int32_t id, int32_t index, const RValue* value) = nullptr;
+  // The builtin variable ids of `argument` and `argument0` (-1 when none).
+  void (*argumentIds)(int32_t* argument, int32_t* argument0) = nullptr;
+  // Extension function index with the builtin argument order.
+  bool (*extensionCall)(KKObjectBase* self, KKObjectBase* other, int32_t index, int32_t argc, RValue* args,
+                        RValue* result) = nullptr;
+  // The shell's window messages, every 4096th branch.
+  void (*processMessages)() = nullptr;
+  // String constants: the game data's string table, and the table the
+  // debugger sends with a watch or condition program; null for no entry.
+  const char* (*gameString)(int32_t index) = nullptr;
+  const char* (*debugString)(int32_t index) = nullptr;
+  // The name of a variable id for messages (scope as in the instruction).
+  const char* (*variableName)(int32_t scope, int32_t id) = nullptr;
+};
+extern VMRuntimeHooks g_VMHooks;
+inline VMRuntimeHooks& VM_Hooks() {
+  return g_VMHooks;
+}
+
+// Runs code's byte code with self and other; argc values of args are moved
+// in bit for bit and moved back when the run ends. The value left on top of
+// the stack is moved into result.
+void VM_Execute(VMCode* code, KKObjectBase* self, KKObjectBase* other, RValue* result, KKObjectBase* locals,
+                int32_t argc, RValue* args);
+void VM_ExecLoop(VMExecContext* ctx, RValue* result);
+// The loop used while the debugger is attached and for debugger programs:
+// every word goes to the handler its opcode numbers.
+void VM_ExecLoopDebug(VMExecContext* ctx, RValue* result, bool releaseLocals);
+
+// Runs a debugger program (a watch expression or a breakpoint condition) in
+// a context of its own: a 16 KB stack, the name "watch", errors quiet.
+// result receives the value left on top; false when an error stopped it.
+constexpr int32_t kVMWatchStackSize = 16384;
+bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* other, RValue* result);
+// Enters a byte-code script from byte code: the argc values on top of sp are
+// its arguments. Returns the new stack pointer.
+uint8_t* VM_CallScript(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx, KKObjectBase* locals);
+// Leaves the innermost frame; returns the address just above the popped
+// frame's argument area.
+uint8_t* VM_PopFrame(uint8_t* sp, VMExecContext* ctx);
+
+// The code's static-variable object, created on first use.
+KKObjectBase* VMCode_StaticObject(VMCode* code);
+// A new locals object of count slots.
+KKObjectBase* VM_NewLocals(int32_t count);
+void VM_FreeLocals(KKObjectBase* locals);
+
+// Whether code's start offset names an instruction of its buffer (the
+// buffer's dispatch tables prepared).
+inline bool VMCode_StartIsValid(const VMCode* code) {
+  const int32_t start = code->startOffset;
+  return start >= 0 && start < code->buffer->size && (start & 3) == 0 &&
+         code->buffer->instructionIndex[start / 4] >= 0;
+}
+
+// Sets the context's next instruction: pc and nextIndex.
+inline void VM_Jump(VMExecContext* ctx, int32_t pc) {
+  ctx->pc = pc;
+  ctx->nextIndex = ctx->instructionIndex[pc / 4];
+}
+
+// Continues a byte-code catch or finally block in ctx, whose pc the
+// unwinder has set: the thrown value goes on top of the handler's stack.
+uint8_t* VM_ResumeCatch(VMExecContext* ctx);
+
+// Frees a frame's try records (a popped frame owns them).
+void VM_FreeTryRecords(VMFrameRecord* frame);
+// Installs the interpreter into the runtime: the script exceptions' handler
+// search and try hooks, Code_Execute's and method values' byte-code runs, and
+// the script lookups. Start-up calls it once.
+void VM_InstallExceptionHooks();
+void VM_InstallHooks();
+
+// Registers debug_get_callstack.
+void VM_RegisterBuiltins();
+
+// The last-resort guard: a handler on an alternate signal stack that ends
+// the process with a fixed message on a native stack overflow during a run.
+void VM_InstallOverflowGuard();
+// Ends the process as above when a fault at the address is a native stack
+// overflow during a run; returns otherwise. Other fault handlers call it
+// first, whichever of them was installed last. Async-signal-safe.
+void VM_CheckNativeStackOverflow(const void* faultAddress);

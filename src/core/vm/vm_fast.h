@@ -1,0 +1,64 @@
+#pragma once
+// Pre-decoded forms of the commonest instructions and fused runs. Dispatch
+// preparation builds one record per instruction next to the handler table;
+// the plain interpreter loop does the record's common case in place, with
+// its position kept in registers, and calls the instruction's handler for
+// everything else (kind VM_FAST_CALL, or any case the record's fast path
+// does not cover). The handler then decides as it always does, so the two
+// ways agree by construction: a fast path only ever does what the handler's
+// own first case would have done.
+#include <cstdint>
+
+#include "core/vm/vm_buffer.h"
+
+enum VMFastKind : uint8_t {
+  VM_FAST_CALL = 0,          // call the handler
+  VM_FAST_END,               // the slot past the last instruction
+  VM_FAST_PUSH_INT,          // pushi
+  VM_FAST_PUSH_ARGUMENT,     // push.v of an argument slot
+  VM_FAST_PUSH_LOCAL,        // pushloc
+  VM_FAST_PUSH_LOCAL_VALUE,  // push.v of a local without index
+  VM_FAST_TEST,              // source, int constant, compare, bt/bf
+  VM_FAST_ARITH,             // source, int constant, add/sub/mul
+  VM_FAST_UPDATE,            // local = local op constant
+  VM_FAST_INDEX,             // pushloc, conv.v.i
+  VM_FAST_ARITH_VALUES,      // add/sub/mul .v.v
+  VM_FAST_ARITH_STORE,       // add/sub/mul .v.v, pop.v.v into a local
+  VM_FAST_BRANCH,            // b
+  VM_FAST_PUSH_ELEMENT,      // push.v of a local's element
+  VM_FAST_POP_ELEMENT,       // pop.v.v into a local's element
+  VM_FAST_LOAD_ELEMENT,      // pushloc, conv.v.i, push.v of a local's element
+  VM_FAST_STORE_ELEMENT,     // pushloc, conv.v.i, pop.v.v into a local's element
+  VM_FAST_UPDATE_BRANCH,     // local = local op constant, b
+  VM_FAST_CALL_SCRIPT,       // call.i of a script
+  VM_FAST_RETURN_VALUE,      // ret.v
+  VM_FAST_UPDATE_TEST,       // local = local op constant, b to a test of that local
+  VM_FAST_RETURN_SOURCE,     // a local or argument read, ret.v
+  VM_FAST_STORE_READ,        // a local or argument read stored into a local's element at a local index
+  VM_FAST_ELEMENT_STORE,     // add/sub/mul .v.v of a local's element at a local index, pop.v.v into a local
+};
+
+struct VMFastOp {
+  uint8_t kind;
+  uint8_t op;            // arithmetic opcode (0x0C add, 0x0D sub, 0x08 mul); a combined read's kind
+  uint8_t fromArgument;  // the source is an argument slot, not a local
+  uint8_t compare;       // comparison kind 1-6, bit 7 set: branch when true
+  int32_t pc;            // where the instruction starts
+  int32_t operand;       // local id or argument slot
+  int32_t constant;      // the int constant of a run; the array local of an element run
+  int32_t words;         // instructions the run covers
+  int32_t length;        // bytes of the first instruction (its handler expects pc past them)
+  int32_t second;        // a combined run's second local: the index of a stored read, the local an
+                         // element arithmetic store writes
+  int32_t targetIndex;   // the instruction number a branch lands on
+};
+static_assert(sizeof(VMFastOp) == 32, "one record is indexed by a shift");
+
+// One record per instruction (count + 1, the last VM_FAST_END), made from
+// the code and its handler and word index tables; freed with KK_FREE.
+VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* handlers, const int32_t* index,
+                          int32_t count);
+
+// Runs instructions until the outermost code ends or the run is left for a
+// handler in an outer context (the plain loop; see vm_fast_loop.cpp).
+uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp);

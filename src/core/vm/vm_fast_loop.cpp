@@ -1,0 +1,443 @@
+// The plain interpreter loop. The position (pc and instruction number), the
+// code and its tables live in registers while instructions with a
+// pre-decoded record run in place; before any handler is called the
+// context is brought up to date exactly as the handler expects it (pc past
+// the word, nextIndex past the instruction, currentPc at the word), and
+// everything is read back afterwards, since a handler may jump, call,
+// return or grow the stack block.
+#include <cmath>
+#include <cstring>
+
+#include "core/objects/array.h"
+#include "core/values/conversions.h"
+#include "core/errors/exceptions.h"
+#include "core/values/operators.h"
+#include "core/vm/vm_fast.h"
+#include "core/vm/vm_frames_inline.h"
+#include "core/vm/vm_instructions.h"
+
+namespace {
+
+constexpr uint8_t kOpAdd = 0x0C, kOpSub = 0x0D;
+
+inline bool IsNumberKind(uint32_t kind) {
+  return kind == VALUE_INT32 || kind == VALUE_REAL;
+}
+
+// A number the fused handlers take whole (a NaN goes to the handler, which
+// hands it to the general comparison).
+inline bool IsPlainNumber(const RValue* v) {
+  const uint32_t kind = v->Kind();
+  return kind == VALUE_INT32 || (kind == VALUE_REAL && !std::isnan(v->real));
+}
+
+// The frame's locals object's slot array, read once per frame: nothing an
+// in-place record does can change it, and every handler call is followed
+// by a fresh read.
+struct LocalSlots {
+  RValue* slots;
+  uint32_t count;
+
+  void Load(const KKObjectBase* locals) {
+    slots = locals ? locals->slots : nullptr;
+    count = slots ? locals->slotCount : 0;
+  }
+  // As VM_LocalSlot.
+  RValue* Find(const VMExecContext* ctx, int32_t id) const {
+    return static_cast<uint32_t>(id) < count ? &slots[id] : VM_LocalSlot(ctx->locals, id);
+  }
+};
+
+// The value a plain read of kind pushes (VM_FAST_PUSH_ARGUMENT,
+// VM_FAST_PUSH_LOCAL or VM_FAST_PUSH_LOCAL_VALUE), or null when its handler
+// must run.
+inline const RValue* ReadValue(uint8_t kind, int32_t operand, const VMExecContext* ctx,
+                               const LocalSlots& locals) {
+  if (kind == VM_FAST_PUSH_ARGUMENT) return VM_PlainArgument(ctx, operand);
+  const RValue* member = locals.Find(ctx, operand);
+  if (kind == VM_FAST_PUSH_LOCAL) return member && !member->IsUnset() ? member : nullptr;
+  return VM_PlainLocalValue(member);
+}
+
+// The source of a run: a local or an argument.
+inline const RValue* SourceValue(const VMFastOp& f, const VMExecContext* ctx, const LocalSlots& locals) {
+  return ReadValue(f.fromArgument ? VM_FAST_PUSH_ARGUMENT : VM_FAST_PUSH_LOCAL, f.operand, ctx, locals);
+}
+
+inline void SetInt(RValue* out, uint32_t v) {
+  out->i64 = 0;
+  out->i32 = static_cast<int32_t>(v);
+  out->flags = 0;
+  out->kind = VALUE_INT32;
+}
+
+inline uint32_t IntOp(uint8_t op, uint32_t x, uint32_t y) {
+  return op == kOpAdd ? x + y : op == kOpSub ? x - y : x * y;
+}
+inline double RealOp(uint8_t op, double x, double y) {
+  return op == kOpAdd ? x + y : op == kOpSub ? x - y : x * y;
+}
+
+// x op y for two number values: int32 (wrapping) when both are int32, else
+// real, as the plain-number handlers make it.
+inline void ArithValues(RValue* out, uint8_t op, const RValue* x, const RValue* y) {
+  const bool xInt = x->Kind() == VALUE_INT32, yInt = y->Kind() == VALUE_INT32;
+  if (xInt && yInt) {
+    SetInt(out, IntOp(op, static_cast<uint32_t>(x->i32), static_cast<uint32_t>(y->i32)));
+    return;
+  }
+  const double a = xInt ? x->i32 : x->real, b = yInt ? y->i32 : y->real;
+  RValue_ConstructFromReal(out, RealOp(op, a, b));
+}
+
+inline void ArithConstant(RValue* out, uint8_t op, const RValue* x, int32_t constant) {
+  if (x->Kind() == VALUE_INT32) {
+    SetInt(out, IntOp(op, static_cast<uint32_t>(x->i32), static_cast<uint32_t>(constant)));
+    return;
+  }
+  RValue_ConstructFromReal(out, RealOp(op, x->real, constant));
+}
+
+// The difference of v and the constant; false when v is not a plain number
+// (a NaN included: the handler hands it to the general comparison).
+inline bool DifferenceFromConstant(const VMFastOp& f, const RValue* v, double* e) {
+  const uint32_t kind = v->Kind();
+  if (kind == VALUE_INT32) {
+    *e = static_cast<double>(int64_t{v->i32} - int64_t{f.constant});
+    return true;
+  }
+  if (kind != VALUE_REAL) return false;
+  *e = v->real - static_cast<double>(f.constant);
+  return !std::isnan(*e);
+}
+
+// left op right (number values) stored into a local slot as the plain pop
+// stores it.
+inline void StoreArith(RValue* slot, uint8_t op, const RValue* left, const RValue* right) {
+  RValue result;
+  ArithValues(&result, op, left, right);
+  ArrayIndexError.flag = false;
+  RValue_Release(slot);
+  RValue_CopyInto(slot, &result);
+}
+
+// A local slot that a plain store may overwrite (as VM_StoreLocalSlot).
+inline RValue* StorableLocal(const LocalSlots& locals, int32_t id) {
+  if (static_cast<uint32_t>(id) >= locals.count) return nullptr;
+  RValue* slot = &locals.slots[id];
+  const uint32_t kind = slot->Kind();
+  return kind == VALUE_ARRAY || kind == VALUE_OBJECT ? nullptr : slot;
+}
+
+// The index run's int: the local (a number) truncated toward zero.
+inline bool IndexOf(const RValue* v, int32_t* at) {
+  const uint32_t kind = v ? v->Kind() : VALUE_UNSET;
+  if (!IsNumberKind(kind)) return false;
+  *at = kind == VALUE_REAL ? Real_Trunc32(v->real) : v->i32;
+  return true;
+}
+inline bool IndexValue(const VMFastOp& f, const VMExecContext* ctx, const LocalSlots& locals, int32_t* at) {
+  return IndexOf(SourceValue(f, ctx, locals), at);
+}
+
+// local = local op constant on a local slot that holds a plain number.
+inline bool Update(const VMFastOp& f, const LocalSlots& locals) {
+  if (static_cast<uint32_t>(f.operand) >= locals.count) return false;
+  RValue* slot = &locals.slots[f.operand];
+  if (!IsPlainNumber(slot)) return false;
+  ArrayIndexError.flag = false;
+  // The slot holds a number: nothing to release before it is overwritten.
+  ArithConstant(slot, f.op, slot, f.constant);
+  return true;
+}
+
+// What instruction n's handler expects of the context: pc past its word,
+// nextIndex at the next instruction, currentPc at the word.
+inline void HandlerView(VMExecContext* ctx, const VMFastOp& f, int32_t n) {
+  ctx->currentPc = f.pc;
+  ctx->pc = f.pc + f.length;
+  ctx->nextIndex = n + 1;
+}
+
+}  // namespace
+
+// Each record kind has its own label, and every label ends in a jump of its
+// own to the next record's label (threaded dispatch: the branch predictor
+// learns each instruction's successor separately).
+uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
+  static const void* const kLabels[] = {
+      &&call,        &&end_of_code,  &&push_int,    &&push_argument, &&push_local,    &&push_local_value,
+      &&test,        &&arith,        &&update,      &&index,         &&arith_values,  &&arith_store,
+      &&branch,      &&push_element, &&pop_element, &&load_element,  &&store_element, &&update_branch,
+      &&call_script, &&return_value, &&update_test, &&return_source, &&store_read,    &&element_store};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_ELEMENT_STORE + 1, "a label for every kind");
+  ExceptionState& ex = Exception_State();
+  ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
+  const VMFastOp* fast = ctx->fast;
+  const uint8_t* limit = ctx->stackBlock + kVMStackReserve;
+  int32_t n = ctx->nextIndex;
+  LocalSlots locals;
+  locals.Load(ctx->locals);
+  const VMFastOp* f;
+  const RValue* tested;  // the value a test compares
+  double difference;     // and its difference from the constant
+
+// The next record. Every record that pushes, and every handler call, first
+// makes sure of the reserve above the block's start (VM_RESERVE).
+#define VM_DISPATCH()       \
+  do {                      \
+    f = &fast[n];           \
+    goto* kLabels[f->kind]; \
+  } while (0)
+#define VM_RESERVE() \
+  if (sp < limit) goto grow
+// A plain read of the given kind pushed as a value.
+#define VM_PUSH_READ(kind)                                         \
+  do {                                                             \
+    VM_RESERVE();                                                  \
+    const RValue* read = ReadValue(kind, f->operand, ctx, locals); \
+    if (!read) goto call;                                          \
+    sp -= 16;                                                      \
+    RValue_CopyInto(VM_Value(sp), read);                           \
+    VM_NEXT();                                                     \
+  } while (0)
+// After the context changed under the loop (a handler ran, a call or a
+// return): read the position and the frame back and go on, or, when the
+// code has ended, go to stop. Calls and returns made in place reload on the
+// spot, each with a jump of its own; neither starts an unwinding (a failed
+// call throws out of the loop or stops the code).
+#define VM_RELOAD_OR(stop)                     \
+  do {                                         \
+    if (ctx->pc >= ctx->codeSize) goto stop;   \
+    fast = ctx->fast;                          \
+    limit = ctx->stackBlock + kVMStackReserve; \
+    n = ctx->nextIndex;                        \
+    locals.Load(ctx->locals);                  \
+    VM_DISPATCH();                             \
+  } while (0)
+#define VM_NEXT()  \
+  do {             \
+    n += f->words; \
+    VM_DISPATCH(); \
+  } while (0)
+
+  VM_DISPATCH();
+
+grow:
+  ctx->pc = fast[n].pc;
+  ctx->nextIndex = n;
+  sp = VM_GrowStack(sp, ctx);
+  limit = ctx->stackBlock + kVMStackReserve;
+  f = &fast[n];
+  goto* kLabels[f->kind];
+
+push_int:
+  VM_RESERVE();
+  sp -= 4;
+  VM_Store<int32_t>(sp, f->constant);
+  VM_NEXT();
+
+push_argument:
+  VM_PUSH_READ(VM_FAST_PUSH_ARGUMENT);
+push_local:
+  VM_PUSH_READ(VM_FAST_PUSH_LOCAL);
+push_local_value:
+  VM_PUSH_READ(VM_FAST_PUSH_LOCAL_VALUE);
+
+return_source : {
+  // The read value is copied out before the pop releases the callee's slots.
+  const RValue* v = ctx->depth > 0 ? ReadValue(f->op, f->operand, ctx, locals) : nullptr;
+  if (!v) goto call;
+  alignas(16) unsigned char value[sizeof(RValue)];
+  RValue_CopyInto(reinterpret_cast<RValue*>(value), v);
+  sp = VM_PopFrameInline(ctx) - 16;
+  std::memcpy(sp, value, sizeof(RValue));
+  VM_RELOAD_OR(resume);
+}
+
+push_element:
+  VM_RESERVE();
+  if (!VM_ReadElementPlain(locals.Find(ctx, f->operand), VM_Load<int32_t>(sp), VM_Value(sp - 12))) goto call;
+  sp -= 12;
+  VM_NEXT();
+
+pop_element:
+  if (!VM_WriteElementPlain(locals.Find(ctx, f->operand), VM_Load<int32_t>(sp), VM_Value(sp + 4))) goto call;
+  sp += 20;
+  VM_NEXT();
+
+load_element : {
+  VM_RESERVE();
+  int32_t at;
+  if (!IndexValue(*f, ctx, locals, &at) ||
+      !VM_ReadElementPlain(locals.Find(ctx, f->constant), at, VM_Value(sp - 16)))
+    goto call;
+  sp -= 16;
+  VM_NEXT();
+}
+
+store_element : {
+  int32_t at;
+  if (!IndexValue(*f, ctx, locals, &at) ||
+      !VM_WriteElementPlain(locals.Find(ctx, f->constant), at, VM_Value(sp)))
+    goto call;
+  sp += 16;
+  VM_NEXT();
+}
+
+store_read : {
+  // A copy of the read is stored; when the store cannot be made plainly the
+  // copy is dropped and the words run one by one.
+  const RValue* read = ReadValue(f->op, f->operand, ctx, locals);
+  int32_t at;
+  if (!read || !IndexOf(ReadValue(VM_FAST_PUSH_LOCAL, f->second, ctx, locals), &at)) goto call;
+  alignas(16) unsigned char copy[sizeof(RValue)];
+  auto* value = reinterpret_cast<RValue*>(copy);
+  RValue_CopyInto(value, read);
+  if (!VM_WriteElementPlain(locals.Find(ctx, f->constant), at, value)) {
+    RValue_Release(value);
+    goto call;
+  }
+  VM_NEXT();
+}
+
+element_store : {
+  int32_t at;
+  const RValue* right =
+      IndexValue(*f, ctx, locals, &at) ? VM_ReadableElement(locals.Find(ctx, f->constant), at) : nullptr;
+  const RValue* left = VM_Value(sp);
+  RValue* slot = StorableLocal(locals, f->second);
+  if (!right || !slot || !IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
+  Array_LastWritten() = nullptr;
+  StoreArith(slot, f->op, left, right);
+  sp += 16;
+  VM_NEXT();
+}
+
+arith : {
+  VM_RESERVE();
+  const RValue* v = SourceValue(*f, ctx, locals);
+  if (!v || !IsPlainNumber(v)) goto call;
+  sp -= 16;
+  ArithConstant(VM_Value(sp), f->op, v, f->constant);
+  VM_NEXT();
+}
+
+update:
+  if (!Update(*f, locals)) goto call;
+  VM_NEXT();
+
+update_branch:
+  if (!Update(*f, locals)) goto call;
+  n = f->targetIndex;
+  if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
+  VM_DISPATCH();
+
+index : {
+  VM_RESERVE();
+  int32_t at;
+  if (!IndexValue(*f, ctx, locals, &at)) goto call;
+  sp -= 4;
+  VM_Store<int32_t>(sp, at);
+  VM_NEXT();
+}
+
+arith_values : {
+  const RValue* right = VM_Value(sp);
+  const RValue* left = VM_Value(sp + 16);
+  if (!IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
+  ArithValues(VM_Value(sp + 16), f->op, left, right);
+  sp += 16;
+  VM_NEXT();
+}
+
+arith_store : {
+  const RValue* right = VM_Value(sp);
+  const RValue* left = VM_Value(sp + 16);
+  RValue* slot = StorableLocal(locals, f->operand);
+  if (!slot || !IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
+  StoreArith(slot, f->op, left, right);
+  sp += 32;
+  VM_NEXT();
+}
+
+update_test:
+  if (!Update(*f, locals)) goto call;
+  n = f->targetIndex;
+  if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
+  // The test runs at once on the value just written.
+  f = &fast[n];
+  tested = &locals.slots[f->operand];
+  goto test_value;
+
+test:
+  tested = SourceValue(*f, ctx, locals);
+  if (!tested) goto call;
+test_value:
+  if (!DifferenceFromConstant(*f, tested, &difference)) goto call;
+  n = VM_DifferenceHolds(f->compare, difference) == ((f->compare & 0x80) != 0) ? f->targetIndex
+                                                                               : n + f->words;
+  if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
+  VM_DISPATCH();
+
+branch:
+  n = f->targetIndex;
+  if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
+  VM_DISPATCH();
+
+end_of_code:
+  if (f->pc >= ctx->codeSize) {
+    ctx->pc = f->pc;
+    ctx->nextIndex = n;
+    goto end;
+  }
+  // Fewer than 4 bytes left: no word to run.
+  ctx->currentPc = f->pc;
+  ctx->pc = ctx->codeSize;
+  sp = DoMalformed(0, sp, nullptr, ctx);
+  goto resume;
+
+call_script:
+  VM_RESERVE();
+  HandlerView(ctx, *f, n);
+  sp = VM_CallScriptById(f->operand, f->constant, sp, ctx);
+  VM_RELOAD_OR(resume);
+
+return_value:
+  if (ctx->depth == 0) goto call;
+  HandlerView(ctx, *f, n);
+  sp = VM_ReturnFromFrame(sp, ctx);
+  VM_RELOAD_OR(resume);
+
+call:
+  VM_RESERVE();
+  HandlerView(ctx, *f, n);
+  sp = ctx->handlers[n](VM_Load<uint32_t>(ctx->codeBytes + f->pc), sp, ctx->codeBytes + f->pc + 4, ctx);
+  goto resume;
+
+messages:
+  // The shell's window messages, between two instructions.
+  ctx->pc = fast[n].pc;
+  ctx->nextIndex = n;
+  if (auto process = VM_Hooks().processMessages) process();
+
+resume:
+  if (ex.unwinding) {
+    if (ex.handlerContext != ctx) return sp;
+    sp = VM_ResumeCatch(ctx);
+    ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
+  }
+  VM_RELOAD_OR(end);
+
+end:
+  // A nested frame that runs past its end returns a real 0 to its caller.
+  if (ctx->depth == 0 || ctx->stopped) return sp;
+  sp = VM_PopFrame(sp, ctx) - 16;
+  RValue_ConstructFromReal(VM_Value(sp), 0.0);
+  goto resume;
+#undef VM_NEXT
+#undef VM_RELOAD_OR
+#undef VM_PUSH_READ
+#undef VM_RESERVE
+#undef VM_DISPATCH
+}

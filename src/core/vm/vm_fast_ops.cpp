@@ -1,0 +1,176 @@
+// Building the pre-decoded records from the handlers that dispatch
+// preparation chose: a record is filled only for a handler whose run has
+// already been recognised and bounds-checked, so decoding it here is safe.
+#include "core/memory/memory_manager.h"
+#include "core/vm/vm_fast.h"
+#include "core/vm/vm_instructions.h"
+
+namespace {
+
+uint32_t WordAt(const uint8_t* code, int32_t pc) {
+  return VM_Load<uint32_t>(code + pc);
+}
+
+// The instruction number a branch lands on, or -1 when the target is
+// outside the code or inside extra data (the handler reports that).
+int32_t TargetIndex(int64_t target, int32_t size, const int32_t* index) {
+  if (target < 0 || target > size) return -1;
+  return index[target / 4];
+}
+
+bool SetBranch(VMFastOp* f, int64_t target, int32_t size, const int32_t* index) {
+  const int32_t n = TargetIndex(target, size, index);
+  if (n < 0) return false;
+  f->targetIndex = n;
+  return true;
+}
+
+// The source word of a run: pushloc (a local id) or push.v of an argument.
+void DecodeSource(VMFastOp* f, const uint8_t* code, int32_t pc) {
+  const uint32_t reference = VM_Load<uint32_t>(code + pc + 4);
+  f->fromArgument = (VM_Opcode(WordAt(code, pc)) & 0x1F) == 0;
+  f->operand = static_cast<int32_t>(f->fromArgument ? reference & 0xFF : reference & 0x7FFFFFF);
+}
+
+// The int constant after the source; returns the pc after it.
+int32_t DecodeConstant(VMFastOp* f, const uint8_t* code, int32_t pc) {
+  const uint32_t word = WordAt(code, pc);
+  f->constant = (VM_Opcode(word) & 0x1F) == 4 ? VM_Operand(word) : VM_Load<int32_t>(code + pc + 4);
+  return pc + static_cast<int32_t>(VM_InstructionSize(word));
+}
+
+VMFastKind ArithValuesKind(uint32_t word) {
+  return VM_Type1(word) == VM_TYPE_VAR && VM_Type2(word) == VM_TYPE_VAR ? VM_FAST_ARITH_VALUES : VM_FAST_CALL;
+}
+
+// Fills f for the instruction at pc whose handler is h; leaves kind
+// VM_FAST_CALL when the handler must always run.
+void Decode(VMFastOp* f, VMHandler h, const uint8_t* code, int32_t pc, int32_t size, const int32_t* index) {
+  const uint32_t word = WordAt(code, pc);
+  if (h == DoPushImmediate) {
+    f->kind = VM_FAST_PUSH_INT;
+    f->constant = VM_Operand(word);
+  } else if (h == DoPushArgument) {
+    f->kind = VM_FAST_PUSH_ARGUMENT;
+    f->operand = static_cast<int32_t>(VM_Load<uint32_t>(code + pc + 4) & 0xFF);
+  } else if (h == DoPushLocal || h == DoPushLocalVariable) {
+    f->kind = h == DoPushLocal ? VM_FAST_PUSH_LOCAL : VM_FAST_PUSH_LOCAL_VALUE;
+    f->operand = static_cast<int32_t>(VM_Load<uint32_t>(code + pc + 4) & 0x7FFFFFF);
+  } else if (h == DoPushLocalElement || h == DoPopLocalElement) {
+    f->kind = h == DoPushLocalElement ? VM_FAST_PUSH_ELEMENT : VM_FAST_POP_ELEMENT;
+    f->operand = static_cast<int32_t>(VM_Load<uint32_t>(code + pc + 4) & 0x7FFFFFF);
+  } else if (h == DoCallScript) {
+    f->kind = VM_FAST_CALL_SCRIPT;
+    f->operand = VM_Load<int32_t>(code + pc + 4);
+    f->constant = static_cast<int32_t>(word & 0xFFFF);
+  } else if (h == DoRet && ((word >> 16) & 0xFF) == VM_TYPE_VAR) {
+    f->kind = VM_FAST_RETURN_VALUE;
+  } else if (h == DoBranch) {
+    if (SetBranch(f, int64_t{pc} + 4 * int64_t{VM_BranchWords(word)}, size, index)) f->kind = VM_FAST_BRANCH;
+  } else if (h == DoAddNumbers || h == DoSubNumbers || h == DoMulNumbers) {
+    f->kind = ArithValuesKind(word);
+    f->op = static_cast<uint8_t>(VM_Opcode(word));
+  } else if (h == DoFusedArithStore) {
+    f->kind = VM_FAST_ARITH_STORE;
+    f->op = static_cast<uint8_t>(VM_Opcode(word));
+    f->operand = static_cast<int32_t>(VM_Load<uint32_t>(code + pc + 8) & 0x7FFFFFF);
+    f->words = 2;
+  } else if (h == DoFusedIndex) {
+    f->kind = VM_FAST_INDEX;
+    DecodeSource(f, code, pc);
+    f->words = 2;
+  } else if (h == DoFusedTest) {
+    DecodeSource(f, code, pc);
+    const int32_t at = DecodeConstant(f, code, pc + 8);
+    const uint32_t compare = WordAt(code, at), branch = WordAt(code, at + 4);
+    f->compare = static_cast<uint8_t>(((compare >> 8) & 7) | (VM_Opcode(branch) == 0xB7 ? 0x80 : 0));
+    f->words = 4;
+    if (SetBranch(f, int64_t{at} + 4 + 4 * int64_t{VM_BranchWords(branch)}, size, index))
+      f->kind = VM_FAST_TEST;
+  } else if (h == DoFusedArith || h == DoFusedUpdate) {
+    DecodeSource(f, code, pc);
+    const int32_t at = DecodeConstant(f, code, pc + 8);
+    f->op = static_cast<uint8_t>(VM_Opcode(WordAt(code, at)));
+    const bool update = h == DoFusedUpdate;
+    f->kind = update ? VM_FAST_UPDATE : VM_FAST_ARITH;
+    f->words = update ? 4 : 3;
+  }
+}
+
+// A plain read of a local or an argument.
+bool IsRead(const VMFastOp& f) {
+  return f.kind == VM_FAST_PUSH_ARGUMENT || f.kind == VM_FAST_PUSH_LOCAL ||
+         f.kind == VM_FAST_PUSH_LOCAL_VALUE;
+}
+
+// Longer runs made of two records: an index run followed by an element read
+// or store of a local array, a read returned at once or stored into an
+// element, an element read that an arithmetic store takes, and an update
+// followed by a jump (the end of a counted loop).
+void CombineRuns(VMFastOp* ops, int32_t n, int32_t count) {
+  VMFastOp* f = &ops[n];
+  const int32_t after = n + f->words;
+  if (after >= count) return;
+  const VMFastOp& g = ops[after];
+  if (f->kind == VM_FAST_INDEX && !f->fromArgument &&
+      (g.kind == VM_FAST_PUSH_ELEMENT || g.kind == VM_FAST_POP_ELEMENT)) {
+    f->kind = g.kind == VM_FAST_PUSH_ELEMENT ? VM_FAST_LOAD_ELEMENT : VM_FAST_STORE_ELEMENT;
+    f->constant = g.operand;
+    f->words += g.words;
+  } else if (f->kind == VM_FAST_UPDATE && g.kind == VM_FAST_BRANCH) {
+    // A counted loop's jump back usually lands on the loop's test of the
+    // same local.
+    const VMFastOp& test = ops[g.targetIndex];
+    const bool testsLocal = test.kind == VM_FAST_TEST && !test.fromArgument && test.operand == f->operand;
+    f->kind = testsLocal ? VM_FAST_UPDATE_TEST : VM_FAST_UPDATE_BRANCH;
+    f->targetIndex = g.targetIndex;
+  }
+}
+
+// The second pass: runs whose second record is an element run of the first.
+void CombineElementRuns(VMFastOp* ops, int32_t n, int32_t count) {
+  VMFastOp* f = &ops[n];
+  const int32_t after = n + f->words;
+  if (after >= count) return;
+  const VMFastOp& g = ops[after];
+  if (IsRead(*f) && g.kind == VM_FAST_RETURN_VALUE) {
+    f->op = f->kind;
+    f->kind = VM_FAST_RETURN_SOURCE;
+  } else if (IsRead(*f) && g.kind == VM_FAST_STORE_ELEMENT) {
+    f->op = f->kind;
+    f->kind = VM_FAST_STORE_READ;
+    f->second = g.operand;  // the index local
+    f->constant = g.constant;
+    f->words += g.words;
+  } else if (f->kind == VM_FAST_LOAD_ELEMENT && g.kind == VM_FAST_ARITH_STORE) {
+    f->kind = VM_FAST_ELEMENT_STORE;
+    f->op = g.op;
+    f->second = g.operand;  // the local stored into
+    f->words += g.words;
+  }
+}
+
+}  // namespace
+
+VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* handlers, const int32_t* index,
+                          int32_t count) {
+  auto* ops = static_cast<VMFastOp*>(KK_CALLOC(sizeof(VMFastOp) * (count + 1)));
+  int32_t n = 0;
+  for (int32_t pc = 0; pc + 4 <= size && n < count; ++n) {
+    const int32_t length = static_cast<int32_t>(VM_InstructionSize(WordAt(code, pc)));
+    VMFastOp* f = &ops[n];
+    f->pc = pc;
+    f->length = length;
+    f->words = 1;
+    if (pc + length <= size) Decode(f, handlers[n], code, pc, size, index);
+    if (f->kind == VM_FAST_CALL) {
+      f->words = 1;
+    }
+    pc += length;
+  }
+  for (int32_t k = 0; k < count; ++k) CombineRuns(ops, k, count);
+  for (int32_t k = 0; k < count; ++k) CombineElementRuns(ops, k, count);
+  ops[count].kind = VM_FAST_END;
+  ops[count].pc = size / 4 * 4;
+  return ops;
+}

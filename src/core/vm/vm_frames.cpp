@@ -1,0 +1,48 @@
+// Byte-code calls between byte-code scripts: pushing a frame record below
+// the callee's arguments, and popping it again (the bodies are in
+// vm_frames_inline.h).
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/vm/vm_frames_inline.h"
+
+namespace vm_frames {
+
+// A script with no byte code (compiled) cannot run from the interpreter: its
+// arguments are released and the call gives undefined.
+uint8_t* CallWithoutByteCode(uint8_t* sp, int32_t argc) {
+  auto* slots = reinterpret_cast<RValue*>(sp);
+  for (int32_t i = 0; i < argc; ++i) RValue_Release(&slots[i]);
+  sp += 16 * argc - 16;
+  RValue_ConstructUndefined(reinterpret_cast<RValue*>(sp));
+  return sp;
+}
+
+uint8_t* RefuseCall(VMCode* script, uint8_t* sp, VMExecContext* ctx) {
+  if (!script) {
+    VM_Error(ctx, "call to non-existent script\n");
+    return sp;
+  }
+  VMState& state = VM_GetState();
+  if (state.totalDepth >= state.maxTotalDepth) {
+    Error_Report("Stack overflow detected - %s", script->name ? script->name : "");
+    return sp;
+  }
+  if (!script->buffer->handlers) VMBuffer::PrepareDispatch(script->buffer);
+  if (!VMCode_StartIsValid(script)) {
+    VM_Error(ctx, "Code %s starts outside its byte code", script->name ? script->name : "");
+    return sp;
+  }
+  if (state.trace) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
+  return nullptr;
+}
+
+}  // namespace vm_frames
+
+uint8_t* VM_CallScript(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx, KKObjectBase* locals) {
+  return VM_CallScriptInline(script, argc, sp, ctx, locals);
+}
+
+uint8_t* VM_PopFrame(uint8_t* sp, VMExecContext* ctx) {
+  (void)sp;
+  return VM_PopFrameInline(ctx);
+}

@@ -1,0 +1,188 @@
+#pragma once
+// A byte-code call and a frame pop (VM_CallScript, VM_PopFrame), inline for
+// the interpreter loop, which makes them without a call of their own.
+#include <cstring>
+
+#include "core/objects/array.h"
+#include "core/code/builtin_table.h"
+#include "core/vm/vm_exec.h"
+
+namespace vm_frames {
+
+// Points the context at code's byte code (buffer prepared by the caller).
+inline void SwitchToCode(VMExecContext* __restrict ctx, VMCode* code, VMBuffer* buffer) {
+  ctx->code = code;
+  ctx->buffer = buffer;
+  ctx->codeBytes = buffer->code;
+  ctx->codeSize = buffer->size;
+  ctx->name = code->name;
+  ctx->debugInfo = code->debugInfo;
+  ctx->sourceText = code->sourceText;
+  ctx->handlers = buffer->handlers;
+  ctx->instructionIndex = buffer->instructionIndex;
+  ctx->fast = buffer->fast;
+}
+
+// The instruction number at pc (a valid instruction start).
+inline int32_t IndexAt(const int32_t* index, int32_t pc) {
+  return index[static_cast<uint32_t>(pc) >> 2];
+}
+
+// Pads the arguments on top of sp to the declared count: the passed values
+// move down, the missing ones (above them) become undefined.
+inline uint8_t* PadArguments(uint8_t* sp, int32_t argc, int32_t declared) {
+  if (argc >= declared) return sp;
+  const int32_t missing = declared - argc;
+  uint8_t* moved = sp - 16 * missing;
+  std::memmove(moved, sp, static_cast<size_t>(16) * argc);
+  auto* slots = reinterpret_cast<RValue*>(moved);
+  for (int32_t i = argc; i < declared; ++i) RValue_ConstructUndefined(&slots[i]);
+  return moved;
+}
+
+inline void WriteFrameRecord(VMFrameRecord* __restrict record, const VMExecContext* __restrict ctx) {
+  record->marker = kVMFrameMarker;
+  record->returnPc = ctx->pc;
+  record->callerArgCount = ctx->argCount;
+  const uint8_t* end = ctx->stackBlock + ctx->stackSize;
+  record->callerFrame =
+      ctx->frame ? static_cast<int32_t>(end - reinterpret_cast<const uint8_t*>(ctx->frame)) : -1;
+  record->callerLocalsGiven = ctx->localsGiven;
+  record->callerArgs = static_cast<int32_t>(end - reinterpret_cast<const uint8_t*>(ctx->args));
+  record->callerSelf = ctx->self;
+  record->callerOther = ctx->other;
+  record->callerCode = ctx->code;
+  record->callerBuffer = ctx->buffer;
+  record->callerDebugInfo = ctx->debugInfo;
+  record->callerSourceText = ctx->sourceText;
+  record->callerName = ctx->name;
+  record->tryInfo = nullptr;
+  record->callerLocals = ctx->locals;
+  record->savedPrototype = ctx->self ? ctx->self->prototype : nullptr;
+}
+
+// A script with no byte code (compiled) cannot run from the interpreter: its
+// arguments are released and the call gives undefined.
+uint8_t* CallWithoutByteCode(uint8_t* sp, int32_t argc);
+// Called when a check of a call does not pass at once: reports a call that
+// cannot go ahead (the stack unchanged, returned), or readies what a valid
+// one still lacks (dispatch tables, the trace line) and returns null.
+[[gnu::cold]] uint8_t* RefuseCall(VMCode* script, uint8_t* sp, VMExecContext* ctx);
+
+}  // namespace vm_frames
+
+inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx,
+                                    KKObjectBase* locals) {
+  using namespace vm_frames;
+  VMBuffer* buffer = script ? script->buffer : nullptr;
+  if (script && (!buffer || buffer->size <= 0)) return CallWithoutByteCode(sp, argc);
+  VMState& state = VM_GetState();
+  if (!script || state.totalDepth >= state.maxTotalDepth || !buffer->handlers || state.trace) [[unlikely]] {
+    uint8_t* refused = RefuseCall(script, sp, ctx);
+    if (refused) return refused;
+  }
+  // The start's instruction number, -1 when the start names none.
+  const int32_t start = script->startOffset;
+  const int32_t startIndex =
+      start >= 0 && start < buffer->size && (start & 3) == 0 ? IndexAt(buffer->instructionIndex, start) : -1;
+  if (startIndex < 0) [[unlikely]]
+    return RefuseCall(script, sp, ctx);
+  // Room for the padding and the record, above the reserve the loop keeps.
+  const int32_t declared = script->argCount;
+  const int64_t room =
+      16 * int64_t{declared > argc ? declared - argc : 0} + int64_t{sizeof(VMFrameRecord)} + kVMStackReserve;
+  while (sp - ctx->stackBlock < room) sp = VM_GrowStack(sp, ctx);
+  sp = PadArguments(sp, argc, declared);
+  const int32_t count = argc > declared ? argc : declared;
+  auto* record = reinterpret_cast<VMFrameRecord*>(sp) - 1;
+  WriteFrameRecord(record, ctx);
+
+  SwitchToCode(ctx, script, buffer);
+  ctx->pc = start;
+  ctx->nextIndex = startIndex;
+  ctx->frame = record;
+  auto* args = reinterpret_cast<RValue*>(sp);
+  ctx->args = args;
+  ctx->argCount = count;
+  KKObjectBase* self = ctx->self;
+  if (script->constructor && self) self->prototype = VMCode_StaticObject(script);
+  Script_CurrentArguments() = {args, count};
+  Array_CurrentOwner() = self;
+  if (script->flags & VM_CODE_FLAG_NO_LOCALS) {
+    ctx->locals = nullptr;
+    ctx->localsGiven = 1;
+  } else if (locals) {
+    ctx->locals = locals;
+    ctx->localsGiven = 1;
+  } else {
+    ctx->locals = VM_NewLocals(script->localsCount);
+    ctx->localsGiven = 0;
+  }
+  ++ctx->depth;
+  ++state.totalDepth;
+  return reinterpret_cast<uint8_t*>(record);
+}
+
+inline uint8_t* VM_PopFrameInline(VMExecContext* ctx) {
+  const VMFrameRecord* record = ctx->frame;
+  --ctx->depth;
+  --VM_GetState().totalDepth;
+  VMBuffer* buffer = record->callerBuffer;
+  if (!buffer) return reinterpret_cast<uint8_t*>(const_cast<VMFrameRecord*>(record) + 1);
+  KKObjectBase* self = ctx->self;
+  if (ctx->code && ctx->code->constructor && self) self->prototype = record->savedPrototype;
+
+  RValue* calleeArgs = ctx->args;
+  const int32_t calleeCount = ctx->argCount;
+  if (ctx->localsGiven == 0 && ctx->locals) VM_FreeLocals(ctx->locals);
+  uint8_t* end = ctx->stackBlock + ctx->stackSize;
+
+  self = record->callerSelf;
+  const int32_t pc = record->returnPc;
+  ctx->self = self;
+  ctx->other = record->callerOther;
+  ctx->code = record->callerCode;
+  ctx->pc = pc;
+  ctx->buffer = buffer;
+  ctx->debugInfo = record->callerDebugInfo;
+  ctx->sourceText = record->callerSourceText;
+  ctx->name = record->callerName;
+  ctx->frame =
+      record->callerFrame < 0 ? nullptr : reinterpret_cast<VMFrameRecord*>(end - record->callerFrame);
+  ctx->codeBytes = buffer->code;
+  ctx->codeSize = buffer->size;
+  ctx->locals = record->callerLocals;
+  ctx->localsGiven = record->callerLocalsGiven;
+  if (!buffer->handlers) VMBuffer::PrepareDispatch(buffer);
+  ctx->handlers = buffer->handlers;
+  ctx->instructionIndex = buffer->instructionIndex;
+  ctx->fast = buffer->fast;
+  ctx->nextIndex = vm_frames::IndexAt(buffer->instructionIndex, pc);
+
+  if (record->tryInfo) VM_FreeTryRecords(const_cast<VMFrameRecord*>(record));
+  for (int32_t i = 0; i < calleeCount; ++i) RValue_AssignUndefined(&calleeArgs[i]);
+
+  auto* args = reinterpret_cast<RValue*>(end - record->callerArgs);
+  const int32_t argCount = record->callerArgCount;
+  ctx->args = args;
+  ctx->argCount = argCount;
+  Script_CurrentArguments() = {args, argCount};
+  Array_CurrentOwner() = self;
+  return reinterpret_cast<uint8_t*>(calleeArgs + calleeCount);
+}
+
+// ret.v from a nested frame: the 16-byte value on top of sp becomes the
+// call's result on the caller's stack. Returns the caller's stack pointer.
+inline uint8_t* VM_ReturnFromFrame(uint8_t* sp, VMExecContext* ctx) {
+  alignas(16) unsigned char value[sizeof(RValue)];
+  std::memcpy(value, sp, sizeof(RValue));
+  uint8_t* top = VM_PopFrameInline(ctx) - 16;
+  std::memcpy(top, value, sizeof(RValue));
+  return top;
+}
+
+// call.i of script id (the script function ids' range) with n arguments.
+inline uint8_t* VM_CallScriptById(int32_t id, int32_t n, uint8_t* sp, VMExecContext* ctx) {
+  auto lookup = VM_Hooks().scriptCode;
+  return VM_CallScriptInline(lookup ? lookup(id - FUNCTION_ID_SCRIPT_BASE) : nullptr, n, sp, ctx, nullptr);
+}

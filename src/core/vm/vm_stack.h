@@ -1,0 +1,87 @@
+#pragma once
+// The interpreter's stack block, its frame records and the execution
+// context of one byte-code run.
+#include <cstdint>
+
+#include "core/values/value.h"
+#include "core/vm/vm_buffer.h"
+
+struct KKObjectBase;
+struct VMCode;
+struct VMFastOp;
+
+constexpr int32_t kVMStackBlockSize = 32768;
+constexpr int32_t kVMStackGrowth = 16384;
+// The loops grow the block when the stack pointer comes this close to its start.
+constexpr int32_t kVMStackReserve = 1024;
+constexpr uint32_t kVMFrameMarker = 0xAABBCCDD;
+
+// One byte-code call. Positions inside the stack block are distances from
+// the block's end, because growth moves the contents so that every byte
+// keeps its distance from the end.
+struct VMFrameRecord {
+  uint32_t marker;
+  int32_t returnPc;
+  int32_t callerArgCount;
+  int32_t callerFrame;  // distance from the block end; -1 for the outermost record
+  int32_t callerLocalsGiven;
+  int32_t callerArgs;  // distance from the block end
+  KKObjectBase* callerSelf;
+  KKObjectBase* callerOther;
+  VMCode* callerCode;
+  VMBuffer* callerBuffer;  // null in the outermost record
+  VMBuffer* callerDebugInfo;
+  const char* callerSourceText;
+  const char* callerName;
+  void* tryInfo;  // the frame's newest script try record, owned by the frame
+  KKObjectBase* callerLocals;
+  KKObjectBase* savedPrototype;
+};
+
+// One run of VM_Execute (or one debugger evaluation), linked into the chain
+// of running contexts, innermost first.
+struct VMExecContext {
+  VMExecContext* inner;
+  VMExecContext* outer;
+  uint8_t* stackBlock;
+  int32_t localsGiven;
+  KKObjectBase* locals;
+  KKObjectBase* self;
+  KKObjectBase* other;
+  VMCode* code;
+  RValue* args;
+  int32_t argCount;
+  const uint8_t* codeBytes;
+  VMFrameRecord* frame;
+  VMBuffer* buffer;
+  const char* name;
+  VMBuffer* debugInfo;
+  const char* sourceText;
+  int32_t stackSize;
+  int32_t pc;
+  int32_t nextIndex;
+  int32_t depth;
+  int32_t codeSize;
+  int32_t currentPc;
+  VMHandler* handlers;
+  int32_t* instructionIndex;
+  const VMFastOp* fast;
+  bool blockGrown;  // the block came from the general allocator
+  bool stopped;     // a runtime error ended the run while errors were quiet or shown
+};
+
+inline int32_t VM_DistanceFromEnd(const VMExecContext* ctx, const void* p) {
+  return static_cast<int32_t>(ctx->stackBlock + ctx->stackSize - static_cast<const uint8_t*>(p));
+}
+inline uint8_t* VM_AtDistance(const VMExecContext* ctx, int32_t distance) {
+  return ctx->stackBlock + ctx->stackSize - distance;
+}
+
+// The 32 KB block pool; its lock is "BucketMutex".
+uint8_t* VMStack_AllocBlock();
+void VMStack_FreeBlock(VMExecContext* ctx);
+
+// Grows the block by 16 KB when sp lies less than 1 KB above its start;
+// returns sp moved with the contents.
+uint8_t* VM_EnsureStack(uint8_t* sp, VMExecContext* ctx);
+uint8_t* VM_GrowStack(uint8_t* sp, VMExecContext* ctx);

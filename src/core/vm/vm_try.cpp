@@ -1,0 +1,117 @@
+// Script try blocks of byte code: the try records of interpreter frames and
+// the search for the nearest handler across the running contexts.
+//
+// A try record stores its stack and argument positions as distances from the
+// end of its context's stack block (like the frame records), so they stay
+// valid when the block grows.
+#include "core/errors/exceptions.h"
+#include "core/gc/gc_roots.h"
+#include "core/vm/vm_exec.h"
+
+namespace {
+
+VMTryRecord* NewestRecord(VMFrameRecord* frame) {
+  return frame ? static_cast<VMTryRecord*>(frame->tryInfo) : nullptr;
+}
+
+bool HasTarget(const VMTryRecord* record) {
+  return record->catchTarget >= 0 || record->finallyTarget >= 0;
+}
+
+VMFrameRecord* CallerFrame(VMExecContext* ctx, VMFrameRecord* frame) {
+  if (frame->callerFrame < 0) return nullptr;
+  return reinterpret_cast<VMFrameRecord*>(VM_AtDistance(ctx, frame->callerFrame));
+}
+
+// Makes the try record's handler the place where ctx continues.
+void Activate(VMExecContext* ctx, VMTryRecord* record) {
+  ExceptionState& s = Exception_State();
+  VM_Jump(ctx, record->catchTarget >= 0 ? record->catchTarget : record->finallyTarget);
+  s.handlerContext = ctx;
+  s.handlerStack = VM_AtDistance(ctx, record->stackOffset);
+  s.handlerArgc = record->argc;
+  s.handlerArgs = VM_AtDistance(ctx, record->argsOffset);
+  s.handlerRootDepth = record->rootDepth;
+}
+
+bool ActivateNearestHandler() {
+  for (VMExecContext* ctx = VM_GetState().innermost; ctx; ctx = ctx->outer) {
+    uint8_t* sp = reinterpret_cast<uint8_t*>(ctx->frame);
+    while (ctx->depth > 0 && !NewestRecord(ctx->frame)) sp = VM_PopFrame(sp, ctx);
+    VMTryRecord* record = NewestRecord(ctx->frame);
+    if (record && HasTarget(record)) {
+      Activate(ctx, record);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool HasActiveTry() {
+  for (VMExecContext* ctx = VM_GetState().innermost; ctx; ctx = ctx->outer) {
+    for (VMFrameRecord* frame = ctx->frame; frame; frame = CallerFrame(ctx, frame)) {
+      if (VMTryRecord* record = NewestRecord(frame)) {
+        if (HasTarget(record)) return true;
+        break;
+      }
+    }
+  }
+  return false;
+}
+
+void TryHook(KKObjectBase* self, KKObjectBase* other, int32_t catchTarget, int32_t finallyTarget) {
+  VMExecContext* ctx = VM_GetState().innermost;
+  if (!ctx || !ctx->frame || ctx->frame->marker != kVMFrameMarker) return;
+  auto* record = new VMTryRecord;
+  record->previous = NewestRecord(ctx->frame);
+  record->self = self;
+  record->other = other;
+  // The handler's stack starts where the hook call's two arguments began.
+  const RValue* hookArgs = VM_GetState().builtinArgs;
+  record->stackOffset =
+      VM_DistanceFromEnd(ctx, hookArgs ? hookArgs + 2 : reinterpret_cast<RValue*>(ctx->frame));
+  record->catchTarget = catchTarget;
+  record->finallyTarget = finallyTarget;
+  record->argc = ctx->argCount;
+  record->argsOffset = VM_DistanceFromEnd(ctx, ctx->args);
+  record->rootDepth = GC_RootDepth() - 1;
+  ctx->frame->tryInfo = record;
+}
+
+void TryUnhook() {
+  VMExecContext* ctx = VM_GetState().innermost;
+  VMTryRecord* record = ctx ? NewestRecord(ctx->frame) : nullptr;
+  if (!record) return;
+  ctx->frame->tryInfo = record->previous;
+  ctx->self = record->self;
+  ctx->other = record->other;
+  delete record;
+}
+
+void StopContext(void* context) {
+  auto* ctx = static_cast<VMExecContext*>(context);
+  if (!ctx) return;
+  ctx->pc = ctx->codeSize;
+  ctx->stopped = true;
+  VM_GetState().errorRaised = true;
+}
+
+}  // namespace
+
+void VM_FreeTryRecords(VMFrameRecord* frame) {
+  for (VMTryRecord* record = NewestRecord(frame); record;) {
+    VMTryRecord* previous = record->previous;
+    delete record;
+    record = previous;
+  }
+  frame->tryInfo = nullptr;
+}
+
+void VM_InstallExceptionHooks() {
+  VMExceptionHooks& hooks = VM_ExceptionHooks();
+  hooks.activateNearestHandler = ActivateNearestHandler;
+  hooks.hasActiveTry = HasActiveTry;
+  hooks.tryHook = TryHook;
+  hooks.tryUnhook = TryUnhook;
+  hooks.stopContext = StopContext;
+}

@@ -1,0 +1,146 @@
+// The update pass. The stage table is the one place that fixes the order of
+// the per-frame stages; after every stage the room frees the instances
+// destroyed in it and the pending list changes are applied, and a pending
+// room change ends the pass at once.
+#include "instance/events/event_stages.h"
+
+#include "instance/activation.h"
+#include "instance/events/event_dispatch.h"
+#include "instance/variables/global_variables.h"
+#include "instance/instance.h"
+#include "instance/instance_ids.h"
+#include "instance/room_hooks.h"
+
+namespace {
+
+DispatchHooks g_hooks;
+
+void Call(void (*stage)()) {
+  if (stage) stage();
+}
+
+// Timelines run only when some instance of the room has one running.
+bool AnyTimelineRunning() {
+  for (CInstance* i = Room_FirstActive(Room_Current()); i; i = i->roomNext)
+    if (i->Has(INSTANCE_TIMELINE_RUNNING)) return true;
+  return false;
+}
+
+void StageBeginStep() {
+  Run_StepEvents(EV_STEP_BEGIN);
+}
+void StageTimelines() {
+  if (AnyTimelineRunning()) Run_TimelineStep();
+}
+void StageKeyboard() {
+  Call(g_hooks.keyboardEvents);
+}
+void StageMouse() {
+  Call(g_hooks.mouseEvents);
+}
+void StageStep() {
+  Call(g_hooks.effectsStep);
+  Run_StepEvents(EV_STEP_NORMAL);
+}
+bool RoomHasPhysics() {
+  return g_hooks.roomHasPhysics && g_hooks.roomHasPhysics();
+}
+// A room's physics world replaces the motion and collision stages.
+void StageMotion() {
+  Call(RoomHasPhysics() ? g_hooks.physicsStep : g_hooks.motion);
+}
+void StageCollision() {
+  if (!RoomHasPhysics()) Call(g_hooks.collisionEvents);
+}
+void StageEndStep() {
+  Run_StepEvents(EV_STEP_END);
+}
+void StageSockets() {
+  Call(g_hooks.networkSockets);
+}
+void StageMessages() {
+  Call(g_hooks.messageEvents);
+}
+void StageParticles() {
+  Call(g_hooks.particles);
+  Call(g_hooks.wallpaperLink);
+}
+
+const UpdateStage kStages[] = {
+    {"begin step", StageBeginStep},
+    {"sockets", StageSockets},
+    {"timelines", StageTimelines},
+    {"time sources", Run_TimeSourceTick},
+    {"alarms", Run_AlarmEvents},
+    {"keyboard", StageKeyboard},
+    {"joystick", Run_JoystickEvents},
+    {"mouse", StageMouse},
+    {"step", StageStep},
+    {"messages", StageMessages},
+    {"motion", StageMotion},
+    {"other", Run_OtherEvents},
+    {"asynchronous", Run_AsyncEvents},
+    {"collision", StageCollision},
+    {"end step", StageEndStep},
+    {"particles", StageParticles},
+};
+
+// Before the first stage every instance remembers where it was and its
+// image animation advances; then the room's layers do their step.
+void PrepareStep() {
+  CRoom* room = Room_Current();
+  for (CInstance* i = Room_FirstActive(room); i; i = i->roomNext) {
+    i->xprevious = i->x;
+    i->yprevious = i->y;
+    if (i->pathTimeline) i->pathTimeline->path_positionprevious = i->pathTimeline->path_position;
+    i->AdvanceImageIndex();
+  }
+  if (Room_Hooks().updateLayers) Room_Hooks().updateLayers(room);
+}
+
+}  // namespace
+
+DispatchHooks& Dispatch_Hooks() {
+  return g_hooks;
+}
+
+const UpdateStage* Run_UpdateStages(int32_t* count) {
+  *count = static_cast<int32_t>(sizeof(kStages) / sizeof(kStages[0]));
+  return kStages;
+}
+
+void Run_ProcessPendingChanges() {
+  CRoom* room = Room_Current();
+  if (Activation_PendingCount() > 0) {
+    if (room && Room_Hooks().updateActiveLists) Room_Hooks().updateActiveLists(room);
+    Activation_ClearPending();
+  }
+  Instance_ApplyPendingObjectChanges();
+  Run_ApplyPendingDepthChanges();
+  Call(g_hooks.pendingExtras);
+  Call(g_hooks.audioQueued);
+}
+
+void Run_UpdatePass() {
+  if (!Room_Current()) return;
+  try {
+    PrepareStep();
+  } catch (const KKTQLException& error) {
+    Dispatch_HandleUnhandled(error);
+  }
+  int32_t count = 0;
+  const UpdateStage* stages = Run_UpdateStages(&count);
+  for (int32_t k = 0; k < count; ++k) {
+    // An error that passes a stage's own handlers (the whole-room events,
+    // asynchronous events, queued calls) ends in the last-chance handler.
+    try {
+      stages[k].run();
+    } catch (const KKTQLException& error) {
+      Dispatch_HandleUnhandled(error);
+    }
+    CRoom* room = Room_Current();
+    if (room && Room_Hooks().removeDeadInstances) Room_Hooks().removeDeadInstances(room);
+    Run_ProcessPendingChanges();
+    if (Runner_Globals().pendingRoom != ROOM_PENDING_NONE) return;
+  }
+}

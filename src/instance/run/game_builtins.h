@@ -1,0 +1,62 @@
+#pragma once
+// Room changes, game end and restart, sleeping, and the builtins over them.
+#include <cstdint>
+
+#include "core/values/value.h"
+
+// Request a change for the end of the frame (the pending room value).
+void Room_Goto(int32_t room, int32_t transition);
+void Room_GotoNext(int32_t transition);
+void Room_GotoPrevious(int32_t transition);
+void Room_Restart();
+// Runs the game-end scripts once per run, then requests the end.
+void Game_End();
+void Game_Restart();
+
+// Waits for milliseconds (at most 3 s; nothing for 0 or less). The wait is
+// computed in 64 bits, so large values clamp instead of wrapping.
+void Timing_SleepMilliseconds(double milliseconds);
+// The wait itself (microseconds); the platform's sleep unless replaced.
+using TimingSleepFn = void (*)(int64_t microseconds);
+TimingSleepFn& Timing_SleepHook();
+// The pacing sleep margin in milliseconds (10 at start).
+int32_t& Timing_SleepMargin();
+// The scheduler period in force (-1: none). Setting one ends the period in
+// force (restoring the sleep margin saved with it), then, for a positive
+// period, clamps it to the device range, saves the sleep margin and lowers
+// the margin to the period when larger.
+int32_t Timer_GetSchedulerResolution();
+void Timer_SetSchedulerResolution(int32_t milliseconds);
+
+// Starts the runner again on another game: the new process gets its
+// arguments as a vector (never through a shell). When it has ended, the
+// runner's own end is requested with its exit code (Runner_RequestEnd).
+// False when it could not start.
+bool Runner_StartGameChange(const char* executable, const char* parameters, const char* directory);
+
+// What these builtins need of the shell, the collector, saved games, input
+// and the debugger; unset hooks do nothing, except that saves and loads say
+// "Saved games are not available" on the debug console.
+struct GameHooks {
+  // GC_ReleaseGlobals, GC_CollectAll and GC_ResetGenerations, in order.
+  void (*releaseBeforeHandOver)() = nullptr;
+  void (*save)(const char* fileName) = nullptr;
+  void (*load)(const char* fileName) = nullptr;
+  bool (*saveBuffer)(int32_t buffer) = nullptr;
+  bool (*loadBuffer)(int32_t buffer) = nullptr;
+  // Whether a key code 0..255 is held.
+  bool (*keyCheck)(int32_t key) = nullptr;
+  void (*debuggerMessage)(const char* text, int32_t category) = nullptr;
+};
+GameHooks& Game_Hooks();
+
+// Starts executable with argv in directory (null: the current one); the
+// child's id in *pid. False when it could not start.
+bool Runner_SpawnProcess(const char* executable, char* const* argv, const char* directory, int* pid);
+
+// Compiled code's direct calls.
+void Fast_game_end(int32_t argc, RValue** args);
+bool Fast_keyboard_check(uint32_t key);
+
+// Registers room_goto, game_end and the other builtins of this file.
+void GameBuiltins_Register();

@@ -1,0 +1,119 @@
+// The builtin function groups in registration order. A group whose
+// subsystem is not built yet prints its label and registers nothing, so the
+// order and the labels stay those of the whole runner.
+#include "shell/builtins/builtin_groups.h"
+
+#include "audio/audio.h"
+#include "core/errors/console.h"
+#include "core/vm/vm_exec.h"
+#include "draw/font.h"
+#include "draw/graphics_builtins.h"
+#include "draw/sprite_builtins.h"
+#include "draw/text.h"
+#include "draw/vertex_buffer.h"
+#include "draw/vertex_format.h"
+#include "ds/csv.h"
+#include "ds/ds_builtins.h"
+#include "ds/json.h"
+#include "ds/math_module.h"
+#include "gfx/shader_select.h"
+#include "input/gamepad.h"
+#include "input/input_hooks.h"
+#include "instance/events/event_dispatch.h"
+#include "io/io_builtins.h"
+#include "net/http_builtins.h"
+#include "room/tilemap.h"
+#include "shell/saves/high_score.h"
+#include "shell/builtins/kestrel_builtins.h"
+#include "shell/builtins/misc_builtins.h"
+#include "shell/builtins/release_mode.h"
+#include "shell/builtins/resource_builtins.h"
+#include "shell/loop/time_source.h"
+#include "shell/window/wallpaper_config.h"
+
+namespace {
+
+// Vertex buffers come after the byte buffers; their writers, submit and
+// freeze have unchecked bodies for release mode.
+void RegisterVertexBuffers() {
+  VertexBuffer_RegisterBuiltins();
+  int count = 0;
+  const VertexReleasePair* pairs = VertexBuffer_ReleasePairs(&count);
+  for (int i = 0; i < count; ++i)
+    ReleaseMode_RegisterPair(pairs[i].name, pairs[i].checked, pairs[i].unchecked);
+}
+
+void RegisterShaders() {
+  Shader_RegisterBuiltins();
+  VertexFormat_RegisterBuiltins();
+  VertexFormat_InstallBatchHooks();
+  Shader_InstallHooks();
+}
+
+// The graphics table first; text measuring and the font builtins then take
+// their places in it and append the rest.
+void RegisterGraphicGroup() {
+  Graphics_RegisterBuiltins();
+  Text_RegisterBuiltins();
+  Font_RegisterBuiltins();
+  Sprite_RegisterGraphicsBuiltins();
+}
+
+// The file builtins with the HTTP and JSON ones and load_csv.
+void RegisterFileGroup() {
+  IO_RegisterBuiltins();
+  Http_RegisterBuiltins();
+  Json_RegisterBuiltins();
+  Csv_RegisterBuiltins();
+}
+
+// The platform-services and Windows 8 tables, then the layer group.
+void RegisterKestrelGroup() {
+  KestrelBuiltins_Register();
+  Win8Builtins_Register();
+  InitLayerFunctions();
+}
+
+// Rollback is not built yet; the wallpaper configuration follows its place.
+void RegisterMultiplayerGroup() {
+  WallpaperConfig_RegisterBuiltins();
+}
+
+struct BuiltinGroup {
+  const char* label;
+  void (*registerGroup)();
+};
+
+const BuiltinGroup kGroups[] = {
+    {"HighScore..", HighScore_Load},
+    {"Game..", Events_RegisterBuiltins},
+    {"Math..", Function_Math_Init},
+    {"Graphic..", RegisterGraphicGroup},
+    {"Action..", nullptr},
+    {"File..", RegisterFileGroup},
+    {"Resource..", ResourceBuiltins_Register},
+    {"Interaction..", Input_RegisterBuiltins},
+    {"3D..", Graphics3D_RegisterBuiltins},
+    {"Particle..", nullptr},
+    {"Misc..", Misc_RegisterBuiltins},
+    {"Time..", TimeSource_RegisterBuiltins},
+    {"DS..", Ds_RegisterBuiltins},
+    {"Sound..", Audio_RegisterBuiltins},
+    {"Physics..", nullptr},
+    {"Gamepad..", Gamepad_RegisterBuiltins},
+    {"Buffers..", RegisterVertexBuffers},
+    {"Networking..", nullptr},
+    {"Shaders..", RegisterShaders},
+    {"Kestrel..", RegisterKestrelGroup},
+    {"Multiplayer..", RegisterMultiplayerGroup},
+};
+
+}  // namespace
+
+void InitTQLFunctions() {
+  for (const BuiltinGroup& group : kGroups) {
+    StartupConsole->Output("%s", group.label);
+    if (group.registerGroup) group.registerGroup();
+  }
+  StartupConsole->Output("Fini\n");
+}

@@ -1,0 +1,29 @@
+// Families whose subsystem is not built yet (timelines, sequences and
+// animation curves) keep their places here and join when they land;
+// start-up says on the debug console that they are missing.
+#include "shell/builtins/resource_builtins.h"
+
+#include "core/code/script.h"
+#include "draw/font.h"
+#include "draw/sprite_builtins.h"
+#include "effects/effects_manager.h"
+#include "instance/object_builtins.h"
+#include "instance/motion/path_builtins.h"
+#include "room/room_table.h"
+#include "shell/data/asset_lookup.h"
+#include "shell/data/game_header.h"
+
+void ResourceBuiltins_Register() {
+  const bool newFormat = Game_Header().NewFormatGame();
+  Sprite_RegisterBuiltins(newFormat);  // with the texture and texture group builtins
+  Font_RegisterResourceBuiltins();
+  Script_RegisterBuiltins();
+  PathBuiltins_Register();
+  // Timelines here.
+  Object_RegisterBuiltins();
+  Room_InitFunctions(newFormat);
+  Asset_RegisterBuiltins();
+  // Sequences and animation curves here.
+  Effects_RegisterBuiltins();
+  AssetTags_RegisterBuiltins();
+}

@@ -1,0 +1,110 @@
+// Name lookup over every asset table in one fixed order: objects, sprites,
+// sounds, backgrounds, paths, fonts, timelines, scripts, rooms, shaders,
+// sequences, animation curves, particle systems. The first table that knows
+// a name wins, so a sprite and a sound of one name are found as the sprite.
+#include "shell/data/asset_lookup.h"
+
+#include "audio/sound_table.h"
+#include "core/code/script.h"
+#include "draw/background.h"
+#include "draw/font.h"
+#include "draw/sprite_table.h"
+#include "gfx/shader.h"
+#include "instance/object.h"
+#include "instance/motion/path_table.h"
+#include "room/room_table.h"
+#include "shell/data/game_header.h"
+
+namespace {
+
+int32_t FindPath(const char* name) {
+  return Path_Find(name);
+}
+int32_t FindScript(const char* name) {
+  int32_t id = Script_FindByShortName(name);
+  return id < 0 ? -1 : id - FUNCTION_ID_SCRIPT_BASE;
+}
+
+const char* ObjectName(int32_t i) {
+  return Object_Exists(i) ? Object_GetName(i) : nullptr;
+}
+const char* SpriteName(int32_t i) {
+  return Sprite_Exists(i) ? Sprite_GetName(i) : nullptr;
+}
+const char* SoundName(int32_t i) {
+  return Sound_Exists(i) ? Sound_GetName(i) : nullptr;
+}
+const char* RoomName(int32_t i) {
+  return Room_Exists(i) ? Room_GetName(i) : nullptr;
+}
+const char* BackgroundName(int32_t i) {
+  return Background_Exists(i) ? Background_GetName(i) : nullptr;
+}
+const char* PathName(int32_t i) {
+  return Path_Exists(i) ? Path_GetName(i) : nullptr;
+}
+const char* ScriptName(int32_t i) {
+  return i >= 0 && Script_Get(i) ? Script_GetName(i) : nullptr;
+}
+const char* FontName(int32_t i) {
+  return Font_Exists(i) ? Font_GetName(i) : nullptr;
+}
+const char* ShaderName(int32_t i) {
+  return Shader_Exists(i) ? Shader_GetName(i) : nullptr;
+}
+
+AssetLookup g_tables[ASSET_TYPE_COUNT] = {
+    {Object_FindByName, ObjectName},
+    {Sprite_Find, SpriteName},
+    {Sound_Find, SoundName},
+    {Room_Find, RoomName},
+    {Background_Find, BackgroundName},
+    {FindPath, PathName},
+    {FindScript, ScriptName},
+    {Font_Find, FontName},
+    {nullptr, nullptr},  // timelines
+    {Background_Find, BackgroundName},
+    {Shader_FindByName, ShaderName},
+    {nullptr, nullptr},  // sequences
+    {nullptr, nullptr},  // animation curves
+    {nullptr, nullptr},  // particle systems
+};
+
+const int32_t kSearchOrder[] = {ASSET_OBJECT,         ASSET_SPRITE, ASSET_SOUND,    ASSET_BACKGROUND,
+                                ASSET_PATH,           ASSET_FONT,   ASSET_TIMELINE, ASSET_SCRIPT,
+                                ASSET_ROOM,           ASSET_SHADER, ASSET_SEQUENCE, ASSET_ANIMCURVE,
+                                ASSET_PARTICLE_SYSTEM};
+
+}  // namespace
+
+AssetLookup Asset_SetLookup(int32_t type, AssetLookup lookup) {
+  if (type < 0 || type >= ASSET_TYPE_COUNT) return {nullptr, nullptr};
+  AssetLookup old = g_tables[type];
+  g_tables[type] = lookup;
+  return old;
+}
+
+int32_t Asset_FindByName(const char* name, int32_t* type) {
+  if (!name) return -1;
+  for (int32_t t : kSearchOrder) {
+    if (!g_tables[t].find) continue;
+    int32_t index = g_tables[t].find(name);
+    if (index < 0) continue;
+    // Backgrounds are tilesets in new-format games.
+    *type = t == ASSET_BACKGROUND && Game_Header().majorVersion >= 2 ? ASSET_TILESET : t;
+    return index;
+  }
+  return -1;
+}
+
+const char* Asset_GetName(int32_t index, int32_t type) {
+  if (type < 0 || type >= ASSET_TYPE_COUNT || !g_tables[type].name) return nullptr;
+  return g_tables[type].name(index);
+}
+
+void Asset_GetRef(const char* name, RValue* result) {
+  RValue_AssignReal(result, -1);
+  int32_t type = -1;
+  int32_t index = Asset_FindByName(name, &type);
+  if (index >= 0) RValue_ConstructRefTyped(result, REF_OBJECT + static_cast<uint32_t>(type), index);
+}

@@ -1,0 +1,158 @@
+// The outer loop and the main loop of the process entry.
+#include "shell/loop/entry.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "audio/audio.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/memory/memory_manager.h"
+#include "core/errors/process_end.h"
+#include "core/memory/thread.h"
+#include "draw/text.h"
+#include "instance/run/game_builtins.h"
+#include "platform/paths.h"
+#include "shell/loop/at_names.h"
+#include "shell/loop/command_line.h"
+#include "shell/loop/crash_report.h"
+#include "shell/data/game_header.h"
+#include "shell/loop/runner.h"
+#include "shell/loop/runner_paths.h"
+
+namespace {
+
+// Milliseconds: the finest period the scheduler offers (clamped there).
+constexpr int32_t kFinestSchedulerPeriod = 1;
+constexpr size_t kCommandLineCapacity = 4096;
+
+bool g_atNamesRestored = false;
+
+// "data.win" beside the executable, when it can be opened.
+void DefaultGameFile() {
+  std::string beside = platform::GetExecutableDirectory() + "data.win";
+  std::error_code ec;
+  Runner_Options().gameFile = std::filesystem::is_regular_file(beside, ec) ? beside : "";
+}
+
+void MakeGamePathAbsolute() {
+  std::string& path = Runner_Options().gameFile;
+  if (path.empty()) return;
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (!ec) path = absolute.lexically_normal().string();
+}
+
+// Once per process, in the game's own folder: never in whatever folder the
+// runner was started from.
+void RestoreAtNamesOnce() {
+  if (g_atNamesRestored || Runner_Options().gameFile.empty()) return;
+  g_atNamesRestored = true;
+  RestoreAtNames(GetGameDirectory());
+}
+
+void ConfigureCrashReports() {
+  const RunnerOptions& o = Runner_Options();
+  CrashReport_Configure(o.minidump, o.fullMinidump, o.minidumpDir.c_str());
+  if (o.minidump) CrashReport_Install();
+}
+
+}  // namespace
+
+bool& Runner_RestartRequested() {
+  static bool requested = false;
+  return requested;
+}
+
+bool& Runner_QuitReceived() {
+  static bool received = false;
+  return received;
+}
+
+std::string& Runner_CommandLine() {
+  static std::string line;
+  return line;
+}
+
+EntryHooks& Entry_Hooks() {
+  static EntryHooks hooks;
+  return hooks;
+}
+
+int Runner_Main(int argc, char** argv) {
+  MemoryManager_Init();
+  Thread_MarkMainThread();
+  platform::Events_Init();
+  Runner_CommandLine() = CommandLine_FromArgs(argc, argv);
+  do {
+    if (!Runner_RunCycle()) return 1;
+  } while (Runner_RestartRequested() && !Runner_EndRequested());
+  Timer_SetSchedulerResolution(0);
+  return Runner_EndRequested() ? Runner_RequestedExitCode() : Runner_ExitCode();
+}
+
+bool Runner_RunCycle() {
+  Runner_RestartRequested() = false;
+  Runner_QuitReceived() = false;
+  DefaultGameFile();
+  ParseCommandLine(Runner_CommandLine().c_str());
+  Runner_ApplyOptions();
+  ConfigureCrashReports();
+  MakeGamePathAbsolute();
+  RestoreAtNamesOnce();
+  if (!Runner_Init()) return false;
+  Timer_SetSchedulerResolution(kFinestSchedulerPeriod);
+  Runner_StartUp();
+  if (!Runner_Options().headless) Runner_MainLoop();
+  if (!Runner_Running()) Run_GameEnd();
+  Runner_StopFrame();
+  Runner_PostQuit();
+  Runner_Shutdown();
+  Runner_GameChange();
+  Runner_ResetCycle();
+  return true;
+}
+
+void Runner_MainLoop() {
+  static bool saidInput = false;
+  while (Runner_Running()) {
+    if (auto keep = Entry_Hooks().keepPreviousInput)
+      keep();
+    else
+      Runner_SayOnce(&saidInput, "no input state yet, the previous frame's input is not kept");
+    Run_Frame();
+    ProcessMessages();
+    // An end asked for inside the frame (the last-chance handler, a game
+    // change) ends the loop once the frame is done.
+    if (Runner_EndRequested()) Runner_Running() = false;
+  }
+}
+
+// The "-exit" chain: one more cycle on the chained file, whose command line
+// has no "-exit" of its own.
+void Runner_GameChange() {
+  RunnerOptions& o = Runner_Options();
+  if (o.exitGame.empty()) return;
+  std::string line = "-game \"" + o.exitGame + "\"";
+  // A cut or re-quoted path would name another file: such a chain is
+  // refused, never run on a different game.
+  if (o.exitGame.find('"') != std::string::npos || line.size() >= kCommandLineCapacity) {
+    DebugConsole->Output("The -exit file \"%s\" cannot be chained: its path does not fit the command line\n",
+                         o.exitGame.c_str());
+    o.exitGame.clear();
+    return;
+  }
+  Error_State().endingByError = false;
+  Runner_CommandLine() = line;
+  Runner_RestartRequested() = true;
+  o.exitGame.clear();
+  SavePrePend_Reset();
+  Game_Header().gameName.clear();
+}
+
+// The quit posted at the end of the cycle went with the window it was for:
+// the next cycle starts with an empty queue.
+void Runner_ResetCycle() {
+  Runner_ResetGlobals();
+  platform::Events_Flush();
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The process entry: the outer loop that runs one life of the runner per
+// cycle (and again while a restart is requested), the main loop between
+// start-up and shutdown, and the message pump that both run.
+//
+// The main loop runs while Runner_Running() (core/code/runner_globals.h) is true: anything that
+// ends the game (a quit taken off the queue, the end of the game, a fatal
+// error) clears it, and the loop ends after the frame in progress.
+#include <cstdint>
+#include <string>
+
+#include "platform/events.h"
+
+// Cleared at the top of each cycle; a cycle that ends with it set is
+// followed by another (the "-exit" chain sets it).
+bool& Runner_RestartRequested();
+// Set when a quit request is taken off the queue.
+bool& Runner_QuitReceived();
+// The command line every cycle parses; the game change replaces it.
+std::string& Runner_CommandLine();
+
+// The whole process: returns the exit code (1 when initialisation fails).
+int Runner_Main(int argc, char** argv);
+// One cycle of the outer loop; false when initialisation failed.
+bool Runner_RunCycle();
+// While Runner_Running(): the input state of the last frame becomes the
+// previous one, a frame runs, the queue is pumped.
+void Runner_MainLoop();
+
+// The frame, the end of the game, the game-change decision and the reset of
+// the cycle's globals.
+float Run_Frame();
+void Run_GameEnd();
+void Runner_GameChange();
+void Runner_ResetCycle();
+
+// Drains the queue on the main thread (elsewhere it does nothing). A quit
+// clears Runner_Running(), sets Runner_QuitReceived() and ends the pump; what
+// follows it stays queued for the next pump.
+void ProcessMessages();
+// Queues a quit request (any thread).
+void Runner_PostQuit();
+// Queues one of the runner's thread messages (numbers from 0x400; any thread).
+bool Runner_PostThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
+
+// Says once on the debug console ("runner: " and the text) that a step or an
+// event went nowhere because its owner is not built yet.
+void Runner_SayOnce(bool* said, const char* text);
+
+// What the entry hands to the subsystems that own it. Unset hooks are
+// skipped (said once on the debug console).
+struct EntryHooks {
+  // An open modeless dialog: true when it took the event.
+  bool (*modelessDialog)(const platform::Event& event) = nullptr;
+  // The main window's procedure: every window and input event.
+  void (*windowProcedure)(const platform::Event& event) = nullptr;
+  // HandleThreadMessage: the runner's own messages.
+  void (*threadMessage)(uint32_t message, intptr_t wParam, intptr_t lParam) = nullptr;
+  // Copies the input state of the last frame into the previous-frame block.
+  void (*keepPreviousInput)() = nullptr;
+};
+EntryHooks& Entry_Hooks();

@@ -1,0 +1,284 @@
+// The frame body and the step-and-draw pass.
+#include "shell/loop/frame_loop.h"
+#include "shell/window/pause_event.h"
+
+#include "audio/audio.h"
+#include "core/gc/collector.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/memory/job_manager.h"
+#include "core/memory/mutex.h"
+#include "gfx/display.h"
+#include "gfx/display_mode.h"
+#include "input/io_state.h"
+#include "input/virtual_key_table.h"
+#include "instance/activation.h"
+#include "instance/events/event_stages.h"
+#include "instance/variables/global_variables.h"
+#include "instance/instance.h"
+#include "instance/instance_ids.h"
+#include "instance/room_hooks.h"
+#include "room/room.h"
+#include "room/room_table.h"
+#include "shell/loop/entry.h"
+#include "shell/loop/command_line.h"
+#include "shell/data/game_header.h"
+#include "shell/loop/runner.h"
+#include "shell/loop/time_source.h"
+
+namespace {
+
+constexpr float kDefaultRate = 60;
+constexpr uint64_t kVisibleTestEvery = 60, kOccludedTestEvery = 10;
+
+FrameHooks g_hooks;
+StepCallback g_stepCallback = nullptr;
+StepContext g_stepContext;
+int64_t g_frameNumber = 0, g_destroyFrame = 0;
+int64_t g_lastStepStart = 0, g_stepInterval = 0;
+int32_t g_drawnFrames = 0;
+bool g_drawEvents = true;
+bool g_freezeOption = false;
+
+bool PendingRoomChange() {
+  return Runner_Globals().pendingRoom != ROOM_PENDING_NONE;
+}
+
+void Hook(void (*hook)(), bool* said, const char* missing) {
+  if (hook)
+    hook();
+  else
+    Runner_SayOnce(said, missing);
+}
+
+// The rate the frame reports: the game clock's, else the room speed, else 60.
+float RateInForce() {
+  RunnerGlobals& g = Runner_Globals();
+  if (g.majorVersion >= 2) return static_cast<float>(static_cast<int32_t>(GameClock_GetFPS(&g.clock)));
+  if (CRoom* room = Room_Current())
+    if (RoomSettings* s = Room_Settings(room)) return static_cast<float>(s->speed < 1 ? 1 : s->speed);
+  return kDefaultRate;
+}
+
+// The wait before the frame body: main-thread jobs, deferred deletions,
+// then the sleep (or nothing, when the present paces the frame).
+void Pace(int64_t elapsed) {
+  FrameTiming& t = Frame_Timing();
+  bool vsyncAllowed = true, realTime = false;
+  int32_t rate = Frame_Rate(&vsyncAllowed, &realTime);
+  g_Display.target_frame_rate = rate;
+  int64_t wait = Frame_Wait(rate, elapsed, realTime);
+  if (!t.frameLimiting) return;
+  if (g_Display.timing_method != TimingMethod::kSleep && !g_Display.vsync_reverted_to_sleep) {
+    int32_t swap = g_Display.vsync ? 1 : 0;
+    if (vsyncAllowed) Frame_VSyncDecision(g_Display.dwm_refresh_rate, rate, &swap, &wait);
+    g_Display.frame_sync_count = swap;
+  }
+  if (g_pJobManager) wait = g_pJobManager->RunMainThreadJobs(wait);
+  if (wait > 0) wait = Run_DeleteDeferred(wait);
+  Timing_Sleep(wait, true);
+}
+
+// Wallpaper mode only: the window is tested every 60th frame while visible
+// and every 10th while hidden; hidden frames run no body.
+bool WallpaperHidden() {
+  if (!Runner_Options().wallpaper) return false;
+  FrameTiming& t = Frame_Timing();
+  ++t.wallpaperFrames;
+  uint64_t every = t.wallpaperOccluded ? kOccludedTestEvery : kVisibleTestEvery;
+  if (t.wallpaperFrames % every == 0)
+    t.wallpaperOccluded = g_hooks.wallpaperOccluded && g_hooks.wallpaperOccluded();
+  return t.wallpaperOccluded;
+}
+
+// The frame body; true when the game ended in it.
+bool FrameBody() {
+  static bool saidDebugger = false;
+  Audio_Tick();
+  if (!Frame_Timing().halted) {
+    // Applies a pending window size while the countdown runs, resets the
+    // display when it reaches 1.
+    GR_Display_CountdownStep();
+    bool started = GR_D3D_DeviceReady() && GR_D3D_Start_Frame();
+    Run_StepAndDraw();
+    VirtualKey_DrawOverlay();
+    if (started) GR_D3D_End_Frame(Runner_Globals().pendingRoom < 0 && g_drawEvents);
+    if (Run_ProcessRoomChange()) return true;
+  }
+  Hook(g_hooks.debuggerPoll, &saidDebugger, "no debugger yet, it is not polled");
+  return false;
+}
+
+void DrawRoom() {
+  static bool said = false;
+  Hook(g_hooks.drawRoom, &said, "no room drawing yet (Room_DrawAll), the room is not drawn");
+}
+
+}  // namespace
+
+FrameHooks& Frame_Hooks() {
+  return g_hooks;
+}
+
+float Run_Frame() {
+  FrameTiming& t = Frame_Timing();
+  int64_t now = Timing_Time();
+  int64_t delta = now - t.lastTick;
+  t.lastTick = now;
+  if (now < t.frameStart) t.frameStart = now;
+  TimeSource_FrameStart(delta);
+  Pace(t.lastTick - t.frameStart);
+  if (!Runner_Running()) return kDefaultRate;
+  t.frameStart = Timing_Time();
+  Frame_CountFps(t.frameStart);
+  if (WallpaperHidden()) return kDefaultRate;
+  Mutex* lock = Run_FrameLock();
+  lock->Lock();
+  try {
+    if (FrameBody()) {
+      lock->Unlock();
+      return kDefaultRate;
+    }
+  } catch (const KKTQLException& e) {
+    Runner_UnhandledException(e);
+  }
+  lock->Unlock();
+  return RateInForce();
+}
+
+// ---- Step and draw ----
+
+void Run_PreStep() {
+  int64_t now = Timing_Time();
+  g_stepInterval = now - g_lastStepStart;
+  g_lastStepStart = now;
+  Runner_Globals().deltaTime = g_stepInterval;
+  if (GR_D3D_DeviceReady()) GR_D3D_RestoreStates();
+}
+
+void Run_IOStage() {
+  IO_Update();
+  Pause_Update();
+}
+
+void Run_DrawStage() {
+  if (PendingRoomChange()) return;
+  CRoom* room = Room_Current();
+  if (g_hooks.textureLoads) g_hooks.textureLoads();
+  if (room && Room_Hooks().removeDeadInstances) Room_Hooks().removeDeadInstances(room);
+  if (g_drawEvents) {
+    DrawRoom();
+    Run_ProcessPendingChanges();
+  }
+  if (room) room->ScrollBackgrounds();
+  if (g_hooks.videoUpdate) g_hooks.videoUpdate();
+  Run_ProcessPendingChanges();
+  ++g_drawnFrames;
+}
+
+void Run_GCStage() {
+  if (PendingRoomChange()) return;
+  GC_Collect(-1);
+}
+
+void Run_StepAndDraw() {
+  if (g_stepCallback) {
+    g_stepCallback(&g_stepContext);
+    return;
+  }
+  Run_PreStep();
+  if (g_hooks.pendingLoad) g_hooks.pendingLoad();
+  Run_IOStage();
+  if (g_freezeOption && !(g_hooks.windowActive ? g_hooks.windowActive() : g_Display.has_focus)) return;
+  Run_Update();
+  Run_DrawStage();
+  Run_GCStage();
+}
+
+void Run_Update() {
+  Run_UpdatePass();
+}
+
+void Run_UpdateThunk() {
+  Run_Update();
+}
+
+bool Run_ProcessRoomChangeThunk() {
+  return Run_ProcessRoomChange();
+}
+
+int32_t& Run_DrawnFrames() {
+  return g_drawnFrames;
+}
+
+bool& Run_DrawEventsEnabled() {
+  return g_drawEvents;
+}
+
+bool& Run_FreezeWhenInactive() {
+  return g_freezeOption;
+}
+
+int64_t Run_StepInterval() {
+  return g_stepInterval;
+}
+
+void Run_MarkStepStart() {
+  g_lastStepStart = Timing_Time();
+}
+
+void Run_SetStepCallback(StepCallback callback) {
+  g_stepCallback = callback;
+}
+
+StepContext* Run_GetStepContext() {
+  return &g_stepContext;
+}
+
+void Run_SetRollbackStarted(bool started) {
+  g_stepContext.rollbackStarted = started ? 1 : 0;
+  Runner_Globals().rollbackStarted = started;
+}
+
+bool Run_IsRollbackStarted() {
+  return g_stepContext.rollbackStarted != 0;
+}
+
+void Run_SetFrameNumber(int64_t frame) {
+  g_frameNumber = frame;
+  Runner_Globals().frameNumber = frame;
+}
+
+int64_t Run_GetFrameNumber() {
+  return g_frameNumber;
+}
+
+void Run_SetDestroyFrame(int64_t frame) {
+  g_destroyFrame = frame;
+}
+
+int64_t Run_GetDestroyFrame() {
+  return g_destroyFrame;
+}
+
+void Run_ClearPendingLists() {
+  List<CInstance*>& changes = Instance_PendingObjectChanges();
+  for (int32_t k = 0; k < changes.count; ++k) changes.items[k]->instanceFlags &= ~INSTANCE_CHANGE_PENDING;
+  changes.count = 0;
+  Run_ApplyPendingDepthChanges();
+}
+
+void Run_ApplyActivationChanges() {
+  CRoom* room = Room_Current();
+  if (room && Room_Hooks().updateActiveLists) Room_Hooks().updateActiveLists(room);
+  Activation_ClearPending();
+}
+
+void Run_RemoveFromPendingLists(CInstance* instance) {
+  if (Activation_PendingCount() > 0) {
+    Activation_RemovePending(instance);
+    if (CRoom* room = Room_GetCurrent()) room->UnlinkInstance(instance);
+  }
+  Run_RemovePendingDepthChange(instance);
+  Instance_RemoveFromPendingObjectChanges(instance);
+}

@@ -1,0 +1,230 @@
+// Initialisation of the services that need no game, and the options that
+// reach into the script runtime.
+#include <cstdlib>
+
+#include "audio/audio.h"
+#include "core/code/builtin_variables.h"
+#include "core/code/code.h"
+#include "core/gc/collector.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/errors/error_context.h"
+#include "core/errors/exceptions.h"
+#include "core/memory/memory_manager.h"
+#include "core/objects/object_base.h"
+#include "core/code/script.h"
+#include "core/vm/vm_exec.h"
+#include "draw/font.h"
+#include "draw/primitives.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
+#include "draw/surface.h"
+#include "draw/text.h"
+#include "effects/effects_manager.h"
+#include "draw/texture_groups.h"
+#include "draw/texture_load_manager.h"
+#include "ds/ds_registry.h"
+#include "gfx/draw_state.h"
+#include "gfx/engine_images.h"
+#include "gfx/image_decode.h"
+#include "gfx/texture_table.h"
+#include "gfx/window.h"
+#include "input/dialogs.h"
+#include "input/gamepad_backend.h"
+#include "input/input_hooks.h"
+#include "input/io_state.h"
+#include "instance/events/async_requests.h"
+#include "instance/events/event_dispatch.h"
+#include "instance/events/event_stages.h"
+#include "instance/run/game_builtins.h"
+#include "instance/variables/global_variables.h"
+#include "instance/motion/motion.h"
+#include "instance/motion/path_table.h"
+#include "io/buffer_table.h"
+#include "io/file_system.h"
+#include "physics/physics_world.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "room/camera_manager.h"
+#include "room/room_draw.h"
+#include "room/room_table.h"
+#include "room/tilemap.h"
+#include "shell/loop/command_line.h"
+#include "shell/window/dialog_windows.h"
+#include "shell/loop/entry.h"
+#include "shell/extensions/extensions.h"
+#include "shell/loop/frame_loop.h"
+#include "shell/window/graphics_links.h"
+#include "shell/saves/high_score.h"
+#include "shell/loop/machine_id.h"
+#include "shell/window/main_window.h"
+#include "shell/builtins/misc_builtins.h"
+#include "shell/builtins/os_builtins.h"
+#include "shell/loop/runner.h"
+#include "shell/loop/runner_paths.h"
+#include "shell/saves/saved_game.h"
+#include "shell/window/shared_block.h"
+#include "shell/data/texture_pages.h"
+#include "shell/loop/time_source.h"
+#include "shell/window/wallpaper_config.h"
+
+namespace {
+
+// The cursor sprite follows the mouse in window pixels; its frame moves on
+// once per drawn frame.
+void DrawCursorSprite(int32_t sprite) {
+  RunnerGlobals& g = Runner_Globals();
+  if (CSprite* s = Sprite_Get(sprite)) {
+    const IOState& io = IO_State();
+    s->Draw(static_cast<float>(g.cursorFrame), static_cast<float>(io.mouseX), static_cast<float>(io.mouseY), 1, 1,
+            0, 0xFFFFFF, 1);
+  }
+  ++g.cursorFrame;
+}
+
+// Hooks that let the lower modules reach the higher ones. The instance
+// model's (installed with event dispatch, collision and motion) come before
+// the builtin variables, which they register.
+void InstallHooks() {
+  SavedGame_Install();
+  ObjectModel_InstallValueHooks();
+  Script_InstallHooks();
+  VM_InstallHooks();
+  Events_Install();
+  Physics_Install();
+  Input_Install();
+  TimeSource_Install();
+  // Gestures read their positions through the views.
+  Input_Hooks().windowToRoom = [](int32_t view, int32_t wx, int32_t wy, int32_t* rx, int32_t* ry) {
+    if (view < 0 || !GR_Window_ToViewCoords(view, wx, wy, rx, ry)) GR_Window_ToRoomCoords(wx, wy, rx, ry);
+  };
+  Input_Hooks().viewAtPoint = GR_Window_ViewAtPoint;
+  Input_Hooks().displayDpi = platform::Display_Dpi;
+  Room_Install();
+  DS_Install();
+  Extension_InstallHooks();
+  MachineId_Install();
+  Sprite_InstallHooks();
+  // A buffer that went with an asynchronous event goes after it.
+  Async_BufferHooks().deleteBuffer = Buffer_Delete;
+  // A global script that ends the game stops the ones after it.
+  Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
+  // The pump serves long script loops and the error dialog; an error that
+  // ends the game ends it by the pending room and a quit.
+  VM_Hooks().processMessages = ProcessMessages;
+  Error_Context().processMessages = ProcessMessages;
+  Error_Context().endGameByError = [] {
+    Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
+    Runner_PostQuit();
+  };
+  HighScore_InstallBuiltinHooks();
+  DialogWindow_Install();
+  Parameter_Hooks().count = CommandLine_ArgumentCount;
+  Parameter_Hooks().get = CommandLine_Argument;
+  GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
+  OS_InstallVariables();
+  // The gamepads are made with the window and rescanned on device changes.
+  Window_Hooks().gamepadsCreate = Gamepad_WindowCreated;
+  Window_Hooks().deviceChange = Gamepad_DeviceChange;
+  Entry_Hooks().windowProcedure = MainWndProc;
+  Entry_Hooks().threadMessage = HandleThreadMessage;
+  Game_Hooks().releaseBeforeHandOver = [] {
+    Audio_Shutdown();
+    Buffer_FreeAll();
+    TimeSource_Clear();
+    WallpaperConfig_Clear();
+    GC_ReleaseGlobals();
+    DS_FreeAll();
+    GC_CollectAll();
+    GC_ResetGenerations();
+  };
+}
+
+// The shared block, then no input left over from before.
+void Platform_Init() {
+  SharedRunnerBlock_Init();
+  IO_Clear();
+}
+
+}  // namespace
+
+// The last-chance handler ends the process through this hook; the runner
+// keeps the code and goes on to its shutdown, so that threads are joined.
+void Runner_UnhandledException(const KKTQLException& e) {
+  UnhandledException_ExitHook() = [](int32_t code) { Runner_ExitCode() = code == 0 ? 1 : code; };
+  UnhandledException_Handle(&e.value);
+  if (Runner_ExitCode() == 0) Runner_ExitCode() = 1;
+}
+
+int& Runner_ExitCode() {
+  static int code = 0;
+  return code;
+}
+
+void Runner_ApplyOptions() {
+  const RunnerOptions& o = Runner_Options();
+  Console_SetOutputFile(o.outputFile.empty() ? nullptr : o.outputFile.c_str());
+  Console_SetDebugOutputFile(o.debugOutputFile.empty() ? nullptr : o.debugOutputFile.c_str());
+  Console_EnableStartupOutput(!o.debugOutputFile.empty());
+  Console_SetDebugStringOutput(o.outputDebugString);
+  Code_RunHooks().oldExec = o.oldExec;
+  if (o.sleepMarginGiven) Timing_SleepMargin() = o.sleepMargin;
+  VM_GetState().trace = o.trace;
+  ErrorContext& errors = Error_Context();
+  errors.headless = o.headless;
+  errors.noErrors = !o.showErrors;
+}
+
+bool Runner_Init() {
+  try {
+    platform::Clock_Microseconds();
+    MemoryManager_Mutex();
+    HighScore_Clear();
+    Platform_Init();
+    InstallHooks();
+    Runner_InitGlobals();
+    Runner_Globals().noDirectInput = Runner_Options().noDirectInput;
+    Variable_BuiltIn_Init();
+    Path_Init();
+    size_t engineImagesSize = 0;
+    const uint8_t* engineImages = EngineImageTable_Get(&engineImagesSize);
+    EmbeddedTextures_Init(engineImages, engineImagesSize);
+    GR_Draw_InitCirclePrecision();
+    Image_InstallDecoders();
+    GR_Texture_Init();
+    // Made before the data file is read; its requests step once a frame before drawing.
+    TextureLoadManager_Startup();
+    TextureGroup_SetOverlayFlags(&DebugOverlayFlags);
+    Frame_Hooks().textureLoads = TextureLoadManager_Update;
+    TexturePage_Hooks().completeGroups = [] {
+      TextureGroup_RemapTextureIds();
+      TextureGroup_AssignTextures();
+    };
+    // The motion-planning grid draws its cells as filled rectangles.
+    Motion_Hooks().drawRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
+      GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
+    };
+    Camera_InitFunctions();
+    Graphics_InstallLinks();
+    Tilemap_InstallCollisionHooks();
+    Tilemap_InstallAnimation();
+    RoomDraw_InstallSprites();
+    Effects_InstallHooks();
+    Frame_Hooks().effectsOnLayers = [](const char* call) { EffectsManager::CallOnLayers(call, nullptr, false); };
+    // Each frame draws the room, running the changes its draw events ask for.
+    Frame_Hooks().drawRoom = Room_DrawAll;
+    Frame_Hooks().videoUpdate = Video_Update;
+    RoomDraw_Hooks().pendingChanges = Run_ProcessPendingChanges;
+    RoomDraw_Hooks().drawCursor = DrawCursorSprite;
+    // Glyph-cache cells are stamped with the drawn frame, so evicting one
+    // that the current frame has not used needs no batch flush.
+    Font_SetFrameCounter([] { return static_cast<uint32_t>(Run_DrawnFrames()); });
+    DebugConsole->Output("runner: no particles yet\n");
+    DebugConsole->Output(
+        "runner: no timelines, sequences or animation curves yet, their builtins are missing\n");
+    return true;
+  } catch (const KKTQLException& e) {
+    Runner_UnhandledException(e);
+    return false;
+  }
+}

@@ -1,0 +1,60 @@
+// Preparing the game after its data has loaded.
+#include "audio/audio.h"
+#include "core/errors/console.h"
+#include "core/code/script.h"
+#include "gfx/draw_state.h"
+#include "gfx/display.h"
+#include "gfx/render_state.h"
+#include "instance/variables/global_variables.h"
+#include "instance/object.h"
+#include "shell/loop/command_line.h"
+#include "shell/data/game_header.h"
+#include "shell/data/game_options.h"
+#include "shell/window/main_window.h"
+#include "shell/loop/runner.h"
+
+namespace {
+
+bool Refuse(const char* text) {
+  ShowMessageBox(text);
+  return false;
+}
+
+}  // namespace
+
+void Game_Prepare() {
+  const GameHeader& h = Game_Header();
+  RunnerGlobals& g = Runner_Globals();
+  const GameOptions& options = Game_Options();
+  if (h.NewFormatGame()) {
+    if (options.hasDrawColour) GR_Draw_SetColour(options.drawColour);
+    if (h.hasGameSpeed) GameClock_SetFPS(&g.clock, h.gameSpeed);
+  }
+  g.lives = -1;
+  g.score = 0;
+  g.frameNumber = 0;
+  g.transitionKind = 0;
+  g.cursorSprite = -1;
+  Window_ApplyDefaultCursor();
+  GR_D3D_SetTextureFiltering((h.infoFlags & kDisplayInterpolate) != 0);
+}
+
+bool PrepareGame() {
+  OutputConsole->Output("Audio_Init()\n");
+  if (Runner_Options().audio) Audio_Init();
+  OutputConsole->Output("Game_Prepare()\n");
+  Game_Prepare();
+  OutputConsole->Output("Script_Prepare() \n");
+  if (!Script_Prepare()) return Refuse("Failed to compile the scripts.");
+  OutputConsole->Output("TimeLine_Prepare() \n");
+  OutputConsole->Output("Object_Prepare() \n");
+  if (!Object_Prepare()) return Refuse("Failed to compile the actions in the objects.");
+  OutputConsole->Output("Room_Prepare() \n");
+  DebugConsole->Output("runner: no timelines or sequences yet, none is prepared\n");
+  Audio_Prepare();
+  // Entry 0 of the state stack now holds the game-start states, which each
+  // game (re)start pops back to.
+  g_RenderStateManager.PushStates();
+  OutputConsole->Output("Finished PrepareGame() \n");
+  return true;
+}

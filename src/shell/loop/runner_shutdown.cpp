@@ -1,0 +1,138 @@
+// Stop and shutdown, in the order that frees users before what they use.
+#include "audio/audio.h"
+#include "core/code/builtin_table.h"
+#include "core/code/builtin_variables.h"
+#include "core/gc/collector.h"
+#include "core/gc/collector_thread.h"
+#include "core/errors/console.h"
+#include "core/errors/error.h"
+#include "core/memory/job_manager.h"
+#include "core/code/script.h"
+#include "core/objects/struct_pool.h"
+#include "core/code/variables.h"
+#include "draw/background.h"
+#include "draw/font.h"
+#include "draw/sprite_table.h"
+#include "draw/text.h"
+#include "draw/vertex_buffer.h"
+#include "draw/vertex_format.h"
+#include "ds/ds_registry.h"
+#include "gfx/display.h"
+#include "gfx/embedded_images.h"
+#include "gfx/shader.h"
+#include "gfx/texture_page.h"
+#include "gfx/texture_table.h"
+#include "input/dialogs.h"
+#include "input/io_state.h"
+#include "instance/run/game_builtins.h"
+#include "instance/variables/global_variables.h"
+#include "instance/object.h"
+#include "instance/object_lists.h"
+#include "io/async_save_load.h"
+#include "io/buffer_table.h"
+#include "io/file_slots.h"
+#include "net/http_client.h"
+#include "room/camera_manager.h"
+#include "room/room_table.h"
+#include "shell/loop/command_line.h"
+#include "shell/loop/entry.h"
+#include "shell/loop/frame_loop.h"
+#include "shell/data/game_data.h"
+#include "shell/data/game_header.h"
+#include "shell/saves/high_score.h"
+#include "shell/window/main_window.h"
+#include "shell/loop/runner.h"
+#include "shell/loop/runner_paths.h"
+#include "shell/saves/saved_game.h"
+#include "shell/data/tag_store.h"
+#include "shell/loop/time_source.h"
+#include "shell/window/wallpaper_config.h"
+
+namespace {
+
+// The collector's globals go, then everything unreachable is collected
+// (not headless), then the generations restart; the threads are joined
+// last so that exit never races them. Time sources and the wallpaper
+// configuration hold values the collection frees, so they go first.
+void ShutDownCollector() {
+  TimeSource_Clear();
+  WallpaperConfig_Clear();
+  GC_ReleaseGlobals();
+  if (!Runner_Options().headless) GC_CollectAll();
+  GC_ResetGenerations();
+  GC_StopThread();
+}
+
+void ShutdownSteps() {
+  HighScore_Save();
+  Http_Shutdown();
+  // An asynchronous dialog on screen goes with its queue, before the device.
+  DialogQueue_Reset();
+  Run_FreePersistentInstances();
+  Run_DeleteAllDeferred();
+  FileSlots_CloseAll();
+  AsyncSaveLoad_Reset();
+  SavedGame_Forget();
+  Buffer_FreeAll();
+  VertexBuffer_FreeAll();
+  VertexFormat_FreeAll();
+  Room_FreeAll();
+  Camera_Manager().Clear();
+  Code_Function_Free();
+  Object_FreeEventLists();
+  Object_FreeAll();
+  DS_FreeAll();
+  Sprite_FreeAll();
+  Background_Shutdown();
+  Font_Shutdown();
+  GR_Text_Shutdown();
+  GR_Texture_FreeAll();
+  Shader_FreeAll();
+  Script_Free();
+  TagStore_Reset();
+  Variable_BuiltIn_Free();
+  // Page entries and embedded images live in the game data image.
+  EmbeddedImage_Clear();
+  TPageEntry_ForgetAll();
+  GameData_Free();
+  Audio_Shutdown();
+  GR_D3D_Finish();
+  // The next cycle's window is a new one, shown at its first present.
+  g_Display.window = nullptr;
+  g_Display.window_shown = false;
+  Window_Destroy();
+  ShutDownCollector();
+  JobManager_Shutdown();
+}
+
+}  // namespace
+
+// The frame services stop.
+void Runner_StopFrame() {
+  IO_Quit();
+}
+
+void Runner_Shutdown() {
+  try {
+    ShutdownSteps();
+  } catch (const KKTQLException& e) {
+    Runner_UnhandledException(e);
+  }
+}
+
+// Texts and objects of the cycle's game go; the next cycle starts from a
+// clean collector with empty pools.
+void Runner_ResetGlobals() {
+  RunnerGlobals& g = Runner_Globals();
+  for (RValue* caption : {&g.captionScore, &g.captionLives, &g.captionHealth}) RValue_Free(caption);
+  Runner_Options().gameFile.clear();
+  GameDirectory_Reset();
+  Game_Header().identifier = {};
+  Game_Header().gameId = 0;
+  g.gameId = 0;
+  TimeSource_Clear();
+  WallpaperConfig_Clear();
+  GC_ReleaseGlobals();
+  if (!Runner_Options().headless) GC_CollectAll();
+  ObjectPool_FreeAll();
+}

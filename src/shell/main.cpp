@@ -1,6 +1,0 @@
-// The runner's program entry.
-#include "shell/entry.h"
-
-int main(int argc, char** argv) {
-  return Runner_Main(argc, argv);
-}

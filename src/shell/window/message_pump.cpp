@@ -1,0 +1,54 @@
+// The message pump of the main thread.
+#include "core/errors/console.h"
+#include "core/memory/thread.h"
+#include "shell/loop/entry.h"
+#include "shell/loop/runner.h"
+
+namespace {
+
+void Dispatch(const platform::Event& e) {
+  static bool saidWindow = false, saidThread = false;
+  const EntryHooks& hooks = Entry_Hooks();
+  if (e.kind == platform::EventKind::ThreadMessage) {
+    if (hooks.threadMessage)
+      hooks.threadMessage(e.message, e.wParam, e.lParam);
+    else
+      Runner_SayOnce(&saidThread, "no thread-message handler yet, runner messages dropped");
+    return;
+  }
+  if (hooks.windowProcedure)
+    hooks.windowProcedure(e);
+  else
+    Runner_SayOnce(&saidWindow, "no window procedure yet, window events dropped");
+}
+
+}  // namespace
+
+void Runner_SayOnce(bool* said, const char* text) {
+  if (*said) return;
+  *said = true;
+  DebugConsole->Output("runner: %s\n", text);
+}
+
+void ProcessMessages() {
+  if (!Thread_IsMainThread()) return;
+  platform::Event e;
+  while (platform::Events_Poll(&e)) {
+    if (Entry_Hooks().modelessDialog && Entry_Hooks().modelessDialog(e)) continue;
+    if (e.kind == platform::EventKind::Quit) {
+      Runner_Running() = false;
+      Runner_QuitReceived() = true;
+      return;
+    }
+    Dispatch(e);
+  }
+}
+
+void Runner_PostQuit() {
+  platform::Events_PostQuit();
+}
+
+bool Runner_PostThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
+  if (message < platform::kThreadMessageBase) return false;
+  return platform::Events_PostThreadMessage(message, wParam, lParam);
+}

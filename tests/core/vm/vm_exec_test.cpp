@@ -1,0 +1,410 @@
+// The interpreter loop: runs, calls and returns, stack growth, shared
+// dispatch tables, tracing, errors crossing the loop and the overflow guards.
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include "core/objects/array.h"
+#include "core/code/code.h"
+#include "core/errors/console.h"
+#include "core/errors/error_context.h"
+#include "core/objects/method_value.h"
+#include "core/code/script_interface.h"
+#include "core/code/variable_names.h"
+#include "vm_env.h"
+
+namespace {
+
+// push.v of argument slot s of the current frame (no variable record).
+Asm& PushArg(Asm& a, uint16_t slot) {
+  return a.Word(0xC005FFF3).Word(0xA0000000u | slot);
+}
+
+// sum(n) = n + sum(n - 1), sum(0) = 0, with the stack size recorded at the bottom.
+VMProgram::Entry RecursiveSum() {
+  Asm a;
+  auto recurse = a.NewLabel();
+  PushArg(a, 0).PushI(0).Cmp(datafile::CmpKind::LessEqual, VmType::I, VmType::V).Bf(recurse);
+  a.Call("vm_stack_size", 0).Popz(VmType::V).PushD(0).Conv(VmType::D, VmType::V).Ret(VmType::V);
+  a.Bind(recurse);
+  PushArg(a, 0);
+  PushArg(a, 0).PushI(1).Sub(VmType::I, VmType::V).Call("sum", 1);
+  a.Add(VmType::V, VmType::V).Ret(VmType::V);
+  return {"sum", a.Finish(), 0, 1};
+}
+
+TEST_F(VMTest, ReturnsTheValueOnTopAndTypedReturnsAsWholeValues) {
+  Asm a;
+  a.PushI(2).PushI(3).Add(VmType::I, VmType::I).Ret(VmType::I);
+  Asm b;
+  b.PushD(1.5).PushI(2).Conv(VmType::I, VmType::D).Add(VmType::D, VmType::D).Ret(VmType::D);
+  VMProgram program({{"ints", a.Finish()}, {"reals", b.Finish()}});
+  RValue ints = program.Run("ints");
+  EXPECT_EQ(ints.Kind(), VALUE_INT32);
+  EXPECT_EQ(ints.i32, 5);
+  EXPECT_DOUBLE_EQ(Number(program.Run("reals")), 3.5);
+}
+
+TEST_F(VMTest, ABuiltinCallLeavesExactlyOneValueWhereItsArgumentsWere) {
+  Asm a;
+  // A marker below the arguments must be on top again once the result is popped.
+  a.PushD(7.5).Conv(VmType::D, VmType::V);
+  a.PushI(3)
+      .Conv(VmType::I, VmType::V)
+      .PushI(2)
+      .Conv(VmType::I, VmType::V)
+      .PushI(1)
+      .Conv(VmType::I, VmType::V);
+  a.Call("vm_sum", 3).Call("vm_record", 1).Popz(VmType::V).Ret(VmType::V);
+  // The general call form (no specialised handler) behaves the same.
+  Asm b;
+  b.PushD(7.5).Conv(VmType::D, VmType::V).PushI(4).Conv(VmType::I, VmType::V);
+  b.PushI(10)
+      .Conv(VmType::I, VmType::V)
+      .Call("vm_minus", 2)
+      .Call("vm_record", 1)
+      .Popz(VmType::V)
+      .Ret(VmType::V);
+  VMProgram program({{"main", a.Finish()}, {"minus", b.Finish()}});
+  EXPECT_DOUBLE_EQ(Number(program.Run("main")), 7.5);
+  EXPECT_DOUBLE_EQ(Number(program.Run("minus")), 7.5);
+  EXPECT_EQ(VM_TestLog().numbers, (std::vector<double>{6, 6}));
+}
+
+TEST_F(VMTest, CalledScriptsReturnRealZeroPastTheirEndAndUndefinedOnExit) {
+  Asm runsOff;
+  runsOff.PushI(1).Popz(VmType::I);
+  Asm exits;
+  exits.Exit();
+  Asm main;
+  main.Call("runs_off", 0).Call("exits", 0).Call("vm_record", 0).Popz(VmType::V);
+  main.Popz(VmType::V).Ret(VmType::V);  // the undefined of exits, then runs_off's value
+  Asm undefinedOnTop;
+  undefinedOnTop.Call("exits", 0).Ret(VmType::V);
+  VMProgram program({{"runs_off", runsOff.Finish()},
+                     {"exits", exits.Finish()},
+                     {"main", main.Finish()},
+                     {"undefined_on_top", undefinedOnTop.Finish()}});
+  RValue zero = program.Run("main");
+  EXPECT_EQ(zero.Kind(), VALUE_REAL);
+  EXPECT_EQ(zero.real, 0.0);
+  EXPECT_EQ(program.Run("undefined_on_top").Kind(), VALUE_UNDEFINED);
+}
+
+// The runner's own path: the CODE chunk read by the code-entry reader, code
+// objects made from it, and Code_Execute handing them to the interpreter.
+TEST_F(VMTest, CodeExecuteRunsByteCodeCodeObjects) {
+  Asm a;
+  a.PushI(6).PushI(7).Mul(VmType::I, VmType::I).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  VMProgram program({{"tql_Script_answer", a.Finish(), 0, 0}});
+  std::vector<CodeEntryInfo> entries;
+  auto& image = program.Image();
+  ASSERT_TRUE(Code_ReadCodeEntries(image.data() + program.CodeChunk(), program.CodeChunkSize(), image.data(),
+                                   image.size(), 17, &entries));
+  Code_SetCompiledMode(false);
+  Code_SetCodeEntries(entries);
+  VM_InstallHooks();
+  {
+    CCode code(0, 0);
+    RValue result;
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, &code, &result, 0));
+    EXPECT_DOUBLE_EQ(Number(result), 42.0);
+  }
+  Code_RunHooks().runByteCode = nullptr;
+  Code_SetCompiledMode(true);
+  Code_SetCodeEntries({});
+}
+
+TEST_F(VMTest, ExitAtTheOutermostLevelEndsTheRunWithoutAResult) {
+  Asm a;
+  a.Exit().Call("vm_fail", 0);
+  VMProgram program({Main(a)});
+  EXPECT_EQ(program.Run("main").Kind(), VALUE_UNDEFINED);
+}
+
+TEST_F(VMTest, DeepRecursionGrowsTheStackBlockAndKeepsEveryFrame) {
+  Asm main;
+  main.PushInt(1500).Conv(VmType::I, VmType::V).Call("sum", 1).Ret(VmType::V);
+  VMProgram program({{"main", main.Finish()}, RecursiveSum()});
+  EXPECT_DOUBLE_EQ(Number(program.Run("main")), 1500.0 * 1501 / 2);
+  const int32_t grown = VM_TestLog().maxStackSize;
+  EXPECT_GT(grown, kVMStackBlockSize);
+  EXPECT_EQ((grown - kVMStackBlockSize) % kVMStackGrowth, 0);
+}
+
+TEST_F(VMTest, MissingArgumentsAreUndefinedAndTheCallerGetsItsArgumentsBack) {
+  Asm a;
+  PushArg(a, 1).Call("vm_record_self", 0).Popz(VmType::V).Ret(VmType::V);
+  VMProgram program({Main(a, /*declared*/ 2)});
+  EXPECT_EQ(program.Run("main", nullptr, {RValue(4.0)}).Kind(), VALUE_UNDEFINED);
+
+  // The code stores into its first argument; the caller's slot sees the value.
+  std::vector<RValue> args = {RValue(1.0)};
+  RValue result;
+  Asm store;
+  store.PushD(9).Conv(VmType::D, VmType::V);
+  store.Word(0x4555FFF3).Word(0xA0000000u).Exit();  // pop.v.v into argument slot 0
+  VMProgram storing({{"store", store.Finish()}});
+  VM_Execute(storing.Code("store"), nullptr, nullptr, &result, nullptr, 1, args.data());
+  EXPECT_DOUBLE_EQ(Number(args[0]), 9.0);
+}
+
+TEST_F(VMTest, CodeObjectsSharingABlockShareOneSetOfDispatchTables) {
+  Asm a;
+  a.PushI(5).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  const uint32_t childStart = a.Offset();
+  a.PushI(7).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  VMProgram program({{"parent", a.Finish()}, {"child", {}, 0, 0, 0, childStart}});
+  EXPECT_DOUBLE_EQ(Number(program.Run("child")), 7.0);
+  EXPECT_DOUBLE_EQ(Number(program.Run("parent")), 5.0);
+  VMBuffer* parent = program.Code("parent")->buffer;
+  VMBuffer* child = program.Code("child")->buffer;
+  EXPECT_NE(parent, child);
+  ASSERT_NE(parent->handlers, nullptr);
+  EXPECT_EQ(parent->handlers, child->handlers);
+  EXPECT_EQ(parent->instructionIndex, child->instructionIndex);
+}
+
+TEST_F(VMTest, DispatchPicksSpecialisedHandlersForTheHotPatterns) {
+  Asm a;
+  a.PushI(1).Conv(VmType::I, VmType::V);                                  // 0, 4: conv.i.v
+  a.PopVar(vmscope::kLocal, "x", VmType::V);                              // 8: pop local
+  a.Call("vm_sum", 0).Call("main", 0).Conv(VmType::I, VmType::D).Exit();  // 16, 24, 32, 36
+  VMProgram program({Main(a)});
+  VMBuffer* buffer = program.Code("main")->buffer;
+  VMBuffer::PrepareDispatch(buffer);
+  EXPECT_EQ(buffer->handlers[1], VM_SelectHandler(0x07520000, nullptr));
+  EXPECT_NE(buffer->handlers[1], VM_NumberedHandler(7));
+  EXPECT_NE(buffer->handlers[2], VM_NumberedHandler(5));
+  EXPECT_NE(buffer->handlers[3], VM_NumberedHandler(25));
+  EXPECT_NE(buffer->handlers[4], VM_NumberedHandler(25));
+  EXPECT_NE(buffer->handlers[3], buffer->handlers[4]);
+  EXPECT_EQ(buffer->handlers[5], VM_NumberedHandler(7));
+  EXPECT_EQ(buffer->instructionIndex[3], -1);  // the extra word of the pop
+  EXPECT_EQ(buffer->instructionIndex[buffer->size / 4], 7);
+}
+
+TEST_F(VMTest, TraceWritesEveryRunAndEveryScriptCall) {
+  Asm callee;
+  callee.Exit();
+  Asm main;
+  main.Call("callee", 0).Popz(VmType::V).Exit();
+  VMProgram program({{"callee", callee.Finish()}, {"main", main.Finish()}});
+  TErrStreamConsole capture;
+  tagIConsole* saved = DebugConsole;
+  DebugConsole = &capture;
+  VM_GetState().trace = true;
+  program.Run("main");
+  VM_GetState().trace = false;
+  DebugConsole = saved;
+  EXPECT_STREQ(capture.Text(), "script = main\nscript call = callee\n");
+}
+
+TEST_F(VMTest, AnErrorWithoutAByteCodeTryLeavesTheRunAndReleasesItsFrames) {
+  Asm inner;
+  inner.PushS("held by the frame").Conv(VmType::S, VmType::V).PopVar(vmscope::kLocal, "held");
+  inner.Call("vm_fail", 0).Ret(VmType::V);
+  Asm main;
+  main.PushS("argument").Conv(VmType::S, VmType::V).Call("inner", 1).Ret(VmType::V);
+  VMProgram program({{"inner", inner.Finish(), 0, 1}, {"main", main.Finish()}});
+  EXPECT_EQ(ErrorOf([&] { program.Run("main"); }), "failed on purpose");
+  EXPECT_EQ(g_StackTraceHead, nullptr);
+  // The interpreter runs again normally afterwards.
+  Asm ok;
+  ok.PushI(1).Ret(VmType::I);
+  VMProgram again({{"ok", ok.Finish()}});
+  EXPECT_EQ(again.Run("ok").i32, 1);
+}
+
+// try { inner() } catch (e) { return e }: the builtin's error, thrown two
+// byte-code frames down, resumes at the catch with the value on top.
+Asm TryCatch(int32_t catchAt) {
+  Asm a;
+  a.PushI(-1).Conv(VmType::I, VmType::V).PushInt(catchAt).Conv(VmType::I, VmType::V);
+  a.Call("@@try_hook@@", 2).Popz(VmType::V);
+  a.Call("inner", 0).Popz(VmType::V).PushI(1).Ret(VmType::I);
+  const uint32_t here = a.Offset();
+  if (catchAt >= 0 && here != static_cast<uint32_t>(catchAt)) return TryCatch(static_cast<int32_t>(here));
+  a.Call("@@try_unhook@@", 0).Popz(VmType::V).Call("@@finish_catch@@", 0).Popz(VmType::V).Ret(VmType::V);
+  return a;
+}
+
+TEST_F(VMTest, AByteCodeTryCatchesAnErrorRaisedFramesBelow) {
+  Asm inner;
+  inner.PushS("argument").Conv(VmType::S, VmType::V).PopVar(vmscope::kLocal, "held");
+  inner.Call("vm_fail", 0).Ret(VmType::V);
+  Asm main = TryCatch(0);
+  VMProgram program({{"inner", inner.Finish()}, {"main", main.Finish()}});
+  RValue caught = program.Run("main");
+  KKObjectBase* error = RValue_GetObject(&caught);
+  ASSERT_NE(error, nullptr);
+  const RValue* message = KKObjectBase_FindVarRefByName(error, "message");
+  ASSERT_NE(message, nullptr);
+  EXPECT_STREQ(message->Text(), "failed on purpose");
+  EXPECT_FALSE(Exception_State().unwinding);
+}
+
+TEST_F(VMTest, DamagedByteCodeReportsInsteadOfRunningWild) {
+  Asm truncated;
+  truncated.PushI(1).Popz(VmType::I).Word(0xC0000000);  // push.d without its 8 bytes
+  Asm wild;
+  wild.Word(0xB6000100);  // b +256 words, far past the end
+  Asm intoData;
+  intoData.Word(0xB6000002).PushD(1.0).Exit();  // b into the push's extra data
+  VMProgram program(
+      {{"truncated", truncated.Finish()}, {"wild", wild.Finish()}, {"into_data", intoData.Finish()}});
+  EXPECT_EQ(ErrorOf([&] { program.Run("truncated"); }), "Malformed instruction c0000000 at 8 in truncated");
+  EXPECT_EQ(ErrorOf([&] { program.Run("wild"); }), "Branch target 1024 outside the code of wild");
+  EXPECT_EQ(ErrorOf([&] { program.Run("into_data"); }), "Branch target 8 outside the code of into_data");
+}
+
+TEST_F(VMTest, RunawayRecursionIsStoppedByTheDepthGuard) {
+  Asm a;
+  a.Call("forever", 0).Ret(VmType::V);
+  VMProgram program({{"forever", a.Finish()}});
+  EXPECT_EQ(ErrorOf([&] { program.Run("forever"); }), "Stack overflow detected - forever");
+}
+
+TEST_F(VMTest, DebugGetCallstackListsCompiledFramesAndTheBuiltin) {
+  Asm all;
+  all.Call("debug_get_callstack", 0).Ret(VmType::V);
+  Asm one;
+  one.PushI(1).Conv(VmType::I, VmType::V).Call("debug_get_callstack", 1).Ret(VmType::V);
+  VMProgram program({{"all", all.Finish()}, {"one", one.Finish()}});
+  ScriptFrame outer("outer");
+  outer.Line(9);
+  ScriptFrame middle("middle");
+  middle.Line(0);
+  ScriptFrame inner("inner");
+  inner.Line(41);
+  RValue stack = program.Run("all");
+  ASSERT_EQ(stack.Kind(), VALUE_ARRAY);
+  ASSERT_EQ(stack.array->length, 5);
+  const char* expected[] = {"debug_get_callstack", "inner:42", "middle:1", "outer:10"};
+  for (int i = 0; i < 4; ++i) EXPECT_STREQ(stack.array->items[i].Text(), expected[i]);
+  EXPECT_EQ(stack.array->items[4].Kind(), VALUE_REAL);
+  EXPECT_EQ(stack.array->items[4].real, 0.0);
+
+  RValue first = program.Run("one");
+  ASSERT_EQ(first.array->length, 2);
+  EXPECT_STREQ(first.array->items[0].Text(), "debug_get_callstack");
+}
+
+// A builtin that recurses natively until the stack runs out (the limit is
+// only a bound the compiler cannot see through).
+volatile int g_nativeLimit = 1 << 30;
+int DeepNative(int n) {
+  volatile char pad[4096];
+  pad[n % 4096] = static_cast<char>(n);
+  if (n >= g_nativeLimit) return 0;
+  return DeepNative(n + 1) + pad[n % 4096];
+}
+
+void RecurseNatively(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_ConstructFromReal(&result, DeepNative(0));
+}
+
+TEST_F(VMTest, ANativeStackOverflowEndsTheProcessWithTheMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  static bool registered = (Code_Function_Add("vm_recurse_natively", RecurseNatively, 0), true);
+  (void)registered;
+  Asm a;
+  a.Call("vm_recurse_natively", 0).Ret(VmType::V);
+  VMProgram program({{"deep", a.Finish()}});
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        // A message box (on standard error without a display) is no work
+        // for a signal handler: only the fixed text comes out.
+        Error_Context().headless = false;
+        program.Run("deep");
+      },
+      testing::ExitedWithCode(1),
+      testing::AllOf(testing::HasSubstr("Stack Overflow detected!!! exiting..."),
+                     testing::Not(testing::HasSubstr("Stack overflow..."))));
+}
+
+}  // namespace
+
+namespace {
+
+// A debugger program: raw words, as the debugger sends them.
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+  std::vector<uint8_t> bytes;
+  for (uint32_t w : words)
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
+  return bytes;
+}
+
+TEST_F(VMTest, DebuggerProgramsRunQuietlyInAContextOfTheirOwn) {
+  VM_Hooks().debugString = [](int32_t index) -> const char* { return index == 0 ? "watched" : nullptr; };
+  // if (1 < 2) return the debugger's string 0 else return 0
+  auto branching = Words({0x840F0001, 0x840F0002, 0x15220100, 0xB8000005, 0xC0070000, 0, 0x07560000,
+                          0x9C050000, 0x840F0000, 0x9C020000});
+  VMBuffer program(branching.data(), static_cast<int32_t>(branching.size()), 0, 0);
+  RValue result;
+  EXPECT_TRUE(VM_EvaluateProgram(&program, nullptr, nullptr, &result));
+  EXPECT_STREQ(result.Text(), "watched");
+
+  // Reading a variable that was never set stops the program without raising.
+  const int32_t id = Code_Variable_FindAllocSlot("never_set_for_watch");
+  auto unset = Words({0xC005FFFF, 0xA0000000u | static_cast<uint32_t>(id), 0x9C050000});
+  VMBuffer failing(unset.data(), static_cast<int32_t>(unset.size()), 0, 0);
+  KKObjectBase* self = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  RValue nothing;
+  EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(VM_EvaluateProgram(&failing, self, self, &nothing)); }), "");
+  EXPECT_FALSE(Exception_State().quietErrors);
+  VM_Hooks().debugString = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VMTest, CodesDeclaringThousandsOfArgumentsGetRoomForThem) {
+  Asm callee;
+  PushArg(callee, 200).Ret(VmType::V);
+  Asm caller;
+  caller.PushD(5).Conv(VmType::D, VmType::V).Call("many", 1).Ret(VmType::V);
+  VMProgram program({{"many", callee.Finish(), 0, 8000}, {"caller", caller.Finish()}});
+  EXPECT_EQ(program.Run("many").Kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(program.Run("caller").Kind(), VALUE_UNDEFINED);
+}
+
+}  // namespace
+
+namespace {
+
+// call.v of a byte-code method value: self is the target, the arguments are
+// extended to the method's "length".
+TEST_F(VMTest, MethodValuesOfByteCodeRunWithTheirTargetAsSelf) {
+  Asm callee;
+  callee.Call("vm_record_self", 0).Popz(VmType::V);
+  PushArg(callee, 2).Ret(VmType::V);
+  Asm caller;
+  caller.PushD(1).Conv(VmType::D, VmType::V);  // the argument
+  caller.PushVar(vmscope::kSelf, "target");    // the target value
+  caller.PushVar(vmscope::kSelf, "fn").CallMethod(1).Ret(VmType::V);
+  VMProgram program({{"callee", callee.Finish()}, {"caller", caller.Finish()}});
+  static VMProgram* current;
+  current = &program;
+  VM_Hooks().methodCode = [](KKObjectBase*) { return current->Code("callee"); };
+
+  KKObjectBase* self = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  KKObjectBase* target = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  RValue fn;
+  Method_CreateValue(&fn, nullptr, nullptr);
+  auto* method = static_cast<CScriptRef*>(fn.obj);
+  method->script = reinterpret_cast<CScript*>(method);  // stands for a script with byte code
+  method->AddReal("length", 3, 0);
+  KKObjectBase_AddValue(self, "fn", &fn, 0);
+  RValue targetValue;
+  RValue_SetObject(&targetValue, target);
+  KKObjectBase_AddValue(self, "target", &targetValue, 0);
+
+  EXPECT_EQ(program.Run("caller", self).Kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(VM_TestLog().selves, (std::vector<KKObjectBase*>{target}));
+  method->script = nullptr;
+  VM_Hooks().methodCode = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The texture-page chunk: a texture per page through the texture table's
+// hook, the page entries rewritten to texture ids, and records or data that
+// leave the file refused.
+#include "shell/data/texture_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/errors/console.h"
+#include "gfx/texture.h"
+#include "gfx/texture_table.h"
+#include "shell/writer/texture_chunks.h"
+
+namespace {
+
+using namespace datafile;
+
+struct Made {
+  int32_t page;
+  TexturePageRecord record;
+  bool hasData;
+  uint8_t firstByte;
+};
+std::vector<Made> g_made;
+int g_groupsCompleted = 0;
+std::string g_console;
+
+struct PagesFile {
+  std::vector<uint8_t> image;
+  ImageChunk tpag, txtr;
+};
+
+// Pages 0 (in the file, 3 bytes) and 1 (outside it); entries naming pages
+// 1, 0 and 7 (no such page).
+PagesFile WritePages() {
+  DataWriter w;
+  std::vector<TexturePageEntry> entries(3);
+  entries[0].texture = 1;
+  entries[1].texture = 0;
+  entries[2].texture = 7;
+  WriteTPAG(w, entries);
+  std::vector<TextureDef> pages(2);
+  pages[0] = {1, 5, 0, 0, 2, {0xAB, 0xCD, 0xEF}};
+  pages[1] = {0, 0, 128, 64, 3, {}};
+  WriteTXTR(w, pages);
+  PagesFile f;
+  f.image = w.Finish();
+  f.tpag = *FindChunk(f.image, "TPAG");
+  f.txtr = *FindChunk(f.image, "TXTR");
+  return f;
+}
+
+int16_t EntryTexture(const PagesFile& f, int entry) {
+  uint32_t at = 0;
+  std::memcpy(&at, f.image.data() + f.tpag.data + 4 + 4 * entry, 4);
+  int16_t texture = 0;
+  std::memcpy(&texture, f.image.data() + at + 20, 2);
+  return texture;
+}
+
+class TexturePages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_made.clear();
+    g_groupsCompleted = 0;
+    g_console.clear();
+    Console_SetOutputCallback([](const char* text) { g_console += text; });
+    TexturePage_Hooks().createFromPage = [](int32_t page, const TexturePageRecord& r, const uint8_t* data) {
+      g_made.push_back({page, r, data != nullptr, data ? data[0] : uint8_t{0}});
+      return 40 + page;
+    };
+    TexturePage_Hooks().completeGroups = [] { ++g_groupsCompleted; };
+  }
+  void TearDown() override {
+    Console_SetOutputCallback(nullptr);
+    TexturePage_Hooks() = TexturePageHooks{};
+    TexturePage_Ids().clear();
+  }
+};
+
+TEST_F(TexturePages, MakesATexturePerPageAndRewritesTheEntries) {
+  PagesFile f = WritePages();
+  std::string error;
+  ASSERT_TRUE(TXTR_Load(f.image, f.txtr.data, f.txtr.size, f.tpag.data, &error)) << error;
+  ASSERT_EQ(g_made.size(), 2u);
+  EXPECT_EQ(g_made[0].record.flags, 1u);
+  EXPECT_EQ(g_made[0].record.mipSetting, 5);
+  EXPECT_EQ(g_made[0].record.dataSize, 3);
+  EXPECT_EQ(g_made[0].record.group, 2);
+  EXPECT_TRUE(g_made[0].hasData);
+  EXPECT_EQ(g_made[0].firstByte, 0xAB);
+  EXPECT_FALSE(g_made[1].hasData);  // sized from its record
+  EXPECT_EQ(g_made[1].record.width, 128);
+  EXPECT_EQ(g_made[1].record.height, 64);
+  EXPECT_EQ(TexturePage_Ids(), (std::vector<int32_t>{40, 41}));
+  EXPECT_EQ(EntryTexture(f, 0), 41);
+  EXPECT_EQ(EntryTexture(f, 1), 40);
+  EXPECT_EQ(EntryTexture(f, 2), 7);  // no such page: kept, and said
+  EXPECT_NE(g_console.find("what!!!!\n"), std::string::npos);
+  EXPECT_EQ(g_groupsCompleted, 1);
+}
+
+struct DamageCase {
+  const char* name;
+  size_t (*where)(const PagesFile& f);  // offset of the word to overwrite
+  uint32_t value;
+};
+
+size_t Count(const PagesFile& f) {
+  return f.txtr.data;
+}
+size_t FirstRecordOffset(const PagesFile& f) {
+  return f.txtr.data + 4;
+}
+size_t FirstRecordDataSize(const PagesFile& f) {
+  uint32_t at = 0;
+  std::memcpy(&at, f.image.data() + f.txtr.data + 4, 4);
+  return at + 8;
+}
+size_t FirstRecordDataOffset(const PagesFile& f) {
+  return FirstRecordDataSize(f) + 16;
+}
+
+TEST_F(TexturePages, RecordsOrDataOutsideTheFileFailTheChunk) {
+  const DamageCase cases[] = {
+      {"count past the chunk", Count, 1000},
+      {"record outside the file", FirstRecordOffset, 0xFFFFFF00u},
+      {"data size past the end", FirstRecordDataSize, 0x7FFFFFFF},
+      {"negative data size", FirstRecordDataSize, 0xFFFFFFFFu},
+      {"data outside the file", FirstRecordDataOffset, 0xFFFFFFF0u},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PagesFile f = WritePages();
+    std::memcpy(f.image.data() + c.where(f), &c.value, 4);
+    g_made.clear();
+    std::string error;
+    EXPECT_FALSE(TXTR_Load(f.image, f.txtr.data, f.txtr.size, f.tpag.data, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(g_made.empty());
+  }
+}
+
+}  // namespace
+
+// The table's own creator keeps the page's number, group and mip setting; a
+// page stored outside the file takes its size from the record until loaded.
+TEST(TexturePageTextures, EntriesKeepThePageGroupMipsAndSize) {
+  GR_Texture_Init();
+  const TexturePageRecord external{0, 3, 0, 64, 32, 2, 0};
+  const int32_t outside = TexturePage_CreateTexture(7, external, nullptr);
+  const TextureEntry* e = GR_Texture_Lookup(outside);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->texture, nullptr);
+  EXPECT_EQ(e->dataFilePage, 7);
+  EXPECT_EQ(e->groupIndex, 2);
+  EXPECT_EQ(e->mipSetting, 3);
+  EXPECT_EQ(e->width, 64);
+  EXPECT_EQ(e->height, 32);
+  EXPECT_FLOAT_EQ(e->texelWidth, 1.0f / 64);
+
+  std::vector<uint8_t> raw(16 + 2 * 2 * 4, 0xFF);
+  std::memcpy(raw.data(), "RAW ", 4);
+  const uint32_t header[3] = {2, 2, 0};
+  std::memcpy(raw.data() + 4, header, sizeof header);
+  // Stored data inside the game image stays the file's.
+  GR_Texture_SetGameDataImage(raw.data(), raw.size());
+  const TexturePageRecord inside{1, 4, static_cast<int32_t>(raw.size()), 0, 0, 0, 1};
+  const int32_t stored = TexturePage_CreateTexture(0, inside, raw.data());
+  e = GR_Texture_Lookup(stored);
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->texture, nullptr);
+  EXPECT_EQ(e->width, 2);
+  EXPECT_NE(e->texture->flags & kTexMipsWanted, 0u);
+
+  const TexturePageRecord damaged{0, 0, 8, 0, 0, 0, 1};
+  EXPECT_EQ(TexturePage_CreateTexture(1, damaged, raw.data()), -1);
+  GR_Texture_Free(outside);
+  GR_Texture_Free(stored);
+  GR_Texture_SetGameDataImage(nullptr, 0);
+}

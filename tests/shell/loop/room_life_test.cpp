@@ -1,0 +1,358 @@
+// Room changes and the game's life on real running rooms: the event order at
+// run start, at a switch, at restart and at game end; persistent instances
+// and persistent rooms; the update pass's stop on a room change; the draw
+// stage with draw events off; the freeze option; the image animation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "event_env.h"
+#include "instance/variables/global_variables.h"
+#include "instance/instance_ids.h"
+#include "room/room_table.h"
+#include "shell/loop/entry.h"
+#include "shell/loop/frame_loop.h"
+#include "shell/loop/runner.h"
+
+namespace {
+
+constexpr int32_t kA = 0, kP = 1;  // a plain object, a persistent one
+constexpr int32_t kAnimationEnd = 7;
+
+std::string Name(const EventRun& r) {
+  static const std::vector<std::pair<std::pair<int32_t, int32_t>, const char*>> names = {
+      {{EV_PRECREATE, 0}, "precreate"},
+      {{EV_CREATE, 0}, "create"},
+      {{EV_OTHER, EV_OTHER_GAME_START}, "gamestart"},
+      {{EV_OTHER, EV_OTHER_ROOM_START}, "roomstart"},
+      {{EV_OTHER, EV_OTHER_ROOM_END}, "roomend"},
+      {{EV_OTHER, EV_OTHER_GAME_END}, "gameend"},
+      {{EV_CLEANUP, 0}, "cleanup"},
+      {{EV_STEP, EV_STEP_BEGIN}, "beginstep"},
+      {{EV_STEP, EV_STEP_NORMAL}, "step"},
+      {{EV_STEP, EV_STEP_END}, "endstep"},
+      {{EV_OTHER, kAnimationEnd}, "animationend"}};
+  for (const auto& [key, name] : names)
+    if (key.first == r.type && key.second == r.number) return name;
+  return "?";
+}
+
+class RoomLifeTest : public EventTest {
+ protected:
+  void SetUp() override {
+    EventTest::SetUp();
+    room_->SetRunning(false);
+    Runner_Globals().majorVersion = 2;
+    datafile::ObjectDef a = Obj("a"), p = Obj("p");
+    p.persistent = true;
+    for (datafile::ObjectDef* o : {&a, &p}) {
+      for (int32_t n : {0}) {
+        AddEvent(*o, EV_PRECREATE, n, 0);
+        AddEvent(*o, EV_CREATE, n, 0);
+        AddEvent(*o, EV_CLEANUP, n, 0);
+      }
+      for (int32_t n : {EV_STEP_NORMAL, EV_STEP_BEGIN, EV_STEP_END}) AddEvent(*o, EV_STEP, n, 0);
+      for (int32_t n : {EV_OTHER_GAME_START, EV_OTHER_GAME_END, EV_OTHER_ROOM_START, EV_OTHER_ROOM_END, kAnimationEnd})
+        AddEvent(*o, EV_OTHER, n, 0);
+    }
+    Load({a, p});
+    Runner_Running() = true;
+  }
+
+  void TearDown() override {
+    Run_GameEnd();
+    Run_FreePersistentInstances();
+    Frame_Hooks() = FrameHooks{};
+    Run_DrawEventsEnabled() = true;
+    Run_FreezeWhenInactive() = false;
+    EventTest::TearDown();
+  }
+
+  int32_t Record(int32_t room, int32_t object) { return Room_Get(room)->AddInstanceRecord(8, 8, object); }
+
+  // The log as "event id" texts, and emptied.
+  std::vector<std::string> Take() {
+    std::vector<std::string> out;
+    for (const EventRun& r : Log()) out.push_back(Name(r) + " " + std::to_string(r.instanceId));
+    Log().clear();
+    return out;
+  }
+
+  static std::vector<int32_t> ActiveIds() {
+    std::vector<int32_t> ids;
+    for (CInstance* i = Room_GetCurrent()->active.head; i; i = i->roomNext) ids.push_back(i->id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+
+  void Goto(int32_t room) {
+    Runner_Globals().pendingRoom = room;
+    EXPECT_FALSE(Run_ProcessRoomChange());
+  }
+};
+
+using Texts = std::vector<std::string>;
+
+TEST_F(RoomLifeTest, RunStartPerformsCreationThenGameStartThenRoomStart) {
+  int32_t a1 = Record(0, kA), a2 = Record(0, kA);
+  Run_BeginGame();
+  std::string s1 = std::to_string(a1), s2 = std::to_string(a2);
+  Texts log = Take();
+  ASSERT_EQ(log.size(), 8u) << ::testing::PrintToString(log);
+  EXPECT_EQ(Texts(log.begin(), log.begin() + 4),
+            (Texts{"precreate " + s1, "create " + s1, "precreate " + s2, "create " + s2}));
+  for (size_t k = 4; k < 6; ++k) EXPECT_EQ(log[k].rfind("gamestart", 0), 0u) << log[k];
+  for (size_t k = 6; k < 8; ++k) EXPECT_EQ(log[k].rfind("roomstart", 0), 0u) << log[k];
+  EXPECT_EQ(Runner_Globals().currentRoom, 0);
+}
+
+TEST_F(RoomLifeTest, SwitchEndsTheRoomThenStartsTheNextWithoutGameStart) {
+  int32_t a = Record(0, kA), b = Record(1, kA);
+  Run_BeginGame();
+  Take();
+  Goto(1);
+  std::string sa = std::to_string(a), sb = std::to_string(b);
+  // The room that ends is destroyed: its instances get Clean Up.
+  EXPECT_EQ(Take(), (Texts{"roomend " + sa, "cleanup " + sa, "precreate " + sb, "create " + sb, "roomstart " + sb}));
+  EXPECT_EQ(Runner_Globals().currentRoom, 1);
+  EXPECT_EQ(Instance_Find(a), nullptr);
+}
+
+TEST_F(RoomLifeTest, ARoomChangeAskedForInRoomEndIsDropped) {
+  Record(0, kA);
+  Run_BeginGame();
+  On(kA, EV_OTHER, EV_OTHER_ROOM_END, [](CInstance*) { Runner_Globals().pendingRoom = 2; });
+  Goto(1);
+  EXPECT_EQ(Runner_Globals().currentRoom, 1);
+  EXPECT_EQ(Runner_Globals().pendingRoom, ROOM_PENDING_NONE);
+}
+
+TEST_F(RoomLifeTest, RoomGotoInTheFirstRoomsCreateStartsTheTargetBeforeAnyFrame) {
+  int32_t a = Record(0, kA), b = Record(1, kA);
+  On(kA, EV_CREATE, 0, [a](CInstance* self) {
+    if (self->id == a) Runner_Globals().pendingRoom = 1;
+  });
+  Run_BeginGame();
+  std::string sa = std::to_string(a), sb = std::to_string(b);
+  // No Game Start and no Room Start in the first room; its Room End runs.
+  EXPECT_EQ(Take(), (Texts{"precreate " + sa, "create " + sa, "roomend " + sa, "cleanup " + sa, "precreate " + sb,
+                           "create " + sb, "roomstart " + sb}));
+  EXPECT_EQ(Runner_Globals().currentRoom, 1);
+}
+
+// Where a persistent instance lands: on the next room's layer of its layer's
+// name, on a new layer of that name, or (automatic layer) on one of its depth.
+TEST_F(RoomLifeTest, PersistentInstancesTravelByLayerName) {
+  struct Case {
+    const char* name;
+    bool onNamedLayer;
+    bool nextHasLayer;
+  };
+  for (const Case& c : {Case{"layer kept", true, true}, Case{"layer made anew", true, false},
+                        Case{"automatic layer", false, false}}) {
+    SCOPED_TRACE(c.name);
+    for (int32_t r : {0, 1}) Room_Get(r)->ClearInstanceRecords();
+    CLayer* top = Room_Get(0)->FindLayerByName("Top");
+    if (!top) Room_Get(0)->CreateLayer(-50, "Top");
+    CLayer* there = Room_Get(1)->FindLayerByName("Top");
+    if (c.nextHasLayer && !there) Room_Get(1)->CreateLayer(-70, "Top");
+    if (!c.nextHasLayer && there) Room_Get(1)->DestroyLayer(there->id);
+    int32_t p = Record(0, kP);
+    Run_BeginGame();
+    CRoom* room = Room_GetCurrent();
+    CInstance* i = Instance_Find(p);
+    ASSERT_NE(i, nullptr);
+    if (c.onNamedLayer) {
+      room->RemoveInstanceFromLayer(i);
+      room->AddInstanceToLayer(room->FindLayerByName("Top"), i);
+    }
+    float depth = i->depth;
+    Take();
+    Goto(1);
+    EXPECT_EQ(Instance_Find(p), i);
+    EXPECT_EQ(Take(), (Texts{"roomend " + std::to_string(p), "roomstart " + std::to_string(p)}));
+    CLayer* landed = Room_GetCurrent()->FindLayerByID(i->layer);
+    ASSERT_NE(landed, nullptr);
+    if (c.onNamedLayer) {
+      EXPECT_STREQ(landed->name, "Top");
+      EXPECT_EQ(i->depth, c.nextHasLayer ? -70.0f : depth);
+      EXPECT_EQ(landed->depth, static_cast<int32_t>(i->depth));
+    } else {
+      EXPECT_TRUE(landed->automatic);
+      EXPECT_EQ(landed->depth, static_cast<int32_t>(depth));
+    }
+    Run_GameEnd();
+    Run_FreePersistentInstances();
+  }
+}
+
+TEST_F(RoomLifeTest, ReturningToAPersistentRoomKeepsItsInstancesAndRunsOnlyRoomStart) {
+  Room_Get(0)->settings.persistent = true;
+  int32_t a = Record(0, kA);
+  Record(1, kA);
+  Run_BeginGame();
+  CInstance* kept = Instance_Find(a);
+  Goto(1);
+  EXPECT_EQ(Instance_Find(a), nullptr);
+  Take();
+  Goto(0);
+  EXPECT_EQ(Instance_Find(a), kept);
+  Texts log = Take();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "create " + std::to_string(a)), 0);
+  EXPECT_EQ(log.back(), "roomstart " + std::to_string(a));
+  EXPECT_EQ(ActiveIds(), std::vector<int32_t>{a});
+}
+
+TEST_F(RoomLifeTest, ACarriedInstanceBackInItsRoomSkipsItsRecord) {
+  int32_t p = Record(0, kP);
+  Run_BeginGame();
+  Goto(1);
+  Take();
+  Goto(0);
+  Texts log = Take();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "create " + std::to_string(p)), 0) << ::testing::PrintToString(log);
+  EXPECT_EQ(ActiveIds(), std::vector<int32_t>{p});
+}
+
+// A carried instance whose id the returning persistent room still holds:
+// the room's instance takes its state and the carried one is freed (the
+// sanitizer's leak check sees it go).
+TEST_F(RoomLifeTest, ARoomInstanceOfTheCarriedIdTakesItsStateAndTheCarriedOneIsFreed) {
+  Room_Get(1)->settings.persistent = true;
+  int32_t x = Record(1, kA);
+  Record(0, kA);
+  Runner_Globals().pendingRoom = 1;
+  Run_BeginGame();
+  CInstance* own = Instance_Find(x);
+  ASSERT_NE(own, nullptr);
+  Goto(0);
+  CInstance* p = Room_GetCurrent()->CreateInstance(40, 50, kP);
+  Instance_RemoveFromIdTable(p);
+  p->id = x;
+  Instance_AddToIdTable(p);
+  Goto(1);
+  EXPECT_EQ(Instance_Find(x), own);
+  EXPECT_EQ(own->object_index, kP);
+  EXPECT_EQ(own->x, 40);
+  std::vector<int32_t> ids = ActiveIds();
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), x), 1);
+  EXPECT_EQ(Run_PersistentCount(), 0);
+}
+
+TEST_F(RoomLifeTest, RestartRunsGameEndAndCleanUpThenGameStartWithoutTheCarriedInstances) {
+  int32_t a = Record(0, kA), p = Record(0, kP);
+  Run_BeginGame();
+  Take();
+  Runner_Globals().pendingRoom = ROOM_PENDING_RESTART;
+  EXPECT_FALSE(Run_ProcessRoomChange());
+  EXPECT_TRUE(Runner_Running());
+  Texts log = Take();
+  auto at = [&](const std::string& t) { return std::find(log.begin(), log.end(), t) - log.begin(); };
+  std::string sa = std::to_string(a), sp = std::to_string(p);
+  EXPECT_LT(at("roomend " + sa), at("gameend " + sa));
+  EXPECT_LT(at("gameend " + sp), at("cleanup " + sp));
+  EXPECT_LT(at("cleanup " + sp), at("create " + sp));
+  EXPECT_LT(at("create " + sp), at("gamestart " + sp));
+  EXPECT_EQ(Run_PersistentCount(), 0);
+  // The restarted room made its instances anew; nothing came over.
+  EXPECT_EQ(ActiveIds().size(), 2u);
+}
+
+TEST_F(RoomLifeTest, GameEndStopsTheLoopAndTheEndRunsRoomEndThenGameEnd) {
+  int32_t a = Record(0, kA);
+  Run_BeginGame();
+  Take();
+  Runner_Globals().pendingRoom = ROOM_PENDING_END_GAME;
+  EXPECT_TRUE(Run_ProcessRoomChange());
+  EXPECT_FALSE(Runner_Running());
+  Run_GameEnd();
+  std::string sa = std::to_string(a);
+  EXPECT_EQ(Take(), (Texts{"roomend " + sa, "gameend " + sa, "cleanup " + sa}));
+  EXPECT_EQ(Room_GetCurrent(), nullptr);
+}
+
+TEST_F(RoomLifeTest, AChangeInAStageEndsThePassWithoutDrawOrCollectorStep) {
+  int32_t a = Record(0, kA);
+  Run_BeginGame();
+  Take();
+  int32_t drawn = 0;
+  static int32_t* drawnRooms = &drawn;
+  Frame_Hooks().drawRoom = [] { ++*drawnRooms; };
+  On(kA, EV_STEP, EV_STEP_BEGIN, [](CInstance*) { Runner_Globals().pendingRoom = 1; });
+  int32_t frames = Run_DrawnFrames();
+  Run_StepAndDraw();
+  EXPECT_EQ(Take(), Texts{"beginstep " + std::to_string(a)});
+  EXPECT_EQ(Run_DrawnFrames(), frames);
+  EXPECT_EQ(drawn, 0);
+}
+
+TEST_F(RoomLifeTest, DrawEventsOffSkipTheRoomButNotTheScroll) {
+  Record(0, kA);
+  Run_BeginGame();
+  int32_t drawn = 0;
+  static int32_t* drawnRooms = &drawn;
+  Frame_Hooks().drawRoom = [] { ++*drawnRooms; };
+  Room_GetCurrent()->display.backgrounds[0].hspeed = 3;
+  for (bool on : {true, false}) {
+    Run_DrawEventsEnabled() = on;
+    int32_t frames = Run_DrawnFrames();
+    float x = Room_GetCurrent()->display.backgrounds[0].x;
+    Run_StepAndDraw();
+    EXPECT_EQ(drawn, 1) << on;
+    EXPECT_EQ(Run_DrawnFrames(), frames + 1);
+    EXPECT_EQ(Room_GetCurrent()->display.backgrounds[0].x, x + 3);
+  }
+}
+
+TEST_F(RoomLifeTest, TheFreezeOptionHoldsTheStepWhileAnotherWindowIsActive) {
+  int32_t a = Record(0, kA);
+  Run_BeginGame();
+  Take();
+  static bool active = false;
+  Frame_Hooks().windowActive = [] { return active; };
+  Run_FreezeWhenInactive() = true;
+  int32_t frames = Run_DrawnFrames();
+  Run_StepAndDraw();
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(Run_DrawnFrames(), frames);
+  active = true;
+  Run_StepAndDraw();
+  EXPECT_EQ(Take(), (Texts{"beginstep " + std::to_string(a), "step " + std::to_string(a),
+                           "endstep " + std::to_string(a)}));
+}
+
+// One step of the image animation with 4 images: passing either end wraps
+// once and performs Animation End.
+TEST_F(RoomLifeTest, ImageAnimationWrapsOnceInEachDirection) {
+  StandIns().sprites[3] = SpriteInfo{4};
+  int32_t a = Record(0, kA);
+  Run_BeginGame();
+  CInstance* i = Instance_Find(a);
+  i->SetSpriteIndex(3);
+  struct Case {
+    float index, speed, expected;
+    size_t events;
+  };
+  for (const Case& c : {Case{4.5f, 1, 1.5f, 1}, Case{-0.5f, 0, 3.5f, 1}, Case{1, 1, 2, 0}, Case{0.5f, -1, 3.5f, 1}}) {
+    i->image_index = c.index;
+    i->image_speed = c.speed;
+    Take();
+    i->AdvanceImageIndex();
+    EXPECT_FLOAT_EQ(i->image_index, c.expected) << c.index << " " << c.speed;
+    EXPECT_EQ(Take().size(), c.events) << c.index << " " << c.speed;
+  }
+  // Frames per second: the sprite's speed over the game clock's rate.
+  StandIns().sprites[3] = SpriteInfo{4};
+  StandIns().sprites[3].playbackSpeed = 30;
+  StandIns().sprites[3].speedPerSecond = true;
+  GameClock_SetFPS(&Runner_Globals().clock, 60);
+  i->image_index = 0;
+  i->image_speed = 1;
+  i->AdvanceImageIndex();
+  EXPECT_FLOAT_EQ(i->image_index, 0.5f);
+}
+
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The shared runner block: a child runner process maps its parent's block
+// through the environment; a name that is not an open block of the right
+// size ends the process with status 1.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "shell/window/shared_block.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kChildMode = "KK_SHARED_BLOCK_CHILD";
+
+// Runs this test binary again on one test; returns its exit status.
+int RunChild(const char* filter) {
+  std::string self = "/proc/self/exe", flag = std::string("--gtest_filter=") + filter;
+  char* argv[] = {self.data(), flag.data(), nullptr};
+  setenv(kChildMode, "1", 1);
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ);
+  unsetenv(kChildMode);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SharedBlock, AChildSeesItsParentsBlock) {
+  SharedRunnerBlock_Init();
+  ASSERT_TRUE(SharedRunnerBlock_OwnsWindow());
+  SharedRunnerBlock& block = Runner_Block();
+  EXPECT_EQ(block.clientWidth, 640);
+  EXPECT_EQ(block.minWidth, -1);
+  EXPECT_EQ(block.hasFocus, 1);
+  ASSERT_NE(std::getenv(kRunnerBlockVariable), nullptr);
+  block.clientWidth = 1234;
+  block.maxHeight = 99;
+  ASSERT_TRUE(SharedRunnerBlock_InheritByNextChild(true));
+  EXPECT_EQ(RunChild("SharedBlockChild.MapsTheInheritedBlock"), 0);
+  SharedRunnerBlock_InheritByNextChild(false);
+  // The child's write is seen here.
+  EXPECT_EQ(block.hasFocus, 0);
+  // Later tests in this process see the defaults again.
+  block.hasFocus = 1;
+  block.clientWidth = 640;
+  block.maxHeight = -1;
+}
+
+TEST(SharedBlockChild, MapsTheInheritedBlock) {
+  if (!std::getenv(kChildMode)) GTEST_SKIP() << "runs only as the child of AChildSeesItsParentsBlock";
+  SharedRunnerBlock_Init();
+  EXPECT_FALSE(SharedRunnerBlock_OwnsWindow());
+  EXPECT_EQ(Runner_Block().clientWidth, 1234);
+  EXPECT_EQ(Runner_Block().maxHeight, 99);
+  Runner_Block().hasFocus = 0;
+}
+
+// Each case sets the variable to a name that must not map.
+struct BadName {
+  const char* name;
+  std::string (*make)();
+};
+
+std::string WrongSizeBlock() {
+  int fd = memfd_create("wrong-size", 0);
+  if (ftruncate(fd, 8) != 0) return "";
+  char text[16];
+  std::snprintf(text, sizeof text, "%X", fd);
+  return text;
+}
+
+std::string APipe() {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  char text[16];
+  std::snprintf(text, sizeof text, "%X", fds[0]);
+  return text;
+}
+
+TEST(SharedBlockDeathTest, ANameThatIsNotAnOpenBlockEndsWithStatusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const BadName cases[] = {
+      {"not hexadecimal", [] { return std::string("block"); }},
+      {"empty", [] { return std::string(""); }},
+      {"not open", [] { return std::string("7FFF0000"); }},
+      {"too long", [] { return std::string(40, '1'); }},
+      {"a pipe", APipe},
+      {"a block of another size", WrongSizeBlock},
+  };
+  for (const BadName& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          setenv(kRunnerBlockVariable, c.make().c_str(), 1);
+          SharedRunnerBlock_Init();
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+  }
+}
+
+}  // namespace

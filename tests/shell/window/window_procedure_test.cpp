@@ -1,0 +1,409 @@
+// The window procedure over SDL events pushed onto the queue and pumped:
+// keys as virtual keys, characters, buttons and capture, the wheel, size
+// events, Alt+Enter, closing, touches; and the size arithmetic of creation.
+#include <gtest/gtest.h>
+#include <SDL2/SDL.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/errors/console.h"
+#include "core/memory/thread.h"
+#include "gfx/display.h"
+#include "gfx/window.h"
+#include "input/io_state.h"
+#include "platform/window.h"
+#include "shell/loop/command_line.h"
+#include "shell/loop/entry.h"
+#include "shell/data/game_header.h"
+#include "shell/data/game_options.h"
+#include "shell/window/main_window.h"
+#include "shell/window/pause_event.h"
+#include "shell/loop/runner.h"
+#include "shell/window/shared_block.h"
+
+namespace {
+
+std::string g_console;
+std::vector<bool> g_fullscreenCalls;
+
+class WindowProcedure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Thread_MarkMainThread();
+    ASSERT_TRUE(platform::Events_Init());
+    platform::Events_Flush();
+    Entry_Hooks() = EntryHooks{};
+    Entry_Hooks().windowProcedure = MainWndProc;
+    Entry_Hooks().threadMessage = HandleThreadMessage;
+    Window_Hooks() = WindowHooks{};
+    Window_Hooks().setFullscreen = [](bool on) { g_fullscreenCalls.push_back(on); };
+    g_fullscreenCalls.clear();
+    Main_Window() = MainWindowState{};
+    g_Display = DisplayState{};
+    Runner_Block().fullscreenWanted = 0;
+    std::memset(&IO_Pending(), 0, sizeof(PendingInput));
+    std::memset(IO_LiveTouches(), 0, sizeof(TouchPoint) * IO_TOUCH_COUNT);
+    IO_ResetKeyMap();
+    Game_Options() = GameOptions{};
+    g_console.clear();
+    Console_SetOutputCallback([](const char* text) { g_console += text; });
+    Runner_Running() = true;
+  }
+  void TearDown() override {
+    Console_SetOutputCallback(nullptr);
+    platform::Events_Flush();
+    Entry_Hooks() = EntryHooks{};
+  }
+
+  static void Push(SDL_Event e) {
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  static void Key(uint32_t type, SDL_Scancode scancode, uint16_t mod = 0, bool repeat = false) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.mod = mod;
+    e.key.repeat = repeat ? 1 : 0;
+    Push(e);
+  }
+  static void Button(uint32_t type, uint8_t button, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = button;
+    e.button.x = x;
+    e.button.y = y;
+    Push(e);
+  }
+  static void WindowEvent(uint8_t event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    Push(e);
+  }
+  static void Wheel(int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = y;
+    Push(e);
+  }
+  static void Finger(uint32_t type, SDL_FingerID id) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    Push(e);
+  }
+};
+
+struct KeyCase {
+  const char* name;
+  SDL_Scancode scancode;
+  std::vector<int32_t> keys;  // what reaches the input state, in order
+};
+
+TEST_F(WindowProcedure, ModifierKeysArriveSidelessThenSided) {
+  const KeyCase cases[] = {
+      {"right alt", SDL_SCANCODE_RALT, {0x12, 0xA5}},   {"left alt", SDL_SCANCODE_LALT, {0x12, 0xA4}},
+      {"right ctrl", SDL_SCANCODE_RCTRL, {0x11, 0xA3}}, {"left ctrl", SDL_SCANCODE_LCTRL, {0x11, 0xA2}},
+      {"right shift", SDL_SCANCODE_RSHIFT, {0x10}},     {"letter A", SDL_SCANCODE_A, {'A'}},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(&IO_Pending(), 0, sizeof(PendingInput));
+    Key(SDL_KEYDOWN, c.scancode);
+    ProcessMessages();
+    const PendingInput& p = IO_Pending();
+    for (int32_t key : c.keys) EXPECT_EQ(p.keyDown[key], 1) << key;
+    EXPECT_EQ(p.currentKey, c.keys.back());
+    if (c.keys.size() == 2) EXPECT_EQ(p.previousKey, c.keys.front());
+    Key(SDL_KEYUP, c.scancode);
+    ProcessMessages();
+    for (int32_t key : c.keys) EXPECT_EQ(p.keyReleased[key], 1) << key;
+  }
+}
+
+TEST_F(WindowProcedure, ARepeatedPressIsARepeatLocallyAndForwarded) {
+  Key(SDL_KEYDOWN, SDL_SCANCODE_B, 0, true);
+  ProcessMessages();
+  EXPECT_EQ(IO_Pending().keyDown['B'], 1);
+  EXPECT_EQ(IO_Pending().keyPressed['B'], 0);
+
+  // Forwarded as a thread message with the repeat flag in bit 0.
+  std::memset(&IO_Pending(), 0, sizeof(PendingInput));
+  Main_Window().localHandling = false;
+  Key(SDL_KEYDOWN, SDL_SCANCODE_C, 0, true);
+  ProcessMessages();  // queues the forwarded message
+  EXPECT_EQ(IO_Pending().keyDown['C'], 0);
+  Main_Window().localHandling = true;
+  ProcessMessages();  // takes it as the game's own thread
+  EXPECT_EQ(IO_Pending().keyDown['C'], 1);
+  EXPECT_EQ(IO_Pending().keyPressed['C'], 0);
+}
+
+TEST_F(WindowProcedure, TextAndControlKeysBecomeCharacters) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::strcpy(e.text.text, "h\xC3\xA9");
+  Push(e);
+  Key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE);
+  ProcessMessages();
+  EXPECT_EQ(IO_Pending().keyboardString[0], static_cast<uint32_t>('h'));
+  EXPECT_EQ(IO_Pending().keyboardString[1], 0u);  // the backspace took the 'é' back off
+  EXPECT_EQ(IO_Pending().lastChar, 8);
+}
+
+TEST_F(WindowProcedure, ButtonsAreNumberedAndTheCaptureCounterStaysAtOrAboveZero) {
+  Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 3, 4);  // a release with no press (the title bar)
+  ProcessMessages();
+  EXPECT_EQ(Main_Window().captureCount, 0);
+  EXPECT_EQ(IO_Pending().buttonReleased[0], 1);
+
+  const std::pair<uint8_t, int32_t> buttons[] = {{SDL_BUTTON_LEFT, 1}, {SDL_BUTTON_RIGHT, 2},
+                                                 {SDL_BUTTON_MIDDLE, 3}, {SDL_BUTTON_X1, 4}, {SDL_BUTTON_X2, 5}};
+  for (auto [sdl, button] : buttons) Button(SDL_MOUSEBUTTONDOWN, sdl, 10, 20);
+  ProcessMessages();
+  EXPECT_EQ(Main_Window().captureCount, 5);
+  for (auto [sdl, button] : buttons) EXPECT_EQ(IO_Pending().buttonDown[button - 1], 1) << button;
+  EXPECT_EQ(IO_LiveTouches()[0].x, 10);
+  EXPECT_EQ(IO_LiveTouches()[0].y, 20);
+  for (int i = 0; i < 7; ++i) Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 0, 0);
+  ProcessMessages();
+  EXPECT_EQ(Main_Window().captureCount, 0);
+}
+
+TEST_F(WindowProcedure, TheWheelSetsItsDirectionAndAZeroDeltaChangesNothing) {
+  Wheel(0);
+  ProcessMessages();
+  EXPECT_EQ(IO_Pending().wheelUp, 0);
+  EXPECT_EQ(IO_Pending().wheelDown, 0);
+  Wheel(-2);
+  ProcessMessages();
+  EXPECT_EQ(IO_Pending().wheelUp, 0);
+  EXPECT_EQ(IO_Pending().wheelDown, 1);
+  Wheel(1);
+  ProcessMessages();
+  EXPECT_EQ(IO_Pending().wheelUp, 1);
+}
+
+TEST_F(WindowProcedure, AWallpaperIgnoresTheWheelAndTakesBothExtraButtonsAsFive) {
+  Runner_Options().wallpaper = true;
+  Wheel(3);
+  Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 5, 6);
+  ProcessMessages();
+  Runner_Options() = RunnerOptions{};
+  EXPECT_EQ(IO_Pending().wheelUp, 0);
+  EXPECT_EQ(IO_Pending().buttonDown[3], 0) << "no button 4";
+  EXPECT_EQ(IO_Pending().buttonDown[4], 1);
+}
+
+TEST_F(WindowProcedure, MotionKeepsTheSignedClientPosition) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = -5;
+  e.motion.y = 300;
+  Push(e);
+  ProcessMessages();
+  EXPECT_EQ(Main_Window().mouseX, -5);
+  EXPECT_EQ(Main_Window().mouseY, 300);
+  EXPECT_EQ(IO_Pending().mouseX, -5);
+}
+
+TEST_F(WindowProcedure, TheFirstSizeEventIsIgnoredAndLaterOnesStartTheCountdownUnlessOneRuns) {
+  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+  ProcessMessages();
+  EXPECT_EQ(g_Display.display_reset_countdown, 0);
+  EXPECT_FALSE(Main_Window().windowResized);
+
+  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+  ProcessMessages();
+  EXPECT_EQ(g_Display.display_reset_countdown, 10);
+  EXPECT_TRUE(Main_Window().windowResized);
+  EXPECT_EQ(Main_Window().resizeWidth, -1);  // no window: no size
+
+  Main_Window().windowResized = false;
+  g_Display.display_reset_countdown = 3;
+  WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+  ProcessMessages();
+  EXPECT_EQ(g_Display.display_reset_countdown, 3);
+  EXPECT_FALSE(Main_Window().windowResized);
+
+  // The end of an interactive resize always records one, each side at least 1.
+  HandleThreadMessage(TM_SIZE_MOVE_END, 0, 0);
+  EXPECT_EQ(g_Display.display_reset_countdown, 10);
+  EXPECT_EQ(Main_Window().resizeWidth, 1);
+}
+
+TEST_F(WindowProcedure, AltEnterSwitchesFullscreenOnlyWhenTheOptionAllows) {
+  Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
+  ProcessMessages();
+  EXPECT_TRUE(g_fullscreenCalls.empty());
+  EXPECT_EQ(IO_Pending().lastChar, 0);  // no character either
+
+  Game_Options().flags |= uint64_t{1} << OPTION_ALT_ENTER_FULLSCREEN;
+  Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
+  ProcessMessages();
+  ASSERT_EQ(g_fullscreenCalls.size(), 1u);
+  EXPECT_TRUE(g_fullscreenCalls[0]);
+}
+
+TEST_F(WindowProcedure, ClosingReportsTheEndOnceAndQuits) {
+  WindowEvent(SDL_WINDOWEVENT_CLOSE);
+  WindowEvent(SDL_WINDOWEVENT_CLOSE);
+  ProcessMessages();  // stops at the quit
+  ProcessMessages();
+  EXPECT_FALSE(Runner_Running());
+  size_t first = g_console.find("###game_end###254\n");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(g_console.find("###game_end###254\n", first + 1), std::string::npos);
+}
+
+TEST_F(WindowProcedure, FocusChangesSetTheBlockAndClearTheKeys) {
+  Key(SDL_KEYDOWN, SDL_SCANCODE_D);
+  WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  ProcessMessages();
+  EXPECT_EQ(Runner_Block().hasFocus, 0);
+  EXPECT_EQ(IO_Pending().keyDown['D'], 0);
+  WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  ProcessMessages();
+  EXPECT_EQ(Runner_Block().hasFocus, 1);
+  // The deactivation is reported as a pause for exactly the next frame.
+  Pause_Update();
+  EXPECT_TRUE(Pause_IsPaused());
+  EXPECT_NE(g_console.find("Pause event has been registered for this frame\n"), std::string::npos);
+  Pause_Update();
+  EXPECT_FALSE(Pause_IsPaused());
+  EXPECT_NE(g_console.find("Pause event has been unregistered\n"), std::string::npos);
+}
+
+TEST_F(WindowProcedure, TouchesTakeTheFirstFreeEntryAndOnlyTheFirstTenReachDevices) {
+  Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1);  // entry 0 belongs to the left button
+  Finger(SDL_FINGERDOWN, 7);
+  ProcessMessages();
+  TouchPoint* touches = IO_LiveTouches();
+  EXPECT_EQ(touches[1].state, TOUCH_DOWN);
+  EXPECT_EQ(IO_Pending().touchDown[1], 1);
+  Finger(SDL_FINGERMOTION, 7);
+  ProcessMessages();
+  EXPECT_EQ(touches[1].state, TOUCH_MOVED);
+  Finger(SDL_FINGERUP, 7);
+  ProcessMessages();
+  EXPECT_EQ(touches[1].state, 0u);
+  EXPECT_EQ(IO_Pending().touchDown[1], 0);
+
+  for (int i = 1; i < 12; ++i) Finger(SDL_FINGERDOWN, 100 + i);
+  ProcessMessages();
+  EXPECT_EQ(touches[11].state, TOUCH_DOWN);  // entry 11: the table only
+}
+
+struct FitCase {
+  const char* name;
+  int32_t width, height;
+  uint32_t flags;
+  int32_t wantWidth, wantHeight;
+};
+
+// A 1000 x 700 screen, a caption of 20 and frames of 5: an allowance of 30.
+TEST(WindowSize, IsCutToTheScreenWithItsAllowance) {
+  const FitCase cases[] = {
+      {"fits", 800, 600, 0, 800, 600},
+      {"too wide", 1200, 600, 0, 1000, 600},
+      {"too wide, keep aspect", 1200, 600, kWindowKeepAspect, 1000, 500},
+      {"too tall", 800, 690, 0, 800, 670},
+      {"too tall, keep aspect", 800, 1340, kWindowKeepAspect, 400, 670},
+      {"too tall, borderless", 800, 690, kWindowBorderless, 800, 690},
+      {"both, keep aspect", 2000, 2000, kWindowKeepAspect, 670, 670},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowFit fit{1000, 700, Window_VerticalAllowance(c.flags, 20, 5), (c.flags & kWindowKeepAspect) != 0};
+    int32_t width = c.width, height = c.height;
+    Window_FitSize(fit, &width, &height);
+    EXPECT_EQ(width, c.wantWidth);
+    EXPECT_EQ(height, c.wantHeight);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Main_Window() = MainWindowState{};
+    Game_Header() = GameHeader{};
+    Game_Options() = GameOptions{};
+  }
+  void TearDown() override {
+    Window_Destroy();
+    Game_Header() = GameHeader{};
+    Game_Options() = GameOptions{};
+  }
+};
+
+TEST_F(MainWindow, IsMadeHiddenAtTheHeadersSizeWithItsCaptionAndCursor) {
+  Game_Header().infoFlags = kWindowShowCursor;
+  Game_Header().displayName = "Caption";
+  Game_Options().flags |= uint64_t{1} << OPTION_SHOW_CURSOR;
+  Window_Create(320, 200);
+  ASSERT_NE(Main_Window().window, nullptr);
+  int width = 0, height = 0;
+  Main_Window().window->GetClientSize(&width, &height);
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 200);
+  EXPECT_EQ(Runner_Block().clientWidth, 320);
+  EXPECT_EQ(Runner_Block().clientHeight, 200);
+  EXPECT_FALSE(Main_Window().window->IsShown());  // shown by the first present
+  EXPECT_STREQ(SDL_GetWindowTitle(Main_Window().window->sdl_window()), "Caption");
+  EXPECT_EQ(Main_Window().cursorConstant, 0);
+  Window_Destroy();
+  EXPECT_EQ(Main_Window().window, nullptr);
+  EXPECT_EQ(Runner_Block().mainWindow, 0u);
+}
+
+TEST_F(MainWindow, AWindowWiderThanTheScreenIsCutToItAndHasNoCursorWithoutTheFlag) {
+  int screenWidth = 0, screenHeight = 0;
+  ASSERT_TRUE(platform::Display_PrimarySize(&screenWidth, &screenHeight));
+  Game_Header().infoFlags = kWindowKeepAspect | kWindowBorderless;
+  Game_Options().flags |= uint64_t{1} << OPTION_SHOW_CURSOR;
+  Window_Create(screenWidth * 2, 100);
+  ASSERT_NE(Main_Window().window, nullptr);
+  EXPECT_EQ(Runner_Block().clientWidth, screenWidth);
+  EXPECT_EQ(Runner_Block().clientHeight, 50);
+  EXPECT_EQ(Main_Window().cursorConstant, -1);
+}
+
+TEST_F(MainWindow, AWallpaperCoversItsMonitorWithoutBorder) {
+  int screenWidth = 0, screenHeight = 0;
+  ASSERT_TRUE(platform::Display_PrimarySize(&screenWidth, &screenHeight));
+  Runner_Options().wallpaper = true;
+  Runner_Options().monitorMode = 2;
+  Window_Create(320, 200);
+  Runner_Options() = RunnerOptions{};
+  ASSERT_NE(Main_Window().window, nullptr);
+  EXPECT_FALSE(Main_Window().window->IsBordered());
+  int width = 0, height = 0;
+  Main_Window().window->GetClientSize(&width, &height);
+  EXPECT_EQ(width, screenWidth);
+  EXPECT_EQ(height, screenHeight);
+  // Neither moves nor centres a wallpaper.
+  GR_Window_SetHooks({});
+  WindowBackEndHooks hooks;
+  hooks.wallpaper_mode = [] { return true; };
+  GR_Window_SetHooks(hooks);
+  platform::Window* saved = g_Display.window;
+  g_Display.window = Main_Window().window.get();
+  int x = 0, y = 0;
+  Main_Window().window->GetClientPosition(&x, &y);
+  GR_Window_SetPosition(x + 40, y + 30);
+  GR_Window_Center();
+  int nx = -1, ny = -1;
+  Main_Window().window->GetClientPosition(&nx, &ny);
+  EXPECT_EQ(nx, x);
+  EXPECT_EQ(ny, y);
+  g_Display.window = saved;
+  GR_Window_SetHooks({});
+}
+
+}  // namespace
