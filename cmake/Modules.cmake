@@ -53,13 +53,17 @@ function(kk_test name)
     endif()
   endforeach()
   target_link_libraries(test_${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # test.sh runs every test where no display or sound device exists (SDL's
-  # offscreen and dummy drivers). ENV adds one more VAR=value: the discovery
-  # script cannot pass a list.
-  if(T_ENV)
-    set(props PROPERTIES ENVIRONMENT "${T_ENV}")
-  endif()
-  gtest_discover_tests(test_${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60 ${props})
+  # One ctest entry per test suite (cmake/TestSuites.cmake), listed when the
+  # binary is linked. test.sh runs every test where no display or sound device
+  # exists (SDL's offscreen and dummy drivers); ENV adds one more VAR=value.
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_suites.cmake)
+  add_custom_command(TARGET test_${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:test_${name}> -D MODULE=${name} -D OUT=${suites_file}
+            -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} "-D ENV=${T_ENV}" -P ${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake
+    BYPRODUCTS ${suites_file} VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${suites_file}\")\n  include(\"${suites_file}\")\n"
+    "else()\n  add_test(test_${name}_NOT_BUILT test_${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
