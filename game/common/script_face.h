@@ -137,6 +137,19 @@ inline bool Truthy(const RValue& v) {
   return RValue_AsBool(&v);
 }
 
+// a + b of compiled code: two texts joined into a new string, numbers added,
+// the runtime's error for kinds that do not add.
+inline RValue Add(const RValue& a, const RValue& b) {
+  RValue sum;
+  RValue_Add(&sum, &a, &b);
+  return sum;
+}
+// a == b of compiled code: texts by content, reals within the epsilon; kinds
+// that cannot be compared are not equal.
+inline bool Equals(const RValue& a, const RValue& b) {
+  return RValue_Equal(&a, &b);
+}
+
 // ---- Results --------------------------------------------------------------
 
 inline void AssignValue(RValue& out, const RValue& value) {
