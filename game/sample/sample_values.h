@@ -267,6 +267,18 @@ class RigView {
     if (!item) return BoneMissing();
     return tql::Real(*item);
   }
+  // The number of entries of nodeList.
+  int32_t ListedNodes() {
+    CDS_List* list = List(nodeList_, kRigNodeList);
+    return list ? list->Size() : 0;
+  }
+  // bindMap[| i] as the list holds it: undefined outside the list, so that
+  // a comparison decides what a missing entry means.
+  const RValue& BoneValue(double i) {
+    CDS_List* list = List(bindMap_, kRigBindMap);
+    const RValue* item = list ? list->GetItem(Index(i)) : nullptr;
+    return item ? *item : RValue_Undefined;
+  }
 
  private:
   // The rig's own slot of member m, null when the rig is no struct or has
