@@ -6,13 +6,12 @@
 #include "game/anim/clip_values.h"
 #include "game/common/script_struct.h"
 #include "game/math/math_scripts.h"
+#include "game/node_transforms/node_transform_scripts.h"
 #include "game/rig/rig_node.h"
 #include "game/sample/sample_scripts.h"
 #include "game/sample/sample_values.h"
 
 TQL_BUILTIN(array_create);
-TQL_GLOBAL(sample_node_set_dq);
-TQL_GLOBAL(sample_update_locked_bones);
 
 using samples::DQ;
 using tql::Arg;
@@ -38,13 +37,6 @@ RValue PoseOrMessage(CInstance* self, const RValue& keyframe, const char* text) 
     RValue_ConstructUndefined(&pose);
   }
   return pose;
-}
-
-// A global script of the runtime called with values, or the place of the
-// call kept, with a note, while the runtime has no such script.
-void CallGlobalScript(const CompiledCodeRef& name, std::initializer_list<RValue> values) {
-  if (!tql::CallGlobalMethod(name, values))
-    DebugConsole->Output("keyframe_set_node_dq: %s is not in this runner yet, call skipped\n", name.name);
 }
 
 }  // namespace
@@ -149,9 +141,9 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_node_dq) {
   const RValue time = clip::Cell(clip::Grid(self), 0, clip::Row(tql::Real(keyframe)));
   const RValue s = rig::Call(tql_Method_pmf_anim_generate_sample, self, {rigValue, time, RValue(0)});
   const RValue& node = Arg(argc, args, 2);
-  CallGlobalScript(global_sample_node_set_dq,
-                   {rigValue, node, s, Arg(argc, args, 3), Arg(argc, args, 4), Arg(argc, args, 5)});
-  CallGlobalScript(global_sample_update_locked_bones, {rigValue, node, s, Arg(argc, args, 5)});
+  tql::CallScript(tql_Script_sample_node_set_dq,
+                  {rigValue, node, s, Arg(argc, args, 3), Arg(argc, args, 4), Arg(argc, args, 5)});
+  tql::CallScript(tql_Script_sample_update_locked_bones, {rigValue, node, s, Arg(argc, args, 5)});
   rig::Call(tql_Method_pmf_anim_keyframe_set_from_sample, self, {rigValue, keyframe, s});
   return result;
 }

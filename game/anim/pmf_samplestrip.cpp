@@ -8,6 +8,7 @@
 #include "game/anim/strip_scripts.h"
 #include "game/common/script_struct.h"
 #include "game/math/math_scripts.h"
+#include "game/pose/pose_scripts.h"
 #include "game/rig/rig_node.h"
 #include "game/sample/sample_scripts.h"
 #include "game/sample/sample_values.h"
@@ -33,7 +34,6 @@ TQL_GLOBAL(generate_sample);
 TQL_GLOBAL(keyframe_get_linear);
 TQL_GLOBAL(keyframe_get_quadratic);
 TQL_GLOBAL(keyframe_get_node_position);
-TQL_GLOBAL(sample_node_move);
 TQL_GLOBAL(samplestrip_create);
 TQL_GLOBAL(samplestrip_create_sample);
 TQL_GLOBAL(samplestrip_update_sample);
@@ -110,13 +110,8 @@ void PlaceLockedNodes(const RValue& rigValue, const RValue& anim, RValue& s, dou
                                               {tql::Element(a, k), tql::Element(b, k), tql::Element(c, k),
                                                RValue(amount)}));
     }
-    if (!tql::CallGlobalMethod(global_sample_node_move, {rigValue, RValue(n), s, RValue(target[0]),
-                                                         RValue(target[1]), RValue(target[2]), RValue(true),
-                                                         RValue(false)})) {
-      DebugConsole->Output("pmf_samplestrip: sample_node_move is not in this runner yet, locked nodes were not "
-                           "repositioned\n");
-      return;
-    }
+    tql::CallScript(tql_Script_sample_node_move, {rigValue, RValue(n), s, RValue(target[0]), RValue(target[1]),
+                                                  RValue(target[2]), RValue(true), RValue(false)});
   }
 }
 

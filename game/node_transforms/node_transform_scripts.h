@@ -38,6 +38,13 @@ void TranslateBranch(PoseEdit& e, const RValue& node, const RValue& x, const RVa
                      bool carry);
 void TranslateBranch(PoseEdit& e, const RValue& node, Vec3 shift, bool carry);
 
+// sample_node_ik (fast false) or sample_node_ik_fast on one call's rig and
+// sample: true after a whole solve, false where a degenerate direction
+// stopped it, undefined (after a message) when the node or its parent is
+// no bone.
+RValue SolveTwoBone(PoseEdit& e, const RValue& node, const RValue& x, const RValue& y, const RValue& z,
+                    const RValue& resetAxis, const RValue& transformChildren, bool fast);
+
 // The bone whose eight reals start at base becomes q * (its old value).
 void PremultiplyBone(PoseEdit& e, int32_t base, const DQ& q);
 

@@ -37,15 +37,14 @@ Vec3 ParentPosition(PoseEdit& e, const RValue& parent) {
   return {tql::ElementReal(position, 0), tql::ElementReal(position, 1), tql::ElementReal(position, 2)};
 }
 
-// The free node's move: its branch shifted by the target less its position.
+}  // namespace
+
+namespace poses {
+
 void ShiftFreeNode(PoseEdit& e, const RValue& node, Vec3 target) {
   const Vec3 t = nodes::TranslationOf(samples::ReadDQ(nodes::NodeWorld(e, node, tql::Global(global_AnimTempQ1)), 0));
   nodes::TranslateBranch(e, node, target - t, true);
 }
-
-}  // namespace
-
-namespace poses {
 
 RValue Drag(PoseEdit& e, const RValue& node, const RValue& x, const RValue& y, const RValue& z,
             const RValue& transformChildren) {

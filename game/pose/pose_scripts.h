@@ -47,6 +47,9 @@ RValue PivotWorld(nodes::PoseEdit& e, const RValue& node, const RValue& entry, c
 // changed, for a node outside the rig or a query that gave no array.
 bool StartWorldTurn(nodes::PoseEdit& e, const RValue& node, const RValue** entry, nodes::Vec3* pivot);
 
+// The move of a node without a bone: its branch shifted by the target less
+// the node's position (fetched into AnimTempQ1).
+void ShiftFreeNode(nodes::PoseEdit& e, const RValue& node, nodes::Vec3 target);
 // sample_node_drag on one call's rig and sample: the new position as a
 // new array, undefined, or the sample for a node outside the rig.
 RValue Drag(nodes::PoseEdit& e, const RValue& node, const RValue& x, const RValue& y, const RValue& z,

@@ -6,6 +6,8 @@
 
 #include "core/objects/member_map.h"
 #include "ds/ds_builtins.h"
+#include "game/node_transforms/node_transform_scripts.h"
+#include "game/pose/pose_scripts.h"
 #include "game/rig/rig_node.h"
 #include "game/sample/sample_scripts.h"
 #include "game/sample/sample_values.h"
@@ -30,6 +32,25 @@ TQL_GLOBAL(sample_get_node_dq);
 TQL_GLOBAL(sample_get_node_matrix);
 TQL_GLOBAL(sample_get_node_position);
 TQL_GLOBAL(sample_fix);
+TQL_GLOBAL(sample_node_drag);
+TQL_GLOBAL(sample_node_yaw);
+TQL_GLOBAL(sample_node_pitch);
+TQL_GLOBAL(sample_node_roll);
+TQL_GLOBAL(sample_node_rotate_x);
+TQL_GLOBAL(sample_node_rotate_y);
+TQL_GLOBAL(sample_node_rotate_z);
+TQL_GLOBAL(sample_node_rotate);
+TQL_GLOBAL(sample_node_rotate_axis);
+TQL_GLOBAL(sample_normalize);
+TQL_GLOBAL(sample_node_move);
+TQL_GLOBAL(sample_node_move_fast);
+TQL_GLOBAL(sample_node_ik);
+TQL_GLOBAL(sample_node_ik_fast);
+TQL_GLOBAL(sample_node_set_dq);
+TQL_GLOBAL(sample_node_set_matrix);
+TQL_GLOBAL(sample_node_transform);
+TQL_GLOBAL(sample_node_translate);
+TQL_GLOBAL(sample_update_locked_bones);
 
 using tql::Arg;
 
@@ -190,25 +211,50 @@ TQL_SCRIPT(tql_Script_sample_set_uniform) {
 }
 TQL_REGISTER_CODE(tql_Script_sample_set_uniform);
 
+// Every script of the file as a global method value under its own name, in
+// the order the file declares them; the frame's line is each declaration's.
 TQL_SCRIPT(tql_GlobalScript_pmf_sample) {
   ScriptFrame frame("tql_GlobalScript_pmf_sample");
+  RValue_AssignUndefined(&result);
   const struct {
     const CompiledCodeRef& name;
     TQL_CompiledFunction function;
+    int32_t line;
   } scripts[] = {
-      {global_sample_create_bind, tql_Script_sample_create_bind},
-      {global_sample_update_bind, tql_Script_sample_update_bind},
-      {global_sample_set_uniform, tql_Script_sample_set_uniform},
-      {global_sample_lerp, tql_Script_sample_lerp},
-      {global_sample_splice_branch, tql_Script_sample_splice_branch},
-      {global_sample_get_node_dq, tql_Script_sample_get_node_dq},
-      {global_sample_get_node_matrix, tql_Script_sample_get_node_matrix},
-      {global_sample_get_node_position, tql_Script_sample_get_node_position},
-      {global_sample_fix, tql_Script_sample_fix},
+      {global_sample_create_bind, tql_Script_sample_create_bind, 3},
+      {global_sample_update_bind, tql_Script_sample_update_bind, 13},
+      {global_sample_set_uniform, tql_Script_sample_set_uniform, 26},
+      {global_sample_lerp, tql_Script_sample_lerp, 51},
+      {global_sample_splice_branch, tql_Script_sample_splice_branch, 143},
+      {global_sample_get_node_dq, tql_Script_sample_get_node_dq, 229},
+      {global_sample_get_node_matrix, tql_Script_sample_get_node_matrix, 305},
+      {global_sample_get_node_position, tql_Script_sample_get_node_position, 318},
+      {global_sample_fix, tql_Script_sample_fix, 323},
+      {global_sample_node_drag, tql_Script_sample_node_drag, 433},
+      {global_sample_node_yaw, tql_Script_sample_node_yaw, 569},
+      {global_sample_node_pitch, tql_Script_sample_node_pitch, 613},
+      {global_sample_node_roll, tql_Script_sample_node_roll, 657},
+      {global_sample_node_rotate_x, tql_Script_sample_node_rotate_x, 701},
+      {global_sample_node_rotate_y, tql_Script_sample_node_rotate_y, 756},
+      {global_sample_node_rotate_z, tql_Script_sample_node_rotate_z, 811},
+      {global_sample_node_rotate, tql_Script_sample_node_rotate, 867},
+      {global_sample_node_rotate_axis, tql_Script_sample_node_rotate_axis, 927},
+      {global_sample_normalize, tql_Script_sample_normalize, 969},
+      {global_sample_node_move, tql_Script_sample_node_move, 1004},
+      {global_sample_node_move_fast, tql_Script_sample_node_move_fast, 1033},
+      {global_sample_node_ik, tql_Script_sample_node_ik, 1075},
+      {global_sample_node_ik_fast, tql_Script_sample_node_ik_fast, 1682},
+      {global_sample_node_set_dq, tql_Script_sample_node_set_dq, 2223},
+      {global_sample_node_set_matrix, tql_Script_sample_node_set_matrix, 2256},
+      {global_sample_node_transform, tql_Script_sample_node_transform, 2286},
+      {global_sample_node_translate, tql_Script_sample_node_translate, 2347},
+      {global_sample_update_locked_bones, tql_Script_sample_update_locked_bones, 2386},
   };
   KKObjectBase* global = Object_GlobalObject();
-  for (const auto& s : scripts) tql::BindGlobalMethod(s.name, s.function, global);
-  RValue_AssignUndefined(&result);
+  for (const auto& s : scripts) {
+    frame.Line(s.line);
+    tql::BindGlobalMethod(s.name, s.function, global);
+  }
   return result;
 }
 TQL_REGISTER_CODE(tql_GlobalScript_pmf_sample);

@@ -17,5 +17,6 @@ TQL_SCRIPT(tql_Script_sample_get_node_dq);
 TQL_SCRIPT(tql_Script_sample_get_node_matrix);
 TQL_SCRIPT(tql_Script_sample_get_node_position);
 TQL_SCRIPT(tql_Script_sample_fix);
-// The binder of the script file: each script above as a global method.
+// The binder of the script file: each script above, then the pose-editing
+// and node-transform scripts of the same file, as a global method.
 TQL_SCRIPT(tql_GlobalScript_pmf_sample);

@@ -97,12 +97,22 @@ TEST_F(ClipEditingTest, NodeAccessMatchesTheBindPoseAndStoresSamples) {
   // The bind sample stores identities.
   Call(clip, "keyframe_set_from_sample", {rig, RValue(1), sample});
   for (int n = 0; n < 3; ++n) ExpectNearAll(PoseDQ(clip, 1, n), {0, 0, 0, 1, 0, 0, 0, 0});
-  // The bone rule: a bone's dual part is the turn about its joint.
-  // Setting a node keeps the place of the pose-editing calls.
+  // Setting a node's world transform in a keyframe: the node is turned onto
+  // it and its parent swung to the point one bone behind, so the keyframe
+  // holds the node there. Here the point behind lies at the parent's bone
+  // length from the root.
   Call(clip, "keyframe_set_node_dq", {rig, RValue(7), RValue(1), Numbers({0, 0, 0, 1, 0, 0, 0, 0})});
   EXPECT_EQ(Messages(), "Error in script anim_keyframe_set_node_dq: Trying to modify non-existing keyframe 7\n");
-  Call(clip, "keyframe_set_node_dq", {rig, RValue(1), RValue(1), Numbers({0, 0, 0, 1, 0, 0, 0, 0})});
-  EXPECT_NE(DebugNotes().find("sample_node_set_dq is not in this runner yet"), std::string::npos);
+  const double turn = 2.1;
+  const std::vector<double> behind = {len * std::cos(0.4), len * std::sin(0.4), 0};
+  const std::vector<double> at = {behind[0] + len2 * std::cos(turn), behind[1] + len2 * std::sin(turn), 0};
+  const RValue target = Run(tql_Script_pmf_dq_create, {RValue(turn), RValue(0), RValue(0), RValue(1), RValue(at[0]),
+                                                       RValue(at[1]), RValue(at[2])});
+  Call(clip, "keyframe_set_node_dq", {rig, RValue(1), RValue(2), target, RValue(true), RValue(false)});
+  std::vector<double> held = Reals(Call(clip, "keyframe_get_node_dq", {rig, RValue(1), RValue(2)}));
+  if (held[3] * target.array->items[3].real < 0)
+    for (double& v : held) v = -v;
+  ExpectNearAll(held, Reals(target), 1e-9);
   EXPECT_EQ(Times(clip), (std::vector<double>{0, 0.5}));
 }
 

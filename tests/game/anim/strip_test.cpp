@@ -133,7 +133,7 @@ TEST_F(StripTest, ClipsWithoutInterpolationPlayTheirKeyframes) {
                 Reals(Call(otherClip, "generate_sample", {rig, RValue(0.3)})));
 }
 
-TEST_F(StripTest, AZeroFrameMultiplierCountsAsOneAndLockedNodesAreNoted) {
+TEST_F(StripTest, AZeroFrameMultiplierCountsAsOneAndLockedNodesGoWhereTheirKeyframesPutThem) {
   RValue rig = TwoBoneRig();
   RValue clip = Turning({0, 0.5}, 3, 1);
   SetMember(clip, "sampleFrameMultiplier", RValue(0));
@@ -141,15 +141,23 @@ TEST_F(StripTest, AZeroFrameMultiplierCountsAsOneAndLockedNodesAreNoted) {
   EXPECT_EQ(Member(strip, "steps").real, 2);
   EXPECT_NE(DebugNotes().find("sampleFrameMultiplier is 0"), std::string::npos);
   for (double v : Reals(Call(strip, "get_sample", {RValue(1)}))) EXPECT_TRUE(std::isfinite(v));
-  EXPECT_EQ(DebugNotes().find("locked nodes"), std::string::npos);
 
-  // Until poses can be edited, a locked node stays where the clip put it,
-  // and the strip says so.
+  // A locked node is moved to its place between the two keyframes around
+  // the frame's time, where the blend of the turns would not put it.
   Call(rig, "node_set_locked", {RValue(2), RValue(true)});
   RValue locked = NewStrip(rig, Turning({0, 0.5}, 3, 1));
-  ExpectNearAll(Reals(Call(locked, "get_sample", {RValue(3)})),
-                Reals(Call(Member(locked, "anim"), "generate_sample", {rig, RValue(0.3)})));
-  EXPECT_NE(DebugNotes().find("locked nodes were not repositioned"), std::string::npos);
+  RValue anim = Member(locked, "anim");
+  const RValue frame = Call(locked, "get_sample", {RValue(3)});
+  const RValue around = Call(anim, "keyframe_get_linear", {RValue(0.3)});
+  const std::vector<double> a = Reals(Call(anim, "keyframe_get_node_position", {rig, around.array->items[0], RValue(2)}));
+  const std::vector<double> b = Reals(Call(anim, "keyframe_get_node_position", {rig, around.array->items[1], RValue(2)}));
+  const double amount = around.array->items[2].real;
+  std::vector<double> between;
+  for (int k = 0; k < 3; ++k) between.push_back((b[k] - a[k]) * amount + a[k]);
+  ExpectNearAll(Reals(Run(tql_Script_sample_get_node_position, {rig, RValue(2), frame})), between, 1e-9);
+  const RValue blended = Call(anim, "generate_sample", {rig, RValue(0.3)});
+  const std::vector<double> unmoved = Reals(Run(tql_Script_sample_get_node_position, {rig, RValue(2), blended}));
+  EXPECT_GT(std::hypot(unmoved[0] - between[0], unmoved[1] - between[1], unmoved[2] - between[2]), 1e-3);
 }
 
 TEST_F(StripTest, SectionRoundTripOfATwentyBoneStrip) {

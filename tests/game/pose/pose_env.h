@@ -9,6 +9,7 @@
 
 #include "game/node_transforms/node_transform_scripts.h"
 #include "game/pose/pose_scripts.h"
+#include "hand_rig.h"
 #include "sample/sample_env.h"
 
 class PoseTest : public SampleTest {
@@ -20,50 +21,25 @@ class PoseTest : public SampleTest {
     bool locked = false;
   };
 
-  // A rig whose node records are written directly: entry 1 a pure
-  // translation, 2 to 4 derived from it, 6 and 7 the children and (when
-  // asked for) every descendant in node order, 10 the z axis, and the
-  // members a rebuilt bind map leaves. Parents come before their children.
+  // A rig written record by record (hand_rig.h): identity bind
+  // orientations, bone lengths from the positions, bend axes along z.
   static RValue HandRig(const std::vector<HandNode>& nodes, bool descendants = true) {
-    RValue rig = NewRig();
-    const RValue list = Member(rig, "nodeList"), bindMap = Member(rig, "bindMap");
-    const int count = static_cast<int>(nodes.size());
-    std::vector<std::vector<double>> children(count), below(count);
-    for (int i = 1; i < count; ++i) {
-      children[nodes[i].parent].push_back(i);
-      if (descendants)
-        for (int p = nodes[i].parent;; p = nodes[p].parent) {
-          below[p].push_back(i);
-          if (p == 0) break;
-        }
-    }
-    double bones = 0;
-    for (int i = 0; i < count; ++i) {
-      const HandNode& n = nodes[i];
+    std::vector<handrig::Node> specs;
+    for (const HandNode& n : nodes) {
       const HandNode& p = nodes[n.parent < 0 ? 0 : n.parent];
       const double dx = n.x - p.x, dy = n.y - p.y, dz = n.z - p.z;
-      RValue record;
-      RValueArray* r = RValue_NewArray(&record, 13);
-      RValue_SetString(&r->items[0], std::to_string(i).c_str());
-      r->items[1] = Array({0, 0, 0, 1, n.x / 2, n.y / 2, n.z / 2, 0});
-      r->items[2] = Array({0, 0, 0, 1, dx / 2, dy / 2, dz / 2, 0});
-      r->items[3] = Array({0, 0, 0, 1, -n.x / 2, -n.y / 2, -n.z / 2, 0});
-      r->items[4] = Array({0, 0, 0, 1, -dx / 2, -dy / 2, -dz / 2, 0});
-      r->items[5] = RValue(n.parent < 0 ? 0.0 : n.parent);
-      r->items[6] = Array(children[i]);
-      r->items[7] = Array(descendants ? below[i] : children[i]);
-      r->items[8] = RValue(n.bone);
-      r->items[9] = RValue(n.bone ? std::sqrt(dx * dx + dy * dy + dz * dz) : 0.0);
-      r->items[10] = Array({0, 0, 1});
-      r->items[11] = RValue(n.locked);
-      r->items[12] = RValue(0.0);
-      Builtin("ds_list_add", {list, record});
-      Builtin("ds_list_add", {bindMap, RValue(n.bone ? bones : -1.0)});
-      if (n.bone) ++bones;
+      handrig::Node spec;
+      spec.x = n.x;
+      spec.y = n.y;
+      spec.z = n.z;
+      spec.parent = n.parent;
+      spec.bone = n.bone;
+      spec.locked = n.locked;
+      spec.length = n.bone ? std::sqrt(dx * dx + dy * dy + dz * dz) : 0;
+      spec.bend = Array({0, 0, 1});
+      specs.push_back(spec);
     }
-    SetMember(rig, "nodeNum", RValue(static_cast<double>(count)));
-    SetMember(rig, "boneNum", RValue(bones));
-    return rig;
+    return handrig::Build(specs, descendants);
   }
   static void SetMember(const RValue& s, const char* name, const RValue& value) {
     RValue* slot = KKObjectBase_GetOwnVarRef(s.obj, Code_Variable_FindSlot(name));
@@ -87,6 +63,12 @@ class PoseTest : public SampleTest {
     for (size_t i = 0; i < a.size(); ++i) d[i] = a[i] - b[i];
     return d;
   }
+  // The point distance from from along dir, and the distance of two points.
+  static std::vector<double> Along(const std::vector<double>& from, const std::vector<double>& dir, double distance) {
+    const double l = Length(dir);
+    return {from[0] + dir[0] * distance / l, from[1] + dir[1] * distance / l, from[2] + dir[2] * distance / l};
+  }
+  static double Distance(const std::vector<double>& a, const std::vector<double>& b) { return Length(Minus(a, b)); }
   static std::vector<double> Rotation(const Reals8& q) { return {q[0], q[1], q[2], q[3]}; }
   static const RValue& Scratch(const char* name) { return *GlobalValue(name); }
 
