@@ -16,6 +16,10 @@
 #include "game/node_transforms/node_transform_scripts.h"
 
 TQL_GLOBAL(AnimTempQ1);
+TQL_STRING(kExactNotBones,
+           "Error in script sample_node_ik: Cannot perform inverse kinematics on nodes that aren't bones");
+TQL_STRING(kFastNotBones,
+           "Error in script sample_node_ik_fast: Cannot perform inverse kinematics on nodes that aren't bones");
 
 using tql::Arg;
 
@@ -25,17 +29,13 @@ namespace {
 
 // What tells the two solvers apart.
 struct Solver {
-  const char* message;
+  const tql::StringConstant& message;
   double nearShare;  // of the parent's bone, above the bones' difference
   double farShare;   // of the bones' sum
   bool fast;
 };
-const Solver kExact = {
-    "Error in script sample_node_ik: Cannot perform inverse kinematics on nodes that aren't bones", 0.01, 0.99,
-    false};
-const Solver kFast = {
-    "Error in script sample_node_ik_fast: Cannot perform inverse kinematics on nodes that aren't bones", 0.001,
-    0.999, true};
+const Solver kExact = {kExactNotBones, 0.01, 0.99, false};
+const Solver kFast = {kFastNotBones, 0.001, 0.999, true};
 
 Quat Negated(const Quat& q) {
   return {-q[0], -q[1], -q[2], -q[3]};
@@ -125,7 +125,7 @@ class TwoBoneSolve {
   RValue Run(const RValue& x, const RValue& y, const RValue& z, const RValue& resetAxis,
              const RValue& transformChildren) {
     if (!FindChain()) {
-      rig::Message(s_.message);
+      ShowMessage(s_.message);
       return Undefined();
     }
     ReadChain();

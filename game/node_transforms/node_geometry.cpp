@@ -3,6 +3,7 @@
 
 #include "game/node_transforms/node_geometry.h"
 
+TQL_BUILTIN(show_debug_message);
 TQL_BUILTIN(sqrt);
 
 namespace nodes {
@@ -11,6 +12,10 @@ double Root(double x) {
   // Only what the builtin refuses goes through it, for its error.
   if (!(x >= 0)) return tql::CallBuiltinReal(builtin_sqrt, {RValue(x)});
   return std::sqrt(x);
+}
+
+void ShowMessage(const RValue& text) {
+  tql::CallBuiltin(builtin_show_debug_message, {text});
 }
 
 RValue NodeWorld(PoseEdit& e, const RValue& node, const RValue& target) {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "game/common/script_constants.h"
 #include "game/common/script_face.h"
 #include "game/rig/rig_node.h"
 #include "game/sample/sample_scripts.h"
@@ -75,6 +76,9 @@ inline Vec3 RotateAbout(Vec3 v, Vec3 k, double s, double c) {
 inline RValue Undefined() {
   return RValue(RValue::EmptyKind{VALUE_UNDEFINED});
 }
+
+// show_debug_message(text).
+void ShowMessage(const RValue& text);
 
 // The runtime's sqrt: its error for a negative number or NaN.
 double Root(double x);

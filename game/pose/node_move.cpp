@@ -4,6 +4,8 @@
 #include "game/node_transforms/node_transform_scripts.h"
 #include "game/pose/pose_scripts.h"
 
+TQL_STRING(kNoSuchNode, "Error in sample_node_move_fast: Node does not exist in rig");
+
 using nodes::PoseEdit;
 using tql::Arg;
 
@@ -64,7 +66,7 @@ TQL_SCRIPT(tql_Script_sample_node_move_fast) {
   PoseEdit e(Arg(argc, args, 0), Arg(argc, args, 2));
   RValue_AssignUndefined(&result);
   if (nodes::AtOrAbove(node, e.rig.NodeNum())) {
-    rig::Message("Error in sample_node_move_fast: Node does not exist in rig");
+    nodes::ShowMessage(kNoSuchNode);
     return result;
   }
   const NodeAndParent chain(e, node);
