@@ -47,6 +47,9 @@ function(kk_test name)
   endif()
   add_executable(test_${name} ${sources})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/${T_DIR})
+  # GoogleTest's header is most of what a small test file costs to compile,
+  # several times over with the sanitizers: it is compiled once per binary.
+  target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h> <string> <vector> <cstring> <cstdint>)
   foreach(dep ${T_DEPS})
     if(TARGET kk_${dep})
       target_link_libraries(test_${name} PRIVATE kk_${dep})
