@@ -16,7 +16,7 @@ ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
 # the memory manager with its own pools (the sanitizer build hands every block
 # to the system allocator) and a block of 4 GiB (too large for their shadow).
 cmake -S . -B build/release-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DKK_BUILD_TESTS=ON >/dev/null
-cmake --build build/release-test -j "$jobs" --target test_core
-build/release-test/tests/test_core --gtest_filter='MemoryManager.*:MemoryPool*'
+cmake --build build/release-test -j "$jobs" --target test_memory_release
+build/release-test/tests/test_memory_release --gtest_filter='MemoryManager.*:MemoryPool*'
 # Each fuzz target runs briefly under libFuzzer when clang is present.
 ./scripts/fuzz.sh 10
