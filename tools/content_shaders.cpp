@@ -32,8 +32,14 @@ std::vector<std::string> Names(const std::string& path) {
 
 bool Content_BuildShaders(const std::string& content, std::vector<datafile::ShaderDef>* out,
                           std::string* error) {
-  const std::vector<std::string> names = Names(content + "/shaders.txt");
-  if (names.empty()) return true;
+  std::vector<ContentShader> list;
+  for (const std::string& name : Names(content + "/shaders.txt")) list.push_back({name, "shaders/" + name});
+  return Content_BuildShaderList(content, list, out, error);
+}
+
+bool Content_BuildShaderList(const std::string& content, const std::vector<ContentShader>& list,
+                             std::vector<datafile::ShaderDef>* out, std::string* error) {
+  if (list.empty()) return true;
   platform::WindowDesc desc;
   desc.title = "make_game_data";
   desc.width = 16;
@@ -46,18 +52,23 @@ bool Content_BuildShaders(const std::string& content, std::vector<datafile::Shad
       gpu::CreateDevice(gpu::Backend::kOpenGL, window.get(), &result, error);
   if (!device) return false;
   bool ok = true;
-  for (const std::string& name : names) {
+  for (const ContentShader& shader : list) {
+    datafile::ShaderDef def;
+    if (shader.name.empty()) {
+      def.absent = true;
+      out->push_back(std::move(def));
+      continue;
+    }
     std::string vs, ps;
-    const std::string base = content + "/shaders/" + name;
+    const std::string base = content + "/" + shader.source;
     if (!ReadText(base + ".vsh", &vs) || !ReadText(base + ".fsh", &ps)) {
       *error = "missing " + base + ".vsh or .fsh";
       ok = false;
       break;
     }
-    datafile::ShaderDef def;
-    def.name = name;
+    def.name = shader.name;
     if (!datafile::ReflectShaderPair(*device, vs, ps, &def)) {
-      *error = name + ": " + def.error;
+      *error = shader.name + ": " + def.error;
       ok = false;
       break;
     }

@@ -12,3 +12,13 @@
 // no GPU device can be made or a pair does not compile.
 bool Content_BuildShaders(const std::string& content, std::vector<datafile::ShaderDef>* out,
                           std::string* error);
+
+// A shader slot: its name and the stem of its pair under the content folder
+// ("shaders/model_lit" for shaders/model_lit.vsh and .fsh); a free slot has
+// no name and is written absent.
+struct ContentShader {
+  std::string name;
+  std::string source;
+};
+bool Content_BuildShaderList(const std::string& content, const std::vector<ContentShader>& list,
+                             std::vector<datafile::ShaderDef>* out, std::string* error);

@@ -2,11 +2,23 @@
 // game data file from the content sources.
 //
 //   make_game_data --content <folder> [--demo] [--demo-test] [--bunnymark N] --out <file>
+//   make_game_data --game --content <folder> [--fonts <folder>] [--media <folder>]
+//                  [--models <folder>] --out <file>
+//   make_game_data --stand-in-models <table> --out <folder>
 //
 // --demo adds the demo game (content/demo/), which then sets the header's
 // format, window, speed and room order; --demo-test adds its test object.
 // --bunnymark N writes the bunnymark instead: N bouncing sprites, unpaced
 // (the environment variable BUNNIES, when set, gives N).
+//
+// --game writes the game itself from the tables of <folder>/game/ (see
+// content/game/game_tables.h) and the rooms of content/facility/, with
+// fonts from --fonts, pictures and sounds from --media and the model files
+// checked under --models. A table or room the checks refuse ends the run
+// with status 1, the reason on standard error and no file written.
+//
+// --stand-in-models writes the plain boxes that content/game/models.txt
+// lists into the folder.
 //
 // The content folder holds:
 //   header.txt   key=value lines for the header chunk (game_name,
@@ -21,6 +33,10 @@
 #include <map>
 #include <string>
 
+#include "content/facility/facility_rooms.h"
+#include "content/game/game_checks.h"
+#include "content/game/game_data.h"
+#include "content/game/stand_in_models.h"
 #include "content_shaders.h"
 #include "demo/demo_game.h"
 #include "shell/writer/data_writer.h"
@@ -53,25 +69,64 @@ datafile::HeaderDef Header(const std::map<std::string, std::string>& values) {
   return h;
 }
 
+// Written whole or not at all: a refused or failed run leaves no file.
 bool WriteFile(const std::string& out, const std::vector<uint8_t>& image) {
   std::string tmp = out + ".tmp";
   std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   file.close();
-  return file && std::rename(tmp.c_str(), out.c_str()) == 0;
+  if (file && std::rename(tmp.c_str(), out.c_str()) == 0) return true;
+  std::remove(tmp.c_str());
+  return false;
+}
+
+int Refuse(const std::string& what) {
+  std::fprintf(stderr, "make_game_data: %s\n", what.c_str());
+  return 1;
+}
+
+struct GameArgs {
+  std::string content, fonts, media, models, out;
+};
+
+int WriteGame(const GameArgs& args) {
+  gamedata::GameTables tables;
+  std::string error;
+  if (!gamedata::Tables_Read(args.content + "/game", &tables, &error)) return Refuse(error);
+  std::vector<gamedata::GameRoom> rooms = {gamedata::FirstRoom()};
+  for (gamedata::GameRoom& r : Facility_Rooms()) rooms.push_back(std::move(r));
+  // Refused before anything is built: a broken table costs no shader compile.
+  if (!gamedata::Check_Game(tables, rooms, args.models, &error)) return Refuse(error);
+  gamedata::BuildOptions options;
+  options.fontFolder = args.fonts;
+  options.mediaFolder = args.media;
+  options.modelsFolder = args.models;
+  std::vector<ContentShader> list;
+  for (const gamedata::ShaderRow& s : tables.shaders) {
+    if (list.size() <= static_cast<size_t>(s.index)) list.resize(static_cast<size_t>(s.index) + 1);
+    list[static_cast<size_t>(s.index)] = {s.name, s.source};
+  }
+  if (!Content_BuildShaderList(args.content, list, &options.shaders, &error)) return Refuse("shaders: " + error);
+  std::vector<uint8_t> image;
+  if (!gamedata::Build_Game(tables, rooms, options, &image, &error)) return Refuse(error);
+  if (!WriteFile(args.out, image)) return Refuse("cannot write " + args.out);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string content, out;
-  bool withDemo = false;
+  std::string content, out, standInTable;
+  bool withDemo = false, game = false;
+  GameArgs gameArgs;
   demo::Options demoOptions;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--demo") == 0) {
       withDemo = true;
     } else if (std::strcmp(argv[i], "--demo-test") == 0) {
       withDemo = demoOptions.testVariant = true;
+    } else if (std::strcmp(argv[i], "--game") == 0) {
+      game = true;
     } else if (i + 1 < argc && std::strcmp(argv[i], "--bunnymark") == 0) {
       withDemo = true;
       demoOptions.bunnies = std::atoi(argv[++i]);
@@ -79,11 +134,32 @@ int main(int argc, char** argv) {
       content = argv[++i];
     } else if (i + 1 < argc && std::strcmp(argv[i], "--out") == 0) {
       out = argv[++i];
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--fonts") == 0) {
+      gameArgs.fonts = argv[++i];
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--media") == 0) {
+      gameArgs.media = argv[++i];
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--models") == 0) {
+      gameArgs.models = argv[++i];
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--stand-in-models") == 0) {
+      standInTable = argv[++i];
     }
   }
+  if (!standInTable.empty() && !out.empty()) {
+    std::string error;
+    return gamedata::WriteStandInModels(standInTable, out, &error) ? 0 : Refuse(error);
+  }
   if (content.empty() || out.empty()) {
-    std::fprintf(stderr, "usage: make_game_data --content <folder> [--demo] [--demo-test] [--bunnymark N] --out <file>\n");
+    std::fprintf(stderr,
+                 "usage: make_game_data --content <folder> [--demo] [--demo-test] [--bunnymark N] --out <file>\n"
+                 "       make_game_data --game --content <folder> [--fonts <folder>] [--media <folder>]"
+                 " [--models <folder>] --out <file>\n"
+                 "       make_game_data --stand-in-models <table> --out <folder>\n");
     return 2;
+  }
+  if (game) {
+    gameArgs.content = content;
+    gameArgs.out = out;
+    return WriteGame(gameArgs);
   }
 
   datafile::DataWriter w;

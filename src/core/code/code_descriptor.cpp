@@ -70,6 +70,10 @@ TQL_CompiledFunction Code_FindCompiled(const char* name) {
   return e ? e->function : nullptr;
 }
 
+std::span<const CompiledScriptEntry> Code_Registrations() {
+  return Registered().code;
+}
+
 int32_t Code_InitCompiledDescriptor(CompiledCodeDescriptor* descriptor) {
   Code_FreeCompiledDescriptor();
   Registrations& r = Registered();

@@ -104,3 +104,6 @@ void Code_FreeCompiledDescriptor();
 const CompiledScriptEntry* Code_CompiledEntry(int32_t codeIndex);
 // The registered function of that name, or null.
 TQL_CompiledFunction Code_FindCompiled(const char* name);
+// Every registration, in the order made: for the tests that hold the game's
+// data file against the compiled code.
+std::span<const CompiledScriptEntry> Code_Registrations();

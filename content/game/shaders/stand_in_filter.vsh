@@ -1,0 +1,16 @@
+#version 450
+// Stand-in for the post-processing filter until the game's own is written:
+// the screen passes through, touched by each of the filter's uniforms so
+// that all of them exist for the director to set.
+layout(std140, binding = 0) uniform Transforms { mat4 tq_Matrices[5]; };
+in vec3 in_POSITION;
+in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
+out vec2 v_uv;
+out vec4 v_colour;
+
+void main() {
+  gl_Position = tq_Matrices[4] * vec4(in_POSITION, 1.0);
+  v_uv = in_TEXCOORD0;
+  v_colour = in_COLOR0;
+}

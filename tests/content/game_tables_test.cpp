@@ -1,0 +1,219 @@
+// The game's asset tables as shipped pass every check, and a table broken
+// in one way is refused with a reason that names what is wrong.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "content/facility/facility_rooms.h"
+#include "content/game/game_checks.h"
+#include "content/game/game_data.h"
+#include "content/game/game_tables.h"
+#include "content/game/stand_in_models.h"
+
+namespace {
+
+using gamedata::GameRoom;
+using gamedata::GameTables;
+
+GameTables ShippedTables() {
+  GameTables t;
+  std::string error;
+  EXPECT_TRUE(gamedata::Tables_Read(std::string(KK_CONTENT_DIR) + "/game", &t, &error)) << error;
+  return t;
+}
+
+std::vector<GameRoom> ShippedRooms() {
+  std::vector<GameRoom> rooms = {gamedata::FirstRoom()};
+  for (GameRoom& r : Facility_Rooms()) rooms.push_back(std::move(r));
+  return rooms;
+}
+
+gamedata::ObjectRow& Object(GameTables& t, const std::string& name) {
+  for (gamedata::ObjectRow& o : t.objects)
+    if (o.name == name) return o;
+  ADD_FAILURE() << "no object " << name;
+  return t.objects.front();
+}
+
+template <class Row>
+void Remove(std::vector<Row>& rows, int32_t index) {
+  std::erase_if(rows, [&](const Row& r) { return r.index == index; });
+}
+
+TEST(GameTables, TheShippedTablesPassEveryCheck) {
+  GameTables t = ShippedTables();
+  std::string error;
+  EXPECT_TRUE(gamedata::Check_Game(t, ShippedRooms(), "", &error)) << error;
+  // The one persistent object is the director, and every event is one the
+  // runner places.
+  const std::map<std::string, int32_t> names = gamedata::ObjectIndices(t.objects);
+  EXPECT_EQ(names.at("obj_camera"), 51);
+  EXPECT_TRUE(Object(t, "obj_camera").persistent);
+  EXPECT_FALSE(t.globalScripts.empty());
+  EXPECT_EQ(t.globalScripts.front(), "0");
+}
+
+struct Broken {
+  const char* what;
+  std::function<void(GameTables&, std::vector<GameRoom>&)> breakIt;
+  const char* reason;  // a fragment of the refusal
+};
+
+TEST(GameTables, EachBrokenRuleIsRefusedNamingWhatBrokeIt) {
+  const Broken cases[] = {
+      {"a fixed index holds another name", [](GameTables& t, auto&) { Object(t, "obj_camera").name = "obj_director"; },
+       "object 51 obj_director: the code knows object 51 as obj_camera"},
+      {"a fixed object is missing", [](GameTables& t, auto&) { Remove(t.objects, 70); },
+       "object 70 obj_camera_spot: missing"},
+      {"a parent that is no object", [](GameTables& t, auto&) { Object(t, "obj_chair").parent = "obj_nothing"; },
+       "object 60 obj_chair: parent obj_nothing is not an object"},
+      {"a family that is a cycle",
+       [](GameTables& t, auto&) { Object(t, "obj_prop_upright").parent = "obj_window"; },
+       "its family is a cycle"},
+      {"a drawn object in two groups", [](GameTables& t, auto&) { Object(t, "obj_chair").parent = "obj_crowbar"; },
+       "object 60 obj_chair: drawn twice, by groups 76 and 54"},
+      {"a drawn object in no group", [](GameTables& t, auto&) { Object(t, "obj_chair").parent.clear(); },
+       "object 60 obj_chair: has a model but no draw group"},
+      {"a drawn object without a model",
+       [](GameTables& t, auto&) {
+         Object(t, "obj_floor_red").parent = "obj_prop_upright";
+       },
+       "object 78 obj_floor_red: drawn by group 55 without a model"},
+      {"a second persistent object", [](GameTables& t, auto&) { Object(t, "obj_player").persistent = true; },
+       "object 56 obj_player: a second persistent object"},
+      {"an alarm the runner does not have", [](GameTables& t, auto&) { Object(t, "obj_door").events.push_back("Alarm_12"); },
+       "object 12 obj_door: event Alarm_12 has no place"},
+      {"a draw event the runner does not have", [](GameTables& t, auto&) { Object(t, "obj_door").events.push_back("Draw_99"); },
+       "event Draw_99 has no place"},
+      {"a collision with no object",
+       [](GameTables& t, auto&) { Object(t, "obj_tr_1").events.push_back("Collision_obj_nobody"); },
+       "event Collision_obj_nobody has no place"},
+      {"a mask that is no sprite", [](GameTables& t, auto&) { Object(t, "obj_player").mask = "spr_none"; },
+       "object 56 obj_player: mask spr_none is not a sprite"},
+      {"a fixed sprite slot empty", [](GameTables& t, auto&) { Remove(t.sprites, 49); }, "sprite 49: fixed slot empty"},
+      {"a fixed sprite short of frames",
+       [](GameTables& t, auto&) {
+         for (auto& s : t.sprites)
+           if (s.index == 52) s.frames = 19;
+       },
+       "sprite 52 spr_panel: 19 frames, the code reads 20"},
+      {"a sound slot empty", [](GameTables& t, auto&) { Remove(t.sounds, 77); }, "sound 77: slot empty"},
+      {"a font slot empty", [](GameTables& t, auto&) { Remove(t.fonts, 4); }, "font 4: slot empty"},
+      {"a fixed shader slot free",
+       [](GameTables& t, auto&) {
+         for (auto& s : t.shaders)
+           if (s.index == 3) s.name.clear();
+       },
+       "shader 3: fixed slot empty"},
+      {"a placed id above the header's last id",
+       [](GameTables& t, auto&) { t.header["last_instance_id"] = "100000"; },
+       "room rm_start instance 100001: above the header's last instance id 100000"},
+      {"a room without the layer the code names",
+       [](GameTables&, std::vector<GameRoom>& rooms) { std::erase_if(rooms[1].layers, [](auto& l) { return l.name == "ef_bw"; }); },
+       "room rm_facility: no layer \"ef_bw\""},
+      {"shutters in a room without their layer",
+       [](GameTables&, std::vector<GameRoom>& rooms) {
+         std::erase_if(rooms[2].layers, [](auto& l) { return l.name == "triggers"; });
+         rooms[2].instances.push_back({"obj_window_shutter", 200001, 64, 64});
+       },
+       "room rm_manor: shutters open onto the layer \"triggers\""},
+      {"the rooms out of order", [](GameTables&, std::vector<GameRoom>& rooms) { std::swap(rooms[1], rooms[2]); },
+       "room 1 rm_manor: the room order needs rm_facility there"},
+      {"the first room holding more than the director",
+       [](GameTables&, std::vector<GameRoom>& rooms) { rooms[0].instances.push_back({"obj_player_start", 100002, 0, 0}); },
+       "room rm_start: the first room holds one obj_camera and nothing else"},
+      {"an instance of a family's root",
+       [](GameTables&, std::vector<GameRoom>& rooms) { rooms[1].instances.push_back({"obj_monster", 100002, 0, 0}); },
+       "room rm_facility instance 100002: obj_monster is a family's root"},
+      {"an id placed twice",
+       [](GameTables&, std::vector<GameRoom>& rooms) { rooms[1].instances.push_back({"obj_player_start", 100001, 0, 0}); },
+       "room rm_facility instance 100001: id placed twice"},
+  };
+  for (const Broken& c : cases) {
+    GameTables t = ShippedTables();
+    std::vector<GameRoom> rooms = ShippedRooms();
+    c.breakIt(t, rooms);
+    std::string error;
+    EXPECT_FALSE(gamedata::Check_Game(t, rooms, "", &error)) << c.what;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+TEST(GameTables, LinesThatDoNotParseNameTheirLine) {
+  std::vector<gamedata::ObjectRow> objects;
+  std::string error;
+  EXPECT_FALSE(gamedata::Tables_ParseObjects("# head\n12 obj_door - - -\n", &objects, &error));
+  EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+  EXPECT_FALSE(gamedata::Tables_ParseObjects("x obj_door - - - -\n", &objects, &error));
+  EXPECT_NE(error.find("bad object index x"), std::string::npos) << error;
+  EXPECT_FALSE(gamedata::Tables_ParseObjects("12 obj_door - - - shiny\n", &objects, &error));
+  EXPECT_NE(error.find("obj_door: unknown flag shiny"), std::string::npos) << error;
+  std::vector<gamedata::SpriteRow> sprites;
+  EXPECT_FALSE(gamedata::Tables_ParseSprites("52 spr_panel 0 32 32 0 0 grey\n", &sprites, &error));
+  EXPECT_NE(error.find("sprite 52 spr_panel: bad frames"), std::string::npos) << error;
+}
+
+TEST(GameTables, EventNamesTakeTheRunnersNumbers) {
+  const std::map<std::string, int32_t> objects = {{"obj_player", 56}};
+  struct Case {
+    const char* name;
+    bool placed;
+    int32_t type, number;
+  } cases[] = {{"PreCreate_0", true, 14, 0}, {"Create_0", true, 0, 0},   {"Step_1", true, 3, 1},
+               {"Alarm_11", true, 2, 11},    {"Other_5", true, 7, 5},    {"Draw_76", true, 8, 76},
+               {"Collision_obj_player", true, 4, 56}, {"Step_3", false, 0, 0}, {"Create_1", false, 0, 0},
+               {"Alarm_", false, 0, 0},      {"Draw_1", false, 0, 0},   {"Keyboard_32", false, 0, 0}};
+  for (const Case& c : cases) {
+    gamedata::EventKey key;
+    EXPECT_EQ(gamedata::Event_Parse(c.name, objects, &key), c.placed) << c.name;
+    if (!c.placed) continue;
+    EXPECT_EQ(key.type, c.type) << c.name;
+    EXPECT_EQ(key.number, c.number) << c.name;
+  }
+}
+
+TEST(GameTables, AMissingModelFileIsRefusedByName) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kk_game_models";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::string error;
+  EXPECT_FALSE(gamedata::Check_ModelFiles(folder.string(), &error));
+  EXPECT_EQ(error, "model file models/mod_key_generic.obj: missing");
+  // The stand-ins fill all but the character files.
+  ASSERT_TRUE(gamedata::WriteStandInModels(std::string(KK_CONTENT_DIR) + "/game/models.txt", folder.string(), &error))
+      << error;
+  EXPECT_FALSE(gamedata::Check_ModelFiles(folder.string(), &error));
+  EXPECT_EQ(error, "model file models/vessa_textured.pmf: missing");
+  std::filesystem::remove_all(folder);
+}
+
+// The front end refuses a broken table with status 1, says why, and leaves
+// no file behind.
+TEST(GameTables, TheFrontEndRefusesABrokenTableAndWritesNothing) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / "kk_game_broken";
+  fs::remove_all(root);
+  fs::create_directories(root / "game");
+  for (const char* file : {"header.txt", "objects.txt", "sprites.txt", "sounds.txt", "fonts.txt", "shaders.txt", "scripts.txt"})
+    fs::copy_file(fs::path(KK_CONTENT_DIR) / "game" / file, root / "game" / file);
+  std::ofstream(root / "game" / "objects.txt", std::ios::app) << "96 obj_extra_director - - - visible,persistent Create_0\n";
+  const fs::path out = root / "game.win";
+  const std::string command = std::string(KK_MAKE_GAME_DATA) + " --game --content " + root.string() + " --out " +
+                              out.string() + " 2>" + (root / "stderr.txt").string();
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream err(root / "stderr.txt");
+  const std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("object 96 obj_extra_director: a second persistent object"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(out.string() + ".tmp"));
+  fs::remove_all(root);
+}
+
+}  // namespace

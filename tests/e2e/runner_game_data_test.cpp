@@ -1,0 +1,91 @@
+// The game's own data file, written from its tables as the content build
+// writes it, run by the runner: it loads without a load error, the first
+// room starts with its one director, and the director, persistent, is made
+// once and taken along into the next room. The game runs as byte code, the
+// director's events standing in for its compiled code.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "content/facility/facility_rooms.h"
+#include "content/game/game_data.h"
+#include "content/game/game_tables.h"
+#include "content_shaders.h"
+#include "runner_process.h"
+#include "shell/writer/bytecode_asm.h"
+
+namespace {
+
+using datafile::Asm;
+using datafile::VmType;
+
+void Say(Asm& a, const char* text) {
+  a.PushS(text).Conv(VmType::S, VmType::V).Call("show_debug_message", 1).Popz(VmType::V);
+}
+
+// Create: says so, and marks that the game has not moved on yet.
+datafile::CodeBlob DirectorCreate() {
+  Asm a;
+  Say(a, "director created");
+  a.PushI(0).Conv(VmType::I, VmType::V).PopVar(datafile::vmscope::kGlobal, "kk_moved_on");
+  a.Exit();
+  return a.Finish();
+}
+
+// Room Start: counts the directors, then goes on from the first room and
+// ends the game in the next.
+datafile::CodeBlob DirectorRoomStart() {
+  Asm a;
+  Asm::Label end = a.NewLabel();
+  Say(a, "room start");
+  a.PushI(51).Conv(VmType::I, VmType::V).Call("instance_number", 1).Call("show_debug_message", 1).Popz(VmType::V);
+  a.PushGlobal("kk_moved_on").Conv(VmType::V, VmType::B).Bt(end);
+  a.PushI(1).Conv(VmType::I, VmType::V).PopVar(datafile::vmscope::kGlobal, "kk_moved_on");
+  a.Call("room_goto_next", 0).Popz(VmType::V);
+  a.Exit();
+  a.Bind(end);
+  a.Call("game_end", 0).Popz(VmType::V);
+  a.Exit();
+  return a.Finish();
+}
+
+TEST(RunnerGameData, TheFirstRoomStartsWithItsDirectorWhichLivesOnIntoTheNext) {
+  gamedata::GameTables tables;
+  std::string error;
+  ASSERT_TRUE(gamedata::Tables_Read(std::string(KK_CONTENT_DIR) + "/game", &tables, &error)) << error;
+  std::vector<gamedata::GameRoom> rooms = {gamedata::FirstRoom()};
+  for (gamedata::GameRoom& r : Facility_Rooms()) {
+    // The rooms' own instances run code that has not landed everywhere;
+    // this run is about the director alone.
+    r.instances.clear();
+    rooms.push_back(std::move(r));
+  }
+  gamedata::BuildOptions options;
+  options.fontFolder = KK_FONT_DIR;
+  options.byteCode = true;
+  options.byteCodeOf["tql_Object_obj_camera_Create_0"] = DirectorCreate();
+  options.byteCodeOf["tql_Object_obj_camera_Other_4"] = DirectorRoomStart();
+  std::vector<ContentShader> list;
+  for (const gamedata::ShaderRow& s : tables.shaders) {
+    if (list.size() <= static_cast<size_t>(s.index)) list.resize(static_cast<size_t>(s.index) + 1);
+    list[static_cast<size_t>(s.index)] = {s.name, s.source};
+  }
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ASSERT_TRUE(Content_BuildShaderList(KK_CONTENT_DIR, list, &options.shaders, &error)) << error;
+  std::vector<uint8_t> image;
+  ASSERT_TRUE(gamedata::Build_Game(tables, rooms, options, &image, &error)) << error;
+
+  const std::string path = Runner_WriteFile("game.win", image);
+  const RunnerRun run = Runner_Run({"-game", path});
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::string missing;
+  EXPECT_TRUE(InOrder(run.output, {"director created", "room start", "1", "room start", "1"}, &missing))
+      << missing << "\n" << run.output;
+  // Made once: the second room took the first room's director along.
+  EXPECT_EQ(run.output.find("director created"), run.output.rfind("director created")) << run.output;
+  EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;
+}
+
+}  // namespace
