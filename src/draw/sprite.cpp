@@ -46,8 +46,15 @@ void CSprite::FreeOwnTextures() {
   }
 }
 
+SpriteSkeletonHooks& Sprite_SkeletonHooks() {
+  static SpriteSkeletonHooks hooks;
+  return hooks;
+}
+
 void CSprite::Free() {
   FreeVectorData();
+  if (skeleton && Sprite_SkeletonHooks().destroy) Sprite_SkeletonHooks().destroy(skeleton);
+  skeleton = nullptr;
   FreeOwnedTPEs();
   bitmaps.clear();
   hasSequence = false;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "draw/nine_slice.h"
@@ -15,9 +16,25 @@
 #include "gfx/texture_page.h"
 
 class CInstance;
+class CSkeletonSprite;
+class CSprite;
 struct VectorShapeData;
 struct VectorObject;
 struct VectorInstance;
+
+// What sprites ask of the skeletal-sprite module, which sits above them and
+// fills these at start-up; empty until then.
+struct SpriteSkeletonHooks {
+  // Loads a type-2 block of the sprite chunk (from the skeleton version word
+  // on, ending at `end` at the latest) into sprite->skeleton; false with the
+  // reason when it cannot.
+  bool (*loadBlock)(CSprite* sprite, const uint8_t* image, size_t at, size_t end, std::string* error) = nullptr;
+  // A ".json" skeleton file with its atlas: on success the sprite is a
+  // skeleton sprite sized by its setup pose.
+  bool (*loadFile)(CSprite* sprite, const char* path) = nullptr;
+  void (*destroy)(CSkeletonSprite* skeleton) = nullptr;
+};
+SpriteSkeletonHooks& Sprite_SkeletonHooks();
 
 // Sprite kinds.
 constexpr int32_t SPRITE_TYPE_BITMAP = 0;
@@ -193,6 +210,8 @@ class CSprite {
   Sprite_GCProxy* gcProxy = nullptr;
   // The objects and timeline of a vector sprite, or null.
   VectorShapeData* vectorData = nullptr;
+  // A skeleton sprite's atlas and rig (owned), or null.
+  CSkeletonSprite* skeleton = nullptr;
 
   int32_t bboxMode = 0;
   float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;

@@ -153,7 +153,13 @@ bool CSprite::LoadFromImageData(const uint8_t* data, int32_t size, int32_t frame
 
 bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool removeBack, bool smoothEdges,
                            bool, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
-  if (IsSkeletonFile(path)) NoSkeletonLoader(path);
+  if (IsSkeletonFile(path)) {
+    if (Sprite_SkeletonHooks().loadFile) {
+      if (Sprite_SkeletonHooks().loadFile(this, path)) return true;
+    } else {
+      NoSkeletonLoader(path);
+    }
+  }
   int32_t size = 0;
   uint8_t* data = ReadNamedFile(path, &size);
   if (data == nullptr) return false;

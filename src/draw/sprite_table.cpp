@@ -73,6 +73,25 @@ struct Reader {
   }
 };
 
+// Page entries: count offsets (0 for none) at data, each on a 2-byte
+// boundary inside the file; they become the sprite's entry list.
+bool ReadPageEntries(CSprite& s, const Reader& r, size_t data, int32_t count) {
+  if (count < 0 || !r.Fits(data, size_t(count) * 4)) return false;
+  s.tpes.resize(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    uint32_t at = 0;
+    r.U32(data + 4 * size_t(i), &at);
+    if (at != 0 && (!r.Fits(at, sizeof(TPageEntry)) || at % 2 != 0)) return false;
+    s.tpes[size_t(i)] = at == 0 ? nullptr : reinterpret_cast<TPageEntry*>(const_cast<uint8_t*>(r.image + at));
+  }
+  s.hasTPEList = true;
+  s.tpeCount = count;
+  return true;
+}
+
+// Why the last skeleton block read failed, for the failure banner.
+std::string g_skeletonError;
+
 // Type 1 data: the vector format version; above 7 the page entries of the
 // fills' textures; then the shapes, placed at the entry's origin.
 bool LoadVectorEntry(CSprite& s, const Reader& r, size_t data) {
@@ -81,18 +100,8 @@ bool LoadVectorEntry(CSprite& s, const Reader& r, size_t data) {
   data += 4;
   if (format > 7) {
     int32_t count = 0;
-    if (!r.I32(data, &count) || count < 0 || !r.Fits(data + 4, size_t(count) * 4)) return false;
-    data += 4;
-    s.tpes.resize(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-      uint32_t at = 0;
-      r.U32(data + 4 * size_t(i), &at);
-      if (at != 0 && (!r.Fits(at, sizeof(TPageEntry)) || at % 2 != 0)) return false;
-      s.tpes[size_t(i)] = at == 0 ? nullptr : reinterpret_cast<TPageEntry*>(const_cast<uint8_t*>(r.image + at));
-    }
-    s.hasTPEList = true;
-    s.tpeCount = count;
-    data += 4 * size_t(count);
+    if (!r.I32(data, &count) || !ReadPageEntries(s, r, data + 4, count)) return false;
+    data += 4 + 4 * size_t(count);
   }
   if (data > r.size) return false;
   return s.LoadVectorShapes(r.image + data, r.size - data, s.originX, s.originY);
@@ -205,8 +214,25 @@ bool CSprite::LoadFromData(const uint8_t* image, size_t imageSize, size_t entry,
       return false;
     }
   } else if (type == SPRITE_TYPE_SKELETON) {
-    // No skeleton kit yet: every skeleton block takes the failure path.
+    // The atlas pages' entries, then the skeleton block; a block that does
+    // not load leaves the sprite without skeleton data (the chunk reader
+    // says so).
+    int32_t pages = 0;
+    if (readCount) {
+      if (!r.I32(data, &pages)) return *why = "a sprite entry runs past the file", false;
+      data += 4;
+    }
+    if (!ReadPageEntries(*this, r, data, pages)) {
+      *why = "a skeleton sprite's page list runs past the file or off a 2-byte boundary";
+      return false;
+    }
+    data += 4 * size_t(pages);
     frameCount = kSkeletonFrameCount;
+    g_skeletonError = "no skeleton reader";
+    if (Sprite_SkeletonHooks().loadBlock) {
+      g_skeletonError.clear();
+      Sprite_SkeletonHooks().loadBlock(this, image, data, imageSize, &g_skeletonError);
+    }
   }
   if (!newer) return true;
   if (sequenceOffset != 0) {
@@ -233,7 +259,7 @@ namespace {
 
 void SkeletonFailure(const char* name) {
   char text[512];
-  std::snprintf(text, sizeof(text), "Spine Error Detected: %s - %s\n", name, "no skeleton reader");
+  std::snprintf(text, sizeof(text), "Spine Error Detected: %s - %s\n", name, g_skeletonError.c_str());
   const char* bar = "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
   OutputConsole->Output("%s%s%s%s%s", bar, bar, text, bar, bar);
 }
@@ -303,7 +329,7 @@ bool Sprite_LoadChunk(const uint8_t* image, size_t imageSize, size_t chunk, size
       *error = std::string(why) + " (sprite " + name + ")";
       return false;
     }
-    if (sprite->type == SPRITE_TYPE_SKELETON) SkeletonFailure(name);
+    if (sprite->type == SPRITE_TYPE_SKELETON && !sprite->skeleton) SkeletonFailure(name);
     Place(static_cast<int32_t>(i), std::move(sprite), name);
   }
   return true;

@@ -441,6 +441,7 @@ void Gesture_FreeAll() {
 void Gesture_Install() {
   Input_Hooks().gestures = Gesture_Update;
   Instance_Hooks().runner.eventDataMap = Gesture_EventData;
+  Instance_Hooks().runner.setEventDataMap = [](int32_t map) { g_eventData = map; };
 }
 
 // ---- Builtins ----

@@ -109,6 +109,8 @@ struct InstanceRunnerHooks {
   // Frame values read by builtin variables.
   int32_t (*asyncLoadMap)() = nullptr;
   int32_t (*eventDataMap)() = nullptr;
+  // Sets event_data for an event that another subsystem runs.
+  void (*setEventDataMap)(int32_t map) = nullptr;
   int32_t (*displayAA)() = nullptr;
   int64_t (*deltaTime)() = nullptr;
   // The current drawing depth (for a self that is not an instance).

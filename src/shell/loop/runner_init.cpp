@@ -67,6 +67,7 @@
 #include "shell/data/texture_pages.h"
 #include "shell/loop/time_source.h"
 #include "shell/window/wallpaper_config.h"
+#include "skeleton/skeleton.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ void InstallHooks() {
   Extension_InstallHooks();
   MachineId_Install();
   Sprite_InstallHooks();
+  Skeleton_Install();
   // A buffer that went with an asynchronous event goes after it.
   Async_BufferHooks().deleteBuffer = Buffer_Delete;
   // A global script that ends the game stops the ones after it.

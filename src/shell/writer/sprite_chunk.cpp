@@ -1,8 +1,40 @@
 #include "shell/writer/sprite_chunk.h"
 
 #include "shell/writer/slot_labels.h"
+#include "skeleton/scramble.h"
 
 namespace datafile {
+
+namespace {
+
+std::vector<uint8_t> Scrambled(const std::string& text) {
+  std::vector<uint8_t> out(text.size());
+  skeleton_scramble::Scramble(reinterpret_cast<const uint8_t*>(text.data()), out.data(), out.size());
+  return out;
+}
+
+void WriteSkeletonBlock(DataWriter& w, const SpriteDef::SkeletonBlock& k) {
+  const std::string rig = k.rig + '\0';
+  w.I32(k.version);
+  w.I32(0);
+  w.I32(static_cast<int32_t>(rig.size()));
+  w.I32(static_cast<int32_t>(k.atlas.size()));
+  if (k.version < 2) {
+    const std::array<int32_t, 2> page = k.pages.empty() ? std::array<int32_t, 2>{0, 0} : k.pages[0];
+    for (int32_t v : {page[0], page[1], 0}) w.I32(v);
+  } else {
+    w.I32(static_cast<int32_t>(k.pages.size()));
+  }
+  w.Bytes(Scrambled(rig));
+  w.Bytes(Scrambled(k.atlas));
+  if (k.version >= 2) {
+    for (const auto& page : k.pages) {
+      for (int32_t v : {page[0], page[1], 0}) w.I32(v);
+    }
+  }
+}
+
+}  // namespace
 
 void WriteSPRT(DataWriter& w, Slots<SpriteDef> sprites, bool newer) {
   WriteSlotChunk(w, "SPRT", sprites, [newer](DataWriter& w, const SpriteDef& s) {
@@ -45,8 +77,12 @@ void WriteSPRT(DataWriter& w, Slots<SpriteDef> sprites, bool newer) {
       if (s.version == 0 || newer) {
         for (DataWriter::Label f : s.frames) w.OffsetOf(f);
       }
-      w.I32(static_cast<int32_t>(s.masks.size()));
-      for (const auto& m : s.masks) w.Bytes(m);
+      if (s.type == 2 && s.skeleton) {
+        WriteSkeletonBlock(w, *s.skeleton);
+      } else {
+        w.I32(static_cast<int32_t>(s.masks.size()));
+        for (const auto& m : s.masks) w.Bytes(m);
+      }
     }
     if (nine != DataWriter::kNoLabel) {
       w.Align(4);

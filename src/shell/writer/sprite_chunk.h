@@ -9,7 +9,12 @@
 // when its count is 0), the frames' page-entry offsets, the mask count and the
 // masks, each height x ((width + 7) / 8) bytes. Vector data (type 1): the
 // format word, above 7 the count and offsets of the fills' page entries, then
-// the vector shapes.
+// the vector shapes. Skeleton data (type 2): the frames are the atlas pages'
+// entries; then the skeleton block: its version, a word not read, the rig
+// text's length (with a terminating zero) and the atlas text's, then for
+// versions 0 and 1 the page's width and height and a word not read, the two
+// texts scrambled; for versions 2 and 3 the page count, the texts and
+// 12 bytes a page (width, height, a word not read).
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -47,6 +52,14 @@ struct SpriteDef {
   int32_t vectorFormat = 8;
   std::vector<uint8_t> vector;
   std::vector<std::vector<uint8_t>> masks;
+  // Type 2: the skeleton block, texts as plain text (scrambled when
+  // written). Versions 0 and 1 write the first page's size only.
+  struct SkeletonBlock {
+    int32_t version = 3;
+    std::string rig, atlas;
+    std::vector<std::array<int32_t, 2>> pages;  // width, height
+  };
+  std::optional<SkeletonBlock> skeleton;
   std::optional<NineSliceDef> nineSlice;
 };
 

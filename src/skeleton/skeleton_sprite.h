@@ -1,0 +1,89 @@
+#pragma once
+// The shared part of a skeleton sprite (kind 2): its atlas, the rig data
+// read over it, the reader that read it (with its last error) and the
+// clipper that drawing makes on first need. Every instance showing the
+// sprite poses its own CSkeletonInstance from this data.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "skelkit/atlas.h"
+#include "skelkit/clipper.h"
+#include "skelkit/data.h"
+#include "skelkit/json_reader.h"
+
+class CSprite;
+struct TPageEntry;
+
+// The renderer object of an atlas page: the page shows a texture page entry
+// of the sprite, or a texture of its own (owned) or of a sprite frame
+// (borrowed, never freed here).
+struct AtlasPageTexture {
+  TPageEntry* pageEntry = nullptr;
+  int32_t textureId = -1;
+  int32_t borrowed = 0;
+};
+
+// The texture id a page shows: its entry's, else its record's; -1 without a
+// record.
+int32_t AtlasPage_TextureId(const skelkit::AtlasPage* page);
+
+// The page hooks every skeleton atlas is read with.
+void AtlasPage_CreateTexture(skelkit::AtlasPage* page, const char* path);
+void AtlasPage_DisposeTexture(skelkit::AtlasPage* page);
+const skelkit::AtlasHooks& AtlasPage_Hooks();
+
+class CSkeletonSprite {
+ public:
+  CSkeletonSprite() = default;
+  ~CSkeletonSprite();
+  CSkeletonSprite(const CSkeletonSprite&) = delete;
+  CSkeletonSprite& operator=(const CSkeletonSprite&) = delete;
+
+  // Format versions 0 and 1: one page of the given size. `text` holds the
+  // scrambled rig text, then the scrambled atlas text; it is not written.
+  // The page shows `entry` when given (versions 0 and 1 store no entry of
+  // their own; the sprite's first is taken).
+  bool LoadFromData(const uint8_t* text, int32_t jsonLength, int32_t atlasLength, int32_t pageWidth,
+                    int32_t pageHeight, TPageEntry* entry = nullptr);
+  // Versions 2 and 3: `pageCount` 12-byte page records follow the texts;
+  // page i shows the owning sprite's page entry i.
+  bool LoadFromDataWithPages(const uint8_t* text, int32_t jsonLength, int32_t atlasLength, int32_t pageCount,
+                             CSprite* owner);
+  // "<dir>/<name>.json" with "<dir>/<name>.atlas" beside it. A request id
+  // below 0 loads at once.
+  bool LoadFromFile(const char* path, int32_t requestId);
+  bool LoadFiles(const char* name, const char* directory);
+  // Reads and parses on job workers; the page images arrive through the
+  // image request `requestId`.
+  bool LoadFilesAsync(const char* name, const char* directory, int32_t requestId);
+
+  bool IsLoaded() const { return json != nullptr && data != nullptr && atlas != nullptr; }
+  int32_t GetAtlasPageCount() const;
+  int32_t GetAtlasPageTexture(int32_t n) const;
+  bool IsPremultiplied() const { return premultiplied; }
+  // The names every skin holds for a slot, sorted by byte value, once each.
+  std::vector<std::string> GetSlotAttachmentNames(const char* slot) const;
+  // The kit's last error text for this sprite ("" when none).
+  const char* LastError() const;
+
+  std::unique_ptr<skelkit::SkeletonJson> json;
+  std::unique_ptr<skelkit::SkeletonData> data;
+  std::unique_ptr<skelkit::Atlas> atlas;
+  std::unique_ptr<skelkit::Clipper> clipper;
+  bool premultiplied = false;
+  std::string error;  // why the last load failed, when the reader did not say
+
+ private:
+  void Clear();
+  bool BuildScrambled(const uint8_t* text, int32_t jsonLength, int32_t atlasLength);
+  bool Build(const char* jsonText, size_t jsonLength, const char* atlasText, size_t atlasLength,
+             const std::string& directory);
+};
+
+// A type-2 block of the sprite chunk, from the skeleton version word on,
+// inside [at, end) of the image: checked, then loaded into the sprite's
+// skeleton record. False, with the sprite left without one, when it cannot.
+bool SkeletonSprite_LoadBlock(CSprite* sprite, const uint8_t* image, size_t at, size_t end, std::string* error);

@@ -1,0 +1,260 @@
+// Skeleton instances: tracks and frames, the pose update's frame steps,
+// events, skins and custom attachments.
+#include <cmath>
+
+#include "core/gc/collector.h"
+#include "core/gc/keep_alive.h"
+#include "draw/graphics_builtins.h"
+#include "ds/ds_map.h"
+#include "instance/instance.h"
+#include "instance/instance_hooks.h"
+#include "skeleton/skeleton_skin.h"
+#include "skeleton_fixture.h"
+
+namespace skeletontest {
+namespace {
+
+float TrackTime(const CSkeletonInstance& k) { return k.state->Track(0)->trackTime; }
+
+TEST_F(SkeletonTest, TrackFramesAndEventFrames) {
+  CSprite* s = LoadRig();
+  ASSERT_TRUE(s && s->skeleton);
+  CSkeletonInstance k(s->skeleton);
+  // Track 0 runs the first animation ("walk", 1 s) from the start.
+  EXPECT_EQ(k.GetTrackAnimationName(0), "walk");
+  EXPECT_TRUE(k.IsTrackLooping(0));
+  EXPECT_FALSE(k.IsTrackFinished(0));
+  EXPECT_EQ(k.GetTrackAnimationName(3), "");
+  k.SetTrackFrame(0, 45);  // 30 frames a second without a room
+  EXPECT_FLOAT_EQ(TrackTime(k), 0.5f);
+  EXPECT_TRUE(k.animationChanged);
+  EXPECT_FLOAT_EQ(k.GetTrackFrame(0), 15);
+  EXPECT_FLOAT_EQ(k.GetTrackFrameCount(s, 0), 30);
+  EXPECT_EQ(k.GetAnimationFrames("spin"), 60);
+  EXPECT_FLOAT_EQ(k.GetAnimationDuration("spin"), 2);
+  EXPECT_FLOAT_EQ(k.GetAnimationDuration("missing"), 0);
+
+  std::vector<float> frames;
+  ASSERT_TRUE(k.GetEventFrames("walk", "step", &frames));
+  EXPECT_EQ(frames, (std::vector<float>{7.5f, 22.5f}));
+  EXPECT_FALSE(k.GetEventFrames("walk", "shout", &frames));
+  EXPECT_FALSE(k.GetEventFrames("wave", "step", &frames));
+  EXPECT_FALSE(k.GetEventFrames("nothing", "step", &frames));
+
+  EXPECT_FALSE(k.SetAnimationOnTrack(nullptr, 2, true, nullptr));
+  EXPECT_FALSE(k.SetAnimationOnTrack("wave", 2, false, nullptr));  // other tracks never report a mix
+  EXPECT_EQ(k.GetTrackAnimationName(2), "wave");
+  k.ClearTrack(2);
+  EXPECT_EQ(k.GetTrackAnimationName(2), "");
+  // Without a mix the new animation restarts the frame count.
+  k.lastFrame = 12;
+  k.animationChanged = false;
+  EXPECT_FALSE(k.SetAnimation("spin", true, nullptr));
+  EXPECT_EQ(k.lastFrame, 0);
+  EXPECT_TRUE(k.animationChanged);
+  k.SetMix("spin", "wave", 0.5f);
+  k.UpdatePose(0, 0, 0, 1, 1, 0, nullptr, s);  // spin is shown, so wave mixes in from it
+  EXPECT_TRUE(k.SetAnimation("wave", false, nullptr));
+  EXPECT_EQ(k.currentAnimation->name, "wave");
+}
+
+TEST_F(SkeletonTest, FrameStepsBecomeSeconds) {
+  CSprite* s = LoadRig();
+  ASSERT_TRUE(s && s->skeleton);
+  CSkeletonInstance k(s->skeleton);
+  EXPECT_TRUE(k.UpdatePose(0, 10, 20, 1, 1, 0, nullptr, s));
+  EXPECT_FLOAT_EQ(TrackTime(k), 0);
+  EXPECT_TRUE(k.UpdatePose(1, 10, 20, 1, 1, 0, nullptr, s));
+  EXPECT_NEAR(TrackTime(k), 1 / 30.0, 1e-6);
+  EXPECT_TRUE(k.UpdatePose(2, 10, 20, 1, 1, 0, nullptr, s));
+  EXPECT_NEAR(TrackTime(k), 2 / 30.0, 1e-6);
+  // Within the comparison epsilon nothing changes and nothing is posed.
+  EXPECT_FALSE(k.UpdatePose(2.000001f, 10, 20, 1, 1, 0, nullptr, s));
+  EXPECT_NEAR(TrackTime(k), 2 / 30.0, 1e-6);
+  EXPECT_EQ(k.skeleton->x, 10);
+  // A new place alone poses again without moving the animation.
+  EXPECT_TRUE(k.UpdatePose(2, 11, 20, 1, 1, 0, nullptr, s));
+  EXPECT_NEAR(TrackTime(k), 2 / 30.0, 1e-6);
+}
+
+// A 10-frame animation: the sprite plays "walk" (1 s) at 10 frames a second.
+TEST_F(SkeletonTest, TenFrameWrapCases) {
+  datafile::SpriteDef d = SkeletonDef();
+  d.speed = 10;
+  CSprite* s = LoadRig(d);
+  ASSERT_TRUE(s && s->skeleton);
+  CSkeletonInstance k(s->skeleton);
+  k.UpdatePose(9, 0, 0, 1, 1, 0, nullptr, s);
+  k.state->Track(0)->trackTime = 0.9f;
+  k.lastDirection = 1;
+  k.lastFrame = 9;
+  // 9 -> 11 (new 1) runs forward over the end: two frames.
+  k.UpdatePose(11, 0, 0, 1, 1, 0, nullptr, s);
+  EXPECT_NEAR(TrackTime(k), 1.1f, 1e-5);
+  EXPECT_EQ(k.lastDirection, 0);  // 8 frames apart is half the count or more
+  EXPECT_EQ(k.lastFrame, 11);
+  // 9 -> 4 after a forward run also wraps forward, five frames; five is
+  // half the count, so the direction becomes 0.
+  k.lastDirection = 1;
+  k.lastFrame = 9;
+  k.UpdatePose(4, 0, 0, 1, 1, 0, nullptr, s);
+  EXPECT_NEAR(TrackTime(k), 1.6f, 1e-5);
+  EXPECT_EQ(k.lastDirection, 0);
+  // 4 -> 5 with direction 0: one frame forward, no wrapping.
+  k.UpdatePose(5, 0, 0, 1, 1, 0, nullptr, s);
+  EXPECT_NEAR(TrackTime(k), 1.7f, 1e-5);
+  EXPECT_EQ(k.lastDirection, 1);
+}
+
+TEST_F(SkeletonTest, BackwardStepWrapsLoopingTracks) {
+  CSprite* s = LoadRig();
+  ASSERT_TRUE(s && s->skeleton);
+  CSkeletonInstance k(s->skeleton);
+  k.SetAnimationOnTrack("spin", 1, false, nullptr);
+  k.UpdatePose(0, 0, 0, 1, 1, 0, nullptr, s);
+  k.UpdatePose(2, 0, 0, 1, 1, 0, nullptr, s);
+  k.state->Track(0)->trackTime = 0;
+  k.state->Track(1)->trackTime = 0;
+  // After a forward run a step back counts as a wrap forward; after a
+  // jump (direction 0) it is a step back.
+  k.lastDirection = 0;
+  k.UpdatePose(1, 0, 0, 1, 1, 0, nullptr, s);
+  // Looping walk wraps to its end; play-once spin stops at 0.
+  EXPECT_NEAR(TrackTime(k), 1 - 1 / 30.0, 1e-5);
+  EXPECT_FLOAT_EQ(k.state->Track(1)->trackTime, 0);
+  EXPECT_EQ(k.lastDirection, -1);
+}
+
+TEST_F(SkeletonTest, BoundsTurnWithTheAngle) {
+  CSprite* s = LoadRig();
+  ASSERT_TRUE(s && s->skeleton);
+  CSkeletonInstance k(s->skeleton);
+  skelkit::SetYDown(true);
+  k.UpdatePose(0, 100, 100, 1, 1, 90, nullptr, s);
+  float box[4];
+  ASSERT_TRUE(k.GetBoundsMinMax(&box[0], &box[1], &box[2], &box[3]));
+  // The hitbox (x -10..10, 0..70 up from the root) turned by -90 degrees
+  // on screen: it now lies to the left of the origin.
+  EXPECT_NEAR(box[0], 30, 1e-3);
+  EXPECT_NEAR(box[2], 100, 1e-3);
+  EXPECT_NEAR(box[1], 90, 1e-3);
+  EXPECT_NEAR(box[3], 110, 1e-3);
+  EXPECT_EQ(k.GetBoundingBoxCount(), 1);
+  std::string name;
+  int32_t points = 0;
+  std::vector<float> v;
+  ASSERT_TRUE(k.GetBoundingBox(0, &name, &points, &v));
+  EXPECT_EQ(name, "hitbox");
+  EXPECT_EQ(points, 4);
+  EXPECT_FALSE(k.GetBoundingBox(1, &name, &points, &v));
+  EXPECT_FALSE(k.GetBoundingBox(-1, &name, &points, &v));
+  skelkit::SetYDown(false);
+}
+
+std::vector<int32_t> gEventMaps;
+
+TEST_F(SkeletonTest, EventsReachScriptsOnlyWhileDrawing) {
+  CSprite* s = LoadRig();
+  ASSERT_TRUE(s && s->skeleton);
+  InstanceRunnerHooks& runner = Instance_Hooks().runner;
+  const InstanceRunnerHooks saved = runner;
+  static int32_t current = -1;
+  runner.setEventDataMap = [](int32_t map) {
+    current = map;
+    gEventMaps.push_back(map);
+  };
+  runner.eventDataMap = [] { return current; };
+  gEventMaps.clear();
+  CSkeletonInstance k(s->skeleton);
+  k.UpdatePose(0, 0, 0, 1, 1, 0, nullptr, s);
+  k.UpdatePose(10, 0, 0, 1, 1, 0, nullptr, s);  // passes "step" at 0.25 s
+  EXPECT_TRUE(gEventMaps.empty());
+
+  CInstance drawing(0, 0, 100001, -1, false);
+  CurrentDrawInstance = &drawing;
+  k.UpdatePose(25, 0, 0, 1, 1, 0, nullptr, s);  // passes "step" at 0.75 s
+  CurrentDrawInstance = nullptr;
+  ASSERT_EQ(gEventMaps.size(), 2u);
+  EXPECT_GE(gEventMaps[0], 0);
+  EXPECT_EQ(gEventMaps[1], -1);
+  EXPECT_EQ(DsMap_Get(gEventMaps[0]), nullptr);  // the runner's map went after the event
+  runner = saved;
+}
+
+TEST_F(SkeletonTest, SkinStructWornTwiceStaysAlive) {
+  CSprite* s = LoadRig();
+  ASSERT_TRUE(s && s->skeleton);
+  GC_Init();
+  auto a = std::make_unique<CSkeletonInstance>(s->skeleton);
+  auto b = std::make_unique<CSkeletonInstance>(s->skeleton);
+  const char* names[] = {"default", "alt", "none such"};
+  CSkeletonSkin* skin = a->CreateSkin("mix", names, 3);
+  EXPECT_EQ(skin->objectKind, OBJECT_KIND_SKELETON_SKIN);
+  a->SetSkinStruct(skin);
+  b->SetSkinStruct(skin);
+  a->SetSkinStruct(skin);  // already worn: no second count
+  EXPECT_EQ(skin->useCount, 2);
+  EXPECT_TRUE(ObjectContainer_Contains(skin));
+  EXPECT_EQ(a->GetSkinName(), "mix");
+  GC_CollectAll();
+  GC_CollectAll();
+  EXPECT_EQ(skin->skin->Name(), "mix");  // alive: ASan reports otherwise
+  a->SetSkinByName("alt");
+  EXPECT_EQ(skin->useCount, 1);
+  EXPECT_TRUE(ObjectContainer_Contains(skin));
+  b.reset();
+  EXPECT_FALSE(ObjectContainer_Contains(skin));
+  GC_CollectAll();
+  EXPECT_EQ(a->GetSkinName(), "alt");
+  // Putting on the worn skin by name keeps the slots as they are.
+  a->skeleton->FindSlot("head")->attachment = nullptr;
+  a->SetSkinByName("alt");
+  EXPECT_EQ(a->skeleton->FindSlot("head")->attachment, nullptr);
+}
+
+TEST_F(SkeletonTest, AttachmentsBySourceAndCustomOnes) {
+  CSprite* s = LoadRig();
+  ASSERT_TRUE(s && s->skeleton);
+  CSkeletonInstance k(s->skeleton);
+  k.AddCustomAttachment("head", "page", -1, 8, 8, 0, 0, 1, 1, 0, 0, 1, 1, 0, skelkit::Color{}, false);
+  EXPECT_EQ(ErrorOf([&] {
+              k.AddCustomAttachment("head", "page", -1, 8, 8, 0, 0, 1, 1, 0, 0, 1, 1, 0, skelkit::Color{}, false);
+            }),
+            "Custom attachment with name 'head' already exists");
+  // The worn skin's piece wins over a custom one of the same name...
+  k.SetAttachment("head", "head", false);
+  EXPECT_NE(k.skeleton->FindSlot("head")->attachment, k.customAttachments[0].get());
+  // ...which only the custom-only switch reaches; it may go to any slot.
+  k.SetAttachment("body", "head", true);
+  EXPECT_EQ(k.skeleton->FindSlot("body")->attachment, k.customAttachments[0].get());
+  EXPECT_STREQ(k.FindAttachment("body", "head", true), "head");
+  EXPECT_EQ(k.FindAttachment("body", "cape", false), nullptr);
+  EXPECT_STREQ(k.FindAttachment("cape", "cape", false), "cape");
+  // Replacing keeps every slot that showed it showing the new one.
+  k.AddCustomAttachment("head", "page", -1, 4, 4, 0, 0, 1, 1, 0, 0, 1, 1, 0, skelkit::Color{}, true);
+  ASSERT_EQ(k.customAttachments.size(), 1u);
+  EXPECT_EQ(k.skeleton->FindSlot("body")->attachment, k.customAttachments[0].get());
+  EXPECT_EQ(k.GetSlotAttachmentName("body"), "head");
+  EXPECT_TRUE(k.DestroyCustomAttachment("head"));
+  EXPECT_EQ(k.skeleton->FindSlot("body")->attachment, nullptr);
+  EXPECT_FALSE(k.DestroyCustomAttachment("head"));
+  k.SetAttachment("head", nullptr, false);
+  EXPECT_EQ(k.GetSlotAttachmentName("head"), "");
+  // A copy carries animation, skin, custom attachments and shown pieces.
+  k.SetSkinByName("alt");
+  k.SetAnimation("spin", true, nullptr);
+  k.AddCustomAttachment("tag", "page", -1, 4, 4, 0, 0, 1, 1, 2, 3, 1, 1, 0, skelkit::Color{}, false);
+  k.SetAttachment("cape", "tag", true);
+  k.SetAttachment("head", nullptr, false);
+  CSkeletonInstance copy(nullptr);
+  copy.CopyFrom(k);
+  EXPECT_EQ(copy.GetTrackAnimationName(0), "spin");
+  EXPECT_EQ(copy.GetSkinName(), "alt");
+  EXPECT_EQ(copy.GetSlotAttachmentName("cape"), "tag");
+  // Slots that show nothing in the source keep the copy's own setup piece.
+  EXPECT_EQ(copy.GetSlotAttachmentName("head"), "head");
+  EXPECT_EQ(copy.customAttachments.size(), 1u);
+}
+
+}  // namespace
+}  // namespace skeletontest
