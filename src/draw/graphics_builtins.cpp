@@ -48,7 +48,7 @@
 bool DrawEventsEnabled = true;
 bool SwfAntiAliasEnabled = false;
 float SwfAntiAliasLevel = 1.0f;
-bool SkeletonBlendModesEnabled = true;
+bool SkeletonBlendModesEnabled = false;
 CInstance* CurrentDrawInstance = nullptr;
 
 int Colour_GetRed(int colour) {
@@ -829,7 +829,7 @@ const Entry kTable[] = {
     {"skeleton_collision_draw_set", kStub, 1}, {"skeleton_bone_data_get", kStub, 2},
     {"skeleton_bone_data_set", kStub, 2}, {"skeleton_bone_state_get", kStub, 2},
     {"skeleton_bone_state_set", kStub, 2}, {"draw_skeleton", kStub, 11}, {"draw_skeleton_time", kStub, 11},
-    {"draw_skeleton_instance", kStub, 4}, {"draw_skeleton_collision", kStub, 9},
+    {"draw_skeleton_instance", kStub, 11}, {"draw_skeleton_collision", kStub, 9},
     {"draw_enable_skeleton_blendmodes", F_DrawEnableSkeletonBlendModes, 1},
     {"draw_get_enable_skeleton_blendmodes", F_DrawGetEnableSkeletonBlendModes, 0},
     {"skeleton_animation_list", kStub, 2}, {"skeleton_skin_list", kStub, 2}, {"skeleton_bone_list", kStub, 2},

@@ -33,6 +33,12 @@ struct SpriteSkeletonHooks {
   // skeleton sprite sized by its setup pose.
   bool (*loadFile)(CSprite* sprite, const char* path) = nullptr;
   void (*destroy)(CSkeletonSprite* skeleton) = nullptr;
+  // Draws a skeleton sprite: through the instance's skeleton when one is
+  // given (it is the drawing instance meanwhile), else through the drawing
+  // instance's or the default pose. `wrap`: the frame is wrapped into the
+  // animation's length first.
+  void (*draw)(CSprite* sprite, CInstance* instance, float frame, bool wrap, float x, float y, float xscale,
+               float yscale, float angle, uint32_t colour, float alpha) = nullptr;
 };
 SpriteSkeletonHooks& Sprite_SkeletonHooks();
 

@@ -339,6 +339,17 @@ static void NineSlice_Draw(const CSprite& s, float x, float y, float tw, float t
   }
 }
 
+namespace {
+
+// Skeleton sprites go to the skeletal-sprite module; without it they draw
+// nothing.
+void DrawSkeleton(CSprite* s, CInstance* instance, float frame, bool wrap, float x, float y, float xscale,
+                  float yscale, float angle, uint32_t colour, float alpha) {
+  if (auto draw = Sprite_SkeletonHooks().draw) draw(s, instance, frame, wrap, x, y, xscale, yscale, angle, colour, alpha);
+}
+
+}  // namespace
+
 void CSprite::Draw(float subimage, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha) {
   if (SkipFrame(subimage)) return;
@@ -348,7 +359,7 @@ void CSprite::Draw(float subimage, float x, float y, float xscale, float yscale,
   if (type == SPRITE_TYPE_VECTOR)
     return DrawVector(frame, static_cast<float>(originX), static_cast<float>(originY), x, y, xscale, yscale, angle,
                       colour, alpha);
-  if (type == SPRITE_TYPE_SKELETON) return;
+  if (type == SPRITE_TYPE_SKELETON) return DrawSkeleton(this, nullptr, subimage, true, x, y, xscale, yscale, angle, colour, alpha);
   if (NineSliceOn()) {
     NineSlice_Draw(*this, x, y, static_cast<float>(width) * xscale, static_cast<float>(height) * yscale, angle,
                    colour, alpha, frame, false);
@@ -372,7 +383,9 @@ void CSprite::DrawInstance(CInstance* inst) {
   if (type == SPRITE_TYPE_VECTOR)
     return DrawVector(frame, static_cast<float>(originX), static_cast<float>(originY), inst->x, inst->y, xs, ys,
                       inst->image_angle, inst->image_blend, inst->image_alpha);
-  if (type == SPRITE_TYPE_SKELETON) return;
+  if (type == SPRITE_TYPE_SKELETON)
+    return DrawSkeleton(this, inst, inst->GetImageIndex(), true, inst->x, inst->y, xs, ys, inst->image_angle,
+                        inst->image_blend, inst->image_alpha);
   if (NineSliceOn()) {
     NineSlice_Draw(*this, inst->x, inst->y, static_cast<float>(width) * xs, static_cast<float>(height) * ys,
                    inst->image_angle, inst->image_blend, inst->image_alpha, frame, false);
@@ -397,7 +410,6 @@ void DrawPlain(CSprite& s, int32_t frame, float x, float y, int tpeNumber, int o
   if (s.type == SPRITE_TYPE_VECTOR)
     return s.DrawVector(frame, static_cast<float>(s.originX), static_cast<float>(s.originY), x, y, 1, 1, 0, 0xFFFFFF,
                         1);
-  if (s.type == SPRITE_TYPE_SKELETON) return;
   if (s.NineSliceOn()) {
     NineSlice_Draw(s, x, y, static_cast<float>(s.width), static_cast<float>(s.height), 0, 0xFFFFFF, 1, frame,
                    false);
@@ -416,6 +428,8 @@ void DrawPlain(CSprite& s, int32_t frame, float x, float y, int tpeNumber, int o
 void CSprite::DrawInstanceSimple(CInstance* inst) {
   if (Culled(*this, inst->x, inst->y, static_cast<float>(cullRadius))) return;
   if (frameCount <= 0) return;
+  if (type == SPRITE_TYPE_SKELETON)
+    return DrawSkeleton(this, inst, inst->GetImageIndex(), true, inst->x, inst->y, 1, 1, 0, 0xFFFFFF, 1);
   DrawPlain(*this, Sprite_WrapFrame(static_cast<int32_t>(inst->GetImageIndex()), frameCount), inst->x, inst->y, 9,
             8);
 }
@@ -423,6 +437,7 @@ void CSprite::DrawInstanceSimple(CInstance* inst) {
 void CSprite::DrawSimple(float subimage, float x, float y) {
   if (SkipFrame(subimage)) return;
   if (Culled(*this, x, y, static_cast<float>(cullRadius))) return;
+  if (type == SPRITE_TYPE_SKELETON) return DrawSkeleton(this, nullptr, subimage, false, x, y, 1, 1, 0, 0xFFFFFF, 1);
   DrawPlain(*this, Sprite_WrapFrame(static_cast<int32_t>(subimage), frameCount), x, y, 7, 6);
 }
 

@@ -127,4 +127,6 @@ void Skeleton_Install() {
   s.loadBlock = SkeletonSprite_LoadBlock;
   s.loadFile = SkeletonSprite_LoadFile;
   s.destroy = DestroySprite;
+  s.draw = SkeletonSprite_DrawSprite;
+  Skeleton_InstallCollision();
 }

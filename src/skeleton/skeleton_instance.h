@@ -63,6 +63,33 @@ struct CSkeletonInstance {
   int32_t GetBoundingBoxCount();
   bool GetBoundingBox(int32_t index, std::string* name, int32_t* points, std::vector<float>* vertices);
 
+  // Collision through the bounding-box polygons (skeleton_collision.cpp).
+  // Each test first poses the skeleton (no instance, no sprite). Boxes and
+  // rectangles are left, top, right, bottom.
+  bool ComputeBoundingBox(float box[4], float frame, float x, float y, float xs, float ys, float angle);
+  bool CollidePoint(float frame, float x, float y, float xs, float ys, float angle, float px, float py);
+  bool CollideLine(float frame, float x, float y, float xs, float ys, float angle, float x1, float y1, float x2,
+                   float y2);
+  bool CollideRectangle(float frame, float x, float y, float xs, float ys, float angle, float x1, float y1,
+                        float x2, float y2);
+  bool CollideEllipse(float frame, float x, float y, float xs, float ys, float angle, const float rect[4]);
+  bool CollideSkeleton(float frame, float x, float y, float xs, float ys, float angle, CSkeletonInstance* other,
+                       float oframe, float ox, float oy, float oxs, float oys, float oangle);
+  bool CollideMask(float frame, float x, float y, float xs, float ys, float angle, const CSprite* other,
+                   const float box[4], float oframe, float ox, float oy, float oxs, float oys, float oangle);
+
+  // Bones and slots as data structures (skeleton_maps.cpp). Maps and lists
+  // are ds indices; false (or the defaults) for missing bones, slots, maps.
+  void ListSlotMaps(int32_t list) const;
+  bool GetBoneData(const char* bone, int32_t map);
+  bool SetBoneData(const char* bone, int32_t map);
+  bool GetBoneState(CInstance* instance, const char* bone, int32_t map);
+  bool SetBoneState(CInstance* instance, const char* bone, int32_t map);
+  float GetSlotAlpha(const char* slot) const;
+  uint32_t GetSlotColour(const char* slot) const;
+  void SetSlotAlpha(const char* slot, float alpha);
+  void SetSlotColour(const char* slot, uint32_t colour);
+
   // Skins and custom attachments (skeleton_skin.cpp).
   CSkeletonSkin* CreateSkin(const char* name, const char* const* skins, int32_t count);
   void SetSkinStruct(CSkeletonSkin* skin);
@@ -100,6 +127,9 @@ struct CSkeletonInstance {
   CSkeletonSkin* skin = nullptr;          // counted
   const CSkeletonSprite* sprite = nullptr;
 };
+
+// When the map holds the key, its value as a float into out.
+bool DsMap_ReadFloatKey(int32_t map, const char* key, float* out);
 
 // Moves the chain of entries an entry mixes from by `seconds`.
 void TrackEntry_RewindMixingFrom(skelkit::TrackEntry* entry, float seconds);

@@ -14,8 +14,15 @@
 #include "skelkit/data.h"
 #include "skelkit/json_reader.h"
 
+class CInstance;
 class CSprite;
+struct CSkeletonInstance;
 struct TPageEntry;
+
+namespace skelkit {
+class BoundsSet;
+class Skeleton;
+}
 
 // The renderer object of an atlas page: the page shows a texture page entry
 // of the sprite, or a texture of its own (owned) or of a sprite frame
@@ -66,6 +73,31 @@ class CSkeletonSprite {
   bool IsPremultiplied() const { return premultiplied; }
   // The names every skin holds for a slot, sorted by byte value, once each.
   std::vector<std::string> GetSlotAttachmentNames(const char* slot) const;
+  // Drawing (skeleton_draw.cpp). Colours are colour words, alpha 0..1,
+  // angles in degrees; the skeleton is posed unturned and its vertices are
+  // turned about (ox, oy) by -angle.
+  void DrawSkeleton(skelkit::Skeleton& skeleton, uint32_t colour, float alpha, float angle, float ox, float oy);
+  void Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
+  void DrawAnimation(const char* animation, const char* skin, float frame, float x, float y, float xscale,
+                     float yscale, float angle, uint32_t colour, float alpha, CInstance* instance);
+  void DrawTime(const char* animation, const char* skin, float seconds, float x, float y, float xscale, float yscale,
+                float angle, uint32_t colour, float alpha);
+  void DrawInstance(CSkeletonInstance* source, const char* animation, const char* skin, float frame, float x, float y,
+                    float xscale, float yscale, float angle, uint32_t colour, float alpha);
+  void DrawCollision(const char* animation, float frame, float x, float y, float xscale, float yscale, float angle,
+                     const CSprite* sprite);
+  // The slots under a point, topmost first, into a ds_list
+  // (skeleton_collision.cpp).
+  void FindSlotsAt(CInstance* instance, const char* animation, const char* skin, float frame, float x, float y,
+                   float xscale, float yscale, float angle, float px, float py, int32_t list);
+
+  // Bones and slots as data structures (skeleton_maps.cpp): names in data
+  // order appended to a ds_list; one new slot map a slot.
+  void ListAnimations(int32_t list) const;
+  void ListSkins(int32_t list) const;
+  void ListBones(int32_t list) const;
+  void ListSlots(int32_t list) const;
+  void ListSlotMaps(int32_t list) const;
   // The kit's last error text for this sprite ("" when none).
   const char* LastError() const;
 
@@ -82,6 +114,22 @@ class CSkeletonSprite {
   bool Build(const char* jsonText, size_t jsonLength, const char* atlasText, size_t atlasLength,
              const std::string& directory);
 };
+
+// Outlines the box and every polygon in the draw colour.
+void SkeletonBounds_Draw(const skelkit::BoundsSet& bounds);
+void SkeletonBounds_DrawLine(float x1, float y1, float x2, float y2);
+// The shared scratch buffer of world vertices, room for `count` pairs at
+// least; it only grows.
+float* SkeletonWorldVertices_Reserve(int32_t count);
+
+// Source and destination blend factors (the runner's numbers) of a slot's
+// blend mode, premultiplied or not.
+void SkeletonDraw_BlendFactors(skelkit::BlendMode mode, bool premultiplied, int32_t* src, int32_t* dest);
+// A vertex colour word: each byte the low 8 bits of int (product x 255)
+// of the skeleton's, slot's, attachment's and draw colour's components
+// (the draw alpha for the alpha byte).
+uint32_t SkeletonDraw_VertexColour(const skelkit::Color& skeleton, const skelkit::Color& slot,
+                                   const skelkit::Color& attachment, uint32_t colour, float alpha);
 
 // A type-2 block of the sprite chunk, from the skeleton version word on,
 // inside [at, end) of the image: checked, then loaded into the sprite's

@@ -16,6 +16,20 @@ constexpr float kRadToDeg = 180.0f / 3.14159265358979323846f;
 
 float Sign(float v) { return v < 0 ? -1.0f : 1.0f; }
 
+// Cosine and sine of an angle in degrees, exact at whole quarter turns, so
+// that bones at 0, 90, 180 or 270 degrees keep exactly upright axes.
+void CosSin(float degrees, float* c, float* s) {
+  const float quarters = degrees / 90;
+  if (quarters == std::floor(quarters) && std::fabs(quarters) < 1e6f) {
+    static const float kCos[4] = {1, 0, -1, 0}, kSin[4] = {0, 1, 0, -1};
+    const int q = ((int(quarters) % 4) + 4) % 4;
+    *c = kCos[q], *s = kSin[q];
+    return;
+  }
+  *c = std::cos(degrees * kDegToRad);
+  *s = std::sin(degrees * kDegToRad);
+}
+
 }  // namespace
 
 void SetYDown(bool yDown) { gYDown = yDown; }
@@ -40,10 +54,11 @@ void Bone::SetToSetupPose() {
 // axes) or neither (the skeleton's axes, keeping only its flips).
 void Bone::UpdateWorldTransform() {
   appliedRotation = rotation;
-  const float rx = (rotation + shearX) * kDegToRad;
-  const float ry = (rotation + 90 + shearY) * kDegToRad;
-  const float la = std::cos(rx) * scaleX, lb = std::cos(ry) * scaleY;
-  const float lc = std::sin(rx) * scaleX, ld = std::sin(ry) * scaleY;
+  float cx, sx, cy, sy;
+  CosSin(rotation + shearX, &cx, &sx);
+  CosSin(rotation + 90 + shearY, &cy, &sy);
+  const float la = cx * scaleX, lb = cy * scaleY;
+  const float lc = sx * scaleX, ld = sy * scaleY;
 
   const Skeleton& s = *skeleton;
   const float rootScaleY = gYDown ? -s.scaleY : s.scaleY;

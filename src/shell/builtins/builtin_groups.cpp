@@ -30,6 +30,7 @@
 #include "shell/builtins/resource_builtins.h"
 #include "shell/loop/time_source.h"
 #include "shell/window/wallpaper_config.h"
+#include "skeleton/skeleton.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ void RegisterShaders() {
 // their places in it and append the rest.
 void RegisterGraphicGroup() {
   Graphics_RegisterBuiltins();
+  Skeleton_RegisterBuiltins();
   Text_RegisterBuiltins();
   Font_RegisterBuiltins();
   Sprite_RegisterGraphicsBuiltins();
