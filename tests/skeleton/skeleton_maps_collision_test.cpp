@@ -140,7 +140,7 @@ TEST_F(SkeletonTest, SlotsUnderAPointTopmostFirst) {
   for (int32_t i = 0; i < l->Size(); ++i) EXPECT_STRNE(l->GetItem(i)->Text(), "body");
 }
 
-TEST(SkeletonDraw, BlendFactorTable) {
+TEST(SkeletonDrawTables, BlendFactorTable) {
   struct Case {
     skelkit::BlendMode mode;
     int32_t premultiplied[2], plain[2];
@@ -161,7 +161,7 @@ TEST(SkeletonDraw, BlendFactorTable) {
   }
 }
 
-TEST(SkeletonDraw, VertexColourBytesWrap) {
+TEST(SkeletonDrawTables, VertexColourBytesWrap) {
   const skelkit::Color white;
   skelkit::Color red2{2, 1, 1, 1};
   // int (2 x 255) = 510, whose low byte is 254.

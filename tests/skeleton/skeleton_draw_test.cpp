@@ -1,0 +1,103 @@
+// Skeletons drawn on the renderer and read back: the angle's turn, clipping
+// up to the end slot, blend modes by the switch.
+#include <memory>
+#include <string>
+
+#include "draw/graphics_builtins.h"
+#include "gfx/render_state.h"
+#include "skeleton/skeleton_instance.h"
+#include "skeleton/skeleton_sprite.h"
+#include "texture_test_fixture.h"
+
+namespace gfxtest {
+namespace {
+
+// One root; "clip" clips up to and including "a" (red, 8 x 8 above and
+// right of the root); "b" (blue) lies further right and is not clipped.
+const char* kAtlas = R"(skelkit-atlas 1
+page quadrants 4 4
+region red quadrants 0 0 2 2 0 0 0 2 2
+region blue quadrants 0 2 2 2 0 0 0 2 2
+)";
+
+std::string Rig(const char* blend) {
+  return std::string(R"({"skelkit": 1, "joints": [{"name": "root"}],
+  "layers": [{"name": "clip", "joint": "root", "shows": "clip"},
+             {"name": "a", "joint": "root", "shows": "a", "blend": ")") +
+         blend + R"("},
+             {"name": "b", "joint": "root", "shows": "b"}],
+  "outfits": [{"name": "default", "pieces": [
+    {"layer": "clip", "name": "clip", "kind": "clip", "until": "a", "vertices": [0, 0, 4, 0, 4, 8, 0, 8]},
+    {"layer": "a", "name": "a", "kind": "region", "image": "red", "size": [8, 8], "position": [4, 4]},
+    {"layer": "b", "name": "b", "kind": "region", "image": "blue", "size": [8, 8], "position": [16, 4]}]}],
+  "defaultOutfit": "default"})";
+}
+
+class SkeletonDraw : public TextureTest {
+ protected:
+  void SetUp() override {
+    TextureTest::SetUp();
+    skelkit::SetYDown(true);
+  }
+  void TearDown() override {
+    if (sprite_.atlas) {
+      for (const auto& page : sprite_.atlas->Pages()) delete static_cast<AtlasPageTexture*>(page->rendererObject);
+    }
+    skelkit::SetYDown(false);
+    SkeletonBlendModesEnabled = false;
+    TextureTest::TearDown();
+  }
+  // The rig over the quadrant texture (borrowed: the test frees it).
+  void Load(const char* blend = "normal") {
+    std::string error;
+    sprite_.atlas = skelkit::ReadAtlas(kAtlas, std::strlen(kAtlas), "", nullptr, nullptr, &error);
+    ASSERT_TRUE(sprite_.atlas) << error;
+    sprite_.atlas->Pages()[0]->rendererObject = new AtlasPageTexture{nullptr, Quadrants(), 1};
+    sprite_.json = std::make_unique<skelkit::SkeletonJson>(sprite_.atlas.get());
+    const std::string rig = Rig(blend);
+    sprite_.data = skelkit::ReadSkeletonJson(*sprite_.json, rig.data(), rig.size());
+    ASSERT_TRUE(sprite_.data) << sprite_.json->error;
+    instance_ = std::make_unique<CSkeletonInstance>(&sprite_);
+  }
+  void Draw(float angle) {
+    instance_->UpdatePose(0, 8, 16, 1, 1, angle, nullptr, nullptr);
+    sprite_.DrawSkeleton(*instance_->skeleton, 0xFFFFFF, 1, angle, 8, 16);
+  }
+
+  CSkeletonSprite sprite_;
+  std::unique_ptr<CSkeletonInstance> instance_;
+};
+
+TEST_F(SkeletonDraw, ClipsUpToTheEndSlotAndTurnsByTheAngle) {
+  Load();
+  Draw(0);
+  // "a" covers x 8..16, y 8..16 but only its left half (x 8..12) is inside
+  // the clip; "b" (x 20..28) is drawn whole.
+  ExpectSamples({{10, 12, kRed}, {14, 12, kBlack}, {26, 12, kBlue}, {21, 9, kBlue}});
+  Wipe();
+  // At 90 degrees every vertex turns about (8, 16) by -90 on screen: the
+  // kept half of "a" (x 8..12, y 8..16) lands on x 0..8, y 12..16.
+  Draw(90);
+  ExpectSamples({{4, 14, kRed}, {4, 10, kBlack}, {12, 12, kBlack}});
+}
+
+TEST_F(SkeletonDraw, BlendModesOnlyWhileTheSwitchIsOn) {
+  Load("additive");
+  const int32_t before = g_RenderStateManager.GetRenderState(kRS_DestBlend);
+  auto blueScreen = [&] {
+    Wipe();
+    GR_D3D_Clear(kBlue, 1.0f, 0, 7);
+  };
+  blueScreen();
+  Draw(0);
+  ExpectSamples({{10, 12, kRed}});  // the switch starts off: normal blending
+  EXPECT_EQ(g_RenderStateManager.GetRenderState(kRS_DestBlend), before);
+  SkeletonBlendModesEnabled = true;
+  blueScreen();
+  Draw(0);
+  ExpectSamples({{10, 12, Rgba(255, 0, 255)}});  // additive over blue
+  EXPECT_EQ(g_RenderStateManager.GetRenderState(kRS_DestBlend), before);  // restored
+}
+
+}  // namespace
+}  // namespace gfxtest
