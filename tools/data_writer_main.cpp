@@ -5,6 +5,7 @@
 //   make_game_data --game --content <folder> [--fonts <folder>] [--media <folder>]
 //                  [--models <folder>] --out <file>
 //   make_game_data --stand-in-models <table> --out <folder>
+//   make_game_data --facility-models --out <folder>
 //
 // --demo adds the demo game (content/demo/), which then sets the header's
 // format, window, speed and room order; --demo-test adds its test object.
@@ -18,7 +19,8 @@
 // with status 1, the reason on standard error and no file written.
 //
 // --stand-in-models writes the plain boxes that content/game/models.txt
-// lists into the folder.
+// lists into the folder; --facility-models the house models of the rooms'
+// floor plans.
 //
 // The content folder holds:
 //   header.txt   key=value lines for the header chunk (game_name,
@@ -96,7 +98,7 @@ int WriteGame(const GameArgs& args) {
   std::vector<gamedata::GameRoom> rooms = {gamedata::FirstRoom()};
   for (gamedata::GameRoom& r : Facility_Rooms()) rooms.push_back(std::move(r));
   // Refused before anything is built: a broken table costs no shader compile.
-  if (!gamedata::Check_Game(tables, rooms, args.models, &error)) return Refuse(error);
+  if (!gamedata::Check_Game(tables, rooms, args.models, &error) || !Facility_Check(&error)) return Refuse(error);
   gamedata::BuildOptions options;
   options.fontFolder = args.fonts;
   options.mediaFolder = args.media;
@@ -117,7 +119,7 @@ int WriteGame(const GameArgs& args) {
 
 int main(int argc, char** argv) {
   std::string content, out, standInTable;
-  bool withDemo = false, game = false;
+  bool withDemo = false, game = false, facilityModels = false;
   GameArgs gameArgs;
   demo::Options demoOptions;
   for (int i = 1; i < argc; ++i) {
@@ -127,6 +129,8 @@ int main(int argc, char** argv) {
       withDemo = demoOptions.testVariant = true;
     } else if (std::strcmp(argv[i], "--game") == 0) {
       game = true;
+    } else if (std::strcmp(argv[i], "--facility-models") == 0) {
+      facilityModels = true;
     } else if (i + 1 < argc && std::strcmp(argv[i], "--bunnymark") == 0) {
       withDemo = true;
       demoOptions.bunnies = std::atoi(argv[++i]);
@@ -148,12 +152,17 @@ int main(int argc, char** argv) {
     std::string error;
     return gamedata::WriteStandInModels(standInTable, out, &error) ? 0 : Refuse(error);
   }
+  if (facilityModels && !out.empty()) {
+    std::string error;
+    return Facility_WriteModels(out, &error) ? 0 : Refuse(error);
+  }
   if (content.empty() || out.empty()) {
     std::fprintf(stderr,
                  "usage: make_game_data --content <folder> [--demo] [--demo-test] [--bunnymark N] --out <file>\n"
                  "       make_game_data --game --content <folder> [--fonts <folder>] [--media <folder>]"
                  " [--models <folder>] --out <file>\n"
-                 "       make_game_data --stand-in-models <table> --out <folder>\n");
+                 "       make_game_data --stand-in-models <table> --out <folder>\n"
+                 "       make_game_data --facility-models --out <folder>\n");
     return 2;
   }
   if (game) {

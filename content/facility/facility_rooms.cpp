@@ -1,30 +1,36 @@
 #include "content/facility/facility_rooms.h"
 
-#include "game/common/game_assets.h"
+#include <fstream>
+
+#include "content/facility/facility_checks.h"
+#include "content/facility/facility_plan.h"
+#include "content/facility/floor_plan.h"
 
 namespace {
 
-// Every playable room's layers: the instances, the jump points the shutters
-// make, and the greyscale effect above them, hidden until an agreement
-// shows it.
-std::vector<gamedata::RoomLayer> PlayLayers() {
-  return {{game_assets::kLayerInstances, 0, false, true},
-          {game_assets::kLayerTriggers, -10, false, true},
-          {game_assets::kLayerGreyscale, -100, true, false}};
+gamedata::GameRoom RoomOf(const facility::RoomPlan& plan) {
+  return facility::Plan_Room(plan, plan.plan.width, plan.plan.height);
 }
 
-gamedata::GameRoom PlayRoom(const char* name, int32_t width, int32_t height) {
-  gamedata::GameRoom room;
-  room.name = name;
-  room.width = width;
-  room.height = height;
-  room.view = true;
-  room.layers = PlayLayers();
-  return room;
+bool WriteHouse(const facility::RoomPlan& plan, const std::string& path, std::string* error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << facility::Plan_HouseObj(plan.plan, facility::Plan_Walls(facility::Plan_Grid(plan.plan)));
+  if (!out) *error = path + ": cannot write";
+  return static_cast<bool>(out);
 }
 
 }  // namespace
 
 std::vector<gamedata::GameRoom> Facility_Rooms() {
-  return {PlayRoom(game_assets::kRoomNames[1], 1280, 1280), PlayRoom(game_assets::kRoomNames[2], 960, 720)};
+  return {RoomOf(facility::Plan_Facility()), RoomOf(facility::Plan_Manor())};
+}
+
+bool Facility_WriteModels(const std::string& folder, std::string* error) {
+  return WriteHouse(facility::Plan_Facility(), folder + "/house.obj", error) &&
+         WriteHouse(facility::Plan_Manor(), folder + "/mod_map_manor2.obj", error);
+}
+
+bool Facility_Check(std::string* error) {
+  const facility::RoomPlan facilityPlan = facility::Plan_Facility(), manorPlan = facility::Plan_Manor();
+  return facility::Check_Facility(facilityPlan, RoomOf(facilityPlan), manorPlan, RoomOf(manorPlan), error);
 }

@@ -119,17 +119,17 @@ TEST(GameTables, EachBrokenRuleIsRefusedNamingWhatBrokeIt) {
       {"shutters in a room without their layer",
        [](GameTables&, std::vector<GameRoom>& rooms) {
          std::erase_if(rooms[2].layers, [](auto& l) { return l.name == "triggers"; });
-         rooms[2].instances.push_back({"obj_window_shutter", 200001, 64, 64});
+         rooms[2].instances.push_back({"obj_window_shutter", 300001, 64, 64});
        },
        "room rm_manor: shutters open onto the layer \"triggers\""},
       {"the rooms out of order", [](GameTables&, std::vector<GameRoom>& rooms) { std::swap(rooms[1], rooms[2]); },
        "room 1 rm_manor: the room order needs rm_facility there"},
       {"the first room holding more than the director",
-       [](GameTables&, std::vector<GameRoom>& rooms) { rooms[0].instances.push_back({"obj_player_start", 100002, 0, 0}); },
+       [](GameTables&, std::vector<GameRoom>& rooms) { rooms[0].instances.push_back({"obj_player_start", 300002, 0, 0}); },
        "room rm_start: the first room holds one obj_camera and nothing else"},
       {"an instance of a family's root",
-       [](GameTables&, std::vector<GameRoom>& rooms) { rooms[1].instances.push_back({"obj_monster", 100002, 0, 0}); },
-       "room rm_facility instance 100002: obj_monster is a family's root"},
+       [](GameTables&, std::vector<GameRoom>& rooms) { rooms[1].instances.push_back({"obj_monster", 300003, 0, 0}); },
+       "room rm_facility instance 300003: obj_monster is a family's root"},
       {"an id placed twice",
        [](GameTables&, std::vector<GameRoom>& rooms) { rooms[1].instances.push_back({"obj_player_start", 100001, 0, 0}); },
        "room rm_facility instance 100001: id placed twice"},
@@ -184,9 +184,12 @@ TEST(GameTables, AMissingModelFileIsRefusedByName) {
   std::string error;
   EXPECT_FALSE(gamedata::Check_ModelFiles(folder.string(), &error));
   EXPECT_EQ(error, "model file models/mod_key_generic.obj: missing");
-  // The stand-ins fill all but the character files.
+  // The stand-ins fill all but the house models and the character files.
   ASSERT_TRUE(gamedata::WriteStandInModels(std::string(KK_CONTENT_DIR) + "/game/models.txt", folder.string(), &error))
       << error;
+  EXPECT_FALSE(gamedata::Check_ModelFiles(folder.string(), &error));
+  EXPECT_EQ(error, "model file models/house.obj: missing");
+  ASSERT_TRUE(Facility_WriteModels(folder.string(), &error)) << error;
   EXPECT_FALSE(gamedata::Check_ModelFiles(folder.string(), &error));
   EXPECT_EQ(error, "model file models/vessa_textured.pmf: missing");
   std::filesystem::remove_all(folder);

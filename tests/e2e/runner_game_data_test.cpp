@@ -1,8 +1,9 @@
 // The game's own data file, written from its tables as the content build
 // writes it, run by the runner: it loads without a load error, the first
 // room starts with its one director, and the director, persistent, is made
-// once and taken along into the next room. The game runs as byte code, the
-// director's events standing in for its compiled code.
+// once and taken along into the facility, whose placed instances load with
+// it. The game runs as byte code, the director's events standing in for its
+// compiled code and every other event empty.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -56,12 +57,7 @@ TEST(RunnerGameData, TheFirstRoomStartsWithItsDirectorWhichLivesOnIntoTheNext) {
   std::string error;
   ASSERT_TRUE(gamedata::Tables_Read(std::string(KK_CONTENT_DIR) + "/game", &tables, &error)) << error;
   std::vector<gamedata::GameRoom> rooms = {gamedata::FirstRoom()};
-  for (gamedata::GameRoom& r : Facility_Rooms()) {
-    // The rooms' own instances run code that has not landed everywhere;
-    // this run is about the director alone.
-    r.instances.clear();
-    rooms.push_back(std::move(r));
-  }
+  for (gamedata::GameRoom& r : Facility_Rooms()) rooms.push_back(std::move(r));
   gamedata::BuildOptions options;
   options.fontFolder = KK_FONT_DIR;
   options.byteCode = true;

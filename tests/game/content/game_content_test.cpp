@@ -4,6 +4,8 @@
 #include <set>
 #include <string>
 
+#include "content/facility/facility_rooms.h"
+#include "content/game/game_rooms.h"
 #include "content/game/game_tables.h"
 #include "game/common/script_face.h"
 #include "game_env.h"
@@ -17,7 +19,8 @@ bool StartsWith(const std::string& s, const char* prefix) {
 // Every global script the code registers runs from the data's list, every
 // script that needs an id of its own has its script asset, and every
 // object event the code compiles is one of an object's events in the
-// tables. The demo's objects belong to the demo's data file.
+// tables, and every piece of room creation code configures a placed
+// instance. The demo's objects belong to the demo's data file.
 TEST(GameDataBinding, EveryCompiledUnitOfTheGameHasItsPlaceInTheData) {
   gamedata::GameTables t;
   std::string error;
@@ -27,6 +30,10 @@ TEST(GameDataBinding, EveryCompiledUnitOfTheGameHasItsPlaceInTheData) {
   std::set<std::string> events;
   for (const gamedata::ObjectRow& o : t.objects)
     for (const std::string& e : o.events) events.insert("tql_Object_" + o.name + "_" + e);
+  std::set<std::string> pieces;
+  for (const gamedata::GameRoom& room : Facility_Rooms())
+    for (const gamedata::PlacedInstance& i : room.instances)
+      if (i.piece >= 0) pieces.insert(gamedata::PieceName(room.name, i.piece));
   for (const CompiledScriptEntry& e : Code_Registrations()) {
     const std::string name = e.name;
     if (StartsWith(name, "tql_GlobalScript_")) {
@@ -35,6 +42,8 @@ TEST(GameDataBinding, EveryCompiledUnitOfTheGameHasItsPlaceInTheData) {
     } else if (StartsWith(name, "tql_Object_")) {
       if (name.find("obj_demo_") != std::string::npos || name.find("obj_bunny") != std::string::npos) continue;
       EXPECT_TRUE(events.count(name)) << name << ": no object of content/game/objects.txt has this event";
+    } else if (StartsWith(name, "tql_RoomCC_")) {
+      EXPECT_TRUE(pieces.count(name)) << name << ": no placed instance of content/facility takes this piece";
     } else if (StartsWith(name, "tql_Script_") && e.ref && name.find("_tql_") == std::string::npos) {
       EXPECT_TRUE(scripts.count(name.substr(11))) << name << ": add \"script " << name.substr(11)
                                                   << "\" to content/game/scripts.txt";

@@ -1,0 +1,555 @@
+#include "content/facility/facility_checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "game/common/game_assets.h"
+
+namespace facility {
+namespace {
+
+using gamedata::GameRoom;
+using gamedata::PlacedInstance;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kFogEnd = 200;        // the director's fog end at start
+constexpr double kFogEndScared = 120;  // after the keeper's scare
+constexpr double kAspect = 960.0 / 720.0;
+constexpr double kEyeHeight = 44;      // the player's eye above its feet (zheight)
+constexpr double kReach = 10;          // the interaction's 7 units and an item's mask
+
+bool Fail(std::string* error, std::string reason) {
+  *error = std::move(reason);
+  return false;
+}
+
+std::string Who(const GameRoom& room, const PlacedInstance& i) {
+  std::string s = "room " + room.name + " instance " + std::to_string(i.id) + " (" + i.object;
+  if (i.piece >= 0) s += ", piece " + std::to_string(i.piece);
+  return s + ")";
+}
+
+// Directions as the game measures them: 0 along +x, 90 toward -y.
+double Direction(double x1, double y1, double x2, double y2) {
+  double d = std::atan2(-(y2 - y1), x2 - x1) * 180 / kPi;
+  return d < 0 ? d + 360 : d;
+}
+double AngleBetween(double a, double b) {
+  double d = std::fmod(std::fabs(a - b), 360.0);
+  return d > 180 ? 360 - d : d;
+}
+
+// ---- The room's pieces ------------------------------------------------------
+
+// A camera spot's piece as its creation code sets it up: its number and
+// where it looks (tracking spots look at the player, the others by the
+// offsets of their look-at point, or straight down).
+struct SpotPiece {
+  int32_t piece;
+  int32_t camno;
+  bool tracking;
+  double dx, dy;  // the look-at point from the spot
+  double fov;
+  bool down;      // looks (almost) straight down
+};
+constexpr SpotPiece kSpotPieces[] = {
+    {3, 2, true, 0, 0, 50, false},     {4, 1, false, -32, -180, 50, false}, {11, 3, true, 0, 0, 50, false},
+    {14, 4, true, 0, 0, 50, false},    {16, 5, false, 0, 64, 50, false},   {18, 6, false, 128, 0, 50, false},
+    {20, 7, true, 0, 0, 50, false},    {23, 8, false, 0, -128, 72, false}, {25, 9, true, 0, 0, 50, false},
+    {29, 10, true, 0, 0, 50, false},   {33, 11, false, 15, 24, 50, false}, {34, 12, true, 0, 0, 68, false},
+    {37, 13, true, 0, 0, 68, false},   {39, 14, true, 0, 0, 68, false},    {43, 15, false, 0, 12, 68, false},
+    {46, 16, true, 0, 0, 70, false},   {51, 17, false, 22, 70, 50, false}, {53, 18, false, -128, -12, 70, false},
+    {56, 19, true, 0, 0, 70, false},   {58, 20, false, 40, 0, 50, false},  {60, 21, false, 0, -128, 50, false},
+    {65, 22, true, 0, 0, 50, false},   {67, 23, false, 0, 256, 50, false}, {70, 24, true, 0, 0, 50, false},
+    {81, 25, false, 0, 128, 70, false}, {82, 26, false, 1, 1, 50, true},   {89, 27, true, 0, 0, 68, false},
+    {91, 28, true, 0, 0, 50, false},   {93, 29, true, 0, 0, 50, false},    {95, 30, false, -16, 6, 60, false},
+    {99, 31, true, 0, 0, 50, false},   {108, 50, false, -16, 6, 60, false},
+};
+// The camera triggers' pieces by camera number.
+const std::map<int32_t, int32_t>& TriggerCameras() {
+  static const std::map<int32_t, int32_t> table = [] {
+    const std::pair<int32_t, std::vector<int32_t>> byCamera[] = {
+        {1, {0, 104}}, {2, {1, 79}}, {3, {12}},       {4, {13, 19}}, {5, {15, 27}},          {6, {17, 28, 68}},
+        {7, {21}},     {8, {22}},    {9, {26}},       {10, {30, 31}}, {11, {32}},           {12, {35}},
+        {13, {36}},    {14, {38, 42}}, {15, {41}},    {16, {45}},    {17, {50}},             {18, {52}},
+        {19, {54, 55}}, {20, {57}},  {21, {59}},      {22, {62, 63, 64, 92}}, {23, {66}},   {24, {40}},
+        {25, {80, 84, 85, 86}},      {26, {83}},      {27, {88}},    {28, {71}},             {29, {94, 96}},
+        {30, {97}},    {31, {98}}};
+    std::map<int32_t, int32_t> t;
+    for (const auto& [camera, pieces] : byCamera)
+      for (int32_t piece : pieces) t[piece] = camera;
+    return t;
+  }();
+  return table;
+}
+
+// The kind of instance each piece configures.
+std::vector<std::string> PieceKinds(int32_t piece) {
+  for (const SpotPiece& s : kSpotPieces)
+    if (s.piece == piece) return {"obj_camera_spot"};
+  if (TriggerCameras().count(piece)) return {"obj_camera_trigger"};
+  switch (piece) {
+    case 2: case 5: case 6: case 7: case 8: case 9: case 10: case 61: case 100: case 101: case 102: case 103:
+      return {"obj_door_frame"};
+    case 24: return {"obj_crowbar"};
+    case 44: return {"obj_key_storage"};
+    case 49: return {"obj_key_locker"};
+    case 78: return {"obj_key_clinic"};
+    case 87: return {"obj_item_gun"};
+    case 47: return {"obj_window"};
+    case 74: case 75: case 76: return {"obj_panel"};
+    case 105: case 106: case 107: return {"obj_floorsfx"};
+    case 77: return {"obj_monster_toy_hanged"};
+    case 90: return {"obj_monster_1"};
+    // Height only: objects whose definitions hold z.
+    case 48: case 69: case 72: case 73: case 109:
+      return {"obj_keeper", "obj_computer", "obj_poster", "obj_print_40x", "obj_moon", "obj_lamp", "obj_pointlight",
+              "obj_model", "obj_chair", "obj_table_small", "obj_table_big"};
+    default: return {};
+  }
+}
+
+const SpotPiece* SpotOf(int32_t piece) {
+  for (const SpotPiece& s : kSpotPieces)
+    if (s.piece == piece) return &s;
+  return nullptr;
+}
+
+const PlacedInstance* ById(const GameRoom& room, int32_t id) {
+  for (const PlacedInstance& i : room.instances)
+    if (i.id == id) return &i;
+  return nullptr;
+}
+
+std::vector<const PlacedInstance*> Of(const GameRoom& room, const std::string& object) {
+  std::vector<const PlacedInstance*> out;
+  for (const PlacedInstance& i : room.instances)
+    if (i.object == object) out.push_back(&i);
+  return out;
+}
+
+// The area a unit-mask instance covers.
+Rect AreaOf(const PlacedInstance& i) {
+  return {static_cast<int32_t>(i.x), static_cast<int32_t>(i.y), static_cast<int32_t>(i.x + i.xscale * kCell),
+          static_cast<int32_t>(i.y + i.yscale * kCell)};
+}
+
+// ---- Walking ------------------------------------------------------------------
+
+// The gates open at one moment of the story.
+using GateState = std::set<Gate>;
+
+struct Walker {
+  const RoomPlan& plan;
+  Grid grid;
+  explicit Walker(const RoomPlan& p) : plan(p), grid(Plan_Grid(p.plan)) {}
+
+  // A cell one can stand in or pass through, with the gates as they are.
+  bool Passable(int32_t cx, int32_t cy, const GateState& open) const {
+    const double x = cx * kCell + 2, y = cy * kCell + 2;
+    for (const GateCells& g : plan.gates)
+      if (g.r.Contains(x, y)) return g.gate == Gate::kOpen || open.count(g.gate);
+    return grid.At(cx, cy) == Cell::kFloor;
+  }
+  // The player's body (8 by 8 about the cell's centre) fits.
+  bool Standable(int32_t cx, int32_t cy, const GateState& open) const {
+    for (int32_t dy = -1; dy <= 1; ++dy)
+      for (int32_t dx = -1; dx <= 1; ++dx)
+        if (!Passable(cx + dx, cy + dy, open)) return false;
+    return true;
+  }
+  // Every cell reachable on foot from the start.
+  std::vector<char> Reach(const GateState& open) const {
+    std::vector<char> seen(grid.cells.size(), 0);
+    const int32_t sx = static_cast<int32_t>(plan.startX) / kCell, sy = static_cast<int32_t>(plan.startY) / kCell;
+    if (!Standable(sx, sy, open)) return seen;
+    std::deque<std::pair<int32_t, int32_t>> queue = {{sx, sy}};
+    seen[static_cast<size_t>(sy) * grid.columns + sx] = 1;
+    while (!queue.empty()) {
+      auto [cx, cy] = queue.front();
+      queue.pop_front();
+      const int32_t steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+      for (const auto& s : steps) {
+        const int32_t nx = cx + s[0], ny = cy + s[1];
+        if (nx < 0 || ny < 0 || nx >= grid.columns || ny >= grid.rows) continue;
+        char& mark = seen[static_cast<size_t>(ny) * grid.columns + nx];
+        if (mark || !Standable(nx, ny, open)) continue;
+        mark = 1;
+        queue.push_back({nx, ny});
+      }
+    }
+    return seen;
+  }
+  // A line through the room that no wall cell interrupts.
+  bool Clear(double x1, double y1, double x2, double y2) const {
+    const double length = std::hypot(x2 - x1, y2 - y1);
+    const int steps = std::max(1, static_cast<int>(length / 2));
+    // A camera hangs on its wall, and a window's cell is seen through:
+    // the end cells do not hide the line.
+    const int32_t fromX = static_cast<int32_t>(std::floor(x1 / kCell)), fromY = static_cast<int32_t>(std::floor(y1 / kCell));
+    const int32_t toX = static_cast<int32_t>(std::floor(x2 / kCell)), toY = static_cast<int32_t>(std::floor(y2 / kCell));
+    for (int k = 1; k < steps; ++k) {
+      const double t = static_cast<double>(k) / steps;
+      const int32_t cx = static_cast<int32_t>(std::floor((x1 + (x2 - x1) * t) / kCell));
+      const int32_t cy = static_cast<int32_t>(std::floor((y1 + (y2 - y1) * t) / kCell));
+      if ((cx == fromX && cy == fromY) || (cx == toX && cy == toY)) continue;
+      if (grid.At(cx, cy) == Cell::kWall) return false;
+    }
+    return true;
+  }
+};
+
+struct Reached {
+  const Walker& walker;
+  std::vector<char> cells;
+  bool At(int32_t cx, int32_t cy) const {
+    if (cx < 0 || cy < 0 || cx >= walker.grid.columns || cy >= walker.grid.rows) return false;
+    return cells[static_cast<size_t>(cy) * walker.grid.columns + cx] != 0;
+  }
+  // A reached cell whose centre lies within `reach` of the point.
+  bool Near(double x, double y, double reach) const {
+    const int32_t r = static_cast<int32_t>(reach / kCell) + 1;
+    const int32_t px = static_cast<int32_t>(std::floor(x / kCell)), py = static_cast<int32_t>(std::floor(y / kCell));
+    for (int32_t cy = py - r; cy <= py + r; ++cy)
+      for (int32_t cx = px - r; cx <= px + r; ++cx)
+        if (At(cx, cy) && std::hypot(cx * kCell + 2 - x, cy * kCell + 2 - y) <= reach &&
+            walker.Clear(cx * kCell + 2, cy * kCell + 2, x, y))
+          return true;
+    return false;
+  }
+  // A reached cell from which the player's body overlaps the area.
+  bool Touches(const Rect& r) const {
+    for (int32_t cy = r.y0 / kCell - 2; cy <= r.y1 / kCell + 2; ++cy)
+      for (int32_t cx = r.x0 / kCell - 2; cx <= r.x1 / kCell + 2; ++cx) {
+        const double x = cx * kCell + 2, y = cy * kCell + 2;
+        if (At(cx, cy) && x + 4 > r.x0 && x - 4 < r.x1 && y + 4 > r.y0 && y - 4 < r.y1) return true;
+      }
+    return false;
+  }
+};
+
+// ---- Cameras --------------------------------------------------------------------
+
+// What a spot shows: within the fog, with nothing walled between, and for a
+// spot that does not follow the player, inside its view's width (or, looking
+// down, its footprint).
+bool Sees(const Walker& w, const PlacedInstance& spot, const SpotPiece& piece, double x, double y) {
+  const double distance = std::hypot(x - spot.x, y - spot.y);
+  if (distance > kFogEnd || !w.Clear(spot.x, spot.y, x, y)) return false;
+  if (piece.tracking) return true;
+  const double halfWidth = std::atan(std::tan(piece.fov / 2 * kPi / 180) * kAspect) * 180 / kPi;
+  if (piece.down) return distance <= 30 * std::tan(halfWidth * kPi / 180);
+  const double look = Direction(spot.x, spot.y, spot.x + piece.dx, spot.y + piece.dy);
+  return AngleBetween(Direction(spot.x, spot.y, x, y), look) < halfWidth;
+}
+
+}  // namespace
+
+bool Check_Pieces(const GameRoom& room, std::string* error) {
+  std::map<int32_t, const PlacedInstance*> pieces;
+  for (const PlacedInstance& i : room.instances) {
+    if (i.piece < 0) continue;
+    if (pieces.count(i.piece))
+      return Fail(error, Who(room, i) + ": piece " + std::to_string(i.piece) + " already ties instance " +
+                             std::to_string(pieces[i.piece]->id));
+    pieces[i.piece] = &i;
+    const std::vector<std::string> kinds = PieceKinds(i.piece);
+    if (std::find(kinds.begin(), kinds.end(), i.object) == kinds.end())
+      return Fail(error, Who(room, i) + ": the piece sets what " + (kinds.empty() ? "no instance" : kinds[0]) + " holds");
+  }
+  for (int32_t piece = 0; piece <= 109; ++piece)
+    if (!pieces.count(piece)) return Fail(error, "room " + room.name + ": piece " + std::to_string(piece) + " ties no instance");
+  if (pieces.size() != 110) return Fail(error, "room " + room.name + ": pieces beyond 0-109");
+  if (Of(room, "obj_panel").size() != 4) return Fail(error, "room " + room.name + ": four panels, panel_id 0 to 3");
+  return true;
+}
+
+bool Check_Manor(const GameRoom& room, std::string* error) {
+  std::map<int32_t, std::string> pieces;
+  for (const PlacedInstance& i : room.instances)
+    if (i.piece >= 0 && !pieces.emplace(i.piece, i.object).second)
+      return Fail(error, Who(room, i) + ": piece placed twice");
+  const std::map<int32_t, std::string> expected = {{0, "obj_camera_spot"}, {1, "obj_camera_trigger"}, {2, "obj_camera_spot"}};
+  if (pieces != expected) return Fail(error, "room " + room.name + ": pieces 0 and 2 on spots, 1 on a trigger, no others");
+  for (const char* needed : {"obj_player_start", "obj_map_manor"})
+    if (Of(room, needed).size() != 1) return Fail(error, "room " + room.name + ": one " + needed);
+  return true;
+}
+
+bool Check_FixedPoints(const RoomPlan& plan, const GameRoom& room, std::string* error) {
+  const Walker walker(plan);
+  const std::string who = "room " + room.name;
+  if (room.width % 4 || room.height % 4 || room.width < 960 || room.height < 720 || room.speed != 60)
+    return Fail(error, who + ": at least 960 x 720 on the 4-unit grid, at speed 60");
+  auto fixed = [&](int32_t id, const char* object) -> const PlacedInstance* {
+    const PlacedInstance* i = ById(room, id);
+    if (!i || i->object != object) {
+      Fail(error, who + ": instance " + std::to_string(id) + " must be " + object);
+      return nullptr;
+    }
+    return i;
+  };
+  const PlacedInstance* watch = fixed(game_assets::kSpotDollWatch, "obj_camera_spot");
+  const PlacedInstance* released = fixed(game_assets::kMonsterReleased, "obj_monster_doll2");
+  const PlacedInstance* lobby = fixed(game_assets::kColliderLobby, "obj_collider_destroy");
+  const PlacedInstance* ambush = fixed(game_assets::kMonsterAmbush, "obj_monster_1");
+  if (!watch || !released || !lobby || !ambush) return false;
+  if (ambush->piece != 90) return Fail(error, Who(room, *ambush) + ": the ambush monster takes piece 90");
+  const SpotPiece* watchPiece = SpotOf(watch->piece);
+  if (!watchPiece || !Sees(walker, *watch, *watchPiece, 302, 134))
+    return Fail(error, Who(room, *watch) + ": does not show (302, 134)");
+  bool lobbyGate = false;
+  for (const GateCells& g : plan.gates)
+    if (g.gate == Gate::kLobby && g.r.x0 == AreaOf(*lobby).x0 && g.r.y0 == AreaOf(*lobby).y0) lobbyGate = true;
+  if (!lobbyGate) return Fail(error, Who(room, *lobby) + ": does not close the lobby's way in");
+
+  const GateState all = {Gate::kKeyStorage, Gate::kKeyLocker, Gate::kKeyClinic, Gate::kWeapon, Gate::kGun,
+                         Gate::kLobby,      Gate::kPanels,    Gate::kCode};
+  auto free = [&](double x, double y) {
+    return walker.Standable(static_cast<int32_t>(x) / kCell, static_cast<int32_t>(y) / kCell, all);
+  };
+  for (int t = 0; t <= 30; t += 2)
+    if (!free(302 + t * std::cos(48 * kPi / 180), 134 - t * std::sin(48 * kPi / 180)))
+      return Fail(error, who + ": (302, 134) needs free floor 30 units toward 48 degrees (the doll climbs down there)");
+  if (!free(336, 692)) return Fail(error, who + ": (336, 692), where the keeper's scare stands, is no free floor");
+
+  const std::vector<const PlacedInstance*> keepers = Of(room, "obj_keeper"), zones = Of(room, "obj_floor_k");
+  if (keepers.size() != 1 || zones.size() != 1) return Fail(error, who + ": one keeper and one watch zone");
+  const PlacedInstance& keeper = *keepers[0];
+  const Rect zone = AreaOf(*zones[0]);
+  if (keeper.y < 1000) return Fail(error, Who(room, keeper) + ": starts above y 1000, so it has no way to come");
+  const double zx = (zone.x0 + zone.x1) / 2.0, zy = (zone.y0 + zone.y1) / 2.0;
+  if (std::hypot(keeper.x - zx, keeper.y - zy) > kFogEnd)
+    return Fail(error, Who(room, keeper) + ": beyond the fog seen from its watch zone");
+  for (auto [x, y] : {std::pair{zx, zy}, {zone.x0 + 2.0, zone.y0 + 2.0}, {zone.x1 - 2.0, zone.y0 + 2.0},
+                      {zone.x0 + 2.0, zone.y1 - 2.0}, {zone.x1 - 2.0, zone.y1 - 2.0}}) {
+    const double d = Direction(x, y, keeper.x, keeper.y);
+    if (d <= 250 || d >= 280)
+      return Fail(error, Who(room, keeper) + ": lies outside the look from its watch zone (250 to 280 degrees)");
+  }
+
+  const std::vector<const PlacedInstance*> moonFloors = Of(room, "obj_floor_m"), moons = Of(room, "obj_moon");
+  if (moonFloors.size() != 1 || !AreaOf(*moonFloors[0]).Contains(-1000, -1000))
+    return Fail(error, who + ": one moon floor, over (-1000, -1000) where the last scare brings the player");
+  if (moons.size() != 1) return Fail(error, who + ": one moon");
+  const PlacedInstance& moon = *moons[0];
+  const double toMoon = std::hypot(moon.x + 1000, moon.y + 1000), dir = Direction(-1000, -1000, moon.x, moon.y);
+  if (toMoon > kFogEndScared) return Fail(error, Who(room, moon) + ": beyond the fog from (-1000, -1000)");
+  if (dir <= 20 || dir >= 340) return Fail(error, Who(room, moon) + ": its direction meets the 0/360 seam");
+  const double pitch = std::atan2(80 - kEyeHeight, toMoon) * 180 / kPi;  // piece 109 raises it to 80
+  if (moon.piece != 109 || pitch <= 20 || pitch >= 40)
+    return Fail(error, Who(room, moon) + ": not seen 20 to 40 degrees up from (-1000, -1000)");
+  for (const PlacedInstance& i : room.instances)
+    if (std::hypot(i.x - 2000, i.y - 2000) < 100 || AreaOf(i).Contains(2000, 2000))
+      return Fail(error, Who(room, i) + ": (2000, 2000), where the ending sends the player, must stay empty");
+  for (const char* marker : {"obj_lure_spot", "obj_release_spot"})
+    if (Of(room, marker).size() != 1) return Fail(error, who + ": one " + marker);
+
+  const Reached reached{walker, walker.Reach(all)};
+  for (const char* brought : {"obj_tr_contract_2", "obj_tr_contract_1bis", "obj_tr_contract_1bisComma",
+                              "obj_tr_contract_1bisComma2", "obj_tr_contract_2bis"})
+    for (const PlacedInstance* i : Of(room, brought))
+      if (reached.Touches(AreaOf(*i))) return Fail(error, Who(room, *i) + ": the code brings it; no walk may reach it");
+
+  for (const PlacedInstance& i : room.instances) {
+    if (i.object == "obj_door_frame") {
+      const int angle = static_cast<int>(i.angle);
+      if (angle % 90 != 0 || i.angle != static_cast<float>(angle))
+        return Fail(error, Who(room, i) + ": frames stand at 0, 90, 180 or 270 degrees");
+      bool inDoorway = false;
+      for (const GateCells& g : plan.gates)
+        if (g.r.Contains(i.x, i.y) && (g.r.Width() == 20 || g.r.Height() == 20)) inDoorway = true;
+      if (!inDoorway) return Fail(error, Who(room, i) + ": stands in no 20-unit doorway");
+    }
+    if (i.object == "obj_window" || i.object == "obj_window_shutter") {
+      const int32_t cx = static_cast<int32_t>(i.x) / kCell, cy = static_cast<int32_t>(i.y) / kCell;
+      const Grid& g = walker.grid;
+      if (g.At(cx, cy) != Cell::kWall || g.At(cx, cy - 2) != Cell::kWall || g.At(cx, cy + 2) != Cell::kWall)
+        return Fail(error, Who(room, i) + ": windows stand in walls along y");
+      if (i.piece < 0 && (!free(i.x - 10, i.y) || !free(i.x + 10, i.y)))
+        return Fail(error, Who(room, i) + ": needs floor clear on both sides");
+    }
+  }
+  // The padlock stands on its door.
+  const std::vector<const PlacedInstance*> locks = Of(room, "obj_trigger_lock");
+  const PlacedInstance* padlocked = nullptr;
+  for (const PlacedInstance& i : room.instances)
+    if (i.piece == 10) padlocked = &i;
+  if (locks.size() != 1 || !padlocked || std::hypot(locks[0]->x - padlocked->x, locks[0]->y - padlocked->y) > 4)
+    return Fail(error, who + ": one padlock, on the door of piece 10");
+  return true;
+}
+
+bool Check_Cameras(const RoomPlan& plan, const GameRoom& room, std::string* error) {
+  const Walker walker(plan);
+  std::map<int32_t, const PlacedInstance*> spots;  // by camera number
+  for (const PlacedInstance& i : room.instances) {
+    if (i.object != "obj_camera_spot") continue;
+    const SpotPiece* piece = SpotOf(i.piece);
+    if (!piece) return Fail(error, Who(room, i) + ": a spot without its piece");
+    if (!spots.emplace(piece->camno, &i).second) return Fail(error, Who(room, i) + ": a second spot for its camera");
+  }
+  struct Watched {
+    Rect area;
+    const PlacedInstance* spot;
+    const SpotPiece* piece;
+  };
+  std::vector<Watched> watched;
+  for (const PlacedInstance& i : room.instances) {
+    if (i.object != "obj_camera_trigger") continue;
+    const auto camera = TriggerCameras().find(i.piece);
+    if (camera == TriggerCameras().end()) return Fail(error, Who(room, i) + ": a camera trigger without its piece");
+    const PlacedInstance* spot = spots.at(camera->second);
+    watched.push_back({AreaOf(i), spot, SpotOf(spot->piece)});
+  }
+  const GateState all = {Gate::kKeyStorage, Gate::kKeyLocker, Gate::kKeyClinic, Gate::kWeapon, Gate::kGun,
+                         Gate::kLobby,      Gate::kPanels,    Gate::kCode};
+  const Reached reached{walker, walker.Reach(all)};
+  auto at = [](double x, double y) {
+    return "(" + std::to_string(static_cast<int>(x)) + ", " + std::to_string(static_cast<int>(y)) + ")";
+  };
+  for (int32_t cy = 0; cy < walker.grid.rows; ++cy)
+    for (int32_t cx = 0; cx < walker.grid.columns; ++cx) {
+      if (!reached.At(cx, cy)) continue;
+      const double x = cx * kCell + 2, y = cy * kCell + 2;
+      bool seen = false;
+      for (const Watched& w : watched) {
+        if (!w.area.Contains(x, y)) continue;
+        // A trigger switches to its camera wherever one can stand in it.
+        if (!Sees(walker, *w.spot, *w.piece, x, y))
+          return Fail(error, Who(room, *w.spot) + ": its trigger takes the walkable cell at " + at(x, y) +
+                                 ", which the camera does not see");
+        seen = true;
+      }
+      if (!seen)
+        return Fail(error, "room " + room.name + ": the walkable cell at (" + std::to_string(static_cast<int>(x)) + ", " +
+                               std::to_string(static_cast<int>(y)) + ") lies in no trigger whose camera sees it");
+    }
+  return true;
+}
+
+bool Check_Story(const RoomPlan& plan, const GameRoom& room, std::string* error) {
+  const Walker walker(plan);
+  // What the player does, in story order, and what each step opens.
+  enum class Act { kTake, kTouch, kShoot, kStand };
+  struct Step {
+    const char* object;  // every instance of it, or the named point
+    Act act;
+    std::optional<Gate> opens;
+    bool lobbyOnly = false;
+  };
+  const std::vector<Step> path = {
+      {"obj_tr_contract_1", Act::kTouch, std::nullopt},
+      {"obj_item_computer", Act::kTake, Gate::kLobby},  // the first agreement, signed (the first terminal)
+      {"obj_tr_lobbyost", Act::kTouch, std::nullopt, true},
+      {"obj_key_storage", Act::kTake, Gate::kKeyStorage},
+      {"obj_key_locker", Act::kTake, Gate::kKeyLocker},
+      {"obj_key_clinic", Act::kTake, Gate::kKeyClinic},
+      {"obj_crowbar", Act::kTake, Gate::kWeapon},
+      {"obj_item_gun", Act::kTake, Gate::kWeapon},
+      {"obj_tr_2", Act::kTouch, std::nullopt},
+      {"obj_tr_voice_1", Act::kTouch, std::nullopt},
+      {"obj_floor_red", Act::kTouch, std::nullopt},
+      {"obj_trigger_lock", Act::kShoot, Gate::kGun},
+      {"obj_tr_1", Act::kTouch, std::nullopt},
+      {"obj_floor_white", Act::kTouch, std::nullopt},
+      {"obj_panel", Act::kTake, Gate::kPanels},
+      {"obj_button", Act::kTake, std::nullopt},
+      {"camera drop", Act::kStand, std::nullopt},
+      {"obj_tr_ambush_pre", Act::kTouch, std::nullopt},
+      {"obj_tr_ambush", Act::kTouch, std::nullopt},
+      {"obj_tr_hush_1", Act::kTouch, std::nullopt},
+      {"obj_floor_green", Act::kTouch, std::nullopt},
+      {"obj_item_code", Act::kTake, Gate::kCode},
+      {"obj_tr_contract_E", Act::kTouch, std::nullopt},
+      {"obj_item_computer", Act::kTake, std::nullopt},
+      {"obj_tr_keeper_last", Act::kTouch, std::nullopt},
+      {"obj_tr_stopost", Act::kTouch, std::nullopt},
+      {"obj_floor_k", Act::kTouch, std::nullopt},
+      {"obj_floor_m", Act::kTouch, std::nullopt},
+  };
+  const PlacedInstance* dropSpot = nullptr;
+  for (const PlacedInstance& i : room.instances)
+    if (i.piece == 82) dropSpot = &i;
+  if (!dropSpot) return Fail(error, "room " + room.name + ": no camera 26");
+
+  auto done = [&](const Step& s, const Reached& reached) {
+    if (s.act == Act::kStand) return reached.Near(dropSpot->x, dropSpot->y, 4);
+    const std::vector<const PlacedInstance*> all = Of(room, s.object);
+    bool any = false, every = !all.empty();
+    for (const PlacedInstance* i : all) {
+      const bool ok = s.act == Act::kTouch   ? reached.Touches(AreaOf(*i))
+                      : s.act == Act::kShoot ? reached.Near(i->x, i->y, 48)
+                                             : reached.Near(i->x, i->y, kReach);
+      any = any || ok;
+      every = every && ok;
+    }
+    // One terminal is enough for a signature; everything else is needed.
+    return std::string(s.object) == "obj_item_computer" ? any : every;
+  };
+  // The seated start faces camera 8 (it faces 270 degrees), which sees it;
+  // camera 26 hangs over floor beside the button, where it drops the camera.
+  const SpotPiece* seat = SpotOf(23);
+  for (const PlacedInstance& i : room.instances) {
+    if (i.piece == 23 && (!Sees(walker, i, *seat, plan.startX, plan.startY) ||
+                          AngleBetween(Direction(plan.startX, plan.startY, i.x, i.y), 270) > 45))
+      return Fail(error, Who(room, i) + ": does not face the seated player");
+  }
+  const std::vector<const PlacedInstance*> buttons = Of(room, "obj_button");
+  if (buttons.size() != 1 || std::hypot(buttons[0]->x - dropSpot->x, buttons[0]->y - dropSpot->y) > 24)
+    return Fail(error, Who(room, *dropSpot) + ": hangs beside no button");
+  // The moon clearing is reached on foot through no door and no story gate.
+  {
+    const Reached onFoot{walker, walker.Reach({})};
+    for (const PlacedInstance* moonFloor : Of(room, "obj_floor_m"))
+      if (!onFoot.Touches(AreaOf(*moonFloor)))
+        return Fail(error, "room " + room.name + ": the moon clearing lies behind a door or a story gate");
+  }
+  // (a) a fresh save; (b) the lobby shut for good: every step but the
+  // lobby's; (c) after the keeper's scare, started again with what the
+  // story had given by then: the button, the camera, the clearing and the
+  // way to the last agreement, none of them waiting on the watch zone.
+  struct Run {
+    const char* name;
+    bool lobby;
+    GateState start;
+    std::vector<std::string> only;
+  };
+  const Run runs[] = {
+      {"a fresh save", true, {}, {}},
+      {"the lobby shut for good", false, {}, {}},
+      {"after the keeper's scare",
+       false,
+       {Gate::kKeyStorage, Gate::kKeyLocker, Gate::kKeyClinic, Gate::kWeapon, Gate::kGun, Gate::kPanels},
+       {"obj_button", "camera drop", "obj_floor_m", "obj_item_code", "obj_tr_contract_E", "obj_item_computer"}},
+  };
+  // A walk depends only on which gates are open: each one is made once.
+  std::map<GateState, std::vector<char>> walks;
+  for (const Run& run : runs) {
+    GateState open = run.start;
+    for (const Step& s : path) {
+      if (s.lobbyOnly && !run.lobby) continue;
+      if (!run.only.empty() && std::find(run.only.begin(), run.only.end(), s.object) == run.only.end()) continue;
+      auto walk = walks.find(open);
+      if (walk == walks.end()) walk = walks.emplace(open, walker.Reach(open)).first;
+      const Reached reached{walker, walk->second};
+      if (!done(s, reached))
+        return Fail(error, "room " + room.name + ", " + run.name + ": " + s.object + " cannot be reached in story order");
+      if (s.opens && (run.lobby || *s.opens != Gate::kLobby)) open.insert(*s.opens);
+    }
+  }
+  return true;
+}
+
+bool Check_Facility(const RoomPlan& facility, const GameRoom& facilityRoom, const RoomPlan&,
+                    const GameRoom& manorRoom, std::string* error) {
+  return Check_Pieces(facilityRoom, error) && Check_FixedPoints(facility, facilityRoom, error) &&
+         Check_Cameras(facility, facilityRoom, error) && Check_Story(facility, facilityRoom, error) &&
+         Check_Manor(manorRoom, error);
+}
+
+}  // namespace facility

@@ -1,0 +1,144 @@
+// The facility and the manor as laid out pass every check of the story,
+// each check refuses a copy broken in its own way, and the walls of the
+// floor plan are both the room's colliders and the boxes of its house.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "content/facility/facility_checks.h"
+#include "content/facility/facility_plan.h"
+#include "content/facility/floor_plan.h"
+
+namespace {
+
+using facility::Placed;
+using facility::RoomPlan;
+using gamedata::GameRoom;
+
+struct Rooms {
+  RoomPlan facility = facility::Plan_Facility(), manor = facility::Plan_Manor();
+  GameRoom Facility() const { return facility::Plan_Room(facility, 1280, 1280); }
+  GameRoom Manor() const { return facility::Plan_Room(manor, 960, 720); }
+};
+
+Placed& Piece(RoomPlan& plan, int32_t piece) {
+  for (Placed& p : plan.placed)
+    if (p.instance.piece == piece) return p;
+  ADD_FAILURE() << "no piece " << piece;
+  return plan.placed.front();
+}
+
+Placed& First(RoomPlan& plan, const std::string& object) {
+  for (Placed& p : plan.placed)
+    if (p.instance.object == object) return p;
+  ADD_FAILURE() << "no " << object;
+  return plan.placed.front();
+}
+
+TEST(Facility, TheRoomsAsLaidOutPassEveryCheck) {
+  Rooms r;
+  std::string error;
+  EXPECT_TRUE(facility::Check_Facility(r.facility, r.Facility(), r.manor, r.Manor(), &error)) << error;
+}
+
+struct Broken {
+  const char* what;
+  std::function<void(Rooms&)> breakIt;
+  const char* reason;
+  bool storyOnly = false;  // the break would trip the camera checks first
+};
+
+TEST(Facility, EachBrokenRuleFailsNamingRoomInstanceOrPiece) {
+  const Broken cases[] = {
+      {"a piece on two instances", [](Rooms& r) { Piece(r.facility, 24).instance.piece = 87; },
+       "piece 87 already ties instance"},
+      {"a piece on the wrong kind", [](Rooms& r) { Piece(r.facility, 87).instance.object = "obj_item"; },
+       "(obj_item, piece 87): the piece sets what obj_item_gun holds"},
+      {"a piece on no instance", [](Rooms& r) { Piece(r.facility, 44).instance.piece = -1; },
+       "room rm_facility: piece 44 ties no instance"},
+      {"a fixed id on another object", [](Rooms& r) { First(r.facility, "obj_monster_doll2").instance.object = "obj_monster_doll"; },
+       "room rm_facility: instance 100215 must be obj_monster_doll2"},
+      {"the doll's watch looking elsewhere", [](Rooms& r) { Piece(r.facility, 33).instance.x += 140; },
+       "(obj_camera_spot, piece 33): does not show (302, 134)"},
+      {"no room for the doll to climb down",
+       [](Rooms& r) { r.facility.plan.areas.push_back({"cupboard", {312, 104, 340, 132}}); },
+       "(302, 134) needs free floor 30 units toward 48 degrees"},
+      {"the keeper starting too near", [](Rooms& r) { First(r.facility, "obj_keeper").instance.y = 960; },
+       "(obj_keeper, piece 48): starts above y 1000"},
+      {"the keeper out of the look", [](Rooms& r) { First(r.facility, "obj_keeper").instance.x += 36; },
+       "lies outside the look from its watch zone"},
+      {"the moon on the seam", [](Rooms& r) { First(r.facility, "obj_moon").instance = {"obj_moon", 0, -940, -1000, 1, 1, 0, "Instances", 109}; },
+       "its direction meets the 0/360 seam"},
+      {"something where the ending sends the player", [](Rooms& r) { First(r.facility, "obj_chair").instance.x = 2000, First(r.facility, "obj_chair").instance.y = 2000; },
+       "(2000, 2000), where the ending sends the player, must stay empty"},
+      {"a brought trigger within a walk",
+       [](Rooms& r) { First(r.facility, "obj_tr_contract_2").instance.x = 400, First(r.facility, "obj_tr_contract_2").instance.y = 230; },
+       "(obj_tr_contract_2): the code brings it; no walk may reach it"},
+      {"a frame at a slant", [](Rooms& r) { Piece(r.facility, 7).instance.angle = 45; },
+       "(obj_door_frame, piece 7): frames stand at 0, 90, 180 or 270 degrees"},
+      {"a trigger reaching past its camera's view", [](Rooms& r) { Piece(r.facility, 22).instance.yscale += 10; },
+       "(obj_camera_spot, piece 23): its trigger takes the walkable cell"},
+      {"a walkable cell under no camera", [](Rooms& r) { Piece(r.facility, 98).instance.xscale = 1; },
+       "lies in no trigger whose camera sees it"},
+      {"the storage key behind the storage door", [](Rooms& r) { Piece(r.facility, 44).instance.x = 500, Piece(r.facility, 44).instance.y = 150; },
+       "a fresh save: obj_key_storage cannot be reached in story order"},
+      {"the clinic key only in the lobby", [](Rooms& r) { Piece(r.facility, 78).instance.x = 200, Piece(r.facility, 78).instance.y = 120; },
+       "the lobby shut for good: obj_key_clinic cannot be reached in story order"},
+      {"camera 8 behind the seat", [](Rooms& r) { Piece(r.facility, 23).instance.y = 300; },
+       "(obj_camera_spot, piece 23): does not face the seated player", true},
+      {"camera 26 away from the button", [](Rooms& r) { Piece(r.facility, 82).instance.x += 60; },
+       "(obj_camera_spot, piece 82): hangs beside no button", true},
+      {"the moon clearing behind the lobby",
+       [](Rooms& r) { r.facility.gates.push_back({facility::Gate::kLobby, {4, 120, 120, 124}, "a gate"}); },
+       "the moon clearing lies behind a door or a story gate"},
+      {"the manor's spot without its piece", [](Rooms& r) { Piece(r.manor, 2).instance.piece = -1; },
+       "room rm_manor: pieces 0 and 2 on spots, 1 on a trigger"},
+  };
+  for (const Broken& c : cases) {
+    Rooms r;
+    c.breakIt(r);
+    std::string error;
+    EXPECT_FALSE(c.storyOnly ? facility::Check_Story(r.facility, r.Facility(), &error)
+                             : facility::Check_Facility(r.facility, r.Facility(), r.manor, r.Manor(), &error))
+        << c.what;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+// Every wall of the plan stands in the room as a collider and in the house
+// model as a box, at the same place.
+TEST(Facility, EachWallIsAColliderAndABoxOfTheHouse) {
+  for (const RoomPlan& plan : {facility::Plan_Facility(), facility::Plan_Manor()}) {
+    const std::vector<facility::Rect> walls = facility::Plan_Walls(facility::Plan_Grid(plan.plan));
+    ASSERT_FALSE(walls.empty());
+    const GameRoom room = facility::Plan_Room(plan, plan.plan.width, plan.plan.height);
+    const std::vector<facility::Rect> boxes = facility::Plan_BoxesOfObj(facility::Plan_HouseObj(plan.plan, walls));
+    EXPECT_EQ(boxes.size(), walls.size()) << plan.name;
+    for (const facility::Rect& w : walls) {
+      const bool collider = std::any_of(room.instances.begin(), room.instances.end(), [&](const gamedata::PlacedInstance& i) {
+        return i.object == "obj_collider" && i.x == w.x0 && i.y == w.y0 && i.xscale * 4 == w.Width() &&
+               i.yscale * 4 == w.Height();
+      });
+      const bool box = std::any_of(boxes.begin(), boxes.end(), [&](const facility::Rect& b) {
+        return b.x0 == w.x0 && b.y0 == w.y0 && b.x1 == w.x1 && b.y1 == w.y1;
+      });
+      EXPECT_TRUE(collider && box) << plan.name << " wall " << w.x0 << "," << w.y0 << " " << w.Width() << "x" << w.Height();
+    }
+  }
+}
+
+// The merged rectangles cover exactly the wall cells, each once.
+TEST(Facility, WallRectanglesCoverEveryWallCellOnce) {
+  const facility::Grid grid = facility::Plan_Grid(facility::Plan_Facility().plan);
+  std::vector<int> covered(grid.cells.size(), 0);
+  for (const facility::Rect& w : facility::Plan_Walls(grid))
+    for (int32_t y = w.y0; y < w.y1; y += facility::kCell)
+      for (int32_t x = w.x0; x < w.x1; x += facility::kCell)
+        ++covered[static_cast<size_t>(y / facility::kCell) * grid.columns + x / facility::kCell];
+  for (size_t k = 0; k < grid.cells.size(); ++k)
+    ASSERT_EQ(covered[k], grid.cells[k] == facility::Cell::kWall ? 1 : 0) << "cell " << k;
+}
+
+}  // namespace
