@@ -82,6 +82,12 @@ bool CheckContract(const std::vector<ObjectRow>& objects, std::string* error) {
   return true;
 }
 
+bool DescendsFrom(const std::vector<ObjectRow>& objects, const ObjectRow& o, const std::string& ancestor) {
+  for (const ObjectRow* a = &o; a != nullptr; a = a->parent.empty() ? nullptr : Find(objects, a->parent))
+    if (a->name == ancestor) return true;
+  return false;
+}
+
 bool CheckFamily(const std::vector<ObjectRow>& objects, const ObjectRow& o, std::string* error) {
   const ObjectRow* a = &o;
   for (size_t steps = 0; !a->parent.empty(); ++steps) {
@@ -214,6 +220,12 @@ bool Check_Objects(const GameTables& tables, std::string* error) {
   const std::map<std::string, int32_t> byName = ObjectIndices(objects);
   for (const ObjectRow& o : objects) {
     if (!CheckFamily(objects, o, error)) return false;
+  }
+  for (const game_assets::Family& f : game_assets::kFamilies) {
+    const ObjectRow* member = Find(objects, f.member);
+    if (!member) return Fail(error, std::string("object ") + f.member + ": missing");
+    if (!DescendsFrom(objects, *member, f.ancestor))
+      return Fail(error, Who(*member) + ": the code reaches it as one of " + f.ancestor + "'s family");
   }
   for (const ObjectRow& o : objects) {
     if (!o.sprite.empty() && !sprites.count(o.sprite)) return Fail(error, Who(o) + ": sprite " + o.sprite + " is not a sprite");

@@ -85,6 +85,28 @@ inline constexpr int32_t kObjTriggerLock = 4, kObjLockerFencedDoor = 11, kObjDoo
                          kObjTrContract1bisComma2 = 80, kObjSkybox = 84, kObjButton = 86, kObjItem = 89,
                          kObjTrContract2 = 90;
 
+// Families the code relies on: it finds, draws or blocks with the ancestor
+// and so reaches every descendant.
+struct Family {
+  const char* member;
+  const char* ancestor;
+};
+inline constexpr Family kFamilies[] = {
+    {"obj_monster_doll", "obj_monster"},  {"obj_monster_doll2", "obj_monster"},
+    {"obj_monster_1", "obj_monster"},     {"obj_keeper", "obj_monster"},
+    {"obj_monster_toy_hanged", "obj_monster"},
+    {"obj_key_storage", "obj_item"},      {"obj_key_locker", "obj_item"},
+    {"obj_key_clinic", "obj_item"},       {"obj_crowbar", "obj_item"},
+    {"obj_item_gun", "obj_item"},         {"obj_item_camera", "obj_item"},
+    {"obj_panel", "obj_item"},            {"obj_button", "obj_item"},
+    {"obj_item_code", "obj_item"},        {"obj_item_computer", "obj_item"},
+    {"obj_item", "obj_prop_shown"},
+    {"obj_trigger_lock", "obj_trigger"},  {"obj_trigger_window", "obj_trigger"},
+    {"obj_trigger_toofar", "obj_trigger"}, {"obj_trigger_bigdoor", "obj_trigger"},
+    {"obj_collider", "obj_solid"},        {"obj_collider_destroy", "obj_solid"},
+    {"obj_door", "obj_solid"},
+};
+
 // The director draws each of these objects' instances, children included,
 // each group in its own form; `visibleOnly` groups skip invisible instances
 // (for the player and the camera spots that is a run-time state, for the
