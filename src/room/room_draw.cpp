@@ -583,7 +583,10 @@ void Room_DrawLayers(const ViewRect& view) {
           Tilemap_Draw(view, l, static_cast<CLayerTilemapElement*>(e), 0, 0, GR_GetDepth());
           break;
         case kElementParticleSystem:
-          Skipped(64, "particle systems");
+          if (g_hooks.drawParticleSystem)
+            g_hooks.drawParticleSystem(static_cast<CLayerParticleElement*>(e));
+          else
+            Skipped(64, "particle systems");
           break;
         case kElementTile:
           DrawTile(view, l, static_cast<CLayerTileElement*>(e));

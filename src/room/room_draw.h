@@ -90,6 +90,9 @@ struct RoomDrawHooks {
   void (*drawCursor)(int32_t sprite) = nullptr;
   // Calls the named method of a layer's effect object with the layer id.
   void (*callEffect)(const RValue* effect, const char* method, int32_t layerId) = nullptr;
+  // A particle-system element: its system drawn through the element's
+  // placement.
+  void (*drawParticleSystem)(const CLayerParticleElement* element) = nullptr;
   // The frame loop's pending changes after each draw event.
   void (*pendingChanges)() = nullptr;
 };

@@ -117,6 +117,7 @@ void Run_ProcessPendingChanges() {
   }
   Instance_ApplyPendingObjectChanges();
   Run_ApplyPendingDepthChanges();
+  Call(g_hooks.particleDepths);
   Call(g_hooks.pendingExtras);
   Call(g_hooks.audioQueued);
 }

@@ -36,7 +36,9 @@ struct DispatchHooks {
   Mutex* (*dsMutex)() = nullptr;
   // Delivers an asynchronous event to the room's sequences first.
   void (*sequencesAsync)(int32_t number) = nullptr;
-  // After each stage: particle-system depths and sequence additions.
+  // After each stage: the particle systems' depth changes, then the
+  // sequence additions.
+  void (*particleDepths)() = nullptr;
   void (*pendingExtras)() = nullptr;
   // Then the audio work that the stage's events queued.
   void (*audioQueued)() = nullptr;

@@ -21,6 +21,7 @@
 #include "gfx/texture_table.h"
 #include "instance/object.h"
 #include "instance/motion/path_table.h"
+#include "particles/particle_draw.h"
 #include "room/room_table.h"
 #include "shell/data/code_fixup.h"
 #include "shell/data/code_references.h"
@@ -111,7 +112,7 @@ bool ReadEmbeddedImages(ChunkContext& c) {
     return Damaged(c, "another version, or an image outside the file");
   // No other chunk adds embedded images, so the fallback is known now.
   EmbeddedImage_FindFallback();
-  DebugConsole->Output("EMBI: particle shapes from embedded images not made yet\n");
+  Particle_FindShapeImages();
   return true;
 }
 

@@ -42,6 +42,7 @@
 #include "instance/motion/path_table.h"
 #include "io/buffer_table.h"
 #include "io/file_system.h"
+#include "particles/particles.h"
 #include "physics/physics_world.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -192,6 +193,7 @@ bool Runner_Init() {
     const uint8_t* engineImages = EngineImageTable_Get(&engineImagesSize);
     EmbeddedTextures_Init(engineImages, engineImagesSize);
     GR_Draw_InitCirclePrecision();
+    Particle_Init();
     Image_InstallDecoders();
     GR_Texture_Init();
     // Made before the data file is read; its requests step once a frame before drawing.
@@ -212,6 +214,21 @@ bool Runner_Init() {
     Tilemap_InstallAnimation();
     RoomDraw_InstallSprites();
     Effects_InstallHooks();
+    Particles_InstallHooks();
+    Frame_Hooks().particlesRoomStart = ParticleSystem_RoomStart;
+    Frame_Hooks().particlesRoomEnd = ParticleSystem_RoomEnd;
+    DebugEvent_SetCensusCount("partSystem", [](int32_t* live, int32_t* maxIndex, int32_t* allocated) {
+      *live = ParticleSystem_GetCounts(maxIndex, allocated);
+      return true;
+    });
+    DebugEvent_SetCensusCount("partEmitter", [](int32_t* live, int32_t*, int32_t*) {
+      *live = ParticleEmitter_LiveCount();
+      return true;
+    });
+    DebugEvent_SetCensusCount("partType", [](int32_t* live, int32_t* maxIndex, int32_t* allocated) {
+      *live = ParticleType_GetCounts(maxIndex, allocated);
+      return true;
+    });
     Frame_Hooks().effectsOnLayers = [](const char* call) { EffectsManager::CallOnLayers(call, nullptr, false); };
     // Each frame draws the room, running the changes its draw events ask for.
     Frame_Hooks().drawRoom = Room_DrawAll;
@@ -221,7 +238,6 @@ bool Runner_Init() {
     // Glyph-cache cells are stamped with the drawn frame, so evicting one
     // that the current frame has not used needs no batch flush.
     Font_SetFrameCounter([] { return static_cast<uint32_t>(Run_DrawnFrames()); });
-    DebugConsole->Output("runner: no particles yet\n");
     DebugConsole->Output(
         "runner: no timelines, sequences or animation curves yet, their builtins are missing\n");
     return true;

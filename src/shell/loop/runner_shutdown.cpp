@@ -32,6 +32,7 @@
 #include "io/buffer_table.h"
 #include "io/file_slots.h"
 #include "net/http_client.h"
+#include "particles/particles.h"
 #include "room/camera_manager.h"
 #include "room/room_table.h"
 #include "shell/loop/command_line.h"
@@ -82,6 +83,7 @@ void ShutdownSteps() {
   Object_FreeEventLists();
   Object_FreeAll();
   DS_FreeAll();
+  Particle_Shutdown();
   Sprite_FreeAll();
   Background_Shutdown();
   Font_Shutdown();

@@ -21,6 +21,7 @@
 #include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "instance/object_lists.h"
+#include "particles/particles.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
 #include "shell/data/game_data.h"
@@ -36,10 +37,6 @@
 namespace {
 
 constexpr int kVersionYear = 2023, kVersionMonth = 8, kVersionDay = 0, kVersionRevision = 145;
-
-void Skipped(const char* what) {
-  DebugConsole->Output("runner: %s\n", what);
-}
 
 void MarkMainThread() {
   static int slot = Thread_TlsAlloc();
@@ -83,7 +80,7 @@ void FrameSteps() {
   StartupConsole->Output("Start Frame\n");
   GR_D3D_Start_Frame();
   StartupConsole->Output("Part Create Textures\n");
-  Skipped("no particles yet, their shape textures are not made");
+  Particle_CreateShapeTextures();
   StartupConsole->Output("Debug Init Remote Interface\n");
   StartupConsole->Output("VM Init\n");
   VM_Init();
