@@ -1,6 +1,7 @@
-// Skeleton sprites added with sprite_add_ext: files read and parsed on job
-// workers, atlas pages read (and decoded with prefetch) through the image
-// request, textures made on the main thread, and the image-loaded event.
+// Skeleton sprites from files: sprite_add (read at once, page images decoded
+// by their first bytes) and sprite_add_ext (read and parsed on job workers,
+// atlas pages read, and decoded with prefetch, through the image request,
+// textures made on the main thread, the image-loaded event).
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "io/save_area.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_async.h"
+#include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
 #include "skelkit/rig_fixture.h"
 #include "skelkit/skeleton.h"
@@ -59,7 +61,7 @@ std::vector<uint8_t> PagePng(int w, int h, uint32_t colour) {
   return out;
 }
 
-class SkeletonAsync : public TextureTest {
+class SkeletonFiles : public TextureTest {
  protected:
   static void SetUpTestSuite() {
     if (g_pJobManager == nullptr) JobManager_Startup(4);
@@ -98,10 +100,11 @@ class SkeletonAsync : public TextureTest {
   }
   // The rig's three files into a folder (any of them left out).
   void WriteRig(const std::string& dir, bool atlas = true, bool json = true, bool page = true,
-                const std::string& rig = rig_fixture::RigJson()) {
+                const std::string& rig = rig_fixture::RigJson(), const std::vector<uint8_t>& image = PagePng(8, 8, kRed)) {
+    fs::create_directories(dir);
     if (atlas) Write(dir + "/rig.atlas", Bytes(rig_fixture::AtlasText()));
     if (json) Write(dir + "/rig.json", Bytes(rig));
-    if (page) Write(dir + "/rig.png", PagePng(8, 8, kRed));
+    if (page) Write(dir + "/rig.png", image);
   }
   // The manager's frame step until no request is left, with the workers
   // running between frames.
@@ -116,7 +119,101 @@ class SkeletonAsync : public TextureTest {
   LoadSaveRoots roots_;
 };
 
-TEST_F(SkeletonAsync, LoadsFromTheSaveAreaAndTheGameFiles) {
+// "RAW " page images: the size at bytes 4 and 8, pixels from byte 16.
+std::vector<uint8_t> RawImage(int32_t w, int32_t h, uint32_t colour) {
+  std::vector<uint8_t> out(16 + size_t(w) * size_t(h) * 4);
+  std::memcpy(out.data(), "RAW ", 4);
+  std::memcpy(&out[4], &w, 4);
+  std::memcpy(&out[8], &h, 4);
+  for (size_t i = 16; i < out.size(); i += 4) std::memcpy(&out[i], &colour, 4);
+  return out;
+}
+
+std::vector<uint8_t> Shortened(std::vector<uint8_t> bytes, size_t by) {
+  bytes.resize(bytes.size() - by);
+  return bytes;
+}
+
+TEST_F(SkeletonFiles, SpriteAddReadsTheRigAndDecodesItsPages) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> image;
+    bool page;        // a page image is there
+    int32_t texture;  // the page's texture size (0: none)
+  } cases[] = {
+      {"a PNG page", PagePng(8, 8, kRed), true, 8},
+      {"a raw page", RawImage(4, 4, kRed), true, 4},
+      {"a raw page whose pixels are short", Shortened(RawImage(4, 4, kRed), 4), true, 0},
+      {"no decoder takes the page", Bytes("not an image"), true, 0},
+      {"no page image", {}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A folder whose name holds a dot: only a dot after the last separator
+    // starts the extension.
+    WriteRig(save_ + "/rigs.v2", true, true, c.page, rig_fixture::RigJson(), c.image);
+    LogCapture log;
+    const int32_t spr = Sprite_Add("rigs.v2/rig.json", 1, false, false, false, false, 0, 0, false);
+    ASSERT_GE(spr, 0);
+    CSprite* s = Sprite_Get(spr);
+    EXPECT_EQ(s->spriteIndex, spr);
+    EXPECT_EQ(s->type, SPRITE_TYPE_SKELETON);
+    ASSERT_NE(s->skeleton, nullptr);
+    EXPECT_TRUE(log.Has("First region name: head, x: 0, y: 0\n"));
+    EXPECT_TRUE(log.Has("Default skin name: default\n"));
+    const skelkit::AtlasPage& page = *s->skeleton->atlas->Pages()[0];
+    const int32_t texture = s->skeleton->GetAtlasPageTexture(0);
+    if (c.texture > 0) {
+      // Made at the decoded size, which the page then takes.
+      ASSERT_GE(texture, 0);
+      EXPECT_EQ(GR_Texture_Lookup(texture)->width, c.texture);
+      EXPECT_EQ(page.width, c.texture);
+      EXPECT_TRUE(log.Has("First page name: rig.png, size: " + std::to_string(c.texture) + ", " +
+                          std::to_string(c.texture) + "\n"));
+      // Only the sprite's own page texture goes with it.
+      Sprite_Delete(spr);
+      EXPECT_TRUE(GR_Texture_Lookup(texture) == nullptr || GR_Texture_Lookup(texture)->texture == nullptr);
+    } else {
+      EXPECT_EQ(texture, -1);
+      EXPECT_EQ(page.width, 64);
+      Sprite_Delete(spr);
+    }
+    fs::remove_all(save_);
+  }
+}
+
+TEST_F(SkeletonFiles, RigsThatDoNotLoad) {
+  WriteRig(game_, false);  // no atlas: quietly not a skeleton
+  {
+    LogCapture log;
+    EXPECT_EQ(Sprite_Add("rig.json", 1, false, false, false, false, 0, 0, false), -1);
+    EXPECT_FALSE(log.Has("Error:"));
+  }
+  WriteRig(game_, true, true, true, "{\"skelkit\": 1, \"joints\": []}");
+  LogCapture log;
+  EXPECT_EQ(Sprite_Add("rig.json", 1, false, false, false, false, 0, 0, false), -1);
+  EXPECT_TRUE(log.Has("Error: ")) << log.text();
+}
+
+// A custom attachment cut from a sprite frame borrows its texture: the
+// instance that made it leaves the texture alone.
+TEST_F(SkeletonFiles, BorrowedPageTexturesStay) {
+  WriteRig(save_);
+  const int32_t spr = Sprite_Add("rig.json", 1, false, false, false, false, 0, 0, false);
+  ASSERT_GE(spr, 0);
+  const int32_t frame = Quadrants();
+  {
+    CSkeletonInstance k(Sprite_Get(spr)->skeleton);
+    k.AddCustomAttachment("tag", "frame", frame, 4, 4, 0, 0, 1, 1, 0, 0, 1, 1, 0, skelkit::Color{}, false);
+    ASSERT_EQ(k.customAttachments.size(), 1u);
+  }
+  Sprite_Delete(spr);
+  ASSERT_NE(GR_Texture_Lookup(frame), nullptr);
+  EXPECT_NE(GR_Texture_Lookup(frame)->texture, nullptr);
+  GR_Texture_Free(frame);
+}
+
+TEST_F(SkeletonFiles, LoadsFromTheSaveAreaAndTheGameFiles) {
   struct Case {
     const char* name;
     bool inSave, prefetch;
@@ -169,7 +266,7 @@ TEST_F(SkeletonAsync, LoadsFromTheSaveAreaAndTheGameFiles) {
   }
 }
 
-TEST_F(SkeletonAsync, FailuresEndTheRequestWithoutData) {
+TEST_F(SkeletonFiles, FailuresEndTheRequestWithoutData) {
   struct Case {
     const char* name;
     bool atlas, json, page;
@@ -199,7 +296,7 @@ TEST_F(SkeletonAsync, FailuresEndTheRequestWithoutData) {
   }
 }
 
-TEST_F(SkeletonAsync, AVanishedSpriteEndsTheParseWithoutAnAtlas) {
+TEST_F(SkeletonFiles, AVanishedSpriteEndsTheParseWithoutAnAtlas) {
   // A request whose skeleton sprite went away before its parse: state 12.
   auto* r = new ImageLoadRequest;
   r->fileName = "rig.json";
