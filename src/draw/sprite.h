@@ -18,6 +18,7 @@
 class CInstance;
 class CSkeletonSprite;
 class CSprite;
+struct ImageLoadRequest;
 struct VectorShapeData;
 struct VectorObject;
 struct VectorInstance;
@@ -33,6 +34,16 @@ struct SpriteSkeletonHooks {
   // skeleton sprite sized by its setup pose.
   bool (*loadFile)(CSprite* sprite, const char* path) = nullptr;
   void (*destroy)(CSkeletonSprite* skeleton) = nullptr;
+  // sprite_add_ext of a ".json" file: starts loading it through the image
+  // request `request`, whose skeleton part exists; false when it cannot.
+  bool (*loadFileAsync)(int32_t request, const char* path) = nullptr;
+  // The request's page states 2 (read the page files) and 4 (decode them),
+  // run by the texture-load manager on the main thread.
+  void (*readPages)(ImageLoadRequest* request) = nullptr;
+  void (*decodePages)(ImageLoadRequest* request) = nullptr;
+  // A finished request: its pages become textures and its skeleton the
+  // sprite's; false when the skeleton is not complete.
+  bool (*finishRequest)(CSprite* sprite, ImageLoadRequest* request) = nullptr;
   // Draws a skeleton sprite: through the instance's skeleton when one is
   // given (it is the drawing instance meanwhile), else through the drawing
   // instance's or the default pose. `wrap`: the frame is wrapped into the

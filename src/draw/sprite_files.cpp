@@ -354,6 +354,11 @@ bool CSprite::LoadFromFileAsync(const char* name, int32_t frames, int32_t xOrigi
   r->yOrigin = yOrigin;
   r->prefetch = prefetch;
   r->fileName = name;
+  if (IsSkeletonFile(name) && Sprite_SkeletonHooks().loadFileAsync) {
+    r->skeleton = new SkeletonRequest;
+    Sprite_SkeletonHooks().loadFileAsync(g_pTextureLoadManager->QueueImageRequest(r), name);
+    return true;
+  }
   if (IsSkeletonFile(name)) NoSkeletonLoader(name);
   const int32_t id = g_pTextureLoadManager->QueueImageRequest(r);
   void* user = reinterpret_cast<void*>(static_cast<intptr_t>(id));
@@ -547,6 +552,10 @@ bool CSprite::FinishImageRequest(ImageLoadRequest* r) {
   Free();
   name = keptName;
   spriteIndex = keptIndex;
+  if (r->skeleton != nullptr) {
+    const auto finish = Sprite_SkeletonHooks().finishRequest;
+    return finish != nullptr && finish(this, r);
+  }
   const int32_t n = r->frames <= 0 ? 1 : r->frames;
   transparent = false;
   smooth = false;

@@ -164,7 +164,18 @@ TextureLoadRequest::~TextureLoadRequest() {
   MemoryManager_Free(pixels.exchange(nullptr));
 }
 
+SkeletonRequest::~SkeletonRequest() {
+  MemoryManager_Free(atlas.exchange(nullptr));
+  MemoryManager_Free(json.exchange(nullptr));
+  for (SkeletonRequestPage& p : pages) {
+    MemoryManager_Free(p.data);
+    MemoryManager_Free(p.pixels);
+  }
+  if (sprite != nullptr && Sprite_SkeletonHooks().destroy) Sprite_SkeletonHooks().destroy(sprite);
+}
+
 ImageLoadRequest::~ImageLoadRequest() {
+  delete skeleton;
   MemoryManager_Free(pixels);
   if (!delivered) {
     MemoryManager_Free(data);
@@ -509,11 +520,15 @@ bool TextureLoadManager::UpdateImageRequest(ImageLoadRequest* r, bool async) {
         if (!async) return false;  // the bytes arrive from a worker
         break;
       case kImageReadPages:
-      case kImageDecodePages:
-        // Only a skeleton sprite's atlas pages come this way; without the
-        // skeleton loader there are none.
-        r->state.exchange(r->spriteGone ? kImageSpriteGone : kImageNoData);
+      case kImageDecodePages: {
+        // Only a skeleton sprite's atlas pages come this way.
+        const SpriteSkeletonHooks& hooks = Sprite_SkeletonHooks();
+        auto step = r->state.load() == kImageReadPages ? hooks.readPages : hooks.decodePages;
+        if (r->spriteGone) r->state.exchange(kImageSpriteGone);
+        else if (r->skeleton == nullptr || step == nullptr) r->state.exchange(kImageNoData);
+        else step(r);
         break;
+      }
       case kImageFinish: {
         if (r->spriteGone) {
           r->state.exchange(kImageSpriteGone);

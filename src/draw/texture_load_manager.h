@@ -14,6 +14,10 @@
 #include "gfx/texture_page.h"
 
 struct TextureEntry;
+class CSkeletonSprite;
+namespace skelkit {
+struct AtlasPage;
+}
 
 // The asynchronous event of a finished image request.
 constexpr int32_t kImageLoadedEvent = 60;
@@ -41,6 +45,29 @@ struct GroupLoadRequest {
   bool cancel = false;
 };
 
+// The skeleton part of an image request (a ".json" file): the atlas and rig
+// texts read on workers, the atlas pages the parse registers, their files and
+// decoded pixels. Workers write the texts and counts atomically and the pages
+// under the manager's lock.
+struct SkeletonRequestPage {
+  std::string path;  // directory + page name
+  skelkit::AtlasPage* page = nullptr;
+  uint8_t* data = nullptr;  // the page file, a memory-manager block
+  int32_t size = 0;
+  uint8_t* pixels = nullptr;  // decoded, only with prefetch
+  int32_t width = 0, height = 0;
+};
+struct SkeletonRequest {
+  CSkeletonSprite* sprite = nullptr;  // owned until the sprite takes it
+  std::string directory;
+  std::atomic<uint8_t*> atlas{nullptr}, json{nullptr};
+  std::atomic<int32_t> atlasLength{0}, jsonLength{0};
+  std::atomic<int32_t> pageCount{0};
+  std::vector<SkeletonRequestPage> pages;
+  std::atomic<int32_t> pending{0};  // file reads outstanding
+  ~SkeletonRequest();
+};
+
 struct ImageLoadRequest {
   int32_t id = 0;
   int32_t sprite = -1;
@@ -58,6 +85,7 @@ struct ImageLoadRequest {
   std::atomic<int32_t> state{0};
   bool spriteGone = false;
   bool delivered = false;  // the sprite took the frames
+  SkeletonRequest* skeleton = nullptr;  // a skeleton load, owned
   ~ImageLoadRequest();
 };
 

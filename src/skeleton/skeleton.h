@@ -25,6 +25,9 @@ bool SkeletonSprite_GetSize(const CSkeletonSprite* sprite, int32_t* width, int32
 // A ".json" skeleton file and its atlas into the sprite; false (and the
 // sprite unchanged) when they do not load.
 bool SkeletonSprite_LoadFile(CSprite* sprite, const char* path);
+// The sprite becomes a skeleton sprite showing `skeleton` (which it takes),
+// sized by its setup pose; its name and index stay.
+void SkeletonSprite_Take(CSprite* sprite, CSkeletonSprite* skeleton);
 // The sprite draws' way in: see SpriteSkeletonHooks::draw.
 void SkeletonSprite_DrawSprite(CSprite* sprite, CInstance* instance, float frame, bool wrap, float x, float y,
                                float xscale, float yscale, float angle, uint32_t colour, float alpha);

@@ -9,6 +9,7 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "instance/instance_hooks.h"
+#include "skeleton/skeleton_async.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
 #include "skelkit/skin.h"
@@ -105,13 +106,21 @@ bool SkeletonSprite_LoadFile(CSprite* sprite, const char* path) {
     delete skeleton;
     return false;
   }
+  SkeletonSprite_Take(sprite, skeleton);
+  return true;
+}
+
+void SkeletonSprite_Take(CSprite* sprite, CSkeletonSprite* skeleton) {
+  const char* name = sprite->name;
+  const int32_t index = sprite->spriteIndex;
   sprite->Free();
+  sprite->name = name;
+  sprite->spriteIndex = index;
   sprite->skeleton = skeleton;
   sprite->type = SPRITE_TYPE_SKELETON;
   sprite->frameCount = kSkeletonFrameCount;
   int32_t w = 0, h = 0;
   if (SkeletonSprite_GetSize(skeleton, &w, &h)) sprite->width = w, sprite->height = h;
-  return true;
 }
 
 void Skeleton_Install() {
@@ -129,4 +138,5 @@ void Skeleton_Install() {
   s.destroy = DestroySprite;
   s.draw = SkeletonSprite_DrawSprite;
   Skeleton_InstallCollision();
+  Skeleton_InstallAsync();
 }

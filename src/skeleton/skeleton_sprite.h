@@ -66,6 +66,10 @@ class CSkeletonSprite {
   // Reads and parses on job workers; the page images arrive through the
   // image request `requestId`.
   bool LoadFilesAsync(const char* name, const char* directory, int32_t requestId);
+  // Main thread, once the request has its pages: each page read becomes a
+  // texture of this sprite's. False unless this sprite's atlas was read
+  // for that request.
+  bool FinishAsyncLoad(int32_t requestId);
 
   bool IsLoaded() const { return json != nullptr && data != nullptr && atlas != nullptr; }
   int32_t GetAtlasPageCount() const;

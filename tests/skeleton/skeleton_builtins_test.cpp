@@ -8,6 +8,8 @@
 #include "core/values/conversions.h"
 #include "draw/graphics_builtins.h"
 #include "ds/ds_list.h"
+#include "gfx/texture_table.h"
+#include "gfx_fixture.h"
 #include "instance/instance.h"
 #include "skeleton_fixture.h"
 
@@ -98,6 +100,66 @@ TEST_F(SkeletonBuiltins, SkinsAndSpriteLists) {
   EXPECT_DOUBLE_EQ(RValue_AsReal(&colour), 4294967295.0);
   RValue bounds = Call("skeleton_get_num_bounds", {});
   EXPECT_DOUBLE_EQ(RValue_AsReal(&bounds), 1);
+}
+
+// A one-frame bitmap sprite over a 4 x 4 texture (none for -1): its page
+// entry cropped or not.
+int32_t FrameSprite(const char* name, int32_t texture, bool cropped) {
+  const int32_t index = Sprite_CreateEmpty();
+  CSprite* s = Sprite_Get(index);
+  s->name = name;
+  s->frameCount = 1;
+  s->width = s->height = 4;
+  auto* e = new TPageEntry{};
+  e->w = e->h = e->crop_width = e->crop_height = cropped ? 3 : 4;
+  e->original_width = e->original_height = 4;
+  e->texture = int16_t(texture);
+  s->tpes.push_back(e);
+  s->ownsTPEs = s->hasTPEList = true;
+  s->tpeCount = 1;
+  return index;
+}
+
+TEST_F(SkeletonBuiltins, CustomAttachmentsFromSprites) {
+  ASSERT_TRUE(sprite_ && sprite_->skeleton);
+  const uint32_t pixels[16] = {};
+  const int32_t texture = GR_Texture_Create(4, 4, pixels, sizeof pixels, 6);
+  ASSERT_GE(texture, 0);
+  const int32_t tag = FrameSprite("spr_tag", texture, false);
+  const int32_t cropped = FrameSprite("spr_cropped", texture, true);
+  const int32_t bare = FrameSprite("spr_bare", -1, false);
+  auto args = [](const char* name, int32_t spr) {
+    return std::vector<RValue>{Str(name), Num(spr), Num(0), Num(0), Num(0), Num(1), Num(1), Num(0)};
+  };
+  RValue made = Call("skeleton_attachment_create", args("tag", tag));
+  EXPECT_DOUBLE_EQ(RValue_AsReal(&made), 1);
+  EXPECT_EQ(ErrorOf([&] { Call("skeleton_attachment_create", args("tag", tag)); }),
+            "Custom attachment with name 'tag' already exists");
+  Call("skeleton_attachment_replace", args("tag", tag));
+  EXPECT_EQ(Skeleton().customAttachments.size(), 1u);
+  {
+    gfxtest::LogCapture log;
+    Call("skeleton_attachment_create", args("crop", cropped));
+    EXPECT_TRUE(log.Has("WARNING: Sprite 'spr_cropped' is cropped, sprites used by Spine must be uncropped\n"));
+    // A frame whose texture is not there makes nothing.
+    Call("skeleton_attachment_create", args("bare", bare));
+    EXPECT_TRUE(log.Has("ERROR: Sprite 'spr_bare' is not valid for use as an attachment\n"));
+    RValue refused = Call("skeleton_attachment_create", args("rig", 0));
+    EXPECT_DOUBLE_EQ(RValue_AsReal(&refused), -1);
+    EXPECT_TRUE(log.Has("ERROR: Sprite 'spr_rig' is not valid for use as an attachment (must be a bitmap)\n"));
+  }
+  EXPECT_EQ(Skeleton().customAttachments.size(), 2u);
+  // Setting a sprite twice makes its attachment once, named after it.
+  Call("skeleton_attachment_set", {Str("head"), Num(tag)});
+  Call("skeleton_attachment_set", {Str("body"), Num(tag)});
+  EXPECT_EQ(Skeleton().customAttachments.size(), 3u);
+  EXPECT_STREQ(Call("skeleton_attachment_get", {Str("body")}).Text(), "spr_tag");
+  RValue exists = Call("skeleton_attachment_exists", {Str("spr_tag")});
+  EXPECT_TRUE(RValue_AsReal(&exists) != 0);
+  Call("skeleton_attachment_destroy", {Str("spr_tag")});
+  EXPECT_STREQ(Call("skeleton_attachment_get", {Str("body")}).Text(), "");
+  self_.reset();
+  GR_Texture_Free(texture);
 }
 
 }  // namespace

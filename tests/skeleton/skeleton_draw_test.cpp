@@ -1,12 +1,14 @@
 // Skeletons drawn on the renderer and read back: the angle's turn, clipping
-// up to the end slot, blend modes by the switch.
+// up to the end slot, blend modes by the switch, the dark-colour uniform.
 #include <memory>
 #include <string>
 
 #include "draw/graphics_builtins.h"
+#include "gfx/batch.h"
 #include "gfx/render_state.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
+#include "shader_fixture.h"
 #include "texture_test_fixture.h"
 
 namespace gfxtest {
@@ -48,13 +50,13 @@ class SkeletonDraw : public TextureTest {
     TextureTest::TearDown();
   }
   // The rig over the quadrant texture (borrowed: the test frees it).
-  void Load(const char* blend = "normal") {
+  void Load(const char* blend = "normal") { LoadRig(Rig(blend)); }
+  void LoadRig(const std::string& rig) {
     std::string error;
     sprite_.atlas = skelkit::ReadAtlas(kAtlas, std::strlen(kAtlas), "", nullptr, nullptr, &error);
     ASSERT_TRUE(sprite_.atlas) << error;
     sprite_.atlas->Pages()[0]->rendererObject = new AtlasPageTexture{nullptr, Quadrants(), 1};
     sprite_.json = std::make_unique<skelkit::SkeletonJson>(sprite_.atlas.get());
-    const std::string rig = Rig(blend);
     sprite_.data = skelkit::ReadSkeletonJson(*sprite_.json, rig.data(), rig.size());
     ASSERT_TRUE(sprite_.data) << sprite_.json->error;
     instance_ = std::make_unique<CSkeletonInstance>(&sprite_);
@@ -97,6 +99,62 @@ TEST_F(SkeletonDraw, BlendModesOnlyWhileTheSwitchIsOn) {
   Draw(0);
   ExpectSamples({{10, 12, Rgba(255, 0, 255)}});  // additive over blue
   EXPECT_EQ(g_RenderStateManager.GetRenderState(kRS_DestBlend), before);  // restored
+}
+
+// Three slots over one texture: the first two share a dark colour, the
+// third has another.
+const char* kDarkRig = R"({"skelkit": 1, "joints": [{"name": "root"}],
+  "layers": [{"name": "a", "joint": "root", "shows": "a", "dark": "#ff0000"},
+             {"name": "b", "joint": "root", "shows": "b", "dark": "#ff0000"},
+             {"name": "c", "joint": "root", "shows": "c", "dark": "#00ff00"}],
+  "outfits": [{"name": "default", "pieces": [
+    {"layer": "a", "name": "a", "kind": "region", "image": "red", "size": [4, 4], "position": [2, 2]},
+    {"layer": "b", "name": "b", "kind": "region", "image": "red", "size": [4, 4], "position": [8, 2]},
+    {"layer": "c", "name": "c", "kind": "region", "image": "red", "size": [4, 4], "position": [14, 2]}]}],
+  "defaultOutfit": "default"})";
+
+const char* kDarkVertex = R"(#version 450
+layout(std140, binding = 0) uniform Builtins { mat4 tq_Matrices[5]; };
+layout(std140, binding = 1) uniform Params { vec4 tq_SpineTintBlackColour; };
+in vec3 in_POSITION;
+in vec4 in_COLOR0;
+out vec4 v_colour;
+void main() {
+  gl_Position = tq_Matrices[4] * vec4(in_POSITION, 1.0);
+  v_colour = in_COLOR0 + tq_SpineTintBlackColour * 0.0;
+}
+)";
+
+TEST_F(SkeletonDraw, TheDarkColourIsSentOnlyWhenItChanges) {
+  datafile::ShaderDef def;
+  def.name = "dark";
+  def.type = 2;
+  def.attributes = {"in_POSITION", "in_COLOR0"};
+  ASSERT_NE(GR_D3D_Device(), nullptr);
+  datafile::ReflectShaderPair(*GR_D3D_Device(), kDarkVertex, kTintPixel, &def);
+  std::vector<uint8_t> image;
+  LoadShaderChunk({def}, &image);
+  LoadRig(kDarkRig);
+  Shader_SetPending(Shader_Get(0));
+  Shader_ApplyPending();
+  const int handle = Shader_FindUniform(Shader_Current(), "tq_SpineTintBlackColour");
+  ASSERT_GE(handle, 0);
+  instance_->UpdatePose(0, 8, 16, 1, 1, 0, nullptr, nullptr);
+  GR_Batch_Flush();
+  const int before = GR_Batch_Stats().draws;
+  // Draw colour half green: the dark colour is scaled by it, the alpha is
+  // the draw alpha.
+  sprite_.DrawSkeleton(*instance_->skeleton, 0x008000, 0.5f, 0, 8, 16);
+  GR_Batch_Flush();
+  // a and b share a batch; the change for c flushes it once.
+  EXPECT_EQ(GR_Batch_Stats().draws - before, 2);
+  const float* sent = reinterpret_cast<const float*>(Shader_Native(Shader_Current())->uniforms[handle].data);
+  EXPECT_FLOAT_EQ(sent[0], 0);
+  EXPECT_NEAR(sent[1], 128.0f / 255, 1e-6);
+  EXPECT_FLOAT_EQ(sent[3], 0.5f);
+  Shader_SetPending(nullptr);
+  Shader_ApplyPending();
+  Shader_FreeAll();
 }
 
 }  // namespace

@@ -169,5 +169,44 @@ TEST(SkeletonDrawTables, VertexColourBytesWrap) {
   EXPECT_EQ(SkeletonDraw_VertexColour(white, white, white, 0x0000FF, 0.5f), 0x7F0000FFu);
 }
 
+// Three regions drawn over each other: picked from the one drawn last.
+TEST_F(SkeletonTest, ThreeOverlappingSlotsTopmostFirst) {
+  datafile::SpriteDef d = SkeletonDef();
+  d.skeleton->rig = R"({"skelkit": 1, "joints": [{"name": "root"}],
+    "layers": [{"name": "a", "joint": "root", "shows": "head"}, {"name": "b", "joint": "root", "shows": "head"},
+               {"name": "c", "joint": "root", "shows": "head"}],
+    "outfits": [{"name": "default", "pieces": [
+      {"layer": "a", "name": "head", "kind": "region", "position": [0, 0]},
+      {"layer": "b", "name": "head", "kind": "region", "position": [4, 0]},
+      {"layer": "c", "name": "head", "kind": "region", "position": [8, 0]}]}],
+    "defaultOutfit": "default"})";
+  CSprite* s = LoadRig(d);
+  ASSERT_TRUE(s && s->skeleton);
+  YDown down;
+  const int32_t list = DsList_Create();
+  // At (100, 50), x 106 lies in a (92..108), b (96..112) and c (100..116);
+  // x 94 only in a.
+  s->skeleton->FindSlotsAt(nullptr, nullptr, nullptr, 0, 100, 50, 1, 1, 0, 106, 50, list);
+  CDS_List* l = DsList_Get(list);
+  ASSERT_EQ(l->Size(), 3);
+  EXPECT_STREQ(l->GetItem(0)->Text(), "c");
+  EXPECT_STREQ(l->GetItem(1)->Text(), "b");
+  EXPECT_STREQ(l->GetItem(2)->Text(), "a");
+  s->skeleton->FindSlotsAt(nullptr, nullptr, nullptr, 0, 100, 50, 1, 1, 0, 94, 50, list);
+  ASSERT_EQ(l->Size(), 1);  // emptied first
+  EXPECT_STREQ(l->GetItem(0)->Text(), "a");
+}
+
+TEST(SkeletonDrawTables, WorldVertexBufferGrowsToPowersOfTwoOnly) {
+  float* small = SkeletonWorldVertices_Reserve(3);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(small) % 128, 0u);
+  float* grown = SkeletonWorldVertices_Reserve(600);  // 1024 pairs
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(grown) % 128, 0u);
+  grown[2 * 1024 - 1] = 1;  // the sanitizers see the whole capacity is there
+  EXPECT_EQ(SkeletonWorldVertices_Reserve(1000), grown);
+  EXPECT_EQ(SkeletonWorldVertices_Reserve(4), grown);  // never shrinks
+}
+
 }  // namespace
 }  // namespace skeletontest
