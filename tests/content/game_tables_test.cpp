@@ -133,6 +133,35 @@ TEST(GameTables, EachBrokenRuleIsRefusedNamingWhatBrokeIt) {
       {"an instance of a family's root",
        [](GameTables&, std::vector<GameRoom>& rooms) { rooms[1].instances.push_back({"obj_monster", 300003, 0, 0}); },
        "room rm_facility instance 300003: obj_monster is a family's root"},
+      {"a window the view is not sized by", [](GameTables& t, auto&) { t.header["window_width"] = "640"; },
+       "header: window_width is 640, not 960"},
+      {"a speed that is no number", [](GameTables& t, auto&) { t.header["game_speed"] = "sixty"; },
+       "header: game_speed is sixty, not 60"},
+      {"an object far beyond the table",
+       [](GameTables& t, auto&) { t.objects.push_back({2000000000, "obj_far", "", "", "", false, false, false, false, false, {}, 0}); },
+       "object 2000000000 obj_far: beyond the object slots 0-1023"},
+      {"a shader far beyond the table",
+       [](GameTables& t, auto&) { t.shaders.push_back({100000000, "shd_far", "shaders/shd_far", 0}); },
+       "shader 100000000: beyond the shader slots"},
+      {"a script file listed twice", [](GameTables& t, auto&) { t.globalScripts.push_back("Camera"); },
+       "global script Camera: listed twice"},
+      {"a game script file missing", [](GameTables& t, auto&) { std::erase(t.globalScripts, std::string("Controls")); },
+       "global script Controls: missing"},
+      {"Init not first of the game's",
+       [](GameTables& t, auto&) {
+         std::erase(t.globalScripts, std::string("Init"));
+         t.globalScripts.push_back("Init");
+       },
+       "global script lib_rodivad: runs before Init"},
+      {"a model library file after the game's",
+       [](GameTables& t, auto&) {
+         std::erase(t.globalScripts, std::string("pmf_instance"));
+         t.globalScripts.push_back("pmf_instance");
+       },
+       "global script pmf_instance: a model library file after the game's"},
+      {"the instance layer made an effect layer",
+       [](GameTables&, std::vector<GameRoom>& rooms) { rooms[1].layers[0].effect = true; },
+       "room rm_facility: layer \"Instances\" is an effect layer"},
       {"an id placed twice",
        [](GameTables&, std::vector<GameRoom>& rooms) { rooms[1].instances.push_back({"obj_player_start", 100001, 0, 0}); },
        "room rm_facility instance 100001: id placed twice"},
@@ -159,6 +188,12 @@ TEST(GameTables, LinesThatDoNotParseNameTheirLine) {
   std::vector<gamedata::SpriteRow> sprites;
   EXPECT_FALSE(gamedata::Tables_ParseSprites("52 spr_panel 0 32 32 0 0 grey\n", &sprites, &error));
   EXPECT_NE(error.find("sprite 52 spr_panel: bad frames"), std::string::npos) << error;
+  // A picture no texture page holds, a font no page fits.
+  EXPECT_FALSE(gamedata::Tables_ParseSprites("52 spr_panel 20 100000 100000 0 0 grey\n", &sprites, &error));
+  EXPECT_NE(error.find("sprite 52 spr_panel: bad frames, size"), std::string::npos) << error;
+  std::vector<gamedata::FontRow> fonts;
+  EXPECT_FALSE(gamedata::Tables_ParseFonts("0 fnt_big DejaVuSans.ttf 100000 32 127\n", &fonts, &error));
+  EXPECT_NE(error.find("font 0 fnt_big: bad size"), std::string::npos) << error;
 }
 
 TEST(GameTables, EventNamesTakeTheRunnersNumbers) {
