@@ -2,13 +2,16 @@
 // in one way is refused with a reason that names what is wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
+#include "content/facility/facility_checks.h"
 #include "content/facility/facility_rooms.h"
 #include "content/game/game_checks.h"
 #include "content/game/game_data.h"
@@ -174,6 +177,38 @@ TEST(GameTables, EachBrokenRuleIsRefusedNamingWhatBrokeIt) {
     EXPECT_FALSE(gamedata::Check_Game(t, rooms, "", &error)) << c.what;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
   }
+}
+
+// The rooms' checks reckon with the masks and the locker's box as the
+// tables give them.
+TEST(GameTables, TheFacilityChecksReckonWithTheTablesMasks) {
+  const GameTables t = ShippedTables();
+  const struct {
+    const char* sprite;
+    facility::Footprint shape;
+  } masks[] = {{"spr_mask_door", facility::kDoorLeafMask},
+               {"spr_mask_lock", facility::kLockMask},
+               {"spr_mask_item", facility::kItemMask}};
+  for (const auto& m : masks) {
+    const auto s = std::find_if(t.sprites.begin(), t.sprites.end(), [&](const auto& row) { return row.name == m.sprite; });
+    ASSERT_NE(s, t.sprites.end()) << m.sprite;
+    EXPECT_EQ(s->width, m.shape.width) << m.sprite;
+    EXPECT_EQ(s->height, m.shape.height) << m.sprite;
+    EXPECT_EQ(s->originX, m.shape.originX) << m.sprite;
+    EXPECT_EQ(s->originY, m.shape.originY) << m.sprite;
+  }
+  // The stand-in box stands centred on its origin, its depth along the room's y.
+  std::ifstream models(std::string(KK_CONTENT_DIR) + "/game/models.txt");
+  double width = 0, depth = 0;
+  for (std::string line; std::getline(models, line);) {
+    std::istringstream words(line);
+    std::string file;
+    if (words >> file && file == "mod_fenced_locker.obj") words >> width >> depth;
+  }
+  EXPECT_EQ(width, facility::kFencedLocker.width);
+  EXPECT_EQ(depth, facility::kFencedLocker.height);
+  EXPECT_EQ(width / 2, facility::kFencedLocker.originX);
+  EXPECT_EQ(depth / 2, facility::kFencedLocker.originY);
 }
 
 TEST(GameTables, LinesThatDoNotParseNameTheirLine) {
