@@ -517,6 +517,12 @@ bool Check_Cameras(const RoomPlan& plan, const GameRoom& room, std::string* erro
       return Fail(error, Who(room, i) + ": a trigger for camera " + std::to_string(camera->second) + ", which no spot is");
     watched.push_back({AreaOf(i), spot->second, SpotOf(spot->second->piece)});
   }
+  // The last scare hands over to camera 50 with the player at (-1000, -1000).
+  {
+    const auto last = spots.find(50);
+    if (last == spots.end() || !Sees(walker, *last->second, *SpotOf(last->second->piece), -1000, -1000))
+      return Fail(error, "room " + room.name + ": camera 50 must show (-1000, -1000), where the last scare brings the player");
+  }
   // The intro's tour: each camera shows floor in sight, a following one the
   // seated player.
   for (int32_t camno : kTourCameras) {

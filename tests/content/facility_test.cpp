@@ -109,6 +109,8 @@ TEST(Facility, EachBrokenRuleFailsNamingRoomInstanceOrPiece) {
       {"the tour's camera 21 looking into a wall",
        [](Rooms& r) { Piece(r.facility, 60).instance.x = 8, Piece(r.facility, 60).instance.y = 130; },
        "(obj_camera_spot, piece 60): the intro's tour shows nothing through it (it looks at no floor in sight)"},
+      {"camera 50 turned from the last scare's point", [](Rooms& r) { Piece(r.facility, 108).instance.x = -1060; },
+       "room rm_facility: camera 50 must show (-1000, -1000)"},
       {"a door the walks open otherwise than its piece",
        [](Rooms& r) { GateOf(r.facility, "the storage door").gate = facility::Gate::kOpen; },
        "(obj_door_frame, piece 6): the plan opens the storage door with open, its piece with the storage key"},
