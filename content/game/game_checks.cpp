@@ -386,11 +386,28 @@ bool Check_ModelFiles(const std::string& modelsFolder, std::string* error) {
   return true;
 }
 
+bool Check_GenericModels(const GameTables& tables, const std::vector<GameRoom>& rooms, const std::string& modelsFolder,
+                         std::string* error) {
+  namespace fs = std::filesystem;
+  for (const GameRoom& room : rooms)
+    for (const PlacedInstance& i : room.instances) {
+      const ObjectRow* row = Find(tables.objects, i.object);
+      if (!row || (!DescendsFrom(tables.objects, *row, "obj_model") && !DescendsFrom(tables.objects, *row, "obj_model_solid")))
+        continue;
+      // Their Create events load it by this name alone, from the game's folder.
+      if (fs::is_regular_file(fs::path(modelsFolder) / ".." / game_assets::kGenericModelFile)) return true;
+      return Fail(error, "room " + room.name + " instance " + std::to_string(i.id) + " (" + i.object + "): model file " +
+                             game_assets::kGenericModelFile + " missing beside the data file");
+    }
+  return true;
+}
+
 bool Check_Game(const GameTables& tables, const std::vector<GameRoom>& rooms, const std::string& modelsFolder,
                 std::string* error) {
   return Check_Header(tables, error) && Check_Slots(tables, error) && Check_Objects(tables, error) &&
          Check_Scripts(tables, error) && Check_Rooms(tables, rooms, error) &&
-         (modelsFolder.empty() || Check_ModelFiles(modelsFolder, error));
+         (modelsFolder.empty() ||
+          (Check_ModelFiles(modelsFolder, error) && Check_GenericModels(tables, rooms, modelsFolder, error)));
 }
 
 }  // namespace gamedata

@@ -251,8 +251,8 @@ TEST(GameTables, EventNamesTakeTheRunnersNumbers) {
 }
 
 TEST(GameTables, AMissingModelFileIsRefusedByName) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kk_game_models";
-  std::filesystem::remove_all(folder);
+  const std::filesystem::path game = std::filesystem::temp_directory_path() / "kk_game_models", folder = game / "models";
+  std::filesystem::remove_all(game);
   std::filesystem::create_directories(folder);
   std::string error;
   EXPECT_FALSE(gamedata::Check_ModelFiles(folder.string(), &error));
@@ -265,7 +265,16 @@ TEST(GameTables, AMissingModelFileIsRefusedByName) {
   ASSERT_TRUE(Facility_WriteModels(folder.string(), &error)) << error;
   EXPECT_FALSE(gamedata::Check_ModelFiles(folder.string(), &error));
   EXPECT_EQ(error, "model file models/vessa_textured.pmf: missing");
-  std::filesystem::remove_all(folder);
+  // A placed generic model loads its mesh from beside the data file.
+  const GameTables t = ShippedTables();
+  std::vector<GameRoom> rooms = ShippedRooms();
+  EXPECT_TRUE(gamedata::Check_GenericModels(t, rooms, folder.string(), &error)) << error;
+  rooms[2].instances.push_back({"obj_model_solid", 300004, 400, 300});
+  EXPECT_FALSE(gamedata::Check_GenericModels(t, rooms, folder.string(), &error));
+  EXPECT_EQ(error, "room rm_manor instance 300004 (obj_model_solid): model file babybed2.obj missing beside the data file");
+  std::ofstream(game / "babybed2.obj") << gamedata::BoxObj(8, 8, 8);
+  EXPECT_TRUE(gamedata::Check_GenericModels(t, rooms, folder.string(), &error)) << error;
+  std::filesystem::remove_all(game);
 }
 
 // The front end refuses a broken table with status 1, says why, and leaves
