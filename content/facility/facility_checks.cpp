@@ -402,6 +402,9 @@ bool Check_FixedPoints(const RoomPlan& plan, const GameRoom& room, std::string* 
   const Rect zone = AreaOf(*zones[0]);
   if (keeper.y < 1000) return Fail(error, Who(room, keeper) + ": starts above y 1000, so it has no way to come");
   const double zx = (zone.x0 + zone.x1) / 2.0, zy = (zone.y0 + zone.y1) / 2.0;
+  // The scare stands behind the one who looks out of the zone.
+  if (const double back = Direction(zx, zy, 336, 692); back <= 70 || back >= 100)
+    return Fail(error, who + ": (336, 692), where the keeper's scare stands, lies not behind the look from its watch zone");
   if (std::hypot(keeper.x - zx, keeper.y - zy) > kFogEnd)
     return Fail(error, Who(room, keeper) + ": beyond the fog seen from its watch zone");
   for (auto [x, y] : {std::pair{zx, zy}, {zone.x0 + 2.0, zone.y0 + 2.0}, {zone.x1 - 2.0, zone.y0 + 2.0},
