@@ -138,6 +138,69 @@ Rect AreaOf(const PlacedInstance& i) {
           static_cast<int32_t>(i.y + i.yscale * kCell)};
 }
 
+// What covers what: a footprint at an instance turned by a whole quarter
+// turn, as the runner turns masks (local (x, y) to (x cos + y sin,
+// y cos - x sin)).
+struct Box {
+  double x0, y0, x1, y1;
+  bool Contains(double x, double y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+  bool Overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+Box Covered(const Footprint& f, double x, double y, float angle) {
+  const double a = angle * kPi / 180, c = std::round(std::cos(a)), s = std::round(std::sin(a));
+  Box b{1e9, 1e9, -1e9, -1e9};
+  for (const double lx : {-static_cast<double>(f.originX), static_cast<double>(f.width - f.originX)})
+    for (const double ly : {-static_cast<double>(f.originY), static_cast<double>(f.height - f.originY)}) {
+      const double px = x + lx * c + ly * s, py = y + ly * c - lx * s;
+      b = {std::min(b.x0, px), std::min(b.y0, py), std::max(b.x1, px), std::max(b.y1, py)};
+    }
+  return b;
+}
+Box Covered(const Footprint& f, const PlacedInstance& i) {
+  return Covered(f, i.x, i.y, i.angle);
+}
+// The leaf a frame builds, shut: 10 units to the side its angle gives.
+Box DoorLeaf(const PlacedInstance& frame) {
+  const double a = frame.angle * kPi / 180;
+  return Covered(kDoorLeafMask, frame.x + 10 * std::round(std::sin(a)), frame.y + 10 * std::round(std::cos(a)),
+                 frame.angle);
+}
+
+// What a door's piece makes of it: locked to a key, tied to the story, held
+// by a padlock, locked for good, or a plain door.
+Gate DoorGate(int32_t piece) {
+  switch (piece) {
+    case 5: return Gate::kLobby;
+    case 2: return Gate::kPanels;
+    case 6: return Gate::kKeyStorage;
+    case 8: return Gate::kKeyClinic;
+    case 10: return Gate::kGun;
+    case 9: case 61: case 100: case 101: case 102: case 103: return Gate::kNever;
+    default: return Gate::kOpen;
+  }
+}
+const char* GateName(Gate g) {
+  switch (g) {
+    case Gate::kOpen: return "open";
+    case Gate::kKeyStorage: return "the storage key";
+    case Gate::kKeyLocker: return "the locker key";
+    case Gate::kKeyClinic: return "the clinic key";
+    case Gate::kWeapon: return "a weapon";
+    case Gate::kGun: return "the gun";
+    case Gate::kLobby: return "the first agreement";
+    case Gate::kPanels: return "the panels";
+    case Gate::kCode: return "the code";
+    case Gate::kNever: return "nothing";
+  }
+  return "?";
+}
+
+const gamedata::RoomLayer* FindLayer(const GameRoom& room, const char* name) {
+  for (const gamedata::RoomLayer& l : room.layers)
+    if (l.name == name) return &l;
+  return nullptr;
+}
+
 // ---- Walking ------------------------------------------------------------------
 
 // The gates open at one moment of the story.
@@ -268,7 +331,24 @@ bool Check_Pieces(const GameRoom& room, std::string* error) {
   return true;
 }
 
+bool Check_RoomShape(const GameRoom& room, std::string* error) {
+  const std::string who = "room " + room.name;
+  if (room.width % kCell || room.height % kCell || room.width < game_assets::kWindowWidth ||
+      room.height < game_assets::kWindowHeight || room.speed != game_assets::kGameSpeed)
+    return Fail(error, who + ": at least 960 x 720 on the 4-unit grid, at speed 60 (fades and the computer fill it)");
+  if (!room.view) return Fail(error, who + ": view 0 must be on, its port the window");
+  const gamedata::RoomLayer* instances = FindLayer(room, game_assets::kLayerInstances);
+  const gamedata::RoomLayer* triggers = FindLayer(room, game_assets::kLayerTriggers);
+  const gamedata::RoomLayer* greyscale = FindLayer(room, game_assets::kLayerGreyscale);
+  if (!instances || instances->effect || !triggers || triggers->effect)
+    return Fail(error, who + ": instance layers \"Instances\" and \"triggers\" (jump points)");
+  if (!greyscale || !greyscale->effect || greyscale->visible || greyscale->depth >= instances->depth)
+    return Fail(error, who + ": \"ef_bw\" is an effect layer above the instances, hidden until an agreement shows it");
+  return true;
+}
+
 bool Check_Manor(const GameRoom& room, std::string* error) {
+  if (!Check_RoomShape(room, error)) return false;
   std::map<int32_t, std::string> pieces;
   for (const PlacedInstance& i : room.instances)
     if (i.piece >= 0 && !pieces.emplace(i.piece, i.object).second)
@@ -283,8 +363,7 @@ bool Check_Manor(const GameRoom& room, std::string* error) {
 bool Check_FixedPoints(const RoomPlan& plan, const GameRoom& room, std::string* error) {
   const Walker walker(plan);
   const std::string who = "room " + room.name;
-  if (room.width % 4 || room.height % 4 || room.width < 960 || room.height < 720 || room.speed != 60)
-    return Fail(error, who + ": at least 960 x 720 on the 4-unit grid, at speed 60");
+  if (!Check_RoomShape(room, error)) return false;
   auto fixed = [&](int32_t id, const char* object) -> const PlacedInstance* {
     const PlacedInstance* i = ById(room, id);
     if (!i || i->object != object) {
@@ -323,6 +402,9 @@ bool Check_FixedPoints(const RoomPlan& plan, const GameRoom& room, std::string* 
   const Rect zone = AreaOf(*zones[0]);
   if (keeper.y < 1000) return Fail(error, Who(room, keeper) + ": starts above y 1000, so it has no way to come");
   const double zx = (zone.x0 + zone.x1) / 2.0, zy = (zone.y0 + zone.y1) / 2.0;
+  // The scare stands behind the one who looks out of the zone.
+  if (const double back = Direction(zx, zy, 336, 692); back <= 70 || back >= 100)
+    return Fail(error, who + ": (336, 692), where the keeper's scare stands, lies not behind the look from its watch zone");
   if (std::hypot(keeper.x - zx, keeper.y - zy) > kFogEnd)
     return Fail(error, Who(room, keeper) + ": beyond the fog seen from its watch zone");
   for (auto [x, y] : {std::pair{zx, zy}, {zone.x0 + 2.0, zone.y0 + 2.0}, {zone.x1 - 2.0, zone.y0 + 2.0},
@@ -337,9 +419,15 @@ bool Check_FixedPoints(const RoomPlan& plan, const GameRoom& room, std::string* 
     return Fail(error, who + ": one moon floor, over (-1000, -1000) where the last scare brings the player");
   if (moons.size() != 1) return Fail(error, who + ": one moon");
   const PlacedInstance& moon = *moons[0];
-  const double toMoon = std::hypot(moon.x + 1000, moon.y + 1000), dir = Direction(-1000, -1000, moon.x, moon.y);
+  const double toMoon = std::hypot(moon.x + 1000, moon.y + 1000);
   if (toMoon > kFogEndScared) return Fail(error, Who(room, moon) + ": beyond the fog from (-1000, -1000)");
-  if (dir <= 20 || dir >= 340) return Fail(error, Who(room, moon) + ": its direction meets the 0/360 seam");
+  // The framing compares directions without wrapping: the moon must stay
+  // clear of the seam from wherever one can stand in the zone.
+  auto nearSeam = [&](double x, double y) {
+    const double d = Direction(x, y, moon.x, moon.y);
+    return d <= 20 || d >= 340;
+  };
+  if (nearSeam(-1000, -1000)) return Fail(error, Who(room, moon) + ": its direction meets the 0/360 seam");
   const double pitch = std::atan2(80 - kEyeHeight, toMoon) * 180 / kPi;  // piece 109 raises it to 80
   if (moon.piece != 109 || pitch <= 20 || pitch >= 40)
     return Fail(error, Who(room, moon) + ": not seen 20 to 40 degrees up from (-1000, -1000)");
@@ -350,6 +438,12 @@ bool Check_FixedPoints(const RoomPlan& plan, const GameRoom& room, std::string* 
     if (Of(room, marker).size() != 1) return Fail(error, who + ": one " + marker);
 
   const Reached reached{walker, walker.Reach(all)};
+  const Rect moonZone = AreaOf(*moonFloors[0]);
+  for (int32_t cy = std::max(0, moonZone.y0 / kCell); cy < std::min(walker.grid.rows, moonZone.y1 / kCell); ++cy)
+    for (int32_t cx = std::max(0, moonZone.x0 / kCell); cx < std::min(walker.grid.columns, moonZone.x1 / kCell); ++cx)
+      if (reached.At(cx, cy) && nearSeam(cx * kCell + 2, cy * kCell + 2))
+        return Fail(error, Who(room, moon) + ": its direction meets the 0/360 seam from the zone's floor at (" +
+                               std::to_string(cx * kCell + 2) + ", " + std::to_string(cy * kCell + 2) + ")");
   for (const char* brought : {"obj_tr_contract_2", "obj_tr_contract_1bis", "obj_tr_contract_1bisComma",
                               "obj_tr_contract_1bisComma2", "obj_tr_contract_2bis"})
     for (const PlacedInstance* i : Of(room, brought))
@@ -360,18 +454,35 @@ bool Check_FixedPoints(const RoomPlan& plan, const GameRoom& room, std::string* 
       const int angle = static_cast<int>(i.angle);
       if (angle % 90 != 0 || i.angle != static_cast<float>(angle))
         return Fail(error, Who(room, i) + ": frames stand at 0, 90, 180 or 270 degrees");
-      bool inDoorway = false;
+      const GateCells* doorway = nullptr;
       for (const GateCells& g : plan.gates)
-        if (g.r.Contains(i.x, i.y) && (g.r.Width() == 20 || g.r.Height() == 20)) inDoorway = true;
-      if (!inDoorway) return Fail(error, Who(room, i) + ": stands in no 20-unit doorway");
+        if (g.r.Contains(i.x, i.y) && (g.r.Width() == 20 || g.r.Height() == 20)) doorway = &g;
+      if (!doorway) return Fail(error, Who(room, i) + ": stands in no 20-unit doorway");
+      // The walks open the doorway when the story opens the door its piece makes.
+      if (doorway->gate != DoorGate(i.piece))
+        return Fail(error, Who(room, i) + ": the plan opens " + doorway->what + " with " + GateName(doorway->gate) +
+                               ", its piece with " + GateName(DoorGate(i.piece)));
     }
     if (i.object == "obj_window" || i.object == "obj_window_shutter") {
       const int32_t cx = static_cast<int32_t>(i.x) / kCell, cy = static_cast<int32_t>(i.y) / kCell;
       const Grid& g = walker.grid;
       if (g.At(cx, cy) != Cell::kWall || g.At(cx, cy - 2) != Cell::kWall || g.At(cx, cy + 2) != Cell::kWall)
         return Fail(error, Who(room, i) + ": windows stand in walls along y");
-      if (i.piece < 0 && (!free(i.x - 10, i.y) || !free(i.x + 10, i.y)))
-        return Fail(error, Who(room, i) + ": needs floor clear on both sides");
+      if (!free(i.x - 10, i.y) || !free(i.x + 10, i.y)) return Fail(error, Who(room, i) + ": needs floor clear on both sides");
+    }
+    // A window trigger breaks the window its mask meets.
+    if (i.object == "obj_trigger_window") {
+      bool onWindow = false;
+      for (const PlacedInstance* w : Of(room, "obj_window"))
+        onWindow = onWindow || Covered(kItemMask, *w).Overlaps(Covered(kItemMask, i));
+      if (!onWindow) return Fail(error, Who(room, i) + ": meets no window to break");
+    }
+    // The crowbar reads the fenced locker's door, which only a locker builds.
+    if (i.object == "obj_crowbar") {
+      bool inLocker = false;
+      for (const PlacedInstance* l : Of(room, "obj_locker_fenced"))
+        inLocker = inLocker || Covered(kFencedLocker, *l).Contains(i.x, i.y);
+      if (!inLocker) return Fail(error, Who(room, i) + ": lies inside no fenced locker");
     }
   }
   // The padlock stands on its door.
@@ -379,8 +490,9 @@ bool Check_FixedPoints(const RoomPlan& plan, const GameRoom& room, std::string* 
   const PlacedInstance* padlocked = nullptr;
   for (const PlacedInstance& i : room.instances)
     if (i.piece == 10) padlocked = &i;
-  if (locks.size() != 1 || !padlocked || std::hypot(locks[0]->x - padlocked->x, locks[0]->y - padlocked->y) > 4)
-    return Fail(error, who + ": one padlock, on the door of piece 10");
+  // At the break it frees the door whose mask meets its own.
+  if (locks.size() != 1 || !padlocked || !Covered(kLockMask, *locks[0]).Overlaps(DoorLeaf(*padlocked)))
+    return Fail(error, who + ": one padlock, overlapping the door of piece 10");
   return true;
 }
 
@@ -403,8 +515,29 @@ bool Check_Cameras(const RoomPlan& plan, const GameRoom& room, std::string* erro
     if (i.object != "obj_camera_trigger") continue;
     const auto camera = TriggerCameras().find(i.piece);
     if (camera == TriggerCameras().end()) return Fail(error, Who(room, i) + ": a camera trigger without its piece");
-    const PlacedInstance* spot = spots.at(camera->second);
-    watched.push_back({AreaOf(i), spot, SpotOf(spot->piece)});
+    const auto spot = spots.find(camera->second);
+    if (spot == spots.end())
+      return Fail(error, Who(room, i) + ": a trigger for camera " + std::to_string(camera->second) + ", which no spot is");
+    watched.push_back({AreaOf(i), spot->second, SpotOf(spot->second->piece)});
+  }
+  // The last scare hands over to camera 50 with the player at (-1000, -1000).
+  {
+    const auto last = spots.find(50);
+    if (last == spots.end() || !Sees(walker, *last->second, *SpotOf(last->second->piece), -1000, -1000))
+      return Fail(error, "room " + room.name + ": camera 50 must show (-1000, -1000), where the last scare brings the player");
+  }
+  // The intro's tour: each camera shows floor in sight, a following one the
+  // seated player.
+  for (int32_t camno : kTourCameras) {
+    const auto spot = spots.find(camno);
+    if (spot == spots.end()) return Fail(error, "room " + room.name + ": no spot for the tour's camera " + std::to_string(camno));
+    const PlacedInstance& s = *spot->second;
+    const SpotPiece& piece = *SpotOf(s.piece);
+    const double tx = piece.tracking ? plan.startX : s.x + piece.dx, ty = piece.tracking ? plan.startY : s.y + piece.dy;
+    const Cell under = walker.grid.At(static_cast<int32_t>(std::floor(tx / kCell)), static_cast<int32_t>(std::floor(ty / kCell)));
+    if (under != Cell::kFloor || !Sees(walker, s, piece, tx, ty))
+      return Fail(error, Who(room, s) + ": the intro's tour shows nothing through it (" +
+                             (piece.tracking ? "the seated player is out of its sight" : "it looks at no floor in sight") + ")");
   }
   const GateState all = {Gate::kKeyStorage, Gate::kKeyLocker, Gate::kKeyClinic, Gate::kWeapon, Gate::kGun,
                          Gate::kLobby,      Gate::kPanels,    Gate::kCode};

@@ -232,13 +232,13 @@ RoomPlan Plan_Facility() {
   };
   const Spot spots[] = {
       {23, 200, 438, 0},   // 8: faces the seated player from the south
-      {25, 200, 268, 0},   // 9: waiting room
+      {20, 200, 268, 0},   // 7: waiting room, on the seated player in the intro's tour
       {33, 286, 48, game_assets::kSpotDollWatch},  // 11: the clinic's corner, on (302, 134)
       {39, 436, 120, 0},   // 14: clinic
       {46, 522, 122, 0},   // 16: storage
       {56, 702, 122, 0},   // 19: canteen (tracking)
       {65, 202, 122, 0},   // 22: lobby
-      {20, 235, 206, 0},   // 7: corridor west
+      {25, 235, 206, 0},   // 9: corridor west
       {29, 460, 206, 0},   // 10: corridor middle
       {34, 690, 206, 0},   // 12: corridor east
       {37, 402, 354, 0},   // 13: common room
@@ -276,7 +276,7 @@ RoomPlan Plan_Facility() {
   const Trigger triggers[] = {
       // Tracking cameras first: a fixed camera's trigger placed after one
       // that overlaps it wins where they overlap.
-      {26, {124, 268, 280, 444}},   // 9: waiting room
+      {21, {124, 268, 280, 444}},   // 7: waiting room
       {38, {284, 44, 440, 96}},     // 14: clinic north
       {42, {336, 96, 440, 204}},    // 14: clinic east
       {45, {444, 44, 604, 204}},    // 16: storage
@@ -286,7 +286,7 @@ RoomPlan Plan_Facility() {
       {63, {120, 140, 124, 160}},   // 22: the lobby's way in from outside
       {64, {190, 196, 210, 204}},   // 22: door 13
       {92, {124, 44, 280, 60}},     // 22: the lobby's north wall
-      {21, {124, 204, 350, 268}},   // 7: corridor west
+      {26, {124, 204, 350, 268}},   // 9: corridor west
       {30, {350, 204, 460, 268}},   // 10: corridor middle
       {31, {460, 204, 575, 268}},   // 10
       {35, {575, 204, 800, 268}},   // 12: corridor east

@@ -18,8 +18,11 @@ constexpr int32_t kOtherNumbers[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1
                                      57, 58};
 constexpr int32_t kDrawNumbers[] = {0, 64, 65, 72, 73, 74, 75, 76, 77};
 
+// Bounds of the tables the writer lays out slot by slot.
+constexpr int32_t kObjectSlots = 1024, kShaderSlots = 64;
+
 bool Number(const std::string& text, int32_t* out) {
-  if (text.empty() || text.size() > 6) return false;
+  if (text.empty() || text.size() > 9) return false;
   int32_t v = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
@@ -166,8 +169,11 @@ const RoomLayer* FindLayer(const GameRoom& room, const std::string& name) {
 
 bool CheckFirstRoom(const GameRoom& room, std::string* error) {
   const std::string who = "room " + room.name;
-  if (room.width != 960 || room.height != 720 || room.speed != 60)
-    return Fail(error, who + ": the first room is 960 x 720 at speed 60");
+  if (room.width != game_assets::kWindowWidth || room.height != game_assets::kWindowHeight ||
+      room.speed != game_assets::kGameSpeed)
+    return Fail(error, who + ": the first room is " + std::to_string(game_assets::kWindowWidth) + " x " +
+                           std::to_string(game_assets::kWindowHeight) + " at speed " +
+                           std::to_string(game_assets::kGameSpeed));
   if (room.layers.size() != 2) return Fail(error, who + ": the first room holds the layers \"Instances\" and \"ef_bw\" only");
   if (room.instances.size() != 1 || room.instances[0].object != "obj_camera")
     return Fail(error, who + ": the first room holds one obj_camera and nothing else");
@@ -211,6 +217,8 @@ bool Check_Objects(const GameTables& tables, std::string* error) {
   std::set<int32_t> indices;
   std::set<std::string> names;
   for (const ObjectRow& o : objects) {
+    if (o.index >= kObjectSlots)
+      return Fail(error, Who(o) + ": beyond the object slots 0-" + std::to_string(kObjectSlots - 1));
     if (!indices.insert(o.index).second) return Fail(error, Who(o) + ": index given twice");
     if (!names.insert(o.name).second) return Fail(error, Who(o) + ": name given twice");
   }
@@ -246,7 +254,9 @@ bool Check_Slots(const GameTables& tables, std::string* error) {
     return false;
   std::set<int32_t> shaders;
   for (const ShaderRow& s : tables.shaders) {
-    if (!shaders.insert(s.index).second) return Fail(error, "shader " + std::to_string(s.index) + ": slot given twice");
+    const std::string who = "shader " + std::to_string(s.index);
+    if (s.index >= kShaderSlots) return Fail(error, who + ": beyond the shader slots 0-" + std::to_string(kShaderSlots - 1));
+    if (!shaders.insert(s.index).second) return Fail(error, who + ": slot given twice");
   }
   for (int32_t fixed : game_assets::kFixedShaders) {
     const auto it = std::find_if(tables.shaders.begin(), tables.shaders.end(),
@@ -256,9 +266,64 @@ bool Check_Slots(const GameTables& tables, std::string* error) {
   return true;
 }
 
+std::string HeaderValue(const GameTables& tables, const char* key, const char* fallback) {
+  const auto it = tables.header.find(key);
+  return it == tables.header.end() ? std::string(fallback) : it->second;
+}
+
+bool Check_Header(const GameTables& tables, std::string* error) {
+  if (HeaderValue(tables, "game_name", "game").empty()) return Fail(error, "header: game_name is empty");
+  const struct {
+    const char* key;
+    int32_t value;
+    const char* why;
+  } fixed[] = {{"window_width", game_assets::kWindowWidth, "the view width the code draws to"},
+               {"window_height", game_assets::kWindowHeight, "the view height the code draws to"},
+               {"game_speed", game_assets::kGameSpeed, "the speed the code's step counts are timed against"}};
+  for (const auto& f : fixed) {
+    const std::string text = HeaderValue(tables, f.key, std::to_string(f.value).c_str());
+    int32_t v = 0;
+    if (!Number(text, &v) || v != f.value)
+      return Fail(error, std::string("header: ") + f.key + " is " + text + ", not " + std::to_string(f.value) + ", " +
+                             f.why);
+  }
+  return true;
+}
+
+bool Check_Scripts(const GameTables& tables, std::string* error) {
+  std::set<std::string> seen;
+  for (const std::string& file : tables.globalScripts)
+    if (!seen.insert(file).second) return Fail(error, "global script " + file + ": listed twice");
+  seen.clear();
+  for (const std::string& name : tables.scripts)
+    if (!seen.insert(name).second) return Fail(error, "script " + name + ": listed twice");
+  auto isGame = [](const std::string& file) {
+    return std::find_if(std::begin(game_assets::kGameScriptFiles), std::end(game_assets::kGameScriptFiles),
+                        [&](const char* g) { return file == g; }) != std::end(game_assets::kGameScriptFiles);
+  };
+  for (const char* file : game_assets::kGameScriptFiles)
+    if (std::find(tables.globalScripts.begin(), tables.globalScripts.end(), file) == tables.globalScripts.end())
+      return Fail(error, std::string("global script ") + file + ": missing");
+  // The model library's files first, then the game's, Init first of those.
+  bool inGame = false;
+  for (const std::string& file : tables.globalScripts) {
+    if (isGame(file)) {
+      if (!inGame && file != game_assets::kGameScriptFiles[0])
+        return Fail(error, "global script " + file + ": runs before Init, which starts the game's scripts");
+      inGame = true;
+    } else if (inGame) {
+      return Fail(error, "global script " + file + ": a model library file after the game's, which use it");
+    }
+  }
+  return true;
+}
+
 int32_t LastInstanceId(const GameTables& tables, const std::vector<GameRoom>& rooms) {
   const auto it = tables.header.find("last_instance_id");
-  if (it != tables.header.end()) return std::atoi(it->second.c_str());
+  if (it != tables.header.end()) {
+    int32_t v = 0;
+    return Number(it->second, &v) ? v : 0;
+  }
   int32_t last = 100000;
   for (const GameRoom& r : rooms)
     for (const PlacedInstance& i : r.instances) last = std::max(last, i.id);
@@ -283,6 +348,12 @@ bool Check_Rooms(const GameTables& tables, const std::vector<GameRoom>& rooms, s
       if (!layerNames.insert(l.name).second) return Fail(error, who + ": layer \"" + l.name + "\" twice");
     for (const char* needed : {game_assets::kLayerInstances, game_assets::kLayerGreyscale})
       if (!FindLayer(room, needed)) return Fail(error, who + ": no layer \"" + needed + "\", which the code names");
+    // The code creates instances on these by name.
+    for (const char* created : {game_assets::kLayerInstances, game_assets::kLayerTriggers}) {
+      const RoomLayer* layer = FindLayer(room, created);
+      if (layer && layer->effect)
+        return Fail(error, who + ": layer \"" + created + "\" is an effect layer; the code creates instances on it");
+    }
     for (const PlacedInstance& i : room.instances) {
       const std::string at = who + " instance " + std::to_string(i.id);
       const auto object = objects.find(i.object);
@@ -295,7 +366,7 @@ bool Check_Rooms(const GameTables& tables, const std::vector<GameRoom>& rooms, s
         return Fail(error, at + ": above the header's last instance id " + std::to_string(lastId));
       const RoomLayer* layer = FindLayer(room, i.layer);
       if (!layer || layer->effect) return Fail(error, at + ": layer \"" + i.layer + "\" is no instance layer of the room");
-      if (i.object == "obj_window_shutter" && !FindLayer(room, game_assets::kLayerTriggers))
+      if (DescendsFrom(tables.objects, *row, "obj_window_shutter") && !FindLayer(room, game_assets::kLayerTriggers))
         return Fail(error, who + ": shutters open onto the layer \"triggers\", which the room lacks");
     }
   }
@@ -315,10 +386,28 @@ bool Check_ModelFiles(const std::string& modelsFolder, std::string* error) {
   return true;
 }
 
+bool Check_GenericModels(const GameTables& tables, const std::vector<GameRoom>& rooms, const std::string& modelsFolder,
+                         std::string* error) {
+  namespace fs = std::filesystem;
+  for (const GameRoom& room : rooms)
+    for (const PlacedInstance& i : room.instances) {
+      const ObjectRow* row = Find(tables.objects, i.object);
+      if (!row || (!DescendsFrom(tables.objects, *row, "obj_model") && !DescendsFrom(tables.objects, *row, "obj_model_solid")))
+        continue;
+      // Their Create events load it by this name alone, from the game's folder.
+      if (fs::is_regular_file(fs::path(modelsFolder) / ".." / game_assets::kGenericModelFile)) return true;
+      return Fail(error, "room " + room.name + " instance " + std::to_string(i.id) + " (" + i.object + "): model file " +
+                             game_assets::kGenericModelFile + " missing beside the data file");
+    }
+  return true;
+}
+
 bool Check_Game(const GameTables& tables, const std::vector<GameRoom>& rooms, const std::string& modelsFolder,
                 std::string* error) {
-  return Check_Slots(tables, error) && Check_Objects(tables, error) && Check_Rooms(tables, rooms, error) &&
-         (modelsFolder.empty() || Check_ModelFiles(modelsFolder, error));
+  return Check_Header(tables, error) && Check_Slots(tables, error) && Check_Objects(tables, error) &&
+         Check_Scripts(tables, error) && Check_Rooms(tables, rooms, error) &&
+         (modelsFolder.empty() ||
+          (Check_ModelFiles(modelsFolder, error) && Check_GenericModels(tables, rooms, modelsFolder, error)));
 }
 
 }  // namespace gamedata

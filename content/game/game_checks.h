@@ -34,10 +34,19 @@ bool Check_Game(const GameTables& tables, const std::vector<GameRoom>& rooms, co
                 std::string* error);
 
 // The parts, for the tests.
+bool Check_Header(const GameTables& tables, std::string* error);
+bool Check_Scripts(const GameTables& tables, std::string* error);
 bool Check_Objects(const GameTables& tables, std::string* error);
 bool Check_Slots(const GameTables& tables, std::string* error);
 bool Check_Rooms(const GameTables& tables, const std::vector<GameRoom>& rooms, std::string* error);
 bool Check_ModelFiles(const std::string& modelsFolder, std::string* error);
+// The generic model objects' mesh, beside the data file (the folder above
+// `modelsFolder`), when a room places one.
+bool Check_GenericModels(const GameTables& tables, const std::vector<GameRoom>& rooms, const std::string& modelsFolder,
+                         std::string* error);
+
+// A header value as the writer takes it: header.txt's, else the fallback.
+std::string HeaderValue(const GameTables& tables, const char* key, const char* fallback);
 
 // The header's last instance id: its own value when header.txt sets one,
 // else the highest placed id.

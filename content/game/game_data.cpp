@@ -317,15 +317,11 @@ bool Build_Game(const GameTables& t, const std::vector<GameRoom>& rooms, const B
     DataWriter w;
     datafile::HeaderDef header;
     header.version = kFormat;
-    auto text = [&](const char* key, const char* fallback) {
-      const auto it = t.header.find(key);
-      return it == t.header.end() ? std::string(fallback) : it->second;
-    };
-    header.game_name = text("game_name", "game");
-    header.display_name = text("display_name", "");
-    header.window_width = std::atoi(text("window_width", "960").c_str());
-    header.window_height = std::atoi(text("window_height", "720").c_str());
-    header.game_speed = std::strtof(text("game_speed", "60").c_str(), nullptr);
+    header.game_name = HeaderValue(t, "game_name", "game");
+    header.display_name = HeaderValue(t, "display_name", "");
+    header.window_width = game_assets::kWindowWidth;
+    header.window_height = game_assets::kWindowHeight;
+    header.game_speed = static_cast<float>(game_assets::kGameSpeed);
     header.last_instance_id = LastInstanceId(t, rooms);
     for (size_t k = 0; k < rooms.size(); ++k) header.room_order.push_back(static_cast<int32_t>(k));
     datafile::WriteGEN8(w, header);

@@ -9,6 +9,10 @@
 namespace gamedata {
 namespace {
 
+// What a row may ask of the writer: a picture fits a texture page, a font
+// is rasterised onto one.
+constexpr int32_t kMaxPictureSide = 2048, kMaxFrames = 256, kMaxFontSize = 128, kMaxCharacter = 0xFFFF;
+
 // The rows of a table: its non-comment lines split at blanks, each with its
 // line number.
 struct Line {
@@ -103,9 +107,10 @@ bool Tables_ParseSprites(const std::string& text, std::vector<SpriteRow>* out, s
         s->name = w[1];
         s->picture = w[7];
         if (!Int(w[0], &s->index) || s->index < 0) return *reason = "bad sprite index " + w[0], false;
+        // Each frame goes on a texture page of its own size at most.
         if (!Int(w[2], &s->frames) || !Int(w[3], &s->width) || !Int(w[4], &s->height) ||
-            !Int(w[5], &s->originX) || !Int(w[6], &s->originY) || s->frames < 1 || s->width < 1 ||
-            s->height < 1)
+            !Int(w[5], &s->originX) || !Int(w[6], &s->originY) || s->frames < 1 || s->frames > kMaxFrames ||
+            s->width < 1 || s->height < 1 || s->width > kMaxPictureSide || s->height > kMaxPictureSide)
           return *reason = "sprite " + w[0] + " " + s->name + ": bad frames, size or origin", false;
         return true;
       });
@@ -131,7 +136,7 @@ bool Tables_ParseFonts(const std::string& text, std::vector<FontRow>* out, std::
         f->bold = w.size() > 6 && w[6] == "bold";
         if (!Int(w[0], &f->index) || f->index < 0) return *reason = "bad font index " + w[0], false;
         if (!Int(w[3], &f->size) || !Int(w[4], &f->first) || !Int(w[5], &f->last) || f->size < 1 ||
-            f->first < 0 || f->last < f->first)
+            f->size > kMaxFontSize || f->first < 0 || f->last < f->first || f->last > kMaxCharacter)
           return *reason = "font " + w[0] + " " + f->name + ": bad size or range", false;
         return true;
       });

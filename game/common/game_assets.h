@@ -121,6 +121,17 @@ inline constexpr DrawGroup kDrawGroups[] = {
     {kObjPropsShown, true},  {kObjTriggerLock, false}, {kObjCameraSpot, true},
 };
 
+// ---- Header and start-up -----------------------------------------------------
+
+// The window and the view the code sizes everything by (VW, VH), and the
+// game's speed, which its step counts are timed against.
+inline constexpr int32_t kWindowWidth = 960, kWindowHeight = 720, kGameSpeed = 60;
+
+// The game's own script files, whose global scripts run after the model
+// library's, Init first.
+inline constexpr const char* kGameScriptFiles[] = {"Init",     "lib_rodivad", "Translations", "Controls", "TextStuff",
+                                                   "Camera",   "Collisions",  "Agreements",   "Computer"};
+
 // ---- Rooms, layers and placed instances ------------------------------------
 
 inline constexpr int32_t kRoomFirst = 0;  // prepares the game, then goes on

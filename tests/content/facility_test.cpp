@@ -19,8 +19,8 @@ using gamedata::GameRoom;
 
 struct Rooms {
   RoomPlan facility = facility::Plan_Facility(), manor = facility::Plan_Manor();
-  GameRoom Facility() const { return facility::Plan_Room(facility, 1280, 1280); }
-  GameRoom Manor() const { return facility::Plan_Room(manor, 960, 720); }
+  GameRoom Facility() const { return facility::Plan_Room(facility, facility.plan.width, facility.plan.height); }
+  GameRoom Manor() const { return facility::Plan_Room(manor, manor.plan.width, manor.plan.height); }
 };
 
 Placed& Piece(RoomPlan& plan, int32_t piece) {
@@ -43,11 +43,22 @@ TEST(Facility, TheRoomsAsLaidOutPassEveryCheck) {
   EXPECT_TRUE(facility::Check_Facility(r.facility, r.Facility(), r.manor, r.Manor(), &error)) << error;
 }
 
+facility::GateCells& GateOf(RoomPlan& plan, const std::string& what) {
+  for (facility::GateCells& g : plan.gates)
+    if (g.what == what) return g;
+  ADD_FAILURE() << "no gate " << what;
+  return plan.gates.front();
+}
+
+// Which check a broken copy is put to: all of them, or one alone where an
+// earlier one would trip first.
+enum class Only { kAll, kStory, kCameras };
+
 struct Broken {
   const char* what;
   std::function<void(Rooms&)> breakIt;
   const char* reason;
-  bool storyOnly = false;  // the break would trip the camera checks first
+  Only only = Only::kAll;
 };
 
 TEST(Facility, EachBrokenRuleFailsNamingRoomInstanceOrPiece) {
@@ -67,6 +78,9 @@ TEST(Facility, EachBrokenRuleFailsNamingRoomInstanceOrPiece) {
        "(302, 134) needs free floor 30 units toward 48 degrees"},
       {"the keeper starting too near", [](Rooms& r) { First(r.facility, "obj_keeper").instance.y = 960; },
        "(obj_keeper, piece 48): starts above y 1000"},
+      {"the watch zone beyond the scare's point",
+       [](Rooms& r) { First(r.facility, "obj_floor_k").instance.y = 640; },
+       "(336, 692), where the keeper's scare stands, lies not behind the look"},
       {"the keeper out of the look", [](Rooms& r) { First(r.facility, "obj_keeper").instance.x += 36; },
        "lies outside the look from its watch zone"},
       {"the moon on the seam", [](Rooms& r) { First(r.facility, "obj_moon").instance = {"obj_moon", 0, -940, -1000, 1, 1, 0, "Instances", 109}; },
@@ -87,9 +101,32 @@ TEST(Facility, EachBrokenRuleFailsNamingRoomInstanceOrPiece) {
       {"the clinic key only in the lobby", [](Rooms& r) { Piece(r.facility, 78).instance.x = 200, Piece(r.facility, 78).instance.y = 120; },
        "the lobby shut for good: obj_key_clinic cannot be reached in story order"},
       {"camera 8 behind the seat", [](Rooms& r) { Piece(r.facility, 23).instance.y = 300; },
-       "(obj_camera_spot, piece 23): does not face the seated player", true},
+       "(obj_camera_spot, piece 23): does not face the seated player", Only::kStory},
       {"camera 26 away from the button", [](Rooms& r) { Piece(r.facility, 82).instance.x += 60; },
-       "(obj_camera_spot, piece 82): hangs beside no button", true},
+       "(obj_camera_spot, piece 82): hangs beside no button", Only::kStory},
+      {"a trigger whose camera has no spot", [](Rooms& r) { Piece(r.facility, 99).instance.object = "obj_chair"; },
+       "(obj_camera_trigger, piece 98): a trigger for camera 31, which no spot is", Only::kCameras},
+      {"the tour's camera 7 walled off from the seat",
+       [](Rooms& r) { Piece(r.facility, 20).instance.x = 235, Piece(r.facility, 20).instance.y = 206; },
+       "(obj_camera_spot, piece 20): the intro's tour shows nothing through it (the seated player is out of its sight)"},
+      {"the tour's camera 21 looking into a wall",
+       [](Rooms& r) { Piece(r.facility, 60).instance.x = 8, Piece(r.facility, 60).instance.y = 130; },
+       "(obj_camera_spot, piece 60): the intro's tour shows nothing through it (it looks at no floor in sight)"},
+      {"camera 50 turned from the last scare's point", [](Rooms& r) { Piece(r.facility, 108).instance.x = -1060; },
+       "room rm_facility: camera 50 must show (-1000, -1000)"},
+      {"a door the walks open otherwise than its piece",
+       [](Rooms& r) { GateOf(r.facility, "the storage door").gate = facility::Gate::kOpen; },
+       "(obj_door_frame, piece 6): the plan opens the storage door with open, its piece with the storage key"},
+      {"the padlock beside its door", [](Rooms& r) { First(r.facility, "obj_trigger_lock").instance.x += 12; },
+       "room rm_facility: one padlock, overlapping the door of piece 10"},
+      {"the crowbar out of its locker", [](Rooms& r) { Piece(r.facility, 24).instance.x -= 40; },
+       "(obj_crowbar, piece 24): lies inside no fenced locker"},
+      {"a window trigger off its window", [](Rooms& r) { First(r.facility, "obj_trigger_window").instance.y += 20; },
+       "(obj_trigger_window): meets no window to break"},
+      {"a window onto nothing", [](Rooms& r) { Piece(r.facility, 47).instance.x = 2; },
+       "(obj_window, piece 47): needs floor clear on both sides"},
+      {"a manor narrower than the window", [](Rooms& r) { r.manor.plan.width = 900; },
+       "room rm_manor: at least 960 x 720 on the 4-unit grid"},
       {"the moon clearing behind the lobby",
        [](Rooms& r) { r.facility.gates.push_back({facility::Gate::kLobby, {4, 120, 120, 124}, "a gate"}); },
        "the moon clearing lies behind a door or a story gate"},
@@ -100,9 +137,11 @@ TEST(Facility, EachBrokenRuleFailsNamingRoomInstanceOrPiece) {
     Rooms r;
     c.breakIt(r);
     std::string error;
-    EXPECT_FALSE(c.storyOnly ? facility::Check_Story(r.facility, r.Facility(), &error)
-                             : facility::Check_Facility(r.facility, r.Facility(), r.manor, r.Manor(), &error))
-        << c.what;
+    const bool passed = c.only == Only::kStory     ? facility::Check_Story(r.facility, r.Facility(), &error)
+                        : c.only == Only::kCameras ? facility::Check_Cameras(r.facility, r.Facility(), &error)
+                                                   : facility::Check_Facility(r.facility, r.Facility(), r.manor,
+                                                                              r.Manor(), &error);
+    EXPECT_FALSE(passed) << c.what;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
   }
 }

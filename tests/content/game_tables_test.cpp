@@ -2,13 +2,16 @@
 // in one way is refused with a reason that names what is wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
+#include "content/facility/facility_checks.h"
 #include "content/facility/facility_rooms.h"
 #include "content/game/game_checks.h"
 #include "content/game/game_data.h"
@@ -133,6 +136,35 @@ TEST(GameTables, EachBrokenRuleIsRefusedNamingWhatBrokeIt) {
       {"an instance of a family's root",
        [](GameTables&, std::vector<GameRoom>& rooms) { rooms[1].instances.push_back({"obj_monster", 300003, 0, 0}); },
        "room rm_facility instance 300003: obj_monster is a family's root"},
+      {"a window the view is not sized by", [](GameTables& t, auto&) { t.header["window_width"] = "640"; },
+       "header: window_width is 640, not 960"},
+      {"a speed that is no number", [](GameTables& t, auto&) { t.header["game_speed"] = "sixty"; },
+       "header: game_speed is sixty, not 60"},
+      {"an object far beyond the table",
+       [](GameTables& t, auto&) { t.objects.push_back({2000000000, "obj_far", "", "", "", false, false, false, false, false, {}, 0}); },
+       "object 2000000000 obj_far: beyond the object slots 0-1023"},
+      {"a shader far beyond the table",
+       [](GameTables& t, auto&) { t.shaders.push_back({100000000, "shd_far", "shaders/shd_far", 0}); },
+       "shader 100000000: beyond the shader slots"},
+      {"a script file listed twice", [](GameTables& t, auto&) { t.globalScripts.push_back("Camera"); },
+       "global script Camera: listed twice"},
+      {"a game script file missing", [](GameTables& t, auto&) { std::erase(t.globalScripts, std::string("Controls")); },
+       "global script Controls: missing"},
+      {"Init not first of the game's",
+       [](GameTables& t, auto&) {
+         std::erase(t.globalScripts, std::string("Init"));
+         t.globalScripts.push_back("Init");
+       },
+       "global script lib_rodivad: runs before Init"},
+      {"a model library file after the game's",
+       [](GameTables& t, auto&) {
+         std::erase(t.globalScripts, std::string("pmf_instance"));
+         t.globalScripts.push_back("pmf_instance");
+       },
+       "global script pmf_instance: a model library file after the game's"},
+      {"the instance layer made an effect layer",
+       [](GameTables&, std::vector<GameRoom>& rooms) { rooms[1].layers[0].effect = true; },
+       "room rm_facility: layer \"Instances\" is an effect layer"},
       {"an id placed twice",
        [](GameTables&, std::vector<GameRoom>& rooms) { rooms[1].instances.push_back({"obj_player_start", 100001, 0, 0}); },
        "room rm_facility instance 100001: id placed twice"},
@@ -147,6 +179,38 @@ TEST(GameTables, EachBrokenRuleIsRefusedNamingWhatBrokeIt) {
   }
 }
 
+// The rooms' checks reckon with the masks and the locker's box as the
+// tables give them.
+TEST(GameTables, TheFacilityChecksReckonWithTheTablesMasks) {
+  const GameTables t = ShippedTables();
+  const struct {
+    const char* sprite;
+    facility::Footprint shape;
+  } masks[] = {{"spr_mask_door", facility::kDoorLeafMask},
+               {"spr_mask_lock", facility::kLockMask},
+               {"spr_mask_item", facility::kItemMask}};
+  for (const auto& m : masks) {
+    const auto s = std::find_if(t.sprites.begin(), t.sprites.end(), [&](const auto& row) { return row.name == m.sprite; });
+    ASSERT_NE(s, t.sprites.end()) << m.sprite;
+    EXPECT_EQ(s->width, m.shape.width) << m.sprite;
+    EXPECT_EQ(s->height, m.shape.height) << m.sprite;
+    EXPECT_EQ(s->originX, m.shape.originX) << m.sprite;
+    EXPECT_EQ(s->originY, m.shape.originY) << m.sprite;
+  }
+  // The stand-in box stands centred on its origin, its depth along the room's y.
+  std::ifstream models(std::string(KK_CONTENT_DIR) + "/game/models.txt");
+  double width = 0, depth = 0;
+  for (std::string line; std::getline(models, line);) {
+    std::istringstream words(line);
+    std::string file;
+    if (words >> file && file == "mod_fenced_locker.obj") words >> width >> depth;
+  }
+  EXPECT_EQ(width, facility::kFencedLocker.width);
+  EXPECT_EQ(depth, facility::kFencedLocker.height);
+  EXPECT_EQ(width / 2, facility::kFencedLocker.originX);
+  EXPECT_EQ(depth / 2, facility::kFencedLocker.originY);
+}
+
 TEST(GameTables, LinesThatDoNotParseNameTheirLine) {
   std::vector<gamedata::ObjectRow> objects;
   std::string error;
@@ -159,6 +223,12 @@ TEST(GameTables, LinesThatDoNotParseNameTheirLine) {
   std::vector<gamedata::SpriteRow> sprites;
   EXPECT_FALSE(gamedata::Tables_ParseSprites("52 spr_panel 0 32 32 0 0 grey\n", &sprites, &error));
   EXPECT_NE(error.find("sprite 52 spr_panel: bad frames"), std::string::npos) << error;
+  // A picture no texture page holds, a font no page fits.
+  EXPECT_FALSE(gamedata::Tables_ParseSprites("52 spr_panel 20 100000 100000 0 0 grey\n", &sprites, &error));
+  EXPECT_NE(error.find("sprite 52 spr_panel: bad frames, size"), std::string::npos) << error;
+  std::vector<gamedata::FontRow> fonts;
+  EXPECT_FALSE(gamedata::Tables_ParseFonts("0 fnt_big DejaVuSans.ttf 100000 32 127\n", &fonts, &error));
+  EXPECT_NE(error.find("font 0 fnt_big: bad size"), std::string::npos) << error;
 }
 
 TEST(GameTables, EventNamesTakeTheRunnersNumbers) {
@@ -181,8 +251,8 @@ TEST(GameTables, EventNamesTakeTheRunnersNumbers) {
 }
 
 TEST(GameTables, AMissingModelFileIsRefusedByName) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kk_game_models";
-  std::filesystem::remove_all(folder);
+  const std::filesystem::path game = std::filesystem::temp_directory_path() / "kk_game_models", folder = game / "models";
+  std::filesystem::remove_all(game);
   std::filesystem::create_directories(folder);
   std::string error;
   EXPECT_FALSE(gamedata::Check_ModelFiles(folder.string(), &error));
@@ -195,7 +265,16 @@ TEST(GameTables, AMissingModelFileIsRefusedByName) {
   ASSERT_TRUE(Facility_WriteModels(folder.string(), &error)) << error;
   EXPECT_FALSE(gamedata::Check_ModelFiles(folder.string(), &error));
   EXPECT_EQ(error, "model file models/vessa_textured.pmf: missing");
-  std::filesystem::remove_all(folder);
+  // A placed generic model loads its mesh from beside the data file.
+  const GameTables t = ShippedTables();
+  std::vector<GameRoom> rooms = ShippedRooms();
+  EXPECT_TRUE(gamedata::Check_GenericModels(t, rooms, folder.string(), &error)) << error;
+  rooms[2].instances.push_back({"obj_model_solid", 300004, 400, 300});
+  EXPECT_FALSE(gamedata::Check_GenericModels(t, rooms, folder.string(), &error));
+  EXPECT_EQ(error, "room rm_manor instance 300004 (obj_model_solid): model file babybed2.obj missing beside the data file");
+  std::ofstream(game / "babybed2.obj") << gamedata::BoxObj(8, 8, 8);
+  EXPECT_TRUE(gamedata::Check_GenericModels(t, rooms, folder.string(), &error)) << error;
+  std::filesystem::remove_all(game);
 }
 
 // The front end refuses a broken table with status 1, says why, and leaves
