@@ -316,7 +316,9 @@ TEST_F(ZipBuiltins, SaveWritesAnArchiveThatPythonReads) {
             "0 None\n");
   // The buffers the save held are free to go.
   for (const KKZipFile::Entry& e : static_cast<KKZipFile*>(zip.obj)->entries) {
-    if (IBuffer* b = Buffer_Get(e.buffer)) EXPECT_EQ(b->asyncRefCount, 0);
+    if (IBuffer* b = Buffer_Get(e.buffer)) {
+      EXPECT_EQ(b->asyncRefCount, 0);
+    }
   }
 }
 
