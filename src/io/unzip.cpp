@@ -228,9 +228,13 @@ void F_ZipUnzipAsync(RValue& result, CInstance*, CInstance*, int, RValue* args) 
 UnzipEntryResult Unzip_ReadEntry(ZipArchive* archive, int32_t index, const char* folder, UnzipEntry* out) {
   const char* name = ZipArchive_GetName(archive, index, true);
   out->name = name ? name : "";
-  ZipEntryReader* reader = ZipEntry_Open(archive, name, true);
+  if (!name) return UNZIP_ENTRY_SKIPPED;
+  // By index, never by name again: a name found afresh would give names
+  // differing only in case, or repeated, the first one's data, and cost a
+  // walk of the directory per entry.
+  ZipEntryReader* reader = ZipEntry_OpenIndex(archive, index);
   ZipStat st{};
-  if (ZipArchive_Stat(archive, name, true, &st) != 0) {
+  if (ZipArchive_StatIndex(archive, index, &st) != 0) {
     if (reader) ZipEntry_Close(reader);
     return UNZIP_ENTRY_SKIPPED;
   }

@@ -173,6 +173,33 @@ TEST_F(ZipBuiltins, UnzipExtractsFilesIntoFoldersOfTheSaveArea) {
   EXPECT_EQ(Shown(), "Unable to open " + Save("missing.zip") + " for decompression\n");
 }
 
+// Each entry is extracted from its own record: names differing only in case
+// are two files, and a repeated name ends as its last entry wrote it.
+TEST_F(ZipBuiltins, EveryEntryGivesItsOwnData) {
+  PutArchive(save_ + "cases.zip", {{"Readme", "first", 0},
+                                   {"README", "second", 8},
+                                   {"again.txt", "one", 0},
+                                   {"again.txt", "two!", 8},
+                                   {"folder/", "", 0},
+                                   {"FOLDER/x.txt", "x", 0}});
+  for (bool async : {false, true}) {
+    fs::remove_all(save_ + "out");
+    g_maps.clear();
+    if (async) {
+      Number("zip_unzip_async", {RValue("cases.zip"), RValue("out")});
+      RunUntilEvents(1);
+      ASSERT_EQ(g_maps.size(), 1u);
+      EXPECT_EQ(g_maps[0]["status"], 0);
+    } else {
+      EXPECT_EQ(Unzip("cases.zip", "out"), 6);
+    }
+    EXPECT_EQ(Read(save_ + "out/Readme"), "first") << async;
+    EXPECT_EQ(Read(save_ + "out/README"), "second") << async;
+    EXPECT_EQ(Read(save_ + "out/again.txt"), "two!") << async;
+    EXPECT_EQ(Read(save_ + "out/FOLDER/x.txt"), "x") << async;
+  }
+}
+
 TEST_F(ZipBuiltins, UnzipReadsTheSaveAreaCopyBeforeTheGamesOwn) {
   PutArchive(game_ + "m.zip", {{"which.txt", "game", 0}});
   EXPECT_EQ(Unzip("m.zip", "x"), 1);
