@@ -22,6 +22,12 @@ namespace {
 constexpr int32_t kSlots = 32;
 constexpr int32_t kPathSize = 1024;
 
+// The saving resolution of a name; false when it is refused (out is then
+// empty, a path no handle may be opened on: its writes would go nowhere).
+bool ResolveSave(char* out, const char* name) {
+  return LoadSave_GetSavePath(out, kPathSize, name) == 0 && out[0];
+}
+
 enum BinaryMode : int32_t { BIN_READ = 0, BIN_WRITE = 1, BIN_UPDATE = 2 };
 enum TextState : int32_t { TEXT_CLOSED = 0, TEXT_READING = 1, TEXT_WRITING = 2 };
 
@@ -65,13 +71,13 @@ int32_t FreeTextSlot() {
 }
 
 // Where a file the game names is opened: the save area's copy, else the
-// game's, else the save area (a file still to be made).
-void ResolveExisting(char* out, const char* name) {
+// game's, else the save area (a file still to be made). False when the
+// resolution refuses the name.
+bool ResolveExisting(char* out, const char* name) {
   if (!LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name)) {
-    LoadSave_GetBundlePath(out, kPathSize, name);
-  } else {
-    LoadSave_GetSavePath(out, kPathSize, name);
+    return LoadSave_GetBundlePath(out, kPathSize, name) == 0 && out[0];
   }
+  return ResolveSave(out, name);
 }
 
 // The open binary slot a number names, or null after the error.
@@ -95,7 +101,10 @@ void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
   const char* name = Arg_GetString(args, 0);
   const int32_t mode = Arg_GetInt32(args, 1);
   char path[kPathSize];
-  ResolveExisting(path, name);
+  if (!ResolveExisting(path, name)) {
+    DebugConsole->Output("Error opening binary file %s\n", name);
+    return;
+  }
   SetPath(&slot.path, path);
   if (mode != BIN_READ) File_CreateParentDirectories(path);
   slot.handle = LoadSave_fopen(path, mode == BIN_READ ? "rb" : mode == BIN_WRITE ? "wb" : "rw");
@@ -207,8 +216,12 @@ void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int argc, RValu
   if (argc < 1) return;
   const int32_t n = FreeTextSlot();
   if (n < 0) return;
+  const char* name = Arg_GetString(args, 0);
   char path[kPathSize];
-  LoadSave_GetSavePath(path, kPathSize, Arg_GetString(args, 0));
+  if (!ResolveSave(path, name)) {
+    DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
+    return;
+  }
   File_CreateParentDirectories(path);
   result.real = OpenText(n, path, LoadSave_fopen(path, "w"), TEXT_WRITING);
 }
@@ -233,7 +246,10 @@ void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int argc, RVal
   if (n < 0) return;
   const char* name = Arg_GetString(args, 0);
   char path[kPathSize];
-  LoadSave_GetSavePath(path, kPathSize, name);
+  if (!ResolveSave(path, name)) {
+    DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
+    return;
+  }
   if (!LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name)) CopyGameFileToSaveArea(name, path);
   File_CreateParentDirectories(path);
   result.real = OpenText(n, path, LoadSave_fopen(path, "a+"), TEXT_WRITING);

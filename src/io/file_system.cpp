@@ -1,7 +1,8 @@
 #include "io/file_system.h"
 
+#include <dirent.h>
+#include <fnmatch.h>
 #include <ftw.h>
-#include <glob.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,25 +46,31 @@ bool Wanted(int32_t own, int32_t requested) {
   return (own & kFileAttrMask & requested) != 0;
 }
 
+// Only the mask's last part is a pattern; the folder before it is opened as
+// written. A pattern in a folder part could otherwise stand for ".." (".[.]")
+// and list folders the resolution never saw.
 void CollectMatches(const char* mask, int32_t requested, std::vector<std::string>* names) {
-  if (!mask[0]) return;
+  const char* last = BaseName(mask);
+  if (!mask[0] || last == mask) return;
+  const std::string folder(mask, last - 1 == mask ? last : last - 1);
   // A last part "*.*" means every name, those without a dot too, as game
   // code has always written it.
-  std::string pattern = mask;
-  const char* last = BaseName(mask);
-  if (std::strcmp(last, "*.*") == 0) pattern.resize(pattern.size() - 2);
-  glob_t found{};
-  if (glob(pattern.c_str(), GLOB_PERIOD | GLOB_NOSORT, nullptr, &found) == 0) {
-    for (size_t i = 0; i < found.gl_pathc; ++i) {
-      const char* path = found.gl_pathv[i];
-      const char* name = BaseName(path);
-      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-      const int32_t own = Platform_FileAttributes(path);
-      if (own < 0 || !Wanted(own, requested)) continue;
-      if (std::find(names->begin(), names->end(), name) == names->end()) names->emplace_back(name);
-    }
+  const char* pattern = std::strcmp(last, "*.*") == 0 ? "*" : last;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  std::string path = folder == "/" ? folder : folder + "/";
+  const size_t stem = path.size();
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    if (fnmatch(pattern, name, FNM_NOESCAPE) != 0) continue;
+    path.resize(stem);
+    path += name;
+    const int32_t own = Platform_FileAttributes(path.c_str());
+    if (own < 0 || !Wanted(own, requested)) continue;
+    if (std::find(names->begin(), names->end(), name) == names->end()) names->emplace_back(name);
   }
-  globfree(&found);
+  closedir(dir);
 }
 
 // Folders are made writable on the way down so that their entries can go.

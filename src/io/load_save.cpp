@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "core/values/counted_string.h"
 #include "core/memory/job_manager.h"
@@ -158,6 +160,31 @@ bool LoadSave_DeleteSaveFile(const char* name) {
   char path[kLoadSavePathSize];
   LoadSave_GetSavePath(path, sizeof path, name);
   return path[0] && unlink(path) == 0;
+}
+
+int64_t& LoadSave_FreeSpaceOverride() {
+  static int64_t bytes = -1;
+  return bytes;
+}
+
+int64_t LoadSave_FreeSpace(const char* path) {
+  if (LoadSave_FreeSpaceOverride() >= 0) return LoadSave_FreeSpaceOverride();
+  std::string at = path && path[0] ? path : ".";
+  struct statvfs fs;
+  while (statvfs(at.c_str(), &fs) != 0) {
+    const size_t cut = at.find_last_of('/');
+    if (cut == std::string::npos) {
+      at = ".";
+    } else if (cut == 0) {
+      at = "/";
+    } else {
+      at.resize(cut);
+      continue;
+    }
+    if (statvfs(at.c_str(), &fs) != 0) return -1;
+    break;
+  }
+  return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
 }
 
 // ---- folders ---------------------------------------------------------------------

@@ -32,6 +32,13 @@ bool LoadSave_ReadBundleFileAsync(const char* name, LoadSaveReadCallback callbac
 bool LoadSave_WriteFile(const char* name, const void* data, int32_t length);
 bool LoadSave_DeleteSaveFile(const char* name);
 
+// The bytes an unprivileged writer may still put on the file system that
+// holds the path (as given; its longest existing prefix is asked), or -1
+// when that cannot be learnt. Writers of outside data bound what they
+// write by it. Tests set the override (-1: none) to stand for a full disk.
+int64_t LoadSave_FreeSpace(const char* path);
+int64_t& LoadSave_FreeSpaceOverride();
+
 // Opens a path as given (no resolution) with an fopen mode; the last part of
 // the path is never followed when it is a symbolic link.
 FILE* LoadSave_fopenUTF8(const char* path, const char* mode);

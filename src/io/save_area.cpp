@@ -156,9 +156,13 @@ const char* FileAllowList_Add(FileAllowListEntry** list, const char* text, bool 
 
 namespace {
 
+// An exact entry is a folder: it covers the paths below it on whole
+// components, as a root does, so "/a/save" does not grant "/a/save2".
 bool Grants(const FileAllowListEntry* entry, const char* path) {
-  if (entry->exact) return UTF8_StrNCmp(entry->text, path, static_cast<int>(UTF8_Length(entry->text))) == 0;
-  return UTF8_StrICmp(entry->text, path) == 0;
+  if (!entry->exact) return UTF8_StrICmp(entry->text, path) == 0;
+  if (UTF8_StrNCmp(entry->text, path, static_cast<int>(UTF8_Length(entry->text))) != 0) return false;
+  const size_t length = std::strlen(entry->text);
+  return length == 0 || entry->text[length - 1] == '/' || path[length] == '\0' || path[length] == '/';
 }
 
 }  // namespace

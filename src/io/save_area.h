@@ -28,8 +28,9 @@ struct LoadSaveRoots {
 LoadSaveRoots& LoadSave_Roots();
 
 // Granted paths, newest first. An exact entry grants every path that begins
-// with its text (compared with case, code point by code point); any other
-// grants the one path equal to its text in any case.
+// with its text (compared with case, code point by code point) when a
+// separator or the end follows it; any other grants the one path equal to
+// its text in any case.
 struct FileAllowListEntry {
   FileAllowListEntry* next;
   char* text;  // memory-manager copy, separators as '/'

@@ -1,6 +1,7 @@
 // zip_unzip and zip_unzip_async: every file of an archive into a folder of
-// the save area, at once or through a load, an extraction job and saves
-// that end in one asynchronous save/load event.
+// the save area, at once or through a load, then extraction jobs and saves
+// batch by batch, that end in one asynchronous save/load event. Neither
+// starts when the files would not fit the free space.
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -38,17 +39,41 @@ struct UnzipRequest {
   int32_t fileCount = 0;
   int32_t status = 0;
   int32_t requestOption = 0;
-  UnzipFile* files = nullptr;
+  UnzipFile* files = nullptr;  // the batch being written
+  // Open from the first extraction until the last entry was read; between
+  // batches only one thread at a time holds it (the job, then the saves).
+  ZipArchive* archive = nullptr;
+  int32_t nextEntry = 0;
 };
 
-void UnzipRequest_Free(UnzipRequest* r) {
-  String_Free(r->archivePath);
-  String_Free(r->folder);
+void DropArchiveBuffer(UnzipRequest* r) {
+  if (!Buffer_Get(r->archiveBuffer)) return;
+  Zip_LowerBufferCount(r->archiveBuffer);
+  Buffer_Delete(r->archiveBuffer);
+  r->archiveBuffer = -1;
+}
+
+void CloseArchive(UnzipRequest* r) {
+  if (r->archive) ZipArchive_Close(r->archive);
+  r->archive = nullptr;
+  DropArchiveBuffer(r);
+}
+
+void FreeFiles(UnzipRequest* r) {
   for (int32_t i = 0; i < r->fileCount; ++i) {
     String_Free(r->files[i].path);
     if (r->files[i].buffer >= 0) Buffer_Delete(r->files[i].buffer);
   }
   delete[] r->files;
+  r->files = nullptr;
+  r->fileCount = 0;
+}
+
+void UnzipRequest_Free(UnzipRequest* r) {
+  String_Free(r->archivePath);
+  String_Free(r->folder);
+  FreeFiles(r);
+  if (r->archive) ZipArchive_Close(r->archive);
   delete r;
 }
 
@@ -68,20 +93,20 @@ void FinishOnMainThread(UnzipRequest* r, int32_t status) {
   if (g_pJobManager->SubmitJob(finish, 0, r, -1, nullptr, 0, true) < 0) Finish(r, status);
 }
 
-void DropArchiveBuffer(UnzipRequest* r) {
-  if (!Buffer_Get(r->archiveBuffer)) return;
-  Zip_LowerBufferCount(r->archiveBuffer);
-  Buffer_Delete(r->archiveBuffer);
-  r->archiveBuffer = -1;
-}
-
 void Unzip_OnFileSaved(const ZipAsyncOutcome& outcome, void* user);
+void Unzip_Extract(void* data);
 
 // A save that completes (or could not be queued) counts down; the last one
-// reports.
+// of a batch lets the next batch be extracted, or reports after the last.
 void SaveDone(UnzipRequest* r, bool failed) {
   if (failed) r->status = -1;
-  if (r->pendingSaves.fetch_sub(1) == 1) Finish(r, r->status);
+  if (r->pendingSaves.fetch_sub(1) != 1) return;
+  if (!r->archive) return Finish(r, r->status);
+  FreeFiles(r);
+  if (g_pJobManager->SubmitJob(Unzip_Extract, 0, r, -1, nullptr, 0, false) < 0) {
+    CloseArchive(r);
+    Finish(r, -1);
+  }
 }
 
 void Unzip_QueueSaves(void* data) {
@@ -113,23 +138,40 @@ void AppendFile(UnzipRequest* r, const UnzipFile& file) {
   r->files = grown;
 }
 
-void Unzip_Extract(void* data) {
-  auto* r = static_cast<UnzipRequest*>(data);
+// The first extraction opens the archive and weighs it against the free
+// space; false when the request was finished instead.
+bool OpenArchive(UnzipRequest* r) {
   IBuffer* source = Buffer_Get(r->archiveBuffer);
   if (!source) {
     FinishOnMainThread(r, -1);
-    return;
+    return false;
   }
   int32_t error = 0;
-  ZipArchive* archive = ZipArchive_OpenBuffer(source, nullptr, &error);
-  if (!archive) {
+  r->archive = ZipArchive_OpenBuffer(source, nullptr, &error);
+  if (!r->archive) {
     DropArchiveBuffer(r);
     DebugConsole->Output("Unable to open %s for decompression\n", r->archivePath);
     FinishOnMainThread(r, -1);
-    return;
+    return false;
   }
+  if (!Unzip_FitsFreeSpace(r->archive, r->archivePath, r->folder)) {
+    CloseArchive(r);
+    FinishOnMainThread(r, -1);
+    return false;
+  }
+  return true;
+}
+
+// One batch: entries from the next one on until the batch's bytes reach
+// the bound; their files are saved before the next batch is read.
+void Unzip_Extract(void* data) {
+  auto* r = static_cast<UnzipRequest*>(data);
+  if (!r->archive && !OpenArchive(r)) return;
+  ZipArchive* archive = r->archive;
   const int32_t n = ZipArchive_GetEntryCount(archive);
-  for (int32_t i = 0; i < n; ++i) {
+  int64_t held = 0;
+  while (r->nextEntry < n && (r->fileCount == 0 || held < Zip_UnzipBatchBytes())) {
+    const int32_t i = r->nextEntry++;
     UnzipEntry entry;
     const UnzipEntryResult result = Unzip_ReadEntry(archive, i, r->folder, &entry);
     if (result == UNZIP_ENTRY_FAILED) r->status = -1;
@@ -144,10 +186,10 @@ void Unzip_Extract(void* data) {
     }
     Zip_RaiseBufferCount(buffer);
     AppendFile(r, UnzipFile{String_Dup(entry.path), buffer});
+    held += entry.size;
   }
-  ZipArchive_Close(archive);
-  DropArchiveBuffer(r);
-  // An archive with nothing to write still reports.
+  if (r->nextEntry >= n) CloseArchive(r);
+  // An archive with nothing (more) to write still reports.
   if (r->fileCount == 0) {
     FinishOnMainThread(r, r->status);
     return;
@@ -155,6 +197,7 @@ void Unzip_Extract(void* data) {
   if (g_pJobManager->SubmitJob(Unzip_QueueSaves, 0, r, -1, nullptr, 0, true) < 0) {
     DebugConsole->Output("Unable to start job to write files from zip %s\n", r->archivePath);
     for (int32_t i = 0; i < r->fileCount; ++i) Zip_LowerBufferCount(r->files[i].buffer);
+    CloseArchive(r);
     FinishOnMainThread(r, -1);
   }
 }
@@ -228,9 +271,13 @@ void F_ZipUnzipAsync(RValue& result, CInstance*, CInstance*, int, RValue* args) 
 UnzipEntryResult Unzip_ReadEntry(ZipArchive* archive, int32_t index, const char* folder, UnzipEntry* out) {
   const char* name = ZipArchive_GetName(archive, index, true);
   out->name = name ? name : "";
-  ZipEntryReader* reader = ZipEntry_Open(archive, name, true);
+  if (!name) return UNZIP_ENTRY_SKIPPED;
+  // By index, never by name again: a name found afresh would give names
+  // differing only in case, or repeated, the first one's data, and cost a
+  // walk of the directory per entry.
+  ZipEntryReader* reader = ZipEntry_OpenIndex(archive, index);
   ZipStat st{};
-  if (ZipArchive_Stat(archive, name, true, &st) != 0) {
+  if (ZipArchive_StatIndex(archive, index, &st) != 0) {
     if (reader) ZipEntry_Close(reader);
     return UNZIP_ENTRY_SKIPPED;
   }
@@ -277,11 +324,33 @@ UnzipEntryResult Unzip_ReadEntry(ZipArchive* archive, int32_t index, const char*
   return UNZIP_ENTRY_READ;
 }
 
+bool Unzip_FitsFreeSpace(ZipArchive* archive, const char* archivePath, const char* folder) {
+  int64_t total = 0;
+  const int32_t n = ZipArchive_GetEntryCount(archive);
+  for (int32_t i = 0; i < n; ++i) {
+    ZipStat st{};
+    // Entries too large to be extracted are skipped, so they take nothing.
+    if (ZipArchive_StatIndex(archive, i, &st) == 0 && st.size <= INT32_MAX &&
+        static_cast<int64_t>(st.size) <= Zip_EntrySizeLimit()) {
+      total += st.size;
+    }
+  }
+  const int64_t free = LoadSave_FreeSpace(folder);
+  if (free < 0 || total <= free) return true;
+  DebugConsole->Output("UNZIP: %s was not unzipped: its files take %lld bytes, more than the %lld free\n",
+                       archivePath, static_cast<long long>(total), static_cast<long long>(free));
+  return false;
+}
+
 int32_t Unzip_ToFolder(const char* archivePath, const char* folder) {
   int32_t error = 0;
   ZipArchive* archive = ZipArchive_Open(archivePath, &error);
   if (!archive) {
     DebugConsole->Output("Unable to open %s for decompression\n", archivePath);
+    return 0;
+  }
+  if (!Unzip_FitsFreeSpace(archive, archivePath, folder)) {
+    ZipArchive_Close(archive);
     return 0;
   }
   const int32_t n = ZipArchive_GetEntryCount(archive);

@@ -7,7 +7,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <ctime>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "core/values/counted_string.h"
 #include "core/memory/memory_manager.h"
@@ -77,6 +81,8 @@ bool IsSystemCode(int32_t code) {
 // The largest comment, the fixed record and one byte: the tail that holds
 // any end record.
 constexpr int64_t kTailSize = 65535 + kZipEndRecordSize + 1;
+// How many end records that describe different directories are weighed.
+constexpr size_t kMostWeighedEndRecords = 16;
 
 int64_t ArchiveLength(ZipArchive* a) {
   if (a->sourceBuffer) return a->sourceBuffer->usedSize;
@@ -192,37 +198,66 @@ bool ReadLocalHeader(ZipArchive* a, uint32_t offset, ZipDirEntry* e, ZipError* e
   return true;
 }
 
-// The end record candidate at p of the tail block; null with the error set.
-ZipCentralDir* ParseCandidate(ZipArchive* a, const uint8_t* block, int64_t blockLength, int64_t p,
-                              ZipError* error) {
+// What an end record says of its directory: where its bytes lie in the
+// archive, how many and how many entries. Two records that say the same
+// describe the same directory and weigh the same.
+struct EndRecordKey {
+  int64_t at;
+  uint32_t size;
+  int32_t count;
+  bool operator<(const EndRecordKey& o) const {
+    if (at != o.at) return at < o.at;
+    if (size != o.size) return size < o.size;
+    return count < o.count;
+  }
+};
+
+// The checks of an end record candidate at p of the tail block (which
+// starts at blockStart in the archive) that need no further read; false
+// with the error set.
+bool CheckEndRecord(const uint8_t* block, int64_t blockLength, int64_t blockStart, int64_t p,
+                    int64_t archiveLength, EndRecordKey* key, ZipError* error) {
   const int64_t available = blockLength - p - kZipEndRecordSize;
   const uint8_t* r = block + p;
   if (available < 0 || Zip_U32(r) != kZipEndSignature) {
     Zip_SetError(error, ZIPERR_NOT_ZIP);
-    return nullptr;
+    return false;
   }
   if (Zip_U16(r + 4) != 0 || Zip_U16(r + 6) != 0) {
     Zip_SetError(error, ZIPERR_MULTI_DISK);
-    return nullptr;
+    return false;
   }
-  const uint16_t commentLength = Zip_U16(r + 20);
-  if (commentLength > available || Zip_U16(r + 8) != Zip_U16(r + 10)) {
+  if (Zip_U16(r + 20) > available || Zip_U16(r + 8) != Zip_U16(r + 10)) {
     Zip_SetError(error, ZIPERR_NOT_ZIP);
-    return nullptr;
+    return false;
   }
   const uint32_t size = Zip_U32(r + 12), offset = Zip_U32(r + 16);
   int32_t count = Zip_U16(r + 10);
   // A 16-bit count that wrapped.
   if (count == 0 && size != 0) count = 65536;
+  // A directory said to lie past the archive's end is a lie, wherever its
+  // bytes are then taken from.
+  if (static_cast<int64_t>(offset) + size > archiveLength) {
+    Zip_SetError(error, ZIPERR_NOT_ZIP);
+    return false;
+  }
+  *key = {size < p ? blockStart + p - size : offset, size, count};
+  return true;
+}
+
+// The end record candidate at p of the tail block; null with the error set.
+ZipCentralDir* ParseCandidate(ZipArchive* a, const uint8_t* block, int64_t blockLength, int64_t p,
+                              ZipError* error) {
+  EndRecordKey key{};
+  const int64_t length = ArchiveLength(a);
+  if (!CheckEndRecord(block, blockLength, length - blockLength, p, length, &key, error)) return nullptr;
+  const uint8_t* r = block + p;
+  const uint16_t commentLength = Zip_U16(r + 20);
+  const uint32_t size = key.size, offset = Zip_U32(r + 16);
+  const int32_t count = key.count;
 
   // The directory's bytes: straight from the tail when it lies there, ending
   // where the end record begins; otherwise read at the recorded offset.
-  // A directory said to lie past the archive's end is a lie either way.
-  const int64_t length = ArchiveLength(a);
-  if (static_cast<int64_t>(offset) + size > length) {
-    Zip_SetError(error, ZIPERR_NOT_ZIP);
-    return nullptr;
-  }
   const uint8_t* bytes = nullptr;
   uint8_t* owned = nullptr;
   if (size < p) {
@@ -320,11 +355,31 @@ ZipCentralDir* FindCentralDir(ZipArchive* a, int64_t length, ZipError* error) {
     return nullptr;
   }
   Zip_SetError(error, ZIPERR_NOT_ZIP);
+  // Weighing a candidate reads its whole directory and every local header
+  // it names, so a tail stuffed with records must not weigh them all: a
+  // record that says what an earlier one said is the same directory (and
+  // could only tie, which keeps the earlier), and of the rest only the last
+  // few, nearest the end where the true record lies, are weighed.
+  // A directory is weighed at its first record and ranked by its last.
+  std::map<EndRecordKey, std::pair<int64_t, int64_t>> seen;
+  for (int64_t p = 0; p + kZipEndRecordSize <= tail; ++p) {
+    if (block[p] != 'P' || Zip_U32(block + p) != kZipEndSignature) continue;
+    EndRecordKey key{};
+    if (!CheckEndRecord(block, tail, length - tail, p, length, &key, error)) continue;
+    auto [at, added] = seen.try_emplace(key, p, p);
+    if (!added) at->second.second = p;
+  }
+  std::vector<std::pair<int64_t, int64_t>> ranked;  // (last, first)
+  for (const auto& entry : seen) ranked.emplace_back(entry.second.second, entry.second.first);
+  std::sort(ranked.begin(), ranked.end());
+  if (ranked.size() > kMostWeighedEndRecords) ranked.erase(ranked.begin(), ranked.end() - kMostWeighedEndRecords);
+  std::vector<int64_t> candidates;
+  for (const auto& r : ranked) candidates.push_back(r.second);
+  std::sort(candidates.begin(), candidates.end());
   ZipCentralDir* best = nullptr;
   int64_t bestScore = 0;
   bool scored = false;
-  for (int64_t p = 0; p + kZipEndRecordSize <= tail; ++p) {
-    if (block[p] != 'P' || Zip_U32(block + p) != kZipEndSignature) continue;
+  for (const int64_t p : candidates) {
     ZipCentralDir* dir = ParseCandidate(a, block, tail, p, error);
     if (!dir) continue;
     if (!best) {

@@ -79,6 +79,11 @@ int64_t& Zip_EntrySizeLimit() {
   return limit;
 }
 
+int64_t& Zip_UnzipBatchBytes() {
+  static int64_t bytes = int64_t{64} << 20;
+  return bytes;
+}
+
 void Zip_PostEvent(int32_t id, int32_t status) {
   if (auto post = Zip_AsyncQueue().postEvent) post(id, status);
 }

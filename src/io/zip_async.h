@@ -42,3 +42,7 @@ void Zip_PostEvent(int32_t id, int32_t status);
 
 // Entries stating more than this many bytes are not extracted (1 GiB).
 int64_t& Zip_EntrySizeLimit();
+// zip_unzip_async extracts entries in batches of about this many bytes (at
+// least one entry; 64 MiB) and waits for a batch's files to be written
+// before it extracts the next, so that what it holds stays bounded.
+int64_t& Zip_UnzipBatchBytes();

@@ -33,7 +33,13 @@ struct UnzipEntry {
 };
 UnzipEntryResult Unzip_ReadEntry(ZipArchive* archive, int32_t index, const char* folder, UnzipEntry* out);
 
-// zip_unzip: the entry count, 0 when the archive cannot be opened.
+// Whether the entries' stated sizes (an upper bound of what extraction
+// writes) fit the free space where the folder lies; when they do not, a
+// console line says so and nothing is to be extracted.
+bool Unzip_FitsFreeSpace(ZipArchive* archive, const char* archivePath, const char* folder);
+
+// zip_unzip: the entry count, 0 when the archive cannot be opened or its
+// files would not fit.
 int32_t Unzip_ToFolder(const char* archivePath, const char* folder);
 // zip_unzip_async: the archive load's request id, or -1.
 int32_t Unzip_StartAsync(const char* archivePath, const char* folder);

@@ -74,7 +74,8 @@ void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
   char path[kPathSize];
   LoadSave_GetSavePath(path, kPathSize, Arg_GetString(args, 1));
   File_CreateParentDirectories(path);
-  result.real = Http_Get(url, HttpComplete_File, nullptr, String_Dup(path));
+  // The file is written whole at the end: no more than the disk can take.
+  result.real = Http_Get(url, HttpComplete_File, nullptr, String_Dup(path), path[0] ? LoadSave_FreeSpace(path) : -1);
 }
 
 void F_HttpPostString(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -130,7 +131,8 @@ std::string Http_BuildHeaderText(int32_t mapIndex, int32_t* contentLength, bool*
   };
   map->ForEach([&](const DsMapEntry* e) {
     if (isKey(e, "Content-Length")) {
-      const int32_t value = static_cast<int32_t>(std::strtol(TextOf(&e->value).c_str(), nullptr, 10));
+      const long long read = std::strtoll(TextOf(&e->value).c_str(), nullptr, 10);
+      const int32_t value = static_cast<int32_t>(read < INT32_MIN ? INT32_MIN : read > INT32_MAX ? INT32_MAX : read);
       if (*contentLength < 0 || value < *contentLength) *contentLength = value;
     } else if (isKey(e, "Cookie")) {
       *cookie = true;
@@ -152,7 +154,7 @@ int32_t HttpComplete_Text(HTTP_REQ_CONTEXT* request, void* userData, int32_t* as
   const int32_t map = ResultMap(r);
   DsMap_AddString(map, "result", text.c_str());
   AddStatusAndHeaders(map, r);
-  DsMap_AddReal(map, "status", r->data.empty() ? -1 : 0);
+  DsMap_AddReal(map, "status", r->failed || r->data.empty() ? -1 : 0);
   String_Free(static_cast<char*>(userData));
   r->userData = nullptr;
   *asyncLoad = map;
@@ -162,8 +164,10 @@ int32_t HttpComplete_Text(HTTP_REQ_CONTEXT* request, void* userData, int32_t* as
 int32_t HttpComplete_File(HTTP_REQ_CONTEXT* request, void* userData, int32_t* asyncLoad) {
   HttpRequest* r = AsHttp(request);
   auto* path = static_cast<char*>(userData);
-  const bool written =
-      path && LoadSave_WriteFile(path, r->data.data(), static_cast<int32_t>(r->data.size()));
+  // Only a whole response replaces the file: a cut-short one would leave a
+  // truncated copy where a good file may have been.
+  const bool written = path && !r->failed && r->data.size() <= INT32_MAX &&
+                       LoadSave_WriteFile(path, r->data.data(), static_cast<int32_t>(r->data.size()));
   const int32_t map = ResultMap(r);
   DsMap_AddString(map, "result", path ? path : "");
   AddStatusAndHeaders(map, r);
@@ -177,7 +181,9 @@ int32_t HttpComplete_File(HTTP_REQ_CONTEXT* request, void* userData, int32_t* as
 int32_t HttpComplete_Buffer(HTTP_REQ_CONTEXT* request, void* userData, int32_t* asyncLoad) {
   HttpRequest* r = AsHttp(request);
   const auto index = static_cast<int32_t>(reinterpret_cast<intptr_t>(userData));
-  const auto received = static_cast<int32_t>(r->data.size());
+  // A buffer holds at most 2 GiB; a failed transfer leaves it as it was.
+  const bool whole = !r->failed && r->data.size() <= INT32_MAX;
+  const int32_t received = whole ? static_cast<int32_t>(r->data.size()) : 0;
   int32_t position = 0;
   if (IBuffer* b = Buffer_Get(index)) {
     if (received > 0) {
@@ -191,8 +197,9 @@ int32_t HttpComplete_Buffer(HTTP_REQ_CONTEXT* request, void* userData, int32_t* 
   const int32_t map = ResultMap(r);
   DsMap_AddReal(map, "result", position);
   AddStatusAndHeaders(map, r);
-  DsMap_AddReal(map, "contentLength", received);
-  DsMap_AddReal(map, "sizeDownloaded", received);
+  const double came = static_cast<double>(r->data.size());
+  DsMap_AddReal(map, "contentLength", came);
+  DsMap_AddReal(map, "sizeDownloaded", came);
   DsMap_AddReal(map, "status", received == 0 ? -1 : 0);
   *asyncLoad = map;
   return kHttpEvent;

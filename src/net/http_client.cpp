@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "core/errors/console.h"
 #include "core/memory/mutex.h"
@@ -39,9 +40,18 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// A body past the request's bound ends the transfer (a count other than
+// the one given makes the transfer fail) before it is held.
+bool PastBound(HttpRequest* r, int64_t bytes) {
+  if (bytes <= r->bodyLimit) return false;
+  r->errorText = "InternetReadFile: the response is larger than " + std::to_string(r->bodyLimit) + " bytes\n";
+  return true;
+}
+
 size_t OnBody(char* bytes, size_t size, size_t count, void* user) {
   auto* r = static_cast<HttpRequest*>(user);
   const size_t n = size * count;
+  if (PastBound(r, static_cast<int64_t>(r->data.size() + n))) return 0;
   r->data.insert(r->data.end(), bytes, bytes + n);
   r->receivedCount.store(static_cast<int64_t>(r->data.size()));
   return n;
@@ -51,6 +61,7 @@ size_t OnHeader(char* bytes, size_t size, size_t count, void* user) {
   auto* r = static_cast<HttpRequest*>(user);
   const size_t n = size * count;
   HttpHeaders_AddLine(&r->response, bytes, n);
+  if (PastBound(r, r->response.contentLength)) return 0;
   r->announced.store(r->response.contentLength);
   if (r->response.complete) r->headersIn.store(true);
   return n;
@@ -92,6 +103,7 @@ void SetMethod(CURL* easy, const HttpRequest* r) {
 void Work(HttpRequest* r) {
   CURL* easy = curl_easy_init();
   if (!easy) {
+    r->failed = true;
     r->errorText = "HttpOpenRequest: no transfer handle\n";
     r->done.store(true);
     return;
@@ -103,6 +115,8 @@ void Work(HttpRequest* r) {
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, Http_Limits().stallBytesPerSecond);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, Http_Limits().stallSeconds);
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
   // Only the web's own schemes, also after a redirect.
@@ -117,12 +131,13 @@ void Work(HttpRequest* r) {
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, r);
   SetMethod(easy, r);
   const CURLcode result = curl_easy_perform(easy);
-  if (result == CURLE_OK) {
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    r->httpStatus = static_cast<int32_t>(status);
-  } else {
-    r->errorText = std::string("HttpSendRequest: ") + curl_easy_strerror(result) + "\n";
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  // A status that came before a failure is still the server's.
+  if (result == CURLE_OK || status != 0) r->httpStatus = static_cast<int32_t>(status);
+  if (result != CURLE_OK) {
+    r->failed = true;
+    if (r->errorText.empty()) r->errorText = std::string("HttpSendRequest: ") + curl_easy_strerror(result) + "\n";
   }
   curl_slist_free_all(headers);
   curl_easy_cleanup(easy);
@@ -176,8 +191,10 @@ void Poll(HTTP_REQ_CONTEXT* request) {
 }
 
 int32_t Launch(HttpRequest* r, const char* url, HttpCompletion completion, HttpCleanup cleanup, void* userData,
-               int32_t waitingState) {
+               int32_t waitingState, int64_t bodyLimit = -1) {
   GlobalInit();
+  const int64_t own = Http_Limits().bodyBytes;
+  r->bodyLimit = bodyLimit >= 0 && bodyLimit < own ? bodyLimit : own;
   r->urlText = url ? url : "";
   r->url = r->urlText.c_str();
   r->completion = completion;
@@ -236,6 +253,11 @@ HttpRequest::~HttpRequest() {
   if (headersMap >= 0) DsMap_DestroyIfExists(headersMap);
 }
 
+HttpLimits& Http_Limits() {
+  static HttpLimits limits;
+  return limits;
+}
+
 bool& Http_ErrorPrinting() {
   static bool printing = false;
   return printing;
@@ -245,10 +267,11 @@ int32_t Http_RunningThreads() {
   return g_running.load();
 }
 
-int32_t Http_Get(const char* url, HttpCompletion completion, HttpCleanup cleanup, void* userData) {
+int32_t Http_Get(const char* url, HttpCompletion completion, HttpCleanup cleanup, void* userData,
+                 int64_t bodyLimit) {
   auto* r = new HttpRequest();
   r->kind = HttpKind::Get;
-  return Launch(r, url, completion, cleanup, userData, kStateWaitingGet);
+  return Launch(r, url, completion, cleanup, userData, kStateWaitingGet, bodyLimit);
 }
 
 int32_t Http_PostString(const char* url, const char* body, HttpCompletion completion, HttpCleanup cleanup,

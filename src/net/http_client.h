@@ -21,6 +21,17 @@
 
 enum class HttpKind : uint8_t { Get, PostText, General };
 
+// What a server may make a request hold. A body past its bound, announced
+// or received, ends the transfer as failed; so does a transfer that moves
+// fewer than stallBytesPerSecond for stallSeconds (waiting for the answer
+// included), so that servers that hang or trickle give their worker back.
+struct HttpLimits {
+  int64_t bodyBytes = int64_t{256} << 20;
+  long stallBytesPerSecond = 100;
+  long stallSeconds = 60;
+};
+HttpLimits& Http_Limits();
+
 // The response headers as a worker collects them from the raw header lines
 // the server sent.
 struct HttpResponseHeaders {
@@ -43,8 +54,12 @@ struct HttpRequest : HTTP_REQ_CONTEXT {
   std::string body;
   bool noCookies = false;
 
-  // The response, complete once the record is finished.
+  // The response, complete once the record is finished. `failed`: the
+  // transfer did not end normally (no answer, cut short, past a bound), so
+  // whatever came is not the whole response.
   std::vector<uint8_t> data;
+  bool failed = false;
+  int64_t bodyLimit = 0;  // set at the start from the limits, or by the caller
   int32_t httpStatus = 200;
   int32_t headersMap = -1;  // ds_map of the response headers, made at the finish; freed with the record
   std::string errorText;    // "operation: message\n" of a failure
@@ -60,8 +75,11 @@ using HttpCompletion = int32_t (*)(HTTP_REQ_CONTEXT* request, void* userData, in
 using HttpCleanup = void (*)(HTTP_REQ_CONTEXT* request);
 
 // Each starts a request and returns its id (the id the request was made
-// with, which the scripts match with the event's "id").
-int32_t Http_Get(const char* url, HttpCompletion completion, HttpCleanup cleanup, void* userData);
+// with, which the scripts match with the event's "id"). A body limit below
+// 0 is the limits' own; a lower one holds for this request (a download to
+// a disk with less room).
+int32_t Http_Get(const char* url, HttpCompletion completion, HttpCleanup cleanup, void* userData,
+                 int64_t bodyLimit = -1);
 int32_t Http_PostString(const char* url, const char* body, HttpCompletion completion, HttpCleanup cleanup,
                         void* userData);
 // bodySize < 0: the body is a text and its length is taken.

@@ -169,6 +169,17 @@ TEST_F(AsyncSaveLoad, TemporaryLocationIsGrantedOnlyWhereWritingIsAllowedAlready
   Num("buffer_async_group_option", {RValue("temprloc"), RValue(outside.c_str())});
   EXPECT_FALSE(FileAllowList_HasExact(FileAllowList_Saving(), (outside + "/x").c_str()));
   EXPECT_NE(Shown().find("temprloc /etc/kk_elsewhere ignored"), std::string::npos);
+  // A grant covers its own folder, never a sibling that merely begins with
+  // the same letters.
+  const std::string saveFolder = save_.substr(0, save_.size() - 1);
+  for (const std::string& granted : {inside, saveFolder}) {
+    Num("buffer_async_group_option", {RValue("temprloc"), RValue(granted.c_str())});
+    EXPECT_EQ(Save((granted + "/a.sav").c_str()), granted + "/a.sav") << granted;
+    Clear();
+    EXPECT_EQ(Save((granted + "2/a.sav").c_str()), "") << granted;
+    EXPECT_EQ(Shown(), Refusal(granted + "2/a.sav")) << granted;
+    EXPECT_FALSE(FileAllowList_HasExact(FileAllowList_Saving(), (granted + "2").c_str())) << granted;
+  }
   // The other options are kept and answer as their table says.
   EXPECT_EQ(Num("buffer_async_group_option", {RValue("subtitle"), RValue("s")}), 1);
   EXPECT_EQ(Num("buffer_async_group_option", {RValue("accountindex"), RValue(2)}), 0);

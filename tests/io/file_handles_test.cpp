@@ -161,6 +161,34 @@ TEST_F(FileHandles, AppendCopiesTheGamesFileIntoTheSaveArea) {
   EXPECT_EQ(Read(game_ + "log.txt"), "first\r\n");
 }
 
+// A name the save area refuses gives no slot: a handle that could never be
+// written back would drop the game's writes without a word.
+TEST_F(FileHandles, ARefusedNameOpensNothing) {
+  const std::string outside = top_ + "/outside/x.txt";
+  const struct {
+    const char* builtin;
+    int32_t mode;  // -1: a text open
+    const char* failure;
+  } cases[] = {
+      {"file_text_open_write", -1, "ERROR!!! :: Failed to open file: "},
+      {"file_text_open_append", -1, "ERROR!!! :: Failed to open file: "},
+      {"file_bin_open", 1, "Error opening binary file "},
+      {"file_bin_open", 2, "Error opening binary file "},
+  };
+  for (const char* name : {"../outside/x.txt", outside.c_str()}) {
+    for (const auto& c : cases) {
+      Clear();
+      const int32_t n = c.mode < 0 ? Open(c.builtin, RValue(name)) : OpenBin(name, c.mode);
+      EXPECT_EQ(n, -1) << c.builtin << " " << c.mode << " " << name;
+      const std::string shown = Shown(), failure = c.failure + std::string(name) + "\n";
+      EXPECT_EQ(shown.rfind(Refusal(outside), 0), 0u) << shown;
+      EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), failure.size())), failure) << shown;
+      FileSlots_CloseAll();
+    }
+  }
+  EXPECT_FALSE(fs::exists(outside));
+}
+
 TEST_F(FileHandles, FilesStillOpenAtShutdownAreWrittenBack) {
   const int32_t t = Open("file_text_open_write", RValue("text.txt"));
   Call("file_text_write_string", {RValue(t), RValue("kept")});

@@ -110,6 +110,40 @@ TEST_F(FileSystem, DestroyingAFolderRemovesReadOnlyFilesAndNeverFollowsALink) {
   EXPECT_TRUE(fs::is_directory(save_));
 }
 
+// Only a mask's last part is a pattern: the folders before it are taken as
+// written, so a pattern cannot stand for ".." and climb out of both roots.
+TEST_F(FileSystem, SearchPatternsStayInTheLastPartOfTheMask) {
+  Put(top_ + "/outside/secret.txt", "s");
+  fs::create_directories(save_ + "sub");
+  Put(save_ + "sub/mine.txt", "");
+  fs::create_directories(save_ + "lit[e]");
+  Put(save_ + "lit[e]/kept.txt", "");
+  const struct {
+    const char* mask;
+    std::vector<std::string> names;
+  } cases[] = {
+      {".[.]/outside/*", {}},
+      {"sub/.[.]/.[.]/outside/*", {}},
+      {"?""?/outside/*", {}},
+      {"[.][.]/outside/*.txt", {}},
+      {".*/outside/*", {}},
+      {"s*/mine.txt", {}},
+      {"sub/*.txt", {"mine.txt"}},
+      {"sub/m?ne.*", {"mine.txt"}},
+      {"lit[e]/*", {"kept.txt"}},  // a folder's brackets are its own name
+      {"sub/.[.]", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> names;
+    for (std::string n = Text("file_find_first", {RValue(c.mask), RValue(kFileAttrDirectory)}); !n.empty();
+         n = Text("file_find_next")) {
+      names.push_back(n);
+    }
+    Call("file_find_close");
+    EXPECT_EQ(names, c.names) << c.mask;
+  }
+}
+
 TEST_F(FileSystem, SearchListsTheSaveAreaFirstAndEachNameOnce) {
   Put(save_ + "b.sav", "");
   Put(save_ + "a.sav", "");

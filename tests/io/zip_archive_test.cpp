@@ -209,6 +209,30 @@ const Damage kDamage[] = {
      0, ZIPERR_CRC, ZIPERR_CRC},
 };
 
+// A tail stuffed with end records, each naming a directory too large to lie
+// in the tail: every one would be read and checked against its local headers
+// afresh. Records that repeat one weigh nothing more, and of the different
+// ones only a few nearest the end are weighed, so opening stays linear.
+TEST(ZipArchive, ATailFullOfEndRecordsWeighsOnlyAFew) {
+  constexpr uint32_t kEntries = 1500;
+  std::vector<ZipFixtureEntry> entries;
+  for (uint32_t i = 0; i < kEntries; ++i) entries.push_back({std::string(1, static_cast<char>('a' + i % 26)), "", 0});
+  ZipFixture z = ZipFixture::Build(entries);
+  ASSERT_GT(z.centralSize, 65558u);
+  // Records for the directory's first n entries (n falling), then one more
+  // copy of the whole: the true record's comment holds them all.
+  std::string stuffing;
+  for (uint32_t n = kEntries - 1; stuffing.size() < 64000; --n) {
+    stuffing += ZipFixture::EndRecord(n, z.centralSize, z.centralOffset, "");
+  }
+  stuffing += ZipFixture::EndRecord(kEntries, z.centralSize, z.centralOffset, "");
+  Opened o(z.bytes.substr(0, z.endOffset) + ZipFixture::EndRecord(kEntries, z.centralSize, z.centralOffset, stuffing));
+  ASSERT_NE(o.archive, nullptr) << o.error;
+  EXPECT_EQ(ZipArchive_GetEntryCount(o.archive), static_cast<int32_t>(kEntries));
+  // The true record: its copy ties with it, and a tie keeps the earlier.
+  EXPECT_EQ(o.archive->centralDir->commentLength, stuffing.size());
+}
+
 TEST(ZipArchive, DamagedArchivesFailWithTheirCodes) {
   const std::string data = Big(50000);
   for (const Damage& d : kDamage) {

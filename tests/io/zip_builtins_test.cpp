@@ -6,6 +6,7 @@
 // the real requests and events are in zip_requests_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -35,6 +36,8 @@ struct QueuedRequest {
 
 std::vector<QueuedRequest> g_queued;
 int32_t g_nextId = 100;
+// The bytes of saves queued and not yet carried out, and their peak.
+size_t g_savesHeld = 0, g_savesPeak = 0;
 bool g_groupOpen = false;
 bool g_refuseSaves = false;
 
@@ -51,6 +54,8 @@ int32_t QueueSave(int32_t buffer, const char* name, ZipAsyncCompletion done, voi
   if (!b || g_refuseSaves) return -1;
   g_queued.push_back(
       {true, g_nextId, buffer, name, std::string(reinterpret_cast<char*>(b->data), b->usedSize), done, user});
+  g_savesHeld += static_cast<size_t>(b->usedSize);
+  g_savesPeak = std::max(g_savesPeak, g_savesHeld);
   return g_nextId++;
 }
 
@@ -62,6 +67,7 @@ void Poll() {
     bool ok;
     if (q.save) {
       ok = LoadSave_WriteFile(q.name.c_str(), q.bytes.data(), static_cast<int32_t>(q.bytes.size()));
+      g_savesHeld -= q.bytes.size();
     } else {
       int32_t size = 0;
       uint8_t* data = LoadSave_SaveFileExists(q.name.c_str())
@@ -109,6 +115,9 @@ class ZipBuiltins : public BuiltinEnv {
     g_queued.clear();
     Zip_AsyncQueue() = savedQueue_;
     Zip_EntrySizeLimit() = int64_t{1} << 30;
+    Zip_UnzipBatchBytes() = int64_t{64} << 20;
+    LoadSave_FreeSpaceOverride() = -1;
+    g_savesHeld = g_savesPeak = 0;
     BuiltinEnv::TearDown();
   }
 
@@ -171,6 +180,33 @@ TEST_F(ZipBuiltins, UnzipExtractsFilesIntoFoldersOfTheSaveArea) {
   Clear();
   EXPECT_EQ(Unzip("missing.zip", "out"), 0);
   EXPECT_EQ(Shown(), "Unable to open " + Save("missing.zip") + " for decompression\n");
+}
+
+// Each entry is extracted from its own record: names differing only in case
+// are two files, and a repeated name ends as its last entry wrote it.
+TEST_F(ZipBuiltins, EveryEntryGivesItsOwnData) {
+  PutArchive(save_ + "cases.zip", {{"Readme", "first", 0},
+                                   {"README", "second", 8},
+                                   {"again.txt", "one", 0},
+                                   {"again.txt", "two!", 8},
+                                   {"folder/", "", 0},
+                                   {"FOLDER/x.txt", "x", 0}});
+  for (bool async : {false, true}) {
+    fs::remove_all(save_ + "out");
+    g_maps.clear();
+    if (async) {
+      Number("zip_unzip_async", {RValue("cases.zip"), RValue("out")});
+      RunUntilEvents(1);
+      ASSERT_EQ(g_maps.size(), 1u);
+      EXPECT_EQ(g_maps[0]["status"], 0);
+    } else {
+      EXPECT_EQ(Unzip("cases.zip", "out"), 6);
+    }
+    EXPECT_EQ(Read(save_ + "out/Readme"), "first") << async;
+    EXPECT_EQ(Read(save_ + "out/README"), "second") << async;
+    EXPECT_EQ(Read(save_ + "out/again.txt"), "two!") << async;
+    EXPECT_EQ(Read(save_ + "out/FOLDER/x.txt"), "x") << async;
+  }
 }
 
 TEST_F(ZipBuiltins, UnzipReadsTheSaveAreaCopyBeforeTheGamesOwn) {
@@ -316,7 +352,9 @@ TEST_F(ZipBuiltins, SaveWritesAnArchiveThatPythonReads) {
             "0 None\n");
   // The buffers the save held are free to go.
   for (const KKZipFile::Entry& e : static_cast<KKZipFile*>(zip.obj)->entries) {
-    if (IBuffer* b = Buffer_Get(e.buffer)) EXPECT_EQ(b->asyncRefCount, 0);
+    if (IBuffer* b = Buffer_Get(e.buffer)) {
+      EXPECT_EQ(b->asyncRefCount, 0);
+    }
   }
 }
 
@@ -365,6 +403,44 @@ TEST_F(ZipBuiltins, UnzipAsyncPostsOneEventAfterEveryFileIsWritten) {
   EXPECT_EQ(Read(save_ + "dest/c.txt"), "c");
   int32_t highest = 0, length = 0;
   EXPECT_EQ(Buffer_GetStats(&highest, &length), 0);  // the archive's and the files' buffers are gone
+}
+
+// Twelve entries of 256 KiB each, compressed to almost nothing: the
+// extraction holds one batch of files at a time, never the whole archive's.
+TEST_F(ZipBuiltins, UnzipAsyncHoldsOneBatchOfFilesAtATime) {
+  std::vector<ZipFixtureEntry> entries;
+  for (int i = 0; i < 12; ++i) entries.push_back({"f" + std::to_string(i), std::string(1 << 18, char('a' + i)), 8});
+  PutArchive(save_ + "many.zip", entries);
+  Zip_UnzipBatchBytes() = 1 << 19;
+  const double id = Number("zip_unzip_async", {RValue("many.zip"), RValue("out")});
+  RunUntilEvents(1);
+  ASSERT_EQ(g_maps.size(), 1u);
+  EXPECT_EQ(g_maps[0], (std::map<std::string, double>{{"id", id}, {"status", 0}}));
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(Read(save_ + "out/f" + std::to_string(i)), entries[i].data) << i;
+  EXPECT_LE(g_savesPeak, size_t{1} << 19);
+  int32_t highest = 0, length = 0;
+  EXPECT_EQ(Buffer_GetStats(&highest, &length), 0);
+}
+
+// An archive whose files would not fit the disk is not unzipped at all.
+TEST_F(ZipBuiltins, UnzipPastTheFreeSpaceWritesNothing) {
+  PutArchive(save_ + "big.zip", {{"a.bin", std::string(3000, 'a'), 8}, {"b.bin", std::string(3000, 'b'), 8}});
+  LoadSave_FreeSpaceOverride() = 5000;
+  Clear();
+  EXPECT_EQ(Unzip("big.zip", "sync"), 0);
+  const std::string line = "UNZIP: " + Save("big.zip") + " was not unzipped: its files take 6000 bytes, more than the 5000 free\n";
+  EXPECT_EQ(Shown(), line);
+  Clear();
+  Number("zip_unzip_async", {RValue("big.zip"), RValue("async")});
+  RunUntilEvents(1);
+  ASSERT_EQ(g_maps.size(), 1u);
+  EXPECT_EQ(g_maps[0]["status"], -1);
+  EXPECT_NE(Shown().find(line), std::string::npos) << Shown();
+  EXPECT_FALSE(fs::exists(save_ + "sync"));
+  EXPECT_FALSE(fs::exists(save_ + "async"));
+  LoadSave_FreeSpaceOverride() = 6000;
+  EXPECT_EQ(Unzip("big.zip", "sync"), 2);
+  EXPECT_EQ(Read(save_ + "sync/b.bin"), std::string(3000, 'b'));
 }
 
 TEST_F(ZipBuiltins, UnzipAsyncFailuresStillPostTheirEvent) {

@@ -17,6 +17,7 @@
 #include "instance/events/event_stages.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"
+#include "io/load_save.h"
 #include "local_http_server.h"
 #include "net/http_builtins.h"
 #include "net/http_client.h"
@@ -55,6 +56,7 @@ class HttpBuiltins : public FileTree<EventTest> {
   }
   void TearDown() override {
     Http_Shutdown();
+    Http_Limits() = HttpLimits{};
     Run_AsyncEvents();
     Buffer_FreeAll();
     DS_FreeAll();
@@ -82,8 +84,8 @@ class HttpBuiltins : public FileTree<EventTest> {
     return out;
   }
   // Runs asynchronous stages until n events came (or ten seconds passed).
-  void WaitFor(size_t n) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  void WaitFor(size_t n, int seconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (seen_.size() < n && std::chrono::steady_clock::now() < end) {
       Run_AsyncEvents();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -227,6 +229,80 @@ TEST_F(HttpBuiltins, FailedConnectionStillCompletes) {
   EXPECT_EQ(seen_[0].at("status"), "-1");
   EXPECT_NE(Shown().find("HttpError:HttpSendRequest: "), std::string::npos);
   EXPECT_EQ(Http_RunningThreads(), 0);
+}
+
+// Servers that never end, never answer, trickle or cut their answer short
+// each end in a failed request (status -1) within the stall time, whatever
+// the HTTP status said; the body held never passes the bound.
+TEST_F(HttpBuiltins, MisbehavingServersEndInFailure) {
+  using Mode = LocalHttpServer::Mode;
+  Http_Limits().bodyBytes = 1 << 20;
+  Http_Limits().stallBytesPerSecond = 1000;
+  Http_Limits().stallSeconds = 1;
+  server_.Route("/endless", {"", "", Mode::Endless});
+  server_.Route("/huge", {"", "", Mode::Whole, int64_t{10} << 30});
+  server_.Route("/hang", {"", "", Mode::Hanging});
+  server_.Route("/trickle", {"", std::string(100, 't'), Mode::Trickling});
+  server_.Route("/short", {"", "only ten b", Mode::Whole, 1000});
+  const struct {
+    const char* path;
+    const char* error;  // part of the printed error
+  } cases[] = {
+      {"/endless", "larger than 1048576 bytes"}, {"/huge", "larger than 1048576 bytes"},
+      {"/hang", "HttpSendRequest: "},            {"/trickle", "HttpSendRequest: "},
+      {"/short", "HttpSendRequest: "},
+  };
+  for (const auto& c : cases) {
+    seen_.clear();
+    Clear();
+    const auto start = std::chrono::steady_clock::now();
+    Num("http_get", {RValue(server_.Url(c.path).c_str())});
+    WaitFor(1);
+    EXPECT_EQ(seen_[0].at("status"), "-1") << c.path;
+    EXPECT_LE(seen_[0].at("result").size(), size_t{1} << 20) << c.path;
+    EXPECT_NE(Shown().find(c.error), std::string::npos) << c.path << ": " << Shown();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << c.path;
+  }
+}
+
+// Hanging servers give every worker back: nine requests to one that never
+// answers all end, the ninth once a worker was freed.
+TEST_F(HttpBuiltins, HangingServersDoNotHoldThePool) {
+  Http_Limits().stallSeconds = 1;
+  server_.Route("/hang", {"", "", LocalHttpServer::Mode::Hanging});
+  for (int i = 0; i < 9; ++i) Num("http_get", {RValue(server_.Url("/hang").c_str())});
+  EXPECT_EQ(Http_RunningThreads(), 8);
+  WaitFor(9);
+  for (const Seen& s : seen_) EXPECT_EQ(s.at("status"), "-1");
+  EXPECT_EQ(Http_RunningThreads(), 0);
+}
+
+// A download cut short touches neither the file nor the buffer it was for.
+TEST_F(HttpBuiltins, ACutShortDownloadWritesNothing) {
+  server_.Route("/short", {"", "only ten b", LocalHttpServer::Mode::Whole, 1000});
+  std::ofstream(save_ + "kept.txt") << "the old file";
+  Num("http_get_file", {RValue(server_.Url("/short").c_str()), RValue("kept.txt")});
+  const int32_t target = Buffer_Create(4, buffer_grow, 1);
+  Num("http_request", {RValue(server_.Url("/short").c_str()), RValue("GET"), RValue(-1), RValue(target)});
+  WaitFor(2);
+  for (const Seen& s : seen_) EXPECT_EQ(s.at("status"), "-1");
+  std::ifstream in(save_ + "kept.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old file");
+  EXPECT_EQ(Buffer_Get(target)->usedSize, 0);
+  EXPECT_EQ(Buffer_Get(target)->asyncRefCount, 0);
+}
+
+// A file download may not outgrow the space left where it is to be written.
+TEST_F(HttpBuiltins, AFileDownloadIsBoundByTheFreeSpace) {
+  server_.Route("/big", {"", std::string(5000, 'b')});
+  LoadSave_FreeSpaceOverride() = 4000;
+  Clear();
+  Num("http_get_file", {RValue(server_.Url("/big").c_str()), RValue("big.bin")});
+  WaitFor(1);
+  LoadSave_FreeSpaceOverride() = -1;
+  EXPECT_EQ(seen_[0].at("status"), "-1");
+  EXPECT_FALSE(fs::exists(save_ + "big.bin"));
+  EXPECT_NE(Shown().find("larger than 4000 bytes"), std::string::npos) << Shown();
 }
 
 }  // namespace

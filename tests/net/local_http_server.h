@@ -1,23 +1,33 @@
 #pragma once
-// A small HTTP/1.1 server on 127.0.0.1 for the HTTP tests: one connection
-// at a time, one request per connection. Each path answers from a table;
-// "/echo" answers with the request it received (headers and body), so a
-// test sees what the client sent.
+// A small HTTP/1.1 server on 127.0.0.1 for the HTTP tests: one request per
+// connection, each connection on a thread of its own. Each path answers from
+// a table; "/echo" answers with the request it received (headers and body),
+// so a test sees what the client sent. A reply may also misbehave as hostile
+// or broken servers do: a body without end, no answer at all, a byte at a
+// time, or fewer bytes than it announced.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 class LocalHttpServer {
  public:
+  enum class Mode { Whole, Endless, Hanging, Trickling };
   struct Reply {
     std::string headers;  // extra header lines, each ending "\r\n"
     std::string body;
+    Mode mode = Mode::Whole;
+    // The Content-Length sent; -1: the body's own. Larger than the body, it
+    // is a response cut short (the connection closes after the body).
+    int64_t announced = -1;
   };
 
   LocalHttpServer() {
@@ -40,6 +50,7 @@ class LocalHttpServer {
     shutdown(listener_, SHUT_RDWR);
     close(listener_);
     thread_.join();
+    for (std::thread& t : connections_) t.join();
   }
 
   void Route(const std::string& path, Reply reply) { routes_[path] = std::move(reply); }
@@ -50,9 +61,18 @@ class LocalHttpServer {
     while (!stopping_) {
       const int client = accept(listener_, nullptr, nullptr);
       if (client < 0) return;
-      Answer(client, ReadRequest(client));
-      close(client);
+      connections_.emplace_back([this, client] {
+        Answer(client, ReadRequest(client));
+        close(client);
+      });
     }
+  }
+
+  bool Send(int client, const std::string& bytes) const {
+    return !stopping_ && send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  void Pause(int ms) const {
+    for (int i = 0; i < ms / 10 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 
   static std::string ReadRequest(int client) {
@@ -84,9 +104,30 @@ class LocalHttpServer {
     } else if (auto it = routes_.find(path); it != routes_.end()) {
       reply = it->second;
     }
-    const std::string response = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(reply.body.size()) +
-                                 "\r\nConnection: close\r\n" + reply.headers + "\r\n" + reply.body;
-    send(client, response.data(), response.size(), MSG_NOSIGNAL);
+    const int64_t announced = reply.announced >= 0 ? reply.announced : static_cast<int64_t>(reply.body.size());
+    std::string head = "HTTP/1.1 200 OK\r\n";
+    if (reply.mode != Mode::Endless) head += "Content-Length: " + std::to_string(announced) + "\r\n";
+    head += "Connection: close\r\n" + reply.headers + "\r\n";
+    switch (reply.mode) {
+      case Mode::Whole:
+        Send(client, head + reply.body);
+        break;
+      case Mode::Endless:  // until the client gives up
+        if (!Send(client, head)) break;
+        while (Send(client, std::string(65536, 'e'))) {
+        }
+        break;
+      case Mode::Hanging:  // the request is read, nothing ever comes back
+        while (!stopping_) Pause(10);
+        break;
+      case Mode::Trickling:  // a byte every 200 ms
+        if (!Send(client, head)) break;
+        for (char c : reply.body) {
+          if (!Send(client, std::string(1, c))) break;
+          Pause(200);
+        }
+        break;
+    }
   }
 
   int listener_ = -1;
@@ -94,4 +135,5 @@ class LocalHttpServer {
   std::atomic<bool> stopping_{false};
   std::map<std::string, Reply> routes_;
   std::thread thread_;
+  std::vector<std::thread> connections_;  // accept thread only, joined after it
 };

@@ -120,8 +120,9 @@ int32_t Buffer_CopyRaw(void* destination, int32_t destinationLength, const void*
 
 void IBuffer::Copy(int32_t sourceOffset, int32_t count, IBuffer* destination, int32_t destinationOffset) {
   if (!destination) return;
-  const int32_t from = sourceOffset < usedSize ? sourceOffset : usedSize;
-  const int32_t available = usedSize - from;
+  // Widened: a script's offset may be any 32-bit value, INT32_MIN included.
+  const int64_t from = sourceOffset < usedSize ? sourceOffset : usedSize;
+  const int64_t available = usedSize - from;
   if ((count < available ? count : available) == 0) return;
   Buffer_CopyMemory(destination, data, size, sourceOffset, count, destinationOffset,
                     destination->type == buffer_grow || destination->size == 0, destination->type == buffer_wrap,

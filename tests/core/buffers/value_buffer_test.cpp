@@ -357,6 +357,36 @@ TEST(Buffer, CopyStartsOnlyInsideTheUsedBytesButMayRunOnToTheSize) {
   EXPECT_EQ(Bytes(grow, 2, 3), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// Offsets come straight from scripts: the extremes must neither overflow nor
+// reach outside either buffer, whatever the two kinds.
+TEST(Buffer, CopyTakesAnyOffsetOfEitherSide) {
+  // (No offset just below the top: a grow buffer would honestly grow to 2 GiB.)
+  const int32_t offsets[] = {INT32_MIN, INT32_MIN + 1, -1, 0, 3, INT32_MAX};
+  const int32_t kinds[] = {buffer_fixed, buffer_grow, buffer_wrap};
+  for (int32_t fromKind : kinds) {
+    for (int32_t toKind : kinds) {
+      for (int32_t sourceOffset : offsets) {
+        for (int32_t destinationOffset : offsets) {
+          Buffer_Standard from(6, fromKind, 1);
+          const uint8_t bytes[] = {1, 2, 3, 4};
+          from.Write(bytes, 1, 4);
+          Buffer_Standard to(5, toKind, 1);
+          from.Copy(sourceOffset, 3, &to, destinationOffset);
+          from.Copy(sourceOffset, -1, &to, destinationOffset);
+          EXPECT_LE(to.usedSize, to.size) << sourceOffset << " " << destinationOffset;
+        }
+      }
+    }
+  }
+  // A negative source offset starts inside the used bytes, clipped to the start.
+  Buffer_Standard from(4, buffer_fixed, 1);
+  const uint8_t bytes[] = {1, 2, 3, 4};
+  from.Write(bytes, 1, 4);
+  Buffer_Standard to(4, buffer_fixed, 1);
+  from.Copy(INT32_MIN, 2, &to, 1);
+  EXPECT_EQ(Bytes(to, 0, 4), (std::vector<uint8_t>{0, 1, 2, 0}));
+}
+
 TEST(Buffer, FillWritesOneElementPerSlotAndZeroesTheGaps) {
   const struct {
     int32_t type, size, alignment, offset, count, valueType;
