@@ -175,17 +175,18 @@ class TwoBoneSolve {
     lP_ = tql::Real(samples::NodeEntry(*P_, rig::kBoneLength));
   }
 
-  // The root-target distance clamped to what the two bones reach, and the
-  // circle of the middle joint: its radius h about the foot F on the
-  // root-target line. A target on the root, a bone of no length, or
-  // lengths that close no triangle have no such circle: false, before
-  // anything is written.
+  // The root-target distance clamped to what the two bones reach (where
+  // the two limits cross, the upper one), and the circle of the middle
+  // joint: its radius h about the foot F on the root-target line. A target
+  // on the root, a bone of no length, or lengths that close no triangle at
+  // the clamped distance have no such circle: false, before anything is
+  // written.
   bool Reach() {
     t_ = target_ - root_;
     double dist = Root(Dot(t_, t_));
     const double nearest = std::fabs(lP_ - lN_) + s_.nearShare * lP_;
     const double farthest = s_.farShare * (lP_ + lN_);
-    if (!(dist > 0) || !(lP_ > 0) || !(lN_ > 0) || !(nearest <= farthest)) return false;
+    if (!(dist > 0) || !(lP_ > 0) || !(lN_ > 0)) return false;
     const double clamped = std::min(std::max(dist, nearest), farthest);
     if (!tql::Equal(clamped, dist)) {
       t_ = t_ * (clamped / dist);

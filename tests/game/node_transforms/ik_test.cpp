@@ -125,6 +125,66 @@ TEST_F(IkTest, TheBendAxisIsStoredUsedOrDerivedAsAsked) {
   EXPECT_GT(was[0] * now[0] + was[1] * now[1] + was[2] * now[2], 0);
 }
 
+// Derived afresh, the fast solver's axis is the part of the parent-to-node
+// offset across the line from the root through the chain's middle, turned
+// by the rotation of the parent's bone in the sample: the same solve as
+// with that turned axis stored, and not the one with the axis unturned.
+TEST_F(IkTest, TheFastSolversFreshAxisIsTurnedByTheParentsBone) {
+  const RValue rig = ArmRig();
+  const std::vector<double> target = {0.3, 0.9, 1.2};
+  RValue sample = ArmPose(rig);
+  const std::vector<double> root = Translation(Mul(BoneOf(sample, 0), Bind(rig, 0)));
+  const std::vector<double> joint = PositionIn(rig, 1, sample), node = PositionIn(rig, 2, sample);
+  const std::vector<double> d = Minus(node, joint);
+  std::vector<double> v(3);
+  for (int i = 0; i < 3; ++i) v[i] = joint[i] + node[i] - 2 * root[i];
+  const double along = (d[0] * v[0] + d[1] * v[1] + d[2] * v[2]) / (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  const std::vector<double> k = Along({0, 0, 0}, Minus(d, {v[0] * along, v[1] * along, v[2] * along}), 1);
+  const std::vector<double> turned = Reals(Run(tql_Script_pmf_quat_transform_vector,
+                                               {Array(Rotation(BoneOf(sample, 0))), RValue(k[0]),
+                                                RValue(k[1]), RValue(k[2])}));
+  ASSERT_GT(Distance(turned, k), 0.1);
+  RValue fresh = ArmPose(rig);
+  EXPECT_TRUE(Solve(kSolvers[1], rig, 2, fresh, target, true, true).real == 1);
+  RValue node2 = Node(rig, 2);
+  for (const auto& [axis, same] : {std::pair{turned, true}, std::pair{k, false}}) {
+    SCOPED_TRACE(same);
+    const RValue stored = Numbers(axis);
+    RValue_Assign(&node2.array->items[kBendVector], &stored);
+    RValue given = ArmPose(rig);
+    Solve(kSolvers[1], rig, 2, given, target, false, true);
+    if (same)
+      ExpectNearAll(Reals(given), Reals(fresh), 1e-12);
+    else
+      EXPECT_GT(Distance(PositionIn(rig, 1, given), PositionIn(rig, 1, fresh)), 1e-3);
+  }
+}
+
+// A parent bone so much longer than the node's that the two reach limits
+// cross: the upper one wins, and as long as the bones still close a
+// triangle there the chain is solved at that distance.
+TEST_F(IkTest, BonesOfVeryUnequalLengthStopAtTheUpperLimitWhileTheyCloseATriangle) {
+  const struct {
+    const SolverCase& solver;
+    double parentLength;  // the node's bone is 1 long
+  } cases[] = {{kSolvers[0], 150}, {kSolvers[1], 1500}};
+  for (const auto& c : cases) {
+    const SolverCase& s = c.solver;
+    SCOPED_TRACE(s.name);
+    const double lP = c.parentLength, lN = 1;
+    ASSERT_GT(std::fabs(lP - lN) + s.nearShare * lP, s.farShare * (lP + lN));
+    const RValue rig = HandRig({{0, 0, 0, -1, false}, {lP, 0, 0, 0, true}, {lP, lN, 0, 1, true}});
+    RValue sample = BindSample(rig);
+    const std::vector<double> dir = {0.3, 1, 0.2};
+    const RValue out = Solve(s, rig, 2, sample, Along({0, 0, 0}, dir, 0.5 * lP), true, true);
+    EXPECT_TRUE(out.Kind() == VALUE_BOOL && out.real == 1);
+    const std::vector<double> node = PositionIn(rig, 2, sample), joint = PositionIn(rig, 1, sample);
+    ExpectNearAll(node, Along({0, 0, 0}, dir, s.farShare * (lP + lN)), 1e-9 * lP);
+    EXPECT_NEAR(Length(joint), lP, 1e-9 * lP);
+    EXPECT_NEAR(Distance(joint, node), lN, 1e-9 * lP);
+  }
+}
+
 TEST_F(IkTest, DegenerateChainsAnswerFalseAndChangeNothing) {
   // Hand-built chains, the solved node last: 0 root, 1 parent, 2 node.
   const struct {

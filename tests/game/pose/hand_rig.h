@@ -6,6 +6,7 @@
 // descendant in node order rebuilt from the parents, and the members a
 // rebuilt bind map leaves. Parents come before their children.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/code/builtin_table.h"
@@ -32,14 +33,18 @@ inline RValue Reals(const std::vector<double>& values) {
   return v;
 }
 
-inline RValue CallBuiltin(const char* name, std::vector<RValue> values) {
+// A builtin by its index in the table, or by its name (a search of the
+// table: a loop over many records takes the index once).
+inline RValue CallBuiltin(int index, std::vector<RValue> values) {
   std::vector<RValue*> pointers;
   for (RValue& v : values) pointers.push_back(&v);
   RValue result;
   RValue_ConstructUndefined(&result);
-  Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()), Code_Function_FindBuiltin(name),
-               pointers.data());
+  Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()), index, pointers.data());
   return result;
+}
+inline RValue CallBuiltin(const char* name, std::vector<RValue> values) {
+  return CallBuiltin(Code_Function_FindBuiltin(name), std::move(values));
 }
 
 inline RValue& MemberSlot(const RValue& s, const char* name) {
@@ -64,6 +69,7 @@ inline RValue Build(const std::vector<Node>& nodes, bool descendants) {
         if (p == 0) break;
       }
   }
+  const int listAdd = Code_Function_FindBuiltin("ds_list_add");
   double bones = 0;
   for (int i = 0; i < count; ++i) {
     const Node& n = nodes[i];
@@ -84,8 +90,8 @@ inline RValue Build(const std::vector<Node>& nodes, bool descendants) {
     r->items[10] = n.bend;
     r->items[11] = RValue(n.locked);
     r->items[12] = n.lock;
-    CallBuiltin("ds_list_add", {list, record});
-    CallBuiltin("ds_list_add", {bindMap, RValue(n.bone ? bones : -1.0)});
+    CallBuiltin(listAdd, {list, record});
+    CallBuiltin(listAdd, {bindMap, RValue(n.bone ? bones : -1.0)});
     if (n.bone) ++bones;
   }
   RValue nodeNum(static_cast<double>(count)), boneNum(bones);

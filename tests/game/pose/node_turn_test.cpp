@@ -159,6 +159,19 @@ TEST_F(NodeTurnTest, UncarriedTurnsLeaveTheChildrensOrientation) {
   ExpectNearAll(Rotation(World(rig, 3, sample)), Rotation(World(rig, 3, before)), 1e-12);
 }
 
+TEST_F(NodeTurnTest, LockedNodesTurnLikeAnyOther) {
+  const RValue rig = ArmRig();
+  for (Turn turn : kTurns) {
+    SCOPED_TRACE(static_cast<int>(turn));
+    RValue free = ArmPose(rig), locked = ArmPose(rig);
+    TurnBy(turn, rig, 2, free, 0.8);
+    for (double node : {2, 3, 5}) Call(rig, "node_set_locked", {RValue(node), RValue(true)});
+    TurnBy(turn, rig, 2, locked, 0.8);
+    for (double node : {2, 3, 5}) Call(rig, "node_set_locked", {RValue(node), RValue(false)});
+    EXPECT_EQ(Reals(locked), Reals(free));
+  }
+}
+
 TEST_F(NodeTurnTest, NodesOutsideTheRigAndBadArgumentsChangeNothing) {
   const RValue rig = ArmRig();
   RValue sample = ArmPose(rig);
