@@ -476,6 +476,8 @@ bool GetInstanceSprite(int32_t index, SpriteInfo* out) {
   out->height = static_cast<float>(s->height);
   out->xorigin = static_cast<float>(s->originX);
   out->yorigin = static_cast<float>(s->originY);
+  out->playbackSpeed = s->playbackSpeed;
+  out->speedPerSecond = s->playbackSpeedType != 1;
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The sprite table and its chunk reader in every form, with damaged chunks.
 #include <cstring>
 
+#include "instance/instance_hooks.h"
 #include "sprite_fixture.h"
 
 namespace spritetest {
@@ -72,6 +73,25 @@ TEST(SpriteTable, ReadsEveryFormOfEntry) {
       EXPECT_EQ(s->playbackSpeed, 12.5f);
       EXPECT_EQ(s->playbackSpeedType, 1);
     }
+  }
+}
+
+// What instances read of a sprite to animate it: its speed and whether the
+// speed counts per second or per game frame.
+TEST(SpriteTable, InstancesSeeThePlaybackSpeedAndItsUnit) {
+  Sprite_InstallHooks();
+  for (int32_t type : {0, 1}) {
+    SpriteDef d = Def("spr", 3);
+    d.speed = 15;
+    d.speedType = type;
+    SpriteImage img = WriteSprites(kPages, {d}, true, {{0, 1, 2}});
+    std::string error;
+    ASSERT_TRUE(img.Load(2, &error)) << error;
+    SpriteInfo info;
+    ASSERT_TRUE(Sprite_GetInfo(0, &info));
+    EXPECT_EQ(info.frameCount, 3);
+    EXPECT_EQ(info.playbackSpeed, 15.0f) << type;
+    EXPECT_EQ(info.speedPerSecond, type == 0) << type;
   }
 }
 
