@@ -1,0 +1,215 @@
+// A whole run that draws an animated skeleton sprite: the data file holds
+// a skeleton sprite whose atlas page is a texture-page entry, a room places
+// one instance of an object drawn by the default sprite drawing, and a
+// watcher drawn after it saves the screen twice while the first motion
+// ("walk", the hip moving right) plays.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gfx/image_decode.h"
+#include "gfx/image_qoi.h"
+#include "runner_process.h"
+#include "shell/writer/bytecode_asm.h"
+#include "shell/writer/code_chunks.h"
+#include "shell/writer/data_writer.h"
+#include "shell/writer/header_chunk.h"
+#include "shell/writer/list_chunks.h"
+#include "shell/writer/object_chunk.h"
+#include "shell/writer/page_packer.h"
+#include "shell/writer/room_chunk.h"
+#include "shell/writer/sprite_chunk.h"
+#include "shell/writer/texture_chunks.h"
+#include "skelkit/rig_fixture.h"
+
+namespace {
+
+using datafile::Asm;
+using datafile::CmpKind;
+using datafile::VmType;
+namespace vmscope = datafile::vmscope;
+
+constexpr uint8_t kVersion = 17;
+constexpr int32_t kCreate = 0, kDraw = 8;
+constexpr int kWidth = 320, kHeight = 240, kSkeletonX = 160, kSkeletonY = 180;
+// Steps at 60 a second; the sprite plays 30 frames a second, so that "walk"
+// (one second) is 30 frames long and a step moves it on by half a frame.
+constexpr int kFirstShot = 10, kSecondShot = 40;
+
+// The atlas page: opaque green (page pixels hold red in the low byte).
+datafile::PackImage GreenPage() {
+  datafile::PackImage page{64, 64, std::vector<uint32_t>(64 * 64, 0xFF00FF00u)};
+  page.trim = false;
+  return page;
+}
+
+// n += 1; at kFirstShot saves "first.png", at kSecondShot "second.png" and
+// ends the game.
+datafile::CodeBlob WatcherDraw() {
+  Asm a;
+  const Asm::Label notFirst = a.NewLabel(), notSecond = a.NewLabel();
+  a.PushVar(vmscope::kSelf, "n").PushI(1).Conv(VmType::I, VmType::V).Add(VmType::V, VmType::V);
+  a.PopVar(vmscope::kSelf, "n");
+  a.PushVar(vmscope::kSelf, "n").PushI(kFirstShot).Conv(VmType::I, VmType::V);
+  a.Cmp(CmpKind::Equal, VmType::V, VmType::V).Bf(notFirst);
+  a.PushS("first.png").Conv(VmType::S, VmType::V).Call("screen_save", 1).Popz(VmType::V);
+  a.Bind(notFirst);
+  a.PushVar(vmscope::kSelf, "n").PushI(kSecondShot).Conv(VmType::I, VmType::V);
+  a.Cmp(CmpKind::Equal, VmType::V, VmType::V).Bf(notSecond);
+  a.PushS("second.png").Conv(VmType::S, VmType::V).Call("screen_save", 1).Popz(VmType::V);
+  a.Call("game_end", 0).Popz(VmType::V);
+  a.Bind(notSecond);
+  a.Exit();
+  return a.Finish();
+}
+
+datafile::CodeBlob WatcherCreate() {
+  Asm a;
+  a.PushI(0).Conv(VmType::I, VmType::V).PopVar(vmscope::kSelf, "n").Exit();
+  return a.Finish();
+}
+
+datafile::LayerDef InstanceLayer(const char* name, int32_t id, int32_t depth, std::vector<int32_t> instances) {
+  datafile::LayerDef l;
+  l.name = name;
+  l.id = id;
+  l.type = 2;
+  l.depth = depth;
+  l.instances = std::move(instances);
+  return l;
+}
+
+std::vector<uint8_t> SkeletonGame() {
+  datafile::DataWriter w;
+  datafile::HeaderDef header;
+  header.game_name = "skeleton_run";
+  header.version = kVersion;
+  header.window_width = kWidth;
+  header.window_height = kHeight;
+  header.game_speed = 60;
+  header.room_order = {0};
+  datafile::WriteGEN8(w, header);
+
+  const std::vector<datafile::PackImage> images = {GreenPage()};
+  datafile::PackedPages packed;
+  std::string error;
+  EXPECT_TRUE(datafile::PackPages(images, {}, &packed, &error)) << error;
+  const std::vector<datafile::DataWriter::Label> entries = datafile::WriteTPAG(w, packed.entries);
+
+  datafile::SpriteDef skeleton;
+  skeleton.name = "spr_rig";
+  skeleton.version = 3;
+  skeleton.type = 2;
+  skeleton.speed = 30;
+  skeleton.width = skeleton.height = 64;
+  skeleton.frames = {entries[0]};
+  datafile::SpriteDef::SkeletonBlock block;
+  block.rig = rig_fixture::RigJson();
+  block.atlas = rig_fixture::AtlasText();
+  block.pages = {{64, 64}};
+  skeleton.skeleton = block;
+  datafile::WriteSPRT(w, std::vector<std::optional<datafile::SpriteDef>>{skeleton}, true);
+
+  const std::vector<datafile::CodeEntryDef> code = {{"bc_Object_watcher_Create_0", WatcherCreate()},
+                                                    {"bc_Object_watcher_Draw_0", WatcherDraw()}};
+  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
+  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, kVersion);
+  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+
+  datafile::ObjectDef figure;
+  figure.name = "figure";
+  figure.sprite = 0;
+  datafile::ObjectDef watcher;
+  watcher.name = "watcher";
+  watcher.depth = -100;
+  watcher.events.resize(kDraw + 1);
+  watcher.events[kCreate] = {{0, 0}};
+  watcher.events[kDraw] = {{0, 1}};
+  datafile::WriteOBJT(w, std::vector<std::optional<datafile::ObjectDef>>{figure, watcher}, kVersion);
+
+  datafile::RoomDef room;
+  room.name = "rm_skeleton";
+  room.width = kWidth;
+  room.height = kHeight;
+  room.speed = 60;
+  room.colour = 0;
+  room.entry_format = 2;
+  room.instances = {{kSkeletonX, kSkeletonY, 0, 100001}, {0, 0, 1, 100002}};
+  room.layers = {InstanceLayer("Instances", 1, 0, {100001}), InstanceLayer("Watch", 2, -100, {100002})};
+  datafile::WriteROOM(w, std::vector<std::optional<datafile::RoomDef>>{room}, kVersion);
+
+  datafile::WriteTXTR(w, datafile::PagesToTextures(packed.pages, [](const datafile::PagePixels& page) {
+                        std::vector<uint8_t> out;
+                        QOI_EncodePacked(reinterpret_cast<const uint8_t*>(page.pixels.data()), page.width,
+                                         page.height, &out);
+                        return out;
+                      }));
+  w.StringTable();
+  return w.Finish();
+}
+
+// Where the green of the figure lies on a saved screen.
+struct Green {
+  int count = 0;
+  double meanX = 0;
+};
+
+Green FindGreen(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Green g;
+  int width = 0, height = 0;
+  const uint8_t* rgba = png.empty() ? nullptr : ReadPNG(png.data(), static_cast<int>(png.size()), &width, &height, false);
+  if (rgba == nullptr) return g;
+  long sumX = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = rgba + (static_cast<size_t>(y) * width + x) * 4;
+      if (p[1] > 200 && p[0] < 60 && p[2] < 60) {
+        ++g.count;
+        sumX += x;
+      }
+    }
+  ReadPNG_FreeCache();
+  if (g.count > 0) g.meanX = static_cast<double>(sumX) / g.count;
+  return g;
+}
+
+// The saved screens sit in the game's save area somewhere below the data home.
+std::string FindFile(const std::string& folder, const std::string& name) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec))
+    if (entry.path().filename() == name) return entry.path().string();
+  return "";
+}
+
+TEST(RunnerSkeleton, AnAnimatedSkeletonSpriteIsDrawnAndMovesWithItsMotion) {
+  const std::string path = Runner_WriteFile("data.win", SkeletonGame());
+  const std::string home = Runner_TestFolder();
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  RunnerRun run = Runner_Run({"-game", path});
+  unsetenv("XDG_DATA_HOME");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;
+
+  const std::string first = FindFile(home, "first.png"), second = FindFile(home, "second.png");
+  ASSERT_FALSE(first.empty()) << run.output;
+  ASSERT_FALSE(second.empty()) << run.output;
+  const Green a = FindGreen(first), b = FindGreen(second);
+  // The body region, clipped by the mask, at least.
+  EXPECT_GT(a.count, 16 * 12);
+  EXPECT_GT(b.count, 16 * 12);
+  // "walk" moves the hip 10 to the right over its second: between the two
+  // shots (half a second of it) the figure has moved right by about 5.
+  EXPECT_GT(b.meanX - a.meanX, 2.0) << a.meanX << " -> " << b.meanX;
+  EXPECT_LT(b.meanX - a.meanX, 8.0) << a.meanX << " -> " << b.meanX;
+  // Drawn about the instance's position.
+  EXPECT_NEAR(a.meanX, kSkeletonX, 20.0);
+}
+
+}  // namespace
