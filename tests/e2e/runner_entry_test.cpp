@@ -6,14 +6,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "runner_process.h"
+#include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/header_chunk.h"
+#include "shell/writer/list_chunks.h"
 #include "shell/writer/options_chunk.h"
+#include "shell/writer/script_chunk.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +35,24 @@ std::vector<uint8_t> SmallGame(const std::string& name) {
   datafile::CodeReferences refs = datafile::WriteCODE(w, {}, 17);
   datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, 17);
   datafile::WriteFUNC(w, refs.functions, {}, 17);
+  return w.Finish();
+}
+
+// A game whose one global script is the given code.
+std::vector<uint8_t> GameWithGlobalScript(const std::string& name, const datafile::CodeBlob& code) {
+  datafile::DataWriter w;
+  datafile::HeaderDef header;
+  header.game_name = name;
+  header.version = 17;
+  datafile::WriteGEN8(w, header);
+  std::vector<datafile::CodeEntryDef> entries = {{"tql_GlobalScript_" + name, code}};
+  datafile::CodeReferences refs = datafile::WriteCODE(w, entries, 17);
+  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, 17);
+  datafile::WriteFUNC(w, refs.functions, {}, 17);
+  std::vector<std::optional<datafile::ScriptDef>> scripts = {datafile::ScriptDef{entries[0].name, 0}};
+  datafile::WriteSCPT(w, scripts);
+  const int32_t global[] = {0};
+  datafile::WriteGLOB(w, global);
   return w.Finish();
 }
 
@@ -54,6 +76,38 @@ TEST(RunnerEntry, ExitChainRunsTheSecondGameInANewCycle) {
        at = run.output.find("RunnerLoadGame: ", at + 1))
     ++cycles;
   EXPECT_EQ(cycles, 2u);
+}
+
+// game_change starts the runner again on the named game: the child maps the
+// parent's shared block, and every other word of the script's text reaches
+// it as the game's own parameters, never as runner options.
+TEST(RunnerEntry, GameChangeRunsTheNamedGameWithTheScriptsWordsAsItsOwnParameters) {
+  using datafile::VmType;
+  datafile::Asm child;
+  child.PushS("second game runs").Conv(VmType::S, VmType::V).Call("show_debug_message", 1).Popz(VmType::V);
+  child.Call("parameter_count", 0).Call("show_debug_message", 1).Popz(VmType::V);
+  for (int16_t i : {3, 4}) {
+    child.PushI(i).Conv(VmType::I, VmType::V).Call("parameter_string", 1);
+    child.Call("show_debug_message", 1).Popz(VmType::V);
+  }
+  child.Exit();
+  std::string second = Runner_WriteFile("second game.win", GameWithGlobalScript("second", child.Finish()));
+  std::string folder = Runner_TestFolder();
+  std::string written = folder + "/written.txt", victim = Runner_WriteFile("victim.txt", {'k', 'e', 'e', 'p'});
+  std::string words = "-game \"second game.win\" -output " + written + " -record " + victim + " level3";
+  datafile::Asm parent;
+  parent.PushS(words).Conv(VmType::S, VmType::V).PushS(folder).Conv(VmType::S, VmType::V);
+  parent.Call("game_change", 2).Popz(VmType::V).Exit();
+  std::string first = Runner_WriteFile("first.win", GameWithGlobalScript("first", parent.Finish()));
+  RunnerRun run = Runner_Run({"-game", first});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("Unable to map inherited"), std::string::npos) << run.output;
+  ExpectInOrder(run, {"second game runs\n", "8\n", "-output\n", written + "\n"});
+  EXPECT_FALSE(fs::exists(written));
+  std::ifstream kept(victim);
+  std::string text;
+  kept >> text;
+  EXPECT_EQ(text, "keep");
 }
 
 TEST(RunnerEntry, AtNamesAreRestoredInTheGameFolderOnly) {
