@@ -1,6 +1,6 @@
 // Whole runs of the entry: the "-exit" chain runs a second cycle in the same
-// process, '@' names are restored in the game's folder only, and the
-// options chunk is read in the second pass.
+// process, game_change runs a child runner, '@' names are left alone beside
+// a game the user keeps, and the options chunk is read in the second pass.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -110,10 +110,13 @@ TEST(RunnerEntry, GameChangeRunsTheNamedGameWithTheScriptsWordsAsItsOwnParameter
   EXPECT_EQ(text, "keep");
 }
 
-TEST(RunnerEntry, AtNamesAreRestoredInTheGameFolderOnly) {
+// The game is not the shipped one beside the executable, so the '@' names
+// beside it are the user's: none is restored there, nor in the folder the
+// runner was started from.
+TEST(RunnerEntry, AtNamesBesideAGameTheUserKeepsStay) {
   std::string game = Runner_WriteFile("data.win", SmallGame("at"));
   fs::path folder = fs::path(game).parent_path();
-  std::ofstream(folder / "x@y@z.png") << "image";
+  std::ofstream(folder / "user@example.com") << "mail";
   fs::path elsewhere = folder / "started_here";
   fs::create_directories(elsewhere);
   std::ofstream(elsewhere / "c@d.txt") << "keep";
@@ -122,8 +125,8 @@ TEST(RunnerEntry, AtNamesAreRestoredInTheGameFolderOnly) {
   RunnerRun run = Runner_Run({"-game", game});
   fs::current_path(was);
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(fs::is_regular_file(folder / "x" / "y" / "z.png"));
-  EXPECT_FALSE(fs::exists(folder / "x@y@z.png"));
+  EXPECT_TRUE(fs::is_regular_file(folder / "user@example.com"));
+  EXPECT_FALSE(fs::exists(folder / "user"));
   EXPECT_TRUE(fs::is_regular_file(elsewhere / "c@d.txt"));
   EXPECT_FALSE(fs::exists(elsewhere / "c"));
 }
