@@ -182,9 +182,10 @@ bool Background_Load(const uint8_t* file, size_t fileSize, size_t chunkOffset, s
       if (entries > (chunkEnd - at - kEntryTileset) / 4)
         return Refuse(error, "the frame table of background " + std::to_string(i) + " runs past the chunk");
     }
-    const uint32_t page = U32(file + at + 16);
-    if (page != 0 && (page > fileSize || fileSize - page < sizeof(TPageEntry) || page % 2 != 0))
-      return Refuse(error, "the page entry of background " + std::to_string(i) + " lies outside the file");
+    const TPageEntry* entry = nullptr;
+    const char* why = nullptr;
+    if (!TPageEntry_FromFile(file, fileSize, U32(file + at + 16), &entry, &why))
+      return Refuse(error, "the page entry of background " + std::to_string(i) + " cannot be used: " + why);
     const uint32_t name = U32(file + at);
     const char* text = "";
     if (name != 0) {

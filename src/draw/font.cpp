@@ -580,9 +580,10 @@ bool Font_Load(const uint8_t* file, size_t fileSize, size_t chunkOffset, size_t 
       if (pairs < 0 || size_t(pairs) * 4 > chunkEnd - g - sizeof(FontGlyph))
         return Refuse(error, "the kerning of a glyph of " + which + " runs past the chunk");
     }
-    const uint32_t page = U32(file + at + 28);
-    if (page != 0 && (page > fileSize || fileSize - page < sizeof(TPageEntry) || page % 2 != 0))
-      return Refuse(error, "the page entry of " + which + " lies outside the file");
+    const TPageEntry* entry = nullptr;
+    const char* why = nullptr;
+    if (!TPageEntry_FromFile(file, fileSize, U32(file + at + 28), &entry, &why))
+      return Refuse(error, "the page entry of " + which + " cannot be used: " + why);
     if (!TextInside(file, fileSize, U32(file + at)) || !TextInside(file, fileSize, U32(file + at + 4)))
       return Refuse(error, "a name of " + which + " lies outside the file");
     auto* f = new CFontTQ();

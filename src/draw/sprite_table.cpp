@@ -73,21 +73,38 @@ struct Reader {
   }
 };
 
-// Page entries: count offsets (0 for none) at data, each on a 2-byte
-// boundary inside the file; they become the sprite's entry list.
+// The page entry named at `slot` (0 for none), checked as any entry of the
+// file is; a frame's crop must also lie inside the sprite's box.
+bool ReadPageEntry(CSprite& s, const Reader& r, size_t slot, bool frame, TPageEntry** out, const char** why) {
+  uint32_t at = 0;
+  r.U32(slot, &at);
+  const TPageEntry* entry = nullptr;
+  if (!TPageEntry_FromFile(r.image, r.size, at, &entry, why)) return false;
+  if (frame && entry != nullptr &&
+      (entry->x_offset + entry->crop_width > s.width || entry->y_offset + entry->crop_height > s.height)) {
+    *why = "a crop outside the sprite";
+    return false;
+  }
+  // Entries of the file are used in place (and draws may fix a zero crop).
+  *out = const_cast<TPageEntry*>(entry);
+  return true;
+}
+
+// Page entries: count offsets (0 for none) at data; they become the sprite's
+// entry list.
 bool ReadPageEntries(CSprite& s, const Reader& r, size_t data, int32_t count) {
   if (count < 0 || !r.Fits(data, size_t(count) * 4)) return false;
   s.tpes.resize(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) {
-    uint32_t at = 0;
-    r.U32(data + 4 * size_t(i), &at);
-    if (at != 0 && (!r.Fits(at, sizeof(TPageEntry)) || at % 2 != 0)) return false;
-    s.tpes[size_t(i)] = at == 0 ? nullptr : reinterpret_cast<TPageEntry*>(const_cast<uint8_t*>(r.image + at));
-  }
+  const char* why = nullptr;
+  for (int32_t i = 0; i < count; ++i)
+    if (!ReadPageEntry(s, r, data + 4 * size_t(i), false, &s.tpes[size_t(i)], &why)) return false;
   s.hasTPEList = true;
   s.tpeCount = count;
   return true;
 }
+
+// Why the last frame could not be read, kept for the caller's message.
+std::string g_frameError;
 
 // Why the last skeleton block read failed, for the failure banner.
 std::string g_skeletonError;
@@ -182,14 +199,12 @@ bool CSprite::LoadFromData(const uint8_t* image, size_t imageSize, size_t entry,
     hasTPEList = true;
     tpes.resize(static_cast<size_t>(frameCount));
     for (int32_t i = 0; i < frameCount; ++i) {
-      uint32_t at = 0;
-      r.U32(data + 4 * size_t(i), &at);
-      // Entries are read in place, so they must sit on 2-byte boundaries.
-      if (at != 0 && (!r.Fits(at, sizeof(TPageEntry)) || at % 2 != 0)) {
-        *why = "a sprite frame lies outside the file or off a 2-byte boundary";
+      const char* flaw = nullptr;
+      if (!ReadPageEntry(*this, r, data + 4 * size_t(i), true, &tpes[size_t(i)], &flaw)) {
+        g_frameError = std::string("the page entry of frame ") + std::to_string(i) + " cannot be used: " + flaw;
+        *why = g_frameError.c_str();
         return false;
       }
-      tpes[size_t(i)] = at == 0 ? nullptr : reinterpret_cast<TPageEntry*>(const_cast<uint8_t*>(image + at));
     }
     data += 4 * size_t(frameCount);
     int32_t masks = 0;

@@ -32,14 +32,6 @@ bool TextAt(const uint8_t* file, size_t fileSize, uint32_t offset, const char** 
   return true;
 }
 
-bool EntryAt(const uint8_t* file, size_t fileSize, uint32_t offset, const TPageEntry** out) {
-  *out = nullptr;
-  if (offset == 0) return true;
-  if (offset > fileSize || fileSize - offset < sizeof(TPageEntry) || (offset & 1) != 0) return false;
-  *out = reinterpret_cast<const TPageEntry*>(file + offset);
-  return true;
-}
-
 }  // namespace
 
 bool EMBI_Load(const uint8_t* file, size_t fileSize, size_t chunkOffset, size_t chunkSize) {
@@ -53,10 +45,11 @@ bool EMBI_Load(const uint8_t* file, size_t fileSize, size_t chunkOffset, size_t 
   const uint32_t count = U32At(chunk + 4);
   if (count > (chunkSize - 8) / 8) return false;
   std::vector<EmbeddedImage> images(count);
+  const char* why = nullptr;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* pair = chunk + 8 + 8 * size_t{i};
     if (!TextAt(file, fileSize, U32At(pair), &images[i].name) ||
-        !EntryAt(file, fileSize, U32At(pair + 4), &images[i].entry)) {
+        !TPageEntry_FromFile(file, fileSize, U32At(pair + 4), &images[i].entry, &why)) {
       return false;
     }
   }

@@ -5,6 +5,7 @@
 // texture.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Eleven little-endian signed 16-bit words, 22 bytes, read in place.
 struct TPageEntry {
@@ -31,10 +32,23 @@ void TPageEntry_Unregister(const TPageEntry* entry);
 bool TPageEntry_IsLive(const TPageEntry* entry);
 // Forgets every entry (the game data image is released).
 void TPageEntry_ForgetAll();
+// Why an entry from a data file cannot be drawn or read back, or null when
+// it can: every field but the texture is non-negative, its rectangle fits a
+// page of the largest size, the crop lies inside the untrimmed frame, and
+// the frame at the page's scale (original size x crop / rectangle) fits
+// that size too.
+const char* TPageEntry_Flaw(const TPageEntry& entry);
+// The entry at `offset` of a data file (0: none, which is no fault). False
+// with *why set when it lies outside the file, off a 2-byte boundary, or has
+// a flaw.
+bool TPageEntry_FromFile(const uint8_t* file, size_t fileSize, size_t offset, const TPageEntry** out,
+                         const char** why);
 // Registers the entries of a TPAG chunk, whose list holds `count` offsets
-// into the file; false when an entry lies outside the file or off a 2-byte
-// boundary.
-bool TPageEntry_RegisterList(const uint8_t* file, size_t fileSize, size_t listOffset, size_t listSize);
+// into the file; false with *why set when an entry cannot be used
+// (TPageEntry_FromFile; a zero offset is refused too) or the list runs past
+// the chunk.
+bool TPageEntry_RegisterList(const uint8_t* file, size_t fileSize, size_t listOffset, size_t listSize,
+                             std::string* why);
 
 // A texture argument: a texture id below the table's count, or a page
 // entry's address. False for anything else (negative values, addresses of

@@ -16,6 +16,7 @@
 class CInstance;
 struct CCode;
 struct ImageReader;
+struct EventTableWords;
 
 struct CObjectTQ;
 
@@ -147,8 +148,9 @@ struct CObjectTQ {
   void Construct(int32_t objectIndex);
   // Back to the constructed defaults; the children map stays.
   void Clear();
-  // Fills the object from its OBJT entry at `at` (object_load.cpp).
-  void LoadFromData(ImageReader& r, size_t at);
+  // Fills the object from its OBJT entry at `at` (object_load.cpp); `words`
+  // holds the chunk's event-table words read so far.
+  void LoadFromData(ImageReader& r, size_t at, EventTableWords& words);
   void SetName(const char* text);  // a copy; null for an empty text
   void TakeName(char* text);       // takes an allocated text
 

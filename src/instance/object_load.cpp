@@ -2,12 +2,29 @@
 // then parent linking and the internal object.
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "core/errors/console.h"
 #include "core/values/counted_string.h"
 #include "instance/image_reader.h"
 #include "instance/object.h"
 #include "platform/clock.h"
+
+// The words of the event tables that have been read as offsets, over the
+// whole chunk. Lists written for one object are read once; a table or list
+// whose offset words were read before overlaps another (a damaged or hostile
+// file pointing lists at each other), and reading it again would make the
+// load grow with the square of the chunk, so the load stops there.
+struct EventTableWords {
+  std::unordered_set<size_t> read;
+  bool shared = false;
+
+  bool Claim(size_t at) {
+    if (read.insert(at).second) return true;
+    shared = true;
+    return false;
+  }
+};
 
 namespace {
 
@@ -65,20 +82,24 @@ void ReadEvent(ImageReader& r, CObjectTQ* o, int32_t type, size_t at) {
   o->events->Insert(key, event);
 }
 
-void ReadEventLists(ImageReader& r, CObjectTQ* o, size_t at) {
+void ReadEventLists(ImageReader& r, CObjectTQ* o, size_t at, EventTableWords& words) {
   int32_t types = r.I32(at);
   for (int32_t t = 0; t < types && !r.failed; ++t) {
-    size_t list = r.Offset(at + 4 + 4 * static_cast<size_t>(t));
+    const size_t slot = at + 4 + 4 * static_cast<size_t>(t);
+    if (!words.Claim(slot)) return;
+    size_t list = r.Offset(slot);
     int32_t count = r.I32(list);
     for (int32_t e = 0; e < count && !r.failed; ++e) {
-      ReadEvent(r, o, t, r.Offset(list + 4 + 4 * static_cast<size_t>(e)));
+      const size_t eventSlot = list + 4 + 4 * static_cast<size_t>(e);
+      if (!words.Claim(eventSlot)) return;
+      ReadEvent(r, o, t, r.Offset(eventSlot));
     }
   }
 }
 
 }  // namespace
 
-void CObjectTQ::LoadFromData(ImageReader& r, size_t at) {
+void CObjectTQ::LoadFromData(ImageReader& r, size_t at, EventTableWords& words) {
   Clear();
   sprite = SpriteIndexFromData(r.I32(at + 4));
   if (r.I32(at + 8))
@@ -97,7 +118,7 @@ void CObjectTQ::LoadFromData(ImageReader& r, size_t at) {
   size_t next = at + 36;
   int32_t version = Object_GameData().formatVersion;
   if (version >= 6) next = ReadPhysics(r, this, next, version);
-  ReadEventLists(r, this, next);
+  ReadEventLists(r, this, next, words);
 }
 
 bool Object_LoadAll(std::span<const uint8_t> image, size_t chunkOffset, size_t chunkSize) {
@@ -106,18 +127,20 @@ bool Object_LoadAll(std::span<const uint8_t> image, size_t chunkOffset, size_t c
   int32_t n = chunkSize >= 4 ? r.I32(chunkOffset) : 0;
   if (n < 0 || !r.Has(chunkOffset + 4, static_cast<size_t>(n) * 4)) n = 0;
   Object_SetCount(n);
-  for (int32_t i = 0; i < n && !r.failed; ++i) {
+  EventTableWords words;
+  for (int32_t i = 0; i < n && !r.failed && !words.shared; ++i) {
     size_t at = r.Offset(chunkOffset + 4 + 4 * static_cast<size_t>(i));
     if (at == 0) continue;
     auto* object = new CObjectTQ(i);
-    object->LoadFromData(r, at);
+    object->LoadFromData(r, at, words);
     object->SetName(r.Text(r.Offset(at)));
     Object_Table()->Insert(i, object);
     if (r.failed) DebugConsole->Output("OBJT: object %d runs past the end of the game data\n", i);
+    if (words.shared) DebugConsole->Output("OBJT: object %d's event lists overlap lists read before\n", i);
   }
   Object_LinkParents();
   Object_SetInternalIndex(Object_AddInternal());
-  return !r.failed;
+  return !r.failed && !words.shared;
 }
 
 namespace {

@@ -167,6 +167,39 @@ TEST(SpriteTable, SlotsNamesAndDeletion) {
   EXPECT_EQ(Sprite_SlotCount(), 0);
 }
 
+// A frame's page entry is read in place and later read back into a bitmap
+// (sprite_duplicate, sprite_merge): one whose numbers would place pixels
+// outside that bitmap, or make it of any size, fails the load.
+TEST(SpriteTable, FramesWithUnusablePageEntriesAreRefused) {
+  struct Case {
+    const char* name;
+    datafile::TexturePageEntry entry;  // x y w h xo yo cw ch ow oh page
+    const char* error;                 // empty: loads
+  } cases[] = {
+      {"whole frame", {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}, ""},
+      {"trimmed inside its frame", {0, 0, 2, 3, 1, 1, 2, 3, 4, 4, 0}, ""},
+      {"scaled page", {0, 0, 2, 2, 0, 0, 4, 4, 4, 4, 0}, ""},
+      {"offsets before the frame", {0, 0, 4, 4, -3, -2, 4, 4, 4, 4, 0}, "negative"},
+      {"negative size", {0, 0, -4, 4, 0, 0, 4, 4, 4, 4, 0}, "negative"},
+      {"crop past its frame", {0, 0, 4, 4, 2, 0, 4, 4, 4, 4, 0}, "outside its frame"},
+      {"rectangle past any page", {16383, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0}, "page"},
+      {"extreme crop on one texel", {0, 0, 1, 1, 0, 0, 32767, 32767, 32767, 32767, 0}, "scale"},
+      {"crop past the sprite", {0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}, "outside the sprite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpriteImage img = WriteSprites({c.entry}, {Def("spr", 3)}, true, {{0}});
+    std::string error;
+    const bool loaded = img.Load(2, &error);
+    EXPECT_EQ(loaded, *c.error == 0) << error;
+    if (*c.error) {
+      EXPECT_NE(error.find("the page entry of frame 0 cannot be used"), std::string::npos) << error;
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+  }
+  Sprite_ResetTable();
+}
+
 TEST(SpriteTable, DamagedEntriesAreRefused) {
   SpriteDef d = Def("bad", 3);
   d.masks.push_back(datafile::MaskFrom(4, 4, [](int, int) { return true; }));

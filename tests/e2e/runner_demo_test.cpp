@@ -72,7 +72,7 @@ Screen DecodeScreen(const std::vector<uint8_t>& png) {
 
 TEST(RunnerDemo, TestVariantVisitsBothRoomsSavesTheScreenAndEndsItself) {
   const std::string path = Runner_WriteFile("data.win", DemoTestGame());
-  // screen_save writes into the game's save folder, under the data home.
+  // screen_save writes into the game's save folder, in the runner's folder of the data home.
   const std::string home = Runner_TestFolder();
   setenv("XDG_DATA_HOME", home.c_str(), 1);
   RunnerRun run = Runner_Run({"-game", path});
@@ -99,14 +99,14 @@ TEST(RunnerDemo, TestVariantVisitsBothRoomsSavesTheScreenAndEndsItself) {
   // Game start pops back to the states pushed when the game was prepared.
   EXPECT_EQ(run.output.find("drop below bottom"), std::string::npos) << run.output;
   for (const char* name : {"room0.png", "room1.png"}) {
-    const std::vector<uint8_t> png = ReadBytes(home + "/demo_test/" + name);
+    const std::vector<uint8_t> png = ReadBytes(home + "/tessera/demo_test/" + name);
     ASSERT_GE(png.size(), 24u) << name;
     EXPECT_EQ(BigEndian(png, 16), uint32_t{demo::kWidth}) << name;
     EXPECT_EQ(BigEndian(png, 20), uint32_t{demo::kHeight}) << name;
   }
   // What each layer drew lands on the screen: background, tilemap, the ball
   // (a sprite drawn by its compiled draw event) and the white label text.
-  const Screen room0 = DecodeScreen(ReadBytes(home + "/demo_test/room0.png"));
+  const Screen room0 = DecodeScreen(ReadBytes(home + "/tessera/demo_test/room0.png"));
   ASSERT_EQ(room0.width, demo::kWidth);
   EXPECT_EQ(room0.At(demo::kWidth / 2 + 3, 100 + 3), demo::kSky0);
   EXPECT_EQ(room0.At(demo::kWidth / 2 + 3, demo::kGroundRow * demo::kTile + demo::kTile / 2),
@@ -119,7 +119,7 @@ TEST(RunnerDemo, TestVariantVisitsBothRoomsSavesTheScreenAndEndsItself) {
   EXPECT_EQ(room0.At(ballLeft + 1, demo::kBallY), demo::kBallColour1);
   EXPECT_EQ(room0.At(ballLeft + demo::kBallSize - 2, demo::kBallY), demo::kBallColour1);
   EXPECT_TRUE(room0.AnyInRect(32, 32, 300, 56, 0xFFFFFFu)) << "no label text";
-  const Screen room1 = DecodeScreen(ReadBytes(home + "/demo_test/room1.png"));
+  const Screen room1 = DecodeScreen(ReadBytes(home + "/tessera/demo_test/room1.png"));
   ASSERT_EQ(room1.width, demo::kWidth);
   EXPECT_EQ(room1.At(demo::kWidth / 2 + 3, 100 + 3), demo::kSky1);
   EXPECT_EQ(room1.At(demo::kBallStartX + 4, demo::kBallY), demo::kSky1) << "room 1 has no ball";

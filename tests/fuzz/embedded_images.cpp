@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "gfx/embedded_images.h"
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(words.data(), data, size);
   const auto* file = reinterpret_cast<const uint8_t*>(words.data());
   const uint8_t* end = file + size;
-  TPageEntry_RegisterList(file, size, at, length);
+  std::string why;
+  TPageEntry_RegisterList(file, size, at, length, &why);
   if (EMBI_Load(file, size, at, length)) {
     if (const EmbeddedImage* f = EmbeddedImage_FindFallback()) {
       if (f->name == nullptr || (f->entry != nullptr && reinterpret_cast<const uint8_t*>(f->entry + 1) > end)) {

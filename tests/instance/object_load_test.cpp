@@ -203,6 +203,53 @@ TEST_F(ObjectLoad, DamagedChunkStopsWithoutReadingPastTheImage) {
   }
 }
 
+// Event tables whose offsets point back at words read before (a type list
+// reused by every type, lists that are the table itself, two objects on one
+// entry) would be read again and again; the load stops at the first reuse.
+TEST_F(ObjectLoad, EventListsThatPointAtEachOtherFailTheLoad) {
+  ObjectDef a = Obj("a"), b = Obj("b");
+  AddEvent(a, 3, 0, 1);
+  AddEvent(b, 3, 0, 2);
+  size_t offset = 0, size = 0;
+  const std::vector<uint8_t> image = ObjectChunkImage({a, b}, 17, &offset, &size);
+  auto word = [](std::vector<uint8_t>& bytes, size_t at) -> uint32_t& {
+    return *reinterpret_cast<uint32_t*>(bytes.data() + at);
+  };
+  // Object a's event table: 36 bytes of fields, 48 of physics.
+  const uint32_t entryA = *reinterpret_cast<const uint32_t*>(image.data() + offset + 4);
+  const size_t table = entryA + 84;
+  struct Damage {
+    const char* name;
+    void (*apply)(std::vector<uint8_t>& bytes, size_t offset, size_t table, decltype(word) word);
+  };
+  const Damage cases[] = {
+      {"every type names the step list",
+       [](std::vector<uint8_t>& bytes, size_t, size_t table, decltype(word) word) {
+         for (size_t t = 0; t < 3; ++t) word(bytes, table + 4 + 4 * t) = word(bytes, table + 4 + 4 * 3);
+       }},
+      {"the table is its own list",
+       [](std::vector<uint8_t>& bytes, size_t, size_t table, decltype(word) word) {
+         word(bytes, table) = 3;
+         for (size_t t = 0; t < 3; ++t) word(bytes, table + 4 + 4 * t) = static_cast<uint32_t>(table);
+       }},
+      {"two objects on one entry",
+       [](std::vector<uint8_t>& bytes, size_t offset, size_t, decltype(word) word) {
+         word(bytes, offset + 8) = word(bytes, offset + 4);
+       }},
+  };
+  for (const Damage& d : cases) {
+    SCOPED_TRACE(d.name);
+    std::vector<uint8_t> damaged = image;
+    d.apply(damaged, offset, table, word);
+    Object_Init();
+    Object_GameData().formatVersion = 17;
+    EXPECT_FALSE(Object_LoadAll(damaged, offset, size));
+  }
+  // The file as written loads.
+  Object_Init();
+  EXPECT_TRUE(Object_LoadAll(image, offset, size));
+}
+
 TEST_F(ObjectLoad, EventListsCoverTheirNumberRanges) {
   ObjectDef a = Obj("a"), b = Obj("b"), c = Obj("c", 0);
   AddEvent(a, 2, 12, 1);  // Alarm 12 has a list

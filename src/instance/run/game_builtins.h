@@ -1,6 +1,8 @@
 #pragma once
 // Room changes, game end and restart, sleeping, and the builtins over them.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/values/value.h"
 
@@ -29,10 +31,20 @@ int32_t Timer_GetSchedulerResolution();
 void Timer_SetSchedulerResolution(int32_t milliseconds);
 
 // Starts the runner again on another game: the new process gets its
-// arguments as a vector (never through a shell). When it has ended, the
-// runner's own end is requested with its exit code (Runner_RequestEnd).
-// False when it could not start.
+// arguments as a vector (never through a shell), shaped by
+// GameChange_ChildArguments. The shared block is let through to it for the
+// start. When it has ended, the runner's own end is requested with its exit
+// code (Runner_RequestEnd). False when it could not start.
 bool Runner_StartGameChange(const char* executable, const char* parameters, const char* directory);
+
+// After this word of a command line no word is a runner option: the rest
+// are the game's own parameters (parameter_string still lists them).
+inline constexpr const char* kGameParametersMark = "--";
+// A script's launch parameters as the child's arguments (after its program
+// name): its "-game <path>" as the one runner option, the data path, then
+// the mark and every other word as the game's own, so that a script cannot
+// set where the child writes its output, records or dumps.
+std::vector<std::string> GameChange_ChildArguments(const char* parameters);
 
 // What these builtins need of the shell, the collector, saved games, input
 // and the debugger; unset hooks do nothing, except that saves and loads say
@@ -40,6 +52,9 @@ bool Runner_StartGameChange(const char* executable, const char* parameters, cons
 struct GameHooks {
   // GC_ReleaseGlobals, GC_CollectAll and GC_ResetGenerations, in order.
   void (*releaseBeforeHandOver)() = nullptr;
+  // Lets the shared runner block through to the next child started (true),
+  // or closes it to later ones again (false).
+  bool (*letBlockThrough)(bool inherit) = nullptr;
   void (*save)(const char* fileName) = nullptr;
   void (*load)(const char* fileName) = nullptr;
   bool (*saveBuffer)(int32_t buffer) = nullptr;

@@ -52,6 +52,22 @@ std::string WorkingDirectoryFor(const char* directory) {
 
 }  // namespace
 
+std::vector<std::string> GameChange_ChildArguments(const char* parameters) {
+  std::vector<std::string> words = SplitWords(parameters), options, own;
+  bool haveGame = false;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (!haveGame && words[i] == "-game" && i + 1 < words.size()) {
+      options = {"-game", words[++i]};
+      haveGame = true;
+    } else {
+      own.push_back(words[i]);
+    }
+  }
+  if (!own.empty()) options.push_back(kGameParametersMark);
+  options.insert(options.end(), own.begin(), own.end());
+  return options;
+}
+
 bool Runner_SpawnProcess(const char* executable, char* const* argv, const char* directory, int* pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -68,13 +84,19 @@ bool Runner_StartGameChange(const char* executable, const char* parameters, cons
   std::string workingDirectory = WorkingDirectoryFor(directory);
   if (!workingDirectory.empty()) DebugConsole->Output("Setting workingdir to %s\n", workingDirectory.c_str());
   if (auto release = Game_Hooks().releaseBeforeHandOver) release();
-  std::vector<std::string> words = SplitWords(parameters);
+  std::vector<std::string> words = GameChange_ChildArguments(parameters);
   std::vector<char*> argv;
   argv.push_back(program.data());
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   int pid = 0;
-  if (!Runner_SpawnProcess(program.c_str(), argv.data(), workingDirectory.c_str(), &pid)) return false;
+  // The block is let through for this one start: the child maps it, later
+  // processes of ours do not get it.
+  auto letThrough = Game_Hooks().letBlockThrough;
+  if (letThrough && !letThrough(true)) DebugConsole->Output("game_change: the shared runner block cannot be passed on\n");
+  const bool started = Runner_SpawnProcess(program.c_str(), argv.data(), workingDirectory.c_str(), &pid);
+  if (letThrough) letThrough(false);
+  if (!started) return false;
   int status = 0;
   waitpid(pid, &status, 0);
   // The child's code becomes ours; the frame loop ends the process after

@@ -102,8 +102,9 @@ bool KeepTexturePages(ChunkContext& c) {
   Game_Data().texturePageList = c.DataOffset();
   // Scripts may hand these entries back as texture values: only registered
   // ones are ever read through such a value.
-  if (!TPageEntry_RegisterList(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size))
-    return Damaged(c, "a texture-page entry lies outside the file");
+  std::string error;
+  if (!TPageEntry_RegisterList(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size, &error))
+    return Damaged(c, error);
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/errors/console.h"
 #include "gfx/texture.h"
+#include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
 #include "shell/data/game_image.h"
 
@@ -37,23 +38,32 @@ bool ReadRecords(std::span<uint8_t> image, size_t chunkOffset, size_t chunkSize,
   return true;
 }
 
-// Entries naming a page that does not exist keep their number.
-void RewriteEntries(std::span<uint8_t> image, size_t tpagList, const std::vector<int32_t>& ids) {
+// Entries naming a page that does not exist keep their number. An entry
+// whose rectangle leaves a page of known size fails the chunk.
+bool RewriteEntries(std::span<uint8_t> image, size_t tpagList, const std::vector<int32_t>& ids,
+                    const std::vector<TexturePageRecord>& records, std::string* error) {
   uint32_t count = 0;
-  if (tpagList == 0 || !Image_U32(image, tpagList, &count)) return;
+  if (tpagList == 0 || !Image_U32(image, tpagList, &count)) return true;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t at = 0;
-    if (!Image_U32(image, tpagList + 4 + 4 * size_t{i}, &at)) return;
-    int16_t page = 0;
-    if (!Image_Fits(image, size_t{at} + kEntryTextureField, 2)) continue;
-    std::memcpy(&page, image.data() + at + kEntryTextureField, 2);
+    if (!Image_U32(image, tpagList + 4 + 4 * size_t{i}, &at)) return true;
+    if (!Image_Fits(image, at, sizeof(TPageEntry))) continue;
+    TPageEntry entry;
+    std::memcpy(&entry, image.data() + at, sizeof entry);
+    const int16_t page = entry.texture;
     if (page < 0 || static_cast<size_t>(page) >= ids.size()) {
       DebugConsole->Output("what!!!!\n");
       continue;
     }
+    const TexturePageRecord& r = records[static_cast<size_t>(page)];
+    if ((r.width > 0 && entry.x + entry.w > r.width) || (r.height > 0 && entry.y + entry.h > r.height)) {
+      *error = "texture-page entry " + std::to_string(i) + " lies outside page " + std::to_string(page);
+      return false;
+    }
     auto id = static_cast<int16_t>(ids[static_cast<size_t>(page)] & 0xFFFF);
     std::memcpy(image.data() + at + kEntryTextureField, &id, 2);
   }
+  return true;
 }
 
 }  // namespace
@@ -106,7 +116,7 @@ bool TXTR_Load(std::span<uint8_t> image, size_t chunkOffset, size_t chunkSize, s
       return false;
     }
   }
-  RewriteEntries(image, tpagList, ids);
+  if (!RewriteEntries(image, tpagList, ids, records, error)) return false;
   if (hooks.completeGroups) hooks.completeGroups();
   return true;
 }

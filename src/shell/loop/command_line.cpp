@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "instance/run/game_builtins.h"
+
 namespace {
 
 constexpr size_t kTokenCapacity = 4096;  // text plus the terminating zero
@@ -168,8 +170,16 @@ void ParseCommandLine(const char* commandLine) {
   if (!commandLine) return;
   g_arguments.clear();
   Parser p{commandLine, 0, o};
+  bool optionsEnded = false;
   while (commandLine[p.position] != 0) {
     p.position = NextCommandLineArg(p.position, commandLine);
+    if (optionsEnded) continue;
+    // The game's own parameters follow the mark; the mark itself is not one.
+    if (std::strcmp(g_token, kGameParametersMark) == 0) {
+      optionsEnded = true;
+      if (!g_arguments.empty() && g_arguments.back() == kGameParametersMark) g_arguments.pop_back();
+      continue;
+    }
     for (const OptionRow& row : kOptions) {
       if (std::strcmp(g_token, row.name) == 0) {
         row.apply(p);

@@ -66,6 +66,8 @@ int NextCommandLineArg(int position, const char* commandLine);
 const char* CommandLine_Token();
 
 // Parses the line into Runner_Options(); a null line leaves the reset values.
+// After a "--" token (kGameParametersMark) no token is an option: the rest
+// are the game's own, kept in the argument table without the mark.
 void ParseCommandLine(const char* commandLine);
 
 // The argument table (parameter_count, parameter_string).

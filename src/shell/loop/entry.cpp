@@ -43,11 +43,13 @@ void MakeGamePathAbsolute() {
   if (!ec) path = absolute.lexically_normal().string();
 }
 
-// Once per process, in the game's own folder: never in whatever folder the
-// runner was started from.
+// Once per process, in the game's own folder, and only where the runner's
+// package put the game: never in whatever folder the runner was started
+// from, nor beside a game the user keeps elsewhere.
 void RestoreAtNamesOnce() {
   if (g_atNamesRestored || Runner_Options().gameFile.empty()) return;
   g_atNamesRestored = true;
+  if (!AtNames_PlacedByPackage(Runner_Options().gameFile, platform::GetExecutableDirectory())) return;
   RestoreAtNames(GetGameDirectory());
 }
 

@@ -131,6 +131,7 @@ void InstallHooks() {
   Window_Hooks().deviceChange = Gamepad_DeviceChange;
   Entry_Hooks().windowProcedure = MainWndProc;
   Entry_Hooks().threadMessage = HandleThreadMessage;
+  Game_Hooks().letBlockThrough = SharedRunnerBlock_InheritByNextChild;
   Game_Hooks().releaseBeforeHandOver = [] {
     Audio_Shutdown();
     Buffer_FreeAll();
@@ -143,10 +144,12 @@ void InstallHooks() {
   };
 }
 
-// The shared block, then no input left over from before.
-void Platform_Init() {
-  SharedRunnerBlock_Init();
+// The shared block, then no input left over from before. False when the
+// block a parent runner named cannot be mapped.
+bool Platform_Init() {
+  if (!SharedRunnerBlock_Init()) return false;
   IO_Clear();
+  return true;
 }
 
 }  // namespace
@@ -183,7 +186,7 @@ bool Runner_Init() {
     platform::Clock_Microseconds();
     MemoryManager_Mutex();
     HighScore_Clear();
-    Platform_Init();
+    if (!Platform_Init()) return false;
     InstallHooks();
     Runner_InitGlobals();
     Runner_Globals().noDirectInput = Runner_Options().noDirectInput;

@@ -16,6 +16,9 @@
 namespace {
 
 constexpr uint32_t kInfoRoamingSaves = 0x2000;
+// Every game's save area is a folder inside this one, so that no game name
+// (say "autostart" in the settings folder) lands in another program's folder.
+constexpr const char* kRunnerFolder = "tessera";
 
 std::string g_gameDirectory;
 bool g_gameDirectoryKnown = false;
@@ -56,7 +59,7 @@ const std::string& GetSavePrePend() {
   if (!g_savePrePend.empty() || header.gameName.empty()) return g_savePrePend;
   std::string folder = platform::GetUserFolder((header.infoFlags & kInfoRoamingSaves) != 0);
   if (folder.empty()) return g_savePrePend;
-  g_savePrePend = folder + "/" + SafeFolderName(header.gameName) + "/";
+  g_savePrePend = folder + "/" + kRunnerFolder + "/" + SafeFolderName(header.gameName) + "/";
   StartupConsole->Output("SavePrePend = %s\n", g_savePrePend.c_str());
   CrashReport_SetSaveFolder(g_savePrePend.c_str());
   return g_savePrePend;

@@ -13,7 +13,7 @@ const std::string& GetGameDirectory();
 
 // The save-area prefix: "" until the header names the game; then the user's
 // data folder (settings folder when the header's info flags have 0x2000),
-// the game's name and '/'. A name that could leave the folder (one holding
+// the runner's own folder "tessera", the game's name and '/'. A name that could leave the folder (one holding
 // a separator, or "." or "..") is made safe first. Printed as
 // "SavePrePend = %s\n" on the trace console when first found.
 const std::string& GetSavePrePend();

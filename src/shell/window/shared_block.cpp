@@ -31,15 +31,16 @@ bool ParseHandle(const char* text, int* out) {
   return true;
 }
 
-void MapInherited(const char* text) {
+bool MapInherited(const char* text) {
   int descriptor = -1, error = EINVAL;
   if (!ParseHandle(text, &descriptor) ||
       !platform::SharedMemory_Map(descriptor, sizeof(SharedRunnerBlock), &g_memory, &error)) {
     OutputConsole->Output("Unable to map inherited SharedRunnerBlock (error %u)!\n", static_cast<unsigned>(error));
-    std::exit(1);
+    return false;
   }
   g_block = static_cast<SharedRunnerBlock*>(g_memory.memory);
   g_ownsWindow = false;
+  return true;
 }
 
 void CreateBlock() {
@@ -62,13 +63,12 @@ void CreateBlock() {
 }  // namespace
 
 // Once per process: the entry's later cycles keep the block they have.
-void SharedRunnerBlock_Init() {
-  if (g_memory.memory) return;
+bool SharedRunnerBlock_Init() {
+  if (g_memory.memory) return true;
   const char* inherited = std::getenv(kRunnerBlockVariable);
-  if (inherited)
-    MapInherited(inherited);
-  else
-    CreateBlock();
+  if (inherited) return MapInherited(inherited);
+  CreateBlock();
+  return true;
 }
 
 SharedRunnerBlock& Runner_Block() {

@@ -34,10 +34,10 @@ static_assert(offsetof(SharedRunnerBlock, gameThreadId) == 48);
 inline constexpr const char* kRunnerBlockVariable = "TESSERA_RUNNER_BLOCK_HANDLE";
 
 // Maps the inherited block, or makes and names a new one. An inherited
-// name that cannot be mapped prints its text and ends the process with
-// status 1; a block that cannot be made leaves a private copy of the
-// defaults (no game change).
-void SharedRunnerBlock_Init();
+// name that cannot be mapped prints its text and gives false: the runner
+// then ends its start-up with status 1. A block that cannot be made leaves a
+// private copy of the defaults (no game change) and gives true.
+bool SharedRunnerBlock_Init();
 // The block (the defaults before SharedRunnerBlock_Init).
 SharedRunnerBlock& Runner_Block();
 // False when the block was inherited from a parent runner process.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "core/code/code.h"
@@ -133,27 +134,65 @@ TEST_F(GameBuiltins, SchedulerResolutionIsRememberedAndLogged) {
   EXPECT_NE(console_.find("Unsetting previous scheduler resolution of 2\n"), std::string::npos);
 }
 
-TEST_F(GameBuiltins, GameChangePassesParametersAsWordsWithoutAShell) {
+// The script's text reaches the child as the data path and the game's own
+// words after the mark: never as runner options of the child's.
+TEST(GameChangeArguments, OnlyTheDataPathIsARunnerOption) {
+  using Words = std::vector<std::string>;
+  struct Case {
+    const char* parameters;
+    Words arguments;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"-game next.win", {"-game", "next.win"}},
+      {"-game \"my game/next.win\" level 3", {"-game", "my game/next.win", "--", "level", "3"}},
+      {"-output /home/p/.bashrc -game a.win -record /etc/x -profiledump f 1",
+       {"-game", "a.win", "--", "-output", "/home/p/.bashrc", "-record", "/etc/x", "-profiledump", "f", "1"}},
+      {"-debugoutput log -minidumpdir /tmp/d", {"--", "-debugoutput", "log", "-minidumpdir", "/tmp/d"}},
+      {"-game a.win -game b.win", {"-game", "a.win", "--", "-game", "b.win"}},
+      {"-game", {"--", "-game"}},
+      {"-- -output x", {"--", "--", "-output", "x"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GameChange_ChildArguments(c.parameters), c.arguments) << c.parameters;
+}
+
+TEST_F(GameBuiltins, GameChangeStartsTheChildWithArgumentsWithoutAShell) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("kk_game_change_" + std::to_string(getpid()));
   fs::create_directories(dir);
+  // A stand-in for the runner: writes each argument on a line and ends with 7.
+  const fs::path child = dir / "child.sh";
+  std::ofstream(child) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\npwd > where.txt\nexit 7\n";
+  fs::permissions(child, fs::perms::owner_all);
+  static std::vector<bool> letThrough;
+  letThrough.clear();
+  Game_Hooks().letBlockThrough = [](bool inherit) {
+    letThrough.push_back(inherit);
+    return true;
+  };
   Runner_ClearEndRequest();
   // A shell would run the second command and create the file.
   std::string marker = (dir / "injected").string();
-  std::string params = "-c \"exit 7\" ; touch " + marker;
-  ASSERT_TRUE(Runner_StartGameChange("/bin/sh", params.c_str(), dir.string().c_str()));
+  std::string params = "-game \"a b.win\" ; touch " + marker;
+  ASSERT_TRUE(Runner_StartGameChange(child.c_str(), params.c_str(), dir.string().c_str()));
   // The child's code is asked of the frame loop, not exited with here.
   EXPECT_TRUE(Runner_EndRequested());
   EXPECT_EQ(Runner_RequestedExitCode(), 7);
   Runner_ClearEndRequest();
   EXPECT_FALSE(fs::exists(marker));
+  std::ifstream args(dir / "args.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(args, line);) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"-game", "a b.win", "--", ";", "touch", marker}));
+  // The block went through for that one start only.
+  EXPECT_EQ(letThrough, (std::vector<bool>{true, false}));
   // The child runs in the given directory.
-  ASSERT_TRUE(Runner_StartGameChange("/bin/sh", "-c \"test -d . && pwd > where.txt\"", dir.string().c_str()));
   std::ifstream where(dir / "where.txt");
   std::string line;
   std::getline(where, line);
   EXPECT_EQ(fs::canonical(line), fs::canonical(dir));
   EXPECT_FALSE(Runner_StartGameChange("/no/such/runner", "", nullptr));
+  EXPECT_EQ(letThrough, (std::vector<bool>{true, false, true, false}));
   fs::remove_all(dir);
 }
 

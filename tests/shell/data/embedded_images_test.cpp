@@ -42,7 +42,8 @@ class EmbeddedImages : public testing::Test {
 
 TEST_F(EmbeddedImages, FindsByNameOrPartAndRemembersTheFallback) {
   EmbiFile f = WriteEmbi();
-  ASSERT_TRUE(TPageEntry_RegisterList(f.image.data(), f.image.size(), f.tpag.data, f.tpag.size));
+  std::string error;
+  ASSERT_TRUE(TPageEntry_RegisterList(f.image.data(), f.image.size(), f.tpag.data, f.tpag.size, &error)) << error;
   ASSERT_TRUE(EMBI_Load(f.image.data(), f.image.size(), f.embi.data, f.embi.size));
   EXPECT_EQ(EmbeddedImage_Count(), 3);
   const EmbeddedImage* logo = EmbeddedImage_Find("logo", false);

@@ -11,6 +11,7 @@
 
 #include "core/errors/console.h"
 #include "gfx/texture.h"
+#include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
 #include "shell/writer/texture_chunks.h"
 
@@ -101,6 +102,41 @@ TEST_F(TexturePages, MakesATexturePerPageAndRewritesTheEntries) {
   EXPECT_EQ(EntryTexture(f, 2), 7);  // no such page: kept, and said
   EXPECT_NE(g_console.find("what!!!!\n"), std::string::npos);
   EXPECT_EQ(g_groupsCompleted, 1);
+}
+
+// Entries are checked as the TPAG list is read, and against the size of a
+// page the file gives; a bad one names itself and fails the chunk.
+TEST_F(TexturePages, UnusableEntriesFailTheChunk) {
+  struct Case {
+    const char* name;
+    TexturePageEntry entry;  // x y w h xo yo cw ch ow oh page
+    const char* error;       // empty: reads
+  } cases[] = {
+      {"inside page 1", {100, 60, 28, 4, 0, 0, 28, 4, 28, 4, 1}, ""},
+      {"offsets before the frame", {0, 0, 4, 4, -3, -2, 4, 4, 4, 4, 1}, "texture-page entry 1 cannot be used"},
+      {"crop past its frame", {0, 0, 4, 4, 0, 1, 4, 4, 4, 4, 1}, "texture-page entry 1 cannot be used"},
+      {"extreme crop", {0, 0, 1, 1, 0, 0, 32767, 32767, 32767, 32767, 1}, "texture-page entry 1 cannot be used"},
+      {"past the right of page 1", {100, 0, 29, 4, 0, 0, 29, 4, 29, 4, 1}, "texture-page entry 1 lies outside page 1"},
+      {"past the bottom of page 1", {0, 61, 4, 4, 0, 0, 4, 4, 4, 4, 1}, "texture-page entry 1 lies outside page 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataWriter w;
+    std::vector<TexturePageEntry> entries(2);
+    entries[1] = c.entry;
+    WriteTPAG(w, entries);
+    std::vector<TextureDef> pages(2);
+    pages[1] = {0, 0, 128, 64, 3, {}};
+    WriteTXTR(w, pages);
+    std::vector<uint8_t> image = w.Finish();
+    const ImageChunk tpag = *FindChunk(image, "TPAG"), txtr = *FindChunk(image, "TXTR");
+    std::string error;
+    bool read = TPageEntry_RegisterList(image.data(), image.size(), tpag.data, tpag.size, &error) &&
+                TXTR_Load(image, txtr.data, txtr.size, tpag.data, &error);
+    EXPECT_EQ(read, *c.error == 0) << error;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    TPageEntry_ForgetAll();
+  }
 }
 
 struct DamageCase {

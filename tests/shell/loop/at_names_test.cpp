@@ -63,4 +63,46 @@ TEST_F(AtNames, AnExistingFileIsNotReplaced) {
   EXPECT_EQ(text, "old");
 }
 
+// A part that names a link goes no further, wherever the link points; a
+// link with '@' in its name is no file of ours either.
+TEST_F(AtNames, LinksAreNeverFollowed) {
+  const fs::path outside = dir_.parent_path() / (dir_.filename().string() + "_outside");
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, dir_ / "etc");
+  Make("etc@passwd", "planted");
+  Make("etc@deep@file", "planted");
+  std::ofstream(outside / "target.txt") << "theirs";
+  fs::create_symlink(outside / "target.txt", dir_ / "link@target.txt");
+  EXPECT_EQ(RestoreAtNames(dir_.string()), 0);
+  EXPECT_FALSE(fs::exists(outside / "passwd"));
+  EXPECT_FALSE(fs::exists(outside / "deep"));
+  EXPECT_TRUE(fs::exists(dir_ / "etc@passwd"));
+  EXPECT_TRUE(fs::exists(dir_ / "etc@deep@file"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link@target.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "link"));
+  fs::remove_all(outside);
+}
+
+// Only the shipped data file in the executable's own folder says the '@'
+// names beside it are the package's.
+TEST_F(AtNames, OnlyTheShippedGameBesideTheExecutableCounts) {
+  fs::create_directories(dir_ / "bin" / "sub");
+  Make("bin/data.win");
+  Make("bin/other.win");
+  const std::string bin = (dir_ / "bin").string() + "/";
+  struct Case {
+    std::string game;
+    bool placed;
+  } cases[] = {
+      {bin + "data.win", true},
+      {(dir_ / "bin" / "sub" / ".." / "data.win").string(), true},
+      {bin + "other.win", false},
+      {(dir_ / "data.win").string(), false},
+      {bin + "sub/data.win", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AtNames_PlacedByPackage(c.game, bin), c.placed) << c.game;
+  EXPECT_FALSE(AtNames_PlacedByPackage(bin + "data.win", ""));
+}
+
 }  // namespace

@@ -24,6 +24,19 @@ TEST_F(CommandLine, QuotedValuesKeepSpacesAndLoseTheirQuotes) {
   EXPECT_EQ(CommandLine_Argument(5), nullptr);
 }
 
+// A game-change child's line: after the mark every token is the game's own.
+TEST_F(CommandLine, TokensAfterTheMarkAreTheGamesOwnNeverOptions) {
+  ParseCommandLine("\"runner\" \"-game\" \"next.win\" \"--\" \"-output\" \"/tmp/o\" \"-record\" \"/tmp/r\" \"--\"");
+  const RunnerOptions& o = Runner_Options();
+  EXPECT_EQ(o.gameFile, "next.win");
+  EXPECT_EQ(o.outputFile, "");
+  EXPECT_FALSE(o.record);
+  EXPECT_EQ(o.recordFile, "");
+  const char* expected[] = {"runner", "-game", "next.win", "-output", "/tmp/o", "-record", "/tmp/r", "--"};
+  ASSERT_EQ(CommandLine_ArgumentCount(), 8);
+  for (int32_t i = 0; i < 8; ++i) EXPECT_STREQ(CommandLine_Argument(i), expected[i]) << i;
+}
+
 TEST_F(CommandLine, LaterOptionsWinAndRecordAndPlaybackShareTheirFile) {
   ParseCommandLine("r -game a.win -game b.win -record in.rec -playback out.rec");
   EXPECT_EQ(Runner_Options().gameFile, "b.win");

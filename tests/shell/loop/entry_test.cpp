@@ -179,11 +179,11 @@ TEST_F(Folders, SavePrePendFollowsTheXdgFoldersAndTheRoamingBit) {
     const char* expected;
   };
   const Case cases[] = {
-      {nullptr, nullptr, 0, "/home/player/.local/share/Game/"},
-      {nullptr, nullptr, 0x2000, "/home/player/.config/Game/"},
-      {"/xdg/data", "/xdg/config", 0, "/xdg/data/Game/"},
-      {"/xdg/data/", "/xdg/config", 0x2000 | 1, "/xdg/config/Game/"},
-      {"relative/data", nullptr, 0, "/home/player/.local/share/Game/"},
+      {nullptr, nullptr, 0, "/home/player/.local/share/tessera/Game/"},
+      {nullptr, nullptr, 0x2000, "/home/player/.config/tessera/Game/"},
+      {"/xdg/data", "/xdg/config", 0, "/xdg/data/tessera/Game/"},
+      {"/xdg/data/", "/xdg/config", 0x2000 | 1, "/xdg/config/tessera/Game/"},
+      {"relative/data", nullptr, 0, "/home/player/.local/share/tessera/Game/"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -195,13 +195,16 @@ TEST_F(Folders, SavePrePendFollowsTheXdgFoldersAndTheRoamingBit) {
 
 TEST_F(Folders, SavePrePendIsEmptyUntilTheGameIsNamedAndStaysInItsFolder) {
   EXPECT_EQ(PrePend("", 0), "");
-  EXPECT_EQ(PrePend("a/b", 0), "/home/player/.local/share/a_b/");
-  EXPECT_EQ(PrePend("..\\up", 0), "/home/player/.local/share/.._up/");
-  EXPECT_EQ(PrePend(".", 0), "/home/player/.local/share/_./");
-  EXPECT_EQ(PrePend("..", 0), "/home/player/.local/share/_../");
+  EXPECT_EQ(PrePend("a/b", 0), "/home/player/.local/share/tessera/a_b/");
+  EXPECT_EQ(PrePend("..\\up", 0), "/home/player/.local/share/tessera/.._up/");
+  EXPECT_EQ(PrePend(".", 0), "/home/player/.local/share/tessera/_./");
+  EXPECT_EQ(PrePend("..", 0), "/home/player/.local/share/tessera/_../");
+  // A game's name never reaches another program's folder beside the runner's.
+  EXPECT_EQ(PrePend("autostart", 0x2000), "/home/player/.config/tessera/autostart/");
+  EXPECT_EQ(PrePend("applications", 0), "/home/player/.local/share/tessera/applications/");
   // Cached once found: the header's later changes do not move it.
   Game_Header().gameName = "Other";
-  EXPECT_EQ(GetSavePrePend(), "/home/player/.local/share/_../");
+  EXPECT_EQ(GetSavePrePend(), "/home/player/.local/share/tessera/applications/");
   unsetenv("HOME");
   EXPECT_EQ(PrePend("Game", 0), "");
 }
@@ -237,7 +240,7 @@ TEST_F(Folders, FileRootsAreTheGameAndSaveFolders) {
   const LoadSaveRoots& roots = LoadSave_Roots();
   EXPECT_EQ(roots.gameDirectory, "/games/x/");
   EXPECT_EQ(roots.workingDirectory, "/games/x/");
-  EXPECT_EQ(roots.saveArea, "/home/player/.local/share/Game/");
+  EXPECT_EQ(roots.saveArea, "/home/player/.local/share/tessera/Game/");
   EXPECT_FALSE(roots.sandboxOff);
   LoadSave_Roots() = LoadSaveRoots{};
 }

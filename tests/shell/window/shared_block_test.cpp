@@ -1,6 +1,6 @@
 // The shared runner block: a child runner process maps its parent's block
 // through the environment; a name that is not an open block of the right
-// size ends the process with status 1.
+// size is a failure handed back to the start-up.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -33,7 +33,7 @@ int RunChild(const char* filter) {
 }
 
 TEST(SharedBlock, AChildSeesItsParentsBlock) {
-  SharedRunnerBlock_Init();
+  ASSERT_TRUE(SharedRunnerBlock_Init());
   ASSERT_TRUE(SharedRunnerBlock_OwnsWindow());
   SharedRunnerBlock& block = Runner_Block();
   EXPECT_EQ(block.clientWidth, 640);
@@ -55,7 +55,7 @@ TEST(SharedBlock, AChildSeesItsParentsBlock) {
 
 TEST(SharedBlockChild, MapsTheInheritedBlock) {
   if (!std::getenv(kChildMode)) GTEST_SKIP() << "runs only as the child of AChildSeesItsParentsBlock";
-  SharedRunnerBlock_Init();
+  ASSERT_TRUE(SharedRunnerBlock_Init());
   EXPECT_FALSE(SharedRunnerBlock_OwnsWindow());
   EXPECT_EQ(Runner_Block().clientWidth, 1234);
   EXPECT_EQ(Runner_Block().maxHeight, 99);
@@ -84,7 +84,9 @@ std::string APipe() {
   return text;
 }
 
-TEST(SharedBlockDeathTest, ANameThatIsNotAnOpenBlockEndsWithStatusOne) {
+// The failure is said and handed back, so that the start-up ends the
+// process itself: the status 7 below shows the call returned.
+TEST(SharedBlockDeathTest, ANameThatIsNotAnOpenBlockIsAFailureTheCallerEndsOn) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const BadName cases[] = {
       {"not hexadecimal", [] { return std::string("block"); }},
@@ -99,10 +101,9 @@ TEST(SharedBlockDeathTest, ANameThatIsNotAnOpenBlockEndsWithStatusOne) {
     EXPECT_EXIT(
         {
           setenv(kRunnerBlockVariable, c.make().c_str(), 1);
-          SharedRunnerBlock_Init();
-          std::exit(0);
+          std::exit(SharedRunnerBlock_Init() ? 0 : 7);
         },
-        ::testing::ExitedWithCode(1), "");
+        ::testing::ExitedWithCode(7), "");
   }
 }
 
