@@ -4,6 +4,7 @@
 
 #include "core/errors/debug_counters.h"
 #include "particles/particle.h"
+#include "particles/particle_assets.h"
 #include "particles/particle_draw.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_layers.h"
@@ -230,5 +231,6 @@ void Particle_Shutdown() {
   ParticleSystem_DestroyAll();
   PendingDepths().clear();
   ParticleLayer_ForgetNames();
+  ParticleAssets_Clear();
   Particle_FreeShapeTextures();
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "particles/particle.h"
+#include "particles/particle_assets.h"
 #include "particles/particle_draw.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_system.h"
@@ -29,5 +30,6 @@
 void ParticleSystem_RestartBursts(int32_t system);
 
 // Puts the particle stages into the room renderer (particle elements), the
-// update pass (the particle stage) and the pending changes (depths).
+// update pass (the particle stage), the pending changes (depths) and the
+// room's layers (systems of their particle elements).
 void Particles_InstallHooks();
