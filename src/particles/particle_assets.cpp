@@ -47,7 +47,8 @@ struct Record {
 
 // The record offsets of a chunk's head, each checked to leave room for
 // `least` bytes inside the chunk.
-bool RecordOffsets(std::span<const uint8_t> image, size_t offset, size_t size, size_t least,
+// An offset of 0 is an empty slot where empty slots are allowed.
+bool RecordOffsets(std::span<const uint8_t> image, size_t offset, size_t size, size_t least, bool empties,
                    std::vector<size_t>* out, std::string* error) {
   if (offset > image.size() || size > image.size() - offset || size < 8) {
     *error = "the chunk is too short for its head";
@@ -62,6 +63,10 @@ bool RecordOffsets(std::span<const uint8_t> image, size_t offset, size_t size, s
   const size_t end = offset + size;
   for (uint32_t k = 0; k < count; ++k) {
     const size_t at = head.U32(8 + 4 * size_t{k});
+    if (at == 0 && empties) {
+      out->push_back(0);
+      continue;
+    }
     if (at < offset || at >= end) {
       *error = "record " + std::to_string(k) + " lies outside the chunk";
       return false;
@@ -165,7 +170,7 @@ void FreeSystems() {
 
 bool PSEM_Load(std::span<const uint8_t> image, size_t offset, size_t size, std::string* error) {
   std::vector<size_t> records;
-  if (!RecordOffsets(image, offset, size, kEmitterRecordSize, &records, error)) return false;
+  if (!RecordOffsets(image, offset, size, kEmitterRecordSize, false, &records, error)) return false;
   auto names = std::vector<std::unique_ptr<std::string>>(records.size());
   for (size_t k = 0; k < records.size(); ++k) {
     names[k] = std::make_unique<std::string>();
@@ -192,7 +197,7 @@ bool PSEM_Load(std::span<const uint8_t> image, size_t offset, size_t size, std::
 
 bool PSYS_Load(std::span<const uint8_t> image, size_t offset, size_t size, std::string* error) {
   std::vector<size_t> records;
-  if (!RecordOffsets(image, offset, size, kSystemRecordHead, &records, error)) return false;
+  if (!RecordOffsets(image, offset, size, kSystemRecordHead, true, &records, error)) return false;
   std::vector<CParticleSystemAsset*> made;
   auto fail = [&](std::string why) {
     for (CParticleSystemAsset* s : made) delete s;
@@ -201,6 +206,10 @@ bool PSYS_Load(std::span<const uint8_t> image, size_t offset, size_t size, std::
   };
   const size_t end = offset + size;
   for (size_t k = 0; k < records.size(); ++k) {
+    if (records[k] == 0) {
+      made.push_back(nullptr);
+      continue;
+    }
     const Record r{image.data() + records[k]};
     auto* s = new CParticleSystemAsset;
     made.push_back(s);

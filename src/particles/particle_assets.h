@@ -7,7 +7,7 @@
 // Both chunks: an int32 left alone, the record count n, then n record
 // offsets from the file's first byte. Texts are offsets of zero-terminated
 // texts (0: none). An emitter record is 236 bytes; a system record is 24
-// bytes and its emitter indices.
+// bytes and its emitter indices. A system slot of offset 0 is empty.
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -16,6 +16,11 @@ void ParticleSystem_RestartBursts(int32_t system) {
   }
 }
 
+void Particle_RoomStart() {
+  Effect_Clear();
+  ParticleSystem_RoomStart();
+}
+
 void Particles_InstallHooks() {
   RoomDraw_Hooks().drawParticleSystem = ParticleSystem_DrawElement;
   Dispatch_Hooks().particles = ParticleSystem_UpdateAll;

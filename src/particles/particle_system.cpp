@@ -6,6 +6,7 @@
 #include "particles/particle.h"
 #include "particles/particle_assets.h"
 #include "particles/particle_draw.h"
+#include "particles/particle_effects.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_layers.h"
 #include "particles/particle_type.h"
@@ -221,6 +222,7 @@ int32_t ParticleSystem_GetCounts(int32_t* lastIndex, int32_t* length) {
 void Particle_Init() {
   ParticleType_DestroyAll();
   ParticleSystem_DestroyAll();
+  Effect_Reset();
   PendingDepths().clear();
   ParticleLayer_ForgetNames();
 }
@@ -229,6 +231,7 @@ void Particle_Shutdown() {
   for (int32_t i = 0; i < ParticleSystem_TableLength(); ++i) ParticleSystem_Clear(i, false);
   ParticleType_DestroyAll();
   ParticleSystem_DestroyAll();
+  Effect_Reset();
   PendingDepths().clear();
   ParticleLayer_ForgetNames();
   ParticleAssets_Clear();

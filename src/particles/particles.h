@@ -21,6 +21,7 @@
 #include "particles/particle.h"
 #include "particles/particle_assets.h"
 #include "particles/particle_draw.h"
+#include "particles/particle_effects.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_system.h"
 #include "particles/particle_type.h"
@@ -28,6 +29,10 @@
 // Re-arms every emitter's delay, then bursts each emitter in use, enabled,
 // in burst mode and with no delay left: a system's start played again.
 void ParticleSystem_RestartBursts(int32_t system);
+
+// Room start: the built-in effects' particles go, then the systems that
+// lost their element at the last room end get one in the new room.
+void Particle_RoomStart();
 
 // Puts the particle stages into the room renderer (particle elements), the
 // update pass (the particle stage), the pending changes (depths) and the

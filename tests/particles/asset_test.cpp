@@ -4,6 +4,7 @@
 // asset into a system, and a room layer's particle element.
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,8 @@ class Assets : public ParticleTest {
 
   // A data file of the chunks (PSEM first unless systemsFirst).
   static std::vector<uint8_t> File(const std::vector<ParticleEmitterDef>& emitters,
-                                   const std::vector<ParticleSystemDef>& systems, bool systemsFirst = false) {
+                                   const std::vector<std::optional<ParticleSystemDef>>& systems,
+                                   bool systemsFirst = false) {
     datafile::DataWriter w;
     if (systemsFirst) datafile::WritePSYS(w, systems);
     datafile::WritePSEM(w, emitters);
@@ -90,7 +92,7 @@ TEST_F(Assets, EmittersAndSystemsComeBackAsWritten) {
   b.enabled = false;
   b.centreX = 10, b.centreY = 20;
   ParticleSystemDef s{"psFire", 40, -8, 1, true, {1, 0, 1}};
-  const std::vector<uint8_t> file = File({a, b}, {s, ParticleSystemDef{}});
+  const std::vector<uint8_t> file = File({a, b}, {s, ParticleSystemDef{}, std::nullopt});
   const int32_t typesBefore = ParticleType_GetCounts(nullptr, nullptr);
   LoadBoth(file);
 
@@ -164,7 +166,8 @@ TEST_F(Assets, EmittersAndSystemsComeBackAsWritten) {
   EXPECT_EQ(t.stepType, 1);
   EXPECT_EQ(t.stepNumber, -2);
 
-  ASSERT_EQ(ParticleSystemAsset_Count(), 2);
+  ASSERT_EQ(ParticleSystemAsset_Count(), 3);
+  EXPECT_EQ(ParticleSystemAsset_Get(2), nullptr) << "an empty slot";
   const CParticleSystemAsset& sa = *ParticleSystemAsset_Get(0);
   EXPECT_EQ(sa.name, "psFire");
   EXPECT_EQ(sa.originX, 40);
@@ -178,6 +181,7 @@ TEST_F(Assets, EmittersAndSystemsComeBackAsWritten) {
   EXPECT_EQ(ParticleSystemAsset_Find(""), -1);
   EXPECT_STREQ(ParticleSystemAsset_Name(0), "psFire");
   EXPECT_EQ(ParticleSystemAsset_Name(2), nullptr);
+  EXPECT_EQ(ParticleSystemAsset_Name(3), nullptr);
 }
 
 TEST_F(Assets, DamagedChunksAreRefusedWhole) {
@@ -212,7 +216,7 @@ TEST_F(Assets, DamagedChunksAreRefusedWhole) {
          f.insert(f.end(), {'a', 'b', 'c'});
        },
        "the name of record 0 lies outside the file or has no end"},
-      {"a system record outside the chunk", "PSYS", [&](auto& f) { put(f, psys.data + 8, 0); },
+      {"a system record outside the chunk", "PSYS", [&](auto& f) { put(f, psys.data + 8, 4); },
        "record 0 lies outside the chunk"},
       {"an emitter count past the chunk", "PSYS", [&](auto& f) { put(f, system0 + 20, 3); },
        "the emitter count of record 0 runs past the chunk"},

@@ -216,7 +216,7 @@ bool Runner_Init() {
     RoomDraw_InstallSprites();
     Effects_InstallHooks();
     Particles_InstallHooks();
-    Frame_Hooks().particlesRoomStart = ParticleSystem_RoomStart;
+    Frame_Hooks().particlesRoomStart = Particle_RoomStart;
     Frame_Hooks().particlesRoomEnd = ParticleSystem_RoomEnd;
     Asset_SetLookup(ASSET_PARTICLE_SYSTEM, {ParticleSystemAsset_Find, ParticleSystemAsset_Name});
     DebugEvent_SetCensusCount("partSystem", [](int32_t* live, int32_t* maxIndex, int32_t* allocated) {

@@ -53,8 +53,15 @@ void WritePSEM(DataWriter& w, const std::vector<ParticleEmitterDef>& emitters) {
   });
 }
 
-void WritePSYS(DataWriter& w, const std::vector<ParticleSystemDef>& systems) {
-  WriteParticleChunk(w, "PSYS", systems, [](DataWriter& w, const ParticleSystemDef& s) {
+void WritePSYS(DataWriter& w, Slots<ParticleSystemDef> systems) {
+  const std::vector<DataWriter::Label> labels = SlotLabels(w, systems);
+  w.BeginChunk("PSYS");
+  w.I32(1);
+  w.OffsetList(labels);
+  for (size_t k = 0; k < systems.size(); ++k) {
+    if (!systems[k]) continue;
+    const ParticleSystemDef& s = *systems[k];
+    w.Bind(labels[k]);
     w.StringOrNone(s.name);
     w.I32(s.originX);
     w.I32(s.originY);
@@ -62,7 +69,8 @@ void WritePSYS(DataWriter& w, const std::vector<ParticleSystemDef>& systems) {
     w.I32(s.globalSpace ? 1 : 0);
     w.I32(static_cast<int32_t>(s.emitters.size()));
     for (int32_t index : s.emitters) w.I32(index);
-  });
+  }
+  w.EndChunk();
 }
 
 }  // namespace datafile

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/writer/data_writer.h"
+#include "shell/writer/format_version.h"
 
 namespace datafile {
 
@@ -53,6 +54,7 @@ struct ParticleSystemDef {
 };
 
 void WritePSEM(DataWriter& w, const std::vector<ParticleEmitterDef>& emitters);
-void WritePSYS(DataWriter& w, const std::vector<ParticleSystemDef>& systems);
+// An empty slot is written as offset 0.
+void WritePSYS(DataWriter& w, Slots<ParticleSystemDef> systems);
 
 }  // namespace datafile
