@@ -119,8 +119,8 @@ void Smoke(int32_t system, int32_t t, int32_t s, bool rising, float x, float y, 
   }
   const int32_t spread = kSpread[s], half = spread / 2;
   for (int32_t k = 0; k < kCount[s]; ++k) {
-    const auto dy = static_cast<float>(Random_IRandom(spread) - half);
-    const auto dx = static_cast<float>(Random_IRandom(spread) - half);
+    const auto dy = static_cast<float>(static_cast<int32_t>(Random_IRandom(spread)) - half);
+    const auto dx = static_cast<float>(static_cast<int32_t>(Random_IRandom(spread)) - half);
     Spawn(system, x + dx, y + dy, t, colour, 1);
   }
 }

@@ -233,6 +233,38 @@ TEST_F(Builtins, TheFirstEffectMakesBothSystemsAndAllTheTypes) {
   EXPECT_TRUE(ParticleSystem_Exists(below));
 }
 
+TEST_F(Builtins, EachEffectMakesItsCountOfParticlesInEachSize) {
+  room_->settings.width = room_->settings.height = 300;
+  struct Case {
+    int32_t kind;
+    int32_t counts[3];  // small, medium, large
+  } cases[] = {
+      {kEffectExplosion, {21, 21, 21}}, {kEffectRing, {1, 1, 1}},      {kEffectEllipse, {1, 1, 1}},
+      {kEffectFirework, {75, 150, 250}}, {kEffectSmoke, {6, 11, 16}},  {kEffectSmokeUp, {6, 11, 16}},
+      {kEffectStar, {1, 1, 1}},          {kEffectSpark, {1, 1, 1}},    {kEffectFlare, {1, 1, 1}},
+      {kEffectCloud, {1, 1, 1}},         {kEffectRain, {2, 5, 9}},     {kEffectSnow, {1, 3, 7}},
+      {12, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    for (int32_t size = 0; size < 3; ++size) {
+      CallBuiltin("effect_clear", {});
+      CallBuiltin("effect_create_below", {Real(c.kind), Real(100), Real(100), Real(size), Real(0xFFFFFF)});
+      EXPECT_EQ(ParticleSystem_CountParticles(Effect_BelowSystem()), c.counts[size]) << c.kind << " " << size;
+    }
+  }
+  // Smoke stays within its spread around the point.
+  CallBuiltin("effect_clear", {});
+  CallBuiltin("effect_create_below", {Real(kEffectSmoke), Real(100), Real(100), Real(2), Real(0)});
+  const CParticleEmitter& e = *ParticleEmitter_Get(Effect_BelowSystem(), 0);
+  for (int32_t i = 0; i < e.particleCount; ++i) {
+    EXPECT_GE(e.particles[i]->x, 70);
+    EXPECT_LT(e.particles[i]->x, 130);
+  }
+  // Every firework size sets the one shared type.
+  EXPECT_FLOAT_EQ(ParticleType_Get(Effect_Type(13))->speedMax, 8);
+  EXPECT_EQ(ParticleType_Get(Effect_Type(12))->speedMax, 0);
+}
+
 TEST_F(Builtins, TheTimeFactorHalvesSixtyFramesASecond) {
   GameClock_SetFPS(&Runner_Globals().clock, 60);
   Runner_Globals().fps = 60;
