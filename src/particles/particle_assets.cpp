@@ -268,12 +268,11 @@ const char* ParticleSystemAsset_Name(int32_t index) {
   return s ? s->name.c_str() : nullptr;
 }
 
-int32_t ParticleSystemAsset_Instantiate(int32_t asset, int32_t layerId, bool persistent,
-                                        CLayerParticleElement* element) {
+int32_t CParticleSystemAsset::Instantiate(const CParticleSystemAsset* a, int32_t layerId, bool persistent,
+                                          CLayerParticleElement* element) {
   const int32_t ps =
       element ? ParticleSystem_Create(-1, persistent, element) : ParticleSystem_CreateOnLayer(layerId, persistent);
   CParticleSystem* system = ParticleSystem_Get(ps);
-  const CParticleSystemAsset* a = ParticleSystemAsset_Get(asset);
   if (!system || !a) return ps;
   system->assetIndex = a->index;
   system->oldToNew = a->drawOrder == 0;

@@ -2,7 +2,7 @@
 // Particle systems designed ahead of time: the emitter templates of the data
 // file's "PSEM" chunk (each with a particle type of its own) and the system
 // assets of its "PSYS" chunk, which list templates by position. An asset
-// becomes a running system through ParticleSystemAsset_Instantiate.
+// becomes a running system through CParticleSystemAsset::Instantiate.
 //
 // Both chunks: an int32 left alone, the record count n, then n record
 // offsets from the file's first byte. Texts are offsets of zero-terminated
@@ -27,6 +27,15 @@ struct CParticleSystemAsset {
   uint8_t globalSpace = 0;
   int32_t index = 0;  // its place in the table
   std::vector<int32_t> emitters;  // places in the emitter template table
+
+  // A running system of the asset (none gives a system without emitters):
+  // on the element when one is given, else on the layer of that id (-1: at
+  // depth 0 of the current room). Its emitters are made from the asset's
+  // last to its first, so slot k holds the asset's emitter m - 1 - k;
+  // streams start at once and bursts without a delay go off now. -1 when
+  // no system could be made.
+  static int32_t Instantiate(const CParticleSystemAsset* asset, int32_t layerId, bool persistent,
+                             CLayerParticleElement* element);
 };
 
 // Reads the chunk at [offset, offset + size) of the file image. A record or
@@ -48,15 +57,6 @@ int32_t ParticleSystemAsset_Count();
 int32_t ParticleSystemAsset_Find(const char* name);
 // Null for an asset that does not exist.
 const char* ParticleSystemAsset_Name(int32_t index);
-
-// A running system of the asset (an index that names none gives a system
-// without emitters): on the element when one is given, else on the layer
-// of that id (-1: at depth 0 of the current room). Its emitters are made
-// from the asset's last to its first, so slot k holds the asset's emitter
-// m - 1 - k; streams start at once and bursts without a delay go off now.
-// -1 when no system could be made.
-int32_t ParticleSystemAsset_Instantiate(int32_t asset, int32_t layerId, bool persistent,
-                                        CLayerParticleElement* element);
 
 // Bursts the asset's enabled emitters at (x, y) into the system's enabled
 // emitters (made when there are too few), paired as instantiation pairs

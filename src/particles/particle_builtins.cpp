@@ -60,7 +60,7 @@ int32_t LenientType(const RValue* args, int i) {
 }
 
 // A layer by name in the target room, or by id.
-CLayer* LayerArg(const RValue* args, int i) {
+CLayer* Arg_GetLayer(const RValue* args, int i) {
   CLayer* layer = Layer_FindArg(Layer_GetTargetRoom(), args, i);
   if (layer) return layer;
   if (args[i].Kind() == VALUE_STRING)
@@ -296,7 +296,7 @@ BUILTIN(F_SystemCreate) {
   if (argc > 0) {
     const int32_t asset = CreateAsset(args, 0);
     if (asset == -2) return;
-    ps = ParticleSystemAsset_Instantiate(asset, -1, true, nullptr);
+    ps = CParticleSystemAsset::Instantiate(ParticleSystemAsset_Get(asset), -1, true, nullptr);
   } else {
     ps = ParticleSystem_CreateOnLayer(-1, true);
   }
@@ -307,14 +307,14 @@ BUILTIN(F_SystemCreateLayer) {
     Error_Report("%s() - wrong number of arguments", Builtin_CurrentName());
     return;
   }
-  const CLayer* layer = LayerArg(args, 0);
+  const CLayer* layer = Arg_GetLayer(args, 0);
   if (!layer) return;
   const bool persistent = argc > 1 && Arg_GetBool(args, 1);
   int32_t ps;
   if (argc > 2) {
     const int32_t asset = CreateAsset(args, 2);
     if (asset == -2) return;
-    ps = ParticleSystemAsset_Instantiate(asset, layer->id, persistent, nullptr);
+    ps = CParticleSystemAsset::Instantiate(ParticleSystemAsset_Get(asset), layer->id, persistent, nullptr);
   } else {
     ps = ParticleSystem_CreateOnLayer(layer->id, persistent);
   }
@@ -370,7 +370,7 @@ BUILTIN(F_SystemGetLayer) {
 BUILTIN(F_SystemLayer) {
   const int32_t ps = SystemArg(args, 0);
   if (ps < 0) return;
-  if (const CLayer* layer = LayerArg(args, 1)) ParticleSystem_SetLayer(ps, layer->id);
+  if (const CLayer* layer = Arg_GetLayer(args, 1)) ParticleSystem_SetLayer(ps, layer->id);
 }
 BUILTIN(F_SystemGlobalSpace) {
   const int32_t ps = SystemArg(args, 0);
@@ -501,7 +501,7 @@ void EffectOnLayer(CLayer* layer, const RValue* args) {
                        Arg_GetInt32(args, 4), Arg_GetInt32(args, 5));
 }
 BUILTIN(F_EffectLayer) {
-  CLayer* layer = LayerArg(args, 0);
+  CLayer* layer = Arg_GetLayer(args, 0);
   if (!layer) {
     Error_Report("Specified layer does not exist");
     return;

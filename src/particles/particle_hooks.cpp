@@ -27,6 +27,6 @@ void Particles_InstallHooks() {
   Dispatch_Hooks().particleDepths = ParticleSystem_ApplyPendingDepths;
   // A room's own particle elements end with the room.
   Layer_Hooks().instantiateParticleSystem = [](int32_t asset, int32_t layerId, CLayerParticleElement* element) {
-    return ParticleSystemAsset_Instantiate(asset, layerId, false, element);
+    return CParticleSystemAsset::Instantiate(ParticleSystemAsset_Get(asset), layerId, false, element);
   };
 }
