@@ -11,6 +11,7 @@
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/object_chunk.h"
 #include "shell/writer/page_packer.h"
+#include "shell/writer/particle_chunks.h"
 #include "shell/writer/room_chunk.h"
 #include "shell/writer/sprite_chunk.h"
 #include "shell/writer/texture_chunks.h"
@@ -188,8 +189,34 @@ void WriteDemoRooms(DataWriter& w, const Options& options) {
     second.instances.push_back({0, 0, 3, 100005});
     second.layers.push_back(InstanceLayer("Test", 4, -100, {100005}));
   }
+  if (options.particles) {
+    // One burst of still squares at room start, alive for the whole run.
+    datafile::ParticleEmitterDef sparks;
+    sparks.name = "sparks";
+    sparks.mode = 1;
+    sparks.number = 5;
+    sparks.shape = 2;
+    sparks.sizeXMin = sparks.sizeXMax = sparks.sizeYMin = sparks.sizeYMax = 0.5f;
+    sparks.lifeMin = sparks.lifeMax = 100000;
+    // Red in the low byte, blue in the third, alpha on top.
+    const uint32_t colour = 0xFF000000u | (kSparkColour >> 16) | (kSparkColour & 0xFF00u) | (kSparkColour & 0xFFu) << 16;
+    sparks.colours[0] = sparks.colours[1] = sparks.colours[2] = colour;
+    datafile::WritePSEM(w, {sparks});
+    datafile::WritePSYS(w, std::vector<std::optional<datafile::ParticleSystemDef>>{
+                               datafile::ParticleSystemDef{"ps_sparks", 0, 0, 0, false, {0}}});
+    datafile::LayerDef layer;
+    layer.name = "Sparks";
+    layer.id = 5;
+    layer.type = 3;
+    layer.depth = -50;
+    datafile::LayerAssetDef element;
+    element.name = "sparks_1";
+    element.x = kSparkX;
+    element.y = kSparkY;
+    layer.particles = {element};
+    first.layers.push_back(layer);
+  }
   datafile::WriteROOM(w, std::vector<std::optional<datafile::RoomDef>>{first, second}, kFormat);
-
 }
 
 void SetHeader(datafile::HeaderDef* header, const Options& options) {

@@ -28,7 +28,12 @@ struct Options {
   bool testVariant = false;  // adds obj_demo_test (compiled) to both rooms
   bool byteCode = false;     // events run as byte code (the test object ends the game)
   int bunnies = 0;           // above 0: the bunnymark instead, that many bouncing sprites
+  bool particles = false;    // room 0 gets an asset layer whose particle system bursts kSparkColour squares
 };
+
+// The particle option's squares: centred on this point of room 0's sky.
+inline constexpr int kSparkX = 650, kSparkY = 80;
+inline constexpr uint32_t kSparkColour = 0xFF00FFu;
 
 // Sets the header fields the demo needs: format, window, speed, room order.
 void SetHeader(datafile::HeaderDef* header, const Options& options);

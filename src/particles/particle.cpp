@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "core/errors/console.h"
 #include "core/errors/error.h"
@@ -246,7 +247,12 @@ bool Particle_Reserve(CParticleEmitter* emitter, int64_t n) {
   const int64_t capacity =
       std::min<int64_t>(std::max(count + n + 100, int64_t{emitter->particleCapacity} * 3 / 2),
                         std::numeric_limits<int32_t>::max());
-  auto** slots = new CParticle*[static_cast<size_t>(capacity)]();
+  auto** slots = new (std::nothrow) CParticle*[static_cast<size_t>(capacity)]();
+  if (!slots) {
+    DebugConsole->Output("Particles: no memory for %lld more particles in an emitter holding %d; none added\n",
+                         static_cast<long long>(n), emitter->particleCount);
+    return false;
+  }
   if (emitter->particleCapacity > 0)
     std::memcpy(slots, emitter->particles,
                 sizeof(CParticle*) * static_cast<size_t>(emitter->particleCapacity));
@@ -258,12 +264,13 @@ bool Particle_Reserve(CParticleEmitter* emitter, int64_t n) {
 
 void Particle_Add(CParticleSystem* system, CParticleEmitter* emitter, float x, float y, int32_t type,
                   int32_t n, bool useColour, int32_t colour) {
-  if (n <= 0 || !Particle_Reserve(emitter, n)) return;
+  // A type that names nothing adds nothing: no room is made for it either,
+  // so a large death or step number of a missing type costs nothing.
   const CParticleType* t = ParticleType_Get(type);
+  if (n <= 0 || !t || !Particle_Reserve(emitter, n)) return;
   for (int32_t k = 0; k < n; ++k) {
     CParticle*& slot = emitter->particles[emitter->particleCount];
     if (!slot) slot = new CParticle{};
-    if (!t) continue;
     Birth(system, slot, x, y, type, *t);
     if (useColour) slot->colour = colour;
     ++emitter->particleCount;

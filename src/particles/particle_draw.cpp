@@ -103,7 +103,9 @@ int32_t SpriteFrame(const CParticle& p, const CParticleType& t, int32_t frameCou
 
 void DrawOne(const CParticleSystem& s, const CParticle& p, float ox, float oy, uint32_t colour, float alpha,
              BlendRun* blend) {
-  if (p.lifetime <= 0) return;
+  // A record still marked dead was left by a step that a script error cut
+  // short; the next step removes it.
+  if (p.lifetime <= 0 || !p.alive) return;
   const CParticleType* t = ParticleType_Get(p.type);
   if (!t) return;
   CSprite* sprite = t->sprite >= 0 ? Sprite_Get(t->sprite) : nullptr;

@@ -1,6 +1,8 @@
 // Where the room renderer and the update pass reach the particle systems.
 #include "instance/events/event_stages.h"
+#include "particles/particle_assets.h"
 #include "particles/particles.h"
+#include "room/layer.h"
 #include "room/room_draw.h"
 
 void ParticleSystem_RestartBursts(int32_t system) {
@@ -14,8 +16,17 @@ void ParticleSystem_RestartBursts(int32_t system) {
   }
 }
 
+void Particle_RoomStart() {
+  Effect_Clear();
+  ParticleSystem_RoomStart();
+}
+
 void Particles_InstallHooks() {
   RoomDraw_Hooks().drawParticleSystem = ParticleSystem_DrawElement;
   Dispatch_Hooks().particles = ParticleSystem_UpdateAll;
   Dispatch_Hooks().particleDepths = ParticleSystem_ApplyPendingDepths;
+  // A room's own particle elements end with the room.
+  Layer_Hooks().instantiateParticleSystem = [](int32_t asset, int32_t layerId, CLayerParticleElement* element) {
+    return CParticleSystemAsset::Instantiate(ParticleSystemAsset_Get(asset), layerId, false, element);
+  };
 }

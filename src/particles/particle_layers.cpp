@@ -107,7 +107,8 @@ void ParticleSystem_SetLayer(int32_t index, int32_t layerId) {
   if (target == current) {
     Settle(s, element, current->AddLayerElement(layer, element, true));
     s->depth = static_cast<float>(layer->depth);
-    return;
+    if (s->elementId != -1) return;
+    element = ParticleLayer_NewElement(index);
   }
   Settle(s, element, current->AddLayerElementAtDepth(Particle_Truncate(s->depth), element, true, true));
 }
@@ -158,13 +159,12 @@ void ParticleSystem_RoomStart() {
     CParticleSystem* s = ParticleSystem_Get(i);
     if (!s || s->elementId != -1) continue;
     const std::string& name = names[static_cast<size_t>(i)];
-    if (name.empty()) {
-      ParticleLayer_PlaceAtDepth(s, i, Particle_Truncate(s->depth));
-      continue;
+    if (!name.empty()) {
+      CLayer* layer = room->FindLayerByName(name.c_str());
+      if (!layer) layer = room->CreateLayer(Particle_Truncate(s->depth), name.c_str());
+      CLayerParticleElement* element = ParticleLayer_NewElement(i);
+      Settle(s, element, layer ? room->AddLayerElement(layer, element, true) : -1);
     }
-    CLayer* layer = room->FindLayerByName(name.c_str());
-    if (!layer) layer = room->CreateLayer(Particle_Truncate(s->depth), name.c_str());
-    CLayerParticleElement* element = ParticleLayer_NewElement(i);
-    Settle(s, element, room->AddLayerElement(layer, element, true));
+    if (s->elementId == -1) ParticleLayer_PlaceAtDepth(s, i, Particle_Truncate(s->depth));
   }
 }

@@ -4,7 +4,9 @@
 
 #include "core/errors/debug_counters.h"
 #include "particles/particle.h"
+#include "particles/particle_assets.h"
 #include "particles/particle_draw.h"
+#include "particles/particle_effects.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_layers.h"
 #include "particles/particle_type.h"
@@ -220,6 +222,7 @@ int32_t ParticleSystem_GetCounts(int32_t* lastIndex, int32_t* length) {
 void Particle_Init() {
   ParticleType_DestroyAll();
   ParticleSystem_DestroyAll();
+  Effect_Reset();
   PendingDepths().clear();
   ParticleLayer_ForgetNames();
 }
@@ -228,7 +231,9 @@ void Particle_Shutdown() {
   for (int32_t i = 0; i < ParticleSystem_TableLength(); ++i) ParticleSystem_Clear(i, false);
   ParticleType_DestroyAll();
   ParticleSystem_DestroyAll();
+  Effect_Reset();
   PendingDepths().clear();
   ParticleLayer_ForgetNames();
+  ParticleAssets_Clear();
   Particle_FreeShapeTextures();
 }

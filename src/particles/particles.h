@@ -19,7 +19,9 @@
 #include <cstdint>
 
 #include "particles/particle.h"
+#include "particles/particle_assets.h"
 #include "particles/particle_draw.h"
+#include "particles/particle_effects.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_system.h"
 #include "particles/particle_type.h"
@@ -28,6 +30,11 @@
 // in burst mode and with no delay left: a system's start played again.
 void ParticleSystem_RestartBursts(int32_t system);
 
+// Room start: the built-in effects' particles go, then the systems that
+// lost their element at the last room end get one in the new room.
+void Particle_RoomStart();
+
 // Puts the particle stages into the room renderer (particle elements), the
-// update pass (the particle stage) and the pending changes (depths).
+// update pass (the particle stage), the pending changes (depths) and the
+// room's layers (systems of their particle elements).
 void Particles_InstallHooks();

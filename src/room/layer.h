@@ -268,6 +268,8 @@ struct CLayer {
   RValue effect;
   LayerEffectInfo* effectInfo = nullptr;
   int32_t shader = -1;
+  // The particle system of the effects made on this layer; -1 for none.
+  int32_t effectParticleSystem = -1;
   ElementList elements;
   CLayer* next = nullptr;
   CLayer* prev = nullptr;

@@ -70,13 +70,20 @@ Screen DecodeScreen(const std::vector<uint8_t>& png) {
   return s;
 }
 
-TEST(RunnerDemo, TestVariantVisitsBothRoomsSavesTheScreenAndEndsItself) {
-  const std::string path = Runner_WriteFile("data.win", DemoTestGame());
-  // screen_save writes into the game's save folder, in the runner's folder of the data home.
-  const std::string home = Runner_TestFolder();
-  setenv("XDG_DATA_HOME", home.c_str(), 1);
+// Runs the game with the data home in a fresh folder: screen_save writes
+// into the game's save folder, in the runner's folder of the data home.
+RunnerRun RunSavingScreens(const std::vector<uint8_t>& game, std::string* home) {
+  const std::string path = Runner_WriteFile("data.win", game);
+  *home = Runner_TestFolder();
+  setenv("XDG_DATA_HOME", home->c_str(), 1);
   RunnerRun run = Runner_Run({"-game", path});
   unsetenv("XDG_DATA_HOME");
+  return run;
+}
+
+TEST(RunnerDemo, TestVariantVisitsBothRoomsSavesTheScreenAndEndsItself) {
+  std::string home;
+  RunnerRun run = RunSavingScreens(DemoTestGame(), &home);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("###game_end###0"), std::string::npos) << run.output;
   // The application surface is made and drawn at its size without a refused
@@ -124,6 +131,28 @@ TEST(RunnerDemo, TestVariantVisitsBothRoomsSavesTheScreenAndEndsItself) {
   EXPECT_EQ(room1.At(demo::kWidth / 2 + 3, 100 + 3), demo::kSky1);
   EXPECT_EQ(room1.At(demo::kBallStartX + 4, demo::kBallY), demo::kSky1) << "room 1 has no ball";
   EXPECT_TRUE(room1.AnyInRect(32, 32, 300, 56, 0xFFFFFFu)) << "no label text";
+}
+
+TEST(RunnerDemo, ARoomLayersParticleSystemIsDrawnInTheSavedScreen) {
+  demo::Options options;
+  options.testVariant = true;
+  options.particles = true;
+  std::string home;
+  RunnerRun run = RunSavingScreens(DemoGame(options), &home);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("Particle systems are not available"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("no reader for this chunk"), std::string::npos) << run.output;
+  // Five still squares of 0.5 (a 29-pixel square shape) on the element's
+  // place, burst when the room's layer made the system; gone in room 1,
+  // whose layers hold none.
+  const Screen room0 = DecodeScreen(ReadBytes(home + "/tessera/demo_test/room0.png"));
+  ASSERT_EQ(room0.width, demo::kWidth);
+  EXPECT_EQ(room0.At(demo::kSparkX, demo::kSparkY), demo::kSparkColour);
+  EXPECT_EQ(room0.At(demo::kSparkX + 12, demo::kSparkY - 12), demo::kSparkColour);
+  EXPECT_EQ(room0.At(demo::kSparkX + 20, demo::kSparkY), demo::kSky0);
+  const Screen room1 = DecodeScreen(ReadBytes(home + "/tessera/demo_test/room1.png"));
+  ASSERT_EQ(room1.width, demo::kWidth);
+  EXPECT_EQ(room1.At(demo::kSparkX, demo::kSparkY), demo::kSky1);
 }
 
 TEST(RunnerDemo, ByteCodeVariantTracesItsEventsInOrder) {

@@ -321,6 +321,19 @@ TEST(RunnerChunks, BackgroundsAreReadAndADamagedListFailsTheLoad) {
   ExpectInOrder(run, {"Damaged chunk BGND", "Failed to load the game\n"});
 }
 
+TEST(RunnerChunks, ParticleChunksAreReadAndADamagedOneFailsTheLoad) {
+  GameDef def = PlainGame();
+  def.extraChunks = {{"PSEM", 8}, {"PSYS", 8}};  // an unread word, no records
+  const std::vector<uint8_t> image = WriteGame(def);
+  RunnerRun run = RunGame(image);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("PSEM: no reader"), std::string::npos);
+  EXPECT_EQ(run.output.find("PSYS: no reader"), std::string::npos);
+  run = RunGame(Patched(image, ChunkAt(image, "PSEM") + 12, 5));
+  EXPECT_EQ(run.status, 1) << run.output;
+  ExpectInOrder(run, {"Damaged chunk PSEM: the record count runs past the chunk", "Failed to load the game\n"});
+}
+
 TEST(RunnerChunks, TextureGroupsAreReadAndADamagedListFailsTheLoad) {
   GameDef def = PlainGame();
   def.extraChunks = {{"TGIN", 8}};  // version 0, no groups

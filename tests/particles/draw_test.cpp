@@ -123,6 +123,44 @@ TEST_F(Drawing, AShapeIsCentredOnTheIntegerPartOfItsPosition) {
   EXPECT_TRUE(LitColumns(22).empty());
 }
 
+TEST_F(Drawing, TheSizeWiggleRepeatsEverySixteenSteps) {
+  const int32_t ps = SystemWithEmitter();
+  const int32_t t = Shape(2, 0xFFFFFF, 0.25f);
+  ParticleType_SetSize(t, 0, 0.25f, 0.25f, 0, 0.125f);
+  ParticleType_SetLife(t, 100, 100);
+  ParticleSystem_CreateParticles(ps, 48, 48, t, 1);
+  CParticle& p = Particle(ps, 0);
+  p.seed = 0;
+  // Half-width 32 x (0.25 + wave x 0.125), the square a tenth inside it.
+  const struct {
+    int32_t age;
+    size_t lit;
+  } cases[] = {{0, 8}, {4, 14}, {8, 22}, {12, 14}, {16, 8}, {17, 10}, {33, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.age);
+    GR_D3D_Clear(kBlack, 1.0f, 0, 7);
+    p.age = c.age;
+    ParticleSystem_Draw(ps, 0xFFFFFF, 1);
+    Pixel(0, 0);
+    EXPECT_NEAR(static_cast<double>(LitColumns(48).size()), static_cast<double>(c.lit), 1.0);
+  }
+}
+
+TEST_F(Drawing, ARecordLeftDeadByAnInterruptedStepIsNotDrawn) {
+  const int32_t ps = SystemWithEmitter();
+  const int32_t dying = Shape(2, 0xFFFFFF, 1.0f / 16);
+  ParticleType_SetLife(dying, 1, 1);
+  const int32_t faulty = Shape(2, 0xFFFFFF, 1.0f / 16);
+  ParticleType_SetStep(faulty, 1, faulty);
+  ParticleSystem_CreateParticles(ps, 10, 10, dying, 1);
+  ParticleSystem_CreateParticles(ps, 40, 40, faulty, 1);
+  EXPECT_NE(Raised([&] { ParticleSystem_Update(ps); }), "");
+  ASSERT_EQ(Count(ps), 2);
+  ParticleSystem_Draw(ps, 0xFFFFFF, 1);
+  EXPECT_EQ(Pixel(10, 10), kBlack);
+  EXPECT_NE(Pixel(40, 40), kBlack);
+}
+
 TEST_F(Drawing, AnEmbeddedImageNamedForAShapeReplacesIt) {
   // A red 64 x 64 page entry named like the star.
   std::vector<uint32_t> red(64 * 64, kRed);

@@ -345,6 +345,21 @@ TEST_F(Particles, ACountPastTheSlotArraysCapacityAddsNothing) {
   EXPECT_NE(said.find("none added"), std::string::npos) << said;
 }
 
+TEST_F(Particles, DeathAndStepTypesThatNameNothingSpawnNothingAndMakeNoRoom) {
+  const int32_t ps = SystemWithEmitter();
+  const int32_t t = PlainType(1, 1);
+  ParticleType_SetDeath(t, 1000000000, 77);
+  const int32_t stepping = PlainType(5, 5);
+  ParticleType_SetStep(stepping, 1000000000, -3);
+  ParticleSystem_AddParticles(ps, 0, 0, 0, t, 3, false, 0);
+  ParticleSystem_AddParticles(ps, 0, 0, 0, stepping, 1, false, 0);
+  ParticleSystem_AddParticles(ps, 0, 0, 0, 77, 1000000000, false, 0);
+  EXPECT_EQ(Count(ps), 4);
+  ParticleSystem_Update(ps);
+  EXPECT_EQ(Count(ps), 1);
+  EXPECT_LT(Emitter(ps).particleCapacity, 1000);
+}
+
 TEST_F(Particles, ParticlesOfADestroyedTypeAgeAndDieWithoutMovingOrSpawning) {
   const int32_t ps = SystemWithEmitter();
   const int32_t child = PlainType();

@@ -22,6 +22,7 @@
 #include "instance/events/event_dispatch.h"
 #include "io/io_builtins.h"
 #include "net/http_builtins.h"
+#include "particles/particle_builtins.h"
 #include "room/tilemap.h"
 #include "shell/saves/high_score.h"
 #include "shell/builtins/kestrel_builtins.h"
@@ -96,7 +97,7 @@ const BuiltinGroup kGroups[] = {
     {"Resource..", ResourceBuiltins_Register},
     {"Interaction..", Input_RegisterBuiltins},
     {"3D..", Graphics3D_RegisterBuiltins},
-    {"Particle..", nullptr},
+    {"Particle..", Particle_RegisterBuiltins},
     {"Misc..", Misc_RegisterBuiltins},
     {"Time..", TimeSource_RegisterBuiltins},
     {"DS..", Ds_RegisterBuiltins},

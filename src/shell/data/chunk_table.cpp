@@ -21,6 +21,7 @@
 #include "gfx/texture_table.h"
 #include "instance/object.h"
 #include "instance/motion/path_table.h"
+#include "particles/particle_assets.h"
 #include "particles/particle_draw.h"
 #include "room/room_table.h"
 #include "shell/data/code_fixup.h"
@@ -233,22 +234,23 @@ bool ReadSprites(ChunkContext& c) {
   return true;
 }
 
-using AudioChunkLoad = bool (*)(std::span<const uint8_t>, size_t, size_t, std::string*);
+// The readers that take the image, the chunk's data offset and size.
+using SpanChunkLoad = bool (*)(std::span<const uint8_t>, size_t, size_t, std::string*);
 
-bool ReadAudioChunk(ChunkContext& c, AudioChunkLoad load) {
+bool ReadSpanChunk(ChunkContext& c, SpanChunkLoad load) {
   std::string error;
   if (!load(c.image, c.DataOffset(), c.chunk.size, &error)) return Damaged(c, error);
   return true;
 }
 
 bool ReadSounds(ChunkContext& c) {
-  return ReadAudioChunk(c, Sound_LoadAll);
+  return ReadSpanChunk(c, Sound_LoadAll);
 }
 bool ReadAudioData(ChunkContext& c) {
-  return ReadAudioChunk(c, AudioData_LoadAll);
+  return ReadSpanChunk(c, AudioData_LoadAll);
 }
 bool ReadAudioGroups(ChunkContext& c) {
-  return ReadAudioChunk(c, AudioGroup_LoadAll);
+  return ReadSpanChunk(c, AudioGroup_LoadAll);
 }
 
 // Shader names and blocks are read in place in the game data image.
@@ -269,6 +271,13 @@ bool ReadTags(ChunkContext& c) {
   std::string damage;
   if (!TagStore_Load(c.image, c.DataOffset(), c.chunk.size, &damage) && !damage.empty()) return Damaged(c, damage);
   return true;
+}
+
+bool ReadParticleSystems(ChunkContext& c) {
+  return ReadSpanChunk(c, PSYS_Load);
+}
+bool ReadParticleEmitters(ChunkContext& c) {
+  return ReadSpanChunk(c, PSEM_Load);
 }
 
 struct ChunkRow {
@@ -314,8 +323,8 @@ const ChunkRow kChunks[] = {
     {ChunkTag("TMLN"), NotYet},
     {ChunkTag("SEQN"), NotYet},
     {ChunkTag("ACRV"), NotYet},
-    {ChunkTag("PSYS"), NotYet},
-    {ChunkTag("PSEM"), NotYet},
+    {ChunkTag("PSYS"), ReadParticleSystems},
+    {ChunkTag("PSEM"), ReadParticleEmitters},
 };
 
 }  // namespace

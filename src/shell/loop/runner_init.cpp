@@ -50,6 +50,7 @@
 #include "room/room_draw.h"
 #include "room/room_table.h"
 #include "room/tilemap.h"
+#include "shell/data/asset_lookup.h"
 #include "shell/loop/command_line.h"
 #include "shell/window/dialog_windows.h"
 #include "shell/loop/entry.h"
@@ -218,8 +219,9 @@ bool Runner_Init() {
     RoomDraw_InstallSprites();
     Effects_InstallHooks();
     Particles_InstallHooks();
-    Frame_Hooks().particlesRoomStart = ParticleSystem_RoomStart;
+    Frame_Hooks().particlesRoomStart = Particle_RoomStart;
     Frame_Hooks().particlesRoomEnd = ParticleSystem_RoomEnd;
+    Asset_SetLookup(ASSET_PARTICLE_SYSTEM, {ParticleSystemAsset_Find, ParticleSystemAsset_Name});
     DebugEvent_SetCensusCount("partSystem", [](int32_t* live, int32_t* maxIndex, int32_t* allocated) {
       *live = ParticleSystem_GetCounts(maxIndex, allocated);
       return true;
