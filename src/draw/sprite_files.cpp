@@ -229,7 +229,9 @@ namespace {
 
 SpriteHttpResult ResultOf(HTTP_REQ_CONTEXT* request) {
   const auto* r = static_cast<HttpRequest*>(request);
-  return {r->url, r->httpStatus, r->data.empty() ? nullptr : r->data.data(), static_cast<int32_t>(r->data.size())};
+  // The image readers take sizes as int32_t: a larger body is no image.
+  if (r->data.empty() || r->data.size() > size_t{INT32_MAX}) return {r->url, r->httpStatus, nullptr, 0};
+  return {r->url, r->httpStatus, r->data.data(), static_cast<int32_t>(r->data.size())};
 }
 
 int32_t PostMap(const HttpImageEvent& e, int32_t kind, int32_t* asyncLoad) {
