@@ -27,6 +27,7 @@
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "instance/object.h"
+#include "shell/builtins/misc_builtins.h"
 
 // One console's lines while the capture lives (show_debug_message writes
 // to the output console, the runtime's own notes to the debug console).
@@ -85,6 +86,8 @@ class StartUpTest : public GameTest {
  protected:
   void SetUp() override {
     GameCode_RegisterBuiltins();
+    // The game speed, which the character models' clips read.
+    if (Code_Function_FindBuiltin("game_get_speed") < 0) Misc_RegisterBuiltins();
     InstallStandIns();
     GameTest::SetUp();
     Input_Hooks() = InputHooks{};
