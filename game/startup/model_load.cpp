@@ -56,6 +56,8 @@ using tql::Arg;
 namespace {
 
 constexpr double kWhite = 16777215;
+// Decimal digits that a double holds exactly, whatever they are.
+constexpr size_t kExactDigits = 15;
 
 std::string_view TextOf(const tql::StringConstant& c) {
   return c.text();
@@ -134,6 +136,20 @@ class ObjReader {
     if (missing_) {
       missing_ = false;
       return RValue_AsReal(&RValue_Undefined);
+    }
+    // Plain digit runs (every face index) are whole numbers that real()
+    // reads exactly; they skip the general conversion.
+    if (!term.empty() && term.size() <= kExactDigits) {
+      double whole = 0;
+      bool digits = true;
+      for (char c : term) {
+        if (c < '0' || c > '9') {
+          digits = false;
+          break;
+        }
+        whole = whole * 10 + (c - '0');
+      }
+      if (digits) return whole;
     }
     scratch_.assign(term);
     double d = 0;

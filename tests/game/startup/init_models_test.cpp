@@ -116,7 +116,9 @@ TEST_F(InitModels, EveryGlobalIsFilledInTheTablesForm) {
     const RValue* v = GlobalValue(name.c_str());
     ASSERT_NE(v, nullptr);
     EXPECT_NE(v->Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
-    if (v->Kind() == VALUE_REAL) EXPECT_NE(v->real, -1);
+    if (v->Kind() == VALUE_REAL) {
+      EXPECT_NE(v->real, -1);
+    }
   }
   EXPECT_EQ(count, 75);
   // The item and key arrays: 20 separate buffers of the one generic key.

@@ -58,6 +58,15 @@ TEST_F(GameObjReader, OneFaceSwapsAxesFlipsVAndIsWhite) {
   EXPECT_EQ(Call("file_text_open_read", {RValue("models\\test.obj")}).real, 1);  // the first slot again
 }
 
+TEST_F(GameObjReader, NumbersConvertAsRealConvertsThem) {
+  // Exponents, hex, a leading point and leading zeros in the indices.
+  const std::vector<Vertex> v =
+      Vertices(Load("v 1e1 0x10 .5\nvt 1 0\nvn -0 0 1\nf 001/1/01 1/1/1 01/001/1\n"));
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(std::vector<float>(v[0].pos, v[0].pos + 3), (std::vector<float>{10, 0.5f, 16}));
+  EXPECT_EQ(std::vector<float>(v[2].uv, v[2].uv + 2), (std::vector<float>{1, 1}));
+}
+
 TEST_F(GameObjReader, OnlyThreeCornersAndOnlyExactKeywordsCount) {
   const char* kSquare =
       "# a square, a commented position and keywords that are not the reader's\r\n"

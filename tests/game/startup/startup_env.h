@@ -17,6 +17,7 @@
 #include "core/code/instance_model.h"
 #include "core/code/variable_names.h"
 #include "core/errors/console.h"
+#include "director_stand_in.h"
 #include "game/common/game_assets.h"
 #include "game/common/script_face.h"
 #include "game/startup/startup_scripts.h"
@@ -121,28 +122,8 @@ class StartUpTest : public GameTest {
   }
 
   // ---- the director ----
-  // The vertex format the director builds: position, normal, colour,
-  // texture coordinate.
-  static RValue DirectorFormat() {
-    Call("vertex_format_begin", {});
-    Call("vertex_format_add_position_3d", {});
-    Call("vertex_format_add_normal", {});
-    Call("vertex_format_add_colour", {});
-    Call("vertex_format_add_textcoord", {});
-    return Call("vertex_format_end", {});
-  }
-  // A struct standing as obj_camera's one instance, kept alive in a global.
-  void PlaceDirector() {
-    const RValue holder = NewHolder("startup_test_director");
-    g_director = RValue_GetObject(&holder);
-    SetVariable(g_director, "vertex_format", DirectorFormat());
-    InstanceModelHooks& h = Instance_ModelHooks();
-    h.firstOfObject = [](int32_t index, InstanceModelHooks::InstanceMatch) -> KKObjectBase* {
-      return index == game_assets::kObjCamera ? g_director : nullptr;
-    };
-    h.objectExists = [](int32_t index) { return index == game_assets::kObjCamera; };
-    h.objectName = [](int32_t) -> const char* { return "obj_camera"; };
-  }
+  // The director: a struct standing as obj_camera's one instance.
+  static void PlaceDirector() { director_stand_in::Place(); }
   // A struct standing as a calling instance (the player, the director),
   // kept alive in a global of that name.
   static RValue NewHolder(const char* name) {
@@ -231,5 +212,4 @@ class StartUpTest : public GameTest {
   std::vector<SDL_Joystick*> pads_;
   bool padsStarted_ = false;
   uint64_t savedFeatures_ = 0;
-  static inline KKObjectBase* g_director = nullptr;
 };
