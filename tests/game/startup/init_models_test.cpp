@@ -174,4 +174,31 @@ TEST_F(InitModels, ThePosterFollowsTheLanguageAndAMissingCharacterIsMinusOne) {
   EXPECT_NE(error.find("File is not opened for reading."), std::string::npos) << error;
 }
 
+#ifdef KK_GAME_DIR
+// The models the content build writes (its stand-ins, the houses from the
+// floor plans, the generated characters), read from its game folder: every
+// file loads, with no error line on either console.
+TEST_F(InitModels, TheContentBuildsModelsLoadWithoutAnErrorLine) {
+  const std::filesystem::path game = KK_GAME_DIR;
+  for (const char* file : game_assets::kObjModelFiles)
+    if (!std::filesystem::exists(game / "models" / file))
+      GTEST_SKIP() << "the content build has not written " << file;
+  for (const char* file : game_assets::kPmfModelFiles)
+    if (!std::filesystem::exists(game / "models" / file))
+      GTEST_SKIP() << "the content build has not written " << file;
+  LoadSave_Roots().gameDirectory = game.string() + "/";
+  MakeSprites(20);
+  ConsoleCapture out(OutputConsole), debug(DebugConsole);
+  Load(0);
+  for (const std::string& text : {out.text, debug.text}) {
+    for (const char* bad : {"ERROR", "Error", "could not", "Failed", "not in this runner"})
+      EXPECT_EQ(text.find(bad), std::string::npos) << text;
+  }
+  for (const char* name : {"mod_house", "mod_map_manor", "mod_door", "mod_table_small", "mod_skybox"})
+    EXPECT_GT(Vertices(*GlobalValue(name)), 0) << name;
+  for (const char* name : {"mod_character", "mod_monster_toy", "mod_monster_doll", "mod_keeper"})
+    EXPECT_EQ(GlobalValue(name)->Kind(), static_cast<uint32_t>(VALUE_OBJECT)) << name;
+}
+#endif
+
 }  // namespace
