@@ -157,7 +157,7 @@ TEST_F(InitModels, EveryGlobalIsFilledInTheTablesForm) {
   // The characters are models of the library.
   for (const char* name : {"mod_character", "mod_monster_toy", "mod_monster_doll", "mod_keeper"})
     EXPECT_EQ(GlobalValue(name)->Kind(), static_cast<uint32_t>(VALUE_OBJECT)) << name;
-  EXPECT_EQ(out.text.find("could not"), std::string::npos) << out.text;
+  EXPECT_EQ(out.Text().find("could not"), std::string::npos) << out.Text();
 }
 
 TEST_F(InitModels, ThePosterFollowsTheLanguageAndAMissingCharacterIsMinusOne) {
@@ -190,7 +190,7 @@ TEST_F(InitModels, TheContentBuildsModelsLoadWithoutAnErrorLine) {
   MakeSprites(20);
   ConsoleCapture out(OutputConsole), debug(DebugConsole);
   Load(0);
-  for (const std::string& text : {out.text, debug.text}) {
+  for (const std::string& text : {out.Text(), debug.Text()}) {
     for (const char* bad : {"ERROR", "Error", "could not", "Failed", "not in this runner"})
       EXPECT_EQ(text.find(bad), std::string::npos) << text;
   }

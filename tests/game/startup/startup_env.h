@@ -6,8 +6,6 @@
 // standing as the one instance of obj_camera, holding its vertex format.
 #include <SDL.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -18,6 +16,7 @@
 #include "core/code/variable_names.h"
 #include "core/errors/console.h"
 #include "director_stand_in.h"
+#include "shell/console_capture.h"
 #include "game/common/game_assets.h"
 #include "game/common/script_face.h"
 #include "game/startup/startup_scripts.h"
@@ -30,31 +29,12 @@
 #include "instance/object.h"
 #include "shell/builtins/misc_builtins.h"
 
-// One console's lines while the capture lives (show_debug_message writes
-// to the output console, the runtime's own notes to the debug console).
-class ConsoleCapture : public tagIConsole {
- public:
-  explicit ConsoleCapture(tagIConsole*& console) : console_(console), saved_(console) { console = this; }
-  ~ConsoleCapture() override { console_ = saved_; }
-  void Output(const char* format, ...) override {
-    char line[2048];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    text += line;
-  }
-  int Count(const std::string& what) const {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-  }
-  std::string text;
-
- private:
-  tagIConsole*& console_;
-  tagIConsole* saved_;
-};
+// How often what stands in the text.
+inline int Occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 // LANG as the test sets it, the locale variables that would win over it
 // unset, all put back afterwards.

@@ -135,7 +135,7 @@ TEST_F(Translations, LanguagesWithoutAnIdAreReportedAndSkipped) {
   Init();
   ConsoleCapture debug(OutputConsole);
   EXPECT_EQ(Run(tql_Script_translation_get_default_language, {}).real, 0);
-  EXPECT_EQ(debug.Count("A language does not contain the language_id key"), 2);
+  EXPECT_EQ(Occurrences(debug.Text(), "A language does not contain the language_id key"), 2);
   // With ids, the system's code finds its language.
   WriteBoth();
   Init();
