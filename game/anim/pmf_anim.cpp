@@ -9,6 +9,9 @@
 #include "game/anim/clip_values.h"
 #include "game/common/script_struct.h"
 #include "game/rig/rig_node.h"
+#include "game/common/script_constants.h"
+
+TQL_STRING(kTwo, "2");
 
 TQL_BUILTIN(array_create);
 TQL_BUILTIN(array_copy);
@@ -184,10 +187,9 @@ TQL_SCRIPT(tql_Method_pmf_anim_destroy) {
 TQL_SCRIPT(tql_Method_pmf_anim_duplicate) {
   ScriptFrame frame("tql_Method_pmf_anim_duplicate");
   RValue name = Get(self, clip::kName);
-  RValue two("2");
   RValue joined;
   RValue_ConstructUndefined(&joined);
-  RValue_Add(&joined, &name, &two);  // the runtime's error for a name that is no string
+  RValue_Add(&joined, &name, &kTwo.value());  // the runtime's error for a name that is no string
   RValue copy = tql::New(global_pmf_anim, {joined});
   CInstance* c = AsInstance(RValue_GetObject(&copy));
   if (!c) {

@@ -183,6 +183,18 @@ inline RValue CallBuiltin(const CompiledCodeRef& builtin, std::initializer_list<
   Builtin_Call(self, other, result, argc, builtin.id, pointers);
   return result;
 }
+
+// The same over values the caller holds, passed as they are (no copies):
+// for a reader's inner loop, which calls a few builtins for every line.
+inline void CallBuiltinOn(const CompiledCodeRef& builtin, RValue& result, int argc, RValue** args) {
+  if (builtin.id < 0 || builtin.id >= g_BuiltinCount) {
+    RValue_AssignUndefined(&result);
+    DebugConsole->Output("%s: builtin %s is not in this runner yet, call skipped\n",
+                         g_StackTraceHead ? g_StackTraceHead->name : "game", builtin.name);
+    return;
+  }
+  Builtin_Call(nullptr, nullptr, result, argc, builtin.id, args);
+}
 }  // namespace tql
 
 TQL_BUILTIN_NAMED(NewTQLArray, "@@NewTQLArray@@");

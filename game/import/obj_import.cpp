@@ -8,6 +8,9 @@
 #include "game/model/model_scripts.h"
 #include "core/buffers/value_buffer.h"
 #include "io/buffer_table.h"
+#include "game/common/script_constants.h"
+
+TQL_STRING(kEmpty, "");
 
 TQL_BUILTIN(buffer_read);
 TQL_BUILTIN(buffer_load);
@@ -80,7 +83,7 @@ TQL_SINGLE_BINDER(_mbuff_read_obj_face);
 TQL_SCRIPT(tql_Script_mbuff_load_obj_from_buffer) {
   ScriptFrame frame("tql_Script_mbuff_load_obj_from_buffer");
   const RValue& pathArg = Arg(argc, args, 1);
-  const RValue path = tql::IsAbsent(pathArg) ? RValue("") : pathArg;
+  const RValue path = tql::IsAbsent(pathArg) ? kEmpty.value() : pathArg;
   const bool loadMaterials = tql::IsAbsent(Arg(argc, args, 2)) || tql::Truthy(Arg(argc, args, 2));
   if (!mesh::BufferOf(Arg(argc, args, 0))) return result;
   const RValue text = tql::CallBuiltin(builtin_buffer_read, {Arg(argc, args, 0), RValue(kBufferText)});

@@ -10,6 +10,9 @@
 #include "game/import/import_scripts.h"
 #include "game/model/model_scripts.h"
 #include "io/save_area.h"
+#include "game/common/script_constants.h"
+
+TQL_STRING(kZip, "Zip");
 
 TQL_BUILTIN(array_copy);
 TQL_BUILTIN(buffer_load);
@@ -67,9 +70,8 @@ TQL_SCRIPT(tql_Script_mbuff_load_zip_ext) {
   const bool copyTextures = tql::Truthy(Arg(argc, args, 1));
   RValue mbuff = tql::NewArray({});
   RValue pack = tql::NewArray({});
-  const RValue zip("Zip");
-  tql::CallBuiltin(builtin_directory_destroy, {zip});
-  tql::CallBuiltin(builtin_directory_create, {zip});
+  tql::CallBuiltin(builtin_directory_destroy, {kZip});
+  tql::CallBuiltin(builtin_directory_create, {kZip});
   const std::string target = LoadSave_Roots().saveArea + "Zip\\";
   const RValue count = tql::CallBuiltin(builtin_zip_unzip, {archive, RValue(target.c_str())});
   if (!tql::Greater(count.Kind() == VALUE_REAL ? count.real : 0, 0)) {
@@ -110,7 +112,7 @@ TQL_SCRIPT(tql_Script_mbuff_load_zip_ext) {
       tql::CallBuiltin(builtin_array_copy,
                        {pack, RValue(first), textures, RValue(0), RValue(textures.array->length)});
   }
-  tql::CallBuiltin(builtin_directory_destroy, {zip});
+  tql::CallBuiltin(builtin_directory_destroy, {kZip});
   tql::AssignValue(result, tql::NewArray({mbuff, pack}));
   return result;
 }

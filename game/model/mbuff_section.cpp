@@ -13,6 +13,9 @@
 #include "game/model/mesh_parts.h"
 #include "game/model/model_scripts.h"
 #include "io/buffer_table.h"
+#include "game/common/script_constants.h"
+
+TQL_STRING(kTag, "mBuff");
 
 TQL_BUILTIN(buffer_save);
 
@@ -47,8 +50,7 @@ bool WriteSection(IBuffer* destination, const std::vector<mesh::Part>& parts, bo
       return false;
     }
   }
-  const RValue tag("mBuff");
-  destination->WriteValue(BUFFER_STRING, &tag);
+  destination->WriteValue(BUFFER_STRING, &kTag.value());
   Buffer_PutNumber(destination, BUFFER_U16, static_cast<double>(parts.size()));
   const RValue flag(isArray);
   destination->WriteValue(BUFFER_BOOL, &flag);

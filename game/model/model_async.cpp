@@ -13,6 +13,11 @@
 #include "game/common/script_struct.h"
 #include "game/model/model_scripts.h"
 #include "game/model/old_model_scripts.h"
+#include "game/common/script_constants.h"
+
+TQL_STRING(kQuote, "\"");
+TQL_STRING(kId, "id");
+TQL_STRING(kStatus, "status");
 
 TQL_BUILTIN(buffer_load_async);
 TQL_BUILTIN(ds_map_find_value);
@@ -41,8 +46,8 @@ void Say(const std::string& text) {
 std::string Quoted(const RValue& name) {
   RValue text;
   RValue_ConstructUndefined(&text);
-  const RValue quote("\"");
-  RValue_Add(&text, &quote, &name);  // the runtime's joining, and its error for a name that is no string
+  // The runtime's joining, and its error for a name that is no string.
+  RValue_Add(&text, &kQuote.value(), &name);
   return std::string(text.Kind() == VALUE_STRING && text.Text() ? text.Text() : "\"") + "\"";
 }
 
@@ -108,11 +113,11 @@ TQL_SCRIPT(tql_Script_pmf_async_update) {
   RValue_AssignUndefined(&result);
   const RValue load = AsyncLoad(self);
   if (load.Kind() == VALUE_UNDEFINED) return result;
-  const RValue id = tql::CallBuiltin(builtin_ds_map_find_value, {load, RValue("id")});
+  const RValue id = tql::CallBuiltin(builtin_ds_map_find_value, {load, kId});
   const RValue handle = tql::Global(global__PMFAsyncHandle);
   if (!RValue_Equal(&id, &handle)) return result;
   const RValue entry = tql::Global(global__PMFAsyncModel);
-  const RValue status = tql::CallBuiltin(builtin_ds_map_find_value, {load, RValue("status")});
+  const RValue status = tql::CallBuiltin(builtin_ds_map_find_value, {load, kStatus});
   const RValue no(false);
   if (RValue_Equal(&status, &no)) {
     Say("PMF Async Loading: Load failed! " + Quoted(tql::Element(entry, 0)));

@@ -23,6 +23,9 @@
 #include "game/model/pmf_file.h"
 #include "game/model/pmf_model.h"
 #include "io/buffer_table.h"
+#include "game/common/script_constants.h"
+
+TQL_STRING(kEmpty, "");
 
 TQL_BUILTIN(string);
 TQL_BUILTIN(show_debug_message);
@@ -395,7 +398,7 @@ TQL_REGISTER_CODE(tql_Script_pmf_model_load);
 TQL_SCRIPT(tql_Script_pmf_model_load_from_buffer) {
   ScriptFrame frame("tql_Script_pmf_model_load_from_buffer");
   const RValue& buffer = Arg(argc, args, 0);
-  const RValue path = tql::IsAbsent(Arg(argc, args, 1)) ? RValue("") : Arg(argc, args, 1);
+  const RValue path = tql::IsAbsent(Arg(argc, args, 1)) ? kEmpty.value() : Arg(argc, args, 1);
   const bool made = tql::IsAbsent(Arg(argc, args, 2));
   const RValue m = made ? model::New() : Arg(argc, args, 2);
   tql::AssignReal(result, -1);

@@ -6,6 +6,9 @@
 #include "game/model/model_scripts.h"
 #include "game/model/pmf_model.h"
 #include "game/sample/sample_scripts.h"
+#include "game/common/script_constants.h"
+
+TQL_STRING(kJakhide, "jakhide");
 
 TQL_BUILTIN(array_length);
 TQL_BUILTIN(array_copy);
@@ -28,7 +31,7 @@ int32_t Order(const RValue& a, const RValue& b) {
 // The game hides part i when its global jakhide is an array whose element i
 // compares equal to true (true, or a number within the epsilon of 1).
 bool Hidden(int32_t part) {
-  const RValue exists = tql::CallBuiltin(builtin_variable_global_exists, {RValue("jakhide")});
+  const RValue exists = tql::CallBuiltin(builtin_variable_global_exists, {kJakhide});
   if (!tql::Truthy(exists) || global_jakhide.id < 0) return false;
   const RValue* flags = KKObjectBase_FindVarRef(Object_GlobalObject(), global_jakhide.id);
   if (!flags || !tql::IsArray(*flags) || flags->array->length - 1 < part) return false;

@@ -3,6 +3,9 @@
 // calls; every library script runs to its end on the main thread.
 #include "game/model/model_scripts.h"
 #include "game/model/old_model_scripts.h"
+#include "game/common/script_constants.h"
+
+TQL_STRING(kEmpty, "");
 
 TQL_BUILTIN(array_create);
 TQL_BUILTIN(ds_map_create);
@@ -78,7 +81,7 @@ TQL_SCRIPT(tql_GlobalScript_pmf_system) {
                  tql::CallBuiltin(builtin_buffer_create, {RValue(1), RValue(1), RValue(1)}));
   tql::SetGlobal(global__PMFAsyncHandle, -1);
   tql::SetGlobal(global__PMFAsyncModel, -1);
-  tql::SetGlobal(global__PMFAsyncText, RValue(""));
+  tql::SetGlobal(global__PMFAsyncText, kEmpty);
   KKObjectBase* global = Object_GlobalObject();
   for (const auto& s : kScripts) tql::BindGlobalMethod(s.name, s.function, global);
   RValue_AssignUndefined(&result);

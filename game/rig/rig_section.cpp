@@ -7,6 +7,9 @@
 
 #include "game/common/script_struct.h"
 #include "game/rig/rig_node.h"
+#include "game/common/script_constants.h"
+
+TQL_STRING(kRigTag, "Rig");
 
 TQL_BUILTIN(buffer_write);
 TQL_BUILTIN(buffer_read);
@@ -107,7 +110,7 @@ TQL_SCRIPT(tql_Script_rig_write_to_buffer) {
   const RValue& buffer = Arg(argc, args, 0);
   const RValue& rigValue = Arg(argc, args, 1);
   RValue_AssignUndefined(&result);
-  Write(buffer, kString, RValue("Rig"));
+  Write(buffer, kString, kRigTag);
   RValue list;
   if (!Variable_GetOnTarget(&rigValue, global_nodeList.id, kNoArrayIndex, &list, false, false)) return result;
   if (tql::Less(tql::Real(list), 0)) {

@@ -23,11 +23,16 @@
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "ds/ds_builtins.h"
+#include "ds/json.h"
 #include "ds/math_module.h"
 #include "gfx/shader_select.h"
+#include "input/dialogs.h"
+#include "input/gamepad.h"
+#include "input/input_hooks.h"
 #include "io/io_builtins.h"
 #include "shell/data/asset_lookup.h"
 #include "shell/builtins/misc_builtins.h"
+#include "shell/builtins/os_builtins.h"
 #include "shell/writer/code_chunks.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/script_chunk.h"
@@ -96,6 +101,14 @@ inline void GameCode_RegisterBuiltins() {
   if (Code_Function_FindBuiltin("variable_global_exists") < 0) VariableBuiltins_Register();
   if (Code_Function_FindBuiltin("asset_get_index") < 0) Asset_RegisterBuiltins();
   DebugBuiltins_Register();
+  // What the start-up scripts call: input, pads, message boxes, the
+  // system's language, JSON. Here, before any test puts a stand-in in
+  // their place, so that a stand-in is undone after.
+  if (Code_Function_FindBuiltin("keyboard_check") < 0) Input_RegisterBuiltins();
+  if (Code_Function_FindBuiltin("gamepad_is_connected") < 0) Gamepad_RegisterBuiltins();
+  if (Code_Function_FindBuiltin("show_message") < 0) Dialog_RegisterBuiltins();
+  if (Code_Function_FindBuiltin("os_get_language") < 0) OS_RegisterPlatformQueryBuiltins();
+  if (Code_Function_FindBuiltin("json_decode") < 0) Json_RegisterBuiltins();
 }
 
 // False when the code or script chunk was refused.
@@ -119,9 +132,11 @@ inline bool GameCode_Load(GameCodeImage& code, const std::vector<const char*>& g
     for (size_t i = 0; i < names.size(); ++i)
       if (names[i] == global) globals.push_back(static_cast<int32_t>(i));
   }
-  // Then every other global script (the binders of the other script files).
+  // Then every other global script (the binders of the other script files),
+  // but the game's start-up (Init: the window, pads and languages) only
+  // where the list names it.
   for (size_t i = 0; i < names.size(); ++i) {
-    if (names[i].rfind("tql_GlobalScript_", 0) == 0 &&
+    if (names[i].rfind("tql_GlobalScript_", 0) == 0 && names[i] != "tql_GlobalScript_Init" &&
         std::find(globals.begin(), globals.end(), static_cast<int32_t>(i)) == globals.end())
       globals.push_back(static_cast<int32_t>(i));
   }
