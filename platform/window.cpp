@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,15 +46,80 @@ void PinGlDriver() {
 #endif
 }
 
-// SDL's video subsystem is counted: each window holds one reference.
-bool AcquireVideo(std::string* error) {
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && value[0] != '\0';
+}
+
+bool Windowless(const char* driver) {
+  return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+// With a display named, only that display's own drivers are tried, in SDL's
+// usual order: SDL would otherwise fall back to its offscreen driver without
+// a word, and the game would run with no window.
+void StartOnDisplay(VideoStatus* status) {
+  struct Candidate {
+    const char* variable;
+    const char* driver;
+  };
+  for (const Candidate& c : {Candidate{"DISPLAY", "x11"}, Candidate{"WAYLAND_DISPLAY", "wayland"}}) {
+    if (!Named(c.variable)) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, c.driver);
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (started) {
+      status->started = true;
+      return;
+    }
+    if (!status->error.empty()) status->error += "; ";
+    status->error += std::string("cannot open the display ") + c.variable + "=\"" + std::getenv(c.variable) +
+                     "\" (" + SDL_GetError() + ")";
+  }
+}
+
+VideoStatus StartVideo() {
   PinGlLoader();
+  VideoStatus status;
+  status.choice = Named("SDL_VIDEODRIVER")                        ? VideoChoice::kAsked
+                  : (Named("DISPLAY") || Named("WAYLAND_DISPLAY")) ? VideoChoice::kDisplay
+                                                                   : VideoChoice::kNoDisplay;
+  if (status.choice == VideoChoice::kDisplay) {
+    StartOnDisplay(&status);
+  } else {
+    status.started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!status.started) status.error = std::string("SDL video: ") + SDL_GetError();
+  }
+  if (status.started) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    status.driver = driver ? driver : "";
+    status.windowless = Windowless(driver);
+  }
+  return status;
+}
+
+// SDL's video subsystem is counted: each window holds one reference, on top
+// of the one the process keeps from its first start.
+bool AcquireVideo(std::string* error) {
+  const VideoStatus& video = Video_Start();
+  if (!video.started) {
+    if (error) *error = video.error;
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
   if (error) *error = std::string("SDL video: ") + SDL_GetError();
   return false;
 }
 
 }  // namespace
+
+// Each start and stop of SDL's video opens and closes a connection to the
+// display server; an X server whose only client leaves resets and refuses
+// the next connection for a moment. So video starts once, and stays.
+const VideoStatus& Video_Start() {
+  static const VideoStatus status = StartVideo();
+  return status;
+}
 
 std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* error) {
   if (!AcquireVideo(error)) return nullptr;
@@ -213,21 +279,19 @@ float Display_CurrentRefreshRate() {
 
 std::vector<Window::DisplayBounds> Display_AllBounds() {
   std::vector<Window::DisplayBounds> out;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return out;
+  if (!Video_Start().started) return out;
   for (int i = 0; i < Window::GetDisplayCount(); ++i) {
     Window::DisplayBounds b;
     if (Window::GetDisplayBounds(i, &b)) out.push_back(b);
   }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return out;
 }
 
 bool Display_PrimarySize(int* width, int* height) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (!Video_Start().started) return false;
   SDL_DisplayMode mode;
   bool ok = SDL_GetDesktopDisplayMode(0, &mode) == 0;
   if (ok) *width = mode.w, *height = mode.h;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return ok;
 }
 
@@ -237,10 +301,8 @@ void Display_Dpi(float* x, float* y) {
 }
 
 void Display_FrameMetrics(int* captionHeight, int* frameHeight) {
-  bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  const char* driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
-  bool undecorated = !driver || std::strcmp(driver, "offscreen") == 0;
-  if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  const VideoStatus& video = Video_Start();
+  const bool undecorated = !video.started || video.windowless;
   *captionHeight = undecorated ? 0 : 23;
   *frameHeight = undecorated ? 0 : 4;
 }

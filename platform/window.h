@@ -103,13 +103,30 @@ class Window {
   void* context_ = nullptr;
 };
 
+// How the video driver was chosen: asked for by name (SDL_VIDEODRIVER), a
+// display named (DISPLAY or WAYLAND_DISPLAY: only its own driver will do), or
+// neither (SDL picks, in the end its offscreen driver).
+enum class VideoChoice { kAsked, kDisplay, kNoDisplay };
+
+struct VideoStatus {
+  bool started = false;
+  VideoChoice choice = VideoChoice::kNoDisplay;
+  std::string driver;      // SDL's name of the driver in use
+  bool windowless = false; // a driver that shows no window (offscreen, dummy)
+  std::string error;       // why it did not start
+};
+
+// Starts SDL's video system the first time and keeps it for the process;
+// later calls give the first answer back. Windows and the display queries
+// all start it through here.
+const VideoStatus& Video_Start();
+
 // The refresh rate of the main display's current mode in hertz; 0 when the
 // video subsystem is not running or the mode says nothing.
 float Display_CurrentRefreshRate();
 
-// The desktop rectangles of every display, the primary one first (starting
-// the video driver for the question when no window holds it); empty when
-// no video driver starts.
+// The desktop rectangles of every display, the primary one first; empty
+// when no video driver starts.
 std::vector<Window::DisplayBounds> Display_AllBounds();
 
 // The size of the primary display's desktop; false when no video driver

@@ -1,7 +1,7 @@
 // Front end of the data-file writer used by the content build: writes a
 // game data file from the content sources.
 //
-//   make_game_data --content <folder> [--demo] [--demo-test] [--bunnymark N] --out <file>
+//   make_game_data --content <folder> [--demo] [--demo-test] [--bunnymark N] [--bunnymark-like N] --out <file>
 //   make_game_data --game --content <folder> [--fonts <folder>] [--media <folder>]
 //                  [--models <folder>] --out <file>
 //   make_game_data --stand-in-models <table> --out <folder>
@@ -10,7 +10,9 @@
 // --demo adds the demo game (content/demo/), which then sets the header's
 // format, window, speed and room order; --demo-test adds its test object.
 // --bunnymark N writes the bunnymark instead: N bouncing sprites, unpaced
-// (the environment variable BUNNIES, when set, gives N).
+// (the environment variable BUNNIES, when set, gives N); --bunnymark-like N
+// the same work as the peer runtime's bunnymark script (sprites kept inside
+// the window, no background; N may be 0, the empty frame).
 //
 // --game writes the game itself from the tables of <folder>/game/ (see
 // content/game/game_tables.h) and the rooms of content/facility/, with
@@ -28,6 +30,7 @@
 //   strings.txt  one per line, the texts the game's string table starts with
 //   shaders.txt  shader asset names in id order, each a GLSL pair in
 //                shaders/<name>.vsh and shaders/<name>.fsh
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +137,9 @@ int main(int argc, char** argv) {
     } else if (i + 1 < argc && std::strcmp(argv[i], "--bunnymark") == 0) {
       withDemo = true;
       demoOptions.bunnies = std::atoi(argv[++i]);
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--bunnymark-like") == 0) {
+      withDemo = demoOptions.likeForLike = true;
+      demoOptions.bunnies = std::max(0, std::atoi(argv[++i]));
     } else if (i + 1 < argc && std::strcmp(argv[i], "--content") == 0) {
       content = argv[++i];
     } else if (i + 1 < argc && std::strcmp(argv[i], "--out") == 0) {
@@ -158,7 +164,8 @@ int main(int argc, char** argv) {
   }
   if (content.empty() || out.empty()) {
     std::fprintf(stderr,
-                 "usage: make_game_data --content <folder> [--demo] [--demo-test] [--bunnymark N] --out <file>\n"
+                 "usage: make_game_data --content <folder> [--demo] [--demo-test] [--bunnymark N] [--bunnymark-like N]"
+                 " --out <file>\n"
                  "       make_game_data --game --content <folder> [--fonts <folder>] [--media <folder>]"
                  " [--models <folder>] --out <file>\n"
                  "       make_game_data --stand-in-models <table> --out <folder>\n"

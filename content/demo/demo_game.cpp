@@ -22,6 +22,7 @@ namespace {
 
 constexpr uint8_t kFormat = 17;
 constexpr int32_t kEventCreate = 0, kEventStep = 3, kEventOther = 7, kEventDraw = 8;
+constexpr int32_t kStepEnd = 2;
 constexpr int32_t kOtherRoomStart = 4, kOtherRoomEnd = 5;
 constexpr int32_t kEventKeyboard = 5, kEventKeyPress = 9, kEventKeyRelease = 10, kSpaceKey = 32;
 
@@ -224,8 +225,8 @@ void SetHeader(datafile::HeaderDef* header, const Options& options) {
   header->window_width = kWidth;
   header->window_height = kHeight;
   // The bunnymark runs unpaced.
-  header->game_speed = options.bunnies > 0 ? 0 : 60;
-  header->room_order = options.bunnies > 0 ? std::vector<int32_t>{0} : std::vector<int32_t>{0, 1};
+  header->game_speed = options.Bunnymark() ? 0 : 60;
+  header->room_order = options.Bunnymark() ? std::vector<int32_t>{0} : std::vector<int32_t>{0, 1};
 }
 
 bool WriteChunks(DataWriter& w, const Options& options, std::string* error) {
@@ -242,11 +243,13 @@ bool WriteChunks(DataWriter& w, const Options& options, std::string* error) {
   if (!datafile::PackPages(images, {}, &packed, error)) return false;
   const std::vector<DataWriter::Label> entries = datafile::WriteTPAG(w, packed.entries);
 
-  datafile::WriteSPRT(w,
-                      std::vector<std::optional<datafile::SpriteDef>>{
-                          Sprite("spr_sky0", 64, 64, {entries[0]}, 0), Sprite("spr_sky1", 64, 64, {entries[1]}, 0),
-                          Sprite("spr_ball", kBallSize, kBallSize, {entries[2], entries[3]}, kBallSize / 2)},
-                      true);
+  std::vector<std::optional<datafile::SpriteDef>> sprites = {
+      Sprite("spr_sky0", 64, 64, {entries[0]}, 0), Sprite("spr_sky1", 64, 64, {entries[1]}, 0),
+      Sprite("spr_ball", kBallSize, kBallSize, {entries[2], entries[3]}, kBallSize / 2)};
+  // Sprite 3, the like-for-like bunny: one frame, its origin at the top left
+  // as the peer draws its image.
+  if (options.likeForLike) sprites.push_back(Sprite("spr_bunny", kBallSize, kBallSize, {entries[2]}, 0));
+  datafile::WriteSPRT(w, sprites, true);
   datafile::WriteFONT(w, std::vector<std::optional<datafile::FontDef>>{Font(raster, entries[5])}, kFormat);
 
   datafile::BackgroundDef tiles;
@@ -264,15 +267,22 @@ bool WriteChunks(DataWriter& w, const Options& options, std::string* error) {
   // compiled function, so the whole game runs its byte code.
   const std::vector<EventPlan> stepDraw = {{kEventStep, 0, "_Step_0"}, {kEventDraw, 0, "_Draw_0"}};
   std::vector<ObjectPlan> plans;
-  if (options.bunnies > 0) {
+  if (options.likeForLike) {
+    // Moved by the built-in motion, turned at the walls in End Step, before
+    // they are drawn: never outside the window when drawn.
+    plans = {{"obj_bunny_boxed", 3, 0, {{kEventCreate, 0, "_Create_0"}, {kEventStep, kStepEnd, "_Step_2"}}},
+             {"obj_bunnymark", -1, 0, {{kEventStep, 0, "_Step_0"}}}};
+  } else if (options.bunnies > 0) {
     // No Draw event: the bunnies are drawn by the default sprite drawing.
     plans = {{"obj_bunny", 2, 0, {{kEventCreate, 0, "_Create_0"}, {kEventStep, 0, "_Step_0"}}},
              {"obj_bunnymark", -1, 0, {{kEventStep, 0, "_Step_0"}}}};
   } else {
-    plans = {{"obj_demo_ball", 2, 0, stepDraw}, {"obj_demo_label0", -1, 0, stepDraw},
+    std::vector<EventPlan> ball = stepDraw;
+    ball.insert(ball.begin(), {kEventCreate, 0, "_Create_0"});  // sets the blink's pace
+    plans = {{"obj_demo_ball", 2, 0, ball}, {"obj_demo_label0", -1, 0, stepDraw},
              {"obj_demo_label1", -1, 0, stepDraw}};
   }
-  if (options.testVariant && options.bunnies == 0) {
+  if (options.testVariant && !options.Bunnymark()) {
     std::vector<EventPlan> events = stepDraw;
     events.insert(events.end(), {{kEventCreate, 0, "_Create_0"},
                                  {kEventOther, kOtherRoomStart, "_Other_4"},
@@ -304,7 +314,7 @@ bool WriteChunks(DataWriter& w, const Options& options, std::string* error) {
   }
   datafile::WriteOBJT(w, objects, kFormat);
 
-  if (options.bunnies > 0) {
+  if (options.Bunnymark()) {
     // N bunnies spread over the upper room, then the measuring object.
     datafile::RoomDef room = Room("rm_bunnymark");
     room.speed = 0;
@@ -317,7 +327,8 @@ bool WriteChunks(DataWriter& w, const Options& options, std::string* error) {
     const int32_t controller = 100001 + options.bunnies;
     room.instances.push_back({0, 0, 1, controller});
     ids.push_back(controller);
-    room.layers = {BackgroundLayer(1, 0), InstanceLayer("Instances", 2, 0, ids)};
+    room.layers = {InstanceLayer("Instances", 2, 0, ids)};
+    if (!options.likeForLike) room.layers.insert(room.layers.begin(), BackgroundLayer(1, 0));
     datafile::WriteROOM(w, std::vector<std::optional<datafile::RoomDef>>{room}, kFormat);
   } else {
     WriteDemoRooms(w, options);
@@ -330,6 +341,17 @@ bool WriteChunks(DataWriter& w, const Options& options, std::string* error) {
   const std::vector<datafile::TextureDef> pages = datafile::PagesToTextures(packed.pages, EncodePage);
   datafile::WriteTXTR(w, pages);
   return true;
+}
+
+std::vector<uint8_t> GameFile(const Options& options, const std::string& gameName, std::string* error) {
+  DataWriter w;
+  datafile::HeaderDef header;
+  header.game_name = gameName;
+  SetHeader(&header, options);
+  datafile::WriteGEN8(w, header);
+  if (!WriteChunks(w, options, error)) return {};
+  w.StringTable();
+  return w.Finish();
 }
 
 }  // namespace demo

@@ -5,7 +5,9 @@
 // layer (a moving ball and a label), room 1 with another background and
 // label in a font rendered from DejaVu Sans; or the bunnymark, one room of N
 // bouncing sprites that measures the frame rate. The objects' events are compiled C++ under game/demo/.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shell/writer/data_writer.h"
 #include "shell/writer/header_chunk.h"
@@ -21,7 +23,8 @@ inline constexpr uint32_t kSky0 = 0x203060u;      // room 0's background image c
 inline constexpr uint32_t kSky1 = 0x602020u;      // room 1's background image colour
 inline constexpr int kBallStartX = 100, kBallY = 300, kBallSpeed = 4, kBallSize = 32;
 inline constexpr uint32_t kBallColour = 0xF0D020u;   // frame 0
-inline constexpr uint32_t kBallColour1 = 0xF08020u;  // frame 1: the ball blinks a frame a step
+inline constexpr uint32_t kBallColour1 = 0xF08020u;  // frame 1
+inline constexpr int kBallStepsPerFrame = 15;       // the ball blinks twice a second at 60 steps
 inline constexpr int kFontPoints = 12;              // the labels' font, DejaVu Sans Bold
 
 struct Options {
@@ -29,6 +32,10 @@ struct Options {
   bool byteCode = false;     // events run as byte code (the test object ends the game)
   int bunnies = 0;           // above 0: the bunnymark instead, that many bouncing sprites
   bool particles = false;    // room 0 gets an asset layer whose particle system bursts kSparkColour squares
+  // The bunnymark as the peer runtime's script runs it: 32 x 32 sprites kept
+  // wholly inside the window, no background; 0 bunnies is the empty frame.
+  bool likeForLike = false;
+  bool Bunnymark() const { return bunnies > 0 || likeForLike; }
 };
 
 // The particle option's squares: centred on this point of room 0's sky.
@@ -41,5 +48,9 @@ void SetHeader(datafile::HeaderDef* header, const Options& options);
 // Writes the demo's chunks (after GEN8, before the string table). False,
 // with the reason, when the images cannot be packed.
 bool WriteChunks(datafile::DataWriter& w, const Options& options, std::string* error);
+
+// A whole data file of the demo under that game name (the tests' fixture);
+// empty, with the reason, when the chunks cannot be written.
+std::vector<uint8_t> GameFile(const Options& options, const std::string& gameName, std::string* error);
 
 }  // namespace demo

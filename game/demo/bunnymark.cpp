@@ -1,5 +1,6 @@
 // The bunnymark's objects: bunnies that fall, bounce off the walls and the
-// floor and are drawn by the default sprite drawing; and the measuring
+// floor and are drawn by the default sprite drawing (the like-for-like ones
+// kept wholly inside the window, as the peer runtime's are); and the measuring
 // object, which lets BUNNY_WARMUP frames pass (default 60), times the next
 // BUNNY_FRAMES (default 600), prints the frame rate and ends the game.
 //
@@ -68,6 +69,47 @@ TQL_SCRIPT(tql_Object_obj_bunny_Step_0) {
   return result;
 }
 TQL_REGISTER_CODE(tql_Object_obj_bunny_Step_0);
+
+// The like-for-like bunny does the peer runtime's work: it starts anywhere
+// wholly inside the window with a speed of up to 5 each way, falls by half a
+// pixel a step per step, and is turned at the walls before it is drawn.
+constexpr float kSize = 32;
+
+TQL_SCRIPT(tql_Object_obj_bunny_boxed_Create_0) {
+  self->SetPosition(Spread(self->id, 3, kWidth - kSize), Spread(self->id, 4, kHeight - kSize));
+  self->SetHSpeed(Spread(self->id, 1, 10.0f) - 5.0f);
+  self->SetVSpeed(Spread(self->id, 2, 10.0f) - 5.0f);
+  return result;
+}
+TQL_REGISTER_CODE(tql_Object_obj_bunny_boxed_Create_0);
+
+// End Step: the motion stage has moved the bunny by its speed.
+TQL_SCRIPT(tql_Object_obj_bunny_boxed_Step_2) {
+  static uint32_t kicks = 1;
+  float x = self->x, y = self->y, vx = self->hspeed, vy = self->vspeed + kGravity;
+  if (x > kWidth - kSize) {
+    vx = -vx;
+    x = kWidth - kSize;
+  } else if (x < 0) {
+    vx = -vx;
+    x = 0;
+  }
+  if (y > kHeight - kSize) {
+    vy = -0.85f * vy;
+    y = kHeight - kSize;
+    // Half the floor bounces get a kick, so bunnies keep hopping.
+    kicks = kicks * 1664525u + 1013904223u;
+    if (kicks >> 31) vy -= static_cast<float>((kicks >> 8) % 1000) / 1000.0f * 6.0f;
+  } else if (y < 0) {
+    vy = 0;
+    y = 0;
+  }
+  if (x != self->x || y != self->y) self->SetPosition(x, y);
+  if (vx != self->hspeed) self->SetHSpeed(vx);
+  self->SetVSpeed(vy);
+  return result;
+}
+TQL_REGISTER_CODE(tql_Object_obj_bunny_boxed_Step_2);
 
 TQL_SCRIPT(tql_Object_obj_bunnymark_Step_0) {
   using Clock = std::chrono::steady_clock;

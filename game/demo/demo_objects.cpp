@@ -17,6 +17,11 @@ namespace {
 
 constexpr double kSpace = 32;
 constexpr float kBallSpeed = 4, kRoomWidth = 800;
+// The ball's two frames change every 15 steps: two blinks a second at the
+// room's 60 steps. A frame a step would flicker at 30 Hz, which is hard on
+// the eyes and a risk for photosensitive players (keep it to 3 or fewer).
+// The sprite plays 30 frames a second, half a frame a step at image speed 1.
+constexpr float kBallImageSpeed = 2.0f / 15.0f;
 
 // With KK_DEMO_STEPS set (smoke runs of the content build's file) the demo
 // ends itself after that many steps; without it, it runs until closed.
@@ -38,6 +43,12 @@ void LabelDraw(const char* text) {
 }
 
 }  // namespace
+
+TQL_SCRIPT(tql_Object_obj_demo_ball_Create_0) {
+  self->image_speed = kBallImageSpeed;
+  return result;
+}
+TQL_REGISTER_CODE(tql_Object_obj_demo_ball_Create_0);
 
 TQL_SCRIPT(tql_Object_obj_demo_ball_Step_0) {
   self->x += kBallSpeed;

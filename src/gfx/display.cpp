@@ -29,6 +29,7 @@ struct DisplayInternals {
   DisplayHooks hooks;
   D3DTexture* white = nullptr;
   int requested_viewport[4] = {0, 0, 0, 0};
+  const char* said_reverts[2] = {nullptr, nullptr};
 };
 
 DisplayInternals& D() {
@@ -129,8 +130,22 @@ void TrackRefreshRate() {
   }
 }
 
+// Said once a display's life: a window reset or another monitor tries the
+// vertical blank again, and the same answer is no news. Both texts are
+// literals.
+bool SaidBefore(const char* text) {
+  for (const char*& slot : D().said_reverts) {
+    if (slot == text) return true;
+    if (slot == nullptr) {
+      slot = text;
+      return false;
+    }
+  }
+  return true;
+}
+
 void RevertToSleep(const char* text) {
-  DebugConsole->Output("%s", text);
+  if (!SaidBefore(text)) DebugConsole->Output("%s", text);
   g_Display.vsync_reverted_to_sleep = true;
   ResetVblankRing();
 }
@@ -255,6 +270,7 @@ bool GR_D3D_InitDisplay(platform::Window* window, int width, int height, uint32_
   }
   g_Display.anti_aliasing = 0;
   g_Display.vsync = (flags & kDisplayVsync) != 0;
+  D().said_reverts[0] = D().said_reverts[1] = nullptr;
   LinkTransforms();
   if (!GR_D3D_CreateDevice()) return true;
   GR_D3D_ResizeSwapChain(window, swap_w, swap_h, flags);

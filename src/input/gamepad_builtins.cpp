@@ -10,6 +10,8 @@
 #include "input/gamepad.h"
 #include "input/gamepad_backend.h"
 #include "input/gamepad_mapping.h"
+#include "io/load_save.h"
+#include "io/save_area.h"
 
 namespace {
 
@@ -267,7 +269,12 @@ void Gamepad_RegisterBuiltins() {
 }
 
 void Gamepad_LoadUserMappings() {
-  GamepadMapping_AddFromFile("gamecontrollerdb.txt");
+  // The runner's own look for the file says nothing where it is absent:
+  // before a game's name is known there is no save area to look in.
+  const char* kUserMappings = "gamecontrollerdb.txt";
+  if ((!LoadSave_Roots().saveArea.empty() && LoadSave_SaveFileExists(kUserMappings)) ||
+      LoadSave_BundleFileExists(kUserMappings))
+    GamepadMapping_AddFromFile(kUserMappings);
   if (const char* variable = std::getenv("SDL_GAMECONTROLLERCONFIG")) {
     if (GamepadMapping* m = GamepadMapping_Parse(variable)) GamepadMapping_Push(m);
   }

@@ -13,21 +13,14 @@
 #include "demo/demo_game.h"
 #include "gfx/image_decode.h"
 #include "runner_process.h"
-#include "shell/writer/data_writer.h"
-#include "shell/writer/header_chunk.h"
 
 namespace {
 
 std::vector<uint8_t> DemoGame(const demo::Options& options) {
-  datafile::DataWriter w;
-  datafile::HeaderDef header;
-  header.game_name = "demo_test";
-  demo::SetHeader(&header, options);
-  datafile::WriteGEN8(w, header);
   std::string error;
-  EXPECT_TRUE(demo::WriteChunks(w, options, &error)) << error;
-  w.StringTable();
-  return w.Finish();
+  std::vector<uint8_t> file = demo::GameFile(options, "demo_test", &error);
+  EXPECT_FALSE(file.empty()) << error;
+  return file;
 }
 
 std::vector<uint8_t> DemoTestGame(bool byteCode = false) {
@@ -119,12 +112,14 @@ TEST(RunnerDemo, TestVariantVisitsBothRoomsSavesTheScreenAndEndsItself) {
   EXPECT_EQ(room0.At(demo::kWidth / 2 + 3, demo::kGroundRow * demo::kTile + demo::kTile / 2),
             demo::kGroundColour);
   // Saved by the test object's Draw after three steps: the ball has moved
-  // three times and shows frame 3 mod 2; its one-texel edge is darker.
+  // three times and still shows its first frame (a frame a step would be a
+  // 30 Hz flicker); its one-texel edge is darker.
+  static_assert(3 < demo::kBallStepsPerFrame);
   const int ballLeft = demo::kBallStartX + 3 * demo::kBallSpeed - demo::kBallSize / 2;
   EXPECT_NE(room0.At(ballLeft, demo::kBallY), demo::kSky0);
   EXPECT_EQ(room0.At(ballLeft - 1, demo::kBallY), demo::kSky0);
-  EXPECT_EQ(room0.At(ballLeft + 1, demo::kBallY), demo::kBallColour1);
-  EXPECT_EQ(room0.At(ballLeft + demo::kBallSize - 2, demo::kBallY), demo::kBallColour1);
+  EXPECT_EQ(room0.At(ballLeft + 1, demo::kBallY), demo::kBallColour);
+  EXPECT_EQ(room0.At(ballLeft + demo::kBallSize - 2, demo::kBallY), demo::kBallColour);
   EXPECT_TRUE(room0.AnyInRect(32, 32, 300, 56, 0xFFFFFFu)) << "no label text";
   const Screen room1 = DecodeScreen(ReadBytes(home + "/tessera/demo_test/room1.png"));
   ASSERT_EQ(room1.width, demo::kWidth);

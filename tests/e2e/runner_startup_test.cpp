@@ -203,6 +203,52 @@ TEST(RunnerStartUp, MissingGameFileShowsTheMessageAndExitsWithOne) {
   EXPECT_EQ(run.output.find("LoadGameData()"), std::string::npos);
 }
 
+// Whatever names a folder is no game data file: a clear message and status
+// 1, never an abort on the read.
+TEST(RunnerStartUp, AFolderAsTheGameIsNotAGameDataFile) {
+  const std::string folder = Runner_TestFolder();
+  const std::string file = Runner_WriteFile("data.win", WriteGame(PlainGame()));
+  for (const std::string& path : {folder, folder + "/", folder + "/.", file + "/"}) {
+    RunnerRun run = Runner_Run({"-game", path});
+    EXPECT_EQ(run.status, 1) << path << "\n" << run.output;
+    EXPECT_NE(run.output.find("not a game data file: " + path.substr(0, folder.size())), std::string::npos)
+        << path << "\n" << run.output;
+    EXPECT_EQ(run.output.find("Error!"), std::string::npos) << path << "\n" << run.output;
+    EXPECT_EQ(run.output.find("LoadGameData()"), std::string::npos) << path << "\n" << run.output;
+  }
+}
+
+// A file that is not a container says so, with both sizes as written (an
+// unsigned size field is never shown negative); a truncated one says it is
+// damaged. Neither prints a refusal about the gamepad mappings file that no
+// one asked to read.
+TEST(RunnerStartUp, ASizeThatDisagreesSaysDamagedOrNotADataFile) {
+  std::vector<uint8_t> random(3000);
+  uint32_t state = 12345;
+  for (uint8_t& b : random) b = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+  random[4] = random[5] = random[6] = random[7] = 0xF0;  // a size field above 2^31
+  std::vector<uint8_t> game = WriteGame(PlainGame());
+  std::vector<uint8_t> truncated(game.begin(), game.begin() + static_cast<long>(game.size() / 2));
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> image;
+    std::string message;
+  } cases[] = {
+      {"random", random, "not a game data file: "},
+      {"truncated", truncated, "is damaged: it is cut short or has bytes added"},
+  };
+  for (const Case& c : cases) {
+    RunnerRun run = RunGame(c.image);
+    EXPECT_EQ(run.status, 1) << c.name << "\n" << run.output;
+    ExpectInOrder(run, {"Error attempting to load wad file with unexpected size ", c.message,
+                        "Failed to load the game\n"});
+    const size_t line = run.output.find("unexpected size");
+    const std::string sizes = run.output.substr(line, run.output.find('\n', line) - line);
+    EXPECT_EQ(sizes.find('-'), std::string::npos) << c.name << ": " << sizes;
+    EXPECT_EQ(run.output.find("gamecontrollerdb"), std::string::npos) << c.name << "\n" << run.output;
+  }
+}
+
 // No window can be made without a video driver: start-up stops there.
 TEST(RunnerStartUp, AWindowThatCannotBeMadeStopsStartUpWithStatusOne) {
   const char* driver = std::getenv("SDL_VIDEODRIVER");

@@ -178,10 +178,15 @@ bool GameData_ReadHeader(std::span<uint8_t> image) {
   gamedata::ContainerInfo info = gamedata::Container_Walk(image, [](const Chunk&) {});
   if (info.error == gamedata::ContainerError::SizeMismatch) {
     data.damaged = true;
+    // Both sizes unsigned: a random file's size field is no negative size.
     char text[160];
-    std::snprintf(text, sizeof text, "Error attempting to load wad file with unexpected size %d szFORM %d",
-                  static_cast<int>(image.size()), static_cast<int>(info.form_size));
-    return Fail(text);
+    std::snprintf(text, sizeof text, "Error attempting to load wad file with unexpected size %zu szFORM %u",
+                  image.size(), static_cast<unsigned>(info.form_size));
+    const bool container = image.size() >= 4 && (std::memcmp(image.data(), "FORM", 4) == 0 ||
+                                                 std::memcmp(image.data(), "MROF", 4) == 0);
+    return Fail(std::string(text) + "\n" +
+                (container ? "The game data file " + data.path + " is damaged: it is cut short or has bytes added"
+                           : "not a game data file: " + data.path));
   }
   if (info.error != gamedata::ContainerError::None) {
     data.damaged = true;

@@ -1,8 +1,8 @@
 // Finding and reading the game data file.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "core/code/code_descriptor.h"
@@ -58,11 +58,45 @@ void CheckDebugFile(const std::string& path) {
   DebugInfo_Read(WithExtension(path, ".kkdebug"));
 }
 
-bool ReadWhole(const std::string& path, std::vector<uint8_t>* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+enum class ReadResult { kRead, kMissing, kNotAFile };
+
+// The whole file, or why not. Only a plain file is read: a folder, a device
+// or a pipe is no game data file, and reading one could fail or never end.
+// A path that ends in a separator, "." or ".." names a folder by its form,
+// whatever is there.
+bool NamesAFolder(const std::string& path) {
+  if (path.empty()) return false;
+  const char last = path.back();
+  if (last == '/' || last == '\\') return true;
+  const size_t cut = path.find_last_of("/\\");
+  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  return name == "." || name == "..";
+}
+
+ReadResult ReadWhole(const std::string& path, std::vector<uint8_t>* out) {
+  if (NamesAFolder(path)) return ReadResult::kNotAFile;
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+    DebugConsole->Output("%s: %s\n", path.c_str(), ec.message().c_str());
+    return ReadResult::kMissing;
+  }
+  if (!std::filesystem::exists(status)) return ReadResult::kMissing;
+  if (!std::filesystem::is_regular_file(status)) return ReadResult::kNotAFile;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    DebugConsole->Output("%s: %s\n", path.c_str(), std::strerror(errno));
+    return ReadResult::kMissing;
+  }
+  out->clear();
+  uint8_t block[1 << 16];
+  size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) out->insert(out->end(), block, block + got);
+  const bool failed = std::ferror(file) != 0;
+  if (failed) DebugConsole->Output("%s: %s\n", path.c_str(), std::strerror(errno));
+  std::fclose(file);
+  if (failed) out->clear();
+  return failed ? ReadResult::kMissing : ReadResult::kRead;
 }
 
 bool IsFormTag(const std::vector<uint8_t>& image) {
@@ -80,6 +114,9 @@ std::string ResolveGameFile(const std::string& path) {
       LoadSave_GetBundlePath(resolved, sizeof resolved, path.c_str()) == 0)
     return resolved;
   StartupConsole->Output("not in bundle\n");
+  // Before the game's name is known there is no save area to look in, and
+  // asking would only print a refusal of a save nobody made.
+  if (LoadSave_Roots().saveArea.empty()) return path;
   if (LoadSave_GetSavePath(resolved, sizeof resolved, path.c_str()) == 0 && resolved[0]) return resolved;
   return path;
 }
@@ -104,9 +141,10 @@ bool RunnerLoadGame() {
   CheckSettingsFile(path);
   CheckDebugFile(path);
   StartupConsole->Output("Reading File %s\n", path.c_str());
-  if (!ReadWhole(path, &data.image)) {
+  const ReadResult read = ReadWhole(path, &data.image);
+  if (read != ReadResult::kRead) {
     OutputConsole->Output("FAILED to load File %s\n", path.c_str());
-    std::string text = "Unable to find game!!: " + path;
+    std::string text = (read == ReadResult::kNotAFile ? "not a game data file: " : "Unable to find game!!: ") + path;
     ShowMessageBox(text.c_str());
     return false;
   }

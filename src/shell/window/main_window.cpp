@@ -3,6 +3,7 @@
 #include "shell/window/main_window.h"
 
 #include <array>
+#include <cstdio>
 #include <vector>
 
 #include "core/errors/console.h"
@@ -72,6 +73,25 @@ platform::WindowDesc Describe(int32_t width, int32_t height, uint32_t flags) {
   return desc;
 }
 
+// Video starts once, before anything asks the display: a display that was
+// named but cannot be opened is the user's to know about, never a silent
+// run without a window.
+bool StartVideo() {
+  const platform::VideoStatus& video = platform::Video_Start();
+  if (!video.started) {
+    std::fprintf(stderr, "runner: %s\n", video.error.c_str());
+    DebugConsole->Output("%s\n", video.error.c_str());
+    return false;
+  }
+  DebugConsole->Output("Video driver: %s\n", video.driver.c_str());
+  if (video.choice == platform::VideoChoice::kNoDisplay && video.windowless)
+    std::fprintf(stderr,
+                 "runner: no display is set (DISPLAY, WAYLAND_DISPLAY): running without a window, on the %s "
+                 "video driver\n",
+                 video.driver.c_str());
+  return true;
+}
+
 void SetIcons(platform::Window& window) {
   const auto& icon = BuiltInIcon();
   if (!window.SetIcon(icon.data(), kIconSize, kIconSize)) OutputConsole->Output("Unable to load icon\n");
@@ -129,6 +149,10 @@ void Window_Create(int32_t width, int32_t height) {
   else
     Runner_SayOnce(&saidGamepads, "no gamepads yet, their records are not made");
 
+  if (!StartVideo()) {
+    OutputConsole->Output("Failed to create mainwindow\n");
+    return;
+  }
   int32_t screenWidth = width, screenHeight = height, caption = 0, frame = 0;
   platform::Display_PrimarySize(&screenWidth, &screenHeight);
   platform::Display_FrameMetrics(&caption, &frame);
