@@ -12,17 +12,27 @@ TQL_BUILTIN_NAMED(NewTQLObject, "@@NewTQLObject@@");
 
 namespace tql {
 
-// The binder of a constructor: the global variable receives a method value
-// with no fixed self that `new` accepts, whose static object (the script's
-// own, made on first use) every struct it makes gets as prototype.
-inline void BindGlobalConstructor(const CompiledCodeRef& var, TQL_CompiledFunction constructor,
-                                  const CompiledCodeRef& script) {
-  BindGlobalMethod(var, constructor, nullptr);
-  CScriptRef* method = Value_GetMethod(&Global(var));
+// A constructor value stored in a slot (a static variable of the enclosing
+// script; holder is the object that owns the slot): a method value with no
+// fixed self that `new` accepts, whose static object (the script's own,
+// made on first use) every struct it makes gets as prototype.
+inline void StoreConstructor(RValue& slot, KKObjectBase* holder, TQL_CompiledFunction constructor,
+                             const CompiledCodeRef& script) {
+  KKObjectBase* statics = Script_GetStaticObject(script.id);  // made before the method, which nothing holds yet
+  RValue value;
+  Method_Create(&value, constructor, nullptr);
+  GCRootGuard guard(holder);
+  RValue_Assign(&slot, &value);
+  CScriptRef* method = Value_GetMethod(&slot);
   if (!method) return;
   method->flags |= OBJECT_FLAG_CONSTRUCTIBLE;
-  method->staticObject = Script_GetStaticObject(script.id);
-  if (method->staticObject) GC_WriteBarrier(method, method->staticObject);
+  method->staticObject = statics;
+  if (statics) GC_WriteBarrier(method, statics);
+}
+// The binder of a constructor: the global variable receives the constructor value.
+inline void BindGlobalConstructor(const CompiledCodeRef& var, TQL_CompiledFunction constructor,
+                                  const CompiledCodeRef& script) {
+  StoreConstructor(Global(var), Object_GlobalObject(), constructor, script);
 }
 
 // self.member of a method, read through the prototype chain; a method
@@ -46,14 +56,14 @@ inline void SetSelfMember(CInstance* self, const CompiledCodeRef& member, const 
   RValue_Assign(KKObjectBase_GetOwnVarRef(object, member.id), &value);
 }
 
-// new Constructor(args...), the constructor taken from its global variable.
-inline RValue New(const CompiledCodeRef& constructorVar, std::initializer_list<RValue> args = {}) {
-  std::vector<RValue> all{Global(constructorVar)};
+// new Constructor(args...), the constructor a value (a static variable's).
+inline RValue NewOf(const RValue& constructor, std::initializer_list<RValue> args, const char* name) {
+  std::vector<RValue> all{constructor};
   all.insert(all.end(), args.begin(), args.end());
   RValue result;
   RValue_ConstructUndefined(&result);
   if (builtin_NewTQLObject.id < 0 || builtin_NewTQLObject.id >= g_BuiltinCount) {
-    Error_Report("new %s: the runtime has no struct construction", constructorVar.name);
+    Error_Report("new %s: the runtime has no struct construction", name);
     return result;
   }
   std::vector<RValue*> pointers;
@@ -61,6 +71,10 @@ inline RValue New(const CompiledCodeRef& constructorVar, std::initializer_list<R
   Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()), builtin_NewTQLObject.id,
                pointers.data());
   return result;
+}
+// new Constructor(args...), the constructor taken from its global variable.
+inline RValue New(const CompiledCodeRef& constructorVar, std::initializer_list<RValue> args = {}) {
+  return NewOf(Global(constructorVar), args, constructorVar.name);
 }
 
 // object.name = a method value of function with no fixed self: it runs with
@@ -80,6 +94,12 @@ inline RValue MemberOf(const RValue& target, const CompiledCodeRef& name) {
   RValue_ConstructUndefined(&out);
   Variable_GetOnTarget(&target, name.id, kNoArrayIndex, &out, false, false);
   return out;
+}
+
+// target.name = value of compiled code: the runtime's write, with its error
+// for a target that is no struct.
+inline void SetMemberOf(const RValue& target, const CompiledCodeRef& name, const RValue& value) {
+  Variable_SetOnTarget(&target, name.id, kNoArrayIndex, &value);
 }
 
 // target.name(args...): the member fetched from the struct value (the

@@ -111,6 +111,16 @@ inline void GameCode_RegisterBuiltins() {
   if (Code_Function_FindBuiltin("json_decode") < 0) Json_RegisterBuiltins();
 }
 
+// The indexes of the named global scripts among names.
+inline std::vector<int32_t> GameCode_HeldBack(const std::vector<std::string>& names,
+                                              std::initializer_list<const char*> held) {
+  std::vector<int32_t> out;
+  for (const char* name : held)
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == name) out.push_back(static_cast<int32_t>(i));
+  return out;
+}
+
 // False when the code or script chunk was refused.
 inline bool GameCode_Load(GameCodeImage& code, const std::vector<const char*>& globalScripts) {
   if (!Code_Variable_TablesExist()) Code_Variable_Init(0, 0);
@@ -128,6 +138,11 @@ inline bool GameCode_Load(GameCodeImage& code, const std::vector<const char*>& g
     scripts.push_back(datafile::ScriptDef{names[i], static_cast<int32_t>(i)});
   }
   std::vector<int32_t> globals;
+  // The post-processing library's start looks its filter shader up, which
+  // only a test that loads one can give it: it runs only where the list
+  // names it. Counted as taken until the others are in, then let go.
+  const std::vector<int32_t> held = GameCode_HeldBack(names, {"tql_GlobalScript_lib_rodivad"});
+  globals = held;
   for (const char* global : globalScripts) {
     for (size_t i = 0; i < names.size(); ++i)
       if (names[i] == global) globals.push_back(static_cast<int32_t>(i));
@@ -140,6 +155,7 @@ inline bool GameCode_Load(GameCodeImage& code, const std::vector<const char*>& g
         std::find(globals.begin(), globals.end(), static_cast<int32_t>(i)) == globals.end())
       globals.push_back(static_cast<int32_t>(i));
   }
+  globals.erase(globals.begin(), globals.begin() + static_cast<std::ptrdiff_t>(held.size()));
   datafile::DataWriter w;
   datafile::WriteCODE(w, entries, 15);
   datafile::WriteSCPT(w, scripts);
