@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 
 #include "content/game/game_checks.h"
@@ -343,8 +344,10 @@ bool Build_Game(const GameTables& t, const std::vector<GameRoom>& rooms, const B
     datafile::WriteOBJT(w, Objects(t, options, &code), kFormat);
     datafile::WriteROOM(w, Rooms(t, rooms, options, &code), kFormat);
     std::vector<int32_t> globals;
+    std::map<std::string, int32_t> globalEntries;
     for (const std::string& file : t.globalScripts) {
       globals.push_back(static_cast<int32_t>(code.size()));
+      globalEntries[file] = globals.back();
       code.push_back(Entry("tql_GlobalScript_" + file, options));
     }
     std::vector<std::optional<datafile::ScriptDef>> scripts;
@@ -352,6 +355,7 @@ bool Build_Game(const GameTables& t, const std::vector<GameRoom>& rooms, const B
       scripts.push_back(datafile::ScriptDef{name, static_cast<int32_t>(code.size())});
       code.push_back(Entry("tql_Script_" + name, options));
     }
+    for (const std::string& file : t.staticGlobals) scripts.push_back(datafile::ScriptDef{file, globalEntries[file]});
     datafile::CodeReferences refs = datafile::WriteCODE(w, code, kFormat);
     datafile::WriteVARI(w, {}, refs.variables, kFormat);
     datafile::WriteFUNC(w, refs.functions, {}, kFormat);

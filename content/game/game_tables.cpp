@@ -156,9 +156,12 @@ bool Tables_ParseShaders(const std::string& text, std::vector<ShaderRow>* out, s
 
 bool Tables_ParseScripts(const std::string& text, GameTables* out, std::string* error) {
   for (const Line& l : Lines(text)) {
-    if (l.words.size() != 2) return Fail(error, l.number, "expected \"global <script file>\" or \"script <name>\"");
+    const bool keepsStatics = l.words.size() == 3 && l.words[0] == "global" && l.words[2] == "static";
+    if (l.words.size() != 2 && !keepsStatics)
+      return Fail(error, l.number, "expected \"global <script file> [static]\" or \"script <name>\"");
     if (l.words[0] == "global") {
       out->globalScripts.push_back(l.words[1]);
+      if (keepsStatics) out->staticGlobals.push_back(l.words[1]);
     } else if (l.words[0] == "script") {
       out->scripts.push_back(l.words[1]);
     } else {

@@ -72,6 +72,9 @@ struct GameTables {
   std::vector<ShaderRow> shaders;
   std::vector<std::string> globalScripts;  // script files, in the order their global scripts run
   std::vector<std::string> scripts;        // functions that need a script asset of their own
+  // Script files whose global script keeps static variables: each gets a
+  // script asset of its own (after `scripts`) naming its global script.
+  std::vector<std::string> staticGlobals;
 };
 
 // Reads header.txt, objects.txt, sprites.txt, sounds.txt, fonts.txt,

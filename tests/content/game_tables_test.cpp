@@ -229,6 +229,15 @@ TEST(GameTables, LinesThatDoNotParseNameTheirLine) {
   std::vector<gamedata::FontRow> fonts;
   EXPECT_FALSE(gamedata::Tables_ParseFonts("0 fnt_big DejaVuSans.ttf 100000 32 127\n", &fonts, &error));
   EXPECT_NE(error.find("font 0 fnt_big: bad size"), std::string::npos) << error;
+  // A script file whose global script keeps statics says so; nothing else
+  // may follow a file's name.
+  GameTables scripts;
+  ASSERT_TRUE(gamedata::Tables_ParseScripts("global a\nglobal b static\nscript c\n", &scripts, &error)) << error;
+  EXPECT_EQ(scripts.globalScripts, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(scripts.staticGlobals, (std::vector<std::string>{"b"}));
+  EXPECT_EQ(scripts.scripts, (std::vector<std::string>{"c"}));
+  EXPECT_FALSE(gamedata::Tables_ParseScripts("global b shiny\n", &scripts, &error));
+  EXPECT_NE(error.find("line 1"), std::string::npos) << error;
 }
 
 TEST(GameTables, EventNamesTakeTheRunnersNumbers) {
