@@ -8,33 +8,6 @@
 
 namespace {
 
-// Moves each vertex by the dual quaternion of its bone (index in the second
-// colour attribute); the first colour attribute is its colour.
-const char* const kSkinVertex = R"(#version 450
-layout(std140, binding = 0) uniform Builtins { mat4 tq_Matrices[5]; };
-layout(std140, binding = 1) uniform Skin { int u_animate; vec4 u_boneDQ[6]; };
-in vec3 in_POSITION;
-in vec4 in_COLOR0;
-in vec4 in_COLOR1;
-out vec4 v_colour;
-void main() {
-  vec3 p = in_POSITION;
-  if (u_animate == 1) {
-    int b = int(in_COLOR1.x * 255.0 + 0.5);
-    vec4 r = u_boneDQ[2 * b];
-    vec4 d = u_boneDQ[2 * b + 1];
-    p += 2.0 * cross(r.xyz, cross(r.xyz, p) + r.w * p) + 2.0 * (r.w * d.xyz - d.w * r.xyz + cross(r.xyz, d.xyz));
-  }
-  gl_Position = tq_Matrices[4] * vec4(p, 1.0);
-  v_colour = in_COLOR0;
-}
-)";
-const char* const kColourPixel = R"(#version 450
-in vec4 v_colour;
-out vec4 out_colour;
-void main() { out_colour = v_colour; }
-)";
-
 constexpr uint32_t kRed = gfxtest::Rgba(220, 20, 20), kGreen = gfxtest::Rgba(20, 220, 20);
 constexpr uint32_t kBlue = gfxtest::Rgba(20, 20, 220), kYellow = gfxtest::Rgba(220, 220, 20);
 constexpr uint32_t kBlack = gfxtest::Rgba(0, 0, 0);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/anim/instance_scripts.h"
-#include "model/model_env.h"
+#include "model/skin_fixture.h"
 
 class InstanceTest : public ModelTest {
  public:
@@ -17,20 +17,6 @@ class InstanceTest : public ModelTest {
   // far the other clip shifts bone 2.
   static constexpr float kWalkSlide = 8;
   static constexpr float kDyingShift = 12;
-
-  // A square of two triangles, its colour in the tangent bytes, bound to one bone.
-  static pmf_file::Part Square(float x0, float y0, float side, uint32_t colour, uint8_t bone) {
-    pmf_file::Part p;
-    auto corner = [&](float x, float y) {
-      pmf_file::Vertex v = At(x, y, bone);
-      std::memcpy(v.tangent, &colour, 4);
-      return v;
-    };
-    p.add_triangle(corner(x0, y0), corner(x0 + side, y0), corner(x0, y0 + side));
-    p.add_triangle(corner(x0 + side, y0), corner(x0 + side, y0 + side), corner(x0, y0 + side));
-    p.texture = "-1";
-    return p;
-  }
 
   // Parts 0 to 3 at the corners of a 32-pixel screen, with these colours.
   static std::vector<uint8_t> CharacterBytes(const uint32_t colours[4]) {
