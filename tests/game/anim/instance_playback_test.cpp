@@ -283,6 +283,16 @@ TEST_F(InstancePlayback, AKeyframePoseIsTheStripFrameUntilTheNextStep) {
   Step(a);
   EXPECT_EQ(Reals(Member(a, "sample")), Bind());
 
+  // The strip's frame at or before the keyframe's time, not a blend of two:
+  // with the keyframe moved to a quarter, frame 0 (no slide) is copied.
+  const RValue b = NewInstance(model_);
+  const RValue walk = Member(model_, "animations").array->items[0];
+  Builtin("ds_grid_set", {Member(walk, "keyframeGrid"), RValue(0), RValue(1), RValue(0.25)});
+  EXPECT_TRUE(tql::Truthy(Call(b, "set_sample_from_keyframe", {RValue("walk"), RValue(1)})));
+  ExpectNearAll(Reals(Member(b, "sample")), StripPose(model_, 0, 0.25, false));
+  ExpectNearAll(Shift(Member(b, "sample"), 1), {0, 0, 0});
+  Builtin("ds_grid_set", {Member(walk, "keyframeGrid"), RValue(0), RValue(1), RValue(0.5)});
+
   // Misses: no such clip, no such keyframe; the pose stays.
   Call(a, "set_sample_from_keyframe", {RValue("walk"), RValue(1)});
   const std::vector<double> posed = Reals(Member(a, "sample"));
