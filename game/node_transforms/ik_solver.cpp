@@ -98,10 +98,12 @@ RValue ParentOf(const Solver& s, const RValue& record) {
   return samples::NodeEntry(record, rig::kParent);
 }
 
+// A rig read from a model file holds its parents as integers.
 const RValue& NodeAt(PoseEdit& e, const RValue& index) {
   const uint32_t kind = index.Kind();
-  if (kind != VALUE_REAL && kind != VALUE_BOOL) return RValue_Undefined;
-  return e.Node(index.real);
+  if (kind != VALUE_REAL && kind != VALUE_BOOL && kind != VALUE_INT32 && kind != VALUE_INT64)
+    return RValue_Undefined;
+  return e.Node(tql::Real(index));
 }
 
 // Swings the chain's vectors about the unit axis k so that c points along

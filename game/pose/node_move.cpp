@@ -13,12 +13,15 @@ namespace {
 
 // The node's record and its parent's, the parent's number read with
 // array_get: undefined for a record that is no array, whose flag read then
-// raises the runtime's error.
+// raises the runtime's error. A rig read from a model file holds its
+// parents as integers.
 struct NodeAndParent {
   NodeAndParent(PoseEdit& e, const RValue& node) : node(e.Node(tql::Real(node))) {
     if (tql::IsArray(this->node)) {
       const RValue& p = samples::NodeEntry(this->node, rig::kParent);
-      if (p.Kind() == VALUE_REAL || p.Kind() == VALUE_BOOL) parent = &e.Node(p.real);
+      const uint32_t kind = p.Kind();
+      if (kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT32 || kind == VALUE_INT64)
+        parent = &e.Node(tql::Real(p));
     }
   }
   bool IsBone() const { return tql::Truthy(samples::NodeEntry(node, rig::kIsBone)); }

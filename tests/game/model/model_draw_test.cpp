@@ -6,6 +6,7 @@
 #include "screen_env.h"
 #include "model_env.h"
 #include "shader_fixture.h"
+#include "skin_fixture.h"
 
 namespace {
 
@@ -173,47 +174,6 @@ TEST_F(ModelDraw, APartitionedModelUploadsASubRigWhenItChanges) {
 }
 
 // ---- On the renderer -------------------------------------------------------
-
-// Moves each vertex by the dual quaternion of its first bone (indices in
-// the second colour attribute); the first colour attribute is its colour.
-const char* const kSkinVertex = R"(#version 450
-layout(std140, binding = 0) uniform Builtins { mat4 tq_Matrices[5]; };
-layout(std140, binding = 1) uniform Skin { int u_animate; vec4 u_boneDQ[4]; };
-in vec3 in_POSITION;
-in vec4 in_COLOR0;
-in vec4 in_COLOR1;
-out vec4 v_colour;
-void main() {
-  vec3 p = in_POSITION;
-  if (u_animate == 1) {
-    int b = int(in_COLOR1.x * 255.0 + 0.5);
-    vec4 r = u_boneDQ[2 * b];
-    vec4 d = u_boneDQ[2 * b + 1];
-    p += 2.0 * cross(r.xyz, cross(r.xyz, p) + r.w * p) + 2.0 * (r.w * d.xyz - d.w * r.xyz + cross(r.xyz, d.xyz));
-  }
-  gl_Position = tq_Matrices[4] * vec4(p, 1.0);
-  v_colour = in_COLOR0;
-}
-)";
-const char* const kColourPixel = R"(#version 450
-in vec4 v_colour;
-out vec4 out_colour;
-void main() { out_colour = v_colour; }
-)";
-
-// A square of two triangles, its colour in the tangent bytes, bound to one bone.
-pmf_file::Part Square(float x0, float y0, float side, uint32_t colour, uint8_t bone) {
-  pmf_file::Part p;
-  auto corner = [&](float x, float y) {
-    pmf_file::Vertex v = At(x, y, bone);
-    std::memcpy(v.tangent, &colour, 4);
-    return v;
-  };
-  p.add_triangle(corner(x0, y0), corner(x0 + side, y0), corner(x0, y0 + side));
-  p.add_triangle(corner(x0 + side, y0), corner(x0 + side, y0 + side), corner(x0, y0 + side));
-  p.texture = "-1";
-  return p;
-}
 
 class ModelOnScreen : public ModelTest {
  protected:
