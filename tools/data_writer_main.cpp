@@ -4,7 +4,8 @@
 //   make_game_data --content <folder> [--demo] [--demo-test] [--bunnymark N] [--bunnymark-like N] --out <file>
 //   make_game_data --game --content <folder> [--fonts <folder>] [--media <folder>]
 //                  [--models <folder>] --out <file>
-//   make_game_data --stand-in-models <table> --out <folder>
+//   make_game_data --prop-models --out <models folder> [--game-folder <folder>]
+//   make_game_data --pictures --out <folder>
 //   make_game_data --facility-models --out <folder>
 //
 // --demo adds the demo game (content/demo/), which then sets the header's
@@ -20,9 +21,12 @@
 // checked under --models. A table or room the checks refuse ends the run
 // with status 1, the reason on standard error and no file written.
 //
-// --stand-in-models writes the plain boxes that content/game/models.txt
-// lists into the folder; --facility-models the house models of the rooms'
-// floor plans.
+// --prop-models writes the game's static models (content/models/) into the
+// models folder and babybed2.obj into the game folder (by default the
+// models folder's parent); --pictures the sprites' PNG strips
+// (content/pictures/) into the folder; --facility-models the house models
+// of the rooms' floor plans. Each refuses, with the file and its fault, a
+// model or picture that breaks the reader's or the page's rules.
 //
 // The content folder holds:
 //   header.txt   key=value lines for the header chunk (game_name,
@@ -41,7 +45,8 @@
 #include "content/facility/facility_rooms.h"
 #include "content/game/game_checks.h"
 #include "content/game/game_data.h"
-#include "content/game/stand_in_models.h"
+#include "content/models/prop_models.h"
+#include "content/pictures/pictures.h"
 #include "content_shaders.h"
 #include "demo/demo_game.h"
 #include "shell/writer/data_writer.h"
@@ -121,8 +126,8 @@ int WriteGame(const GameArgs& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string content, out, standInTable;
-  bool withDemo = false, game = false, facilityModels = false;
+  std::string content, out, gameFolder;
+  bool withDemo = false, game = false, facilityModels = false, propModels = false, pictures = false;
   GameArgs gameArgs;
   demo::Options demoOptions;
   for (int i = 1; i < argc; ++i) {
@@ -134,6 +139,10 @@ int main(int argc, char** argv) {
       game = true;
     } else if (std::strcmp(argv[i], "--facility-models") == 0) {
       facilityModels = true;
+    } else if (std::strcmp(argv[i], "--prop-models") == 0) {
+      propModels = true;
+    } else if (std::strcmp(argv[i], "--pictures") == 0) {
+      pictures = true;
     } else if (i + 1 < argc && std::strcmp(argv[i], "--bunnymark") == 0) {
       withDemo = true;
       demoOptions.bunnies = std::atoi(argv[++i]);
@@ -150,13 +159,18 @@ int main(int argc, char** argv) {
       gameArgs.media = argv[++i];
     } else if (i + 1 < argc && std::strcmp(argv[i], "--models") == 0) {
       gameArgs.models = argv[++i];
-    } else if (i + 1 < argc && std::strcmp(argv[i], "--stand-in-models") == 0) {
-      standInTable = argv[++i];
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--game-folder") == 0) {
+      gameFolder = argv[++i];
     }
   }
-  if (!standInTable.empty() && !out.empty()) {
+  if (propModels && !out.empty()) {
     std::string error;
-    return gamedata::WriteStandInModels(standInTable, out, &error) ? 0 : Refuse(error);
+    const std::string top = gameFolder.empty() ? out + "/.." : gameFolder;
+    return props::Props_Write(out, top, &error) ? 0 : Refuse(error);
+  }
+  if (pictures && !out.empty()) {
+    std::string error;
+    return pictures::Pictures_Write(out, &error) ? 0 : Refuse(error);
   }
   if (facilityModels && !out.empty()) {
     std::string error;
@@ -168,7 +182,8 @@ int main(int argc, char** argv) {
                  " --out <file>\n"
                  "       make_game_data --game --content <folder> [--fonts <folder>] [--media <folder>]"
                  " [--models <folder>] --out <file>\n"
-                 "       make_game_data --stand-in-models <table> --out <folder>\n"
+                 "       make_game_data --prop-models --out <folder> [--game-folder <folder>]\n"
+                 "       make_game_data --pictures --out <folder>\n"
                  "       make_game_data --facility-models --out <folder>\n");
     return 2;
   }

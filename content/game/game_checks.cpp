@@ -136,6 +136,10 @@ bool CheckSprites(const std::vector<SpriteRow>& sprites, std::string* error) {
     if (!names.insert(s.name).second) return Fail(error, who + ": name given twice");
     if (s.index >= game_assets::kSpriteSlots)
       return Fail(error, who + ": beyond the sprite slots 0-" + std::to_string(game_assets::kSpriteSlots - 1));
+    auto powerOfTwo = [](int32_t n) { return n > 0 && (n & (n - 1)) == 0; };
+    if (OneOf(game_assets::kModelTextureSprites, s.index) && (!powerOfTwo(s.width) || !powerOfTwo(s.height)))
+      return Fail(error, who + ": a model texture, " + std::to_string(s.width) + " x " + std::to_string(s.height) +
+                             ", needs power-of-two sides to fill its page");
   }
   for (const game_assets::FixedSprite& f : game_assets::kFixedSprites) {
     const auto it = std::find_if(sprites.begin(), sprites.end(), [&](const SpriteRow& s) { return s.index == f.index; });

@@ -133,12 +133,28 @@ struct Pictures {
   std::vector<datafile::PagePixels> pages;
 };
 
+// Each frame of a model texture on a page of its own, which it fills: the
+// models sample it from 0 to 1 with repeat. The sides are powers of two
+// (the checks saw to it) and nothing is trimmed.
+bool PackAlone(const datafile::PackImage& image, datafile::PackedPages* packed, std::string* error) {
+  datafile::PackImage whole = image;
+  whole.trim = false;
+  datafile::PackedPages one;
+  if (!datafile::PackPages({&whole, 1}, {std::max(image.width, image.height), 0}, &one, error)) return false;
+  one.entries[0].texture = static_cast<int16_t>(packed->pages.size());
+  packed->entries.push_back(one.entries[0]);
+  packed->pages.push_back(std::move(one.pages[0]));
+  return true;
+}
+
 bool PackPictures(DataWriter& w, const GameTables& t, const BuildOptions& options, Pictures* out, std::string* error) {
   std::vector<datafile::PackImage> images;
   std::vector<size_t> firstImage;
+  std::vector<bool> alone;  // by image
   for (const SpriteRow& s : t.sprites) {
     firstImage.push_back(images.size());
     if (!SpriteImages(s, options, &images, error)) return false;
+    alone.resize(images.size(), std::ranges::count(game_assets::kModelTextureSprites, s.index) > 0);
   }
   const size_t fontsFrom = images.size();
   out->rasters.resize(t.fonts.size());
@@ -146,9 +162,24 @@ bool PackPictures(DataWriter& w, const GameTables& t, const BuildOptions& option
     images.emplace_back();
     if (!RenderFont(t.fonts[k], options, &images.back(), &out->rasters[k], error)) return false;
   }
+  alone.resize(images.size(), false);
+  std::vector<datafile::PackImage> shared;
+  for (size_t k = 0; k < images.size(); ++k)
+    if (!alone[k]) shared.push_back(images[k]);
   datafile::PackedPages packed;
-  if (!datafile::PackPages(images, {}, &packed, error)) return false;
-  const std::vector<DataWriter::Label> entries = datafile::WriteTPAG(w, packed.entries);
+  if (!datafile::PackPages(shared, {}, &packed, error)) return false;
+  // The entries back in image order, the lone pages after the shared ones.
+  std::vector<datafile::TexturePageEntry> ordered;
+  size_t nextShared = 0;
+  for (size_t k = 0; k < images.size(); ++k) {
+    if (!alone[k]) {
+      ordered.push_back(packed.entries[nextShared++]);
+      continue;
+    }
+    if (!PackAlone(images[k], &packed, error)) return false;
+    ordered.push_back(packed.entries.back());
+  }
+  const std::vector<DataWriter::Label> entries = datafile::WriteTPAG(w, ordered);
   for (size_t k = 0; k < t.sprites.size(); ++k) {
     const auto from = entries.begin() + static_cast<ptrdiff_t>(firstImage[k]);
     out->spriteFrames.emplace_back(from, from + t.sprites[k].frames);

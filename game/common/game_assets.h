@@ -156,6 +156,11 @@ inline constexpr FixedSprite kFixedSprites[] = {
     {0, 1},  {2, 1},  {11, 1}, {13, 1}, {14, 1}, {15, 1}, {18, 1}, {19, 1},  {24, 1}, {25, 1}, {28, 2}, {33, 1},
     {34, 1}, {35, 1}, {40, 1}, {46, 1}, {47, 1}, {49, 1}, {52, 20}, {53, 6}, {59, 1}, {62, 1}, {63, 1},
 };
+// The sprites whose textures the models are drawn with. The models sample
+// them from 0 to 1 with repeat, so each frame must fill a texture page of
+// its own, with power-of-two sides.
+inline constexpr int32_t kModelTextureSprites[] = {0,  2,  11, 13, 14, 15, 18, 19, 24, 25, 28,
+                                                   33, 34, 35, 46, 47, 49, 52, 59, 62, 63};
 inline constexpr int32_t kSpriteSlots = 64;  // slots 0-63; the free ones hold the data's own masks
 inline constexpr int32_t kSoundCount = 87;   // sounds 0-86
 inline constexpr int32_t kFontCount = 7;     // fonts 0-6

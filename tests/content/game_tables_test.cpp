@@ -16,7 +16,7 @@
 #include "content/game/game_checks.h"
 #include "content/game/game_data.h"
 #include "content/game/game_tables.h"
-#include "content/game/stand_in_models.h"
+#include "content/models/prop_models.h"
 
 namespace {
 
@@ -90,6 +90,12 @@ TEST(GameTables, EachBrokenRuleIsRefusedNamingWhatBrokeIt) {
          Object(t, "obj_floor_red").parent = "obj_prop_upright";
        },
        "object 78 obj_floor_red: drawn by group 55 without a model"},
+      {"a model texture that cannot fill a page",
+       [](GameTables& t, auto&) {
+         for (gamedata::SpriteRow& s : t.sprites)
+           if (s.index == 49) s.width = 200;
+       },
+       "sprite 49 spr_house: a model texture, 200 x 256, needs power-of-two sides to fill its page"},
       {"a second persistent object", [](GameTables& t, auto&) { Object(t, "obj_player").persistent = true; },
        "object 56 obj_player: a second persistent object"},
       {"an alarm the runner does not have", [](GameTables& t, auto&) { Object(t, "obj_door").events.push_back("Alarm_12"); },
@@ -197,18 +203,16 @@ TEST(GameTables, TheFacilityChecksReckonWithTheTablesMasks) {
     EXPECT_EQ(s->originX, m.shape.originX) << m.sprite;
     EXPECT_EQ(s->originY, m.shape.originY) << m.sprite;
   }
-  // The stand-in box stands centred on its origin, its depth along the room's y.
-  std::ifstream models(std::string(KK_CONTENT_DIR) + "/game/models.txt");
-  double width = 0, depth = 0;
-  for (std::string line; std::getline(models, line);) {
-    std::istringstream words(line);
-    std::string file;
-    if (words >> file && file == "mod_fenced_locker.obj") words >> width >> depth;
-  }
-  EXPECT_EQ(width, facility::kFencedLocker.width);
-  EXPECT_EQ(depth, facility::kFencedLocker.height);
-  EXPECT_EQ(width / 2, facility::kFencedLocker.originX);
-  EXPECT_EQ(depth / 2, facility::kFencedLocker.originY);
+  // The fenced locker's model fills the box the checks reckon with, about
+  // its origin, its depth along the room's y (the file's z).
+  const auto locker = std::find_if(props::kPropModels, props::kPropModels + props::kPropModelCount,
+                                   [](const props::PropModel& m) { return std::string(m.file) == "mod_fenced_locker.obj"; });
+  ASSERT_NE(locker, props::kPropModels + props::kPropModelCount);
+  const props::Bounds b = locker->build().Extent();
+  EXPECT_DOUBLE_EQ(b.min.x, -facility::kFencedLocker.originX);
+  EXPECT_DOUBLE_EQ(b.max.x, facility::kFencedLocker.width - facility::kFencedLocker.originX);
+  EXPECT_DOUBLE_EQ(b.min.z, -facility::kFencedLocker.originY);
+  EXPECT_DOUBLE_EQ(b.max.z, facility::kFencedLocker.height - facility::kFencedLocker.originY);
 }
 
 TEST(GameTables, LinesThatDoNotParseNameTheirLine) {
@@ -266,9 +270,9 @@ TEST(GameTables, AMissingModelFileIsRefusedByName) {
   std::string error;
   EXPECT_FALSE(gamedata::Check_ModelFiles(folder.string(), &error));
   EXPECT_EQ(error, "model file models/mod_key_generic.obj: missing");
-  // The stand-ins fill all but the house models and the character files.
-  ASSERT_TRUE(gamedata::WriteStandInModels(std::string(KK_CONTENT_DIR) + "/game/models.txt", folder.string(), &error))
-      << error;
+  // The generated models fill all but the house models and the character
+  // files (babybed2.obj goes elsewhere for now).
+  ASSERT_TRUE(props::Props_Write(folder.string(), (game / "elsewhere").string(), &error)) << error;
   EXPECT_FALSE(gamedata::Check_ModelFiles(folder.string(), &error));
   EXPECT_EQ(error, "model file models/house.obj: missing");
   ASSERT_TRUE(Facility_WriteModels(folder.string(), &error)) << error;
@@ -281,7 +285,7 @@ TEST(GameTables, AMissingModelFileIsRefusedByName) {
   rooms[2].instances.push_back({"obj_model_solid", 300004, 400, 300});
   EXPECT_FALSE(gamedata::Check_GenericModels(t, rooms, folder.string(), &error));
   EXPECT_EQ(error, "room rm_manor instance 300004 (obj_model_solid): model file babybed2.obj missing beside the data file");
-  std::ofstream(game / "babybed2.obj") << gamedata::BoxObj(8, 8, 8);
+  std::ofstream(game / "babybed2.obj") << props::Props_Text(props::kTopLevelModel);
   EXPECT_TRUE(gamedata::Check_GenericModels(t, rooms, folder.string(), &error)) << error;
   std::filesystem::remove_all(game);
 }
