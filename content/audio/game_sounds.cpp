@@ -637,7 +637,7 @@ std::string Sound_Check(int32_t index, std::span<const int16_t> samples, int32_t
   if (range.loops) {
     const Steps s = Sound_Steps(samples);
     if (s.seam > s.inside) {
-      std::snprintf(text, sizeof text, "%s loop clicks: a step of %d across the seam, at most %d inside",
+      std::snprintf(text, sizeof text, "%s clicks at its seam: a step of %d across it, at most %d inside",
                     Role_Name(role), s.seam, s.inside);
       return text;
     }

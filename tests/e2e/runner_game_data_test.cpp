@@ -60,6 +60,7 @@ TEST(RunnerGameData, TheFirstRoomStartsWithItsDirectorWhichLivesOnIntoTheNext) {
   for (gamedata::GameRoom& r : Facility_Rooms()) rooms.push_back(std::move(r));
   gamedata::BuildOptions options;
   options.fontFolder = KK_FONT_DIR;
+  options.mediaFolder = KK_GAME_DIR "/media";
   options.byteCode = true;
   options.byteCodeOf["tql_Object_obj_camera_Create_0"] = DirectorCreate();
   options.byteCodeOf["tql_Object_obj_camera_Other_4"] = DirectorRoomStart();
