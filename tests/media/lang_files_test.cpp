@@ -141,7 +141,9 @@ TEST(LangFiles, NoShippedTextGivesACodeButTheKeypadsAnswer) {
           digits += *p;
           continue;
         }
-        if (digits.size() >= 4) EXPECT_EQ(digits, lang::kKeypadAnswer) << t.key;
+        if (digits.size() >= 4) {
+          EXPECT_EQ(digits, lang::kKeypadAnswer) << t.key;
+        }
         digits.clear();
         if (*p == '\0') break;
       }
