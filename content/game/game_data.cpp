@@ -310,6 +310,13 @@ GameRoom FirstRoom() {
 bool Build_Game(const GameTables& t, const std::vector<GameRoom>& rooms, const BuildOptions& options,
                 std::vector<uint8_t>* image, std::string* error) {
   if (!Check_Game(t, rooms, options.modelsFolder, error)) return false;
+  // The ef_bw layers name the greyscale filter, which finds its shader by
+  // name at run time: a table without it would leave them doing nothing.
+  if (std::none_of(t.shaders.begin(), t.shaders.end(),
+                   [](const ShaderRow& s) { return s.name == greyscale_effect::kShader; })) {
+    *error = std::string("shader ") + greyscale_effect::kShader + ": the greyscale layer filter's shader is missing";
+    return false;
+  }
   for (const ShaderRow& s : t.shaders) {
     if (s.name.empty()) continue;
     const size_t k = static_cast<size_t>(s.index);

@@ -55,7 +55,7 @@ constexpr Text kTexts[] = {
     {"agreement_2bis_voice_1", "Fall, and wake again where you fell.", "Cada, e si risvegli dove è caduto."},
     {"agreement_E_voice_0", "This is the last agreement.", "Questo è l'ultimo accordo."},
     {"agreement_E_voice_1", "Sign it, and every other is undone.", "Lo firmi, e ogni altro sarà sciolto."},
-    {"agreement_E_voice_2", "Refuse it, and stay as you are.", "Lo rifiuti, e resti come è."},
+    {"agreement_E_voice_2", "Refuse it, and stay as you are.", "Lo rifiuti, e resti com'è."},
     {"agreement_E_voice_3", "Either way, the moon is rising.", "In ogni caso, la luna sta sorgendo."},
 
     // ---- Offers (the health offer is followed by the new limit) --------------

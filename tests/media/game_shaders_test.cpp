@@ -10,7 +10,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "content/facility/facility_rooms.h"
+#include "content/game/game_data.h"
 #include "content/game/game_tables.h"
+#include "content/shaders/greyscale_effect.h"
 #include "core/objects/array.h"
 #include "gfx/texture_table.h"
 #include "shader_fixture.h"
@@ -278,6 +281,21 @@ TEST_F(GameShaders, TexelsAtTheGamesAlphaReferenceAreDropped) {
   // The vertex colour's alpha counts the same.
   EXPECT_EQ(Draw(Quad(0, Rgba(0, 255, 0), 40 / 255.0), Texture(255)), Rgba(0, 0, 0));
   Call("shader_reset", {});
+}
+
+// The ef_bw layers find their filter's shader by name at run time: a table
+// without it is refused before anything is built.
+TEST(GameShaderTable, AGameWithoutTheGreyscaleFiltersShaderIsRefused) {
+  gamedata::GameTables t;
+  std::string error;
+  ASSERT_TRUE(gamedata::Tables_Read(std::string(KK_CONTENT_DIR) + "/game", &t, &error)) << error;
+  std::erase_if(t.shaders, [](const gamedata::ShaderRow& s) { return s.name == greyscale_effect::kShader; });
+  std::vector<gamedata::GameRoom> rooms = {gamedata::FirstRoom()};
+  for (gamedata::GameRoom& r : Facility_Rooms()) rooms.push_back(std::move(r));
+  std::vector<uint8_t> image;
+  EXPECT_FALSE(gamedata::Build_Game(t, rooms, {}, &image, &error));
+  EXPECT_EQ(error, "shader fx_greyscale_shader: the greyscale layer filter's shader is missing");
+  EXPECT_TRUE(image.empty());
 }
 
 }  // namespace
