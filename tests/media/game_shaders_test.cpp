@@ -219,6 +219,36 @@ TEST_F(GameShaders, TheFiltersUploadsLandInItsUniforms) {
   Call("shader_reset", {});
 }
 
+// No picture depends on the filter, but with every effect off it must pass
+// the screen through, and an effect on must change it.
+TEST_F(GameShaders, TheFilterPassesTheScreenThroughWithEveryEffectOff) {
+  LoadShaderChunk({Reflect(3)}, &image_);
+  Call("shader_set", {RValue(0)});
+  const RValue enable(Number("shader_get_uniform", {RValue(0), RValue("enable")}));
+  Call("shader_set_uniform_f_array", {enable, Reals({0, 0, 0, 0, 0, 0, 0})});
+  Uniform("texel", {1.0 / kSize, 1.0 / kSize});
+  Uniform("vignette", {1, 0.5});
+  std::vector<uint8_t> pixels(4 * 4 * 4);
+  for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = 200, pixels[i + 3] = 255;
+  const int red = GR_Texture_Create(4, 4, pixels.data(), pixels.size(), 6);
+  const int32_t vb = static_cast<int32_t>(Number("vertex_create_buffer"));
+  Call("vertex_begin", {RValue(vb), RValue(Format("3ct"))});
+  const float side = kSize;
+  for (auto [x, y] : {std::pair{0.f, 0.f}, {side, 0.f}, {0.f, side}, {side, 0.f}, {side, side}, {0.f, side}}) {
+    Call("vertex_position_3d", {RValue(vb), RValue(x), RValue(y), RValue(0)});
+    Call("vertex_colour", {RValue(vb), RValue(0xFFFFFF), RValue(1)});
+    Call("vertex_texcoord", {RValue(vb), RValue(x / side), RValue(y / side)});
+  }
+  Call("vertex_end", {RValue(vb)});
+  EXPECT_EQ(Draw(vb, red), Rgba(200, 0, 0));
+  EXPECT_EQ(ScreenPixel(0, 0), Rgba(200, 0, 0));
+  // The vignette darkens the corners and leaves the middle.
+  Call("shader_set_uniform_f_array", {enable, Reals({0, 0, 0, 1, 0, 0, 0})});
+  EXPECT_NEAR(static_cast<int>(Draw(vb, red) & 0xFF), 200, 2);
+  EXPECT_LT(ScreenPixel(0, 0) & 0xFF, 150u);
+  Call("shader_reset", {});
+}
+
 TEST_F(GameShaders, StaticModelsShowTextureTimesColourUnderTheLight) {
   UseStatic();
   const int white = Texture(255);
