@@ -90,19 +90,6 @@ TEST_F(GreyscaleLayer, EveryRoomsEfBwLayerTakesTheFilterOverWhatLiesBelow) {
   EXPECT_EQ(found, 3);
 }
 
-// A layer whose only element fills the target with one colour.
-CLayer* FilledLayer(CRoom* room, int32_t depth, uint32_t colour) {
-  CLayer* layer = room->CreateLayer(depth, nullptr);
-  auto* e = Layer_AllocBackgroundElement();
-  e->data = new LayerBackgroundData();
-  e->data->visible = true;
-  e->data->sprite = -1;
-  e->data->blend = colour & 0xFFFFFF;
-  e->data->alpha = 1;
-  room->AddLayerElement(layer, e, false);
-  return layer;
-}
-
 TEST_F(GreyscaleLayer, RedBelowTheLayerTurnsGrey) {
   EffectInstance* fx = EffectsManager::CreateEffect(greyscale_effect::kName);
   ASSERT_NE(fx, nullptr);
