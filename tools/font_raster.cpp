@@ -83,4 +83,17 @@ bool Render(const std::string& path, int points, int first, int last, int width,
   return true;
 }
 
+bool MissingGlyphs(const std::string& path, const std::vector<char32_t>& characters, std::vector<char32_t>* missing,
+                   std::string* error) {
+  Face f;
+  if (FT_Init_FreeType(&f.library) != 0 || FT_New_Face(f.library, path.c_str(), 0, &f.face) != 0) {
+    *error = "cannot open the font " + path;
+    return false;
+  }
+  missing->clear();
+  for (const char32_t c : characters)
+    if (FT_Get_Char_Index(f.face, static_cast<FT_ULong>(c)) == 0) missing->push_back(c);
+  return true;
+}
+
 }  // namespace fontraster

@@ -26,4 +26,9 @@ struct Raster {
 bool Render(const std::string& path, int points, int first, int last, int width, int height, int gap,
             Raster* out, std::string* error);
 
+// The characters the face has no glyph for (FreeType maps them to glyph 0),
+// in the order given. False, with the reason, when the face cannot be read.
+bool MissingGlyphs(const std::string& path, const std::vector<char32_t>& characters, std::vector<char32_t>* missing,
+                   std::string* error);
+
 }  // namespace fontraster

@@ -7,11 +7,13 @@
 #include <optional>
 
 #include "content/game/game_checks.h"
+#include "content/shaders/greyscale_effect.h"
 #include "font_raster.h"
 #include "game/common/game_assets.h"
 #include "gfx/image_decode.h"
 #include "gfx/image_qoi.h"
 #include "shell/writer/code_chunks.h"
+#include "shell/writer/effects_chunk.h"
 #include "shell/writer/font_chunk.h"
 #include "shell/writer/header_chunk.h"
 #include "shell/writer/list_chunks.h"
@@ -272,6 +274,9 @@ datafile::LayerDef Layer(const RoomLayer& l, int32_t id, const GameRoom& room) {
   d.depth = l.depth;
   d.visible = l.visible;
   d.type = l.effect ? 6 : 2;
+  // The agreement's black and white: everything below the layer through the
+  // greyscale filter while the layer shows.
+  if (l.effect && l.name == game_assets::kLayerGreyscale) d.effect_type = greyscale_effect::kName;
   if (!l.effect)
     for (const PlacedInstance& i : room.instances)
       if (i.layer == l.name) d.instances.push_back(i.id);
@@ -337,6 +342,13 @@ GameRoom FirstRoom() {
 bool Build_Game(const GameTables& t, const std::vector<GameRoom>& rooms, const BuildOptions& options,
                 std::vector<uint8_t>* image, std::string* error) {
   if (!Check_Game(t, rooms, options.modelsFolder, error)) return false;
+  // The ef_bw layers name the greyscale filter, which finds its shader by
+  // name at run time: a table without it would leave them doing nothing.
+  if (std::none_of(t.shaders.begin(), t.shaders.end(),
+                   [](const ShaderRow& s) { return s.name == greyscale_effect::kShader; })) {
+    *error = std::string("shader ") + greyscale_effect::kShader + ": the greyscale layer filter's shader is missing";
+    return false;
+  }
   for (const ShaderRow& s : t.shaders) {
     if (s.name.empty()) continue;
     const size_t k = static_cast<size_t>(s.index);
@@ -370,6 +382,8 @@ bool Build_Game(const GameTables& t, const std::vector<GameRoom>& rooms, const B
                         kFormat);
     if (!WriteSounds(w, t, options, error)) return false;
     datafile::WriteSHDR(w, options.shaders);
+    const datafile::EffectDef effects[] = {{greyscale_effect::kName, greyscale_effect::kDescription}};
+    datafile::WriteFEDS(w, effects);
 
     std::vector<datafile::CodeEntryDef> code;
     datafile::WriteOBJT(w, Objects(t, options, &code), kFormat);

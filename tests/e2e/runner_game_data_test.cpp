@@ -6,17 +6,13 @@
 // compiled code and every other event empty.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "content/facility/facility_rooms.h"
 #include "content/game/game_data.h"
 #include "content/game/game_tables.h"
-#include "content/pictures/pictures.h"
 #include "content_shaders.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
@@ -64,9 +60,7 @@ TEST(RunnerGameData, TheFirstRoomStartsWithItsDirectorWhichLivesOnIntoTheNext) {
   for (gamedata::GameRoom& r : Facility_Rooms()) rooms.push_back(std::move(r));
   gamedata::BuildOptions options;
   options.fontFolder = KK_FONT_DIR;
-  // The pictures the sprite table names, painted as the content build does.
-  options.mediaFolder = (std::filesystem::temp_directory_path() / ("kk_e2e_media_" + std::to_string(getpid()))).string();
-  ASSERT_TRUE(pictures::Pictures_Write(options.mediaFolder, &error)) << error;
+  options.mediaFolder = KK_GAME_DIR "/media";
   options.byteCode = true;
   options.byteCodeOf["tql_Object_obj_camera_Create_0"] = DirectorCreate();
   options.byteCodeOf["tql_Object_obj_camera_Other_4"] = DirectorRoomStart();
@@ -78,9 +72,7 @@ TEST(RunnerGameData, TheFirstRoomStartsWithItsDirectorWhichLivesOnIntoTheNext) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   ASSERT_TRUE(Content_BuildShaderList(KK_CONTENT_DIR, list, &options.shaders, &error)) << error;
   std::vector<uint8_t> image;
-  const bool built = gamedata::Build_Game(tables, rooms, options, &image, &error);
-  std::filesystem::remove_all(options.mediaFolder);
-  ASSERT_TRUE(built) << error;
+  ASSERT_TRUE(gamedata::Build_Game(tables, rooms, options, &image, &error)) << error;
 
   const std::string path = Runner_WriteFile("game.win", image);
   const RunnerRun run = Runner_Run({"-game", path});

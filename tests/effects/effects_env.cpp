@@ -7,6 +7,8 @@
 #include "gfx/shader_select.h"
 #include "gfx/texture_table.h"
 #include "instance/events/event_dispatch.h"
+#include "room/layer.h"
+#include "room/room.h"
 #include "shell/writer/shader_reflect.h"
 
 namespace effectstest {
@@ -44,6 +46,19 @@ void main() {
   out_colour = vec4(c.b, c.r, c.g, c.a) * g_Mix + vec4(n.rgb * g_NoiseGain, 0.0) + vec4(0.0, 0.0, g_Weights[1], 0.0);
 }
 )";
+
+// A layer whose only element fills the whole target with one colour.
+CLayer* FilledLayer(CRoom* room, int32_t depth, uint32_t colour) {
+  CLayer* layer = room->CreateLayer(depth, nullptr);
+  auto* e = Layer_AllocBackgroundElement();
+  e->data = new LayerBackgroundData();
+  e->data->visible = true;
+  e->data->sprite = -1;
+  e->data->blend = colour & 0xFFFFFF;
+  e->data->alpha = 1;
+  room->AddLayerElement(layer, e, false);
+  return layer;
+}
 
 void EffectsTest::SetUp() {
   CurrentRoomTest::SetUp();

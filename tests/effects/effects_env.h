@@ -29,6 +29,9 @@ class Renderer : public gfxtest::TextureTest {
   using TextureTest::Rect;
 };
 
+// A layer whose only element fills the whole target with one colour.
+CLayer* FilledLayer(CRoom* room, int32_t depth, uint32_t colour);
+
 class EffectsTest : public CurrentRoomTest {
  protected:
   void SetUp() override;

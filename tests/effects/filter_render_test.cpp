@@ -162,19 +162,6 @@ TEST_F(FilterRenderTest, ArrayParametersFillTheUniformAndLongerOnesAreCut) {
   EXPECT_EQ(Pixel(target, 4, 4), gfxtest::Rgba(0, 255, 255)) << "red turned green, and blue from the weights";
 }
 
-// A layer whose only element fills the whole target with one colour.
-CLayer* FilledLayer(CRoom* room, int32_t depth, uint32_t colour) {
-  CLayer* layer = room->CreateLayer(depth, nullptr);
-  auto* e = Layer_AllocBackgroundElement();
-  e->data = new LayerBackgroundData();
-  e->data->visible = true;
-  e->data->sprite = -1;
-  e->data->blend = colour & 0xFFFFFF;
-  e->data->alpha = 1;
-  room->AddLayerElement(layer, e, false);
-  return layer;
-}
-
 TEST_F(FilterRenderTest, TheRoomRendererRunsALayersFilterWhileItsFlagIsLatched) {
   FilledLayer(room_, 10, kRed);
   CLayer* top = room_->CreateLayer(0, "glass");

@@ -1,7 +1,5 @@
 #version 450
-// Stand-in for the post-processing filter until the game's own is written:
-// the screen passes through, touched by each of the filter's uniforms so
-// that all of them exist for the director to set.
+// The post-processing filter's pass: the screen drawn as one textured quad.
 layout(std140, binding = 0) uniform Transforms { mat4 tq_Matrices[5]; };
 in vec3 in_POSITION;
 in vec4 in_COLOR0;
