@@ -36,7 +36,7 @@ class PropDrawing : public ModelTest {
     screen_.Open();
     datafile::ShaderDef def;
     def.name = "shd_static";
-    const std::string dir = std::string(KK_CONTENT_DIR) + "/game/shaders/stand_in_static";
+    const std::string dir = std::string(KK_CONTENT_DIR) + "/shaders/shd_static";
     ASSERT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(), ReadText(dir + ".vsh"), ReadText(dir + ".fsh"), &def))
         << def.error;
     for (const auto& a : def.vertex->attributes) def.attributes.push_back("in_" + a.semantic + std::to_string(a.index));
