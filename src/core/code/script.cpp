@@ -12,6 +12,7 @@
 #include "core/memory/memory_manager.h"
 #include "core/objects/method_value.h"
 #include "core/code/script_hooks.h"
+#include "core/errors/exceptions.h"
 #include "core/memory/small_buffer.h"
 
 namespace {
@@ -294,6 +295,16 @@ KKObjectBase* ScriptStaticObject(int32_t index) {
   return script->staticObject;
 }
 
+const char* ScriptNameOfIndex(int32_t index) {
+  CScript* script = Script_Get(index);
+  return script ? script->name : nullptr;
+}
+
+const char* ScriptNameOfMethod(KKObjectBase* method) {
+  CScript* script = static_cast<CScriptRef*>(method)->script;
+  return script ? script->name : nullptr;
+}
+
 bool BindScript(CScriptRef* method, int32_t index) {
   CScript* script = Script_Get(index);
   if (!script) return false;
@@ -310,6 +321,9 @@ void Script_InstallHooks() {
   Script_ObjectHooks().scriptExists = ScriptIndexExists;
   Script_ObjectHooks().scriptStaticObject = ScriptStaticObject;
   Method_RuntimeHooks().bindScript = BindScript;
+  // `new` of a script index finds its constructor by the script's name.
+  InternalBuiltin_Hooks().scriptName = ScriptNameOfIndex;
+  InternalBuiltin_Hooks().byteCodeScriptName = ScriptNameOfMethod;
 }
 
 // Frees the table; the global-script code objects go with script preparation.

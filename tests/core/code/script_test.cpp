@@ -273,6 +273,16 @@ TEST_F(ScriptTest, UnsetGlobalNamedLikeAScriptIsTheScriptsMethod) {
   EXPECT_EQ(m->compiledEntry, tql_Script_st_sum);
 }
 
+// `new` of a script index looks the constructor up by the script's name.
+TEST_F(ScriptTest, TheScriptTableNamesTheScriptsThatNewConstructs) {
+  auto name = InternalBuiltin_Hooks().scriptName;
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(name(0), "tql_Script_st_sum");
+  EXPECT_STREQ(name(3), "st_other");
+  EXPECT_EQ(name(1), nullptr);  // an empty slot
+  EXPECT_EQ(name(6), nullptr);
+}
+
 TEST_F(ScriptTest, RunPassesArgumentsAndRestoresTheBlock) {
   ASSERT_TRUE(Script_Prepare());
   RValue args[2] = {RValue(2.0), RValue(5.0)};
