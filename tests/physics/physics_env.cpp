@@ -5,6 +5,7 @@
 #include "instance/motion/path_builtins.h"
 #include "instance/motion/path_table.h"
 #include "instance/object.h"
+#include "instance/object_lists.h"
 #include "instance/room_hooks.h"
 #include "physics/physics_builtins.h"
 #include "physics/physics_kit.h"
@@ -70,6 +71,7 @@ void PhysicsTest::LoadObjects(const std::vector<std::vector<int32_t>>& collision
     AddEvent(o, EV_OTHER, EV_OTHER_END_OF_PATH, code++);
     defs.push_back(o);
   }
+  Object_PairSet().clear();  // a rebuild only adds pairs
   Load(defs);
 }
 
