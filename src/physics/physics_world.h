@@ -104,7 +104,7 @@ struct PhysicsContactRecord {
 class CPhysicsWorld {
  public:
   // scale: metres per pixel; updateSpeed: kit steps per second.
-  CPhysicsWorld(float scale, int32_t updateSpeed);
+  explicit CPhysicsWorld(float scale, int32_t updateSpeed = 60);
   // The room start copy: scale, update speed, iterations and gravity of the
   // template; no categories, contacts or bodies.
   CPhysicsWorld(const CPhysicsWorld& tmpl);
