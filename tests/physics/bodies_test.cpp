@@ -177,3 +177,22 @@ TEST_F(Bodies, SpeedTurnsAStaticBodyKinematic) {
 }
 
 }  // namespace
+
+namespace {
+
+// Chains collide on one side: one laid left to right on screen holds what
+// falls on it from above.
+TEST_F(Bodies, AChainLaidLeftToRightHoldsAFallingBox) {
+  LoadObjects({{1}, {0}});
+  MakeWorld(0.1f);
+  CPhysicsFixture* ground = CPhysicsFixture::Create();
+  ground->SetChain(false);
+  for (float x : {0.0f, 20.0f, 40.0f}) ground->AddPoint(x, 20);
+  Body(1, 0, 0, ground->id);
+  CInstance* box = Body(0, 200, 150, Box(5, 5, 1));
+  Frames(120);
+  EXPECT_NEAR(box->y, 195, 0.5);
+  EXPECT_FALSE(Collisions().empty());
+}
+
+}  // namespace
