@@ -18,6 +18,7 @@
 #include "instance/instance.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
+#include "instance/room_hooks.h"
 #include "instance/variables/global_variables.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_world.h"
@@ -124,6 +125,9 @@ void SetUpRunner() {
   ObjectContainer_Create();
   Events_Install();
   Runner_InitGlobals();
+  // Events run only in a running room; the world needs nothing else of it.
+  static char room;
+  Room_Hooks().current = [] { return reinterpret_cast<CRoom*>(&room); };
   LoadObjects();
 }
 
