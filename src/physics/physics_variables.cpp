@@ -16,10 +16,8 @@ using namespace instvar;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 float Degrees(float radians) {
-  return radians * 180.0f / kPi;
+  return radians * 180.0f / kPhysicsPi;
 }
 
 b2Body* Body(CInstance* i) {

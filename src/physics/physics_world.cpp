@@ -1,70 +1,184 @@
+// The world record and its per-frame update: paths, the kit's sub-steps,
+// the write-back of bodies to their instances, then the collision events
+// of the contacts the steps gathered.
 #include "physics/physics_world.h"
 
 #include <cmath>
 #include <vector>
 
+#include "core/errors/debug_counters.h"
+#include "core/memory/memory_manager.h"
+#include "instance/events/event_dispatch.h"
 #include "instance/instance.h"
+#include "instance/room_hooks.h"
+#include "instance/variables/global_variables.h"
+#include "instance/object.h"
+#include "physics/physics_contacts.h"
+#include "physics/physics_joints.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr int32_t kInitialContacts = 10;
 
-float ToRadians(float degrees) {
-  return degrees * kPi / 180.0f;
-}
+// Frees the current contact on every way out of the events.
+struct CurrentContactScope {
+  CPhysicsWorld* world;
+  ~CurrentContactScope() { world->SetCurrentContact(nullptr); }
+};
 
 }  // namespace
 
-void CPhysicsObject::SetRotation(float degrees) {
-  body->SetTransform(body->GetPosition(), ToRadians(degrees));
-  body->SetAwake(true);
-}
-
-void CPhysicsObject::SetAngularVelocity(float degreesPerSecond) {
-  if (body->GetType() != b2_staticBody) body->SetAngularVelocity(ToRadians(degreesPerSecond));
-  body->SetAwake(true);
-}
-
-void CPhysicsObject::SetPosition(float x, float y) {
-  body->SetTransform(b2Vec2(x, y), body->GetAngle());
-  body->SetAwake(true);
-}
-
-void CPhysicsObject::SetLinearVelocity(float x, float y) {
-  body->SetLinearVelocity(b2Vec2(x, y));
-}
-
 CPhysicsWorld::CPhysicsWorld(float scale, int32_t updateSpeed)
-    : scale_(scale), updateSpeed_(updateSpeed), world_(b2Vec2(0, 10)) {}
-
-CPhysicsWorld::~CPhysicsWorld() = default;
-
-void CPhysicsWorld::SetCurrentContact(const PhysicsContact* contact) {
-  hasContact_ = contact != nullptr;
-  if (contact) contact_ = *contact;
+    : world_(new b2World(b2Vec2(0, 10))), updateSpeed_(updateSpeed), scale_(scale) {
+  SetUp();
 }
 
-int32_t CPhysicsWorld::GetCollisionPointCount(const CInstance* instance) const {
-  if (!hasContact_ || (instance != contact_.a && instance != contact_.b)) return 0;
-  return contact_.pointCount;
+CPhysicsWorld::CPhysicsWorld(const CPhysicsWorld& tmpl)
+    : world_(new b2World(tmpl.world_->GetGravity())),
+      updateSpeed_(tmpl.updateSpeed_),
+      iterations_(tmpl.iterations_),
+      scale_(tmpl.scale_) {
+  SetUp();
 }
 
-bool CPhysicsWorld::Involves(const CInstance* instance, int32_t n) const {
-  return n >= 0 && n < GetCollisionPointCount(instance);
+void CPhysicsWorld::SetUp() {
+  contacts_ = static_cast<PhysicsContactRecord*>(KK_CALLOC(sizeof(PhysicsContactRecord) * kInitialContacts));
+  contactCapacity_ = kInitialContacts;
+  paused_ = false;
+  currentContact_ = nullptr;
+  listener_ = new CRunnerContactListener(this);
+  world_->SetContactListener(listener_);
+  filter_ = new PhysicsCategoryFilter();
+  world_->SetContactFilter(filter_);
+  for (PhysicsCategory& c : categories_) c = PhysicsCategory{};
+  drawer_ = new CPhysicsDebugRender(this);
+  world_->SetDebugDraw(drawer_);
 }
 
-bool CPhysicsWorld::GetCollisionPoint(const CInstance* instance, int32_t n, float* x, float* y) const {
-  if (!Involves(instance, n)) return false;
-  *x = contact_.points[n].x / scale_;
-  *y = contact_.points[n].y / scale_;
+// Every instance whose body is in this world loses its physics record
+// first, whatever list it is on, so that no record outlives its body; then
+// the registered joints go through the registry, and the kit takes the rest.
+CPhysicsWorld::~CPhysicsWorld() {
+  world_->SetContactListener(nullptr);
+  delete listener_;
+  std::vector<CInstance*> owners;
+  for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
+    CInstance* i = Physics_InstanceOf(b);
+    if (i && i->physicsObject && i->physicsObject->body == b) owners.push_back(i);
+  }
+  for (CInstance* i : owners) Physics_ReleaseObject(i);
+  std::vector<int32_t> joints;
+  for (b2Joint* j = world_->GetJointList(); j; j = j->GetNext())
+    if (CPhysicsJoint* record = Joint_FindByKitJoint(j)) joints.push_back(record->id);
+  for (int32_t id : joints) DeleteJoint(id);
+  world_->SetContactFilter(nullptr);
+  world_->SetDebugDraw(nullptr);
+  delete world_;
+  delete filter_;
+  delete drawer_;
+  KK_FREE(contacts_);
+  KK_FREE(particleGroups_);
+}
+
+void CPhysicsWorld::SetGravity(float x, float y) {
+  world_->SetGravity(b2Vec2(x, y));
+  if (x == 0 && y == 0) return;
+  for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext())
+    if (b->GetType() == b2_dynamicBody) b->SetAwake(true);
+}
+
+bool CPhysicsWorld::DeleteJoint(int32_t id) {
+  CPhysicsJoint* record = Joint_Find(id);
+  if (!record) return false;
+  b2Joint* joint = record->joint;
+  Joint_Unregister(id);
+  world_->DestroyJoint(joint);
   return true;
 }
 
-bool CPhysicsWorld::GetCollisionNormal(const CInstance* instance, int32_t n, float* x, float* y) const {
-  if (!Involves(instance, n)) return false;
-  *x = contact_.normal.x;
-  *y = contact_.normal.y;
-  return true;
+// Instances with a path follow it even while the world is paused; a body
+// that the kit does not move (static or kinematic) is carried along.
+void CPhysicsWorld::FollowPaths() {
+  for (CInstance* i = Room_FirstActive(Room_Current()); i;) {
+    CInstance* next = i->roomNext;
+    if (i->pathTimeline) {
+      if (i->AdvancePath()) Perform_Event(i, i, EV_OTHER, EV_OTHER_END_OF_PATH);
+      CPhysicsObject* o = i->physicsObject;
+      if (o && o->body && o->body->GetType() != b2_dynamicBody) o->SetPosition(i->x * scale_, i->y * scale_);
+    }
+    i = next;
+  }
+}
+
+void CPhysicsWorld::DropDeletedAndRemember() {
+  for (b2Body* b = world_->GetBodyList(); b;) {
+    b2Body* next = b->GetNext();
+    CInstance* i = Physics_InstanceOf(b);
+    if (i && i->physicsObject) {
+      if (i->Has(INSTANCE_DELETED)) {
+        Physics_ReleaseObject(i);
+      } else {
+        i->physicsObject->prevX = b->GetPosition().x;
+        i->physicsObject->prevY = b->GetPosition().y;
+      }
+    }
+    b = next;
+  }
+}
+
+// The position is written directly: a body that did not move still marks
+// its instance's box out of date.
+void CPhysicsWorld::WriteBack() {
+  for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
+    CInstance* i = Physics_InstanceOf(b);
+    if (!i || !i->physicsObject) continue;
+    const float a = b->GetAngle();
+    float ox = i->physicsObject->offsetX, oy = i->physicsObject->offsetY;
+    if (ox != 0 || oy != 0) {
+      const float c = std::cos(a), s = std::sin(a);
+      const float rx = ox * c - oy * s, ry = ox * s + oy * c;
+      ox = rx;
+      oy = ry;
+    }
+    i->x = b->GetPosition().x / scale_ + ox;
+    i->y = b->GetPosition().y / scale_ + oy;
+    i->SetImageAngle(-a * 180.0f / kPhysicsPi);
+    i->SetFlag(INSTANCE_BBOX_DIRTY, true);
+    i->QueueCollisionUpdate();
+  }
+}
+
+// Last pushed first. The instances are taken before the first event runs:
+// an event may take the bodies away (the record then forgets them), but an
+// instance lives on until the stage ends.
+void CPhysicsWorld::PerformCollisionEvents() {
+  CurrentContactScope scope{this};
+  while (PhysicsContactRecord* r = PopContact()) {
+    if (!r->fixtureA || !r->fixtureB) continue;
+    CInstance* a = Physics_InstanceOf(r->fixtureA->GetBody());
+    CInstance* b = Physics_InstanceOf(r->fixtureB->GetBody());
+    if (!a || !b || a->Has(INSTANCE_GONE) || b->Has(INSTANCE_GONE)) continue;
+    currentContact_ = r;
+    Perform_Event(a, b, EV_COLLISION, b->object_index);
+    Perform_Event(b, a, EV_COLLISION, a->object_index);
+    currentContact_ = nullptr;
+  }
+}
+
+void CPhysicsWorld::Update(int32_t speed, bool pathsActive) {
+  ProfilerScope profile(6, 6);
+  if (speed <= 0) return;
+  if (pathsActive) FollowPaths();
+  if (paused_) return;
+  DropDeletedAndRemember();
+  if (updateSpeed_ > 0) {
+    const float dt = 1.0f / static_cast<float>(updateSpeed_);
+    for (float e = static_cast<float>(updateSpeed_) / static_cast<float>(speed); e > 0; e -= 1.0f)
+      world_->Step(e > 1 ? dt : e * dt, iterations_, iterations_);
+  }
+  world_->ClearForces();
+  WriteBack();
+  PerformCollisionEvents();
 }
 
 PhysicsHooks& Physics_Hooks() {
@@ -77,84 +191,12 @@ CPhysicsWorld* Physics_WorldOf(CRoom* room) {
   return room && worldOf ? worldOf(room) : nullptr;
 }
 
-namespace {
-
-// Box2D takes convex polygons of 3 to b2_maxPolygonVertices points; any
-// other outline gets no fixture rather than a degenerate one.
-bool MakeShape(const PhysicsFixtureDef* def, float scale, float offX, float offY, b2CircleShape* circle,
-               b2PolygonShape* polygon, b2Shape** shape) {
-  if (def->shape == 0) {
-    circle->m_radius = def->radius;
-    circle->m_p.Set(offX * scale, offY * scale);
-    *shape = circle;
-    return def->radius > 0;
-  }
-  if (def->shape != 1 || def->pointCount < 3 || def->pointCount > b2_maxPolygonVertices) return false;
-  std::vector<b2Vec2> points;
-  for (int32_t k = 0; k < def->pointCount; ++k)
-    points.emplace_back(def->points[2 * k], def->points[2 * k + 1]);
-  polygon->Set(points.data(), def->pointCount);
-  *shape = polygon;
-  return true;
+CPhysicsWorld* Physics_CurrentWorld() {
+  return Physics_WorldOf(Room_Current());
 }
 
-// Density 0 makes a static body, the kinematic flag a kinematic one.
-CPhysicsObject* CreateBody(CRoom* room, const PhysicsFixtureDef* def, CInstance* instance, float offX,
-                           float offY) {
-  CPhysicsWorld* world = Physics_WorldOf(room);
-  if (!world) return nullptr;
-  b2BodyDef bd;
-  bd.type = def->kinematic ? b2_kinematicBody : (def->density == 0 ? b2_staticBody : b2_dynamicBody);
-  bd.position.Set(instance->x * world->Scale(), instance->y * world->Scale());
-  bd.angle = ToRadians(instance->image_angle);
-  bd.linearDamping = def->linearDamping;
-  bd.angularDamping = def->angularDamping;
-  bd.awake = def->awake;
-  b2Body* body = world->World().CreateBody(&bd);
-  b2CircleShape circle;
-  b2PolygonShape polygon;
-  b2Shape* shape = nullptr;
-  if (MakeShape(def, world->Scale(), offX, offY, &circle, &polygon, &shape)) {
-    b2FixtureDef fd;
-    fd.shape = shape;
-    fd.density = def->density;
-    fd.friction = def->friction;
-    fd.restitution = def->restitution;
-    fd.isSensor = def->sensor;
-    fd.filter.groupIndex = def->group;
-    body->CreateFixture(&fd);
-  }
-  auto* record = new CPhysicsObject();
-  record->world = world;
-  record->body = body;
-  record->instance = instance;
-  record->prevX = bd.position.x;
-  record->prevY = bd.position.y;
-  return record;
-}
-
-// A body is destroyed only through the world that made it; when that is
-// no longer the room's world, the world took its bodies with it.
-void DestroyBody(CRoom* room, CPhysicsObject* record) {
-  if (!record) return;
-  CPhysicsWorld* world = Physics_WorldOf(room);
-  if (world && world == record->world) world->World().DestroyBody(record->body);
-  delete record;
-}
-
-bool WorldScale(CRoom* room, float* scale) {
-  CPhysicsWorld* world = Physics_WorldOf(room);
-  if (!world) return false;
-  *scale = world->Scale();
-  return true;
-}
-
-}  // namespace
-
-void Physics_Install() {
-  InstancePhysicsHooks& h = Instance_Hooks().physics;
-  h.worldScale = WorldScale;
-  h.createBody = CreateBody;
-  h.destroyBody = DestroyBody;
-  PhysicsVariables_Install();
+int32_t Physics_FrameSpeed() {
+  if (Object_GameData().headerVersion > 1) return static_cast<int32_t>(GameClock_GetFPS(&Runner_Globals().clock));
+  RoomSettings* room = Room_Settings(Room_Current());
+  return room ? room->speed : 0;
 }

@@ -203,9 +203,7 @@ void CRoom::CopyFromTemplate(CRoom* source, bool clear, bool createInstances) {
   Camera_CopyRoomViews(this);
   if (source->physicsWorld) {
     delete physicsWorld;
-    CPhysicsWorld* from = source->physicsWorld;
-    physicsWorld = new CPhysicsWorld(from->Scale(), from->UpdateSpeed());
-    physicsWorld->World().SetGravity(from->World().GetGravity());
+    physicsWorld = new CPhysicsWorld(*source->physicsWorld);
   }
   BuildLayers(source);
 

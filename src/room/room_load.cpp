@@ -139,8 +139,7 @@ RoomRecordList* RecordList(std::span<uint8_t> image, const std::vector<size_t>& 
 void CreatePhysicsWorld(CRoom* room, const RoomLoadSettings& s) {
   int32_t rate = s.newFormat ? static_cast<int32_t>(s.gameSpeed) : room->settings.speed;
   room->physicsWorld = new CPhysicsWorld(room->pixelsToMetres, rate);
-  room->physicsWorld->World().SetGravity(
-      b2Vec2(static_cast<float>(room->gravityX), static_cast<float>(room->gravityY)));
+  room->physicsWorld->SetGravity(static_cast<float>(room->gravityX), static_cast<float>(room->gravityY));
 }
 
 }  // namespace

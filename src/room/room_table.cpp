@@ -278,6 +278,7 @@ void Room_Install() {
   Room_InstallRunningHooks();
   RoomDisplay_Hooks().display = [](CRoom* room) { return &room->display; };
   Physics_Hooks().worldOf = [](CRoom* room) { return room->physicsWorld; };
+  Physics_Hooks().giveWorld = [](CRoom* room, CPhysicsWorld* world) { room->physicsWorld = world; };
   Transform_SetRoomSizeHook([](int* width, int* height) {
     CRoom* room = Room_GetCurrent();
     if (!room) return false;

@@ -23,6 +23,7 @@
 #include "io/io_builtins.h"
 #include "net/http_builtins.h"
 #include "particles/particle_builtins.h"
+#include "physics/physics_builtins.h"
 #include "room/tilemap.h"
 #include "shell/saves/high_score.h"
 #include "shell/builtins/kestrel_builtins.h"
@@ -102,7 +103,7 @@ const BuiltinGroup kGroups[] = {
     {"Time..", TimeSource_RegisterBuiltins},
     {"DS..", Ds_RegisterBuiltins},
     {"Sound..", Audio_RegisterBuiltins},
-    {"Physics..", nullptr},
+    {"Physics..", Physics_RegisterBuiltins},
     {"Gamepad..", Gamepad_RegisterBuiltins},
     {"Buffers..", RegisterVertexBuffers},
     {"Networking..", nullptr},

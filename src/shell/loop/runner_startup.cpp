@@ -22,6 +22,7 @@
 #include "input/io_state.h"
 #include "instance/object_lists.h"
 #include "particles/particles.h"
+#include "physics/physics_kit.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
 #include "shell/data/game_data.h"
@@ -102,6 +103,8 @@ bool StartUpSteps() {
   JobManager_Startup();
   Banner();
   if (!RunnerLoadGame()) return Fail();
+  // The -debug option or the Debug key of options.ini, read with the game.
+  if (Runner_Options().debugPhysicsAsserts) Physics_InitGlobals();
   StartupConsole->Output("Get Resolution\n");
   GameData_ReadHeader(Game_Data().image);
   // Known from here on, so that a crash report can find the save area.

@@ -3,27 +3,16 @@
 #include <memory>
 
 #include "core/objects/array.h"
-#include "event_env.h"
-#include "instance/variables/instance_variables.h"
-#include "physics/physics_world.h"
+#include "physics_env.h"
 
 namespace {
 
-class PhysicsVariables : public EventTest {
+class PhysicsVariables : public PhysicsTest {
  protected:
   void SetUp() override {
-    EventTest::SetUp();
-    Load({Obj("obj_crate")});
-    world_ = std::make_unique<CPhysicsWorld>(0.1f);
-    current_ = world_.get();
-    Physics_Install();
-    Physics_Hooks().worldOf = [](CRoom*) { return current_; };
-  }
-  void TearDown() override {
-    EventTest::TearDown();  // instances (and their bodies) go first
-    Physics_Hooks() = PhysicsHooks{};
-    InstanceVariables_Physics() = PhysicsVariableAccessors{};
-    current_ = nullptr;
+    PhysicsTest::SetUp();
+    EventTest::Load({Obj("obj_crate")});
+    world_ = MakeWorld(0.1f);
   }
   CInstance* WithBody(float x, float y, float density) {
     CInstance* i = room_->Add(0, x, y);
@@ -51,10 +40,8 @@ class PhysicsVariables : public EventTest {
     EXPECT_TRUE(Entry(name).setter(i, kNoArrayIndex, &v)) << name;
   }
 
-  std::unique_ptr<CPhysicsWorld> world_;
-  static CPhysicsWorld* current_;
+  CPhysicsWorld* world_ = nullptr;
 };
-CPhysicsWorld* PhysicsVariables::current_ = nullptr;
 
 TEST_F(PhysicsVariables, WithoutABodyGettersAreUndefinedAndSettersReport) {
   CInstance* i = room_->Add(0);
@@ -67,7 +54,8 @@ TEST_F(PhysicsVariables, WithoutABodyGettersAreUndefinedAndSettersReport) {
       "object.";
   EXPECT_EQ(ErrorOf([&] { Set(i, "phy_rotation", 1); }), noBody);
   EXPECT_EQ(ErrorOf([&] { Set(i, "phy_position_x", 1); }), noBody);
-  current_ = nullptr;
+  delete room_->room->physicsWorld;
+  room_->room->physicsWorld = nullptr;
   EXPECT_EQ(ErrorOf([&] { Set(i, "phy_speed_x", 1); }),
             "Can not set any physics properties as physics has not been in this room.");
   room_->SetRunning(false);
@@ -118,13 +106,13 @@ TEST_F(PhysicsVariables, ContactPointsOfTheRunningCollision) {
   EXPECT_EQ(ErrorOf([&] { Get(a, "phy_collision_x"); }),
             "Invalid index passed to phy_collision_x -2147483648");
   EXPECT_EQ(ErrorOf([&] { Get(a, "phy_col_normal_y", -1); }), "Invalid index passed to phy_col_normal_y -1");
-  PhysicsContact contact;
-  contact.a = a;
-  contact.b = b;
-  contact.pointCount = 2;
-  contact.points[0] = b2Vec2(0.5f, 0.2f);
-  contact.points[1] = b2Vec2(0.5f, -0.2f);
-  contact.normal = b2Vec2(1, 0);
+  // A record of one manifold with two points, from a toward b.
+  PhysicsContactRecord contact{};
+  contact.manifoldCount = 1;
+  contact.fixtureA = a->physicsObject->body->GetFixtureList();
+  contact.fixtureB = b->physicsObject->body->GetFixtureList();
+  contact.manifolds[0].pointCount = 2;
+  contact.points[0] = {1, 0, 0.5f, 0.2f, 0.5f, -0.2f};
   world_->SetCurrentContact(&contact);
   EXPECT_EQ(Get(b, "phy_collision_points").real, 2);
   EXPECT_EQ(Get(outsider, "phy_collision_points").real, 0);
@@ -132,21 +120,27 @@ TEST_F(PhysicsVariables, ContactPointsOfTheRunningCollision) {
   EXPECT_EQ(Get(b, "phy_col_normal_x", 0).real, 1);
   EXPECT_EQ(Get(outsider, "phy_col_normal_x", 0).Kind(), VALUE_UNSET);
   EXPECT_EQ(Get(a, "phy_collision_x", 2).Kind(), VALUE_UNSET);
+  world_->SetCurrentContact(nullptr);
 }
 
-// An instance that outlives its room's world leaves the body to that world.
+// A body goes through the world that made it, whichever world is current.
 TEST_F(PhysicsVariables, BodiesGoOnlyThroughTheWorldThatMadeThem) {
   CInstance* i = WithBody(0, 0, 1);
-  CPhysicsWorld other(0.1f);
-  current_ = &other;
+  CPhysicsWorld* made = room_->room->physicsWorld;
+  room_->room->physicsWorld = new CPhysicsWorld(0.1f, 60);
   room_->Forget(i);
   Free(i);
-  current_ = world_.get();
-  EXPECT_EQ(world_->World().GetBodyCount(), 1);
-  CInstance* j = WithBody(0, 0, 1);
-  room_->Forget(j);
-  Free(j);
-  EXPECT_EQ(world_->World().GetBodyCount(), 1);
+  EXPECT_EQ(made->World().GetBodyCount(), 0);
+  delete made;
+}
+
+// A world that goes first takes the records of the instances whose bodies
+// it held.
+TEST_F(PhysicsVariables, AWorldThatGoesReleasesItsInstancesRecords) {
+  CInstance* i = WithBody(0, 0, 1);
+  delete room_->room->physicsWorld;
+  room_->room->physicsWorld = nullptr;
+  EXPECT_EQ(i->physicsObject, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,252 @@
+// Bodies of instances, the fixtures bound to them and the collision
+// categories. Which fixtures touch is not the script's choice: every
+// object with collision events owns one of the world's 32 categories, and
+// its mask holds the categories of exactly the objects it has collision
+// events with. An object without collision events touches nothing (unless
+// a shared positive group says otherwise).
+#include <cmath>
+#include <vector>
+
+#include "core/errors/error.h"
+#include "instance/instance.h"
+#include "instance/object.h"
+#include "instance/object_lists.h"
+#include "physics/physics_fixture.h"
+#include "physics/physics_joints.h"
+#include "physics/physics_world.h"
+
+namespace {
+
+const char* ObjectName(int32_t objectIndex) {
+  const CObjectTQ* o = Object_Get(objectIndex);
+  return o && o->name ? o->name : "";
+}
+
+// The objects that object o has a collision pair with; a pair with itself
+// names o.
+std::vector<int32_t> Partners(int32_t o) {
+  std::vector<int32_t> out;
+  for (uint64_t key : Object_PairSet()) {
+    const auto hi = static_cast<int32_t>(key >> 32), lo = static_cast<int32_t>(key & 0xFFFFFFFF);
+    const int32_t partner = hi == o ? lo : lo == o ? hi : -1;
+    if (partner != -1) out.push_back(partner);
+  }
+  return out;
+}
+
+size_t PartnerCount(int32_t o) {
+  return Partners(o).size();
+}
+
+b2Vec2 Rotated(b2Vec2 v, float angle) {
+  if (v.x == 0 && v.y == 0) return v;
+  const float c = std::cos(angle), s = std::sin(angle);
+  return b2Vec2(v.x * c - v.y * s, v.x * s + v.y * c);
+}
+
+float BodyAngle(const CInstance* i) {
+  return -i->image_angle * kPhysicsPi / 180.0f;
+}
+
+b2BodyType TypeOf(const CPhysicsFixture* d) {
+  if (d->kit.density > 0) return b2_dynamicBody;
+  return d->kinematic ? b2_kinematicBody : b2_staticBody;
+}
+
+// The kit fixture: the definition's material on a copy of its shape moved
+// by `by` metres, with the 32-bit filter in its user data.
+b2Fixture* MakeFixture(b2Body* body, const CPhysicsFixture* d, b2Vec2 by) {
+  std::unique_ptr<b2Shape> moved = PhysicsShape_MovedCopy(*d->Shape(), by);
+  if (!moved) return nullptr;
+  b2FixtureDef fd = d->kit;
+  fd.shape = moved.get();
+  // The kit takes no negative density: its mass would turn inside out.
+  fd.density = std::fmax(0.0f, d->kit.density);
+  fd.userData.pointer = PhysicsFilter_UserData(d->categoryBits, d->maskBits);
+  return body->CreateFixture(&fd);
+}
+
+}  // namespace
+
+CInstance* Physics_InstanceOf(const b2Body* body) {
+  return reinterpret_cast<CInstance*>(const_cast<b2Body*>(body)->GetUserData().pointer);
+}
+
+// The effective object walks up while each parent has as many partners:
+// a child that adds no collision events shares its ancestor's slot.
+int32_t CPhysicsWorld::TakeCategory(int32_t o, bool* failed) {
+  *failed = false;
+  const std::vector<int32_t> partners = Partners(o);
+  if (partners.empty()) return -1;
+  int32_t e = o;
+  for (int32_t steps = Object_Count(); steps-- > 0;) {
+    const CObjectTQ* object = Object_Get(e);
+    const int32_t parent = object ? object->parentIndex : -1;
+    if (parent < 0 || !Object_Get(parent) || PartnerCount(parent) != partners.size()) break;
+    e = parent;
+  }
+  int32_t r = -1;
+  for (int32_t k = 0; k < kPhysicsCategoryCount && r < 0; ++k)
+    if (categories_[k].object == e) r = k;
+  for (int32_t k = 0; k < kPhysicsCategoryCount && r < 0; ++k) {
+    if (categories_[k].object != -1) continue;
+    categories_[k] = {e, 1u << k, 0};
+    filtersChanged_ = true;
+    r = k;
+  }
+  if (r < 0) {
+    *failed = true;
+    Error_Report(
+        "Unable to assign a collision category for object %s.\nConsider using parenting to reduce collision "
+        "overheads where possible.",
+        ObjectName(e));
+    return -1;
+  }
+  for (int32_t partner : partners) {
+    for (PhysicsCategory& k : categories_) {
+      if (k.object != partner) continue;
+      const uint32_t mask = categories_[r].mask | k.bits, other = k.mask | categories_[r].bits;
+      if (mask != categories_[r].mask || other != k.mask) filtersChanged_ = true;
+      categories_[r].mask = mask;
+      k.mask = other;
+    }
+  }
+  return r;
+}
+
+int32_t CPhysicsWorld::AssignCollisionCategory(int32_t objectIndex) {
+  bool failed = false;
+  return TakeCategory(objectIndex, &failed);
+}
+
+// Fixtures made before a binding that took a slot or grew a mask take the
+// new bits.
+void CPhysicsWorld::RefreshFilters() {
+  if (!filtersChanged_) return;
+  filtersChanged_ = false;
+  for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
+    CInstance* i = Physics_InstanceOf(b);
+    if (!i || !i->physicsObject || i->physicsObject->category < 0) continue;
+    const PhysicsCategory& c = categories_[i->physicsObject->category];
+    const uintptr_t word = PhysicsFilter_UserData(c.bits, c.mask);
+    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+      if (f->GetUserData().pointer == word) continue;
+      f->GetUserData().pointer = word;
+      f->Refilter();
+    }
+  }
+}
+
+int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* d, CInstance* instance, float offsetX, float offsetY,
+                                  bool offsetMovesBody) {
+  const PhysicsShapeReady ready = d->Prepare(instance);
+  if (ready == PhysicsShapeReady::kFailed) return -1;
+  if (ready == PhysicsShapeReady::kNoShape) {
+    Error_Report("No fixture shape data present for %s\n", ObjectName(instance->object_index));
+    return -1;
+  }
+  bool failed = false;
+  const int32_t c = TakeCategory(instance->object_index, &failed);
+  if (failed) return -1;
+  d->categoryBits = c >= 0 ? categories_[c].bits : 0;
+  d->maskBits = c >= 0 ? categories_[c].mask : 0;
+  const b2BodyType type = TypeOf(d);
+  const float h = BodyAngle(instance);
+  const b2Vec2 offset(offsetX, offsetY);
+
+  if (CPhysicsObject* o = instance->physicsObject) {
+    if (o->body->GetFixtureList() == nullptr) o->body->SetType(type);
+    const int32_t id = o->AddFixture(MakeFixture(o->body, d, Rotated(scale_ * offset, h)));
+    RefreshFilters();
+    return id;
+  }
+
+  b2BodyDef bd;
+  bd.type = type;
+  bd.angle = h;
+  bd.linearDamping = d->linearDamping;
+  bd.angularDamping = d->angularDamping;
+  bd.allowSleep = true;
+  bd.awake = d->awake;
+  bd.userData.pointer = reinterpret_cast<uintptr_t>(instance);
+  b2Vec2 at(instance->x, instance->y);
+  if (offsetMovesBody) at -= Rotated(offset, h);
+  bd.position = scale_ * at;
+  b2Body* body = world_->CreateBody(&bd);
+
+  auto* o = new CPhysicsObject();
+  o->world = this;
+  o->body = body;
+  if (offsetMovesBody) {
+    o->offsetX = offsetX;
+    o->offsetY = offsetY;
+  }
+  o->prevX = bd.position.x;
+  o->prevY = bd.position.y;
+  o->category = c;
+  instance->physicsObject = o;
+  const b2Vec2 shapeShift = offsetMovesBody ? b2Vec2_zero : Rotated(scale_ * offset, h);
+  const int32_t id = o->AddFixture(MakeFixture(body, d, shapeShift));
+  RefreshFilters();
+  return id;
+}
+
+void CPhysicsWorld::DestroyBody(CPhysicsObject* o) {
+  if (!o->body || o->world != this) return;
+  std::vector<int32_t> joints;
+  for (b2JointEdge* j = o->body->GetJointList(); j; j = j->next)
+    if (CPhysicsJoint* record = Joint_FindByKitJoint(j->joint)) joints.push_back(record->id);
+  for (int32_t id : joints) DeleteJoint(id);
+  for (b2Fixture* f = o->body->GetFixtureList(); f; f = f->GetNext()) ForgetFixture(f);
+  world_->DestroyBody(o->body);
+  o->body = nullptr;
+}
+
+void CPhysicsWorld::DestroyFixture(CPhysicsObject* o, int32_t fixtureId) {
+  b2Fixture* f = nullptr;
+  if (!o->fixtures.Remove(fixtureId, &f) || !f) return;
+  ForgetFixture(f);
+  o->body->DestroyFixture(f);
+}
+
+int32_t CPhysicsObject::AddFixture(b2Fixture* fixture) {
+  const int32_t id = nextFixtureId++;
+  bool onBody = fixture == nullptr;
+  for (b2Fixture* f = body->GetFixtureList(); f && !onBody; f = f->GetNext()) onBody = f == fixture;
+  if (onBody) fixtures.Insert(id, fixture);
+  return id;
+}
+
+void CPhysicsObject::Destroy() {
+  if (world) world->DestroyBody(this);
+  fixtures.Clear(static_cast<CHash<b2Fixture>::ClearMode>(0));
+}
+
+void Physics_ReleaseObject(CInstance* instance) {
+  CPhysicsObject* o = instance->physicsObject;
+  if (!o) return;
+  instance->physicsObject = nullptr;
+  o->Destroy();
+  delete o;
+}
+
+void CPhysicsObject::SetPosition(float x, float y) {
+  body->SetTransform(b2Vec2(x, y), body->GetAngle());
+  body->SetAwake(true);
+}
+
+void CPhysicsObject::SetRotation(float degrees) {
+  body->SetTransform(body->GetPosition(), degrees * kPhysicsPi / 180.0f);
+  body->SetAwake(true);
+}
+
+void CPhysicsObject::SetLinearVelocity(float x, float y) {
+  if (x * x + y * y > 0 && body->GetType() == b2_staticBody) body->SetType(b2_kinematicBody);
+  body->SetLinearVelocity(b2Vec2(x, y));
+  body->SetAwake(true);
+}
+
+void CPhysicsObject::SetAngularVelocity(float degreesPerSecond) {
+  body->SetAngularVelocity(degreesPerSecond * kPhysicsPi / 180.0f);
+  body->SetAwake(true);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// What the physics builtin families share: their signature, the messages
+// of a missing room, world or physics object, the walk over the instances
+// a target selects, and the builtins each family file defines.
+#include <cstdint>
+
+#include "core/code/builtin_table.h"
+#include "instance/instance.h"
+#include "instance/object_lists.h"
+
+class CPhysicsWorld;
+struct CPhysicsObject;
+
+#define PHYSICS_BUILTIN(name)                                                                     \
+  void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                    \
+            [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
+
+extern const char* const kPhysicsNoWorld;
+extern const char* const kPhysicsNoRoom;
+extern const char* const kPhysicsNoObject;
+
+// The current room's world; null after reporting kPhysicsNoWorld.
+CPhysicsWorld* PhysicsBuiltin_World();
+// Self's physics record; null after reporting kPhysicsNoObject.
+CPhysicsObject* PhysicsBuiltin_Self(CInstance* self);
+void PhysicsBuiltin_Real(RValue& result, double value);
+
+// Calls f for each instance the target selects that is in play.
+template <typename F>
+void PhysicsBuiltin_ForEachTarget(int32_t target, CInstance* self, CInstance* other, F&& f) {
+  InstanceIterator it;
+  InstanceIterator_Begin(&it, target, AsObject(self), AsObject(other), false);
+  for (KKObjectBase* o; (o = InstanceIterator_Current(&it)) != nullptr; InstanceIterator_Next(&it)) {
+    if (o->objectKind != OBJECT_KIND_INSTANCE) continue;
+    CInstance* i = AsInstance(o);
+    if (!i->OutOfPlay()) f(i);
+  }
+}
+
+// World builtins.
+TQL_BuiltinSignature F_PhysicsWorldCreate, F_PhysicsWorldGravity, F_PhysicsWorldUpdateSpeed,
+    F_PhysicsWorldUpdateIterations, F_PhysicsPauseEnable;
+// Fixture definitions and binding.
+TQL_BuiltinSignature F_PhysicsFixtureCreate, F_PhysicsFixtureSetKinematic, F_PhysicsFixtureSetAwake,
+    F_PhysicsFixtureSetDensity, F_PhysicsFixtureSetRestitution, F_PhysicsFixtureSetFriction,
+    F_PhysicsFixtureSetCollisionGroup, F_PhysicsFixtureSetSensor, F_PhysicsFixtureSetLinearDamping,
+    F_PhysicsFixtureSetAngularDamping, F_PhysicsFixtureSetCircleShape, F_PhysicsFixtureSetBoxShape,
+    F_PhysicsFixtureSetEdgeShape, F_PhysicsFixtureSetPolygonShape, F_PhysicsFixtureSetChainShape,
+    F_PhysicsFixtureAddPoint, F_PhysicsFixtureBind, F_PhysicsFixtureBindExt, F_PhysicsFixtureDelete;
+// Object operations.
+TQL_BuiltinSignature F_PhysicsApplyForce, F_PhysicsApplyImpulse, F_PhysicsApplyAngularImpulse,
+    F_PhysicsApplyLocalForce, F_PhysicsApplyLocalImpulse, F_PhysicsApplyTorque, F_PhysicsMassProperties,
+    F_PhysicsTestOverlap, F_PhysicsRemoveFixture, F_PhysicsGetFriction, F_PhysicsGetDensity,
+    F_PhysicsGetRestitution, F_PhysicsSetFriction, F_PhysicsSetDensity, F_PhysicsSetRestitution;

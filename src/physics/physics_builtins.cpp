@@ -1,0 +1,146 @@
+// The physics builtin table: every name once, in its fixed order, with its
+// registered argument count. Joints, debug drawing and physics particles
+// are not built yet; their rows keep their places and answer with their
+// default result, saying once on the debug console that they are not
+// available.
+#include "physics/physics_builtins.h"
+
+#include <string>
+#include <unordered_set>
+
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/console.h"
+#include "physics/physics_builtin_parts.h"
+
+namespace {
+
+// A row not built yet: -1 for the rows that return a value, nothing for
+// the others.
+template <bool Valued>
+PHYSICS_BUILTIN(NotAvailable) {
+  static std::unordered_set<std::string> said;
+  const char* name = Builtin_CurrentName();
+  if (said.insert(name).second) DebugConsole->Output("%s is not available yet\n", name);
+  if (Valued) PhysicsBuiltin_Real(result, -1);
+}
+constexpr TQL_BuiltinFunction kLater = NotAvailable<false>;
+constexpr TQL_BuiltinFunction kLaterValued = NotAvailable<true>;
+
+struct PhysicsRow {
+  const char* name;
+  TQL_BuiltinFunction function;
+  int32_t argumentCount;
+};
+
+// The four group-shape rows register one argument more than they read.
+const PhysicsRow kRows[] = {
+    {"physics_world_create", F_PhysicsWorldCreate, 1},
+    {"physics_world_gravity", F_PhysicsWorldGravity, 2},
+    {"physics_world_update_speed", F_PhysicsWorldUpdateSpeed, 1},
+    {"physics_world_update_iterations", F_PhysicsWorldUpdateIterations, 1},
+    {"physics_world_draw_debug", kLater, 1},
+    {"physics_pause_enable", F_PhysicsPauseEnable, 1},
+    {"physics_fixture_create", F_PhysicsFixtureCreate, 0},
+    {"physics_fixture_set_kinematic", F_PhysicsFixtureSetKinematic, 1},
+    {"physics_fixture_set_awake", F_PhysicsFixtureSetAwake, 2},
+    {"physics_fixture_set_density", F_PhysicsFixtureSetDensity, 2},
+    {"physics_fixture_set_restitution", F_PhysicsFixtureSetRestitution, 2},
+    {"physics_fixture_set_friction", F_PhysicsFixtureSetFriction, 2},
+    {"physics_fixture_set_collision_group", F_PhysicsFixtureSetCollisionGroup, 2},
+    {"physics_fixture_set_sensor", F_PhysicsFixtureSetSensor, 2},
+    {"physics_fixture_set_linear_damping", F_PhysicsFixtureSetLinearDamping, 2},
+    {"physics_fixture_set_angular_damping", F_PhysicsFixtureSetAngularDamping, 2},
+    {"physics_fixture_set_circle_shape", F_PhysicsFixtureSetCircleShape, 2},
+    {"physics_fixture_set_box_shape", F_PhysicsFixtureSetBoxShape, 3},
+    {"physics_fixture_set_edge_shape", F_PhysicsFixtureSetEdgeShape, 5},
+    {"physics_fixture_set_polygon_shape", F_PhysicsFixtureSetPolygonShape, 1},
+    {"physics_fixture_set_chain_shape", F_PhysicsFixtureSetChainShape, 2},
+    {"physics_fixture_add_point", F_PhysicsFixtureAddPoint, 3},
+    {"physics_fixture_bind", F_PhysicsFixtureBind, 2},
+    {"physics_fixture_bind_ext", F_PhysicsFixtureBindExt, 4},
+    {"physics_fixture_delete", F_PhysicsFixtureDelete, 1},
+    {"physics_apply_force", F_PhysicsApplyForce, 4},
+    {"physics_apply_impulse", F_PhysicsApplyImpulse, 4},
+    {"physics_apply_angular_impulse", F_PhysicsApplyAngularImpulse, 1},
+    {"physics_apply_local_force", F_PhysicsApplyLocalForce, 4},
+    {"physics_apply_local_impulse", F_PhysicsApplyLocalImpulse, 4},
+    {"physics_apply_torque", F_PhysicsApplyTorque, 1},
+    {"physics_mass_properties", F_PhysicsMassProperties, 4},
+    {"physics_draw_debug", kLater, 0},
+    {"physics_test_overlap", F_PhysicsTestOverlap, 4},
+    {"physics_remove_fixture", F_PhysicsRemoveFixture, 2},
+    {"physics_get_friction", F_PhysicsGetFriction, 1},
+    {"physics_get_density", F_PhysicsGetDensity, 1},
+    {"physics_get_restitution", F_PhysicsGetRestitution, 1},
+    {"physics_set_friction", F_PhysicsSetFriction, 2},
+    {"physics_set_density", F_PhysicsSetDensity, 2},
+    {"physics_set_restitution", F_PhysicsSetRestitution, 2},
+    {"physics_joint_distance_create", kLaterValued, 7},
+    {"physics_joint_rope_create", kLaterValued, 8},
+    {"physics_joint_revolute_create", kLaterValued, 11},
+    {"physics_joint_prismatic_create", kLaterValued, 13},
+    {"physics_joint_pulley_create", kLaterValued, 12},
+    {"physics_joint_wheel_create", kLaterValued, 12},
+    {"physics_joint_gear_create", kLaterValued, 5},
+    {"physics_joint_weld_create", kLaterValued, 8},
+    {"physics_joint_friction_create", kLaterValued, 7},
+    {"physics_joint_enable_motor", kLater, 2},
+    {"physics_joint_get_value", kLater, 2},
+    {"physics_joint_set_value", kLater, 3},
+    {"physics_joint_delete", kLater, 1},
+    {"physics_particle_create", kLaterValued, 8},
+    {"physics_particle_delete", kLater, 1},
+    {"physics_particle_delete_region_circle", kLater, 3},
+    {"physics_particle_delete_region_box", kLater, 4},
+    {"physics_particle_delete_region_poly", kLater, 1},
+    {"physics_particle_set_flags", kLater, 2},
+    {"physics_particle_set_category_flags", kLater, 2},
+    {"physics_particle_draw", kLater, 4},
+    {"physics_particle_draw_ext", kLater, 9},
+    {"physics_particle_count", kLaterValued, 0},
+    {"physics_particle_get_data", kLater, 2},
+    {"physics_particle_get_data_particle", kLater, 3},
+    {"physics_particle_group_begin", kLater, 12},
+    {"physics_particle_group_circle", kLater, 2},
+    {"physics_particle_group_box", kLater, 3},
+    {"physics_particle_group_polygon", kLater, 1},
+    {"physics_particle_group_add_point", kLater, 3},
+    {"physics_particle_group_end", kLaterValued, 0},
+    {"physics_particle_group_join", kLater, 2},
+    {"physics_particle_group_delete", kLater, 1},
+    {"physics_particle_group_count", kLaterValued, 1},
+    {"physics_particle_group_get_data", kLater, 3},
+    {"physics_particle_group_get_mass", kLaterValued, 1},
+    {"physics_particle_group_get_inertia", kLaterValued, 1},
+    {"physics_particle_group_get_centre_x", kLaterValued, 1},
+    {"physics_particle_group_get_centre_y", kLaterValued, 1},
+    {"physics_particle_group_get_vel_x", kLaterValued, 1},
+    {"physics_particle_group_get_vel_y", kLaterValued, 1},
+    {"physics_particle_group_get_ang_vel", kLaterValued, 1},
+    {"physics_particle_group_get_x", kLaterValued, 1},
+    {"physics_particle_group_get_y", kLaterValued, 1},
+    {"physics_particle_group_get_angle", kLaterValued, 1},
+    {"physics_particle_set_group_flags", kLater, 2},
+    {"physics_particle_get_group_flags", kLaterValued, 1},
+    {"physics_particle_get_max_count", kLaterValued, 0},
+    {"physics_particle_get_radius", kLaterValued, 0},
+    {"physics_particle_get_density", kLaterValued, 0},
+    {"physics_particle_get_damping", kLaterValued, 0},
+    {"physics_particle_get_gravity_scale", kLaterValued, 0},
+    {"physics_particle_set_max_count", kLater, 1},
+    {"physics_particle_set_radius", kLater, 1},
+    {"physics_particle_set_density", kLater, 1},
+    {"physics_particle_set_damping", kLater, 1},
+    {"physics_particle_set_gravity_scale", kLater, 1},
+};
+
+}  // namespace
+
+void Physics_RegisterBuiltins() {
+  for (const PhysicsRow& row : kRows) Code_Function_Add(row.name, row.function, row.argumentCount);
+}
+
+int32_t Physics_BuiltinCount() {
+  return static_cast<int32_t>(sizeof(kRows) / sizeof(kRows[0]));
+}

@@ -1,0 +1,83 @@
+// World creation, gravity, update speed, iterations and pause, on the
+// current room's world, looked up at each call.
+#include "core/code/builtin_args.h"
+#include "core/errors/error.h"
+#include "core/objects/object_base.h"
+#include "instance/room_hooks.h"
+#include "physics/physics_builtin_parts.h"
+#include "physics/physics_world.h"
+
+const char* const kPhysicsNoWorld = "The current room does not have a physics world representation";
+const char* const kPhysicsNoRoom = "No room is available to create a physics world for";
+const char* const kPhysicsNoObject = "The instance does not have an associated physics representation";
+
+CPhysicsWorld* PhysicsBuiltin_World() {
+  CPhysicsWorld* world = Physics_CurrentWorld();
+  if (!world) Error_ReportText(kPhysicsNoWorld);
+  return world;
+}
+
+CPhysicsObject* PhysicsBuiltin_Self(CInstance* self) {
+  CPhysicsObject* o = self && self->objectKind == OBJECT_KIND_INSTANCE ? self->physicsObject : nullptr;
+  if (!o || !o->body) {
+    Error_ReportText(kPhysicsNoObject);
+    return nullptr;
+  }
+  return o;
+}
+
+void PhysicsBuiltin_Real(RValue& result, double value) {
+  RValue_AssignReal(&result, value);
+}
+
+namespace {
+
+// The room first, then its world.
+CPhysicsWorld* RoomWorld() {
+  if (!Room_Current()) {
+    Error_ReportText(kPhysicsNoRoom);
+    return nullptr;
+  }
+  return PhysicsBuiltin_World();
+}
+
+}  // namespace
+
+// A room with a world keeps it: only the scale and update speed of later
+// work change (bodies, shapes and joints keep their metres).
+PHYSICS_BUILTIN(F_PhysicsWorldCreate) {
+  CRoom* room = Room_Current();
+  if (!room) {
+    Error_ReportText(kPhysicsNoRoom);
+    return;
+  }
+  const float scale = Arg_GetFloat(args, 0);
+  const int32_t speed = Physics_FrameSpeed();
+  if (CPhysicsWorld* world = Physics_WorldOf(room)) {
+    world->SetScale(scale);
+    world->SetUpdateSpeed(speed);
+    return;
+  }
+  if (auto give = Physics_Hooks().giveWorld) give(room, new CPhysicsWorld(scale, speed));
+}
+
+PHYSICS_BUILTIN(F_PhysicsWorldGravity) {
+  if (CPhysicsWorld* world = RoomWorld()) world->SetGravity(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
+}
+
+PHYSICS_BUILTIN(F_PhysicsWorldUpdateSpeed) {
+  if (CPhysicsWorld* world = RoomWorld()) world->SetUpdateSpeed(Arg_GetInt32(args, 0));
+}
+
+PHYSICS_BUILTIN(F_PhysicsWorldUpdateIterations) {
+  if (CPhysicsWorld* world = RoomWorld()) world->SetIterations(Arg_GetInt32(args, 0));
+}
+
+PHYSICS_BUILTIN(F_PhysicsPauseEnable) {
+  CPhysicsWorld* world = Physics_CurrentWorld();
+  if (!world) {
+    Error_ReportText("physics_pause_enable() The current room does not have a physics world representation");
+    return;
+  }
+  world->SetPaused(Arg_GetBool(args, 0));
+}
