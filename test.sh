@@ -8,7 +8,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKK_SANITIZE=ON >/dev/null
 cmake --build build/test -j "$jobs"
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# No display or sound device here; no HID gamepads either (the tests make
+# virtual ones): SDL's HID layer leaves thread-local state that the leak
+# checker's exit scan trips over.
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_JOYSTICK_HIDAPI=0
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
 
