@@ -22,12 +22,14 @@
 #include "instance/events/event_dispatch.h"
 #include "io/io_builtins.h"
 #include "net/http_builtins.h"
+#include "net/socket_table.h"
 #include "particles/particle_builtins.h"
 #include "room/tilemap.h"
 #include "shell/saves/high_score.h"
 #include "shell/builtins/kestrel_builtins.h"
 #include "shell/builtins/misc_builtins.h"
 #include "shell/builtins/release_mode.h"
+#include "shell/loop/command_line.h"
 #include "shell/builtins/resource_builtins.h"
 #include "shell/loop/time_source.h"
 #include "shell/window/wallpaper_config.h"
@@ -77,6 +79,12 @@ void RegisterKestrelGroup() {
   InitLayerFunctions();
 }
 
+// The socket table and its builtins; "-networkdebug" dumps what moves.
+void RegisterNetworkGroup() {
+  Network_DebugDump() = Runner_Options().networkDebug;
+  Network_Init();
+}
+
 // Rollback is not built yet; the wallpaper configuration follows its place.
 void RegisterMultiplayerGroup() {
   WallpaperConfig_RegisterBuiltins();
@@ -105,7 +113,7 @@ const BuiltinGroup kGroups[] = {
     {"Physics..", nullptr},
     {"Gamepad..", Gamepad_RegisterBuiltins},
     {"Buffers..", RegisterVertexBuffers},
-    {"Networking..", nullptr},
+    {"Networking..", RegisterNetworkGroup},
     {"Shaders..", RegisterShaders},
     {"Kestrel..", RegisterKestrelGroup},
     {"Multiplayer..", RegisterMultiplayerGroup},
