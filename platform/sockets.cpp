@@ -82,6 +82,16 @@ int Membership(SocketHandle h, int option, const SocketAddress& group, uint32_t 
   return Check(setsockopt(h, IPPROTO_IPV6, option, &request, sizeof request));
 }
 
+SocketAddress V4Address(uint32_t host, int port) {
+  SocketAddress a;
+  auto* s = reinterpret_cast<sockaddr_in*>(a.storage);
+  s->sin_family = AF_INET;
+  s->sin_addr.s_addr = htonl(host);
+  s->sin_port = htons(static_cast<uint16_t>(port));
+  a.length = sizeof(sockaddr_in);
+  return a;
+}
+
 SocketSendToFn g_sendTo = nullptr;
 int g_watch = -1;
 
@@ -98,23 +108,11 @@ SocketAddress SocketAddress_AnyV6(int port) {
 }
 
 SocketAddress SocketAddress_AnyV4(int port) {
-  SocketAddress a;
-  auto* s = reinterpret_cast<sockaddr_in*>(a.storage);
-  s->sin_family = AF_INET;
-  s->sin_addr.s_addr = htonl(INADDR_ANY);
-  s->sin_port = htons(static_cast<uint16_t>(port));
-  a.length = sizeof(sockaddr_in);
-  return a;
+  return V4Address(INADDR_ANY, port);
 }
 
 SocketAddress SocketAddress_BroadcastV4(int port) {
-  SocketAddress a;
-  auto* s = reinterpret_cast<sockaddr_in*>(a.storage);
-  s->sin_family = AF_INET;
-  s->sin_addr.s_addr = htonl(INADDR_BROADCAST);
-  s->sin_port = htons(static_cast<uint16_t>(port));
-  a.length = sizeof(sockaddr_in);
-  return a;
+  return V4Address(INADDR_BROADCAST, port);
 }
 
 SocketAddress SocketAddress_FromV6Text(const char* text, uint32_t scope, int port) {

@@ -38,52 +38,53 @@ void AddPlace(int32_t map, const kkSocket* s) {
   DsMap_AddReal(map, "port", s ? s->port : 0);
 }
 
+// A new map with its keys added in order under "DsMutex", which is let go
+// before the caller queues it.
+template <typename Fill>
+int32_t BuildMap(Fill fill) {
+  ScopedLock ds(DsMutex_Get());
+  const int32_t map = DsMap_Create();
+  fill(map);
+  return map;
+}
+
 }  // namespace
 
 void Network_QueueConnectEvent(int32_t serverId, int32_t socketId, int32_t port, int32_t otherPort, const char* ip,
                                bool connected) {
-  int32_t map;
-  {
-    ScopedLock ds(DsMutex_Get());
-    map = DsMap_Create();
-    DsMap_AddReal(map, "type", connected ? kConnected : kDisconnected);
-    DsMap_AddReal(map, "id", serverId);
-    DsMap_AddReal(map, "socket", socketId);
-    DsMap_AddReal(map, "port", port);
-    DsMap_AddReal(map, "other_port", otherPort);
-    DsMap_AddString(map, "ip", ip ? ip : "");
-  }
+  const int32_t map = BuildMap([&](int32_t m) {
+    DsMap_AddReal(m, "type", connected ? kConnected : kDisconnected);
+    DsMap_AddReal(m, "id", serverId);
+    DsMap_AddReal(m, "socket", socketId);
+    DsMap_AddReal(m, "port", port);
+    DsMap_AddReal(m, "other_port", otherPort);
+    DsMap_AddString(m, "ip", ip ? ip : "");
+  });
   Async_QueueEvent(map, kNetworkingEvent);
 }
 
 void Network_QueueDataEvent(int32_t socketId, int32_t buffer, int64_t size, const int32_t* messageType) {
   SocketLock lock;
-  int32_t map;
-  {
-    ScopedLock ds(DsMutex_Get());
-    map = DsMap_Create();
-    DsMap_AddReal(map, "type", kData);
-    DsMap_AddReal(map, "id", socketId);
-    DsMap_AddReal(map, "buffer", buffer);
-    DsMap_AddReal(map, "size", static_cast<double>(size));
-    AddPlace(map, EventSocket(socketId));
-    if (messageType) DsMap_AddReal(map, "message_type", *messageType);
-  }
+  const int32_t map = BuildMap([&](int32_t m) {
+    DsMap_AddReal(m, "type", kData);
+    DsMap_AddReal(m, "id", socketId);
+    DsMap_AddReal(m, "buffer", buffer);
+    DsMap_AddReal(m, "size", static_cast<double>(size));
+    AddPlace(m, EventSocket(socketId));
+    if (messageType) DsMap_AddReal(m, "message_type", *messageType);
+  });
   Async_QueueEventWithBuffer(map, buffer, kNetworkingEvent);
 }
 
 void Network_QueueConnectResultEvent(int32_t socketId, bool succeeded) {
   SocketLock lock;
-  int32_t map;
-  {
-    ScopedLock ds(DsMutex_Get());
-    map = DsMap_Create();
-    DsMap_AddReal(map, "type", kConnectResult);
-    DsMap_AddReal(map, "socket", socketId);
-    DsMap_AddReal(map, "id", socketId);
-    DsMap_AddReal(map, "succeeded", succeeded ? 1 : 0);
-    AddPlace(map, EventSocket(socketId));
-  }
+  const int32_t map = BuildMap([&](int32_t m) {
+    DsMap_AddReal(m, "type", kConnectResult);
+    DsMap_AddReal(m, "socket", socketId);
+    DsMap_AddReal(m, "id", socketId);
+    DsMap_AddReal(m, "succeeded", succeeded ? 1 : 0);
+    AddPlace(m, EventSocket(socketId));
+  });
   Async_QueueEvent(map, kNetworkingEvent);
 }
 
