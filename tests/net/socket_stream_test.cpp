@@ -102,6 +102,10 @@ TEST_F(Stream, MessagesAreCutAsTheyWereSent) {
   EXPECT_EQ(events_[0].bytes, "one");
   EXPECT_EQ(events_[1].bytes, "two");
   EXPECT_NE(events_[0]["buffer"], events_[1]["buffer"]);
+  peer.Send(Packet(""));
+  ASSERT_TRUE(FramesUntilEvents(3));
+  EXPECT_EQ(events_[2].Num("size"), 0);
+  events_.pop_back();
 
   const std::string split = Packet(std::string(40, 's'));
   peer.Send(split.substr(0, 5));
@@ -187,6 +191,25 @@ TEST_F(Stream, NoDisconnectEventBeforeTheHandshake) {
   SettleFrames();
   EXPECT_TRUE(events_.empty());
   EXPECT_EQ(ServerAt(server)->clientCount, 0);
+}
+
+// A peer that resets before it is accepted cannot be greeted: it goes at
+// once, with its id, and no event.
+TEST_F(Stream, AClientThatCannotBeGreetedIsFreedAtOnce) {
+  int port = 0;
+  const int32_t server = Server(false, 4, &port);
+  RawPeer peer;
+  ASSERT_TRUE(peer.ConnectTcp(port));
+  platform::Socket_SetLinger(peer.Handle(), true, 0);
+  peer.Close();
+  ConsoleCapture log(DebugConsole);
+  ASSERT_TRUE(FramesUntil([&] { return log.Text().find("Client(") != std::string::npos; }));
+  SettleFrames();
+  EXPECT_NE(log.Text().find("send error"), std::string::npos) << log.Text();
+  EXPECT_FALSE(ServerHasClient());
+  EXPECT_EQ(ServerAt(server)->clientCount, 0);
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(Socket_AllocId(), server + 1);  // the client's id is free again
 }
 
 TEST_F(Stream, AWrongClientBlockIsRefusedWithoutAnEvent) {
