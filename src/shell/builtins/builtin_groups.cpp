@@ -22,6 +22,7 @@
 #include "instance/events/event_dispatch.h"
 #include "io/io_builtins.h"
 #include "net/http_builtins.h"
+#include "net/socket_table.h"
 #include "particles/particle_builtins.h"
 #include "physics/physics_builtins.h"
 #include "room/tilemap.h"
@@ -29,6 +30,7 @@
 #include "shell/builtins/kestrel_builtins.h"
 #include "shell/builtins/misc_builtins.h"
 #include "shell/builtins/release_mode.h"
+#include "shell/loop/command_line.h"
 #include "shell/builtins/resource_builtins.h"
 #include "shell/loop/time_source.h"
 #include "shell/window/wallpaper_config.h"
@@ -78,6 +80,12 @@ void RegisterKestrelGroup() {
   InitLayerFunctions();
 }
 
+// The socket table and its builtins; "-networkdebug" dumps what moves.
+void RegisterNetworkGroup() {
+  Network_DebugDump() = Runner_Options().networkDebug;
+  Network_Init();
+}
+
 // Rollback is not built yet; the wallpaper configuration follows its place.
 void RegisterMultiplayerGroup() {
   WallpaperConfig_RegisterBuiltins();
@@ -106,7 +114,7 @@ const BuiltinGroup kGroups[] = {
     {"Physics..", Physics_RegisterBuiltins},
     {"Gamepad..", Gamepad_RegisterBuiltins},
     {"Buffers..", RegisterVertexBuffers},
-    {"Networking..", nullptr},
+    {"Networking..", RegisterNetworkGroup},
     {"Shaders..", RegisterShaders},
     {"Kestrel..", RegisterKestrelGroup},
     {"Multiplayer..", RegisterMultiplayerGroup},

@@ -32,6 +32,7 @@
 #include "io/buffer_table.h"
 #include "io/file_slots.h"
 #include "net/http_client.h"
+#include "net/socket_table.h"
 #include "particles/particles.h"
 #include "room/camera_manager.h"
 #include "room/room_table.h"
@@ -67,6 +68,7 @@ void ShutDownCollector() {
 void ShutdownSteps() {
   HighScore_Save();
   Http_Shutdown();
+  Network_Shutdown();
   // An asynchronous dialog on screen goes with its queue, before the device.
   DialogQueue_Reset();
   Run_FreePersistentInstances();

@@ -1,0 +1,299 @@
+#include "net/kk_server.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/buffers/value_buffer.h"
+#include "core/errors/console.h"
+#include "net/kk_socket.h"
+#include "net/network_poll.h"
+#include "net/socket_table.h"
+#include "net/tqs_protocol.h"
+
+using namespace platform;
+
+namespace {
+
+NetworkDebuggerHooks& Hooks() {
+  return Network_DebuggerHooks();
+}
+
+void Skipped(const char* what) {
+  DebugConsole->Output("Network: no debugger link; %s skipped\n", what);
+}
+
+bool DatagramWaiting(SocketHandle handle) {
+  SocketPollEntry entry;
+  entry.handle = handle;
+  entry.wantRead = true;
+  return Socket_Poll(&entry, 1, 0) > 0 && entry.readable;
+}
+
+}  // namespace
+
+bool ClientTable::Add(kkSocket* socket) {
+  for (kkSocket* s : slots) {
+    if (s == socket) return true;
+  }
+  for (kkSocket*& s : slots) {
+    if (!s) {
+      s = socket;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ClientTable::Remove(kkSocket* socket) {
+  for (kkSocket*& s : slots) {
+    if (s == socket) {
+      s = nullptr;
+      return true;
+    }
+  }
+  return false;
+}
+
+kkServer::kkServer(bool raw) : raw(raw ? 1 : 0) {
+  receiveBuffer.assign(65536, 0);
+  Socket_StartWinsock();
+}
+
+kkServer::~kkServer() {
+  delete listening;
+  delete clients;
+  delete working;
+}
+
+int32_t kkServer::Start(int32_t socketType, int32_t listenPort, int32_t maximum, bool debugger) {
+  maximumClients = maximum;
+  type = socketType;
+  if (socketType < 0 || socketType == eSocketType_bluetooth || socketType > eSocketType_wss) return -1;
+  delete listening;
+  listening = new kkSocket(socketType);
+  listening->debugger = debugger ? 1 : 0;
+  listening->CreateHandle();
+  auto fail = [this](const char* text, int32_t result) {
+    DebugConsole->Output("%s", text);
+    delete listening;
+    listening = nullptr;
+    return result;
+  };
+  if (listening->handle == kInvalidSocket) return fail("Error: Can't open main server socket\n", -1);
+  if (const int32_t bound = listening->Bind(listenPort); bound != 0) return fail("cannot bind port ", bound);
+  if (Socket_IsStreamType(socketType)) {
+    if (const int32_t listened = listening->Listen(5); listened != 0)
+      return fail("cannot listen on selected port", listened);
+  } else {
+    listening->debuggerBuffer = new Buffer_Standard(debuggerBufferSize, buffer_grow, 1);
+  }
+  // Port 0 lets the system choose; the chosen one is the server's port.
+  SocketAddress local;
+  listening->port = listenPort;
+  if (listenPort == 0 && Socket_LocalName(listening->handle, &local)) listening->port = SocketAddress_Port(local);
+  delete clients;
+  delete working;
+  clients = new ClientTable();
+  clients->Add(listening);
+  working = new ClientTable();
+  return 0;
+}
+
+void kkServer::SetId(int32_t serverId) {
+  id = serverId;
+  if (listening) listening->id = serverId;
+}
+
+bool kkServer::RemoveClient(kkSocket* socket) {
+  if (!clients || socket == listening || !clients->Remove(socket)) return false;
+  --clientCount;
+  return true;
+}
+
+void kkServer::Process() {
+  if (!listening) return;
+  if (Socket_IsStreamType(type)) {
+    ProcessStream();
+  } else {
+    ProcessDatagrams();
+  }
+}
+
+void kkServer::ProcessStream() {
+  SocketLock lock;
+  *working = *clients;
+  std::vector<SocketPollEntry> entries;
+  std::vector<kkSocket*> sockets;
+  for (kkSocket* s : working->slots) {
+    if (!s || s->handle == kInvalidSocket) continue;
+    SocketPollEntry e;
+    e.handle = s->handle;
+    e.wantRead = true;
+    entries.push_back(e);
+    sockets.push_back(s);
+  }
+  const int ready = Socket_Poll(entries.data(), entries.size(), 0);
+  if (ready < 0) Socket_ReportLastError();
+  if (ready <= 0) return;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].readable && !entries[i].failed) continue;
+    kkSocket* s = sockets[i];
+    if (s == listening) {
+      AcceptClient();
+      continue;
+    }
+    s->closeAfterRead = ClientClose::None;
+    const bool read = s->ReadStream(this);
+    if (s->closeAfterRead == ClientClose::Silent) {
+      DropClient(s);
+    } else if (!read || s->closeAfterRead == ClientClose::Disconnect) {
+      DisconnectClient(s);
+    }
+  }
+}
+
+void kkServer::ProcessDatagrams() {
+  *working = *clients;
+  for (kkSocket* s : working->slots) {
+    if (!s || s->handle == kInvalidSocket) continue;
+    while (DatagramWaiting(s->handle)) {
+      while (static_cast<size_t>(s->BytesAvailable()) > receiveBuffer.size())
+        receiveBuffer.resize(receiveBuffer.size() + 32768);
+      const char* text = "";
+      int32_t from = 0;
+      const int32_t got = s->ReadFrom(receiveBuffer.data(), static_cast<int32_t>(receiveBuffer.size()), &text, &from);
+      if (got <= 0) break;
+      std::snprintf(s->addressText, sizeof s->addressText, "%s", text);
+      s->port = s->otherPort = from;
+      HandleClientData(s, receiveBuffer.data(), got, nullptr);
+    }
+  }
+}
+
+void kkServer::Refuse(kkSocket* client) {
+  client->FetchPeerName();
+  const int32_t written = client->Write(kRefusal, kRefusalSize);
+  DebugConsole->Output("Client Refused: %s\n", client->addressText);
+  if (written < kRefusalSize) DebugConsole->Output("send error");
+  client->Close();
+  delete client;
+}
+
+void kkServer::AcceptClient() {
+  const SocketHandle h = listening->Accept();
+  if (h == kInvalidSocket) return;
+  auto* client = new kkSocket(h, type, true);
+  client->ownerServer = this;
+  client->raw = raw;
+  if (clientCount >= maximumClients) return Refuse(client);
+  if (listening->debugger) {
+    client->debugger = 1;
+  } else {
+    const int32_t clientId = Socket_AllocId();
+    if (clientId < 0) return Refuse(client);
+    SocketTableEntry* entry = Socket_Entry(clientId);
+    entry->acceptedClient = 1;
+    entry->socket = client;
+    client->id = clientId;
+  }
+  ++clientCount;
+  clients->Add(client);
+  client->FetchPeerName();
+  DebugConsole->Output("Client(%d) Connected: %s\n", client->debugger ? -1 : client->id, client->addressText);
+  client->port = listening->port;
+  if (!raw && type != eSocketType_ws) {
+    client->state = kClientGreeted;
+    if (client->Write(kGreeting, kGreetingSize) < kGreetingSize) {
+      // A client we cannot greet will never log in: it goes at once rather
+      // than holding its slot and id.
+      DebugConsole->Output("send error");
+      DropClient(client);
+      return;
+    }
+  }
+  if (client->debugger) client->debuggerBuffer = new Buffer_Standard(debuggerBufferSize, buffer_grow, 1);
+  if (type == eSocketType_ws) {
+    client->state = kClientUpgrading;
+  } else if (raw) {
+    client->state = kClientConnected;
+    Network_QueueConnectEvent(id, client->id, client->port, client->otherPort, client->addressText, true);
+  }
+}
+
+void kkServer::DisconnectClient(kkSocket* client) {
+  DebugConsole->Output("Client(%d) Disconnected: %s\n", client->id, client->addressText);
+  const int32_t wasState = client->state, clientPort = client->port, clientOtherPort = client->otherPort;
+  const std::string text = client->addressText;
+  if (client->debugger) {
+    if (Hooks().clearAllBreakpoints) Hooks().clearAllBreakpoints(); else Skipped("clearing breakpoints");
+    if (Hooks().setPaused) Hooks().setPaused(false); else Skipped("resuming the game");
+    if (Hooks().setConnected) Hooks().setConnected(false); else Skipped("marking the debugger gone");
+  }
+  RemoveClient(client);
+  client->Close();
+  client->state = kClientClosed;
+  if (client->debugger) {
+    delete client;
+    return;
+  }
+  const int32_t freed = FreeSocket(client);
+  if (freed < 0) delete client;
+  if (wasState > kClientGreeted)
+    Network_QueueConnectEvent(id, freed, clientPort, clientOtherPort, text.c_str(), false);
+}
+
+void kkServer::DropClient(kkSocket* client) {
+  RemoveClient(client);
+  client->Close();
+  client->state = kClientClosed;
+  if (client->debugger || FreeSocket(client) < 0) delete client;
+}
+
+void kkServer::HandleClientBlock(kkSocket* client, const uint8_t* data, int64_t length) {
+  const bool good = length == kClientBlockSize && Wire_Read32(data) == kClientSignature1 &&
+                    Wire_Read32(data + 4) == kClientSignature2 && Wire_Read32(data + 8) == kClientBlockSize;
+  if (!good) {
+    DebugConsole->Output("ERROR: login failed\n");
+    client->closeAfterRead = ClientClose::Silent;
+    return;
+  }
+  uint8_t block[kServerBlockSize];
+  Wire_Write32(block, kServerSignature1);
+  Wire_Write32(block + 4, kServerSignature2);
+  Wire_Write32(block + 8, kServerBlockSize);
+  client->Write(block, kServerBlockSize);
+  if (client->debugger) {
+    if (Hooks().destroyIPSocket) Hooks().destroyIPSocket(); else Skipped("closing the debugger's own socket");
+    if (Hooks().setConnected) Hooks().setConnected(true); else Skipped("marking the debugger connected");
+  } else {
+    Network_QueueConnectEvent(id, client->id, client->port, client->otherPort, client->addressText, true);
+  }
+  client->state = kClientConnected;
+}
+
+void kkServer::HandleClientData(kkSocket* client, const uint8_t* data, int64_t length, const int32_t* messageType) {
+  const bool datagram = Socket_IsDatagramType(type);
+  if (!datagram && client->state == kClientUpgrading) {
+    Network_SayOnce("WebSocket upgrades are not available in this build; the client was dropped\n");
+    client->closeAfterRead = ClientClose::Silent;
+    return;
+  }
+  if (!datagram && client->state == kClientGreeted) return HandleClientBlock(client, data, length);
+  if (!datagram && client->state != kClientConnected) return;
+  if (client->debugger && length >= 12 && Wire_Read32(data) == kDebuggerMagic &&
+      Wire_Read32(data + 4) == kDebuggerHeaderWord) {
+    if (client->debuggerBuffer) client->debuggerBuffer->Seek(0, 0);
+    if (Hooks().handlePacket) {
+      Hooks().handlePacket(client, client->debuggerBuffer, data, length);
+    } else {
+      Skipped("a debugger packet");
+    }
+    return;
+  }
+  if (datagram && length > 11 && Wire_Read32(data) == kPacketMagic && Wire_Read32(data + 4) == kPacketHeaderSize) {
+    data += kPacketHeaderSize;
+    length -= kPacketHeaderSize;
+  }
+  client->DeliverMessage(length, data, messageType);
+}

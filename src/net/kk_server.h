@@ -1,0 +1,58 @@
+#pragma once
+// A server: one listening socket and the clients it accepted. Stream
+// servers accept, greet packet-mode clients and read them; datagram servers
+// read datagrams on their own socket. Polled once per frame, and while a
+// synchronous connect waits.
+#include <cstdint>
+#include <vector>
+
+class kkSocket;
+
+// The sockets a server polls, in fixed slots (the listening socket first).
+class ClientTable {
+ public:
+  static constexpr int32_t kCapacity = 1024;
+  // Into the first empty slot unless it is there already; false when full.
+  bool Add(kkSocket* socket);
+  // Whether the socket had a slot.
+  bool Remove(kkSocket* socket);
+  kkSocket* slots[kCapacity] = {};
+};
+
+class kkServer {
+ public:
+  explicit kkServer(bool raw);
+  ~kkServer();
+  kkServer(const kkServer&) = delete;
+  kkServer& operator=(const kkServer&) = delete;
+
+  // 0, or the failing step's result.
+  int32_t Start(int32_t type, int32_t port, int32_t maximum, bool debugger);
+  void SetId(int32_t id);
+  void Process();
+  // Data a client sent. messageType null: none.
+  void HandleClientData(kkSocket* client, const uint8_t* data, int64_t length, const int32_t* messageType);
+  bool RemoveClient(kkSocket* socket);
+
+  kkSocket* listening = nullptr;
+  ClientTable* clients = nullptr;
+  ClientTable* working = nullptr;
+  std::vector<uint8_t> receiveBuffer;
+  int32_t debuggerBufferSize = 131072;
+  int32_t id = -1;
+  uint8_t reserved = 0;
+  uint8_t raw = 0;
+  int32_t type = 0;
+  int32_t maximumClients = 1014;
+  int32_t clientCount = 0;
+
+ private:
+  void ProcessStream();
+  void ProcessDatagrams();
+  void AcceptClient();
+  void Refuse(kkSocket* client);
+  void DisconnectClient(kkSocket* client);
+  // Takes a client out without an event (a failed login or greeting).
+  void DropClient(kkSocket* client);
+  void HandleClientBlock(kkSocket* client, const uint8_t* data, int64_t length);
+};

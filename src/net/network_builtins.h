@@ -1,0 +1,3 @@
+#pragma once
+// The seventeen network builtins (registered by Network_Init).
+void Network_RegisterBuiltins();

@@ -1,0 +1,178 @@
+// The per-frame poll and the four networking event maps.
+//
+// Lock order: "SocketMutex", then "DsMutex" while a map is built. "DsMutex"
+// is let go before the map is queued, because queuing takes "HttpMutex"
+// before "DsMutex" and other threads queue records too.
+#include "net/network_poll.h"
+
+#include <cstring>
+
+#include "core/buffers/value_buffer.h"
+#include "core/errors/console.h"
+#include "core/memory/mutex.h"
+#include "ds/ds_map.h"
+#include "ds/ds_registry.h"
+#include "instance/events/async_requests.h"
+#include "instance/variables/global_variables.h"
+#include "io/buffer_table.h"
+#include "net/kk_server.h"
+#include "net/kk_socket.h"
+#include "net/socket_table.h"
+#include "net/tqs_protocol.h"
+
+namespace {
+
+enum : int32_t { kConnected = 1, kDisconnected = 2, kData = 3, kConnectResult = 4 };
+
+// The address and port an event names for an id: its socket's, or its
+// server's listening socket's.
+const kkSocket* EventSocket(int32_t id) {
+  const SocketTableEntry* e = Socket_EntryInUse(id);
+  if (!e) return nullptr;
+  if (e->socket) return e->socket;
+  return e->server ? e->server->listening : nullptr;
+}
+
+void AddPlace(int32_t map, const kkSocket* s) {
+  DsMap_AddString(map, "ip", s ? s->addressText : "");
+  DsMap_AddReal(map, "port", s ? s->port : 0);
+}
+
+// A new map with its keys added in order under "DsMutex", which is let go
+// before the caller queues it.
+template <typename Fill>
+int32_t BuildMap(Fill fill) {
+  ScopedLock ds(DsMutex_Get());
+  const int32_t map = DsMap_Create();
+  fill(map);
+  return map;
+}
+
+}  // namespace
+
+void Network_QueueConnectEvent(int32_t serverId, int32_t socketId, int32_t port, int32_t otherPort, const char* ip,
+                               bool connected) {
+  const int32_t map = BuildMap([&](int32_t m) {
+    DsMap_AddReal(m, "type", connected ? kConnected : kDisconnected);
+    DsMap_AddReal(m, "id", serverId);
+    DsMap_AddReal(m, "socket", socketId);
+    DsMap_AddReal(m, "port", port);
+    DsMap_AddReal(m, "other_port", otherPort);
+    DsMap_AddString(m, "ip", ip ? ip : "");
+  });
+  Async_QueueEvent(map, kNetworkingEvent);
+}
+
+void Network_QueueDataEvent(int32_t socketId, int32_t buffer, int64_t size, const int32_t* messageType) {
+  SocketLock lock;
+  const int32_t map = BuildMap([&](int32_t m) {
+    DsMap_AddReal(m, "type", kData);
+    DsMap_AddReal(m, "id", socketId);
+    DsMap_AddReal(m, "buffer", buffer);
+    DsMap_AddReal(m, "size", static_cast<double>(size));
+    AddPlace(m, EventSocket(socketId));
+    if (messageType) DsMap_AddReal(m, "message_type", *messageType);
+  });
+  Async_QueueEventWithBuffer(map, buffer, kNetworkingEvent);
+}
+
+void Network_QueueConnectResultEvent(int32_t socketId, bool succeeded) {
+  SocketLock lock;
+  const int32_t map = BuildMap([&](int32_t m) {
+    DsMap_AddReal(m, "type", kConnectResult);
+    DsMap_AddReal(m, "socket", socketId);
+    DsMap_AddReal(m, "id", socketId);
+    DsMap_AddReal(m, "succeeded", succeeded ? 1 : 0);
+    AddPlace(m, EventSocket(socketId));
+  });
+  Async_QueueEvent(map, kNetworkingEvent);
+}
+
+void kkSocket::DeliverMessage(int64_t length, const uint8_t* data, const int32_t* messageType) {
+  if (!data) data = receiveBuffer.data();
+  if (length < 0 || length > INT32_MAX) return;
+  if (Network_DebugDump()) {
+    DebugConsole->Output("RCV : ");
+    NetworkDebug_HexDump(data, length);
+  }
+  const auto size = static_cast<int32_t>(length);
+  const int32_t buffer = Buffer_Create(size, buffer_fixed, 1);
+  IBuffer* b = Buffer_Get(buffer);
+  if (!b) return;
+  if (size > 0) std::memcpy(b->data, data, static_cast<size_t>(size));
+  b->usedSize = size < b->size ? size : b->size;
+  Network_QueueDataEvent(id, buffer, length, messageType);
+}
+
+void kkSocket::UpdateConnection() {
+  const int64_t now = Timing_Time();
+  const bool within = (now - connectStart) / 1000 <= Network_ConnectTimeout();
+  if (asyncConnecting) {
+    const int32_t progress = CheckConnect();
+    if (progress == 0 && !within) {
+      DebugConsole->Output("Socket(%d): Socket connection timed out (start=%lld, now=%lld)\n", id,
+                           static_cast<long long>(connectStart), static_cast<long long>(now));
+    }
+    if (progress < 0 || (progress == 0 && !within)) {
+      asyncConnecting = 0;
+      Close();
+      Network_QueueConnectResultEvent(id, false);
+    } else if (progress == 1) {
+      asyncConnecting = 0;
+      if (handshakeWanted) {
+        handshakeStep = 0;
+        handshakePending = 1;
+      } else {
+        Network_QueueConnectResultEvent(id, true);
+      }
+    }
+  }
+  if (handshakePending) {
+    const int32_t step = ProcessTQSHandshake();
+    if (step == 0) {
+      Close();
+      handshakePending = 0;
+      Network_QueueConnectResultEvent(id, false);
+    } else if (step == 2) {
+      handshakePending = 0;
+      Network_QueueConnectResultEvent(id, true);
+    }
+  }
+}
+
+void Network_PollServers() {
+  SocketLock lock;
+  for (int32_t id = 0; id < kSocketTableSize; ++id) {
+    SocketTableEntry* e = Socket_Entry(id);
+    if (e->inUse && e->server) e->server->Process();
+  }
+}
+
+void Network_Update() {
+  const bool changed = Network_RefreshInterfaces();
+  SocketLock lock;
+  for (int32_t id = 0; id < kSocketTableSize; ++id) {
+    SocketTableEntry* e = Socket_Entry(id);
+    if (!e->inUse) continue;
+    if (kkServer* server = e->server) {
+      if (changed && server->listening && server->listening->multicast)
+        server->listening->SyncMulticastGroups(Network_LinkLocalInterfaces());
+      server->Process();
+      continue;
+    }
+    kkSocket* s = e->socket;
+    if (!s) continue;
+    if (changed && s->multicast) s->SyncMulticastGroups(Network_LinkLocalInterfaces());
+    s->UpdateConnection();
+    if (!s->HasReceiveBuffer() || e->acceptedClient || s->asyncConnecting || s->webSocketConnecting ||
+        s->handshakePending)
+      continue;
+    if (Socket_IsStreamType(s->type)) {
+      s->ReadStream(nullptr);
+    } else if (Socket_IsDatagramType(s->type)) {
+      s->ReadDatagrams();
+    }
+  }
+  // Reliable UDP's acknowledgement and resend timers belong here; no socket
+  // can have reliable peers in this build.
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The per-frame poll and the networking events. Sockets never call scripts:
+// what happened becomes event 68 with a ds_map in async_load, delivered at
+// the next asynchronous stage.
+#include <cstdint>
+
+constexpr int32_t kNetworkingEvent = 68;
+
+// The frame's sockets stage: connection progress and handshakes, servers,
+// and reading every plain socket, under "SocketMutex" for the whole pass.
+void Network_Update();
+// Every server once (a synchronous connect keeps them served while it waits).
+void Network_PollServers();
+
+// Type 1 (connected) or 2 (disconnected) for a server's client.
+void Network_QueueConnectEvent(int32_t serverId, int32_t socketId, int32_t port, int32_t otherPort, const char* ip,
+                               bool connected);
+// Type 3: a message in its own buffer (deleted after the event).
+void Network_QueueDataEvent(int32_t socketId, int32_t buffer, int64_t size, const int32_t* messageType);
+// Type 4: the end of an asynchronous connect.
+void Network_QueueConnectResultEvent(int32_t socketId, bool succeeded);

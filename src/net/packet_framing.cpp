@@ -1,0 +1,232 @@
+// Packet mode: every message goes out behind a 12-byte header, and the
+// receiving side cuts the byte stream back into the same messages however
+// it was split or joined. Raw mode sends and delivers bytes as they are.
+//
+// The partial-packet buffer holds the start of a message whose rest has not
+// come; a message never exceeds kMaxMessageSize, so the buffer never holds
+// more than one largest message plus one read.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "core/errors/console.h"
+#include "net/kk_server.h"
+#include "net/kk_socket.h"
+#include "net/socket_table.h"
+#include "net/tqs_protocol.h"
+
+namespace {
+
+bool InsideOf(const std::vector<uint8_t>& block, const uint8_t* p) {
+  const auto start = reinterpret_cast<uintptr_t>(block.data());
+  const auto at = reinterpret_cast<uintptr_t>(p);
+  return !block.empty() && at >= start && at <= start + block.size();
+}
+
+enum class Start { Packet, Debugger, Incomplete, Malformed, Foreign };
+
+// What the n bytes at p start with; *total is the whole message's length.
+Start Classify(const uint8_t* p, int64_t n, int64_t* total) {
+  if (n < 12) return Start::Incomplete;
+  const uint32_t magic = Wire_Read32(p);
+  const uint32_t second = Wire_Read32(p + 4);
+  const int64_t third = Wire_Read32(p + 8);
+  if (magic == kPacketMagic && second == kPacketHeaderSize) {
+    if (third > kMaxMessageSize) return Start::Malformed;
+    *total = third + kPacketHeaderSize;
+    return n >= *total ? Start::Packet : Start::Incomplete;
+  }
+  if (magic == kDebuggerMagic && second == kDebuggerHeaderWord) {
+    // The length counts the header; one below it would never move on.
+    if (third < 12 || third > kMaxMessageSize) return Start::Malformed;
+    *total = third;
+    return n >= *total ? Start::Debugger : Start::Incomplete;
+  }
+  return Start::Foreign;
+}
+
+}  // namespace
+
+void NetworkDebug_HexDump(const uint8_t* data, int64_t length) {
+  for (int64_t line = 0; line < length; line += 16) {
+    const int64_t count = std::min<int64_t>(16, length - line);
+    DebugConsole->Output("%08x :: ", static_cast<unsigned>(line));
+    for (int64_t i = 0; i < count; ++i) DebugConsole->Output(" %02x", data[line + i]);
+    DebugConsole->Output("\t");
+    for (int64_t i = 0; i < count; ++i) {
+      const unsigned char c = data[line + i];
+      const bool shown = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      DebugConsole->Output(" %c", shown ? c : '.');
+    }
+    DebugConsole->Output("\n");
+  }
+}
+
+int32_t kkSocket::SendPacket(const void* data, int32_t size) {
+  if (size < 0) return -1;
+  const size_t total = static_cast<size_t>(size) + kPacketHeaderSize;
+  if (sendBuffer.size() < total) sendBuffer.resize(total);
+  Wire_WritePacketHeader(sendBuffer.data(), static_cast<uint32_t>(size));
+  if (size > 0) std::memcpy(sendBuffer.data() + kPacketHeaderSize, data, static_cast<size_t>(size));
+  if (Network_DebugDump()) {
+    DebugConsole->Output("WRI : ");
+    NetworkDebug_HexDump(static_cast<const uint8_t*>(data), size);
+  }
+  return Write(sendBuffer.data(), static_cast<int32_t>(total));
+}
+
+int32_t kkSocket::SendDatagram(const char* host, int32_t toPort, const void* data, int32_t size, bool withHeader) {
+  if (size < 0) return -1;
+  const int32_t header = withHeader ? static_cast<int32_t>(kPacketHeaderSize) : 0;
+  if (size > INT32_MAX - header) return -1;
+  const int32_t total = size + header;
+  if (sendBuffer.size() < static_cast<size_t>(total)) sendBuffer.resize(static_cast<size_t>(total));
+  if (withHeader) Wire_WritePacketHeader(sendBuffer.data(), static_cast<uint32_t>(size));
+  if (size > 0) std::memcpy(sendBuffer.data() + header, data, static_cast<size_t>(size));
+  const int32_t result = SendTo(host, toPort, sendBuffer.data(), total);
+  return result < 0 ? result : total;
+}
+
+int32_t kkSocket::SendWebSocket(const void*, int32_t, bool, bool) {
+  Network_SayOnce("WebSocket sends are not available in this build; the send failed\n");
+  return -1;
+}
+
+bool kkSocket::KeepPartial(const uint8_t* from, int64_t n) {
+  if (!InsideOf(partialPacket, from) && partialPacket.size() < static_cast<size_t>(n))
+    partialPacket.resize(static_cast<size_t>(n));
+  if (n > 0 && from != partialPacket.data()) std::memmove(partialPacket.data(), from, static_cast<size_t>(n));
+  partialKept = n;
+  return false;
+}
+
+bool kkSocket::UnpackTQS(const uint8_t** cursor, const uint8_t** end, const uint8_t** message, int64_t* length) {
+  int64_t n = *end - *cursor;
+  if (partialKept > 0) {
+    const size_t whole = static_cast<size_t>(partialKept + n);
+    if (partialPacket.size() < whole) partialPacket.resize(whole);
+    if (n > 0) std::memcpy(partialPacket.data() + partialKept, *cursor, static_cast<size_t>(n));
+    *cursor = partialPacket.data();
+    n += partialKept;
+    *end = *cursor + n;
+    partialKept = 0;
+  }
+  const uint8_t* c = *cursor;
+  const bool stream = Socket_IsStreamType(type);
+  auto take = [&](const uint8_t* start, int64_t size, int64_t advance) {
+    *message = start;
+    *length = size;
+    *cursor = c + advance;
+    return true;
+  };
+
+  if (ownerServer && state == kClientGreeted) {
+    if (n < kClientBlockSize) return KeepPartial(c, n);
+    return take(c, kClientBlockSize, kClientBlockSize);
+  }
+  if ((ownerServer && state == kClientUpgrading) || (raw && stream)) {
+    if (n == 0) return false;
+    return take(c, n, n);
+  }
+
+  int64_t total = 0;
+  const Start kind = Classify(c, n, &total);
+  switch (kind) {
+    case Start::Packet:
+      return take(c + kPacketHeaderSize, total - kPacketHeaderSize, total);
+    case Start::Debugger:
+      return take(c, total, total);
+    case Start::Malformed:
+    case Start::Foreign:
+      if (stream) {
+        DebugConsole->Output("WARNING: Discarding malformed data on socket %d - are you mixing raw/non-raw network "
+                             "APIs?\n",
+                             id);
+        *cursor = *end;
+        // A peer that announces what no message may be is not speaking our
+        // protocol: a server lets it go.
+        if (ownerServer && kind == Start::Malformed) closeAfterRead = ClientClose::Disconnect;
+        return false;
+      }
+      break;
+    case Start::Incomplete:
+      break;
+  }
+  if (!stream) return n > 0 && take(c, n, n);
+  return KeepPartial(c, n);
+}
+
+void kkSocket::HandOn(kkServer* server, const uint8_t* data, int64_t length, const int32_t* messageType) {
+  if (server) {
+    server->HandleClientData(this, data, length, messageType);
+  } else {
+    DeliverMessage(length, data, messageType);
+  }
+}
+
+bool kkSocket::ReadStream(kkServer* server) {
+  if (Socket_IsWebSocketType(type) && !ownerServer) {
+    Network_SayOnce("WebSocket clients are not available in this build; nothing is read\n");
+    return false;
+  }
+  int32_t available = BytesAvailable();
+  if (available <= 0 || receiveBuffer.empty()) return false;
+  size_t used = 0;
+  while (available > 0) {
+    const size_t room = receiveBuffer.size() - used;
+    if (room < static_cast<size_t>(available))
+      receiveBuffer.resize(receiveBuffer.size() + (static_cast<size_t>(available) - room) + 16384);
+    const int32_t want =
+        static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(available), receiveBuffer.size() - used));
+    const int32_t got = Read(receiveBuffer.data() + used, want);
+    if (got <= 0) break;
+    used += static_cast<size_t>(got);
+    if (got == available) break;
+    available = BytesAvailable();
+  }
+  if (used == 0) return false;
+  if (Socket_IsWebSocketType(type)) {
+    Network_SayOnce("WebSocket frames are not available in this build; the data was dropped\n");
+    return true;
+  }
+  const uint8_t* cursor = receiveBuffer.data();
+  const uint8_t* end = cursor + used;
+  const uint8_t* message = nullptr;
+  int64_t length = 0;
+  while (closeAfterRead == ClientClose::None && UnpackTQS(&cursor, &end, &message, &length))
+    HandOn(server, message, length, nullptr);
+  return true;
+}
+
+void kkSocket::ReadDatagrams() {
+  if (handle == platform::kInvalidSocket || receiveBuffer.empty()) return;
+  // Readiness rather than the byte count decides: an empty datagram counts
+  // nothing yet must be read, or it would hold up every one behind it.
+  for (;;) {
+    platform::SocketPollEntry entry;
+    entry.handle = handle;
+    entry.wantRead = true;
+    if (platform::Socket_Poll(&entry, 1, 0) <= 0 || !entry.readable) break;
+    while (static_cast<size_t>(BytesAvailable()) > receiveBuffer.size()) receiveBuffer.resize(receiveBuffer.size() + 32768);
+    const char* text = "";
+    int32_t from = 0;
+    const int32_t got = ReadFrom(receiveBuffer.data(), static_cast<int32_t>(receiveBuffer.size()), &text, &from);
+    if (got <= 0) break;
+    std::snprintf(addressText, sizeof addressText, "%s", text);
+    port = from;
+    if (reliableUdp) {
+      Network_SayOnce("Reliable UDP is not available in this build; its datagrams are dropped\n");
+      continue;
+    }
+    const uint8_t* cursor = receiveBuffer.data();
+    const uint8_t* end = cursor + got;
+    const uint8_t* message = nullptr;
+    int64_t length = 0;
+    if (UnpackTQS(&cursor, &end, &message, &length)) {
+      DeliverMessage(length, message, nullptr);
+    } else {
+      DebugConsole->Output("Got a UDP packet, but UnpackTQS() didn't like it, dropping!\n");
+    }
+  }
+}

@@ -1,0 +1,330 @@
+// TCP servers and clients on 127.0.0.1: the handshake, packets on the wire,
+// message splitting, refusals, disconnects and connect results, with peers
+// that lie or vanish.
+#include "socket_env.h"
+
+namespace {
+
+using Stream = SocketTest;
+
+TEST_F(Stream, PacketServerGreetsThenTheBlockLogsTheClientIn) {
+  int port = 0;
+  const int32_t server = Server(false, 4, &port);
+  ASSERT_GE(server, 0);
+  RawPeer peer;
+  ASSERT_TRUE(peer.ConnectTcp(port));
+  ASSERT_TRUE(FramesUntil([] { return ServerHasClient(); }));
+  EXPECT_EQ(peer.Receive(kGreetingSize), std::string("TQ:Studio-Connect\0", 18));
+  SettleFrames();
+  EXPECT_TRUE(events_.empty());  // nothing until the block came
+  peer.Send(ClientBlock());
+  ASSERT_TRUE(FramesUntilEvents(1));
+  const NetEvent& e = events_[0];
+  EXPECT_EQ(e.KeySet(), "id,ip,other_port,port,socket,type");
+  EXPECT_EQ(e.Num("type"), 1);
+  EXPECT_EQ(e.Num("id"), server);
+  EXPECT_EQ(e.Num("port"), port);
+  EXPECT_EQ(e.Num("other_port"), peer.Port());
+  EXPECT_EQ(e["ip"], "127.0.0.1");
+  EXPECT_EQ(peer.Receive(kServerBlockSize), Words({kServerSignature1, kServerSignature2, 12}));
+  EXPECT_EQ(SocketAt(e.Num("socket"))->state, kClientConnected);
+}
+
+TEST_F(Stream, AClientOfOurOwnServerTalksInPackets) {
+  int port = 0;
+  const int32_t server = Server(false, 4, &port);
+  const double client = Num("network_create_socket", {RValue(0)});
+  ConsoleCapture log(DebugConsole);
+  EXPECT_EQ(Num("network_connect", {RValue(client), RValue("localhost"), RValue(port)}), 0);
+  EXPECT_NE(log.Text().find("Socket(" + std::to_string(static_cast<int>(client)) +
+                            "): Synchronous connection completed\n"),
+            std::string::npos);
+  ASSERT_TRUE(FramesUntilEvents(1));
+  const int accepted = events_[0].Num("socket");
+  EXPECT_EQ(events_[0].Num("id"), server);
+
+  const std::string payload(100, 'p');
+  EXPECT_EQ(Num("network_send_packet", {RValue(client), RValue(BufferOf(payload)), RValue(100)}), 112);
+  ASSERT_TRUE(FramesUntilEvents(2));
+  const NetEvent& data = events_[1];
+  EXPECT_EQ(data.KeySet(), "buffer,id,ip,port,size,type");
+  EXPECT_EQ(data.Num("id"), accepted);
+  EXPECT_EQ(data.Num("size"), 100);
+  EXPECT_EQ(data.bytes, payload);
+  EXPECT_EQ(data.Num("port"), port);
+
+  EXPECT_EQ(Num("network_send_packet", {RValue(accepted), RValue(BufferOf("back")), RValue(4)}), 16);
+  ASSERT_TRUE(FramesUntilEvents(3));
+  EXPECT_EQ(events_[2].Num("id"), client);
+  EXPECT_EQ(events_[2].bytes, "back");
+  EXPECT_EQ(events_[2]["ip"], "127.0.0.1");
+  EXPECT_TRUE(OfType(4).empty());  // a synchronous connect has no result event
+}
+
+TEST_F(Stream, WireBytesOfPacketsAndRawSends) {
+  RawPeer listener;
+  ASSERT_TRUE(listener.ListenTcp());
+  const double client = Num("network_create_socket", {RValue(0)});
+  ASSERT_EQ(Num("network_connect_raw", {RValue(client), RValue("127.0.0.1"), RValue(listener.Port())}), 0);
+  RawPeer peer = listener.Accept();
+  std::string payload;
+  for (int i = 0; i < 100; ++i) payload += static_cast<char>(i);
+  ConsoleCapture log(DebugConsole);
+  EXPECT_EQ(Num("network_send_packet", {RValue(client), RValue(BufferOf(payload)), RValue(100)}), 112);
+  EXPECT_EQ(log.Text(),
+            "WARNING: network_send_packet() called on RAW socket - you appear to be mixing raw/non-raw APIs.\n");
+  const std::string wire = peer.Receive(112);
+  EXPECT_EQ(wire.substr(0, 12), std::string("\xDE\xC0\xAD\xDE\x0C\0\0\0\x64\0\0\0", 12));
+  EXPECT_EQ(wire.substr(12), payload);
+
+  // A size past the buffer is cut to the buffer.
+  EXPECT_EQ(Num("network_send_packet", {RValue(client), RValue(BufferOf("0123456789")), RValue(1000)}), 22);
+  EXPECT_EQ(peer.Receive(22), Packet("0123456789"));
+  EXPECT_EQ(Num("network_send_raw", {RValue(client), RValue(BufferOf("raw!")), RValue(4)}), 4);
+  EXPECT_EQ(peer.Receive(4), "raw!");
+
+  // A raw connection never waits for a greeting; raw reads deliver as they come.
+  peer.Send(Packet("x") + "tail");
+  ASSERT_TRUE(FramesUntilEvents(1));
+  SettleFrames(20);
+  std::string all;
+  for (const NetEvent& e : events_) all += e.bytes;
+  EXPECT_EQ(all, Packet("x") + "tail");
+}
+
+TEST_F(Stream, MessagesAreCutAsTheyWereSent) {
+  int port = 0;
+  Server(false, 4, &port);
+  RawPeer peer = LoggedIn(port);
+  events_.clear();
+  peer.Send(Packet("one") + Packet("two"));
+  ASSERT_TRUE(FramesUntilEvents(2));
+  EXPECT_EQ(events_[0].bytes, "one");
+  EXPECT_EQ(events_[1].bytes, "two");
+  EXPECT_NE(events_[0]["buffer"], events_[1]["buffer"]);
+  peer.Send(Packet(""));
+  ASSERT_TRUE(FramesUntilEvents(3));
+  EXPECT_EQ(events_[2].Num("size"), 0);
+  events_.pop_back();
+
+  const std::string split = Packet(std::string(40, 's'));
+  peer.Send(split.substr(0, 5));
+  SettleFrames(30);
+  peer.Send(split.substr(5, 20));
+  SettleFrames(30);
+  EXPECT_EQ(events_.size(), 2u);
+  peer.Send(split.substr(25));
+  ASSERT_TRUE(FramesUntilEvents(3));
+  EXPECT_EQ(events_[2].bytes, std::string(40, 's'));
+}
+
+TEST_F(Stream, RawBytesOnAPacketConnectionAreDroppedAndItStaysOpen) {
+  int port = 0;
+  Server(false, 4, &port);
+  RawPeer peer = LoggedIn(port);
+  const int accepted = events_[0].Num("socket");
+  events_.clear();
+  ConsoleCapture log(DebugConsole);
+  peer.Send("plain text that is no packet");
+  SettleFrames();
+  EXPECT_TRUE(events_.empty());
+  EXPECT_NE(log.Text().find("WARNING: Discarding malformed data on socket " + std::to_string(accepted)),
+            std::string::npos);
+  peer.Send(Packet("still here"));
+  ASSERT_TRUE(FramesUntilEvents(1));
+  EXPECT_EQ(events_[0].bytes, "still here");
+}
+
+// A header announcing what no message may be ends the connection as if the
+// peer had gone.
+TEST_F(Stream, ALyingLengthDisconnectsTheClient) {
+  for (const std::string& lie : {Words({kPacketMagic, 12, 0x7FFFFFFFu}), Words({kDebuggerMagic, 44, 3})}) {
+    int port = 0;
+    const int32_t server = Server(false, 4, &port);
+    RawPeer peer = LoggedIn(port);
+    const int accepted = events_.back().Num("socket");
+    events_.clear();
+    peer.Send(lie);
+    ASSERT_TRUE(FramesUntilEvents(1));
+    EXPECT_EQ(events_[0].Num("type"), 2);
+    EXPECT_EQ(events_[0].Num("socket"), accepted);
+    EXPECT_FALSE(Socket_EntryInUse(accepted));
+    EXPECT_EQ(ServerAt(server)->clientCount, 0);
+    EXPECT_EQ(peer.Receive(1, 500), "");  // closed
+    Call("network_destroy", {RValue(server)});
+    events_.clear();
+  }
+}
+
+TEST_F(Stream, AFullServerRefusesUntilAClientLeaves) {
+  int port = 0;
+  const int32_t server = Server(true, 2, &port);
+  RawPeer a, b, c, d;
+  ASSERT_TRUE(a.ConnectTcp(port));
+  ASSERT_TRUE(b.ConnectTcp(port));
+  ASSERT_TRUE(FramesUntilEvents(2));  // a raw server's events come at accept
+  EXPECT_EQ(OfType(1).size(), 2u);
+  ConsoleCapture log(DebugConsole);
+  ASSERT_TRUE(c.ConnectTcp(port));
+  ASSERT_TRUE(FramesUntil([&] { return log.Text().find("Client Refused: 127.0.0.1\n") != std::string::npos; }));
+  EXPECT_EQ(c.Receive(kRefusalSize + 1, 1000), "TQ:BYE");
+  EXPECT_EQ(ServerAt(server)->clientCount, 2);
+  a.Close();
+  ASSERT_TRUE(FramesUntilEvents(3));
+  EXPECT_EQ(events_[2].Num("type"), 2);
+  EXPECT_EQ(events_[2].KeySet(), "id,ip,other_port,port,socket,type");
+  ASSERT_TRUE(d.ConnectTcp(port));
+  ASSERT_TRUE(FramesUntilEvents(4));
+  EXPECT_EQ(events_[3].Num("type"), 1);
+  EXPECT_EQ(events_[3].Num("socket"), events_[0].Num("socket"));  // the freed id again
+}
+
+TEST_F(Stream, NoDisconnectEventBeforeTheHandshake) {
+  int port = 0;
+  const int32_t server = Server(false, 4, &port);
+  RawPeer peer;
+  ASSERT_TRUE(peer.ConnectTcp(port));
+  ASSERT_TRUE(FramesUntil([] { return ServerHasClient(); }));
+  EXPECT_EQ(peer.Receive(kGreetingSize).size(), 18u);
+  peer.Close();  // gone in the middle of the handshake
+  ASSERT_TRUE(FramesUntil([] { return !ServerHasClient(); }));
+  SettleFrames();
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(ServerAt(server)->clientCount, 0);
+}
+
+// A peer that resets before it is accepted cannot be greeted: it goes at
+// once, with its id, and no event.
+TEST_F(Stream, AClientThatCannotBeGreetedIsFreedAtOnce) {
+  int port = 0;
+  const int32_t server = Server(false, 4, &port);
+  RawPeer peer;
+  ASSERT_TRUE(peer.ConnectTcp(port));
+  platform::Socket_SetLinger(peer.Handle(), true, 0);
+  peer.Close();
+  ConsoleCapture log(DebugConsole);
+  ASSERT_TRUE(FramesUntil([&] { return log.Text().find("Client(") != std::string::npos; }));
+  SettleFrames();
+  EXPECT_NE(log.Text().find("send error"), std::string::npos) << log.Text();
+  EXPECT_FALSE(ServerHasClient());
+  EXPECT_EQ(ServerAt(server)->clientCount, 0);
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(Socket_AllocId(), server + 1);  // the client's id is free again
+}
+
+TEST_F(Stream, AWrongClientBlockIsRefusedWithoutAnEvent) {
+  const std::string blocks[] = {
+      Words({kClientSignature1, kClientSignature2, 17, 0}),
+      Words({kClientSignature1, 0x12345678, 16, 0}),
+      Words({kServerSignature1, kServerSignature2, 16, 0}),
+  };
+  int port = 0;
+  const int32_t server = Server(false, 4, &port);
+  for (const std::string& block : blocks) {
+    RawPeer peer;
+    ASSERT_TRUE(peer.ConnectTcp(port));
+    ASSERT_TRUE(FramesUntil([] { return ServerHasClient(); }));
+    peer.Receive(kGreetingSize);
+    ConsoleCapture log(DebugConsole);
+    peer.Send(block + Packet("ignored"));
+    ASSERT_TRUE(FramesUntil([] { return !ServerHasClient(); }));
+    EXPECT_NE(log.Text().find("ERROR: login failed\n"), std::string::npos);
+    EXPECT_EQ(peer.Receive(1, 300), "");
+  }
+  SettleFrames();
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(ServerAt(server)->clientCount, 0);
+}
+
+TEST_F(Stream, AsynchronousConnectResults) {
+  RawPeer closed;
+  ASSERT_TRUE(closed.ListenTcp());
+  const int closedPort = closed.Port();
+  closed.Close();
+  const double toNobody = Num("network_create_socket", {RValue(0)});
+  EXPECT_EQ(Num("network_connect_async", {RValue(toNobody), RValue("127.0.0.1"), RValue(closedPort)}), toNobody);
+  EXPECT_EQ(g_network_async_connect, 0);  // only for the call
+  ASSERT_TRUE(FramesUntilEvents(1));
+  EXPECT_EQ(events_[0].KeySet(), "id,ip,port,socket,succeeded,type");
+  EXPECT_EQ(events_[0].Num("type"), 4);
+  EXPECT_EQ(events_[0].Num("socket"), toNobody);
+  EXPECT_EQ(events_[0].Num("succeeded"), 0);
+
+  int port = 0;
+  const int32_t server = Server(false, 4, &port);
+  const double client = Num("network_create_socket", {RValue(0)});
+  events_.clear();
+  EXPECT_EQ(Num("network_connect_async", {RValue(client), RValue("127.0.0.1"), RValue(port)}), client);
+  ASSERT_TRUE(FramesUntil([&] { return !OfType(4).empty() && !OfType(1).empty(); }));
+  EXPECT_EQ(OfType(4)[0].Num("succeeded"), 1);
+  EXPECT_EQ(OfType(4)[0].Num("port"), port);
+  EXPECT_EQ(OfType(1)[0].Num("id"), server);
+  SettleFrames();
+  EXPECT_EQ(OfType(4).size(), 1u);  // exactly one result
+}
+
+// The client's handshake waits out each step's time for what it needs.
+TEST_F(Stream, HandshakeStepsTimeOut) {
+  const struct {
+    const char* what;
+    std::string greeting;
+    bool closeAfter;
+    bool waits;  // for the step's time, else fails at once
+    const char* logged;
+  } cases[] = {
+      {"a 17-byte greeting", std::string(kGreeting, 17), false, true, "Handshake step 1 timed out"},
+      {"a peer closing mid-handshake", "TQ:Stu", true, true, "Handshake step 1 timed out"},
+      {"the refusal", "TQ:BYE", true, true, "Handshake step 1 timed out"},
+      {"a greeting then silence", std::string(kGreeting, 18), false, true, "Handshake step 2 timed out"},
+      {"a wrong greeting", std::string(18, 'g'), false, false, "Handshake step 1 failed (format mismatch)"},
+  };
+  for (const auto& c : cases) {
+    RawPeer listener;
+    ASSERT_TRUE(listener.ListenTcp());
+    const double client = Num("network_create_socket", {RValue(0)});
+    events_.clear();
+    ConsoleCapture log(DebugConsole);
+    ASSERT_EQ(Num("network_connect_async", {RValue(client), RValue("127.0.0.1"), RValue(listener.Port())}), client);
+    RawPeer peer = listener.Accept();
+    peer.Send(c.greeting);
+    if (c.closeAfter) peer.Close();
+    if (c.waits) {
+      SettleFrames(40);
+      EXPECT_TRUE(events_.empty()) << c.what;
+      TestClockOffset() += 600 * 1000;  // past the 500 ms step
+    }
+    ASSERT_TRUE(FramesUntilEvents(1)) << c.what;
+    EXPECT_EQ(events_[0].Num("type"), 4) << c.what;
+    EXPECT_EQ(events_[0].Num("succeeded"), 0) << c.what;
+    EXPECT_NE(log.Text().find(c.logged), std::string::npos) << c.what << "\n" << log.Text();
+    EXPECT_EQ(SocketAt(client)->handle, platform::kInvalidSocket);
+    Call("network_destroy", {RValue(client)});
+  }
+}
+
+TEST_F(Stream, ASynchronousConnectToASilentPeerFailsAfterTheTimeout) {
+  Network_ConnectTimeout() = 100;
+  RawPeer listener;
+  ASSERT_TRUE(listener.ListenTcp());
+  const double client = Num("network_create_socket", {RValue(0)});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Num("network_connect", {RValue(client), RValue("127.0.0.1"), RValue(listener.Port())}), -1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  Frame();
+  EXPECT_TRUE(events_.empty());
+}
+
+TEST_F(Stream, TheNetworkDebugDump) {
+  const double client = Num("network_create_socket", {RValue(0)});
+  Network_DebugDump() = true;
+  ConsoleCapture log(DebugConsole);
+  const std::string bytes = "abc-0123456789XYZ";
+  SocketAt(client)->DeliverMessage(static_cast<int64_t>(bytes.size()), reinterpret_cast<const uint8_t*>(bytes.data()),
+                                   nullptr);
+  Network_DebugDump() = false;
+  EXPECT_EQ(log.Text(),
+            "RCV : 00000000 ::  61 62 63 2d 30 31 32 33 34 35 36 37 38 39 58 59\t a b c . 0 1 2 3 4 5 6 7 8 9 X Y\n"
+            "00000010 ::  5a\t Z\n");
+}
+
+}  // namespace
