@@ -22,6 +22,7 @@
 #include "shell/writer/sound_chunks.h"
 #include "shell/writer/sprite_chunk.h"
 #include "shell/writer/texture_chunks.h"
+#include "shell/writer/timeline_chunks.h"
 
 namespace gamedata {
 namespace {
@@ -338,6 +339,9 @@ bool Build_Game(const GameTables& t, const std::vector<GameRoom>& rooms, const B
                         kFormat);
     if (!WriteSounds(w, t, options, error)) return false;
     datafile::WriteSHDR(w, options.shaders);
+    // The curve chunk stands before any sequence data, whose embedded curves
+    // would otherwise take the chunk's ids.
+    datafile::WriteACRV(w, {});
 
     std::vector<datafile::CodeEntryDef> code;
     datafile::WriteOBJT(w, Objects(t, options, &code), kFormat);
