@@ -25,6 +25,7 @@
 #include "shell/writer/sound_chunks.h"
 #include "shell/writer/sprite_chunk.h"
 #include "shell/writer/texture_chunks.h"
+#include "shell/writer/timeline_chunks.h"
 
 namespace gamedata {
 namespace {
@@ -384,6 +385,9 @@ bool Build_Game(const GameTables& t, const std::vector<GameRoom>& rooms, const B
     datafile::WriteSHDR(w, options.shaders);
     const datafile::EffectDef effects[] = {{greyscale_effect::kName, greyscale_effect::kDescription}};
     datafile::WriteFEDS(w, effects);
+    // The curve chunk stands before any sequence data, whose embedded curves
+    // would otherwise take the chunk's ids.
+    datafile::WriteACRV(w, {});
 
     std::vector<datafile::CodeEntryDef> code;
     datafile::WriteOBJT(w, Objects(t, options, &code), kFormat);

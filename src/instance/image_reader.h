@@ -41,3 +41,11 @@ struct ImageReader {
     return reinterpret_cast<const char*>(image.data() + offset);
   }
 };
+
+// An event record of an object or a timeline moment: {number, action count,
+// action offsets}. The code index of its first action (the i32 at byte 32),
+// or -1 without actions; a read past the image marks the reader failed.
+inline int32_t ImageReader_EventCodeIndex(ImageReader& r, size_t at) {
+  const int32_t actions = r.I32(at + 4);
+  return actions > 0 ? r.I32(r.Offset(at + 8) + 32) : -1;
+}

@@ -71,12 +71,11 @@ size_t ReadPhysics(ImageReader& r, CObjectTQ* o, size_t at, int32_t version) {
 // word at byte 32 of the first action.
 void ReadEvent(ImageReader& r, CObjectTQ* o, int32_t type, size_t at) {
   int32_t number = r.I32(at);
-  int32_t actions = r.I32(at + 4);
-  int32_t codeIndex = actions > 0 ? r.I32(r.Offset(at + 8) + 32) : -1;
+  int32_t codeIndex = ImageReader_EventCodeIndex(r, at);
   if (r.failed) return;
   auto* event = new CEvent();
   event->owner = o->index;
-  if (actions > 0) event->Load(codeIndex);
+  if (r.I32(at + 4) > 0) event->Load(codeIndex);
   int64_t key = Event_Key(type, number);
   if (CEvent** old = o->events->FindValue(key)) delete *old;  // a repeated key replaces the first
   o->events->Insert(key, event);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "content_shaders.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
+#include "shell/writer/data_writer.h"
 
 namespace {
 
@@ -73,6 +75,11 @@ TEST(RunnerGameData, TheFirstRoomStartsWithItsDirectorWhichLivesOnIntoTheNext) {
   ASSERT_TRUE(Content_BuildShaderList(KK_CONTENT_DIR, list, &options.shaders, &error)) << error;
   std::vector<uint8_t> image;
   ASSERT_TRUE(gamedata::Build_Game(tables, rooms, options, &image, &error)) << error;
+  // The curve chunk comes before any sequence chunk.
+  const std::optional<datafile::ImageChunk> curves = datafile::FindChunk(image, "ACRV");
+  ASSERT_TRUE(curves.has_value());
+  const std::optional<datafile::ImageChunk> sequences = datafile::FindChunk(image, "SEQN");
+  if (sequences) EXPECT_LT(curves->at, sequences->at);
 
   const std::string path = Runner_WriteFile("game.win", image);
   const RunnerRun run = Runner_Run({"-game", path});

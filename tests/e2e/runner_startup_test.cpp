@@ -348,8 +348,9 @@ TEST(RunnerChunks, ChunksOfSubsystemsNotBuiltYetAreSkippedNotUnknown) {
   def.extraChunks = {{"TMLN", 4}, {"SEQN", 4}, {"DAFL", 4}};
   RunnerRun run = RunGame(WriteGame(def));
   EXPECT_EQ(run.status, 0) << run.output;
-  ExpectInOrder(
-      run, {"TMLN: no reader for this chunk yet, skipped", "SEQN: no reader for this chunk yet, skipped"});
+  // An empty timeline chunk (count 0) is read like any other.
+  ExpectInOrder(run, {"Process Chunk: TMLN", "SEQN: no reader for this chunk yet, skipped"});
+  EXPECT_EQ(run.output.find("TMLN: no reader"), std::string::npos);
   EXPECT_EQ(run.output.find("unknown Chunk"), std::string::npos);
   EXPECT_EQ(run.output.find("DAFL: no reader"), std::string::npos);
 }

@@ -244,8 +244,8 @@ bool InstanceRow(int32_t* live, int32_t*, int32_t*) {
   return true;
 }
 
-// Particle systems, emitters and types and timelines join when their
-// subsystems land: their rows keep their places with no count.
+// Rows whose subsystem installs its count at start-up (particle systems,
+// emitters and types, timelines) have none until then.
 ResourceCensusRow g_censusRows[] = {
     {"list", "DS Lists: %d\n", false, DsRow<DsList_CountInUse>},
     {"map", "DS Maps: %d\n", false, DsRow<DsMap_CountInUse>},

@@ -1,6 +1,6 @@
-// Families whose subsystem is not built yet (timelines, sequences and
-// animation curves) keep their places here and join when they land;
-// start-up says on the debug console that they are missing.
+// The resource group, family by family in its fixed order. The sequence
+// family is not built yet: it keeps its place here and joins when it lands;
+// start-up says on the debug console that it is missing.
 #include "shell/builtins/resource_builtins.h"
 
 #include "core/code/script.h"
@@ -10,6 +10,7 @@
 #include "instance/object_builtins.h"
 #include "instance/motion/path_builtins.h"
 #include "room/room_table.h"
+#include "sequence/sequence_builtins.h"
 #include "shell/data/asset_lookup.h"
 #include "shell/data/game_header.h"
 
@@ -19,11 +20,12 @@ void ResourceBuiltins_Register() {
   Font_RegisterResourceBuiltins();
   Script_RegisterBuiltins();
   PathBuiltins_Register();
-  // Timelines here.
+  TimeLine_RegisterBuiltins();
   Object_RegisterBuiltins();
   Room_InitFunctions(newFormat);
   Asset_RegisterBuiltins();
-  // Sequences and animation curves here.
+  // Sequences here.
+  AnimCurve_RegisterBuiltins();
   Effects_RegisterBuiltins();
   AssetTags_RegisterBuiltins();
 }

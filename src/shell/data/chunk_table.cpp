@@ -24,6 +24,8 @@
 #include "particles/particle_assets.h"
 #include "particles/particle_draw.h"
 #include "room/room_table.h"
+#include "sequence/anim_curve.h"
+#include "sequence/timeline.h"
 #include "shell/data/code_fixup.h"
 #include "shell/data/code_references.h"
 #include "shell/loop/command_line.h"
@@ -279,6 +281,12 @@ bool ReadParticleSystems(ChunkContext& c) {
 bool ReadParticleEmitters(ChunkContext& c) {
   return ReadSpanChunk(c, PSEM_Load);
 }
+bool ReadTimelines(ChunkContext& c) {
+  return ReadSpanChunk(c, TimeLine_Load);
+}
+bool ReadAnimCurves(ChunkContext& c) {
+  return ReadSpanChunk(c, AnimCurve_Load);
+}
 
 struct ChunkRow {
   uint32_t tag;
@@ -320,9 +328,9 @@ const ChunkRow kChunks[] = {
     {ChunkTag("SOND"), ReadSounds},
     {ChunkTag("AUDO"), ReadAudioData},
     {ChunkTag("AGRP"), ReadAudioGroups},
-    {ChunkTag("TMLN"), NotYet},
+    {ChunkTag("TMLN"), ReadTimelines},
     {ChunkTag("SEQN"), NotYet},
-    {ChunkTag("ACRV"), NotYet},
+    {ChunkTag("ACRV"), ReadAnimCurves},
     {ChunkTag("PSYS"), ReadParticleSystems},
     {ChunkTag("PSEM"), ReadParticleEmitters},
 };

@@ -20,6 +20,7 @@
 #include "instance/motion/path_table.h"
 #include "room/camera_manager.h"
 #include "room/room_table.h"
+#include "sequence/timeline.h"
 #include "shell/data/chunk_table.h"
 #include "shell/loop/command_line.h"
 #include "shell/data/debug_info_file.h"
@@ -42,7 +43,7 @@ void ResetTables() {
   Font_Init();
   Sprite_ResetTable();
   Background_Clear();
-  DebugConsole->Output("runner: no timeline table yet, none reset\n");
+  TimeLine_Init();
 }
 
 // The global object holds every global variable; the keep-alive container
@@ -124,6 +125,8 @@ bool LoadGameData(std::span<uint8_t> image) {
 void GameData_Free() {
   GameData& data = Game_Data();
   Path_FreeAll();
+  // Timeline names are borrowed from the image.
+  TimeLine_Free();
   Code_SetCodeEntries({});
   Code_FreeCompiledDescriptor();
   Code_Variable_FreeLocals();

@@ -50,6 +50,8 @@
 #include "room/room_draw.h"
 #include "room/room_table.h"
 #include "room/tilemap.h"
+#include "sequence/anim_curve.h"
+#include "sequence/timeline.h"
 #include "shell/data/asset_lookup.h"
 #include "shell/loop/command_line.h"
 #include "shell/window/dialog_windows.h"
@@ -243,8 +245,16 @@ bool Runner_Init() {
     // Glyph-cache cells are stamped with the drawn frame, so evicting one
     // that the current frame has not used needs no batch flush.
     Font_SetFrameCounter([] { return static_cast<uint32_t>(Run_DrawnFrames()); });
-    DebugConsole->Output(
-        "runner: no timelines, sequences or animation curves yet, their builtins are missing\n");
+    Timeline_InstallHooks();
+    Asset_SetLookup(ASSET_TIMELINE, {TimeLine_FindByName, [](int32_t i) {
+                      return TimeLine_Exists(i) ? TimeLine_GetName(i) : nullptr;
+                    }});
+    Asset_SetLookup(ASSET_ANIMCURVE, {AnimCurve_FindByName, AnimCurve_GetName});
+    DebugEvent_SetCensusCount("timeline", [](int32_t* live, int32_t*, int32_t*) {
+      *live = TimeLine_CountExisting();
+      return true;
+    });
+    DebugConsole->Output("runner: no sequences yet, their builtins are missing\n");
     return true;
   } catch (const KKTQLException& e) {
     Runner_UnhandledException(e);

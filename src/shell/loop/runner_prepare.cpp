@@ -7,6 +7,7 @@
 #include "gfx/render_state.h"
 #include "instance/variables/global_variables.h"
 #include "instance/object.h"
+#include "sequence/timeline.h"
 #include "shell/loop/command_line.h"
 #include "shell/data/game_header.h"
 #include "shell/data/game_options.h"
@@ -47,10 +48,11 @@ bool PrepareGame() {
   OutputConsole->Output("Script_Prepare() \n");
   if (!Script_Prepare()) return Refuse("Failed to compile the scripts.");
   OutputConsole->Output("TimeLine_Prepare() \n");
+  if (!TimeLine_Prepare()) return Refuse("Failed to compile the actions in the time lines.");
   OutputConsole->Output("Object_Prepare() \n");
   if (!Object_Prepare()) return Refuse("Failed to compile the actions in the objects.");
   OutputConsole->Output("Room_Prepare() \n");
-  DebugConsole->Output("runner: no timelines or sequences yet, none is prepared\n");
+  DebugConsole->Output("runner: no sequences yet, none is prepared\n");
   Audio_Prepare();
   // Entry 0 of the state stack now holds the game-start states, which each
   // game (re)start pops back to.

@@ -36,6 +36,8 @@
 #include "particles/particles.h"
 #include "room/camera_manager.h"
 #include "room/room_table.h"
+#include "sequence/anim_curve.h"
+#include "sequence/timeline.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
@@ -84,6 +86,8 @@ void ShutdownSteps() {
   Code_Function_Free();
   Object_FreeEventLists();
   Object_FreeAll();
+  TimeLine_FreeAll();
+  AnimCurve_FreeAll();
   DS_FreeAll();
   Particle_Shutdown();
   Sprite_FreeAll();

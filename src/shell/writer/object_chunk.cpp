@@ -43,16 +43,6 @@ void WritePhysics(DataWriter& w, const PhysicsDef& p, uint8_t format_version) {
   }
 }
 
-// One event: its entry with a single action, then that action.
-void WriteEvent(DataWriter& w, const EventDef& e) {
-  DataWriter::Label action = w.NewLabel();
-  w.I32(e.number);
-  w.U32(1);
-  w.OffsetOf(action);
-  w.Bind(action);
-  w.Zeros(kActionCodeIndexAt);
-  w.I32(e.code_index);
-}
 
 void WriteEventLists(DataWriter& w, const std::vector<std::vector<EventDef>>& by_type) {
   std::vector<DataWriter::Label> types;
@@ -65,12 +55,27 @@ void WriteEventLists(DataWriter& w, const std::vector<std::vector<EventDef>>& by
     w.OffsetList(events);
     for (size_t e = 0; e < events.size(); ++e) {
       w.Bind(events[e]);
-      WriteEvent(w, by_type[t][e]);
+      WriteEventEntry(w, by_type[t][e].number, by_type[t][e].code_index);
     }
   }
 }
 
 }  // namespace
+
+// The entry with a single action, then that action.
+void WriteEventEntry(DataWriter& w, int32_t number, int32_t code_index) {
+  w.I32(number);
+  if (code_index < 0) {
+    w.U32(0);
+    return;
+  }
+  DataWriter::Label action = w.NewLabel();
+  w.U32(1);
+  w.OffsetOf(action);
+  w.Bind(action);
+  w.Zeros(kActionCodeIndexAt);
+  w.I32(code_index);
+}
 
 void WriteOBJT(DataWriter& w, Slots<ObjectDef> objects, uint8_t format_version) {
   WriteSlotChunk(w, "OBJT", objects, [format_version](DataWriter& w, const ObjectDef& o) {

@@ -53,4 +53,9 @@ struct ObjectDef {
 
 void WriteOBJT(DataWriter& w, Slots<ObjectDef> objects, uint8_t format_version);
 
+// One event entry here: {number, action count, action offsets} with one
+// action whose code index stands at its byte 32, or none for a negative
+// code index. Timeline moments point at entries of this layout too.
+void WriteEventEntry(DataWriter& w, int32_t number, int32_t code_index);
+
 }  // namespace datafile

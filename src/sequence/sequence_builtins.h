@@ -1,0 +1,17 @@
+#pragma once
+// The builtin families of this library, each registered at its place in the
+// resource group, in its fixed order.
+#include <cstdint>
+
+#include "core/values/value.h"
+
+// The 10 timeline_ builtins.
+void TimeLine_RegisterBuiltins();
+// The 9 animcurve_ builtins.
+void AnimCurve_RegisterBuiltins();
+
+class CAnimCurve;
+// A struct value must hold a curve (else null); any other value is read as
+// an animcurve reference bounded by the table's capacity (reported when
+// outside) and looked up.
+CAnimCurve* AnimCurve_Resolve(const RValue* args, int32_t i);

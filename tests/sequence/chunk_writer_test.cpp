@@ -1,0 +1,77 @@
+// The writer's TMLN and ACRV chunks against hand-written words: the layouts
+// the readers take apart.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "shell/writer/data_writer.h"
+#include "shell/writer/timeline_chunks.h"
+
+namespace {
+
+using namespace datafile;
+
+// The chunk's data as 32-bit words, and where its data starts.
+std::vector<uint32_t> Words(const std::vector<uint8_t>& image, const char* tag, uint32_t* at) {
+  const std::optional<ImageChunk> chunk = FindChunk(image, tag);
+  EXPECT_TRUE(chunk.has_value());
+  if (!chunk) return {};
+  *at = static_cast<uint32_t>(chunk->data);
+  std::vector<uint32_t> words(chunk->size / 4);
+  std::memcpy(words.data(), image.data() + chunk->data, words.size() * 4);
+  return words;
+}
+
+// Where the text's first character lies in the string table.
+uint32_t TextAt(const std::vector<uint8_t>& image, const char* text) {
+  const std::string_view needle(text, std::strlen(text) + 1);
+  const std::string_view all(reinterpret_cast<const char*>(image.data()), image.size());
+  return static_cast<uint32_t>(all.find(needle));
+}
+
+uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+TEST(TimelineChunkWriter, TimelinesMomentsAndEventEntries) {
+  DataWriter w;
+  w.AddString("tl_walk");
+  w.StringTable();
+  WriteTMLN(w, std::vector<std::optional<TimelineDef>>{TimelineDef{"tl_walk", {{4, 7}, {9, -1}}}, std::nullopt});
+  const std::vector<uint8_t> image = w.Finish();
+  uint32_t b = 0;
+  const std::vector<uint32_t> words = Words(image, "TMLN", &b);
+  const uint32_t name = TextAt(image, "tl_walk");
+  std::vector<uint32_t> want = {2, b + 12, 0,                  // slots
+                                name, 2, 4, b + 36, 9, b + 84,  // record
+                                0, 1, b + 48};                  // moment 4's entry, then its action
+  want.insert(want.end(), 8, 0);
+  want.push_back(7);
+  want.insert(want.end(), {0, 0});  // moment 9's entry: no actions
+  EXPECT_EQ(words, want);
+}
+
+TEST(TimelineChunkWriter, CurvesChannelsAndPoints) {
+  DataWriter w;
+  w.AddString("ac_fade");
+  w.AddString("alpha");
+  w.StringTable();
+  WriteACRV(w, {AnimCurveDef{"ac_fade", {CurveChannelDef{"alpha", 1, 4, {{0.5f, 2, 0.1f, 0.2f, 0.3f, 0.4f}}},
+                                         CurveChannelDef{"", 0, 16, {}}}}});
+  const std::vector<uint8_t> image = w.Finish();
+  uint32_t b = 0;
+  const std::vector<uint32_t> words = Words(image, "ACRV", &b);
+  const std::vector<uint32_t> want = {
+      1, 1, b + 12,                                                          // head
+      TextAt(image, "ac_fade"), 0, 2,                                        // curve
+      TextAt(image, "alpha"), 1, 4, 1,                                       // channel 0
+      Bits(0.5f), Bits(2), Bits(0.1f), Bits(0.2f), Bits(0.3f), Bits(0.4f),   // its point
+      0, 0, 16, 0};                                                          // channel 1
+  EXPECT_EQ(words, want);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#pragma once
+// Test set-up for the sequence library: the event-dispatch set-up of the
+// instance tests (objects, a stand-in room, builtin calls as scripts make
+// them), this library's builtins registered once, and the timeline and
+// curve tables empty before and after each test.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/objects/array.h"
+#include "core/values/conversions.h"
+#include "event_env.h"
+#include "instance/events/event_stages.h"
+#include "sequence/anim_curve.h"
+#include "sequence/sequence_builtins.h"
+#include "sequence/timeline.h"
+#include "shell/writer/data_writer.h"
+
+// One word of a good image overwritten, and the reason its reader gives.
+struct DamageCase {
+  const char* name;
+  size_t at;
+  uint32_t word;
+  const char* reason;
+};
+inline std::vector<uint8_t> WithWord(std::vector<uint8_t> image, size_t at, uint32_t word) {
+  std::memcpy(image.data() + at, &word, 4);
+  return image;
+}
+
+class SequenceTest : public EventTest {
+ protected:
+  void SetUp() override {
+    EventTest::SetUp();
+    static const bool registered = (TimeLine_RegisterBuiltins(), AnimCurve_RegisterBuiltins(), true);
+    (void)registered;
+    Timeline_InstallHooks();
+    TimeLine_Init();
+    AnimCurve_FreeAll();
+  }
+  void TearDown() override {
+    TimeLine_FreeAll();
+    AnimCurve_FreeAll();
+    Timeline_Hooks() = TimelineHooks{};
+    EventTest::TearDown();
+  }
+
+  // Calls a property's accessor of o as the property layer does: the index
+  // (or kNoArrayIndex) on a read, the value and the index on a write.
+  static KKObjectBase* Property(KKObjectBase* o, const char* name) {
+    const RValue* slot = KKObjectBase_FindVarRefByName(o->prototype, name);
+    EXPECT_TRUE(slot && RValue_IsObjectOfKind(slot, OBJECT_KIND_PROPERTY)) << name;
+    return slot ? slot->obj : nullptr;
+  }
+  static RValue Get(KKObjectBase* o, const char* name, int32_t index = kNoArrayIndex) {
+    RValue out, at(static_cast<double>(index));
+    RValue* args[1] = {&at};
+    Property_Getter(Property(o, name))(AsInstance(o), AsInstance(o), out, 1, args);
+    return out;
+  }
+  static void Set(KKObjectBase* o, const char* name, const RValue& value, int32_t index = kNoArrayIndex) {
+    RValue out, at(static_cast<double>(index));
+    RValue* args[2] = {const_cast<RValue*>(&value), &at};
+    Property_Setter(Property(o, name))(AsInstance(o), AsInstance(o), out, 1, args);
+  }
+
+  // Loads the image's first chunk of the tag with the reader; "" when it
+  // read cleanly, else the reason.
+  template <class Reader>
+  static std::string LoadChunk(Reader read, const std::vector<uint8_t>& image, const char* tag) {
+    const std::optional<datafile::ImageChunk> chunk = datafile::FindChunk(image, tag);
+    if (!chunk) return "no chunk";
+    std::string error;
+    return read(image, chunk->data, chunk->size, &error) ? "" : error;
+  }
+};
