@@ -58,7 +58,7 @@ inline void RegisterDirectorBuiltins() {
   Audio_RegisterBuiltins();
   Audio_RegisterSpatialBuiltins();
   Date_RegisterBuiltins();
-  if (Code_Function_FindBuiltin("font_get_size") < 0) Font_RegisterBuiltins();
+  if (Code_Function_FindBuiltin("font_get_size") < 0) Font_RegisterResourceBuiltins();
 }
 
 class DirectorTest : public InstanceTest {
