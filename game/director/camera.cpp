@@ -168,4 +168,13 @@ TQL_SCRIPT(tql_Script_camera_update_type) {
 }
 TQL_REGISTER_CODE(tql_Script_camera_update_type);
 
-TQL_SINGLE_BINDER(camera_update_type);
+TQL_GLOBAL(camera_update_type);
+
+// The file's global script: camera_update_type as a global method value.
+TQL_SCRIPT(tql_GlobalScript_Camera) {
+  ScriptFrame frame("tql_GlobalScript_Camera");
+  tql::BindGlobalMethod(global_camera_update_type, tql_Script_camera_update_type, Object_GlobalObject());
+  RValue_AssignUndefined(&result);
+  return result;
+}
+TQL_REGISTER_CODE(tql_GlobalScript_Camera);

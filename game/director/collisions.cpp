@@ -75,4 +75,13 @@ TQL_SCRIPT(tql_Script_MoveCollide) {
 }
 TQL_REGISTER_CODE(tql_Script_MoveCollide);
 
-TQL_SINGLE_BINDER(MoveCollide);
+TQL_GLOBAL(MoveCollide);
+
+// The file's global script: MoveCollide as a global method value.
+TQL_SCRIPT(tql_GlobalScript_Collisions) {
+  ScriptFrame frame("tql_GlobalScript_Collisions");
+  tql::BindGlobalMethod(global_MoveCollide, tql_Script_MoveCollide, Object_GlobalObject());
+  RValue_AssignUndefined(&result);
+  return result;
+}
+TQL_REGISTER_CODE(tql_GlobalScript_Collisions);
