@@ -1,0 +1,115 @@
+#pragma once
+// Instance variables as the director's compiled code reads and writes them:
+// self.name and target.name with builtin instance variables (x, visible,
+// image_angle) through their accessors and the rest in the instance's own
+// slots; a target that is an object index reads its first instance and
+// writes every instance of it, with the runtime's missing-instance error
+// when there is none. Also the runner's builtin globals (room_width,
+// audio_bus_main, view_camera) and the asset references the scripts name.
+#include "core/code/builtin_variables.h"
+#include "core/code/variables.h"
+#include "core/objects/method_value.h"
+#include "game/common/script_struct.h"
+
+namespace director {
+
+// self.name; an instance variable never set raises the runtime's error.
+inline RValue Get(CInstance* self, const CompiledCodeRef& var) {
+  RValue out;
+  RValue_ConstructUndefined(&out);
+  KKObjectBase* object = AsObject(self);
+  if (!object || var.id < 0 || !Variable_GetFromObject(object, var.id, kNoArrayIndex, &out, false, false)) {
+    RValue_AssignUndefined(&out);
+    Error_Report("Variable %s not set before reading it.", var.name);
+  }
+  return out;
+}
+inline double GetReal(CInstance* self, const CompiledCodeRef& var) {
+  return tql::Real(Get(self, var));
+}
+
+// self.name = value: builtin setters, else the own slot.
+inline void Set(CInstance* self, const CompiledCodeRef& var, const RValue& value) {
+  KKObjectBase* object = AsObject(self);
+  if (!object || var.id < 0) {
+    Error_Report("Unable to set variable %s", var.name);
+    return;
+  }
+  GCRootGuard holder(object);
+  KKObjectBase_SetVariable(object, var.id, kNoArrayIndex, &value);
+}
+inline void Set(CInstance* self, const CompiledCodeRef& var, double value) {
+  Set(self, var, RValue(value));
+}
+inline void SetBool(CInstance* self, const CompiledCodeRef& var, bool value) {
+  Set(self, var, RValue(value));
+}
+
+// target.name: an instance id, an object index (its first instance), -1
+// for self; the runtime's error when nothing answers.
+inline RValue GetOn(CInstance* self, const RValue& target, const CompiledCodeRef& var) {
+  RValue out;
+  RValue_ConstructUndefined(&out);
+  if (var.id < 0) {
+    Error_Report("Variable %s is not known to the game data", var.name);
+    return out;
+  }
+  Variable_GetOnTargetScoped(&target, var.id, kNoArrayIndex, &out, self, self);
+  if (out.Kind() == VALUE_UNSET) RValue_AssignUndefined(&out);
+  return out;
+}
+inline RValue GetOn(CInstance* self, int32_t target, const CompiledCodeRef& var) {
+  return GetOn(self, RValue(target), var);
+}
+inline double GetRealOn(CInstance* self, const RValue& target, const CompiledCodeRef& var) {
+  return tql::Real(GetOn(self, target, var));
+}
+
+// object.name = value on every instance of the object (children included).
+inline void SetOnObject(int32_t object, const CompiledCodeRef& var, const RValue& value) {
+  if (var.id < 0) {
+    Error_Report("Variable %s is not known to the game data", var.name);
+    return;
+  }
+  Variable_SetOnIdChecked(object, var.id, kNoArrayIndex, &value);
+}
+
+// A builtin global variable (element index for the arrays among them).
+inline RValue BuiltinGlobal(CInstance* self, const char* name, int32_t index = kNoArrayIndex) {
+  RValue out;
+  RValue_ConstructUndefined(&out);
+  const int32_t id = Variable_BuiltIn_Find(name);
+  if (id < 0) {
+    DebugConsole->Output("%s: %s is not in this runner, read as undefined\n",
+                         g_StackTraceHead ? g_StackTraceHead->name : "obj_camera", name);
+    return out;
+  }
+  Variable_BuiltIn_Get(self, id, index, &out);
+  if (out.Kind() == VALUE_UNSET) RValue_AssignUndefined(&out);
+  return out;
+}
+
+// self.name = a method value of function with self as its fixed self.
+inline void BindMethod(CInstance* self, const CompiledCodeRef& var, TQL_CompiledFunction function) {
+  RValue method;
+  Method_Create(&method, function, AsObject(self));
+  Set(self, var, method);
+}
+
+// self.name(): the method value the instance variable holds, called.
+inline RValue CallSelfMethod(CInstance* self, const CompiledCodeRef& var) {
+  const RValue method = Get(self, var);
+  RValue result;
+  RValue_ConstructUndefined(&result);
+  Method_Call(self, self, result, 0, method, nullptr);
+  return result;
+}
+
+// An asset the code names by index (a sound, a font, a shader, an object).
+inline RValue Asset(uint32_t refType, int32_t index) {
+  RValue v;
+  RValue_ConstructRefTyped(&v, refType, index);
+  return v;
+}
+
+}  // namespace director

@@ -1,0 +1,286 @@
+#pragma once
+// The director on a real running room: an object table written by the
+// data-file writer (the director, the player, the camera spots, the sky,
+// the monsters and the prop objects at the game's indexes, the walls), the
+// instances made on the room, the builtin variables of the instance model
+// (x, visible, room_width, view_camera, audio_bus_main), the mixer driven by
+// hand, the content's model and filter shaders compiled on llvmpipe at their
+// asset indexes, and the game's global scripts run as at game start. The
+// director's events run with its instance as self, as the event dispatch
+// runs them.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "anim/instance_env.h"
+#include "audio/audio.h"
+#include "audio/spatial.h"
+#include "core/code/builtin_variables.h"
+#include "core/code/instance_model.h"
+#include "draw/font.h"
+#include "draw/surface.h"
+#include "game/common/game_assets.h"
+#include "game/director/director_scripts.h"
+#include "game/postfx/postfx_scripts.h"
+#include "game_folder.h"
+#include "gfx/shader.h"
+#include "instance/instance.h"
+#include "instance/instance_install.h"
+#include "instance/object.h"
+#include "instance/object_lists.h"
+#include "instance/events/event_dispatch.h"
+#include "instance/variables/global_variables.h"
+#include "models/character_models.h"
+#include "room/camera.h"
+#include "room/camera_manager.h"
+#include "screen_env.h"
+#include "shader_fixture.h"
+#include "shell/builtins/misc_builtins.h"
+#include "shell/writer/object_chunk.h"
+#include "support/test_room.h"
+
+namespace directortest {
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The builtins the director calls beyond the model scripts', registered
+// before the first code table resolves their names.
+inline void RegisterDirectorBuiltins() {
+  if (Code_Function_FindBuiltin("instance_exists") >= 0) return;
+  Events_RegisterBuiltins();
+  Camera_InitFunctions();
+  Audio_RegisterBuiltins();
+  Audio_RegisterSpatialBuiltins();
+  Date_RegisterBuiltins();
+  if (Code_Function_FindBuiltin("font_get_size") < 0) Font_RegisterResourceBuiltins();
+}
+
+class DirectorTest : public InstanceTest {
+ protected:
+  static constexpr int kSide = TextureScreen::kSide;
+
+  void SetUp() override {
+    GameCode_RegisterBuiltins();
+    if (Code_Function_FindBuiltin("game_get_speed") < 0) Misc_RegisterBuiltins();
+    RegisterDirectorBuiltins();
+    // The instance model's hooks and builtin variables, before the code's
+    // names are resolved, so that x or visible name the builtins.
+    Events_Install();
+    Variable_BuiltIn_Init();
+    GlobalVariable_Hooks().mainAudioBus = AudioBus_GetMain;
+    GlobalVariable_Hooks().applicationSurface = [] { return ApplicationSurface(); };
+    InstanceTest::SetUp();
+    Instance_ForgetPrototype();  // the last test's went with its collector
+    if (Code_Variable_FindAllocByKind("visible", 0) != Variable_BuiltIn_Find("visible"))
+      GTEST_SKIP() << "an earlier test of this process resolved the instance variables as plain ones";
+    Audio_Init(AudioOutput::Manual);
+    screen_.Open();
+    ApplicationSurface() = GR_Surface_Create(kSide, kSide, -1, 0);
+    LoadShaders();
+    room_ = std::make_unique<TestRoom>();
+    room_->settings.width = 640;
+    room_->settings.height = 480;
+    LoadObjects();
+    cameraId_ = Camera_Manager().CreateCamera()->id;
+    Camera_Manager().SetActiveCamera(cameraId_);
+    SetGlobal("VW", RValue(static_cast<double>(kSide)));
+    SetGlobal("VH", RValue(static_cast<double>(kSide)));
+    SetGlobal("fog_begin", RValue(32.0));
+    SetGlobal("fog_end", RValue(200.0));
+    SetLanguage({});
+    RunGlobalScripts();
+    Run(tql_GlobalScript_lib_rodivad, {});
+  }
+  void TearDown() override {
+    if (room_) {
+      Camera_Manager().SetActiveCamera(-1);
+      Camera_Manager().RemoveCamera(cameraId_);
+      room_.reset();
+      Instance_ForgetPrototype();
+      Object_FreeEventLists();
+      Object_FreeAll();
+      Shader_SetPending(nullptr);
+      Shader_ApplyPending();
+      ApplicationSurface() = -1;
+      screen_.Close();
+      Audio_Shutdown();
+    }
+    GlobalVariable_Hooks() = GlobalVariableHooks{};
+    Instance_ModelHooks() = InstanceModelHooks{};
+    Instance_Hooks() = InstanceHooks{};
+    Script_WithTargetHooks() = WithTargetHooks{};
+    standIns_.Restore();
+    InstanceTest::TearDown();
+  }
+
+  static int& ApplicationSurface() {
+    static int id = -1;
+    return id;
+  }
+
+  // ---- the data ----
+
+  // Shaders 0, 2 and 3 as the content build makes them; 1 is not used here.
+  void LoadShaders() {
+    std::vector<datafile::ShaderDef> defs;
+    const char* names[] = {"shd_character", "shd_character", "shd_static", "shd_filter"};
+    for (const char* name : names) {
+      datafile::ShaderDef def;
+      def.name = name;
+      const std::string dir = std::string(KK_CONTENT_DIR) + "/shaders/" + name;
+      ASSERT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(), ReadText(dir + ".vsh"), ReadText(dir + ".fsh"), &def))
+          << def.error;
+      for (const auto& a : def.vertex->attributes) def.attributes.push_back("in_" + a.semantic + std::to_string(a.index));
+      defs.push_back(def);
+    }
+    gfxtest::LoadShaderChunk(defs, &shaderImage_);
+  }
+
+  // Objects 0 to 90: the game's named and role objects where the director
+  // reads them, a plain one elsewhere; object 90 is a monster's child.
+  void LoadObjects() {
+    std::vector<std::optional<datafile::ObjectDef>> objects(91);
+    for (size_t k = 0; k < objects.size(); ++k) {
+      datafile::ObjectDef o;
+      o.name = "obj_" + std::to_string(k);
+      objects[k] = o;
+    }
+    for (const auto& o : game_assets::kNamedObjects) objects[o.index]->name = o.name;
+    for (const auto& o : game_assets::kRoleObjects) objects[o.index]->name = o.name;
+    objects[kMonsterChild]->name = "obj_monster_child";
+    objects[kMonsterChild]->parent = game_assets::kObjMonsters;
+    objects[game_assets::kObjCamera]->persistent = true;
+    datafile::DataWriter w;
+    datafile::WriteOBJT(w, objects, 17);
+    objectImage_ = w.Finish();
+    const std::optional<datafile::ImageChunk> chunk = datafile::FindChunk(objectImage_, "OBJT");
+    ASSERT_TRUE(chunk);
+    Object_Init();
+    Object_GameData().formatVersion = 17;
+    ASSERT_TRUE(Object_LoadAll(objectImage_, chunk->data, chunk->size));
+  }
+  static constexpr int32_t kMonsterChild = 90;
+
+  // The language table T reads: key to text.
+  void SetLanguage(const std::vector<std::pair<std::string, std::string>>& texts) {
+    const RValue map = Builtin("ds_map_create", {});
+    for (const auto& [k, v] : texts) Builtin("ds_map_add", {map, RValue(k.c_str()), RValue(v.c_str())});
+    SetGlobal("language", map);
+  }
+
+  // ---- instances ----
+
+  CInstance* Place(int32_t object, double x = 0, double y = 0) {
+    return room_->Add(object, static_cast<float>(x), static_cast<float>(y));
+  }
+  // The director, its Create event run.
+  CInstance* Director(double x = 0, double y = 0) {
+    director_ = Place(game_assets::kObjCamera, x, y);
+    RunEvent(tql_Object_obj_camera_Create_0);
+    return director_;
+  }
+  RValue RunEvent(TQL_CompiledFunction event) { return RunOn(director_, event, {}); }
+  static RValue RunOn(CInstance* self, TQL_CompiledFunction script, std::initializer_list<RValue> values) {
+    std::vector<RValue> copies(values);
+    std::vector<RValue*> pointers;
+    for (RValue& v : copies) pointers.push_back(&v);
+    RValue result;
+    RValue_ConstructUndefined(&result);
+    script(self, self, result, static_cast<int>(pointers.size()), pointers.data());
+    return result;
+  }
+  // A method the Create event bound to the director, called.
+  RValue Method(const char* name) {
+    const RValue method = Var(director_, name);
+    RValue result;
+    RValue_ConstructUndefined(&result);
+    Method_Call(director_, director_, result, 0, method, nullptr);
+    return result;
+  }
+
+  static RValue Var(CInstance* instance, const char* name) {
+    RValue out;
+    RValue_ConstructUndefined(&out);
+    const int32_t id = Code_Variable_FindAllocByKind(name, 0);
+    if (!Variable_GetFromObject(AsObject(instance), id, kNoArrayIndex, &out, false, false)) RValue_AssignUndefined(&out);
+    return out;
+  }
+  static double Num(CInstance* instance, const char* name) { return tql::Real(Var(instance, name)); }
+  static void Put(CInstance* instance, const char* name, const RValue& value) {
+    KKObjectBase_SetVariable(AsObject(instance), Code_Variable_FindAllocByKind(name, 0), kNoArrayIndex, &value);
+  }
+  static void Put(CInstance* instance, const char* name, double value) { Put(instance, name, RValue(value)); }
+  static void SetGlobal(const char* name, const RValue& value) {
+    RValue_Assign(KKObjectBase_GetOwnVarRef(Object_GlobalObject(), Code_Variable_FindAllocByKind(name, 0)), &value);
+  }
+  static RValue Id(CInstance* instance) { return RValue(static_cast<double>(instance->id)); }
+
+  // The player with the generated player character as its animated model.
+  CInstance* Player(double x = 0, double y = 0, double z = 0) {
+    CInstance* p = Place(game_assets::kObjPlayer, x, y);
+    Put(p, "z", z);
+    Put(p, "zheight", 44);
+    Put(p, "look_dir", 0);
+    Put(p, "look_pitch", 0);
+    Put(p, "isGamepad", RValue(false));
+    Put(p, "p_cull", 0);
+    Put(p, "visible", RValue(true));
+    Put(p, "mainInst", CharacterInstance());
+    return p;
+  }
+  RValue CharacterInstance() {
+    if (!charactersWritten_) {
+      models_ = std::make_unique<GameFolder>("director_models");
+      std::filesystem::create_directories(models_->path() / "models");
+      std::string error;
+      EXPECT_TRUE(characters::write_characters((models_->path() / "models").string(), &error)) << error;
+      charactersWritten_ = true;
+    }
+    const std::string path = std::string("models\\") + characters::kFiles[characters::kPlayer].file;
+    const RValue model = CallGlobalMethod("pmf_model_load", {RValue(path.c_str())});
+    EXPECT_EQ(model.Kind(), VALUE_OBJECT);
+    return CallGlobalMethod("pmf_instance_create", {model});
+  }
+
+
+  // ---- the screen ----
+  static void Clear() {
+    GR_Batch_Flush();
+    GR_D3D_Clear(gfxtest::Rgba(0, 0, 0), 1.0f, 0, 7);
+  }
+  std::vector<uint32_t> Pixels() {
+    GR_Batch_Flush();
+    std::vector<uint32_t> out;
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) out.push_back(screen_.Pixel(x, y) & 0xFFFFFFu);
+    return out;
+  }
+
+  // The floats the uniform of shader `index` holds in its constant buffer.
+  static std::vector<float> Uniform(int32_t index, const char* name, int count) {
+    ShaderAsset* shader = Shader_Get(index);
+    const int h = shader ? Shader_FindUniform(shader, name) : -1;
+    std::vector<float> out(static_cast<size_t>(count), -99.0f);
+    if (h < 0) return out;
+    const uint8_t* data = Shader_Native(shader)->uniforms[static_cast<size_t>(h)].data;
+    for (int i = 0; i < count; ++i) std::memcpy(&out[static_cast<size_t>(i)], data + 4 * i, 4);
+    return out;
+  }
+
+  TextureScreen screen_;
+  std::vector<uint8_t> shaderImage_, objectImage_;
+  std::unique_ptr<TestRoom> room_;
+  std::unique_ptr<GameFolder> models_;
+  bool charactersWritten_ = false;
+  int32_t cameraId_ = -1;
+  CInstance* director_ = nullptr;
+  BuiltinStandIns standIns_;
+};
+
+}  // namespace directortest
