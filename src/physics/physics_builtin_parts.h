@@ -57,3 +57,5 @@ TQL_BuiltinSignature F_PhysicsJointDistanceCreate, F_PhysicsJointRopeCreate, F_P
     F_PhysicsJointPrismaticCreate, F_PhysicsJointPulleyCreate, F_PhysicsJointWheelCreate, F_PhysicsJointGearCreate,
     F_PhysicsJointWeldCreate, F_PhysicsJointFrictionCreate, F_PhysicsJointEnableMotor, F_PhysicsJointGetValue,
     F_PhysicsJointSetValue, F_PhysicsJointDelete;
+// Debug drawing.
+TQL_BuiltinSignature F_PhysicsWorldDrawDebug, F_PhysicsDrawDebug;

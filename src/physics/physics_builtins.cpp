@@ -1,7 +1,7 @@
 // The physics builtin table: every name once, in its fixed order, with its
-// registered argument count. Debug drawing and physics particles are not
-// built yet; their rows keep their places and answer with their default
-// result, saying once on the debug console that they are not available.
+// registered argument count. Physics particles are not built yet; their
+// rows keep their places and answer with their default result, saying once
+// on the debug console that they are not available.
 #include "physics/physics_builtins.h"
 
 #include <string>
@@ -38,7 +38,7 @@ const PhysicsRow kRows[] = {
     {"physics_world_gravity", F_PhysicsWorldGravity, 2},
     {"physics_world_update_speed", F_PhysicsWorldUpdateSpeed, 1},
     {"physics_world_update_iterations", F_PhysicsWorldUpdateIterations, 1},
-    {"physics_world_draw_debug", kLater, 1},
+    {"physics_world_draw_debug", F_PhysicsWorldDrawDebug, 1},
     {"physics_pause_enable", F_PhysicsPauseEnable, 1},
     {"physics_fixture_create", F_PhysicsFixtureCreate, 0},
     {"physics_fixture_set_kinematic", F_PhysicsFixtureSetKinematic, 1},
@@ -66,7 +66,7 @@ const PhysicsRow kRows[] = {
     {"physics_apply_local_impulse", F_PhysicsApplyLocalImpulse, 4},
     {"physics_apply_torque", F_PhysicsApplyTorque, 1},
     {"physics_mass_properties", F_PhysicsMassProperties, 4},
-    {"physics_draw_debug", kLater, 0},
+    {"physics_draw_debug", F_PhysicsDrawDebug, 0},
     {"physics_test_overlap", F_PhysicsTestOverlap, 4},
     {"physics_remove_fixture", F_PhysicsRemoveFixture, 2},
     {"physics_get_friction", F_PhysicsGetFriction, 1},

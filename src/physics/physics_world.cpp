@@ -14,6 +14,7 @@
 #include "instance/variables/global_variables.h"
 #include "instance/object.h"
 #include "physics/physics_contacts.h"
+#include "physics/physics_debug_draw.h"
 #include "physics/physics_joints.h"
 
 namespace {

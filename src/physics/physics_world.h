@@ -171,6 +171,8 @@ class CPhysicsWorld {
   // would step them over a joint that is gone.
   bool DeleteJoint(int32_t id);
 
+  CPhysicsDebugRender* DebugRender() { return drawer_; }
+
  private:
   void SetUp();
   void FollowPaths();
