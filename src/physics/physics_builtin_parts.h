@@ -52,3 +52,10 @@ TQL_BuiltinSignature F_PhysicsApplyForce, F_PhysicsApplyImpulse, F_PhysicsApplyA
     F_PhysicsApplyLocalForce, F_PhysicsApplyLocalImpulse, F_PhysicsApplyTorque, F_PhysicsMassProperties,
     F_PhysicsTestOverlap, F_PhysicsRemoveFixture, F_PhysicsGetFriction, F_PhysicsGetDensity,
     F_PhysicsGetRestitution, F_PhysicsSetFriction, F_PhysicsSetDensity, F_PhysicsSetRestitution;
+// Joints.
+TQL_BuiltinSignature F_PhysicsJointDistanceCreate, F_PhysicsJointRopeCreate, F_PhysicsJointRevoluteCreate,
+    F_PhysicsJointPrismaticCreate, F_PhysicsJointPulleyCreate, F_PhysicsJointWheelCreate, F_PhysicsJointGearCreate,
+    F_PhysicsJointWeldCreate, F_PhysicsJointFrictionCreate, F_PhysicsJointEnableMotor, F_PhysicsJointGetValue,
+    F_PhysicsJointSetValue, F_PhysicsJointDelete;
+// Debug drawing.
+TQL_BuiltinSignature F_PhysicsWorldDrawDebug, F_PhysicsDrawDebug;

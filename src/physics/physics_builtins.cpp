@@ -1,8 +1,7 @@
 // The physics builtin table: every name once, in its fixed order, with its
-// registered argument count. Joints, debug drawing and physics particles
-// are not built yet; their rows keep their places and answer with their
-// default result, saying once on the debug console that they are not
-// available.
+// registered argument count. Physics particles are not built yet; their
+// rows keep their places and answer with their default result, saying once
+// on the debug console that they are not available.
 #include "physics/physics_builtins.h"
 
 #include <string>
@@ -39,7 +38,7 @@ const PhysicsRow kRows[] = {
     {"physics_world_gravity", F_PhysicsWorldGravity, 2},
     {"physics_world_update_speed", F_PhysicsWorldUpdateSpeed, 1},
     {"physics_world_update_iterations", F_PhysicsWorldUpdateIterations, 1},
-    {"physics_world_draw_debug", kLater, 1},
+    {"physics_world_draw_debug", F_PhysicsWorldDrawDebug, 1},
     {"physics_pause_enable", F_PhysicsPauseEnable, 1},
     {"physics_fixture_create", F_PhysicsFixtureCreate, 0},
     {"physics_fixture_set_kinematic", F_PhysicsFixtureSetKinematic, 1},
@@ -67,7 +66,7 @@ const PhysicsRow kRows[] = {
     {"physics_apply_local_impulse", F_PhysicsApplyLocalImpulse, 4},
     {"physics_apply_torque", F_PhysicsApplyTorque, 1},
     {"physics_mass_properties", F_PhysicsMassProperties, 4},
-    {"physics_draw_debug", kLater, 0},
+    {"physics_draw_debug", F_PhysicsDrawDebug, 0},
     {"physics_test_overlap", F_PhysicsTestOverlap, 4},
     {"physics_remove_fixture", F_PhysicsRemoveFixture, 2},
     {"physics_get_friction", F_PhysicsGetFriction, 1},
@@ -76,19 +75,19 @@ const PhysicsRow kRows[] = {
     {"physics_set_friction", F_PhysicsSetFriction, 2},
     {"physics_set_density", F_PhysicsSetDensity, 2},
     {"physics_set_restitution", F_PhysicsSetRestitution, 2},
-    {"physics_joint_distance_create", kLaterValued, 7},
-    {"physics_joint_rope_create", kLaterValued, 8},
-    {"physics_joint_revolute_create", kLaterValued, 11},
-    {"physics_joint_prismatic_create", kLaterValued, 13},
-    {"physics_joint_pulley_create", kLaterValued, 12},
-    {"physics_joint_wheel_create", kLaterValued, 12},
-    {"physics_joint_gear_create", kLaterValued, 5},
-    {"physics_joint_weld_create", kLaterValued, 8},
-    {"physics_joint_friction_create", kLaterValued, 7},
-    {"physics_joint_enable_motor", kLater, 2},
-    {"physics_joint_get_value", kLater, 2},
-    {"physics_joint_set_value", kLater, 3},
-    {"physics_joint_delete", kLater, 1},
+    {"physics_joint_distance_create", F_PhysicsJointDistanceCreate, 7},
+    {"physics_joint_rope_create", F_PhysicsJointRopeCreate, 8},
+    {"physics_joint_revolute_create", F_PhysicsJointRevoluteCreate, 11},
+    {"physics_joint_prismatic_create", F_PhysicsJointPrismaticCreate, 13},
+    {"physics_joint_pulley_create", F_PhysicsJointPulleyCreate, 12},
+    {"physics_joint_wheel_create", F_PhysicsJointWheelCreate, 12},
+    {"physics_joint_gear_create", F_PhysicsJointGearCreate, 5},
+    {"physics_joint_weld_create", F_PhysicsJointWeldCreate, 8},
+    {"physics_joint_friction_create", F_PhysicsJointFrictionCreate, 7},
+    {"physics_joint_enable_motor", F_PhysicsJointEnableMotor, 2},
+    {"physics_joint_get_value", F_PhysicsJointGetValue, 2},
+    {"physics_joint_set_value", F_PhysicsJointSetValue, 3},
+    {"physics_joint_delete", F_PhysicsJointDelete, 1},
     {"physics_particle_create", kLaterValued, 8},
     {"physics_particle_delete", kLater, 1},
     {"physics_particle_delete_region_circle", kLater, 3},

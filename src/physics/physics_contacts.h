@@ -23,21 +23,3 @@ class PhysicsCategoryFilter : public b2ContactFilter {
  public:
   bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
 };
-
-// The world's debug drawer. Drawing the world for debugging is not built
-// yet: every callback draws nothing.
-class CPhysicsDebugRender : public b2Draw {
- public:
-  explicit CPhysicsDebugRender(CPhysicsWorld* world) : world_(world) {}
-  void DrawPolygon(const b2Vec2*, int32, const b2Color&) override {}
-  void DrawSolidPolygon(const b2Vec2*, int32, const b2Color&) override {}
-  void DrawCircle(const b2Vec2&, float, const b2Color&) override {}
-  void DrawSolidCircle(const b2Vec2&, float, const b2Vec2&, const b2Color&) override {}
-  void DrawSegment(const b2Vec2&, const b2Vec2&, const b2Color&) override {}
-  void DrawTransform(const b2Transform&) override {}
-  void DrawPoint(const b2Vec2&, float, const b2Color&) override {}
-  CPhysicsWorld* World() const { return world_; }
-
- private:
-  CPhysicsWorld* world_;
-};

@@ -5,6 +5,7 @@
 
 #include "core/errors/console.h"
 #include "core/errors/error.h"
+#include "physics/physics_joints.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ bool Physics_DebugAsserts() {
 
 void Physics_ResetGlobals() {
   g_debugAsserts = false;
+  Joint_ResetRegistry();
 }
 
 void Physics_Refuse(const char* text) {

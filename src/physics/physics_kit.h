@@ -11,7 +11,7 @@
 // become script errors.
 void Physics_InitGlobals();
 bool Physics_DebugAsserts();
-// For the tests: back to the start-up state.
+// For the tests: back to the start-up state (joint ids from 1 again).
 void Physics_ResetGlobals();
 
 // Reports a refused kit call (the text, and in debug mode the text and one

@@ -14,6 +14,7 @@
 #include "instance/variables/global_variables.h"
 #include "instance/object.h"
 #include "physics/physics_contacts.h"
+#include "physics/physics_debug_draw.h"
 #include "physics/physics_joints.h"
 
 namespace {
@@ -87,10 +88,29 @@ void CPhysicsWorld::SetGravity(float x, float y) {
     if (b->GetType() == b2_dynamicBody) b->SetAwake(true);
 }
 
+CPhysicsJoint* CPhysicsWorld::CreateJoint(const b2JointDef& definition, int32_t type) {
+  if (world_->IsLocked()) return nullptr;
+  b2Joint* joint = world_->CreateJoint(&definition);
+  return Joint_Register(this, joint, type != 0 ? type : definition.type);
+}
+
 bool CPhysicsWorld::DeleteJoint(int32_t id) {
   CPhysicsJoint* record = Joint_Find(id);
   if (!record) return false;
+  if (record->world != this) return record->world->DeleteJoint(id);
   b2Joint* joint = record->joint;
+  std::vector<b2Joint*> gears;
+  for (b2Joint* j = world_->GetJointList(); j; j = j->GetNext()) {
+    if (j->GetType() != e_gearJoint) continue;
+    auto* gear = static_cast<b2GearJoint*>(j);
+    if (gear->GetJoint1() == joint || gear->GetJoint2() == joint) gears.push_back(j);
+  }
+  for (b2Joint* gear : gears) {
+    if (CPhysicsJoint* g = Joint_FindByKitJoint(gear))
+      DeleteJoint(g->id);
+    else
+      world_->DestroyJoint(gear);
+  }
   Joint_Unregister(id);
   world_->DestroyJoint(joint);
   return true;

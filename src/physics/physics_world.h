@@ -19,6 +19,7 @@ class CInstance;
 class CPhysicsWorld;
 class CPhysicsFixture;
 class CPhysicsDebugRender;
+struct CPhysicsJoint;
 class CRunnerContactListener;
 class PhysicsCategoryFilter;
 struct CRoom;
@@ -161,8 +162,16 @@ class CPhysicsWorld {
   // Unit normal of the manifold holding point n, unscaled.
   bool GetCollisionNormal(const CInstance* instance, int32_t n, float* x, float* y) const;
 
-  // Joints of the joint registry: false when the id is not registered.
+  // Joints of the joint registry. CreateJoint has the kit make the joint
+  // and enters it under the next id, recorded as `type` (the definition's
+  // own type when 0); null when the kit is in the middle of a step.
+  CPhysicsJoint* CreateJoint(const b2JointDef& definition, int32_t type = 0);
+  // False when the id is not registered. A joint of another world is
+  // deleted in its own world. Gear joints over the joint go first: the kit
+  // would step them over a joint that is gone.
   bool DeleteJoint(int32_t id);
+
+  CPhysicsDebugRender* DebugRender() { return drawer_; }
 
  private:
   void SetUp();

@@ -50,10 +50,10 @@ TEST_F(PhysicsBuiltins, NinetyEightNamesOnceEachWithTheirCounts) {
 
 TEST_F(PhysicsBuiltins, RowsNotBuiltAnswerTheirDefaultAndSaySoOnce) {
   std::string out = Printed([&] {
-    EXPECT_EQ(Call("physics_joint_distance_create", {}).real, -1);
-    Call("physics_joint_distance_create", {});
+    EXPECT_EQ(Call("physics_particle_count", {}).real, -1);
+    Call("physics_particle_count", {});
   });
-  EXPECT_EQ(out, "physics_joint_distance_create is not available yet\n");
+  EXPECT_EQ(out, "physics_particle_count is not available yet\n");
 }
 
 TEST_F(PhysicsBuiltins, FixtureIdsStartAtOneAndAreNeverReused) {
