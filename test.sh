@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 ./scripts/setup.sh
 jobs=$(nproc)
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKK_SANITIZE=ON >/dev/null
+# A new compiler warning fails the run (KK_WERROR) in every build below.
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKK_SANITIZE=ON -DKK_WERROR=ON >/dev/null
 cmake --build build/test -j "$jobs"
 # No display or sound device here; no HID gamepads either (the tests make
 # virtual ones): SDL's HID layer leaves thread-local state that the leak
@@ -18,8 +19,10 @@ ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
 # What the sanitizers cannot carry runs in a release build of the core's tests:
 # the memory manager with its own pools (the sanitizer build hands every block
 # to the system allocator) and a block of 4 GiB (too large for their shadow).
-cmake -S . -B build/release-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DKK_BUILD_TESTS=ON >/dev/null
-cmake --build build/release-test -j "$jobs" --target test_memory_release
+# All of it is built, since the optimiser warns of more (an uninitialised read
+# shows only there).
+cmake -S . -B build/release-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DKK_BUILD_TESTS=ON -DKK_WERROR=ON >/dev/null
+cmake --build build/release-test -j "$jobs" --target all test_memory_release
 build/release-test/tests/test_memory_release --gtest_filter='MemoryManager.*:MemoryPool*'
 # Each fuzz target runs briefly under libFuzzer when clang is present.
-./scripts/fuzz.sh 10
+KK_WERROR=ON ./scripts/fuzz.sh 10

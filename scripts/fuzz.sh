@@ -18,7 +18,7 @@ if ! command -v clang++-14 >/dev/null; then
 fi
 jobs=${KK_FUZZ_JOBS:-$(nproc)}
 CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DKK_FUZZ=ON -DKK_BUILD_TESTS=OFF >/dev/null
+  -DKK_FUZZ=ON -DKK_BUILD_TESTS=OFF -DKK_WERROR="${KK_WERROR:-OFF}" >/dev/null
 cmake --build build/fuzz -j "$jobs" --target fuzz_targets
 
 run_one() {

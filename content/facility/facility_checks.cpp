@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <optional>
@@ -543,7 +544,9 @@ bool Check_Cameras(const RoomPlan& plan, const GameRoom& room, std::string* erro
                          Gate::kLobby,      Gate::kPanels,    Gate::kCode};
   const Reached reached{walker, walker.Reach(all)};
   auto at = [](double x, double y) {
-    return "(" + std::to_string(static_cast<int>(x)) + ", " + std::to_string(static_cast<int>(y)) + ")";
+    char text[32];
+    std::snprintf(text, sizeof text, "(%d, %d)", static_cast<int>(x), static_cast<int>(y));
+    return std::string(text);
   };
   for (int32_t cy = 0; cy < walker.grid.rows; ++cy)
     for (int32_t cx = 0; cx < walker.grid.columns; ++cx) {

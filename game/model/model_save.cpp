@@ -198,7 +198,8 @@ void WriteImages(const RValue& pack, int32_t parts, const RValue& path) {
   for (int32_t j = 0; j < m; ++j) {
     const RValue& sprite = tql::Element(pack, j);
     if (!IsSprite(sprite)) continue;
-    const RValue file = tql::CallBuiltin(builtin_filename_change_ext, {path, RValue(("_" + StringOf(sprite) + ".png").c_str())});
+    const std::string suffix = std::string("_").append(StringOf(sprite)).append(".png");
+    const RValue file = tql::CallBuiltin(builtin_filename_change_ext, {path, RValue(suffix.c_str())});
     tql::CallBuiltin(builtin_sprite_save, {sprite, RValue(0), file});
   }
 }

@@ -184,7 +184,7 @@ void Font_BeginSDF(const CFontTQ* font, bool shadowPass, const FontEffectSetting
 void Font_EndSDF();
 void Font_InitSDFShaders();
 // Reads the effect keys present in a struct into the settings, clamped.
-class KKObjectBase;
+struct KKObjectBase;
 void Font_ApplyEffectParams(FontEffectSettings* settings, KKObjectBase* params);
 // The font builtins of the graphics table and font_texture_page_size.
 void Font_RegisterBuiltins();

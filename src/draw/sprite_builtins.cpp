@@ -48,7 +48,9 @@ void SpriteResult(RValue& result, int32_t index) {
 bool IsVector(const CSprite* s) { return s->type == SPRITE_TYPE_VECTOR; }
 bool IsSkeleton(const CSprite* s) { return s->type == SPRITE_TYPE_SKELETON; }
 
-#define BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+#define BUILTIN(name)                                                                        \
+  void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, CInstance*, \
+            [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
 
 BUILTIN(F_SpriteExists) {
   RValue_AssignReal(&result, Sprite_Exists(SpriteArg(args, 0, true)) ? 1 : 0);

@@ -48,8 +48,11 @@ std::string CallStackText() {
   std::string text;
   for (const StackTraceFrame* f = g_StackTraceHead; f != nullptr; f = f->prev) {
     text += f->name != nullptr ? f->name : "";
-    if (f->line >= 0) text += ":" + std::to_string(f->line + 1);
-    text += "\n";
+    if (f->line >= 0) {
+      text += ':';
+      text += std::to_string(f->line + 1);
+    }
+    text += '\n';
   }
   return text;
 }

@@ -46,7 +46,8 @@ bool OwnRecord(const TextureEntry* e) {
   return e != nullptr && e->texture != nullptr && !e->borrowed;
 }
 
-#define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+#define BUILTIN(name) \
+  void name(RValue& result, CInstance*, CInstance*, [[maybe_unused]] int argc, RValue* args)
 
 BUILTIN(F_TextureDebugMessages) {
   RValue_AssignReal(&result, -1);

@@ -174,9 +174,9 @@ int64_t LoadSave_FreeSpace(const char* path) {
   while (statvfs(at.c_str(), &fs) != 0) {
     const size_t cut = at.find_last_of('/');
     if (cut == std::string::npos) {
-      at = ".";
+      at = '.';
     } else if (cut == 0) {
-      at = "/";
+      at = '/';
     } else {
       at.resize(cut);
       continue;

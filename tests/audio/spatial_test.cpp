@@ -165,7 +165,7 @@ TEST_F(Positioned, FalloffAndPanShapeEachChannel) {
   PlayOn(e, g);
   Samples out = Mix(2);
   EXPECT_GT(out[3], out[2]);
-  double power = double{out[2]} * out[2] + double{out[3]} * out[3];
+  double power = static_cast<double>(out[2]) * out[2] + static_cast<double>(out[3]) * out[3];
   EXPECT_NEAR(std::sqrt(power), g * kLevel, 2);
 }
 

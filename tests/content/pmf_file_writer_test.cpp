@@ -97,7 +97,7 @@ TEST(PmfFileWriter, CheckNamesTheFault) {
     const char* message;
   };
   const Case cases[] = {
-      {"unknown texture", [](pmf_file::Model& m) { m.parts[0].texture = "6"; }, "no texture record"},
+      {"unknown texture", [](pmf_file::Model& m) { m.parts[0].texture = '6'; }, "no texture record"},
       {"short pixels", [](pmf_file::Model& m) { m.textures[0].rgba.pop_back(); }, "pixels do not match"},
       {"partial vertex", [](pmf_file::Model& m) { m.parts[0].mesh.pop_back(); }, "not whole triangles"},
       {"weights", [](pmf_file::Model& m) { m.parts[0].mesh[40] = 254; }, "weights sum to 254"},

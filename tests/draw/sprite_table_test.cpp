@@ -129,7 +129,7 @@ TEST(SpriteTable, NineSliceBlockIsRead) {
 
 TEST(SpriteTable, SlotsNamesAndDeletion) {
   std::vector<std::optional<SpriteDef>> defs;
-  for (int i = 0; i < 10; ++i) defs.push_back(Def(("s" + std::to_string(i)).c_str(), 3));
+  for (int i = 0; i < 10; ++i) defs.push_back(Def(std::string("s").append(std::to_string(i)).c_str(), 3));
   defs[5] = std::nullopt;
   SpriteImage img = WriteSprites(kPages, defs, true);
   ASSERT_TRUE(img.Load(2));

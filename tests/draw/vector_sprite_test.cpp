@@ -406,7 +406,9 @@ TEST(VectorData, BitmapImagesDecode) {
             ? VectorBitmap_Decode(b, tables.data(), static_cast<int32_t>(tables.size()), &pixels, &w, &h)
             : VectorBitmap_Decode(b, nullptr, 0, &pixels, &w, &h);
     EXPECT_EQ(decoded, !c.pixels.empty());
-    if (decoded) EXPECT_EQ(pixels, c.pixels);
+    if (decoded) {
+      EXPECT_EQ(pixels, c.pixels);
+    }
   }
 }
 

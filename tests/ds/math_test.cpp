@@ -97,7 +97,7 @@ TEST_F(MathTest, ResultsOfTheNumericBuiltins) {
     for (double d : c.args) args.emplace_back(d);
     RValue r = Call(c.name, args);
     std::string label = c.name;
-    for (double d : c.args) label += " " + std::to_string(d);
+    for (double d : c.args) label.append(" ").append(std::to_string(d));
     ASSERT_EQ(r.Kind(), VALUE_REAL) << label;
     ExpectSame(r.real, c.expected, label);
   }

@@ -233,8 +233,10 @@ class ScopedEnvironment {
 
 // A display number no server answers on.
 std::string UnusedDisplay() {
-  for (int n = 1999; n > 1900; --n)
-    if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) return ":" + std::to_string(n);
+  for (int n = 1999; n > 1900; --n) {
+    const std::string number = std::to_string(n);
+    if (!std::filesystem::exists("/tmp/.X11-unix/X" + number)) return ":" + number;
+  }
   return ":1999";
 }
 

@@ -81,7 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Room_SetCurrent(nullptr);
   Background_Clear();
   Collision_Hooks() = CollisionHooks{};
-  static volatile uint64_t sink;
-  sink = sum;
+  [[maybe_unused]] volatile uint64_t sink = sum;
   return 0;
 }

@@ -19,7 +19,9 @@ Bytes operator+(Bytes a, const Bytes& b) {
 }
 
 Bytes Header(const char* tag, int width, int height, uint32_t size = 0) {
-  Bytes b(tag, tag + 4);
+  Bytes b;
+  b.reserve(12);
+  b.insert(b.end(), tag, tag + 4);
   b.insert(b.end(), {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(height),
                      static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
                      static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24)});

@@ -148,7 +148,8 @@ TEST_F(Dialogs, AnswersAreCutWithoutSplittingACharacter) {
   const std::string fits(kDialogTextSize - 1, 'a');
   EXPECT_EQ(Dialog_FitAnswer(fits), fits);
   // A two-byte character straddling the last byte goes whole.
-  const std::string straddling = std::string(kDialogTextSize - 2, 'a') + "\xC3\xA9" + "tail";
+  std::string straddling(kDialogTextSize - 2, 'a');
+  straddling += "\xC3\xA9" "tail";
   EXPECT_EQ(Dialog_FitAnswer(straddling), std::string(kDialogTextSize - 2, 'a'));
   Answer(true, straddling);
   Call("get_string_async", {RValue("p"), RValue("")});

@@ -28,7 +28,8 @@ class GamepadMappingTest : public ::testing::Test {
 };
 
 TEST_F(GamepadMappingTest, LinesParseOrAreRefusedWithoutReadingPastTheirEnd) {
-  std::string huge = "g,huge," + std::string(100 * 1024, 'x') + ":b1,a:b" + std::string(5000, '9');
+  std::string huge = "g,huge,";
+  huge.append(100 * 1024, 'x').append(":b1,a:b").append(5000, '9');
   struct Case {
     std::string line;
     bool parses;
@@ -53,8 +54,9 @@ TEST_F(GamepadMappingTest, LinesParseOrAreRefusedWithoutReadingPastTheirEnd) {
     GamepadMapping* m = GamepadMapping_Parse(c.line.c_str());
     ASSERT_EQ(m != nullptr, c.parses) << c.line.substr(0, 40);
     if (!m) continue;
-    if (c.text && out.text.empty()) EXPECT_EQ(m->ToString(), c.text);
-    if (c.text && !out.text.empty()) EXPECT_EQ(out.text, c.text);
+    if (c.text) {
+      EXPECT_EQ(out.text.empty() ? m->ToString() : out.text, c.text);
+    }
     delete m;
   }
   // The ~ after an axis is recorded wherever the number ends.

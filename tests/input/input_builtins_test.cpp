@@ -282,7 +282,7 @@ struct Flags {
 };
 
 TEST_F(InputBuiltins, VirtualKeyFollowsATouchOverFrames) {
-  int32_t key = VirtualKey_Add(10, 10, 20, 20, kA);
+  VirtualKey_Add(10, 10, 20, 20, kA);
   int32_t button = VirtualKey_Add(100, 10, 20, 20, 0);
   IO_State().virtualKeys[button - 1].button = 2;  // a key acting as a mouse button
   struct Step {

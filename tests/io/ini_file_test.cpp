@@ -12,7 +12,9 @@ namespace {
 std::string Dump(const IniFile& ini) {
   std::string out;
   for (const IniSection* s = ini.Sections(); s; s = s->next) {
-    out += "[" + std::string(s->name) + "]";
+    out += '[';
+    out += s->name;
+    out += ']';
     for (const IniKey* k = s->keys; k; k = k->next) out += std::string(k->name) + "=" + k->value + ";";
   }
   return out;

@@ -409,7 +409,7 @@ TEST_F(ZipBuiltins, UnzipAsyncPostsOneEventAfterEveryFileIsWritten) {
 // extraction holds one batch of files at a time, never the whole archive's.
 TEST_F(ZipBuiltins, UnzipAsyncHoldsOneBatchOfFilesAtATime) {
   std::vector<ZipFixtureEntry> entries;
-  for (int i = 0; i < 12; ++i) entries.push_back({"f" + std::to_string(i), std::string(1 << 18, char('a' + i)), 8});
+  for (int i = 0; i < 12; ++i) entries.push_back({std::string("f").append(std::to_string(i)), std::string(1 << 18, char('a' + i)), 8});
   PutArchive(save_ + "many.zip", entries);
   Zip_UnzipBatchBytes() = 1 << 19;
   const double id = Number("zip_unzip_async", {RValue("many.zip"), RValue("out")});

@@ -181,7 +181,7 @@ TEST_F(RoomTest, ScriptsAreCheckedAndReadBack) {
 }
 
 TEST_F(RoomTest, ViewBuiltinsUseTheRunningRoomsViews) {
-  ASSERT_TRUE(Load({datafile::RoomDef{"rm", "", 640, 480, 30, false, 0, true, -1, 1, 1, {}, {{true}}}}));
+  ASSERT_TRUE(Load({RoomWithViews({{true}})}));
   Room_SetCurrent(Room_Get(0));
   const RoomView& view0 = Room_Get(0)->display.views[0];
   EXPECT_EQ(CallBuiltin("view_get_camera", {Id(9)}).real, view0.cameraId);  // outside 0..7 reads view 0

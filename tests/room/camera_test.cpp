@@ -219,7 +219,7 @@ TEST_F(RoomTest, SlotsAreReusedAndGrown) {
 }
 
 TEST_F(RoomTest, RemovingClearsActiveAndTheViewTable) {
-  ASSERT_TRUE(Load({datafile::RoomDef{"rm", "", 640, 480, 30, false, 0, true, -1, 1, 1, {}, {{true}}}}));
+  ASSERT_TRUE(Load({RoomWithViews({{true}})}));
   CRoom* room = Room_Get(0);
   Room_SetCurrent(room);
   CCameraManager& m = Camera_Manager();
@@ -237,7 +237,7 @@ TEST_F(RoomTest, RemovingClearsActiveAndTheViewTable) {
 }
 
 TEST_F(RoomTest, EndRoomRemovesRoomCopiesThatAreNotKept) {
-  ASSERT_TRUE(Load({datafile::RoomDef{"rm", "", 640, 480, 30, false, 0, true, -1, 1, 1, {}, {{true}}}}));
+  ASSERT_TRUE(Load({RoomWithViews({{true}})}));
   CCameraManager& m = Camera_Manager();
   int32_t templateId = Room_Get(0)->display.views[0].cameraId;
   CCamera* copy = m.CloneCamera(templateId);
@@ -355,7 +355,7 @@ namespace {
 // A running copy's views get room copies; at the end of a persistent room
 // they stay, at the end of another they go.
 TEST_F(RoomTest, RoomCopiesLiveAsLongAsTheirRoom) {
-  datafile::RoomDef def{"rm", "", 640, 480, 30, false, 0, true, -1, 1, 1, {}, {{true}, {true, 5}}};
+  datafile::RoomDef def = RoomWithViews({{true}, {true, 5}});
   ASSERT_TRUE(Load({def}));
   CCameraManager& m = Camera_Manager();
   const RoomView* templates = Room_Get(0)->display.views;

@@ -73,6 +73,15 @@ void LoadObjectZero(const datafile::ObjectDef& object, const CompiledScriptEntry
   Object_BuildEventLists();
 }
 
+datafile::RoomDef RoomWithViews(std::vector<datafile::RoomViewDef> views) {
+  datafile::RoomDef def;
+  def.name = "rm";
+  def.colour = 0;
+  def.flags = 1;
+  def.views = std::move(views);
+  return def;
+}
+
 RoomImage WriteRooms(const RoomSlots& rooms, uint8_t formatVersion) {
   datafile::DataWriter w;
   datafile::WriteROOM(w, rooms, formatVersion);

@@ -25,6 +25,8 @@ struct RoomImage {
   size_t offset = 0, size = 0;
 };
 RoomImage WriteRooms(const RoomSlots& rooms, uint8_t formatVersion = 15);
+// Room "rm" with views enabled in its flags and the views given.
+datafile::RoomDef RoomWithViews(std::vector<datafile::RoomViewDef> views);
 
 class RoomTest : public ::testing::Test {
  public:

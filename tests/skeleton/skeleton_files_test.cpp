@@ -289,7 +289,9 @@ TEST_F(SkeletonFiles, FailuresEndTheRequestWithoutData) {
     CSprite* s = Sprite_Get(spr);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->skeleton != nullptr, c.loaded);
-    if (s->skeleton) EXPECT_EQ(s->skeleton->GetAtlasPageTexture(0), -1);
+    if (s->skeleton) {
+      EXPECT_EQ(s->skeleton->GetAtlasPageTexture(0), -1);
+    }
     Sprite_Delete(spr);
     fs::remove_all(game_);
     fs::create_directories(game_);

@@ -135,7 +135,10 @@ void Error_Report(const char* format, ...) {
   char text[kReportBytes];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format ? format : "", args);
+  if (format)
+    std::vsnprintf(text, sizeof text, format, args);
+  else
+    text[0] = '\0';
   va_end(args);
   if (!mainThread) {
     OutputConsole->Output("ERROR!!! :: %s\n", text);

@@ -8,8 +8,10 @@
 namespace {
 
 int ClampToInt(float v) {
-  if (!(v > INT_MIN)) return INT_MIN;
-  if (!(v < INT_MAX)) return INT_MAX;
+  // 2^31 is exact as a float, INT_MAX is not: every float below it fits.
+  constexpr float kIntLimit = 2147483648.0f;
+  if (!(v > -kIntLimit)) return INT_MIN;
+  if (!(v < kIntLimit)) return INT_MAX;
   return static_cast<int>(v);
 }
 

@@ -138,12 +138,12 @@ bool TagStore_Load(std::span<const uint8_t> image, size_t chunkOffset, uint32_t 
     return (*damage = "chunk runs past the file", false);
   ChunkReader r{image.subspan(0, chunkOffset + chunkSize), damage};
   int32_t version, tagCount, assetCount;
-  if (chunkSize < 8 || !r.Word(chunkOffset, &version)) return r.Fail("too short for its header");
+  if (chunkSize < 8 || !r.Word(chunkOffset, &version) || !r.Word(chunkOffset + 4, &tagCount))
+    return r.Fail("too short for its header");
   if (version != kTagsVersion) {
     DebugConsole->Output("unknown TAGS_VERSION:%d expected:%d\n", version, kTagsVersion);
     return false;
   }
-  r.Word(chunkOffset + 4, &tagCount);
   if (tagCount < 0 || (chunkSize - 8) / 4 < static_cast<uint32_t>(tagCount) + 1u)
     return r.Fail("tag count " + std::to_string(tagCount) + " runs past the chunk");
   // Texts and records may lie anywhere in the file, not just in the chunk.
@@ -155,12 +155,13 @@ bool TagStore_Load(std::span<const uint8_t> image, size_t chunkOffset, uint32_t 
     if (text) Enter(text);
   }
   size_t countAt = chunkOffset + 8 + 4 * static_cast<size_t>(tagCount);
-  r.Word(countAt, &assetCount);
+  if (!r.Word(countAt, &assetCount)) return r.Fail("asset count outside the chunk");
   if (assetCount < 0 || (chunkOffset + chunkSize - countAt - 4) / 4 < static_cast<size_t>(assetCount))
     return r.Fail("asset count " + std::to_string(assetCount) + " runs past the chunk");
   for (int32_t i = 0; i < assetCount; ++i) {
     int32_t offset;
-    r.Word(countAt + 4 + 4 * static_cast<size_t>(i), &offset);
+    if (!r.Word(countAt + 4 + 4 * static_cast<size_t>(i), &offset))
+      return r.Fail("asset table outside the chunk");
     if (!r.Record(static_cast<uint32_t>(offset))) return false;
   }
   return true;

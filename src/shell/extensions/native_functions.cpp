@@ -312,12 +312,12 @@ void* DLL_FindEntry(void* module, const char* path, const char* name, int32_t* l
   }
   int32_t bytes = 0;
   for (int32_t i = 0; i < count; ++i) bytes += types[i] == 1 ? 4 : 8;
-  std::string decorated = "_" + std::string(name) + "@" + std::to_string(bytes);
+  std::string decorated = std::string("_").append(name).append("@").append(std::to_string(bytes));
   if (void* entry = NativeLibrary_Find(module, decorated.c_str())) {
     *lookupForm = 1;
     return entry;
   }
-  std::string builtin = "?" + std::string(name) + "@@YAXAEAURValue@@PEAVCInstance@@1HPEAU1@@Z";
+  std::string builtin = std::string("?").append(name).append("@@YAXAEAURValue@@PEAVCInstance@@1HPEAU1@@Z");
   if (void* entry = NativeLibrary_Find(module, builtin.c_str())) {
     *lookupForm = 2;
     return entry;

@@ -64,10 +64,6 @@ int32_t& Pending() {
   return Runner_Globals().pendingRoom;
 }
 
-void Say(const char* text) {
-  DebugConsole->Output("runner: %s\n", text);
-}
-
 void Flush(CRoom* room) {
   Run_ProcessPendingChanges();
   if (room) room->RemoveDeadInstances(true);

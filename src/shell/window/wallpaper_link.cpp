@@ -28,8 +28,9 @@ bool Wallpaper_MonitorArea(int mode, int index, const MonitorRect* monitors, int
 
 std::vector<uint8_t> Wallpaper_EncodeMessage(const std::string& text) {
   const uint32_t n = static_cast<uint32_t>(text.size());
-  std::vector<uint8_t> out = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
-                              static_cast<uint8_t>(n >> 24)};
+  std::vector<uint8_t> out;
+  out.reserve(4 + text.size());
+  for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(n >> (8 * k)));
   out.insert(out.end(), text.begin(), text.end());
   return out;
 }

@@ -37,7 +37,9 @@ std::vector<uint8_t> MakeWav(int32_t rate, int32_t channels, const std::vector<i
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
   };
-  auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+  auto tag = [&](const char* t) {
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(t[k]));
+  };
   uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
   tag("RIFF");
   u32(36 + dataBytes);

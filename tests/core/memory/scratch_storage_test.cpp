@@ -20,7 +20,7 @@ TEST(SmallBuffer, CopiesOwnedValuesOnBothSidesOfItsCapacity) {
   for (size_t size : {0u, 1u, 4u, 5u, 40u}) {
     SCOPED_TRACE(size);
     std::vector<std::string> source;
-    for (size_t i = 0; i < size; ++i) source.push_back(std::string(32, static_cast<char>('a' + i % 26)));
+    for (size_t i = 0; i < size; ++i) source.emplace_back(32, static_cast<char>('a' + i % 26));
     SmallBuffer<std::string, 4> copies(source.data(), size);
     EXPECT_EQ(copies.OnHeap(), size > 4);
     ASSERT_EQ(copies.size(), size);

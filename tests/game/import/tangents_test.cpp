@@ -48,7 +48,9 @@ TEST_F(Tangents, FlatTangentsFollowTheTextureAndEachCornersNormal) {
     // Nothing but bytes 32 to 35 of each vertex changes.
     const std::vector<uint8_t> after = BufferBytes(m);
     for (size_t i = 0; i < after.size(); ++i) {
-      if (i % 44 < 32 || i % 44 > 35) ASSERT_EQ(after[i], before[i]) << i;
+      if (i % 44 < 32 || i % 44 > 35) {
+        ASSERT_EQ(after[i], before[i]) << i;
+      }
     }
   }
 }

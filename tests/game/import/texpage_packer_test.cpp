@@ -321,7 +321,6 @@ TEST_F(TexPage, PagesArePaddedAndFreeRegionsOutlinedOnExactRows) {
   // columns 104 and 127, the rows 53 and 63, and row 53 across the page.
   const struct {
     int x, y;
-    uint32_t colour;
   } pixels[] = {{104, 10}, {127, 10}, {115, 53}, {50, 53}, {0, 58}, {127, 58}, {50, 63}, {104, 0}};
   for (const auto& p : pixels) EXPECT_EQ(at(p.x, p.y), kBlack) << p.x << "," << p.y;
   for (const auto& [x, y] :

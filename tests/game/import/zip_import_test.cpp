@@ -77,7 +77,9 @@ TEST_F(ZipImport, ArchivesThatDoNotUnpackGiveFalse) {
   const RValue r = Run(tql_Script_mbuff_load_zip_ext, {RValue("escape.zip")});
   EXPECT_FALSE(std::filesystem::exists(folder_ / "x.obj"));
   EXPECT_FALSE(std::filesystem::exists("/y.obj"));
-  if (tql::IsArray(r)) EXPECT_EQ(tql::Element(r, 0).array->length, 1);
+  if (tql::IsArray(r)) {
+    EXPECT_EQ(tql::Element(r, 0).array->length, 1);
+  }
 }
 
 }  // namespace

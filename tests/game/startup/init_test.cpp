@@ -22,7 +22,8 @@ std::string ArgsText(int argc, RValue* args) {
   std::string s;
   for (int i = 0; i < argc; ++i) {
     char* text = RValue_ToText(&args[i]);
-    s += (i ? "," : "") + std::string(text ? text : "?");
+    if (i) s += ',';
+    s += text ? text : "?";
     String_Free(text);
   }
   return s;

@@ -28,7 +28,6 @@ class TilemapCollision : public CollisionTest {
   void SetUp() override {
     CollisionTest::SetUp();
     LoadCollisionObjects();
-    CollisionStandInLog& s = CollisionStandIns();
     // The map is a real tilemap element of a real room.
     Layer_InitPools();
     room_ = new CRoom();

@@ -59,7 +59,7 @@ TEST_F(MiscBuiltinsTest, DebugMessagesSplitLongTextsAndFormatPlaceholders) {
   EXPECT_EQ(out.pieces[2], text.substr(2046) + "\n");
   out.pieces.clear();
   Call("show_debug_message", {RValue(std::string(1024, 'c').c_str())});
-  EXPECT_EQ(out.Text(), std::string(1024, 'c') + "\n");
+  EXPECT_EQ(out.Text(), std::string(1024, 'c').append("\n"));
   out.pieces.clear();
   Call("show_debug_message", {RValue("{0} and {1}"), RValue(3), RValue(4)});
   Call("show_debug_message", {RValue(5)});
@@ -109,7 +109,9 @@ TEST_F(MiscBuiltinsTest, DebugEventMatchesCommandPrefixes) {
   RValue memory = Call("debug_event", {RValue("DumpMe"), RValue(true)});
   EXPECT_GT(MemberCount(memory), 0);
   for (const char* name : {"totalUsed", "free", "peakUsage"})
-    if (Has(memory, name)) EXPECT_GT(Real(memory, name), 0) << name;
+    if (Has(memory, name)) {
+      EXPECT_GT(Real(memory, name), 0) << name;
+    }
   RValue used = Call("debug_event", {RValue("GetUsedMem")});
   EXPECT_GT(Real(used, "usedMem"), 0);
   EXPECT_EQ(debug.Text(), "");

@@ -190,9 +190,6 @@ template <int32_t Type>
 const char* NameOf(int32_t index) {
   return index == 10 + Type ? "alpha" : nullptr;
 }
-int32_t FindBetaSound(const char* name) {
-  return std::strcmp(name, "beta") == 0 ? 5 : -1;
-}
 
 class AssetBuiltinsTest : public EventTest {
  protected:

@@ -116,7 +116,9 @@ TEST_F(WindowProcedure, ModifierKeysArriveSidelessThenSided) {
     const PendingInput& p = IO_Pending();
     for (int32_t key : c.keys) EXPECT_EQ(p.keyDown[key], 1) << key;
     EXPECT_EQ(p.currentKey, c.keys.back());
-    if (c.keys.size() == 2) EXPECT_EQ(p.previousKey, c.keys.front());
+    if (c.keys.size() == 2) {
+      EXPECT_EQ(p.previousKey, c.keys.front());
+    }
     Key(SDL_KEYUP, c.scancode);
     ProcessMessages();
     for (int32_t key : c.keys) EXPECT_EQ(p.keyReleased[key], 1) << key;
