@@ -79,7 +79,9 @@ TEST(RunnerGameData, TheFirstRoomStartsWithItsDirectorWhichLivesOnIntoTheNext) {
   const std::optional<datafile::ImageChunk> curves = datafile::FindChunk(image, "ACRV");
   ASSERT_TRUE(curves.has_value());
   const std::optional<datafile::ImageChunk> sequences = datafile::FindChunk(image, "SEQN");
-  if (sequences) EXPECT_LT(curves->at, sequences->at);
+  if (sequences) {
+    EXPECT_LT(curves->at, sequences->at);
+  }
 
   const std::string path = Runner_WriteFile("game.win", image);
   const RunnerRun run = Runner_Run({"-game", path});
