@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "content/models/prop_models.h"
-#include "content/obj_rules_reader.h"
+#include "obj_plain_reader.h"
 
 namespace {
 

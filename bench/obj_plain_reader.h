@@ -4,8 +4,8 @@
 // lines, the first three corners of a face, each corner's three parts
 // looked up in the lists read so far; positions and normals written with y
 // and z swapped, v flipped; the director's 36-byte vertex (position,
-// normal, white colour, texture coordinate). It stands in for the game's
-// model_load in the content tests and beside it in the benchmark.
+// normal, white colour, texture coordinate). The benchmark's baseline
+// beside the game's model_load.
 #include <charconv>
 #include <cstdint>
 #include <cstring>
