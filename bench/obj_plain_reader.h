@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace objrules {
+namespace plainobj {
 
 struct Vertex {
   float x, y, z, nx, ny, nz;
@@ -98,4 +98,4 @@ inline Result Read(std::string_view text) {
   return r;
 }
 
-}  // namespace objrules
+}  // namespace plainobj
