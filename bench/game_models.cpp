@@ -89,7 +89,10 @@ struct Game {
       return;
     }
     director_stand_in::Place();
-    LoadSave_Roots().saveArea = LoadSave_Roots().gameDirectory = std::string(KK_GAME_DIR) + "/";
+    // The game folder as the runner sets it: the game's files, its working
+    // directory and (nothing is written) its save area.
+    LoadSave_Roots().saveArea = LoadSave_Roots().gameDirectory = LoadSave_Roots().workingDirectory =
+        std::string(KK_GAME_DIR) + "/";
     image = DataFile_Read((fs::path(KK_GAME_DIR) / "game.win").string());
     if (!DataFile_LoadPictures(image, &error)) return;
     RValue dir("models\\");

@@ -18,8 +18,9 @@ class GameTexts : public StartUpTest {
     StartUpTest::SetUp();
     for (const char* file : game_assets::kLanguageFiles)
       ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(KK_GAME_DIR) / file)) << file;
-    // The save area stays the test's own; the files come from the game folder.
-    LoadSave_Roots().gameDirectory = std::string(KK_GAME_DIR) + "/";
+    // The save area stays the test's own; the files come from the game
+    // folder, which is the working directory as the runner sets it.
+    LoadSave_Roots().gameDirectory = LoadSave_Roots().workingDirectory = std::string(KK_GAME_DIR) + "/";
   }
   static std::string T(const char* key) {
     const RValue text = Run(tql_Script_T, {RValue(key)});
