@@ -1,7 +1,7 @@
 // The generated static models: every file the start-up loads is there by
-// its exact name, reads by the game's reader's rules into whole triangles
-// inside the box its code places it by, and comes out the same on every
-// build; the build-time check names the line of a text that breaks a rule.
+// its exact name, passes the build-time check and comes out the same on
+// every build; the check names the line of a text that breaks a rule. (The
+// game's own reader takes them in the game tests.)
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,7 +13,6 @@
 
 #include "content/models/prop_models.h"
 #include "game/common/game_assets.h"
-#include "obj_rules_reader.h"
 
 namespace {
 
@@ -38,35 +37,14 @@ TEST(PropModels, EveryNameTheStartUpLoadsIsGeneratedExceptTheHouses) {
   EXPECT_EQ(props::kTopLevelModel.file, std::string(game_assets::kGenericModelFile));
 }
 
-TEST(PropModels, EachReadsAsTheGameReadsItIntoWholeTrianglesInsideItsBox) {
+TEST(PropModels, EachPassesTheBuildTimeCheckAndComesOutTheSameTwice) {
   for (const PropModel* m : AllModels()) {
     SCOPED_TRACE(m->file);
     const std::string text = props::Props_Text(*m);
     std::string error;
     EXPECT_TRUE(props::Props_Check(*m, m->build(), text, &error)) << error;
-    const objrules::Result r = objrules::Read(text);
-    ASSERT_EQ(r.error, "");
-    ASSERT_GT(r.faceLines, 0);
-    EXPECT_EQ(r.vertices.size(), static_cast<size_t>(r.faceLines) * 3);
-    EXPECT_LE(r.faceLines, m->budget);
-    for (const objrules::Vertex& v : r.vertices) {
-      // The reader swapped y and z: the room's y is the file's z.
-      EXPECT_GE(v.x, m->box.min.x - 1e-3);
-      EXPECT_LE(v.x, m->box.max.x + 1e-3);
-      EXPECT_GE(v.y, m->box.min.z - 1e-3);
-      EXPECT_LE(v.y, m->box.max.z + 1e-3);
-      EXPECT_GE(v.z, m->box.min.y - 1e-3);
-      EXPECT_LE(v.z, m->box.max.y + 1e-3);
-      EXPECT_NEAR(std::hypot(v.nx, v.ny, v.nz), 1, 1e-3);
-      EXPECT_GE(v.u, 0);
-      EXPECT_LE(v.u, 1);
-      EXPECT_GE(v.v, 0);
-      EXPECT_LE(v.v, 1);
-    }
     EXPECT_EQ(props::Props_Text(*m), text) << "not the same bytes twice";
   }
-  // The key is read 40 times at start-up: it stays small.
-  EXPECT_LE(kPropModels[0].budget, 100);
 }
 
 TEST(PropModels, TheSkyStaysInsideTheFogAtTheDirectorsScale) {

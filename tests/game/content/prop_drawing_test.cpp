@@ -1,17 +1,21 @@
 // The generated static models drawn as the director draws its props:
 // through the static models' shader asset with the scene's clockwise
 // culling, the game's perspective view and the world matrix of the prop's
-// drawing form, on the renderer of the graphics tests. Each reads by the
-// game's reader's rules (the content tests' reader, until the game's own
-// loader is in) into the director's vertex format.
+// drawing form, on the renderer of the graphics tests. Each is read from a
+// game folder that the content build's writer filled by the game's own
+// reader (model_load) into the director's vertex format, as the start-up
+// gives the props their `model`.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
-#include "../../content/obj_rules_reader.h"
 #include "content/models/prop_models.h"
+#include "director_stand_in.h"
+#include "game/startup/startup_scripts.h"
+#include "game_folder.h"
 #include "model/model_env.h"
 #include "room/camera.h"
 #include "room/camera_manager.h"
@@ -42,33 +46,27 @@ class PropDrawing : public ModelTest {
     for (const auto& a : def.vertex->attributes) def.attributes.push_back("in_" + a.semantic + std::to_string(a.index));
     gfxtest::LoadShaderChunk({def}, &shaderImage_);
     cameraId_ = Camera_Manager().CreateCamera()->id;
-    Builtin("vertex_format_begin", {});
-    Builtin("vertex_format_add_position_3d", {});
-    Builtin("vertex_format_add_normal", {});
-    Builtin("vertex_format_add_colour", {});
-    Builtin("vertex_format_add_texcoord", {});
-    format_ = Builtin("vertex_format_end", {});
+    director_stand_in::Place();
+    folder_ = std::make_unique<GameFolder>("kk_prop_drawing");
+    std::string error;
+    ASSERT_TRUE(props::Props_Write((folder_->path() / "models").string(), folder_->path().string(), &error))
+        << error;
   }
   void TearDown() override {
+    Instance_ModelHooks() = InstanceModelHooks{};
     Camera_Manager().RemoveCamera(cameraId_);
     screen_.Close();
+    folder_.reset();
     ModelTest::TearDown();
   }
 
-  // The model's text read by the reader's rules into a vertex buffer of the
-  // director's format, as the start-up gives the props their `model`.
-  RValue Load(const props::PropModel& m) {
-    const objrules::Result r = objrules::Read(props::Props_Text(m));
-    EXPECT_EQ(r.error, "") << m.file;
-    const RValue buffer = Builtin("vertex_create_buffer", {});
-    Builtin("vertex_begin", {buffer, format_});
-    for (const objrules::Vertex& v : r.vertices) {
-      Builtin("vertex_position_3d", {buffer, RValue(v.x), RValue(v.y), RValue(v.z)});
-      Builtin("vertex_normal", {buffer, RValue(v.nx), RValue(v.ny), RValue(v.nz)});
-      Builtin("vertex_colour", {buffer, RValue(16777215.0), RValue(1.0)});
-      Builtin("vertex_texcoord", {buffer, RValue(v.u), RValue(v.v)});
-    }
-    Builtin("vertex_end", {buffer});
+  // The model's file read by model_load into a vertex buffer of the
+  // director's format.
+  static RValue Load(const props::PropModel& m) {
+    const std::string name =
+        &m == &props::kTopLevelModel ? std::string(m.file) : std::string("models\\") + m.file;
+    RValue buffer;
+    EXPECT_EQ(ErrorOf([&] { buffer = Run(tql_Script_model_load, {RValue(name.c_str())}); }), "") << m.file;
     return buffer;
   }
 
@@ -127,10 +125,10 @@ class PropDrawing : public ModelTest {
     return n;
   }
 
+  std::unique_ptr<GameFolder> folder_;
   TextureScreen screen_;
   std::vector<uint8_t> shaderImage_;
   int32_t cameraId_ = -1;
-  RValue format_;
 };
 
 // From the four sides, a little above, at a distance that frames the model.

@@ -4,8 +4,8 @@
 // lines, the first three corners of a face, each corner's three parts
 // looked up in the lists read so far; positions and normals written with y
 // and z swapped, v flipped; the director's 36-byte vertex (position,
-// normal, white colour, texture coordinate). It stands in for the game's
-// model_load in the content tests and beside it in the benchmark.
+// normal, white colour, texture coordinate). The benchmark's baseline
+// beside the game's model_load.
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace objrules {
+namespace plainobj {
 
 struct Vertex {
   float x, y, z, nx, ny, nz;
@@ -98,4 +98,4 @@ inline Result Read(std::string_view text) {
   return r;
 }
 
-}  // namespace objrules
+}  // namespace plainobj
