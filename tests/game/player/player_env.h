@@ -38,6 +38,7 @@
 #include "instance/instance_ids.h"
 #include "instance/instance_install.h"
 #include "instance/motion/motion.h"
+#include "instance/motion/motion_grid.h"
 #include "instance/motion/path_table.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
@@ -169,6 +170,7 @@ class PlayerTest : public ModelTest {
     Collision_Hooks() = CollisionHooks{};
     Motion_Hooks() = MotionHooks{};
     Path_FreeAll();
+    MPGrid_FreeAll();
     Sprite_FreeAll();
     Instance_PendingObjectChanges().count = 0;
     Object_FreeEventLists();
@@ -184,6 +186,8 @@ class PlayerTest : public ModelTest {
     g.captionLives = RValue();
     g.captionHealth = RValue();
     folder_.reset();
+    // The collector frees the instances' prototype with everything else.
+    Instance_ForgetPrototype();
     ModelTest::TearDown();
     standIns_.Restore();
   }
@@ -236,6 +240,12 @@ class PlayerTest : public ModelTest {
     Perform_Event(player_, player_, EV_STEP, EV_STEP_NORMAL);
   }
   void Event(int32_t type, int32_t number) { Perform_Event(player_, player_, type, number); }
+  // A method of the player called as other objects call it.
+  void CallMethod(const char* name) {
+    const RValue method = Get(name);
+    RValue result;
+    Method_Call(player_, player_, result, 0, method, nullptr);
+  }
 
   // The player got up: standing, bare hands, idle.
   void StandUp() {
@@ -471,7 +481,9 @@ class PlayerTest : public ModelTest {
       def.events.resize(15);
       for (const std::string& e : o.events) {
         auto c = code.find("tql_Object_" + o.name + "_" + e);
-        if (c == code.end()) continue;  // not compiled yet: the event stays out
+        // Not compiled yet: the event stays out, unless a test stands in for it.
+        if (c == code.end()) c = code.find("test_" + o.name + "_" + e);
+        if (c == code.end()) continue;
         gamedata::EventKey key;
         ASSERT_TRUE(gamedata::Event_Parse(e, objects, &key)) << e;
         def.events[static_cast<size_t>(key.type)].push_back({key.number, c->second});
