@@ -177,8 +177,11 @@ class PlayerTest : public ModelTest {
     Object_FreeAll();
     Instance_Hooks() = InstanceHooks{};
     Instance_ModelHooks() = InstanceModelHooks{};
-    Variable_BuiltIn_Free();
+    // Free keeps the names; an empty registration clears them too, so that
+    // later tests find no builtin variable of these.
     Variable_BuiltIn_Groups() = BuiltinVariableGroups{};
+    Variable_BuiltIn_Init();
+    Variable_BuiltIn_Free();
     Script_WithTargetHooks() = WithTargetHooks{};
     Room_Hooks() = RoomHooks{};
     RunnerGlobals& g = Runner_Globals();
