@@ -40,14 +40,8 @@ using namespace player;
 constexpr int32_t kInteractEnd = 8, kSwingEnd = 16, kShotEnd = 64;
 constexpr double kJumpTime = 30;
 
-bool Flag(CInstance* self, const CompiledCodeRef& var) {
-  return tql::GetBool(self, var);
-}
 void PutFlag(CInstance* self, const CompiledCodeRef& var, bool value) {
   tql::Set(self, var, RValue(value));
-}
-bool Between(double t, double low, double high) {
-  return tql::Greater(t, low) && tql::Less(t, high);
 }
 
 // The line from 1 pixel behind the character to `reach` pixels in front,

@@ -64,6 +64,20 @@ constexpr int32_t kBareHands = 0, kCrowbar = 1, kGun = 2, kCamera = 3;
 // Nodes of the character's rig that the gun's aim bends: the upper arms.
 constexpr int32_t kRightUpperArm = 6, kLeftUpperArm = 10;
 
+inline double Value(CInstance* self, const CompiledCodeRef& var) {
+  return tql::GetReal(self, var);
+}
+inline bool Flag(CInstance* self, const CompiledCodeRef& var) {
+  return tql::GetBool(self, var);
+}
+// Strictly inside, by the runtime's comparison.
+inline bool Between(double t, double low, double high) {
+  return tql::Greater(t, low) && tql::Less(t, high);
+}
+inline double Clamp(double v, double low, double high) {
+  return v < low ? low : (v > high ? high : v);
+}
+
 inline CInstance* InstanceOf(const RValue& id) {
   if (id.Kind() == VALUE_OBJECT) return nullptr;
   const double n = tql::Real(id);

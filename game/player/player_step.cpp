@@ -89,26 +89,14 @@ constexpr double kPadUp = 32781, kPadDown = 32782, kPadLeft = 32783, kPadRight =
 constexpr double kFacingDown = 270;
 constexpr double kCameraOrtho = 3, kCameraEye = 4;
 
-double Value(CInstance* self, const CompiledCodeRef& var) {
-  return tql::GetReal(self, var);
-}
-bool Flag(CInstance* self, const CompiledCodeRef& var) {
-  return tql::GetBool(self, var);
-}
 void Put(CInstance* self, const CompiledCodeRef& var, double value) {
   tql::Set(self, var, value);
 }
 void PutFlag(CInstance* self, const CompiledCodeRef& var, bool value) {
   tql::Set(self, var, RValue(value));
 }
-bool Between(double t, double low, double high) {
-  return tql::Greater(t, low) && tql::Less(t, high);
-}
 bool AnyDirection(CInstance* self) {
   return Flag(self, global_k_up) || Flag(self, global_k_lt) || Flag(self, global_k_dn) || Flag(self, global_k_rt);
-}
-double Clamp(double v, double low, double high) {
-  return v < low ? low : (v > high ? high : v);
 }
 
 // The penalties of the floor the character stands on, each 1 only in its

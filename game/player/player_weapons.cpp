@@ -55,12 +55,6 @@ constexpr double kSwitchWait = 10;
 constexpr double kCameraEye = 4;
 constexpr double kCrowbarTurnRange = 16, kGunRange = 32;
 
-double Value(CInstance* self, const CompiledCodeRef& var) {
-  return tql::GetReal(self, var);
-}
-bool Flag(CInstance* self, const CompiledCodeRef& var) {
-  return tql::GetBool(self, var);
-}
 void Put(CInstance* self, const CompiledCodeRef& var, const RValue& value) {
   tql::Set(self, var, value);
 }
@@ -68,9 +62,6 @@ int32_t Wrap(int32_t slot) {
   if (slot > kLastSlot) return 0;
   if (slot < 0) return kLastSlot;
   return slot;
-}
-double Clamp(double v, double low, double high) {
-  return v < low ? low : (v > high ? high : v);
 }
 
 // A living monster near enough that is not lying in wait, or null.

@@ -346,15 +346,8 @@ class PlayerTest : public ModelTest {
     return m;
   }
 
-  static RValue Builtin(const char* name, std::initializer_list<RValue> args, CInstance* self = nullptr) {
-    std::vector<RValue> values(args);
-    std::vector<RValue*> pointers;
-    for (RValue& v : values) pointers.push_back(&v);
-    RValue result;
-    const int32_t index = Code_Function_FindBuiltin(name);
-    EXPECT_GE(index, 0) << name;
-    if (index >= 0) Builtin_Call(self, self, result, static_cast<int>(pointers.size()), index, pointers.data());
-    return result;
+  static RValue Builtin(const char* name, std::initializer_list<RValue> args) {
+    return CallBuiltinByName(name, args);
   }
 
   std::unique_ptr<TestRoom> room_;
