@@ -265,6 +265,40 @@ TEST_F(PlayerStep, FootstepsFallInTheTwoWindowsWhileNoneIsPlaying) {
   }
 }
 
+TEST_F(PlayerStep, RunningOnTheRedFloorUnderItsClauseBringsTheSecondDollOnce) {
+  room_->room->CreateLayer(0, "Instances");
+  Place(kObjFloorRed, 90, 90, 5, 5);
+  auto dolls = [&] { return static_cast<int>(tql::Real(Builtin("instance_number", {RValue(kObjMonsterDoll2)}))); };
+  // Walking, or without the clause, or without the spot: no lure.
+  SetGlobalValue("agr_lure_red", RValue(1.0));
+  Hold({"k_up", "k_run"});
+  Step();
+  EXPECT_EQ(Num("malus_lure"), 1);
+  EXPECT_EQ(dolls(), 0);  // the room has no spot to bring it to
+  CInstance* spot = Place(kObjLureSpot, 400, 300);
+  spot->SetImageAngle(135);
+  player_->SetPosition(100, 100);
+  Hold({"k_up"});
+  Step();
+  EXPECT_EQ(dolls(), 0);
+  SetGlobalValue("agr_lure_red", RValue(0.0));
+  player_->SetPosition(100, 100);
+  Hold({"k_up", "k_run"});
+  Step();
+  EXPECT_EQ(dolls(), 0);
+  SetGlobalValue("agr_lure_red", RValue(1.0));
+  for (int k = 0; k < 3; ++k) {
+    player_->SetPosition(100, 100);
+    Hold({"k_up", "k_run"});
+    Step();
+  }
+  ASSERT_EQ(dolls(), 1);
+  CInstance* doll = AsInstance(Instance_FirstLiveOfObject(kObjMonsterDoll2));
+  EXPECT_EQ(doll->x, 400);
+  EXPECT_EQ(doll->y, 300);
+  EXPECT_EQ(doll->image_angle, 135);
+}
+
 TEST_F(PlayerStep, TheComputerScreenStopsTheWholeStep) {
   SetOn(director_, "isComputer", RValue(true));
   Hold({"k_up"});
