@@ -136,7 +136,9 @@ TEST_F(PlayerActions, TheInteractionWorksTheNearestThingInFront) {
     EXPECT_EQ(World().calls, want);
     EXPECT_EQ(tql::Truthy(Get("isActing")), c.acting);
     EXPECT_EQ(Str("anim_act"), c.animation);
-    if (std::string(c.animation) == "jumpover") EXPECT_EQ(World().Sounds(), std::vector<double>{0});
+    if (std::string(c.animation) == "jumpover") {
+      EXPECT_EQ(World().Sounds(), std::vector<double>{0});
+    }
     Clear(fixtures);
   }
 }

@@ -147,8 +147,12 @@ TEST_F(PlayerCreate, AlarmTwoWaitsForTheOpeningSceneThenBringsAnOfferAfterRepeat
     MakePlayer(100, 120);
     Event(EV_ALARM, 2);
     EXPECT_EQ(player_->GetAlarm(2) > 0 ? player_->GetAlarm(2) : -1, c.rearmed);
-    if (t46) EXPECT_EQ(t46->x == 100 && t46->y == 120, c.moved == 46);
-    if (t80) EXPECT_EQ(t80->x == 100 && t80->y == 120, c.moved == 80);
+    if (t46) {
+      EXPECT_EQ(t46->x == 100 && t46->y == 120, c.moved == 46);
+    }
+    if (t80) {
+      EXPECT_EQ(t80->x == 100 && t80->y == 120, c.moved == 80);
+    }
     for (CInstance* i : {t46, t80, player_})
       if (i) Builtin("instance_destroy", {RValue(i->id)});
     Run_ProcessPendingChanges();
