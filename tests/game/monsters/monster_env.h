@@ -43,12 +43,17 @@ class MonsterTest : public PlayerTest {
     };
     monsterStandIns_.Install(table);
     PlayerTest::SetUp();
+    // An error that ends an event in the frame is counted, as the runner
+    // reports it and goes on.
+    Unhandled() = 0;
+    Dispatch_Hooks().unhandled = [](const KKTQLException&) { ++Unhandled(); };
     SetGlobalValue("mod_monster_doll", LoadBytes(Character(characters::kDoll), "char_monster_doll.pmf"));
     SetGlobalValue("mod_monster_toy", LoadBytes(Character(characters::kToy), "char_monster_toy.pmf"));
     SetOn(director_, "isSilent", RValue(true));
     SetOn(director_, "target_c", RValue(0.0));
   }
   void TearDown() override {
+    Dispatch_Hooks().unhandled = nullptr;
     PlayerTest::TearDown();
     monsterStandIns_.Restore();
   }
@@ -127,6 +132,11 @@ class MonsterTest : public PlayerTest {
     int n = 0;
     for (const PlayerWorld::Sound& s : World().played) n += s.sound == sound;
     return n;
+  }
+
+  static int& Unhandled() {
+    static int count = 0;
+    return count;
   }
 
   BuiltinStandIns monsterStandIns_;
