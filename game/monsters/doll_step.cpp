@@ -7,16 +7,6 @@ TQL_BUILTIN(audio_emitter_position);
 TQL_BUILTIN(irandom_range);
 TQL_BUILTIN(random_range);
 
-TQL_GLOBAL(anim_idle);
-TQL_GLOBAL(anim_walk);
-TQL_GLOBAL(anim_attack);
-TQL_GLOBAL(anim_hit);
-TQL_GLOBAL(anim_dying);
-TQL_GLOBAL(anim_hanged);
-TQL_GLOBAL(anim_cd);
-TQL_GLOBAL(snd_step);
-TQL_GLOBAL(snd_hit);
-TQL_GLOBAL(snd_death);
 TQL_GLOBAL(malus_weak);
 
 namespace monsters {

@@ -17,17 +17,7 @@ TQL_GLOBAL(giveContract);
 TQL_GLOBAL(model);
 TQL_GLOBAL(mod_monster_doll);
 TQL_GLOBAL(mod_monster_toy);
-TQL_GLOBAL(anim_idle);
 TQL_GLOBAL(anim_ambush);
-TQL_GLOBAL(anim_walk);
-TQL_GLOBAL(anim_attack);
-TQL_GLOBAL(anim_hit);
-TQL_GLOBAL(anim_dying);
-TQL_GLOBAL(anim_hanged);
-TQL_GLOBAL(anim_cd);
-TQL_GLOBAL(snd_step);
-TQL_GLOBAL(snd_hit);
-TQL_GLOBAL(snd_death);
 TQL_GLOBAL(snd_generic);
 TQL_GLOBAL(GetHit);
 
