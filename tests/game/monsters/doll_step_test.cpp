@@ -148,6 +148,21 @@ TEST_F(DollStep, TheSecondDollLetsGoWhenThePlayerComesNear) {
   }
 }
 
+// A clip the model lacks: play says so and the doll goes on; without
+// audio the emitter is -1 and the calls on it do nothing.
+TEST_F(DollStep, AnUnknownClipAndNoAudioLeaveTheDollGoingOn) {
+  CInstance* doll = Make(kObjMonsterDoll, 100, 100, false);
+  SetOn(doll, "s_emit", RValue(-1.0));
+  SetOn(doll, "anim_idle", Text("no_such_clip"));
+  PlayerAtGap(doll, 100);
+  for (int i = 0; i < 3; ++i) StepOf(doll);
+  EXPECT_EQ(N(doll, "attack_timer"), 0);
+  EXPECT_TRUE(B(doll, "move"));
+  SetOn(doll, "anim_idle", Text("idle"));
+  StepOf(doll);
+  EXPECT_EQ(ClipOf(doll), "idle");
+}
+
 // From the rope to the strike: the climb-down slides 0.25 a frame until
 // its clip is at 0.9, path finding starts ten frames later, the doll walks
 // to the player and strikes after 60 frames within reach.
