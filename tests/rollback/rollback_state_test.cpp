@@ -13,6 +13,10 @@
 #include "event_env.h"
 #include "instance/instance_ids.h"
 #include "instance/instance_lifecycle.h"
+#include "core/code/builtin_table.h"
+#include "core/objects/method_value.h"
+#include "ds/method_builtins.h"
+#include "sequence/anim_curve.h"
 
 namespace {
 
@@ -353,6 +357,99 @@ TEST_F(RollbackState, ReaderRestoresTheMappedRefAndAnAnonymousArray) {
   EXPECT_EQ(static_cast<uint32_t>(ref.i64 >> 32), REF_INSTANCE);
   ASSERT_EQ(array.Kind(), VALUE_ARRAY);
   EXPECT_EQ(array.array->length, 0);
+}
+
+TEST_F(RollbackState, MethodsAndCurvesRoundTrip) {
+  CInstance* i = Managed();
+  const int32_t index = Code_Function_FindBuiltin("instance_exists");
+  ASSERT_GE(index, 0);
+  KKObjectBase* bound = NewStruct();
+  Set(bound, "k", RValue(8.0));
+  RValue args[2];
+  RValue_SetObject(&args[0], bound);
+  RValue_ConstructFromReal(&args[1], index);
+  RValue boundMethod;
+  F_Method_method(boundMethod, i, i, 2, args);
+  ASSERT_NE(RValue_GetObject(&boundMethod), nullptr);
+  Set(i, "m", boundMethod);
+
+  auto* curve = new CAnimCurve();
+  curve->name = "c";
+  auto* channel = new CAnimCurveChannel();
+  channel->name = "ch";
+  auto* point = new CCurvePoint();
+  point->posx = 0.5f;
+  point->outHandleY = 2;
+  channel->SetPoints({point});
+  curve->SetChannels({channel});
+  RValue curveValue;
+  RValue_SetObject(&curveValue, curve);
+  Set(i, "c", curveValue);
+
+  Buffer_Standard buffer(128, buffer_grow, 1);
+  Save(buffer);
+  Set(i, "m", RValue(0.0));
+  Set(i, "c", RValue(0.0));
+  const int32_t tableCount = CAnimCurveManager::Get().count;
+  buffer.position = 0;
+  ASSERT_TRUE(RollbackState_Load(&buffer, ids_));
+
+  auto* method = static_cast<CScriptRef*>(RValue_GetObject(Member(i, "m")));
+  ASSERT_NE(method, nullptr);
+  ASSERT_TRUE(method->IsMethod());
+  EXPECT_EQ(Method_GetFunctionIndex(method), index);
+  KKObjectBase* self = RValue_GetObject(&method->boundSelf);
+  ASSERT_NE(self, nullptr);
+  EXPECT_EQ(Member(self, "k")->real, 8.0);
+
+  auto* read = static_cast<CAnimCurve*>(RValue_GetObject(Member(i, "c")));
+  ASSERT_NE(read, nullptr);
+  ASSERT_EQ(read->objectKind, OBJECT_KIND_ANIMCURVE);
+  EXPECT_STREQ(read->Name(), "c");
+  ASSERT_EQ(read->channels.size(), 1u);
+  EXPECT_STREQ(read->channels[0]->Name(), "ch");
+  ASSERT_EQ(read->channels[0]->points.size(), 1u);
+  EXPECT_EQ(read->channels[0]->points[0]->posx, 0.5f);
+  EXPECT_EQ(read->channels[0]->points[0]->outHandleY, 2.0f);
+  // A curve read back is a copy of a state, not a new curve of the game.
+  EXPECT_EQ(CAnimCurveManager::Get().count, tableCount);
+  EXPECT_FALSE(CAnimCurveManager::Get().ContainsCurve(read));
+}
+
+TEST_F(RollbackState, PendingInstancesAreResolvedIntoTheMemberOrNamed) {
+  const int32_t next = Instance_IdCounter() + 1;
+  const Bytes bytes = Fixture()
+                          .s32(VALUE_OBJECT).s32(0).s32(0).u8(0).s32(0).s32(1).text("who")
+                          .s32(VALUE_OBJECT).s32(0).s32(OBJECT_KIND_INSTANCE).s32(next).s32(0)
+                          .b;
+  Buffer_Standard buffer(const_cast<uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), buffer_fixed, 1,
+                         false);
+  RollbackDeserializer reader;
+  RValue value;
+  reader.ReadValue(&buffer, nullptr, nullptr, &value);
+  KKObjectBase* s = RValue_GetObject(&value);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(Member(s, "who")->Kind(), VALUE_NULL);
+  CInstance* later = Managed();
+  ASSERT_EQ(later->id, next);
+  reader.ResolvePendingInstances();
+  EXPECT_EQ(RValue_GetObject(Member(s, "who")), later);
+
+  RollbackDeserializer missing;
+  RValue slot;
+  missing.pendingInstances.push_back({&slot, 999, 0});
+  EXPECT_EQ(ErrorOf([&] { missing.ResolvePendingInstances(); }),
+            "Couldn't find instance 999 of object 0 (a) referenced in rollback data.");
+}
+
+TEST_F(RollbackState, LayerRepairLeavesAnInstanceWhoseLayerIsGone) {
+  CInstance* i = Managed();
+  i->layer = 12345;  // names no layer of the room
+  Buffer_Standard buffer(64, buffer_grow, 1);
+  Save(buffer);
+  buffer.position = 0;
+  ASSERT_TRUE(RollbackState_Load(&buffer, ids_));
+  EXPECT_EQ(i->layer, 12345);
 }
 
 }  // namespace
