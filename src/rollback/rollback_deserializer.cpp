@@ -15,38 +15,13 @@
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
 #include "instance/object.h"
+#include "rollback/rollback_bytes.h"
 #include "rollback/rollback_state.h"
 #include "sequence/anim_curve.h"
 
 namespace {
 
-double Get(IBuffer* b, int32_t type) {
-  return Buffer_GetNumber(b, type);
-}
-int32_t GetS32(IBuffer* b) {
-  return static_cast<int32_t>(Get(b, BUFFER_S32));
-}
-uint32_t GetU32(IBuffer* b) {
-  return static_cast<uint32_t>(Get(b, BUFFER_U32));
-}
-float GetF32(IBuffer* b) {
-  return static_cast<float>(Get(b, BUFFER_F32));
-}
-int64_t GetU64(IBuffer* b) {
-  uint8_t bytes[8] = {};
-  if (b->BytesLeft() >= 8) b->Read(bytes, 1, 8);
-  else b->position = b->size;
-  uint64_t v = 0;
-  for (int k = 7; k >= 0; --k) v = (v << 8) | bytes[k];
-  return static_cast<int64_t>(v);
-}
-// The text at the position; "" when the stream holds none.
-std::string GetText(IBuffer* b) {
-  char* text = b->ReadString();
-  std::string out = text ? text : "";
-  String_Free(text);
-  return out;
-}
+using namespace rollback_bytes;
 
 void SetObjectSlot(RValue* slot, KKObjectBase* object) {
   RValue_Release(slot);
@@ -94,11 +69,11 @@ bool RollbackDeserializer::ReadValue(IBuffer* buffer, CInstance* top, KKObjectBa
   switch (word & RVALUE_KIND_MASK) {
     case VALUE_REAL:
     case VALUE_BOOL:
-      value->real = Get(buffer, BUFFER_F64);
+      value->real = GetF64(buffer);
       value->kind = word;
       return true;
     case VALUE_STRING:
-      RValue_SetString(value, GetText(buffer).c_str());
+      RValue_SetString(value, TextRead(buffer).c_str());
       value->kind = word;
       return true;
     case VALUE_ARRAY: {
@@ -150,7 +125,7 @@ bool RollbackDeserializer::ReadValue(IBuffer* buffer, CInstance* top, KKObjectBa
 
 bool RollbackDeserializer::ReadReferenceKind(IBuffer* buffer, CInstance* top, KKObjectBase* owner, RValue* slot,
                                              int32_t objectKind) {
-  const uint32_t marker = static_cast<uint32_t>(Get(buffer, BUFFER_U8));
+  const uint32_t marker = GetU8(buffer);
   const bool isArray = objectKind == OBJECT_KIND_ARRAY;
   switch (marker) {
     case REFERENCE_NEW: {
@@ -305,7 +280,7 @@ bool RollbackDeserializer::ReadObject(IBuffer* buffer, CInstance* top, KKObjectB
 }
 
 bool RollbackDeserializer::ReadVariable(IBuffer* buffer, CInstance* top, KKObjectBase* object) {
-  const std::string name = GetText(buffer);
+  const TextRead name(buffer);
   RValue temporary;
   const size_t pendingBefore = pendingInstances.size();
   const bool ok = ReadValue(buffer, top, object, &temporary);
@@ -330,7 +305,7 @@ bool RollbackDeserializer::ReadVariable(IBuffer* buffer, CInstance* top, KKObjec
 }
 
 bool RollbackDeserializer::ReadCurve(IBuffer* buffer, CAnimCurve* curve) {
-  curve->name = GetText(buffer);
+  curve->name = TextRead(buffer).c_str();
   const int32_t count = ReadCount(buffer);
   curve->fromDataFile = GetS32(buffer) != 0;
   std::vector<CAnimCurveChannel*> channels;
@@ -346,7 +321,7 @@ bool RollbackDeserializer::ReadCurve(IBuffer* buffer, CAnimCurve* curve) {
 }
 
 bool RollbackDeserializer::ReadCurveChannel(IBuffer* buffer, CAnimCurveChannel* channel) {
-  channel->name = GetText(buffer);
+  channel->name = TextRead(buffer).c_str();
   channel->type = GetS32(buffer);
   channel->iterations = GetS32(buffer);
   const int32_t count = ReadCount(buffer);
@@ -404,7 +379,7 @@ bool RollbackDeserializer::ReadInstance(IBuffer* buffer, CInstance* instance, bo
     p->timeline_position = GetF32(buffer);
     p->timeline_speed = GetF32(buffer);
   }
-  i->mouseOverState = static_cast<int16_t>(Get(buffer, BUFFER_S16));
+  i->mouseOverState = GetS16(buffer);
   i->lastFrameCount = GetF32(buffer);
   const int32_t count = ReadCount(buffer);
   for (int32_t k = 0; k < count; ++k)

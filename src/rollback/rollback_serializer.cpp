@@ -1,6 +1,7 @@
 // The frame-state writer: values, arrays and objects as a graph walk, and
 // the instance records of the saved instances.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "core/buffers/value_buffer.h"
@@ -10,38 +11,20 @@
 #include "core/objects/method_value.h"
 #include "ds/method_builtins.h"
 #include "instance/instance.h"
+#include "rollback/rollback_bytes.h"
 #include "rollback/rollback_state.h"
 #include "sequence/anim_curve.h"
 
 namespace {
 
-bool Put(IBuffer* b, int32_t type, double v) {
-  RValue value(v);
-  return b->WriteValue(type, &value) == BUFFER_OK;
-}
-bool PutU8(IBuffer* b, uint32_t v) {
-  return Put(b, BUFFER_U8, v);
-}
-bool PutS32(IBuffer* b, int32_t v) {
-  return Put(b, BUFFER_S32, v);
-}
-bool PutU32(IBuffer* b, uint32_t v) {
-  return Put(b, BUFFER_U32, v);
-}
-bool PutF32(IBuffer* b, float v) {
-  return Put(b, BUFFER_F32, v);
-}
-bool PutU64(IBuffer* b, int64_t bits) {
-  RValue value;
-  RValue_ConstructFromInt64(&value, bits);
-  return b->WriteValue(BUFFER_U64, &value) == BUFFER_OK;
-}
-bool PutText(IBuffer* b, const char* text) {
-  return b->WriteString(text ? text : "") == BUFFER_OK;
-}
+using namespace rollback_bytes;
 
 // Overwrites the int32 at `at` (the count written ahead of a list).
 void PatchS32(IBuffer* b, int32_t at, int32_t v) {
+  if (at >= 0 && b->size - at >= 4) {
+    std::memcpy(b->data + at, &v, 4);
+    return;
+  }
   RValue value(v);
   b->Poke(at, BUFFER_S32, &value);
 }
@@ -74,7 +57,10 @@ bool RollbackSerializer::WriteValue(IBuffer* buffer, CInstance* top, const RValu
   const uint32_t kind = value->Kind();
   if (kind == VALUE_REF && !instanceIndex.empty()) {
     auto found = instanceIndex.find(value->i32);
-    if (found == instanceIndex.end()) return PutS32(buffer, VALUE_UNDEFINED), true;
+    if (found == instanceIndex.end()) {
+      PutS32(buffer, VALUE_UNDEFINED);
+      return true;
+    }
     PutU32(buffer, value->kind);
     PutS32(buffer, found->second);
     return true;
@@ -83,7 +69,7 @@ bool RollbackSerializer::WriteValue(IBuffer* buffer, CInstance* top, const RValu
   switch (kind) {
     case VALUE_REAL:
     case VALUE_BOOL:
-      Put(buffer, BUFFER_F64, value->real);
+      PutF64(buffer, value->real);
       return true;
     case VALUE_STRING:
       PutText(buffer, value->Text());
@@ -177,7 +163,14 @@ bool RollbackSerializer::WriteVariableList(IBuffer* buffer, CInstance* top, Memb
 
 bool RollbackSerializer::WriteVariables(IBuffer* buffer, CInstance* top, MemberMap* variables, int32_t* counter) {
   // Sorted by id, so equal states give equal bytes whatever the map's layout.
-  std::vector<std::pair<int32_t, RValue*>> set;
+  if (static_cast<size_t>(depth_) >= scratch_.size()) scratch_.resize(static_cast<size_t>(depth_) + 1);
+  std::vector<std::pair<int32_t, RValue*>>& set = scratch_[static_cast<size_t>(depth_)];
+  set.clear();
+  ++depth_;
+  struct Leave {
+    int32_t* depth;
+    ~Leave() { --*depth; }
+  } leave{&depth_};
   MemberMap_ForEach(variables, [&](int32_t id, RValue* slot) {
     if (slot && !slot->IsUnset()) set.emplace_back(id, slot);
   });
@@ -237,7 +230,7 @@ bool RollbackSerializer::WriteInstance(IBuffer* buffer, CInstance* instance) {
     PutS32(buffer, p->timeline_index);
     for (float v : {p->timelinePrevious, p->timeline_position, p->timeline_speed}) PutF32(buffer, v);
   }
-  Put(buffer, BUFFER_S16, i->mouseOverState);
+  PutS16(buffer, i->mouseOverState);
   PutF32(buffer, i->lastFrameCount);
   WriteVariableList(buffer, i, i->variables);
   return true;

@@ -9,6 +9,7 @@
 // second visit. The reader keeps the same ids and restores the sharing.
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -51,6 +52,9 @@ class RollbackSerializer {
 
  private:
   bool WriteVariableList(IBuffer* buffer, CInstance* top, MemberMap* variables);
+  // One list of (id, slot) pairs per nesting level, kept between records.
+  std::vector<std::vector<std::pair<int32_t, RValue*>>> scratch_;
+  int32_t depth_ = 0;
 };
 
 // The object kinds the reader can meet, and what a later id restores.
