@@ -152,30 +152,30 @@ bool RollbackDeserializer::ReadReferenceKind(IBuffer* buffer, CInstance* top, KK
           RValue_Release(&method->boundSelf);
           RValue_ConstructUnset(&method->boundSelf);
         }
-        objects[id] = {nullptr, method};
+        objects.Insert(id, RollbackReadObject{nullptr, method});
         return false;
       }
       if (!CreateObject(slot, objectKind, owner)) return true;
-      objects[id] = isArray ? RollbackReadObject{slot->array, nullptr} : RollbackReadObject{nullptr, slot->obj};
+      objects.Insert(id, isArray ? RollbackReadObject{slot->array, nullptr} : RollbackReadObject{nullptr, slot->obj});
       return false;
     }
     case REFERENCE_SEEN: {
       const int32_t id = GetS32(buffer);
-      auto found = objects.find(id);
+      const RollbackReadObject* found = objects.FindValue(id);
       // An id must name what this place holds: an array where an array is read.
-      if (found == objects.end() || (isArray ? !found->second.array : !found->second.object)) {
+      if (!found || (isArray ? !found->array : !found->object)) {
         Error_Report("RefID %d has no object (malformed input?).", id);
         return true;
       }
       if (isArray) {
         RValue_Release(slot);
-        slot->array = found->second.array;
+        slot->array = found->array;
         slot->flags = 0;
         slot->kind = VALUE_ARRAY;
-        GC_WriteBarrier(owner, found->second.array->thing);
+        GC_WriteBarrier(owner, found->array->thing);
       } else {
-        SetObjectSlot(slot, found->second.object);
-        GC_WriteBarrier(owner, found->second.object);
+        SetObjectSlot(slot, found->object);
+        GC_WriteBarrier(owner, found->object);
       }
       return true;
     }

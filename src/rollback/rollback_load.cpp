@@ -1,7 +1,6 @@
 // Loading a saved instance section back into the running room, and reading
 // one into detached instances that belong to no room.
-#include <unordered_map>
-#include <unordered_set>
+#include "core/objects/var_hash_map.h"
 
 #include "core/buffers/value_buffer.h"
 #include "instance/instance.h"
@@ -36,9 +35,10 @@ CInstance* CreateAgain(CRoom* room) {
 
 bool RollbackState_Load(IBuffer* buffer, const int32_t* savedIds) {
   std::vector<int32_t> order;
-  if (savedIds) order.assign(savedIds + 1, savedIds + 1 + savedIds[0]);
-  const std::unordered_set<int32_t> saved(order.begin(), order.end());
-  std::unordered_map<int32_t, CInstance*> live;
+  if (savedIds && savedIds[0] > 0) order.assign(savedIds + 1, savedIds + 1 + savedIds[0]);
+  // Saved id -> the live managed instance that carries it (null: none).
+  RobinHoodMap<int32_t, CInstance*, Int32KeyTraits> live;
+  for (int32_t id : order) live.Insert(id, nullptr);
 
   std::vector<CInstance*> cleanUp;
   const int64_t frame = Runner_Globals().frameNumber;
@@ -47,8 +47,8 @@ bool RollbackState_Load(IBuffer* buffer, const int32_t* savedIds) {
   for (KKObjectBase* o = InstanceIterator_Current(&it); o; InstanceIterator_Next(&it), o = InstanceIterator_Current(&it)) {
     auto* instance = static_cast<CInstance*>(o);
     if (!(instance->instanceFlags & INSTANCE_MANAGED)) continue;
-    if (saved.count(instance->id)) {
-      live[instance->id] = instance;
+    if (CInstance** entry = live.FindValue(instance->id)) {
+      *entry = instance;
     } else if (!(instance->instanceFlags & INSTANCE_DESTROY_DEFERRED) || instance->deferredDestroyFrame > frame) {
       cleanUp.push_back(instance);
     }
@@ -62,10 +62,10 @@ bool RollbackState_Load(IBuffer* buffer, const int32_t* savedIds) {
   const int32_t count = Buffer_GetS32(buffer);
   if (savedIds || count == 0) {
     for (int32_t id : order) {
-      auto found = live.find(id);
-      if (found != live.end()) {
-        if (!reader.ReadInstance(buffer, found->second, false)) return false;
-        if (room) RepairLayer(room, found->second);
+      CInstance** found = live.FindValue(id);
+      if (found && *found) {
+        if (!reader.ReadInstance(buffer, *found, false)) return false;
+        if (room) RepairLayer(room, *found);
       } else if (room) {
         CInstance* made = CreateAgain(room);
         if (!made || !reader.ReadInstance(buffer, made, true)) return false;

@@ -40,15 +40,14 @@ bool RollbackSerializer::WriteReferenceKind(IBuffer* buffer, CInstance* top, con
     PutU8(buffer, REFERENCE_TOP);
     return true;
   }
-  auto found = objectIds.find(key);
-  if (found != objectIds.end()) {
+  if (const int32_t* found = objectIds.FindValue(key)) {
     PutU8(buffer, REFERENCE_SEEN);
-    PutS32(buffer, found->second);
+    PutS32(buffer, *found);
     return true;
   }
   PutU8(buffer, REFERENCE_NEW);
   PutS32(buffer, nextObjectId);
-  objectIds.emplace(key, nextObjectId);
+  objectIds.Insert(key, nextObjectId);
   ++nextObjectId;
   return false;
 }

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <map>
 #include <utility>
-#include <unordered_map>
 #include <vector>
 
 #include "core/objects/member_map.h"
+#include "core/objects/var_hash_map.h"
 #include "core/values/value.h"
 
 class IBuffer;
@@ -47,7 +47,7 @@ class RollbackSerializer {
   bool WriteInstance(IBuffer* buffer, CInstance* instance);
 
   int32_t nextObjectId = 0;
-  std::unordered_map<const void*, int32_t> objectIds;
+  RobinHoodMap<const void*, int32_t, ObjectPointerKeyTraits> objectIds;
   std::map<int32_t, int32_t> instanceIndex;
 
  private:
@@ -85,7 +85,7 @@ class RollbackDeserializer {
     int32_t objectIndex;
   };
   std::vector<int32_t> instanceIds;
-  std::unordered_map<int32_t, RollbackReadObject> objects;
+  RobinHoodMap<int32_t, RollbackReadObject, Int32KeyTraits> objects;
   std::vector<PendingInstance> pendingInstances;
 
  private:
