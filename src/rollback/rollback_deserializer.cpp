@@ -1,0 +1,401 @@
+// The frame-state reader. Its bytes may come from a peer: every count is
+// checked against the bytes left before anything is made, nesting is
+// bounded, and an id names an array only where an array is read.
+#include <cstring>
+
+#include "core/buffers/value_buffer.h"
+#include "core/code/builtin_table.h"
+#include "core/errors/error.h"
+#include "core/gc/gc_roots.h"
+#include "core/memory/memory_manager.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
+#include "core/objects/struct_pool.h"
+#include "ds/method_builtins.h"
+#include "instance/instance.h"
+#include "instance/instance_ids.h"
+#include "instance/object.h"
+#include "rollback/rollback_bytes.h"
+#include "rollback/rollback_state.h"
+#include "sequence/anim_curve.h"
+
+namespace {
+
+using namespace rollback_bytes;
+
+void SetObjectSlot(RValue* slot, KKObjectBase* object) {
+  RValue_Release(slot);
+  slot->obj = object;
+  slot->flags = 0;
+  slot->kind = VALUE_OBJECT;
+}
+void SetNullSlot(RValue* slot) {
+  RValue_Release(slot);
+  slot->i64 = 0;
+  slot->flags = 0;
+  slot->kind = VALUE_NULL;
+}
+
+struct DepthGuard {
+  explicit DepthGuard(int32_t* d) : depth(d) { ++*depth; }
+  ~DepthGuard() { --*depth; }
+  int32_t* depth;
+};
+
+}  // namespace
+
+RollbackDeserializer::RollbackDeserializer(const std::vector<int32_t>& savedIds) : instanceIds(savedIds) {}
+
+int32_t RollbackDeserializer::ReadCount(IBuffer* buffer) {
+  const int32_t count = GetS32(buffer);
+  if (count < 0 || count > buffer->BytesLeft()) {
+    Error_Report("Invalid count %d (malformed input?).", count);
+    return 0;  // only when the report returns: read nothing
+  }
+  return count;
+}
+
+bool RollbackDeserializer::ReadValue(IBuffer* buffer, CInstance* top, KKObjectBase* owner, RValue* value) {
+  DepthGuard guard(&depth_);
+  RValue_Release(value);
+  value->i64 = 0;
+  value->flags = 0;
+  value->kind = VALUE_UNDEFINED;
+  if (depth_ > kRollbackMaxDepth) {
+    Error_Report("Rollback data nested too deeply (malformed input?).");
+    return false;
+  }
+  const uint32_t word = GetU32(buffer);
+  switch (word & RVALUE_KIND_MASK) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+      value->real = GetF64(buffer);
+      value->kind = word;
+      return true;
+    case VALUE_STRING:
+      RValue_SetString(value, TextRead(buffer).c_str());
+      value->kind = word;
+      return true;
+    case VALUE_ARRAY: {
+      if (ReadReferenceKind(buffer, top, owner, value, OBJECT_KIND_ARRAY)) return true;
+      const int32_t length = ReadCount(buffer);
+      RValueArray* array = value->array;
+      if (length > 0 && !Array_Grow(array, length)) return false;
+      for (int32_t k = 0; k < length; ++k)
+        if (!ReadValue(buffer, top, array->thing, &array->items[k])) return false;
+      return true;
+    }
+    case VALUE_PTR:
+    case VALUE_INT64:
+      value->i64 = GetU64(buffer);
+      value->kind = word;
+      return true;
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+      value->kind = word;
+      return true;
+    case VALUE_OBJECT:
+      ReadObject(buffer, top, owner, value);
+      return true;
+    case VALUE_INT32:
+      value->i32 = GetS32(buffer);
+      value->kind = word;
+      return true;
+    case VALUE_REF: {
+      int32_t index = GetS32(buffer);
+      if (!instanceIds.empty()) {
+        const auto size = static_cast<int32_t>(instanceIds.size());
+        if (index < 0 || index >= size) {
+          Error_Report(
+              "Instance mapping is enabled but we tried to deserialise an out of range index. %d is not in [0, %d].",
+              index, size);
+          return true;
+        }
+        index = instanceIds[static_cast<size_t>(index)];
+      }
+      RValue_ConstructRefTyped(value, REF_INSTANCE, index);
+      value->kind = word;
+      return true;
+    }
+    default:
+      Error_Report("Invalid RValue in deserialisation.");
+      return true;
+  }
+}
+
+bool RollbackDeserializer::ReadReferenceKind(IBuffer* buffer, CInstance* top, KKObjectBase* owner, RValue* slot,
+                                             int32_t objectKind) {
+  const uint32_t marker = GetU8(buffer);
+  const bool isArray = objectKind == OBJECT_KIND_ARRAY;
+  switch (marker) {
+    case REFERENCE_NEW: {
+      const int32_t id = GetS32(buffer);
+      if (objectKind == OBJECT_KIND_METHOD) {
+        const int32_t functionIndex = GetS32(buffer);
+        RValue args[2];
+        if (owner) RValue_SetObject(&args[0], owner);
+        else RValue_ConstructUndefined(&args[0]);
+        RValue_ConstructFromReal(&args[1], functionIndex);
+        RValue made;
+        F_Method_method(made, top, top, 2, args);
+        auto* method = static_cast<CScriptRef*>(RValue_GetObject(&made));
+        if (!method || !method->IsMethod()) {
+          Error_Report("No idea how to create OBJECT_KIND=%d.", objectKind);
+          return true;
+        }
+        RValue_Assign(slot, &made);
+        GC_WriteBarrier(owner, method);
+        if (GetS32(buffer) != 0) {
+          ReadValue(buffer, top, method, &method->boundSelf);
+          if (KKObjectBase* bound = RValue_GetObject(&method->boundSelf)) GC_WriteBarrier(method, bound);
+        } else {
+          RValue_Release(&method->boundSelf);
+          RValue_ConstructUnset(&method->boundSelf);
+        }
+        objects.Insert(id, RollbackReadObject{nullptr, method});
+        return false;
+      }
+      if (!CreateObject(slot, objectKind, owner)) return true;
+      objects.Insert(id, isArray ? RollbackReadObject{slot->array, nullptr} : RollbackReadObject{nullptr, slot->obj});
+      return false;
+    }
+    case REFERENCE_SEEN: {
+      const int32_t id = GetS32(buffer);
+      const RollbackReadObject* found = objects.FindValue(id);
+      // An id must name what this place holds: an array where an array is read.
+      if (!found || (isArray ? !found->array : !found->object)) {
+        Error_Report("RefID %d has no object (malformed input?).", id);
+        return true;
+      }
+      if (isArray) {
+        RValue_Release(slot);
+        slot->array = found->array;
+        slot->flags = 0;
+        slot->kind = VALUE_ARRAY;
+        GC_WriteBarrier(owner, found->array->thing);
+      } else {
+        SetObjectSlot(slot, found->object);
+        GC_WriteBarrier(owner, found->object);
+      }
+      return true;
+    }
+    case REFERENCE_TOP:
+      // Only an object can be the top instance, and only when there is one.
+      if (isArray || !top) break;
+      SetObjectSlot(slot, top);
+      return true;
+    case REFERENCE_ANONYMOUS:
+      return !CreateObject(slot, objectKind, owner);
+    default:
+      break;
+  }
+  Error_Report("Invalid ReferenceKind %d (malformed input?).", static_cast<int32_t>(marker));
+  return true;
+}
+
+bool RollbackDeserializer::CreateObject(RValue* slot, int32_t objectKind, KKObjectBase* owner) {
+  KKObjectBase* made = nullptr;
+  switch (objectKind) {
+    case OBJECT_KIND_STRUCT:
+      made = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+      KKObjectBase_InitAsStruct(made);
+      made->className = "___struct___";
+      break;
+    case OBJECT_KIND_ARRAY: {
+      RValueArray* array = Array_Create();
+      RValue_Release(slot);
+      slot->array = array;
+      slot->flags = 0;
+      slot->kind = VALUE_ARRAY;
+      GC_WriteBarrier(owner, array->thing);
+      return true;
+    }
+    // A curve read back stays out of the curve table: it is a copy of a
+    // state, collected like any object once nothing holds it.
+    case OBJECT_KIND_ANIMCURVE:
+      made = new CAnimCurve();
+      break;
+    case OBJECT_KIND_ANIMCURVE_CHANNEL:
+      made = new CAnimCurveChannel();
+      break;
+    case OBJECT_KIND_CURVE_POINT:
+      made = new CCurvePoint();
+      break;
+    default:
+      Error_Report("No idea how to create OBJECT_KIND=%d.", objectKind);
+      SetNullSlot(slot);  // should the report return, nothing was made
+      return false;
+  }
+  SetObjectSlot(slot, made);
+  GC_WriteBarrier(owner, made);
+  return true;
+}
+
+bool RollbackDeserializer::ReadObject(IBuffer* buffer, CInstance* top, KKObjectBase* owner, RValue* slot) {
+  if (GetS32(buffer) != 0) {
+    SetNullSlot(slot);
+    return true;
+  }
+  const int32_t kind = GetS32(buffer);
+  if (kind == OBJECT_KIND_INSTANCE) {
+    const int32_t id = GetS32(buffer);
+    const int32_t objectIndex = GetS32(buffer);
+    if (id == -1 && top) {
+      SetObjectSlot(slot, top);
+      return true;
+    }
+    CInstance* found = id == -1 ? nullptr : Instance_Find(id);
+    if (found) {
+      SetObjectSlot(slot, found);
+      GC_WriteBarrier(owner, found);
+    } else {
+      SetNullSlot(slot);
+      pendingInstances.push_back({slot, id, objectIndex});
+    }
+    return true;
+  }
+  if (kind == OBJECT_KIND_ARRAY) {  // arrays come as values, never as objects
+    Error_Report("No idea how to create OBJECT_KIND=%d.", kind);
+    return true;
+  }
+  if (ReadReferenceKind(buffer, top, owner, slot, kind)) return true;
+  KKObjectBase* object = slot->obj;
+  switch (kind) {
+    case OBJECT_KIND_ANIMCURVE:
+      ReadCurve(buffer, static_cast<CAnimCurve*>(object));
+      break;
+    case OBJECT_KIND_ANIMCURVE_CHANNEL:
+      ReadCurveChannel(buffer, static_cast<CAnimCurveChannel*>(object));
+      break;
+    case OBJECT_KIND_CURVE_POINT:
+      ReadCurvePoint(buffer, static_cast<CCurvePoint*>(object));
+      break;
+    default:
+      break;
+  }
+  const int32_t count = ReadCount(buffer);
+  for (int32_t k = 0; k < count; ++k)
+    if (!ReadVariable(buffer, top, object)) return false;
+  return true;
+}
+
+bool RollbackDeserializer::ReadVariable(IBuffer* buffer, CInstance* top, KKObjectBase* object) {
+  const TextRead name(buffer);
+  RValue temporary;
+  const size_t pendingBefore = pendingInstances.size();
+  const bool ok = ReadValue(buffer, top, object, &temporary);
+  if (ok) {
+    KKObjectBase_AddValue(object, name.c_str(), &temporary, RVALUE_FLAG_ALL_ATTRIBUTES);
+    if (KKObjectBase* held = RValue_GetObject(&temporary)) GC_WriteBarrier(object, held);
+    if (temporary.Kind() == VALUE_ARRAY && temporary.array) GC_WriteBarrier(object, temporary.array->thing);
+  }
+  // A pending instance reference made for the temporary belongs to the
+  // member now; the temporary is gone once this returns.
+  RValue* member = ok ? KKObjectBase_FindVarRefByName(object, name.c_str()) : nullptr;
+  for (size_t k = pendingBefore; k < pendingInstances.size(); ++k) {
+    if (pendingInstances[k].slot != &temporary) continue;
+    if (member) {
+      pendingInstances[k].slot = member;
+    } else {
+      pendingInstances.erase(pendingInstances.begin() + static_cast<std::ptrdiff_t>(k));
+      --k;
+    }
+  }
+  return ok;
+}
+
+bool RollbackDeserializer::ReadCurve(IBuffer* buffer, CAnimCurve* curve) {
+  curve->name = TextRead(buffer).c_str();
+  const int32_t count = ReadCount(buffer);
+  curve->fromDataFile = GetS32(buffer) != 0;
+  std::vector<CAnimCurveChannel*> channels;
+  channels.reserve(static_cast<size_t>(count));
+  for (int32_t k = 0; k < count; ++k) {
+    auto* channel = new CAnimCurveChannel();
+    channels.push_back(channel);
+    GC_WriteBarrier(curve, channel);
+    ReadCurveChannel(buffer, channel);
+  }
+  curve->SetChannels(std::move(channels));
+  return true;
+}
+
+bool RollbackDeserializer::ReadCurveChannel(IBuffer* buffer, CAnimCurveChannel* channel) {
+  channel->name = TextRead(buffer).c_str();
+  channel->type = GetS32(buffer);
+  channel->iterations = GetS32(buffer);
+  const int32_t count = ReadCount(buffer);
+  std::vector<CCurvePoint*> points;
+  points.reserve(static_cast<size_t>(count));
+  for (int32_t k = 0; k < count; ++k) {
+    auto* point = new CCurvePoint();
+    points.push_back(point);
+    GC_WriteBarrier(channel, point);
+    ReadCurvePoint(buffer, point);
+  }
+  channel->SetPoints(std::move(points));
+  return true;
+}
+
+bool RollbackDeserializer::ReadCurvePoint(IBuffer* buffer, CCurvePoint* point) {
+  for (float* field : {&point->posx, &point->value, &point->inHandleX, &point->inHandleY, &point->outHandleX,
+                       &point->outHandleY})
+    *field = GetF32(buffer);
+  return true;
+}
+
+bool RollbackDeserializer::ReadInstance(IBuffer* buffer, CInstance* instance, bool bindObject) {
+  CInstance* i = instance;
+  i->instanceFlags = GetU32(buffer) | (i->instanceFlags & INSTANCE_ON_LAYER);
+  const int32_t objectIndex = GetS32(buffer);
+  if (bindObject) i->SetObjectIndex(objectIndex, !(i->instanceFlags & INSTANCE_DEACTIVATED));
+  i->sprite_index = GetS32(buffer);
+  for (float* f : {&i->seqHeadPosition, &i->seqHeadPrevious, &i->seqHeadDirection, &i->image_index,
+                   &i->image_speed, &i->image_xscale, &i->image_yscale, &i->image_angle, &i->image_alpha})
+    *f = GetF32(buffer);
+  i->image_blend = GetU32(buffer);
+  i->mask_index = GetS32(buffer);
+  i->depth = GetF32(buffer);
+  for (float* f : {&i->x, &i->y, &i->xstart, &i->ystart, &i->xprevious, &i->yprevious, &i->direction, &i->speed,
+                   &i->friction, &i->gravity_direction, &i->gravity, &i->hspeed, &i->vspeed, &i->bbox_left,
+                   &i->bbox_right, &i->bbox_top, &i->bbox_bottom})
+    *f = GetF32(buffer);
+  if (GetS32(buffer) != 0) i->instanceFlags |= INSTANCE_PERSISTENT;
+  else i->instanceFlags &= ~INSTANCE_PERSISTENT;
+  for (int32_t& alarm : i->alarm) alarm = GetS32(buffer);
+  if (GetS32(buffer) != 0) {
+    PathTimelineRecord* p = i->PathTimeline();
+    p->path_index = GetS32(buffer);
+    i->SetPathPosition(GetF32(buffer));
+    i->SetPathPositionPrevious(GetF32(buffer));
+    p->path_speed = GetF32(buffer);
+    p->path_scale = GetF32(buffer);
+    p->path_orientation = GetF32(buffer);
+    p->path_endaction = GetS32(buffer);
+    p->pathXOrigin = GetF32(buffer);
+    p->pathYOrigin = GetF32(buffer);
+    p->timeline_index = GetS32(buffer);
+    p->timelinePrevious = GetF32(buffer);
+    p->timeline_position = GetF32(buffer);
+    p->timeline_speed = GetF32(buffer);
+  }
+  i->mouseOverState = GetS16(buffer);
+  i->lastFrameCount = GetF32(buffer);
+  const int32_t count = ReadCount(buffer);
+  for (int32_t k = 0; k < count; ++k)
+    if (!ReadVariable(buffer, i, i)) break;
+  return true;
+}
+
+void RollbackDeserializer::ResolvePendingInstances() {
+  for (const PendingInstance& p : pendingInstances) {
+    CInstance* found = Instance_Find(p.id);
+    if (!found) {
+      const char* name = Object_GetName(p.objectIndex);
+      Error_Report("Couldn't find instance %d of object %d (%s) referenced in rollback data.", p.id,
+                   p.objectIndex, name ? name : "<undefined>");
+      continue;
+    }
+    SetObjectSlot(p.slot, found);
+  }
+}

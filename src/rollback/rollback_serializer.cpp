@@ -1,0 +1,236 @@
+// The frame-state writer: values, arrays and objects as a graph walk, and
+// the instance records of the saved instances.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "core/buffers/value_buffer.h"
+#include "core/code/variable_names.h"
+#include "core/errors/error.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
+#include "ds/method_builtins.h"
+#include "instance/instance.h"
+#include "rollback/rollback_bytes.h"
+#include "rollback/rollback_state.h"
+#include "sequence/anim_curve.h"
+
+namespace {
+
+using namespace rollback_bytes;
+
+// Overwrites the int32 at `at` (the count written ahead of a list).
+void PatchS32(IBuffer* b, int32_t at, int32_t v) {
+  if (at >= 0 && b->size - at >= 4) {
+    std::memcpy(b->data + at, &v, 4);
+    return;
+  }
+  RValue value(v);
+  b->Poke(at, BUFFER_S32, &value);
+}
+
+}  // namespace
+
+RollbackSerializer::RollbackSerializer(const std::vector<CInstance*>& instances) {
+  for (size_t i = 0; i < instances.size(); ++i) instanceIndex[instances[i]->id] = static_cast<int32_t>(i);
+}
+
+bool RollbackSerializer::WriteReferenceKind(IBuffer* buffer, CInstance* top, const void* key) {
+  if (top && key == static_cast<const void*>(static_cast<KKObjectBase*>(top))) {
+    PutU8(buffer, REFERENCE_TOP);
+    return true;
+  }
+  if (const int32_t* found = objectIds.FindValue(key)) {
+    PutU8(buffer, REFERENCE_SEEN);
+    PutS32(buffer, *found);
+    return true;
+  }
+  PutU8(buffer, REFERENCE_NEW);
+  PutS32(buffer, nextObjectId);
+  objectIds.Insert(key, nextObjectId);
+  ++nextObjectId;
+  return false;
+}
+
+bool RollbackSerializer::WriteValue(IBuffer* buffer, CInstance* top, const RValue* value) {
+  const uint32_t kind = value->Kind();
+  if (kind == VALUE_REF && !instanceIndex.empty()) {
+    auto found = instanceIndex.find(value->i32);
+    if (found == instanceIndex.end()) {
+      PutS32(buffer, VALUE_UNDEFINED);
+      return true;
+    }
+    PutU32(buffer, value->kind);
+    PutS32(buffer, found->second);
+    return true;
+  }
+  PutU32(buffer, value->kind);
+  switch (kind) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+      PutF64(buffer, value->real);
+      return true;
+    case VALUE_STRING:
+      PutText(buffer, value->Text());
+      return true;
+    case VALUE_ARRAY: {
+      RValueArray* array = value->array;
+      if (!array) {
+        PutU8(buffer, REFERENCE_ANONYMOUS);
+        PutS32(buffer, 0);
+        return true;
+      }
+      if (WriteReferenceKind(buffer, top, array->thing)) return true;
+      PutS32(buffer, array->length);
+      for (int32_t k = 0; k < array->length; ++k)
+        if (!WriteValue(buffer, top, &array->items[k])) return false;
+      return true;
+    }
+    case VALUE_PTR:
+    case VALUE_INT64:
+      PutU64(buffer, value->i64);
+      return true;
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+      return true;
+    case VALUE_OBJECT:
+      return WriteObject(buffer, top, value);
+    case VALUE_INT32:
+      PutS32(buffer, value->i32);
+      return true;
+    case VALUE_REF:
+      PutS32(buffer, value->i32);
+      return true;
+    default:
+      Error_Report("Can't serialize RValue with kind=%d (%s).", static_cast<int32_t>(value->kind),
+                   RValue_KindName(value));
+      return true;
+  }
+}
+
+bool RollbackSerializer::WriteObject(IBuffer* buffer, CInstance* top, const RValue* value) {
+  KKObjectBase* object = value->obj;
+  PutS32(buffer, object ? 0 : 1);
+  if (!object) return true;
+  PutS32(buffer, object->objectKind);
+  if (object->objectKind == OBJECT_KIND_INSTANCE) {
+    auto* instance = static_cast<CInstance*>(object);
+    PutS32(buffer, instance == top ? -1 : instance->id);
+    PutS32(buffer, instance->object_index);
+    return true;
+  }
+  if (WriteReferenceKind(buffer, top, object)) return true;
+  switch (object->objectKind) {
+    case OBJECT_KIND_METHOD: {
+      auto* method = static_cast<CScriptRef*>(object);
+      PutS32(buffer, Method_GetFunctionIndex(method));
+      const bool bound = !method->boundSelf.IsUnset();
+      PutS32(buffer, bound ? 1 : 0);
+      if (bound && !WriteValue(buffer, top, &method->boundSelf)) return false;
+      break;
+    }
+    case OBJECT_KIND_ANIMCURVE: {
+      auto* curve = static_cast<CAnimCurve*>(object);
+      PutText(buffer, curve->Name());
+      PutS32(buffer, static_cast<int32_t>(curve->channels.size()));
+      PutS32(buffer, curve->fromDataFile ? 1 : 0);
+      for (CAnimCurveChannel* channel : curve->channels)
+        if (!WriteCurveChannel(buffer, top, channel)) return false;
+      break;
+    }
+    case OBJECT_KIND_ANIMCURVE_CHANNEL:
+      if (!WriteCurveChannel(buffer, top, static_cast<CAnimCurveChannel*>(object))) return false;
+      break;
+    case OBJECT_KIND_CURVE_POINT:
+      if (!WriteCurvePoint(buffer, top, static_cast<CCurvePoint*>(object))) return false;
+      break;
+    default:
+      break;
+  }
+  return WriteVariableList(buffer, top, object->variables);
+}
+
+bool RollbackSerializer::WriteVariableList(IBuffer* buffer, CInstance* top, MemberMap* variables) {
+  const int32_t at = buffer->position;
+  PutS32(buffer, 0);
+  if (!variables) return true;
+  int32_t counter = 0;
+  if (!WriteVariables(buffer, top, variables, &counter)) return false;
+  PatchS32(buffer, at, counter);
+  return true;
+}
+
+bool RollbackSerializer::WriteVariables(IBuffer* buffer, CInstance* top, MemberMap* variables, int32_t* counter) {
+  // Sorted by id, so equal states give equal bytes whatever the map's layout.
+  if (static_cast<size_t>(depth_) >= scratch_.size()) scratch_.resize(static_cast<size_t>(depth_) + 1);
+  std::vector<std::pair<int32_t, RValue*>>& set = scratch_[static_cast<size_t>(depth_)];
+  set.clear();
+  ++depth_;
+  struct Leave {
+    int32_t* depth;
+    ~Leave() { --*depth; }
+  } leave{&depth_};
+  MemberMap_ForEach(variables, [&](int32_t id, RValue* slot) {
+    if (slot && !slot->IsUnset()) set.emplace_back(id, slot);
+  });
+  std::sort(set.begin(), set.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [id, slot] : set) {
+    PutText(buffer, Code_Variable_GetName(id));
+    if (!WriteValue(buffer, top, slot)) return false;
+    ++*counter;
+  }
+  return true;
+}
+
+bool RollbackSerializer::WriteCurveChannel(IBuffer* buffer, CInstance* top, CAnimCurveChannel* channel) {
+  PutText(buffer, channel->Name());
+  PutS32(buffer, channel->type);
+  PutS32(buffer, channel->iterations);
+  PutS32(buffer, static_cast<int32_t>(channel->points.size()));
+  for (CCurvePoint* point : channel->points)
+    if (!WriteCurvePoint(buffer, top, point)) return false;
+  return true;
+}
+
+bool RollbackSerializer::WriteCurvePoint(IBuffer* buffer, CInstance*, CCurvePoint* point) {
+  for (float v : {point->posx, point->value, point->inHandleX, point->inHandleY, point->outHandleX,
+                  point->outHandleY})
+    PutF32(buffer, v);
+  return true;
+}
+
+bool RollbackSerializer::WriteInstance(IBuffer* buffer, CInstance* instance) {
+  CInstance* i = instance;
+  if (i->instanceFlags & INSTANCE_BBOX_DIRTY) i->ComputeBoundingBox(false);
+  PutU32(buffer, i->instanceFlags & ~(INSTANCE_ON_LAYER | INSTANCE_IN_TREE));
+  PutS32(buffer, i->object_index);
+  PutS32(buffer, i->sprite_index);
+  for (float v : {i->seqHeadPosition, i->seqHeadPrevious, i->seqHeadDirection, i->image_index, i->image_speed,
+                  i->image_xscale, i->image_yscale, i->image_angle, i->image_alpha})
+    PutF32(buffer, v);
+  PutU32(buffer, i->image_blend);
+  PutS32(buffer, i->mask_index);
+  PutF32(buffer, i->depth);
+  for (float v : {i->x, i->y, i->xstart, i->ystart, i->xprevious, i->yprevious, i->direction, i->speed,
+                  i->friction, i->gravity_direction, i->gravity, i->hspeed, i->vspeed, i->bbox_left,
+                  i->bbox_right, i->bbox_top, i->bbox_bottom})
+    PutF32(buffer, v);
+  PutS32(buffer, (i->instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0);
+  for (int32_t alarm : i->alarm) PutS32(buffer, alarm);
+  const PathTimelineRecord* p = i->pathTimeline;
+  PutS32(buffer, p ? 1 : 0);
+  if (p) {
+    PutS32(buffer, p->path_index);
+    for (float v : {p->path_position, p->path_positionprevious, p->path_speed, p->path_scale, p->path_orientation})
+      PutF32(buffer, v);
+    PutS32(buffer, p->path_endaction);
+    PutF32(buffer, p->pathXOrigin);
+    PutF32(buffer, p->pathYOrigin);
+    PutS32(buffer, p->timeline_index);
+    for (float v : {p->timelinePrevious, p->timeline_position, p->timeline_speed}) PutF32(buffer, v);
+  }
+  PutS16(buffer, i->mouseOverState);
+  PutF32(buffer, i->lastFrameCount);
+  WriteVariableList(buffer, i, i->variables);
+  return true;
+}

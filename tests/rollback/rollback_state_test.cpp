@@ -1,0 +1,455 @@
+// The frame state: the value encoding checked byte for byte, the instance
+// section saved and loaded in a real room, and the reader's answers to
+// damaged input.
+#include "rollback/rollback_state.h"
+
+#include <cstring>
+
+#include "core/buffers/value_buffer.h"
+#include "core/code/variable_names.h"
+#include "core/memory/memory_manager.h"
+#include "core/objects/array.h"
+#include "core/objects/struct_pool.h"
+#include "event_env.h"
+#include "instance/instance_ids.h"
+#include "instance/instance_lifecycle.h"
+#include "core/code/builtin_table.h"
+#include "core/objects/method_value.h"
+#include "ds/method_builtins.h"
+#include "sequence/anim_curve.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Little-endian fixture bytes, written by hand.
+struct Fixture {
+  Bytes b;
+  Fixture& u8(uint8_t v) {
+    b.push_back(v);
+    return *this;
+  }
+  Fixture& s32(int32_t v) {
+    for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
+    return *this;
+  }
+  Fixture& f64(double d) {
+    uint8_t raw[8];
+    std::memcpy(raw, &d, 8);
+    b.insert(b.end(), raw, raw + 8);
+    return *this;
+  }
+  Fixture& text(const char* t) {
+    b.insert(b.end(), t, t + std::strlen(t) + 1);
+    return *this;
+  }
+};
+
+Bytes Written(IBuffer& buffer) {
+  return Bytes(buffer.data, buffer.data + buffer.position);
+}
+
+KKObjectBase* NewStruct() {
+  KKObjectBase* s = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  KKObjectBase_InitAsStruct(s);
+  return s;
+}
+
+RValue StructValue(KKObjectBase* s) {
+  RValue v;
+  RValue_SetObject(&v, s);
+  return v;
+}
+
+class RollbackState : public EventTest {
+ protected:
+  void SetUp() override {
+    EventTest::SetUp();
+    datafile::ObjectDef a = Obj("a");
+    a.managed = true;
+    Load({a, Obj("b")});
+  }
+  CInstance* Managed(float x = 0) {
+    CInstance* i = room_->Add(0, x, 0);
+    i->instanceFlags |= INSTANCE_MANAGED;
+    return i;
+  }
+  static void Set(KKObjectBase* o, const char* name, const RValue& v) {
+    KKObjectBase_AddValue(o, name, &v, RVALUE_FLAG_ALL_ATTRIBUTES);
+  }
+  static RValue* Member(KKObjectBase* o, const char* name) { return KKObjectBase_FindVarRefByName(o, name); }
+
+  // Saves the room's managed instances; the id block is kept in ids_.
+  void Save(IBuffer& buffer) {
+    int32_t size = 0, stats[4] = {};
+    if (ids_) MemoryManager_Free(ids_);
+    ASSERT_TRUE(RollbackState_Save(&buffer, &ids_, &size, stats));
+    idsSize_ = size;
+  }
+  void TearDown() override {
+    if (ids_) MemoryManager_Free(ids_);
+    EventTest::TearDown();
+  }
+  int32_t* ids_ = nullptr;
+  int32_t idsSize_ = 0;
+};
+
+TEST_F(RollbackState, SharedAndSelfReferringStructsAreWrittenOnce) {
+  KKObjectBase* shared = NewStruct();
+  RValue v = StructValue(shared);
+  Buffer_Standard buffer(16, buffer_grow, 1);
+  RollbackSerializer writer;
+  ASSERT_TRUE(writer.WriteValue(&buffer, nullptr, &v));
+  ASSERT_TRUE(writer.WriteValue(&buffer, nullptr, &v));
+  EXPECT_EQ(Written(buffer), Fixture()
+                                 .s32(VALUE_OBJECT).s32(0).s32(0).u8(0).s32(0).s32(0)  // first: id 0, no members
+                                 .s32(VALUE_OBJECT).s32(0).s32(0).u8(1).s32(0)         // then: seen, id 0
+                                 .b);
+
+  KKObjectBase* self = NewStruct();
+  RValue sv = StructValue(self);
+  Set(self, "me", sv);
+  Buffer_Standard cyclic(16, buffer_grow, 1);
+  RollbackSerializer second;
+  ASSERT_TRUE(second.WriteValue(&cyclic, nullptr, &sv));
+  EXPECT_EQ(Written(cyclic), Fixture()
+                                 .s32(VALUE_OBJECT).s32(0).s32(0).u8(0).s32(0).s32(1).text("me")
+                                 .s32(VALUE_OBJECT).s32(0).s32(0).u8(1).s32(0)
+                                 .b);
+}
+
+TEST_F(RollbackState, InstancesAndRefsUnderTheMapping) {
+  CInstance* top = Managed();
+  CInstance* other = Managed();
+  RValue asObject;
+  RValue_SetObject(&asObject, top);
+  RValue otherObject;
+  RValue_SetObject(&otherObject, other);
+  Buffer_Standard buffer(16, buffer_grow, 1);
+  RollbackSerializer plain;
+  plain.WriteValue(&buffer, top, &asObject);
+  plain.WriteValue(&buffer, top, &otherObject);
+  EXPECT_EQ(Written(buffer), Fixture()
+                                 .s32(VALUE_OBJECT).s32(0).s32(OBJECT_KIND_INSTANCE).s32(-1).s32(0)
+                                 .s32(VALUE_OBJECT).s32(0).s32(OBJECT_KIND_INSTANCE).s32(other->id).s32(0)
+                                 .b);
+
+  RValue ref7, ref9;
+  RValue_ConstructRefTyped(&ref7, REF_INSTANCE, 7);
+  RValue_ConstructRefTyped(&ref9, REF_INSTANCE, 9);
+  Buffer_Standard mapped(16, buffer_grow, 1);
+  RollbackSerializer withMapping;
+  withMapping.instanceIndex = {{5, 0}, {7, 1}};
+  withMapping.WriteValue(&mapped, nullptr, &ref7);
+  withMapping.WriteValue(&mapped, nullptr, &ref9);
+  EXPECT_EQ(Written(mapped), Fixture().s32(VALUE_REF).s32(1).s32(VALUE_UNDEFINED).b);
+  Buffer_Standard unmapped(16, buffer_grow, 1);
+  RollbackSerializer none;
+  none.WriteValue(&unmapped, nullptr, &ref9);
+  EXPECT_EQ(Written(unmapped), Fixture().s32(VALUE_REF).s32(9).b);
+}
+
+TEST_F(RollbackState, AVectorValueCannotBeSerialised) {
+  RValue vec;
+  vec.kind = VALUE_VEC3;
+  Buffer_Standard buffer(16, buffer_grow, 1);
+  RollbackSerializer writer;
+  EXPECT_EQ(ErrorOf([&] { writer.WriteValue(&buffer, nullptr, &vec); }),
+            std::string("Can't serialize RValue with kind=4 (") + RValue_KindName(&vec) + ").");
+  EXPECT_EQ(Written(buffer), Fixture().s32(VALUE_VEC3).b);
+}
+
+TEST_F(RollbackState, SaveWithoutManagedInstancesIsOneCount) {
+  room_->Add(1);  // unmanaged
+  CInstance* deferred = Managed();
+  deferred->instanceFlags |= INSTANCE_DESTROY_DEFERRED;
+  Buffer_Standard buffer(16, buffer_grow, 1);
+  Save(buffer);
+  EXPECT_EQ(Written(buffer), Fixture().s32(0).b);
+  EXPECT_EQ(idsSize_, 4);
+  EXPECT_EQ(ids_[0], 0);
+}
+
+TEST_F(RollbackState, SaveClearsLayerAndTreeBitsAndWritesTheRecordAsLaidOut) {
+  CInstance* i = Managed(3);
+  i->instanceFlags |= INSTANCE_ON_LAYER | INSTANCE_IN_TREE | INSTANCE_PERSISTENT;
+  i->bbox_left = 1, i->bbox_top = 2, i->bbox_right = 3, i->bbox_bottom = 4;
+  i->alarm[11] = 77;
+  Buffer_Standard buffer(16, buffer_grow, 1);
+  Save(buffer);
+  ASSERT_EQ(ids_[0], 1);
+  EXPECT_EQ(ids_[1], i->id);
+  Bytes b = Written(buffer);
+  // count, flags, object, sprite, 9 floats, blend, mask, depth, 13 motion, 4 box,
+  // persistent, 12 alarms, path flag, int16 mouse-over, float, variable count
+  const size_t expected = 4 + 4 * (3 + 9 + 3 + 13 + 4 + 1 + 12 + 1) + 2 + 4 + 4;
+  ASSERT_EQ(b.size(), expected);
+  uint32_t flags;
+  std::memcpy(&flags, &b[4], 4);
+  EXPECT_EQ(flags & (INSTANCE_ON_LAYER | INSTANCE_IN_TREE | INSTANCE_BBOX_DIRTY), 0u);
+  float box[4];
+  std::memcpy(box, &b[4 + 4 * (3 + 9 + 3 + 13)], 16);
+  EXPECT_EQ(std::vector<float>(box, box + 4), (std::vector<float>{1, 3, 2, 4}));  // left, right, top, bottom
+  int32_t persistent, lastAlarm, pathFlag;
+  std::memcpy(&persistent, &b[4 + 4 * 32], 4);
+  std::memcpy(&lastAlarm, &b[4 + 4 * 44], 4);
+  std::memcpy(&pathFlag, &b[4 + 4 * 45], 4);
+  EXPECT_EQ(persistent, 1);
+  EXPECT_EQ(lastAlarm, 77);
+  EXPECT_EQ(pathFlag, 0);
+}
+
+TEST_F(RollbackState, SaveThenLoadRestoresFieldsVariablesSharingAndCycles) {
+  CInstance* i = Managed(10);
+  CInstance* j = Managed(20);
+  KKObjectBase* shared = NewStruct();
+  Set(shared, "n", RValue(5.0));
+  Set(shared, "self", StructValue(shared));
+  Set(i, "s", StructValue(shared));
+  Set(i, "t", StructValue(shared));
+  RValue list;
+  RValue_NewArray(&list, 2);
+  RValue_ArrayElement(&list, 1)->real = 9;
+  Set(i, "a", list);
+  Set(j, "a", list);
+  RValue other;
+  RValue_SetObject(&other, j);
+  Set(i, "o", other);
+  Set(i, "label", RValue("hi"));
+  i->PathTimeline()->path_position = 0.5f;
+  i->alarm[2] = 4;
+
+  Buffer_Standard buffer(128, buffer_grow, 1);
+  Save(buffer);
+  // Change everything the record holds.
+  i->x = 99;
+  i->alarm[2] = 0;
+  i->PathTimeline()->path_position = 0;
+  Set(i, "s", RValue(0.0));
+  Set(i, "label", RValue("changed"));
+  CInstance* later = Managed();
+  const int32_t laterId = later->id;
+
+  buffer.position = 0;
+  ASSERT_TRUE(RollbackState_Load(&buffer, ids_));
+  EXPECT_TRUE(later->instanceFlags & INSTANCE_DELETED);
+  EXPECT_EQ(Instance_Find(laterId) == later, true);
+  EXPECT_EQ(i->x, 10);
+  EXPECT_EQ(i->alarm[2], 4);
+  EXPECT_EQ(i->pathTimeline->path_position, 0.5f);
+  EXPECT_STREQ(Member(i, "label")->Text(), "hi");
+  KKObjectBase* s = RValue_GetObject(Member(i, "s"));
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(s, shared);  // a new struct ...
+  EXPECT_EQ(RValue_GetObject(Member(i, "t")), s);  // ... held by both variables
+  EXPECT_EQ(RValue_GetObject(Member(s, "self")), s);
+  EXPECT_STREQ(s->className, "___struct___");
+  EXPECT_EQ(Member(s, "n")->real, 5.0);
+  EXPECT_EQ(Member(i, "a")->array, Member(j, "a")->array);
+  EXPECT_EQ(Member(i, "a")->array->items[1].real, 9);
+  EXPECT_EQ(RValue_GetObject(Member(i, "o")), j);
+}
+
+TEST_F(RollbackState, LoadCases) {
+  // A saved instance that is gone is made again with a new id and its own object.
+  CInstance* i = Managed(7);
+  Set(i, "v", RValue(3.0));
+  Buffer_Standard buffer(64, buffer_grow, 1);
+  Save(buffer);
+  const int32_t oldId = i->id;
+  room_->Forget(i);
+  Instance_RemoveFromIdTable(i);
+  delete i;
+  CInstance* deferredEarly = Managed();
+  deferredEarly->instanceFlags |= INSTANCE_DESTROY_DEFERRED;
+  deferredEarly->deferredDestroyFrame = 0;
+  CInstance* unmanaged = room_->Add(1);
+  buffer.position = 0;
+  ASSERT_TRUE(RollbackState_Load(&buffer, ids_));
+  std::vector<CInstance*> remade;
+  for (CInstance* a : room_->Active())
+    if (a != deferredEarly && a != unmanaged && !(a->instanceFlags & INSTANCE_DELETED)) remade.push_back(a);
+  ASSERT_EQ(remade.size(), 1u);
+  EXPECT_NE(remade[0]->id, oldId);
+  EXPECT_EQ(remade[0]->object_index, 0);
+  EXPECT_EQ(remade[0]->x, 7);
+  EXPECT_EQ(Member(remade[0], "v")->real, 3.0);
+  EXPECT_FALSE(deferredEarly->instanceFlags & INSTANCE_DELETED);  // deferred at or before the frame: untouched
+  EXPECT_FALSE(unmanaged->instanceFlags & INSTANCE_DELETED);
+
+  // Without a list and a count of 0 only the clean-up runs.
+  Buffer_Standard empty(8, buffer_grow, 1);
+  Buffer_PutS32(&empty, 0);
+  empty.position = 0;
+  ASSERT_TRUE(RollbackState_Load(&empty, nullptr));
+  EXPECT_TRUE(remade[0]->instanceFlags & INSTANCE_DELETED);
+}
+
+TEST_F(RollbackState, DetachedReadMakesInstancesWithIdZeroInRecordOrder) {
+  Managed(1);
+  Managed(2);
+  Buffer_Standard buffer(64, buffer_grow, 1);
+  Save(buffer);
+  buffer.position = 0;
+  std::vector<CInstance*> read;
+  ASSERT_TRUE(RollbackState_ReadDetached(&buffer, &read));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0]->id, 0);
+  EXPECT_EQ(read[0]->x, 1);
+  EXPECT_EQ(read[1]->x, 2);
+  for (CInstance* d : read) delete d;
+}
+
+// One value read from bytes, with the error it raised ("" for none).
+std::string ReadError(const Bytes& bytes, std::vector<int32_t> ids = {}) {
+  Buffer_Standard buffer(const_cast<uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), buffer_fixed, 1,
+                         false);
+  RollbackDeserializer reader(ids);
+  RValue value;
+  KKObjectBase* owner = NewStruct();
+  try {
+    reader.ReadValue(&buffer, nullptr, owner, &value);
+  } catch (const KKTQLException& e) {
+    RValue* message = KKObjectBase_FindVarRefByName(RValue_GetObject(&e.value), "message");
+    return message ? message->Text() : "?";
+  }
+  return "";
+}
+
+TEST_F(RollbackState, ReaderRefusesDamagedInput) {
+  struct Case {
+    Bytes bytes;
+    std::vector<int32_t> ids;
+    const char* error;
+  };
+  const Case cases[] = {
+      {Fixture().s32(99).b, {}, "Invalid RValue in deserialisation."},
+      {Fixture().s32(VALUE_ARRAY).u8(4).b, {}, "Invalid ReferenceKind 4 (malformed input?)."},
+      {Fixture().s32(VALUE_ARRAY).u8(1).s32(3).b, {}, "RefID 3 has no object (malformed input?)."},
+      {Fixture().s32(VALUE_REF).s32(-1).b, {5, 7},
+       "Instance mapping is enabled but we tried to deserialise an out of range index. -1 is not in [0, 2]."},
+      {Fixture().s32(VALUE_REF).s32(2).b, {5, 7},
+       "Instance mapping is enabled but we tried to deserialise an out of range index. 2 is not in [0, 2]."},
+      {Fixture().s32(VALUE_OBJECT).s32(0).s32(OBJECT_KIND_WEAKREF).u8(0).s32(0).b, {},
+       "No idea how to create OBJECT_KIND=6."},
+      {Fixture().s32(VALUE_ARRAY).u8(0).s32(0).s32(-1).b, {}, "Invalid count -1 (malformed input?)."},
+      {Fixture().s32(VALUE_ARRAY).u8(0).s32(0).s32(1000).b, {}, "Invalid count 1000 (malformed input?)."},
+      {Fixture().s32(VALUE_OBJECT).s32(0).s32(0).u8(0).s32(0).s32(50).b, {},
+       "Invalid count 50 (malformed input?)."},
+      // a struct's id used where an array is read
+      {Fixture().s32(VALUE_OBJECT).s32(0).s32(0).u8(0).s32(0).s32(1).text("m").s32(VALUE_ARRAY).u8(1).s32(0).b, {},
+       "RefID 0 has no object (malformed input?)."},
+      {Fixture().s32(VALUE_ARRAY).u8(2).b, {}, "Invalid ReferenceKind 2 (malformed input?)."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadError(c.bytes, c.ids), c.error);
+  EXPECT_EQ(ReadError(Fixture().s32(VALUE_REF).s32(1).b, {5, 7}), "");
+}
+
+TEST_F(RollbackState, ReaderRestoresTheMappedRefAndAnAnonymousArray) {
+  Bytes bytes = Fixture().s32(VALUE_REF).s32(1).s32(VALUE_ARRAY).u8(3).s32(0).b;
+  Buffer_Standard buffer(bytes.data(), static_cast<int32_t>(bytes.size()), buffer_fixed, 1, false);
+  RollbackDeserializer reader({5, 7});
+  RValue ref, array;
+  reader.ReadValue(&buffer, nullptr, nullptr, &ref);
+  reader.ReadValue(&buffer, nullptr, nullptr, &array);
+  EXPECT_EQ(ref.Kind(), VALUE_REF);
+  EXPECT_EQ(ref.i32, 7);
+  EXPECT_EQ(static_cast<uint32_t>(ref.i64 >> 32), REF_INSTANCE);
+  ASSERT_EQ(array.Kind(), VALUE_ARRAY);
+  EXPECT_EQ(array.array->length, 0);
+}
+
+TEST_F(RollbackState, MethodsAndCurvesRoundTrip) {
+  CInstance* i = Managed();
+  const int32_t index = Code_Function_FindBuiltin("instance_exists");
+  ASSERT_GE(index, 0);
+  KKObjectBase* bound = NewStruct();
+  Set(bound, "k", RValue(8.0));
+  RValue args[2];
+  RValue_SetObject(&args[0], bound);
+  RValue_ConstructFromReal(&args[1], index);
+  RValue boundMethod;
+  F_Method_method(boundMethod, i, i, 2, args);
+  ASSERT_NE(RValue_GetObject(&boundMethod), nullptr);
+  Set(i, "m", boundMethod);
+
+  auto* curve = new CAnimCurve();
+  curve->name = "c";
+  auto* channel = new CAnimCurveChannel();
+  channel->name = "ch";
+  auto* point = new CCurvePoint();
+  point->posx = 0.5f;
+  point->outHandleY = 2;
+  channel->SetPoints({point});
+  curve->SetChannels({channel});
+  RValue curveValue;
+  RValue_SetObject(&curveValue, curve);
+  Set(i, "c", curveValue);
+
+  Buffer_Standard buffer(128, buffer_grow, 1);
+  Save(buffer);
+  Set(i, "m", RValue(0.0));
+  Set(i, "c", RValue(0.0));
+  const int32_t tableCount = CAnimCurveManager::Get().count;
+  buffer.position = 0;
+  ASSERT_TRUE(RollbackState_Load(&buffer, ids_));
+
+  auto* method = static_cast<CScriptRef*>(RValue_GetObject(Member(i, "m")));
+  ASSERT_NE(method, nullptr);
+  ASSERT_TRUE(method->IsMethod());
+  EXPECT_EQ(Method_GetFunctionIndex(method), index);
+  KKObjectBase* self = RValue_GetObject(&method->boundSelf);
+  ASSERT_NE(self, nullptr);
+  EXPECT_EQ(Member(self, "k")->real, 8.0);
+
+  auto* read = static_cast<CAnimCurve*>(RValue_GetObject(Member(i, "c")));
+  ASSERT_NE(read, nullptr);
+  ASSERT_EQ(read->objectKind, OBJECT_KIND_ANIMCURVE);
+  EXPECT_STREQ(read->Name(), "c");
+  ASSERT_EQ(read->channels.size(), 1u);
+  EXPECT_STREQ(read->channels[0]->Name(), "ch");
+  ASSERT_EQ(read->channels[0]->points.size(), 1u);
+  EXPECT_EQ(read->channels[0]->points[0]->posx, 0.5f);
+  EXPECT_EQ(read->channels[0]->points[0]->outHandleY, 2.0f);
+  // A curve read back is a copy of a state, not a new curve of the game.
+  EXPECT_EQ(CAnimCurveManager::Get().count, tableCount);
+  EXPECT_FALSE(CAnimCurveManager::Get().ContainsCurve(read));
+}
+
+TEST_F(RollbackState, PendingInstancesAreResolvedIntoTheMemberOrNamed) {
+  const int32_t next = Instance_IdCounter() + 1;
+  const Bytes bytes = Fixture()
+                          .s32(VALUE_OBJECT).s32(0).s32(0).u8(0).s32(0).s32(1).text("who")
+                          .s32(VALUE_OBJECT).s32(0).s32(OBJECT_KIND_INSTANCE).s32(next).s32(0)
+                          .b;
+  Buffer_Standard buffer(const_cast<uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), buffer_fixed, 1,
+                         false);
+  RollbackDeserializer reader;
+  RValue value;
+  reader.ReadValue(&buffer, nullptr, nullptr, &value);
+  KKObjectBase* s = RValue_GetObject(&value);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(Member(s, "who")->Kind(), VALUE_NULL);
+  CInstance* later = Managed();
+  ASSERT_EQ(later->id, next);
+  reader.ResolvePendingInstances();
+  EXPECT_EQ(RValue_GetObject(Member(s, "who")), later);
+
+  RollbackDeserializer missing;
+  RValue slot;
+  missing.pendingInstances.push_back({&slot, 999, 0});
+  EXPECT_EQ(ErrorOf([&] { missing.ResolvePendingInstances(); }),
+            "Couldn't find instance 999 of object 0 (a) referenced in rollback data.");
+}
+
+TEST_F(RollbackState, LayerRepairLeavesAnInstanceWhoseLayerIsGone) {
+  CInstance* i = Managed();
+  i->layer = 12345;  // names no layer of the room
+  Buffer_Standard buffer(64, buffer_grow, 1);
+  Save(buffer);
+  buffer.position = 0;
+  ASSERT_TRUE(RollbackState_Load(&buffer, ids_));
+  EXPECT_EQ(i->layer, 12345);
+}
+
+}  // namespace
