@@ -33,8 +33,14 @@ inline TQL_SCRIPT(Fixture_SaveGame) {
   std::ofstream(SaveFile()) << "[agreement]\nagr_lobby=1\n";
   return player_env::Recording("SaveGame", self, result, argc, args);
 }
+// "AnnounceContract <trigger id> <first line>".
 inline TQL_SCRIPT(Fixture_AnnounceContract) {
-  return player_env::Recording("AnnounceContract", self, result, argc, args);
+  std::string line = "AnnounceContract";
+  if (argc > 0) line += " " + std::to_string(static_cast<int64_t>(tql::Real(*args[0])));
+  if (argc > 1 && args[1]->Kind() == VALUE_STRING) line += std::string(" ") + args[1]->Text();
+  World().calls.push_back(line);
+  RValue_AssignUndefined(&result);
+  return result;
 }
 
 }  // namespace agreements_env
@@ -51,10 +57,18 @@ class AgreementsTest : public PlayerTest {
     (void)timeSources;
     agreements_env::GameEnded() = false;
     agreements_env::SaveFile() = (folder_->path() / "save.ini").string();
-    endStandIn_.Install({{"game_end", [](RValue& result, CInstance*, CInstance*, int, RValue*) {
-                          agreements_env::GameEnded() = true;
-                          RValue_AssignUndefined(&result);
-                        }}});
+    // Kept for the process: the builtin table holds the names it adds.
+    static const std::map<std::string, TQL_BuiltinFunction> table = {{"game_end",
+                          [](RValue& result, CInstance*, CInstance*, int, RValue*) {
+                            agreements_env::GameEnded() = true;
+                            RValue_AssignUndefined(&result);
+                          }},
+                         {"audio_play_sound", [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+                            using player_env::ArgReal;
+                            World().played.push_back({ArgReal(argc, args, 0), ArgReal(argc, args, 1), 1});
+                            RValue_AssignReal(&result, 2000);
+                          }}};
+    endStandIn_.Install(table);
     // A language that holds some of the keys: the others show as themselves.
     const RValue map = Builtin("ds_map_create", {});
     for (const auto& [key, text] : std::vector<std::pair<const char*, const char*>>{
