@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "content/lang/lang_table.h"
+#include "game/common/script_constants.h"
 #include "world/agreements_env.h"
 
 namespace {
@@ -35,6 +37,19 @@ TEST_F(Agreements, ANewGameHoldsTheSensesAndOneWoundAndTheGlobalScriptBoundEvery
     const RValue& v = GlobalOf(name);
     EXPECT_NE(Value_GetMethod(&v), nullptr) << name;
   }
+}
+
+// Every agreement key a script of the game names has a text in both languages.
+TEST(AgreementTexts, EveryKeyTheCodeLooksUpIsInBothLanguages) {
+  int32_t keys = 0;
+  for (const tql::StringConstant* c = tql::StringConstant::First(); c; c = c->Next()) {
+    const std::string text = c->text() ? c->text() : "";
+    if (text.rfind("agreement_", 0) != 0 && text.rfind("os_agreement", 0) != 0) continue;
+    ++keys;
+    EXPECT_NE(lang::Lang_Text(text, 0), nullptr) << text;
+    EXPECT_NE(lang::Lang_Text(text, 1), nullptr) << text;
+  }
+  EXPECT_GT(keys, 60);
 }
 
 TEST_F(Agreements, EachTextScriptWritesItsLinesAndNumbersOntoItsCaller) {
