@@ -48,15 +48,7 @@ inline TQL_SCRIPT(Fixture_AnnounceContract) {
 class AgreementsTest : public PlayerTest {
  protected:
   void SetUp() override {
-    PlayerTest::SetUp();
-    if (HasFatalFailure()) return;
-    static const bool timeSources = [] {
-      if (Code_Function_FindBuiltin("call_later") < 0) TimeSource_RegisterBuiltins();
-      return true;
-    }();
-    (void)timeSources;
-    agreements_env::GameEnded() = false;
-    agreements_env::SaveFile() = (folder_->path() / "save.ini").string();
+    // Before the code's names are resolved, so that they find these.
     // Kept for the process: the builtin table holds the names it adds.
     static const std::map<std::string, TQL_BuiltinFunction> table = {{"game_end",
                           [](RValue& result, CInstance*, CInstance*, int, RValue*) {
@@ -69,6 +61,15 @@ class AgreementsTest : public PlayerTest {
                             RValue_AssignReal(&result, 2000);
                           }}};
     endStandIn_.Install(table);
+    static const bool timeSources = [] {
+      if (Code_Function_FindBuiltin("call_later") < 0) TimeSource_RegisterBuiltins();
+      return true;
+    }();
+    (void)timeSources;
+    PlayerTest::SetUp();
+    if (HasFatalFailure()) return;
+    agreements_env::GameEnded() = false;
+    agreements_env::SaveFile() = (folder_->path() / "save.ini").string();
     // A language that holds some of the keys: the others show as themselves.
     const RValue map = Builtin("ds_map_create", {});
     for (const auto& [key, text] : std::vector<std::pair<const char*, const char*>>{
