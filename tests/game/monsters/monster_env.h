@@ -51,6 +51,9 @@ class MonsterTest : public PlayerTest {
     SetGlobalValue("mod_monster_toy", LoadBytes(Character(characters::kToy), "char_monster_toy.pmf"));
     SetOn(director_, "isSilent", RValue(true));
     SetOn(director_, "target_c", RValue(0.0));
+    // An empty language: the triggers a monster moves look their texts up
+    // (and show the keys).
+    SetGlobalValue("language", Builtin("ds_map_create", {}));
   }
   void TearDown() override {
     Dispatch_Hooks().unhandled = nullptr;
