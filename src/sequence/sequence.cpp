@@ -8,6 +8,7 @@
 #include "core/gc/collector.h"
 #include "core/gc/gc_roots.h"
 #include "core/gc/keep_alive.h"
+#include "sequence/sequence_room.h"
 
 namespace {
 
@@ -469,6 +470,7 @@ void CSequenceManager::FreeAll() {
 void Sequence_FreeAll() {
   CSequenceManager::Get().FreeAll();
   AnimCurve_FreeAll();
+  Sequence_ResetRoomLists();
 }
 
 bool Sequence_Exists(int32_t index) {

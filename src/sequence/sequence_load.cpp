@@ -9,6 +9,7 @@
 #include "core/objects/method_value.h"
 #include "instance/image_reader.h"
 #include "sequence/sequence_load.h"
+#include "sequence/sequence_room.h"
 
 namespace {
 
@@ -355,6 +356,7 @@ bool Sequence_LoadChunk(std::span<const uint8_t> image, size_t offset, size_t si
     s->id = i;
     s->fromDataFile = true;
   }
+  Sequence_RoomListsReady();
   return true;
 }
 
@@ -374,12 +376,13 @@ CSequence* Sequence_LoadEmbedded(std::span<const uint8_t> image, size_t offset, 
 
 bool Sequence_Prepare() {
   CSequenceManager& m = CSequenceManager::Get();
+  const RValue noSelf;  // methods bound to no instance
   for (int32_t i = 0; i < m.sequenceCount && i < m.SequenceCapacity(); ++i) {
     CSequence* s = m.GetSequenceFromID(i);
     if (!s) continue;
     for (auto& [index, function] : s->eventScripts) {
       RValue method;
-      Method_CreateForFunction(&method, nullptr, function);
+      Method_CreateForFunction(&method, &noSelf, function);
       if (method.kind == VALUE_OBJECT)
         KKObjectBase_AddValue(s, kSequenceEventMembers[index], &method, RVALUE_FLAG_ALL_ATTRIBUTES);
     }
@@ -390,7 +393,7 @@ bool Sequence_Prepare() {
       int32_t function = -1;
       if (Code_Function_Find(key->scriptName->c_str(), &function)) {
         RValue method;
-        Method_CreateForFunction(&method, nullptr, function);
+        Method_CreateForFunction(&method, &noSelf, function);
         if (method.kind == VALUE_OBJECT) {
           KKObjectBase_AddValue(key, "event", &method, RVALUE_FLAG_ALL_ATTRIBUTES);
           GC_WriteBarrier(key, method.obj);

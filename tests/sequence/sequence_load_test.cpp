@@ -1,7 +1,12 @@
 // The SEQN reader through writer-made images: list order, key snapping,
 // event keyframes, event scripts, record layouts, embedded curves, links,
 // duplicates, nesting and damage.
+#include "core/gc/keep_alive.h"
+#include "draw/sprite.h"
+#include "room/layer.h"
+#include "room/room.h"
 #include "sequence/sequence_load.h"
+#include "sequence/sequence_room.h"
 #include "sequence_env.h"
 #include "shell/writer/sequence_chunk.h"
 
@@ -77,8 +82,10 @@ TEST_F(SequenceLoad, EventKeyframesSnapHaveNoLengthAndScriptsCount) {
                 {59.9997f, 5, false, false, {}},
                 {10, 1, false, false, {}},
                 {10, 1, false, false, {}}};
-  s.event_scripts = {{3, "scr_step"}, {-1, "scr_step"}, {9, "scr_step"}, {2, ""}, {1, "scr_missing"}};
-  s.moments = {{4, 0, false, false, {{0, {"scr_step"}, 1}, {1, {"scr_step"}, 3}}}};
+  // A builtin's name stands in for a script: the lookup finds both.
+  s.event_scripts = {{3, "timeline_exists"}, {-1, "timeline_exists"}, {9, "timeline_exists"}, {2, ""}, {1, "scr_missing"}};
+  s.moments = {{4, 0, false, false, {{0, {"timeline_exists"}, 1}, {1, {"scr_step", "a", "b"}}}},
+               {5, 0, false, false, {{0, {"scr_missing"}, 1}}}};
   ASSERT_EQ(Load(Image({s})), "");
   CSequence* q = Seq(0);
   CKeyFrameStore* m = q->messageEventKeyframes;
@@ -93,11 +100,11 @@ TEST_F(SequenceLoad, EventKeyframesSnapHaveNoLengthAndScriptsCount) {
   EXPECT_EQ(*hit->events[0], "hit");
   EXPECT_FALSE(hit->events[1].has_value());
   EXPECT_EQ(q->eventScriptCount, 4);
-  // No scripts are registered here: nothing binds, everything still counts.
-  EXPECT_TRUE(q->eventScripts.empty());
+  ASSERT_EQ(q->eventScripts.size(), 1u);  // index 3 only; -1 and 9 just count
+  EXPECT_EQ(q->eventScripts.begin()->first, 3);
   // The moment record with three names keeps its first; the next record
   // starts after them.
-  ASSERT_EQ(q->momentKeyframes->GetKeyframeCount(), 1);
+  ASSERT_EQ(q->momentKeyframes->GetKeyframeCount(), 2);
   Keyframe* f = q->momentKeyframes->At(0);
   EXPECT_EQ(f->channels.size(), 2u);
   auto* second = TrackKey_As<CMomentEventKey>(f->GetKey(1), KEY_MOMENT);
@@ -106,9 +113,13 @@ TEST_F(SequenceLoad, EventKeyframesSnapHaveNoLengthAndScriptsCount) {
   auto* first = TrackKey_As<CMomentEventKey>(f->GetFirstChannelKey(), KEY_MOMENT);
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(Sequence_Prepare());
-  EXPECT_FALSE(first->scriptName.has_value());  // released, found or not
-  EXPECT_EQ(KKObjectBase_FindVarRefByName(first, "event")->real, -1.0);
-  EXPECT_EQ(KKObjectBase_FindVarRefByName(q, "event_step")->real, -1.0);
+  EXPECT_FALSE(first->scriptName.has_value());
+  EXPECT_EQ(KKObjectBase_FindVarRefByName(first, "event")->kind, VALUE_OBJECT);
+  auto* missing = TrackKey_As<CMomentEventKey>(q->momentKeyframes->At(1)->GetFirstChannelKey(), KEY_MOMENT);
+  EXPECT_FALSE(missing->scriptName.has_value());  // released, found or not
+  EXPECT_EQ(KKObjectBase_FindVarRefByName(missing, "event")->real, -1.0);
+  EXPECT_EQ(KKObjectBase_FindVarRefByName(q, "event_step")->kind, VALUE_OBJECT);
+  EXPECT_EQ(KKObjectBase_FindVarRefByName(q, "event_destroy")->real, -1.0);
 }
 
 TEST_F(SequenceLoad, RecordLayoutsOfEachKind) {
@@ -240,6 +251,60 @@ TEST_F(SequenceLoad, AnEmbeddedSequenceReadsBehindItsSkippedWord) {
   EXPECT_EQ(q->xorigin, 12);
   EXPECT_EQ(q->yorigin, -3);
   EXPECT_EQ(Sequence_LoadEmbedded(image, image.size() + 8, &error), nullptr);
+}
+
+TEST_F(SequenceLoad, ASpritesEmbeddedSequenceGivesItsOrigin) {
+  Sequence_InstallHooks();
+  SequenceDef s;
+  s.x_origin = 12;
+  s.y_origin = -3;
+  DataWriter w;
+  w.BeginChunk("SPRT");
+  const size_t at = w.Offset();
+  WriteEmbeddedSequence(w, s);
+  w.EndChunk();
+  const std::vector<uint8_t> image = w.Finish();
+  CSprite sprite;
+  sprite.originX = sprite.originY = 4;
+  std::string error;
+  ASSERT_TRUE(Sprite_SequenceHooks().loadEmbedded(&sprite, image.data(), image.size(), at, &error)) << error;
+  EXPECT_EQ(sprite.originX, 12);
+  EXPECT_EQ(sprite.originY, -3);
+  ASSERT_NE(sprite.sequence, nullptr);
+  EXPECT_TRUE(ObjectContainer_Contains(sprite.sequence));
+  KKObjectBase* held = sprite.sequence;
+  sprite.Free();
+  EXPECT_FALSE(ObjectContainer_Contains(held));
+  EXPECT_FALSE(Sprite_SequenceHooks().loadEmbedded(&sprite, image.data(), image.size(), image.size() - 2, &error));
+}
+
+// Element sequence indices of the room's layer "Sequence".
+std::vector<int32_t> PlacedSequences(CRoom& room) {
+  std::vector<int32_t> out;
+  CLayer* layer = room.FindLayerByName("Sequence");
+  if (!layer) return {-100};
+  EXPECT_EQ(layer->depth, 0);
+  for (CLayerElement* e = layer->elements.first; e; e = e->next)
+    out.push_back(static_cast<CLayerSequenceElement*>(e)->sequence);
+  return out;
+}
+
+TEST_F(SequenceLoad, ARoomListPlacesTheSequencesThatExistEvenWhenReadFirst) {
+  Sequence_InstallHooks();
+  CRoom early, late;
+  // Read before the chunk: the list waits for it.
+  Layer_Hooks().roomSequenceList(&early, {3, 0, 7});
+  EXPECT_EQ(early.FindLayerByName("Sequence"), nullptr);
+  SequenceDef s;
+  ASSERT_EQ(Load(Image({s, s, s})), "");
+  EXPECT_EQ(PlacedSequences(early), (std::vector<int32_t>{0}));
+  Layer_Hooks().roomSequenceList(&late, {2, -1, 1});
+  std::vector<int32_t> placed = PlacedSequences(late);
+  std::sort(placed.begin(), placed.end());
+  EXPECT_EQ(placed, (std::vector<int32_t>{1, 2}));
+  EXPECT_GE(Layer_Globals().dataLayerCeiling, late.FindLayerByName("Sequence")->id);
+  early.ClearLayers();
+  late.ClearLayers();
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ void Flag(DataWriter& w, bool b) {
   w.U32(b ? 1 : 0);
 }
 
-void WriteEventKeyframes(DataWriter& w, const std::vector<SequenceEventKeyframeDef>& list, bool moment) {
+void WriteEventKeyframes(DataWriter& w, const std::vector<SequenceEventKeyframeDef>& list) {
   w.I32(static_cast<int32_t>(list.size()));
   for (const SequenceEventKeyframeDef& k : list) {
     w.F32(k.key);
@@ -22,9 +22,7 @@ void WriteEventKeyframes(DataWriter& w, const std::vector<SequenceEventKeyframeD
       w.I32(c.channel);
       const int32_t n = c.count >= 0 ? c.count : static_cast<int32_t>(c.texts.size());
       w.I32(n);
-      // A moment record carries one name at most.
-      const size_t texts = moment ? std::min<size_t>(c.texts.size(), n > 0 ? 1 : 0) : c.texts.size();
-      for (size_t t = 0; t < texts; ++t) w.StringOrNone(c.texts[t]);
+      for (const std::string& text : c.texts) w.StringOrNone(text);
     }
   }
 }
@@ -96,7 +94,7 @@ void WriteSequenceRecord(DataWriter& w, const SequenceDef& s) {
   w.I32(s.x_origin);
   w.I32(s.y_origin);
   w.F32(s.volume);
-  WriteEventKeyframes(w, s.messages, false);
+  WriteEventKeyframes(w, s.messages);
   w.I32(static_cast<int32_t>(s.tracks.size()));
   for (const SequenceTrackDef& t : s.tracks) WriteTrack(w, t);
   w.I32(static_cast<int32_t>(s.event_scripts.size()));
@@ -104,7 +102,7 @@ void WriteSequenceRecord(DataWriter& w, const SequenceDef& s) {
     w.I32(index);
     w.StringOrNone(name);
   }
-  WriteEventKeyframes(w, s.moments, true);
+  WriteEventKeyframes(w, s.moments);
 }
 
 void WriteSEQN(DataWriter& w, Slots<SequenceDef> sequences) {
