@@ -253,6 +253,28 @@ TEST_F(SequenceLoad, AnEmbeddedSequenceReadsBehindItsSkippedWord) {
   EXPECT_EQ(Sequence_LoadEmbedded(image, image.size() + 8, &error), nullptr);
 }
 
+TEST_F(SequenceLoad, AKeyframeBlockAlignsFromTheFilesFirstByte) {
+  SequenceDef s;
+  SequenceTrackDef g = Track("GraphicTrack", "g");
+  g.keyframes = {{4, 2, false, false, {{0, {3}}}}};
+  s.tracks = {g};
+  DataWriter w;
+  w.BeginChunk("SPRT");
+  w.U16(0);
+  const size_t at = w.Offset();  // two bytes past a multiple of 4
+  WriteEmbeddedSequence(w, s);
+  w.EndChunk();
+  const std::vector<uint8_t> image = w.Finish();
+  ASSERT_EQ(at % 4, 2u);
+  std::string error;
+  CSequence* q = Sequence_LoadEmbedded(image, at, &error);
+  ASSERT_NE(q, nullptr) << error;
+  Keyframe* f = q->tracks->keyframeStore->At(0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->key, 4);
+  EXPECT_EQ(TrackKey_As<CGraphicTrackKey>(f->GetKey(0), TRACK_GRAPHIC)->spriteIndex, 3);
+}
+
 TEST_F(SequenceLoad, ASpritesEmbeddedSequenceGivesItsOrigin) {
   Sequence_InstallHooks();
   SequenceDef s;
