@@ -21,6 +21,7 @@
 #include "shell/writer/page_packer.h"
 #include "shell/writer/room_chunk.h"
 #include "shell/writer/script_chunk.h"
+#include "shell/writer/sequence_chunk.h"
 #include "shell/writer/shader_chunk.h"
 #include "shell/writer/sound_chunks.h"
 #include "shell/writer/sprite_chunk.h"
@@ -388,6 +389,8 @@ bool Build_Game(const GameTables& t, const std::vector<GameRoom>& rooms, const B
     // The curve chunk stands before any sequence data, whose embedded curves
     // would otherwise take the chunk's ids.
     datafile::WriteACRV(w, {});
+    // Sequences before rooms, whose sequence lists name them.
+    datafile::WriteSEQN(w, {});
 
     std::vector<datafile::CodeEntryDef> code;
     datafile::WriteOBJT(w, Objects(t, options, &code), kFormat);

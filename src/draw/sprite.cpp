@@ -51,6 +51,11 @@ SpriteSkeletonHooks& Sprite_SkeletonHooks() {
   return hooks;
 }
 
+SpriteSequenceHooks& Sprite_SequenceHooks() {
+  static SpriteSequenceHooks hooks;
+  return hooks;
+}
+
 void CSprite::Free() {
   FreeVectorData();
   if (skeleton && Sprite_SkeletonHooks().destroy) Sprite_SkeletonHooks().destroy(skeleton);
@@ -58,6 +63,8 @@ void CSprite::Free() {
   FreeOwnedTPEs();
   bitmaps.clear();
   hasSequence = false;
+  if (sequence && Sprite_SequenceHooks().release) Sprite_SequenceHooks().release(sequence);
+  sequence = nullptr;
   SetNineSlice(nullptr);
   FreeOwnTextures();
   ownTextures.clear();

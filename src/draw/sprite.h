@@ -18,6 +18,7 @@
 class CInstance;
 class CSkeletonSprite;
 class CSprite;
+class KKObjectBase;
 struct ImageLoadRequest;
 struct VectorShapeData;
 struct VectorObject;
@@ -52,6 +53,17 @@ struct SpriteSkeletonHooks {
                float yscale, float angle, uint32_t colour, float alpha) = nullptr;
 };
 SpriteSkeletonHooks& Sprite_SkeletonHooks();
+
+// What sprites ask of the sequence module, filled at start-up.
+struct SpriteSequenceHooks {
+  // Reads the embedded sequence at `at` into sprite->sequence (kept alive)
+  // and takes its origin; false with the reason on damage.
+  bool (*loadEmbedded)(CSprite* sprite, const uint8_t* image, size_t imageSize, size_t at,
+                       std::string* error) = nullptr;
+  // Lets go of the sprite's sequence.
+  void (*release)(KKObjectBase* sequence) = nullptr;
+};
+SpriteSequenceHooks& Sprite_SequenceHooks();
 
 // Sprite kinds.
 constexpr int32_t SPRITE_TYPE_BITMAP = 0;
@@ -222,6 +234,8 @@ class CSprite {
   const char* name = nullptr;
   // The sprite's own sequence; only its presence matters to drawing.
   bool hasSequence = false;
+  // That sequence once read (held by the keep-alive container), or null.
+  KKObjectBase* sequence = nullptr;
   // Owned without the collector; with it, gcProxy keeps it alive.
   CNineSliceData* nineSlice = nullptr;
   Sprite_GCProxy* gcProxy = nullptr;

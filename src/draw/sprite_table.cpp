@@ -251,10 +251,18 @@ bool CSprite::LoadFromData(const uint8_t* image, size_t imageSize, size_t entry,
   }
   if (!newer) return true;
   if (sequenceOffset != 0) {
-    // The sprite's own sequence waits for the sequence loader; drawing only
-    // asks whether there is one.
     hasSequence = true;
-    DebugConsole->Output("Sprite sequence not loaded: no sequence reader yet\n");
+    if (Sprite_SequenceHooks().loadEmbedded) {
+      static std::string sequenceError;
+      sequenceError.clear();
+      if (!Sprite_SequenceHooks().loadEmbedded(this, image, imageSize, sequenceOffset, &sequenceError)) {
+        sequenceError = "a sprite's " + sequenceError;
+        *why = sequenceError.c_str();
+        return false;
+      }
+    } else {
+      DebugConsole->Output("Sprite sequence not loaded: no sequence reader yet\n");
+    }
   }
   if (nineSliceOffset != 0) {
     int32_t n[10];

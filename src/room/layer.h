@@ -8,6 +8,7 @@
 // then every other element, last the elements of deactivated instances.
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "core/values/hash.h"
 #include "core/objects/object_base.h"
@@ -411,6 +412,9 @@ struct LayerHooks {
   // sequence) and, for 0 <= k < count, the key and length of keyframe k in
   // key order.
   int32_t (*spriteFrameKeyframe)(int32_t sprite, int32_t k, float* key, float* length) = nullptr;
+  // A room's sequence list as read (the sequence module places it, now or
+  // once the sequences are read).
+  void (*roomSequenceList)(CRoom* room, std::vector<int32_t> indices) = nullptr;
 };
 LayerHooks& Layer_Hooks();
 

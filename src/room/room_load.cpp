@@ -205,8 +205,18 @@ bool CRoom::LoadFromData(std::span<uint8_t> image, size_t at, const RoomLoadSett
   }
   room->tileList = RecordList(image, tiles);
   if (format >= 2 && !room->LoadLayersFromData(image, r.Offset(at + kLayers), error)) return false;
-  if (format >= 3 && r.Offset(at + kSequences) != 0)
-    DebugConsole->Output("ROOM: room %s carries a sequence list; sequences are not read yet\n",
-                         room->name.c_str());
+  if (format >= 3 && r.Offset(at + kSequences) != 0) {
+    const size_t list = r.Offset(at + kSequences);
+    const int32_t count = r.I32(list);
+    if (r.failed || count < 0 || (image.size() - list - 4) / 4 < static_cast<size_t>(count))
+      return e.Fail("a room's sequence list runs past the file");
+    std::vector<int32_t> indices;
+    for (int32_t k = 0; k < count; ++k) indices.push_back(r.I32(list + 4 + 4 * static_cast<size_t>(k)));
+    if (Layer_Hooks().roomSequenceList)
+      Layer_Hooks().roomSequenceList(room, std::move(indices));
+    else
+      DebugConsole->Output("ROOM: room %s carries a sequence list; sequences are not read yet\n",
+                           room->name.c_str());
+  }
   return true;
 }

@@ -345,12 +345,13 @@ TEST(RunnerChunks, ZeroSizeChunksAreSkippedWhateverTheirTag) {
 
 TEST(RunnerChunks, ChunksOfSubsystemsNotBuiltYetAreSkippedNotUnknown) {
   GameDef def = PlainGame();
-  def.extraChunks = {{"TMLN", 4}, {"SEQN", 4}, {"DAFL", 4}};
+  def.extraChunks = {{"TMLN", 4}, {"SEQN", 8}, {"DAFL", 4}};
   RunnerRun run = RunGame(WriteGame(def));
   EXPECT_EQ(run.status, 0) << run.output;
-  // An empty timeline chunk (count 0) is read like any other.
-  ExpectInOrder(run, {"Process Chunk: TMLN", "SEQN: no reader for this chunk yet, skipped"});
+  // Empty timeline and sequence chunks (count 0) are read like any other.
+  ExpectInOrder(run, {"Process Chunk: TMLN", "Process Chunk: SEQN"});
   EXPECT_EQ(run.output.find("TMLN: no reader"), std::string::npos);
+  EXPECT_EQ(run.output.find("SEQN: no reader"), std::string::npos);
   EXPECT_EQ(run.output.find("unknown Chunk"), std::string::npos);
   EXPECT_EQ(run.output.find("DAFL: no reader"), std::string::npos);
 }

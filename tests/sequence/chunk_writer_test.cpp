@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/writer/data_writer.h"
+#include "shell/writer/sequence_chunk.h"
 #include "shell/writer/timeline_chunks.h"
 
 namespace {
@@ -72,6 +73,44 @@ TEST(TimelineChunkWriter, CurvesChannelsAndPoints) {
       Bits(0.5f), Bits(2), Bits(0.1f), Bits(0.2f), Bits(0.3f), Bits(0.4f),   // its point
       0, 0, 16, 0};                                                          // channel 1
   EXPECT_EQ(words, want);
+}
+
+TEST(SequenceChunkWriter, RecordsTracksTagsKeyframesAndScripts) {
+  SequenceDef s;
+  s.name = "walk";
+  s.messages = {{2, 0, false, false, {{0, {"hi"}}}}};
+  SequenceTrackDef group;
+  group.model = "GroupTrack";
+  group.name = "g";
+  group.tags = {{0, 5}, {2}};
+  SequenceTrackDef graphic;
+  graphic.model = "GraphicTrack";
+  graphic.name = "s";
+  graphic.keyframes = {{1, 1, true, false, {{0, {3}}}}};
+  s.tracks = {group, graphic};
+  s.event_scripts = {{3, "scr"}};
+  DataWriter w;
+  WriteSEQN(w, std::vector<std::optional<SequenceDef>>{s});
+  const std::vector<uint8_t> image = w.Finish();
+  uint32_t b = 0;
+  const std::vector<uint32_t> words = Words(image, "SEQN", &b);
+  const std::vector<uint32_t> want = {
+      1, 1, b + 12,  // word, count, offset
+      TextAt(image, "walk"), 0, Bits(30), 0, Bits(60), 0, 0, Bits(1),
+      1, Bits(2), Bits(0), 0, 0, 1, 0, 1, TextAt(image, "hi"),  // message keyframe
+      2,  // tracks
+      TextAt(image, "TQGroupTrack"), TextAt(image, "g"), 0, 0, 0, 2, 0, 0, 0, 5, 2,
+      TextAt(image, "TQGraphicTrack"), TextAt(image, "s"), 0, 0, 0, 0, 0, 0,
+      1, Bits(1), Bits(1), 1, 0, 1, 0, 3,  // keyframe block
+      1, 3, TextAt(image, "scr"),  // event scripts
+      0,  // moments
+  };
+  EXPECT_EQ(words, want);
+  DataWriter list;
+  list.BeginChunk("ROOM");
+  WriteRoomSequenceList(list, {3, 0, 7});
+  list.EndChunk();
+  EXPECT_EQ(Words(list.Finish(), "ROOM", &b), (std::vector<uint32_t>{3, 3, 0, 7}));
 }
 
 }  // namespace

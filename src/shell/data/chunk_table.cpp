@@ -25,6 +25,7 @@
 #include "particles/particle_draw.h"
 #include "room/room_table.h"
 #include "sequence/anim_curve.h"
+#include "sequence/sequence_load.h"
 #include "sequence/timeline.h"
 #include "shell/data/code_fixup.h"
 #include "shell/data/code_references.h"
@@ -52,7 +53,7 @@ bool Skip(ChunkContext&) {
   return true;
 }
 
-bool NotYet(ChunkContext& c) {
+[[maybe_unused]] bool NotYet(ChunkContext& c) {
   DebugConsole->Output("%s: no reader for this chunk yet, skipped\n", c.chunk.name);
   return true;
 }
@@ -287,6 +288,9 @@ bool ReadTimelines(ChunkContext& c) {
 bool ReadAnimCurves(ChunkContext& c) {
   return ReadSpanChunk(c, AnimCurve_Load);
 }
+bool ReadSequences(ChunkContext& c) {
+  return ReadSpanChunk(c, Sequence_LoadChunk);
+}
 
 struct ChunkRow {
   uint32_t tag;
@@ -329,7 +333,7 @@ const ChunkRow kChunks[] = {
     {ChunkTag("AUDO"), ReadAudioData},
     {ChunkTag("AGRP"), ReadAudioGroups},
     {ChunkTag("TMLN"), ReadTimelines},
-    {ChunkTag("SEQN"), NotYet},
+    {ChunkTag("SEQN"), ReadSequences},
     {ChunkTag("ACRV"), ReadAnimCurves},
     {ChunkTag("PSYS"), ReadParticleSystems},
     {ChunkTag("PSEM"), ReadParticleEmitters},

@@ -51,6 +51,8 @@
 #include "room/room_table.h"
 #include "room/tilemap.h"
 #include "sequence/anim_curve.h"
+#include "sequence/sequence.h"
+#include "sequence/sequence_room.h"
 #include "sequence/timeline.h"
 #include "shell/data/asset_lookup.h"
 #include "shell/loop/command_line.h"
@@ -250,11 +252,13 @@ bool Runner_Init() {
                       return TimeLine_Exists(i) ? TimeLine_GetName(i) : nullptr;
                     }});
     Asset_SetLookup(ASSET_ANIMCURVE, {AnimCurve_FindByName, AnimCurve_GetName});
+    Sequence_InstallHooks();
+    Asset_SetLookup(ASSET_SEQUENCE, {Sequence_FindIndexByName, Sequence_GetName});
     DebugEvent_SetCensusCount("timeline", [](int32_t* live, int32_t*, int32_t*) {
       *live = TimeLine_CountExisting();
       return true;
     });
-    DebugConsole->Output("runner: no sequences yet, their builtins are missing\n");
+    DebugConsole->Output("runner: the sequence builtins are missing\n");
     return true;
   } catch (const KKTQLException& e) {
     Runner_UnhandledException(e);

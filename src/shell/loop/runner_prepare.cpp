@@ -13,6 +13,7 @@
 #include "shell/data/game_options.h"
 #include "shell/window/main_window.h"
 #include "shell/loop/runner.h"
+#include "sequence/sequence_load.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ bool PrepareGame() {
   OutputConsole->Output("Object_Prepare() \n");
   if (!Object_Prepare()) return Refuse("Failed to compile the actions in the objects.");
   OutputConsole->Output("Room_Prepare() \n");
-  DebugConsole->Output("runner: no sequences yet, none is prepared\n");
+  if (!Sequence_Prepare()) return Refuse("Failed to prepare Sequences");
   Audio_Prepare();
   // Entry 0 of the state stack now holds the game-start states, which each
   // game (re)start pops back to.

@@ -51,6 +51,7 @@
 #include "shell/data/tag_store.h"
 #include "shell/loop/time_source.h"
 #include "shell/window/wallpaper_config.h"
+#include "sequence/sequence.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void ShutdownSteps() {
   Object_FreeEventLists();
   Object_FreeAll();
   TimeLine_FreeAll();
-  AnimCurve_FreeAll();
+  Sequence_FreeAll();  // the curve table too
   DS_FreeAll();
   Particle_Shutdown();
   Sprite_FreeAll();

@@ -1,0 +1,81 @@
+// Where sequences meet rooms and sprites: a room's sequence list placed on a
+// layer of its own, a sprite's embedded sequence. A room read before the
+// SEQN chunk keeps its list until the chunk has been read, so that the
+// indices name sequences that exist.
+#include <algorithm>
+#include <vector>
+
+#include "core/gc/keep_alive.h"
+#include "draw/sprite.h"
+#include "room/layer.h"
+#include "room/room.h"
+#include "sequence/sequence_load.h"
+#include "sequence/sequence_room.h"
+
+namespace {
+
+struct PendingList {
+  CRoom* room;
+  std::vector<int32_t> indices;
+};
+
+struct RoomLists {
+  bool chunkRead = false;
+  std::vector<PendingList> pending;
+};
+RoomLists& Lists() {
+  static RoomLists lists;
+  return lists;
+}
+
+void OnRoomList(CRoom* room, std::vector<int32_t> indices) {
+  if (Lists().chunkRead)
+    CSequenceManager_AddRoomSequences(room, indices);
+  else
+    Lists().pending.push_back({room, std::move(indices)});
+}
+
+bool LoadSpriteSequence(CSprite* sprite, const uint8_t* image, size_t imageSize, size_t at, std::string* error) {
+  CSequence* s = Sequence_LoadEmbedded(std::span<const uint8_t>(image, imageSize), at, error);
+  if (!s) return false;
+  sprite->originX = static_cast<int32_t>(s->xorigin);
+  sprite->originY = static_cast<int32_t>(s->yorigin);
+  ObjectContainer_Add(s);
+  sprite->sequence = s;
+  return true;
+}
+
+}  // namespace
+
+void CSequenceManager_AddRoomSequences(CRoom* room, const std::vector<int32_t>& indices) {
+  if (!room || indices.empty()) return;
+  CLayer* layer = room->CreateLayer(0, "Sequence");
+  if (!layer) return;
+  Layer_SetMaxDataLayerID(std::max(Layer_Globals().dataLayerCeiling, layer->id));
+  CSequenceManager& m = CSequenceManager::Get();
+  for (int32_t index : indices) {
+    if (index < 0 || index >= m.sequenceCount || !m.GetSequenceFromID(index)) continue;
+    CLayerSequenceElement* e = Layer_AllocSequenceElement();
+    e->sequence = index;
+    e->instanceId = -1;
+    e->x = e->y = 0;
+    room->AddLayerElement(layer, e, false);
+  }
+}
+
+void Sequence_RoomListsReady() {
+  Lists().chunkRead = true;
+  std::vector<PendingList> pending = std::move(Lists().pending);
+  Lists().pending.clear();
+  for (PendingList& p : pending) CSequenceManager_AddRoomSequences(p.room, p.indices);
+}
+
+void Sequence_ResetRoomLists() {
+  Lists() = RoomLists{};
+}
+
+void Sequence_InstallHooks() {
+  Layer_Hooks().roomSequenceList = OnRoomList;
+  Sprite_SequenceHooks().loadEmbedded = LoadSpriteSequence;
+  Sprite_SequenceHooks().release = [](KKObjectBase* s) { ObjectContainer_Remove(s); };
+}

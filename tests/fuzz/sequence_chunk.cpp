@@ -1,0 +1,70 @@
+// Any bytes read as a data file's SEQN chunk (the first in a "FORM"
+// container), or else as a SEQN chunk spanning the whole input; then as an
+// embedded sequence at the start of a SPRT chunk, or else at offset 0. Whatever loads must put sequence i in slot
+// i; every store it holds is searched. A failed load must leave the table
+// empty. The collector takes everything made.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+
+#include "core/gc/collector.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/object_base.h"
+#include "form_chunk.h"
+#include "sequence/sequence_load.h"
+
+namespace {
+
+void Search(CKeyFrameStore* s, float length) {
+  if (!s) return;
+  int32_t starts[2], ends[2];
+  for (float head : {-1.0f, 0.0f, 0.5f * length, length, length + 1})
+    (void)s->GetKeyframeIndexAt(head, length);
+  for (int32_t mode = 0; mode < 3; ++mode)
+    (void)s->GetKeyframeIndexRanges(mode, 1, length, 0.75f * length, 0.25f * length, 1, starts, ends, true, false);
+  for (int32_t i = 0; i < s->GetKeyframeCount(); ++i) (void)s->GetKeyframeSpan(i, length);
+}
+
+void Walk(CSequenceBaseTrack* t, float length, int depth) {
+  for (; t; t = t->next) {
+    if (depth > 64) std::abort();
+    Search(SequenceTrack_EffectiveStore(t), length);
+    Walk(t->firstChild, length, depth + 1);
+  }
+}
+
+void Exercise(CSequence* s) {
+  Search(s->messageEventKeyframes, s->length);
+  Search(s->momentKeyframes, s->length);
+  Walk(s->tracks, s->length, 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = (ObjectModel_InstallValueHooks(), GC_Init(), ObjectContainer_Create(), true);
+  (void)ready;
+  const std::span<const uint8_t> image(data, size);
+  std::string error;
+  size_t offset = 0, length = size;
+  if (!FuzzFindChunk(data, size, "SEQN", &offset, &length)) offset = 0, length = size;
+  CSequenceManager& m = CSequenceManager::Get();
+  if (Sequence_LoadChunk(image, offset, length, &error)) {
+    for (int32_t id = 0; id < m.SequenceCapacity(); ++id) {
+      CSequence* s = m.GetSequenceFromID(id);
+      if (!s) continue;
+      if (s->id != id || !s->fromDataFile) std::abort();
+      Exercise(s);
+    }
+    Sequence_Prepare();
+  } else if (error.empty() || m.sequenceCount != 0) {
+    std::abort();
+  }
+  size_t sprite = 0, spriteSize = 0;
+  if (!FuzzFindChunk(data, size, "SPRT", &sprite, &spriteSize)) sprite = 0;
+  if (CSequence* embedded = Sequence_LoadEmbedded(image, sprite, &error)) Exercise(embedded);
+  Sequence_FreeAll();
+  GC_CollectAll();
+  return 0;
+}

@@ -1,0 +1,332 @@
+// The SEQN reader through writer-made images: list order, key snapping,
+// event keyframes, event scripts, record layouts, embedded curves, links,
+// duplicates, nesting and damage.
+#include "core/gc/keep_alive.h"
+#include "draw/sprite.h"
+#include "room/layer.h"
+#include "room/room.h"
+#include "sequence/sequence_load.h"
+#include "sequence/sequence_room.h"
+#include "sequence_env.h"
+#include "shell/writer/sequence_chunk.h"
+
+namespace {
+
+using namespace datafile;
+
+// Where a whole text of the string table starts.
+size_t TextAtName(const std::vector<uint8_t>& image, const char* text) {
+  const std::string needle = std::string(1, '\0') + text + std::string(1, '\0');
+  const std::string_view all(reinterpret_cast<const char*>(image.data()), image.size());
+  return all.find(needle) + 1;
+}
+
+class SequenceLoad : public SequenceTest {
+ protected:
+  void TearDown() override {
+    Sequence_FreeAll();
+    SequenceTest::TearDown();
+  }
+  static std::vector<uint8_t> Image(std::vector<std::optional<SequenceDef>> list) {
+    DataWriter w;
+    WriteSEQN(w, list);
+    return w.Finish();
+  }
+  std::string Load(const std::vector<uint8_t>& image) {
+    image_ = image;
+    return LoadChunk(Sequence_LoadChunk, image_, "SEQN");
+  }
+  static CSequence* Seq(int32_t id) { return CSequenceManager::Get().GetSequenceFromID(id); }
+  static SequenceTrackDef Track(const char* model, const char* name) {
+    SequenceTrackDef t;
+    t.model = model;
+    t.name = name;
+    return t;
+  }
+  std::vector<uint8_t> image_;
+};
+
+TEST_F(SequenceLoad, ListsRunInReverseFileOrderWithParents) {
+  SequenceDef s;
+  s.name = "walk";
+  SequenceTrackDef a = Track("GroupTrack", "A");
+  a.children = {Track("GroupTrack", "D"), Track("GraphicTrack", "E")};
+  s.tracks = {a, Track("GroupTrack", "B"), Track("RealTrack", "C")};
+  ASSERT_EQ(Load(Image({std::nullopt, s})), "");
+  ASSERT_NE(Seq(0), nullptr);
+  EXPECT_FALSE(Seq(0)->name.has_value());
+  CSequence* q = Seq(1);
+  ASSERT_NE(q, nullptr);
+  EXPECT_TRUE(q->fromDataFile);
+  EXPECT_EQ(*q->name, "walk");
+  std::vector<std::string> top;
+  for (CSequenceBaseTrack* t = q->tracks; t; t = t->next) top.push_back(*t->name);
+  EXPECT_EQ(top, (std::vector<std::string>{"C", "B", "A"}));
+  EXPECT_EQ(q->lastTrack, q->tracks->next->next);
+  CSequenceBaseTrack* A = q->lastTrack;
+  EXPECT_EQ(A->type, TRACK_GROUP);
+  EXPECT_EQ(A->keyframeStore, nullptr);
+  ASSERT_NE(A->firstChild, nullptr);
+  EXPECT_EQ(*A->firstChild->name, "E");
+  EXPECT_EQ(*A->lastChild->name, "D");
+  EXPECT_EQ(A->firstChild->parent, A);
+  EXPECT_EQ(q->tracks->type, TRACK_REAL);
+  // Ids in reading order: a track before its children.
+  EXPECT_EQ(A->firstChild->trackId, A->trackId + 2);
+}
+
+TEST_F(SequenceLoad, EventKeyframesSnapHaveNoLengthAndScriptsCount) {
+  SequenceDef s;
+  s.length = 60;
+  s.messages = {{59.9999f, 5, false, false, {{0, {"hit", ""}}}},
+                {59.9997f, 5, false, false, {}},
+                {10, 1, false, false, {}},
+                {10, 1, false, false, {}}};
+  // A builtin's name stands in for a script: the lookup finds both.
+  s.event_scripts = {{3, "timeline_exists"}, {-1, "timeline_exists"}, {9, "timeline_exists"}, {2, ""}, {1, "scr_missing"}};
+  s.moments = {{4, 0, false, false, {{0, {"timeline_exists"}, 1}, {1, {"scr_step", "a", "b"}}}},
+               {5, 0, false, false, {{0, {"scr_missing"}, 1}}}};
+  ASSERT_EQ(Load(Image({s})), "");
+  CSequence* q = Seq(0);
+  CKeyFrameStore* m = q->messageEventKeyframes;
+  ASSERT_EQ(m->GetKeyframeCount(), 3);  // the second at 10 dropped
+  EXPECT_EQ(m->At(0)->key, 10);
+  EXPECT_EQ(m->At(1)->key, 59.9997f);
+  EXPECT_EQ(m->At(2)->key, 60);
+  EXPECT_EQ(m->At(2)->length, 0);
+  auto* hit = TrackKey_As<CMessageEventKey>(m->At(2)->GetFirstChannelKey(), KEY_MESSAGE_EVENT);
+  ASSERT_NE(hit, nullptr);
+  ASSERT_EQ(hit->events.size(), 2u);
+  EXPECT_EQ(*hit->events[0], "hit");
+  EXPECT_FALSE(hit->events[1].has_value());
+  EXPECT_EQ(q->eventScriptCount, 4);
+  ASSERT_EQ(q->eventScripts.size(), 1u);  // index 3 only; -1 and 9 just count
+  EXPECT_EQ(q->eventScripts.begin()->first, 3);
+  // The moment record with three names keeps its first; the next record
+  // starts after them.
+  ASSERT_EQ(q->momentKeyframes->GetKeyframeCount(), 2);
+  Keyframe* f = q->momentKeyframes->At(0);
+  EXPECT_EQ(f->channels.size(), 2u);
+  auto* second = TrackKey_As<CMomentEventKey>(f->GetKey(1), KEY_MOMENT);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(*second->scriptName, "scr_step");
+  auto* first = TrackKey_As<CMomentEventKey>(f->GetFirstChannelKey(), KEY_MOMENT);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(Sequence_Prepare());
+  EXPECT_FALSE(first->scriptName.has_value());
+  EXPECT_EQ(KKObjectBase_FindVarRefByName(first, "event")->kind, VALUE_OBJECT);
+  auto* missing = TrackKey_As<CMomentEventKey>(q->momentKeyframes->At(1)->GetFirstChannelKey(), KEY_MOMENT);
+  EXPECT_FALSE(missing->scriptName.has_value());  // released, found or not
+  EXPECT_EQ(KKObjectBase_FindVarRefByName(missing, "event")->real, -1.0);
+  EXPECT_EQ(KKObjectBase_FindVarRefByName(q, "event_step")->kind, VALUE_OBJECT);
+  EXPECT_EQ(KKObjectBase_FindVarRefByName(q, "event_destroy")->real, -1.0);
+}
+
+TEST_F(SequenceLoad, RecordLayoutsOfEachKind) {
+  SequenceDef s;
+  SequenceTrackDef text = Track("TextTrack", "t");
+  text.keyframes = {{0, 1, false, false, {{0, {0, 2, 0x0102, 5}, 0, "hello"}}},
+                    {1, 1, false, false, {{0, {0, 1, 0, 5}, 0, ""}}}};
+  SequenceTrackDef flag = Track("BoolTrack", "b");
+  flag.keyframes = {{0, 1, false, false, {{0, {0x100}}}}, {1, 1, false, false, {{0, {0x101}}}}};
+  SequenceTrackDef colour = Track("ColourTrack", "c");
+  colour.interpolation = 1;
+  SequenceKeyDef curved{0, {0xff00ff00u, 1, 0xffffffffu}, -1, "", std::vector<CurveChannelDef>{{"x", 0, 16, {{0, 1}, {1, 2}}}}};
+  colour.keyframes = {{0, 1, false, false, {curved, {1, {7, 0, 0xffffffffu}}}}, {0, 1, false, false, {}}};
+  SequenceTrackDef audio = Track("AudioTrack", "a");
+  audio.keyframes = {{2, 3, true, true, {{4, {11, 12, 13}}, {4, {21, 22, 23}}}}};
+  s.tracks = {text, flag, colour, audio};
+  ASSERT_EQ(Load(Image({s})), "");
+  CSequenceBaseTrack* t = Seq(0)->lastTrack;
+  auto* k0 = TrackKey_As<CTextTrackKey>(t->keyframeStore->At(0)->GetKey(0), TRACK_TEXT);
+  auto* k1 = TrackKey_As<CTextTrackKey>(t->keyframeStore->At(1)->GetKey(0), TRACK_TEXT);
+  ASSERT_TRUE(k0 && k1);
+  EXPECT_EQ(*k0->text, "hello");
+  EXPECT_FALSE(k0->wrap);  // only exactly 1 wraps
+  EXPECT_TRUE(k1->wrap);
+  EXPECT_FALSE(k1->text.has_value());
+  EXPECT_EQ(k0->alignment, 0x0102);
+  EXPECT_EQ(k0->fontIndex, 5);
+  CSequenceBaseTrack* b = t->prev;
+  EXPECT_FALSE(TrackKey_As<CBoolTrackKey>(b->keyframeStore->At(0)->GetKey(0), TRACK_BOOL)->value);
+  EXPECT_TRUE(TrackKey_As<CBoolTrackKey>(b->keyframeStore->At(1)->GetKey(0), TRACK_BOOL)->value);
+  CSequenceBaseTrack* c = b->prev;
+  EXPECT_EQ(static_cast<CSequenceParameterTrack*>(c)->interpolation, 1);
+  ASSERT_EQ(c->keyframeStore->GetKeyframeCount(), 1);
+  auto* ck = TrackKey_As<CColorTrackKey>(c->keyframeStore->At(0)->GetKey(0), TRACK_COLOUR);
+  ASSERT_NE(ck, nullptr);
+  ASSERT_NE(ck->embeddedCurve, nullptr);
+  EXPECT_EQ(ck->embeddedCurve->id, -1);  // outside the table
+  EXPECT_EQ(CAnimCurveManager::Get().count, 0);
+  ASSERT_EQ(ck->embeddedCurve->channels.size(), 1u);
+  EXPECT_EQ(ck->embeddedCurve->channels[0]->points.size(), 2u);
+  EXPECT_EQ(TrackKey_As<CColorTrackKey>(c->keyframeStore->At(0)->GetKey(1), TRACK_COLOUR)->colour, 7);
+  CSequenceBaseTrack* a = c->prev;
+  Keyframe* af = a->keyframeStore->At(0);
+  EXPECT_TRUE(af->stretch && af->disabled);
+  EXPECT_EQ(af->length, 3);
+  auto* ak = TrackKey_As<CAudioTrackKey>(af->GetKey(4), TRACK_AUDIO);
+  EXPECT_EQ(ak->soundIndex, 21);  // the later record of a channel replaces
+  EXPECT_EQ(ak->playbackMode, 23);
+}
+
+TEST_F(SequenceLoad, OwnedCurvesGoToTheTableAndLinkedKeysToTheTarget) {
+  SequenceDef s;
+  SequenceTrackDef target = Track("RealTrack", "target");
+  target.curves = {{{"c", 0, 16, {{0, 0}, {1, 1}}}}};
+  target.tags = {{1}, {2}, {7}};
+  SequenceTrackDef linked = Track("RealTrack", "linked");
+  const int32_t first = SequenceTrackIdCounter();
+  linked.tags = {{0, first}};
+  linked.keyframes = {{3, 1, false, false, {{0, {0x40000000u, 0, 0}}}}};
+  s.tracks = {target, linked};
+  ASSERT_EQ(Load(Image({s})), "");
+  CSequenceBaseTrack* t = Seq(0)->lastTrack;
+  ASSERT_EQ(t->trackId, first);
+  ASSERT_EQ(t->ownedCurves.size(), 1u);
+  EXPECT_EQ(CAnimCurveManager::Get().GetCurveFromID(t->ownedCurves[0]->id), t->ownedCurves[0]);
+  EXPECT_FALSE(t->IsVisible());
+  EXPECT_FALSE(t->IsEnabled());
+  EXPECT_EQ(t->tags.size(), 2u);
+  EXPECT_EQ(t->keyframeStore->GetKeyframeCount(), 1);
+  EXPECT_EQ(Seq(0)->tracks->keyframeStore->GetKeyframeCount(), 0);
+  EXPECT_EQ(TrackKey_As<CRealTrackKey>(t->keyframeStore->At(0)->GetKey(0), TRACK_REAL)->value, 2.0f);
+}
+
+TEST_F(SequenceLoad, DamageFailsTheLoadAndLeavesTheTableEmpty) {
+  SequenceDef s;
+  s.name = "x";
+  SequenceTrackDef g = Track("GraphicTrack", "g");
+  g.keyframes = {{0, 1, false, false, {{0, {3}}}}};
+  s.tracks = {g};
+  const std::vector<uint8_t> good = Image({s});
+  ASSERT_EQ(Load(good), "");
+  Sequence_FreeAll();
+  const std::optional<ImageChunk> chunk = FindChunk(good, "SEQN");
+  const size_t rec = chunk->data + 12;  // after word, count, one offset
+  const size_t track = rec + 40;  // header, message count 0, track count
+  const DamageCase cases[] = {
+      {"count past the chunk", chunk->data + 4, 1000, "has a count that runs past the chunk"},
+      {"record outside", chunk->data + 8, 0x7fffffff, "sequence 0: sequence record runs past the end of the file"},
+      {"name outside", rec, 0x7fffff00, "sequence 0: sequence name lies outside the file"},
+      {"huge message count", rec + 32, 0x10000000, "sequence 0: keyframe list runs past the end of the file"},
+      {"negative track count", rec + 36, 0xffffffff, "sequence 0: negative track list"},
+      {"no model name", track, 0, "sequence 0: track without a model name"},
+      {"unknown kind", track, static_cast<uint32_t>(TextAtName(good, "x")),
+       "sequence 0: track of unknown kind \"x\""},
+      {"huge child count", track + 28, 0x40000000, "sequence 0: child track list runs past the end of the file"},
+      {"huge keyframe count", track + 32, 0x40000000, "sequence 0: keyframe list runs past the end of the file"},
+  };
+  for (const DamageCase& c : cases) {
+    EXPECT_EQ(Load(WithWord(good, c.at, c.word)), c.reason) << c.name;
+    EXPECT_EQ(CSequenceManager::Get().sequenceCount, 0) << c.name;
+  }
+}
+
+TEST_F(SequenceLoad, TracksNestedTooDeepAreDamage) {
+  SequenceTrackDef t = Track("GroupTrack", "leaf");
+  for (int i = 0; i < 70; ++i) {
+    SequenceTrackDef parent = Track("GroupTrack", "g");
+    parent.children = {t};
+    t = parent;
+  }
+  SequenceDef s;
+  s.tracks = {t};
+  EXPECT_EQ(Load(Image({s})), "sequence 0: tracks nested deeper than 64");
+}
+
+TEST_F(SequenceLoad, AnEmbeddedSequenceReadsBehindItsSkippedWord) {
+  SequenceDef s;
+  s.x_origin = 12;
+  s.y_origin = -3;
+  DataWriter w;
+  w.BeginChunk("SPRT");
+  const size_t at = w.Offset();
+  WriteEmbeddedSequence(w, s);
+  w.EndChunk();
+  const std::vector<uint8_t> image = w.Finish();
+  std::string error;
+  CSequence* q = Sequence_LoadEmbedded(image, at, &error);
+  ASSERT_NE(q, nullptr) << error;
+  EXPECT_EQ(q->xorigin, 12);
+  EXPECT_EQ(q->yorigin, -3);
+  EXPECT_EQ(Sequence_LoadEmbedded(image, image.size() + 8, &error), nullptr);
+}
+
+TEST_F(SequenceLoad, AKeyframeBlockAlignsFromTheFilesFirstByte) {
+  SequenceDef s;
+  SequenceTrackDef g = Track("GraphicTrack", "g");
+  g.keyframes = {{4, 2, false, false, {{0, {3}}}}};
+  s.tracks = {g};
+  DataWriter w;
+  w.BeginChunk("SPRT");
+  w.U16(0);
+  const size_t at = w.Offset();  // two bytes past a multiple of 4
+  WriteEmbeddedSequence(w, s);
+  w.EndChunk();
+  const std::vector<uint8_t> image = w.Finish();
+  ASSERT_EQ(at % 4, 2u);
+  std::string error;
+  CSequence* q = Sequence_LoadEmbedded(image, at, &error);
+  ASSERT_NE(q, nullptr) << error;
+  Keyframe* f = q->tracks->keyframeStore->At(0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->key, 4);
+  EXPECT_EQ(TrackKey_As<CGraphicTrackKey>(f->GetKey(0), TRACK_GRAPHIC)->spriteIndex, 3);
+}
+
+TEST_F(SequenceLoad, ASpritesEmbeddedSequenceGivesItsOrigin) {
+  Sequence_InstallHooks();
+  SequenceDef s;
+  s.x_origin = 12;
+  s.y_origin = -3;
+  DataWriter w;
+  w.BeginChunk("SPRT");
+  const size_t at = w.Offset();
+  WriteEmbeddedSequence(w, s);
+  w.EndChunk();
+  const std::vector<uint8_t> image = w.Finish();
+  CSprite sprite;
+  sprite.originX = sprite.originY = 4;
+  std::string error;
+  ASSERT_TRUE(Sprite_SequenceHooks().loadEmbedded(&sprite, image.data(), image.size(), at, &error)) << error;
+  EXPECT_EQ(sprite.originX, 12);
+  EXPECT_EQ(sprite.originY, -3);
+  ASSERT_NE(sprite.sequence, nullptr);
+  EXPECT_TRUE(ObjectContainer_Contains(sprite.sequence));
+  KKObjectBase* held = sprite.sequence;
+  sprite.Free();
+  EXPECT_FALSE(ObjectContainer_Contains(held));
+  EXPECT_FALSE(Sprite_SequenceHooks().loadEmbedded(&sprite, image.data(), image.size(), image.size() - 2, &error));
+}
+
+// Element sequence indices of the room's layer "Sequence".
+std::vector<int32_t> PlacedSequences(CRoom& room) {
+  std::vector<int32_t> out;
+  CLayer* layer = room.FindLayerByName("Sequence");
+  if (!layer) return {-100};
+  EXPECT_EQ(layer->depth, 0);
+  for (CLayerElement* e = layer->elements.first; e; e = e->next)
+    out.push_back(static_cast<CLayerSequenceElement*>(e)->sequence);
+  return out;
+}
+
+TEST_F(SequenceLoad, ARoomListPlacesTheSequencesThatExistEvenWhenReadFirst) {
+  Sequence_InstallHooks();
+  CRoom early, late;
+  // Read before the chunk: the list waits for it.
+  Layer_Hooks().roomSequenceList(&early, {3, 0, 7});
+  EXPECT_EQ(early.FindLayerByName("Sequence"), nullptr);
+  SequenceDef s;
+  ASSERT_EQ(Load(Image({s, s, s})), "");
+  EXPECT_EQ(PlacedSequences(early), (std::vector<int32_t>{0}));
+  Layer_Hooks().roomSequenceList(&late, {2, -1, 1});
+  std::vector<int32_t> placed = PlacedSequences(late);
+  std::sort(placed.begin(), placed.end());
+  EXPECT_EQ(placed, (std::vector<int32_t>{1, 2}));
+  EXPECT_GE(Layer_Globals().dataLayerCeiling, late.FindLayerByName("Sequence")->id);
+  early.ClearLayers();
+  late.ClearLayers();
+}
+
+}  // namespace
