@@ -173,7 +173,8 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
         assembled = base + f.payloadLength;
         *cursor += whole;
         if (f.opcode == kWsContinuation && f.fin) {
-          *message = reassembly.data();
+          // An empty message has no reassembly buffer to point into.
+          *message = assembled > 0 ? reassembly.data() : payload;
           *length = assembled;
           *text = lastMessageText != 0;
           assembled = 0;

@@ -185,6 +185,27 @@ TEST_F(WebSocketClientTest, RawAsyncConnectSendsText) {
   EXPECT_EQ(DataOf(ws)[0].Num("message_type"), 2);
 }
 
+// The packet handshake driven by the frames; a port nobody listens on fails.
+TEST_F(WebSocketClientTest, AsynchronousPacketConnects) {
+  int port = 0;
+  Server(false, 4, &port, eSocketType_ws);
+  const double ws = NewSocket();
+  EXPECT_EQ(ConnectAsync(ws, "ws://127.0.0.1:" + std::to_string(port) + "/", false), ws);
+  EXPECT_EQ(ConnectResult(ws), 1);
+  ASSERT_TRUE(FramesUntil([&] { return OfType(1).size() == 1; }));
+
+  int closed = 0;
+  {
+    HandServer gone;
+    closed = gone.Port();
+  }
+  const double refused = NewSocket();
+  ConsoleCapture log(DebugConsole);
+  EXPECT_EQ(ConnectAsync(refused, "ws://127.0.0.1:" + std::to_string(closed), false), refused);
+  EXPECT_EQ(ConnectResult(refused), 0);
+  EXPECT_NE(log.Text().find("WebSocket connection failed"), std::string::npos) << log.Text();
+}
+
 // Against a hand-written server: what the request says, pings, fragments,
 // masking, and a close after which sends fail.
 TEST_F(WebSocketClientTest, TheClientsSideOfTheProtocol) {
