@@ -2,6 +2,7 @@
 // server (plain, and through a TLS front with the test's own CA), and
 // against hand-written servers that answer wrongly, refuse or close.
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 #include "io/base64.h"
@@ -308,6 +309,17 @@ TEST_F(WebSocketClientTest, BadAnswersFailTheConnection) {
                                         RValue(0)}),
             -1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(Network_ConnectTimeout() + 1000));
+  // Nor does a wait on the client itself.
+  WebSocketURL url;
+  url.host = "127.0.0.1";
+  url.port = static_cast<uint16_t>(silent.Port());
+  std::unique_ptr<WebSocketClient> waiting(WebSocketClient_Create(99, url, nullptr));
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(waiting->WaitConnect(120), 0);
+  const auto waited = std::chrono::steady_clock::now() - asked;
+  EXPECT_GE(waited, std::chrono::milliseconds(110));
+  EXPECT_LT(waited, std::chrono::milliseconds(600));
+  EXPECT_FALSE(waiting->IsClosed());
 }
 
 // A frame whose length is over the limit ends the connection.
@@ -380,6 +392,9 @@ TEST_F(WebSocketClientTest, SecureWebSocketsCheckTheCertificate) {
                                     RValue(("wss://localhost:" + std::to_string(relay.Port())).c_str()), RValue(0)}),
             -1);
   EXPECT_NE(log.Text().find("TLS handshake with localhost failed ("), std::string::npos) << log.Text();
+  const double later = NewSocket(eSocketType_wss);
+  ConnectAsync(later, "wss://localhost:" + std::to_string(relay.Port()));
+  EXPECT_EQ(ConnectResult(later), 0);
   SettleFrames();
   EXPECT_EQ(OfType(1).size(), 2u);
   EXPECT_GE(relay.Refused(), 1);
