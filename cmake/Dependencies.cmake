@@ -8,6 +8,8 @@ find_package(GIF REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(BZip2 REQUIRED)
 find_package(CURL REQUIRED)
+# TLS for the secure WebSocket client (Debian's libssl-dev, OpenSSL 3).
+find_package(OpenSSL 3 REQUIRED)
 find_package(SDL2 REQUIRED)
 # The integer Ogg Vorbis decoder (Tremor) and Ogg framing.
 pkg_check_modules(TREMOR REQUIRED IMPORTED_TARGET vorbisidec ogg)

@@ -262,7 +262,11 @@ void kkServer::HandleClientBlock(kkSocket* client, const uint8_t* data, int64_t 
   Wire_Write32(block, kServerSignature1);
   Wire_Write32(block + 4, kServerSignature2);
   Wire_Write32(block + 8, kServerBlockSize);
-  client->Write(block, kServerBlockSize);
+  if (type == eSocketType_ws) {
+    client->SendWebSocket(block, kServerBlockSize, false, false);
+  } else {
+    client->Write(block, kServerBlockSize);
+  }
   if (client->debugger) {
     if (Hooks().destroyIPSocket) Hooks().destroyIPSocket(); else Skipped("closing the debugger's own socket");
     if (Hooks().setConnected) Hooks().setConnected(true); else Skipped("marking the debugger connected");
@@ -274,11 +278,7 @@ void kkServer::HandleClientBlock(kkSocket* client, const uint8_t* data, int64_t 
 
 void kkServer::HandleClientData(kkSocket* client, const uint8_t* data, int64_t length, const int32_t* messageType) {
   const bool datagram = Socket_IsDatagramType(type);
-  if (!datagram && client->state == kClientUpgrading) {
-    Network_SayOnce("WebSocket upgrades are not available in this build; the client was dropped\n");
-    client->closeAfterRead = ClientClose::Silent;
-    return;
-  }
+  if (!datagram && client->state == kClientUpgrading) return HandleWebSocketUpgrade(client, data, length);
   if (!datagram && client->state == kClientGreeted) return HandleClientBlock(client, data, length);
   if (!datagram && client->state != kClientConnected) return;
   if (client->debugger && length >= 12 && Wire_Read32(data) == kDebuggerMagic &&

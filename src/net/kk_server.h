@@ -33,6 +33,8 @@ class kkServer {
   // Data a client sent. messageType null: none.
   void HandleClientData(kkSocket* client, const uint8_t* data, int64_t length, const int32_t* messageType);
   bool RemoveClient(kkSocket* socket);
+  // The first data of a client in state 4: its HTTP upgrade request.
+  void HandleWebSocketUpgrade(kkSocket* client, const uint8_t* data, int64_t length);
 
   kkSocket* listening = nullptr;
   ClientTable* clients = nullptr;

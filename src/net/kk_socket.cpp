@@ -9,6 +9,7 @@
 #include "core/errors/console.h"
 #include "instance/variables/global_variables.h"
 #include "net/socket_table.h"
+#include "net/web_socket_client.h"
 
 using namespace platform;
 
@@ -43,6 +44,8 @@ kkSocket::kkSocket(SocketHandle handle, int32_t type, bool withBuffer) : kkSocke
 }
 
 kkSocket::~kkSocket() {
+  delete webSocketClient;
+  delete webSocketUrl;
   Close();
   Socket_Close(broadcastHandle);
   delete debuggerBuffer;

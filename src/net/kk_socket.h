@@ -11,6 +11,8 @@
 
 class IBuffer;
 class kkServer;
+class WebSocketClient;
+struct WebSocketURL;
 
 // Socket types as scripts number them (servers use the same numbers).
 enum : int32_t {
@@ -78,7 +80,14 @@ class kkSocket {
   // ---- framing ----
   int32_t SendPacket(const void* data, int32_t size);
   int32_t SendDatagram(const char* host, int32_t port, const void* data, int32_t size, bool withHeader);
+  // A server's client frames the bytes; a client WebSocket queues them as
+  // one message. The payload size, or -1.
   int32_t SendWebSocket(const void* data, int32_t size, bool withHeader, bool text);
+  // Takes the next whole WebSocket message from [*cursor, *end) of a server's
+  // WebSocket client (unmasking in place, so the bytes must be the socket's
+  // own); see web_socket_server.cpp.
+  bool UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end, const uint8_t** message, int64_t* length,
+                             bool* text);
   // Takes one message from [*cursor, *end); see packet_framing.cpp.
   bool UnpackTQS(const uint8_t** cursor, const uint8_t** end, const uint8_t** message, int64_t* length);
   bool ReadStream(kkServer* server);
@@ -132,13 +141,26 @@ class kkSocket {
   std::string webSocketProtocol;
   bool hasWebSocketProtocol = false;
   kkServer* ownerServer = nullptr;
+  WebSocketURL* webSocketUrl = nullptr;
+  WebSocketClient* webSocketClient = nullptr;
+  // A message that came in several frames, and its length so far.
+  std::vector<uint8_t> reassembly;
+  int64_t assembled = 0;
   uint8_t lastMessageText = 0;
   std::set<uint32_t> multicastInterfaces;
   // Set while a server reads this client: what to do with it afterwards.
   ClientClose closeAfterRead = ClientClose::None;
 
  private:
-  bool KeepPartial(const uint8_t* from, int64_t n);
+  // Keeps the n bytes at from (which may lie inside the block already) at
+  // the block's start; false, for the splitters' "no message yet".
+  static bool KeepIn(std::vector<uint8_t>* block, int64_t* kept, const uint8_t* from, int64_t n);
+  // Puts kept bytes in front of [*cursor, *end), moving both into the block.
+  static void JoinKept(std::vector<uint8_t>* block, int64_t* kept, const uint8_t** cursor, const uint8_t** end);
+  void ConnectionMade();
+  bool ReadWebSocketClient();
+  void DropWebSocketClient();
+  int32_t ConnectWebSocket(const char* url, int32_t port);
   void HandOn(kkServer* server, const uint8_t* data, int64_t length, const int32_t* messageType);
   int32_t WaitForConnect(const char* host);
 };

@@ -14,6 +14,7 @@
 #include "io/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
+#include "net/reliable_udp.h"
 #include "net/socket_table.h"
 
 namespace {
@@ -292,7 +293,7 @@ void SendUdp(RValue& result, int argc, RValue* args, bool packet) {
   Outgoing out;
   if (!s || !TakeBytes(Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), &out)) return;
   if (packet && s->reliableUdp) {
-    Network_SayOnce("Reliable UDP is not available in this build; the send failed\n");
+    result.real = Rely_Send(Arg_GetInt32(args, 0), Arg_GetString(args, 1), Arg_GetInt32(args, 2), out.data, out.size);
     return;
   }
   result.real = s->SendDatagram(Arg_GetString(args, 1), Arg_GetInt32(args, 2), out.data, out.size, packet);

@@ -17,8 +17,10 @@
 #include "io/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
+#include "net/reliable_udp.h"
 #include "net/socket_table.h"
 #include "net/tqs_protocol.h"
+#include "net/web_socket_client.h"
 
 namespace {
 
@@ -104,6 +106,16 @@ void kkSocket::DeliverMessage(int64_t length, const uint8_t* data, const int32_t
   Network_QueueDataEvent(id, buffer, length, messageType);
 }
 
+// The connection stands: the handshake follows, or the result is queued.
+void kkSocket::ConnectionMade() {
+  if (handshakeWanted) {
+    handshakeStep = 0;
+    handshakePending = 1;
+  } else {
+    Network_QueueConnectResultEvent(id, true);
+  }
+}
+
 void kkSocket::UpdateConnection() {
   const int64_t now = Timing_Time();
   const bool within = (now - connectStart) / 1000 <= Network_ConnectTimeout();
@@ -119,17 +131,27 @@ void kkSocket::UpdateConnection() {
       Network_QueueConnectResultEvent(id, false);
     } else if (progress == 1) {
       asyncConnecting = 0;
-      if (handshakeWanted) {
-        handshakeStep = 0;
-        handshakePending = 1;
-      } else {
-        Network_QueueConnectResultEvent(id, true);
-      }
+      ConnectionMade();
+    }
+  }
+  if (webSocketConnecting && webSocketClient) {
+    const uint8_t progress = webSocketClient->PollConnect();
+    if (progress == 0 && !within) {
+      DebugConsole->Output("Socket(%d): WebSocket connection timed out (start=%lld, now=%lld)\n", id,
+                           static_cast<long long>(connectStart), static_cast<long long>(now));
+    }
+    if (progress == 2 || (progress == 0 && !within)) {
+      DropWebSocketClient();
+      Network_QueueConnectResultEvent(id, false);
+    } else if (progress == 1) {
+      webSocketConnecting = 0;
+      ConnectionMade();
     }
   }
   if (handshakePending) {
     const int32_t step = ProcessTQSHandshake();
     if (step == 0) {
+      DropWebSocketClient();
       Close();
       handshakePending = 0;
       Network_QueueConnectResultEvent(id, false);
@@ -173,6 +195,5 @@ void Network_Update() {
       s->ReadDatagrams();
     }
   }
-  // Reliable UDP's acknowledgement and resend timers belong here; no socket
-  // can have reliable peers in this build.
+  Rely_Update();
 }

@@ -13,8 +13,10 @@
 #include "core/errors/console.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
+#include "net/reliable_udp.h"
 #include "net/socket_table.h"
 #include "net/tqs_protocol.h"
+#include "net/web_socket_client.h"
 
 namespace {
 
@@ -88,30 +90,27 @@ int32_t kkSocket::SendDatagram(const char* host, int32_t toPort, const void* dat
   return result < 0 ? result : total;
 }
 
-int32_t kkSocket::SendWebSocket(const void*, int32_t, bool, bool) {
-  Network_SayOnce("WebSocket sends are not available in this build; the send failed\n");
-  return -1;
-}
-
-bool kkSocket::KeepPartial(const uint8_t* from, int64_t n) {
-  if (!InsideOf(partialPacket, from) && partialPacket.size() < static_cast<size_t>(n))
-    partialPacket.resize(static_cast<size_t>(n));
-  if (n > 0 && from != partialPacket.data()) std::memmove(partialPacket.data(), from, static_cast<size_t>(n));
-  partialKept = n;
+bool kkSocket::KeepIn(std::vector<uint8_t>* block, int64_t* kept, const uint8_t* from, int64_t n) {
+  if (!InsideOf(*block, from) && block->size() < static_cast<size_t>(n)) block->resize(static_cast<size_t>(n));
+  if (n > 0 && from != block->data()) std::memmove(block->data(), from, static_cast<size_t>(n));
+  *kept = n;
   return false;
 }
 
+void kkSocket::JoinKept(std::vector<uint8_t>* block, int64_t* kept, const uint8_t** cursor, const uint8_t** end) {
+  if (*kept <= 0) return;
+  const int64_t n = *end - *cursor;
+  const size_t whole = static_cast<size_t>(*kept + n);
+  if (block->size() < whole) block->resize(whole);
+  if (n > 0) std::memcpy(block->data() + *kept, *cursor, static_cast<size_t>(n));
+  *cursor = block->data();
+  *end = *cursor + whole;
+  *kept = 0;
+}
+
 bool kkSocket::UnpackTQS(const uint8_t** cursor, const uint8_t** end, const uint8_t** message, int64_t* length) {
-  int64_t n = *end - *cursor;
-  if (partialKept > 0) {
-    const size_t whole = static_cast<size_t>(partialKept + n);
-    if (partialPacket.size() < whole) partialPacket.resize(whole);
-    if (n > 0) std::memcpy(partialPacket.data() + partialKept, *cursor, static_cast<size_t>(n));
-    *cursor = partialPacket.data();
-    n += partialKept;
-    *end = *cursor + n;
-    partialKept = 0;
-  }
+  JoinKept(&partialPacket, &partialKept, cursor, end);
+  const int64_t n = *end - *cursor;
   const uint8_t* c = *cursor;
   const bool stream = Socket_IsStreamType(type);
   auto take = [&](const uint8_t* start, int64_t size, int64_t advance) {
@@ -122,7 +121,7 @@ bool kkSocket::UnpackTQS(const uint8_t** cursor, const uint8_t** end, const uint
   };
 
   if (ownerServer && state == kClientGreeted) {
-    if (n < kClientBlockSize) return KeepPartial(c, n);
+    if (n < kClientBlockSize) return KeepIn(&partialPacket, &partialKept, c, n);
     return take(c, kClientBlockSize, kClientBlockSize);
   }
   if ((ownerServer && state == kClientUpgrading) || (raw && stream)) {
@@ -154,7 +153,7 @@ bool kkSocket::UnpackTQS(const uint8_t** cursor, const uint8_t** end, const uint
       break;
   }
   if (!stream) return n > 0 && take(c, n, n);
-  return KeepPartial(c, n);
+  return KeepIn(&partialPacket, &partialKept, c, n);
 }
 
 void kkSocket::HandOn(kkServer* server, const uint8_t* data, int64_t length, const int32_t* messageType) {
@@ -166,10 +165,7 @@ void kkSocket::HandOn(kkServer* server, const uint8_t* data, int64_t length, con
 }
 
 bool kkSocket::ReadStream(kkServer* server) {
-  if (Socket_IsWebSocketType(type) && !ownerServer) {
-    Network_SayOnce("WebSocket clients are not available in this build; nothing is read\n");
-    return false;
-  }
+  if (Socket_IsWebSocketType(type) && !ownerServer) return ReadWebSocketClient();
   int32_t available = BytesAvailable();
   if (available <= 0 || receiveBuffer.empty()) return false;
   size_t used = 0;
@@ -186,17 +182,51 @@ bool kkSocket::ReadStream(kkServer* server) {
     available = BytesAvailable();
   }
   if (used == 0) return false;
-  if (Socket_IsWebSocketType(type)) {
-    Network_SayOnce("WebSocket frames are not available in this build; the data was dropped\n");
-    return true;
-  }
   const uint8_t* cursor = receiveBuffer.data();
   const uint8_t* end = cursor + used;
   const uint8_t* message = nullptr;
   int64_t length = 0;
+  if (Socket_IsWebSocketType(type)) {
+    const uint8_t* frame = nullptr;
+    int64_t frameLength = 0;
+    bool text = false;
+    while (closeAfterRead == ClientClose::None &&
+           UnpackWebSocketFrames(&cursor, &end, &frame, &frameLength, &text)) {
+      const int32_t messageType = text ? 2 : 1;
+      const uint8_t* at = frame;
+      const uint8_t* stop = frame + frameLength;
+      while (closeAfterRead == ClientClose::None && UnpackTQS(&at, &stop, &message, &length))
+        HandOn(server, message, length, &messageType);
+    }
+    return true;
+  }
   while (closeAfterRead == ClientClose::None && UnpackTQS(&cursor, &end, &message, &length))
     HandOn(server, message, length, nullptr);
   return true;
+}
+
+// A client WebSocket's messages come whole from its connection; each is cut
+// once, as a datagram is.
+bool kkSocket::ReadWebSocketClient() {
+  if (!webSocketClient) return false;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  bool text = false;
+  bool any = false;
+  while (webSocketClient && webSocketClient->Receive(&data, &size, &text)) {
+    any = true;
+    const int32_t messageType = text ? 2 : 1;
+    const uint8_t* cursor = data;
+    const uint8_t* end = data + size;
+    const uint8_t* message = nullptr;
+    int64_t length = 0;
+    if (UnpackTQS(&cursor, &end, &message, &length)) {
+      DeliverMessage(length, message, &messageType);
+    } else {
+      DebugConsole->Output("Got a WebSocket message, but UnpackTQS() didn't like it, dropping!\n");
+    }
+  }
+  return any;
 }
 
 void kkSocket::ReadDatagrams() {
@@ -215,12 +245,12 @@ void kkSocket::ReadDatagrams() {
     if (got <= 0) break;
     std::snprintf(addressText, sizeof addressText, "%s", text);
     port = from;
-    if (reliableUdp) {
-      Network_SayOnce("Reliable UDP is not available in this build; its datagrams are dropped\n");
-      continue;
-    }
     const uint8_t* cursor = receiveBuffer.data();
     const uint8_t* end = cursor + got;
+    if (reliableUdp) {
+      cursor = Rely_Unpack(id, cursor, got, text, from);
+      if (!cursor) continue;
+    }
     const uint8_t* message = nullptr;
     int64_t length = 0;
     if (UnpackTQS(&cursor, &end, &message, &length)) {

@@ -10,6 +10,7 @@
 #include "net/kk_socket.h"
 #include "net/network_builtins.h"
 #include "net/network_poll.h"
+#include "net/reliable_udp.h"
 
 uint8_t g_network_async_connect = 0;
 
@@ -98,7 +99,10 @@ void Socket_FreeId(int32_t id) {
   kkSocket* socket = e.socket;
   ClearEntry(e);
   if (server) ReleaseServer(server);
-  if (socket) ReleaseSocket(socket);
+  if (socket) {
+    Rely_ForgetSocket(id);
+    ReleaseSocket(socket);
+  }
 }
 
 int32_t FreeSocket(kkSocket* socket) {

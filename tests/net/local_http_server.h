@@ -28,6 +28,7 @@ class LocalHttpServer {
     // The Content-Length sent; -1: the body's own. Larger than the body, it
     // is a response cut short (the connection closes after the body).
     int64_t announced = -1;
+    std::string status = "200 OK";
   };
 
   LocalHttpServer() {
@@ -105,7 +106,7 @@ class LocalHttpServer {
       reply = it->second;
     }
     const int64_t announced = reply.announced >= 0 ? reply.announced : static_cast<int64_t>(reply.body.size());
-    std::string head = "HTTP/1.1 200 OK\r\n";
+    std::string head = "HTTP/1.1 " + reply.status + "\r\n";
     if (reply.mode != Mode::Endless) head += "Content-Length: " + std::to_string(announced) + "\r\n";
     head += "Connection: close\r\n" + reply.headers + "\r\n";
     switch (reply.mode) {

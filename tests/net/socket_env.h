@@ -74,6 +74,14 @@ class RawPeer {
   RawPeer(const RawPeer&) = delete;
   RawPeer& operator=(const RawPeer&) = delete;
   RawPeer(RawPeer&& o) noexcept : h_(o.h_) { o.h_ = platform::kInvalidSocket; }
+  RawPeer& operator=(RawPeer&& o) noexcept {
+    if (this != &o) {
+      Close();
+      h_ = o.h_;
+      o.h_ = platform::kInvalidSocket;
+    }
+    return *this;
+  }
 
   // A blocking TCP connection to 127.0.0.1.
   bool ConnectTcp(int port) {

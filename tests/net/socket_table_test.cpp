@@ -56,8 +56,6 @@ TEST_F(SocketTable, BuiltinTexts) {
   const int32_t server = Server(false, 2, &port);
   const int32_t buffer = BufferOf("abc");
   const double ws = Num("network_create_socket", {RValue(6)});
-  const double reliable = Num("network_create_socket", {RValue(1)});
-  Call("network_set_config", {RValue(2), RValue(reliable)});
   const struct {
     const char* builtin;
     std::initializer_list<RValue> args;
@@ -116,11 +114,11 @@ TEST_F(SocketTable, BuiltinTexts) {
       {"network_send_udp_raw", {RValue(2000), RValue("127.0.0.1"), RValue(9), RValue(buffer), RValue(3)}, -1},
       {"network_send_udp", {RValue(udp), RValue("no-such-host.invalid"), RValue(9), RValue(buffer), RValue(3)}, -1},
       {"network_set_timeout", {RValue(1024), RValue(10), RValue(10)}, 0},
-      // Not in this build: WebSockets and reliable UDP fail as connects and sends.
+      // A packet server greets where an HTTP answer is due: the WebSocket
+      // connect fails, and the socket has nothing to send on.
       {"network_connect", {RValue(ws), RValue("ws://127.0.0.1/"), RValue(port)}, -1},
-      {"network_connect_async", {RValue(ws), RValue("ws://127.0.0.1/"), RValue(port)}, -1},
       {"network_send_packet", {RValue(ws), RValue(buffer), RValue(3)}, -1},
-      {"network_send_udp", {RValue(reliable), RValue("127.0.0.1"), RValue(9), RValue(buffer), RValue(3)}, -1},
+      {"network_connect", {RValue(ws), RValue("http://127.0.0.1/"), RValue(port)}, -1},
       {"network_set_config", {RValue(4), RValue(1500)}, 0},
   };
   for (const auto& c : quiet) EXPECT_EQ(Num(c.builtin, c.args), c.result) << c.builtin;

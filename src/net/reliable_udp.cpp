@@ -1,0 +1,253 @@
+// Reliable UDP: sending and keeping, receiving and acknowledging, and the
+// two timers.
+//
+// A peer's ring holds its last 255 ids; the ids from "flushed" up to "write"
+// are the ones not yet acknowledged. The ring is flushed before "write" can
+// come round to "flushed" again, so no id is overwritten while it is owed.
+#include "net/reliable_udp.h"
+
+#include <cstring>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "core/buffers/value_buffer.h"
+#include "core/errors/console.h"
+#include "core/values/crc32.h"
+#include "instance/variables/global_variables.h"
+#include "io/buffer_table.h"
+#include "net/kk_server.h"
+#include "net/kk_socket.h"
+#include "net/socket_table.h"
+#include "net/tqs_protocol.h"
+
+namespace {
+
+constexpr int kRing = 255;
+constexpr int64_t kFlushAfter = 1000000;    // microseconds
+constexpr int64_t kResendAfter = 3000000;
+constexpr int64_t kForgetAfter = 60000000;  // a silent peer with nothing owed
+// Repeats acknowledged again at the next flush, at most this many a peer.
+constexpr size_t kMaxRepeatsOwed = 255;
+
+struct RelyPeer {
+  std::string address;
+  int32_t port = 0;
+  int32_t socketId = -1;
+  uint32_t ids[kRing] = {};
+  uint8_t flushed = 0;
+  uint8_t write = 0;
+  int64_t lastFlush = 0;
+  int64_t lastHeard = 0;
+  // Ids that came again: their first acknowledgement may have been lost, so
+  // the sender hears of them once more rather than resending for ever.
+  std::vector<uint32_t> repeats;
+
+  int Owed() const { return (write + kRing - flushed) % kRing; }
+  void FlushAcks();
+};
+
+struct RelyResend {
+  uint32_t sequenceId = 0;
+  int32_t buffer = -1;
+  std::string address;
+  int32_t port = 0;
+  int32_t socketId = -1;
+  int64_t sent = 0;
+};
+
+std::list<RelyPeer> g_peers;
+std::list<RelyResend> g_kept;  // sending order, the oldest first
+uint32_t g_nextSequence = 1;
+
+void Remove(std::list<RelyResend>::iterator it) {
+  Buffer_Delete(it->buffer);
+  g_kept.erase(it);
+}
+
+void WriteHeader(uint8_t* p, uint32_t checksum, uint8_t type, uint32_t sequence) {
+  Wire_Write32(p, checksum);
+  p[4] = type;
+  p[5] = p[6] = p[7] = 0;
+  Wire_Write32(p + 8, sequence);
+}
+
+// A type-3 buffer holding a whole datagram of the header and body, its
+// checksum filled in; -1 when none could be made.
+int32_t BuildDatagram(uint8_t type, uint32_t sequence, const uint8_t* body, int32_t bodySize) {
+  if (bodySize < 0 || bodySize > INT32_MAX - kRelyHeaderSize) return -1;
+  const int32_t total = bodySize + kRelyHeaderSize;
+  const int32_t index = Buffer_Create(total, buffer_fast, 1);
+  IBuffer* b = Buffer_Get(index);
+  if (!b) return -1;
+  WriteHeader(b->data, 0, type, sequence);
+  if (bodySize > 0) std::memcpy(b->data + kRelyHeaderSize, body, static_cast<size_t>(bodySize));
+  b->usedSize = total;
+  Wire_Write32(b->data, Rely_Checksum(b->data, total));
+  return index;
+}
+
+RelyPeer* FindPeer(int32_t socketId, const char* sender, int32_t port) {
+  for (RelyPeer& p : g_peers) {
+    if (p.socketId == socketId && p.port == port && p.address == sender) return &p;
+  }
+  return nullptr;
+}
+
+// Only the socket's own datagrams: another socket's peer cannot take away
+// what this one still owes.
+void RemoveAcknowledged(int32_t socketId, const uint8_t* body, int64_t count) {
+  for (int64_t i = 0; i < count; ++i) {
+    const uint32_t id = Wire_Read32(body + 4 * i);
+    for (auto it = g_kept.begin(); it != g_kept.end(); ++it) {
+      if (it->sequenceId == id && it->socketId == socketId) {
+        Remove(it);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+uint32_t Rely_Checksum(const uint8_t* datagram, int64_t length) {
+  return CRC32_Buffer(datagram + 4, length - 4);
+}
+
+void RelyPeer::FlushAcks() {
+  const int owed = Owed();
+  if (owed == 0 && repeats.empty()) return;
+  std::vector<uint8_t> body(static_cast<size_t>(owed + static_cast<int>(repeats.size())) * 4);
+  size_t at = 0;
+  for (int i = 0, pos = flushed; i < owed; ++i, pos = (pos + 1) % kRing, at += 4) Wire_Write32(&body[at], ids[pos]);
+  for (uint32_t id : repeats) {
+    Wire_Write32(&body[at], id);
+    at += 4;
+  }
+  repeats.clear();
+  const uint32_t sequence = g_nextSequence++;
+  const int32_t buffer = BuildDatagram(kRelyAcks, sequence, body.data(), static_cast<int32_t>(body.size()));
+  if (buffer >= 0) {
+    Rely_SendRaw(socketId, address.c_str(), port, buffer, -1);
+    Rely_KeepForResend(socketId, address.c_str(), port, buffer, sequence);
+  }
+  flushed = write;
+  lastFlush = Timing_Time();
+}
+
+int32_t Rely_SendRaw(int32_t socketId, const char* host, int32_t port, int32_t buffer, int32_t size) {
+  IBuffer* b = Buffer_Get(buffer);
+  if (!b) return -1;
+  SocketTableEntry* e = Socket_EntryInUse(socketId);
+  kkSocket* s = !e ? nullptr : e->socket ? e->socket : e->server ? e->server->listening : nullptr;
+  if (!s) return -1;
+  if (size < 0 || size > b->usedSize) size = b->usedSize;
+  return s->SendDatagram(host, port, b->data, size, false);
+}
+
+void Rely_KeepForResend(int32_t socketId, const char* host, int32_t port, int32_t buffer, uint32_t sequenceId) {
+  RelyResend r;
+  r.sequenceId = sequenceId;
+  r.buffer = buffer;
+  r.address = host ? host : "";
+  r.port = port;
+  r.socketId = socketId;
+  r.sent = Timing_Time();
+  g_kept.push_back(std::move(r));
+}
+
+int32_t Rely_Send(int32_t socketId, const char* host, int32_t port, const uint8_t* data, int32_t size) {
+  const uint32_t sequence = g_nextSequence++;
+  const int32_t buffer = BuildDatagram(kRelyData, sequence, data, size);
+  if (buffer < 0) return -1;
+  const int32_t sent = Rely_SendRaw(socketId, host, port, buffer, -1);
+  Rely_KeepForResend(socketId, host, port, buffer, sequence);
+  if (sent < 0) return sent;
+  return sent > kRelyHeaderSize ? sent - kRelyHeaderSize : -4;
+}
+
+bool Rely_RecordReceived(int32_t socketId, const char* sender, int32_t senderPort, uint32_t sequenceId) {
+  const int64_t now = Timing_Time();
+  RelyPeer* peer = FindPeer(socketId, sender, senderPort);
+  if (!peer) {
+    g_peers.emplace_back();
+    peer = &g_peers.back();
+    peer->address = sender;
+    peer->port = senderPort;
+    peer->socketId = socketId;
+    peer->lastFlush = now;
+  } else {
+    for (int i = 0; i < kRing; ++i) {
+      if (peer->ids[i] != sequenceId) continue;
+      DebugConsole->Output("Already received packet %d from %s:%d\n", static_cast<int>(sequenceId), sender,
+                           senderPort);
+      peer->lastHeard = now;
+      const bool owed = (i - peer->flushed + kRing) % kRing < peer->Owed();
+      if (!owed && peer->repeats.size() < kMaxRepeatsOwed) peer->repeats.push_back(sequenceId);
+      return false;
+    }
+  }
+  peer->lastHeard = now;
+  peer->ids[peer->write] = sequenceId;
+  peer->write = static_cast<uint8_t>((peer->write + 1) % kRing);
+  if (peer->Owed() == kRing - 1) peer->FlushAcks();
+  return true;
+}
+
+const uint8_t* Rely_Unpack(int32_t socketId, const uint8_t* datagram, int32_t length, const char* sender,
+                           int32_t senderPort) {
+  auto malformed = [&](const char* why) -> const uint8_t* {
+    DebugConsole->Output("RELY: malformed packet from %s:%d (%s).  discarding!\n", sender, senderPort, why);
+    return nullptr;
+  };
+  if (length < 8) return malformed("too short");
+  if (Wire_Read32(datagram) != Rely_Checksum(datagram, length)) {
+    DebugConsole->Output("RELY: crc on incoming packet from %s:%d does not match, discarding!\n", sender, senderPort);
+    return nullptr;
+  }
+  const uint8_t type = datagram[4];
+  if (type == kRelyPlain) return datagram + 8;
+  if (type != kRelyData && type != kRelyAcks) return malformed("unknown type");
+  if (length < kRelyHeaderSize) return malformed("too short");
+  const uint32_t sequence = Wire_Read32(datagram + 8);
+  if (!Rely_RecordReceived(socketId, sender, senderPort, sequence)) return nullptr;
+  if (type == kRelyData) return datagram + kRelyHeaderSize;
+  RemoveAcknowledged(socketId, datagram + kRelyHeaderSize, (length - kRelyHeaderSize) / 4);
+  return nullptr;
+}
+
+void Rely_Update() {
+  const int64_t now = Timing_Time();
+  for (auto it = g_peers.begin(); it != g_peers.end();) {
+    if (now - it->lastFlush > kFlushAfter) it->FlushAcks();
+    const bool silent = now - it->lastHeard > kForgetAfter && it->Owed() == 0 && it->repeats.empty();
+    it = silent ? g_peers.erase(it) : std::next(it);
+  }
+  while (!g_kept.empty() && now - g_kept.front().sent > kResendAfter) {
+    RelyResend& oldest = g_kept.front();
+    if (Rely_SendRaw(oldest.socketId, oldest.address.c_str(), oldest.port, oldest.buffer, -1) < 0) {
+      Remove(g_kept.begin());
+      continue;
+    }
+    oldest.sent = now;
+    g_kept.splice(g_kept.end(), g_kept, g_kept.begin());
+    break;
+  }
+}
+
+void Rely_ForgetSocket(int32_t socketId) {
+  g_peers.remove_if([socketId](const RelyPeer& p) { return p.socketId == socketId; });
+  for (auto it = g_kept.begin(); it != g_kept.end();) {
+    auto next = std::next(it);
+    if (it->socketId == socketId) Remove(it);
+    it = next;
+  }
+}
+
+size_t Rely_PeerCount() {
+  return g_peers.size();
+}
+
+size_t Rely_KeptCount() {
+  return g_kept.size();
+}

@@ -1,0 +1,235 @@
+// The server's side of WebSockets: the HTTP upgrade of a new client, the
+// frame reader that cuts a client's bytes into messages, and the frames the
+// server writes. Inside the messages, packet mode and the connect handshake
+// work as on TCP.
+//
+// Every length a client sends is bounded: a frame, or a message put together
+// from several, above the largest message a packet may hold closes the
+// client, so a lying length can make no buffer grow past that.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/errors/console.h"
+#include "net/kk_server.h"
+#include "net/kk_socket.h"
+#include "net/network_poll.h"
+#include "net/socket_table.h"
+#include "net/tqs_protocol.h"
+#include "net/web_socket_client.h"
+#include "net/web_socket_frames.h"
+
+namespace {
+
+// A bad request is shown up to this many bytes.
+constexpr int64_t kRequestShown = 4096;
+
+struct Span {
+  const uint8_t* p = nullptr;
+  int64_t n = 0;
+  bool Is(const char* text) const {
+    const size_t length = std::strlen(text);
+    return static_cast<size_t>(n) == length && std::memcmp(p, text, length) == 0;
+  }
+  bool BeginsWith(const char* text) const {
+    const size_t length = std::strlen(text);
+    return static_cast<size_t>(n) >= length && std::memcmp(p, text, length) == 0;
+  }
+  bool Contains(const char* text) const {
+    const auto* t = reinterpret_cast<const uint8_t*>(text);
+    return std::search(p, p + n, t, t + std::strlen(text)) != p + n;
+  }
+};
+
+void ShowRequest(const uint8_t* data, int64_t length) {
+  DebugConsole->Output("Request data:");
+  for (int64_t i = 0; i < std::min(length, kRequestShown); ++i) {
+    if (data[i] >= 32 && data[i] <= 127) {
+      DebugConsole->Output(" %c", data[i]);
+    } else {
+      DebugConsole->Output(" %02x", data[i]);
+    }
+  }
+  if (length > kRequestShown) DebugConsole->Output(" ...");
+  DebugConsole->Output("\n");
+}
+
+// The reason a request cannot be upgraded, or null; the key when it can.
+const char* CheckUpgradeRequest(const uint8_t* data, int64_t length, std::string* key) {
+  bool upgrade = false, connection = false, hasKey = false;
+  const uint8_t* p = data;
+  const uint8_t* end = data + length;
+  while (p < end) {
+    const uint8_t* lineEnd = p;
+    while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
+    const uint8_t* next = lineEnd;
+    if (next < end) next += (*next == '\r' && next + 1 < end && next[1] == '\n') ? 2 : 1;
+    const auto* colon = static_cast<const uint8_t*>(std::memchr(p, ':', static_cast<size_t>(lineEnd - p)));
+    if (colon) {
+      const Span name{p, colon - p};
+      const uint8_t* valueStart = std::min(colon + 2, lineEnd);
+      const Span value{valueStart, lineEnd - valueStart};
+      if (name.Is("Upgrade")) {
+        upgrade = true;
+        if (!value.BeginsWith("websocket")) return "'Upgrade' is not 'websocket'";
+      } else if (name.Is("Connection")) {
+        connection = true;
+        if (!value.Contains("Upgrade")) return "'Connection' does not contain 'Upgrade'";
+      } else if (name.Is("Sec-WebSocket-Key")) {
+        hasKey = true;
+        key->assign(reinterpret_cast<const char*>(value.p), static_cast<size_t>(value.n));
+      }
+    }
+    p = next;
+  }
+  if (!hasKey) return "'Sec-WebSocket-Key' was not sent";
+  if (!connection) return "'Connection' was not sent";
+  if (!upgrade) return "'Upgrade' was not sent";
+  return nullptr;
+}
+
+}  // namespace
+
+void kkServer::HandleWebSocketUpgrade(kkSocket* client, const uint8_t* data, int64_t length) {
+  std::string key;
+  const char* reason = nullptr;
+  if (length < 4 || std::memcmp(data, "GET", 3) != 0) {
+    reason = "first packet isn't a HTTP request";
+    ShowRequest(data, length);
+  } else {
+    reason = CheckUpgradeRequest(data, length, &key);
+  }
+  if (reason) {
+    DebugConsole->Output("Socket(%d): WS handshake failed (%s).\n", client->id, reason);
+    client->closeAfterRead = ClientClose::Silent;
+    return;
+  }
+  const std::string answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                             "Sec-WebSocket-Accept: " +
+                             WebSocket_AcceptValue(key.data(), key.size()) + "\r\n\r\n";
+  client->Write(answer.data(), static_cast<int32_t>(answer.size()));
+  DebugConsole->Output("Socket(%d): WebSocket handshake completed, switching to WS protocol.\n", client->id);
+  if (raw) {
+    client->state = kClientConnected;
+    Network_QueueConnectEvent(id, client->id, client->port, client->otherPort, client->addressText, true);
+  } else {
+    client->state = kClientGreeted;
+    client->SendWebSocket(kGreeting, kGreetingSize, false, false);
+  }
+}
+
+bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end, const uint8_t** message,
+                                     int64_t* length, bool* text) {
+  const int64_t n = *end - *cursor;
+  if (!ownerServer || type != eSocketType_ws || state == kClientUpgrading) {
+    if (n == 0) return false;
+    *message = *cursor;
+    *length = n;
+    *text = false;
+    *cursor = *end;
+    return true;
+  }
+  JoinKept(&partialFrame, &partialFrameKept, cursor, end);
+  auto close = [&](const char* why, int64_t size) {
+    DebugConsole->Output("Socket(%d): WebSocket %s of %lld bytes is over the limit, closing.\n", id, why,
+                         static_cast<long long>(size));
+    closeAfterRead = ClientClose::Disconnect;
+    assembled = 0;
+    *cursor = *end;
+    return false;
+  };
+  while (*cursor < *end) {
+    const int64_t left = *end - *cursor;
+    WsFrame f;
+    const WsParse parsed = WebSocket_ParseFrame(*cursor, left, kMaxMessageSize, &f);
+    if (parsed == WsParse::TooLarge) return close("frame", f.payloadLength);
+    if (parsed == WsParse::Incomplete) {
+      KeepIn(&partialFrame, &partialFrameKept, *cursor, left);
+      *cursor = *end;
+      return false;
+    }
+    // The bytes are this socket's own buffers, so unmasking in place is ours to do.
+    auto* payload = const_cast<uint8_t*>(*cursor + f.headerSize);
+    const int64_t whole = f.headerSize + f.payloadLength;
+    switch (f.opcode) {
+      case kWsContinuation:
+      case kWsText:
+      case kWsBinary: {
+        if (f.masked) WebSocket_Unmask(payload, f.payloadLength, f.key);
+        if (f.opcode == kWsText) lastMessageText = 1;
+        if (f.opcode == kWsBinary) lastMessageText = 0;
+        if (f.opcode != kWsContinuation && f.fin) {
+          *message = payload;
+          *length = f.payloadLength;
+          *text = lastMessageText != 0;
+          *cursor += whole;
+          return true;
+        }
+        const int64_t base = f.opcode == kWsContinuation ? assembled : 0;
+        if (base + f.payloadLength > kMaxMessageSize) return close("message", base + f.payloadLength);
+        if (reassembly.size() < static_cast<size_t>(base + f.payloadLength))
+          reassembly.resize(static_cast<size_t>(base + f.payloadLength));
+        if (f.payloadLength > 0) std::memcpy(reassembly.data() + base, payload, static_cast<size_t>(f.payloadLength));
+        assembled = base + f.payloadLength;
+        *cursor += whole;
+        if (f.opcode == kWsContinuation && f.fin) {
+          // An empty message has no reassembly buffer to point into.
+          *message = assembled > 0 ? reassembly.data() : payload;
+          *length = assembled;
+          *text = lastMessageText != 0;
+          assembled = 0;
+          return true;
+        }
+        break;
+      }
+      case kWsClose:
+        if (f.masked) WebSocket_Unmask(payload, f.payloadLength, f.key);
+        if (f.payloadLength >= 2) {
+          DebugConsole->Output("Socket(%d): Connection closed, error code %d.\n", id, payload[0] << 8 | payload[1]);
+        } else {
+          DebugConsole->Output("Socket(%d): Connection closed, no error.\n", id);
+        }
+        *cursor = *end;
+        return false;
+      case kWsPing: {
+        if (f.masked) WebSocket_Unmask(payload, f.payloadLength, f.key);
+        std::vector<uint8_t> pong;
+        WebSocket_AppendFrame(&pong, kWsPong, payload, f.payloadLength, nullptr);
+        Write(pong.data(), static_cast<int32_t>(pong.size()));
+        *cursor += whole;
+        break;
+      }
+      case kWsPong:
+        *cursor += whole;
+        break;
+      default:
+        DebugConsole->Output("Socket(%d): Unknown WebSocket opcode %d (header is 0x%x, length is %d)\n", id, f.opcode,
+                             f.byte0, static_cast<int>(left));
+        *cursor = *end;
+        return false;
+    }
+  }
+  return false;
+}
+
+int32_t kkSocket::SendWebSocket(const void* data, int32_t size, bool withHeader, bool text) {
+  if (size < 0 || (!ownerServer && !webSocketClient)) return -1;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  int64_t n = size;
+  std::vector<uint8_t> headed;
+  if (withHeader) {
+    headed.resize(static_cast<size_t>(size) + kPacketHeaderSize);
+    Wire_WritePacketHeader(headed.data(), static_cast<uint32_t>(size));
+    if (size > 0) std::memcpy(headed.data() + kPacketHeaderSize, data, static_cast<size_t>(size));
+    bytes = headed.data();
+    n = static_cast<int64_t>(headed.size());
+  }
+  if (!ownerServer) return webSocketClient->Send(bytes, static_cast<size_t>(n), text) ? size : -1;
+  int64_t frame = static_cast<int64_t>(sendBuffer.size());
+  if (!WebSocket_WriteFrame(sendBuffer.data(), &frame, bytes, n, text)) {
+    sendBuffer.resize(static_cast<size_t>(frame));
+    WebSocket_WriteFrame(sendBuffer.data(), &frame, bytes, n, text);
+  }
+  if (frame > INT32_MAX) return -1;
+  return Write(sendBuffer.data(), static_cast<int32_t>(frame)) == frame ? size : -1;
+}

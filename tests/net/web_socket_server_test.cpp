@@ -1,0 +1,300 @@
+// WebSocket servers (type 6): the upgrade, the frames clients send, the
+// frames the server writes, and the packet handshake inside messages.
+// Clients are raw peers that write their frames by hand.
+#include "web_socket_env.h"
+
+namespace {
+
+
+constexpr char kSampleAnswer[] =
+    "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+    "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n";
+
+class WebSocketServerTest : public SocketTest {
+ protected:
+  // A peer past the upgrade of a raw server (connect event seen).
+  RawPeer Upgraded(int port) {
+    RawPeer peer;
+    EXPECT_TRUE(peer.ConnectTcp(port));
+    const size_t before = events_.size();
+    peer.Send(GoodUpgradeRequest());
+    EXPECT_TRUE(FramesUntilEvents(before + 1));
+    std::string rest;
+    EXPECT_EQ(ReadHead(peer, &rest), kSampleAnswer);
+    return peer;
+  }
+};
+
+TEST_F(WebSocketServerTest, TheSampleKeyGetsTheExactAnswer) {
+  int port = 0;
+  const int32_t server = Server(true, 4, &port, eSocketType_ws);
+  ASSERT_GE(server, 0);
+  const std::string good[] = {
+      GoodUpgradeRequest(),
+      UpgradeRequest("Connection: keep-alive, Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Key: " +
+                     std::string(kSampleKey) + "\r\n"),
+      // Lines may end with a bare "\n"; only the three headers matter.
+      "GET / HTTP/1.1\nX-Other: y\nUpgrade: websocket\nConnection: Upgrade\nSec-WebSocket-Key: " +
+          std::string(kSampleKey) + "\n\n",
+  };
+  std::vector<RawPeer> peers;  // kept, so that no disconnect comes between
+  peers.reserve(3);
+  for (const std::string& request : good) {
+    ConsoleCapture log(DebugConsole);
+    events_.clear();
+    peers.emplace_back();
+    RawPeer& peer = peers.back();
+    ASSERT_TRUE(peer.ConnectTcp(port));
+    peer.Send(request);
+    ASSERT_TRUE(FramesUntilEvents(1)) << log.Text();
+    std::string rest;
+    EXPECT_EQ(ReadHead(peer, &rest), kSampleAnswer);
+    EXPECT_EQ(events_[0].Num("type"), 1);
+    EXPECT_EQ(events_[0].Num("id"), server);
+    EXPECT_NE(log.Text().find("WebSocket handshake completed, switching to WS protocol."), std::string::npos);
+  }
+}
+
+TEST_F(WebSocketServerTest, BadUpgradeRequestsEndTheClientWithoutAnEvent) {
+  int port = 0;
+  Server(true, 4, &port, eSocketType_ws);
+  const std::string key = "Sec-WebSocket-Key: " + std::string(kSampleKey) + "\r\n";
+  const struct {
+    std::string request;
+    const char* reason;
+  } cases[] = {
+      {"POST /chat HTTP/1.1\r\nUpgrade: websocket\r\n\r\n", "first packet isn't a HTTP request"},
+      {"GE", "first packet isn't a HTTP request"},
+      {UpgradeRequest("upgrade: websocket\r\nConnection: Upgrade\r\n" + key), "'Upgrade' was not sent"},
+      {UpgradeRequest("Upgrade: websocket\r\nConnection: Upgrade\r\n"), "'Sec-WebSocket-Key' was not sent"},
+      {UpgradeRequest("Upgrade: websocket\r\n" + key), "'Connection' was not sent"},
+      {UpgradeRequest("Upgrade: websocket\r\nConnection: keep-alive\r\n" + key),
+       "'Connection' does not contain 'Upgrade'"},
+      {UpgradeRequest("Upgrade: h2c\r\nConnection: Upgrade\r\n" + key), "'Upgrade' is not 'websocket'"},
+      // A colon at the very end leaves an empty value, read no further.
+      {"GET / HTTP/1.1\r\nUpgrade:", "'Upgrade' is not 'websocket'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    ConsoleCapture log(DebugConsole);
+    RawPeer peer;
+    ASSERT_TRUE(peer.ConnectTcp(port));
+    peer.Send(c.request);
+    ASSERT_TRUE(FramesUntil([&] { return log.Text().find("WS handshake failed") != std::string::npos; }));
+    EXPECT_NE(log.Text().find(std::string("WS handshake failed (") + c.reason + ")."), std::string::npos)
+        << log.Text();
+    const bool shown = log.Text().find("Request data:") != std::string::npos;
+    EXPECT_EQ(shown, std::string(c.reason) == "first packet isn't a HTTP request");
+    EXPECT_FALSE(ServerHasClient());
+    EXPECT_EQ(peer.Receive(1, 200), "");  // closed, nothing sent
+  }
+  EXPECT_TRUE(events_.empty());
+}
+
+// A text in three frames comes once, whole, as text; a ping between its
+// frames is answered with the same payload and leaves the message alone.
+TEST_F(WebSocketServerTest, FramesBecomeMessages) {
+  int port = 0;
+  Server(true, 4, &port, eSocketType_ws);
+  RawPeer peer = Upgraded(port);
+  peer.Send(WsBytes(kWsText, "Hel", false) + WsBytes(kWsPing, "are you there"));
+  SettleFrames(30);
+  peer.Send(WsBytes(kWsContinuation, "lo, ", false));
+  peer.Send(WsBytes(kWsContinuation, "world"));
+  ASSERT_TRUE(FramesUntilEvents(2));
+  EXPECT_EQ(events_[1].bytes, "Hello, world");
+  EXPECT_EQ(events_[1].Num("message_type"), 2);
+  std::string pending;
+  const std::vector<ReadFrame> pong = ReadFrames(peer, 1, &pending);
+  ASSERT_EQ(pong.size(), 1u);
+  EXPECT_EQ(pong[0].byte0, 0x8A);
+  EXPECT_FALSE(pong[0].masked);
+  EXPECT_EQ(pong[0].payload, "are you there");
+
+  // A binary frame, and a client that forgot to mask: both are taken.
+  peer.Send(WsBytes(kWsBinary, std::string("\0\1\2", 3)) + WsBytes(kWsText, "plain", true, false));
+  ASSERT_TRUE(FramesUntilEvents(4));
+  EXPECT_EQ(events_[2].bytes, std::string("\0\1\2", 3));
+  EXPECT_EQ(events_[2].Num("message_type"), 1);
+  EXPECT_EQ(events_[3].bytes, "plain");
+  EXPECT_EQ(events_[3].Num("message_type"), 2);
+
+  // The server's own messages are single unmasked frames.
+  const int32_t client = events_[0].Num("socket");
+  EXPECT_EQ(Num("network_send_raw", {RValue(client), RValue(BufferOf("hi")), RValue(2), RValue(2)}), 2);
+  EXPECT_EQ(Num("network_send_raw", {RValue(client), RValue(BufferOf(std::string(300, 'b'))), RValue(300)}), 300);
+  const std::vector<ReadFrame> sent = ReadFrames(peer, 2, &pending);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].byte0, 0x81);
+  EXPECT_EQ(sent[0].payload, "hi");
+  EXPECT_EQ(sent[1].byte0, 0x82);
+  EXPECT_EQ(sent[1].payload, std::string(300, 'b'));
+}
+
+// A length no message may have ends the client, whatever it claims.
+TEST_F(WebSocketServerTest, AFrameOverTheLimitEndsTheClient) {
+  int port = 0;
+  Server(true, 4, &port, eSocketType_ws);
+  const uint64_t lengths[] = {uint64_t{1} << 40, uint64_t{1} << 63, static_cast<uint64_t>(kMaxMessageSize) + 1};
+  for (uint64_t length : lengths) {
+    events_.clear();
+    ConsoleCapture log(DebugConsole);
+    RawPeer peer = Upgraded(port);
+    peer.Send(HeaderOnly(0x82, length));
+    ASSERT_TRUE(FramesUntilEvents(2));
+    EXPECT_EQ(events_[1].Num("type"), 2);
+    EXPECT_NE(log.Text().find("is over the limit, closing."), std::string::npos) << log.Text();
+    EXPECT_FALSE(ServerHasClient());
+  }
+}
+
+// A packet server greets inside the WebSocket and wants the client block
+// there; its packets travel as binary frames.
+TEST_F(WebSocketServerTest, PacketModeHandshakeInsideFrames) {
+  int port = 0;
+  Server(false, 4, &port, eSocketType_ws);
+  RawPeer peer;
+  ASSERT_TRUE(peer.ConnectTcp(port));
+  peer.Send(GoodUpgradeRequest());
+  std::string pending;
+  ASSERT_TRUE(FramesUntil([&] {
+    if (pending.size() < sizeof kSampleAnswer - 1) pending += peer.Receive(4096, 1);
+    return pending.size() >= sizeof kSampleAnswer - 1;
+  }));
+  EXPECT_EQ(ReadHead(peer, &pending), kSampleAnswer);
+  std::vector<ReadFrame> greeting = ReadFrames(peer, 1, &pending);
+  ASSERT_EQ(greeting.size(), 1u);
+  EXPECT_EQ(greeting[0].byte0, 0x82);
+  EXPECT_EQ(greeting[0].payload, std::string(kGreeting, kGreetingSize));
+  EXPECT_TRUE(events_.empty());
+
+  peer.Send(WsBytes(kWsBinary, ClientBlock()));
+  ASSERT_TRUE(FramesUntilEvents(1));
+  EXPECT_EQ(events_[0].Num("type"), 1);
+  std::vector<ReadFrame> block = ReadFrames(peer, 1, &pending);
+  ASSERT_EQ(block.size(), 1u);
+  EXPECT_EQ(block[0].payload, Words({kServerSignature1, kServerSignature2, 12}));
+
+  peer.Send(WsBytes(kWsBinary, Packet("one") + Packet("two")));
+  ASSERT_TRUE(FramesUntilEvents(3));
+  EXPECT_EQ(events_[1].bytes, "one");
+  EXPECT_EQ(events_[2].bytes, "two");
+  EXPECT_EQ(events_[2].Num("message_type"), 1);
+  const int32_t client = events_[0].Num("socket");
+  EXPECT_EQ(Num("network_send_packet", {RValue(client), RValue(BufferOf("back")), RValue(4)}), 4);
+  std::vector<ReadFrame> back = ReadFrames(peer, 1, &pending);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].payload, Packet("back"));
+
+  // The client's close frame, then its going: a disconnect.
+  ConsoleCapture log(DebugConsole);
+  peer.Send(WsBytes(kWsClose, "\x03\xE9"));
+  peer.Close();
+  ASSERT_TRUE(FramesUntilEvents(4));
+  EXPECT_EQ(events_[3].Num("type"), 2);
+  EXPECT_NE(log.Text().find("Connection closed, error code 1001."), std::string::npos) << log.Text();
+}
+
+// The frame reader on its own: a server's client past the upgrade.
+class FrameReader : public ::testing::Test {
+ protected:
+  FrameReader() : server_(true) {
+    socket_.ownerServer = &server_;
+    socket_.state = kClientConnected;
+    socket_.id = 7;
+  }
+  // Every message of the reads, each as "t:" or "b:" and its bytes.
+  std::vector<std::string> Read(const std::vector<std::string>& reads) {
+    std::vector<std::string> out;
+    for (const std::string& r : reads) {
+      std::vector<uint8_t> bytes(r.size());  // the socket's own, unmasked in place
+      if (!r.empty()) std::memcpy(bytes.data(), r.data(), r.size());
+      const uint8_t* cursor = bytes.data();
+      const uint8_t* end = cursor + bytes.size();
+      const uint8_t* message = nullptr;
+      int64_t length = 0;
+      bool text = false;
+      while (socket_.closeAfterRead == ClientClose::None &&
+             socket_.UnpackWebSocketFrames(&cursor, &end, &message, &length, &text))
+        out.push_back((text ? "t:" : "b:") + std::string(reinterpret_cast<const char*>(message), length));
+    }
+    return out;
+  }
+  kkServer server_;
+  kkSocket socket_{eSocketType_ws};
+};
+
+TEST_F(FrameReader, FramesCutAtEveryByteGiveTheSameMessages) {
+  const std::string wire = WsBytes(kWsBinary, "abc") + WsBytes(kWsText, "frag", false) + WsBytes(kWsPing, "p") +
+                           WsBytes(kWsContinuation, "mented") + WsBytes(kWsPong, "") + WsBytes(kWsBinary, std::string(126, 'm')) +
+                           WsBytes(kWsBinary, std::string(70000, 'L'), true, false);
+  const std::vector<std::string> whole = {"b:abc", "t:fragmented", "b:" + std::string(126, 'm'),
+                                          "b:" + std::string(70000, 'L')};
+  EXPECT_EQ(Read({wire}), whole);
+  for (size_t cut = 1; cut < 400; ++cut) {
+    ASSERT_EQ(Read({wire.substr(0, cut), wire.substr(cut)}), whole) << cut;
+    EXPECT_EQ(socket_.partialFrameKept, 0);
+  }
+  std::vector<std::string> bytes;
+  for (char c : wire.substr(0, 300)) bytes.emplace_back(1, c);
+  bytes.push_back(wire.substr(300));
+  EXPECT_EQ(Read(bytes), whole);
+}
+
+TEST_F(FrameReader, CloseAndUnknownOpcodesDropTheRest) {
+  const struct {
+    std::string frame;
+    const char* logged;
+  } cases[] = {
+      {WsBytes(kWsClose, "\x03\xE8" "bye"), "Socket(7): Connection closed, error code 1000.\n"},
+      {WsBytes(kWsClose, ""), "Socket(7): Connection closed, no error.\n"},
+      {WsBytes(kWsClose, "x"), "Socket(7): Connection closed, no error.\n"},
+      {WsBytes(3, "abc"), "Socket(7): Unknown WebSocket opcode 3 (header is 0x83, length is 29)\n"},
+      {WsBytes(15, "abc", false), "Socket(7): Unknown WebSocket opcode 15 (header is 0xf, length is 29)\n"},
+  };
+  for (const auto& c : cases) {
+    ConsoleCapture log(DebugConsole);
+    const std::string after = WsBytes(kWsBinary, "lost") + WsBytes(kWsBinary, "gone");
+    EXPECT_EQ(Read({WsBytes(kWsBinary, "kept") + c.frame + after}), std::vector<std::string>{"b:kept"});
+    EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
+    EXPECT_EQ(Read({WsBytes(kWsBinary, "next")}), std::vector<std::string>{"b:next"});
+  }
+}
+
+TEST_F(FrameReader, AMessageOverTheLimitEndsTheClient) {
+  const std::string half(static_cast<size_t>(kMaxMessageSize / 2 + 1), 'h');
+  ConsoleCapture log(DebugConsole);
+  EXPECT_TRUE(Read({WsBytes(kWsBinary, half, false, false), WsBytes(kWsContinuation, half, false, false)}).empty());
+  EXPECT_EQ(socket_.closeAfterRead, ClientClose::Disconnect);
+  EXPECT_NE(log.Text().find("WebSocket message of 67108866 bytes is over the limit"), std::string::npos);
+}
+
+TEST(WebSocketFrames, HeadersOfEachLength) {
+  const struct {
+    int64_t length;
+    std::string header;
+  } cases[] = {
+      {0, std::string("\x82\x00", 2)},
+      {125, "\x82\x7D"},
+      {126, std::string("\x82\x7E\x00\x7E", 4)},
+      {65535, "\x82\x7E\xFF\xFF"},
+      {65536, std::string("\x82\x7F\0\0\0\0\0\x01\0\0", 10)},
+  };
+  for (const auto& c : cases) {
+    const std::string payload(static_cast<size_t>(c.length), 'x');
+    int64_t size = 3;
+    EXPECT_FALSE(WebSocket_WriteFrame(nullptr, &size, nullptr, c.length, false));
+    EXPECT_EQ(size, static_cast<int64_t>(c.header.size()) + c.length);
+    std::vector<uint8_t> frame(static_cast<size_t>(size));
+    ASSERT_TRUE(WebSocket_WriteFrame(frame.data(), &size, reinterpret_cast<const uint8_t*>(payload.data()), c.length,
+                                     false));
+    EXPECT_EQ(std::string(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(c.header.size())), c.header);
+  }
+  int64_t size = 16;
+  uint8_t text[16];
+  ASSERT_TRUE(WebSocket_WriteFrame(text, &size, reinterpret_cast<const uint8_t*>("hey"), 3, true));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(text), static_cast<size_t>(size)), "\x81\x03hey");
+  EXPECT_EQ(WebSocket_AcceptValue(kSampleKey, sizeof kSampleKey - 1), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
+}
+
+}  // namespace
