@@ -19,15 +19,12 @@ TQL_GLOBAL(t_open_up);
 TQL_GLOBAL(model);
 TQL_GLOBAL(tex);
 TQL_GLOBAL(z);
-TQL_GLOBAL(x);
-TQL_GLOBAL(y);
 TQL_GLOBAL(target);
 TQL_GLOBAL(isMoving);
 TQL_GLOBAL(timer);
 TQL_GLOBAL(time);
 TQL_GLOBAL(angle_closed);
 TQL_GLOBAL(angle_open);
-TQL_GLOBAL(image_angle);
 TQL_GLOBAL(mod_door);
 TQL_GLOBAL(tex_door);
 TQL_GLOBAL(mod_door_frame);
@@ -68,6 +65,13 @@ bool Flag(CInstance* self, const CompiledCodeRef& var) {
 }
 bool AngleIs(double angle, double a) {
   return tql::Equal(angle, a);
+}
+
+// obj_player.x or .y = value, on every player there is.
+void HoldPlayer(CInstance* self, const char* builtin, double value) {
+  CInstance* player = self;
+  CInstance* door = self;
+  for (WithScope with(player, door, RValue(kObjPlayer)); with.Next();) tql::SetBuiltin(player, builtin, RValue(value));
 }
 
 // The settings a frame hands to its door.
@@ -156,16 +160,16 @@ TQL_SCRIPT(tql_Script_OpenDoor_tql_Object_obj_door_Create_0) {
     // A door without its frame has no line to hold the player on.
     CInstance* doorFrame = InstanceOf(tql::Get(self, global_target));
     if (doorFrame && (AngleIs(angle, 0) || AngleIs(angle, 180)))
-      tql::SetOn(RValue(kObjPlayer), global_y, RValue(doorFrame->y));
+      HoldPlayer(self, "y", doorFrame->y);
     else if (doorFrame && (AngleIs(angle, 90) || AngleIs(angle, 270)))
-      tql::SetOn(RValue(kObjPlayer), global_x, RValue(doorFrame->x));
+      HoldPlayer(self, "x", doorFrame->x);
     Put(self, global_timer, RValue(Num(self, global_timer) + 1));
     Put(self, global_isMoving, RValue(true));
   } else if (tql::Less(angle, Num(self, global_angle_open))) {
     Put(self, global_isMoving, RValue(true));
-    Put(self, global_image_angle, RValue(angle + kOpenStep));
+    tql::SetBuiltin(self, "image_angle", RValue(angle + kOpenStep));
   } else {
-    Put(self, global_image_angle, tql::Get(self, global_angle_open));
+    tql::SetBuiltin(self, "image_angle", tql::Get(self, global_angle_open));
     Put(self, global_isMoving, RValue(false));
     Put(self, global_timer, RValue(0));
     Put(self, global_isOpen, RValue(true));
@@ -182,12 +186,12 @@ TQL_SCRIPT(tql_Script_CloseDoor_tql_Object_obj_door_Create_0) {
     Put(self, global_timer, RValue(Num(self, global_timer) + 1));
     Put(self, global_isMoving, RValue(true));
   } else if (tql::Greater(angle, Num(self, global_angle_closed))) {
-    Put(self, global_image_angle, RValue(angle - kCloseStep));
+    tql::SetBuiltin(self, "image_angle", RValue(angle - kCloseStep));
   } else {
     Put(self, global_isOpen, RValue(false));
     Put(self, global_isMoving, RValue(false));
     Put(self, global_timer, RValue(0));
-    Put(self, global_image_angle, tql::Get(self, global_angle_closed));
+    tql::SetBuiltin(self, "image_angle", tql::Get(self, global_angle_closed));
   }
   return result;
 }
@@ -242,7 +246,9 @@ TQL_SCRIPT(tql_Object_obj_door_frame_Create_0) {
     dx -= kFrameGap;
   RValue initial;
   JS_NewObject(&initial);
-  tql::SetMemberOf(initial, global_image_angle, RValue(angle));
+  // The builtin's own id, so that the door's Create already sees its angle.
+  const RValue turned(angle);
+  RValue_Assign(KKObjectBase_GetOwnVarRef(initial.obj, tql::BuiltinId("image_angle")), &turned);
   const RValue made = tql::CallBuiltin(
       builtin_instance_create_layer,
       {RValue(dx), RValue(dy), tql::GetBuiltin(self, "layer"), RValue(kObjDoor), initial}, self, self);

@@ -50,13 +50,16 @@ class WorldTest : public PlayerTest {
     PlayerTest::TearDown();
   }
 
-  // An instance made with the variables a room piece gives it before its
-  // Create event.
+  // An instance on the layer "Instances", made with the variables a room
+  // piece gives it before its Create event.
   CInstance* PlaceWith(int32_t object, double x, double y, std::vector<std::pair<const char*, RValue>> vars) {
     RValue s;
     JS_NewObject(&s);
-    for (auto& [name, value] : vars) RValue_Assign(KKObjectBase_GetOwnVarRef(s.obj, VarId(name)), &value);
-    const RValue id = Builtin("instance_create_depth", {RValue(x), RValue(y), RValue(0), RValue(object), s});
+    for (auto& [name, value] : vars) {
+      const int32_t builtin = Variable_BuiltIn_Find(name);
+      RValue_Assign(KKObjectBase_GetOwnVarRef(s.obj, builtin >= 0 ? builtin : VarId(name)), &value);
+    }
+    const RValue id = Builtin("instance_create_layer", {RValue(x), RValue(y), RValue("Instances"), RValue(object), s});
     return Instance_Find(static_cast<int32_t>(tql::Real(id)));
   }
   // The post-processing settings as plain structs: the filter shader they
