@@ -36,6 +36,9 @@ class WorldTest : public PlayerTest {
     PlayerTest::SetUp();
     InstallSounds();
     SetSettings();
+    // The model slots start-up fills: 20 of each, none loaded here.
+    for (const char* slots : {"mod_item", "tex_item"})
+      SetGlobalValue(slots, Builtin("array_create", {RValue(20), RValue(-4)}));
     SetLanguage({{"door_lock", "A padlock holds it shut."}, {"key_storage", "The storage key."}});
     room_->room->CreateLayer(0, "Instances");
     SetOn(director_, "target_c", RValue(static_cast<double>(director_->id)));
