@@ -74,6 +74,17 @@ void HoldPlayer(CInstance* self, const char* builtin, double value) {
   for (WithScope with(player, door, RValue(kObjPlayer)); with.Next();) tql::SetBuiltin(player, builtin, RValue(value));
 }
 
+// The six settings a door and its frame share: shut, unlocked, no
+// padlock, key 1, and their two texts.
+void DefineSettings(CInstance* self, const RValue& closed, const RValue& openUp) {
+  Define(self, global_isOpen, RValue(false));
+  Define(self, global_isLocked, RValue(false));
+  Define(self, global_hasLock, RValue(false));
+  Define(self, global_door_id, RValue(1));
+  Define(self, global_t_closed, closed);
+  Define(self, global_t_open_up, openUp);
+}
+
 // The settings a frame hands to its door.
 const CompiledCodeRef* const kSettings[] = {&global_isOpen,  &global_isLocked, &global_hasLock,
                                             &global_door_id, &global_t_closed, &global_t_open_up};
@@ -83,12 +94,7 @@ const CompiledCodeRef* const kSettings[] = {&global_isOpen,  &global_isLocked, &
 TQL_SCRIPT(tql_Object_obj_door_PreCreate_0) {
   ScriptFrame frame("tql_Object_obj_door_PreCreate_0");
   Event_Inherited(self, other);
-  Define(self, global_isOpen, RValue(false));
-  Define(self, global_isLocked, RValue(false));
-  Define(self, global_hasLock, RValue(false));
-  Define(self, global_door_id, RValue(1));
-  Define(self, global_t_closed, kClosedText);
-  Define(self, global_t_open_up, kOpenUpText);
+  DefineSettings(self, kClosedText, kOpenUpText);
   Define(self, global_model, tql::Global(global_mod_door));
   Define(self, global_tex, tql::Global(global_tex_door));
   Define(self, global_z, RValue(0));
@@ -214,12 +220,7 @@ TQL_REGISTER_CODE(tql_Object_obj_door_Step_0);
 TQL_SCRIPT(tql_Object_obj_door_frame_PreCreate_0) {
   ScriptFrame frame("tql_Object_obj_door_frame_PreCreate_0");
   Event_Inherited(self, other);
-  Define(self, global_isOpen, RValue(false));
-  Define(self, global_isLocked, RValue(false));
-  Define(self, global_hasLock, RValue(false));
-  Define(self, global_door_id, RValue(1));
-  Define(self, global_t_closed, kEmptyText);
-  Define(self, global_t_open_up, kEmptyText);
+  DefineSettings(self, kEmptyText, kEmptyText);
   Define(self, global_model, tql::Global(global_mod_door_frame));
   Define(self, global_tex, tql::Global(global_tex_door_frame));
   Define(self, global_z, RValue(0));

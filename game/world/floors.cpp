@@ -110,21 +110,18 @@ TQL_SCRIPT(tql_Object_obj_floorsfx_Step_0) {
 }
 TQL_REGISTER_CODE(tql_Object_obj_floorsfx_Step_0);
 
-TQL_SCRIPT(tql_Object_obj_collider_PreCreate_0) {
-  ScriptFrame frame("tql_Object_obj_collider_PreCreate_0");
-  Event_Inherited(self, other);
-  Define(self, global_isSolid, RValue(true));
-  return result;
-}
-TQL_REGISTER_CODE(tql_Object_obj_collider_PreCreate_0);
-
-TQL_SCRIPT(tql_Object_obj_collider_destroy_PreCreate_0) {
-  ScriptFrame frame("tql_Object_obj_collider_destroy_PreCreate_0");
-  Event_Inherited(self, other);
-  Define(self, global_isSolid, RValue(true));
-  return result;
-}
-TQL_REGISTER_CODE(tql_Object_obj_collider_destroy_PreCreate_0);
+// Both colliders: the blocking family's definitions, then their own.
+#define WORLD_COLLIDER_DEFINITIONS(name)                    \
+  TQL_SCRIPT(tql_Object_##name##_PreCreate_0) {             \
+    ScriptFrame frame("tql_Object_" #name "_PreCreate_0");  \
+    Event_Inherited(self, other);                           \
+    Define(self, global_isSolid, RValue(true));             \
+    return result;                                          \
+  }                                                         \
+  TQL_REGISTER_CODE(tql_Object_##name##_PreCreate_0)
+WORLD_COLLIDER_DEFINITIONS(obj_collider);
+WORLD_COLLIDER_DEFINITIONS(obj_collider_destroy);
+#undef WORLD_COLLIDER_DEFINITIONS
 
 TQL_SCRIPT(tql_Object_obj_pointlight_PreCreate_0) {
   ScriptFrame frame("tql_Object_obj_pointlight_PreCreate_0");
