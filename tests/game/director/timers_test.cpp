@@ -418,6 +418,56 @@ TEST_F(DirectorTimers, DrawGuiDrawsThePhasesLayers) {
   }
 }
 
+TEST_F(DirectorTimers, AMusicChangeFadesOutSwitchesAtTenSecondsAndTheLaterCallWins) {
+  Director();
+  Put(director_, "ost", 7);
+  MethodWith("ChangeOst", {RValue(66)});
+  EXPECT_TRUE(tql::Truthy(Var(director_, "changingost")));
+  Steps(120);
+  MethodWith("ChangeOst", {RValue(60)});
+  Steps(800);
+  EXPECT_EQ(When("gain 7,0,4000"), (std::vector<int>{0, 120}));
+  // Both switches start the later music from silence, two seconds in.
+  EXPECT_EQ(When("stop 7"), (std::vector<int>{600, 720}));
+  EXPECT_EQ(When("play_on", ",60,1,1,0"), (std::vector<int>{600, 720}));
+  EXPECT_TRUE(When("play_on", ",66,").empty());
+  EXPECT_EQ(When("gain 7,1,2000"), (std::vector<int>{600, 720}));
+  EXPECT_FALSE(tql::Truthy(Var(director_, "changingost")));
+
+  calls_.clear();
+  const int at = step_;
+  Method("StopOst");
+  Steps(600);
+  EXPECT_EQ(When("gain 7,0,4000"), (std::vector<int>{at}));
+  EXPECT_EQ(When("stop 7"), (std::vector<int>{at + 600}));
+  EXPECT_TRUE(When("play_on").empty());
+  EXPECT_FALSE(tql::Truthy(Var(director_, "changingost")));
+}
+
+TEST_F(DirectorTimers, AHushShowsFromOneSecondToItsDuration) {
+  Director();
+  MethodWith("SetHush", {RValue("Quiet")});
+  EXPECT_EQ(When("play 15,1,0,15"), (std::vector<int>{0}));
+  EXPECT_EQ(Num(director_, "col_hush"), 255);
+  int first = -1, last = -1;
+  for (int k = 0; k < 500; ++k) {
+    Step();
+    if (tql::Truthy(Var(director_, "showHush"))) {
+      if (first < 0) first = step_;
+      last = step_;
+    }
+  }
+  EXPECT_EQ(first, 60);
+  EXPECT_EQ(last, 359);
+  EXPECT_EQ(std::string(Var(director_, "t_hush").Text()), "");
+  // Under a second the hide comes first: the empty message stays up.
+  MethodWith("SetHush", {RValue("Brief"), RValue(21), RValue(0.5), RValue(0xFFFFFF)});
+  Steps(120);
+  EXPECT_TRUE(tql::Truthy(Var(director_, "showHush")));
+  EXPECT_EQ(std::string(Var(director_, "t_hush").Text()), "");
+  EXPECT_EQ(Num(director_, "col_hush"), 0xFFFFFF);
+}
+
 TEST_F(DirectorTimers, ProgressRoundTripsAndThePanelHushComesOnce) {
   Director();
   CInstance* p = Player();
