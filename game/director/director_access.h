@@ -120,6 +120,12 @@ inline RValue Asset(uint32_t refType, int32_t index) {
 
 namespace director {
 
+// Argument k, or fallback when the caller left it out or passed undefined.
+inline RValue ArgOr(int argc, RValue** args, int k, const RValue& fallback) {
+  const RValue& v = tql::Arg(argc, args, k);
+  return tql::IsAbsent(v) ? fallback : v;
+}
+
 // The method value `var` of holder (the global object for a script file's
 // function), or undefined when it holds none or is not known.
 inline RValue MethodOf(KKObjectBase* holder, const CompiledCodeRef& var) {

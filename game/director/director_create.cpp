@@ -264,8 +264,7 @@ void Audio(CInstance* self) {
   FirstEffect(director::BuiltinGlobal(self, "audio_bus_main"), lowPass);
 }
 
-// The 22 methods in declaration order; those not in this runner yet keep
-// their place and are said to be missing.
+// The 22 methods in declaration order.
 struct DirectorMethod {
   const CompiledCodeRef* var;
   TQL_CompiledFunction function;
@@ -426,13 +425,7 @@ TQL_SCRIPT(tql_Object_obj_camera_Create_0) {
   Set(self, global_view_mat, RValue_Undefined);
   Set(self, global_view_proj, RValue_Undefined);
 
-  for (const DirectorMethod& m : kMethods) {
-    if (m.function) {
-      director::BindMethod(self, *m.var, m.function);
-    } else {
-      DebugConsole->Output("obj_camera Create: method %s is not built yet, not bound\n", m.var->name);
-    }
-  }
+  for (const DirectorMethod& m : kMethods) director::BindMethod(self, *m.var, m.function);
   return result;
 }
 TQL_REGISTER_CODE(tql_Object_obj_camera_Create_0);

@@ -41,11 +41,6 @@ constexpr int32_t kSoundHush = 15;
 constexpr double kHushSeconds = 6, kHushColour = 255, kHushGain = 15;
 constexpr double kFadeOutMs = 4000, kFadeInMs = 2000, kSwitchSeconds = 10;
 
-RValue Default(int argc, RValue** args, int k, const RValue& fallback) {
-  const RValue& v = tql::Arg(argc, args, k);
-  return tql::IsAbsent(v) ? fallback : v;
-}
-
 // var = a new method of function on self, scheduled `seconds` from now.
 void Later(CInstance* self, const CompiledCodeRef& var, TQL_CompiledFunction function, const RValue& seconds) {
   director::BindMethod(self, var, function);
@@ -84,10 +79,10 @@ TQL_REGISTER_CODE(tql_Script_anon_SetHush_tql_Object_obj_camera_Create_0_809580_
 TQL_SCRIPT(tql_Script_SetHush_tql_Object_obj_camera_Create_0) {
   ScriptFrame frame("tql_Script_SetHush_tql_Object_obj_camera_Create_0");
   RValue_AssignUndefined(&result);
-  const RValue text = Default(argc, args, 0, kEmpty);
-  const RValue sound = Default(argc, args, 1, director::Asset(REF_SOUND, kSoundHush));
-  const RValue duration = Default(argc, args, 2, RValue(kHushSeconds));
-  const RValue colour = Default(argc, args, 3, RValue(kHushColour));
+  const RValue text = director::ArgOr(argc, args, 0, kEmpty);
+  const RValue sound = director::ArgOr(argc, args, 1, director::Asset(REF_SOUND, kSoundHush));
+  const RValue duration = director::ArgOr(argc, args, 2, RValue(kHushSeconds));
+  const RValue colour = director::ArgOr(argc, args, 3, RValue(kHushColour));
   director::Set(self, global_t_hush, text);
   director::Set(self, global_col_hush, colour);
   tql::CallBuiltin(builtin_audio_play_sound, {sound, RValue(1), RValue(false), RValue(kHushGain)});

@@ -40,11 +40,6 @@ using director::SetBool;
 constexpr int32_t kSoundCue = 56, kSoundCut = 36;
 constexpr double kVoiceGain = 15, kDefaultDelay = 60, kCueLead = 20;
 
-RValue Default(int argc, RValue** args, int k, const RValue& fallback) {
-  const RValue& v = tql::Arg(argc, args, k);
-  return tql::IsAbsent(v) ? fallback : v;
-}
-
 void StopIfPlaying(const RValue& sound) {
   if (tql::Truthy(tql::CallBuiltin(builtin_audio_is_playing, {sound})))
     tql::CallBuiltin(builtin_audio_stop_sound, {sound});
@@ -93,8 +88,8 @@ TQL_REGISTER_CODE(tql_Script_anon_tql_Object_obj_camera_Create_0_609478_tql_Obje
 TQL_SCRIPT(tql_Script_SetText_tql_Object_obj_camera_Create_0) {
   ScriptFrame frame("tql_Script_SetText_tql_Object_obj_camera_Create_0");
   RValue_AssignUndefined(&result);
-  const RValue text = Default(argc, args, 0, kEmpty);
-  const double delay = tql::Real(Default(argc, args, 1, RValue(kDefaultDelay)));
+  const RValue text = director::ArgOr(argc, args, 0, kEmpty);
+  const double delay = tql::Real(director::ArgOr(argc, args, 1, RValue(kDefaultDelay)));
   if (tql::Truthy(Get(self, global_doAgreement)) || tql::Truthy(Get(self, global_isSilent))) return result;
   const bool differs = !tql::Equals(text, Get(self, global_t_));
   Set(self, global_t_, text);
@@ -115,7 +110,7 @@ TQL_REGISTER_CODE(tql_Script_SetText_tql_Object_obj_camera_Create_0);
 TQL_SCRIPT(tql_Script_StartCountdownText_tql_Object_obj_camera_Create_0) {
   ScriptFrame frame("tql_Script_StartCountdownText_tql_Object_obj_camera_Create_0");
   RValue_AssignUndefined(&result);
-  const RValue text = Default(argc, args, 0, kEmpty);
+  const RValue text = director::ArgOr(argc, args, 0, kEmpty);
   StopVoices(self);
   StopIfPlaying(Asset(REF_SOUND, kSoundCue));
   SetBool(self, global_showText, false);
@@ -133,7 +128,7 @@ TQL_REGISTER_CODE(tql_Script_StartCountdownText_tql_Object_obj_camera_Create_0);
 TQL_SCRIPT(tql_Script_CountdownText_tql_Object_obj_camera_Create_0) {
   ScriptFrame frame("tql_Script_CountdownText_tql_Object_obj_camera_Create_0");
   RValue_AssignUndefined(&result);
-  const RValue text = Default(argc, args, 0, kEmpty);
+  const RValue text = director::ArgOr(argc, args, 0, kEmpty);
   SetBool(self, global_isSilent, true);
   Set(self, global_t_, text);
   SetBool(self, global_showText, true);
