@@ -6,9 +6,13 @@
 // writes every instance of it, with the runtime's missing-instance error
 // when there is none. Also the runner's builtin globals (room_width,
 // audio_bus_main, view_camera) and the asset references the scripts name.
+#include <initializer_list>
+#include <vector>
+
 #include "core/code/builtin_variables.h"
 #include "core/code/variables.h"
 #include "core/objects/method_value.h"
+#include "core/objects/object_base.h"
 #include "game/common/script_struct.h"
 
 namespace director {
@@ -110,6 +114,57 @@ inline RValue Asset(uint32_t refType, int32_t index) {
   RValue v;
   RValue_ConstructRefTyped(&v, refType, index);
   return v;
+}
+
+}  // namespace director
+
+namespace director {
+
+// Argument k, or fallback when the caller left it out or passed undefined.
+inline RValue ArgOr(int argc, RValue** args, int k, const RValue& fallback) {
+  const RValue& v = tql::Arg(argc, args, k);
+  return tql::IsAbsent(v) ? fallback : v;
+}
+
+// The method value `var` of holder (the global object for a script file's
+// function), or undefined when it holds none or is not known.
+inline RValue MethodOf(KKObjectBase* holder, const CompiledCodeRef& var) {
+  RValue method;
+  RValue_ConstructUndefined(&method);
+  if (holder && var.id >= 0) Variable_GetFromObject(holder, var.id, kNoArrayIndex, &method, false, false);
+  return method;
+}
+
+// method(args...) when it is one; a method not in this runner yet is
+// passed over with a line on the debug console, so the call keeps its
+// place and gives undefined. False when skipped.
+inline bool CallIfMethodValue(const RValue& method, const char* name, CInstance* self, CInstance* other,
+                              std::initializer_list<RValue> values, RValue* out = nullptr) {
+  if (!Value_GetMethod(&method)) {
+    DebugConsole->Output("obj_camera: %s is not in this runner yet, call skipped\n", name);
+    return false;
+  }
+  std::vector<RValue> copies(values);
+  std::vector<RValue*> pointers;
+  for (RValue& v : copies) pointers.push_back(&v);
+  RValue result;
+  RValue_ConstructUndefined(&result);
+  Method_Call(self, other, result, static_cast<int>(pointers.size()), method, pointers.data());
+  if (out) RValue_Assign(out, &result);
+  return true;
+}
+
+// holder.name(args...), the director's own methods and those of the
+// instances it calls on.
+inline void CallIfMethod(CInstance* holder, CInstance* caller, const CompiledCodeRef& var,
+                         std::initializer_list<RValue> values) {
+  CallIfMethodValue(MethodOf(AsObject(holder), var), var.name, holder, caller, values);
+}
+
+// A global function of another script file, name(args...) with self the
+// caller.
+inline bool CallGlobalFunction(CInstance* self, const CompiledCodeRef& var, std::initializer_list<RValue> values) {
+  return CallIfMethodValue(MethodOf(Object_GlobalObject(), var), var.name, self, self, values);
 }
 
 }  // namespace director

@@ -264,8 +264,7 @@ void Audio(CInstance* self) {
   FirstEffect(director::BuiltinGlobal(self, "audio_bus_main"), lowPass);
 }
 
-// The 22 methods in declaration order; those not in this runner yet keep
-// their place and are said to be missing.
+// The 22 methods in declaration order.
 struct DirectorMethod {
   const CompiledCodeRef* var;
   TQL_CompiledFunction function;
@@ -273,26 +272,26 @@ struct DirectorMethod {
 const DirectorMethod kMethods[] = {
     {&global_MatAndProj_persp, tql_Script_MatAndProj_persp_tql_Object_obj_camera_Create_0},
     {&global_MatAndProj_ortho, tql_Script_MatAndProj_ortho_tql_Object_obj_camera_Create_0},
-    {&global_callback, nullptr},
-    {&global_SetText, nullptr},
-    {&global_StartCountdownText, nullptr},
-    {&global_CountdownText, nullptr},
-    {&global_SetHush, nullptr},
-    {&global_ChangeOst, nullptr},
-    {&global_StopOst, nullptr},
-    {&global_AnnounceContract, nullptr},
-    {&global_StopText, nullptr},
+    {&global_callback, tql_Script_anon_tql_Object_obj_camera_Create_0_609478_tql_Object_obj_camera_Create_0},
+    {&global_SetText, tql_Script_SetText_tql_Object_obj_camera_Create_0},
+    {&global_StartCountdownText, tql_Script_StartCountdownText_tql_Object_obj_camera_Create_0},
+    {&global_CountdownText, tql_Script_CountdownText_tql_Object_obj_camera_Create_0},
+    {&global_SetHush, tql_Script_SetHush_tql_Object_obj_camera_Create_0},
+    {&global_ChangeOst, tql_Script_ChangeOst_tql_Object_obj_camera_Create_0},
+    {&global_StopOst, tql_Script_StopOst_tql_Object_obj_camera_Create_0},
+    {&global_AnnounceContract, tql_Script_AnnounceContract_tql_Object_obj_camera_Create_0},
+    {&global_StopText, tql_Script_StopText_tql_Object_obj_camera_Create_0},
     {&global_DrawGUI, tql_Script_DrawGUI_tql_Object_obj_camera_Create_0},
-    {&global_DrawComputer, nullptr},
-    {&global_CloseComputer, nullptr},
-    {&global_SendCode, nullptr},
-    {&global_CloseCode, nullptr},
-    {&global_DrawBegin, nullptr},
-    {&global_DrawIntro, nullptr},
-    {&global_SwitchCameraIntro, nullptr},
-    {&global_CheckPanelHush, nullptr},
-    {&global_SaveGame, nullptr},
-    {&global_LoadGame, nullptr},
+    {&global_DrawComputer, tql_Script_DrawComputer_tql_Object_obj_camera_Create_0},
+    {&global_CloseComputer, tql_Script_CloseComputer_tql_Object_obj_camera_Create_0},
+    {&global_SendCode, tql_Script_SendCode_tql_Object_obj_camera_Create_0},
+    {&global_CloseCode, tql_Script_CloseCode_tql_Object_obj_camera_Create_0},
+    {&global_DrawBegin, tql_Script_DrawBegin_tql_Object_obj_camera_Create_0},
+    {&global_DrawIntro, tql_Script_DrawIntro_tql_Object_obj_camera_Create_0},
+    {&global_SwitchCameraIntro, tql_Script_SwitchCameraIntro_tql_Object_obj_camera_Create_0},
+    {&global_CheckPanelHush, tql_Script_CheckPanelHush_tql_Object_obj_camera_Create_0},
+    {&global_SaveGame, tql_Script_SaveGame_tql_Object_obj_camera_Create_0},
+    {&global_LoadGame, tql_Script_LoadGame_tql_Object_obj_camera_Create_0},
 };
 
 }  // namespace
@@ -426,13 +425,7 @@ TQL_SCRIPT(tql_Object_obj_camera_Create_0) {
   Set(self, global_view_mat, RValue_Undefined);
   Set(self, global_view_proj, RValue_Undefined);
 
-  for (const DirectorMethod& m : kMethods) {
-    if (m.function) {
-      director::BindMethod(self, *m.var, m.function);
-    } else {
-      DebugConsole->Output("obj_camera Create: method %s is not built yet, not bound\n", m.var->name);
-    }
-  }
+  for (const DirectorMethod& m : kMethods) director::BindMethod(self, *m.var, m.function);
   return result;
 }
 TQL_REGISTER_CODE(tql_Object_obj_camera_Create_0);

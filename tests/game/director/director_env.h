@@ -25,10 +25,12 @@
 #include "game/postfx/postfx_scripts.h"
 #include "game_folder.h"
 #include "gfx/shader.h"
+#include "input/input_hooks.h"
 #include "instance/instance.h"
 #include "instance/instance_install.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
+#include "instance/run/game_builtins.h"
 #include "instance/events/event_dispatch.h"
 #include "instance/variables/global_variables.h"
 #include "models/character_models.h"
@@ -37,6 +39,7 @@
 #include "screen_env.h"
 #include "shader_fixture.h"
 #include "shell/builtins/misc_builtins.h"
+#include "shell/loop/time_source.h"
 #include "shell/writer/object_chunk.h"
 #include "support/test_room.h"
 
@@ -52,6 +55,10 @@ inline std::string ReadText(const std::string& path) {
 // The builtins the director calls beyond the model scripts', registered
 // before the first code table resolves their names.
 inline void RegisterDirectorBuiltins() {
+  // The time sources (call_later) and the room and game requests.
+  if (Code_Function_FindBuiltin("call_later") < 0) TimeSource_RegisterBuiltins();
+  if (Code_Function_FindBuiltin("room_restart") < 0) GameBuiltins_Register();
+  if (Code_Function_FindBuiltin("device_mouse_raw_x") < 0) Input_RegisterDeviceMouseBuiltins();
   if (Code_Function_FindBuiltin("instance_exists") >= 0) return;
   Events_RegisterBuiltins();
   Camera_InitFunctions();

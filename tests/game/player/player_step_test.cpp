@@ -8,16 +8,6 @@
 
 #include "player_env.h"
 
-// The director's Alarm 7 until the director lands: it counts its runs.
-namespace {
-int g_restarts = 0;
-}
-TQL_SCRIPT(test_obj_camera_Alarm_7) {
-  ++g_restarts;
-  return result;
-}
-TQL_REGISTER_CODE(test_obj_camera_Alarm_7);
-
 namespace {
 
 using namespace game_assets;
@@ -28,7 +18,6 @@ class PlayerStep : public PlayerTest {
     PlayerTest::SetUp();
     MakePlayer(100, 100);
     StandUp();
-    g_restarts = 0;
   }
 };
 
@@ -229,12 +218,13 @@ TEST_F(PlayerStep, TheDeathFrameDoesNothingElseAndTheDirectorRestarts120FramesLa
   EXPECT_EQ(tql::Real(Builtin("ini_read_real", {RValue("agreement"), RValue("deaths"), RValue(-1)})), 1);
   Builtin("ini_close", {});
   // Dying, the step only advances the model; the director's alarm runs out
-  // on the 120th frame after the death.
+  // on the 120th frame after the death and restarts in the intro phase.
+  SetOn(director_, "cut_begin", RValue(0));
   for (int frame = 1; frame < 120; ++frame) Frame();
-  EXPECT_EQ(g_restarts, 0);
+  EXPECT_EQ(tql::Real(GetOn(director_, "cut_begin")), 0);
   EXPECT_EQ(GlobalNum("deaths"), 1);
   Frame();
-  EXPECT_EQ(g_restarts, 1);
+  EXPECT_EQ(tql::Real(GetOn(director_, "cut_begin")), 2);
 }
 
 TEST_F(PlayerStep, FootstepsFallInTheTwoWindowsWhileNoneIsPlaying) {
