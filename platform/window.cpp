@@ -131,6 +131,11 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  // An off-screen surface keeps alpha, so the frame can be drawn straight into
+  // it; a window on a desktop asks for none, which a compositor would show as
+  // see-through.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, driver && std::strcmp(driver, "offscreen") == 0 ? 8 : 0);
 
   Uint32 flags = SDL_WINDOW_OPENGL | (desc.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
   if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;

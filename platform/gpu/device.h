@@ -65,8 +65,16 @@ class Device {
   // Desktop fullscreen on or off; kNotCurrentlyAvailable when refused.
   virtual Result SetFullscreenState(bool fullscreen) = 0;
   virtual bool GetFullscreenState() const = 0;
+  // The back buffer is drawn into, cleared and read back like any target; it
+  // is not sampled or written by UpdateTexture. With the window's size it is
+  // the window's own framebuffer, which present only swaps; where that keeps
+  // all an RGBA8 target with a D24S8 depth buffer does (alpha included), its
+  // depth-stencil buffer is offered too (GetBackBufferDepth, none otherwise),
+  // the only depth view that can be bound with it. Bound without one it has
+  // no depth or stencil buffer; other colour targets cannot join it.
   virtual TextureHandle GetBackBuffer() const = 0;
   virtual RenderTargetViewHandle GetBackBufferTarget() const = 0;
+  virtual DepthStencilViewHandle GetBackBufferDepth() const = 0;
   // Shows the back buffer; sync_interval 0 does not wait for the vertical
   // blank. kOccluded (nothing shown) while the window is minimised.
   virtual Result Present(int sync_interval) = 0;

@@ -52,6 +52,7 @@ namespace gpu {
   X(PFNGLTEXTURESUBIMAGE2DPROC, TextureSubImage2D)                       \
   X(PFNGLCOMPRESSEDTEXTURESUBIMAGE2DPROC, CompressedTextureSubImage2D)   \
   X(PFNGLGETTEXTURESUBIMAGEPROC, GetTextureSubImage)                     \
+  X(PFNGLREADPIXELSPROC, ReadPixels)                                     \
   X(PFNGLGETCOMPRESSEDTEXTURESUBIMAGEPROC, GetCompressedTextureSubImage) \
   X(PFNGLCLEARTEXIMAGEPROC, ClearTexImage)                               \
   X(PFNGLBINDTEXTUREUNITPROC, BindTextureUnit)                           \
@@ -60,8 +61,11 @@ namespace gpu {
   X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                     \
   X(PFNGLNAMEDFRAMEBUFFERTEXTUREPROC, NamedFramebufferTexture)           \
   X(PFNGLNAMEDFRAMEBUFFERDRAWBUFFERSPROC, NamedFramebufferDrawBuffers)   \
+  X(PFNGLNAMEDFRAMEBUFFERDRAWBUFFERPROC, NamedFramebufferDrawBuffer)     \
   X(PFNGLNAMEDFRAMEBUFFERREADBUFFERPROC, NamedFramebufferReadBuffer)     \
   X(PFNGLCHECKNAMEDFRAMEBUFFERSTATUSPROC, CheckNamedFramebufferStatus)   \
+  X(PFNGLGETNAMEDFRAMEBUFFERATTACHMENTPARAMETERIVPROC,                   \
+    GetNamedFramebufferAttachmentParameteriv)                            \
   X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                           \
   X(PFNGLBLITNAMEDFRAMEBUFFERPROC, BlitNamedFramebuffer)                 \
   X(PFNGLCLEARNAMEDFRAMEBUFFERFVPROC, ClearNamedFramebufferfv)           \

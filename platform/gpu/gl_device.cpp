@@ -38,6 +38,24 @@ bool GlDevice::Init(std::string* error) {
   gl_.CreateFramebuffers(1, &draw_fbo_);
   gl_.CreateFramebuffers(1, &scratch_read_fbo_);
   gl_.CreateFramebuffers(1, &scratch_draw_fbo_);
+  // A window of one buffer (an off-screen surface) is drawn and read through
+  // its front buffer; GL's default of the back one reaches nothing there. A
+  // double-buffered window keeps GL's defaults. (Asked while framebuffer 0 is
+  // bound: the answer is the bound framebuffer's.)
+  GLint double_buffered = 1;
+  gl_.GetIntegerv(GL_DOUBLEBUFFER, &double_buffered);
+  if (!double_buffered) {
+    gl_.NamedFramebufferDrawBuffer(0, GL_FRONT);
+    gl_.NamedFramebufferReadBuffer(0, GL_FRONT);
+  }
+  GLint alpha_bits = 0, depth_bits = 0, stencil_bits = 0;
+  gl_.GetNamedFramebufferAttachmentParameteriv(0, double_buffered ? GL_BACK_LEFT : GL_FRONT_LEFT,
+                                               GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alpha_bits);
+  gl_.GetNamedFramebufferAttachmentParameteriv(0, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                               &depth_bits);
+  gl_.GetNamedFramebufferAttachmentParameteriv(0, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                               &stencil_bits);
+  window_holds_target_ = alpha_bits == 8 && depth_bits == 24 && stencil_bits == 8;
   gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, draw_fbo_);
   default_sampler_ = MakeSampler(SamplerDesc{});
   for (int stage = 0; stage < kTextureStages; ++stage) SetSampler(stage, {});

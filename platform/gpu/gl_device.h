@@ -16,6 +16,9 @@ namespace gpu {
 struct GlTexture {
   GLuint name = 0;
   TextureDesc desc;
+  // The window's own framebuffer standing as the back buffer: no GL texture,
+  // drawn into through framebuffer 0 and read from it.
+  bool window = false;
 };
 struct GlView {
   TextureHandle texture;
@@ -71,6 +74,7 @@ class GlDevice final : public Device {
   bool GetFullscreenState() const override { return fullscreen_; }
   TextureHandle GetBackBuffer() const override { return back_buffer_; }
   RenderTargetViewHandle GetBackBufferTarget() const override { return back_buffer_target_; }
+  DepthStencilViewHandle GetBackBufferDepth() const override { return back_buffer_depth_view_; }
   Result Present(int sync_interval) override;
   Result GetContainingOutput() const override { return Result::kNotCurrentlyAvailable; }
   Result WaitForVBlank() override { return Result::kNotCurrentlyAvailable; }
@@ -149,6 +153,9 @@ class GlDevice final : public Device {
   Result UploadRect(const GlTexture& t, int level, const Rect& rect, const void* data, uint32_t row_pitch);
   void UploadRows(const GlTexture& t, int level, const Rect& rect, const void* data, uint32_t row_pitch);
   Result ReadDepthStencil(const GlTexture& t, int level, const Rect& rect, void* out);
+  Result ReadWindow(const GlTexture& t, const Rect& rect, void* out);
+  // A record standing for a buffer of the window's framebuffer.
+  TextureHandle AddWindowRecord(const TextureDesc& desc);
   // gl_shaders.cpp
   Result CompileStage(GLenum kind, std::string_view glsl, GLuint* out, std::string* log);
   bool ReflectVertexInputs(GLuint shader, std::vector<GlVertexInput>* inputs, std::string* log);
@@ -157,15 +164,27 @@ class GlDevice final : public Device {
   void ApplyBlend(const BlendDesc& d);
   void ApplyDepthStencil(const DepthStencilDesc& d, uint32_t stencil_ref);
   void ApplyRasterizer(const RasterizerDesc& d);
+  void ApplyDepthStencilTests();
   GLuint MakeSampler(const SamplerDesc& d);
   // gl_draw.cpp
   void ApplyRenderTargets();
+  // The viewport and scissor rectangle in GL's rows: the window's
+  // framebuffer counts them from the bottom.
+  void ApplyViewport();
+  void ApplyScissor();
+  // The slot of the bound draw framebuffer that holds the view's texture
+  // level, or -1.
+  int BoundSlot(const GlView* view) const;
+  // Lifts what a clear must not heed (scissor, the write masks of colour
+  // attachment `slot`, -1 for none); RestoreWriteState puts them back.
+  void PrepareClear(int slot);
   void RestoreWriteState();
   // The view's texture level attached to `fbo` at `attachment` (0 detaches).
   void Attach(GLuint fbo, GLenum attachment, const GlTexture* t, int level);
   // gl_swap_chain.cpp
   Result MakeBackBuffer(int width, int height);
   void DropBackBuffer();
+  void StretchIntoWindow(const GlTexture& back);
 
   platform::Window* window_;
   GlApi gl_;
@@ -208,10 +227,21 @@ class GlDevice final : public Device {
   uint32_t vertex_stride_ = 0;
   uint32_t vertex_offset_ = 0;
   GLuint current_program_ = 0;
+  // The window's framebuffer is the draw target (its rows count from the
+  // bottom, so the clip origin and the rectangles are turned for it).
+  bool window_bound_ = false;
+  bool window_depth_bound_ = false;
+  int window_height_ = 0;
+  Viewport viewport_;
+  Rect scissor_;
   // The write state a clear or present overrides and then puts back.
+  BlendDesc blend_;
+  int cleared_slot_ = -1;
   bool depth_write_ = true;
   uint8_t stencil_write_mask_ = 0xFF;
   bool scissor_enable_ = false;
+  bool depth_enable_ = false;
+  bool stencil_enable_ = false;
 
   // Swap chain.
   bool has_swap_chain_ = false;
@@ -219,6 +249,12 @@ class GlDevice final : public Device {
   int swap_interval_ = -1;
   TextureHandle back_buffer_;
   RenderTargetViewHandle back_buffer_target_;
+  TextureHandle back_buffer_depth_;
+  DepthStencilViewHandle back_buffer_depth_view_;
+  // Whether the window's framebuffer holds all that an RGBA8 target with a
+  // D24S8 depth buffer does, alpha included (asked once): only then is its
+  // depth buffer offered with the back buffer.
+  bool window_holds_target_ = false;
 };
 
 }  // namespace gpu

@@ -23,13 +23,28 @@ GLenum GlTopology(Topology t) {
 }  // namespace
 
 void GlDevice::SetViewport(const Viewport& v) {
-  gl_.ViewportIndexedf(0, v.x, v.y, v.width, v.height);
+  viewport_ = v;
+  ApplyViewport();
   gl_.DepthRangeIndexed(0, v.min_depth, v.max_depth);
 }
 
+void GlDevice::ApplyViewport() {
+  const Viewport& v = viewport_;
+  float y = window_bound_ ? static_cast<float>(window_height_) - v.y - v.height : v.y;
+  gl_.ViewportIndexedf(0, v.x, y, v.width, v.height);
+}
+
 void GlDevice::SetScissorRect(const Rect& r) {
+  scissor_ = r;
+  ApplyScissor();
+}
+
+void GlDevice::ApplyScissor() {
+  const Rect& r = scissor_;
   int w = r.right - r.left, h = r.bottom - r.top;
-  gl_.Scissor(r.left, r.top, w > 0 ? w : 0, h > 0 ? h : 0);
+  w = w > 0 ? w : 0;
+  h = h > 0 ? h : 0;
+  gl_.Scissor(r.left, window_bound_ ? window_height_ - r.top - h : r.top, w, h);
 }
 
 void GlDevice::SetRenderTargets(int count, const RenderTargetViewHandle* targets,
@@ -49,25 +64,65 @@ void GlDevice::Attach(GLuint fbo, GLenum attachment, const GlTexture* t, int lev
 
 // Invariant: after this the draw framebuffer holds exactly the live views of
 // targets_ and depth_target_; views whose texture was destroyed count as none.
+// The window's framebuffer in slot 0 is drawn into alone (it cannot share a
+// framebuffer with textures); elsewhere it counts as none.
 void GlDevice::ApplyRenderTargets() {
   if (!targets_dirty_) return;
-  GLenum buffers[kMaxRenderTargets];
-  for (int i = 0; i < kMaxRenderTargets; ++i) {
-    const GlView* v = rtvs_.Get(targets_[i]);
-    const GlTexture* t = i < target_count_ ? ViewTexture(v) : nullptr;
-    Attach(draw_fbo_, GL_COLOR_ATTACHMENT0 + i, t, v ? v->level : 0);
-    buffers[i] = t ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+  const GlTexture* first = target_count_ > 0 ? ViewTexture(rtvs_.Get(targets_[0])) : nullptr;
+  const GlTexture* depth = ViewTexture(dsvs_.Get(depth_target_));
+  bool window = first && first->window;
+  bool window_depth = window && depth && depth->window;
+  if (window) {
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  } else {
+    GLenum buffers[kMaxRenderTargets];
+    for (int i = 0; i < kMaxRenderTargets; ++i) {
+      const GlView* v = rtvs_.Get(targets_[i]);
+      const GlTexture* t = i < target_count_ ? ViewTexture(v) : nullptr;
+      if (t && t->window) t = nullptr;
+      Attach(draw_fbo_, GL_COLOR_ATTACHMENT0 + i, t, v ? v->level : 0);
+      buffers[i] = t ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+    }
+    gl_.NamedFramebufferDrawBuffers(draw_fbo_, kMaxRenderTargets, buffers);
+    Attach(draw_fbo_, GL_DEPTH_STENCIL_ATTACHMENT, ViewTexture(dsvs_.Get(depth_target_)), 0);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, draw_fbo_);
   }
-  gl_.NamedFramebufferDrawBuffers(draw_fbo_, kMaxRenderTargets, buffers);
-  Attach(draw_fbo_, GL_DEPTH_STENCIL_ATTACHMENT, ViewTexture(dsvs_.Get(depth_target_)), 0);
-  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, draw_fbo_);
+  int height = window ? first->desc.height : 0;
+  if (window != window_bound_ || height != window_height_ || window_depth != window_depth_bound_) {
+    // GL shows the window's row 0 at the bottom: with the clip origin there
+    // the picture lands upright, top row first, as it does in a texture.
+    gl_.ClipControl(window ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    window_bound_ = window;
+    window_depth_bound_ = window_depth;
+    window_height_ = height;
+    ApplyViewport();
+    ApplyScissor();
+    ApplyDepthStencilTests();
+  }
   targets_dirty_ = false;
+}
+
+int GlDevice::BoundSlot(const GlView* view) const {
+  if (!view || window_bound_) return -1;
+  for (int i = 0; i < target_count_; ++i) {
+    const GlView* bound = rtvs_.Get(targets_[i]);
+    if (bound && bound->texture == view->texture && bound->level == view->level) return i;
+  }
+  return -1;
 }
 
 void GlDevice::SetVertexBuffer(BufferHandle buffer, uint32_t stride, uint32_t offset) {
   vertex_buffer_ = buffer;
   vertex_stride_ = stride;
   vertex_offset_ = offset;
+}
+
+void GlDevice::PrepareClear(int slot) {
+  gl_.Disable(GL_SCISSOR_TEST);
+  gl_.DepthMask(GL_TRUE);
+  gl_.StencilMaskSeparate(GL_FRONT_AND_BACK, 0xFF);
+  if (slot >= 0) gl_.ColorMaski(static_cast<GLuint>(slot), GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  cleared_slot_ = slot;
 }
 
 // Puts back the write state that clears and copies override.
@@ -78,33 +133,61 @@ void GlDevice::RestoreWriteState() {
     gl_.Disable(GL_SCISSOR_TEST);
   gl_.DepthMask(depth_write_ ? GL_TRUE : GL_FALSE);
   gl_.StencilMaskSeparate(GL_FRONT_AND_BACK, stencil_write_mask_);
+  if (cleared_slot_ >= 0) {
+    const RenderTargetBlend& b = blend_.independent_blend ? blend_.target[cleared_slot_] : blend_.target[0];
+    gl_.ColorMaski(static_cast<GLuint>(cleared_slot_), b.write_mask & kWriteRed, b.write_mask & kWriteGreen,
+                   b.write_mask & kWriteBlue, b.write_mask & kWriteAlpha);
+    cleared_slot_ = -1;
+  }
 }
 
-// Clearing the texture itself leaves scissor, viewport and write masks out,
-// as the whole-view clear of the interface this stands in for does.
+// Clears leave scissor, viewport and write masks out, as the whole-view clear
+// of the interface this stands in for does. A view bound for drawing is
+// cleared through the draw framebuffer, where a tiling driver folds the clear
+// into the drawing that follows; any other goes through a scratch one.
 void GlDevice::ClearRenderTarget(RenderTargetViewHandle view, const float rgba[4]) {
   const GlView* v = rtvs_.Get(view);
   const GlTexture* t = ViewTexture(v);
   if (!t || !rgba || lost_) return;
-  gl_.ClearTexImage(t->name, v->level, GL_RGBA, GL_FLOAT, rgba);
+  ApplyRenderTargets();
+  if (t->window) {
+    PrepareClear(0);
+    gl_.ClearNamedFramebufferfv(0, GL_COLOR, 0, rgba);
+    RestoreWriteState();
+    return;
+  }
+  int slot = BoundSlot(v);
+  if (slot >= 0) {
+    PrepareClear(slot);
+    gl_.ClearNamedFramebufferfv(draw_fbo_, GL_COLOR, slot, rgba);
+    RestoreWriteState();
+    return;
+  }
+  Attach(scratch_draw_fbo_, GL_COLOR_ATTACHMENT0, t, v->level);
+  PrepareClear(0);
+  gl_.ClearNamedFramebufferfv(scratch_draw_fbo_, GL_COLOR, 0, rgba);
+  RestoreWriteState();
+  Attach(scratch_draw_fbo_, GL_COLOR_ATTACHMENT0, nullptr, 0);
 }
 
 void GlDevice::ClearDepthStencil(DepthStencilViewHandle view, uint32_t flags, float depth, uint8_t stencil) {
   const GlTexture* t = ViewTexture(dsvs_.Get(view));
   if (!t || !(flags & (kClearDepth | kClearStencil)) || lost_) return;
-  Attach(scratch_draw_fbo_, GL_DEPTH_STENCIL_ATTACHMENT, t, 0);
-  gl_.Disable(GL_SCISSOR_TEST);
-  gl_.DepthMask(GL_TRUE);
-  gl_.StencilMaskSeparate(GL_FRONT_AND_BACK, 0xFF);
+  ApplyRenderTargets();
+  const GlView* bound = dsvs_.Get(depth_target_);
+  bool through_draw = t->window || (!window_bound_ && bound && bound->texture == dsvs_.Get(view)->texture);
+  GLuint fbo = t->window ? 0 : through_draw ? draw_fbo_ : scratch_draw_fbo_;
+  if (!through_draw) Attach(scratch_draw_fbo_, GL_DEPTH_STENCIL_ATTACHMENT, t, 0);
+  PrepareClear(-1);
   GLint s = stencil;
   if ((flags & kClearDepth) && (flags & kClearStencil))
-    gl_.ClearNamedFramebufferfi(scratch_draw_fbo_, GL_DEPTH_STENCIL, 0, depth, s);
+    gl_.ClearNamedFramebufferfi(fbo, GL_DEPTH_STENCIL, 0, depth, s);
   else if (flags & kClearDepth)
-    gl_.ClearNamedFramebufferfv(scratch_draw_fbo_, GL_DEPTH, 0, &depth);
+    gl_.ClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &depth);
   else
-    gl_.ClearNamedFramebufferiv(scratch_draw_fbo_, GL_STENCIL, 0, &s);
+    gl_.ClearNamedFramebufferiv(fbo, GL_STENCIL, 0, &s);
   RestoreWriteState();
-  Attach(scratch_draw_fbo_, GL_DEPTH_STENCIL_ATTACHMENT, nullptr, 0);
+  if (!through_draw) Attach(scratch_draw_fbo_, GL_DEPTH_STENCIL_ATTACHMENT, nullptr, 0);
 }
 
 void GlDevice::Draw(Topology topology, uint32_t vertex_count, uint32_t first_vertex) {

@@ -195,6 +195,7 @@ void GlDevice::SetBlendState(BlendStateHandle state, const float blend_factor[4]
 }
 
 void GlDevice::ApplyBlend(const BlendDesc& d) {
+  blend_ = d;
   if (d.alpha_to_coverage)
     gl_.Enable(GL_SAMPLE_ALPHA_TO_COVERAGE);
   else
@@ -219,21 +220,31 @@ void GlDevice::SetDepthStencilState(DepthStencilStateHandle state, uint32_t sten
 }
 
 void GlDevice::ApplyDepthStencil(const DepthStencilDesc& d, uint32_t stencil_ref) {
-  if (d.depth_enable)
-    gl_.Enable(GL_DEPTH_TEST);
-  else
-    gl_.Disable(GL_DEPTH_TEST);
+  depth_enable_ = d.depth_enable;
+  stencil_enable_ = d.stencil_enable;
+  ApplyDepthStencilTests();
   gl_.DepthMask(d.depth_write ? GL_TRUE : GL_FALSE);
   gl_.DepthFunc(GlComparison(d.depth_func));
-  if (d.stencil_enable)
-    gl_.Enable(GL_STENCIL_TEST);
-  else
-    gl_.Disable(GL_STENCIL_TEST);
   FaceStencil(gl_, GL_FRONT, d.front, stencil_ref, d.stencil_read_mask);
   FaceStencil(gl_, GL_BACK, d.back, stencil_ref, d.stencil_read_mask);
   gl_.StencilMaskSeparate(GL_FRONT_AND_BACK, d.stencil_write_mask);
   depth_write_ = d.depth_write;
   stencil_write_mask_ = d.stencil_write_mask;
+}
+
+// The back buffer bound without the window's depth view has no depth or
+// stencil buffer: what the window's framebuffer carries is left out of its
+// tests then.
+void GlDevice::ApplyDepthStencilTests() {
+  bool has_depth = !window_bound_ || window_depth_bound_;
+  if (depth_enable_ && has_depth)
+    gl_.Enable(GL_DEPTH_TEST);
+  else
+    gl_.Disable(GL_DEPTH_TEST);
+  if (stencil_enable_ && has_depth)
+    gl_.Enable(GL_STENCIL_TEST);
+  else
+    gl_.Disable(GL_STENCIL_TEST);
 }
 
 void GlDevice::SetRasterizerState(RasterizerStateHandle state) {
@@ -242,7 +253,8 @@ void GlDevice::SetRasterizerState(RasterizerStateHandle state) {
 }
 
 // With the clip origin at the upper left, GL sees the window upside down
-// relative to the target's rows, so clockwise on the target is GL_CW.
+// relative to the target's rows, so clockwise on the target is GL_CW (GL
+// turns its facing with the origin, so the window's framebuffer agrees).
 void GlDevice::ApplyRasterizer(const RasterizerDesc& d) {
   gl_.PolygonMode(GL_FRONT_AND_BACK, d.fill == FillMode::kWireframe ? GL_LINE : GL_FILL);
   if (d.cull == CullMode::kNone) {

@@ -1,7 +1,9 @@
-// The swap chain of the OpenGL back end. The renderer draws into an ordinary
-// texture (the back buffer) with row 0 at the top like every other target;
-// present copies it into the window's own framebuffer upside down, because GL
-// shows that framebuffer's row 0 at the bottom. This is the only flip.
+// The swap chain of the OpenGL back end. When the back buffer has the
+// window's size it is the window's own framebuffer, drawn into directly (with
+// the clip origin turned so that its top row is row 0, as in every other
+// target), and present only swaps. A back buffer of another size is an
+// ordinary texture that present stretches into the window upside down,
+// because GL shows that framebuffer's row 0 at the bottom.
 #include "platform/gpu/gl_device.h"
 #include "platform/window.h"
 
@@ -34,17 +36,43 @@ Result GlDevice::MakeBackBuffer(int width, int height) {
   d.width = width > 0 ? width : 1;
   d.height = height > 0 ? height : 1;
   d.format = Format::kRGBA8;
-  d.bind = kBindShaderResource | kBindRenderTarget;
-  Result r = CreateTexture(d, &back_buffer_);
+  int window_width = 0, window_height = 0;
+  window_->GetDrawableSize(&window_width, &window_height);
+  Result r;
+  if (d.width == window_width && d.height == window_height) {
+    d.bind = kBindRenderTarget;
+    back_buffer_ = AddWindowRecord(d);
+    r = back_buffer_.valid() ? Result::kOk : Result::kOutOfMemory;
+    if (r == Result::kOk && window_holds_target_) {
+      d.format = Format::kD24S8;
+      d.bind = kBindDepthStencil;
+      back_buffer_depth_ = AddWindowRecord(d);
+      r = CreateDepthStencilView(back_buffer_depth_, &back_buffer_depth_view_);
+    }
+  } else {
+    d.bind = kBindShaderResource | kBindRenderTarget;
+    r = CreateTexture(d, &back_buffer_);
+  }
   if (r == Result::kOk) r = CreateRenderTargetView(back_buffer_, 0, &back_buffer_target_);
   return r;
+}
+
+TextureHandle GlDevice::AddWindowRecord(const TextureDesc& desc) {
+  GlTexture record;
+  record.desc = desc;
+  record.window = true;
+  return textures_.Add(record);
 }
 
 void GlDevice::DropBackBuffer() {
   DestroyView(back_buffer_target_);
   DestroyTexture(back_buffer_);
+  DestroyView(back_buffer_depth_view_);
+  DestroyTexture(back_buffer_depth_);
   back_buffer_target_ = {};
   back_buffer_ = {};
+  back_buffer_depth_view_ = {};
+  back_buffer_depth_ = {};
 }
 
 Result GlDevice::ResizeSwapChain(int width, int height) {
@@ -69,20 +97,24 @@ Result GlDevice::Present(int sync_interval) {
   const GlTexture* t = textures_.Get(back_buffer_);
   if (!has_swap_chain_ || !t || sync_interval < 0 || sync_interval > 4) return Result::kInvalidArg;
   if (window_->IsMinimized()) return Result::kOccluded;
-  int width = 0, height = 0;
-  window_->GetDrawableSize(&width, &height);
-  Attach(scratch_read_fbo_, GL_COLOR_ATTACHMENT0, t, 0);
-  gl_.Disable(GL_SCISSOR_TEST);
-  gl_.BlitNamedFramebuffer(scratch_read_fbo_, 0, 0, 0, t->desc.width, t->desc.height, 0, height, width, 0,
-                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  RestoreWriteState();
-  Attach(scratch_read_fbo_, GL_COLOR_ATTACHMENT0, nullptr, 0);
+  if (!t->window) StretchIntoWindow(*t);
   if (sync_interval != swap_interval_) {
     window_->SetSwapInterval(sync_interval);
     swap_interval_ = sync_interval;
   }
   window_->SwapBuffers();
   return TakeHotPathGlError();
+}
+
+void GlDevice::StretchIntoWindow(const GlTexture& back) {
+  int width = 0, height = 0;
+  window_->GetDrawableSize(&width, &height);
+  Attach(scratch_read_fbo_, GL_COLOR_ATTACHMENT0, &back, 0);
+  gl_.Disable(GL_SCISSOR_TEST);
+  gl_.BlitNamedFramebuffer(scratch_read_fbo_, 0, 0, 0, back.desc.width, back.desc.height, 0, height, width, 0,
+                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  RestoreWriteState();
+  Attach(scratch_read_fbo_, GL_COLOR_ATTACHMENT0, nullptr, 0);
 }
 
 }  // namespace gpu

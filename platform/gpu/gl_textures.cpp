@@ -81,7 +81,7 @@ Result GlDevice::CreateTexture(const TextureDesc& desc, TextureHandle* out) {
 void GlDevice::DestroyTexture(TextureHandle texture) {
   GlTexture* t = textures_.Get(texture);
   if (!t) return;
-  gl_.DeleteTextures(1, &t->name);
+  if (!t->window) gl_.DeleteTextures(1, &t->name);
   textures_.Remove(texture);
   targets_dirty_ = true;
 }
@@ -98,7 +98,7 @@ const GlTexture* GlDevice::ViewTexture(const GlView* view) const {
 Result GlDevice::UpdateTexture(TextureHandle texture, int level, const Rect& rect, const void* data,
                                uint32_t row_pitch) {
   const GlTexture* t = textures_.Get(texture);
-  if (!t || !data || level < 0 || level >= t->desc.mip_levels || t->desc.sample_count != 1 ||
+  if (!t || t->window || !data || level < 0 || level >= t->desc.mip_levels || t->desc.sample_count != 1 ||
       t->desc.format == Format::kD24S8 || !RectFits(t->desc, level, rect))
     return Result::kInvalidArg;
   if (row_pitch < RowBytes(t->desc.format, rect)) return Result::kInvalidArg;
@@ -158,6 +158,7 @@ Result GlDevice::ReadTexture(TextureHandle texture, int level, const Rect& rect,
   uint32_t size = RowBytes(t->desc.format, rect) * RowCount(t->desc.format, rect);
   if (out_size < size) return Result::kInvalidArg;
   if (lost_) return Result::kDeviceRemoved;
+  if (t->window) return ReadWindow(*t, rect, out);
   if (t->desc.format == Format::kD24S8) return ReadDepthStencil(*t, level, rect, out);
   const GlFormat& f = GlFormatOf(t->desc.format);
   int w = rect.right - rect.left, h = rect.bottom - rect.top;
@@ -181,11 +182,26 @@ Result GlDevice::ReadDepthStencil(const GlTexture& t, int level, const Rect& rec
   return TakeGlError();
 }
 
+// The window's rows run from the bottom: the rectangle is found there and its
+// rows are turned over into top-first order.
+Result GlDevice::ReadWindow(const GlTexture& t, const Rect& rect, void* out) {
+  if (t.desc.format != Format::kRGBA8) return Result::kInvalidArg;  // its depth is not read back
+  int w = rect.right - rect.left, h = rect.bottom - rect.top;
+  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  gl_.ReadPixels(rect.left, t.desc.height - rect.bottom, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+  auto* rows = static_cast<uint8_t*>(out);
+  size_t pitch = static_cast<size_t>(w) * 4;
+  for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(rows + top * pitch, rows + (top + 1) * pitch, rows + bottom * pitch);
+  return TakeGlError();
+}
+
 Result GlDevice::ResolveTexture(TextureHandle dest, TextureHandle source) {
   const GlTexture* d = textures_.Get(dest);
   const GlTexture* s = textures_.Get(source);
-  if (!d || !s || s->desc.sample_count < 2 || d->desc.sample_count != 1 || d->desc.format != s->desc.format ||
-      d->desc.width != s->desc.width || d->desc.height != s->desc.height || s->desc.format == Format::kD24S8)
+  if (!d || !s || d->window || s->desc.sample_count < 2 || d->desc.sample_count != 1 ||
+      d->desc.format != s->desc.format || d->desc.width != s->desc.width ||
+      d->desc.height != s->desc.height || s->desc.format == Format::kD24S8)
     return Result::kInvalidArg;
   if (lost_) return Result::kDeviceRemoved;
   Attach(scratch_read_fbo_, GL_COLOR_ATTACHMENT0, s, 0);

@@ -73,6 +73,7 @@ class NoopDevice final : public Device {
   bool GetFullscreenState() const override { return fullscreen_; }
   TextureHandle GetBackBuffer() const override { return back_buffer_; }
   RenderTargetViewHandle GetBackBufferTarget() const override { return back_target_; }
+  DepthStencilViewHandle GetBackBufferDepth() const override { return {}; }
   Result Present(int) override {
     if (lost_) return Result::kDeviceRemoved;
     return swap_chain_ ? Result::kOk : Result::kInvalidArg;

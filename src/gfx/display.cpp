@@ -383,6 +383,12 @@ bool GR_D3D_End_Frame(bool present) {
 void GR_D3D_BlitScreenTexture() {
   D3DTexture* screen = GR_D3D_ScreenTexture();
   if (GR_D3D_Device() == nullptr || screen == nullptr) return;
+  if (GR_D3D_ScreenIsBackBuffer()) {
+    // The frame was drawn into the back buffer itself: nothing to copy.
+    GR_Batch_Flush();
+    GR_D3D_SetD3DViewport(0, 0, g_Display.window_width, g_Display.window_height);
+    return;
+  }
   GR_D3D_PushRenderTargets();
   for (int slot = 0; slot < 4; ++slot) GR_D3D_SetRenderTarget(slot, nullptr);
   Matrix44 saved[3];

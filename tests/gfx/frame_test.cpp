@@ -70,6 +70,29 @@ TEST_F(FrameTest, PresentShowsTheWindowAndCopiesTheFrameUpright) {
   GR_D3D_End_Frame(false);
 }
 
+// The screen texture is the window's back buffer itself (where the window
+// keeps alpha and depth, as an off-screen one does), so the present has no
+// copy to make, unless anti-aliasing gives it a multisampled twin; either way
+// the frame reaches the back buffer alike.
+TEST_F(FrameTest, ScreenTextureIsTheBackBufferUnlessAntiAliased) {
+  Start();
+  const bool window_holds_it = GR_D3D_Device()->GetBackBufferDepth().valid();
+  for (int samples : {0, 4}) {
+    SCOPED_TRACE(samples);
+    g_Display.anti_aliasing = samples;
+    GR_D3D_RecreateScreenTexture();
+    EXPECT_EQ(GR_D3D_ScreenIsBackBuffer(), samples == 0 && window_holds_it);
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    GR_D3D_Clear(Rgba(0, 0, 255), 1.0f, 0, 7);
+    Rect(0, 0, kSize, kSize / 2, Rgba(255, 0, 0));
+    ASSERT_TRUE(GR_D3D_End_Frame(true));
+    std::vector<uint32_t> back = ReadBackBuffer();
+    EXPECT_EQ(back[1 * kSize + 5], Rgba(255, 0, 0));
+    EXPECT_EQ(back[(kSize - 2) * kSize + 5], Rgba(0, 0, 255));
+  }
+  g_Display.anti_aliasing = 0;
+}
+
 TEST_F(FrameTest, DeviceLossRemakesEverythingAndTexturesOnNextUse) {
   Start();
   const uint32_t green[4] = {Rgba(0, 255, 0), Rgba(0, 255, 0), Rgba(0, 255, 0), Rgba(0, 255, 0)};

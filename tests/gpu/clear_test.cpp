@@ -4,9 +4,19 @@
 namespace gputest {
 namespace {
 
-using ClearTest = GlFixture;
+class ClearTest : public GlFixture, public ::testing::WithParamInterface<Target> {
+ protected:
+  void SetUp() override {
+    GlFixture::SetUp();
+    if (GetParam() == Target::kBackBuffer) TargetTheBackBuffer();
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Targets, ClearTest, ::testing::Values(Target::kTexture, Target::kBackBuffer),
+                         TargetName);
 
-TEST_F(ClearTest, ColourClearIgnoresScissorViewportAndWriteMask) {
+// A bound target is cleared through the framebuffer it is drawn in; the
+// masks the clear lifts come back for the draws after it.
+TEST_P(ClearTest, ColourClearIgnoresScissorViewportAndWriteMask) {
   gpu::RasterizerDesc raster;
   raster.scissor_enable = true;
   gpu::RasterizerStateHandle scissored;
@@ -25,9 +35,42 @@ TEST_F(ClearTest, ColourClearIgnoresScissorViewportAndWriteMask) {
   device_->ClearRenderTarget(target_view_, green);
   for (uint32_t p : ReadAll(target_, kSize, kSize)) ASSERT_EQ(p, Rgba(0, 255, 0));
 
-  // The masks still hold for draws afterwards.
-  DrawColored({{-1, 1, 0, Rgba(255, 0, 0)}, {3, 1, 0, Rgba(255, 0, 0)}, {-1, -3, 0, Rgba(255, 0, 0)}});
+  // The masks still hold for draws afterwards: the scissor, then (with the
+  // scissor off) the write mask, then neither.
+  const std::vector<ColorVertex> red = {
+      {-1, 1, 0, Rgba(255, 0, 0)}, {3, 1, 0, Rgba(255, 0, 0)}, {-1, -3, 0, Rgba(255, 0, 0)}};
+  device_->SetBlendState({}, nullptr, 0xFFFFFFFF);
+  DrawColored(red);
   EXPECT_EQ(Pixel(9, 9), Rgba(0, 255, 0));
+  device_->SetRasterizerState({});
+  device_->SetBlendState(no_writes, nullptr, 0xFFFFFFFF);
+  device_->ClearRenderTarget(target_view_, green);
+  DrawColored(red);
+  EXPECT_EQ(Pixel(9, 9), Rgba(0, 255, 0));
+  device_->SetBlendState({}, nullptr, 0xFFFFFFFF);
+  DrawColored(red);
+  EXPECT_EQ(Pixel(9, 9), Rgba(255, 0, 0));
+  EXPECT_EQ(Pixel(2, 2), Rgba(0, 255, 0));  // outside the viewport
+}
+
+// A target that is not bound is cleared alone, the bound one kept.
+TEST_P(ClearTest, ClearingAnUnboundTargetLeavesTheBoundOne) {
+  gpu::TextureDesc desc;
+  desc.width = desc.height = 8;
+  desc.bind = gpu::kBindRenderTarget;
+  gpu::TextureHandle other;
+  gpu::RenderTargetViewHandle other_view;
+  ASSERT_EQ(device_->CreateTexture(desc, &other), gpu::Result::kOk);
+  ASSERT_EQ(device_->CreateRenderTargetView(other, 0, &other_view), gpu::Result::kOk);
+  BindTarget(Rgba(0, 0, 255));
+  const float red[4] = {1, 0, 0, 1};
+  device_->ClearRenderTarget(other_view, red);
+  EXPECT_EQ(PixelOf(other, 7, 7), Rgba(255, 0, 0));
+  EXPECT_EQ(Pixel(7, 7), Rgba(0, 0, 255));
+  // Drawing still reaches the bound target.
+  DrawColored({{-1, 1, 0, Rgba(0, 255, 0)}, {3, 1, 0, Rgba(0, 255, 0)}, {-1, -3, 0, Rgba(0, 255, 0)}});
+  EXPECT_EQ(Pixel(7, 7), Rgba(0, 255, 0));
+  EXPECT_EQ(PixelOf(other, 7, 7), Rgba(255, 0, 0));
 }
 
 class DepthClearTest : public GlFixture {
@@ -83,6 +126,39 @@ TEST_F(DepthClearTest, DepthTestUsesTheClearedBuffer) {
   DrawColored({{-1, 1, 0.25f, blue}, {3, 1, 0.25f, blue}, {-1, -3, 0.25f, blue}});  // in front: drawn
   EXPECT_EQ(Pixel(2, 2), blue);
   EXPECT_NEAR(static_cast<double>(DepthWord(2, 2) & 0xFFFFFF), 0x400000, 1);  // 0.25 written
+  // Cleared again while bound: what was behind now shows.
+  device_->ClearDepthStencil(depth_view_, gpu::kClearDepth, 1.0f, 0);
+  EXPECT_EQ(DepthWord(2, 2) & 0xFFFFFF, 0xFFFFFFu);
+  DrawColored({{-1, 1, 0.75f, red}, {3, 1, 0.75f, red}, {-1, -3, 0.75f, red}});
+  EXPECT_EQ(Pixel(2, 2), red);
+}
+
+// The window's own depth buffer goes with its back buffer: cleared, tested
+// and written like a texture's, and cleared again while bound.
+TEST_F(DepthClearTest, TheWindowsDepthBufferGoesWithTheBackBuffer) {
+  TargetTheBackBuffer();
+  gpu::DepthStencilViewHandle window_depth = device_->GetBackBufferDepth();
+  if (!window_depth.valid()) GTEST_SKIP() << "this window has no 24-bit depth and 8-bit stencil buffer";
+  device_->SetDepthStencilState({}, 0);  // depth test "less", writes on
+  BindTarget();
+  device_->ClearDepthStencil(window_depth, gpu::kClearDepth | gpu::kClearStencil, 0.5f, 0);
+  device_->SetRenderTargets(1, &target_view_, window_depth);
+  const uint32_t red = Rgba(255, 0, 0), blue = Rgba(0, 0, 255);
+  DrawColored({{-1, 1, 0.75f, red}, {3, 1, 0.75f, red}, {-1, -3, 0.75f, red}});  // behind: hidden
+  EXPECT_EQ(Pixel(2, 2), Rgba(0, 0, 0));
+  DrawColored({{-1, 1, 0.25f, blue}, {3, 1, 0.25f, blue}, {-1, -3, 0.25f, blue}});
+  EXPECT_EQ(Pixel(2, 2), blue);
+  DrawColored({{-1, 1, 0.4f, red}, {3, 1, 0.4f, red}, {-1, -3, 0.4f, red}});  // behind the blue written
+  EXPECT_EQ(Pixel(2, 2), blue);
+  device_->ClearDepthStencil(window_depth, gpu::kClearDepth, 1.0f, 0);
+  DrawColored({{-1, 1, 0.75f, red}, {3, 1, 0.75f, red}, {-1, -3, 0.75f, red}});
+  EXPECT_EQ(Pixel(2, 2), red);
+  // A depth texture cannot join the window's framebuffer: bound with it, the
+  // back buffer draws as without depth.
+  device_->ClearDepthStencil(depth_view_, gpu::kClearDepth, 0.0f, 0);
+  device_->SetRenderTargets(1, &target_view_, depth_view_);
+  DrawColored({{-1, 1, 0.9f, blue}, {3, 1, 0.9f, blue}, {-1, -3, 0.9f, blue}});
+  EXPECT_EQ(Pixel(2, 2), blue);
 }
 
 }  // namespace

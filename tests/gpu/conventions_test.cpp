@@ -1,17 +1,25 @@
 // The conventions the renderer relies on: clip-space top in row 0 of the
 // target, depth 0..1, clockwise front faces, viewport and scissor rows
-// counted from the top.
+// counted from the top; alike in a texture and in the window's back buffer.
 #include "gpu_fixture.h"
 
 namespace gputest {
 namespace {
 
-using ConventionsTest = GlFixture;
+class ConventionsTest : public GlFixture, public ::testing::WithParamInterface<Target> {
+ protected:
+  void SetUp() override {
+    GlFixture::SetUp();
+    if (GetParam() == Target::kBackBuffer) TargetTheBackBuffer();
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Targets, ConventionsTest, ::testing::Values(Target::kTexture, Target::kBackBuffer),
+                         TargetName);
 
 constexpr uint32_t kRed = Rgba(255, 0, 0);
 constexpr uint32_t kBlack = Rgba(0, 0, 0);
 
-TEST_F(ConventionsTest, ClipSpaceTopLeftLandsInRowZero) {
+TEST_P(ConventionsTest, ClipSpaceTopLeftLandsInRowZero) {
   BindTarget();
   // A triangle in the top-left quadrant of clip space (y = +1 is the top).
   DrawColored({{-1, 1, 0, kRed}, {0, 1, 0, kRed}, {-1, 0, 0, kRed}});
@@ -21,7 +29,7 @@ TEST_F(ConventionsTest, ClipSpaceTopLeftLandsInRowZero) {
   EXPECT_EQ(Pixel(kSize - 2, 0), kBlack);
 }
 
-TEST_F(ConventionsTest, ClockwiseOnTheTargetIsFrontFacing) {
+TEST_P(ConventionsTest, ClockwiseOnTheTargetIsFrontFacing) {
   // Clockwise as seen with row 0 at the top: top-left, top-right, bottom-left.
   const std::vector<ColorVertex> clockwise = {{-1, 1, 0, kRed}, {1, 1, 0, kRed}, {-1, -1, 0, kRed}};
   const std::vector<ColorVertex> counter = {clockwise[0], clockwise[2], clockwise[1]};
@@ -53,7 +61,9 @@ TEST_F(ConventionsTest, ClockwiseOnTheTargetIsFrontFacing) {
   }
 }
 
-TEST_F(ConventionsTest, DepthRunsFromZeroToOne) {
+// The back buffer has no depth buffer: a depth test on it passes, as on a
+// texture bound without one.
+TEST_P(ConventionsTest, DepthRunsFromZeroToOne) {
   // Behind the near plane only under 0..1 clip depth; a far triangle is kept.
   struct Case {
     float z;
@@ -67,7 +77,7 @@ TEST_F(ConventionsTest, DepthRunsFromZeroToOne) {
   }
 }
 
-TEST_F(ConventionsTest, ViewportAndScissorCountRowsFromTheTop) {
+TEST_P(ConventionsTest, ViewportAndScissorCountRowsFromTheTop) {
   BindTarget();
   device_->SetViewport({0, 0, 32, 16, 0, 1});
   DrawColored({{-1, 1, 0, kRed}, {3, 1, 0, kRed}, {-1, -3, 0, kRed}});

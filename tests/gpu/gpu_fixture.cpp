@@ -46,6 +46,14 @@ void GlFixture::MakeDeviceObjects() {
   ASSERT_EQ(device_->CreateBuffer(vb, nullptr, &scratch_vb_), gpu::Result::kOk);
 }
 
+void GlFixture::TargetTheBackBuffer() {
+  ASSERT_EQ(device_->CreateSwapChain({0, 0, false}), gpu::Result::kOk);
+  device_->DestroyView(target_view_);
+  device_->DestroyTexture(target_);
+  target_ = device_->GetBackBuffer();
+  target_view_ = device_->GetBackBufferTarget();
+}
+
 void GlFixture::TearDown() {
   device_.reset();
   window_.reset();

@@ -13,6 +13,14 @@
 
 namespace gputest {
 
+// Where a test draws: a texture, or the back buffer of a swap chain of the
+// window's size (the window's own framebuffer, whose rows GL counts from the
+// bottom).
+enum class Target { kTexture, kBackBuffer };
+inline const char* TargetName(const ::testing::TestParamInfo<Target>& info) {
+  return info.param == Target::kTexture ? "Texture" : "BackBuffer";
+}
+
 // Position and colour, the colour as bytes red, green, blue, alpha.
 struct ColorVertex {
   float x, y, z;
@@ -43,6 +51,8 @@ class GlFixture : public ::testing::Test {
   void TearDown() override;
   // The target, colour program, layout and vertex buffer on device_.
   void MakeDeviceObjects();
+  // Makes the window's swap chain and its back buffer the target.
+  void TargetTheBackBuffer();
 
   // A program from two sources; fails the test when either is refused.
   gpu::ProgramHandle MakeProgram(const char* vs, const char* ps, gpu::VertexShaderHandle* vs_out = nullptr);
