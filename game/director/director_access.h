@@ -162,9 +162,19 @@ inline void CallIfMethod(CInstance* holder, CInstance* caller, const CompiledCod
 }
 
 // A global function of another script file, name(args...) with self the
-// caller.
+// caller, as a direct call of the function runs: its global method value is
+// bound to the global object, so its compiled function is called itself.
 inline bool CallGlobalFunction(CInstance* self, const CompiledCodeRef& var, std::initializer_list<RValue> values) {
-  return CallIfMethodValue(MethodOf(Object_GlobalObject(), var), var.name, self, self, values);
+  const RValue method = MethodOf(Object_GlobalObject(), var);
+  CScriptRef* ref = Value_GetMethod(&method);
+  if (!ref || !ref->compiledEntry) return CallIfMethodValue(method, var.name, self, self, values);
+  std::vector<RValue> copies(values);
+  std::vector<RValue*> pointers;
+  for (RValue& v : copies) pointers.push_back(&v);
+  RValue result;
+  RValue_ConstructUndefined(&result);
+  ref->compiledEntry(self, self, result, static_cast<int>(pointers.size()), pointers.data());
+  return true;
 }
 
 }  // namespace director
