@@ -97,16 +97,28 @@ WsClientSession::WsClientSession(int32_t socketId, const WebSocketURL& url, cons
 
 std::string WsClientSession::Request(const WebSocketURL& url, const char* protocol, const std::string& key) {
   const bool defaultPort = url.port == (url.secure ? 443 : 80);
-  std::string r = "GET " + url.path + " HTTP/1.1\r\nHost: " + url.host +
-                  (defaultPort ? "" : ":" + std::to_string(url.port)) +
-                  "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
-                  "\r\nSec-WebSocket-Version: 13\r\nUser-Agent: Tessera\r\n";
-  if (protocol) {
-    std::string line = "Sec-WebSocket-Protocol: " + HeaderSafe(protocol);
-    if (line.size() > kWsMaxProtocolHeader) line.resize(kWsMaxProtocolHeader);
-    r += line + "\r\n";
+  // Appended piece by piece: chained operator+ on temporaries trips a false
+  // overlap warning in the optimiser of GCC 12.
+  std::string r = "GET ";
+  r += url.path;
+  r += " HTTP/1.1\r\nHost: ";
+  r += url.host;
+  if (!defaultPort) {
+    r += ':';
+    r += std::to_string(url.port);
   }
-  return r + "\r\n";
+  r += "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: ";
+  r += key;
+  r += "\r\nSec-WebSocket-Version: 13\r\nUser-Agent: Tessera\r\n";
+  if (protocol) {
+    std::string line = "Sec-WebSocket-Protocol: ";
+    line += HeaderSafe(protocol);
+    if (line.size() > kWsMaxProtocolHeader) line.resize(kWsMaxProtocolHeader);
+    r += line;
+    r += "\r\n";
+  }
+  r += "\r\n";
+  return r;
 }
 
 void WsClientSession::NewMaskKey(uint8_t key[4]) {

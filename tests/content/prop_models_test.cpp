@@ -114,10 +114,13 @@ TEST(PropModels, TheBuildTimeCheckNamesTheLineOfEachBrokenRule) {
     std::string (*edit)(std::string);
     const char* reason;
   } cases[] = {
-      {"a double space", "v ", [](std::string l) { return l.insert(1, " "); }, "one space apart"},
-      {"a two-part corner", "f ", [](std::string l) { return l.substr(0, l.rfind('/')); }, "is not position/texture/normal"},
-      {"a tab", "vn ", [](std::string l) { return l.replace(2, 1, "\t"); }, "a tab"},
-      {"a fourth corner", "f ", [](std::string l) { return l + " 1/1/1"; }, "one space apart"},
+      {"a double space", "v ", [](std::string l) { return l.insert(1, 1, ' '); }, "one space apart"},
+      {"a two-part corner", "f ", [](std::string l) { return l.erase(l.rfind('/')); }, "is not position/texture/normal"},
+      {"a tab", "vn ", [](std::string l) {
+         l[2] = '\t';
+         return l;
+       }, "a tab"},
+      {"a fourth corner", "f ", [](std::string l) { return l.append(" 1/1/1"); }, "one space apart"},
       {"an exponent", "v ", [](std::string) { return std::string("v 1e3 0.0000 0.0000"); }, "not a plain decimal"},
       {"a trailing space", "vt ", [](std::string l) { return l + " "; }, "one space apart"},
       {"a corner ahead of its elements", "f ", [](std::string) { return std::string("f 9999/1/1 1/1/1 1/1/1"); },

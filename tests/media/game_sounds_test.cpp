@@ -157,8 +157,9 @@ TEST(GameSounds, TheGeneratorRefusesARowAtOddsWithItsRole) {
     fs::remove_all(root);
     fs::create_directories(root);
     std::ofstream(root / "sounds.txt") << c.row;
-    const std::string command = std::string(KK_MAKE_GAME_SOUNDS) + " --table " + (root / "sounds.txt").string() +
-                                " --out " + root.string() + " 2>" + (root / "stderr.txt").string();
+    std::string command = KK_MAKE_GAME_SOUNDS;
+    command.append(" --table ").append((root / "sounds.txt").string()).append(" --out ").append(root.string());
+    command.append(" 2>").append((root / "stderr.txt").string());
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);

@@ -35,7 +35,8 @@ TEST_F(Datagram, DatagramsArriveWholeWithTheirSender) {
   // What a datagram claims never makes it wait: short, lying, empty.
   RawPeer peer;
   ASSERT_TRUE(peer.OpenUdp());
-  const std::string lying = Words({kPacketMagic, 12, 5000}) + "tail";
+  std::string lying = Words({kPacketMagic, 12, 5000});
+  lying.append("tail");
   peer.SendTo(port, "");
   peer.SendTo(port, lying);
   peer.SendTo(port, "ab");

@@ -131,7 +131,7 @@ TEST_F(RollbackReport, DiffOfIdenticalStatesPrintsThreeLines) {
 
 RValue Curve(float pointValue) {
   auto* curve = new CAnimCurve();
-  curve->name = "c";
+  curve->name.emplace(1, 'c');
   auto* channel = new CAnimCurveChannel();
   std::vector<CCurvePoint*> points;
   for (int k = 0; k < 3; ++k) {

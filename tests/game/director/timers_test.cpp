@@ -95,7 +95,7 @@ class DirectorTimers : public DirectorTest {
   static void Logged(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
     RValue_AssignReal(&r, 7);
     std::string what = kNames[N];
-    for (int k = 0; k < argc; ++k) what += (k ? "," : " ") + Text(a[k]);
+    for (int k = 0; k < argc; ++k) what.append(k ? "," : " ").append(Text(a[k]));
     calls_.push_back({step_, what});
   }
   // A method that the director or a spot holds in place of one not built
@@ -105,7 +105,7 @@ class DirectorTimers : public DirectorTest {
     static const char* names[] = {"SwitchCameraIntro", "DrawGUI", "DrawBegin", "DrawIntro", "DrawComputer",
                                   "SetCamera",         "SetHush"};
     std::string what = names[N];
-    for (int k = 0; k < argc; ++k) what += (k ? "," : " ") + Text(*args[k]);
+    for (int k = 0; k < argc; ++k) what.append(k ? "," : " ").append(Text(*args[k]));
     calls_.push_back({step_, what});
     RValue_AssignUndefined(&result);
     return result;
