@@ -107,4 +107,24 @@ TEST_F(Datagram, BroadcastsGoToEveryNetworkAndTheAllNodesGroup) {
   EXPECT_TRUE(SocketAt(udp)->multicastInterfaces.empty());
 }
 
+TEST_F(Datagram, AServersListeningSocketTakesMulticastAndFollowsInterfaceChanges) {
+  Frame();  // the interface set is built by the first poll
+  int port = 0;
+  const int32_t server = Server(false, 4, &port, 1);
+  ASSERT_GE(server, 0);
+  kkSocket* listening = ServerAt(server)->listening;
+  ASSERT_NE(listening, nullptr);
+  Call("network_set_config", {RValue(6), RValue(server)});
+  EXPECT_TRUE(listening->multicast);
+  EXPECT_EQ(listening->multicastInterfaces, Network_LinkLocalInterfaces());
+  // An interface gone by the next reported change is left on that poll.
+  listening->multicastInterfaces.insert(999999);
+  Network_OnInterfaceChange();
+  Frame();
+  EXPECT_EQ(listening->multicastInterfaces, Network_LinkLocalInterfaces());
+  Call("network_set_config", {RValue(7), RValue(server)});
+  EXPECT_FALSE(listening->multicast);
+  EXPECT_TRUE(listening->multicastInterfaces.empty());
+}
+
 }  // namespace

@@ -1,7 +1,5 @@
 #include "shell/builtins/os_builtins.h"
 
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <spawn.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -33,6 +31,7 @@
 #include "io/base64.h"
 #include "io/load_save.h"
 #include "io/save_area.h"
+#include "net/kk_socket.h"
 #include "platform/gpu/device.h"
 #include "platform/window.h"
 #include "room/room_draw.h"
@@ -128,16 +127,7 @@ double OS_GetVersion() {
 }
 
 bool OS_IsInternetConnected() {
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return false;
-  bool connected = false;
-  for (ifaddrs* a = list; a != nullptr && !connected; a = a->ifa_next) {
-    if (a->ifa_addr == nullptr || (a->ifa_flags & IFF_UP) == 0 || (a->ifa_flags & IFF_LOOPBACK) != 0) continue;
-    const int family = a->ifa_addr->sa_family;
-    connected = family == AF_INET || family == AF_INET6;
-  }
-  freeifaddrs(list);
-  return connected;
+  return Network_GetConnectionState() == 2;
 }
 
 float Display_GetDpiX() {

@@ -12,6 +12,7 @@
 #include "core/code/builtin_table.h"
 #include "core/code/builtin_variables.h"
 #include "ds/ds_map.h"
+#include "net/kk_socket.h"
 #include "event_env.h"
 #include "gfx/display.h"
 #include "instance/events/async_requests.h"
@@ -246,6 +247,7 @@ TEST_F(OsBuiltinsTest, SystemQueries) {
             "os_is_network_connected called with unsupported attempt_connection parameter (4)\n");
   EXPECT_EQ(Call("os_is_network_connected", {}).Kind(), VALUE_BOOL);
   EXPECT_EQ(Call("os_is_network_connected", {}).real, Call("os_is_network_connected", {RValue(3.0)}).real);
+  EXPECT_EQ(Call("os_is_network_connected", {RValue(0.0)}).real, Network_GetConnectionState() == 2 ? 1 : 0);
 
   // The pause event shows for exactly the frame after a deactivation.
   Pause_Reset();
