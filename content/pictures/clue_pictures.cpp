@@ -9,7 +9,6 @@
 namespace pictures {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kPanelSide = 64, kPanelBorder = 4;
 constexpr Rgb kPanelColours[4] = {0x8A2A2A, 0x2A4A8A, 0x2A7A3A, 0xA08A20};
 

@@ -18,7 +18,7 @@
 class CInstance;
 class CSkeletonSprite;
 class CSprite;
-class KKObjectBase;
+struct KKObjectBase;
 struct ImageLoadRequest;
 struct VectorShapeData;
 struct VectorObject;

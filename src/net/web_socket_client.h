@@ -85,7 +85,6 @@ class WsClientSession {
   std::vector<uint8_t> in_;  // bytes not yet taken
   std::vector<uint8_t> message_;
   bool messageText_ = false;
-  bool inMessage_ = false;
   int64_t bodyLeft_ = -1;  // a refused answer's body still to come; -1 until the end
 };
 

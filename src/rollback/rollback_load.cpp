@@ -83,13 +83,20 @@ bool RollbackState_Load(IBuffer* buffer, const int32_t* savedIds) {
 
 bool RollbackState_ReadDetached(IBuffer* buffer, std::vector<CInstance*>* out) {
   const int32_t count = Buffer_GetS32(buffer);
-  RollbackDeserializer reader;
   // Each record takes well over one byte: a count beyond the bytes left is
   // damage, not a reason to make instances.
+  if (count < 0 || count > buffer->BytesLeft()) {
+    Error_Report("Invalid count %d (malformed input?).", count);
+    return false;
+  }
+  RollbackDeserializer reader;
   for (int32_t k = 0; k < count && buffer->BytesLeft() > 0; ++k) {
     auto* instance = new CInstance(0, 0, 0, Object_InternalIndex(), false);
     out->push_back(instance);
+    const int64_t before = buffer->BytesLeft();
     reader.ReadInstance(buffer, instance, true);
+    // A record cut short reads nothing more: the rest is not there.
+    if (buffer->BytesLeft() == before) break;
   }
   return true;
 }

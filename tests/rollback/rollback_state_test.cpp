@@ -298,6 +298,25 @@ TEST_F(RollbackState, DetachedReadMakesInstancesWithIdZeroInRecordOrder) {
   EXPECT_EQ(read[0]->x, 1);
   EXPECT_EQ(read[1]->x, 2);
   for (CInstance* d : read) delete d;
+  read.clear();
+
+  // A count the bytes cannot hold makes nothing; a record cut short ends
+  // the read at the end of the bytes, however many records were claimed.
+  Bytes claimsMillions = Fixture().s32(16000000).u8(6).b;
+  Buffer_Standard lying(claimsMillions.data(), static_cast<int32_t>(claimsMillions.size()), buffer_fixed, 1, false);
+  std::string error;
+  try {
+    RollbackState_ReadDetached(&lying, &read);
+  } catch (const KKTQLException& e) {
+    error = KKObjectBase_FindVarRefByName(RValue_GetObject(&e.value), "message")->Text();
+  }
+  EXPECT_EQ(error, "Invalid count 16000000 (malformed input?).");
+  EXPECT_TRUE(read.empty());
+  Bytes cutShort = Fixture().s32(5).s32(0).s32(0).s32(0).s32(0).s32(0).s32(0).b;
+  Buffer_Standard shortRecord(cutShort.data(), static_cast<int32_t>(cutShort.size()), buffer_fixed, 1, false);
+  EXPECT_TRUE(RollbackState_ReadDetached(&shortRecord, &read));
+  EXPECT_EQ(read.size(), 1u);
+  for (CInstance* d : read) delete d;
 }
 
 // One value read from bytes, with the error it raised ("" for none).

@@ -1,5 +1,8 @@
 // Property accessors, engine struct classes with shared prototypes, the
 // Object prototype and the engine-wide objects.
+#include <algorithm>
+#include <vector>
+
 #include "core/objects/array.h"
 #include "core/gc/gc_roots.h"
 #include "core/values/js_conversions.h"
@@ -77,6 +80,17 @@ ScriptEntryFn Property_Setter(KKObjectBase* property) {
   return reinterpret_cast<ScriptEntryFn>(MemberPointer(property, 2));
 }
 
+namespace {
+
+// Where each engine class keeps its prototype: the container that keeps them
+// is let go at a game change, and the next object must make a fresh one.
+std::vector<KKObjectBase**>& PrototypeHolders() {
+  static std::vector<KKObjectBase**> holders;
+  return holders;
+}
+
+}  // namespace
+
 // One prototype per engine class, made by the first object of the class and
 // shared by all later ones; its members are property accessors bound to
 // whichever object is read.
@@ -103,6 +117,8 @@ void KKObjectBase::SetupPrototype(KKObjectBase** holder, const char* name, const
     }
     ObjectContainer_Add(proto);
     *holder = proto;
+    std::vector<KKObjectBase**>& holders = PrototypeHolders();
+    if (std::find(holders.begin(), holders.end(), holder) == holders.end()) holders.push_back(holder);
   }
   prototype = *holder;
   GC_WriteBarrier(this, prototype);
@@ -166,5 +182,6 @@ void Object_ReleaseGlobals() {
   Object_StructPrototype() = nullptr;
   g_objectPrototype = nullptr;
   Method_ForgetPrototype();
+  for (KKObjectBase** holder : PrototypeHolders()) *holder = nullptr;
   ObjectContainer_Release();
 }

@@ -623,6 +623,27 @@ TEST_F(CollectorTest, ShutdownSequenceFreesEverything) {
   ObjectPool_FreeAll();
 }
 
+// An engine class's prototype goes with the container at a game change: the
+// first object of the next game makes a fresh one instead of reusing freed
+// memory.
+TEST_F(CollectorTest, AClassPrototypeIsRemadeAfterAGameChange) {
+  static KKObjectBase* holder = nullptr;
+  NewStruct()->SetupPrototype(&holder, "Gauge", "[[Gauge]]", nullptr, 0);
+  ASSERT_NE(holder, nullptr);
+  GC_ReleaseGlobals();
+  GC_CollectAll();
+  GC_ResetGenerations();
+  EXPECT_EQ(holder, nullptr);
+  EXPECT_EQ(GC_LiveCount(), 0);
+  ObjectContainer_Create();
+  KKObjectBase* next = NewStruct();
+  next->SetupPrototype(&holder, "Gauge", "[[Gauge]]", nullptr, 0);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(next->prototype, holder);
+  EXPECT_TRUE(ObjectContainer_Contains(holder));
+  EXPECT_STREQ(holder->className, "[[Gauge]]");
+}
+
 // Freeing on the collector thread: strings and pooled structs come back on
 // the main thread only at the drain.
 class CollectorThreadTest : public CollectorTest {};
