@@ -2,6 +2,8 @@
 // finishing, pause and play, the event members and where the update pass
 // runs them, and the layer_sequence_ builtins.
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "sequence_builders.h"
 #include "sequence_env.h"
 #include "shell/console_capture.h"
+#include "shell/writer/room_chunk.h"
 
 namespace {
 
@@ -257,33 +260,73 @@ TEST_F(SequencePlay, EventMembersRunWithTheInstanceAsSelfAtTheirPlaces) {
   EXPECT_EQ(Runs()[1].self, i);
 }
 
-TEST_F(SequencePlay, TheUpdatePassRunsMembersAndUpdateAroundTheStepEvents) {
+// A room as the data file holds it, with a sequence element on an asset
+// layer, built and prepared as a room start does; then frames of the update
+// pass with the members and the objects' step events in one log.
+TEST_F(SequencePlay, AWrittenRoomsSequenceElementPlaysInTheUpdatePass) {
   datafile::ObjectDef o = Obj("o");
   for (int32_t n : {EV_STEP_NORMAL, EV_STEP_BEGIN, EV_STEP_END}) AddEvent(o, EV_STEP, n, 0);
   Load({o});
+  const char* stepNames[3] = {"Step", "Begin Step", "End Step"};
+  for (int32_t n : {EV_STEP_NORMAL, EV_STEP_BEGIN, EV_STEP_END})
+    On(0, EV_STEP, n, [n, stepNames](CInstance* self) { Runs().push_back({stepNames[n], AsObject(self)}); });
   room_->Add(0);
   CSequence* s = Sequence(100, 0, 30, 0);
   Bind<"event_step">(s);
   Bind<"event_step_begin">(s);
   Bind<"event_step_end">(s);
-  const int32_t id = Create(s);
+
+  datafile::LayerAssetDef asset;
+  asset.name = "door";
+  asset.index = s->id;
+  asset.head = 2;
+  datafile::LayerDef assets;
+  assets.name = "Assets";
+  assets.id = 40;
+  assets.type = 3;
+  assets.sequences = {asset};
+  datafile::RoomDef def;
+  def.name = "rm_seq";
+  def.entry_format = 2;
+  def.layers = {assets};
+  const std::vector<std::optional<datafile::RoomDef>> rooms = {def};
+  datafile::DataWriter w;
+  datafile::WriteROOM(w, rooms, 15);
+  std::vector<uint8_t> image = w.Finish();
+  const std::optional<datafile::ImageChunk> chunk = datafile::FindChunk(image, "ROOM");
+  ASSERT_TRUE(chunk);
+  uint32_t entry = 0;
+  std::memcpy(&entry, image.data() + chunk->data + 4, 4);
+  CRoom source;
+  source.Construct();
+  std::string error;
+  ASSERT_TRUE(source.LoadFromData(image, entry, RoomLoadSettings{15, true, 60}, &error)) << error;
+  room_->room->BuildLayers(&source);
+  for (CLayer* l = room_->room->layers.first; l; l = l->next)
+    for (CLayerElement* e = l->elements.first; e; e = e->next) room_->room->PrepareLayerElement(l, e);
+  // The layer names lie in this image, which the room table does not know
+  // as the game data: they must not be freed as copies.
+  for (CRoom* r : {&source, room_->room})
+    for (CLayer* l = r->layers.first; l; l = l->next)
+      if (l->name && l->name >= reinterpret_cast<const char*>(image.data()) &&
+          l->name < reinterpret_cast<const char*>(image.data() + image.size()))
+        l->name = nullptr;
+  source.Destroy();
+  ASSERT_EQ(room_->room->sequenceElements.size(), 1u);
+  const int32_t id = room_->room->sequenceElements[0];
+  EXPECT_EQ(Real("layer_sequence_get_headpos", {N(id)}), 2);
+
   Runs().clear();
-  Log().clear();
-  // Both logs in one: the event runs come in as their step numbers.
-  std::vector<std::string> order;
-  const float heads[3] = {0.5f, 1.0f, 1.5f};
+  const float heads[3] = {2.5f, 3.0f, 3.5f};
   for (int frame = 0; frame < 3; ++frame) {
     Run_UpdatePass();
-    EXPECT_FLOAT_EQ(Instance(id)->headPosition, heads[frame]);
+    EXPECT_FLOAT_EQ(Instance(id)->headPosition, heads[frame]) << frame;
   }
-  // The members run before the instances' events of the same step.
-  ASSERT_EQ(Runs().size(), 9u);
-  ASSERT_EQ(Log().size(), 9u);
-  const char* members[3] = {"event_step_begin", "event_step", "event_step_end"};
-  const int32_t numbers[3] = {EV_STEP_BEGIN, EV_STEP_NORMAL, EV_STEP_END};
-  for (size_t k = 0; k < 9; ++k) {
-    EXPECT_EQ(Runs()[k].member, members[k % 3]) << k;
-    EXPECT_EQ(Log()[k].number, numbers[k % 3]) << k;
+  const char* order[6] = {"event_step_begin", "Begin Step", "event_step", "Step", "event_step_end", "End Step"};
+  ASSERT_EQ(Runs().size(), 18u);
+  for (size_t k = 0; k < Runs().size(); ++k) {
+    EXPECT_EQ(Runs()[k].member, order[k % 6]) << k;
+    EXPECT_EQ(Runs()[k].self->objectKind, k % 2 == 0 ? OBJECT_KIND_SEQUENCE_INSTANCE : OBJECT_KIND_INSTANCE) << k;
   }
 }
 
