@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <set>
-#include <string>
 #include <vector>
 
 #include "core/errors/console.h"
@@ -231,8 +230,13 @@ void EvaluateSequenceTrack(CLayerSequenceElement* element, CSequence* s0, CSeque
 }  // namespace
 
 void Sequence_SaySkipped(const char* what) {
-  static std::set<std::string> said;
-  if (said.insert(what).second) DebugConsole->Output("sequences: %s are not built yet; passed over\n", what);
+  // Called every frame: a few texts, told apart by address.
+  static const char* said[16];
+  static int count = 0;
+  for (int k = 0; k < count; ++k)
+    if (said[k] == what) return;
+  if (count < 16) said[count++] = what;
+  DebugConsole->Output("sequences: %s are not built yet; passed over\n", what);
 }
 
 TrackEvalNode::TrackEvalNode() {
