@@ -169,8 +169,17 @@ void BM_PlainFlatLoop(benchmark::State& state) {
         }
         float* col = &colours[static_cast<size_t>((e * kTracks + t) * 4)];
         for (int c = 0; c < 4; ++c) col[c] = static_cast<float>(((packed >> (8 * c)) & 0xFF) / 255.0);
-        Matrix44 local = Matrix44::Identity();
-        TrackEvalNode_BuildMatrix(&local, v[0], v[1], v[3], v[4], v[2], 0, 0);
+        // T(-origin) x S x Rz x T(position); the origin is 0 here.
+        Matrix44 local = Matrix44::Identity(), scale = Matrix44::Identity(), rotation,
+                 position = Matrix44::Identity();
+        scale.m[0][0] = v[3];
+        scale.m[1][1] = v[4];
+        Matrix_BuildRotationZ(&rotation, v[2]);
+        position.m[3][0] = v[0];
+        position.m[3][1] = v[1];
+        Matrix_Multiply(&local, local, scale);
+        Matrix_Multiply(&local, local, rotation);
+        Matrix_Multiply(&local, local, position);
         Matrix44 w;
         Matrix_Multiply(&w, local, world);
         locals[static_cast<size_t>(e * kTracks + t)] = w;

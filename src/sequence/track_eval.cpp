@@ -87,13 +87,6 @@ bool ReadChannel(CSequenceBaseTrack* c, int32_t channel, float h, float L, void*
   return static_cast<CSequenceParameterTrack*>(c)->GetValue(channel, h, L, out);
 }
 
-Matrix44 Translation(float x, float y) {
-  Matrix44 m = Matrix44::Identity();
-  m.m[3][0] = x;
-  m.m[3][1] = y;
-  return m;
-}
-
 // Combines a child's values with its parent's after both were written.
 void CombineWithParent(TrackEvalNode* n, const TrackEvalNode* p) {
   const uint32_t onlyParent = p->paramsSet & ~n->paramsSet;
@@ -271,18 +264,40 @@ void TrackEvalNode_InitValues(TrackEvalNode* n) {
   n->textParams = std::make_unique<TextParams>();
 }
 
-void TrackEvalNode_BuildMatrix(Matrix44* matrix, float posx, float posy, float scalex, float scaley, float rotation,
-                               float xorigin, float yorigin) {
-  Matrix44 m = Translation(-xorigin, -yorigin);
-  Matrix44 s = Matrix44::Identity();
-  s.m[0][0] = scalex;
-  s.m[1][1] = scaley;
-  Matrix_Multiply(&m, m, s);
+namespace {
+
+// T(-xorigin, -yorigin) x S(scalex, scaley) x Rz(rotation) x T(posx, posy)
+// written out: the same sums the four products make, without the terms
+// that are products with 0 or 1.
+Matrix44 LocalMatrix(float posx, float posy, float scalex, float scaley, float rotation, float xorigin,
+                     float yorigin) {
   Matrix44 r;
   Matrix_BuildRotationZ(&r, rotation);
-  Matrix_Multiply(&m, m, r);
-  Matrix_Multiply(&m, m, Translation(posx, posy));
-  Matrix_Multiply(matrix, *matrix, m);
+  const float c = r.m[0][0], s = r.m[1][0];
+  Matrix44 m = Matrix44::Identity();
+  m.m[0][0] = scalex * c;
+  m.m[0][1] = scalex * -s;
+  m.m[1][0] = scaley * s;
+  m.m[1][1] = scaley * c;
+  const float ox = -xorigin * scalex, oy = -yorigin * scaley;
+  m.m[3][0] = ox * c + oy * s + posx;
+  m.m[3][1] = ox * -s + oy * c + posy;
+  return m;
+}
+
+// matrix x T(x, y), in place.
+void Translate(Matrix44* matrix, float x, float y) {
+  for (auto& row : matrix->m) {
+    row[0] += row[3] * x;
+    row[1] += row[3] * y;
+  }
+}
+
+}  // namespace
+
+void TrackEvalNode_BuildMatrix(Matrix44* matrix, float posx, float posy, float scalex, float scaley, float rotation,
+                               float xorigin, float yorigin) {
+  Matrix_Multiply(matrix, *matrix, LocalMatrix(posx, posy, scalex, scaley, rotation, xorigin, yorigin));
 }
 
 bool SequenceTrack_GetLinkedValue(CSequenceBaseTrack* track, int32_t channel, float head, float sequenceLength,
@@ -373,12 +388,10 @@ void Sequence_EvaluateTracks(CLayerSequenceElement* element, CSequence* sequence
       EvaluateSequenceTrack(element, sequence, instance, N, world, T, head, previousHead, headDirection, 0,
                             reevaluated);
     if (reevaluated) {
-      N->matrix = Matrix44::Identity();
-      TrackEvalNode_BuildMatrix(&N->matrix, N->posx, N->posy, N->scalex, N->scaley, N->rotation, N->xorigin,
-                                N->yorigin);
+      // Identity x the local product is the local product.
+      N->matrix = LocalMatrix(N->posx, N->posy, N->scalex, N->scaley, N->rotation, N->xorigin, N->yorigin);
       if (P) {
-        if (!(parentTrack && (parentTrack->traits & 1)))
-          Matrix_Multiply(&N->matrix, N->matrix, Translation(P->xorigin, P->yorigin));
+        if (!(parentTrack && (parentTrack->traits & 1))) Translate(&N->matrix, P->xorigin, P->yorigin);
         CombineWithParent(N, P);
       }
     }

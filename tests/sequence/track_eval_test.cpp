@@ -40,6 +40,29 @@ class TrackEval : public SequenceTest {
   CSequenceInstance* inst_ = nullptr;
 };
 
+TEST_F(TrackEval, TheLocalMatrixIsOriginScaleRotationThenPosition) {
+  auto translation = [](float x, float y) {
+    Matrix44 m = Matrix44::Identity();
+    m.m[3][0] = x;
+    m.m[3][1] = y;
+    return m;
+  };
+  Matrix44 scale = Matrix44::Identity(), rotation, want = translation(-3, 5);
+  scale.m[0][0] = 2;
+  scale.m[1][1] = -0.5f;
+  Matrix_BuildRotationZ(&rotation, 30);
+  Matrix_Multiply(&want, want, scale);
+  Matrix_Multiply(&want, want, rotation);
+  Matrix_Multiply(&want, want, translation(10, 20));
+  Matrix44 start;
+  Matrix_BuildRotationZ(&start, -75);
+  Matrix_Multiply(&want, start, want);
+  Matrix44 got = start;
+  TrackEvalNode_BuildMatrix(&got, 10, 20, 2, -0.5f, 30, 3, -5);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(got.m[r][c], want.m[r][c]) << r << "," << c;
+}
+
 TEST_F(TrackEval, AStillHeadReEvaluatesNothingAndAddsNoOriginTwice) {
   const int32_t sprite = Sprite_CreateEmpty();
   Sprite_Get(sprite)->originX = 3;
