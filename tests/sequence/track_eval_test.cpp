@@ -230,6 +230,37 @@ TEST_F(TrackEval, ANestedSequenceIsEvaluatedOnlyInsideItsCrossedRange) {
   }
 }
 
+TEST_F(TrackEval, ImageSpeedCountsTheFramesSinceTheGraphicKeyframe) {
+  CSequenceBaseTrack* g = SequenceTrack_Create(TRACK_GRAPHIC);
+  AddGraphicKey(g, 4, 16, -1);
+  CSequenceParameterTrack* speed = ParamTrack(TRACK_REAL, "image_speed");
+  AddReal(speed, 0, 20, false, {2});
+  AppendChild(g, speed);
+  AppendTrack(seq_, g);
+  Evaluate(9, 8);
+  EXPECT_EQ(Root()->imagespeed, 2);
+  EXPECT_FLOAT_EQ(Root()->imageSpeedFrames, 10);  // 5 frames from the key at 4, at speed 2
+  EXPECT_TRUE(Root()->overrideFlags & kOverrideImageSpeed);
+  Evaluate(2, 1);  // before the graphic keyframe
+  EXPECT_EQ(Root()->imageSpeedFrames, -1);
+}
+
+TEST_F(TrackEval, ALinkCycleEndsAtTheLastNewTrack) {
+  CSequenceParameterTrack* a = ParamTrack(TRACK_REAL, "rotation");
+  CSequenceParameterTrack* b = ParamTrack(TRACK_REAL, "rotation");
+  AddReal(b, 0, 20, false, {30});
+  a->SetTag(std::make_unique<TagLink>(b->trackId));
+  b->SetTag(std::make_unique<TagLink>(a->trackId));
+  float v = 0;
+  ASSERT_TRUE(SequenceTrack_GetLinkedValue(a, 0, 3, 20, &v));
+  EXPECT_EQ(v, 30);
+  CSequenceBaseTrack* g = SequenceTrack_Create(TRACK_GROUP);
+  AppendChild(g, a);
+  AppendTrack(seq_, g);
+  Evaluate(3, 2);
+  EXPECT_EQ(Root()->rotation, 30);
+}
+
 TEST_F(TrackEval, ASequenceNestingItselfIsNotWalkedAgain) {
   CSequenceBaseTrack* t = SequenceTrack_Create(TRACK_SEQUENCE);
   AddSequenceKey(t, 0, 20, seq_->id);
