@@ -9,6 +9,7 @@
 #include "core/gc/gc_roots.h"
 #include "core/gc/keep_alive.h"
 #include "sequence/sequence_room.h"
+#include "sequence/track_eval.h"
 
 namespace {
 
@@ -433,6 +434,8 @@ void CSequenceManager::DestroySequence(CSequence* s) {
 }
 
 void CSequenceManager::DestroyInstance(CSequenceInstance* i) {
+  if (!i) return;
+  SequenceInstance_ReleaseDriven(i);
   ReleaseSlot(instances_, instanceCount, i);
 }
 

@@ -257,11 +257,37 @@ class CSequenceBaseTrack : public CSequenceBaseClass {
   bool leftTables_ = false;
 };
 
-// Real and colour tracks.
+// One point of a parameter track's cache row.
+struct SequenceCacheEntry {
+  float position, value;
+};
+
+// Real and colour tracks. A value is never read from the keyframes: each
+// channel has a cache row of (position, value) points built from them
+// (constant keys give hold points, curve keys their curve's samples
+// stretched over the keyframe), looked up by binary search and held or
+// interpolated. Rows are rebuilt when the store's change stamp moved.
 class CSequenceParameterTrack : public CSequenceBaseTrack {
  public:
   using CSequenceBaseTrack::CSequenceBaseTrack;
-  int32_t interpolation = 0;
+
+  // Real track: a float into out; colour track: the packed colour (alpha
+  // in bits 24-31, blue 16-23, green 8-15, red 0-7; channel ignored). False
+  // (out unchanged) for a disabled track or one without keyframes.
+  bool GetValue(int32_t channel, float head, float sequenceLength, void* out);
+  bool SampleChannel(int32_t channel, float head, float sequenceLength, float* out);
+  void BuildCacheRow(int32_t channel, float sequenceLength);
+  // The integral of the cached channel from `from` to `to` (the row as it
+  // is, not rebuilt); never negative.
+  bool IntegrateChannel(int32_t channel, float from, float to, float* out) const;
+  bool IsStoreDirty(int32_t since);
+  int32_t GetStoreStamp() const;
+  bool IsColour() const { return type == TRACK_COLOUR; }
+
+  int32_t interpolation = 0;  // 0 hold, else linear
+  int32_t cacheRowCount = 0;
+  std::vector<int32_t> cacheRowLengths;  // -1: never built
+  std::vector<std::vector<SequenceCacheEntry>> cacheRows;
 };
 
 // A new track of the kind with its empty store; null for a number that names
@@ -310,19 +336,31 @@ class CSequence : public CSequenceBaseClass {
 // The path from a root to an object, as the walkers push it.
 using SequenceTrackPath = std::vector<KKObjectBase*>;
 
+// A sound an audio key plays and the emitter it plays through (-1: none).
+struct SequenceAudioEntry {
+  int32_t sound = -1, emitter = -1;
+};
+
+class TrackEvalNode;
+
 class CSequenceInstance : public CSequenceBaseClass {
  public:
   CSequenceInstance();
   bool Mark(uint32_t* bitmap, int32_t bitCount) override;
 
+  // Nothing when the state already matches. Pausing pauses the sounds and
+  // lets go of the instances the tracks drive; playing resumes the sounds.
+  void Pause();
+  void Play();
+
   int32_t id = -1;
-  KKObjectBase* activeTracks = nullptr;
+  TrackEvalNode* activeTracks = nullptr;  // the first root node
   int32_t sequenceIndex = -1;
   float headPosition = 0, lastHeadPosition = 0, headDirection = 1.0f;
   float speedScale = 1.0f, volume = 1.0f;
   bool paused = false, finished = false, started = false, wrapped = false;
   int32_t elementID = -1;
-  std::map<SequenceTrackPath, int32_t> audioMap;     // path -> sound instance
+  std::map<SequenceTrackPath, SequenceAudioEntry> audioMap;
   std::map<SequenceTrackPath, int32_t> instanceMap;  // path -> game instance id
   std::map<int32_t, int32_t> particleSystems;
   std::map<int32_t, KKObjectBase*> particleKeys;
@@ -341,8 +379,13 @@ class SequenceObjectStackGuard {
   SequenceObjectStackGuard& operator=(const SequenceObjectStackGuard&) = delete;
 };
 
+struct CRoom;
+struct CLayerSequenceElement;
+
 // The one owner of every sequence and sequence instance: ids are slots,
 // reused lowest first; a table entry is held by the keep-alive container.
+// It also plays the room's sequence elements: once a frame UpdateAll
+// advances each active element's instance and evaluates its tracks.
 class CSequenceManager {
  public:
   static CSequenceManager& Get();
@@ -350,7 +393,19 @@ class CSequenceManager {
   CSequence* CreateSequence();
   CSequenceInstance* CreateInstance();
   void DestroySequence(CSequence* s);
+  // Stops what the instance drives (sounds, emitters, particle systems),
+  // then frees its slot.
   void DestroyInstance(CSequenceInstance* i);
+  // Every element of the room's active list, in order.
+  void UpdateAll(CRoom* room);
+  // Advances (unless drawOnly) and evaluates the element's instance.
+  void UpdateElement(CLayerSequenceElement* element, bool drawOnly);
+  // The sequence's event member for the pair (create 0, destroy 1, clean up
+  // 12, step 3 with 0 / 1 / 2), run with the instance as self.
+  void PerformInstanceEvent(CSequenceInstance* instance, int32_t type, int32_t number);
+  // The same for every playing instance of the room; also (7, 75)
+  // asynchronous system and (7, 76) broadcast message.
+  void PerformEvent(CRoom* room, int32_t type, int32_t number);
   CSequence* GetSequenceFromID(int32_t id) const;
   CSequenceInstance* GetInstanceFromID(int32_t id) const;
   CSequence* FindSequenceByName(const char* name) const;
@@ -365,6 +420,14 @@ class CSequenceManager {
   std::vector<CSequence*> sequences_;
   std::vector<CSequenceInstance*> instances_;
 };
+
+// Applies the loop mode to a head: play once clamps (finished at the end it
+// moves to), loop wraps, ping-pong reflects and turns. finished is set
+// false first; wrapped is only ever set.
+void Sequence_HandleLoop(const CSequence* sequence, float* head, float* direction, bool* finished, bool* wrapped);
+// The objects the sequence's instance tracks create, nested sequences
+// included, each once, in the order met.
+std::vector<int32_t> Sequence_GetObjects(const CSequence* sequence);
 
 // Game end: both tables and the curve table let go of everything.
 void Sequence_FreeAll();

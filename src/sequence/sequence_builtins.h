@@ -15,3 +15,13 @@ class CAnimCurve;
 // an animcurve reference bounded by the table's capacity (reported when
 // outside) and looked up.
 CAnimCurve* AnimCurve_Resolve(const RValue* args, int32_t i);
+
+// The 27 layer_sequence_ builtins and sequence_instance_exists, appended to
+// the layer group after the tile element builtins.
+void Sequence_RegisterLayerBuiltins();
+
+class CSequence;
+// A sequence argument: a struct value must be a sequence of the table, a
+// string names one, any other value is a sequence index or reference
+// (reported when outside the table); null when none.
+CSequence* Sequence_Resolve(const RValue* args, int32_t i);

@@ -7,8 +7,10 @@
 
 #include "core/gc/keep_alive.h"
 #include "draw/sprite.h"
+#include "instance/events/event_stages.h"
 #include "room/layer.h"
 #include "room/room.h"
+#include "room/room_table.h"
 #include "sequence/sequence_load.h"
 #include "sequence/sequence_room.h"
 
@@ -45,6 +47,35 @@ bool LoadSpriteSequence(CSprite* sprite, const uint8_t* image, size_t imageSize,
   return true;
 }
 
+// A prepared element gets the instance that plays it, which hears its
+// create event at once.
+int32_t CreateElementInstance(CRoom*, CLayerSequenceElement* e) {
+  CSequenceManager& m = CSequenceManager::Get();
+  CSequenceInstance* i = m.CreateInstance();
+  if (!i || i->id < 0) return -1;
+  i->sequenceIndex = e->sequence;
+  i->headPosition = e->startHead;
+  i->speedScale = e->speedScale;
+  i->elementID = e->id;
+  e->instanceId = i->id;
+  m.PerformInstanceEvent(i, 0, 0);
+  return i->id;
+}
+
+// Clean up, then the instance goes, also when the member raised an error.
+void DestroyElementInstance(int32_t id) {
+  CSequenceManager& m = CSequenceManager::Get();
+  CSequenceInstance* i = m.GetInstanceFromID(id);
+  if (!i) return;
+  try {
+    m.PerformInstanceEvent(i, 12, 0);
+  } catch (...) {
+    m.DestroyInstance(i);
+    throw;
+  }
+  m.DestroyInstance(i);
+}
+
 }  // namespace
 
 void CSequenceManager_AddRoomSequences(CRoom* room, const std::vector<int32_t>& indices) {
@@ -78,4 +109,9 @@ void Sequence_InstallHooks() {
   Layer_Hooks().roomSequenceList = OnRoomList;
   Sprite_SequenceHooks().loadEmbedded = LoadSpriteSequence;
   Sprite_SequenceHooks().release = [](KKObjectBase* s) { ObjectContainer_Remove(s); };
+  Layer_Hooks().createSequenceInstance = CreateElementInstance;
+  Layer_Hooks().destroySequenceInstance = DestroyElementInstance;
+  Dispatch_Hooks().sequencesStep = [](int32_t number) { CSequenceManager::Get().PerformEvent(Room_GetCurrent(), 3, number); };
+  Dispatch_Hooks().sequencesUpdate = [] { CSequenceManager::Get().UpdateAll(Room_GetCurrent()); };
+  Dispatch_Hooks().sequencesAsync = [](int32_t number) { CSequenceManager::Get().PerformEvent(Room_GetCurrent(), 7, number); };
 }

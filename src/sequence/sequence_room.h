@@ -12,5 +12,7 @@ void CSequenceManager_AddRoomSequences(CRoom* room, const std::vector<int32_t>& 
 void Sequence_RoomListsReady();
 // Game end: no lists wait, the next game's chunk is not read yet.
 void Sequence_ResetRoomLists();
-// The room and sprite readers hand their sequence data to this module.
+// The room and sprite readers hand their sequence data to this module;
+// prepared sequence elements get their instances; the update pass runs the
+// sequence update and event members.
 void Sequence_InstallHooks();

@@ -12,6 +12,7 @@
 #include "core/gc/gc_roots.h"
 #include "core/objects/array.h"
 #include "core/value_makers.h"
+#include "sequence_builders.h"
 #include "sequence_env.h"
 #include "shell/writer/timeline_chunks.h"
 
@@ -20,21 +21,6 @@ namespace {
 using datafile::AnimCurveDef;
 using datafile::CurveChannelDef;
 using datafile::CurvePointDef;
-
-CAnimCurveChannel* Channel(int32_t type, const std::vector<std::pair<float, float>>& points, int32_t iterations = 16) {
-  auto* c = new CAnimCurveChannel();
-  c->type = type;
-  c->iterations = iterations;
-  std::vector<CCurvePoint*> list;
-  for (auto [x, y] : points) {
-    auto* p = new CCurvePoint();
-    p->posx = x;
-    p->value = y;
-    list.push_back(p);
-  }
-  c->SetPoints(std::move(list));
-  return c;
-}
 
 RValue StructOf(KKObjectBase* o) {
   RValue v;

@@ -26,8 +26,14 @@ bool AnyTimelineRunning() {
   return false;
 }
 
+// The sequences' step members run just before the instances' step event.
+void StepEvents(int32_t number) {
+  if (g_hooks.sequencesStep) g_hooks.sequencesStep(number);
+  Run_StepEvents(number);
+}
+
 void StageBeginStep() {
-  Run_StepEvents(EV_STEP_BEGIN);
+  StepEvents(EV_STEP_BEGIN);
 }
 void StageTimelines() {
   if (AnyTimelineRunning()) Run_TimelineStep();
@@ -40,7 +46,8 @@ void StageMouse() {
 }
 void StageStep() {
   Call(g_hooks.effectsStep);
-  Run_StepEvents(EV_STEP_NORMAL);
+  Call(g_hooks.sequencesUpdate);
+  StepEvents(EV_STEP_NORMAL);
 }
 bool RoomHasPhysics() {
   return g_hooks.roomHasPhysics && g_hooks.roomHasPhysics();
@@ -53,7 +60,7 @@ void StageCollision() {
   if (!RoomHasPhysics()) Call(g_hooks.collisionEvents);
 }
 void StageEndStep() {
-  Run_StepEvents(EV_STEP_END);
+  StepEvents(EV_STEP_END);
 }
 void StageSockets() {
   Call(g_hooks.networkSockets);

@@ -36,6 +36,11 @@ struct DispatchHooks {
   Mutex* (*dsMutex)() = nullptr;
   // Delivers an asynchronous event to the room's sequences first.
   void (*sequencesAsync)(int32_t number) = nullptr;
+  // The sequences' step members (0 step, 1 begin step, 2 end step), each
+  // just before the instances' step event of that number; and the
+  // sequence update, after the layer effects' step.
+  void (*sequencesStep)(int32_t number) = nullptr;
+  void (*sequencesUpdate)() = nullptr;
   // After each stage: the particle systems' depth changes, then the
   // sequence additions.
   void (*particleDepths)() = nullptr;

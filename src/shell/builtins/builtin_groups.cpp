@@ -26,6 +26,7 @@
 #include "particles/particle_builtins.h"
 #include "physics/physics_builtins.h"
 #include "room/tilemap.h"
+#include "sequence/sequence_builtins.h"
 #include "shell/saves/high_score.h"
 #include "shell/builtins/kestrel_builtins.h"
 #include "shell/builtins/misc_builtins.h"
@@ -78,6 +79,7 @@ void RegisterKestrelGroup() {
   KestrelBuiltins_Register();
   Win8Builtins_Register();
   InitLayerFunctions();
+  Sequence_RegisterLayerBuiltins();
 }
 
 // The socket table and its builtins; "-networkdebug" dumps what moves.
