@@ -123,7 +123,7 @@ TEST_F(Keeper, TheLookWindowExcludesItsLimits) {
       {249, 0, false},     {265, 30, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.dir) + " " + std::to_string(c.pitch));
+    SCOPED_TRACE(testing::Message() << c.dir << " " << c.pitch);
     SetOn(keeper_, "timer", RValue(5.0));
     Look(c.dir, c.pitch);
     DebugLines().clear();
@@ -384,7 +384,9 @@ TEST_F(KeeperRooms, AfterTheScareTheMoonFloorIsStillReachedOnFoot) {
   const gamedata::GameRoom room = facility::Plan_Room(plan, plan.plan.width, plan.plan.height);
   gamedata::GameTables t;
   std::string error;
-  ASSERT_TRUE(gamedata::Tables_Read(std::string(KK_CONTENT_DIR) + "/game", &t, &error)) << error;
+  std::string tables = KK_CONTENT_DIR;
+  tables += "/game";
+  ASSERT_TRUE(gamedata::Tables_Read(tables, &t, &error)) << error;
   std::map<std::string, int32_t> index;
   for (const gamedata::ObjectRow& o : t.objects) index[o.name] = o.index;
   SetRoomSize(room.width, room.height);
