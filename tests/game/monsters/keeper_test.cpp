@@ -213,6 +213,9 @@ TEST_F(Keeper, AStrayLookCallsItOff) {
       {"out of the zone", 0, 0, 336, 700, 4},
       {"camera down", 100, 0, 336, 810, 2},
   };
+  const std::string save = "[items]\nitem_3=1\n";
+  const std::vector<uint8_t> saved(save.begin(), save.end());
+  folder_->Write("save.ini", saved);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FreshKeeper();
@@ -233,7 +236,7 @@ TEST_F(Keeper, AStrayLookCallsItOff) {
     EXPECT_EQ(Count(DebugLines(), "arriva"), 0);
     EXPECT_TRUE(Mixer().plays.empty());
     EXPECT_EQ(Mixer().gains, (std::vector<std::vector<double>>{{kApproach, 0, 4000}, {kMusic, 1, 8000}}));
-    EXPECT_FALSE(folder_->Exists("save.ini"));
+    EXPECT_EQ(folder_->Read("save.ini"), saved);  // the call-off writes nothing
   }
 }
 
