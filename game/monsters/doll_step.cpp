@@ -44,35 +44,51 @@ void Footsteps(CInstance* self) {
   PlayOn(self, tql::ElementReal(steps, pick), 0);
 }
 
-void Walk(CInstance* self) {
-  tql::Set(self, global_look_dir, tql::GetBuiltin(self, "direction"));
-  TurnToLook(self);
-  Play(self, tql::Get(self, global_anim_walk), 0.06, 0.1, false);
-  Footsteps(self);
-}
-
-// A doll's death sends the object 90 instances onto the player.
-void DeathMove() {
-  if (!Exists(kObjTrContract2)) return;
-  const double px = PlayerBuiltin("x"), py = PlayerBuiltin("y");
-  tql::SetBuiltinOnStrict(RValue(kObjTrContract2), "x", RValue(px));
-  tql::SetBuiltinOnStrict(RValue(kObjTrContract2), "y", RValue(py));
-}
-
 void Die(CInstance* self, Kind kind) {
   tql::Set(self, global_enemy_health, 0);
-  if (kind == Kind::kDoll) DeathMove();
+  // The first doll's death sends the object 90 instances onto the player.
+  if (kind == Kind::kDoll && Exists(kObjTrContract2)) MoveOntoPlayer(kObjTrContract2);
+  if (kind == Kind::kToy) ContractMove(self);
   Play(self, tql::Get(self, global_anim_dying), 0.02, 0.5, true);
   self->SetAlarm(1, 1);
   self->SetAlarm(11, -1);
   PutFlag(self, global_isAnimation, true);
 }
 
+// The hurt reaction: the dolls cry out (the toy stays silent) and the
+// clip runs until the strike alarm hands the monster back.
+void Hurt(CInstance* self, Kind kind) {
+  if (kind != Kind::kToy) {
+    const RValue pitch = tql::CallBuiltin(builtin_random_range, {RValue(0.9), RValue(1.1)});
+    tql::CallBuiltin(builtin_audio_play_sound_on, {tql::Get(self, global_s_emit), tql::Get(self, global_snd_hit),
+                                                   RValue(false), RValue(1), RValue(1), RValue(0), pitch},
+                     self);
+  }
+  Play(self, tql::Get(self, global_anim_hit), 0.03, kind == Kind::kDoll ? 0.1 : 0.5, true);
+  self->SetAlarm(11, -1);
+  self->SetAlarm(0, 1);
+  PutFlag(self, global_isAnimation, true);
+}
+
+// The dolls' death cry, or the toy's growl giving way to its scream.
+void DeathSound(CInstance* self, Kind kind) {
+  if (kind == Kind::kToy) {
+    GrowlSwap(self);
+    return;
+  }
+  tql::CallBuiltin(builtin_audio_play_sound_on,
+                   {tql::Get(self, global_s_emit), tql::Get(self, global_snd_death), RValue(false), RValue(1)}, self);
+}
+
+}  // namespace
+
 // The damage of the weapon the player holds: the crowbar one point (none
-// while weak), the gun three.
+// while weak), the gun three. The first doll takes damage from one point
+// up, the others only above one; below that the hit kills outright.
 void ResolveHit(CInstance* self, Kind kind) {
   const bool damage = kind == Kind::kDoll ? !tql::Less(Health(self), 1) : tql::Greater(Health(self), 1);
   if (!damage) {
+    if (kind == Kind::kToy) GrowlSwap(self);
     SetPathSpeed(self, 0);
     Die(self, kind);
     return;
@@ -83,34 +99,37 @@ void ResolveHit(CInstance* self, Kind kind) {
   } else if (tql::Equal(weapon, 2)) {
     tql::Set(self, global_enemy_health, Health(self) - 3);
   }
-  if (kind == Kind::kDoll) SetPathSpeed(self, 0);
+  if (kind != Kind::kDoll2) SetPathSpeed(self, 0);
   if (tql::Greater(Health(self), 0)) {
-    const RValue pitch = tql::CallBuiltin(builtin_random_range, {RValue(0.9), RValue(1.1)});
-    tql::CallBuiltin(builtin_audio_play_sound_on, {tql::Get(self, global_s_emit), tql::Get(self, global_snd_hit),
-                                                   RValue(false), RValue(1), RValue(1), RValue(0), pitch},
-                     self);
-    Play(self, tql::Get(self, global_anim_hit), 0.03, kind == Kind::kDoll ? 0.1 : 0.5, true);
-    self->SetAlarm(11, -1);
-    self->SetAlarm(0, 1);
-    PutFlag(self, global_isAnimation, true);
+    Hurt(self, kind);
     return;
   }
-  tql::CallBuiltin(builtin_audio_play_sound_on,
-                   {tql::Get(self, global_s_emit), tql::Get(self, global_snd_death), RValue(false), RValue(1)}, self);
+  DeathSound(self, kind);
   Die(self, kind);
 }
 
+void Walk(CInstance* self, double clipSpeed) {
+  tql::Set(self, global_look_dir, tql::GetBuiltin(self, "direction"));
+  TurnToLook(self);
+  Play(self, tql::Get(self, global_anim_walk), clipSpeed, 0.1, false);
+  Footsteps(self);
+}
+
+void MoveOntoPlayer(double object) {
+  const double px = PlayerBuiltin("x"), py = PlayerBuiltin("y");
+  tql::SetBuiltinOnStrict(RValue(object), "x", RValue(px));
+  tql::SetBuiltinOnStrict(RValue(object), "y", RValue(py));
+}
+
+namespace {
+
 void ActOnStance(CInstance* self, Kind kind) {
   if (StanceIs(self, kStanceNormal)) {
-    tql::Set(self, global_look_dir,
-             tql::CallBuiltin(builtin_point_direction, {RValue(self->x), RValue(self->y),
-                                                        RValue(PlayerBuiltin("x")), RValue(PlayerBuiltin("y"))}));
+    FacePlayer(self);
     Play(self, tql::Get(self, global_anim_idle), 0.03, 0.1, false);
   } else if (StanceIs(self, kStanceAttack)) {
     if (Flag(self, global_isAnimation)) return;
-    tql::Set(self, global_look_dir,
-             tql::CallBuiltin(builtin_point_direction, {RValue(self->x), RValue(self->y),
-                                                        RValue(PlayerBuiltin("x")), RValue(PlayerBuiltin("y"))}));
+    FacePlayer(self);
     PutFlag(self, global_isAnimation, true);
     tql::Set(self, global_attack_timer, 0);
     SetTimer(self, 0);
@@ -156,11 +175,15 @@ void DollStep(CInstance* self, Kind kind) {
   } else {
     Chase(self);
     if (!tql::Equal(PathSpeed(self), 0) && !StanceIs(self, kStanceHit)) {
-      Walk(self);
+      Walk(self, 0.06);
     } else {
       ActOnStance(self, kind);
     }
   }
+  FinishFrame(self);
+}
+
+void FinishFrame(CInstance* self) {
   tql::CallMember(Model(self), global_step, {RValue(1)});
   tql::CallBuiltin(builtin_audio_emitter_position,
                    {tql::Get(self, global_s_emit), RValue(self->x), RValue(self->y), tql::Get(self, global_z)});

@@ -98,9 +98,7 @@ void DollStrike(CInstance* self) {
     return;
   }
   if (Between(Timer(self), 0.5, 0.8)) {
-    tql::Set(self, global_look_dir,
-             tql::CallBuiltin(builtin_point_direction, {RValue(self->x), RValue(self->y),
-                                                        RValue(PlayerBuiltin("x")), RValue(PlayerBuiltin("y"))}));
+    FacePlayer(self);
     const double look = Value(self, global_look_dir);
     if (StanceIs(self, kStanceAttack)) {
       if (!IsPlaying(RValue(kSndStrike))) PlayOn(self, kSndStrike, 0, 5);

@@ -100,11 +100,35 @@ inline double PlayerBuiltin(const char* name) {
   Variable_GetOnIdReporting(kObjPlayer, tql::BuiltinId(name), kNoArrayIndex, &out);
   return tql::Real(out);
 }
+// look_dir = point_direction(x, y, obj_player.x, obj_player.y).
+inline void FacePlayer(CInstance* self) {
+  tql::Set(self, global_look_dir,
+           tql::CallBuiltin(builtin_point_direction, {RValue(self->x), RValue(self->y), RValue(PlayerBuiltin("x")),
+                                                      RValue(PlayerBuiltin("y"))}));
+}
 
 // The events shared by two or three objects, told apart by kind.
 void CreateMonster(CInstance* self, CInstance* other, Kind kind);
 void PlanPath(CInstance* self, Kind kind);
 void Strike(CInstance* self, Kind kind);
 void DollStep(CInstance* self, Kind kind);
+// Shared by the dolls' and the toy's Step: the walk with the clip at the
+// given speed, and a waiting hit resolved into hurt or death.
+void Walk(CInstance* self, double clipSpeed);
+void ResolveHit(CInstance* self, Kind kind);
+// The end of every monster's Step: the model's frame, the emitter moved
+// to the monster.
+void FinishFrame(CInstance* self);
+// Every instance of the object set onto the player (none without one).
+void MoveOntoPlayer(double object);
+// The toy's death: its growl gives way to the scream, and the contract
+// comes to a hurt player.
+void GrowlSwap(CInstance* self);
+void ContractMove(CInstance* self);
+// The still figures (the keeper, the hanged toy): their definitions (the
+// inherited ones, `z` 0, the clip `anim`), and at creation `model` from the global,
+// `mainInst` made, started on `anim` at speed 0 and stepped once.
+void DefineStillFigure(CInstance* self, CInstance* other, const RValue& anim);
+void HoldPose(CInstance* self, CInstance* other, const CompiledCodeRef& modelGlobal);
 
 }  // namespace monsters

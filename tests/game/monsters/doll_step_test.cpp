@@ -13,32 +13,6 @@ class DollStep : public MonsterTest {
     MonsterTest::SetUp();
     ReadyPlayer(400, 100);
   }
-  // The player put `gap` units from the doll's body, as distance_to_object
-  // measures it.
-  void PlayerAtGap(CInstance* doll, double gap) {
-    player_->SetPosition(static_cast<float>(doll->x + gap + 8), doll->y);
-    const double measured = Distance(doll);
-    player_->SetPosition(static_cast<float>(player_->x + gap - measured), doll->y);
-    ASSERT_DOUBLE_EQ(Distance(doll), gap);
-  }
-  double Distance(CInstance* doll) {
-    return tql::Real(CallAs(doll, "distance_to_object", {RValue(static_cast<double>(kObjPlayer))}));
-  }
-  static RValue CallAs(CInstance* self, const char* name, std::vector<RValue> args) {
-    const int32_t index = Code_Function_FindBuiltin(name);
-    const char* n = nullptr;
-    TQL_BuiltinFunction fn = nullptr;
-    int32_t count = 0;
-    Code_Function_GetInfo(index, &n, &fn, &count);
-    RValue result;
-    RValue_ConstructUndefined(&result);
-    fn(result, self, self, static_cast<int>(args.size()), args.data());
-    return result;
-  }
-  void StepOf(CInstance* m) {
-    ASSERT_EQ(ErrorOf([&] { Perform_Event(m, m, EV_STEP, EV_STEP_NORMAL); }), "");
-    ASSERT_EQ(Unhandled(), 0);
-  }
 };
 
 TEST_F(DollStep, TheChaseFollowsTheDistanceToThePlayer) {

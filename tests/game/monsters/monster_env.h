@@ -16,11 +16,26 @@ inline std::vector<std::string>& DebugLines() {
   static std::vector<std::string> lines;
   return lines;
 }
+// The sounds played without an emitter and the gain changes, each with
+// all its arguments.
+struct MonsterMixer {
+  std::vector<std::vector<double>> plays, gains;
+};
+inline MonsterMixer& Mixer() {
+  static MonsterMixer mixer;
+  return mixer;
+}
+inline std::vector<double> ArgsOf(int argc, RValue* args) {
+  std::vector<double> out;
+  for (int i = 0; i < argc; ++i) out.push_back(tql::Real(args[i]));
+  return out;
+}
 
 class MonsterTest : public PlayerTest {
  protected:
   void SetUp() override {
     DebugLines().clear();
+    Mixer() = MonsterMixer{};
     static const bool registered = [] {
       if (Code_Function_FindBuiltin("path_exists") < 0) PathBuiltins_Register();
       if (Code_Function_FindBuiltin("path_start") < 0) PathBuiltins_RegisterMotion();
@@ -33,6 +48,16 @@ class MonsterTest : public PlayerTest {
         {"show_debug_message",
          [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
            DebugLines().push_back(argc > 0 && args[0].Kind() == VALUE_STRING ? args[0].Text() : "<not text>");
+           RValue_AssignUndefined(&result);
+         }},
+        {"audio_play_sound",
+         [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+           Mixer().plays.push_back(ArgsOf(argc, args));
+           RValue_AssignReal(&result, 3000);
+         }},
+        {"audio_sound_gain",
+         [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+           Mixer().gains.push_back(ArgsOf(argc, args));
            RValue_AssignUndefined(&result);
          }},
         {"audio_stop_sound",
@@ -98,13 +123,42 @@ class MonsterTest : public PlayerTest {
       i->yprevious = i->y;
     }
     Run_AlarmEvents();
+    // The room lists a destroyed instance until the frame's end; it no
+    // longer steps.
     for (CInstance* i : room_->Active())
-      if (i != player_ && i->object_index != kDirector) Perform_Event(i, i, EV_STEP, EV_STEP_NORMAL);
+      if (i != player_ && i->object_index != kDirector && !i->OutOfPlay()) Perform_Event(i, i, EV_STEP, EV_STEP_NORMAL);
     Run_MotionStage();
     Run_ProcessPendingChanges();
   }
   std::string RunFrameError() {
     return ErrorOf([&] { RunFrame(); });
+  }
+
+  // The player put `gap` units from the monster's body, as distance_to_object
+  // measures it.
+  void PlayerAtGap(CInstance* m, double gap) {
+    player_->SetPosition(static_cast<float>(m->x + gap + 8), m->y);
+    const double measured = Distance(m);
+    player_->SetPosition(static_cast<float>(player_->x + gap - measured), m->y);
+    ASSERT_DOUBLE_EQ(Distance(m), gap);
+  }
+  double Distance(CInstance* m) {
+    return tql::Real(CallAs(m, "distance_to_object", {RValue(static_cast<double>(game_assets::kObjPlayer))}));
+  }
+  static RValue CallAs(CInstance* self, const char* name, std::vector<RValue> args) {
+    const int32_t index = Code_Function_FindBuiltin(name);
+    const char* n = nullptr;
+    TQL_BuiltinFunction fn = nullptr;
+    int32_t count = 0;
+    Code_Function_GetInfo(index, &n, &fn, &count);
+    RValue result;
+    RValue_ConstructUndefined(&result);
+    fn(result, self, self, static_cast<int>(args.size()), args.data());
+    return result;
+  }
+  void StepOf(CInstance* m) {
+    ASSERT_EQ(ErrorOf([&] { Perform_Event(m, m, EV_STEP, EV_STEP_NORMAL); }), "");
+    ASSERT_EQ(Unhandled(), 0);
   }
 
   static double N(CInstance* i, const char* name) { return tql::Real(GetOn(i, name)); }

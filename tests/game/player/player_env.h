@@ -55,6 +55,7 @@
 struct PlayerWorld {
   struct Sound {
     double sound, priority, gain;
+    bool loop;
   };
   std::vector<Sound> played;
   std::set<double> playing;  // sounds audio_is_playing reports
@@ -368,7 +369,8 @@ class PlayerTest : public ModelTest {
     static const std::map<std::string, TQL_BuiltinFunction> table = {
         {"audio_play_sound_on",
          [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-           World().played.push_back({ArgReal(argc, args, 1), ArgReal(argc, args, 3), argc > 4 ? ArgReal(argc, args, 4) : 1});
+           World().played.push_back({ArgReal(argc, args, 1), ArgReal(argc, args, 3), argc > 4 ? ArgReal(argc, args, 4) : 1,
+                                     argc > 2 && tql::Truthy(args[2])});
            Answer(result, 1000 + static_cast<double>(World().played.size()));
          }},
         {"audio_is_playing",

@@ -57,7 +57,7 @@ class AgreementsTest : public PlayerTest {
                           }},
                          {"audio_play_sound", [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
                             using player_env::ArgReal;
-                            World().played.push_back({ArgReal(argc, args, 0), ArgReal(argc, args, 1), 1});
+                            World().played.push_back({ArgReal(argc, args, 0), ArgReal(argc, args, 1), 1, false});
                             RValue_AssignReal(&result, 2000);
                           }}};
     endStandIn_.Install(table);

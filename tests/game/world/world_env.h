@@ -22,6 +22,20 @@ inline WorldSounds& Heard() {
 }
 
 namespace world_env {
+// The post-processing settings as plain structs: the filter shader they
+// would upload to needs a screen. The camera spots set them.
+inline void SetPostFxSettings() {
+  auto var = [](const char* name) { return Code_Variable_FindAllocByKind(name, 0); };
+  RValue settings;
+  JS_NewObject(&settings);
+  for (const char* effect : {"noise", "vhs", "chromatic_abberation"}) {
+    RValue e;
+    JS_NewObject(&e);
+    RValue_Assign(KKObjectBase_GetOwnVarRef(settings.obj, var(effect)), &e);
+  }
+  RValue_Assign(KKObjectBase_GetOwnVarRef(Object_GlobalObject(), var("__rodivAd")), &settings);
+}
+
 inline TQL_SCRIPT(Fixture_SetText) {
   Heard().texts.push_back(argc > 0 && args[0]->Kind() == VALUE_STRING ? args[0]->Text() : "<not text>");
   RValue_AssignUndefined(&result);
@@ -65,18 +79,7 @@ class WorldTest : public PlayerTest {
     const RValue id = Builtin("instance_create_layer", {RValue(x), RValue(y), RValue("Instances"), RValue(object), s});
     return Instance_Find(static_cast<int32_t>(tql::Real(id)));
   }
-  // The post-processing settings as plain structs: the filter shader they
-  // would upload to needs a screen.
-  static void SetSettings() {
-    RValue settings;
-    JS_NewObject(&settings);
-    for (const char* effect : {"noise", "vhs", "chromatic_abberation"}) {
-      RValue e;
-      JS_NewObject(&e);
-      RValue_Assign(KKObjectBase_GetOwnVarRef(settings.obj, VarId(effect)), &e);
-    }
-    SetGlobalValue("__rodivAd", settings);
-  }
+  static void SetSettings() { world_env::SetPostFxSettings(); }
   void SetLanguage(const std::vector<std::pair<std::string, std::string>>& texts) {
     const RValue map = Builtin("ds_map_create", {});
     for (const auto& [k, v] : texts) Builtin("ds_map_add", {map, RValue(k.c_str()), RValue(v.c_str())});
