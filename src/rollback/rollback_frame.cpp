@@ -186,6 +186,9 @@ void Rollback_CreateGame(CInstance* self, int32_t argc, const RValue* args) {
   else
     s.sessionType = s.numPlayers == 1 ? ROLLBACK_SINGLE_PLAYER : ROLLBACK_MULTIPLAYER;
   Rollback_SetDefaultInputs();
+  // A second creation replaces the running session rather than leaking it.
+  delete s.session;
+  s.session = nullptr;
   if (s.sessionType == ROLLBACK_SYNC_TEST)
     StartSyncTest();
   else if (s.sessionType == ROLLBACK_SINGLE_PLAYER)
