@@ -58,21 +58,30 @@ class ManagedGuard {
 };
 
 // The simulation draws from its own random state; the game's ordinary one
-// is parked meanwhile.
-void EnterRandom(RandomState* parked) {
-  RollbackState& s = Rollback_State();
-  Random_SaveState(parked);
-  Random_RestoreState(&s.rollbackRandom);
-  Random_SeedReadOnly() = true;
-  s.outsideRandom = parked;
-}
+// is parked meanwhile. A script error that leaves the step unwinds through
+// the scope, so the ordinary state and the seed come back either way.
+class SimulationRandom {
+ public:
+  SimulationRandom() {
+    RollbackState& s = Rollback_State();
+    Random_SaveState(&parked_);
+    Random_RestoreState(&s.rollbackRandom);
+    Random_SeedReadOnly() = true;
+    s.outsideRandom = &parked_;
+  }
+  ~SimulationRandom() {
+    RollbackState& s = Rollback_State();
+    Random_SeedReadOnly() = false;
+    Random_SaveState(&s.rollbackRandom);
+    Random_RestoreState(&parked_);
+    if (s.outsideRandom == &parked_) s.outsideRandom = nullptr;
+  }
+  SimulationRandom(const SimulationRandom&) = delete;
+  SimulationRandom& operator=(const SimulationRandom&) = delete;
 
-void LeaveRandom(RandomState* parked) {
-  RollbackState& s = Rollback_State();
-  Random_SeedReadOnly() = false;
-  Random_SaveState(&s.rollbackRandom);
-  Random_RestoreState(parked);
-}
+ private:
+  RandomState parked_{};
+};
 
 void Notify(const char*) {
   // The notification hook shows nothing in this runner.
@@ -142,6 +151,29 @@ void StartSinglePlayer() {
 
 bool RoomChangePending() {
   return Runner_Globals().pendingRoom != ROOM_PENDING_NONE;
+}
+
+// The running game's part of a step: the first start event, the player
+// objects, then the local input and one advance.
+void SimulateFrame() {
+  RollbackState& s = Rollback_State();
+  if (!s.startEventSent) {
+    s.startEventSent = true;
+    Rollback_SendStartEvent(true, s.lateJoin);
+    if (RoomChangePending()) return;
+  }
+  if (s.needPlayerObjects) {
+    s.needPlayerObjects = false;
+    Rollback_ScanManagedInstances();
+    if (!s.lateJoin) Rollback_CreatePlayerObjects();
+  }
+  if (s.localPlayerId == -1) {
+    Rollback_AdvanceFrame();
+    return;
+  }
+  int32_t bytes = 0;
+  const uint8_t* input = Rollback_PackLocalInput(&bytes);
+  if (s.session && s.session->AddLocalInput(s.localPlayerId, input, bytes) == SESSION_OK) Rollback_AdvanceFrame();
 }
 
 }  // namespace
@@ -260,59 +292,32 @@ void Rollback_Step(void*) {
     return;
   }
   if (!s.session) return;
-  RandomState parked;
-  EnterRandom(&parked);
-  STAGE(beginStep);
-  s.session->Poll();
-  bool simulate = true;
-  if (s.timeSyncDeadline > 0) {
-    if (Timing_Time() < s.timeSyncDeadline) {
-      STAGE(collectStage);
-      simulate = false;
-    } else {
+  {
+    SimulationRandom random;
+    STAGE(beginStep);
+    s.session->Poll();
+    if (s.timeSyncDeadline > 0) {
+      if (Timing_Time() < s.timeSyncDeadline) {
+        STAGE(collectStage);
+        return;
+      }
       s.timeSyncDeadline = 0;
     }
-  }
-  if (simulate) {
     STAGE(ioStage);
     if (!s.gameRunning) {
       ManagedGuard guard("Managed object can't be changed before the game has started");
       STAGE(update);
     } else {
-      bool go = true;
-      if (!s.startEventSent) {
-        s.startEventSent = true;
-        Rollback_SendStartEvent(true, s.lateJoin);
-        go = !RoomChangePending();
-      }
-      if (go && s.needPlayerObjects) {
-        s.needPlayerObjects = false;
-        Rollback_ScanManagedInstances();
-        if (!s.lateJoin) Rollback_CreatePlayerObjects();
-      }
-      if (go) {
-        if (s.localPlayerId == -1) {
-          Rollback_AdvanceFrame();
-        } else {
-          int32_t bytes = 0;
-          const uint8_t* input = Rollback_PackLocalInput(&bytes);
-          if (s.session && s.session->AddLocalInput(s.localPlayerId, input, bytes) == SESSION_OK)
-            Rollback_AdvanceFrame();
-        }
-      }
+      SimulateFrame();
     }
   }
-  LeaveRandom(&parked);
-  if (!simulate) return;
   {
     ManagedGuard guard("Managed object can't be changed during the draw event");
     s.outsideRandom = nullptr;
     STAGE(drawStage);
   }
-  EnterRandom(&parked);
+  SimulationRandom random;
   STAGE(collectStage);
-  LeaveRandom(&parked);
-  s.outsideRandom = nullptr;
 }
 
 bool Rollback_AdvanceFrame() {

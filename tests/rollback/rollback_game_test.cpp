@@ -4,6 +4,7 @@
 // change switches the room number).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "event_env.h"
 #include "input/io_state.h"
 #include "instance/variables/global_variables.h"
+#include "io/file_system.h"
 #include "rollback/rollback_game.h"
 #include "rollback/session/sync_test_backend.h"
 #include "instance/instance_ids.h"
@@ -493,6 +495,94 @@ TEST_F(RollbackGame, LogGameStateBreaksTheHexEvery32Bytes) {
 
 TEST_F(RollbackGame, LaunchParameterGivesTheApiServer) {
   EXPECT_EQ(std::string(Variable("rollback_api_server").Text()), "https://");
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kArgs[] = {"runner", "-game", "api_env_old", "api_env=staging.example", "api_env=second"};
+
+TEST_F(RollbackGame, LaunchParameterPrefixAndFirstWins) {
+  ParameterHooks saved = Parameter_Hooks();
+  Parameter_Hooks().count = [] { return 5; };
+  Parameter_Hooks().get = [](int32_t k) { return k >= 0 && k < 5 ? kArgs[k] : nullptr; };
+  EXPECT_EQ(Rollback_GetLaunchParameter("api_env"), "staging.example");
+  EXPECT_EQ(std::string(Variable("rollback_api_server").Text()), "https://staging.example");
+  EXPECT_EQ(Rollback_GetLaunchParameter("frontend_env"), "");
+  // The key matches as a prefix: "api" finds the first argument with '='.
+  EXPECT_EQ(Rollback_GetLaunchParameter("api"), "staging.example");
+  Call("rollback_create_game", {Real(1), Bool(false)});
+  EXPECT_EQ(Rollback_State().apiEnvironment, "staging.example");
+  Parameter_Hooks() = saved;
+  EXPECT_EQ(std::string(Variable("rollback_api_server").Text()), "https://staging.example");
+}
+
+TEST_F(RollbackGame, TimeSyncRunsOnlyTheCollectStage) {
+  Call("rollback_create_game", {Real(1), Bool(false)});
+  Step();
+  const int32_t updates = FakeRunner::updates, draws = FakeRunner::draws, collects = FakeRunner::collects;
+  Rollback_State().timeSyncDeadline = Timing_Time() + 60 * 1000000LL;
+  Step(2);
+  EXPECT_EQ(FakeRunner::updates, updates);
+  EXPECT_EQ(FakeRunner::draws, draws);
+  EXPECT_EQ(FakeRunner::collects, collects + 2);
+  Rollback_State().timeSyncDeadline = 1;  // passed
+  Step();
+  EXPECT_EQ(FakeRunner::updates, updates + 1);
+  EXPECT_EQ(Rollback_State().timeSyncDeadline, 0);
+}
+
+TEST_F(RollbackGame, WithoutAPlayerObjectTheConsoleGivesTheHint) {
+  ConsoleCapture console(DebugConsole);
+  Call("rollback_create_game", {Real(2)});
+  Step();
+  EXPECT_NE(console.Text().find("If player objects are created manually, make sure they are managed or multiplayer "
+                                "may not work correctly.\n"),
+            std::string::npos);
+  EXPECT_EQ(Rollback_State().playerInstances.at(0), -1);
+}
+
+TEST_F(RollbackGame, WithoutTheLayerPlayerObjectsRaise) {
+  Call("rollback_define_player", {Real(kPlayerObject), RValue("Players")});
+  Call("rollback_create_game", {Real(1)});
+  EXPECT_EQ(ErrorOf([&] { Step(); }),
+            "Could not get the layer to create players. You should pass layer name to the rollback_define_player "
+            "function or create Instances layer.");
+}
+
+// A Step that raises leaves the step; the game's own random state and the
+// seed lock come back all the same.
+TEST_F(RollbackGame, AScriptErrorInTheStepRestoresTheRandomState) {
+  On(kPlayerObject, EV_STEP, EV_STEP_NORMAL, [](CInstance*) { Error_Report("boom"); });
+  Call("rollback_define_player", {Real(kPlayerObject)});
+  Call("rollback_create_game", {Real(1), Bool(false)});
+  Random_SetSeed(1234);
+  RandomState before;
+  Random_SaveState(&before);
+  EXPECT_EQ(ErrorOf([&] { Step(); }), "boom");
+  RandomState after;
+  Random_SaveState(&after);
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  EXPECT_FALSE(Random_SeedReadOnly());
+  EXPECT_EQ(g_RollbackManagedLock, 0);
+  EXPECT_EQ(Rollback_State().outsideRandom, nullptr);
+}
+
+TEST_F(RollbackGame, DisconnectDestroysThePlayerObjectAndMarksTheRecord) {
+  Call("rollback_define_player", {Real(kPlayerObject)});
+  Call("rollback_create_game", {Real(2)});
+  Step();
+  const int32_t id = Rollback_State().playerInstances.at(1);
+  ASSERT_NE(Instance_Find(id), nullptr);
+  SessionEvent gone;
+  gone.code = SESSION_DISCONNECTED;
+  gone.SetInt(0, 1);
+  Rollback_Listener()->OnEvent(gone);
+  EXPECT_EQ(Rollback_State().playerInstances.count(1), 0u);
+  EXPECT_EQ(Rollback_State().players.at(1).status, "DISCONNECTED");
+  CInstance* left = Instance_Find(id);
+  EXPECT_TRUE(left == nullptr || (left->instanceFlags & INSTANCE_GONE));
 }
 
 }  // namespace
