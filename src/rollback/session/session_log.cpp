@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/clock.h"
+#include "platform/debugger.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -110,15 +111,7 @@ void Rollback_Assert(const char* expression, const char* file, int32_t line) {
 }
 
 bool Rollback_DebuggerAttached() {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return false;
-  char line[256];
-  int tracer = 0;
-  while (std::fgets(line, sizeof line, f)) {
-    if (std::sscanf(line, "TracerPid: %d", &tracer) == 1) break;
-  }
-  std::fclose(f);
-  return tracer != 0;
+  return platform::Debugger_Attached();
 }
 
 void Rollback_BreakIfDebugged() {
