@@ -16,6 +16,7 @@
 #include "core/objects/struct_pool.h"
 #include "core/values/conversions.h"
 #include "event_env.h"
+#include "input/gamepad.h"
 #include "input/io_state.h"
 #include "instance/variables/global_variables.h"
 #include "io/file_system.h"
@@ -583,6 +584,49 @@ TEST_F(RollbackGame, DisconnectDestroysThePlayerObjectAndMarksTheRecord) {
   EXPECT_EQ(Rollback_State().players.at(1).status, "DISCONNECTED");
   CInstance* left = Instance_Find(id);
   EXPECT_TRUE(left == nullptr || (left->instanceFlags & INSTANCE_GONE));
+}
+
+}  // namespace
+
+namespace {
+
+// A first gamepad whose every axis reads `axis` and every button 0.5.
+class PadInput : public InputRead {
+ protected:
+  void Pad(float axis) {
+    Gamepad_SetCount(1);
+    pad_ = new Gamepad();
+    pad_->Init(20, 8);
+    pad_->connected = true;
+    for (int32_t k = 0; k < 8; ++k) pad_->axes[k] = axis;
+    for (int32_t k = 0; k < 20; ++k) pad_->buttons[k] = 0.5f;
+    Gamepad_Table()[0] = pad_;
+  }
+  void TearDown() override {
+    if (pad_) {
+      Gamepad_Table()[0] = nullptr;
+      pad_->Free();
+      delete pad_;
+    }
+    Gamepad_SetCount(0);
+    InputRead::TearDown();
+  }
+  RValue Read() { return InputRead::Read(NewStruct({{"stick", Real(32785)}, {"trigger", Real(32775)}})); }
+  Gamepad* pad_ = nullptr;
+};
+
+TEST_F(PadInput, WithoutAPadTheAxisReadsMinusOne) {
+  RValue input = Read();
+  EXPECT_FLOAT_EQ(Member(input, "stick"), -1);
+  EXPECT_FLOAT_EQ(Member(input, "trigger"), 0);
+  EXPECT_EQ(Rollback_Inputs().inputBytes, 3);  // 9 + 8 bits
+}
+
+TEST_F(PadInput, AxisAndTriggerComeBackFromTheirBits) {
+  Pad(1.0f);
+  RValue input = Read();
+  EXPECT_FLOAT_EQ(Member(input, "stick"), 1);
+  EXPECT_FLOAT_EQ(Member(input, "trigger"), 0.5);
 }
 
 }  // namespace
