@@ -630,3 +630,52 @@ TEST_F(PadInput, AxisAndTriggerComeBackFromTheirBits) {
 }
 
 }  // namespace
+
+namespace {
+
+// Preferences given before the game reach the player object once the
+// manual start comes.
+TEST_F(RollbackGame, PrefsTravelToThePlayerObject) {
+  Call("rollback_define_player", {Real(kPlayerObject)});
+  Call("rollback_use_manual_start", {});
+  Call("rollback_use_player_prefs", {NewStruct({{"colour", RValue("red")}})});
+  Call("rollback_create_game", {Real(1), Bool(false)});
+  Step();
+  EXPECT_FALSE(Rollback_State().gameRunning);
+  RValue prefs = Call("rollback_get_player_prefs", {});
+  ASSERT_EQ(prefs.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(std::string(KKObjectBase_FindVarRefByName(prefs.obj, "colour")->Text()), "red");
+  Call("rollback_start_game", {});
+  Step();
+  ASSERT_TRUE(Rollback_State().gameRunning);
+  EXPECT_EQ(ErrorOf([&] { Call("rollback_set_player_prefs", {Real(1)}); }),
+            "rollback_set_player_prefs has to be called before rollback_start_game.");
+  CInstance* player = Instance_Find(Rollback_State().playerInstances.at(0));
+  ASSERT_NE(player, nullptr);
+  RValue* own = KKObjectBase_FindVarRefByName(player, "player_prefs");
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(own->Kind(), VALUE_OBJECT);
+  EXPECT_EQ(std::string(KKObjectBase_FindVarRefByName(own->obj, "colour")->Text()), "red");
+}
+
+// A mock definition drives another player from the local keyboard in a
+// sync test.
+TEST_F(RollbackGame, MockInputDrivesAnotherPlayerInASyncTest) {
+  Call("rollback_define_input", {NewStruct({{"fire", Real(70)}})});
+  Call("rollback_define_mock_input", {Real(1), NewStruct({{"fire", Real(71)}})});
+  Call("rollback_use_random_input", {Bool(false)});
+  Call("rollback_display_events", {Bool(false)});
+  EXPECT_FALSE(Rollback_State().displayEvents);
+  Call("rollback_display_events", {});
+  EXPECT_TRUE(Rollback_State().displayEvents);
+  Call("rollback_create_game", {Real(2)});
+  Step();
+  IO_State().keyDown[71] = 1;
+  RValue other = Call("rollback_get_input", {Real(1)});
+  RValue local = Call("rollback_get_input", {Real(0)});
+  IO_State().keyDown[71] = 0;
+  EXPECT_EQ(Member(other, "fire"), 1);
+  EXPECT_EQ(Member(local, "fire"), 0);
+}
+
+}  // namespace
