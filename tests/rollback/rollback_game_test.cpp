@@ -11,6 +11,7 @@
 #include "shell/console_capture.h"
 #include "core/code/builtin_table.h"
 #include "core/code/builtin_variables.h"
+#include "core/code/variable_names.h"
 #include "core/code/variables.h"
 #include "core/objects/array.h"
 #include "core/objects/struct_pool.h"
@@ -676,6 +677,30 @@ TEST_F(RollbackGame, MockInputDrivesAnotherPlayerInASyncTest) {
   IO_State().keyDown[71] = 0;
   EXPECT_EQ(Member(other, "fire"), 1);
   EXPECT_EQ(Member(local, "fire"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Before the running event the update runs, but a managed object refuses
+// writes with the guard's reason.
+TEST_F(RollbackGame, ManagedObjectsAreReadOnlyBeforeTheGameRuns) {
+  std::string error;
+  On(kPlayerObject, EV_STEP, EV_STEP_NORMAL, [&](CInstance* self) {
+    error = ErrorOf([&] {
+      RValue v(1.0);
+      self->SetVariable(Code_Variable_FindAllocSlot("hp"), kNoArrayIndex, &v);
+    });
+  });
+  room_->Add(kPlayerObject);
+  Call("rollback_use_manual_start", {});
+  Call("rollback_create_game", {Real(1), Bool(false)});
+  Step();
+  EXPECT_EQ(error,
+            "Writing to variable 'hp' in managed object 'obj_player' which is read-only. Managed object can't be "
+            "changed before the game has started");
+  EXPECT_EQ(g_RollbackManagedLock, 0);
 }
 
 }  // namespace
