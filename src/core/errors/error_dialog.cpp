@@ -11,6 +11,7 @@
 #include "core/errors/error.h"
 #include "core/errors/error_context.h"
 #include "core/memory/runtime_memory.h"
+#include "platform/debugger.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -41,18 +42,6 @@ std::string DialogText(const char* text) {
   return out;
 }
 
-bool NativeDebuggerAttached() {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return false;
-  char line[256];
-  int tracer = 0;
-  while (std::fgets(line, sizeof line, f)) {
-    if (std::sscanf(line, "TracerPid: %d", &tracer) == 1) break;
-  }
-  std::fclose(f);
-  return tracer != 0;
-}
-
 // Before a modal dialog the window gets two chances to catch up.
 void SettleWindow() {
   auto process = Error_Context().processMessages;
@@ -78,7 +67,7 @@ void SetDialogText(const char* text) {
 // dialog stays). With no display the box answers Abort at once.
 int ErrorDialog_Show() {
   ErrorState& state = Error_State();
-  if (Error_Context().breakOnError && NativeDebuggerAttached()) std::raise(SIGTRAP);
+  if (Error_Context().breakOnError && platform::Debugger_Attached()) std::raise(SIGTRAP);
   SettleWindow();
   for (;;) {
     const char* text = state.dialogText ? state.dialogText : " ";

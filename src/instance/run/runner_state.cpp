@@ -75,7 +75,8 @@ const char* const kSystemNames[] = {"os_type",       "os_device",      "os_versi
                                     "browser_width", "browser_height", nullptr};
 const char* const kRollbackNames[] = {"rollback_current_frame", "rollback_confirmed_frame",
                                       "rollback_event_id",      "rollback_event_param",
-                                      "rollback_game_running",  nullptr};
+                                      "rollback_game_running",  "rollback_api_server",
+                                      nullptr};
 const char* const kWallpaperNames[] = {"wallpaper_config", nullptr};
 
 // os_type shares the zero getter of transition_steps.

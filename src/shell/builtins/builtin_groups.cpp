@@ -25,6 +25,7 @@
 #include "net/socket_table.h"
 #include "particles/particle_builtins.h"
 #include "physics/physics_builtins.h"
+#include "rollback/rollback_game.h"
 #include "room/tilemap.h"
 #include "sequence/sequence_builtins.h"
 #include "shell/saves/high_score.h"
@@ -88,8 +89,9 @@ void RegisterNetworkGroup() {
   Network_Init();
 }
 
-// Rollback is not built yet; the wallpaper configuration follows its place.
+// The rollback builtins, then the wallpaper configuration.
 void RegisterMultiplayerGroup() {
+  Rollback_RegisterBuiltins();
   WallpaperConfig_RegisterBuiltins();
 }
 

@@ -73,6 +73,7 @@
 #include "shell/data/texture_pages.h"
 #include "shell/loop/time_source.h"
 #include "shell/window/wallpaper_config.h"
+#include "shell/loop/rollback_link.h"
 #include "skeleton/skeleton.h"
 
 namespace {
@@ -131,6 +132,7 @@ void InstallHooks() {
   Parameter_Hooks().get = CommandLine_Argument;
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
   OS_InstallVariables();
+  Rollback_LinkRunner();
   // The gamepads are made with the window and rescanned on device changes.
   Window_Hooks().gamepadsCreate = Gamepad_WindowCreated;
   Window_Hooks().deviceChange = Gamepad_DeviceChange;

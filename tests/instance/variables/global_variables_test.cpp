@@ -48,11 +48,12 @@ class GlobalVariables : public EventTest {
 
 TEST_F(GlobalVariables, GroupFillsTheRegistryInItsOrder) {
   EXPECT_EQ(Variable_BuiltIn_FirstGlobal(), 90);
-  EXPECT_EQ(Variable_BuiltIn_Count(), 221);
+  EXPECT_EQ(Variable_BuiltIn_Count(), 222);
   const char* order[] = {"argument_relative", "argument", "argument0"};
   for (int32_t k = 0; k < 3; ++k) EXPECT_STREQ(Variable_BuiltIn_GetName(90 + k), order[k]);
   EXPECT_STREQ(Variable_BuiltIn_GetName(90 + 2 + 16), "argument_count");
-  EXPECT_STREQ(Variable_BuiltIn_GetName(220), "wallpaper_config");
+  EXPECT_STREQ(Variable_BuiltIn_GetName(220), "rollback_api_server");
+  EXPECT_STREQ(Variable_BuiltIn_GetName(221), "wallpaper_config");
   EXPECT_EQ(Get("os_type").real, 0);
   for (const char* readOnly :
        {"argument_count", "room_first", "instance_count", "fps", "event_type", "os_type"})
