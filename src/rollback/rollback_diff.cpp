@@ -32,16 +32,6 @@ std::vector<std::pair<int32_t, RValue*>> SlotsInUse(MemberMap* map) {
   return out;
 }
 
-// A damaged state raises the reader's error: the report goes on with the
-// instances read before it, which the diff still owns.
-bool ReadDetached(IBuffer* buffer, std::vector<CInstance*>* out) {
-  try {
-    return RollbackState_ReadDetached(buffer, out);
-  } catch (const KKTQLException&) {
-    return false;
-  }
-}
-
 }  // namespace
 
 void RollbackStateDiff::CompareStrings(int32_t index, const char* object, const std::string& path, const char* a,
@@ -324,8 +314,10 @@ void RollbackStateDiff::Run(const uint8_t* orig, int32_t origSize, const uint8_t
     DebugConsole->Output("Diff in state len: base: %d rollback: %d\n", origSize, rollbackSize);
 
   std::vector<CInstance*> instancesA, instancesB;
-  if (!ReadDetached(&a, &instancesA)) DebugConsole->Output("Couldn't deserialize orig instances\n");
-  if (!ReadDetached(&b, &instancesB)) DebugConsole->Output("Couldn't deserialize rollback instances\n");
+  // A damaged state: the report goes on with the instances read before it.
+  if (!RollbackState_TryReadDetached(&a, &instancesA)) DebugConsole->Output("Couldn't deserialize orig instances\n");
+  if (!RollbackState_TryReadDetached(&b, &instancesB))
+    DebugConsole->Output("Couldn't deserialize rollback instances\n");
   if (instancesA.size() != instancesB.size()) {
     DebugConsole->Output("Diff in number of instances: %d != %d\n", static_cast<int32_t>(instancesA.size()),
                          static_cast<int32_t>(instancesB.size()));

@@ -201,7 +201,10 @@ void Rollback_StateSummary(const uint8_t* data, int32_t length) {
   DebugConsole->Output("current frame: %d, current room: %d\n", static_cast<int32_t>(frame), room);
   DebugConsole->Output("size: %d bytes\n\n", length);
   std::vector<CInstance*> detached;
-  if (!RollbackState_ReadDetached(buffer.get(), &detached)) return;
+  if (!RollbackState_TryReadDetached(buffer.get(), &detached)) {
+    for (CInstance* i : detached) delete i;
+    return;
+  }
   DebugConsole->Output("number of instances: %d\n", static_cast<int32_t>(detached.size()));
   for (CInstance* i : detached) {
     CObjectTQ* object = Object_Get(i->object_index);

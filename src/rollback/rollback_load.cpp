@@ -3,6 +3,7 @@
 #include "core/objects/var_hash_map.h"
 
 #include "core/buffers/value_buffer.h"
+#include "core/errors/error.h"
 #include "instance/instance.h"
 #include "instance/instance_lifecycle.h"
 #include "instance/object.h"
@@ -79,6 +80,15 @@ bool RollbackState_Load(IBuffer* buffer, const int32_t* savedIds) {
   }
   reader.ResolvePendingInstances();
   return true;
+}
+
+bool RollbackState_TryReadDetached(IBuffer* buffer, std::vector<CInstance*>* out) {
+  try {
+    return RollbackState_ReadDetached(buffer, out);
+  } catch (const KKTQLException&) {
+    Error_State().occurred = false;
+    return false;
+  }
 }
 
 bool RollbackState_ReadDetached(IBuffer* buffer, std::vector<CInstance*>* out) {

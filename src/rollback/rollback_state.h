@@ -105,6 +105,9 @@ bool RollbackState_Save(IBuffer* buffer, int32_t** ids, int32_t* idsSize, int32_
 // savedIds: the block RollbackState_Save made for this state, or null.
 bool RollbackState_Load(IBuffer* buffer, const int32_t* savedIds);
 bool RollbackState_ReadDetached(IBuffer* buffer, std::vector<CInstance*>* out);
+// The same for reports on states that may be damaged: the reader's error is
+// caught and gives false; out still holds (and the caller owns) what was read.
+bool RollbackState_TryReadDetached(IBuffer* buffer, std::vector<CInstance*>* out);
 
 // The instance flags a rollback save looks at.
 bool RollbackState_IsSaved(const CInstance* instance);
