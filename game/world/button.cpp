@@ -44,7 +44,8 @@ void LowerCamera(CInstance* self, bool down) {
   CInstance* spot = self;
   CInstance* button = self;
   for (WithScope with(spot, button, RValue(kObjCameraSpot)); with.Next();)
-    if (tql::Equal(tql::GetReal(spot, global_camno), kCameraDown)) tql::Set(spot, global_camera_getdown, RValue(down));
+    if (tql::Equal(tql::GetReal(spot, global_camno), kCameraDown))
+      tql::Set(spot, global_camera_getdown, RValue(down));
 }
 
 }  // namespace

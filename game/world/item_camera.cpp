@@ -76,13 +76,15 @@ TQL_SCRIPT(tql_Script_CheckItem_tql_Object_obj_item_camera_Create_0) {
   CInstance* trigger = self;
   CInstance* item = self;
   for (WithScope with(trigger, item, RValue(kObjCameraTrigger)); with.Next();)
-    if (tql::Equal(tql::GetReal(trigger, global_camno), kCameraDown)) tql::Set(trigger, global_camno, kCameraNext);
+    if (tql::Equal(tql::GetReal(trigger, global_camno), kCameraDown))
+      tql::Set(trigger, global_camno, kCameraNext);
   CInstance* spot = self;
   for (WithScope with(spot, item, RValue(kObjCameraSpot)); with.Next();) {
     if (!tql::Equal(tql::GetReal(spot, global_camno), kCameraDown)) continue;
-    tql::Set(spot, global_dest, BoundTo(spot, tql_Script_anon_CheckItem_tql_Object_obj_item_camera_Create_0_dest));
-    tql::CallBuiltin(builtin_call_later, {RValue(kSpotGoesAfter), RValue(kSeconds), tql::Get(spot, global_dest)},
-                     spot, item);
+    tql::Set(spot, global_dest,
+             BoundTo(spot, tql_Script_anon_CheckItem_tql_Object_obj_item_camera_Create_0_dest));
+    tql::CallBuiltin(builtin_call_later,
+                     {RValue(kSpotGoesAfter), RValue(kSeconds), tql::Get(spot, global_dest)}, spot, item);
   }
   self->SetAlarm(0, kGoneAfter);
   return result;

@@ -62,7 +62,8 @@ void BringOffer(CInstance* self, const char* axis) {
   const RValue at = tql::GetBuiltin(AsInstance(Instance_FirstLiveOfObject(kObjPlayer)), axis);
   CInstance* offer = self;
   CInstance* lock = self;
-  for (WithScope with(offer, lock, RValue(kObjTrContract2bis)); with.Next();) tql::SetBuiltin(offer, axis, at);
+  for (WithScope with(offer, lock, RValue(kObjTrContract2bis)); with.Next();)
+    tql::SetBuiltin(offer, axis, at);
 }
 
 }  // namespace
@@ -74,7 +75,8 @@ TQL_SCRIPT(tql_Object_obj_trigger_lock_Create_0) {
   Put(self, global_z, RValue(14));
   Put(self, global_rot_x, RValue(0));
   Put(self, global_rot_y, RValue(0));
-  for (const CompiledCodeRef* scale : {&global_scale_x, &global_scale_y, &global_scale_z}) Put(self, *scale, RValue(1));
+  for (const CompiledCodeRef* scale : {&global_scale_x, &global_scale_y, &global_scale_z})
+    Put(self, *scale, RValue(1));
   Put(self, global_broken, RValue(false));
   Put(self, global_hit, RValue(false));
   Put(self, global_hit_sfx, RValue(false));
@@ -143,7 +145,8 @@ TQL_SCRIPT(tql_Object_obj_trigger_lock_Step_0) {
     double z = Num(self, global_z) - grav;
     if (tql::Less(z, 0)) z = kFloor;
     Put(self, global_z, RValue(z));
-    if (tql::Greater(Num(self, global_rot_y), kTipped)) Put(self, global_rot_y, RValue(Num(self, global_rot_y) - kTipStep));
+    if (tql::Greater(Num(self, global_rot_y), kTipped))
+      Put(self, global_rot_y, RValue(Num(self, global_rot_y) - kTipStep));
   } else if (!Flag(self, global_agr)) {
     // The rescue: once per arming, the first step without bullets.
     if (!tql::Truthy(Director(global_isSilent)) && Exists(kObjPlayer) &&

@@ -65,8 +65,8 @@ TQL_SCRIPT(tql_Object_obj_panel_Create_0) {
   const double id = Num(self, global_panel_id);
   for (int32_t k = 0; k < kPanels; ++k) {
     if (!tql::Equal(id, k)) continue;
-    tql::CallBuiltin(builtin_array_copy, {tql::Get(self, global_panelno), RValue(0), tql::Global(global_tex_panel),
-                                          RValue(kFaces * k), RValue(kFaces)});
+    tql::CallBuiltin(builtin_array_copy, {tql::Get(self, global_panelno), RValue(0),
+                                          tql::Global(global_tex_panel), RValue(kFaces * k), RValue(kFaces)});
     tql::Set(self, global_num_correct, RValue(game_assets::kPanelSolution[k]));
   }
   tql::Set(self, global_tex, tql::Element(tql::Get(self, global_panelno), 0));

@@ -83,8 +83,8 @@ TQL_SCRIPT(tql_Script_CheckItem_tql_Object_obj_item_code_Create_0) {
   RValue_AssignUndefined(&result);
   OpenScreen(true);
   tql::Set(self, global_cc, BoundTo(self, tql_Script_anon_CheckItem_tql_Object_obj_item_code_Create_0_cc));
-  tql::CallBuiltin(builtin_call_later, {RValue(kAcceptAfter), RValue(kSeconds), tql::Get(self, global_cc)}, self,
-                   other);
+  tql::CallBuiltin(builtin_call_later, {RValue(kAcceptAfter), RValue(kSeconds), tql::Get(self, global_cc)},
+                   self, other);
   tql::CallBuiltin(builtin_window_set_cursor, {RValue(kCursorHand)}, self, other);
   return result;
 }

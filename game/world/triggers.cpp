@@ -10,8 +10,9 @@ TQL_GLOBAL(t_);
 TQL_GLOBAL(CheckTrigger);
 TQL_GLOBAL(HitTrigger);
 
-TQL_STRING(kTooFar,
-           "Non ci sono telecamere abbastanza vicine al dispositivo, pertanto non le è possibile utilizzarlo.");
+TQL_STRING(
+    kTooFar,
+    "Non ci sono telecamere abbastanza vicine al dispositivo, pertanto non le è possibile utilizzarlo.");
 TQL_STRING(kShutterDoor, "trig_shutter_door");
 TQL_STRING(kNoText, "");
 

@@ -44,7 +44,8 @@ TQL_SCRIPT(tql_Object_obj_window_shutter_Create_0) {
   tql::Set(self, global_model, tql::Global(global_mod_window_shutter_closed));
   tql::Set(self, global_tex, tql::Global(global_tex_window_shutter));
   tql::Set(self, global_z, RValue(0));
-  if (tql::GetBool(self, global_open)) tql::Set(self, global_model, tql::Global(global_mod_window_shutter_open));
+  if (tql::GetBool(self, global_open))
+    tql::Set(self, global_model, tql::Global(global_mod_window_shutter_open));
   tql::BindMethod(self, global_OpenShutter, tql_Script_OpenShutter_tql_Object_obj_window_shutter_Create_0);
   return result;
 }
@@ -55,7 +56,8 @@ TQL_REGISTER_CODE(tql_Object_obj_window_shutter_Create_0);
 TQL_SCRIPT(tql_Script_OpenShutter_tql_Object_obj_window_shutter_Create_0) {
   ScriptFrame frame("obj_window_shutter.OpenShutter");
   RValue_AssignUndefined(&result);
-  if (!tql::Equals(tql::Get(self, global_model), tql::Global(global_mod_window_shutter_closed))) return result;
+  if (!tql::Equals(tql::Get(self, global_model), tql::Global(global_mod_window_shutter_closed)))
+    return result;
   tql::Set(self, global_model, tql::Global(global_mod_window_shutter_open));
   CreateTurned(self, self->x - kJumpGap, self->y, kTriggers, kObjJump, 0);
   CreateTurned(self, self->x + kJumpGap, self->y, kTriggers, kObjJump, 180);

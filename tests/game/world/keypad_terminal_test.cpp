@@ -15,12 +15,17 @@ class KeypadTerminal : public DirectorTest {
   void SetUp() override {
     DirectorTest::SetUp();
     if (IsSkipped()) return;
+    // The keypad's picture is the computer tests' business; here only its
+    // clicks count, so nothing is drawn.
     standIns_.Install({
-        {"device_mouse_x_to_gui", [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, px_); }},
-        {"device_mouse_y_to_gui", [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, py_); }},
+        {"device_mouse_x_to_gui",
+         [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, px_); }},
+        {"device_mouse_y_to_gui",
+         [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, py_); }},
         {"window_set_cursor", [](RValue&, CInstance*, CInstance*, int, RValue*) {}},
         {"display_set_gui_size", [](RValue&, CInstance*, CInstance*, int, RValue*) {}},
         {"draw_text", [](RValue&, CInstance*, CInstance*, int, RValue*) {}},
+        {"draw_rectangle", [](RValue&, CInstance*, CInstance*, int, RValue*) {}},
         {"draw_text_ext", [](RValue&, CInstance*, CInstance*, int, RValue*) {}},
         {"audio_play_sound", [](RValue&, CInstance*, CInstance*, int, RValue*) {}},
     });

@@ -141,7 +141,8 @@ TEST_F(Locks, TheRescueBringsTheBulletsOfferOncePerArming) {
     bool silent;
     double bullets;
     bool fires;
-  } cases[] = {{"silent", true, 0, false}, {"bullets left", false, 1, false}, {"last bullet gone", false, 0, true}};
+  } cases[] = {
+      {"silent", true, 0, false}, {"bullets left", false, 1, false}, {"last bullet gone", false, 0, true}};
   for (const auto& c : cases) {
     SetOn(lock, "agr", RValue(false));
     SetOn(director_, "isSilent", RValue(c.silent));
@@ -234,7 +235,8 @@ TEST_F(Locks, TheTextTriggersSpeakOnlyOverSilence) {
   } cases[] = {
       {kObjTriggerWindow, "SetText A window. 30"},
       {kObjTriggerToofar,
-       "SetText Non ci sono telecamere abbastanza vicine al dispositivo, pertanto non le è possibile utilizzarlo."},
+       "SetText Non ci sono telecamere abbastanza vicine al dispositivo, pertanto non le è possibile "
+       "utilizzarlo."},
       {kObjTriggerBigdoor, "SetText Shut for good."},
   };
   for (const auto& c : cases) {

@@ -91,7 +91,12 @@ class Button : public WorldObjectsTest {
     WorldObjectsTest::SetUp();
     if (HasFatalFailure()) return;
     std::vector<std::pair<std::string, std::string>> texts;
-    for (int k = 0; k < 8; ++k) texts.push_back({"countdown_" + std::to_string(k), "T" + std::to_string(k)});
+    for (int k = 0; k < 8; ++k) {
+      std::string key = "countdown_", text = "T";
+      key += std::to_string(k);
+      text += std::to_string(k);
+      texts.push_back({key, text});
+    }
     SetLanguage(texts);
     button_ = Place(kObjButton, 296, 520);
     spot_ = PlaceWith(kObjCameraSpot, 400, 400, {{"camno", RValue(26.0)}});
@@ -128,7 +133,9 @@ TEST_F(Button, TheCountdownRunsEightTextsOverFourteenFortyFramesWithCameraTwenty
     ASSERT_GT(gap, 0) << k;
     frame += gap;
     at.push_back(frame);
-    EXPECT_EQ(Calls().back(), "CountdownText T" + std::to_string(k));
+    std::string said = "CountdownText T";
+    said += std::to_string(k);
+    EXPECT_EQ(Calls().back(), said);
     if (k < 7) {
       EXPECT_TRUE(Down(spot_)) << k;
     }

@@ -17,8 +17,11 @@ class Weapons : public WorldObjectsTest {
   void SetUp() override {
     WorldObjectsTest::SetUp();
     if (HasFatalFailure()) return;
-    SetLanguage({{"item_crowbar", "A crowbar."}, {"item_gun", "A gun."}, {"item_camera", "A camera."},
-                 {"item_locker_locked", "Locked."}, {"item_gun_full", "A gun with "},
+    SetLanguage({{"item_crowbar", "A crowbar."},
+                 {"item_gun", "A gun."},
+                 {"item_camera", "A camera."},
+                 {"item_locker_locked", "Locked."},
+                 {"item_gun_full", "A gun with "},
                  {"item_gun_full_2", " bullets."}});
   }
   // The locker and the door it makes at the room's start.

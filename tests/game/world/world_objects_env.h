@@ -66,8 +66,8 @@ class WorldObjectsTest : public WorldTest {
     for (const char* model :
          {"mod_lock", "tex_lock", "mod_window", "mod_window_broken", "tex_house", "mod_window_shutter_closed",
           "mod_window_shutter_open", "mod_door_shutter_closed", "tex_window_shutter", "mod_locker_fenced",
-          "mod_locker_fenced_door", "tex_furnitures", "mod_crowbar", "tex_crowbar", "mod_item_gun", "tex_item_gun",
-          "mod_panel", "mod_button"})
+          "mod_locker_fenced_door", "tex_furnitures", "mod_crowbar", "tex_crowbar", "mod_item_gun",
+          "tex_item_gun", "mod_panel", "mod_button"})
       SetGlobalValue(model, RValue(model));
     RValue faces = tql::NewZeros(20);
     for (int k = 0; k < 20; ++k) tql::SetElement(faces, k, RValue(100.0 + k));
