@@ -12,8 +12,6 @@ TQL_BUILTIN(audio_is_paused);
 TQL_BUILTIN(audio_is_playing);
 TQL_BUILTIN(audio_pause_sound);
 TQL_BUILTIN(audio_resume_sound);
-TQL_BUILTIN(instance_create_layer);
-TQL_BUILTIN(instance_place);
 TQL_BUILTIN(point_direction);
 
 TQL_GLOBAL(startactive);

@@ -5,10 +5,7 @@
 #include "game/common/script_constants.h"
 #include "game/world/world_face.h"
 #include "game/world/world_scripts.h"
-#include "core/objects/object_protocol.h"
 #include "instance/events/event_dispatch.h"
-
-TQL_BUILTIN(instance_create_layer);
 
 TQL_GLOBAL(isOpen);
 TQL_GLOBAL(isLocked);
@@ -245,15 +242,7 @@ TQL_SCRIPT(tql_Object_obj_door_frame_Create_0) {
     dy -= kFrameGap;
   else if (AngleIs(angle, 270))
     dx -= kFrameGap;
-  RValue initial;
-  JS_NewObject(&initial);
-  // The builtin's own id, so that the door's Create already sees its angle.
-  const RValue turned(angle);
-  RValue_Assign(KKObjectBase_GetOwnVarRef(initial.obj, tql::BuiltinId("image_angle")), &turned);
-  const RValue made = tql::CallBuiltin(
-      builtin_instance_create_layer,
-      {RValue(dx), RValue(dy), tql::GetBuiltin(self, "layer"), RValue(kObjDoor), initial}, self, self);
-  CInstance* door = InstanceOf(made);
+  CInstance* door = CreateTurned(self, dx, dy, tql::GetBuiltin(self, "layer"), kObjDoor, angle);
   if (!door) return result;
   Put(door, global_target, IdOf(self));
   for (const CompiledCodeRef* setting : kSettings) Put(door, *setting, tql::Get(self, *setting));

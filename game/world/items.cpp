@@ -10,14 +10,12 @@
 TQL_GLOBAL(doCrouch);
 TQL_GLOBAL(doDoor);
 TQL_GLOBAL(doNothing);
-TQL_GLOBAL(item_id);
 TQL_GLOBAL(key_id);
 TQL_GLOBAL(t_1);
 TQL_GLOBAL(model);
 TQL_GLOBAL(tex);
 TQL_GLOBAL(mod_item);
 TQL_GLOBAL(tex_item);
-TQL_GLOBAL(i_item);
 TQL_GLOBAL(i_keys);
 TQL_GLOBAL(CheckItem);
 TQL_GLOBAL(z);
@@ -55,11 +53,7 @@ void DefineLyingKey(CInstance* self) {
 void Grant(CInstance* self, const RValue& player, const CompiledCodeRef& idVar, const CompiledCodeRef& countsVar) {
   const double id = tql::GetReal(self, idVar);
   if (tql::Equal(id, 0)) return;
-  RValue counts = tql::GetOn(player, countsVar);
-  const int32_t index = static_cast<int32_t>(id);
-  const double held = tql::ElementReal(counts, index);
-  if (index < 0 || !tql::IsArray(counts)) return;  // the read has reported it
-  tql::SetElement(counts, index, held + 1);
+  if (!CountUp(player, countsVar, static_cast<int32_t>(id))) return;
   tql::Set(self, idVar, RValue(0));
   SetText(self, T(self, tql::Get(self, global_t_1)));
 }

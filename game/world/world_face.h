@@ -3,9 +3,12 @@
 // write, its subtitle, the text lookup, the sounds they place in the room,
 // and short forms of the instance calls they make.
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/code/instance_model.h"
 #include "core/objects/method_value.h"
+#include "core/objects/object_protocol.h"
 #include "game/common/game_assets.h"
 #include "game/common/script_instance.h"
 #include "game/common/script_struct.h"
@@ -14,10 +17,17 @@
 #include "instance/instance_ids.h"
 
 TQL_BUILTIN(audio_play_sound_at);
+TQL_BUILTIN(audio_play_sound_on);
 TQL_BUILTIN(instance_exists);
 TQL_BUILTIN(instance_destroy);
+TQL_BUILTIN(instance_create_layer);
+TQL_BUILTIN(instance_place);
 
 TQL_GLOBAL(SetText);
+TQL_GLOBAL(s_emit);
+TQL_GLOBAL(item_id);
+TQL_GLOBAL(i_item);
+TQL_GLOBAL(i_weapon);
 
 namespace world {
 
@@ -52,18 +62,41 @@ inline RValue T(CInstance* self, const RValue& key) {
   return tql::CallScript(tql_Script_T, {key}, self, self);
 }
 
-// obj_camera.SetText(text), fetched through the director's object; a
-// director without its subtitle method yet keeps the call's place with a
-// line on the debug console.
-inline void SetText(CInstance* self, const RValue& text) {
-  const RValue method = Director(global_SetText);
+// obj_camera.name(args...), fetched through the director's object; a
+// director without that method yet keeps the call's place with a line on
+// the debug console.
+inline void CallDirector(CInstance* self, const CompiledCodeRef& name, std::vector<RValue> args) {
+  const RValue method = Director(name);
   if (!Value_GetMethod(&method)) {
-    DebugConsole->Output("%s: the director has no SetText, subtitle skipped\n",
-                         g_StackTraceHead ? g_StackTraceHead->name : "world");
+    DebugConsole->Output("%s: the director has no %s, call skipped\n",
+                         g_StackTraceHead ? g_StackTraceHead->name : "world", name.name);
     return;
   }
   KKObjectBase* director = Instance_FirstLiveOfObject(kObjCamera);
-  tql::CallMethodOf(AsInstance(director), global_SetText, {text}, self);
+  tql::CallMethodOf(AsInstance(director), name, std::move(args), self);
+}
+inline void SetText(CInstance* self, const RValue& text) {
+  CallDirector(self, global_SetText, {text});
+}
+
+// A sound on the player's emitter: once, priority 1, at the given gain
+// (the builtin's own without one). The player's emitter is read through
+// its object, with the runtime's error when there is no player.
+inline void PlayOnPlayer(CInstance* self, double sound, double gain = -1) {
+  const RValue emitter = tql::GetOn(RValue(kObjPlayer), global_s_emit);
+  if (gain < 0)
+    tql::CallBuiltin(builtin_audio_play_sound_on, {emitter, RValue(sound), RValue(false), RValue(1)}, self, self);
+  else
+    tql::CallBuiltin(builtin_audio_play_sound_on, {emitter, RValue(sound), RValue(false), RValue(1), RValue(gain)},
+                     self, self);
+}
+
+// A method value of the function bound to the instance: what a function
+// made inside an event becomes.
+inline RValue BoundTo(CInstance* self, TQL_CompiledFunction function) {
+  RValue method;
+  Method_Create(&method, function, AsObject(self));
+  return method;
 }
 
 // A sound at the instance's place: reference 64, farthest 360, falloff 3,
@@ -77,6 +110,49 @@ inline void PlayAt(CInstance* self, double sound, double z) {
 
 inline void DestroySelf(CInstance* self) {
   tql::CallBuiltin(builtin_instance_destroy, {}, self, self);
+}
+
+// instance_create_layer with image_angle in the struct of initial values,
+// so that the new instance's Create event already sees its angle; the new
+// instance, or none when the runtime refused.
+inline CInstance* CreateTurned(CInstance* self, double x, double y, const RValue& layer, int32_t object,
+                               double angle) {
+  RValue initial;
+  JS_NewObject(&initial);
+  // The builtin's own id: a plain variable of that name would not turn it.
+  const RValue turned(angle);
+  RValue_Assign(KKObjectBase_GetOwnVarRef(initial.obj, tql::BuiltinId("image_angle")), &turned);
+  return InstanceOf(tql::CallBuiltin(builtin_instance_create_layer,
+                                     {RValue(x), RValue(y), layer, RValue(static_cast<double>(object)), initial},
+                                     self, self));
+}
+
+// The instance of the object under the instance's own mask, or none.
+inline CInstance* Under(CInstance* self, int32_t object) {
+  return InstanceOf(tql::CallBuiltin(builtin_instance_place,
+                                     {RValue(self->x), RValue(self->y), RValue(static_cast<double>(object))}, self,
+                                     self));
+}
+
+// player.counts[index] += 1; false, after the array's own error, for a
+// bad index, and nothing changed then.
+inline bool CountUp(const RValue& player, const CompiledCodeRef& counts, int32_t index) {
+  RValue array = tql::GetOn(player, counts);
+  const double held = tql::ElementReal(array, index);
+  if (index < 0 || !tql::IsArray(array)) return false;  // the read has reported it
+  tql::SetElement(array, index, held + 1);
+  return true;
+}
+// A weapon's pick-up: the player's count of it up and the weapon carried,
+// once; false when it was taken already or its id is off the counts.
+inline bool TakeWeapon(CInstance* self, const RValue& player, int32_t weapon) {
+  const double id = tql::GetReal(self, global_item_id);
+  if (tql::Equal(id, 0)) return false;
+  if (!CountUp(player, global_i_item, static_cast<int32_t>(id))) return false;
+  RValue carried = tql::GetOn(player, global_i_weapon);
+  tql::SetElement(carried, weapon, RValue(true));
+  tql::Set(self, global_item_id, RValue(0));
+  return true;
 }
 
 }  // namespace world

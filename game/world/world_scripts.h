@@ -29,3 +29,6 @@ TQL_SCRIPT(tql_Script_CheckItem_tql_Object_obj_item_Create_0);
 TQL_SCRIPT(tql_Object_obj_key_storage_PreCreate_0);
 TQL_SCRIPT(tql_Object_obj_key_locker_PreCreate_0);
 TQL_SCRIPT(tql_Object_obj_key_clinic_PreCreate_0);
+
+TQL_SCRIPT(tql_Object_obj_item_code_Create_0);
+TQL_SCRIPT(tql_Object_obj_window_shutter_Create_0);

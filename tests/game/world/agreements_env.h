@@ -5,12 +5,14 @@
 // event leaves it, a language of a few texts, the time sources, and
 // stand-ins for the director's methods that are not built yet (they record
 // their calls; SaveGame writes save.ini) and for game_end.
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "game/common/game_assets.h"
 #include "game/world/agreement_scripts.h"
+#include "instance/events/event_stages.h"
 #include "instance/instance_ids.h"
 #include "player/player_env.h"
 #include "shell/loop/time_source.h"
@@ -169,6 +171,14 @@ class AgreementsTest : public PlayerTest {
     return v ? *v : none;
   }
   std::vector<std::string> Calls() const { return World().calls; }
+  // One stage of the frame's update pass, by its name.
+  static void Stage(const char* name) {
+    int32_t count = 0;
+    const UpdateStage* stages = Run_UpdateStages(&count);
+    for (int32_t k = 0; k < count; ++k)
+      if (std::strcmp(stages[k].name, name) == 0) return stages[k].run();
+    ADD_FAILURE() << "no stage " << name;
+  }
 
   BuiltinStandIns endStandIn_;
 };

@@ -15,13 +15,6 @@ constexpr int32_t kObjTrContract1 = 18, kObjTrContractE = 19;
 
 class ContractTriggers : public AgreementsTest {
  protected:
-  static void Stage(const char* name) {
-    int32_t count = 0;
-    const UpdateStage* stages = Run_UpdateStages(&count);
-    for (int32_t k = 0; k < count; ++k)
-      if (std::strcmp(stages[k].name, name) == 0) return stages[k].run();
-    ADD_FAILURE() << "no stage " << name;
-  }
   // One step as far as the triggers take part: alarms, then collisions.
   void StepOnce() {
     Stage("alarms");

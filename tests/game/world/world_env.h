@@ -47,8 +47,9 @@ class WorldTest : public PlayerTest {
  protected:
   void SetUp() override {
     Heard() = WorldSounds{};
-    PlayerTest::SetUp();
+    // Before the code's names are resolved, so that they find these.
     InstallSounds();
+    PlayerTest::SetUp();
     SetSettings();
     // The model slots start-up fills: 20 of each, none loaded here.
     for (const char* slots : {"mod_item", "tex_item"})
