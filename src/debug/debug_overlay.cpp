@@ -226,8 +226,16 @@ void DrawUI() {
 void DrawTextPanels() {
   const DebugOverlayHooks& h = O().hooks;
   DebugOverlay_BeginScreenSpace();
-  if ((DebugOverlayFlags & kOverlayAudioPanel) && h.audioPanel) h.audioPanel();
-  if ((DebugOverlayFlags & kOverlayTextureGroupPanel) && h.textureGroupPanel) h.textureGroupPanel();
+  if (DebugOverlayFlags & kOverlayAudioPanel) {
+    static bool said = false;
+    if (h.audioPanel) {
+      h.audioPanel();
+    } else if (!said) {
+      said = true;
+      DebugConsole->Output("debug overlay: no audio debug panel yet, it is not drawn\n");
+    }
+  }
+  if (DebugOverlayFlags & kOverlayTextureGroupPanel) TextureGroup_DrawDebugInfo();
   DebugOverlay_EndScreenSpace();
 }
 

@@ -25,7 +25,6 @@ constexpr uint32_t kOverlayDebugViewWindow = 0x100u;
 // says nothing.
 struct DebugOverlayHooks {
   void (*audioPanel)() = nullptr;         // the audio debug text panel
-  void (*textureGroupPanel)() = nullptr;  // the texture-group debug text panel
   // The game's version numbers (major, minor, revision, build) and name;
   // false when the data file has no general-information header.
   bool (*gameVersion)(int32_t version[4], const char** name) = nullptr;

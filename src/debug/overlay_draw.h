@@ -38,3 +38,7 @@ void DebugOverlay_FillRect(float x, float y, float w, float h, uint32_t colour);
 // Cuts text of length n to at most limit bytes without splitting a UTF-8
 // character; answers the new length.
 int DebugOverlay_CutUtf8(const char* text, int n, int limit);
+
+// The texture-group table: the groups' names and load states, drawn while
+// the overlay mask has the texture-group panel bit.
+void TextureGroup_DrawDebugInfo();

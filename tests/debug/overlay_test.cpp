@@ -96,6 +96,30 @@ TEST(FpsWindowRules, AHistoryOverwritesItsOldestPointOnceFull) {
   EXPECT_EQ(h.points[3].x, 3.0f);  // now the oldest
 }
 
+TEST(DebugText, TheFontTableHoldsTheOverlaysCells) {
+  struct Row {
+    int ch, u, v, width, height;
+  } rows[] = {{' ', 255, 2, 7, 13},  {'!', 7, 2, 7, 13},  {'0', 0, 17, 11, 13},  {'@', 0, 32, 13, 13},
+              {'A', 14, 32, 11, 13}, {'M', 144, 32, 12, 13}, {'a', 11, 65, 9, 14}, {'i', 98, 65, 5, 14},
+              {'m', 129, 65, 15, 14}, {'~', 143, 81, 8, 15}, {136, 134, 103, 13, 13}};
+  for (const Row& r : rows) {
+    const uint8_t* g = kLegacyFontRects[r.ch - 32];
+    EXPECT_EQ((std::vector<int>{g[0], g[1], g[2], g[3]}), (std::vector<int>{r.u, r.v, r.width, r.height})) << r.ch;
+  }
+  // Every glyph lies on the page, and cells do not overlap within a row.
+  for (int c = 33; c <= 136; ++c) {
+    const uint8_t* g = kLegacyFontRects[c - 32];
+    EXPECT_LE(g[0] + g[2], 256) << c;
+    EXPECT_LE(g[1] + g[3], 128) << c;
+    EXPECT_GE(g[3], 13) << c;
+    EXPECT_LE(g[3], 15) << c;
+    const uint8_t* before = kLegacyFontRects[c - 33];
+    if (c > 33 && before[1] == g[1]) {
+      EXPECT_GE(g[0], before[0] + before[2]) << c;
+    }
+  }
+}
+
 TEST(DebugText, Utf8IsCutAtAWholeCharacter) {
   const char text[] = "ab\xc3\xa9z";  // a, b, e-acute (2 bytes), z
   struct Row {
@@ -202,6 +226,22 @@ TEST_F(OverlayDraw, AWindowCollapsedByItsMaskStaysCollapsed) {
   Frame();
   EXPECT_NE(ScreenPixel(100, 150), kCleared);
   EXPECT_EQ(DebugOverlayShownFlags & kOverlayFpsWindow, 0u);
+}
+
+TEST_F(OverlayDraw, TheTextureGroupTableIsDrawnWhileItsBitIsSet) {
+  StartWithOverlay(320, 240);
+  auto lit = [this] {
+    const std::vector<uint32_t> screen = Read(GR_D3D_ScreenTexture());
+    int n = 0;
+    for (int y = 100; y < 100 + DebugOverlay_LineHeight(); ++y)
+      for (int x = 10; x < 150; ++x) n += screen[static_cast<size_t>(y) * 320 + x] != kCleared;
+    return n;
+  };
+  Frame();
+  EXPECT_EQ(lit(), 0);
+  DebugOverlayFlags = kOverlayTextureGroupPanel;  // texturegroup_set_mode's second argument
+  Frame();
+  EXPECT_GT(lit(), 50);  // "Texture Group Info"
 }
 
 }  // namespace

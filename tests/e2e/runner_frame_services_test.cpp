@@ -84,6 +84,14 @@ TEST(RunnerFrameServices, FpsRealIsAboveZeroWithTheOverlayHidden) {
   EXPECT_GT(fps, 0.0) << run.output;
 }
 
+TEST(RunnerFrameServices, TheDebugOptionShowsTheOverlayAndTheGamePlaysOn) {
+  const std::string path = Runner_WriteFile("data.win", FpsGame(1));
+  const RunnerRun run = Runner_Run({"-debug", "-game", path});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("fps_real:\n"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;
+}
+
 TEST(RunnerFrameServices, AProfileDumpWithIntervalZeroIsWrittenAtExit) {
   const std::string path = Runner_WriteFile("data.win", FpsGame(0));
   const std::string dump = Runner_TestFolder() + "/profile.txt";

@@ -3,7 +3,6 @@
 
 #include "debug/debug_overlay.h"
 #include "debug/profiler.h"
-#include "draw/texture_groups.h"
 #include "gfx/display.h"
 #include "shell/data/game_data.h"
 #include "shell/data/game_header.h"
@@ -35,13 +34,15 @@ void FrameServices_Install() {
   Profiler_InstallHooks();
   Profiler_Links().gameFile = [] { return Game_Data().path.c_str(); };
   Profiler_Links().majorVersion = [] { return Game_Header().majorVersion; };
-  DebugOverlay_Hooks().textureGroupPanel = TextureGroup_DrawDebugInfo;
   DebugOverlay_Hooks().gameVersion = GameVersion;
 }
 
 void FrameServices_RunStart() {
-  if (Game_Header().debuggerDisabled != 0) return;
   const RunnerOptions& o = Runner_Options();
+  // "-debug" and the options file's "Debug" key open the FPS window.
+  if (o.debugOverlayOpen != 0) DebugOverlayFlags = o.debugOverlayOpen;
+  if (o.debugOverlayShown != 0) DebugOverlayShownFlags = o.debugOverlayShown;
+  if (Game_Header().debuggerDisabled != 0) return;
   const bool dump = o.profileDump && !o.profileDumpFile.empty();
   Profiler_Get().Start(dump ? o.profileDumpFile.c_str() : nullptr, dump ? o.profileDumpInterval : 0);
 }

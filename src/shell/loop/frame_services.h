@@ -5,7 +5,8 @@
 
 // At start-up, before the display exists.
 void FrameServices_Install();
-// At run start: the profiler starts unless the data file's header forbids it.
+// At run start: the overlay masks the command line and options file ask
+// for, and the profiler, unless the data file's header forbids it.
 void FrameServices_RunStart();
 // When the runner stops its per-frame services: the final profile dump.
 void FrameServices_Stop();
