@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "core/buffers/value_buffer.h"
 #include "core/code/builtin_table.h"
@@ -43,7 +46,9 @@ class ProfilerTest : public ::testing::Test {
     }
     Profiler_Links().gameFile = [] { return "game/data.win"; };
     Profiler_Links().majorVersion = [] { return 2; };
-    dir_ = std::filesystem::temp_directory_path() / ("profiler_test_" + std::to_string(::getpid()));
+    std::string folder = "profiler_test_";
+    folder.append(std::to_string(::getpid()));
+    dir_ = std::filesystem::temp_directory_path() / folder;
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
@@ -101,7 +106,19 @@ class ProfilerTest : public ::testing::Test {
 };
 
 std::string Pad(const std::string& text, size_t width) {
-  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+  std::string padded = text;
+  if (padded.size() < width) padded.append(width - padded.size(), ' ');
+  return padded;
+}
+
+// One table line: the first column padded, the others after one space each.
+void Line(std::string* out, const std::string& first, size_t width, std::initializer_list<std::string> rest) {
+  out->append(Pad(first, width));
+  for (const std::string& column : rest) {
+    out->push_back(' ');
+    out->append(column);
+  }
+  out->append("\r\n");
 }
 
 TEST_F(ProfilerTest, WithoutADumpFileOrDebuggerNothingIsRecorded) {
@@ -135,17 +152,17 @@ TEST_F(ProfilerTest, ADumpIsTheseBytes) {
   RecordedFrame();
   profiler_.DumpToFile();
   std::string expected = "game/data.win (Win32)\r\n\r\n";
-  expected += Pad("Frame Count:", 30) + " 1\r\n";
-  expected += Pad("Frame total ms:", 30) + " 2\r\n";
-  expected += Pad("Average frame time(ms):", 30) + " 2.00\r\n";
-  expected += Pad("Average step time(ms):", 30) + " 1.00\r\n";
-  expected += "\r\n";
-  expected += Pad("CALL", 50) + " " + Pad("MS/FRAME", 12) + " " + Pad("MS/CALL", 12) + " CALLS/FRAME\r\n";
+  Line(&expected, "Frame Count:", 30, {"1"});
+  Line(&expected, "Frame total ms:", 30, {"2"});
+  Line(&expected, "Average frame time(ms):", 30, {"2.00"});
+  Line(&expected, "Average step time(ms):", 30, {"1.00"});
+  expected.append("\r\n");
+  Line(&expected, "CALL", 50, {Pad("MS/FRAME", 12), Pad("MS/CALL", 12), "CALLS/FRAME"});
   // Largest total first; the builtin's two nodes are merged.
-  expected += Pad("[DoAStep]", 50) + " " + Pad("1.000", 12) + " " + Pad("1.000", 12) + " 1.000\r\n";
-  expected += Pad("script_b", 50) + " " + Pad("0.750", 12) + " " + Pad("0.750", 12) + " 1.000\r\n";
-  expected += Pad("profiled_builtin", 50) + " " + Pad("0.500", 12) + " " + Pad("0.250", 12) + " 2.000\r\n";
-  expected += Pad("script_a", 50) + " " + Pad("0.250", 12) + " " + Pad("0.250", 12) + " 1.000\r\n";
+  Line(&expected, "[DoAStep]", 50, {Pad("1.000", 12), Pad("1.000", 12), "1.000"});
+  Line(&expected, "script_b", 50, {Pad("0.750", 12), Pad("0.750", 12), "1.000"});
+  Line(&expected, "profiled_builtin", 50, {Pad("0.500", 12), Pad("0.250", 12), "2.000"});
+  Line(&expected, "script_a", 50, {Pad("0.250", 12), Pad("0.250", 12), "1.000"});
   EXPECT_EQ(Read(Path("profile.txt")), expected);
 }
 

@@ -102,7 +102,9 @@ TEST(RunnerFrameServices, AProfileDumpWithIntervalZeroIsWrittenAtExit) {
   EXPECT_NE(table.find("Frame Count:"), std::string::npos) << table;
   EXPECT_NE(table.find("[DoAStep]"), std::string::npos) << table;
   EXPECT_NE(table.find("show_debug_message"), std::string::npos) << table;
-  EXPECT_NE(run.output.find("Dumping profile data to " + dump + "\n"), std::string::npos) << run.output;
+  std::string said = "Dumping profile data to ";
+  said.append(dump).append("\n");
+  EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
 }
 
 TEST(RunnerFrameServices, AHeaderThatForbidsTheDebuggerStartsNoProfiler) {
