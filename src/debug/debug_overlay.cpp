@@ -300,6 +300,10 @@ bool DebugOverlay_FrameOpen() {
   return O().frameOpen;
 }
 
+ImGuiContext* DebugOverlay_Context() {
+  return O().context;
+}
+
 bool DebugOverlay_UIReady() {
   return O().uiReady;
 }

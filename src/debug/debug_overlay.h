@@ -44,5 +44,9 @@ void DebugOverlay_AddInputCharacter(unsigned int character);
 int DebugOverlay_VirtualKeyToUIKey(unsigned int virtualKey);
 // The runner's own version numbers shown in the menu bar.
 extern const int32_t kRunnerVersion[4];
+// The overlay's own UI context (null before the UI exists); the dialogs keep
+// theirs.
+struct ImGuiContext;
+ImGuiContext* DebugOverlay_Context();
 // Destroys the UI (process end, and tests).
 void DebugOverlay_Shutdown();

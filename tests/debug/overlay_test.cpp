@@ -11,6 +11,7 @@
 #include "gfx/engine_images.h"
 #include "gfx/font_pages.h"
 #include "gfx/texture_table.h"
+#include "input/io_state.h"
 #include "gfx_fixture.h"
 #include "instance/variables/global_variables.h"
 
@@ -226,6 +227,28 @@ TEST_F(OverlayDraw, AWindowCollapsedByItsMaskStaysCollapsed) {
   Frame();
   EXPECT_NE(ScreenPixel(100, 150), kCleared);
   EXPECT_EQ(DebugOverlayShownFlags & kOverlayFpsWindow, 0u);
+}
+
+TEST_F(OverlayDraw, TheUIIsLaidOutInScaledPixelsAndNeverGetsAZeroStep) {
+  StartWithOverlay(320, 240);
+  DebugOverlayFlags = kOverlayShown;
+  DebugOverlayScale = 2;
+  IO_State().mouseX = 100;
+  IO_State().mouseY = 60;
+  Runner_Globals().deltaTime = 0;  // the first frame, or a paused clock
+  ASSERT_TRUE(GR_D3D_Start_Frame());
+  ImGuiContext* saved = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(DebugOverlay_Context());
+  const ImGuiIO& io = ImGui::GetIO();
+  EXPECT_EQ(io.DisplaySize.x, 160.0f);
+  EXPECT_EQ(io.DisplaySize.y, 120.0f);
+  EXPECT_EQ(io.MousePos.x, 50.0f);
+  EXPECT_EQ(io.MousePos.y, 30.0f);
+  EXPECT_GT(io.DeltaTime, 0.0f);
+  ImGui::SetCurrentContext(saved);
+  ASSERT_TRUE(GR_D3D_End_Frame(false));
+  EXPECT_NE(ScreenPixel(300, 30), kCleared);  // the menu bar, drawn twice as tall
+  DebugOverlayScale = 1;
 }
 
 TEST_F(OverlayDraw, TheTextureGroupTableIsDrawnWhileItsBitIsSet) {
