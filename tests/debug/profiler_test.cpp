@@ -20,6 +20,7 @@
 #include "core/errors/debug_counters.h"
 #include "gfx_fixture.h"
 #include "instance/variables/global_variables.h"
+#include "io/save_area.h"
 
 namespace {
 
@@ -307,6 +308,19 @@ TEST_F(ProfilerTest, TheDebuggerSectionCarriesTheTreeAndResetsIt) {
   EXPECT_EQ(at(packet, 48, BUFFER_U32), 40);
   EXPECT_EQ(profiler_.frameCount, 0);
   EXPECT_EQ(profiler_.nodes.size(), 1u);
+}
+
+TEST_F(ProfilerTest, ABareDumpNameLandsInTheSaveArea) {
+  LoadSave_Roots().saveArea = dir_.string() + "/";
+  profiler_.Start("bare.txt", 0);
+  RecordedFrame();
+  profiler_.DumpAtExit();
+  LoadSave_Roots().saveArea.clear();
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "bare.txt"));
+  profiler_.Free();
+  // A name with a folder is taken as given.
+  profiler_.Start(Path("given.txt").c_str(), 0);
+  EXPECT_EQ(profiler_.dumpFileName, Path("given.txt"));
 }
 
 TEST_F(ProfilerTest, FramesAreSampledForAnOldGameWithoutADumpFile) {
