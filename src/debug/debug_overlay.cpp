@@ -225,6 +225,8 @@ void DrawUI() {
 
 void DrawTextPanels() {
   const DebugOverlayHooks& h = O().hooks;
+  // The bracket leaves the states as it found them: no panel, no bracket.
+  if ((DebugOverlayFlags & (kOverlayAudioPanel | kOverlayTextureGroupPanel)) == 0) return;
   DebugOverlay_BeginScreenSpace();
   if (DebugOverlayFlags & kOverlayAudioPanel) {
     static bool said = false;
