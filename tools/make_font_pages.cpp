@@ -1,10 +1,10 @@
 // Renders the runner's two default fonts at build time and writes them as a
 // C++ source (see src/gfx/font_pages.h): the built-in font, characters 32 to
 // 127 of a monospaced bold face at 11 points (96 dpi) packed on a 256 x 128
-// PNG page, and the legacy font, characters 32 to 136 of a monospaced face
-// at 10 points, one per 16 x 16 cell of a 256 x 128 alpha page.
+// PNG page, and the legacy font, characters 32 to 136 of a proportional face
+// at 9 points in seven rows of a 256 x 128 alpha page (the debug overlay's).
 //
-//   make_font_pages --font Mono-Bold.ttf --legacy Mono.ttf --out font_pages.cpp
+//   make_font_pages --font Mono-Bold.ttf --legacy Sans.ttf --out font_pages.cpp
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <png.h>
@@ -50,33 +50,98 @@ bool Render(const char* fontPath, std::vector<uint8_t>* png, std::vector<Glyph>*
   return png_image_write_to_memory(&image, png->data(), &size, 0, rgba.data(), 0, nullptr) != 0;
 }
 
-// The legacy page: glyph c in cell (c - 32) of a 16-column grid, its
-// rectangle the cell less a one-texel border.
+// The legacy page (the debug overlay's font): characters 32 to 136 of a
+// proportional face in seven rows, each glyph a cell as wide as its advance.
+// The overlay's layout fixes some cells; the glyphs between two fixed cells
+// share the room between them in proportion to their own advances.
+struct LegacyRow {
+  int first, last, v, height;
+};
+constexpr LegacyRow kLegacyRows[] = {{33, 47, 2, 13},  {48, 63, 17, 13},   {64, 79, 32, 13},  {80, 95, 48, 14},
+                                     {96, 111, 65, 14}, {112, 126, 81, 15}, {127, 136, 103, 13}};
+struct FixedCell {
+  int ch, u, width;
+};
+constexpr FixedCell kFixedCells[] = {{'!', 7, 7},  {'0', 0, 11},   {'@', 0, 13},  {'A', 14, 11},
+                                     {'M', 144, 12}, {'a', 11, 9},  {'i', 98, 5},  {'m', 129, 15},
+                                     {'~', 143, 8},  {136, 134, 13}};
+constexpr int kSpaceU = 255, kSpaceV = 2, kSpaceWidth = 7, kSpaceHeight = 13;
+constexpr int kCellGap = 1;
+
+const FixedCell* Fixed(int c) {
+  for (const FixedCell& f : kFixedCells)
+    if (f.ch == c) return &f;
+  return nullptr;
+}
+
+// Lays out one row's u and width from the face's advances.
+void LayOutRow(const LegacyRow& row, const std::vector<int>& advance, std::vector<std::array<int, 4>>* rects) {
+  std::vector<int> run;  // glyphs waiting for the next fixed cell
+  int pen = 0;
+  auto place = [&](int end) {  // shares [pen, end) among the waiting glyphs
+    int natural = 0;
+    for (int c : run) natural += advance[static_cast<size_t>(c - 32)];
+    const int room = end - pen - kCellGap * static_cast<int>(run.size());
+    for (size_t k = 0; k < run.size(); ++k) {
+      const int c = run[k];
+      int w = natural > 0 ? advance[static_cast<size_t>(c - 32)] * room / natural : room / static_cast<int>(run.size());
+      if (k + 1 == run.size()) w = end - kCellGap - pen;
+      (*rects)[static_cast<size_t>(c - 32)] = {pen, row.v, std::max(1, w), row.height};
+      pen += std::max(1, w) + kCellGap;
+    }
+    run.clear();
+  };
+  for (int c = row.first; c <= row.last; ++c) {
+    const FixedCell* f = Fixed(c);
+    if (f == nullptr) {
+      run.push_back(c);
+      continue;
+    }
+    if (!run.empty()) place(f->u);
+    (*rects)[static_cast<size_t>(c - 32)] = {f->u, row.v, f->width, row.height};
+    pen = f->u + f->width + kCellGap;
+  }
+  // After the last fixed cell the glyphs keep their own advances.
+  for (int c : run) {
+    const int w = advance[static_cast<size_t>(c - 32)];
+    (*rects)[static_cast<size_t>(c - 32)] = {pen, row.v, w, row.height};
+    pen += w + kCellGap;
+  }
+}
+
 bool RenderLegacy(const char* fontPath, std::vector<uint8_t>* alpha, std::vector<std::array<int, 4>>* rects) {
   FT_Library library;
   FT_Face face;
   if (FT_Init_FreeType(&library) != 0) return false;
-  if (FT_New_Face(library, fontPath, 0, &face) != 0 || FT_Set_Char_Size(face, 0, 10 * 64, 96, 96) != 0) {
+  if (FT_New_Face(library, fontPath, 0, &face) != 0 || FT_Set_Char_Size(face, 0, 9 * 64, 96, 96) != 0) {
     std::fprintf(stderr, "make_font_pages: cannot open %s\n", fontPath);
     return false;
   }
-  constexpr int kCell = 16;
+  constexpr int kCount = 105;
+  std::vector<int> advance(kCount, 8);
+  for (int c = 32; c < 127; ++c)
+    if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_DEFAULT) == 0)
+      advance[static_cast<size_t>(c - 32)] = std::max(1, Ceil26(face->glyph->advance.x));
+  rects->assign(kCount, {0, 0, 0, 0});
+  (*rects)[0] = {kSpaceU, kSpaceV, kSpaceWidth, kSpaceHeight};
+  for (const LegacyRow& row : kLegacyRows) LayOutRow(row, advance, rects);
   alpha->assign(size_t{kPageWidth} * kPageHeight, 0);
   const int ascender = Ceil26(face->size->metrics.ascender);
-  for (int c = 32; c <= 136; ++c) {
-    const int cx = (c - 32) % 16 * kCell, cy = (c - 32) / 16 * kCell;
-    const int advance = std::min(kCell - 2, Ceil26(face->size->metrics.max_advance));
-    rects->push_back({cx + 1, cy + 1, advance, kCell - 2});
-    // Characters 127 to 136 are controls: their cells stay empty.
-    if (c >= 127 || FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER) != 0) continue;
+  // The space is never drawn; characters 127 to 136 are controls: their
+  // cells stay empty.
+  for (int c = 33; c < 127; ++c) {
+    if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER) != 0) continue;
+    const std::array<int, 4>& r = (*rects)[static_cast<size_t>(c - 32)];
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& b = slot->bitmap;
+    // Centred in a cell that the layout made wider or narrower than the glyph.
+    const int shift = (r[2] - Ceil26(slot->advance.x)) / 2;
     for (unsigned row = 0; row < b.rows; ++row) {
-      const int py = cy + 1 + ascender - slot->bitmap_top + static_cast<int>(row);
-      if (py < cy + 1 || py >= cy + kCell - 1) continue;
+      const int py = r[1] + ascender - slot->bitmap_top + static_cast<int>(row);
+      if (py < r[1] || py >= r[1] + r[3]) continue;
       for (unsigned col = 0; col < b.width; ++col) {
-        const int px = cx + 1 + slot->bitmap_left + static_cast<int>(col);
-        if (px < cx + 1 || px >= cx + 1 + advance) continue;
+        const int px = r[0] + shift + slot->bitmap_left + static_cast<int>(col);
+        if (px < r[0] || px >= r[0] + r[2] || px >= kPageWidth) continue;
         (*alpha)[static_cast<size_t>(py) * kPageWidth + px] = b.buffer[row * b.pitch + col];
       }
     }

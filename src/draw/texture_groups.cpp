@@ -240,10 +240,3 @@ std::vector<std::pair<std::string, std::string>> TextureGroup_DebugRows() {
   }
   return rows;
 }
-
-void TextureGroup_DrawDebugInfo() {
-  static bool told = false;
-  if (told) return;
-  told = true;
-  DebugConsole->Output("texture groups: no debug overlay yet, the group table is not drawn\n");
-}

@@ -43,8 +43,8 @@ int32_t TextureGroup_GetStatus(int32_t index);
 // External page file name of a texture ("" when the id is unknown).
 std::string TextureGroup_PageFileName(int32_t textureId);
 // The status rows of the debug table, as drawn ("Name", "Status").
+// The debug overlay draws them (TextureGroup_DrawDebugInfo).
 std::vector<std::pair<std::string, std::string>> TextureGroup_DebugRows();
-void TextureGroup_DrawDebugInfo();
 
 // The debug overlay's flag word, which texturegroup_set_mode changes (null
 // until the shell connects it).

@@ -1,11 +1,12 @@
 #pragma once
 // The pages of the runner's two default fonts, rendered at build time
-// (tools/make_font_pages) from a monospaced face through FreeType:
+// (tools/make_font_pages) through FreeType:
 // - the built-in font of newer data files: characters 32 to 127 at 11 points
 //   bold on a 256 x 128 PNG page, one record per glyph;
-// - the legacy font of older data files: characters 32 to 136 at 10 points,
-//   each in a 16 x 16 cell of the 256 x 128 overlay image (engine image 15),
-//   given as alpha bytes and one rectangle per glyph.
+// - the legacy font of older data files, which is also the debug overlay's:
+//   characters 32 to 136 of a proportional face at 9 points in seven rows of
+//   the 256 x 128 overlay image (engine image 15), given as alpha bytes and
+//   one rectangle per glyph (u, v, width = advance, height).
 #include <cstddef>
 #include <cstdint>
 

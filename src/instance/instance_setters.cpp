@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "instance/instance.h"
+#include "core/errors/debug_counters.h"
 #include "instance/object.h"
 
 namespace {
@@ -29,6 +30,7 @@ void CInstance::RemoveFromCollision() {
 }
 
 void CInstance::ComputeBoundingBox(bool force) {
+  ProfilerScope section(6, 2);  // the profiler's "Compute_BoundingBox"
   if (auto compute = Instance_Hooks().collision.computeBoundingBox) compute(this, force);
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/code/builtin_args.h"
+#include "core/errors/debug_counters.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/objects/method_value.h"
@@ -71,6 +72,9 @@ void Skipped(uint32_t bit, const char* what) {
   g_draw.skippedReported |= bit;
   DebugConsole->Output("Room drawing: %s skipped (not available yet)\n", what);
 }
+
+// The profiler's runner sections of room drawing.
+constexpr int32_t kRunnerSection = 6, kSectionLayers = 13, kSectionSprite = 15, kSectionSpriteSimple = 16;
 
 bool NewFormat() {
   return Runner_Globals().majorVersion >= 2;
@@ -206,7 +210,9 @@ void DrawInstance(CInstance* i) {
     return;
   }
   if (!SpriteExists(i->sprite_index)) return;
-  if (g_hooks.drawInstanceSprite) g_hooks.drawInstanceSprite(i, i->Has(INSTANCE_PLAIN_DRAW));
+  const bool plain = i->Has(INSTANCE_PLAIN_DRAW);
+  ProfilerScope section(kRunnerSection, plain ? kSectionSpriteSimple : kSectionSprite);
+  if (g_hooks.drawInstanceSprite) g_hooks.drawInstanceSprite(i, plain);
 }
 
 void DrawOldTiles(const ViewRect& v, const CLayer* l, const CLayerOldTilemapElement* e) {
@@ -543,6 +549,7 @@ void Layer_DrawBackground(const ViewRect& view, const CLayer* layer, const CLaye
 void Room_DrawLayers(const ViewRect& view) {
   CRoom* room = Room_GetCurrent();
   if (!room) return;
+  ProfilerScope section(kRunnerSection, kSectionLayers);
   for (CLayer* l = room->layers.last; l;) {
     if (!l->visible) {
       l = l->prev;

@@ -105,12 +105,12 @@ TEST_F(TextDrawTest, TheLegacyFontDrawsFromTheOverlayImage) {
   EXPECT_EQ(f->glyphCount, 105);
   EXPECT_EQ(f->last, 136);
   EXPECT_FLOAT_EQ(f->texelInset, 0.5f);
-  EXPECT_EQ(f->GetLineHeight(), 14);
+  EXPECT_EQ(f->GetLineHeight(), 15);  // the tallest row of the overlay's page
   GR_Text_Draw(4, 4, "HH", -1, -1);
   const Box b = Drawn();
   ASSERT_FALSE(b.Empty());
   EXPECT_GE(b.left, 4);
-  EXPECT_LE(b.bottom, 4 + 14);
+  EXPECT_LE(b.bottom, 4 + 15);
 }
 
 TEST_F(TextDrawTest, GradientColoursRunAcrossTheLine) {

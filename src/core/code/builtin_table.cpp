@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/errors/debug_counters.h"
 #include "core/memory/runtime_memory.h"
 #include "core/memory/small_buffer.h"
 
@@ -121,6 +122,7 @@ void Code_Function_Call(int32_t index, RValue& result, CInstance* self, CInstanc
                         RValue* values, RValue** pointers) {
   BuiltinFunctionEntry* saved = g_CurrentBuiltin;
   g_CurrentBuiltin = &g_BuiltinFunctions[index];
+  ProfilerScope section(0, index);
   Code_Function_CallWith(g_CurrentBuiltin->function, g_CurrentBuiltin->argumentCount, result, self, other, argc,
                          values, pointers);
   g_CurrentBuiltin = saved;

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "core/errors/debug_counters.h"
 #include "core/code/code_descriptor.h"
 #include "core/objects/object_base.h"
 #include "core/vm/vm_exec.h"
@@ -101,6 +102,7 @@ void Code_RunByteCode(CCode* code, CInstance* self, CInstance* other, RValue* re
 inline bool Code_ExecuteWith(const CodeRunHooks& hooks, bool& errorOccurred, CInstance* self,
                              CInstance* other, CCode* code, RValue* result, int32_t argc) {
   if (hooks.oldExec || !code) return true;
+  ProfilerScope section(1, code->index);
   errorOccurred = false;
   TQL_CompiledFunction function = code->Function();
   if (!function) {

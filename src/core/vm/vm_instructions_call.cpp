@@ -7,6 +7,7 @@
 #include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/values/conversions.h"
+#include "core/errors/debug_counters.h"
 #include "core/errors/error.h"
 #include "core/objects/method_value.h"
 #include "core/code/script_interface.h"
@@ -57,6 +58,7 @@ uint8_t* CallBuiltin(int32_t index, int32_t n, uint8_t* sp, VMExecContext* ctx, 
   {
     BuiltinFunctionEntry& entry = g_BuiltinFunctions[index];
     BuiltinCallScope scope(&entry, args);
+    ProfilerScope section(0, index);
     Code_Function_CallWith(entry.function, entry.argumentCount, result, AsInstance(ctx->self),
                            AsInstance(ctx->other), n, args);
   }

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "instance/collision/collision_tests.h"
+#include "core/errors/debug_counters.h"
 #include "instance/instance.h"
 
 namespace {
@@ -21,7 +22,11 @@ bool BoxesApart(const CInstance* a, const CInstance* b, float m) {
          b->bbox_top >= a->bbox_bottom + m || a->bbox_top >= b->bbox_bottom + m;
 }
 
+// The profiler's runner sections of instance collisions.
+constexpr int32_t kRunnerSection = 6, kSectionInstance = 1, kSectionPrecise = 3;
+
 bool MasksMeet(const CInstance* a, const CInstance* b) {
+  ProfilerScope section(kRunnerSection, kSectionPrecise);
   auto test = Collision_Hooks().sprites.instances;
   if (!test) return true;
   float boxA[4], boxB[4];
@@ -36,6 +41,7 @@ bool MasksMeet(const CInstance* a, const CInstance* b) {
 bool CInstance::CollisionInstance(CInstance* b, bool refresh) {
   CInstance* a = this;
   if (a == b || a->Has(kGoneFlags) || b->Has(kGoneFlags)) return false;
+  ProfilerScope section(kRunnerSection, kSectionInstance);
   if (a->UsesSkeletonCollision()) return a->CollisionSkeleton(b, true);
   if (b->UsesSkeletonCollision()) return b->CollisionSkeleton(a, true);
   if (refresh) {

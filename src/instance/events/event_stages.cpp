@@ -4,6 +4,7 @@
 // room change ends the pass at once.
 #include "instance/events/event_stages.h"
 
+#include "core/errors/debug_counters.h"
 #include "instance/activation.h"
 #include "instance/events/event_dispatch.h"
 #include "instance/variables/global_variables.h"
@@ -14,6 +15,18 @@
 namespace {
 
 DispatchHooks g_hooks;
+
+// The profiler's runner sections of the stages.
+enum StageSection : int32_t {
+  kSectionCollision = 0,
+  kSectionStep = 4,
+  kSectionMotion = 5,
+  kSectionPendingChanges = 7,
+  kSectionAlarms = 8,
+  kSectionMouse = 9,
+  kSectionOther = 10,
+};
+constexpr int32_t kRunnerSection = 6;
 
 void Call(void (*stage)()) {
   if (stage) stage();
@@ -33,6 +46,7 @@ void StepEvents(int32_t number) {
 }
 
 void StageBeginStep() {
+  ProfilerScope section(kRunnerSection, kSectionStep);
   StepEvents(EV_STEP_BEGIN);
 }
 void StageTimelines() {
@@ -41,12 +55,18 @@ void StageTimelines() {
 void StageKeyboard() {
   Call(g_hooks.keyboardEvents);
 }
+void StageAlarms() {
+  ProfilerScope section(kRunnerSection, kSectionAlarms);
+  Run_AlarmEvents();
+}
 void StageMouse() {
+  ProfilerScope section(kRunnerSection, kSectionMouse);
   Call(g_hooks.mouseEvents);
 }
 void StageStep() {
   Call(g_hooks.effectsStep);
   Call(g_hooks.sequencesUpdate);
+  ProfilerScope section(kRunnerSection, kSectionStep);
   StepEvents(EV_STEP_NORMAL);
 }
 bool RoomHasPhysics() {
@@ -54,13 +74,21 @@ bool RoomHasPhysics() {
 }
 // A room's physics world replaces the motion and collision stages.
 void StageMotion() {
+  ProfilerScope section(kRunnerSection, kSectionMotion);
   Call(RoomHasPhysics() ? g_hooks.physicsStep : g_hooks.motion);
 }
 void StageCollision() {
-  if (!RoomHasPhysics()) Call(g_hooks.collisionEvents);
+  if (RoomHasPhysics()) return;
+  ProfilerScope section(kRunnerSection, kSectionCollision);
+  Call(g_hooks.collisionEvents);
 }
 void StageEndStep() {
+  ProfilerScope section(kRunnerSection, kSectionStep);
   StepEvents(EV_STEP_END);
+}
+void StageOther() {
+  ProfilerScope section(kRunnerSection, kSectionOther);
+  Run_OtherEvents();
 }
 void StageSockets() {
   Call(g_hooks.networkSockets);
@@ -78,14 +106,14 @@ const UpdateStage kStages[] = {
     {"sockets", StageSockets},
     {"timelines", StageTimelines},
     {"time sources", Run_TimeSourceTick},
-    {"alarms", Run_AlarmEvents},
+    {"alarms", StageAlarms},
     {"keyboard", StageKeyboard},
     {"joystick", Run_JoystickEvents},
     {"mouse", StageMouse},
     {"step", StageStep},
     {"messages", StageMessages},
     {"motion", StageMotion},
-    {"other", Run_OtherEvents},
+    {"other", StageOther},
     {"asynchronous", Run_AsyncEvents},
     {"collision", StageCollision},
     {"end step", StageEndStep},
@@ -117,6 +145,7 @@ const UpdateStage* Run_UpdateStages(int32_t* count) {
 }
 
 void Run_ProcessPendingChanges() {
+  ProfilerScope section(kRunnerSection, kSectionPendingChanges);
   CRoom* room = Room_Current();
   if (Activation_PendingCount() > 0) {
     if (room && Room_Hooks().updateActiveLists) Room_Hooks().updateActiveLists(room);

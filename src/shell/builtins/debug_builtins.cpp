@@ -29,11 +29,6 @@
 #include "shell/builtins/misc_builtins.h"
 #include "shell/loop/time_source.h"
 
-uint32_t DebugOverlayFlags = 0;
-uint32_t DebugOverlayShownFlags = 0;
-float DebugOverlayScale = 1.0f;
-float DebugOverlayAlpha = 0.8f;
-
 namespace {
 
 DebuggerMessageFn g_debuggerQueue = nullptr;

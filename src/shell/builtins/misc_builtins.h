@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "core/values/value.h"
+// The overlay's switches, scale and alpha (DebugOverlayFlags ...).
+#include "debug/debug_overlay.h"
 
 struct KKObjectBase;
 
@@ -20,12 +22,6 @@ bool Variable_ExistsInObject(KKObjectBase* object, const char* name);
 // The debug builtins: messages, overlay switches and debug_event.
 void DebugBuiltins_Register();
 
-// The overlay's switches: bit 30 open, bit 1 the overlay view, bit 2 the
-// log view; the overlay reads them with its scale and alpha.
-extern uint32_t DebugOverlayFlags;
-extern uint32_t DebugOverlayShownFlags;
-extern float DebugOverlayScale;
-extern float DebugOverlayAlpha;
 
 // Writes a value's text on the output console (texts over 1024 characters
 // in pieces of 1023) and queues it for the debugger.

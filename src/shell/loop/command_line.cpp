@@ -92,7 +92,7 @@ const OptionRow kOptions[] = {
      [](Parser& p) {
        p.o.profileDump = true;
        p.o.profileDumpFile = p.Value();
-       p.o.profileDumpFrames = ReadNumber(p.Value().c_str());
+       p.o.profileDumpInterval = ReadNumber(p.Value().c_str());
      }},
     {"-sleepmargin",
      [](Parser& p) {

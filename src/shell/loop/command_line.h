@@ -38,7 +38,7 @@ struct RunnerOptions {
   bool debugPhysicsAsserts = false;
   bool networkDebug = false;
   std::string profileDumpFile;
-  int32_t profileDumpFrames = 0;
+  int32_t profileDumpInterval = 0;
   bool profileDump = false;
   // Pacing.
   bool sleepMarginGiven = false;

@@ -8,6 +8,9 @@
 #include "core/errors/error.h"
 #include "core/memory/job_manager.h"
 #include "core/memory/mutex.h"
+#include "core/errors/debug_counters.h"
+#include "debug/profiler.h"
+#include "debug/timing_bars.h"
 #include "gfx/display.h"
 #include "gfx/display_mode.h"
 #include "input/io_state.h"
@@ -30,6 +33,7 @@ namespace {
 
 constexpr float kDefaultRate = 60;
 constexpr uint64_t kVisibleTestEvery = 60, kOccludedTestEvery = 10;
+constexpr int32_t kPacingSection = 20, kDrawRoomSection = 12;
 
 FrameHooks g_hooks;
 StepCallback g_stepCallback = nullptr;
@@ -39,6 +43,7 @@ int64_t g_lastStepStart = 0, g_stepInterval = 0;
 int32_t g_drawnFrames = 0;
 bool g_drawEvents = true;
 bool g_freezeOption = false;
+bool g_frameChangedRoom = false;
 
 bool PendingRoomChange() {
   return Runner_Globals().pendingRoom != ROOM_PENDING_NONE;
@@ -63,6 +68,8 @@ float RateInForce() {
 // The wait before the frame body: main-thread jobs, deferred deletions,
 // then the sleep (or nothing, when the present paces the frame).
 void Pace(int64_t elapsed) {
+  ProfilerScope section(kProfileRunner, kPacingSection);
+  TimingScope bar(kBarTimingWaitColour, "TimingWait");
   FrameTiming& t = Frame_Timing();
   bool vsyncAllowed = true, realTime = false;
   int32_t rate = Frame_Rate(&vsyncAllowed, &realTime);
@@ -103,6 +110,7 @@ bool FrameBody() {
     Run_StepAndDraw();
     VirtualKey_DrawOverlay();
     if (started) GR_D3D_End_Frame(Runner_Globals().pendingRoom < 0 && g_drawEvents);
+    g_frameChangedRoom = PendingRoomChange();
     if (Run_ProcessRoomChange()) return true;
   }
   Hook(g_hooks.debuggerPoll, &saidDebugger, "no debugger yet, it is not polled");
@@ -110,24 +118,21 @@ bool FrameBody() {
 }
 
 void DrawRoom() {
+  ProfilerScope section(kProfileRunner, kDrawRoomSection);
   static bool said = false;
   Hook(g_hooks.drawRoom, &said, "no room drawing yet (Room_DrawAll), the room is not drawn");
 }
 
-}  // namespace
-
-FrameHooks& Frame_Hooks() {
-  return g_hooks;
-}
-
-float Run_Frame() {
+float FrameInside() {
   FrameTiming& t = Frame_Timing();
   int64_t now = Timing_Time();
   int64_t delta = now - t.lastTick;
   t.lastTick = now;
   if (now < t.frameStart) t.frameStart = now;
   TimeSource_FrameStart(delta);
-  Pace(t.lastTick - t.frameStart);
+  // The profiler's own cost of the last frame is not the game's.
+  const int64_t overhead = Profiler_Enabled() ? static_cast<int64_t>(Profiler_PreviousOverhead()) : 0;
+  Pace(t.lastTick - t.frameStart - overhead);
   if (!Runner_Running()) return kDefaultRate;
   t.frameStart = Timing_Time();
   Frame_CountFps(t.frameStart);
@@ -146,6 +151,23 @@ float Run_Frame() {
   return RateInForce();
 }
 
+}  // namespace
+
+FrameHooks& Frame_Hooks() {
+  return g_hooks;
+}
+
+// The frame between the profiler's frame marks; a frame that ends with a
+// room change is not counted.
+float Run_Frame() {
+  Profiler& profiler = Profiler_Get();
+  profiler.FrameBegin();
+  g_frameChangedRoom = false;
+  const float rate = FrameInside();
+  if (!g_frameChangedRoom) profiler.FrameEnd();
+  return rate;
+}
+
 // ---- Step and draw ----
 
 void Run_PreStep() {
@@ -157,6 +179,7 @@ void Run_PreStep() {
 }
 
 void Run_IOStage() {
+  TimingScope bar(kBarIOColour, "IO&Kestrel");
   IO_Update();
   Pause_Update();
 }
@@ -167,10 +190,14 @@ void Run_DrawStage() {
   if (g_hooks.textureLoads) g_hooks.textureLoads();
   if (room && Room_Hooks().removeDeadInstances) Room_Hooks().removeDeadInstances(room);
   if (g_drawEvents) {
+    TimingScope bar(kBarDrawColour, "Draw");
     DrawRoom();
     Run_ProcessPendingChanges();
   }
-  if (room) room->ScrollBackgrounds();
+  if (room) {
+    TimingScope bar(kBarScrollColour, "Scroll");
+    room->ScrollBackgrounds();
+  }
   if (g_hooks.videoUpdate) g_hooks.videoUpdate();
   Run_ProcessPendingChanges();
   ++g_drawnFrames;
@@ -178,6 +205,7 @@ void Run_DrawStage() {
 
 void Run_GCStage() {
   if (PendingRoomChange()) return;
+  TimingScope bar(kBarGCColour, "Garbage Collector");
   GC_Collect(-1);
 }
 
@@ -186,6 +214,16 @@ void Run_StepAndDraw() {
     g_stepCallback(&g_stepContext);
     return;
   }
+  // Closed on every way out, an error included.
+  struct StepMarks {
+    bool on = Profiler_Enabled();
+    StepMarks() {
+      if (on) Profiler_Get().StepBegin();
+    }
+    ~StepMarks() {
+      if (on) Profiler_Get().StepEnd();
+    }
+  } marks;
   Run_PreStep();
   if (g_hooks.pendingLoad) g_hooks.pendingLoad();
   Run_IOStage();
@@ -196,6 +234,7 @@ void Run_StepAndDraw() {
 }
 
 void Run_Update() {
+  TimingScope bar(kBarUpdateColour, "Update");
   Run_UpdatePass();
 }
 

@@ -37,6 +37,7 @@
 #include "room/room_table.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
+#include "shell/loop/frame_services.h"
 #include "shell/data/game_header.h"
 #include "shell/loop/runner.h"
 
@@ -482,8 +483,9 @@ void Run_Start() {
   OutputConsole->Output("Entering main loop.\n");
   OutputConsole->Output("**********************************.\n");
   Run_MarkStepStart();
-  static bool saidProfiler = false;
-  Runner_SayOnce(&saidProfiler, "no profiler or debugger yet, neither is started");
+  FrameServices_RunStart();
+  static bool saidDebugger = false;
+  Runner_SayOnce(&saidDebugger, "no debugger yet, it is not started");
 }
 
 void Run_GameEnd() {

@@ -58,6 +58,7 @@
 #include "shell/loop/command_line.h"
 #include "shell/window/dialog_windows.h"
 #include "shell/loop/entry.h"
+#include "shell/loop/frame_services.h"
 #include "shell/extensions/extensions.h"
 #include "shell/loop/frame_loop.h"
 #include "shell/window/graphics_links.h"
@@ -220,6 +221,7 @@ bool Runner_Init() {
     };
     Camera_InitFunctions();
     Graphics_InstallLinks();
+    FrameServices_Install();
     Tilemap_InstallCollisionHooks();
     Tilemap_InstallAnimation();
     RoomDraw_InstallSprites();

@@ -41,6 +41,7 @@
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
+#include "shell/loop/frame_services.h"
 #include "shell/data/game_data.h"
 #include "shell/data/game_header.h"
 #include "shell/saves/high_score.h"
@@ -95,6 +96,7 @@ void ShutdownSteps() {
   Background_Shutdown();
   Font_Shutdown();
   GR_Text_Shutdown();
+  FrameServices_Free();
   GR_Texture_FreeAll();
   Shader_FreeAll();
   Script_Free();
@@ -118,6 +120,7 @@ void ShutdownSteps() {
 
 // The frame services stop.
 void Runner_StopFrame() {
+  FrameServices_Stop();
   IO_Quit();
 }
 

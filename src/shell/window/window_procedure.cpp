@@ -4,6 +4,7 @@
 // command either, so that is read off the key event.
 #include <SDL.h>
 
+#include "debug/debug_overlay.h"
 #include "core/errors/console.h"
 #include "core/values/utf8.h"
 #include "gfx/display.h"
@@ -337,7 +338,10 @@ void HandleThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
       IO_ClearKeyboardState();
       IO_ClearDevice(0);
       break;
-    case WM_CHAR: IO_OnChar(static_cast<int32_t>(wParam)); break;
+    case WM_CHAR:
+      IO_OnChar(static_cast<int32_t>(wParam));
+      DebugOverlay_AddInputCharacter(static_cast<unsigned int>(wParam));
+      break;
     case WM_MOUSEMOVE:
       w.mouseX = static_cast<int16_t>(lParam & 0xFFFF);
       w.mouseY = static_cast<int16_t>((lParam >> 16) & 0xFFFF);

@@ -49,7 +49,7 @@ TEST_F(CommandLine, ValuesAtTheEndOfTheLineAreEmpty) {
   ParseCommandLine("r -profiledump");
   EXPECT_TRUE(Runner_Options().profileDump);
   EXPECT_EQ(Runner_Options().profileDumpFile, "");
-  EXPECT_EQ(Runner_Options().profileDumpFrames, 0);
+  EXPECT_EQ(Runner_Options().profileDumpInterval, 0);
 }
 
 TEST_F(CommandLine, DebugOnlyWithoutAGameFile) {

@@ -1,0 +1,270 @@
+// The overlay on a real renderer: its window masks, the debug font's pen,
+// the FPS window's rules, and the menu bar and FPS window read back.
+#include "debug/debug_overlay.h"
+
+#include <imgui.h>
+
+#include "debug/debug_window.h"
+#include "debug/fps_window.h"
+#include "debug/overlay_draw.h"
+#include "debug/timing_bars.h"
+#include "gfx/engine_images.h"
+#include "gfx/font_pages.h"
+#include "gfx/texture_table.h"
+#include "input/io_state.h"
+#include "gfx_fixture.h"
+#include "instance/variables/global_variables.h"
+
+namespace {
+
+using gfxtest::GfxTest;
+
+constexpr uint32_t kCleared = 0;  // what each test frame clears to
+
+class PlainWindow : public TQDebugWindowBase {
+ public:
+  explicit PlainWindow(uint32_t bits) : TQDebugWindowBase("Plain", bits) {}
+  void Draw() override {}
+};
+
+TEST(OverlayMasks, OpenStateFlowsFromAndBackToTheMask) {
+  constexpr uint32_t kLog = kOverlayShown | kOverlayLogWindow;
+  struct Row {
+    uint32_t mask;
+    bool open;
+    bool openAfter;
+    uint32_t maskAfter;
+  } rows[] = {
+      {0, false, false, 0},
+      {kOverlayShown, false, false, kOverlayShown},                    // the shown bit alone opens nothing
+      {kOverlayLogWindow, true, true, kLog},                           // the shown bit comes back
+      {kLog, true, false, kOverlayShown},                              // closing keeps the shown bit
+      {kOverlayShown | kOverlayAudioPanel, false, true, kLog | kOverlayAudioPanel},  // opened by its menu item
+  };
+  for (const Row& r : rows) {
+    PlainWindow w(kLog);
+    DebugOverlayFlags = r.mask;
+    w.IsOpen();
+    EXPECT_EQ(w.open, r.open) << std::hex << r.mask;
+    w.open = r.openAfter;
+    w.StoreOpenState();
+    EXPECT_EQ(DebugOverlayFlags, r.maskAfter) << std::hex << r.mask;
+  }
+  PlainWindow none(0);
+  DebugOverlayFlags = 0xffffffffu;
+  none.IsOpen();
+  EXPECT_FALSE(none.open);
+  none.StoreOpenState();
+  EXPECT_EQ(DebugOverlayFlags, 0xffffffffu);
+  DebugOverlayFlags = 0;
+}
+
+TEST(FpsWindowRules, MaxYRisesToTheNextPowerOfTenOfShortFramesOnly) {
+  struct Row {
+    double maxY, sum, expected;
+  } rows[] = {
+      {0, 0.012, 0.1},      // a frame of 20 ms whose bars sum to 12 ms
+      {0.1, 0.040, 0.1},    // 40 ms: left as it is
+      {0.1, 0.0005, 0.1},   // never lowered
+      {0, 0.0005, 0.001},
+      {0, 1.0 / 30, 0},     // exactly 1/30 s counts as long
+  };
+  for (const Row& r : rows) EXPECT_NEAR(FpsWindow_NextMaxY(r.maxY, r.sum), r.expected, 1e-7) << r.sum;
+}
+
+TEST(FpsWindowRules, TheColormapIsWhiteAroundTheBarsColours) {
+  Timing_Recorder().count = 4;
+  Timing_Recorder().bars[1].colour = kBarUpdateColour;
+  Timing_Recorder().bars[2].colour = kBarDrawColour;
+  uint32_t colours[1024];
+  FpsWindow_BuildColormap(4, colours);
+  EXPECT_EQ(colours[0], 0xffffffffu);
+  EXPECT_EQ(colours[1], kBarUpdateColour);
+  EXPECT_EQ(colours[2], kBarDrawColour);
+  EXPECT_EQ(colours[3], 0xffffffffu);
+  EXPECT_EQ(colours[1023], 0xffffffffu);
+  FpsWindow_BuildColormap(1, colours);  // only "Total"
+  EXPECT_EQ(colours[1], 0xffffffffu);
+  Timing_Recorder().count = 0;
+}
+
+TEST(FpsWindowRules, AHistoryOverwritesItsOldestPointOnceFull) {
+  TimingHistory h(2000);
+  for (int i = 0; i < 2003; ++i) h.AddPoint(static_cast<float>(i), 1);
+  EXPECT_EQ(h.points.size(), 2000u);
+  EXPECT_EQ(h.offset, 3);
+  EXPECT_EQ(h.points[0].x, 2000.0f);
+  EXPECT_EQ(h.points[3].x, 3.0f);  // now the oldest
+}
+
+TEST(DebugText, TheFontTableHoldsTheOverlaysCells) {
+  struct Row {
+    int ch, u, v, width, height;
+  } rows[] = {{' ', 255, 2, 7, 13},  {'!', 7, 2, 7, 13},  {'0', 0, 17, 11, 13},  {'@', 0, 32, 13, 13},
+              {'A', 14, 32, 11, 13}, {'M', 144, 32, 12, 13}, {'a', 11, 65, 9, 14}, {'i', 98, 65, 5, 14},
+              {'m', 129, 65, 15, 14}, {'~', 143, 81, 8, 15}, {136, 134, 103, 13, 13}};
+  for (const Row& r : rows) {
+    const uint8_t* g = kLegacyFontRects[r.ch - 32];
+    EXPECT_EQ((std::vector<int>{g[0], g[1], g[2], g[3]}), (std::vector<int>{r.u, r.v, r.width, r.height})) << r.ch;
+  }
+  // Every glyph lies on the page, and cells do not overlap within a row.
+  for (int c = 33; c <= 136; ++c) {
+    const uint8_t* g = kLegacyFontRects[c - 32];
+    EXPECT_LE(g[0] + g[2], 256) << c;
+    EXPECT_LE(g[1] + g[3], 128) << c;
+    EXPECT_GE(g[3], 13) << c;
+    EXPECT_LE(g[3], 15) << c;
+    const uint8_t* before = kLegacyFontRects[c - 33];
+    if (c > 33 && before[1] == g[1]) {
+      EXPECT_GE(g[0], before[0] + before[2]) << c;
+    }
+  }
+}
+
+TEST(DebugText, Utf8IsCutAtAWholeCharacter) {
+  const char text[] = "ab\xc3\xa9z";  // a, b, e-acute (2 bytes), z
+  struct Row {
+    int limit, expected;
+  } rows[] = {{5, 5}, {4, 4}, {3, 2}, {2, 2}, {0, 0}};
+  for (const Row& r : rows) EXPECT_EQ(DebugOverlay_CutUtf8(text, 5, r.limit), r.expected) << r.limit;
+}
+
+class OverlayDraw : public GfxTest {
+ protected:
+  void SetUp() override {
+    GfxTest::SetUp();
+    // The debug font's pixels stay in the engine's image table, as in the runner.
+    size_t size = 0;
+    const uint8_t* table = EngineImageTable_Get(&size);
+    EmbeddedTextures_Init(table, size);
+    GR_Texture_Init();
+    DebugOverlayFlags = DebugOverlayShownFlags = 0;
+    DebugOverlayScale = 1;
+    DebugOverlayAlpha = 0.8f;
+  }
+  void TearDown() override {
+    DebugOverlay_Shutdown();
+    DebugOverlayFlags = DebugOverlayShownFlags = 0;
+    GR_D3D_SetHooks(saved_);
+    GfxTest::TearDown();
+  }
+  // The renderer with the overlay in its frame, as the runner has it.
+  void StartWithOverlay(int w, int h) {
+    saved_ = GR_D3D_GetHooks();
+    DisplayHooks hooks = saved_;
+    hooks.overlay_init = DebugOverlay_Init;
+    hooks.overlay_begin_frame = DebugOverlay_BeginFrame;
+    hooks.overlay_end_frame = DebugOverlay_EndFrame;
+    GR_D3D_SetHooks(hooks);
+    Start(w, h);
+  }
+  void Frame() {
+    Runner_Globals().deltaTime = 16666;
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    GR_D3D_Clear(0, 1.0f, 0, 7);
+    ASSERT_TRUE(GR_D3D_End_Frame(false));
+  }
+  static int Advance(char c) { return kLegacyFontRects[static_cast<unsigned char>(c) - 32][2]; }
+
+  DisplayHooks saved_;
+};
+
+TEST_F(OverlayDraw, TabsMoveThePenToTheNextMultipleOfSixtyFour) {
+  StartWithOverlay(64, 64);
+  ASSERT_TRUE(DebugOverlay_UIReady());
+  DebugOverlay_BeginScreenSpace();
+  EXPECT_EQ(DebugOverlay_DrawText(10, 0, 1, 1, 0xffffffffu, "a\tb", 100), 64 + Advance('b') - 10);
+  EXPECT_EQ(DebugOverlay_DrawText(64, 0, 1, 1, 0xffffffffu, "\tb", 100), Advance('b'));  // already on a stop
+  EXPECT_EQ(DebugOverlay_DrawText(0, 0, 2, 1, 0xffffffffu, "ab", 1), 2 * Advance('a'));  // scaled, cut at maxChars
+  // Only spaces, and codes the font has no glyph for, advance as spaces.
+  EXPECT_EQ(DebugOverlay_DrawText(0, 0, 1, 1, 0xffffffffu, "  ", 100), 2 * Advance(' '));
+  EXPECT_EQ(DebugOverlay_DrawText(0, 0, 1, 1, 0xffffffffu, "\x01\x89\xff", 100), 3 * Advance(' '));
+  EXPECT_EQ(DebugOverlay_TextWidth("\x01" "a\xff", 100), 2 * Advance(' ') + Advance('a'));
+  EXPECT_EQ(DebugOverlay_TextWidth("abc", 2), Advance('a') + Advance('b'));
+  DebugOverlay_EndScreenSpace();
+  EXPECT_EQ(DebugOverlay_PrintOutlined(0, 0, 0, 0, nullptr), 0);
+  EXPECT_EQ(DebugOverlay_LineHeight(), kLegacyFontRects['@' - 32][3] + 2);
+}
+
+TEST_F(OverlayDraw, ALongOutlinedTextIsCutNotOverrun) {
+  StartWithOverlay(64, 64);
+  DebugOverlay_BeginScreenSpace();
+  const std::string text(5000, 'x');
+  EXPECT_EQ(DebugOverlay_PrintOutlined(0, 0, 0, 0xffffffffu, "%s", text.c_str()), 2047 * Advance('x') + 2);
+  DebugOverlay_EndScreenSpace();
+}
+
+TEST_F(OverlayDraw, TheMenuBarAndTheFpsWindowAreDrawnWhenTheMaskAsks) {
+  constexpr int kW = 320, kH = 240;
+  StartWithOverlay(kW, kH);
+  ASSERT_TRUE(DebugOverlay_UIReady());
+  Frame();
+  EXPECT_EQ(ScreenPixel(100, 5), kCleared);  // hidden: nothing drawn
+  DebugOverlayFlags = kOverlayShown | kOverlayAudioPanel;  // the menu bar, no window
+  Frame();
+  const uint32_t bar = ScreenPixel(300, 5);
+  EXPECT_NE(bar, kCleared);
+  EXPECT_EQ(ScreenPixel(100, 100), kCleared);
+  DebugOverlayFlags = kOverlayShown | kOverlayFpsWindow;
+  for (int i = 0; i < TQFPSWindow::kSkipFrames; ++i) Frame();
+  EXPECT_EQ(ScreenPixel(100, 100), kCleared);  // five frames skipped
+  Frame();
+  Frame();
+  EXPECT_EQ(ScreenPixel(300, 5), bar);
+  EXPECT_NE(ScreenPixel(100, 100), kCleared);  // the window's body
+  EXPECT_EQ(DebugOverlayFlags, kOverlayShown | kOverlayFpsWindow);
+  EXPECT_GT(Runner_Globals().fpsReal, 0.0f);
+}
+
+TEST_F(OverlayDraw, AWindowCollapsedByItsMaskStaysCollapsed) {
+  StartWithOverlay(320, 240);
+  DebugOverlayFlags = DebugOverlayShownFlags = kOverlayShown | kOverlayFpsWindow;  // as "-debug" sets them
+  for (int i = 0; i < TQFPSWindow::kSkipFrames + 2; ++i) Frame();
+  EXPECT_EQ(ScreenPixel(100, 150), kCleared);  // only the title bar
+  EXPECT_EQ(DebugOverlayShownFlags, kOverlayShown | kOverlayFpsWindow);
+  DebugOverlayShownFlags &= ~kOverlayFpsWindow;  // show_debug_overlay(true, false)
+  Frame();
+  Frame();
+  EXPECT_NE(ScreenPixel(100, 150), kCleared);
+  EXPECT_EQ(DebugOverlayShownFlags & kOverlayFpsWindow, 0u);
+}
+
+TEST_F(OverlayDraw, TheUIIsLaidOutInScaledPixelsAndNeverGetsAZeroStep) {
+  StartWithOverlay(320, 240);
+  DebugOverlayFlags = kOverlayShown;
+  DebugOverlayScale = 2;
+  IO_State().mouseX = 100;
+  IO_State().mouseY = 60;
+  Runner_Globals().deltaTime = 0;  // the first frame, or a paused clock
+  ASSERT_TRUE(GR_D3D_Start_Frame());
+  ImGuiContext* saved = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(DebugOverlay_Context());
+  const ImGuiIO& io = ImGui::GetIO();
+  EXPECT_EQ(io.DisplaySize.x, 160.0f);
+  EXPECT_EQ(io.DisplaySize.y, 120.0f);
+  EXPECT_EQ(io.MousePos.x, 50.0f);
+  EXPECT_EQ(io.MousePos.y, 30.0f);
+  EXPECT_GT(io.DeltaTime, 0.0f);
+  ImGui::SetCurrentContext(saved);
+  ASSERT_TRUE(GR_D3D_End_Frame(false));
+  EXPECT_NE(ScreenPixel(300, 30), kCleared);  // the menu bar, drawn twice as tall
+  DebugOverlayScale = 1;
+}
+
+TEST_F(OverlayDraw, TheTextureGroupTableIsDrawnWhileItsBitIsSet) {
+  StartWithOverlay(320, 240);
+  auto lit = [this] {
+    const std::vector<uint32_t> screen = Read(GR_D3D_ScreenTexture());
+    int n = 0;
+    for (int y = 100; y < 100 + DebugOverlay_LineHeight(); ++y)
+      for (int x = 10; x < 150; ++x) n += screen[static_cast<size_t>(y) * 320 + x] != kCleared;
+    return n;
+  };
+  Frame();
+  EXPECT_EQ(lit(), 0);
+  DebugOverlayFlags = kOverlayTextureGroupPanel;  // texturegroup_set_mode's second argument
+  Frame();
+  EXPECT_GT(lit(), 50);  // "Texture Group Info"
+}
+
+}  // namespace
