@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // number or a name before looking it up, an animation, a save key, and the
 // builtins of those families the code names.
 const std::set<std::string> kLookAlikes = {
-    "camera_", "intro_", "item_", "key_",  // stems
+    "camera_", "countdown_", "intro_", "item_", "key_",  // stems
     "door_open",                           // the player's animation for doors and devices
     "door_panel",                          // a key of the saved game
     "os_get_language",                     // the builtin the language choice asks
