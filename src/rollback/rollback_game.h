@@ -15,7 +15,7 @@
 #include "rollback/session/session_listener.h"
 
 class CInstance;
-class CLayer;
+struct CLayer;
 
 constexpr int32_t kRollbackPrefsBytes = 800;
 // The session carries at most 30 bytes of one player's input.

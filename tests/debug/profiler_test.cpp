@@ -16,6 +16,9 @@
 #include "core/buffers/value_buffer.h"
 #include "core/code/builtin_table.h"
 #include "core/code/code.h"
+#include "core/code/script_interface.h"
+#include "core/gc/collector.h"
+#include "core/objects/object_base.h"
 #include "core/values/conversions.h"
 #include "core/errors/debug_counters.h"
 #include "gfx_fixture.h"
@@ -340,6 +343,38 @@ TEST_F(ProfilerTest, FramesAreSampledForAnOldGameWithoutADumpFile) {
   EXPECT_EQ(profiler_.samples[6], 600012);
   EXPECT_EQ(profiler_.samples[7], 40);
   EXPECT_EQ(profiler_.nodes[1].frameTime, 0);  // taken by the sample
+}
+
+RValue& TakesTime(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  g_now += 30;
+  return result;
+}
+
+// A script function called as a method times as its code object.
+TEST_F(ProfilerTest, AScriptCalledAsAMethodIsItsCodeObjectsSection) {
+  ObjectModel_InstallValueHooks();
+  GC_Init();
+  static const CompiledScriptEntry entry = {"script_timed", TakesTime, nullptr};
+  auto* code = new CCode(7, 0);
+  code->entry = &entry;
+  codes_.push_back(code);
+  Profiler_InstallHooks();
+  Profiler& profiler = Profiler_Get();
+  profiler.Start(Path("profile.txt").c_str(), 0);
+  RValue method;
+  Method_Create(&method, TakesTime, nullptr);
+  profiler.FrameBegin();
+  ASSERT_TRUE(Profiler_Enabled());
+  RValue result;
+  Method_Call(nullptr, nullptr, result, 0, method, nullptr);
+  profiler.FrameEnd();
+  bool found = false;
+  for (const auto& node : profiler.nodes)
+    if (node.key == Profile_Key(kProfileCode, 7)) found = node.totalTime == 30;
+  EXPECT_TRUE(found);
+  profiler.Free();
+  Profiler_Hooks() = {};
+  RValue_Release(&method);
 }
 
 }  // namespace

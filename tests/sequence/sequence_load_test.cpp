@@ -1,6 +1,9 @@
 // The SEQN reader through writer-made images: list order, key snapping,
 // event keyframes, event scripts, record layouts, embedded curves, links,
 // duplicates, nesting and damage.
+#include <string>
+#include <utility>
+
 #include "core/gc/keep_alive.h"
 #include "draw/sprite.h"
 #include "room/layer.h"
@@ -37,10 +40,10 @@ class SequenceLoad : public SequenceTest {
     return LoadChunk(Sequence_LoadChunk, image_, "SEQN");
   }
   static CSequence* Seq(int32_t id) { return CSequenceManager::Get().GetSequenceFromID(id); }
-  static SequenceTrackDef Track(const char* model, const char* name) {
+  static SequenceTrackDef Track(std::string model, std::string name) {
     SequenceTrackDef t;
-    t.model = model;
-    t.name = name;
+    t.model = std::move(model);
+    t.name = std::move(name);
     return t;
   }
   std::vector<uint8_t> image_;

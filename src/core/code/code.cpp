@@ -2,6 +2,7 @@
 #include "core/code/code.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "core/errors/console.h"
 #include "core/errors/error.h"
@@ -99,6 +100,22 @@ CCode* Code_ListHead() {
 }
 int32_t Code_ListCount() {
   return g_listCount;
+}
+
+int32_t Code_IndexOfFunction(TQL_CompiledFunction fn) {
+  // Built on first use and again whenever the list has changed.
+  static std::unordered_map<TQL_CompiledFunction, int32_t> table;
+  static const CCode* builtHead = nullptr;
+  static int32_t builtCount = -1;
+  if (builtHead != g_listHead || builtCount != g_listCount) {
+    table.clear();
+    for (const CCode* c = g_listHead; c; c = c->next)
+      if (TQL_CompiledFunction f = c->Function()) table.emplace(f, c->index);
+    builtHead = g_listHead;
+    builtCount = g_listCount;
+  }
+  const auto found = table.find(fn);
+  return found == table.end() ? -1 : found->second;
 }
 
 // ---- Registry -----------------------------------------------------------

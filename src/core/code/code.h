@@ -61,6 +61,9 @@ bool Code_ReadCodeEntries(const uint8_t* body, size_t size, const uint8_t* image
 // The code-object list.
 CCode* Code_ListHead();
 int32_t Code_ListCount();
+// The index of the newest code object whose compiled function is fn, or -1
+// (the profiler's key for a script function called as a method).
+int32_t Code_IndexOfFunction(TQL_CompiledFunction fn);
 
 // The registry of code objects used by rooms: returns the registry index, or
 // -1 when the registry cannot grow (0 is a valid index). An index of -1

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/code/code.h"
+#include "core/errors/debug_counters.h"
 #include "core/errors/error.h"
 #include "core/values/hash.h"
 #include "core/memory/runtime_memory.h"
@@ -151,6 +153,12 @@ RValue& Method_Call(CInstance* self, CInstance* other, RValue& result, int argc,
   KKObjectBase* bound = boundOf ? boundOf(callee) : nullptr;
   // A struct or instance stands where compiled code expects an instance.
   CInstance* s = bound ? reinterpret_cast<CInstance*>(bound) : self;
+  if (Profiler_Enabled()) {
+    if (const int32_t index = Code_IndexOfFunction(entry); index >= 0) {
+      ProfilerScope section(1, index);
+      return entry(s, other, result, argc, args);
+    }
+  }
   return entry(s, other, result, argc, args);
 }
 

@@ -95,8 +95,9 @@ inline void Answer(RValue& result, double v) {
 // The fixtures' methods record their calls, with their own id and the
 // arguments.
 inline RValue& Recording(const char* name, CInstance* self, RValue& result, int argc, RValue** args) {
-  std::string line = std::string(name) + " " + std::to_string(self ? self->id : -1);
-  for (int i = 0; i < argc; ++i) line += " " + std::to_string(static_cast<int64_t>(tql::Real(*args[i])));
+  std::string line = name;
+  line.append(" ").append(std::to_string(self ? self->id : -1));
+  for (int i = 0; i < argc; ++i) line.append(" ").append(std::to_string(static_cast<int64_t>(tql::Real(*args[i]))));
   World().calls.push_back(line);
   RValue_AssignUndefined(&result);
   return result;
