@@ -7,10 +7,13 @@
 // and light uniforms, the view and projection the event set, each world
 // matrix built as matrix_build builds it, the characters' bone uniforms
 // (the same floats the event uploads, sub-rig by sub-rig) and each buffer's
-// vertices into the batch. Both flush the batch and finish the GPU's work
+// vertices and textures into the batch, in the event's order (an object's
+// instances newest first). Both flush the batch and finish the GPU's work
 // outside the timing; the figure is the main thread's CPU time a frame.
-// The counter "vs_plain" is the median ratio of the event's time over the
-// loop's. The room is set up as the director's tests set it up.
+// The counter "vs_plain" is the median ratio of the event's CPU time over
+// the loop's; "pixels_differing" how many of the two frames' pixels, read
+// back once before timing, differ (0: the loop draws the same frame). The
+// room is set up as the director's tests set it up.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -181,7 +184,6 @@ class Frame : public directortest::DirectorTest {
     for (uint32_t& p : out) p &= 0xFFFFFFu;
     return out;
   }
-  void Stop() { TearDown(); }
 
   void DirectorFrame() {
     RunEvent(tql_Object_obj_camera_Draw_76);
