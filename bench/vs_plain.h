@@ -8,8 +8,17 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <ctime>
 
 namespace bench {
+
+// The calling thread's CPU time in seconds: what a frame costs the main
+// thread, whatever other threads (a GPU driver's) do meanwhile.
+inline double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 template <typename F>
 double BatchSeconds(F&& f) {
