@@ -13,7 +13,7 @@ namespace {
 
 using namespace game_assets;
 
-constexpr int32_t kObjShapes = 52, kObjFridge = 66, kObjMap = 49, kObjModel = 53;
+constexpr int32_t kObjShapes = 52, kObjFridge = 66, kObjMap = 49, kObjModel = 53, kObjTest = 94;
 
 using Props = StoryTest;
 
@@ -66,6 +66,14 @@ TEST_F(Props, AGenericModelLoadsItsOwnFileAndStandsUprightAtTheFloor) {
   for (const char* var : {"z", "rot_x", "rot_y"}) EXPECT_EQ(N(model, var), 0) << var;
   for (const char* var : {"scale_x", "scale_y", "scale_z"}) EXPECT_EQ(N(model, var), 1) << var;
   EXPECT_NE(GetOn(model, "model").Kind(), VALUE_UNDEFINED);
+}
+
+TEST_F(Props, TheMarkerFollowsThePlayersPlaceAndLookWithCullingOff) {
+  MakePlayer(120, 340);
+  Set("look_dir", 135.0);
+  CInstance* marker = Place(kObjTest, 0, 0);
+  Perform_Event(marker, marker, EV_DRAW, 0);
+  EXPECT_EQ(Story().director, (std::vector<std::string>{"cull 0", "draw_self 120 340 135"}));
 }
 
 class RoomPieces : public StoryTest {

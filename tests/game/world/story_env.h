@@ -15,7 +15,7 @@
 
 struct StoryLog {
   std::vector<std::string> hushes;    // "text|sound|seconds|colour", the absent ones left out
-  std::vector<std::string> director;  // "ChangeOst 66", "StopOst", "StopText"
+  std::vector<std::string> director;  // "ChangeOst 66", "StopOst", "StopText", drawing calls
   std::vector<std::vector<double>> plays, placed, gains, paused;
   std::vector<std::string> debug;
 };
@@ -91,6 +91,23 @@ class StoryTest : public PlayerTest {
         {"audio_sound_gain",
          [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
            Story().gains.push_back(ArgsOf(argc, args));
+           RValue_AssignUndefined(&result);
+         }},
+        {"gpu_set_cullmode",
+         [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+           Story().director.push_back("cull " +
+                                      std::to_string(static_cast<int>(player_env::ArgReal(argc, args, 0))));
+           RValue_AssignUndefined(&result);
+         }},
+        {"draw_self",
+         [](RValue& result, CInstance* self, CInstance*, int, RValue*) {
+           std::string line = "draw_self ";
+           line += std::to_string(static_cast<int>(self->x));
+           line += " ";
+           line += std::to_string(static_cast<int>(self->y));
+           line += " ";
+           line += std::to_string(static_cast<int>(self->image_angle));
+           Story().director.push_back(line);
            RValue_AssignUndefined(&result);
          }},
         {"audio_pause_sound",
