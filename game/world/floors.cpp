@@ -6,9 +6,6 @@
 #include "game/world/world_face.h"
 #include "instance/events/event_dispatch.h"
 
-TQL_BUILTIN(ini_open);
-TQL_BUILTIN(ini_read_real);
-TQL_BUILTIN(ini_close);
 TQL_BUILTIN(place_meeting);
 
 TQL_GLOBAL(active);
@@ -18,7 +15,6 @@ TQL_GLOBAL(isSolid);
 TQL_GLOBAL(z);
 TQL_GLOBAL(range);
 
-TQL_STRING(kSaveFile, "save.ini");
 TQL_STRING(kKeeper, "keeper");
 
 TQL_SCRIPT(tql_Object_obj_floor_green_Create_0);
@@ -51,12 +47,12 @@ void Inactive(CInstance* self) {
 
 }  // namespace
 
-#define WORLD_FLOOR_CREATE(name)                          \
-  TQL_SCRIPT(tql_Object_##name##_Create_0) {              \
-    ScriptFrame frame("tql_Object_" #name "_Create_0");   \
-    Inactive(self);                                       \
-    return result;                                        \
-  }                                                       \
+#define WORLD_FLOOR_CREATE(name)                        \
+  TQL_SCRIPT(tql_Object_##name##_Create_0) {            \
+    ScriptFrame frame("tql_Object_" #name "_Create_0"); \
+    Inactive(self);                                     \
+    return result;                                      \
+  }                                                     \
   TQL_REGISTER_CODE(tql_Object_##name##_Create_0)
 WORLD_FLOOR_CREATE(obj_floor_green);
 WORLD_FLOOR_CREATE(obj_floor_white);
@@ -69,10 +65,7 @@ WORLD_FLOOR_CREATE(obj_floor_m);
 TQL_SCRIPT(tql_Object_obj_floor_k_Create_0) {
   ScriptFrame frame("tql_Object_obj_floor_k_Create_0");
   Inactive(self);
-  tql::CallBuiltin(builtin_ini_open, {kSaveFile});
-  const RValue seen = tql::CallBuiltin(builtin_ini_read_real, {kKeeper, kKeeper, RValue(0)});
-  tql::CallBuiltin(builtin_ini_close, {});
-  if (tql::Truthy(seen)) DestroySelf(self);
+  if (Saved(kKeeper, kKeeper)) DestroySelf(self);
   return result;
 }
 TQL_REGISTER_CODE(tql_Object_obj_floor_k_Create_0);
@@ -99,8 +92,8 @@ TQL_REGISTER_CODE(tql_Object_obj_floorsfx_Create_0);
 TQL_SCRIPT(tql_Object_obj_floorsfx_Step_0) {
   ScriptFrame frame("tql_Object_obj_floorsfx_Step_0");
   if (!Exists(kObjPlayer)) return result;
-  if (!tql::Truthy(tql::CallBuiltin(builtin_place_meeting, {RValue(self->x), RValue(self->y), RValue(kObjPlayer)},
-                                    self, self)))
+  if (!tql::Truthy(tql::CallBuiltin(builtin_place_meeting,
+                                    {RValue(self->x), RValue(self->y), RValue(kObjPlayer)}, self, self)))
     return result;
   const RValue mine = tql::Get(self, global_snd_step);
   RValue theirs = tql::GetOn(RValue(kObjPlayer), global_snd_step);
@@ -111,13 +104,13 @@ TQL_SCRIPT(tql_Object_obj_floorsfx_Step_0) {
 TQL_REGISTER_CODE(tql_Object_obj_floorsfx_Step_0);
 
 // Both colliders: the blocking family's definitions, then their own.
-#define WORLD_COLLIDER_DEFINITIONS(name)                    \
-  TQL_SCRIPT(tql_Object_##name##_PreCreate_0) {             \
-    ScriptFrame frame("tql_Object_" #name "_PreCreate_0");  \
-    Event_Inherited(self, other);                           \
-    Define(self, global_isSolid, RValue(true));             \
-    return result;                                          \
-  }                                                         \
+#define WORLD_COLLIDER_DEFINITIONS(name)                   \
+  TQL_SCRIPT(tql_Object_##name##_PreCreate_0) {            \
+    ScriptFrame frame("tql_Object_" #name "_PreCreate_0"); \
+    Event_Inherited(self, other);                          \
+    Define(self, global_isSolid, RValue(true));            \
+    return result;                                         \
+  }                                                        \
   TQL_REGISTER_CODE(tql_Object_##name##_PreCreate_0)
 WORLD_COLLIDER_DEFINITIONS(obj_collider);
 WORLD_COLLIDER_DEFINITIONS(obj_collider_destroy);

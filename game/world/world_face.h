@@ -10,6 +10,7 @@
 #include "core/objects/method_value.h"
 #include "core/objects/object_protocol.h"
 #include "game/common/game_assets.h"
+#include "game/common/script_constants.h"
 #include "game/common/script_instance.h"
 #include "game/common/script_struct.h"
 #include "game/startup/startup_scripts.h"
@@ -22,12 +23,17 @@ TQL_BUILTIN(instance_exists);
 TQL_BUILTIN(instance_destroy);
 TQL_BUILTIN(instance_create_layer);
 TQL_BUILTIN(instance_place);
+TQL_BUILTIN(ini_open);
+TQL_BUILTIN(ini_read_real);
+TQL_BUILTIN(ini_close);
 
 TQL_GLOBAL(SetText);
 TQL_GLOBAL(s_emit);
 TQL_GLOBAL(item_id);
 TQL_GLOBAL(i_item);
 TQL_GLOBAL(i_weapon);
+
+TQL_STRING(kSaveIni, "save.ini");
 
 namespace world {
 
@@ -85,10 +91,11 @@ inline void SetText(CInstance* self, const RValue& text) {
 inline void PlayOnPlayer(CInstance* self, double sound, double gain = -1) {
   const RValue emitter = tql::GetOn(RValue(kObjPlayer), global_s_emit);
   if (gain < 0)
-    tql::CallBuiltin(builtin_audio_play_sound_on, {emitter, RValue(sound), RValue(false), RValue(1)}, self, self);
+    tql::CallBuiltin(builtin_audio_play_sound_on, {emitter, RValue(sound), RValue(false), RValue(1)}, self,
+                     self);
   else
-    tql::CallBuiltin(builtin_audio_play_sound_on, {emitter, RValue(sound), RValue(false), RValue(1), RValue(gain)},
-                     self, self);
+    tql::CallBuiltin(builtin_audio_play_sound_on,
+                     {emitter, RValue(sound), RValue(false), RValue(1), RValue(gain)}, self, self);
 }
 
 // A method value of the function bound to the instance: what a function
@@ -103,9 +110,18 @@ inline RValue BoundTo(CInstance* self, TQL_CompiledFunction function) {
 // once, priority 1.
 inline void PlayAt(CInstance* self, double sound, double z) {
   tql::CallBuiltin(builtin_audio_play_sound_at,
-                   {RValue(sound), RValue(self->x), RValue(self->y), RValue(z), RValue(64), RValue(360), RValue(3),
-                    RValue(false), RValue(1)},
+                   {RValue(sound), RValue(self->x), RValue(self->y), RValue(z), RValue(64), RValue(360),
+                    RValue(3), RValue(false), RValue(1)},
                    self, self);
+}
+
+// A number of save.ini counted as a truth value; a missing file, section
+// or key reads as 0.
+inline bool Saved(const RValue& section, const RValue& key) {
+  tql::CallBuiltin(builtin_ini_open, {kSaveIni});
+  const RValue value = tql::CallBuiltin(builtin_ini_read_real, {section, key, RValue(0)});
+  tql::CallBuiltin(builtin_ini_close, {});
+  return tql::Truthy(value);
 }
 
 inline void DestroySelf(CInstance* self) {
@@ -122,16 +138,16 @@ inline CInstance* CreateTurned(CInstance* self, double x, double y, const RValue
   // The builtin's own id: a plain variable of that name would not turn it.
   const RValue turned(angle);
   RValue_Assign(KKObjectBase_GetOwnVarRef(initial.obj, tql::BuiltinId("image_angle")), &turned);
-  return InstanceOf(tql::CallBuiltin(builtin_instance_create_layer,
-                                     {RValue(x), RValue(y), layer, RValue(static_cast<double>(object)), initial},
-                                     self, self));
+  return InstanceOf(tql::CallBuiltin(
+      builtin_instance_create_layer,
+      {RValue(x), RValue(y), layer, RValue(static_cast<double>(object)), initial}, self, self));
 }
 
 // The instance of the object under the instance's own mask, or none.
 inline CInstance* Under(CInstance* self, int32_t object) {
   return InstanceOf(tql::CallBuiltin(builtin_instance_place,
-                                     {RValue(self->x), RValue(self->y), RValue(static_cast<double>(object))}, self,
-                                     self));
+                                     {RValue(self->x), RValue(self->y), RValue(static_cast<double>(object))},
+                                     self, self));
 }
 
 // player.counts[index] += 1; false, after the array's own error, for a
