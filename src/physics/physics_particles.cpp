@@ -2,6 +2,7 @@
 #include "physics/physics_particles.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "physics/physics_debug_draw.h"
@@ -14,6 +15,7 @@ constexpr float kPressureShare = 0.1f;
 // How far a stopped particle stays off a surface, so that its next cast
 // starts outside the fixture.
 constexpr float kSurfaceGap = 0.5f * b2_linearSlop;
+constexpr double kGroupGridLimit = 1 << 24;
 
 template <typename T>
 void Permute(std::vector<T>& values, const std::vector<int32_t>& order) {
@@ -59,6 +61,17 @@ class PathCast : public b2QueryCallback {
  private:
   b2RayCastInput input_;
 };
+
+// A shape whose grid would hold more points than any particle buffer
+// could is not filled (and a step of the grid must move its coordinate).
+bool GridFits(const b2AABB& box, float stride) {
+  if (!box.IsValid()) return false;
+  const b2Vec2 far = b2Max(b2Abs(box.lowerBound), b2Abs(box.upperBound));
+  if (far.x + stride == far.x || far.y + stride == far.y) return false;
+  const double columns = static_cast<double>(box.upperBound.x - box.lowerBound.x) / stride + 2;
+  const double rows = static_cast<double>(box.upperBound.y - box.lowerBound.y) / stride + 2;
+  return columns * rows <= kGroupGridLimit;
+}
 
 }  // namespace
 
@@ -120,9 +133,9 @@ CPhysicsParticleGroup* CPhysicsParticleSystem::CreateGroup(const PhysicsParticle
     shape = &polygon;
   }
   const float stride = 2 * radius_;
-  if (shape && stride > 0 && std::isfinite(stride)) {
-    b2AABB box;
-    shape->ComputeAABB(&box, group->transform_, 0);
+  b2AABB box;
+  if (shape) shape->ComputeAABB(&box, group->transform_, 0);
+  if (shape && stride > 0 && std::isfinite(stride) && GridFits(box, stride)) {
     const float y0 = std::floor(box.lowerBound.y / stride) * stride;
     const float x0 = std::floor(box.lowerBound.x / stride) * stride;
     for (float y = y0; y < box.upperBound.y && !Full(); y += stride)
@@ -222,14 +235,21 @@ void CPhysicsParticleSystem::Pressure(float dt) {
   const float d = 2 * radius_;
   if (n < 2 || !(d > 0) || !std::isfinite(d) || dt <= 0) return;
   // Cells of diameter size, as a sorted list of (cell, particle).
-  b2Vec2 lo = positions_[0];
-  for (const b2Vec2& p : positions_) lo = b2Min(lo, p);
+  b2Vec2 lo(FLT_MAX, FLT_MAX);
+  for (const b2Vec2& p : positions_)
+    if (p.IsValid()) lo = b2Min(lo, p);
   const float inv = 1 / d;
-  auto cellX = [&](float x) { return static_cast<int64_t>(std::floor((x - lo.x) * inv)); };
-  auto cellY = [&](float y) { return static_cast<int64_t>(std::floor((y - lo.y) * inv)); };
+  constexpr int64_t kRow = int64_t{1} << 31;
+  // Far-flung particles share the edge cells; the distance test still
+  // tells them apart.
+  auto cell = [&](float v, float low) {
+    const double c = std::floor(static_cast<double>(v - low) * inv);
+    return static_cast<int64_t>(std::clamp(c, 0.0, static_cast<double>(kRow - 2)));
+  };
+  auto cellX = [&](float x) { return cell(x, lo.x); };
+  auto cellY = [&](float y) { return cell(y, lo.y); };
   std::vector<std::pair<int64_t, int32_t>> cells;
   cells.reserve(static_cast<size_t>(n));
-  constexpr int64_t kRow = int64_t{1} << 31;
   for (int32_t i = 0; i < n; ++i) {
     const b2Vec2& p = positions_[static_cast<size_t>(i)];
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;

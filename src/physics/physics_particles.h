@@ -106,7 +106,8 @@ class CPhysicsParticleSystem {
                  int32_t category);
   // A group filling the definition's shape at its transform on a grid of
   // diameter spacing, as one run at the end of the buffers (as many as the
-  // max count allows). A definition without a shape makes an empty group.
+  // max count allows). A definition without a shape, or one whose grid
+  // would exceed 2^24 points, makes an empty group.
   CPhysicsParticleGroup* CreateGroup(const PhysicsParticleGroupDef& def);
   // B's run is moved to follow A's and B's record destroyed.
   void JoinGroups(CPhysicsParticleGroup* a, CPhysicsParticleGroup* b);

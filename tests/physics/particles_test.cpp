@@ -136,6 +136,20 @@ TEST_F(PhysicsParticles, BrokenShapesAndSelfJoinsDoNothing) {
   EXPECT_EQ(Real("physics_particle_count"), n);
 }
 
+TEST_F(PhysicsParticles, OutlandishSizesAndPlacesStaySound) {
+  Call("physics_particle_group_begin", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0});
+  Call("physics_particle_group_circle", {1e30});
+  EXPECT_EQ(Real("physics_particle_group_end"), 0);
+  Call("physics_particle_set_radius", {1e-6});
+  Call("physics_particle_group_box", {1e5, 1e5});
+  EXPECT_EQ(Real("physics_particle_group_end"), 1);
+  EXPECT_EQ(Real("physics_particle_count"), 0);
+  Call("physics_particle_set_radius", {10});
+  for (double x : {0.0, 5.0, 1e30, -1e30, 1e38}) Call("physics_particle_create", {0, x, 0, 0, 0, 0, 1, 0});
+  Step(3);
+  EXPECT_EQ(Real("physics_particle_count"), 5);
+}
+
 TEST_F(PhysicsParticles, JoinMovesTheRunAndFreesTheSlot) {
   Call("physics_particle_set_radius", {5});
   const int32_t a = BoxGroup(0, 0, 10, 10, 1);
