@@ -11,8 +11,8 @@
 class CPhysicsWorld;
 struct CPhysicsObject;
 
-#define PHYSICS_BUILTIN(name)                                                                     \
-  void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                    \
+#define PHYSICS_BUILTIN(name)                                                  \
+  void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, \
             [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
 
 extern const char* const kPhysicsNoWorld;
@@ -54,8 +54,24 @@ TQL_BuiltinSignature F_PhysicsApplyForce, F_PhysicsApplyImpulse, F_PhysicsApplyA
     F_PhysicsGetRestitution, F_PhysicsSetFriction, F_PhysicsSetDensity, F_PhysicsSetRestitution;
 // Joints.
 TQL_BuiltinSignature F_PhysicsJointDistanceCreate, F_PhysicsJointRopeCreate, F_PhysicsJointRevoluteCreate,
-    F_PhysicsJointPrismaticCreate, F_PhysicsJointPulleyCreate, F_PhysicsJointWheelCreate, F_PhysicsJointGearCreate,
-    F_PhysicsJointWeldCreate, F_PhysicsJointFrictionCreate, F_PhysicsJointEnableMotor, F_PhysicsJointGetValue,
-    F_PhysicsJointSetValue, F_PhysicsJointDelete;
+    F_PhysicsJointPrismaticCreate, F_PhysicsJointPulleyCreate, F_PhysicsJointWheelCreate,
+    F_PhysicsJointGearCreate, F_PhysicsJointWeldCreate, F_PhysicsJointFrictionCreate,
+    F_PhysicsJointEnableMotor, F_PhysicsJointGetValue, F_PhysicsJointSetValue, F_PhysicsJointDelete;
 // Debug drawing.
 TQL_BuiltinSignature F_PhysicsWorldDrawDebug, F_PhysicsDrawDebug;
+// Particles, groups and their drawing.
+TQL_BuiltinSignature F_PhysicsParticleCreate, F_PhysicsParticleDelete, F_PhysicsParticleDeleteRegionCircle,
+    F_PhysicsParticleDeleteRegionBox, F_PhysicsParticleDeleteRegionPoly, F_PhysicsParticleSetFlags,
+    F_PhysicsParticleSetCategoryFlags, F_PhysicsParticleDraw, F_PhysicsParticleDrawExt,
+    F_PhysicsParticleCount, F_PhysicsParticleGetData, F_PhysicsParticleGetDataParticle,
+    F_PhysicsParticleGroupBegin, F_PhysicsParticleGroupCircle, F_PhysicsParticleGroupBox,
+    F_PhysicsParticleGroupPolygon, F_PhysicsParticleGroupAddPoint, F_PhysicsParticleGroupEnd,
+    F_PhysicsParticleGroupJoin, F_PhysicsParticleGroupDelete, F_PhysicsParticleGroupCount,
+    F_PhysicsParticleGroupGetData, F_PhysicsParticleGroupGetMass, F_PhysicsParticleGroupGetInertia,
+    F_PhysicsParticleGroupGetCentreX, F_PhysicsParticleGroupGetCentreY, F_PhysicsParticleGroupGetVelX,
+    F_PhysicsParticleGroupGetVelY, F_PhysicsParticleGroupGetAngVel, F_PhysicsParticleGroupGetX,
+    F_PhysicsParticleGroupGetY, F_PhysicsParticleGroupGetAngle, F_PhysicsParticleSetGroupFlags,
+    F_PhysicsParticleGetGroupFlags, F_PhysicsParticleGetMaxCount, F_PhysicsParticleGetRadius,
+    F_PhysicsParticleGetDensity, F_PhysicsParticleGetDamping, F_PhysicsParticleGetGravityScale,
+    F_PhysicsParticleSetMaxCount, F_PhysicsParticleSetRadius, F_PhysicsParticleSetDensity,
+    F_PhysicsParticleSetDamping, F_PhysicsParticleSetGravityScale;

@@ -1,30 +1,12 @@
 // The physics builtin table: every name once, in its fixed order, with its
-// registered argument count. Physics particles are not built yet; their
-// rows keep their places and answer with their default result, saying once
-// on the debug console that they are not available.
+// registered argument count.
 #include "physics/physics_builtins.h"
-
-#include <string>
-#include <unordered_set>
 
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
-#include "core/errors/console.h"
 #include "physics/physics_builtin_parts.h"
 
 namespace {
-
-// A row not built yet: -1 for the rows that return a value, nothing for
-// the others.
-template <bool Valued>
-PHYSICS_BUILTIN(NotAvailable) {
-  static std::unordered_set<std::string> said;
-  const char* name = Builtin_CurrentName();
-  if (said.insert(name).second) DebugConsole->Output("%s is not available yet\n", name);
-  if (Valued) PhysicsBuiltin_Real(result, -1);
-}
-constexpr TQL_BuiltinFunction kLater = NotAvailable<false>;
-constexpr TQL_BuiltinFunction kLaterValued = NotAvailable<true>;
 
 struct PhysicsRow {
   const char* name;
@@ -88,50 +70,50 @@ const PhysicsRow kRows[] = {
     {"physics_joint_get_value", F_PhysicsJointGetValue, 2},
     {"physics_joint_set_value", F_PhysicsJointSetValue, 3},
     {"physics_joint_delete", F_PhysicsJointDelete, 1},
-    {"physics_particle_create", kLaterValued, 8},
-    {"physics_particle_delete", kLater, 1},
-    {"physics_particle_delete_region_circle", kLater, 3},
-    {"physics_particle_delete_region_box", kLater, 4},
-    {"physics_particle_delete_region_poly", kLater, 1},
-    {"physics_particle_set_flags", kLater, 2},
-    {"physics_particle_set_category_flags", kLater, 2},
-    {"physics_particle_draw", kLater, 4},
-    {"physics_particle_draw_ext", kLater, 9},
-    {"physics_particle_count", kLaterValued, 0},
-    {"physics_particle_get_data", kLater, 2},
-    {"physics_particle_get_data_particle", kLater, 3},
-    {"physics_particle_group_begin", kLater, 12},
-    {"physics_particle_group_circle", kLater, 2},
-    {"physics_particle_group_box", kLater, 3},
-    {"physics_particle_group_polygon", kLater, 1},
-    {"physics_particle_group_add_point", kLater, 3},
-    {"physics_particle_group_end", kLaterValued, 0},
-    {"physics_particle_group_join", kLater, 2},
-    {"physics_particle_group_delete", kLater, 1},
-    {"physics_particle_group_count", kLaterValued, 1},
-    {"physics_particle_group_get_data", kLater, 3},
-    {"physics_particle_group_get_mass", kLaterValued, 1},
-    {"physics_particle_group_get_inertia", kLaterValued, 1},
-    {"physics_particle_group_get_centre_x", kLaterValued, 1},
-    {"physics_particle_group_get_centre_y", kLaterValued, 1},
-    {"physics_particle_group_get_vel_x", kLaterValued, 1},
-    {"physics_particle_group_get_vel_y", kLaterValued, 1},
-    {"physics_particle_group_get_ang_vel", kLaterValued, 1},
-    {"physics_particle_group_get_x", kLaterValued, 1},
-    {"physics_particle_group_get_y", kLaterValued, 1},
-    {"physics_particle_group_get_angle", kLaterValued, 1},
-    {"physics_particle_set_group_flags", kLater, 2},
-    {"physics_particle_get_group_flags", kLaterValued, 1},
-    {"physics_particle_get_max_count", kLaterValued, 0},
-    {"physics_particle_get_radius", kLaterValued, 0},
-    {"physics_particle_get_density", kLaterValued, 0},
-    {"physics_particle_get_damping", kLaterValued, 0},
-    {"physics_particle_get_gravity_scale", kLaterValued, 0},
-    {"physics_particle_set_max_count", kLater, 1},
-    {"physics_particle_set_radius", kLater, 1},
-    {"physics_particle_set_density", kLater, 1},
-    {"physics_particle_set_damping", kLater, 1},
-    {"physics_particle_set_gravity_scale", kLater, 1},
+    {"physics_particle_create", F_PhysicsParticleCreate, 8},
+    {"physics_particle_delete", F_PhysicsParticleDelete, 1},
+    {"physics_particle_delete_region_circle", F_PhysicsParticleDeleteRegionCircle, 3},
+    {"physics_particle_delete_region_box", F_PhysicsParticleDeleteRegionBox, 4},
+    {"physics_particle_delete_region_poly", F_PhysicsParticleDeleteRegionPoly, 1},
+    {"physics_particle_set_flags", F_PhysicsParticleSetFlags, 2},
+    {"physics_particle_set_category_flags", F_PhysicsParticleSetCategoryFlags, 2},
+    {"physics_particle_draw", F_PhysicsParticleDraw, 4},
+    {"physics_particle_draw_ext", F_PhysicsParticleDrawExt, 9},
+    {"physics_particle_count", F_PhysicsParticleCount, 0},
+    {"physics_particle_get_data", F_PhysicsParticleGetData, 2},
+    {"physics_particle_get_data_particle", F_PhysicsParticleGetDataParticle, 3},
+    {"physics_particle_group_begin", F_PhysicsParticleGroupBegin, 12},
+    {"physics_particle_group_circle", F_PhysicsParticleGroupCircle, 2},
+    {"physics_particle_group_box", F_PhysicsParticleGroupBox, 3},
+    {"physics_particle_group_polygon", F_PhysicsParticleGroupPolygon, 1},
+    {"physics_particle_group_add_point", F_PhysicsParticleGroupAddPoint, 3},
+    {"physics_particle_group_end", F_PhysicsParticleGroupEnd, 0},
+    {"physics_particle_group_join", F_PhysicsParticleGroupJoin, 2},
+    {"physics_particle_group_delete", F_PhysicsParticleGroupDelete, 1},
+    {"physics_particle_group_count", F_PhysicsParticleGroupCount, 1},
+    {"physics_particle_group_get_data", F_PhysicsParticleGroupGetData, 3},
+    {"physics_particle_group_get_mass", F_PhysicsParticleGroupGetMass, 1},
+    {"physics_particle_group_get_inertia", F_PhysicsParticleGroupGetInertia, 1},
+    {"physics_particle_group_get_centre_x", F_PhysicsParticleGroupGetCentreX, 1},
+    {"physics_particle_group_get_centre_y", F_PhysicsParticleGroupGetCentreY, 1},
+    {"physics_particle_group_get_vel_x", F_PhysicsParticleGroupGetVelX, 1},
+    {"physics_particle_group_get_vel_y", F_PhysicsParticleGroupGetVelY, 1},
+    {"physics_particle_group_get_ang_vel", F_PhysicsParticleGroupGetAngVel, 1},
+    {"physics_particle_group_get_x", F_PhysicsParticleGroupGetX, 1},
+    {"physics_particle_group_get_y", F_PhysicsParticleGroupGetY, 1},
+    {"physics_particle_group_get_angle", F_PhysicsParticleGroupGetAngle, 1},
+    {"physics_particle_set_group_flags", F_PhysicsParticleSetGroupFlags, 2},
+    {"physics_particle_get_group_flags", F_PhysicsParticleGetGroupFlags, 1},
+    {"physics_particle_get_max_count", F_PhysicsParticleGetMaxCount, 0},
+    {"physics_particle_get_radius", F_PhysicsParticleGetRadius, 0},
+    {"physics_particle_get_density", F_PhysicsParticleGetDensity, 0},
+    {"physics_particle_get_damping", F_PhysicsParticleGetDamping, 0},
+    {"physics_particle_get_gravity_scale", F_PhysicsParticleGetGravityScale, 0},
+    {"physics_particle_set_max_count", F_PhysicsParticleSetMaxCount, 1},
+    {"physics_particle_set_radius", F_PhysicsParticleSetRadius, 1},
+    {"physics_particle_set_density", F_PhysicsParticleSetDensity, 1},
+    {"physics_particle_set_damping", F_PhysicsParticleSetDamping, 1},
+    {"physics_particle_set_gravity_scale", F_PhysicsParticleSetGravityScale, 1},
 };
 
 }  // namespace

@@ -10,12 +10,13 @@
 #include "core/memory/memory_manager.h"
 #include "instance/events/event_dispatch.h"
 #include "instance/instance.h"
+#include "instance/object.h"
 #include "instance/room_hooks.h"
 #include "instance/variables/global_variables.h"
-#include "instance/object.h"
 #include "physics/physics_contacts.h"
 #include "physics/physics_debug_draw.h"
 #include "physics/physics_joints.h"
+#include "physics/physics_particles.h"
 
 namespace {
 
@@ -54,12 +55,15 @@ void CPhysicsWorld::SetUp() {
   for (PhysicsCategory& c : categories_) c = PhysicsCategory{};
   drawer_ = new CPhysicsDebugRender(this);
   world_->SetDebugDraw(drawer_);
+  particles_ = new CPhysicsParticleSystem(world_);
+  pendingGroup_ = new PhysicsParticleGroupDef();
 }
 
 // Every instance whose body is in this world loses its physics record
 // first, whatever list it is on, so that no record outlives its body; then
 // the registered joints go through the registry, and the kit takes the rest.
 CPhysicsWorld::~CPhysicsWorld() {
+  for (int32_t k = 0; k < particleGroupCapacity_; ++k) FreeParticleGroupSlot(k);
   world_->SetContactListener(nullptr);
   delete listener_;
   std::vector<CInstance*> owners;
@@ -74,6 +78,8 @@ CPhysicsWorld::~CPhysicsWorld() {
   for (int32_t id : joints) DeleteJoint(id);
   world_->SetContactFilter(nullptr);
   world_->SetDebugDraw(nullptr);
+  delete particles_;
+  delete pendingGroup_;
   delete world_;
   delete filter_;
   delete drawer_;
@@ -114,6 +120,43 @@ bool CPhysicsWorld::DeleteJoint(int32_t id) {
   Joint_Unregister(id);
   world_->DestroyJoint(joint);
   return true;
+}
+
+int32_t CPhysicsWorld::AddParticleGroup(CPhysicsParticleGroup* group) {
+  for (int32_t k = 0; k < particleGroupCapacity_; ++k)
+    if (!particleGroups_[k]) {
+      particleGroups_[k] = group;
+      return k;
+    }
+  const int32_t slot = particleGroupCapacity_;
+  const int32_t capacity = (particleGroupCapacity_ * 3 + 3) / 2;
+  auto* grown = static_cast<CPhysicsParticleGroup**>(KK_CALLOC(sizeof(CPhysicsParticleGroup*) * capacity));
+  for (int32_t k = 0; k < particleGroupCapacity_; ++k) grown[k] = particleGroups_[k];
+  KK_FREE(particleGroups_);
+  particleGroups_ = grown;
+  particleGroupCapacity_ = capacity;
+  particleGroups_[slot] = group;
+  return slot;
+}
+
+CPhysicsParticleGroup* CPhysicsWorld::ParticleGroup(int32_t slot) const {
+  return slot >= 0 && slot < particleGroupCapacity_ ? particleGroups_[slot] : nullptr;
+}
+
+// The group's particles go at the next step; its record goes now.
+void CPhysicsWorld::FreeParticleGroupSlot(int32_t slot) {
+  CPhysicsParticleGroup* group = ParticleGroup(slot);
+  if (!group) return;
+  particleGroups_[slot] = nullptr;
+  particles_->DestroyGroup(group);
+}
+
+void CPhysicsWorld::JoinParticleGroups(int32_t slotA, int32_t slotB) {
+  CPhysicsParticleGroup* a = ParticleGroup(slotA);
+  CPhysicsParticleGroup* b = ParticleGroup(slotB);
+  if (!a || !b || a == b) return;
+  particleGroups_[slotB] = nullptr;
+  particles_->JoinGroups(a, b);
 }
 
 // Instances with a path follow it even while the world is paused; a body
@@ -193,8 +236,11 @@ void CPhysicsWorld::Update(int32_t speed, bool pathsActive) {
   DropDeletedAndRemember();
   if (updateSpeed_ > 0) {
     const float dt = 1.0f / static_cast<float>(updateSpeed_);
-    for (float e = static_cast<float>(updateSpeed_) / static_cast<float>(speed); e > 0; e -= 1.0f)
-      world_->Step(e > 1 ? dt : e * dt, iterations_, iterations_);
+    for (float e = static_cast<float>(updateSpeed_) / static_cast<float>(speed); e > 0; e -= 1.0f) {
+      const float step = e > 1 ? dt : e * dt;
+      world_->Step(step, iterations_, iterations_);
+      particles_->Step(step);
+    }
   }
   world_->ClearForces();
   WriteBack();
@@ -216,7 +262,8 @@ CPhysicsWorld* Physics_CurrentWorld() {
 }
 
 int32_t Physics_FrameSpeed() {
-  if (Object_GameData().headerVersion > 1) return static_cast<int32_t>(GameClock_GetFPS(&Runner_Globals().clock));
+  if (Object_GameData().headerVersion > 1)
+    return static_cast<int32_t>(GameClock_GetFPS(&Runner_Globals().clock));
   RoomSettings* room = Room_Settings(Room_Current());
   return room ? room->speed : 0;
 }

@@ -22,6 +22,9 @@ class CPhysicsDebugRender;
 struct CPhysicsJoint;
 class CRunnerContactListener;
 class PhysicsCategoryFilter;
+class CPhysicsParticleSystem;
+class CPhysicsParticleGroup;
+struct PhysicsParticleGroupDef;
 struct CRoom;
 
 // The single-precision π that every physics angle conversion uses.
@@ -173,6 +176,21 @@ class CPhysicsWorld {
 
   CPhysicsDebugRender* DebugRender() { return drawer_; }
 
+  // The particle layer, stepped after every Box2D sub-step.
+  CPhysicsParticleSystem& Particles() { return *particles_; }
+  // The pending group definition of the group builtins.
+  PhysicsParticleGroupDef& PendingGroup() { return *pendingGroup_; }
+  // The group table: a group enters the first free slot, growing the table
+  // (capacity × 3 + 3) / 2 when none is free. Null for a free or outside
+  // slot.
+  int32_t AddParticleGroup(CPhysicsParticleGroup* group);
+  CPhysicsParticleGroup* ParticleGroup(int32_t slot) const;
+  void FreeParticleGroupSlot(int32_t slot);
+  // B's particles join A's run and B's slot becomes free; nothing unless
+  // both name groups and differ.
+  void JoinParticleGroups(int32_t slotA, int32_t slotB);
+  int32_t ParticleGroupCapacity() const { return particleGroupCapacity_; }
+
  private:
   void SetUp();
   void FollowPaths();
@@ -191,9 +209,9 @@ class CPhysicsWorld {
   int32_t contactCapacity_ = 0;
   PhysicsContactRecord* currentContact_ = nullptr;
   b2World* world_ = nullptr;
-  // Particle groups and their pending definition belong to the particle
-  // layer; the world keeps their place.
-  void** particleGroups_ = nullptr;
+  CPhysicsParticleSystem* particles_ = nullptr;
+  PhysicsParticleGroupDef* pendingGroup_ = nullptr;
+  CPhysicsParticleGroup** particleGroups_ = nullptr;
   int32_t particleGroupCapacity_ = 0;
   CPhysicsDebugRender* drawer_ = nullptr;
   CRunnerContactListener* listener_ = nullptr;

@@ -129,7 +129,10 @@ std::string InstanceTest::ErrorOf(const std::function<void()>& fn) {
 }
 
 RValue CallBuiltin(const char* name, std::initializer_list<RValue> args, CInstance* self, CInstance* other) {
-  std::vector<RValue> values(args);
+  return CallBuiltin(name, std::vector<RValue>(args), self, other);
+}
+
+RValue CallBuiltin(const char* name, std::vector<RValue> values, CInstance* self, CInstance* other) {
   std::vector<RValue*> pointers;
   for (RValue& v : values) pointers.push_back(&v);
   RValue result;

@@ -46,6 +46,8 @@ void AddEvent(datafile::ObjectDef& o, int32_t type, int32_t number, int32_t code
 // with the values as its arguments, and returns its result.
 RValue CallBuiltin(const char* name, std::initializer_list<RValue> args, CInstance* self = nullptr,
                    CInstance* other = nullptr);
+RValue CallBuiltin(const char* name, std::vector<RValue> values, CInstance* self = nullptr,
+                   CInstance* other = nullptr);
 
 class InstanceTest : public ::testing::Test {
  protected:

@@ -48,14 +48,6 @@ TEST_F(PhysicsBuiltins, NinetyEightNamesOnceEachWithTheirCounts) {
             Code_Function_FindBuiltin("physics_particle_set_gravity_scale"));
 }
 
-TEST_F(PhysicsBuiltins, RowsNotBuiltAnswerTheirDefaultAndSaySoOnce) {
-  std::string out = Printed([&] {
-    EXPECT_EQ(Call("physics_particle_count", {}).real, -1);
-    Call("physics_particle_count", {});
-  });
-  EXPECT_EQ(out, "physics_particle_count is not available yet\n");
-}
-
 TEST_F(PhysicsBuiltins, FixtureIdsStartAtOneAndAreNeverReused) {
   const int32_t first = Fixture();
   Call("physics_fixture_delete", {RValue(first)});
