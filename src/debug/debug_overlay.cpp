@@ -6,8 +6,10 @@
 #include <imgui.h>
 
 #include "core/errors/console.h"
+#include "debug/debug_console.h"
 #include "debug/debug_window.h"
 #include "debug/fps_window.h"
+#include "debug/log_window.h"
 #include "debug/overlay_draw.h"
 #include "debug/plot.h"
 #include "debug/timing_bars.h"
@@ -90,8 +92,10 @@ void MapNamedKeys(ImGuiIO& io) {
 void CreateWindows() {
   OverlayState& o = O();
   if (o.windows != nullptr) return;
-  // Log, Audio and DebugView join the list when their windows exist.
-  o.windows = new TQFPSWindow();
+  // Audio and DebugView join the list when their windows exist.
+  TQDebugWindowBase* fps = new TQFPSWindow();
+  fps->next = new TQLogWindow();
+  o.windows = fps;
 }
 
 void MakeUI() {
@@ -110,8 +114,7 @@ void MakeUI() {
   io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   MapNamedKeys(io);
   o.uiReady = true;
-  // The log window, which takes the console's lines, lands with its own issue.
-  DebugConsole->Output("debug overlay: no log window yet, console lines are not kept\n");
+  Console_SetOutputCallback(DebugOverlay_LogOutput);
 }
 
 void FeedInput(ImGuiIO& io) {
@@ -302,6 +305,10 @@ bool DebugOverlay_FrameOpen() {
   return O().frameOpen;
 }
 
+TQDebugWindowBase* DebugOverlay_Windows() {
+  return O().windows;
+}
+
 ImGuiContext* DebugOverlay_Context() {
   return O().context;
 }
@@ -327,6 +334,7 @@ int DebugOverlay_VirtualKeyToUIKey(unsigned int virtualKey) {
 
 void DebugOverlay_Shutdown() {
   OverlayState& o = O();
+  Console_SetOutputCallback(nullptr);
   while (o.windows != nullptr) {
     TQDebugWindowBase* next = o.windows->next;
     delete o.windows;

@@ -4,10 +4,14 @@
 
 #include <imgui.h>
 
+#include "debug/debug_console.h"
 #include "debug/debug_window.h"
 #include "debug/fps_window.h"
 #include "debug/overlay_draw.h"
 #include "debug/timing_bars.h"
+#include <thread>
+
+#include "core/errors/console.h"
 #include "gfx/engine_images.h"
 #include "gfx/font_pages.h"
 #include "gfx/texture_table.h"
@@ -265,6 +269,36 @@ TEST_F(OverlayDraw, TheTextureGroupTableIsDrawnWhileItsBitIsSet) {
   DebugOverlayFlags = kOverlayTextureGroupPanel;  // texturegroup_set_mode's second argument
   Frame();
   EXPECT_GT(lit(), 50);  // "Texture Group Info"
+}
+
+TEST_F(OverlayDraw, TheLogWindowShowsConsoleLinesWrittenFromAnyThread) {
+  StartWithOverlay(320, 240);
+  std::vector<std::string> names;
+  for (TQDebugWindowBase* w = DebugOverlay_Windows(); w != nullptr; w = w->next) names.emplace_back(w->name);
+  EXPECT_EQ(names[0], "FPS");
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[1], "Log");
+  DebugLog_Clear();
+  // The console's lines reach the log from the overlay's start.
+  DebugConsole->Output("a line for the log\n");
+  EXPECT_NE(DebugLog_Text().find("a line for the log\n"), std::string::npos);
+  DebugOverlayFlags = kOverlayShown | kOverlayLogWindow;
+  auto writer = [] {
+    for (int i = 0; i < 300; ++i) DebugOverlay_LogOutput("written beside the frame\n");
+  };
+  std::thread a(writer), b(writer);
+  for (int i = 0; i < 6; ++i) Frame();
+  a.join();
+  b.join();
+  Frame();
+  // The window's body (its text) is drawn, and the window stays open.
+  const std::vector<uint32_t> screen = Read(GR_D3D_ScreenTexture());
+  int lit = 0;
+  for (int y = 60; y < 200; ++y)
+    for (int x = 70; x < 300; ++x) lit += screen[static_cast<size_t>(y) * 320 + x] != kCleared;
+  EXPECT_GT(lit, 1000);
+  EXPECT_EQ(DebugOverlayFlags, kOverlayShown | kOverlayLogWindow);
+  DebugLog_Clear();
 }
 
 }  // namespace
