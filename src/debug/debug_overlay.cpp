@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "core/errors/console.h"
+#include "debug/audio_window.h"
 #include "debug/debug_console.h"
 #include "debug/debug_window.h"
 #include "debug/fps_window.h"
@@ -92,9 +93,10 @@ void MapNamedKeys(ImGuiIO& io) {
 void CreateWindows() {
   OverlayState& o = O();
   if (o.windows != nullptr) return;
-  // Audio and DebugView join the list when their windows exist.
+  // The debug views' window joins the list when it exists.
   TQDebugWindowBase* fps = new TQFPSWindow();
   fps->next = new TQLogWindow();
+  fps->next->next = new TQAudioWindow();
   o.windows = fps;
 }
 

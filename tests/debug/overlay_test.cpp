@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include "debug/audio_window.h"
 #include "debug/debug_console.h"
 #include "debug/debug_window.h"
 #include "debug/fps_window.h"
@@ -299,6 +300,63 @@ TEST_F(OverlayDraw, TheLogWindowShowsConsoleLinesWrittenFromAnyThread) {
   EXPECT_GT(lit, 1000);
   EXPECT_EQ(DebugOverlayFlags, kOverlayShown | kOverlayLogWindow);
   DebugLog_Clear();
+}
+
+TEST(AudioWindowRules, AStereoBlockOf1024SamplesPlotsTwoLinesOf512) {
+  TQAudioWindow w;
+  MixCapture mix;
+  mix.channels = 2;
+  mix.samples = 512;
+  mix.data.resize(1024);
+  for (int i = 0; i < 512; ++i) {
+    mix.data[static_cast<size_t>(i) * 2] = 16384;       // left: 0.5
+    mix.data[static_cast<size_t>(i) * 2 + 1] = -32768;  // right: -1
+  }
+  std::vector<PlotPoint> left, right;
+  AudioWindow_ChannelPoints(&w, mix, 0, &left);
+  AudioWindow_ChannelPoints(&w, mix, 1, &right);
+  ASSERT_EQ(left.size(), 512u);
+  ASSERT_EQ(right.size(), 512u);
+  EXPECT_EQ(left[511].x, 511.0f);
+  EXPECT_EQ(left[0].y, 0.5f);
+  EXPECT_EQ(right[0].y, -1.0f);
+  EXPECT_EQ(w.plotMin, -1.0f);
+  EXPECT_EQ(w.plotMax, 0.5f);
+  // The range never shrinks back; a float block plots as silence.
+  MixCapture quiet = mix;
+  quiet.bytesPerSample = 4;
+  AudioWindow_ChannelPoints(&w, quiet, 0, &left);
+  EXPECT_EQ(left[3].y, 0.0f);
+  EXPECT_EQ(w.plotMin, -1.0f);
+  AudioWindow_ChannelPoints(&w, mix, 2, &left);  // no such channel
+  EXPECT_TRUE(left.empty());
+  EXPECT_EQ(AudioWindow_RowColour(VOICE_PLAYING), 0xffffffffu);
+  EXPECT_EQ(AudioWindow_RowColour(VOICE_PAUSED), 0xff00ffffu);
+  EXPECT_EQ(AudioWindow_RowColour(VOICE_STOPPED), 0xff0000ffu);
+  EXPECT_EQ(AudioWindow_RowColour(VOICE_INITIAL), 0u);
+}
+
+TEST_F(OverlayDraw, TheAudioWindowPlotsItsBlocks) {
+  StartWithOverlay(320, 240);
+  TQDebugWindowBase* w = DebugOverlay_Windows();
+  while (w != nullptr && std::string(w->name) != "Audio") w = w->next;
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowBits, kOverlayShown | kOverlayAudioWindow);
+  auto* audio = static_cast<TQAudioWindow*>(w);
+  MixCapture mix;
+  mix.data.assign(256, 0);
+  for (size_t i = 0; i < mix.data.size(); ++i) mix.data[i] = static_cast<int16_t>((i % 64) * 500 - 16000);
+  audio->captures.push_back(mix);
+  DebugOverlayFlags = kOverlayShown | kOverlayAudioWindow;  // "-audiodebug"
+  Frame();
+  Frame();
+  const std::vector<uint32_t> screen = Read(GR_D3D_ScreenTexture());
+  int lit = 0;
+  for (int y = 80; y < 220; ++y)
+    for (int x = 70; x < 300; ++x) lit += screen[static_cast<size_t>(y) * 320 + x] != kCleared;
+  EXPECT_GT(lit, 1000);
+  EXPECT_LT(audio->plotMin, -0.4f);
+  EXPECT_GT(audio->plotMax, 0.4f);
 }
 
 }  // namespace
