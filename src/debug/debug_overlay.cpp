@@ -8,6 +8,7 @@
 #include "core/errors/console.h"
 #include "debug/audio_window.h"
 #include "debug/debug_console.h"
+#include "debug/debug_view.h"
 #include "debug/debug_window.h"
 #include "debug/fps_window.h"
 #include "debug/log_window.h"
@@ -93,10 +94,12 @@ void MapNamedKeys(ImGuiIO& io) {
 void CreateWindows() {
   OverlayState& o = O();
   if (o.windows != nullptr) return;
-  // The debug views' window joins the list when it exists.
   TQDebugWindowBase* fps = new TQFPSWindow();
   fps->next = new TQLogWindow();
   fps->next->next = new TQAudioWindow();
+  // The views' window exists before the overlay (scripts may build views
+  // first) and outlives it.
+  fps->next->next->next = DebugView_Window();
   o.windows = fps;
 }
 
@@ -191,7 +194,8 @@ void MenuBar() {
     ImGui::EndMenu();
   }
   if (ImGui::BeginMenu("Views")) {
-    // The script-defined debug views fill this menu when they land.
+    for (DBGView* v = DebugView_Window()->firstView; v != nullptr; v = static_cast<DBGView*>(v->next))
+      ImGui::MenuItem(v->name, nullptr, &v->visible);
     ImGui::EndMenu();
   }
   if (ImGui::BeginMenu("System")) {
@@ -339,7 +343,8 @@ void DebugOverlay_Shutdown() {
   Console_SetOutputCallback(nullptr);
   while (o.windows != nullptr) {
     TQDebugWindowBase* next = o.windows->next;
-    delete o.windows;
+    o.windows->next = nullptr;
+    if (o.windows != DebugView_Window()) delete o.windows;
     o.windows = next;
   }
   if (o.renderer.fontTexture != nullptr) {

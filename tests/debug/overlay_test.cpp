@@ -6,6 +6,8 @@
 
 #include "debug/audio_window.h"
 #include "debug/debug_console.h"
+#include "debug/debug_controls.h"
+#include "debug/debug_view.h"
 #include "debug/debug_window.h"
 #include "debug/fps_window.h"
 #include "debug/overlay_draw.h"
@@ -357,6 +359,33 @@ TEST_F(OverlayDraw, TheAudioWindowPlotsItsBlocks) {
   EXPECT_GT(lit, 1000);
   EXPECT_LT(audio->plotMin, -0.4f);
   EXPECT_GT(audio->plotMax, 0.4f);
+}
+
+TEST_F(OverlayDraw, AViewIsDrawnAsItsOwnWindowWithItsSections) {
+  StartWithOverlay(320, 240);
+  DebugView_AddView("Tuning", true, 160, 120, 150, 110);
+  DebugView_AddSection("Values");
+  DebugView_Window()->AddControl(new DBGText("a fixed text", nullptr));
+  DebugView_Window()->AddControl(new DBGWatch("watched", nullptr));
+  DebugOverlayFlags = kOverlayShown | kOverlayDebugViewWindow;
+  Frame();
+  Frame();
+  auto lit = [this](int x0, int y0, int x1, int y1) {
+    const std::vector<uint32_t> screen = Read(GR_D3D_ScreenTexture());
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += screen[static_cast<size_t>(y) * 320 + x] != kCleared;
+    return n;
+  };
+  EXPECT_GT(lit(165, 125, 305, 225), 2000);  // the view's window
+  EXPECT_EQ(lit(10, 60, 150, 110), 0);       // nothing beside it
+  EXPECT_EQ(DebugOverlayFlags, kOverlayShown | kOverlayDebugViewWindow);
+  // A hidden view draws nothing.
+  DebugView_Window()->firstView->visible = false;
+  Frame();
+  Frame();
+  EXPECT_EQ(lit(165, 125, 305, 225), 0);
+  DebugView_FreeAll();
 }
 
 }  // namespace
