@@ -15,6 +15,7 @@
 #include "core/objects/array.h"
 #include "core/objects/object_base.h"
 #include "core/values/conversions.h"
+#include "debug/debug_control.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ struct Table {
 Table& T() {
   static Table t;
   return t;
-}
-
-char* CopyName(const char* s) {
-  if (s == nullptr) s = "";
-  const size_t n = std::strlen(s);
-  char* copy = new char[n + 1];
-  std::memcpy(copy, s, n + 1);
-  return copy;
 }
 
 KKObjectBase* Target(const CWeakRef* owner) {
@@ -140,7 +133,7 @@ int32_t NewVariableRef(const char* name, KKObjectBase* owner, int32_t variableId
   r->variableId = variableId;
   r->arrayIndex = arrayIndex;
   r->indexRef = indexRef;
-  r->name = CopyName(name);
+  r->name = DebugText_Copy(name);
   r->owner = WeakRef_Create(owner);
   ObjectContainer_Add(r->owner);
   return DbgRef_Register(r);
@@ -153,7 +146,7 @@ int32_t NewElementRef(int32_t parentIndex, int32_t arrayIndex, DbgRef* indexRef)
   r->parent = parent;
   r->indexRef = indexRef;
   r->arrayIndex = arrayIndex;
-  r->name = CopyName(parent->name);
+  r->name = DebugText_Copy(parent->name);
   return DbgRef_Register(r);
 }
 

@@ -26,5 +26,8 @@ class DBGControl {
   int layout = 1;
 };
 
+// A copy (new[]) of text, empty for null: the labels and names they own.
+char* DebugText_Copy(const char* text);
+
 // The next serial number (tests read it to see ids taken).
 int DBGControl_NextId();

@@ -24,14 +24,6 @@
 
 namespace {
 
-char* CopyText(const char* s) {
-  if (s == nullptr) s = "";
-  const size_t n = std::strlen(s);
-  char* copy = new char[n + 1];
-  std::memcpy(copy, s, n + 1);
-  return copy;
-}
-
 std::string TextOf(const RValue& v) {
   char* text = RValue_ToText(&v);
   std::string s = text ? text : "";
@@ -71,7 +63,7 @@ void DebugControl_CopyCut(const std::string& text, char* buffer, int size) {
   buffer[n] = '\0';
 }
 
-DBGLabelled::DBGLabelled(const char* text, DbgRef* r) : label(CopyText(text)), ref(r) {}
+DBGLabelled::DBGLabelled(const char* text, DbgRef* r) : label(DebugText_Copy(text)), ref(r) {}
 
 DBGLabelled::~DBGLabelled() {
   delete[] label;
@@ -97,7 +89,7 @@ std::string DBGLabelled::HiddenLabel() const {
 }
 
 DBGButton::DBGButton(const char* text, DbgRef* r, int w, int h)
-    : label(CopyText(text)), ref(r), width(w), height(h) {
+    : label(DebugText_Copy(text)), ref(r), width(w), height(h) {
   fullWidth = 1;
 }
 
@@ -171,7 +163,7 @@ void DBGColour::Draw() {
 }
 
 DBGDropDown::DBGDropDown(const char* text, DbgRef* r, const char* specText) : DBGLabelled(text, r) {
-  spec = CopyText(specText);
+  spec = DebugText_Copy(specText);
   int64_t next = 0;
   char* entry = spec;
   while (true) {
@@ -281,7 +273,8 @@ void DBGSliderInt::Draw() {
   ImGui::NextColumn();
 }
 
-DBGSprite::DBGSprite(const char* text, DbgRef* s, DbgRef* i) : label(CopyText(text)), sprite(s), image(i) {}
+DBGSprite::DBGSprite(const char* text, DbgRef* s, DbgRef* i)
+    : label(DebugText_Copy(text)), sprite(s), image(i) {}
 
 DBGSprite::~DBGSprite() {
   delete[] label;
@@ -330,7 +323,7 @@ void DBGSprite::LoadValue(const char* name, json_object* value) {
   LoadRef(image, name, value);
 }
 
-DBGText::DBGText(const char* t, DbgRef* r) : text(CopyText(t)), ref(r) {
+DBGText::DBGText(const char* t, DbgRef* r) : text(DebugText_Copy(t)), ref(r) {
   fullWidth = 1;
 }
 

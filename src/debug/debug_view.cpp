@@ -26,14 +26,6 @@
 
 namespace {
 
-char* OwnCopy(const char* s) {
-  if (s == nullptr) s = "";
-  const size_t n = std::strlen(s);
-  char* copy = new char[n + 1];
-  std::memcpy(copy, s, n + 1);
-  return copy;
-}
-
 template <typename T>
 void Link(T* item, T** first, T** last) {
   item->prev = *last;
@@ -67,7 +59,7 @@ bool CallBuiltin(const char* name, RValue* result, int argc, RValue* args) {
 
 }  // namespace
 
-DBGSection::DBGSection(const char* sectionName) : name(OwnCopy(sectionName)) {}
+DBGSection::DBGSection(const char* sectionName) : name(DebugText_Copy(sectionName)) {}
 
 DBGSection::~DBGSection() {
   while (firstControl != nullptr) {
@@ -133,7 +125,7 @@ void DBGSection::Draw() {
 }
 
 DBGView::DBGView(const char* viewName, bool shown, int px, int py, int w, int h)
-    : name(OwnCopy(viewName)), visible(shown), x(px), y(py), width(w), height(h) {}
+    : name(DebugText_Copy(viewName)), visible(shown), x(px), y(py), width(w), height(h) {}
 
 DBGView::~DBGView() {
   while (firstSection != nullptr) {

@@ -13,19 +13,12 @@ namespace {
 
 constexpr int kInputSize = 1024;
 
-char* CopyText(const char* s) {
-  const size_t n = std::strlen(s);
-  char* copy = static_cast<char*>(std::malloc(n + 1));
-  std::memcpy(copy, s, n + 1);
-  return copy;
-}
-
 }  // namespace
 
-LogText::LogText(const char* line) : text(CopyText(line)) {}
+LogText::LogText(const char* line) : text(DebugText_Copy(line)) {}
 
 LogText::~LogText() {
-  std::free(text);
+  delete[] text;
 }
 
 TQLogWindow::TQLogWindow() : TQDebugWindowBase("Log", kOverlayShown | kOverlayLogWindow) {}
