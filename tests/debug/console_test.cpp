@@ -295,6 +295,54 @@ TEST_F(DebugConsoleRun, TheLogWindowKeepsWhatItRanAndWalksTheHistory) {
   EXPECT_EQ(w.highlightIndex, 0);
 }
 
+// The input field's callback as the UI calls it, over a line of our own.
+struct FakeInput {
+  explicit FakeInput(TQLogWindow* w, const char* text) {
+    std::strcpy(buffer, text);
+    data.UserData = w;
+    data.Buf = buffer;
+    data.BufSize = sizeof buffer;
+    data.BufTextLen = static_cast<int>(std::strlen(text));
+    data.CursorPos = data.BufTextLen;
+  }
+  void Event(ImGuiInputTextFlags flag, ImGuiKey key = ImGuiKey_Tab) {
+    data.EventFlag = flag;
+    data.EventKey = key;
+    DebugConsole_InputCallback(&data);
+  }
+  char buffer[64];
+  ImGuiInputTextCallbackData data;
+};
+
+TEST_F(DebugConsoleRun, TabOffersCandidatesAndTheChosenOneReplacesTheWord) {
+  CapturedLines lines;
+  TQLogWindow w;
+  FakeInput in(&w, "show dra");
+  in.Event(ImGuiInputTextFlags_CallbackCompletion);
+  ASSERT_TRUE(w.popupOpen);
+  EXPECT_EQ(w.highlightIndex, 0);
+  ASSERT_FALSE(w.candidates.empty());
+  EXPECT_STREQ(w.candidates[0], "draw");
+  // Another word of the same length keeps the list.
+  std::strcpy(in.buffer, "show xyz");
+  in.Event(ImGuiInputTextFlags_CallbackAlways);
+  EXPECT_STREQ(w.candidates[0], "draw");
+  std::strcpy(in.buffer, "show dra");
+  in.Event(ImGuiInputTextFlags_CallbackHistory, ImGuiKey_DownArrow);  // moves the highlight
+  EXPECT_EQ(w.highlightIndex, 1);
+  w.applyIndex = 0;  // Enter in the popup
+  in.Event(ImGuiInputTextFlags_CallbackAlways);
+  EXPECT_STREQ(in.buffer, "show draw");
+  EXPECT_FALSE(w.popupOpen);
+  EXPECT_EQ(w.applyIndex, -1);
+  // History replaces the whole line.
+  std::strcpy(w.input, "describe_args 1");
+  w.Submit();
+  FakeInput again(&w, "typed");
+  again.Event(ImGuiInputTextFlags_CallbackHistory, ImGuiKey_UpArrow);
+  EXPECT_STREQ(again.buffer, "describe_args 1");
+}
+
 TEST(DebugConsoleWord, TheWordRunsFromTheLastSpaceBeforeTheCursor) {
   EXPECT_EQ(DebugConsole_WordStart("dr", 2), 0);
   EXPECT_EQ(DebugConsole_WordStart("show dr", 7), 5);
