@@ -6,8 +6,12 @@
 #include <imgui.h>
 
 #include "core/errors/console.h"
+#include "debug/audio_window.h"
+#include "debug/debug_console.h"
+#include "debug/debug_view.h"
 #include "debug/debug_window.h"
 #include "debug/fps_window.h"
+#include "debug/log_window.h"
 #include "debug/overlay_draw.h"
 #include "debug/plot.h"
 #include "debug/timing_bars.h"
@@ -90,8 +94,13 @@ void MapNamedKeys(ImGuiIO& io) {
 void CreateWindows() {
   OverlayState& o = O();
   if (o.windows != nullptr) return;
-  // Log, Audio and DebugView join the list when their windows exist.
-  o.windows = new TQFPSWindow();
+  TQDebugWindowBase* fps = new TQFPSWindow();
+  fps->next = new TQLogWindow();
+  fps->next->next = new TQAudioWindow();
+  // The views' window exists before the overlay (scripts may build views
+  // first) and outlives it.
+  fps->next->next->next = DebugView_Window();
+  o.windows = fps;
 }
 
 void MakeUI() {
@@ -110,8 +119,7 @@ void MakeUI() {
   io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   MapNamedKeys(io);
   o.uiReady = true;
-  // The log window, which takes the console's lines, lands with its own issue.
-  DebugConsole->Output("debug overlay: no log window yet, console lines are not kept\n");
+  Console_SetOutputCallback(DebugOverlay_LogOutput);
 }
 
 void FeedInput(ImGuiIO& io) {
@@ -186,7 +194,8 @@ void MenuBar() {
     ImGui::EndMenu();
   }
   if (ImGui::BeginMenu("Views")) {
-    // The script-defined debug views fill this menu when they land.
+    for (DBGView* v = DebugView_Window()->firstView; v != nullptr; v = static_cast<DBGView*>(v->next))
+      ImGui::MenuItem(v->name, nullptr, &v->visible);
     ImGui::EndMenu();
   }
   if (ImGui::BeginMenu("System")) {
@@ -302,6 +311,10 @@ bool DebugOverlay_FrameOpen() {
   return O().frameOpen;
 }
 
+TQDebugWindowBase* DebugOverlay_Windows() {
+  return O().windows;
+}
+
 ImGuiContext* DebugOverlay_Context() {
   return O().context;
 }
@@ -327,9 +340,11 @@ int DebugOverlay_VirtualKeyToUIKey(unsigned int virtualKey) {
 
 void DebugOverlay_Shutdown() {
   OverlayState& o = O();
+  Console_SetOutputCallback(nullptr);
   while (o.windows != nullptr) {
     TQDebugWindowBase* next = o.windows->next;
-    delete o.windows;
+    o.windows->next = nullptr;
+    if (o.windows != DebugView_Window()) delete o.windows;
     o.windows = next;
   }
   if (o.renderer.fontTexture != nullptr) {

@@ -48,5 +48,8 @@ extern const int32_t kRunnerVersion[4];
 // theirs.
 struct ImGuiContext;
 ImGuiContext* DebugOverlay_Context();
+// The built-in windows in list order: FPS, Log, Audio, DebugView.
+class TQDebugWindowBase;
+TQDebugWindowBase* DebugOverlay_Windows();
 // Destroys the UI (process end, and tests).
 void DebugOverlay_Shutdown();

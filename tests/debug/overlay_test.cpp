@@ -4,10 +4,17 @@
 
 #include <imgui.h>
 
+#include "debug/audio_window.h"
+#include "debug/debug_console.h"
+#include "debug/debug_controls.h"
+#include "debug/debug_view.h"
 #include "debug/debug_window.h"
 #include "debug/fps_window.h"
 #include "debug/overlay_draw.h"
 #include "debug/timing_bars.h"
+#include <thread>
+
+#include "core/errors/console.h"
 #include "gfx/engine_images.h"
 #include "gfx/font_pages.h"
 #include "gfx/texture_table.h"
@@ -265,6 +272,120 @@ TEST_F(OverlayDraw, TheTextureGroupTableIsDrawnWhileItsBitIsSet) {
   DebugOverlayFlags = kOverlayTextureGroupPanel;  // texturegroup_set_mode's second argument
   Frame();
   EXPECT_GT(lit(), 50);  // "Texture Group Info"
+}
+
+TEST_F(OverlayDraw, TheLogWindowShowsConsoleLinesWrittenFromAnyThread) {
+  StartWithOverlay(320, 240);
+  std::vector<std::string> names;
+  for (TQDebugWindowBase* w = DebugOverlay_Windows(); w != nullptr; w = w->next) names.emplace_back(w->name);
+  EXPECT_EQ(names[0], "FPS");
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[1], "Log");
+  DebugLog_Clear();
+  // The console's lines reach the log from the overlay's start.
+  DebugConsole->Output("a line for the log\n");
+  EXPECT_NE(DebugLog_Text().find("a line for the log\n"), std::string::npos);
+  DebugOverlayFlags = kOverlayShown | kOverlayLogWindow;
+  auto writer = [] {
+    for (int i = 0; i < 300; ++i) DebugOverlay_LogOutput("written beside the frame\n");
+  };
+  std::thread a(writer), b(writer);
+  for (int i = 0; i < 6; ++i) Frame();
+  a.join();
+  b.join();
+  Frame();
+  // The window's body (its text) is drawn, and the window stays open.
+  const std::vector<uint32_t> screen = Read(GR_D3D_ScreenTexture());
+  int lit = 0;
+  for (int y = 60; y < 200; ++y)
+    for (int x = 70; x < 300; ++x) lit += screen[static_cast<size_t>(y) * 320 + x] != kCleared;
+  EXPECT_GT(lit, 1000);
+  EXPECT_EQ(DebugOverlayFlags, kOverlayShown | kOverlayLogWindow);
+  DebugLog_Clear();
+}
+
+TEST(AudioWindowRules, AStereoBlockOf1024SamplesPlotsTwoLinesOf512) {
+  TQAudioWindow w;
+  MixCapture mix;
+  mix.channels = 2;
+  mix.samples = 512;
+  mix.data.resize(1024);
+  for (int i = 0; i < 512; ++i) {
+    mix.data[static_cast<size_t>(i) * 2] = 16384;       // left: 0.5
+    mix.data[static_cast<size_t>(i) * 2 + 1] = -32768;  // right: -1
+  }
+  std::vector<PlotPoint> left, right;
+  AudioWindow_ChannelPoints(&w, mix, 0, &left);
+  AudioWindow_ChannelPoints(&w, mix, 1, &right);
+  ASSERT_EQ(left.size(), 512u);
+  ASSERT_EQ(right.size(), 512u);
+  EXPECT_EQ(left[511].x, 511.0f);
+  EXPECT_EQ(left[0].y, 0.5f);
+  EXPECT_EQ(right[0].y, -1.0f);
+  EXPECT_EQ(w.plotMin, -1.0f);
+  EXPECT_EQ(w.plotMax, 0.5f);
+  // The range never shrinks back; a float block plots as silence.
+  MixCapture quiet = mix;
+  quiet.bytesPerSample = 4;
+  AudioWindow_ChannelPoints(&w, quiet, 0, &left);
+  EXPECT_EQ(left[3].y, 0.0f);
+  EXPECT_EQ(w.plotMin, -1.0f);
+  AudioWindow_ChannelPoints(&w, mix, 2, &left);  // no such channel
+  EXPECT_TRUE(left.empty());
+  EXPECT_EQ(AudioWindow_RowColour(VOICE_PLAYING), 0xffffffffu);
+  EXPECT_EQ(AudioWindow_RowColour(VOICE_PAUSED), 0xff00ffffu);
+  EXPECT_EQ(AudioWindow_RowColour(VOICE_STOPPED), 0xff0000ffu);
+  EXPECT_EQ(AudioWindow_RowColour(VOICE_INITIAL), 0u);
+}
+
+TEST_F(OverlayDraw, TheAudioWindowPlotsItsBlocks) {
+  StartWithOverlay(320, 240);
+  TQDebugWindowBase* w = DebugOverlay_Windows();
+  while (w != nullptr && std::string(w->name) != "Audio") w = w->next;
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowBits, kOverlayShown | kOverlayAudioWindow);
+  auto* audio = static_cast<TQAudioWindow*>(w);
+  MixCapture mix;
+  mix.data.assign(256, 0);
+  for (size_t i = 0; i < mix.data.size(); ++i) mix.data[i] = static_cast<int16_t>((i % 64) * 500 - 16000);
+  audio->captures.push_back(mix);
+  DebugOverlayFlags = kOverlayShown | kOverlayAudioWindow;  // "-audiodebug"
+  Frame();
+  Frame();
+  const std::vector<uint32_t> screen = Read(GR_D3D_ScreenTexture());
+  int lit = 0;
+  for (int y = 80; y < 220; ++y)
+    for (int x = 70; x < 300; ++x) lit += screen[static_cast<size_t>(y) * 320 + x] != kCleared;
+  EXPECT_GT(lit, 1000);
+  EXPECT_LT(audio->plotMin, -0.4f);
+  EXPECT_GT(audio->plotMax, 0.4f);
+}
+
+TEST_F(OverlayDraw, AViewIsDrawnAsItsOwnWindowWithItsSections) {
+  StartWithOverlay(320, 240);
+  DebugView_AddView("Tuning", true, 160, 120, 150, 110);
+  DebugView_AddSection("Values");
+  DebugView_Window()->AddControl(new DBGText("a fixed text", nullptr));
+  DebugView_Window()->AddControl(new DBGWatch("watched", nullptr));
+  DebugOverlayFlags = kOverlayShown | kOverlayDebugViewWindow;
+  Frame();
+  Frame();
+  auto lit = [this](int x0, int y0, int x1, int y1) {
+    const std::vector<uint32_t> screen = Read(GR_D3D_ScreenTexture());
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += screen[static_cast<size_t>(y) * 320 + x] != kCleared;
+    return n;
+  };
+  EXPECT_GT(lit(165, 125, 305, 225), 2000);  // the view's window
+  EXPECT_EQ(lit(10, 60, 150, 110), 0);       // nothing beside it
+  EXPECT_EQ(DebugOverlayFlags, kOverlayShown | kOverlayDebugViewWindow);
+  // A hidden view draws nothing.
+  DebugView_Window()->firstView->visible = false;
+  Frame();
+  Frame();
+  EXPECT_EQ(lit(165, 125, 305, 225), 0);
+  DebugView_FreeAll();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "audio/audio.h"
 #include "core/errors/console.h"
 #include "core/vm/vm_exec.h"
+#include "debug/debug_view.h"
 #include "draw/font.h"
 #include "draw/graphics_builtins.h"
 #include "draw/sprite_builtins.h"
@@ -65,6 +66,7 @@ void RegisterGraphicGroup() {
   Text_RegisterBuiltins();
   Font_RegisterBuiltins();
   Sprite_RegisterGraphicsBuiltins();
+  DebugView_RegisterBuiltins();
 }
 
 // The file builtins with the HTTP and JSON ones and load_csv.

@@ -1,9 +1,11 @@
 // Wiring of the profiler and the debug overlay into the runner.
 #include "shell/loop/frame_services.h"
 
+#include "debug/debug_console.h"
 #include "debug/debug_overlay.h"
 #include "debug/profiler.h"
 #include "gfx/display.h"
+#include "shell/data/asset_lookup.h"
 #include "shell/data/game_data.h"
 #include "shell/data/game_header.h"
 #include "shell/data/game_options.h"
@@ -23,6 +25,14 @@ bool GameVersion(int32_t version[4], const char** name) {
   return true;
 }
 
+bool AssetRef(const char* name, RValue* out) {
+  int32_t type = -1;
+  const int32_t index = Asset_FindByName(name, &type);
+  if (index < 0) return false;
+  RValue_ConstructRefTyped(out, REF_OBJECT + static_cast<uint32_t>(type), index);
+  return true;
+}
+
 }  // namespace
 
 void FrameServices_Install() {
@@ -35,6 +45,10 @@ void FrameServices_Install() {
   Profiler_Links().gameFile = [] { return Game_Data().path.c_str(); };
   Profiler_Links().majorVersion = [] { return Game_Header().majorVersion; };
   DebugOverlay_Hooks().gameVersion = GameVersion;
+  DebugConsoleLinks& console = DebugConsole_Links();
+  console.assetRef = AssetRef;
+  console.stringCount = [] { return static_cast<int32_t>(Game_Data().stringCount); };
+  console.stringAt = GameData_String;
 }
 
 void FrameServices_RunStart() {

@@ -1,0 +1,33 @@
+#pragma once
+// The "Audio" window: a line plot per captured mix block, one line per
+// channel, and a table of the voices coloured by their state.
+#include <cstdint>
+#include <vector>
+
+#include "audio/audio.h"
+#include "audio/mixer.h"
+#include "debug/debug_window.h"
+#include "debug/plot.h"
+
+class TQAudioWindow : public TQDebugWindowBase {
+ public:
+  TQAudioWindow();
+  void Draw() override;
+
+  // The plots' y range: it only grows, shared by every mix plot.
+  float plotMin = 3.4028235e38f;
+  float plotMax = 1.1754944e-38f;
+  // The last blocks the mixer handed over (kept until newer ones come).
+  std::vector<MixCapture> captures;
+
+ private:
+  void DrawMix(int i, const MixCapture& mix);
+  void DrawVoices();
+};
+
+// The points of one channel of a block (x the frame, y the sample as
+// -1 .. 1), widening the window's range by each.
+void AudioWindow_ChannelPoints(TQAudioWindow* window, const MixCapture& mix, int channel,
+                               std::vector<PlotPoint>* out);
+// A voice's row colour (UI layout); 0 for a voice that gets no row.
+uint32_t AudioWindow_RowColour(int32_t state);
