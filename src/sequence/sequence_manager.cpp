@@ -7,12 +7,12 @@
 
 #include "audio/audio.h"
 #include "audio/spatial.h"
-#include "core/objects/method_value.h"
 #include "instance/variables/global_variables.h"
 #include "particles/particle_system.h"
 #include "room/layer.h"
 #include "room/room.h"
 #include "sequence/sequence.h"
+#include "sequence/sequence_events.h"
 #include "sequence/sequence_math.h"
 #include "sequence/track_eval.h"
 
@@ -40,16 +40,7 @@ const char* MemberFor(int32_t type, int32_t number, bool roomWide) {
 
 void CallMember(CSequenceInstance* instance, const char* member) {
   CSequence* s = CSequenceManager::Get().GetSequenceFromID(instance->sequenceIndex);
-  if (!s) return;
-  RValue* slot = KKObjectBase_FindVarRefByName(s, member);
-  if (!slot || slot->Kind() != VALUE_OBJECT || !slot->obj || !slot->obj->IsMethod()) return;
-  // The member runs with the instance as self, not with what it was bound to.
-  auto* method = static_cast<CScriptRef*>(slot->obj);
-  RValue_AssignReal(&method->boundSelf, 0);
-  RValue value = *slot;  // the slot may move while the member runs
-  RValue result;
-  RValue_ConstructUnset(&result);
-  Method_TryCallSelf(AsInstance(instance), &result, &value, 0, nullptr);
+  if (s) Sequence_CallMethodMember(s, member, instance);
 }
 
 CLayerSequenceElement* SequenceElementOf(CRoom* room, int32_t id) {
@@ -197,10 +188,12 @@ void CSequenceManager::PerformEvent(CRoom* room, int32_t type, int32_t number) {
 
 void CSequenceManager::UpdateAll(CRoom* room) {
   if (!room) return;
-  Sequence_SaySkipped("sequence message and moment events");
+  Sequence_ClearEventQueues();
   const std::vector<int32_t> ids = room->sequenceElements;
   for (int32_t id : ids)
     if (CLayerSequenceElement* e = SequenceElementOf(room, id)) UpdateElement(e, false);
+  Sequence_BroadcastMessageEvents();
+  Sequence_RunMomentEvents();
 }
 
 void CSequenceManager::UpdateElement(CLayerSequenceElement* e, bool drawOnly) {
@@ -230,7 +223,10 @@ void CSequenceManager::UpdateElement(CLayerSequenceElement* e, bool drawOnly) {
   Matrix44 root = RootTransform(s, e);
   Sequence_EvaluateTracks(e, s, inst, &inst->activeTracks, inst, &root, nullptr, s->tracks, inst->headPosition,
                           inst->lastHeadPosition, inst->headDirection, false);
-  if (moving) Sequence_SaySkipped("queued sequence message and moment events");
+  if (moving) {
+    SequenceInstance_QueueMessageEvents(inst, s, e->id, fps);
+    SequenceInstance_QueueMomentEvents(inst, s, e->id, fps);
+  }
   if (finishedNow) {
     if (!inst->instanceMap.empty()) Sequence_SaySkipped("the instances of instance tracks");
     for (auto& [path, entry] : inst->audioMap) {
