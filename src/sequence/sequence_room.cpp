@@ -108,6 +108,7 @@ void Sequence_ResetRoomLists() {
 
 void Sequence_InstallHooks() {
   Layer_Hooks().roomSequenceList = OnRoomList;
+  Sequence_InstallSpriteHooks();
   Sprite_SequenceHooks().loadEmbedded = LoadSpriteSequence;
   Sprite_SequenceHooks().release = [](KKObjectBase* s) { ObjectContainer_Remove(s); };
   Layer_Hooks().createSequenceInstance = CreateElementInstance;

@@ -9,6 +9,8 @@
 
 #include "core/errors/error.h"
 #include "core/objects/method_value.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
 #include "ds/ds_map.h"
 #include "instance/instance_hooks.h"
 #include "instance/variables/global_variables.h"
@@ -83,9 +85,8 @@ void AddMoment(CSequence* s, float key) {
 }
 
 // The first text of each queued message keyframe, in queue order.
-std::vector<std::string> QueuedMessages() {
+std::vector<std::string> QueuedMessages(const SequenceEventQueue<SequenceMessageEntry>& q) {
   std::vector<std::string> out;
-  const auto& q = Sequence_EventQueues().messages;
   for (int32_t k = 0; k < q.count; ++k) {
     auto* key = TrackKey_As<CMessageEventKey>(
         q.entries[static_cast<size_t>(k)].keyframe->GetFirstChannelKey(), KEY_MESSAGE_EVENT);
@@ -167,7 +168,7 @@ TEST_F(SequenceEvents, PassedKeyframesQueueInTheOrderTheHeadMetThem) {
     Instance(id)->headPosition = c.head;
     Instance(id)->headDirection = c.direction;
     Update();
-    EXPECT_EQ(QueuedMessages(), c.want) << c.name;
+    EXPECT_EQ(QueuedMessages(Sequence_EventQueues().messages), c.want) << c.name;
     Call("layer_sequence_destroy", {N(id)});
   }
 }
@@ -181,7 +182,7 @@ TEST_F(SequenceEvents, PausedFinishedAndDrawTimeUpdatesQueueNothing) {
   CSequenceInstance* i = Instance(id);
   Call("layer_sequence_pause", {N(id)});
   Update();  // the first update, paused: the head stays
-  EXPECT_TRUE(QueuedMessages().empty());
+  EXPECT_TRUE(QueuedMessages(Sequence_EventQueues().messages).empty());
   EXPECT_TRUE(MomentSelves().empty());
 
   // A change of the element's settings updates it at draw time only.
@@ -296,6 +297,111 @@ TEST_F(SequenceEvents, TheImageIndexBlendsTowardsTheNextKeyframe) {
   linked->SetTag(std::make_unique<TagLink>(source->trackId));
   EXPECT_EQ(SequenceTrack_GetKeyframeCount(linked), 2);
   EXPECT_EQ(CSequenceSpriteFramesTrack_GetImageIndex(linked, 1), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A sprite whose frames come from its own looping sequence: image k at key
+// k, one frame long; a message "tick" at 2.5 and "early" at 0.5.
+class SequenceSprites : public SequenceEvents {
+ protected:
+  void SetUp() override {
+    SequenceEvents::SetUp();
+    Sprite_InstallHooks();
+    Sequence_InstallSpriteHooks();
+    sprite_ = Sprite_CreateEmpty();
+    CSprite* sprite = Sprite_Get(sprite_);
+    sprite->frameCount = 8;
+    sequence_ = Sequence(8, 1, 1);
+    CSequenceBaseTrack* frames = SequenceTrack_Create(TRACK_SPRITE_FRAMES);
+    for (int32_t k = 0; k < 8; ++k) AddFrame(frames, static_cast<float>(k), 1, false, k);
+    AppendTrack(sequence_, frames);
+    AddMessage(sequence_, 0.5f, {"early"});
+    AddMessage(sequence_, 2.5f, {"tick"});
+    sprite->hasSequence = true;
+    sprite->sequence = sequence_;
+  }
+  void TearDown() override {
+    Sprite_Get(sprite_)->sequence = nullptr;  // the test's sequence is no container's
+    Sprite_Delete(sprite_);
+    Instance_Hooks().sprites = InstanceSpriteHooks{};
+    Layer_Hooks().advanceSequenceSprite = nullptr;
+    Layer_Hooks().spritePlayback = nullptr;
+    Layer_Hooks().spriteFrameKeyframe = nullptr;
+    SequenceEvents::TearDown();
+  }
+  int32_t sprite_ = -1;
+  CSequence* sequence_ = nullptr;
+};
+
+TEST_F(SequenceSprites, ALayerSpriteFollowsItsSequence) {
+  struct Case {
+    const char* name;
+    int32_t loopmode;
+    float speed, head, direction;
+    float wantHead, wantImage;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"a step over a message", 1, 1, 2, 1, 3, 3, {"tick"}},
+      {"two frames a step: the step is the speed, not its square", 2, 2, 1, 1, 3, 3, {"tick"}},
+      {"a wrap", 1, 3, 6.5f, 1, 1.5f, 1.5f, {"early"}},
+  };
+  for (const Case& c : cases) {
+    sequence_->loopmode = c.loopmode;
+    sequence_->playbackSpeed = c.speed;
+    CLayerSpriteElement* e = Layer_AllocSpriteElement();
+    e->sprite = sprite_;
+    e->headPosition = c.head;
+    e->headDirection = c.direction;
+    room_->room->AddLayerElement(layer_, e, true);
+    SpriteMessageQueue_Clear();
+    ASSERT_TRUE(Layer_Hooks().advanceSequenceSprite(e, 60)) << c.name;
+    EXPECT_FLOAT_EQ(e->headPosition, c.wantHead) << c.name;
+    EXPECT_FLOAT_EQ(e->imageIndex, c.wantImage) << c.name;
+    EXPECT_EQ(QueuedMessages(Sequence_EventQueues().spriteMessages), c.want) << c.name;
+    EXPECT_EQ(Sequence_EventQueues().spriteMessages.entries[0].id, e->id) << c.name;
+  }
+  // A sprite without a sequence is left to the plain animation.
+  CLayerSpriteElement plain;
+  plain.sprite = -1;
+  EXPECT_FALSE(Layer_Hooks().advanceSequenceSprite(&plain, 60));
+  float key = -1, length = -1;
+  EXPECT_EQ(Layer_Hooks().spriteFrameKeyframe(sprite_, 5, &key, &length), 8);
+  EXPECT_EQ(key, 5);
+  EXPECT_EQ(length, 1);
+  EXPECT_EQ(Layer_Hooks().spriteFrameKeyframe(-1, 0, &key, &length), 0);
+}
+
+TEST_F(SequenceSprites, AnInstanceTakesItsImageFromTheSequenceHead) {
+  datafile::ObjectDef o = Obj("o_shown");
+  AddEvent(o, EV_OTHER, 7, 0);
+  Load({o});
+  CInstance* i = room_->Add(0);
+  i->sprite_index = sprite_;
+  i->seqHeadPosition = 6.75f;
+  i->image_speed = 1;
+  i->AdvanceImageIndex();
+  EXPECT_FLOAT_EQ(i->seqHeadPosition, 7.75f);
+  EXPECT_FLOAT_EQ(i->image_index, 7.75f);
+  Log().clear();
+  i->AdvanceImageIndex();  // wraps: the animation ends
+  EXPECT_FLOAT_EQ(i->seqHeadPosition, 0.75f);
+  EXPECT_FLOAT_EQ(i->image_index, 0.75f);
+  ASSERT_EQ(Log().size(), 1u);
+  EXPECT_EQ(Log()[0].number, 7);
+  EXPECT_EQ(QueuedMessages(Sequence_EventQueues().spriteMessages), (std::vector<std::string>{"early"}));
+  // A jump moves the head but passes no messages.
+  SpriteMessageQueue_Clear();
+  i->SetSequencePosition(3, true);
+  EXPECT_FLOAT_EQ(i->image_index, 3);
+  EXPECT_EQ(Sequence_EventQueues().spriteMessages.count, 0);
+  SpriteInfo info;
+  ASSERT_TRUE(Instance_Hooks().sprites.get(sprite_, &info));
+  EXPECT_TRUE(info.hasSequenceFrames);
+  EXPECT_EQ(info.firstFramePosition, 0);
 }
 
 }  // namespace
