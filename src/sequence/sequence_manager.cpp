@@ -140,7 +140,7 @@ std::vector<int32_t> Sequence_GetObjects(const CSequence* sequence) {
 }
 
 void SequenceInstance_ReleaseDriven(CSequenceInstance* i) {
-  if (!i->instanceMap.empty()) Sequence_SaySkipped("the instances of instance tracks");
+  i->ReleaseTrackInstances();
   for (auto& [path, entry] : i->audioMap) {
     if (!Audio_EmitterExists(entry.emitter)) continue;
     Audio_StopSound(entry.sound);
@@ -158,7 +158,7 @@ void CSequenceInstance::Pause() {
   paused = true;
   for (auto& [path, entry] : audioMap)
     if (!Audio_IsPaused(entry.sound)) Audio_PauseSound(entry.sound);
-  if (!instanceMap.empty()) Sequence_SaySkipped("the instances of instance tracks");
+  AttachTrackInstances(false);
 }
 
 void CSequenceInstance::Play() {
@@ -203,8 +203,11 @@ void CSequenceManager::UpdateElement(CLayerSequenceElement* e, bool drawOnly) {
   const double fps = GameClock_GetFPS(&Runner_Globals().clock);
   inst->wrapped = false;
   if (!inst->started) {
-    if (GetSequenceFromID(inst->sequenceIndex))
-      Sequence_SaySkipped("the instances and audio emitters of a sequence's first update");
+    if (CSequence* first = GetSequenceFromID(inst->sequenceIndex)) {
+      SequenceObjectStackGuard onPath(first);
+      inst->CreateTrackInstances(first->tracks, -1, -1, e->layer ? e->layer->id : -1);
+      inst->CreateAudioEmitters(first->tracks);
+    }
     inst->started = true;
   }
   CSequence* s = GetSequenceFromID(inst->sequenceIndex);
@@ -228,7 +231,7 @@ void CSequenceManager::UpdateElement(CLayerSequenceElement* e, bool drawOnly) {
     SequenceInstance_QueueMomentEvents(inst, s, e->id, fps);
   }
   if (finishedNow) {
-    if (!inst->instanceMap.empty()) Sequence_SaySkipped("the instances of instance tracks");
+    inst->AttachTrackInstances(false);
     for (auto& [path, entry] : inst->audioMap) {
       Audio_StopSound(entry.sound);
       entry.sound = -1;

@@ -136,8 +136,9 @@ std::vector<const CSequence*>& NestingPath() {
   return path;
 }
 
-// A head local to a nested sequence of length R under its loop mode.
-float LocalHead(float local, int32_t loopmode, float R, float* direction) {
+}  // namespace
+
+float Sequence_LoopHead(float local, int32_t loopmode, float R, float* direction) {
   switch (loopmode) {
     case 0:
       return local <= 0 ? 0 : std::fmin(R, local);
@@ -162,6 +163,8 @@ float LocalHead(float local, int32_t loopmode, float R, float* direction) {
       return local;
   }
 }
+
+namespace {
 
 void EvaluateSequenceTrack(CLayerSequenceElement* element, CSequence* s0, CSequenceInstance* instance,
                            TrackEvalNode* n, Matrix44* world, CSequenceBaseTrack* t, float h, float p,
@@ -209,7 +212,7 @@ void EvaluateSequenceTrack(CLayerSequenceElement* element, CSequence* s0, CSeque
       local *= scale;
       localPrev *= scale;
       float d2 = p > h ? -1.0f : 1.0f;
-      local = LocalHead(local, S->loopmode, S->length, &d2);
+      local = Sequence_LoopHead(local, S->loopmode, S->length, &d2);
       path.push_back(s0);
       struct PathPop {
         ~PathPop() { NestingPath().pop_back(); }
@@ -399,7 +402,7 @@ void Sequence_EvaluateTracks(CLayerSequenceElement* element, CSequence* sequence
     Matrix_Multiply(world, N->matrix, W);
     switch (T->type) {
       case TRACK_AUDIO: Sequence_SaySkipped("audio track steps"); break;
-      case TRACK_INSTANCE: Sequence_SaySkipped("instance track steps"); break;
+      case TRACK_INSTANCE: Sequence_EvaluateInstanceTrack(element, sequence, instance, N, *world, T, head); break;
       case TRACK_PARTICLE: Sequence_SaySkipped("particle track steps"); break;
       case TRACK_SEQUENCE:
         EvaluateSequenceTrack(element, sequence, instance, N, world, T, head, previousHead, headDirection, 1,

@@ -114,6 +114,13 @@ void Sequence_EvaluateTracks(CLayerSequenceElement* element, CSequence* sequence
                              TrackEvalNode** nodeSlot, KKObjectBase* owner, Matrix44* world,
                              CSequenceBaseTrack* parentTrack, CSequenceBaseTrack* firstTrack, float head,
                              float previousHead, float headDirection, bool force);
+// A head brought into a sequence of length R by its loop mode (play once
+// clamps, loop wraps, ping-pong reflects and sets the direction).
+float Sequence_LoopHead(float head, int32_t loopmode, float R, float* direction);
+// Moves, shows and colours the instances of the track's keys from the
+// node's values and its world matrix; only the active keyframe's are shown.
+void Sequence_EvaluateInstanceTrack(CLayerSequenceElement* element, CSequence* sequence, CSequenceInstance* instance,
+                                    TrackEvalNode* node, const Matrix44& world, CSequenceBaseTrack* track, float head);
 // Applies the track's parameter children to the node.
 void SequenceTrack_EvaluateParameters(CSequenceBaseTrack* track, float head, float sequenceLength,
                                       TrackEvalNode* node, uint32_t allowedLocks);

@@ -1,0 +1,203 @@
+// The game instances a sequence instance drives: made on its first update
+// under each key's path, put in another object's or instance's place by an
+// override, shown, moved and coloured by the instance track's pass, and let
+// go of on pause and destruction.
+#include <cmath>
+#include <vector>
+
+#include "instance/instance.h"
+#include "instance/instance_ids.h"
+#include "room/room.h"
+#include "room/room_table.h"
+#include "sequence/track_eval.h"
+#include "sequence_builders.h"
+#include "sequence_layer_env.h"
+
+namespace {
+
+CSequenceBaseTrack* InstanceTrack(std::vector<std::pair<float, int32_t>> keys, float length = 5) {
+  CSequenceBaseTrack* t = SequenceTrack_Create(TRACK_INSTANCE);
+  for (auto [at, object] : keys) {
+    auto* k = new CInstanceTrackKey();
+    k->objectIndex = object;
+    KeyChannelMap map{{0, k}};
+    t->keyframeStore->AddKeyframe(at, length, false, false, map);
+  }
+  return t;
+}
+
+class SequenceInstances : public SequenceLayerTest {
+ protected:
+  void SetUp() override {
+    SequenceLayerTest::SetUp();
+    savedRoomHooks_ = Room_Hooks();
+    Room_InstallRunningHooks();
+    Load({Obj("o_actor"), Obj("o_stand_in")});
+  }
+  void TearDown() override {
+    SequenceLayerTest::TearDown();
+    Room_Hooks() = savedRoomHooks_;
+  }
+  static std::vector<CInstance*> Driven(CSequenceInstance* i) {
+    std::vector<CInstance*> out;
+    for (const auto& [path, e] : i->instanceMap)
+      if (CInstance* g = Instance_Find(e.instanceId)) out.push_back(g);
+    return out;
+  }
+  RoomHooks savedRoomHooks_;
+};
+
+TEST_F(SequenceInstances, ANestedSequenceUsedTwiceDrivesTwoInstancesPerKey) {
+  CSequence* inner = Sequence(10);
+  AppendTrack(inner, InstanceTrack({{0, 0}}, 10));
+  CSequence* outer = Sequence(20);
+  CSequenceBaseTrack* nest = SequenceTrack_Create(TRACK_SEQUENCE);
+  AddSequenceKey(nest, 0, 10, inner->id);
+  AddSequenceKey(nest, 10, 10, inner->id);
+  AppendTrack(outer, nest);
+  const int32_t id = Create(outer);
+  CSequenceInstance* si = Instance(id);
+  Update();
+  ASSERT_EQ(si->instanceMap.size(), 2u);
+  const std::vector<CInstance*> made = Driven(si);
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_NE(made[0], made[1]);
+  for (CInstance* g : made) {
+    EXPECT_EQ(g->object_index, 0);
+    EXPECT_TRUE(g->instanceFlags & INSTANCE_IN_SEQUENCE);
+    EXPECT_EQ(g->sequenceInstance, si);
+    EXPECT_EQ(g->layer, layer_->id);
+  }
+  // Later updates make no more.
+  Update();
+  EXPECT_EQ(si->instanceMap.size(), 2u);
+  // Destroying the element destroys what the sequence made.
+  Call("layer_sequence_destroy", {RValue(static_cast<double>(id))});
+  for (CInstance* g : made) EXPECT_TRUE(g->instanceFlags & INSTANCE_DELETED);
+}
+
+TEST_F(SequenceInstances, OverridesPutAnObjectOrAnInstanceInTheKeysPlace) {
+  CInstance* own = room_->Add(1);
+  ASSERT_GT(own->id, 9999);  // told from an object index by its size
+  CSequence* s = Sequence(10);
+  AppendTrack(s, InstanceTrack({{0, 0}, {5, 1}}));
+  struct Case {
+    const char* name;
+    int32_t filter, override;
+    int32_t wantObjects[2];  // of the keys of objects 0 and 1
+  };
+  const Case cases[] = {
+      {"an object for object 0's key", 0, 1, {1, 1}},
+      {"every key: filter -3", -3, 0, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    const int32_t id = Create(s);
+    CSequenceInstance* si = Instance(id);
+    {
+      SequenceObjectStackGuard onPath(s);
+      si->CreateTrackInstances(s->tracks, c.filter, c.override, -1);
+    }
+    Update();
+    std::vector<int32_t> objects;
+    for (const auto& [path, e] : si->instanceMap) {
+      CInstance* g = Instance_Find(e.instanceId);
+      objects.push_back(g ? g->object_index : -1);
+      EXPECT_TRUE(e.owned) << c.name;
+    }
+    EXPECT_EQ(objects, (std::vector<int32_t>{c.wantObjects[0], c.wantObjects[1]})) << c.name;
+    Call("layer_sequence_destroy", {RValue(static_cast<double>(id))});
+  }
+  // An instance in the place of every key: used as it is, never destroyed.
+  const int32_t id = Create(s);
+  CSequenceInstance* si = Instance(id);
+  {
+    SequenceObjectStackGuard onPath(s);
+    si->CreateTrackInstances(s->tracks, -3, own->id, -1);
+  }
+  Update();
+  for (const auto& [path, e] : si->instanceMap) {
+    EXPECT_EQ(e.instanceId, own->id);
+    EXPECT_FALSE(e.owned);
+  }
+  EXPECT_TRUE(own->instanceFlags & INSTANCE_IN_SEQUENCE);
+  Call("layer_sequence_destroy", {RValue(static_cast<double>(id))});
+  EXPECT_FALSE(own->instanceFlags & INSTANCE_DELETED);
+  EXPECT_FALSE(own->instanceFlags & INSTANCE_IN_SEQUENCE);
+  EXPECT_EQ(own->sequenceInstance, nullptr);
+}
+
+TEST_F(SequenceInstances, OnlyTheActiveKeyframesInstanceShowsAndFollows) {
+  CSequence* s = Sequence(10);
+  AppendTrack(s, InstanceTrack({{0, 0}, {5, 1}}));
+  const int32_t id = Create(s, 40, 30);
+  CSequenceInstance* si = Instance(id);
+  Element(id)->changes |= kSequenceChangedPosition;
+  Update();
+  std::vector<CInstance*> made = Driven(si);
+  ASSERT_EQ(made.size(), 2u);
+  CInstance* first = made[0]->object_index == 0 ? made[0] : made[1];
+  CInstance* second = first == made[0] ? made[1] : made[0];
+  EXPECT_TRUE(first->instanceFlags & INSTANCE_VISIBLE);
+  EXPECT_FALSE(second->instanceFlags & INSTANCE_VISIBLE);
+  EXPECT_EQ(first->x, 40);
+  EXPECT_EQ(first->y, 30);
+
+  // Pause then play: unlinked, kept.
+  Call("layer_sequence_pause", {RValue(static_cast<double>(id))});
+  Call("layer_sequence_play", {RValue(static_cast<double>(id))});
+  for (CInstance* g : made) {
+    EXPECT_FALSE(g->instanceFlags & INSTANCE_IN_SEQUENCE);
+    EXPECT_EQ(g->sequenceInstance, nullptr);
+    EXPECT_FALSE(g->instanceFlags & INSTANCE_DELETED);
+  }
+}
+
+TEST_F(SequenceInstances, TheWorldMatrixComesApartWithTheMirrorRule) {
+  CSequence* s = Sequence(10);
+  CSequenceBaseTrack* t = InstanceTrack({{0, 0}});
+  AppendTrack(s, t);
+  const int32_t id = Create(s);
+  CSequenceInstance* si = Instance(id);
+  Update();
+  ASSERT_EQ(Driven(si).size(), 1u);
+  CInstance* g = Driven(si)[0];
+  struct Case {
+    float rotation;
+    float angle, xscale, yscale;
+  };
+  const Case cases[] = {{0, -360, -1, 1}, {-180, -180, 1, -1}};
+  Matrix44 world = Matrix44::Identity();
+  world.m[0][0] = -1;  // S(-1, 1)
+  for (const Case& c : cases) {
+    TrackEvalNode node;
+    node.rotation = c.rotation;
+    node.paramsSet = SubParamBit(SUB_ROTATION) | SubParamBit(SUB_SCALE);
+    SequenceObjectStackGuard onSequence(s), onTrack(t);
+    Sequence_EvaluateInstanceTrack(Element(id), s, si, &node, world, t, 1);
+    EXPECT_FLOAT_EQ(g->image_angle, c.angle) << c.rotation;
+    EXPECT_FLOAT_EQ(g->image_xscale, c.xscale) << c.rotation;
+    EXPECT_FLOAT_EQ(g->image_yscale, c.yscale) << c.rotation;
+    EXPECT_EQ(node.instanceID, g->id);
+  }
+  // A white, opaque element and a node without a blend leave the colour.
+  g->image_blend = 0x123456;
+  g->image_alpha = 0.5f;
+  TrackEvalNode plain;
+  {
+    SequenceObjectStackGuard onSequence(s), onTrack(t);
+    Sequence_EvaluateInstanceTrack(Element(id), s, si, &plain, world, t, 1);
+  }
+  EXPECT_EQ(g->image_blend, 0x123456u);
+  EXPECT_EQ(g->image_alpha, 0.5f);
+  // A tinted element multiplies the node's colour by its own.
+  Element(id)->blend = 0xFF0080FF;
+  Element(id)->alpha = 0.5f;
+  {
+    SequenceObjectStackGuard onSequence(s), onTrack(t);
+    Sequence_EvaluateInstanceTrack(Element(id), s, si, &plain, world, t, 1);
+  }
+  EXPECT_EQ(g->image_blend, 0x0080FFu);
+  EXPECT_EQ(g->image_alpha, 0.5f);
+}
+
+}  // namespace
