@@ -108,6 +108,22 @@ void Link(CInstance* g, CSequenceInstance* si) {
   if (si) GC_WriteBarrier(AsObject(g), si);
 }
 
+// Every key of the store with the path stack at it (keyframe, key pushed),
+// with its keyframe's index.
+template <class Visit>
+void ForEachPathKey(const CKeyFrameStore* store, const Visit& visit) {
+  for (int32_t i = 0; i < store->GetKeyframeCount(); ++i) {
+    Keyframe* k = store->At(i);
+    if (!k) continue;
+    SequenceObjectStackGuard onKeyframe(k);
+    for (const auto& [channel, key] : k->channels) {
+      if (!key) continue;
+      SequenceObjectStackGuard onKey(key);
+      visit(i, k, key);
+    }
+  }
+}
+
 }  // namespace
 
 void CSequenceInstance::CreateTrackInstances(CSequenceBaseTrack* tracks, int32_t filter, int32_t override,
@@ -201,65 +217,122 @@ void Sequence_EvaluateInstanceTrack(CLayerSequenceElement* E, CSequence* S, CSeq
   const bool layerOffset = E && E->layer && (E->layer->x != 0 || E->layer->y != 0);
   const uint32_t elementColour = E ? E->blend & 0xFFFFFF : 0xFFFFFF;
   const float elementAlpha = E ? E->alpha : 1.0f;
-  for (int32_t i = 0; i < store->GetKeyframeCount(); ++i) {
-    Keyframe* k = store->At(i);
-    if (!k) continue;
-    SequenceObjectStackGuard onKeyframe(k);
-    for (const auto& [channel, key] : k->channels) {
-      if (!key) continue;
-      SequenceObjectStackGuard onKey(key);
-      auto found = I->instanceMap.find(SequenceObjectStack());
-      CInstance* G = found != I->instanceMap.end() ? LiveInstance(found->second.instanceId) : nullptr;
-      if (!G) continue;
-      G->instanceFlags |= kDrivenFlags;
-      Link(G, I);
-      if (i != active) {
-        G->instanceFlags &= ~INSTANCE_VISIBLE;
-        continue;
-      }
-      N->instanceID = G->id;
-      G->instanceFlags |= INSTANCE_VISIBLE;
-      const uint32_t set = N->paramsSet;
-      if ((set & SubParamBit(SUB_POSITION)) || (changes & kSequenceChangedPosition) || layerOffset)
-        G->SetPosition(x, y);
-      if ((set | changes) & SubParamBit(SUB_ROTATION)) G->SetImageAngle(angle);
-      if ((set | changes) & SubParamBit(SUB_SCALE)) {
-        G->SetImageXScale(xs);
-        G->SetImageYScale(ys);
-      }
-      if ((set & SubParamBit(SUB_BLEND_MULTIPLY)) || elementColour != 0xFFFFFF || elementAlpha != 1.0f) {
-        float rgb[3] = {N->colormultiply[0], N->colormultiply[1], N->colormultiply[2]};
-        if (elementColour != 0xFFFFFF)
-          for (int c = 0; c < 3; ++c)
-            rgb[c] *= static_cast<float>((elementColour >> (8 * c)) & 0xFF) / 255.0f;
-        auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 255)) & 0xFF; };
-        G->image_blend = byte(rgb[2]) << 16 | byte(rgb[1]) << 8 | byte(rgb[0]);
-        G->UpdateTransformFlag();
-        G->image_alpha = elementAlpha * N->colormultiply[3];
-        G->UpdateTransformFlag();
-      }
-      if (set & SubParamBit(SUB_IMAGE_SPEED)) G->image_speed = N->imagespeed;
-      if (set & SubParamBit(SUB_IMAGE_INDEX)) {
-        G->image_index = N->imageindex;
-        continue;
-      }
-      const CSprite* sprite = Sprite_Exists(G->sprite_index) ? Sprite_Get(G->sprite_index) : nullptr;
-      KKObjectBase* q = sprite ? sprite->sequence : nullptr;
-      if (!q || q->objectKind != OBJECT_KIND_SEQUENCE || N->imageSpeedFrames < 0) continue;
-      const auto* Q = static_cast<const CSequence*>(q);
-      const double fps = GameClock_GetFPS(&Runner_Globals().clock);
-      const double rate = Q->playbackSpeedType == 0 ? Q->playbackSpeed / S->playbackSpeed
-                                                    : Q->playbackSpeed * (fps / S->playbackSpeed);
-      float direction = 1;
-      const float f = Sequence_LoopHead(static_cast<float>(N->imageSpeedFrames * rate), Q->loopmode,
-                                        Q->length, &direction);
-      const CSequenceBaseTrack* frames = Q->tracks;
-      if (!frames || frames->type != TRACK_SPRITE_FRAMES || !frames->keyframeStore) continue;
-      const Keyframe* held =
-          frames->keyframeStore->At(frames->keyframeStore->GetKeyframeIndexAt(f, Q->length));
-      auto* fk = held ? TrackKey_As<CSpriteFramesTrackKey>(held->GetFirstChannelKey(), TRACK_SPRITE_FRAMES)
-                      : nullptr;
-      G->image_index = fk ? static_cast<float>(fk->imageIndex) : -1.0f;
+  ForEachPathKey(store, [&](int32_t i, Keyframe*, KKObjectBase*) {
+    auto found = I->instanceMap.find(SequenceObjectStack());
+    CInstance* G = found != I->instanceMap.end() ? LiveInstance(found->second.instanceId) : nullptr;
+    if (!G) return;
+    G->instanceFlags |= kDrivenFlags;
+    Link(G, I);
+    if (i != active) {
+      G->instanceFlags &= ~INSTANCE_VISIBLE;
+      return;
     }
-  }
+    N->instanceID = G->id;
+    G->instanceFlags |= INSTANCE_VISIBLE;
+    const uint32_t set = N->paramsSet;
+    if ((set & SubParamBit(SUB_POSITION)) || (changes & kSequenceChangedPosition) || layerOffset)
+      G->SetPosition(x, y);
+    if ((set | changes) & SubParamBit(SUB_ROTATION)) G->SetImageAngle(angle);
+    if ((set | changes) & SubParamBit(SUB_SCALE)) {
+      G->SetImageXScale(xs);
+      G->SetImageYScale(ys);
+    }
+    if ((set & SubParamBit(SUB_BLEND_MULTIPLY)) || elementColour != 0xFFFFFF || elementAlpha != 1.0f) {
+      float rgb[3] = {N->colormultiply[0], N->colormultiply[1], N->colormultiply[2]};
+      if (elementColour != 0xFFFFFF)
+        for (int c = 0; c < 3; ++c) rgb[c] *= static_cast<float>((elementColour >> (8 * c)) & 0xFF) / 255.0f;
+      auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 255)) & 0xFF; };
+      G->image_blend = byte(rgb[2]) << 16 | byte(rgb[1]) << 8 | byte(rgb[0]);
+      G->UpdateTransformFlag();
+      G->image_alpha = elementAlpha * N->colormultiply[3];
+      G->UpdateTransformFlag();
+    }
+    if (set & SubParamBit(SUB_IMAGE_SPEED)) G->image_speed = N->imagespeed;
+    if (set & SubParamBit(SUB_IMAGE_INDEX)) {
+      G->image_index = N->imageindex;
+      return;
+    }
+    const CSprite* sprite = Sprite_Exists(G->sprite_index) ? Sprite_Get(G->sprite_index) : nullptr;
+    KKObjectBase* q = sprite ? sprite->sequence : nullptr;
+    if (!q || q->objectKind != OBJECT_KIND_SEQUENCE || N->imageSpeedFrames < 0) return;
+    const auto* Q = static_cast<const CSequence*>(q);
+    const double fps = GameClock_GetFPS(&Runner_Globals().clock);
+    const double rate = Q->playbackSpeedType == 0 ? Q->playbackSpeed / S->playbackSpeed
+                                                  : Q->playbackSpeed * (fps / S->playbackSpeed);
+    float direction = 1;
+    const float f =
+        Sequence_LoopHead(static_cast<float>(N->imageSpeedFrames * rate), Q->loopmode, Q->length, &direction);
+    const CSequenceBaseTrack* frames = Q->tracks;
+    if (!frames || frames->type != TRACK_SPRITE_FRAMES || !frames->keyframeStore) return;
+    const Keyframe* held = frames->keyframeStore->At(frames->keyframeStore->GetKeyframeIndexAt(f, Q->length));
+    auto* fk =
+        held ? TrackKey_As<CSpriteFramesTrackKey>(held->GetFirstChannelKey(), TRACK_SPRITE_FRAMES) : nullptr;
+    G->image_index = fk ? static_cast<float>(fk->imageIndex) : -1.0f;
+  });
+}
+
+float SequenceAudio_StartOffset(int32_t direction, float head, float key, float length, float speedScale,
+                                float playbackSpeed) {
+  float offset = direction > 0 ? head - key : std::fmax(0.0f, length - 1 + key - head);
+  const float rate = speedScale * playbackSpeed;
+  if (rate > 0) offset /= rate;
+  return offset;
+}
+
+void Sequence_EvaluateAudioTrack(CSequence* S, CSequenceInstance* I, TrackEvalNode* N, const Matrix44& W,
+                                 CSequenceBaseTrack* T, float h, float p, float d) {
+  N->emitterIndex = N->soundIndex = -1;
+  CKeyFrameStore* store = SequenceTrack_EffectiveStore(T);
+  if (!store) return;
+  const float* w = W.data();
+  const double x = w[12], y = w[13];
+  const double gain = static_cast<double>(I->volume) * N->gain * S->volume;
+  const double pitch = N->pitch;
+  int32_t active = store->GetKeyframeIndexAt(h, S->length);
+  if (I->paused || I->finished || !T->IsVisible()) active = -1;
+  ForEachPathKey(store, [&](int32_t i, Keyframe* k, KKObjectBase* entry) {
+    // The whole path is compared: another key's path with the same hash
+    // must not drive this key's sound.
+    auto found = I->audioMap.find(SequenceObjectStack());
+    if (found == I->audioMap.end()) return;
+    SequenceAudioEntry& a = found->second;
+    if (i != active) {
+      if (a.sound != -1) Audio_StopSound(a.sound);
+      a.sound = -1;
+      return;
+    }
+    // Turned, or not moving the way the sound was started: start again.
+    if (a.sound != -1 &&
+        (static_cast<float>(a.direction) * d <= 0 || (h - p) * static_cast<float>(a.direction) <= 0)) {
+      Audio_StopSound(a.sound);
+      a.sound = -1;
+    }
+    if (a.sound == -1) {
+      auto* key = TrackKey_As<CAudioTrackKey>(entry, TRACK_AUDIO);
+      if (!key) return;
+      a.direction = static_cast<int32_t>(d);
+      AudioPlayParams request;
+      AudioPlayParams_Init(&request);
+      request.kind = AUDIO_PLAY_EMITTER;
+      request.sound = key->soundIndex;
+      request.priority = 1.0;
+      request.loop = key->playbackMode == 0;
+      request.emitter = a.emitter;
+      a.sound = Audio_PlaySound(request);
+      if (a.sound == -1) {
+        N->emitterIndex = a.emitter;
+        N->soundIndex = -1;
+        return;
+      }
+      Audio_SetTrackPosition(a.sound, SequenceAudio_StartOffset(a.direction, h, k->key, k->length,
+                                                                I->speedScale, S->playbackSpeed));
+    }
+    if (Audio_EmitterExists(a.emitter)) {
+      Audio_EmitterSetGain(a.emitter, gain);
+      Audio_EmitterSetPitch(a.emitter, pitch);
+      Audio_EmitterSetPosition(a.emitter, x, y, 0);
+    }
+    N->emitterIndex = a.emitter;
+    N->soundIndex = a.sound;
+  });
 }

@@ -401,7 +401,9 @@ void Sequence_EvaluateTracks(CLayerSequenceElement* element, CSequence* sequence
     const Matrix44 W = *world;
     Matrix_Multiply(world, N->matrix, W);
     switch (T->type) {
-      case TRACK_AUDIO: Sequence_SaySkipped("audio track steps"); break;
+      case TRACK_AUDIO:
+        Sequence_EvaluateAudioTrack(sequence, instance, N, *world, T, head, previousHead, headDirection);
+        break;
       case TRACK_INSTANCE: Sequence_EvaluateInstanceTrack(element, sequence, instance, N, *world, T, head); break;
       case TRACK_PARTICLE: Sequence_SaySkipped("particle track steps"); break;
       case TRACK_SEQUENCE:

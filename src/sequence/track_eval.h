@@ -121,6 +121,15 @@ float Sequence_LoopHead(float head, int32_t loopmode, float R, float* direction)
 // node's values and its world matrix; only the active keyframe's are shown.
 void Sequence_EvaluateInstanceTrack(CLayerSequenceElement* element, CSequence* sequence, CSequenceInstance* instance,
                                     TrackEvalNode* node, const Matrix44& world, CSequenceBaseTrack* track, float head);
+// Starts, stops and places the sounds of the track's keys: only the active
+// keyframe's play, restarted when the head turned or stood still.
+void Sequence_EvaluateAudioTrack(CSequence* sequence, CSequenceInstance* instance, TrackEvalNode* node,
+                                 const Matrix44& world, CSequenceBaseTrack* track, float head, float previousHead,
+                                 float headDirection);
+// Where a sound starts in its keyframe, in seconds of the sequence's speed:
+// from the key going forwards, from the keyframe's last frame going back.
+float SequenceAudio_StartOffset(int32_t direction, float head, float key, float length, float speedScale,
+                                float playbackSpeed);
 // Applies the track's parameter children to the node.
 void SequenceTrack_EvaluateParameters(CSequenceBaseTrack* track, float head, float sequenceLength,
                                       TrackEvalNode* node, uint32_t allowedLocks);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "audio/audio.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
 #include "room/room.h"
@@ -198,6 +199,45 @@ TEST_F(SequenceInstances, TheWorldMatrixComesApartWithTheMirrorRule) {
   }
   EXPECT_EQ(g->image_blend, 0x0080FFu);
   EXPECT_EQ(g->image_alpha, 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SequenceInstances, AudioKeysGetNoEntriesWithAudioOff) {
+  ASSERT_FALSE(Audio_IsOn());
+  CSequence* s = Sequence(10);
+  CSequenceBaseTrack* audio = SequenceTrack_Create(TRACK_AUDIO);
+  auto* k = new CAudioTrackKey();
+  k->soundIndex = 0;
+  KeyChannelMap map{{0, k}};
+  audio->keyframeStore->AddKeyframe(0, 10, false, false, map);
+  AppendTrack(s, audio);
+  const int32_t id = Create(s);
+  Update();
+  Update();
+  EXPECT_TRUE(Instance(id)->audioMap.empty());
+  EXPECT_EQ(Instance(id)->activeTracks->soundIndex, -1);
+}
+
+TEST_F(SequenceInstances, ASoundStartsFromTheKeyOrBackFromTheKeyframesEnd) {
+  struct Case {
+    int32_t direction;
+    float head, key, length, speedScale, speed;
+    float want;
+  };
+  const Case cases[] = {
+      {1, 7, 4, 10, 1, 1, 3},       // h - key
+      {-1, 7, 4, 10, 1, 1, 6},      // length - 1 + key - h
+      {-1, 13, 4, 10, 1, 1, 0},     // never before the end
+      {1, 7, 4, 10, 2, 30, 0.05f},  // in seconds at the sequence's speed
+      {1, 7, 4, 10, -1, 30, 3},     // a backward scale does not divide
+  };
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(SequenceAudio_StartOffset(c.direction, c.head, c.key, c.length, c.speedScale, c.speed),
+                    c.want)
+        << c.direction << " " << c.head << " " << c.speedScale;
 }
 
 }  // namespace
