@@ -14,6 +14,7 @@
 #include "instance/instance_ids.h"
 #include "instance/instance_lifecycle.h"
 #include "instance/variables/global_variables.h"
+#include "particles/particles.h"
 #include "room/layer.h"
 #include "sequence/sequence.h"
 #include "sequence/track_eval.h"
@@ -335,4 +336,19 @@ void Sequence_EvaluateAudioTrack(CSequence* S, CSequenceInstance* I, TrackEvalNo
     N->emitterIndex = a.emitter;
     N->soundIndex = a.sound;
   });
+}
+
+void Sequence_EvaluateParticleTrack(CSequence* S, CSequenceInstance* I, const Matrix44& W,
+                                    CSequenceBaseTrack* T, float h) {
+  CKeyFrameStore* store = SequenceTrack_EffectiveStore(T);
+  if (!store) return;
+  const Keyframe* k = store->At(store->GetKeyframeIndexAt(h, S->length));
+  if (!k || !k->GetFirstChannelKey()) return;
+  auto found = I->particleSystems.find(T->trackId);
+  if (found == I->particleSystems.end() || found->second == -1) return;
+  const int32_t ps = found->second;
+  ParticleSystem_SetMatrix(ps, W.data());
+  // The head wrapped, bounced or stopped: the system's start plays again.
+  if (I->wrapped) ParticleSystem_RestartBursts(ps);
+  ParticleSystem_Update(ps);
 }

@@ -405,7 +405,7 @@ void Sequence_EvaluateTracks(CLayerSequenceElement* element, CSequence* sequence
         Sequence_EvaluateAudioTrack(sequence, instance, N, *world, T, head, previousHead, headDirection);
         break;
       case TRACK_INSTANCE: Sequence_EvaluateInstanceTrack(element, sequence, instance, N, *world, T, head); break;
-      case TRACK_PARTICLE: Sequence_SaySkipped("particle track steps"); break;
+      case TRACK_PARTICLE: Sequence_EvaluateParticleTrack(sequence, instance, *world, T, head); break;
       case TRACK_SEQUENCE:
         EvaluateSequenceTrack(element, sequence, instance, N, world, T, head, previousHead, headDirection, 1,
                               reevaluated);

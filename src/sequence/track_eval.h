@@ -126,6 +126,10 @@ void Sequence_EvaluateInstanceTrack(CLayerSequenceElement* element, CSequence* s
 void Sequence_EvaluateAudioTrack(CSequence* sequence, CSequenceInstance* instance, TrackEvalNode* node,
                                  const Matrix44& world, CSequenceBaseTrack* track, float head, float previousHead,
                                  float headDirection);
+// Places and steps the track's particle system while a keyframe holds the
+// head; a wrapped head bursts its start again first.
+void Sequence_EvaluateParticleTrack(CSequence* sequence, CSequenceInstance* instance, const Matrix44& world,
+                                    CSequenceBaseTrack* track, float head);
 // Where a sound starts in its keyframe, in seconds of the sequence's speed:
 // from the key going forwards, from the keyframe's last frame going back.
 float SequenceAudio_StartOffset(int32_t direction, float head, float key, float length, float speedScale,

@@ -8,6 +8,7 @@
 #include "audio/audio.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
+#include "particles/particles.h"
 #include "room/room.h"
 #include "room/room_table.h"
 #include "sequence/track_eval.h"
@@ -238,6 +239,47 @@ TEST_F(SequenceInstances, ASoundStartsFromTheKeyOrBackFromTheKeyframesEnd) {
     EXPECT_FLOAT_EQ(SequenceAudio_StartOffset(c.direction, c.head, c.key, c.length, c.speedScale, c.speed),
                     c.want)
         << c.direction << " " << c.head << " " << c.speedScale;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SequenceInstances, AParticleTrackPlacesItsSystemAndBurstsOnAWrap) {
+  CSequence* s = Sequence(10, 1, 4);
+  CSequenceBaseTrack* t = SequenceTrack_Create(TRACK_PARTICLE);
+  auto* k = new CParticleTrackKey();
+  k->particleSystemIndex = 0;
+  KeyChannelMap map{{0, k}};
+  t->keyframeStore->AddKeyframe(0, 6, false, false, map);
+  AppendTrack(s, t);
+  const int32_t id = Create(s, 25, 0);
+  CSequenceInstance* si = Instance(id);
+  const int32_t ps = ParticleSystem_Create(-1, false, nullptr);
+  ParticleSystem_SetAutomaticUpdate(ps, false);
+  ParticleSystem_SetAutomaticDraw(ps, false);
+  const int32_t emitter = ParticleEmitter_Create(ps);
+  CParticleEmitter* e = ParticleSystem_Get(ps)->emitters[static_cast<size_t>(emitter)];
+  e->mode = kEmitterBurst;
+  e->number = 3;
+  e->particleType = ParticleType_Create();
+  si->particleSystems[t->trackId] = ps;
+  Element(id)->changes |= kSequenceChangedPosition;
+
+  Update();  // 0 -> 4: inside the keyframe, no wrap
+  EXPECT_EQ(ParticleSystem_Get(ps)->matrix.m[3][0], 25);
+  EXPECT_EQ(e->particleCount, 0);
+  Update();  // 4 -> 8: past the keyframe, the system stands still
+  Element(id)->x = 50;
+  Element(id)->changes |= kSequenceChangedPosition;
+  Update();  // 8 -> 12 wraps to 2: bursts once before the step
+  EXPECT_TRUE(si->wrapped);
+  EXPECT_EQ(ParticleSystem_Get(ps)->matrix.m[3][0], 50);
+  EXPECT_EQ(e->particleCount, 3);
+  si->particleSystems.clear();
+  const int32_t type = e->particleType;
+  ParticleSystem_Destroy(ps);
+  ParticleType_Destroy(type);
 }
 
 }  // namespace
