@@ -12,6 +12,8 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "room/layer.h"
+#include "instance/variables/global_variables.h"
+#include "sequence/sequence_events.h"
 #include "sequence/sequence_math.h"
 
 namespace {
@@ -112,7 +114,9 @@ void CombineWithParent(TrackEvalNode* n, const TrackEvalNode* p) {
   one(SUB_IMAGE_INDEX, &n->imageindex, &p->imageindex, 1, true);
 }
 
-void EvaluateGraphicTrack(TrackEvalNode* n, CSequenceBaseTrack* t, float h, float L, bool reevaluated) {
+void EvaluateGraphicTrack(TrackEvalNode* n, CSequenceBaseTrack* t, CSequence* s0, CSequenceInstance* instance,
+                          float h, float p, float headDirection, bool reevaluated) {
+  const float L = s0->length;
   n->spriteIndex = -1;
   CKeyFrameStore* store = SequenceTrack_EffectiveStore(t);
   if (!store) return;
@@ -126,7 +130,11 @@ void EvaluateGraphicTrack(TrackEvalNode* n, CSequenceBaseTrack* t, float h, floa
     if (!(n->overrideFlags & kOverrideXOrigin)) n->xorigin += static_cast<float>(sprite->originX);
     if (!(n->overrideFlags & kOverrideYOrigin)) n->yorigin += static_cast<float>(sprite->originY);
   }
-  Sequence_SaySkipped("sprite message events of graphic tracks");
+  KKObjectBase* q = Sprite_Get(key->spriteIndex)->sequence;
+  if (q && q->objectKind == OBJECT_KIND_SEQUENCE && instance)
+    TrackEvalNode_QueueSpriteMessageEvents(n, t, instance, GameClock_GetFPS(&Runner_Globals().clock), h, p,
+                                           headDirection, s0, static_cast<CSequence*>(q),
+                                           Sprite_Get(key->spriteIndex), store);
 }
 
 // Sequences on the path of the nested evaluation: a sequence that nests
@@ -224,6 +232,30 @@ void EvaluateSequenceTrack(CLayerSequenceElement* element, CSequence* s0, CSeque
 }
 
 }  // namespace
+
+void TrackEvalNode_QueueSpriteMessageEvents(TrackEvalNode* n, CSequenceBaseTrack*, CSequenceInstance* instance,
+                                            double fps, float h, float p, float headDirection, CSequence* parent,
+                                            CSequence* S, const CSprite* sprite, CKeyFrameStore* store) {
+  if (n->overrideFlags & kOverrideImageIndex) return;
+  const int32_t index = store->GetKeyframeIndexAt(h, S->length);
+  const Keyframe* k = store->At(index);
+  if (!k || sprite->frameCount < 2) return;
+  const float span = store->GetKeyframeSpan(index, S->length);
+  // Frames of the parent into frames of S, at the rate graphic drawing
+  // plays S; both heads are converted.
+  double factor = 0;
+  if (parent->playbackSpeed != 0)
+    factor = S->playbackSpeedType == 0 ? S->playbackSpeed / parent->playbackSpeed
+                                       : S->playbackSpeed * (fps / parent->playbackSpeed);
+  auto into = [&](float head) {
+    float t = std::fmin(std::fmax(head, k->key), k->key + span) - k->key;
+    if ((n->overrideFlags & kOverrideImageSpeed) && n->imageSpeedFrames >= 0) t = n->imageSpeedFrames;
+    float direction = 1;
+    return Sequence_LoopHead(static_cast<float>(t * factor), S->loopmode, S->length, &direction);
+  };
+  if (S->tracks && S->tracks->type == TRACK_SPRITE_FRAMES)
+    Sequence_QueueMessageEvents(S, instance->id, fps, 1.0f, headDirection, into(p), into(h));
+}
 
 void Sequence_SaySkipped(const char* what) {
   // Called every frame: a few texts, told apart by address.
@@ -386,7 +418,8 @@ void Sequence_EvaluateTracks(CLayerSequenceElement* element, CSequence* sequence
       SequenceTrack_EvaluateParameters(T, head, sequence->length, N, allowed);
       N->evalHeadPosition = head;
     }
-    if (T->type == TRACK_GRAPHIC) EvaluateGraphicTrack(N, T, head, sequence->length, reevaluated);
+    if (T->type == TRACK_GRAPHIC)
+      EvaluateGraphicTrack(N, T, sequence, instance, head, previousHead, headDirection, reevaluated);
     if (T->type == TRACK_SEQUENCE)
       EvaluateSequenceTrack(element, sequence, instance, N, world, T, head, previousHead, headDirection, 0,
                             reevaluated);

@@ -102,6 +102,15 @@ struct CLayerSequenceElement;
 // and particle systems.
 void SequenceInstance_ReleaseDriven(CSequenceInstance* instance);
 
+class CSprite;
+// A graphic keyframe shows a sprite with a frame sequence S of its own: the
+// messages of S between the two heads, converted into S, are queued as
+// sprite events (not while the node's image index is set directly).
+void TrackEvalNode_QueueSpriteMessageEvents(TrackEvalNode* node, CSequenceBaseTrack* track,
+                                            CSequenceInstance* instance, double fps, float head, float previousHead,
+                                            float headDirection, CSequence* parent, CSequence* spriteSequence,
+                                            const CSprite* sprite, CKeyFrameStore* store);
+
 // Says once on the debug console that a step of a part not built yet was
 // passed over.
 void Sequence_SaySkipped(const char* what);

@@ -17,6 +17,7 @@
 #include "room/layer.h"
 #include "sequence/sequence_builtins.h"
 #include "sequence/sequence_room.h"
+#include "sequence/track_eval.h"
 #include "sequence_builders.h"
 #include "sequence_layer_env.h"
 
@@ -402,6 +403,31 @@ TEST_F(SequenceSprites, AnInstanceTakesItsImageFromTheSequenceHead) {
   ASSERT_TRUE(Instance_Hooks().sprites.get(sprite_, &info));
   EXPECT_TRUE(info.hasSequenceFrames);
   EXPECT_EQ(info.firstFramePosition, 0);
+}
+
+TEST_F(SequenceSprites, AGraphicTrackShowingTheSpriteQueuesItsMessages) {
+  sequence_->loopmode = 0;
+  sequence_->playbackSpeedType = 0;
+  sequence_->playbackSpeed = 60;
+  // The parent plays 60 frames a second as the sprite's sequence does: one
+  // frame of the parent is one of the sprite's.
+  CSequence* parent = Sequence(20, 0, 60, 0);
+  CSequenceBaseTrack* graphic = SequenceTrack_Create(TRACK_GRAPHIC);
+  AddGraphicKey(graphic, 0, 20, sprite_);
+  AppendTrack(parent, graphic);
+  const int32_t id = Create(parent);
+  CSequenceInstance* si = Instance(id);
+  si->headPosition = 2;
+  Update();
+  EXPECT_EQ(QueuedMessages(Sequence_EventQueues().spriteMessages), (std::vector<std::string>{"tick"}));
+  EXPECT_EQ(Sequence_EventQueues().spriteMessages.entries[0].id, si->id);
+  // A node whose image index is set directly queues nothing.
+  SpriteMessageQueue_Clear();
+  TrackEvalNode node;
+  node.overrideFlags = kOverrideImageIndex;
+  TrackEvalNode_QueueSpriteMessageEvents(&node, graphic, si, 60, 3, 0, 1, parent, sequence_,
+                                         Sprite_Get(sprite_), graphic->keyframeStore);
+  EXPECT_EQ(Sequence_EventQueues().spriteMessages.count, 0);
 }
 
 }  // namespace
