@@ -373,6 +373,10 @@ class CSequenceInstance : public CSequenceBaseClass {
   void AttachTrackInstances(bool attach);
   // Unlinks every mapped instance and destroys those the sequence made.
   void ReleaseTrackInstances();
+  // Stops the sounds and frees the emitters still mapped.
+  void FreeAudio();
+  // Collected: what is still mapped goes with it.
+  void Free() override;
 
   int32_t id = -1;
   TrackEvalNode* activeTracks = nullptr;  // the first root node

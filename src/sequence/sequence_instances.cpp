@@ -195,6 +195,19 @@ void CSequenceInstance::ReleaseTrackInstances() {
   }
 }
 
+void CSequenceInstance::FreeAudio() {
+  for (auto& [path, e] : audioMap) {
+    if (e.sound != -1) Audio_StopSound(e.sound);
+    if (Audio_EmitterExists(e.emitter)) Audio_EmitterFree(e.emitter);
+  }
+  audioMap.clear();
+}
+
+void CSequenceInstance::Free() {
+  FreeAudio();
+  CSequenceBaseClass::Free();
+}
+
 void Sequence_EvaluateInstanceTrack(CLayerSequenceElement* E, CSequence* S, CSequenceInstance* I,
                                     TrackEvalNode* N, const Matrix44& W, CSequenceBaseTrack* T, float h) {
   N->instanceID = -4;
