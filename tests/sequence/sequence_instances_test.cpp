@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "audio/spatial.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
 #include "particles/particles.h"
@@ -280,6 +281,51 @@ TEST_F(SequenceInstances, AParticleTrackPlacesItsSystemAndBurstsOnAWrap) {
   const int32_t type = e->particleType;
   ParticleSystem_Destroy(ps);
   ParticleType_Destroy(type);
+}
+
+}  // namespace
+
+namespace {
+
+// Audio keys inside a clip mask's mask and subject lists, and one reached
+// twice through a nested sequence: one emitter per path.
+TEST_F(SequenceInstances, EveryAudioKeyPathGetsAnEmitterOfItsOwn) {
+  Audio_Init(AudioOutput::Manual);
+  ASSERT_TRUE(Audio_IsOn());
+  auto audioTrack = [] {
+    CSequenceBaseTrack* t = SequenceTrack_Create(TRACK_AUDIO);
+    auto* k = new CAudioTrackKey();
+    k->soundIndex = 0;
+    KeyChannelMap map{{0, k}};
+    t->keyframeStore->AddKeyframe(0, 10, false, false, map);
+    return t;
+  };
+  CSequence* inner = Sequence(10);
+  AppendTrack(inner, audioTrack());
+  CSequence* s = Sequence(10);
+  CSequenceBaseTrack* clip = SequenceTrack_Create(TRACK_CLIPMASK);
+  CSequenceBaseTrack* mask = SequenceTrack_Create(TRACK_CLIPMASK_MASK);
+  CSequenceBaseTrack* subject = SequenceTrack_Create(TRACK_CLIPMASK_SUBJECT);
+  AppendChild(clip, mask);
+  AppendChild(clip, subject);
+  AppendChild(mask, audioTrack());
+  AppendChild(subject, audioTrack());
+  AppendTrack(s, clip);
+  CSequenceBaseTrack* nest = SequenceTrack_Create(TRACK_SEQUENCE);
+  AddSequenceKey(nest, 0, 5, inner->id);
+  AddSequenceKey(nest, 5, 5, inner->id);
+  AppendTrack(s, nest);
+  const int32_t id = Create(s);
+  CSequenceInstance* si = Instance(id);
+  Update();
+  ASSERT_EQ(si->audioMap.size(), 4u);
+  std::vector<int32_t> emitters;
+  for (const auto& [path, e] : si->audioMap) emitters.push_back(e.emitter);
+  si->FreeAudio();
+  EXPECT_TRUE(si->audioMap.empty());
+  for (int32_t e : emitters) EXPECT_FALSE(Audio_EmitterExists(e));
+  Call("layer_sequence_destroy", {RValue(static_cast<double>(id))});
+  Audio_Shutdown();
 }
 
 }  // namespace
