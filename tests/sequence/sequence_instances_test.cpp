@@ -29,6 +29,14 @@ CSequenceBaseTrack* InstanceTrack(std::vector<std::pair<float, int32_t>> keys, f
   return t;
 }
 
+// A sequence track in outer playing inner in two keyframes of length each.
+void NestTwice(CSequence* outer, const CSequence* inner, float length) {
+  CSequenceBaseTrack* nest = SequenceTrack_Create(TRACK_SEQUENCE);
+  AddSequenceKey(nest, 0, length, inner->id);
+  AddSequenceKey(nest, length, length, inner->id);
+  AppendTrack(outer, nest);
+}
+
 class SequenceInstances : public SequenceLayerTest {
  protected:
   void SetUp() override {
@@ -54,10 +62,7 @@ TEST_F(SequenceInstances, ANestedSequenceUsedTwiceDrivesTwoInstancesPerKey) {
   CSequence* inner = Sequence(10);
   AppendTrack(inner, InstanceTrack({{0, 0}}, 10));
   CSequence* outer = Sequence(20);
-  CSequenceBaseTrack* nest = SequenceTrack_Create(TRACK_SEQUENCE);
-  AddSequenceKey(nest, 0, 10, inner->id);
-  AddSequenceKey(nest, 10, 10, inner->id);
-  AppendTrack(outer, nest);
+  NestTwice(outer, inner, 10);
   const int32_t id = Create(outer);
   CSequenceInstance* si = Instance(id);
   Update();
@@ -311,10 +316,7 @@ TEST_F(SequenceInstances, EveryAudioKeyPathGetsAnEmitterOfItsOwn) {
   AppendChild(mask, audioTrack());
   AppendChild(subject, audioTrack());
   AppendTrack(s, clip);
-  CSequenceBaseTrack* nest = SequenceTrack_Create(TRACK_SEQUENCE);
-  AddSequenceKey(nest, 0, 5, inner->id);
-  AddSequenceKey(nest, 5, 5, inner->id);
-  AppendTrack(s, nest);
+  NestTwice(s, inner, 5);
   const int32_t id = Create(s);
   CSequenceInstance* si = Instance(id);
   Update();
