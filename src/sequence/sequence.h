@@ -336,9 +336,18 @@ class CSequence : public CSequenceBaseClass {
 // The path from a root to an object, as the walkers push it.
 using SequenceTrackPath = std::vector<KKObjectBase*>;
 
-// A sound an audio key plays and the emitter it plays through (-1: none).
+// A sound an audio key plays, the head direction it was started with, and
+// the emitter it plays through (-1: none).
 struct SequenceAudioEntry {
-  int32_t sound = -1, emitter = -1;
+  int32_t sound = -1, direction = 1, emitter = -1;
+};
+struct CInstanceTrackKey;
+// The game instance an instance key drives: an object put in the key's
+// place (-1 none), the instance (-1 none), and whether the sequence made it.
+struct SequenceInstanceEntry {
+  CInstanceTrackKey* key = nullptr;
+  int32_t objectOverride = -1, instanceId = -1;
+  bool owned = false;
 };
 
 class TrackEvalNode;
@@ -352,6 +361,22 @@ class CSequenceInstance : public CSequenceBaseClass {
   // lets go of the instances the tracks drive; playing resumes the sounds.
   void Pause();
   void Play();
+  // Walks the track list (the sequence already on the path stack). Filter
+  // -1 creates the instances of instance keys (at depth 0 for layer -1,
+  // else on that layer); filter -3, or an object index, records override
+  // (an instance id above 9999, else an object) for every key, or the keys
+  // of that object.
+  void CreateTrackInstances(CSequenceBaseTrack* tracks, int32_t filter, int32_t override, int32_t layerId);
+  // One emitter per audio key path.
+  void CreateAudioEmitters(CSequenceBaseTrack* tracks);
+  // Links the mapped instances to this instance, or lets them go.
+  void AttachTrackInstances(bool attach);
+  // Unlinks every mapped instance and destroys those the sequence made.
+  void ReleaseTrackInstances();
+  // Stops the sounds and frees the emitters still mapped.
+  void FreeAudio();
+  // Collected: what is still mapped goes with it.
+  void Free() override;
 
   int32_t id = -1;
   TrackEvalNode* activeTracks = nullptr;  // the first root node
@@ -361,7 +386,7 @@ class CSequenceInstance : public CSequenceBaseClass {
   bool paused = false, finished = false, started = false, wrapped = false;
   int32_t elementID = -1;
   std::map<SequenceTrackPath, SequenceAudioEntry> audioMap;
-  std::map<SequenceTrackPath, int32_t> instanceMap;  // path -> game instance id
+  std::map<SequenceTrackPath, SequenceInstanceEntry> instanceMap;
   std::map<int32_t, int32_t> particleSystems;
   std::map<int32_t, KKObjectBase*> particleKeys;
 };

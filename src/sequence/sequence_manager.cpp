@@ -7,12 +7,12 @@
 
 #include "audio/audio.h"
 #include "audio/spatial.h"
-#include "core/objects/method_value.h"
 #include "instance/variables/global_variables.h"
 #include "particles/particle_system.h"
 #include "room/layer.h"
 #include "room/room.h"
 #include "sequence/sequence.h"
+#include "sequence/sequence_events.h"
 #include "sequence/sequence_math.h"
 #include "sequence/track_eval.h"
 
@@ -40,16 +40,7 @@ const char* MemberFor(int32_t type, int32_t number, bool roomWide) {
 
 void CallMember(CSequenceInstance* instance, const char* member) {
   CSequence* s = CSequenceManager::Get().GetSequenceFromID(instance->sequenceIndex);
-  if (!s) return;
-  RValue* slot = KKObjectBase_FindVarRefByName(s, member);
-  if (!slot || slot->Kind() != VALUE_OBJECT || !slot->obj || !slot->obj->IsMethod()) return;
-  // The member runs with the instance as self, not with what it was bound to.
-  auto* method = static_cast<CScriptRef*>(slot->obj);
-  RValue_AssignReal(&method->boundSelf, 0);
-  RValue value = *slot;  // the slot may move while the member runs
-  RValue result;
-  RValue_ConstructUnset(&result);
-  Method_TryCallSelf(AsInstance(instance), &result, &value, 0, nullptr);
+  if (s) Sequence_CallMethodMember(s, member, instance);
 }
 
 CLayerSequenceElement* SequenceElementOf(CRoom* room, int32_t id) {
@@ -149,7 +140,7 @@ std::vector<int32_t> Sequence_GetObjects(const CSequence* sequence) {
 }
 
 void SequenceInstance_ReleaseDriven(CSequenceInstance* i) {
-  if (!i->instanceMap.empty()) Sequence_SaySkipped("the instances of instance tracks");
+  i->ReleaseTrackInstances();
   for (auto& [path, entry] : i->audioMap) {
     if (!Audio_EmitterExists(entry.emitter)) continue;
     Audio_StopSound(entry.sound);
@@ -167,7 +158,7 @@ void CSequenceInstance::Pause() {
   paused = true;
   for (auto& [path, entry] : audioMap)
     if (!Audio_IsPaused(entry.sound)) Audio_PauseSound(entry.sound);
-  if (!instanceMap.empty()) Sequence_SaySkipped("the instances of instance tracks");
+  AttachTrackInstances(false);
 }
 
 void CSequenceInstance::Play() {
@@ -197,10 +188,12 @@ void CSequenceManager::PerformEvent(CRoom* room, int32_t type, int32_t number) {
 
 void CSequenceManager::UpdateAll(CRoom* room) {
   if (!room) return;
-  Sequence_SaySkipped("sequence message and moment events");
+  Sequence_ClearEventQueues();
   const std::vector<int32_t> ids = room->sequenceElements;
   for (int32_t id : ids)
     if (CLayerSequenceElement* e = SequenceElementOf(room, id)) UpdateElement(e, false);
+  Sequence_BroadcastMessageEvents();
+  Sequence_RunMomentEvents();
 }
 
 void CSequenceManager::UpdateElement(CLayerSequenceElement* e, bool drawOnly) {
@@ -210,8 +203,11 @@ void CSequenceManager::UpdateElement(CLayerSequenceElement* e, bool drawOnly) {
   const double fps = GameClock_GetFPS(&Runner_Globals().clock);
   inst->wrapped = false;
   if (!inst->started) {
-    if (GetSequenceFromID(inst->sequenceIndex))
-      Sequence_SaySkipped("the instances and audio emitters of a sequence's first update");
+    if (CSequence* first = GetSequenceFromID(inst->sequenceIndex)) {
+      SequenceObjectStackGuard onPath(first);
+      inst->CreateTrackInstances(first->tracks, -1, -1, e->layer ? e->layer->id : -1);
+      inst->CreateAudioEmitters(first->tracks);
+    }
     inst->started = true;
   }
   CSequence* s = GetSequenceFromID(inst->sequenceIndex);
@@ -230,9 +226,12 @@ void CSequenceManager::UpdateElement(CLayerSequenceElement* e, bool drawOnly) {
   Matrix44 root = RootTransform(s, e);
   Sequence_EvaluateTracks(e, s, inst, &inst->activeTracks, inst, &root, nullptr, s->tracks, inst->headPosition,
                           inst->lastHeadPosition, inst->headDirection, false);
-  if (moving) Sequence_SaySkipped("queued sequence message and moment events");
+  if (moving) {
+    SequenceInstance_QueueMessageEvents(inst, s, e->id, fps);
+    SequenceInstance_QueueMomentEvents(inst, s, e->id, fps);
+  }
   if (finishedNow) {
-    if (!inst->instanceMap.empty()) Sequence_SaySkipped("the instances of instance tracks");
+    inst->AttachTrackInstances(false);
     for (auto& [path, entry] : inst->audioMap) {
       Audio_StopSound(entry.sound);
       entry.sound = -1;

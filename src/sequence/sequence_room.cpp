@@ -11,6 +11,7 @@
 #include "room/layer.h"
 #include "room/room.h"
 #include "room/room_table.h"
+#include "sequence/sequence_events.h"
 #include "sequence/sequence_load.h"
 #include "sequence/sequence_room.h"
 
@@ -107,11 +108,16 @@ void Sequence_ResetRoomLists() {
 
 void Sequence_InstallHooks() {
   Layer_Hooks().roomSequenceList = OnRoomList;
+  Sequence_InstallSpriteHooks();
   Sprite_SequenceHooks().loadEmbedded = LoadSpriteSequence;
   Sprite_SequenceHooks().release = [](KKObjectBase* s) { ObjectContainer_Remove(s); };
   Layer_Hooks().createSequenceInstance = CreateElementInstance;
   Layer_Hooks().destroySequenceInstance = DestroyElementInstance;
   Dispatch_Hooks().sequencesStep = [](int32_t number) { CSequenceManager::Get().PerformEvent(Room_GetCurrent(), 3, number); };
   Dispatch_Hooks().sequencesUpdate = [] { CSequenceManager::Get().UpdateAll(Room_GetCurrent()); };
+  Dispatch_Hooks().messageEvents = [] {
+    Sprite_BroadcastMessageEvents();
+    SpriteMessageQueue_Clear();
+  };
   Dispatch_Hooks().sequencesAsync = [](int32_t number) { CSequenceManager::Get().PerformEvent(Room_GetCurrent(), 7, number); };
 }

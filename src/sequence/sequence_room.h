@@ -16,3 +16,6 @@ void Sequence_ResetRoomLists();
 // prepared sequence elements get their instances; the update pass runs the
 // sequence update and event members.
 void Sequence_InstallHooks();
+// Sprites with a frame sequence of their own follow it (instances and
+// sprite layer elements); the sprite reader's info gains the first frame.
+void Sequence_InstallSpriteHooks();

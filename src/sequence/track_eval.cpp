@@ -12,6 +12,8 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "room/layer.h"
+#include "instance/variables/global_variables.h"
+#include "sequence/sequence_events.h"
 #include "sequence/sequence_math.h"
 
 namespace {
@@ -112,7 +114,9 @@ void CombineWithParent(TrackEvalNode* n, const TrackEvalNode* p) {
   one(SUB_IMAGE_INDEX, &n->imageindex, &p->imageindex, 1, true);
 }
 
-void EvaluateGraphicTrack(TrackEvalNode* n, CSequenceBaseTrack* t, float h, float L, bool reevaluated) {
+void EvaluateGraphicTrack(TrackEvalNode* n, CSequenceBaseTrack* t, CSequence* s0, CSequenceInstance* instance,
+                          float h, float p, float headDirection, bool reevaluated) {
+  const float L = s0->length;
   n->spriteIndex = -1;
   CKeyFrameStore* store = SequenceTrack_EffectiveStore(t);
   if (!store) return;
@@ -126,7 +130,11 @@ void EvaluateGraphicTrack(TrackEvalNode* n, CSequenceBaseTrack* t, float h, floa
     if (!(n->overrideFlags & kOverrideXOrigin)) n->xorigin += static_cast<float>(sprite->originX);
     if (!(n->overrideFlags & kOverrideYOrigin)) n->yorigin += static_cast<float>(sprite->originY);
   }
-  Sequence_SaySkipped("sprite message events of graphic tracks");
+  KKObjectBase* q = Sprite_Get(key->spriteIndex)->sequence;
+  if (q && q->objectKind == OBJECT_KIND_SEQUENCE && instance)
+    TrackEvalNode_QueueSpriteMessageEvents(n, t, instance, GameClock_GetFPS(&Runner_Globals().clock), h, p,
+                                           headDirection, s0, static_cast<CSequence*>(q),
+                                           Sprite_Get(key->spriteIndex), store);
 }
 
 // Sequences on the path of the nested evaluation: a sequence that nests
@@ -136,8 +144,9 @@ std::vector<const CSequence*>& NestingPath() {
   return path;
 }
 
-// A head local to a nested sequence of length R under its loop mode.
-float LocalHead(float local, int32_t loopmode, float R, float* direction) {
+}  // namespace
+
+float Sequence_LoopHead(float local, int32_t loopmode, float R, float* direction) {
   switch (loopmode) {
     case 0:
       return local <= 0 ? 0 : std::fmin(R, local);
@@ -162,6 +171,8 @@ float LocalHead(float local, int32_t loopmode, float R, float* direction) {
       return local;
   }
 }
+
+namespace {
 
 void EvaluateSequenceTrack(CLayerSequenceElement* element, CSequence* s0, CSequenceInstance* instance,
                            TrackEvalNode* n, Matrix44* world, CSequenceBaseTrack* t, float h, float p,
@@ -209,7 +220,7 @@ void EvaluateSequenceTrack(CLayerSequenceElement* element, CSequence* s0, CSeque
       local *= scale;
       localPrev *= scale;
       float d2 = p > h ? -1.0f : 1.0f;
-      local = LocalHead(local, S->loopmode, S->length, &d2);
+      local = Sequence_LoopHead(local, S->loopmode, S->length, &d2);
       path.push_back(s0);
       struct PathPop {
         ~PathPop() { NestingPath().pop_back(); }
@@ -221,6 +232,30 @@ void EvaluateSequenceTrack(CLayerSequenceElement* element, CSequence* s0, CSeque
 }
 
 }  // namespace
+
+void TrackEvalNode_QueueSpriteMessageEvents(TrackEvalNode* n, CSequenceBaseTrack*, CSequenceInstance* instance,
+                                            double fps, float h, float p, float headDirection, CSequence* parent,
+                                            CSequence* S, const CSprite* sprite, CKeyFrameStore* store) {
+  if (n->overrideFlags & kOverrideImageIndex) return;
+  const int32_t index = store->GetKeyframeIndexAt(h, S->length);
+  const Keyframe* k = store->At(index);
+  if (!k || sprite->frameCount < 2) return;
+  const float span = store->GetKeyframeSpan(index, S->length);
+  // Frames of the parent into frames of S, at the rate graphic drawing
+  // plays S; both heads are converted.
+  double factor = 0;
+  if (parent->playbackSpeed != 0)
+    factor = S->playbackSpeedType == 0 ? S->playbackSpeed / parent->playbackSpeed
+                                       : S->playbackSpeed * (fps / parent->playbackSpeed);
+  auto into = [&](float head) {
+    float t = std::fmin(std::fmax(head, k->key), k->key + span) - k->key;
+    if ((n->overrideFlags & kOverrideImageSpeed) && n->imageSpeedFrames >= 0) t = n->imageSpeedFrames;
+    float direction = 1;
+    return Sequence_LoopHead(static_cast<float>(t * factor), S->loopmode, S->length, &direction);
+  };
+  if (S->tracks && S->tracks->type == TRACK_SPRITE_FRAMES)
+    Sequence_QueueMessageEvents(S, instance->id, fps, 1.0f, headDirection, into(p), into(h));
+}
 
 void Sequence_SaySkipped(const char* what) {
   // Called every frame: a few texts, told apart by address.
@@ -383,7 +418,8 @@ void Sequence_EvaluateTracks(CLayerSequenceElement* element, CSequence* sequence
       SequenceTrack_EvaluateParameters(T, head, sequence->length, N, allowed);
       N->evalHeadPosition = head;
     }
-    if (T->type == TRACK_GRAPHIC) EvaluateGraphicTrack(N, T, head, sequence->length, reevaluated);
+    if (T->type == TRACK_GRAPHIC)
+      EvaluateGraphicTrack(N, T, sequence, instance, head, previousHead, headDirection, reevaluated);
     if (T->type == TRACK_SEQUENCE)
       EvaluateSequenceTrack(element, sequence, instance, N, world, T, head, previousHead, headDirection, 0,
                             reevaluated);
@@ -398,9 +434,11 @@ void Sequence_EvaluateTracks(CLayerSequenceElement* element, CSequence* sequence
     const Matrix44 W = *world;
     Matrix_Multiply(world, N->matrix, W);
     switch (T->type) {
-      case TRACK_AUDIO: Sequence_SaySkipped("audio track steps"); break;
-      case TRACK_INSTANCE: Sequence_SaySkipped("instance track steps"); break;
-      case TRACK_PARTICLE: Sequence_SaySkipped("particle track steps"); break;
+      case TRACK_AUDIO:
+        Sequence_EvaluateAudioTrack(sequence, instance, N, *world, T, head, previousHead, headDirection);
+        break;
+      case TRACK_INSTANCE: Sequence_EvaluateInstanceTrack(element, sequence, instance, N, *world, T, head); break;
+      case TRACK_PARTICLE: Sequence_EvaluateParticleTrack(sequence, instance, *world, T, head); break;
       case TRACK_SEQUENCE:
         EvaluateSequenceTrack(element, sequence, instance, N, world, T, head, previousHead, headDirection, 1,
                               reevaluated);

@@ -102,6 +102,15 @@ struct CLayerSequenceElement;
 // and particle systems.
 void SequenceInstance_ReleaseDriven(CSequenceInstance* instance);
 
+class CSprite;
+// A graphic keyframe shows a sprite with a frame sequence S of its own: the
+// messages of S between the two heads, converted into S, are queued as
+// sprite events (not while the node's image index is set directly).
+void TrackEvalNode_QueueSpriteMessageEvents(TrackEvalNode* node, CSequenceBaseTrack* track,
+                                            CSequenceInstance* instance, double fps, float head, float previousHead,
+                                            float headDirection, CSequence* parent, CSequence* spriteSequence,
+                                            const CSprite* sprite, CKeyFrameStore* store);
+
 // Says once on the debug console that a step of a part not built yet was
 // passed over.
 void Sequence_SaySkipped(const char* what);
@@ -114,6 +123,26 @@ void Sequence_EvaluateTracks(CLayerSequenceElement* element, CSequence* sequence
                              TrackEvalNode** nodeSlot, KKObjectBase* owner, Matrix44* world,
                              CSequenceBaseTrack* parentTrack, CSequenceBaseTrack* firstTrack, float head,
                              float previousHead, float headDirection, bool force);
+// A head brought into a sequence of length R by its loop mode (play once
+// clamps, loop wraps, ping-pong reflects and sets the direction).
+float Sequence_LoopHead(float head, int32_t loopmode, float R, float* direction);
+// Moves, shows and colours the instances of the track's keys from the
+// node's values and its world matrix; only the active keyframe's are shown.
+void Sequence_EvaluateInstanceTrack(CLayerSequenceElement* element, CSequence* sequence, CSequenceInstance* instance,
+                                    TrackEvalNode* node, const Matrix44& world, CSequenceBaseTrack* track, float head);
+// Starts, stops and places the sounds of the track's keys: only the active
+// keyframe's play, restarted when the head turned or stood still.
+void Sequence_EvaluateAudioTrack(CSequence* sequence, CSequenceInstance* instance, TrackEvalNode* node,
+                                 const Matrix44& world, CSequenceBaseTrack* track, float head, float previousHead,
+                                 float headDirection);
+// Places and steps the track's particle system while a keyframe holds the
+// head; a wrapped head bursts its start again first.
+void Sequence_EvaluateParticleTrack(CSequence* sequence, CSequenceInstance* instance, const Matrix44& world,
+                                    CSequenceBaseTrack* track, float head);
+// Where a sound starts in its keyframe, in seconds of the sequence's speed:
+// from the key going forwards, from the keyframe's last frame going back.
+float SequenceAudio_StartOffset(int32_t direction, float head, float key, float length, float speedScale,
+                                float playbackSpeed);
 // Applies the track's parameter children to the node.
 void SequenceTrack_EvaluateParameters(CSequenceBaseTrack* track, float head, float sequenceLength,
                                       TrackEvalNode* node, uint32_t allowedLocks);

@@ -17,7 +17,7 @@
 #include "sequence/sequence_room.h"
 #include "sequence/track_eval.h"
 #include "sequence_builders.h"
-#include "sequence_env.h"
+#include "sequence_layer_env.h"
 #include "shell/console_capture.h"
 #include "shell/writer/room_chunk.h"
 
@@ -62,50 +62,13 @@ void CallBuiltinArgs(const char* name, std::vector<RValue>& args) {
                pointers.data());
 }
 
-class SequencePlay : public SequenceTest {
+class SequencePlay : public SequenceLayerTest {
  protected:
   void SetUp() override {
-    SequenceTest::SetUp();
-    static const bool registered = (Sequence_RegisterLayerBuiltins(), true);
-    (void)registered;
-    Sequence_InstallHooks();
-    GameClock_SetFPS(&Runner_Globals().clock, 60);
-    layer_ = room_->room->CreateLayer(0, "Seq");
+    SequenceLayerTest::SetUp();
     Runs().clear();
   }
-  void TearDown() override {
-    room_->room->ClearLayers();
-    Layer_Globals().targetRoom = -1;
-    Sequence_FreeAll();
-    Layer_Hooks().createSequenceInstance = nullptr;
-    Layer_Hooks().destroySequenceInstance = nullptr;
-    Dispatch_Hooks().sequencesStep = nullptr;
-    Dispatch_Hooks().sequencesUpdate = nullptr;
-    Dispatch_Hooks().sequencesAsync = nullptr;
-    SequenceTest::TearDown();
-  }
-
-  static CSequence* Sequence(float length, int32_t loopmode = 0, float speed = 1, int32_t speedType = 1) {
-    CSequence* s = CSequenceManager::Get().CreateSequence();
-    s->length = length;
-    s->loopmode = loopmode;
-    s->playbackSpeed = speed;
-    s->playbackSpeedType = speedType;
-    return s;
-  }
-  int32_t Create(const CSequence* s, double x = 0, double y = 0) {
-    return static_cast<int32_t>(Call("layer_sequence_create", {N(layer_->id), N(x), N(y), N(s->id)}).real);
-  }
-  CLayerSequenceElement* Element(int32_t id) const {
-    return static_cast<CLayerSequenceElement*>(room_->room->FindLayerElement(id));
-  }
-  CSequenceInstance* Instance(int32_t id) const {
-    return CSequenceManager::Get().GetInstanceFromID(Element(id)->instanceId);
-  }
-  void Update() { CSequenceManager::Get().UpdateAll(room_->room); }
   double Real(const char* name, std::initializer_list<RValue> args) { return Call(name, args).real; }
-
-  CLayer* layer_ = nullptr;
 };
 
 TEST_F(SequencePlay, LoopModesBringTheHeadBackInside) {
@@ -116,14 +79,14 @@ TEST_F(SequencePlay, LoopModesBringTheHeadBackInside) {
     bool finished, wrapped;
   };
   const Case cases[] = {
-      {0, 10, 10, 1, 10, 1, true, true},      {0, 10, 0, 1, 0, 1, false, false},
-      {0, 10, -1, -1, 0, -1, true, true},     {0, 10, 12, -1, 10, -1, false, false},
-      {0, 10, 4, 1, 4, 1, false, false},      {1, 10, 10.5f, 1, 0.5f, 1, false, true},
-      {1, 10, -0.5f, 1, 9.5f, 1, false, true}, {1, 10, 10, 1, 0, 1, false, true},
+      {0, 10, 10, 1, 10, 1, true, true},        {0, 10, 0, 1, 0, 1, false, false},
+      {0, 10, -1, -1, 0, -1, true, true},       {0, 10, 12, -1, 10, -1, false, false},
+      {0, 10, 4, 1, 4, 1, false, false},        {1, 10, 10.5f, 1, 0.5f, 1, false, true},
+      {1, 10, -0.5f, 1, 9.5f, 1, false, true},  {1, 10, 10, 1, 0, 1, false, true},
       {2, 10, 10.5f, 1, 9.5f, -1, false, true}, {2, 10, -0.5f, -1, 0.5f, 1, false, true},
-      {2, 10, 25, 1, 5, 1, false, true},      {2, 10, 10, 1, 10, -1, false, true},
-      {2, 0, 3, 1, 0, 1, false, true},        {2, -4, -3, 1, 0, 1, false, true},
-      {1, 0, 3, 1, 3, 1, false, true},        {0, 0, 3, 1, 0, 1, true, true},
+      {2, 10, 25, 1, 5, 1, false, true},        {2, 10, 10, 1, 10, -1, false, true},
+      {2, 0, 3, 1, 0, 1, false, true},          {2, -4, -3, 1, 0, 1, false, true},
+      {1, 0, 3, 1, 3, 1, false, true},          {0, 0, 3, 1, 0, 1, true, true},
       {5, 10, 30, 1, 30, 1, false, false},
   };
   for (const Case& c : cases) {
@@ -322,11 +285,13 @@ TEST_F(SequencePlay, AWrittenRoomsSequenceElementPlaysInTheUpdatePass) {
     Run_UpdatePass();
     EXPECT_FLOAT_EQ(Instance(id)->headPosition, heads[frame]) << frame;
   }
-  const char* order[6] = {"event_step_begin", "Begin Step", "event_step", "Step", "event_step_end", "End Step"};
+  const char* order[6] = {"event_step_begin", "Begin Step", "event_step", "Step",
+                          "event_step_end",   "End Step"};
   ASSERT_EQ(Runs().size(), 18u);
   for (size_t k = 0; k < Runs().size(); ++k) {
     EXPECT_EQ(Runs()[k].member, order[k % 6]) << k;
-    EXPECT_EQ(Runs()[k].self->objectKind, k % 2 == 0 ? OBJECT_KIND_SEQUENCE_INSTANCE : OBJECT_KIND_INSTANCE) << k;
+    EXPECT_EQ(Runs()[k].self->objectKind, k % 2 == 0 ? OBJECT_KIND_SEQUENCE_INSTANCE : OBJECT_KIND_INSTANCE)
+        << k;
   }
 }
 
@@ -432,9 +397,12 @@ TEST_F(SequencePlay, CreateFindsLayerAndSequenceOrSaysWhy) {
   };
   const Case cases[] = {
       {{N(0), N(0), N(0)}, "layer_sequence_create() - wrong number of arguments"},
-      {{N(-7), N(0), N(0), N(s->id)}, "layer_sequence_create() - could not find specified layer in current room"},
-      {{N(layer_->id), N(0), N(0), RValue("nothing")}, "layer_sequence_create() - couldn't find specified sequence\n"},
-      {{N(layer_->id), N(0), N(0), N(40)}, "layer_sequence_create argument 4 invalid reference to (sequence)"},
+      {{N(-7), N(0), N(0), N(s->id)},
+       "layer_sequence_create() - could not find specified layer in current room"},
+      {{N(layer_->id), N(0), N(0), RValue("nothing")},
+       "layer_sequence_create() - couldn't find specified sequence\n"},
+      {{N(layer_->id), N(0), N(0), N(40)},
+       "layer_sequence_create argument 4 invalid reference to (sequence)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ErrorOf([&] {

@@ -1,0 +1,118 @@
+// Sprites whose frames come from a sequence of their own: instances and
+// sprite layer elements keep a head in that sequence, take their image
+// index from its sprite-frames track and queue its messages as sprite
+// events. Installed into the instance and layer hooks.
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
+#include "instance/instance.h"
+#include "instance/instance_hooks.h"
+#include "instance/variables/global_variables.h"
+#include "room/layer.h"
+#include "sequence/sequence.h"
+#include "sequence/sequence_events.h"
+#include "sequence/sequence_room.h"
+
+namespace {
+
+CSequence* FrameSequenceOf(int32_t spriteIndex) {
+  const CSprite* sprite = Sprite_Exists(spriteIndex) ? Sprite_Get(spriteIndex) : nullptr;
+  KKObjectBase* s = sprite ? sprite->sequence : nullptr;
+  return s && s->objectKind == OBJECT_KIND_SEQUENCE ? static_cast<CSequence*>(s) : nullptr;
+}
+
+CSequenceBaseTrack* FramesTrackOf(const CSequence* s) {
+  return s && s->tracks && s->tracks->type == TRACK_SPRITE_FRAMES ? s->tracks : nullptr;
+}
+
+// The head's step in one game frame.
+double FrameStep(const CSequence* s, double fps) {
+  if (s->playbackSpeedType != 0) return s->playbackSpeed;
+  return fps != 0 ? s->playbackSpeed / fps : 0;
+}
+
+// Loop mode, image index and messages of a moved head; true when it wrapped.
+bool ApplyHead(CSequence* s, int32_t id, float previous, float* head, float* direction, float* imageIndex,
+               bool queue) {
+  bool finished = false, wrapped = false;
+  Sequence_HandleLoop(s, head, direction, &finished, &wrapped);
+  if (CSequenceBaseTrack* frames = FramesTrackOf(s))
+    *imageIndex = CSequenceSpriteFramesTrack_GetImageIndex(frames, *head);
+  if (queue && s->playbackSpeed != 0 && s->messageEventKeyframes &&
+      s->messageEventKeyframes->GetKeyframeCount() > 0) {
+    // The step already carries the sequence's speed: the scale is 1.
+    Sequence_QueueMessageEvents(s, id, GameClock_GetFPS(&Runner_Globals().clock), 1.0f, *direction, previous,
+                                *head);
+  }
+  return wrapped;
+}
+
+bool AdvanceInstance(CInstance* instance, const SpriteInfo&) {
+  const CSequence* s = FrameSequenceOf(instance->sprite_index);
+  if (!s) return false;
+  const double step = FrameStep(s, GameClock_GetFPS(&Runner_Globals().clock)) * instance->image_speed;
+  instance->SetSequencePosition(
+      instance->seqHeadPosition + instance->seqHeadDirection * static_cast<float>(step), false);
+  return true;
+}
+
+bool ApplyInstancePosition(CInstance* instance, bool jump) {
+  CSequence* s = FrameSequenceOf(instance->sprite_index);
+  if (!s) return false;
+  return ApplyHead(s, instance->id, instance->seqHeadPrevious, &instance->seqHeadPosition,
+                   &instance->seqHeadDirection, &instance->image_index, !jump);
+}
+
+bool AdvanceLayerSprite(CLayerSpriteElement* e, double fps) {
+  CSequence* s = FrameSequenceOf(e->sprite);
+  if (!s) return false;
+  const float previous = e->headPosition;
+  e->headPosition += e->headDirection * static_cast<float>(FrameStep(s, fps) * e->imageSpeed);
+  ApplyHead(s, e->id, previous, &e->headPosition, &e->headDirection, &e->imageIndex, true);
+  return true;
+}
+
+bool SpritePlayback(int32_t spriteIndex, float* speed, bool* perSecond) {
+  const CSprite* sprite = Sprite_Exists(spriteIndex) ? Sprite_Get(spriteIndex) : nullptr;
+  if (!sprite) return false;
+  *speed = sprite->playbackSpeed;
+  *perSecond = sprite->playbackSpeedType != 1;
+  return true;
+}
+
+int32_t SpriteFrameKeyframe(int32_t spriteIndex, int32_t k, float* key, float* length) {
+  CSequenceBaseTrack* frames = FramesTrackOf(FrameSequenceOf(spriteIndex));
+  const CKeyFrameStore* store = frames ? frames->keyframeStore : nullptr;
+  const int32_t n = store ? store->GetKeyframeCount() : 0;
+  if (const Keyframe* f = k >= 0 && k < n ? store->At(k) : nullptr) {
+    *key = f->key;
+    *length = f->length;
+  }
+  return n;
+}
+
+// The sprite reader's answer, with the first frame of the sprite's own
+// frame sequence added.
+bool (*g_plainSpriteInfo)(int32_t, SpriteInfo*) = nullptr;
+bool SpriteInfoWithFrames(int32_t spriteIndex, SpriteInfo* out) {
+  if (!g_plainSpriteInfo || !g_plainSpriteInfo(spriteIndex, out)) return false;
+  CSequenceBaseTrack* frames = FramesTrackOf(FrameSequenceOf(spriteIndex));
+  const Keyframe* first = frames && frames->keyframeStore ? frames->keyframeStore->At(0) : nullptr;
+  out->hasSequenceFrames = first != nullptr;
+  out->firstFramePosition = first ? first->key : 0;
+  return true;
+}
+
+}  // namespace
+
+void Sequence_InstallSpriteHooks() {
+  InstanceSpriteHooks& sprites = Instance_Hooks().sprites;
+  if (sprites.get != SpriteInfoWithFrames) {
+    g_plainSpriteInfo = sprites.get;
+    sprites.get = SpriteInfoWithFrames;
+  }
+  sprites.advanceSequence = AdvanceInstance;
+  sprites.applySequencePosition = ApplyInstancePosition;
+  Layer_Hooks().advanceSequenceSprite = AdvanceLayerSprite;
+  Layer_Hooks().spritePlayback = SpritePlayback;
+  Layer_Hooks().spriteFrameKeyframe = SpriteFrameKeyframe;
+}
