@@ -237,8 +237,6 @@ void DebugView_FreeAll() {
 
 namespace {
 
-constexpr int kArgsMax = 6;
-
 // The reference argument: null (nothing is created) for a value outside the
 // table; a value of another type is reported.
 DbgRef* RefArg(RValue* args, int argc, int i) {

@@ -9,7 +9,7 @@ class CInstance;
 struct CRoom;
 struct CSkeletonInstance;
 struct CPhysicsObject;
-struct CSequenceInstance;
+class CSequenceInstance;
 
 // Sprite kinds and collision kinds that instances tell apart.
 constexpr int32_t SPRITE_KIND_SKELETON = 2;

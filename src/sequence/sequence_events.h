@@ -12,7 +12,7 @@ class CSequence;
 class CSequenceBaseTrack;
 class CSequenceInstance;
 class Keyframe;
-class KKObjectBase;
+struct KKObjectBase;
 
 struct SequenceMessageEntry {
   Keyframe* keyframe;

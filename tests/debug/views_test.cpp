@@ -261,7 +261,9 @@ TEST_F(DebugViews, ShownValuesOfColoursWatchesTextsAndSprites) {
   char buffer[1024];
   DebugControl_CopyCut(text, buffer, 1024);
   EXPECT_EQ(std::strlen(buffer), 1023u);
-  DebugControl_CopyCut(std::string(1022, 'a') + "\xc3\xa9", buffer, 1024);
+  std::string evenCut(1022, 'a');
+  evenCut.append("\xc3\xa9");
+  DebugControl_CopyCut(evenCut, buffer, 1024);
   EXPECT_EQ(std::strlen(buffer), 1022u);
 
   struct Row {

@@ -10,6 +10,7 @@
 #include "core/errors/error.h"
 #include "core/errors/error_context.h"
 #include "core/gc/collector.h"
+#include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
 #include "instance/object.h"
 #include "rollback/rollback_game.h"
@@ -28,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool installed = [] {
     ObjectModel_InstallValueHooks();
     GC_Init();
+    // As in a running game, the container keeps the engine classes' prototypes.
+    ObjectContainer_Create();
     Object_Init();
     Error_Context().gameDataLoaded = [] { return true; };
     Error_Context().headless = true;
@@ -46,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Error_State().occurred = false;
   }
   SessionEvent event;
-  std::memcpy(&event.code, bytes.data(), bytes.size() < 4 ? bytes.size() : 4);
+  if (!bytes.empty()) std::memcpy(&event.code, bytes.data(), bytes.size() < 4 ? bytes.size() : 4);
   if (bytes.size() > 4)
     std::memcpy(event.body, bytes.data() + 4, bytes.size() - 4 < sizeof event.body ? bytes.size() - 4 : sizeof event.body);
   char text[SessionEvent::kBodyBytes + 1];
