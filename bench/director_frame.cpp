@@ -41,7 +41,6 @@ namespace {
 
 constexpr int kProps = 300;
 constexpr int kMonsters = 3;
-constexpr double kWhite = 0xFFFFFF;
 constexpr uint32_t kBatchVertices = 16384;  // what vertex_submit copies into the batch at once
 
 // matrix_build's matrix: rotations about x, y and z in degrees, scales and
@@ -114,12 +113,7 @@ class Frame : public directortest::DirectorTest {
 
   void Start() {
     SetUp();
-    format_ = Builtin("vertex_format_begin", {});
-    Builtin("vertex_format_add_position_3d", {});
-    Builtin("vertex_format_add_normal", {});
-    Builtin("vertex_format_add_color", {});
-    Builtin("vertex_format_add_texcoord", {});
-    format_ = Builtin("vertex_format_end", {});
+    format_ = PropFormat();
     Director();
     Put(director_, "cut_begin", 0);
     Put(director_, "fov", 45);
@@ -253,25 +247,7 @@ class Frame : public directortest::DirectorTest {
     const VertexBuffer* buffer;
   };
 
-  RValue Box(double h) {
-    const RValue b = Builtin("vertex_create_buffer", {});
-    Builtin("vertex_begin", {b, format_});
-    const double c[8][3] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h},
-                            {-h, -h, h},  {h, -h, h},  {h, h, h},  {-h, h, h}};
-    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                             {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
-    for (const auto& f : faces) {
-      const int tri[6] = {f[0], f[1], f[2], f[0], f[2], f[3]};
-      for (int v : tri) {
-        Builtin("vertex_position_3d", {b, RValue(c[v][0]), RValue(c[v][1]), RValue(c[v][2])});
-        Builtin("vertex_normal", {b, RValue(0), RValue(0), RValue(1)});
-        Builtin("vertex_colour", {b, RValue(kWhite), RValue(1)});
-        Builtin("vertex_texcoord", {b, RValue(0), RValue(0)});
-      }
-    }
-    Builtin("vertex_end", {b});
-    return b;
-  }
+  RValue Box(double h) { return WhiteBox(format_, h); }
   static const VertexBuffer* BufferOf(const RValue& id) {
     return VertexBuffer_Get(static_cast<int32_t>(tql::Real(id)));
   }

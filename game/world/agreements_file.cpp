@@ -10,13 +10,11 @@
 #include "game/common/script_instance.h"
 #include "game/startup/startup_scripts.h"
 #include "game/world/agreement_scripts.h"
+#include "game/world/world_face.h"
 
 TQL_BUILTIN(string);
 TQL_BUILTIN(array_length);
 TQL_BUILTIN(layer_set_visible);
-TQL_BUILTIN(audio_play_sound_on);
-TQL_BUILTIN(instance_exists);
-TQL_BUILTIN(instance_destroy);
 TQL_BUILTIN(call_later);
 TQL_BUILTIN(file_delete);
 TQL_BUILTIN(game_end);
@@ -223,18 +221,6 @@ void SetPlayer(const CompiledCodeRef& var, const RValue& value) {
 }
 bool Exists(double what) {
   return tql::Truthy(tql::CallBuiltin(builtin_instance_exists, {RValue(what)}));
-}
-
-// obj_camera.name(): the director's method, when this runner has built it.
-void CallDirector(const CompiledCodeRef& name, CInstance* caller) {
-  const RValue method = tql::GetOn(RValue(kObjCamera), name);
-  if (!Value_GetMethod(&method)) {
-    DebugConsole->Output("Agreements: the director has no %s yet, call skipped\n", name.name);
-    return;
-  }
-  RValue result;
-  RValue_ConstructUndefined(&result);
-  Method_Call(caller, caller, result, 0, method, nullptr);
 }
 
 // Counted with the caller's own i, as every loop of these scripts is.
@@ -606,8 +592,8 @@ TQL_SCRIPT(tql_Script_ContractSign) {
   CopyInForce(self, list);
   if (!refresh) {
     PlayOnDirector(self, kSoundSigned);
-    CallDirector(global_StopText, self);
-    CallDirector(global_SaveGame, self);
+    world::CallDirector(self, global_StopText, {});
+    world::CallDirector(self, global_SaveGame, {});
   }
   ReleaseLocks(self);
   return Done(result);
@@ -619,7 +605,7 @@ TQL_SCRIPT(tql_Script_ContractDeny) {
   ReleaseLocks(self);
   ClearOffer(self);
   PlayOnDirector(self, kSoundRefused);
-  CallDirector(global_StopText, self);
+  world::CallDirector(self, global_StopText, {});
   return Done(result);
 }
 TQL_REGISTER_CODE(tql_Script_ContractDeny);

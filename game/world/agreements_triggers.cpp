@@ -6,6 +6,7 @@
 #include "game/common/script_constants.h"
 #include "game/common/script_instance.h"
 #include "game/world/agreement_scripts.h"
+#include "game/world/world_face.h"
 #include "instance/instance.h"
 
 TQL_BUILTIN(array_length);
@@ -23,7 +24,6 @@ TQL_GLOBAL(agr_lure_red);
 TQL_GLOBAL(agr_norun_green);
 TQL_GLOBAL(agr_nogun_red);
 TQL_GLOBAL(code_solved);
-TQL_GLOBAL(i_weapon);
 TQL_GLOBAL(text_newagreement_voices);
 TQL_GLOBAL(contract_type);
 TQL_GLOBAL(isOptional);
@@ -103,16 +103,8 @@ void Cue(CInstance* self) {
 }
 
 void Announce(CInstance* self) {
-  const RValue method = tql::GetOn(RValue(kObjCamera), global_AnnounceContract);
-  if (!Value_GetMethod(&method)) {
-    DebugConsole->Output("contract trigger %d: the director has no AnnounceContract yet, call skipped\n", self->id);
-    return;
-  }
-  RValue args[2] = {RValue(static_cast<double>(self->id)), tql::Element(tql::Get(self, global_textline), 0)};
-  RValue* pointers[2] = {&args[0], &args[1]};
-  RValue result;
-  RValue_ConstructUndefined(&result);
-  Method_Call(self, self, result, 2, method, pointers);
+  world::CallDirector(self, global_AnnounceContract,
+                      {RValue(static_cast<double>(self->id)), tql::Element(tql::Get(self, global_textline), 0)});
 }
 
 }  // namespace

@@ -14,26 +14,9 @@
 #include "core/collector_env.h"
 #include "debug/debug_console.h"
 #include "debug/log_window.h"
+#include "shell/console_capture.h"
 
 namespace {
-
-class CapturedLines : public tagIConsole {
- public:
-  CapturedLines() : saved_(DebugConsole) { DebugConsole = this; }
-  ~CapturedLines() override { DebugConsole = saved_; }
-  void Output(const char* format, ...) override {
-    char line[4096];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    text += line;
-  }
-  std::string text;
-
- private:
-  tagIConsole* saved_;
-};
 
 TEST(DebugLog, TheTextIsCutAtTheFirstLineStartPastTheExcess) {
   struct Row {
@@ -233,17 +216,17 @@ TEST_F(DebugConsoleRun, WordsBecomeValuesAndTheResultIsPrinted) {
       {"no_such_thing 1", "ERROR : unknown command \"no_such_thing\"\n"},
   };
   for (const Row& r : rows) {
-    CapturedLines lines;
+    ConsoleCapture lines(DebugConsole);
     Run(r.line);
-    EXPECT_EQ(lines.text, r.printed) << r.line;
+    EXPECT_EQ(lines.Text(), r.printed) << r.line;
   }
 }
 
 TEST_F(DebugConsoleRun, AScriptErrorIsPrintedAndTheGameGoesOn) {
-  CapturedLines lines;
+  ConsoleCapture lines(DebugConsole);
   const std::string text = Run("fails_always");
   EXPECT_EQ(text.rfind("ERROR : it broke\n", 0), 0u) << text;
-  EXPECT_EQ(lines.text, text + "\n");
+  EXPECT_EQ(lines.Text(), text + "\n");
   EXPECT_EQ(Run("describe_args 1"), "r:1");  // the next command still runs
 }
 
@@ -264,16 +247,16 @@ TEST_F(DebugConsoleRun, CompletionOfDrOffersNamesStartingWithItShortestFirst) {
 
 TEST_F(DebugConsoleRun, TheLogWindowKeepsWhatItRanAndWalksTheHistory) {
   TQLogWindow w;
-  CapturedLines lines;
+  ConsoleCapture lines(DebugConsole);
   std::strcpy(w.input, "   ");  // only spaces: nothing runs, nothing is kept
   w.Submit();
   EXPECT_EQ(w.historyHead, nullptr);
-  EXPECT_EQ(lines.text, "");
+  EXPECT_EQ(lines.Text(), "");
   std::strcpy(w.input, "the_answer");
   w.Submit();
   std::strcpy(w.input, "describe_args 7");
   w.Submit();
-  EXPECT_EQ(lines.text, ">the_answer\n42\n>describe_args 7\nr:7\n");
+  EXPECT_EQ(lines.Text(), ">the_answer\n42\n>describe_args 7\nr:7\n");
   EXPECT_EQ(w.input[0], '\0');
   // Up takes the newest, then older; past the oldest the newest again.
   EXPECT_STREQ(w.Navigate(-1), "describe_args 7");
@@ -315,7 +298,7 @@ struct FakeInput {
 };
 
 TEST_F(DebugConsoleRun, TabOffersCandidatesAndTheChosenOneReplacesTheWord) {
-  CapturedLines lines;
+  ConsoleCapture lines(DebugConsole);
   TQLogWindow w;
   FakeInput in(&w, "show dra");
   in.Event(ImGuiInputTextFlags_CallbackCompletion);

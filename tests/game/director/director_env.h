@@ -255,6 +255,36 @@ class DirectorTest : public InstanceTest {
     return CallGlobalMethod("pmf_instance_create", {model});
   }
 
+  // The props' vertex format: position, normal, colour, texture coordinate.
+  static RValue PropFormat() {
+    Builtin("vertex_format_begin", {});
+    Builtin("vertex_format_add_position_3d", {});
+    Builtin("vertex_format_add_normal", {});
+    Builtin("vertex_format_add_color", {});
+    Builtin("vertex_format_add_texcoord", {});
+    return Builtin("vertex_format_end", {});
+  }
+  // A white cube of half side h about the origin. Under the scene's
+  // clockwise culling and the mirrored projection its inside faces show,
+  // as the sky's do; a prop shows its far faces.
+  static RValue WhiteBox(const RValue& format, double h) {
+    const RValue b = Builtin("vertex_create_buffer", {});
+    Builtin("vertex_begin", {b, format});
+    const double c[8][3] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h},
+                            {-h, -h, h},  {h, -h, h},  {h, h, h},  {-h, h, h}};
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    for (const auto& f : faces) {
+      const int tri[6] = {f[0], f[1], f[2], f[0], f[2], f[3]};
+      for (int v : tri) {
+        Builtin("vertex_position_3d", {b, RValue(c[v][0]), RValue(c[v][1]), RValue(c[v][2])});
+        Builtin("vertex_normal", {b, RValue(0), RValue(0), RValue(1)});
+        Builtin("vertex_colour", {b, RValue(static_cast<double>(0xFFFFFF)), RValue(1)});
+        Builtin("vertex_texcoord", {b, RValue(0), RValue(0)});
+      }
+    }
+    Builtin("vertex_end", {b});
+    return b;
+  }
 
   // ---- the screen ----
   static void Clear() {

@@ -10,19 +10,12 @@
 namespace directortest {
 namespace {
 
-constexpr double kWhite = 0xFFFFFF;
-
 class DirectorFrame : public DirectorTest {
  protected:
   void SetUp() override {
     DirectorTest::SetUp();
     if (IsSkipped()) return;
-    format_ = Builtin("vertex_format_begin", {});
-    Builtin("vertex_format_add_position_3d", {});
-    Builtin("vertex_format_add_normal", {});
-    Builtin("vertex_format_add_color", {});
-    Builtin("vertex_format_add_texcoord", {});
-    format_ = Builtin("vertex_format_end", {});
+    format_ = PropFormat();
     Director();
     Put(director_, "cut_begin", 0);
     Put(director_, "fov", 45);
@@ -46,28 +39,7 @@ class DirectorFrame : public DirectorTest {
   void PlayerAway() { player_->x = 500; }
   void PlayerBack() { player_->x = 0; }
 
-  // A white cube of half side h about the origin. Under the scene's
-  // clockwise culling and the mirrored projection its inside faces show,
-  // as the sky's do; a prop shows its far faces.
-  RValue Box(double h) {
-    const RValue b = Builtin("vertex_create_buffer", {});
-    Builtin("vertex_begin", {b, format_});
-    const double c[8][3] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h},
-                            {-h, -h, h},  {h, -h, h},  {h, h, h},  {-h, h, h}};
-    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
-    for (const auto& f : faces) {
-      const int tri[6] = {f[0], f[1], f[2], f[0], f[2], f[3]};
-      for (int k = 0; k < 6; ++k) {
-        const int v = tri[k];
-        Builtin("vertex_position_3d", {b, RValue(c[v][0]), RValue(c[v][1]), RValue(c[v][2])});
-        Builtin("vertex_normal", {b, RValue(0), RValue(0), RValue(1)});
-        Builtin("vertex_colour", {b, RValue(kWhite), RValue(1)});
-        Builtin("vertex_texcoord", {b, RValue(0), RValue(0)});
-      }
-    }
-    Builtin("vertex_end", {b});
-    return b;
-  }
+  RValue Box(double h) { return WhiteBox(format_, h); }
   CInstance* Prop(int32_t object, double x, double y, double z) {
     CInstance* p = Place(object, x, y);
     Put(p, "z", z);
