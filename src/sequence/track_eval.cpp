@@ -6,7 +6,6 @@
 #include <set>
 #include <vector>
 
-#include "core/errors/console.h"
 #include "core/gc/collector.h"
 #include "core/gc/gc_roots.h"
 #include "draw/sprite.h"
@@ -255,16 +254,6 @@ void TrackEvalNode_QueueSpriteMessageEvents(TrackEvalNode* n, CSequenceBaseTrack
   };
   if (S->tracks && S->tracks->type == TRACK_SPRITE_FRAMES)
     Sequence_QueueMessageEvents(S, instance->id, fps, 1.0f, headDirection, into(p), into(h));
-}
-
-void Sequence_SaySkipped(const char* what) {
-  // Called every frame: a few texts, told apart by address.
-  static const char* said[16];
-  static int count = 0;
-  for (int k = 0; k < count; ++k)
-    if (said[k] == what) return;
-  if (count < 16) said[count++] = what;
-  DebugConsole->Output("sequences: %s are not built yet; passed over\n", what);
 }
 
 TrackEvalNode::TrackEvalNode() {

@@ -111,10 +111,6 @@ void TrackEvalNode_QueueSpriteMessageEvents(TrackEvalNode* node, CSequenceBaseTr
                                             float headDirection, CSequence* parent, CSequence* spriteSequence,
                                             const CSprite* sprite, CKeyFrameStore* store);
 
-// Says once on the debug console that a step of a part not built yet was
-// passed over.
-void Sequence_SaySkipped(const char* what);
-
 // Evaluates the sibling list from firstTrack into the node list at
 // *nodeSlot (nodes made as positions are first reached); owner is the
 // instance for the top list and the parent node below it. world comes back
