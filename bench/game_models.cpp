@@ -93,7 +93,7 @@ struct Game {
     // directory and (nothing is written) its save area.
     LoadSave_Roots().saveArea = LoadSave_Roots().gameDirectory = LoadSave_Roots().workingDirectory =
         std::string(KK_GAME_DIR) + "/";
-    image = DataFile_Read((fs::path(KK_GAME_DIR) / "game.win").string());
+    image = DataFile_Read((fs::path(KK_GAME_DIR) / "data.win").string());
     if (!DataFile_LoadPictures(image, &error)) return;
     RValue dir("models\\");
     RValue_Assign(KKObjectBase_GetOwnVarRef(Object_GlobalObject(), Code_Variable_FindAllocByKind("dir", 0)), &dir);

@@ -33,7 +33,7 @@ const GameSounds& Sounds() {
     static DummyConsole quiet;
     DebugConsole = &quiet;
     auto* g = new GameSounds;
-    std::ifstream in(KK_GAME_DIR "/game.win", std::ios::binary);
+    std::ifstream in(KK_GAME_DIR "/data.win", std::ios::binary);
     g->image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     std::string error;
     gamedata::Container_Walk(g->image, [&](const gamedata::Chunk& c) {

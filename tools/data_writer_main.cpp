@@ -97,6 +97,7 @@ int Refuse(const std::string& what) {
 
 struct GameArgs {
   std::string content, fonts, media, models, out;
+  bool probe = false;  // the end-to-end variant
 };
 
 int WriteGame(const GameArgs& args) {
@@ -105,6 +106,7 @@ int WriteGame(const GameArgs& args) {
   if (!gamedata::Tables_Read(args.content + "/game", &tables, &error)) return Refuse(error);
   std::vector<gamedata::GameRoom> rooms = {gamedata::FirstRoom()};
   for (gamedata::GameRoom& r : Facility_Rooms()) rooms.push_back(std::move(r));
+  if (args.probe) gamedata::Add_Probe(&tables, &rooms);
   // Refused before anything is built: a broken table costs no shader compile.
   if (!gamedata::Check_Game(tables, rooms, args.models, &error) || !Facility_Check(&error)) return Refuse(error);
   gamedata::BuildOptions options;
@@ -137,6 +139,8 @@ int main(int argc, char** argv) {
       withDemo = demoOptions.testVariant = true;
     } else if (std::strcmp(argv[i], "--game") == 0) {
       game = true;
+    } else if (std::strcmp(argv[i], "--probe") == 0) {
+      gameArgs.probe = true;
     } else if (std::strcmp(argv[i], "--facility-models") == 0) {
       facilityModels = true;
     } else if (std::strcmp(argv[i], "--prop-models") == 0) {
@@ -181,7 +185,7 @@ int main(int argc, char** argv) {
                  "usage: make_game_data --content <folder> [--demo] [--demo-test] [--bunnymark N] [--bunnymark-like N]"
                  " --out <file>\n"
                  "       make_game_data --game --content <folder> [--fonts <folder>] [--media <folder>]"
-                 " [--models <folder>] --out <file>\n"
+                 " [--models <folder>] [--probe] --out <file>\n"
                  "       make_game_data --prop-models --out <folder> [--game-folder <folder>]\n"
                  "       make_game_data --pictures --out <folder>\n"
                  "       make_game_data --facility-models --out <folder>\n");

@@ -179,7 +179,9 @@ bool CheckFirstRoom(const GameRoom& room, std::string* error) {
                            std::to_string(game_assets::kWindowHeight) + " at speed " +
                            std::to_string(game_assets::kGameSpeed));
   if (room.layers.size() != 2) return Fail(error, who + ": the first room holds the layers \"Instances\" and \"ef_bw\" only");
-  if (room.instances.size() != 1 || room.instances[0].object != "obj_camera")
+  // The end-to-end variant's probe may follow the director.
+  const size_t probes = room.instances.size() == 2 && room.instances[1].object == kProbeObject ? 1 : 0;
+  if (room.instances.size() != 1 + probes || room.instances[0].object != "obj_camera")
     return Fail(error, who + ": the first room holds one obj_camera and nothing else");
   return true;
 }
@@ -243,7 +245,7 @@ bool Check_Objects(const GameTables& tables, std::string* error) {
     if (!o.sprite.empty() && !sprites.count(o.sprite)) return Fail(error, Who(o) + ": sprite " + o.sprite + " is not a sprite");
     if (!o.mask.empty() && !sprites.count(o.mask)) return Fail(error, Who(o) + ": mask " + o.mask + " is not a sprite");
     if (!CheckEvents(objects, byName, o, error) || !CheckDrawing(objects, o, error)) return false;
-    if (o.persistent && o.index != game_assets::kObjCamera)
+    if (o.persistent && o.index != game_assets::kObjCamera && o.name != kProbeObject)
       return Fail(error, Who(o) + ": a second persistent object (only the director lives through rooms)");
     if (!o.persistent && o.index == game_assets::kObjCamera)
       return Fail(error, Who(o) + ": the director must be persistent");

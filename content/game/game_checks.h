@@ -14,6 +14,10 @@
 
 namespace gamedata {
 
+// The end-to-end variant's observer, the one other object that outlives its
+// room.
+inline constexpr const char* kProbeObject = "obj_e2e_probe";
+
 // An event as the runner numbers it: type and number.
 struct EventKey {
   int32_t type = 0, number = 0;

@@ -341,6 +341,23 @@ GameRoom FirstRoom() {
   return room;
 }
 
+void Add_Probe(GameTables* tables, std::vector<GameRoom>* rooms) {
+  ObjectRow probe;
+  for (const ObjectRow& o : tables->objects) probe.index = std::max(probe.index, o.index);
+  ++probe.index;
+  probe.name = kProbeObject;
+  probe.visible = probe.persistent = true;
+  probe.events = {"Create_0", "Step_2", "Draw_75"};
+  tables->objects.push_back(probe);
+  if (rooms->empty()) return;
+  GameRoom& first = rooms->front();
+  int32_t id = 0;
+  for (const GameRoom& r : *rooms)
+    for (const PlacedInstance& i : r.instances) id = std::max(id, i.id);
+  // After the director on its layer: its GUI is drawn before the probe's.
+  first.instances.push_back({kProbeObject, id + 1, 0, 0});
+}
+
 bool Build_Game(const GameTables& t, const std::vector<GameRoom>& rooms, const BuildOptions& options,
                 std::vector<uint8_t>* image, std::string* error) {
   if (!Check_Game(t, rooms, options.modelsFolder, error)) return false;

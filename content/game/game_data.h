@@ -42,6 +42,11 @@ bool Build_Game(const GameTables& tables, const std::vector<GameRoom>& rooms, co
 // The first room: it prepares the game and goes on.
 GameRoom FirstRoom();
 
+// The end-to-end variant: a persistent, visible obj_e2e_probe (the next free
+// object index) with its create, end-step and GUI-end events, placed in the
+// first room after the director.
+void Add_Probe(GameTables* tables, std::vector<GameRoom>* rooms);
+
 // The name a code entry takes when byte code stands in for its compiled
 // function.
 std::string ByteCodeName(const std::string& name);

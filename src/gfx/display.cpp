@@ -430,7 +430,9 @@ bool GR_D3D_Present() {
   g_Display.vblank_wait = 0;
   if (g_Display.display_reset_countdown != 1) {
     int sync;
-    if (g_Display.timing_method == TimingMethod::kSleep || g_Display.vsync_reverted_to_sleep) {
+    if (g_Display.unpaced) {
+      sync = 0;
+    } else if (g_Display.timing_method == TimingMethod::kSleep || g_Display.vsync_reverted_to_sleep) {
       // Without an output to wait on, count-vsync pacing sleeps instead.
       if (g_Display.timing_method == TimingMethod::kCountVsyncs) GR_D3D_WaitVsyncTiming();
       sync = g_Display.vsync ? 1 : 0;

@@ -60,6 +60,8 @@ struct DisplayState {
   int64_t drift = 0;
   float dwm_refresh_rate = 60.0f, effective_refresh_rate = 60.0f;
   bool vsync_reverted_to_sleep = false;
+  // Input playback makes frames as fast as it can: no wait and no sync.
+  bool unpaced = false;
   int64_t vblank_wait = 0;
   // The last 60 vblank waits: ten over-long ones among them revert to sleep.
   int64_t vblank_ring[60] = {};

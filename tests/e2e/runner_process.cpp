@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,7 +50,7 @@ std::string Runner_WriteFile(const std::string& name, const std::vector<uint8_t>
   return path;
 }
 
-RunnerRun Runner_Run(const std::vector<std::string>& arguments) {
+RunnerRun Runner_Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
   RunnerRun run;
   std::string log = Runner_TestFolder() + "/runner_output.txt";
   std::vector<std::string> args = {KK_RUNNER_PATH};
@@ -62,8 +63,20 @@ RunnerRun Runner_Run(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::vector<std::string> variables = environment;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    const bool replaced = std::any_of(variables.begin(), variables.end(), [&name](const std::string& v) {
+      return v.compare(0, name.size() + 1, name + "=") == 0;
+    });
+    if (!replaced) variables.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return run;
   int status = 0;

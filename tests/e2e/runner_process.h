@@ -14,7 +14,9 @@ struct RunnerRun {
 std::string Runner_TestFolder();
 // Writes bytes to folder/name and returns the path.
 std::string Runner_WriteFile(const std::string& name, const std::vector<uint8_t>& bytes);
-RunnerRun Runner_Run(const std::vector<std::string>& arguments);
+// `environment` adds NAME=value entries to the test's own, replacing those
+// of the same name.
+RunnerRun Runner_Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
 
 // Whether every text occurs in output, each after the one before it. On
 // failure *missing names the first text not found in order.

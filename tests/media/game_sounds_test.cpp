@@ -76,7 +76,7 @@ TEST(GameSounds, EveryFileDecodesThroughTheRunnersReaderWithinItsRole) {
 // The data file's sound chunks read as the runner reads them at start-up,
 // then its audio preparation: every slot is a sound that can play.
 TEST(GameSounds, TheDataFilesSoundsAllPrepareToPlay) {
-  const std::vector<uint8_t> image = ReadBytes(fs::path(KK_GAME_DIR) / "game.win");
+  const std::vector<uint8_t> image = ReadBytes(fs::path(KK_GAME_DIR) / "data.win");
   ASSERT_FALSE(image.empty());
   DummyConsole quiet;
   tagIConsole* before = DebugConsole;

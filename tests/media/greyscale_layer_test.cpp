@@ -28,7 +28,7 @@ class GreyscaleLayer : public EffectsTest {
  protected:
   void SetUp() override {
     EffectsTest::SetUp();
-    std::ifstream in(std::filesystem::path(KK_GAME_DIR) / "game.win", std::ios::binary);
+    std::ifstream in(std::filesystem::path(KK_GAME_DIR) / "data.win", std::ios::binary);
     game_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     ASSERT_FALSE(game_.empty());
     // The file's shaders and effect descriptions, read in place as the

@@ -28,7 +28,7 @@ class ModelTexturePages : public gfxtest::GfxTest {
     if (Code_Function_FindBuiltin("sprite_get_number") < 0) Sprite_RegisterBuiltins(true);
     if (Code_Function_FindBuiltin("sprite_get_uvs") < 0) Graphics_RegisterBuiltins();
     Sprite_RegisterGraphicsBuiltins();
-    image_ = DataFile_Read((std::filesystem::path(KK_GAME_DIR) / "game.win").string());
+    image_ = DataFile_Read((std::filesystem::path(KK_GAME_DIR) / "data.win").string());
     ASSERT_FALSE(image_.empty());
     std::string error;
     ASSERT_TRUE(DataFile_LoadPictures(image_, &error)) << error;

@@ -25,6 +25,7 @@
 #include "room/room_table.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/command_line.h"
+#include "shell/loop/playback_clock.h"
 #include "shell/data/game_header.h"
 #include "shell/loop/runner.h"
 #include "shell/loop/time_source.h"
@@ -76,6 +77,14 @@ void Pace(int64_t elapsed) {
   g_Display.target_frame_rate = rate;
   int64_t wait = Frame_Wait(rate, elapsed, realTime);
   if (!t.frameLimiting) return;
+  if (PlaybackClock_On()) {
+    // No wait: the clock stands still inside a frame, so the jobs and
+    // deletions get the frame's length and the present does not sync.
+    g_Display.frame_sync_count = 0;
+    if (g_pJobManager) g_pJobManager->RunMainThreadJobs(PlaybackClock_FrameMicroseconds());
+    Run_DeleteDeferred(PlaybackClock_FrameMicroseconds());
+    return;
+  }
   if (g_Display.timing_method != TimingMethod::kSleep && !g_Display.vsync_reverted_to_sleep) {
     int32_t swap = g_Display.vsync ? 1 : 0;
     if (vsyncAllowed) Frame_VSyncDecision(g_Display.dwm_refresh_rate, rate, &swap, &wait);
@@ -102,6 +111,7 @@ bool WallpaperHidden() {
 bool FrameBody() {
   static bool saidDebugger = false;
   Audio_Tick();
+  PlaybackClock_MixFrame();
   if (!Frame_Timing().halted) {
     // Applies a pending window size while the countdown runs, resets the
     // display when it reaches 1.
@@ -125,6 +135,7 @@ void DrawRoom() {
 
 float FrameInside() {
   FrameTiming& t = Frame_Timing();
+  PlaybackClock_Advance(RateInForce());
   int64_t now = Timing_Time();
   int64_t delta = now - t.lastTick;
   t.lastTick = now;

@@ -9,6 +9,7 @@
 #include "instance/room_hooks.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
+#include "shell/loop/playback_clock.h"
 
 namespace {
 
@@ -90,7 +91,9 @@ TimingPumpFn& Timing_PumpHook() {
 }
 
 void Timing_Sleep(int64_t us, bool precise) {
-  if (us <= 0) return;
+  // The playback clock does not move inside a frame: there is nothing to
+  // wait for.
+  if (us <= 0 || PlaybackClock_On()) return;
   us = std::min(us, kLongestSleep);
   if (!precise) {
     Timing_SleepHook()(us);

@@ -25,6 +25,7 @@
 #include "physics/physics_kit.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
+#include "shell/loop/playback_clock.h"
 #include "shell/data/game_data.h"
 #include "shell/data/game_header.h"
 #include "shell/window/main_window.h"
@@ -99,6 +100,8 @@ namespace {
 
 bool StartUpSteps() {
   MarkMainThread();
+  // From the first step, so that no clock the game reads runs on real time.
+  if (Runner_Options().playback) PlaybackClock_Start();
   StartupConsole->Output("Create Error Form\n");
   JobManager_Startup();
   Banner();

@@ -1,0 +1,66 @@
+#include "shell/loop/playback_clock.h"
+
+#include <vector>
+
+#include "audio/audio.h"
+#include "audio/mixer.h"
+#include "gfx/display.h"
+#include "instance/variables/global_variables.h"
+
+namespace {
+
+struct PlaybackClock {
+  bool on = false;
+  int64_t now = 0;
+  int64_t frame = 0;
+  // Mixer samples owed, in millionths of a sample: no frame rate loses a
+  // fraction of one.
+  int64_t owedSamples = 0;
+  std::vector<int16_t> mix;
+};
+PlaybackClock g_clock;
+
+int64_t Read() {
+  return g_clock.now;
+}
+
+}  // namespace
+
+void PlaybackClock_Start() {
+  g_clock = PlaybackClock{};
+  g_clock.on = true;
+  Timing_ClockHook() = Read;
+  g_Display.unpaced = true;
+}
+
+void PlaybackClock_Stop() {
+  if (g_clock.on && Timing_ClockHook() == Read) Timing_ClockHook() = nullptr;
+  if (g_clock.on) g_Display.unpaced = false;
+  g_clock = PlaybackClock{};
+}
+
+bool PlaybackClock_On() {
+  return g_clock.on;
+}
+
+void PlaybackClock_Advance(float rate) {
+  if (!g_clock.on) return;
+  if (!(rate >= 1)) rate = 1;
+  g_clock.frame = static_cast<int64_t>(1000000.0 / rate + 0.5);
+  g_clock.now += g_clock.frame;
+  g_clock.owedSamples += g_clock.frame * kMixRate;
+}
+
+int64_t PlaybackClock_FrameMicroseconds() {
+  return g_clock.frame;
+}
+
+void PlaybackClock_MixFrame() {
+  if (!g_clock.on || !Audio_IsOn()) return;
+  const int64_t samples = g_clock.owedSamples / 1000000;
+  g_clock.owedSamples -= samples * 1000000;
+  if (samples <= 0) return;
+  Audio_StreamPass();
+  g_clock.mix.resize(static_cast<size_t>(2 * samples));
+  Audio_Render(g_clock.mix.data(), static_cast<int32_t>(samples));
+}
