@@ -789,6 +789,10 @@ void Room_DrawAppSurface(int32_t surface, float x, float y, float w, float h, bo
   const float sw = static_cast<float>(GR_Surface_GetWidth(surface));
   const float sh = static_cast<float>(GR_Surface_GetHeight(surface));
   int savedShader = -1;
+  // The surface replaces what is under it; the GUI drawn after it blends
+  // again as the game last asked (its text and sprites keep their
+  // transparent texels).
+  const int32_t savedBlend = g_RenderStateManager.GetRenderState(kRS_BlendEnable);
   if (resetStates) {
     for (int kind : {kRS_CullMode, kRS_ZTestEnable, kRS_FogEnable, kRS_BlendEnable, kRS_AlphaTestEnable,
                      kRS_LightingEnable, kRS_StencilEnable})
@@ -811,6 +815,7 @@ void Room_DrawAppSurface(int32_t surface, float x, float y, float w, float h, bo
   if (resetStates) {
     // The window's mapping works out the same fitted rectangle for input
     // and the GUI.
+    g_RenderStateManager.SetRenderState(kRS_BlendEnable, savedBlend);
     g_RenderStateManager.Flush();
     GR_D3D_ResumeShader(savedShader);
   }

@@ -1,0 +1,109 @@
+// The GUI pass after the application surface: the surface is drawn opaque,
+// and what the GUI events draw afterwards blends again (a half-transparent
+// rectangle over the room's black shows half its colour, not all of it).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/memory/memory_manager.h"
+#include "gfx/image_decode.h"
+#include "runner_process.h"
+#include "shell/writer/bytecode_asm.h"
+#include "shell/writer/code_chunks.h"
+#include "shell/writer/data_writer.h"
+#include "shell/writer/header_chunk.h"
+#include "shell/writer/list_chunks.h"
+#include "shell/writer/object_chunk.h"
+#include "shell/writer/room_chunk.h"
+
+namespace {
+
+namespace vmscope = datafile::vmscope;
+using datafile::Asm;
+using datafile::CmpKind;
+using datafile::VmType;
+
+constexpr uint8_t kVersion = 17;
+constexpr int32_t kDraw = 8, kGui = 64, kGuiEnd = 75;
+
+Asm& Int(Asm& a, int16_t v) {
+  return a.PushI(v).Conv(VmType::I, VmType::V);
+}
+Asm& Real(Asm& a, double v) {
+  return a.PushD(v).Conv(VmType::D, VmType::V);
+}
+
+// Draw GUI: a white rectangle at alpha 0.5 over (0, 0)-(31, 31). Draw GUI
+// End of the third frame: the screen is saved and the game ends.
+std::vector<uint8_t> GuiGame() {
+  datafile::DataWriter w;
+  datafile::HeaderDef header;
+  header.game_name = "gui_blend";
+  header.version = kVersion;
+  header.room_order = {0};
+  datafile::WriteGEN8(w, header);
+  Asm gui;
+  Real(gui, 16777215).Call("draw_set_colour", 1).Popz(VmType::V);
+  Real(gui, 0.5).Call("draw_set_alpha", 1).Popz(VmType::V);
+  gui.PushB(false).Conv(VmType::B, VmType::V);
+  Int(gui, 31);
+  Int(gui, 31);
+  Int(gui, 0);
+  Int(gui, 0).Call("draw_rectangle", 5).Popz(VmType::V);
+  Real(gui, 1).Call("draw_set_alpha", 1).Popz(VmType::V).Exit();
+  Asm end;
+  const Asm::Label notYet = end.NewLabel();
+  end.PushVar(vmscope::kSelf, "n");
+  Int(end, 1).Add(VmType::V, VmType::V).PopVar(vmscope::kSelf, "n");
+  end.PushVar(vmscope::kSelf, "n");
+  Int(end, 3).Cmp(CmpKind::Equal, VmType::V, VmType::V).Bf(notYet);
+  end.PushS("gui.png").Conv(VmType::S, VmType::V).Call("screen_save", 1).Popz(VmType::V);
+  end.Call("game_end", 0).Popz(VmType::V);
+  end.Bind(notYet);
+  end.Exit();
+  Asm create;
+  Int(create, 0).PopVar(vmscope::kSelf, "n").Exit();
+  const std::vector<datafile::CodeEntryDef> code = {{"bc_Object_painter_Create_0", create.Finish()},
+                                                    {"bc_Object_painter_Draw_64", gui.Finish()},
+                                                    {"bc_Object_painter_Draw_75", end.Finish()}};
+  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
+  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, kVersion);
+  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  datafile::ObjectDef painter;
+  painter.name = "painter";
+  painter.visible = true;
+  painter.events.resize(kDraw + 1);
+  painter.events[0] = {{0, 0}};
+  painter.events[kDraw] = {{kGui, 1}, {kGuiEnd, 2}};
+  datafile::WriteOBJT(w, std::vector<std::optional<datafile::ObjectDef>>{painter}, kVersion);
+  datafile::RoomDef room;
+  room.name = "rm_gui";
+  room.colour = 0x000000;
+  room.instances = {{0, 0, 0, 100001}};
+  datafile::WriteROOM(w, std::vector<std::optional<datafile::RoomDef>>{room}, kVersion);
+  w.StringTable();
+  return w.Finish();
+}
+
+TEST(RunnerGui, TheGuiBlendsAfterTheApplicationSurface) {
+  const std::string folder = Runner_TestFolder();
+  const RunnerRun run = Runner_Run({"-game", Runner_WriteFile("gui.win", GuiGame())},
+                                   {"XDG_DATA_HOME=" + folder + "/data"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::ifstream in(folder + "/data/tessera/gui_blend/gui.png", std::ios::binary);
+  const std::vector<char> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(png.empty()) << run.output;
+  int width = 0, height = 0;
+  uint8_t* pixels = ReadPNG(png.data(), static_cast<int>(png.size()), &width, &height, false);
+  ASSERT_NE(pixels, nullptr);
+  auto red = [&](int x, int y) { return pixels[(static_cast<size_t>(y) * width + x) * 4]; };
+  EXPECT_NEAR(red(16, 16), 128, 3);  // half of white over black
+  EXPECT_EQ(red(48, 48), 0);         // the room's black
+  MemoryManager_Free(pixels);
+}
+
+}  // namespace
