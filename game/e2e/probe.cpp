@@ -37,6 +37,9 @@ TQL_GLOBAL(door_panel);
 TQL_GLOBAL(agr_lobby);
 TQL_GLOBAL(setScare);
 TQL_GLOBAL(SetCamera);
+TQL_GLOBAL(str_num);
+TQL_GLOBAL(target_c);
+TQL_GLOBAL(camno);
 
 namespace {
 
@@ -52,6 +55,7 @@ struct Watch {
   std::function<std::string()> read;
   std::string last;
   bool seen = false;
+  int changed = 0;  // the step of the last change
 };
 
 std::string Text(const RValue& v) {
@@ -99,11 +103,20 @@ struct Probe {
   bool cameras = false;
   int cameraIndex = -1, cameraSteps = 0;
 
+  const Watch* Find(const char* name) const {
+    for (const Watch& w : watches)
+      if (std::string(w.name) == name) return &w;
+    return nullptr;
+  }
   const std::string& Value(const char* name) const {
     static const std::string none = "-";
-    for (const Watch& w : watches)
-      if (std::string(w.name) == name) return w.last;
-    return none;
+    const Watch* w = Find(name);
+    return w ? w->last : none;
+  }
+  // Steps since the value last changed.
+  int Held(const char* name) const {
+    const Watch* w = Find(name);
+    return w ? steps - w->changed : 0;
   }
 };
 
@@ -115,6 +128,14 @@ void Build(Probe& p) {
   p.watches = {
       {"room", [] { return Text(tql::CallBuiltin(builtin_room_get_name, {tql::GetBuiltin(g_self, "room")})); }, {}},
       {"cut_begin", Of(kObjCamera, global_cut_begin), {}},
+      {"str_num", Of(kObjCamera, global_str_num), {}},
+      {"camera", [] {
+         CInstance* director = First(kObjCamera);
+         if (!director) return std::string("-");
+         const RValue spot = tql::Get(director, global_target_c);
+         CInstance* s = spot.Kind() == VALUE_OBJECT ? nullptr : Instance_Find(static_cast<int32_t>(tql::Real(spot)));
+         return s ? Text(tql::Get(s, global_camno)) : std::string("-");
+       }, {}},
       {"isComputer", Of(kObjCamera, global_isComputer), {}},
       {"showEnd", Of(kObjCamera, global_showEnd), {}},
       {"str_end", Of(kObjCamera, global_str_end), {}},
@@ -136,7 +157,8 @@ void Build(Probe& p) {
     return [name, value](const Probe& q) { return q.Value(name) == value; };
   };
   p.milestones = {
-      {"opening", [](const Probe& q) { return q.steps == 30; }},
+      // The first line half typed.
+      {"opening", [](const Probe& q) { return q.Value("str_num") == "1" && q.Held("str_num") == 40; }},
       {"play", [](const Probe& q) { return q.Value("stance") != "-" && q.Value("cut_begin") == "0" && q.steps > 60; }},
       {"computer", is("isComputer", "1")},
       {"credits", [](const Probe& q) {
@@ -198,6 +220,7 @@ TQL_SCRIPT(tql_Object_obj_e2e_probe_Step_2) {
     DebugConsole->Output("probe: %d %s=%s\n", p.steps, w.name, now.c_str());
     w.last = std::move(now);
     w.seen = true;
+    w.changed = p.steps;
   }
   for (Probe::Milestone& m : p.milestones) {
     if (m.done || !m.reached(p)) continue;

@@ -25,6 +25,14 @@ bool NamedRoute(const std::string& name, Route* out) {
     *out = QuitRoute(120);
     return true;
   }
+  if (name == "opening") {
+    Route r(kWindowWidth, kWindowHeight);
+    r.Pulse(60, 3000, kKeyUnmapped);
+    r.Hold(3060, 3000, kKeyW);
+    AltF4(&r, 6100);
+    *out = r;
+    return true;
+  }
   if (name == "monologue") {
     *out = MonologueRoute(120, 1, 60);
     return true;
