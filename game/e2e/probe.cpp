@@ -40,12 +40,24 @@ TQL_GLOBAL(SetCamera);
 TQL_GLOBAL(str_num);
 TQL_GLOBAL(target_c);
 TQL_GLOBAL(camno);
+TQL_GLOBAL(look_dir);
+TQL_GLOBAL(bullets);
+TQL_GLOBAL(i_weapon_equip);
+TQL_GLOBAL(enemy_health);
+TQL_GLOBAL(attack_timer);
+TQL_GLOBAL(isHanged);
 
 namespace {
 
 using namespace game_assets;
 
 constexpr int kStateEvery = 60;
+// KK_PROBE_EVERY=n says the state every n steps instead (finding a route).
+int StateEvery() {
+  const char* every = std::getenv("KK_PROBE_EVERY");
+  const int n = every ? std::atoi(every) : 0;
+  return n > 0 ? n : kStateEvery;
+}
 // Camera smoke: steps each spot is held before its screen is saved.
 constexpr int kCameraHold = 20;
 constexpr double kObjCameraSpot = 70;
@@ -56,6 +68,8 @@ struct Watch {
   std::string last;
   bool seen = false;
   int changed = 0;  // the step of the last change
+  // Said only in the state lines (they change every step of a walk).
+  bool quiet = false;
 };
 
 std::string Text(const RValue& v) {
@@ -101,6 +115,7 @@ struct Probe {
   std::vector<const char*> toSave;
   // Camera smoke.
   bool cameras = false;
+  int stateEvery = kStateEvery;
   int cameraIndex = -1, cameraSteps = 0;
 
   const Watch* Find(const char* name) const {
@@ -140,8 +155,9 @@ void Build(Probe& p) {
       {"showEnd", Of(kObjCamera, global_showEnd), {}},
       {"str_end", Of(kObjCamera, global_str_end), {}},
       {"t_hush", Of(kObjCamera, global_t_hush), {}},
-      {"x", BuiltinOf(kObjPlayer, "x"), {}},
-      {"y", BuiltinOf(kObjPlayer, "y"), {}},
+      {"x", BuiltinOf(kObjPlayer, "x"), {}, false, 0, true},
+      {"y", BuiltinOf(kObjPlayer, "y"), {}, false, 0, true},
+      {"look_dir", Of(kObjPlayer, global_look_dir), {}, false, 0, true},
       {"stance", Of(kObjPlayer, global_stance), {}},
       {"p_health", Of(kObjPlayer, global_p_health), {}},
       {"i_keys", Of(kObjPlayer, global_i_keys), {}},
@@ -150,6 +166,14 @@ void Build(Probe& p) {
       {"door_panel", GlobalOf(global_door_panel), {}},
       {"agr_lobby", GlobalOf(global_agr_lobby), {}},
       {"setScare", Of(kObjKeeper, global_setScare), {}},
+      {"bullets", Of(kObjPlayer, global_bullets), {}},
+      {"equip", Of(kObjPlayer, global_i_weapon_equip), {}},
+      {"doll_x", BuiltinOf(kObjMonsterDoll, "x"), {}, false, 0, true},
+      {"doll_y", BuiltinOf(kObjMonsterDoll, "y"), {}, false, 0, true},
+      {"doll_health", Of(kObjMonsterDoll, global_enemy_health), {}},
+      {"doll_stance", Of(kObjMonsterDoll, global_stance), {}},
+      {"doll_hanged", Of(kObjMonsterDoll, global_isHanged), {}},
+      {"doll_attack", Of(kObjMonsterDoll, global_attack_timer), {}, false, 0, true},
   };
   // The screens the end-to-end run checks; the story's other milestones are
   // read from the change lines.
@@ -159,7 +183,8 @@ void Build(Probe& p) {
   p.milestones = {
       // The first line half typed.
       {"opening", [](const Probe& q) { return q.Value("str_num") == "1" && q.Held("str_num") == 40; }},
-      {"play", [](const Probe& q) { return q.Value("stance") != "-" && q.Value("cut_begin") == "0" && q.steps > 60; }},
+      // Up and walking for a second.
+      {"play", [](const Probe& q) { return q.Value("stance") == "normal" && q.Held("stance") == 60; }},
       {"computer", is("isComputer", "1")},
       {"credits", [](const Probe& q) {
          const std::string& end = q.Value("str_end");
@@ -167,6 +192,7 @@ void Build(Probe& p) {
        }},
   };
   p.cameras = std::getenv("KK_PROBE_CAMERAS") != nullptr;
+  p.stateEvery = StateEvery();
 }
 
 void StateLine(const Probe& p) {
@@ -217,7 +243,7 @@ TQL_SCRIPT(tql_Object_obj_e2e_probe_Step_2) {
   for (Watch& w : p.watches) {
     std::string now = w.read();
     if (w.seen && now == w.last) continue;
-    DebugConsole->Output("probe: %d %s=%s\n", p.steps, w.name, now.c_str());
+    if (!w.quiet) DebugConsole->Output("probe: %d %s=%s\n", p.steps, w.name, now.c_str());
     w.last = std::move(now);
     w.seen = true;
     w.changed = p.steps;
@@ -228,7 +254,7 @@ TQL_SCRIPT(tql_Object_obj_e2e_probe_Step_2) {
     DebugConsole->Output("probe: %d milestone %s\n", p.steps, m.name);
     p.toSave.push_back(m.name);
   }
-  if (p.steps % kStateEvery == 0) StateLine(p);
+  if (p.steps % p.stateEvery == 0) StateLine(p);
   if (p.cameras && p.steps > 1) CameraStep(p, self);
   return result;
 }

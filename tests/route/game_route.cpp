@@ -1,6 +1,97 @@
 #include "route/game_route.h"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace route {
+
+namespace {
+
+// The look turns by the mouse's offset from the centre / 20 a frame.
+constexpr int kTurnRate = 18;
+constexpr int kLookScale = 20;
+constexpr int kGuiCentreX = kWindowWidth / 2;
+
+}  // namespace
+
+Walk& Walk::Check(bool ok) {
+  if (!ok && error_.empty()) error_ = r_->Error() + " (at frame " + std::to_string(t_) + ")";
+  return *this;
+}
+
+Walk& Walk::Wait(int64_t frames) {
+  t_ += frames;
+  return *this;
+}
+
+Walk& Walk::WaitUntil(int64_t frame) {
+  if (frame < t_ && error_.empty()) error_ = "the walk is at frame " + std::to_string(t_) + ", past " + std::to_string(frame);
+  if (frame > t_) t_ = frame;
+  return *this;
+}
+
+Walk& Walk::PressFromHere(int button, int64_t frames) {
+  return Check(r_->Press(t_, frames, button));
+}
+
+Walk& Walk::Turn(double degrees) {
+  // Whole mouse offsets: the look moves in steps of 1/20 degree.
+  const int sign = degrees < 0 ? -1 : 1;
+  int left = static_cast<int>(std::lround(std::fabs(degrees) * kLookScale));
+  while (left > 0) {
+    const int now = left < kTurnRate * kLookScale ? left : kTurnRate * kLookScale;
+    Check(r_->Look(t_, 1, -sign * now, 0));
+    ++t_;
+    left -= now;
+  }
+  return *this;
+}
+
+Walk& Walk::Run(int64_t frames) {
+  Check(r_->Hold(t_, frames, kKeyShift));
+  Check(r_->Hold(t_, frames, kKeyW));
+  t_ += frames + 1;
+  return *this;
+}
+
+Walk& Walk::Step(int key, int64_t frames) {
+  Check(r_->Hold(t_, frames, key));
+  t_ += frames + 1;
+  return *this;
+}
+
+Walk& Walk::Use(int64_t after) {
+  Check(r_->Press(t_, 1, kLeftButton));
+  t_ += 1 + after;
+  return *this;
+}
+
+Walk& Walk::Click(int x, int y, int64_t after) {
+  Check(r_->Click(t_, x, y, kLeftButton));
+  t_ += 3 + after;
+  return *this;
+}
+
+Walk& Walk::Wheel(int direction, int64_t after) {
+  Check(r_->Wheel(t_, direction));
+  t_ += 1 + after;
+  return *this;
+}
+
+Walk& Walk::Shoot(int64_t before, int64_t after) {
+  Check(r_->Press(t_, before + 1 + after, kRightButton));
+  Check(r_->Press(t_ + before, 1, kLeftButton));
+  t_ += before + 1 + after + 1;
+  return *this;
+}
+
+Walk& Walk::HoldFromHere(int key, int64_t frames) {
+  return Check(r_->Hold(t_, frames, key));
+}
+
+Walk& Walk::PulseFromHere(int key, int64_t frames) {
+  return Check(r_->Pulse(t_, frames, key));
+}
 
 void AltF4(Route* route, int64_t at) {
   route->Hold(at, 6, kKeyAlt);
@@ -13,12 +104,56 @@ Route QuitRoute(int64_t frames) {
   return r;
 }
 
-Route MonologueRoute(int64_t first, int lines, int64_t every) {
+int64_t Opening(Route* route) {
+  Walk w(route, 1);
+  // Each line passes on the first press after it is typed; the last one
+  // starts the camera tour, which no key shortens.
+  w.PulseFromHere(kKeyUnmapped, 2900);
+  // W is read from the first frame of play (the seated player ignores it
+  // before) and let go before the player stands, so that nobody walks.
+  w.Wait(4700).HoldFromHere(kKeyW, 250);
+  return 5140;
+}
+
+namespace {
+
+// From the seat to the end, as the facility is laid out (the player
+// starts at (200, 330) facing south; 0 degrees is east, 90 north).
+Route FullRoute() {
   Route r(kWindowWidth, kWindowHeight);
-  for (int i = 0; i < lines; ++i) r.Hold(first + i * every, 2, kKeyUnmapped);
-  AltF4(&r, first + lines * every + 10);
+  Walk w(&r, Opening(&r));
+  // Contract 1: the trigger in front of the seat, then the waiting room's
+  // computer, the offer accepted, the computer closed.
+  w.Turn(-180).Run(40).Turn(-90).Run(76).Stand().Use(2);
+  w.Click(kGuiCentreX, 578).Click(kGuiCentreX, 76).Wait(2);
+  // Door 7 and door 13 (open with contract 1).
+  w.Turn(180).Run(76).Turn(-90).Run(42).Stand().Use(50);
+  w.Run(90).Stand().Use(50);
+  // The storage key, on the canteen floor (a crouching pick-up).
+  w.Turn(180).Run(35).Turn(90).Run(667).Turn(-270).Run(72).Turn(90).Run(71).Stand().Use(95);
+  // The storage door: unlocked by the first click, opened by the second.
+  w.Turn(-180).Run(71).Turn(270).Run(72).Turn(-90).Run(240).Turn(-90).Run(39).Stand().Use(50).Use(50);
+  // The locker key inside, then the clinic key on the east wall.
+  w.Run(171).Turn(90).Run(56).Stand().Use(95);
+  w.Turn(90).Run(54).Turn(90).Run(150).Stand().Use(50);
+  // The fenced locker in the canteen: the first click swings it open, the
+  // second takes the crowbar.
+  w.Turn(-180).Run(94).Turn(90).Run(152).Turn(90).Run(240).Turn(-270).Run(219).Turn(-90).Run(94).Turn(90);
+  w.Stand().Use(50).Use(50);
+  // The clinic door (key 4), and the gun on the clinic floor.
+  w.Turn(90).Run(94).Turn(90).Run(219).Turn(-90).Run(454).Turn(-90).Run(39).Stand().Use(50).Use(50);
+  w.Run(27).Turn(90).Run(40).Turn(-90).Stand().Use(95);
+  // The doll: a shot while it hangs (the hit counts when it climbs down,
+  // with the gun still in hand).
+  w.Wheel(-1).Run(37).Shoot(5, 50);
+  // Out of the clinic corner's camera east, the aim's angle undone: the
+  // doll climbs down and takes the stored hit.
+  w.Turn(-137.5).Run(27).Wait(200);
+  AltF4(&r, w.At() + 400);
   return r;
 }
+
+}  // namespace
 
 bool NamedRoute(const std::string& name, Route* out) {
   if (name == "quit") {
@@ -27,14 +162,21 @@ bool NamedRoute(const std::string& name, Route* out) {
   }
   if (name == "opening") {
     Route r(kWindowWidth, kWindowHeight);
-    r.Pulse(60, 3000, kKeyUnmapped);
-    r.Hold(3060, 3000, kKeyW);
-    AltF4(&r, 6100);
+    AltF4(&r, Opening(&r) + 60);
     *out = r;
     return true;
   }
   if (name == "monologue") {
-    *out = MonologueRoute(120, 1, 60);
+    // Line 0 is empty and passes at once; line 1 types for 188 frames.
+    Route r(kWindowWidth, kWindowHeight);
+    r.Hold(10, 2, kKeyUnmapped);
+    r.Hold(260, 2, kKeyUnmapped);
+    AltF4(&r, 300);
+    *out = r;
+    return true;
+  }
+  if (name == "full") {
+    *out = FullRoute();
     return true;
   }
   return false;

@@ -9,21 +9,74 @@ namespace route {
 
 constexpr int kWindowWidth = 960, kWindowHeight = 720;
 // Virtual-key codes the routes press.
-constexpr int kKeyAlt = 18, kKeyEscape = 27, kKeyF4 = 115, kKeyW = 87, kKeyA = 65, kKeyS = 83, kKeyD = 68;
+constexpr int kKeyShift = 16, kKeyAlt = 18, kKeyEscape = 27, kKeyF4 = 115;
+constexpr int kKeyW = 'W', kKeyA = 'A', kKeyS = 'S', kKeyD = 'D';
 // A key the controls do not map: it passes a monologue line and does
 // nothing else.
 constexpr int kKeyUnmapped = 'K';
+
+// A route written as a walk: each step starts on the frame the one before
+// ended. The first refused segment is kept in Error() and later steps
+// still move the clock.
+class Walk {
+ public:
+  Walk(Route* route, int64_t at) : r_(route), t_(at) {}
+  int64_t At() const { return t_; }
+  const std::string& Error() const { return error_; }
+
+  Walk& Wait(int64_t frames);
+  // Waits until that frame (nothing when the walk is past it: the error
+  // says so).
+  Walk& WaitUntil(int64_t frame);
+  // The look turned by `degrees` (counter-clockwise above 0, to the
+  // nearest 1/20) while standing: 18 a frame, the rest on one more frame.
+  Walk& Turn(double degrees);
+  // Shift+W for `frames` frames (0.75 a frame ahead), then a free frame.
+  Walk& Run(int64_t frames);
+  // One movement key alone for `frames` frames, then a free frame.
+  Walk& Step(int key, int64_t frames);
+  // Still, mouse centred, no key: the facing settles on the look.
+  Walk& Stand(int64_t frames = 2) { return Wait(frames); }
+  // The left button pressed where the mouse is (the centre), then `after`
+  // frames before the next step.
+  Walk& Use(int64_t after);
+  // A click at a GUI point (the mouse there for three frames, the button
+  // down on the second), then `after` frames.
+  Walk& Click(int x, int y, int64_t after = 2);
+  // One wheel notch, then `after` frames.
+  Walk& Wheel(int direction, int64_t after = 12);
+  // Aim (the right button held) for `before` frames, fire (one left
+  // press), keep aiming `after` frames, then let go.
+  Walk& Shoot(int64_t before, int64_t after);
+  // A key held for `frames` frames from now, the clock not moved (keys
+  // held across later steps).
+  Walk& HoldFromHere(int key, int64_t frames);
+  // A mouse button held for `frames` frames from now, the clock not moved.
+  Walk& PressFromHere(int button, int64_t frames);
+  // The unmapped key pulsed for `frames` frames from now, the clock not
+  // moved.
+  Walk& PulseFromHere(int key, int64_t frames);
+
+ private:
+  Walk& Check(bool ok);
+  Route* r_;
+  int64_t t_;
+  std::string error_;
+};
 
 // Alt held, then F4 pressed, from frame `at` (the director ends the game).
 void AltF4(Route* route, int64_t at);
 
 // `frames` of nothing, then Alt+F4.
 Route QuitRoute(int64_t frames);
-// The opening monologue passed line by line with the unmapped key, then
-// Alt+F4: `lines` pulses, each `every` frames apart, from frame `first`.
-Route MonologueRoute(int64_t first, int lines, int64_t every);
 
-// A route by name ("quit", "monologue"); false for an unknown name.
+// The opening from a fresh save: the monologue passed with the unmapped
+// key, the tour watched, W held so that the player gets up the moment play
+// begins. Returns the frame from which the player stands ready.
+int64_t Opening(Route* route);
+
+// A route by name ("quit", "monologue", "opening", "full"); false for an
+// unknown name.
 bool NamedRoute(const std::string& name, Route* out);
 
 }  // namespace route

@@ -102,6 +102,12 @@ bool Route::Click(int64_t frame, int x, int y, int button) {
   return true;
 }
 
+bool Route::Press(int64_t start, int64_t frames, int button) {
+  if (!CheckFrames(start, frames)) return false;
+  if (button < 1 || button > IO_BUTTON_COUNT) return Refuse("the button " + std::to_string(button) + " is not 1..5");
+  return Add(kButtonChannel + button, {start, start + frames, 1, 1}, "the button");
+}
+
 bool Route::Wheel(int64_t frame, int direction) {
   if (!CheckFrames(frame, 1)) return false;
   if (direction != 1 && direction != -1) return Refuse("the wheel turns +1 or -1");

@@ -34,6 +34,9 @@ class Route {
   // The mouse at (x, y) for three frames from `frame`, the button down on
   // the second.
   bool Click(int64_t frame, int x, int y, int button = kLeftButton);
+  // The mouse button held for `frames` frames from `start`, wherever the
+  // mouse is.
+  bool Press(int64_t start, int64_t frames, int button = kLeftButton);
   // One wheel notch on that frame: +1 up, -1 down.
   bool Wheel(int64_t frame, int direction);
 
