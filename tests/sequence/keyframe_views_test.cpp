@@ -168,9 +168,8 @@ TEST_F(KeyframeViews, ColoursAreAlphaThenTheThreeBytes) {
   EXPECT_EQ(Numbers(Read(k, "color")), (std::vector<double>{1, 1, 0, 0}));
   EXPECT_EQ(ReadReal(k, "colour", 0), 1);
   EXPECT_EQ(ReadReal(k, "colour", 2), 0);
-  for (int32_t bad : {4, -1})
-    EXPECT_EQ(ErrorOf([&] { Read(k, "colour", bad); }),
-              "trying to access index " + std::to_string(bad) + " from an array with 4 elements");
+  EXPECT_EQ(ErrorOf([&] { Read(k, "colour", 4); }), "trying to access index 4 from an array with 4 elements");
+  EXPECT_EQ(ErrorOf([&] { Read(k, "colour", -1); }), "trying to access index -1 from an array with 4 elements");
 
   const struct {
     std::vector<double> value;

@@ -321,4 +321,39 @@ TEST_F(SequenceBuiltins, ASequenceBuiltAtRunTimePlaysAndFollowsItsEdits) {
   EXPECT_EQ(ObjectsOf(Read(graphic, "tracks")), (std::vector<KKObjectBase*>{ObjectOf(position)}));
 }
 
+// Scripts may put keyframes and keys of another class where a track reads
+// its own: playback takes them as none.
+TEST_F(SequenceBuiltins, KeyframesAndKeysOfAnotherClassPlayAsNone) {
+  const int32_t sprite = Sprite_CreateEmpty();
+  CSequence* s = Sequence(60, 1);
+  CSequenceBaseTrack* g = SequenceTrack_Create(TRACK_GRAPHIC);
+  AddGraphicKey(g, 0, 60, sprite);
+  CSequenceParameterTrack* pos = ParamTrack(TRACK_REAL, "position");
+  AddReal(pos, 0, 60, false, {10, 20});
+  AppendChild(g, pos);
+  AppendTrack(s, g);
+  const int32_t element = Create(s);
+  Update();
+  TrackEvalNode* node = Instance(element)->activeTracks;
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->posx, 10);
+
+  // A real keyframe whose channel holds a bool key.
+  const RValue foreignKey = Call("sequence_keyframedata_new", {Num(TRACK_BOOL)});
+  const RValue frame = Call("sequence_keyframe_new", {Num(TRACK_REAL)});
+  Write(frame, "length", Num(60));
+  Write(frame, "channels", Array({foreignKey}));
+  Write(Struct(pos), "keyframes", Array({frame}));
+  Update();
+  float value = -1;
+  EXPECT_FALSE(pos->GetValue(0, 5, 60, &value));
+  EXPECT_EQ(node->posx, 10);  // nothing came to replace it
+  // A graphic keyframe in the real track's store.
+  Write(Struct(pos), "keyframes", Array({Struct(g->keyframeStore->keyframes[0])}));
+  Update();
+  EXPECT_FALSE(pos->GetValue(0, 5, 60, &value));
+  EXPECT_EQ(value, -1);
+  EXPECT_EQ(Real(Call("sequence_track_get_keyframe", {Struct(pos), Num(0)})), -1);
+}
+
 }  // namespace
