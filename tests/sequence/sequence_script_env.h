@@ -1,13 +1,15 @@
 #pragma once
 // Sequence objects as scripts reach them: the sequence_ builtins
-// registered, members read and written by variable id as compiled code does
-// (element reads and writes with an index), arrays built from values, the
-// debug console captured.
+// registered, members read and written through the game code's own face
+// (a name resolved to its variable id as the loader resolves the records of
+// compiled code; element reads and writes with an index), arrays built from
+// values, the debug console captured.
 #include <string>
 #include <vector>
 
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
+#include "game/common/script_instance.h"
 #include "core/objects/array.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_builtins.h"
@@ -30,11 +32,10 @@ class SequenceScriptTest : public SequenceLayerTest {
   static RValue Num(double d) { return RValue(d); }
   static double Real(const RValue& v) { return RValue_AsReal(&v); }
 
+  static CompiledCodeRef Member(const char* name) { return {name, Code_Variable_FindAllocSlot(name)}; }
   // target.name, or target.name[index].
   static RValue Read(const RValue& target, const char* name, int32_t index = kNoArrayIndex) {
-    RValue out;
-    Variable_GetOnTarget(&target, Code_Variable_FindAllocSlot(name), index, &out, false, false);
-    return out;
+    return tql::GetOn(target, Member(name), index);
   }
   static RValue Read(KKObjectBase* o, const char* name, int32_t index = kNoArrayIndex) {
     return Read(Struct(o), name, index);
@@ -44,7 +45,7 @@ class SequenceScriptTest : public SequenceLayerTest {
   }
   // target.name = value, or target.name[index] = value.
   static void Write(const RValue& target, const char* name, const RValue& value, int32_t index = kNoArrayIndex) {
-    Variable_SetOnTarget(&target, Code_Variable_FindAllocSlot(name), index, &value);
+    tql::SetOn(target, Member(name), value, index);
   }
   static void Write(KKObjectBase* o, const char* name, const RValue& value, int32_t index = kNoArrayIndex) {
     Write(Struct(o), name, value, index);

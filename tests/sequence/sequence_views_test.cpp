@@ -184,20 +184,44 @@ TEST_F(SequenceViews, InstanceHeadAndDirectionAreClamped) {
   EXPECT_EQ(ReadReal(i, "event_data"), -1);
 }
 
+// Instances of a written room's sequence elements, on two layers.
 TEST_F(SequenceViews, ElementIDFindsTheElementShowingTheInstance) {
-  CSequence* s = Sequence(60);
+  CSequence* a = Sequence(60);
+  CSequence* b = Sequence(30);
   CSequenceInstance* alone = CSequenceManager::Get().CreateInstance();
   EXPECT_EQ(ReadReal(alone, "elementID"), -1);
-  const int32_t element = Create(s);
-  CSequenceInstance* shown = Instance(element);
-  ASSERT_NE(shown, nullptr);
-  EXPECT_EQ(ReadReal(shown, "elementID"), element);
-  EXPECT_EQ(shown->elementID, element);
-  // A remembered id that no longer shows it is searched again.
-  shown->elementID = 12345;
-  EXPECT_EQ(ReadReal(shown, "elementID"), element);
-  Call("layer_sequence_destroy", {Num(element)});
-  EXPECT_EQ(ReadReal(shown, "elementID"), -1);
+  std::vector<datafile::LayerDef> layers;
+  for (const CSequence* s : {a, b}) {
+    datafile::LayerAssetDef asset;
+    asset.name = "shown";
+    asset.index = s->id;
+    asset.head = 5;
+    datafile::LayerDef layer;
+    layer.name = s->id == 0 ? "Front" : "Back";
+    layer.id = 40 + s->id;
+    layer.depth = 100 * s->id;
+    layer.type = 3;
+    layer.sequences = {asset};
+    layers.push_back(layer);
+  }
+  ASSERT_NO_FATAL_FAILURE(PlayWrittenRoom(layers));
+  ASSERT_EQ(room_->room->sequenceElements.size(), 2u);
+  for (int32_t element : room_->room->sequenceElements) {
+    const RValue instance = Call("layer_sequence_get_instance", {Num(element)});
+    CSequence* shown = CSequenceManager::Get().GetSequenceFromID(Element(element)->sequence);
+    EXPECT_EQ(Real(Read(instance, "elementID")), element);
+    EXPECT_EQ(ObjectOf(Read(instance, "sequence")), shown);
+    EXPECT_EQ(Real(Read(instance, "headPosition")), 5);
+    Write(instance, "headPosition", Num(1000));
+    EXPECT_EQ(Real(Read(instance, "headPosition")), shown->length);
+    // A remembered id that no longer shows it is searched again.
+    static_cast<CSequenceInstance*>(ObjectOf(instance))->elementID = 12345;
+    EXPECT_EQ(Real(Read(instance, "elementID")), element);
+  }
+  const int32_t first = room_->room->sequenceElements[0];
+  CSequenceInstance* gone = Instance(first);
+  Call("layer_sequence_destroy", {Num(first)});
+  EXPECT_EQ(ReadReal(gone, "elementID"), -1);
 }
 
 TEST_F(SequenceViews, TrackNamesTagsAndRanges) {
