@@ -395,4 +395,32 @@ TEST_F(SequenceViews, ClipMaskMaskAndSubjectTakeTheirPlace) {
   EXPECT_EQ(ObjectsOf(Read(clip, "tracks")), (std::vector<KKObjectBase*>{mask, other, second}));
 }
 
+// An array record of positive length whose element storage is gone.
+TEST_F(SequenceViews, ArraysWithoutStorageAreRefused) {
+  RValue hollow;
+  RValueArray* a = RValue_NewArray(&hollow, 0);
+  ASSERT_NE(a, nullptr);
+  a->length = 2;
+  auto* key = static_cast<CMessageEventKey*>(TrackKey_Create(KEY_MESSAGE_EVENT));
+  key->events = {std::string("kept")};
+  auto* keyframe = new Keyframe(TRACK_GRAPHIC);
+  CSequenceBaseTrack* track = SequenceTrack_Create(TRACK_GROUP);
+  CSequence* s = Sequence(10);
+  const struct {
+    KKObjectBase* object;
+    const char* property;
+    const char* error;
+  } cases[] = {
+      {track, "tracks", "Invalid array passed to tracks property"},
+      {s, "tracks", "Invalid array passed to tracks property"},
+      {keyframe, "channels", "Invalid array passed to channels property"},
+      {key, "events", "Invalid array passed to events property"},
+      {s, "messageEventKeyframes", "Invalid value found in keyframe array passed to keyframes property"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { Write(c.object, c.property, hollow); }), c.error);
+  a->length = 0;
+  ASSERT_EQ(key->events.size(), 1u);
+  EXPECT_EQ(*key->events[0], "kept");
+}
+
 }  // namespace
