@@ -61,17 +61,16 @@ RValue& GetName(CInstance* self, CInstance*, RValue& result, int argc, RValue** 
 // An integer field of a fixed range: outside it the console says so and the
 // field stays.
 template <class T, int32_t T::*Field, int32_t kMax>
-bool SetRanged(CInstance* self, int argc, RValue** args, const char* consoleLine) {
-  if (IndexGiven(SetterIndex(argc, args))) return false;
+void SetRanged(CInstance* self, int argc, RValue** args, const char* consoleLine) {
+  if (IndexGiven(SetterIndex(argc, args))) return;
   const int32_t v = RValue_AsInt32(args[0]);
   if (v < 0 || v > kMax) {
     DebugConsole->Output(consoleLine, static_cast<double>(v));
-    return false;
+    return;
   }
   T* o = Self<T>(self);
   o->*Field = v;
   o->MarkDirty();
-  return true;
 }
 
 // ---- Keyframe lists ----
