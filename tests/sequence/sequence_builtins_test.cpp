@@ -2,6 +2,7 @@
 // and edits while it plays.
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
+#include "core/gc/collector.h"
 #include "ds/ds_map.h"
 #include "sequence/track_eval.h"
 #include "sequence_builders.h"
@@ -319,6 +320,37 @@ TEST_F(SequenceBuiltins, ASequenceBuiltAtRunTimePlaysAndFollowsItsEdits) {
             "Entry 0 in array passed to tracks property holds the track it is given to");
   Update();
   EXPECT_EQ(ObjectsOf(Read(graphic, "tracks")), (std::vector<KKObjectBase*>{ObjectOf(position)}));
+}
+
+// What a script builds and attaches through the views is held by the
+// sequence alone: a collection keeps all of it, views and all.
+TEST_F(SequenceBuiltins, WhatAScriptAttachesSurvivesACollection) {
+  GC_Init();
+  int32_t id = -1, looseId = -1;
+  {
+    const RValue s = Call("sequence_create", {});
+    looseId = static_cast<CSequenceBaseTrack*>(ObjectOf(Call("sequence_track_new", {Num(TRACK_GROUP)})))->trackId;
+    const RValue track = Call("sequence_track_new", {Num(TRACK_REAL)});
+    const RValue frame = Call("sequence_keyframe_new", {Num(TRACK_REAL)});
+    const RValue key = Call("sequence_keyframedata_new", {Num(TRACK_REAL)});
+    Write(key, "value", Num(0.75));
+    Write(frame, "channels", Array({key}));
+    Write(track, "keyframes", Array({frame}));
+    Write(s, "tracks", Array({track}));
+    Write(s, "messageEventKeyframes", Array({Call("sequence_keyframe_new", {Num(KEY_MESSAGE_EVENT)})}));
+    id = static_cast<CSequence*>(ObjectOf(s))->id;
+  }
+  GC_CollectAll();
+  GC_CollectAll();
+  EXPECT_EQ(SequenceTrackMap_Find(looseId), nullptr);  // what nothing holds goes
+  CSequence* s = CSequenceManager::Get().GetSequenceFromID(id);
+  ASSERT_NE(s, nullptr);
+  const RValue track = Read(s, "tracks", 0);
+  EXPECT_EQ(Real(Read(track, "type")), TRACK_REAL);
+  const RValue key = Read(Read(Read(track, "keyframes", 0), "channels", 0), "value");
+  EXPECT_EQ(Real(key), 0.75);
+  EXPECT_EQ(ObjectsOf(Read(s, "messageEventKeyframes")).size(), 1u);
+  EXPECT_STREQ(ObjectOf(track)->prototype->className, "SequenceRealTrackPrototype");
 }
 
 // Scripts may put keyframes and keys of another class where a track reads
