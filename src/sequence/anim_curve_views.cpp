@@ -9,6 +9,7 @@
 #include "core/objects/array.h"
 #include "core/values/conversions.h"
 #include "sequence/anim_curve.h"
+#include "sequence/view_access.h"
 
 namespace {
 
@@ -16,33 +17,13 @@ KKObjectBase* g_curvePrototype = nullptr;
 KKObjectBase* g_channelPrototype = nullptr;
 KKObjectBase* g_pointPrototype = nullptr;
 
-int32_t GetterIndex(int argc, RValue** args) {
-  return argc > 0 ? RValue_AsInt32(args[0]) : kNoArrayIndex;
-}
-// The property layer passes both on a write, with a count of one.
-int32_t SetterIndex(int, RValue** args) {
-  return RValue_AsInt32(args[1]);
-}
-
-// Reports an index given to a property that is not a list.
-bool IndexGiven(int32_t index) {
-  if (index == kNoArrayIndex) return false;
-  Error_Report("trying to index a property which is not an array");
-  return true;
-}
-
-template <class T>
-T* Self(CInstance* self) {
-  return static_cast<T*>(AsObject(self));
-}
-
-std::string TextOf(const RValue* v) {
-  if (v->Kind() == VALUE_STRING) return v->Text();
-  char* text = RValue_ToText(v);
-  std::string out = text ? text : "";
-  if (text) String_Free(text);
-  return out;
-}
+using seqview::CountOf;
+using seqview::GetNumber;
+using seqview::GetterIndex;
+using seqview::IndexGiven;
+using seqview::Self;
+using seqview::SetterIndex;
+using seqview::TextOf;
 
 // ---- Names ----
 
@@ -145,12 +126,6 @@ RValue& SetPoints(CInstance* self, CInstance*, RValue& result, int argc, RValue*
 
 // ---- Numbers ----
 
-template <class T, class F, F T::* Field>
-RValue& GetNumber(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (!IndexGiven(GetterIndex(argc, args))) RValue_AssignReal(&result, static_cast<double>(Self<T>(self)->*Field));
-  return result;
-}
-
 // "type" and "iterations": the cache is emptied, to be rebuilt.
 template <int32_t CAnimCurveChannel::* Field>
 RValue& SetChannelNumber(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
@@ -189,11 +164,6 @@ const KKObjectBase::PropertyEntry kPointProperties[] = {
     {"posx", GetNumber<CCurvePoint, float, &CCurvePoint::posx>, SetPointNumber<&CCurvePoint::posx>},
     {"value", GetNumber<CCurvePoint, float, &CCurvePoint::value>, SetPointNumber<&CCurvePoint::value>},
 };
-
-template <size_t N>
-int32_t CountOf(const KKObjectBase::PropertyEntry (&)[N]) {
-  return static_cast<int32_t>(N);
-}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "core/gc/gc_roots.h"
 #include "core/gc/keep_alive.h"
 #include "sequence/sequence_room.h"
+#include "sequence/sequence_views.h"
 #include "sequence/track_eval.h"
 
 namespace {
@@ -87,6 +88,7 @@ bool SequenceTrack_HasKeys(int32_t type) {
 
 CTrackKeyBase::CTrackKeyBase(int32_t cls) : keyClass(cls) {
   objectKind = OBJECT_KIND_TRACK_KEY;
+  TrackKey_InitProperties(this);
 }
 
 CMomentEventKey::CMomentEventKey() : CTrackKeyBase(KEY_MOMENT) {
@@ -134,6 +136,7 @@ CTrackKeyBase* TrackKey_Create(int32_t keyClass) {
 
 Keyframe::Keyframe(int32_t cls) : keyClass(cls) {
   objectKind = OBJECT_KIND_KEYFRAME;
+  Keyframe_InitProperties(this);
 }
 
 bool Keyframe::Mark(uint32_t* bitmap, int32_t bitCount) {
@@ -142,15 +145,15 @@ bool Keyframe::Mark(uint32_t* bitmap, int32_t bitCount) {
   return true;
 }
 
+// A real key's table curve counts as well as the key: scripts edit both.
 void Keyframe::UpdateDirtyState() {
   const int32_t old = changeStamp;
   for (auto& [channel, entry] : channels) {
-    if (keyClass == TRACK_REAL) {
-      if (auto* k = TrackKey_As<CRealTrackKey>(entry, TRACK_REAL))
-        TakeNewerStamp(CAnimCurveManager::Get().GetCurveFromID(k->curve), old);
-    } else if (entry && entry->objectKind == OBJECT_KIND_TRACK_KEY) {
-      TakeNewerStamp(static_cast<CTrackKeyBase*>(entry), old);
-    }
+    if (!entry || entry->objectKind != OBJECT_KIND_TRACK_KEY) continue;
+    TakeNewerStamp(static_cast<CTrackKeyBase*>(entry), old);
+    if (keyClass != TRACK_REAL) continue;
+    if (auto* k = TrackKey_As<CRealTrackKey>(entry, TRACK_REAL))
+      TakeNewerStamp(CAnimCurveManager::Get().GetCurveFromID(k->curve), old);
   }
 }
 
@@ -169,7 +172,7 @@ CTrackKeyBase* Keyframe::GetFirstChannelKey() const {
 
 CKeyFrameStore::CKeyFrameStore(int32_t cls) : keyClass(cls) {
   objectKind = OBJECT_KIND_KEYFRAME_STORE;
-  className = "SequenceKeyframeStore";
+  KeyframeStore_InitProperties(this);
 }
 
 bool CKeyFrameStore::Mark(uint32_t* bitmap, int32_t bitCount) {
@@ -326,6 +329,7 @@ CSequenceBaseTrack* SequenceTrack_Create(int32_t type) {
     t->keyframeStore = new CKeyFrameStore(type);
     GC_WriteBarrier(t, t->keyframeStore);
   }
+  SequenceTrack_InitProperties(t);
   return t;
 }
 
@@ -364,6 +368,7 @@ const char* const kSequenceEventMembers[8] = {
 CSequence::CSequence()
     : messageEventKeyframes(new CKeyFrameStore(KEY_MESSAGE_EVENT)), momentKeyframes(new CKeyFrameStore(KEY_MOMENT)) {
   objectKind = OBJECT_KIND_SEQUENCE;
+  Sequence_InitProperties(this);
   for (const char* member : kSequenceEventMembers) AddReal(member, -1, kAll);
   GC_WriteBarrier(this, messageEventKeyframes);
   GC_WriteBarrier(this, momentKeyframes);
@@ -388,6 +393,7 @@ void CSequence::PushTrackFront(CSequenceBaseTrack* track) {
 
 CSequenceInstance::CSequenceInstance() {
   objectKind = OBJECT_KIND_SEQUENCE_INSTANCE;
+  SequenceInstance_InitProperties(this);
 }
 
 bool CSequenceInstance::Mark(uint32_t* bitmap, int32_t bitCount) {

@@ -148,7 +148,7 @@ class Keyframe : public CSequenceBaseClass {
  public:
   explicit Keyframe(int32_t keyClass);
   bool Mark(uint32_t* bitmap, int32_t bitCount) override;
-  // Keys (real keyframes: the table curves their keys name).
+  // Keys, and for real keyframes the table curves their keys name too.
   void UpdateDirtyState() override;
 
   // The key of channel, or of the first channel in use; none when the entry

@@ -25,3 +25,11 @@ class CSequence;
 // string names one, any other value is a sequence index or reference
 // (reported when outside the table); null when none.
 CSequence* Sequence_Resolve(const RValue* args, int32_t i);
+
+// The sequence_ builtins, in their order in the resource group.
+void Sequence_RegisterBuiltins();
+
+class CSequenceBaseTrack;
+// A track argument: a struct value must be a track (else null); any other
+// value is a track id.
+CSequenceBaseTrack* SequenceTrack_Resolve(const RValue* args, int32_t i);

@@ -14,6 +14,7 @@
 #include "instance/variables/global_variables.h"
 #include "sequence/sequence_events.h"
 #include "sequence/sequence_math.h"
+#include "sequence/sequence_views.h"
 
 namespace {
 
@@ -258,7 +259,7 @@ void TrackEvalNode_QueueSpriteMessageEvents(TrackEvalNode* n, CSequenceBaseTrack
 
 TrackEvalNode::TrackEvalNode() {
   objectKind = OBJECT_KIND_EVAL_NODE;
-  className = "SequenceEvalNode";
+  TrackEvalNode_InitProperties(this);
   TrackEvalNode_InitValues(this);
   std::memset(&matrix, 0, sizeof matrix);
 }

@@ -55,7 +55,7 @@ TEST_F(SequenceModel, KeyframesGoInKeyOrderOncePerKeyWithDoublingCapacity) {
   delete s;
 }
 
-TEST_F(SequenceModel, ACurveEditDirtiesTheRealKeyframeThatNamesIt) {
+TEST_F(SequenceModel, ACurveOrKeyEditDirtiesTheRealKeyframe) {
   CAnimCurve* curve = CAnimCurveManager::Get().CreateCurve();
   auto* store = new CKeyFrameStore(TRACK_REAL);
   auto* key = new CRealTrackKey();
@@ -68,10 +68,12 @@ TEST_F(SequenceModel, ACurveEditDirtiesTheRealKeyframeThatNamesIt) {
   curve->MarkDirty();
   EXPECT_TRUE(f->IsDirty(stamp));
   EXPECT_TRUE(store->IsDirty(stamp));
-  // A key change alone does not: real keyframes ask their keys' curves.
+  // A change of the key itself does too: a script's edit of its value
+  // must reach the cache rows.
   const int32_t after = f->changeStamp;
-  key->MarkDirty();
   EXPECT_FALSE(f->IsDirty(after));
+  key->MarkDirty();
+  EXPECT_TRUE(f->IsDirty(after));
   delete store;
 }
 

@@ -248,33 +248,7 @@ TEST_F(SequencePlay, AWrittenRoomsSequenceElementPlaysInTheUpdatePass) {
   assets.id = 40;
   assets.type = 3;
   assets.sequences = {asset};
-  datafile::RoomDef def;
-  def.name = "rm_seq";
-  def.entry_format = 2;
-  def.layers = {assets};
-  const std::vector<std::optional<datafile::RoomDef>> rooms = {def};
-  datafile::DataWriter w;
-  datafile::WriteROOM(w, rooms, 15);
-  std::vector<uint8_t> image = w.Finish();
-  const std::optional<datafile::ImageChunk> chunk = datafile::FindChunk(image, "ROOM");
-  ASSERT_TRUE(chunk);
-  uint32_t entry = 0;
-  std::memcpy(&entry, image.data() + chunk->data + 4, 4);
-  CRoom source;
-  source.Construct();
-  std::string error;
-  ASSERT_TRUE(source.LoadFromData(image, entry, RoomLoadSettings{15, true, 60}, &error)) << error;
-  room_->room->BuildLayers(&source);
-  for (CLayer* l = room_->room->layers.first; l; l = l->next)
-    for (CLayerElement* e = l->elements.first; e; e = e->next) room_->room->PrepareLayerElement(l, e);
-  // The layer names lie in this image, which the room table does not know
-  // as the game data: they must not be freed as copies.
-  for (CRoom* r : {&source, room_->room})
-    for (CLayer* l = r->layers.first; l; l = l->next)
-      if (l->name && l->name >= reinterpret_cast<const char*>(image.data()) &&
-          l->name < reinterpret_cast<const char*>(image.data() + image.size()))
-        l->name = nullptr;
-  source.Destroy();
+  ASSERT_NO_FATAL_FAILURE(PlayWrittenRoom({assets}));
   ASSERT_EQ(room_->room->sequenceElements.size(), 1u);
   const int32_t id = room_->room->sequenceElements[0];
   EXPECT_EQ(Real("layer_sequence_get_headpos", {N(id)}), 2);

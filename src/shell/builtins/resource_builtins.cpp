@@ -1,6 +1,4 @@
-// The resource group, family by family in its fixed order. The sequence
-// family is not built yet: it keeps its place here and joins when it lands;
-// start-up says on the debug console that it is missing.
+// The resource group, family by family in its fixed order.
 #include "shell/builtins/resource_builtins.h"
 
 #include "core/code/script.h"
@@ -24,7 +22,7 @@ void ResourceBuiltins_Register() {
   Object_RegisterBuiltins();
   Room_InitFunctions(newFormat);
   Asset_RegisterBuiltins();
-  // Sequences here.
+  Sequence_RegisterBuiltins();
   AnimCurve_RegisterBuiltins();
   Effects_RegisterBuiltins();
   AssetTags_RegisterBuiltins();

@@ -262,7 +262,6 @@ bool Runner_Init() {
       *live = TimeLine_CountExisting();
       return true;
     });
-    DebugConsole->Output("runner: the sequence builtins are missing\n");
     return true;
   } catch (const KKTQLException& e) {
     Runner_UnhandledException(e);

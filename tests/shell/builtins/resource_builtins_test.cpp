@@ -68,6 +68,9 @@ TEST(ResourceBuiltins, FamiliesInOrderEachNameOnce) {
                                "room_set_camera",
                                "asset_get_index",
                                "asset_get_type",
+                               "sequence_create",
+                               "sequence_keyframedata_new",
+                               "animcurve_create",
                                "fx_create",
                                "layer_fx_is_enabled",
                                "tag_get_asset_ids",
@@ -92,7 +95,8 @@ TEST(ResourceBuiltins, FamiliesInOrderEachNameOnce) {
   };
   for (Count c : {Count{"sprite_collision_mask", 9}, Count{"font_set_cache_size", 2}, Count{"font_add", 6},
                   Count{"script_execute", -1}, Count{"path_rescale", 3}, Count{"object_event_add", 4},
-                  Count{"room_set_viewport", 7}, Count{"texturegroup_load", -1}, Count{"asset_has_tags", 2}})
+                  Count{"room_set_viewport", 7}, Count{"texturegroup_load", -1}, Count{"asset_has_tags", 2},
+                  Count{"sequence_track_get_keyframe", 2}, Count{"sequence_create", 0}})
     EXPECT_EQ(t.counts[t.IndexOf(c.name)], c.args) << c.name;
 }
 
