@@ -13,6 +13,7 @@
 
 #include "content_room.h"
 #include "instance/collision/collision_queries.h"
+#include "instance/events/event_stages.h"
 #include "world/story_env.h"
 
 namespace {
@@ -35,6 +36,10 @@ class FacilityWalk : public StoryTest {
     const gamedata::GameRoom& room = content_room::Room("rm_facility");
     ASSERT_EQ(room.name, "rm_facility");
     SetRoomSize(room.width, room.height);
+    // An error an event raises is counted, as the runner reports it and
+    // goes on.
+    Raised() = 0;
+    Dispatch_Hooks().unhandled = [](const KKTQLException&) { ++Raised(); };
     const std::set<std::string> kept = {"obj_collider", "obj_collider_destroy", "obj_model_solid", "obj_door_frame",
                                         "obj_floor_m",  "obj_button",           "obj_item_code",   "obj_item_computer",
                                         "obj_player_start", "obj_tr_lobbyost"};
@@ -64,7 +69,16 @@ class FacilityWalk : public StoryTest {
     Run_ProcessPendingChanges();
     MakePlayer(start_.first, start_.second);
     ASSERT_NE(player_, nullptr);
+    ASSERT_EQ(Raised(), 0) << "the room's making raised an error";
     Walk();
+  }
+  void TearDown() override {
+    Dispatch_Hooks().unhandled = nullptr;
+    StoryTest::TearDown();
+  }
+  static int& Raised() {
+    static int count = 0;
+    return count;
   }
 
   bool Free(double x, double y) const { return !Command_PlaceMeeting(player_, Object("obj_solid"), x, y); }
