@@ -45,7 +45,7 @@ class FacilityWalk : public StoryTest {
                                         "obj_player_start", "obj_tr_lobbyost"};
     for (const gamedata::PlacedInstance& p : room.instances) {
       if (!kept.count(p.object)) continue;
-      SCOPED_TRACE(p.object + " " + std::to_string(p.id));
+      SCOPED_TRACE(testing::Message() << p.object << " " << p.id);
       CInstance* i = nullptr;
       ASSERT_EQ(ErrorOf([&] { i = content_room::Make(*room_, room, p); }), "");
       ASSERT_NE(i, nullptr);
