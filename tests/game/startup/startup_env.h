@@ -27,6 +27,7 @@
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "instance/object.h"
+#include "language_env.h"
 #include "shell/builtins/misc_builtins.h"
 
 // How often what stands in the text.
@@ -35,33 +36,6 @@ inline int Occurrences(const std::string& text, const std::string& what) {
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
 }
-
-// LANG as the test sets it, the locale variables that would win over it
-// unset, all put back afterwards.
-class LanguageEnv {
- public:
-  LanguageEnv() {
-    for (const char* name : kNames) {
-      const char* v = std::getenv(name);
-      saved_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
-      unsetenv(name);
-    }
-  }
-  ~LanguageEnv() {
-    for (size_t i = 0; i < std::size(kNames); ++i) {
-      if (saved_[i]) {
-        setenv(kNames[i], saved_[i]->c_str(), 1);
-      } else {
-        unsetenv(kNames[i]);
-      }
-    }
-  }
-  void Set(const char* lang) { setenv("LANG", lang, 1); }
-
- private:
-  static constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-  std::vector<std::optional<std::string>> saved_;
-};
 
 class StartUpTest : public GameTest {
  protected:

@@ -68,7 +68,6 @@ class StoryTest : public PlayerTest {
  protected:
   void SetUp() override {
     Story() = StoryLog{};
-    using story_env::ArgsOf;
     // Before the code's names are resolved, so that they find these.
     // Kept for the process: the builtin table holds the names it adds.
     static const std::map<std::string, TQL_BuiltinFunction> table = {
@@ -80,17 +79,17 @@ class StoryTest : public PlayerTest {
          }},
         {"audio_play_sound",
          [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-           Story().plays.push_back(ArgsOf(argc, args));
+           Story().plays.push_back(story_env::ArgsOf(argc, args));
            RValue_AssignReal(&result, 3000 + static_cast<double>(Story().plays.size()));
          }},
         {"audio_play_sound_at",
          [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-           Story().placed.push_back(ArgsOf(argc, args));
+           Story().placed.push_back(story_env::ArgsOf(argc, args));
            RValue_AssignReal(&result, 2000);
          }},
         {"audio_sound_gain",
          [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-           Story().gains.push_back(ArgsOf(argc, args));
+           Story().gains.push_back(story_env::ArgsOf(argc, args));
            RValue_AssignUndefined(&result);
          }},
         {"gpu_set_cullmode",
@@ -112,7 +111,7 @@ class StoryTest : public PlayerTest {
          }},
         {"audio_pause_sound",
          [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-           Story().paused.push_back(ArgsOf(argc, args));
+           Story().paused.push_back(story_env::ArgsOf(argc, args));
            RValue_AssignUndefined(&result);
          }},
     };
