@@ -43,7 +43,7 @@ bool Build_Game(const GameTables& tables, const std::vector<GameRoom>& rooms, co
 GameRoom FirstRoom();
 
 // The end-to-end variant: a persistent, visible obj_e2e_probe (the next free
-// object index) with its create, end-step and GUI-end events, placed in the
+// object index) with its create, end-step, game-end and GUI-end events, placed in the
 // first room after the director.
 void Add_Probe(GameTables* tables, std::vector<GameRoom>* rooms);
 

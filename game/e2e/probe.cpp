@@ -4,6 +4,7 @@
 // every 60 steps, and saves the screen the first time each milestone is
 // reached. It changes nothing, except in the camera smoke run
 // (KK_PROBE_CAMERAS set), where it applies every camera spot in turn.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "game/common/script_instance.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
+#include "platform/clock.h"
 
 TQL_BUILTIN(instance_number);
 TQL_BUILTIN(instance_find);
@@ -60,6 +62,7 @@ int StateEvery() {
 }
 // Camera smoke: steps each spot is held before its screen is saved.
 constexpr int kCameraHold = 20;
+constexpr int kFadeIn = 120;
 constexpr double kObjCameraSpot = 70;
 
 struct Watch {
@@ -113,6 +116,11 @@ struct Probe {
   };
   std::vector<Milestone> milestones;
   std::vector<const char*> toSave;
+  // Wall-clock frame times (KK_PROBE_TIMES set): the game's own clocks run
+  // on the playback clock, so the platform clock measures the frames.
+  bool times = false;
+  int64_t lastFrame = 0;
+  std::vector<int64_t> frameMicroseconds;
   // Camera smoke.
   bool cameras = false;
   int stateEvery = kStateEvery;
@@ -193,6 +201,7 @@ void Build(Probe& p) {
   };
   p.cameras = std::getenv("KK_PROBE_CAMERAS") != nullptr;
   p.stateEvery = StateEvery();
+  p.times = std::getenv("KK_PROBE_TIMES") != nullptr;
 }
 
 void StateLine(const Probe& p) {
@@ -207,11 +216,11 @@ void StateLine(const Probe& p) {
 }
 
 // The camera smoke: spot n is applied, held, saved; then the next; the game
-// ends after the last.
+// ends after the last. The camera triggers put the player's own camera back
+// every step, so the spot is applied again at each end step.
 void CameraStep(Probe& p, CInstance* self) {
   const int spots = static_cast<int>(tql::CallBuiltinReal(builtin_instance_number, {RValue(kObjCameraSpot)}));
-  if (p.cameraSteps++ % kCameraHold != 0) return;
-  if (++p.cameraIndex >= spots) {
+  if (p.cameraSteps++ % kCameraHold == 0 && ++p.cameraIndex >= spots) {
     DebugConsole->Output("probe: cameras done %d\n", spots);
     tql::CallBuiltin(builtin_game_end, {});
     return;
@@ -219,7 +228,7 @@ void CameraStep(Probe& p, CInstance* self) {
   const RValue id = tql::CallBuiltin(builtin_instance_find, {RValue(kObjCameraSpot), RValue(p.cameraIndex)});
   CInstance* spot = Instance_Find(static_cast<int32_t>(tql::Real(id)));
   if (!spot) return;
-  DebugConsole->Output("probe: camera %d %d\n", p.cameraIndex, spot->id);
+  if (p.cameraSteps % kCameraHold == 1) DebugConsole->Output("probe: camera %d %d\n", p.cameraIndex, spot->id);
   tql::CallMethodOf(spot, global_SetCamera, {}, self);
 }
 
@@ -240,6 +249,11 @@ TQL_SCRIPT(tql_Object_obj_e2e_probe_Step_2) {
   Probe& p = g_probe;
   g_self = self;
   ++p.steps;
+  if (p.times) {
+    const int64_t now = platform::Clock_Microseconds();
+    if (p.lastFrame != 0) p.frameMicroseconds.push_back(now - p.lastFrame);
+    p.lastFrame = now;
+  }
   for (Watch& w : p.watches) {
     std::string now = w.read();
     if (w.seen && now == w.last) continue;
@@ -255,10 +269,29 @@ TQL_SCRIPT(tql_Object_obj_e2e_probe_Step_2) {
     p.toSave.push_back(m.name);
   }
   if (p.steps % p.stateEvery == 0) StateLine(p);
-  if (p.cameras && p.steps > 1) CameraStep(p, self);
+  // The camera smoke starts once play has faded in.
+  if (p.cameras && p.Value("cut_begin") == "0" && p.Held("cut_begin") > kFadeIn) CameraStep(p, self);
   return result;
 }
 TQL_REGISTER_CODE(tql_Object_obj_e2e_probe_Step_2);
+
+// Game end: the frame times, when asked for.
+TQL_SCRIPT(tql_Object_obj_e2e_probe_Other_3) {
+  if (!g_probeMade || !g_probe.times || g_probe.frameMicroseconds.empty()) return result;
+  std::vector<int64_t> t = g_probe.frameMicroseconds;
+  std::sort(t.begin(), t.end());
+  int64_t sum = 0, late = 0;
+  for (int64_t v : t) {
+    sum += v;
+    late += v > 1000000 / 60 ? 1 : 0;
+  }
+  const size_t p99 = std::min(t.size() - 1, t.size() * 99 / 100);
+  DebugConsole->Output("probe: frames %zu mean %.2f ms p99 %.2f ms late %lld\n", t.size(),
+                       static_cast<double>(sum) / static_cast<double>(t.size()) / 1000.0,
+                       static_cast<double>(t[p99]) / 1000.0, static_cast<long long>(late));
+  return result;
+}
+TQL_REGISTER_CODE(tql_Object_obj_e2e_probe_Other_3);
 
 // The GUI's end: the frame as the player sees it.
 TQL_SCRIPT(tql_Object_obj_e2e_probe_Draw_75) {

@@ -3,15 +3,12 @@
 // rectangle over the room's black shows half its colour, not all of it).
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "core/memory/memory_manager.h"
-#include "gfx/image_decode.h"
 #include "runner_process.h"
+#include "saved_screen.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
 #include "shell/writer/data_writer.h"
@@ -94,16 +91,10 @@ TEST(RunnerGui, TheGuiBlendsAfterTheApplicationSurface) {
   const RunnerRun run = Runner_Run({"-game", Runner_WriteFile("gui.win", GuiGame())},
                                    {"XDG_DATA_HOME=" + folder + "/data"});
   ASSERT_EQ(run.status, 0) << run.output;
-  std::ifstream in(folder + "/data/tessera/gui_blend/gui.png", std::ios::binary);
-  const std::vector<char> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_FALSE(png.empty()) << run.output;
-  int width = 0, height = 0;
-  uint8_t* pixels = ReadPNG(png.data(), static_cast<int>(png.size()), &width, &height, false);
-  ASSERT_NE(pixels, nullptr);
-  auto red = [&](int x, int y) { return pixels[(static_cast<size_t>(y) * width + x) * 4]; };
-  EXPECT_NEAR(red(16, 16), 128, 3);  // half of white over black
-  EXPECT_EQ(red(48, 48), 0);         // the room's black
-  MemoryManager_Free(pixels);
+  SavedScreen screen;
+  ASSERT_TRUE(SavedScreen_Read(folder + "/data/tessera/gui_blend/gui.png", &screen)) << run.output;
+  EXPECT_NEAR(static_cast<int>(screen.At(16, 16) >> 16), 128, 3);  // half of white over black
+  EXPECT_EQ(screen.At(48, 48), 0u);                                 // the room's black
 }
 
 }  // namespace

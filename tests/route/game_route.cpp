@@ -115,6 +115,13 @@ int64_t Opening(Route* route) {
   return 5140;
 }
 
+Route LastLineRoute(int64_t frames) {
+  Route r(kWindowWidth, kWindowHeight);
+  r.Hold(200, 2, kKeyUnmapped);
+  AltF4(&r, 200 + frames);
+  return r;
+}
+
 namespace {
 
 // From the seat to the end, as the facility is laid out (the player
@@ -173,6 +180,10 @@ bool NamedRoute(const std::string& name, Route* out) {
     r.Hold(260, 2, kKeyUnmapped);
     AltF4(&r, 300);
     *out = r;
+    return true;
+  }
+  if (name == "last-line") {
+    *out = LastLineRoute(8000);
     return true;
   }
   if (name == "full") {

@@ -75,8 +75,12 @@ Route QuitRoute(int64_t frames);
 // begins. Returns the frame from which the player stands ready.
 int64_t Opening(Route* route);
 
-// A route by name ("quit", "monologue", "opening", "full"); false for an
-// unknown name.
+// With the opening seen before (a save that skips it): the last line passed
+// with one key at frame 200, then Alt+F4 `frames` later.
+Route LastLineRoute(int64_t frames);
+
+// A route by name ("quit", "monologue", "opening", "last-line", "full");
+// false for an unknown name.
 bool NamedRoute(const std::string& name, Route* out);
 
 }  // namespace route

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "content/facility/facility_rooms.h"
+#include "content/game/game_data.h"
 #include "content/game/game_rooms.h"
 #include "content/game/game_tables.h"
 #include "game/common/script_face.h"
@@ -19,21 +20,33 @@ bool StartsWith(const std::string& s, const char* prefix) {
 // Every global script the code registers runs from the data's list, every
 // script that needs an id of its own has its script asset, and every
 // object event the code compiles is one of an object's events in the
-// tables, and every piece of room creation code configures a placed
-// instance. The demo's objects belong to the demo's data file.
+// tables (the end-to-end probe's in its variant), and every piece of room
+// creation code configures a placed instance; the other way, every code
+// entry the data names has its compiled function and every global script
+// is listed once. The demo's objects belong to the demo's data file.
 TEST(GameDataBinding, EveryCompiledUnitOfTheGameHasItsPlaceInTheData) {
   gamedata::GameTables t;
   std::string error;
   ASSERT_TRUE(gamedata::Tables_Read(std::string(KK_CONTENT_DIR) + "/game", &t, &error)) << error;
+  std::vector<gamedata::GameRoom> rooms = {gamedata::FirstRoom()};
+  for (gamedata::GameRoom& room : Facility_Rooms()) rooms.push_back(std::move(room));
+  gamedata::Add_Probe(&t, &rooms);
   const std::set<std::string> globals(t.globalScripts.begin(), t.globalScripts.end());
+  EXPECT_EQ(globals.size(), t.globalScripts.size()) << "a global script is listed twice";
   const std::set<std::string> scripts(t.scripts.begin(), t.scripts.end());
   std::set<std::string> events;
   for (const gamedata::ObjectRow& o : t.objects)
     for (const std::string& e : o.events) events.insert("tql_Object_" + o.name + "_" + e);
   std::set<std::string> pieces;
-  for (const gamedata::GameRoom& room : Facility_Rooms())
+  for (const gamedata::GameRoom& room : rooms)
     for (const gamedata::PlacedInstance& i : room.instances)
       if (i.piece >= 0) pieces.insert(gamedata::PieceName(room.name, i.piece));
+  std::set<std::string> registered;
+  for (const CompiledScriptEntry& e : Code_Registrations()) registered.insert(e.name);
+  for (const std::set<std::string>* names : {&events, &pieces})
+    for (const std::string& name : *names) EXPECT_TRUE(registered.count(name)) << name << ": no compiled function";
+  for (const std::string& g : globals)
+    EXPECT_TRUE(registered.count("tql_GlobalScript_" + g)) << g << ": a global script with no compiled function";
   for (const CompiledScriptEntry& e : Code_Registrations()) {
     const std::string name = e.name;
     if (StartsWith(name, "tql_GlobalScript_")) {

@@ -1,0 +1,117 @@
+// The game itself under recorded input: the content build's probe variant
+// of data.win (an observer in room 0 that prints the story's state and
+// saves screens at milestones), played from a fresh or a prepared save
+// folder, in English, on the offscreen window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "route/game_route.h"
+#include "runner_process.h"
+#include "saved_screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GameRun {
+  RunnerRun run;
+  std::string saves;  // the game's save folder
+};
+
+// The save area of the game "vessarine" under the test's own data folder,
+// holding `saveIni` first when it is not empty.
+GameRun PlayGame(const route::Route& r, const std::string& saveIni, const std::vector<std::string>& environment = {}) {
+  const std::string folder = Runner_TestFolder();
+  GameRun g;
+  g.saves = folder + "/data/tessera/vessarine";
+  fs::remove_all(folder + "/data");
+  fs::create_directories(g.saves);
+  if (!saveIni.empty()) std::ofstream(g.saves + "/save.ini") << saveIni;
+  const std::string input = folder + "/route.rec";
+  EXPECT_TRUE(r.Error().empty()) << r.Error();
+  EXPECT_TRUE(r.Write(input));
+  std::vector<std::string> env = {"XDG_DATA_HOME=" + folder + "/data", "XDG_CONFIG_HOME=" + folder + "/config",
+                                  "LANG=en_US.UTF-8"};
+  env.insert(env.end(), environment.begin(), environment.end());
+  g.run = Runner_Run({"-game", std::string(KK_GAME_DIR) + "/probe.win", "-playback", input}, env);
+  return g;
+}
+
+void ExpectCleanEnd(const RunnerRun& run) {
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("###game_end###0"), std::string::npos);
+  EXPECT_EQ(run.output.find("ERROR in"), std::string::npos);
+  EXPECT_EQ(run.output.find("FATAL ERROR"), std::string::npos);
+}
+
+// The step of the probe's first line "probe: <step> <text>", or -1.
+int StepOf(const std::string& output, const std::string& text) {
+  std::smatch m;
+  if (!std::regex_search(output, m, std::regex("probe: ([0-9]+) " + text))) return -1;
+  return std::stoi(m[1]);
+}
+
+// Intro and tour seen, the storage key taken, contract 1 signed.
+const char* const kPreparedSave =
+    "[introface]\nskip=\"1.000000\"\n[introcam]\nskip=\"1.000000\"\n"
+    "[items]\nkey_1=\"1.000000\"\n[agreement]\nagr_lobby=\"1.000000\"\n";
+
+TEST(RunnerGamePath, AFreshStartShowsTheFirstLineAndAltF4EndsIt) {
+  route::Route r(route::kWindowWidth, route::kWindowHeight);
+  ASSERT_TRUE(route::NamedRoute("monologue", &r));
+  const GameRun g = PlayGame(r, "");
+  ExpectCleanEnd(g.run);
+  std::string missing;
+  EXPECT_TRUE(InOrder(g.run.output, {"str_num=0", "str_num=1", "milestone opening", "str_num=2", "###game_end###"},
+                      &missing))
+      << missing << "\n" << g.run.output;
+  SavedScreen s;
+  ASSERT_TRUE(SavedScreen_Read(g.saves + "/opening.png", &s)) << g.run.output;
+  ASSERT_EQ(s.width, route::kWindowWidth);
+  // The dark fill over most of the frame, the face in the centre, the line
+  // typed in white in the bottom band.
+  EXPECT_GT(s.Share(0, 0, s.width, s.height, [](uint32_t c) { return Near(c, 0x070708, 2); }), 0.7);
+  EXPECT_GT(s.Share(400, 260, 560, 480, [](uint32_t c) { return Brightness(c) > 150; }), 0.5);
+  EXPECT_GT(s.Share(0, 610, s.width, 670, [](uint32_t c) { return Near(c, 0xFFFFFF, 40); }), 0.002);
+  EXPECT_EQ(s.Share(0, 0, s.width, 200, [](uint32_t c) { return Near(c, 0xFFFFFF, 40); }), 0);
+}
+
+TEST(RunnerGamePath, APreparedSaveOpensAtTheLastLineAndPlaysAfterOneKey) {
+  const GameRun g = PlayGame(route::LastLineRoute(300), kPreparedSave);
+  ExpectCleanEnd(g.run);
+  EXPECT_EQ(StepOf(g.run.output, "str_num=12"), 1) << g.run.output;
+  const int tour = StepOf(g.run.output, "cut_begin=2"), play = StepOf(g.run.output, "cut_begin=0");
+  ASSERT_GT(tour, 0) << g.run.output;
+  // The tour seen before: only its short fade.
+  EXPECT_GT(play, tour);
+  EXPECT_LE(play - tour, 110) << g.run.output;
+  // The saved key is in the player's hands.
+  EXPECT_GT(StepOf(g.run.output, R"(i_keys=\[ 0,1,0)"), 0) << g.run.output;
+}
+
+TEST(RunnerGamePath, EveryCameraSpotShowsSomething) {
+  // The probe applies the spots one after another once play has faded in
+  // and ends the game after the last; Alt+F4 is only a backstop.
+  const GameRun g = PlayGame(route::LastLineRoute(8000), kPreparedSave, {"KK_PROBE_CAMERAS=1"});
+  ExpectCleanEnd(g.run);
+  std::smatch m;
+  const std::string& out = g.run.output;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("probe: cameras done ([0-9]+)"))) << out;
+  const int spots = std::stoi(m[1]);
+  EXPECT_GE(spots, 31);
+  for (int n = 0; n < spots; ++n) {
+    SavedScreen s;
+    ASSERT_TRUE(SavedScreen_Read(g.saves + "/camera_" + std::to_string(n) + ".png", &s)) << "spot " << n;
+    // Night views outdoors are dim but drawn: many colours, none filling
+    // the frame.
+    EXPECT_GE(s.Colours(), 32u) << "spot " << n << " is all dark";
+    EXPECT_LT(s.CommonestShare(), 0.6) << "spot " << n << " is all dark";
+  }
+}
+
+}  // namespace
