@@ -1,0 +1,347 @@
+// Drawing sequence elements on the renderer and reading the pixels back: the
+// frames graphic keys show, the keyframe a head at the sequence's end finds,
+// node pairing past invisible and disabled tracks, nested sequences, stencil
+// clip masks (nested in a mask too), the element's placement over the world
+// matrix, the driven instances in room space, and the room's layer walk.
+#include <cstring>
+#include <vector>
+
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
+#include "gfx/render_state.h"
+#include "gfx/texture_page.h"
+#include "gfx/texture_table.h"
+#include "gfx_fixture.h"
+#include "instance/instance.h"
+#include "instance/instance_ids.h"
+#include "room/room_draw.h"
+#include "sequence/sequence_draw.h"
+#include "sequence/track_eval.h"
+#include "sequence_builders.h"
+#include "sequence_layer_env.h"
+
+namespace {
+
+using gfxtest::Rgba;
+
+constexpr int kSide = 64;
+constexpr uint32_t kBlack = Rgba(0, 0, 0);
+
+// Frame f of the strips is this colour.
+uint32_t FrameColour(int f) {
+  return Rgba(static_cast<uint8_t>(20 + 25 * f), static_cast<uint8_t>(200 - 20 * f), 255);
+}
+
+class SequenceDraw : public SequenceLayerTest {
+ protected:
+  void SetUp() override {
+    SequenceLayerTest::SetUp();
+    renderer_.Up(kSide);
+    Sprite_ResetTable();
+  }
+  void TearDown() override {
+    Sprite_FreeAll();
+    renderer_.Down();
+    SequenceLayerTest::TearDown();
+  }
+
+  // A sprite of `frames` solid frames of w x h (frame f in FrameColour(f),
+  // or all in `colour` when given) with its origin at (ox, oy).
+  int32_t Strip(int frames, int w, int h, int ox = 0, int oy = 0, uint32_t colour = 0) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(w * frames * h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w * frames; ++x)
+        pixels[static_cast<size_t>(y * w * frames + x)] = colour ? colour : FrameColour(x / w);
+    const int texture = GR_Texture_Create(w * frames, h, pixels.data(), pixels.size() * 4, 6);
+    auto& entries = pages_.emplace_back(static_cast<size_t>(frames));
+    const int32_t index = Sprite_CreateEmpty();
+    CSprite* sprite = Sprite_Get(index);
+    for (int f = 0; f < frames; ++f) {
+      const auto s16 = [](int v) { return static_cast<int16_t>(v); };
+      entries[static_cast<size_t>(f)] = {s16(w * f), 0, s16(w), s16(h), 0, 0, s16(w), s16(h), s16(w), s16(h),
+                                         s16(texture)};
+      sprite->tpes.push_back(&entries[static_cast<size_t>(f)]);
+    }
+    sprite->hasTPEList = true;
+    sprite->frameCount = frames;
+    sprite->width = w;
+    sprite->height = h;
+    sprite->originX = ox;
+    sprite->originY = oy;
+    sprite->ComputeCullRadius();
+    return index;
+  }
+  static CSequenceBaseTrack* Graphic(int32_t sprite, float key = 0, float length = 20) {
+    CSequenceBaseTrack* t = SequenceTrack_Create(TRACK_GRAPHIC);
+    AddGraphicKey(t, key, length, sprite);
+    return t;
+  }
+  // A position child on the track.
+  static void Position(CSequenceBaseTrack* t, float x, float y) {
+    auto* p = ParamTrack(TRACK_REAL, "position");
+    AddReal(p, 0, 100, false, {x, y});
+    AppendChild(t, p);
+  }
+  // A sequence that stands still (speed 0) at the head once drawn.
+  static CSequence* Still(float length = 20) { return Sequence(length, 0, 0, 1); }
+
+  // Updates, clears and draws the element; the screen after.
+  std::vector<uint32_t> Draw(int32_t id, float head = -1) {
+    if (head >= 0) {
+      Instance(id)->headPosition = head;
+      Element(id)->changes = kSequenceChangedHead;
+    }
+    Update();
+    GR_D3D_Clear(kBlack, 1.0f, 0, 7);
+    Sequence_DrawElement(layer_, Element(id));
+    return screen_ = renderer_.Screen();
+  }
+  uint32_t At(int x, int y) const { return screen_[static_cast<size_t>(y * kSide + x)]; }
+  int Lit(uint32_t colour) const {
+    int n = 0;
+    for (uint32_t p : screen_) n += p == colour;
+    return n;
+  }
+
+  gfxtest::ScreenRenderer renderer_;
+  std::vector<std::vector<TPageEntry>> pages_;
+  std::vector<uint32_t> screen_;
+};
+
+TEST_F(SequenceDraw, GraphicKeysShowTheFrameOfTheirTimeWrappedIntoTheSprite) {
+  // A sprite playing backwards one frame a frame: time t computes frame -t.
+  const int32_t eight = Strip(8, 8, 8);
+  Sprite_Get(eight)->playbackSpeed = -1;
+  Sprite_Get(eight)->playbackSpeedType = 1;
+  CSequence* s = Still();
+  AppendTrack(s, Graphic(eight));
+  const int32_t id = Create(s);
+  struct Case {
+    float head;
+    int frame;
+  } cases[] = {{3, 5}, {8, 0}, {0, 0}, {1, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head);
+    Draw(id, c.head);
+    EXPECT_EQ(At(4, 4), FrameColour(c.frame));
+  }
+  // Forwards, 11 of 8 images is frame 3; one image is always frame 0.
+  Sprite_Get(eight)->playbackSpeed = 1;
+  Draw(id, 11);
+  EXPECT_EQ(At(4, 4), FrameColour(3));
+  const int32_t one = Strip(1, 8, 8);
+  Sprite_Get(one)->playbackSpeedType = 1;
+  CSequence* s1 = Still();
+  AppendTrack(s1, Graphic(one));
+  Draw(Create(s1), 11);
+  EXPECT_EQ(At(4, 4), FrameColour(0));
+}
+
+TEST_F(SequenceDraw, TheWrapOfComputedFrames) {
+  struct Case {
+    float d;
+    int32_t images, frame;
+  } cases[] = {{-3, 8, 5}, {11, 8, 3}, {-8, 8, 0}, {-16, 8, 0}, {-9, 8, 7}, {7.9f, 8, 7}, {-0.5f, 8, 0}, {5, 0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(SequenceDraw_WrapFrame(c.d, c.images), c.frame) << c.d;
+}
+
+TEST_F(SequenceDraw, AHeadAtTheLengthDrawsTheLastKeyframeThatEndsThere) {
+  const int32_t a = Strip(1, 8, 8, 0, 0, Rgba(255, 0, 0)), b = Strip(1, 8, 8, 0, 0, Rgba(0, 255, 0));
+  CSequence* s = Still(10);
+  CSequenceBaseTrack* t = Graphic(a, 0, 5);
+  AddGraphicKey(t, 5, 5, b);
+  AppendTrack(s, t);
+  const int32_t id = Create(s);
+  Draw(id, 10);
+  EXPECT_EQ(At(4, 4), Rgba(0, 255, 0));
+  Draw(id, 2);
+  EXPECT_EQ(At(4, 4), Rgba(255, 0, 0));
+}
+
+TEST_F(SequenceDraw, InvisibleTracksKeepTheirNodeDisabledOnesHaveNone) {
+  const int32_t red = Strip(1, 4, 4, 0, 0, Rgba(255, 0, 0)), green = Strip(1, 4, 4, 0, 0, Rgba(0, 255, 0)),
+                blue = Strip(1, 4, 4, 0, 0, Rgba(0, 0, 255));
+  CSequence* s = Still();
+  CSequenceBaseTrack* hidden = Graphic(red);
+  Position(hidden, 0, 0);
+  hidden->SetTag(std::make_unique<TagInvisible>());
+  CSequenceBaseTrack* off = Graphic(red);
+  Position(off, 20, 0);
+  off->SetTag(std::make_unique<TagDisable>());
+  CSequenceBaseTrack* g = Graphic(green);
+  Position(g, 40, 0);
+  CSequenceBaseTrack* b = Graphic(blue);
+  Position(b, 40, 20);
+  for (CSequenceBaseTrack* t : {hidden, off, g, b}) AppendTrack(s, t);
+  Draw(Create(s), 0);
+  EXPECT_EQ(Lit(Rgba(255, 0, 0)), 0);
+  EXPECT_EQ(At(41, 1), Rgba(0, 255, 0));
+  EXPECT_EQ(At(41, 21), Rgba(0, 0, 255));
+  EXPECT_EQ(Lit(Rgba(0, 255, 0)), 16);
+  EXPECT_EQ(Lit(Rgba(0, 0, 255)), 16);
+}
+
+TEST_F(SequenceDraw, ANeutralElementKeepsTheWorldMatrixAPlacedOneMovesAndRestoresIt) {
+  const int32_t red = Strip(1, 4, 4, 2, 2, Rgba(255, 0, 0));
+  CSequence* s = Still();
+  CSequenceBaseTrack* t = Graphic(red);
+  Position(t, 10, 10);
+  AppendTrack(s, t);
+  const int32_t id = Create(s);
+  Matrix44 shifted = Matrix44::Identity();
+  shifted.m[3][0] = 20;
+  GR_D3D_SetMatrix(kMatrixWorld, shifted);
+  Draw(id, 0);
+  // The sprite's origin sits on the node's position, through the world.
+  EXPECT_EQ(At(28, 8), Rgba(255, 0, 0));
+  EXPECT_EQ(At(31, 11), Rgba(255, 0, 0));
+  EXPECT_EQ(Lit(Rgba(255, 0, 0)), 16);
+  Matrix44 after;
+  GR_D3D_GetMatrix(kMatrixWorld, &after);
+  EXPECT_EQ(std::memcmp(&after, &shifted, sizeof after), 0);
+  // Placed at (5, 30) and scaled by 2: the node's offset doubles too.
+  CLayerSequenceElement* e = Element(id);
+  e->x = 5;
+  e->y = 30;
+  e->xscale = e->yscale = 2;
+  e->changes = kSequenceChangedPosition | kSequenceChangedScale;
+  Draw(id);
+  EXPECT_EQ(Lit(Rgba(255, 0, 0)), 64);
+  EXPECT_EQ(At(20 + 5 + 20 - 4, 30 + 20 - 4), Rgba(255, 0, 0));
+  EXPECT_EQ(At(20 + 5 + 20 + 3, 30 + 20 + 3), Rgba(255, 0, 0));
+  GR_D3D_GetMatrix(kMatrixWorld, &after);
+  EXPECT_EQ(std::memcmp(&after, &shifted, sizeof after), 0);
+  GR_D3D_SetMatrix(kMatrixWorld, Matrix44::Identity());
+}
+
+TEST_F(SequenceDraw, ARotatedNodeDrawsAsTheMatrixWould) {
+  // A 16 x 4 bar turned 90 degrees about its top-left stands on the left
+  // of its position (y downwards, angles anticlockwise on screen).
+  const int32_t bar = Strip(1, 16, 4, 0, 0, Rgba(255, 0, 0));
+  CSequence* s = Still();
+  CSequenceBaseTrack* t = Graphic(bar);
+  Position(t, 30, 30);
+  auto* r = ParamTrack(TRACK_REAL, "rotation");
+  AddReal(r, 0, 100, false, {90});
+  AppendChild(t, r);
+  AppendTrack(s, t);
+  Draw(Create(s), 0);
+  EXPECT_EQ(Lit(Rgba(255, 0, 0)), 64);
+  EXPECT_EQ(At(31, 20), Rgba(255, 0, 0));
+  EXPECT_EQ(At(31, 16), Rgba(255, 0, 0));
+  EXPECT_EQ(At(36, 20), kBlack);
+}
+
+TEST_F(SequenceDraw, ANestedSequencePlaysItsTracksAtTheKeysTime) {
+  // The inner sequence shows frame t of an eight-frame strip at its time t.
+  const int32_t eight = Strip(8, 8, 8);
+  Sprite_Get(eight)->playbackSpeed = 1;
+  Sprite_Get(eight)->playbackSpeedType = 1;
+  CSequence* inner = Still(8);
+  inner->playbackSpeed = 1;
+  AppendTrack(inner, Graphic(eight, 0, 8));
+  CSequence* outer = Still();
+  CSequenceBaseTrack* nest = SequenceTrack_Create(TRACK_SEQUENCE);
+  AddSequenceKey(nest, 4, 8, inner->id);
+  Position(nest, 20, 0);
+  AppendTrack(outer, nest);
+  outer->playbackSpeed = 1;
+  const int32_t id = Create(outer);
+  Instance(id)->speedScale = 0;
+  Draw(id, 7);
+  EXPECT_EQ(At(24, 4), FrameColour(3));
+  EXPECT_EQ(At(4, 4), kBlack);
+  Draw(id, 2);
+  EXPECT_EQ(Lit(FrameColour(0)), 0) << "before its key the nested sequence is not drawn";
+}
+
+// A clip mask track with the mask's and the subject's children.
+CSequenceBaseTrack* ClipMask(std::vector<CSequenceBaseTrack*> mask, std::vector<CSequenceBaseTrack*> subject) {
+  CSequenceBaseTrack* clip = SequenceTrack_Create(TRACK_CLIPMASK);
+  CSequenceBaseTrack* m = SequenceTrack_Create(TRACK_CLIPMASK_MASK);
+  CSequenceBaseTrack* s = SequenceTrack_Create(TRACK_CLIPMASK_SUBJECT);
+  for (CSequenceBaseTrack* t : mask) AppendChild(m, t);
+  for (CSequenceBaseTrack* t : subject) AppendChild(s, t);
+  AppendChild(clip, m);
+  AppendChild(clip, s);
+  return clip;
+}
+
+TEST_F(SequenceDraw, AClipMaskShowsItsSubjectOnlyUnderTheMask) {
+  const int32_t mask = Strip(1, 16, 16, 0, 0, Rgba(255, 255, 255));
+  const int32_t subject = Strip(1, 32, 32, 0, 0, Rgba(0, 255, 0));
+  const int32_t after = Strip(1, 8, 8, 0, 0, Rgba(0, 0, 255));
+  CSequence* s = Still();
+  CSequenceBaseTrack* m = Graphic(mask);
+  Position(m, 8, 8);
+  AppendTrack(s, ClipMask({m}, {Graphic(subject)}));
+  CSequenceBaseTrack* later = Graphic(after);
+  Position(later, 40, 0);
+  AppendTrack(s, later);
+  Draw(Create(s), 0);
+  EXPECT_EQ(Lit(Rgba(255, 255, 255)), 0) << "the mask writes no colour";
+  EXPECT_EQ(Lit(Rgba(0, 255, 0)), 16 * 16);
+  EXPECT_EQ(At(8, 8), Rgba(0, 255, 0));
+  EXPECT_EQ(At(23, 23), Rgba(0, 255, 0));
+  EXPECT_EQ(At(4, 4), kBlack);
+  EXPECT_EQ(Lit(Rgba(0, 0, 255)), 64) << "what follows draws unclipped";
+  EXPECT_EQ(Sequence_ClipMaskDepth(), 0);
+  EXPECT_EQ(g_RenderStateManager.GetRenderState(kRS_StencilEnable), 0);
+  EXPECT_NE(g_RenderStateManager.GetRenderState(kRS_ColorWriteEnable), 0);
+  // A clip mask without a subject draws nothing of itself.
+  CSequence* lone = Still();
+  CSequenceBaseTrack* clip = SequenceTrack_Create(TRACK_CLIPMASK);
+  CSequenceBaseTrack* onlyMask = SequenceTrack_Create(TRACK_CLIPMASK_MASK);
+  AppendChild(onlyMask, Graphic(subject));
+  AppendChild(clip, onlyMask);
+  AppendTrack(lone, clip);
+  Draw(Create(lone), 0);
+  EXPECT_EQ(Lit(kBlack), kSide * kSide);
+}
+
+TEST_F(SequenceDraw, AClipMaskInsideAMaskKeepsColourWritesOffUntilTheOuterSubject) {
+  const int32_t mask = Strip(1, 16, 16, 0, 0, Rgba(255, 255, 255));
+  const int32_t innerMask = Strip(1, 8, 8, 0, 0, Rgba(255, 255, 0));
+  const int32_t innerSubject = Strip(1, 32, 32, 0, 0, Rgba(255, 0, 0));
+  const int32_t subject = Strip(1, 32, 32, 0, 0, Rgba(0, 255, 0));
+  CSequence* s = Still();
+  CSequenceBaseTrack* m = Graphic(mask);
+  Position(m, 8, 8);
+  AppendTrack(s, ClipMask({m, ClipMask({Graphic(innerMask)}, {Graphic(innerSubject)})}, {Graphic(subject)}));
+  Draw(Create(s), 0);
+  EXPECT_EQ(Lit(Rgba(255, 0, 0)), 0) << "the inner subject is drawn with colour writes off";
+  EXPECT_EQ(Lit(Rgba(255, 255, 0)), 0);
+  EXPECT_EQ(Lit(Rgba(0, 255, 0)), 16 * 16) << "the outer subject sees the outer mask";
+  EXPECT_EQ(At(8, 8), Rgba(0, 255, 0));
+  EXPECT_EQ(Sequence_ClipMaskDepth(), 0);
+  EXPECT_NE(g_RenderStateManager.GetRenderState(kRS_ColorWriteEnable), 0);
+}
+
+TEST_F(SequenceDraw, TheElementsColourTintsItsSprites) {
+  const int32_t white = Strip(1, 8, 8, 0, 0, Rgba(255, 255, 255));
+  CSequence* s = Still();
+  CSequenceBaseTrack* t = Graphic(white);
+  auto* mul = ParamTrack(TRACK_COLOUR, "blend_multiply");
+  AddColour(mul, 0, 100, false, 0xFF00FFFFu);  // red and green kept, blue off
+  AppendChild(t, mul);
+  AppendTrack(s, t);
+  const int32_t id = Create(s);
+  Element(id)->blend = 0x00FF00FF;  // red and blue
+  Draw(id, 0);
+  EXPECT_EQ(At(4, 4), Rgba(255, 0, 0));
+}
+
+TEST_F(SequenceDraw, TheRoomsLayerWalkDrawsSequenceElements) {
+  const int32_t red = Strip(1, 8, 8, 0, 0, Rgba(255, 0, 0));
+  CSequence* s = Still();
+  AppendTrack(s, Graphic(red));
+  Create(s, 12, 20);
+  Update();
+  GR_D3D_Clear(kBlack, 1.0f, 0, 7);
+  Room_DrawLayers(ViewRect{0, 0, kSide, kSide});
+  screen_ = renderer_.Screen();
+  EXPECT_EQ(At(12, 20), Rgba(255, 0, 0));
+  EXPECT_EQ(Lit(Rgba(255, 0, 0)), 64);
+}
+
+}  // namespace
