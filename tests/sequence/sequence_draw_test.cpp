@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "draw/font.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "gfx/render_state.h"
@@ -14,7 +15,9 @@
 #include "gfx_fixture.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
+#include "room/room.h"
 #include "room/room_draw.h"
+#include "room/room_table.h"
 #include "sequence/sequence_draw.h"
 #include "sequence/track_eval.h"
 #include "sequence_builders.h"
@@ -342,6 +345,149 @@ TEST_F(SequenceDraw, TheRoomsLayerWalkDrawsSequenceElements) {
   screen_ = renderer_.Screen();
   EXPECT_EQ(At(12, 20), Rgba(255, 0, 0));
   EXPECT_EQ(Lit(Rgba(255, 0, 0)), 64);
+}
+
+}  // namespace
+
+namespace {
+
+// Sequences whose instance tracks drive instances of o_plain (a sprite, no
+// Draw event) and o_drawn (a Draw event the test writes).
+class SequenceDrawInstances : public SequenceDraw {
+ protected:
+  void SetUp() override {
+    SequenceDraw::SetUp();
+    savedRoomHooks_ = Room_Hooks();
+    Room_InstallRunningHooks();
+    datafile::ObjectDef drawn = Obj("o_drawn");
+    AddEvent(drawn, 8, 0, 0);
+    Load({Obj("o_plain"), drawn});
+  }
+  void TearDown() override {
+    SequenceDraw::TearDown();
+    Room_Hooks() = savedRoomHooks_;
+  }
+  static CSequenceBaseTrack* InstanceTrack(int32_t object) {
+    CSequenceBaseTrack* t = SequenceTrack_Create(TRACK_INSTANCE);
+    auto* k = new CInstanceTrackKey();
+    k->objectIndex = object;
+    KeyChannelMap map{{0, k}};
+    t->keyframeStore->AddKeyframe(0, 20, false, false, map);
+    return t;
+  }
+  static CInstance* Driven(CSequenceInstance* si) {
+    for (const auto& [path, e] : si->instanceMap)
+      if (CInstance* g = Instance_Find(e.instanceId)) return g;
+    return nullptr;
+  }
+  RoomHooks savedRoomHooks_;
+};
+
+TEST_F(SequenceDrawInstances, DrivenInstancesDrawInRoomSpaceWithTheirOwnSprite) {
+  const int32_t red = Strip(1, 4, 4, 0, 0, Rgba(255, 0, 0));
+  CSequence* s = Still();
+  CSequenceBaseTrack* t = InstanceTrack(0);
+  Position(t, 10, 5);
+  AppendTrack(s, t);
+  const int32_t id = Create(s, 20, 30);
+  Update();
+  CInstance* g = Driven(Instance(id));
+  ASSERT_NE(g, nullptr);
+  g->sprite_index = red;
+  Draw(id);
+  // Placed by the element and the track once, not twice by the drawing.
+  EXPECT_EQ(g->x, 30);
+  EXPECT_EQ(g->y, 35);
+  EXPECT_EQ(At(30, 35), Rgba(255, 0, 0));
+  EXPECT_EQ(Lit(Rgba(255, 0, 0)), 16);
+  // Not drawn by the sequence: nothing.
+  g->SetFlag(INSTANCE_DRAWN_BY_SEQUENCE, false);
+  Draw(id);
+  EXPECT_EQ(Lit(Rgba(255, 0, 0)), 0);
+}
+
+TEST_F(SequenceDrawInstances, ADrawEventThatDestroysTheElementEndsItsDrawing) {
+  const int32_t blue = Strip(1, 4, 4, 0, 0, Rgba(0, 0, 255));
+  CSequence* s = Still();
+  AppendTrack(s, InstanceTrack(1));
+  AppendTrack(s, Graphic(blue));
+  const int32_t id = Create(s);
+  int runs = 0;
+  On(1, 8, 0, [&](CInstance*) {
+    ++runs;
+    Call("layer_sequence_destroy", {RValue(static_cast<double>(id))});
+  });
+  Update();
+  GR_D3D_Clear(kBlack, 1.0f, 0, 7);
+  Room_DrawLayers(ViewRect{0, 0, kSide, kSide});
+  screen_ = renderer_.Screen();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(Element(id), nullptr);
+  EXPECT_EQ(Lit(Rgba(0, 0, 255)), 0) << "the tracks after the Draw event are not drawn";
+  EXPECT_TRUE(SequenceObjectStack().empty());
+  Matrix44 world;
+  GR_D3D_GetMatrix(kMatrixWorld, &world);
+  const Matrix44 identity = Matrix44::Identity();
+  EXPECT_EQ(std::memcmp(&world, &identity, sizeof world), 0) << "the world matrix comes back";
+}
+
+// Text in a sprite font of solid 4 x 8 glyphs.
+class SequenceDrawText : public SequenceDraw {
+ protected:
+  void SetUp() override {
+    SequenceDraw::SetUp();
+    font_ = Font_AddSpriteExt(Strip(1, 4, 8, 0, 0, Rgba(255, 255, 255)), "A", false, 0);
+    ASSERT_GE(font_, 0);
+  }
+  void TearDown() override {
+    Font_Shutdown();
+    SequenceDraw::TearDown();
+  }
+  // A text track at (10, 10) with a frame of w x h.
+  CSequenceBaseTrack* Text(const char* text, float w, float h) const {
+    CSequenceBaseTrack* t = SequenceTrack_Create(TRACK_TEXT);
+    auto* k = new CTextTrackKey();
+    k->text = text;
+    k->wrap = true;
+    k->fontIndex = font_;
+    KeyChannelMap map{{0, k}};
+    t->keyframeStore->AddKeyframe(0, 20, false, false, map);
+    Position(t, 10, 10);
+    auto* frame = ParamTrack(TRACK_REAL, "frameSize");
+    AddReal(frame, 0, 100, false, {w, h});
+    AppendChild(t, frame);
+    return t;
+  }
+  // Lit rows of column x.
+  int RowsLit(int x) const {
+    int n = 0;
+    for (int y = 0; y < kSide; ++y) n += At(x, y) == Rgba(255, 255, 255);
+    return n;
+  }
+  int font_ = -1;
+};
+
+TEST_F(SequenceDrawText, AWrappedTextClipsToItsFrameUnlessItFitsWithinTwoPixels) {
+  // Two lines of 8 pixels: 16 high. The sprite font's frame drawer puts
+  // them a line below the frame's top (rows 18 to 33); a clip keeps rows 10
+  // to 10 + the frame's height.
+  struct Case {
+    float frameHeight;
+    int rows;
+  } cases[] = {{14, 16}, {16, 16}, {12, 5}, {10, 3}, {4, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frameHeight);
+    CSequence* s = Still();
+    AppendTrack(s, Text("AAA AAA", 14, c.frameHeight));
+    const int32_t id = Create(s);
+    Draw(id, 0);
+    EXPECT_EQ(RowsLit(11), c.rows);
+    EXPECT_EQ(At(11, 18), c.rows ? Rgba(255, 255, 255) : kBlack);
+    EXPECT_EQ(Sequence_TextClipDepth(), 0);
+    EXPECT_EQ(g_RenderStateManager.GetRenderState(kRS_StencilEnable), 0);
+    EXPECT_NE(g_RenderStateManager.GetRenderState(kRS_ColorWriteEnable), 0);
+    Call("layer_sequence_destroy", {RValue(static_cast<double>(id))});
+  }
 }
 
 }  // namespace
