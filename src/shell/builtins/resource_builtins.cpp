@@ -25,6 +25,7 @@ void ResourceBuiltins_Register() {
   Room_InitFunctions(newFormat);
   Asset_RegisterBuiltins();
   // Sequences here.
+  Sequence_RegisterOverrideBuiltin();
   AnimCurve_RegisterBuiltins();
   Effects_RegisterBuiltins();
   AssetTags_RegisterBuiltins();
