@@ -147,7 +147,8 @@ Tinted Tint(const DrawContext& c, const TrackEvalNode* n) {
   return {colour, alpha};
 }
 
-const Keyframe* KeyframeAtHead(CSequenceBaseTrack* t, const CSequence* s, float head, int32_t* index = nullptr) {
+const Keyframe* KeyframeAtHead(CSequenceBaseTrack* t, const CSequence* s, float head,
+                               int32_t* index = nullptr) {
   CKeyFrameStore* store = SequenceTrack_EffectiveStore(t);
   if (!store) return nullptr;
   const int32_t i = store->GetKeyframeIndexAt(head, s->length);
@@ -158,8 +159,8 @@ const Keyframe* KeyframeAtHead(CSequenceBaseTrack* t, const CSequence* s, float 
 // The key of the keyframe at the head as K (null when none or of another
 // class), its keyframe and index.
 template <class K>
-K* KeyAtHead(CSequenceBaseTrack* t, const CSequence* s, float head, int32_t keyClass, const Keyframe** keyframe,
-             int32_t* index) {
+K* KeyAtHead(CSequenceBaseTrack* t, const CSequence* s, float head, int32_t keyClass,
+             const Keyframe** keyframe, int32_t* index) {
   *keyframe = KeyframeAtHead(t, s, head, index);
   return *keyframe ? TrackKey_As<K>((*keyframe)->GetFirstChannelKey(), keyClass) : nullptr;
 }
@@ -213,7 +214,8 @@ int32_t GraphicFrame(const TrackEvalNode* n, CSequenceBaseTrack* t, const CSeque
     CSequenceBaseTrack* frames = own->tracks;
     if (!frames || frames->type != TRACK_SPRITE_FRAMES || !frames->keyframeStore) return 0;
     const Keyframe* fk = frames->keyframeStore->At(frames->keyframeStore->GetKeyframeIndexAt(d, own->length));
-    auto* key = fk ? TrackKey_As<CSpriteFramesTrackKey>(fk->GetFirstChannelKey(), TRACK_SPRITE_FRAMES) : nullptr;
+    auto* key =
+        fk ? TrackKey_As<CSpriteFramesTrackKey>(fk->GetFirstChannelKey(), TRACK_SPRITE_FRAMES) : nullptr;
     return key ? key->imageIndex : -1;
   }
   return SequenceDraw_WrapFrame(d, images);
@@ -243,23 +245,24 @@ void DrawGraphicTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, f
         w.m[1][k] /= f;
       }
       ApplyLocal(w);
-      sprite->Draw(static_cast<float>(frame), std::trunc(ox * g) + c.layerX, std::trunc(oy * f) + c.layerY, g, f,
-                   0, tint.colour, tint.alpha);
+      sprite->Draw(static_cast<float>(frame), std::trunc(ox * g) + c.layerX, std::trunc(oy * f) + c.layerY, g,
+                   f, 0, tint.colour, tint.alpha);
       return;
     }
   }
   Placement at;
   if (!sprite->NineSliceOn() && AsPlacement(g_world.local, ox + c.layerX, oy + c.layerY, &at)) {
     ApplyLocal(Matrix44::Identity());
-    sprite->Draw(static_cast<float>(frame), at.x, at.y, at.xscale, at.yscale, at.angle, tint.colour, tint.alpha);
+    sprite->Draw(static_cast<float>(frame), at.x, at.y, at.xscale, at.yscale, at.angle, tint.colour,
+                 tint.alpha);
     return;
   }
   ApplyWorld();
   sprite->Draw(static_cast<float>(frame), ox + c.layerX, oy + c.layerY, 1, 1, 0, tint.colour, tint.alpha);
 }
 
-void DrawSequenceTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head, float previousHead,
-                       CSequence* s) {
+void DrawSequenceTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head,
+                       float previousHead, CSequence* s) {
   int32_t index = -1;
   const Keyframe* k = nullptr;
   auto* key = KeyAtHead<CSequenceTrackKey>(t, s, head, TRACK_SEQUENCE, &k, &index);
@@ -294,8 +297,8 @@ int32_t g_clipMaskDepth = 0;
 
 // The node of a child track, paired as the evaluation made them: parameter
 // and disabled children have none.
-void FindClipParts(CSequenceBaseTrack* clip, TrackEvalNode* node, CSequenceBaseTrack** mask, TrackEvalNode** maskNode,
-                   CSequenceBaseTrack** subject, TrackEvalNode** subjectNode) {
+void FindClipParts(CSequenceBaseTrack* clip, TrackEvalNode* node, CSequenceBaseTrack** mask,
+                   TrackEvalNode** maskNode, CSequenceBaseTrack** subject, TrackEvalNode** subjectNode) {
   TrackEvalNode* n = node->firstChild;
   for (CSequenceBaseTrack* t = clip->firstChild; t && !(*mask && *subject); t = t->next) {
     if (IsParameterTrack(t) || !t->IsEnabled()) continue;
@@ -315,8 +318,8 @@ void DrawClipPart(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float
   DrawTrackList(c, n->firstChild, head, previousHead, direction, t->firstChild, s);
 }
 
-void DrawClipMaskTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head, float previousHead,
-                       float direction, CSequence* s) {
+void DrawClipMaskTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, float head,
+                       float previousHead, float direction, CSequence* s) {
   CSequenceBaseTrack *mask = nullptr, *subject = nullptr;
   TrackEvalNode *maskNode = nullptr, *subjectNode = nullptr;
   FindClipParts(t, n, &mask, &maskNode, &subject, &subjectNode);
@@ -337,16 +340,22 @@ void DrawClipMaskTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, 
   unwind.armed = g_clipMaskDepth == 0;
   const int32_t outer = g_clipMaskDepth;
   // Mask: where the mask's texels are seen, the stencil goes one up.
-  States({{kRS_AlphaTestEnable, 1}, {kRS_AlphaTestRef, 0}, {kRS_AlphaTestFunc, 5}, {kRS_StencilEnable, 1},
-          {kRS_StencilFunc, 3}, {kRS_ColorWriteEnable, 0}, {kRS_ZWriteEnable, 0}, {kRS_StencilRef, g_clipMaskDepth},
+  States({{kRS_AlphaTestEnable, 1},
+          {kRS_AlphaTestRef, 0},
+          {kRS_AlphaTestFunc, 5},
+          {kRS_StencilEnable, 1},
+          {kRS_StencilFunc, 3},
+          {kRS_ColorWriteEnable, 0},
+          {kRS_ZWriteEnable, 0},
+          {kRS_StencilRef, g_clipMaskDepth},
           {kRS_StencilPass, 7}});
   ++g_clipMaskDepth;
   DrawClipPart(c, maskNode, mask, head, previousHead, direction, s);
   GR_Batch_Flush();
   g_clipMaskDepth = outer;
   if (g_clipMaskDepth == 0)
-    for (int kind : {kRS_ColorWriteEnable, kRS_ZWriteEnable, kRS_AlphaTestEnable, kRS_AlphaTestRef,
-                     kRS_AlphaTestFunc})
+    for (int kind :
+         {kRS_ColorWriteEnable, kRS_ZWriteEnable, kRS_AlphaTestEnable, kRS_AlphaTestRef, kRS_AlphaTestFunc})
       rs.SetRenderState(kind, rs.PeekPrevState(kind));
   if (!c.StillThere()) return;
   // Subject: only where the mask went up.
@@ -355,8 +364,12 @@ void DrawClipMaskTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, 
   GR_Batch_Flush();
   if (!c.StillThere()) return;
   // Unmask: the mask's pixels go back down.
-  States({{kRS_StencilPass, 8}, {kRS_ColorWriteEnable, 0}, {kRS_ZWriteEnable, 0}, {kRS_AlphaTestEnable, 1},
-          {kRS_AlphaTestRef, 0}, {kRS_AlphaTestFunc, 5}});
+  States({{kRS_StencilPass, 8},
+          {kRS_ColorWriteEnable, 0},
+          {kRS_ZWriteEnable, 0},
+          {kRS_AlphaTestEnable, 1},
+          {kRS_AlphaTestRef, 0},
+          {kRS_AlphaTestFunc, 5}});
   ++g_clipMaskDepth;
   DrawClipPart(c, maskNode, mask, head, previousHead, direction, s);
   GR_Batch_Flush();
@@ -435,9 +448,9 @@ void DrawParticleTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, 
 
 constexpr int32_t kUnchanged = static_cast<int32_t>(0xCAFEBABEu);
 // The states a text clip entry holds, in its order.
-constexpr int kClipStates[9] = {kRS_StencilRef,      kRS_StencilEnable, kRS_StencilFunc,
+constexpr int kClipStates[9] = {kRS_StencilRef,      kRS_StencilEnable,    kRS_StencilFunc,
                                 kRS_StencilPass,     kRS_ColorWriteEnable, kRS_ZWriteEnable,
-                                kRS_AlphaTestEnable, kRS_AlphaTestRef,  kRS_AlphaTestFunc};
+                                kRS_AlphaTestEnable, kRS_AlphaTestRef,     kRS_AlphaTestFunc};
 
 }  // namespace
 
@@ -477,10 +490,12 @@ void StencilRectangle(int32_t w, int32_t h) {
   const float z = GR_GetDepth();
   D3DTexture* white = GR_D3D_WhiteTexture();
   if (Shader_Current() && white) {
-    auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleStrip, white, kVertexTextured, 4));
+    auto* v =
+        reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleStrip, white, kVertexTextured, 4));
     for (int i = 0; v && i < 4; ++i) v[i] = VertexTextured{0, 0, 0xFFFFFFFFu, xs[i], ys[i], z};
   } else {
-    auto* v = reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleStrip, nullptr, kVertexColour, 4));
+    auto* v =
+        reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleStrip, nullptr, kVertexColour, 4));
     for (int i = 0; v && i < 4; ++i) v[i] = VertexColour{xs[i], ys[i], z, 0xFFFFFFFFu};
   }
   GR_Batch_Flush();
@@ -574,13 +589,26 @@ void DrawTrackList(DrawContext& c, TrackEvalNode* node, float head, float previo
     WorldScope world;
     world.PreMultiply(n->matrix);
     switch (t->type) {
-      case TRACK_GRAPHIC: DrawGraphicTrack(c, n, t, head, previousHead, s); break;
-      case TRACK_SEQUENCE: DrawSequenceTrack(c, n, t, head, previousHead, s); break;
-      case TRACK_CLIPMASK: DrawClipMaskTrack(c, n, t, head, previousHead, direction, s); break;
-      case TRACK_INSTANCE: DrawInstanceTrack(c, t, head, s); break;
-      case TRACK_TEXT: DrawTextTrack(c, n, t, head, s); break;
-      case TRACK_PARTICLE: DrawParticleTrack(c, n, t, head, s); break;
-      default: break;
+      case TRACK_GRAPHIC:
+        DrawGraphicTrack(c, n, t, head, previousHead, s);
+        break;
+      case TRACK_SEQUENCE:
+        DrawSequenceTrack(c, n, t, head, previousHead, s);
+        break;
+      case TRACK_CLIPMASK:
+        DrawClipMaskTrack(c, n, t, head, previousHead, direction, s);
+        break;
+      case TRACK_INSTANCE:
+        DrawInstanceTrack(c, t, head, s);
+        break;
+      case TRACK_TEXT:
+        DrawTextTrack(c, n, t, head, s);
+        break;
+      case TRACK_PARTICLE:
+        DrawParticleTrack(c, n, t, head, s);
+        break;
+      default:
+        break;
     }
     if (t->firstChild && !c.stopped)
       DrawTrackList(c, n->firstChild, head, previousHead, direction, t->firstChild, s);

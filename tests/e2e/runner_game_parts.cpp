@@ -8,11 +8,12 @@
 #include <utility>
 
 #include "gfx/image_decode.h"
-#include "runner_process.h"
 #include "gfx/image_qoi.h"
+#include "runner_process.h"
 #include "shell/writer/texture_chunks.h"
 
-datafile::LayerDef Runner_InstanceLayer(const char* name, int32_t id, int32_t depth, std::vector<int32_t> instances) {
+datafile::LayerDef Runner_InstanceLayer(const char* name, int32_t id, int32_t depth,
+                                        std::vector<int32_t> instances) {
   datafile::LayerDef l;
   l.name = name;
   l.id = id;
@@ -42,7 +43,8 @@ std::vector<uint8_t> Runner_ReadScreen(const std::string& path, int* width, int*
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   *width = *height = 0;
-  const uint8_t* rgba = png.empty() ? nullptr : ReadPNG(png.data(), static_cast<int>(png.size()), width, height, false);
+  const uint8_t* rgba =
+      png.empty() ? nullptr : ReadPNG(png.data(), static_cast<int>(png.size()), width, height, false);
   std::vector<uint8_t> out;
   if (rgba != nullptr) out.assign(rgba, rgba + static_cast<size_t>(*width) * *height * 4);
   ReadPNG_FreeCache();

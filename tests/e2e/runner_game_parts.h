@@ -10,7 +10,8 @@
 #include "shell/writer/room_chunk.h"
 
 // An instance layer holding the instances of those ids.
-datafile::LayerDef Runner_InstanceLayer(const char* name, int32_t id, int32_t depth, std::vector<int32_t> instances);
+datafile::LayerDef Runner_InstanceLayer(const char* name, int32_t id, int32_t depth,
+                                        std::vector<int32_t> instances);
 // The packed pages as the TXTR chunk, each page in the runner's own format.
 void Runner_WriteTextures(datafile::DataWriter& w, const datafile::PackedPages& packed);
 // The first file of that name somewhere below folder ("" when none): the

@@ -95,8 +95,11 @@ datafile::SequenceTrackDef Position(std::vector<std::pair<float, std::pair<float
   p.sub_type = 14;
   p.interpolation = 1;
   for (auto [key, xy] : keys)
-    p.keyframes.push_back({key, 1, false, false, {{0, {Bits(xy.first), 0, 0xFFFFFFFFu}},
-                                                  {1, {Bits(xy.second), 0, 0xFFFFFFFFu}}}});
+    p.keyframes.push_back({key,
+                           1,
+                           false,
+                           false,
+                           {{0, {Bits(xy.first), 0, 0xFFFFFFFFu}}, {1, {Bits(xy.second), 0, 0xFFFFFFFFu}}}});
   return p;
 }
 
@@ -192,7 +195,8 @@ std::vector<uint8_t> SequenceGame() {
   element.name = "seq_element";
   element.index = 0;
   assets.sequences = {element};
-  room.layers = {Runner_InstanceLayer("Instances", 1, 0, {100001}), Runner_InstanceLayer("Watch", 2, -100, {100002}), assets};
+  room.layers = {Runner_InstanceLayer("Instances", 1, 0, {100001}),
+                 Runner_InstanceLayer("Watch", 2, -100, {100002}), assets};
   datafile::WriteROOM(w, std::vector<std::optional<datafile::RoomDef>>{room}, kVersion);
 
   Runner_WriteTextures(w, packed);

@@ -3,6 +3,8 @@
 // node pairing past invisible and disabled tracks, nested sequences, stencil
 // clip masks (nested in a mask too), the element's placement over the world
 // matrix, the driven instances in room space, and the room's layer walk.
+#include "sequence/sequence_draw.h"
+
 #include <cstring>
 #include <vector>
 
@@ -18,7 +20,6 @@
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/room_table.h"
-#include "sequence/sequence_draw.h"
 #include "sequence/track_eval.h"
 #include "sequence_builders.h"
 #include "sequence_layer_env.h"
@@ -61,8 +62,8 @@ class SequenceDraw : public SequenceLayerTest {
     CSprite* sprite = Sprite_Get(index);
     for (int f = 0; f < frames; ++f) {
       const auto s16 = [](int v) { return static_cast<int16_t>(v); };
-      entries[static_cast<size_t>(f)] = {s16(w * f), 0, s16(w), s16(h), 0, 0, s16(w), s16(h), s16(w), s16(h),
-                                         s16(texture)};
+      entries[static_cast<size_t>(f)] = {s16(w * f), 0,      s16(w), s16(h), 0,           0,
+                                         s16(w),     s16(h), s16(w), s16(h), s16(texture)};
       sprite->tpes.push_back(&entries[static_cast<size_t>(f)]);
     }
     sprite->hasTPEList = true;
@@ -144,7 +145,8 @@ TEST_F(SequenceDraw, TheWrapOfComputedFrames) {
   struct Case {
     float d;
     int32_t images, frame;
-  } cases[] = {{-3, 8, 5}, {11, 8, 3}, {-8, 8, 0}, {-16, 8, 0}, {-9, 8, 7}, {7.9f, 8, 7}, {-0.5f, 8, 0}, {5, 0, 0}};
+  } cases[] = {{-3, 8, 5}, {11, 8, 3},   {-8, 8, 0},    {-16, 8, 0},
+               {-9, 8, 7}, {7.9f, 8, 7}, {-0.5f, 8, 0}, {5, 0, 0}};
   for (const Case& c : cases) EXPECT_EQ(SequenceDraw_WrapFrame(c.d, c.images), c.frame) << c.d;
 }
 
@@ -259,7 +261,8 @@ TEST_F(SequenceDraw, ANestedSequencePlaysItsTracksAtTheKeysTime) {
 }
 
 // A clip mask track with the mask's and the subject's children.
-CSequenceBaseTrack* ClipMask(std::vector<CSequenceBaseTrack*> mask, std::vector<CSequenceBaseTrack*> subject) {
+CSequenceBaseTrack* ClipMask(std::vector<CSequenceBaseTrack*> mask,
+                             std::vector<CSequenceBaseTrack*> subject) {
   CSequenceBaseTrack* clip = SequenceTrack_Create(TRACK_CLIPMASK);
   CSequenceBaseTrack* m = SequenceTrack_Create(TRACK_CLIPMASK_MASK);
   CSequenceBaseTrack* s = SequenceTrack_Create(TRACK_CLIPMASK_SUBJECT);
