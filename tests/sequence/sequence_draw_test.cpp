@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "draw/font.h"
+#include "draw/nine_slice.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "gfx/render_state.h"
@@ -17,12 +18,14 @@
 #include "gfx_fixture.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
+#include "particles/particles.h"
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/room_table.h"
 #include "sequence/track_eval.h"
 #include "sequence_builders.h"
 #include "sequence_layer_env.h"
+#include "shell/writer/particle_chunks.h"
 
 namespace {
 
@@ -489,6 +492,112 @@ TEST_F(SequenceDrawText, AWrappedTextClipsToItsFrameUnlessItFitsWithinTwoPixels)
     EXPECT_EQ(Sequence_TextClipDepth(), 0);
     EXPECT_EQ(g_RenderStateManager.GetRenderState(kRS_StencilEnable), 0);
     EXPECT_NE(g_RenderStateManager.GetRenderState(kRS_ColorWriteEnable), 0);
+    Call("layer_sequence_destroy", {RValue(static_cast<double>(id))});
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Particle track keys naming the assets of a PSEM and PSYS pair.
+class SequenceDrawParticles : public SequenceDraw {
+ protected:
+  void SetUp() override {
+    SequenceDraw::SetUp();
+    Particle_Init();
+    datafile::ParticleEmitterDef e;
+    e.name = "puff";
+    datafile::DataWriter w;
+    datafile::WritePSEM(w, {e});
+    datafile::WritePSYS(w, std::vector<std::optional<datafile::ParticleSystemDef>>{
+                               datafile::ParticleSystemDef{"ps_a", 0, 0, 0, false, {0}},
+                               datafile::ParticleSystemDef{"ps_b", 0, 0, 0, false, {0}}});
+    const std::vector<uint8_t> file = w.Finish();
+    std::string error;
+    for (const char* tag : {"PSEM", "PSYS"}) {
+      const auto chunk = datafile::FindChunk(file, tag);
+      ASSERT_TRUE(chunk);
+      const bool ok = tag[2] == 'E' ? PSEM_Load(file, chunk->data, chunk->size, &error)
+                                    : PSYS_Load(file, chunk->data, chunk->size, &error);
+      ASSERT_TRUE(ok) << error;
+    }
+  }
+  void TearDown() override {
+    ParticleAssets_Clear();
+    Particle_Init();
+    SequenceDraw::TearDown();
+  }
+};
+
+TEST_F(SequenceDrawParticles, ASystemIsMadeWhenAKeyBecomesCurrentAndGoesWhenItChanges) {
+  CSequenceBaseTrack* t = SequenceTrack_Create(TRACK_PARTICLE);
+  for (auto [at, asset] : {std::pair{0.0f, 0}, {5.0f, 1}, {10.0f, -1}}) {
+    auto* k = new CParticleTrackKey();
+    k->particleSystemIndex = asset;
+    KeyChannelMap map{{0, k}};
+    t->keyframeStore->AddKeyframe(at, 5, false, false, map);
+  }
+  CSequence* s = Still(15);
+  AppendTrack(s, t);
+  const int32_t id = Create(s);
+  CSequenceInstance* si = Instance(id);
+  auto system = [&] {
+    auto found = si->particleSystems.find(t->trackId);
+    return found == si->particleSystems.end() ? -1 : found->second;
+  };
+  Draw(id, 0);
+  const int32_t first = system();
+  ASSERT_NE(first, -1);
+  EXPECT_TRUE(ParticleSystem_Exists(first));
+  Draw(id, 3);
+  EXPECT_EQ(system(), first) << "the same key keeps its system";
+  Draw(id, 7);
+  const int32_t second = system();
+  EXPECT_NE(second, -1);
+  EXPECT_FALSE(ParticleSystem_Exists(first) && first != second) << "the old key's system is destroyed";
+  EXPECT_TRUE(ParticleSystem_Exists(second));
+  Draw(id, 12);
+  EXPECT_EQ(system(), -1) << "a key naming no asset makes none";
+  EXPECT_FALSE(ParticleSystem_Exists(second));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SequenceDraw, ANineSliceSpriteScaledByItsNodeKeepsItsBorders) {
+  // 8 x 8: a green border 2 wide round a red centre.
+  std::vector<uint32_t> pixels(64);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      pixels[static_cast<size_t>(y * 8 + x)] =
+          x < 2 || y < 2 || x > 5 || y > 5 ? Rgba(0, 255, 0) : Rgba(255, 0, 0);
+  const int texture = GR_Texture_Create(8, 8, pixels.data(), pixels.size() * 4, 6);
+  const int32_t plain = Strip(1, 8, 8), sliced = Strip(1, 8, 8);
+  for (int32_t index : {plain, sliced}) Sprite_Get(index)->tpes[0]->texture = static_cast<int16_t>(texture);
+  auto* n = new CNineSliceData();
+  const int32_t modes[5] = {0, 0, 0, 0, 0};
+  n->SetBorders(2, 2, 2, 2, true, modes);
+  Sprite_Get(sliced)->SetNineSlice(n);
+  struct Case {
+    int32_t sprite;
+    uint32_t at3;  // the colour 3 pixels in from the left edge
+  } cases[] = {{plain, Rgba(0, 255, 0)}, {sliced, Rgba(255, 0, 0)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sprite);
+    CSequence* s = Still();
+    CSequenceBaseTrack* t = Graphic(c.sprite);
+    Position(t, 10, 10);
+    auto* scale = ParamTrack(TRACK_REAL, "scale");
+    AddReal(scale, 0, 100, false, {2, 2});
+    AppendChild(t, scale);
+    AppendTrack(s, t);
+    const int32_t id = Create(s);
+    Draw(id, 0);
+    EXPECT_EQ(Lit(Rgba(0, 255, 0)) + Lit(Rgba(255, 0, 0)), 16 * 16);
+    EXPECT_EQ(At(10, 17), Rgba(0, 255, 0));
+    EXPECT_EQ(At(13, 17), c.at3);
     Call("layer_sequence_destroy", {RValue(static_cast<double>(id))});
   }
 }
