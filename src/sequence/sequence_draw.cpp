@@ -294,6 +294,11 @@ void States(std::initializer_list<std::pair<int, int32_t>> states) {
 }
 
 int32_t g_clipMaskDepth = 0;
+// The stencil value the pixels drawn at this level pass with: 0 outside
+// every clip mask, a subject's reference while the subject draws. A clip
+// mask inside a subject counts up from there, so that it clips to both
+// masks and its unmask pass leaves the outer mask's pixels as they were.
+int32_t g_stencilBase = 0;
 
 // The node of a child track, paired as the evaluation made them: parameter
 // and disabled children have none.
@@ -334,6 +339,7 @@ void DrawClipMaskTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, 
       if (!armed) return;
       GR_Batch_Flush();
       g_clipMaskDepth = 0;
+      g_stencilBase = 0;
       g_RenderStateManager.PopStates(false);
     }
   } unwind;
@@ -347,7 +353,7 @@ void DrawClipMaskTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, 
           {kRS_StencilFunc, 3},
           {kRS_ColorWriteEnable, 0},
           {kRS_ZWriteEnable, 0},
-          {kRS_StencilRef, g_clipMaskDepth},
+          {kRS_StencilRef, g_stencilBase + g_clipMaskDepth},
           {kRS_StencilPass, 7}});
   ++g_clipMaskDepth;
   DrawClipPart(c, maskNode, mask, head, previousHead, direction, s);
@@ -359,12 +365,25 @@ void DrawClipMaskTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, 
       rs.SetRenderState(kind, rs.PeekPrevState(kind));
   if (!c.StillThere()) return;
   // Subject: only where the mask went up.
-  States({{kRS_StencilRef, g_clipMaskDepth + 1}, {kRS_StencilPass, 1}});
-  DrawClipPart(c, subjectNode, subject, head, previousHead, direction, s);
+  const int32_t subjectRef = g_stencilBase + g_clipMaskDepth + 1;
+  States({{kRS_StencilRef, subjectRef}, {kRS_StencilPass, 1}});
+  {
+    struct Level {
+      int32_t base = g_stencilBase, depth = g_clipMaskDepth;
+      ~Level() {
+        g_stencilBase = base;
+        g_clipMaskDepth = depth;
+      }
+    } level;
+    g_stencilBase = subjectRef;
+    g_clipMaskDepth = 0;
+    DrawClipPart(c, subjectNode, subject, head, previousHead, direction, s);
+  }
   GR_Batch_Flush();
   if (!c.StillThere()) return;
   // Unmask: the mask's pixels go back down.
-  States({{kRS_StencilPass, 8},
+  States({{kRS_StencilRef, subjectRef},
+          {kRS_StencilPass, 8},
           {kRS_ColorWriteEnable, 0},
           {kRS_ZWriteEnable, 0},
           {kRS_AlphaTestEnable, 1},

@@ -326,6 +326,37 @@ TEST_F(SequenceDraw, AClipMaskInsideAMaskKeepsColourWritesOffUntilTheOuterSubjec
   EXPECT_NE(g_RenderStateManager.GetRenderState(kRS_ColorWriteEnable), 0);
 }
 
+TEST_F(SequenceDraw, AClipMaskInsideASubjectClipsToBothMasksAndLeavesTheOuterOne) {
+  const int32_t mask = Strip(1, 16, 16, 0, 0, Rgba(255, 255, 255));
+  const int32_t green = Strip(1, 32, 32, 0, 0, Rgba(0, 255, 0));
+  const int32_t red = Strip(1, 48, 48, 0, 0, Rgba(255, 0, 0));
+  const int32_t blue = Strip(1, 48, 48, 0, 0, Rgba(0, 0, 255));
+  auto maskAt = [&](float x) {
+    CSequenceBaseTrack* m = Graphic(mask);
+    Position(m, x, x);
+    return m;
+  };
+  // The outer mask covers 8 to 23, the inner one 20 to 35: 4 x 4 of it lie
+  // inside the outer. The outer subject draws green, then the inner clip of
+  // red, then (second sequence) blue.
+  CSequence* s = Still();
+  AppendTrack(s, ClipMask({maskAt(8)}, {Graphic(green), ClipMask({maskAt(20)}, {Graphic(red)})}));
+  Draw(Create(s), 0);
+  EXPECT_EQ(Lit(Rgba(255, 0, 0)), 16) << "the inner subject shows where both masks are";
+  EXPECT_EQ(At(21, 21), Rgba(255, 0, 0));
+  EXPECT_EQ(Lit(Rgba(0, 255, 0)), 16 * 16 - 16);
+  EXPECT_EQ(At(30, 30), kBlack);
+  EXPECT_EQ(Sequence_ClipMaskDepth(), 0);
+  EXPECT_EQ(g_RenderStateManager.GetRenderState(kRS_StencilEnable), 0);
+  // After the inner clip the outer mask still holds in full.
+  CSequence* s2 = Still();
+  AppendTrack(s2, ClipMask({maskAt(8)}, {ClipMask({maskAt(20)}, {Graphic(red)}), Graphic(blue)}));
+  Draw(Create(s2), 0);
+  EXPECT_EQ(Lit(Rgba(0, 0, 255)), 16 * 16);
+  EXPECT_EQ(At(8, 8), Rgba(0, 0, 255));
+  EXPECT_EQ(At(30, 30), kBlack);
+}
+
 TEST_F(SequenceDraw, TheElementsColourTintsItsSprites) {
   const int32_t white = Strip(1, 8, 8, 0, 0, Rgba(255, 255, 255));
   CSequence* s = Still();
