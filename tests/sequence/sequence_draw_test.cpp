@@ -144,6 +144,36 @@ TEST_F(SequenceDraw, GraphicKeysShowTheFrameOfTheirTimeWrappedIntoTheSprite) {
   EXPECT_EQ(At(4, 4), FrameColour(0));
 }
 
+TEST_F(SequenceDraw, ASpriteWithAFrameSequenceShowsItsFramesTrackAtTheKeysTime) {
+  // The sprite's own sequence plays its four images backwards, looping.
+  const int32_t four = Strip(4, 8, 8);
+  CSequence* frames = Sequence(4, 1, 1, 0);
+  CSequenceBaseTrack* ft = SequenceTrack_Create(TRACK_SPRITE_FRAMES);
+  for (int f = 0; f < 4; ++f) {
+    auto* k = new CSpriteFramesTrackKey();
+    k->imageIndex = 3 - f;
+    KeyChannelMap map{{0, k}};
+    ft->keyframeStore->AddKeyframe(static_cast<float>(f), 1, false, false, map);
+  }
+  AppendTrack(frames, ft);
+  Sprite_Get(four)->sequence = frames;
+  Sprite_Get(four)->hasSequence = true;
+  CSequence* s = Sequence(20, 0, 1, 1);
+  AppendTrack(s, Graphic(four, 2, 18));
+  const int32_t id = Create(s);
+  Instance(id)->speedScale = 0;
+  struct Case {
+    float head;
+    int frame;
+  } cases[] = {{2, 3}, {3, 2}, {5, 0}, {7, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head);
+    Draw(id, c.head);
+    EXPECT_EQ(At(4, 4), FrameColour(c.frame));
+  }
+  Sprite_Get(four)->sequence = nullptr;
+}
+
 TEST_F(SequenceDraw, TheWrapOfComputedFrames) {
   struct Case {
     float d;
