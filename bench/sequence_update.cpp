@@ -19,62 +19,13 @@
 #include "sequence/sequence.h"
 #include "sequence/sequence_room.h"
 #include "sequence/track_eval.h"
+#include "sequence_bench.h"
 
 namespace {
 
 const bool kManagerStarted = (MemoryManager_Init(), true);
 constexpr int32_t kElements = 200, kTracks = 8;
 constexpr float kLength = 120;
-
-CSequenceParameterTrack* Param(int32_t type, const char* name) {
-  auto* t = static_cast<CSequenceParameterTrack*>(SequenceTrack_Create(type));
-  t->name = name;
-  t->SubTypeFromName();
-  t->interpolation = 1;
-  return t;
-}
-
-void AddKeys(CSequenceBaseTrack* t, std::vector<float> from, std::vector<float> to) {
-  for (int k = 0; k < 2; ++k) {
-    KeyChannelMap map;
-    const std::vector<float>& v = k == 0 ? from : to;
-    for (size_t c = 0; c < v.size(); ++c) {
-      auto* key = new CRealTrackKey();
-      key->value = v[c];
-      map[static_cast<int32_t>(c)] = key;
-    }
-    t->keyframeStore->AddKeyframe(k == 0 ? 0 : kLength / 2, kLength / 2, true, false, map);
-  }
-}
-
-void AddColourKeys(CSequenceBaseTrack* t) {
-  for (int k = 0; k < 2; ++k) {
-    auto* key = new CColorTrackKey();
-    key->colour = static_cast<int32_t>(k == 0 ? 0xFF0000FFu : 0x80FF8000u);
-    KeyChannelMap map{{0, key}};
-    t->keyframeStore->AddKeyframe(k == 0 ? 0 : kLength / 2, kLength / 2, true, false, map);
-  }
-}
-
-CSequence* MakeSequence() {
-  CSequence* s = CSequenceManager::Get().CreateSequence();
-  s->length = kLength;
-  s->loopmode = 1;
-  s->playbackSpeed = 1;
-  s->playbackSpeedType = 1;
-  for (int32_t k = 0; k < kTracks; ++k) {
-    CSequenceBaseTrack* g = SequenceTrack_Create(TRACK_GRAPHIC);
-    CSequenceParameterTrack* children[4] = {Param(TRACK_REAL, "position"), Param(TRACK_REAL, "rotation"),
-                                            Param(TRACK_REAL, "scale"), Param(TRACK_COLOUR, "blend_multiply")};
-    AddKeys(children[0], {0, 0}, {100.0f + k, 50});
-    AddKeys(children[1], {0}, {360});
-    AddKeys(children[2], {1, 1}, {2, 0.5f});
-    AddColourKeys(children[3]);
-    for (CSequenceParameterTrack* c : children) g->PushChildFront(c);
-    s->PushTrackFront(g);
-  }
-  return s;
-}
 
 struct Scene {
   CRoom room;
@@ -90,7 +41,7 @@ Scene* MakeScene() {
   auto* scene = new Scene();
   scene->room.Construct();
   CLayer* layer = scene->room.CreateLayer(0, "bench");
-  CSequence* s = MakeSequence();
+  CSequence* s = bench::MovingGraphicSequence(kTracks, kLength, -1, {0, 0, 100, 1, 50});
   for (int32_t k = 0; k < kElements; ++k) {
     CLayerSequenceElement* e = Layer_AllocSequenceElement();
     e->sequence = s->id;
@@ -142,8 +93,8 @@ void BM_PlainFlatLoop(benchmark::State& state) {
   // Per track: posx, posy, rotation, scalex, scaley, then colour a, r, g, b.
   std::vector<FlatRow> rows;
   for (int32_t k = 0; k < kTracks; ++k) {
-    for (FlatRow r : {Row(0, 100.0f + k), Row(0, 50), Row(0, 360), Row(1, 2), Row(1, 0.5f), Row(1, 128 / 255.0f),
-                      Row(1, 0), Row(0, 128 / 255.0f), Row(0, 1)})
+    for (FlatRow r : {Row(0, 100.0f + k), Row(0, 50), Row(0, 360), Row(1, 2), Row(1, 0.5f),
+                      Row(1, 128 / 255.0f), Row(1, 0), Row(0, 128 / 255.0f), Row(0, 1)})
       rows.push_back(r);
   }
   std::vector<float> heads(kElements);

@@ -599,7 +599,7 @@ void Room_DrawLayers(const ViewRect& view) {
           DrawTile(view, l, static_cast<CLayerTileElement*>(e));
           break;
         case kElementSequence:
-          Skipped(128, "sequences");
+          if (g_hooks.drawSequence) g_hooks.drawSequence(l, static_cast<CLayerSequenceElement*>(e));
           break;
         default:
           break;

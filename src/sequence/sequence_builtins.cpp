@@ -356,7 +356,7 @@ void Sequence_RegisterBuiltins() {
   Code_Function_Add("sequence_fps", F_SequenceFps, 2);
   Code_Function_Add("sequence_length", F_SequenceLength, 2);
   Code_Function_Add("sequence_loopmode", F_SequenceLoopmode, 2);
-  // sequence_instance_override_object (3) takes its place here.
+  Sequence_RegisterOverrideBuiltin();
   Code_Function_Add("sequence_track_get_name", F_TrackGetName, 1);
   Code_Function_Add("sequence_track_get_type", F_TrackGetType, 1);
   Code_Function_Add("sequence_track_get_numkeyframes", F_TrackGetNumKeyframes, 1);

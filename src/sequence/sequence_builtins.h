@@ -5,6 +5,8 @@
 
 #include "core/values/value.h"
 
+class CInstance;
+
 // The 10 timeline_ builtins.
 void TimeLine_RegisterBuiltins();
 // The 9 animcurve_ builtins.
@@ -19,6 +21,11 @@ CAnimCurve* AnimCurve_Resolve(const RValue* args, int32_t i);
 // The 27 layer_sequence_ builtins and sequence_instance_exists, appended to
 // the layer group after the tile element builtins.
 void Sequence_RegisterLayerBuiltins();
+
+// sequence_instance_override_object, and its registration (in the resource
+// group, in the sequence family's place).
+void F_SequenceInstanceOverrideObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void Sequence_RegisterOverrideBuiltin();
 
 class CSequence;
 // A sequence argument: a struct value must be a sequence of the table, a

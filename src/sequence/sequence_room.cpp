@@ -10,7 +10,9 @@
 #include "instance/events/event_stages.h"
 #include "room/layer.h"
 #include "room/room.h"
+#include "room/room_draw.h"
 #include "room/room_table.h"
+#include "sequence/sequence_draw.h"
 #include "sequence/sequence_events.h"
 #include "sequence/sequence_load.h"
 #include "sequence/sequence_room.h"
@@ -108,6 +110,7 @@ void Sequence_ResetRoomLists() {
 
 void Sequence_InstallHooks() {
   Layer_Hooks().roomSequenceList = OnRoomList;
+  RoomDraw_Hooks().drawSequence = Sequence_DrawElement;
   Sequence_InstallSpriteHooks();
   Sprite_SequenceHooks().loadEmbedded = LoadSpriteSequence;
   Sprite_SequenceHooks().release = [](KKObjectBase* s) { ObjectContainer_Remove(s); };

@@ -5,15 +5,11 @@
 // ("walk", the hip moving right) plays.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "gfx/image_decode.h"
-#include "gfx/image_qoi.h"
+#include "runner_game_parts.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
@@ -24,7 +20,6 @@
 #include "shell/writer/page_packer.h"
 #include "shell/writer/room_chunk.h"
 #include "shell/writer/sprite_chunk.h"
-#include "shell/writer/texture_chunks.h"
 #include "skelkit/rig_fixture.h"
 
 namespace {
@@ -72,16 +67,6 @@ datafile::CodeBlob WatcherCreate() {
   Asm a;
   a.PushI(0).Conv(VmType::I, VmType::V).PopVar(vmscope::kSelf, "n").Exit();
   return a.Finish();
-}
-
-datafile::LayerDef InstanceLayer(const char* name, int32_t id, int32_t depth, std::vector<int32_t> instances) {
-  datafile::LayerDef l;
-  l.name = name;
-  l.id = id;
-  l.type = 2;
-  l.depth = depth;
-  l.instances = std::move(instances);
-  return l;
 }
 
 std::vector<uint8_t> SkeletonGame() {
@@ -140,15 +125,10 @@ std::vector<uint8_t> SkeletonGame() {
   room.colour = 0;
   room.entry_format = 2;
   room.instances = {{kSkeletonX, kSkeletonY, 0, 100001}, {0, 0, 1, 100002}};
-  room.layers = {InstanceLayer("Instances", 1, 0, {100001}), InstanceLayer("Watch", 2, -100, {100002})};
+  room.layers = {Runner_InstanceLayer("Instances", 1, 0, {100001}), Runner_InstanceLayer("Watch", 2, -100, {100002})};
   datafile::WriteROOM(w, std::vector<std::optional<datafile::RoomDef>>{room}, kVersion);
 
-  datafile::WriteTXTR(w, datafile::PagesToTextures(packed.pages, [](const datafile::PagePixels& page) {
-                        std::vector<uint8_t> out;
-                        QOI_EncodePacked(reinterpret_cast<const uint8_t*>(page.pixels.data()), page.width,
-                                         page.height, &out);
-                        return out;
-                      }));
+  Runner_WriteTextures(w, packed);
   w.StringTable();
   return w.Finish();
 }
@@ -160,44 +140,29 @@ struct Green {
 };
 
 Green FindGreen(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Green g;
   int width = 0, height = 0;
-  const uint8_t* rgba = png.empty() ? nullptr : ReadPNG(png.data(), static_cast<int>(png.size()), &width, &height, false);
-  if (rgba == nullptr) return g;
+  const std::vector<uint8_t> rgba = Runner_ReadScreen(path, &width, &height);
+  Green g;
   long sumX = 0;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const uint8_t* p = rgba + (static_cast<size_t>(y) * width + x) * 4;
+      const uint8_t* p = rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
       if (p[1] > 200 && p[0] < 60 && p[2] < 60) {
         ++g.count;
         sumX += x;
       }
     }
-  ReadPNG_FreeCache();
   if (g.count > 0) g.meanX = static_cast<double>(sumX) / g.count;
   return g;
 }
 
-// The saved screens sit in the game's save area somewhere below the data home.
-std::string FindFile(const std::string& folder, const std::string& name) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec))
-    if (entry.path().filename() == name) return entry.path().string();
-  return "";
-}
-
 TEST(RunnerSkeleton, AnAnimatedSkeletonSpriteIsDrawnAndMovesWithItsMotion) {
-  const std::string path = Runner_WriteFile("data.win", SkeletonGame());
-  const std::string home = Runner_TestFolder();
-  setenv("XDG_DATA_HOME", home.c_str(), 1);
-  RunnerRun run = Runner_Run({"-game", path});
-  unsetenv("XDG_DATA_HOME");
+  std::string home;
+  const RunnerRun run = Runner_RunWithHome(SkeletonGame(), &home);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;
 
-  const std::string first = FindFile(home, "first.png"), second = FindFile(home, "second.png");
+  const std::string first = Runner_FindFile(home, "first.png"), second = Runner_FindFile(home, "second.png");
   ASSERT_FALSE(first.empty()) << run.output;
   ASSERT_FALSE(second.empty()) << run.output;
   const Green a = FindGreen(first), b = FindGreen(second);

@@ -4,6 +4,8 @@
 
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
+#include "gfx/texture_page.h"
+#include "gfx/texture_table.h"
 #include "platform/gpu/device.h"
 
 namespace gfxtest {
@@ -112,6 +114,27 @@ std::vector<uint8_t> RawBlock(uint32_t width, uint32_t height, uint32_t kind,
   }
   out.insert(out.end(), pixels.begin(), pixels.end());
   return out;
+}
+
+void ScreenRenderer::Up(int side) {
+  GfxTest::SetUp();
+  GR_Texture_FreeTable();
+  GR_Texture_Init();
+  Start(side, side);
+  ASSERT_TRUE(GR_D3D_Start_Frame());
+  GR_D3D_Clear(Rgba(0, 0, 0), 1.0f, 0, 7);
+}
+
+void ScreenRenderer::Down() {
+  GR_Batch_Flush();
+  GR_Texture_FreeAll();
+  TPageEntry_ForgetAll();
+  GfxTest::TearDown();
+}
+
+std::vector<uint32_t> ScreenRenderer::Screen() {
+  GR_Batch_Flush();
+  return Read(GR_D3D_ScreenTexture());
 }
 
 }  // namespace gfxtest

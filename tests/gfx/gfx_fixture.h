@@ -60,6 +60,18 @@ class GfxTest : public ::testing::Test {
   gpu::Backend backend_ = gpu::Backend::kOpenGL;
 };
 
+// The renderer on a square window of `side` pixels whose view maps one
+// unit to one pixel, beside another test fixture: Up starts it on a cleared
+// screen with an empty texture table, Down lets the textures go, Screen
+// reads the screen texture after a flush.
+class ScreenRenderer : public GfxTest {
+ public:
+  void TestBody() override {}
+  void Up(int side);
+  void Down();
+  std::vector<uint32_t> Screen();
+};
+
 // A block from the memory manager holding `bytes` (stored data is freed with
 // its record).
 uint8_t* OwnedCopy(const std::vector<uint8_t>& bytes);

@@ -23,36 +23,13 @@ constexpr int kSide = 64;
 constexpr uint32_t kBlack = Rgba(0, 0, 0), kRed = Rgba(255, 0, 0), kGreen = Rgba(0, 255, 0),
                    kBlue = Rgba(0, 0, 255);
 
-class Renderer : public gfxtest::GfxTest {
- public:
-  void TestBody() override {}
-  void Up() {
-    GfxTest::SetUp();
-    GR_Texture_FreeTable();
-    GR_Texture_Init();
-    Start(kSide, kSide);
-    ASSERT_TRUE(GR_D3D_Start_Frame());
-    GR_D3D_Clear(kBlack, 1.0f, 0, 7);
-  }
-  void Down() {
-    GR_Batch_Flush();
-    GR_Texture_FreeAll();
-    TPageEntry_ForgetAll();
-    GfxTest::TearDown();
-  }
-  std::vector<uint32_t> Screen() {
-    GR_Batch_Flush();
-    return Read(GR_D3D_ScreenTexture());
-  }
-};
-
 class ParticleDrawing : public PhysicsTest {
  protected:
   void SetUp() override {
     PhysicsTest::SetUp();
     LoadObjects({{}});
     MakeWorld(0.1f);
-    renderer_.Up();
+    renderer_.Up(kSide);
     // Three 4 x 4 frames side by side: red, green, blue; origin at the centre.
     std::vector<uint32_t> pixels(12 * 4);
     for (int y = 0; y < 4; ++y)
@@ -90,7 +67,7 @@ class ParticleDrawing : public PhysicsTest {
     return screen[static_cast<size_t>(y) * kSide + x] & 0xFFFFFF;
   }
 
-  Renderer renderer_;
+  gfxtest::ScreenRenderer renderer_;
   std::vector<TPageEntry> frames_;
   int32_t sprite_ = -1;
 };

@@ -3,6 +3,7 @@
 // override, shown, moved and coloured by the instance track's pass, and let
 // go of on pause and destruction.
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "audio/audio.h"
@@ -132,6 +133,44 @@ TEST_F(SequenceInstances, OverridesPutAnObjectOrAnInstanceInTheKeysPlace) {
   EXPECT_FALSE(own->instanceFlags & INSTANCE_DELETED);
   EXPECT_FALSE(own->instanceFlags & INSTANCE_IN_SEQUENCE);
   EXPECT_EQ(own->sequenceInstance, nullptr);
+}
+
+TEST_F(SequenceInstances, TheOverrideBuiltinPutsAnInstanceInTheKeysOfOneObject) {
+  static const bool registered = (Sequence_RegisterOverrideBuiltin(), true);
+  (void)registered;
+  CInstance* own = room_->Add(1);
+  CSequence* s = Sequence(10);
+  AppendTrack(s, InstanceTrack({{0, 0}, {5, 1}}));
+  const int32_t id = Create(s);
+  const RValue si = Call("layer_sequence_get_instance", {RValue(static_cast<double>(id))});
+  const RValue object1(static_cast<double>(1));
+  Call("sequence_instance_override_object", {si, object1, RValue(static_cast<double>(own->id))});
+  Update();
+  std::vector<int32_t> ids;
+  for (const auto& [path, e] : Instance(id)->instanceMap) ids.push_back(e.instanceId);
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_NE(ids[0], own->id) << "object 0's key makes its own";
+  EXPECT_EQ(ids[1], own->id);
+  Call("layer_sequence_destroy", {RValue(static_cast<double>(id))});
+  EXPECT_FALSE(own->instanceFlags & INSTANCE_DELETED);
+  // Bad arguments; an object index outside the table makes nothing.
+  const int32_t other = Create(s);
+  const RValue si2 = Call("layer_sequence_get_instance", {RValue(static_cast<double>(other))});
+  const RValue sequence = Call("layer_sequence_get_sequence", {RValue(static_cast<double>(other))});
+  struct Case {
+    std::function<void()> call;
+    const char* error;
+  } cases[] = {
+      {[&] { Call("sequence_instance_override_object", {si2, object1}); },
+       "sequence_instance_override_object() - wrong number of arguments"},
+      {[&] { Call("sequence_instance_override_object", {RValue(0.0), object1, RValue(0.0)}); },
+       "sequence_instance_override_object() - specified sequence instance is not valid"},
+      {[&] { Call("sequence_instance_override_object", {sequence, object1, RValue(0.0)}); },
+       "sequence_instance_override_object() - specified sequence instance is not valid"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.call), c.error);
+  EXPECT_NE(ErrorOf([&] { Call("sequence_instance_override_object", {si2, RValue(50.0), RValue(0.0)}); }), "");
+  EXPECT_TRUE(Instance(other)->instanceMap.empty());
 }
 
 TEST_F(SequenceInstances, OnlyTheActiveKeyframesInstanceShowsAndFollows) {

@@ -1,0 +1,25 @@
+#pragma once
+// Pieces the whole-run tests write their games from and read their saved
+// screens with.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shell/writer/data_writer.h"
+#include "shell/writer/page_packer.h"
+#include "shell/writer/room_chunk.h"
+
+// An instance layer holding the instances of those ids.
+datafile::LayerDef Runner_InstanceLayer(const char* name, int32_t id, int32_t depth,
+                                        std::vector<int32_t> instances);
+// The packed pages as the TXTR chunk, each page in the runner's own format.
+void Runner_WriteTextures(datafile::DataWriter& w, const datafile::PackedPages& packed);
+// The first file of that name somewhere below folder ("" when none): the
+// saved screens sit in the game's save area below the data home.
+std::string Runner_FindFile(const std::string& folder, const std::string& name);
+struct RunnerRun;
+// Runs the game written as data.win with the data home in a fresh folder
+// (*home), where its saved files land.
+RunnerRun Runner_RunWithHome(const std::vector<uint8_t>& game, std::string* home);
+// A saved PNG screen as RGBA bytes (empty when it cannot be read).
+std::vector<uint8_t> Runner_ReadScreen(const std::string& path, int* width, int* height);
