@@ -1,10 +1,13 @@
 // The new-agreement window drawn on the game's 960 x 720 GUI in the game's
 // fonts and read back: the buttons' colours where they stand, the labels,
 // the note and the text rows, and what a click signs or refuses. The
-// pointer is set by the test.
+// pointer is set in the input layer's state; the fire control, the
+// player's, by the test.
 #include "gfx/draw_state.h"
 #include "draw/text.h"
 #include "gui_target.h"
+#include "input/input_hooks.h"
+#include "input/io_state.h"
 #include "screen_env.h"
 #include "world/agreements_env.h"
 
@@ -24,14 +27,6 @@ constexpr Box Row(int k) {
   return {44, 232 + 32 * k, 940, 232 + 32 * k + 24};
 }
 
-struct Pointer {
-  double x = 0, y = 0;
-};
-Pointer& ThePointer() {
-  static Pointer p;
-  return p;
-}
-
 class AgreementWindow : public AgreementsTest {
  protected:
   void SetUp() override {
@@ -39,20 +34,17 @@ class AgreementWindow : public AgreementsTest {
     if (HasFatalFailure()) return;
     screen_.Open();
     gui_.Open();
-    ThePointer() = Pointer{};
-    static const std::map<std::string, TQL_BuiltinFunction> table = {
-        {"device_mouse_x_to_gui",
-         [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, ThePointer().x); }},
-        {"device_mouse_y_to_gui",
-         [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, ThePointer().y); }},
-    };
-    pointerStandIns_.Install(table);
+    // The pointer through the input layer, the window's pixels the GUI's.
+    if (Code_Function_FindBuiltin("device_mouse_raw_x") < 0) Input_RegisterDeviceMouseBuiltins();
+    hooks_ = Input_Hooks();
+    Input_Hooks().windowToGui = nullptr;
     SetGlobalValue("VW", RValue(960.0));
     SetGlobalValue("VH", RValue(720.0));
     Set("k_fire", RValue(false));
   }
   void TearDown() override {
-    pointerStandIns_.Restore();
+    Input_Hooks() = hooks_;
+    IO_State().deviceX[0] = IO_State().deviceY[0] = 0;
     gui_.Close();
     screen_.Close();
     AgreementsTest::TearDown();
@@ -60,7 +52,8 @@ class AgreementWindow : public AgreementsTest {
   // One frame of the window, as the computer screen calls it: on its paper,
   // in black and font 3, aligned top left.
   GuiPixels Frame(double mouseX, double mouseY, bool fire = false) {
-    ThePointer() = {mouseX, mouseY};
+    IO_State().deviceX[0] = static_cast<int32_t>(mouseX);
+    IO_State().deviceY[0] = static_cast<int32_t>(mouseY);
     Set("k_fire", RValue(fire));
     gui_.Begin(kPaper);
     GR_Draw_SetColour(0);
@@ -118,7 +111,7 @@ class AgreementWindow : public AgreementsTest {
 
   TextureScreen screen_;
   GuiTarget gui_;
-  BuiltinStandIns pointerStandIns_;
+  InputHooks hooks_;
 };
 
 TEST_F(AgreementWindow, NothingOnOfferShowsTheEmptyHeadingAndBlankLinesAndReadsNoClick) {
