@@ -16,6 +16,7 @@
 #include "anim/instance_env.h"
 #include "audio/audio.h"
 #include "audio/spatial.h"
+#include "content_shaders_env.h"
 #include "core/code/builtin_variables.h"
 #include "core/code/instance_model.h"
 #include "draw/font.h"
@@ -46,10 +47,7 @@
 namespace directortest {
 
 inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return ReadContentText(path);
 }
 
 // The builtins the director calls beyond the model scripts', registered
@@ -135,18 +133,7 @@ class DirectorTest : public InstanceTest {
 
   // Shaders 0, 2 and 3 as the content build makes them; 1 is not used here.
   void LoadShaders() {
-    std::vector<datafile::ShaderDef> defs;
-    const char* names[] = {"shd_character", "shd_character", "shd_static", "shd_filter"};
-    for (const char* name : names) {
-      datafile::ShaderDef def;
-      def.name = name;
-      const std::string dir = std::string(KK_CONTENT_DIR) + "/shaders/" + name;
-      ASSERT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(), ReadText(dir + ".vsh"), ReadText(dir + ".fsh"), &def))
-          << def.error;
-      for (const auto& a : def.vertex->attributes) def.attributes.push_back("in_" + a.semantic + std::to_string(a.index));
-      defs.push_back(def);
-    }
-    gfxtest::LoadShaderChunk(defs, &shaderImage_);
+    LoadContentShaders({"shd_character", "shd_character", "shd_static", "shd_filter"}, &shaderImage_);
   }
 
   // Objects 0 to 90: the game's named and role objects where the director

@@ -37,7 +37,8 @@ class Keeper : public MonsterTest {
   void SetUp() override {
     Hushes().clear();
     MonsterTest::SetUp();
-    world_env::SetPostFxSettings();
+    if (HasFatalFailure()) return;
+    postFx_.Open();
     SetGlobalValue("mod_keeper", LoadBytes(Character(characters::kKeeper), "char_keeper.pmf"));
     SetOn(director_, "camera_type", RValue(4.0));
     SetOn(director_, "ost", RValue(kMusic));
@@ -86,6 +87,12 @@ class Keeper : public MonsterTest {
     keeper_->SetPosition(keeper_->x, 960.2f);
   }
 
+  void TearDown() override {
+    postFx_.Close();
+    MonsterTest::TearDown();
+  }
+
+  world_env::PostFx postFx_;
   CInstance* zone_ = nullptr;
   double omenId_ = 0;
   CInstance* keeper_ = nullptr;

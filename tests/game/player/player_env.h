@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "content/game/game_checks.h"
+#include "audio/audio.h"
 #include "content/game/game_tables.h"
 #include "core/code/builtin_variables.h"
 #include "core/code/code_descriptor.h"
@@ -90,6 +91,15 @@ inline double ArgReal(int argc, RValue* args, int i) {
 }
 inline void Answer(RValue& result, double v) {
   RValue_AssignReal(&result, v);
+}
+
+// The mixer's builtins, registered before any stand-in takes one of their
+// names: a stand-in then replaces the real one for its test and gives it
+// back, and a test on the real mixer finds it.
+inline void RegisterAudioBuiltins() {
+  if (Code_Function_FindBuiltin("audio_play_sound_at") >= 0) return;
+  Audio_RegisterBuiltins();
+  Audio_RegisterSpatialBuiltins();
 }
 
 // The fixtures' methods record their calls, with their own id and the
@@ -356,6 +366,8 @@ class PlayerTest : public ModelTest {
   std::unique_ptr<GameFolder> folder_;
   CInstance* director_ = nullptr;
   CInstance* player_ = nullptr;
+  // Set before SetUp: the audio builtins stay the mixer's own.
+  bool realAudio_ = false;
 
  private:
   void InstallStandIns() {
@@ -363,6 +375,7 @@ class PlayerTest : public ModelTest {
     static const bool registered = [] {
       if (Code_Function_FindBuiltin("instance_exists") < 0) Events_RegisterBuiltins();
       if (Code_Function_FindBuiltin("instance_deactivate_object") < 0) Activation_RegisterBuiltins();
+      RegisterAudioBuiltins();
       return true;
     }();
     (void)registered;
@@ -429,7 +442,14 @@ class PlayerTest : public ModelTest {
            RValue_AssignUndefined(&result);
          }},
     };
-    standIns_.Install(table);
+    // Kept for the process too, as the names the table may add.
+    static const std::map<std::string, TQL_BuiltinFunction> others = [] {
+      std::map<std::string, TQL_BuiltinFunction> out;
+      for (const auto& [name, fn] : table)
+        if (name.rfind("audio_", 0) != 0) out[name] = fn;
+      return out;
+    }();
+    standIns_.Install(realAudio_ ? others : table);
   }
 
   // The data's masks (content/game/sprites.txt), whole boxes.

@@ -2,15 +2,15 @@
 // The agreements in a running room: the player's fixture (real instances,
 // the game's objects with their compiled events, a folder of its own as
 // the save area) with a director that holds the offer state as its Create
-// event leaves it, a language of a few texts, the time sources, and
-// stand-ins for the director's methods that are not built yet (they record
-// their calls; SaveGame writes save.ini) and for game_end.
+// event leaves it, a language of a few texts, the time sources, the
+// director's own SaveGame writing save.ini into the test's folder, and
+// stand-ins that record the director's other methods and game_end.
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "game/common/game_assets.h"
+#include "game/director/director_scripts.h"
 #include "game/world/agreement_scripts.h"
 #include "instance/events/event_stages.h"
 #include "instance/instance_ids.h"
@@ -23,17 +23,14 @@ inline bool& GameEnded() {
   static bool ended = false;
   return ended;
 }
-inline std::string& SaveFile() {
-  static std::string path;
-  return path;
-}
 
 inline TQL_SCRIPT(Fixture_StopText) {
   return player_env::Recording("StopText", self, result, argc, args);
 }
+// The call recorded, then the director's own save.
 inline TQL_SCRIPT(Fixture_SaveGame) {
-  std::ofstream(SaveFile()) << "[agreement]\nagr_lobby=1\n";
-  return player_env::Recording("SaveGame", self, result, argc, args);
+  player_env::Recording("SaveGame", self, result, argc, args);
+  return tql_Script_SaveGame_tql_Object_obj_camera_Create_0(self, other, result, argc, args);
 }
 // "AnnounceContract <trigger id> <first line>".
 inline TQL_SCRIPT(Fixture_AnnounceContract) {
@@ -50,6 +47,7 @@ inline TQL_SCRIPT(Fixture_AnnounceContract) {
 class AgreementsTest : public PlayerTest {
  protected:
   void SetUp() override {
+    player_env::RegisterAudioBuiltins();
     // Before the code's names are resolved, so that they find these.
     // Kept for the process: the builtin table holds the names it adds.
     static const std::map<std::string, TQL_BuiltinFunction> table = {{"game_end",
@@ -71,7 +69,6 @@ class AgreementsTest : public PlayerTest {
     PlayerTest::SetUp();
     if (HasFatalFailure()) return;
     agreements_env::GameEnded() = false;
-    agreements_env::SaveFile() = (folder_->path() / "save.ini").string();
     // A language that holds some of the keys: the others show as themselves.
     const RValue map = Builtin("ds_map_create", {});
     for (const auto& [key, text] : std::vector<std::pair<const char*, const char*>>{
@@ -82,6 +79,7 @@ class AgreementsTest : public PlayerTest {
       Builtin("ds_map_add", {map, Text(key), Text(text)});
     SetGlobalValue("language", map);
     Global("Contract_start", {});
+    SetGlobalValue("door_panel", RValue(false));  // as the game's start-up leaves it
     MakeDirector();
     MakePlayer();
     World().layers.clear();  // the player's own look at the layer
@@ -147,6 +145,14 @@ class AgreementsTest : public PlayerTest {
   void Sign(const char* id) {
     SetOn(director_, "contract_type", Text(id));
     Global("ContractSign", {RValue()}, director_);
+  }
+
+  // A number save.ini holds, read back through the game's ini reader (-1: missing).
+  static double Saved(const char* section, const char* key) {
+    Builtin("ini_open", {Text("save.ini")});
+    const double v = tql::Real(Builtin("ini_read_real", {Text(section), Text(key), RValue(-1.0)}));
+    Builtin("ini_close", {});
+    return v;
   }
 
   // Entries of an array as text ("0" for the number 0, "?" for other kinds).

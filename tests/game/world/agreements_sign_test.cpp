@@ -168,6 +168,11 @@ TEST_F(Agreements, EverySignatureChangesItsFlagsThePlayerAndThePlacedInstances) 
   };
   const char* clauses[] = {"agr_lobby", "agr_monsters", "agr_bw", "agr_weak_white", "agr_lure_red",
                            "agr_nogun_red", "agr_norun_green"};
+  RValue keys = Get("i_keys"), items = Get("i_item");
+  tql::SetElement(keys, 3, RValue(1.0));
+  tql::SetElement(items, 2, RValue(1.0));
+  Set("i_keys", keys);
+  Set("i_item", items);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     Global("Contract_start", {});
@@ -205,7 +210,18 @@ TEST_F(Agreements, EverySignatureChangesItsFlagsThePlayerAndThePlacedInstances) 
     EXPECT_EQ(World().played[0].gain, 5);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"StopText " + std::to_string(director_->id),
                                                  "SaveGame " + std::to_string(director_->id)}));
-    EXPECT_TRUE(folder_->Exists("save.ini"));
+    // The save as the director writes it: the flags, limits and counts in
+    // force, and the player's inventory slot by slot.
+    ASSERT_TRUE(folder_->Exists("save.ini"));
+    for (const char* key : {"agr_lobby", "agr_monsters", "agr_bw", "agr_weak_white", "agr_lure_red", "agr_nogun_red",
+                            "agr_norun_green", "agr_healthmax", "agr_bullets", "door_panel", "deaths"})
+      EXPECT_EQ(Saved("agreement", key), GlobalNum(key)) << key;
+    EXPECT_EQ(Saved("agreement", "agr_healthmax"), c.healthmax);
+    EXPECT_EQ(Saved("items", "key_3"), 1);
+    EXPECT_EQ(Saved("items", "key_0"), 0);
+    EXPECT_EQ(Saved("items", "item_2"), 1);
+    EXPECT_EQ(Saved("items", "key_19"), 0);
+    EXPECT_EQ(Saved("items", "key_20"), -1) << "twenty slots";
     EXPECT_EQ(DirectorTexts("text_newagreement_voices"), Lines(8, " "));
   }
 }

@@ -1,28 +1,30 @@
-// The new-agreement window: what it draws and where, in which colour, and
-// what a click signs or refuses. The drawing builtins stand in and keep
-// what they were given; the pointer is set by the test.
+// The new-agreement window drawn on the game's 960 x 720 GUI in the game's
+// fonts and read back: the buttons' colours where they stand, the labels,
+// the note and the text rows, and what a click signs or refuses. The
+// pointer is set in the input layer's state; the fire control, the
+// player's, by the test.
+#include "gfx/draw_state.h"
+#include "draw/text.h"
+#include "gui_target.h"
+#include "input/input_hooks.h"
+#include "input/io_state.h"
+#include "screen_env.h"
 #include "world/agreements_env.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
+using Box = GuiPixels::Box;
 
-struct Drawn {
-  std::string what;  // "rect", "text", "ext"
-  double x1, y1, x2, y2;
-  double colour, font;
-  std::string text;
-};
-struct Pen {
-  double colour = -1, font = -1, mouseX = 0, mouseY = 0;
-  std::vector<Drawn> drawn;
-};
-Pen& ThePen() {
-  static Pen pen;
-  return pen;
-}
-std::string TextOf(const RValue& v) {
-  return v.Kind() == VALUE_STRING ? v.Text() : (v.Kind() == VALUE_REAL ? std::to_string(static_cast<int>(v.real)) : "?");
+constexpr Rgb kPaper{255, 255, 255}, kGreen{0, 128, 0}, kRed{255, 0, 0}, kCyan{0, 255, 255}, kSilver{192, 192, 192},
+    kWhite{255, 255, 255}, kInk{0, 0, 0};
+constexpr int kTextFont = 3, kNoteFont = 5;
+// The buttons, 556 to 600 high.
+constexpr Box kMandatoryAccept{416, 556, 544, 600}, kOptionalAccept{224, 556, 352, 600}, kRefuse{608, 556, 736, 600};
+constexpr Box kHeading{44, 160, 940, 190}, kNoteBand{0, 625, 959, 655};
+// Clause line k: 232 + 32 k from the top, one line of the text font high.
+constexpr Box Row(int k) {
+  return {44, 232 + 32 * k, 940, 232 + 32 * k + 24};
 }
 
 class AgreementWindow : public AgreementsTest {
@@ -30,62 +32,73 @@ class AgreementWindow : public AgreementsTest {
   void SetUp() override {
     AgreementsTest::SetUp();
     if (HasFatalFailure()) return;
-    ThePen() = Pen{};
-    using player_env::ArgReal;
-    static const std::map<std::string, TQL_BuiltinFunction> table = {
-        {"draw_set_colour", [](RValue&, CInstance*, CInstance*, int argc, RValue* a) { ThePen().colour = ArgReal(argc, a, 0); }},
-        {"draw_set_font",
-         [](RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-           ThePen().font = argc > 0 ? static_cast<double>(static_cast<int32_t>(a[0].i64 & 0xFFFFFFFF)) : -1;
-         }},
-        {"draw_set_halign", [](RValue&, CInstance*, CInstance*, int, RValue*) {}},
-        {"draw_set_valign", [](RValue&, CInstance*, CInstance*, int, RValue*) {}},
-        {"draw_rectangle",
-         [](RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-           ThePen().drawn.push_back({"rect", ArgReal(argc, a, 0), ArgReal(argc, a, 1), ArgReal(argc, a, 2),
-                                     ArgReal(argc, a, 3), ThePen().colour, ThePen().font, ""});
-         }},
-        {"draw_text",
-         [](RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-           ThePen().drawn.push_back({"text", ArgReal(argc, a, 0), ArgReal(argc, a, 1), 0, 0, ThePen().colour,
-                                     ThePen().font, TextOf(a[2])});
-         }},
-        {"draw_text_ext",
-         [](RValue&, CInstance*, CInstance*, int argc, RValue* a) {
-           ThePen().drawn.push_back({"ext", ArgReal(argc, a, 0), ArgReal(argc, a, 1), ArgReal(argc, a, 3),
-                                     ArgReal(argc, a, 4), ThePen().colour, ThePen().font, TextOf(a[2])});
-         }},
-        {"device_mouse_x_to_gui",
-         [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, ThePen().mouseX); }},
-        {"device_mouse_y_to_gui",
-         [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&r, ThePen().mouseY); }},
-    };
-    drawStandIns_.Install(table);
+    screen_.Open();
+    gui_.Open();
+    // The pointer through the input layer, the window's pixels the GUI's.
+    if (Code_Function_FindBuiltin("device_mouse_raw_x") < 0) Input_RegisterDeviceMouseBuiltins();
+    hooks_ = Input_Hooks();
+    Input_Hooks().windowToGui = nullptr;
     SetGlobalValue("VW", RValue(960.0));
     SetGlobalValue("VH", RValue(720.0));
     Set("k_fire", RValue(false));
   }
   void TearDown() override {
-    drawStandIns_.Restore();
+    Input_Hooks() = hooks_;
+    IO_State().deviceX[0] = IO_State().deviceY[0] = 0;
+    gui_.Close();
+    screen_.Close();
     AgreementsTest::TearDown();
   }
-  // One frame of the window, as the computer screen calls it (black, font 3).
-  std::vector<Drawn> Frame(double mouseX, double mouseY, bool fire = false) {
-    ThePen().drawn.clear();
-    ThePen().colour = 0;
-    ThePen().font = 3;
-    ThePen().mouseX = mouseX;
-    ThePen().mouseY = mouseY;
+  // One frame of the window, as the computer screen calls it: on its paper,
+  // in black and font 3, aligned top left.
+  GuiPixels Frame(double mouseX, double mouseY, bool fire = false) {
+    IO_State().deviceX[0] = static_cast<int32_t>(mouseX);
+    IO_State().deviceY[0] = static_cast<int32_t>(mouseY);
     Set("k_fire", RValue(fire));
+    gui_.Begin(kPaper);
+    GR_Draw_SetColour(0);
+    GR_Draw_SetAlpha(1);
+    GR_Text_SetFont(kTextFont);
+    GR_Text_SetHAlign(0);
+    GR_Text_SetVAlign(0);
     Global("DrawNewAgreementWindow", {}, director_);
-    return ThePen().drawn;
+    return gui_.End();
   }
-  static std::vector<Drawn> Of(const std::vector<Drawn>& all, const std::string& what) {
-    std::vector<Drawn> out;
-    for (const Drawn& d : all)
-      if (d.what == what) out.push_back(d);
-    return out;
+  // A button's colour, read off a corner its label does not reach.
+  static Rgb Button(const GuiPixels& p, const Box& b) { return p.At(b.x0 + 3, b.y0 + 3); }
+  static bool Same(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+  // A button filled in its colour, a white label at its middle.
+  static void ExpectButton(const GuiPixels& p, const Box& b, Rgb colour) {
+    const int area = (b.x1 - b.x0 + 1) * (b.y1 - b.y0 + 1);
+    EXPECT_GT(p.Count(Near(colour, 0), b), area * 3 / 4);
+    const GuiPixels::Box label = p.Bounds(Near(kWhite, 0), {b.x0 + 1, b.y0 + 1, b.x1 - 1, b.y1 - 1});
+    ASSERT_FALSE(label.empty()) << "no label";
+    EXPECT_NEAR((label.x0 + label.x1) / 2.0, (b.x0 + b.x1) / 2.0, 4);
+    EXPECT_NEAR((label.y0 + label.y1) / 2.0, (b.y0 + b.y1) / 2.0, 6);
   }
+  // The ink of a row, its width against the text's in the text font.
+  static void ExpectRow(const GuiPixels& p, const Box& row, const char* text) {
+    const GuiPixels::Box ink = p.Bounds(Near(kInk, 64), row);
+    if (std::string(text).find_first_not_of(' ') == std::string::npos) {
+      EXPECT_TRUE(ink.empty()) << "a blank row";
+      return;
+    }
+    ASSERT_FALSE(ink.empty()) << text;
+    EXPECT_GE(ink.x0, 44);
+    EXPECT_LE(ink.x0, 48);
+    // The ink inside the advance, short of it by the side bearings.
+    const int advance = GuiTarget::TextSize(kTextFont, text).first;
+    EXPECT_LE(ink.x1 - ink.x0, advance) << text;
+    EXPECT_GE(ink.x1 - ink.x0, advance - 8) << text;
+  }
+  // Pixels in a button colour (silver left out: the text's antialiased
+  // greys can match it).
+  static int Buttons(const GuiPixels& p) {
+    int n = 0;
+    for (Rgb c : {kGreen, kRed, kCyan}) n += p.Count(Near(c, 0));
+    return n;
+  }
+
   // The offer a trigger leaves: three clause lines.
   void Offer(bool optional, const char* id = "1bis") {
     RValue offer = GetOn(director_, "text_newagreement_voices");
@@ -96,75 +109,59 @@ class AgreementWindow : public AgreementsTest {
     SetOn(director_, "contract_type", Text(id));
   }
 
-  BuiltinStandIns drawStandIns_;
+  TextureScreen screen_;
+  GuiTarget gui_;
+  InputHooks hooks_;
 };
 
-constexpr double kGreen = 32768, kRed = 255, kCyan = 16776960, kSilver = 12632256, kWhite = 16777215;
-
 TEST_F(AgreementWindow, NothingOnOfferShowsTheEmptyHeadingAndBlankLinesAndReadsNoClick) {
-  const std::vector<Drawn> d = Frame(480, 578, true);
-  EXPECT_TRUE(Of(d, "rect").empty());
-  EXPECT_TRUE(Of(d, "text").empty());
-  const std::vector<Drawn> ext = Of(d, "ext");
-  ASSERT_EQ(ext.size(), 8u);
-  EXPECT_EQ(ext[0].text, "NONE");
-  EXPECT_EQ(ext[0].x1, 44);
-  EXPECT_EQ(ext[0].y1, 160);
-  EXPECT_EQ(ext[0].x2, 22);
-  EXPECT_EQ(ext[0].y2, 896);
-  for (int k = 1; k < 8; ++k) {
-    EXPECT_EQ(ext[k].text, " ");
-    EXPECT_EQ(ext[k].y1, 232 + 32 * (k - 1));
-    EXPECT_EQ(ext[k].colour, 0);
-    EXPECT_EQ(ext[k].font, 3);
-  }
+  const GuiPixels p = Frame(480, 578, true);
+  EXPECT_EQ(Buttons(p), 0);
+  ExpectRow(p, kHeading, "NONE");
+  for (int k = 0; k < 7; ++k) ExpectRow(p, Row(k), " ");
+  EXPECT_EQ(p.Count(Near(kInk, 64), kNoteBand), 0) << "no note";
   EXPECT_TRUE(World().played.empty());
   EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(AgreementWindow, AMandatoryOfferShowsOneCentredButtonAnOptionalOneTwoAndTheNoteUnderTheAccept) {
-  Offer(false);
-  std::vector<Drawn> d = Frame(0, 0);
-  std::vector<Drawn> rects = Of(d, "rect");
-  ASSERT_EQ(rects.size(), 1u);
-  EXPECT_EQ((std::vector<double>{rects[0].x1, rects[0].y1, rects[0].x2, rects[0].y2, rects[0].colour}),
-            (std::vector<double>{416, 556, 544, 600, kGreen}));
-  std::vector<Drawn> texts = Of(d, "text");
-  ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ((std::vector<double>{texts[0].x1, texts[0].y1, texts[0].colour, texts[0].font}),
-            (std::vector<double>{480, 578, kWhite, 3}));
-  EXPECT_EQ(texts[0].text, "agreement_accept");
-  EXPECT_EQ((std::vector<double>{texts[1].x1, texts[1].y1, texts[1].colour, texts[1].font}),
-            (std::vector<double>{480, 640, 0, 5}));
-  EXPECT_EQ(texts[1].text, "agreement_clause");
-  std::vector<Drawn> ext = Of(d, "ext");
-  EXPECT_EQ(ext[0].text, "MANDATORY");
-  EXPECT_EQ(ext[0].font, 3);
-  EXPECT_EQ(ext[1].text, "clause A");
-  EXPECT_EQ(ext[2].text, "clause B");
-
-  Offer(true);
-  d = Frame(0, 0);
-  rects = Of(d, "rect");
-  ASSERT_EQ(rects.size(), 2u);
-  EXPECT_EQ((std::vector<double>{rects[0].x1, rects[0].y1, rects[0].x2, rects[0].y2, rects[0].colour}),
-            (std::vector<double>{224, 556, 352, 600, kGreen}));
-  EXPECT_EQ((std::vector<double>{rects[1].x1, rects[1].y1, rects[1].x2, rects[1].y2, rects[1].colour}),
-            (std::vector<double>{608, 556, 736, 600, kRed}));
-  texts = Of(d, "text");
-  ASSERT_EQ(texts.size(), 3u);
-  EXPECT_EQ(texts[0].x1, 288);
-  EXPECT_EQ(texts[1].x1, 672);
-  EXPECT_EQ(texts[1].text, "agreement_refuse");
-  EXPECT_EQ(texts[2].x1, 288);
-  EXPECT_EQ(texts[2].y1, 640);
-  EXPECT_EQ(Of(d, "ext")[0].text, "OPTIONAL");
+  const struct {
+    bool optional;
+    const char* heading;
+    std::vector<std::pair<Box, Rgb>> buttons;
+    double noteX;
+  } cases[] = {
+      {false, "MANDATORY", {{kMandatoryAccept, kGreen}}, 480},
+      {true, "OPTIONAL", {{kOptionalAccept, kGreen}, {kRefuse, kRed}}, 288},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.heading);
+    Offer(c.optional);
+    const GuiPixels p = Frame(0, 0);
+    int filled = 0;
+    for (const auto& [box, colour] : c.buttons) {
+      ExpectButton(p, box, colour);
+      filled += p.Count(Near(colour, 0), box);
+    }
+    EXPECT_EQ(Buttons(p), filled) << "no colour outside the buttons";
+    ExpectRow(p, kHeading, c.heading);
+    ExpectRow(p, Row(0), "clause A");
+    ExpectRow(p, Row(1), "clause B");
+    for (int k = 2; k < 7; ++k) ExpectRow(p, Row(k), " ");
+    // The note in its smaller font, centred under the accept button.
+    const GuiPixels::Box note = p.Bounds(Near(kInk, 64), kNoteBand);
+    ASSERT_FALSE(note.empty());
+    EXPECT_NEAR((note.x0 + note.x1) / 2.0, c.noteX, 4);
+    EXPECT_LE(note.x1 - note.x0, GuiTarget::TextSize(kNoteFont, "agreement_clause").first);
+    EXPECT_GE(note.x1 - note.x0, GuiTarget::TextSize(kNoteFont, "agreement_clause").first - 8);
+  }
 }
 
 TEST_F(AgreementWindow, HoverTurnsAButtonCyanEdgesIncludedAndAPressOutsideChangesNothing) {
   Offer(true);
   const struct {
-    double x, y, accept, refuse;
+    double x, y;
+    Rgb accept, refuse;
   } cases[] = {
       {224, 556, kCyan, kRed},  // the accept button's corner
       {352, 600, kCyan, kRed},
@@ -173,10 +170,10 @@ TEST_F(AgreementWindow, HoverTurnsAButtonCyanEdgesIncludedAndAPressOutsideChange
       {353, 578, kGreen, kRed},
   };
   for (const auto& c : cases) {
-    const std::vector<Drawn> rects = Of(Frame(c.x, c.y), "rect");
-    ASSERT_EQ(rects.size(), 2u);
-    EXPECT_EQ(rects[0].colour, c.accept) << c.x << "," << c.y;
-    EXPECT_EQ(rects[1].colour, c.refuse) << c.x << "," << c.y;
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    const GuiPixels p = Frame(c.x, c.y);
+    EXPECT_TRUE(Same(Button(p, kOptionalAccept), c.accept));
+    EXPECT_TRUE(Same(Button(p, kRefuse), c.refuse));
   }
   Frame(480, 578, true);
   EXPECT_EQ(DirectorTexts("text_newagreement_voices")[0], "clause A");
@@ -185,28 +182,30 @@ TEST_F(AgreementWindow, HoverTurnsAButtonCyanEdgesIncludedAndAPressOutsideChange
 
 TEST_F(AgreementWindow, AClickSignsWithTheButtonSilverAndTheOffersHeadingThenTheNextFrameIsEmpty) {
   Offer(true, "1bis");
-  std::vector<Drawn> d = Frame(300, 578, true);
-  EXPECT_EQ(Of(d, "rect")[0].colour, kSilver);
-  std::vector<Drawn> ext = Of(d, "ext");
-  EXPECT_EQ(ext[0].text, "OPTIONAL");
-  EXPECT_EQ(ext[1].text, " ");
+  GuiPixels p = Frame(300, 578, true);
+  EXPECT_TRUE(Same(Button(p, kOptionalAccept), kSilver));
+  ExpectRow(p, kHeading, "OPTIONAL");
+  for (int k = 0; k < 7; ++k) ExpectRow(p, Row(k), " ");
   EXPECT_TRUE(tql::Truthy(GlobalOf("agr_weak_white")));
   ASSERT_EQ(World().played.size(), 1u);
   EXPECT_EQ(World().played[0].sound, 38);
-  d = Frame(300, 578, true);
-  EXPECT_TRUE(Of(d, "rect").empty());
-  EXPECT_EQ(Of(d, "ext")[0].text, "NONE");
+  p = Frame(300, 578, true);
+  EXPECT_EQ(Buttons(p), 0);
+  ExpectRow(p, kHeading, "NONE");
   EXPECT_EQ(World().played.size(), 1u);
 
   Offer(true, "2");
-  d = Frame(700, 578, true);
-  EXPECT_EQ(Of(d, "rect")[1].colour, kSilver);
+  p = Frame(700, 578, true);
+  EXPECT_TRUE(Same(Button(p, kRefuse), kSilver));
+  EXPECT_TRUE(Same(Button(p, kOptionalAccept), kGreen));
   EXPECT_FALSE(tql::Truthy(GlobalOf("agr_norun_green")));
   ASSERT_EQ(World().played.size(), 2u);
   EXPECT_EQ(World().played[1].sound, 9);
   // A mandatory offer has no refuse button to click.
   Offer(false, "2bis");
-  Frame(700, 578, true);
+  p = Frame(700, 578, true);
+  EXPECT_TRUE(Same(Button(p, kMandatoryAccept), kGreen));
+  EXPECT_TRUE(Same(Button(p, kRefuse), kPaper));
   EXPECT_EQ(DirectorTexts("text_newagreement_voices")[0], "clause A");
 }
 
@@ -214,7 +213,8 @@ TEST_F(AgreementWindow, HoldingFireWhileMovingOntoAButtonSignsNothing) {
   Offer(false, "1");
   // The fire control counts only in the step of its press: the step after it is false again.
   Frame(0, 0, true);
-  Frame(480, 578, false);
+  const GuiPixels p = Frame(480, 578, false);
+  EXPECT_TRUE(Same(Button(p, kMandatoryAccept), kCyan));
   EXPECT_EQ(DirectorTexts("text_newagreement_voices")[0], "clause A");
   EXPECT_FALSE(tql::Truthy(GlobalOf("agr_lobby")));
 }

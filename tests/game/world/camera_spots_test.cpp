@@ -9,6 +9,9 @@ namespace {
 
 using namespace game_assets;
 
+const TQL_CompiledFunction kEffectsOn[] = {tql_Script_rodivad_noise_is_enabled, tql_Script_rodivad_vhs_is_enabled,
+                                           tql_Script_rodivad_chromaticab_is_enabled};
+
 class CameraSpots : public WorldTest {
  protected:
   void SetUp() override {
@@ -71,8 +74,10 @@ TEST_F(CameraSpots, ATriggerCutsInTheSameFrame) {
   CInstance* seven = Spot(7, 300, 200, 60, 40);
   CInstance* eight = Spot(8, 500, 500);
   CInstance* trigger = CameraTrigger(7, 60, 60);
+  // The library's settings start with the three effects off.
+  for (TQL_CompiledFunction on : kEffectsOn) EXPECT_FALSE(Level(on));
   Apply(eight);
-  World().playing.insert(78);
+  PlayAmbience();
   Frame({seven, eight}, {trigger});
   EXPECT_EQ(TargetC(), IdOf(seven));
   EXPECT_EQ(NumOn(director_, "fov"), 40);
@@ -86,7 +91,8 @@ TEST_F(CameraSpots, ATriggerCutsInTheSameFrame) {
   BeginStep(eight);
   EXPECT_FALSE(Visible(seven));
   EXPECT_TRUE(Visible(eight));
-  EXPECT_TRUE(Heard().ambiencePaused);
+  EXPECT_TRUE(Paused(78));
+  for (TQL_CompiledFunction on : kEffectsOn) EXPECT_TRUE(Level(on));
   EXPECT_NEAR(Level(tql_Script_rodivad_noise_get_strength), 0.17, 1e-9);
   EXPECT_NEAR(Level(tql_Script_rodivad_vhs_get_strength), 0.1, 1e-9);
   EXPECT_NEAR(Level(tql_Script_rodivad_chromaticab_get_strength), 0.15, 1e-9);
@@ -96,7 +102,9 @@ TEST_F(CameraSpots, ATriggerCutsInTheSameFrame) {
   CInstance* second = AsInstance(Instance_FirstLiveOfObject(kObjCameraTrigger));
   (void)second;
   Apply(hum);
-  EXPECT_FALSE(Heard().ambiencePaused);
+  EXPECT_FALSE(Paused(78));
+  EXPECT_TRUE(Playing(78));
+  for (TQL_CompiledFunction on : kEffectsOn) EXPECT_TRUE(Level(on));
   EXPECT_NEAR(Level(tql_Script_rodivad_noise_get_strength), 0.3, 1e-9);
   EXPECT_NEAR(Level(tql_Script_rodivad_vhs_get_strength), 0.3, 1e-9);
   EXPECT_NEAR(Level(tql_Script_rodivad_chromaticab_get_strength), 0.2, 1e-9);

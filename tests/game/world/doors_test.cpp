@@ -103,6 +103,7 @@ TEST_F(Doors, AKeyUnlocksThenTheNextInteractionOpens) {
   Interact(door);
   EXPECT_EQ(Heard().placed.back(), 63);
   EXPECT_EQ(Heard().placedArgs.back(), std::vector<double>({63, 190, 200, 0, 64, 360, 3, 0, 1}));
+  EXPECT_EQ(Voices(), std::vector<double>({19, 7, 63})) << "the mixer plays each";
   // The interaction is the first of 20 delay steps; 18 turns of 5 degrees
   // and a settling step follow in the door's Step.
   EXPECT_EQ(NumOn(door, "timer"), 1);
@@ -113,6 +114,7 @@ TEST_F(Doors, AKeyUnlocksThenTheNextInteractionOpens) {
   // Closing: 20 delay steps, 9 turns of 10 degrees, a settling step.
   Interact(door);
   EXPECT_EQ(Heard().placed.size(), 3u);  // closing makes no sound
+  EXPECT_EQ(Voices().size(), 3u);
   EXPECT_EQ(Swing(door), 19 + 9 + 1);
   EXPECT_EQ(door->image_angle, 270);
   EXPECT_FALSE(tql::Truthy(GetOn(door, "isOpen")));

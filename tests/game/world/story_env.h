@@ -115,6 +115,7 @@ class StoryTest : public PlayerTest {
            RValue_AssignUndefined(&result);
          }},
     };
+    player_env::RegisterAudioBuiltins();
     storyStandIns_.Install(table);
     PlayerTest::SetUp();
     if (HasFatalFailure()) return;

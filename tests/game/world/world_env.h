@@ -1,19 +1,26 @@
 #pragma once
 // The world's objects in a real running room beside the real player: the
 // player fixture's room and objects, a director stand-in with a recording
-// SetText, the positioned sounds and the ambience's pause state recorded.
+// SetText, the mixer (driven by hand, so that what plays stays playing)
+// over a short sound in every slot of the game's sound table, and the
+// post-processing settings struct the game's library builds on the
+// content's filter shader. The positioned sounds are also noted on their
+// way to the mixer, for their placement, which the mixer does not report.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "audio/audio_env.h"
+#include "content_shaders_env.h"
 #include "core/objects/object_protocol.h"
 #include "game/postfx/postfx_scripts.h"
 #include "player/player_env.h"
+#include "screen_env.h"
 
 struct WorldSounds {
   std::vector<double> placed;  // audio_play_sound_at, in order
   std::vector<std::vector<double>> placedArgs;
-  bool ambiencePaused = false;
   std::vector<std::string> texts;  // the director's SetText
 };
 inline WorldSounds& Heard() {
@@ -22,19 +29,47 @@ inline WorldSounds& Heard() {
 }
 
 namespace world_env {
-// The post-processing settings as plain structs: the filter shader they
-// would upload to needs a screen. The camera spots set them.
-inline void SetPostFxSettings() {
-  auto var = [](const char* name) { return Code_Variable_FindAllocByKind(name, 0); };
-  RValue settings;
-  JS_NewObject(&settings);
-  for (const char* effect : {"noise", "vhs", "chromatic_abberation"}) {
-    RValue e;
-    JS_NewObject(&e);
-    RValue_Assign(KKObjectBase_GetOwnVarRef(settings.obj, var(effect)), &e);
-  }
-  RValue_Assign(KKObjectBase_GetOwnVarRef(Object_GlobalObject(), var("__rodivAd")), &settings);
+// The mixer's audio_play_sound_at, the call noted first.
+inline TQL_BuiltinFunction& MixerPlayAt() {
+  static TQL_BuiltinFunction f = nullptr;
+  return f;
 }
+inline void NotedPlayAt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+  std::vector<double> a;
+  for (int i = 0; i < argc; ++i) a.push_back(tql::Real(args[i]));
+  Heard().placed.push_back(a.empty() ? -1 : a[0]);
+  Heard().placedArgs.push_back(a);
+  MixerPlayAt()(result, self, other, argc, args);
+}
+
+// The game's sound slots, each a tenth of a second of a quiet tone.
+inline std::vector<uint8_t> SoundSlots() {
+  SoundFile file;
+  const std::vector<int16_t> tone(4800, 1000);
+  for (int k = 0; k < game_assets::kSoundCount; ++k) file.Add("snd_" + std::to_string(k), datafile::MakeWav(48000, 1, tone));
+  return file.Image();
+}
+
+// The post-processing library as the game starts it: the content's filter
+// shader at its slot on a small hidden screen, the library's global script
+// run, so that __rodivAd is the struct it builds.
+class PostFx {
+ public:
+  void Open() {
+    screen_.Open();
+    LoadContentShaders({"shd_character", "shd_character", "shd_static", "shd_filter"}, &shaderImage_);
+    GameTest::Run(tql_GlobalScript_lib_rodivad, {});
+  }
+  void Close() {
+    Shader_SetPending(nullptr);
+    Shader_ApplyPending();
+    screen_.Close();
+  }
+
+ private:
+  Screen screen_;  // no surfaces: those would reset the masks' sprites
+  std::vector<uint8_t> shaderImage_;
+};
 
 inline TQL_SCRIPT(Fixture_SetText) {
   Heard().texts.push_back(argc > 0 && args[0]->Kind() == VALUE_STRING ? args[0]->Text() : "<not text>");
@@ -45,12 +80,13 @@ inline TQL_SCRIPT(Fixture_SetText) {
 
 class WorldTest : public PlayerTest {
  protected:
+  WorldTest() { realAudio_ = true; }
   void SetUp() override {
     Heard() = WorldSounds{};
-    // Before the code's names are resolved, so that they find these.
-    InstallSounds();
     PlayerTest::SetUp();
-    SetSettings();
+    if (HasFatalFailure()) return;
+    StartMixer();
+    postFx_.Open();
     // The model slots start-up fills: 20 of each, none loaded here.
     for (const char* slots : {"mod_item", "tex_item"})
       SetGlobalValue(slots, Builtin("array_create", {RValue(20), RValue(-4)}));
@@ -65,8 +101,25 @@ class WorldTest : public PlayerTest {
   }
   void TearDown() override {
     sounds_.Restore();
+    postFx_.Close();
+    Audio_Shutdown();
     PlayerTest::TearDown();
   }
+
+  // Sound `sound` playing in the mixer, or paused there.
+  static bool Playing(double sound) { return tql::Truthy(CallBuiltinByName("audio_is_playing", {RValue(sound)})); }
+  static bool Paused(double sound) { return tql::Truthy(CallBuiltinByName("audio_is_paused", {RValue(sound)})); }
+  // The sounds the mixer's voices play, in the order they started.
+  static std::vector<double> Voices() {
+    std::vector<AudioVoiceInfo> voices = Audio_GetVoiceInfo();
+    std::sort(voices.begin(), voices.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    std::vector<double> out;
+    for (const AudioVoiceInfo& v : voices)
+      if (v.sound >= 0 && v.state == VOICE_PLAYING) out.push_back(v.sound);
+    return out;
+  }
+  // The ambience, looping as the director starts it.
+  static void PlayAmbience() { CallBuiltinByName("audio_play_sound", {RValue(78.0), RValue(0.0), RValue(true)}); }
 
   // An instance on the layer "Instances", made with the variables a room
   // piece gives it before its Create event.
@@ -80,7 +133,6 @@ class WorldTest : public PlayerTest {
     const RValue id = Builtin("instance_create_layer", {RValue(x), RValue(y), RValue("Instances"), RValue(object), s});
     return Instance_Find(static_cast<int32_t>(tql::Real(id)));
   }
-  static void SetSettings() { world_env::SetPostFxSettings(); }
   void SetLanguage(const std::vector<std::pair<std::string, std::string>>& texts) {
     const RValue map = Builtin("ds_map_create", {});
     for (const auto& [k, v] : texts) Builtin("ds_map_add", {map, RValue(k.c_str()), RValue(v.c_str())});
@@ -102,38 +154,18 @@ class WorldTest : public PlayerTest {
   static double Level(TQL_CompiledFunction getter) { return tql::Real(tql::CallScript(getter, {})); }
 
  private:
-  void InstallSounds() {
-    static const std::map<std::string, TQL_BuiltinFunction> table = {
-        {"audio_play_sound_at",
-         [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-           std::vector<double> a;
-           for (int i = 0; i < argc; ++i) a.push_back(tql::Real(args[i]));
-           Heard().placed.push_back(a.empty() ? -1 : a[0]);
-           Heard().placedArgs.push_back(a);
-           RValue_AssignReal(&result, 2000);
-         }},
-        {"audio_is_paused",
-         [](RValue& result, CInstance*, CInstance*, int, RValue*) {
-           RValue_AssignReal(&result, Heard().ambiencePaused ? 1 : 0);
-         }},
-        {"audio_pause_sound",
-         [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-           if (argc > 0 && tql::Real(args[0]) == 78) {
-             Heard().ambiencePaused = true;
-             World().playing.erase(78);
-           }
-           RValue_AssignUndefined(&result);
-         }},
-        {"audio_resume_sound",
-         [](RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-           if (argc > 0 && tql::Real(args[0]) == 78) {
-             Heard().ambiencePaused = false;
-             World().playing.insert(78);
-           }
-           RValue_AssignUndefined(&result);
-         }},
-    };
-    sounds_.Install(table);
+  void StartMixer() {
+    soundImage_ = world_env::SoundSlots();
+    ASSERT_EQ(LoadChunks(soundImage_), "");
+    Audio_Init(AudioOutput::Manual);
+    Audio_Prepare();
+    const int32_t at = Code_Function_FindBuiltin("audio_play_sound_at");
+    const char* name = nullptr;
+    int32_t count = 0;
+    if (!world_env::MixerPlayAt()) Code_Function_GetInfo(at, &name, &world_env::MixerPlayAt(), &count);
+    sounds_.Install({{"audio_play_sound_at", world_env::NotedPlayAt}});
   }
   BuiltinStandIns sounds_;
+  world_env::PostFx postFx_;
+  std::vector<uint8_t> soundImage_;
 };

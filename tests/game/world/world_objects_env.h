@@ -59,6 +59,7 @@ class WorldObjectsTest : public WorldTest {
       return true;
     }();
     (void)timeSources;
+    realAudio_ = false;  // these objects' sounds are checked on their calls
     WorldTest::SetUp();
     if (HasFatalFailure()) return;
     world_objects_env::DirectorCalls().clear();
