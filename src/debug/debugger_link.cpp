@@ -125,6 +125,11 @@ int32_t CallDepth() {
   return depth;
 }
 
+void ClearStep() {
+  g_state.step.kind = -1;
+  VM_SteppingRequested() = false;
+}
+
 void ClearStepPosition() {
   g_state.step.code = nullptr;
   g_state.step.line = -1;
@@ -145,7 +150,7 @@ int ThreadRoutine(Thread* thread) {
 void ErrorHalt(const char* text) {
   g_state.pendingError = text ? text : "";
   g_state.hasPendingError = true;
-  g_state.step.kind = -1;
+  ClearStep();
   Debug_HaltLoop();
   g_state.pendingError.clear();
   g_state.hasPendingError = false;
@@ -154,6 +159,13 @@ void ErrorHalt(const char* text) {
 void BreakpointHalt(VMExecContext*) {
   if (g_state.server) Debug_HaltLoop();
 }
+
+// Before each instruction while a step is requested.
+void StepHook(VMExecContext* ctx) {
+  if (!Debug_StepReached(ctx->code, ctx->currentPc, CallDepth())) return;
+  if (g_state.server) Debug_HaltLoop();
+}
+
 
 void CaptureSink(const char* text) {
   if (g_state.captureOutput) Debug_CaptureOutput(text);
@@ -210,6 +222,7 @@ void Debug_Shutdown() {
   DeleteServer();
   Debug_ClearAllBreakpoints();
   Debug_BreakpointsSuspended() = false;
+  VM_SteppingRequested() = false;
   std::vector<DebugMessage>().swap(Queue());
   Capture().clear();
   g_state = DebugLinkState{};
@@ -241,6 +254,7 @@ void Debug_SetConnected(bool connected) {
   g_state.connected = connected;
   OutputConsole->Output(connected ? "Debugger connected\n" : "Debugger disconnected\n");
   if (connected) return;
+  ClearStep();
   if (Debug_LinkHooks().setFramePacing) Debug_LinkHooks().setFramePacing(true);
   Profiler_Get().SetEnabled(false);
 }
@@ -305,6 +319,7 @@ void Debug_RequestStep(int32_t kind) {
   }
   SetHeld(false);
   g_state.step.kind = kind;
+  VM_SteppingRequested() = true;
 }
 
 bool Debug_StepReached(const VMCode* code, int32_t line, int32_t depth) {
@@ -325,7 +340,7 @@ bool Debug_StepReached(const VMCode* code, int32_t line, int32_t depth) {
       reached = true;
       break;
   }
-  if (reached) s.kind = -1;
+  if (reached) ClearStep();
   return reached;
 }
 
@@ -410,6 +425,7 @@ void Debug_InstallHooks() {
   net.setConnected = Debug_SetConnected;
   net.destroyIPSocket = DebuggerDestroyIPSocket;
   Debug_BreakpointHaltHook() = BreakpointHalt;
+  VM_StepHook() = StepHook;
   ErrorContext& errors = Error_Context();
   errors.debuggerConnected = Debug_IsConnected;
   errors.debuggerHalt = ErrorHalt;

@@ -43,6 +43,10 @@ namespace {
 
 int64_t g_now = 1'000'000;
 int g_halts = 0;
+std::vector<int32_t> g_haltPositions;
+VMStepHook g_stepHook = nullptr;
+class IdeClient;
+const IdeClient* g_resumeAfterStep = nullptr;
 
 RValue& NoScript(CInstance*, CInstance*, RValue& result, int, RValue**) {
   return result;
@@ -88,6 +92,7 @@ struct Reply {
   uint64_t U64() { return Fixed<uint64_t>(); }
   double F64() { return Fixed<double>(); }
   float F32() { return Fixed<float>(); }
+  uint16_t U16() { return Fixed<uint16_t>(); }
   std::string Str() {
     const uint32_t n = U32();
     std::string s = bytes.substr(at, n ? n - 1 : 0);
@@ -572,6 +577,148 @@ TEST_F(DebuggerTest, PauseHoldsAndABreakpointHaltsInByteCodeUntilResumed) {
   EXPECT_EQ(g_halts, 1);
   EXPECT_FALSE(Debug_State().paused);
   EXPECT_EQ(Number(result), 3.0);
+}
+
+// A step request made while halted at a breakpoint stops at the next
+// instruction (step into), whose position the paused state then names.
+TEST_F(DebuggerTest, AStepFromABreakpointHaltsAtTheNextInstruction) {
+  Connect();
+  Asm a;
+  a.PushD(1).Conv(VmType::D, VmType::V).PushD(2).Conv(VmType::D, VmType::V).Add(VmType::V, VmType::V);
+  a.Ret(VmType::V);
+  VMProgram program({Main(a)});
+  VMCode* code = program.Code("main");
+  const int32_t start = code->startOffset;
+  auto* first = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + start));
+  Bytes bp;
+  bp.U32(1).U64(reinterpret_cast<uintptr_t>(first)).U32(1).U32(0);
+  Tell(kDebugBreakpoints, bp.b);
+  ASSERT_EQ(Debug_BreakpointsUsed(), 1);
+  g_halts = 0;
+  g_haltPositions.clear();
+  Debug_BreakpointHaltHook() = [](VMExecContext* ctx) {
+    ++g_halts;
+    g_haltPositions.push_back(ctx->currentPc);
+    EXPECT_EQ(Debug_HaltLoop(), 1);  // ended by the step
+  };
+  // The installed step hook, watched: it holds the game where the step
+  // arrives, which the halt state shows.
+  g_stepHook = VM_StepHook();
+  VM_StepHook() = [](VMExecContext* ctx) {
+    const bool wasStepping = Debug_State().step.kind >= 0;
+    // The IDE resumes once the step has arrived.
+    if (wasStepping && g_resumeAfterStep) {
+      g_resumeAfterStep->Send(Packet(kDebugResume));
+      g_resumeAfterStep = nullptr;
+    }
+    g_stepHook(ctx);
+    if (wasStepping && Debug_State().step.kind < 0) g_haltPositions.push_back(ctx->currentPc);
+  };
+  Bytes into;
+  into.U32(0);
+  client_.Send(Packet(kDebugStep, into.b));
+  g_resumeAfterStep = &client_;
+  RValue result = program.Run("main");
+  EXPECT_EQ(g_halts, 1);
+  EXPECT_EQ(g_haltPositions, (std::vector<int32_t>{start, start + 12}));
+  EXPECT_EQ(Debug_State().step.kind, -1);
+  EXPECT_FALSE(VM_SteppingRequested());
+  EXPECT_EQ(Number(result), 3.0);
+}
+
+TEST_F(DebuggerTest, ADisconnectClearsTheBreakpointsAndResumes) {
+  ConsoleCapture output(OutputConsole);
+  Connect();
+  uint32_t words[4] = {0x9E050000u, 0x9E050000u, 0x9E050000u, 0x9E050000u};
+  VM_RegisterCodeRange(reinterpret_cast<const uint8_t*>(words), sizeof words);
+  Bytes bp;
+  bp.U32(1).U64(reinterpret_cast<uintptr_t>(&words[1])).U32(1).U32(0);
+  Tell(kDebugBreakpoints, bp.b);
+  Tell(kDebugPause);
+  ASSERT_EQ(Debug_BreakpointsUsed(), 1);
+  ASSERT_TRUE(Debug_State().paused);
+  client_.Close();
+  for (int i = 0; i < 200 && Debug_IsConnected(); ++i) {
+    Debug_Update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_FALSE(Debug_IsConnected());
+  EXPECT_FALSE(Debug_State().paused);
+  EXPECT_EQ(Debug_BreakpointsUsed(), 0);
+  EXPECT_EQ(words[1], 0x9E050000u);
+  EXPECT_NE(output.Text().find("Debugger disconnected\n"), std::string::npos);
+  VM_UnregisterCodeRange(reinterpret_cast<const uint8_t*>(words), sizeof words);
+}
+
+TEST_F(DebuggerTest, AQuitRemovesTheServerAtTheFirstPollAfterTheDisconnect) {
+  ConsoleCapture output(OutputConsole);
+  Connect();
+  Tell(kDebugQuit);
+  EXPECT_NE(output.Text().find("Got Debugger quit command\n"), std::string::npos);
+  EXPECT_NE(Debug_State().server, nullptr);  // still connected
+  client_.Close();
+  for (int i = 0; i < 200 && Debug_State().server; ++i) {
+    Debug_Update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(Debug_State().server, nullptr);
+  EXPECT_NE(output.Text().find("Killing debug server\n"), std::string::npos);
+}
+
+// The status frame drains the queue and the capture; both are bounded.
+TEST_F(DebuggerTest, TheStatusFrameDrainsBoundedMessagesAndOutput) {
+  Connect();
+  for (int k = 0; k < kDebugMessageLimit + 5; ++k) Debug_QueueMessage(2, "m%d", k);
+  Debug_QueueMessage(1, "%s", std::string(2000, 'x').c_str());  // dropped: the queue is full
+  const std::string piece(10000, 'o');
+  for (int k = 0; k < 4; ++k) Debug_CaptureOutput(piece.c_str());  // the fourth would pass 32,766
+  Debug_State().fpsSamples = {30.0f, 60.0f};
+  Bytes p;
+  p.U32(77).S32(0);
+  Reply r = Ask(kDebugStatus, p.b);
+  EXPECT_EQ(Header(r), kDebugStatus);
+  EXPECT_EQ(r.U32(), 0u);   // not paused
+  EXPECT_EQ(r.U32(), 77u);  // the echo
+  EXPECT_EQ(r.U32(), 2u);
+  EXPECT_EQ(r.F32(), 30.0f);
+  EXPECT_EQ(r.F32(), 60.0f);
+  r.Skip(4 + 4 + 8);  // frames of the last second, memory, pool free bytes
+  EXPECT_EQ(r.U16(), kDebugMessageLimit);
+  EXPECT_EQ(r.U16(), 2);
+  EXPECT_EQ(r.Str(), "m0");
+  for (int k = 1; k < kDebugMessageLimit; ++k) {
+    r.U16();
+    r.Str();
+  }
+  EXPECT_EQ(r.Str(), std::string(30000, 'o'));
+  EXPECT_EQ(r.S32(), 0);  // the profiler's section: no frames
+  EXPECT_TRUE(r.AtEnd());
+  EXPECT_TRUE(Debug_TakeMessages(nullptr).empty());
+  EXPECT_EQ(Debug_TakeCapturedOutput(), "");
+}
+
+TEST_F(DebuggerTest, ALongMessageIsCutTo511Bytes) {
+  Debug_QueueMessage(1, "%s", std::string(600, 'y').c_str());
+  bool overflowed = true;
+  std::vector<DebugMessage> messages = Debug_TakeMessages(&overflowed);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, std::string(511, 'y'));
+  EXPECT_FALSE(overflowed);
+}
+
+// While a modal dialog blocks the main thread, the debugger's thread keeps
+// answering the IDE.
+TEST_F(DebuggerTest, TheDebuggerThreadServesTheLinkDuringADialog) {
+  Connect();
+  Debug_State().mouseInstance = 100003;
+  Debug_StartThread();
+  EXPECT_TRUE(Debug_ThreadRunning());
+  client_.Send(Packet(kDebugMouse));
+  Reply r = client_.Frame(nullptr);
+  EXPECT_EQ(Header(r), kDebugMouse);
+  EXPECT_EQ(r.U32(), 100003u);
+  Debug_StopThread();
+  EXPECT_FALSE(Debug_ThreadRunning());
 }
 
 }  // namespace

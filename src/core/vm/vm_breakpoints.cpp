@@ -158,6 +158,16 @@ bool& Debug_BreakpointsSuspended() {
   return g_Suspended;
 }
 
+bool& VM_SteppingRequested() {
+  static bool stepping = false;
+  return stepping;
+}
+
+VMStepHook& VM_StepHook() {
+  static VMStepHook hook = nullptr;
+  return hook;
+}
+
 BreakpointHaltHook& Debug_BreakpointHaltHook() {
   static BreakpointHaltHook hook = nullptr;
   return hook;
