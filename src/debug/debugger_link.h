@@ -34,8 +34,10 @@ struct DebugLinkHooks {
   // pointer in the room (-1 none).
   bool (*mouseButtonDown)() = nullptr;
   int32_t (*instanceUnderMouse)() = nullptr;
-  // The debug-information file loaded beside the game (null: none).
+  // The debug-information file loaded beside the game (null: none), and
+  // the name it gives the n-th placed instance with creation code.
   const std::vector<uint8_t>* (*debugInfoFile)() = nullptr;
+  const char* (*instanceName)(int32_t n) = nullptr;
 };
 DebugLinkHooks& Debug_LinkHooks();
 

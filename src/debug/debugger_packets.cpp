@@ -301,13 +301,7 @@ void WriteCodeBuffers(DebugWriter& w) {
   w.U32(0x43434F44);  // CCOD
   Debug_WriteRoomCode(w);
   w.U32(0x544D4C4E);  // TMLN
-  // Timelines belong to the sequence module above the debugger.
-  static bool said = false;
-  if (!said) {
-    said = true;
-    DebugConsole->Output("Debugger: no timeline listing yet, timelines are not sent\n");
-  }
-  w.U32(0);
+  Debug_WriteTimelines(w);
 }
 
 void SetBreakpoints(const uint8_t* data, int64_t length) {

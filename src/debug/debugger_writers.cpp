@@ -26,12 +26,17 @@
 #include "ds/ds_queue.h"
 #include "ds/ds_registry.h"
 #include "ds/ds_stack.h"
+#include "draw/surface.h"
+#include "gfx/texture_table.h"
 #include "instance/instance.h"
 #include "instance/instance_hooks.h"
 #include "instance/instance_ids.h"
 #include "instance/object.h"
 #include "instance/room_hooks.h"
 #include "instance/variables/global_variables.h"
+#include "room/room.h"
+#include "room/room_table.h"
+#include "sequence/timeline.h"
 
 namespace {
 
@@ -379,17 +384,24 @@ void Debug_WriteCallStack(DebugWriter& w, const VMExecContext* frame, bool enabl
 }
 
 void Debug_WriteTextures(DebugWriter& w, bool enabled) {
-  // The texture table and the surfaces are the display's: without a link to
-  // them both lists are empty.
-  if (enabled) {
-    static bool said = false;
-    if (!said) {
-      said = true;
-      DebugConsole->Output("Debugger: no texture listing yet, the texture lists are empty\n");
-    }
+  const int32_t textures = w.Placeholder();
+  const int32_t surfaces = w.Placeholder();
+  if (!enabled) return;
+  uint32_t n = 0, m = 0;
+  for (int id = 0; id < GR_Texture_Count(); ++id) {
+    if (!GR_Texture_Lookup(id)) continue;
+    w.S32(id);
+    ++n;
   }
-  w.U32(0);
-  w.U32(0);
+  for (int id = 0; id < GR_Surface_Count(); ++id) {
+    const Surface* surface = GR_Surface_Get(id);
+    if (!surface) continue;
+    w.S32(surface->id);
+    w.S32(surface->textureId);
+    ++m;
+  }
+  w.Patch(textures, n);
+  w.Patch(surfaces, m);
 }
 
 void Debug_WritePendingText(DebugWriter& w) {
@@ -664,14 +676,62 @@ void Debug_WriteNames(DebugWriter& w) {
   g_knownNameLimit = kUserVariableBase + count;
 }
 
+// A placed instance's record: its id at byte 12, the registry index of its
+// creation code at byte 16.
+constexpr size_t kInstanceRecordId = 12;
+constexpr size_t kInstanceRecordCode = 16;
+
 void Debug_WriteRoomCode(DebugWriter& w) {
-  // Rooms belong to the room module above the debugger: without a link the
-  // section lists no rooms and no instance creation code.
-  static bool said = false;
-  if (!said) {
-    said = true;
-    DebugConsole->Output("Debugger: no room listing yet, the room creation code is not sent\n");
+  const int32_t rooms = Room_Count();
+  w.U32(static_cast<uint32_t>(std::max(rooms, 0)));
+  const DebugLinkHooks& h = Debug_LinkHooks();
+  int32_t named = 0;
+  for (int32_t index = 0; index < rooms; ++index) {
+    const CRoom* room = Room_Get(index);
+    w.Str(room ? room->name.c_str() : nullptr);
+    const CCode* code = room ? room->creationCode : nullptr;
+    if (code) {
+      w.U32(static_cast<uint32_t>(code->index));
+      w.U64(Address(reinterpret_cast<const void*>(code->Function())));
+    } else {
+      w.U32(0xFFFFFFFF);
+    }
+    const int32_t at = w.Placeholder();
+    uint32_t count = 0;
+    const RoomRecordList* records = room ? room->instanceList : nullptr;
+    for (int64_t k = 0; records && k < records->count; ++k) {
+      const uint8_t* record = records->records[k];
+      if (!record) continue;
+      int32_t id = 0, registry = -1;
+      std::memcpy(&id, record + kInstanceRecordId, 4);
+      std::memcpy(&registry, record + kInstanceRecordCode, 4);
+      const CCode* instanceCode = registry >= 0 ? Code_GetByIndex(registry) : nullptr;
+      if (!instanceCode) continue;
+      w.U32(static_cast<uint32_t>(instanceCode->index));
+      w.U64(Address(reinterpret_cast<const void*>(instanceCode->Function())));
+      w.Str(h.instanceName ? h.instanceName(named) : nullptr);
+      w.U32(static_cast<uint32_t>(id));
+      ++named;
+      ++count;
+    }
+    w.Patch(at, count);
   }
-  w.U32(0);
-  w.U32(0);
+}
+
+void Debug_WriteTimelines(DebugWriter& w) {
+  const int32_t timelines = TimeLine_Count();
+  w.U32(static_cast<uint32_t>(std::max(timelines, 0)));
+  for (int32_t index = 0; index < timelines; ++index) {
+    const CTimeLine* t = TimeLine_Find(index);
+    w.Str(t ? TimeLine_GetName(index) : nullptr);
+    const int32_t moments = t ? t->GetMomentCount() : 0;
+    w.U32(static_cast<uint32_t>(moments));
+    for (int32_t m = 0; m < moments; ++m) {
+      const CEvent* event = t->GetMomentEvent(m);
+      const CCode* code = event ? event->code : nullptr;
+      w.U32(static_cast<uint32_t>(t->GetMomentTime(m)));
+      w.U32(static_cast<uint32_t>(code ? code->index : -1));
+      w.U64(Address(code ? reinterpret_cast<const void*>(code->Function()) : nullptr));
+    }
+  }
 }

@@ -42,6 +42,7 @@ void Debug_WriteObjects(DebugWriter& w);
 void Debug_WriteScripts(DebugWriter& w);
 void Debug_WriteNames(DebugWriter& w);
 void Debug_WriteRoomCode(DebugWriter& w);
+void Debug_WriteTimelines(DebugWriter& w);
 // 100000 plus the count of named variables the names section sent.
 int32_t& Debug_KnownNameLimit();
 

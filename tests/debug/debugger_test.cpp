@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/buffers/value_buffer.h"
+#include "core/code/code.h"
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
 #include "core/objects/array.h"
@@ -719,6 +720,104 @@ TEST_F(DebuggerTest, TheDebuggerThreadServesTheLinkDuringADialog) {
   EXPECT_EQ(r.U32(), 100003u);
   Debug_StopThread();
   EXPECT_FALSE(Debug_ThreadRunning());
+}
+
+// The directory reply: each section behind its tag, in order.
+TEST_F(DebuggerTest, TheCodeBufferReplyListsItsSectionsInOrder) {
+  Connect();
+  Reply r = Ask(kDebugCodeBuffers);
+  EXPECT_EQ(Header(r), kDebugCodeBuffers);
+  EXPECT_EQ(r.U32(), 0x5645525Fu);  // VER_
+  EXPECT_EQ(r.U32(), 17u);
+  EXPECT_EQ(r.U32(), 0u);
+  EXPECT_EQ(r.U32(), 0x434F4445u);  // CODE
+  const uint32_t codes = r.U32();
+  EXPECT_EQ(codes, static_cast<uint32_t>(Code_ListCount()));
+  for (uint32_t k = 0; k < codes; ++k) {
+    r.U32();
+    r.Str();
+  }
+  EXPECT_EQ(r.U32(), 0x4F424A5Fu);  // OBJ_
+  EXPECT_EQ(r.U32(), 0u);
+  EXPECT_EQ(r.U32(), 0x53435254u);  // SCRT
+  EXPECT_EQ(r.U32(), 0u);
+  EXPECT_EQ(r.U32(), 0x46554E43u);  // FUNC
+  const uint32_t builtins = r.U32();
+  for (uint32_t k = 0; k < builtins; ++k) r.Str();
+  const int32_t names = r.S32();
+  for (int32_t k = 0; k < names; ++k) {
+    EXPECT_EQ(r.S32(), kUserVariableBase + k);
+    r.Str();
+  }
+  EXPECT_EQ(Debug_KnownNameLimit(), kUserVariableBase + names);
+  EXPECT_EQ(r.U32(), 0x43434F44u);  // CCOD
+  EXPECT_EQ(r.U32(), 0u);           // no rooms
+  EXPECT_EQ(r.U32(), 0x544D4C4Eu);  // TMLN
+  EXPECT_EQ(r.U32(), 0u);
+  EXPECT_TRUE(r.AtEnd());
+}
+
+TEST_F(DebuggerTest, TheInfoFileIsSentWhole) {
+  static const std::vector<uint8_t> file = {'F', 'O', 'R', 'M', 1, 2, 3};
+  Debug_LinkHooks().debugInfoFile = []() -> const std::vector<uint8_t>* { return &file; };
+  Connect();
+  Reply r = Ask(kDebugInfoFile);
+  Debug_LinkHooks().debugInfoFile = nullptr;
+  EXPECT_EQ(r.U32(), kDebuggerMagic);
+  EXPECT_EQ(r.U32(), 8u + file.size());
+  EXPECT_EQ(r.bytes.substr(8), std::string(file.begin(), file.end()));
+}
+
+// A watch is run as byte code; one that raises an error answers with the
+// fixed text.
+TEST_F(DebuggerTest, WatchesAreEvaluatedAndFailuresSayUnableToEvaluate) {
+  Connect();
+  Asm good;
+  good.PushD(6).Conv(VmType::D, VmType::V).PushD(7).Conv(VmType::D, VmType::V).Mul(VmType::V, VmType::V);
+  good.Ret(VmType::V);
+  const std::vector<uint8_t> code = good.Finish().bytes;
+  const std::string bytes(code.begin(), code.end());
+  Bytes p;
+  p.U32(2);
+  p.U32(11).Str("6*7").U32(static_cast<uint32_t>(bytes.size())).Raw(bytes.data(), bytes.size());
+  p.U32(0).U32(0).U32(0).U32(0);  // no variables, functions, strings or marks
+  p.U32(12).Str("broken").U32(4).U32(0xFFFFFFFFu);
+  p.U32(0).U32(0).U32(0).U32(0);
+  Reply r = Ask(kDebugWatches, p.b);
+  EXPECT_EQ(Header(r), kDebugWatches);
+  EXPECT_EQ(r.U32(), 2u);
+  EXPECT_EQ(r.U32(), 11u);
+  EXPECT_EQ(r.U32(), static_cast<uint32_t>(VALUE_REAL));
+  EXPECT_EQ(r.F64(), 42.0);
+  EXPECT_EQ(r.U32(), 12u);
+  EXPECT_EQ(r.U32(), static_cast<uint32_t>(VALUE_STRING));
+  EXPECT_EQ(r.Str(), "Unable to evaluate");
+  EXPECT_TRUE(r.AtEnd());
+}
+
+// The paused state without a running script: the marker, then globals,
+// output, the structure counts, instances, no render state, textures and
+// the pending error text.
+TEST_F(DebuggerTest, ThePausedStateWithoutAScriptHasItsShape) {
+  Connect();
+  Tell(kDebugPause);
+  Debug_CaptureOutput("said\n");
+  Bytes p;
+  p.S32(0);
+  Reply r = Ask(kDebugState, p.b);
+  EXPECT_EQ(Header(r), kDebugState);
+  EXPECT_EQ(r.U32(), 1u);  // paused
+  r.Skip(4 + 8);           // memory, pool free bytes
+  EXPECT_EQ(r.U64(), 0xFFFFFFFFFFFFFFFFull);
+  EXPECT_EQ(r.U32(), 0u);  // globals (not asked for)
+  EXPECT_EQ(r.Str(), "said\n");
+  r.Skip(6 * 4);           // structure counts
+  EXPECT_EQ(r.U32(), 0u);  // instances (not asked for)
+  EXPECT_EQ(r.U32(), 0u);  // no render state
+  EXPECT_EQ(r.U32(), 0u);  // textures
+  EXPECT_EQ(r.U32(), 0u);  // surfaces
+  EXPECT_EQ(r.Str(), "");  // no pending error
+  EXPECT_TRUE(r.AtEnd());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Wiring of the profiler and the debug overlay into the runner.
 #include "shell/loop/frame_services.h"
 
+#include <cstring>
+
 #include "debug/debug_console.h"
 #include "debug/debug_overlay.h"
 #include "debug/debugger_link.h"
@@ -13,6 +15,7 @@
 #include "instance/variables/global_variables.h"
 #include "platform/window.h"
 #include "shell/data/asset_lookup.h"
+#include "shell/data/debug_info_file.h"
 #include "shell/data/game_data.h"
 #include "shell/data/game_header.h"
 #include "shell/data/game_options.h"
@@ -58,6 +61,20 @@ int32_t InstanceUnderMouse() {
   return -1;
 }
 
+// The name the debug-information file gives the n-th placed instance with
+// creation code: a reference to a text inside the file.
+const char* DebugInstanceName(int32_t n) {
+  const DebugInfoFile& f = Game_DebugInfo();
+  if (n < 0 || static_cast<uint32_t>(n) >= f.instanceCount) return nullptr;
+  const size_t at = f.instances + 4 * static_cast<size_t>(n);
+  if (at + 4 > f.image.size()) return nullptr;
+  uint32_t offset = 0;
+  std::memcpy(&offset, f.image.data() + at, 4);
+  if (offset >= f.image.size()) return nullptr;
+  const auto* text = reinterpret_cast<const char*>(f.image.data() + offset);
+  return std::memchr(text, 0, f.image.size() - offset) ? text : nullptr;
+}
+
 void InstallDebugger() {
   Debug_InstallHooks();
   Frame_Hooks().debuggerPoll = Debug_Update;
@@ -73,6 +90,8 @@ void InstallDebugger() {
   link.framesLastSecond = [] { return Runner_Globals().fps; };
   link.mouseButtonDown = [] { return IO_State().currentButton[0] != 0; };
   link.instanceUnderMouse = InstanceUnderMouse;
+  link.debugInfoFile = []() -> const std::vector<uint8_t>* { return &Game_DebugInfo().image; };
+  link.instanceName = DebugInstanceName;
 }
 
 }  // namespace
