@@ -20,6 +20,9 @@
 #include "debug/debugger_link.h"
 #include "debug/debugger_writers.h"
 #include "debug/profiler.h"
+#include "draw/surface.h"
+#include "gfx/texture.h"
+#include "gfx/texture_table.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
 #include "instance/variables/global_variables.h"
@@ -234,21 +237,40 @@ void WriteSetValue(DebugWriter& w, DebugReader& r) {
   w.U32(set ? 1 : 0);
 }
 
+// A texture, or the texture of a surface, with the pixels of an 8-bit RGBA
+// texture read back; false when there is none.
+bool WritePixels(DebugWriter& w, uint32_t id, bool isTexture) {
+  int32_t surfaceId = -1, textureIndex = static_cast<int32_t>(id);
+  if (!isTexture) {
+    if (id > 0x7FFFFFFF || !GR_Surface_Exists(static_cast<int>(id))) return false;
+    surfaceId = static_cast<int32_t>(id);
+    textureIndex = GR_Surface_GetTexture(surfaceId);
+  }
+  const TextureEntry* entry = textureIndex >= 0 ? GR_Texture_Lookup(textureIndex) : nullptr;
+  D3DTexture* texture = entry ? entry->texture : nullptr;
+  if (!texture || texture->format != kSurfaceRGBA8 || texture->width <= 0 || texture->height <= 0) return false;
+  const int width = texture->width, height = texture->height;
+  uint8_t* pixels = GR_Texture_ReadPixels(texture, 0, 0, width, height);
+  if (!pixels) return false;
+  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+  w.S32(textureIndex);
+  w.S32(surfaceId);
+  w.U32(static_cast<uint32_t>(width));
+  w.U32(static_cast<uint32_t>(height));
+  w.U32(static_cast<uint32_t>(bytes));
+  w.Raw(pixels, bytes);
+  MemoryManager_Free(pixels);
+  return true;
+}
+
 void WriteSurfaces(DebugWriter& w, DebugReader& r) {
   const int32_t n = r.S32();
   const int32_t at = w.Placeholder();
   uint32_t done = 0;
-  static bool said = false;
   for (; static_cast<int64_t>(done) < n && r.Has(8); ++done) {
-    r.U32();
-    r.U32();
-    // Reading pixels back is the display's: until it is linked here every
-    // surface and texture is answered as not there.
-    if (!said) {
-      said = true;
-      DebugConsole->Output("Debugger: no surface read-back yet, surfaces are answered as missing\n");
-    }
-    w.S32(-1);
+    const uint32_t id = r.U32();
+    const uint32_t isTexture = r.U32();
+    if (!WritePixels(w, id, isTexture != 0)) w.S32(-1);
   }
   w.Patch(at, done);
 }

@@ -1,6 +1,7 @@
 #include "debug/debugger_writers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -27,6 +28,8 @@
 #include "ds/ds_registry.h"
 #include "ds/ds_stack.h"
 #include "draw/surface.h"
+#include "gfx/draw_state.h"
+#include "gfx/render_state.h"
 #include "gfx/texture_table.h"
 #include "instance/instance.h"
 #include "instance/instance_hooks.h"
@@ -439,15 +442,17 @@ void Debug_WritePausedState(DebugWriter& w, int32_t flags) {
   Debug_WriteDSCounts(w.Buffer());
   Debug_WriteInstanceList(w, (flags & 0x1) != 0);
   if (flags & 0x2) {
-    // The render state belongs to the display, which has no link here yet:
-    // its block is sent empty rather than made up.
-    static bool said = false;
-    if (!said) {
-      said = true;
-      DebugConsole->Output("Debugger: no render-state link yet, the render state is not sent\n");
-    }
+    // 38 words: the 35 render states, the draw colour (alpha in the top
+    // byte), the draw alpha 0 to 255, and a closing 0.
+    w.U32(38);
+    g_RenderStateManager.WriteStates(w.Buffer());
+    const auto alpha = static_cast<uint32_t>(std::clamp(std::lround(GR_Draw_GetAlpha() * 255.0f), 0L, 255L));
+    w.U32((GR_Draw_GetColour() & 0xFFFFFFu) | (alpha << 24));
+    w.U32(alpha);
+    w.U32(0);
+  } else {
+    w.U32(0);
   }
-  w.U32(0);
   Debug_WriteTextures(w, (flags & 0x4) != 0);
   Debug_WritePendingText(w);
 }

@@ -796,14 +796,14 @@ TEST_F(DebuggerTest, WatchesAreEvaluatedAndFailuresSayUnableToEvaluate) {
 }
 
 // The paused state without a running script: the marker, then globals,
-// output, the structure counts, instances, no render state, textures and
+// output, the structure counts, instances, the render state, textures and
 // the pending error text.
 TEST_F(DebuggerTest, ThePausedStateWithoutAScriptHasItsShape) {
   Connect();
   Tell(kDebugPause);
   Debug_CaptureOutput("said\n");
   Bytes p;
-  p.S32(0);
+  p.S32(0x2);  // the render state
   Reply r = Ask(kDebugState, p.b);
   EXPECT_EQ(Header(r), kDebugState);
   EXPECT_EQ(r.U32(), 1u);  // paused
@@ -813,10 +813,27 @@ TEST_F(DebuggerTest, ThePausedStateWithoutAScriptHasItsShape) {
   EXPECT_EQ(r.Str(), "said\n");
   r.Skip(6 * 4);           // structure counts
   EXPECT_EQ(r.U32(), 0u);  // instances (not asked for)
-  EXPECT_EQ(r.U32(), 0u);  // no render state
+  EXPECT_EQ(r.U32(), 38u);
+  r.Skip(35 * 4);
+  const uint32_t colour = r.U32();
+  const uint32_t alpha = r.U32();
+  EXPECT_EQ(colour >> 24, alpha);
+  EXPECT_EQ(r.U32(), 0u);
   EXPECT_EQ(r.U32(), 0u);  // textures
   EXPECT_EQ(r.U32(), 0u);  // surfaces
   EXPECT_EQ(r.Str(), "");  // no pending error
+  EXPECT_TRUE(r.AtEnd());
+}
+
+TEST_F(DebuggerTest, MissingSurfacesAndTexturesAnswerTheirFailureRow) {
+  Connect();
+  Bytes p;
+  p.S32(2).U32(5).U32(0).U32(77).U32(1);
+  Reply r = Ask(kDebugSurfaces, p.b);
+  EXPECT_EQ(Header(r), kDebugSurfaces);
+  EXPECT_EQ(r.U32(), 2u);
+  EXPECT_EQ(r.S32(), -1);
+  EXPECT_EQ(r.S32(), -1);
   EXPECT_TRUE(r.AtEnd());
 }
 
