@@ -223,6 +223,7 @@ void Debug_Shutdown() {
   Debug_ClearAllBreakpoints();
   Debug_BreakpointsSuspended() = false;
   VM_SteppingRequested() = false;
+  Debug_ForgetConditionStrings();
   std::vector<DebugMessage>().swap(Queue());
   Capture().clear();
   g_state = DebugLinkState{};
@@ -426,6 +427,7 @@ void Debug_InstallHooks() {
   net.destroyIPSocket = DebuggerDestroyIPSocket;
   Debug_BreakpointHaltHook() = BreakpointHalt;
   VM_StepHook() = StepHook;
+  VM_Hooks().debugString = Debug_ProgramString;
   ErrorContext& errors = Error_Context();
   errors.debuggerConnected = Debug_IsConnected;
   errors.debuggerHalt = ErrorHalt;

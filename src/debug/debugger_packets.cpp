@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "core/code/builtin_table.h"
@@ -326,6 +327,27 @@ void WriteCodeBuffers(DebugWriter& w) {
   Debug_WriteTimelines(w);
 }
 
+// The watch's string table while it runs (or while a condition is checked
+// as its breakpoint is set).
+const std::vector<std::string>* g_watchStrings = nullptr;
+
+// Each breakpoint condition's string table, by the breakpoint's location.
+std::map<const void*, std::vector<std::string>>& ConditionStrings() {
+  static std::map<const void*, std::vector<std::string>> tables;
+  return tables;
+}
+
+// The string table of the condition being checked or run: the innermost
+// run is the breakpoint's code while the core checks the condition, the
+// condition itself ("watch") while it runs.
+const std::vector<std::string>* ConditionTableHere() {
+  const VMExecContext* c = VM_GetState().innermost;
+  if (c && c->name && std::strcmp(c->name, "watch") == 0) c = c->outer;
+  if (!c || !c->codeBytes) return nullptr;
+  const auto it = ConditionStrings().find(c->codeBytes + c->currentPc);
+  return it == ConditionStrings().end() ? nullptr : &it->second;
+}
+
 void SetBreakpoints(const uint8_t* data, int64_t length) {
   Debug_State().breakpointsReceived = true;
   DebugReader r(data, static_cast<size_t>(length));
@@ -347,15 +369,20 @@ void SetBreakpoints(const uint8_t* data, int64_t length) {
       // The condition travels as a watch entry without its id; the table
       // holds its fixed-up byte code, which the core checks before use.
       std::vector<uint8_t> program;
+      std::vector<std::string> strings;
       if (!condition.empty()) {
         DebugReader c(condition.data(), condition.size());
-        std::vector<std::string> strings;
         Debug_ParseWatchProgram(c, &program, &strings);
         if (!c.Ok()) program.clear();
       }
-      Debug_SetBreakpoint(location, static_cast<uint32_t>(program.size()), program.empty() ? nullptr : program.data());
+      g_watchStrings = &strings;
+      const bool set = Debug_SetBreakpoint(location, static_cast<uint32_t>(program.size()),
+                                           program.empty() ? nullptr : program.data());
+      g_watchStrings = nullptr;
+      if (set && !strings.empty()) ConditionStrings()[location] = std::move(strings);
     } else {
       Debug_ClearBreakpoint(location);
+      ConditionStrings().erase(location);
     }
   }
 }
@@ -372,13 +399,6 @@ void SendInfoFile(kkSocket* socket, IBuffer* reply) {
   }
   DebugConsole->Output("Debug_SendKKDebug: packet size %d\n", w.Position());
   Finish(w, socket);
-}
-
-// The watch's string table while it runs.
-const std::vector<std::string>* g_watchStrings = nullptr;
-const char* WatchString(int32_t index) {
-  if (!g_watchStrings || index < 0 || static_cast<size_t>(index) >= g_watchStrings->size()) return nullptr;
-  return (*g_watchStrings)[static_cast<size_t>(index)].c_str();
 }
 
 void PutWord(std::vector<uint8_t>& code, int64_t offset, uint32_t word) {
@@ -456,13 +476,10 @@ void Debug_EvaluateWatch(DebugReader& r, bool withId, DebugWriter* w) {
     DebugStepRequest& step = Debug_State().step;
     const int32_t stepKind = step.kind;
     step.kind = -1;
-    const auto savedStrings = VM_Hooks().debugString;
     const auto* savedTable = g_watchStrings;
     g_watchStrings = &strings;
-    VM_Hooks().debugString = WatchString;
     VMBuffer program(code.data(), static_cast<int32_t>(code.size()), 0, 0);
     ok = VM_EvaluateProgram(&program, self, other, &result);
-    VM_Hooks().debugString = savedStrings;
     g_watchStrings = savedTable;
     step.kind = stepKind;
   }
@@ -470,6 +487,16 @@ void Debug_EvaluateWatch(DebugReader& r, bool withId, DebugWriter* w) {
   if (!w) return;
   w->U32(id);
   Debug_WriteValue(*w, &result);
+}
+
+const char* Debug_ProgramString(int32_t index) {
+  const std::vector<std::string>* table = g_watchStrings ? g_watchStrings : ConditionTableHere();
+  if (!table || index < 0 || static_cast<size_t>(index) >= table->size()) return nullptr;
+  return (*table)[static_cast<size_t>(index)].c_str();
+}
+
+void Debug_ForgetConditionStrings() {
+  ConditionStrings().clear();
 }
 
 void Debug_ReadCommand(uint32_t command, DebugWriter& w, DebugReader& r) {

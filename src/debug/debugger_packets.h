@@ -50,6 +50,11 @@ void Debug_ReadCommand(uint32_t command, DebugWriter& w, DebugReader& r);
 // Reads a watch entry after its id (the expression text, the byte code and
 // its fix-ups) into the fixed-up byte code and the string table.
 void Debug_ParseWatchProgram(DebugReader& r, std::vector<uint8_t>* code, std::vector<std::string>* strings);
+// The string table of the debugger program being checked or run: a watch's
+// own, else the condition's of the breakpoint that runs it (the
+// interpreter's lookup of debugger strings).
+const char* Debug_ProgramString(int32_t index);
+void Debug_ForgetConditionStrings();
 // Runs a watch or condition program (its fix-ups applied) as "watch" with
 // the debugged frame's self, other and locals; "Unable to evaluate" when it
 // raises an error.

@@ -21,6 +21,7 @@
 #include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
 #include "core/vm/vm_breakpoints.h"
+#include "core/errors/error_context.h"
 #include "debug/debugger_packets.h"
 #include "debug/debugger_wire.h"
 #include "debug/debugger_writers.h"
@@ -835,6 +836,99 @@ TEST_F(DebuggerTest, MissingSurfacesAndTexturesAnswerTheirFailureRow) {
   EXPECT_EQ(r.S32(), -1);
   EXPECT_EQ(r.S32(), -1);
   EXPECT_TRUE(r.AtEnd());
+}
+
+// push of a debugger string (type 7), its index in the next word.
+constexpr uint32_t kPushDebugString = 0xC0u << 24 | 7u << 16;
+
+// A program that pushes the debugger's string 0 and returns it.
+std::string StringProgram() {
+  Asm a;
+  a.Word(kPushDebugString).Word(0).Conv(VmType::S, VmType::V).Ret(VmType::V);
+  const std::vector<uint8_t> code = a.Finish().bytes;
+  return std::string(code.begin(), code.end());
+}
+
+TEST_F(DebuggerTest, AWatchRunsWithItsOwnStringTable) {
+  Connect();
+  const std::string code = StringProgram();
+  Bytes p;
+  p.U32(1).U32(3).Str("s").U32(static_cast<uint32_t>(code.size())).Raw(code.data(), code.size());
+  p.U32(0).U32(0).U32(1).Str("from the IDE").U32(0);
+  Reply r = Ask(kDebugWatches, p.b);
+  EXPECT_EQ(Header(r), kDebugWatches);
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.U32(), 3u);
+  EXPECT_EQ(r.U32(), static_cast<uint32_t>(VALUE_STRING));
+  EXPECT_EQ(r.Str(), "from the IDE");
+}
+
+// A condition is a watch entry without its id; its strings stay with the
+// breakpoint, for the check when it is set and for each run. A condition
+// naming a string it was not sent is refused; one giving 0 lets the
+// script run on, 1 halts it.
+TEST_F(DebuggerTest, ConditionalBreakpointsHaltOnlyWhenTheConditionHolds) {
+  Connect();
+  Asm a;
+  a.PushD(1).Conv(VmType::D, VmType::V).PushD(2).Conv(VmType::D, VmType::V).Add(VmType::V, VmType::V);
+  a.Ret(VmType::V);
+  VMProgram program({Main(a)});
+  VMCode* code = program.Code("main");
+  auto* second = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + code->startOffset + 16));
+  g_halts = 0;
+  Debug_BreakpointHaltHook() = [](VMExecContext*) { ++g_halts; };
+  struct Case {
+    double value;
+    bool withString;
+    int used, halts;
+  };
+  for (const Case& c : {Case{0, true, 1, 0}, Case{1, true, 1, 1}, Case{1, false, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.value << (c.withString ? " with" : " without") << " its string");
+    Asm condition;
+    condition.Word(kPushDebugString).Word(0).Popz(VmType::S);
+    condition.PushD(c.value).Conv(VmType::D, VmType::V).Ret(VmType::V);
+    const std::vector<uint8_t> bytes = condition.Finish().bytes;
+    Bytes entry;
+    entry.Str("s, value").U32(static_cast<uint32_t>(bytes.size())).Raw(bytes.data(), bytes.size());
+    entry.U32(0).U32(0);
+    if (c.withString) {
+      entry.U32(1).Str("s");
+    } else {
+      entry.U32(0);
+    }
+    entry.U32(0);
+    Bytes bp;
+    bp.U32(1).U64(reinterpret_cast<uintptr_t>(second)).U32(1).U32(static_cast<uint32_t>(entry.b.size()));
+    bp.b += entry.b;
+    Tell(kDebugBreakpoints, bp.b);
+    EXPECT_EQ(Debug_BreakpointsUsed(), c.used);
+    const int before = g_halts;
+    EXPECT_EQ(Number(program.Run("main")), 3.0);
+    EXPECT_EQ(g_halts - before, c.halts);
+    Bytes clear;
+    clear.U32(1).U64(reinterpret_cast<uintptr_t>(second)).U32(0).U32(0);
+    Tell(kDebugBreakpoints, clear.b);
+    ASSERT_EQ(Debug_BreakpointsUsed(), 0);
+  }
+}
+
+// A runtime error while connected shows no dialog: the game is held with
+// the error as the pending text of the paused state until the IDE resumes.
+TEST_F(DebuggerTest, AnErrorWhileConnectedHoldsTheGameWithItsText) {
+  Connect();
+  ASSERT_TRUE(Error_Context().debuggerConnected());
+  Bytes flags;
+  flags.S32(0);
+  client_.Send(Packet(kDebugState, flags.b) + Packet(kDebugResume));
+  Error_Context().debuggerHalt("Variable not set before reading it.");
+  EXPECT_FALSE(Debug_State().paused);
+  EXPECT_FALSE(Debug_State().hasPendingError);
+  Reply r = client_.Frame(nullptr);
+  EXPECT_EQ(Header(r), kDebugState);
+  EXPECT_EQ(r.U32(), 1u);  // paused while it answered
+  const std::string pending = "Variable not set before reading it.";
+  ASSERT_GT(r.bytes.size(), pending.size() + 1);
+  EXPECT_EQ(r.bytes.substr(r.bytes.size() - pending.size() - 1), pending + std::string(1, '\0'));
 }
 
 }  // namespace
