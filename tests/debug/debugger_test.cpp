@@ -220,6 +220,14 @@ class DebuggerTest : public VMTest {
     return r.U32();
   }
 
+  // main: 1 + 2, its second push 16 bytes in.
+  static VMProgram::Entry OnePlusTwo() {
+    Asm a;
+    a.PushD(1).Conv(VmType::D, VmType::V).PushD(2).Conv(VmType::D, VmType::V).Add(VmType::V, VmType::V);
+    a.Ret(VmType::V);
+    return Main(a);
+  }
+
   CInstance* MakeInstance(int32_t id, float x, float y) {
     auto* i = new CInstance(x, y, id, 0, false);
     Instance_AddToIdTable(i);
@@ -557,10 +565,7 @@ TEST_F(DebuggerTest, PauseHoldsAndABreakpointHaltsInByteCodeUntilResumed) {
   Tell(kDebugResume);
   EXPECT_FALSE(Debug_State().paused);
 
-  Asm a;
-  a.PushD(1).Conv(VmType::D, VmType::V).PushD(2).Conv(VmType::D, VmType::V).Add(VmType::V, VmType::V);
-  a.Ret(VmType::V);
-  VMProgram program({Main(a)});
+  VMProgram program({OnePlusTwo()});
   VMCode* code = program.Code("main");
   auto* second = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + code->startOffset + 16));
   Bytes bp;
@@ -585,10 +590,7 @@ TEST_F(DebuggerTest, PauseHoldsAndABreakpointHaltsInByteCodeUntilResumed) {
 // instruction (step into), whose position the paused state then names.
 TEST_F(DebuggerTest, AStepFromABreakpointHaltsAtTheNextInstruction) {
   Connect();
-  Asm a;
-  a.PushD(1).Conv(VmType::D, VmType::V).PushD(2).Conv(VmType::D, VmType::V).Add(VmType::V, VmType::V);
-  a.Ret(VmType::V);
-  VMProgram program({Main(a)});
+  VMProgram program({OnePlusTwo()});
   VMCode* code = program.Code("main");
   const int32_t start = code->startOffset;
   auto* first = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + start));
@@ -869,10 +871,7 @@ TEST_F(DebuggerTest, AWatchRunsWithItsOwnStringTable) {
 // script run on, 1 halts it.
 TEST_F(DebuggerTest, ConditionalBreakpointsHaltOnlyWhenTheConditionHolds) {
   Connect();
-  Asm a;
-  a.PushD(1).Conv(VmType::D, VmType::V).PushD(2).Conv(VmType::D, VmType::V).Add(VmType::V, VmType::V);
-  a.Ret(VmType::V);
-  VMProgram program({Main(a)});
+  VMProgram program({OnePlusTwo()});
   VMCode* code = program.Code("main");
   auto* second = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + code->startOffset + 16));
   g_halts = 0;
