@@ -930,4 +930,40 @@ TEST_F(DebuggerTest, AnErrorWhileConnectedHoldsTheGameWithItsText) {
   EXPECT_EQ(r.bytes.substr(r.bytes.size() - pending.size() - 1), pending + std::string(1, '\0'));
 }
 
+// Halted at a breakpoint, the paused state names the code and position,
+// self and other, the locals and the call stack of the script.
+TEST_F(DebuggerTest, ThePausedStateInsideAScriptNamesItsFrame) {
+  Connect();
+  VMProgram program({OnePlusTwo()});
+  VMCode* code = program.Code("main");
+  auto* second = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + code->startOffset + 16));
+  Bytes bp;
+  bp.U32(1).U64(reinterpret_cast<uintptr_t>(second)).U32(1).U32(0);
+  Tell(kDebugBreakpoints, bp.b);
+  ASSERT_EQ(Debug_BreakpointsUsed(), 1);
+  Bytes flags;
+  flags.S32(0x10 | 0x20 | 0x40);  // locals, self, call stack
+  client_.Send(Packet(kDebugState, flags.b) + Packet(kDebugResume));
+  RValue self;
+  KKObjectBase* object = Struct_New(&self);
+  EXPECT_EQ(Number(program.Run("main", object)), 3.0);
+  Reply r = client_.Frame(nullptr);
+  EXPECT_EQ(Header(r), kDebugState);
+  EXPECT_EQ(r.U32(), 1u);
+  r.Skip(4 + 8);
+  EXPECT_EQ(r.U64(), reinterpret_cast<uintptr_t>(code));
+  EXPECT_EQ(r.U32(), static_cast<uint32_t>(code->startOffset + 16));
+  EXPECT_EQ(r.S32(), -1);  // self: a struct
+  EXPECT_EQ(r.U32(), static_cast<uint32_t>(VALUE_OBJECT));
+  EXPECT_EQ(r.U64(), reinterpret_cast<uintptr_t>(object));
+  EXPECT_EQ(r.S32(), OBJECT_KIND_STRUCT);
+  EXPECT_EQ(r.S32(), -1);  // other: the same struct
+  r.Skip(4 + 8 + 4);
+  EXPECT_EQ(r.U32(), 0u);         // locals: none
+  EXPECT_EQ(r.U32(), 0u);         // self is no instance
+  EXPECT_EQ(r.U32(), 0u);         // no arguments
+  EXPECT_EQ(r.U32(), 0u);         // no frames beyond the one halted
+  EXPECT_EQ(r.U32(), 0u);         // globals (not asked for)
+}
+
 }  // namespace
