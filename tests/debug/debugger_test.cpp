@@ -966,4 +966,51 @@ TEST_F(DebuggerTest, ThePausedStateInsideAScriptNamesItsFrame) {
   EXPECT_EQ(r.U32(), 0u);         // globals (not asked for)
 }
 
+// A restart suspends the breakpoints until the room change is done, asks
+// for the restart, tells the IDE and lets a paused game go.
+TEST_F(DebuggerTest, ARestartSuspendsBreakpointsUntilTheRoomChange) {
+  Connect();
+  uint32_t words[2] = {0x9E050000u, 0x9E050000u};
+  VM_RegisterCodeRange(reinterpret_cast<const uint8_t*>(words), sizeof words);
+  Bytes bp;
+  bp.U32(1).U64(reinterpret_cast<uintptr_t>(&words[0])).U32(1).U32(0);
+  Tell(kDebugBreakpoints, bp.b);
+  Tell(kDebugPause);
+  Tell(kDebugRestart);
+  EXPECT_TRUE(Debug_BreakpointsSuspended());
+  EXPECT_EQ(words[0], 0x9E050000u);  // the break word stays out meanwhile
+  EXPECT_EQ(Runner_Globals().pendingRoom, ROOM_PENDING_RESTART);
+  EXPECT_FALSE(Debug_State().paused);
+  std::vector<DebugMessage> messages = Debug_TakeMessages(nullptr);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].category, 2);
+  EXPECT_EQ(messages[0].text, "Game restarted");
+  Runner_Globals().pendingRoom = ROOM_PENDING_NONE;
+  Debug_ReapplyAfterRoomChange();
+  EXPECT_FALSE(Debug_BreakpointsSuspended());
+  EXPECT_EQ(words[0], kBreakWord);
+  Debug_ClearAllBreakpoints();
+  VM_UnregisterCodeRange(reinterpret_cast<const uint8_t*>(words), sizeof words);
+}
+
+// While paused, a press picks the instance under the mouse pointer, which
+// the mouse command then names.
+TEST_F(DebuggerTest, APressWhilePausedPicksTheInstanceUnderTheMouse) {
+  static bool down = false;
+  Debug_LinkHooks().mouseButtonDown = [] { return down; };
+  Debug_LinkHooks().instanceUnderMouse = [] { return 100077; };
+  Connect();
+  Debug_Update();
+  EXPECT_EQ(Debug_State().mouseInstance, -1);  // running: no pick
+  Tell(kDebugPause);
+  down = true;
+  Debug_Update();
+  down = false;
+  Reply r = Ask(kDebugMouse);
+  Debug_LinkHooks().mouseButtonDown = nullptr;
+  Debug_LinkHooks().instanceUnderMouse = nullptr;
+  EXPECT_EQ(Header(r), kDebugMouse);
+  EXPECT_EQ(r.U32(), 100077u);
+}
+
 }  // namespace
