@@ -1013,4 +1013,26 @@ TEST_F(DebuggerTest, APressWhilePausedPicksTheInstanceUnderTheMouse) {
   EXPECT_EQ(r.U32(), 100077u);
 }
 
+// A count larger than the items the packet holds ends the list with the
+// items that are there; the count sent back says how many.
+TEST_F(DebuggerTest, CountsPastTheEndOfThePacketEndTheListWithTheItemsRead) {
+  Connect();
+  struct Case {
+    uint32_t command;
+    std::string payload;
+  };
+  Bytes instances, structs, structures;
+  instances.U32(1000000).S32(100001);
+  structs.U32(70000).U64(0).U64(0);
+  structures.U32(5).S32(kDebugList).S32(99).S32(0).S32(kDebugGrid);  // a second request cut short
+  const Case cases[] = {{kDebugInstances, instances.b}, {kDebugStructs, structs.b}, {kDebugStructures, structures.b}};
+  const uint32_t expected[] = {1, 2, 1};
+  for (size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(cases[k].command);
+    Reply r = Ask(cases[k].command, cases[k].payload);
+    EXPECT_EQ(Header(r), cases[k].command);
+    EXPECT_EQ(r.U32(), expected[k]);
+  }
+}
+
 }  // namespace
