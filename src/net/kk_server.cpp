@@ -81,7 +81,10 @@ int32_t kkServer::Start(int32_t socketType, int32_t listenPort, int32_t maximum,
     return result;
   };
   if (listening->handle == kInvalidSocket) return fail("Error: Can't open main server socket\n", -1);
-  if (const int32_t bound = listening->Bind(listenPort); bound != 0) return fail("cannot bind port ", bound);
+  // The debugger's server answers anyone who knows the fixed handshake and
+  // can then read and change the game: it listens on the loopback only.
+  if (const int32_t bound = listening->Bind(listenPort, debugger); bound != 0)
+    return fail("cannot bind port ", bound);
   if (Socket_IsStreamType(socketType)) {
     if (const int32_t listened = listening->Listen(5); listened != 0)
       return fail("cannot listen on selected port", listened);

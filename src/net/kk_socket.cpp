@@ -94,9 +94,15 @@ int32_t kkSocket::CreateHandle() {
   return SetTimeouts(receiveTimeout, sendTimeout);
 }
 
-int32_t kkSocket::Bind(int32_t bindPort) {
+int32_t kkSocket::Bind(int32_t bindPort, bool loopbackOnly) {
   SocketAddress any = SocketAddress_AnyV6(bindPort);
   if (!ipv6) any = SocketAddress_AnyV4(bindPort);
+  if (loopbackOnly) {
+    // 127.0.0.1 (in its IPv4-mapped form on a dual-stack socket).
+    if (!Socket_ResolveAddress("127.0.0.1", &any)) return -1;
+    SocketAddress_SetPort(&any, bindPort);
+    if (!ipv6) any = SocketAddress_UnmapV4(any);
+  }
   if (Socket_Bind(handle, any) == 0) return 0;
   DebugConsole->Output("Error (0x%8x): Can't bind port\n", Socket_LastErrorCode());
   Socket_ReportLastError();

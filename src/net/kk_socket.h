@@ -56,7 +56,8 @@ class kkSocket {
 
   // ---- system operations ----
   int32_t CreateHandle();
-  int32_t Bind(int32_t port);
+  // loopbackOnly: only this machine can reach it (the debugger's server).
+  int32_t Bind(int32_t port, bool loopbackOnly = false);
   int32_t Listen(int32_t backlog);
   platform::SocketHandle Accept();
   int32_t Connect(const char* host, int32_t port);

@@ -158,6 +158,16 @@ bool& Debug_BreakpointsSuspended() {
   return g_Suspended;
 }
 
+bool& VM_SteppingRequested() {
+  static bool stepping = false;
+  return stepping;
+}
+
+VMStepHook& VM_StepHook() {
+  static VMStepHook hook = nullptr;
+  return hook;
+}
+
 BreakpointHaltHook& Debug_BreakpointHaltHook() {
   static BreakpointHaltHook hook = nullptr;
   return hook;
@@ -238,6 +248,22 @@ void Debug_ApplyBreakpoints() {
     WriteCodeWord(e.location, kBreakWord);
     g_Applied = true;
   }
+}
+
+void Debug_CopyRealCode(const uint8_t* code, int32_t size, uint8_t* out) {
+  if (!code || size <= 0) return;
+  std::memcpy(out, code, static_cast<size_t>(size));
+  ScopedLock guard(&TableLock());
+  const uint8_t* end = code + size;
+  auto inside = [&](const void* p) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    return b >= code && b + 4 <= end;
+  };
+  for (const auto& [location, word] : Pending())
+    if (inside(location)) std::memcpy(out + (reinterpret_cast<const uint8_t*>(location) - code), &word, 4);
+  for (const BreakpointEntry& e : g_Breakpoints)
+    if (!IsFree(e) && inside(e.location))
+      std::memcpy(out + (reinterpret_cast<const uint8_t*>(e.location) - code), &e.savedWord, 4);
 }
 
 BreakpointEntry Debug_GetBreakpoint(int32_t index) {

@@ -72,6 +72,19 @@ uint8_t* VM_BreakpointBreak(uint32_t word, uint8_t* sp, VMExecContext* ctx, bool
 using BreakpointHaltHook = void (*)(VMExecContext* ctx);
 BreakpointHaltHook& Debug_BreakpointHaltHook();
 
+// Copies size bytes of code into out with every break word the debugger
+// placed there (or is about to) shown as the word it stands for: what the
+// interpreter prepares its dispatch from, so that code first run while
+// breakpoints are in place is read as it really is.
+void Debug_CopyRealCode(const uint8_t* code, int32_t size, uint8_t* out);
+
+// The debugger's step request: while the flag is set, runs take the debug
+// loop, which calls the hook before each instruction (the hook decides
+// whether the step has arrived and holds the game there).
+bool& VM_SteppingRequested();
+using VMStepHook = void (*)(VMExecContext* ctx);
+VMStepHook& VM_StepHook();
+
 // Byte-code buffers register their code ranges while they live, so that a
 // location from the debugger can be checked. A range's removal drops the
 // breakpoints inside it (their words are gone with it).

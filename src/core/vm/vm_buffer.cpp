@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "core/memory/memory_manager.h"
 #include "core/vm/vm_breakpoints.h"
@@ -58,27 +59,36 @@ void VMBuffer::PrepareDispatch(VMBuffer* buffer) {
     return;
   }
   cache[buffer->code] = buffer;
+  // Break words stand in the code while the debugger has breakpoints set:
+  // the tables are made from the words they replaced.
+  const uint8_t* code = buffer->code;
+  std::vector<uint8_t> real;
+  if (Debug_BreakWordsApplied()) {
+    real.resize(static_cast<size_t>(buffer->size));
+    Debug_CopyRealCode(buffer->code, buffer->size, real.data());
+    code = real.data();
+  }
   const int32_t words = buffer->size / 4;
-  const int32_t count = CountInstructions(buffer->code, buffer->size);
+  const int32_t count = CountInstructions(code, buffer->size);
   auto* handlers = static_cast<VMHandler*>(KK_CALLOC(sizeof(VMHandler) * (count + 1)));
   auto* index = static_cast<int32_t*>(KK_CALLOC(sizeof(int32_t) * (words + 1)));
   for (int32_t w = 0; w < words; ++w) index[w] = -1;
   index[words] = count;
   int32_t n = 0;
   for (int32_t pc = 0; pc + 4 <= buffer->size; ++n) {
-    uint32_t word = LoadWord(buffer->code + pc);
+    uint32_t word = LoadWord(code + pc);
     index[pc / 4] = n;
     const int32_t length = static_cast<int32_t>(VM_InstructionSize(word));
-    const uint8_t* next = pc + length + 4 <= buffer->size ? buffer->code + pc + length : nullptr;
-    VMHandler fused = VM_SelectFused(buffer->code, pc, buffer->size);
+    const uint8_t* next = pc + length + 4 <= buffer->size ? code + pc + length : nullptr;
+    VMHandler fused = VM_SelectFused(code, pc, buffer->size);
     handlers[n] = pc + length > buffer->size ? DoMalformed
                   : fused                    ? fused
-                                             : VM_SelectHandler(word, buffer->code + pc + 4, next);
+                                             : VM_SelectHandler(word, code + pc + 4, next);
     pc += length;
   }
   buffer->handlers = handlers;
   buffer->instructionIndex = index;
-  buffer->fast = VM_BuildFastOps(buffer->code, buffer->size, handlers, index, count);
+  buffer->fast = VM_BuildFastOps(code, buffer->size, handlers, index, count);
 }
 
 void VMBuffer::ReleaseDispatch(VMBuffer* buffer) {

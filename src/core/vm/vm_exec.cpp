@@ -128,6 +128,9 @@ uint8_t* RunNumbered(VMExecContext* ctx, uint8_t* sp) {
       if (sp - ctx->stackBlock < kVMStackReserve) sp = VM_GrowStack(sp, ctx);
       const int32_t pc = ctx->pc;
       ctx->currentPc = pc;
+      if (VM_SteppingRequested()) {
+        if (VMStepHook step = VM_StepHook()) step(ctx);
+      }
       const uint32_t word = LoadWord(ctx->codeBytes + pc);
       ctx->pc = pc + static_cast<int32_t>(VM_InstructionSize(word));
       handler = VM_NumberedHandler(VM_Opcode(word));
@@ -237,8 +240,9 @@ void VM_Execute(VMCode* code, KKObjectBase* self, KKObjectBase* other, RValue* r
     ctx.localsGiven = 0;
   }
   // The plain loop's prepared handlers would run a break word as the
-  // instruction it replaced; only the numbered dispatch knows break words.
-  if (Debug_BreakWordsApplied()) {
+  // instruction it replaced; only the numbered dispatch knows break words
+  // and steps.
+  if (Debug_BreakWordsApplied() || VM_SteppingRequested()) {
     VM_ExecLoopDebug(&ctx, result, false);
   } else {
     VM_ExecLoop(&ctx, result);
@@ -280,6 +284,12 @@ bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* oth
     ~QuietScope() { Exception_State().quietErrors = saved; }
   } quiet{ex.quietErrors};
   ex.quietErrors = true;
+  // A debugger program is not stepped through.
+  struct StepAside {
+    bool saved = VM_SteppingRequested();
+    StepAside() { VM_SteppingRequested() = false; }
+    ~StepAside() { VM_SteppingRequested() = saved; }
+  } stepAside;
   state.errorRaised = false;
   try {
     VM_ExecLoopDebug(&ctx, result, false);

@@ -1,15 +1,28 @@
 // Wiring of the profiler and the debug overlay into the runner.
 #include "shell/loop/frame_services.h"
 
+#include <cstring>
+
 #include "debug/debug_console.h"
 #include "debug/debug_overlay.h"
+#include "debug/debugger_link.h"
 #include "debug/profiler.h"
 #include "gfx/display.h"
+#include "gfx/window.h"
+#include "input/io_state.h"
+#include "instance/instance.h"
+#include "instance/room_hooks.h"
+#include "instance/variables/global_variables.h"
+#include "platform/window.h"
 #include "shell/data/asset_lookup.h"
+#include "shell/data/debug_info_file.h"
 #include "shell/data/game_data.h"
 #include "shell/data/game_header.h"
 #include "shell/data/game_options.h"
+#include "shell/builtins/misc_builtins.h"
 #include "shell/loop/command_line.h"
+#include "shell/loop/entry.h"
+#include "shell/loop/frame_loop.h"
 
 namespace {
 
@@ -33,6 +46,54 @@ bool AssetRef(const char* name, RValue* out) {
   return true;
 }
 
+// The first instance under the mouse pointer that is in play and whose
+// mask holds the point.
+int32_t InstanceUnderMouse() {
+  CRoom* room = Room_Current();
+  if (!room) return -1;
+  const IOState& io = IO_State();
+  int32_t x = 0, y = 0;
+  GR_Window_ToRoomCoords(io.mouseX, io.mouseY, &x, &y);
+  for (CInstance* i = Room_FirstActive(room); i; i = i->roomNext) {
+    if (i->instanceFlags & (INSTANCE_OUT_OF_PLAY | INSTANCE_DESTROYED)) continue;
+    if (i->CollisionPoint(static_cast<float>(x), static_cast<float>(y), true)) return i->id;
+  }
+  return -1;
+}
+
+// The name the debug-information file gives the n-th placed instance with
+// creation code: a reference to a text inside the file.
+const char* DebugInstanceName(int32_t n) {
+  const DebugInfoFile& f = Game_DebugInfo();
+  if (n < 0 || static_cast<uint32_t>(n) >= f.instanceCount) return nullptr;
+  const size_t at = f.instances + 4 * static_cast<size_t>(n);
+  if (at + 4 > f.image.size()) return nullptr;
+  uint32_t offset = 0;
+  std::memcpy(&offset, f.image.data() + at, 4);
+  if (offset >= f.image.size()) return nullptr;
+  const auto* text = reinterpret_cast<const char*>(f.image.data() + offset);
+  return std::memchr(text, 0, f.image.size() - offset) ? text : nullptr;
+}
+
+void InstallDebugger() {
+  Debug_InstallHooks();
+  Frame_Hooks().debuggerPoll = Debug_Update;
+  Misc_DebuggerQueueHook() = Debug_QueueText;
+  DebugLinkHooks& link = Debug_LinkHooks();
+  link.setFramePacing = [](bool on) { Frame_Timing().frameLimiting = on; };
+  link.setHeld = [](bool held) { Frame_Timing().halted = held; };
+  link.raiseWindow = [] {
+    if (!GR_Window_GetFullscreen() && g_Display.window) g_Display.window->Raise();
+  };
+  link.pumpMessages = ProcessMessages;
+  link.quitting = [] { return Runner_QuitReceived(); };
+  link.framesLastSecond = [] { return Runner_Globals().fps; };
+  link.mouseButtonDown = [] { return IO_State().currentButton[0] != 0; };
+  link.instanceUnderMouse = InstanceUnderMouse;
+  link.debugInfoFile = []() -> const std::vector<uint8_t>* { return &Game_DebugInfo().image; };
+  link.instanceName = DebugInstanceName;
+}
+
 }  // namespace
 
 void FrameServices_Install() {
@@ -42,6 +103,7 @@ void FrameServices_Install() {
   display.overlay_end_frame = DebugOverlay_EndFrame;
   GR_D3D_SetHooks(display);
   Profiler_InstallHooks();
+  InstallDebugger();
   Profiler_Links().gameFile = [] { return Game_Data().path.c_str(); };
   Profiler_Links().majorVersion = [] { return Game_Header().majorVersion; };
   DebugOverlay_Hooks().gameVersion = GameVersion;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "debug/debugger_link.h"
 #include "core/code/code.h"
 #include "core/gc/collector.h"
 #include "core/errors/console.h"
@@ -313,14 +314,18 @@ bool Run_ProcessRoomChange() {
     case ROOM_PENDING_RESTART: {
       static bool said = false;
       Run_GameEnd();
-      Runner_SayOnce(&said, "no gamepads or debugger yet, a restart posts no gamepad events");
+      Runner_SayOnce(&said, "no gamepads yet, a restart posts no gamepad events");
       Run_BeginGame();
+      Debug_ReapplyAfterRoomChange();
       return false;
     }
     case ROOM_PENDING_NONE:
       return false;
     default:
-      if (pending >= 0) SwitchRoom(pending);
+      if (pending >= 0) {
+        SwitchRoom(pending);
+        Debug_ReapplyAfterRoomChange();
+      }
       return false;
   }
 }

@@ -10,6 +10,7 @@
 #include "core/code/script.h"
 #include "core/objects/struct_pool.h"
 #include "core/code/variables.h"
+#include "debug/debugger_link.h"
 #include "draw/background.h"
 #include "draw/font.h"
 #include "draw/sprite_table.h"
@@ -72,6 +73,9 @@ void ShutDownCollector() {
 void ShutdownSteps() {
   HighScore_Save();
   Http_Shutdown();
+  // The debugger's thread is joined and its server (outside the socket
+  // table) closed before the sockets go.
+  Debug_Shutdown();
   Network_Shutdown();
   // An asynchronous dialog on screen goes with its queue, before the device.
   DialogQueue_Reset();

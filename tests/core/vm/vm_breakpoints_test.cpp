@@ -409,6 +409,26 @@ TEST_F(BreakInstructionTest, BreakWordsHaltCodeThatRanBefore) {
   EXPECT_EQ(g_Halts, 1);
 }
 
+// Code first run while break words stand in it is prepared from the words
+// they replaced: a break word over a three-word push would otherwise cut
+// the prepared instructions wrongly once the breakpoint has gone.
+TEST_F(BreakInstructionTest, CodeFirstRunUnderABreakWordIsPreparedFromTheRealWords) {
+  Asm a;
+  a.PushD(2);
+  const uint32_t at = a.Offset();
+  a.PushD(3).Add(VmType::D, VmType::D).Conv(VmType::D, VmType::V).Ret(VmType::V);
+  VMProgram program({Main(a)});
+  auto* location = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(program.Code("main")->buffer->code + at));
+  ASSERT_TRUE(Debug_SetBreakpoint(location, 0, nullptr));
+  Debug_ApplyBreakpoints();
+  EXPECT_EQ(Number(program.Run("main")), 5.0);
+  EXPECT_EQ(g_Halts, 1);
+  Debug_ClearAllBreakpoints();
+  ASSERT_FALSE(Debug_BreakWordsApplied());
+  EXPECT_EQ(Number(program.Run("main")), 5.0);
+  EXPECT_EQ(g_Halts, 1);
+}
+
 // ---- counters for the debugger and the profiler --------------------------------
 
 // Notes the type and value of every typed write.

@@ -1,0 +1,455 @@
+#include "debug/debugger_link.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "core/code/code.h"
+#include "core/errors/console.h"
+#include "core/errors/error_context.h"
+#include "core/memory/mutex.h"
+#include "core/memory/thread.h"
+#include "core/vm/vm_breakpoints.h"
+#include "core/vm/vm_exec.h"
+#include "debug/debugger_packets.h"
+#include "debug/profiler.h"
+#include "input/dialogs.h"
+#include "instance/variables/global_variables.h"
+#include "net/kk_server.h"
+#include "net/kk_socket.h"
+#include "net/socket_table.h"
+#include "net/tqs_protocol.h"
+
+namespace {
+
+DebugLinkState g_state;
+
+uint64_t Now() {
+  return static_cast<uint64_t>(Timing_Time());
+}
+
+// The queue and the capture are filled from any thread that prints or
+// queues (the consoles' callers, the HTTP and job threads): each has a lock.
+std::mutex& QueueLock() {
+  static std::mutex m;
+  return m;
+}
+std::vector<DebugMessage>& Queue() {
+  static std::vector<DebugMessage> q;
+  return q;
+}
+bool g_queueOverflow = false;
+
+std::mutex& CaptureLock() {
+  static std::mutex m;
+  return m;
+}
+std::string& Capture() {
+  static std::string c;
+  return c;
+}
+
+struct DebuggerThread {
+  Thread thread;
+  Mutex termMutex{"TermMutex"};
+  bool stop = false;
+};
+DebuggerThread* g_thread = nullptr;
+
+void PollServer() {
+  if (g_state.server) g_state.server->Process();
+}
+
+bool Quitting() {
+  return Debug_LinkHooks().quitting && Debug_LinkHooks().quitting();
+}
+
+void SetHeld(bool held) {
+  g_state.paused = held;
+  if (Debug_LinkHooks().setHeld) Debug_LinkHooks().setHeld(held);
+}
+
+// The clients a server still holds when it goes (a client that never logged
+// in): debugger clients belong to no socket-table entry, so the server's
+// owner frees them.
+void DeleteServer() {
+  kkServer* server = g_state.server;
+  g_state.server = nullptr;
+  if (!server) return;
+  SocketLock lock;
+  if (server->clients) {
+    for (kkSocket*& s : server->clients->slots) {
+      if (s && s != server->listening) delete s;
+      s = nullptr;
+    }
+  }
+  delete server;
+}
+
+void SendPing() {
+  SocketLock lock;
+  g_state.lastPingTime = Now();
+  OutputConsole->Output("PingIP %s Port:%d\n", g_state.ideAddress.c_str(), g_state.idePort);
+  SocketTableEntry* entry = Socket_EntryInUse(g_state.pingSocket);
+  if (!entry || !entry->socket) return;
+  static constexpr char kPing[] = "TQS:Ping";
+  const int32_t sent = entry->socket->SendDatagram(g_state.ideAddress.c_str(), g_state.idePort, kPing, 8, true);
+  DebugConsole->Output("---sent= %d\n", sent);
+}
+
+void UpdateMouseInstance() {
+  DebugLinkHooks& h = Debug_LinkHooks();
+  if (!h.mouseButtonDown) return;
+  const bool down = h.mouseButtonDown();
+  if (down == g_state.lastMouseDown) return;
+  g_state.lastMouseDown = down;
+  if (!down) return;
+  g_state.mouseInstance = h.instanceUnderMouse ? h.instanceUnderMouse() : -1;
+}
+
+void SampleFrameRate() {
+  const float rate = Runner_Globals().fpsReal;
+  if (Runner_Globals().majorVersion > 1) {
+    if (g_state.fpsSamples.size() < static_cast<size_t>(kDebugFpsSamples)) g_state.fpsSamples.push_back(rate);
+  } else {
+    g_state.fpsTotal += rate;
+    ++g_state.fpsCount;
+  }
+}
+
+// The call depth of the running script: each context's frames plus its own.
+int32_t CallDepth() {
+  int32_t depth = 0;
+  for (const VMExecContext* c = VM_GetState().innermost; c; c = c->outer) depth += c->depth + 1;
+  return depth;
+}
+
+void ClearStep() {
+  g_state.step.kind = -1;
+  VM_SteppingRequested() = false;
+}
+
+void ClearStepPosition() {
+  g_state.step.code = nullptr;
+  g_state.step.line = -1;
+}
+
+int ThreadRoutine(Thread* thread) {
+  auto* record = static_cast<DebuggerThread*>(thread->UserData());
+  for (;;) {
+    PollServer();
+    {
+      ScopedLock lock(&record->termMutex);
+      if (record->stop) return 0;
+    }
+    Thread_Sleep(16);
+  }
+}
+
+void ErrorHalt(const char* text) {
+  g_state.pendingError = text ? text : "";
+  g_state.hasPendingError = true;
+  ClearStep();
+  Debug_HaltLoop();
+  g_state.pendingError.clear();
+  g_state.hasPendingError = false;
+}
+
+void BreakpointHalt(VMExecContext*) {
+  if (g_state.server) Debug_HaltLoop();
+}
+
+// Before each instruction while a step is requested.
+void StepHook(VMExecContext* ctx) {
+  if (!Debug_StepReached(ctx->code, ctx->currentPc, CallDepth())) return;
+  if (g_state.server) Debug_HaltLoop();
+}
+
+
+void CaptureSink(const char* text) {
+  if (g_state.captureOutput) Debug_CaptureOutput(text);
+}
+
+}  // namespace
+
+DebugLinkHooks& Debug_LinkHooks() {
+  static DebugLinkHooks hooks;
+  return hooks;
+}
+
+DebugLinkState& Debug_State() {
+  return g_state;
+}
+
+bool Debug_StartServer(int32_t port, const char* ideAddress, int32_t idePort, bool ping, bool wait) {
+  if (g_state.server) return true;
+  auto* server = new kkServer(false);
+  if (server->Start(eSocketType_tcp, port, 1, true) != 0) {
+    delete server;
+    return false;
+  }
+  g_state.server = server;
+  g_state.ideAddress = ideAddress ? ideAddress : "127.0.0.1";
+  g_state.idePort = idePort;
+  g_state.pingEnabled = ping;
+  g_state.pingSocket = -1;
+  if (ping) {
+    SocketLock lock;
+    const int32_t id = Socket_AllocId();
+    if (id >= 0) {
+      auto* socket = new kkSocket(eSocketType_udp);
+      socket->CreateHandle();
+      socket->id = id;
+      Socket_Entry(id)->socket = socket;
+      g_state.pingSocket = id;
+    }
+  }
+  g_state.lastPingTime = Now();
+  g_state.waitForDebugger = wait;
+  g_state.holdAtStart = wait;
+  if (wait) SetHeld(true);
+  return true;
+}
+
+int32_t Debug_ServerPort() {
+  return g_state.server && g_state.server->listening ? g_state.server->listening->port : -1;
+}
+
+void Debug_Shutdown() {
+  Debug_StopThread();
+  DebuggerDestroyIPSocket();
+  DeleteServer();
+  Debug_ClearAllBreakpoints();
+  Debug_BreakpointsSuspended() = false;
+  VM_SteppingRequested() = false;
+  Debug_ForgetConditionStrings();
+  std::vector<DebugMessage>().swap(Queue());
+  Capture().clear();
+  g_state = DebugLinkState{};
+  if (Debug_LinkHooks().setHeld) Debug_LinkHooks().setHeld(false);
+}
+
+void Debug_Update() {
+  if (!g_state.server) return;
+  g_state.lastPollTime = Now();
+  Debug_FlushBreakpointWords();
+  Debug_RestoreBreakpoints();
+  PollServer();
+  Debug_ApplyBreakpoints();
+  if (g_state.waitForDebugger && !g_state.paused) g_state.waitForDebugger = false;
+  if (g_state.pingEnabled && Now() - g_state.lastPingTime > kDebugPingInterval) SendPing();
+  if (g_state.paused) {
+    UpdateMouseInstance();
+  } else {
+    SampleFrameRate();
+  }
+  if (!g_state.connected && g_state.killServer) {
+    OutputConsole->Output("Killing debug server\n");
+    g_state.killServer = false;
+    DeleteServer();
+  }
+}
+
+void Debug_SetConnected(bool connected) {
+  g_state.connected = connected;
+  OutputConsole->Output(connected ? "Debugger connected\n" : "Debugger disconnected\n");
+  if (connected) return;
+  ClearStep();
+  if (Debug_LinkHooks().setFramePacing) Debug_LinkHooks().setFramePacing(true);
+  Profiler_Get().SetEnabled(false);
+}
+
+bool Debug_IsConnected() {
+  return g_state.connected;
+}
+
+void DebuggerDestroyIPSocket() {
+  if (g_state.pingSocket >= 0) {
+    OutputConsole->Output("DebuggerDestroyIPSocket %d\n", g_state.pingSocket);
+    SocketLock lock;
+    Socket_FreeId(g_state.pingSocket);
+    g_state.pingSocket = -1;
+  }
+  g_state.pingEnabled = false;
+}
+
+void Debug_Pause() {
+  Profiler_Get().SetPaused(true);
+  SetHeld(true);
+  ClearStepPosition();
+}
+
+void Debug_SetPaused(bool paused) {
+  Profiler_Get().SetPaused(paused);
+  SetHeld(paused);
+  ClearStepPosition();
+  if (!paused && Debug_LinkHooks().raiseWindow) Debug_LinkHooks().raiseWindow();
+}
+
+int32_t Debug_HaltLoop() {
+  SetHeld(true);
+  // Packets are handled with the saved words in the code, as in the frame's
+  // poll; the break instruction writes the break words back afterwards.
+  Debug_RestoreBreakpoints();
+  int32_t result = 0;
+  while (g_state.paused && g_state.server && !Quitting()) {
+    UpdateMouseInstance();
+    g_state.lastPollTime = Now();
+    if (Debug_LinkHooks().pumpMessages) Debug_LinkHooks().pumpMessages();
+    PollServer();
+    if (g_state.step.kind >= 0) {
+      result = 1;
+      break;
+    }
+    if (g_state.paused) Thread_Sleep(1);
+  }
+  Debug_ApplyBreakpoints();
+  return result;
+}
+
+void Debug_RequestStep(int32_t kind) {
+  if (const VMExecContext* c = VM_GetState().innermost) {
+    g_state.step.code = c->code;
+    g_state.step.line = c->currentPc;
+    g_state.step.depth = CallDepth();
+  } else {
+    g_state.step.code = nullptr;
+    g_state.step.line = -1;
+    g_state.step.depth = 0;
+  }
+  SetHeld(false);
+  g_state.step.kind = kind;
+  VM_SteppingRequested() = true;
+}
+
+bool Debug_StepReached(const VMCode* code, int32_t line, int32_t depth) {
+  DebugStepRequest& s = g_state.step;
+  if (s.kind < 0 || (code == s.code && line == s.line)) return false;
+  bool reached = false;
+  switch (s.kind) {
+    case 0:
+      reached = true;
+      break;
+    case 1:
+      reached = depth <= s.depth;
+      break;
+    case 2:
+      reached = code != s.code && depth < s.depth;
+      break;
+    default:
+      reached = true;
+      break;
+  }
+  if (reached) ClearStep();
+  return reached;
+}
+
+void Debug_ReapplyAfterRoomChange() {
+  if (!g_state.server || !Debug_BreakpointsSuspended()) return;
+  Debug_BreakpointsSuspended() = false;
+  Debug_ApplyBreakpoints();
+}
+
+void Debug_StartThread() {
+  Profiler_Get().SetPaused(true);
+  if (g_thread) return;
+  g_thread = new DebuggerThread();
+  if (!g_thread->thread.Start(ThreadRoutine, g_thread, "Debugger Thread", THREAD_PRIORITY_NORMAL)) {
+    delete g_thread;
+    g_thread = nullptr;
+  }
+}
+
+void Debug_StopThread() {
+  Profiler_Get().SetPaused(false);
+  if (!g_thread) return;
+  {
+    ScopedLock lock(&g_thread->termMutex);
+    g_thread->stop = true;
+  }
+  g_thread->thread.Join();
+  delete g_thread;
+  g_thread = nullptr;
+}
+
+bool Debug_ThreadRunning() {
+  return g_thread != nullptr;
+}
+
+void Debug_QueueMessage(int32_t category, const char* format, ...) {
+  char text[kDebugMessageTextSize];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::lock_guard<std::mutex> lock(QueueLock());
+  std::vector<DebugMessage>& q = Queue();
+  if (q.size() >= static_cast<size_t>(kDebugMessageLimit)) {
+    g_queueOverflow = true;
+    return;
+  }
+  if (q.capacity() == 0) q.reserve(64);
+  q.push_back({static_cast<uint16_t>(category), text});
+}
+
+std::vector<DebugMessage> Debug_TakeMessages(bool* overflowed) {
+  std::lock_guard<std::mutex> lock(QueueLock());
+  std::vector<DebugMessage> out;
+  out.swap(Queue());
+  if (overflowed) *overflowed = g_queueOverflow;
+  g_queueOverflow = false;
+  return out;
+}
+
+void Debug_CaptureOutput(const char* text) {
+  if (!text) return;
+  std::lock_guard<std::mutex> lock(CaptureLock());
+  std::string& c = Capture();
+  if (c.capacity() < static_cast<size_t>(kDebugCaptureSize)) c.reserve(kDebugCaptureSize);
+  const size_t n = std::strlen(text);
+  if (c.size() + n <= static_cast<size_t>(kDebugCaptureLimit)) c.append(text, n);
+}
+
+std::string Debug_TakeCapturedOutput() {
+  std::lock_guard<std::mutex> lock(CaptureLock());
+  std::string out = Capture();
+  Capture().clear();
+  return out;
+}
+
+void Debug_InstallHooks() {
+  NetworkDebuggerHooks& net = Network_DebuggerHooks();
+  net.handlePacket = ProcessDebugPacket;
+  net.clearAllBreakpoints = Debug_ClearAllBreakpoints;
+  net.setPaused = Debug_SetPaused;
+  net.setConnected = Debug_SetConnected;
+  net.destroyIPSocket = DebuggerDestroyIPSocket;
+  Debug_BreakpointHaltHook() = BreakpointHalt;
+  VM_StepHook() = StepHook;
+  VM_Hooks().debugString = Debug_ProgramString;
+  ErrorContext& errors = Error_Context();
+  errors.debuggerConnected = Debug_IsConnected;
+  errors.debuggerHalt = ErrorHalt;
+  CodeRunHooks& run = Code_RunHooks();
+  run.debuggerWaitRequested = [] {
+    if (!g_state.server || !g_state.holdAtStart || Quitting()) return false;
+    if (g_state.waitForDebugger || !g_state.breakpointsReceived) return true;
+    g_state.holdAtStart = false;
+    return false;
+  };
+  run.debuggerUpdate = Debug_Update;
+  Console_SetDebuggerSink(CaptureSink);
+  DialogDebuggerHooks& dialogs = Dialog_DebuggerHooks();
+  dialogs.connected = Debug_IsConnected;
+  dialogs.startThread = Debug_StartThread;
+  dialogs.stopThread = Debug_StopThread;
+  dialogs.queueModalMessage = [] {
+    const RunnerGlobals& g = Runner_Globals();
+    if (g.majorVersion > 1 && (g.generalInfo & 1u) == 0) Debug_QueueMessage(1, "Show modal dialog");
+  };
+}
+
+void Debug_QueueText(int32_t category, const char* text) {
+  Debug_QueueMessage(category, "%s", text ? text : "");
+}
