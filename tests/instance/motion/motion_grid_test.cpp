@@ -390,6 +390,25 @@ TEST(MotionGrid, RoomWideRoutesMatchThePlainSearch) {
   EXPECT_GT(ExpectSameRoute(*g, plain, 1300, 150, 1500, 600, true, "beyond the walls"), 2u);
 }
 
+// More searches on one grid of four million cells than its 32-bit marks
+// count without starting over, each reaching the 2,000 cells of a pocket,
+// then a route out of the pocket: no search sees what an earlier one reached.
+TEST(MotionGrid, ManySearchesOnOneGridStayExact) {
+  auto g = Grid(2000, 2000, 1);
+  PlainSearch plain(0, 0, 2000, 2000, 1, 1);
+  g->AddRectangle(1, 0, 1, 1999);
+  for (int v = 0; v < 2000; ++v) plain.Set(1, v, true);
+  CPath path;
+  for (int i = 0; i < 600; ++i) {
+    ASSERT_FALSE(g->ComputePath(path, 0, 0, 500, 500, true)) << i;
+    ASSERT_TRUE(g->ComputePath(path, 0, 0, 0, 1999, true)) << i;
+    ASSERT_EQ(path.GetNumberOfPoints(), 2000) << i;
+  }
+  g->ClearCell(1, 1000);
+  plain.Set(1, 1000, false);
+  EXPECT_EQ(ExpectSameRoute(*g, plain, 0, 0, 3, 1003, true, "out of the pocket"), 1006u);
+}
+
 TEST(MotionGrid, TableReusesEmptySlots) {
   MPGrid_FreeAll();
   EXPECT_EQ(MPGrid_Create(0, 0, 0, 1, 1, 1), -1);
