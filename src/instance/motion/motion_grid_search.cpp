@@ -50,15 +50,18 @@ bool CGrid::Search(int start, int goal) {
     if (cell == goal) return true;
     uint32_t* const p = m + cell;
     const uint32_t next = *p + 1;
-    const bool l = p[-s] <= base, r = p[s] <= base, u = p[-1] <= base, d = p[1] <= base;
-    bool dl = false, ul = false, dr = false, ur = false;
+    // Bitwise rather than short-circuit tests: the wall round the grid makes
+    // every neighbour safe to read, and fewer branches go astray.
+    const unsigned l = p[-s] <= base, r = p[s] <= base, u = p[-1] <= base, d = p[1] <= base;
+    if ((l | r | u | d) == 0) continue;  // no diagonal qualifies either
+    unsigned dl = 0, ul = 0, dr = 0, ur = 0;
     if constexpr (kDiagonals) {
-      dl = l && d && p[1 - s] <= base;
-      ul = l && u && p[-1 - s] <= base;
-      dr = r && d && p[s + 1] <= base;
-      ur = r && u && p[s - 1] <= base;
+      dl = l & d & (p[1 - s] <= base);
+      ul = l & u & (p[-1 - s] <= base);
+      dr = r & d & (p[s + 1] <= base);
+      ur = r & u & (p[s - 1] <= base);
     }
-    auto reach = [&](bool ok, int offset) {
+    auto reach = [&](unsigned ok, int offset) {
       if (!ok) return;
       p[offset] = next;
       queue[tail++] = cell + offset;
