@@ -4,22 +4,27 @@
 
 namespace {
 
-// One queue of mark indices shared by every search (searches run one at a
-// time on the main thread). Its capacity is a power of two, 4096 at first and
-// doubled as needed; a search reserves room for every cell of its grid up
-// front, since a cell enters the queue at most once, so the queue never wraps
-// and a push needs no test of its room.
+// One ring buffer of mark indices shared by every search (searches run one
+// at a time on the main thread). Its capacity is a power of two, 4096 at
+// first and doubled, contents kept in queue order, whenever a reached cell
+// could not push all eight neighbours, so it stays the size of the widest
+// front of cells rather than of the grid. Head and tail count pushes and pops
+// and are masked on use.
 class SearchQueue {
  public:
-  int* Reserve(size_t cells) {
-    size_t capacity = std::max<size_t>(buf_.size(), 4096);
-    while (capacity < cells) capacity *= 2;
-    if (capacity != buf_.size()) {
-      buf_.clear();
-      buf_.shrink_to_fit();  // the old contents are not needed: free before growing
-      buf_.resize(capacity);
-    }
-    return buf_.data();
+  void Reset() {
+    if (buf_.empty()) buf_.resize(4096);
+  }
+  int* Data() { return buf_.data(); }
+  uint32_t Mask() const { return static_cast<uint32_t>(buf_.size()) - 1; }
+  // Afterwards the queued cells stand at 0 .. tail - head.
+  void Grow(uint32_t& head, uint32_t& tail) {
+    std::vector<int> bigger(buf_.size() * 2);
+    const uint32_t count = tail - head;
+    for (uint32_t i = 0; i < count; ++i) bigger[i] = buf_[(head + i) & Mask()];
+    buf_.swap(bigger);
+    head = 0;
+    tail = count;
   }
 
  private:
@@ -39,14 +44,16 @@ SearchQueue g_SearchQueue;
 template <bool kDiagonals>
 bool CGrid::Search(int start, int goal) {
   uint32_t* const m = marks_.data();
-  int* const queue = g_SearchQueue.Reserve(static_cast<size_t>(hcells_) * vcells_);
+  g_SearchQueue.Reset();
+  int* queue = g_SearchQueue.Data();
+  uint32_t mask = g_SearchQueue.Mask();
   const uint32_t base = base_;
   const int s = stride_;
-  int head = 0, tail = 0;
+  uint32_t head = 0, tail = 0;
   m[start] = base + 1;
-  queue[tail++] = start;
-  while (head < tail) {
-    const int cell = queue[head++];
+  queue[tail++ & mask] = start;
+  while (head != tail) {
+    const int cell = queue[head++ & mask];
     if (cell == goal) return true;
     uint32_t* const p = m + cell;
     const uint32_t next = *p + 1;
@@ -61,10 +68,15 @@ bool CGrid::Search(int start, int goal) {
       dr = r & d & (p[s + 1] <= base);
       ur = r & u & (p[s - 1] <= base);
     }
+    if (tail - head + 8 > mask + 1) {
+      g_SearchQueue.Grow(head, tail);
+      queue = g_SearchQueue.Data();
+      mask = g_SearchQueue.Mask();
+    }
     auto reach = [&](unsigned ok, int offset) {
       if (!ok) return;
       p[offset] = next;
-      queue[tail++] = cell + offset;
+      queue[tail++ & mask] = cell + offset;
     };
     reach(l, -s);
     reach(r, s);
