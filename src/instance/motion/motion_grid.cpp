@@ -20,7 +20,8 @@ int ClampToInt(float v) {
 std::unique_ptr<CGrid> CGrid::Create(int left, int top, int hcells, int vcells, int cellwidth,
                                      int cellheight) {
   if (hcells <= 0 || vcells <= 0 || cellwidth <= 0 || cellheight <= 0) return nullptr;
-  if (static_cast<int64_t>(hcells) * vcells >= INT_MAX) return nullptr;  // distances must fit too
+  // Distances, and mark indices with the border, must fit an int.
+  if (static_cast<int64_t>(hcells + int64_t{2}) * (vcells + int64_t{2}) >= INT_MAX) return nullptr;
   std::unique_ptr<CGrid> g(new CGrid());
   g->left_ = left;
   g->top_ = top;
@@ -28,21 +29,30 @@ std::unique_ptr<CGrid> CGrid::Create(int left, int top, int hcells, int vcells, 
   g->cellHeight_ = cellheight;
   g->hcells_ = hcells;
   g->vcells_ = vcells;
+  g->stride_ = vcells + 2;
   try {
-    g->cells_.assign(static_cast<size_t>(hcells) * vcells, kFree);
+    g->marks_.assign(static_cast<size_t>(hcells + 2) * g->stride_, kWall);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+  g->ClearAll();
   return g;
 }
 
-void CGrid::FillRectangle(int x1, int y1, int x2, int y2, int value) {
+void CGrid::ClearAll() {
+  for (int h = 0; h < hcells_; ++h) {
+    auto column = marks_.begin() + Index(h, 0);
+    std::fill(column, column + vcells_, kUnreached);
+  }
+}
+
+void CGrid::FillRectangle(int x1, int y1, int x2, int y2, uint32_t mark) {
   const int64_t h0 = std::max<int64_t>(0, ColumnOf(std::min(x1, x2)));
   const int64_t h1 = std::min<int64_t>(hcells_ - 1, ColumnOf(std::max(x1, x2)));
   const int64_t v0 = std::max<int64_t>(0, RowOf(std::min(y1, y2)));
   const int64_t v1 = std::min<int64_t>(vcells_ - 1, RowOf(std::max(y1, y2)));
   for (int64_t h = h0; h <= h1; ++h) {
-    for (int64_t v = v0; v <= v1; ++v) cells_[Index(h, v)] = value;
+    for (int64_t v = v0; v <= v1; ++v) marks_[Index(h, v)] = mark;
   }
 }
 
@@ -59,22 +69,22 @@ void CGrid::AddBox(float bboxLeft, float bboxTop, float bboxRight, float bboxBot
   const int v1 = std::min(vcells_ - 1, ClampToInt((bboxBottom - e - t) / hgt));
   for (int h = h0; h <= h1; ++h) {
     for (int v = v0; v <= v1; ++v) {
-      int& cell = cells_[Index(h, v)];
+      uint32_t& mark = marks_[Index(h, v)];
       if (!needsPreciseTest) {
-        cell = kBlocked;
+        mark = kWall;
         continue;
       }
-      if (cell == kBlocked) continue;
+      if (mark == kWall) continue;
       const float x1 = static_cast<float>(left_ + static_cast<double>(h) * cellWidth_);
       const float y1 = static_cast<float>(top_ + static_cast<double>(v) * cellHeight_);
-      if (preciseTest && preciseTest(x1, y1, x1 + w - 1, y1 + hgt - 1)) cell = kBlocked;
+      if (preciseTest && preciseTest(x1, y1, x1 + w - 1, y1 + hgt - 1)) mark = kWall;
     }
   }
 }
 
 void CGrid::SetFromCells(const std::function<bool(int h, int v)>& fn) {
   for (int v = 0; v < vcells_; ++v) {
-    for (int h = 0; h < hcells_; ++h) cells_[Index(h, v)] = fn(h, v) ? kBlocked : kFree;
+    for (int h = 0; h < hcells_; ++h) marks_[Index(h, v)] = fn(h, v) ? kWall : kUnreached;
   }
 }
 
@@ -85,13 +95,13 @@ void CGrid::ForEachCellRect(
       const double x = left_ + static_cast<double>(h) * cellWidth_;
       const double y = top_ + static_cast<double>(v) * cellHeight_;
       fn(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + cellWidth_),
-         static_cast<float>(y + cellHeight_), cells_[Index(h, v)] == kBlocked);
+         static_cast<float>(y + cellHeight_), marks_[Index(h, v)] == kWall);
     }
   }
 }
 
-CPathPoint CGrid::Centre(int cell) const {
-  const int h = cell / vcells_, v = cell % vcells_;
+CPathPoint CGrid::Centre(int index) const {
+  const int h = index / stride_ - 1, v = index % stride_ - 1;
   const double x = left_ + static_cast<double>(h) * cellWidth_ + cellWidth_ * 0.5;
   const double y = top_ + static_cast<double>(v) * cellHeight_ + cellHeight_ * 0.5;
   return {static_cast<float>(x), static_cast<float>(y), 100};

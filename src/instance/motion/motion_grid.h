@@ -1,9 +1,14 @@
 // The grid planner: a room area cut into cells that are free (0) or blocked
 // (-1), searched breadth first for a route that is written into a path.
 //
-// Invariant: outside ComputePath every cell holds 0 or -1. During a search
-// reached cells hold their distance from the start cell plus one, and every
-// positive value is set back to 0 before the search returns.
+// Cells are kept with a one-cell wall round the grid, so that the search
+// never tests bounds, as 32-bit marks: kWall for a blocked (or border) cell,
+// anything else is free. A search writes base + distance + 1 into the cells it
+// reaches and then moves base past every mark it could have written, so a
+// mark at or below base is a free cell that the current search has not
+// reached, and no search has to clear the grid afterwards (only when the
+// marks would run into kWall does a search first set every free cell back to
+// 0). GetCell reads only free (0) or blocked (-1).
 #pragma once
 
 #include <algorithm>
@@ -38,12 +43,12 @@ class CGrid {
   int64_t RowOf(int64_t y) const { return (y - top_) / cellHeight_; }
   bool Inside(int64_t h, int64_t v) const { return h >= 0 && h < hcells_ && v >= 0 && v < vcells_; }
 
-  int GetCell(int h, int v) const { return Inside(h, v) ? cells_[Index(h, v)] : kBlocked; }
-  void AddCell(int h, int v) { SetIfInside(h, v, kBlocked); }
-  void ClearCell(int h, int v) { SetIfInside(h, v, kFree); }
-  void ClearAll() { std::fill(cells_.begin(), cells_.end(), kFree); }
-  void AddRectangle(int x1, int y1, int x2, int y2) { FillRectangle(x1, y1, x2, y2, kBlocked); }
-  void ClearRectangle(int x1, int y1, int x2, int y2) { FillRectangle(x1, y1, x2, y2, kFree); }
+  int GetCell(int h, int v) const { return Inside(h, v) && marks_[Index(h, v)] != kWall ? kFree : kBlocked; }
+  void AddCell(int h, int v) { SetIfInside(h, v, kWall); }
+  void ClearCell(int h, int v) { SetIfInside(h, v, kUnreached); }
+  void ClearAll();
+  void AddRectangle(int x1, int y1, int x2, int y2) { FillRectangle(x1, y1, x2, y2, kWall); }
+  void ClearRectangle(int x1, int y1, int x2, int y2) { FillRectangle(x1, y1, x2, y2, kUnreached); }
 
   // Blocks the cells under a bounding box. With needsPreciseTest, a cell is
   // blocked only when preciseTest(x1, y1, x2, y2) finds the instance inside
@@ -64,20 +69,27 @@ class CGrid {
   bool ComputePath(CPath& path, int xstart, int ystart, int xgoal, int ygoal, bool allowdiag);
 
  private:
+  static constexpr uint32_t kWall = UINT32_MAX;
+  static constexpr uint32_t kUnreached = 0;
+
   CGrid() = default;
-  int Index(int64_t h, int64_t v) const { return static_cast<int>(h * vcells_ + v); }
-  void SetIfInside(int h, int v, int value) {
-    if (Inside(h, v)) cells_[Index(h, v)] = value;
+  // Mark index of cell (h, v); the border cells lie at h or v = -1 and H or V.
+  int Index(int64_t h, int64_t v) const { return static_cast<int>((h + 1) * stride_ + v + 1); }
+  void SetIfInside(int h, int v, uint32_t mark) {
+    if (Inside(h, v)) marks_[Index(h, v)] = mark;
   }
-  void FillRectangle(int x1, int y1, int x2, int y2, int value);
-  void Spread(int cell, bool allowdiag);
+  void FillRectangle(int x1, int y1, int x2, int y2, uint32_t mark);
+  template <bool kDiagonals>
+  bool Search(int start, int goal);
   std::vector<CPathPoint> TraceBack(int start, int goal, bool allowdiag) const;
-  CPathPoint Centre(int cell) const;
+  CPathPoint Centre(int index) const;
 
   int left_ = 0, top_ = 0;
   int cellWidth_ = 1, cellHeight_ = 1;
   int hcells_ = 0, vcells_ = 0;
-  std::vector<int> cells_;  // column by column: cell (h, v) is h * vcells + v
+  int stride_ = 0;                // marks of one column with its two border cells: vcells + 2
+  uint32_t base_ = kUnreached;    // marks above it were written by the last search
+  std::vector<uint32_t> marks_;   // column by column, walled: (h + 1) * stride + v + 1
 };
 
 // The grid table: ids are indices; a new grid takes the first empty slot.

@@ -4,92 +4,114 @@
 
 namespace {
 
-// One ring buffer of cell indices shared by every search (searches run one at
-// a time on the main thread). Its capacity is a power of two: 4096 at first,
-// doubled when a push finds it full.
+// One ring buffer of mark indices shared by every search (searches run one
+// at a time on the main thread). Its capacity is a power of two, 4096 at
+// first and doubled, contents kept in queue order, whenever a reached cell
+// could not push all eight neighbours, so it stays the size of the widest
+// front of cells rather than of the grid. Head and tail count pushes and pops
+// and are masked on use.
 class SearchQueue {
  public:
   void Reset() {
     if (buf_.empty()) buf_.resize(4096);
-    head_ = tail_ = count_ = 0;
   }
-  bool Empty() const { return count_ == 0; }
-  void Push(int cell) {
-    if (count_ == static_cast<int>(buf_.size())) Grow();
-    buf_[tail_] = cell;
-    tail_ = (tail_ + 1) & Mask();
-    ++count_;
-  }
-  int Pop() {
-    int cell = buf_[head_];
-    head_ = (head_ + 1) & Mask();
-    --count_;
-    return cell;
+  int* Data() { return buf_.data(); }
+  uint32_t Mask() const { return static_cast<uint32_t>(buf_.size()) - 1; }
+  // Afterwards the queued cells stand at 0 .. tail - head.
+  void Grow(uint32_t& head, uint32_t& tail) {
+    std::vector<int> bigger(buf_.size() * 2);
+    const uint32_t count = tail - head;
+    for (uint32_t i = 0; i < count; ++i) bigger[i] = buf_[(head + i) & Mask()];
+    buf_.swap(bigger);
+    head = 0;
+    tail = count;
   }
 
  private:
-  int Mask() const { return static_cast<int>(buf_.size()) - 1; }
-  void Grow() {
-    std::vector<int> bigger(buf_.size() * 2);
-    for (int i = 0; i < count_; ++i) bigger[i] = buf_[(head_ + i) & Mask()];
-    buf_.swap(bigger);
-    head_ = 0;
-    tail_ = count_;
-  }
   std::vector<int> buf_;
-  int head_ = 0, tail_ = 0, count_ = 0;
 };
 
 SearchQueue g_SearchQueue;
 }  // namespace
 
-// Reaches the free neighbours of a reached cell. Which neighbours qualify is
-// decided on the values before any of them is written; a diagonal needs both
-// orthogonal cells beside it to qualify, so routes never cut a blocked corner.
-void CGrid::Spread(int cell, bool allowdiag) {
-  const int64_t h = cell / vcells_, v = cell % vcells_;
-  const int next = cells_[cell] + 1;
-  auto open = [this](int64_t ch, int64_t cv) { return Inside(ch, cv) && cells_[Index(ch, cv)] == kFree; };
-  const bool l = open(h - 1, v), r = open(h + 1, v), u = open(h, v - 1), d = open(h, v + 1);
-  const struct {
-    bool ok;
-    int64_t h, v;
-  } reach[8] = {
-      {l, h - 1, v},
-      {r, h + 1, v},
-      {u, h, v - 1},
-      {d, h, v + 1},
-      {allowdiag && l && d && open(h - 1, v + 1), h - 1, v + 1},
-      {allowdiag && l && u && open(h - 1, v - 1), h - 1, v - 1},
-      {allowdiag && r && d && open(h + 1, v + 1), h + 1, v + 1},
-      {allowdiag && r && u && open(h + 1, v - 1), h + 1, v - 1},
-  };
-  for (const auto& n : reach) {
-    if (!n.ok) continue;
-    cells_[Index(n.h, n.v)] = next;
-    g_SearchQueue.Push(Index(n.h, n.v));
+// Breadth first from the start until the goal leaves the queue. Each reached
+// cell writes its distance mark into its free, unreached neighbours, decided
+// on the marks before any of them is written: left, right, up, down and, with
+// diagonals, down-left, up-left, down-right, up-right, a diagonal only when
+// both orthogonal cells beside it qualified, so routes never cut a blocked
+// corner. (Branch-free pushes, writing every neighbour, measured slower: the
+// next cell's tests wait on those writes.)
+template <bool kDiagonals>
+bool CGrid::Search(int start, int goal) {
+  uint32_t* const m = marks_.data();
+  g_SearchQueue.Reset();
+  int* queue = g_SearchQueue.Data();
+  uint32_t mask = g_SearchQueue.Mask();
+  const uint32_t base = base_;
+  const int s = stride_;
+  uint32_t head = 0, tail = 0;
+  m[start] = base + 1;
+  queue[tail++ & mask] = start;
+  while (head != tail) {
+    const int cell = queue[head++ & mask];
+    if (cell == goal) return true;
+    uint32_t* const p = m + cell;
+    const uint32_t next = *p + 1;
+    // Bitwise rather than short-circuit tests: the wall round the grid makes
+    // every neighbour safe to read, and fewer branches go astray.
+    const unsigned l = p[-s] <= base, r = p[s] <= base, u = p[-1] <= base, d = p[1] <= base;
+    if ((l | r | u | d) == 0) continue;  // no diagonal qualifies either
+    unsigned dl = 0, ul = 0, dr = 0, ur = 0;
+    if constexpr (kDiagonals) {
+      dl = l & d & (p[1 - s] <= base);
+      ul = l & u & (p[-1 - s] <= base);
+      dr = r & d & (p[s + 1] <= base);
+      ur = r & u & (p[s - 1] <= base);
+    }
+    if (tail - head + 8 > mask + 1) {
+      g_SearchQueue.Grow(head, tail);
+      queue = g_SearchQueue.Data();
+      mask = g_SearchQueue.Mask();
+    }
+    auto reach = [&](unsigned ok, int offset) {
+      if (!ok) return;
+      p[offset] = next;
+      queue[tail++ & mask] = cell + offset;
+    };
+    reach(l, -s);
+    reach(r, s);
+    reach(u, -1);
+    reach(d, 1);
+    if constexpr (kDiagonals) {
+      reach(dl, 1 - s);
+      reach(ul, -1 - s);
+      reach(dr, s + 1);
+      reach(ur, s - 1);
+    }
   }
+  return false;
 }
 
-// Walks from the goal down the distances to the start, preferring orthogonal
-// steps; returns the centres of the cells between, in route order.
+// Walks from the goal down the distance marks to the start, preferring
+// orthogonal steps; returns the centres of the cells between, in route order.
 std::vector<CPathPoint> CGrid::TraceBack(int start, int goal, bool allowdiag) const {
+  const int s = stride_;
+  // Left, right, up, down, down-left, down-right, up-left, up-right, each
+  // with its column and row parts for the diagonals' corner test.
+  const struct {
+    int across, along;
+  } steps[8] = {{-s, 0}, {s, 0}, {0, -1}, {0, 1}, {-s, 1}, {s, 1}, {-s, -1}, {s, -1}};
   std::vector<CPathPoint> centres;
-  auto holds = [this](int64_t h, int64_t v, int value) {
-    return Inside(h, v) && cells_[Index(h, v)] == value;
-  };
-  auto passable = [this](int64_t h, int64_t v) { return cells_[Index(h, v)] >= 0; };
   int cur = goal;
   while (cur != start) {
-    const int64_t h = cur / vcells_, v = cur % vcells_;
-    const int want = cells_[cur] - 1;
-    const int64_t steps[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    // Above base, as every reached cell but the start is at least two above.
+    const uint32_t want = marks_[cur] - 1;
     int next = -1;
     for (int i = 0; i < (allowdiag ? 8 : 4) && next < 0; ++i) {
-      const int64_t nh = h + steps[i][0], nv = v + steps[i][1];
-      if (!holds(nh, nv, want)) continue;
-      if (i >= 4 && !(passable(nh, v) && passable(h, nv))) continue;
-      next = Index(nh, nv);
+      const int n = cur + steps[i].across + steps[i].along;
+      if (marks_[n] != want) continue;
+      if (i >= 4 && (marks_[cur + steps[i].across] == kWall || marks_[cur + steps[i].along] == kWall)) continue;
+      next = n;
     }
     if (next < 0) break;  // cannot happen: every reached cell has a predecessor
     if (next != start) centres.push_back(Centre(next));
@@ -104,20 +126,16 @@ bool CGrid::ComputePath(CPath& path, int xstart, int ystart, int xgoal, int ygoa
   const int64_t hg = ColumnOf(xgoal), vg = RowOf(ygoal);
   if (!Inside(hs, vs) || !Inside(hg, vg)) return false;
   const int start = Index(hs, vs), goal = Index(hg, vg);
-  if (cells_[start] == kBlocked || cells_[goal] == kBlocked) return false;
+  if (marks_[start] == kWall || marks_[goal] == kWall) return false;
 
-  cells_[start] = 1;
-  g_SearchQueue.Reset();
-  g_SearchQueue.Push(start);
-  bool found = false;
-  while (!g_SearchQueue.Empty()) {
-    const int cell = g_SearchQueue.Pop();
-    if (cell == goal) {
-      found = true;
-      break;
-    }
-    Spread(cell, allowdiag);
+  // A search's marks lie in base + 1 .. base + cells; once they could reach
+  // the wall mark, every free cell goes back to unreached and base to 0.
+  const uint32_t cells = static_cast<uint32_t>(hcells_) * static_cast<uint32_t>(vcells_);
+  if (base_ > kWall - 1 - cells) {
+    for (uint32_t& mark : marks_) mark = mark == kWall ? kWall : kUnreached;
+    base_ = kUnreached;
   }
+  const bool found = allowdiag ? Search<true>(start, goal) : Search<false>(start, goal);
   if (found) {
     // The start point, the cells between, the goal point.
     std::vector<CPathPoint> points = TraceBack(start, goal, allowdiag);
@@ -128,8 +146,6 @@ bool CGrid::ComputePath(CPath& path, int xstart, int ystart, int xgoal, int ygoa
     path.SetClosed(false);
     path.SetPoints(std::move(points));
   }
-  for (int& c : cells_) {
-    if (c > 0) c = kFree;
-  }
+  base_ += cells;
   return found;
 }

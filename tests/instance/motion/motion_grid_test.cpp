@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -193,6 +196,217 @@ TEST(MotionGrid, WideFrontierGrowsTheQueue) {
   EXPECT_EQ(path.GetPoint(1).x, 551.5f);
   EXPECT_EQ(path.GetPoint(1).y, 549.5f);
   EXPECT_TRUE(OnlyFreeOrBlocked(*g));
+}
+
+// A plain breadth-first search kept beside the grid's own, written the
+// simplest way: int cells, a growing queue, bounds tested at every step.
+// The grid's search must give exactly its routes, including which of several
+// equally short routes is taken.
+class PlainSearch {
+ public:
+  PlainSearch(int left, int top, int hcells, int vcells, int w, int hgt)
+      : left_(left), top_(top), w_(w), hgt_(hgt), hcells_(hcells), vcells_(vcells), cells_(hcells * vcells, 0) {}
+  void Set(int h, int v, bool blocked) { cells_[h * vcells_ + v] = blocked ? -1 : 0; }
+  bool Blocked(int h, int v) const { return cells_[h * vcells_ + v] == -1; }
+
+  bool Path(int xs, int ys, int xg, int yg, bool diag, XY& route) {
+    const int64_t hs = Floor(xs, left_, w_), vs = Floor(ys, top_, hgt_);
+    const int64_t hg = Floor(xg, left_, w_), vg = Floor(yg, top_, hgt_);
+    if (!In(hs, vs) || !In(hg, vg) || At(hs, vs) == -1 || At(hg, vg) == -1) return false;
+    At(hs, vs) = 1;
+    std::vector<std::pair<int64_t, int64_t>> queue{{hs, vs}};
+    bool found = false;
+    for (size_t head = 0; head < queue.size(); ++head) {
+      const auto [h, v] = queue[head];
+      if (h == hg && v == vg) {
+        found = true;
+        break;
+      }
+      const int d = At(h, v) + 1;
+      const bool l = Open(h - 1, v), r = Open(h + 1, v), u = Open(h, v - 1), dn = Open(h, v + 1);
+      const bool dl = diag && l && dn && Open(h - 1, v + 1), ul = diag && l && u && Open(h - 1, v - 1);
+      const bool dr = diag && r && dn && Open(h + 1, v + 1), ur = diag && r && u && Open(h + 1, v - 1);
+      const std::pair<bool, std::pair<int64_t, int64_t>> reach[] = {
+          {l, {h - 1, v}},      {r, {h + 1, v}},      {u, {h, v - 1}},      {dn, {h, v + 1}},
+          {dl, {h - 1, v + 1}}, {ul, {h - 1, v - 1}}, {dr, {h + 1, v + 1}}, {ur, {h + 1, v - 1}},
+      };
+      for (const auto& [ok, c] : reach) {
+        if (!ok) continue;
+        At(c.first, c.second) = d;
+        queue.push_back(c);
+      }
+    }
+    if (found) {
+      route = {{static_cast<float>(xg), static_cast<float>(yg)}};
+      int64_t h = hg, v = vg;
+      while (h != hs || v != vs) {
+        const int want = At(h, v) - 1;
+        const int steps[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+        for (int i = 0; i < (diag ? 8 : 4); ++i) {
+          const int64_t nh = h + steps[i][0], nv = v + steps[i][1];
+          if (!In(nh, nv) || At(nh, nv) != want) continue;
+          if (i >= 4 && (At(nh, v) < 0 || At(h, nv) < 0)) continue;
+          h = nh;
+          v = nv;
+          break;
+        }
+        if (h != hs || v != vs) {
+          route.push_back({static_cast<float>(left_ + static_cast<double>(h) * w_ + w_ * 0.5),
+                           static_cast<float>(top_ + static_cast<double>(v) * hgt_ + hgt_ * 0.5)});
+        }
+      }
+      route.push_back({static_cast<float>(xs), static_cast<float>(ys)});
+      std::reverse(route.begin(), route.end());
+    }
+    for (int& c : cells_) c = c > 0 ? 0 : c;
+    return found;
+  }
+
+ private:
+  static int64_t Floor(int64_t p, int origin, int size) { return (p - origin) / size; }
+  bool In(int64_t h, int64_t v) const { return h >= 0 && h < hcells_ && v >= 0 && v < vcells_; }
+  int& At(int64_t h, int64_t v) { return cells_[h * vcells_ + v]; }
+  bool Open(int64_t h, int64_t v) { return In(h, v) && At(h, v) == 0; }
+  int left_, top_, w_, hgt_, hcells_, vcells_;
+  std::vector<int> cells_;
+};
+
+// Both searches on the same grid and the same ends; the grid's cells must be
+// free or blocked as before the search, and a failed search must leave the
+// path as it was. Gives the number of route points (0: no route).
+size_t ExpectSameRoute(CGrid& g, PlainSearch& plain, int xs, int ys, int xg, int yg, bool diag,
+                       const std::string& what) {
+  CPath path;
+  path.AddPoint(-1, -1, 5);
+  path.SetKind(CPath::kSmooth);
+  XY want;
+  const bool found = plain.Path(xs, ys, xg, yg, diag, want);
+  EXPECT_EQ(g.ComputePath(path, xs, ys, xg, yg, diag), found) << what;
+  int wrongCells = 0;
+  for (int h = 0; h < g.HCells(); ++h) {
+    for (int v = 0; v < g.VCells(); ++v) wrongCells += g.GetCell(h, v) != (plain.Blocked(h, v) ? -1 : 0);
+  }
+  EXPECT_EQ(wrongCells, 0) << what;
+  if (!found) {
+    EXPECT_EQ(Points(path), (XY{{-1, -1}})) << what;
+    EXPECT_EQ(path.GetKind(), CPath::kSmooth) << what;
+    return 0;
+  }
+  EXPECT_EQ(Points(path), want) << what;
+  EXPECT_EQ(path.GetKind(), CPath::kStraight) << what;
+  EXPECT_FALSE(path.GetClosed()) << what;
+  for (int i = 0; i < path.GetNumberOfPoints(); ++i) EXPECT_EQ(path.GetPoint(i).speed, 100) << what;
+  return want.size();
+}
+
+struct RandomGridCase {
+  int hcells, vcells, cellSize, left, top;
+  int blockedPercent;
+};
+
+// Seeded random grids from one cell to 40 x 30, sparse to dense, each searched
+// many times with and without diagonals between random ends (some outside the
+// grid, some on blocked cells, some in one cell), its cells changed between
+// searches so that nothing of an earlier search can leak into a later one.
+TEST(MotionGrid, RoutesMatchThePlainSearch) {
+  const RandomGridCase cases[] = {
+      {1, 1, 10, 0, 0, 0},     {1, 9, 10, 0, 0, 20},   {9, 1, 4, 5, 7, 20},      {2, 2, 10, 0, 0, 25},
+      {7, 8, 10, 0, 0, 0},     {7, 8, 10, -15, 30, 30}, {12, 12, 3, 0, 0, 45},   {20, 13, 7, 11, -3, 35},
+      {40, 30, 4, 0, 0, 25},   {40, 30, 1, -20, -20, 40}, {31, 17, 16, 100, 50, 55}, {25, 25, 2, 0, 0, 10},
+  };
+  std::mt19937 rng(9011);
+  int found = 0, longRoutes = 0;
+  auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (const RandomGridCase& c : cases) {
+    for (int round = 0; round < 6; ++round) {
+      auto g = CGrid::Create(c.left, c.top, c.hcells, c.vcells, c.cellSize, c.cellSize);
+      ASSERT_NE(g, nullptr);
+      PlainSearch plain(c.left, c.top, c.hcells, c.vcells, c.cellSize, c.cellSize);
+      auto block = [&](int h, int v, bool b) {
+        b ? g->AddCell(h, v) : g->ClearCell(h, v);
+        plain.Set(h, v, b);
+      };
+      for (int h = 0; h < c.hcells; ++h) {
+        for (int v = 0; v < c.vcells; ++v) block(h, v, below(100) < c.blockedPercent);
+      }
+      const int wide = c.hcells * c.cellSize, high = c.vcells * c.cellSize;
+      for (int search = 0; search < 40; ++search) {
+        // Ends a little beyond the grid on every side.
+        const int xs = c.left - c.cellSize * 2 + below(wide + c.cellSize * 4);
+        const int ys = c.top - c.cellSize * 2 + below(high + c.cellSize * 4);
+        const bool near = below(4) == 0;  // often in or beside the start's cell
+        const int xg = near ? xs + below(c.cellSize * 2 + 1) : c.left - c.cellSize + below(wide + c.cellSize * 2);
+        const int yg = near ? ys + below(c.cellSize * 2 + 1) : c.top - c.cellSize + below(high + c.cellSize * 2);
+        const std::string what = std::to_string(c.hcells) + "x" + std::to_string(c.vcells) + " round " +
+                                 std::to_string(round) + " search " + std::to_string(search);
+        const size_t points = ExpectSameRoute(*g, plain, xs, ys, xg, yg, search % 2 == 0, what);
+        if (HasFailure()) return;
+        found += points > 0;
+        longRoutes += points >= 8;
+        if (search % 5 == 4) block(below(c.hcells), below(c.vcells), below(2) == 0);
+      }
+      // Every cell freed at once, then searched again.
+      g->ClearAll();
+      for (int h = 0; h < c.hcells; ++h) {
+        for (int v = 0; v < c.vcells; ++v) plain.Set(h, v, false);
+      }
+      ExpectSameRoute(*g, plain, c.left, c.top, c.left + wide - 1, c.top + high - 1, round % 2 == 0, "cleared");
+      if (HasFailure()) return;
+    }
+  }
+  // The table reaches routes of every kind, not only refusals.
+  EXPECT_GT(found, 400) << found;
+  EXPECT_GT(longRoutes, 100) << longRoutes;
+}
+
+// The hunting monsters' room: 400 x 300 cells of 4 px, three walls that each
+// leave one gap at the other end from the last's; the route floods nearly the
+// whole grid. Then the same walls put in through rectangles and instances'
+// boxes, and the first wall's gap closed.
+TEST(MotionGrid, RoomWideRoutesMatchThePlainSearch) {
+  auto g = CGrid::Create(0, 0, 400, 300, 4, 4);
+  PlainSearch plain(0, 0, 400, 300, 4, 4);
+  auto wall = [&](int x, int y, int w, int hgt) {
+    g->AddRectangle(x, y, x + w - 1, y + hgt - 1);
+    for (int h = x / 4; h <= (x + w - 1) / 4; ++h) {
+      for (int v = y / 4; v <= std::min(299, (y + hgt - 1) / 4); ++v) plain.Set(h, v, true);
+    }
+  };
+  wall(400, 0, 16, 1000);
+  wall(800, 200, 16, 1000);
+  wall(1200, 0, 16, 1000);
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_GT(ExpectSameRoute(*g, plain, 60 + 40 * k, 150 + 170 * k, 1500, 600, true, "monster " + std::to_string(k)),
+              300u);
+    EXPECT_GT(ExpectSameRoute(*g, plain, 60 + 40 * k, 150 + 170 * k, 1500, 600, false, "4-way " + std::to_string(k)),
+              300u);
+    if (HasFailure()) return;
+  }
+  g->AddBox(400, 1000, 416, 1200, true, false, nullptr);  // the first gap closed
+  for (int h = 100; h <= 104; ++h) {
+    for (int v = 250; v < 300; ++v) plain.Set(h, v, true);
+  }
+  EXPECT_EQ(ExpectSameRoute(*g, plain, 60, 150, 1500, 600, true, "closed off"), 0u);
+  EXPECT_GT(ExpectSameRoute(*g, plain, 1300, 150, 1500, 600, true, "beyond the walls"), 2u);
+}
+
+// More searches on one grid of four million cells than its 32-bit marks
+// count without starting over, each reaching the 2,000 cells of a pocket,
+// then a route out of the pocket: no search sees what an earlier one reached.
+TEST(MotionGrid, ManySearchesOnOneGridStayExact) {
+  auto g = Grid(2000, 2000, 1);
+  PlainSearch plain(0, 0, 2000, 2000, 1, 1);
+  g->AddRectangle(1, 0, 1, 1999);
+  for (int v = 0; v < 2000; ++v) plain.Set(1, v, true);
+  CPath path;
+  for (int i = 0; i < 600; ++i) {
+    ASSERT_FALSE(g->ComputePath(path, 0, 0, 500, 500, true)) << i;
+    ASSERT_TRUE(g->ComputePath(path, 0, 0, 0, 1999, true)) << i;
+    ASSERT_EQ(path.GetNumberOfPoints(), 2000) << i;
+  }
+  g->ClearCell(1, 1000);
+  plain.Set(1, 1000, false);
+  EXPECT_EQ(ExpectSameRoute(*g, plain, 0, 0, 3, 1003, true, "out of the pocket"), 1006u);
 }
 
 TEST(MotionGrid, TableReusesEmptySlots) {
