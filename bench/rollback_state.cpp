@@ -85,6 +85,21 @@ void BM_SaveAndLoad(benchmark::State& state) {
 // here, would free: a fixed count of iterations bounds what they hold.
 BENCHMARK(BM_SaveAndLoad)->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(3);
 
+// The save alone (it makes nothing, so any number of iterations will do).
+void BM_Save(benchmark::State& state) {
+  static std::vector<CInstance*> instances = SetUpRoom();
+  Buffer_Standard buffer(128, buffer_grow, 1);
+  for (auto _ : state) {
+    buffer.position = 0;
+    int32_t* ids = nullptr;
+    int32_t size = 0, stats[1];
+    RollbackState_Save(&buffer, &ids, &size, stats);
+    MemoryManager_Free(ids);
+    benchmark::DoNotOptimize(buffer.data);
+  }
+}
+BENCHMARK(BM_Save)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+
 // The same byte count copied twice (out and back), as the save and the load
 // each move the state once.
 void BM_MemcpyBaseline(benchmark::State& state) {

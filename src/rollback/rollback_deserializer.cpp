@@ -5,12 +5,14 @@
 
 #include "core/buffers/value_buffer.h"
 #include "core/code/builtin_table.h"
+#include "core/code/variable_names.h"
 #include "core/errors/error.h"
 #include "core/gc/gc_roots.h"
 #include "core/memory/memory_manager.h"
 #include "core/objects/array.h"
 #include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
+#include "core/values/counted_string.h"
 #include "ds/method_builtins.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
@@ -55,6 +57,52 @@ int32_t RollbackDeserializer::ReadCount(IBuffer* buffer) {
   return count;
 }
 
+void RollbackDeserializer::StartList() {
+  const auto d = static_cast<size_t>(depth_);
+  if (d >= names_.size()) {
+    names_.resize(d + 1);
+    nameAt_.resize(d + 1);
+  }
+  nameAt_[d] = 0;
+}
+
+int32_t RollbackDeserializer::NameId(const char* name) {
+  const auto d = static_cast<size_t>(depth_);
+  if (d >= names_.size()) StartList();
+  std::vector<NameEntry>& list = names_[d];
+  size_t& at = nameAt_[d];
+  if (at < list.size() && list[at].name == name) return list[at++].id;
+  // Ids never change once given, so a remembered one stays right.
+  const int32_t id = Code_Variable_FindAllocSlot(name);
+  if (at < list.size()) {
+    list[at] = {name, id};
+  } else {
+    list.push_back({name, id});
+  }
+  ++at;
+  return id;
+}
+
+void RollbackDeserializer::SetText(RValue* value, const char* text) {
+  // A few recent texts: states repeat labels and keys across instances.
+  constexpr size_t kTexts = 16;
+  const size_t length = std::strlen(text);
+  for (const RValue& t : texts_) {
+    const CountedString* s = t.str;
+    if (static_cast<size_t>(s->ByteLength()) == length && s->text && std::memcmp(s->text, text, length) == 0) {
+      RValue_SetStringObject(value, t.str);
+      return;
+    }
+  }
+  RValue_SetString(value, text);
+  if (value->Kind() != VALUE_STRING || !value->str) return;
+  if (texts_.size() < kTexts) {
+    texts_.push_back(*value);
+  } else {
+    texts_[nextText_++ % kTexts] = *value;
+  }
+}
+
 bool RollbackDeserializer::ReadValue(IBuffer* buffer, CInstance* top, KKObjectBase* owner, RValue* value) {
   DepthGuard guard(&depth_);
   RValue_Release(value);
@@ -73,7 +121,7 @@ bool RollbackDeserializer::ReadValue(IBuffer* buffer, CInstance* top, KKObjectBa
       value->kind = word;
       return true;
     case VALUE_STRING:
-      RValue_SetString(value, TextRead(buffer).c_str());
+      SetText(value, TextRead(buffer).c_str());
       value->kind = word;
       return true;
     case VALUE_ARRAY: {
@@ -274,6 +322,7 @@ bool RollbackDeserializer::ReadObject(IBuffer* buffer, CInstance* top, KKObjectB
       break;
   }
   const int32_t count = ReadCount(buffer);
+  StartList();
   for (int32_t k = 0; k < count; ++k)
     if (!ReadVariable(buffer, top, object)) return false;
   return true;
@@ -284,14 +333,23 @@ bool RollbackDeserializer::ReadVariable(IBuffer* buffer, CInstance* top, KKObjec
   RValue temporary;
   const size_t pendingBefore = pendingInstances.size();
   const bool ok = ReadValue(buffer, top, object, &temporary);
+  RValue* member = nullptr;
   if (ok) {
-    KKObjectBase_AddValue(object, name.c_str(), &temporary, RVALUE_FLAG_ALL_ATTRIBUTES);
+    // KKObjectBase_AddValue, keeping the member it finds.
+    member = object->IsExtensible() ? object->GetVarSlot(NameId(name.c_str())) : nullptr;
+    if (member) {
+      RValue_Release(member);
+      GCRootGuard root(object);
+      RValue_CopyInto(member, &temporary);
+      member->flags = RVALUE_FLAG_ALL_ATTRIBUTES;
+    }
     if (KKObjectBase* held = RValue_GetObject(&temporary)) GC_WriteBarrier(object, held);
     if (temporary.Kind() == VALUE_ARRAY && temporary.array) GC_WriteBarrier(object, temporary.array->thing);
   }
+  if (pendingInstances.size() == pendingBefore) return ok;
   // A pending instance reference made for the temporary belongs to the
   // member now; the temporary is gone once this returns.
-  RValue* member = ok ? KKObjectBase_FindVarRefByName(object, name.c_str()) : nullptr;
+  if (ok && !member) member = KKObjectBase_FindVarRefByName(object, name.c_str());
   for (size_t k = pendingBefore; k < pendingInstances.size(); ++k) {
     if (pendingInstances[k].slot != &temporary) continue;
     if (member) {
@@ -382,6 +440,7 @@ bool RollbackDeserializer::ReadInstance(IBuffer* buffer, CInstance* instance, bo
   i->mouseOverState = GetS16(buffer);
   i->lastFrameCount = GetF32(buffer);
   const int32_t count = ReadCount(buffer);
+  StartList();
   for (int32_t k = 0; k < count; ++k)
     if (!ReadVariable(buffer, i, i)) break;
   return true;

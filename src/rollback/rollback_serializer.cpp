@@ -32,7 +32,7 @@ void PatchS32(IBuffer* b, int32_t at, int32_t v) {
 }  // namespace
 
 RollbackSerializer::RollbackSerializer(const std::vector<CInstance*>& instances) {
-  for (size_t i = 0; i < instances.size(); ++i) instanceIndex[instances[i]->id] = static_cast<int32_t>(i);
+  for (size_t i = 0; i < instances.size(); ++i) instanceIndex.Insert(instances[i]->id, static_cast<int32_t>(i));
 }
 
 bool RollbackSerializer::WriteReferenceKind(IBuffer* buffer, CInstance* top, const void* key) {
@@ -54,14 +54,14 @@ bool RollbackSerializer::WriteReferenceKind(IBuffer* buffer, CInstance* top, con
 
 bool RollbackSerializer::WriteValue(IBuffer* buffer, CInstance* top, const RValue* value) {
   const uint32_t kind = value->Kind();
-  if (kind == VALUE_REF && !instanceIndex.empty()) {
-    auto found = instanceIndex.find(value->i32);
-    if (found == instanceIndex.end()) {
+  if (kind == VALUE_REF && instanceIndex.count > 0) {
+    const int32_t* found = instanceIndex.FindValue(value->i32);
+    if (!found) {
       PutS32(buffer, VALUE_UNDEFINED);
       return true;
     }
     PutU32(buffer, value->kind);
-    PutS32(buffer, found->second);
+    PutS32(buffer, *found);
     return true;
   }
   PutU32(buffer, value->kind);

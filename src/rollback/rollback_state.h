@@ -9,6 +9,7 @@
 // second visit. The reader keeps the same ids and restores the sharing.
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,7 +49,7 @@ class RollbackSerializer {
 
   int32_t nextObjectId = 0;
   RobinHoodMap<const void*, int32_t, ObjectPointerKeyTraits> objectIds;
-  std::map<int32_t, int32_t> instanceIndex;
+  RobinHoodMap<int32_t, int32_t, Int32KeyTraits> instanceIndex;  // instance id -> position
 
  private:
   bool WriteVariableList(IBuffer* buffer, CInstance* top, MemberMap* variables);
@@ -61,6 +62,30 @@ class RollbackSerializer {
 struct RollbackReadObject {
   RValueArray* array = nullptr;
   KKObjectBase* object = nullptr;
+};
+
+// The objects read so far, by id. The writer numbers them 0, 1, 2, ... as
+// it meets them, so those ids index an array; any other (damaged or
+// hand-made input) goes to a map. A later id replaces an earlier equal one.
+class RollbackReadObjects {
+ public:
+  void Insert(int32_t id, RollbackReadObject object) {
+    if (id >= 0 && static_cast<size_t>(id) < inOrder_.size()) {
+      inOrder_[static_cast<size_t>(id)] = object;
+    } else if (id >= 0 && static_cast<size_t>(id) == inOrder_.size()) {
+      inOrder_.push_back(object);
+    } else {
+      others_.Insert(id, object);
+    }
+  }
+  const RollbackReadObject* FindValue(int32_t id) {
+    if (id >= 0 && static_cast<size_t>(id) < inOrder_.size()) return &inOrder_[static_cast<size_t>(id)];
+    return others_.FindValue(id);
+  }
+
+ private:
+  std::vector<RollbackReadObject> inOrder_;
+  RobinHoodMap<int32_t, RollbackReadObject, Int32KeyTraits> others_;
 };
 
 class RollbackDeserializer {
@@ -85,13 +110,28 @@ class RollbackDeserializer {
     int32_t objectIndex;
   };
   std::vector<int32_t> instanceIds;
-  RobinHoodMap<int32_t, RollbackReadObject, Int32KeyTraits> objects;
+  RollbackReadObjects objects;
   std::vector<PendingInstance> pendingInstances;
 
  private:
   // A count read from the stream: never negative and never more than the
   // bytes left, so a damaged or hostile state cannot make us allocate.
   int32_t ReadCount(IBuffer* buffer);
+  // A member name's variable id. Lists at one depth mostly repeat the names
+  // of the last list read there in the same order (one object's instances,
+  // structs of one shape), so that name is tried first.
+  int32_t NameId(const char* name);
+  void StartList();
+  // Makes value a string of text, shared with an equal one read before.
+  void SetText(RValue* value, const char* text);
+  struct NameEntry {
+    std::string name;
+    int32_t id;
+  };
+  std::vector<std::vector<NameEntry>> names_;  // per depth
+  std::vector<size_t> nameAt_;                 // per depth: the next name's place
+  std::vector<RValue> texts_;
+  size_t nextText_ = 0;
   int32_t depth_ = 0;
 };
 

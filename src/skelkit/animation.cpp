@@ -90,35 +90,91 @@ void Pose::Capture(const Skeleton& s) {
 
 CurveTimeline::CurveTimeline(TimelineKind kind, int target) : Timeline(kind, target), width(WidthOf(kind)) {}
 
-void CurveTimeline::Evaluate(float time, float* out) const {
-  const size_t n = times.size();
+namespace {
+
+// One timeline's keys as plain arrays: the timeline's own vectors, or an
+// animation's packed copy.
+struct KeyView {
+  const float* times;
+  size_t n;
+  const float* values;  // width per key
+  const uint8_t* held;
+};
+
+// Inlined into the apply, which runs for every keyed bone of every skeleton
+// each frame; the width is a constant there, so the lerp is a few products.
+template <size_t W>
+inline void EvaluateKeys(const KeyView& k, float time, float* out) {
+  const size_t n = k.n;
   if (n == 0) return;
-  const size_t i = size_t(std::upper_bound(times.begin(), times.end(), time) - times.begin());
-  const size_t w = size_t(width);
-  if (i == 0 || i == n || held[i - 1] || times[i] <= times[i - 1]) {
-    const size_t k = i == 0 ? 0 : i - 1;
-    std::copy_n(values.begin() + std::ptrdiff_t(k * w), w, out);
+  const float* times = k.times;
+  // The first key after `time`; a short list is walked (most channels have
+  // a handful of keys), a long one searched.
+  size_t i = 0;
+  if (n <= 8) {
+    while (i < n && times[i] <= time) ++i;
+  } else {
+    i = size_t(std::upper_bound(times, times + n, time) - times);
+  }
+  if (i == 0 || i == n || k.held[i - 1] || times[i] <= times[i - 1]) {
+    const size_t at = i == 0 ? 0 : i - 1;
+    std::copy_n(k.values + at * W, W, out);
     return;
   }
   const float f = (time - times[i - 1]) / (times[i] - times[i - 1]);
-  const float* a = &values[(i - 1) * w];
-  const float* b = &values[i * w];
-  for (size_t k = 0; k < w; ++k) out[k] = a[k] + (b[k] - a[k]) * f;
+  const float* a = k.values + (i - 1) * W;
+  const float* b = k.values + i * W;
+  for (size_t j = 0; j < W; ++j) out[j] = a[j] + (b[j] - a[j]) * f;
 }
 
-void CurveTimeline::Apply(Skeleton& skeleton, float time, float alpha) const {
-  float v[4];
-  Evaluate(time, v);
-  if (kind != TimelineKind::Color && kind != TimelineKind::DarkColor) {
-    const BoneData& setup = *skeleton.bones[size_t(target)].data;
-    switch (kind) {
-      case TimelineKind::Rotate: v[0] += setup.rotation; break;
-      case TimelineKind::Translate: v[0] += setup.x, v[1] += setup.y; break;
-      case TimelineKind::Scale: v[0] *= setup.scaleX, v[1] *= setup.scaleY; break;
-      default: v[0] += setup.shearX, v[1] += setup.shearY; break;
-    }
+inline void EvaluateKeys(const KeyView& k, int width, float time, float* out) {
+  switch (width) {
+    case 1: return EvaluateKeys<1>(k, time, out);
+    case 2: return EvaluateKeys<2>(k, time, out);
+    case 3: return EvaluateKeys<3>(k, time, out);
+    default: return EvaluateKeys<4>(k, time, out);
   }
-  MixInto(skeleton, kind, target, v, alpha);
+}
+
+KeyView ViewOf(const CurveTimeline& t) { return {t.times.data(), t.times.size(), t.values.data(), t.held.data()}; }
+
+// Moves the target towards the keyed values `v`; bone keys are relative to
+// the setup pose. Written out per kind, not through MixInto: this runs for
+// every keyed bone of every skeleton each frame.
+inline void ApplyKeyed(Skeleton& skeleton, TimelineKind kind, int target, float* v, float alpha) {
+  if (kind == TimelineKind::Color || kind == TimelineKind::DarkColor) {
+    MixInto(skeleton, kind, target, v, alpha);
+    return;
+  }
+  Bone& bone = skeleton.bones[size_t(target)];
+  const BoneData& setup = *bone.data;
+  switch (kind) {
+    case TimelineKind::Rotate: bone.rotation = MixAngle(bone.rotation, v[0] + setup.rotation, alpha); break;
+    case TimelineKind::Translate:
+      bone.x = Mix(bone.x, v[0] + setup.x, alpha);
+      bone.y = Mix(bone.y, v[1] + setup.y, alpha);
+      break;
+    case TimelineKind::Scale:
+      bone.scaleX = Mix(bone.scaleX, v[0] * setup.scaleX, alpha);
+      bone.scaleY = Mix(bone.scaleY, v[1] * setup.scaleY, alpha);
+      break;
+    case TimelineKind::Shear:
+      bone.shearX = Mix(bone.shearX, v[0] + setup.shearX, alpha);
+      bone.shearY = Mix(bone.shearY, v[1] + setup.shearY, alpha);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void CurveTimeline::Evaluate(float time, float* out) const { EvaluateKeys(ViewOf(*this), width, time, out); }
+
+void CurveTimeline::Apply(Skeleton& skeleton, float time, float alpha) const {
+  if (times.empty()) return;  // no keys: nothing to move towards
+  float v[4];
+  EvaluateKeys(ViewOf(*this), width, time, v);
+  ApplyKeyed(skeleton, kind, target, v, alpha);
 }
 
 void CurveTimeline::ApplyBase(Skeleton& skeleton, const Pose* base, float alpha) const {
@@ -187,7 +243,26 @@ void EventTimeline::Collect(float lo, float hi, std::vector<const Event*>* out) 
 }
 
 void Animation::Apply(Skeleton& skeleton, float time, float alpha) const {
-  for (const auto& timeline : timelines) timeline->Apply(skeleton, time, alpha);
+  if (sealedCount_ != timelines.size()) {
+    for (const auto& timeline : timelines) timeline->Apply(skeleton, time, alpha);
+    return;
+  }
+  // Numeric keys from the packed copy, inlined; the rest through the table.
+  for (const Packed& p : packed_) {
+    if (p.other) {
+      p.other->Apply(skeleton, time, alpha);
+      continue;
+    }
+    if (p.count == 0) continue;
+    float v[4];
+    EvaluateKeys({&keys_[p.at], p.count, &keys_[p.at + p.count], &held_[p.heldAt]}, p.width, time, v);
+    ApplyKeyed(skeleton, p.kind, p.target, v, alpha);
+  }
+}
+
+const EventTimeline* Animation::Events() const {
+  if (sealedCount_ == timelines.size()) return events_;
+  return static_cast<const EventTimeline*>(FindTimeline(TimelineKind::Event));
 }
 
 const Timeline* Animation::FindTimeline(TimelineKind kind) const {
@@ -200,6 +275,27 @@ const Timeline* Animation::FindTimeline(TimelineKind kind) const {
 bool Animation::Keys(uint32_t id) const { return std::binary_search(properties_.begin(), properties_.end(), id); }
 
 void Animation::Seal() {
+  events_ = static_cast<const EventTimeline*>(FindTimeline(TimelineKind::Event));
+  // Every skeleton posed from the rig reads these keys each frame: packed
+  // into two blocks they stay in the cache between skeletons.
+  packed_.clear(), keys_.clear(), held_.clear();
+  for (const auto& timeline : timelines) {
+    const auto* curve = dynamic_cast<const CurveTimeline*>(timeline.get());
+    const size_t n = curve ? curve->times.size() : 0;
+    if (!curve || curve->width < 1 || curve->width > 4 || curve->values.size() != n * size_t(curve->width) ||
+        curve->held.size() != n) {
+      packed_.push_back({timeline.get(), timeline->kind, timeline->target, 0, 0, 0, 0});
+      continue;
+    }
+    packed_.push_back({nullptr, curve->kind, curve->target, curve->width, uint32_t(keys_.size()), uint32_t(n),
+                       uint32_t(held_.size())});
+    keys_.insert(keys_.end(), curve->times.begin(), curve->times.end());
+    keys_.insert(keys_.end(), curve->values.begin(), curve->values.end());
+    held_.insert(held_.end(), curve->held.begin(), curve->held.end());
+  }
+  // A keyless curve still needs valid pointers into the blocks.
+  keys_.push_back(0), held_.push_back(0);
+  sealedCount_ = timelines.size();
   properties_.clear();
   for (const auto& timeline : timelines) {
     if (timeline->kind != TimelineKind::Event) properties_.push_back(timeline->PropertyId());

@@ -95,6 +95,8 @@ class Animation {
   void Apply(Skeleton& skeleton, float time, float alpha) const;
   // The first timeline of a kind, or null.
   const Timeline* FindTimeline(TimelineKind kind) const;
+  // FindTimeline of the events, kept from Seal while no timeline was added.
+  const EventTimeline* Events() const;
   // Whether some timeline keys this property (sorted ids, see Seal).
   bool Keys(uint32_t propertyId) const;
   // Records the keyed properties; call once the timelines are in.
@@ -106,6 +108,19 @@ class Animation {
 
  private:
   std::vector<uint32_t> properties_;
+  const EventTimeline* events_ = nullptr;
+  // Per timeline in order: a numeric one's keys in keys_ (times, then
+  // values) and held_, any other kind called through `other`.
+  struct Packed {
+    const Timeline* other;
+    TimelineKind kind;
+    int target, width;
+    uint32_t at, count, heldAt;
+  };
+  std::vector<Packed> packed_;
+  std::vector<float> keys_;
+  std::vector<uint8_t> held_;
+  size_t sealedCount_ = size_t(-1);
 };
 
 }  // namespace skelkit

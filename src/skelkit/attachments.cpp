@@ -56,10 +56,14 @@ void RegionAttachment::UpdateRegion() {
 }
 
 void RegionAttachment::ComputeWorldVertices(const Bone& bone, float* out, int at, int stride) const {
+  // Read once: the output could otherwise alias the bone and the offsets.
+  const float a = bone.a, b = bone.b, c = bone.c, d = bone.d, wx = bone.worldX, wy = bone.worldY;
+  float local[8];
+  std::copy_n(offset, 8, local);
   for (int i = 0; i < 4; ++i) {
-    const float lx = offset[2 * i], ly = offset[2 * i + 1];
-    out[at] = lx * bone.a + ly * bone.b + bone.worldX;
-    out[at + 1] = lx * bone.c + ly * bone.d + bone.worldY;
+    const float lx = local[2 * i], ly = local[2 * i + 1];
+    out[at] = lx * a + ly * b + wx;
+    out[at + 1] = lx * c + ly * d + wy;
     at += stride;
   }
 }

@@ -18,16 +18,66 @@ float Sign(float v) { return v < 0 ? -1.0f : 1.0f; }
 
 // Cosine and sine of an angle in degrees, exact at whole quarter turns, so
 // that bones at 0, 90, 180 or 270 degrees keep exactly upright axes.
-void CosSin(float degrees, float* c, float* s) {
+// Inside the range the whole-number test truncates (no floor call).
+inline void CosSin(float degrees, float* c, float* s) {
   const float quarters = degrees / 90;
-  if (quarters == std::floor(quarters) && std::fabs(quarters) < 1e6f) {
+  if (std::fabs(quarters) < 1e6f && quarters == float(int(quarters))) {
     static const float kCos[4] = {1, 0, -1, 0}, kSin[4] = {0, 1, 0, -1};
-    const int q = ((int(quarters) % 4) + 4) % 4;
+    const int q = int(quarters) & 3;
     *c = kCos[q], *s = kSin[q];
     return;
   }
   *c = std::cos(degrees * kDegToRad);
   *s = std::sin(degrees * kDegToRad);
+}
+
+// What the roots hang off: the skeleton's position and axes, y flipped
+// under the y-down switch.
+struct RootFrame {
+  float scaleX, scaleY, x, y;
+};
+
+RootFrame RootOf(const Skeleton& s) { return {s.scaleX, gYDown ? -s.scaleY : s.scaleY, s.x, s.y}; }
+
+// The parent's world matrix as this bone inherits it: whole, without its
+// scale (unit axes), without its rotation (axis lengths on the skeleton's
+// axes) or neither (the skeleton's axes, keeping only its flips).
+inline void UpdateWorld(Bone& bone, const RootFrame& root) {
+  bone.appliedRotation = bone.rotation;
+  float cx, sx, cy, sy;
+  CosSin(bone.rotation + bone.shearX, &cx, &sx);
+  CosSin(bone.rotation + 90 + bone.shearY, &cy, &sy);
+  const float la = cx * bone.scaleX, lb = cy * bone.scaleY;
+  const float lc = sx * bone.scaleX, ld = sy * bone.scaleY;
+
+  float pa, pb, pc, pd, px, py;
+  if (const Bone* parent = bone.parent) {
+    pa = parent->a, pb = parent->b, pc = parent->c, pd = parent->d;
+    px = parent->worldX, py = parent->worldY;
+  } else {
+    pa = root.scaleX, pb = 0, pc = 0, pd = root.scaleY;
+    px = root.x, py = root.y;
+  }
+  bone.worldX = pa * bone.x + pb * bone.y + px;
+  bone.worldY = pc * bone.x + pd * bone.y + py;
+
+  const BoneData& data = *bone.data;
+  if (!data.inheritRotation || !data.inheritScale) {
+    const float flipX = Sign(root.scaleX), flipY = Sign(root.scaleY);
+    const float lenX = std::sqrt(pa * pa + pc * pc), lenY = std::sqrt(pb * pb + pd * pd);
+    if (data.inheritRotation) {
+      if (lenX > 0) pa /= lenX, pc /= lenX;
+      if (lenY > 0) pb /= lenY, pd /= lenY;
+    } else if (data.inheritScale) {
+      pa = lenX * flipX, pb = 0, pc = 0, pd = lenY * flipY;
+    } else {
+      pa = flipX, pb = 0, pc = 0, pd = flipY;
+    }
+  }
+  bone.a = pa * la + pb * lc;
+  bone.b = pa * lb + pb * ld;
+  bone.c = pc * la + pd * lc;
+  bone.d = pc * lb + pd * ld;
 }
 
 }  // namespace
@@ -49,47 +99,7 @@ void Bone::SetToSetupPose() {
   shearY = data->shearY;
 }
 
-// The parent's world matrix as this bone inherits it: whole, without its
-// scale (unit axes), without its rotation (axis lengths on the skeleton's
-// axes) or neither (the skeleton's axes, keeping only its flips).
-void Bone::UpdateWorldTransform() {
-  appliedRotation = rotation;
-  float cx, sx, cy, sy;
-  CosSin(rotation + shearX, &cx, &sx);
-  CosSin(rotation + 90 + shearY, &cy, &sy);
-  const float la = cx * scaleX, lb = cy * scaleY;
-  const float lc = sx * scaleX, ld = sy * scaleY;
-
-  const Skeleton& s = *skeleton;
-  const float rootScaleY = gYDown ? -s.scaleY : s.scaleY;
-  float pa, pb, pc, pd, px, py;
-  if (parent) {
-    pa = parent->a, pb = parent->b, pc = parent->c, pd = parent->d;
-    px = parent->worldX, py = parent->worldY;
-  } else {
-    pa = s.scaleX, pb = 0, pc = 0, pd = rootScaleY;
-    px = s.x, py = s.y;
-  }
-  worldX = pa * x + pb * y + px;
-  worldY = pc * x + pd * y + py;
-
-  if (!data->inheritRotation || !data->inheritScale) {
-    const float flipX = Sign(s.scaleX), flipY = Sign(rootScaleY);
-    const float lenX = std::sqrt(pa * pa + pc * pc), lenY = std::sqrt(pb * pb + pd * pd);
-    if (data->inheritRotation) {
-      if (lenX > 0) pa /= lenX, pc /= lenX;
-      if (lenY > 0) pb /= lenY, pd /= lenY;
-    } else if (data->inheritScale) {
-      pa = lenX * flipX, pb = 0, pc = 0, pd = lenY * flipY;
-    } else {
-      pa = flipX, pb = 0, pc = 0, pd = flipY;
-    }
-  }
-  a = pa * la + pb * lc;
-  b = pa * lb + pb * ld;
-  c = pc * la + pd * lc;
-  d = pc * lb + pd * ld;
-}
+void Bone::UpdateWorldTransform() { UpdateWorld(*this, RootOf(*skeleton)); }
 
 float Bone::WorldRotationX() const { return std::atan2(c, a) * kRadToDeg; }
 float Bone::WorldRotationY() const { return std::atan2(d, b) * kRadToDeg; }
@@ -119,7 +129,8 @@ Skeleton::Skeleton(SkeletonData* data) : data(data) {
 }
 
 void Skeleton::UpdateWorldTransform() {
-  for (Bone& bone : bones) bone.UpdateWorldTransform();
+  const RootFrame root = RootOf(*this);
+  for (Bone& bone : bones) UpdateWorld(bone, root);
 }
 
 void Skeleton::SetToSetupPose() {

@@ -160,7 +160,7 @@ void TrackSet::ApplyChain(TrackEntry& entry, Skeleton& skeleton, const Pose* bas
 void TrackSet::CollectEvents(TrackEntry& entry) {
   const double now = entry.trackTime, last = entry.eventTime;
   entry.eventTime = entry.trackTime;
-  const auto* timeline = static_cast<const EventTimeline*>(entry.animation->FindTimeline(TimelineKind::Event));
+  const EventTimeline* timeline = entry.animation->Events();
   if (!timeline || !listener || !(now >= 0)) return;
   if (last >= 0 && now < last) return;  // moved back: nothing passed
   const double d = entry.animation->duration;

@@ -4,6 +4,7 @@
 #include "rollback/rollback_state.h"
 
 #include <cstring>
+#include <functional>
 
 #include "core/buffers/value_buffer.h"
 #include "core/code/variable_names.h"
@@ -13,6 +14,7 @@
 #include "event_env.h"
 #include "instance/instance_ids.h"
 #include "instance/instance_lifecycle.h"
+#include "instance/variables/global_variables.h"
 #include "core/code/builtin_table.h"
 #include "core/objects/method_value.h"
 #include "ds/method_builtins.h"
@@ -139,7 +141,8 @@ TEST_F(RollbackState, InstancesAndRefsUnderTheMapping) {
   RValue_ConstructRefTyped(&ref9, REF_INSTANCE, 9);
   Buffer_Standard mapped(16, buffer_grow, 1);
   RollbackSerializer withMapping;
-  withMapping.instanceIndex = {{5, 0}, {7, 1}};
+  withMapping.instanceIndex.Insert(5, 0);
+  withMapping.instanceIndex.Insert(7, 1);
   withMapping.WriteValue(&mapped, nullptr, &ref7);
   withMapping.WriteValue(&mapped, nullptr, &ref9);
   EXPECT_EQ(Written(mapped), Fixture().s32(VALUE_REF).s32(1).s32(VALUE_UNDEFINED).b);
@@ -283,6 +286,116 @@ TEST_F(RollbackState, LoadCases) {
   empty.position = 0;
   ASSERT_TRUE(RollbackState_Load(&empty, nullptr));
   EXPECT_TRUE(remade[0]->instanceFlags & INSTANCE_DELETED);
+}
+
+// The rest of the load's cases: each saves the room, changes it, loads the
+// state back and checks one rule.
+TEST_F(RollbackState, LoadCaseTable) {
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<CInstance*>&)> afterSave;  // the saved instances
+    bool withList;
+    std::function<void(const std::vector<CInstance*>&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"a managed instance whose deferred destroy lies after this frame is cleaned up",
+       [&](std::vector<CInstance*>& made) {
+         CInstance* later = Managed();
+         later->instanceFlags |= INSTANCE_DESTROY_DEFERRED;
+         later->deferredDestroyFrame = Runner_Globals().frameNumber + 1;
+         made.push_back(later);
+       },
+       true,
+       [](const std::vector<CInstance*>& made) { EXPECT_TRUE(made[2]->instanceFlags & INSTANCE_DELETED); }},
+      {"a live instance is read without binding: it keeps its object, takes the record's fields",
+       [](std::vector<CInstance*>& made) {
+         made[0]->object_index = 1;
+         made[0]->x = 50;
+       },
+       true,
+       [](const std::vector<CInstance*>& made) {
+         EXPECT_FALSE(made[0]->instanceFlags & INSTANCE_DELETED);
+         EXPECT_EQ(made[0]->object_index, 1);
+         EXPECT_EQ(made[0]->x, 3);
+       }},
+      {"a live instance taken off its layer is put back on it",
+       [&](std::vector<CInstance*>& made) {
+         const int32_t layer = made[0]->layer;
+         ASSERT_NE(layer, -1);
+         room_->room->RemoveInstanceElement(room_->room->FindLayerByID(layer), made[0]);
+         made[0]->layer = layer;
+         ASSERT_NE(room_->room->GetInstanceLayerID(made[0]->id), layer);
+       },
+       true,
+       [&](const std::vector<CInstance*>& made) {
+         EXPECT_NE(made[0]->layer, -1);
+         EXPECT_EQ(room_->room->GetInstanceLayerID(made[0]->id), made[0]->layer);
+       }},
+      {"without a list every managed instance is cleaned up and every record made again, in order",
+       [](std::vector<CInstance*>&) {}, false,
+       [&](const std::vector<CInstance*>& made) {
+         EXPECT_TRUE(made[0]->instanceFlags & INSTANCE_DELETED);
+         EXPECT_TRUE(made[1]->instanceFlags & INSTANCE_DELETED);
+         std::vector<CInstance*> remade;
+         for (CInstance* a : room_->Active())
+           if (!(a->instanceFlags & INSTANCE_DELETED)) remade.push_back(a);
+         ASSERT_EQ(remade.size(), 2u);
+         EXPECT_EQ(remade[0]->x, 3);
+         EXPECT_EQ(remade[1]->x, 4);
+         EXPECT_EQ(remade[0]->object_index, 0);
+         EXPECT_STREQ(Member(remade[1], "name")->Text(), "second");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (CInstance* a : room_->Active())
+      if (!(a->instanceFlags & INSTANCE_DELETED)) Instance_Destroy(a, a, -1, false, true);
+    std::vector<CInstance*> made = {Managed(3), Managed(4)};
+    Set(made[0], "name", RValue("first"));
+    Set(made[1], "name", RValue("second"));
+    Buffer_Standard buffer(64, buffer_grow, 1);
+    Save(buffer);
+    c.afterSave(made);
+    buffer.position = 0;
+    ASSERT_TRUE(RollbackState_Load(&buffer, c.withList ? ids_ : nullptr));
+    c.check(made);
+  }
+}
+
+// Instances of one object with different members, and equal texts: each
+// member comes back under its own name and every text as it was.
+TEST_F(RollbackState, LoadKeepsNamesAndTextsApartAcrossInstances) {
+  CInstance* i = Managed();
+  CInstance* j = Managed();
+  CInstance* k = Managed();
+  Set(i, "alpha", RValue("same"));
+  Set(i, "beta", RValue("other"));
+  Set(j, "beta", RValue("same"));
+  Set(j, "gamma", RValue(2.0));
+  Set(k, "alpha", RValue("same"));
+  Set(k, "beta", RValue("same"));
+  Set(k, "gamma", RValue(""));
+  Buffer_Standard buffer(64, buffer_grow, 1);
+  Save(buffer);
+  for (CInstance* a : {i, k}) Set(a, "alpha", RValue("changed"));
+  for (CInstance* a : {i, j, k}) Set(a, "beta", RValue("changed"));
+  for (CInstance* a : {j, k}) Set(a, "gamma", RValue("changed"));
+  buffer.position = 0;
+  ASSERT_TRUE(RollbackState_Load(&buffer, ids_));
+  const auto absent = [](RValue* m) { return !m || m->IsUnset(); };
+  EXPECT_STREQ(Member(i, "alpha")->Text(), "same");
+  EXPECT_STREQ(Member(i, "beta")->Text(), "other");
+  EXPECT_TRUE(absent(Member(i, "gamma")));
+  EXPECT_TRUE(absent(Member(j, "alpha")));
+  EXPECT_STREQ(Member(j, "beta")->Text(), "same");
+  EXPECT_EQ(Member(j, "gamma")->real, 2.0);
+  EXPECT_STREQ(Member(k, "alpha")->Text(), "same");
+  EXPECT_STREQ(Member(k, "beta")->Text(), "same");
+  EXPECT_STREQ(Member(k, "gamma")->Text(), "");
+  // A text read back is a value of its own: changing one member leaves the others.
+  RValue_SetString(Member(k, "alpha"), "mine");
+  EXPECT_STREQ(Member(k, "beta")->Text(), "same");
+  EXPECT_STREQ(Member(j, "beta")->Text(), "same");
 }
 
 TEST_F(RollbackState, DetachedReadMakesInstancesWithIdZeroInRecordOrder) {

@@ -1,6 +1,7 @@
 // Tracks: mixing, the empty animation and events.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,32 @@ TEST(SkelkitTracks, EmptyAnimationWithoutMixReturnsKeyedBonesToSetup) {
   EXPECT_FLOAT_EQ(f.Bone("hip").x, 0);
   EXPECT_FLOAT_EQ(f.Bone("hip").y, 10);
   EXPECT_FLOAT_EQ(f.Bone("head").rotation, 33);
+}
+
+// The keys are applied from a copy made when the reader sealed the
+// animation: a timeline added later, or a keyless one, still applies as
+// keyed, before and after the next seal.
+TEST(SkelkitTracks, TimelinesAddedAfterReadingApply) {
+  Fixture f;
+  ASSERT_TRUE(f.rig.data) << f.rig.error;
+  skelkit::Animation* walk = f.Find("walk");
+  const int head = f.Bone("head").data->index;
+  const float setup = f.Bone("head").data->rotation;
+  auto turn = std::make_unique<skelkit::CurveTimeline>(skelkit::TimelineKind::Rotate, head);
+  turn->times = {0, 1};
+  turn->values = {0, 40};
+  turn->held = {0, 0};
+  walk->timelines.push_back(std::move(turn));
+  walk->timelines.push_back(std::make_unique<skelkit::CurveTimeline>(skelkit::TimelineKind::Translate, head));
+  for (bool sealed : {false, true}) {
+    SCOPED_TRACE(sealed ? "sealed again" : "added after the seal");
+    if (sealed) walk->Seal();
+    f.skeleton.SetToSetupPose();
+    walk->Apply(f.skeleton, 0.5f, 1);
+    EXPECT_NEAR(f.Bone("head").rotation, setup + 20, 1e-4);
+    EXPECT_FLOAT_EQ(f.Bone("head").x, f.Bone("head").data->x);  // no keys: left alone
+    EXPECT_NEAR(f.Bone("hip").x, 5, 1e-4);                        // the read keys as before
+  }
 }
 
 TEST(SkelkitTracks, UpperTrackOverridesAndEasesBackToLowerPose) {
