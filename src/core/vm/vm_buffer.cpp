@@ -81,7 +81,7 @@ void VMBuffer::PrepareDispatch(VMBuffer* buffer) {
     const int32_t length = static_cast<int32_t>(VM_InstructionSize(word));
     const uint8_t* next = pc + length + 4 <= buffer->size ? code + pc + length : nullptr;
     VMHandler fused = VM_SelectFused(code, pc, buffer->size);
-    handlers[n] = pc + length > buffer->size ? DoMalformed
+    handlers[n] = pc + length > buffer->size || VM_LacksExtraData(word) ? DoMalformed
                   : fused                    ? fused
                                              : VM_SelectHandler(word, code + pc + 4, next);
     pc += length;

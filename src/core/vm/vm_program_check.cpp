@@ -272,6 +272,7 @@ bool VM_CheckProgram(const uint8_t* code, int32_t size, char* why, int32_t whySi
     const uint32_t word = WordAt(code, pc);
     const int32_t length = static_cast<int32_t>(VM_InstructionSize(word));
     if (length > size - pc) return Fail(why, whySize, "instruction at %d runs past the end", pc);
+    if (VM_LacksExtraData(word)) return Fail(why, whySize, "instruction at %d lacks its extra data", pc);
     if (VM_Opcode(word) == kOpBreak && VM_Operand(word) == 0)
       return Fail(why, whySize, "breakpoint inside a program at %d", pc);
     if (length > 4 && !CheckExtra(word, code + pc + 4, why, whySize)) return false;

@@ -247,6 +247,10 @@ TEST_F(BreakpointTableTest, ProgramsAreCheckedBeforeTheyAreStoredOrRun) {
       {"branch before the start", [](Asm& a) { a.Exit().Word(0xB6000000u | 0x7FFFFE); }, false},
       {"branch into extra data", [](Asm& a) { a.Word(0xB6000000u | 2).PushD(1).Exit(); }, false},
       {"extra data cut off", [](Asm& a) { a.Exit().Word(0xC0000000u); }, false},
+      // Pushes of a constant or a local without their extra-data bit: the
+      // handler would read the next words (or past the end) as its data.
+      {"push without extra data", [](Asm& a) { a.Word(0x00000000u).Exit(); }, false},
+      {"local push without extra data", [](Asm& a) { a.Word(0x01000000u).Exit(); }, false},
       {"breakpoint in a program", [](Asm& a) { a.Break(0).Exit(); }, false},
       // Stack depth: what each shape leaves, and reads below the frame.
       {"copies within the frame",

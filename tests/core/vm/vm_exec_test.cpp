@@ -250,11 +250,16 @@ TEST_F(VMTest, DamagedByteCodeReportsInsteadOfRunningWild) {
   wild.Word(0xB6000100);  // b +256 words, far past the end
   Asm intoData;
   intoData.Word(0xB6000002).PushD(1.0).Exit();  // b into the push's extra data
-  VMProgram program(
-      {{"truncated", truncated.Finish()}, {"wild", wild.Finish()}, {"into_data", intoData.Finish()}});
+  Asm bare;
+  bare.PushI(1).Popz(VmType::I).Word(0x00000000);  // a push word without its extra-data bit
+  VMProgram program({{"truncated", truncated.Finish()},
+                     {"wild", wild.Finish()},
+                     {"into_data", intoData.Finish()},
+                     {"bare", bare.Finish()}});
   EXPECT_EQ(ErrorOf([&] { program.Run("truncated"); }), "Malformed instruction c0000000 at 8 in truncated");
   EXPECT_EQ(ErrorOf([&] { program.Run("wild"); }), "Branch target 1024 outside the code of wild");
   EXPECT_EQ(ErrorOf([&] { program.Run("into_data"); }), "Branch target 8 outside the code of into_data");
+  EXPECT_EQ(ErrorOf([&] { program.Run("bare"); }), "Malformed instruction 00000000 at 8 in bare");
 }
 
 TEST_F(VMTest, RunawayRecursionIsStoppedByTheDepthGuard) {
