@@ -16,14 +16,16 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_JOYSTICK_HIDAPI=0
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
 
-# What the sanitizers cannot carry runs in a release build of the core's tests:
-# the memory manager with its own pools (the sanitizer build hands every block
-# to the system allocator) and a block of 4 GiB (too large for their shadow).
-# The runner, the tools and the game's content are built there too, as
-# ./run.sh builds them: the optimiser warns of more (an uninitialised read
-# shows only there).
+# What the sanitizers cannot carry runs in a release build: the core's tests
+# of the memory manager with its own pools (the sanitizer build hands every
+# block to the system allocator) and a block of 4 GiB (too large for their
+# shadow), and the game's whole route (too slow there). The runner, the tools
+# and the game's content are built there too, as ./run.sh builds them: the
+# optimiser warns of more (an uninitialised read shows only there).
 cmake -S . -B build/release-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DKK_BUILD_TESTS=ON -DKK_WERROR=ON >/dev/null
-cmake --build build/release-test -j "$jobs" --target runner game_content test_memory_release
+cmake --build build/release-test -j "$jobs" --target runner game_content test_memory_release test_game_path
 build/release-test/tests/test_memory_release --gtest_filter='MemoryManager.*:MemoryPool*'
+# The game's whole recorded route, played unpaced on the release runner.
+build/release-test/tests/test_game_path
 # Each fuzz target runs briefly under libFuzzer when clang is present.
 KK_WERROR=ON ./scripts/fuzz.sh 10

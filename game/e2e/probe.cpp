@@ -185,15 +185,13 @@ void Build(Probe& p) {
   };
   // The screens the end-to-end run checks; the story's other milestones are
   // read from the change lines.
-  auto is = [](const char* name, const char* value) {
-    return [name, value](const Probe& q) { return q.Value(name) == value; };
-  };
   p.milestones = {
       // The first line half typed.
       {"opening", [](const Probe& q) { return q.Value("str_num") == "1" && q.Held("str_num") == 40; }},
       // Up and walking for a second.
       {"play", [](const Probe& q) { return q.Value("stance") == "normal" && q.Held("stance") == 60; }},
-      {"computer", is("isComputer", "1")},
+      // The desktop drawn once.
+      {"computer", [](const Probe& q) { return q.Value("isComputer") == "1" && q.Held("isComputer") == 2; }},
       {"credits", [](const Probe& q) {
          const std::string& end = q.Value("str_end");
          return end.rfind("credits_5", 0) == 0;
