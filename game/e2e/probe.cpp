@@ -150,6 +150,7 @@ CInstance* g_self = nullptr;
 void Build(Probe& p) {
   p.watches = {
       {"room", [] { return Text(tql::CallBuiltin(builtin_room_get_name, {tql::GetBuiltin(g_self, "room")})); }, {}},
+      {"directors", [] { return Text(tql::CallBuiltin(builtin_instance_number, {RValue(kObjCamera)})); }, {}},
       {"cut_begin", Of(kObjCamera, global_cut_begin), {}},
       {"str_num", Of(kObjCamera, global_str_num), {}},
       {"camera", [] {

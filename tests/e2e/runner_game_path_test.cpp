@@ -67,9 +67,13 @@ TEST(RunnerGamePath, AFreshStartShowsTheFirstLineAndAltF4EndsIt) {
   const GameRun g = PlayGame(r, "");
   ExpectCleanEnd(g.run);
   std::string missing;
-  EXPECT_TRUE(InOrder(g.run.output, {"str_num=0", "str_num=1", "milestone opening", "str_num=2", "###game_end###"},
+  // Room 0 hands over to the facility with its one director.
+  EXPECT_TRUE(InOrder(g.run.output,
+                      {"room=rm_facility", "directors=1", "str_num=0", "str_num=1", "milestone opening", "str_num=2",
+                       "###game_end###"},
                       &missing))
       << missing << "\n" << g.run.output;
+  EXPECT_EQ(g.run.output.find("directors=2"), std::string::npos);
   SavedScreen s;
   ASSERT_TRUE(SavedScreen_Read(g.saves + "/opening.png", &s)) << g.run.output;
   ASSERT_EQ(s.width, route::kWindowWidth);
