@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "debug/debugger_link.h"
 #include "event_env.h"
 #include "instance/variables/global_variables.h"
 #include "instance/instance_ids.h"
 #include "room/room_table.h"
+#include "shell/data/game_header.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
 #include "shell/loop/runner.h"
@@ -239,6 +241,32 @@ TEST_F(RoomLifeTest, ARoomInstanceOfTheCarriedIdTakesItsStateAndTheCarriedOneIsF
   std::vector<int32_t> ids = ActiveIds();
   EXPECT_EQ(std::count(ids.begin(), ids.end(), x), 1);
   EXPECT_EQ(Run_PersistentCount(), 0);
+}
+
+// Switches and restarts are told to the debugger's status packets, only for
+// games whose header leaves the debugger on.
+TEST_F(RoomLifeTest, SwitchesAndRestartsAreNotesForTheDebugger) {
+  const GameHeader saved = Game_Header();
+  Game_Header().majorVersion = 2;
+  Run_BeginGame();
+  Debug_TakeMessages(nullptr);
+  for (const uint8_t disabled : {uint8_t{1}, uint8_t{0}}) {
+    Game_Header().debuggerDisabled = disabled;
+    Goto(1);
+    Runner_Globals().pendingRoom = ROOM_PENDING_RESTART;
+    EXPECT_FALSE(Run_ProcessRoomChange());
+    const std::vector<DebugMessage> notes = Debug_TakeMessages(nullptr);
+    if (disabled) {
+      EXPECT_TRUE(notes.empty());
+      continue;
+    }
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].category, 2);
+    EXPECT_EQ(notes[0].text, std::string("Room switched to ") + Room_GetName(1));
+    EXPECT_EQ(notes[1].category, 2);
+    EXPECT_EQ(notes[1].text, "Game restarted");
+  }
+  Game_Header() = saved;
 }
 
 TEST_F(RoomLifeTest, RestartRunsGameEndAndCleanUpThenGameStartWithoutTheCarriedInstances) {
