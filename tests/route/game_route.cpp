@@ -157,16 +157,15 @@ Route FullRoute(std::vector<std::pair<std::string, int64_t>>* marks, std::string
   // The doll: a shot while it hangs (the hit counts when it climbs down,
   // with the gun still in hand).
   w.Wheel(-1).Run(37).Mark("aim at the hanging doll").Shoot(5, 50);
-  // Out of the clinic corner's camera east, the aim's angle undone: the
-  // doll climbs down and takes the stored hit.
-  // North, level with where it lands, facing west: it comes back along
-  // the line after the hit throws it back.
+  // Out of the clinic corner's camera east (the doll climbs down and takes
+  // the stored hit), then north, level with where it lands, facing west:
+  // it comes back along that line after the hit throws it back.
   w.Turn(-137.5).Run(27).Turn(90).Run(57).Turn(90);
   // The crowbar once the gun's hit has counted; aim, so that the look is
   // held on the doll when it stops in front.
   w.WaitUntil(10158).Wheel(-1).Mark("the crowbar raised").PressFromHere(kRightButton, 340);
-  // Each time it stops, a few steps in and a swing: the first lands as its
-  // attack begins (which is then lost), the second before the next.
+  // Each time it stops, a few steps in and a swing: the first lands just
+  // as its attack begins and cancels it, the second before the next.
   w.WaitUntil(10260).Run(7).Use(0);
   w.WaitUntil(10384).Run(9).Use(0).Mark("the doll's last blow");
   // The look made exact again (it ends on 359 when it passes below 0),
@@ -188,25 +187,28 @@ Route FullRoute(std::vector<std::pair<std::string, int64_t>>* marks, std::string
   w.Mark("the studio").Turn(180).Run(171).Turn(-90).Run(134).Turn(90).Run(48).Stand().Use(50);
   w.Run(22).Turn(-90).Run(139).Turn(90).Run(78).Stand().Use(50);
   w.Turn(90).Run(22).Turn(-90).Stand().Use(50);
-  // Past the toy's ambush: the gun, facing the way the toy comes up the
-  // studio; two shots as it nears (the first hurts it, the second after
-  // its hurt kills it).
-  w.Mark("the toy").Turn(-180).Run(78).Turn(-90).Run(117).Wheel(-1).Turn(-90);
+  // Past the toy's ambush, the gun still in hand, facing the way the toy
+  // comes up the studio; two shots as it nears (the first hurts it, the
+  // second after its hurt kills it).
+  w.Mark("the toy").Turn(-180).Run(78).Turn(-90).Run(117).Turn(270);
   w.PressFromHere(kRightButton, 14372 - w.At());
-  w.WaitUntil(14170).Use(47).Use(47).Use(47).Use(47).WaitUntil(14375);
+  w.WaitUntil(14170).Use(47).Use(47).WaitUntil(14375);
   // The look made exact (past 360 it ends on 1), then north through door
   // 14, the common room and the waiting room, the west strip and the yard
   // to the keeper's floor, facing it.
   w.Turn(72).Mouse(-kWindowWidth / 2, 0, 1).Turn(89).Run(292).Turn(90).Run(267);
   w.Turn(90).Run(209).Turn(-90).Run(184).Turn(90).Run(360).Turn(90).Run(366).Turn(-90).Run(200);
-  // The keeper watched level through the raised camera until it comes,
+  // The keeper watched through the raised camera, the pitch brought level
+  // (each computer's closing click left it 28.4 lower), until it comes;
   // then the camera lowered: it is called off when it arrives.
-  w.Mark("the keeper").Mouse(0, 242, 4).Wheel(1).PressFromHere(kRightButton, 230).Wait(230).Wait(240);
+  w.Mark("the keeper").Mouse(0, 242, 4).Wheel(1).PressFromHere(kRightButton, 230).Wait(470);
   // Back to the west strip's last-scare trigger; the moon framed once the
   // view is handed to it (the look clamped to its edges, nudged inside).
   w.Mark("the last scare").Turn(-180).Run(200).Turn(90).Run(366).Turn(-90).Run(54).Wait(130);
   w.Mouse(-400, -100, 1).Mark("the moon");
-  // The end: the moon's lines, the music, the credits; Escape on the last.
+  // The end: the moon's lines, the music, the credits; Escape on the last
+  // (only the last takes it). Should it not end the game, Alt+F4 does a
+  // second later, so that a failed run still ends.
   w.Wait(3500).PulseFromHere(kKeyEscape, 600).Wait(600);
   AltF4(&r, w.At() + 60);
   if (marks) *marks = w.Marks();
