@@ -15,6 +15,7 @@
 #include "game/common/game_assets.h"
 #include "game/common/script_face.h"
 #include "game/common/script_instance.h"
+#include "game/startup/startup_scripts.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
 #include "platform/clock.h"
@@ -43,11 +44,21 @@ TQL_GLOBAL(str_num);
 TQL_GLOBAL(target_c);
 TQL_GLOBAL(camno);
 TQL_GLOBAL(look_dir);
+TQL_GLOBAL(look_pitch);
 TQL_GLOBAL(bullets);
 TQL_GLOBAL(i_weapon_equip);
 TQL_GLOBAL(enemy_health);
 TQL_GLOBAL(attack_timer);
 TQL_GLOBAL(isHanged);
+TQL_GLOBAL(timer);
+TQL_GLOBAL(onspot);
+TQL_GLOBAL(lastScare);
+TQL_GLOBAL(ambush);
+TQL_GLOBAL(isOpen);
+TQL_GLOBAL(door_id);
+TQL_GLOBAL(camera_type);
+TQL_GLOBAL(deaths);
+TQL_GLOBAL(contract_type);
 
 namespace {
 
@@ -64,6 +75,7 @@ int StateEvery() {
 constexpr int kCameraHold = 20;
 constexpr int kFadeIn = 120;
 constexpr double kObjCameraSpot = 70;
+constexpr double kObjToy = 44;
 
 struct Watch {
   const char* name;
@@ -95,10 +107,30 @@ std::function<std::string()> Of(double object, const CompiledCodeRef& var) {
     return i ? Text(tql::Get(i, var)) : "-";
   };
 }
+// Element `at` of an array variable of the object's first instance.
+std::function<std::string()> ElementOf(double object, const CompiledCodeRef& var, int at) {
+  return [object, &var, at]() -> std::string {
+    CInstance* i = First(object);
+    return i ? Text(tql::Element(tql::Get(i, var), at)) : "-";
+  };
+}
 std::function<std::string()> BuiltinOf(double object, const char* name) {
   return [object, name]() -> std::string {
     CInstance* i = First(object);
     return i ? Text(tql::GetBuiltin(i, name)) : "-";
+  };
+}
+// Whether the door of the doorway centred at x in the wall whose top is
+// wallY stands open: its leaf stands 10 units along, 2 into the wall.
+std::function<std::string()> DoorAt(double x, double wallY) {
+  return [x, wallY]() -> std::string {
+    const int n = static_cast<int>(tql::CallBuiltinReal(builtin_instance_number, {RValue(kObjDoor)}));
+    for (int k = 0; k < n; ++k) {
+      const RValue id = tql::CallBuiltin(builtin_instance_find, {RValue(kObjDoor), RValue(k)});
+      CInstance* door = Instance_Find(static_cast<int32_t>(tql::Real(id)));
+      if (door && door->x == x + 10 && door->y == wallY + 2) return Text(tql::Get(door, global_isOpen));
+    }
+    return "-";
   };
 }
 std::function<std::string()> GlobalOf(const CompiledCodeRef& var) {
@@ -167,10 +199,15 @@ void Build(Probe& p) {
       {"x", BuiltinOf(kObjPlayer, "x"), {}, false, 0, true},
       {"y", BuiltinOf(kObjPlayer, "y"), {}, false, 0, true},
       {"look_dir", Of(kObjPlayer, global_look_dir), {}, false, 0, true},
+      {"look_pitch", Of(kObjPlayer, global_look_pitch), {}, false, 0, true},
       {"stance", Of(kObjPlayer, global_stance), {}},
       {"p_health", Of(kObjPlayer, global_p_health), {}},
-      {"i_keys", Of(kObjPlayer, global_i_keys), {}},
-      {"i_weapon", Of(kObjPlayer, global_i_weapon), {}},
+      {"key_storage", ElementOf(kObjPlayer, global_i_keys, 1), {}},
+      {"key_locker", ElementOf(kObjPlayer, global_i_keys, 2), {}},
+      {"key_clinic", ElementOf(kObjPlayer, global_i_keys, 4), {}},
+      {"crowbar", ElementOf(kObjPlayer, global_i_weapon, 1), {}},
+      {"gun", ElementOf(kObjPlayer, global_i_weapon, 2), {}},
+      {"camera_held", ElementOf(kObjPlayer, global_i_weapon, 3), {}},
       {"focusmoon", Of(kObjPlayer, global_focusmoon), {}},
       {"door_panel", GlobalOf(global_door_panel), {}},
       {"agr_lobby", GlobalOf(global_agr_lobby), {}},
@@ -183,20 +220,81 @@ void Build(Probe& p) {
       {"doll_stance", Of(kObjMonsterDoll, global_stance), {}},
       {"doll_hanged", Of(kObjMonsterDoll, global_isHanged), {}},
       {"doll_attack", Of(kObjMonsterDoll, global_attack_timer), {}, false, 0, true},
+      {"facing", BuiltinOf(kObjPlayer, "image_angle"), {}, false, 0, true},
+      {"camera_type", Of(kObjCamera, global_camera_type), {}},
+      {"deaths", GlobalOf(global_deaths), {}},
+      {"contract", Of(kObjCamera, global_contract_type), {}},
+      {"door_13", DoorAt(200, 200), {}},
+      {"storage_door", DoorAt(520, 200), {}},
+      {"clinic_door", DoorAt(360, 200), {}},
+      {"door_7", DoorAt(200, 264), {}},
+      {"padlocked_door", DoorAt(400, 264), {}},
+      {"door_14", DoorAt(400, 440), {}},
+      {"camera_item", [] { return std::to_string(static_cast<int>(tql::CallBuiltinReal(builtin_instance_number, {RValue(kObjItemCamera)}))); }, {}},
+      {"toy_x", BuiltinOf(kObjToy, "x"), {}, false, 0, true},
+      {"toy_y", BuiltinOf(kObjToy, "y"), {}, false, 0, true},
+      {"toy_stance", Of(kObjToy, global_stance), {}},
+      {"toy_ambush", Of(kObjToy, global_ambush), {}},
+      {"keeper_timer", Of(kObjKeeper, global_timer), {}, false, 0, true},
+      {"keeper_y", BuiltinOf(kObjKeeper, "y"), {}, false, 0, true},
+      {"onspot", Of(kObjKeeper, global_onspot), {}},
+      {"lastScare", Of(kObjKeeper, global_lastScare), {}},
+      {"moon_timer", Of(kObjMoon, global_timer), {}, false, 0, true},
   };
   // The screens the end-to-end run checks; the story's other milestones are
   // read from the change lines.
+  auto is = [](const char* name, const char* value) {
+    return [name, value](const Probe& q) { return q.Value(name) == value; };
+  };
+  // The game's own text for a key, as the story shows it.
+  auto text = [](const char* key) {
+    return Text(tql::CallScript(tql_Script_T, {RValue(key)}, g_self, g_self));
+  };
+  auto says = [text](const char* name, const char* key) {
+    return [name, key, text](const Probe& q) { return q.Value(name) == text(key); };
+  };
   p.milestones = {
       // The first line half typed.
       {"opening", [](const Probe& q) { return q.Value("str_num") == "1" && q.Held("str_num") == 40; }},
+      {"tour", is("cut_begin", "2")},
       // Up and walking for a second.
       {"play", [](const Probe& q) { return q.Value("stance") == "normal" && q.Held("stance") == 60; }},
       // The desktop drawn once.
       {"computer", [](const Probe& q) { return q.Value("isComputer") == "1" && q.Held("isComputer") == 2; }},
-      {"credits", [](const Probe& q) {
-         const std::string& end = q.Value("str_end");
-         return end.rfind("credits_5", 0) == 0;
-       }},
+      {"contract_1", is("agr_lobby", "1")},
+      {"door_13", is("door_13", "1")},
+      {"storage_key", is("key_storage", "1")},
+      {"storage_door", is("storage_door", "1")},
+      {"locker_key", is("key_locker", "1")},
+      {"clinic_key", is("key_clinic", "1")},
+      {"crowbar", is("crowbar", "1")},
+      {"clinic_door", is("clinic_door", "1")},
+      {"gun", is("gun", "1")},
+      {"doll_down", is("doll_health", "0")},
+      {"contract_2", [](const Probe& q) { return q.Value("contract") == "2" && q.Value("bullets") == "6"; }},
+      {"padlocked_door", is("padlocked_door", "1")},
+      {"panels", is("door_panel", "1")},
+      {"door_14", is("door_14", "1")},
+      {"camera_down", is("camera_item", "1")},
+      {"camera", is("camera_held", "1")},
+      {"keeper_off", is("setScare", "1")},
+      {"last_scare", is("lastScare", "1")},
+      {"moon", is("focusmoon", "1")},
+      // The moon held in the frame for its 200 steps.
+      {"moon_framed", [](const Probe& q) { return q.Value("moon_timer") == "201"; }},
+      {"moon_1", says("t_hush", "moon_1")},
+      {"moon_2", says("t_hush", "moon_2")},
+      {"moon_3", says("t_hush", "moon_3")},
+      {"moon_4", says("t_hush", "moon_4")},
+      {"moon_5", says("t_hush", "moon_5")},
+      {"moon_6", says("t_hush", "moon_6")},
+      {"moon_7", says("t_hush", "moon_7")},
+      {"credits_1", says("str_end", "credits_1")},
+      {"credits_2", says("str_end", "credits_2")},
+      {"credits_3", says("str_end", "credits_3")},
+      {"credits_4", says("str_end", "credits_4")},
+      // The last credit, which Escape ends.
+      {"credits", says("str_end", "credits_5")},
   };
   p.cameras = std::getenv("KK_PROBE_CAMERAS") != nullptr;
   p.stateEvery = StateEvery();

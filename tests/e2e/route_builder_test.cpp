@@ -9,6 +9,7 @@
 
 #include "input/input_recorder.h"
 #include "input/io_state.h"
+#include "route/game_route.h"
 #include "route/route_builder.h"
 
 namespace {
@@ -105,6 +106,35 @@ TEST(RouteBuilder, RefusesOverlapsAndOutOfRangeSegmentsAndAddsNothing) {
   ASSERT_TRUE(r.Click(50, 10, 10));
   EXPECT_FALSE(r.Click(48, 20, 20));
   EXPECT_TRUE(r.Look(47, 1, 0, 0));
+}
+
+// A walk's steps follow each other: a turn at 18 degrees a frame and the
+// rest on one more, the mouse held off the centre, a wheel notch; the marks
+// say where the steps stood, and a wait for a frame already passed is an
+// error.
+TEST(RouteWalk, StepsFollowEachOtherAndMarksSayWhere) {
+  Route r(960, 720);
+  route::Walk w(&r, 0);
+  w.Turn(-20).Mark("turned").Mouse(0, 100, 2).Wheel(1, 3).Mark("after the wheel");
+  const std::vector<uint8_t> records = r.Records();
+  struct Mouse {
+    int64_t frame;
+    int x, y;
+  };
+  for (const Mouse& m : {Mouse{0, 840, 360}, Mouse{1, 520, 360}, Mouse{2, 480, 460}, Mouse{3, 480, 460},
+                         Mouse{4, 480, 360}}) {
+    const IOState& s = FrameOf(records, m.frame);
+    EXPECT_EQ(s.mouseX, m.x) << "frame " << m.frame;
+    EXPECT_EQ(s.mouseY, m.y) << "frame " << m.frame;
+  }
+  EXPECT_TRUE(FrameOf(records, 4).wheelUp[0]);
+  ASSERT_EQ(w.Marks().size(), 2u);
+  EXPECT_EQ(w.Marks()[0], std::make_pair(std::string("turned"), int64_t{2}));
+  EXPECT_EQ(w.Marks()[1], std::make_pair(std::string("after the wheel"), int64_t{8}));
+  EXPECT_TRUE(w.Error().empty());
+  w.WaitUntil(5);
+  EXPECT_NE(w.Error().find("past 5"), std::string::npos) << w.Error();
+  EXPECT_EQ(w.At(), 8);
 }
 
 }  // namespace

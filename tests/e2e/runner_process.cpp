@@ -50,6 +50,11 @@ std::string Runner_WriteFile(const std::string& name, const std::vector<uint8_t>
   return path;
 }
 
+std::string Runner_ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 RunnerRun Runner_Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
   RunnerRun run;
   std::string log = Runner_TestFolder() + "/runner_output.txt";
@@ -82,8 +87,7 @@ RunnerRun Runner_Run(const std::vector<std::string>& arguments, const std::vecto
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  std::ifstream in(log, std::ios::binary);
-  run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  run.output = Runner_ReadFile(log);
   return run;
 }
 

@@ -14,6 +14,8 @@ struct RunnerRun {
 std::string Runner_TestFolder();
 // Writes bytes to folder/name and returns the path.
 std::string Runner_WriteFile(const std::string& name, const std::vector<uint8_t>& bytes);
+// The whole file as text ("" when it cannot be read).
+std::string Runner_ReadFile(const std::string& path);
 // `environment` adds NAME=value entries to the test's own, replacing those
 // of the same name.
 RunnerRun Runner_Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});

@@ -6,9 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@ namespace fs = std::filesystem;
 struct Played {
   RunnerRun run;
   std::string saves;
+  int64_t length = 0;  // frames of the recording
 };
 
 std::string RunFolder() {
@@ -43,9 +43,12 @@ const Played& FullRun() {
     p.saves = folder + "/data/tessera/vessarine";
     fs::create_directories(p.saves);
     route::Route r(route::kWindowWidth, route::kWindowHeight);
-    EXPECT_TRUE(route::NamedRoute("full", &r));
+    std::string walkError;
+    EXPECT_TRUE(route::NamedRoute("full", &r, nullptr, &walkError));
+    EXPECT_TRUE(walkError.empty()) << walkError;
     EXPECT_TRUE(r.Error().empty()) << r.Error();
     EXPECT_TRUE(r.Write(folder + "/full.rec"));
+    p.length = r.Length();
     p.run = Runner_Run({"-game", std::string(KK_GAME_DIR) + "/probe.win", "-playback", folder + "/full.rec"},
                        {"XDG_DATA_HOME=" + folder + "/data", "XDG_CONFIG_HOME=" + folder + "/config",
                         "LANG=en_US.UTF-8"});
@@ -54,38 +57,41 @@ const Played& FullRun() {
   return played;
 }
 
-// The text with its line ends as "\n" (the ini writer ends lines with CR LF).
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  std::string text = s.str();
-  std::erase(text, '\r');
-  return text;
-}
-
-TEST(GamePath, TheRouteReachesEveryMilestoneInOrderAndEndsCleanly) {
+TEST(GamePath, EveryMilestoneInOrderAndEscapeOnTheLastCredit) {
   const Played& p = FullRun();
-  EXPECT_EQ(p.run.status, 0);
-  EXPECT_NE(p.run.output.find("###game_end###0"), std::string::npos);
-  EXPECT_EQ(p.run.output.find("ERROR in"), std::string::npos);
-  EXPECT_EQ(p.run.output.find("FATAL ERROR"), std::string::npos);
-  // The probe's change lines, in the order the story reaches them.
-  const std::vector<std::string> milestones = {
-      "str_num=1", "milestone opening", "str_num=12", "cut_begin=2", "camera=20", "camera=7", "camera=21",
-      "camera=17", "camera=8", "cut_begin=0", "stance=normal", "milestone play", "isComputer=1",
-      "milestone computer", "p_health=3", "agr_lobby=1", "isComputer=0",
-      "i_keys=[ 0,1,0,0,", "i_keys=[ 0,1,1,0,", "i_keys=[ 0,1,1,0,1,", "i_weapon=[ 1,1,0,0 ]",
-      "i_weapon=[ 1,1,1,0 ]", "bullets=0", "doll_health=2", "###game_end###"};
+  const std::string& out = p.run.output;
+  ASSERT_EQ(p.run.status, 0) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
+  EXPECT_EQ(out.find("ERROR in"), std::string::npos);
+  EXPECT_EQ(out.find("FATAL ERROR"), std::string::npos);
+  EXPECT_EQ(out.find("deaths=1"), std::string::npos);
+  EXPECT_EQ(out.find("stance=dying"), std::string::npos);
+  std::vector<std::string> milestones;
+  for (const char* name :
+       {"opening", "tour", "play", "computer", "contract_1", "door_13", "storage_key", "storage_door", "locker_key",
+        "clinic_key", "crowbar", "clinic_door", "gun", "doll_down", "contract_2", "padlocked_door", "panels",
+        "door_14", "camera_down", "camera", "keeper_off", "last_scare", "moon", "moon_framed", "moon_1", "moon_2",
+        "moon_3", "moon_4", "moon_5", "moon_6", "moon_7", "credits_1", "credits_2", "credits_3", "credits_4",
+        "credits"})
+    milestones.push_back(std::string(" milestone ").append(name).append("\n"));
+  // The last opening line, then the tour's cameras before play.
+  milestones.insert(milestones.begin() + 1, "str_num=12");
+  milestones.insert(milestones.begin() + 3, {"camera=20", "camera=7", "camera=21", "camera=17", "camera=8",
+                                             "cut_begin=0"});
+  // Escape ends the game on the last credit, before the Alt+F4 the route
+  // keeps for a run that went wrong.
+  milestones.push_back("###game_end###0");
   std::string missing;
-  EXPECT_TRUE(InOrder(p.run.output, milestones, &missing)) << "not reached in order: " << missing;
-  EXPECT_EQ(p.run.output.find("stance=dying"), std::string::npos);
+  EXPECT_TRUE(InOrder(out, milestones, &missing)) << "not reached in order: " << missing;
+  const size_t credits = out.rfind(" milestone credits\n");
+  ASSERT_NE(credits, std::string::npos);
+  const int64_t lastStep = std::atoll(out.c_str() + out.rfind("probe: ", credits) + 7);
+  EXPECT_LT(lastStep + 60, p.length) << "the last credit came too late for Escape";
 }
 
-TEST(GamePath, TheSaveHoldsTheOpeningSeenAndContractOne) {
-  const Played& p = FullRun();
-  const std::string ini = ReadText(p.saves + "/save.ini");
-  for (const char* line : {"[introface]\nskip=\"1.000000\"", "[introcam]\nskip=\"1.000000\"",
+TEST(GamePath, TheSaveHoldsTheOpeningSeenContractOneAndNoDeath) {
+  const std::string ini = Runner_ReadFile(FullRun().saves + "/save.ini");
+  // The save file's lines end in CR LF.
+  for (const char* line : {"[introface]\r\nskip=\"1.000000\"", "[introcam]\r\nskip=\"1.000000\"",
                            "agr_lobby=\"1.000000\"", "deaths=\"0.000000\""})
     EXPECT_NE(ini.find(line), std::string::npos) << line << " in:\n" << ini;
 }
@@ -109,6 +115,10 @@ TEST(GamePath, EachMilestoneScreenShowsItsMoment) {
   EXPECT_GT(s.Share(0, 0, s.width, 60, [](uint32_t c) { return Near(c, 0x808080, 4); }), 0.6);
   EXPECT_GT(s.Share(40, 100, 470, 140, [](uint32_t c) { return Near(c, 0xC0C0C0, 4); }), 0.5);
   EXPECT_GT(s.Share(490, 116, 920, 140, [](uint32_t c) { return Near(c, 0x404040, 4); }), 0.5);
+  // The credits: a dark frame, white text at its centre.
+  ASSERT_TRUE(SavedScreen_Read(p.saves + "/credits.png", &s));
+  EXPECT_GT(s.Share(0, 0, s.width, s.height, [](uint32_t c) { return Brightness(c) < 40; }), 0.8);
+  EXPECT_GT(s.Share(280, 300, 680, 420, [](uint32_t c) { return Near(c, 0xFFFFFF, 40); }), 0.01);
 }
 
 }  // namespace

@@ -72,6 +72,12 @@ Walk& Walk::Click(int x, int y, int64_t after) {
   return *this;
 }
 
+Walk& Walk::Mouse(int dx, int dy, int64_t frames) {
+  Check(r_->Look(t_, frames, dx, dy));
+  t_ += frames;
+  return *this;
+}
+
 Walk& Walk::Wheel(int direction, int64_t after) {
   Check(r_->Wheel(t_, direction));
   t_ += 1 + after;
@@ -91,6 +97,11 @@ Walk& Walk::HoldFromHere(int key, int64_t frames) {
 
 Walk& Walk::PulseFromHere(int key, int64_t frames) {
   return Check(r_->Pulse(t_, frames, key));
+}
+
+Walk& Walk::Mark(const char* name) {
+  marks_.emplace_back(name, t_);
+  return *this;
 }
 
 void AltF4(Route* route, int64_t at) {
@@ -126,7 +137,7 @@ namespace {
 
 // From the seat to the end, as the facility is laid out (the player
 // starts at (200, 330) facing south; 0 degrees is east, 90 north).
-Route FullRoute() {
+Route FullRoute(std::vector<std::pair<std::string, int64_t>>* marks, std::string* error) {
   Route r(kWindowWidth, kWindowHeight);
   Walk w(&r, Opening(&r));
   // Contract 1: the trigger in front of the seat, then the waiting room's
@@ -152,17 +163,70 @@ Route FullRoute() {
   w.Run(27).Turn(90).Run(40).Turn(-90).Stand().Use(95);
   // The doll: a shot while it hangs (the hit counts when it climbs down,
   // with the gun still in hand).
-  w.Wheel(-1).Run(37).Shoot(5, 50);
-  // Out of the clinic corner's camera east, the aim's angle undone: the
-  // doll climbs down and takes the stored hit.
-  w.Turn(-137.5).Run(27).Wait(200);
-  AltF4(&r, w.At() + 400);
+  w.Wheel(-1).Run(37).Mark("aim at the hanging doll").Shoot(5, 50);
+  // Out of the clinic corner's camera east (the doll climbs down and takes
+  // the stored hit), then north, level with where it lands, facing west:
+  // it comes back along that line after the hit throws it back.
+  w.Turn(-137.5).Run(27).Turn(90).Run(57).Turn(90);
+  // The crowbar once the gun's hit has counted; aim, so that the look is
+  // held on the doll when it stops in front.
+  w.WaitUntil(10158).Wheel(-1).Mark("the crowbar raised").PressFromHere(kRightButton, 340);
+  // Each time it stops, a few steps in and a swing: the first lands just
+  // as its attack begins and cancels it, the second before the next.
+  w.WaitUntil(10260).Run(7).Use(0);
+  w.WaitUntil(10384).Run(9).Use(0).Mark("the doll's last blow");
+  // The look made exact again (it ends on 359 when it passes below 0),
+  // then south through the clinic door to the corridor.
+  w.WaitUntil(10520).Turn(-184).Turn(-89).Turn(90).Run(27).Turn(-90).Run(156);
+  // Contract 2, brought by the doll's death, signed at the waiting room's
+  // computer (an optional offer: its own accept button).
+  w.Turn(-90).Run(211).Turn(90).Run(88).Turn(90).Run(77).Stand().Use(2);
+  w.Mark("contract 2").Click(288, 578).Click(kGuiCentreX, 76).Wait(2);
+  // The padlock shot off (the gun again), and the door behind it.
+  w.Turn(-180).Run(77).Turn(-90).Run(88).Turn(-90).Run(267).Turn(270).Run(39);
+  w.Wheel(1).Shoot(5, 50).Stand().Use(50);
+  // The four panels on the common room's north wall: 1, 3, 4 and 2 turns.
+  w.Mark("the panels").Run(53).Turn(-90).Run(80).Turn(-90).Run(40).Stand().Use(50);
+  w.Turn(90).Run(54).Turn(-90).Stand().Use(50).Use(50).Use(50);
+  w.Turn(180).Run(37).Turn(90).Run(214).Turn(-270).Run(40).Stand().Use(50).Use(50).Use(50).Use(50);
+  w.Turn(-90).Run(54).Turn(90).Stand().Use(50).Use(50);
+  // Door 14, the button that brings camera 26 down, and the camera item.
+  w.Mark("the studio").Turn(180).Run(171).Turn(-90).Run(134).Turn(90).Run(48).Stand().Use(50);
+  w.Run(22).Turn(-90).Run(139).Turn(90).Run(78).Stand().Use(50);
+  w.Turn(90).Run(22).Turn(-90).Stand().Use(50);
+  // Past the toy's ambush, the gun still in hand, facing the way the toy
+  // comes up the studio; two shots as it nears (the first hurts it, the
+  // second after its hurt kills it).
+  w.Mark("the toy").Turn(-180).Run(78).Turn(-90).Run(117).Turn(270);
+  w.PressFromHere(kRightButton, 14372 - w.At());
+  w.WaitUntil(14170).Use(47).Use(47).WaitUntil(14375);
+  // The look made exact (past 360 it ends on 1), then north through door
+  // 14, the common room and the waiting room, the west strip and the yard
+  // to the keeper's floor, facing it.
+  w.Turn(72).Mouse(-kWindowWidth / 2, 0, 1).Turn(89).Run(292).Turn(90).Run(267);
+  w.Turn(90).Run(209).Turn(-90).Run(184).Turn(90).Run(360).Turn(90).Run(366).Turn(-90).Run(200);
+  // The keeper watched through the raised camera, the pitch brought level
+  // (each computer's closing click left it 28.4 lower), until it comes;
+  // then the camera lowered: it is called off when it arrives.
+  w.Mark("the keeper").Mouse(0, 242, 4).Wheel(1).PressFromHere(kRightButton, 230).Wait(470);
+  // Back to the west strip's last-scare trigger; the moon framed once the
+  // view is handed to it (the look clamped to its edges, nudged inside).
+  w.Mark("the last scare").Turn(-180).Run(200).Turn(90).Run(366).Turn(-90).Run(54).Wait(130);
+  w.Mouse(-400, -100, 1).Mark("the moon");
+  // The end: the moon's lines, the music, the credits; Escape on the last
+  // (only the last takes it). Should it not end the game, Alt+F4 does a
+  // second later, so that a failed run still ends.
+  w.Wait(3500).PulseFromHere(kKeyEscape, 600).Wait(600);
+  AltF4(&r, w.At() + 60);
+  if (marks) *marks = w.Marks();
+  if (error) *error = w.Error();
   return r;
 }
 
 }  // namespace
 
-bool NamedRoute(const std::string& name, Route* out) {
+bool NamedRoute(const std::string& name, Route* out, std::vector<std::pair<std::string, int64_t>>* marks,
+                std::string* error) {
   if (name == "quit") {
     *out = QuitRoute(120);
     return true;
@@ -187,7 +251,7 @@ bool NamedRoute(const std::string& name, Route* out) {
     return true;
   }
   if (name == "full") {
-    *out = FullRoute();
+    *out = FullRoute(marks, error);
     return true;
   }
   return false;

@@ -2,6 +2,8 @@
 // The game's recorded-input routes, for a window of 960 x 720.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "route/route_builder.h"
 
@@ -43,6 +45,9 @@ class Walk {
   // A click at a GUI point (the mouse there for three frames, the button
   // down on the second), then `after` frames.
   Walk& Click(int x, int y, int64_t after = 2);
+  // The mouse held off the centre by (dx, dy) for `frames` frames, then
+  // centred (the look turns by dx / 20 and the pitch by dy / 10 a frame).
+  Walk& Mouse(int dx, int dy, int64_t frames);
   // One wheel notch, then `after` frames.
   Walk& Wheel(int direction, int64_t after = 12);
   // Aim (the right button held) for `before` frames, fire (one left
@@ -56,12 +61,17 @@ class Walk {
   // The unmapped key pulsed for `frames` frames from now, the clock not
   // moved.
   Walk& PulseFromHere(int key, int64_t frames);
+  // The frame the walk has reached, kept under a name (the tool lists the
+  // marks: where each stage of a route begins).
+  Walk& Mark(const char* name);
+  const std::vector<std::pair<std::string, int64_t>>& Marks() const { return marks_; }
 
  private:
   Walk& Check(bool ok);
   Route* r_;
   int64_t t_;
   std::string error_;
+  std::vector<std::pair<std::string, int64_t>> marks_;
 };
 
 // Alt held, then F4 pressed, from frame `at` (the director ends the game).
@@ -80,7 +90,9 @@ int64_t Opening(Route* route);
 Route LastLineRoute(int64_t frames);
 
 // A route by name ("quit", "monologue", "opening", "last-line", "full");
-// false for an unknown name.
-bool NamedRoute(const std::string& name, Route* out);
+// false for an unknown name. The walk's marks and its first error go to
+// `marks` and `error` when given.
+bool NamedRoute(const std::string& name, Route* out, std::vector<std::pair<std::string, int64_t>>* marks = nullptr,
+                std::string* error = nullptr);
 
 }  // namespace route

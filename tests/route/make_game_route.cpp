@@ -10,14 +10,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   route::Route r(route::kWindowWidth, route::kWindowHeight);
-  if (!route::NamedRoute(argv[1], &r)) {
+  std::vector<std::pair<std::string, int64_t>> marks;
+  std::string walkError;
+  if (!route::NamedRoute(argv[1], &r, &marks, &walkError)) {
     std::fprintf(stderr, "make_game_route: no route named %s\n", argv[1]);
     return 2;
   }
-  if (!r.Error().empty()) {
-    std::fprintf(stderr, "make_game_route: %s\n", r.Error().c_str());
+  if (!r.Error().empty() || !walkError.empty()) {
+    std::fprintf(stderr, "make_game_route: %s\n", r.Error().empty() ? walkError.c_str() : r.Error().c_str());
     return 1;
   }
+  for (const auto& [name, frame] : marks)
+    std::printf("make_game_route: %s at frame %lld\n", name.c_str(), static_cast<long long>(frame));
   if (!r.Write(argv[2])) {
     std::fprintf(stderr, "make_game_route: cannot write %s\n", argv[2]);
     return 1;
