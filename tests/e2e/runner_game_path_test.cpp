@@ -95,7 +95,7 @@ TEST(RunnerGamePath, APreparedSaveOpensAtTheLastLineAndPlaysAfterOneKey) {
   EXPECT_GT(play, tour);
   EXPECT_LE(play - tour, 110) << g.run.output;
   // The saved key is in the player's hands.
-  EXPECT_GT(StepOf(g.run.output, R"(i_keys=\[ 0,1,0)"), 0) << g.run.output;
+  EXPECT_EQ(StepOf(g.run.output, "key_storage=1"), 1) << g.run.output;
 }
 
 TEST(RunnerGamePath, EveryCameraSpotShowsSomething) {

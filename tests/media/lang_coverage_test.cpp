@@ -68,6 +68,8 @@ TEST(LangCoverage, EveryKeyTheGamesSourcesQuoteIsInTheTable) {
   for (const auto& entry : fs::recursive_directory_iterator(fs::path(KK_SOURCE_DIR) / "game")) {
     const std::string ext = entry.path().extension().string();
     if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+    // The end-to-end probe's watch and milestone names are not texts.
+    if (entry.path().parent_path().filename() == "e2e") continue;
     ++files;
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
