@@ -25,7 +25,14 @@ ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
 cmake -S . -B build/release-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DKK_BUILD_TESTS=ON -DKK_WERROR=ON >/dev/null
 cmake --build build/release-test -j "$jobs" --target runner game_content test_memory_release test_game_path
 build/release-test/tests/test_memory_release --gtest_filter='MemoryManager.*:MemoryPool*'
-# The game's whole recorded route, played unpaced on the release runner.
-build/release-test/tests/test_game_path
-# Each fuzz target runs briefly under libFuzzer when clang is present.
+# The game's whole recorded route, played unpaced on the release runner,
+# beside the fuzzing: each fuzz target runs briefly under libFuzzer when clang
+# is present.
+build/release-test/tests/test_game_path > build/release-test/game_path.log 2>&1 &
+game_path=$!
 KK_WERROR=ON ./scripts/fuzz.sh 10
+if ! wait "$game_path"; then
+  cat build/release-test/game_path.log
+  exit 1
+fi
+grep -v '^probe: ' build/release-test/game_path.log | tail -n 4
