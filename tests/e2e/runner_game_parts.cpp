@@ -1,13 +1,8 @@
 #include "runner_game_parts.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
-#include "gfx/image_decode.h"
 #include "gfx/image_qoi.h"
 #include "runner_process.h"
 #include "shell/writer/texture_chunks.h"
@@ -39,23 +34,8 @@ std::string Runner_FindFile(const std::string& folder, const std::string& name) 
   return "";
 }
 
-std::vector<uint8_t> Runner_ReadScreen(const std::string& path, int* width, int* height) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  *width = *height = 0;
-  const uint8_t* rgba =
-      png.empty() ? nullptr : ReadPNG(png.data(), static_cast<int>(png.size()), width, height, false);
-  std::vector<uint8_t> out;
-  if (rgba != nullptr) out.assign(rgba, rgba + static_cast<size_t>(*width) * *height * 4);
-  ReadPNG_FreeCache();
-  return out;
-}
-
 RunnerRun Runner_RunWithHome(const std::vector<uint8_t>& game, std::string* home) {
   const std::string path = Runner_WriteFile("data.win", game);
   *home = Runner_TestFolder();
-  setenv("XDG_DATA_HOME", home->c_str(), 1);
-  RunnerRun run = Runner_Run({"-game", path});
-  unsetenv("XDG_DATA_HOME");
-  return run;
+  return Runner_Run({"-game", path}, {"XDG_DATA_HOME=" + *home});
 }

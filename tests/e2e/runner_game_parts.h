@@ -21,5 +21,3 @@ struct RunnerRun;
 // Runs the game written as data.win with the data home in a fresh folder
 // (*home), where its saved files land.
 RunnerRun Runner_RunWithHome(const std::vector<uint8_t>& game, std::string* home);
-// A saved PNG screen as RGBA bytes (empty when it cannot be read).
-std::vector<uint8_t> Runner_ReadScreen(const std::string& path, int* width, int* height);

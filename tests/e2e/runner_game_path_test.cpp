@@ -4,49 +4,20 @@
 // folder, in English, on the offscreen window.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "route/game_route.h"
+#include "game_play.h"
 #include "runner_process.h"
 #include "saved_screen.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct GameRun {
-  RunnerRun run;
-  std::string saves;  // the game's save folder
-};
-
-// The save area of the game "vessarine" under the test's own data folder,
-// holding `saveIni` first when it is not empty.
+// A run of the test's own folder.
 GameRun PlayGame(const route::Route& r, const std::string& saveIni, const std::vector<std::string>& environment = {}) {
-  const std::string folder = Runner_TestFolder();
-  GameRun g;
-  g.saves = folder + "/data/tessera/vessarine";
-  fs::remove_all(folder + "/data");
-  fs::create_directories(g.saves);
-  if (!saveIni.empty()) std::ofstream(g.saves + "/save.ini") << saveIni;
-  const std::string input = folder + "/route.rec";
-  EXPECT_TRUE(r.Error().empty()) << r.Error();
-  EXPECT_TRUE(r.Write(input));
-  std::vector<std::string> env = {"XDG_DATA_HOME=" + folder + "/data", "XDG_CONFIG_HOME=" + folder + "/config",
-                                  "LANG=en_US.UTF-8"};
-  env.insert(env.end(), environment.begin(), environment.end());
-  g.run = Runner_Run({"-game", std::string(KK_GAME_DIR) + "/probe.win", "-playback", input}, env);
-  return g;
-}
-
-void ExpectCleanEnd(const RunnerRun& run) {
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.output.find("###game_end###0"), std::string::npos);
-  EXPECT_EQ(run.output.find("ERROR in"), std::string::npos);
-  EXPECT_EQ(run.output.find("FATAL ERROR"), std::string::npos);
+  return Game_Play(r, Runner_TestFolder(), saveIni, environment);
 }
 
 // The step of the probe's first line "probe: <step> <text>", or -1.
@@ -65,7 +36,7 @@ TEST(RunnerGamePath, AFreshStartShowsTheFirstLineAndAltF4EndsIt) {
   route::Route r(route::kWindowWidth, route::kWindowHeight);
   ASSERT_TRUE(route::NamedRoute("monologue", &r));
   const GameRun g = PlayGame(r, "");
-  ExpectCleanEnd(g.run);
+  Game_ExpectCleanEnd(g.run);
   std::string missing;
   // Room 0 hands over to the facility with its one director.
   EXPECT_TRUE(InOrder(g.run.output,
@@ -87,7 +58,7 @@ TEST(RunnerGamePath, AFreshStartShowsTheFirstLineAndAltF4EndsIt) {
 
 TEST(RunnerGamePath, APreparedSaveOpensAtTheLastLineAndPlaysAfterOneKey) {
   const GameRun g = PlayGame(route::LastLineRoute(300), kPreparedSave);
-  ExpectCleanEnd(g.run);
+  Game_ExpectCleanEnd(g.run);
   EXPECT_EQ(StepOf(g.run.output, "str_num=12"), 1) << g.run.output;
   const int tour = StepOf(g.run.output, "cut_begin=2"), play = StepOf(g.run.output, "cut_begin=0");
   ASSERT_GT(tour, 0) << g.run.output;
@@ -102,7 +73,7 @@ TEST(RunnerGamePath, EveryCameraSpotShowsSomething) {
   // The probe applies the spots one after another once play has faded in
   // and ends the game after the last; Alt+F4 is only a backstop.
   const GameRun g = PlayGame(route::LastLineRoute(8000), kPreparedSave, {"KK_PROBE_CAMERAS=1"});
-  ExpectCleanEnd(g.run);
+  Game_ExpectCleanEnd(g.run);
   std::smatch m;
   const std::string& out = g.run.output;
   ASSERT_TRUE(std::regex_search(out, m, std::regex("probe: cameras done ([0-9]+)"))) << out;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "runner_process.h"
 #include "saved_screen.h"
 #include "shell/writer/bytecode_asm.h"
@@ -87,12 +88,11 @@ std::vector<uint8_t> GuiGame() {
 }
 
 TEST(RunnerGui, TheGuiBlendsAfterTheApplicationSurface) {
-  const std::string folder = Runner_TestFolder();
-  const RunnerRun run = Runner_Run({"-game", Runner_WriteFile("gui.win", GuiGame())},
-                                   {"XDG_DATA_HOME=" + folder + "/data"});
+  std::string home;
+  const RunnerRun run = Runner_RunWithHome(GuiGame(), &home);
   ASSERT_EQ(run.status, 0) << run.output;
   SavedScreen screen;
-  ASSERT_TRUE(SavedScreen_Read(folder + "/data/tessera/gui_blend/gui.png", &screen)) << run.output;
+  ASSERT_TRUE(SavedScreen_Read(Runner_FindFile(home, "gui.png"), &screen)) << run.output;
   EXPECT_NEAR(static_cast<int>(screen.At(16, 16) >> 16), 128, 3);  // half of white over black
   EXPECT_EQ(screen.At(48, 48), 0u);                                 // the room's black
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runner_game_parts.h"
+#include "saved_screen.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
@@ -210,13 +211,13 @@ struct Red {
 };
 
 Red FindRed(const std::string& path) {
-  int width = 0, height = 0;
-  const std::vector<uint8_t> rgba = Runner_ReadScreen(path, &width, &height);
+  SavedScreen s;
+  SavedScreen_Read(path, &s);
   Red r;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* p = rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
-      if (p[0] > 200 && p[1] < 60 && p[2] < 60) {
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) {
+      const uint32_t c = s.At(x, y);
+      if ((c >> 16) > 200 && (c >> 8 & 0xFF) < 60 && (c & 0xFF) < 60) {
         ++r.count;
         r.left = std::min(r.left, x);
         r.top = std::min(r.top, y);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runner_game_parts.h"
+#include "saved_screen.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
@@ -140,14 +141,14 @@ struct Green {
 };
 
 Green FindGreen(const std::string& path) {
-  int width = 0, height = 0;
-  const std::vector<uint8_t> rgba = Runner_ReadScreen(path, &width, &height);
+  SavedScreen s;
+  SavedScreen_Read(path, &s);
   Green g;
   long sumX = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* p = rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
-      if (p[1] > 200 && p[0] < 60 && p[2] < 60) {
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) {
+      const uint32_t c = s.At(x, y);
+      if ((c >> 8 & 0xFF) > 200 && (c >> 16) < 60 && (c & 0xFF) < 60) {
         ++g.count;
         sumX += x;
       }

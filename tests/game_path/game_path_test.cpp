@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "route/game_route.h"
+#include "game_play.h"
 #include "runner_process.h"
 #include "saved_screen.h"
 
@@ -20,8 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Played {
-  RunnerRun run;
-  std::string saves;
+  GameRun game;
   int64_t length = 0;  // frames of the recording
 };
 
@@ -38,20 +38,12 @@ const ::testing::Environment* const kRemoveRunFolder = ::testing::AddGlobalTestE
 const Played& FullRun() {
   static const Played played = [] {
     Played p;
-    const std::string folder = RunFolder();
-    fs::remove_all(folder);
-    p.saves = folder + "/data/tessera/vessarine";
-    fs::create_directories(p.saves);
     route::Route r(route::kWindowWidth, route::kWindowHeight);
     std::string walkError;
     EXPECT_TRUE(route::NamedRoute("full", &r, nullptr, &walkError));
     EXPECT_TRUE(walkError.empty()) << walkError;
-    EXPECT_TRUE(r.Error().empty()) << r.Error();
-    EXPECT_TRUE(r.Write(folder + "/full.rec"));
     p.length = r.Length();
-    p.run = Runner_Run({"-game", std::string(KK_GAME_DIR) + "/probe.win", "-playback", folder + "/full.rec"},
-                       {"XDG_DATA_HOME=" + folder + "/data", "XDG_CONFIG_HOME=" + folder + "/config",
-                        "LANG=en_US.UTF-8"});
+    p.game = Game_Play(r, RunFolder());
     return p;
   }();
   return played;
@@ -59,10 +51,9 @@ const Played& FullRun() {
 
 TEST(GamePath, EveryMilestoneInOrderAndEscapeOnTheLastCredit) {
   const Played& p = FullRun();
-  const std::string& out = p.run.output;
-  ASSERT_EQ(p.run.status, 0) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
-  EXPECT_EQ(out.find("ERROR in"), std::string::npos);
-  EXPECT_EQ(out.find("FATAL ERROR"), std::string::npos);
+  const std::string& out = p.game.run.output;
+  ASSERT_EQ(p.game.run.status, 0) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
+  Game_ExpectCleanEnd(p.game.run);
   EXPECT_EQ(out.find("deaths=1"), std::string::npos);
   EXPECT_EQ(out.find("stance=dying"), std::string::npos);
   std::vector<std::string> milestones;
@@ -89,7 +80,7 @@ TEST(GamePath, EveryMilestoneInOrderAndEscapeOnTheLastCredit) {
 }
 
 TEST(GamePath, TheSaveHoldsTheOpeningSeenContractOneAndNoDeath) {
-  const std::string ini = Runner_ReadFile(FullRun().saves + "/save.ini");
+  const std::string ini = Runner_ReadFile(FullRun().game.saves + "/save.ini");
   // The save file's lines end in CR LF.
   for (const char* line : {"[introface]\r\nskip=\"1.000000\"", "[introcam]\r\nskip=\"1.000000\"",
                            "agr_lobby=\"1.000000\"", "deaths=\"0.000000\""})
@@ -100,23 +91,23 @@ TEST(GamePath, EachMilestoneScreenShowsItsMoment) {
   const Played& p = FullRun();
   SavedScreen s;
   // The opening: the dark fill, the face, the line typed in white.
-  ASSERT_TRUE(SavedScreen_Read(p.saves + "/opening.png", &s));
+  ASSERT_TRUE(SavedScreen_Read(p.game.saves + "/opening.png", &s));
   EXPECT_GT(s.Share(0, 0, s.width, s.height, [](uint32_t c) { return Near(c, 0x070708, 2); }), 0.7);
   EXPECT_GT(s.Share(400, 260, 560, 480, [](uint32_t c) { return Brightness(c) > 150; }), 0.5);
   EXPECT_GT(s.Share(0, 610, s.width, 670, [](uint32_t c) { return Near(c, 0xFFFFFF, 40); }), 0.002);
   // Play: lit geometry over part of the frame, the red camera label at
   // (32, 32).
-  ASSERT_TRUE(SavedScreen_Read(p.saves + "/play.png", &s));
+  ASSERT_TRUE(SavedScreen_Read(p.game.saves + "/play.png", &s));
   EXPECT_GT(s.Share(0, 0, s.width, s.height, [](uint32_t c) { return Brightness(c) > 30; }), 0.05);
   EXPECT_GT(s.Share(30, 30, 110, 56, [](uint32_t c) { return (c >> 16) > 180 && (c >> 8 & 0xFF) < 60; }), 0.05);
   // The computer: the grey desktop and its two tabs, the new-agreement one
   // in front.
-  ASSERT_TRUE(SavedScreen_Read(p.saves + "/computer.png", &s));
+  ASSERT_TRUE(SavedScreen_Read(p.game.saves + "/computer.png", &s));
   EXPECT_GT(s.Share(0, 0, s.width, 60, [](uint32_t c) { return Near(c, 0x808080, 4); }), 0.6);
   EXPECT_GT(s.Share(40, 100, 470, 140, [](uint32_t c) { return Near(c, 0xC0C0C0, 4); }), 0.5);
   EXPECT_GT(s.Share(490, 116, 920, 140, [](uint32_t c) { return Near(c, 0x404040, 4); }), 0.5);
   // The credits: a dark frame, white text at its centre.
-  ASSERT_TRUE(SavedScreen_Read(p.saves + "/credits.png", &s));
+  ASSERT_TRUE(SavedScreen_Read(p.game.saves + "/credits.png", &s));
   EXPECT_GT(s.Share(0, 0, s.width, s.height, [](uint32_t c) { return Brightness(c) < 40; }), 0.8);
   EXPECT_GT(s.Share(280, 300, 680, 420, [](uint32_t c) { return Near(c, 0xFFFFFF, 40); }), 0.01);
 }
