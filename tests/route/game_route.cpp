@@ -54,12 +54,6 @@ Walk& Walk::Run(int64_t frames) {
   return *this;
 }
 
-Walk& Walk::Step(int key, int64_t frames) {
-  Check(r_->Hold(t_, frames, key));
-  t_ += frames + 1;
-  return *this;
-}
-
 Walk& Walk::Use(int64_t after) {
   Check(r_->Press(t_, 1, kLeftButton));
   t_ += 1 + after;

@@ -35,8 +35,6 @@ class Walk {
   Walk& Turn(double degrees);
   // Shift+W for `frames` frames (0.75 a frame ahead), then a free frame.
   Walk& Run(int64_t frames);
-  // One movement key alone for `frames` frames, then a free frame.
-  Walk& Step(int key, int64_t frames);
   // Still, mouse centred, no key: the facing settles on the look.
   Walk& Stand(int64_t frames = 2) { return Wait(frames); }
   // The left button pressed where the mouse is (the centre), then `after`

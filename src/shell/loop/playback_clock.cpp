@@ -33,12 +33,6 @@ void PlaybackClock_Start() {
   g_Display.unpaced = true;
 }
 
-void PlaybackClock_Stop() {
-  if (g_clock.on && Timing_ClockHook() == Read) Timing_ClockHook() = nullptr;
-  if (g_clock.on) g_Display.unpaced = false;
-  g_clock = PlaybackClock{};
-}
-
 bool PlaybackClock_On() {
   return g_clock.on;
 }

@@ -8,8 +8,6 @@
 
 // Installs the clock (start-up, when the command line asks for playback).
 void PlaybackClock_Start();
-// Back to the platform clock (shutdown, tests).
-void PlaybackClock_Stop();
 bool PlaybackClock_On();
 // The start of a frame: the clock moves one frame at `rate` frames a
 // second (below 1 counts as 1).
