@@ -11,10 +11,13 @@
 #include "core/memory/mutex.h"
 #include "core/memory/thread.h"
 #include "core/vm/vm_breakpoints.h"
+#include "core/vm/vm_debug_info.h"
 #include "core/vm/vm_exec.h"
 #include "debug/debugger_packets.h"
 #include "debug/profiler.h"
+#include "draw/surface.h"
 #include "input/dialogs.h"
+#include "instance/run/game_builtins.h"
 #include "instance/variables/global_variables.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
@@ -224,6 +227,7 @@ void Debug_Shutdown() {
   Debug_BreakpointsSuspended() = false;
   VM_SteppingRequested() = false;
   Debug_ForgetConditionStrings();
+  Debug_ForgetWatchInstance();
   std::vector<DebugMessage>().swap(Queue());
   Capture().clear();
   g_state = DebugLinkState{};
@@ -448,6 +452,16 @@ void Debug_InstallHooks() {
     const RunnerGlobals& g = Runner_Globals();
     if (g.majorVersion > 1 && (g.generalInfo & 1u) == 0) Debug_QueueMessage(1, "Show modal dialog");
   };
+  // Saves, loads and restarts (category 2) and texture flushes (4), whose
+  // callers ask the game's header first; the surfaces' creation, freeing and
+  // resizing (4), which ask only the data's format, so the header is asked
+  // here.
+  Game_Hooks().debuggerMessage = [](const char* text, int32_t category) { Debug_QueueText(category, text); };
+  SurfaceHooks surfaces = GR_Surface_GetHooks();
+  surfaces.debug_message = [](int category, const char* text) {
+    if ((Runner_Globals().generalInfo & 1u) == 0) Debug_QueueText(category, text);
+  };
+  GR_Surface_SetHooks(surfaces);
 }
 
 void Debug_QueueText(int32_t category, const char* text) {

@@ -21,7 +21,10 @@
 #include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
 #include "core/vm/vm_breakpoints.h"
+#include "core/vm/vm_debug_info.h"
 #include "core/errors/error_context.h"
+#include "core/gc/collector.h"
+#include "core/code/builtin_table.h"
 #include "debug/debugger_packets.h"
 #include "debug/debugger_wire.h"
 #include "debug/debugger_writers.h"
@@ -796,6 +799,49 @@ TEST_F(DebuggerTest, WatchesAreEvaluatedAndFailuresSayUnableToEvaluate) {
   EXPECT_EQ(r.U32(), static_cast<uint32_t>(VALUE_STRING));
   EXPECT_EQ(r.Str(), "Unable to evaluate");
   EXPECT_TRUE(r.AtEnd());
+}
+
+std::vector<std::pair<KKObjectBase*, KKObjectBase*>> g_probed;  // self, other of each call
+
+void SelfProbe(RValue& result, CInstance* self, CInstance* other, int, RValue*) {
+  g_probed.emplace_back(self, other);
+  RValue_AssignReal(&result, 1);
+}
+
+// Outside any script a watch runs with the debugger's own instance as self
+// and other: an instance (so instance variables read), not the global
+// object, made once, in no room and not in the id table.
+TEST_F(DebuggerTest, AWatchOutsideAnyScriptRunsAsTheDebuggersOwnInstance) {
+  Connect();
+  if (Code_Function_FindBuiltin("debugger_self_probe") < 0) Code_Function_Add("debugger_self_probe", SelfProbe, 0);
+  Asm probe;
+  probe.Call("debugger_self_probe", 0).Ret(VmType::V);  // the call's extra word at 4
+  const std::vector<uint8_t> code = probe.Finish().bytes;
+  g_probed.clear();
+  for (uint32_t id : {1u, 2u}) {
+    Bytes p;
+    p.U32(1).U32(id).Str("self").U32(static_cast<uint32_t>(code.size())).Raw(code.data(), code.size());
+    p.U32(0);                                          // no variables
+    p.U32(1).Str("debugger_self_probe").U32(1).U32(4);  // the function
+    p.U32(0).U32(0);
+    Reply r = Ask(kDebugWatches, p.b);
+    EXPECT_EQ(Header(r), kDebugWatches);
+    EXPECT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.U32(), id);
+    EXPECT_EQ(r.U32(), static_cast<uint32_t>(VALUE_REAL));
+    EXPECT_EQ(r.F64(), 1.0);
+  }
+  ASSERT_EQ(g_probed.size(), 2u);
+  KKObjectBase* self = g_probed[0].first;
+  ASSERT_NE(self, nullptr);
+  EXPECT_EQ(self->objectKind, OBJECT_KIND_INSTANCE);
+  EXPECT_NE(self, Object_GlobalObject());
+  EXPECT_EQ(g_probed[0].second, self);
+  EXPECT_EQ(g_probed[1].first, self);  // made once
+  EXPECT_EQ(GC_DebuggerRoot(), self);  // kept from the collector
+  EXPECT_NE(Instance_IdTable().Find(static_cast<CInstance*>(self)->id), static_cast<CInstance*>(self));
+  Debug_Shutdown();
+  EXPECT_EQ(GC_DebuggerRoot(), nullptr);
 }
 
 // The paused state without a running script: the marker, then globals,
