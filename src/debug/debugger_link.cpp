@@ -128,6 +128,13 @@ int32_t CallDepth() {
   return depth;
 }
 
+// The source line of the instruction at pc, from the code's position table
+// and source text; -1 without debug data or before the table's first record.
+int32_t SourceLine(const VMBuffer* table, const char* text, int32_t pc) {
+  if (!text) return -1;
+  return Code_GetSourceLine(Code_FindDebugEntry(table, pc), text);
+}
+
 void ClearStep() {
   g_state.step.kind = -1;
   VM_SteppingRequested() = false;
@@ -163,9 +170,12 @@ void BreakpointHalt(VMExecContext*) {
   if (g_state.server) Debug_HaltLoop();
 }
 
-// Before each instruction while a step is requested.
+// Before each instruction while a step is requested. Steps go by source
+// line, so code without a source text is run through.
 void StepHook(VMExecContext* ctx) {
-  if (!Debug_StepReached(ctx->code, ctx->currentPc, CallDepth())) return;
+  if (!ctx->sourceText) return;
+  const int32_t line = SourceLine(ctx->debugInfo, ctx->sourceText, ctx->currentPc);
+  if (!Debug_StepReached(ctx->code, line, CallDepth())) return;
   if (g_state.server) Debug_HaltLoop();
 }
 
@@ -315,7 +325,7 @@ int32_t Debug_HaltLoop() {
 void Debug_RequestStep(int32_t kind) {
   if (const VMExecContext* c = VM_GetState().innermost) {
     g_state.step.code = c->code;
-    g_state.step.line = c->currentPc;
+    g_state.step.line = SourceLine(c->debugInfo, c->sourceText, c->currentPc);
     g_state.step.depth = CallDepth();
   } else {
     g_state.step.code = nullptr;
@@ -339,7 +349,7 @@ bool Debug_StepReached(const VMCode* code, int32_t line, int32_t depth) {
       reached = depth <= s.depth;
       break;
     case 2:
-      reached = code != s.code && depth < s.depth;
+      reached = code != s.code && depth <= s.depth;
       break;
     default:
       reached = true;
