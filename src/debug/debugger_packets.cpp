@@ -496,7 +496,7 @@ void Debug_EvaluateWatch(DebugReader& r, bool withId, DebugWriter* w) {
     const auto* savedTable = g_watchStrings;
     g_watchStrings = &strings;
     VMBuffer program(code.data(), static_cast<int32_t>(code.size()), 0, 0);
-    ok = VM_EvaluateProgram(&program, self, other, &result);
+    ok = VM_EvaluateProgram(&program, self, other, &result, frame ? frame->locals : nullptr);
     g_watchStrings = savedTable;
     step.kind = stepKind;
   }

@@ -1065,6 +1065,39 @@ TEST_F(DebuggerTest, ThePausedStateInsideAScriptNamesItsFrame) {
   EXPECT_EQ(r.U32(), 0u);         // globals (not asked for)
 }
 
+// Halted in a script, a watch reads that script's locals (and leaves them
+// to it).
+TEST_F(DebuggerTest, AWatchInAHaltedScriptReadsItsLocals) {
+  Connect();
+  Asm a;
+  a.PushD(5).Conv(VmType::D, VmType::V).PopVar(vmscope::kLocal, "n", VmType::V);
+  const uint32_t afterStore = a.Offset();
+  a.PushLocal("n").Ret(VmType::V);
+  VMProgram program({{"main", a.Finish(), 1, 0}});
+  ASSERT_EQ(program.LocalSlot("n"), 0);
+  VMCode* code = program.Code("main");
+  auto* at = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + code->startOffset + afterStore));
+  Bytes bp;
+  bp.U32(1).U64(reinterpret_cast<uintptr_t>(at)).U32(1).U32(0);
+  Tell(kDebugBreakpoints, bp.b);
+  ASSERT_EQ(Debug_BreakpointsUsed(), 1);
+  Asm watch;
+  watch.PushLocal("n").Ret(VmType::V);  // local slot 0
+  const std::vector<uint8_t> bytes = watch.Finish().bytes;
+  Bytes p;
+  p.U32(1).U32(9).Str("n").U32(static_cast<uint32_t>(bytes.size())).Raw(bytes.data(), bytes.size());
+  p.U32(0).U32(0).U32(0).U32(0);
+  client_.Send(Packet(kDebugWatches, p.b) + Packet(kDebugResume));
+  EXPECT_EQ(Number(program.Run("main")), 5.0);
+  Reply r = client_.Frame(nullptr);
+  EXPECT_EQ(Header(r), kDebugWatches);
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.U32(), 9u);
+  EXPECT_EQ(r.U32(), static_cast<uint32_t>(VALUE_REAL));
+  EXPECT_EQ(r.F64(), 5.0);
+  Debug_ClearAllBreakpoints();
+}
+
 // A restart suspends the breakpoints until the room change is done, asks
 // for the restart, tells the IDE and lets a paused game go.
 TEST_F(DebuggerTest, ARestartSuspendsBreakpointsUntilTheRoomChange) {
