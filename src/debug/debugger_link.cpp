@@ -237,7 +237,6 @@ void Debug_Shutdown() {
   Debug_BreakpointsSuspended() = false;
   VM_SteppingRequested() = false;
   Debug_ForgetConditionStrings();
-  Debug_ForgetWatchInstance();
   std::vector<DebugMessage>().swap(Queue());
   Capture().clear();
   g_state = DebugLinkState{};

@@ -470,15 +470,6 @@ KKObjectBase* Debug_WatchInstance() {
   return root;
 }
 
-void Debug_ForgetWatchInstance() {
-  KKObjectBase*& root = GC_DebuggerRoot();
-  if (!root) return;
-  // Once unrooted the collector reclaims it; without a collector it goes now.
-  KKObjectBase* instance = root;
-  root = nullptr;
-  if (!GC_IsEnabled()) delete instance;
-}
-
 void Debug_EvaluateWatch(DebugReader& r, bool withId, DebugWriter* w) {
   const uint32_t id = withId ? r.U32() : 0;
   std::vector<uint8_t> code;

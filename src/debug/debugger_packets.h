@@ -60,7 +60,6 @@ void Debug_ForgetConditionStrings();
 // raises an error.
 void Debug_EvaluateWatch(DebugReader& r, bool withId, DebugWriter* w);
 // The instance that is self and other of a watch evaluated outside any
-// script: made on first use, out of every room and the id table, kept until
-// the debugger shuts down.
+// script: made on first use and kept for the run (a root of the collector),
+// out of every room and the id table.
 KKObjectBase* Debug_WatchInstance();
-void Debug_ForgetWatchInstance();

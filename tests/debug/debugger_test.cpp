@@ -893,8 +893,6 @@ TEST_F(DebuggerTest, AWatchOutsideAnyScriptRunsAsTheDebuggersOwnInstance) {
   EXPECT_EQ(g_probed[1].first, self);  // made once
   EXPECT_EQ(GC_DebuggerRoot(), self);  // kept from the collector
   EXPECT_NE(Instance_IdTable().Find(static_cast<CInstance*>(self)->id), static_cast<CInstance*>(self));
-  Debug_Shutdown();
-  EXPECT_EQ(GC_DebuggerRoot(), nullptr);
 }
 
 // The paused state without a running script: the marker, then globals,
