@@ -90,10 +90,13 @@ TEST_F(DebuggerNotesTest, SavesLoadsSurfacesAndFlushesAreQueuedUnlessTheHeaderTu
          EXPECT_GE(id, 0);
          EXPECT_EQ(Call("surface_resize", {RValue(id), RValue(8.0), RValue(6.0)}).real, 1.0);
          Call("surface_free", {RValue(id)});
-         const std::string n = std::to_string(id);
-         return std::vector<Note>{{4, "Create 4x3 surface (id " + n + ")"},
-                                  {4, "Resize surface to 8x6 (id " + n + ")"},
-                                  {4, "Free surface (id " + n + ")"}};
+         const auto withId = [id](std::string text) {
+           text.append(" (id ").append(std::to_string(id)).append(")");
+           return text;
+         };
+         return std::vector<Note>{{4, withId("Create 4x3 surface")},
+                                  {4, withId("Resize surface to 8x6")},
+                                  {4, withId("Free surface")}};
        }},
       {"draw_texture_flush",
        [] {

@@ -264,7 +264,9 @@ TEST_F(RoomLifeTest, SwitchesAreNotesForTheDebuggerAndRestartsAddNone) {
     }
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].category, 2);
-    EXPECT_EQ(notes[0].text, "Room switch from " + from + " to " + Room_GetName(1));
+    std::string expected = "Room switch from ";
+    expected.append(from).append(" to ").append(Room_GetName(1));
+    EXPECT_EQ(notes[0].text, expected);
   }
   Game_Header() = saved;
 }
