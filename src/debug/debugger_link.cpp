@@ -11,10 +11,13 @@
 #include "core/memory/mutex.h"
 #include "core/memory/thread.h"
 #include "core/vm/vm_breakpoints.h"
+#include "core/vm/vm_debug_info.h"
 #include "core/vm/vm_exec.h"
 #include "debug/debugger_packets.h"
 #include "debug/profiler.h"
+#include "draw/surface.h"
 #include "input/dialogs.h"
+#include "instance/run/game_builtins.h"
 #include "instance/variables/global_variables.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
@@ -125,6 +128,13 @@ int32_t CallDepth() {
   return depth;
 }
 
+// The source line of the instruction at pc, from the code's position table
+// and source text; -1 without debug data or before the table's first record.
+int32_t SourceLine(const VMBuffer* table, const char* text, int32_t pc) {
+  if (!text) return -1;
+  return Code_GetSourceLine(Code_FindDebugEntry(table, pc), text);
+}
+
 void ClearStep() {
   g_state.step.kind = -1;
   VM_SteppingRequested() = false;
@@ -160,9 +170,12 @@ void BreakpointHalt(VMExecContext*) {
   if (g_state.server) Debug_HaltLoop();
 }
 
-// Before each instruction while a step is requested.
+// Before each instruction while a step is requested. Steps go by source
+// line, so code without a source text is run through.
 void StepHook(VMExecContext* ctx) {
-  if (!Debug_StepReached(ctx->code, ctx->currentPc, CallDepth())) return;
+  if (!ctx->sourceText) return;
+  const int32_t line = SourceLine(ctx->debugInfo, ctx->sourceText, ctx->currentPc);
+  if (!Debug_StepReached(ctx->code, line, CallDepth())) return;
   if (g_state.server) Debug_HaltLoop();
 }
 
@@ -311,7 +324,7 @@ int32_t Debug_HaltLoop() {
 void Debug_RequestStep(int32_t kind) {
   if (const VMExecContext* c = VM_GetState().innermost) {
     g_state.step.code = c->code;
-    g_state.step.line = c->currentPc;
+    g_state.step.line = SourceLine(c->debugInfo, c->sourceText, c->currentPc);
     g_state.step.depth = CallDepth();
   } else {
     g_state.step.code = nullptr;
@@ -335,7 +348,7 @@ bool Debug_StepReached(const VMCode* code, int32_t line, int32_t depth) {
       reached = depth <= s.depth;
       break;
     case 2:
-      reached = code != s.code && depth < s.depth;
+      reached = code != s.code && depth <= s.depth;
       break;
     default:
       reached = true;
@@ -448,6 +461,16 @@ void Debug_InstallHooks() {
     const RunnerGlobals& g = Runner_Globals();
     if (g.majorVersion > 1 && (g.generalInfo & 1u) == 0) Debug_QueueMessage(1, "Show modal dialog");
   };
+  // Saves, loads and restarts (category 2) and texture flushes (4), whose
+  // callers ask the game's header first; the surfaces' creation, freeing and
+  // resizing (4), which ask only the data's format, so the header is asked
+  // here.
+  Game_Hooks().debuggerMessage = [](const char* text, int32_t category) { Debug_QueueText(category, text); };
+  SurfaceHooks surfaces = GR_Surface_GetHooks();
+  surfaces.debug_message = [](int category, const char* text) {
+    if ((Runner_Globals().generalInfo & 1u) == 0) Debug_QueueText(category, text);
+  };
+  GR_Surface_SetHooks(surfaces);
 }
 
 void Debug_QueueText(int32_t category, const char* text) {

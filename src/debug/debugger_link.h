@@ -42,8 +42,8 @@ struct DebugLinkHooks {
 DebugLinkHooks& Debug_LinkHooks();
 
 // The step request of the step command: kind -1 none, 0 into, 1 over, 2 out;
-// the code object, the instruction position (line) and the call depth where
-// it was made.
+// the code object, the source line (from the code's debug data, -1 without)
+// and the call depth where it was made.
 struct DebugStepRequest {
   int32_t kind = -1;
   const VMCode* code = nullptr;

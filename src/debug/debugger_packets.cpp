@@ -12,6 +12,7 @@
 #include "core/code/variable_names.h"
 #include "core/errors/console.h"
 #include "core/errors/debug_counters.h"
+#include "core/gc/collector.h"
 #include "core/memory/memory_manager.h"
 #include "core/memory/value_slot_pool.h"
 #include "core/objects/array.h"
@@ -26,6 +27,7 @@
 #include "gfx/texture_table.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
+#include "instance/object.h"
 #include "instance/variables/global_variables.h"
 #include "io/buffer_table.h"
 #include "net/kk_server.h"
@@ -462,6 +464,12 @@ void Debug_ParseWatchProgram(DebugReader& r, std::vector<uint8_t>* out, std::vec
   for (uint32_t k = 0; k < marks && r.Has(4); ++k) PutWord(code, int64_t{r.U32()} - 4, 0xC0070000u);
 }
 
+KKObjectBase* Debug_WatchInstance() {
+  KKObjectBase*& root = GC_DebuggerRoot();
+  if (!root) root = new CInstance(0, 0, 0, Object_Count(), false);
+  return root;
+}
+
 void Debug_EvaluateWatch(DebugReader& r, bool withId, DebugWriter* w) {
   const uint32_t id = withId ? r.U32() : 0;
   std::vector<uint8_t> code;
@@ -471,7 +479,7 @@ void Debug_EvaluateWatch(DebugReader& r, bool withId, DebugWriter* w) {
   bool ok = false;
   if (r.Ok() && !code.empty()) {
     const VMExecContext* frame = VM_GetState().innermost;
-    KKObjectBase* self = frame ? frame->self : Object_GlobalObject();
+    KKObjectBase* self = frame ? frame->self : Debug_WatchInstance();
     KKObjectBase* other = frame ? frame->other : self;
     DebugStepRequest& step = Debug_State().step;
     const int32_t stepKind = step.kind;
@@ -479,7 +487,7 @@ void Debug_EvaluateWatch(DebugReader& r, bool withId, DebugWriter* w) {
     const auto* savedTable = g_watchStrings;
     g_watchStrings = &strings;
     VMBuffer program(code.data(), static_cast<int32_t>(code.size()), 0, 0);
-    ok = VM_EvaluateProgram(&program, self, other, &result);
+    ok = VM_EvaluateProgram(&program, self, other, &result, frame ? frame->locals : nullptr);
     g_watchStrings = savedTable;
     step.kind = stepKind;
   }

@@ -59,3 +59,7 @@ void Debug_ForgetConditionStrings();
 // the debugged frame's self, other and locals; "Unable to evaluate" when it
 // raises an error.
 void Debug_EvaluateWatch(DebugReader& r, bool withId, DebugWriter* w);
+// The instance that is self and other of a watch evaluated outside any
+// script: made on first use and kept for the run (a root of the collector),
+// out of every room and the id table.
+KKObjectBase* Debug_WatchInstance();

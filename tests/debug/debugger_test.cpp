@@ -21,7 +21,10 @@
 #include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
 #include "core/vm/vm_breakpoints.h"
+#include "core/vm/vm_debug_info.h"
 #include "core/errors/error_context.h"
+#include "core/gc/collector.h"
+#include "core/code/builtin_table.h"
 #include "debug/debugger_packets.h"
 #include "debug/debugger_wire.h"
 #include "debug/debugger_writers.h"
@@ -586,27 +589,34 @@ TEST_F(DebuggerTest, PauseHoldsAndABreakpointHaltsInByteCodeUntilResumed) {
   EXPECT_EQ(Number(result), 3.0);
 }
 
-// A step request made while halted at a breakpoint stops at the next
-// instruction (step into), whose position the paused state then names.
-TEST_F(DebuggerTest, AStepFromABreakpointHaltsAtTheNextInstruction) {
+// Steps go by source line. From a breakpoint on the first line a step into
+// halts at the first instruction of the second line (the rest of the first
+// line runs on), where the paused state would then stand; code without a
+// source text runs through with the step still pending.
+TEST_F(DebuggerTest, AStepHaltsAtTheNextSourceLineAndCodeWithoutOneRunsThrough) {
   Connect();
   VMProgram program({OnePlusTwo()});
   VMCode* code = program.Code("main");
   const int32_t start = code->startOffset;
+  // Line 1: push 1 and its conversion; line 2: push 2, its conversion and
+  // the add; line 3: the return.
+  static const char kSource[] = "a=1\nb=2\nreturn a+b\n";
+  const CodeDebugEntry records[] = {{start, 0}, {start + 16, 4}, {start + 36, 8}};
+  VMBuffer table(nullptr, 0, 0, 0);
+  table.code = reinterpret_cast<const uint8_t*>(records);
+  table.size = static_cast<int32_t>(sizeof records);
   auto* first = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + start));
   Bytes bp;
   bp.U32(1).U64(reinterpret_cast<uintptr_t>(first)).U32(1).U32(0);
   Tell(kDebugBreakpoints, bp.b);
   ASSERT_EQ(Debug_BreakpointsUsed(), 1);
-  g_halts = 0;
-  g_haltPositions.clear();
   Debug_BreakpointHaltHook() = [](VMExecContext* ctx) {
     ++g_halts;
     g_haltPositions.push_back(ctx->currentPc);
     EXPECT_EQ(Debug_HaltLoop(), 1);  // ended by the step
   };
   // The installed step hook, watched: it holds the game where the step
-  // arrives, which the halt state shows.
+  // arrives.
   g_stepHook = VM_StepHook();
   VM_StepHook() = [](VMExecContext* ctx) {
     const bool wasStepping = Debug_State().step.kind >= 0;
@@ -618,16 +628,62 @@ TEST_F(DebuggerTest, AStepFromABreakpointHaltsAtTheNextInstruction) {
     g_stepHook(ctx);
     if (wasStepping && Debug_State().step.kind < 0) g_haltPositions.push_back(ctx->currentPc);
   };
-  Bytes into;
-  into.U32(0);
-  client_.Send(Packet(kDebugStep, into.b));
-  g_resumeAfterStep = &client_;
-  RValue result = program.Run("main");
-  EXPECT_EQ(g_halts, 1);
-  EXPECT_EQ(g_haltPositions, (std::vector<int32_t>{start, start + 12}));
-  EXPECT_EQ(Debug_State().step.kind, -1);
-  EXPECT_FALSE(VM_SteppingRequested());
-  EXPECT_EQ(Number(result), 3.0);
+  struct Case {
+    bool withSource;
+    std::vector<int32_t> halts;
+  };
+  for (const Case& c : {Case{true, {start, start + 16}}, Case{false, {start}}}) {
+    SCOPED_TRACE(c.withSource ? "with a source text" : "without");
+    code->debugInfo = c.withSource ? &table : nullptr;
+    code->sourceText = c.withSource ? kSource : nullptr;
+    g_halts = 0;
+    g_haltPositions.clear();
+    Bytes into;
+    into.U32(0);
+    client_.Send(Packet(kDebugStep, into.b));
+    g_resumeAfterStep = &client_;
+    RValue result = program.Run("main");
+    EXPECT_EQ(g_halts, 1);
+    EXPECT_EQ(g_haltPositions, c.halts);
+    EXPECT_EQ(Number(result), 3.0);
+    EXPECT_EQ(Debug_State().step.kind, c.withSource ? -1 : 0);
+    EXPECT_EQ(VM_SteppingRequested(), !c.withSource);
+  }
+  VM_StepHook() = g_stepHook;
+  Debug_State().step.kind = -1;
+  VM_SteppingRequested() = false;
+  code->debugInfo = nullptr;
+  code->sourceText = nullptr;
+}
+
+// Which instruction ends a step: never one on the recorded code and line;
+// into at once; over at the recorded depth or above; out only in other code
+// at the recorded depth or above.
+TEST_F(DebuggerTest, StepKindsStopByLineCodeAndDepth) {
+  VMCode here{}, there{};
+  struct Case {
+    int32_t kind;
+    const VMCode* code;
+    int32_t line, depth;
+    bool reached;
+  };
+  const Case cases[] = {
+      {0, &here, 5, 3, false},  // the recorded line
+      {0, &here, 6, 4, true},   // into: the next line, a call deeper
+      {1, &here, 6, 4, false},  // over: a call deeper
+      {1, &here, 6, 3, true},   {1, &there, 1, 2, true},
+      {2, &here, 6, 2, false},  // out: the same code
+      {2, &there, 1, 4, false},  // a call deeper
+      {2, &there, 1, 3, true},  {2, &there, 1, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " line " << c.line << " depth " << c.depth);
+    Debug_State().step = {c.kind, &here, 5, 3};
+    EXPECT_EQ(Debug_StepReached(c.code, c.line, c.depth), c.reached);
+    EXPECT_EQ(Debug_State().step.kind, c.reached ? -1 : c.kind);
+  }
+  Debug_State().step.kind = -1;
+  VM_SteppingRequested() = false;
 }
 
 TEST_F(DebuggerTest, ADisconnectClearsTheBreakpointsAndResumes) {
@@ -798,6 +854,47 @@ TEST_F(DebuggerTest, WatchesAreEvaluatedAndFailuresSayUnableToEvaluate) {
   EXPECT_TRUE(r.AtEnd());
 }
 
+std::vector<std::pair<KKObjectBase*, KKObjectBase*>> g_probed;  // self, other of each call
+
+void SelfProbe(RValue& result, CInstance* self, CInstance* other, int, RValue*) {
+  g_probed.emplace_back(self, other);
+  RValue_AssignReal(&result, 1);
+}
+
+// Outside any script a watch runs with the debugger's own instance as self
+// and other: an instance (so instance variables read), not the global
+// object, made once, in no room and not in the id table.
+TEST_F(DebuggerTest, AWatchOutsideAnyScriptRunsAsTheDebuggersOwnInstance) {
+  Connect();
+  if (Code_Function_FindBuiltin("debugger_self_probe") < 0) Code_Function_Add("debugger_self_probe", SelfProbe, 0);
+  Asm probe;
+  probe.Call("debugger_self_probe", 0).Ret(VmType::V);  // the call's extra word at 4
+  const std::vector<uint8_t> code = probe.Finish().bytes;
+  g_probed.clear();
+  for (uint32_t id : {1u, 2u}) {
+    Bytes p;
+    p.U32(1).U32(id).Str("self").U32(static_cast<uint32_t>(code.size())).Raw(code.data(), code.size());
+    p.U32(0);                                          // no variables
+    p.U32(1).Str("debugger_self_probe").U32(1).U32(4);  // the function
+    p.U32(0).U32(0);
+    Reply r = Ask(kDebugWatches, p.b);
+    EXPECT_EQ(Header(r), kDebugWatches);
+    EXPECT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.U32(), id);
+    EXPECT_EQ(r.U32(), static_cast<uint32_t>(VALUE_REAL));
+    EXPECT_EQ(r.F64(), 1.0);
+  }
+  ASSERT_EQ(g_probed.size(), 2u);
+  KKObjectBase* self = g_probed[0].first;
+  ASSERT_NE(self, nullptr);
+  EXPECT_EQ(self->objectKind, OBJECT_KIND_INSTANCE);
+  EXPECT_NE(self, Object_GlobalObject());
+  EXPECT_EQ(g_probed[0].second, self);
+  EXPECT_EQ(g_probed[1].first, self);  // made once
+  EXPECT_EQ(GC_DebuggerRoot(), self);  // kept from the collector
+  EXPECT_NE(Instance_IdTable().Find(static_cast<CInstance*>(self)->id), static_cast<CInstance*>(self));
+}
+
 // The paused state without a running script: the marker, then globals,
 // output, the structure counts, instances, the render state, textures and
 // the pending error text.
@@ -964,6 +1061,39 @@ TEST_F(DebuggerTest, ThePausedStateInsideAScriptNamesItsFrame) {
   EXPECT_EQ(r.U32(), 0u);         // no arguments
   EXPECT_EQ(r.U32(), 0u);         // no frames beyond the one halted
   EXPECT_EQ(r.U32(), 0u);         // globals (not asked for)
+}
+
+// Halted in a script, a watch reads that script's locals (and leaves them
+// to it).
+TEST_F(DebuggerTest, AWatchInAHaltedScriptReadsItsLocals) {
+  Connect();
+  Asm a;
+  a.PushD(5).Conv(VmType::D, VmType::V).PopVar(vmscope::kLocal, "n", VmType::V);
+  const uint32_t afterStore = a.Offset();
+  a.PushLocal("n").Ret(VmType::V);
+  VMProgram program({{"main", a.Finish(), 1, 0}});
+  ASSERT_EQ(program.LocalSlot("n"), 0);
+  VMCode* code = program.Code("main");
+  auto* at = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + code->startOffset + afterStore));
+  Bytes bp;
+  bp.U32(1).U64(reinterpret_cast<uintptr_t>(at)).U32(1).U32(0);
+  Tell(kDebugBreakpoints, bp.b);
+  ASSERT_EQ(Debug_BreakpointsUsed(), 1);
+  Asm watch;
+  watch.PushLocal("n").Ret(VmType::V);  // local slot 0
+  const std::vector<uint8_t> bytes = watch.Finish().bytes;
+  Bytes p;
+  p.U32(1).U32(9).Str("n").U32(static_cast<uint32_t>(bytes.size())).Raw(bytes.data(), bytes.size());
+  p.U32(0).U32(0).U32(0).U32(0);
+  client_.Send(Packet(kDebugWatches, p.b) + Packet(kDebugResume));
+  EXPECT_EQ(Number(program.Run("main")), 5.0);
+  Reply r = client_.Frame(nullptr);
+  EXPECT_EQ(Header(r), kDebugWatches);
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.U32(), 9u);
+  EXPECT_EQ(r.U32(), static_cast<uint32_t>(VALUE_REAL));
+  EXPECT_EQ(r.F64(), 5.0);
+  Debug_ClearAllBreakpoints();
 }
 
 // A restart suspends the breakpoints until the room change is done, asks

@@ -9,6 +9,7 @@
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
 #include "core/objects/struct_pool.h"
+#include "core/vm/vm_debug_info.h"
 
 namespace {
 
@@ -28,6 +29,25 @@ constexpr uint32_t kIndexBit31 = 0x80000000u;
 bool IsScriptFunctionName(const char* name) {
   return name &&
          (std::strncmp(name, "tql_Script", 10) == 0 || std::strncmp(name, "tql_GlobalScript", 16) == 0);
+}
+
+// The code's debug data: a count of 32-bit words, the position table's
+// words, then the source text (the loader has checked that all of it lies
+// in the file). The table is data, not code, so its buffer registers no code
+// range: nothing of it can become a breakpoint location.
+void AttachDebugInfo(CCode* code, const uint8_t* block) {
+  // The records are read in place, which needs them on a word boundary.
+  if (reinterpret_cast<uintptr_t>(block) % alignof(CodeDebugEntry) != 0) {
+    DebugConsole->Output("Code %s: debug data off a word boundary, not used\n", code->name ? code->name : "?");
+    return;
+  }
+  uint32_t words = 0;
+  std::memcpy(&words, block, 4);
+  code->debugInfo = new VMBuffer(nullptr, 0, 0, 0);
+  code->debugInfo->code = block + 4;
+  code->debugInfo->size = static_cast<int32_t>(words * 4);
+  code->vm.debugInfo = code->debugInfo;
+  code->vm.sourceText = reinterpret_cast<const char*>(block + 4 + 4 * size_t{words});
 }
 
 }  // namespace
@@ -74,9 +94,8 @@ CCode::CCode(int32_t codeIndex, int32_t flag)
     argumentCount = e.argumentWord & 0x1FFF;
     flags = (e.argumentWord >> 13) | ((static_cast<uint32_t>(codeIndex) & kIndexBit31) ? 8u : 0u);
     byteCode = new VMBuffer(e.byteCode, e.length, localsCount, e.argumentWord);
-    if (e.debugInfo) debugInfo = new VMBuffer(e.debugInfo, 0, 0, 0);
     VMCode_Bind(&vm, name, byteCode, e.argumentWord, (flags & 8u) != 0, &staticObject);
-    vm.debugInfo = debugInfo;
+    if (e.debugInfo) AttachDebugInfo(this, e.debugInfo);
   }
   next = g_listHead;
   g_listHead = this;

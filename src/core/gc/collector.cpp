@@ -76,6 +76,11 @@ KKObjectBase** GC_EngineRootInstances() {
   return roots;
 }
 
+KKObjectBase*& GC_DebuggerRoot() {
+  static KKObjectBase* root = nullptr;
+  return root;
+}
+
 bool& GC_RoomIsCurrent() {
   static bool current = false;
   return current;

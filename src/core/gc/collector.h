@@ -88,6 +88,9 @@ int32_t GC_GetCurrentGeneration();
 // room is current (the self of layer scripts, of camera scripts and of
 // debugger evaluations). Null entries are skipped.
 KKObjectBase** GC_EngineRootInstances();  // three entries
+// The remote debugger's own instance, self of the watches it evaluates
+// outside any script: a root of every collection while set.
+KKObjectBase*& GC_DebuggerRoot();
 bool& GC_RoomIsCurrent();
 
 // What one generation's last collection did (gc_get_stats).

@@ -84,8 +84,8 @@ void StartCollection(GCState& s, int32_t n) {
 }
 
 // The engine objects that are roots of every collection: the dummy
-// instances while a room is current, and the global object and the
-// keep-alive container (which a collection started after loading would
+// instances while a room is current, the debugger's instance, the global
+// object and the keep-alive container (which a collection started after loading would
 // otherwise find only through remembered sets).
 void PushRootList(GCState& s, GCGeneration& r) {
   r.roots.count = 0;
@@ -95,6 +95,7 @@ void PushRootList(GCState& s, GCGeneration& r) {
       if (dummies[i]) GC_AddToGenerationList(&r, dummies[i], true);
     }
   }
+  if (KKObjectBase* debugger = GC_DebuggerRoot()) GC_AddToGenerationList(&r, debugger, true);
   if (KKObjectBase* global = Object_GlobalObject()) GC_AddToGenerationList(&r, global, true);
   if (KKObjectBase* container = ObjectContainer_Get()) GC_AddToGenerationList(&r, container, true);
   for (int32_t i = 0; i < r.roots.count; ++i) GC_MarkGrey(r.roots.data[i], true);

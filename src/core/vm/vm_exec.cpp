@@ -254,7 +254,8 @@ void VM_Execute(VMCode* code, KKObjectBase* self, KKObjectBase* other, RValue* r
 
 // A debugger program runs with errors quiet: a runtime error stops it
 // instead of raising, and an error raised by anything it calls ends it too.
-bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* other, RValue* result) {
+bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* other, RValue* result,
+                        KKObjectBase* locals) {
   if (!program || program->size <= 0) return false;
   // Watch and condition programs come from the debugger's peer.
   if (!VM_CheckProgram(program->code, program->size)) return false;
@@ -277,7 +278,12 @@ bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* oth
   LinkContext(&ctx);
   ++state.nesting;
   RunCleanup cleanup(&ctx, saved);
-  ctx.locals = VM_NewLocals(state.maxLocals);
+  if (locals) {
+    ctx.locals = locals;
+    ctx.localsGiven = 1;  // the debugged frame's: not freed here
+  } else {
+    ctx.locals = VM_NewLocals(state.maxLocals);
+  }
   ExceptionState& ex = Exception_State();
   struct QuietScope {
     bool saved;

@@ -122,8 +122,11 @@ void VM_ExecLoopDebug(VMExecContext* ctx, RValue* result, bool releaseLocals);
 // Runs a debugger program (a watch expression or a breakpoint condition) in
 // a context of its own: a 16 KB stack, the name "watch", errors quiet.
 // result receives the value left on top; false when an error stopped it.
+// locals: the local-variable object of the frame being debugged, which the
+// program reads and keeps; null gives it a new one of its own.
 constexpr int32_t kVMWatchStackSize = 16384;
-bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* other, RValue* result);
+bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* other, RValue* result,
+                        KKObjectBase* locals = nullptr);
 // Enters a byte-code script from byte code: the argc values on top of sp are
 // its arguments. Returns the new stack pointer.
 uint8_t* VM_CallScript(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx, KKObjectBase* locals);

@@ -87,7 +87,7 @@ void Game_End() {
 
 void Game_Restart() {
   G().pendingRoom = ROOM_PENDING_RESTART;
-  if (G().headerVersion > 1 && G().debuggerGameMessages && g_hooks.debuggerMessage)
+  if (G().headerVersion > 1 && (G().generalInfo & 1u) == 0 && g_hooks.debuggerMessage)
     g_hooks.debuggerMessage("Game restarted", 2);
 }
 

@@ -69,7 +69,6 @@ struct RunnerGlobals {
   const char* rollbackReason = "No error";
   bool noDirectInput = false;       // "-nodirectinput"
   bool debuggerRestarting = false;  // game_end does nothing meanwhile
-  bool debuggerGameMessages = false;
 };
 RunnerGlobals& Runner_Globals();
 // Back to the start values (game start and restart).

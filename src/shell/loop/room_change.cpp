@@ -304,17 +304,6 @@ const char* Run_PersistentLayerName(int32_t index) {
   return g_layerNames[index];
 }
 
-namespace {
-
-// The debugger's status packets tell of restarts and room switches, for
-// games whose header leaves the debugger on.
-void NoteForDebugger(const std::string& text) {
-  const GameHeader& h = Game_Header();
-  if (h.NewFormatGame() && h.debuggerDisabled == 0) Debug_QueueText(2, text.c_str());
-}
-
-}  // namespace
-
 bool Run_ProcessRoomChange() {
   int32_t pending = Pending();
   switch (pending) {
@@ -328,7 +317,6 @@ bool Run_ProcessRoomChange() {
       Runner_SayOnce(&said, "no gamepads yet, a restart posts no gamepad events");
       Run_BeginGame();
       Debug_ReapplyAfterRoomChange();
-      NoteForDebugger("Game restarted");
       return false;
     }
     case ROOM_PENDING_NONE:
@@ -337,16 +325,18 @@ bool Run_ProcessRoomChange() {
       if (pending >= 0) {
         SwitchRoom(pending);
         Debug_ReapplyAfterRoomChange();
-        const char* name = Room_GetName(pending);
-        std::string note = "Room switched to ";
-        note += name ? name : "?";
-        NoteForDebugger(note);
       }
       return false;
   }
 }
 
 void SwitchRoom(int32_t index) {
+  // The debugger's status packets tell of room switches, for games whose
+  // header leaves the debugger on (restarts are told by the restart itself).
+  const GameHeader& h = Game_Header();
+  if (h.NewFormatGame() && h.debuggerDisabled == 0)
+    Debug_QueueMessage(2, "Room switch from %s to %s", Room_GetName(Runner_Globals().currentRoom),
+                       Room_GetName(index));
   Run_EndRoom(false);
   Run_StartRoom(index, false);
 }

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
 #include "core/code/variable_names.h"
+#include "core/vm/vm_breakpoints.h"
+#include "core/vm/vm_debug_info.h"
 #include "game_data_env.h"
 #include "object_env.h"
 
@@ -182,6 +185,38 @@ TEST_F(CodeTest, ByteCodeModeMakesBuffersAndNeedsTheInterpreter) {
   CCode beyond(3, 0);
   EXPECT_EQ(beyond.name, nullptr);
   EXPECT_EQ(beyond.byteCode, nullptr);
+}
+
+// With debug data a byte-code object gets its position table and source
+// text (the block: a count of words, the table's words, then the text). The
+// table is no code: no breakpoint can be set in it. A block off a word
+// boundary is not used.
+TEST_F(CodeTest, ByteCodeModeTakesThePositionTableAndSourceTextOfItsDebugData) {
+  // Static: the line maps are kept by the text's address for the whole run.
+  alignas(4) static uint8_t block[4 + 16 + 8] = {};
+  const uint32_t words = 4;
+  const int32_t records[4] = {0, 0, 4, 6};  // offset 0: position 0; offset 4: position 6
+  std::memcpy(block, &words, 4);
+  std::memcpy(block + 4, records, 16);
+  std::memcpy(block + 20, "a=1\nb=2", 8);
+  Code_SetCompiledMode(false);
+  std::vector<CodeEntryInfo> entries = entries_;
+  entries[2].debugInfo = block;
+  Code_SetCodeEntries(entries);
+  {
+    CCode code(2, 0);
+    ASSERT_NE(code.vm.debugInfo, nullptr);
+    EXPECT_EQ(code.vm.debugInfo->size, 16);
+    EXPECT_STREQ(code.vm.sourceText, "a=1\nb=2");
+    EXPECT_EQ(Code_GetSourceLine(Code_FindDebugEntry(code.vm.debugInfo, 0), code.vm.sourceText), 1);
+    EXPECT_EQ(Code_GetSourceLine(Code_FindDebugEntry(code.vm.debugInfo, 4), code.vm.sourceText), 2);
+    EXPECT_FALSE(Debug_SetBreakpoint(reinterpret_cast<uint32_t*>(block + 4), 0, nullptr));
+  }
+  entries[2].debugInfo = block + 1;
+  Code_SetCodeEntries(entries);
+  CCode odd(2, 0);
+  EXPECT_EQ(odd.vm.debugInfo, nullptr);
+  EXPECT_EQ(odd.vm.sourceText, nullptr);
 }
 
 TEST_F(CodeTest, DamagedCodeChunksAreRefused) {

@@ -104,7 +104,6 @@ TEST_F(GameBuiltins, GameRestartAndTransitions) {
   Game_Hooks().debuggerMessage = [](const char* text, int32_t category) {
     message = std::string(text) + "/" + std::to_string(category);
   };
-  Runner_Globals().debuggerGameMessages = true;
   Call("game_restart", {});
   EXPECT_EQ(Runner_Globals().pendingRoom, ROOM_PENDING_RESTART);
   EXPECT_EQ(message, "Game restarted/2");

@@ -243,15 +243,17 @@ TEST_F(RoomLifeTest, ARoomInstanceOfTheCarriedIdTakesItsStateAndTheCarriedOneIsF
   EXPECT_EQ(Run_PersistentCount(), 0);
 }
 
-// Switches and restarts are told to the debugger's status packets, only for
-// games whose header leaves the debugger on.
-TEST_F(RoomLifeTest, SwitchesAndRestartsAreNotesForTheDebugger) {
+// Room switches are told to the debugger's status packets, naming both
+// rooms, only for games whose header leaves the debugger on; processing a
+// restart tells nothing (the restart request told it already).
+TEST_F(RoomLifeTest, SwitchesAreNotesForTheDebuggerAndRestartsAddNone) {
   const GameHeader saved = Game_Header();
   Game_Header().majorVersion = 2;
   Run_BeginGame();
   Debug_TakeMessages(nullptr);
   for (const uint8_t disabled : {uint8_t{1}, uint8_t{0}}) {
     Game_Header().debuggerDisabled = disabled;
+    const std::string from = Room_GetName(Runner_Globals().currentRoom);
     Goto(1);
     Runner_Globals().pendingRoom = ROOM_PENDING_RESTART;
     EXPECT_FALSE(Run_ProcessRoomChange());
@@ -260,11 +262,11 @@ TEST_F(RoomLifeTest, SwitchesAndRestartsAreNotesForTheDebugger) {
       EXPECT_TRUE(notes.empty());
       continue;
     }
-    ASSERT_EQ(notes.size(), 2u);
+    ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].category, 2);
-    EXPECT_EQ(notes[0].text, std::string("Room switched to ") + Room_GetName(1));
-    EXPECT_EQ(notes[1].category, 2);
-    EXPECT_EQ(notes[1].text, "Game restarted");
+    std::string expected = "Room switch from ";
+    expected.append(from).append(" to ").append(Room_GetName(1));
+    EXPECT_EQ(notes[0].text, expected);
   }
   Game_Header() = saved;
 }
