@@ -1,17 +1,24 @@
 // The SEQN reader through writer-made images: list order, key snapping,
 // event keyframes, event scripts, record layouts, embedded curves, links,
 // duplicates, nesting and damage.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 
 #include "core/gc/keep_alive.h"
+#include "core/code/builtin_table.h"
 #include "draw/sprite.h"
+#include "draw/sprite_builtins.h"
+#include "draw/sprite_table.h"
 #include "room/layer.h"
 #include "room/room.h"
 #include "sequence/sequence_load.h"
 #include "sequence/sequence_room.h"
 #include "sequence_env.h"
+#include "shell/writer/room_chunk.h"
 #include "shell/writer/sequence_chunk.h"
+#include "shell/writer/sprite_chunk.h"
 
 namespace {
 
@@ -278,29 +285,135 @@ TEST_F(SequenceLoad, AKeyframeBlockAlignsFromTheFilesFirstByte) {
   EXPECT_EQ(TrackKey_As<CGraphicTrackKey>(f->GetKey(0), TRACK_GRAPHIC)->spriteIndex, 3);
 }
 
-TEST_F(SequenceLoad, ASpritesEmbeddedSequenceGivesItsOrigin) {
-  Sequence_InstallHooks();
-  SequenceDef s;
-  s.x_origin = 12;
-  s.y_origin = -3;
+// A sprite chunk of the writer read by the sprite reader; "" when it loads.
+std::string LoadSprites(std::vector<std::optional<SpriteDef>> sprites, std::vector<uint8_t>* image,
+                        int32_t patchAt = -1, uint32_t word = 0) {
   DataWriter w;
-  w.BeginChunk("SPRT");
-  const size_t at = w.Offset();
-  WriteEmbeddedSequence(w, s);
-  w.EndChunk();
-  const std::vector<uint8_t> image = w.Finish();
-  CSprite sprite;
-  sprite.originX = sprite.originY = 4;
+  WriteSPRT(w, sprites, true);
+  *image = w.Finish();
+  const std::optional<ImageChunk> chunk = FindChunk(*image, "SPRT");
+  if (patchAt >= 0) {
+    uint32_t entry = 0;
+    std::memcpy(&entry, image->data() + chunk->data + 4, 4);
+    uint32_t sequence = 0;
+    std::memcpy(&sequence, image->data() + entry + 76, 4);  // the entry's sequence offset
+    *image = WithWord(*image, sequence + static_cast<size_t>(patchAt), word);
+  }
   std::string error;
-  ASSERT_TRUE(Sprite_SequenceHooks().loadEmbedded(&sprite, image.data(), image.size(), at, &error)) << error;
-  EXPECT_EQ(sprite.originX, 12);
-  EXPECT_EQ(sprite.originY, -3);
-  ASSERT_NE(sprite.sequence, nullptr);
-  EXPECT_TRUE(ObjectContainer_Contains(sprite.sequence));
-  KKObjectBase* held = sprite.sequence;
-  sprite.Free();
-  EXPECT_FALSE(ObjectContainer_Contains(held));
-  EXPECT_FALSE(Sprite_SequenceHooks().loadEmbedded(&sprite, image.data(), image.size(), image.size() - 2, &error));
+  return Sprite_LoadChunk(image->data(), image->size(), chunk->data, chunk->size, 2, &error) ? "" : error;
+}
+
+RValue Member(const RValue& v, const char* name) {
+  const RValue* m = KKObjectBase_FindVarRefByName(RValue_GetObject(&v), name);
+  return m ? *m : RValue(RValue::EmptyKind{VALUE_UNSET});
+}
+
+class SequenceSpriteLoad : public SequenceLoad {
+ protected:
+  void SetUp() override {
+    SequenceLoad::SetUp();
+    Sequence_InstallHooks();
+    if (Code_Function_FindBuiltin("sprite_set_speed") < 0) Sprite_RegisterBuiltins(true);
+    Sprite_RegisterGraphicsBuiltins();
+    Sprite_ResetTable();
+  }
+  void TearDown() override {
+    Sprite_ResetTable();
+    SequenceLoad::TearDown();
+  }
+};
+
+TEST_F(SequenceSpriteLoad, ASpritesSequenceGivesItsOriginAndPlaysThroughTheSpriteBuiltins) {
+  SpriteDef walk;
+  walk.name = "spr_walk";
+  walk.originX = walk.originY = 4;
+  SequenceDef q;
+  q.x_origin = 12;
+  q.y_origin = -3;
+  q.speed = 15;
+  q.speed_type = 1;
+  q.messages = {{5, 0, false, false, {{0, {"done"}}}}, {2, 0, false, false, {{0, {"step", ""}}, {1, {"other"}}}}};
+  SequenceTrackDef frames = Track("SpriteFramesTrack", "frames");
+  frames.keyframes = {{2, 3, false, false, {{0, {1}}}}, {0, 2, false, false, {{0, {3}}}}};
+  q.tracks = {frames};
+  walk.sequence = q;
+  SpriteDef bare;
+  bare.name = "spr_bare";
+  bare.sequence = SequenceDef{};
+  SpriteDef plain;
+  plain.name = "spr_plain";
+  std::vector<uint8_t> image;
+  ASSERT_EQ(LoadSprites({walk, bare, plain}, &image), "");
+  CSprite* sprite = Sprite_Get(0);
+  EXPECT_EQ(sprite->originX, 12);
+  EXPECT_EQ(sprite->originY, -3);
+  ASSERT_NE(sprite->sequence, nullptr);
+  EXPECT_TRUE(ObjectContainer_Contains(sprite->sequence));
+  auto* sequence = static_cast<CSequence*>(sprite->sequence);
+  EXPECT_EQ(sequence->id, 0);
+  EXPECT_FALSE(sequence->fromDataFile);
+  EXPECT_EQ(CSequenceManager::Get().sequenceCount, 0);  // not in the table
+
+  const RValue info = Call("sprite_get_info", {RValue(0.0)});
+  EXPECT_EQ(Member(info, "frame_speed").real, 15);
+  EXPECT_EQ(Member(info, "frame_type").real, 1);
+  const RValue messages = Member(info, "messages");
+  ASSERT_EQ(messages.Kind(), VALUE_ARRAY);
+  std::vector<std::pair<double, std::string>> seen;
+  for (int32_t i = 0; i < messages.array->length; ++i) {
+    const RValue& m = messages.array->items[i];
+    const RValue text = Member(m, "message");
+    seen.push_back({Member(m, "frame").real, text.Kind() == VALUE_STRING ? std::string(text.Text()) : "?"});
+  }
+  // Keyframes in order, the first channel's texts in order.
+  EXPECT_EQ(seen, (std::vector<std::pair<double, std::string>>{{2, "step"}, {2, ""}, {5, "done"}}));
+  const RValue frameInfo = Member(info, "frame_info");
+  ASSERT_EQ(frameInfo.Kind(), VALUE_ARRAY);
+  ASSERT_EQ(frameInfo.array->length, 2);
+  const double want[2][3] = {{0, 2, 3}, {2, 3, 1}};
+  for (int32_t i = 0; i < 2; ++i) {
+    const RValue& f = frameInfo.array->items[i];
+    EXPECT_EQ(Member(f, "frame").real, want[i][0]) << i;
+    EXPECT_EQ(Member(f, "duration").real, want[i][1]) << i;
+    EXPECT_EQ(Member(f, "image_index").real, want[i][2]) << i;
+  }
+
+  // The speed set on the sprite is the speed its sequence plays at.
+  Call("sprite_set_speed", {RValue(0.0), RValue(40.0), RValue(0.0)});
+  EXPECT_EQ(sequence->playbackSpeed, 40);
+  EXPECT_EQ(sequence->playbackSpeedType, 0);
+  EXPECT_EQ(Call("sprite_get_speed", {RValue(0.0)}).real, 40);
+  EXPECT_EQ(Member(Call("sprite_get_info", {RValue(0.0)}), "frame_type").real, 0);
+
+  // A sequence without messages or a frames track; a sprite without one.
+  const RValue bareInfo = Call("sprite_get_info", {RValue(1.0)});
+  EXPECT_EQ(Member(bareInfo, "frame_speed").real, 30);
+  const RValue none = Member(bareInfo, "messages");
+  ASSERT_EQ(none.Kind(), VALUE_ARRAY);
+  ASSERT_EQ(none.array->length, 1);
+  EXPECT_EQ(none.array->items[0].real, 0);
+  EXPECT_EQ(Member(bareInfo, "frame_info").Kind(), VALUE_UNDEFINED);
+  const RValue plainInfo = Call("sprite_get_info", {RValue(2.0)});
+  EXPECT_EQ(Member(plainInfo, "frame_speed").real, 1);
+  EXPECT_EQ(Member(plainInfo, "frame_type").real, -1);
+  EXPECT_EQ(Member(plainInfo, "messages").Kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(Member(plainInfo, "frame_info").Kind(), VALUE_UNDEFINED);
+  Call("sprite_set_speed", {RValue(2.0), RValue(5.0), RValue(1.0)});
+  EXPECT_EQ(Sprite_Get(2)->playbackSpeed, 5);
+}
+
+TEST_F(SequenceSpriteLoad, ADamagedSpriteSequenceFailsTheSpriteChunk) {
+  SpriteDef walk;
+  walk.name = "spr_walk";
+  SequenceDef q;
+  q.tracks = {Track("GroupTrack", "g")};
+  walk.sequence = q;
+  std::vector<uint8_t> image;
+  // The word skipped, then the record: its track count sits at 40.
+  EXPECT_EQ(LoadSprites({walk}, &image, 40, 0x40000000),
+            "a sprite's sequence: track list runs past the end of the file (sprite spr_walk)");
+  EXPECT_EQ(LoadSprites({walk}, &image, 4, 0x7ffffff0),
+            "a sprite's sequence: sequence name lies outside the file (sprite spr_walk)");
 }
 
 // Element sequence indices of the room's layer "Sequence".
@@ -314,22 +427,46 @@ std::vector<int32_t> PlacedSequences(CRoom& room) {
   return out;
 }
 
+// A room entry of the writer with that sequence list, read by the room
+// reader into `room`; "" when it loads.
+std::string ReadRoom(CRoom* room, const std::vector<int32_t>& list, std::vector<uint8_t>* image, bool damage = false) {
+  RoomDef def;
+  def.name = "rm_listed";
+  def.entry_format = 3;
+  def.sequences = list;
+  DataWriter w;
+  WriteROOM(w, std::vector<std::optional<RoomDef>>{def}, 15);
+  *image = w.Finish();
+  const std::optional<ImageChunk> chunk = FindChunk(*image, "ROOM");
+  uint32_t entry = 0;
+  std::memcpy(&entry, image->data() + chunk->data + 4, 4);
+  if (damage) {
+    uint32_t at = 0;
+    std::memcpy(&at, image->data() + entry + room_entry::kSequences, 4);
+    *image = WithWord(*image, at, 0x10000000);  // the list's count
+  }
+  std::string error;
+  return room->LoadFromData(*image, entry, RoomLoadSettings{15, true, 60}, &error) ? "" : error;
+}
+
 TEST_F(SequenceLoad, ARoomListPlacesTheSequencesThatExistEvenWhenReadFirst) {
   Sequence_InstallHooks();
-  CRoom early, late;
+  CRoom early, late, damaged;
+  for (CRoom* r : {&early, &late, &damaged}) r->Construct();
+  std::vector<uint8_t> earlyImage, lateImage, damagedImage;
   // Read before the chunk: the list waits for it.
-  Layer_Hooks().roomSequenceList(&early, {3, 0, 7});
+  ASSERT_EQ(ReadRoom(&early, {3, 0, 7}, &earlyImage), "");
   EXPECT_EQ(early.FindLayerByName("Sequence"), nullptr);
   SequenceDef s;
   ASSERT_EQ(Load(Image({s, s, s})), "");
   EXPECT_EQ(PlacedSequences(early), (std::vector<int32_t>{0}));
-  Layer_Hooks().roomSequenceList(&late, {2, -1, 1});
+  ASSERT_EQ(ReadRoom(&late, {2, -1, 1}, &lateImage), "");
   std::vector<int32_t> placed = PlacedSequences(late);
   std::sort(placed.begin(), placed.end());
   EXPECT_EQ(placed, (std::vector<int32_t>{1, 2}));
   EXPECT_GE(Layer_Globals().dataLayerCeiling, late.FindLayerByName("Sequence")->id);
-  early.ClearLayers();
-  late.ClearLayers();
+  EXPECT_EQ(ReadRoom(&damaged, {1}, &damagedImage, true), "a room's sequence list runs past the file");
+  for (CRoom* r : {&early, &late, &damaged}) r->Destroy();
 }
 
 }  // namespace
