@@ -233,6 +233,40 @@ TEST_F(SequenceLoad, DamageFailsTheLoadAndLeavesTheTableEmpty) {
   }
 }
 
+TEST_F(SequenceLoad, DamagedTextsAndListsOfEachPartFailTheLoad) {
+  SequenceDef s;
+  s.messages = {{1, 0, false, false, {{0, {"hi"}}}}};
+  SequenceTrackDef text = Track("StringTrack", "t");
+  text.keyframes = {{0, 1, false, false, {{0, {0}, 0, "word"}}}};
+  s.tracks = {text};
+  s.event_scripts = {{3, "scr"}};
+  s.moments = {{2, 0, false, false, {{0, {"scr_moment"}, 1}}}};
+  const std::vector<uint8_t> good = Image({s});
+  ASSERT_EQ(Load(good), "");
+  Sequence_FreeAll();
+  const size_t rec = FindChunk(good, "SEQN")->data + 12;
+  // The record's words, every part four-aligned: header 0-31, the message
+  // keyframe 32-67, the track 68-135 (its block from 104), the event
+  // scripts 136-147, the moment keyframe 148-183.
+  ASSERT_EQ(rec % 4, 0u);
+  const uint32_t outside = 0x7ffffff0;
+  const DamageCase cases[] = {
+      {"message text", rec + 64, outside, "sequence 0: message text lies outside the file"},
+      {"message count of a channel", rec + 60, 0x40000000, "sequence 0: message list runs past the end of the file"},
+      {"key channel count", rec + 124, 0x40000000, "sequence 0: channel list runs past the end of the file"},
+      {"string key text", rec + 132, outside, "sequence 0: string key text lies outside the file"},
+      {"event-script count", rec + 136, 0x40000000, "sequence 0: event-script list runs past the end of the file"},
+      {"event-script name", rec + 144, outside, "sequence 0: event-script name lies outside the file"},
+      {"moment name count", rec + 176, 0x40000000, "sequence 0: moment names runs past the end of the file"},
+      {"moment name", rec + 180, outside, "sequence 0: moment script name lies outside the file"},
+  };
+  for (const DamageCase& c : cases) {
+    EXPECT_EQ(Load(WithWord(good, c.at, c.word)), c.reason) << c.name;
+    EXPECT_EQ(CSequenceManager::Get().sequenceCount, 0) << c.name;
+    Sequence_FreeAll();
+  }
+}
+
 TEST_F(SequenceLoad, TracksNestedTooDeepAreDamage) {
   SequenceTrackDef t = Track("GroupTrack", "leaf");
   for (int i = 0; i < 70; ++i) {
