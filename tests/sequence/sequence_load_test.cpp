@@ -8,6 +8,7 @@
 
 #include "core/gc/keep_alive.h"
 #include "core/code/builtin_table.h"
+#include "core/gc/collector.h"
 #include "draw/sprite.h"
 #include "draw/sprite_builtins.h"
 #include "draw/sprite_table.h"
@@ -83,6 +84,10 @@ TEST_F(SequenceLoad, ListsRunInReverseFileOrderWithParents) {
   EXPECT_EQ(q->tracks->type, TRACK_REAL);
   // Ids in reading order: a track before its children.
   EXPECT_EQ(A->firstChild->trackId, A->trackId + 2);
+  // A second chunk finds the table filled: its sequences' ids are their slots.
+  ASSERT_EQ(Load(Image({s})), "");
+  ASSERT_NE(Seq(2), nullptr);
+  EXPECT_EQ(Seq(2)->id, 2);
 }
 
 TEST_F(SequenceLoad, EventKeyframesSnapHaveNoLengthAndScriptsCount) {
@@ -201,6 +206,55 @@ TEST_F(SequenceLoad, OwnedCurvesGoToTheTableAndLinkedKeysToTheTarget) {
   EXPECT_EQ(t->keyframeStore->GetKeyframeCount(), 1);
   EXPECT_EQ(Seq(0)->tracks->keyframeStore->GetKeyframeCount(), 0);
   EXPECT_EQ(TrackKey_As<CRealTrackKey>(t->keyframeStore->At(0)->GetKey(0), TRACK_REAL)->value, 2.0f);
+}
+
+// Only the table holds the loaded sequences: a collection must keep every
+// object they reach, a linked track's own (empty) store among them, which
+// the track still points at.
+TEST_F(SequenceLoad, ALoadedSequenceKeepsWhatItReachesThroughACollection) {
+  GC_Init();
+  SequenceDef s;
+  SequenceTrackDef target = Track("RealTrack", "target");
+  target.curves = {{{"c", 0, 16, {{0, 0}, {1, 1}}}}};
+  target.keyframes = {{0, 1, false, false, {{0, {0x3f800000u, 0, 0}}}}};  // names curve 0, the owned one
+  SequenceTrackDef linked = Track("SpriteFramesTrack", "linked");
+  linked.tags = {{0, SequenceTrackIdCounter() + 1}};  // the group below is read first
+  linked.keyframes = {{4, 1, false, false, {{0, {2}}}}};
+  SequenceTrackDef colour = Track("ColourTrack", "colour");
+  colour.keyframes = {{0, 1, false, false, {{0, {0xffffffffu, 1, 0xffffffffu}, -1, "", std::vector<CurveChannelDef>{{"x", 0, 16, {{0, 1}}}}}}}};
+  SequenceTrackDef nested = Track("SequenceTrack", "nested");
+  nested.keyframes = {{0, 1, false, false, {{0, {1}}}}};
+  SequenceTrackDef group = Track("GroupTrack", "g");
+  group.children = {target, linked};
+  s.tracks = {group, colour, nested};
+  s.messages = {{1, 0, false, false, {{0, {"m"}}}}};
+  ASSERT_EQ(Load(Image({s, SequenceDef{}})), "");
+  GC_CollectAll();
+  GC_CollectAll();
+  CSequence* q = Seq(0);
+  ASSERT_NE(q, nullptr);
+  CSequenceBaseTrack* g = q->lastTrack;
+  CSequenceBaseTrack* l = g->firstChild;
+  CSequenceBaseTrack* t = g->lastChild;
+  ASSERT_EQ(*l->name, "linked");
+  EXPECT_EQ(SequenceTrack_FollowLink(l), t);
+  EXPECT_EQ(l->keyframeStore->GetKeyframeCount(), 0);
+  // The linked track's keyframe went into the target's store, where its key
+  // of another class reads as none.
+  ASSERT_EQ(t->keyframeStore->GetKeyframeCount(), 2);
+  EXPECT_EQ(TrackKey_As<CRealTrackKey>(t->keyframeStore->At(0)->GetKey(0), TRACK_REAL)->value, 1.0f);
+  EXPECT_EQ(t->keyframeStore->At(1)->key, 4);
+  EXPECT_EQ(t->keyframeStore->At(1)->GetKey(0), nullptr);
+  ASSERT_EQ(t->ownedCurves.size(), 1u);
+  EXPECT_EQ(CAnimCurveManager::Get().GetCurveFromID(0), t->ownedCurves[0]);
+  EXPECT_EQ(t->ownedCurves[0]->channels[0]->points.size(), 2u);
+  auto* ck = TrackKey_As<CColorTrackKey>(g->prev->keyframeStore->At(0)->GetKey(0), TRACK_COLOUR);
+  ASSERT_TRUE(ck && ck->embeddedCurve);
+  EXPECT_EQ(ck->embeddedCurve->channels[0]->points.size(), 1u);
+  EXPECT_EQ(*TrackKey_As<CMessageEventKey>(q->messageEventKeyframes->At(0)->GetFirstChannelKey(), KEY_MESSAGE_EVENT)
+                 ->events[0],
+            "m");
+  EXPECT_EQ(q->tracks->keyframeStore->GetKeyframeCount(), 1);
 }
 
 TEST_F(SequenceLoad, DamageFailsTheLoadAndLeavesTheTableEmpty) {
