@@ -257,6 +257,69 @@ TEST_F(SequenceLoad, ALoadedSequenceKeepsWhatItReachesThroughACollection) {
   EXPECT_EQ(q->tracks->keyframeStore->GetKeyframeCount(), 1);
 }
 
+TEST_F(SequenceLoad, OneWordRecordsOfEachKind) {
+  const struct {
+    const char* model;
+    int32_t type;
+    int32_t (*field)(CTrackKeyBase*);
+  } kinds[] = {
+      {"GraphicTrack", TRACK_GRAPHIC, [](CTrackKeyBase* k) { return static_cast<CGraphicTrackKey*>(k)->spriteIndex; }},
+      {"InstanceTrack", TRACK_INSTANCE, [](CTrackKeyBase* k) { return static_cast<CInstanceTrackKey*>(k)->objectIndex; }},
+      {"ParticleTrack", TRACK_PARTICLE,
+       [](CTrackKeyBase* k) { return static_cast<CParticleTrackKey*>(k)->particleSystemIndex; }},
+      {"SequenceTrack", TRACK_SEQUENCE, [](CTrackKeyBase* k) { return static_cast<CSequenceTrackKey*>(k)->sequence; }},
+      {"SpriteFramesTrack", TRACK_SPRITE_FRAMES,
+       [](CTrackKeyBase* k) { return static_cast<CSpriteFramesTrackKey*>(k)->imageIndex; }},
+  };
+  SequenceDef s;
+  for (const auto& k : kinds) {
+    SequenceTrackDef t = Track(k.model, k.model);
+    // The later record of channel 2 replaces the first.
+    t.keyframes = {{1, 2, false, false, {{2, {5}}, {3, {6}}, {2, {7}}}}};
+    s.tracks.push_back(t);
+  }
+  ASSERT_EQ(Load(Image({s})), "");
+  CSequenceBaseTrack* t = Seq(0)->lastTrack;
+  for (const auto& k : kinds) {
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->type, k.type) << k.model;
+    Keyframe* f = t->keyframeStore->At(0);
+    ASSERT_NE(f, nullptr) << k.model;
+    EXPECT_EQ(f->channels.size(), 2u) << k.model;
+    ASSERT_TRUE(f->GetKey(2) && f->GetKey(3)) << k.model;
+    EXPECT_EQ(k.field(f->GetKey(2)), 7) << k.model;
+    EXPECT_EQ(k.field(f->GetKey(3)), 6) << k.model;
+    t = t->prev;
+  }
+}
+
+TEST_F(SequenceLoad, ALinkCycleInTheFileEndsTheWalk) {
+  // a links to b, b to a, c to itself; b's keyframes go where its walk
+  // ends: b -> a, and a's link leads back to b, so a's store serves.
+  const int32_t a = SequenceTrackIdCounter();
+  SequenceTrackDef ta = Track("GraphicTrack", "a");
+  ta.tags = {{0, a + 1}};
+  ta.keyframes = {{0, 1, false, false, {{0, {1}}}}};
+  SequenceTrackDef tb = Track("GraphicTrack", "b");
+  tb.tags = {{0, a}};
+  tb.keyframes = {{5, 1, false, false, {{0, {2}}}}};
+  SequenceTrackDef tc = Track("GraphicTrack", "c");
+  tc.tags = {{0, a + 2}};
+  tc.keyframes = {{3, 1, false, false, {{0, {3}}}}};
+  SequenceDef s;
+  s.tracks = {ta, tb, tc};
+  ASSERT_EQ(Load(Image({s})), "");
+  CSequenceBaseTrack* A = Seq(0)->lastTrack;
+  CSequenceBaseTrack* B = A->prev;
+  CSequenceBaseTrack* C = B->prev;
+  ASSERT_EQ(A->trackId, a);
+  EXPECT_EQ(A->keyframeStore->GetKeyframeCount(), 2);
+  EXPECT_EQ(B->keyframeStore->GetKeyframeCount(), 0);
+  EXPECT_EQ(C->keyframeStore->GetKeyframeCount(), 1);
+  EXPECT_EQ(SequenceTrack_GetKeyframeStore(B), A->keyframeStore);
+  EXPECT_EQ(SequenceTrack_GetKeyframeStore(C), C->keyframeStore);
+}
+
 TEST_F(SequenceLoad, DamageFailsTheLoadAndLeavesTheTableEmpty) {
   SequenceDef s;
   s.name = "x";
@@ -510,8 +573,10 @@ std::vector<int32_t> PlacedSequences(CRoom& room) {
   CLayer* layer = room.FindLayerByName("Sequence");
   if (!layer) return {-100};
   EXPECT_EQ(layer->depth, 0);
-  for (CLayerElement* e = layer->elements.first; e; e = e->next)
+  for (CLayerElement* e = layer->elements.first; e; e = e->next) {
     out.push_back(static_cast<CLayerSequenceElement*>(e)->sequence);
+    EXPECT_EQ(static_cast<CLayerSequenceElement*>(e)->instanceId, -1);  // not prepared yet
+  }
   return out;
 }
 
