@@ -3,6 +3,7 @@
 // duplicates, nesting and damage.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -493,11 +494,19 @@ TEST_F(SequenceSpriteLoad, ASpritesSequenceGivesItsOriginAndPlaysThroughTheSprit
   bare.sequence = SequenceDef{};
   SpriteDef plain;
   plain.name = "spr_plain";
+  SpriteDef far;
+  far.name = "spr_far";
+  SequenceDef edge;
+  edge.x_origin = std::numeric_limits<int32_t>::max();
+  edge.y_origin = std::numeric_limits<int32_t>::min();
+  far.sequence = edge;
   std::vector<uint8_t> image;
-  ASSERT_EQ(LoadSprites({walk, bare, plain}, &image), "");
+  ASSERT_EQ(LoadSprites({walk, bare, plain, far}, &image), "");
   CSprite* sprite = Sprite_Get(0);
   EXPECT_EQ(sprite->originX, 12);
   EXPECT_EQ(sprite->originY, -3);
+  EXPECT_EQ(Sprite_Get(3)->originX, std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(Sprite_Get(3)->originY, std::numeric_limits<int32_t>::min());
   ASSERT_NE(sprite->sequence, nullptr);
   EXPECT_TRUE(ObjectContainer_Contains(sprite->sequence));
   auto* sequence = static_cast<CSequence*>(sprite->sequence);
