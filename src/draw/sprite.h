@@ -54,6 +54,25 @@ struct SpriteSkeletonHooks {
 };
 SpriteSkeletonHooks& Sprite_SkeletonHooks();
 
+// A sprite's own sequence as sprite_get_info reports it: its playback, the
+// messages of its message keyframes (in order) and the keyframes of its
+// sprite-frames track. A missing list is undefined to scripts.
+struct SpriteSequenceInfo {
+  struct Message {
+    float frame = 0;
+    std::string text;
+  };
+  struct Frame {
+    float frame = 0, duration = 0;
+    int32_t imageIndex = -1;
+  };
+  float speed = 1;
+  int32_t speedType = -1;
+  bool hasMessages = false, hasFrames = false;
+  std::vector<Message> messages;
+  std::vector<Frame> frames;
+};
+
 // What sprites ask of the sequence module, filled at start-up.
 struct SpriteSequenceHooks {
   // Reads the embedded sequence at `at` into sprite->sequence (kept alive)
@@ -62,6 +81,10 @@ struct SpriteSequenceHooks {
                        std::string* error) = nullptr;
   // Lets go of the sprite's sequence.
   void (*release)(KKObjectBase* sequence) = nullptr;
+  // What sprite_get_info shows of the sequence; false when it is none.
+  bool (*describe)(const KKObjectBase* sequence, SpriteSequenceInfo* out) = nullptr;
+  // sprite_set_speed reaches the sequence too.
+  void (*setPlayback)(KKObjectBase* sequence, float speed, int32_t speedType) = nullptr;
 };
 SpriteSequenceHooks& Sprite_SequenceHooks();
 

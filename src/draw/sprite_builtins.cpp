@@ -390,6 +390,9 @@ BUILTIN(F_SpriteSetSpeed) {
   if (s == nullptr) return;
   s->playbackSpeed = Arg_GetFloat(args, 1);
   s->playbackSpeedType = Arg_GetInt32(args, 2);
+  // The sequence is what plays the sprite's frames.
+  if (s->sequence != nullptr && Sprite_SequenceHooks().setPlayback)
+    Sprite_SequenceHooks().setPlayback(s->sequence, s->playbackSpeed, s->playbackSpeedType);
 }
 
 BUILTIN(F_SpriteGetSpeedType) {
@@ -491,6 +494,46 @@ KKObjectBase* NewStruct() {
   return s;
 }
 
+// An info list of n structs, element i filled by fill(i, struct); a list
+// without elements holds the number 0.
+template <class Fill>
+void AddStructList(KKObjectBase* info, const char* name, size_t n, Fill fill) {
+  RValue list;
+  RValueArray* array = RValue_NewArray(&list, n > 0 ? static_cast<int32_t>(n) : 1);
+  if (n == 0) RValue_AssignReal(&array->items[0], 0);
+  for (size_t i = 0; i < n; ++i) {
+    KKObjectBase* element = NewStruct();
+    fill(i, element);
+    RValue_SetObject(&array->items[i], element);
+  }
+  KKObjectBase_AddValue(info, name, &list, 0);
+}
+
+void AddUndefined(KKObjectBase* info, const char* name) {
+  const RValue undefined(RValue::EmptyKind{VALUE_UNDEFINED});
+  KKObjectBase_AddValue(info, name, &undefined, 0);
+}
+
+void AddSequenceLists(KKObjectBase* info, const SpriteSequenceInfo& q) {
+  if (q.hasMessages) {
+    AddStructList(info, "messages", q.messages.size(), [&](size_t i, KKObjectBase* m) {
+      m->AddReal("frame", q.messages[i].frame, 0);
+      m->AddString("message", q.messages[i].text.c_str(), 0);
+    });
+  } else {
+    AddUndefined(info, "messages");
+  }
+  if (q.hasFrames) {
+    AddStructList(info, "frame_info", q.frames.size(), [&](size_t i, KKObjectBase* f) {
+      f->AddReal("frame", q.frames[i].frame, 0);
+      f->AddReal("duration", q.frames[i].duration, 0);
+      f->AddReal("image_index", q.frames[i].imageIndex, 0);
+    });
+  } else {
+    AddUndefined(info, "frame_info");
+  }
+}
+
 BUILTIN(F_SpriteGetInfo) {
   const CSprite* s = SpriteOf(args);
   if (s == nullptr) return;
@@ -510,37 +553,36 @@ BUILTIN(F_SpriteGetInfo) {
   info->AddReal("bbox_bottom", s->bboxBottom, 0);
   info->AddString("name", s->name != nullptr ? s->name : "", 0);
   info->AddReal("num_subimages", s->frameCount, 0);
-  // Sequences keep no playback settings of their own yet: a sprite reads as
-  // one without a sequence.
-  info->AddReal("frame_speed", 1, 0);
-  info->AddReal("frame_type", -1, 0);
+  SpriteSequenceInfo sequence;
+  const bool withSequence = s->sequence != nullptr && Sprite_SequenceHooks().describe &&
+                            Sprite_SequenceHooks().describe(s->sequence, &sequence);
+  info->AddReal("frame_speed", withSequence ? sequence.speed : 1, 0);
+  info->AddReal("frame_type", withSequence ? sequence.speedType : -1, 0);
   info->AddBool("use_mask", s->collisionKind == 1, 0);
   info->AddBool("rotated_bounds", s->collisionKind == 2, 0);
   info->AddReal("num_masks", s->masksBuilt ? static_cast<double>(s->runtimeMasks.size()) : s->storedMaskCount, 0);
   if (s->type == SPRITE_TYPE_BITMAP && s->hasTPEList) {
-    RValue frames;
-    RValueArray* array = RValue_NewArray(&frames, s->frameCount > 0 ? s->frameCount : 1);
-    if (s->frameCount <= 0) RValue_AssignReal(&array->items[0], 0);
-    for (int32_t i = 0; i < s->frameCount; ++i) {
-      const TPageEntry* e = s->FrameTPE(i);
+    const size_t frames = s->frameCount > 0 ? static_cast<size_t>(s->frameCount) : 0;
+    AddStructList(info, "frames", frames, [&](size_t i, KKObjectBase* f) {
+      const TPageEntry* e = s->FrameTPE(static_cast<int32_t>(i));
       const TPageEntry zero{};
       if (e == nullptr) e = &zero;
-      KKObjectBase* f = NewStruct();
       const std::pair<const char*, int16_t> members[] = {
           {"x", e->x}, {"y", e->y}, {"w", e->w}, {"h", e->h}, {"x_offset", e->x_offset}, {"y_offset", e->y_offset},
           {"crop_width", e->crop_width}, {"crop_height", e->crop_height}, {"original_width", e->original_width},
           {"original_height", e->original_height}, {"texture", e->texture}};
       for (const auto& m : members) f->AddReal(m.first, m.second, 0);
-      RValue_SetObject(&array->items[i], f);
-    }
-    KKObjectBase_AddValue(info, "frames", &frames, 0);
+    });
   }
   RValue nineslice(RValue::EmptyKind{VALUE_UNDEFINED});
   if (s->nineSlice != nullptr) RValue_SetObject(&nineslice, s->nineSlice);
   KKObjectBase_AddValue(info, "nineslice", &nineslice, 0);
-  const RValue undefined(RValue::EmptyKind{VALUE_UNDEFINED});
-  KKObjectBase_AddValue(info, "frame_info", &undefined, 0);
-  KKObjectBase_AddValue(info, "messages", &undefined, 0);
+  if (withSequence) {
+    AddSequenceLists(info, sequence);
+  } else {
+    AddUndefined(info, "frame_info");
+    AddUndefined(info, "messages");
+  }
 }
 
 BUILTIN(F_SpriteStub) {

@@ -270,8 +270,11 @@ bool CSequenceBaseTrack::Mark(uint32_t* bitmap, int32_t bitCount) {
   Grey(parent);
   for (CSequenceBaseTrack* c = firstChild; c; c = c->next) Grey(c);
   Grey(next);
+  // A linked track plays the store at the end of its links, but it keeps
+  // its own: that one must live as long as the track that points at it.
+  Grey(keyframeStore);
   CSequenceBaseTrack* linked = SequenceTrack_FollowLink(this);
-  Grey(linked ? SequenceTrack_GetKeyframeStore(this) : keyframeStore);
+  if (linked) Grey(SequenceTrack_GetKeyframeStore(this));
   Grey(linked);
   return true;
 }

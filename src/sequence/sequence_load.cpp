@@ -353,7 +353,8 @@ bool Sequence_LoadChunk(std::span<const uint8_t> image, size_t offset, size_t si
       for (CSequence* d : made) m.DestroySequence(d);
       return false;
     }
-    s->id = i;
+    // The id stays the slot: the same as i for the file's one chunk, and
+    // still the slot should a second chunk find the table filled.
     s->fromDataFile = true;
   }
   Sequence_RoomListsReady();

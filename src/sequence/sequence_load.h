@@ -11,7 +11,8 @@
 
 // The SEQN chunk at [offset, offset + size) of the file image: sequence i
 // takes slot and id i. On damage false with the reason; the sequences read
-// so far leave the table.
+// so far leave the table. Tracks nested more than 64 levels below a
+// sequence's top-level tracks are damage.
 bool Sequence_LoadChunk(std::span<const uint8_t> image, size_t offset, size_t size, std::string* error);
 // The embedded sequence at offset (a word not read, then a sequence record);
 // not placed in the table. Null with the reason on damage.

@@ -15,6 +15,7 @@
 #include "sequence/sequence_draw.h"
 #include "sequence/sequence_events.h"
 #include "sequence/sequence_load.h"
+#include "sequence/sequence_math.h"
 #include "sequence/sequence_room.h"
 
 namespace {
@@ -43,8 +44,10 @@ void OnRoomList(CRoom* room, std::vector<int32_t> indices) {
 bool LoadSpriteSequence(CSprite* sprite, const uint8_t* image, size_t imageSize, size_t at, std::string* error) {
   CSequence* s = Sequence_LoadEmbedded(std::span<const uint8_t>(image, imageSize), at, error);
   if (!s) return false;
-  sprite->originX = static_cast<int32_t>(s->xorigin);
-  sprite->originY = static_cast<int32_t>(s->yorigin);
+  // Read as integers but kept as floats: INT32_MAX comes back as 2^31,
+  // which a plain conversion would not bring back into range.
+  sprite->originX = Sequence_WholePart(s->xorigin);
+  sprite->originY = Sequence_WholePart(s->yorigin);
   ObjectContainer_Add(s);
   sprite->sequence = s;
   return true;

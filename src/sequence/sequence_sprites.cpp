@@ -102,9 +102,47 @@ bool SpriteInfoWithFrames(int32_t spriteIndex, SpriteInfo* out) {
   return true;
 }
 
+// sprite_get_info's view of the sprite's sequence: the first channel's
+// texts of each message keyframe and the keyframes of its frames track.
+bool DescribeSpriteSequence(const KKObjectBase* object, SpriteSequenceInfo* out) {
+  if (!object || object->objectKind != OBJECT_KIND_SEQUENCE) return false;
+  const auto* s = static_cast<const CSequence*>(object);
+  out->speed = s->playbackSpeed;
+  out->speedType = s->playbackSpeedType;
+  if (const CKeyFrameStore* m = s->messageEventKeyframes) {
+    out->hasMessages = true;
+    for (int32_t k = 0; k < m->GetKeyframeCount(); ++k) {
+      const Keyframe* f = m->At(k);
+      const auto* key = f ? TrackKey_As<CMessageEventKey>(f->GetFirstChannelKey(), KEY_MESSAGE_EVENT) : nullptr;
+      if (!key) continue;
+      for (const std::optional<std::string>& text : key->events) out->messages.push_back({f->key, text.value_or("")});
+    }
+  }
+  const CSequenceBaseTrack* frames = FramesTrackOf(s);
+  if (const CKeyFrameStore* store = frames ? frames->keyframeStore : nullptr) {
+    out->hasFrames = true;
+    for (int32_t k = 0; k < store->GetKeyframeCount(); ++k) {
+      const Keyframe* f = store->At(k);
+      if (!f) continue;
+      const auto* key = TrackKey_As<CSpriteFramesTrackKey>(f->GetFirstChannelKey(), TRACK_SPRITE_FRAMES);
+      out->frames.push_back({f->key, f->length, key ? key->imageIndex : -1});
+    }
+  }
+  return true;
+}
+
+void SetSpriteSequencePlayback(KKObjectBase* object, float speed, int32_t speedType) {
+  if (!object || object->objectKind != OBJECT_KIND_SEQUENCE) return;
+  auto* s = static_cast<CSequence*>(object);
+  s->playbackSpeed = speed;
+  s->playbackSpeedType = speedType;
+}
+
 }  // namespace
 
 void Sequence_InstallSpriteHooks() {
+  Sprite_SequenceHooks().describe = DescribeSpriteSequence;
+  Sprite_SequenceHooks().setPlayback = SetSpriteSequencePlayback;
   InstanceSpriteHooks& sprites = Instance_Hooks().sprites;
   if (sprites.get != SpriteInfoWithFrames) {
     g_plainSpriteInfo = sprites.get;

@@ -1,5 +1,6 @@
-// The writer's TMLN and ACRV chunks against hand-written words: the layouts
-// the readers take apart.
+// The writer's TMLN, ACRV and SEQN chunks, a sprite's sequence and a room's
+// sequence list against hand-written words: the layouts the readers take
+// apart.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +8,9 @@
 #include <vector>
 
 #include "shell/writer/data_writer.h"
+#include "shell/writer/room_chunk.h"
 #include "shell/writer/sequence_chunk.h"
+#include "shell/writer/sprite_chunk.h"
 #include "shell/writer/timeline_chunks.h"
 
 namespace {
@@ -30,6 +33,13 @@ uint32_t TextAt(const std::vector<uint8_t>& image, const char* text) {
   const std::string_view needle(text, std::strlen(text) + 1);
   const std::string_view all(reinterpret_cast<const char*>(image.data()), image.size());
   return static_cast<uint32_t>(all.find(needle));
+}
+
+// n words of the image from `at`.
+std::vector<uint32_t> WordsAt(const std::vector<uint8_t>& image, size_t at, size_t n) {
+  std::vector<uint32_t> words(n);
+  if (at + 4 * n <= image.size()) std::memcpy(words.data(), image.data() + at, 4 * n);
+  return words;
 }
 
 uint32_t Bits(float f) {
@@ -111,6 +121,40 @@ TEST(SequenceChunkWriter, RecordsTracksTagsKeyframesAndScripts) {
   WriteRoomSequenceList(list, {3, 0, 7});
   list.EndChunk();
   EXPECT_EQ(Words(list.Finish(), "ROOM", &b), (std::vector<uint32_t>{3, 3, 0, 7}));
+}
+
+TEST(SequenceChunkWriter, ASpritesSequenceAndARoomsListStandBehindTheirOffsets) {
+  SpriteDef sprite;
+  sprite.name = "spr";
+  SequenceDef own;
+  own.name = "own";
+  own.x_origin = 12;
+  own.y_origin = -3;
+  sprite.sequence = own;
+  RoomDef room;
+  room.name = "rm";
+  room.entry_format = 3;
+  room.sequences = {3, 0, 7};
+  DataWriter w;
+  WriteSPRT(w, std::vector<std::optional<SpriteDef>>{sprite}, true);
+  WriteROOM(w, std::vector<std::optional<RoomDef>>{room}, 15);
+  const std::vector<uint8_t> image = w.Finish();
+  uint32_t b = 0;
+  const uint32_t spriteEntry = Words(image, "SPRT", &b)[1];
+  const uint32_t sequence = WordsAt(image, spriteEntry + 76, 1)[0];  // after speed and speed type
+  EXPECT_EQ(sequence % 4, 0u);
+  EXPECT_EQ(WordsAt(image, sequence, 13),
+            (std::vector<uint32_t>{0, TextAt(image, "own"), 0, Bits(30), 0, Bits(60), 12, 0xfffffffdu, Bits(1),
+                                   0, 0, 0, 0}));
+  const uint32_t roomEntry = Words(image, "ROOM", &b)[1];
+  const uint32_t list = WordsAt(image, roomEntry + 92, 1)[0];  // after the layer list offset
+  EXPECT_EQ(WordsAt(image, list, 4), (std::vector<uint32_t>{3, 3, 0, 7}));
+  // An empty list is no list.
+  room.sequences.clear();
+  DataWriter none;
+  WriteROOM(none, std::vector<std::optional<RoomDef>>{room}, 15);
+  const std::vector<uint8_t> noList = none.Finish();
+  EXPECT_EQ(WordsAt(noList, Words(noList, "ROOM", &b)[1] + 92, 1)[0], 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // go of on pause and destruction.
 #include <cmath>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "audio/audio.h"
@@ -146,8 +147,9 @@ TEST_F(SequenceInstances, TheOverrideBuiltinPutsAnInstanceInTheKeysOfOneObject) 
   const RValue object1(static_cast<double>(1));
   Call("sequence_instance_override_object", {si, object1, RValue(static_cast<double>(own->id))});
   Update();
-  std::vector<int32_t> ids;
-  for (const auto& [path, e] : Instance(id)->instanceMap) ids.push_back(e.instanceId);
+  // By the key's object: the map runs in the order of the paths' addresses.
+  std::map<int32_t, int32_t> ids;
+  for (const auto& [path, e] : Instance(id)->instanceMap) ids[e.key ? e.key->objectIndex : -1] = e.instanceId;
   ASSERT_EQ(ids.size(), 2u);
   EXPECT_NE(ids[0], own->id) << "object 0's key makes its own";
   EXPECT_EQ(ids[1], own->id);

@@ -1,17 +1,26 @@
 // The SEQN reader through writer-made images: list order, key snapping,
 // event keyframes, event scripts, record layouts, embedded curves, links,
 // duplicates, nesting and damage.
+#include <algorithm>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
 #include "core/gc/keep_alive.h"
+#include "core/code/builtin_table.h"
+#include "core/gc/collector.h"
 #include "draw/sprite.h"
+#include "draw/sprite_builtins.h"
+#include "draw/sprite_table.h"
 #include "room/layer.h"
 #include "room/room.h"
 #include "sequence/sequence_load.h"
 #include "sequence/sequence_room.h"
 #include "sequence_env.h"
+#include "shell/writer/room_chunk.h"
 #include "shell/writer/sequence_chunk.h"
+#include "shell/writer/sprite_chunk.h"
 
 namespace {
 
@@ -76,6 +85,10 @@ TEST_F(SequenceLoad, ListsRunInReverseFileOrderWithParents) {
   EXPECT_EQ(q->tracks->type, TRACK_REAL);
   // Ids in reading order: a track before its children.
   EXPECT_EQ(A->firstChild->trackId, A->trackId + 2);
+  // A second chunk finds the table filled: its sequences' ids are their slots.
+  ASSERT_EQ(Load(Image({s})), "");
+  ASSERT_NE(Seq(2), nullptr);
+  EXPECT_EQ(Seq(2)->id, 2);
 }
 
 TEST_F(SequenceLoad, EventKeyframesSnapHaveNoLengthAndScriptsCount) {
@@ -196,6 +209,118 @@ TEST_F(SequenceLoad, OwnedCurvesGoToTheTableAndLinkedKeysToTheTarget) {
   EXPECT_EQ(TrackKey_As<CRealTrackKey>(t->keyframeStore->At(0)->GetKey(0), TRACK_REAL)->value, 2.0f);
 }
 
+// Only the table holds the loaded sequences: a collection must keep every
+// object they reach, a linked track's own (empty) store among them, which
+// the track still points at.
+TEST_F(SequenceLoad, ALoadedSequenceKeepsWhatItReachesThroughACollection) {
+  GC_Init();
+  SequenceDef s;
+  SequenceTrackDef target = Track("RealTrack", "target");
+  target.curves = {{{"c", 0, 16, {{0, 0}, {1, 1}}}}};
+  target.keyframes = {{0, 1, false, false, {{0, {0x3f800000u, 0, 0}}}}};  // names curve 0, the owned one
+  SequenceTrackDef linked = Track("SpriteFramesTrack", "linked");
+  linked.tags = {{0, SequenceTrackIdCounter() + 1}};  // the group below is read first
+  linked.keyframes = {{4, 1, false, false, {{0, {2}}}}};
+  SequenceTrackDef colour = Track("ColourTrack", "colour");
+  colour.keyframes = {{0, 1, false, false, {{0, {0xffffffffu, 1, 0xffffffffu}, -1, "", std::vector<CurveChannelDef>{{"x", 0, 16, {{0, 1}}}}}}}};
+  SequenceTrackDef nested = Track("SequenceTrack", "nested");
+  nested.keyframes = {{0, 1, false, false, {{0, {1}}}}};
+  SequenceTrackDef group = Track("GroupTrack", "g");
+  group.children = {target, linked};
+  s.tracks = {group, colour, nested};
+  s.messages = {{1, 0, false, false, {{0, {"m"}}}}};
+  ASSERT_EQ(Load(Image({s, SequenceDef{}})), "");
+  GC_CollectAll();
+  GC_CollectAll();
+  CSequence* q = Seq(0);
+  ASSERT_NE(q, nullptr);
+  CSequenceBaseTrack* g = q->lastTrack;
+  CSequenceBaseTrack* l = g->firstChild;
+  CSequenceBaseTrack* t = g->lastChild;
+  ASSERT_EQ(*l->name, "linked");
+  EXPECT_EQ(SequenceTrack_FollowLink(l), t);
+  EXPECT_EQ(l->keyframeStore->GetKeyframeCount(), 0);
+  // The linked track's keyframe went into the target's store, where its key
+  // of another class reads as none.
+  ASSERT_EQ(t->keyframeStore->GetKeyframeCount(), 2);
+  EXPECT_EQ(TrackKey_As<CRealTrackKey>(t->keyframeStore->At(0)->GetKey(0), TRACK_REAL)->value, 1.0f);
+  EXPECT_EQ(t->keyframeStore->At(1)->key, 4);
+  EXPECT_EQ(t->keyframeStore->At(1)->GetKey(0), nullptr);
+  ASSERT_EQ(t->ownedCurves.size(), 1u);
+  EXPECT_EQ(CAnimCurveManager::Get().GetCurveFromID(0), t->ownedCurves[0]);
+  EXPECT_EQ(t->ownedCurves[0]->channels[0]->points.size(), 2u);
+  auto* ck = TrackKey_As<CColorTrackKey>(g->prev->keyframeStore->At(0)->GetKey(0), TRACK_COLOUR);
+  ASSERT_TRUE(ck && ck->embeddedCurve);
+  EXPECT_EQ(ck->embeddedCurve->channels[0]->points.size(), 1u);
+  EXPECT_EQ(*TrackKey_As<CMessageEventKey>(q->messageEventKeyframes->At(0)->GetFirstChannelKey(), KEY_MESSAGE_EVENT)
+                 ->events[0],
+            "m");
+  EXPECT_EQ(q->tracks->keyframeStore->GetKeyframeCount(), 1);
+}
+
+TEST_F(SequenceLoad, OneWordRecordsOfEachKind) {
+  const struct {
+    const char* model;
+    int32_t type;
+    int32_t (*field)(CTrackKeyBase*);
+  } kinds[] = {
+      {"GraphicTrack", TRACK_GRAPHIC, [](CTrackKeyBase* k) { return static_cast<CGraphicTrackKey*>(k)->spriteIndex; }},
+      {"InstanceTrack", TRACK_INSTANCE, [](CTrackKeyBase* k) { return static_cast<CInstanceTrackKey*>(k)->objectIndex; }},
+      {"ParticleTrack", TRACK_PARTICLE,
+       [](CTrackKeyBase* k) { return static_cast<CParticleTrackKey*>(k)->particleSystemIndex; }},
+      {"SequenceTrack", TRACK_SEQUENCE, [](CTrackKeyBase* k) { return static_cast<CSequenceTrackKey*>(k)->sequence; }},
+      {"SpriteFramesTrack", TRACK_SPRITE_FRAMES,
+       [](CTrackKeyBase* k) { return static_cast<CSpriteFramesTrackKey*>(k)->imageIndex; }},
+  };
+  SequenceDef s;
+  for (const auto& k : kinds) {
+    SequenceTrackDef t = Track(k.model, k.model);
+    // The later record of channel 2 replaces the first.
+    t.keyframes = {{1, 2, false, false, {{2, {5}}, {3, {6}}, {2, {7}}}}};
+    s.tracks.push_back(t);
+  }
+  ASSERT_EQ(Load(Image({s})), "");
+  CSequenceBaseTrack* t = Seq(0)->lastTrack;
+  for (const auto& k : kinds) {
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->type, k.type) << k.model;
+    Keyframe* f = t->keyframeStore->At(0);
+    ASSERT_NE(f, nullptr) << k.model;
+    EXPECT_EQ(f->channels.size(), 2u) << k.model;
+    ASSERT_TRUE(f->GetKey(2) && f->GetKey(3)) << k.model;
+    EXPECT_EQ(k.field(f->GetKey(2)), 7) << k.model;
+    EXPECT_EQ(k.field(f->GetKey(3)), 6) << k.model;
+    t = t->prev;
+  }
+}
+
+TEST_F(SequenceLoad, ALinkCycleInTheFileEndsTheWalk) {
+  // a links to b, b to a, c to itself; b's keyframes go where its walk
+  // ends: b -> a, and a's link leads back to b, so a's store serves.
+  const int32_t a = SequenceTrackIdCounter();
+  SequenceTrackDef ta = Track("GraphicTrack", "a");
+  ta.tags = {{0, a + 1}};
+  ta.keyframes = {{0, 1, false, false, {{0, {1}}}}};
+  SequenceTrackDef tb = Track("GraphicTrack", "b");
+  tb.tags = {{0, a}};
+  tb.keyframes = {{5, 1, false, false, {{0, {2}}}}};
+  SequenceTrackDef tc = Track("GraphicTrack", "c");
+  tc.tags = {{0, a + 2}};
+  tc.keyframes = {{3, 1, false, false, {{0, {3}}}}};
+  SequenceDef s;
+  s.tracks = {ta, tb, tc};
+  ASSERT_EQ(Load(Image({s})), "");
+  CSequenceBaseTrack* A = Seq(0)->lastTrack;
+  CSequenceBaseTrack* B = A->prev;
+  CSequenceBaseTrack* C = B->prev;
+  ASSERT_EQ(A->trackId, a);
+  EXPECT_EQ(A->keyframeStore->GetKeyframeCount(), 2);
+  EXPECT_EQ(B->keyframeStore->GetKeyframeCount(), 0);
+  EXPECT_EQ(C->keyframeStore->GetKeyframeCount(), 1);
+  EXPECT_EQ(SequenceTrack_GetKeyframeStore(B), A->keyframeStore);
+  EXPECT_EQ(SequenceTrack_GetKeyframeStore(C), C->keyframeStore);
+}
+
 TEST_F(SequenceLoad, DamageFailsTheLoadAndLeavesTheTableEmpty) {
   SequenceDef s;
   s.name = "x";
@@ -223,6 +348,40 @@ TEST_F(SequenceLoad, DamageFailsTheLoadAndLeavesTheTableEmpty) {
   for (const DamageCase& c : cases) {
     EXPECT_EQ(Load(WithWord(good, c.at, c.word)), c.reason) << c.name;
     EXPECT_EQ(CSequenceManager::Get().sequenceCount, 0) << c.name;
+  }
+}
+
+TEST_F(SequenceLoad, DamagedTextsAndListsOfEachPartFailTheLoad) {
+  SequenceDef s;
+  s.messages = {{1, 0, false, false, {{0, {"hi"}}}}};
+  SequenceTrackDef text = Track("StringTrack", "t");
+  text.keyframes = {{0, 1, false, false, {{0, {0}, 0, "word"}}}};
+  s.tracks = {text};
+  s.event_scripts = {{3, "scr"}};
+  s.moments = {{2, 0, false, false, {{0, {"scr_moment"}, 1}}}};
+  const std::vector<uint8_t> good = Image({s});
+  ASSERT_EQ(Load(good), "");
+  Sequence_FreeAll();
+  const size_t rec = FindChunk(good, "SEQN")->data + 12;
+  // The record's words, every part four-aligned: header 0-31, the message
+  // keyframe 32-67, the track 68-135 (its block from 104), the event
+  // scripts 136-147, the moment keyframe 148-183.
+  ASSERT_EQ(rec % 4, 0u);
+  const uint32_t outside = 0x7ffffff0;
+  const DamageCase cases[] = {
+      {"message text", rec + 64, outside, "sequence 0: message text lies outside the file"},
+      {"message count of a channel", rec + 60, 0x40000000, "sequence 0: message list runs past the end of the file"},
+      {"key channel count", rec + 124, 0x40000000, "sequence 0: channel list runs past the end of the file"},
+      {"string key text", rec + 132, outside, "sequence 0: string key text lies outside the file"},
+      {"event-script count", rec + 136, 0x40000000, "sequence 0: event-script list runs past the end of the file"},
+      {"event-script name", rec + 144, outside, "sequence 0: event-script name lies outside the file"},
+      {"moment name count", rec + 176, 0x40000000, "sequence 0: moment names runs past the end of the file"},
+      {"moment name", rec + 180, outside, "sequence 0: moment script name lies outside the file"},
+  };
+  for (const DamageCase& c : cases) {
+    EXPECT_EQ(Load(WithWord(good, c.at, c.word)), c.reason) << c.name;
+    EXPECT_EQ(CSequenceManager::Get().sequenceCount, 0) << c.name;
+    Sequence_FreeAll();
   }
 }
 
@@ -278,29 +437,143 @@ TEST_F(SequenceLoad, AKeyframeBlockAlignsFromTheFilesFirstByte) {
   EXPECT_EQ(TrackKey_As<CGraphicTrackKey>(f->GetKey(0), TRACK_GRAPHIC)->spriteIndex, 3);
 }
 
-TEST_F(SequenceLoad, ASpritesEmbeddedSequenceGivesItsOrigin) {
-  Sequence_InstallHooks();
-  SequenceDef s;
-  s.x_origin = 12;
-  s.y_origin = -3;
+// A sprite chunk of the writer read by the sprite reader; "" when it loads.
+std::string LoadSprites(std::vector<std::optional<SpriteDef>> sprites, std::vector<uint8_t>* image,
+                        int32_t patchAt = -1, uint32_t word = 0) {
   DataWriter w;
-  w.BeginChunk("SPRT");
-  const size_t at = w.Offset();
-  WriteEmbeddedSequence(w, s);
-  w.EndChunk();
-  const std::vector<uint8_t> image = w.Finish();
-  CSprite sprite;
-  sprite.originX = sprite.originY = 4;
+  WriteSPRT(w, sprites, true);
+  *image = w.Finish();
+  const std::optional<ImageChunk> chunk = FindChunk(*image, "SPRT");
+  if (patchAt >= 0) {
+    uint32_t entry = 0;
+    std::memcpy(&entry, image->data() + chunk->data + 4, 4);
+    uint32_t sequence = 0;
+    std::memcpy(&sequence, image->data() + entry + 76, 4);  // the entry's sequence offset
+    *image = WithWord(*image, sequence + static_cast<size_t>(patchAt), word);
+  }
   std::string error;
-  ASSERT_TRUE(Sprite_SequenceHooks().loadEmbedded(&sprite, image.data(), image.size(), at, &error)) << error;
-  EXPECT_EQ(sprite.originX, 12);
-  EXPECT_EQ(sprite.originY, -3);
-  ASSERT_NE(sprite.sequence, nullptr);
-  EXPECT_TRUE(ObjectContainer_Contains(sprite.sequence));
-  KKObjectBase* held = sprite.sequence;
-  sprite.Free();
-  EXPECT_FALSE(ObjectContainer_Contains(held));
-  EXPECT_FALSE(Sprite_SequenceHooks().loadEmbedded(&sprite, image.data(), image.size(), image.size() - 2, &error));
+  return Sprite_LoadChunk(image->data(), image->size(), chunk->data, chunk->size, 2, &error) ? "" : error;
+}
+
+RValue Member(const RValue& v, const char* name) {
+  const RValue* m = KKObjectBase_FindVarRefByName(RValue_GetObject(&v), name);
+  return m ? *m : RValue(RValue::EmptyKind{VALUE_UNSET});
+}
+
+class SequenceSpriteLoad : public SequenceLoad {
+ protected:
+  void SetUp() override {
+    SequenceLoad::SetUp();
+    Sequence_InstallHooks();
+    if (Code_Function_FindBuiltin("sprite_set_speed") < 0) Sprite_RegisterBuiltins(true);
+    Sprite_RegisterGraphicsBuiltins();
+    Sprite_ResetTable();
+  }
+  void TearDown() override {
+    Sprite_ResetTable();
+    SequenceLoad::TearDown();
+  }
+};
+
+TEST_F(SequenceSpriteLoad, ASpritesSequenceGivesItsOriginAndPlaysThroughTheSpriteBuiltins) {
+  SpriteDef walk;
+  walk.name = "spr_walk";
+  walk.originX = walk.originY = 4;
+  SequenceDef q;
+  q.x_origin = 12;
+  q.y_origin = -3;
+  q.speed = 15;
+  q.speed_type = 1;
+  q.messages = {{5, 0, false, false, {{0, {"done"}}}}, {2, 0, false, false, {{0, {"step", ""}}, {1, {"other"}}}}};
+  SequenceTrackDef frames = Track("SpriteFramesTrack", "frames");
+  frames.keyframes = {{2, 3, false, false, {{0, {1}}}}, {0, 2, false, false, {{0, {3}}}}};
+  q.tracks = {frames};
+  walk.sequence = q;
+  SpriteDef bare;
+  bare.name = "spr_bare";
+  bare.sequence = SequenceDef{};
+  SpriteDef plain;
+  plain.name = "spr_plain";
+  SpriteDef far;
+  far.name = "spr_far";
+  SequenceDef edge;
+  edge.x_origin = std::numeric_limits<int32_t>::max();
+  edge.y_origin = std::numeric_limits<int32_t>::min();
+  far.sequence = edge;
+  std::vector<uint8_t> image;
+  ASSERT_EQ(LoadSprites({walk, bare, plain, far}, &image), "");
+  CSprite* sprite = Sprite_Get(0);
+  EXPECT_EQ(sprite->originX, 12);
+  EXPECT_EQ(sprite->originY, -3);
+  EXPECT_EQ(Sprite_Get(3)->originX, std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(Sprite_Get(3)->originY, std::numeric_limits<int32_t>::min());
+  ASSERT_NE(sprite->sequence, nullptr);
+  EXPECT_TRUE(ObjectContainer_Contains(sprite->sequence));
+  auto* sequence = static_cast<CSequence*>(sprite->sequence);
+  EXPECT_EQ(sequence->id, 0);
+  EXPECT_FALSE(sequence->fromDataFile);
+  EXPECT_EQ(CSequenceManager::Get().sequenceCount, 0);  // not in the table
+
+  const RValue info = Call("sprite_get_info", {RValue(0.0)});
+  EXPECT_EQ(Member(info, "frame_speed").real, 15);
+  EXPECT_EQ(Member(info, "frame_type").real, 1);
+  const RValue messages = Member(info, "messages");
+  ASSERT_EQ(messages.Kind(), VALUE_ARRAY);
+  std::vector<std::pair<double, std::string>> seen;
+  for (int32_t i = 0; i < messages.array->length; ++i) {
+    const RValue& m = messages.array->items[i];
+    const RValue text = Member(m, "message");
+    seen.push_back({Member(m, "frame").real, text.Kind() == VALUE_STRING ? std::string(text.Text()) : "?"});
+  }
+  // Keyframes in order, the first channel's texts in order.
+  EXPECT_EQ(seen, (std::vector<std::pair<double, std::string>>{{2, "step"}, {2, ""}, {5, "done"}}));
+  const RValue frameInfo = Member(info, "frame_info");
+  ASSERT_EQ(frameInfo.Kind(), VALUE_ARRAY);
+  ASSERT_EQ(frameInfo.array->length, 2);
+  const double want[2][3] = {{0, 2, 3}, {2, 3, 1}};
+  for (int32_t i = 0; i < 2; ++i) {
+    const RValue& f = frameInfo.array->items[i];
+    EXPECT_EQ(Member(f, "frame").real, want[i][0]) << i;
+    EXPECT_EQ(Member(f, "duration").real, want[i][1]) << i;
+    EXPECT_EQ(Member(f, "image_index").real, want[i][2]) << i;
+  }
+
+  // The speed set on the sprite is the speed its sequence plays at.
+  Call("sprite_set_speed", {RValue(0.0), RValue(40.0), RValue(0.0)});
+  EXPECT_EQ(sequence->playbackSpeed, 40);
+  EXPECT_EQ(sequence->playbackSpeedType, 0);
+  EXPECT_EQ(Call("sprite_get_speed", {RValue(0.0)}).real, 40);
+  EXPECT_EQ(Member(Call("sprite_get_info", {RValue(0.0)}), "frame_type").real, 0);
+
+  // A sequence without messages or a frames track; a sprite without one.
+  const RValue bareInfo = Call("sprite_get_info", {RValue(1.0)});
+  EXPECT_EQ(Member(bareInfo, "frame_speed").real, 30);
+  const RValue none = Member(bareInfo, "messages");
+  ASSERT_EQ(none.Kind(), VALUE_ARRAY);
+  ASSERT_EQ(none.array->length, 1);
+  EXPECT_EQ(none.array->items[0].real, 0);
+  EXPECT_EQ(Member(bareInfo, "frame_info").Kind(), VALUE_UNDEFINED);
+  const RValue plainInfo = Call("sprite_get_info", {RValue(2.0)});
+  EXPECT_EQ(Member(plainInfo, "frame_speed").real, 1);
+  EXPECT_EQ(Member(plainInfo, "frame_type").real, -1);
+  EXPECT_EQ(Member(plainInfo, "messages").Kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(Member(plainInfo, "frame_info").Kind(), VALUE_UNDEFINED);
+  Call("sprite_set_speed", {RValue(2.0), RValue(5.0), RValue(1.0)});
+  EXPECT_EQ(Sprite_Get(2)->playbackSpeed, 5);
+}
+
+TEST_F(SequenceSpriteLoad, ADamagedSpriteSequenceFailsTheSpriteChunk) {
+  SpriteDef walk;
+  walk.name = "spr_walk";
+  SequenceDef q;
+  q.tracks = {Track("GroupTrack", "g")};
+  walk.sequence = q;
+  std::vector<uint8_t> image;
+  // The word skipped, then the record: its track count sits at 40.
+  EXPECT_EQ(LoadSprites({walk}, &image, 40, 0x40000000),
+            "a sprite's sequence: track list runs past the end of the file (sprite spr_walk)");
+  EXPECT_EQ(LoadSprites({walk}, &image, 4, 0x7ffffff0),
+            "a sprite's sequence: sequence name lies outside the file (sprite spr_walk)");
 }
 
 // Element sequence indices of the room's layer "Sequence".
@@ -309,27 +582,53 @@ std::vector<int32_t> PlacedSequences(CRoom& room) {
   CLayer* layer = room.FindLayerByName("Sequence");
   if (!layer) return {-100};
   EXPECT_EQ(layer->depth, 0);
-  for (CLayerElement* e = layer->elements.first; e; e = e->next)
+  for (CLayerElement* e = layer->elements.first; e; e = e->next) {
     out.push_back(static_cast<CLayerSequenceElement*>(e)->sequence);
+    EXPECT_EQ(static_cast<CLayerSequenceElement*>(e)->instanceId, -1);  // not prepared yet
+  }
   return out;
+}
+
+// A room entry of the writer with that sequence list, read by the room
+// reader into `room`; "" when it loads.
+std::string ReadRoom(CRoom* room, const std::vector<int32_t>& list, std::vector<uint8_t>* image, bool damage = false) {
+  RoomDef def;
+  def.name = "rm_listed";
+  def.entry_format = 3;
+  def.sequences = list;
+  DataWriter w;
+  WriteROOM(w, std::vector<std::optional<RoomDef>>{def}, 15);
+  *image = w.Finish();
+  const std::optional<ImageChunk> chunk = FindChunk(*image, "ROOM");
+  uint32_t entry = 0;
+  std::memcpy(&entry, image->data() + chunk->data + 4, 4);
+  if (damage) {
+    uint32_t at = 0;
+    std::memcpy(&at, image->data() + entry + room_entry::kSequences, 4);
+    *image = WithWord(*image, at, 0x10000000);  // the list's count
+  }
+  std::string error;
+  return room->LoadFromData(*image, entry, RoomLoadSettings{15, true, 60}, &error) ? "" : error;
 }
 
 TEST_F(SequenceLoad, ARoomListPlacesTheSequencesThatExistEvenWhenReadFirst) {
   Sequence_InstallHooks();
-  CRoom early, late;
+  CRoom early, late, damaged;
+  for (CRoom* r : {&early, &late, &damaged}) r->Construct();
+  std::vector<uint8_t> earlyImage, lateImage, damagedImage;
   // Read before the chunk: the list waits for it.
-  Layer_Hooks().roomSequenceList(&early, {3, 0, 7});
+  ASSERT_EQ(ReadRoom(&early, {3, 0, 7}, &earlyImage), "");
   EXPECT_EQ(early.FindLayerByName("Sequence"), nullptr);
   SequenceDef s;
   ASSERT_EQ(Load(Image({s, s, s})), "");
   EXPECT_EQ(PlacedSequences(early), (std::vector<int32_t>{0}));
-  Layer_Hooks().roomSequenceList(&late, {2, -1, 1});
+  ASSERT_EQ(ReadRoom(&late, {2, -1, 1}, &lateImage), "");
   std::vector<int32_t> placed = PlacedSequences(late);
   std::sort(placed.begin(), placed.end());
   EXPECT_EQ(placed, (std::vector<int32_t>{1, 2}));
   EXPECT_GE(Layer_Globals().dataLayerCeiling, late.FindLayerByName("Sequence")->id);
-  early.ClearLayers();
-  late.ClearLayers();
+  EXPECT_EQ(ReadRoom(&damaged, {1}, &damagedImage, true), "a room's sequence list runs past the file");
+  for (CRoom* r : {&early, &late, &damaged}) r->Destroy();
 }
 
 }  // namespace

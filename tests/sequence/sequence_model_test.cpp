@@ -223,10 +223,15 @@ TEST_F(SequenceModel, TablesReuseTheLowestIdAndDoubleTheirCapacity) {
   EXPECT_TRUE(m.IsSequence(made[0]));
   EXPECT_EQ(m.CreateInstance()->id, 0);
   EXPECT_EQ(m.CreateInstance()->id, 1);
+  CAnimCurve* curve = CAnimCurveManager::Get().CreateCurve();
   Sequence_FreeAll();
   EXPECT_EQ(m.SequenceCapacity(), 0);
   EXPECT_EQ(m.InstanceCapacity(), 0);
   EXPECT_FALSE(Sequence_Exists(0));
+  EXPECT_FALSE(ObjectContainer_Contains(made[0]));
+  // Game end empties the curve table too.
+  EXPECT_EQ(CAnimCurveManager::Get().count, 0);
+  EXPECT_FALSE(ObjectContainer_Contains(curve));
 }
 
 TEST_F(SequenceModel, ThePathStackGuardPopsWhenAnErrorUnwinds) {

@@ -1,5 +1,6 @@
 #include "shell/writer/room_chunk.h"
 
+#include "shell/writer/sequence_chunk.h"
 #include "shell/writer/slot_labels.h"
 
 namespace datafile {
@@ -141,12 +142,24 @@ void Room(DataWriter& w, const RoomDef& r, uint8_t format_version) {
   }
   DataWriter::Label layers = w.NewLabel();
   if (r.entry_format >= 2) w.OffsetOf(layers);
-  if (r.entry_format >= 3) w.U32(0);  // sequence list
+  DataWriter::Label sequences = DataWriter::kNoLabel;
+  if (r.entry_format >= 3) {
+    if (r.sequences.empty()) {
+      w.U32(0);
+    } else {
+      sequences = w.NewLabel();
+      w.OffsetOf(sequences);
+    }
+  }
   RecordList(w, lists[0], r.backgrounds, Background);
   RecordList(w, lists[1], r.views, View);
   RecordList(w, lists[2], r.instances, Instance);
   RecordList(w, lists[3], r.tiles, Tile);
   if (r.entry_format >= 2) RecordList(w, layers, r.layers, Layer);
+  if (sequences != DataWriter::kNoLabel) {
+    w.Bind(sequences);
+    WriteRoomSequenceList(w, r.sequences);
+  }
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // entry format (16 bits), background list, view list, instance list, tile
 // list}; from format version 6 a physics block follows {physics on, 16
 // unused bytes, gravity x, gravity y, pixels to metres}; from entry format 2
-// a layer list offset, from 3 a sequence list offset (written as 0).
+// a layer list offset, from 3 a sequence list offset (0 when the list is
+// empty; else the list {count, sequence indices} follows the layers).
 // Each list is a count and that many record offsets. Records: background
 // ten 32-bit words; view fourteen; instance {x, y, object, id, creation
 // code, x scale, y scale, image speed, image index, colour, angle,
@@ -146,6 +147,8 @@ struct RoomDef {
   std::vector<RoomTileDef> tiles;
   // Entry format 2 and later.
   std::vector<LayerDef> layers;
+  // Entry format 3 and later: sequences placed on a layer of their own.
+  std::vector<int32_t> sequences;
   // Format version 6 and later.
   bool physics = false;
   float gravity_x = 0, gravity_y = 10;

@@ -34,6 +34,17 @@ void WriteSkeletonBlock(DataWriter& w, const SpriteDef::SkeletonBlock& k) {
   }
 }
 
+// The offset of a block written later, or 0 when there is none.
+DataWriter::Label OffsetOrNone(DataWriter& w, bool present) {
+  if (!present) {
+    w.I32(0);
+    return DataWriter::kNoLabel;
+  }
+  const DataWriter::Label label = w.NewLabel();
+  w.OffsetOf(label);
+  return label;
+}
+
 }  // namespace
 
 void WriteSPRT(DataWriter& w, Slots<SpriteDef> sprites, bool newer) {
@@ -45,7 +56,7 @@ void WriteSPRT(DataWriter& w, Slots<SpriteDef> sprites, bool newer) {
     w.I32(s.preload ? 1 : 0);
     for (int32_t v : {s.bboxMode, s.collisionKind, s.originX, s.originY}) w.I32(v);
     const int32_t frames = static_cast<int32_t>(s.frames.size());
-    DataWriter::Label nine = DataWriter::kNoLabel;
+    DataWriter::Label nine = DataWriter::kNoLabel, sequence = DataWriter::kNoLabel;
     if (s.version == 0) {
       w.I32(frames);
       if (frames == 0 && newer) w.I32(0);
@@ -56,15 +67,8 @@ void WriteSPRT(DataWriter& w, Slots<SpriteDef> sprites, bool newer) {
       if (newer) {
         w.F32(s.speed);
         w.I32(s.speedType);
-        if (s.version > 1) w.I32(0);  // no sequence
-        if (s.version > 2) {
-          if (s.nineSlice) {
-            nine = w.NewLabel();
-            w.OffsetOf(nine);
-          } else {
-            w.I32(0);
-          }
-        }
+        if (s.version > 1) sequence = OffsetOrNone(w, s.sequence.has_value());
+        if (s.version > 2) nine = OffsetOrNone(w, s.nineSlice.has_value());
         if (s.type != 1) w.I32(frames);
       }
     }
@@ -83,6 +87,11 @@ void WriteSPRT(DataWriter& w, Slots<SpriteDef> sprites, bool newer) {
         w.I32(static_cast<int32_t>(s.masks.size()));
         for (const auto& m : s.masks) w.Bytes(m);
       }
+    }
+    if (sequence != DataWriter::kNoLabel) {
+      w.Align(4);
+      w.Bind(sequence);
+      WriteEmbeddedSequence(w, *s.sequence);
     }
     if (nine != DataWriter::kNoLabel) {
       w.Align(4);

@@ -4,7 +4,9 @@
 // bottom, top, transparent, smooth, preload, box mode, collision kind, origin
 // x, y, then either the frame count (plain form) or -1 followed by the entry
 // version, the type, and in newer files the playback speed and its type, the
-// sequence offset (version 2 on) and the nine-slice offset (version 3 on).
+// sequence offset (version 2 on) and the nine-slice offset (version 3 on);
+// the embedded sequence (a zero word, a sequence record) and the nine-slice
+// block follow the entry's data.
 // Bitmap data: the frame count word (newer files, extended form; plain form
 // when its count is 0), the frames' page-entry offsets, the mask count and the
 // masks, each height x ((width + 7) / 8) bytes. Vector data (type 1): the
@@ -23,6 +25,7 @@
 
 #include "shell/writer/data_writer.h"
 #include "shell/writer/format_version.h"
+#include "shell/writer/sequence_chunk.h"
 
 namespace datafile {
 
@@ -61,6 +64,8 @@ struct SpriteDef {
   };
   std::optional<SkeletonBlock> skeleton;
   std::optional<NineSliceDef> nineSlice;
+  // Versions 2 and 3 in newer files: the sprite's own sequence.
+  std::optional<SequenceDef> sequence;
 };
 
 // `newer`: the header's major version is above 1.
