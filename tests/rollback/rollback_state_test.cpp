@@ -253,6 +253,47 @@ TEST_F(RollbackState, SaveThenLoadRestoresFieldsVariablesSharingAndCycles) {
   EXPECT_EQ(RValue_GetObject(Member(i, "o")), j);
 }
 
+// A record's fixed part goes straight to memory when the buffer has room
+// for all of it and through the buffer's typed access when not: both ways
+// give the same bytes and read back the same fields.
+TEST_F(RollbackState, ARecordIsTheSameWithOrWithoutRoomInTheBuffer) {
+  CInstance* i = Managed(5);
+  i->alarm[3] = 8;
+  i->PathTimeline()->path_position = 0.25f;
+  i->PathTimeline()->timeline_speed = 2;
+  i->mouseOverState = 3;
+  Set(i, "hp", RValue(4.0));
+  Set(i, "name", RValue("x"));
+  Buffer_Standard tight(1, buffer_grow, 1);  // grows under every number
+  Save(tight);
+  Buffer_Standard roomy(4096, buffer_grow, 1);
+  Save(roomy);
+  const Bytes bytes = Written(roomy);
+  ASSERT_EQ(Written(tight), bytes);
+
+  // A wrapping buffer is always read through the typed access.
+  for (const int type : {buffer_wrap, buffer_fixed}) {
+    SCOPED_TRACE(type);
+    i->x = 0;
+    i->alarm[3] = 0;
+    i->PathTimeline()->path_position = 1;
+    i->PathTimeline()->timeline_speed = 0;
+    i->mouseOverState = 0;
+    Set(i, "hp", RValue(0.0));
+    Bytes copy = bytes;
+    Buffer_Standard read(copy.data(), static_cast<int32_t>(copy.size()), type, 1, false);
+    ASSERT_TRUE(RollbackState_Load(&read, ids_));
+    EXPECT_EQ(read.position, static_cast<int32_t>(copy.size()));
+    EXPECT_EQ(i->x, 5);
+    EXPECT_EQ(i->alarm[3], 8);
+    EXPECT_EQ(i->pathTimeline->path_position, 0.25f);
+    EXPECT_EQ(i->pathTimeline->timeline_speed, 2);
+    EXPECT_EQ(i->mouseOverState, 3);
+    EXPECT_EQ(Member(i, "hp")->real, 4.0);
+    EXPECT_STREQ(Member(i, "name")->Text(), "x");
+  }
+}
+
 TEST_F(RollbackState, LoadCases) {
   // A saved instance that is gone is made again with a new id and its own object.
   CInstance* i = Managed(7);
