@@ -133,8 +133,24 @@ bool RollbackDeserializer::ReadValue(IBuffer* buffer, CInstance* top, KKObjectBa
       const int32_t length = ReadCount(buffer);
       RValueArray* array = value->array;
       if (length > 0 && !Array_Grow(array, length)) return false;
-      for (int32_t k = 0; k < length; ++k)
-        if (!ReadValue(buffer, top, array->thing, &array->items[k])) return false;
+      // Most elements are numbers: one with room for it is read in place
+      // (the new array's elements are zeroed, so there is nothing to let go).
+      const bool inPlace = depth_ < kRollbackMaxDepth;
+      for (int32_t k = 0; k < length; ++k) {
+        RValue* item = &array->items[k];
+        if (inPlace && Direct(buffer, 12)) {
+          uint32_t itemWord;
+          std::memcpy(&itemWord, buffer->data + buffer->position, 4);
+          const uint32_t itemKind = itemWord & RVALUE_KIND_MASK;
+          if (itemKind == VALUE_REAL || itemKind == VALUE_BOOL) {
+            std::memcpy(&item->real, buffer->data + buffer->position + 4, 8);
+            item->kind = itemWord;
+            buffer->position += 12;
+            continue;
+          }
+        }
+        if (!ReadValue(buffer, top, array->thing, item)) return false;
+      }
       return true;
     }
     case VALUE_PTR:

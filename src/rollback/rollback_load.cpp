@@ -38,7 +38,7 @@ bool RollbackState_Load(IBuffer* buffer, const int32_t* savedIds) {
   std::vector<int32_t> order;
   if (savedIds && savedIds[0] > 0) order.assign(savedIds + 1, savedIds + 1 + savedIds[0]);
   // Saved id -> the live managed instance that carries it (null: none).
-  RobinHoodMap<int32_t, CInstance*, Int32KeyTraits> live;
+  RobinHoodMap<int32_t, CInstance*, Int32KeyTraits> live(RollbackMapCapacity(order.size()));
   for (int32_t id : order) live.Insert(id, nullptr);
 
   std::vector<CInstance*> cleanUp;

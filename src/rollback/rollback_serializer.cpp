@@ -29,19 +29,12 @@ void PatchS32(IBuffer* b, int32_t at, int32_t v) {
   b->Poke(at, BUFFER_S32, &value);
 }
 
-// A map capacity (a power of two) that holds n entries without growing.
-int32_t CapacityFor(size_t n) {
-  int32_t capacity = 8;
-  while (capacity < (1 << 28) && static_cast<size_t>(capacity) * 3 / 5 <= n) capacity *= 2;
-  return capacity;
-}
-
 }  // namespace
 
 // Most saved instances hold an array or a struct or two: room for two
 // objects each spares the identity table its growth steps.
 RollbackSerializer::RollbackSerializer(const std::vector<CInstance*>& instances)
-    : objectIds(CapacityFor(instances.size() * 2)), instanceIndex(CapacityFor(instances.size())) {
+    : objectIds(RollbackMapCapacity(instances.size() * 2)), instanceIndex(RollbackMapCapacity(instances.size())) {
   for (size_t i = 0; i < instances.size(); ++i) instanceIndex.Insert(instances[i]->id, static_cast<int32_t>(i));
 }
 
@@ -92,8 +85,20 @@ bool RollbackSerializer::WriteValue(IBuffer* buffer, CInstance* top, const RValu
       }
       if (WriteReferenceKind(buffer, top, array->thing)) return true;
       PutS32(buffer, array->length);
-      for (int32_t k = 0; k < array->length; ++k)
-        if (!WriteValue(buffer, top, &array->items[k])) return false;
+      // Most elements are numbers: one with room for it goes straight in.
+      for (int32_t k = 0; k < array->length; ++k) {
+        const RValue* item = &array->items[k];
+        const uint32_t itemKind = item->Kind();
+        if ((itemKind == VALUE_REAL || itemKind == VALUE_BOOL) && Direct(buffer, 12)) {
+          uint8_t* at = buffer->data + buffer->position;
+          std::memcpy(at, &item->kind, 4);
+          std::memcpy(at + 4, &item->real, 8);
+          buffer->position += 12;
+          if (buffer->position > buffer->usedSize) buffer->usedSize = buffer->position;
+          continue;
+        }
+        if (!WriteValue(buffer, top, item)) return false;
+      }
       return true;
     }
     case VALUE_PTR:

@@ -264,6 +264,16 @@ TEST_F(RollbackState, ARecordIsTheSameWithOrWithoutRoomInTheBuffer) {
   i->mouseOverState = 3;
   Set(i, "hp", RValue(4.0));
   Set(i, "name", RValue("x"));
+  // Numbers and bools among other elements, and an array inside.
+  RValue mixed, inner;
+  RValue_NewArray(&mixed, 4);
+  RValue_ArrayElement(&mixed, 0)->real = 4.5;
+  RValue_AssignBool(RValue_ArrayElement(&mixed, 1), true);
+  RValue_SetString(RValue_ArrayElement(&mixed, 2), "s");
+  RValue_NewArray(&inner, 1);
+  RValue_ArrayElement(&inner, 0)->real = -1;
+  RValue_CopyAssign(RValue_ArrayElement(&mixed, 3), &inner);
+  Set(i, "mixed", mixed);
   Buffer_Standard tight(1, buffer_grow, 1);  // grows under every number
   Save(tight);
   Buffer_Standard roomy(4096, buffer_grow, 1);
@@ -283,7 +293,9 @@ TEST_F(RollbackState, ARecordIsTheSameWithOrWithoutRoomInTheBuffer) {
     Bytes copy = bytes;
     Buffer_Standard read(copy.data(), static_cast<int32_t>(copy.size()), type, 1, false);
     ASSERT_TRUE(RollbackState_Load(&read, ids_));
-    EXPECT_EQ(read.position, static_cast<int32_t>(copy.size()));
+    if (type == buffer_fixed) {  // a wrapping one is back at 0
+      EXPECT_EQ(read.position, static_cast<int32_t>(copy.size()));
+    }
     EXPECT_EQ(i->x, 5);
     EXPECT_EQ(i->alarm[3], 8);
     EXPECT_EQ(i->pathTimeline->path_position, 0.25f);
@@ -291,6 +303,14 @@ TEST_F(RollbackState, ARecordIsTheSameWithOrWithoutRoomInTheBuffer) {
     EXPECT_EQ(i->mouseOverState, 3);
     EXPECT_EQ(Member(i, "hp")->real, 4.0);
     EXPECT_STREQ(Member(i, "name")->Text(), "x");
+    RValueArray* elements = Member(i, "mixed")->array;
+    ASSERT_EQ(elements->length, 4);
+    EXPECT_EQ(elements->items[0].real, 4.5);
+    EXPECT_EQ(elements->items[1].Kind(), static_cast<uint32_t>(VALUE_BOOL));
+    EXPECT_EQ(elements->items[1].real, 1.0);
+    EXPECT_STREQ(elements->items[2].Text(), "s");
+    ASSERT_EQ(elements->items[3].Kind(), static_cast<uint32_t>(VALUE_ARRAY));
+    EXPECT_EQ(elements->items[3].array->items[0].real, -1);
   }
 }
 
