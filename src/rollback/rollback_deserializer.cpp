@@ -48,6 +48,22 @@ struct DepthGuard {
 
 RollbackDeserializer::RollbackDeserializer(const std::vector<int32_t>& savedIds) : instanceIds(savedIds) {}
 
+void RollbackDeserializer::Reset(const std::vector<int32_t>& savedIds) {
+  Finish();
+  instanceIds.assign(savedIds.begin(), savedIds.end());
+  // A name's id from an earlier load could be gone with a restarted game.
+  for (std::vector<NameEntry>& list : names_) list.clear();
+  for (size_t& at : nameAt_) at = 0;
+  depth_ = 0;
+}
+
+void RollbackDeserializer::Finish() {
+  texts_.clear();
+  nextText_ = 0;
+  objects.Clear();
+  pendingInstances.clear();
+}
+
 int32_t RollbackDeserializer::ReadCount(IBuffer* buffer) {
   const int32_t count = GetS32(buffer);
   if (count < 0 || count > buffer->BytesLeft()) {

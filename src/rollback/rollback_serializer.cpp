@@ -38,6 +38,16 @@ RollbackSerializer::RollbackSerializer(const std::vector<CInstance*>& instances)
   for (size_t i = 0; i < instances.size(); ++i) instanceIndex.Insert(instances[i]->id, static_cast<int32_t>(i));
 }
 
+void RollbackSerializer::Reset(const std::vector<CInstance*>& instances) {
+  nextObjectId = 0;
+  objectIds.Clear();
+  instanceIndex.Clear();
+  for (size_t i = 0; i < instances.size(); ++i) instanceIndex.Insert(instances[i]->id, static_cast<int32_t>(i));
+  // A name kept from an earlier save could be gone with a restarted game.
+  for (Level& level : scratch_) level.names.clear();
+  depth_ = 0;
+}
+
 bool RollbackSerializer::WriteReferenceKind(IBuffer* buffer, CInstance* top, const void* key) {
   if (top && key == static_cast<const void*>(static_cast<KKObjectBase*>(top))) {
     PutU8(buffer, REFERENCE_TOP);

@@ -37,6 +37,8 @@ class RollbackSerializer {
  public:
   // instances: those being saved; a ref value names one by its position.
   explicit RollbackSerializer(const std::vector<CInstance*>& instances = {});
+  // As if made afresh for instances, keeping the tables' room.
+  void Reset(const std::vector<CInstance*>& instances);
 
   bool WriteValue(IBuffer* buffer, CInstance* top, const RValue* value);
   bool WriteObject(IBuffer* buffer, CInstance* top, const RValue* value);
@@ -91,6 +93,11 @@ class RollbackReadObjects {
       others_.Insert(id, object);
     }
   }
+  // Forgets every object, keeping the room.
+  void Clear() {
+    inOrder_.clear();
+    if (others_.count > 0) others_.Clear();
+  }
   const RollbackReadObject* FindValue(int32_t id) {
     if (id >= 0 && static_cast<size_t>(id) < inOrder_.size()) return &inOrder_[static_cast<size_t>(id)];
     return others_.FindValue(id);
@@ -104,6 +111,10 @@ class RollbackReadObjects {
 class RollbackDeserializer {
  public:
   explicit RollbackDeserializer(const std::vector<int32_t>& savedIds = {});
+  // As if made afresh for savedIds, keeping the tables' room.
+  void Reset(const std::vector<int32_t>& savedIds);
+  // Lets go of the texts kept for sharing and forgets what was read.
+  void Finish();
 
   bool ReadInstance(IBuffer* buffer, CInstance* instance, bool bindObject);
   bool ReadValue(IBuffer* buffer, CInstance* top, KKObjectBase* owner, RValue* value);

@@ -314,6 +314,40 @@ TEST_F(RollbackState, ARecordIsTheSameWithOrWithoutRoomInTheBuffer) {
   }
 }
 
+// The reader's tables outlive a load: an id defined by one state means
+// nothing in the next, and a load that failed leaves the next one sound.
+TEST_F(RollbackState, EachLoadReadsOnlyItsOwnObjects) {
+  CInstance* i = Managed();
+  KKObjectBase* s = NewStruct();
+  Set(s, "n", RValue(1.0));
+  Set(i, "s", StructValue(s));
+  Buffer_Standard buffer(64, buffer_grow, 1);
+  Save(buffer);  // the struct is object 0
+  buffer.position = 0;
+  ASSERT_TRUE(RollbackState_Load(&buffer, ids_));
+
+  // A record whose only member names object 0 without defining it.
+  Fixture f;
+  f.s32(1).s32(static_cast<int32_t>(INSTANCE_MANAGED));
+  for (int k = 0; k < 45; ++k) f.s32(0);
+  f.u8(0).u8(0).s32(0).s32(1).text("s").s32(VALUE_OBJECT).s32(0).s32(OBJECT_KIND_STRUCT).u8(REFERENCE_SEEN).s32(0);
+  Buffer_Standard stray(f.b.data(), static_cast<int32_t>(f.b.size()), buffer_fixed, 1, false);
+  std::string error;
+  try {
+    RollbackState_Load(&stray, ids_);
+  } catch (const KKTQLException& e) {
+    error = KKObjectBase_FindVarRefByName(RValue_GetObject(&e.value), "message")->Text();
+  }
+  EXPECT_EQ(error, "RefID 0 has no object (malformed input?).");
+  Error_State().occurred = false;
+
+  buffer.position = 0;
+  ASSERT_TRUE(RollbackState_Load(&buffer, ids_));
+  KKObjectBase* read = RValue_GetObject(Member(i, "s"));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(Member(read, "n")->real, 1.0);
+}
+
 TEST_F(RollbackState, LoadCases) {
   // A saved instance that is gone is made again with a new id and its own object.
   CInstance* i = Managed(7);
