@@ -29,12 +29,19 @@ void PatchS32(IBuffer* b, int32_t at, int32_t v) {
   b->Poke(at, BUFFER_S32, &value);
 }
 
+// A map capacity (a power of two) that holds n entries without growing.
+int32_t MapCapacity(size_t n) {
+  int32_t capacity = 8;
+  while (capacity < (1 << 28) && static_cast<size_t>(capacity) * 3 / 5 <= n) capacity *= 2;
+  return capacity;
+}
+
 }  // namespace
 
 // Most saved instances hold an array or a struct or two: room for two
 // objects each spares the identity table its growth steps.
 RollbackSerializer::RollbackSerializer(const std::vector<CInstance*>& instances)
-    : objectIds(RollbackMapCapacity(instances.size() * 2)), instanceIndex(RollbackMapCapacity(instances.size())) {
+    : objectIds(MapCapacity(instances.size() * 2)), instanceIndex(MapCapacity(instances.size())) {
   for (size_t i = 0; i < instances.size(); ++i) instanceIndex.Insert(instances[i]->id, static_cast<int32_t>(i));
 }
 

@@ -177,12 +177,5 @@ bool RollbackState_ReadDetached(IBuffer* buffer, std::vector<CInstance*>* out);
 // caught and gives false; out still holds (and the caller owns) what was read.
 bool RollbackState_TryReadDetached(IBuffer* buffer, std::vector<CInstance*>* out);
 
-// A map capacity (a power of two) that holds n entries without growing.
-inline int32_t RollbackMapCapacity(size_t n) {
-  int32_t capacity = 8;
-  while (capacity < (1 << 28) && static_cast<size_t>(capacity) * 3 / 5 <= n) capacity *= 2;
-  return capacity;
-}
-
 // The instance flags a rollback save looks at.
 bool RollbackState_IsSaved(const CInstance* instance);
