@@ -11,6 +11,8 @@
 
 #include "bench/bench_support.h"
 #include "core/buffers/value_buffer.h"
+#include "core/gc/collector.h"
+#include "core/gc/keep_alive.h"
 #include "instance/instance_ids.h"
 #include "core/memory/memory_manager.h"
 #include "core/objects/array.h"
@@ -58,6 +60,8 @@ std::vector<CInstance*> SetUpRoom() {
     Set(i, "alive", RValue(true));
     Set(i, "dx", RValue(0.5));
     Set(i, "dy", RValue(-0.5));
+    // Kept alive as a room keeps its instances, for the run with the collector.
+    ObjectContainer_Add(i);
     instances.push_back(i);
   }
   bench::LinkRoom(instances);
@@ -84,6 +88,36 @@ void BM_SaveAndLoad(benchmark::State& state) {
 // Each load makes new arrays and structs that only the collector, not run
 // here, would free: a fixed count of iterations bounds what they hold.
 BENCHMARK(BM_SaveAndLoad)->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(3);
+
+// The same with the collector run between frames (outside the timing), as
+// in a running game: the objects a load replaces are freed and their memory
+// made again by the next load, where above every load takes fresh memory.
+void BM_SaveAndLoadCollected(benchmark::State& state) {
+  static std::vector<CInstance*> instances = [] {
+    std::vector<CInstance*> made = SetUpRoom();
+    GC_Init();
+    GC_CollectAll();
+    return made;
+  }();
+  Buffer_Standard buffer(128, buffer_grow, 1);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    buffer.position = 0;
+    int32_t* ids = nullptr;
+    int32_t size = 0, stats[1];
+    RollbackState_Save(&buffer, &ids, &size, stats);
+    bytes = buffer.position;
+    buffer.position = 0;
+    RollbackState_Load(&buffer, ids);
+    MemoryManager_Free(ids);
+    benchmark::DoNotOptimize(buffer.data);
+    state.PauseTiming();
+    GC_CollectAll();
+    state.ResumeTiming();
+  }
+  state.counters["state_bytes"] = static_cast<double>(bytes);
+  state.counters["live_objects"] = GC_LiveCount();
+}
 
 // The save alone (it makes nothing, so any number of iterations will do).
 void BM_Save(benchmark::State& state) {
@@ -119,5 +153,7 @@ void BM_MemcpyBaseline(benchmark::State& state) {
   state.counters["state_bytes"] = static_cast<double>(copy.size());
 }
 BENCHMARK(BM_MemcpyBaseline)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+// Last: the collector, once started, stays on for the process.
+BENCHMARK(BM_SaveAndLoadCollected)->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(3);
 
 }  // namespace

@@ -66,17 +66,69 @@ inline float GetF32(IBuffer* b) { return Get<float>(b, BUFFER_F32); }
 inline double GetF64(IBuffer* b) { return Get<double>(b, BUFFER_F64); }
 inline int64_t GetU64(IBuffer* b) { return static_cast<int64_t>(Get<uint64_t>(b, BUFFER_U64)); }
 
-// A string: its bytes and one 0 byte.
-inline void PutText(IBuffer* b, const char* text) {
-  if (!text) text = "";
-  const size_t length = std::strlen(text) + 1;
+// The same numbers through one check for a whole run of them: a record's
+// fixed part goes straight to (or from) memory when all of it fits, and
+// through the typed access above otherwise. Both write the same bytes.
+struct BufferOut {
+  IBuffer* b;
+  template <typename T>
+  void Put(int32_t type, T v) {
+    rollback_bytes::Put<T>(b, type, v);
+  }
+};
+struct BufferIn {
+  IBuffer* b;
+  template <typename T>
+  T Get(int32_t type) {
+    return rollback_bytes::Get<T>(b, type);
+  }
+};
+// Call Done once the run is written or read: it moves the buffer's position.
+struct DirectOut {
+  IBuffer* b;
+  uint8_t* at;
+  explicit DirectOut(IBuffer* buffer) : b(buffer), at(buffer->data + buffer->position) {}
+  template <typename T>
+  void Put(int32_t, T v) {
+    std::memcpy(at, &v, sizeof(T));
+    at += sizeof(T);
+  }
+  void Done() {
+    b->position = static_cast<int32_t>(at - b->data);
+    if (b->position > b->usedSize) b->usedSize = b->position;
+  }
+};
+struct DirectIn {
+  IBuffer* b;
+  const uint8_t* at;
+  explicit DirectIn(IBuffer* buffer) : b(buffer), at(buffer->data + buffer->position) {}
+  template <typename T>
+  T Get(int32_t) {
+    T v;
+    std::memcpy(&v, at, sizeof(T));
+    at += sizeof(T);
+    return v;
+  }
+  void Done() { b->position = static_cast<int32_t>(at - b->data); }
+};
+
+// A string of known length (its bytes up to the first 0), then one 0 byte.
+inline void PutText(IBuffer* b, const char* text, size_t textLength) {
+  const size_t length = textLength + 1;
   if (length < INT32_MAX && Direct(b, static_cast<int32_t>(length))) {
-    std::memcpy(b->data + b->position, text, length);
+    std::memcpy(b->data + b->position, text, textLength);
+    b->data[b->position + static_cast<int32_t>(textLength)] = 0;
     b->position += static_cast<int32_t>(length);
     if (b->position > b->usedSize) b->usedSize = b->position;
     return;
   }
   b->WriteString(text);
+}
+
+// A string: its bytes and one 0 byte.
+inline void PutText(IBuffer* b, const char* text) {
+  if (!text) text = "";
+  PutText(b, text, std::strlen(text));
 }
 
 // A string read in place where its 0 byte lies inside the buffer, else
@@ -89,7 +141,8 @@ class TextRead {
       const void* end = std::memchr(at, 0, static_cast<size_t>(b->size - b->position));
       if (end) {
         text_ = at;
-        b->position += static_cast<int32_t>(static_cast<const char*>(end) - at) + 1;
+        length_ = static_cast<size_t>(static_cast<const char*>(end) - at);
+        b->position += static_cast<int32_t>(length_) + 1;
         return;
       }
     }
@@ -97,11 +150,15 @@ class TextRead {
     if (copy) own_ = copy;
     String_Free(copy);
     text_ = own_.c_str();
+    length_ = own_.size();
   }
   const char* c_str() const { return text_; }
+  // Bytes before the 0.
+  size_t length() const { return length_; }
 
  private:
   const char* text_ = "";
+  size_t length_ = 0;
   std::string own_;
 };
 

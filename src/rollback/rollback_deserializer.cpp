@@ -48,6 +48,22 @@ struct DepthGuard {
 
 RollbackDeserializer::RollbackDeserializer(const std::vector<int32_t>& savedIds) : instanceIds(savedIds) {}
 
+void RollbackDeserializer::Reset(const std::vector<int32_t>& savedIds) {
+  Finish();
+  instanceIds.assign(savedIds.begin(), savedIds.end());
+  // A name's id from an earlier load could be gone with a restarted game.
+  for (std::vector<NameEntry>& list : names_) list.clear();
+  for (size_t& at : nameAt_) at = 0;
+  depth_ = 0;
+}
+
+void RollbackDeserializer::Finish() {
+  texts_.clear();
+  nextText_ = 0;
+  objects.Clear();
+  pendingInstances.clear();
+}
+
 int32_t RollbackDeserializer::ReadCount(IBuffer* buffer) {
   const int32_t count = GetS32(buffer);
   if (count < 0 || count > buffer->BytesLeft()) {
@@ -66,27 +82,28 @@ void RollbackDeserializer::StartList() {
   nameAt_[d] = 0;
 }
 
-int32_t RollbackDeserializer::NameId(const char* name) {
+int32_t RollbackDeserializer::NameId(const char* name, size_t length) {
   const auto d = static_cast<size_t>(depth_);
   if (d >= names_.size()) StartList();
   std::vector<NameEntry>& list = names_[d];
   size_t& at = nameAt_[d];
-  if (at < list.size() && list[at].name == name) return list[at++].id;
+  if (at < list.size() && list[at].name.size() == length && std::memcmp(list[at].name.data(), name, length) == 0)
+    return list[at++].id;
   // Ids never change once given, so a remembered one stays right.
   const int32_t id = Code_Variable_FindAllocSlot(name);
   if (at < list.size()) {
-    list[at] = {name, id};
+    list[at].name.assign(name, length);
+    list[at].id = id;
   } else {
-    list.push_back({name, id});
+    list.push_back({std::string(name, length), id});
   }
   ++at;
   return id;
 }
 
-void RollbackDeserializer::SetText(RValue* value, const char* text) {
+void RollbackDeserializer::SetText(RValue* value, const char* text, size_t length) {
   // A few recent texts: states repeat labels and keys across instances.
   constexpr size_t kTexts = 16;
-  const size_t length = std::strlen(text);
   for (const RValue& t : texts_) {
     const CountedString* s = t.str;
     if (static_cast<size_t>(s->ByteLength()) == length && s->text && std::memcmp(s->text, text, length) == 0) {
@@ -121,7 +138,10 @@ bool RollbackDeserializer::ReadValue(IBuffer* buffer, CInstance* top, KKObjectBa
       value->kind = word;
       return true;
     case VALUE_STRING:
-      SetText(value, TextRead(buffer).c_str());
+    {
+      const TextRead text(buffer);
+      SetText(value, text.c_str(), text.length());
+    }
       value->kind = word;
       return true;
     case VALUE_ARRAY: {
@@ -129,8 +149,24 @@ bool RollbackDeserializer::ReadValue(IBuffer* buffer, CInstance* top, KKObjectBa
       const int32_t length = ReadCount(buffer);
       RValueArray* array = value->array;
       if (length > 0 && !Array_Grow(array, length)) return false;
-      for (int32_t k = 0; k < length; ++k)
-        if (!ReadValue(buffer, top, array->thing, &array->items[k])) return false;
+      // Most elements are numbers: one with room for it is read in place
+      // (the new array's elements are zeroed, so there is nothing to let go).
+      const bool inPlace = depth_ < kRollbackMaxDepth;
+      for (int32_t k = 0; k < length; ++k) {
+        RValue* item = &array->items[k];
+        if (inPlace && Direct(buffer, 12)) {
+          uint32_t itemWord;
+          std::memcpy(&itemWord, buffer->data + buffer->position, 4);
+          const uint32_t itemKind = itemWord & RVALUE_KIND_MASK;
+          if (itemKind == VALUE_REAL || itemKind == VALUE_BOOL) {
+            std::memcpy(&item->real, buffer->data + buffer->position + 4, 8);
+            item->kind = itemWord;
+            buffer->position += 12;
+            continue;
+          }
+        }
+        if (!ReadValue(buffer, top, array->thing, item)) return false;
+      }
       return true;
     }
     case VALUE_PTR:
@@ -336,15 +372,22 @@ bool RollbackDeserializer::ReadVariable(IBuffer* buffer, CInstance* top, KKObjec
   RValue* member = nullptr;
   if (ok) {
     // KKObjectBase_AddValue, keeping the member it finds.
-    member = object->IsExtensible() ? object->GetVarSlot(NameId(name.c_str())) : nullptr;
+    member = object->IsExtensible() ? object->GetVarSlot(NameId(name.c_str(), name.length())) : nullptr;
+    KKObjectBase* held = RValue_GetObject(&temporary);
+    KKObjectBase* heldArray = temporary.Kind() == VALUE_ARRAY && temporary.array ? temporary.array->thing : nullptr;
     if (member) {
+      // The value moves into the member (the barriers below record what it
+      // holds): no count taken here and dropped again with the temporary.
       RValue_Release(member);
-      GCRootGuard root(object);
-      RValue_CopyInto(member, &temporary);
+      member->i64 = temporary.i64;
+      member->kind = temporary.kind;
       member->flags = RVALUE_FLAG_ALL_ATTRIBUTES;
+      temporary.i64 = 0;
+      temporary.flags = 0;
+      temporary.kind = VALUE_UNDEFINED;
     }
-    if (KKObjectBase* held = RValue_GetObject(&temporary)) GC_WriteBarrier(object, held);
-    if (temporary.Kind() == VALUE_ARRAY && temporary.array) GC_WriteBarrier(object, temporary.array->thing);
+    if (held) GC_WriteBarrier(object, held);
+    if (heldArray) GC_WriteBarrier(object, heldArray);
   }
   if (pendingInstances.size() == pendingBefore) return ok;
   // A pending instance reference made for the temporary belongs to the
@@ -402,43 +445,62 @@ bool RollbackDeserializer::ReadCurvePoint(IBuffer* buffer, CCurvePoint* point) {
   return true;
 }
 
-bool RollbackDeserializer::ReadInstance(IBuffer* buffer, CInstance* instance, bool bindObject) {
-  CInstance* i = instance;
-  i->instanceFlags = GetU32(buffer) | (i->instanceFlags & INSTANCE_ON_LAYER);
-  const int32_t objectIndex = GetS32(buffer);
+namespace {
+
+template <typename In>
+void ReadInstanceHead(In& in, CInstance* i, bool bindObject) {
+  const auto u32 = [&in] { return in.template Get<uint32_t>(BUFFER_U32); };
+  const auto s32 = [&in] { return in.template Get<int32_t>(BUFFER_S32); };
+  const auto f32 = [&in] { return in.template Get<float>(BUFFER_F32); };
+  i->instanceFlags = u32() | (i->instanceFlags & INSTANCE_ON_LAYER);
+  const int32_t objectIndex = s32();
   if (bindObject) i->SetObjectIndex(objectIndex, !(i->instanceFlags & INSTANCE_DEACTIVATED));
-  i->sprite_index = GetS32(buffer);
+  i->sprite_index = s32();
   for (float* f : {&i->seqHeadPosition, &i->seqHeadPrevious, &i->seqHeadDirection, &i->image_index,
                    &i->image_speed, &i->image_xscale, &i->image_yscale, &i->image_angle, &i->image_alpha})
-    *f = GetF32(buffer);
-  i->image_blend = GetU32(buffer);
-  i->mask_index = GetS32(buffer);
-  i->depth = GetF32(buffer);
+    *f = f32();
+  i->image_blend = u32();
+  i->mask_index = s32();
+  i->depth = f32();
   for (float* f : {&i->x, &i->y, &i->xstart, &i->ystart, &i->xprevious, &i->yprevious, &i->direction, &i->speed,
                    &i->friction, &i->gravity_direction, &i->gravity, &i->hspeed, &i->vspeed, &i->bbox_left,
                    &i->bbox_right, &i->bbox_top, &i->bbox_bottom})
-    *f = GetF32(buffer);
-  if (GetS32(buffer) != 0) i->instanceFlags |= INSTANCE_PERSISTENT;
+    *f = f32();
+  if (s32() != 0) i->instanceFlags |= INSTANCE_PERSISTENT;
   else i->instanceFlags &= ~INSTANCE_PERSISTENT;
-  for (int32_t& alarm : i->alarm) alarm = GetS32(buffer);
-  if (GetS32(buffer) != 0) {
+  for (int32_t& alarm : i->alarm) alarm = s32();
+  if (s32() != 0) {
     PathTimelineRecord* p = i->PathTimeline();
-    p->path_index = GetS32(buffer);
-    i->SetPathPosition(GetF32(buffer));
-    i->SetPathPositionPrevious(GetF32(buffer));
-    p->path_speed = GetF32(buffer);
-    p->path_scale = GetF32(buffer);
-    p->path_orientation = GetF32(buffer);
-    p->path_endaction = GetS32(buffer);
-    p->pathXOrigin = GetF32(buffer);
-    p->pathYOrigin = GetF32(buffer);
-    p->timeline_index = GetS32(buffer);
-    p->timelinePrevious = GetF32(buffer);
-    p->timeline_position = GetF32(buffer);
-    p->timeline_speed = GetF32(buffer);
+    p->path_index = s32();
+    i->SetPathPosition(f32());
+    i->SetPathPositionPrevious(f32());
+    p->path_speed = f32();
+    p->path_scale = f32();
+    p->path_orientation = f32();
+    p->path_endaction = s32();
+    p->pathXOrigin = f32();
+    p->pathYOrigin = f32();
+    p->timeline_index = s32();
+    p->timelinePrevious = f32();
+    p->timeline_position = f32();
+    p->timeline_speed = f32();
   }
-  i->mouseOverState = GetS16(buffer);
-  i->lastFrameCount = GetF32(buffer);
+  i->mouseOverState = in.template Get<int16_t>(BUFFER_S16);
+  i->lastFrameCount = f32();
+}
+
+}  // namespace
+
+bool RollbackDeserializer::ReadInstance(IBuffer* buffer, CInstance* instance, bool bindObject) {
+  CInstance* i = instance;
+  if (Direct(buffer, kRollbackInstanceHeadMax)) {
+    DirectIn in(buffer);
+    ReadInstanceHead(in, i, bindObject);
+    in.Done();
+  } else {
+    BufferIn in{buffer};
+    ReadInstanceHead(in, i, bindObject);
+  }
   const int32_t count = ReadCount(buffer);
   StartList();
   for (int32_t k = 0; k < count; ++k)

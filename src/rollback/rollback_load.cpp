@@ -1,5 +1,7 @@
 // Loading a saved instance section back into the running room, and reading
 // one into detached instances that belong to no room.
+#include <memory>
+
 #include "core/objects/var_hash_map.h"
 
 #include "core/buffers/value_buffer.h"
@@ -32,13 +34,39 @@ CInstance* CreateAgain(CRoom* room) {
   return room->CreateInstance(0, 0, Object_InternalIndex());
 }
 
+// What a load works with, kept from load to load (a rollback game may load
+// every frame): the tables keep their room instead of being made and grown
+// again each time.
+struct LoadTables {
+  std::vector<int32_t> order;
+  // Saved id -> the live managed instance that carries it (null: none).
+  RobinHoodMap<int32_t, CInstance*, Int32KeyTraits> live;
+  RollbackDeserializer reader;
+  bool inUse = false;
+};
+
 }  // namespace
 
 bool RollbackState_Load(IBuffer* buffer, const int32_t* savedIds) {
-  std::vector<int32_t> order;
+  static LoadTables kept;
+  // A load begun inside another (a clean-up event's script) has its own.
+  std::unique_ptr<LoadTables> own;
+  if (kept.inUse) own = std::make_unique<LoadTables>();
+  LoadTables& tables = own ? *own : kept;
+  tables.inUse = true;
+  struct Done {
+    LoadTables* tables;
+    ~Done() {
+      tables->reader.Finish();
+      tables->inUse = false;
+    }
+  } done{&tables};
+
+  std::vector<int32_t>& order = tables.order;
+  order.clear();
   if (savedIds && savedIds[0] > 0) order.assign(savedIds + 1, savedIds + 1 + savedIds[0]);
-  // Saved id -> the live managed instance that carries it (null: none).
-  RobinHoodMap<int32_t, CInstance*, Int32KeyTraits> live;
+  RobinHoodMap<int32_t, CInstance*, Int32KeyTraits>& live = tables.live;
+  live.Clear();
   for (int32_t id : order) live.Insert(id, nullptr);
 
   std::vector<CInstance*> cleanUp;
@@ -59,7 +87,8 @@ bool RollbackState_Load(IBuffer* buffer, const int32_t* savedIds) {
   for (CInstance* instance : cleanUp) Instance_Destroy(instance, instance, -1, false, true);
 
   CRoom* room = Room_Current();
-  RollbackDeserializer reader(order);
+  RollbackDeserializer& reader = tables.reader;
+  reader.Reset(order);
   const int32_t count = Buffer_GetS32(buffer);
   if (savedIds || count == 0) {
     for (int32_t id : order) {

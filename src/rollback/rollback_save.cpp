@@ -27,7 +27,10 @@ bool RollbackState_Save(IBuffer* buffer, int32_t** ids, int32_t* idsSize, int32_
   *ids = list;
   *idsSize = 4 * count + 4;
 
-  RollbackSerializer writer(saved);
+  // Kept from save to save (a rollback game saves every frame): its tables
+  // keep their room instead of being made and grown again each time.
+  static RollbackSerializer writer;
+  writer.Reset(saved);
   Buffer_PutS32(buffer, count);
   for (CInstance* instance : saved)
     if (!writer.WriteInstance(buffer, instance)) return false;

@@ -29,10 +29,30 @@ void PatchS32(IBuffer* b, int32_t at, int32_t v) {
   b->Poke(at, BUFFER_S32, &value);
 }
 
+// A map capacity (a power of two) that holds n entries without growing.
+int32_t MapCapacity(size_t n) {
+  int32_t capacity = 8;
+  while (capacity < (1 << 28) && static_cast<size_t>(capacity) * 3 / 5 <= n) capacity *= 2;
+  return capacity;
+}
+
 }  // namespace
 
-RollbackSerializer::RollbackSerializer(const std::vector<CInstance*>& instances) {
+// Most saved instances hold an array or a struct or two: room for two
+// objects each spares the identity table its growth steps.
+RollbackSerializer::RollbackSerializer(const std::vector<CInstance*>& instances)
+    : objectIds(MapCapacity(instances.size() * 2)), instanceIndex(MapCapacity(instances.size())) {
   for (size_t i = 0; i < instances.size(); ++i) instanceIndex.Insert(instances[i]->id, static_cast<int32_t>(i));
+}
+
+void RollbackSerializer::Reset(const std::vector<CInstance*>& instances) {
+  nextObjectId = 0;
+  objectIds.Clear();
+  instanceIndex.Clear();
+  for (size_t i = 0; i < instances.size(); ++i) instanceIndex.Insert(instances[i]->id, static_cast<int32_t>(i));
+  // A name kept from an earlier save could be gone with a restarted game.
+  for (Level& level : scratch_) level.names.clear();
+  depth_ = 0;
 }
 
 bool RollbackSerializer::WriteReferenceKind(IBuffer* buffer, CInstance* top, const void* key) {
@@ -82,8 +102,20 @@ bool RollbackSerializer::WriteValue(IBuffer* buffer, CInstance* top, const RValu
       }
       if (WriteReferenceKind(buffer, top, array->thing)) return true;
       PutS32(buffer, array->length);
-      for (int32_t k = 0; k < array->length; ++k)
-        if (!WriteValue(buffer, top, &array->items[k])) return false;
+      // Most elements are numbers: one with room for it goes straight in.
+      for (int32_t k = 0; k < array->length; ++k) {
+        const RValue* item = &array->items[k];
+        const uint32_t itemKind = item->Kind();
+        if ((itemKind == VALUE_REAL || itemKind == VALUE_BOOL) && Direct(buffer, 12)) {
+          uint8_t* at = buffer->data + buffer->position;
+          std::memcpy(at, &item->kind, 4);
+          std::memcpy(at + 4, &item->real, 8);
+          buffer->position += 12;
+          if (buffer->position > buffer->usedSize) buffer->usedSize = buffer->position;
+          continue;
+        }
+        if (!WriteValue(buffer, top, item)) return false;
+      }
       return true;
     }
     case VALUE_PTR:
@@ -162,8 +194,10 @@ bool RollbackSerializer::WriteVariableList(IBuffer* buffer, CInstance* top, Memb
 
 bool RollbackSerializer::WriteVariables(IBuffer* buffer, CInstance* top, MemberMap* variables, int32_t* counter) {
   // Sorted by id, so equal states give equal bytes whatever the map's layout.
-  if (static_cast<size_t>(depth_) >= scratch_.size()) scratch_.resize(static_cast<size_t>(depth_) + 1);
-  std::vector<std::pair<int32_t, RValue*>>& set = scratch_[static_cast<size_t>(depth_)];
+  const auto d = static_cast<size_t>(depth_);
+  if (d >= scratch_.size()) scratch_.resize(d + 1);
+  // Taken again after each value: a deeper list may grow scratch_.
+  std::vector<std::pair<int32_t, RValue*>>& set = scratch_[d].set;
   set.clear();
   ++depth_;
   struct Leave {
@@ -174,8 +208,20 @@ bool RollbackSerializer::WriteVariables(IBuffer* buffer, CInstance* top, MemberM
     if (slot && !slot->IsUnset()) set.emplace_back(id, slot);
   });
   std::sort(set.begin(), set.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [id, slot] : set) {
-    PutText(buffer, Code_Variable_GetName(id));
+  const size_t count = set.size();
+  for (size_t k = 0; k < count; ++k) {
+    Level& level = scratch_[d];
+    const auto [id, slot] = level.set[k];
+    std::vector<Name>& names = level.names;
+    if (k >= names.size() || names[k].id != id) {
+      // Names never change once given, so one kept from the last list stays right.
+      const char* text = Code_Variable_GetName(id);
+      if (!text) text = "";
+      const Name name{id, text, std::strlen(text)};
+      if (k < names.size()) names[k] = name;
+      else names.push_back(name);
+    }
+    PutText(buffer, names[k].text, names[k].length);
     if (!WriteValue(buffer, top, slot)) return false;
     ++*counter;
   }
@@ -199,38 +245,59 @@ bool RollbackSerializer::WriteCurvePoint(IBuffer* buffer, CInstance*, CCurvePoin
   return true;
 }
 
-bool RollbackSerializer::WriteInstance(IBuffer* buffer, CInstance* instance) {
-  CInstance* i = instance;
-  if (i->instanceFlags & INSTANCE_BBOX_DIRTY) i->ComputeBoundingBox(false);
-  PutU32(buffer, i->instanceFlags & ~(INSTANCE_ON_LAYER | INSTANCE_IN_TREE));
-  PutS32(buffer, i->object_index);
-  PutS32(buffer, i->sprite_index);
+namespace {
+
+static_assert(sizeof(CInstance::alarm) == 12 * sizeof(int32_t), "the record head holds 12 alarms");
+
+template <typename Out>
+void WriteInstanceHead(Out& out, const CInstance* i) {
+  const auto u32 = [&out](uint32_t v) { out.template Put<uint32_t>(BUFFER_U32, v); };
+  const auto s32 = [&out](int32_t v) { out.template Put<int32_t>(BUFFER_S32, v); };
+  const auto f32 = [&out](float v) { out.template Put<float>(BUFFER_F32, v); };
+  u32(i->instanceFlags & ~(INSTANCE_ON_LAYER | INSTANCE_IN_TREE));
+  s32(i->object_index);
+  s32(i->sprite_index);
   for (float v : {i->seqHeadPosition, i->seqHeadPrevious, i->seqHeadDirection, i->image_index, i->image_speed,
                   i->image_xscale, i->image_yscale, i->image_angle, i->image_alpha})
-    PutF32(buffer, v);
-  PutU32(buffer, i->image_blend);
-  PutS32(buffer, i->mask_index);
-  PutF32(buffer, i->depth);
+    f32(v);
+  u32(i->image_blend);
+  s32(i->mask_index);
+  f32(i->depth);
   for (float v : {i->x, i->y, i->xstart, i->ystart, i->xprevious, i->yprevious, i->direction, i->speed,
                   i->friction, i->gravity_direction, i->gravity, i->hspeed, i->vspeed, i->bbox_left,
                   i->bbox_right, i->bbox_top, i->bbox_bottom})
-    PutF32(buffer, v);
-  PutS32(buffer, (i->instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0);
-  for (int32_t alarm : i->alarm) PutS32(buffer, alarm);
+    f32(v);
+  s32((i->instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0);
+  for (int32_t alarm : i->alarm) s32(alarm);
   const PathTimelineRecord* p = i->pathTimeline;
-  PutS32(buffer, p ? 1 : 0);
+  s32(p ? 1 : 0);
   if (p) {
-    PutS32(buffer, p->path_index);
+    s32(p->path_index);
     for (float v : {p->path_position, p->path_positionprevious, p->path_speed, p->path_scale, p->path_orientation})
-      PutF32(buffer, v);
-    PutS32(buffer, p->path_endaction);
-    PutF32(buffer, p->pathXOrigin);
-    PutF32(buffer, p->pathYOrigin);
-    PutS32(buffer, p->timeline_index);
-    for (float v : {p->timelinePrevious, p->timeline_position, p->timeline_speed}) PutF32(buffer, v);
+      f32(v);
+    s32(p->path_endaction);
+    f32(p->pathXOrigin);
+    f32(p->pathYOrigin);
+    s32(p->timeline_index);
+    for (float v : {p->timelinePrevious, p->timeline_position, p->timeline_speed}) f32(v);
   }
-  PutS16(buffer, i->mouseOverState);
-  PutF32(buffer, i->lastFrameCount);
+  out.template Put<int16_t>(BUFFER_S16, i->mouseOverState);
+  f32(i->lastFrameCount);
+}
+
+}  // namespace
+
+bool RollbackSerializer::WriteInstance(IBuffer* buffer, CInstance* instance) {
+  CInstance* i = instance;
+  if (i->instanceFlags & INSTANCE_BBOX_DIRTY) i->ComputeBoundingBox(false);
+  if (Direct(buffer, kRollbackInstanceHeadMax)) {
+    DirectOut out(buffer);
+    WriteInstanceHead(out, i);
+    out.Done();
+  } else {
+    BufferOut out{buffer};
+    WriteInstanceHead(out, i);
+  }
   WriteVariableList(buffer, i, i->variables);
   return true;
 }

@@ -37,6 +37,8 @@ class RollbackSerializer {
  public:
   // instances: those being saved; a ref value names one by its position.
   explicit RollbackSerializer(const std::vector<CInstance*>& instances = {});
+  // As if made afresh for instances, keeping the tables' room.
+  void Reset(const std::vector<CInstance*>& instances);
 
   bool WriteValue(IBuffer* buffer, CInstance* top, const RValue* value);
   bool WriteObject(IBuffer* buffer, CInstance* top, const RValue* value);
@@ -53,8 +55,21 @@ class RollbackSerializer {
 
  private:
   bool WriteVariableList(IBuffer* buffer, CInstance* top, MemberMap* variables);
-  // One list of (id, slot) pairs per nesting level, kept between records.
-  std::vector<std::vector<std::pair<int32_t, RValue*>>> scratch_;
+  struct Name {
+    int32_t id;
+    const char* text;
+    size_t length;
+  };
+  // Per nesting level, kept between records: the list of (id, slot) pairs
+  // being written, and the names of the last list written there, which the
+  // next list at that level mostly repeats in the same order (one object's
+  // instances, structs of one shape), so each name is looked up and
+  // measured once.
+  struct Level {
+    std::vector<std::pair<int32_t, RValue*>> set;
+    std::vector<Name> names;
+  };
+  std::vector<Level> scratch_;
   int32_t depth_ = 0;
 };
 
@@ -78,6 +93,11 @@ class RollbackReadObjects {
       others_.Insert(id, object);
     }
   }
+  // Forgets every object, keeping the room.
+  void Clear() {
+    inOrder_.clear();
+    if (others_.count > 0) others_.Clear();
+  }
   const RollbackReadObject* FindValue(int32_t id) {
     if (id >= 0 && static_cast<size_t>(id) < inOrder_.size()) return &inOrder_[static_cast<size_t>(id)];
     return others_.FindValue(id);
@@ -91,6 +111,10 @@ class RollbackReadObjects {
 class RollbackDeserializer {
  public:
   explicit RollbackDeserializer(const std::vector<int32_t>& savedIds = {});
+  // As if made afresh for savedIds, keeping the tables' room.
+  void Reset(const std::vector<int32_t>& savedIds);
+  // Lets go of the texts kept for sharing and forgets what was read.
+  void Finish();
 
   bool ReadInstance(IBuffer* buffer, CInstance* instance, bool bindObject);
   bool ReadValue(IBuffer* buffer, CInstance* top, KKObjectBase* owner, RValue* value);
@@ -120,10 +144,10 @@ class RollbackDeserializer {
   // A member name's variable id. Lists at one depth mostly repeat the names
   // of the last list read there in the same order (one object's instances,
   // structs of one shape), so that name is tried first.
-  int32_t NameId(const char* name);
+  int32_t NameId(const char* name, size_t length);
   void StartList();
   // Makes value a string of text, shared with an equal one read before.
-  void SetText(RValue* value, const char* text);
+  void SetText(RValue* value, const char* text, size_t length);
   struct NameEntry {
     std::string name;
     int32_t id;
@@ -138,6 +162,10 @@ class RollbackDeserializer {
 // Nesting the reader accepts; deeper input is refused as malformed rather
 // than run off the stack.
 constexpr int32_t kRollbackMaxDepth = 512;
+
+// The most an instance record's fixed part takes: everything before its
+// variables, the path block included (12 alarms).
+constexpr int32_t kRollbackInstanceHeadMax = 4 * 3 + 4 * 9 + 4 * 3 + 4 * 17 + 4 + 4 * 12 + 4 + 52 + 2 + 4;
 
 // Instance section of the frame state. ids receives a runner-allocated block
 // (count, then the ids); statistics[0] the count.

@@ -253,6 +253,101 @@ TEST_F(RollbackState, SaveThenLoadRestoresFieldsVariablesSharingAndCycles) {
   EXPECT_EQ(RValue_GetObject(Member(i, "o")), j);
 }
 
+// A record's fixed part goes straight to memory when the buffer has room
+// for all of it and through the buffer's typed access when not: both ways
+// give the same bytes and read back the same fields.
+TEST_F(RollbackState, ARecordIsTheSameWithOrWithoutRoomInTheBuffer) {
+  CInstance* i = Managed(5);
+  i->alarm[3] = 8;
+  i->PathTimeline()->path_position = 0.25f;
+  i->PathTimeline()->timeline_speed = 2;
+  i->mouseOverState = 3;
+  Set(i, "hp", RValue(4.0));
+  Set(i, "name", RValue("x"));
+  // Numbers and bools among other elements, and an array inside.
+  RValue mixed, inner;
+  RValue_NewArray(&mixed, 4);
+  RValue_ArrayElement(&mixed, 0)->real = 4.5;
+  RValue_AssignBool(RValue_ArrayElement(&mixed, 1), true);
+  RValue_SetString(RValue_ArrayElement(&mixed, 2), "s");
+  RValue_NewArray(&inner, 1);
+  RValue_ArrayElement(&inner, 0)->real = -1;
+  RValue_CopyAssign(RValue_ArrayElement(&mixed, 3), &inner);
+  Set(i, "mixed", mixed);
+  Buffer_Standard tight(1, buffer_grow, 1);  // grows under every number
+  Save(tight);
+  Buffer_Standard roomy(4096, buffer_grow, 1);
+  Save(roomy);
+  const Bytes bytes = Written(roomy);
+  ASSERT_EQ(Written(tight), bytes);
+
+  // A wrapping buffer is always read through the typed access.
+  for (const int type : {buffer_wrap, buffer_fixed}) {
+    SCOPED_TRACE(type);
+    i->x = 0;
+    i->alarm[3] = 0;
+    i->PathTimeline()->path_position = 1;
+    i->PathTimeline()->timeline_speed = 0;
+    i->mouseOverState = 0;
+    Set(i, "hp", RValue(0.0));
+    Bytes copy = bytes;
+    Buffer_Standard read(copy.data(), static_cast<int32_t>(copy.size()), type, 1, false);
+    ASSERT_TRUE(RollbackState_Load(&read, ids_));
+    if (type == buffer_fixed) {  // a wrapping one is back at 0
+      EXPECT_EQ(read.position, static_cast<int32_t>(copy.size()));
+    }
+    EXPECT_EQ(i->x, 5);
+    EXPECT_EQ(i->alarm[3], 8);
+    EXPECT_EQ(i->pathTimeline->path_position, 0.25f);
+    EXPECT_EQ(i->pathTimeline->timeline_speed, 2);
+    EXPECT_EQ(i->mouseOverState, 3);
+    EXPECT_EQ(Member(i, "hp")->real, 4.0);
+    EXPECT_STREQ(Member(i, "name")->Text(), "x");
+    RValueArray* elements = Member(i, "mixed")->array;
+    ASSERT_EQ(elements->length, 4);
+    EXPECT_EQ(elements->items[0].real, 4.5);
+    EXPECT_EQ(elements->items[1].Kind(), static_cast<uint32_t>(VALUE_BOOL));
+    EXPECT_EQ(elements->items[1].real, 1.0);
+    EXPECT_STREQ(elements->items[2].Text(), "s");
+    ASSERT_EQ(elements->items[3].Kind(), static_cast<uint32_t>(VALUE_ARRAY));
+    EXPECT_EQ(elements->items[3].array->items[0].real, -1);
+  }
+}
+
+// The reader's tables outlive a load: an id defined by one state means
+// nothing in the next, and a load that failed leaves the next one sound.
+TEST_F(RollbackState, EachLoadReadsOnlyItsOwnObjects) {
+  CInstance* i = Managed();
+  KKObjectBase* s = NewStruct();
+  Set(s, "n", RValue(1.0));
+  Set(i, "s", StructValue(s));
+  Buffer_Standard buffer(64, buffer_grow, 1);
+  Save(buffer);  // the struct is object 0
+  buffer.position = 0;
+  ASSERT_TRUE(RollbackState_Load(&buffer, ids_));
+
+  // A record whose only member names object 0 without defining it.
+  Fixture f;
+  f.s32(1).s32(static_cast<int32_t>(INSTANCE_MANAGED));
+  for (int k = 0; k < 45; ++k) f.s32(0);
+  f.u8(0).u8(0).s32(0).s32(1).text("s").s32(VALUE_OBJECT).s32(0).s32(OBJECT_KIND_STRUCT).u8(REFERENCE_SEEN).s32(0);
+  Buffer_Standard stray(f.b.data(), static_cast<int32_t>(f.b.size()), buffer_fixed, 1, false);
+  std::string error;
+  try {
+    RollbackState_Load(&stray, ids_);
+  } catch (const KKTQLException& e) {
+    error = KKObjectBase_FindVarRefByName(RValue_GetObject(&e.value), "message")->Text();
+  }
+  EXPECT_EQ(error, "RefID 0 has no object (malformed input?).");
+  Error_State().occurred = false;
+
+  buffer.position = 0;
+  ASSERT_TRUE(RollbackState_Load(&buffer, ids_));
+  KKObjectBase* read = RValue_GetObject(Member(i, "s"));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(Member(read, "n")->real, 1.0);
+}
+
 TEST_F(RollbackState, LoadCases) {
   // A saved instance that is gone is made again with a new id and its own object.
   CInstance* i = Managed(7);
