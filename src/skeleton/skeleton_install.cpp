@@ -137,6 +137,7 @@ void Skeleton_Install() {
   s.loadFile = SkeletonSprite_LoadFile;
   s.destroy = DestroySprite;
   s.draw = SkeletonSprite_DrawSprite;
+  s.describe = [](const CSkeletonSprite* skeleton, SpriteSkeletonInfo* out) { skeleton->Describe(out); };
   Skeleton_InstallCollision();
   Skeleton_InstallAsync();
 }

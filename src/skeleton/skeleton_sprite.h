@@ -17,6 +17,7 @@
 class CInstance;
 class CSprite;
 struct CSkeletonInstance;
+struct SpriteSkeletonInfo;
 struct TPageEntry;
 
 namespace skelkit {
@@ -102,6 +103,8 @@ class CSkeletonSprite {
   void ListBones(int32_t list) const;
   void ListSlots(int32_t list) const;
   void ListSlotMaps(int32_t list) const;
+  // The pages, and the rig when it is read, as sprite_get_info shows them.
+  void Describe(SpriteSkeletonInfo* out) const;
   // The kit's last error text for this sprite ("" when none).
   const char* LastError() const;
 
