@@ -86,6 +86,8 @@ struct SpriteSkeletonHooks {
                float yscale, float angle, uint32_t colour, float alpha) = nullptr;
   // What sprite_get_info shows of a sprite's skeleton.
   void (*describe)(const CSkeletonSprite* skeleton, SpriteSkeletonInfo* out) = nullptr;
+  // The texture id of each atlas page, -1 for a page without one.
+  std::vector<int32_t> (*pageTextures)(const CSkeletonSprite* skeleton) = nullptr;
 };
 SpriteSkeletonHooks& Sprite_SkeletonHooks();
 

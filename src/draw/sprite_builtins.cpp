@@ -324,9 +324,26 @@ int PrefetchOrFlush(const char* builtin, int index, bool flush, bool updateStatu
     return -1;
   }
   if (IsSkeleton(s)) {
-    // No skeleton data is ever attached: the skeleton loader is not part of the runner yet.
-    DebugConsole->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", builtin, index);
     *stop = true;
+    const auto pages = Sprite_SkeletonHooks().pageTextures;
+    if (s->skeleton == nullptr || pages == nullptr) {
+      DebugConsole->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", builtin, index);
+      return -1;
+    }
+    for (const int32_t id : pages(s->skeleton)) {
+      if (id == -1) {
+        DebugConsole->Output("%s: spine sprite atlas texture not valid (sprite id %d)\n", builtin, index);
+        continue;
+      }
+      TextureEntry* e = flush ? GR_Texture_Lookup(id) : GR_Texture_Get(id, true, true, false, false);
+      if (e == nullptr || e->borrowed || e->texture == nullptr) continue;
+      if (flush) {
+        GR_D3D_UnloadTexture(e->texture);
+      } else {
+        GR_D3D_PrepareTexture(e->texture);
+        TextureGroup_UpdateStatus(e->groupIndex);
+      }
+    }
     return -1;
   }
   int group = -1;

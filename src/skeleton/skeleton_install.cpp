@@ -138,6 +138,7 @@ void Skeleton_Install() {
   s.destroy = DestroySprite;
   s.draw = SkeletonSprite_DrawSprite;
   s.describe = [](const CSkeletonSprite* skeleton, SpriteSkeletonInfo* out) { skeleton->Describe(out); };
+  s.pageTextures = [](const CSkeletonSprite* skeleton) { return skeleton->GetAtlasPageTextures(); };
   Skeleton_InstallCollision();
   Skeleton_InstallAsync();
 }

@@ -83,8 +83,7 @@ void CSkeletonSprite::ListSlotMaps(int32_t list) const {
 }
 
 void CSkeletonSprite::Describe(SpriteSkeletonInfo* out) const {
-  const int32_t pages = GetAtlasPageCount();
-  for (int32_t i = 0; i < pages; ++i) out->pageTextures.push_back(GetAtlasPageTexture(i));
+  out->pageTextures = GetAtlasPageTextures();
   out->premultiplied = premultiplied;
   out->hasRig = data != nullptr;
   if (!data) return;

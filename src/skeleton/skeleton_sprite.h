@@ -75,6 +75,8 @@ class CSkeletonSprite {
   bool IsLoaded() const { return json != nullptr && data != nullptr && atlas != nullptr; }
   int32_t GetAtlasPageCount() const;
   int32_t GetAtlasPageTexture(int32_t n) const;
+  // Every page's texture id, in page order.
+  std::vector<int32_t> GetAtlasPageTextures() const;
   bool IsPremultiplied() const { return premultiplied; }
   // The names every skin holds for a slot, sorted by byte value, once each.
   std::vector<std::string> GetSlotAttachmentNames(const char* slot) const;
