@@ -24,6 +24,39 @@ struct VectorShapeData;
 struct VectorObject;
 struct VectorInstance;
 
+// A skeleton sprite as sprite_get_info reports it: the texture of each atlas
+// page and, once its rig is read, the rig's animations, skins, bones and
+// slots in rig order.
+struct SpriteSkeletonInfo {
+  struct Bone {
+    std::string name;
+    bool hasParent = false;  // false for a root
+    std::string parent;
+    int32_t index = 0;
+    float length = 0, x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
+    // What the bone takes of its parent: 0 everything, bit 0 set without
+    // the angle, bit 1 set without the scale.
+    int32_t transformMode = 0;
+  };
+  struct Slot {
+    std::string name;
+    int32_t index = 0;
+    std::string bone;        // "(none)" when the slot has no bone
+    std::string attachment;  // shown in the setup pose; empty for none
+    float red = 1, green = 1, blue = 1, alpha = 1;
+    int32_t blendMode = 0;  // normal, additive, multiply, screen
+    bool hasDark = false;
+    float darkRed = 0, darkGreen = 0, darkBlue = 0, darkAlpha = 1;
+    std::vector<std::string> attachments;  // every skin's names for the slot
+  };
+  std::vector<int32_t> pageTextures;
+  bool premultiplied = false;
+  bool hasRig = false;
+  std::vector<std::string> animations, skins;
+  std::vector<Bone> bones;
+  std::vector<Slot> slots;
+};
+
 // What sprites ask of the skeletal-sprite module, which sits above them and
 // fills these at start-up; empty until then.
 struct SpriteSkeletonHooks {
@@ -51,6 +84,10 @@ struct SpriteSkeletonHooks {
   // animation's length first.
   void (*draw)(CSprite* sprite, CInstance* instance, float frame, bool wrap, float x, float y, float xscale,
                float yscale, float angle, uint32_t colour, float alpha) = nullptr;
+  // What sprite_get_info shows of a sprite's skeleton.
+  void (*describe)(const CSkeletonSprite* skeleton, SpriteSkeletonInfo* out) = nullptr;
+  // The texture id of each atlas page, -1 for a page without one.
+  std::vector<int32_t> (*pageTextures)(const CSkeletonSprite* skeleton) = nullptr;
 };
 SpriteSkeletonHooks& Sprite_SkeletonHooks();
 

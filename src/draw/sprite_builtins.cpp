@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/objects/array.h"
 #include "core/objects/array_results.h"
@@ -321,9 +324,26 @@ int PrefetchOrFlush(const char* builtin, int index, bool flush, bool updateStatu
     return -1;
   }
   if (IsSkeleton(s)) {
-    // No skeleton data is ever attached: the skeleton loader is not part of the runner yet.
-    DebugConsole->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", builtin, index);
     *stop = true;
+    const auto pages = Sprite_SkeletonHooks().pageTextures;
+    if (s->skeleton == nullptr || pages == nullptr) {
+      DebugConsole->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", builtin, index);
+      return -1;
+    }
+    for (const int32_t id : pages(s->skeleton)) {
+      if (id == -1) {
+        DebugConsole->Output("%s: spine sprite atlas texture not valid (sprite id %d)\n", builtin, index);
+        continue;
+      }
+      TextureEntry* e = flush ? GR_Texture_Lookup(id) : GR_Texture_Get(id, true, true, false, false);
+      if (e == nullptr || e->borrowed || e->texture == nullptr) continue;
+      if (flush) {
+        GR_D3D_UnloadTexture(e->texture);
+      } else {
+        GR_D3D_PrepareTexture(e->texture);
+        TextureGroup_UpdateStatus(e->groupIndex);
+      }
+    }
     return -1;
   }
   int group = -1;
@@ -494,19 +514,32 @@ KKObjectBase* NewStruct() {
   return s;
 }
 
-// An info list of n structs, element i filled by fill(i, struct); a list
+// An info list of n elements, element i written by fill(i, element); a list
 // without elements holds the number 0.
 template <class Fill>
-void AddStructList(KKObjectBase* info, const char* name, size_t n, Fill fill) {
+void AddList(KKObjectBase* info, const char* name, size_t n, Fill fill) {
   RValue list;
   RValueArray* array = RValue_NewArray(&list, n > 0 ? static_cast<int32_t>(n) : 1);
-  if (n == 0) RValue_AssignReal(&array->items[0], 0);
-  for (size_t i = 0; i < n; ++i) {
+  // Short of memory the array is shorter (the allocator has said so).
+  const size_t length = array->length > 0 ? static_cast<size_t>(array->length) : 0;
+  if (n == 0 && length > 0) RValue_AssignReal(&array->items[0], 0);
+  for (size_t i = 0; i < n && i < length; ++i) fill(i, &array->items[i]);
+  KKObjectBase_AddValue(info, name, &list, 0);
+}
+
+// The same with one new struct an element, filled by fill(i, struct).
+template <class Fill>
+void AddStructList(KKObjectBase* info, const char* name, size_t n, Fill fill) {
+  AddList(info, name, n, [&](size_t i, RValue* item) {
     KKObjectBase* element = NewStruct();
     fill(i, element);
-    RValue_SetObject(&array->items[i], element);
-  }
-  KKObjectBase_AddValue(info, name, &list, 0);
+    RValue_SetObject(item, element);
+  });
+}
+
+void AddNameList(KKObjectBase* info, const char* name, const std::vector<std::string>& names) {
+  AddList(info, name, names.size(),
+          [&](size_t i, RValue* item) { RValue_SetString(item, names[i].c_str()); });
 }
 
 void AddUndefined(KKObjectBase* info, const char* name) {
@@ -532,6 +565,60 @@ void AddSequenceLists(KKObjectBase* info, const SpriteSequenceInfo& q) {
   } else {
     AddUndefined(info, "frame_info");
   }
+}
+
+void AddSkeletonMembers(KKObjectBase* info, const SpriteSkeletonInfo& k) {
+  info->AddReal("num_atlas", static_cast<double>(k.pageTextures.size()), 0);
+  AddList(info, "atlas_textures", k.pageTextures.size(),
+          [&](size_t i, RValue* item) { RValue_AssignReal(item, k.pageTextures[i]); });
+  info->AddBool("premultiplied", k.premultiplied, 0);
+  if (!k.hasRig) return;
+  AddNameList(info, "animation_names", k.animations);
+  AddNameList(info, "skin_names", k.skins);
+  AddStructList(info, "bones", k.bones.size(), [&](size_t i, KKObjectBase* b) {
+    const SpriteSkeletonInfo::Bone& bone = k.bones[i];
+    if (bone.hasParent) {
+      b->AddString("parent", bone.parent.c_str(), 0);
+    } else {
+      AddUndefined(b, "parent");
+    }
+    b->AddString("name", bone.name.c_str(), 0);
+    b->AddReal("index", bone.index, 0);
+    const std::pair<const char*, float> members[] = {{"length", bone.length},
+                                                     {"x", bone.x},
+                                                     {"y", bone.y},
+                                                     {"rotation", bone.rotation},
+                                                     {"scale_x", bone.scaleX},
+                                                     {"scale_y", bone.scaleY},
+                                                     {"shear_x", bone.shearX},
+                                                     {"shear_y", bone.shearY}};
+    for (const auto& m : members) b->AddReal(m.first, m.second, 0);
+    b->AddReal("transform_mode", bone.transformMode, 0);
+  });
+  AddStructList(info, "slots", k.slots.size(), [&](size_t i, KKObjectBase* t) {
+    const SpriteSkeletonInfo::Slot& slot = k.slots[i];
+    t->AddString("name", slot.name.c_str(), 0);
+    t->AddReal("index", slot.index, 0);
+    t->AddString("bone", slot.bone.c_str(), 0);
+    t->AddString("attachment", slot.attachment.c_str(), 0);
+    t->AddReal("red", slot.red, 0);
+    t->AddReal("green", slot.green, 0);
+    t->AddReal("blue", slot.blue, 0);
+    t->AddReal("alpha", slot.alpha, 0);
+    t->AddReal("blend_mode", slot.blendMode, 0);
+    if (slot.hasDark) {
+      t->AddReal("dark_red", slot.darkRed, 0);
+      t->AddReal("dark_green", slot.darkGreen, 0);
+      t->AddReal("dark_blue", slot.darkBlue, 0);
+      t->AddReal("dark_alpha", slot.darkAlpha, 0);
+    }
+    // Unlike the other lists, an empty one here is an empty array.
+    RValue names;
+    RValueArray* array = RValue_NewArray(&names, static_cast<int32_t>(slot.attachments.size()));
+    for (int32_t n = 0; n < array->length; ++n)
+      RValue_SetString(&array->items[n], slot.attachments[static_cast<size_t>(n)].c_str());
+    KKObjectBase_AddValue(t, "attachments", &names, 0);
+  });
 }
 
 BUILTIN(F_SpriteGetInfo) {
@@ -573,6 +660,11 @@ BUILTIN(F_SpriteGetInfo) {
           {"original_height", e->original_height}, {"texture", e->texture}};
       for (const auto& m : members) f->AddReal(m.first, m.second, 0);
     });
+  }
+  if (s->type == SPRITE_TYPE_SKELETON && s->skeleton != nullptr && Sprite_SkeletonHooks().describe) {
+    SpriteSkeletonInfo skeleton;
+    Sprite_SkeletonHooks().describe(s->skeleton, &skeleton);
+    AddSkeletonMembers(info, skeleton);
   }
   RValue nineslice(RValue::EmptyKind{VALUE_UNDEFINED});
   if (s->nineSlice != nullptr) RValue_SetObject(&nineslice, s->nineSlice);

@@ -137,6 +137,8 @@ void Skeleton_Install() {
   s.loadFile = SkeletonSprite_LoadFile;
   s.destroy = DestroySprite;
   s.draw = SkeletonSprite_DrawSprite;
+  s.describe = [](const CSkeletonSprite* skeleton, SpriteSkeletonInfo* out) { skeleton->Describe(out); };
+  s.pageTextures = [](const CSkeletonSprite* skeleton) { return skeleton->GetAtlasPageTextures(); };
   Skeleton_InstallCollision();
   Skeleton_InstallAsync();
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/values/conversions.h"
+#include "draw/sprite.h"
 #include "ds/ds_list.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
@@ -79,6 +80,41 @@ void CSkeletonSprite::ListSlotMaps(int32_t list) const {
   CDS_List* l = DsList_Get(list);
   if (!l || !data) return;
   for (const auto& slot : data->slots) AppendSlotMap(l, slot->name, slot->bone->name, slot->attachmentName);
+}
+
+void CSkeletonSprite::Describe(SpriteSkeletonInfo* out) const {
+  out->pageTextures = GetAtlasPageTextures();
+  out->premultiplied = premultiplied;
+  out->hasRig = data != nullptr;
+  if (!data) return;
+  for (const auto& a : data->animations) out->animations.push_back(a->name);
+  for (const auto& skin : data->skins) out->skins.push_back(skin->Name());
+  for (const auto& b : data->bones) {
+    SpriteSkeletonInfo::Bone& bone = out->bones.emplace_back();
+    bone.name = b->name;
+    bone.hasParent = b->parent != nullptr;
+    if (b->parent) bone.parent = b->parent->name;
+    bone.index = b->index;
+    bone.length = b->length;
+    bone.x = b->x, bone.y = b->y, bone.rotation = b->rotation;
+    bone.scaleX = b->scaleX, bone.scaleY = b->scaleY, bone.shearX = b->shearX, bone.shearY = b->shearY;
+    bone.transformMode = (b->inheritRotation ? 0 : 1) | (b->inheritScale ? 0 : 2);
+  }
+  for (const auto& s : data->slots) {
+    SpriteSkeletonInfo::Slot& slot = out->slots.emplace_back();
+    slot.name = s->name;
+    slot.index = s->index;
+    slot.bone = s->bone ? s->bone->name : "(none)";
+    slot.attachment = s->attachmentName;
+    slot.red = s->color.r, slot.green = s->color.g, slot.blue = s->color.b, slot.alpha = s->color.a;
+    slot.blendMode = int32_t(s->blendMode);
+    slot.hasDark = s->hasDark;
+    if (s->hasDark) {
+      slot.darkRed = s->dark.r, slot.darkGreen = s->dark.g;
+      slot.darkBlue = s->dark.b, slot.darkAlpha = s->dark.a;
+    }
+    slot.attachments = GetSlotAttachmentNames(s->name.c_str());
+  }
 }
 
 void CSkeletonInstance::ListSlotMaps(int32_t list) const {

@@ -284,6 +284,14 @@ int32_t CSkeletonSprite::GetAtlasPageTexture(int32_t n) const {
   return AtlasPage_TextureId(pages[at].get());
 }
 
+std::vector<int32_t> CSkeletonSprite::GetAtlasPageTextures() const {
+  std::vector<int32_t> ids;
+  if (atlas) {
+    for (const auto& page : atlas->Pages()) ids.push_back(AtlasPage_TextureId(page.get()));
+  }
+  return ids;
+}
+
 std::vector<std::string> CSkeletonSprite::GetSlotAttachmentNames(const char* slot) const {
   std::vector<std::string> names;
   const skelkit::SlotData* s = data && slot ? data->FindSlot(slot) : nullptr;

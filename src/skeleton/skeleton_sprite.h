@@ -17,6 +17,7 @@
 class CInstance;
 class CSprite;
 struct CSkeletonInstance;
+struct SpriteSkeletonInfo;
 struct TPageEntry;
 
 namespace skelkit {
@@ -74,6 +75,8 @@ class CSkeletonSprite {
   bool IsLoaded() const { return json != nullptr && data != nullptr && atlas != nullptr; }
   int32_t GetAtlasPageCount() const;
   int32_t GetAtlasPageTexture(int32_t n) const;
+  // Every page's texture id, in page order.
+  std::vector<int32_t> GetAtlasPageTextures() const;
   bool IsPremultiplied() const { return premultiplied; }
   // The names every skin holds for a slot, sorted by byte value, once each.
   std::vector<std::string> GetSlotAttachmentNames(const char* slot) const;
@@ -102,6 +105,8 @@ class CSkeletonSprite {
   void ListBones(int32_t list) const;
   void ListSlots(int32_t list) const;
   void ListSlotMaps(int32_t list) const;
+  // The pages, and the rig when it is read, as sprite_get_info shows them.
+  void Describe(SpriteSkeletonInfo* out) const;
   // The kit's last error text for this sprite ("" when none).
   const char* LastError() const;
 

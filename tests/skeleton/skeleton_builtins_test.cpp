@@ -1,12 +1,21 @@
 // The skeleton builtins through the builtin table, on an instance showing
 // the rig.
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/code/builtin_table.h"
 #include "core/code/script_interface.h"
+#include "core/code/variable_names.h"
+#include "core/objects/array.h"
+#include "core/objects/member_map.h"
+#include "core/objects/object_base.h"
+#include "core/objects/struct_pool.h"
 #include "core/values/conversions.h"
 #include "draw/graphics_builtins.h"
+#include "draw/sprite_builtins.h"
 #include "ds/ds_list.h"
 #include "gfx/texture_table.h"
 #include "gfx_fixture.h"
@@ -23,6 +32,7 @@ class SkeletonBuiltins : public SkeletonTest {
     static bool registered = false;
     if (!registered) {
       Graphics_RegisterBuiltins();
+      Sprite_RegisterGraphicsBuiltins();
       Skeleton_RegisterBuiltins();
       registered = true;
     }
@@ -160,6 +170,173 @@ TEST_F(SkeletonBuiltins, CustomAttachmentsFromSprites) {
   EXPECT_STREQ(Call("skeleton_attachment_get", {Str("body")}).Text(), "");
   self_.reset();
   GR_Texture_Free(texture);
+}
+
+// Member names of a struct value in the order its map keeps them.
+std::vector<std::string> MemberNames(const RValue& value) {
+  std::vector<std::string> names;
+  KKObjectBase* o = RValue_GetObject(&value);
+  if (!o || !o->variables) return names;
+  MemberMap_ForEach(o->variables, [&](int32_t id, RValue*) { names.push_back(Code_Variable_GetName(id)); });
+  return names;
+}
+
+// The member names of a new struct given `names` in that order. The map
+// places members by hash and their order of entry only settles collisions,
+// so this checks the exact member set and whatever of the order shows.
+std::vector<std::string> AddedInOrder(const std::vector<std::string>& names) {
+  KKObjectBase* o = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  KKObjectBase_InitAsStruct(o);
+  RValue holder;
+  RValue_SetObject(&holder, o);
+  for (const std::string& name : names) o->AddReal(name.c_str(), 0, 0);
+  return MemberNames(holder);
+}
+
+const RValue& Member(const RValue& value, const char* name) {
+  static const RValue missing(RValue::EmptyKind{VALUE_UNSET});
+  KKObjectBase* o = RValue_GetObject(&value);
+  const RValue* m = o ? KKObjectBase_FindVarRefByName(o, name) : nullptr;
+  return m ? *m : missing;
+}
+
+// An array's elements, strings as themselves and anything else as "#<number>".
+std::vector<std::string> Items(const RValue& value) {
+  std::vector<std::string> out;
+  if (value.Kind() != VALUE_ARRAY || !value.array) return {"not an array"};
+  for (int32_t i = 0; i < value.array->length; ++i) {
+    const RValue& item = value.array->items[i];
+    out.push_back(item.Kind() == VALUE_STRING ? std::string(item.Text())
+                                              : "#" + std::to_string(RValue_AsReal(&item)));
+  }
+  return out;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST_F(SkeletonBuiltins, InfoShowsTheAtlasBonesAndSlots) {
+  // The rig with a turned, scaled and sheared head joint that takes no
+  // scale from its parent, a hip that takes no angle, a layer without
+  // pieces, and a second piece on the head layer in the other outfit.
+  datafile::SpriteDef def = SkeletonDef();
+  std::string rig = def.skeleton->rig;
+  rig = Replaced(rig, R"({"name": "hip", "parent": "root", "position": [0, 10]})",
+                 R"({"name": "hip", "parent": "root", "position": [0, 10], "inheritAngle": false})");
+  rig = Replaced(rig, R"({"name": "head", "parent": "torso", "position": [0, 30]})",
+                 R"({"name": "head", "parent": "torso", "position": [1, 30], "angle": 15, "scale": [2, 0.5],)"
+                 R"( "shear": [3, 4], "length": 5, "inheritScale": false})");
+  rig = Replaced(
+      rig, R"({"name": "hitbox", "joint": "root", "shows": "hitbox"})",
+      R"({"name": "hitbox", "joint": "root", "shows": "hitbox"}, {"name": "spare", "joint": "head"})");
+  rig = Replaced(rig, R"("image": "head two", "scale": [2, 2]})",
+                 R"("image": "head two", "scale": [2, 2]},)"
+                 R"( {"layer": "head", "name": "alpha", "kind": "box", "vertices": [0, 0, 1, 0, 1, 1]})");
+  rig = Replaced(rig, R"(["head", "mask", "cape", "body", "hitbox"])",
+                 R"(["head", "mask", "cape", "body", "hitbox", "spare"])");
+  def.skeleton->rig = rig;
+  sprite_ = LoadRig(def);
+  ASSERT_TRUE(sprite_ && sprite_->skeleton) << rig;
+  // A slot without a bone is never read from a rig, only made in memory.
+  skelkit::SlotData* hitbox = sprite_->skeleton->data->FindSlot("hitbox");
+  ASSERT_NE(hitbox, nullptr);
+  skelkit::BoneData* hitboxBone = hitbox->bone;
+  hitbox->bone = nullptr;
+  const RValue info = Call("sprite_get_info", {Num(0)});
+  hitbox->bone = hitboxBone;
+
+  EXPECT_EQ(MemberNames(info),
+            AddedInOrder({"width",          "height",         "xoffset",         "yoffset",
+                          "transparent",    "smooth",         "preload",         "type",
+                          "bbox_left",      "bbox_top",       "bbox_right",      "bbox_bottom",
+                          "name",           "num_subimages",  "frame_speed",     "frame_type",
+                          "use_mask",       "rotated_bounds", "num_masks",       "num_atlas",
+                          "atlas_textures", "premultiplied",  "animation_names", "skin_names",
+                          "bones",          "slots",          "nineslice",       "frame_info",
+                          "messages"}));
+  EXPECT_EQ(Member(info, "type").real, 2);
+  EXPECT_EQ(Member(info, "num_atlas").real, 2);
+  EXPECT_EQ(Items(Member(info, "atlas_textures")), (std::vector<std::string>{"#7.000000", "#9.000000"}));
+  EXPECT_EQ(Member(info, "premultiplied").Kind(), VALUE_BOOL);
+  EXPECT_FALSE(RValue_AsReal(&Member(info, "premultiplied")) != 0);
+  EXPECT_EQ(Items(Member(info, "animation_names")), (std::vector<std::string>{"walk", "wave", "spin"}));
+  EXPECT_EQ(Items(Member(info, "skin_names")), (std::vector<std::string>{"default", "alt"}));
+
+  const RValue& bones = Member(info, "bones");
+  ASSERT_EQ(bones.Kind(), VALUE_ARRAY);
+  ASSERT_EQ(bones.array->length, 4);
+  const RValue& root = bones.array->items[0];
+  EXPECT_EQ(MemberNames(root), AddedInOrder({"parent", "name", "index", "length", "x", "y", "rotation",
+                                             "scale_x", "scale_y", "shear_x", "shear_y", "transform_mode"}));
+  EXPECT_EQ(Member(root, "parent").Kind(), VALUE_UNDEFINED);
+  EXPECT_STREQ(Member(root, "name").Text(), "root");
+  EXPECT_EQ(Member(root, "transform_mode").real, 0);
+  EXPECT_STREQ(Member(bones.array->items[1], "parent").Text(), "root");
+  EXPECT_EQ(Member(bones.array->items[1], "transform_mode").real, 1);  // no angle from the parent
+  const RValue& head = bones.array->items[3];
+  EXPECT_STREQ(Member(head, "parent").Text(), "torso");
+  EXPECT_STREQ(Member(head, "name").Text(), "head");
+  const std::pair<const char*, double> headValues[] = {
+      {"index", 3},   {"length", 5},    {"x", 1},       {"y", 30},      {"rotation", 15},
+      {"scale_x", 2}, {"scale_y", 0.5}, {"shear_x", 3}, {"shear_y", 4}, {"transform_mode", 2}};
+  for (const auto& [name, want] : headValues) EXPECT_EQ(Member(head, name).real, want) << name;
+
+  const RValue& slots = Member(info, "slots");
+  ASSERT_EQ(slots.Kind(), VALUE_ARRAY);
+  ASSERT_EQ(slots.array->length, 6);
+  const std::vector<std::string> plainMembers = {"name",  "index", "bone",  "attachment", "red",
+                                                 "green", "blue",  "alpha", "blend_mode", "attachments"};
+  std::vector<std::string> darkMembers = plainMembers;
+  darkMembers.insert(darkMembers.end() - 1, {"dark_red", "dark_green", "dark_blue", "dark_alpha"});
+  const RValue& cape = slots.array->items[1];
+  EXPECT_EQ(MemberNames(cape), AddedInOrder(plainMembers));
+  EXPECT_STREQ(Member(cape, "bone").Text(), "hip");
+  EXPECT_STREQ(Member(cape, "attachment").Text(), "cape");
+  EXPECT_EQ(Member(cape, "blend_mode").real, 2);  // multiply
+  const RValue& body = slots.array->items[2];
+  EXPECT_EQ(MemberNames(body), AddedInOrder(darkMembers));
+  EXPECT_EQ(Member(body, "index").real, 2);
+  const std::pair<const char*, double> bodyColours[] = {{"red", 1},
+                                                        {"alpha", 1},
+                                                        {"dark_red", 0x20 / 255.0},
+                                                        {"dark_green", 0x40 / 255.0},
+                                                        {"dark_blue", 0x60 / 255.0},
+                                                        {"dark_alpha", 1}};
+  for (const auto& [name, want] : bodyColours) EXPECT_NEAR(Member(body, name).real, want, 1e-6) << name;
+  EXPECT_NEAR(Member(slots.array->items[3], "alpha").real, 0x80 / 255.0, 1e-6);
+  // Every outfit's pieces for the layer, in byte order, once each.
+  EXPECT_EQ(Items(Member(slots.array->items[3], "attachments")), (std::vector<std::string>{"alpha", "head"}));
+  EXPECT_STREQ(Member(slots.array->items[4], "bone").Text(), "(none)");
+  const RValue& spare = slots.array->items[5];
+  EXPECT_STREQ(Member(spare, "attachment").Text(), "");
+  EXPECT_EQ(Items(Member(spare, "attachments")), std::vector<std::string>{});  // empty, not [0]
+}
+
+TEST_F(SkeletonBuiltins, InfoListsWithoutElementsHoldZero) {
+  datafile::SpriteDef def = SkeletonDef(3, "skelkit-atlas 1\n");
+  def.skeleton->rig = R"({"skelkit": 1, "joints": [{"name": "root"}]})";
+  def.skeleton->pages.clear();
+  sprite_ = LoadRig(def);
+  ASSERT_TRUE(sprite_ && sprite_->skeleton);
+  const RValue info = Call("sprite_get_info", {Num(0)});
+  EXPECT_EQ(Member(info, "num_atlas").real, 0);
+  for (const char* name : {"atlas_textures", "animation_names", "skin_names", "slots"})
+    EXPECT_EQ(Items(Member(info, name)), std::vector<std::string>{"#0.000000"}) << name;
+  const RValue& bones = Member(info, "bones");
+  ASSERT_EQ(Items(bones).size(), 1u);
+  EXPECT_EQ(Member(bones.array->items[0], "parent").Kind(), VALUE_UNDEFINED);
+
+  // Without its rig only the atlas members are shown.
+  std::unique_ptr<skelkit::SkeletonData> rig = std::move(sprite_->skeleton->data);
+  const std::vector<std::string> names = MemberNames(Call("sprite_get_info", {Num(0)}));
+  sprite_->skeleton->data = std::move(rig);
+  EXPECT_NE(std::find(names.begin(), names.end(), "premultiplied"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "animation_names"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "slots"), names.end());
 }
 
 }  // namespace

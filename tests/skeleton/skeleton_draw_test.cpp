@@ -3,12 +3,22 @@
 #include <memory>
 #include <string>
 
+#include "builtin_call.h"
+#include "core/code/builtin_table.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/object_base.h"
+#include "core/values/conversions.h"
 #include "draw/graphics_builtins.h"
+#include "draw/sprite_builtins.h"
 #include "gfx/batch.h"
 #include "gfx/render_state.h"
+#include "gfx/texture.h"
+#include "gfx/texture_table.h"
+#include "shader_fixture.h"
+#include "skeleton/skeleton.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
-#include "shader_fixture.h"
+#include "skeleton_fixture.h"
 #include "texture_test_fixture.h"
 
 namespace gfxtest {
@@ -155,6 +165,74 @@ TEST_F(SkeletonDraw, TheDarkColourIsSentOnlyWhenItChanges) {
   Shader_SetPending(nullptr);
   Shader_ApplyPending();
   Shader_FreeAll();
+}
+
+// The rig as sprite 0 of the sprite table, its first atlas page showing the
+// quadrant texture (borrowed: the test frees it) and its second none.
+class SkeletonPages : public TextureTest {
+ protected:
+  void SetUp() override {
+    TextureTest::SetUp();
+    ObjectModel_InstallValueHooks();
+    ObjectContainer_Create();
+    Skeleton_Install();
+    if (Code_Function_FindBuiltin("sprite_flush_multi") < 0) Sprite_RegisterBuiltins(true);
+    image_ = skeletontest::WriteSkeletonSprite(skeletontest::SkeletonDef());
+    std::string error;
+    ASSERT_TRUE(image_.Load(2, &error)) << error;
+    sprite_ = Sprite_Get(0);
+    ASSERT_TRUE(sprite_ && sprite_->skeleton);
+    const auto& pages = sprite_->skeleton->atlas->Pages();
+    ASSERT_EQ(pages.size(), 2u);
+    texture_ = Quadrants();
+    *static_cast<AtlasPageTexture*>(pages[0]->rendererObject) = AtlasPageTexture{nullptr, texture_, 1};
+    *static_cast<AtlasPageTexture*>(pages[1]->rendererObject) = AtlasPageTexture{nullptr, -1, 0};
+  }
+  void TearDown() override {
+    Sprite_ResetTable();
+    GR_Texture_Free(texture_);
+    TextureTest::TearDown();
+  }
+  double Call(const char* name, RValue argument) {
+    RValue* args[] = {&argument};
+    RValue result;
+    const int32_t index = Code_Function_FindBuiltin(name);
+    EXPECT_GE(index, 0) << name;
+    Builtin_Call(nullptr, nullptr, result, 1, index, args);
+    return RValue_AsReal(&result);
+  }
+  D3DTexture* Gpu() const { return GR_Texture_Lookup(texture_)->texture; }
+
+  spritetest::SpriteImage image_;
+  CSprite* sprite_ = nullptr;
+  int32_t texture_ = -1;
+};
+
+TEST_F(SkeletonPages, PrefetchAndFlushReachTheAtlasPages) {
+  ASSERT_NE(Gpu(), nullptr);
+  LogCapture log;
+  EXPECT_EQ(Call("sprite_prefetch", RValue{0.0}), -1);
+  EXPECT_NE(Gpu()->objects, nullptr);
+  EXPECT_TRUE(log.Has("sprite_prefetch: spine sprite atlas texture not valid (sprite id 0)\n"));
+  EXPECT_FALSE(log.Has("does not have skeleton"));
+  EXPECT_EQ(Call("sprite_flush", RValue{0.0}), -1);
+  EXPECT_EQ(Gpu()->objects, nullptr);
+  EXPECT_TRUE(log.Has("sprite_flush: spine sprite atlas texture not valid (sprite id 0)\n"));
+
+  // The skeleton ends the walk: the missing sprite after it is not visited.
+  EXPECT_EQ(Call("sprite_prefetch_multi", builtincall::Array({0, 999})), -1);
+  EXPECT_NE(Gpu()->objects, nullptr);
+  EXPECT_EQ(Call("sprite_flush_multi", builtincall::Array({0, 999})), -1);
+  EXPECT_EQ(Gpu()->objects, nullptr);
+  EXPECT_TRUE(log.Has("sprite_flush_multi: spine sprite atlas texture not valid (sprite id 0)\n"));
+  EXPECT_FALSE(log.Has("Sprite id 999 not found"));
+
+  // A skeleton sprite whose skeleton did not load.
+  CSkeletonSprite* skeleton = sprite_->skeleton;
+  sprite_->skeleton = nullptr;
+  EXPECT_EQ(Call("sprite_prefetch_multi", builtincall::Array({0})), -1);
+  sprite_->skeleton = skeleton;
+  EXPECT_TRUE(log.Has("sprite_prefetch_multi: spine sprite does not have skeleton (sprite id 0)\n"));
 }
 
 }  // namespace
