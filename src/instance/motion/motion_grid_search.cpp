@@ -6,8 +6,9 @@ namespace {
 
 // The queue of every search (they run one at a time on the main thread), in
 // reach order with nothing taken out, so that the cells a search closed can
-// be opened again: a slot for each cell of the largest grid searched and one
-// more, as a cell's pushes write a slot past the last one queued.
+// be opened again. It grows as a level starts, to hold eight pushes for each
+// of the level's cells and the slot that a cell's pushes write past the last
+// one queued, but never beyond a slot for each cell and one more.
 std::vector<int> g_SearchQueue;
 }  // namespace
 
@@ -29,8 +30,8 @@ size_t CGrid::Search(int start, int goal, bool& found) {
   uint8_t* const o = open_.data();
   uint8_t* const level = level_.data();
   const int s = stride_;
-  if (g_SearchQueue.size() < open_.size() + 1) g_SearchQueue.resize(open_.size() + 1);
-  int* const queue = g_SearchQueue.data();
+  if (g_SearchQueue.size() < 16) g_SearchQueue.resize(16);
+  int* queue = g_SearchQueue.data();
   size_t head = 0, tail = 0, levelEnd = 1;
   uint8_t distance = 0;
   o[start] = 0;
@@ -40,6 +41,11 @@ size_t CGrid::Search(int start, int goal, bool& found) {
     if (head == levelEnd) {
       ++distance;
       levelEnd = tail;
+      const size_t most = open_.size() + 1, room = std::min(tail + 8 * (tail - head) + 1, most);
+      if (g_SearchQueue.size() < room) {
+        g_SearchQueue.resize(std::min(std::max(room, g_SearchQueue.size() * 2), most));
+        queue = g_SearchQueue.data();
+      }
     }
     const int cell = queue[head++];
     level[cell] = distance;

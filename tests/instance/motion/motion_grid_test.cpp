@@ -187,9 +187,10 @@ TEST(MotionGrid, LongRouteStepsCellByCell) {
   }
 }
 
-// From the middle of an open grid of 1.2 million cells to a corner, the
-// search reaching nearly every cell: the route is still the straight diagonal.
-TEST(MotionGrid, WideOpenGridGivesTheDiagonal) {
+// From the middle of an open grid of 1.2 million cells to a corner: the
+// search reaches nearly every cell, its queue growing as the front widens;
+// the route is still the straight diagonal.
+TEST(MotionGrid, WideFrontierGrowsTheQueue) {
   auto g = Grid(1101, 1101, 1);
   CPath path;
   ASSERT_TRUE(g->ComputePath(path, 550, 550, 1100, 0, true));
