@@ -19,11 +19,12 @@ std::vector<int> g_SearchQueue;
 // so routes never cut a blocked corner.
 //
 // The orthogonal neighbours are closed and queued without a branch: an open
-// one is always taken, and the slot of one that is not is written over next,
-// so the next cell's tests read stores whose values never wait on these
-// tests (writing the distance into each reached cell, or closing the
-// diagonals the same way, makes every cell wait on the last). The rarer
-// diagonals keep their branches. A cell's distance is written when it leaves
+// one is always taken, and the queue slot of one that is not is written over
+// by the next. Those stores hold constants, so the next cell's tests, which
+// often read the same cells, never wait on this cell's. (Closing the
+// diagonals without branches too, or closing and queuing from a table of
+// pushes by neighbour mask, makes every cell wait on the last: measured
+// slower.) The rarer diagonals keep their branches. A cell's distance is written when it leaves
 // the queue, and after the goal for the cells still queued.
 template <bool kDiagonals>
 size_t CGrid::Search(int start, int goal, bool& found) {
