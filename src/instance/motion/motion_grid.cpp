@@ -20,7 +20,7 @@ int ClampToInt(float v) {
 std::unique_ptr<CGrid> CGrid::Create(int left, int top, int hcells, int vcells, int cellwidth,
                                      int cellheight) {
   if (hcells <= 0 || vcells <= 0 || cellwidth <= 0 || cellheight <= 0) return nullptr;
-  // Distances, and mark indices with the border, must fit an int.
+  // Distances, and map indices with the border, must fit an int.
   if (static_cast<int64_t>(hcells + int64_t{2}) * (vcells + int64_t{2}) >= INT_MAX) return nullptr;
   std::unique_ptr<CGrid> g(new CGrid());
   g->left_ = left;
@@ -31,7 +31,10 @@ std::unique_ptr<CGrid> CGrid::Create(int left, int top, int hcells, int vcells, 
   g->vcells_ = vcells;
   g->stride_ = vcells + 2;
   try {
-    g->marks_.assign(static_cast<size_t>(hcells + 2) * g->stride_, kWall);
+    const size_t size = static_cast<size_t>(hcells + 2) * g->stride_;
+    g->free_.assign(size, 0);
+    g->open_.assign(size, 0);
+    g->level_.assign(size, 0);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -41,18 +44,18 @@ std::unique_ptr<CGrid> CGrid::Create(int left, int top, int hcells, int vcells, 
 
 void CGrid::ClearAll() {
   for (int h = 0; h < hcells_; ++h) {
-    auto column = marks_.begin() + Index(h, 0);
-    std::fill(column, column + vcells_, kUnreached);
+    std::fill_n(free_.begin() + Index(h, 0), vcells_, 1);
+    std::fill_n(open_.begin() + Index(h, 0), vcells_, 1);
   }
 }
 
-void CGrid::FillRectangle(int x1, int y1, int x2, int y2, uint32_t mark) {
+void CGrid::FillRectangle(int x1, int y1, int x2, int y2, bool free) {
   const int64_t h0 = std::max<int64_t>(0, ColumnOf(std::min(x1, x2)));
   const int64_t h1 = std::min<int64_t>(hcells_ - 1, ColumnOf(std::max(x1, x2)));
   const int64_t v0 = std::max<int64_t>(0, RowOf(std::min(y1, y2)));
   const int64_t v1 = std::min<int64_t>(vcells_ - 1, RowOf(std::max(y1, y2)));
   for (int64_t h = h0; h <= h1; ++h) {
-    for (int64_t v = v0; v <= v1; ++v) marks_[Index(h, v)] = mark;
+    for (int64_t v = v0; v <= v1; ++v) Set(Index(h, v), free);
   }
 }
 
@@ -69,22 +72,22 @@ void CGrid::AddBox(float bboxLeft, float bboxTop, float bboxRight, float bboxBot
   const int v1 = std::min(vcells_ - 1, ClampToInt((bboxBottom - e - t) / hgt));
   for (int h = h0; h <= h1; ++h) {
     for (int v = v0; v <= v1; ++v) {
-      uint32_t& mark = marks_[Index(h, v)];
+      const int index = Index(h, v);
       if (!needsPreciseTest) {
-        mark = kWall;
+        Set(index, false);
         continue;
       }
-      if (mark == kWall) continue;
+      if (!free_[index]) continue;
       const float x1 = static_cast<float>(left_ + static_cast<double>(h) * cellWidth_);
       const float y1 = static_cast<float>(top_ + static_cast<double>(v) * cellHeight_);
-      if (preciseTest && preciseTest(x1, y1, x1 + w - 1, y1 + hgt - 1)) mark = kWall;
+      if (preciseTest && preciseTest(x1, y1, x1 + w - 1, y1 + hgt - 1)) Set(index, false);
     }
   }
 }
 
 void CGrid::SetFromCells(const std::function<bool(int h, int v)>& fn) {
   for (int v = 0; v < vcells_; ++v) {
-    for (int h = 0; h < hcells_; ++h) marks_[Index(h, v)] = fn(h, v) ? kWall : kUnreached;
+    for (int h = 0; h < hcells_; ++h) Set(Index(h, v), !fn(h, v));
   }
 }
 
@@ -95,7 +98,7 @@ void CGrid::ForEachCellRect(
       const double x = left_ + static_cast<double>(h) * cellWidth_;
       const double y = top_ + static_cast<double>(v) * cellHeight_;
       fn(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + cellWidth_),
-         static_cast<float>(y + cellHeight_), marks_[Index(h, v)] == kWall);
+         static_cast<float>(y + cellHeight_), !free_[Index(h, v)]);
     }
   }
 }

@@ -2,13 +2,11 @@
 // (-1), searched breadth first for a route that is written into a path.
 //
 // Cells are kept with a one-cell wall round the grid, so that the search
-// never tests bounds, as 32-bit marks: kWall for a blocked (or border) cell,
-// anything else is free. A search writes base + distance + 1 into the cells it
-// reaches and then moves base past every mark it could have written, so a
-// mark at or below base is a free cell that the current search has not
-// reached, and no search has to clear the grid afterwards (only when the
-// marks would run into kWall does a search first set every free cell back to
-// 0). GetCell reads only free (0) or blocked (-1).
+// never tests bounds, as bytes: 1 for a free cell, 0 for a blocked (or
+// border) one. A search works on a second map of the same bytes, open cells
+// (free and not yet reached), and a third of each reached cell's distance
+// from the start modulo 256; the open map is set back to the free one
+// afterwards from the queue of reached cells, or whole when they were many.
 #pragma once
 
 #include <algorithm>
@@ -43,12 +41,12 @@ class CGrid {
   int64_t RowOf(int64_t y) const { return (y - top_) / cellHeight_; }
   bool Inside(int64_t h, int64_t v) const { return h >= 0 && h < hcells_ && v >= 0 && v < vcells_; }
 
-  int GetCell(int h, int v) const { return Inside(h, v) && marks_[Index(h, v)] != kWall ? kFree : kBlocked; }
-  void AddCell(int h, int v) { SetIfInside(h, v, kWall); }
-  void ClearCell(int h, int v) { SetIfInside(h, v, kUnreached); }
+  int GetCell(int h, int v) const { return Inside(h, v) && free_[Index(h, v)] ? kFree : kBlocked; }
+  void AddCell(int h, int v) { SetIfInside(h, v, false); }
+  void ClearCell(int h, int v) { SetIfInside(h, v, true); }
   void ClearAll();
-  void AddRectangle(int x1, int y1, int x2, int y2) { FillRectangle(x1, y1, x2, y2, kWall); }
-  void ClearRectangle(int x1, int y1, int x2, int y2) { FillRectangle(x1, y1, x2, y2, kUnreached); }
+  void AddRectangle(int x1, int y1, int x2, int y2) { FillRectangle(x1, y1, x2, y2, false); }
+  void ClearRectangle(int x1, int y1, int x2, int y2) { FillRectangle(x1, y1, x2, y2, true); }
 
   // Blocks the cells under a bounding box. With needsPreciseTest, a cell is
   // blocked only when preciseTest(x1, y1, x2, y2) finds the instance inside
@@ -69,27 +67,29 @@ class CGrid {
   bool ComputePath(CPath& path, int xstart, int ystart, int xgoal, int ygoal, bool allowdiag);
 
  private:
-  static constexpr uint32_t kWall = UINT32_MAX;
-  static constexpr uint32_t kUnreached = 0;
-
   CGrid() = default;
-  // Mark index of cell (h, v); the border cells lie at h or v = -1 and H or V.
+  // Map index of cell (h, v); the border cells lie at h or v = -1 and H or V.
   int Index(int64_t h, int64_t v) const { return static_cast<int>((h + 1) * stride_ + v + 1); }
-  void SetIfInside(int h, int v, uint32_t mark) {
-    if (Inside(h, v)) marks_[Index(h, v)] = mark;
+  void SetIfInside(int h, int v, bool free) {
+    if (Inside(h, v)) Set(Index(h, v), free);
   }
-  void FillRectangle(int x1, int y1, int x2, int y2, uint32_t mark);
+  void Set(int index, bool free) { free_[index] = open_[index] = free; }
+  void FillRectangle(int x1, int y1, int x2, int y2, bool free);
+  // Gives the number of cells queued, all of them closed in the open map.
   template <bool kDiagonals>
-  bool Search(int start, int goal);
+  size_t Search(int start, int goal, bool& found);
+  void Reopen(size_t queued);
   std::vector<CPathPoint> TraceBack(int start, int goal, bool allowdiag) const;
   CPathPoint Centre(int index) const;
 
   int left_ = 0, top_ = 0;
   int cellWidth_ = 1, cellHeight_ = 1;
   int hcells_ = 0, vcells_ = 0;
-  int stride_ = 0;                // marks of one column with its two border cells: vcells + 2
-  uint32_t base_ = kUnreached;    // marks above it were written by the last search
-  std::vector<uint32_t> marks_;   // column by column, walled: (h + 1) * stride + v + 1
+  int stride_ = 0;  // cells of one column with its two border cells: vcells + 2
+  // Column by column, walled: (h + 1) * stride + v + 1.
+  std::vector<uint8_t> free_;   // 1: free
+  std::vector<uint8_t> open_;   // 1: free and not yet reached by the running search
+  std::vector<uint8_t> level_;  // distance modulo 256 of the cells the last search reached
 };
 
 // The grid table: ids are indices; a new grid takes the first empty slot.

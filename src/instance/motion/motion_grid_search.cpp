@@ -4,96 +4,104 @@
 
 namespace {
 
-// One ring buffer of mark indices shared by every search (searches run one
-// at a time on the main thread). Its capacity is a power of two, 4096 at
-// first and doubled, contents kept in queue order, whenever a reached cell
-// could not push all eight neighbours, so it stays the size of the widest
-// front of cells rather than of the grid. Head and tail count pushes and pops
-// and are masked on use.
-class SearchQueue {
- public:
-  void Reset() {
-    if (buf_.empty()) buf_.resize(4096);
-  }
-  int* Data() { return buf_.data(); }
-  uint32_t Mask() const { return static_cast<uint32_t>(buf_.size()) - 1; }
-  // Afterwards the queued cells stand at 0 .. tail - head.
-  void Grow(uint32_t& head, uint32_t& tail) {
-    std::vector<int> bigger(buf_.size() * 2);
-    const uint32_t count = tail - head;
-    for (uint32_t i = 0; i < count; ++i) bigger[i] = buf_[(head + i) & Mask()];
-    buf_.swap(bigger);
-    head = 0;
-    tail = count;
-  }
-
- private:
-  std::vector<int> buf_;
-};
-
-SearchQueue g_SearchQueue;
+// The queue of every search (they run one at a time on the main thread), in
+// reach order with nothing taken out, so that the cells a search closed can
+// be opened again. It grows as a level starts, to hold eight pushes for each
+// of the level's cells and the slot that a cell's pushes write past the last
+// one queued, but never beyond a slot for each cell and one more.
+std::vector<int> g_SearchQueue;
 }  // namespace
 
 // Breadth first from the start until the goal leaves the queue. Each reached
-// cell writes its distance mark into its free, unreached neighbours, decided
-// on the marks before any of them is written: left, right, up, down and, with
-// diagonals, down-left, up-left, down-right, up-right, a diagonal only when
-// both orthogonal cells beside it qualified, so routes never cut a blocked
-// corner. (Branch-free pushes, writing every neighbour, measured slower: the
-// next cell's tests wait on those writes.)
+// cell reaches its open neighbours, tested before any of them is taken: left,
+// right, up, down and, with diagonals, down-left, up-left, down-right,
+// up-right, a diagonal only when both orthogonal cells beside it were open,
+// so routes never cut a blocked corner.
+//
+// The orthogonal neighbours are closed and queued without a branch: an open
+// one is always taken, and the queue slot of one that is not is written over
+// by the next. Those stores hold constants, so the next cell's tests, which
+// often read the same cells, never wait on this cell's. (Closing the
+// diagonals without branches too, or closing and queuing from a table of
+// pushes by neighbour mask, makes every cell wait on the last: measured
+// slower.) The rarer diagonals keep their branches. A cell's distance is written when it leaves
+// the queue, and after the goal for the cells still queued.
 template <bool kDiagonals>
-bool CGrid::Search(int start, int goal) {
-  uint32_t* const m = marks_.data();
-  g_SearchQueue.Reset();
-  int* queue = g_SearchQueue.Data();
-  uint32_t mask = g_SearchQueue.Mask();
-  const uint32_t base = base_;
+size_t CGrid::Search(int start, int goal, bool& found) {
+  uint8_t* const o = open_.data();
+  uint8_t* const level = level_.data();
   const int s = stride_;
-  uint32_t head = 0, tail = 0;
-  m[start] = base + 1;
-  queue[tail++ & mask] = start;
+  if (g_SearchQueue.size() < 16) g_SearchQueue.resize(16);
+  int* queue = g_SearchQueue.data();
+  size_t head = 0, tail = 0, levelEnd = 1;
+  uint8_t distance = 0;
+  o[start] = 0;
+  queue[tail++] = start;
+  found = false;
   while (head != tail) {
-    const int cell = queue[head++ & mask];
-    if (cell == goal) return true;
-    uint32_t* const p = m + cell;
-    const uint32_t next = *p + 1;
-    // Bitwise rather than short-circuit tests: the wall round the grid makes
-    // every neighbour safe to read, and fewer branches go astray.
-    const unsigned l = p[-s] <= base, r = p[s] <= base, u = p[-1] <= base, d = p[1] <= base;
-    if ((l | r | u | d) == 0) continue;  // no diagonal qualifies either
-    unsigned dl = 0, ul = 0, dr = 0, ur = 0;
+    if (head == levelEnd) {
+      ++distance;
+      levelEnd = tail;
+      const size_t most = open_.size() + 1, room = std::min(tail + 8 * (tail - head) + 1, most);
+      if (g_SearchQueue.size() < room) {
+        g_SearchQueue.resize(std::min(std::max(room, g_SearchQueue.size() * 2), most));
+        queue = g_SearchQueue.data();
+      }
+    }
+    const int cell = queue[head++];
+    level[cell] = distance;
+    if (cell == goal) {
+      found = true;
+      break;
+    }
+    uint8_t* const p = o + cell;
+    const unsigned l = p[-s], r = p[s], u = p[-1], d = p[1];
+    p[-s] = 0;
+    p[s] = 0;
+    p[-1] = 0;
+    p[1] = 0;
+    int* q = queue + tail;
+    *q = cell - s;
+    q += l;
+    *q = cell + s;
+    q += r;
+    *q = cell - 1;
+    q += u;
+    *q = cell + 1;
+    q += d;
     if constexpr (kDiagonals) {
-      dl = l & d & (p[1 - s] <= base);
-      ul = l & u & (p[-1 - s] <= base);
-      dr = r & d & (p[s + 1] <= base);
-      ur = r & u & (p[s - 1] <= base);
+      auto diagonal = [&](unsigned beside, int offset) {
+        if (!beside || !p[offset]) return;
+        p[offset] = 0;
+        *q++ = cell + offset;
+      };
+      diagonal(l & d, 1 - s);
+      diagonal(l & u, -1 - s);
+      diagonal(r & d, s + 1);
+      diagonal(r & u, s - 1);
     }
-    if (tail - head + 8 > mask + 1) {
-      g_SearchQueue.Grow(head, tail);
-      queue = g_SearchQueue.Data();
-      mask = g_SearchQueue.Mask();
-    }
-    auto reach = [&](unsigned ok, int offset) {
-      if (!ok) return;
-      p[offset] = next;
-      queue[tail++ & mask] = cell + offset;
-    };
-    reach(l, -s);
-    reach(r, s);
-    reach(u, -1);
-    reach(d, 1);
-    if constexpr (kDiagonals) {
-      reach(dl, 1 - s);
-      reach(ul, -1 - s);
-      reach(dr, s + 1);
-      reach(ur, s - 1);
-    }
+    tail = q - queue;
   }
-  return false;
+  for (; head != tail; ++head) {
+    if (head == levelEnd) ++distance;
+    level[queue[head]] = distance;
+  }
+  return tail;
 }
 
-// Walks from the goal down the distance marks to the start, preferring
-// orthogonal steps; returns the centres of the cells between, in route order.
+void CGrid::Reopen(size_t queued) {
+  if (queued > open_.size() / 16) {
+    std::copy(free_.begin(), free_.end(), open_.begin());
+    return;
+  }
+  for (size_t i = 0; i < queued; ++i) open_[g_SearchQueue[i]] = 1;
+}
+
+// Walks from the goal down the distances to the start, preferring orthogonal
+// steps; returns the centres of the cells between, in route order. A reached
+// cell is free and closed; the reached neighbours of a cell on the route lie
+// within two steps of its distance, so its distance modulo 256 less one
+// finds the cells one step nearer the start.
 std::vector<CPathPoint> CGrid::TraceBack(int start, int goal, bool allowdiag) const {
   const int s = stride_;
   // Left, right, up, down, down-left, down-right, up-left, up-right, each
@@ -104,13 +112,12 @@ std::vector<CPathPoint> CGrid::TraceBack(int start, int goal, bool allowdiag) co
   std::vector<CPathPoint> centres;
   int cur = goal;
   while (cur != start) {
-    // Above base, as every reached cell but the start is at least two above.
-    const uint32_t want = marks_[cur] - 1;
+    const uint8_t want = static_cast<uint8_t>(level_[cur] - 1);
     int next = -1;
     for (int i = 0; i < (allowdiag ? 8 : 4) && next < 0; ++i) {
       const int n = cur + steps[i].across + steps[i].along;
-      if (marks_[n] != want) continue;
-      if (i >= 4 && (marks_[cur + steps[i].across] == kWall || marks_[cur + steps[i].along] == kWall)) continue;
+      if (!free_[n] || open_[n] || level_[n] != want) continue;
+      if (i >= 4 && (!free_[cur + steps[i].across] || !free_[cur + steps[i].along])) continue;
       next = n;
     }
     if (next < 0) break;  // cannot happen: every reached cell has a predecessor
@@ -126,16 +133,10 @@ bool CGrid::ComputePath(CPath& path, int xstart, int ystart, int xgoal, int ygoa
   const int64_t hg = ColumnOf(xgoal), vg = RowOf(ygoal);
   if (!Inside(hs, vs) || !Inside(hg, vg)) return false;
   const int start = Index(hs, vs), goal = Index(hg, vg);
-  if (marks_[start] == kWall || marks_[goal] == kWall) return false;
+  if (!free_[start] || !free_[goal]) return false;
 
-  // A search's marks lie in base + 1 .. base + cells; once they could reach
-  // the wall mark, every free cell goes back to unreached and base to 0.
-  const uint32_t cells = static_cast<uint32_t>(hcells_) * static_cast<uint32_t>(vcells_);
-  if (base_ > kWall - 1 - cells) {
-    for (uint32_t& mark : marks_) mark = mark == kWall ? kWall : kUnreached;
-    base_ = kUnreached;
-  }
-  const bool found = allowdiag ? Search<true>(start, goal) : Search<false>(start, goal);
+  bool found = false;
+  const size_t queued = allowdiag ? Search<true>(start, goal, found) : Search<false>(start, goal, found);
   if (found) {
     // The start point, the cells between, the goal point.
     std::vector<CPathPoint> points = TraceBack(start, goal, allowdiag);
@@ -146,6 +147,6 @@ bool CGrid::ComputePath(CPath& path, int xstart, int ystart, int xgoal, int ygoa
     path.SetClosed(false);
     path.SetPoints(std::move(points));
   }
-  base_ += cells;
+  Reopen(queued);
   return found;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -186,8 +187,9 @@ TEST(MotionGrid, LongRouteStepsCellByCell) {
   }
 }
 
-// From the middle of an open grid the frontier outgrows the queue's first
-// 4096 slots; the route is still the straight diagonal.
+// From the middle of an open grid of 1.2 million cells to a corner: the
+// search reaches nearly every cell, its queue growing as the front widens;
+// the route is still the straight diagonal.
 TEST(MotionGrid, WideFrontierGrowsTheQueue) {
   auto g = Grid(1101, 1101, 1);
   CPath path;
@@ -359,6 +361,103 @@ TEST(MotionGrid, RoutesMatchThePlainSearch) {
   EXPECT_GT(longRoutes, 100) << longRoutes;
 }
 
+// Grids of kinds the random table seldom makes, each searched many times on
+// one grid, so that every search starts on what the last one left: between
+// random ends, between near ends (a search that stops after a few cells of a
+// large grid), and corner to corner, with and without diagonals, cells
+// changed now and then. Open areas with a few blocks, a maze of one-cell
+// corridors (routes of hundreds of cells, so longer than 256 steps), walls
+// that each leave a one-cell gap, and cells that mostly touch only at
+// corners.
+TEST(MotionGrid, MoreGridKindsMatchThePlainSearch) {
+  struct Kind {
+    const char* name;
+    int hcells, vcells;
+    std::function<bool(int h, int v, std::mt19937& rng)> blocked;  // null: the maze
+  };
+  auto below = [](std::mt19937& rng, int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const Kind kinds[] = {
+      {"open", 150, 120, [&](int, int, std::mt19937& rng) { return below(rng, 100) < 2; }},
+      {"maze", 81, 61, nullptr},
+      // Column walls, each with a gap at a row of its own.
+      {"gaps", 121, 91, [&](int h, int v, std::mt19937&) { return h % 10 == 5 && v != (h * 37) % 91; }},
+      // A checkerboard with some of its blocked cells freed.
+      {"corners", 40, 30,
+       [&](int h, int v, std::mt19937& rng) { return (h + v) % 2 == 1 && below(rng, 100) < 45; }},
+  };
+  std::mt19937 rng(9012);
+  int found = 0, overLevels = 0;
+  for (const Kind& k : kinds) {
+    auto g = CGrid::Create(0, 0, k.hcells, k.vcells, 2, 2);
+    ASSERT_NE(g, nullptr);
+    PlainSearch plain(0, 0, k.hcells, k.vcells, 2, 2);
+    auto block = [&](int h, int v, bool b) {
+      b ? g->AddCell(h, v) : g->ClearCell(h, v);
+      plain.Set(h, v, b);
+    };
+    if (k.blocked) {
+      for (int h = 0; h < k.hcells; ++h) {
+        for (int v = 0; v < k.vcells; ++v) block(h, v, k.blocked(h, v, rng));
+      }
+    } else {
+      // Depth first carving from cell (1, 1) over the odd cells.
+      for (int h = 0; h < k.hcells; ++h) {
+        for (int v = 0; v < k.vcells; ++v) block(h, v, true);
+      }
+      std::vector<std::pair<int, int>> stack{{1, 1}};
+      block(1, 1, false);
+      while (!stack.empty()) {
+        const auto [h, v] = stack.back();
+        const int dirs[4][2] = {{2, 0}, {-2, 0}, {0, 2}, {0, -2}};
+        std::vector<int> ways;
+        for (int i = 0; i < 4; ++i) {
+          const int nh = h + dirs[i][0], nv = v + dirs[i][1];
+          const bool inside = nh > 0 && nh < k.hcells - 1 && nv > 0 && nv < k.vcells - 1;
+          if (inside && plain.Blocked(nh, nv)) ways.push_back(i);
+        }
+        if (ways.empty()) {
+          stack.pop_back();
+          continue;
+        }
+        const int i = ways[below(rng, static_cast<int>(ways.size()))];
+        block(h + dirs[i][0] / 2, v + dirs[i][1] / 2, false);
+        block(h + dirs[i][0], v + dirs[i][1], false);
+        stack.push_back({h + dirs[i][0], v + dirs[i][1]});
+      }
+    }
+    const int wide = k.hcells * 2, high = k.vcells * 2;
+    // Most ends on free cells, as a maze is half walls.
+    auto end = [&](int search, int& x, int& y) {
+      for (int tries = 0; tries < 50; ++tries) {
+        x = below(rng, wide), y = below(rng, high);
+        if (search % 4 == 3 || !plain.Blocked(x / 2, y / 2)) return;
+      }
+    };
+    for (int search = 0; search < 60; ++search) {
+      int xs, ys, xg, yg;
+      end(search, xs, ys);
+      end(search, xg, yg);
+      if (search % 3 == 1) {
+        xg = std::clamp(xs + below(rng, 13) - 6, 0, wide - 1);
+        yg = std::clamp(ys + below(rng, 13) - 6, 0, high - 1);
+      } else if (search % 10 == 0) {
+        xs = 2, ys = 2, xg = wide - 3, yg = high - 3;
+      }
+      const std::string what = std::string(k.name) + " search " + std::to_string(search);
+      const size_t points = ExpectSameRoute(*g, plain, xs, ys, xg, yg, search % 2 == 0, what);
+      if (HasFailure()) return;
+      found += points > 0;
+      overLevels += points > 258;
+      if (search % 7 == 6) {
+        const int h = below(rng, k.hcells), v = below(rng, k.vcells);
+        block(h, v, !plain.Blocked(h, v));
+      }
+    }
+  }
+  EXPECT_GT(found, 150) << found;
+  EXPECT_GT(overLevels, 10) << overLevels;
+}
+
 // The hunting monsters' room: 400 x 300 cells of 4 px, three walls that each
 // leave one gap at the other end from the last's; the route floods nearly the
 // whole grid. Then the same walls put in through rectangles and instances'
@@ -390,9 +489,10 @@ TEST(MotionGrid, RoomWideRoutesMatchThePlainSearch) {
   EXPECT_GT(ExpectSameRoute(*g, plain, 1300, 150, 1500, 600, true, "beyond the walls"), 2u);
 }
 
-// More searches on one grid of four million cells than its 32-bit marks
-// count without starting over, each reaching the 2,000 cells of a pocket,
-// then a route out of the pocket: no search sees what an earlier one reached.
+// Many searches on one grid of four million cells, each reaching only the
+// 2,000 cells of a pocket (so that the open map is set back from the queue,
+// not whole), then a route out of the pocket: no search sees what an earlier
+// one reached.
 TEST(MotionGrid, ManySearchesOnOneGridStayExact) {
   auto g = Grid(2000, 2000, 1);
   PlainSearch plain(0, 0, 2000, 2000, 1, 1);
