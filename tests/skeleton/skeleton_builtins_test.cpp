@@ -206,8 +206,13 @@ std::vector<std::string> Items(const RValue& value) {
   if (value.Kind() != VALUE_ARRAY || !value.array) return {"not an array"};
   for (int32_t i = 0; i < value.array->length; ++i) {
     const RValue& item = value.array->items[i];
-    out.push_back(item.Kind() == VALUE_STRING ? std::string(item.Text())
-                                              : "#" + std::to_string(RValue_AsReal(&item)));
+    std::string text = "#";
+    if (item.Kind() == VALUE_STRING) {
+      text = item.Text();
+    } else {
+      text += std::to_string(RValue_AsReal(&item));
+    }
+    out.push_back(std::move(text));
   }
   return out;
 }

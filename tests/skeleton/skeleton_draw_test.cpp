@@ -33,16 +33,18 @@ region blue quadrants 0 2 2 2 0 0 0 2 2
 )";
 
 std::string Rig(const char* blend) {
-  return std::string(R"({"skelkit": 1, "joints": [{"name": "root"}],
+  std::string rig = R"({"skelkit": 1, "joints": [{"name": "root"}],
   "layers": [{"name": "clip", "joint": "root", "shows": "clip"},
-             {"name": "a", "joint": "root", "shows": "a", "blend": ")") +
-         blend + R"("},
+             {"name": "a", "joint": "root", "shows": "a", "blend": ")";
+  rig += blend;
+  rig += R"("},
              {"name": "b", "joint": "root", "shows": "b"}],
   "outfits": [{"name": "default", "pieces": [
     {"layer": "clip", "name": "clip", "kind": "clip", "until": "a", "vertices": [0, 0, 4, 0, 4, 8, 0, 8]},
     {"layer": "a", "name": "a", "kind": "region", "image": "red", "size": [8, 8], "position": [4, 4]},
     {"layer": "b", "name": "b", "kind": "region", "image": "blue", "size": [8, 8], "position": [16, 4]}]}],
   "defaultOutfit": "default"})";
+  return rig;
 }
 
 class SkeletonDraw : public TextureTest {
