@@ -68,20 +68,26 @@ std::vector<CInstance*> SetUpRoom() {
   return instances;
 }
 
+// One frame's state saved into the buffer and loaded back; its size.
+int64_t SaveThenLoad(Buffer_Standard& buffer) {
+  buffer.position = 0;
+  int32_t* ids = nullptr;
+  int32_t size = 0, stats[1];
+  RollbackState_Save(&buffer, &ids, &size, stats);
+  const int64_t bytes = buffer.position;
+  buffer.position = 0;
+  RollbackState_Load(&buffer, ids);
+  MemoryManager_Free(ids);
+  benchmark::DoNotOptimize(buffer.data);
+  return bytes;
+}
+
 void BM_SaveAndLoad(benchmark::State& state) {
   static std::vector<CInstance*> instances = SetUpRoom();
   Buffer_Standard buffer(128, buffer_grow, 1);
   int64_t bytes = 0;
   for (auto _ : state) {
-    buffer.position = 0;
-    int32_t* ids = nullptr;
-    int32_t size = 0, stats[1];
-    RollbackState_Save(&buffer, &ids, &size, stats);
-    bytes = buffer.position;
-    buffer.position = 0;
-    RollbackState_Load(&buffer, ids);
-    MemoryManager_Free(ids);
-    benchmark::DoNotOptimize(buffer.data);
+    bytes = SaveThenLoad(buffer);
   }
   state.counters["state_bytes"] = static_cast<double>(bytes);
 }
@@ -102,15 +108,7 @@ void BM_SaveAndLoadCollected(benchmark::State& state) {
   Buffer_Standard buffer(128, buffer_grow, 1);
   int64_t bytes = 0;
   for (auto _ : state) {
-    buffer.position = 0;
-    int32_t* ids = nullptr;
-    int32_t size = 0, stats[1];
-    RollbackState_Save(&buffer, &ids, &size, stats);
-    bytes = buffer.position;
-    buffer.position = 0;
-    RollbackState_Load(&buffer, ids);
-    MemoryManager_Free(ids);
-    benchmark::DoNotOptimize(buffer.data);
+    bytes = SaveThenLoad(buffer);
     state.PauseTiming();
     GC_CollectAll();
     state.ResumeTiming();
