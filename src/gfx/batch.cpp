@@ -11,6 +11,7 @@
 #include "gfx/render_state.h"
 #include "gfx/state_cache.h"
 #include "gfx/texture.h"
+#include "gfx/transform.h"
 #include "platform/gpu/device.h"
 
 namespace {
@@ -26,10 +27,19 @@ struct DynamicVertexBuffer {
   uint64_t frame = 0;
 };
 
-struct BuiltinPair {
+// One pair's programs for one kind of projection. Plain: no alpha test, no
+// fog.
+struct BuiltinPrograms {
   gpu::VertexShaderHandle vs;
   gpu::PixelShaderHandle ps, plain_ps;
-  gpu::ProgramHandle program, plain_program;  // plain: no alpha test, no fog
+  gpu::ProgramHandle program, plain_program;
+};
+
+// Linear: for projections that leave w at 1 (every 2D view), the varyings
+// interpolated without perspective. The result is the same there, and a
+// software rasteriser saves a reciprocal and a multiply per value per pixel.
+struct BuiltinPair : BuiltinPrograms {
+  BuiltinPrograms linear;
 };
 
 enum Pair { kPairA, kPairB, kPairC, kPairD, kPairCount };
@@ -184,6 +194,53 @@ void DrawPending() {
   if (static_cast<int>(vertices) > b.stats.largest) b.stats.largest = static_cast<int>(vertices);
 }
 
+// True when the world-view-projection matrix gives every point a w of 1:
+// then perspective-correct interpolation is plain linear interpolation.
+bool WIsConstant() {
+  const Matrix44& m = GR_D3D_GetMatrices()[kMatrixWorldViewProjection];
+  return m.m[0][3] == 0.0f && m.m[1][3] == 0.0f && m.m[2][3] == 0.0f && m.m[3][3] == 1.0f;
+}
+
+// The source with `qualifier` put before each line that starts with
+// `keyword`: "out " finds a vertex shader's varyings, "in " a pixel
+// shader's (attribute inputs and the colour output start with "layout" or
+// are outputs, and keep theirs).
+std::string Qualified(const char* source, const char* keyword, const char* qualifier) {
+  std::string out;
+  const size_t keyword_length = std::strlen(keyword);
+  for (const char* line = source; *line != '\0';) {
+    const char* end = std::strchr(line, '\n');
+    const size_t length = end ? static_cast<size_t>(end - line) + 1 : std::strlen(line);
+    if (std::strncmp(line, keyword, keyword_length) == 0) out.append(qualifier);
+    out.append(line, length);
+    line += length;
+  }
+  return out;
+}
+
+bool CreatePrograms(gpu::Device* device, const char* vertex, const char* pixel, const char* plain,
+                    BuiltinPrograms* p, std::string* log) {
+  gpu::Result r = device->CreateVertexShader(vertex, &p->vs, log);
+  GR_D3D_CHECK(r, "");
+  if (gpu::Succeeded(r)) r = device->CreatePixelShader(pixel, &p->ps, log);
+  GR_D3D_CHECK(r, "");
+  if (gpu::Succeeded(r)) r = device->CreatePixelShader(plain, &p->plain_ps, log);
+  GR_D3D_CHECK(r, "");
+  if (gpu::Succeeded(r)) r = device->CreateProgram(p->vs, p->ps, &p->program, log);
+  GR_D3D_CHECK(r, "");
+  if (gpu::Succeeded(r)) r = device->CreateProgram(p->vs, p->plain_ps, &p->plain_program, log);
+  GR_D3D_CHECK(r, "");
+  return gpu::Succeeded(r);
+}
+
+void DestroyPrograms(gpu::Device* device, BuiltinPrograms* p) {
+  device->DestroyProgram(p->program);
+  device->DestroyProgram(p->plain_program);
+  device->DestroyShader(p->vs);
+  device->DestroyShader(p->ps);
+  device->DestroyShader(p->plain_ps);
+}
+
 gpu::InputLayoutHandle ScriptLayoutFor(int format, int pair) {
   VertexBatch& b = Batch();
   for (const VertexBatch::ScriptLayout& l : b.script_layouts) {
@@ -297,7 +354,7 @@ void GR_Batch_Draw(int kind, uint32_t vertexCount, uint32_t byteOffset, int form
   device->SetVertexBuffer(buffer, stride, byteOffset);
   device->SetInputLayout(layout);
   if (fixed) {
-    const BuiltinPair& p = b.pairs[pair];
+    const BuiltinPrograms& p = WIsConstant() ? b.pairs[pair].linear : b.pairs[pair];
     device->SetProgram(D3DStateCache_AlphaTestOrFogOn() ? p.program : p.plain_program);
   }
   D3DStateCache_Flush(fixed);
@@ -319,17 +376,12 @@ bool GR_Batch_CreateBuiltins() {
   for (int i = 0; i < kPairCount; ++i) {
     std::string log;
     BuiltinPair& p = b.pairs[i];
-    gpu::Result r = device->CreateVertexShader(vertex[i], &p.vs, &log);
-    GR_D3D_CHECK(r, "");
-    if (gpu::Succeeded(r)) r = device->CreatePixelShader(pixel[i], &p.ps, &log);
-    GR_D3D_CHECK(r, "");
-    if (gpu::Succeeded(r)) r = device->CreatePixelShader(plain[i], &p.plain_ps, &log);
-    GR_D3D_CHECK(r, "");
-    if (gpu::Succeeded(r)) r = device->CreateProgram(p.vs, p.ps, &p.program, &log);
-    GR_D3D_CHECK(r, "");
-    if (gpu::Succeeded(r)) r = device->CreateProgram(p.vs, p.plain_ps, &p.plain_program, &log);
-    GR_D3D_CHECK(r, "");
-    if (gpu::Failed(r)) {
+    const char* linear = "noperspective ";
+    bool made = CreatePrograms(device, vertex[i], pixel[i], plain[i], &p, &log) &&
+                CreatePrograms(device, Qualified(vertex[i], "out ", linear).c_str(),
+                               Qualified(pixel[i], "in ", linear).c_str(), Qualified(plain[i], "in ", linear).c_str(),
+                               &p.linear, &log);
+    if (!made) {
       if (!log.empty()) DebugConsole->Output("%s\n", log.c_str());
       ok = false;
     }
@@ -361,11 +413,8 @@ void GR_Batch_ReleaseAll() {
     for (DynamicVertexBuffer& r : b.ring) device->DestroyBuffer(r.buffer);
     for (gpu::InputLayoutHandle l : {b.layout16, b.layout24, b.layout36}) device->DestroyInputLayout(l);
     for (BuiltinPair& p : b.pairs) {
-      device->DestroyProgram(p.program);
-      device->DestroyProgram(p.plain_program);
-      device->DestroyShader(p.vs);
-      device->DestroyShader(p.ps);
-      device->DestroyShader(p.plain_ps);
+      DestroyPrograms(device, &p);
+      DestroyPrograms(device, &p.linear);
     }
     for (const VertexBatch::ScriptLayout& l : b.script_layouts) device->DestroyInputLayout(l.layout);
   }
