@@ -31,8 +31,8 @@ struct DynamicVertexBuffer {
 // fog.
 struct BuiltinPrograms {
   gpu::VertexShaderHandle vs;
-  gpu::PixelShaderHandle ps, plain_ps;
-  gpu::ProgramHandle program, plain_program;
+  gpu::PixelShaderHandle ps, plain_ps, white_ps;
+  gpu::ProgramHandle program, plain_program, white_program;  // white: pair D only
 };
 
 // Linear: for projections that leave w at 1 (every 2D view), the varyings
@@ -51,6 +51,8 @@ struct VertexBatch {
   uint32_t stride = 1;
   int count = 0;
   bool must_flush = true;
+  // Every vertex pending came from a quad of colour and alpha 1.
+  bool white = false;
   uint8_t* staging = nullptr;
   uint32_t capacity_bytes = 0;
   int capacity_verts = 0;
@@ -152,11 +154,15 @@ DynamicVertexBuffer* ChooseRingBuffer(uint32_t bytes, uint32_t* offset) {
   return &b.ring.back();
 }
 
+void DrawBuffer(int kind, uint32_t vertexCount, uint32_t byteOffset, int format, gpu::BufferHandle buffer,
+                bool white);
+
 void ResetBatch() {
   VertexBatch& b = Batch();
   b.count = 0;
   b.kind = -1;
   b.must_flush = true;
+  b.white = false;
 }
 
 void DrawPending() {
@@ -187,7 +193,7 @@ void DrawPending() {
   device->UnmapBuffer(ring->buffer);
   if (b.texture_stage >= 0) GR_D3D_SetTexture(b.texture_stage, b.texture);
   gpu::BufferHandle buffer = ring->buffer;
-  GR_Batch_Draw(b.kind, vertices, offset, b.format, buffer);
+  DrawBuffer(b.kind, vertices, offset, b.format, buffer, b.white);
   ring->used = offset + bytes;
   ++b.stats.draws;
   b.stats.vertices += static_cast<int>(vertices);
@@ -219,7 +225,7 @@ std::string Qualified(const char* source, const char* keyword, const char* quali
 }
 
 bool CreatePrograms(gpu::Device* device, const char* vertex, const char* pixel, const char* plain,
-                    BuiltinPrograms* p, std::string* log) {
+                    const char* white, BuiltinPrograms* p, std::string* log) {
   gpu::Result r = device->CreateVertexShader(vertex, &p->vs, log);
   GR_D3D_CHECK(r, "");
   if (gpu::Succeeded(r)) r = device->CreatePixelShader(pixel, &p->ps, log);
@@ -230,15 +236,21 @@ bool CreatePrograms(gpu::Device* device, const char* vertex, const char* pixel, 
   GR_D3D_CHECK(r, "");
   if (gpu::Succeeded(r)) r = device->CreateProgram(p->vs, p->plain_ps, &p->plain_program, log);
   GR_D3D_CHECK(r, "");
+  if (white != nullptr && gpu::Succeeded(r)) r = device->CreatePixelShader(white, &p->white_ps, log);
+  GR_D3D_CHECK(r, "");
+  if (white != nullptr && gpu::Succeeded(r)) r = device->CreateProgram(p->vs, p->white_ps, &p->white_program, log);
+  GR_D3D_CHECK(r, "");
   return gpu::Succeeded(r);
 }
 
 void DestroyPrograms(gpu::Device* device, BuiltinPrograms* p) {
   device->DestroyProgram(p->program);
   device->DestroyProgram(p->plain_program);
+  device->DestroyProgram(p->white_program);
   device->DestroyShader(p->vs);
   device->DestroyShader(p->ps);
   device->DestroyShader(p->plain_ps);
+  device->DestroyShader(p->white_ps);
 }
 
 gpu::InputLayoutHandle ScriptLayoutFor(int format, int pair) {
@@ -275,7 +287,10 @@ int PickPair(int format, gpu::InputLayoutHandle* layout) {
 
 }  // namespace
 
-uint8_t* GR_Batch_AllocVerts(int kind, D3DTexture* texture, int format, int n) {
+namespace {
+
+// `white`: the vertices will all be of colour and alpha 1.
+uint8_t* Reserve(int kind, D3DTexture* texture, int format, int n, bool white) {
   VertexBatch& b = Batch();
   ++b.stats.reservations;
   if (n < 0) n = 0;
@@ -305,8 +320,15 @@ uint8_t* GR_Batch_AllocVerts(int kind, D3DTexture* texture, int format, int n) {
     b.capacity_bytes = bytes;
     b.capacity_verts = static_cast<int>(bytes / b.stride);
   }
+  b.white = (start == 0 || b.white) && white;
   b.count = start + n;
   return b.staging + static_cast<size_t>(start) * b.stride;
+}
+
+}  // namespace
+
+uint8_t* GR_Batch_AllocVerts(int kind, D3DTexture* texture, int format, int n) {
+  return Reserve(kind, texture, format, n, false);
 }
 
 void GR_Batch_UnallocVerts(int n) {
@@ -334,6 +356,13 @@ void GR_Batch_FrameEnd() {
 }
 
 void GR_Batch_Draw(int kind, uint32_t vertexCount, uint32_t byteOffset, int format, gpu::BufferHandle buffer) {
+  DrawBuffer(kind, vertexCount, byteOffset, format, buffer, false);
+}
+
+namespace {
+
+void DrawBuffer(int kind, uint32_t vertexCount, uint32_t byteOffset, int format, gpu::BufferHandle buffer,
+                bool white) {
   VertexBatch& b = Batch();
   gpu::Device* device = GR_D3D_Device();
   if (device == nullptr) return;
@@ -355,11 +384,16 @@ void GR_Batch_Draw(int kind, uint32_t vertexCount, uint32_t byteOffset, int form
   device->SetInputLayout(layout);
   if (fixed) {
     const BuiltinPrograms& p = WIsConstant() ? b.pairs[pair].linear : b.pairs[pair];
-    device->SetProgram(D3DStateCache_AlphaTestOrFogOn() ? p.program : p.plain_program);
+    if (D3DStateCache_AlphaTestOrFogOn())
+      device->SetProgram(p.program);
+    else
+      device->SetProgram(white && p.white_program.valid() ? p.white_program : p.plain_program);
   }
   D3DStateCache_Flush(fixed);
   device->Draw(TopologyOf(kind), vertexCount, 0);
 }
+
+}  // namespace
 
 bool GR_Batch_CreateBuiltins() {
   GR_Batch_ReleaseAll();
@@ -377,10 +411,12 @@ bool GR_Batch_CreateBuiltins() {
     std::string log;
     BuiltinPair& p = b.pairs[i];
     const char* linear = "noperspective ";
-    bool made = CreatePrograms(device, vertex[i], pixel[i], plain[i], &p, &log) &&
+    const char* white = i == kPairD ? builtin_shaders::kPixelTexturedWhite : nullptr;
+    std::string linear_white = white ? Qualified(white, "in ", linear) : std::string();
+    bool made = CreatePrograms(device, vertex[i], pixel[i], plain[i], white, &p, &log) &&
                 CreatePrograms(device, Qualified(vertex[i], "out ", linear).c_str(),
                                Qualified(pixel[i], "in ", linear).c_str(), Qualified(plain[i], "in ", linear).c_str(),
-                               &p.linear, &log);
+                               white ? linear_white.c_str() : nullptr, &p.linear, &log);
     if (!made) {
       if (!log.empty()) DebugConsole->Output("%s\n", log.c_str());
       ok = false;
@@ -438,7 +474,8 @@ D3DTexture* GR_Batch_CurrentTexture() { return Batch().texture; }
 
 void GR_Batch_WriteQuad(D3DTexture* texture, const float x[4], const float y[4], float z, float u0, float v0, float u1,
                         float v1, const uint32_t colours[4]) {
-  auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleList, texture, kVertexTextured, 6));
+  bool white = (colours[0] & colours[1] & colours[2] & colours[3]) == 0xFFFFFFFFu;
+  auto* v = reinterpret_cast<VertexTextured*>(Reserve(kPrimTriangleList, texture, kVertexTextured, 6, white));
   const float us[4] = {u0, u1, u1, u0};
   const float vs[4] = {v0, v0, v1, v1};
   // Top-left, top-right, bottom-right, bottom-right, bottom-left, top-left.

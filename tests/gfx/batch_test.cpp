@@ -203,6 +203,34 @@ TEST_F(BatchTest, ColoursFollowPerspectiveOnlyWhereWVaries) {
   }
 }
 
+// Quads all of colour and alpha 1 are drawn by a program that skips the
+// colour; a tinted quad joining their batch, through the quad writer or as
+// plain vertices, still shows its tint.
+TEST_F(BatchTest, TintedVerticesJoiningWhiteQuadsKeepTheirTint) {
+  g_RenderStateManager.SetRenderState(kRS_BlendEnable, 0);
+  D3DTexture* white = GR_D3D_WhiteTexture();
+  // Makes the texture and grows the batch to hold both quads of a case.
+  for (int i = 0; i < 3; ++i) TexturedRect(white, 0, 0, 1, 1);
+  for (bool as_quad : {true, false}) {
+    SCOPED_TRACE(as_quad);
+    GR_Batch_Flush();
+    int draws = GR_Batch_Stats().draws;
+    TexturedRect(white, 0, 0, 8, 8);
+    if (as_quad) {
+      TexturedRect(white, 8, 0, 16, 8, Rgba(255, 0, 0));
+    } else {
+      auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleList, white, kVertexTextured, 3));
+      v[0] = {0, 0, Rgba(255, 0, 0), 8, 0, 0};
+      v[1] = {1, 0, Rgba(255, 0, 0), 24, 0, 0};
+      v[2] = {0, 1, Rgba(255, 0, 0), 8, 16, 0};
+    }
+    GR_Batch_Flush();
+    EXPECT_EQ(GR_Batch_Stats().draws - draws, 1);
+    EXPECT_EQ(ScreenPixel(4, 4), Rgba(255, 255, 255));
+    EXPECT_EQ(ScreenPixel(10, 2), Rgba(255, 0, 0));
+  }
+}
+
 TEST_F(BatchTest, OlderGameDataTiesDepthWritesToTheDepthTest) {
   struct Case {
     int version;
