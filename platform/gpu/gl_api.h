@@ -114,7 +114,8 @@ namespace gpu {
   X(PFNGLSAMPLERPARAMETERFVPROC, SamplerParameterfv)                     \
   X(PFNGLBINDSAMPLERPROC, BindSampler)                                   \
   X(PFNGLDRAWARRAYSPROC, DrawArrays)                                     \
-  X(PFNGLFINISHPROC, Finish)
+  X(PFNGLFINISHPROC, Finish)                                             \
+  X(PFNGLFLUSHPROC, Flush)
 
 struct GlApi {
 #define KK_GL_MEMBER(type, name) type name = nullptr;

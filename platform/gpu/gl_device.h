@@ -242,6 +242,9 @@ class GlDevice final : public Device {
   bool scissor_enable_ = false;
   bool depth_enable_ = false;
   bool stencil_enable_ = false;
+  // Vertices drawn into texture targets since GL was last told to start on
+  // them (software rasterisers only; see Draw).
+  uint32_t unsubmitted_vertices_ = 0;
 
   // Swap chain.
   bool has_swap_chain_ = false;

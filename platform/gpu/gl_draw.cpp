@@ -4,6 +4,9 @@
 namespace gpu {
 namespace {
 
+// About a thousand sprites' worth of triangles.
+constexpr uint32_t kSubmitVertices = 6144;
+
 GLenum GlTopology(Topology t) {
   switch (t) {
     case Topology::kPointList:
@@ -198,7 +201,32 @@ void GlDevice::Draw(Topology topology, uint32_t vertex_count, uint32_t first_ver
   ApplyRenderTargets();
   gl_.VertexArrayVertexBuffer(layout->vao, 0, vb->name, vertex_offset_, static_cast<GLsizei>(vertex_stride_));
   gl_.BindVertexArray(layout->vao);
-  gl_.DrawArrays(GlTopology(topology), static_cast<GLint>(first_vertex), static_cast<GLsizei>(vertex_count));
+  GLenum mode = GlTopology(topology);
+  // A CPU rasteriser starts on queued triangles only when GL hands them over:
+  // at a flush, or when the target changes. Left alone, it idles while a
+  // texture target's whole frame is set up and the frame then waits on all of
+  // it (drawing the texture elsewhere waits for it to be finished). Lists are
+  // handed over every kSubmitVertices, so rasterising runs beside the setting
+  // up of the rest. The window's framebuffer is left to present.
+  uint32_t unit = mode == GL_TRIANGLES ? 3 : mode == GL_LINES ? 2 : mode == GL_POINTS ? 1 : 0;
+  if (!adapter_.software || window_bound_ || unit == 0) {
+    gl_.DrawArrays(mode, static_cast<GLint>(first_vertex), static_cast<GLsizei>(vertex_count));
+    return;
+  }
+  while (vertex_count > 0) {
+    // Whole primitives up to the hand-over, at least one.
+    uint32_t room = (kSubmitVertices - unsubmitted_vertices_) / unit * unit;
+    uint32_t n = vertex_count < room ? vertex_count : room > 0 ? room : unit;
+    if (n > vertex_count) n = vertex_count;
+    gl_.DrawArrays(mode, static_cast<GLint>(first_vertex), static_cast<GLsizei>(n));
+    first_vertex += n;
+    vertex_count -= n;
+    unsubmitted_vertices_ += n;
+    if (unsubmitted_vertices_ >= kSubmitVertices) {
+      gl_.Flush();
+      unsubmitted_vertices_ = 0;
+    }
+  }
 }
 
 }  // namespace gpu

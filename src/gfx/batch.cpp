@@ -11,6 +11,7 @@
 #include "gfx/render_state.h"
 #include "gfx/state_cache.h"
 #include "gfx/texture.h"
+#include "gfx/transform.h"
 #include "platform/gpu/device.h"
 
 namespace {
@@ -26,10 +27,19 @@ struct DynamicVertexBuffer {
   uint64_t frame = 0;
 };
 
-struct BuiltinPair {
+// One pair's programs for one kind of projection. Plain: no alpha test, no
+// fog.
+struct BuiltinPrograms {
   gpu::VertexShaderHandle vs;
-  gpu::PixelShaderHandle ps, plain_ps;
-  gpu::ProgramHandle program, plain_program;  // plain: no alpha test, no fog
+  gpu::PixelShaderHandle ps, plain_ps, white_ps;
+  gpu::ProgramHandle program, plain_program, white_program;  // white: pair D only
+};
+
+// Linear: for projections that leave w at 1 (every 2D view), the varyings
+// interpolated without perspective. The result is the same there, and a
+// software rasteriser saves a reciprocal and a multiply per value per pixel.
+struct BuiltinPair : BuiltinPrograms {
+  BuiltinPrograms linear;
 };
 
 enum Pair { kPairA, kPairB, kPairC, kPairD, kPairCount };
@@ -41,6 +51,8 @@ struct VertexBatch {
   uint32_t stride = 1;
   int count = 0;
   bool must_flush = true;
+  // Every vertex pending came from a quad of colour and alpha 1.
+  bool white = false;
   uint8_t* staging = nullptr;
   uint32_t capacity_bytes = 0;
   int capacity_verts = 0;
@@ -142,11 +154,15 @@ DynamicVertexBuffer* ChooseRingBuffer(uint32_t bytes, uint32_t* offset) {
   return &b.ring.back();
 }
 
+void DrawBuffer(int kind, uint32_t vertexCount, uint32_t byteOffset, int format, gpu::BufferHandle buffer,
+                bool white);
+
 void ResetBatch() {
   VertexBatch& b = Batch();
   b.count = 0;
   b.kind = -1;
   b.must_flush = true;
+  b.white = false;
 }
 
 void DrawPending() {
@@ -177,11 +193,64 @@ void DrawPending() {
   device->UnmapBuffer(ring->buffer);
   if (b.texture_stage >= 0) GR_D3D_SetTexture(b.texture_stage, b.texture);
   gpu::BufferHandle buffer = ring->buffer;
-  GR_Batch_Draw(b.kind, vertices, offset, b.format, buffer);
+  DrawBuffer(b.kind, vertices, offset, b.format, buffer, b.white);
   ring->used = offset + bytes;
   ++b.stats.draws;
   b.stats.vertices += static_cast<int>(vertices);
   if (static_cast<int>(vertices) > b.stats.largest) b.stats.largest = static_cast<int>(vertices);
+}
+
+// True when the world-view-projection matrix gives every point a w of 1:
+// then perspective-correct interpolation is plain linear interpolation.
+bool WIsConstant() {
+  const Matrix44& m = GR_D3D_GetMatrices()[kMatrixWorldViewProjection];
+  return m.m[0][3] == 0.0f && m.m[1][3] == 0.0f && m.m[2][3] == 0.0f && m.m[3][3] == 1.0f;
+}
+
+// The source with `qualifier` put before each line that starts with
+// `keyword`: "out " finds a vertex shader's varyings, "in " a pixel
+// shader's (attribute inputs and the colour output start with "layout" or
+// are outputs, and keep theirs).
+std::string Qualified(const char* source, const char* keyword, const char* qualifier) {
+  std::string out;
+  const size_t keyword_length = std::strlen(keyword);
+  for (const char* line = source; *line != '\0';) {
+    const char* end = std::strchr(line, '\n');
+    const size_t length = end ? static_cast<size_t>(end - line) + 1 : std::strlen(line);
+    if (std::strncmp(line, keyword, keyword_length) == 0) out.append(qualifier);
+    out.append(line, length);
+    line += length;
+  }
+  return out;
+}
+
+bool CreatePrograms(gpu::Device* device, const char* vertex, const char* pixel, const char* plain,
+                    const char* white, BuiltinPrograms* p, std::string* log) {
+  gpu::Result r = device->CreateVertexShader(vertex, &p->vs, log);
+  GR_D3D_CHECK(r, "");
+  if (gpu::Succeeded(r)) r = device->CreatePixelShader(pixel, &p->ps, log);
+  GR_D3D_CHECK(r, "");
+  if (gpu::Succeeded(r)) r = device->CreatePixelShader(plain, &p->plain_ps, log);
+  GR_D3D_CHECK(r, "");
+  if (gpu::Succeeded(r)) r = device->CreateProgram(p->vs, p->ps, &p->program, log);
+  GR_D3D_CHECK(r, "");
+  if (gpu::Succeeded(r)) r = device->CreateProgram(p->vs, p->plain_ps, &p->plain_program, log);
+  GR_D3D_CHECK(r, "");
+  if (white != nullptr && gpu::Succeeded(r)) r = device->CreatePixelShader(white, &p->white_ps, log);
+  GR_D3D_CHECK(r, "");
+  if (white != nullptr && gpu::Succeeded(r)) r = device->CreateProgram(p->vs, p->white_ps, &p->white_program, log);
+  GR_D3D_CHECK(r, "");
+  return gpu::Succeeded(r);
+}
+
+void DestroyPrograms(gpu::Device* device, BuiltinPrograms* p) {
+  device->DestroyProgram(p->program);
+  device->DestroyProgram(p->plain_program);
+  device->DestroyProgram(p->white_program);
+  device->DestroyShader(p->vs);
+  device->DestroyShader(p->ps);
+  device->DestroyShader(p->plain_ps);
+  device->DestroyShader(p->white_ps);
 }
 
 gpu::InputLayoutHandle ScriptLayoutFor(int format, int pair) {
@@ -218,7 +287,10 @@ int PickPair(int format, gpu::InputLayoutHandle* layout) {
 
 }  // namespace
 
-uint8_t* GR_Batch_AllocVerts(int kind, D3DTexture* texture, int format, int n) {
+namespace {
+
+// `white`: the vertices will all be of colour and alpha 1.
+uint8_t* Reserve(int kind, D3DTexture* texture, int format, int n, bool white) {
   VertexBatch& b = Batch();
   ++b.stats.reservations;
   if (n < 0) n = 0;
@@ -248,8 +320,15 @@ uint8_t* GR_Batch_AllocVerts(int kind, D3DTexture* texture, int format, int n) {
     b.capacity_bytes = bytes;
     b.capacity_verts = static_cast<int>(bytes / b.stride);
   }
+  b.white = (start == 0 || b.white) && white;
   b.count = start + n;
   return b.staging + static_cast<size_t>(start) * b.stride;
+}
+
+}  // namespace
+
+uint8_t* GR_Batch_AllocVerts(int kind, D3DTexture* texture, int format, int n) {
+  return Reserve(kind, texture, format, n, false);
 }
 
 void GR_Batch_UnallocVerts(int n) {
@@ -277,6 +356,13 @@ void GR_Batch_FrameEnd() {
 }
 
 void GR_Batch_Draw(int kind, uint32_t vertexCount, uint32_t byteOffset, int format, gpu::BufferHandle buffer) {
+  DrawBuffer(kind, vertexCount, byteOffset, format, buffer, false);
+}
+
+namespace {
+
+void DrawBuffer(int kind, uint32_t vertexCount, uint32_t byteOffset, int format, gpu::BufferHandle buffer,
+                bool white) {
   VertexBatch& b = Batch();
   gpu::Device* device = GR_D3D_Device();
   if (device == nullptr) return;
@@ -297,12 +383,17 @@ void GR_Batch_Draw(int kind, uint32_t vertexCount, uint32_t byteOffset, int form
   device->SetVertexBuffer(buffer, stride, byteOffset);
   device->SetInputLayout(layout);
   if (fixed) {
-    const BuiltinPair& p = b.pairs[pair];
-    device->SetProgram(D3DStateCache_AlphaTestOrFogOn() ? p.program : p.plain_program);
+    const BuiltinPrograms& p = WIsConstant() ? b.pairs[pair].linear : b.pairs[pair];
+    if (D3DStateCache_AlphaTestOrFogOn())
+      device->SetProgram(p.program);
+    else
+      device->SetProgram(white && p.white_program.valid() ? p.white_program : p.plain_program);
   }
   D3DStateCache_Flush(fixed);
   device->Draw(TopologyOf(kind), vertexCount, 0);
 }
+
+}  // namespace
 
 bool GR_Batch_CreateBuiltins() {
   GR_Batch_ReleaseAll();
@@ -319,17 +410,14 @@ bool GR_Batch_CreateBuiltins() {
   for (int i = 0; i < kPairCount; ++i) {
     std::string log;
     BuiltinPair& p = b.pairs[i];
-    gpu::Result r = device->CreateVertexShader(vertex[i], &p.vs, &log);
-    GR_D3D_CHECK(r, "");
-    if (gpu::Succeeded(r)) r = device->CreatePixelShader(pixel[i], &p.ps, &log);
-    GR_D3D_CHECK(r, "");
-    if (gpu::Succeeded(r)) r = device->CreatePixelShader(plain[i], &p.plain_ps, &log);
-    GR_D3D_CHECK(r, "");
-    if (gpu::Succeeded(r)) r = device->CreateProgram(p.vs, p.ps, &p.program, &log);
-    GR_D3D_CHECK(r, "");
-    if (gpu::Succeeded(r)) r = device->CreateProgram(p.vs, p.plain_ps, &p.plain_program, &log);
-    GR_D3D_CHECK(r, "");
-    if (gpu::Failed(r)) {
+    const char* linear = "noperspective ";
+    const char* white = i == kPairD ? builtin_shaders::kPixelTexturedWhite : nullptr;
+    std::string linear_white = white ? Qualified(white, "in ", linear) : std::string();
+    bool made = CreatePrograms(device, vertex[i], pixel[i], plain[i], white, &p, &log) &&
+                CreatePrograms(device, Qualified(vertex[i], "out ", linear).c_str(),
+                               Qualified(pixel[i], "in ", linear).c_str(), Qualified(plain[i], "in ", linear).c_str(),
+                               white ? linear_white.c_str() : nullptr, &p.linear, &log);
+    if (!made) {
       if (!log.empty()) DebugConsole->Output("%s\n", log.c_str());
       ok = false;
     }
@@ -361,11 +449,8 @@ void GR_Batch_ReleaseAll() {
     for (DynamicVertexBuffer& r : b.ring) device->DestroyBuffer(r.buffer);
     for (gpu::InputLayoutHandle l : {b.layout16, b.layout24, b.layout36}) device->DestroyInputLayout(l);
     for (BuiltinPair& p : b.pairs) {
-      device->DestroyProgram(p.program);
-      device->DestroyProgram(p.plain_program);
-      device->DestroyShader(p.vs);
-      device->DestroyShader(p.ps);
-      device->DestroyShader(p.plain_ps);
+      DestroyPrograms(device, &p);
+      DestroyPrograms(device, &p.linear);
     }
     for (const VertexBatch::ScriptLayout& l : b.script_layouts) device->DestroyInputLayout(l.layout);
   }
@@ -389,7 +474,8 @@ D3DTexture* GR_Batch_CurrentTexture() { return Batch().texture; }
 
 void GR_Batch_WriteQuad(D3DTexture* texture, const float x[4], const float y[4], float z, float u0, float v0, float u1,
                         float v1, const uint32_t colours[4]) {
-  auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleList, texture, kVertexTextured, 6));
+  bool white = (colours[0] & colours[1] & colours[2] & colours[3]) == 0xFFFFFFFFu;
+  auto* v = reinterpret_cast<VertexTextured*>(Reserve(kPrimTriangleList, texture, kVertexTextured, 6, white));
   const float us[4] = {u0, u1, u1, u0};
   const float vs[4] = {v0, v0, v1, v1};
   // Top-left, top-right, bottom-right, bottom-right, bottom-left, top-left.

@@ -116,6 +116,12 @@ const char* const kPixelTexturedPlain = KK_GLSL_HEADER
     "out vec4 out_colour;\n"
     "void main() { out_colour = v_colour * texture(simpleTexture, v_uv); }\n";
 
+const char* const kPixelTexturedWhite = KK_GLSL_HEADER
+    "layout(binding = 0) uniform sampler2D simpleTexture;\n"
+    "in vec2 v_uv;\n"
+    "out vec4 out_colour;\n"
+    "void main() { out_colour = texture(simpleTexture, v_uv); }\n";
+
 const char* const kPixelColourPlain = KK_GLSL_HEADER
     "in vec4 v_colour;\n"
     "out vec4 out_colour;\n"

@@ -15,5 +15,8 @@ extern const char* const kPixelColour;    // pair C
 // rasteriser on the CPU fills much faster without the discard and branches.
 extern const char* const kPixelTexturedPlain;
 extern const char* const kPixelColourPlain;
+// The plain textured one for vertices all of colour and alpha 1, where the
+// texel is the whole result: no colour to interpolate and multiply per pixel.
+extern const char* const kPixelTexturedWhite;
 
 }  // namespace builtin_shaders

@@ -169,6 +169,68 @@ TEST_F(BatchTest, BuiltinShadersAlphaTestFogAndLighting) {
   D3DStateCache_SetLight(0, CacheLight{});
 }
 
+// The built-in programs interpolate without perspective only where w is 1
+// everywhere. A quad from red (left, w 1) to green (right, w 3) that fills
+// the screen: perspective-correct, the middle column is a quarter of the way
+// from red; with w 1 at all four corners it is half way.
+TEST_F(BatchTest, ColoursFollowPerspectiveOnlyWhereWVaries) {
+  g_RenderStateManager.SetRenderState(kRS_BlendEnable, 0);
+  g_RenderStateManager.SetRenderState(kRS_CullMode, 0);
+  struct Case {
+    float right_w;
+    int red, green;  // at the middle column, pixel centre at x = 0.03125
+  } cases[] = {{3.0f, 188, 67}, {1.0f, 124, 131}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.right_w);
+    Matrix44 projection = Matrix44::Identity();
+    projection.m[2][2] = 0.5f;  // depth half way between w's 0 and 1
+    projection.m[2][3] = 1.0f;  // w = z
+    projection.m[3][3] = 0.0f;
+    GR_D3D_SetMatrix(kMatrixView, Matrix44::Identity());
+    GR_D3D_SetMatrix(kMatrixWorld, Matrix44::Identity());
+    GR_D3D_SetMatrix(kMatrixProjection, projection);
+    auto* v = reinterpret_cast<VertexColour*>(
+        GR_Batch_AllocVerts(kPrimTriangleStrip, nullptr, kVertexColour, 4));
+    const float w = c.right_w;
+    v[0] = {-1, -1, 1, Rgba(255, 0, 0)};
+    v[1] = {-1, 1, 1, Rgba(255, 0, 0)};
+    v[2] = {w, -w, w, Rgba(0, 255, 0)};
+    v[3] = {w, w, w, Rgba(0, 255, 0)};
+    GR_Batch_Flush();
+    uint32_t middle = ScreenPixel(kSize / 2, kSize / 2);
+    EXPECT_NEAR(static_cast<int>(middle & 0xFF), c.red, 2);
+    EXPECT_NEAR(static_cast<int>((middle >> 8) & 0xFF), c.green, 2);
+  }
+}
+
+// Quads all of colour and alpha 1 are drawn by a program that skips the
+// colour; a tinted quad joining their batch, through the quad writer or as
+// plain vertices, still shows its tint.
+TEST_F(BatchTest, TintedVerticesJoiningWhiteQuadsKeepTheirTint) {
+  g_RenderStateManager.SetRenderState(kRS_BlendEnable, 0);
+  D3DTexture* white = GR_D3D_WhiteTexture();
+  // Makes the texture and grows the batch to hold both quads of a case.
+  for (int i = 0; i < 3; ++i) TexturedRect(white, 0, 0, 1, 1);
+  for (bool as_quad : {true, false}) {
+    SCOPED_TRACE(as_quad);
+    GR_Batch_Flush();
+    int draws = GR_Batch_Stats().draws;
+    TexturedRect(white, 0, 0, 8, 8);
+    if (as_quad) {
+      TexturedRect(white, 8, 0, 16, 8, Rgba(255, 0, 0));
+    } else {
+      auto* v = reinterpret_cast<VertexTextured*>(GR_Batch_AllocVerts(kPrimTriangleList, white, kVertexTextured, 3));
+      v[0] = {0, 0, Rgba(255, 0, 0), 8, 0, 0};
+      v[1] = {1, 0, Rgba(255, 0, 0), 24, 0, 0};
+      v[2] = {0, 1, Rgba(255, 0, 0), 8, 16, 0};
+    }
+    GR_Batch_Flush();
+    EXPECT_EQ(GR_Batch_Stats().draws - draws, 1);
+    EXPECT_EQ(ScreenPixel(4, 4), Rgba(255, 255, 255));
+    EXPECT_EQ(ScreenPixel(10, 2), Rgba(255, 0, 0));
+  }
+}
+
 TEST_F(BatchTest, OlderGameDataTiesDepthWritesToTheDepthTest) {
   struct Case {
     int version;
