@@ -18,9 +18,12 @@
 #                             (default "0 5000 10000 20000"; 0 is the empty
 #                             frame, also shown in milliseconds), under the
 #                             offscreen driver and, where Xvfb is installed,
-#                             under an X display of its own. The peer runs only
-#                             where `love` is installed (apt-get install love),
-#                             from BUNNY_PEER (default
+#                             under an X display of its own. The runner runs
+#                             twice: drawing straight to the window as the
+#                             peer does (application_surface_enable(false)),
+#                             then through its application surface. The peer
+#                             runs only where `love` is installed (apt-get
+#                             install love), from BUNNY_PEER (default
 #                             ../shared/peers/love-bunnymark beside the tree).
 #
 # Each run lets BUNNY_WARMUP frames pass (default 60) before it times
@@ -64,8 +67,10 @@ if command -v love >/dev/null 2>&1 && [ -f "$peer/main.lua" ]; then havePeer=yes
 [ "$havePeer" = yes ] || echo "no peer here (love not installed or no script at $peer): the runner alone"
 
 # The frame rate of one run, or "-" when it printed none.
+# $2 is "on" (the application surface, copied to the window) or "off" (the
+# sprites drawn straight to the window, as the peer draws them).
 runner_fps() {
-  BUNNY_WARMUP=$warmup BUNNY_FRAMES=$frames "$build/src/runner" -game "$work/like$1.win" 2>&1 |
+  BUNNY_SURFACE=$2 BUNNY_WARMUP=$warmup BUNNY_FRAMES=$frames "$build/src/runner" -game "$work/like$1.win" 2>&1 |
     sed -n 's/^bunnymark: .* s, \([0-9.]*\) frames per second$/\1/p' | tail -n 1 | grep . || echo -
 }
 peer_fps() {
@@ -108,17 +113,22 @@ if command -v Xvfb >/dev/null 2>&1; then
 fi
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
-printf '%-10s %7s %6s %12s %12s %7s\n' driver sprites round runner peer ratio
+# "runner": straight to the window, the peer's work; "surface": through the
+# application surface, the runner's default.
+printf '%-10s %7s %6s %12s %12s %12s %7s %7s\n' driver sprites round runner surface peer ratio surface
 for driver in $drivers; do
   for n in $counts; do
     round=1
     while [ "$round" -le "${BUNNY_ROUNDS:-2}" ]; do
-      r=$(on "$driver" runner_fps "$n")
+      r=$(on "$driver" runner_fps "$n" off)
+      s=$(on "$driver" runner_fps "$n" on)
       p=$(on "$driver" peer_fps "$n")
       if [ "$n" -eq 0 ]; then
-        printf '%-10s %7s %6s %12s %12s %7s\n' "$driver" "empty" "$round" "$(ms "$r")" "$(ms "$p")" "$(ratio "$r" "$p")"
+        printf '%-10s %7s %6s %12s %12s %12s %7s %7s\n' "$driver" "empty" "$round" "$(ms "$r")" "$(ms "$s")" \
+          "$(ms "$p")" "$(ratio "$r" "$p")" "$(ratio "$s" "$p")"
       else
-        printf '%-10s %7s %6s %12s %12s %7s\n' "$driver" "$n" "$round" "$r fps" "$p fps" "$(ratio "$r" "$p")"
+        printf '%-10s %7s %6s %12s %12s %12s %7s %7s\n' "$driver" "$n" "$round" "$r fps" "$s fps" "$p fps" \
+          "$(ratio "$r" "$p")" "$(ratio "$s" "$p")"
       fi
       round=$((round + 1))
     done

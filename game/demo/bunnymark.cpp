@@ -17,6 +17,7 @@
 #include "instance/instance_flags.h"
 
 TQL_BUILTIN(game_end);
+TQL_BUILTIN(application_surface_enable);
 
 namespace {
 
@@ -117,6 +118,15 @@ TQL_SCRIPT(tql_Object_obj_bunnymark_Step_0) {
   static long frame = 0;
   static Clock::time_point start;
   ++frame;
+  // BUNNY_SURFACE=off draws straight to the window, as a runtime without an
+  // application surface does: on a software rasteriser the surface's copy to
+  // the window waits for every sprite to be rasterised, where a window's
+  // frames can overlap the next frame's step.
+  if (frame == 1) {
+    const char* surface = std::getenv("BUNNY_SURFACE");
+    if (surface && std::strcmp(surface, "off") == 0)
+      tql::CallBuiltin(builtin_application_surface_enable, {RValue(false)});
+  }
   if (frame == warmup) start = Clock::now();
   if (frame == warmup + frames) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
