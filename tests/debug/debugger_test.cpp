@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -222,6 +223,25 @@ class DebuggerTest : public VMTest {
     EXPECT_EQ(r.U32(), r.bytes.size());
     return r.U32();
   }
+  // Asks for the records at the addresses (an array's with start 0); the
+  // reply is left at the first record.
+  Reply AskByAddress(uint32_t command, std::initializer_list<uint64_t> addresses) {
+    Bytes p;
+    p.U32(static_cast<uint32_t>(addresses.size()));
+    for (const uint64_t a : addresses) {
+      p.U64(a);
+      if (command == kDebugArrays) p.S32(0);
+    }
+    Reply r = Ask(command, p.b);
+    EXPECT_EQ(Header(r), command);
+    EXPECT_EQ(r.U32(), addresses.size());
+    return r;
+  }
+  // A record the debugger would not follow: its address and zero words.
+  static void ExpectEmptyRecord(Reply& r, uint64_t address, int zeroWords) {
+    EXPECT_EQ(r.U64(), address);
+    for (int i = 0; i < zeroWords; ++i) EXPECT_EQ(r.U32(), 0u);
+  }
 
   // main: 1 + 2, its second push 16 bytes in.
   static VMProgram::Entry OnePlusTwo() {
@@ -422,21 +442,15 @@ TEST_F(DebuggerTest, StructAddressesAreFollowedOnlyWhenTheCollectorHoldsThem) {
   KKObjectBase* s = Struct_New(&holder);
   *s->GetOwnVarRef(Code_Variable_FindAllocSlot("hp")) = RValue(5.0);
   char forged[64] = {};
-  Bytes p;
-  p.U32(3).U64(reinterpret_cast<uintptr_t>(s)).U64(reinterpret_cast<uintptr_t>(forged)).U64(0);
-  Reply r = Ask(kDebugStructs, p.b);
-  EXPECT_EQ(Header(r), kDebugStructs);
-  EXPECT_EQ(r.U32(), 3u);
+  Reply r = AskByAddress(kDebugStructs, {reinterpret_cast<uintptr_t>(s), reinterpret_cast<uintptr_t>(forged), 0});
   EXPECT_EQ(r.U64(), reinterpret_cast<uintptr_t>(s));
   EXPECT_EQ(r.U32(), 1u);
   EXPECT_EQ(r.U32(), 1u);  // members
   EXPECT_EQ(r.Str(), "hp");
   EXPECT_EQ(r.U32(), static_cast<uint32_t>(VALUE_REAL));
   EXPECT_EQ(r.F64(), 5.0);
-  EXPECT_EQ(r.U64(), reinterpret_cast<uintptr_t>(forged));
-  EXPECT_EQ(r.U32(), 0u);
-  EXPECT_EQ(r.U64(), 0u);
-  EXPECT_EQ(r.U32(), 0u);
+  ExpectEmptyRecord(r, reinterpret_cast<uintptr_t>(forged), 1);
+  ExpectEmptyRecord(r, 0, 1);
   EXPECT_TRUE(r.AtEnd());
 }
 
@@ -447,11 +461,7 @@ TEST_F(DebuggerTest, ArrayAddressesAreFollowedOnlyForLiveArrays) {
   RValue_AssignReal(&record->items[0], 1.0);
   RValue_AssignReal(&record->items[1], 2.0);
   uint64_t forged[8] = {};
-  Bytes p;
-  p.U32(2).U64(reinterpret_cast<uintptr_t>(record)).S32(0).U64(reinterpret_cast<uintptr_t>(forged)).S32(0);
-  Reply r = Ask(kDebugArrays, p.b);
-  EXPECT_EQ(Header(r), kDebugArrays);
-  EXPECT_EQ(r.U32(), 2u);
+  Reply r = AskByAddress(kDebugArrays, {reinterpret_cast<uintptr_t>(record), reinterpret_cast<uintptr_t>(forged)});
   EXPECT_EQ(r.U64(), reinterpret_cast<uintptr_t>(record));
   EXPECT_EQ(r.U32(), 2u);
   EXPECT_EQ(r.U32(), 0u);
@@ -460,10 +470,7 @@ TEST_F(DebuggerTest, ArrayAddressesAreFollowedOnlyForLiveArrays) {
   EXPECT_EQ(r.F64(), 1.0);
   EXPECT_EQ(r.U32(), static_cast<uint32_t>(VALUE_REAL));
   EXPECT_EQ(r.F64(), 2.0);
-  EXPECT_EQ(r.U64(), reinterpret_cast<uintptr_t>(forged));
-  EXPECT_EQ(r.U32(), 0u);
-  EXPECT_EQ(r.U32(), 0u);
-  EXPECT_EQ(r.U32(), 0u);
+  ExpectEmptyRecord(r, reinterpret_cast<uintptr_t>(forged), 3);
   EXPECT_TRUE(r.AtEnd());
 }
 
