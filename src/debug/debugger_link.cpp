@@ -288,9 +288,7 @@ void DebuggerDestroyIPSocket() {
 }
 
 void Debug_Pause() {
-  Profiler_Get().SetPaused(true);
-  SetHeld(true);
-  ClearStepPosition();
+  Debug_SetPaused(true);
 }
 
 void Debug_SetPaused(bool paused) {
@@ -322,14 +320,11 @@ int32_t Debug_HaltLoop() {
 }
 
 void Debug_RequestStep(int32_t kind) {
+  g_state.step = DebugStepRequest{};
   if (const VMExecContext* c = VM_GetState().innermost) {
     g_state.step.code = c->code;
     g_state.step.line = SourceLine(c->debugInfo, c->sourceText, c->currentPc);
     g_state.step.depth = CallDepth();
-  } else {
-    g_state.step.code = nullptr;
-    g_state.step.line = -1;
-    g_state.step.depth = 0;
   }
   SetHeld(false);
   g_state.step.kind = kind;
@@ -339,21 +334,8 @@ void Debug_RequestStep(int32_t kind) {
 bool Debug_StepReached(const VMCode* code, int32_t line, int32_t depth) {
   DebugStepRequest& s = g_state.step;
   if (s.kind < 0 || (code == s.code && line == s.line)) return false;
-  bool reached = false;
-  switch (s.kind) {
-    case 0:
-      reached = true;
-      break;
-    case 1:
-      reached = depth <= s.depth;
-      break;
-    case 2:
-      reached = code != s.code && depth <= s.depth;
-      break;
-    default:
-      reached = true;
-      break;
-  }
+  // Into stops anywhere; over at the same depth or above; out only above.
+  const bool reached = s.kind == 1 ? depth <= s.depth : s.kind == 2 ? code != s.code && depth <= s.depth : true;
   if (reached) ClearStep();
   return reached;
 }
@@ -391,18 +373,18 @@ bool Debug_ThreadRunning() {
 }
 
 void Debug_QueueMessage(int32_t category, const char* format, ...) {
+  std::lock_guard<std::mutex> lock(QueueLock());
+  std::vector<DebugMessage>& q = Queue();
+  // A full queue drops the message before it is formatted.
+  if (q.size() >= static_cast<size_t>(kDebugMessageLimit)) {
+    g_queueOverflow = true;
+    return;
+  }
   char text[kDebugMessageTextSize];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  std::lock_guard<std::mutex> lock(QueueLock());
-  std::vector<DebugMessage>& q = Queue();
-  if (q.size() >= static_cast<size_t>(kDebugMessageLimit)) {
-    g_queueOverflow = true;
-    return;
-  }
-  if (q.capacity() == 0) q.reserve(64);
   q.push_back({static_cast<uint16_t>(category), text});
 }
 
