@@ -440,8 +440,7 @@ void Debug_InstallHooks() {
   dialogs.startThread = Debug_StartThread;
   dialogs.stopThread = Debug_StopThread;
   dialogs.queueModalMessage = [] {
-    const RunnerGlobals& g = Runner_Globals();
-    if (g.majorVersion > 1 && (g.generalInfo & 1u) == 0) Debug_QueueMessage(1, "Show modal dialog");
+    if (Debug_NotesWanted()) Debug_QueueMessage(1, "Show modal dialog");
   };
   // Saves, loads and restarts (category 2) and texture flushes (4), whose
   // callers ask the game's header first; the surfaces' creation, freeing and
@@ -453,6 +452,11 @@ void Debug_InstallHooks() {
     if ((Runner_Globals().generalInfo & 1u) == 0) Debug_QueueText(category, text);
   };
   GR_Surface_SetHooks(surfaces);
+}
+
+bool Debug_NotesWanted() {
+  const RunnerGlobals& g = Runner_Globals();
+  return g.majorVersion > 1 && (g.generalInfo & 1u) == 0;
 }
 
 void Debug_QueueText(int32_t category, const char* text) {

@@ -126,6 +126,9 @@ bool Debug_ThreadRunning();
 
 // The message queue of the status packet.
 [[gnu::format(printf, 2, 3)]] void Debug_QueueMessage(int32_t category, const char* format, ...);
+// Whether the runner's own notes are queued: a newer game whose header
+// leaves the debugger on.
+bool Debug_NotesWanted();
 // A finished text (the shell's message hook).
 void Debug_QueueText(int32_t category, const char* text);
 struct DebugMessage {

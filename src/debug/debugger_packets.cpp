@@ -591,15 +591,8 @@ void ProcessDebugPacket(kkSocket* socket, IBuffer* reply, const uint8_t* data, i
       Debug_RestoreBreakpoints();
       RunnerGlobals& g = Runner_Globals();
       g.pendingRoom = ROOM_PENDING_RESTART;
-      if (g.majorVersion > 1 && (g.generalInfo & 1u) == 0) Debug_QueueMessage(2, "Game restarted");
+      if (Debug_NotesWanted()) Debug_QueueMessage(2, "Game restarted");
       if (s.paused) Debug_SetPaused(false);
-      break;
-    }
-    case kDebugMouse: {
-      DebugWriter w(reply);
-      WriteHeader(w, command, true);
-      w.U32(static_cast<uint32_t>(s.mouseInstance));
-      Finish(w, socket);
       break;
     }
     case kDebugQuit:
@@ -616,6 +609,7 @@ void ProcessDebugPacket(kkSocket* socket, IBuffer* reply, const uint8_t* data, i
     case kDebugState:
     case kDebugArrays:
     case kDebugStructures:
+    case kDebugMouse:
     case kDebugBuffers:
     case kDebugSetValue:
     case kDebugSurfaces:
