@@ -71,6 +71,17 @@ void Finish(DebugWriter& w, kkSocket* socket) {
   }
 }
 
+// A counted list of the reply: each item the packet still holds (at least
+// `item` bytes) is written, up to the n asked for, and the count is the
+// number written.
+template <typename WriteItem>
+void WriteCounted(DebugWriter& w, DebugReader& r, int64_t n, size_t item, WriteItem&& write) {
+  const int32_t at = w.Placeholder();
+  uint32_t done = 0;
+  for (; done < n && r.Has(item); ++done) write();
+  w.Patch(at, done);
+}
+
 int64_t PoolFreeBytes() {
   return MemoryManager_GetBucketFreeBytes() + VarPool_FreeBytes();
 }
@@ -123,46 +134,35 @@ void WriteStatus(DebugWriter& w, DebugReader& r) {
 }
 
 void WriteInstances(DebugWriter& w, DebugReader& r) {
-  const uint32_t n = r.U32();
-  const int32_t at = w.Placeholder();
-  uint32_t done = 0;
-  for (; done < n && r.Has(4); ++done) {
+  WriteCounted(w, r, r.U32(), 4, [&] {
     const int32_t id = r.S32();
     w.U32(static_cast<uint32_t>(id));
     CInstance* instance = id < 0 ? nullptr : Instance_Find(id);
     if (!instance) {
       w.U32(0);
-      continue;
+      return;
     }
     w.U32(1);
     Debug_WriteInstance(w, instance);
-  }
-  w.Patch(at, done);
+  });
 }
 
 void WriteStructs(DebugWriter& w, DebugReader& r) {
-  const uint32_t n = r.U32();
-  const int32_t at = w.Placeholder();
-  uint32_t done = 0;
-  for (; done < n && r.Has(8); ++done) {
+  WriteCounted(w, r, r.U32(), 8, [&] {
     const uint64_t address = r.U64();
     w.U64(address);
     KKObjectBase* object = Debug_LiveObject(address);
     if (!object) {
       w.U32(0);
-      continue;
+      return;
     }
     w.U32(1);
     Debug_WriteStructMembers(w, object, true);
-  }
-  w.Patch(at, done);
+  });
 }
 
 void WriteArrays(DebugWriter& w, DebugReader& r) {
-  const uint32_t n = r.U32();
-  const int32_t at = w.Placeholder();
-  uint32_t done = 0;
-  for (; done < n && r.Has(12); ++done) {
+  WriteCounted(w, r, r.U32(), 12, [&] {
     const uint64_t address = r.U64();
     r.S32();
     w.U64(address);
@@ -172,15 +172,11 @@ void WriteArrays(DebugWriter& w, DebugReader& r) {
     w.U32(0);
     w.U32(static_cast<uint32_t>(length));
     for (int32_t i = 0; i < length; ++i) Debug_WriteValue(w, &array->items[i]);
-  }
-  w.Patch(at, done);
+  });
 }
 
 void WriteStructures(DebugWriter& w, DebugReader& r) {
-  const uint32_t n = r.U32();
-  const int32_t at = w.Placeholder();
-  uint32_t done = 0;
-  for (; done < n && r.Has(12); ++done) {
+  WriteCounted(w, r, r.U32(), 12, [&] {
     const int32_t kind = r.S32();
     const int32_t index = r.S32();
     const int32_t start = r.S32();
@@ -188,22 +184,18 @@ void WriteStructures(DebugWriter& w, DebugReader& r) {
     w.U32(static_cast<uint32_t>(index));
     w.U32(static_cast<uint32_t>(std::max(start, 0)));
     Debug_WriteDS(w, kind, index, start);
-  }
-  w.Patch(at, done);
+  });
 }
 
 void WriteBuffers(DebugWriter& w, DebugReader& r) {
-  const int32_t n = r.S32();
-  const int32_t at = w.Placeholder();
-  uint32_t done = 0;
-  for (; static_cast<int64_t>(done) < n && r.Has(8); ++done) {
+  WriteCounted(w, r, r.S32(), 8, [&] {
     const int32_t index = r.S32();
     const uint32_t block = r.U32();
     w.U32(static_cast<uint32_t>(index));
     IBuffer* buffer = Buffer_Get(index);
     if (!buffer || buffer == w.Buffer() || !buffer->data || buffer->size < 0) {
       w.U32(0xFFFFFFFF);
-      continue;
+      return;
     }
     const int64_t size = buffer->size;
     int64_t offset = int64_t{block} * kDebugBufferBlock;
@@ -218,8 +210,7 @@ void WriteBuffers(DebugWriter& w, DebugReader& r) {
     w.U32(static_cast<uint32_t>(offset));
     w.U32(static_cast<uint32_t>(count));
     w.Raw(buffer->data + offset, static_cast<size_t>(count));
-  }
-  w.Patch(at, done);
+  });
 }
 
 void WriteSetValue(DebugWriter& w, DebugReader& r) {
@@ -267,15 +258,11 @@ bool WritePixels(DebugWriter& w, uint32_t id, bool isTexture) {
 }
 
 void WriteSurfaces(DebugWriter& w, DebugReader& r) {
-  const int32_t n = r.S32();
-  const int32_t at = w.Placeholder();
-  uint32_t done = 0;
-  for (; static_cast<int64_t>(done) < n && r.Has(8); ++done) {
+  WriteCounted(w, r, r.S32(), 8, [&] {
     const uint32_t id = r.U32();
     const uint32_t isTexture = r.U32();
     if (!WritePixels(w, id, isTexture != 0)) w.S32(-1);
-  }
-  w.Patch(at, done);
+  });
 }
 
 void WriteState(DebugWriter& w, DebugReader& r) {
@@ -292,15 +279,9 @@ void WriteState(DebugWriter& w, DebugReader& r) {
 }
 
 void WriteWatches(DebugWriter& w, DebugReader& r) {
-  const uint32_t n = r.U32();
-  const int32_t at = w.Placeholder();
-  uint32_t done = 0;
-  for (; done < n && r.Has(4); ++done) {
-    const size_t before = r.Position();
-    Debug_EvaluateWatch(r, true, &w);
-    if (!r.Ok() || r.Position() == before) break;
-  }
-  w.Patch(at, done);
+  // A watch cut short by the packet's end is still answered (as unable to
+  // evaluate) and counted; the list ends there.
+  WriteCounted(w, r, r.U32(), 4, [&] { Debug_EvaluateWatch(r, true, &w); });
 }
 
 void WriteCodeBuffers(DebugWriter& w) {
@@ -543,16 +524,12 @@ void Debug_SendReply(uint32_t command, kkSocket* socket, IBuffer* reply, const u
   DebugReader r(data, static_cast<size_t>(length));
   r.Skip(kCommandHeader);
   if (command == kDebugBatch) {
-    const int32_t n = r.S32();
-    const int32_t at = w.Placeholder();
-    uint32_t done = 0;
-    for (; static_cast<int64_t>(done) < n && r.Has(4); ++done) {
+    WriteCounted(w, r, r.S32(), 4, [&] {
       const uint32_t sub = r.U32();
       w.U32(sub);
       // A batch inside a batch has no payload of its own.
       if (sub != kDebugBatch) Debug_ReadCommand(sub, w, r);
-    }
-    w.Patch(at, done);
+    });
   } else {
     Debug_ReadCommand(command, w, r);
   }
