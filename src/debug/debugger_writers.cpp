@@ -114,26 +114,37 @@ int32_t& Debug_KnownNameLimit() {
   return g_knownNameLimit;
 }
 
-KKObjectBase* Debug_LiveObject(uint64_t address) {
-  if (address == 0) return nullptr;
+namespace {
+
+// The registered object, not condemned, that match picks (the collector
+// holds every object the IDE can have seen).
+template <typename Match>
+KKObjectBase* FindLive(Match&& match) {
   const GCRegistry& r = GC_State().registry;
   for (int32_t i = 0; i < r.capacity; ++i) {
     KKObjectBase* o = r.objects[i];
-    if (o && Address(o) == address) return GC_IsCondemned(o) ? nullptr : o;
+    if (o && !GC_IsCondemned(o) && match(o)) return o;
   }
   return nullptr;
 }
 
+RValueArray* ArrayOf(KKObjectBase* o) {
+  return o && o->objectKind == OBJECT_KIND_ARRAY ? static_cast<GCArrayThing*>(o)->array : nullptr;
+}
+
+}  // namespace
+
+KKObjectBase* Debug_LiveObject(uint64_t address) {
+  if (address == 0) return nullptr;
+  return FindLive([address](KKObjectBase* o) { return Address(o) == address; });
+}
+
 RValueArray* Debug_LiveArray(uint64_t address) {
   if (address == 0) return nullptr;
-  const GCRegistry& r = GC_State().registry;
-  for (int32_t i = 0; i < r.capacity; ++i) {
-    KKObjectBase* o = r.objects[i];
-    if (!o || o->objectKind != OBJECT_KIND_ARRAY || GC_IsCondemned(o)) continue;
-    auto* thing = static_cast<GCArrayThing*>(o);
-    if (thing->array && Address(thing->array) == address) return thing->array;
-  }
-  return nullptr;
+  return ArrayOf(FindLive([address](KKObjectBase* o) {
+    const RValueArray* array = ArrayOf(o);
+    return array && Address(array) == address;
+  }));
 }
 
 void Debug_WriteString(DebugWriter& w, const char* text) {
