@@ -84,11 +84,7 @@ class SequenceDraw : public SequenceLayerTest {
     return t;
   }
   // A position child on the track.
-  static void Position(CSequenceBaseTrack* t, float x, float y) {
-    auto* p = ParamTrack(TRACK_REAL, "position");
-    AddReal(p, 0, 100, false, {x, y});
-    AppendChild(t, p);
-  }
+  static void Position(CSequenceBaseTrack* t, float x, float y) { AddPositionChild(t, 100, x, y); }
   // A sequence that stands still (speed 0) at the head once drawn.
   static CSequence* Still(float length = 20) { return Sequence(length, 0, 0, 1); }
 
