@@ -184,6 +184,20 @@ CSequenceBaseTrack* Relink(const std::vector<CSequenceBaseTrack*>& list, CSequen
   return list.empty() ? nullptr : list.front();
 }
 
+// A "tracks" write: the array's tracks replace the owner's list, whole.
+// parent is the receiving track, or null for a sequence's top list.
+void ReplaceTracks(int argc, RValue** args, CSequenceBaseClass* owner, CSequenceBaseTrack* parent,
+                   CSequenceBaseTrack** first, CSequenceBaseTrack** last) {
+  if (SetterIndex(argc, args) != kNoArrayIndex) {
+    Error_Report("Can't currently set an individual element of the tracks property");
+    return;
+  }
+  std::vector<CSequenceBaseTrack*> list;
+  if (!TracksOf(args[0], parent, &list)) return;
+  *first = Relink(list, parent, last, owner);
+  owner->MarkDirty();
+}
+
 // ---- Sequence ----
 
 RValue& SetSequenceName(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
@@ -233,15 +247,8 @@ RValue& GetSequenceTracks(CInstance* self, CInstance*, RValue& result, int argc,
 }
 
 RValue& SetSequenceTracks(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (SetterIndex(argc, args) != kNoArrayIndex) {
-    Error_Report("Can't currently set an individual element of the tracks property");
-    return result;
-  }
-  std::vector<CSequenceBaseTrack*> list;
-  if (!TracksOf(args[0], nullptr, &list)) return result;
   auto* s = Self<CSequence>(self);
-  s->tracks = Relink(list, nullptr, &s->lastTrack, s);
-  s->MarkDirty();
+  ReplaceTracks(argc, args, s, nullptr, &s->tracks, &s->lastTrack);
   return result;
 }
 
@@ -415,15 +422,8 @@ RValue& GetChildTracks(CInstance* self, CInstance*, RValue& result, int argc, RV
 }
 
 RValue& SetChildTracks(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (SetterIndex(argc, args) != kNoArrayIndex) {
-    Error_Report("Can't currently set an individual element of the tracks property");
-    return result;
-  }
   T* t = Self<T>(self);
-  std::vector<CSequenceBaseTrack*> list;
-  if (!TracksOf(args[0], t, &list)) return result;
-  t->firstChild = Relink(list, t, &t->lastChild, t);
-  t->MarkDirty();
+  ReplaceTracks(argc, args, t, t, &t->firstChild, &t->lastChild);
   return result;
 }
 
