@@ -32,15 +32,6 @@ CSequenceManager& Manager() {
 
 // ---- Shared getters and setters ----
 
-template <class T, float T::*Field>
-RValue& SetFloat(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (IndexGiven(SetterIndex(argc, args))) return result;
-  T* o = Self<T>(self);
-  o->*Field = FloatOf(args[0]);
-  o->MarkDirty();
-  return result;
-}
-
 // A float kept above 0: anything else (NaN too) becomes 0.
 template <class T, float T::*Field>
 RValue& SetPositiveFloat(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
@@ -328,12 +319,6 @@ RValue& SetHeadDirection(CInstance* self, CInstance*, RValue& result, int argc, 
   return result;
 }
 
-template <bool CSequenceInstance::*Field>
-RValue& GetFlag(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (!IndexGiven(GetterIndex(argc, args))) RValue_AssignReal(&result, Self<CSequenceInstance>(self)->*Field ? 1 : 0);
-  return result;
-}
-
 std::vector<KKObjectBase*> NodesFrom(TrackEvalNode* first) {
   std::vector<KKObjectBase*> list;
   for (TrackEvalNode* n = first; n; n = n->nextSibling) list.push_back(n);
@@ -382,8 +367,8 @@ const KKObjectBase::PropertyEntry kInstanceProperties[] = {
     {"headDirection", GetNumber<I, float, &I::headDirection>, SetHeadDirection},
     {"speedScale", GetNumber<I, float, &I::speedScale>, SetFloat<I, &I::speedScale>},
     {"volume", GetNumber<I, float, &I::volume>, SetPositiveFloat<I, &I::volume>},
-    {"paused", GetFlag<&I::paused>, nullptr},
-    {"finished", GetFlag<&I::finished>, nullptr},
+    {"paused", GetBool<I, &I::paused>, nullptr},
+    {"finished", GetBool<I, &I::finished>, nullptr},
     {"activeTracks", GetInstanceActiveTracks, nullptr},
     {"elementID", GetElementID, nullptr},
     {"async_load", GetFrameMap<&InstanceRunnerHooks::asyncLoadMap>, nullptr},
