@@ -23,12 +23,7 @@ T* StructOfKind(const RValue& v, int32_t kind) {
   return RValue_IsObjectOfKind(&v, kind) ? static_cast<T*>(v.obj) : nullptr;
 }
 
-// False (after the report) when the builtin was given another count.
-bool CountIs(int argc, int wanted, const char* error) {
-  if (argc == wanted) return true;
-  Error_Report("%s", error);
-  return false;
-}
+constexpr auto CountIs = SequenceBuiltin_CountIs;
 
 int32_t CurveIdArg(const RValue* args, int32_t i, bool quiet) {
   return Arg_GetRefIndex(args, i, REF_ANIMCURVE, Curves().Capacity(), nullptr, quiet);

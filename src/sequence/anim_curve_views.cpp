@@ -22,6 +22,7 @@ using seqview::GetNumber;
 using seqview::GetterIndex;
 using seqview::IndexGiven;
 using seqview::Self;
+using seqview::SetFloat;
 using seqview::SetterIndex;
 using seqview::TextOf;
 
@@ -137,15 +138,6 @@ RValue& SetChannelNumber(CInstance* self, CInstance*, RValue& result, int argc, 
   return result;
 }
 
-template <float CCurvePoint::* Field>
-RValue& SetPointNumber(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (IndexGiven(SetterIndex(argc, args))) return result;
-  CCurvePoint* point = Self<CCurvePoint>(self);
-  point->*Field = static_cast<float>(RValue_AsReal(args[0]));
-  point->MarkDirty();
-  return result;
-}
-
 const KKObjectBase::PropertyEntry kCurveProperties[] = {
     {"name", GetName<CAnimCurve>, SetName<CAnimCurve>},
     {"channels", GetChannels, SetChannels},
@@ -161,8 +153,8 @@ const KKObjectBase::PropertyEntry kChannelProperties[] = {
 };
 
 const KKObjectBase::PropertyEntry kPointProperties[] = {
-    {"posx", GetNumber<CCurvePoint, float, &CCurvePoint::posx>, SetPointNumber<&CCurvePoint::posx>},
-    {"value", GetNumber<CCurvePoint, float, &CCurvePoint::value>, SetPointNumber<&CCurvePoint::value>},
+    {"posx", GetNumber<CCurvePoint, float, &CCurvePoint::posx>, SetFloat<CCurvePoint, &CCurvePoint::posx>},
+    {"value", GetNumber<CCurvePoint, float, &CCurvePoint::value>, SetFloat<CCurvePoint, &CCurvePoint::value>},
 };
 
 }  // namespace

@@ -19,23 +19,30 @@ constexpr uint32_t kMatrixBits = 0x4000 | 0x8000 | 0x100;
 
 // A transform value: the matrix is composed again from the node's values,
 // and whatever matrix a script stored is gone.
+// The field takes the value and counts as set by the script; null when an
+// index was given.
 template <float TrackEvalNode::*Field, uint8_t kOverride>
-RValue& SetTransform(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (IndexGiven(SetterIndex(argc, args))) return result;
+N* Override(CInstance* self, int argc, RValue** args) {
+  if (IndexGiven(SetterIndex(argc, args))) return nullptr;
   N* n = Self<N>(self);
   n->*Field = FloatOf(args[0]);
   n->overrideFlags |= kOverride;
-  n->matrix = Matrix44::Identity();
-  TrackEvalNode_BuildMatrix(&n->matrix, n->posx, n->posy, n->scalex, n->scaley, n->rotation, n->xorigin, n->yorigin);
+  return n;
+}
+
+template <float TrackEvalNode::*Field, uint8_t kOverride>
+RValue& SetTransform(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
+  if (N* n = Override<Field, kOverride>(self, argc, args)) {
+    n->matrix = Matrix44::Identity();
+    TrackEvalNode_BuildMatrix(&n->matrix, n->posx, n->posy, n->scalex, n->scaley, n->rotation, n->xorigin,
+                              n->yorigin);
+  }
   return result;
 }
 
 template <float TrackEvalNode::*Field, uint8_t kOverride>
 RValue& SetValue(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (IndexGiven(SetterIndex(argc, args))) return result;
-  N* n = Self<N>(self);
-  n->*Field = FloatOf(args[0]);
-  n->overrideFlags |= kOverride;
+  Override<Field, kOverride>(self, argc, args);
   return result;
 }
 

@@ -17,31 +17,6 @@ namespace {
 
 using F = Keyframe;
 
-// "frame" does not re-sort the store the keyframe is in.
-template <float Keyframe::*Field>
-RValue& SetKeyframeFloat(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (IndexGiven(SetterIndex(argc, args))) return result;
-  F* f = Self<F>(self);
-  f->*Field = FloatOf(args[0]);
-  f->MarkDirty();
-  return result;
-}
-
-template <bool Keyframe::*Field>
-RValue& GetKeyframeBool(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (!IndexGiven(GetterIndex(argc, args))) RValue_AssignReal(&result, Self<F>(self)->*Field ? 1 : 0);
-  return result;
-}
-
-template <bool Keyframe::*Field>
-RValue& SetKeyframeBool(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (IndexGiven(SetterIndex(argc, args))) return result;
-  F* f = Self<F>(self);
-  f->*Field = RValue_AsBool(args[0]);
-  f->MarkDirty();
-  return result;
-}
-
 // In ascending channel order, as the map keeps them.
 RValue& GetChannels(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
   std::vector<KKObjectBase*> keys;
@@ -81,39 +56,15 @@ RValue& SetChannels(CInstance* self, CInstance*, RValue& result, int argc, RValu
 }
 
 const KKObjectBase::PropertyEntry kKeyframeProperties[] = {
-    {"frame", GetNumber<F, float, &F::key>, SetKeyframeFloat<&F::key>},
-    {"length", GetNumber<F, float, &F::length>, SetKeyframeFloat<&F::length>},
-    {"stretch", GetKeyframeBool<&F::stretch>, SetKeyframeBool<&F::stretch>},
-    {"disabled", GetKeyframeBool<&F::disabled>, SetKeyframeBool<&F::disabled>},
+    // "frame" does not re-sort the store the keyframe is in.
+    {"frame", GetNumber<F, float, &F::key>, SetFloat<F, &F::key>},
+    {"length", GetNumber<F, float, &F::length>, SetFloat<F, &F::length>},
+    {"stretch", GetBool<F, &F::stretch>, SetBool<F, &F::stretch>},
+    {"disabled", GetBool<F, &F::disabled>, SetBool<F, &F::disabled>},
     {"channels", GetChannels, SetChannels},
 };
 
 // ---- Keys: fields every kind has, numbers and texts ----
-
-// The channel the key says it is in; the keyframe's map is not re-filed.
-template <class K, int32_t K::*Field>
-RValue& SetKeyInt(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (IndexGiven(SetterIndex(argc, args))) return result;
-  K* k = Self<K>(self);
-  k->*Field = RValue_AsInt32(args[0]);
-  k->MarkDirty();
-  return result;
-}
-
-template <class K, bool K::*Field>
-RValue& GetKeyBool(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (!IndexGiven(GetterIndex(argc, args))) RValue_AssignReal(&result, Self<K>(self)->*Field ? 1 : 0);
-  return result;
-}
-
-template <class K, bool K::*Field>
-RValue& SetKeyBool(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (IndexGiven(SetterIndex(argc, args))) return result;
-  K* k = Self<K>(self);
-  k->*Field = RValue_AsBool(args[0]);
-  k->MarkDirty();
-  return result;
-}
 
 template <class K, std::optional<std::string> K::*Field>
 RValue& GetKeyText(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
@@ -130,11 +81,12 @@ RValue& SetKeyText(CInstance* self, CInstance*, RValue& result, int argc, RValue
   return result;
 }
 
+// The channel the key says it is in; the keyframe's map is not re-filed.
 #define KK_CHANNEL \
   { "channel", GetNumber<CTrackKeyBase, int32_t, &CTrackKeyBase::channel>, \
-    SetKeyInt<CTrackKeyBase, &CTrackKeyBase::channel> }
+    SetInt<CTrackKeyBase, &CTrackKeyBase::channel> }
 #define KK_INT_FIELD(name, K, field) \
-  { name, GetNumber<K, int32_t, &K::field>, SetKeyInt<K, &K::field> }
+  { name, GetNumber<K, int32_t, &K::field>, SetInt<K, &K::field> }
 
 // ---- Text keys: two alignments in one word ----
 
@@ -358,14 +310,14 @@ const KKObjectBase::PropertyEntry kAudioKey[] = {
     KK_INT_FIELD("emitterIndex", CAudioTrackKey, emitterIndex),
     KK_INT_FIELD("playbackMode", CAudioTrackKey, playbackMode)};
 const KKObjectBase::PropertyEntry kBoolKey[] = {
-    KK_CHANNEL, {"value", GetKeyBool<CBoolTrackKey, &CBoolTrackKey::value>, SetKeyBool<CBoolTrackKey, &CBoolTrackKey::value>}};
+    KK_CHANNEL, {"value", GetBool<CBoolTrackKey, &CBoolTrackKey::value>, SetBool<CBoolTrackKey, &CBoolTrackKey::value>}};
 const KKObjectBase::PropertyEntry kStringKey[] = {
     KK_CHANNEL,
     {"value", GetKeyText<CStringTrackKey, &CStringTrackKey::value>, SetKeyText<CStringTrackKey, &CStringTrackKey::value>}};
 const KKObjectBase::PropertyEntry kTextKey[] = {
     KK_CHANNEL,
     {"text", GetKeyText<CTextTrackKey, &CTextTrackKey::text>, SetKeyText<CTextTrackKey, &CTextTrackKey::text>},
-    {"wrap", GetKeyBool<CTextTrackKey, &CTextTrackKey::wrap>, SetKeyBool<CTextTrackKey, &CTextTrackKey::wrap>},
+    {"wrap", GetBool<CTextTrackKey, &CTextTrackKey::wrap>, SetBool<CTextTrackKey, &CTextTrackKey::wrap>},
     {"alignmentV", GetAlignmentV, SetAlignmentV},
     {"alignmentH", GetAlignmentH, SetAlignmentH},
     KK_INT_FIELD("fontIndex", CTextTrackKey, fontIndex)};

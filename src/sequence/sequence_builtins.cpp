@@ -21,12 +21,7 @@ CSequenceManager& Manager() {
   return CSequenceManager::Get();
 }
 
-// False (after the report) when the builtin was given another count.
-bool CountIs(int argc, int wanted, const char* error) {
-  if (argc == wanted) return true;
-  Error_Report("%s", error);
-  return false;
-}
+constexpr auto CountIs = SequenceBuiltin_CountIs;
 
 // ---- Sequences ----
 
@@ -333,6 +328,12 @@ void F_KeyframeDataNew(RValue& result, CInstance*, CInstance*, int argc, RValue*
 }
 
 }  // namespace
+
+bool SequenceBuiltin_CountIs(int argc, int wanted, const char* error) {
+  if (argc == wanted) return true;
+  Error_Report("%s", error);
+  return false;
+}
 
 CSequenceBaseTrack* SequenceTrack_Resolve(const RValue* args, int32_t i) {
   if (args[i].Kind() == VALUE_OBJECT)

@@ -7,6 +7,10 @@
 
 class CInstance;
 
+// False (after reporting `error` as the script error) when a builtin was
+// given another argument count than `wanted`.
+bool SequenceBuiltin_CountIs(int argc, int wanted, const char* error);
+
 // The 10 timeline_ builtins.
 void TimeLine_RegisterBuiltins();
 // The 9 animcurve_ builtins.

@@ -440,27 +440,28 @@ void DrawParticleTrack(DrawContext& c, TrackEvalNode* n, CSequenceBaseTrack* t, 
   CSequenceInstance* si = c.instance;
   if (!si) return;
   const int32_t id = t->trackId;
-  auto key = si->particleKeys.find(id);
+  // One look-up a map a frame: the key shown is noted now, whichever way the draw ends.
+  auto [key, fresh] = si->particleKeys.try_emplace(id, current);
+  const bool keyChanged = !fresh && key->second != current;
+  key->second = current;
   auto system = si->particleSystems.find(id);
-  if (key != si->particleKeys.end() && key->second != current && system != si->particleSystems.end()) {
+  if (keyChanged && system != si->particleSystems.end()) {
     if (system->second != -1) ParticleSystem_Destroy(system->second);
     system->second = -1;
   }
   if (system == si->particleSystems.end() || system->second == -1) {
     auto* pk = TrackKey_As<CParticleTrackKey>(current, TRACK_PARTICLE);
     const CParticleSystemAsset* asset = pk ? ParticleSystemAsset_Get(pk->particleSystemIndex) : nullptr;
-    si->particleKeys[id] = current;
     if (!asset) return;
     const int32_t ps = CParticleSystemAsset::Instantiate(asset, -1, true, nullptr);
-    si->particleSystems[id] = ps;
+    system = si->particleSystems.insert_or_assign(system, id, ps);
     if (ps == -1) return;
     ParticleSystem_SetAutomaticDraw(ps, false);
     ParticleSystem_SetAutomaticUpdate(ps, false);
   }
   const Tinted tint = Tint(c, n);
   ApplyWorld();
-  ParticleSystem_Draw(si->particleSystems[id], static_cast<int32_t>(tint.colour), tint.alpha);
-  si->particleKeys[id] = current;
+  ParticleSystem_Draw(system->second, static_cast<int32_t>(tint.colour), tint.alpha);
 }
 
 // ---- Clipped text ----

@@ -32,15 +32,6 @@ CSequenceManager& Manager() {
 
 // ---- Shared getters and setters ----
 
-template <class T, float T::*Field>
-RValue& SetFloat(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (IndexGiven(SetterIndex(argc, args))) return result;
-  T* o = Self<T>(self);
-  o->*Field = FloatOf(args[0]);
-  o->MarkDirty();
-  return result;
-}
-
 // A float kept above 0: anything else (NaN too) becomes 0.
 template <class T, float T::*Field>
 RValue& SetPositiveFloat(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
@@ -184,6 +175,20 @@ CSequenceBaseTrack* Relink(const std::vector<CSequenceBaseTrack*>& list, CSequen
   return list.empty() ? nullptr : list.front();
 }
 
+// A "tracks" write: the array's tracks replace the owner's list, whole.
+// parent is the receiving track, or null for a sequence's top list.
+void ReplaceTracks(int argc, RValue** args, CSequenceBaseClass* owner, CSequenceBaseTrack* parent,
+                   CSequenceBaseTrack** first, CSequenceBaseTrack** last) {
+  if (SetterIndex(argc, args) != kNoArrayIndex) {
+    Error_Report("Can't currently set an individual element of the tracks property");
+    return;
+  }
+  std::vector<CSequenceBaseTrack*> list;
+  if (!TracksOf(args[0], parent, &list)) return;
+  *first = Relink(list, parent, last, owner);
+  owner->MarkDirty();
+}
+
 // ---- Sequence ----
 
 RValue& SetSequenceName(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
@@ -233,15 +238,8 @@ RValue& GetSequenceTracks(CInstance* self, CInstance*, RValue& result, int argc,
 }
 
 RValue& SetSequenceTracks(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (SetterIndex(argc, args) != kNoArrayIndex) {
-    Error_Report("Can't currently set an individual element of the tracks property");
-    return result;
-  }
-  std::vector<CSequenceBaseTrack*> list;
-  if (!TracksOf(args[0], nullptr, &list)) return result;
   auto* s = Self<CSequence>(self);
-  s->tracks = Relink(list, nullptr, &s->lastTrack, s);
-  s->MarkDirty();
+  ReplaceTracks(argc, args, s, nullptr, &s->tracks, &s->lastTrack);
   return result;
 }
 
@@ -321,12 +319,6 @@ RValue& SetHeadDirection(CInstance* self, CInstance*, RValue& result, int argc, 
   return result;
 }
 
-template <bool CSequenceInstance::*Field>
-RValue& GetFlag(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (!IndexGiven(GetterIndex(argc, args))) RValue_AssignReal(&result, Self<CSequenceInstance>(self)->*Field ? 1 : 0);
-  return result;
-}
-
 std::vector<KKObjectBase*> NodesFrom(TrackEvalNode* first) {
   std::vector<KKObjectBase*> list;
   for (TrackEvalNode* n = first; n; n = n->nextSibling) list.push_back(n);
@@ -375,8 +367,8 @@ const KKObjectBase::PropertyEntry kInstanceProperties[] = {
     {"headDirection", GetNumber<I, float, &I::headDirection>, SetHeadDirection},
     {"speedScale", GetNumber<I, float, &I::speedScale>, SetFloat<I, &I::speedScale>},
     {"volume", GetNumber<I, float, &I::volume>, SetPositiveFloat<I, &I::volume>},
-    {"paused", GetFlag<&I::paused>, nullptr},
-    {"finished", GetFlag<&I::finished>, nullptr},
+    {"paused", GetBool<I, &I::paused>, nullptr},
+    {"finished", GetBool<I, &I::finished>, nullptr},
     {"activeTracks", GetInstanceActiveTracks, nullptr},
     {"elementID", GetElementID, nullptr},
     {"async_load", GetFrameMap<&InstanceRunnerHooks::asyncLoadMap>, nullptr},
@@ -415,15 +407,8 @@ RValue& GetChildTracks(CInstance* self, CInstance*, RValue& result, int argc, RV
 }
 
 RValue& SetChildTracks(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-  if (SetterIndex(argc, args) != kNoArrayIndex) {
-    Error_Report("Can't currently set an individual element of the tracks property");
-    return result;
-  }
   T* t = Self<T>(self);
-  std::vector<CSequenceBaseTrack*> list;
-  if (!TracksOf(args[0], t, &list)) return result;
-  t->firstChild = Relink(list, t, &t->lastChild, t);
-  t->MarkDirty();
+  ReplaceTracks(argc, args, t, t, &t->firstChild, &t->lastChild);
   return result;
 }
 

@@ -45,6 +45,24 @@ RValue& GetNumber(CInstance* self, CInstance*, RValue& result, int argc, RValue*
   return result;
 }
 
+// A bool field read as 1 or 0.
+template <class T, bool T::*Field>
+RValue& GetBool(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
+  if (!IndexGiven(GetterIndex(argc, args))) RValue_AssignReal(&result, Self<T>(self)->*Field ? 1 : 0);
+  return result;
+}
+
+// Plain field writes; the object is marked changed, so that the caches
+// playback builds from it see the edit.
+template <class T, class F, F T::*Field, F (*Convert)(const RValue*)>
+RValue& SetField(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
+  if (IndexGiven(SetterIndex(argc, args))) return result;
+  T* o = Self<T>(self);
+  o->*Field = Convert(args[0]);
+  o->MarkDirty();
+  return result;
+}
+
 template <size_t N>
 constexpr int32_t CountOf(const KKObjectBase::PropertyEntry (&)[N]) {
   return static_cast<int32_t>(N);
@@ -62,6 +80,20 @@ inline std::string TextOf(const RValue* v) {
 inline float FloatOf(const RValue* v) {
   return static_cast<float>(RValue_AsReal(v));
 }
+
+inline int32_t Int32Of(const RValue* v) {
+  return RValue_AsInt32(v);
+}
+inline bool BoolOf(const RValue* v) {
+  return RValue_AsBool(v);
+}
+
+template <class T, float T::*Field>
+constexpr auto SetFloat = SetField<T, float, Field, FloatOf>;
+template <class T, int32_t T::*Field>
+constexpr auto SetInt = SetField<T, int32_t, Field, Int32Of>;
+template <class T, bool T::*Field>
+constexpr auto SetBool = SetField<T, bool, Field, BoolOf>;
 
 // A packed colour given as a number: its low 32 bits. A 32-bit conversion
 // would turn every positive number with alpha 128 or more into one value.

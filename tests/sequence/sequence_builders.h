@@ -94,6 +94,22 @@ inline void AppendChild(CSequenceBaseTrack* parent, CSequenceBaseTrack* child) {
   parent->lastChild = child;
 }
 
+// A real position child at the end of the track's children, constant at
+// (x, y) over [0, length).
+inline CSequenceParameterTrack* AddPositionChild(CSequenceBaseTrack* t, float length, float x, float y) {
+  CSequenceParameterTrack* p = ParamTrack(TRACK_REAL, "position");
+  AddReal(p, 0, length, false, {x, y});
+  AppendChild(t, p);
+  return p;
+}
+
+// A graphic track showing the sprite over [0, length).
+inline CSequenceBaseTrack* GraphicShowing(int32_t sprite, float length) {
+  CSequenceBaseTrack* g = SequenceTrack_Create(TRACK_GRAPHIC);
+  AddGraphicKey(g, 0, length, sprite);
+  return g;
+}
+
 // Appends the track at the end of the sequence's top list.
 inline void AppendTrack(CSequence* s, CSequenceBaseTrack* t) {
   if (!s->tracks) {

@@ -358,11 +358,8 @@ TEST_F(SequenceBuiltins, WhatAScriptAttachesSurvivesACollection) {
 TEST_F(SequenceBuiltins, KeyframesAndKeysOfAnotherClassPlayAsNone) {
   const int32_t sprite = Sprite_CreateEmpty();
   CSequence* s = Sequence(60, 1);
-  CSequenceBaseTrack* g = SequenceTrack_Create(TRACK_GRAPHIC);
-  AddGraphicKey(g, 0, 60, sprite);
-  CSequenceParameterTrack* pos = ParamTrack(TRACK_REAL, "position");
-  AddReal(pos, 0, 60, false, {10, 20});
-  AppendChild(g, pos);
+  CSequenceBaseTrack* g = GraphicShowing(sprite, 60);
+  CSequenceParameterTrack* pos = AddPositionChild(g, 60, 10, 20);
   AppendTrack(s, g);
   const int32_t element = Create(s);
   Update();

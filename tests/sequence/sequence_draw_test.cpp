@@ -84,11 +84,7 @@ class SequenceDraw : public SequenceLayerTest {
     return t;
   }
   // A position child on the track.
-  static void Position(CSequenceBaseTrack* t, float x, float y) {
-    auto* p = ParamTrack(TRACK_REAL, "position");
-    AddReal(p, 0, 100, false, {x, y});
-    AppendChild(t, p);
-  }
+  static void Position(CSequenceBaseTrack* t, float x, float y) { AddPositionChild(t, 100, x, y); }
   // A sequence that stands still (speed 0) at the head once drawn.
   static CSequence* Still(float length = 20) { return Sequence(length, 0, 0, 1); }
 
@@ -104,6 +100,18 @@ class SequenceDraw : public SequenceLayerTest {
     return screen_ = renderer_.Screen();
   }
   uint32_t At(int x, int y) const { return screen_[static_cast<size_t>(y * kSide + x)]; }
+  struct HeadFrame {
+    float head;
+    int frame;
+  };
+  // The element drawn at each head shows that frame's colour at (4, 4).
+  void ExpectFrames(int32_t id, std::initializer_list<HeadFrame> cases) {
+    for (const HeadFrame& c : cases) {
+      SCOPED_TRACE(c.head);
+      Draw(id, c.head);
+      EXPECT_EQ(At(4, 4), FrameColour(c.frame));
+    }
+  }
   int Lit(uint32_t colour) const {
     int n = 0;
     for (uint32_t p : screen_) n += p == colour;
@@ -123,15 +131,7 @@ TEST_F(SequenceDraw, GraphicKeysShowTheFrameOfTheirTimeWrappedIntoTheSprite) {
   CSequence* s = Still();
   AppendTrack(s, Graphic(eight));
   const int32_t id = Create(s);
-  struct Case {
-    float head;
-    int frame;
-  } cases[] = {{3, 5}, {8, 0}, {0, 0}, {1, 7}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.head);
-    Draw(id, c.head);
-    EXPECT_EQ(At(4, 4), FrameColour(c.frame));
-  }
+  ExpectFrames(id, {{3, 5}, {8, 0}, {0, 0}, {1, 7}});
   // Forwards, 11 of 8 images is frame 3; one image is always frame 0.
   Sprite_Get(eight)->playbackSpeed = 1;
   Draw(id, 11);
@@ -162,15 +162,7 @@ TEST_F(SequenceDraw, ASpriteWithAFrameSequenceShowsItsFramesTrackAtTheKeysTime) 
   AppendTrack(s, Graphic(four, 2, 18));
   const int32_t id = Create(s);
   Instance(id)->speedScale = 0;
-  struct Case {
-    float head;
-    int frame;
-  } cases[] = {{2, 3}, {3, 2}, {5, 0}, {7, 2}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.head);
-    Draw(id, c.head);
-    EXPECT_EQ(At(4, 4), FrameColour(c.frame));
-  }
+  ExpectFrames(id, {{2, 3}, {3, 2}, {5, 0}, {7, 2}});
   Sprite_Get(four)->sequence = nullptr;
 }
 

@@ -67,11 +67,8 @@ TEST_F(TrackEval, AStillHeadReEvaluatesNothingAndAddsNoOriginTwice) {
   const int32_t sprite = Sprite_CreateEmpty();
   Sprite_Get(sprite)->originX = 3;
   Sprite_Get(sprite)->originY = 4;
-  CSequenceBaseTrack* g = SequenceTrack_Create(TRACK_GRAPHIC);
-  AddGraphicKey(g, 0, 20, sprite);
-  CSequenceParameterTrack* pos = ParamTrack(TRACK_REAL, "position");
-  AddReal(pos, 0, 20, false, {10, 20});
-  AppendChild(g, pos);
+  CSequenceBaseTrack* g = GraphicShowing(sprite, 20);
+  AddPositionChild(g, 20, 10, 20);
   AppendTrack(seq_, g);
 
   Evaluate(1, 0);
