@@ -1,6 +1,8 @@
 // Render targets, viewports, clears and draws of the OpenGL back end.
 #include "platform/gpu/gl_device.h"
 
+#include <algorithm>
+
 namespace gpu {
 namespace {
 
@@ -71,6 +73,8 @@ void GlDevice::Attach(GLuint fbo, GLenum attachment, const GlTexture* t, int lev
 // framebuffer with textures); elsewhere it counts as none.
 void GlDevice::ApplyRenderTargets() {
   if (!targets_dirty_) return;
+  // A change of target hands the queued primitives over by itself.
+  unsubmitted_vertices_ = 0;
   const GlTexture* first = target_count_ > 0 ? ViewTexture(rtvs_.Get(targets_[0])) : nullptr;
   const GlTexture* depth = ViewTexture(dsvs_.Get(depth_target_));
   bool window = first && first->window;
@@ -214,10 +218,9 @@ void GlDevice::Draw(Topology topology, uint32_t vertex_count, uint32_t first_ver
     return;
   }
   while (vertex_count > 0) {
-    // Whole primitives up to the hand-over, at least one.
-    uint32_t room = (kSubmitVertices - unsubmitted_vertices_) / unit * unit;
-    uint32_t n = vertex_count < room ? vertex_count : room > 0 ? room : unit;
-    if (n > vertex_count) n = vertex_count;
+    // Whole primitives up to the hand-over, at least one (the count is below
+    // kSubmitVertices here).
+    uint32_t n = std::min(vertex_count, std::max((kSubmitVertices - unsubmitted_vertices_) / unit, 1u) * unit);
     gl_.DrawArrays(mode, static_cast<GLint>(first_vertex), static_cast<GLsizei>(n));
     first_vertex += n;
     vertex_count -= n;

@@ -515,11 +515,11 @@ KKObjectBase* NewStruct() {
 }
 
 // An info list of n elements, element i written by fill(i, element); a list
-// without elements holds the number 0.
+// without elements holds the number 0 unless emptyIsEmpty.
 template <class Fill>
-void AddList(KKObjectBase* info, const char* name, size_t n, Fill fill) {
+void AddList(KKObjectBase* info, const char* name, size_t n, Fill fill, bool emptyIsEmpty = false) {
   RValue list;
-  RValueArray* array = RValue_NewArray(&list, n > 0 ? static_cast<int32_t>(n) : 1);
+  RValueArray* array = RValue_NewArray(&list, n > 0 || emptyIsEmpty ? static_cast<int32_t>(n) : 1);
   // Short of memory the array is shorter (the allocator has said so).
   const size_t length = array->length > 0 ? static_cast<size_t>(array->length) : 0;
   if (n == 0 && length > 0) RValue_AssignReal(&array->items[0], 0);
@@ -537,9 +537,11 @@ void AddStructList(KKObjectBase* info, const char* name, size_t n, Fill fill) {
   });
 }
 
-void AddNameList(KKObjectBase* info, const char* name, const std::vector<std::string>& names) {
-  AddList(info, name, names.size(),
-          [&](size_t i, RValue* item) { RValue_SetString(item, names[i].c_str()); });
+void AddNameList(KKObjectBase* info, const char* name, const std::vector<std::string>& names,
+                 bool emptyIsEmpty = false) {
+  AddList(
+      info, name, names.size(), [&](size_t i, RValue* item) { RValue_SetString(item, names[i].c_str()); },
+      emptyIsEmpty);
 }
 
 void AddUndefined(KKObjectBase* info, const char* name) {
@@ -613,11 +615,7 @@ void AddSkeletonMembers(KKObjectBase* info, const SpriteSkeletonInfo& k) {
       t->AddReal("dark_alpha", slot.darkAlpha, 0);
     }
     // Unlike the other lists, an empty one here is an empty array.
-    RValue names;
-    RValueArray* array = RValue_NewArray(&names, static_cast<int32_t>(slot.attachments.size()));
-    for (int32_t n = 0; n < array->length; ++n)
-      RValue_SetString(&array->items[n], slot.attachments[static_cast<size_t>(n)].c_str());
-    KKObjectBase_AddValue(t, "attachments", &names, 0);
+    AddNameList(t, "attachments", slot.attachments, true);
   });
 }
 

@@ -37,7 +37,8 @@ struct BuiltinPrograms {
 
 // Linear: for projections that leave w at 1 (every 2D view), the varyings
 // interpolated without perspective. The result is the same there, and a
-// software rasteriser saves a reciprocal and a multiply per value per pixel.
+// software rasteriser saves a reciprocal and a multiply per value per pixel
+// (made for software rasterisers only).
 struct BuiltinPair : BuiltinPrograms {
   BuiltinPrograms linear;
 };
@@ -383,7 +384,8 @@ void DrawBuffer(int kind, uint32_t vertexCount, uint32_t byteOffset, int format,
   device->SetVertexBuffer(buffer, stride, byteOffset);
   device->SetInputLayout(layout);
   if (fixed) {
-    const BuiltinPrograms& p = WIsConstant() ? b.pairs[pair].linear : b.pairs[pair];
+    const BuiltinPair& both = b.pairs[pair];
+    const BuiltinPrograms& p = both.linear.program.valid() && WIsConstant() ? both.linear : both;
     if (D3DStateCache_AlphaTestOrFogOn())
       device->SetProgram(p.program);
     else
@@ -406,17 +408,21 @@ bool GR_Batch_CreateBuiltins() {
                                    builtin_shaders::kPixelColour, builtin_shaders::kPixelTextured};
   const char* plain[kPairCount] = {builtin_shaders::kPixelTexturedPlain, builtin_shaders::kPixelTexturedPlain,
                                    builtin_shaders::kPixelColourPlain, builtin_shaders::kPixelTexturedPlain};
+  // Only a CPU rasteriser gains by the linear set: elsewhere it is not made
+  // (nor chosen), sparing start-up its compiles.
+  const bool linear_set = device->adapter().software;
   bool ok = true;
   for (int i = 0; i < kPairCount; ++i) {
     std::string log;
     BuiltinPair& p = b.pairs[i];
     const char* linear = "noperspective ";
     const char* white = i == kPairD ? builtin_shaders::kPixelTexturedWhite : nullptr;
-    std::string linear_white = white ? Qualified(white, "in ", linear) : std::string();
+    std::string linear_white = white && linear_set ? Qualified(white, "in ", linear) : std::string();
     bool made = CreatePrograms(device, vertex[i], pixel[i], plain[i], white, &p, &log) &&
-                CreatePrograms(device, Qualified(vertex[i], "out ", linear).c_str(),
-                               Qualified(pixel[i], "in ", linear).c_str(), Qualified(plain[i], "in ", linear).c_str(),
-                               white ? linear_white.c_str() : nullptr, &p.linear, &log);
+                (!linear_set ||
+                 CreatePrograms(device, Qualified(vertex[i], "out ", linear).c_str(),
+                                Qualified(pixel[i], "in ", linear).c_str(), Qualified(plain[i], "in ", linear).c_str(),
+                                white ? linear_white.c_str() : nullptr, &p.linear, &log));
     if (!made) {
       if (!log.empty()) DebugConsole->Output("%s\n", log.c_str());
       ok = false;

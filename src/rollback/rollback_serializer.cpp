@@ -42,6 +42,10 @@ int32_t MapCapacity(size_t n) {
 // objects each spares the identity table its growth steps.
 RollbackSerializer::RollbackSerializer(const std::vector<CInstance*>& instances)
     : objectIds(MapCapacity(instances.size() * 2)), instanceIndex(MapCapacity(instances.size())) {
+  IndexInstances(instances);
+}
+
+void RollbackSerializer::IndexInstances(const std::vector<CInstance*>& instances) {
   for (size_t i = 0; i < instances.size(); ++i) instanceIndex.Insert(instances[i]->id, static_cast<int32_t>(i));
 }
 
@@ -49,7 +53,7 @@ void RollbackSerializer::Reset(const std::vector<CInstance*>& instances) {
   nextObjectId = 0;
   objectIds.Clear();
   instanceIndex.Clear();
-  for (size_t i = 0; i < instances.size(); ++i) instanceIndex.Insert(instances[i]->id, static_cast<int32_t>(i));
+  IndexInstances(instances);
   // A name kept from an earlier save could be gone with a restarted game.
   for (Level& level : scratch_) level.names.clear();
   depth_ = 0;

@@ -55,6 +55,8 @@ class RollbackSerializer {
 
  private:
   bool WriteVariableList(IBuffer* buffer, CInstance* top, MemberMap* variables);
+  // instanceIndex from the instances' positions.
+  void IndexInstances(const std::vector<CInstance*>& instances);
   struct Name {
     int32_t id;
     const char* text;
