@@ -155,9 +155,11 @@ class RobinHoodMap {
   }
 
   // Empties the map, keeping its capacity.
+  // Empty at the same capacity: the block is zeroed in place, as a fresh one
+  // comes, so a map cleared every frame allocates nothing.
   void Clear() {
-    MemoryManager_Free(elements);
-    Init();
+    std::memset(static_cast<void*>(elements), 0, sizeof(Element) * static_cast<size_t>(capacity));
+    count = 0;
   }
 
   template <typename F>
