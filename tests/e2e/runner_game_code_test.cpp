@@ -4,8 +4,6 @@
 // over the runner's builtins.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,11 +53,6 @@ std::vector<uint8_t> GameOfCompiledScripts(const std::vector<std::string>& names
   return w.Finish();
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(RunnerGameCode, TheLibrarysGlobalScriptsRunAtStartUp) {
   const std::vector<std::string> names = {"tql_GlobalScript_0", "tql_GlobalScript_pmf_system",
                                           "tql_GlobalScript_quaternions", "tql_GlobalScript_Utility",
@@ -68,7 +61,7 @@ TEST(RunnerGameCode, TheLibrarysGlobalScriptsRunAtStartUp) {
   std::string debug = Runner_TestFolder() + "/debug.txt";
   RunnerRun run = Runner_Run({"-game", path, "-debugoutput", debug});
   EXPECT_EQ(run.status, 0) << run.output;
-  std::string text = ReadText(debug) + run.output;
+  std::string text = Runner_ReadFile(debug) + run.output;
   // Every script of the two files is there to bind: no script was left out.
   EXPECT_EQ(text.find("not built yet, not bound"), std::string::npos) << text;
   // The vertex-format builtins were found and called.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/writer/code_chunks.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/page_packer.h"
 #include "shell/writer/room_chunk.h"
@@ -12,6 +13,9 @@
 // An instance layer holding the instances of those ids.
 datafile::LayerDef Runner_InstanceLayer(const char* name, int32_t id, int32_t depth,
                                         std::vector<int32_t> instances);
+// The code as the CODE chunk, with the VARI and FUNC chunks its references
+// make (no counted variables, no local tables).
+void Runner_WriteCode(datafile::DataWriter& w, const std::vector<datafile::CodeEntryDef>& code, uint8_t version);
 // The packed pages as the TXTR chunk, each page in the runner's own format.
 void Runner_WriteTextures(datafile::DataWriter& w, const datafile::PackedPages& packed);
 // The first file of that name somewhere below folder ("" when none): the

@@ -68,9 +68,7 @@ std::vector<uint8_t> GuiGame() {
   const std::vector<datafile::CodeEntryDef> code = {{"bc_Object_painter_Create_0", create.Finish()},
                                                     {"bc_Object_painter_Draw_64", gui.Finish()},
                                                     {"bc_Object_painter_Draw_75", end.Finish()}};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
   datafile::ObjectDef painter;
   painter.name = "painter";
   painter.visible = true;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
@@ -144,9 +145,7 @@ std::vector<uint8_t> HuntingGame() {
       {"bc_Object_obj_monster_doll_Create_0", DollCreate()},
       {"bc_Object_obj_player_Create_0", PlayerCreate()},
       {"bc_Object_obj_monster_doll_Step_2", DollEndStep()}};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
 
   std::vector<std::optional<datafile::ObjectDef>> objects(kPlayer + 1);
   for (size_t i = 0; i < objects.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
@@ -90,9 +91,7 @@ std::vector<uint8_t> PhysicsGame() {
       {"bc_Object_box_Create_0", BindsABox(8, 8, 1)},   {"bc_Object_box_Collision_1", CountsAHit()},
       {"bc_Object_floor_Create_0", BindsABox(160, 8, 0)}, {"bc_Object_watcher_Create_0", WatcherCreate()},
       {"bc_Object_watcher_Step_0", WatcherStep()}};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
 
   // Physics on (no shape of their own: no sprite) so that the collision
   // pairs are made.

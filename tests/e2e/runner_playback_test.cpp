@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "route/route_builder.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
@@ -68,9 +69,7 @@ std::vector<uint8_t> ClockGame(int32_t speed) {
   const std::vector<datafile::CodeEntryDef> code = {{"bc_Object_clock_Create_0", create.Finish()},
                                                     {"bc_Object_clock_Step_0", step.Finish()},
                                                     {"bc_Object_clock_KeyPress_75", key.Finish()}};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
   datafile::ObjectDef clock;
   clock.name = "clock";
   clock.events.resize(kKeyPress + 1);

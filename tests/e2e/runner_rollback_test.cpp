@@ -4,12 +4,11 @@
 // its input every frame until it ends the game.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
@@ -92,9 +91,7 @@ std::vector<uint8_t> RollbackGame(bool singlePlayer) {
                                                     {"bc_Object_starter_Other_77", StarterStart()},
                                                     {"bc_Object_player_Create_0", PlayerCreate()},
                                                     {"bc_Object_player_Step_0", PlayerStep()}};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
   datafile::ObjectDef player;
   player.name = "player";
   player.managed = true;
@@ -125,16 +122,11 @@ std::vector<uint8_t> RollbackGame(bool singlePlayer) {
   return w.Finish();
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 RunnerRun Play(bool singlePlayer, std::string* text) {
   const std::string path = Runner_WriteFile("data.win", RollbackGame(singlePlayer));
   const std::string debug = Runner_TestFolder() + "/debug.txt";
   RunnerRun run = Runner_Run({"-game", path, "-debugoutput", debug});
-  *text = ReadText(debug) + run.output;
+  *text = Runner_ReadFile(debug) + run.output;
   return run;
 }
 

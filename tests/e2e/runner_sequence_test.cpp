@@ -157,9 +157,7 @@ std::vector<uint8_t> SequenceGame() {
                                                     {"bc_Object_watcher_Create_0", WatcherCreate()},
                                                     {"bc_Object_watcher_Draw_0", WatcherDraw()},
                                                     {"bc_Object_mover_Step_0", MoverStep()}};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
 
   datafile::ObjectDef listener;
   listener.name = "listener";

@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -507,17 +505,12 @@ TEST(RunnerScripts, AScriptErrorInAGlobalScriptNeverCrashesTheRunner) {
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(RunnerStartUp, OutputAndDebugOutputFilesReceiveTheirConsoles) {
   std::string path = Runner_WriteFile("data.win", WriteGame(PlainGame()));
   std::string out = Runner_TestFolder() + "/out.txt", debug = Runner_TestFolder() + "/debug.txt";
   RunnerRun run = Runner_Run({"-game", path, "-output", out, "-debugoutput", debug});
   EXPECT_EQ(run.status, 0) << run.output;
-  std::string outText = ReadText(out), debugText = ReadText(debug);
+  std::string outText = Runner_ReadFile(out), debugText = Runner_ReadFile(debug);
   EXPECT_NE(outText.find("PrepareGame()\n"), std::string::npos) << outText;
   EXPECT_EQ(outText.find("Get Resolution\n"), std::string::npos) << outText;
   EXPECT_NE(debugText.find("Get Resolution\n"), std::string::npos) << debugText;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
@@ -65,9 +66,7 @@ std::vector<uint8_t> TimelineGame() {
                                                     {"tql_Timeline_walk_0", Moment("moment at 0", false)},
                                                     {"tql_Timeline_walk_3", Moment("moment at 3", false)},
                                                     {"tql_Timeline_walk_5", Moment("moment at 5", true)}};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
   datafile::ObjectDef walker;
   walker.name = "walker";
   walker.events.resize(kCreate + 1);
