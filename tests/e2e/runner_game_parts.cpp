@@ -7,6 +7,17 @@
 #include "runner_process.h"
 #include "shell/writer/texture_chunks.h"
 
+datafile::Asm& Runner_Int(datafile::Asm& a, int16_t v) {
+  return a.PushI(v).Conv(datafile::VmType::I, datafile::VmType::V);
+}
+
+datafile::Asm& Runner_Say(datafile::Asm& a, const char* text) {
+  return a.PushS(text)
+      .Conv(datafile::VmType::S, datafile::VmType::V)
+      .Call("show_debug_message", 1)
+      .Popz(datafile::VmType::V);
+}
+
 datafile::LayerDef Runner_InstanceLayer(const char* name, int32_t id, int32_t depth,
                                         std::vector<int32_t> instances) {
   datafile::LayerDef l;

@@ -28,10 +28,6 @@ namespace vmscope = datafile::vmscope;
 constexpr uint8_t kVersion = 17;
 constexpr int32_t kCreate = 0;
 
-void SayText(Asm& a, const char* text) {
-  a.PushS(text).Conv(VmType::S, VmType::V).Call("show_debug_message", 1).Popz(VmType::V);
-}
-
 // A builtin variable of the instance or of the event.
 void SayVariable(Asm& a, const char* name) {
   a.PushVar(vmscope::kBuiltin, name).Call("show_debug_message", 1).Popz(VmType::V);
@@ -39,7 +35,7 @@ void SayVariable(Asm& a, const char* name) {
 
 datafile::CodeBlob Moment(const char* name, bool last) {
   Asm a;
-  SayText(a, name);
+  Runner_Say(a, name);
   for (const char* v : {"event_type", "event_number", "event_object"}) SayVariable(a, v);
   if (last) a.Call("game_end", 0).Popz(VmType::V);
   a.Exit();
