@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
@@ -37,10 +38,7 @@ std::vector<uint8_t> GameOfCompiledScripts(const std::vector<std::string>& names
     e.code = a.Finish();
     code.push_back(e);
   }
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::VariableCounts counts;
-  datafile::WriteVARI(w, counts, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
   std::vector<std::optional<datafile::ScriptDef>> scripts;
   for (size_t i = 0; i < names.size(); ++i)
     scripts.push_back(datafile::ScriptDef{names[i], static_cast<int32_t>(i)});

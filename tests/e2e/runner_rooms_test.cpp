@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
@@ -51,10 +52,7 @@ std::vector<uint8_t> GameWithRooms() {
   header.room_order = {1, 0};
   datafile::WriteGEN8(w, header);
   std::vector<datafile::CodeEntryDef> code = {MakesACamera(), EndsTheGame()};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::VariableCounts counts;
-  datafile::WriteVARI(w, counts, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
   std::vector<std::optional<datafile::ScriptDef>> scripts = {datafile::ScriptDef{code[0].name, 0}};
   datafile::WriteSCPT(w, scripts);
   const int32_t global[] = {0};
