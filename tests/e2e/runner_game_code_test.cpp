@@ -55,11 +55,9 @@ TEST(RunnerGameCode, TheLibrarysGlobalScriptsRunAtStartUp) {
   const std::vector<std::string> names = {"tql_GlobalScript_0", "tql_GlobalScript_pmf_system",
                                           "tql_GlobalScript_quaternions", "tql_GlobalScript_Utility",
                                           "tql_Script__mbuff_init"};
-  std::string path = Runner_WriteFile("data.win", GameOfCompiledScripts(names, {0, 1, 2, 3}));
-  std::string debug = Runner_TestFolder() + "/debug.txt";
-  RunnerRun run = Runner_Run({"-game", path, "-debugoutput", debug});
+  RunnerRun run = Runner_RunGame(GameOfCompiledScripts(names, {0, 1, 2, 3}));
   EXPECT_EQ(run.status, 0) << run.output;
-  std::string text = Runner_ReadFile(debug) + run.output;
+  std::string text = Runner_ReadFile(Runner_DebugFile()) + run.output;
   // Every script of the two files is there to bind: no script was left out.
   EXPECT_EQ(text.find("not built yet, not bound"), std::string::npos) << text;
   // The vertex-format builtins were found and called.

@@ -115,10 +115,8 @@ std::vector<uint8_t> RollbackGame(bool singlePlayer) {
 }
 
 RunnerRun Play(bool singlePlayer, std::string* text) {
-  const std::string path = Runner_WriteFile("data.win", RollbackGame(singlePlayer));
-  const std::string debug = Runner_TestFolder() + "/debug.txt";
-  RunnerRun run = Runner_Run({"-game", path, "-debugoutput", debug});
-  *text = Runner_ReadFile(debug) + run.output;
+  RunnerRun run = Runner_RunGame(RollbackGame(singlePlayer));
+  *text = Runner_ReadFile(Runner_DebugFile()) + run.output;
   return run;
 }
 

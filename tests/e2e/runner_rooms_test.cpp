@@ -81,13 +81,8 @@ size_t ChunkAt(const std::vector<uint8_t>& image, const char* tag) {
   return chunk ? chunk->at : 0;
 }
 
-RunnerRun RunGame(const std::vector<uint8_t>& image) {
-  std::string path = Runner_WriteFile("data.win", image);
-  return Runner_Run({"-game", path, "-debugoutput", Runner_TestFolder() + "/debug.txt"});
-}
-
 TEST(RunnerRooms, ReadsTheRoomChunkAndRunsTheCameraBuiltins) {
-  RunnerRun run = RunGame(GameWithRooms());
+  RunnerRun run = Runner_RunGame(GameWithRooms());
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("ROOM: no reader"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Process Chunk: ROOM"), std::string::npos) << run.output;
@@ -97,7 +92,7 @@ TEST(RunnerRooms, DamagedRoomChunkFailsTheLoad) {
   std::vector<uint8_t> image = GameWithRooms();
   uint32_t outside = 0x7FFFFFF0u;
   std::memcpy(image.data() + ChunkAt(image, "ROOM") + 8 + 4, &outside, 4);
-  RunnerRun run = RunGame(image);
+  RunnerRun run = Runner_RunGame(image);
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("Damaged chunk ROOM: a room entry lies outside the file"), std::string::npos)
       << run.output;
