@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "runner_process.h"
 #include "shell/writer/code_chunks.h"
 #include "shell/writer/data_writer.h"
@@ -22,9 +23,7 @@ std::vector<uint8_t> GameWithSounds() {
   header.game_name = "sounds";
   header.version = 17;
   datafile::WriteGEN8(w, header);
-  datafile::CodeReferences refs = datafile::WriteCODE(w, {}, 17);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, 17);
-  datafile::WriteFUNC(w, refs.functions, {}, 17);
+  Runner_WriteCode(w, std::vector<datafile::CodeEntryDef>{}, 17);
   datafile::SoundDef click;
   click.name = "snd_click";
   click.audio_index = 0;

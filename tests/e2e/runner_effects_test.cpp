@@ -24,13 +24,8 @@ std::vector<uint8_t> GameWithEffects(const std::string& json) {
   return w.Finish();
 }
 
-RunnerRun RunGame(const std::vector<uint8_t>& image) {
-  std::string path = Runner_WriteFile("data.win", image);
-  return Runner_Run({"-game", path, "-debugoutput", Runner_TestFolder() + "/debug.txt"});
-}
-
 TEST(RunnerEffects, ReadsTheDescriptionsAndStartsTheManager) {
-  RunnerRun run = RunGame(GameWithEffects(R"({"name": "_filter_glow", "type": "filter"})"));
+  RunnerRun run = Runner_RunGame(GameWithEffects(R"({"name": "_filter_glow", "type": "filter"})"));
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("FEDS: no reader"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Process Chunk: FEDS"), std::string::npos) << run.output;
@@ -38,7 +33,7 @@ TEST(RunnerEffects, ReadsTheDescriptionsAndStartsTheManager) {
 }
 
 TEST(RunnerEffects, ADescriptionThatDoesNotParseFailsTheLoad) {
-  RunnerRun run = RunGame(GameWithEffects(R"({"name": )"));
+  RunnerRun run = Runner_RunGame(GameWithEffects(R"({"name": )"));
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("Damaged chunk FEDS: JSON parse error"), std::string::npos) << run.output;
 }

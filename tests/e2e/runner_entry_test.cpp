@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
@@ -32,9 +33,7 @@ std::vector<uint8_t> SmallGame(const std::string& name) {
   datafile::OptionsDef options;
   options.window_colour = 0x123456;
   datafile::WriteOPTN(w, options);
-  datafile::CodeReferences refs = datafile::WriteCODE(w, {}, 17);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, 17);
-  datafile::WriteFUNC(w, refs.functions, {}, 17);
+  Runner_WriteCode(w, std::vector<datafile::CodeEntryDef>{}, 17);
   return w.Finish();
 }
 
@@ -46,9 +45,7 @@ std::vector<uint8_t> GameWithGlobalScript(const std::string& name, const datafil
   header.version = 17;
   datafile::WriteGEN8(w, header);
   std::vector<datafile::CodeEntryDef> entries = {{"tql_GlobalScript_" + name, code}};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, entries, 17);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, 17);
-  datafile::WriteFUNC(w, refs.functions, {}, 17);
+  Runner_WriteCode(w, entries, 17);
   std::vector<std::optional<datafile::ScriptDef>> scripts = {datafile::ScriptDef{entries[0].name, 0}};
   datafile::WriteSCPT(w, scripts);
   const int32_t global[] = {0};

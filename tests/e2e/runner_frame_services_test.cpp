@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
@@ -45,9 +46,7 @@ std::vector<uint8_t> FpsGame(uint8_t debuggerDisabled) {
   report.Call("game_end", 0).Popz(VmType::V).Exit();
   const std::vector<datafile::CodeEntryDef> code = {{"tql_Object_leaver_Step_0", leave.Finish()},
                                                     {"tql_Object_reporter_Step_0", report.Finish()}};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
   std::vector<std::optional<datafile::ObjectDef>> objects;
   for (const char* name : {"leaver", "reporter"}) {
     datafile::ObjectDef o;

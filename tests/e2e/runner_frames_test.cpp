@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
@@ -48,9 +49,7 @@ std::vector<uint8_t> PlayingGame(const std::string& name, bool gotoInCreate) {
   datafile::WriteGEN8(w, header);
   std::vector<datafile::CodeEntryDef> code = {Calls("tql_Object_ender_Step_0", "game_end"),
                                               Calls("tql_Object_mover_Create_0", "room_goto", 1)};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
   datafile::ObjectDef ender;
   ender.name = "ender";
   ender.events.resize(kStep + 1);

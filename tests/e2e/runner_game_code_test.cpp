@@ -4,12 +4,11 @@
 // over the runner's builtins.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
@@ -39,10 +38,7 @@ std::vector<uint8_t> GameOfCompiledScripts(const std::vector<std::string>& names
     e.code = a.Finish();
     code.push_back(e);
   }
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::VariableCounts counts;
-  datafile::WriteVARI(w, counts, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
   std::vector<std::optional<datafile::ScriptDef>> scripts;
   for (size_t i = 0; i < names.size(); ++i)
     scripts.push_back(datafile::ScriptDef{names[i], static_cast<int32_t>(i)});
@@ -55,20 +51,13 @@ std::vector<uint8_t> GameOfCompiledScripts(const std::vector<std::string>& names
   return w.Finish();
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(RunnerGameCode, TheLibrarysGlobalScriptsRunAtStartUp) {
   const std::vector<std::string> names = {"tql_GlobalScript_0", "tql_GlobalScript_pmf_system",
                                           "tql_GlobalScript_quaternions", "tql_GlobalScript_Utility",
                                           "tql_Script__mbuff_init"};
-  std::string path = Runner_WriteFile("data.win", GameOfCompiledScripts(names, {0, 1, 2, 3}));
-  std::string debug = Runner_TestFolder() + "/debug.txt";
-  RunnerRun run = Runner_Run({"-game", path, "-debugoutput", debug});
+  RunnerRun run = Runner_RunGame(GameOfCompiledScripts(names, {0, 1, 2, 3}));
   EXPECT_EQ(run.status, 0) << run.output;
-  std::string text = ReadText(debug) + run.output;
+  std::string text = Runner_ReadFile(Runner_DebugFile()) + run.output;
   // Every script of the two files is there to bind: no script was left out.
   EXPECT_EQ(text.find("not built yet, not bound"), std::string::npos) << text;
   // The vertex-format builtins were found and called.

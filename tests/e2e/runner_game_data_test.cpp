@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "content/facility/facility_rooms.h"
 #include "content/game/game_data.h"
 #include "content/game/game_tables.h"
@@ -24,14 +25,10 @@ namespace {
 using datafile::Asm;
 using datafile::VmType;
 
-void Say(Asm& a, const char* text) {
-  a.PushS(text).Conv(VmType::S, VmType::V).Call("show_debug_message", 1).Popz(VmType::V);
-}
-
 // Create: says so, and marks that the game has not moved on yet.
 datafile::CodeBlob DirectorCreate() {
   Asm a;
-  Say(a, "director created");
+  Runner_Say(a, "director created");
   a.PushI(0).Conv(VmType::I, VmType::V).PopVar(datafile::vmscope::kGlobal, "kk_moved_on");
   a.Exit();
   return a.Finish();
@@ -42,7 +39,7 @@ datafile::CodeBlob DirectorCreate() {
 datafile::CodeBlob DirectorRoomStart() {
   Asm a;
   Asm::Label end = a.NewLabel();
-  Say(a, "room start");
+  Runner_Say(a, "room start");
   a.PushI(51).Conv(VmType::I, VmType::V).Call("instance_number", 1).Call("show_debug_message", 1).Popz(VmType::V);
   a.PushGlobal("kk_moved_on").Conv(VmType::V, VmType::B).Bt(end);
   a.PushI(1).Conv(VmType::I, VmType::V).PopVar(datafile::vmscope::kGlobal, "kk_moved_on");

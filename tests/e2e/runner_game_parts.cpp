@@ -7,6 +7,17 @@
 #include "runner_process.h"
 #include "shell/writer/texture_chunks.h"
 
+datafile::Asm& Runner_Int(datafile::Asm& a, int16_t v) {
+  return a.PushI(v).Conv(datafile::VmType::I, datafile::VmType::V);
+}
+
+datafile::Asm& Runner_Say(datafile::Asm& a, const char* text) {
+  return a.PushS(text)
+      .Conv(datafile::VmType::S, datafile::VmType::V)
+      .Call("show_debug_message", 1)
+      .Popz(datafile::VmType::V);
+}
+
 datafile::LayerDef Runner_InstanceLayer(const char* name, int32_t id, int32_t depth,
                                         std::vector<int32_t> instances) {
   datafile::LayerDef l;
@@ -16,6 +27,12 @@ datafile::LayerDef Runner_InstanceLayer(const char* name, int32_t id, int32_t de
   l.depth = depth;
   l.instances = std::move(instances);
   return l;
+}
+
+void Runner_WriteCode(datafile::DataWriter& w, const std::vector<datafile::CodeEntryDef>& code, uint8_t version) {
+  const datafile::CodeReferences refs = datafile::WriteCODE(w, code, version);
+  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, version);
+  datafile::WriteFUNC(w, refs.functions, {}, version);
 }
 
 void Runner_WriteTextures(datafile::DataWriter& w, const datafile::PackedPages& packed) {

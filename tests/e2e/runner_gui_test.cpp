@@ -28,9 +28,6 @@ using datafile::VmType;
 constexpr uint8_t kVersion = 17;
 constexpr int32_t kDraw = 8, kGui = 64, kGuiEnd = 75;
 
-Asm& Int(Asm& a, int16_t v) {
-  return a.PushI(v).Conv(VmType::I, VmType::V);
-}
 Asm& Real(Asm& a, double v) {
   return a.PushD(v).Conv(VmType::D, VmType::V);
 }
@@ -48,29 +45,27 @@ std::vector<uint8_t> GuiGame() {
   Real(gui, 16777215).Call("draw_set_colour", 1).Popz(VmType::V);
   Real(gui, 0.5).Call("draw_set_alpha", 1).Popz(VmType::V);
   gui.PushB(false).Conv(VmType::B, VmType::V);
-  Int(gui, 31);
-  Int(gui, 31);
-  Int(gui, 0);
-  Int(gui, 0).Call("draw_rectangle", 5).Popz(VmType::V);
+  Runner_Int(gui, 31);
+  Runner_Int(gui, 31);
+  Runner_Int(gui, 0);
+  Runner_Int(gui, 0).Call("draw_rectangle", 5).Popz(VmType::V);
   Real(gui, 1).Call("draw_set_alpha", 1).Popz(VmType::V).Exit();
   Asm end;
   const Asm::Label notYet = end.NewLabel();
   end.PushVar(vmscope::kSelf, "n");
-  Int(end, 1).Add(VmType::V, VmType::V).PopVar(vmscope::kSelf, "n");
+  Runner_Int(end, 1).Add(VmType::V, VmType::V).PopVar(vmscope::kSelf, "n");
   end.PushVar(vmscope::kSelf, "n");
-  Int(end, 3).Cmp(CmpKind::Equal, VmType::V, VmType::V).Bf(notYet);
+  Runner_Int(end, 3).Cmp(CmpKind::Equal, VmType::V, VmType::V).Bf(notYet);
   end.PushS("gui.png").Conv(VmType::S, VmType::V).Call("screen_save", 1).Popz(VmType::V);
   end.Call("game_end", 0).Popz(VmType::V);
   end.Bind(notYet);
   end.Exit();
   Asm create;
-  Int(create, 0).PopVar(vmscope::kSelf, "n").Exit();
+  Runner_Int(create, 0).PopVar(vmscope::kSelf, "n").Exit();
   const std::vector<datafile::CodeEntryDef> code = {{"bc_Object_painter_Create_0", create.Finish()},
                                                     {"bc_Object_painter_Draw_64", gui.Finish()},
                                                     {"bc_Object_painter_Draw_75", end.Finish()}};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
   datafile::ObjectDef painter;
   painter.name = "painter";
   painter.visible = true;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
@@ -43,9 +44,6 @@ constexpr int16_t kSpeed = 6;
 constexpr double kWallLeft = 144, kWallRight = 160, kWallBottom = 160;
 constexpr double kDollX = 40, kDollY = 40, kPlayerX = 280, kPlayerY = 40;
 
-Asm& Int(Asm& a, int16_t v) {
-  return a.PushI(v).Conv(VmType::I, VmType::V);
-}
 Asm& Say(Asm& a) {
   return a.Call("show_debug_message", 1).Popz(VmType::V);
 }
@@ -54,11 +52,11 @@ Asm& Say(Asm& a) {
 // first frame.
 datafile::CodeBlob DollCreate() {
   Asm a;
-  Int(a, kSpeed).PopVar(vmscope::kSelf, "spd");
-  Int(a, -1).PopVar(vmscope::kSelf, "path");
-  Int(a, 0).PopVar(vmscope::kSelf, "n");
-  Int(a, 1);
-  Int(a, 11).Call("alarm_set", 2).Popz(VmType::V);
+  Runner_Int(a, kSpeed).PopVar(vmscope::kSelf, "spd");
+  Runner_Int(a, -1).PopVar(vmscope::kSelf, "path");
+  Runner_Int(a, 0).PopVar(vmscope::kSelf, "n");
+  Runner_Int(a, 1);
+  Runner_Int(a, 11).Call("alarm_set", 2).Popz(VmType::V);
   a.Exit();
   return a.Finish();
 }
@@ -80,11 +78,11 @@ datafile::CodeBlob DollPlans() {
   a.PushVar(vmscope::kSelf, "path").PushVar(kPlayer, "grid");
   a.Call("mp_grid_path", 7).Popz(VmType::V);
   a.PushB(true).Conv(VmType::B, VmType::V);
-  Int(a, 0);
+  Runner_Int(a, 0);
   a.PushVar(vmscope::kSelf, "spd").PushVar(vmscope::kSelf, "path");
   a.Call("path_start", 4).Popz(VmType::V);
-  Int(a, 30);
-  Int(a, 11).Call("alarm_set", 2).Popz(VmType::V);
+  Runner_Int(a, 30);
+  Runner_Int(a, 11).Call("alarm_set", 2).Popz(VmType::V);
   a.Exit();
   return a.Finish();
 }
@@ -95,9 +93,9 @@ datafile::CodeBlob PlayerCreate() {
   Asm a;
   a.PushVar(vmscope::kBuiltin, "x").PopVar(vmscope::kSelf, "px");
   a.PushVar(vmscope::kBuiltin, "y").PopVar(vmscope::kSelf, "py");
-  for (int16_t v : {16, 16, 15, 20, 0, 0}) Int(a, v);
+  for (int16_t v : {16, 16, 15, 20, 0, 0}) Runner_Int(a, v);
   a.Call("mp_grid_create", 6).PopVar(vmscope::kSelf, "grid");
-  for (int16_t v : {159, 159, 0, 144}) Int(a, v);
+  for (int16_t v : {159, 159, 0, 144}) Runner_Int(a, v);
   a.PushVar(vmscope::kSelf, "grid").Call("mp_grid_add_rectangle", 5).Popz(VmType::V);
   a.Exit();
   return a.Finish();
@@ -109,21 +107,21 @@ datafile::CodeBlob DollEndStep() {
   Asm a;
   const Asm::Label notFirst = a.NewLabel(), notYet = a.NewLabel();
   a.PushVar(vmscope::kSelf, "n");
-  Int(a, 1).Add(VmType::V, VmType::V).PopVar(vmscope::kSelf, "n");
+  Runner_Int(a, 1).Add(VmType::V, VmType::V).PopVar(vmscope::kSelf, "n");
   a.PushS("doll ").Conv(VmType::S, VmType::V);
   a.PushVar(vmscope::kBuiltin, "x").Call("string", 1).Add(VmType::V, VmType::V);
   a.PushS(",").Conv(VmType::S, VmType::V).Add(VmType::V, VmType::V);
   a.PushVar(vmscope::kBuiltin, "y").Call("string", 1).Add(VmType::V, VmType::V);
   Say(a);
   a.PushVar(vmscope::kSelf, "n");
-  Int(a, 1).Cmp(CmpKind::Equal, VmType::V, VmType::V).Bf(notFirst);
+  Runner_Int(a, 1).Cmp(CmpKind::Equal, VmType::V, VmType::V).Bf(notFirst);
   a.PushS("route").Conv(VmType::S, VmType::V);
   Say(a);
   a.PushVar(vmscope::kSelf, "path").Call("path_get_number", 1);
   Say(a);
   a.Bind(notFirst);
   a.PushVar(vmscope::kSelf, "n");
-  Int(a, kFrames).Cmp(CmpKind::Equal, VmType::V, VmType::V).Bf(notYet);
+  Runner_Int(a, kFrames).Cmp(CmpKind::Equal, VmType::V, VmType::V).Bf(notYet);
   a.Call("game_end", 0).Popz(VmType::V);
   a.Bind(notYet);
   a.Exit();
@@ -144,9 +142,7 @@ std::vector<uint8_t> HuntingGame() {
       {"bc_Object_obj_monster_doll_Create_0", DollCreate()},
       {"bc_Object_obj_player_Create_0", PlayerCreate()},
       {"bc_Object_obj_monster_doll_Step_2", DollEndStep()}};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
 
   std::vector<std::optional<datafile::ObjectDef>> objects(kPlayer + 1);
   for (size_t i = 0; i < objects.size(); ++i) {

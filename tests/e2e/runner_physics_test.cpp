@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
@@ -29,19 +30,15 @@ constexpr int32_t kCreate = 0, kStep = 3, kCollision = 4;
 constexpr int32_t kBox = 0, kFloor = 1, kWatcher = 2;
 constexpr int16_t kFrames = 90;
 
-Asm& Int(Asm& a, int16_t v) {
-  return a.PushI(v).Conv(VmType::I, VmType::V);
-}
-
 // f = physics_fixture_create(); a box of those half extents and density,
 // bound to self.
 datafile::CodeBlob BindsABox(int16_t halfWidth, int16_t halfHeight, int16_t density) {
   Asm a;
   a.Call("physics_fixture_create", 0).PopVar(vmscope::kSelf, "f");
-  Int(a, halfHeight);
-  Int(a, halfWidth).PushVar(vmscope::kSelf, "f").Call("physics_fixture_set_box_shape", 3).Popz(VmType::V);
-  Int(a, density).PushVar(vmscope::kSelf, "f").Call("physics_fixture_set_density", 2).Popz(VmType::V);
-  Int(a, -1).PushVar(vmscope::kSelf, "f").Call("physics_fixture_bind", 2).Popz(VmType::V);
+  Runner_Int(a, halfHeight);
+  Runner_Int(a, halfWidth).PushVar(vmscope::kSelf, "f").Call("physics_fixture_set_box_shape", 3).Popz(VmType::V);
+  Runner_Int(a, density).PushVar(vmscope::kSelf, "f").Call("physics_fixture_set_density", 2).Popz(VmType::V);
+  Runner_Int(a, -1).PushVar(vmscope::kSelf, "f").Call("physics_fixture_bind", 2).Popz(VmType::V);
   a.Exit();
   return a.Finish();
 }
@@ -49,15 +46,15 @@ datafile::CodeBlob BindsABox(int16_t halfWidth, int16_t halfHeight, int16_t dens
 datafile::CodeBlob CountsAHit() {
   Asm a;
   a.PushVar(vmscope::kGlobal, "hits");
-  Int(a, 1).Add(VmType::V, VmType::V).PopVar(vmscope::kGlobal, "hits");
+  Runner_Int(a, 1).Add(VmType::V, VmType::V).PopVar(vmscope::kGlobal, "hits");
   a.Exit();
   return a.Finish();
 }
 
 datafile::CodeBlob WatcherCreate() {
   Asm a;
-  Int(a, 0).PopVar(vmscope::kGlobal, "hits");
-  Int(a, 0).PopVar(vmscope::kSelf, "n").Exit();
+  Runner_Int(a, 0).PopVar(vmscope::kGlobal, "hits");
+  Runner_Int(a, 0).PopVar(vmscope::kSelf, "n").Exit();
   return a.Finish();
 }
 
@@ -66,9 +63,9 @@ datafile::CodeBlob WatcherStep() {
   Asm a;
   const Asm::Label notYet = a.NewLabel();
   a.PushVar(vmscope::kSelf, "n");
-  Int(a, 1).Add(VmType::V, VmType::V).PopVar(vmscope::kSelf, "n");
+  Runner_Int(a, 1).Add(VmType::V, VmType::V).PopVar(vmscope::kSelf, "n");
   a.PushVar(vmscope::kSelf, "n");
-  Int(a, kFrames).Cmp(CmpKind::Equal, VmType::V, VmType::V).Bf(notYet);
+  Runner_Int(a, kFrames).Cmp(CmpKind::Equal, VmType::V, VmType::V).Bf(notYet);
   a.PushS("physics hits").Conv(VmType::S, VmType::V).Call("show_debug_message", 1).Popz(VmType::V);
   a.PushVar(vmscope::kGlobal, "hits").Call("show_debug_message", 1).Popz(VmType::V);
   a.Call("game_end", 0).Popz(VmType::V);
@@ -90,9 +87,7 @@ std::vector<uint8_t> PhysicsGame() {
       {"bc_Object_box_Create_0", BindsABox(8, 8, 1)},   {"bc_Object_box_Collision_1", CountsAHit()},
       {"bc_Object_floor_Create_0", BindsABox(160, 8, 0)}, {"bc_Object_watcher_Create_0", WatcherCreate()},
       {"bc_Object_watcher_Step_0", WatcherStep()}};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
 
   // Physics on (no shape of their own: no sprite) so that the collision
   // pairs are made.

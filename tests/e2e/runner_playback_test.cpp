@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "route/route_builder.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
@@ -31,13 +32,6 @@ constexpr int32_t kCreate = 0, kStep = 3, kKeyPress = 9;
 constexpr int16_t kSteps = 20;
 constexpr int32_t kKey = 'K';
 
-Asm& Int(Asm& a, int16_t v) {
-  return a.PushI(v).Conv(VmType::I, VmType::V);
-}
-Asm& Say(Asm& a, const char* text) {
-  return a.PushS(text).Conv(VmType::S, VmType::V).Call("show_debug_message", 1).Popz(VmType::V);
-}
-
 // Each step: "clock", get_timer(), delta_time; a press of K says "key" and
 // the step it came in; the game ends after kSteps steps.
 std::vector<uint8_t> ClockGame(int32_t speed) {
@@ -49,28 +43,26 @@ std::vector<uint8_t> ClockGame(int32_t speed) {
   header.room_order = {0};
   datafile::WriteGEN8(w, header);
   Asm create;
-  Int(create, 0).PopVar(vmscope::kSelf, "n").Exit();
+  Runner_Int(create, 0).PopVar(vmscope::kSelf, "n").Exit();
   Asm step;
   const Asm::Label notYet = step.NewLabel();
   step.PushVar(vmscope::kSelf, "n");
-  Int(step, 1).Add(VmType::V, VmType::V).PopVar(vmscope::kSelf, "n");
-  Say(step, "clock");
+  Runner_Int(step, 1).Add(VmType::V, VmType::V).PopVar(vmscope::kSelf, "n");
+  Runner_Say(step, "clock");
   step.Call("get_timer", 0).Call("show_debug_message", 1).Popz(VmType::V);
   step.PushVar(vmscope::kBuiltin, "delta_time").Call("show_debug_message", 1).Popz(VmType::V);
   step.PushVar(vmscope::kSelf, "n");
-  Int(step, kSteps).Cmp(CmpKind::Equal, VmType::V, VmType::V).Bf(notYet);
+  Runner_Int(step, kSteps).Cmp(CmpKind::Equal, VmType::V, VmType::V).Bf(notYet);
   step.Call("game_end", 0).Popz(VmType::V);
   step.Bind(notYet);
   step.Exit();
   Asm key;
-  Say(key, "key");
+  Runner_Say(key, "key");
   key.PushVar(vmscope::kSelf, "n").Call("show_debug_message", 1).Popz(VmType::V).Exit();
   const std::vector<datafile::CodeEntryDef> code = {{"bc_Object_clock_Create_0", create.Finish()},
                                                     {"bc_Object_clock_Step_0", step.Finish()},
                                                     {"bc_Object_clock_KeyPress_75", key.Finish()}};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
   datafile::ObjectDef clock;
   clock.name = "clock";
   clock.events.resize(kKeyPress + 1);

@@ -91,6 +91,16 @@ RunnerRun Runner_Run(const std::vector<std::string>& arguments, const std::vecto
   return run;
 }
 
+std::string Runner_DebugFile() {
+  return Runner_TestFolder() + "/debug.txt";
+}
+
+RunnerRun Runner_RunGame(const std::vector<uint8_t>& game, const std::vector<std::string>& extra) {
+  std::vector<std::string> arguments = {"-game", Runner_WriteFile("data.win", game), "-debugoutput", Runner_DebugFile()};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return Runner_Run(arguments);
+}
+
 bool InOrder(const std::string& output, const std::vector<std::string>& texts, std::string* missing) {
   size_t at = 0;
   for (const std::string& text : texts) {

@@ -20,6 +20,12 @@ std::string Runner_ReadFile(const std::string& path);
 // of the same name.
 RunnerRun Runner_Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
 
+// Where Runner_RunGame sends the runner's debug console.
+std::string Runner_DebugFile();
+// Writes the game as data.win and runs it with the debug console in
+// Runner_DebugFile(), `extra` after those arguments.
+RunnerRun Runner_RunGame(const std::vector<uint8_t>& game, const std::vector<std::string>& extra = {});
+
 // Whether every text occurs in output, each after the one before it. On
 // failure *missing names the first text not found in order.
 bool InOrder(const std::string& output, const std::vector<std::string>& texts, std::string* missing);

@@ -4,12 +4,11 @@
 // its input every frame until it ends the game.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
@@ -30,23 +29,15 @@ constexpr uint8_t kVersion = 17;
 constexpr int32_t kCreate = 0, kStep = 3, kOther = 7;
 constexpr int16_t kFrames = 5;
 
-Asm& Int(Asm& a, int16_t v) {
-  return a.PushI(v).Conv(VmType::I, VmType::V);
-}
-
-Asm& Say(Asm& a, const char* text) {
-  return a.PushS(text).Conv(VmType::S, VmType::V).Call("show_debug_message", 1).Popz(VmType::V);
-}
-
 // rollback_define_player(0); rollback_create_game(1[, false]).
 datafile::CodeBlob StarterCreate(bool singlePlayer) {
   Asm a;
-  Int(a, 0).Call("rollback_define_player", 1).Popz(VmType::V);
+  Runner_Int(a, 0).Call("rollback_define_player", 1).Popz(VmType::V);
   if (singlePlayer) {
     a.PushB(false).Conv(VmType::B, VmType::V);
-    Int(a, 1).Call("rollback_create_game", 2).Popz(VmType::V);
+    Runner_Int(a, 1).Call("rollback_create_game", 2).Popz(VmType::V);
   } else {
-    Int(a, 1).Call("rollback_create_game", 1).Popz(VmType::V);
+    Runner_Int(a, 1).Call("rollback_create_game", 1).Popz(VmType::V);
   }
   a.Exit();
   return a.Finish();
@@ -54,14 +45,14 @@ datafile::CodeBlob StarterCreate(bool singlePlayer) {
 
 datafile::CodeBlob StarterStart() {
   Asm a;
-  Say(a, "rollback start event");
+  Runner_Say(a, "rollback start event");
   a.Exit();
   return a.Finish();
 }
 
 datafile::CodeBlob PlayerCreate() {
   Asm a;
-  Int(a, 0).PopVar(vmscope::kSelf, "n").Exit();
+  Runner_Int(a, 0).PopVar(vmscope::kSelf, "n").Exit();
   return a.Finish();
 }
 
@@ -71,10 +62,10 @@ datafile::CodeBlob PlayerStep() {
   const Asm::Label notYet = a.NewLabel();
   a.Call("rollback_get_input", 0).PopVar(vmscope::kSelf, "input");
   a.PushVar(vmscope::kSelf, "n");
-  Int(a, 1).Add(VmType::V, VmType::V).PopVar(vmscope::kSelf, "n");
+  Runner_Int(a, 1).Add(VmType::V, VmType::V).PopVar(vmscope::kSelf, "n");
   a.PushVar(vmscope::kSelf, "n");
-  Int(a, kFrames).Cmp(CmpKind::Equal, VmType::V, VmType::V).Bf(notYet);
-  Say(a, "rollback frames done");
+  Runner_Int(a, kFrames).Cmp(CmpKind::Equal, VmType::V, VmType::V).Bf(notYet);
+  Runner_Say(a, "rollback frames done");
   a.Call("game_end", 0).Popz(VmType::V);
   a.Bind(notYet);
   a.Exit();
@@ -92,9 +83,7 @@ std::vector<uint8_t> RollbackGame(bool singlePlayer) {
                                                     {"bc_Object_starter_Other_77", StarterStart()},
                                                     {"bc_Object_player_Create_0", PlayerCreate()},
                                                     {"bc_Object_player_Step_0", PlayerStep()}};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
   datafile::ObjectDef player;
   player.name = "player";
   player.managed = true;
@@ -125,16 +114,9 @@ std::vector<uint8_t> RollbackGame(bool singlePlayer) {
   return w.Finish();
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 RunnerRun Play(bool singlePlayer, std::string* text) {
-  const std::string path = Runner_WriteFile("data.win", RollbackGame(singlePlayer));
-  const std::string debug = Runner_TestFolder() + "/debug.txt";
-  RunnerRun run = Runner_Run({"-game", path, "-debugoutput", debug});
-  *text = ReadText(debug) + run.output;
+  RunnerRun run = Runner_RunGame(RollbackGame(singlePlayer));
+  *text = Runner_ReadFile(Runner_DebugFile()) + run.output;
   return run;
 }
 

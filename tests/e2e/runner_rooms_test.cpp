@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
@@ -51,10 +52,7 @@ std::vector<uint8_t> GameWithRooms() {
   header.room_order = {1, 0};
   datafile::WriteGEN8(w, header);
   std::vector<datafile::CodeEntryDef> code = {MakesACamera(), EndsTheGame()};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::VariableCounts counts;
-  datafile::WriteVARI(w, counts, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
   std::vector<std::optional<datafile::ScriptDef>> scripts = {datafile::ScriptDef{code[0].name, 0}};
   datafile::WriteSCPT(w, scripts);
   const int32_t global[] = {0};
@@ -83,13 +81,8 @@ size_t ChunkAt(const std::vector<uint8_t>& image, const char* tag) {
   return chunk ? chunk->at : 0;
 }
 
-RunnerRun RunGame(const std::vector<uint8_t>& image) {
-  std::string path = Runner_WriteFile("data.win", image);
-  return Runner_Run({"-game", path, "-debugoutput", Runner_TestFolder() + "/debug.txt"});
-}
-
 TEST(RunnerRooms, ReadsTheRoomChunkAndRunsTheCameraBuiltins) {
-  RunnerRun run = RunGame(GameWithRooms());
+  RunnerRun run = Runner_RunGame(GameWithRooms());
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("ROOM: no reader"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Process Chunk: ROOM"), std::string::npos) << run.output;
@@ -99,7 +92,7 @@ TEST(RunnerRooms, DamagedRoomChunkFailsTheLoad) {
   std::vector<uint8_t> image = GameWithRooms();
   uint32_t outside = 0x7FFFFFF0u;
   std::memcpy(image.data() + ChunkAt(image, "ROOM") + 8 + 4, &outside, 4);
-  RunnerRun run = RunGame(image);
+  RunnerRun run = Runner_RunGame(image);
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("Damaged chunk ROOM: a room entry lies outside the file"), std::string::npos)
       << run.output;

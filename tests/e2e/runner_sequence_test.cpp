@@ -44,14 +44,10 @@ uint32_t Bits(float f) {
   return u;
 }
 
-void Say(Asm& a, const char* text) {
-  a.PushS(text).Conv(VmType::S, VmType::V).Call("show_debug_message", 1).Popz(VmType::V);
-}
-
 // "broadcast", then the message the event's map carries.
 datafile::CodeBlob ListenerBroadcast() {
   Asm a;
-  Say(a, "broadcast");
+  Runner_Say(a, "broadcast");
   a.PushS("message").Conv(VmType::S, VmType::V).PushVar(vmscope::kBuiltin, "event_data");
   a.Call("ds_map_find_value", 2).Call("show_debug_message", 1).Popz(VmType::V);
   a.Exit();
@@ -61,7 +57,7 @@ datafile::CodeBlob ListenerBroadcast() {
 // "mover", then x.
 datafile::CodeBlob MoverStep() {
   Asm a;
-  Say(a, "mover");
+  Runner_Say(a, "mover");
   a.PushVar(vmscope::kBuiltin, "x").Call("show_debug_message", 1).Popz(VmType::V);
   a.Exit();
   return a.Finish();
@@ -157,9 +153,7 @@ std::vector<uint8_t> SequenceGame() {
                                                     {"bc_Object_watcher_Create_0", WatcherCreate()},
                                                     {"bc_Object_watcher_Draw_0", WatcherDraw()},
                                                     {"bc_Object_mover_Step_0", MoverStep()}};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
 
   datafile::ObjectDef listener;
   listener.name = "listener";

@@ -103,9 +103,7 @@ std::vector<uint8_t> SkeletonGame() {
 
   const std::vector<datafile::CodeEntryDef> code = {{"bc_Object_watcher_Create_0", WatcherCreate()},
                                                     {"bc_Object_watcher_Draw_0", WatcherDraw()}};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
 
   datafile::ObjectDef figure;
   figure.name = "figure";

@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -122,13 +120,6 @@ GameDef PlainGame() {
   return def;
 }
 
-RunnerRun RunGame(const std::vector<uint8_t>& image, std::vector<std::string> extra = {}) {
-  std::string path = Runner_WriteFile("data.win", image);
-  std::vector<std::string> args = {"-game", path, "-debugoutput", Runner_TestFolder() + "/debug.txt"};
-  args.insert(args.end(), extra.begin(), extra.end());
-  return Runner_Run(args);
-}
-
 void ExpectInOrder(const RunnerRun& run, const std::vector<std::string>& texts) {
   std::string missing;
   EXPECT_TRUE(InOrder(run.output, texts, &missing)) << "not found in order: " << missing << "\n"
@@ -136,7 +127,7 @@ void ExpectInOrder(const RunnerRun& run, const std::vector<std::string>& texts) 
 }
 
 TEST(RunnerStartUp, PrintsItsProgressInOrderAndExitsCleanly) {
-  RunnerRun run = RunGame(WriteGame(PlainGame()));
+  RunnerRun run = Runner_RunGame(WriteGame(PlainGame()));
   EXPECT_EQ(run.status, 0) << run.output;
   ExpectInOrder(
       run, {"Create Error Form\n",
@@ -238,7 +229,7 @@ TEST(RunnerStartUp, ASizeThatDisagreesSaysDamagedOrNotADataFile) {
       {"truncated", truncated, "is damaged: it is cut short or has bytes added"},
   };
   for (const Case& c : cases) {
-    RunnerRun run = RunGame(c.image);
+    RunnerRun run = Runner_RunGame(c.image);
     EXPECT_EQ(run.status, 1) << c.name << "\n" << run.output;
     ExpectInOrder(run, {"Error attempting to load wad file with unexpected size ", c.message,
                         "Failed to load the game\n"});
@@ -254,7 +245,7 @@ TEST(RunnerStartUp, AWindowThatCannotBeMadeStopsStartUpWithStatusOne) {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   std::string saved = driver ? driver : "";
   setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-  RunnerRun run = RunGame(WriteGame(PlainGame()));
+  RunnerRun run = Runner_RunGame(WriteGame(PlainGame()));
   if (driver)
     setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
   else
@@ -314,7 +305,7 @@ class RunnerDamagedFile : public ::testing::TestWithParam<DamageCase> {};
 TEST_P(RunnerDamagedFile, GivesAClearErrorAndExitsWithOne) {
   GameDef def = PlainGame();
   def.code[0] = GlobalScript(1);
-  RunnerRun run = RunGame(GetParam().damage(WriteGame(def)));
+  RunnerRun run = Runner_RunGame(GetParam().damage(WriteGame(def)));
   EXPECT_EQ(run.status, 1) << run.output;
   ExpectInOrder(run, {GetParam().message, "Failed to load the game\n"});
   EXPECT_EQ(run.output.find("PrepareGame()"), std::string::npos) << run.output;
@@ -326,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunnerDamagedFile, ::testing::ValuesIn(kDamage),
 TEST(RunnerChunks, AnUnknownTagFailsTheLoadAfterTheOtherChunks) {
   GameDef def = PlainGame();
   def.extraChunks = {{"ZZZZ", 4}, {"NOPE", 8}};
-  RunnerRun run = RunGame(WriteGame(def));
+  RunnerRun run = Runner_RunGame(WriteGame(def));
   EXPECT_EQ(run.status, 1) << run.output;
   // The tag word is the four letters read as a little-endian number.
   ExpectInOrder(run, {"Process Chunk: OBJT", "unknown Chunk ZZZZ:1515870810\n",
@@ -337,7 +328,7 @@ TEST(RunnerChunks, AnUnknownTagFailsTheLoadAfterTheOtherChunks) {
 TEST(RunnerChunks, ZeroSizeChunksAreSkippedWhateverTheirTag) {
   GameDef def = PlainGame();
   def.extraChunks = {{"ZZZZ", 0}, {"ROOM", 0}};
-  RunnerRun run = RunGame(WriteGame(def));
+  RunnerRun run = Runner_RunGame(WriteGame(def));
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("ZZZZ"), std::string::npos);
   EXPECT_EQ(run.output.find("Process Chunk: ROOM"), std::string::npos);
@@ -346,7 +337,7 @@ TEST(RunnerChunks, ZeroSizeChunksAreSkippedWhateverTheirTag) {
 TEST(RunnerChunks, ChunksOfSubsystemsNotBuiltYetAreSkippedNotUnknown) {
   GameDef def = PlainGame();
   def.extraChunks = {{"TMLN", 4}, {"SEQN", 8}, {"DAFL", 4}};
-  RunnerRun run = RunGame(WriteGame(def));
+  RunnerRun run = Runner_RunGame(WriteGame(def));
   EXPECT_EQ(run.status, 0) << run.output;
   // Empty timeline and sequence chunks (count 0) are read like any other.
   ExpectInOrder(run, {"Process Chunk: TMLN", "Process Chunk: SEQN"});
@@ -360,11 +351,11 @@ TEST(RunnerChunks, BackgroundsAreReadAndADamagedListFailsTheLoad) {
   GameDef def = PlainGame();
   def.extraChunks = {{"BGND", 4}};
   const std::vector<uint8_t> image = WriteGame(def);
-  RunnerRun run = RunGame(image);
+  RunnerRun run = Runner_RunGame(image);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("BGND: no reader"), std::string::npos);
   // Five entries announced in a chunk with room for none.
-  run = RunGame(Patched(image, ChunkAt(image, "BGND") + 8, 5));
+  run = Runner_RunGame(Patched(image, ChunkAt(image, "BGND") + 8, 5));
   EXPECT_EQ(run.status, 1) << run.output;
   ExpectInOrder(run, {"Damaged chunk BGND", "Failed to load the game\n"});
 }
@@ -373,11 +364,11 @@ TEST(RunnerChunks, ParticleChunksAreReadAndADamagedOneFailsTheLoad) {
   GameDef def = PlainGame();
   def.extraChunks = {{"PSEM", 8}, {"PSYS", 8}};  // an unread word, no records
   const std::vector<uint8_t> image = WriteGame(def);
-  RunnerRun run = RunGame(image);
+  RunnerRun run = Runner_RunGame(image);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("PSEM: no reader"), std::string::npos);
   EXPECT_EQ(run.output.find("PSYS: no reader"), std::string::npos);
-  run = RunGame(Patched(image, ChunkAt(image, "PSEM") + 12, 5));
+  run = Runner_RunGame(Patched(image, ChunkAt(image, "PSEM") + 12, 5));
   EXPECT_EQ(run.status, 1) << run.output;
   ExpectInOrder(run, {"Damaged chunk PSEM: the record count runs past the chunk", "Failed to load the game\n"});
 }
@@ -386,10 +377,10 @@ TEST(RunnerChunks, TextureGroupsAreReadAndADamagedListFailsTheLoad) {
   GameDef def = PlainGame();
   def.extraChunks = {{"TGIN", 8}};  // version 0, no groups
   const std::vector<uint8_t> image = WriteGame(def);
-  RunnerRun run = RunGame(image);
+  RunnerRun run = Runner_RunGame(image);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("TGIN: no reader"), std::string::npos);
-  run = RunGame(Patched(image, ChunkAt(image, "TGIN") + 12, 5));
+  run = Runner_RunGame(Patched(image, ChunkAt(image, "TGIN") + 12, 5));
   EXPECT_EQ(run.status, 1) << run.output;
   ExpectInOrder(run, {"Damaged chunk TGIN: the group list runs past the chunk", "Failed to load the game\n"});
 }
@@ -398,10 +389,10 @@ TEST(RunnerChunks, SpritesAreReadAndADamagedListFailsTheLoad) {
   GameDef def = PlainGame();
   def.extraChunks = {{"SPRT", 4}};
   const std::vector<uint8_t> image = WriteGame(def);
-  RunnerRun run = RunGame(image);
+  RunnerRun run = Runner_RunGame(image);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("SPRT: no reader"), std::string::npos);
-  run = RunGame(Patched(image, ChunkAt(image, "SPRT") + 8, 5));
+  run = Runner_RunGame(Patched(image, ChunkAt(image, "SPRT") + 8, 5));
   EXPECT_EQ(run.status, 1) << run.output;
   ExpectInOrder(run, {"Damaged chunk SPRT: the sprite list runs past the chunk", "Failed to load the game\n"});
 }
@@ -409,7 +400,7 @@ TEST(RunnerChunks, SpritesAreReadAndADamagedListFailsTheLoad) {
 TEST(RunnerScripts, GlobalScriptByteCodeRunsDuringPreparation) {
   GameDef def = PlainGame();
   def.code[0] = GlobalScript(2);
-  RunnerRun run = RunGame(WriteGame(def));
+  RunnerRun run = Runner_RunGame(WriteGame(def));
   EXPECT_EQ(run.status, 0) << run.output;
   // The data file's object and the loader's internal one, and two made by
   // the global script.
@@ -419,7 +410,7 @@ TEST(RunnerScripts, GlobalScriptByteCodeRunsDuringPreparation) {
 TEST(RunnerScripts, OldExecReportsSuccessWithoutRunningCode) {
   GameDef def = PlainGame();
   def.code[0] = GlobalScript(2);
-  RunnerRun run = RunGame(WriteGame(def), {"-oldexec"});
+  RunnerRun run = Runner_RunGame(WriteGame(def), {"-oldexec"});
   EXPECT_EQ(run.status, 0) << run.output;
   ExpectInOrder(run, {"Object_Prepare() \n", "Preparing 2 objects:\n"});
 }
@@ -427,7 +418,7 @@ TEST(RunnerScripts, OldExecReportsSuccessWithoutRunningCode) {
 TEST(RunnerScripts, AnUnknownFunctionNameFailsTheLoad) {
   GameDef def = PlainGame();
   def.code[0] = GlobalScript(1, "no_such_function");
-  RunnerRun run = RunGame(WriteGame(def));
+  RunnerRun run = Runner_RunGame(WriteGame(def));
   EXPECT_EQ(run.status, 1) << run.output;
   ExpectInOrder(run, {"Unable to find function no_such_function\n", "Failed to load the game\n"});
 }
@@ -440,7 +431,7 @@ TEST(RunnerScripts, OlderFormatByteCodeIsTranslatedAndRuns) {
   GameDef def = PlainGame();
   def.version = 14;
   def.code[0] = GlobalScriptOfThreeVariables();
-  RunnerRun run = RunGame(WriteGame(def));
+  RunnerRun run = Runner_RunGame(WriteGame(def));
   EXPECT_EQ(run.status, 0) << run.output;
   ExpectInOrder(run, {"Script_Prepare() \n", "Object_Prepare() \n", "Preparing 5 objects:\n"});
 }
@@ -450,7 +441,7 @@ TEST(RunnerChunks, PathsAreReadBeforeTheGlobalScriptsRun) {
     GameDef def = PlainGame();
     def.paths = paths;
     def.code[0] = GlobalScriptTestingPathZero();
-    RunnerRun run = RunGame(WriteGame(def));
+    RunnerRun run = Runner_RunGame(WriteGame(def));
     EXPECT_EQ(run.status, 0) << run.output;
     ExpectInOrder(run, {"Object_Prepare() \n", paths ? "Preparing 3 objects:\n" : "Preparing 2 objects:\n"});
   }
@@ -475,7 +466,7 @@ TEST(RunnerDebugFile, IsReadBesideTheGameAndADamagedOneIsIgnored) {
     Runner_WriteFile("data.kkdebug", debug);
     GameDef def = PlainGame();
     def.code[0] = GlobalScript(1);
-    RunnerRun run = RunGame(WriteGame(def));
+    RunnerRun run = Runner_RunGame(WriteGame(def));
     EXPECT_EQ(run.status, 0) << run.output;
     if (damaged) {
       ExpectInOrder(run,
@@ -497,7 +488,7 @@ TEST(RunnerScripts, AScriptErrorInAGlobalScriptNeverCrashesTheRunner) {
   a.PopVar(datafile::vmscope::kGlobal, "made").Exit();
   GameDef def = PlainGame();
   def.code[0] = Entry(a);
-  RunnerRun run = RunGame(WriteGame(def), {"-headless"});
+  RunnerRun run = Runner_RunGame(WriteGame(def), {"-headless"});
   EXPECT_EQ(run.status, 1) << run.output;
   ExpectInOrder(run, {"Script_Prepare() \n", "object_get_name", "Script_Free called"});
   EXPECT_EQ(run.output.find("Finished PrepareGame()"), std::string::npos);
@@ -507,17 +498,12 @@ TEST(RunnerScripts, AScriptErrorInAGlobalScriptNeverCrashesTheRunner) {
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(RunnerStartUp, OutputAndDebugOutputFilesReceiveTheirConsoles) {
   std::string path = Runner_WriteFile("data.win", WriteGame(PlainGame()));
   std::string out = Runner_TestFolder() + "/out.txt", debug = Runner_TestFolder() + "/debug.txt";
   RunnerRun run = Runner_Run({"-game", path, "-output", out, "-debugoutput", debug});
   EXPECT_EQ(run.status, 0) << run.output;
-  std::string outText = ReadText(out), debugText = ReadText(debug);
+  std::string outText = Runner_ReadFile(out), debugText = Runner_ReadFile(debug);
   EXPECT_NE(outText.find("PrepareGame()\n"), std::string::npos) << outText;
   EXPECT_EQ(outText.find("Get Resolution\n"), std::string::npos) << outText;
   EXPECT_NE(debugText.find("Get Resolution\n"), std::string::npos) << debugText;
@@ -534,7 +520,7 @@ std::vector<uint8_t> WithTag(std::vector<uint8_t> image, size_t at, const char* 
 
 TEST(RunnerContainer, AnyOuterTagLoadsWhenTheSizeMatches) {
   std::vector<uint8_t> image = WithTag(WriteGame(PlainGame()), 0, "ABCD");
-  RunnerRun run = RunGame(image);
+  RunnerRun run = Runner_RunGame(image);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("IFF wad found"), std::string::npos);
   ExpectInOrder(run, {"Get Resolution\n", "Finished PrepareGame() \n"});
@@ -543,7 +529,7 @@ TEST(RunnerContainer, AnyOuterTagLoadsWhenTheSizeMatches) {
 TEST(RunnerContainer, AnOlderHeaderTagServesTheFirstWalkOnly) {
   std::vector<uint8_t> image = WriteGame(PlainGame());
   image = WithTag(image, ChunkAt(image, "GEN8"), "GEN7");
-  RunnerRun run = RunGame(image);
+  RunnerRun run = Runner_RunGame(image);
   EXPECT_EQ(run.status, 1) << run.output;
   ExpectInOrder(run, {"Get Header Information\n", "InitTQLFunctions\n", "LoadGameData()\n",
                       "unknown Chunk GEN7:", "Failed to load the game\n"});
@@ -565,7 +551,7 @@ TEST(RunnerScripts, StringConstantsComeFromTheStringTable) {
   a.Exit();
   GameDef def = PlainGame();
   def.code[0] = Entry(a);
-  RunnerRun run = RunGame(WriteGame(def));
+  RunnerRun run = Runner_RunGame(WriteGame(def));
   EXPECT_EQ(run.status, 0) << run.output;
   ExpectInOrder(run, {"Object_Prepare() \n", "Preparing 3 objects:\n"});
 }
@@ -582,7 +568,7 @@ TEST(RunnerScripts, GameEndInAGlobalScriptStopsTheOnesAfterIt) {
   def.code = {Entry(end), GlobalScript(1)};
   def.code[1].name = "tql_GlobalScript_second";
   def.globalScripts = {0, 1};
-  RunnerRun run = RunGame(WriteGame(def));
+  RunnerRun run = Runner_RunGame(WriteGame(def));
   EXPECT_EQ(run.status, 0) << run.output;
   ExpectInOrder(run, {"Object_Prepare() \n", "Preparing 2 objects:\n"});
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runner_game_parts.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/code_chunks.h"
@@ -27,10 +28,6 @@ namespace vmscope = datafile::vmscope;
 constexpr uint8_t kVersion = 17;
 constexpr int32_t kCreate = 0;
 
-void SayText(Asm& a, const char* text) {
-  a.PushS(text).Conv(VmType::S, VmType::V).Call("show_debug_message", 1).Popz(VmType::V);
-}
-
 // A builtin variable of the instance or of the event.
 void SayVariable(Asm& a, const char* name) {
   a.PushVar(vmscope::kBuiltin, name).Call("show_debug_message", 1).Popz(VmType::V);
@@ -38,7 +35,7 @@ void SayVariable(Asm& a, const char* name) {
 
 datafile::CodeBlob Moment(const char* name, bool last) {
   Asm a;
-  SayText(a, name);
+  Runner_Say(a, name);
   for (const char* v : {"event_type", "event_number", "event_object"}) SayVariable(a, v);
   if (last) a.Call("game_end", 0).Popz(VmType::V);
   a.Exit();
@@ -65,9 +62,7 @@ std::vector<uint8_t> TimelineGame() {
                                                     {"tql_Timeline_walk_0", Moment("moment at 0", false)},
                                                     {"tql_Timeline_walk_3", Moment("moment at 3", false)},
                                                     {"tql_Timeline_walk_5", Moment("moment at 5", true)}};
-  datafile::CodeReferences refs = datafile::WriteCODE(w, code, kVersion);
-  datafile::WriteVARI(w, datafile::VariableCounts{}, refs.variables, kVersion);
-  datafile::WriteFUNC(w, refs.functions, {}, kVersion);
+  Runner_WriteCode(w, code, kVersion);
   datafile::ObjectDef walker;
   walker.name = "walker";
   walker.events.resize(kCreate + 1);

@@ -16,8 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,11 +84,6 @@ pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, const s
   return pid;
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Standard output of a shell command.
 std::string Shell(const std::string& command) {
   std::string out;
@@ -123,7 +116,7 @@ class XServer {
     while (pid_ > 0 && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) {
-      *why = "Xvfb did not start: " + ReadText(log);
+      *why = "Xvfb did not start: " + Runner_ReadFile(log);
       return false;
     }
     display_ = ":" + number;
@@ -177,12 +170,12 @@ WindowRun RunOnDisplay(const std::string& game, const std::string& display, cons
       waitpid(pid, &status, 0);
       break;
     }
-    if (ReadText(debug).find("Video driver:") != std::string::npos)
+    if (Runner_ReadFile(debug).find("Video driver:") != std::string::npos)
       run.mostWindows = std::max(run.mostWindows, MappedWindows(display));
     std::this_thread::sleep_for(20ms);
   }
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  run.output = ReadText(log);
+  run.output = Runner_ReadFile(log);
   return run;
 }
 
@@ -197,7 +190,7 @@ TEST(RunnerWindow, EveryStartUnderAnXServerOpensAWindow) {
     WindowRun run = RunOnDisplay(game, server.display(), folder, i);
     EXPECT_EQ(run.status, 0) << "start " << i << ":\n" << run.output;
     EXPECT_EQ(run.mostWindows, 1) << "start " << i << ":\n" << run.output;
-    EXPECT_NE(ReadText(folder + "/debug" + std::to_string(i) + ".txt").find("Video driver: x11\n"),
+    EXPECT_NE(Runner_ReadFile(folder + "/debug" + std::to_string(i) + ".txt").find("Video driver: x11\n"),
               std::string::npos)
         << "start " << i;
   }
