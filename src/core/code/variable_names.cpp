@@ -120,12 +120,15 @@ int32_t Code_Variable_FindAllocByName(const char* name) {
   return kUserVariableBase + k;
 }
 
+// A struct member named like a builtin variable ("lives") is stored under the
+// builtin's id by FindAllocSlot, so a read by name must find that id too.
 int32_t Code_Variable_FindSlot(const char* name) {
-  return MapId(name);
+  int32_t id = MapId(name);
+  return id >= 0 ? id : Variable_BuiltIn_Find(name);
 }
 
 int32_t Code_Variable_FindSlot(const void* /*ignored*/, const char* name) {
-  return MapId(name);
+  return Code_Variable_FindSlot(name);
 }
 
 void Code_Variable_InsertName(const char* name, int32_t id) {

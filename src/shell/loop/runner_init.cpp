@@ -132,6 +132,7 @@ void InstallHooks() {
   Parameter_Hooks().count = CommandLine_ArgumentCount;
   Parameter_Hooks().get = CommandLine_Argument;
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
+  GlobalVariable_Hooks().applicationSurface = [] { return GR_Surface_ApplicationId(); };
   OS_InstallVariables();
   Rollback_LinkRunner();
   // The gamepads are made with the window and rescanned on device changes.

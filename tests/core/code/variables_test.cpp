@@ -104,6 +104,10 @@ TEST_F(VariablesTest, UserIdsByName) {
   EXPECT_EQ(Code_Variable_FindSlot("vt_fresh_name"), id);
   EXPECT_STREQ(Code_Variable_GetName(-1, id), "vt_fresh_name");
   EXPECT_EQ(Code_Variable_FindSlot("vt_never_named"), -1);
+  // A member named like a builtin is stored under the builtin's id, and found
+  // there when read back by name.
+  EXPECT_EQ(Code_Variable_FindAllocSlot("vt_score"), 1);
+  EXPECT_EQ(Code_Variable_FindSlot("vt_score"), 1);
   EXPECT_EQ(Code_Variable_FindByKind("vt_fresh_name", 1), id);
   EXPECT_EQ(Code_Variable_FindByKind("vt_fresh_name", 3), -1);
   EXPECT_EQ(Code_Variable_FindByKind("vt_x", 3), xId_);
