@@ -18,7 +18,7 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_JOYSTICK_HIDAPI=0
 # wrongly and dies. Eight threads are plenty for the tests' small targets.
 export LP_NUM_THREADS=8
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
-ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
+./scripts/ctest.sh build/test -j "$jobs" --timeout 600
 
 # What the sanitizers cannot carry runs in a release build: the core's tests
 # of the memory manager with its own pools (the sanitizer build hands every
