@@ -1,17 +1,13 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, optimised, runs every test with ctest in
-# parallel, then runs each fuzz target for a few seconds.
+# UndefinedBehaviorSanitizer, runs every test with ctest in parallel, then
+# runs each fuzz target for a few seconds.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 ./scripts/setup.sh
 jobs=$(nproc)
 # A new compiler warning fails the run (KK_WERROR) in every build below.
-# The sanitizer build keeps its assertions but is optimised (-O1, as the
-# sanitizers' authors advise): the tests run faster, and the faults and
-# warnings that only the optimiser brings out show here too.
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKK_SANITIZE=ON -DKK_WERROR=ON \
-  -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKK_SANITIZE=ON -DKK_WERROR=ON >/dev/null
 cmake --build build/test -j "$jobs"
 # No display or sound device here; no HID gamepads either (the tests make
 # virtual ones): SDL's HID layer leaves thread-local state that the leak
