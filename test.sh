@@ -34,9 +34,11 @@ build/release-test/tests/test_memory_release --gtest_filter='MemoryManager.*:Mem
 # is present.
 build/release-test/tests/test_game_path > build/release-test/game_path.log 2>&1 &
 game_path=$!
-KK_WERROR=ON ./scripts/fuzz.sh 10
+fuzz=0
+KK_WERROR=ON ./scripts/fuzz.sh 10 || fuzz=$?
 if ! wait "$game_path"; then
   cat build/release-test/game_path.log
   exit 1
 fi
 grep -v '^probe: ' build/release-test/game_path.log | tail -n 4
+exit "$fuzz"

@@ -21,23 +21,48 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=
   -DKK_FUZZ=ON -DKK_BUILD_TESTS=OFF -DKK_WERROR="${KK_WERROR:-OFF}" >/dev/null
 cmake --build build/fuzz -j "$jobs" --target fuzz_targets
 
+# Each target's log stays in build/fuzz/logs/<target>.log; the log of every
+# target that failed is printed whole at the end, after the parallel runs,
+# so that no log is lost among the others' output.
+# An input may take far longer than usual here: the build is unoptimised and
+# sanitised, and on a small machine the targets share their processors with
+# one another and with the game's route, so a slow input is reported only past
+# a minute (a real hang still is). Under the address sanitizer a process holds
+# its shadow and its quarantine of freed blocks as well, so the memory limit
+# is on a single allocation (a real runaway one) more than on the process.
 run_one() {
-  local bin=$1 seconds=$2 seed=$3 name found log
+  local bin=$1 seconds=$2 seed=$3 name found log rc=0
   name=${bin##*/fuzz_}
   found=build/fuzz/found/$name
   log=build/fuzz/logs/$name.log
   mkdir -p "$found" build/fuzz/logs
-  if "$bin" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="build/fuzz/logs/$name-" \
-      "$found" "tests/fuzz/corpus/$name" >"$log" 2>&1; then
+  "$bin" -seed="$seed" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -malloc_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="build/fuzz/logs/$name-" \
+    "$found" "tests/fuzz/corpus/$name" >"$log" 2>&1 || rc=$?
+  if [ "$rc" = 0 ]; then
     echo "fuzz: $name clean ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs)"
   else
-    echo "fuzz: $name FAILED; its log:"
-    cat "$log"
+    echo "fuzz: $name FAILED (exit status $rc)"
+    echo "$name" >>build/fuzz/logs/failed
     return 1
   fi
 }
 export -f run_one
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+mkdir -p build/fuzz/logs
+rm -f build/fuzz/logs/failed
+status=0
 find build/fuzz/tests/fuzz -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | sort |
-  xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$seed"
+  xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$seed" || status=$?
+if [ -s build/fuzz/logs/failed ]; then
+  for name in $(sort build/fuzz/logs/failed); do
+    echo "==== fuzz: log of $name (build/fuzz/logs/$name.log) ===="
+    cat "build/fuzz/logs/$name.log"
+  done
+  echo "fuzz: FAILED: $(sort build/fuzz/logs/failed | tr '\n' ' ')"
+  exit 1
+fi
+if [ "$status" != 0 ]; then
+  echo "fuzz: the runs stopped with status $status"
+  exit 1
+fi

@@ -353,10 +353,10 @@ void DebugOverlay_Shutdown() {
     o.renderer.fontTexture = nullptr;
   }
   DebugOverlay_FreeFontTexture();
-  if (o.context != nullptr) {
-    ContextScope scope(o.context);
-    ImGui::DestroyContext(o.context);
-  }
+  // DestroyContext makes the context current for its own shutdown and then
+  // leaves none current if it was; a scope restoring it afterwards would keep
+  // a freed context current, into which the next CreateContext writes.
+  if (o.context != nullptr) ImGui::DestroyContext(o.context);
   o.context = nullptr;
   o.uiReady = false;
   o.pendingFrames = 0;

@@ -193,6 +193,17 @@ TEST_F(OverlayDraw, TabsMoveThePenToTheNextMultipleOfSixtyFour) {
   EXPECT_EQ(DebugOverlay_LineHeight(), kLegacyFontRects['@' - 32][3] + 2);
 }
 
+// The UI's context is freed at shutdown: left current, the next start's
+// allocations would count themselves into freed memory, which the GL driver
+// may hold by then (it then crashed when the window's context was deleted).
+TEST_F(OverlayDraw, ShuttingDownLeavesNoFreedUIContextCurrent) {
+  StartWithOverlay(64, 64);
+  ASSERT_TRUE(DebugOverlay_UIReady());
+  Frame();
+  DebugOverlay_Shutdown();
+  EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+}
+
 TEST_F(OverlayDraw, ALongOutlinedTextIsCutNotOverrun) {
   StartWithOverlay(64, 64);
   DebugOverlay_BeginScreenSpace();

@@ -4,7 +4,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 
@@ -18,23 +20,30 @@ constinit std::atomic<int> g_mainThreadSlot{-1};
 constinit thread_local bool t_isMainThread = false;
 
 // Linux counts priorities as nice values per thread; raising one needs a
-// privilege this process usually lacks, so a failure is not an error.
+// privilege this process usually lacks, so a failure is not an error. The
+// step is taken from the nice value the thread inherited from the one that
+// started it: in a process started with a nice value (a busy machine, a
+// batch job), a thread below normal must stay below its starter, not be set
+// to a fixed value above it.
 void ApplyPriority(int priority) {
-  int nice;
+  int step;
   switch (priority) {
     case THREAD_PRIORITY_BELOW_NORMAL:
-      nice = 5;
+      step = 5;
       break;
     case THREAD_PRIORITY_NORMAL:
       return;
     case THREAD_PRIORITY_TIME_CRITICAL:
-      nice = -15;
+      step = -15;
       break;
     default:
       return;
   }
   auto tid = static_cast<id_t>(syscall(SYS_gettid));
-  (void)setpriority(PRIO_PROCESS, tid, nice);
+  errno = 0;
+  const int inherited = getpriority(PRIO_PROCESS, tid);
+  if (inherited == -1 && errno != 0) return;
+  (void)setpriority(PRIO_PROCESS, tid, std::clamp(inherited + step, -20, 19));
 }
 
 void ReportEscaped(const char* name, const char* what) {

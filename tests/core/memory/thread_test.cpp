@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <string>
@@ -78,9 +79,28 @@ TEST(Thread, RunsUntilStoppedAndCarriesNoMainMark) {
   thread.Stop();
   EXPECT_FALSE(thread.IsRunning());
   EXPECT_FALSE(probe.wasMain.load());
-  // Lowering a thread's priority needs no privilege.
-  EXPECT_EQ(probe.niceSeen.load(), getpriority(PRIO_PROCESS, 0) + 5);
+  // Lowering a thread's priority needs no privilege; the step is from the
+  // starter's nice value, whatever the suite was started with.
+  EXPECT_EQ(probe.niceSeen.load(), std::min(getpriority(PRIO_PROCESS, 0) + 5, 19));
   EXPECT_TRUE(Thread_IsMainThread());
+}
+
+// A thread below normal stays below the thread that starts it, here one that
+// made itself nicer first (as a process started with a nice value is).
+TEST(Thread, BelowNormalIsAStepBelowTheStartingThread) {
+  Probe probe;
+  std::atomic<int> starterNice{-100};
+  std::thread starter([&] {
+    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    setpriority(PRIO_PROCESS, tid, std::min(getpriority(PRIO_PROCESS, tid) + 3, 19));
+    starterNice = getpriority(PRIO_PROCESS, tid);
+    Thread thread;
+    ASSERT_TRUE(thread.Start(ProbeRoutine, &probe, "probe", THREAD_PRIORITY_BELOW_NORMAL));
+    while (probe.loops.load() < 1) std::this_thread::yield();
+    thread.Stop();
+  });
+  starter.join();
+  EXPECT_EQ(probe.niceSeen.load(), std::min(starterNice.load() + 5, 19));
 }
 
 TEST(Thread, OtherThreadsAreNotMain) {
