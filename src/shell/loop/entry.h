@@ -21,8 +21,17 @@ std::string& Runner_CommandLine();
 
 // The whole process: returns the exit code (1 when initialisation fails).
 int Runner_Main(int argc, char** argv);
+// What the process does once before the first cycle: the memory manager,
+// the main thread, the event queue and the command line kept.
+void Runner_ProcessStart(int argc, char** argv);
 // One cycle of the outer loop; false when initialisation failed.
 bool Runner_RunCycle();
+// The cycle's start, in the order it runs: the command line parsed and
+// applied, the engine initialised (every hook filled) and the game started.
+// False when initialisation failed.
+bool Runner_StartCycle();
+// The cycle's end after its main loop: game end, shutdown, a game change.
+void Runner_EndCycle();
 // While Runner_Running(): the input state of the last frame becomes the
 // previous one, a frame runs, the queue is pumped.
 void Runner_MainLoop();

@@ -13,6 +13,7 @@
 #include "debug/timing_bars.h"
 #include "gfx/display.h"
 #include "gfx/display_mode.h"
+#include "io/buffer_table.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
 #include "instance/activation.h"
@@ -148,6 +149,9 @@ float FrameInside() {
   t.frameStart = Timing_Time();
   Frame_CountFps(t.frameStart);
   if (WallpaperHidden()) return kDefaultRate;
+  // An extension's thread touches buffers only between frames; this lock
+  // is taken before the frame's own.
+  BufferLock buffers;
   Mutex* lock = Run_FrameLock();
   lock->Lock();
   try {
@@ -238,7 +242,7 @@ void Run_StepAndDraw() {
   Run_PreStep();
   if (g_hooks.pendingLoad) g_hooks.pendingLoad();
   Run_IOStage();
-  if (g_freezeOption && !(g_hooks.windowActive ? g_hooks.windowActive() : g_Display.has_focus)) return;
+  if (g_freezeOption && !g_hooks.windowActive()) return;
   Run_Update();
   Run_DrawStage();
   Run_GCStage();

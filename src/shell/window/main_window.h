@@ -102,7 +102,6 @@ void HandleThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
 // What the window reaches in subsystems not built here; unset hooks are
 // skipped (said once on the debug console).
 struct WindowHooks {
-  void (*pauseRequest)() = nullptr;              // a deactivation pauses the game
   void (*setFullscreen)(bool on) = nullptr;      // Alt+Enter and the candidate list
   void (*deviceChange)() = nullptr;              // joysticks and gamepads rescanned
   void (*gamepadsCreate)() = nullptr;            // the gamepad records, at creation
