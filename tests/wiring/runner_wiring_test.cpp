@@ -15,9 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/code/builtin_table.h"
 #include "core/code/builtin_variables.h"
-#include "core/code/script_interface.h"
 #include "draw/surface.h"
 #include "gfx/display.h"
 #include "input/input_hooks.h"
@@ -37,6 +35,7 @@
 #include "shell/writer/data_writer.h"
 #include "shell/writer/header_chunk.h"
 #include "shell/writer/room_chunk.h"
+#include "tests/draw/builtin_call.h"
 
 namespace {
 
@@ -133,18 +132,8 @@ double BuiltinVariable(const char* name) {
   return out.real;
 }
 
-RValue BuiltinValue(const char* name, std::vector<RValue> values) {
-  std::vector<RValue*> pointers;
-  for (RValue& v : values) pointers.push_back(&v);
-  RValue result;
-  const int32_t index = Code_Function_FindBuiltin(name);
-  EXPECT_GE(index, 0) << name;
-  Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()), index, pointers.data());
-  return result;
-}
-
 double Builtin(const char* name, std::vector<RValue> values) {
-  return BuiltinValue(name, std::move(values)).real;
+  return builtincall::Call(name, std::move(values)).real;
 }
 
 TEST(RunnerWiring, TheWindowFollowsTheFirstRoomsPort) {
@@ -220,7 +209,7 @@ TEST(RunnerWiring, ApplicationSurfaceIsTheSurfaceDrawnThrough) {
   int32_t w = 0, h = 0;
   GR_Surface_ApplicationSize(&w, &h);
   ASSERT_GT(w, 0);
-  const RValue texture = BuiltinValue("surface_get_texture", {RValue(static_cast<double>(id))});
+  const RValue texture = builtincall::Call("surface_get_texture", {RValue(static_cast<double>(id))});
   EXPECT_FLOAT_EQ(Builtin("texture_get_texel_width", {texture}), 1.0f / static_cast<float>(w));
   EXPECT_FLOAT_EQ(Builtin("texture_get_texel_height", {texture}), 1.0f / static_cast<float>(h));
 }
