@@ -53,11 +53,11 @@ void Runner_PostQuit();
 bool Runner_PostThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
 
 // Says once on the debug console ("runner: " and the text) that a step or an
-// event went nowhere because its owner is not built yet.
+// event went nowhere.
 void Runner_SayOnce(bool* said, const char* text);
 
-// What the entry hands to the subsystems that own it. Unset hooks are
-// skipped (said once on the debug console).
+// What the entry hands to the subsystems that own it. The start-up fills
+// every one; the main loop calls keepPreviousInput without a check.
 struct EntryHooks {
   // An open modeless dialog: true when it took the event.
   bool (*modelessDialog)(const platform::Event& event) = nullptr;

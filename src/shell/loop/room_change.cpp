@@ -445,11 +445,9 @@ void Run_BeginGame() {
   // The event lists end with the collision pairs.
   Object_BuildEventLists();
   OutputConsole->Output("Done ObjectLists\n");
+  // Unset only in tests that begin a game without the start-up.
   if (auto init = Frame_Hooks().extensionInitialize) {
     if (!init()) return;
-  } else {
-    static bool said = false;
-    Runner_SayOnce(&said, "no extensions yet, none is initialised");
   }
   OutputConsole->Output("Done Extension_Initialize\n");
   Room_RunningCopies().assign(static_cast<size_t>(std::max(Room_Count(), 0)), nullptr);

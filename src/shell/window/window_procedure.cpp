@@ -42,11 +42,7 @@ int32_t PointY(intptr_t lParam) {
 }
 
 void SetFullscreen(bool on) {
-  static bool said = false;
-  if (auto set = Window_Hooks().setFullscreen)
-    set(on);
-  else
-    Runner_SayOnce(&said, "no window fullscreen switch yet, skipped");
+  if (auto set = Window_Hooks().setFullscreen) set(on);
 }
 
 // ---- Window events ----
@@ -286,11 +282,7 @@ void ReportGameEnd() {
 }
 
 void OnDeviceChange() {
-  static bool said = false;
-  if (auto change = Window_Hooks().deviceChange)
-    change();
-  else
-    Runner_SayOnce(&said, "no gamepads yet, device changes are not scanned");
+  if (auto change = Window_Hooks().deviceChange) change();
 }
 
 void OnActivate(intptr_t wParam, intptr_t lParam) {
