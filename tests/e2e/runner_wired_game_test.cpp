@@ -1,6 +1,7 @@
 // The game run as byte code through the runner a person starts: its
 // director's first draw reads the application surface, which the
-// post-processing filter samples by its texel size.
+// post-processing filter samples by its texel size; the start builds the
+// collision pairs once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,6 +51,10 @@ TEST(RunnerWiredGame, TheFiltersTexelIsOneApplicationSurfacePixel) {
   std::string missing;
   EXPECT_TRUE(InOrder(run.output, {"application surface\n1\n960\n720\n1.00\n1.00\n"}, &missing))
       << missing << "\n" << run.output;
+  // The game's start builds its collision pairs once.
+  const size_t pairs = run.output.find("CreateColPairs");
+  ASSERT_NE(pairs, std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("CreateColPairs", pairs + 1), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -222,6 +222,40 @@ TEST(RunnerWiring, ViewCurrentAndDisplayAaReadTheRenderer) {
   g_Display.anti_aliasing_mask = saved;
 }
 
+// A key press the window has queued but the pump has not yet read.
+void QueueKey(uint32_t type) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.windowID = SDL_GetWindowID(g_Display.window->sdl_window());
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = SDL_SCANCODE_A;
+  e.key.keysym.sym = SDLK_a;
+  SDL_PushEvent(&e);
+}
+
+TEST(RunnerWiring, KeyboardClearPumpsTheQueueBeforeItClears) {
+  ASSERT_NE(g_Display.window, nullptr);
+  constexpr double kA = 65;
+  // The queued press reaches the game at the next frame's input...
+  QueueKey(SDL_KEYDOWN);
+  ProcessMessages();
+  IO_Update();
+  ASSERT_EQ(Builtin("keyboard_check", {RValue(kA)}), 1);
+  QueueKey(SDL_KEYUP);
+  ProcessMessages();
+  IO_Update();
+  ASSERT_EQ(Builtin("keyboard_check", {RValue(kA)}), 0);
+  // ...unless keyboard_clear comes first: it reads the queue, then clears.
+  QueueKey(SDL_KEYDOWN);
+  Builtin("keyboard_clear", {RValue(kA)});
+  ProcessMessages();
+  IO_Update();
+  EXPECT_EQ(Builtin("keyboard_check", {RValue(kA)}), 0);
+  QueueKey(SDL_KEYUP);
+  ProcessMessages();
+  IO_Update();
+}
+
 // Last: it restarts the game.
 TEST(RunnerWiring, ARestartAnnouncesThePadsAlreadyConnected) {
   SDL_VirtualJoystickDesc d;
