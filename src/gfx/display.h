@@ -53,7 +53,6 @@ struct DisplayState {
   bool device_lost = false;
   bool window_shown = false;
   bool frame_begun = false;
-  bool has_focus = true;
   bool fullscreen_requested = false, fullscreen_active = false;
   // Pacing (microseconds).
   int64_t last_frame_start = -1, previous_frame_start = -1;

@@ -229,7 +229,6 @@ void IO_Init() {
   IO_ResetKeyMap();
   VirtualKey_CreateTable();
   Recorder_OpenFile();
-  DebugConsole->Output("input: no dialogs yet, skipped (with their builtins)\n");
 }
 
 void IO_Quit() {

@@ -862,6 +862,21 @@ void GUI_BuildViewMatrix(Matrix44* out, Matrix44* inverse, float* scaleX, float*
   *scaleX = sx, *scaleY = sy, *offsetX = ox, *offsetY = oy;
 }
 
+const float* GUI_WindowToGUIMatrix() {
+  // The GUI projection is an orthographic one centred on the window: a
+  // window point moves by half the window to the view space the GUI view
+  // matrix maps into, and back through that matrix's inverse.
+  static Matrix44 windowToGui;
+  Matrix44 view, inverse;
+  float sx, sy, ox, oy;
+  GUI_BuildViewMatrix(&view, &inverse, &sx, &sy, &ox, &oy);
+  Matrix44 centre = Matrix44::Identity();
+  centre.m[3][0] = -static_cast<float>(WindowWidth()) / 2;
+  centre.m[3][1] = -static_cast<float>(WindowHeight()) / 2;
+  Matrix_Multiply(&windowToGui, centre, inverse);
+  return &windowToGui.m[0][0];
+}
+
 void GUI_SetProjection() {
   SetViewport(0, 0, WindowWidth(), WindowHeight());
   Matrix44 projection;

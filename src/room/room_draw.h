@@ -42,6 +42,9 @@ int32_t Camera_CacheUsed();
 // in z.
 void GUI_BuildViewMatrix(Matrix44* out, Matrix44* inverse, float* scaleX, float* scaleY, float* offsetX,
                          float* offsetY);
+// The window-to-GUI matrix (16 floats, row vectors): a window client point
+// to GUI coordinates through the GUI projection as it stands.
+const float* GUI_WindowToGUIMatrix();
 void GUI_SetProjection();
 void Display_ApplyGUISize();
 // The size asked for the GUI layer; -1 width or height means none was set,

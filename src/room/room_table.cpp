@@ -277,6 +277,7 @@ void Room_Install() {
   h.cameraInverseViewProjection = Camera_InverseViewProjection;
   Room_InstallRunningHooks();
   RoomDisplay_Hooks().display = [](CRoom* room) { return &room->display; };
+  RoomDisplay_Hooks().currentView = Room_GetCurrentView;
   Physics_Hooks().worldOf = [](CRoom* room) { return room->physicsWorld; };
   Physics_Hooks().giveWorld = [](CRoom* room, CPhysicsWorld* world) { room->physicsWorld = world; };
   Transform_SetRoomSizeHook([](int* width, int* height) {

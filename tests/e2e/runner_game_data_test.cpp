@@ -6,16 +6,12 @@
 // compiled code and every other event empty.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "byte_code_game.h"
 #include "runner_game_parts.h"
-#include "content/facility/facility_rooms.h"
-#include "content/game/game_data.h"
-#include "content/game/game_tables.h"
-#include "content_shaders.h"
 #include "runner_process.h"
 #include "shell/writer/bytecode_asm.h"
 #include "shell/writer/data_writer.h"
@@ -52,26 +48,12 @@ datafile::CodeBlob DirectorRoomStart() {
 }
 
 TEST(RunnerGameData, TheFirstRoomStartsWithItsDirectorWhichLivesOnIntoTheNext) {
-  gamedata::GameTables tables;
-  std::string error;
-  ASSERT_TRUE(gamedata::Tables_Read(std::string(KK_CONTENT_DIR) + "/game", &tables, &error)) << error;
-  std::vector<gamedata::GameRoom> rooms = {gamedata::FirstRoom()};
-  for (gamedata::GameRoom& r : Facility_Rooms()) rooms.push_back(std::move(r));
-  gamedata::BuildOptions options;
-  options.fontFolder = KK_FONT_DIR;
-  options.mediaFolder = KK_GAME_DIR "/media";
-  options.byteCode = true;
-  options.byteCodeOf["tql_Object_obj_camera_Create_0"] = DirectorCreate();
-  options.byteCodeOf["tql_Object_obj_camera_Other_4"] = DirectorRoomStart();
-  std::vector<ContentShader> list;
-  for (const gamedata::ShaderRow& s : tables.shaders) {
-    if (list.size() <= static_cast<size_t>(s.index)) list.resize(static_cast<size_t>(s.index) + 1);
-    list[static_cast<size_t>(s.index)] = {s.name, s.source};
-  }
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  ASSERT_TRUE(Content_BuildShaderList(KK_CONTENT_DIR, list, &options.shaders, &error)) << error;
   std::vector<uint8_t> image;
-  ASSERT_TRUE(gamedata::Build_Game(tables, rooms, options, &image, &error)) << error;
+  std::string error;
+  ASSERT_TRUE(Runner_BuildByteCodeGame({{"tql_Object_obj_camera_Create_0", DirectorCreate()},
+                                        {"tql_Object_obj_camera_Other_4", DirectorRoomStart()}},
+                                       &image, &error))
+      << error;
   // The curve chunk comes before any sequence chunk.
   const std::optional<datafile::ImageChunk> curves = datafile::FindChunk(image, "ACRV");
   ASSERT_TRUE(curves.has_value());

@@ -279,12 +279,8 @@ bool Misc_DebuggerMessagesEnabled() {
 
 void Misc_QueueDebuggerMessage(const char* text) {
   if (!Misc_DebuggerMessagesEnabled()) return;
-  static bool said = false;
-  if (!g_debuggerQueue) {
-    Runner_SayOnce(&said, "no debugger yet, debug messages are not queued for it");
-    return;
-  }
-  g_debuggerQueue(kDebuggerCategory, text);
+  // Set by the start-up; unset in tests of the builtins alone.
+  if (g_debuggerQueue) g_debuggerQueue(kDebuggerCategory, text);
 }
 
 // Long texts go out in pieces of 1023 characters, the line end only after

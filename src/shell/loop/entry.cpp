@@ -81,11 +81,15 @@ EntryHooks& Entry_Hooks() {
   return hooks;
 }
 
-int Runner_Main(int argc, char** argv) {
+void Runner_ProcessStart(int argc, char** argv) {
   MemoryManager_Init();
   Thread_MarkMainThread();
   platform::Events_Init();
   Runner_CommandLine() = CommandLine_FromArgs(argc, argv);
+}
+
+int Runner_Main(int argc, char** argv) {
+  Runner_ProcessStart(argc, argv);
   do {
     if (!Runner_RunCycle()) return 1;
   } while (Runner_RestartRequested() && !Runner_EndRequested());
@@ -93,7 +97,7 @@ int Runner_Main(int argc, char** argv) {
   return Runner_EndRequested() ? Runner_RequestedExitCode() : Runner_ExitCode();
 }
 
-bool Runner_RunCycle() {
+bool Runner_StartCycle() {
   Runner_RestartRequested() = false;
   Runner_QuitReceived() = false;
   DefaultGameFile();
@@ -105,23 +109,28 @@ bool Runner_RunCycle() {
   if (!Runner_Init()) return false;
   Timer_SetSchedulerResolution(kFinestSchedulerPeriod);
   Runner_StartUp();
+  return true;
+}
+
+bool Runner_RunCycle() {
+  if (!Runner_StartCycle()) return false;
   if (!Runner_Options().headless) Runner_MainLoop();
+  Runner_EndCycle();
+  return true;
+}
+
+void Runner_EndCycle() {
   if (!Runner_Running()) Run_GameEnd();
   Runner_StopFrame();
   Runner_PostQuit();
   Runner_Shutdown();
   Runner_GameChange();
   Runner_ResetCycle();
-  return true;
 }
 
 void Runner_MainLoop() {
-  static bool saidInput = false;
   while (Runner_Running()) {
-    if (auto keep = Entry_Hooks().keepPreviousInput)
-      keep();
-    else
-      Runner_SayOnce(&saidInput, "no input state yet, the previous frame's input is not kept");
+    Entry_Hooks().keepPreviousInput();
     Run_Frame();
     ProcessMessages();
     // An end asked for inside the frame (the last-chance handler, a game

@@ -21,8 +21,17 @@ std::string& Runner_CommandLine();
 
 // The whole process: returns the exit code (1 when initialisation fails).
 int Runner_Main(int argc, char** argv);
+// What the process does once before the first cycle: the memory manager,
+// the main thread, the event queue and the command line kept.
+void Runner_ProcessStart(int argc, char** argv);
 // One cycle of the outer loop; false when initialisation failed.
 bool Runner_RunCycle();
+// The cycle's start, in the order it runs: the command line parsed and
+// applied, the engine initialised (every hook filled) and the game started.
+// False when initialisation failed.
+bool Runner_StartCycle();
+// The cycle's end after its main loop: game end, shutdown, a game change.
+void Runner_EndCycle();
 // While Runner_Running(): the input state of the last frame becomes the
 // previous one, a frame runs, the queue is pumped.
 void Runner_MainLoop();
@@ -44,11 +53,11 @@ void Runner_PostQuit();
 bool Runner_PostThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
 
 // Says once on the debug console ("runner: " and the text) that a step or an
-// event went nowhere because its owner is not built yet.
+// event went nowhere.
 void Runner_SayOnce(bool* said, const char* text);
 
-// What the entry hands to the subsystems that own it. Unset hooks are
-// skipped (said once on the debug console).
+// What the entry hands to the subsystems that own it. The start-up fills
+// every one; the main loop calls keepPreviousInput without a check.
 struct EntryHooks {
   // An open modeless dialog: true when it took the event.
   bool (*modelessDialog)(const platform::Event& event) = nullptr;

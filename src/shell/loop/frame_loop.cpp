@@ -13,6 +13,7 @@
 #include "debug/timing_bars.h"
 #include "gfx/display.h"
 #include "gfx/display_mode.h"
+#include "io/buffer_table.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
 #include "instance/activation.h"
@@ -50,11 +51,10 @@ bool PendingRoomChange() {
   return Runner_Globals().pendingRoom != ROOM_PENDING_NONE;
 }
 
-void Hook(void (*hook)(), bool* said, const char* missing) {
-  if (hook)
-    hook();
-  else
-    Runner_SayOnce(said, missing);
+// The start-up fills every hook (the wiring test holds it to that); tests
+// that run part of a frame alone leave some unset, and those are skipped.
+void Hook(void (*hook)()) {
+  if (hook) hook();
 }
 
 // The rate the frame reports: the game clock's, else the room speed, else 60.
@@ -109,7 +109,6 @@ bool WallpaperHidden() {
 
 // The frame body; true when the game ended in it.
 bool FrameBody() {
-  static bool saidDebugger = false;
   Audio_Tick();
   PlaybackClock_MixFrame();
   if (!Frame_Timing().halted) {
@@ -123,14 +122,13 @@ bool FrameBody() {
     g_frameChangedRoom = PendingRoomChange();
     if (Run_ProcessRoomChange()) return true;
   }
-  Hook(g_hooks.debuggerPoll, &saidDebugger, "no debugger yet, it is not polled");
+  Hook(g_hooks.debuggerPoll);
   return false;
 }
 
 void DrawRoom() {
   ProfilerScope section(kProfileRunner, kDrawRoomSection);
-  static bool said = false;
-  Hook(g_hooks.drawRoom, &said, "no room drawing yet (Room_DrawAll), the room is not drawn");
+  Hook(g_hooks.drawRoom);
 }
 
 float FrameInside() {
@@ -148,6 +146,9 @@ float FrameInside() {
   t.frameStart = Timing_Time();
   Frame_CountFps(t.frameStart);
   if (WallpaperHidden()) return kDefaultRate;
+  // An extension's thread touches buffers only between frames; this lock
+  // is taken before the frame's own.
+  BufferLock buffers;
   Mutex* lock = Run_FrameLock();
   lock->Lock();
   try {
@@ -238,7 +239,7 @@ void Run_StepAndDraw() {
   Run_PreStep();
   if (g_hooks.pendingLoad) g_hooks.pendingLoad();
   Run_IOStage();
-  if (g_freezeOption && !(g_hooks.windowActive ? g_hooks.windowActive() : g_Display.has_focus)) return;
+  if (g_freezeOption && !g_hooks.windowActive()) return;
   Run_Update();
   Run_DrawStage();
   Run_GCStage();

@@ -70,8 +70,8 @@ Mutex* Run_FrameLock();
 // One frame; returns the rate in force.
 float Run_Frame();
 
-// What the frame calls in subsystems that install themselves; each unset
-// one is skipped (said once on the debug console).
+// What the frame calls in subsystems that install themselves. The start-up
+// fills every one but the wallpaper's; one a test leaves unset is skipped.
 struct FrameHooks {
   // Draws the room (the views, their layers and instances).
   void (*drawRoom)() = nullptr;

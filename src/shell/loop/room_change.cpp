@@ -20,6 +20,7 @@
 #include "effects/effects_manager.h"
 #include "gfx/draw_state.h"
 #include "gfx/render_state.h"
+#include "input/gamepad.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
 #include "instance/activation.h"
@@ -35,6 +36,7 @@
 #include "room/camera.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
+#include "room/room_draw.h"
 #include "room/room_table.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
@@ -312,9 +314,9 @@ bool Run_ProcessRoomChange() {
       Runner_Running() = false;
       return true;
     case ROOM_PENDING_RESTART: {
-      static bool said = false;
       Run_GameEnd();
-      Runner_SayOnce(&said, "no gamepads yet, a restart posts no gamepad events");
+      // The restarted game hears of the pads already there as if just found.
+      Gamepad_AnnounceConnected();
       Run_BeginGame();
       Debug_ReapplyAfterRoomChange();
       return false;
@@ -419,6 +421,8 @@ void Run_StartRoom(int32_t index, bool first) {
   if (NewFormat()) Camera_Manager().StartRoom();
   room->PrepareLayers();
   if (auto particles = Frame_Hooks().particlesRoomStart) particles();
+  // The window follows a room whose size or visible ports differ.
+  Room_UpdateWindowSize();
   LandCarriedInstances(room);
   if (fresh) RunCreationEvents(room);
   Flush(room);
@@ -438,14 +442,12 @@ void Run_BeginGame() {
   g_RenderStateManager.PopStates(false);
   g_RenderStateManager.PushStates();
   OutputConsole->Output("Done RenderStateManager\n");
+  // The event lists end with the collision pairs.
   Object_BuildEventLists();
-  Object_CreateCollisionPairs();
   OutputConsole->Output("Done ObjectLists\n");
+  // Unset only in tests that begin a game without the start-up.
   if (auto init = Frame_Hooks().extensionInitialize) {
     if (!init()) return;
-  } else {
-    static bool said = false;
-    Runner_SayOnce(&said, "no extensions yet, none is initialised");
   }
   OutputConsole->Output("Done Extension_Initialize\n");
   Room_RunningCopies().assign(static_cast<size_t>(std::max(Room_Count(), 0)), nullptr);
@@ -495,8 +497,6 @@ void Run_Start() {
   OutputConsole->Output("**********************************.\n");
   Run_MarkStepStart();
   FrameServices_RunStart();
-  static bool saidDebugger = false;
-  Runner_SayOnce(&saidDebugger, "no debugger yet, it is not started");
 }
 
 void Run_GameEnd() {

@@ -24,6 +24,7 @@
 #include "draw/texture_groups.h"
 #include "draw/texture_load_manager.h"
 #include "ds/ds_registry.h"
+#include "gfx/display.h"
 #include "gfx/draw_state.h"
 #include "gfx/engine_images.h"
 #include "gfx/image_decode.h"
@@ -36,6 +37,7 @@
 #include "instance/events/async_requests.h"
 #include "instance/events/event_dispatch.h"
 #include "instance/events/event_stages.h"
+#include "instance/instance_hooks.h"
 #include "instance/run/game_builtins.h"
 #include "instance/variables/global_variables.h"
 #include "instance/motion/motion.h"
@@ -61,7 +63,9 @@
 #include "shell/loop/frame_services.h"
 #include "shell/extensions/extensions.h"
 #include "shell/loop/frame_loop.h"
+#include "shell/loop/hook_registry.h"
 #include "shell/window/graphics_links.h"
+#include "shell/window/input_links.h"
 #include "shell/saves/high_score.h"
 #include "shell/loop/machine_id.h"
 #include "shell/window/main_window.h"
@@ -95,6 +99,7 @@ void DrawCursorSprite(int32_t sprite) {
 // model's (installed with event dispatch, collision and motion) come before
 // the builtin variables, which they register.
 void InstallHooks() {
+  HookRegistry_RegisterRunnerTables();
   SavedGame_Install();
   ObjectModel_InstallValueHooks();
   Script_InstallHooks();
@@ -103,12 +108,7 @@ void InstallHooks() {
   Physics_Install();
   Input_Install();
   TimeSource_Install();
-  // Gestures read their positions through the views.
-  Input_Hooks().windowToRoom = [](int32_t view, int32_t wx, int32_t wy, int32_t* rx, int32_t* ry) {
-    if (view < 0 || !GR_Window_ToViewCoords(view, wx, wy, rx, ry)) GR_Window_ToRoomCoords(wx, wy, rx, ry);
-  };
-  Input_Hooks().viewAtPoint = GR_Window_ViewAtPoint;
-  Input_Hooks().displayDpi = platform::Display_Dpi;
+  Input_InstallLinks();
   Room_Install();
   DS_Install();
   Extension_InstallHooks();
@@ -128,7 +128,6 @@ void InstallHooks() {
     Runner_PostQuit();
   };
   HighScore_InstallBuiltinHooks();
-  DialogWindow_Install();
   Parameter_Hooks().count = CommandLine_ArgumentCount;
   Parameter_Hooks().get = CommandLine_Argument;
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
@@ -140,6 +139,7 @@ void InstallHooks() {
   Window_Hooks().deviceChange = Gamepad_DeviceChange;
   Entry_Hooks().windowProcedure = MainWndProc;
   Entry_Hooks().threadMessage = HandleThreadMessage;
+  Entry_Hooks().keepPreviousInput = IO_SnapshotTouches;
   Game_Hooks().letBlockThrough = SharedRunnerBlock_InheritByNextChild;
   Game_Hooks().releaseBeforeHandOver = [] {
     Audio_Shutdown();
@@ -223,6 +223,10 @@ bool Runner_Init() {
     Camera_InitFunctions();
     Graphics_InstallLinks();
     FrameServices_Install();
+    // After the debug overlay's end of frame, which the dialogs' chains on to.
+    DialogWindow_Install();
+    Frame_Hooks().windowActive = Input_WindowActive;
+    Instance_Hooks().runner.displayAA = [] { return static_cast<int32_t>(g_Display.anti_aliasing_mask); };
     Tilemap_InstallCollisionHooks();
     Tilemap_InstallAnimation();
     RoomDraw_InstallSprites();

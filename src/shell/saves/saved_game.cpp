@@ -45,9 +45,7 @@ int32_t g_fileLoadBuffer = -1;
 void DebuggerMessage(const char* text) {
   const RunnerGlobals& g = Runner_Globals();
   if (g.majorVersion < 2 || (g.generalInfo & 1u) != 0) return;
-  if (auto hook = Game_Hooks().debuggerMessage) return hook(text, 2);
-  static bool said = false;
-  Runner_SayOnce(&said, "no debugger yet, saved-game messages are not queued for it");
+  if (auto hook = Game_Hooks().debuggerMessage) hook(text, 2);
 }
 
 const char* CaptionText(const RValue& v) {

@@ -140,14 +140,10 @@ bool Window_WallpaperArea(MonitorRect* area) {
 }
 
 void Window_Create(int32_t width, int32_t height) {
-  static bool saidGamepads = false;
   MainWindowState& w = Main_Window();
   SharedRunnerBlock& block = Runner_Block();
   const uint32_t flags = Game_Header().infoFlags;
-  if (auto create = Window_Hooks().gamepadsCreate)
-    create();
-  else
-    Runner_SayOnce(&saidGamepads, "no gamepads yet, their records are not made");
+  if (auto create = Window_Hooks().gamepadsCreate) create();
 
   if (!StartVideo()) {
     OutputConsole->Output("Failed to create mainwindow\n");

@@ -7,19 +7,14 @@
 namespace {
 
 void Dispatch(const platform::Event& e) {
-  static bool saidWindow = false, saidThread = false;
+  // Both are set by the start-up; a test that pumps without them drops the
+  // events.
   const EntryHooks& hooks = Entry_Hooks();
   if (e.kind == platform::EventKind::ThreadMessage) {
-    if (hooks.threadMessage)
-      hooks.threadMessage(e.message, e.wParam, e.lParam);
-    else
-      Runner_SayOnce(&saidThread, "no thread-message handler yet, runner messages dropped");
+    if (hooks.threadMessage) hooks.threadMessage(e.message, e.wParam, e.lParam);
     return;
   }
-  if (hooks.windowProcedure)
-    hooks.windowProcedure(e);
-  else
-    Runner_SayOnce(&saidWindow, "no window procedure yet, window events dropped");
+  if (hooks.windowProcedure) hooks.windowProcedure(e);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // command either, so that is read off the key event.
 #include <SDL.h>
 
-#include "debug/debug_overlay.h"
 #include "core/errors/console.h"
 #include "core/values/utf8.h"
 #include "gfx/display.h"
@@ -43,11 +42,7 @@ int32_t PointY(intptr_t lParam) {
 }
 
 void SetFullscreen(bool on) {
-  static bool said = false;
-  if (auto set = Window_Hooks().setFullscreen)
-    set(on);
-  else
-    Runner_SayOnce(&said, "no window fullscreen switch yet, skipped");
+  if (auto set = Window_Hooks().setFullscreen) set(on);
 }
 
 // ---- Window events ----
@@ -287,20 +282,12 @@ void ReportGameEnd() {
 }
 
 void OnDeviceChange() {
-  static bool said = false;
-  if (auto change = Window_Hooks().deviceChange)
-    change();
-  else
-    Runner_SayOnce(&said, "no gamepads yet, device changes are not scanned");
+  if (auto change = Window_Hooks().deviceChange) change();
 }
 
 void OnActivate(intptr_t wParam, intptr_t lParam) {
-  static bool said = false;
   if ((wParam & 0xFFFF) != 0 || lParam != 0) return;
-  if (auto pause = Window_Hooks().pauseRequest)
-    pause();
-  else
-    Runner_SayOnce(&said, "no pause event yet, a deactivation does not pause");
+  Pause_Request();
 }
 
 }  // namespace
@@ -340,7 +327,6 @@ void HandleThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
       break;
     case WM_CHAR:
       IO_OnChar(static_cast<int32_t>(wParam));
-      DebugOverlay_AddInputCharacter(static_cast<unsigned int>(wParam));
       break;
     case WM_MOUSEMOVE:
       w.mouseX = static_cast<int16_t>(lParam & 0xFFFF);
