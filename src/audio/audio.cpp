@@ -475,13 +475,7 @@ void Audio_StreamPass() {
 }
 
 void Audio_SetDebugWindows(uint32_t mask) {
-  if (Audio_Hooks().setDebugWindowMask) {
-    Audio_Hooks().setDebugWindowMask(mask);
-    return;
-  }
-  static bool said = false;
-  if (!said) DebugConsole->Output("Audio: no debug overlay yet, its window mask 0x%x is not set\n", mask);
-  said = true;
+  if (Audio_Hooks().setDebugWindowMask) Audio_Hooks().setDebugWindowMask(mask);
 }
 
 int32_t& Audio_DebugSyncGroup() {

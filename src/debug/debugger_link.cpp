@@ -180,6 +180,16 @@ void StepHook(VMExecContext* ctx) {
 }
 
 
+// From the debug loop every so many instructions: a long or endless script
+// serves the link twice a second, and a pause received then holds it there.
+void PollFromByteCode(VMExecContext*) {
+  if (!g_state.server || Quitting() || Now() - g_state.lastPollTime <= kDebugScriptPollInterval) return;
+  Debug_Update();
+  if (!g_state.paused) return;
+  ClearStep();
+  Debug_HaltLoop();
+}
+
 void CaptureSink(const char* text) {
   if (g_state.captureOutput) Debug_CaptureOutput(text);
 }
@@ -236,6 +246,7 @@ void Debug_Shutdown() {
   Debug_ClearAllBreakpoints();
   Debug_BreakpointsSuspended() = false;
   VM_SteppingRequested() = false;
+  VM_DebuggerAttached() = false;
   Debug_ForgetConditionStrings();
   std::vector<DebugMessage>().swap(Queue());
   Capture().clear();
@@ -266,6 +277,7 @@ void Debug_Update() {
 
 void Debug_SetConnected(bool connected) {
   g_state.connected = connected;
+  VM_DebuggerAttached() = connected;
   OutputConsole->Output(connected ? "Debugger connected\n" : "Debugger disconnected\n");
   if (connected) return;
   ClearStep();
@@ -422,6 +434,7 @@ void Debug_InstallHooks() {
   net.destroyIPSocket = DebuggerDestroyIPSocket;
   Debug_BreakpointHaltHook() = BreakpointHalt;
   VM_StepHook() = StepHook;
+  VM_DebugPollHook() = PollFromByteCode;
   VM_Hooks().debugString = Debug_ProgramString;
   ErrorContext& errors = Error_Context();
   errors.debuggerConnected = Debug_IsConnected;

@@ -82,6 +82,8 @@ DebugLinkState& Debug_State();
 
 constexpr int32_t kDebugFpsSamples = 128;
 constexpr uint64_t kDebugPingInterval = 500000;  // microseconds
+// How long a running script goes between its polls of the link.
+constexpr uint64_t kDebugScriptPollInterval = 500000;  // microseconds
 constexpr int32_t kDebugMessageLimit = 4096;
 constexpr int32_t kDebugMessageTextSize = 512;
 constexpr int32_t kDebugCaptureSize = 32768;

@@ -1,4 +1,5 @@
 // What the data structures lend the layers below them at start-up.
+#include "core/errors/debug_counters.h"
 #include "core/values/value.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_map.h"
@@ -12,6 +13,17 @@ namespace {
 
 CDS_Grid* Grid(int32_t index) {
   return DsTable_Grids().At(index);
+}
+
+// The slots of one index table, destroyed structures included.
+int32_t DsTableLength(DsTableKind kind) {
+  int32_t (*const count[DS_TABLE_KINDS])(int32_t*, int32_t*) = {
+      DsList_CountInUse, DsStack_CountInUse, DsMap_CountInUse,
+      DsQueue_CountInUse, DsPriority_CountInUse, DsGrid_CountInUse};
+  if (kind < 0 || kind >= DS_TABLE_KINDS) return 0;
+  int32_t maxIndex = 0, length = 0;
+  count[kind](&maxIndex, &length);
+  return length;
 }
 
 }  // namespace
@@ -34,6 +46,7 @@ void DsGrid_InstallPlannerAccess() {
 
 void DS_Install() {
   Dispatch_Hooks().dsMutex = DsMutex_Get;
+  Debug_DsTableLengthHook() = DsTableLength;
   DsMap_Install();
   // move_random draws from the one generator.
   Motion_Hooks().irandom = [](int32_t n) { return static_cast<int32_t>(Random_IRandom(n)); };

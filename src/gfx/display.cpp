@@ -10,6 +10,8 @@
 #include "core/values/value.h"
 #include "gfx/batch.h"
 #include "gfx/render_state.h"
+#include "gfx/shader.h"
+#include "gfx/shader_select.h"
 #include "gfx/state_cache.h"
 #include "gfx/texture.h"
 #include "gfx/transform.h"
@@ -160,14 +162,14 @@ const DisplayHooks& GR_D3D_GetHooks() { return D().hooks; }
 D3DTexture* GR_D3D_WhiteTexture() { return D().white; }
 
 int GR_D3D_SuspendShader() {
-  const DisplayHooks& h = D().hooks;
-  int shader = h.current_shader ? h.current_shader() : -1;
-  if (shader != -1 && h.set_shader) h.set_shader(-1);
-  return shader;
+  const ShaderAsset* current = Shader_Current();
+  if (current == nullptr) return -1;
+  Shader_Set(-1);
+  return current->id;
 }
 
 void GR_D3D_ResumeShader(int shader) {
-  if (shader != -1 && D().hooks.set_shader) D().hooks.set_shader(shader);
+  if (shader != -1) Shader_Set(shader);
 }
 
 void GR_D3D_CheckResult(gpu::Result result, const char* callText, const char* sourceFile, int line) {

@@ -157,9 +157,6 @@ struct DisplayHooks {
   void (*white_texture_freed)(struct D3DTexture* texture) = nullptr;
   // The current user shader's matrix uniform takes all five matrices.
   void (*upload_shader_matrices)(const struct Matrix44* matrices) = nullptr;
-  // The current user shader (-1 none), suspended while a clear is drawn.
-  int (*current_shader)() = nullptr;
-  void (*set_shader)(int shader) = nullptr;
 };
 // Sets no user shader and answers the one that was current (-1 none).
 int GR_D3D_SuspendShader();

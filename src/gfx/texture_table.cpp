@@ -19,7 +19,6 @@ struct TextureTable {
   TextureLoadHooks hooks;
   const uint8_t* gameData = nullptr;
   size_t gameDataSize = 0;
-  bool toldNoLoader = false;
   const D3DTexture* white = nullptr;  // the display's own record
 };
 
@@ -225,13 +224,9 @@ bool GR_Texture_Prepare(int id, bool acceptNotReady, bool force, bool synchronou
   const TextureLoadHooks& h = T().hooks;
   const bool onDemand = h.load_on_demand != nullptr && h.load_on_demand();
   if ((!force && !e->engineGroup && !onDemand) || ready) return acceptNotReady || ready;
-  if (h.start_load == nullptr) {
-    if (!T().toldNoLoader) {
-      DebugConsole->Output("textures: no texture loader yet, texture %d is not loaded\n", id);
-      T().toldNoLoader = true;
-    }
-    return acceptNotReady;
-  }
+  // The runner's start-up always gives the loader; set-ups without one
+  // load nothing.
+  if (h.start_load == nullptr) return acceptNotReady;
   if (h.start_load(id, viaGroup, synchronous)) return true;
   e = GR_Texture_Lookup(id);
   ready = e != nullptr && e->texture != nullptr && !e->borrowed;

@@ -5,10 +5,14 @@
 
 #include "core/code/builtin_variables.h"
 #include "core/code/instance_model.h"
+#include "core/errors/error_context.h"
+#include "core/values/js_conversions.h"
+#include "instance/events/event_dispatch.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
 #include "instance/variables/instance_variables.h"
 #include "instance/object.h"
+#include "instance/variables/global_variables.h"
 #include "instance/object_lists.h"
 
 namespace {
@@ -105,5 +109,16 @@ void Instance_InstallHooks() {
   h.firstInRoom = FirstInRoom;
   h.firstOfObject = FirstOfObject;
   Object_InstallWithTargets();
+  // An instance held as an object value converts to its id; error texts
+  // name the object that ran.
+  JS_InstanceIdHook() = [](KKObjectBase* o) { return Of(o)->id; };
+  Error_Context().objectName = Object_GetName;
+  Error_Context().currentEvent = [](ErrorContext* c) {
+    c->eventType = Event_Current().type;
+    c->eventNumber = Event_Current().number;
+    c->eventObject = Event_Current().object;
+    c->eventAction = 0;
+    c->roomIndex = Runner_Globals().currentRoom;
+  };
   Variable_BuiltIn_Groups().registerInstance = Variable_BuiltIn_RegisterInstance;
 }

@@ -54,6 +54,10 @@ struct DrawState {
   int32_t currentView = 0;
   float portScaleX = 1, portScaleY = 1;
   bool appEnabled = true, appInUse = false, appAutoDraw = true;
+  // From the application surface's set to its draw on the window; the
+  // camera of the view being drawn (-1 outside the views).
+  bool drawingThroughApp = false;
+  int32_t drawingCamera = -1;
   int32_t savedWidth = -1, savedHeight = -1;
   bool inGUIPass = false;
   int32_t guiWidth = -1, guiHeight = -1;
@@ -444,6 +448,19 @@ void Room_SetViewRect(const ViewRect& view) {
 
 int32_t Room_GetCurrentView() {
   return g_draw.currentView;
+}
+
+bool Room_DrawingThroughAppSurface() {
+  return g_draw.drawingThroughApp;
+}
+
+int32_t Room_DrawingViewCamera() {
+  return g_draw.drawingCamera;
+}
+
+void Room_SetAppSurfaceView() {
+  SetViewport(0, 0, WindowWidth(), WindowHeight());
+  Room_SetViewArea(0, 0, static_cast<float>(WindowWidth()), static_cast<float>(WindowHeight()), 0);
 }
 
 void Room_ResetDrawState() {
@@ -946,6 +963,7 @@ void Room_DrawAll() {
       clearLater = true;
   }
   // 4.
+  g_draw.drawingThroughApp = g_draw.appInUse;
   if (g_draw.appInUse) GR_Surface_SetTarget(0, appId);
   // 5.
   Room_UpdateViews();
@@ -971,6 +989,7 @@ void Room_DrawAll() {
                     static_cast<int>(static_cast<float>(v.wport) * g_draw.portScaleX),
                     static_cast<int>(static_cast<float>(v.hport) * g_draw.portScaleY));
       }
+      g_draw.drawingCamera = camera ? camera->GetID() : -1;
       if (newFormat) {
         if (camera) {
           Camera_Manager().SetActiveCamera(camera->GetID());
@@ -988,6 +1007,7 @@ void Room_DrawAll() {
         Camera_Manager().SetActiveCamera(-1);
       }
       if (viewSurface) GR_Surface_ResetTarget();
+      g_draw.drawingCamera = -1;
       g_draw.portScaleX = savedX, g_draw.portScaleY = savedY;
     }
     GR_Batch_Flush();
@@ -1031,6 +1051,7 @@ void Room_DrawAll() {
   // 10.
   if (GR_Surface_StackDepth() != 0) {
     g_draw.currentView = 0;
+    g_draw.drawingThroughApp = false;
     Error_Report("Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
     return;
   }
@@ -1041,6 +1062,7 @@ void Room_DrawAll() {
   if (g_draw.appAutoDraw && g_draw.appInUse)
     Room_DrawAppSurface(appId, 0, 0, static_cast<float>(WindowWidth()), static_cast<float>(WindowHeight()),
                         g_Display.keep_aspect, true);
+  g_draw.drawingThroughApp = false;
   // 13. GUI pass.
   g_draw.inGUIPass = true;
   GUI_SetProjection();

@@ -73,6 +73,13 @@ void Room_SetAppSurfaceAutoDraw(bool on);
 const ViewRect& Room_GetViewRect();
 void Room_SetViewRect(const ViewRect& view);
 int32_t Room_GetCurrentView();
+// Between the application surface's set and its draw on the window; the
+// surface stack's reset sets that surface's view up again when it empties
+// then (viewport and view over the window's back buffer).
+bool Room_DrawingThroughAppSurface();
+void Room_SetAppSurfaceView();
+// The camera of the view being drawn, -1 outside the views.
+int32_t Room_DrawingViewCamera();
 
 // What the room renderer needs of subsystems that land later. Each one
 // left null is skipped with a debug-console line (once per kind).

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/errors/console.h"
+#include "core/errors/error_context.h"
 #include "gfx/transform.h"
 #include "instance/image_reader.h"
 #include "instance/instance_ids.h"
@@ -276,6 +277,7 @@ void Room_Install() {
   h.previous = OrderPrevious;
   h.cameraInverseViewProjection = Camera_InverseViewProjection;
   Room_InstallRunningHooks();
+  Error_Context().roomName = Room_GetName;
   RoomDisplay_Hooks().display = [](CRoom* room) { return &room->display; };
   RoomDisplay_Hooks().currentView = Room_GetCurrentView;
   Physics_Hooks().worldOf = [](CRoom* room) { return room->physicsWorld; };

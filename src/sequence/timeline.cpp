@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/code/script.h"
+#include "core/errors/error_context.h"
 #include "instance/events/event_dispatch.h"
 #include "instance/events/event_stages.h"
 
@@ -221,11 +222,32 @@ void TimeLine_Replace(std::vector<std::unique_ptr<CTimeLine>> timelines, std::ve
 
 // ---- Running ----
 
+// A moment runs as the timeline's event: type 100000, the timeline as the
+// event object and the moment's time as the number (error texts and
+// event_number read them); the context is put back on every exit.
+namespace {
+class MomentEventScope {
+ public:
+  MomentEventScope(int32_t timeline, int32_t time) : saved_(Event_Current()) {
+    Event_Current().type = EVENT_TYPE_TIMELINE;
+    Event_Current().number = time;
+    Event_Current().object = timeline;
+  }
+  ~MomentEventScope() { Event_Current() = saved_; }
+  MomentEventScope(const MomentEventScope&) = delete;
+  MomentEventScope& operator=(const MomentEventScope&) = delete;
+
+ private:
+  CurrentEventState saved_;
+};
+}  // namespace
+
 bool TimeLine_RunMoment(int32_t timeline, int32_t moment, CInstance* self, CInstance* other) {
   const CTimeLine* t = TimeLine_Find(timeline);
   if (!t) return false;
   const intptr_t entry = t->GetEvent(moment);
   if (entry == 0) return false;
+  MomentEventScope scope(timeline, static_cast<int32_t>(t->GetMomentTime(moment)));
   if (entry & 1) {
     RValue result;
     Script_Run(static_cast<int32_t>(entry >> 1), self, other, 0, &result, nullptr);
@@ -253,4 +275,5 @@ void Timeline_InstallHooks() {
     return t ? t->LastMomentAtOrBefore(time) : -1;
   };
   h.runMoment = TimeLine_RunMoment;
+  Error_Context().timelineName = TimeLine_GetName;
 }

@@ -596,6 +596,38 @@ TEST_F(DebuggerTest, PauseHoldsAndABreakpointHaltsInByteCodeUntilResumed) {
   EXPECT_EQ(Number(result), 3.0);
 }
 
+// A byte-code loop of some hundred thousand instructions run while the IDE is
+// attached: the link is polled from inside it, so the pause waiting in the
+// socket halts the script there until the IDE resumes.
+TEST_F(DebuggerTest, ALongByteCodeLoopServesTheLinkAndAPauseHaltsIt) {
+  Connect();
+  Asm a;
+  auto loop = a.NewLabel(), done = a.NewLabel();
+  a.PushI(0).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, "i");
+  a.Bind(loop);
+  a.PushLocal("i").PushInt(30000).Cmp(datafile::CmpKind::Less, VmType::I, VmType::V).Bf(done);
+  a.PushLocal("i").PushI(1).Add(VmType::I, VmType::V).PopVar(vmscope::kLocal, "i");
+  a.B(loop);
+  a.Bind(done);
+  a.PushLocal("i").Ret(VmType::V);
+  VMProgram program({Main(a)});
+  // Time passes with every reading of the clock; the resume is sent from
+  // inside the halt.
+  Timing_ClockHook() = [] { return g_now += 100000; };
+  g_halts = 0;
+  static const IdeClient* ide = nullptr;
+  ide = &client_;
+  Debug_LinkHooks().pumpMessages = [] {
+    if (g_halts++ == 0) ide->Send(Packet(kDebugResume));
+  };
+  client_.Send(Packet(kDebugPause));
+  EXPECT_EQ(Number(program.Run("main")), 30000.0);
+  Debug_LinkHooks().pumpMessages = nullptr;
+  Timing_ClockHook() = DrivenClock;
+  EXPECT_GE(g_halts, 1);
+  EXPECT_FALSE(Debug_State().paused);
+}
+
 // Steps go by source line. From a breakpoint on the first line a step into
 // halts at the first instruction of the second line (the rest of the first
 // line runs on), where the paused state would then stand; code without a

@@ -2,12 +2,15 @@
 #include <new>
 #include <vector>
 
+#include "core/buffers/value_buffer.h"
+#include "core/errors/debug_counters.h"
 #include "core/objects/id_table.h"
 #include "core/gc/keep_alive.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_list.h"
 #include "ds/ds_priority.h"
 #include "ds/ds_queue.h"
+#include "ds/ds_registry.h"
 #include "ds/ds_stack.h"
 #include "ds/ds_values.h"
 #include "ds_env.h"
@@ -39,6 +42,40 @@ TEST_F(RegistryTest, TablesGrowBySixteenAndCountTheirLiveSlots) {
   EXPECT_EQ(DsGrid_CountInUse(&maxIndex, &length), 16);
   EXPECT_EQ(maxIndex, 15);
   EXPECT_EQ(length, 17);
+}
+
+// The debugger's game-state reply takes the length of each index table,
+// in the reply's order, from the data structures.
+class CountingBuffer : public Buffer_Standard {
+ public:
+  CountingBuffer() : Buffer_Standard(0, buffer_grow, 1) {}
+  int32_t WriteValue(int32_t type, const RValue* value) override {
+    written.push_back(RValue_AsReal(value));
+    return Buffer_Standard::WriteValue(type, value);
+  }
+  std::vector<double> written;
+};
+
+TEST_F(RegistryTest, TheDebuggerReadsEachTablesLengthInTheReplysOrder) {
+  DS_Install();
+  DsList_Create();
+  DsList_Create();
+  DsTable_Add(DsTable_Stacks(), new CDS_Stack());
+  DsTable_Add(DsTable_Grids(), new CDS_Grid(1, 1));
+  using Counter = int32_t (*)(int32_t*, int32_t*);
+  std::vector<double> expected;
+  for (Counter count : {DsList_CountInUse, DsStack_CountInUse, DsMap_CountInUse, DsQueue_CountInUse,
+                        DsPriority_CountInUse, DsGrid_CountInUse}) {
+    int32_t maxIndex = 0, length = 0;
+    count(&maxIndex, &length);
+    expected.push_back(length);
+  }
+  CountingBuffer reply;
+  Debug_WriteDSCounts(&reply);
+  Debug_DsTableLengthHook() = nullptr;
+  EXPECT_EQ(reply.written, expected);
+  EXPECT_GE(reply.written[0], 2.0);
+  EXPECT_GE(reply.written[5], 1.0);
 }
 
 TEST_F(RegistryTest, FreeAllEmptiesEveryTable) {

@@ -286,6 +286,24 @@ TEST_F(ShaderTest, SelectionAppliesOnlyRealChangesAndRaisesShaderErrors) {
   EXPECT_EQ(Shader_Current(), nullptr);
 }
 
+// A clear drawn over part of the target runs with no user shader: the
+// current one is set aside and comes back after it.
+TEST_F(ShaderTest, AClearSetsTheUserShaderAsideAndBringsItBack) {
+  Start();
+  Load({Reflected("a")});
+  GR_D3D_Start_Frame();
+  Use(0);
+  ASSERT_EQ(Shader_Current(), Shader_Get(0));
+  const int suspended = GR_D3D_SuspendShader();
+  EXPECT_EQ(suspended, 0);
+  EXPECT_EQ(Shader_Current(), nullptr);
+  GR_D3D_ResumeShader(suspended);
+  EXPECT_EQ(Shader_Current(), Shader_Get(0));
+  Shader_Reset();
+  EXPECT_EQ(GR_D3D_SuspendShader(), -1);  // none current: nothing to set aside
+  EXPECT_EQ(Shader_Current(), nullptr);
+}
+
 TEST_F(ShaderTest, MatrixChangesReachTheCurrentUserShader) {
   Start();
   const DisplayHooks display = GR_D3D_GetHooks();

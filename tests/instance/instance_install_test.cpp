@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/code/instance_model.h"
+#include "core/errors/error_context.h"
+#include "core/values/js_conversions.h"
 #include "instance/instance.h"
 #include "instance/instance_hooks.h"
 #include "instance/instance_ids.h"
@@ -82,6 +84,25 @@ TEST_F(FirstLiveOfObject, SkipsWhatIsNotLiveAndFollowsTheListOrder) {
   EXPECT_EQ(First(0), c);
   c->SetFlag(INSTANCE_FLAG_DELETED, true);
   EXPECT_EQ(First(0), d);
+}
+
+// What the instance model lends the value layer and the error texts: an
+// instance held as an object value converts to its id, and an error names
+// the object by its index.
+TEST_F(FirstLiveOfObject, AnInstanceValueConvertsToItsIdAndErrorsNameTheObject) {
+  CInstance* a = Make(1);
+  RValue held;
+  held.kind = VALUE_OBJECT;
+  held.flags = 0;
+  held.obj = a;
+  RValue number;
+  ASSERT_EQ(JS_ToNumber(&number, &held, false), JS_OK);
+  EXPECT_EQ(number.real, static_cast<double>(a->id));
+  ASSERT_NE(Error_Context().objectName, nullptr);
+  EXPECT_STREQ(Error_Context().objectName(1), "child");
+  EXPECT_STREQ(Error_Context().objectName(9), "<undefined>");
+  Error_Context().objectName = nullptr;
+  JS_InstanceIdHook() = nullptr;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/errors/error.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
+#include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
 #include "core/vm/vm_debug_info.h"
 
@@ -200,7 +201,7 @@ bool Code_ExecuteOrError(CInstance* self, CInstance* other, CCode* code, RValue*
 }
 
 KKObjectBase* Code_CreateStaticObject() {
-  KKObjectBase* prototype = ObjectPrototype_Get();
+  KKObjectBase* prototype = MethodPrototype_Get();
   KKObjectBase* object = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
   object->prototype = prototype;
   object->className = "[[Method]]";

@@ -128,7 +128,8 @@ bool CScript::Load(const uint8_t* image, size_t imageSize, uint32_t entryOffset)
 
 bool CScript::CreateCode() {
   if (Code_IsCompiledMode()) {
-    entry = Code_CompiledEntry(codeIndex);
+    // Bit 31 marks a constructor; the entry is found by the index below it.
+    entry = Code_CompiledEntry(static_cast<int32_t>(static_cast<uint32_t>(codeIndex) & 0x7FFFFFFFu));
     return true;
   }
   if (Code_EntryCount() == 0) return false;

@@ -153,7 +153,8 @@ void Error_ReportText(const char* text) {
 
 void Error_RaiseException(const char* text, bool abort, bool noThrow) {
   if (!text) text = "";
-  const ErrorContext& ctx = Error_Context();
+  ErrorContext ctx = Error_Context();
+  if (ctx.currentEvent && ctx.eventType != EVENT_TYPE_SHADER_COMPILE) ctx.currentEvent(&ctx);
   const ErrorByteCodeFrame* frame = ctx.byteCodeFrame ? ctx.byteCodeFrame() : nullptr;
   int32_t action = ctx.eventAction + 1;
   const char* frameName = nullptr;

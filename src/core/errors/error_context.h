@@ -41,6 +41,10 @@ struct ErrorContext {
   bool abortOnAllErrors = false;
   bool breakOnError = false;
 
+  // The event that runs and the current room, as the instance model and the
+  // shell keep them: they fill the five fields above for an error's text
+  // (a shader's compile report keeps its own event type).
+  void (*currentEvent)(ErrorContext* ctx) = nullptr;
   const char* (*roomName)(int32_t room) = nullptr;
   const char* (*objectName)(int32_t object) = nullptr;
   const char* (*timelineName)(int32_t timeline) = nullptr;

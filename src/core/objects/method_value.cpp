@@ -5,7 +5,10 @@
 #include "core/gc/gc_roots.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/struct_pool.h"
+#include "core/code/code.h"
+#include "core/code/script.h"
 #include "core/code/variable_names.h"
+#include "core/values/js_conversions.h"
 
 MethodRuntimeHooks& Method_RuntimeHooks() {
   static MethodRuntimeHooks hooks;
@@ -78,11 +81,23 @@ CScriptRef* Method_New(TQL_CompiledFunction function, KKObjectBase* boundSelf) {
   return m;
 }
 
+// A method of a script function carries the script's static object (made
+// here on first need, named after the script) and, for a constructor (the
+// top bit of its code index), the constructible flag.
 void Method_CreateValue(RValue* out, TQL_CompiledFunction function, KKObjectBase* boundSelf) {
   CScriptRef* m = Method_New(function, boundSelf);
   out->obj = m;
   out->flags = 0;
   out->kind = VALUE_OBJECT;
+  CScript* script = function ? Script_FindByFunction(function) : nullptr;
+  if (!script) return;
+  if (static_cast<uint32_t>(script->codeIndex) & 0x80000000u) m->flags |= OBJECT_FLAG_CONSTRUCTIBLE;
+  if (!script->staticObject) {
+    script->staticObject = Code_CreateStaticObject();
+    script->staticObject->className = script->name;
+  }
+  m->staticObject = script->staticObject;
+  GC_WriteBarrier(m, m->staticObject);
 }
 
 CScriptRef* JS_CreateBuiltinFunction(TQL_BuiltinFunction function, int32_t argc, bool constructible) {
@@ -183,8 +198,14 @@ int32_t Method_TryCallSelf(CInstance* self, RValue* result, const RValue* value,
   return Method_TryCall(self, self, result, value, argc, args);
 }
 
+// A struct that inherits from a script's static object reaches this through
+// the method prototype; it prints as a struct, not as "function".
 void ScriptFunction_ToString(RValue& result, CInstance* self, CInstance*, int, RValue*) {
   KKObjectBase* object = AsObject(self);
+  if (object && !object->IsMethod() && object->objectKind != OBJECT_KIND_PROTOTYPE) {
+    Struct_ToString(&result, object);
+    return;
+  }
   const char* name = nullptr;
   if (object && object->IsMethod()) name = static_cast<CScriptRef*>(object)->name;
   if (!name) {

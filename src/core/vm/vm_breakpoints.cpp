@@ -168,6 +168,16 @@ VMStepHook& VM_StepHook() {
   return hook;
 }
 
+bool& VM_DebuggerAttached() {
+  static bool attached = false;
+  return attached;
+}
+
+VMStepHook& VM_DebugPollHook() {
+  static VMStepHook hook = nullptr;
+  return hook;
+}
+
 BreakpointHaltHook& Debug_BreakpointHaltHook() {
   static BreakpointHaltHook hook = nullptr;
   return hook;

@@ -85,6 +85,14 @@ bool& VM_SteppingRequested();
 using VMStepHook = void (*)(VMExecContext* ctx);
 VMStepHook& VM_StepHook();
 
+// While a debugger is attached runs take the debug loop too, which counts
+// instructions and calls the poll hook every kVMDebugPollInstructions of
+// them, so that a script that never ends still serves the link (a pause
+// from the debugger halts it there).
+constexpr uint32_t kVMDebugPollInstructions = 20000;
+bool& VM_DebuggerAttached();
+VMStepHook& VM_DebugPollHook();
+
 // Byte-code buffers register their code ranges while they live, so that a
 // location from the debugger can be checked. A range's removal drops the
 // breakpoints inside it (their words are gone with it).

@@ -128,6 +128,10 @@ uint8_t* RunNumbered(VMExecContext* ctx, uint8_t* sp) {
       if (sp - ctx->stackBlock < kVMStackReserve) sp = VM_GrowStack(sp, ctx);
       const int32_t pc = ctx->pc;
       ctx->currentPc = pc;
+      if (VM_DebuggerAttached() && ++VM_DebugInstructionCounter() > kVMDebugPollInstructions) {
+        VM_DebugInstructionCounter() = 0;
+        if (VMStepHook poll = VM_DebugPollHook()) poll(ctx);
+      }
       if (VM_SteppingRequested()) {
         if (VMStepHook step = VM_StepHook()) step(ctx);
       }
@@ -242,7 +246,7 @@ void VM_Execute(VMCode* code, KKObjectBase* self, KKObjectBase* other, RValue* r
   // The plain loop's prepared handlers would run a break word as the
   // instruction it replaced; only the numbered dispatch knows break words
   // and steps.
-  if (Debug_BreakWordsApplied() || VM_SteppingRequested()) {
+  if (Debug_BreakWordsApplied() || VM_SteppingRequested() || VM_DebuggerAttached()) {
     VM_ExecLoopDebug(&ctx, result, false);
   } else {
     VM_ExecLoop(&ctx, result);
@@ -290,11 +294,16 @@ bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* oth
     ~QuietScope() { Exception_State().quietErrors = saved; }
   } quiet{ex.quietErrors};
   ex.quietErrors = true;
-  // A debugger program is not stepped through.
+  // A debugger program is not stepped through, nor does it poll the link
+  // that asked for it.
   struct StepAside {
     bool saved = VM_SteppingRequested();
-    StepAside() { VM_SteppingRequested() = false; }
-    ~StepAside() { VM_SteppingRequested() = saved; }
+    bool attached = VM_DebuggerAttached();
+    StepAside() { VM_SteppingRequested() = VM_DebuggerAttached() = false; }
+    ~StepAside() {
+      VM_SteppingRequested() = saved;
+      VM_DebuggerAttached() = attached;
+    }
   } stepAside;
   state.errorRaised = false;
   try {

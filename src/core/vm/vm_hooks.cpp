@@ -4,6 +4,7 @@
 #include "core/code/code.h"
 #include "core/objects/method_value.h"
 #include "core/code/script.h"
+#include "core/code/variables.h"
 #include "core/code/variable_names.h"
 #include "core/vm/vm_exec.h"
 
@@ -69,6 +70,15 @@ const char* VariableName(int32_t scope, int32_t id) {
   return name ? name : "<unknown variable>";
 }
 
+// Variable access falls back to the static object of the code the
+// innermost context runs; it is read, never made here.
+KKObjectBase* ContextStaticObject() {
+  const VMExecContext* context = VM_GetState().innermost;
+  VMCode* code = context ? context->code : nullptr;
+  if (!code) return nullptr;
+  return code->staticObjectSlot ? *code->staticObjectSlot : code->staticObject;
+}
+
 bool Unwinding() {
   return Exception_State().unwinding;
 }
@@ -82,6 +92,12 @@ void VM_InstallHooks() {
   methods.runByteCode = RunMethod;
   methods.unwinding = Unwinding;
   VMRuntimeHooks& hooks = VM_Hooks();
+  VariableInterpreterHooks& variables = Variable_InterpreterHooks();
+  variables.contextSelf = []() -> KKObjectBase* {
+    const VMExecContext* context = VM_GetState().innermost;
+    return context ? context->self : nullptr;
+  };
+  variables.contextStaticObject = ContextStaticObject;
   hooks.scriptCode = ScriptCode;
   hooks.methodCode = MethodCode;
   hooks.builtinVariableCount = BuiltinCount;

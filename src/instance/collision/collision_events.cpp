@@ -72,10 +72,8 @@ void MoveBack(CInstance* i) {
 }
 
 void AdvanceAndRetry(CInstance* e, CInstance* v) {
-  if (auto advance = Collision_Hooks().paths.advance) {
-    advance(e);
-    advance(v);
-  }
+  e->AdvancePath();
+  v->AdvancePath();
   e->SetPosition(e->x + e->hspeed, e->y + e->vspeed);
   v->SetPosition(v->x + v->hspeed, v->y + v->vspeed);
   if (e->CollisionInstance(v, false)) {

@@ -122,17 +122,11 @@ struct CollisionListHooks {
   void (*add)(void* list, const RValue* value) = nullptr;
 };
 
-struct CollisionPathHooks {
-  // One frame of path following (when the instance follows a path).
-  void (*advance)(class CInstance* instance) = nullptr;
-};
-
 struct CollisionHooks {
   CollisionSpriteHooks sprites;
   CollisionSkeletonHooks skeletons;
   CollisionTilemapHooks tilemaps;
   CollisionListHooks lists;
-  CollisionPathHooks paths;
 };
 CollisionHooks& Collision_Hooks();
 

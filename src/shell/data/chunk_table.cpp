@@ -19,6 +19,7 @@
 #include "gfx/shader.h"
 #include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
+#include "gfx/window.h"
 #include "instance/object.h"
 #include "instance/motion/path_table.h"
 #include "particles/particle_assets.h"
@@ -69,7 +70,7 @@ bool ReadHeader(ChunkContext& c) {
   return true;
 }
 
-// The window colour goes to the window background once that exists.
+// The window colour goes to the window background at once.
 bool ReadOptions(ChunkContext& c) {
   std::string error;
   GameOptions& options = Game_Options();
@@ -77,8 +78,7 @@ bool ReadOptions(ChunkContext& c) {
                  &error))
     return Damaged(c, error);
   Options_Apply(options);
-  DebugConsole->Output("OPTN: no window background yet, the window colour %06X is not applied\n",
-                       options.windowColour & 0xFFFFFFu);
+  GR_Window_SetColour(options.windowColour);
   return true;
 }
 

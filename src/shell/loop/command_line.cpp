@@ -75,6 +75,7 @@ const OptionRow kOptions[] = {
     {"-intel", [](Parser& p) { p.o.intel = p.o.intelSecond = true; }},
     {"-audiodebug", [](Parser& p) { p.o.debugOverlayOpen += 0x40000010u; }},
     {"-networkdebug", [](Parser& p) { p.o.networkDebug = true; }},
+    {"-debugserver", [](Parser& p) { p.o.debugServerPort = ReadNumber(p.Value().c_str()); }},
     {"-vanillaGFX", [](Parser& p) { p.o.vanillaGfx = true; }},
     {"-playback",
      [](Parser& p) {

@@ -37,6 +37,8 @@ struct RunnerOptions {
   uint32_t debugOverlayShown = 0;
   bool debugPhysicsAsserts = false;
   bool networkDebug = false;
+  // -debugserver: the remote debugger's port on the loopback, 0 none.
+  int32_t debugServerPort = 0;
   std::string profileDumpFile;
   int32_t profileDumpInterval = 0;
   bool profileDump = false;

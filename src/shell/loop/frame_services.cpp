@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "audio/audio.h"
+#include "core/errors/console.h"
 #include "debug/debug_console.h"
 #include "debug/debug_overlay.h"
 #include "debug/debugger_link.h"
@@ -94,6 +96,21 @@ void InstallDebugger() {
   link.instanceName = DebugInstanceName;
 }
 
+// "-debugserver" listens for the remote debugger on the loopback only; the
+// game does not wait for it.
+void StartDebuggerServer(int32_t port) {
+  if (port == 0) return;
+  if (port < 1 || port > 65535) {
+    OutputConsole->Output("-debugserver: %d is no port (1 to 65535)\n", port);
+    return;
+  }
+  if (Debug_StartServer(port, "127.0.0.1", 0, false, false)) {
+    OutputConsole->Output("Debugger server listening on 127.0.0.1 port %d\n", Debug_ServerPort());
+  } else {
+    OutputConsole->Output("Debugger server: cannot listen on port %d\n", port);
+  }
+}
+
 }  // namespace
 
 void FrameServices_Install() {
@@ -107,6 +124,8 @@ void FrameServices_Install() {
   Profiler_Links().gameFile = [] { return Game_Data().path.c_str(); };
   Profiler_Links().majorVersion = [] { return Game_Header().majorVersion; };
   DebugOverlay_Hooks().gameVersion = GameVersion;
+  // audio_debug and audio_sync_group_debug replace the overlay's whole mask.
+  Audio_Hooks().setDebugWindowMask = [](uint32_t mask) { DebugOverlayFlags = mask; };
   DebugConsoleLinks& console = DebugConsole_Links();
   console.assetRef = AssetRef;
   console.stringCount = [] { return static_cast<int32_t>(Game_Data().stringCount); };
@@ -118,6 +137,9 @@ void FrameServices_RunStart() {
   // "-debug" and the options file's "Debug" key open the FPS window.
   if (o.debugOverlayOpen != 0) DebugOverlayFlags = o.debugOverlayOpen;
   if (o.debugOverlayShown != 0) DebugOverlayShownFlags = o.debugOverlayShown;
+  // Asked for on the command line, the server starts even for a data file
+  // that turns the debugging aids off.
+  StartDebuggerServer(o.debugServerPort);
   if (Game_Header().debuggerDisabled != 0) return;
   const bool dump = o.profileDump && !o.profileDumpFile.empty();
   Profiler_Get().Start(dump ? o.profileDumpFile.c_str() : nullptr, dump ? o.profileDumpInterval : 0);

@@ -15,6 +15,7 @@
 #include "gfx/imgui_renderer.h"
 #include "gfx/state_cache.h"
 #include "gfx/texture.h"
+#include "gfx/window.h"
 #include "platform/events.h"
 #include "platform/imgui_input.h"
 #include "platform/message_box.h"
@@ -46,8 +47,18 @@ bool IsFileDialog(DialogEntryKind kind) {
 
 // One dialog on screen: the request, its fields and, for file dialogs, the
 // folder being browsed.
+// The input, question and message dialogs show the window's caption as they
+// open; logins and file dialogs keep their own.
+std::string CaptionOf(const DialogTextEntry& r) {
+  const bool windows = r.kind == DialogEntryKind::Text || r.kind == DialogEntryKind::Question ||
+                       r.kind == DialogEntryKind::Message;
+  const char* caption = windows ? GR_Window_GetCaption() : nullptr;
+  return caption && *caption ? caption : r.caption;
+}
+
 struct DialogState {
   explicit DialogState(const DialogTextEntry& r) : request(r), text(r.text), password(r.password) {
+    request.caption = CaptionOf(r);
     if (!IsFileDialog(r.kind)) return;
     // An initial name with a folder opens that folder, holding the name alone.
     std::string folder = r.folder;
@@ -306,6 +317,10 @@ void DialogWindow_Close() {
 
 bool DialogWindow_IsOpen() {
   return g_async != nullptr;
+}
+
+std::string DialogWindow_Caption() {
+  return g_async ? g_async->state.request.caption : std::string();
 }
 
 bool DialogWindow_Event(const platform::Event& event) {

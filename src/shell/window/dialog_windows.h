@@ -4,6 +4,8 @@
 // asynchronous one is drawn at the end of each game frame (the game goes on
 // stepping) and answers its request when the player closes it. File dialogs
 // hold a folder browser beside their file-name field.
+#include <string>
+
 #include "input/dialogs.h"
 
 namespace platform {
@@ -20,6 +22,8 @@ bool DialogWindow_Open(const DialogTextEntry& request, int32_t id);
 // Takes the asynchronous dialog off the screen unanswered.
 void DialogWindow_Close();
 bool DialogWindow_IsOpen();
+// The caption the asynchronous dialog shows ("" while none is open).
+std::string DialogWindow_Caption();
 // A window event while the asynchronous dialog is open: true when the dialog
 // took it (typing, keys pressed, the mouse over the dialog); key releases and
 // window events reach the game too.

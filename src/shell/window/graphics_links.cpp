@@ -9,17 +9,24 @@
 #include "core/memory/memory_manager.h"
 #include "gfx/batch.h"
 #include "gfx/display_mode.h"
+#include "gfx/display.h"
 #include "gfx/texture.h"
+#include "gfx/texture_quads.h"
+#include "gfx/transform.h"
 #include "gfx/texture_table.h"
 #include "gfx/window.h"
 #include "input/io_state.h"
 #include "io/buffer_files.h"
 #include "instance/collision/collision_hooks.h"
+#include "instance/instance_hooks.h"
 #include "instance/variables/global_variables.h"
 #include "instance/variables/room_display.h"
 #include "instance/room_hooks.h"
 #include "room/camera_manager.h"
+#include "room/room_draw.h"
 #include "shell/loop/command_line.h"
+#include "shell/loop/entry.h"
+#include "shell/loop/frame_loop.h"
 #include "shell/data/game_header.h"
 #include "shell/data/game_options.h"
 #include "shell/window/main_window.h"
@@ -73,9 +80,10 @@ void RestoreViewArea(const float area[5], const Matrix44& view, const Matrix44& 
   c->Apply();
 }
 
-// The room renderer has no view being drawn yet: the default camera serves.
+// The camera of the view being drawn, else the default one.
 void SetTargetView(int width, int height) {
-  CCamera* c = Camera_Manager().GetDefaultCamera();
+  CCamera* c = Camera_Manager().GetCamera(Room_DrawingViewCamera());
+  if (c == nullptr) c = Camera_Manager().GetDefaultCamera();
   if (c == nullptr) return;
   c->SetViewX(0);
   c->SetViewY(0);
@@ -178,6 +186,9 @@ void Graphics_InstallLinks() {
   surfaces.restore_view_area = RestoreViewArea;
   surfaces.set_target_view = SetTargetView;
   surfaces.room_size = RoomSize;
+  surfaces.drawing_view_camera = Room_DrawingViewCamera;
+  surfaces.drawing_through_application_surface = Room_DrawingThroughAppSurface;
+  surfaces.restore_application_view = Room_SetAppSurfaceView;
   GR_Surface_SetHooks(surfaces);
   Graphics_InstallBufferSurfaceLinks();
   Camera_Hooks().surfaceForgetCamera = [](int32_t id) { GR_Surface_ForgetCamera(id); };
@@ -206,6 +217,19 @@ void Graphics_InstallLinks() {
   };
   GR_Window_SetHooks(window);
   GR_Display_SetNewerFormatHook(NewerFormat);
+  // A tiled page entry under a 3D camera draws one image.
+  GR_Texture_SetPerspectiveCameraHook([] {
+    CCamera* c = Camera_Manager().GetActiveCamera();
+    return NewerFormat() && c != nullptr && !c->Is2D();
+  });
+  // The window's first showing pumps the queue; the vsync wait's budget
+  // serves the deferred instance deletions first.
+  DisplayHooks display = GR_D3D_GetHooks();
+  display.process_messages = ProcessMessages;
+  display.drain_pending_deletes = Run_DeleteDeferred;
+  GR_D3D_SetHooks(display);
+  // A draw with no instance self reports the draw depth.
+  Instance_Hooks().runner.drawDepth = GR_GetDepth;
   // Alt+Enter goes through the same request as window_set_fullscreen.
   Window_Hooks().setFullscreen = GR_Window_SetFullscreen;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/gc/keep_alive.h"
+#include "core/objects/method_value.h"
 #include "core/memory/memory_manager.h"
 #include "core/code/variable_names.h"
 #include "core/vm/vm_breakpoints.h"
@@ -250,7 +251,7 @@ TEST_F(CodeTest, OlderLayoutKeepsTheByteCodeInTheEntry) {
 TEST_F(CodeTest, StaticObjectsAreKeptAlive) {
   KKObjectBase* object = Code_CreateStaticObject();
   EXPECT_STREQ(object->className, "[[Method]]");
-  EXPECT_EQ(object->prototype, ObjectPrototype_Get());
+  EXPECT_EQ(object->prototype, MethodPrototype_Get());
   EXPECT_TRUE(object->IsExtensible());
   EXPECT_TRUE(ObjectContainer_Contains(object));
 }

@@ -10,6 +10,7 @@
 #include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/objects/method_value.h"
+#include "core/code/script_hooks.h"
 #include "core/code/script_interface.h"
 #include "core/objects/struct_pool.h"
 #include "core/code/variable_names.h"
@@ -183,6 +184,62 @@ TEST_F(ScriptTest, LookupsByIndexIdAndName) {
 // The short-name index answers what a scan of every name would: a name
 // matches itself or itself behind the script prefix, the later slot wins,
 // and the index goes with the table.
+// A method value made for a script function finds its script: it carries
+// the script's static object (named after the script, inheriting from the
+// method prototype), and a constructor's (bit 31 of its code index) is
+// constructible; the constructor keeps its compiled function.
+TEST_F(ScriptTest, AMethodOfAScriptCarriesItsStaticObjectAndAConstructorItsFlag) {
+  static std::vector<uint8_t> image;
+  datafile::DataWriter w;
+  datafile::WriteCODE(w, CodeEntries({"tql_Script_st_sum", "tql_Script_st_other"}), 15);
+  const std::vector<std::optional<datafile::ScriptDef>> scripts = {
+      datafile::ScriptDef{"tql_Script_st_sum", 0},
+      datafile::ScriptDef{"tql_Script_st_other", static_cast<int32_t>(0x80000001u)}};
+  datafile::WriteSCPT(w, scripts);
+  image = w.Finish();
+  std::span<const uint8_t> scpt = ChunkBody(image, "SCPT");
+  Script_Free();
+  Script_ClearStaticObjectCache();
+  ASSERT_TRUE(Script_Load(scpt.data(), scpt.size(), image.data(), image.size()));
+  for (int32_t i = 0; i < Script_Count(); ++i) ASSERT_TRUE(Script_Get(i)->CreateCode());
+  Script_ClearLookupCaches();
+  ASSERT_EQ(Script_Get(1)->Function(), tql_Script_st_other);
+
+  RValue plain, maker;
+  Method_Create(&plain, tql_Script_st_sum, nullptr);
+  GCRootGuard keepPlain(plain.obj);
+  Method_Create(&maker, tql_Script_st_other, nullptr);
+  GCRootGuard keepMaker(maker.obj);
+  const CScriptRef* p = Value_GetMethod(&plain);
+  const CScriptRef* m = Value_GetMethod(&maker);
+  ASSERT_TRUE(p && m);
+  EXPECT_EQ(p->flags & OBJECT_FLAG_CONSTRUCTIBLE, 0u);
+  EXPECT_NE(m->flags & OBJECT_FLAG_CONSTRUCTIBLE, 0u);
+  ASSERT_NE(m->staticObject, nullptr);
+  EXPECT_EQ(m->staticObject, Script_GetStaticObject(100001));
+  EXPECT_EQ(p->staticObject, Script_GetStaticObject(100000));
+  EXPECT_STREQ(m->staticObject->className, "tql_Script_st_other");
+  EXPECT_EQ(m->staticObject->prototype, MethodPrototype_Get());
+  // What the constructor makes inherits from the static object and still
+  // prints as a struct; the method prints as a function.
+  RValue made;
+  KKObjectBase* object = Struct_New(&made);
+  GCRootGuard keepMade(object);
+  object->prototype = m->staticObject;
+  object->AddReal("x", 1, 0);
+  for (const auto& [value, text] : {std::pair<const RValue*, const char*>{&made, "{ x : 1 }"},
+                                    {&maker, "function"}}) {
+    char* printed = RValue_ToText(value);
+    EXPECT_STREQ(printed, text);
+    Runtime_Free(printed);
+  }
+  // A function that is no script's gets neither.
+  RValue loose;
+  Method_Create(&loose, TQL_EmptyEvent, nullptr);
+  EXPECT_EQ(Value_GetMethod(&loose)->staticObject, nullptr);
+  Script_ClearStaticObjectCache();
+}
+
 TEST_F(ScriptTest, ShortNameLookupFollowsTheTable) {
   const struct {
     const char* name;

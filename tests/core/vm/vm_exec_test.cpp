@@ -10,6 +10,7 @@
 #include "core/objects/method_value.h"
 #include "core/code/script_interface.h"
 #include "core/code/variable_names.h"
+#include "core/code/variables.h"
 #include "vm_env.h"
 
 namespace {
@@ -112,6 +113,38 @@ TEST_F(VMTest, CodeExecuteRunsByteCodeCodeObjects) {
   Code_RunHooks().runByteCode = nullptr;
   Code_SetCompiledMode(true);
   Code_SetCodeEntries({});
+}
+
+// A builtin that reads self's "counter" through the variable layer.
+void ReadCounter(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+  Variable_GetFromObject(AsObject(self), Code_Variable_FindAllocSlot("counter"), kNoArrayIndex, &result, false,
+                         false);
+}
+
+// A variable read on an object without a prototype falls back to the static
+// object of the code that runs: the interpreter lends its innermost context
+// to the variable layer.
+TEST_F(VMTest, AReadWithoutAPrototypeFallsBackToTheRunningCodesStaticObject) {
+  static const bool registered = [] {
+    Code_Function_Add("vm_read_counter", ReadCounter, 0);
+    return true;
+  }();
+  (void)registered;
+  VM_InstallHooks();
+  Asm a;
+  a.PushI(7).Conv(VmType::I, VmType::V).PopVar(vmscope::kStatic, "counter");
+  a.Call("vm_read_counter", 0).Ret(VmType::V);
+  VMProgram program({Main(a)});
+  KKObjectBase* bare = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  bare->prototype = nullptr;
+  GCRootGuard guard(bare);
+  EXPECT_DOUBLE_EQ(Number(program.Run("main", bare)), 7.0);
+  // Outside byte code there is no running code to fall back to.
+  RValue outside;
+  EXPECT_EQ(Variable_InterpreterHooks().contextStaticObject(), nullptr);
+  ReadCounter(outside, AsInstance(bare), nullptr, 0, nullptr);
+  EXPECT_NE(outside.Kind(), VALUE_REAL);
+  Code_RunHooks().runByteCode = nullptr;
 }
 
 TEST_F(VMTest, ExitAtTheOutermostLevelEndsTheRunWithoutAResult) {

@@ -6,6 +6,8 @@
 #include "core/code/code.h"
 #include "core/code/code_descriptor.h"
 #include "core/code/variables.h"
+#include "instance/motion/path_follow.h"
+#include "instance/motion/path_table.h"
 #include "instance/object.h"
 #include "instance/object_lists.h"
 
@@ -215,6 +217,30 @@ TEST_F(CollisionIndex, SolidInstancesAreMovedBackBeforeTheEvent) {
   EXPECT_FLOAT_EQ(Calls()[0].selfX, 150);  // the event saw it put back
   EXPECT_FLOAT_EQ(mover->x, 150);          // moving on by its speed collides again
   EXPECT_FLOAT_EQ(wall->x, 200);
+}
+
+// Before the retry by speed after a solid collision, a path follower takes
+// its path step: one that reaches the end of its path there stops following
+// it, though the retry puts it back where it was.
+TEST_F(CollisionIndex, APathFollowerTakesItsPathStepBeforeTheRetry) {
+  LoadCollisionObjects({{0, 1}});
+  BindEvent(0, 1);
+  Path_Init();
+  const int path = Path_Add();
+  Path_Get(path)->SetClosed(false);
+  Path_Get(path)->AddPoint(150, 100, 100);
+  Path_Get(path)->AddPoint(150, 1100, 100);
+  CInstance* wall = Place(1, 200, 100);
+  wall->SetFlag(INSTANCE_SOLID, true);
+  CInstance* mover = Place(0, 150, 100);
+  mover->StartPath(path, 400, 1, 0, true, kPathEndStop);
+  mover->pathTimeline->path_position = mover->pathTimeline->path_positionprevious = 0.9f;
+  mover->SetPosition(180, 100);  // pushed into the wall this step
+  Collision_PerformEvents();
+  ASSERT_EQ(Calls().size(), 1u);
+  EXPECT_FLOAT_EQ(mover->x, 150);
+  EXPECT_EQ(mover->pathTimeline->path_index, -1);
+  Path_FreeAll();
 }
 
 TEST_F(CollisionIndex, AnimatedPreciseInstancesStayOnTheCheckList) {

@@ -21,6 +21,7 @@
 #include "ds/ds_registry.h"
 #include "event_env.h"
 #include "gfx/display.h"
+#include "gfx/window.h"
 #include "instance/events/event_dispatch.h"
 #include "io/save_area.h"
 #include "platform/events.h"
@@ -277,6 +278,21 @@ TEST_F(AsyncDialogWindows, TheDialogIsDrawnOverTheFrame) {
   EXPECT_EQ(pixels[0], 0xFF00FF00u);
   EXPECT_NE(pixels[(kWindowSize / 2) * kWindowSize + kWindowSize / 2], 0xFF00FF00u);
   EXPECT_TRUE(DialogWindow_IsOpen());  // nobody answered yet
+}
+
+// The message, question and input dialogs take the window's caption when
+// they open; without one they keep the game's.
+TEST_F(AsyncDialogWindows, TheDialogShowsTheWindowsCaption) {
+  GR_Window_SetCaption("The window's caption");
+  Call("show_message_async", {RValue("Hello")});
+  ASSERT_TRUE(DialogWindow_IsOpen());
+  EXPECT_EQ(DialogWindow_Caption(), "The window's caption");
+  DialogQueue_Reset();
+  GR_Window_SetCaption("");
+  Call("show_question_async", {RValue("Sure?")});
+  ASSERT_TRUE(DialogWindow_IsOpen());
+  EXPECT_EQ(DialogWindow_Caption(), Dialog_Caption());
+  DialogQueue_Reset();
 }
 
 TEST_F(AsyncDialogWindows, EscapeCancelsALoginAndKeyReleasesStillReachTheGame) {
