@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/code/builtin_variables.h"
+#include "debug/profiler.h"
 #include "draw/surface.h"
 #include "gfx/display.h"
 #include "input/input_hooks.h"
@@ -254,6 +255,19 @@ TEST(RunnerWiring, KeyboardClearPumpsTheQueueBeforeItClears) {
   QueueKey(SDL_KEYUP);
   ProcessMessages();
   IO_Update();
+}
+
+TEST(RunnerWiring, TheMouseStageIsAProfilerSection) {
+  Profiler& profiler = Profiler_Get();
+  // The small game's header has the debugger off, so its run start left the
+  // profiler unstarted.
+  if (!profiler.started) profiler.Start(nullptr, 0);
+  profiler.SetEnabled(true);
+  Run_Frame();
+  profiler.SetEnabled(false);
+  bool mouse = false;
+  for (const ProfileNode& n : profiler.nodes) mouse = mouse || n.key == Profile_Key(kProfileRunner, 9);
+  EXPECT_TRUE(mouse);
 }
 
 // Last: it restarts the game.
