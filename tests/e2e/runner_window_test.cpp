@@ -16,12 +16,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <optional>
+
 #include "demo/demo_game.h"
+#include "runner_game_parts.h"
 #include "runner_process.h"
+#include "shell/writer/header_chunk.h"
+#include "shell/writer/object_chunk.h"
+#include "shell/writer/room_chunk.h"
 
 extern char** environ;
 
@@ -146,6 +153,23 @@ int MappedWindows(const std::string& display) {
   return count;
 }
 
+// Waits for the child, running `meanwhile` every `period`; killed after a
+// minute. The wait status.
+int WaitForExit(pid_t pid, std::chrono::milliseconds period, const std::function<void()>& meanwhile) {
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    meanwhile();
+    std::this_thread::sleep_for(period);
+  }
+  return status;
+}
+
 struct WindowRun {
   int status = -1;
   int mostWindows = 0;
@@ -162,18 +186,10 @@ WindowRun RunOnDisplay(const std::string& game, const std::string& display, cons
   pid_t pid = Spawn({KK_RUNNER_PATH, "-game", game, "-debugoutput", debug},
                     Environment({"DISPLAY=" + display, "KK_DEMO_STEPS=45"}), log);
   if (pid <= 0) return run;
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
+  const int status = WaitForExit(pid, 20ms, [&] {
     if (Runner_ReadFile(debug).find("Video driver:") != std::string::npos)
       run.mostWindows = std::max(run.mostWindows, MappedWindows(display));
-    std::this_thread::sleep_for(20ms);
-  }
+  });
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
   run.output = Runner_ReadFile(log);
   return run;
@@ -275,6 +291,73 @@ TEST(RunnerWindow, TheOffscreenDriverAskedForByNameSaysOnlyItsName) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("Video driver: offscreen\n"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("running without a window"), std::string::npos) << run.output;
+}
+
+// Create asks for a name with get_string_async and says so; the dialog
+// event says the answer and ends the game.
+std::vector<uint8_t> DialogGame() {
+  using datafile::Asm;
+  using datafile::VmType;
+  constexpr uint8_t kVersion = 17;
+  constexpr int32_t kCreate = 0, kOther = 7, kDialogEvent = 63;
+  datafile::DataWriter w;
+  datafile::HeaderDef header;
+  header.game_name = "dialog";
+  header.version = kVersion;
+  header.room_order = {0};
+  datafile::WriteGEN8(w, header);
+  Asm ask;
+  ask.PushS("kestrel").Conv(VmType::S, VmType::V);
+  ask.PushS("Your name?").Conv(VmType::S, VmType::V).Call("get_string_async", 2).Popz(VmType::V);
+  Runner_Say(ask, "asked");
+  ask.Exit();
+  Asm answered;
+  answered.PushS("result").Conv(VmType::S, VmType::V);
+  answered.PushVar(datafile::vmscope::kBuiltin, "async_load").Call("ds_map_find_value", 2);
+  answered.Call("show_debug_message", 1).Popz(VmType::V);
+  answered.Call("game_end", 0).Popz(VmType::V).Exit();
+  Runner_WriteCode(w, {{"bc_Object_asker_Create_0", ask.Finish()}, {"bc_Object_asker_Other_63", answered.Finish()}},
+                   kVersion);
+  datafile::ObjectDef asker;
+  asker.name = "asker";
+  asker.events.resize(kOther + 1);
+  asker.events[kCreate] = {{0, 0}};
+  asker.events[kOther] = {{kDialogEvent, 1}};
+  datafile::WriteOBJT(w, std::vector<std::optional<datafile::ObjectDef>>{asker}, kVersion);
+  datafile::RoomDef room;
+  room.name = "rm_ask";
+  room.instances = {{0, 0, 0, 100001}};
+  datafile::WriteROOM(w, std::vector<std::optional<datafile::RoomDef>>{room}, kVersion);
+  return w.Finish();
+}
+
+// Under a real X server the asynchronous dialog is drawn in the game's
+// window and answered there: Enter accepts the text it offered.
+TEST(RunnerWindow, AnAsynchronousDialogIsDrawnAndAnswered) {
+  if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "no Xvfb or xdotool here (scripts/setup.sh installs them)";
+  const std::string folder = Runner_TestFolder();
+  XServer server;
+  std::string why;
+  if (!server.Start(folder + "/xvfb.txt", &why)) GTEST_SKIP() << why;
+  const std::string log = folder + "/run.txt";
+  pid_t pid = Spawn({KK_RUNNER_PATH, "-game", Runner_WriteFile("data.win", DialogGame())},
+                    Environment({"DISPLAY=" + server.display()}), log);
+  ASSERT_GT(pid, 0);
+  bool pressed = false;
+  // Without a window manager the keys go to the window under the pointer,
+  // the game's, in the middle of the screen. The dialog takes a few frames
+  // to be drawn; Enter is pressed until it is answered.
+  const int status = WaitForExit(pid, 200ms, [&] {
+    if (Runner_ReadFile(log).find("asked\n") == std::string::npos) return;
+    Shell("DISPLAY=" + server.display() + " xdotool mousemove 512 384 key Return 2>&1");
+    pressed = true;
+  });
+  const std::string output = Runner_ReadFile(log);
+  EXPECT_TRUE(pressed) << output;
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  std::string missing;
+  EXPECT_TRUE(InOrder(output, {"asked\n", "\nkestrel\n", "###game_end###"}, &missing)) << missing << "\n" << output;
 }
 
 }  // namespace

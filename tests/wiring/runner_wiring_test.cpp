@@ -6,16 +6,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/code/builtin_variables.h"
+#include "debug/profiler.h"
 #include "draw/surface.h"
 #include "gfx/display.h"
 #include "input/input_hooks.h"
@@ -26,6 +30,7 @@
 #include "instance/events/event_dispatch.h"
 #include "instance/variables/room_display.h"
 #include "instance/variables/global_variables.h"
+#include "io/buffer_table.h"
 #include "platform/window.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
@@ -254,6 +259,45 @@ TEST(RunnerWiring, KeyboardClearPumpsTheQueueBeforeItClears) {
   QueueKey(SDL_KEYUP);
   ProcessMessages();
   IO_Update();
+}
+
+TEST(RunnerWiring, TheMouseStageIsAProfilerSection) {
+  Profiler& profiler = Profiler_Get();
+  // The small game's header has the debugger off, so its run start left the
+  // profiler unstarted.
+  if (!profiler.started) profiler.Start(nullptr, 0);
+  profiler.SetEnabled(true);
+  Run_Frame();
+  profiler.SetEnabled(false);
+  bool mouse = false;
+  for (const ProfileNode& n : profiler.nodes) mouse = mouse || n.key == Profile_Key(kProfileRunner, 9);
+  EXPECT_TRUE(mouse);
+}
+
+// Whether another thread got the buffer lock while the frame drew.
+std::atomic<bool> g_otherThreadHadBuffers{false};
+std::atomic<bool> g_sawOtherThreadWhileDrawing{true};
+std::thread g_otherThread;
+
+TEST(RunnerWiring, AnotherThreadReachesTheBuffersOnlyBetweenFrames) {
+  g_otherThreadHadBuffers = false;
+  g_sawOtherThreadWhileDrawing = true;
+  FrameHooks& frame = Frame_Hooks();
+  const auto drawRoom = frame.drawRoom;
+  frame.drawRoom = [] {
+    g_otherThread = std::thread([] {
+      BufferLock buffers;
+      g_otherThreadHadBuffers = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    g_sawOtherThreadWhileDrawing = g_otherThreadHadBuffers.load();
+  };
+  Run_Frame();
+  frame.drawRoom = drawRoom;
+  ASSERT_TRUE(g_otherThread.joinable());
+  g_otherThread.join();
+  EXPECT_FALSE(g_sawOtherThreadWhileDrawing);
+  EXPECT_TRUE(g_otherThreadHadBuffers);
 }
 
 // Last: it restarts the game.
