@@ -64,9 +64,9 @@ TEST(RunnerEntry, ExitChainRunsTheSecondGameInANewCycle) {
   std::string debug = Runner_TestFolder() + "/debug.txt";
   RunnerRun run = Runner_Run({"-game", first, "-exit", second, "-debugoutput", debug});
   EXPECT_EQ(run.status, 0);
-  ExpectInOrder(run, {"RunnerLoadGame: " + first + "\n", "the window colour 123456 is not applied",
+  ExpectInOrder(run, {"RunnerLoadGame: " + first + "\n", "Process Chunk: OPTN",
                       "Unsetting previous scheduler resolution of 1\n", "RunnerLoadGame: " + second + "\n",
-                      "the window colour 123456 is not applied", "Unsetting previous scheduler resolution of 1\n"});
+                      "Process Chunk: OPTN", "Unsetting previous scheduler resolution of 1\n"});
   // One link only: the second cycle's command line has no -exit.
   size_t cycles = 0;
   for (size_t at = run.output.find("RunnerLoadGame: "); at != std::string::npos;
