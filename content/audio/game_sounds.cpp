@@ -31,6 +31,35 @@ const Use kUses[] = {
     {Role::kEndMusic, {44}},
 };
 
+// ---- Levels --------------------------------------------------------------------
+
+// The gain the game plays each sound at, where it is above 1: such a sound
+// is made that much quieter, so that played so it peaks at kLevelledPeak,
+// under the music's and the room's loops, and the mix keeps its headroom.
+// 33 is a typing click at gain 1 and a hush cue at 15, 86 a footstep at 1 and
+// a one-shot at 5: each is levelled between its two uses.
+struct Level {
+  double gain;
+  std::initializer_list<int32_t> indices;
+};
+const Level kLevels[] = {
+    // Cues, voices, hush sounds, the keeper's approach and its song, at the
+    // listener.
+    {15, {56, 34, 14, 49, 21, 15, 12, 28, 42, 48, 53, 72, 81, 83, 41}},
+    // On the player's emitter (a third or more lost with the distance), or
+    // the signature's on the director's.
+    {10, {22}},
+    {5, {46, 30, 50, 73, 62, 71, 38, 24}},
+    {2, {33, 86}},
+};
+constexpr double kLevelledPeak = 0.3;
+
+// The sound's own peak, else the levelled one.
+double Peak(int32_t index, double own) {
+  const double gain = Sound_Gain(index);
+  return gain > 1 ? kLevelledPeak / gain : own;
+}
+
 // ---- Building blocks -----------------------------------------------------------
 
 // xorshift64*: the same numbers on every machine for the same seed.
@@ -224,7 +253,7 @@ std::vector<int16_t> Music(int32_t index) {
   Buffer b = Pad(p, rng);
   Pulses(b, p, 1.2);
   Air(b, p.seconds, rng, 0.8, true);
-  return ToPcm(std::move(b), 0.45);
+  return ToPcm(std::move(b), Peak(index, 0.45));
 }
 
 std::vector<int16_t> EndMusic(int32_t index) {
@@ -246,7 +275,7 @@ std::vector<int16_t> EndMusic(int32_t index) {
     }
   }
   FadeEnds(b, 4, 10);
-  return ToPcm(std::move(b), 0.5);
+  return ToPcm(std::move(b), Peak(index, 0.5));
 }
 
 // ---- Loops -------------------------------------------------------------------------
@@ -300,7 +329,7 @@ std::vector<int16_t> Loop(int32_t index) {
       b[i] = throat[i] * (0.55 + 0.45 * std::sin(kTau * rattle * t)) * (0.7 + 0.3 * std::sin(kTau * breath * t));
     }
   }
-  return ToPcm(std::move(b), index == 78 ? 0.4 : 0.5);
+  return ToPcm(std::move(b), Peak(index, index == 78 ? 0.4 : 0.5));
 }
 
 // ---- Steps and clicks ------------------------------------------------------------------
@@ -363,21 +392,25 @@ std::vector<int16_t> Step(int32_t index) {
     }
   }
   FadeEnds(b, 0.0005, 0.02);
-  return ToPcm(std::move(b), 0.6);
+  return ToPcm(std::move(b), Peak(index, 0.6));
 }
 
+// A key struck: a dull knock with a little rattle, all of it under the
+// 700 Hz low-pass that the director puts on the main bus.
 std::vector<int16_t> Click(int32_t index) {
   Rng rng(static_cast<uint64_t>(index));
   const size_t n = Frames(0.04);
   Buffer b = Noise(n, rng);
-  HighPass(b, 1500);
-  const double tick = index == 33 ? 3100 : 2600;
+  LowPass(b, 500);
+  LowPass(b, 500);
+  const double knock = index == 33 ? 430 : 360;
   for (size_t i = 0; i < n; ++i) {
     const double t = Time(i);
-    b[i] = b[i] * Strike(t, 0.0003, 0.004) + 0.5 * std::sin(kTau * tick * t) * Strike(t, 0.0005, 0.006);
+    b[i] = 4 * b[i] * Strike(t, 0.0005, 0.005) + std::sin(kTau * knock * t) * Strike(t, 0.0008, 0.008) +
+           0.5 * std::sin(kTau * 150 * t) * Strike(t, 0.001, 0.006);
   }
-  FadeEnds(b, 0.0003, 0.01);
-  return ToPcm(std::move(b), 0.5);
+  FadeEnds(b, 0.0005, 0.01);
+  return ToPcm(std::move(b), Peak(index, 0.3));
 }
 
 // ---- Voices ------------------------------------------------------------------------------
@@ -419,7 +452,7 @@ std::vector<int16_t> Murmur(int32_t index) {
   Rng rng(static_cast<uint64_t>(index));
   Buffer b = Voice(rng, rng.Between(1.6, 2.2), rng.Between(95, 170), 4 + static_cast<int>(rng.Unit() * 4), 0.01);
   FadeEnds(b, 0.01, 0.05);
-  return ToPcm(std::move(b), 0.5);
+  return ToPcm(std::move(b), Peak(index, 0.5));
 }
 
 std::vector<int16_t> Song(int32_t index) {
@@ -448,7 +481,7 @@ std::vector<int16_t> Song(int32_t index) {
   Resonate(breath, 2000, 1500);
   Mix(b, breath, 0.15);
   FadeEnds(b, 0.02, 0.2);
-  return ToPcm(std::move(b), 0.5);
+  return ToPcm(std::move(b), Peak(index, 0.5));
 }
 
 // ---- Cues and one-shots --------------------------------------------------------------------
@@ -474,7 +507,7 @@ std::vector<int16_t> Cue(int32_t index) {
   Resonate(hiss, base * 2, base);
   for (size_t i = 0; i < n; ++i) b[i] += 2 * hiss[i] * Strike(Time(i), swell, 0.3);
   FadeEnds(b, 0.005, 0.2);
-  return ToPcm(std::move(b), 0.55);
+  return ToPcm(std::move(b), Peak(index, 0.55));
 }
 
 enum class Shot { kImpact, kCreak, kClank, kBang, kChime, kSwitch };
@@ -566,10 +599,16 @@ std::vector<int16_t> OneShot(int32_t index) {
     }
   }
   FadeEnds(b, 0.001, 0.05);
-  return ToPcm(std::move(b), 0.6);
+  return ToPcm(std::move(b), Peak(index, 0.6));
 }
 
 }  // namespace
+
+double Sound_Gain(int32_t index) {
+  for (const Level& l : kLevels)
+    if (std::find(l.indices.begin(), l.indices.end(), index) != l.indices.end()) return l.gain;
+  return 1;
+}
 
 Range Role_Range(Role role) {
   switch (role) {

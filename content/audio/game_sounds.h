@@ -37,6 +37,10 @@ const char* Role_Name(Role role);
 // The role of each index 0-86.
 Role Sound_Role(int32_t index);
 
+// The gain the game plays the sound at, that its level is made for (1 for
+// most).
+double Sound_Gain(int32_t index);
+
 // The samples of sound `index` at kRate, mono.
 std::vector<int16_t> Sound_Make(int32_t index);
 

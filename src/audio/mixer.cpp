@@ -34,6 +34,7 @@ void Mixer::Reset() {
     position_[i].store(0);
   }
   chains_.clear();
+  limiter_ = Limiter(kMixRate);
 }
 
 void Mixer::SetCapture(bool on) {
@@ -262,12 +263,8 @@ void Mixer::Render(int16_t* out, int32_t frames) {
       for (int32_t k = 0; k < 2 * n; ++k) main[k] += busAcc_[b][k];
     }
     chains_[0].Process(main.data(), n);
-    // Loud sums saturate at full scale rather than wrap.
-    for (int32_t k = 0; k < 2 * n; ++k) {
-      float x = std::nearbyint(main[k]);
-      if (x != x) x = 0;
-      out[k] = static_cast<int16_t>(x > 32767.0f ? 32767 : x < -32768.0f ? -32768 : x);
-    }
+    limiter_.Process(main.data(), n);
+    for (int32_t k = 0; k < 2 * n; ++k) out[k] = static_cast<int16_t>(std::nearbyint(main[k]));
     out += 2 * n;
     frames -= n;
   }

@@ -1,5 +1,6 @@
 #pragma once
-// The mixer: up to kSlots voices summed into 16-bit stereo at kRate.
+// The mixer: up to kSlots voices summed, through the buses and the final
+// limiter, into 16-bit stereo at kRate.
 // Scripts' work reaches it as commands, taken at the start of a block only
 // when the queue is free at that moment, so the device thread never waits.
 // A voice that ends is reported through its slot's ended id.
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "audio/effects.h"
+#include "audio/limiter.h"
 #include "audio/pcm.h"
 #include "audio/stream_ring.h"
 
@@ -94,6 +96,7 @@ class Mixer {
   // Per bus: its chain and its block; bus 0 is the main bus.
   std::vector<EffectChain> chains_;
   std::vector<std::vector<float>> busAcc_;
+  Limiter limiter_{kMixRate};
   std::atomic<bool> capture_{false};
   std::mutex captureMutex_;
   std::vector<MixCapture> captures_;

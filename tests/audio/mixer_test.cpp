@@ -72,20 +72,47 @@ TEST_F(Mixing, OneVoiceFollowsItsGainAndPitchExactly) {
   }
 }
 
-TEST_F(Mixing, VoicesAddAndLoudSumsSaturate) {
+TEST_F(Mixing, VoicesAddAndLoudSumsAreLimitedUnderFullScale) {
   Play(ramp_);
   Play(ramp_);
   Samples out = Mix(kFrames);
   const Samples ramp = Ramp();
   for (int32_t k = 0; k < 2 * kFrames; ++k) ASSERT_EQ(out[k], 2 * ramp[k]) << k;
 
+  // Five and fifteen times 10000, and 3.5 times full scale: each turned
+  // down to the ceiling, neither clipped nor wrapped.
+  const int32_t ceiling = static_cast<int32_t>(Limiter::kCeiling);
   for (double gain : {5.0, 15.0}) {
     Play(loud_, gain);
     out = Mix(kFrames);
     for (int32_t f = 0; f < kFrames; ++f) {
-      ASSERT_EQ(out[2 * f], 32767) << gain;
-      ASSERT_EQ(out[2 * f + 1], -32768) << gain;
+      ASSERT_EQ(out[2 * f], ceiling) << gain;
+      ASSERT_EQ(out[2 * f + 1], -ceiling) << gain;
     }
+  }
+}
+
+TEST_F(Mixing, TheLimiterHoldsItsGainThenLetsItBackUp) {
+  Play(loud_, 15);  // 150000: a gain of about 0.206
+  Mix(kFrames);
+  Play(long_, 1, true);
+  const double held = 10000 * Limiter::kCeiling / 150000;
+  const int32_t hold = static_cast<int32_t>(Limiter::kHoldSeconds * kMixRate);
+  const int32_t release = static_cast<int32_t>(Limiter::kReleaseSeconds * kMixRate);
+  Samples out = Mix(hold + 5 * release);
+  struct Case {
+    const char* when;
+    int32_t frame;
+    double expect, within;
+  } cases[] = {
+      {"at once", 0, held, 2},
+      {"to the hold's end", hold - 1, held, 2},
+      {"one release time later", hold + release - 1, 10000 - (10000 - held) / M_E, 20},
+      {"five later, nearly whole", hold + 5 * release - 1, 10000, 60},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(out[2 * c.frame], c.expect, c.within) << c.when;
+    EXPECT_NEAR(out[2 * c.frame + 1], -c.expect, c.within) << c.when;
   }
 }
 

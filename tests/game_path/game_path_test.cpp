@@ -13,6 +13,7 @@
 
 #include "route/game_route.h"
 #include "game_play.h"
+#include "game_sound_check.h"
 #include "runner_process.h"
 #include "saved_screen.h"
 
@@ -43,7 +44,7 @@ const Played& FullRun() {
     EXPECT_TRUE(route::NamedRoute("full", &r, nullptr, &walkError));
     EXPECT_TRUE(walkError.empty()) << walkError;
     p.length = r.Length();
-    p.game = Game_Play(r, RunFolder());
+    p.game = Game_Play(r, RunFolder(), "", {GameSound_Tap(RunFolder())});
     return p;
   }();
   return played;
@@ -110,6 +111,10 @@ TEST(GamePath, EachMilestoneScreenShowsItsMoment) {
   ASSERT_TRUE(SavedScreen_Read(p.game.saves + "/credits.png", &s));
   EXPECT_GT(s.Share(0, 0, s.width, s.height, [](uint32_t c) { return Brightness(c) < 40; }), 0.8);
   EXPECT_GT(s.Share(280, 300, 680, 420, [](uint32_t c) { return Near(c, 0xFFFFFF, 40); }), 0.01);
+}
+
+TEST(GamePath, TheRouteSoundsAsAPlayerHearsIt) {
+  GameSound_Check(FullRun().game.run.output, RunFolder());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // leaves its role.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,10 +64,15 @@ TEST(GameSounds, EveryFileDecodesThroughTheRunnersReaderWithinItsRole) {
       EXPECT_LE(s.seam, s.inside);
       ++loops;
     }
-    // Nothing is silent that has a use.
-    int16_t peak = 0;
-    for (int16_t v : pcm.samples) peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(v)));
-    EXPECT_GT(peak, 4000);
+    // Nothing is silent that has a use, and what the game plays loud is
+    // levelled for its gain: played so, it peaks well under full scale.
+    int32_t peak = 0;
+    for (int16_t v : pcm.samples) peak = std::max(peak, std::abs(int32_t{v}));
+    const double gain = gamesounds::Sound_Gain(row.index);
+    EXPECT_GT(peak * gain, 4000);
+    if (gain > 1) {
+      EXPECT_LT(peak * gain, 0.35 * 32768);
+    }
     ++decoded;
   }
   EXPECT_EQ(decoded, 65);
@@ -120,6 +126,25 @@ TEST(GameSounds, RolesFollowWhereTheCodePlaysEachSound) {
   // clicks come every 4 frames: both stay short.
   EXPECT_LE(gamesounds::Role_Range(Role::kStep).maxSeconds, 0.25);
   EXPECT_LE(gamesounds::Role_Range(Role::kClick).maxSeconds, 0.06);
+}
+
+// The director's main bus passes little above 700 Hz: the typing clicks
+// keep most of their energy under it, or the opening's typing is lost.
+TEST(GameSounds, TheTypingClicksLieUnderTheMainBussLowPass) {
+  for (int32_t index : {33, 47}) {
+    const std::vector<int16_t> samples = gamesounds::Sound_Make(index);
+    // A second-order low-pass at 700 Hz, Q 1, over the click.
+    const double w = 2 * M_PI * 700 / gamesounds::kRate, alpha = std::sin(w) / 2, c = std::cos(w);
+    const double a0 = 1 + alpha, b0 = (1 - c) / 2 / a0, b1 = (1 - c) / a0, a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0, before = 0, after = 0;
+    for (int16_t v : samples) {
+      const double x = v, y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1, x1 = x, y2 = y1, y1 = y;
+      before += x * x;
+      after += y * y;
+    }
+    EXPECT_GT(after / before, 0.5) << index;
+  }
 }
 
 TEST(GameSounds, TheSynthesiserIsTheSameOnEveryCall) {

@@ -1,5 +1,7 @@
 #include "shell/loop/playback_clock.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "audio/audio.h"
@@ -17,6 +19,9 @@ struct PlaybackClock {
   // fraction of one.
   int64_t owedSamples = 0;
   std::vector<int16_t> mix;
+  // KK_MIX_TAP names a file that receives every mixed sample, 16-bit stereo
+  // at the mixer's rate: the replayed route's sound, for tests to hear.
+  std::FILE* tap = nullptr;
 };
 PlaybackClock g_clock;
 
@@ -27,8 +32,10 @@ int64_t Read() {
 }  // namespace
 
 void PlaybackClock_Start() {
+  if (g_clock.tap) std::fclose(g_clock.tap);
   g_clock = PlaybackClock{};
   g_clock.on = true;
+  if (const char* tap = std::getenv("KK_MIX_TAP"); tap && *tap) g_clock.tap = std::fopen(tap, "wb");
   Timing_ClockHook() = Read;
   g_Display.unpaced = true;
 }
@@ -57,4 +64,9 @@ void PlaybackClock_MixFrame() {
   Audio_StreamPass();
   g_clock.mix.resize(static_cast<size_t>(2 * samples));
   Audio_Render(g_clock.mix.data(), static_cast<int32_t>(samples));
+  if (g_clock.tap) {
+    std::fwrite(g_clock.mix.data(), sizeof(int16_t), g_clock.mix.size(), g_clock.tap);
+    // Whole frames reach the file even when the run ends abruptly.
+    std::fflush(g_clock.tap);
+  }
 }
