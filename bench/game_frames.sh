@@ -20,13 +20,13 @@ trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LANG=en_US.UTF-8
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 game=$(cd "$build/game" && XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" KK_PROBE_TIMES=1 \
-  ../src/runner -game probe.win -playback "$work/route.rec" 2>&1 | grep "^probe: frames" || true)
+  ../src/runner -game probe.win -stepplayback "$work/route.rec" 2>&1 | grep "^probe: frames" || true)
 echo "game ($route route): ${game#probe: }"
 frames=$(echo "$game" | sed -n 's/.*frames \([0-9]*\).*/\1/p')
 frames=${frames:-600}
 start=$(date +%s%N)
 (cd "$build/game" && XDG_DATA_HOME="$work/data" KK_DEMO_STEPS=$frames \
-  ../src/runner -game demo.win -playback "$work/idle.rec" >/dev/null 2>&1)
+  ../src/runner -game demo.win -stepplayback "$work/idle.rec" >/dev/null 2>&1)
 end=$(date +%s%N)
 echo "demo: frames $frames mean $(awk "BEGIN { printf \"%.2f\", ($end - $start) / 1000000 / $frames }") ms (start-up included)"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

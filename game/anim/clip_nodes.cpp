@@ -12,6 +12,7 @@
 #include "game/sample/sample_values.h"
 
 TQL_BUILTIN(array_create);
+TQL_GLOBAL(AnimTempWorldDQ);
 
 using samples::DQ;
 using tql::Arg;
@@ -98,22 +99,30 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_from_sample) {
   const RValue pose = clip::Cell(clip::Grid(self), 1, clip::Row(tql::Real(Arg(argc, args, 1))));
   const int32_t nodeNum = clip::Row(clip::GetReal(self, clip::kNodeNum));
   CDS_List* list = clip::NodeListOf(rigValue);
-  static std::vector<DQ> world;
-  if (world.size() < static_cast<size_t>(nodeNum)) world.resize(nodeNum);
+  // The world dual quaternions go into the library's shared scratch array,
+  // grown to nodeNum fresh eight-real arrays and never shrunk; each node's
+  // array is the query's target, so a node the sample does not move keeps
+  // what its array held.
+  const RValue& held = tql::Global(global_AnimTempWorldDQ);
+  if (nodeNum > (tql::IsArray(held) ? held.array->length : 0)) {
+    RValue fresh = tql::CallBuiltin(builtin_array_create, {RValue(nodeNum)});
+    for (int32_t j = 0; j < nodeNum; ++j)
+      tql::SetElement(fresh, j, tql::CallBuiltin(builtin_array_create, {RValue(8)}));
+    tql::SetGlobal(global_AnimTempWorldDQ, fresh);
+  }
   if (nodeNum <= 0) return result;
-  world[0] = NodeDQ(clip::NodeOf(list, 0), rig::kWorldDQ);
-  RValue scratch = tql::CallBuiltin(builtin_array_create, {RValue(8)});
+  const RValue W = tql::Global(global_AnimTempWorldDQ);
+  // The root's bind world dual quaternion stands as its parent's.
+  RValue rootWorld = tql::Element(W, 0);
+  if (samples::Prepare(rootWorld, 7)) samples::PutDQ(rootWorld, 0, NodeDQ(clip::NodeOf(list, 0), rig::kWorldDQ));
   for (int32_t i = 0; i < nodeNum; ++i) {
     const RValue& node = clip::NodeOf(list, i);
     const int32_t parent = samples::Index(tql::Real(samples::NodeEntry(node, rig::kParent)));
-    if (parent < 0 || parent >= nodeNum) {
-      Error_Report("node %d names parent %d, which is not in the rig", i, parent);
-      return result;
-    }
-    const DQ toParent = samples::Conjugate(world[parent]);
-    scratch = rig::Call(tql_Script_sample_get_node_dq, self, {rigValue, RValue(i), sample, scratch});
-    world[i] = samples::ReadDQ(scratch, 0);
-    DQ q = samples::Multiply(NodeDQ(node, rig::kLocalDQInverse), samples::Multiply(toParent, world[i]));
+    const DQ toParent = samples::Conjugate(samples::ReadDQ(tql::Element(W, parent), 0));
+    const RValue target = tql::Element(W, i);
+    rig::Call(tql_Script_sample_get_node_dq, self, {rigValue, RValue(i), sample, target});
+    const DQ world = samples::ReadDQ(tql::Element(W, i), 0);
+    DQ q = samples::Multiply(NodeDQ(node, rig::kLocalDQInverse), samples::Multiply(toParent, world));
     if (tql::Truthy(samples::NodeEntry(node, rig::kIsBone))) {
       const double len = tql::Real(samples::NodeEntry(node, rig::kBoneLength));
       q[4] = 0;

@@ -5,6 +5,7 @@
 // low-pass on the main bus, the vertex format of the game's OBJ models, and
 // the methods bound to the director. It runs once per run: the director is
 // persistent.
+#include "game/common/panel_solution.h"
 #include "game/common/script_constants.h"
 #include "game/director/director_access.h"
 #include "game/director/director_assets.h"
@@ -172,8 +173,7 @@ TQL_STRING(kIntroNight, "intro_night");
 TQL_STRING(kEmpty, "");
 TQL_STRING(kSpace, " ");
 TQL_STRING(kFirstContract, "1");
-// The keypad has the digits 1 to 9 and no 0: the answer holds each once.
-TQL_STRING(kKeypadAnswer, "752961384");
+TQL_STRING(kKeypadAnswer, game_assets::kKeypadAnswer);
 TQL_STRING(kAgreementCurrent, "os_agreement_current");
 TQL_STRING(kAgreementMandatory, "os_agreement_new_mandatory");
 TQL_STRING(kAgreementOptional, "os_agreement_new_optional");

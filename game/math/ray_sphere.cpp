@@ -33,8 +33,9 @@ TQL_SCRIPT(tql_Script_pmf_cast_ray_sphere) {
   const double D = b * b + dd * (r * r - ww);
   tql::AssignReal(result, -1);
   if (tql::Less(D, 0)) return result;
-  // A ray whose ends coincide has no direction: a miss, not 0 / 0.
-  if (tql::Equal(dd, 0)) return result;
+  // A ray whose ends coincide has no direction: a miss, not 0 / 0. Only an
+  // exactly zero length: a short ray still hits.
+  if (dd == 0) return result;
   const double s =
       tql::CallBuiltinReal(builtin_sqrt, {tql::CallBuiltin(builtin_max, {RValue(D), RValue(0)})});
   double t;

@@ -7,11 +7,20 @@
 #include "core/code/builtin_args.h"
 #include "io/buffer_table.h"
 
+TQL_BUILTIN(buffer_get_size);
 TQL_BUILTIN(show_debug_message);
 
 namespace mesh {
 
 IBuffer* BufferOf(const RValue& value, int32_t* index) {
+  // A value that is no buffer index is refused by the first buffer builtin
+  // a mesh script calls, under that builtin's name.
+  const uint32_t kind = value.Kind();
+  if (kind != VALUE_REAL && kind != VALUE_BOOL && kind != VALUE_INT32 && kind != VALUE_REF && kind != VALUE_INT64) {
+    if (index) *index = -1;
+    tql::CallBuiltin(builtin_buffer_get_size, {value});
+    return nullptr;
+  }
   const int32_t i = Arg_GetInt32(&value, 0);
   if (index) *index = i;
   IBuffer* b = Buffer_Get(i);

@@ -148,6 +148,13 @@ void CSprite::RebuildFromBitmaps() {
 
 namespace {
 
+// The place of a texture in an own-texture list, -1 when it is not there.
+int32_t OwnTexturePlace(const std::vector<int32_t>& textures, int16_t texture) {
+  for (size_t k = 0; k < textures.size(); ++k)
+    if (textures[k] >= 0 && static_cast<int16_t>(textures[k]) == texture) return static_cast<int32_t>(k);
+  return -1;
+}
+
 // A run-time copy of a texture's pixels, or -1 when they cannot be read.
 int32_t CopyTexture(int32_t id) {
   TextureEntry* e = GR_Texture_Lookup(id);
@@ -187,12 +194,13 @@ void CSprite::AddTextureFrames(const CSprite& source, const char* copyError) {
     e->x_offset = static_cast<int16_t>(e->x_offset * sx);
     e->crop_height = static_cast<int16_t>(e->crop_height * sy);
     e->y_offset = static_cast<int16_t>(e->y_offset * sy);
-    // An entry on a texture the source owns moves to that texture's copy;
-    // one on a shared texture page keeps the page, which outlives both.
-    const bool ownTexture = j < source.ownTextures.size() && from != nullptr && source.ownTextures[j] >= 0 &&
-                            static_cast<int16_t>(source.ownTextures[j]) == from->texture;
-    if (ownTexture) {
-      const int32_t copy = ownTextures[base + j];
+    // An entry on a texture the source owns moves to that texture's copy,
+    // found by the texture's place in the source's own list (after a merge
+    // frames and own textures need not line up); one on a shared texture
+    // page keeps the page, which outlives both.
+    const int32_t owned = from != nullptr ? OwnTexturePlace(source.ownTextures, from->texture) : -1;
+    if (owned >= 0) {
+      const int32_t copy = ownTextures[base + static_cast<size_t>(owned)];
       if (copy < 0) DebugConsole->Output(copyError, source.spriteIndex);
       e->texture = static_cast<int16_t>(copy < 0 ? -1 : copy);
     } else if (from == nullptr || !source.hasTPEList) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/errors/debug_counters.h"
 #include "core/values/operators.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
@@ -11,6 +12,10 @@
 #include "instance/instance_hooks.h"
 
 namespace {
+
+// The profiler section that the tile tests run in, as the instance tests'
+// callers do.
+constexpr int32_t kRunnerSection = 6, kSectionPrecise = 3;
 
 // floor(a) + 1/2 and ceil(a), exact above -32768.
 float FloorHalf(float a) {
@@ -306,6 +311,7 @@ const uint8_t* TileMask(int32_t sprite, int32_t* width) {
 
 bool TileRectangle(int32_t sprite, const TileCorners tile, const TileCorners source, const float rect[4],
                    int32_t width) {
+  ProfilerScope section(kRunnerSection, kSectionPrecise);
   int32_t spriteWidth = width;
   const uint8_t* mask = TileMask(sprite, &spriteWidth);
   const TileMap map(tile, source);
@@ -341,6 +347,7 @@ int32_t LastSample(float hi) {
 
 bool TileEllipse(int32_t sprite, const TileCorners tile, const TileCorners source, float x1, float y1, float x2,
                  float y2) {
+  ProfilerScope section(kRunnerSection, kSectionPrecise);
   int32_t width = 0;
   const uint8_t* mask = TileMask(sprite, &width);
   const TileMap map(tile, source);
@@ -406,6 +413,7 @@ bool TileLine(int32_t sprite, const TileCorners tile, const TileCorners source, 
 
 bool TileInstance(const PlacedMask& m, const TileCorners tile, const TileCorners source, int32_t tilesetSprite,
                   int32_t tilesetWidth) {
+  ProfilerScope section(kRunnerSection, kSectionPrecise);
   const CSprite* s = Sprite_Get(m.sprite);
   if (s == nullptr) return false;
   int32_t ignored = 0;
@@ -484,6 +492,7 @@ bool GetInstanceSprite(int32_t index, SpriteInfo* out) {
 }  // namespace
 
 bool Rect_CollideEllipse(const float tile[4], float x1, float y1, float x2, float y2) {
+  ProfilerScope section(kRunnerSection, kSectionPrecise);
   const EllipseBox e(x1, y1, x2, y2);
   const int32_t i0 = FirstSample(std::max(std::min(x1, x2), tile[0]));
   const int32_t i1 = LastSample(std::min(std::max(x1, x2), tile[2]));

@@ -28,6 +28,15 @@ constexpr int32_t kCurrent = 3;
 
 // Every record takes at least its kind word.
 constexpr int64_t kMinRecordBytes = 4;
+// A truncated text reads its missing records as the number 0, but only this
+// many beyond what its bytes could hold: a damaged counter cannot make the
+// reader build a structure of billions of zeros.
+constexpr int64_t kMissingRecords = 65536;
+
+// Records a text's remaining bytes may stand for, the missing ones included.
+int64_t RecordRoom(const CStream& stream) {
+  return stream.Remaining() / kMinRecordBytes + kMissingRecords;
+}
 
 void Unsupported(const char* what, uint32_t kind) {
   DebugConsole->Output("Attempting to %s for unsupported type %d\n", what, static_cast<int32_t>(kind));
@@ -43,10 +52,10 @@ int32_t Open(CStream* stream, const char* text, int32_t base, bool legacy) {
   return DsText_Mode(stream->ReadInteger(), base, legacy);
 }
 
-// A counter read from the text: it cannot exceed the bytes left.
+// A counter read from the text: at most the records the rest can stand for.
 bool ReadCount(CStream* stream, int32_t* count) {
   *count = stream->ReadInteger();
-  return *count >= 0 && *count <= stream->Remaining();
+  return *count >= 0 && *count <= RecordRoom(*stream);
 }
 
 }  // namespace
@@ -103,7 +112,7 @@ bool DsValueReader::Read(RValue* out) {
 }
 
 bool DsValueReader::Promise(int64_t records) {
-  if (records < 0 || (promised_ + records) * kMinRecordBytes > stream_->Remaining()) return false;
+  if (records < 0 || promised_ + records > RecordRoom(*stream_)) return false;
   promised_ += records;
   return true;
 }
@@ -416,7 +425,7 @@ bool CDS_Grid::ReadText(const char* text, bool legacy) {
   CStream s;
   int32_t mode = Open(&s, text, kGridBase, legacy);
   int32_t width = s.ReadInteger(), height = s.ReadInteger();
-  if (mode < 0 || width < 0 || height < 0 || static_cast<int64_t>(width) * height > s.Remaining()) {
+  if (mode < 0 || width < 0 || height < 0 || static_cast<int64_t>(width) * height > RecordRoom(s)) {
     return false;
   }
   CDS_Grid read(width, height);

@@ -96,17 +96,10 @@ double NumberOf(const RValue& v) {
   }
 }
 
-// Values the uniform holds: an array longer than that is cut to it rather
-// than raising a script error in the middle of drawing.
-int32_t UniformCapacity(ShaderAsset* shader, int32_t handle) {
-  const D3DShader* native = Shader_Native(shader);
-  if (!native || handle < 0 || handle >= static_cast<int32_t>(native->uniforms.size())) return 0;
-  const ShaderUniform& u = native->uniforms[static_cast<size_t>(handle)];
-  return u.rows * u.columns * std::max(u.elements, 1);
-}
-
-void UploadArray(FilterHost* host, const EffectParam& p, int32_t handle, const RValueArray* a) {
-  const int32_t n = std::min(a->length, UniformCapacity(host->shader, handle));
+void UploadArray(const EffectParam& p, int32_t handle, const RValueArray* a) {
+  // The whole array goes to the setter, which refuses one too long for the
+  // uniform with its script error.
+  const int32_t n = a->length;
   if (n <= 0) return;
   if (p.type == kEffectParamFloat) {
     std::vector<float> values(static_cast<size_t>(n));
@@ -145,7 +138,7 @@ void UploadParameters(FilterHost* host) {
     if (p.type == kEffectParamSampler) {
       BindSampler(host, k, p, *value);
     } else if (value->Kind() == VALUE_ARRAY && value->array) {
-      UploadArray(host, p, handle, value->array);
+      UploadArray(p, handle, value->array);
     } else if (p.type == kEffectParamFloat) {
       const float f[4] = {static_cast<float>(NumberOf(*value)), 0, 0, 0};
       Shader_SetUniformF(handle, 1, f);

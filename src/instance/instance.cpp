@@ -181,3 +181,7 @@ void CInstance::ApplyPendingObjectChange() {
   if (objectRecord) objectRecord->AddInstance(this);
   pendingOldObject = nullptr;
 }
+
+bool CInstance::IsOfObject(int32_t object) const {
+  return object_index == object || (objectRecord && objectRecord->IsDescendantOf(object));
+}

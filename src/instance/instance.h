@@ -122,6 +122,8 @@ class CInstance : public KKObjectBase {
   void ApplyPendingObjectChange();
   void CopyFrom(const CInstance* source, bool addToLists);
   void Unlink();
+  // Whether the instance's object is that object or one of its descendants.
+  bool IsOfObject(int32_t object) const;
 
   // Setters with their dependent updates.
   void SetPosition(float newX, float newY);

@@ -28,6 +28,10 @@ CInstance* Room_FirstDeactivated(CRoom* room) {
   return room && g_hooks.firstDeactivated ? g_hooks.firstDeactivated(room) : nullptr;
 }
 
+int32_t Room_IndexCount() {
+  return g_hooks.count ? g_hooks.count() : 0;
+}
+
 bool Room_Exists(int32_t room) {
   return g_hooks.exists && g_hooks.exists(room);
 }

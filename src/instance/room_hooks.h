@@ -43,7 +43,9 @@ struct RoomHooks {
   void (*removeDeadInstances)(CRoom* room) = nullptr;
   // The room's per-step layer work (scrolling layers, animated elements).
   void (*updateLayers)(CRoom* room) = nullptr;
-  // The room order.
+  // The room order; count bounds the room indices, some of which may name
+  // no room.
+  int32_t (*count)() = nullptr;
   bool (*exists)(int32_t room) = nullptr;
   int32_t (*first)() = nullptr;
   int32_t (*last)() = nullptr;
@@ -60,6 +62,7 @@ CRoom* Room_Current();
 RoomSettings* Room_Settings(CRoom* room);
 CInstance* Room_FirstActive(CRoom* room);
 CInstance* Room_FirstDeactivated(CRoom* room);
+int32_t Room_IndexCount();
 bool Room_Exists(int32_t room);
 int32_t Room_First();
 int32_t Room_Last();

@@ -234,11 +234,11 @@ void CCameraManager::UpdateViewTable() {
   }
 }
 
-// Camera scripts run as a hidden instance of the internal object (the index
-// after the last object); it is in no instance list.
+// Camera scripts run as a hidden instance of the internal object; it is in
+// no instance list.
 void CCameraManager::StartRoom() {
   if (!scriptInstance_) {
-    scriptInstance_ = new CInstance(0, 0, 0, Object_Count(), false);
+    scriptInstance_ = new CInstance(0, 0, 0, Object_InternalIndex(), false);
     GC_EngineRootInstances()[1] = AsObject(scriptInstance_);
   }
   UpdateViewTable();

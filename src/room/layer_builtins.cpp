@@ -164,10 +164,6 @@ void F_LayerAddInstance(RValue& result, CInstance*, CInstance*, int argc, RValue
   room->AddInstanceToLayer(layer, instance);
 }
 
-bool IsOrDescends(const CInstance* i, int32_t object) {
-  return i->object_index == object || (i->objectRecord && i->objectRecord->IsDescendantOf(object));
-}
-
 void F_LayerHasInstance(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_AssignBool(&result, false);
   if (!Layer_CheckCount(argc, 2, "layer_has_instance")) return;
@@ -190,7 +186,7 @@ void F_LayerHasInstance(RValue& result, CInstance*, CInstance*, int argc, RValue
     for (const CLayerElement* e = layer->elements.first; e && !found; e = e->next)
       if (e->kind == kElementInstance) {
         const CInstance* i = static_cast<const CLayerInstanceElement*>(e)->instance;
-        found = i && IsOrDescends(i, c);
+        found = i && i->IsOfObject(c);
       }
   }
   RValue_AssignBool(&result, found);

@@ -412,7 +412,7 @@ CRoom* Layer_GetTargetRoom() {
 void Layer_EnsureScriptInstance() {
   LayerGlobals& g = Layer_Globals();
   if (g.scriptInstance) return;
-  g.scriptInstance = new CInstance(0, 0, 0, Object_Count(), false);
+  g.scriptInstance = new CInstance(0, 0, 0, Object_InternalIndex(), false);
   GC_EngineRootInstances()[0] = AsObject(g.scriptInstance);
 }
 

@@ -339,7 +339,7 @@ void FollowLegacyView(CRoom* room, RoomView& v) {
   if (v.object < 0) return;
   if (v.object < 100000) {
     for (CInstance* i = room->active.head; i; i = i->roomNext)
-      if (i->object_index == v.object && !i->Has(INSTANCE_OUT_OF_PLAY)) {
+      if (i->IsOfObject(v.object) && !i->Has(INSTANCE_OUT_OF_PLAY)) {
         target = i;
         break;
       }

@@ -270,6 +270,7 @@ void Room_Install() {
   RoomHooks& h = Room_Hooks();
   h.current = Room_GetCurrent;
   h.settings = [](CRoom* room) { return &room->settings; };
+  h.count = Room_Count;
   h.exists = Exists;
   h.first = OrderFirst;
   h.last = OrderLast;

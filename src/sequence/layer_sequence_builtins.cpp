@@ -240,7 +240,8 @@ CSequence* Sequence_Resolve(const RValue* args, int32_t i) {
   const RValue& v = args[i];
   if (v.Kind() == VALUE_OBJECT) {
     KKObjectBase* o = v.obj;
-    return o && o->objectKind == OBJECT_KIND_SEQUENCE && m.IsSequence(o) ? static_cast<CSequence*>(o) : nullptr;
+    // The struct keeps its sequence alive, in the table or destroyed.
+    return o && o->objectKind == OBJECT_KIND_SEQUENCE ? static_cast<CSequence*>(o) : nullptr;
   }
   if (v.Kind() == VALUE_STRING) return m.FindSequenceByName(v.Text());
   return m.GetSequenceFromID(Arg_GetRefIndex(args, i, REF_SEQUENCE, m.SequenceCapacity(), nullptr, false));

@@ -132,7 +132,7 @@ void EvaluateGraphicTrack(TrackEvalNode* n, CSequenceBaseTrack* t, CSequence* s0
   }
   KKObjectBase* q = Sprite_Get(key->spriteIndex)->sequence;
   if (q && q->objectKind == OBJECT_KIND_SEQUENCE && instance)
-    TrackEvalNode_QueueSpriteMessageEvents(n, t, instance, GameClock_GetFPS(&Runner_Globals().clock), h, p,
+    TrackEvalNode_QueueSpriteMessageEvents(n, t, instance, static_cast<float>(Runner_Globals().fps), h, p,
                                            headDirection, s0, static_cast<CSequence*>(q),
                                            Sprite_Get(key->spriteIndex), store);
 }

@@ -305,9 +305,19 @@ TEST_F(SpriteDraw, MergingOntoFramesHeldOnlyOnTexturesCopiesEntriesAndTextures) 
     dest->Draw(static_cast<float>(frame), 8, 8, 1, 1, 0, 0xFFFFFF, 1);
     ExpectSamples({{8, 8, kRed}, {9, 9, kWhite}, {10, 10, kBlack}});
   }
+  // A copy of the merged sprite draws from copies of its textures, found by
+  // texture (frame 2's texture is its first own one), not by frame place.
+  CSprite* copy = Sprite_Get(Sprite_CreateEmpty());
+  ASSERT_TRUE(Sprite_Assign(copy->spriteIndex, dest->spriteIndex));
+  ASSERT_EQ(copy->ownTextures.size(), 1u);
+  EXPECT_NE(copy->ownTextures[0], dest->ownTextures[0]);
+  EXPECT_EQ(copy->tpes[2]->texture, copy->ownTextures[0]);
   // Freeing the merged sprite frees only what it owns.
   Sprite_Delete(dest->spriteIndex);
   page->Draw(0, 8, 8, 1, 1, 0, 0xFFFFFF, 1);
+  Wipe();
+  copy->Draw(2, 8, 8, 1, 1, 0, 0xFFFFFF, 1);
+  ExpectSamples({{8, 8, kRed}, {9, 9, kWhite}, {10, 10, kBlack}});
 }
 
 TEST_F(SpriteDraw, FrameReadBackNeedsEightBitPages) {

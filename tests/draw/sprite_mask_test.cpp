@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/errors/debug_counters.h"
 #include "draw/sprite.h"
 #include "gfx/bitmap32.h"
 #include "draw/sprite_table.h"
@@ -218,6 +219,31 @@ TEST_F(SpriteMasks, TilesAgainstTheirMasks) {
   EXPECT_TRUE(h.tileRectangle(tiles->spriteIndex, quad, flipped, right, 4));
   EXPECT_TRUE(h.maskPixel(tiles->spriteIndex, 1, 0));
   EXPECT_FALSE(h.maskPixel(tiles->spriteIndex, 2, 0));
+}
+
+TEST_F(SpriteMasks, TileTestsRunInThePreciseCollisionSection) {
+  static std::vector<int32_t> pushed;
+  static int32_t popped;
+  pushed.clear();
+  popped = 0;
+  const ProfilerHooks saved = Profiler_Hooks();
+  Profiler_Hooks().push = [](int32_t kind, int32_t id) { pushed.push_back(kind * 100 + id); };
+  Profiler_Hooks().pop = [] { ++popped; };
+  Profiler_Enabled() = true;
+  CSprite* tiles = MakeSprite(4, 4, true);
+  const TileCorners quad = {10, 10, 14, 10, 14, 14, 10, 14};
+  const TileCorners source = {0, 0, 4, 0, 4, 4, 0, 4};
+  const CollisionSpriteHooks& h = Collision_Hooks().sprites;
+  const float rect[4] = {10, 10, 14, 14};
+  const float box[4] = {10, 10, 14, 14};
+  h.tileRectangle(tiles->spriteIndex, quad, source, rect, 4);
+  h.tileEllipse(tiles->spriteIndex, quad, source, 10, 10, 14, 14);
+  h.tileInstance({tiles->spriteIndex, 0, box, 10, 10, 1, 1, 0}, quad, source, tiles->spriteIndex, 4);
+  h.rectEllipse(rect, 10, 10, 14, 14);
+  Profiler_Enabled() = false;
+  Profiler_Hooks() = saved;
+  EXPECT_EQ(pushed, std::vector<int32_t>(4, 603));
+  EXPECT_EQ(popped, 4);
 }
 
 TEST_F(SpriteMasks, TileShapesAgainstTheirMasks) {

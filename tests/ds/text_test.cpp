@@ -171,7 +171,8 @@ TEST_F(TextTest, OldColonMapText) {
 }
 
 // Damaged texts: the reader refuses them (a map is emptied first, as every
-// map read does) and reads nothing beyond the text.
+// map read does) and reads nothing beyond the text; a text cut short reads
+// what it lacks as zeros, up to a bound.
 TEST_F(TextTest, DamagedTextsLeaveTheStructureAsItWas) {
   std::string nested;
   for (int i = 0; i < 10000; ++i) nested += I32Hex(2) + I32Hex(1);
@@ -182,11 +183,10 @@ TEST_F(TextTest, DamagedTextsLeaveTheStructureAsItWas) {
       {"a map's version", I32Hex(403) + I32Hex(0)},
       {"version 304", I32Hex(304) + I32Hex(0)},
       {"negative count", I32Hex(303) + I32Hex(0xFFFFFFFF)},
-      {"count beyond the bytes", I32Hex(303) + I32Hex(1000) + I32Hex(0) + RealHex(1)},
+      {"count of two billion", I32Hex(303) + I32Hex(0x7FFFFFFF) + I32Hex(0) + RealHex(1)},
       {"array longer than its bytes", I32Hex(303) + I32Hex(1) + I32Hex(2) + I32Hex(0x7FFFFFFF)},
       {"arrays 10,000 deep", I32Hex(303) + I32Hex(1) + nested},
-      {"rows beyond the bytes", I32Hex(301) + I32Hex(1) + I32Hex(2) + I32Hex(5000)},
-      {"truncated hex", "2F01000001"},
+      {"rows beyond the bound", I32Hex(301) + I32Hex(1) + I32Hex(2) + I32Hex(0x7FFFFFFF)},
       {"not hex", "hello"},
   };
   RValue keep = Str("keep");
@@ -228,6 +228,17 @@ TEST_F(TextTest, DamagedTextsLeaveTheStructureAsItWas) {
   ASSERT_EQ(cut.Size(), 3);
   EXPECT_STREQ(cut.GetItem(0)->Text(), "A");
   EXPECT_EQ(cut.GetItem(2)->real, 0);
+  // A count beyond what the bytes could hold, within the bound, likewise.
+  CDS_List longer;
+  ASSERT_TRUE(longer.ReadText((I32Hex(303) + I32Hex(1000) + I32Hex(0) + RealHex(1)).c_str(), false));
+  ASSERT_EQ(longer.Size(), 1000);
+  EXPECT_EQ(longer.GetItem(0)->real, 1.0);
+  EXPECT_EQ(longer.GetItem(999)->Kind(), VALUE_REAL);
+  EXPECT_EQ(longer.GetItem(999)->real, 0.0);
+  // Hex that stops inside the count: what is there counts.
+  ASSERT_TRUE(longer.ReadText("2F01000001", false));
+  ASSERT_EQ(longer.Size(), 1);
+  EXPECT_EQ(longer.GetItem(0)->real, 0.0);
 
   // Kinds above 15, a pointer and a truncated record read as far as they go.
   CDS_List list;

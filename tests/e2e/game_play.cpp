@@ -18,7 +18,7 @@ GameRun Game_Play(const route::Route& r, const std::string& folder, const std::s
   std::vector<std::string> env = {"XDG_DATA_HOME=" + folder + "/data", "XDG_CONFIG_HOME=" + folder + "/config",
                                   "LANG=en_US.UTF-8"};
   env.insert(env.end(), environment.begin(), environment.end());
-  g.run = Runner_Run({"-game", std::string(KK_GAME_DIR) + "/probe.win", "-playback", input}, env);
+  g.run = Runner_Run({"-game", std::string(KK_GAME_DIR) + "/probe.win", "-stepplayback", input}, env);
   return g;
 }
 

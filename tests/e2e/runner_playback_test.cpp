@@ -1,4 +1,4 @@
-// Whole runs under -playback: frames come as fast as they can, and every
+// Whole runs under -stepplayback: frames come as fast as they can, and every
 // clock the game reads advances exactly one frame at the game's speed, so a
 // key of the recording lands on the same step in every replay.
 #include <gtest/gtest.h>
@@ -115,7 +115,7 @@ TEST(RunnerPlayback, EveryClockAdvancesOneFrameAtTheGameSpeed) {
     const std::string game = Runner_WriteFile("clock.win", ClockGame(c.speed));
     const std::string input = Runner_TestFolder() + "/clock.rec";
     ASSERT_TRUE(r.Write(input));
-    const RunnerRun run = Runner_Run({"-game", game, "-playback", input});
+    const RunnerRun run = Runner_Run({"-game", game, "-stepplayback", input});
     ASSERT_EQ(run.status, 0) << run.output;
     const Clocks clocks = Read(run.output);
     ASSERT_EQ(clocks.timer.size(), static_cast<size_t>(kSteps)) << run.output;

@@ -127,7 +127,12 @@ void EffectsTest::InDrawEvent(const std::function<void()>& fn) {
   const CurrentEventState saved = e;
   e.type = 8;
   e.number = 0;
-  fn();
+  try {
+    fn();
+  } catch (...) {
+    e = saved;  // a script error unwinds through the event
+    throw;
+  }
   e = saved;
 }
 

@@ -134,7 +134,7 @@ TEST_F(FilterRenderTest, ParametersReachTheShader) {
   EXPECT_EQ((p >> 16) & 0xFF, 0u);
 }
 
-TEST_F(FilterRenderTest, ArrayParametersFillTheUniformAndLongerOnesAreCut) {
+TEST_F(FilterRenderTest, ArrayParametersFillTheUniformAndLongerOnesAreRefused) {
   PutInfo("weighted", R"({"name": "weighted", "type": "filter", "parameters": [
       {"name": "g_Mix", "type": "float", "elements": 1, "default": 1},
       {"name": "g_Weights", "type": "float", "elements": 1, "arraysize": 2, "defaults": [0, 0]}]})");
@@ -142,24 +142,31 @@ TEST_F(FilterRenderTest, ArrayParametersFillTheUniformAndLongerOnesAreCut) {
   RValue fx;
   RValue_SetObject(&fx, EffectsManager::CreateEffect("weighted"));
   ASSERT_TRUE(EffectsManager::IsEffectValue(&fx));
-  // Five values for a uniform of two: the first two are taken, no error.
-  std::vector<RValue> args = {fx,          RValue("g_Weights"), RValue(0.0), RValue(1.0),
-                              RValue(1.0), RValue(1.0),         RValue(1.0)};
-  std::vector<RValue*> pointers;
-  for (RValue& v : args) pointers.push_back(&v);
-  RValue result;
-  Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()),
-               Code_Function_FindBuiltin("fx_set_parameter"), pointers.data());
+  auto setWeights = [&](std::vector<double> weights) {
+    std::vector<RValue> args = {fx, RValue("g_Weights")};
+    for (double w : weights) args.emplace_back(w);
+    std::vector<RValue*> pointers;
+    for (RValue& v : args) pointers.push_back(&v);
+    RValue result;
+    Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()),
+                 Code_Function_FindBuiltin("fx_set_parameter"), pointers.data());
+  };
+  auto end = [&] {
+    return ErrorOf([&] {
+      InDrawEvent([&] { FilterHost_CallMethod(EffectsManager::GetHostFromValue(&fx), "layer_end", 0, nullptr); });
+    });
+  };
+  setWeights({0.0, 1.0});
   const int target = Filled(8, 8, kRed);
   ASSERT_TRUE(GR_Surface_SetTarget(0, target));
-  EXPECT_EQ(ErrorOf([&] {
-              InDrawEvent([&] {
-                FilterHost_CallMethod(EffectsManager::GetHostFromValue(&fx), "layer_end", 0, nullptr);
-              });
-            }),
-            "");
+  EXPECT_EQ(end(), "");
   ASSERT_TRUE(GR_Surface_ResetTarget());
   EXPECT_EQ(Pixel(target, 4, 4), gfxtest::Rgba(0, 255, 255)) << "red turned green, and blue from the weights";
+  // Five values for a uniform of two: the setter's error.
+  setWeights({0.0, 1.0, 1.0, 1.0, 1.0});
+  ASSERT_TRUE(GR_Surface_SetTarget(0, target));
+  EXPECT_EQ(end(), "shader_set_uniform_f_array: Array too large for shader");
+  GR_Surface_ResetTarget();
 }
 
 TEST_F(FilterRenderTest, TheRoomRendererRunsALayersFilterWhileItsFlagIsLatched) {

@@ -9,6 +9,7 @@
 #include "gfx/transform.h"
 #include "instance/events/event_dispatch.h"
 #include "instance/instance.h"
+#include "instance/object.h"
 #include "room_env.h"
 
 namespace {
@@ -163,6 +164,9 @@ RValue& RecordEventObject(CInstance*, CInstance*, RValue& result, int, RValue**)
 TEST_F(RoomTest, UpdateScriptRunsInPlaceOfFollowing) {
   CurrentRoom room(2000, 480);
   Camera_Manager().StartRoom();
+  // Scripts run as an instance of the internal object.
+  ASSERT_NE(Camera_Manager().GetScriptInstance(), nullptr);
+  EXPECT_EQ(Camera_Manager().GetScriptInstance()->object_index, Object_InternalIndex());
   CCamera* camera = Rectangle(0, 0, 640, 480);
   camera->target = Place(1000, 100)->id;
   RValue method;

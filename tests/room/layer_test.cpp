@@ -8,6 +8,7 @@
 #include "core/objects/method_value.h"
 #include "core/buffers/value_buffer.h"
 #include "instance/instance.h"
+#include "instance/object.h"
 #include "instance/instance_hooks.h"
 #include "instance/instance_ids.h"
 #include "room_env.h"
@@ -311,7 +312,8 @@ TEST_F(LayerTest, ScriptValuesAreCheckedAndOnlyObjectsMakeAProxy) {
   Layer_GCProxy* copied = copy.FindLayerByID(30)->proxy;
   ASSERT_NE(copied, nullptr);
   EXPECT_NE(copied, Room_Get(0)->FindLayerByID(30)->proxy);
-  EXPECT_NE(Layer_Globals().scriptInstance, nullptr);
+  ASSERT_NE(Layer_Globals().scriptInstance, nullptr);
+  EXPECT_EQ(Layer_Globals().scriptInstance->object_index, Object_InternalIndex());
   copy.Destroy();
   EXPECT_FALSE(ObjectContainer_Contains(copied));
   room_->DestroyLayer(layer->id);

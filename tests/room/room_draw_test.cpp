@@ -14,6 +14,7 @@
 #include "draw/surface.h"
 #include "gfx/display.h"
 #include "gfx/render_state.h"
+#include "instance/object.h"
 #include "gfx/draw_state.h"
 #include "gfx/window.h"
 #include "instance/events/event_dispatch.h"
@@ -149,6 +150,19 @@ TEST_F(RoomDrawTest, LegacyViewsFollowTheirObject) {
     EXPECT_EQ(v.xview, c.expected) << c.speed;
     EXPECT_EQ(v.yview, 0);
   }
+  // An instance of a child object is followed for its parent.
+  CObjectTQ child(7);
+  child.parentIndex = 0;
+  CObjectTQ* own = target->objectRecord;
+  target->object_index = 7;
+  target->objectRecord = &child;
+  RoomView& v = room_->display.views[0];
+  v.xview = 200;
+  v.hspeed = -1;
+  Room_UpdateViews();
+  EXPECT_EQ(v.xview, 68);
+  target->object_index = 0;
+  target->objectRecord = own;
 }
 
 TEST_F(RoomDrawTest, TheWindowTakesTheRoomOrItsPorts) {

@@ -102,6 +102,11 @@ TEST_F(SequenceBuiltins, SequencesAreMadeFoundAndChanged) {
   // The others keep their result quietly.
   EXPECT_EQ(Real(Call("sequence_get_fps", {id})), -1);
   EXPECT_EQ(Real(Call("sequence_get_name", {id})), -1);
+  // Its struct still names it: the getters read it, destroying it again
+  // changes nothing.
+  EXPECT_EQ(Real(Call("sequence_get_fps", {made})), 24);
+  EXPECT_EQ(Call("sequence_get", {made}).obj, made.obj);
+  EXPECT_EQ(Real(Call("sequence_destroy", {made})), -1);
 }
 
 TEST_F(SequenceBuiltins, TracksObjectsAndCurvesOfASequence) {

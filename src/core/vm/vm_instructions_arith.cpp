@@ -5,6 +5,7 @@
 // and the script-semantics modes go through the value operators.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/values/conversions.h"
 #include "core/values/counted_string.h"
@@ -238,7 +239,9 @@ void TypedNonNumeric(VMExecContext* ctx, Op op, VMOperand* a, VMOperand* b, RVal
   const char* rightMarker = op == Op::Shl ? "::" : ":1:";
   if (VM_OperandKindError(*b, bare ? "" : HandlerName(op), bare ? "" : rightMarker, text, sizeof(text)) ||
       VM_OperandKindError(*a, bare ? "" : HandlerName(op), bare ? "" : ":2:", text, sizeof(text))) {
-    VM_Error(ctx, "%s", bare ? text + 2 : text);
+    // mul alone words the malformed case the other way round.
+    const char* message = bare ? text + 2 : text;
+    VM_Error(ctx, "%s", bare && std::strcmp(message, "Malformed variable") == 0 ? "Variable is malformed" : message);
     return;
   }
   if (op == Op::Add) {

@@ -64,18 +64,34 @@ bool FromOrder(int kind, int order) {
   return FromDifference(kind, static_cast<double>(order), 0.0);
 }
 
-// A number against a string: the string read as a number.
+// A number against a string: the string read by the reader of the number's
+// type (boolean text against a bool, integer text against an integer).
 bool CompareNumberAndString(int kind, VMOperand a, VMOperand b) {
   VMOperand* s = a.type == VM_TYPE_STRING ? &a : &b;
-  double d;
+  const uint32_t numberType = (s == &a ? b : a).type;
   const char* text = s->value.Text();
-  if (!String_ToNumber(text, &d)) {
+  bool read;
+  if (numberType == VM_TYPE_BOOL) {
+    bool flag = false;
+    read = String_ToBool(text, &flag);
+    s->type = VM_TYPE_BOOL;
+    s->l = flag ? 1 : 0;
+  } else if (numberType == VM_TYPE_INT || numberType == VM_TYPE_LONG) {
+    int64_t whole = 0;
+    read = String_ToInt64(text, &whole);
+    s->type = VM_TYPE_LONG;
+    s->l = whole;
+  } else {
+    double d = 0;
+    read = String_ToNumber(text, &d);
+    s->type = VM_TYPE_DOUBLE;
+    s->d = d;
+  }
+  if (!read) {
     if (kind == kEqual || kind == kNotEqual) return kind == kNotEqual;
     Error_Report("unable to convert string \"%s\" to float", text);
     return false;
   }
-  s->type = VM_TYPE_DOUBLE;
-  s->d = d;
   return CompareNumbers(kind, a, b);
 }
 

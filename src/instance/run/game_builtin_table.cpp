@@ -18,7 +18,7 @@ int32_t RoomArg(const RValue* args, int32_t i) {
 }
 
 void F_RoomGoto(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  Room_Goto(RoomArg(args, 0), Runner_Globals().transitionKind);
+  Room_Goto(Arg_GetRefIndex(args, 0, REF_ROOM, Room_IndexCount(), nullptr, false), Runner_Globals().transitionKind);
 }
 void F_RoomGotoNext(RValue&, CInstance*, CInstance*, int, RValue*) {
   Room_GotoNext(0);

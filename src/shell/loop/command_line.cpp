@@ -80,6 +80,12 @@ const OptionRow kOptions[] = {
     {"-playback",
      [](Parser& p) {
        p.o.playback = true;
+       p.o.steppedPlayback = false;
+       p.o.recordFile = p.Value();
+     }},
+    {"-stepplayback",
+     [](Parser& p) {
+       p.o.playback = p.o.steppedPlayback = true;
        p.o.recordFile = p.Value();
      }},
     {"-output", [](Parser& p) { p.o.outputFile = p.Value(); }},
@@ -126,7 +132,7 @@ void ResetForParse(RunnerOptions& o) {
   o.oldExec = false;
   o.debugOverlayOpen = o.debugOverlayShown = 0;
   o.ext = false;
-  o.record = o.playback = false;
+  o.record = o.playback = o.steppedPlayback = false;
   o.audio = true;
   o.inAWindow = false;
 }

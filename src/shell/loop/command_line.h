@@ -31,6 +31,9 @@ struct RunnerOptions {
   // Input recording.
   bool record = false;
   bool playback = false;
+  // Replays the -playback input unpaced, every clock stepped one frame a
+  // frame (-stepplayback), so that a replay lands on the same frames each run.
+  bool steppedPlayback = false;
   std::string recordFile;
   // Debugging aids.
   uint32_t debugOverlayOpen = 0;

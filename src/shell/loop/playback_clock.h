@@ -1,5 +1,5 @@
 #pragma once
-// The playback clock. While a -playback file plays, frames are made as fast
+// The playback clock. While a -stepplayback file plays, frames are made as fast
 // as they can be, and every clock the game reads (the microsecond timer
 // behind frame time, delta time, time sources and call_later, and the audio
 // mixer's position) advances by exactly one frame at the rate in force, so a

@@ -43,8 +43,10 @@ void Game_Prepare() {
 
 bool PrepareGame() {
   OutputConsole->Output("Audio_Init()\n");
-  // Playback mixes by hand, a frame's samples a frame, on the playback clock.
-  if (Runner_Options().audio) Audio_Init(Runner_Options().playback ? AudioOutput::Manual : AudioOutput::Device);
+  // Stepped playback mixes by hand, a frame's samples a frame, on the
+  // playback clock.
+  if (Runner_Options().audio)
+    Audio_Init(Runner_Options().steppedPlayback ? AudioOutput::Manual : AudioOutput::Device);
   OutputConsole->Output("Game_Prepare()\n");
   Game_Prepare();
   OutputConsole->Output("Script_Prepare() \n");

@@ -101,7 +101,7 @@ namespace {
 bool StartUpSteps() {
   MarkMainThread();
   // From the first step, so that no clock the game reads runs on real time.
-  if (Runner_Options().playback) PlaybackClock_Start();
+  if (Runner_Options().steppedPlayback) PlaybackClock_Start();
   StartupConsole->Output("Create Error Form\n");
   JobManager_Startup();
   Banner();

@@ -247,6 +247,8 @@ TEST_F(VMArithTest, OperatorErrorsUseTheirExactTexts) {
        "DoShl :: undefined value"},
       {"mul of undefined", [](Asm& a) { Real(a, 1).Call("vm_undefined", 0).Mul(VmType::V, VmType::V); },
        "undefined value"},
+      {"mul of null", [](Asm& a) { Real(a, 1).Call("vm_null", 0).Mul(VmType::V, VmType::V); },
+       "Variable is malformed"},
       {"sub of a word",
        [](Asm& a) {
          a.PushS("abc").Conv(VmType::S, VmType::V);
@@ -428,6 +430,24 @@ TEST_F(VMArithTest, ComparisonsOfMixedTypes) {
        [&](Asm& a) {
          a.PushD(2).PushS("2.0");
          cmp(a, CmpKind::Equal, VmType::S, VmType::D);
+       },
+       true},
+      {"true == \"true\" by the boolean reader",
+       [&](Asm& a) {
+         a.PushB(true).PushS("TRUE");
+         cmp(a, CmpKind::Equal, VmType::S, VmType::B);
+       },
+       true},
+      {"\"false\" < true",
+       [&](Asm& a) {
+         a.PushS("false").PushB(true);
+         cmp(a, CmpKind::Less, VmType::B, VmType::S);
+       },
+       true},
+      {"7 == \"7\" by the integer reader",
+       [&](Asm& a) {
+         a.PushI(7).PushS("7");
+         cmp(a, CmpKind::Equal, VmType::S, VmType::I);
        },
        true},
       {"2 == \"x\" is false",

@@ -97,6 +97,17 @@ TEST_F(ClipEditingTest, NodeAccessMatchesTheBindPoseAndStoresSamples) {
   // The bind sample stores identities.
   Call(clip, "keyframe_set_from_sample", {rig, RValue(1), sample});
   for (int n = 0; n < 3; ++n) ExpectNearAll(PoseDQ(clip, 1, n), {0, 0, 0, 1, 0, 0, 0, 0});
+  // The world transforms go into the shared scratch array, one per node.
+  const RValue* world = GlobalValue("AnimTempWorldDQ");
+  ASSERT_NE(world, nullptr);
+  ASSERT_EQ(world->Kind(), static_cast<uint32_t>(VALUE_ARRAY));
+  EXPECT_EQ(world->array->length, 3);
+  // A sample that stops before node 2: node 2 keeps its array's last world
+  // transform (the bind one), not node 1's.
+  std::vector<double> shortSample = Reals(sample);
+  shortSample.resize(16);
+  Call(clip, "keyframe_set_from_sample", {rig, RValue(1), Numbers(shortSample)});
+  ExpectNearAll(PoseDQ(clip, 1, 2), {0, 0, 0, 1, 0, 0, 0, 0});
   // Setting a node's world transform in a keyframe: the node is turned onto
   // it and its parent swung to the point one bone behind, so the keyframe
   // holds the node there. Here the point behind lies at the parent's bone

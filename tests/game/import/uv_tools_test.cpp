@@ -112,6 +112,11 @@ TEST_F(UvTools, RotateUvsExchangesUAndVOnly) {
   Run(tql_Script_mbuff_rotate_uvs, {RValue(a)});
   EXPECT_EQ(BufferBytes(a), before);
   Run(tql_Script_mbuff_rotate_uvs, {Indices({})});
+  // A value that is no buffer: the first buffer builtin's type error.
+  const std::string notABuffer = ErrorOf([&] { Run(tql_Script_mbuff_rotate_uvs, {RValue("x")}); });
+  EXPECT_EQ(notABuffer.rfind("buffer_get_size argument 1 incorrect type (string)", 0), 0u) << notABuffer;
+  const std::string missing = ErrorOf([&] { Run(tql_Script_mbuff_create_flat_tangents, {}); });
+  EXPECT_EQ(missing.rfind("buffer_get_size argument 1 incorrect type (undefined)", 0), 0u) << missing;
 }
 
 }  // namespace

@@ -42,11 +42,14 @@ TEST_F(GameBuiltins, RoomGotoRequestsAndReportsMissingRooms) {
   Call("room_goto", {RValue(2)});
   EXPECT_EQ(Runner_Globals().pendingRoom, 2);
   Runner_Globals().pendingRoom = ROOM_PENDING_NONE;
-  EXPECT_EQ(ErrorOf([&] { Call("room_goto", {RValue(9)}); }), "Unexisting room number: 9");
+  // The builtin bounds its room reference by the room count; the back end
+  // reports a room that does not exist.
+  EXPECT_EQ(ErrorOf([&] { Call("room_goto", {RValue(99)}); }), "room_goto argument 1 invalid reference to (room)");
+  EXPECT_EQ(ErrorOf([&] { Room_Goto(9, 0); }), "Unexisting room number: 9");
   {
     ErrorSuppressGuard quiet;
     Runner_Globals().pendingRoom = ROOM_PENDING_NONE;
-    Call("room_goto", {RValue(9)});
+    Call("room_goto", {RValue(99)});
     EXPECT_EQ(Runner_Globals().pendingRoom, ROOM_PENDING_ABORT);
   }
   // While the game is ending only a line is written.

@@ -43,6 +43,13 @@ TEST_F(CommandLine, LaterOptionsWinAndRecordAndPlaybackShareTheirFile) {
   EXPECT_TRUE(Runner_Options().record);
   EXPECT_TRUE(Runner_Options().playback);
   EXPECT_EQ(Runner_Options().recordFile, "out.rec");
+  // -playback replays in real time; only -stepplayback steps the clocks.
+  EXPECT_FALSE(Runner_Options().steppedPlayback);
+  ParseCommandLine("r -stepplayback out.rec");
+  EXPECT_TRUE(Runner_Options().playback);
+  EXPECT_TRUE(Runner_Options().steppedPlayback);
+  ParseCommandLine("r -stepplayback a.rec -playback b.rec");
+  EXPECT_FALSE(Runner_Options().steppedPlayback);
 }
 
 TEST_F(CommandLine, ValuesAtTheEndOfTheLineAreEmpty) {
