@@ -359,8 +359,9 @@ VMProgram::Entry Calls() {
   Asm a;
   auto loop = a.NewLabel(), done = a.NewLabel();
   auto call = [&](const char* method, uint16_t argc) {
-    a.PushVar(vmscope::kSelf, method);  // the target: ignored, the method is bound
-    a.PushVar(vmscope::kSelf, method).CallMethod(argc);
+    // One member read, as Lua's o.add; the copy below it is the target, which
+    // the bound self overrides.
+    a.PushVar(vmscope::kSelf, method).Dup(VmType::V).CallMethod(argc);
   };
   a.PushI(0).Conv(VmType::I, VmType::V).PopVar(vmscope::kSelf, "n");
   a.PushI(0).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, "s");
