@@ -1,6 +1,7 @@
 // The byte-code interpreter against Lua 5.4 on the same small programs:
-// recursive Fibonacci, a loop that writes an array and sums it, and string
-// concatenation in a loop. Each interpreter benchmark also times the Lua
+// recursive Fibonacci, a loop that writes an array and sums it, string
+// concatenation in a loop, binary trees of structs, n-body on structs of
+// reals, and calls through bound method values. Each interpreter benchmark also times the Lua
 // version of its program and reports the ratio as the counter "vs_lua"
 // (the median over alternating pairs of batches of the interpreter's time
 // over Lua's; below 1 is faster).
@@ -9,15 +10,19 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <string>
 
 #include "core/code/builtin_table.h"
+#include "core/code/internal_builtins.h"
 #include "core/gc/collector.h"
 #include "core/gc/collector_thread.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
+#include "core/objects/method_value.h"
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
+#include "core/values/conversions.h"
 #include "core/vm/vm_exec.h"
 #include "vm_program.h"
 
@@ -39,6 +44,11 @@ namespace vmscope = datafile::vmscope;
 constexpr int kFibN = 27;
 constexpr int kArrayN = 100000;
 constexpr int kConcatN = 20000;
+constexpr int kTreeDepth = 14;
+constexpr int kTreeRounds = 4;  // trees built and walked per run
+constexpr int kBodySteps = 20000;
+constexpr int kMethodRounds = 333334;  // three calls a round
+constexpr double kStepDt = 0.01;
 constexpr uint16_t kNoLocals = 4 << 13;
 
 // ---- the programs as byte code ------------------------------------------------
@@ -94,6 +104,14 @@ VMProgram::Entry ArraySum() {
   return {"array_sum", a.Finish(), 3};
 }
 
+// i++, back to the loop's test, and after it return s.
+void CountedLoopEnd(Asm& a, Asm::Label loop, Asm::Label done) {
+  a.PushLocal("i").PushI(1).Add(VmType::I, VmType::V).PopVar(vmscope::kLocal, "i");
+  a.B(loop);
+  a.Bind(done);
+  a.PushLocal("s").Ret(VmType::V);
+}
+
 // s = ""; for (i = 0; i < n; i++) s = s + "x"; return s
 VMProgram::Entry Concat() {
   Asm a;
@@ -103,11 +121,263 @@ VMProgram::Entry Concat() {
   a.Bind(loop);
   a.PushLocal("i").PushInt(kConcatN).Cmp(CmpKind::Less, VmType::I, VmType::V).Bf(done);
   a.PushLocal("s").PushS("x").Add(VmType::S, VmType::V).PopVar(vmscope::kLocal, "s");
-  a.PushLocal("i").PushI(1).Add(VmType::I, VmType::V).PopVar(vmscope::kLocal, "i");
+  CountedLoopEnd(a, loop, done);
+  return {"concat", a.Finish(), 2};
+}
+
+// ---- binary trees: make(d) builds a complete tree of structs {l, r} (leaves
+// hold 0, 0), check(t, d) counts its nodes; trees() does it kTreeRounds times.
+
+using datafile::kRefScopeIsOperand;
+using datafile::kRefNoIndex;
+
+// Member read of the struct on top of the stack.
+Asm& Member(Asm& a, std::string_view name) {
+  return a.PushVarRef(vmscope::kStackTarget, kRefScopeIsOperand | kRefNoIndex, name, vmscope::kStackTarget);
+}
+// Member write: the value below, the struct on top.
+Asm& SetMember(Asm& a, std::string_view name) {
+  return a.PopVarRef(vmscope::kStackTarget, kRefScopeIsOperand | kRefNoIndex, name, vmscope::kStackTarget,
+                     VmType::V, VmType::V);
+}
+Asm& PushName(Asm& a, std::string_view name) {
+  return a.PushS(name).Conv(VmType::S, VmType::V);
+}
+
+VMProgram::Entry TreeMake() {
+  Asm a;
+  auto inner = a.NewLabel();
+  PushArg(a, 0).PushI(0).Cmp(CmpKind::LessEqual, VmType::I, VmType::V).Bf(inner);
+  a.PushI(0).Conv(VmType::I, VmType::V);
+  PushName(a, "r");
+  a.PushI(0).Conv(VmType::I, VmType::V);
+  PushName(a, "l");
+  a.Call("@@NewObject@@", 4).Ret(VmType::V);
+  a.Bind(inner);
+  PushArg(a, 0).PushI(1).Sub(VmType::I, VmType::V).Call("tree_make", 1);
+  PushName(a, "r");
+  PushArg(a, 0).PushI(1).Sub(VmType::I, VmType::V).Call("tree_make", 1);
+  PushName(a, "l");
+  a.Call("@@NewObject@@", 4).Ret(VmType::V);
+  return {"tree_make", a.Finish(), 0, static_cast<uint16_t>(1 | kNoLocals)};
+}
+
+// check(t, d): arguments t (slot 0) and d (slot 1); pushed last-first.
+VMProgram::Entry TreeCheck() {
+  Asm a;
+  auto inner = a.NewLabel();
+  PushArg(a, 1).PushI(0).Cmp(CmpKind::LessEqual, VmType::I, VmType::V).Bf(inner);
+  a.PushI(1).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  a.Bind(inner);
+  a.PushI(1).Conv(VmType::I, VmType::V);
+  PushArg(a, 1).PushI(1).Sub(VmType::I, VmType::V);
+  Member(PushArg(a, 0), "l").Call("tree_check", 2).Add(VmType::V, VmType::V);
+  PushArg(a, 1).PushI(1).Sub(VmType::I, VmType::V);
+  Member(PushArg(a, 0), "r").Call("tree_check", 2).Add(VmType::V, VmType::V);
+  a.Ret(VmType::V);
+  return {"tree_check", a.Finish(), 0, static_cast<uint16_t>(2 | kNoLocals)};
+}
+
+// s = 0; for (i = 0; i < rounds; i++) { t = make(depth); s += check(t, depth); } return s
+VMProgram::Entry Trees() {
+  Asm a;
+  auto loop = a.NewLabel(), done = a.NewLabel();
+  a.PushI(0).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, "s");
+  a.PushI(0).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, "i");
+  a.Bind(loop);
+  a.PushLocal("i").PushI(kTreeRounds).Cmp(CmpKind::Less, VmType::I, VmType::V).Bf(done);
+  a.PushI(kTreeDepth).Conv(VmType::I, VmType::V).Call("tree_make", 1).PopVar(vmscope::kLocal, "t");
+  a.PushLocal("s");
+  a.PushI(kTreeDepth).Conv(VmType::I, VmType::V).PushLocal("t").Call("tree_check", 2);
+  a.Add(VmType::V, VmType::V).PopVar(vmscope::kLocal, "s");
+  CountedLoopEnd(a, loop, done);
+  return {"trees", a.Finish(), 3};
+}
+
+// ---- n-body: five bodies as structs {x, y, z, vx, vy, vz, m}, the pairs
+// unrolled (the Lua side is generated from the same list, so both do the
+// same operations in the same order); returns the sum of the coordinates.
+
+struct Body {
+  double x, y, z, vx, vy, vz, m;
+};
+constexpr double kPi = 3.141592653589793, kSolarMass = 4 * kPi * kPi, kDaysPerYear = 365.24;
+const Body kBodies[5] = {
+    {0, 0, 0, 0, 0, 0, kSolarMass},
+    {4.84143144246472090e+00, -1.16032004402742839e+00, -1.03622044471123109e-01,
+     1.66007664274403694e-03 * kDaysPerYear, 7.69901118419740425e-03 * kDaysPerYear,
+     -6.90460016972063023e-05 * kDaysPerYear, 9.54791938424326609e-04 * kSolarMass},
+    {8.34336671824457987e+00, 4.12479856412430479e+00, -4.03523417114321381e-01,
+     -2.76742510726862411e-03 * kDaysPerYear, 4.99852801234917238e-03 * kDaysPerYear,
+     2.30417297573763929e-05 * kDaysPerYear, 2.85885980666130812e-04 * kSolarMass},
+    {1.28943695621391310e+01, -1.51111514016986312e+01, -2.23307578892655734e-01,
+     2.96460137564761618e-03 * kDaysPerYear, 2.37847173959480950e-03 * kDaysPerYear,
+     -2.96589568540237556e-05 * kDaysPerYear, 4.36624404335156298e-05 * kSolarMass},
+    {1.53796971148509165e+01, -2.59193146099879641e+01, 1.79258772950371181e-01,
+     2.68067772490389322e-03 * kDaysPerYear, 1.62824170038242295e-03 * kDaysPerYear,
+     -9.51592254519715870e-05 * kDaysPerYear, 5.15138902046611451e-05 * kSolarMass},
+};
+const char* const kFields[7] = {"x", "y", "z", "vx", "vy", "vz", "m"};
+const char* const kBodyNames[5] = {"b0", "b1", "b2", "b3", "b4"};
+
+VMProgram::Entry NBody() {
+  Asm a;
+  for (int b = 0; b < 5; ++b) {
+    const double* v = &kBodies[b].x;
+    for (int f = 6; f >= 0; --f) {
+      a.PushD(v[f]).Conv(VmType::D, VmType::V);
+      PushName(a, kFields[f]);
+    }
+    a.Call("@@NewObject@@", 14).PopVar(vmscope::kLocal, kBodyNames[b]);
+  }
+  auto get = [&](int b, const char* field) { Member(a.PushLocal(kBodyNames[b]), field); };
+  auto set = [&](int b, const char* field) { SetMember(a.PushLocal(kBodyNames[b]), field); };
+  auto loop = a.NewLabel(), done = a.NewLabel();
+  a.PushI(0).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, "step");
+  a.Bind(loop);
+  a.PushLocal("step").PushInt(kBodySteps).Cmp(CmpKind::Less, VmType::I, VmType::V).Bf(done);
+  const char* d[3] = {"dx", "dy", "dz"};
+  for (int i = 0; i < 5; ++i) {
+    for (int j = i + 1; j < 5; ++j) {
+      for (int k = 0; k < 3; ++k) {
+        get(i, kFields[k]);
+        get(j, kFields[k]);
+        a.Sub(VmType::V, VmType::V).PopVar(vmscope::kLocal, d[k]);
+      }
+      // d2 = dx*dx + dy*dy + dz*dz; mag = dt / (d2 * sqrt(d2))
+      a.PushLocal("dx").PushLocal("dx").Mul(VmType::V, VmType::V);
+      a.PushLocal("dy").PushLocal("dy").Mul(VmType::V, VmType::V).Add(VmType::V, VmType::V);
+      a.PushLocal("dz").PushLocal("dz").Mul(VmType::V, VmType::V).Add(VmType::V, VmType::V);
+      a.PopVar(vmscope::kLocal, "d2");
+      a.PushD(kStepDt).Conv(VmType::D, VmType::V);
+      a.PushLocal("d2").PushLocal("d2").Call("bench_sqrt", 1).Mul(VmType::V, VmType::V);
+      a.Div(VmType::V, VmType::V).PopVar(vmscope::kLocal, "mag");
+      for (int k = 0; k < 3; ++k) {
+        // bi.v -= d * bj.m * mag; bj.v += d * bi.m * mag
+        get(i, kFields[3 + k]);
+        a.PushLocal(d[k]);
+        get(j, "m");
+        a.Mul(VmType::V, VmType::V).PushLocal("mag").Mul(VmType::V, VmType::V).Sub(VmType::V, VmType::V);
+        set(i, kFields[3 + k]);
+        get(j, kFields[3 + k]);
+        a.PushLocal(d[k]);
+        get(i, "m");
+        a.Mul(VmType::V, VmType::V).PushLocal("mag").Mul(VmType::V, VmType::V).Add(VmType::V, VmType::V);
+        set(j, kFields[3 + k]);
+      }
+    }
+  }
+  for (int b = 0; b < 5; ++b) {
+    for (int k = 0; k < 3; ++k) {  // b.x += dt * b.vx
+      get(b, kFields[k]);
+      a.PushD(kStepDt).Conv(VmType::D, VmType::V);
+      get(b, kFields[3 + k]);
+      a.Mul(VmType::V, VmType::V).Add(VmType::V, VmType::V);
+      set(b, kFields[k]);
+    }
+  }
+  a.PushLocal("step").PushI(1).Add(VmType::I, VmType::V).PopVar(vmscope::kLocal, "step");
   a.B(loop);
   a.Bind(done);
-  a.PushLocal("s").Ret(VmType::V);
-  return {"concat", a.Finish(), 2};
+  a.PushI(0).Conv(VmType::I, VmType::V);
+  for (int b = 0; b < 5; ++b) {
+    for (int k = 0; k < 3; ++k) {
+      get(b, kFields[k]);
+      a.Add(VmType::V, VmType::V);
+    }
+  }
+  a.Ret(VmType::V);
+  return {"nbody", a.Finish(), 11};
+}
+
+std::string NBodyLua() {
+  std::string s = "function nbody()\n";
+  for (int b = 0; b < 5; ++b) {
+    char line[512];
+    const Body& v = kBodies[b];
+    std::snprintf(line, sizeof(line), "  local %s = {x=%.17g, y=%.17g, z=%.17g, vx=%.17g, vy=%.17g, vz=%.17g, m=%.17g}\n",
+                  kBodyNames[b], v.x, v.y, v.z, v.vx, v.vy, v.vz, v.m);
+    s += line;
+  }
+  s += "  local sqrt = math.sqrt\n  for step = 1, NBODY_STEPS do\n";
+  const char* d[3] = {"dx", "dy", "dz"};
+  for (int i = 0; i < 5; ++i) {
+    for (int j = i + 1; j < 5; ++j) {
+      std::string bi = kBodyNames[i], bj = kBodyNames[j];
+      s += "    do\n";
+      for (int k = 0; k < 3; ++k)
+        s += "      local " + std::string(d[k]) + " = " + bi + "." + kFields[k] + " - " + bj + "." + kFields[k] + "\n";
+      s += "      local d2 = dx * dx + dy * dy + dz * dz\n";
+      s += "      local mag = 0.01 / (d2 * sqrt(d2))\n";
+      for (int k = 0; k < 3; ++k) {
+        std::string v = kFields[3 + k];
+        s += "      " + bi + "." + v + " = " + bi + "." + v + " - " + d[k] + " * " + bj + ".m * mag\n";
+        s += "      " + bj + "." + v + " = " + bj + "." + v + " + " + d[k] + " * " + bi + ".m * mag\n";
+      }
+      s += "    end\n";
+    }
+  }
+  for (int b = 0; b < 5; ++b) {
+    for (int k = 0; k < 3; ++k) {
+      std::string p = std::string(kBodyNames[b]) + "." + kFields[k];
+      s += "    " + p + " = " + p + " + 0.01 * " + kBodyNames[b] + "." + kFields[3 + k] + "\n";
+    }
+  }
+  s += "  end\n  local s = 0\n";
+  for (int b = 0; b < 5; ++b)
+    for (int k = 0; k < 3; ++k) s += "  s = s + " + std::string(kBodyNames[b]) + "." + kFields[k] + "\n";
+  s += "  return s\nend\n";
+  return s;
+}
+
+// ---- method calls: a counter struct whose three methods (add, half, get)
+// are method values bound to it; calls() runs with the counter as self.
+//   self.n = 0; s = 0; for (i = 0; i < rounds; i++) { self.add(i); self.half(); s += self.get(); } return s
+
+VMProgram::Entry MethodAdd() {
+  Asm a;
+  a.PushVar(vmscope::kSelf, "n");
+  PushArg(a, 0).Add(VmType::V, VmType::V).PopVar(vmscope::kSelf, "n");
+  a.PushI(0).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  return {"method_add", a.Finish(), 0, static_cast<uint16_t>(1 | kNoLocals)};
+}
+
+VMProgram::Entry MethodHalf() {
+  Asm a;
+  a.PushVar(vmscope::kSelf, "n").PushD(0.5).Mul(VmType::D, VmType::V).PopVar(vmscope::kSelf, "n");
+  a.PushI(0).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  return {"method_half", a.Finish(), 0, kNoLocals};
+}
+
+VMProgram::Entry MethodGet() {
+  Asm a;
+  a.PushVar(vmscope::kSelf, "n").Ret(VmType::V);
+  return {"method_get", a.Finish(), 0, kNoLocals};
+}
+
+VMProgram::Entry Calls() {
+  Asm a;
+  auto loop = a.NewLabel(), done = a.NewLabel();
+  auto call = [&](const char* method, uint16_t argc) {
+    // One member read, as Lua's o.add; the copy below it is the target, which
+    // the bound self overrides.
+    a.PushVar(vmscope::kSelf, method).Dup(VmType::V).CallMethod(argc);
+  };
+  a.PushI(0).Conv(VmType::I, VmType::V).PopVar(vmscope::kSelf, "n");
+  a.PushI(0).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, "s");
+  a.PushI(0).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, "i");
+  a.Bind(loop);
+  a.PushLocal("i").PushInt(kMethodRounds).Cmp(CmpKind::Less, VmType::I, VmType::V).Bf(done);
+  a.PushLocal("i");
+  call("add", 1);
+  a.Popz(VmType::V);
+  call("half", 0);
+  a.Popz(VmType::V);
+  a.PushLocal("s");
+  call("get", 0);
+  a.Add(VmType::V, VmType::V).PopVar(vmscope::kLocal, "s");
+  CountedLoopEnd(a, loop, done);
+  return {"calls", a.Finish(), 2};
 }
 
 // ---- the same programs in Lua -------------------------------------------------------
@@ -127,6 +397,37 @@ function concat()
   for i = 1, CONCAT_N do s = s .. "x" end
   return s
 end
+local function tree_make(d)
+  if d <= 0 then return {l = 0, r = 0} end
+  return {l = tree_make(d - 1), r = tree_make(d - 1)}
+end
+local function tree_check(t, d)
+  if d <= 0 then return 1 end
+  return 1 + tree_check(t.l, d - 1) + tree_check(t.r, d - 1)
+end
+function trees()
+  local s = 0
+  for i = 1, TREE_ROUNDS do
+    local t = tree_make(TREE_DEPTH)
+    s = s + tree_check(t, TREE_DEPTH)
+  end
+  return s
+end
+local counter = {n = 0}
+counter.add = function(d) counter.n = counter.n + d return 0 end
+counter.half = function() counter.n = counter.n * 0.5 return 0 end
+counter.get = function() return counter.n end
+function calls()
+  local o = counter
+  o.n = 0
+  local s = 0
+  for i = 0, METHOD_ROUNDS - 1 do
+    o.add(i)
+    o.half()
+    s = s + o.get()
+  end
+  return s
+end
 )";
 
 lua_State* Lua() {
@@ -139,17 +440,29 @@ lua_State* Lua() {
     lua_setglobal(state, "ARRAY_N");
     lua_pushinteger(state, kConcatN);
     lua_setglobal(state, "CONCAT_N");
+    lua_pushinteger(state, kTreeDepth);
+    lua_setglobal(state, "TREE_DEPTH");
+    lua_pushinteger(state, kTreeRounds);
+    lua_setglobal(state, "TREE_ROUNDS");
+    lua_pushinteger(state, kBodySteps);
+    lua_setglobal(state, "NBODY_STEPS");
+    lua_pushinteger(state, kMethodRounds);
+    lua_setglobal(state, "METHOD_ROUNDS");
     if (luaL_dostring(state, kLuaSource) != LUA_OK) std::abort();
+    if (luaL_dostring(state, NBodyLua().c_str()) != LUA_OK) std::abort();
     return state;
   }();
   return L;
 }
 
-void RunLua(const char* function) {
+// The run's result as a number (NaN when it is none).
+double RunLua(const char* function) {
   lua_State* L = Lua();
   lua_getglobal(L, function);
   lua_call(L, 0, 1);
+  double result = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : std::nan("");
   lua_pop(L, 1);
+  return result;
 }
 
 // Seconds per run of a batch of runs of fn.
@@ -177,6 +490,10 @@ double MedianRatio(A&& a, B&& b) {
 
 // ---- the interpreter's side ---------------------------------------------------------
 
+void BenchSqrt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_ConstructFromReal(&result, std::sqrt(RValue_AsReal(&args[0])));
+}
+
 // The collector runs as in the runner: active, with its thread.
 VMProgram& Program() {
   static VMProgram* program = [] {
@@ -185,9 +502,54 @@ VMProgram& Program() {
     ObjectContainer_Create();
     GC_SetLoading(false);
     GC_StartThread();
-    return new VMProgram({Fib(), FibMain(), ArraySum(), Concat()});
+    InternalBuiltins_Register();
+    Code_Function_Add("bench_sqrt", BenchSqrt, 1);
+    return new VMProgram({Fib(), FibMain(), ArraySum(), Concat(), TreeMake(), TreeCheck(), Trees(), NBody(),
+                          MethodAdd(), MethodHalf(), MethodGet(), Calls()});
   }();
   return *program;
+}
+
+// The counter of the method-call program: its methods are method values
+// bound to it, whose byte code the hook below finds (the runner finds it
+// through the method's script; a short list does here).
+struct BoundMethod {
+  KKObjectBase* method;
+  VMCode* code;
+};
+std::array<BoundMethod, 3>& BoundMethods() {
+  static std::array<BoundMethod, 3> methods;
+  return methods;
+}
+
+VMCode* BoundMethodCode(KKObjectBase* method) {
+  for (const BoundMethod& m : BoundMethods())
+    if (m.method == method) return m.code;
+  return nullptr;
+}
+
+KKObjectBase* Counter() {
+  static KKObjectBase* counter = [] {
+    VMProgram& program = Program();
+    KKObjectBase* object = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    ObjectContainer_Add(object);
+    RValue zero;
+    RValue_ConstructFromReal(&zero, 0);
+    KKObjectBase_AddValue(object, "n", &zero, 0);
+    const char* names[3] = {"add", "half", "get"};
+    const char* codes[3] = {"method_add", "method_half", "method_get"};
+    for (int i = 0; i < 3; ++i) {
+      RValue fn;
+      Method_CreateValue(&fn, nullptr, object);
+      auto* method = static_cast<CScriptRef*>(fn.obj);
+      method->script = reinterpret_cast<CScript*>(method);  // marks it as byte code for the hook
+      BoundMethods()[i] = {method, program.Code(codes[i])};
+      KKObjectBase_AddValue(object, names[i], &fn, 0);
+    }
+    VM_Hooks().methodCode = BoundMethodCode;
+    return object;
+  }();
+  return counter;
 }
 
 // Game code always runs with an instance or struct as self (kept alive, as
@@ -204,27 +566,34 @@ KKObjectBase* Self() {
 // One run is one frame's script work, and the frame's collector step, which
 // frees the arrays and strings the run left behind, belongs to it as Lua's
 // own collector belongs to the Lua timings.
-RValue RunFrame(VMProgram& program, const char* name) {
-  RValue result = program.Run(name, Self());
+RValue RunFrame(VMProgram& program, const char* name, KKObjectBase* self) {
+  RValue result = program.Run(name, self);
   GC_Collect(-1);
   return result;
 }
 
-void RunInterpreter(benchmark::State& state, const char* name, double expected) {
+// expected: the result the run must give, checked against Lua's own result
+// too (NaN: no number to check, as for concatenation).
+void RunInterpreter(benchmark::State& state, const char* name, double expected, KKObjectBase* self = nullptr) {
   VMProgram& program = Program();
-  RValue check = program.Run(name, Self());
-  if (expected >= 0 && !(check.Kind() == VALUE_REAL && check.real == expected)) {
-    std::string message = "the interpreter's result is wrong: kind " + std::to_string(check.Kind()) +
-                          " value " + std::to_string(check.real);
+  if (!self) self = Self();
+  RValue check = program.Run(name, self);
+  const double lua = RunLua(name);
+  auto same = [](double a, double b) { return a == b || std::fabs(a - b) <= 1e-12 * std::fabs(b); };
+  if (!std::isnan(expected) &&
+      !(check.Kind() == VALUE_REAL && same(check.real, expected) && same(lua, expected))) {
+    std::string message = "the results differ: interpreter kind " + std::to_string(check.Kind()) + " value " +
+                          std::to_string(check.real) + ", Lua " + std::to_string(lua) + ", expected " +
+                          std::to_string(expected);
     state.SkipWithError(message.c_str());
     return;
   }
   for (auto _ : state) {
-    RValue result = RunFrame(program, name);
+    RValue result = RunFrame(program, name, self);
     benchmark::DoNotOptimize(result.kind);
   }
   state.counters["vs_lua"] =
-      MedianRatio([&] { RValue result = RunFrame(program, name); }, [&] { RunLua(name); });
+      MedianRatio([&] { RValue result = RunFrame(program, name, self); }, [&] { RunLua(name); });
 }
 
 double Fibonacci(int n) {
@@ -242,9 +611,64 @@ void BM_Interpreter_ArraySum(benchmark::State& state) {
 BENCHMARK(BM_Interpreter_ArraySum)->Unit(benchmark::kMillisecond);
 
 void BM_Interpreter_Concat(benchmark::State& state) {
-  RunInterpreter(state, "concat", -1);
+  RunInterpreter(state, "concat", std::nan(""));
 }
 BENCHMARK(BM_Interpreter_Concat)->Unit(benchmark::kMillisecond);
+
+// A complete tree of depth d has 2^(d+1) - 1 nodes.
+void BM_Interpreter_BinaryTrees(benchmark::State& state) {
+  RunInterpreter(state, "trees", static_cast<double>(kTreeRounds) * ((2 << kTreeDepth) - 1));
+}
+BENCHMARK(BM_Interpreter_BinaryTrees)->Unit(benchmark::kMillisecond);
+
+// The same steps in C++, in the same order of operations.
+double NBodyNative() {
+  Body b[5];
+  std::copy(std::begin(kBodies), std::end(kBodies), b);
+  for (int step = 0; step < kBodySteps; ++step) {
+    for (int i = 0; i < 5; ++i) {
+      for (int j = i + 1; j < 5; ++j) {
+        double dx = b[i].x - b[j].x, dy = b[i].y - b[j].y, dz = b[i].z - b[j].z;
+        double d2 = dx * dx + dy * dy + dz * dz;
+        double mag = kStepDt / (d2 * std::sqrt(d2));
+        b[i].vx = b[i].vx - dx * b[j].m * mag;
+        b[j].vx = b[j].vx + dx * b[i].m * mag;
+        b[i].vy = b[i].vy - dy * b[j].m * mag;
+        b[j].vy = b[j].vy + dy * b[i].m * mag;
+        b[i].vz = b[i].vz - dz * b[j].m * mag;
+        b[j].vz = b[j].vz + dz * b[i].m * mag;
+      }
+    }
+    for (Body& body : b) {
+      body.x = body.x + kStepDt * body.vx;
+      body.y = body.y + kStepDt * body.vy;
+      body.z = body.z + kStepDt * body.vz;
+    }
+  }
+  double s = 0;
+  for (const Body& body : b) s = ((s + body.x) + body.y) + body.z;
+  return s;
+}
+
+void BM_Interpreter_NBody(benchmark::State& state) {
+  RunInterpreter(state, "nbody", NBodyNative());
+}
+BENCHMARK(BM_Interpreter_NBody)->Unit(benchmark::kMillisecond);
+
+double CallsNative() {
+  double n = 0, s = 0;
+  for (int i = 0; i < kMethodRounds; ++i) {
+    n = n + i;
+    n = n * 0.5;
+    s = s + n;
+  }
+  return s;
+}
+
+void BM_Interpreter_MethodCalls(benchmark::State& state) {
+  RunInterpreter(state, "calls", CallsNative(), Counter());
+}
+BENCHMARK(BM_Interpreter_MethodCalls)->Unit(benchmark::kMillisecond);
 
 void BM_Lua(benchmark::State& state, const char* function) {
   for (auto _ : state) RunLua(function);
@@ -252,5 +676,8 @@ void BM_Lua(benchmark::State& state, const char* function) {
 BENCHMARK_CAPTURE(BM_Lua, Fib, "fib_main")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Lua, ArraySum, "array_sum")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Lua, Concat, "concat")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lua, BinaryTrees, "trees")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lua, NBody, "nbody")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lua, MethodCalls, "calls")->Unit(benchmark::kMillisecond);
 
 }  // namespace
