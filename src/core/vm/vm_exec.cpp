@@ -115,6 +115,16 @@ inline uint32_t LoadWord(const uint8_t* at) {
   return word;
 }
 
+// A debugger program that runs past its budget (a loop that never ends)
+// stops as a quiet runtime error does.
+void OutOfSteps(VMExecContext* ctx) {
+  DebugConsole->Output("a debugger program ran past %lld instructions and was stopped\n",
+                       static_cast<long long>(kVMProgramStepBudget));
+  ctx->pc = ctx->codeSize;
+  ctx->stopped = true;
+  VM_GetState().errorRaised = true;
+}
+
 // The debug loop: every word goes to the handler its opcode numbers (no
 // specialised handlers). Runs until the outermost code ends or the run is
 // left for a handler in an outer context; a nested frame that runs past its
@@ -128,6 +138,10 @@ uint8_t* RunNumbered(VMExecContext* ctx, uint8_t* sp) {
       if (sp - ctx->stackBlock < kVMStackReserve) sp = VM_GrowStack(sp, ctx);
       const int32_t pc = ctx->pc;
       ctx->currentPc = pc;
+      if (ctx->stepsLeft > 0 && --ctx->stepsLeft == 0) {
+        OutOfSteps(ctx);
+        break;
+      }
       if (VM_SteppingRequested()) {
         if (VMStepHook step = VM_StepHook()) step(ctx);
       }
@@ -269,6 +283,7 @@ bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* oth
   ctx.stackSize = kVMWatchStackSize;
   ctx.stackBlock = static_cast<uint8_t*>(KK_CALLOC(kVMWatchStackSize));
   ctx.blockGrown = true;  // freed to the general allocator
+  ctx.stepsLeft = kVMProgramStepBudget + 1;
   ctx.self = self;
   ctx.other = other;
   SetUpOutermostFrame(&ctx, &code, 0, nullptr);

@@ -3,8 +3,11 @@
 // debugger's watch expressions and breakpoint conditions) before it runs:
 // every instruction and its extra data lie inside the program, branches
 // land on instruction starts, every string, variable and function index
-// names something that exists, and no path reads below the program's frame
-// (a copy or pop of more than the stack holds) or piles up an absurd stack.
+// names something that exists, and on every path each instruction finds on
+// the stack entries of the kinds its type codes name (never below the
+// program's frame) and the program ends with at most its one result value.
+// What cannot be proven before it runs (stores, with loops, method-value
+// calls, scopes taken from the stack) is refused.
 #include <cstdint>
 
 // True when the program may run; otherwise why (when given) receives the

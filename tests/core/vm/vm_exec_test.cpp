@@ -361,6 +361,28 @@ TEST_F(VMTest, DebuggerProgramsRunQuietlyInAContextOfTheirOwn) {
   VM_Hooks().debugString = nullptr;
 }
 
+// A program that branches to itself, alone or around a call, stops at its
+// instruction budget and says so; the next program runs with a fresh budget.
+TEST_F(VMTest, ADebuggerProgramThatNeverEndsStopsAtItsBudget) {
+  TErrStreamConsole console;
+  tagIConsole* saved = DebugConsole;
+  DebugConsole = &console;
+  auto selfLoop = Words({0xB6000000u});
+  auto countingLoop = Words({0x840F0001, 0x9E020000, 0xB6000000u | 0x7FFFFE});
+  for (auto* words : {&selfLoop, &countingLoop}) {
+    VMBuffer program(words->data(), static_cast<int32_t>(words->size()), 0, 0);
+    RValue result;
+    EXPECT_FALSE(VM_EvaluateProgram(&program, nullptr, nullptr, &result));
+  }
+  DebugConsole = saved;
+  EXPECT_THAT(console.Text(), testing::HasSubstr("ran past 1000000 instructions"));
+  auto constant = Words({0x840F0007, 0x07520000, 0x9C050000});
+  VMBuffer program(constant.data(), static_cast<int32_t>(constant.size()), 0, 0);
+  RValue result;
+  EXPECT_TRUE(VM_EvaluateProgram(&program, nullptr, nullptr, &result));
+  EXPECT_EQ(result.real, 7);
+}
+
 }  // namespace
 
 namespace {
