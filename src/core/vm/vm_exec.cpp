@@ -174,6 +174,7 @@ void RunLoop(VMExecContext* ctx, RValue* result) {
   for (;;) {
     try {
       sp = kNumbered ? RunNumbered(ctx, sp) : VM_RunFast(ctx, sp);
+      ctx->endSp = sp;
       break;
     } catch (const KKTQLException& e) {
       if (!VM_HasActiveTry()) throw;
@@ -272,7 +273,8 @@ bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* oth
                         KKObjectBase* locals) {
   if (!program || program->size <= 0) return false;
   // Watch and condition programs come from the debugger's peer.
-  if (!VM_CheckProgram(program->code, program->size)) return false;
+  VMProgramProof proof;
+  if (!VM_CheckProgram(program->code, program->size, nullptr, 0, &proof)) return false;
   VMState& state = VM_GetState();
   if (state.nesting >= state.maxNesting) return false;
   VMCode code;
@@ -314,6 +316,11 @@ bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* oth
   state.errorRaised = false;
   try {
     VM_ExecLoopDebug(&ctx, result, false);
+    // A quiet error stopped it: what it left on its stack is released as
+    // the proof says, so no string or value of a failed watch is lost.
+    if (ctx.stopped && ctx.depth == 0 && ctx.endSp)
+      VM_ReleaseStoppedStack(proof, program->code, ctx.currentPc, ctx.stepsLeft == 0, ctx.endSp,
+                             reinterpret_cast<const uint8_t*>(ctx.frame));
   } catch (const KKTQLException&) {
     state.errorRaised = true;
   }

@@ -11,6 +11,7 @@
 #include "core/code/variable_names.h"
 #include "core/vm/vm_arith.h"
 #include "core/vm/vm_exec.h"
+#include "core/vm/vm_instructions.h"
 
 namespace {
 
@@ -159,6 +160,14 @@ class StackNodes {
     return stack < 0 ? kNoKind : nodes_[static_cast<size_t>(stack)].kind;
   }
   int32_t Depth(int32_t stack) const { return stack < 0 ? 0 : nodes_[static_cast<size_t>(stack)].depth; }
+  void CopyTo(VMProgramProof* proof) const {
+    proof->below.clear();
+    proof->kinds.clear();
+    for (const Node& n : nodes_) {
+      proof->below.push_back(n.below);
+      proof->kinds.push_back(n.kind);
+    }
+  }
 
   static constexpr int32_t kFull = -2;
 
@@ -365,7 +374,7 @@ bool EndsSoundly(const StackNodes& nodes, int32_t stack) {
 
 // Follows every path from the start with the stack each instruction starts
 // with; every instruction is walked once, since paths that meet must agree.
-bool CheckKinds(const uint8_t* code, int32_t size, char* why, int32_t whySize) {
+bool CheckKinds(const uint8_t* code, int32_t size, char* why, int32_t whySize, VMProgramProof* proof) {
   constexpr int32_t kUnvisited = -3;
   std::vector<int32_t> stacks(static_cast<size_t>(size / 4) + 1, kUnvisited);
   std::vector<int32_t> pending;
@@ -401,7 +410,20 @@ bool CheckKinds(const uint8_t* code, int32_t size, char* why, int32_t whySize) {
     if (o.falls && !reach(int64_t{pc} + length, stack, pc)) return false;
     if (o.branches && !reach(int64_t{pc} + int64_t{4} * VM_BranchWords(word), stack, pc)) return false;
   }
+  if (proof) {
+    proof->stackAt = std::move(stacks);
+    nodes.CopyTo(proof);
+  }
   return true;
+}
+
+constexpr int32_t kEntryBytes[4] = {4, 8, 8, 16};
+
+int64_t StackBytes(const VMProgramProof& proof, int32_t stack) {
+  int64_t bytes = 0;
+  for (; stack >= 0; stack = proof.below[static_cast<size_t>(stack)])
+    bytes += kEntryBytes[proof.kinds[static_cast<size_t>(stack)]];
+  return bytes;
 }
 
 }  // namespace
@@ -410,7 +432,7 @@ bool CheckKinds(const uint8_t* code, int32_t size, char* why, int32_t whySize) {
 // extra data fits and names what exists), the second checks that each
 // branch lands on a marked start or at the very end, the third proves the
 // kind of every stack entry each instruction reads.
-bool VM_CheckProgram(const uint8_t* code, int32_t size, char* why, int32_t whySize) {
+bool VM_CheckProgram(const uint8_t* code, int32_t size, char* why, int32_t whySize, VMProgramProof* proof) {
   if (!code || size <= 0 || (size & 3) != 0) return Fail(why, whySize, "program size %d", size);
   std::vector<bool> starts(static_cast<size_t>(size / 4) + 1, false);
   for (int32_t pc = 0; pc < size;) {
@@ -434,5 +456,56 @@ bool VM_CheckProgram(const uint8_t* code, int32_t size, char* why, int32_t whySi
     }
     pc += static_cast<int32_t>(VM_InstructionSize(word));
   }
-  return CheckKinds(code, size, why, whySize);
+  return CheckKinds(code, size, why, whySize, proof);
+}
+
+bool VM_ReleaseStoppedStack(const VMProgramProof& proof, const uint8_t* code, int32_t pc, bool beforeIt,
+                            uint8_t* sp, const uint8_t* frame) {
+  if (pc < 0 || (pc & 3) != 0 || static_cast<size_t>(pc / 4) >= proof.stackAt.size()) return false;
+  int32_t stack = proof.stackAt[static_cast<size_t>(pc / 4)];
+  if (stack < StackNodes::kEmpty) return false;  // never reached
+  const uint32_t word = WordAt(code, pc);
+  const uint32_t number = VM_Opcode(word) & 0x1F;
+  // Variable pushes stop with their inputs in place; push.v releases its
+  // inputs and leaves its (unset) result before it stops.
+  if (!beforeIt) {
+    if (number >= 0x01 && number <= 0x03) {
+      beforeIt = true;
+    } else if (number == 0x00 && VM_Type1(word) == VM_TYPE_VAR) {
+      StackNodes scratch;
+      // The walk again from the proven stack, with nodes of its own.
+      std::vector<Kind> kinds;
+      for (int32_t n = stack; n >= 0; n = proof.below[static_cast<size_t>(n)])
+        kinds.push_back(static_cast<Kind>(proof.kinds[static_cast<size_t>(n)]));
+      int32_t rebuilt = StackNodes::kEmpty;
+      for (auto k = kinds.rbegin(); k != kinds.rend(); ++k) rebuilt = scratch.Push(rebuilt, *k);
+      KindWalk walk(&scratch);
+      const uint32_t length = VM_InstructionSize(word);
+      if (!walk.Step(word, length > 4 ? code + pc + 4 : nullptr, &rebuilt).ok) return false;
+      std::vector<uint8_t> after;
+      int64_t bytes = 0;
+      for (int32_t d = 0; d < scratch.Depth(rebuilt); ++d) {
+        const Kind k = scratch.Top(rebuilt, d);
+        after.push_back(k);
+        bytes += kEntryBytes[k];
+      }
+      if (bytes != frame - sp) return false;
+      for (uint8_t k : after) {
+        if (k == kString) VM_ReleaseTyped(VM_TYPE_STRING, sp);
+        if (k == kValue) VM_ReleaseTyped(VM_TYPE_VAR, sp);
+        sp += kEntryBytes[k];
+      }
+      return true;
+    } else {
+      return false;
+    }
+  }
+  if (StackBytes(proof, stack) != frame - sp) return false;
+  for (; stack >= 0; stack = proof.below[static_cast<size_t>(stack)]) {
+    const uint8_t k = proof.kinds[static_cast<size_t>(stack)];
+    if (k == kString) VM_ReleaseTyped(VM_TYPE_STRING, sp);
+    if (k == kValue) VM_ReleaseTyped(VM_TYPE_VAR, sp);
+    sp += kEntryBytes[k];
+  }
+  return true;
 }

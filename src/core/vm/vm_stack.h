@@ -67,6 +67,7 @@ struct VMExecContext {
   int32_t* instructionIndex;
   const VMFastOp* fast;
   int64_t stepsLeft;  // > 0: instructions a debugger program may still run; 0: no budget
+  uint8_t* endSp;     // the stack pointer when the run left its loop, or null
   bool blockGrown;    // the block came from the general allocator
   bool stopped;       // a runtime error ended the run while errors were quiet or shown
 };
