@@ -358,9 +358,10 @@ TEST_F(ReliableUdp, AcknowledgementsAreNotKeptForEver) {
   EXPECT_EQ(Rely_KeptCount(), 0u);
 
   // One id each from many source ports: their acknowledgements are bounded
-  // and go with their silent peers.
+  // and go with their silent peers. The peers sit at a documentation
+  // address, where no socket of a test running beside this one answers.
   const int32_t socket = static_cast<int32_t>(b);
-  for (int32_t port = 0; port < 1100; ++port) Rely_RecordReceived(socket, "127.0.0.1", 40000 + port, 7);
+  for (int32_t port = 0; port < 1100; ++port) Rely_RecordReceived(socket, "192.0.2.1", 40000 + port, 7);
   After(1.1);
   EXPECT_LE(Rely_KeptCount(), 1024u);
   EXPECT_GT(Rely_KeptCount(), 1000u);
