@@ -53,7 +53,7 @@ void Ds_DestroyArg(const RValue* args, DsKind kind, DsTable<T>& table) {
   int32_t index = DsArg_Index(args, 0, kind, table);
   if (index < 0) return;
   T* item = table.items[index];
-  table.items[index] = nullptr;
+  table.Release(index);
   delete item;
 }
 

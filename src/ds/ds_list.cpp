@@ -145,6 +145,6 @@ void DsList_Destroy(int32_t index) {
   if (!list) return;
   DsNestedScope scope;
   list->visitStamp = scope.stamp;
-  DsTable_Lists().items[index] = nullptr;
+  DsTable_Lists().Release(index);
   delete list;
 }

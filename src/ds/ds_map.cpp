@@ -229,7 +229,7 @@ void DestroyNested(int32_t index, uint32_t stamp) {
   CDS_Map* map = DsTable_Maps().At(index);
   if (!map || map->visitStamp == stamp) return;
   map->visitStamp = stamp;
-  DsTable_Maps().items[index] = nullptr;
+  DsTable_Maps().Release(index);
   delete map;
 }
 
@@ -241,7 +241,7 @@ void DsMap_Destroy(int32_t index) {
   if (!map) return;
   DsNestedScope scope;
   map->visitStamp = scope.stamp;
-  DsTable_Maps().items[index] = nullptr;
+  DsTable_Maps().Release(index);
   delete map;
 }
 

@@ -35,6 +35,6 @@ void DsNested_DestroyMarked(const RValue* value, uint32_t stamp) {
   CDS_List* list = DsTable_Lists().At(index);
   if (!list || list->visitStamp == stamp) return;
   list->visitStamp = stamp;
-  DsTable_Lists().items[index] = nullptr;
+  DsTable_Lists().Release(index);
   delete list;
 }

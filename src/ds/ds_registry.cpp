@@ -42,7 +42,7 @@ template <typename T>
 void DeleteAll(DsTable<T>& table) {
   for (int32_t i = 0; i < table.length; ++i) {
     delete table.items[i];
-    table.items[i] = nullptr;
+    table.Release(i);
   }
 }
 

@@ -41,7 +41,17 @@ struct DsTable {
   int32_t length = 0;
   int32_t capacity = 0;
 
+  // No slot below this one is free: the search for the first free slot
+  // starts here, so that making many structures in a row costs no walk.
+  int32_t firstFree = 0;
+
   T* At(int32_t i) const { return i >= 0 && i < length ? items[i] : nullptr; }
+  // Empties a slot (the caller deletes what it held).
+  void Release(int32_t i) {
+    if (i < 0 || i >= length) return;
+    items[i] = nullptr;
+    if (i < firstFree) firstFree = i;
+  }
 };
 DsTable<CDS_Map>& DsTable_Maps();
 DsTable<CDS_List>& DsTable_Lists();
@@ -53,20 +63,25 @@ DsTable<CDS_Priority>& DsTable_Priorities();
 // Grows an item array of capacity entries to newCapacity, the new entries
 // null; the new array.
 void** DsTable_Grow(void** items, int32_t capacity, int32_t newCapacity);
-// The first free slot; else a new one at the end, the capacity growing to
-// length + 16 when full. The caller stores the new structure in it.
+// The first free slot; else a new one at the end, the capacity doubling
+// (16 at first) when full. The caller stores the new structure in it.
 template <typename T>
 int32_t DsTable_AllocSlot(DsTable<T>& table) {
-  for (int32_t i = 0; i < table.length; ++i) {
-    if (!table.items[i]) return i;
+  for (int32_t i = table.firstFree > 0 ? table.firstFree : 0; i < table.length; ++i) {
+    if (!table.items[i]) {
+      table.firstFree = i + 1;
+      return i;
+    }
   }
   int32_t slot = table.length;
   if (slot >= table.capacity) {
-    void** grown = DsTable_Grow(reinterpret_cast<void**>(table.items), table.capacity, slot + 16);
+    const int32_t capacity = table.capacity < 8 ? 16 : table.capacity * 2;
+    void** grown = DsTable_Grow(reinterpret_cast<void**>(table.items), table.capacity, capacity);
     table.items = reinterpret_cast<T**>(grown);
-    table.capacity = slot + 16;
+    table.capacity = capacity;
   }
   table.length = slot + 1;
+  table.firstFree = slot + 1;
   return slot;
 }
 // Picks the slot and stores item in it.

@@ -125,9 +125,10 @@ void BuildRecords(D3DShader* s) {
     const ShaderReflection& r = stage == 0 ? s->vertex : s->pixel;
     for (const ShaderReflection::Sampler& sm : r.samplers) s->samplers.push_back({sm.name, sm.reg, stage});
     for (const ShaderReflection::Uniform& u : r.uniforms) {
-      int index = u.buffer + (stage == 0 ? 0 : vertexBuffers);
+      const int64_t wide = int64_t{u.buffer} + (stage == 0 ? 0 : vertexBuffers);
       // A uniform of no buffer, or reaching past its buffer, is dropped.
-      if (u.buffer < 0 || index >= static_cast<int>(s->buffers.size())) continue;
+      if (u.buffer < 0 || wide >= static_cast<int64_t>(s->buffers.size())) continue;
+      const int index = static_cast<int>(wide);
       ShaderConstantBuffer& cb = s->buffers[index];
       if (u.offset < 0 || u.size < 0 || static_cast<int64_t>(u.offset) + u.size > cb.size) continue;
       s->uniforms.push_back({u.name, cb.shadow.data() + u.offset, index, u.offset, u.size, u.kind, u.columns,
@@ -211,6 +212,8 @@ bool ShaderReflection_Parse(const uint8_t* block, size_t limit, ShaderReflection
     u.columns = Int(block, e + 20);
     u.rows = Int(block, e + 24);
     u.elements = Int(block, e + 28);
+    // A uniform names a buffer of its own stage, or none (negative).
+    if (u.buffer >= static_cast<int64_t>(out->buffers.size())) return false;
     out->uniforms.push_back(u);
   }
   if (!r.Table(36, 12, kSamplerEntry, &off, &n)) return false;

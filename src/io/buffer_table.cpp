@@ -21,6 +21,9 @@ IBuffer* const kReserved = reinterpret_cast<IBuffer*>(uintptr_t{1});
 struct Table {
   std::atomic<Slot*> blocks[kMaxBlocks] = {};
   std::atomic<int32_t> length{0};
+  // Under "Buffer_Alloc": no slot below this one is free, so the search for
+  // the first free slot starts here.
+  int32_t firstFree = 0;
 };
 
 Table& TheTable() {
@@ -52,6 +55,7 @@ IBuffer* Detach(int32_t index) {
   Table& t = TheTable();
   if (index < 0 || index >= t.length.load(std::memory_order_acquire)) return nullptr;
   IBuffer* b = SlotAt(t, index)->exchange(nullptr, std::memory_order_acq_rel);
+  if (index < t.firstFree) t.firstFree = index;
   return b == kReserved ? nullptr : b;
 }
 
@@ -83,10 +87,14 @@ int32_t Buffer_AllocIndex() {
   Table& t = TheTable();
   for (;;) {
     const int32_t length = t.length.load(std::memory_order_relaxed);
-    for (int32_t i = 0; i < length; ++i) {
+    for (int32_t i = t.firstFree; i < length; ++i) {
       IBuffer* expected = nullptr;
-      if (SlotAt(t, i)->compare_exchange_strong(expected, kReserved, std::memory_order_acq_rel)) return i;
+      if (SlotAt(t, i)->compare_exchange_strong(expected, kReserved, std::memory_order_acq_rel)) {
+        t.firstFree = i + 1;
+        return i;
+      }
     }
+    t.firstFree = length;
     if (!Grow(t)) return -1;
   }
 }

@@ -1,5 +1,6 @@
 #include "net/kk_server.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -86,7 +87,9 @@ int32_t kkServer::Start(int32_t socketType, int32_t listenPort, int32_t maximum,
   if (const int32_t bound = listening->Bind(listenPort, debugger); bound != 0)
     return fail("cannot bind port ", bound);
   if (Socket_IsStreamType(socketType)) {
-    if (const int32_t listened = listening->Listen(5); listened != 0)
+    // Room in the system's queue for every client the server may take.
+    const int32_t backlog = std::clamp(maximum + 1, 16, 4096);
+    if (const int32_t listened = listening->Listen(backlog); listened != 0)
       return fail("cannot listen on selected port", listened);
   } else {
     listening->debuggerBuffer = new Buffer_Standard(debuggerBufferSize, buffer_grow, 1);
@@ -143,7 +146,10 @@ void kkServer::ProcessStream() {
     if (!entries[i].readable && !entries[i].failed) continue;
     kkSocket* s = sockets[i];
     if (s == listening) {
-      AcceptClient();
+      // Every connection waiting, within the frame's bound: one a frame let
+      // a peer keeping attempts in flight lock a real client out.
+      for (int32_t k = 0; k < kNetAcceptsPerFrame && listening && DatagramWaiting(listening->handle); ++k)
+        AcceptClient();
       continue;
     }
     s->closeAfterRead = ClientClose::None;
@@ -160,13 +166,15 @@ void kkServer::ProcessDatagrams() {
   *working = *clients;
   for (kkSocket* s : working->slots) {
     if (!s || s->handle == kInvalidSocket) continue;
-    while (DatagramWaiting(s->handle)) {
+    int64_t bytes = 0;
+    for (int32_t n = 0; n < kNetMessagesPerFrame && bytes < kNetBytesPerFrame && DatagramWaiting(s->handle); ++n) {
       while (static_cast<size_t>(s->BytesAvailable()) > receiveBuffer.size())
         receiveBuffer.resize(receiveBuffer.size() + 32768);
       const char* text = "";
       int32_t from = 0;
       const int32_t got = s->ReadFrom(receiveBuffer.data(), static_cast<int32_t>(receiveBuffer.size()), &text, &from);
       if (got <= 0) break;
+      bytes += got;
       std::snprintf(s->addressText, sizeof s->addressText, "%s", text);
       s->port = s->otherPort = from;
       HandleClientData(s, receiveBuffer.data(), got, nullptr);

@@ -6,6 +6,16 @@
 
 constexpr int32_t kNetworkingEvent = 68;
 
+// What one socket takes from the network in one frame: at most so many
+// messages (or datagrams) and bytes, read in chunks; the rest waits in the
+// system's buffers for the next frame, in order, so that a flood of small
+// messages neither holds a frame up nor piles up memory. A server accepts
+// at most so many waiting connections a frame.
+constexpr int32_t kNetMessagesPerFrame = 1000;
+constexpr int64_t kNetBytesPerFrame = int64_t{1} << 20;
+constexpr int32_t kNetReadChunk = 16384;
+constexpr int32_t kNetAcceptsPerFrame = 64;
+
 // The frame's sockets stage: connection progress and handshakes, servers,
 // and reading every plain socket, under "SocketMutex" for the whole pass.
 void Network_Update();

@@ -13,6 +13,7 @@
 #include "core/errors/console.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
+#include "net/network_poll.h"
 #include "net/reliable_udp.h"
 #include "net/socket_table.h"
 #include "net/tqs_protocol.h"
@@ -166,55 +167,63 @@ void kkSocket::HandOn(kkServer* server, const uint8_t* data, int64_t length, con
 
 bool kkSocket::ReadStream(kkServer* server) {
   if (Socket_IsWebSocketType(type) && !ownerServer) return ReadWebSocketClient();
-  int32_t available = BytesAvailable();
-  if (available <= 0 || receiveBuffer.empty()) return false;
-  size_t used = 0;
-  while (available > 0) {
-    const size_t room = receiveBuffer.size() - used;
-    if (room < static_cast<size_t>(available))
-      receiveBuffer.resize(receiveBuffer.size() + (static_cast<size_t>(available) - room) + 16384);
-    const int32_t want =
-        static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(available), receiveBuffer.size() - used));
-    const int32_t got = Read(receiveBuffer.data() + used, want);
+  if (BytesAvailable() <= 0 || receiveBuffer.empty()) return false;
+  if (receiveBuffer.size() < static_cast<size_t>(kNetReadChunk)) receiveBuffer.resize(kNetReadChunk);
+  int32_t messages = 0;
+  int64_t bytes = 0;
+  bool any = false;
+  auto hand = [&](const uint8_t* data, int64_t length, const int32_t* messageType) {
+    ++messages;
+    HandOn(server, data, length, messageType);
+  };
+  // In chunks, within the frame's budget; a chunk's messages all go on, so
+  // the budget is passed by at most one chunk's worth.
+  while (closeAfterRead == ClientClose::None && messages < kNetMessagesPerFrame && bytes < kNetBytesPerFrame) {
+    const int32_t available = BytesAvailable();
+    if (available <= 0) break;
+    const int32_t want = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(available), receiveBuffer.size()));
+    const int32_t got = Read(receiveBuffer.data(), want);
     if (got <= 0) break;
-    used += static_cast<size_t>(got);
-    if (got == available) break;
-    available = BytesAvailable();
-  }
-  if (used == 0) return false;
-  const uint8_t* cursor = receiveBuffer.data();
-  const uint8_t* end = cursor + used;
-  const uint8_t* message = nullptr;
-  int64_t length = 0;
-  if (Socket_IsWebSocketType(type)) {
-    const uint8_t* frame = nullptr;
-    int64_t frameLength = 0;
-    bool text = false;
-    while (closeAfterRead == ClientClose::None &&
-           UnpackWebSocketFrames(&cursor, &end, &frame, &frameLength, &text)) {
-      const int32_t messageType = text ? 2 : 1;
-      const uint8_t* at = frame;
-      const uint8_t* stop = frame + frameLength;
-      while (closeAfterRead == ClientClose::None && UnpackTQS(&at, &stop, &message, &length))
-        HandOn(server, message, length, &messageType);
+    any = true;
+    bytes += got;
+    const uint8_t* cursor = receiveBuffer.data();
+    const uint8_t* end = cursor + got;
+    const uint8_t* message = nullptr;
+    int64_t length = 0;
+    if (Socket_IsWebSocketType(type)) {
+      const uint8_t* frame = nullptr;
+      int64_t frameLength = 0;
+      bool text = false;
+      while (closeAfterRead == ClientClose::None &&
+             UnpackWebSocketFrames(&cursor, &end, &frame, &frameLength, &text)) {
+        const int32_t messageType = text ? 2 : 1;
+        const uint8_t* at = frame;
+        const uint8_t* stop = frame + frameLength;
+        while (closeAfterRead == ClientClose::None && UnpackTQS(&at, &stop, &message, &length))
+          hand(message, length, &messageType);
+      }
+      continue;
     }
-    return true;
+    while (closeAfterRead == ClientClose::None && UnpackTQS(&cursor, &end, &message, &length))
+      hand(message, length, nullptr);
   }
-  while (closeAfterRead == ClientClose::None && UnpackTQS(&cursor, &end, &message, &length))
-    HandOn(server, message, length, nullptr);
-  return true;
+  return any;
 }
 
 // A client WebSocket's messages come whole from its connection; each is cut
-// once, as a datagram is.
+// once, as a datagram is. What is left waits for the next frame.
 bool kkSocket::ReadWebSocketClient() {
   if (!webSocketClient) return false;
   const uint8_t* data = nullptr;
   size_t size = 0;
   bool text = false;
   bool any = false;
-  while (webSocketClient && webSocketClient->Receive(&data, &size, &text)) {
+  int64_t bytes = 0;
+  for (int32_t n = 0; n < kNetMessagesPerFrame && bytes < kNetBytesPerFrame && webSocketClient &&
+                      webSocketClient->Receive(&data, &size, &text);
+       ++n) {
     any = true;
+    bytes += static_cast<int64_t>(size);
     const int32_t messageType = text ? 2 : 1;
     const uint8_t* cursor = data;
     const uint8_t* end = data + size;
@@ -233,7 +242,8 @@ void kkSocket::ReadDatagrams() {
   if (handle == platform::kInvalidSocket || receiveBuffer.empty()) return;
   // Readiness rather than the byte count decides: an empty datagram counts
   // nothing yet must be read, or it would hold up every one behind it.
-  for (;;) {
+  int64_t bytes = 0;
+  for (int32_t n = 0; n < kNetMessagesPerFrame && bytes < kNetBytesPerFrame; ++n) {
     platform::SocketPollEntry entry;
     entry.handle = handle;
     entry.wantRead = true;
@@ -243,6 +253,7 @@ void kkSocket::ReadDatagrams() {
     int32_t from = 0;
     const int32_t got = ReadFrom(receiveBuffer.data(), static_cast<int32_t>(receiveBuffer.size()), &text, &from);
     if (got <= 0) break;
+    bytes += got;
     std::snprintf(addressText, sizeof addressText, "%s", text);
     port = from;
     const uint8_t* cursor = receiveBuffer.data();

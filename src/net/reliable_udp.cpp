@@ -9,6 +9,7 @@
 #include <cstring>
 #include <list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/buffers/value_buffer.h"
@@ -29,6 +30,12 @@ constexpr int64_t kResendAfter = 3000000;
 constexpr int64_t kForgetAfter = 60000000;  // a silent peer with nothing owed
 // Repeats acknowledged again at the next flush, at most this many a peer.
 constexpr size_t kMaxRepeatsOwed = 255;
+// An acknowledgement datagram is sent again this many times at most: a lost
+// one is made good by the acknowledgement of the sender's resend, so none is
+// owed for ever. Kept acknowledgements are bounded; past the bound the
+// oldest goes.
+constexpr int kAckResends = 2;
+constexpr size_t kMaxKeptAcks = 1024;
 
 struct RelyPeer {
   std::string address;
@@ -37,6 +44,7 @@ struct RelyPeer {
   uint32_t ids[kRing] = {};
   uint8_t flushed = 0;
   uint8_t write = 0;
+  uint8_t filled = 0;  // ring entries holding a received id (the rest are not ids)
   int64_t lastFlush = 0;
   int64_t lastHeard = 0;
   // Ids that came again: their first acknowledgement may have been lost, so
@@ -44,6 +52,14 @@ struct RelyPeer {
   std::vector<uint32_t> repeats;
 
   int Owed() const { return (write + kRing - flushed) % kRing; }
+  // The ring position holding the id, or -1.
+  int Find(uint32_t id) const {
+    for (int k = 1; k <= filled; ++k) {
+      const int at = (write - k + kRing) % kRing;
+      if (ids[at] == id) return at;
+    }
+    return -1;
+  }
   void FlushAcks();
 };
 
@@ -54,15 +70,46 @@ struct RelyResend {
   int32_t port = 0;
   int32_t socketId = -1;
   int64_t sent = 0;
+  bool acks = false;  // an acknowledgement datagram
+  int resends = 0;
 };
 
+using KeptList = std::list<RelyResend>;
 std::list<RelyPeer> g_peers;
-std::list<RelyResend> g_kept;  // sending order, the oldest first
+KeptList g_kept;  // sending order, the oldest first
+// The kept datagrams by sequence id: an acknowledgement of many ids finds
+// each at once.
+std::unordered_map<uint32_t, KeptList::iterator> g_keptById;
+size_t g_keptAcks = 0;
 uint32_t g_nextSequence = 1;
 
-void Remove(std::list<RelyResend>::iterator it) {
+void Remove(KeptList::iterator it) {
+  auto found = g_keptById.find(it->sequenceId);
+  if (found != g_keptById.end() && found->second == it) g_keptById.erase(found);
+  if (it->acks) --g_keptAcks;
   Buffer_Delete(it->buffer);
   g_kept.erase(it);
+}
+
+void Keep(int32_t socketId, const char* host, int32_t port, int32_t buffer, uint32_t sequenceId, bool acks) {
+  if (acks && g_keptAcks >= kMaxKeptAcks) {
+    for (auto it = g_kept.begin(); it != g_kept.end(); ++it) {
+      if (!it->acks) continue;
+      Remove(it);
+      break;
+    }
+  }
+  RelyResend r;
+  r.sequenceId = sequenceId;
+  r.buffer = buffer;
+  r.address = host ? host : "";
+  r.port = port;
+  r.socketId = socketId;
+  r.sent = Timing_Time();
+  r.acks = acks;
+  g_kept.push_back(std::move(r));
+  g_keptById[sequenceId] = std::prev(g_kept.end());
+  if (acks) ++g_keptAcks;
 }
 
 void WriteHeader(uint8_t* p, uint32_t checksum, uint8_t type, uint32_t sequence) {
@@ -98,13 +145,18 @@ RelyPeer* FindPeer(int32_t socketId, const char* sender, int32_t port) {
 // what this one still owes.
 void RemoveAcknowledged(int32_t socketId, const uint8_t* body, int64_t count) {
   for (int64_t i = 0; i < count; ++i) {
-    const uint32_t id = Wire_Read32(body + 4 * i);
-    for (auto it = g_kept.begin(); it != g_kept.end(); ++it) {
-      if (it->sequenceId == id && it->socketId == socketId) {
-        Remove(it);
-        break;
-      }
-    }
+    auto found = g_keptById.find(Wire_Read32(body + 4 * i));
+    if (found != g_keptById.end() && found->second->socketId == socketId) Remove(found->second);
+  }
+}
+
+// A forgotten peer's acknowledgements go with it.
+void ForgetAcksTo(const RelyPeer& peer) {
+  for (auto it = g_kept.begin(); it != g_kept.end();) {
+    auto next = std::next(it);
+    if (it->acks && it->socketId == peer.socketId && it->port == peer.port && it->address == peer.address)
+      Remove(it);
+    it = next;
   }
 }
 
@@ -129,7 +181,7 @@ void RelyPeer::FlushAcks() {
   const int32_t buffer = BuildDatagram(kRelyAcks, sequence, body.data(), static_cast<int32_t>(body.size()));
   if (buffer >= 0) {
     Rely_SendRaw(socketId, address.c_str(), port, buffer, -1);
-    Rely_KeepForResend(socketId, address.c_str(), port, buffer, sequence);
+    Keep(socketId, address.c_str(), port, buffer, sequence, true);
   }
   flushed = write;
   lastFlush = Timing_Time();
@@ -146,14 +198,7 @@ int32_t Rely_SendRaw(int32_t socketId, const char* host, int32_t port, int32_t b
 }
 
 void Rely_KeepForResend(int32_t socketId, const char* host, int32_t port, int32_t buffer, uint32_t sequenceId) {
-  RelyResend r;
-  r.sequenceId = sequenceId;
-  r.buffer = buffer;
-  r.address = host ? host : "";
-  r.port = port;
-  r.socketId = socketId;
-  r.sent = Timing_Time();
-  g_kept.push_back(std::move(r));
+  Keep(socketId, host, port, buffer, sequenceId, false);
 }
 
 int32_t Rely_Send(int32_t socketId, const char* host, int32_t port, const uint8_t* data, int32_t size) {
@@ -176,20 +221,18 @@ bool Rely_RecordReceived(int32_t socketId, const char* sender, int32_t senderPor
     peer->port = senderPort;
     peer->socketId = socketId;
     peer->lastFlush = now;
-  } else {
-    for (int i = 0; i < kRing; ++i) {
-      if (peer->ids[i] != sequenceId) continue;
-      DebugConsole->Output("Already received packet %d from %s:%d\n", static_cast<int>(sequenceId), sender,
-                           senderPort);
-      peer->lastHeard = now;
-      const bool owed = (i - peer->flushed + kRing) % kRing < peer->Owed();
-      if (!owed && peer->repeats.size() < kMaxRepeatsOwed) peer->repeats.push_back(sequenceId);
-      return false;
-    }
+  } else if (const int i = peer->Find(sequenceId); i >= 0) {
+    DebugConsole->Output("Already received packet %d from %s:%d\n", static_cast<int>(sequenceId), sender,
+                         senderPort);
+    peer->lastHeard = now;
+    const bool owed = (i - peer->flushed + kRing) % kRing < peer->Owed();
+    if (!owed && peer->repeats.size() < kMaxRepeatsOwed) peer->repeats.push_back(sequenceId);
+    return false;
   }
   peer->lastHeard = now;
   peer->ids[peer->write] = sequenceId;
   peer->write = static_cast<uint8_t>((peer->write + 1) % kRing);
+  if (peer->filled < kRing) ++peer->filled;
   if (peer->Owed() == kRing - 1) peer->FlushAcks();
   return true;
 }
@@ -221,14 +264,17 @@ void Rely_Update() {
   for (auto it = g_peers.begin(); it != g_peers.end();) {
     if (now - it->lastFlush > kFlushAfter) it->FlushAcks();
     const bool silent = now - it->lastHeard > kForgetAfter && it->Owed() == 0 && it->repeats.empty();
+    if (silent) ForgetAcksTo(*it);
     it = silent ? g_peers.erase(it) : std::next(it);
   }
   while (!g_kept.empty() && now - g_kept.front().sent > kResendAfter) {
     RelyResend& oldest = g_kept.front();
-    if (Rely_SendRaw(oldest.socketId, oldest.address.c_str(), oldest.port, oldest.buffer, -1) < 0) {
+    if ((oldest.acks && oldest.resends >= kAckResends) ||
+        Rely_SendRaw(oldest.socketId, oldest.address.c_str(), oldest.port, oldest.buffer, -1) < 0) {
       Remove(g_kept.begin());
       continue;
     }
+    ++oldest.resends;
     oldest.sent = now;
     g_kept.splice(g_kept.end(), g_kept, g_kept.begin());
     break;

@@ -7,12 +7,15 @@
 // sent however slowly the socket drains.
 #include "net/web_socket_client.h"
 
+#include "net/network_poll.h"
+
 #include <chrono>
 #include <cstring>
 #include <memory>
 
 #include "core/errors/console.h"
 #include "net/kk_socket.h"
+#include "net/network_poll.h"
 #include "net/socket_table.h"
 #include "net/tls_stream.h"
 #include "net/tqs_protocol.h"
@@ -25,6 +28,8 @@ namespace {
 
 // Bytes queued for the socket beyond which a send is refused.
 constexpr size_t kMaxQueued = static_cast<size_t>(kMaxMessageSize) * 2;
+// Received messages held before the socket is read again.
+constexpr size_t kHeldMessages = kNetMessagesPerFrame;
 
 class StreamWebSocketClient : public WebSocketClient {
  public:
@@ -164,7 +169,23 @@ void StreamWebSocketClient::StepTls() {
 
 void StreamWebSocketClient::ReadSocket() {
   uint8_t chunk[16384];
-  for (int reads = 0; reads < 64 && !ended_; ++reads) {
+  // Received messages waiting to be taken bound what is read: the rest
+  // waits in the system's buffers (and then at the server) for a later
+  // frame, however small the frames a server sends.
+  auto full = [this] { return session_ && session_->received.size() >= kHeldMessages; };
+  auto drainTls = [&] {
+    while (tls_ && stage_ == Stage::Session && !full()) {
+      const long got = tls_->Read(chunk, sizeof chunk);
+      if (got == 0) break;
+      if (got < 0) {
+        ended_ = true;
+        break;
+      }
+      session_->Take(chunk, static_cast<size_t>(got));
+    }
+  };
+  drainTls();
+  for (int reads = 0; reads < 64 && !ended_ && !full(); ++reads) {
     const long got = Socket_Receive(handle_, chunk, sizeof chunk);
     if (got < 0 && (Socket_LastError() == SocketError::WouldBlock || Socket_LastError() == SocketError::Interrupted))
       break;
@@ -174,19 +195,10 @@ void StreamWebSocketClient::ReadSocket() {
     }
     if (tls_) {
       tls_->Incoming(chunk, static_cast<size_t>(got));
+      drainTls();
     } else if (stage_ == Stage::Session) {
       session_->Take(chunk, static_cast<size_t>(got));
     }
-  }
-  if (!tls_ || stage_ != Stage::Session) return;
-  for (;;) {
-    const long got = tls_->Read(chunk, sizeof chunk);
-    if (got == 0) break;
-    if (got < 0) {
-      ended_ = true;
-      break;
-    }
-    session_->Take(chunk, static_cast<size_t>(got));
   }
 }
 

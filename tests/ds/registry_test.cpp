@@ -38,7 +38,7 @@ TEST_F(RegistryTest, TablesGrowBySixteenAndCountTheirLiveSlots) {
   EXPECT_EQ(DsTable_Grids().capacity, 32);
   EXPECT_EQ(DsTable_Grids().length, 17);
   delete DsTable_Grids().items[16];
-  DsTable_Grids().items[16] = nullptr;
+  DsTable_Grids().Release(16);
   EXPECT_EQ(DsGrid_CountInUse(&maxIndex, &length), 16);
   EXPECT_EQ(maxIndex, 15);
   EXPECT_EQ(length, 17);

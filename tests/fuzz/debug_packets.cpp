@@ -14,6 +14,7 @@
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
 #include "core/vm/vm_breakpoints.h"
+#include "core/vm/vm_exec.h"
 #include "debug/debugger_link.h"
 #include "debug/debugger_packets.h"
 #include "ds/ds_grid.h"
@@ -31,6 +32,8 @@ DummyConsole g_quiet;
 
 void Init() {
   ObjectModel_InstallValueHooks();
+  // As in the runner: a quiet runtime error stops the program it ends.
+  VM_InstallExceptionHooks();
   GC_Init();
   ObjectContainer_Create();
   Object_GlobalObject() = GC_AllocObject(4, VALUE_UNSET, OBJECT_KIND_STRUCT);

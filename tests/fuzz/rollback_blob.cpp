@@ -66,5 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const KKTQLException&) {
     Error_State().occurred = false;
   }
+  // What the preferences made is collected as a running game collects it;
+  // without this every run's values piled up until the memory limit.
+  GC_CollectAll();
   return 0;
 }

@@ -108,6 +108,7 @@ TEST_F(ShaderTest, DamagedTablesAreRefusedAsInvalidShaders) {
   ASSERT_TRUE(chunk.has_value());
   const uint8_t* vertexBlock = Shader_Get(0)->blocks[6];
   const size_t vertexAt = static_cast<size_t>(vertexBlock - image_.data());
+  const size_t pixelAt = static_cast<size_t>(Shader_Get(0)->blocks[7] - image_.data());
   Shader_FreeAll();
   auto damaged = [&](size_t at, uint32_t value) {
     std::vector<uint8_t> copy = image_;
@@ -124,10 +125,19 @@ TEST_F(ShaderTest, DamagedTablesAreRefusedAsInvalidShaders) {
       {"uniform table outside", vertexAt + 32, 0xFFFFFF00},
       {"code size past the chunk", vertexAt + 24, 0x7FFFFFFF},
       {"buffer slot beyond the stage's slots", 0, 0},
+      // Its index once wrapped past the check and kept a wild pointer.
+      {"pixel uniform of a buffer far past the stage's", 1, 0x7FFFFFFF},
+      {"vertex uniform of a buffer past the stage's", 2, 2},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> copy = image_;
-    if (c.at != 0) {
+    if (c.at == 1 || c.at == 2) {
+      // The first uniform's buffer word.
+      const size_t block = c.at == 1 ? pixelAt : vertexAt;
+      uint32_t table = 0;
+      std::memcpy(&table, image_.data() + block + 32, 4);
+      copy = damaged(block + table + 4, c.value);
+    } else if (c.at != 0) {
       copy = damaged(c.at, c.value);
     } else {
       // The first constant buffer's slot word.

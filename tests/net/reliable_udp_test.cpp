@@ -323,4 +323,51 @@ TEST_F(ReliableUdp, PeersGoWhenSilentOrWithTheirSocket) {
   EXPECT_TRUE(Socket_EntryInUse(static_cast<int32_t>(c)));
 }
 
+// A fresh peer's ring holds no ids yet: an id of 0 is as new as any.
+TEST_F(ReliableUdp, AnIdOfZeroIsDeliveredLikeAnyOther) {
+  const double b = ReliableSocket();
+  UdpEnd peer;
+  peer.SendTo(LocalPort(b), Reliable(1, 5, "five"));
+  ASSERT_TRUE(FramesUntilEvents(1));
+  peer.SendTo(LocalPort(b), Reliable(1, 0, "zero"));
+  EXPECT_TRUE(FramesUntilEvents(2));
+  peer.SendTo(LocalPort(b), Reliable(1, 0, "zero"));  // now a repeat
+  for (int k = 0; k < 20; ++k) Frame();
+  EXPECT_EQ(events_.size(), 2u);
+}
+
+// An acknowledgement is sent again twice at most (the sender's own resend
+// makes a lost one good), the kept ones are bounded, and what a forgotten
+// peer leaves goes with it.
+TEST_F(ReliableUdp, AcknowledgementsAreNotKeptForEver) {
+  const double b = ReliableSocket();
+  UdpEnd peer;
+  peer.SendTo(LocalPort(b), Reliable(1, 5, "x"));
+  ASSERT_TRUE(FramesUntilEvents(1));
+  After(1.1);
+  std::vector<std::string> got = peer.All();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(AckedIds(got[0]), std::vector<uint32_t>{5});
+  EXPECT_EQ(Rely_KeptCount(), 1u);
+  int resent = 0;
+  for (int k = 0; k < 5; ++k) {
+    After(3.1);
+    resent += static_cast<int>(peer.All(20).size());
+  }
+  EXPECT_EQ(resent, 2);
+  EXPECT_EQ(Rely_KeptCount(), 0u);
+
+  // One id each from many source ports: their acknowledgements are bounded
+  // and go with their silent peers. The peers sit at a documentation
+  // address, where no socket of a test running beside this one answers.
+  const int32_t socket = static_cast<int32_t>(b);
+  for (int32_t port = 0; port < 1100; ++port) Rely_RecordReceived(socket, "192.0.2.1", 40000 + port, 7);
+  After(1.1);
+  EXPECT_LE(Rely_KeptCount(), 1024u);
+  EXPECT_GT(Rely_KeptCount(), 1000u);
+  After(61);
+  EXPECT_EQ(Rely_PeerCount(), 0u);
+  EXPECT_EQ(Rely_KeptCount(), 0u);
+}
+
 }  // namespace

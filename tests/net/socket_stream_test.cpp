@@ -118,6 +118,42 @@ TEST_F(Stream, MessagesAreCutAsTheyWereSent) {
   EXPECT_EQ(events_[2].bytes, std::string(40, 's'));
 }
 
+// A flood of small packets is taken a bounded part a frame, the rest left
+// waiting, and every message arrives in order.
+TEST_F(Stream, AFloodOfSmallPacketsIsTakenAPartAFrameInOrder) {
+  int port = 0;
+  Server(false, 4, &port);
+  RawPeer peer = LoggedIn(port);
+  events_.clear();
+  constexpr int kCount = 6000;
+  std::string flood;
+  for (int k = 0; k < kCount; ++k) flood += Packet(Words({static_cast<uint32_t>(k)}));
+  peer.Send(flood);
+  kkSocket* client = nullptr;
+  for (int32_t id = 0; id < kSocketTableSize && !client; ++id)
+    if (Socket_Entry(id)->inUse && Socket_Entry(id)->acceptedClient) client = Socket_Entry(id)->socket;
+  ASSERT_NE(client, nullptr);
+  // The whole flood waits at the server before its first frame.
+  for (int k = 0; k < 200 && client->BytesAvailable() < static_cast<int32_t>(flood.size()); ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  Frame();
+  const size_t first = events_.size();
+  EXPECT_GT(first, 0u);
+  EXPECT_LE(first, static_cast<size_t>(kNetMessagesPerFrame + kNetReadChunk / 16));
+  ASSERT_TRUE(FramesUntilEvents(kCount, 30000)) << events_.size();
+  for (int k = 0; k < kCount; ++k) ASSERT_EQ(events_[static_cast<size_t>(k)].bytes, Words({static_cast<uint32_t>(k)})) << k;
+}
+
+// Connections waiting in the system's queue are all taken, not one a frame.
+TEST_F(Stream, WaitingConnectionsAreAcceptedTogether) {
+  int port = 0;
+  Server(true, 100, &port);
+  std::vector<RawPeer> peers(40);
+  for (RawPeer& p : peers) ASSERT_TRUE(p.ConnectTcp(port));
+  for (int k = 0; k < 3; ++k) Frame();
+  EXPECT_EQ(OfType(1).size(), peers.size());
+}
+
 TEST_F(Stream, RawBytesOnAPacketConnectionAreDroppedAndItStaysOpen) {
   int port = 0;
   Server(false, 4, &port);

@@ -336,6 +336,36 @@ TEST_F(WebSocketClientTest, AServerFrameOverTheLimitClosesTheClient) {
   EXPECT_TRUE(DataOf(ws).empty());
 }
 
+// A server sending a great many tiny frames: the client takes a bounded
+// part a frame and reads no more meanwhile; every message comes, in order.
+TEST_F(WebSocketClientTest, TinyFramesFromAServerAreTakenAPartAFrame) {
+  HandServer hand;
+  const double ws = NewSocket();
+  ConnectAsync(ws, "ws://127.0.0.1:" + std::to_string(hand.Port()));
+  ASSERT_TRUE(hand.TakeRequest(Until()));
+  hand.connection.Send(hand.GoodAnswer());
+  ASSERT_EQ(ConnectResult(ws), 1);
+  constexpr int kCount = 5000;
+  std::string frames;
+  for (int k = 0; k < kCount; ++k) {
+    const char two[2] = {static_cast<char>(k >> 8), static_cast<char>(k)};
+    frames += WsBytes(0x2, std::string(two, 2), true, false);
+  }
+  const size_t before = DataOf(ws).size();
+  hand.connection.Send(frames);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Frame();
+  const size_t first = DataOf(ws).size() - before;
+  EXPECT_GT(first, 0u);
+  EXPECT_LE(first, static_cast<size_t>(kNetMessagesPerFrame));
+  ASSERT_TRUE(FramesUntil([&] { return DataOf(ws).size() >= before + kCount; }, 30000)) << DataOf(ws).size();
+  const std::vector<NetEvent> got = DataOf(ws);
+  for (int k = 0; k < kCount; ++k) {
+    const char two[2] = {static_cast<char>(k >> 8), static_cast<char>(k)};
+    ASSERT_EQ(got[before + static_cast<size_t>(k)].bytes, std::string(two, 2)) << k;
+  }
+}
+
 // A refused upgrade's body is logged line by line.
 TEST_F(WebSocketClientTest, ARefusalLogsItsBody) {
   LocalHttpServer http;

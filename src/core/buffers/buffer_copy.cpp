@@ -93,7 +93,7 @@ int32_t Buffer_CopyMemory(IBuffer* buffer, const void* source, int32_t sourceLen
     if (destinationOffset < 0) destinationOffset = 0;
     const int64_t end = static_cast<int64_t>(destinationOffset) + count;
     if (end > INT32_MAX) return -1;
-    if (end > buffer->size) buffer->Resize(static_cast<int32_t>(end));
+    if (end > buffer->size) buffer->GrowTo(static_cast<int32_t>(end));
     destinationWraps = false;
   } else if (!SettleDestination(buffer->size, destinationWraps, &destinationOffset, &count)) {
     return -1;
@@ -167,7 +167,7 @@ int32_t IBuffer::Write(const void* memory, int32_t elementSize, int32_t count) {
   int64_t put = n;
   if (type == buffer_grow) {
     if (position + n > INT32_MAX) return 0;
-    if (position + n > size) Resize(static_cast<int32_t>(position + n));
+    if (position + n > size) GrowTo(static_cast<int32_t>(position + n));
   } else {
     if (position >= size) return 0;
     if (put > size - position) put = size - position;

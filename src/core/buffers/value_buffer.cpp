@@ -562,6 +562,20 @@ int32_t IBuffer::Resize(int32_t newSize) {
   return usedSize;
 }
 
+void IBuffer::GrowTo(int32_t newSize) {
+  if (newSize <= size) return;
+  // The room past the size was zeroed when the block was made.
+  const int64_t room = ownsMemory && rawBlock ? rawBlock + allocatedSize - data : 0;
+  if (newSize <= room) {
+    size = newSize;
+    return;
+  }
+  const int64_t doubled = int64_t{size} * 2;
+  const int64_t capacity = doubled > newSize ? (doubled < INT32_MAX - 64 ? doubled : INT32_MAX - 64) : newSize;
+  Resize(static_cast<int32_t>(capacity > newSize ? capacity : newSize));
+  size = newSize;
+}
+
 // ---- strings -----------------------------------------------------------------
 
 char* IBuffer::ReadString() {

@@ -87,6 +87,10 @@ class IBuffer {
   virtual int32_t Seek(int32_t base, int32_t offset);
   // Returns the used size; a negative size is refused.
   virtual int32_t Resize(int32_t newSize);
+  // Makes a grow buffer newSize bytes long for a write past its end, with
+  // room held back to double: writes one after another copy the contents
+  // only now and then.
+  void GrowTo(int32_t newSize);
   virtual void Copy(int32_t sourceOffset, int32_t count, IBuffer* destination, int32_t destinationOffset);
   // elementLength < 0: an element at every multiple of the alignment.
   virtual void Fill(int32_t offset, int32_t count, int32_t type, const RValue* value, int32_t elementLength,

@@ -115,6 +115,16 @@ inline uint32_t LoadWord(const uint8_t* at) {
   return word;
 }
 
+// A debugger program that runs past its budget (a loop that never ends)
+// stops as a quiet runtime error does.
+void OutOfSteps(VMExecContext* ctx) {
+  DebugConsole->Output("a debugger program ran past %lld instructions and was stopped\n",
+                       static_cast<long long>(kVMProgramStepBudget));
+  ctx->pc = ctx->codeSize;
+  ctx->stopped = true;
+  VM_GetState().errorRaised = true;
+}
+
 // The debug loop: every word goes to the handler its opcode numbers (no
 // specialised handlers). Runs until the outermost code ends or the run is
 // left for a handler in an outer context; a nested frame that runs past its
@@ -131,6 +141,10 @@ uint8_t* RunNumbered(VMExecContext* ctx, uint8_t* sp) {
       if (VM_DebuggerAttached() && ++VM_DebugInstructionCounter() > kVMDebugPollInstructions) {
         VM_DebugInstructionCounter() = 0;
         if (VMStepHook poll = VM_DebugPollHook()) poll(ctx);
+      }
+      if (ctx->stepsLeft > 0 && --ctx->stepsLeft == 0) {
+        OutOfSteps(ctx);
+        break;
       }
       if (VM_SteppingRequested()) {
         if (VMStepHook step = VM_StepHook()) step(ctx);
@@ -164,6 +178,7 @@ void RunLoop(VMExecContext* ctx, RValue* result) {
   for (;;) {
     try {
       sp = kNumbered ? RunNumbered(ctx, sp) : VM_RunFast(ctx, sp);
+      ctx->endSp = sp;
       break;
     } catch (const KKTQLException& e) {
       if (!VM_HasActiveTry()) throw;
@@ -262,7 +277,8 @@ bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* oth
                         KKObjectBase* locals) {
   if (!program || program->size <= 0) return false;
   // Watch and condition programs come from the debugger's peer.
-  if (!VM_CheckProgram(program->code, program->size)) return false;
+  VMProgramProof proof;
+  if (!VM_CheckProgram(program->code, program->size, nullptr, 0, &proof)) return false;
   VMState& state = VM_GetState();
   if (state.nesting >= state.maxNesting) return false;
   VMCode code;
@@ -273,6 +289,7 @@ bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* oth
   ctx.stackSize = kVMWatchStackSize;
   ctx.stackBlock = static_cast<uint8_t*>(KK_CALLOC(kVMWatchStackSize));
   ctx.blockGrown = true;  // freed to the general allocator
+  ctx.stepsLeft = kVMProgramStepBudget + 1;
   ctx.self = self;
   ctx.other = other;
   SetUpOutermostFrame(&ctx, &code, 0, nullptr);
@@ -308,6 +325,11 @@ bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* oth
   state.errorRaised = false;
   try {
     VM_ExecLoopDebug(&ctx, result, false);
+    // A quiet error stopped it: what it left on its stack is released as
+    // the proof says, so no string or value of a failed watch is lost.
+    if (ctx.stopped && ctx.depth == 0 && ctx.endSp)
+      VM_ReleaseStoppedStack(proof, program->code, ctx.currentPc, ctx.stepsLeft == 0, ctx.endSp,
+                             reinterpret_cast<const uint8_t*>(ctx.frame));
   } catch (const KKTQLException&) {
     state.errorRaised = true;
   }

@@ -123,8 +123,10 @@ void VM_ExecLoopDebug(VMExecContext* ctx, RValue* result, bool releaseLocals);
 // a context of its own: a 16 KB stack, the name "watch", errors quiet.
 // result receives the value left on top; false when an error stopped it.
 // locals: the local-variable object of the frame being debugged, which the
-// program reads and keeps; null gives it a new one of its own.
+// program reads and keeps; null gives it a new one of its own. A program
+// (with the scripts it calls) stops after kVMProgramStepBudget instructions.
 constexpr int32_t kVMWatchStackSize = 16384;
+constexpr int64_t kVMProgramStepBudget = 1000000;
 bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* other, RValue* result,
                         KKObjectBase* locals = nullptr);
 // Enters a byte-code script from byte code: the argc values on top of sp are

@@ -4,19 +4,22 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "core/code/builtin_table.h"
 #include "core/code/variable_names.h"
 #include "core/vm/vm_arith.h"
 #include "core/vm/vm_exec.h"
+#include "core/vm/vm_instructions.h"
 
 namespace {
 
 constexpr uint32_t kOpPush = 0xC0, kOpPushLocal = 0xC1, kOpPushGlobal = 0xC2, kOpPushBuiltin = 0xC3,
                    kOpPop = 0x45, kOpCall = 0xD9, kOpPopEnv = 0xBB, kOpBreak = 0xFF;
-constexpr int32_t kScopeLocal = -7, kScopeArgument = -13, kScopeStatic = -16;
-constexpr int32_t kScriptBase = 100000, kExtensionBase = 500000;
+constexpr int32_t kScopeLocal = -7, kScopeStackTarget = -9, kScopeContainer = -10, kScopeArgument = -13,
+                  kScopeStatic = -16;
+constexpr int32_t kScriptBase = 100000, kExtensionBase = 500000, kInstanceIdBase = 100000;
 
 bool Fail(char* why, int32_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 bool Fail(char* why, int32_t size, const char* format, ...) {
@@ -92,180 +95,344 @@ bool IsBranch(uint32_t word) {
   return (opcode & 0xE0) == 0xA0;
 }
 
-// ---- stack depth -------------------------------------------------------------
+// ---- kinds on the stack ------------------------------------------------------
 //
-// How each opcode number moves the typed stack. Instructions whose effect
-// depends on run-time values (with loops, calls, stores through references,
-// the break family) make the depth unknown from there on: the walk refuses
-// only what is certain to fail.
-enum class Effect : uint8_t {
-  PushType1,  // pushes one entry of its first type
-  PushValue,  // pushes one 16-byte value
-  PushInt,    // pushes one 4-byte integer
-  Dup,        // copies or swaps top entries of its first type
-  Conv,       // replaces an entry of its first type by one of its second
-  Arith,      // takes both types' entries, leaves the slot its pair gives
-  Compare,    // takes both types' entries, leaves a 4-byte truth value
-  Branch,     // moves nothing and never falls through
-  Test,       // takes a 4-byte truth value
-  Return,     // takes an entry of its first type and ends the program
-  End,        // ends the program
-  PopType1,   // drops an entry of its first type
-  Unknown,
-};
+// The interpreter trusts each word's type codes to say what lies on top of
+// the stack. A program from outside is run only when every path proves it:
+// the walk keeps the kind of each stack entry (a 4-byte number, an 8-byte
+// number, a counted string, a whole value), refuses an instruction whose
+// operands are of another kind or lie below the frame, and refuses paths
+// that meet with different stacks. Instructions whose effect depends on
+// values only known at run time (with loops, stores, method-value calls,
+// scopes taken from the stack, the break family) are refused outright: a
+// watch or a condition is an expression and needs none of them.
 
-// clang-format off
-constexpr Effect kEffects[32] = {
-    // push            pushloc            pushglb            pushbltn
-    Effect::PushType1, Effect::PushValue, Effect::PushValue, Effect::PushValue,
-    // pushi           pop                dup                conv
-    Effect::PushInt,   Effect::Unknown,   Effect::Dup,       Effect::Conv,
-    // mul             div                rem                mod
-    Effect::Arith,     Effect::Arith,     Effect::Arith,     Effect::Arith,
-    // add             sub                and                or
-    Effect::Arith,     Effect::Arith,     Effect::Arith,     Effect::Arith,
-    // xor             neg                not                shl
-    Effect::Arith,     Effect::Unknown,   Effect::Unknown,   Effect::Arith,
-    // shr             set                b                  bt
-    Effect::Arith,     Effect::Compare,   Effect::Branch,    Effect::Test,
-    // bf              call               pushenv            popenv
-    Effect::Test,      Effect::Unknown,   Effect::Unknown,   Effect::Unknown,
-    // ret             exit               popz               popz
-    Effect::Return,    Effect::End,       Effect::PopType1,  Effect::PopType1,
-};
-// clang-format on
-static_assert(kEffects[28] == Effect::Return && kEffects[29] == Effect::End,
-              "ret and exit keep their numbers");
+enum Kind : uint8_t { kNumber4, kNumber8, kString, kValue, kNoKind };
 
-constexpr int32_t kUnvisited = -1, kUnknownDepth = -2;
-// A depth no real program reaches; more is damaged code.
-constexpr int64_t kMaxProgramDepth = 1 << 20;
-
-struct Move {
-  int64_t need = 0;   // bytes the instruction reads from the stack
-  int64_t after = 0;  // change of depth
-  bool known = true;  // false: the depth is unknown afterwards
-  bool falls = true;  // false: the next instruction is not reached from here
-};
-
-Move StackMove(uint32_t word, const uint8_t* extra) {
-  const uint32_t opcode = VM_Opcode(word), t1 = VM_Type1(word), t2 = VM_Type2(word);
-  const int64_t size1 = VM_StackSize(t1), size2 = VM_StackSize(t2);
-  Move m;
-  if (opcode == kOpBreak) {
-    m.known = false;
-    return m;
+// The kind that an operand of a type code reads; kNoKind for type codes no
+// handler reads from the stack.
+Kind KindOf(uint32_t type) {
+  switch (type) {
+    case VM_TYPE_DOUBLE:
+    case VM_TYPE_LONG:
+      return kNumber8;
+    case VM_TYPE_FLOAT:
+    case VM_TYPE_INT:
+    case VM_TYPE_BOOL:
+      return kNumber4;
+    case VM_TYPE_VAR:
+      return kValue;
+    case VM_TYPE_STRING:
+    case VM_TYPE_DEBUG_STRING:
+      return kString;
+    default:
+      return kNoKind;
   }
-  switch (kEffects[opcode & 0x1F]) {
-    case Effect::PushType1: {
-      // A variable whose scope or index comes from the stack reads it first.
-      const bool plainVariable = t1 != VM_TYPE_VAR || (extra && (WordAt(extra, 0) >> 28) == 0xA);
-      m.known = size1 > 0 && plainVariable;
-      m.after = size1;
-      break;
-    }
-    case Effect::PushValue:
-      m.after = 16;
-      break;
-    case Effect::PushInt:
-      m.after = 4;
-      break;
-    case Effect::Dup: {
-      if (t1 > VM_TYPE_STRING) break;  // copies nothing
-      const uint32_t operand = word & 0xFFFF;
-      if ((operand & 0x8000) == 0) {
-        m.need = size1 * ((operand & 0x7FFF) + 1);
-        m.after = m.need;
-      } else {
-        m.need = size1 * ((operand & 0x7FF) + ((operand >> 11) & 0xF));
-      }
-      break;
-    }
-    case Effect::Conv:
-      m.known = size1 > 0 && size2 > 0;
-      m.need = size1;
-      m.after = size2 - size1;
-      break;
-    case Effect::Arith: {
-      const int32_t slot = VM_ArithResultSlot(opcode & 0x1F, (word >> 16) & 0xFF);
-      m.known = slot > 0;
-      m.need = size1 + size2;
-      m.after = slot - m.need;
-      break;
-    }
-    case Effect::Compare:
-      m.need = size1 + size2;
-      m.after = 4 - m.need;
-      break;
-    case Effect::Branch:
-      m.falls = false;
-      break;
-    case Effect::Test:
-      m.need = 4;
-      m.after = -4;
-      break;
-    case Effect::Return:
-      m.need = size1;
-      m.falls = false;
-      break;
-    case Effect::End:
-      m.falls = false;
-      break;
-    case Effect::PopType1:
-      m.need = size1;
-      m.after = -size1;
-      break;
-    case Effect::Unknown:
-      m.known = false;
-      break;
-  }
-  return m;
 }
 
-// Follows every path from the start, keeping the depth each instruction
-// starts at; where paths meet with different depths the depth is unknown.
-bool CheckDepths(const uint8_t* code, int32_t size, char* why, int32_t whySize) {
-  std::vector<int32_t> depths(static_cast<size_t>(size / 4) + 1, kUnvisited);
-  std::vector<int32_t> pending{0};
-  depths[0] = 0;
-  auto reach = [&](int64_t pc, int32_t depth) {
-    if (pc >= size) return;
-    int32_t& at = depths[static_cast<size_t>(pc / 4)];
-    const int32_t merged = at == kUnvisited || at == depth ? depth : kUnknownDepth;
-    if (merged == at) return;
-    at = merged;
-    pending.push_back(static_cast<int32_t>(pc));
+// Stacks are shared tails: each node is a kind on top of the node below,
+// and equal stacks are the same node, so a stack is one number and paths
+// that meet compare in one step.
+class StackNodes {
+ public:
+  static constexpr int32_t kEmpty = -1;
+  // More nodes than any expression needs: a program asking for more is refused.
+  static constexpr size_t kMaxNodes = 1 << 20;
+
+  int32_t Push(int32_t below, Kind kind) {
+    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(below)) << 8) | kind;
+    auto found = interned_.find(key);
+    if (found != interned_.end()) return found->second;
+    if (nodes_.size() >= kMaxNodes) return kFull;
+    nodes_.push_back({below, kind, below == kEmpty ? 1 : nodes_[static_cast<size_t>(below)].depth + 1});
+    const auto id = static_cast<int32_t>(nodes_.size() - 1);
+    interned_.emplace(key, id);
+    return id;
+  }
+  // The stack without its top entry when that entry is of the kind.
+  bool Pop(int32_t* stack, Kind kind) const {
+    if (*stack < 0 || nodes_[static_cast<size_t>(*stack)].kind != kind) return false;
+    *stack = nodes_[static_cast<size_t>(*stack)].below;
+    return true;
+  }
+  Kind Top(int32_t stack, int32_t below = 0) const {
+    while (stack >= 0 && below-- > 0) stack = nodes_[static_cast<size_t>(stack)].below;
+    return stack < 0 ? kNoKind : nodes_[static_cast<size_t>(stack)].kind;
+  }
+  int32_t Depth(int32_t stack) const { return stack < 0 ? 0 : nodes_[static_cast<size_t>(stack)].depth; }
+  void CopyTo(VMProgramProof* proof) const {
+    proof->below.clear();
+    proof->kinds.clear();
+    for (const Node& n : nodes_) {
+      proof->below.push_back(n.below);
+      proof->kinds.push_back(n.kind);
+    }
+  }
+
+  static constexpr int32_t kFull = -2;
+
+ private:
+  struct Node {
+    int32_t below;
+    Kind kind;
+    int32_t depth;
   };
+  std::vector<Node> nodes_;
+  std::unordered_map<uint64_t, int32_t> interned_;
+};
+
+// A depth no expression reaches; more is a damaged or hostile program.
+constexpr int32_t kMaxProgramEntries = 4096;
+
+struct Outcome {
+  bool ok = true;
+  bool falls = true;   // the next instruction follows
+  bool branches = false;
+  bool ends = false;   // the program ends here with the stack as it is after
+  const char* why = nullptr;
+};
+
+class KindWalk {
+ public:
+  explicit KindWalk(StackNodes* nodes) : n_(*nodes) {}
+
+  // The stack after the instruction, or the outcome's refusal.
+  Outcome Step(uint32_t word, const uint8_t* extra, int32_t* stack) {
+    stack_ = stack;
+    Outcome o;
+    const uint32_t opcode = VM_Opcode(word), number = opcode & 0x1F;
+    const uint32_t t1 = VM_Type1(word), t2 = VM_Type2(word);
+    const bool isBranch = IsBranch(word);
+    if (isBranch != (number >= 0x16 && number <= 0x18)) return Refuse("a branch of another form");
+    if (opcode == kOpBreak) return Refuse("a break-family instruction");
+    switch (number) {
+      case 0x00:  // push
+        if (t1 == VM_TYPE_ERROR) return Push(kNumber4);  // the operand itself
+        if (!extra) return Refuse("a push without its data");
+        if (t1 == VM_TYPE_VAR) return PushVariable(word, extra);
+        if (KindOf(t1) == kNoKind) return Refuse("a push of an unknown type");
+        return Push(KindOf(t1));
+      case 0x01:  // pushloc, pushglb, pushbltn: one whole value, nothing read
+      case 0x02:
+      case 0x03:
+        if (!extra || VM_ExtraDataSize(t1) != 4) return Refuse("a variable push without its data");
+        return Push(kValue);
+      case 0x04:  // pushi
+        return Push(kNumber4);
+      case 0x06:
+        return Dup(word);
+      case 0x07: {  // conv
+        if (!Take(t1)) return Refuse("a conversion of another kind");
+        const uint32_t mode = word & 0x300;
+        if (mode & 0x100) return Push(kNumber4);
+        if (mode) return Push(kValue);
+        if (t2 > VM_TYPE_STRING) return Refuse("a conversion to an unknown type");
+        return Push(KindOf(t2));
+      }
+      case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D:
+      case 0x0E: case 0x0F: case 0x10: case 0x13: case 0x14:
+        return Arith(word, number);
+      case 0x11:  // neg, not
+      case 0x12: {
+        const uint32_t mode = (word >> 8) & 0xF;
+        if (t1 > VM_TYPE_STRING) return Refuse("a negation of an unknown type");
+        if (mode == 0 && t1 <= VM_TYPE_BOOL) return Take(t1) ? Push(KindOf(t1)) : Refuse("a negation of another kind");
+        if (!Take(t1)) return Refuse("a negation of another kind");
+        return Push(mode == 1 && number == 0x12 ? kNumber4 : kValue);
+      }
+      case 0x15:  // set
+        if (!Take(t1) || !Take(t2)) return Refuse("a comparison of another kind");
+        return Push(kNumber4);
+      case 0x16:  // b
+        o.falls = false;
+        o.branches = true;
+        return o;
+      case 0x17:  // bt, bf
+      case 0x18:
+        if (!n_.Pop(stack_, kNumber4)) return Refuse("a test without a truth value");
+        o.branches = true;
+        return o;
+      case 0x19:
+        return Call(word, extra);
+      case 0x1C: {  // ret: the only entry becomes the result
+        const uint32_t t = (word >> 16) & 0xFF;
+        if (t > VM_TYPE_STRING || n_.Depth(*stack_) != 1 || !Take(t)) return Refuse("a return of another kind");
+        o.falls = false;
+        o.ends = true;
+        return o;
+      }
+      case 0x1D:  // exit
+        o.falls = false;
+        o.ends = true;
+        return o;
+      case 0x1E:  // popz
+      case 0x1F:
+        if (t1 > VM_TYPE_STRING || !Take(t1)) return Refuse("a pop of another kind");
+        return o;
+      default:  // pop, pushenv, popenv
+        return Refuse("an instruction a watch program may not hold");
+    }
+  }
+
+ private:
+  static Outcome Refuse(const char* why) {
+    Outcome o;
+    o.ok = false;
+    o.why = why;
+    return o;
+  }
+  bool Take(uint32_t type) {
+    const Kind kind = KindOf(type);
+    return kind != kNoKind && n_.Pop(stack_, kind);
+  }
+  Outcome Push(Kind kind) {
+    if (n_.Depth(*stack_) >= kMaxProgramEntries) return Refuse("an absurd stack depth");
+    const int32_t next = n_.Push(*stack_, kind);
+    if (next == StackNodes::kFull) return Refuse("too many stack shapes");
+    *stack_ = next;
+    return Outcome{};
+  }
+
+  // push.v with a variable reference: an index and the target of a stack
+  // scope lie on top; a scope number on the stack is refused.
+  Outcome PushVariable(uint32_t word, const uint8_t* extra) {
+    const uint32_t bits = WordAt(extra, 0);
+    if ((bits & 0x20000000u) == 0) return Refuse("a variable whose scope lies on the stack");
+    const bool noIndex = (bits & 0x80000000u) != 0, grow = noIndex && (bits & 0x10000000u) != 0;
+    if ((!noIndex || grow) && !n_.Pop(stack_, kNumber4)) return Refuse("a variable index of another kind");
+    const int32_t scope = VM_Operand(word) + ((bits & 0x40000000u) ? kInstanceIdBase : 0);
+    const int32_t targets = scope == kScopeStackTarget ? 1 : scope == kScopeContainer ? 2 : 0;
+    for (int32_t k = 0; k < targets; ++k)
+      if (!n_.Pop(stack_, kValue)) return Refuse("a variable target of another kind");
+    return Push(kValue);
+  }
+
+  Outcome Dup(uint32_t word) {
+    const uint32_t t = (word >> 16) & 0xFF;
+    const Kind kind = t <= VM_TYPE_STRING ? KindOf(t) : kNoKind;
+    if (kind == kNoKind) return Refuse("a copy of an unknown type");
+    const uint32_t operand = word & 0xFFFF;
+    int32_t count;
+    if ((operand & 0x8000) == 0) {
+      count = static_cast<int32_t>(operand & 0x7FFF) + 1;
+    } else {
+      if (t != VM_TYPE_INT && t != VM_TYPE_VAR) return Refuse("a swap of another type");
+      count = static_cast<int32_t>((operand & 0x7FF) + ((operand >> 11) & 0xF));
+    }
+    // Copies and swaps of entries all of one kind leave only that kind.
+    if (count > n_.Depth(*stack_)) return Refuse("a copy below the frame");
+    for (int32_t k = 0; k < count; ++k)
+      if (n_.Top(*stack_, k) != kind) return Refuse("a copy of another kind");
+    if ((operand & 0x8000) != 0) return Outcome{};
+    if (n_.Depth(*stack_) + count > kMaxProgramEntries) return Refuse("an absurd stack depth");
+    for (int32_t k = 0; k < count; ++k) {
+      const Outcome o = Push(kind);
+      if (!o.ok) return o;
+    }
+    return Outcome{};
+  }
+
+  Outcome Arith(uint32_t word, uint32_t number) {
+    const uint32_t t1 = VM_Type1(word), t2 = VM_Type2(word);
+    if (!Take(t1) || !Take(t2)) return Refuse("arithmetic on another kind");
+    if (((word >> 8) & 0xF) != 0 && number != 0x0A) return Push(kValue);
+    const uint32_t pair = (word >> 16) & 0xFF;
+    switch (VM_ArithResultSlot(number, pair)) {
+      case 4:
+        return Push(kNumber4);
+      case 8:  // only the joining of two strings leaves a string there
+        return Push(number == 0x0C && pair == 0x66 ? kString : kNumber8);
+      case 16:
+        return Push(kValue);
+      default:
+        return Refuse("arithmetic on an unknown pair");
+    }
+  }
+
+  // call.i: the arguments are whole values and one whole value takes their
+  // place. A function id taken from the arguments and method values are
+  // refused.
+  Outcome Call(uint32_t word, const uint8_t* extra) {
+    if (VM_Type1(word) != VM_TYPE_INT || !extra) return Refuse("a call of another form");
+    int32_t function;
+    std::memcpy(&function, extra, 4);
+    if (function == kExtensionBase - 1) return Refuse("a call by a function id");
+    const int32_t count = static_cast<int32_t>(word & 0xFFFF);
+    for (int32_t k = 0; k < count; ++k)
+      if (!n_.Pop(stack_, kValue)) return Refuse("a call argument of another kind");
+    return Push(kValue);
+  }
+
+  StackNodes& n_;
+  int32_t* stack_ = nullptr;
+};
+
+// A program ends with nothing on its stack or with its one result value.
+bool EndsSoundly(const StackNodes& nodes, int32_t stack) {
+  return stack == StackNodes::kEmpty || (nodes.Depth(stack) == 1 && nodes.Top(stack) == kValue);
+}
+
+// Follows every path from the start with the stack each instruction starts
+// with; every instruction is walked once, since paths that meet must agree.
+bool CheckKinds(const uint8_t* code, int32_t size, char* why, int32_t whySize, VMProgramProof* proof) {
+  constexpr int32_t kUnvisited = -3;
+  std::vector<int32_t> stacks(static_cast<size_t>(size / 4) + 1, kUnvisited);
+  std::vector<int32_t> pending;
+  StackNodes nodes;
+  KindWalk walk(&nodes);
+  auto reach = [&](int64_t pc, int32_t stack, int32_t from) {
+    int32_t& at = stacks[static_cast<size_t>(pc / 4)];
+    if (at == kUnvisited) {
+      at = stack;
+      pending.push_back(static_cast<int32_t>(pc));
+      return true;
+    }
+    if (at == stack) return true;
+    return Fail(why, whySize, "paths meet at %lld with different stacks (from %d)", static_cast<long long>(pc),
+                from);
+  };
+  if (!reach(0, StackNodes::kEmpty, 0)) return false;
   while (!pending.empty()) {
     const int32_t pc = pending.back();
     pending.pop_back();
-    const int32_t depth = depths[static_cast<size_t>(pc / 4)];
+    if (pc == size) {
+      if (!EndsSoundly(nodes, stacks[static_cast<size_t>(pc / 4)]))
+        return Fail(why, whySize, "the program ends with more than its result on the stack");
+      continue;
+    }
+    int32_t stack = stacks[static_cast<size_t>(pc / 4)];
     const uint32_t word = WordAt(code, pc);
     const int32_t length = static_cast<int32_t>(VM_InstructionSize(word));
-    const Move m = StackMove(word, length > 4 ? code + pc + 4 : nullptr);
-    int32_t next = kUnknownDepth;
-    if (depth != kUnknownDepth) {
-      if (m.need > depth)
-        return Fail(why, whySize, "stack underflow at %d: %lld bytes asked for, %d held", pc,
-                    static_cast<long long>(m.need), depth);
-      const int64_t after = depth + m.after;
-      if (after > kMaxProgramDepth)
-        return Fail(why, whySize, "stack depth %lld at %d", static_cast<long long>(after), pc);
-      if (m.known) next = static_cast<int32_t>(after);
-    }
-    if (m.falls) reach(int64_t{pc} + length, next);
-    if (IsBranch(word)) reach(int64_t{pc} + int64_t{4} * VM_BranchWords(word), next);
+    const Outcome o = walk.Step(word, length > 4 ? code + pc + 4 : nullptr, &stack);
+    if (!o.ok) return Fail(why, whySize, "%s at %d", o.why, pc);
+    if (o.ends && !EndsSoundly(nodes, stack))
+      return Fail(why, whySize, "the program ends at %d with more than its result on the stack", pc);
+    if (o.falls && !reach(int64_t{pc} + length, stack, pc)) return false;
+    if (o.branches && !reach(int64_t{pc} + int64_t{4} * VM_BranchWords(word), stack, pc)) return false;
+  }
+  if (proof) {
+    proof->stackAt = std::move(stacks);
+    nodes.CopyTo(proof);
   }
   return true;
+}
+
+constexpr int32_t kEntryBytes[4] = {4, 8, 8, 16};
+
+int64_t StackBytes(const VMProgramProof& proof, int32_t stack) {
+  int64_t bytes = 0;
+  for (; stack >= 0; stack = proof.below[static_cast<size_t>(stack)])
+    bytes += kEntryBytes[proof.kinds[static_cast<size_t>(stack)]];
+  return bytes;
 }
 
 }  // namespace
 
 // Three passes: the first marks every instruction start (and checks that the
 // extra data fits and names what exists), the second checks that each
-// branch lands on a marked start or at the very end, the third that no
-// instruction reads below its frame or piles up an absurd stack.
-bool VM_CheckProgram(const uint8_t* code, int32_t size, char* why, int32_t whySize) {
+// branch lands on a marked start or at the very end, the third proves the
+// kind of every stack entry each instruction reads.
+bool VM_CheckProgram(const uint8_t* code, int32_t size, char* why, int32_t whySize, VMProgramProof* proof) {
   if (!code || size <= 0 || (size & 3) != 0) return Fail(why, whySize, "program size %d", size);
   std::vector<bool> starts(static_cast<size_t>(size / 4) + 1, false);
   for (int32_t pc = 0; pc < size;) {
@@ -289,5 +456,56 @@ bool VM_CheckProgram(const uint8_t* code, int32_t size, char* why, int32_t whySi
     }
     pc += static_cast<int32_t>(VM_InstructionSize(word));
   }
-  return CheckDepths(code, size, why, whySize);
+  return CheckKinds(code, size, why, whySize, proof);
+}
+
+bool VM_ReleaseStoppedStack(const VMProgramProof& proof, const uint8_t* code, int32_t pc, bool beforeIt,
+                            uint8_t* sp, const uint8_t* frame) {
+  if (pc < 0 || (pc & 3) != 0 || static_cast<size_t>(pc / 4) >= proof.stackAt.size()) return false;
+  int32_t stack = proof.stackAt[static_cast<size_t>(pc / 4)];
+  if (stack < StackNodes::kEmpty) return false;  // never reached
+  const uint32_t word = WordAt(code, pc);
+  const uint32_t number = VM_Opcode(word) & 0x1F;
+  // Variable pushes stop with their inputs in place; push.v releases its
+  // inputs and leaves its (unset) result before it stops.
+  if (!beforeIt) {
+    if (number >= 0x01 && number <= 0x03) {
+      beforeIt = true;
+    } else if (number == 0x00 && VM_Type1(word) == VM_TYPE_VAR) {
+      StackNodes scratch;
+      // The walk again from the proven stack, with nodes of its own.
+      std::vector<Kind> kinds;
+      for (int32_t n = stack; n >= 0; n = proof.below[static_cast<size_t>(n)])
+        kinds.push_back(static_cast<Kind>(proof.kinds[static_cast<size_t>(n)]));
+      int32_t rebuilt = StackNodes::kEmpty;
+      for (auto k = kinds.rbegin(); k != kinds.rend(); ++k) rebuilt = scratch.Push(rebuilt, *k);
+      KindWalk walk(&scratch);
+      const uint32_t length = VM_InstructionSize(word);
+      if (!walk.Step(word, length > 4 ? code + pc + 4 : nullptr, &rebuilt).ok) return false;
+      std::vector<uint8_t> after;
+      int64_t bytes = 0;
+      for (int32_t d = 0; d < scratch.Depth(rebuilt); ++d) {
+        const Kind k = scratch.Top(rebuilt, d);
+        after.push_back(k);
+        bytes += kEntryBytes[k];
+      }
+      if (bytes != frame - sp) return false;
+      for (uint8_t k : after) {
+        if (k == kString) VM_ReleaseTyped(VM_TYPE_STRING, sp);
+        if (k == kValue) VM_ReleaseTyped(VM_TYPE_VAR, sp);
+        sp += kEntryBytes[k];
+      }
+      return true;
+    } else {
+      return false;
+    }
+  }
+  if (StackBytes(proof, stack) != frame - sp) return false;
+  for (; stack >= 0; stack = proof.below[static_cast<size_t>(stack)]) {
+    const uint8_t k = proof.kinds[static_cast<size_t>(stack)];
+    if (k == kString) VM_ReleaseTyped(VM_TYPE_STRING, sp);
+    if (k == kValue) VM_ReleaseTyped(VM_TYPE_VAR, sp);
+    sp += kEntryBytes[k];
+  }
+  return true;
 }

@@ -66,8 +66,10 @@ struct VMExecContext {
   VMHandler* handlers;
   int32_t* instructionIndex;
   const VMFastOp* fast;
-  bool blockGrown;  // the block came from the general allocator
-  bool stopped;     // a runtime error ended the run while errors were quiet or shown
+  int64_t stepsLeft;  // > 0: instructions a debugger program may still run; 0: no budget
+  uint8_t* endSp;     // the stack pointer when the run left its loop, or null
+  bool blockGrown;    // the block came from the general allocator
+  bool stopped;       // a runtime error ended the run while errors were quiet or shown
 };
 
 inline int32_t VM_DistanceFromEnd(const VMExecContext* ctx, const void* p) {

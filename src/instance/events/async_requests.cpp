@@ -16,6 +16,7 @@ constexpr int32_t kStateFinished = 7;
 constexpr int32_t kFirstAsyncEvent = 60;
 
 HTTP_REQ_CONTEXT* g_head = nullptr;
+HTTP_REQ_CONTEXT* g_tail = nullptr;  // the last request: a new one goes on without a walk
 AsyncMapHooks g_maps;
 AsyncBufferHooks g_buffers;
 int32_t g_nextId = 0;
@@ -41,9 +42,11 @@ void Progress(HTTP_REQ_CONTEXT* r) {
 }
 
 void Unlink(HTTP_REQ_CONTEXT* r) {
-  for (HTTP_REQ_CONTEXT** link = &g_head; *link; link = &(*link)->next) {
+  HTTP_REQ_CONTEXT* previous = nullptr;
+  for (HTTP_REQ_CONTEXT** link = &g_head; *link; previous = *link, link = &(*link)->next) {
     if (*link != r) continue;
     *link = r->next;
+    if (g_tail == r) g_tail = previous;
     return;
   }
 }
@@ -127,9 +130,12 @@ void Async_QueueEvent(int32_t map, int32_t eventNumber) {
 void Async_AddRequest(HTTP_REQ_CONTEXT* request) {
   ScopedLock lock(Async_HttpMutex());
   request->next = nullptr;
-  HTTP_REQ_CONTEXT** link = &g_head;
-  while (*link) link = &(*link)->next;
-  *link = request;
+  if (g_tail) {
+    g_tail->next = request;
+  } else {
+    g_head = request;
+  }
+  g_tail = request;
 }
 
 int32_t Async_PendingRequestCount() {

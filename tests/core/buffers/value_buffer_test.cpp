@@ -310,6 +310,35 @@ TEST(Buffer, RawTransfersClipInFixedBuffersWrapInWrapBuffersAndGrowExactly) {
   EXPECT_EQ(fixed.WriteArray(BUFFER_U8, bytes, 1), BUFFER_NO_ROOM);
 }
 
+// Raw writes and copies one after another past the end keep the size exact
+// but move the block only now and then: a reply of a hundred thousand
+// small writes copied its whole contents at every write.
+TEST(Buffer, RawWritesPastTheEndOfAGrowBufferMoveItsBlockOnlyNowAndThen) {
+  for (const bool copy : {false, true}) {
+    Buffer_Standard grow(1, buffer_grow, 1);
+    int moves = 0;
+    const uint8_t* block = grow.data;
+    for (int32_t k = 0; k < 100000; ++k) {
+      const uint8_t byte = static_cast<uint8_t>(k);
+      if (copy) {
+        Buffer_CopyMemory(&grow, &byte, 1, 0, 1, k, true, false, false);
+      } else {
+        grow.Write(&byte, 1, 1);
+      }
+      if (grow.data != block) ++moves;
+      block = grow.data;
+      ASSERT_EQ(grow.size, k + 1);
+    }
+    EXPECT_LT(moves, 40) << copy;
+    for (int32_t k = 0; k < 100000; k += 997) EXPECT_EQ(grow.data[k], static_cast<uint8_t>(k)) << k;
+    grow.Resize(50);  // shrinking still cuts exactly
+    EXPECT_EQ(grow.size, 50);
+    grow.Seek(0, 50);
+    EXPECT_EQ(grow.Write("ab", 1, 2), 2);
+    EXPECT_EQ(grow.size, 52);
+  }
+}
+
 TEST(Buffer, CopyMemoryClipsWrapsOrGrowsEachSide) {
   const uint8_t source[] = {1, 2, 3, 4};
   const struct {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/code/variable_names.h"
 #include "core/values/conversions.h"
 #include "core/errors/debug_counters.h"
 #include "core/memory/thread.h"
@@ -54,8 +55,8 @@ TEST_F(BreakpointTableTest, InitFreesEveryEntryAndRestartsTheCounter) {
 
 TEST_F(BreakpointTableTest, SettingTwiceKeepsTheFirstCondition) {
   Asm one, two;
-  one.PushD(1).Exit();
-  two.PushD(2).PushD(3).Exit();
+  one.PushD(1).Conv(VmType::D, VmType::V).Exit();
+  two.PushD(2).Popz(VmType::D).PushD(3).Conv(VmType::D, VmType::V).Exit();
   auto first = Program(one), second = Program(two);
   EXPECT_TRUE(Debug_SetBreakpoint(At(3), static_cast<uint32_t>(first.size()), first.data()));
   EXPECT_FALSE(Debug_SetBreakpoint(At(3), static_cast<uint32_t>(second.size()), second.data()));
@@ -152,7 +153,7 @@ TEST_F(BreakpointTableTest, ABufferGoingAwayDropsItsBreakpoints) {
 
 TEST_F(BreakpointTableTest, AConditionIsFreedOnceNoEntryRefersToIt) {
   Asm a;
-  a.PushD(1).Exit();
+  a.PushD(1).Conv(VmType::D, VmType::V).Exit();
   auto bytes = Program(a);
   Debug_SetBreakpoint(At(4), static_cast<uint32_t>(bytes.size()), bytes.data());
   std::weak_ptr<const std::vector<uint8_t>> held = Debug_GetBreakpoint(0).program;
@@ -210,6 +211,11 @@ TEST_F(BreakpointTableTest, WordsChangeOnlyOnTheMainThread) {
 }
 
 // ---- programs from the debugger ---------------------------------------------
+
+// A variable that exists, so that a program naming it passes the name check.
+uint32_t CheckedVariable() {
+  return static_cast<uint32_t>(Code_Variable_FindAllocSlot("checked_program_variable"));
+}
 
 // A test whose two paths each push one double and meet again.
 Asm& TwoPathsPushingOneDouble(Asm& a) {
@@ -295,6 +301,52 @@ TEST_F(BreakpointTableTest, ProgramsAreCheckedBeforeTheyAreStoredOrRun) {
          a.Dup(VmType::V).Exit();
        },
        false},
+      // Kinds: each instruction reads entries of the kinds its type codes
+      // name, and the result is one whole value.
+      {"a number popped as a string", [](Asm& a) { a.PushD(1).Popz(VmType::S).Exit(); }, false},
+      {"two numbers returned as a value", [](Asm& a) { a.PushD(1).PushD(2).Ret(VmType::V); }, false},
+      {"a number left as the result", [](Asm& a) { a.PushD(1).Exit(); }, false},
+      {"a value left under the result",
+       [](Asm& a) { a.PushD(1).Conv(VmType::D, VmType::V).PushD(2).Conv(VmType::D, VmType::V).Ret(); }, false},
+      {"numbers taken as a value",
+       [](Asm& a) { a.PushD(1).PushD(2).Conv(VmType::V, VmType::S).Popz(VmType::S).Exit(); }, false},
+      {"paths that meet with other kinds",
+       [](Asm& a) {
+         auto other = a.NewLabel(), end = a.NewLabel();
+         a.PushB(true).Bf(other).PushD(1).B(end);
+         a.Bind(other);
+         a.PushI(1).PushI(2).Popz(VmType::I).PushI(3);
+         a.Bind(end);
+         a.Popz(VmType::D).Exit();
+       },
+       false},
+      {"a container read with nothing under it",
+       [](Asm& a) { a.Word(0xC0050000u | 0xFFF6u).Word(0xA0000000u | CheckedVariable()).Ret(); }, false},
+      {"a stack-target read with a number under it",
+       [](Asm& a) { a.PushD(1).PushD(2).Word(0xC0050000u | 0xFFF7u).Word(0xA0000000u | CheckedVariable()).Ret(); },
+       false},
+      {"a scope taken from the stack",
+       [](Asm& a) { a.PushI(-1).Word(0xC0050000u).Word(0x80000000u | CheckedVariable()).Ret(); }, false},
+      {"a global push without room for its data", [](Asm& a) { a.Word(0xC2090000u).Ret(); }, false},
+      {"a branch without its branch form", [](Asm& a) { a.Word(0x16000002u).Exit(); }, false},
+      {"a store",
+       [](Asm& a) {
+         a.PushD(1).Conv(VmType::D, VmType::V).Word(0x45550000u | 0xFFFFu).Word(0xA0000000u | CheckedVariable());
+       },
+       false},
+      {"a method-value call",
+       [](Asm& a) {
+         a.PushD(1).Conv(VmType::D, VmType::V).PushD(2).Conv(VmType::D, VmType::V).CallMethod(0).Ret();
+       },
+       false},
+      {"a negation of a debugger string", [](Asm& a) { a.Word(0xC0070000u).Word(0).Neg(VmType::V).Ret(); },
+       false},
+      {"sound arithmetic, comparison and copies",
+       [](Asm& a) {
+         a.PushI(2).PushD(1.5).Mul(VmType::D, VmType::I).Dup(VmType::D).Cmp(datafile::CmpKind::Less, VmType::D, VmType::D);
+         a.Conv(VmType::B, VmType::V).Ret();
+       },
+       true},
   };
   for (const Case& c : cases) {
     Asm a;

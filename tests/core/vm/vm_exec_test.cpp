@@ -391,7 +391,41 @@ TEST_F(VMTest, DebuggerProgramsRunQuietlyInAContextOfTheirOwn) {
   RValue nothing;
   EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(VM_EvaluateProgram(&failing, self, self, &nothing)); }), "");
   EXPECT_FALSE(Exception_State().quietErrors);
+
+  // A program stopped with a string on its stack leaves nothing behind (the
+  // leak checker sees the string otherwise): the debugger's string 0, then
+  // a local that was never set, before or after the string became a value.
+  for (uint32_t convert : {0u, 1u}) {
+    auto stopped = convert ? Words({0xC0070000, 0, 0x07560000, 0xC1050000u | 0xFFF9u, 0xA0000005u, 0x9E050000,
+                                    0x9C050000})
+                           : Words({0xC0070000, 0, 0xC1050000u | 0xFFF9u, 0xA0000005u, 0x9E050000, 0x9C060000});
+    VMBuffer program(stopped.data(), static_cast<int32_t>(stopped.size()), 0, 0);
+    RValue none;
+    EXPECT_FALSE(VM_EvaluateProgram(&program, self, self, &none)) << convert;
+  }
   VM_Hooks().debugString = nullptr;
+}
+
+// A program that branches to itself, alone or around a call, stops at its
+// instruction budget and says so; the next program runs with a fresh budget.
+TEST_F(VMTest, ADebuggerProgramThatNeverEndsStopsAtItsBudget) {
+  TErrStreamConsole console;
+  tagIConsole* saved = DebugConsole;
+  DebugConsole = &console;
+  auto selfLoop = Words({0xB6000000u});
+  auto countingLoop = Words({0x840F0001, 0x9E020000, 0xB6000000u | 0x7FFFFE});
+  for (auto* words : {&selfLoop, &countingLoop}) {
+    VMBuffer program(words->data(), static_cast<int32_t>(words->size()), 0, 0);
+    RValue result;
+    EXPECT_FALSE(VM_EvaluateProgram(&program, nullptr, nullptr, &result));
+  }
+  DebugConsole = saved;
+  EXPECT_THAT(console.Text(), testing::HasSubstr("ran past 1000000 instructions"));
+  auto constant = Words({0x840F0007, 0x07520000, 0x9C050000});
+  VMBuffer program(constant.data(), static_cast<int32_t>(constant.size()), 0, 0);
+  RValue result;
+  EXPECT_TRUE(VM_EvaluateProgram(&program, nullptr, nullptr, &result));
+  EXPECT_EQ(result.real, 7);
 }
 
 }  // namespace
