@@ -51,9 +51,6 @@ enum D3DObjectFlags : uint32_t {
   kObjHasTwin = 0x2,
   kObjMayHaveMips = 0x4,
   kObjMipsGenerated = 0x8,
-  // The handles are the device's back buffer (the screen texture drawn
-  // straight into the window): the device owns them.
-  kObjBackBuffer = 0x10,
 };
 
 struct D3DTextureObjects {
@@ -169,8 +166,6 @@ void GR_D3D_RecreateScreenTexture();
 void GR_D3D_FreeSpecialTextures();
 void GR_D3D_RecreateSpecialTextures();
 D3DTexture* GR_D3D_ScreenTexture();
-// The screen texture is drawn straight into the window's back buffer.
-bool GR_D3D_ScreenIsBackBuffer();
 D3DTexture* GR_D3D_EmptyStageTexture();
 
 // Texture swaps counted for the debug overlay.

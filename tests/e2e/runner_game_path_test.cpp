@@ -1,7 +1,7 @@
 // The game itself under recorded input: the content build's probe variant
 // of data.win (an observer in room 0 that prints the story's state and
-// saves screens at milestones), played from a fresh or a prepared save
-// folder, in English, on the offscreen window.
+// keeps the presented frames of milestones), played from a fresh or a
+// prepared save folder, in English, on the offscreen window.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -11,6 +11,7 @@
 #include "route/game_route.h"
 #include "game_play.h"
 #include "runner_process.h"
+#include "presented_frame.h"
 #include "saved_screen.h"
 
 namespace {
@@ -80,12 +81,15 @@ TEST(RunnerGamePath, EveryCameraSpotShowsSomething) {
   const int spots = std::stoi(m[1]);
   EXPECT_GE(spots, 31);
   for (int n = 0; n < spots; ++n) {
+    const std::string name = "camera_" + std::to_string(n);
     SavedScreen s;
-    ASSERT_TRUE(SavedScreen_Read(g.saves + "/camera_" + std::to_string(n) + ".png", &s)) << "spot " << n;
+    ASSERT_TRUE(SavedScreen_Read(g.saves + "/" + name + ".png", &s)) << "spot " << n;
     // Night views outdoors are dim but drawn: many colours, none filling
     // the frame.
     EXPECT_GE(s.Colours(), 32u) << "spot " << n << " is all dark";
     EXPECT_LT(s.CommonestShare(), 0.6) << "spot " << n << " is all dark";
+    // As presented: lit, floored, the player whole, the label readable.
+    PresentedFrame_ExpectRoomSeen(g, name);
   }
 }
 
