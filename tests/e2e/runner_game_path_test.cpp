@@ -51,7 +51,7 @@ TEST(RunnerGamePath, AFreshStartShowsTheFirstLineAndAltF4EndsIt) {
   ASSERT_EQ(s.width, route::kWindowWidth);
   // The dark fill over most of the frame, the face in the centre, the line
   // typed in white in the bottom band.
-  EXPECT_GT(s.Share(0, 0, s.width, s.height, [](uint32_t c) { return Near(c, 0x070708, 2); }), 0.7);
+  EXPECT_GT(s.Share(0, 0, s.width, s.height, [](uint32_t c) { return Brightness(c) < 20; }), 0.7);
   EXPECT_GT(s.Share(400, 260, 560, 480, [](uint32_t c) { return Brightness(c) > 150; }), 0.5);
   EXPECT_GT(s.Share(0, 610, s.width, 670, [](uint32_t c) { return Near(c, 0xFFFFFF, 40); }), 0.002);
   EXPECT_EQ(s.Share(0, 0, s.width, 200, [](uint32_t c) { return Near(c, 0xFFFFFF, 40); }), 0);

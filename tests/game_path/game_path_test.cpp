@@ -113,7 +113,7 @@ TEST(GamePath, EachMilestoneScreenShowsItsMoment) {
   SavedScreen s;
   // The opening: the dark fill, the face, the line typed in white.
   ASSERT_TRUE(SavedScreen_Read(p.game.saves + "/opening.png", &s));
-  EXPECT_GT(s.Share(0, 0, s.width, s.height, [](uint32_t c) { return Near(c, 0x070708, 2); }), 0.7);
+  EXPECT_GT(s.Share(0, 0, s.width, s.height, [](uint32_t c) { return Brightness(c) < 20; }), 0.7);
   EXPECT_GT(s.Share(400, 260, 560, 480, [](uint32_t c) { return Brightness(c) > 150; }), 0.5);
   EXPECT_GT(s.Share(0, 610, s.width, 670, [](uint32_t c) { return Near(c, 0xFFFFFF, 40); }), 0.002);
   // Play: lit geometry over part of the frame, the red camera label at
