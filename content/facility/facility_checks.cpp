@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "content/models/prop_models.h"
 #include "game/common/game_assets.h"
 
 namespace facility {
@@ -311,6 +312,81 @@ bool Sees(const Walker& w, const PlacedInstance& spot, const SpotPiece& piece, d
   return AngleBetween(Direction(spot.x, spot.y, x, y), look) < halfWidth;
 }
 
+// A camera hangs at 48: a prop this tall reaches into its sight; the lower
+// ones (tables, chairs, sofas) it looks over.
+constexpr double kTallProp = 36;
+
+// What stands in a camera's way: each tall floor-standing prop's footprint
+// (its model's box as the director turns it) and each door's leaf, shut and
+// swung open.
+struct Obstacle {
+  Box box;
+  std::string what;
+  bool door = false;  // a leaf in its wall's plane, which a spot on the wall may touch
+};
+std::vector<Obstacle> Obstacles(const GameRoom& room) {
+  std::vector<Obstacle> out;
+  for (const PlacedInstance& i : room.instances) {
+    if (i.object == "obj_door_frame") {
+      const Box shut = DoorLeaf(i);
+      const double a = i.angle * kPi / 180;
+      const double hx = i.x + 10 * std::round(std::sin(a)), hy = i.y + 10 * std::round(std::cos(a));
+      out.push_back({shut, "the shut door of " + Who(room, i), true});
+      out.push_back({Covered(kDoorLeafMask, hx, hy, i.angle + 90), "the open door of " + Who(room, i), true});
+      continue;
+    }
+    if (i.object.rfind("obj_", 0) != 0) continue;
+    const std::string file =
+        i.object == "obj_locker_fenced" ? "mod_fenced_locker.obj" : "mod_" + i.object.substr(4) + ".obj";
+    for (int k = 0; k < props::kPropModelCount; ++k) {
+      const props::PropModel& m = props::kPropModels[k];
+      if (file != m.file || m.box.min.y > 0 || m.box.max.y < kTallProp) continue;
+      // The file's z is the room's y; the turn is a whole quarter.
+      const double c = std::round(std::cos(i.angle * kPi / 180)), s = std::round(std::sin(i.angle * kPi / 180));
+      Box b{1e9, 1e9, -1e9, -1e9};
+      for (const double lx : {m.box.min.x, m.box.max.x})
+        for (const double ly : {m.box.min.z, m.box.max.z}) {
+          const double px = i.x + lx * c + ly * s, py = i.y + ly * c - lx * s;
+          b = {std::min(b.x0, px), std::min(b.y0, py), std::max(b.x1, px), std::max(b.y1, py)};
+        }
+      out.push_back({b, Who(room, i)});
+    }
+  }
+  return out;
+}
+
+// The camera's head: nothing may stand closer to the lens than this.
+constexpr double kLensClearance = 6;
+// A prop or a door this near the lens fills the picture: the sight line's
+// first stretch must cross none.
+constexpr double kCoverReach = 40;
+
+// The first obstacle across the first kCoverReach units of the sight line
+// from the spot to (x, y), or null (the line's last units, where the player
+// stands, are not looked at).
+const Obstacle* Blocks(const std::vector<Obstacle>& obstacles, const PlacedInstance& spot, double x, double y) {
+  const double length = std::hypot(x - spot.x, y - spot.y);
+  if (length <= 4) return nullptr;
+  const double end = std::min(length - 4, kCoverReach) / length;
+  const double d[2] = {x - spot.x, y - spot.y}, from[2] = {spot.x, spot.y};
+  for (const Obstacle& o : obstacles) {
+    // The part of the segment inside the box, slab by slab.
+    const double lo[2] = {o.box.x0, o.box.y0}, hi[2] = {o.box.x1, o.box.y1};
+    double t0 = 0, t1 = end;
+    for (int k = 0; k < 2 && t0 < t1; ++k) {
+      if (std::fabs(d[k]) < 1e-9) {
+        if (from[k] < lo[k] || from[k] >= hi[k]) t1 = -1;
+        continue;
+      }
+      double a = (lo[k] - from[k]) / d[k], b = (hi[k] - from[k]) / d[k];
+      if (a > b) std::swap(a, b);
+      t0 = std::max(t0, a), t1 = std::min(t1, b);
+    }
+    if (t0 < t1) return &o;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool Check_Pieces(const GameRoom& room, std::string* error) {
@@ -511,6 +587,23 @@ bool Check_Cameras(const RoomPlan& plan, const GameRoom& room, std::string* erro
     const PlacedInstance* spot;
     const SpotPiece* piece;
   };
+  // Each spot hangs in free space: on no wall, clear of every prop and
+  // door by its head's size.
+  const std::vector<Obstacle> obstacles = Obstacles(room);
+  for (const auto& [camno, spot] : spots) {
+    const Cell cell = walker.grid.At(static_cast<int32_t>(std::floor(spot->x / kCell)),
+                                     static_cast<int32_t>(std::floor(spot->y / kCell)));
+    if (cell == Cell::kWall) return Fail(error, Who(room, *spot) + ": camera " + std::to_string(camno) + " stands in a wall");
+    const Box head{spot->x - kLensClearance, spot->y - kLensClearance, spot->x + kLensClearance, spot->y + kLensClearance};
+    for (const Obstacle& o : obstacles)
+      if (o.door ? o.box.Contains(spot->x, spot->y) : o.box.Overlaps(head))
+        return Fail(error, Who(room, *spot) + ": camera " + std::to_string(camno) + " is covered by " + o.what);
+    // Every spot hangs a camera head: one lens inside another's head.
+    for (const auto& [other, at] : spots)
+      if (other != camno && std::hypot(at->x - spot->x, at->y - spot->y) < 2 * kLensClearance)
+        return Fail(error, Who(room, *spot) + ": camera " + std::to_string(camno) + " hangs inside camera " +
+                               std::to_string(other) + "'s head");
+  }
   std::vector<Watched> watched;
   for (const PlacedInstance& i : room.instances) {
     if (i.object != "obj_camera_trigger") continue;
@@ -559,6 +652,9 @@ bool Check_Cameras(const RoomPlan& plan, const GameRoom& room, std::string* erro
         if (!Sees(walker, *w.spot, *w.piece, x, y))
           return Fail(error, Who(room, *w.spot) + ": its trigger takes the walkable cell at " + at(x, y) +
                                  ", which the camera does not see");
+        if (const Obstacle* o = Blocks(obstacles, *w.spot, x, y))
+          return Fail(error, Who(room, *w.spot) + ": its trigger takes the walkable cell at " + at(x, y) + ", which " +
+                                 o->what + " hides from the camera");
         seen = true;
       }
       if (!seen)

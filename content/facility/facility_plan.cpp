@@ -232,13 +232,13 @@ RoomPlan Plan_Facility() {
   };
   const Spot spots[] = {
       {23, 200, 438, 0},   // 8: faces the seated player from the south
-      {20, 200, 268, 0},   // 7: waiting room, on the seated player in the intro's tour
+      {20, 126, 300, 0},   // 7: waiting room, on the seated player in the intro's tour, clear of its door
       {33, 286, 48, game_assets::kSpotDollWatch},  // 11: the clinic's corner, on (302, 134)
       {39, 436, 120, 0},   // 14: clinic
       {46, 522, 122, 0},   // 16: storage
       {56, 702, 122, 0},   // 19: canteen (tracking)
       {65, 202, 122, 0},   // 22: lobby
-      {25, 235, 206, 0},   // 9: corridor west
+      {25, 300, 206, 0},   // 9: corridor west, far enough from door 13 to see past it
       {29, 460, 206, 0},   // 10: corridor middle
       {34, 690, 206, 0},   // 12: corridor east
       {37, 402, 354, 0},   // 13: common room
@@ -255,11 +255,11 @@ RoomPlan Plan_Facility() {
       {4, 62, 690, 0},     // 1: west strip, looking north
       {16, 270, 606, 0},   // 5: yard, looking south
       {18, 126, 234, 0},   // 6: corridor, looking east
-      {43, 522, 46, 0},    // 15: storage, looking down the room
+      {43, 544, 46, 0},    // 15: storage, looking down the room beside its shelf
       {51, 286, 448, 0},   // 17: studio, looking south
       {53, 798, 234, 0},   // 18: corridor, looking west
       {58, 126, 900, 0},   // 20: yard, looking east
-      {60, 62, 690, 0},    // 21: west strip, looking north
+      {60, 62, 676, 0},    // 21: west strip, looking north, clear of camera 1's head
       {67, 62, 126, 0},    // 23: west strip, looking south
       {95, 410, 1000, 0},  // 30: yard, looking west
       {108, -984, -1006, 0},  // 50: by the far moon, where the last scare brings the player
@@ -314,9 +314,10 @@ RoomPlan Plan_Facility() {
       {104, {30, 500, 94, 540}},    // 1
       {15, {230, 720, 310, 800}},   // 5
       {27, {250, 680, 290, 720}},   // 5
-      {17, {180, 220, 316, 250}},   // 6
-      {28, {200, 212, 320, 220}},   // 6
-      {68, {200, 250, 320, 256}},   // 6
+      // Camera 6's strips meet, so a walk through them never cuts back to 9.
+      {17, {180, 204, 320, 224}},   // 6
+      {28, {180, 224, 320, 244}},   // 6
+      {68, {180, 244, 320, 264}},   // 6
       {41, {490, 110, 554, 200}},   // 15
       {50, {300, 520, 360, 600}},   // 17
       {52, {640, 220, 760, 248}},   // 18

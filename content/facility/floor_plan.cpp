@@ -105,11 +105,12 @@ std::string Plan_HouseObj(const FloorPlan& plan, const std::vector<Rect>& walls)
     Box(out, w, kWallHeight);
     for (const Side& s : sides) {
       const int* c = s.corners;
-      std::snprintf(line, sizeof line, "f %d/1/%d %d/2/%d %d/3/%d\n", base + c[0] + 1, s.normal, base + c[1] + 1, s.normal,
-                    base + c[2] + 1, s.normal);
+      // Counter-clockwise seen from outside, as the prop meshes are.
+      std::snprintf(line, sizeof line, "f %d/1/%d %d/3/%d %d/2/%d\n", base + c[0] + 1, s.normal, base + c[2] + 1, s.normal,
+                    base + c[1] + 1, s.normal);
       out << line;
-      std::snprintf(line, sizeof line, "f %d/1/%d %d/3/%d %d/4/%d\n", base + c[0] + 1, s.normal, base + c[2] + 1, s.normal,
-                    base + c[3] + 1, s.normal);
+      std::snprintf(line, sizeof line, "f %d/1/%d %d/4/%d %d/3/%d\n", base + c[0] + 1, s.normal, base + c[3] + 1, s.normal,
+                    base + c[2] + 1, s.normal);
       out << line;
     }
     base += 8;
@@ -121,8 +122,8 @@ std::string Plan_HouseObj(const FloorPlan& plan, const std::vector<Rect>& walls)
                     static_cast<double>((c & 2) ? a.r.y1 : a.r.y0));
       out << line;
     }
-    std::snprintf(line, sizeof line, "f %d/1/3 %d/2/3 %d/3/3\nf %d/1/3 %d/3/3 %d/4/3\n", base + 1, base + 2, base + 4,
-                  base + 1, base + 4, base + 3);
+    std::snprintf(line, sizeof line, "f %d/1/3 %d/3/3 %d/2/3\nf %d/1/3 %d/4/3 %d/3/3\n", base + 1, base + 4, base + 2,
+                  base + 1, base + 3, base + 4);
     out << line;
     base += 4;
   }

@@ -64,10 +64,15 @@ void main() {
   }
   // Noise: grain that changes every upload (time and seed).
   if (on(2)) colour += (hash(uv * 1000.0 + vec2(time, seed)) - 0.5) * noise_strength;
-  // Vignette: the edges darken; strength sets how far in, intensity how much.
+  // Vignette: only the edges darken. d is 0 in the middle and 1 in a
+  // corner; the darkening starts at `inner` (strength 1 brings it half way
+  // in) and would reach the full intensity as far beyond the corners, so the
+  // middle, where the play and the subtitles are, keeps its brightness and
+  // the corners' labels stay readable.
   if (on(3)) {
     float d = length(uv - 0.5) * 1.41421;
-    colour *= 1.0 - vignette.x * smoothstep(1.0 - vignette.y * 2.0, 1.0, d);
+    float inner = 1.0 - 0.5 * clamp(vignette.y, 0.0, 1.0);
+    colour *= 1.0 - clamp(vignette.x, 0.0, 1.0) * smoothstep(inner, inner + 1.0, d);
   }
   // Scanlines: every other screen line darker.
   if (on(4)) colour *= 1.0 - scan_strength * (0.5 + 0.5 * cos(3.1415927 * uv.y / max(texel.y, 1e-6)));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "core/code/builtin_args.h"
 #include "core/errors/debug_counters.h"
@@ -49,6 +50,12 @@ struct CachedCamera {
   Matrix44 view, projection;
 };
 
+// The states the window's copy of the application surface turns off: the
+// GUI pass draws with them off, and the next frame's draw events find the
+// game's own again.
+constexpr int kAppSurfaceStates[] = {kRS_CullMode,        kRS_ZTestEnable,    kRS_FogEnable,
+                                     kRS_AlphaTestEnable, kRS_LightingEnable, kRS_StencilEnable};
+
 struct DrawState {
   ViewRect view;
   int32_t currentView = 0;
@@ -63,6 +70,9 @@ struct DrawState {
   int64_t drawnFrames = 0;
   // Kinds of draws skipped for want of their subsystem, reported once each.
   uint32_t skippedReported = 0;
+  // The game's values of kAppSurfaceStates while the copy holds them off.
+  int32_t appStates[std::size(kAppSurfaceStates)] = {};
+  bool appStatesHeld = false;
 };
 DrawState g_draw;
 RoomDrawHooks g_hooks;
@@ -781,6 +791,21 @@ int32_t Camera_CacheUsed() {
   return n;
 }
 
+namespace {
+
+// Gives back the states the window's copy turned off, leaving any the GUI
+// pass set itself as it set them.
+void RestoreAppSurfaceStates() {
+  if (!g_draw.appStatesHeld) return;
+  g_draw.appStatesHeld = false;
+  for (size_t i = 0; i < std::size(kAppSurfaceStates); ++i)
+    if (g_RenderStateManager.GetRenderState(kAppSurfaceStates[i]) == 0)
+      g_RenderStateManager.SetRenderState(kAppSurfaceStates[i], g_draw.appStates[i]);
+  g_RenderStateManager.Flush();
+}
+
+}  // namespace
+
 void Room_DrawAppSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect,
                          bool resetStates) {
   GR_Batch_Flush();
@@ -794,9 +819,13 @@ void Room_DrawAppSurface(int32_t surface, float x, float y, float w, float h, bo
   // transparent texels).
   const int32_t savedBlend = g_RenderStateManager.GetRenderState(kRS_BlendEnable);
   if (resetStates) {
-    for (int kind : {kRS_CullMode, kRS_ZTestEnable, kRS_FogEnable, kRS_BlendEnable, kRS_AlphaTestEnable,
-                     kRS_LightingEnable, kRS_StencilEnable})
-      g_RenderStateManager.SetRenderState(kind, 0);
+    if (!g_draw.appStatesHeld) {
+      for (size_t i = 0; i < std::size(kAppSurfaceStates); ++i)
+        g_draw.appStates[i] = g_RenderStateManager.GetRenderState(kAppSurfaceStates[i]);
+      g_draw.appStatesHeld = true;
+    }
+    for (int kind : kAppSurfaceStates) g_RenderStateManager.SetRenderState(kind, 0);
+    g_RenderStateManager.SetRenderState(kRS_BlendEnable, 0);
     savedShader = GR_D3D_SuspendShader();
   }
   if (keepAspect && sw > 0 && sh > 0 && w > 0 && h > 0) {
@@ -1034,6 +1063,8 @@ void Room_DrawAll() {
     PendingChanges();
   }
   g_draw.inGUIPass = false;
+  GR_Batch_Flush();
+  RestoreAppSurfaceStates();
   // 14. Cursor (the cursor_sprite variable).
   const int32_t cursor = Runner_Globals().cursorSprite;
   if (cursor >= 0 && SpriteExists(cursor) && g_hooks.drawCursor) {

@@ -227,7 +227,7 @@ TEST_F(GameShaders, TheFilterPassesTheScreenThroughWithEveryEffectOff) {
   const RValue enable(Number("shader_get_uniform", {RValue(0), RValue("enable")}));
   Call("shader_set_uniform_f_array", {enable, Reals({0, 0, 0, 0, 0, 0, 0})});
   Uniform("texel", {1.0 / kSize, 1.0 / kSize});
-  Uniform("vignette", {1, 0.5});
+  Uniform("vignette", {1, 1});
   std::vector<uint8_t> pixels(4 * 4 * 4);
   for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = 200, pixels[i + 3] = 255;
   const int red = GR_Texture_Create(4, 4, pixels.data(), pixels.size(), 6);
@@ -246,6 +246,15 @@ TEST_F(GameShaders, TheFilterPassesTheScreenThroughWithEveryEffectOff) {
   Call("shader_set_uniform_f_array", {enable, Reals({0, 0, 0, 1, 0, 0, 0})});
   EXPECT_NEAR(static_cast<int>(Draw(vb, red) & 0xFF), 200, 2);
   EXPECT_LT(ScreenPixel(0, 0) & 0xFF, 150u);
+  // At the director's look the middle and the subtitle line below it keep
+  // their brightness; a corner, where the camera's label is, dims but stays
+  // readable.
+  Uniform("vignette", {0.87, 0.8});
+  EXPECT_NEAR(static_cast<int>(Draw(vb, red) & 0xFF), 200, 2);
+  EXPECT_NEAR(static_cast<int>(ScreenPixel(kSize / 2, kSize * 7 / 8) & 0xFF), 200, 2);
+  const int corner = static_cast<int>(ScreenPixel(1, 1) & 0xFF);
+  EXPECT_LT(corner, 190);
+  EXPECT_GT(corner, 120);
   Call("shader_reset", {});
 }
 

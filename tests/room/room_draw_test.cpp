@@ -13,6 +13,7 @@
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "gfx/display.h"
+#include "gfx/render_state.h"
 #include "gfx/draw_state.h"
 #include "gfx/window.h"
 #include "instance/events/event_dispatch.h"
@@ -446,4 +447,48 @@ TEST_F(RoomDrawTest, DrawEventsThatDestroyTheirLayerOrTheNextElementEndTheWalkCl
   g_drawn.clear();
   Room_DrawLayers(ViewRect{0, 0, 32, 32});
   EXPECT_EQ(g_drawn, (std::vector<std::pair<int32_t, int32_t>>{{0, deepFirst}, {0, nearFirst}}));
+}
+
+// The window's copy of the application surface turns the depth test (and
+// the other model states) off for itself and the GUI pass; the game's
+// draw events find them as it left them frame after frame, and a state the
+// GUI pass sets itself is kept.
+TEST_F(RoomDrawTest, TheApplicationSurfacesCopyGivesTheGameItsStatesBackForTheNextFrame) {
+  StartRenderer();
+  GR_Surface_Init();
+  static std::vector<std::pair<int32_t, int32_t>> seen;  // event number, depth test
+  static bool guiTurnsCullOn = false;
+  static const CompiledScriptEntry entry{"draw_states", [](CInstance*, CInstance*, RValue& result, int,
+                                                           RValue**) -> RValue& {
+                                           seen.emplace_back(Event_Current().number,
+                                                             g_RenderStateManager.GetRenderState(kRS_ZTestEnable));
+                                           if (Event_Current().number == 64 && guiTurnsCullOn)
+                                             g_RenderStateManager.SetRenderState(kRS_CullMode, 2);
+                                           return result;
+                                         },
+                                         nullptr};
+  datafile::ObjectDef o;
+  o.name = "obj";
+  o.events.resize(EV_DRAW + 1);
+  o.events[EV_DRAW] = {{0, 0}, {64, 0}};
+  LoadObjectZero(o, &entry);
+  ASSERT_NE(room_->CreateInstanceOnLayer(0, 0, layer_, 0), nullptr);
+  g_RenderStateManager.SetRenderState(kRS_ZTestEnable, 1);
+  g_RenderStateManager.SetRenderState(kRS_CullMode, 1);
+  g_RenderStateManager.SetRenderState(kRS_FogEnable, 1);
+  seen.clear();
+  for (int frame = 0; frame < 3; ++frame) Room_DrawAll();
+  EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {64, 0}, {0, 1}, {64, 0}, {0, 1}, {64, 0}}));
+  EXPECT_EQ(g_RenderStateManager.GetRenderState(kRS_CullMode), 1);
+  EXPECT_EQ(g_RenderStateManager.GetRenderState(kRS_FogEnable), 1);
+  // The GUI pass chooses a cull mode: that one stands.
+  guiTurnsCullOn = true;
+  Room_DrawAll();
+  guiTurnsCullOn = false;
+  EXPECT_EQ(g_RenderStateManager.GetRenderState(kRS_CullMode), 2);
+  EXPECT_EQ(g_RenderStateManager.GetRenderState(kRS_ZTestEnable), 1);
+  g_RenderStateManager.SetRenderState(kRS_ZTestEnable, 0);
+  g_RenderStateManager.SetRenderState(kRS_CullMode, 0);
+  g_RenderStateManager.SetRenderState(kRS_FogEnable, 0);
+  GR_Surface_FreeAll();
 }
