@@ -56,9 +56,6 @@ uint32_t Packed(const Rgb& c) {
   return ch(c.r) << 16 | ch(c.g) << 8 | ch(c.b);
 }
 
-// The sky's deep blue, at any brightness the light and the filter leave it.
-bool SkyBlue(const Rgb& c) { return c.b >= c.r + 5 && c.b >= c.r * 1.6 && c.b >= c.g * 1.25 && c.b < 110; }
-
 }  // namespace
 
 double FrameCheck_MeanLuma(const FrameImage& frame, FrameBox box) {
@@ -70,22 +67,13 @@ double FrameCheck_MeanLuma(const FrameImage& frame, FrameBox box) {
   return n > 0 ? sum / n : 0;
 }
 
-bool FrameCheck_IsSky(const FrameImage& frame, int x, int y) {
-  const Rgb c = At(frame, x, y);
-  if (SkyBlue(c)) return true;
-  if (Luma(c) < 90 || x == 0 || y == 0 || x + 1 >= frame.width || y + 1 >= frame.height) return false;
-  for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
-    const Rgb n = At(frame, x + dx, y + dy);
-    if (Luma(n) >= 40 || !SkyBlue(n)) return false;
-  }
-  return true;
-}
-
-double FrameCheck_SkyShare(const FrameImage& frame, FrameBox box) {
-  const FrameBox b = Cut(frame, box);
+double FrameCheck_SkyOnlyShare(const std::vector<float>& depth, int width, FrameBox box) {
+  if (width <= 0) return 0;
+  const FrameImage shape{width, static_cast<int>(depth.size() / static_cast<size_t>(width)), {}};
+  const FrameBox b = Cut(shape, box);
   size_t sky = 0;
   for (int y = b.y0; y < b.y1; ++y)
-    for (int x = b.x0; x < b.x1; ++x) sky += FrameCheck_IsSky(frame, x, y) ? 1 : 0;
+    for (int x = b.x0; x < b.x1; ++x) sky += depth[static_cast<size_t>(y) * width + x] >= 1.0f ? 1 : 0;
   const double n = static_cast<double>(b.x1 - b.x0) * (b.y1 - b.y0);
   return n > 0 ? static_cast<double>(sky) / n : 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Measures of a presented frame that say whether a player can see the game:
-// how bright the play area is, how much of a region shows the night sky, and
+// how bright the play area is, how much of a region shows only the sky, and
 // whether a line of text stands out from what is behind it. They read
 // pixels only; the probe says where to look and the tests judge the figures.
 #include <cstdint>
@@ -19,11 +19,11 @@ struct FrameBox {
 // Mean luma (0.299 R + 0.587 G + 0.114 B, 0..255); 0 for an empty box.
 double FrameCheck_MeanLuma(const FrameImage& frame, FrameBox box);
 
-// Whether a colour is the night sky's: its deep blue, darker or lighter, or
-// one of its stars (a bright pixel whose four neighbours are sky-dark).
-bool FrameCheck_IsSky(const FrameImage& frame, int x, int y);
-// The share (0..1) of the box's pixels that are the sky's.
-double FrameCheck_SkyShare(const FrameImage& frame, FrameBox box);
+// The share (0..1) of the box's pixels where nothing was drawn into the
+// depth buffer (it still holds 1, as cleared): there only the sky, drawn
+// behind everything and into no depth, shows. `depth` holds the frame's
+// depth rows from the top, `width` to a row.
+double FrameCheck_SkyOnlyShare(const std::vector<float>& depth, int width, FrameBox box);
 
 // A line of text against its background: the text is the brightest share
 // of the pixels that differ most from the box's median colour.

@@ -1,8 +1,8 @@
 // The end-to-end probe (only the content build's probe variant places it):
 // a persistent observer in room 0 that reads the story's state by name each
 // step, prints a line whenever a watched value changes and the whole state
-// every 60 steps, and saves the screen the first time each milestone is
-// reached. It changes nothing, except in the camera smoke run
+// every 60 steps, and keeps the frame the window presents the first time
+// each milestone is reached, with figures of what it shows. It changes nothing, except in the camera smoke run
 // (KK_PROBE_CAMERAS set), where it applies every camera spot in turn.
 #include <algorithm>
 #include <cmath>
@@ -19,6 +19,7 @@
 #include "draw/surface.h"
 #include "gfx/png_writer.h"
 #include "gfx/texture.h"
+#include "gfx/texture_table.h"
 #include "game/common/game_assets.h"
 #include "game/common/script_face.h"
 #include "game/common/script_instance.h"
@@ -189,9 +190,11 @@ struct Probe {
   std::vector<std::string> presented;
   int floorFrom = 0, floorTo = 0;
   // The player's model drawn alone (its surface), and of its pixels how
-  // many the frame shows: -1 while not measured.
+  // many the frame shows; the share of the floor rows where only the sky
+  // shows: -1 while not measured.
   RValue alone{-1.0};
   int playerExpected = -1, playerShown = -1;
+  double skyOnly = -1;
   // Wall-clock frame times (KK_PROBE_TIMES set): the game's own clocks run
   // on the playback clock, so the platform clock measures the frames.
   bool times = false;
@@ -382,7 +385,9 @@ bool WindowRow(const RValue& view, const RValue& projection, const double point[
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r) clip[c] += eye[r] * tql::ElementReal(projection, r * 4 + c);
   if (clip[3] <= 1e-6) return false;
-  *row = (1 - clip[1] / clip[3]) / 2 * height;
+  // A camera turns the projection's y over as it applies it (the target's
+  // rows run down).
+  *row = (1 + clip[1] / clip[3]) / 2 * height;
   return true;
 }
 
@@ -418,6 +423,14 @@ void FloorRows(int* from, int* to) {
   }
 }
 
+// The projection as a camera applies it, its y turned over.
+RValue CameraProjection(const RValue& projection) {
+  RValue handed = tql::NewZeros(16);
+  for (int i = 0; i < 16; ++i)
+    tql::SetElement(handed, i, tql::ElementReal(projection, i) * (i % 4 == 1 ? -1 : 1));
+  return handed;
+}
+
 // Pixels of a surface (RGBA8, rows from the top), read as its target.
 std::vector<uint8_t> SurfacePixels(const RValue& surface, int width, int height) {
   std::vector<uint8_t> out;
@@ -431,14 +444,18 @@ std::vector<uint8_t> SurfacePixels(const RValue& surface, int width, int height)
   return out;
 }
 
-// The player's model drawn again, alone, into a surface of the frame's size
+// Where below the horizon nothing but the sky was drawn (the depth buffer
+// holds only what lies in front of it), then the player's model drawn
+// again, alone, into a surface of the frame's size
 // with the director's view, projection, culling and the character shader
 // (its fog and light as the director left them): the pixels it covers are
 // those the frame should show of it, in the same colours where nothing
 // stands in front of it. Counted on the frame before the filter, which only
 // changes colours.
-void MeasurePlayer(Probe& p) {
+void MeasureFrame(Probe& p) {
   p.playerExpected = p.playerShown = -1;
+  p.skyOnly = -1;
+  FloorRows(&p.floorFrom, &p.floorTo);
   CInstance* director = First(kObjCamera);
   CInstance* player = First(kObjPlayer);
   const int app = GR_Surface_ApplicationId();
@@ -447,6 +464,9 @@ void MeasurePlayer(Probe& p) {
   const RValue view = tql::Get(director, global_view_mat), projection = tql::Get(director, global_view_proj);
   if (!tql::IsArray(view) || !tql::IsArray(projection)) return;
   const int width = GR_Surface_GetWidth(app), height = GR_Surface_GetHeight(app);
+  std::vector<float> depth;
+  if (GR_Texture_ReadDepth(GR_Texture_GetD3D(GR_Surface_GetTexture(app)), &depth))
+    p.skyOnly = FrameCheck_SkyOnlyShare(depth, width, {0, p.floorFrom, width, p.floorTo});
   if (!tql::Truthy(tql::CallBuiltin(builtin_surface_exists, {p.alone})))
     tql::AssignValue(p.alone, tql::CallBuiltin(builtin_surface_create, {RValue(width), RValue(height)}));
   const RValue ztest = tql::CallBuiltin(builtin_gpu_get_ztestenable, {});
@@ -455,7 +475,7 @@ void MeasurePlayer(Probe& p) {
   tql::CallBuiltin(builtin_surface_set_target, {p.alone});
   tql::CallBuiltin(builtin_draw_clear_alpha, {RValue(0), RValue(0)});
   tql::CallBuiltin(builtin_matrix_set, {RValue(0), view});
-  tql::CallBuiltin(builtin_matrix_set, {RValue(1), projection});
+  tql::CallBuiltin(builtin_matrix_set, {RValue(1), CameraProjection(projection)});
   tql::CallBuiltin(builtin_gpu_set_ztestenable, {RValue(true)});
   tql::CallBuiltin(builtin_gpu_set_zwriteenable, {RValue(true)});
   tql::CallBuiltin(builtin_gpu_set_cullmode, {tql::Get(player, global_p_cull)});
@@ -501,8 +521,8 @@ void SavePresented(Probe& p) {
   for (size_t i = 3; i < f.rgba.size(); i += 4) f.rgba[i] = 255;
   for (const std::string& name : p.presented) {
     write_png_file((name + ".png").c_str(), f.rgba.data(), f.width, f.height);
-    DebugConsole->Output("probe: %d presented %s floor %d %d player %d %d\n", p.steps, name.c_str(), p.floorFrom,
-                         p.floorTo, p.playerExpected, p.playerShown);
+    DebugConsole->Output("probe: %d presented %s floor %d %d sky %.4f player %d %d\n", p.steps, name.c_str(),
+                         p.floorFrom, p.floorTo, p.skyOnly, p.playerExpected, p.playerShown);
   }
   p.presented.clear();
 }
@@ -571,10 +591,10 @@ TQL_SCRIPT(tql_Object_obj_e2e_probe_Other_3) {
 }
 TQL_REGISTER_CODE(tql_Object_obj_e2e_probe_Other_3);
 
-// After every draw into the application surface: the player's model on the
-// frame about to be checked.
+// After every draw into the application surface: where only the sky shows
+// and how much of the player's model, on the frame about to be checked.
 TQL_SCRIPT(tql_Object_obj_e2e_probe_Draw_77) {
-  if (g_probeMade && !g_probe.toSave.empty()) MeasurePlayer(g_probe);
+  if (g_probeMade && !g_probe.toSave.empty()) MeasureFrame(g_probe);
   return result;
 }
 TQL_REGISTER_CODE(tql_Object_obj_e2e_probe_Draw_77);
@@ -585,7 +605,6 @@ TQL_SCRIPT(tql_Object_obj_e2e_probe_Draw_75) {
   if (!g_probeMade) return result;
   Probe& p = g_probe;
   if (p.toSave.empty()) return result;
-  FloorRows(&p.floorFrom, &p.floorTo);
   p.presented = std::move(p.toSave);
   p.toSave.clear();
   GR_D3D_ReadNextPresent();

@@ -562,6 +562,21 @@ uint8_t* GR_Texture_ReadPixels(D3DTexture* t, int x, int y, int width, int heigh
   return out;
 }
 
+bool GR_Texture_ReadDepth(D3DTexture* t, std::vector<float>* depth) {
+  GR_Batch_Flush();
+  gpu::Device* device = GR_D3D_Device();
+  if (t == nullptr || device == nullptr || t->objects == nullptr || !t->objects->depth.valid()) return false;
+  const gpu::TextureDesc* d = device->GetTextureDesc(t->objects->depth);
+  if (d == nullptr || d->sample_count != 1) return false;
+  std::vector<uint32_t> words(static_cast<size_t>(d->width) * d->height);
+  if (gpu::Failed(device->ReadTexture(t->objects->depth, 0, {0, 0, d->width, d->height}, words.data(),
+                                      static_cast<uint32_t>(words.size() * 4))))
+    return false;
+  depth->resize(words.size());
+  for (size_t i = 0; i < words.size(); ++i) (*depth)[i] = static_cast<float>(words[i] & 0xFFFFFF) / 16777215.0f;
+  return true;
+}
+
 uint8_t* GR_Texture_ReadPixelsEx(D3DTexture* t, int x, int y, int width, int height, int, int) {
   return GR_Texture_ReadPixels(t, x, y, width, height);
 }

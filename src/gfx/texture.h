@@ -7,6 +7,7 @@
 // again. The texture table owns the records.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/gpu/types.h"
 
@@ -130,6 +131,9 @@ bool CopySurface(D3DTexture* texture, int ignored, int width, int height, const 
 bool GR_D3D_UpdateTextureRect(D3DTexture* texture, int x, int y, int width, int height);
 // A new block of width x height pixels (MemoryManager_Free it), or null.
 uint8_t* GR_Texture_ReadPixels(D3DTexture* texture, int x, int y, int width, int height);
+// The whole depth buffer of a render target, 0 (near) to 1 (as cleared),
+// rows from the top; false when it has none or it is multisampled.
+bool GR_Texture_ReadDepth(D3DTexture* texture, std::vector<float>* depth);
 uint8_t* GR_Texture_ReadPixelsEx(D3DTexture* texture, int x, int y, int width, int height, int, int);
 // Converts one read-back pixel of a surface format into a script value;
 // false for a format that has no conversion.

@@ -15,9 +15,9 @@ namespace {
 // tenth of full brightness (its frames measure about 26 before the filter);
 // the frames a player could not make out measured 3 to 9.
 constexpr double kLumaFloor = 20;
-// Below the horizon inside a room the floor shows, not the night sky: a
-// little sky-blue is the player's shirt and the odd bluish prop.
-constexpr double kSkyBelowMost = 0.08;
+// Below the horizon inside a room the floor (or a wall or prop in front of
+// it) covers the sky: a doorway or window may let a little of it through.
+constexpr double kSkyBelowMost = 0.02;
 // Of the pixels the player's model covers alone, the share the frame must
 // show as the model: a prop may stand in front of a hand or a foot.
 constexpr double kPlayerShownLeast = 0.8;
@@ -29,7 +29,7 @@ bool PresentedFrame_Read(const std::string& saves, const std::string& output, co
   std::smatch m;
   if (!std::regex_search(output, m,
                          std::regex("probe: [0-9]+ presented " + name +
-                                    " floor ([0-9]+) ([0-9]+) player (-?[0-9]+) (-?[0-9]+)\n")))
+                                    " floor ([0-9]+) ([0-9]+) sky (-?[0-9.]+) player (-?[0-9]+) (-?[0-9]+)\n")))
     return false;
   SavedScreen s;
   if (!SavedScreen_Read(saves + "/" + name + ".png", &s)) return false;
@@ -44,8 +44,9 @@ bool PresentedFrame_Read(const std::string& saves, const std::string& output, co
     f.rgba[i * 4 + 3] = 255;
   }
   out->floor = {0, std::stoi(m[1]), f.width, std::stoi(m[2])};
-  out->playerExpected = std::stoi(m[3]);
-  out->playerShown = std::stoi(m[4]);
+  out->skyOnly = std::stod(m[3]);
+  out->playerExpected = std::stoi(m[4]);
+  out->playerShown = std::stoi(m[5]);
   return true;
 }
 
@@ -82,19 +83,20 @@ std::string PresentedFrame_Said(const TextContrast& c) {
   return text;
 }
 
-void PresentedFrame_ExpectRoomSeen(const GameRun& g, const std::string& name) {
+void PresentedFrame_ExpectRoomSeen(const GameRun& g, const std::string& name, bool servesThePlayer) {
   const PresentedFrame f = PresentedFrame_Of(g, name);
   if (f.image.width == 0) return;
   const double luma = FrameCheck_MeanLuma(f.image, PresentedFrame_PlayArea(f.image));
-  const double sky = FrameCheck_SkyShare(f.image, f.floor);
+  const double sky = f.skyOnly;
   const TextContrast label = FrameCheck_TextContrast(f.image, PresentedFrame_Label());
   std::printf("presented %s: luma %.1f, sky below the horizon %.3f (rows %d-%d), player %d of %d, label %s\n",
               name.c_str(), luma, sky, f.floor.y0, f.floor.y1, f.playerShown, f.playerExpected,
               PresentedFrame_Said(label).c_str());
   EXPECT_GE(luma, kLumaFloor) << name;
-  EXPECT_LE(sky, kSkyBelowMost) << name;
+  EXPECT_GE(sky, 0) << name << ": the floor was not measured";
+  EXPECT_LE(sky, kSkyBelowMost) << name << ": the sky shows below the horizon";
   // Out of view (or not drawn) there is nothing to see whole.
-  if (f.playerExpected > 0) {
+  if (servesThePlayer && f.playerExpected > 0) {
     EXPECT_GE(f.playerShown, kPlayerShownLeast * f.playerExpected) << name << ": the player half painted over";
   }
   EXPECT_TRUE(FrameCheck_Legible(label)) << name << ": the camera label at " << PresentedFrame_Said(label);

@@ -10,6 +10,7 @@
 struct PresentedFrame {
   FrameImage image;
   FrameBox floor;  // below the horizon, as the probe said
+  double skyOnly = -1;  // the share of it where only the sky was drawn
   // The player's model: pixels it covers alone, and of those how many the
   // frame shows as the model (-1 when it was not drawn).
   int playerExpected = -1, playerShown = -1;
@@ -38,7 +39,9 @@ FrameBox PresentedFrame_Subtitle(const FrameImage& image);
 std::string PresentedFrame_Said(const TextContrast& c);
 
 // A room under a security camera as a player must see it: lit, floored,
-// the player whole, the camera label readable. Says its figures on stdout.
-void PresentedFrame_ExpectRoomSeen(const GameRun& g, const std::string& name);
+// the camera label readable, and the player whole when the camera is the
+// one that serves where the player stands (from another room's camera the
+// walls between rightly hide it). Says its figures on stdout.
+void PresentedFrame_ExpectRoomSeen(const GameRun& g, const std::string& name, bool servesThePlayer = true);
 // The subtitle line readable.
 void PresentedFrame_ExpectSubtitleRead(const GameRun& g, const std::string& name);

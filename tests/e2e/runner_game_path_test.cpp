@@ -88,8 +88,9 @@ TEST(RunnerGamePath, EveryCameraSpotShowsSomething) {
     // the frame.
     EXPECT_GE(s.Colours(), 32u) << "spot " << n << " is all dark";
     EXPECT_LT(s.CommonestShare(), 0.6) << "spot " << n << " is all dark";
-    // As presented: lit, floored, the player whole, the label readable.
-    PresentedFrame_ExpectRoomSeen(g, name);
+    // As presented: lit, floored, the label readable (the player stands
+    // where the prepared save left it, seen from other rooms too).
+    PresentedFrame_ExpectRoomSeen(g, name, false);
   }
 }
 

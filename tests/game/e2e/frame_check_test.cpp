@@ -1,6 +1,6 @@
 // The measures the end-to-end checks read from a presented frame, on small
-// frames painted here: text that a player can or cannot read, the night
-// sky against a floor, the mean brightness.
+// frames painted here: text that a player can or cannot read, where only
+// the sky shows, the mean brightness.
 #include <gtest/gtest.h>
 
 #include "game/e2e/frame_check.h"
@@ -59,20 +59,16 @@ TEST(FrameCheck, TextIsLegibleByLuminanceOrByHue) {
   EXPECT_FALSE(FrameCheck_Legible(FrameCheck_TextContrast(blank, {0, 0, 40, 10})));
 }
 
-TEST(FrameCheck, TheNightSkyAndItsStarsAreToldFromAFloor) {
-  // Sky above (its two ends and a star), floor tiles below.
-  FrameImage f = Flat(40, 40, 0x141C30);
-  Paint(&f, 0, 10, 40, 20, 0x06080E);
-  Paint(&f, 20, 5, 21, 6, 0xE0E4F0);
-  Paint(&f, 0, 20, 40, 40, 0x5A5248);
-  Paint(&f, 0, 30, 40, 31, 0x2A2620);
-  EXPECT_TRUE(FrameCheck_IsSky(f, 20, 5));
-  EXPECT_FALSE(FrameCheck_IsSky(f, 20, 25));
-  EXPECT_DOUBLE_EQ(FrameCheck_SkyShare(f, {0, 0, 40, 20}), 1.0);
-  EXPECT_DOUBLE_EQ(FrameCheck_SkyShare(f, {0, 20, 40, 40}), 0.0);
-  EXPECT_DOUBLE_EQ(FrameCheck_SkyShare(f, {0, 10, 40, 30}), 0.5);
-  // A box past the frame is cut to it.
-  EXPECT_DOUBLE_EQ(FrameCheck_SkyShare(f, {-10, 20, 90, 99}), 0.0);
+TEST(FrameCheck, OnlyTheSkyShowsWhereNothingWroteDepth) {
+  // Four rows of four: a floor across the bottom two, a prop at the top
+  // right, the rest left as cleared.
+  const std::vector<float> depth = {1, 1, 1, 0.3f, 1, 1, 1, 0.3f, 0.9f, 0.9f, 0.9f, 0.9f, 0.5f, 0.5f, 0.5f, 1};
+  EXPECT_DOUBLE_EQ(FrameCheck_SkyOnlyShare(depth, 4, {0, 0, 4, 2}), 0.75);
+  EXPECT_DOUBLE_EQ(FrameCheck_SkyOnlyShare(depth, 4, {0, 2, 4, 4}), 1.0 / 8);
+  // A box past the frame is cut to it; an empty one holds no sky.
+  EXPECT_DOUBLE_EQ(FrameCheck_SkyOnlyShare(depth, 4, {-5, 2, 9, 99}), 1.0 / 8);
+  EXPECT_EQ(FrameCheck_SkyOnlyShare(depth, 4, {2, 2, 2, 4}), 0);
+  EXPECT_EQ(FrameCheck_SkyOnlyShare({}, 0, {0, 0, 4, 4}), 0);
 }
 
 TEST(FrameCheck, MeanLumaWeighsGreenMost) {
