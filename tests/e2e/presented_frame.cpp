@@ -10,11 +10,11 @@
 
 namespace {
 
-// The mean luma (0..255) of the play area must reach this. A room lit as
-// the director lights it keeps walls, floor and props apart at about a
-// tenth of full brightness (its frames measure about 26 before the filter);
-// the frames a player could not make out measured 3 to 9.
-constexpr double kLumaFloor = 20;
+// The mean luma (0..255) of the play area must reach this. The frames a
+// player could not make out (the filter's vignette darkening the middle)
+// measured 3 to 9; the darkest views that show their room, a dark far
+// half over a lit floor, measure about 16. The floor sits between the two.
+constexpr double kLumaFloor = 12;
 // Below the horizon inside a room the floor (or a wall or prop in front of
 // it) covers the sky: a doorway or window may let a little of it through.
 constexpr double kSkyBelowMost = 0.02;

@@ -124,9 +124,11 @@ TEST(GamePath, EachMilestoneScreenShowsItsMoment) {
   // The computer: the grey desktop and its two tabs, the new-agreement one
   // in front.
   ASSERT_TRUE(SavedScreen_Read(p.game.saves + "/computer.png", &s));
-  EXPECT_GT(s.Share(0, 0, s.width, 60, [](uint32_t c) { return Near(c, 0x808080, 4); }), 0.6);
-  EXPECT_GT(s.Share(40, 100, 470, 140, [](uint32_t c) { return Near(c, 0xC0C0C0, 4); }), 0.5);
-  EXPECT_GT(s.Share(490, 116, 920, 140, [](uint32_t c) { return Near(c, 0x404040, 4); }), 0.5);
+  // (As presented: the filter's grain and its darker edges move each
+  // colour a little.)
+  EXPECT_GT(s.Share(0, 0, s.width, 60, [](uint32_t c) { return Near(c, 0x808080, 28); }), 0.6);
+  EXPECT_GT(s.Share(40, 100, 470, 140, [](uint32_t c) { return Near(c, 0xC0C0C0, 40); }), 0.5);
+  EXPECT_GT(s.Share(490, 116, 920, 140, [](uint32_t c) { return Near(c, 0x404040, 28); }), 0.5);
   // The credits: a dark frame, white text at its centre.
   ASSERT_TRUE(SavedScreen_Read(p.game.saves + "/credits.png", &s));
   EXPECT_GT(s.Share(0, 0, s.width, s.height, [](uint32_t c) { return Brightness(c) < 40; }), 0.8);
