@@ -78,7 +78,7 @@ bool CheckRules(const std::vector<const char*>& texts, const std::vector<std::st
   if (length(text("code_openshutter")) < 9) return Fail(error, "code_openshutter", language, "shorter than nine characters");
   // A number or the greeting follows these texts directly.
   for (const char* key : {"agreement_signed_health", "agreement_signed_bullets", "agreement_offer_health",
-                          "item_gun_full", "intro_2"})
+                          "agreement_offer_bullets", "agreement_offer_recover", "item_gun_full", "intro_2"})
     if (text(key).back() != ' ') return Fail(error, key, language, "does not end with a space before what follows");
   if (text("item_gun_full_2").front() != ' ')
     return Fail(error, "item_gun_full_2", language, "does not start with a space after the number");

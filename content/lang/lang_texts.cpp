@@ -10,7 +10,7 @@ constexpr Text kTexts[] = {
     // ---- The agreement window ------------------------------------------------
     {"agreement_accept", "Sign", "Firma"},
     {"agreement_refuse", "Refuse", "Rifiuta"},
-    {"agreement_clause", "Clause", "Clausola"},
+    {"agreement_clause", "Signing binds you to every clause above.", "Firmando accetta ogni clausola qui sopra."},
 
     // ---- The announcements, read aloud as subtitles ---------------------------
     {"agreement_voice_mandatory", "A mandatory agreement is waiting for you on the computer.",
@@ -58,10 +58,11 @@ constexpr Text kTexts[] = {
     {"agreement_E_voice_2", "Refuse it, and stay as you are.", "Lo rifiuti, e resti com'è."},
     {"agreement_E_voice_3", "Either way, the moon is rising.", "In ogni caso, la luna sta sorgendo."},
 
-    // ---- Offers (the health offer is followed by the new limit) --------------
+    // ---- Offers (health, rounds and healing are followed by a number) ---------
     {"agreement_offer_health", "Bear more wounds. New limit: ", "Sopporti più ferite. Nuovo limite: "},
-    {"agreement_offer_bullets", "Load more rounds at once.", "Carichi più colpi alla volta."},
-    {"agreement_offer_recover", "Heal one wound.", "Guarisca una ferita."},
+    {"agreement_offer_bullets", "Load more rounds at once. Rounds per loading: ",
+     "Carichi più colpi alla volta. Colpi per caricatore: "},
+    {"agreement_offer_recover", "Heal your wounds. Wounds healed: ", "Guarisca le ferite. Ferite guarite: "},
     {"agreement_offer_recover_full", "Heal every wound.", "Guarisca ogni ferita."},
     {"agreement_offer_bw", "Lose the colours of the world.", "Perda i colori del mondo."},
     {"agreement_offer_greenslow", "Never run on green floors.", "Non corra mai sui pavimenti verdi."},

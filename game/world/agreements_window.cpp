@@ -104,7 +104,8 @@ void Buttons(CInstance* self, bool optional, double cx, double vh) {
   if (optional) Text(self, cx + 192, labels, T(self, kRefuse));
   Font(kFontNote);
   Colour(kBlack);
-  Text(self, acceptX, vh - 80, T(self, kClause));
+  // Above the buttons: the subtitles take the line under them.
+  Text(self, acceptX, vh - 184, T(self, kClause));
   Font(kFontText);
   Align(kLeft, kTop);
   Colour(kBlack);

@@ -21,7 +21,8 @@ constexpr Rgb kPaper{255, 255, 255}, kGreen{0, 128, 0}, kRed{255, 0, 0}, kCyan{0
 constexpr int kTextFont = 3, kNoteFont = 5;
 // The buttons, 556 to 600 high.
 constexpr Box kMandatoryAccept{416, 556, 544, 600}, kOptionalAccept{224, 556, 352, 600}, kRefuse{608, 556, 736, 600};
-constexpr Box kHeading{44, 160, 940, 190}, kNoteBand{0, 625, 959, 655};
+// The note stands over the buttons, off the subtitles' line at 640.
+constexpr Box kHeading{44, 160, 940, 190}, kNoteBand{0, 521, 959, 551};
 // Clause line k: 232 + 32 k from the top, one line of the text font high.
 constexpr Box Row(int k) {
   return {44, 232 + 32 * k, 940, 232 + 32 * k + 24};
