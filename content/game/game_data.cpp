@@ -347,7 +347,7 @@ void Add_Probe(GameTables* tables, std::vector<GameRoom>* rooms) {
   ++probe.index;
   probe.name = kProbeObject;
   probe.visible = probe.persistent = true;
-  probe.events = {"Create_0", "Step_2", "Other_3", "Draw_75"};
+  probe.events = {"Create_0", "Step_2", "Other_3", "Draw_75", "Draw_77"};
   tables->objects.push_back(probe);
   if (rooms->empty()) return;
   GameRoom& first = rooms->front();

@@ -1,10 +1,11 @@
 // The end-to-end probe (only the content build's probe variant places it):
 // a persistent observer in room 0 that reads the story's state by name each
 // step, prints a line whenever a watched value changes and the whole state
-// every 60 steps, and saves the screen the first time each milestone is
-// reached. It changes nothing, except in the camera smoke run
+// every 60 steps, and keeps the frame the window presents the first time
+// each milestone is reached, with figures of what it shows. It changes nothing, except in the camera smoke run
 // (KK_PROBE_CAMERAS set), where it applies every camera spot in turn.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -12,9 +13,17 @@
 #include <vector>
 
 #include "core/errors/console.h"
+#include "game/e2e/frame_check.h"
+#include "gfx/display.h"
+#include "core/memory/memory_manager.h"
+#include "draw/surface.h"
+#include "gfx/png_writer.h"
+#include "gfx/texture.h"
+#include "gfx/texture_table.h"
 #include "game/common/game_assets.h"
 #include "game/common/script_face.h"
 #include "game/common/script_instance.h"
+#include "game/common/script_struct.h"
 #include "game/startup/startup_scripts.h"
 #include "instance/instance.h"
 #include "instance/instance_ids.h"
@@ -22,9 +31,26 @@
 
 TQL_BUILTIN(instance_number);
 TQL_BUILTIN(instance_find);
-TQL_BUILTIN(screen_save);
 TQL_BUILTIN(game_end);
 TQL_BUILTIN(room_get_name);
+TQL_BUILTIN(window_get_height);
+TQL_BUILTIN(surface_create);
+TQL_BUILTIN(surface_exists);
+TQL_BUILTIN(surface_free);
+TQL_BUILTIN(surface_set_target);
+TQL_BUILTIN(surface_reset_target);
+TQL_BUILTIN(draw_clear_alpha);
+TQL_BUILTIN(matrix_set);
+TQL_BUILTIN(matrix_build);
+TQL_BUILTIN(matrix_build_identity);
+TQL_BUILTIN(shader_set);
+TQL_BUILTIN(shader_reset);
+TQL_BUILTIN(gpu_get_ztestenable);
+TQL_BUILTIN(gpu_set_ztestenable);
+TQL_BUILTIN(gpu_get_zwriteenable);
+TQL_BUILTIN(gpu_set_zwriteenable);
+TQL_BUILTIN(gpu_get_cullmode);
+TQL_BUILTIN(gpu_set_cullmode);
 
 TQL_GLOBAL(cut_begin);
 TQL_GLOBAL(isComputer);
@@ -59,6 +85,17 @@ TQL_GLOBAL(door_id);
 TQL_GLOBAL(camera_type);
 TQL_GLOBAL(deaths);
 TQL_GLOBAL(contract_type);
+TQL_GLOBAL(view_mat);
+TQL_GLOBAL(view_proj);
+TQL_GLOBAL(xfrom);
+TQL_GLOBAL(yfrom);
+TQL_GLOBAL(zfrom);
+TQL_GLOBAL(xto);
+TQL_GLOBAL(yto);
+TQL_GLOBAL(mainInst);
+TQL_GLOBAL(draw);
+TQL_GLOBAL(p_cull);
+TQL_GLOBAL(z);
 
 namespace {
 
@@ -147,7 +184,17 @@ struct Probe {
     bool done = false;
   };
   std::vector<Milestone> milestones;
-  std::vector<const char*> toSave;
+  std::vector<std::string> toSave;
+  // Names of the frame asked for at the last GUI end, and the rows where
+  // its floor lies (below the horizon), kept with the picture.
+  std::vector<std::string> presented;
+  int floorFrom = 0, floorTo = 0;
+  // The player's model drawn alone (its surface), and of its pixels how
+  // many the frame shows; the share of the floor rows where only the sky
+  // shows: -1 while not measured.
+  RValue alone{-1.0};
+  int playerExpected = -1, playerShown = -1;
+  double skyOnly = -1;
   // Wall-clock frame times (KK_PROBE_TIMES set): the game's own clocks run
   // on the playback clock, so the platform clock measures the frames.
   bool times = false;
@@ -329,6 +376,157 @@ void CameraStep(Probe& p, CInstance* self) {
   tql::CallMethodOf(spot, global_SetCamera, {}, self);
 }
 
+// Row of the window where a world point lands through the director's view
+// and projection (rows from the top); false behind the eye.
+bool WindowRow(const RValue& view, const RValue& projection, const double point[3], double height, double* row) {
+  double v[4] = {point[0], point[1], point[2], 1}, eye[4] = {0, 0, 0, 0}, clip[4] = {0, 0, 0, 0};
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) eye[c] += v[r] * tql::ElementReal(view, r * 4 + c);
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) clip[c] += eye[r] * tql::ElementReal(projection, r * 4 + c);
+  if (clip[3] <= 1e-6) return false;
+  // A camera turns the projection's y over as it applies it (the target's
+  // rows run down).
+  *row = (1 + clip[1] / clip[3]) / 2 * height;
+  return true;
+}
+
+// The rows below the horizon, on the side where a floor point ahead of the
+// eye lands: where floor, not sky, must show inside a room. None while the
+// director has no view.
+void FloorRows(int* from, int* to) {
+  *from = *to = 0;
+  const double height = tql::CallBuiltinReal(builtin_window_get_height, {});
+  const int rows = static_cast<int>(height);
+  CInstance* director = First(kObjCamera);
+  if (!director) return;
+  const RValue view = tql::Get(director, global_view_mat), projection = tql::Get(director, global_view_proj);
+  if (!tql::IsArray(view) || !tql::IsArray(projection)) return;
+  const double ex = tql::Real(tql::Get(director, global_xfrom)), ey = tql::Real(tql::Get(director, global_yfrom));
+  const double ez = tql::Real(tql::Get(director, global_zfrom));
+  double dx = tql::Real(tql::Get(director, global_xto)) - ex, dy = tql::Real(tql::Get(director, global_yto)) - ey;
+  const double length = std::sqrt(dx * dx + dy * dy);
+  if (length < 1e-6) {  // straight down: all floor
+    *to = rows;
+    return;
+  }
+  dx /= length, dy /= length;
+  const double horizon[3] = {ex + dx * 1e5, ey + dy * 1e5, ez}, floor[3] = {ex + dx * 50, ey + dy * 50, 0};
+  double horizonRow = 0, floorRow = 0;
+  if (!WindowRow(view, projection, floor, height, &floorRow)) return;
+  if (!WindowRow(view, projection, horizon, height, &horizonRow)) horizonRow = floorRow > height / 2 ? 0 : height;
+  const int h = static_cast<int>(std::clamp(horizonRow, 0.0, height));
+  if (floorRow >= horizonRow) {
+    *from = h, *to = rows;
+  } else {
+    *from = 0, *to = h;
+  }
+}
+
+// The projection as a camera applies it, its y turned over.
+RValue CameraProjection(const RValue& projection) {
+  RValue handed = tql::NewZeros(16);
+  for (int i = 0; i < 16; ++i)
+    tql::SetElement(handed, i, tql::ElementReal(projection, i) * (i % 4 == 1 ? -1 : 1));
+  return handed;
+}
+
+// Pixels of a surface (RGBA8, rows from the top), read as its target.
+std::vector<uint8_t> SurfacePixels(const RValue& surface, int width, int height) {
+  std::vector<uint8_t> out;
+  tql::CallBuiltin(builtin_surface_set_target, {surface});
+  int w = width, h = height, format = 0;
+  uint8_t* pixels = GR_D3D_Screen_ReadPixels(0, 0, &w, &h, &format);
+  tql::CallBuiltin(builtin_surface_reset_target, {});
+  if (pixels != nullptr && format == kSurfaceRGBA8 && w == width && h == height)
+    out.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
+  MemoryManager_Free(pixels);
+  return out;
+}
+
+// Where below the horizon nothing but the sky was drawn (the depth buffer
+// holds only what lies in front of it), then the player's model drawn
+// again, alone, into a surface of the frame's size
+// with the director's view, projection, culling and the character shader
+// (its fog and light as the director left them): the pixels it covers are
+// those the frame should show of it, in the same colours where nothing
+// stands in front of it. Counted on the frame before the filter, which only
+// changes colours.
+void MeasureFrame(Probe& p) {
+  p.playerExpected = p.playerShown = -1;
+  p.skyOnly = -1;
+  FloorRows(&p.floorFrom, &p.floorTo);
+  CInstance* director = First(kObjCamera);
+  CInstance* player = First(kObjPlayer);
+  const int app = GR_Surface_ApplicationId();
+  if (!director || !player || !tql::Truthy(tql::GetBuiltin(player, "visible")) || !GR_Surface_Exists(app)) return;
+  if (tql::Truthy(tql::Get(director, global_isComputer)) || p.Value("cut_begin") == "1") return;
+  const RValue view = tql::Get(director, global_view_mat), projection = tql::Get(director, global_view_proj);
+  if (!tql::IsArray(view) || !tql::IsArray(projection)) return;
+  const int width = GR_Surface_GetWidth(app), height = GR_Surface_GetHeight(app);
+  std::vector<float> depth;
+  if (GR_Texture_ReadDepth(GR_Texture_GetD3D(GR_Surface_GetTexture(app)), &depth))
+    p.skyOnly = FrameCheck_SkyOnlyShare(depth, width, {0, p.floorFrom, width, p.floorTo});
+  if (!tql::Truthy(tql::CallBuiltin(builtin_surface_exists, {p.alone})))
+    tql::AssignValue(p.alone, tql::CallBuiltin(builtin_surface_create, {RValue(width), RValue(height)}));
+  const RValue ztest = tql::CallBuiltin(builtin_gpu_get_ztestenable, {});
+  const RValue zwrite = tql::CallBuiltin(builtin_gpu_get_zwriteenable, {});
+  const RValue cull = tql::CallBuiltin(builtin_gpu_get_cullmode, {});
+  tql::CallBuiltin(builtin_surface_set_target, {p.alone});
+  tql::CallBuiltin(builtin_draw_clear_alpha, {RValue(0), RValue(0)});
+  tql::CallBuiltin(builtin_matrix_set, {RValue(0), view});
+  tql::CallBuiltin(builtin_matrix_set, {RValue(1), CameraProjection(projection)});
+  tql::CallBuiltin(builtin_gpu_set_ztestenable, {RValue(true)});
+  tql::CallBuiltin(builtin_gpu_set_zwriteenable, {RValue(true)});
+  tql::CallBuiltin(builtin_gpu_set_cullmode, {tql::Get(player, global_p_cull)});
+  RValue shader;
+  RValue_ConstructRefTyped(&shader, REF_SHADER, kShaderCharacter);
+  tql::CallBuiltin(builtin_shader_set, {shader});
+  // As the director places it: turned a quarter (its model faces +y), at a
+  // tenth of its size.
+  tql::CallBuiltin(builtin_matrix_set,
+                   {RValue(2), tql::CallBuiltin(builtin_matrix_build,
+                                                {RValue(player->x), RValue(player->y), tql::Get(player, global_z),
+                                                 RValue(0), RValue(0), RValue(player->image_angle + 90), RValue(0.1),
+                                                 RValue(0.1), RValue(0.1)})});
+  tql::CallMember(tql::Get(player, global_mainInst), global_draw, {});
+  tql::CallBuiltin(builtin_matrix_set, {RValue(2), tql::CallBuiltin(builtin_matrix_build_identity, {})});
+  tql::CallBuiltin(builtin_shader_reset, {});
+  tql::CallBuiltin(builtin_surface_reset_target, {});
+  tql::CallBuiltin(builtin_gpu_set_ztestenable, {ztest});
+  tql::CallBuiltin(builtin_gpu_set_zwriteenable, {zwrite});
+  tql::CallBuiltin(builtin_gpu_set_cullmode, {cull});
+  RValue appSurface(static_cast<double>(app));
+  const std::vector<uint8_t> alone = SurfacePixels(p.alone, width, height);
+  const std::vector<uint8_t> frame = SurfacePixels(appSurface, width, height);
+  if (alone.empty() || frame.empty()) return;
+  int expected = 0, shown = 0;
+  for (size_t i = 0; i < alone.size(); i += 4) {
+    if (alone[i + 3] == 0) continue;
+    ++expected;
+    bool same = true;
+    for (size_t c = 0; c < 3; ++c) same = same && std::abs(alone[i + c] - frame[i + c]) <= 24;
+    shown += same ? 1 : 0;
+  }
+  p.playerExpected = expected;
+  p.playerShown = shown;
+}
+
+// The frame the present kept, as a PNG of each name it was asked under,
+// with its floor rows said.
+void SavePresented(Probe& p) {
+  if (p.presented.empty()) return;
+  FrameImage f;
+  if (!GR_D3D_TakePresentedFrame(&f.rgba, &f.width, &f.height)) return;
+  for (size_t i = 3; i < f.rgba.size(); i += 4) f.rgba[i] = 255;
+  for (const std::string& name : p.presented) {
+    write_png_file((name + ".png").c_str(), f.rgba.data(), f.width, f.height);
+    DebugConsole->Output("probe: %d presented %s floor %d %d sky %.4f player %d %d\n", p.steps, name.c_str(),
+                         p.floorFrom, p.floorTo, p.skyOnly, p.playerExpected, p.playerShown);
+  }
+  p.presented.clear();
+}
+
 }  // namespace
 
 TQL_SCRIPT(tql_Object_obj_e2e_probe_Create_0) {
@@ -346,6 +544,7 @@ TQL_SCRIPT(tql_Object_obj_e2e_probe_Step_2) {
   Probe& p = g_probe;
   g_self = self;
   ++p.steps;
+  SavePresented(p);
   if (p.times) {
     const int64_t now = platform::Clock_Microseconds();
     if (p.lastFrame != 0) p.frameMicroseconds.push_back(now - p.lastFrame);
@@ -363,11 +562,13 @@ TQL_SCRIPT(tql_Object_obj_e2e_probe_Step_2) {
     if (m.done || !m.reached(p)) continue;
     m.done = true;
     DebugConsole->Output("probe: %d milestone %s\n", p.steps, m.name);
-    p.toSave.push_back(m.name);
+    p.toSave.emplace_back(m.name);
   }
   if (p.steps % p.stateEvery == 0) StateLine(p);
   // The camera smoke starts once play has faded in.
   if (p.cameras && p.Value("cut_begin") == "0" && p.Held("cut_begin") > kFadeIn) CameraStep(p, self);
+  if (p.cameras && p.cameraIndex >= 0 && p.cameraSteps % kCameraHold == kCameraHold - 1)
+    p.toSave.push_back("camera_" + std::to_string(p.cameraIndex));
   return result;
 }
 TQL_REGISTER_CODE(tql_Object_obj_e2e_probe_Step_2);
@@ -390,19 +591,23 @@ TQL_SCRIPT(tql_Object_obj_e2e_probe_Other_3) {
 }
 TQL_REGISTER_CODE(tql_Object_obj_e2e_probe_Other_3);
 
-// The GUI's end: the frame as the player sees it.
+// After every draw into the application surface: where only the sky shows
+// and how much of the player's model, on the frame about to be checked.
+TQL_SCRIPT(tql_Object_obj_e2e_probe_Draw_77) {
+  if (g_probeMade && !g_probe.toSave.empty()) MeasureFrame(g_probe);
+  return result;
+}
+TQL_REGISTER_CODE(tql_Object_obj_e2e_probe_Draw_77);
+
+// The GUI's end: the frame as the player sees it is asked of the present,
+// with the rows where the director's camera sees the floor.
 TQL_SCRIPT(tql_Object_obj_e2e_probe_Draw_75) {
   if (!g_probeMade) return result;
   Probe& p = g_probe;
-  for (const char* name : p.toSave) {
-    const std::string file = std::string(name) + ".png";
-    tql::CallBuiltin(builtin_screen_save, {RValue(file.c_str())});
-  }
+  if (p.toSave.empty()) return result;
+  p.presented = std::move(p.toSave);
   p.toSave.clear();
-  if (p.cameras && p.cameraIndex >= 0 && p.cameraSteps % kCameraHold == kCameraHold - 1) {
-    const std::string file = "camera_" + std::to_string(p.cameraIndex) + ".png";
-    tql::CallBuiltin(builtin_screen_save, {RValue(file.c_str())});
-  }
+  GR_D3D_ReadNextPresent();
   return result;
 }
 TQL_REGISTER_CODE(tql_Object_obj_e2e_probe_Draw_75);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
@@ -31,6 +32,10 @@ struct DisplayInternals {
   DisplayHooks hooks;
   D3DTexture* white = nullptr;
   int requested_viewport[4] = {0, 0, 0, 0};
+  // The presented frame asked for, and the one kept for the taker.
+  bool read_next_present = false;
+  std::vector<uint8_t> presented;
+  int presented_width = 0, presented_height = 0;
   const char* said_reverts[2] = {nullptr, nullptr};
 };
 
@@ -152,7 +157,36 @@ void RevertToSleep(const char* text) {
   ResetVblankRing();
 }
 
+// The back buffer as the swap is about to show it.
+void KeepPresentedFrame(gpu::Device* device) {
+  DisplayInternals& d = D();
+  d.read_next_present = false;
+  const gpu::TextureDesc* desc = device->GetTextureDesc(device->GetBackBuffer());
+  if (desc == nullptr) return;
+  d.presented.resize(static_cast<size_t>(desc->width) * desc->height * 4);
+  const gpu::Rect all{0, 0, desc->width, desc->height};
+  if (gpu::Failed(device->ReadTexture(device->GetBackBuffer(), 0, all, d.presented.data(),
+                                      static_cast<uint32_t>(d.presented.size())))) {
+    d.presented.clear();
+    return;
+  }
+  d.presented_width = desc->width;
+  d.presented_height = desc->height;
+}
+
 }  // namespace
+
+void GR_D3D_ReadNextPresent() { D().read_next_present = true; }
+
+bool GR_D3D_TakePresentedFrame(std::vector<uint8_t>* pixels, int* width, int* height) {
+  DisplayInternals& d = D();
+  if (d.presented.empty()) return false;
+  *pixels = std::move(d.presented);
+  d.presented.clear();
+  *width = d.presented_width;
+  *height = d.presented_height;
+  return true;
+}
 
 gpu::Device* GR_D3D_Device() { return D().device.get(); }
 bool GR_D3D_DeviceReady() { return D().device != nullptr && g_Display.device_ready; }
@@ -385,12 +419,6 @@ bool GR_D3D_End_Frame(bool present) {
 void GR_D3D_BlitScreenTexture() {
   D3DTexture* screen = GR_D3D_ScreenTexture();
   if (GR_D3D_Device() == nullptr || screen == nullptr) return;
-  if (GR_D3D_ScreenIsBackBuffer()) {
-    // The frame was drawn into the back buffer itself: nothing to copy.
-    GR_Batch_Flush();
-    GR_D3D_SetD3DViewport(0, 0, g_Display.window_width, g_Display.window_height);
-    return;
-  }
   GR_D3D_PushRenderTargets();
   for (int slot = 0; slot < 4; ++slot) GR_D3D_SetRenderTarget(slot, nullptr);
   Matrix44 saved[3];
@@ -429,6 +457,7 @@ bool GR_D3D_Present() {
     g_Display.window_shown = true;
   }
   GR_D3D_BlitScreenTexture();
+  if (D().read_next_present) KeepPresentedFrame(device);
   g_Display.vblank_wait = 0;
   if (g_Display.display_reset_countdown != 1) {
     int sync;

@@ -4,6 +4,7 @@
 // which every failed GPU call is reported. Everything the game draws goes
 // first into the screen texture; the present copies it onto the back buffer.
 #include <cstdint>
+#include <vector>
 
 #include "platform/gpu/types.h"
 
@@ -104,6 +105,13 @@ bool GR_D3D_WaitVsyncTiming();
 // Adds one vblank wait (microseconds) to the ring of the last 60.
 void GR_D3D_RecordVblankWait(int64_t wait);
 void GR_D3D_BlitScreenTexture();
+// The next present keeps a copy of the frame as the window shows it: the
+// back buffer after the screen texture's copy into it (through whatever
+// shader the game left set for that copy), before the swap.
+void GR_D3D_ReadNextPresent();
+// Hands over the frame kept (RGBA8, rows from the top) once; false while
+// none is waiting.
+bool GR_D3D_TakePresentedFrame(std::vector<uint8_t>* pixels, int* width, int* height);
 void GR_D3D_RestoreStates();
 
 void GR_D3D_SetViewPort(int x, int y, int w, int h);

@@ -267,10 +267,6 @@ void GR_D3D_RecreateSpecialTextures() {
 D3DTexture* GR_D3D_ScreenTexture() {
   return B().screen;
 }
-bool GR_D3D_ScreenIsBackBuffer() {
-  const D3DTexture* screen = B().screen;
-  return screen != nullptr && screen->objects != nullptr && (screen->objects->flags & kObjBackBuffer);
-}
 D3DTexture* GR_D3D_EmptyStageTexture() {
   return B().empty_stage;
 }

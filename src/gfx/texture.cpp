@@ -150,7 +150,7 @@ void ReleaseDecoded(SourcePixels* s) {
 }
 
 void DestroyObjects(gpu::Device* device, D3DTextureObjects* o) {
-  if (device != nullptr && !(o->flags & kObjBackBuffer)) {
+  if (device != nullptr) {
     device->DestroyView(o->target_view);
     device->DestroyView(o->view);
     device->DestroyTexture(o->texture);
@@ -379,30 +379,9 @@ D3DTexture* GR_D3D_CreateTextureFromData(const void* data, size_t size, TextureI
   return t;
 }
 
-// The screen texture is the back buffer itself when that is the window's own
-// framebuffer of the same size with its depth buffer, and no anti-aliasing
-// asks for a twin: the frame is then drawn into the window and the copy to
-// the back buffer has nothing to do.
-bool BorrowBackBuffer(gpu::Device* device, D3DTexture* t) {
-  if (t != GR_D3D_ScreenTexture() || g_Display.anti_aliasing >= 1) return false;
-  gpu::TextureHandle back = device->GetBackBuffer();
-  const gpu::TextureDesc* desc = device->GetTextureDesc(back);
-  gpu::DepthStencilViewHandle depth = device->GetBackBufferDepth();
-  if (desc == nullptr || desc->width != t->width || desc->height != t->height || !depth.valid()) return false;
-  auto* o = new D3DTextureObjects();
-  o->desc = *desc;
-  o->texture = back;
-  o->target_view = device->GetBackBufferTarget();
-  if (t->flags & kTexHasDepth) o->depth_view = depth;
-  o->flags = kObjBackBuffer;
-  t->objects = o;
-  return true;
-}
-
 void SetupD3DTexture(D3DTexture* t, int mipMode, const uint8_t* given, int gw, int gh) {
   gpu::Device* device = GR_D3D_Device();
   if (t == nullptr || device == nullptr || (t->flags & kTexFailed)) return;
-  if (BorrowBackBuffer(device, t)) return;
   SourcePixels src;
   bool target = false;
   src.width = t->width;
@@ -581,6 +560,21 @@ uint8_t* GR_Texture_ReadPixels(D3DTexture* t, int x, int y, int width, int heigh
     std::memcpy(out + ((static_cast<size_t>(row) + dy) * width + dx) * b, copy.data() + row * b * cw, b * cw);
   }
   return out;
+}
+
+bool GR_Texture_ReadDepth(D3DTexture* t, std::vector<float>* depth) {
+  GR_Batch_Flush();
+  gpu::Device* device = GR_D3D_Device();
+  if (t == nullptr || device == nullptr || t->objects == nullptr || !t->objects->depth.valid()) return false;
+  const gpu::TextureDesc* d = device->GetTextureDesc(t->objects->depth);
+  if (d == nullptr || d->sample_count != 1) return false;
+  std::vector<uint32_t> words(static_cast<size_t>(d->width) * d->height);
+  if (gpu::Failed(device->ReadTexture(t->objects->depth, 0, {0, 0, d->width, d->height}, words.data(),
+                                      static_cast<uint32_t>(words.size() * 4))))
+    return false;
+  depth->resize(words.size());
+  for (size_t i = 0; i < words.size(); ++i) (*depth)[i] = static_cast<float>(words[i] & 0xFFFFFF) / 16777215.0f;
+  return true;
 }
 
 uint8_t* GR_Texture_ReadPixelsEx(D3DTexture* t, int x, int y, int width, int height, int, int) {

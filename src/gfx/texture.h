@@ -7,6 +7,7 @@
 // again. The texture table owns the records.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/gpu/types.h"
 
@@ -51,9 +52,6 @@ enum D3DObjectFlags : uint32_t {
   kObjHasTwin = 0x2,
   kObjMayHaveMips = 0x4,
   kObjMipsGenerated = 0x8,
-  // The handles are the device's back buffer (the screen texture drawn
-  // straight into the window): the device owns them.
-  kObjBackBuffer = 0x10,
 };
 
 struct D3DTextureObjects {
@@ -133,6 +131,9 @@ bool CopySurface(D3DTexture* texture, int ignored, int width, int height, const 
 bool GR_D3D_UpdateTextureRect(D3DTexture* texture, int x, int y, int width, int height);
 // A new block of width x height pixels (MemoryManager_Free it), or null.
 uint8_t* GR_Texture_ReadPixels(D3DTexture* texture, int x, int y, int width, int height);
+// The whole depth buffer of a render target, 0 (near) to 1 (as cleared),
+// rows from the top; false when it has none or it is multisampled.
+bool GR_Texture_ReadDepth(D3DTexture* texture, std::vector<float>* depth);
 uint8_t* GR_Texture_ReadPixelsEx(D3DTexture* texture, int x, int y, int width, int height, int, int);
 // Converts one read-back pixel of a surface format into a script value;
 // false for a format that has no conversion.
@@ -169,8 +170,6 @@ void GR_D3D_RecreateScreenTexture();
 void GR_D3D_FreeSpecialTextures();
 void GR_D3D_RecreateSpecialTextures();
 D3DTexture* GR_D3D_ScreenTexture();
-// The screen texture is drawn straight into the window's back buffer.
-bool GR_D3D_ScreenIsBackBuffer();
 D3DTexture* GR_D3D_EmptyStageTexture();
 
 // Texture swaps counted for the debug overlay.

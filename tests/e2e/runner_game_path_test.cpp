@@ -1,7 +1,7 @@
 // The game itself under recorded input: the content build's probe variant
 // of data.win (an observer in room 0 that prints the story's state and
-// saves screens at milestones), played from a fresh or a prepared save
-// folder, in English, on the offscreen window.
+// keeps the presented frames of milestones), played from a fresh or a
+// prepared save folder, in English, on the offscreen window.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -11,6 +11,7 @@
 #include "route/game_route.h"
 #include "game_play.h"
 #include "runner_process.h"
+#include "presented_frame.h"
 #include "saved_screen.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST(RunnerGamePath, AFreshStartShowsTheFirstLineAndAltF4EndsIt) {
   ASSERT_EQ(s.width, route::kWindowWidth);
   // The dark fill over most of the frame, the face in the centre, the line
   // typed in white in the bottom band.
-  EXPECT_GT(s.Share(0, 0, s.width, s.height, [](uint32_t c) { return Near(c, 0x070708, 2); }), 0.7);
+  EXPECT_GT(s.Share(0, 0, s.width, s.height, [](uint32_t c) { return Brightness(c) < 20; }), 0.7);
   EXPECT_GT(s.Share(400, 260, 560, 480, [](uint32_t c) { return Brightness(c) > 150; }), 0.5);
   EXPECT_GT(s.Share(0, 610, s.width, 670, [](uint32_t c) { return Near(c, 0xFFFFFF, 40); }), 0.002);
   EXPECT_EQ(s.Share(0, 0, s.width, 200, [](uint32_t c) { return Near(c, 0xFFFFFF, 40); }), 0);
@@ -80,12 +81,16 @@ TEST(RunnerGamePath, EveryCameraSpotShowsSomething) {
   const int spots = std::stoi(m[1]);
   EXPECT_GE(spots, 31);
   for (int n = 0; n < spots; ++n) {
+    const std::string name = "camera_" + std::to_string(n);
     SavedScreen s;
-    ASSERT_TRUE(SavedScreen_Read(g.saves + "/camera_" + std::to_string(n) + ".png", &s)) << "spot " << n;
+    ASSERT_TRUE(SavedScreen_Read(g.saves + "/" + name + ".png", &s)) << "spot " << n;
     // Night views outdoors are dim but drawn: many colours, none filling
     // the frame.
     EXPECT_GE(s.Colours(), 32u) << "spot " << n << " is all dark";
     EXPECT_LT(s.CommonestShare(), 0.6) << "spot " << n << " is all dark";
+    // As presented: lit, floored, the label readable (the player stands
+    // where the prepared save left it, seen from other rooms too).
+    PresentedFrame_ExpectRoomSeen(g, name, false);
   }
 }
 

@@ -1,13 +1,17 @@
 // The game's whole recorded route, from a fresh save folder: the release
 // pass of ./test.sh plays it on the content build's probe variant (the
 // sanitizer build would take too long for some 20,000 drawn frames). The
-// probe's lines say when each milestone is first reached; its screens are
-// checked by region against what each moment shows.
+// probe's lines say when each milestone is first reached; the frames it
+// kept as the window presented them are checked as a player sees them, and
+// stay in the build tree. The same route plays at once in a real X window
+// under Xvfb, whose frames must show the same.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -15,7 +19,9 @@
 #include "game_play.h"
 #include "game_sound_check.h"
 #include "runner_process.h"
+#include "presented_frame.h"
 #include "saved_screen.h"
+#include "x_display.h"
 
 namespace {
 
@@ -23,16 +29,21 @@ namespace fs = std::filesystem;
 
 struct Played {
   GameRun game;
+  GameRun window;   // the same route in an X window
+  std::string display;  // why there was none, when window did not run
   int64_t length = 0;  // frames of the recording
 };
 
-std::string RunFolder() {
-  return fs::path(::testing::TempDir()) / ("game_path_" + std::to_string(::getpid()));
+std::string RunFolder(const char* kind = "") {
+  return fs::path(::testing::TempDir()) / ("game_path_" + std::to_string(::getpid()) + kind);
 }
 
 // The run's files go when the tests end.
 struct RemoveRunFolder : ::testing::Environment {
-  void TearDown() override { fs::remove_all(RunFolder()); }
+  void TearDown() override {
+    fs::remove_all(RunFolder());
+    fs::remove_all(RunFolder("_x"));
+  }
 };
 const ::testing::Environment* const kRemoveRunFolder = ::testing::AddGlobalTestEnvironment(new RemoveRunFolder);
 
@@ -44,7 +55,17 @@ const Played& FullRun() {
     EXPECT_TRUE(route::NamedRoute("full", &r, nullptr, &walkError));
     EXPECT_TRUE(walkError.empty()) << walkError;
     p.length = r.Length();
+    XDisplay x;
+    std::future<GameRun> window;
+    if (!x.Name().empty())
+      window = std::async(std::launch::async, [&r, &x] {
+        return Game_Play(r, RunFolder("_x"), "", {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.Name()});
+      });
     p.game = Game_Play(r, RunFolder(), "", {GameSound_Tap(RunFolder())});
+    if (window.valid()) p.window = window.get();
+    p.display = x.Error();
+    PresentedFrame_Keep(p.game.saves, KK_PRESENTED_DIR);
+    PresentedFrame_Keep(p.window.saves, std::string(KK_PRESENTED_DIR) + "/x11");
     return p;
   }();
   return played;
@@ -93,7 +114,7 @@ TEST(GamePath, EachMilestoneScreenShowsItsMoment) {
   SavedScreen s;
   // The opening: the dark fill, the face, the line typed in white.
   ASSERT_TRUE(SavedScreen_Read(p.game.saves + "/opening.png", &s));
-  EXPECT_GT(s.Share(0, 0, s.width, s.height, [](uint32_t c) { return Near(c, 0x070708, 2); }), 0.7);
+  EXPECT_GT(s.Share(0, 0, s.width, s.height, [](uint32_t c) { return Brightness(c) < 20; }), 0.7);
   EXPECT_GT(s.Share(400, 260, 560, 480, [](uint32_t c) { return Brightness(c) > 150; }), 0.5);
   EXPECT_GT(s.Share(0, 610, s.width, 670, [](uint32_t c) { return Near(c, 0xFFFFFF, 40); }), 0.002);
   // Play: lit geometry over part of the frame, the red camera label at
@@ -104,9 +125,11 @@ TEST(GamePath, EachMilestoneScreenShowsItsMoment) {
   // The computer: the grey desktop and its two tabs, the new-agreement one
   // in front.
   ASSERT_TRUE(SavedScreen_Read(p.game.saves + "/computer.png", &s));
-  EXPECT_GT(s.Share(0, 0, s.width, 60, [](uint32_t c) { return Near(c, 0x808080, 4); }), 0.6);
-  EXPECT_GT(s.Share(40, 100, 470, 140, [](uint32_t c) { return Near(c, 0xC0C0C0, 4); }), 0.5);
-  EXPECT_GT(s.Share(490, 116, 920, 140, [](uint32_t c) { return Near(c, 0x404040, 4); }), 0.5);
+  // (As presented: the filter's grain and its darker edges move each
+  // colour a little.)
+  EXPECT_GT(s.Share(0, 0, s.width, 60, [](uint32_t c) { return Near(c, 0x808080, 28); }), 0.6);
+  EXPECT_GT(s.Share(40, 100, 470, 140, [](uint32_t c) { return Near(c, 0xC0C0C0, 40); }), 0.5);
+  EXPECT_GT(s.Share(490, 116, 920, 140, [](uint32_t c) { return Near(c, 0x404040, 28); }), 0.5);
   // The credits: a dark frame, white text at its centre.
   ASSERT_TRUE(SavedScreen_Read(p.game.saves + "/credits.png", &s));
   EXPECT_GT(s.Share(0, 0, s.width, s.height, [](uint32_t c) { return Brightness(c) < 40; }), 0.8);
@@ -115,6 +138,53 @@ TEST(GamePath, EachMilestoneScreenShowsItsMoment) {
 
 TEST(GamePath, TheRouteSoundsAsAPlayerHearsIt) {
   GameSound_Check(FullRun().game.run.output, RunFolder());
+}
+
+// The milestones played in the facility's rooms under a security camera:
+// the camera label at the top left, the floor under the player.
+const char* const kInRooms[] = {"play",        "door_13",     "storage_key", "storage_door",   "locker_key",
+                                "clinic_key",  "crowbar",     "clinic_door", "gun",            "doll_down",
+                                "padlocked_door", "panels",   "door_14",     "camera_down",    "camera"};
+// Those with a line of text on the subtitle line.
+const char* const kSubtitled[] = {"opening", "moon_1", "moon_2", "moon_3", "moon_4", "moon_5", "moon_6", "moon_7"};
+
+// The desktop's title, the two tabs' names and the agreement's text.
+void ExpectComputerRead(const GameRun& g) {
+  const PresentedFrame f = PresentedFrame_Of(g, "computer");
+  if (f.image.width == 0) return;
+  for (const FrameBox& box : {FrameBox{20, 20, 200, 60}, FrameBox{40, 100, 470, 140}, FrameBox{490, 110, 920, 140},
+                              FrameBox{40, 150, 500, 320}}) {
+    const TextContrast c = FrameCheck_TextContrast(f.image, box);
+    std::printf("presented computer (%d,%d)-(%d,%d): %s\n", box.x0, box.y0, box.x1, box.y1, PresentedFrame_Said(c).c_str());
+    EXPECT_TRUE(FrameCheck_Legible(c)) << "the computer's text at (" << box.x0 << ", " << box.y0 << "): " << PresentedFrame_Said(c);
+  }
+}
+
+TEST(GamePath, EachMilestoneAsPresentedIsLitFlooredAndReadable) {
+  const Played& p = FullRun();
+  for (const char* name : kInRooms) PresentedFrame_ExpectRoomSeen(p.game, name);
+  for (const char* name : kSubtitled) PresentedFrame_ExpectSubtitleRead(p.game, name);
+  ExpectComputerRead(p.game);
+}
+
+// The slice of the route a new player sees first and last, in an X window:
+// the picture is the offscreen one, filter and all.
+TEST(GamePath, AnXWindowPresentsWhatOffscreenPresents) {
+  const Played& p = FullRun();
+  ASSERT_TRUE(p.display.empty()) << p.display;
+  Game_ExpectCleanEnd(p.window.run);
+  for (const char* name : {"opening", "play", "computer", "credits"}) {
+    const PresentedFrame off = PresentedFrame_Of(p.game, name), x = PresentedFrame_Of(p.window, name);
+    if (off.image.width == 0 || x.image.width == 0) continue;
+    ASSERT_EQ(x.image.width, off.image.width) << name;
+    const FrameBox all{0, 0, off.image.width, off.image.height};
+    const double lumaOff = FrameCheck_MeanLuma(off.image, all), lumaX = FrameCheck_MeanLuma(x.image, all);
+    std::printf("presented %s: mean luma offscreen %.1f, X window %.1f\n", name, lumaOff, lumaX);
+    EXPECT_NEAR(lumaX, lumaOff, 1 + lumaOff * 0.05) << name;
+  }
+  PresentedFrame_ExpectRoomSeen(p.window, "play");
+  PresentedFrame_ExpectSubtitleRead(p.window, "opening");
+  ExpectComputerRead(p.window);
 }
 
 }  // namespace

@@ -70,25 +70,40 @@ TEST_F(FrameTest, PresentShowsTheWindowAndCopiesTheFrameUpright) {
   GR_D3D_End_Frame(false);
 }
 
-// The screen texture is the window's back buffer itself (where the window
-// keeps alpha and depth, as an off-screen one does), so the present has no
-// copy to make, unless anti-aliasing gives it a multisampled twin; either way
-// the frame reaches the back buffer alike.
-TEST_F(FrameTest, ScreenTextureIsTheBackBufferUnlessAntiAliased) {
+// The screen texture is always a texture of its own, whatever the window
+// keeps (an off-screen window has alpha and depth, an X window may not), so
+// the present's copy, and any shader the game leaves set for it, runs on
+// every driver. The presented frame is read after that copy, once.
+TEST_F(FrameTest, ThePresentCopiesTheScreenTextureAndKeepsThePresentedFrameOnce) {
   Start();
-  const bool window_holds_it = GR_D3D_Device()->GetBackBufferDepth().valid();
   for (int samples : {0, 4}) {
     SCOPED_TRACE(samples);
     g_Display.anti_aliasing = samples;
     GR_D3D_RecreateScreenTexture();
-    EXPECT_EQ(GR_D3D_ScreenIsBackBuffer(), samples == 0 && window_holds_it);
+    ASSERT_NE(GR_D3D_ScreenTexture()->objects, nullptr);
+    EXPECT_NE(GR_D3D_ScreenTexture()->objects->texture, GR_D3D_Device()->GetBackBuffer());
+    std::vector<uint8_t> presented;
+    int w = 0, h = 0;
+    EXPECT_FALSE(GR_D3D_TakePresentedFrame(&presented, &w, &h));
+    GR_D3D_ReadNextPresent();
     ASSERT_TRUE(GR_D3D_Start_Frame());
     GR_D3D_Clear(Rgba(0, 0, 255), 1.0f, 0, 7);
     Rect(0, 0, kSize, kSize / 2, Rgba(255, 0, 0));
     ASSERT_TRUE(GR_D3D_End_Frame(true));
-    std::vector<uint32_t> back = ReadBackBuffer();
-    EXPECT_EQ(back[1 * kSize + 5], Rgba(255, 0, 0));
-    EXPECT_EQ(back[(kSize - 2) * kSize + 5], Rgba(0, 0, 255));
+    ASSERT_TRUE(GR_D3D_TakePresentedFrame(&presented, &w, &h));
+    ASSERT_EQ(w, kSize);
+    ASSERT_EQ(h, kSize);
+    ASSERT_EQ(presented.size(), static_cast<size_t>(kSize) * kSize * 4);
+    std::vector<uint32_t> kept(presented.size() / 4);
+    std::memcpy(kept.data(), presented.data(), presented.size());
+    EXPECT_EQ(kept, ReadBackBuffer());
+    EXPECT_EQ(kept[1 * kSize + 5], Rgba(255, 0, 0));
+    EXPECT_EQ(kept[(kSize - 2) * kSize + 5], Rgba(0, 0, 255));
+    EXPECT_FALSE(GR_D3D_TakePresentedFrame(&presented, &w, &h));
+    // A present not asked for keeps nothing.
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    ASSERT_TRUE(GR_D3D_End_Frame(true));
+    EXPECT_FALSE(GR_D3D_TakePresentedFrame(&presented, &w, &h));
   }
   g_Display.anti_aliasing = 0;
 }
