@@ -461,9 +461,8 @@ void Debug_InstallHooks() {
   // here.
   Game_Hooks().debuggerMessage = [](const char* text, int32_t category) { Debug_QueueText(category, text); };
   SurfaceHooks surfaces = GR_Surface_GetHooks();
-  surfaces.debug_message = [](int category, const char* text) {
-    if ((Runner_Globals().generalInfo & 1u) == 0) Debug_QueueText(category, text);
-  };
+  surfaces.debug_message = [](int category, const char* text) { Debug_QueueText(category, text); };
+  surfaces.output_quiet = [] { return (Runner_Globals().generalInfo & 1u) != 0; };
   GR_Surface_SetHooks(surfaces);
 }
 

@@ -105,6 +105,8 @@ const LeftEmpty kLeftEmpty[] = {
      "the platform cannot tell whether a desktop window is covered: never hidden"},
     {"room display", offsetof(RoomDisplayHooks, invalidateViewState),
      "nothing keeps view state between draws: every view is set up again when drawn"},
+    {"surface", offsetof(SurfaceHooks, mark_view_changed),
+     "nothing keeps view state between draws: every view is set up again when drawn"},
 };
 
 bool IsLeftEmpty(const std::string& table, size_t offset) {

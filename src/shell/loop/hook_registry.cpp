@@ -1,12 +1,16 @@
 #include "shell/loop/hook_registry.h"
 
+#include "audio/audio.h"
 #include "core/code/instance_model.h"
 #include "core/code/script_hooks.h"
+#include "core/code/variables.h"
 #include "core/errors/debug_counters.h"
 #include "core/errors/exceptions.h"
 #include "core/values/value_hooks.h"
 #include "debug/debugger_link.h"
 #include "draw/sprite.h"
+#include "draw/surface.h"
+#include "gfx/display.h"
 #include "input/dialogs.h"
 #include "input/input_hooks.h"
 #include "instance/events/async_requests.h"
@@ -89,4 +93,9 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("instance skeletons", instance.skeletons);
   HookRegistry_Use("instance physics", instance.physics);
   HookRegistry_Use("instance collision", instance.collision);
+  HookRegistry_Use("instance runner", instance.runner);
+  HookRegistry_Use("variable interpreter", Variable_InterpreterHooks());
+  HookRegistry_Use("audio", Audio_Hooks());
+  HookRegistry_Use("display", GR_D3D_GetHooks());
+  HookRegistry_Use("surface", GR_Surface_GetHooks());
 }
