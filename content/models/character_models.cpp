@@ -137,6 +137,9 @@ struct Body {
   double top, neck, chest, hip, shoulderX, shoulderZ, elbowZ, wristZ, handZ, hipX, kneeZ, ankleZ, toeY;
   double torsoW, torsoD, headW, headD, armW, legW;
   std::array<uint32_t, 8> colours;  // 0xRRGGBB: skin, top, bottom, hair/head, shoes, metal, dark, accent
+  // Share (0..1) of the skin's colour that lights itself; the character
+  // shader reads it from the palette's alpha.
+  double skinGlow = 0;
 };
 
 const Body kBodies[kCharacterCount] = {
@@ -151,7 +154,10 @@ const Body kBodies[kCharacterCount] = {
      {0xC8A070, 0x6A8A3A, 0x4A5A2A, 0x7A5030, 0x302010, 0x8A8A8A, 0x202020, 0xD0D040}},
     // The keeper: tall and thin, in a dark coat.
     {470, 398, 358, 250, 50, 376, 292, 215, 180, 22, 130, 20, 40, 38, 24, 26, 28, 9, 12,
-     {0xB8B0A8, 0x1E1E26, 0x16161C, 0x0A0A0A, 0x080808, 0x707070, 0x101014, 0x802020}},
+     {0xB8B0A8, 0x1E1E26, 0x16161C, 0x0A0A0A, 0x080808, 0x707070, 0x101014, 0x802020},
+     // Its face and hands glow faintly: it is watched from near the fog's
+     // end, where lit colours have all but gone to black.
+     0.5},
 };
 
 std::array<Vec3, kNodeCount> joint_positions(const Body& b) {
@@ -485,8 +491,11 @@ pmf_file::Texture palette(const Body& b) {
   for (int y = 0; y < kTextureSide; ++y) {
     for (int x = 0; x < kTextureSide; ++x) {
       const int cell = (y / kCell) * (kTextureSide / kCell) + x / kCell;
-      const uint32_t c = b.colours[cell % b.colours.size()];
-      t.rgba.insert(t.rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255});
+      const size_t colour = cell % b.colours.size();
+      const uint32_t c = b.colours[colour];
+      const double glow = colour == kSkin ? b.skinGlow : 0.0;
+      const uint8_t alpha = uint8_t(std::lround(255 * (1 - glow)));
+      t.rgba.insert(t.rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), alpha});
     }
   }
   return t;

@@ -159,3 +159,29 @@ TEST(PmfFileReader, RefusesWhatDoesNotHoldTogether) {
 }
 
 }  // namespace
+
+// The keeper is watched from about 194 units, near the end of the fog to
+// black (32 to 200), where a lit colour keeps under 4% of itself: its face
+// and hands must light themselves (palette alpha below 1) to be seen, bright
+// enough to stand out of a dark frame. No other character glows, and the
+// keeper's coat stays dark.
+TEST_F(CharacterFiles, OnlyTheKeepersSkinLightsItself) {
+  for (int i = 0; i < characters::kCharacterCount; ++i) {
+    const pmf_file::Model m = characters::build_character(static_cast<Character>(i));
+    const pmf_file::Texture& t = m.textures.at(0);
+    for (int y = 0; y < t.height; ++y)
+      for (int x = 0; x < t.width; ++x) {
+        const uint8_t* p = &t.rgba[(static_cast<size_t>(y) * t.width + x) * 4];
+        // The palette's 4-texel cells repeat its eight colours; colour 0 is
+        // the skin.
+        const bool skin = ((y / 4) * 4 + x / 4) % 8 == 0;
+        if (i != characters::kKeeper || !skin) {
+          EXPECT_EQ(p[3], 255) << characters::kFiles[i].file << " texel " << x << "," << y;
+          continue;
+        }
+        const double glow = 1 - p[3] / 255.0;
+        const double luma = (0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]) / 255.0;
+        EXPECT_GE(glow * luma, 0.3) << "texel " << x << "," << y;
+      }
+  }
+}
