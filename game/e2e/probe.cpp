@@ -372,7 +372,8 @@ void CameraStep(Probe& p, CInstance* self) {
   const RValue id = tql::CallBuiltin(builtin_instance_find, {RValue(kObjCameraSpot), RValue(p.cameraIndex)});
   CInstance* spot = Instance_Find(static_cast<int32_t>(tql::Real(id)));
   if (!spot) return;
-  if (p.cameraSteps % kCameraHold == 1) DebugConsole->Output("probe: camera %d %d\n", p.cameraIndex, spot->id);
+  if (p.cameraSteps % kCameraHold == 1)
+    DebugConsole->Output("probe: camera %d %d at %.0f %.0f\n", p.cameraIndex, spot->id, spot->x, spot->y);
   tql::CallMethodOf(spot, global_SetCamera, {}, self);
 }
 

@@ -89,7 +89,13 @@ TEST(RunnerGamePath, EveryCameraSpotShowsSomething) {
     EXPECT_GE(s.Colours(), 32u) << "spot " << n << " is all dark";
     EXPECT_LT(s.CommonestShare(), 0.6) << "spot " << n << " is all dark";
     // As presented: lit, floored, the label readable (the player stands
-    // where the prepared save left it, seen from other rooms too).
+    // where the prepared save left it, seen from other rooms too). A spot
+    // outside the facility's grounds (the far moon's, where the last scare
+    // takes the player) looks at the night sky by design.
+    std::smatch at;
+    const std::regex where("probe: camera " + std::to_string(n) + " [0-9]+ at (-?[0-9]+) (-?[0-9]+)");
+    ASSERT_TRUE(std::regex_search(out, at, where)) << "spot " << n;
+    if (std::stoi(at[1]) < 0 || std::stoi(at[2]) < 0) continue;
     PresentedFrame_ExpectRoomSeen(g, name, false);
   }
 }
