@@ -1,5 +1,6 @@
 // The OBJT chunk: object entries with their physics blocks and event lists,
 // then parent linking and the internal object.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -56,6 +57,16 @@ size_t ReadPhysics(ImageReader& r, CObjectTQ* o, size_t at, int32_t version) {
     o->physicsFriction = 0.2f;
     o->physicsAwake = true;
     o->physicsKinematic = false;
+  }
+  // The physics layer would refuse each instance's body: the object is
+  // said to be damaged once, here, and takes no part in physics.
+  const float amounts[] = {o->physicsDensity, o->physicsRestitution, o->physicsFriction, o->physicsLinearDamping,
+                           o->physicsAngularDamping};
+  bool sound = o->physicsLinearDamping >= 0 && o->physicsAngularDamping >= 0;
+  for (float v : amounts) sound = sound && std::fabs(v) <= 1e9f;
+  if (o->physicsEnabled && !sound) {
+    DebugConsole->Output("OBJT: object %d's physics properties are out of range; its physics is off\n", o->index);
+    o->physicsEnabled = false;
   }
   if (vertices <= 0) return points;
   size_t bytes = static_cast<size_t>(vertices) * 8;

@@ -13,6 +13,7 @@
 #include "instance/object_lists.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_joints.h"
+#include "physics/physics_kit.h"
 #include "physics/physics_world.h"
 
 namespace {
@@ -53,17 +54,38 @@ b2BodyType TypeOf(const CPhysicsFixture* d) {
   return d->kinematic ? b2_kinematicBody : b2_staticBody;
 }
 
-// The kit fixture: the definition's material on a copy of its shape moved
-// by `by` metres, with the 32-bit filter in its user data.
-b2Fixture* MakeFixture(b2Body* body, const CPhysicsFixture* d, b2Vec2 by) {
-  std::unique_ptr<b2Shape> moved = PhysicsShape_MovedCopy(*d->Shape(), by);
-  if (!moved) return nullptr;
+// The kit fixture: the definition's material on its shape (already moved
+// into place), with the 32-bit filter in its user data.
+b2Fixture* MakeFixture(b2Body* body, const CPhysicsFixture* d, const b2Shape* shape) {
   b2FixtureDef fd = d->kit;
-  fd.shape = moved.get();
+  fd.shape = shape;
   // The kit takes no negative density: its mass would turn inside out.
   fd.density = std::fmax(0.0f, d->kit.density);
   fd.userData.pointer = PhysicsFilter_UserData(d->categoryBits, d->maskBits);
   return body->CreateFixture(&fd);
+}
+
+// What the kit would assert on, or overflow with, is refused before it is
+// given any of it: the material, where the instance stands, the shape in
+// place and, for a body the kit moves, the mass the new fixture leaves.
+bool BindingIsSound(const CPhysicsFixture* d, const CInstance* i, const b2Vec2& at, const b2Shape* shape,
+                    const b2Body* body, b2BodyType type) {
+  const char* name = ObjectName(i->object_index);
+  if (!Physics_Within({d->kit.density, d->kit.friction, d->kit.restitution, d->linearDamping, d->angularDamping},
+                      kPhysicsMaxAmount) ||
+      d->linearDamping < 0 || d->angularDamping < 0)
+    return Physics_RefuseF("The fixture's material for %s is out of range (damping from 0 to 1e9)", name);
+  if (!Physics_Within({at.x, at.y}, kPhysicsMaxMetres) || !Physics_Within({i->image_angle}, kPhysicsMaxAmount))
+    return Physics_RefuseF("The instance of %s stands too far out for a physics body", name);
+  if (!shape || !Physics_ShapeIsSound(*shape))
+    return Physics_RefuseF("The fixture's shape for %s is out of range or has no extent", name);
+  if (type != b2_dynamicBody) return true;
+  std::vector<PhysicsShapeMass> parts;
+  if (body) parts = Physics_BodyParts(body);
+  parts.push_back({shape, std::fmax(0.0f, d->kit.density)});
+  if (!Physics_MassIsSound(parts, body && body->IsFixedRotation()))
+    return Physics_RefuseF("The fixture for %s would give its body a mass or inertia out of range", name);
+  return true;
 }
 
 }  // namespace
@@ -145,18 +167,30 @@ int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* d, CInstance* instance, float
     Error_Report("No fixture shape data present for %s\n", ObjectName(instance->object_index));
     return -1;
   }
+  const b2BodyType fixtureType = TypeOf(d);
+  const float h = BodyAngle(instance);
+  const b2Vec2 offset(offsetX, offsetY);
+  CPhysicsObject* existing = instance->physicsObject;
+  b2Vec2 at(instance->x, instance->y);
+  if (!existing && offsetMovesBody) at -= Rotated(offset, h);
+  at = scale_ * at;
+  const b2Vec2 shift = existing || !offsetMovesBody ? Rotated(scale_ * offset, h) : b2Vec2_zero;
+  std::unique_ptr<b2Shape> shape = Physics_Within({shift.x, shift.y}, kPhysicsMaxMetres)
+                                       ? PhysicsShape_MovedCopy(*d->Shape(), shift)
+                                       : nullptr;
+  const b2Body* body = existing ? existing->body : nullptr;
+  const b2BodyType type = body && body->GetFixtureList() ? body->GetType() : fixtureType;
+  if (!BindingIsSound(d, instance, body ? body->GetPosition() : at, shape.get(), body, type)) return -1;
+
   bool failed = false;
   const int32_t c = TakeCategory(instance->object_index, &failed);
   if (failed) return -1;
   d->categoryBits = c >= 0 ? categories_[c].bits : 0;
   d->maskBits = c >= 0 ? categories_[c].mask : 0;
-  const b2BodyType type = TypeOf(d);
-  const float h = BodyAngle(instance);
-  const b2Vec2 offset(offsetX, offsetY);
 
-  if (CPhysicsObject* o = instance->physicsObject) {
+  if (CPhysicsObject* o = existing) {
     if (o->body->GetFixtureList() == nullptr) o->body->SetType(type);
-    const int32_t id = o->AddFixture(MakeFixture(o->body, d, Rotated(scale_ * offset, h)));
+    const int32_t id = o->AddFixture(MakeFixture(o->body, d, shape.get()));
     RefreshFilters();
     return id;
   }
@@ -169,14 +203,12 @@ int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* d, CInstance* instance, float
   bd.allowSleep = true;
   bd.awake = d->awake;
   bd.userData.pointer = reinterpret_cast<uintptr_t>(instance);
-  b2Vec2 at(instance->x, instance->y);
-  if (offsetMovesBody) at -= Rotated(offset, h);
-  bd.position = scale_ * at;
-  b2Body* body = world_->CreateBody(&bd);
+  bd.position = at;
+  b2Body* made = world_->CreateBody(&bd);
 
   auto* o = new CPhysicsObject();
   o->world = this;
-  o->body = body;
+  o->body = made;
   if (offsetMovesBody) {
     o->offsetX = offsetX;
     o->offsetY = offsetY;
@@ -185,8 +217,7 @@ int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* d, CInstance* instance, float
   o->prevY = bd.position.y;
   o->category = c;
   instance->physicsObject = o;
-  const b2Vec2 shapeShift = offsetMovesBody ? b2Vec2_zero : Rotated(scale_ * offset, h);
-  const int32_t id = o->AddFixture(MakeFixture(body, d, shapeShift));
+  const int32_t id = o->AddFixture(MakeFixture(made, d, shape.get()));
   RefreshFilters();
   return id;
 }
@@ -230,23 +261,61 @@ void Physics_ReleaseObject(CInstance* instance) {
   delete o;
 }
 
+// Each setter refuses what the kit could not step with: a number past the
+// bounds (or none) would come back from the step as NaN.
 void CPhysicsObject::SetPosition(float x, float y) {
+  if (!Physics_Within({x, y}, kPhysicsMaxMetres)) {
+    Physics_Refuse("phy_position: the position is out of range");
+    return;
+  }
   body->SetTransform(b2Vec2(x, y), body->GetAngle());
   body->SetAwake(true);
 }
 
 void CPhysicsObject::SetRotation(float degrees) {
+  if (!Physics_Within({degrees}, kPhysicsMaxAmount)) {
+    Physics_Refuse("phy_rotation: the angle is out of range");
+    return;
+  }
   body->SetTransform(body->GetPosition(), degrees * kPhysicsPi / 180.0f);
   body->SetAwake(true);
 }
 
 void CPhysicsObject::SetLinearVelocity(float x, float y) {
+  if (!Physics_Within({x, y}, kPhysicsMaxAmount)) {
+    Physics_Refuse("phy_speed: the velocity is out of range");
+    return;
+  }
   if (x * x + y * y > 0 && body->GetType() == b2_staticBody) body->SetType(b2_kinematicBody);
   body->SetLinearVelocity(b2Vec2(x, y));
   body->SetAwake(true);
 }
 
 void CPhysicsObject::SetAngularVelocity(float degreesPerSecond) {
+  if (!Physics_Within({degreesPerSecond}, kPhysicsMaxAmount)) {
+    Physics_Refuse("phy_angular_velocity: the velocity is out of range");
+    return;
+  }
   body->SetAngularVelocity(degreesPerSecond * kPhysicsPi / 180.0f);
   body->SetAwake(true);
+}
+
+void CPhysicsObject::SetDamping(bool angular, float value) {
+  if (!Physics_Within({value}, kPhysicsMaxAmount) || value < 0) {
+    Physics_Refuse("phy_damping: the damping must be a number from 0 to 1e9");
+    return;
+  }
+  if (angular)
+    body->SetAngularDamping(value);
+  else
+    body->SetLinearDamping(value);
+}
+
+// Letting a body turn again has the kit reset its mass about the centre.
+void CPhysicsObject::SetFixedRotation(bool fixed) {
+  if (!fixed && body->GetType() == b2_dynamicBody && !Physics_MassIsSound(Physics_BodyParts(body), false)) {
+    Physics_Refuse("phy_fixed_rotation: the body's inertia is out of range");
+    return;
+  }
+  body->SetFixedRotation(fixed);
 }

@@ -230,6 +230,10 @@ std::unique_ptr<b2Shape> PhysicsShape_MovedCopy(const b2Shape& shape, b2Vec2 by)
       const auto& src = static_cast<const b2ChainShape&>(shape);
       std::vector<b2Vec2> moved(src.m_vertices, src.m_vertices + src.m_count);
       for (b2Vec2& v : moved) v += by;
+      // Far out, rounding can bring two links' ends together, which the
+      // kit's chain asserts against.
+      for (size_t i = 1; i < moved.size(); ++i)
+        if (b2DistanceSquared(moved[i - 1], moved[i]) <= b2_linearSlop * b2_linearSlop) return nullptr;
       auto c = std::make_unique<b2ChainShape>();
       c->CreateChain(moved.data(), src.m_count, src.m_prevVertex + by, src.m_nextVertex + by);
       return c;

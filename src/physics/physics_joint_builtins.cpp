@@ -115,11 +115,26 @@ void Join(RValue& result, const JointBodies& j, const b2JointDef& def, int32_t t
 // the joint, or refuses it.
 using JointMaker = void (*)(RValue& result, const JointBodies& j, const RValue* args);
 
-void CreateJoint(const char* name, JointMaker make, RValue& result, CInstance* self, CInstance* other,
-                 const RValue* args) {
+// What each argument after the two instances is, for the bounds: 'p'
+// pixels (scaled to metres), 'm' metres, 'a' an amount, 'b' a switch.
+bool ArgumentsInRange(const JointBodies& j, const char* kinds, const RValue* args) {
+  for (int32_t k = 0; kinds[k]; ++k) {
+    const float v = Arg_GetFloat(args, k + 2);
+    const bool ok = kinds[k] == 'p'   ? Physics_Within({v * j.world->Scale()}, kPhysicsMaxMetres)
+                    : kinds[k] == 'm' ? Physics_Within({v}, kPhysicsMaxMetres)
+                    : kinds[k] == 'a' ? Physics_Within({v}, kPhysicsMaxAmount)
+                                      : true;
+    if (!ok) return Refuse(j, "a value is out of range");
+  }
+  return true;
+}
+
+void CreateJoint(const char* name, const char* kinds, JointMaker make, RValue& result, CInstance* self,
+                 CInstance* other, const RValue* args) {
   PhysicsBuiltin_Real(result, -1);
   JointBodies j;
-  if (FindBodies(name, self, other, args, &j) && Joinable(j)) make(result, j, args);
+  if (FindBodies(name, self, other, args, &j) && Joinable(j) && ArgumentsInRange(j, kinds, args))
+    make(result, j, args);
 }
 
 void MakeDistance(RValue& result, const JointBodies& j, const RValue* args) {
@@ -267,35 +282,35 @@ CInstance* Physics_FindInstance(int32_t id, CInstance* self, CInstance* other) {
 }
 
 PHYSICS_BUILTIN(F_PhysicsJointDistanceCreate) {
-  CreateJoint("physics_joint_distance_create", MakeDistance, result, self, other, args);
+  CreateJoint("physics_joint_distance_create", "ppppb", MakeDistance, result, self, other, args);
 }
 
 PHYSICS_BUILTIN(F_PhysicsJointRopeCreate) {
-  CreateJoint("physics_joint_rope_create", MakeRope, result, self, other, args);
+  CreateJoint("physics_joint_rope_create", "pppppb", MakeRope, result, self, other, args);
 }
 
 PHYSICS_BUILTIN(F_PhysicsJointRevoluteCreate) {
-  CreateJoint("physics_joint_revolute_create", MakeRevolute, result, self, other, args);
+  CreateJoint("physics_joint_revolute_create", "ppaabaabb", MakeRevolute, result, self, other, args);
 }
 
 PHYSICS_BUILTIN(F_PhysicsJointPrismaticCreate) {
-  CreateJoint("physics_joint_prismatic_create", MakePrismatic, result, self, other, args);
+  CreateJoint("physics_joint_prismatic_create", "ppaappbaabb", MakePrismatic, result, self, other, args);
 }
 
 PHYSICS_BUILTIN(F_PhysicsJointPulleyCreate) {
-  CreateJoint("physics_joint_pulley_create", MakePulley, result, self, other, args);
+  CreateJoint("physics_joint_pulley_create", "ppppmmmmab", MakePulley, result, self, other, args);
 }
 
 PHYSICS_BUILTIN(F_PhysicsJointWheelCreate) {
-  CreateJoint("physics_joint_wheel_create", MakeWheel, result, self, other, args);
+  CreateJoint("physics_joint_wheel_create", "ppaabaaaab", MakeWheel, result, self, other, args);
 }
 
 PHYSICS_BUILTIN(F_PhysicsJointWeldCreate) {
-  CreateJoint("physics_joint_weld_create", MakeWeld, result, self, other, args);
+  CreateJoint("physics_joint_weld_create", "ppaaab", MakeWeld, result, self, other, args);
 }
 
 PHYSICS_BUILTIN(F_PhysicsJointFrictionCreate) {
-  CreateJoint("physics_joint_friction_create", MakeFriction, result, self, other, args);
+  CreateJoint("physics_joint_friction_create", "ppaab", MakeFriction, result, self, other, args);
 }
 
 // A gear over anything but revolute and prismatic joints makes nothing and
@@ -308,7 +323,7 @@ PHYSICS_BUILTIN(F_PhysicsJointGearCreate) {
   const CPhysicsJoint* first = Joint_Find(Arg_GetInt32(args, 2));
   const CPhysicsJoint* second = Joint_Find(Arg_GetInt32(args, 3));
   if (!Geared(first) || !Geared(second)) return;
-  if (!Joinable(j)) return;
+  if (!Joinable(j) || !ArgumentsInRange(j, "  a", args)) return;
   if (first->world != j.world || second->world != j.world) {
     Refuse(j, "both joints must be in the current room's world");
     return;

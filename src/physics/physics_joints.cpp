@@ -67,6 +67,13 @@ bool FrictionLimitAccepted(float value) {
   return false;
 }
 
+// A spring stiffer than the kit's sums can hold would step as NaN.
+bool SpringIsSound(float stiffness, float damping) {
+  if (Physics_Within({stiffness, damping}, 1e30f)) return true;
+  Physics_Refuse("physics joint: the spring's frequency is out of range for these bodies");
+  return false;
+}
+
 }  // namespace
 
 CPhysicsJoint* Joint_Register(CPhysicsWorld* world, b2Joint* joint, int32_t type) {
@@ -121,14 +128,17 @@ void CPhysicsJoint::ApplySpring() {
       d->SetMinLength(d->GetLength());
       d->SetMaxLength(d->GetLength());
     }
+    if (!SpringIsSound(stiffness, damping)) return;
     d->SetStiffness(stiffness);
     d->SetDamping(damping);
   } else if (type == kJointWheel) {
     b2LinearStiffness(stiffness, damping, frequency, dampingRatio, a, b);
+    if (!SpringIsSound(stiffness, damping)) return;
     static_cast<b2WheelJoint*>(joint)->SetStiffness(stiffness);
     static_cast<b2WheelJoint*>(joint)->SetDamping(damping);
   } else if (type == kJointWeld) {
     b2AngularStiffness(stiffness, damping, frequency, dampingRatio, a, b);
+    if (!SpringIsSound(stiffness, damping)) return;
     static_cast<b2WeldJoint*>(joint)->SetStiffness(stiffness);
     static_cast<b2WeldJoint*>(joint)->SetDamping(damping);
   }
@@ -195,6 +205,11 @@ float CPhysicsJoint::GetValue(int32_t kind) const {
 }
 
 void CPhysicsJoint::SetValue(int32_t kind, float value) {
+  const bool length = kind == 15 || kind == 22;
+  if (!Physics_Within({value}, length ? kPhysicsMaxMetres : kPhysicsMaxAmount)) {
+    Physics_Refuse("physics_joint_set_value: the value is out of range");
+    return;
+  }
   auto r = [this] { return static_cast<b2RevoluteJoint*>(joint); };
   auto f = [this] { return static_cast<b2FrictionJoint*>(joint); };
   switch (kind) {

@@ -1,6 +1,9 @@
 #include "physics/physics_kit.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <vector>
 
 #include "core/errors/console.h"
@@ -77,4 +80,120 @@ int32_t Physics_WeldChain(const b2Vec2* points, int32_t count, bool closed, b2Ve
   // A loop closes itself: a last point on top of the first adds nothing.
   while (closed && n > 1 && b2DistanceSquared(out[n - 1], out[0]) <= slop) --n;
   return n;
+}
+
+bool Physics_Within(std::initializer_list<float> values, float limit) {
+  return std::all_of(values.begin(), values.end(), [&](float v) { return std::fabs(v) <= limit; });
+}
+
+bool Physics_RefuseF(const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Physics_Refuse(text);
+  return false;
+}
+
+std::vector<PhysicsShapeMass> Physics_BodyParts(const b2Body* body, const b2Fixture* skip, const b2Fixture* changed,
+                                                float density) {
+  std::vector<PhysicsShapeMass> parts;
+  for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
+    if (f != skip) parts.push_back({f->GetShape(), f == changed ? density : f->GetDensity()});
+  return parts;
+}
+
+namespace {
+
+bool Finite(std::initializer_list<float> values) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+// The kit's polygon area, summed as it sums it: triangles from the first
+// vertex, so that a far-off small polygon rounds as it does there.
+bool PolygonHasArea(const b2PolygonShape& p) {
+  if (p.m_count < 3 || p.m_count > b2_maxPolygonVertices) return false;
+  const b2Vec2 s = p.m_vertices[0];
+  float area = 0;
+  for (int32_t i = 0; i < p.m_count; ++i) {
+    const b2Vec2 e1 = p.m_vertices[i] - s;
+    const b2Vec2 e2 = i + 1 < p.m_count ? p.m_vertices[i + 1] - s : p.m_vertices[0] - s;
+    area += 0.5f * b2Cross(e1, e2);
+  }
+  return area > 4 * b2_epsilon;
+}
+
+bool LinkLongEnough(const b2Vec2& a, const b2Vec2& b) {
+  return b2DistanceSquared(a, b) > b2_linearSlop * b2_linearSlop;
+}
+
+}  // namespace
+
+bool Physics_ShapeIsSound(const b2Shape& shape) {
+  const float m = kPhysicsMaxMetres;
+  switch (shape.GetType()) {
+    case b2Shape::e_circle: {
+      const auto& c = static_cast<const b2CircleShape&>(shape);
+      return Physics_Within({c.m_radius, c.m_p.x, c.m_p.y}, m);
+    }
+    case b2Shape::e_edge: {
+      const auto& e = static_cast<const b2EdgeShape&>(shape);
+      return Physics_Within({e.m_vertex1.x, e.m_vertex1.y, e.m_vertex2.x, e.m_vertex2.y}, m) &&
+             LinkLongEnough(e.m_vertex1, e.m_vertex2);
+    }
+    case b2Shape::e_polygon: {
+      const auto& p = static_cast<const b2PolygonShape&>(shape);
+      for (int32_t i = 0; i < p.m_count; ++i)
+        if (!Physics_Within({p.m_vertices[i].x, p.m_vertices[i].y}, m)) return false;
+      return PolygonHasArea(p);
+    }
+    case b2Shape::e_chain: {
+      const auto& c = static_cast<const b2ChainShape&>(shape);
+      if (c.m_count < 2) return false;
+      for (int32_t i = 0; i < c.m_count; ++i) {
+        if (!Physics_Within({c.m_vertices[i].x, c.m_vertices[i].y}, m)) return false;
+        if (i > 0 && !LinkLongEnough(c.m_vertices[i - 1], c.m_vertices[i])) return false;
+      }
+      return Physics_Within({c.m_prevVertex.x, c.m_prevVertex.y, c.m_nextVertex.x, c.m_nextVertex.y}, 2 * m);
+    }
+    default:
+      return false;
+  }
+}
+
+// As the kit's mass reset: the parts with a density summed, the centre the
+// mass-weighted mean, a massless body given a mass of 1, the inertia moved
+// to the centre of mass.
+bool Physics_MassIsSound(const std::vector<PhysicsShapeMass>& parts, bool fixedRotation) {
+  float mass = 0, inertia = 0;
+  b2Vec2 centre(0, 0);
+  for (const PhysicsShapeMass& part : parts) {
+    if (part.density == 0) continue;
+    if (!Physics_ShapeIsSound(*part.shape) || !(part.density > 0) || !std::isfinite(part.density)) return false;
+    b2MassData md;
+    part.shape->ComputeMass(&md, part.density);
+    mass += md.mass;
+    centre += md.mass * md.center;
+    inertia += md.I;
+  }
+  if (mass > 0) {
+    centre *= 1.0f / mass;
+  } else {
+    mass = 1;
+  }
+  b2MassData m;
+  m.mass = mass;
+  m.center = centre;
+  m.I = inertia;
+  return Physics_MassDataIsSound(m, fixedRotation);
+}
+
+bool Physics_MassDataIsSound(const b2MassData& m, bool fixedRotation) {
+  if (!Finite({m.mass, m.center.x, m.center.y, m.I})) return false;
+  const float mass = m.mass > 0 ? m.mass : 1.0f;
+  if (mass < kPhysicsMinMass || !std::isfinite(1.0f / mass)) return false;
+  if (!(m.I > 0) || fixedRotation) return true;
+  const float about = m.I - mass * b2Dot(m.center, m.center);
+  return std::isfinite(about) && about > 1e-5f * m.I && std::isfinite(1.0f / about);
 }

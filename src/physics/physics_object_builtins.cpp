@@ -28,6 +28,11 @@ void ApplyAt(CInstance* self, const RValue* args, Push kind, bool local) {
   if (!SelfInWorld(self, &o, &world)) return;
   b2Vec2 point(Arg_GetFloat(args, 0) * world->Scale(), Arg_GetFloat(args, 1) * world->Scale());
   b2Vec2 push(Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
+  if (!Physics_Within({point.x, point.y}, kPhysicsMaxMetres) || !Physics_Within({push.x, push.y}, kPhysicsMaxAmount)) {
+    Physics_Refuse(kind == Push::kForce ? "physics_apply_force: the point or the force is out of range"
+                                        : "physics_apply_impulse: the point or the impulse is out of range");
+    return;
+  }
   if (local) {
     point = o->body->GetWorldPoint(point);
     push = o->body->GetWorldVector(push);
@@ -55,12 +60,10 @@ void GetMaterial(RValue& result, CInstance* self, const RValue* args, Material m
   PhysicsBuiltin_Real(result, v);
 }
 
-// The kit's set-mass-data asserts that the inertia about the centre of
-// mass stays positive.
-bool MassDataAccepted(const b2Body* body, const b2MassData& m) {
-  if (body->GetType() != b2_dynamicBody || body->IsFixedRotation() || m.I <= 0) return true;
-  const float mass = m.mass > 0 ? m.mass : 1.0f;
-  return m.I - mass * b2Dot(m.center, m.center) > 0;
+// Every amount an apply builtin passes on unscaled.
+bool AmountAccepted(const char* name, float value) {
+  if (Physics_Within({value}, kPhysicsMaxAmount)) return true;
+  return Physics_RefuseF("%s: the value is out of range", name);
 }
 
 }  // namespace
@@ -84,11 +87,13 @@ PHYSICS_BUILTIN(F_PhysicsApplyLocalImpulse) {
 PHYSICS_BUILTIN(F_PhysicsApplyAngularImpulse) {
   CPhysicsObject* o = nullptr;
   CPhysicsWorld* world = nullptr;
-  if (SelfInWorld(self, &o, &world)) o->body->ApplyAngularImpulse(Arg_GetFloat(args, 0), true);
+  if (SelfInWorld(self, &o, &world) && AmountAccepted("physics_apply_angular_impulse", Arg_GetFloat(args, 0)))
+    o->body->ApplyAngularImpulse(Arg_GetFloat(args, 0), true);
 }
 
 PHYSICS_BUILTIN(F_PhysicsApplyTorque) {
-  if (CPhysicsObject* o = PhysicsBuiltin_Self(self)) o->body->ApplyTorque(Arg_GetFloat(args, 0), true);
+  CPhysicsObject* o = PhysicsBuiltin_Self(self);
+  if (o && AmountAccepted("physics_apply_torque", Arg_GetFloat(args, 0))) o->body->ApplyTorque(Arg_GetFloat(args, 0), true);
 }
 
 PHYSICS_BUILTIN(F_PhysicsMassProperties) {
@@ -99,7 +104,11 @@ PHYSICS_BUILTIN(F_PhysicsMassProperties) {
   m.mass = Arg_GetFloat(args, 0);
   m.center.Set(Arg_GetFloat(args, 1) * world->Scale(), Arg_GetFloat(args, 2) * world->Scale());
   m.I = Arg_GetFloat(args, 3);
-  if (!MassDataAccepted(o->body, m)) {
+  // Only a body the kit moves takes mass data; the kit asserts that the
+  // inertia about the centre of mass stays positive.
+  if (o->body->GetType() == b2_dynamicBody &&
+      (!Physics_Within({m.center.x, m.center.y}, kPhysicsMaxMetres) ||
+       !Physics_MassDataIsSound(m, o->body->IsFixedRotation()))) {
     Physics_Refuse("physics_mass_properties: the inertia must exceed the mass times the squared centre distance");
     return;
   }
@@ -125,8 +134,13 @@ PHYSICS_BUILTIN(F_PhysicsSetDensity) {
   b2Fixture* f = o->Fixture(Arg_GetInt32(args, 0));
   if (!f) return;
   const float density = Arg_GetFloat(args, 1);
-  if (!(density >= 0) || !std::isfinite(density)) {
-    Physics_Refuse("physics_set_density: the density must be a number of at least 0");
+  if (!(density >= 0) || density > kPhysicsMaxAmount) {
+    Physics_Refuse("physics_set_density: the density must be a number from 0 to 1e9");
+    return;
+  }
+  if (o->body->GetType() == b2_dynamicBody &&
+      !Physics_MassIsSound(Physics_BodyParts(o->body, nullptr, f, density), o->body->IsFixedRotation())) {
+    Physics_Refuse("physics_set_density: the body's mass or inertia would be out of range");
     return;
   }
   f->SetDensity(density);
@@ -137,14 +151,17 @@ PHYSICS_BUILTIN(F_PhysicsSetFriction) {
   PhysicsBuiltin_Real(result, 0);
   CPhysicsObject* o = PhysicsBuiltin_Self(self);
   if (!o) return;
-  if (b2Fixture* f = o->Fixture(Arg_GetInt32(args, 0))) f->SetFriction(std::max(0.0f, Arg_GetFloat(args, 1)));
+  b2Fixture* f = o->Fixture(Arg_GetInt32(args, 0));
+  if (f && AmountAccepted("physics_set_friction", Arg_GetFloat(args, 1)))
+    f->SetFriction(std::max(0.0f, Arg_GetFloat(args, 1)));
 }
 
 PHYSICS_BUILTIN(F_PhysicsSetRestitution) {
   PhysicsBuiltin_Real(result, 0);
   CPhysicsObject* o = PhysicsBuiltin_Self(self);
   if (!o) return;
-  if (b2Fixture* f = o->Fixture(Arg_GetInt32(args, 0))) f->SetRestitution(Arg_GetFloat(args, 1));
+  b2Fixture* f = o->Fixture(Arg_GetInt32(args, 0));
+  if (f && AmountAccepted("physics_set_restitution", Arg_GetFloat(args, 1))) f->SetRestitution(Arg_GetFloat(args, 1));
 }
 
 // Fixture ids are never reused: removing one twice finds it once.
@@ -155,9 +172,16 @@ PHYSICS_BUILTIN(F_PhysicsRemoveFixture) {
   PhysicsBuiltin_ForEachTarget(target, self, other, [&](CInstance* i) {
     CPhysicsObject* o = i->physicsObject;
     if (!o || !o->body) return;
-    const bool found = o->Fixture(id) != nullptr;
-    PhysicsBuiltin_Real(result, found ? 1 : 0);
-    if (found) o->world->DestroyFixture(o, id);
+    const b2Fixture* f = o->Fixture(id);
+    PhysicsBuiltin_Real(result, f ? 1 : 0);
+    // The kit resets the mass of what is left, which must stay sound.
+    if (f && o->body->GetType() == b2_dynamicBody &&
+        !Physics_MassIsSound(Physics_BodyParts(o->body, f), o->body->IsFixedRotation())) {
+      Physics_Refuse("physics_remove_fixture: the rest of the body would have an inertia out of range");
+      PhysicsBuiltin_Real(result, 0);
+      return;
+    }
+    if (f) o->world->DestroyFixture(o, id);
   });
 }
 
@@ -171,6 +195,11 @@ PHYSICS_BUILTIN(F_PhysicsTestOverlap) {
   if (target == -1) target = self->id;
   CPhysicsWorld* world = PhysicsBuiltin_World();
   if (!world) return;
+  const float x = Arg_GetFloat(args, 0) * world->Scale(), y = Arg_GetFloat(args, 1) * world->Scale();
+  if (!Physics_Within({x, y}, kPhysicsMaxMetres) || !Physics_Within({Arg_GetFloat(args, 2)}, kPhysicsMaxAmount)) {
+    Physics_Refuse("physics_test_overlap: the position or the angle is out of range");
+    return;
+  }
   const b2Transform trial(b2Vec2(Arg_GetFloat(args, 0) * world->Scale(), Arg_GetFloat(args, 1) * world->Scale()),
                           b2Rot(Arg_GetFloat(args, 2) * kPhysicsPi / 180.0f));
   bool overlap = false;

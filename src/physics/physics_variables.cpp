@@ -135,10 +135,10 @@ void PhysicsVariables_Install() {
       i->physicsObject->SetLinearVelocity(value * Scale() * Frames(), Body(i)->GetLinearVelocity().y));
   a.setters[7] = PHY_SET(
       i->physicsObject->SetLinearVelocity(Body(i)->GetLinearVelocity().x, value * Scale() * Frames()));
-  a.setters[8] = PHY_SET(Body(i)->SetAngularDamping(value));
-  a.setters[9] = PHY_SET(Body(i)->SetLinearDamping(value));
+  a.setters[8] = PHY_SET(i->physicsObject->SetDamping(true, value));
+  a.setters[9] = PHY_SET(i->physicsObject->SetDamping(false, value));
   a.setters[10] = PHY_SET(Body(i)->SetBullet(Number(v) > 0.5));
-  a.setters[11] = PHY_SET(Body(i)->SetFixedRotation(Number(v) > 0.5));
+  a.setters[11] = PHY_SET(i->physicsObject->SetFixedRotation(Number(v) > 0.5));
   a.setters[12] = PHY_SET(Body(i)->SetEnabled(Number(v) > 0.5));
 }
 

@@ -60,6 +60,9 @@ struct CPhysicsObject {
   // Metres per second. A static body given a speed becomes kinematic.
   void SetLinearVelocity(float x, float y);
   void SetAngularVelocity(float degreesPerSecond);
+  // Linear or angular damping, at least 0.
+  void SetDamping(bool angular, float value);
+  void SetFixedRotation(bool fixed);
 };
 
 // Destroys and frees an instance's physics record and clears its member.

@@ -5,6 +5,7 @@
 #include "core/objects/object_base.h"
 #include "instance/room_hooks.h"
 #include "physics/physics_builtin_parts.h"
+#include "physics/physics_kit.h"
 #include "physics/physics_world.h"
 
 const char* const kPhysicsNoWorld = "The current room does not have a physics world representation";
@@ -52,6 +53,11 @@ PHYSICS_BUILTIN(F_PhysicsWorldCreate) {
     return;
   }
   const float scale = Arg_GetFloat(args, 0);
+  // Every position is divided by the scale on the way back to pixels.
+  if (!(scale > 0) || scale > kPhysicsMaxScale) {
+    Physics_Refuse("physics_world_create: the pixel-to-metre factor must be a number above 0, at most 1000");
+    return;
+  }
   const int32_t speed = Physics_FrameSpeed();
   if (CPhysicsWorld* world = Physics_WorldOf(room)) {
     world->SetScale(scale);
@@ -62,15 +68,41 @@ PHYSICS_BUILTIN(F_PhysicsWorldCreate) {
 }
 
 PHYSICS_BUILTIN(F_PhysicsWorldGravity) {
-  if (CPhysicsWorld* world = RoomWorld()) world->SetGravity(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
+  CPhysicsWorld* world = RoomWorld();
+  if (!world) return;
+  const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
+  if (!Physics_Within({x, y}, kPhysicsMaxAmount)) {
+    Physics_Refuse("physics_world_gravity: the gravity is out of range");
+    return;
+  }
+  world->SetGravity(x, y);
 }
 
+// Each frame steps the kit update speed / frame rate times, each step
+// iterating as often as asked: past the bounds a frame would never end.
+namespace {
+
+void SetCount(const RValue* args, int32_t limit, const char* refusal, void (CPhysicsWorld::*set)(int32_t)) {
+  CPhysicsWorld* world = RoomWorld();
+  if (!world) return;
+  const int32_t count = Arg_GetInt32(args, 0);
+  if (count > limit) {
+    Physics_Refuse(refusal);
+    return;
+  }
+  (world->*set)(count);
+}
+
+}  // namespace
+
 PHYSICS_BUILTIN(F_PhysicsWorldUpdateSpeed) {
-  if (CPhysicsWorld* world = RoomWorld()) world->SetUpdateSpeed(Arg_GetInt32(args, 0));
+  SetCount(args, kPhysicsMaxUpdateSpeed, "physics_world_update_speed: at most 10000 steps a second",
+           &CPhysicsWorld::SetUpdateSpeed);
 }
 
 PHYSICS_BUILTIN(F_PhysicsWorldUpdateIterations) {
-  if (CPhysicsWorld* world = RoomWorld()) world->SetIterations(Arg_GetInt32(args, 0));
+  SetCount(args, kPhysicsMaxIterations, "physics_world_update_iterations: at most 1000 iterations",
+           &CPhysicsWorld::SetIterations);
 }
 
 PHYSICS_BUILTIN(F_PhysicsPauseEnable) {

@@ -194,6 +194,9 @@ bool CRoom::LoadFromData(std::span<uint8_t> image, size_t at, const RoomLoadSett
     room->gravityX = truncate(r.F32(at + kGravityX));
     room->gravityY = truncate(r.F32(at + kGravityY));
     room->pixelsToMetres = r.F32(at + kPixelsToMetres);
+    // Every body's pixels are its metres divided by the factor.
+    if (room->physicsOn && !(room->pixelsToMetres > 0 && room->pixelsToMetres <= 1e3f))
+      return e.Fail("a physics room's pixel-to-metre factor is not a number above 0, at most 1000");
     if (room->physicsOn) CreatePhysicsWorld(room, s);
   }
   ReadBackgrounds(room, r, backgrounds);

@@ -217,10 +217,10 @@ TEST_F(PhysicsBuiltins, ObjectOperationsNeedABodyAndAWorld) {
   CallOn(box, "physics_set_density", {RValue(0.0), RValue(2.0)});
   EXPECT_FLOAT_EQ(box->physicsObject->body->GetMass(), 2 * mass);
   EXPECT_EQ(Printed([&] { CallOn(box, "physics_set_density", {RValue(0.0), RValue(-1.0)}); }),
-            "physics_set_density: the density must be a number of at least 0\n");
+            "physics_set_density: the density must be a number from 0 to 1e9\n");
   Physics_InitGlobals();
   EXPECT_EQ(Fails("physics_set_density", {RValue(0.0), RValue(-1.0)}, box),
-            "physics_set_density: the density must be a number of at least 0 ");
+            "physics_set_density: the density must be a number from 0 to 1e9 ");
   EXPECT_FLOAT_EQ(box->physicsObject->body->GetMass(), 2 * mass);
   delete room_->room->physicsWorld;
   room_->room->physicsWorld = nullptr;
