@@ -9,6 +9,7 @@
 #include "core/errors/console.h"
 #include "net/kk_socket.h"
 #include "net/network_poll.h"
+#include "platform/clock.h"
 #include "net/socket_table.h"
 #include "net/tqs_protocol.h"
 
@@ -126,8 +127,23 @@ void kkServer::Process() {
   }
 }
 
+// A client that connects and never logs in (or never finishes its
+// upgrade) would hold its slot for ever: the debugger's server has one.
+void kkServer::DropLateClients() {
+  const int64_t now = platform::Clock_Microseconds();
+  for (kkSocket* s : working->slots) {
+    if (!s || s == listening || (s->state != kClientGreeted && s->state != kClientUpgrading)) continue;
+    if (now - s->acceptedAt < loginTimeoutMicros) continue;
+    DebugConsole->Output("Client(%d) did not log in within %lld ms, dropped: %s\n", s->debugger ? -1 : s->id,
+                         static_cast<long long>(loginTimeoutMicros / 1000), s->addressText);
+    DropClient(s);
+  }
+}
+
 void kkServer::ProcessStream() {
   SocketLock lock;
+  *working = *clients;
+  DropLateClients();
   *working = *clients;
   std::vector<SocketPollEntry> entries;
   std::vector<kkSocket*> sockets;
@@ -213,6 +229,7 @@ void kkServer::AcceptClient() {
   client->FetchPeerName();
   DebugConsole->Output("Client(%d) Connected: %s\n", client->debugger ? -1 : client->id, client->addressText);
   client->port = listening->port;
+  client->acceptedAt = platform::Clock_Microseconds();
   if (!raw && type != eSocketType_ws) {
     client->state = kClientGreeted;
     if (client->Write(kGreeting, kGreetingSize) < kGreetingSize) {

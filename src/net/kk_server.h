@@ -35,6 +35,7 @@ class kkServer {
   bool RemoveClient(kkSocket* socket);
   // The first data of a client in state 4: its HTTP upgrade request.
   void HandleWebSocketUpgrade(kkSocket* client, const uint8_t* data, int64_t length);
+  void DropLateClients();
 
   kkSocket* listening = nullptr;
   ClientTable* clients = nullptr;
@@ -44,6 +45,8 @@ class kkServer {
   int32_t id = -1;
   uint8_t reserved = 0;
   uint8_t raw = 0;
+  // How long a client may take to log in or finish its upgrade.
+  int64_t loginTimeoutMicros = 10'000'000;
   int32_t type = 0;
   int32_t maximumClients = 1014;
   int32_t clientCount = 0;

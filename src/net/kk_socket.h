@@ -87,6 +87,9 @@ class kkSocket {
   // Takes the next whole WebSocket message from [*cursor, *end) of a server's
   // WebSocket client (unmasking in place, so the bytes must be the socket's
   // own); see web_socket_server.cpp.
+  // Answers a close (with its code; none when below 0) and marks the
+  // client to go after this read; false, with the rest of the read dropped.
+  bool CloseWebSocket(int32_t code, const uint8_t** cursor, const uint8_t** end);
   bool UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end, const uint8_t** message, int64_t* length,
                              bool* text);
   // Takes one message from [*cursor, *end); see packet_framing.cpp.
@@ -131,6 +134,10 @@ class kkSocket {
   std::vector<uint8_t> sendBuffer;
   std::vector<uint8_t> partialPacket;
   int64_t partialKept = 0;
+  // A server's client: when it was accepted (microseconds), for the
+  // bound on its login or upgrade, and the upgrade request read so far.
+  int64_t acceptedAt = 0;
+  std::string upgradeRequest;
   std::vector<uint8_t> partialFrame;
   int64_t partialFrameKept = 0;
   int32_t id = -1;

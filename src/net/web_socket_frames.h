@@ -18,6 +18,9 @@ enum : uint8_t {
   kWsPong = 10,
 };
 
+// The close code of a peer that broke the protocol.
+constexpr int32_t kWsCloseProtocolError = 1002;
+
 // The suffix of the key whose digest is the accept value.
 constexpr char kWebSocketKeySuffix[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 

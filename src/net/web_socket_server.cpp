@@ -21,6 +21,8 @@
 
 namespace {
 
+constexpr size_t kMaxUpgradeRequest = 16384;
+
 // A bad request is shown up to this many bytes.
 constexpr int64_t kRequestShown = 4096;
 
@@ -91,9 +93,23 @@ const char* CheckUpgradeRequest(const uint8_t* data, int64_t length, std::string
 }  // namespace
 
 void kkServer::HandleWebSocketUpgrade(kkSocket* client, const uint8_t* data, int64_t length) {
+  // A request may come in several reads: it is kept until its blank line,
+  // within a bound, and then read whole.
+  std::string& request = client->upgradeRequest;
+  request.append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+  const bool whole = request.find("\r\n\r\n") != std::string::npos || request.find("\n\n") != std::string::npos;
+  const bool http = request.size() < 3 || request.compare(0, 3, "GET") == 0;
+  if (!whole && http && request.size() < kMaxUpgradeRequest) return;
+  const std::string kept = std::move(request);
+  request.clear();
+  request.shrink_to_fit();
+  data = reinterpret_cast<const uint8_t*>(kept.data());
+  length = static_cast<int64_t>(kept.size());
   std::string key;
   const char* reason = nullptr;
-  if (length < 4 || std::memcmp(data, "GET", 3) != 0) {
+  if (!whole && http) {
+    reason = "the request is over 16384 bytes";
+  } else if (length < 4 || std::memcmp(data, "GET", 3) != 0) {
     reason = "first packet isn't a HTTP request";
     ShowRequest(data, length);
   } else {
@@ -189,8 +205,8 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
         } else {
           DebugConsole->Output("Socket(%d): Connection closed, no error.\n", id);
         }
-        *cursor = *end;
-        return false;
+        // The close is answered with its code, and the connection goes.
+        return CloseWebSocket(f.payloadLength >= 2 ? payload[0] << 8 | payload[1] : -1, cursor, end);
       case kWsPing: {
         if (f.masked) WebSocket_Unmask(payload, f.payloadLength, f.key);
         std::vector<uint8_t> pong;
@@ -205,10 +221,20 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
       default:
         DebugConsole->Output("Socket(%d): Unknown WebSocket opcode %d (header is 0x%x, length is %d)\n", id, f.opcode,
                              f.byte0, static_cast<int>(left));
-        *cursor = *end;
-        return false;
+        return CloseWebSocket(kWsCloseProtocolError, cursor, end);
     }
   }
+  return false;
+}
+
+bool kkSocket::CloseWebSocket(int32_t code, const uint8_t** cursor, const uint8_t** end) {
+  uint8_t status[2] = {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
+  std::vector<uint8_t> frame;
+  WebSocket_AppendFrame(&frame, kWsClose, status, code >= 0 ? 2 : 0, nullptr);
+  Write(frame.data(), static_cast<int32_t>(frame.size()));
+  closeAfterRead = ClientClose::Disconnect;
+  assembled = 0;
+  *cursor = *end;
   return false;
 }
 

@@ -1,6 +1,8 @@
 // Any bytes as the first data of a WebSocket server's client: its HTTP
-// upgrade request. The check must read nothing outside the bytes, and a
-// client either goes (a bad request) or moves on to its greeting.
+// upgrade request, in two reads cut where the first byte says. The check
+// must read nothing outside the bytes, and a client either goes (a bad
+// request), moves on to its greeting, or waits for the rest of a request
+// it keeps within the bound.
 #include <cstdint>
 #include <vector>
 
@@ -23,9 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kkSocket client(eSocketType_ws);
   client.ownerServer = server;
   client.state = kClientUpgrading;
-  const std::vector<uint8_t> request(data, data + size);
-  server->HandleWebSocketUpgrade(&client, request.data(), static_cast<int64_t>(request.size()));
+  const size_t cut = size > 0 ? data[0] % (size + 1) : 0;
+  const std::vector<uint8_t> first(data, data + cut), second(data + cut, data + size);
+  server->HandleWebSocketUpgrade(&client, first.data(), static_cast<int64_t>(first.size()));
+  if (client.closeAfterRead == ClientClose::None && client.state == kClientUpgrading)
+    server->HandleWebSocketUpgrade(&client, second.data(), static_cast<int64_t>(second.size()));
   const bool failed = client.closeAfterRead == ClientClose::Silent;
-  if (failed == (client.state == kClientGreeted)) __builtin_trap();
+  const bool greeted = client.state == kClientGreeted;
+  const bool waiting = !failed && !greeted && client.upgradeRequest.size() < 16384;
+  if (failed + greeted + waiting != 1) __builtin_trap();
   return 0;
 }

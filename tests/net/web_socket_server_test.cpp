@@ -64,15 +64,15 @@ TEST_F(WebSocketServerTest, BadUpgradeRequestsEndTheClientWithoutAnEvent) {
     const char* reason;
   } cases[] = {
       {"POST /chat HTTP/1.1\r\nUpgrade: websocket\r\n\r\n", "first packet isn't a HTTP request"},
-      {"GE", "first packet isn't a HTTP request"},
+      {"GE\r\n\r\n", "first packet isn't a HTTP request"},
       {UpgradeRequest("upgrade: websocket\r\nConnection: Upgrade\r\n" + key), "'Upgrade' was not sent"},
       {UpgradeRequest("Upgrade: websocket\r\nConnection: Upgrade\r\n"), "'Sec-WebSocket-Key' was not sent"},
       {UpgradeRequest("Upgrade: websocket\r\n" + key), "'Connection' was not sent"},
       {UpgradeRequest("Upgrade: websocket\r\nConnection: keep-alive\r\n" + key),
        "'Connection' does not contain 'Upgrade'"},
       {UpgradeRequest("Upgrade: h2c\r\nConnection: Upgrade\r\n" + key), "'Upgrade' is not 'websocket'"},
-      // A colon at the very end leaves an empty value, read no further.
-      {"GET / HTTP/1.1\r\nUpgrade:", "'Upgrade' is not 'websocket'"},
+      // A colon at the end of the line leaves an empty value.
+      {"GET / HTTP/1.1\r\nUpgrade:\r\n\r\n", "'Upgrade' is not 'websocket'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
@@ -195,6 +195,66 @@ TEST_F(WebSocketServerTest, PacketModeHandshakeInsideFrames) {
   EXPECT_NE(log.Text().find("Connection closed, error code 1001."), std::string::npos) << log.Text();
 }
 
+// A client's close is answered with its code, and the client goes (with
+// its disconnect event).
+TEST_F(WebSocketServerTest, ACloseIsAnsweredAndTheClientGoes) {
+  int port = 0;
+  Server(true, 4, &port, eSocketType_ws);
+  RawPeer peer = Upgraded(port);
+  const size_t before = events_.size();
+  peer.Send(WsBytes(kWsClose, "\x03\xE9"));
+  ASSERT_TRUE(FramesUntilEvents(before + 1));
+  EXPECT_FALSE(ServerHasClient());
+  EXPECT_EQ(peer.Receive(4), std::string("\x88\x02\x03\xE9", 4));
+  EXPECT_EQ(peer.Receive(1, 200), "");  // and closed
+}
+
+// An upgrade request in pieces is put together; one that never ends is
+// refused at 16 KiB.
+TEST_F(WebSocketServerTest, AnUpgradeInSeveralReadsIsPutTogether) {
+  int port = 0;
+  Server(true, 4, &port, eSocketType_ws);
+  const std::string request = GoodUpgradeRequest();
+  RawPeer peer;
+  ASSERT_TRUE(peer.ConnectTcp(port));
+  for (size_t at = 0; at < request.size(); at += 7) {
+    peer.Send(request.substr(at, 7));
+    SettleFrames(5);
+  }
+  ASSERT_TRUE(FramesUntilEvents(1));
+  std::string rest;
+  EXPECT_EQ(ReadHead(peer, &rest), kSampleAnswer);
+
+  ConsoleCapture log(DebugConsole);
+  RawPeer endless;
+  ASSERT_TRUE(endless.ConnectTcp(port));
+  endless.Send("GET / HTTP/1.1\r\n");
+  for (int k = 0; k < 20; ++k) endless.Send("X-Padding: " + std::string(1000, 'p') + "\r\n");
+  ASSERT_TRUE(FramesUntil([&] { return log.Text().find("WS handshake failed") != std::string::npos; }));
+  EXPECT_NE(log.Text().find("WS handshake failed (the request is over 16384 bytes)."), std::string::npos);
+  EXPECT_EQ(events_.size(), 1u);
+}
+
+// Peers that connect and say nothing, or half an upgrade or login, are
+// dropped when the bound runs out, without an event.
+TEST_F(WebSocketServerTest, ClientsThatNeverLogInAreDropped) {
+  for (int32_t type : {static_cast<int32_t>(eSocketType_ws), 0}) {
+    int port = 0;
+    const int32_t server = Server(type != 0, 4, &port, type);
+    ServerAt(server)->loginTimeoutMicros = 200000;
+    ConsoleCapture log(DebugConsole);
+    RawPeer silent, half;
+    ASSERT_TRUE(silent.ConnectTcp(port));
+    ASSERT_TRUE(half.ConnectTcp(port));
+    half.Send(type != 0 ? "GET / HTTP/1.1\r\nUpgrade: websocket\r\n" : "\x01\x02");
+    ASSERT_TRUE(FramesUntil([&] { return ServerHasClient(); }));
+    ASSERT_TRUE(FramesUntil([&] { return !ServerHasClient(); }));
+    EXPECT_NE(log.Text().find("did not log in within 200 ms, dropped"), std::string::npos) << log.Text();
+    EXPECT_TRUE(events_.empty());
+    Num("network_destroy", {RValue(server)});
+  }
+}
+
 // The frame reader on its own: a server's client past the upgrade.
 class FrameReader : public ::testing::Test {
  protected:
@@ -241,7 +301,9 @@ TEST_F(FrameReader, FramesCutAtEveryByteGiveTheSameMessages) {
   EXPECT_EQ(Read(bytes), whole);
 }
 
-TEST_F(FrameReader, CloseAndUnknownOpcodesDropTheRest) {
+// A close, or an opcode nobody knows, ends the connection after this read:
+// what follows it is dropped.
+TEST_F(FrameReader, CloseAndUnknownOpcodesEndTheConnection) {
   const struct {
     std::string frame;
     const char* logged;
@@ -254,10 +316,11 @@ TEST_F(FrameReader, CloseAndUnknownOpcodesDropTheRest) {
   };
   for (const auto& c : cases) {
     ConsoleCapture log(DebugConsole);
+    socket_.closeAfterRead = ClientClose::None;
     const std::string after = WsBytes(kWsBinary, "lost") + WsBytes(kWsBinary, "gone");
     EXPECT_EQ(Read({WsBytes(kWsBinary, "kept") + c.frame + after}), std::vector<std::string>{"b:kept"});
     EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
-    EXPECT_EQ(Read({WsBytes(kWsBinary, "next")}), std::vector<std::string>{"b:next"});
+    EXPECT_EQ(socket_.closeAfterRead, ClientClose::Disconnect);
   }
 }
 
