@@ -22,11 +22,14 @@
 
 class TestCertificates {
  public:
-  explicit TestCertificates(const std::string& caFile) : caFile(caFile) {
+  // The server's certificate names localhost in its subject and, unless
+  // `serverNames` is empty, in a subjectAltName of those names.
+  explicit TestCertificates(const std::string& caFile, const char* serverNames = "DNS:localhost,IP:127.0.0.1")
+      : caFile(caFile) {
     caKey_ = EVP_EC_gen("P-256");
     serverKey = EVP_EC_gen("P-256");
-    ca_ = Make(caKey_, "Tessera Test CA", nullptr, caKey_, true);
-    server = Make(serverKey, "localhost", ca_, caKey_, false);
+    ca_ = Make(caKey_, "Tessera Test CA", nullptr, caKey_, true, "");
+    server = Make(serverKey, "localhost", ca_, caKey_, false, serverNames);
     FILE* f = std::fopen(caFile.c_str(), "w");
     PEM_write_X509(f, ca_);
     std::fclose(f);
@@ -51,7 +54,8 @@ class TestCertificates {
     X509_add_ext(x, e, -1);
     X509_EXTENSION_free(e);
   }
-  static X509* Make(EVP_PKEY* key, const char* name, X509* issuer, EVP_PKEY* issuerKey, bool ca) {
+  static X509* Make(EVP_PKEY* key, const char* name, X509* issuer, EVP_PKEY* issuerKey, bool ca,
+                    const char* altNames) {
     static long serial = 1;
     X509* x = X509_new();
     X509_set_version(x, 2);
@@ -71,7 +75,7 @@ class TestCertificates {
       Extend(x, &ctx, NID_subject_key_identifier, "hash");
     } else {
       Extend(x, &ctx, NID_basic_constraints, "CA:FALSE");
-      Extend(x, &ctx, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+      if (*altNames) Extend(x, &ctx, NID_subject_alt_name, altNames);
       Extend(x, &ctx, NID_ext_key_usage, "serverAuth");
       Extend(x, &ctx, NID_authority_key_identifier, "keyid");
     }

@@ -435,4 +435,41 @@ TEST_F(WebSocketClientTest, SecureWebSocketsCheckTheCertificate) {
   }
 }
 
+// A certificate's subject name is checked only where it has no
+// subjectAltName, and never for an address.
+TEST_F(WebSocketClientTest, TheSubjectNameCountsOnlyWithoutAltNames) {
+  int port = 0;
+  Server(false, 4, &port, eSocketType_ws);
+  const char* saved = std::getenv("SSL_CERT_FILE");
+  const std::string savedFile = saved ? saved : "";
+  const struct {
+    const char* altNames;
+    const char* host;
+    const char* refusal;  // null when trusted
+  } cases[] = {
+      {"", "localhost", nullptr},
+      {"", "127.0.0.1", "IP address mismatch"},
+      {"DNS:elsewhere.test", "localhost", "hostname mismatch"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.altNames) + " for " + c.host);
+    TestCertificates certificates(::testing::TempDir() + "kk_ws_cn_" + std::to_string(getpid()) + ".pem", c.altNames);
+    TlsRelay relay(certificates, port);
+    setenv("SSL_CERT_FILE", certificates.caFile.c_str(), 1);
+    ConsoleCapture log(DebugConsole);
+    const double wss = NewSocket(eSocketType_wss);
+    const std::string url = std::string("wss://") + c.host + ":" + std::to_string(relay.Port());
+    EXPECT_EQ(Num("network_connect", {RValue(wss), RValue(url.c_str()), RValue(0)}), c.refusal ? -1 : 0)
+        << log.Text();
+    if (c.refusal) {
+      EXPECT_NE(log.Text().find(std::string(" failed (") + c.refusal + ")"), std::string::npos) << log.Text();
+    }
+  }
+  if (saved) {
+    setenv("SSL_CERT_FILE", savedFile.c_str(), 1);
+  } else {
+    unsetenv("SSL_CERT_FILE");
+  }
+}
+
 }  // namespace
