@@ -18,7 +18,9 @@
 #include "core/code/builtin_table.h"
 #include "core/objects/object_base.h"
 #include "core/values/value.h"
+#include "instance/events/async_requests.h"
 #include "instance/events/event_dispatch.h"
+#include "io/buffer_table.h"
 #include "net/network_builtins.h"
 #include "net/network_poll.h"
 #include "net/socket_table.h"
@@ -91,6 +93,9 @@ void Setup() {
   static const bool ready = [] {
     ObjectModel_InstallValueHooks();
     Network_RegisterBuiltins();
+    // As the runner's start-up: each message's buffer goes with its event.
+    // Without it every buffer stayed, with a console line each.
+    Async_BufferHooks().deleteBuffer = Buffer_Delete;
     return true;
   }();
   (void)ready;
