@@ -67,9 +67,10 @@ bool FrictionLimitAccepted(float value) {
   return false;
 }
 
-// A spring stiffer than the kit's sums can hold would step as NaN.
+// A spring stiffer than the kit's sums can hold, or one that pushes back
+// (a negative damping ratio or frequency), would step as NaN.
 bool SpringIsSound(float stiffness, float damping) {
-  if (Physics_Within({stiffness, damping}, 1e30f)) return true;
+  if (Physics_Within({stiffness, damping}, 1e30f) && stiffness >= 0 && damping >= 0) return true;
   Physics_Refuse("physics joint: the spring's frequency is out of range for these bodies");
   return false;
 }

@@ -59,8 +59,14 @@ void Physics_Refuse(const char* text) {
 
 // The kit welds points closer than half the linear slop, then wants three
 // hull points enclosing more than its epsilon of area.
+// Points past the bounds (or not numbers) are refused first: the kit's
+// hull of them can come out with fewer than three points, which it asserts
+// against. The area is summed about the first point, as the kit sums it, so
+// that far-off points do not round it away.
 bool Physics_PolygonIsSolid(const b2Vec2* points, int32_t count) {
   if (count < 3 || count > b2_maxPolygonVertices) return false;
+  for (int32_t i = 0; i < count; ++i)
+    if (!Physics_Within({points[i].x, points[i].y}, kPhysicsMaxMetres)) return false;
   const float weld = (0.5f * b2_linearSlop) * (0.5f * b2_linearSlop);
   std::vector<b2Vec2> kept;
   for (int32_t i = 0; i < count; ++i) {
@@ -69,14 +75,19 @@ bool Physics_PolygonIsSolid(const b2Vec2* points, int32_t count) {
     if (unique) kept.push_back(points[i]);
   }
   if (kept.size() < 3) return false;
+  const b2Vec2 origin = kept[0];
+  for (b2Vec2& k : kept) k -= origin;
   return 0.5f * HullArea(kept) > 4 * b2_epsilon;
 }
 
 int32_t Physics_WeldChain(const b2Vec2* points, int32_t count, bool closed, b2Vec2* out) {
   const float slop = b2_linearSlop * b2_linearSlop;
   int32_t n = 0;
-  for (int32_t i = 0; i < count; ++i)
+  for (int32_t i = 0; i < count; ++i) {
+    // A point past the bounds leaves no chain at all.
+    if (!Physics_Within({points[i].x, points[i].y}, kPhysicsMaxMetres)) return 0;
     if (n == 0 || b2DistanceSquared(points[i], out[n - 1]) > slop) out[n++] = points[i];
+  }
   // A loop closes itself: a last point on top of the first adds nothing.
   while (closed && n > 1 && b2DistanceSquared(out[n - 1], out[0]) <= slop) --n;
   return n;
@@ -192,8 +203,8 @@ bool Physics_MassIsSound(const std::vector<PhysicsShapeMass>& parts, bool fixedR
 bool Physics_MassDataIsSound(const b2MassData& m, bool fixedRotation) {
   if (!Finite({m.mass, m.center.x, m.center.y, m.I})) return false;
   const float mass = m.mass > 0 ? m.mass : 1.0f;
-  if (mass < kPhysicsMinMass || !std::isfinite(1.0f / mass)) return false;
+  if (mass < kPhysicsMinMass || mass > kPhysicsMaxMass) return false;
   if (!(m.I > 0) || fixedRotation) return true;
   const float about = m.I - mass * b2Dot(m.center, m.center);
-  return std::isfinite(about) && about > 1e-5f * m.I && std::isfinite(1.0f / about);
+  return about > 1e-5f * m.I && about >= kPhysicsMinInertia && about <= kPhysicsMaxInertia;
 }

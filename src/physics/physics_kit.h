@@ -20,11 +20,13 @@ void Physics_ResetGlobals();
 // space as a script error).
 void Physics_Refuse(const char* text);
 
-// Whether the kit can make a polygon of these points: after the kit's own
-// welding of near points, at least three remain and their hull has an area.
+// Whether the kit can make a polygon of these points: all within the
+// bounds below and, after the kit's own welding of near points, at least
+// three left whose hull has an area.
 bool Physics_PolygonIsSolid(const b2Vec2* points, int32_t count);
 // The points with each one too close to the one kept before it dropped
-// (the kit asserts on shorter chain edges); returns how many remain.
+// (the kit asserts on shorter chain edges); returns how many remain, none
+// when a point is past the bounds below.
 int32_t Physics_WeldChain(const b2Vec2* points, int32_t count, bool closed, b2Vec2* out);
 
 // Bounds of what the kit is given. Past them its single-precision sums
@@ -35,9 +37,13 @@ constexpr float kPhysicsMaxAmount = 1e9f;  // forces, torques, velocities, gravi
 constexpr float kPhysicsMaxScale = 1e3f;   // pixels to metres
 constexpr int32_t kPhysicsMaxUpdateSpeed = 10000;  // kit steps a second
 constexpr int32_t kPhysicsMaxIterations = 1000;
-// The lightest body whose inverse mass, times the largest force, stays a
-// number.
-constexpr float kPhysicsMinMass = 1e-20f;
+// The range of a moving body's mass and of its inertia about the centre of
+// mass: the inverse of the smallest times the largest force, and the
+// largest times the fastest a joint can undo, stay numbers.
+constexpr float kPhysicsMinMass = 1e-9f;
+constexpr float kPhysicsMaxMass = 1e15f;
+constexpr float kPhysicsMinInertia = 1e-15f;
+constexpr float kPhysicsMaxInertia = 1e21f;
 
 // Every value a number no larger than the limit either way (NaN is not).
 bool Physics_Within(std::initializer_list<float> values, float limit);

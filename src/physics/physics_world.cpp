@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/errors/console.h"
 #include "core/errors/debug_counters.h"
 #include "core/memory/memory_manager.h"
 #include "instance/events/event_dispatch.h"
@@ -16,6 +17,7 @@
 #include "physics/physics_contacts.h"
 #include "physics/physics_debug_draw.h"
 #include "physics/physics_joints.h"
+#include "physics/physics_kit.h"
 #include "physics/physics_particles.h"
 
 namespace {
@@ -189,6 +191,39 @@ void CPhysicsWorld::DropDeletedAndRemember() {
   }
 }
 
+// Every value the kit is given is within its bounds, but together (a far
+// anchor on a long lever, a near-singular joint) they can still throw a
+// body out of range or to NaN in a step. Such a body goes back to where it
+// was before this frame's steps, stopped, and loses its joints: their kept
+// impulses would throw it again at the next step.
+void CPhysicsWorld::ContainRunaways() {
+  for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
+    const b2Vec2 p = b->GetPosition(), v = b->GetLinearVelocity();
+    if (Physics_Within({p.x, p.y}, kPhysicsMaxMetres) &&
+        Physics_Within({v.x, v.y, b->GetAngularVelocity(), b->GetAngle()}, kPhysicsMaxAmount))
+      continue;
+    CInstance* i = Physics_InstanceOf(b);
+    const CPhysicsObject* o = i ? i->physicsObject : nullptr;
+    b2Vec2 back = o ? b2Vec2(o->prevX, o->prevY) : b2Vec2_zero;
+    if (!Physics_Within({back.x, back.y}, kPhysicsMaxMetres)) back.SetZero();
+    const CObjectTQ* object = i ? i->objectRecord : nullptr;
+    DebugConsole->Output("Physics: the body of %s left the range the kit can step; it is put back, stopped and loses "
+                         "its joints\n",
+                         object && object->name ? object->name : "");
+    // One at a time from the list as it stands: a joint's deletion takes
+    // the gears over it too.
+    while (b2JointEdge* j = b->GetJointList()) {
+      if (CPhysicsJoint* record = Joint_FindByKitJoint(j->joint))
+        DeleteJoint(record->id);
+      else
+        world_->DestroyJoint(j->joint);
+    }
+    b->SetTransform(back, Physics_Within({b->GetAngle()}, kPhysicsMaxAmount) ? b->GetAngle() : 0.0f);
+    b->SetLinearVelocity(b2Vec2_zero);
+    b->SetAngularVelocity(0);
+  }
+}
+
 // The position is written directly: a body that did not move still marks
 // its instance's box out of date.
 void CPhysicsWorld::WriteBack() {
@@ -239,6 +274,7 @@ void CPhysicsWorld::Update(int32_t speed, bool pathsActive) {
     for (float e = static_cast<float>(updateSpeed_) / static_cast<float>(speed); e > 0; e -= 1.0f) {
       const float step = e > 1 ? dt : e * dt;
       world_->Step(step, iterations_, iterations_);
+      ContainRunaways();
       particles_->Step(step);
     }
   }

@@ -198,6 +198,7 @@ class CPhysicsWorld {
   void SetUp();
   void FollowPaths();
   void DropDeletedAndRemember();
+  void ContainRunaways();
   void WriteBack();
   void PerformCollisionEvents();
   void RefreshFilters();
