@@ -1,9 +1,11 @@
 // Loading object definitions from OBJT chunks.
 #include <cstring>
+#include <limits>
 
 #include "core/code/code.h"
 #include "instance/object_lists.h"
 #include "instance_env.h"
+#include "tests/shell/console_capture.h"
 
 namespace {
 
@@ -80,6 +82,24 @@ TEST_F(ObjectLoad, PhysicsBlockOfEitherLayout) {
     EXPECT_FLOAT_EQ(r->physicsAngularDamping, 0.3f);
     EXPECT_EQ(r->physicsPoints[4], 5.0f);
     EXPECT_EQ(r->physicsPoints[5], 6.0f);
+  }
+}
+
+// Damping the physics layer would refuse for every instance (and Box2D
+// asserts on): the object is said to be damaged once and takes no part.
+TEST_F(ObjectLoad, PhysicsPropertiesOutOfRangeSwitchPhysicsOff) {
+  for (float damping : {-1.0f, std::numeric_limits<float>::quiet_NaN(), 3e38f}) {
+    SCOPED_TRACE(damping);
+    ObjectDef o = Obj("p");
+    o.physics.enabled = true;
+    o.physics.linear_damping = damping;
+    o.physics.vertices = {{1, 2}, {3, 4}, {5, 6}};
+    ConsoleCapture log(DebugConsole);
+    ASSERT_TRUE(LoadObjects({o}));
+    EXPECT_FALSE(Object_Get(0)->physicsEnabled);
+    EXPECT_NE(log.Text().find("OBJT: object 0's physics properties are out of range; its physics is off\n"),
+              std::string::npos)
+        << log.Text();
   }
 }
 

@@ -1,5 +1,6 @@
 // The ROOM reader and the room table's lookups.
 #include <cstring>
+#include <limits>
 
 #include "core/code/code.h"
 #include "instance/variables/global_variables.h"
@@ -149,6 +150,24 @@ TEST_F(RoomTest, PhysicsBlockFollowsTheHeaderVersion) {
     EXPECT_EQ(room->gravityY, c.gravityY);
     EXPECT_EQ(room->physicsWorld ? room->physicsWorld->UpdateSpeed() : 0, c.rate);
   }
+}
+
+// Every body's pixels are its metres divided by the factor: a physics room
+// whose factor is no number above 0 (at most 1000) is damaged data.
+TEST_F(RoomTest, APhysicsRoomNeedsAPixelToMetreFactor) {
+  for (float factor : {0.0f, -0.1f, std::numeric_limits<float>::quiet_NaN(), 1e6f}) {
+    SCOPED_TRACE(factor);
+    RoomDef r = Named("rm");
+    r.physics = true;
+    r.pixels_to_metres = factor;
+    EXPECT_FALSE(Load({r}));
+    EXPECT_NE(loadError_.find("a physics room's pixel-to-metre factor is not a number above 0, at most 1000"),
+              std::string::npos)
+        << loadError_;
+  }
+  RoomDef plain = Named("rm");
+  plain.pixels_to_metres = 0;
+  EXPECT_TRUE(Load({plain}));  // without physics the factor is not read
 }
 
 TEST_F(RoomTest, StretchedBackgroundsScaleToTheRoom) {
