@@ -308,11 +308,3 @@ void DsMap_Install() {
   hooks.addString = [](int32_t map, const char* key, const char* text) { DsMap_AddString(map, key, text); };
   hooks.destroy = DsMap_DestroyIfExists;
 }
-
-namespace {
-
-// No map can exist without this file, so it fills the shared hooks as soon
-// as it is linked in.
-const bool g_installed = (DsMap_Install(), true);
-
-}  // namespace

@@ -90,7 +90,6 @@ void FrameSteps() {
     StartupConsole->Output("Wallpaper Network\n");
     WallpaperNetwork_Start();
     WallpaperNetwork_Get()->Process(Timing_Time());
-    Dispatch_Hooks().wallpaperLink = [] { WallpaperNetwork_Get()->Process(Timing_Time()); };
   }
 }
 
