@@ -9,6 +9,7 @@
 #include "core/errors/exceptions.h"
 #include "core/objects/method_value.h"
 #include "core/values/value_hooks.h"
+#include "debug/debug_overlay.h"
 #include "debug/debugger_link.h"
 #include "draw/sprite.h"
 #include "draw/surface.h"
@@ -107,4 +108,5 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("dispatch", Dispatch_Hooks());
   HookRegistry_Use("motion", Motion_Hooks());
   HookRegistry_Use("room rollback", Room_RollbackHooks());
+  HookRegistry_Use("debug overlay", DebugOverlay_Hooks());
 }
