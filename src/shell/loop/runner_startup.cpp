@@ -1,6 +1,5 @@
 // Start-up: the steps and progress texts from the main-thread mark to the
-// start of the run. Steps whose subsystem is not built yet keep their place
-// and their text and say on the debug console that they were skipped.
+// start of the run.
 #include <cstdlib>
 #include <ctime>
 
