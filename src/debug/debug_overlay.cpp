@@ -233,19 +233,10 @@ void DrawUI() {
 }
 
 void DrawTextPanels() {
-  const DebugOverlayHooks& h = O().hooks;
   // The bracket leaves the states as it found them: no panel, no bracket.
   if ((DebugOverlayFlags & (kOverlayAudioPanel | kOverlayTextureGroupPanel)) == 0) return;
   DebugOverlay_BeginScreenSpace();
-  if (DebugOverlayFlags & kOverlayAudioPanel) {
-    static bool said = false;
-    if (h.audioPanel) {
-      h.audioPanel();
-    } else if (!said) {
-      said = true;
-      DebugConsole->Output("debug overlay: no audio debug panel yet, it is not drawn\n");
-    }
-  }
+  if (DebugOverlayFlags & kOverlayAudioPanel) Audio_DrawDebugPanel();
   if (DebugOverlayFlags & kOverlayTextureGroupPanel) TextureGroup_DrawDebugInfo();
   DebugOverlay_EndScreenSpace();
 }

@@ -21,10 +21,9 @@ constexpr uint32_t kOverlayAudioPanel = 0x20u;
 constexpr uint32_t kOverlayTextureGroupPanel = 0x80u;
 constexpr uint32_t kOverlayDebugViewWindow = 0x100u;
 
-// What the overlay asks of subsystems above it; an unset hook draws or
-// says nothing.
+// What the overlay asks of the shell above it; unset, the menu bar shows no
+// game version.
 struct DebugOverlayHooks {
-  void (*audioPanel)() = nullptr;         // the audio debug text panel
   // The game's version numbers (major, minor, revision, build) and name;
   // false when the data file has no general-information header.
   bool (*gameVersion)(int32_t version[4], const char** name) = nullptr;

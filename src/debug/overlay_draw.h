@@ -3,6 +3,8 @@
 // the screen-space bracket, the UI's draw data, and the debug font with its
 // small helpers for the debug text panels of other subsystems.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct D3DTexture;
 struct ImDrawData;
@@ -42,3 +44,9 @@ int DebugOverlay_CutUtf8(const char* text, int n, int limit);
 // The texture-group table: the groups' names and load states, drawn while
 // the overlay mask has the texture-group panel bit.
 void TextureGroup_DrawDebugInfo();
+// The audio panel: the sync group asked for, the audio groups' sounding
+// voices, and each voice's gain and position, drawn while the overlay mask
+// has the audio panel bit.
+void Audio_DrawDebugPanel();
+// The panel's lines as it draws them.
+std::vector<std::string> Audio_DebugPanelLines();

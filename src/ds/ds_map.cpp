@@ -223,17 +223,13 @@ int32_t DsMap_Create(int32_t buckets) {
   return DsTable_Add(DsTable_Maps(), new CDS_Map(buckets));
 }
 
-namespace {
-
-void DestroyNested(int32_t index, uint32_t stamp) {
+void DsMap_DestroyNested(int32_t index, uint32_t stamp) {
   CDS_Map* map = DsTable_Maps().At(index);
   if (!map || map->visitStamp == stamp) return;
   map->visitStamp = stamp;
   DsTable_Maps().Release(index);
   delete map;
 }
-
-}  // namespace
 
 void DsMap_Destroy(int32_t index) {
   ScopedLock lock(DsMutex_Get());
@@ -296,23 +292,9 @@ void DsMap_DestroyIfExists(int32_t index) {
 }
 
 void DsMap_Install() {
-  DsMapOps& ops = DsMap_Ops();
-  ops.destroy = DsMap_Destroy;
-  ops.destroyNested = DestroyNested;
-  ops.forEachValue = [](const CDS_Map* map, void (*fn)(const RValue*, void*), void* user) {
-    map->ForEachValue(fn, user);
-  };
   AsyncMapHooks& hooks = Async_MapHooks();
   hooks.create = [] { return DsMap_Create(); };
   hooks.addReal = [](int32_t map, const char* key, double value) { DsMap_AddReal(map, key, value); };
   hooks.addString = [](int32_t map, const char* key, const char* text) { DsMap_AddString(map, key, text); };
   hooks.destroy = DsMap_DestroyIfExists;
 }
-
-namespace {
-
-// No map can exist without this file, so it fills the shared hooks as soon
-// as it is linked in.
-const bool g_installed = (DsMap_Install(), true);
-
-}  // namespace

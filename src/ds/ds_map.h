@@ -106,6 +106,9 @@ int32_t DsMap_Create(int32_t buckets = CDS_Map::kDefaultBuckets);
 // Destroys the map of a slot with the structures it marks and frees the
 // slot; a free or out-of-range slot does nothing.
 void DsMap_Destroy(int32_t index);
+// Destroys a map reached through a nested mark in the destroy operation of
+// that stamp, unless free, out of range or visited already.
+void DsMap_DestroyNested(int32_t index, uint32_t stamp);
 
 // For other subsystems (any thread).
 CDS_Map* DsMap_Get(int32_t index);
@@ -117,5 +120,5 @@ bool DsMap_AddString(int32_t index, const char* key, const char* text);
 int32_t DsMap_CreateWithValues(int32_t count, ...);
 void DsMap_DestroyIfExists(int32_t index);
 
-// Fills DsMap_Ops() and the asynchronous stage's map hooks (start-up).
+// Fills the asynchronous stage's map hooks (start-up).
 void DsMap_Install();

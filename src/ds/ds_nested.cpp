@@ -2,6 +2,7 @@
 
 #include "core/values/conversions.h"
 #include "ds/ds_list.h"
+#include "ds/ds_map.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void DsNested_DestroyMarked(const RValue* value, uint32_t stamp) {
   int32_t index = RValue_AsInt32(&handle);
   handle.kind = VALUE_REAL;  // a bitwise copy: nothing to release
   if (marks & DS_MARK_NESTED_MAP) {
-    if (DsMap_Ops().destroyNested) DsMap_Ops().destroyNested(index, stamp);
+    DsMap_DestroyNested(index, stamp);
     return;
   }
   CDS_List* list = DsTable_Lists().At(index);

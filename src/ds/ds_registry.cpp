@@ -9,6 +9,7 @@
 #include "core/memory/mutex.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_list.h"
+#include "ds/ds_map.h"
 #include "ds/ds_priority.h"
 #include "ds/ds_queue.h"
 #include "ds/ds_stack.h"
@@ -121,7 +122,7 @@ DS_GCProxy::DS_GCProxy(int32_t kind, void* structure)
 void DS_GCProxy::ForEachValue(void (*fn)(const RValue* value, void* user), void* user) const {
   switch (dsKind) {
     case DS_KIND_MAP:
-      if (DsMap_Ops().forEachValue) DsMap_Ops().forEachValue(static_cast<const CDS_Map*>(ds), fn, user);
+      static_cast<const CDS_Map*>(ds)->ForEachValue(fn, user);
       break;
     case DS_KIND_LIST:
       static_cast<const CDS_List*>(ds)->ForEachValue(fn, user);
@@ -228,7 +229,7 @@ void DS_StoreAssign(DsProxyHolder* holder, DsKind kind, void* ds, RValue* dst, c
 void DS_FreeAll() {
   ScopedLock lock(DsMutex_Get());
   for (int32_t i = 0; i < g_maps.length; ++i) {
-    if (g_maps.items[i] && DsMap_Ops().destroy) DsMap_Ops().destroy(i);
+    if (g_maps.items[i]) DsMap_Destroy(i);
   }
   for (int32_t i = 0; i < g_lists.length; ++i) DsList_Destroy(i);
   DeleteAll(g_stacks);
@@ -257,7 +258,3 @@ int32_t DsPriority_CountInUse(int32_t* maxIndex, int32_t* length) {
   return CountInUse(g_priorities, maxIndex, length);
 }
 
-DsMapOps& DsMap_Ops() {
-  static DsMapOps ops;
-  return ops;
-}

@@ -160,18 +160,6 @@ int32_t DsQueue_CountInUse(int32_t* maxIndex, int32_t* length);
 int32_t DsGrid_CountInUse(int32_t* maxIndex, int32_t* length);
 int32_t DsPriority_CountInUse(int32_t* maxIndex, int32_t* length);
 
-// What the maps (built apart from this file) lend the shared code: their
-// destruction by handle (nested structures included) and the walk of their
-// keys and values. Unset until maps exist, when no map can be live.
-struct DsMapOps {
-  void (*destroy)(int32_t index) = nullptr;
-  // Destroys a map reached through a nested mark in the destroy operation
-  // of that stamp, unless free, out of range or visited already.
-  void (*destroyNested)(int32_t index, uint32_t stamp) = nullptr;
-  void (*forEachValue)(const CDS_Map* map, void (*fn)(const RValue* value, void* user), void* user) = nullptr;
-};
-DsMapOps& DsMap_Ops();
-
 // Installs the lock of the event dispatch, the generator of move_random and
 // the motion planner's grid access (start-up).
 void DS_Install();

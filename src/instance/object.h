@@ -60,12 +60,12 @@ struct CEvent {
   void Load(int32_t firstActionCodeIndex);
   // Runs the event for self and other; false when it has no code.
   bool Execute(CInstance* self, CInstance* other) const;
-  // Execute with the run hooks and error flag held by the caller (a walk
-  // that runs many events).
-  bool ExecuteWith(const CodeRunHooks& hooks, bool& errorOccurred, CInstance* self, CInstance* other) const {
+  // Execute with the error flag held by the caller (a walk that runs many
+  // events).
+  bool ExecuteWith(bool& errorOccurred, CInstance* self, CInstance* other) const {
     if (!code) return false;
     RValue result;
-    return Code_ExecuteWith(hooks, errorOccurred, self, other, code, &result, 0);
+    return Code_ExecuteWith(errorOccurred, self, other, code, &result, 0);
   }
 };
 

@@ -100,13 +100,14 @@ bool SessionWaitsForStart() {
   return s.session && (!s.startEventSent || g_RollbackManagedLock > 0);
 }
 
-int64_t ConfirmedFrame() {
-  return g_confirmedFrame;
-}
+// Rooms keep dead instances back to the confirmed frame only once a game
+// is made or joined.
+bool g_roomsFollowSession = false;
 
-void InstallRoomHooks() {
-  Room_RollbackHooks().sessionSetUp = SessionWaitsForStart;
-  Room_RollbackHooks().lastConfirmedFrame = ConfirmedFrame;
+bool ConfirmedFrame(int64_t* frame) {
+  if (!g_roomsFollowSession) return false;
+  *frame = g_confirmedFrame;
+  return true;
 }
 
 void StartSyncTest() {
@@ -200,9 +201,14 @@ std::string Rollback_GetLaunchParameter(const char* key) {
   return {};
 }
 
+void Rollback_InstallRoomHooks() {
+  Room_RollbackHooks().sessionSetUp = SessionWaitsForStart;
+  Room_RollbackHooks().lastConfirmedFrame = ConfirmedFrame;
+}
+
 void Rollback_CreateGame(CInstance* self, int32_t argc, const RValue* args) {
   RollbackState& s = Rollback_State();
-  InstallRoomHooks();
+  g_roomsFollowSession = true;
   ManagedModeOn();
   if (self && !(self->instanceFlags & INSTANCE_MANAGED))
     DebugConsole->Output("Warning: Function rollback_create_game is called from an unmanaged instance.\n");
@@ -230,7 +236,7 @@ void Rollback_CreateGame(CInstance* self, int32_t argc, const RValue* args) {
 }
 
 bool Rollback_JoinGame() {
-  InstallRoomHooks();
+  g_roomsFollowSession = true;
   ManagedModeOn();
   DebugConsole->Output("Warning: You can only join multiplayer games in the lumarix target.\n");
   return false;

@@ -458,9 +458,10 @@ void CRoom::UpdateActiveLists() {
 }
 
 void CRoom::RemoveDeadInstances(bool afterRollbackStep) {
-  int64_t limit = afterRollbackStep                         ? Runner_Globals().frameNumber + 1
-                  : Room_RollbackHooks().lastConfirmedFrame ? Room_RollbackHooks().lastConfirmedFrame()
-                                                            : Runner_Globals().frameNumber + 1;
+  int64_t limit = Runner_Globals().frameNumber + 1;
+  auto confirmed = Room_RollbackHooks().lastConfirmedFrame;
+  int64_t frame = 0;
+  if (!afterRollbackStep && confirmed && confirmed(&frame)) limit = frame;
   if (g_InstancesDeferred > 0) {
     for (CInstance* i = active.head; i;) {
       CInstance* next = i->roomNext;

@@ -66,10 +66,14 @@ bool Room_UsesLayers();
 // (the room change fills it).
 std::vector<CInstance*>& Room_CarriedInstances();
 
-// What rooms need of the rollback session; left null there is no session.
+// What rooms need of the rollback session. Unset (in unit tests) there is
+// no session.
 struct RoomRollbackHooks {
+  // A session is made and waits for its start.
   bool (*sessionSetUp)() = nullptr;
-  int64_t (*lastConfirmedFrame)() = nullptr;
+  // The last frame the session confirmed; false until a rollback game is
+  // made or joined.
+  bool (*lastConfirmedFrame)(int64_t* frame) = nullptr;
 };
 RoomRollbackHooks& Room_RollbackHooks();
 

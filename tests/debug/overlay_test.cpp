@@ -20,6 +20,7 @@
 #include "gfx/texture_table.h"
 #include "input/io_state.h"
 #include "gfx_fixture.h"
+#include "tests/audio/audio_env.h"
 #include "instance/variables/global_variables.h"
 
 namespace {
@@ -269,20 +270,55 @@ TEST_F(OverlayDraw, TheUIIsLaidOutInScaledPixelsAndNeverGetsAZeroStep) {
   DebugOverlayScale = 1;
 }
 
-TEST_F(OverlayDraw, TheTextureGroupTableIsDrawnWhileItsBitIsSet) {
+TEST_F(OverlayDraw, TheTextPanelsAreDrawnWhileTheirBitsAreSet) {
   StartWithOverlay(320, 240);
-  auto lit = [this] {
+  // Pixels lit on the first line of a panel drawn from that top.
+  auto lit = [this](int top) {
     const std::vector<uint32_t> screen = Read(GR_D3D_ScreenTexture());
     int n = 0;
-    for (int y = 100; y < 100 + DebugOverlay_LineHeight(); ++y)
+    for (int y = top; y < top + DebugOverlay_LineHeight(); ++y)
       for (int x = 10; x < 150; ++x) n += screen[static_cast<size_t>(y) * 320 + x] != kCleared;
     return n;
   };
-  Frame();
-  EXPECT_EQ(lit(), 0);
-  DebugOverlayFlags = kOverlayTextureGroupPanel;  // texturegroup_set_mode's second argument
-  Frame();
-  EXPECT_GT(lit(), 50);  // "Texture Group Info"
+  const struct {
+    uint32_t bit;
+    int top;
+  } kPanels[] = {
+      {kOverlayTextureGroupPanel, 100},  // texturegroup_set_mode's second argument: "Texture Group Info"
+      {kOverlayAudioPanel, 30},          // audio_sync_group_debug: "Audio: sync group ..." on its backdrop
+  };
+  for (const auto& panel : kPanels) {
+    SCOPED_TRACE(panel.bit);
+    DebugOverlayFlags = 0;
+    Frame();
+    EXPECT_EQ(lit(panel.top), 0);
+    DebugOverlayFlags = panel.bit;
+    Frame();
+    EXPECT_GT(lit(panel.top), 50);
+  }
+}
+
+class AudioPanel : public AudioTest {};
+
+TEST_F(AudioPanel, ItListsTheSyncGroupTheAudioGroupsAndEachSoundingVoice) {
+  SoundFile file;
+  file.groups.push_back(AudioGroupDef{"audiogroup_music"});
+  const std::vector<int16_t> quiet(2 * 48000, 1000);  // a second of stereo
+  const int32_t sound = file.Add("snd_hum", datafile::MakeWav(48000, 2, quiet));
+  Start(file);
+  const int32_t savedGroup = Audio_DebugSyncGroup();
+  Audio_DebugSyncGroup() = 2;
+  EXPECT_EQ(Audio_DebugPanelLines(), (std::vector<std::string>{"Audio: sync group 2, voices sounding 0",
+                                                               "group 0 audiogroup_default: voices 0",
+                                                               "group 1 audiogroup_music: voices 0"}));
+  const int32_t voice = Play(sound, 0.5);
+  Mix(4800);  // a tenth of a second
+  const std::vector<std::string> lines = Audio_DebugPanelLines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "Audio: sync group 2, voices sounding 1");
+  EXPECT_EQ(lines[1], "group 0 audiogroup_default: voices 1");
+  EXPECT_EQ(lines[3], "voice " + std::to_string(voice) + " snd_hum gain 0.50 at 0.10s playing");
+  Audio_DebugSyncGroup() = savedGroup;
 }
 
 TEST_F(OverlayDraw, TheLogWindowShowsConsoleLinesWrittenFromAnyThread) {

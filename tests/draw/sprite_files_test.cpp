@@ -92,6 +92,8 @@ class SpriteFiles : public TextureTest {
   }
   void SetUp() override {
     TextureTest::SetUp();
+    // The request events' maps, as the runner's start-up installs them.
+    DsMap_Install();
     RegisterGraphicsBuiltinsOnce();
     if (Code_Function_FindBuiltin("sprite_add_ext") < 0) Sprite_RegisterBuiltins(true);
     Sprite_RegisterGraphicsBuiltins();

@@ -21,6 +21,8 @@ class AsyncMaps : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
+    // The maps' hooks, as the runner's start-up installs them.
+    DsMap_Install();
     ObjectDef a = Obj("a");
     AddEvent(a, EV_OTHER, kFileEvent, 1);
     AddEvent(a, EV_OTHER, kProgressEvent, 1);

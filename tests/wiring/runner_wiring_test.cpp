@@ -21,17 +21,25 @@
 #include "core/code/builtin_variables.h"
 #include "debug/profiler.h"
 #include "draw/surface.h"
+#include "gfx/batch.h"
 #include "gfx/display.h"
+#include "gfx/texture_page.h"
+#include "gfx/texture_quads.h"
+#include "gfx/texture_table.h"
 #include "input/input_hooks.h"
 #include "input/gamepad.h"
 #include "input/gamepad_backend.h"
 #include "input/io_state.h"
 #include "instance/events/async_requests.h"
 #include "instance/events/event_dispatch.h"
+#include "instance/instance_hooks.h"
 #include "instance/variables/room_display.h"
 #include "instance/variables/global_variables.h"
 #include "io/buffer_table.h"
 #include "platform/window.h"
+#include "room/camera.h"
+#include "room/camera_manager.h"
+#include "room/room_draw.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
 #include "shell/loop/hook_registry.h"
@@ -274,6 +282,68 @@ TEST(RunnerWiring, TheMouseStageIsAProfilerSection) {
   bool mouse = false;
   for (const ProfileNode& n : profiler.nodes) mouse = mouse || n.key == Profile_Key(kProfileRunner, 9);
   EXPECT_TRUE(mouse);
+}
+
+// Vertices the tiled page entry adds when drawn with 8 x 8 texel tiles
+// across the whole view.
+int TiledVertices(TPageEntry* entry) {
+  GR_Batch_Flush();
+  const int before = GR_Batch_Stats().vertices;
+  EXPECT_TRUE(GR_Texture_Draw_Tiled_TPE(entry, 0, 0, 0, 0, 8, 8, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
+  GR_Batch_Flush();
+  return GR_Batch_Stats().vertices - before;
+}
+
+TEST(RunnerWiring, APerspectiveCameraDrawsATiledPageEntryOnce) {
+  RunnerGlobals& globals = Runner_Globals();
+  const int32_t major = globals.majorVersion;
+  globals.majorVersion = 2;
+  CCameraManager& cameras = Camera_Manager();
+  CCamera* const active = cameras.GetActiveCamera();
+  CCamera* camera = cameras.CreateCamera();
+  ASSERT_NE(camera, nullptr);
+  cameras.SetActiveCamera(camera->id);
+  const uint32_t white = 0xFFFFFFFF;
+  const int texture = GR_Texture_Create(1, 1, &white, sizeof(white), 6);
+  ASSERT_GE(texture, 0);
+  TPageEntry dot{0, 0, 1, 1, 0, 0, 1, 1, 1, 1, static_cast<int16_t>(texture)};
+
+  // A 2D camera: the tiles cover the view.
+  EXPECT_GT(TiledVertices(&dot), 600);
+  // w takes z: a perspective divide, one image.
+  Matrix44 perspective = Matrix44::Identity();
+  perspective.m[2][3] = 1;
+  perspective.m[3][3] = 0;
+  camera->SetProjMat(perspective);
+  ASSERT_FALSE(camera->Is2D());
+  EXPECT_EQ(TiledVertices(&dot), 6);
+  // The older format knows no 3D cameras: it tiles.
+  globals.majorVersion = 1;
+  EXPECT_GT(TiledVertices(&dot), 600);
+
+  globals.majorVersion = major;
+  cameras.SetActiveCamera(active ? active->id : -1);
+  cameras.RemoveCamera(camera->id);
+  GR_Texture_Free(texture);
+}
+
+// The draw depth a layer's drawing sets, as a draw without an instance self
+// reads it in the middle of that layer.
+float g_depthInLayer = -1;
+
+TEST(RunnerWiring, ADrawWithoutAnInstanceReadsTheDepthOfTheLayerBeingDrawn) {
+  const RValue layer = builtincall::Call("layer_create", {RValue(150.0), RValue("wiring depth")});
+  const RValue system = builtincall::Call("part_system_create_layer", {layer, RValue(false)});
+  RoomDrawHooks& draw = RoomDraw_Hooks();
+  const auto drawSystem = draw.drawParticleSystem;
+  draw.drawParticleSystem = [](const CLayerParticleElement*) {
+    g_depthInLayer = Instance_Hooks().runner.drawDepth();
+  };
+  Run_Frame();
+  draw.drawParticleSystem = drawSystem;
+  builtincall::Call("part_system_destroy", {system});
+  builtincall::Call("layer_destroy", {layer});
+  EXPECT_EQ(g_depthInLayer, 150);
 }
 
 // Whether another thread got the buffer lock while the frame drew.

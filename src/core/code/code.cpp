@@ -189,7 +189,7 @@ void Code_RunByteCode(CCode* code, CInstance* self, CInstance* other, RValue* re
 }
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc) {
-  return Code_ExecuteWith(Code_RunHooks(), Error_State().occurred, self, other, code, result, argc);
+  return Code_ExecuteWith(Error_State().occurred, self, other, code, result, argc);
 }
 
 bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc) {

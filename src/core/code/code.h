@@ -80,10 +80,14 @@ bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue*
 bool Code_ExecuteOrError(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc);
 KKObjectBase* Code_CreateStaticObject();
 
-// Run options and the interpreter's entry. Until the interpreter exists,
-// byte code reports that it cannot run.
+// "-oldexec": code runs report success without running anything.
+inline bool& Code_OldExec() {
+  static bool on = false;
+  return on;
+}
+
+// The interpreter's entry and what code runs ask of the runner.
 struct CodeRunHooks {
-  bool oldExec = false;
   // Runs byte code with the current argument block, argc, and extra args.
   void (*runByteCode)(CCode* code, CInstance* self, CInstance* other, RValue* result, RValue* args,
                       int32_t argc) = nullptr;
@@ -100,11 +104,11 @@ CodeRunHooks& Code_RunHooks();
 void Code_RunByteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc);
 
 // Code_Execute for a caller that runs code many times in a row and holds the
-// engine-wide records it reads: the run hooks and the error state's
-// `occurred` flag (both still read on every call).
-inline bool Code_ExecuteWith(const CodeRunHooks& hooks, bool& errorOccurred, CInstance* self,
-                             CInstance* other, CCode* code, RValue* result, int32_t argc) {
-  if (hooks.oldExec || !code) return true;
+// engine-wide record it reads: the error state's `occurred` flag (still read
+// on every call).
+inline bool Code_ExecuteWith(bool& errorOccurred, CInstance* self, CInstance* other, CCode* code,
+                             RValue* result, int32_t argc) {
+  if (Code_OldExec() || !code) return true;
   ProfilerScope section(1, code->index);
   errorOccurred = false;
   TQL_CompiledFunction function = code->Function();

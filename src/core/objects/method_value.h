@@ -88,7 +88,5 @@ struct MethodRuntimeHooks {
                       RValue* args) = nullptr;
   // True while the interpreter unwinds to a byte-code exception handler.
   bool (*unwinding)() = nullptr;
-  // The game data's largest local count.
-  int32_t localsCount = 0;
 };
 MethodRuntimeHooks& Method_RuntimeHooks();

@@ -67,10 +67,8 @@ void QueueMethodCall(const RValue* method, const RValue* argument) {
 }
 
 void Run_AsyncEvents() {
-  if (auto reap = Dispatch_Hooks().httpReap) reap();
   ScopedLock http(Async_HttpMutex());
   ScopedLock ds(DsMutex());
   RunQueuedCalls();
   Async_DispatchRequests();
-  if (auto dispatch = Dispatch_Hooks().httpDispatch) dispatch();
 }

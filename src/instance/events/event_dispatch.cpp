@@ -46,12 +46,11 @@ class EventScope {
 
 // The engine-wide records every event run reads; a walk fetches them once.
 struct RunRecords {
-  const CodeRunHooks& hooks;
   bool& errorOccurred;
 };
 
 RunRecords CurrentRunRecords() {
-  return {Code_RunHooks(), Error_State().occurred};
+  return {Error_State().occurred};
 }
 
 void RunResolved(const RunRecords& records, CInstance* self, CInstance* other, const CEvent* event,
@@ -65,7 +64,7 @@ void RunResolved(const RunRecords& records, CInstance* self, CInstance* other, c
   g_current.object = event->owner >= 0 ? event->owner : objectIndex;
   g_current.type = type;
   g_current.number = number;
-  event->ExecuteWith(records.hooks, records.errorOccurred, self, other);
+  event->ExecuteWith(records.errorOccurred, self, other);
 }
 
 void RunEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
@@ -205,12 +204,12 @@ class ListedWalk {
     if (prepared_.tooDeep) return RunGuarded(object, i, prepared_.event);
     g_current = prepared_.inner;
     try {
-      if (prepared_.function && !records_.hooks.oldExec) {
+      if (prepared_.function && !Code_OldExec()) {
         records_.errorOccurred = false;
         RValue result;
         prepared_.function(i, i, result, 0, nullptr);
       } else {
-        prepared_.event->ExecuteWith(records_.hooks, records_.errorOccurred, i, i);
+        prepared_.event->ExecuteWith(records_.errorOccurred, i, i);
       }
     } catch (const KKTQLException& error) {
       g_current = outer_;

@@ -154,7 +154,6 @@ void Run_ProcessPendingChanges() {
   Instance_ApplyPendingObjectChanges();
   Run_ApplyPendingDepthChanges();
   Call(g_hooks.particleDepths);
-  Call(g_hooks.pendingExtras);
   Call(g_hooks.audioQueued);
 }
 

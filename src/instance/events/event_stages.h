@@ -25,12 +25,9 @@ struct DispatchHooks {
   void (*particles)() = nullptr;
   // The layer effects' step, first in the step stage.
   void (*effectsStep)() = nullptr;
-  // The live-wallpaper link, polled after the particles in wallpaper mode.
+  // The live-wallpaper link, polled after the particles (it does nothing
+  // unless the runner runs as a wallpaper).
   void (*wallpaperLink)() = nullptr;
-  // Reaps finished HTTP threads (before the locks are taken); then, after
-  // the pending requests, any further asynchronous work (both locks held).
-  void (*httpReap)() = nullptr;
-  void (*httpDispatch)() = nullptr;
   // The data-structure lock ("DsMutex"); a lock of our own stands in while
   // the data structures have not installed theirs.
   Mutex* (*dsMutex)() = nullptr;
@@ -41,10 +38,9 @@ struct DispatchHooks {
   // sequence update, after the layer effects' step.
   void (*sequencesStep)(int32_t number) = nullptr;
   void (*sequencesUpdate)() = nullptr;
-  // After each stage: the particle systems' depth changes, then the
-  // sequence additions.
+  // After each stage: the particle systems' depth changes (sequences are
+  // added to their layers at once, so nothing of theirs waits here).
   void (*particleDepths)() = nullptr;
-  void (*pendingExtras)() = nullptr;
   // Then the audio work that the stage's events queued.
   void (*audioQueued)() = nullptr;
   // Whether the instance's collision mask holds the point (collision).

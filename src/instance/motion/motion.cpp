@@ -102,6 +102,16 @@ void Run_MotionStage() {
 
 void Motion_Install() {
   Dispatch_Hooks().motion = Run_MotionStage;
+  MotionHooks& h = Motion_Hooks();
+  h.placeFree = Command_PlaceFree;
+  h.placeEmpty = [](CInstance* self, float x, float y) { return Command_PlaceEmpty(self, x, y, kTargetAll); };
+  h.placeMeeting = [](CInstance* self, float x, float y, int32_t target) {
+    return Command_PlaceMeeting(self, target, x, y);
+  };
+  h.collisionRectangle = [](CInstance* self, float x1, float y1, float x2, float y2) {
+    return self->CollisionRectangle(x1, y1, x2, y2, true);
+  };
+  h.integerBounds = [] { return g_IntegerCollisionBounds; };
 }
 
 void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed) {

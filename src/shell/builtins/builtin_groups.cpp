@@ -54,8 +54,6 @@ void RegisterVertexBuffers() {
 void RegisterShaders() {
   Shader_RegisterBuiltins();
   VertexFormat_RegisterBuiltins();
-  VertexFormat_InstallBatchHooks();
-  Shader_InstallHooks();
 }
 
 // The graphics table first; text measuring and the font builtins then take

@@ -78,7 +78,6 @@ const char* DebugInstanceName(int32_t n) {
 }
 
 void InstallDebugger() {
-  Debug_InstallHooks();
   Frame_Hooks().debuggerPoll = Debug_Update;
   Misc_DebuggerQueueHook() = Debug_QueueText;
   DebugLinkHooks& link = Debug_LinkHooks();
@@ -119,7 +118,6 @@ void FrameServices_Install() {
   display.overlay_begin_frame = DebugOverlay_BeginFrame;
   display.overlay_end_frame = DebugOverlay_EndFrame;
   GR_D3D_SetHooks(display);
-  Profiler_InstallHooks();
   InstallDebugger();
   Profiler_Links().gameFile = [] { return Game_Data().path.c_str(); };
   Profiler_Links().majorVersion = [] { return Game_Header().majorVersion; };

@@ -1,12 +1,15 @@
 #include "shell/loop/hook_registry.h"
 
 #include "audio/audio.h"
+#include "core/code/code.h"
 #include "core/code/instance_model.h"
 #include "core/code/script_hooks.h"
 #include "core/code/variables.h"
 #include "core/errors/debug_counters.h"
 #include "core/errors/exceptions.h"
+#include "core/objects/method_value.h"
 #include "core/values/value_hooks.h"
+#include "debug/debug_overlay.h"
 #include "debug/debugger_link.h"
 #include "draw/sprite.h"
 #include "draw/surface.h"
@@ -16,6 +19,7 @@
 #include "instance/events/async_requests.h"
 #include "instance/events/event_stages.h"
 #include "instance/instance_hooks.h"
+#include "instance/motion/motion.h"
 #include "instance/room_hooks.h"
 #include "instance/run/game_builtins.h"
 #include "instance/variables/global_variables.h"
@@ -29,6 +33,7 @@
 #include "room/camera_manager.h"
 #include "room/layer.h"
 #include "room/room_draw.h"
+#include "room/room_table.h"
 #include "shell/data/texture_pages.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
@@ -98,4 +103,10 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("audio", Audio_Hooks());
   HookRegistry_Use("display", GR_D3D_GetHooks());
   HookRegistry_Use("surface", GR_Surface_GetHooks());
+  HookRegistry_Use("code run", Code_RunHooks());
+  HookRegistry_Use("method runtime", Method_RuntimeHooks());
+  HookRegistry_Use("dispatch", Dispatch_Hooks());
+  HookRegistry_Use("motion", Motion_Hooks());
+  HookRegistry_Use("room rollback", Room_RollbackHooks());
+  HookRegistry_Use("debug overlay", DebugOverlay_Hooks());
 }

@@ -29,4 +29,5 @@ void Rollback_LinkRunner() {
   h.processRoomChange = Run_ProcessRoomChangeThunk;
   h.switchRoom = SwitchRoom;
   GlobalVariable_Hooks().registerRollbackNames = Rollback_RegisterVariables;
+  Rollback_InstallRoomHooks();
 }

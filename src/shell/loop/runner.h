@@ -9,8 +9,9 @@
 // The process exit code: 0, or 1 after a start-up failure.
 int& Runner_ExitCode();
 
-// Services that need no game: hooks between the modules, builtin
-// variables, the path table. False ends the process at once.
+// Assembles the runner from the services that need no game: each module
+// made and the hooks between the modules installed, in the one sequence of
+// named steps in runner_init.cpp. False ends the process at once.
 bool Runner_Init();
 // The game data, preparation and the start of the run.
 void Runner_StartUp();

@@ -14,6 +14,8 @@
 #include "core/objects/object_base.h"
 #include "core/code/script.h"
 #include "core/vm/vm_exec.h"
+#include "debug/debugger_link.h"
+#include "debug/profiler.h"
 #include "draw/font.h"
 #include "draw/primitives.h"
 #include "draw/sprite.h"
@@ -23,11 +25,13 @@
 #include "effects/effects_manager.h"
 #include "draw/texture_groups.h"
 #include "draw/texture_load_manager.h"
+#include "draw/vertex_format.h"
 #include "ds/ds_registry.h"
 #include "gfx/display.h"
 #include "gfx/draw_state.h"
 #include "gfx/engine_images.h"
 #include "gfx/image_decode.h"
+#include "gfx/shader_select.h"
 #include "gfx/texture_table.h"
 #include "gfx/window.h"
 #include "input/dialogs.h"
@@ -78,6 +82,7 @@
 #include "shell/data/texture_pages.h"
 #include "shell/loop/time_source.h"
 #include "shell/window/wallpaper_config.h"
+#include "shell/window/wallpaper_link.h"
 #include "shell/loop/rollback_link.h"
 #include "skeleton/skeleton.h"
 
@@ -95,26 +100,10 @@ void DrawCursorSprite(int32_t sprite) {
   ++g.cursorFrame;
 }
 
-// Hooks that let the lower modules reach the higher ones. The instance
-// model's (installed with event dispatch, collision and motion) come before
-// the builtin variables, which they register.
-void InstallHooks() {
-  HookRegistry_RegisterRunnerTables();
-  SavedGame_Install();
-  ObjectModel_InstallValueHooks();
-  Script_InstallHooks();
-  VM_InstallHooks();
-  Events_Install();
-  Physics_Install();
-  Input_Install();
-  TimeSource_Install();
-  Input_InstallLinks();
-  Room_Install();
-  DS_Install();
-  Extension_InstallHooks();
-  MachineId_Install();
-  Sprite_InstallHooks();
-  Skeleton_Install();
+// ---- The steps of the assembly that are not one module's own ----
+
+// What the runner itself answers for the modules below it.
+void LinkRunner() {
   // A buffer that went with an asynchronous event goes after it.
   Async_BufferHooks().deleteBuffer = Buffer_Delete;
   // A global script that ends the game stops the ones after it.
@@ -127,13 +116,13 @@ void InstallHooks() {
     Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
     Runner_PostQuit();
   };
-  HighScore_InstallBuiltinHooks();
+  // An uncaught script error at an event boundary goes to the last-chance
+  // handler.
+  Dispatch_Hooks().unhandled = [](const KKTQLException& e) { UnhandledException_Handle(&e.value); };
   Parameter_Hooks().count = CommandLine_ArgumentCount;
   Parameter_Hooks().get = CommandLine_Argument;
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
   GlobalVariable_Hooks().applicationSurface = [] { return GR_Surface_ApplicationId(); };
-  OS_InstallVariables();
-  Rollback_LinkRunner();
   // The gamepads are made with the window and rescanned on device changes.
   Window_Hooks().gamepadsCreate = Gamepad_WindowCreated;
   Window_Hooks().deviceChange = Gamepad_DeviceChange;
@@ -151,6 +140,87 @@ void InstallHooks() {
     GC_CollectAll();
     GC_ResetGenerations();
   };
+  // The live-wallpaper link answers only where the runner runs as one.
+  Dispatch_Hooks().wallpaperLink = [] {
+    if (WallpaperLink* link = WallpaperNetwork_Get()) link->Process(Timing_Time());
+  };
+}
+
+void MakeRunnerGlobals() {
+  Runner_InitGlobals();
+  Runner_Globals().noDirectInput = Runner_Options().noDirectInput;
+}
+
+void MakeEngineImages() {
+  size_t engineImagesSize = 0;
+  const uint8_t* engineImages = EngineImageTable_Get(&engineImagesSize);
+  EmbeddedTextures_Init(engineImages, engineImagesSize);
+}
+
+// Made before the data file is read; its requests step once a frame before
+// drawing.
+void MakeTextureLoads() {
+  TextureLoadManager_Startup();
+  TextureGroup_SetOverlayFlags(&DebugOverlayFlags);
+  Frame_Hooks().textureLoads = TextureLoadManager_Update;
+  TexturePage_Hooks().completeGroups = [] {
+    TextureGroup_RemapTextureIds();
+    TextureGroup_AssignTextures();
+  };
+  // The motion-planning grid draws its cells as filled rectangles.
+  Motion_Hooks().drawRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
+    GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
+  };
+}
+
+void LinkWindowFocus() {
+  Frame_Hooks().windowActive = Input_WindowActive;
+  Instance_Hooks().runner.displayAA = [] { return static_cast<int32_t>(g_Display.anti_aliasing_mask); };
+}
+
+void LinkParticleSystems() {
+  Frame_Hooks().particlesRoomStart = Particle_RoomStart;
+  Frame_Hooks().particlesRoomEnd = ParticleSystem_RoomEnd;
+  Asset_SetLookup(ASSET_PARTICLE_SYSTEM, {ParticleSystemAsset_Find, ParticleSystemAsset_Name});
+  DebugEvent_SetCensusCount("partSystem", [](int32_t* live, int32_t* maxIndex, int32_t* allocated) {
+    *live = ParticleSystem_GetCounts(maxIndex, allocated);
+    return true;
+  });
+  DebugEvent_SetCensusCount("partEmitter", [](int32_t* live, int32_t*, int32_t*) {
+    *live = ParticleEmitter_LiveCount();
+    return true;
+  });
+  DebugEvent_SetCensusCount("partType", [](int32_t* live, int32_t* maxIndex, int32_t* allocated) {
+    *live = ParticleType_GetCounts(maxIndex, allocated);
+    return true;
+  });
+}
+
+// Each frame draws the room, running the changes its draw events ask for.
+void LinkRoomDrawing() {
+  Frame_Hooks().effectsOnLayers = [](const char* call) { EffectsManager::CallOnLayers(call, nullptr, false); };
+  Frame_Hooks().drawRoom = Room_DrawAll;
+  Frame_Hooks().videoUpdate = Video_Update;
+  RoomDraw_Hooks().pendingChanges = Run_ProcessPendingChanges;
+  RoomDraw_Hooks().drawCursor = DrawCursorSprite;
+  // Glyph-cache cells are stamped with the drawn frame, so evicting one
+  // that the current frame has not used needs no batch flush.
+  Font_SetFrameCounter([] { return static_cast<uint32_t>(Run_DrawnFrames()); });
+}
+
+void LinkTimelineAssets() {
+  Asset_SetLookup(ASSET_TIMELINE, {TimeLine_FindByName, [](int32_t i) {
+                    return TimeLine_Exists(i) ? TimeLine_GetName(i) : nullptr;
+                  }});
+  Asset_SetLookup(ASSET_ANIMCURVE, {AnimCurve_FindByName, AnimCurve_GetName});
+  DebugEvent_SetCensusCount("timeline", [](int32_t* live, int32_t*, int32_t*) {
+    *live = TimeLine_CountExisting();
+    return true;
+  });
+}
+
+void LinkSequenceAssets() {
+  Asset_SetLookup(ASSET_SEQUENCE, {Sequence_FindIndexByName, Sequence_GetName});
 }
 
 // The shared block, then no input left over from before. False when the
@@ -160,6 +230,73 @@ bool Platform_Init() {
   IO_Clear();
   return true;
 }
+
+// ---- The assembly ----
+
+struct AssemblyStep {
+  const char* name;
+  void (*run)();
+};
+
+// How the runner is put together, read top to bottom: each module is made
+// and the hooks through which the modules below it reach it are installed,
+// in this order, every cycle. Each install function is called from here and
+// from nowhere else in a normal run; an install that names its module's own
+// parts (input: the recorder and gestures; rooms: the running rooms; ...)
+// calls them itself. The instance model's hooks (installed with the events,
+// collision and motion) come before the builtin variables, which they
+// register; the dialogs chain on to the debug overlay's end of frame.
+const AssemblyStep kAssembly[] = {
+    {"hook tables registered", HookRegistry_RegisterRunnerTables},
+    {"saved games", SavedGame_Install},
+    {"object model and values", ObjectModel_InstallValueHooks},
+    {"scripts", Script_InstallHooks},
+    {"interpreter", VM_InstallHooks},
+    {"instances, events, global variables, collision, motion, views", Events_Install},
+    {"physics", Physics_Install},
+    {"input", Input_Install},
+    {"time sources", TimeSource_Install},
+    {"input and the window", Input_InstallLinks},
+    {"rooms", Room_Install},
+    {"data structures", DS_Install},
+    {"extensions", Extension_InstallHooks},
+    {"machine id", MachineId_Install},
+    {"sprites", Sprite_InstallHooks},
+    {"skeletons", Skeleton_Install},
+    {"the runner's own answers", LinkRunner},
+    {"high scores", HighScore_InstallBuiltinHooks},
+    {"system variables", OS_InstallVariables},
+    {"rollback", Rollback_LinkRunner},
+    {"runner globals", MakeRunnerGlobals},
+    {"builtin variables", Variable_BuiltIn_Init},
+    {"paths", Path_Init},
+    {"engine images", MakeEngineImages},
+    {"circle precision", GR_Draw_InitCirclePrecision},
+    {"particles", Particle_Init},
+    {"image decoders", Image_InstallDecoders},
+    {"textures", GR_Texture_Init},
+    {"texture loads", MakeTextureLoads},
+    {"cameras", Camera_InitFunctions},
+    {"graphics", Graphics_InstallLinks},
+    {"vertex formats", VertexFormat_InstallBatchHooks},
+    {"shaders", Shader_InstallHooks},
+    {"profiler", Profiler_InstallHooks},
+    {"debugger", Debug_InstallHooks},
+    {"frame services and the debug overlay", FrameServices_Install},
+    {"dialogs", DialogWindow_Install},
+    {"window focus", LinkWindowFocus},
+    {"tilemap collision", Tilemap_InstallCollisionHooks},
+    {"tile animation", Tilemap_InstallAnimation},
+    {"room sprites", RoomDraw_InstallSprites},
+    {"effects", Effects_InstallHooks},
+    {"particle hooks", Particles_InstallHooks},
+    {"particle systems", LinkParticleSystems},
+    {"room drawing", LinkRoomDrawing},
+    {"timelines", Timeline_InstallHooks},
+    {"timeline and curve assets", LinkTimelineAssets},
+    {"sequences", Sequence_InstallHooks},
+    {"sequence assets", LinkSequenceAssets},
+};
 
 }  // namespace
 
@@ -182,7 +319,7 @@ void Runner_ApplyOptions() {
   Console_SetDebugOutputFile(o.debugOutputFile.empty() ? nullptr : o.debugOutputFile.c_str());
   Console_EnableStartupOutput(!o.debugOutputFile.empty());
   Console_SetDebugStringOutput(o.outputDebugString);
-  Code_RunHooks().oldExec = o.oldExec;
+  Code_OldExec() = o.oldExec;
   if (o.sleepMarginGiven) Timing_SleepMargin() = o.sleepMargin;
   VM_GetState().trace = o.trace;
   ErrorContext& errors = Error_Context();
@@ -196,77 +333,7 @@ bool Runner_Init() {
     MemoryManager_Mutex();
     HighScore_Clear();
     if (!Platform_Init()) return false;
-    InstallHooks();
-    Runner_InitGlobals();
-    Runner_Globals().noDirectInput = Runner_Options().noDirectInput;
-    Variable_BuiltIn_Init();
-    Path_Init();
-    size_t engineImagesSize = 0;
-    const uint8_t* engineImages = EngineImageTable_Get(&engineImagesSize);
-    EmbeddedTextures_Init(engineImages, engineImagesSize);
-    GR_Draw_InitCirclePrecision();
-    Particle_Init();
-    Image_InstallDecoders();
-    GR_Texture_Init();
-    // Made before the data file is read; its requests step once a frame before drawing.
-    TextureLoadManager_Startup();
-    TextureGroup_SetOverlayFlags(&DebugOverlayFlags);
-    Frame_Hooks().textureLoads = TextureLoadManager_Update;
-    TexturePage_Hooks().completeGroups = [] {
-      TextureGroup_RemapTextureIds();
-      TextureGroup_AssignTextures();
-    };
-    // The motion-planning grid draws its cells as filled rectangles.
-    Motion_Hooks().drawRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
-      GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
-    };
-    Camera_InitFunctions();
-    Graphics_InstallLinks();
-    FrameServices_Install();
-    // After the debug overlay's end of frame, which the dialogs' chains on to.
-    DialogWindow_Install();
-    Frame_Hooks().windowActive = Input_WindowActive;
-    Instance_Hooks().runner.displayAA = [] { return static_cast<int32_t>(g_Display.anti_aliasing_mask); };
-    Tilemap_InstallCollisionHooks();
-    Tilemap_InstallAnimation();
-    RoomDraw_InstallSprites();
-    Effects_InstallHooks();
-    Particles_InstallHooks();
-    Frame_Hooks().particlesRoomStart = Particle_RoomStart;
-    Frame_Hooks().particlesRoomEnd = ParticleSystem_RoomEnd;
-    Asset_SetLookup(ASSET_PARTICLE_SYSTEM, {ParticleSystemAsset_Find, ParticleSystemAsset_Name});
-    DebugEvent_SetCensusCount("partSystem", [](int32_t* live, int32_t* maxIndex, int32_t* allocated) {
-      *live = ParticleSystem_GetCounts(maxIndex, allocated);
-      return true;
-    });
-    DebugEvent_SetCensusCount("partEmitter", [](int32_t* live, int32_t*, int32_t*) {
-      *live = ParticleEmitter_LiveCount();
-      return true;
-    });
-    DebugEvent_SetCensusCount("partType", [](int32_t* live, int32_t* maxIndex, int32_t* allocated) {
-      *live = ParticleType_GetCounts(maxIndex, allocated);
-      return true;
-    });
-    Frame_Hooks().effectsOnLayers = [](const char* call) { EffectsManager::CallOnLayers(call, nullptr, false); };
-    // Each frame draws the room, running the changes its draw events ask for.
-    Frame_Hooks().drawRoom = Room_DrawAll;
-    Frame_Hooks().videoUpdate = Video_Update;
-    RoomDraw_Hooks().pendingChanges = Run_ProcessPendingChanges;
-    RoomDraw_Hooks().drawCursor = DrawCursorSprite;
-    // Glyph-cache cells are stamped with the drawn frame, so evicting one
-    // that the current frame has not used needs no batch flush.
-    Font_SetFrameCounter([] { return static_cast<uint32_t>(Run_DrawnFrames()); });
-    Timeline_InstallHooks();
-    Asset_SetLookup(ASSET_TIMELINE, {TimeLine_FindByName, [](int32_t i) {
-                      return TimeLine_Exists(i) ? TimeLine_GetName(i) : nullptr;
-                    }});
-    Asset_SetLookup(ASSET_ANIMCURVE, {AnimCurve_FindByName, AnimCurve_GetName});
-    Sequence_InstallHooks();
-    Asset_SetLookup(ASSET_SEQUENCE, {Sequence_FindIndexByName, Sequence_GetName});
-    DebugEvent_SetCensusCount("timeline", [](int32_t* live, int32_t*, int32_t*) {
-      *live = TimeLine_CountExisting();
-      return true;
-    });
+    for (const AssemblyStep& step : kAssembly) step.run();
     return true;
   } catch (const KKTQLException& e) {
     Runner_UnhandledException(e);

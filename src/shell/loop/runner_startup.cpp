@@ -1,6 +1,5 @@
 // Start-up: the steps and progress texts from the main-thread mark to the
-// start of the run. Steps whose subsystem is not built yet keep their place
-// and their text and say on the debug console that they were skipped.
+// start of the run.
 #include <cstdlib>
 #include <ctime>
 
@@ -90,7 +89,6 @@ void FrameSteps() {
     StartupConsole->Output("Wallpaper Network\n");
     WallpaperNetwork_Start();
     WallpaperNetwork_Get()->Process(Timing_Time());
-    Dispatch_Hooks().wallpaperLink = [] { WallpaperNetwork_Get()->Process(Timing_Time()); };
   }
 }
 

@@ -59,6 +59,7 @@ class CodeTest : public ObjectTest {
     Code_SetCompiledMode(true);
     Code_SetCodeEntries({});
     Code_RunHooks() = CodeRunHooks{};
+    Code_OldExec() = false;
     Code_FreeCompiledDescriptor();
   }
 
@@ -115,7 +116,7 @@ TEST_F(CodeTest, CodeObjectsRunTheirCompiledFunction) {
   EXPECT_EQ(ErrorOf([&] { Code_Execute(nullptr, nullptr, &missing, &result, 0); }), "");
 
   int calls = g_scriptCalls;
-  Code_RunHooks().oldExec = true;
+  Code_OldExec() = true;
   EXPECT_TRUE(Code_Execute(nullptr, nullptr, &script, &result, 0));
   EXPECT_EQ(g_scriptCalls, calls);
 }

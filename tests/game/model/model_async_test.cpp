@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/code/builtin_variables.h"
+#include "ds/ds_map.h"
 #include "instance/events/event_dispatch.h"
 #include "instance/events/event_stages.h"
 #include "io/async_save_load.h"
@@ -32,6 +33,8 @@ class ModelAsync : public ModelTest {
           nullptr);
     }
     ModelTest::SetUp();
+    // The events' maps, as the runner's start-up installs them.
+    DsMap_Install();
     folder_ = std::filesystem::temp_directory_path() / ("kk_model_async_" + std::to_string(getpid()));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);

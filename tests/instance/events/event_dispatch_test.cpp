@@ -4,6 +4,7 @@
 
 #include "core/code/code.h"
 #include "core/errors/error.h"
+#include "core/memory/mutex.h"
 #include "event_env.h"
 #include "instance/events/event_stages.h"
 #include "instance/variables/global_variables.h"
@@ -187,10 +188,10 @@ TEST_F(EventDispatch, StepWalkClearsTheErrorFlagAndHonoursRunOptionsAtEveryEvent
   On(0, EV_STEP, 0, [&](CInstance*) {
     flagOnEntry.push_back(Error_State().occurred);
     Error_State().occurred = true;
-    if (flagOnEntry.size() == 2) Code_RunHooks().oldExec = true;
+    if (flagOnEntry.size() == 2) Code_OldExec() = true;
   });
   Run_StepEvents(EV_STEP_NORMAL);
-  Code_RunHooks().oldExec = false;
+  Code_OldExec() = false;
   EXPECT_EQ(flagOnEntry, (std::vector<bool>{false, false}));
   Error_State().occurred = false;
 }
@@ -263,7 +264,7 @@ TEST_F(EventDispatch, StepWalkTreatsEveryKindOfEventCodeAsPerformEventDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.code));
     event->code = c.code == kNoCode ? nullptr : c.code == kNoFunction ? &bare : compiled;
-    Code_RunHooks().oldExec = c.oldExec;
+    Code_OldExec() = c.oldExec;
     Error_State().occurred = true;
     Log().clear();
     Run_StepEvents(EV_STEP_NORMAL);
@@ -271,7 +272,7 @@ TEST_F(EventDispatch, StepWalkTreatsEveryKindOfEventCodeAsPerformEventDoes) {
     EXPECT_EQ(Log().size(), c.runs);
   }
   event->code = compiled;
-  Code_RunHooks().oldExec = false;
+  Code_OldExec() = false;
   Error_State().occurred = false;
 }
 
@@ -342,7 +343,12 @@ TEST_F(EventDispatch, UpdatePassRunsStagesInOrderAndStopsOnRoomChange) {
   h.keyboardEvents = [] { g_order->push_back("keyboard"); };
   h.mouseEvents = [] { g_order->push_back("mouse"); };
   h.motion = [] { g_order->push_back("motion"); };
-  h.httpDispatch = [] { g_order->push_back("async"); };
+  // The asynchronous stage takes the data-structure lock.
+  h.dsMutex = [] {
+    g_order->push_back("async");
+    static Mutex* lock = new Mutex("test DsMutex");
+    return lock;
+  };
   h.collisionEvents = [] { g_order->push_back("collision"); };
   for (int32_t n : {EV_STEP_BEGIN, EV_STEP_NORMAL, EV_STEP_END})
     On(0, EV_STEP, n, [n](CInstance*) { g_order->push_back("step" + std::to_string(n)); });
