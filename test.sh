@@ -29,9 +29,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktra
 cmake -S . -B build/release-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DKK_BUILD_TESTS=ON -DKK_WERROR=ON >/dev/null
 cmake --build build/release-test -j "$jobs" --target runner game_content test_memory_release test_game_path
 build/release-test/tests/test_memory_release --gtest_filter='MemoryManager.*:MemoryPool*'
-# The game's whole recorded route, played unpaced on the release runner,
-# beside the fuzzing: each fuzz target runs briefly under libFuzzer when clang
-# is present.
+# The game's whole recorded route, played unpaced on the release runner (its
+# first rooms at the same time in an X window under Xvfb), beside the
+# fuzzing: each fuzz target runs briefly under libFuzzer when clang is
+# present.
 build/release-test/tests/test_game_path > build/release-test/game_path.log 2>&1 &
 game_path=$!
 fuzz=0

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,7 +58,10 @@ std::string Runner_ReadFile(const std::string& path) {
 
 RunnerRun Runner_Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
   RunnerRun run;
-  std::string log = Runner_TestFolder() + "/runner_output.txt";
+  // A file of its own for each run: one test may run several at once (the
+  // route offscreen and in an X window), and a shared one would mix them.
+  static std::atomic<int> runs{0};
+  std::string log = Runner_TestFolder() + "/runner_output_" + std::to_string(runs++) + ".txt";
   std::vector<std::string> args = {KK_RUNNER_PATH};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;

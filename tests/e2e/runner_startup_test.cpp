@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -571,6 +574,34 @@ TEST(RunnerScripts, GameEndInAGlobalScriptStopsTheOnesAfterIt) {
   RunnerRun run = Runner_RunGame(WriteGame(def));
   EXPECT_EQ(run.status, 0) << run.output;
   ExpectInOrder(run, {"Object_Prepare() \n", "Preparing 2 objects:\n"});
+}
+
+}  // namespace
+
+namespace {
+
+// Two runs at once from one test (as the route plays offscreen and in an X
+// window): each gets back what it printed, not the other's lines. The
+// second starts once the first has reached its main loop, and ends long
+// before the first's frames do.
+TEST(RunnerProcess, RunsAtOnceFromOneTestKeepTheirOwnOutput) {
+  const std::string folder = Runner_TestFolder(), missing = folder + "/no_such_game.win";
+  auto demo = std::async(std::launch::async, [] {
+    return Runner_Run({"-game", std::string(KK_GAME_DIR) + "/demo.win"}, {"KK_DEMO_STEPS=240"});
+  });
+  auto looping = [&folder] {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (Runner_ReadFile(entry.path().string()).find("Entering main loop") != std::string::npos) return true;
+    return false;
+  };
+  while (demo.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready && !looping()) {
+  }
+  const RunnerRun lost = Runner_Run({"-game", missing});
+  const RunnerRun played = demo.get();
+  EXPECT_NE(lost.output.find("Unable to find game!!: " + missing), std::string::npos) << lost.output;
+  EXPECT_EQ(lost.output.find("Entering main loop"), std::string::npos) << lost.output;
+  EXPECT_NE(played.output.find("Entering main loop"), std::string::npos) << played.output;
+  EXPECT_EQ(played.output.find("Unable to find game"), std::string::npos) << played.output;
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // sanitizer build would take too long for some 20,000 drawn frames). The
 // probe's lines say when each milestone is first reached; the frames it
 // kept as the window presented them are checked as a player sees them, and
-// stay in the build tree. The same route plays at once in a real X window
-// under Xvfb, whose frames must show the same.
+// stay in the build tree. Its first part (the opening, the tour, contract 1
+// at the computer, the first doors) plays at the same time in a real X
+// window under Xvfb, whose frames must show the same; KK_ROUTE_XWINDOW=1
+// plays the whole route there.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,18 @@ namespace fs = std::filesystem;
 
 struct Played {
   GameRun game;
-  bool windowed = false;  // whether the route also played in an X window
-  GameRun window;   // the same route in an X window
+  bool whole = false;  // whether the X window played the whole route
+  GameRun window;      // the first rooms (or the whole route) in an X window
   std::string display;  // why there was none, when window did not run
   int64_t length = 0;  // frames of the recording
 };
+
+// The whole route in the X window too, when asked for: it adds as long
+// again as the offscreen run, the slice about a quarter of it.
+bool WholeRouteInX() {
+  const char* whole = std::getenv("KK_ROUTE_XWINDOW");
+  return whole != nullptr && std::string(whole) == "1";
+}
 
 std::string RunFolder(const char* kind = "") {
   return fs::path(::testing::TempDir()) / ("game_path_" + std::to_string(::getpid()) + kind);
@@ -57,20 +65,18 @@ const Played& FullRun() {
     EXPECT_TRUE(route::NamedRoute("full", &r, nullptr, &walkError));
     EXPECT_TRUE(walkError.empty()) << walkError;
     p.length = r.Length();
-    // The X-window run plays the whole route a second time, and under Xvfb
-    // it has been seen to stall after the tour; it runs only when asked
-    // (KK_ROUTE_XWINDOW=1).
-    p.windowed = std::getenv("KK_ROUTE_XWINDOW") != nullptr;
-    std::unique_ptr<XDisplay> x;
-    if (p.windowed) x = std::make_unique<XDisplay>();
+    p.whole = WholeRouteInX();
+    route::Route slice(route::kWindowWidth, route::kWindowHeight);
+    EXPECT_TRUE(route::NamedRoute(p.whole ? "full" : "first-rooms", &slice));
+    XDisplay x;
     std::future<GameRun> window;
-    if (x && !x->Name().empty())
-      window = std::async(std::launch::async, [&r, &x] {
-        return Game_Play(r, RunFolder("_x"), "", {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x->Name()});
+    if (!x.Name().empty())
+      window = std::async(std::launch::async, [&slice, &x] {
+        return Game_Play(slice, RunFolder("_x"), "", {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.Name()});
       });
     p.game = Game_Play(r, RunFolder(), "", {GameSound_Tap(RunFolder())});
     if (window.valid()) p.window = window.get();
-    if (x) p.display = x->Error();
+    p.display = x.Error();
     PresentedFrame_Keep(p.game.saves, KK_PRESENTED_DIR);
     PresentedFrame_Keep(p.window.saves, std::string(KK_PRESENTED_DIR) + "/x11");
     return p;
@@ -185,16 +191,26 @@ TEST(GamePath, EachMilestoneAsPresentedIsLitFlooredAndReadable) {
   ExpectComputerRead(p.game);
 }
 
-// The slice of the route a new player sees first and last, in an X window:
-// the picture is the offscreen one, filter and all.
+// The first rooms of the route in an X window (the whole route with
+// KK_ROUTE_XWINDOW=1): the same moments reached, and the picture the
+// offscreen one, filter and all.
 TEST(GamePath, AnXWindowPresentsWhatOffscreenPresents) {
   const Played& p = FullRun();
-  if (!p.windowed) GTEST_SKIP() << "the X-window run is asked for with KK_ROUTE_XWINDOW=1";
   ASSERT_TRUE(p.display.empty()) << p.display;
+  const std::string& out = p.window.run.output;
+  ASSERT_EQ(p.window.run.status, 0) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
   Game_ExpectCleanEnd(p.window.run);
-  for (const char* name : {"opening", "play", "computer", "credits"}) {
+  std::vector<std::string> reached;
+  for (const char* name : {"opening", "tour", "play", "computer", "contract_1", "door_13"})
+    reached.push_back(std::string(" milestone ").append(name).append("\n"));
+  if (p.whole) reached.push_back(" milestone credits\n");
+  std::string missing;
+  EXPECT_TRUE(InOrder(out, reached, &missing)) << "not reached in the X window: " << missing;
+  std::vector<const char*> compared = {"opening", "play", "computer", "door_13"};
+  if (p.whole) compared.push_back("credits");
+  for (const char* name : compared) {
     const PresentedFrame off = PresentedFrame_Of(p.game, name), x = PresentedFrame_Of(p.window, name);
-    if (off.image.width == 0 || x.image.width == 0) continue;
+    ASSERT_GT(x.image.width, 0) << name << " was not presented in the X window";
     ASSERT_EQ(x.image.width, off.image.width) << name;
     const FrameBox all{0, 0, off.image.width, off.image.height};
     const double lumaOff = FrameCheck_MeanLuma(off.image, all), lumaX = FrameCheck_MeanLuma(x.image, all);
@@ -202,6 +218,7 @@ TEST(GamePath, AnXWindowPresentsWhatOffscreenPresents) {
     EXPECT_NEAR(lumaX, lumaOff, 1 + lumaOff * 0.05) << name;
   }
   PresentedFrame_ExpectRoomSeen(p.window, "play");
+  PresentedFrame_ExpectRoomSeen(p.window, "door_13");
   PresentedFrame_ExpectSubtitleRead(p.window, "opening");
   ExpectComputerRead(p.window);
 }

@@ -129,11 +129,9 @@ Route LastLineRoute(int64_t frames) {
 
 namespace {
 
-// From the seat to the end, as the facility is laid out (the player
-// starts at (200, 330) facing south; 0 degrees is east, 90 north).
-Route FullRoute(std::vector<std::pair<std::string, int64_t>>* marks, std::string* error) {
-  Route r(kWindowWidth, kWindowHeight);
-  Walk w(&r, Opening(&r));
+// The first rooms, from the seat (the player starts at (200, 330) facing
+// south; 0 degrees is east, 90 north).
+void FirstRooms(Walk& w) {
   // Contract 1: the trigger in front of the seat, then the waiting room's
   // computer, the offer accepted, the computer closed.
   w.Turn(-180).Run(40).Turn(-90).Run(76).Stand().Use(2);
@@ -141,6 +139,23 @@ Route FullRoute(std::vector<std::pair<std::string, int64_t>>* marks, std::string
   // Door 7 and door 13 (open with contract 1).
   w.Turn(180).Run(76).Turn(-90).Run(42).Stand().Use(50);
   w.Run(90).Stand().Use(50);
+}
+
+// The opening and the first rooms, then Alt+F4 a second later.
+Route FirstRoomsRoute(std::string* error) {
+  Route r(kWindowWidth, kWindowHeight);
+  Walk w(&r, Opening(&r));
+  FirstRooms(w);
+  AltF4(&r, w.At() + 60);
+  if (error) *error = w.Error();
+  return r;
+}
+
+// From the seat to the end, as the facility is laid out.
+Route FullRoute(std::vector<std::pair<std::string, int64_t>>* marks, std::string* error) {
+  Route r(kWindowWidth, kWindowHeight);
+  Walk w(&r, Opening(&r));
+  FirstRooms(w);
   // The storage key, on the canteen floor (a crouching pick-up).
   w.Turn(180).Run(35).Turn(90).Run(667).Turn(-270).Run(72).Turn(90).Run(71).Stand().Use(95);
   // The storage door: unlocked by the first click, opened by the second.
@@ -242,6 +257,10 @@ bool NamedRoute(const std::string& name, Route* out, std::vector<std::pair<std::
   }
   if (name == "last-line") {
     *out = LastLineRoute(8000);
+    return true;
+  }
+  if (name == "first-rooms") {
+    *out = FirstRoomsRoute(error);
     return true;
   }
   if (name == "full") {

@@ -87,7 +87,9 @@ int64_t Opening(Route* route);
 // with one key at frame 200, then Alt+F4 `frames` later.
 Route LastLineRoute(int64_t frames);
 
-// A route by name ("quit", "monologue", "opening", "last-line", "full");
+// A route by name ("quit", "monologue", "opening", "last-line",
+// "first-rooms": the opening, contract 1 at the computer and doors 7 and 13,
+// then Alt+F4; "full");
 // false for an unknown name. The walk's marks and its first error go to
 // `marks` and `error` when given.
 bool NamedRoute(const std::string& name, Route* out, std::vector<std::pair<std::string, int64_t>>* marks = nullptr,

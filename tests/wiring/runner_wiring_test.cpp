@@ -212,6 +212,16 @@ TEST(RunnerWiring, FreezeWhileInactiveHoldsTheStepWhenTheWindowHasNoFocus) {
   EXPECT_EQ(Run_DrawnFrames(), frames + 1);
 }
 
+// The mouse stage follows the window-visible flag, which nothing clears, not
+// the system's word: a hidden window still gets its mouse events.
+TEST(RunnerWiring, TheMouseStageRunsWhileTheSystemHidesTheWindow) {
+  ASSERT_NE(g_Display.window, nullptr);
+  SDL_HideWindow(g_Display.window->sdl_window());
+  EXPECT_FALSE(g_Display.window->IsShown());
+  EXPECT_TRUE(Input_Hooks().windowVisible());
+  SDL_ShowWindow(g_Display.window->sdl_window());
+}
+
 TEST(RunnerWiring, TheDialogsDrawAfterTheOverlayAtTheEndOfAFrame) {
   EXPECT_EQ(GR_D3D_GetHooks().overlay_end_frame, &DialogWindow_DrawFrame);
 }

@@ -62,7 +62,10 @@ void Input_InstallLinks() {
   InputHooks& h = Input_Hooks();
   h.windowSize = [](int32_t* width, int32_t* height) { platform::SystemInput_FocusWindowSize(width, height); };
   h.windowActive = WindowActive;
-  h.windowVisible = [] { return g_Display.window == nullptr || g_Display.window->IsShown(); };
+  // The window-visible flag `window_get_visible` reads, which nothing here
+  // clears: the mouse stage does not hang on whether the system shows the
+  // window (an X server without a window manager may report it hidden).
+  h.windowVisible = [] { return true; };
   h.mouseSet = platform::SystemInput_WarpMouse;
   h.cursorScreen = [](int32_t* x, int32_t* y) { platform::SystemInput_CursorScreen(x, y); };
   h.systemKeyDown = platform::SystemInput_KeyDown;
