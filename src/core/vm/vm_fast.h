@@ -36,20 +36,26 @@ enum VMFastKind : uint8_t {
   VM_FAST_RETURN_SOURCE,     // a local or argument read, ret.v
   VM_FAST_STORE_READ,        // a local or argument read stored into a local's element at a local index
   VM_FAST_ELEMENT_STORE,     // add/sub/mul .v.v of a local's element at a local index, pop.v.v into a local
+  VM_FAST_PUSH_MEMBER,       // push.v of a member of the stack target or of self
+  VM_FAST_POP_MEMBER,        // pop.v.v into a member of the stack target or of self
+  VM_FAST_READ_MEMBER,       // a local or argument read, push.v of its member
+  VM_FAST_WRITE_MEMBER,      // a local or argument read, pop.v.v into its member
 };
 
 struct VMFastOp {
   uint8_t kind;
-  uint8_t op;            // arithmetic opcode (0x0C add, 0x0D sub, 0x08 mul); a combined read's kind
+  uint8_t op;            // arithmetic opcode (0x0C add, 0x0D sub, 0x08 mul); a combined read's kind;
+                         // a member record's scope is self (1) or the stack target (0)
   uint8_t fromArgument;  // the source is an argument slot, not a local
   uint8_t compare;       // comparison kind 1-6, bit 7 set: branch when true
   int32_t pc;            // where the instruction starts
   int32_t operand;       // local id or argument slot
-  int32_t constant;      // the int constant of a run; the array local of an element run
+  int32_t constant;      // the int constant of a run; the array local of an element run; a member id
   int32_t words;         // instructions the run covers
   int32_t length;        // bytes of the first instruction (its handler expects pc past them)
   int32_t second;        // a combined run's second local: the index of a stored read, the local an
-                         // element arithmetic store writes
+                         // element arithmetic store writes; a member record's cache (bytes from
+                         // the first record: the caches follow the last record, VMMemberCache)
   int32_t targetIndex;   // the instruction number a branch lands on
 };
 static_assert(sizeof(VMFastOp) == 32, "one record is indexed by a shift");

@@ -8,13 +8,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/errors/exceptions.h"
 #include "core/objects/array.h"
 #include "core/values/conversions.h"
-#include "core/errors/exceptions.h"
 #include "core/values/operators.h"
 #include "core/vm/vm_fast.h"
 #include "core/vm/vm_frames_inline.h"
 #include "core/vm/vm_instructions.h"
+#include "core/vm/vm_members.h"
 
 namespace {
 
@@ -151,6 +152,20 @@ inline bool Update(const VMFastOp& f, const LocalSlots& locals) {
   return true;
 }
 
+// A member record's cache (vm_fast.h: its offset from the first record).
+inline VMMemberCache* MemberCache(const VMFastOp* fast, const VMFastOp& f) {
+  return reinterpret_cast<VMMemberCache*>(reinterpret_cast<char*>(const_cast<VMFastOp*>(fast)) + f.second);
+}
+
+// The own member slot of the object a combined member run's read gives, or
+// null (the read is not a plain object value, or the member is not its own).
+inline RValue* ReadMemberTarget(const VMFastOp& f, const VMFastOp* fast, const VMExecContext* ctx,
+                                const LocalSlots& locals) {
+  const RValue* target = ReadValue(f.op, f.operand, ctx, locals);
+  KKObjectBase* object = target ? VM_MemberObject(kVMScopeStackTarget, target, nullptr) : nullptr;
+  return object ? VM_CachedMemberSlot(MemberCache(fast, f), object, f.constant) : nullptr;
+}
+
 // What instruction n's handler expects of the context: pc past its word,
 // nextIndex at the next instruction, currentPc at the word.
 inline void HandlerView(VMExecContext* ctx, const VMFastOp& f, int32_t n) {
@@ -169,8 +184,9 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&call,        &&end_of_code,  &&push_int,    &&push_argument, &&push_local,    &&push_local_value,
       &&test,        &&arith,        &&update,      &&index,         &&arith_values,  &&arith_store,
       &&branch,      &&push_element, &&pop_element, &&load_element,  &&store_element, &&update_branch,
-      &&call_script, &&return_value, &&update_test, &&return_source, &&store_read,    &&element_store};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_ELEMENT_STORE + 1, "a label for every kind");
+      &&call_script, &&return_value, &&update_test, &&return_source, &&store_read,    &&element_store,
+      &&push_member, &&pop_member,   &&read_member, &&write_member};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_WRITE_MEMBER + 1, "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
   const VMFastOp* fast = ctx->fast;
@@ -310,6 +326,46 @@ element_store : {
   if (!right || !slot || !IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
   Array_LastWritten() = nullptr;
   StoreArith(slot, f->op, left, right);
+  sp += 16;
+  VM_NEXT();
+}
+
+push_member : {
+  VM_RESERVE();
+  KKObjectBase* object = f->op ? ctx->self : VM_MemberObject(kVMScopeStackTarget, VM_Value(sp), nullptr);
+  const RValue* slot = object ? VM_CachedMemberSlot(MemberCache(fast, *f), object, f->constant) : nullptr;
+  if (!slot || !VM_ReadableMemberSlot(slot)) goto call;
+  // A stack target is an object, which holds no count: its slot takes the value.
+  if (f->op) sp -= 16;
+  RValue_CopyInto(VM_Value(sp), slot);
+  VM_NEXT();
+}
+
+pop_member : {
+  const int32_t targets = f->op ? 0 : 16;
+  const RValue* value = VM_Value(sp + targets);
+  KKObjectBase* object = f->op ? ctx->self : VM_MemberObject(kVMScopeStackTarget, VM_Value(sp), nullptr);
+  RValue* slot = object ? VM_CachedMemberSlot(MemberCache(fast, *f), object, f->constant) : nullptr;
+  if (!slot || !VM_AssignableMemberSlot(slot) || !VM_BitwiseValue(value)) goto call;
+  VM_StoreMemberPlain(slot, value);
+  sp += targets + 16;
+  VM_NEXT();
+}
+
+read_member : {
+  VM_RESERVE();
+  RValue* slot = ReadMemberTarget(*f, fast, ctx, locals);
+  if (!slot || !VM_ReadableMemberSlot(slot)) goto call;
+  sp -= 16;
+  RValue_CopyInto(VM_Value(sp), slot);
+  VM_NEXT();
+}
+
+write_member : {
+  RValue* slot = ReadMemberTarget(*f, fast, ctx, locals);
+  const RValue* value = VM_Value(sp);
+  if (!slot || !VM_AssignableMemberSlot(slot) || !VM_BitwiseValue(value)) goto call;
+  VM_StoreMemberPlain(slot, value);
   sp += 16;
   VM_NEXT();
 }

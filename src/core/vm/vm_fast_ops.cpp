@@ -1,9 +1,12 @@
 // Building the pre-decoded records from the handlers that dispatch
 // preparation chose: a record is filled only for a handler whose run has
 // already been recognised and bounds-checked, so decoding it here is safe.
+#include <cstring>
+
 #include "core/memory/memory_manager.h"
 #include "core/vm/vm_fast.h"
 #include "core/vm/vm_instructions.h"
+#include "core/vm/vm_members.h"
 
 namespace {
 
@@ -59,6 +62,10 @@ void Decode(VMFastOp* f, VMHandler h, const uint8_t* code, int32_t pc, int32_t s
   } else if (h == DoPushLocalElement || h == DoPopLocalElement) {
     f->kind = h == DoPushLocalElement ? VM_FAST_PUSH_ELEMENT : VM_FAST_POP_ELEMENT;
     f->operand = static_cast<int32_t>(VM_Load<uint32_t>(code + pc + 4) & 0x7FFFFFF);
+  } else if (h == DoPushMember || h == DoPopMember) {
+    f->kind = h == DoPushMember ? VM_FAST_PUSH_MEMBER : VM_FAST_POP_MEMBER;
+    f->op = VM_Operand(word) == kVMScopeSelf ? 1 : 0;
+    f->constant = static_cast<int32_t>(VM_Load<uint32_t>(code + pc + 4) & 0x7FFFFFF);
   } else if (h == DoCallScript) {
     f->kind = VM_FAST_CALL_SCRIPT;
     f->operand = VM_Load<int32_t>(code + pc + 4);
@@ -133,7 +140,14 @@ void CombineElementRuns(VMFastOp* ops, int32_t n, int32_t count) {
   const int32_t after = n + f->words;
   if (after >= count) return;
   const VMFastOp& g = ops[after];
-  if (IsRead(*f) && g.kind == VM_FAST_RETURN_VALUE) {
+  if (IsRead(*f) && (g.kind == VM_FAST_PUSH_MEMBER || g.kind == VM_FAST_POP_MEMBER) && g.op == 0) {
+    // The read is the member instruction's target.
+    f->op = f->kind;
+    f->kind = g.kind == VM_FAST_PUSH_MEMBER ? VM_FAST_READ_MEMBER : VM_FAST_WRITE_MEMBER;
+    f->constant = g.constant;
+    f->second = g.second;
+    f->words += g.words;
+  } else if (IsRead(*f) && g.kind == VM_FAST_RETURN_VALUE) {
     f->op = f->kind;
     f->kind = VM_FAST_RETURN_SOURCE;
   } else if (IsRead(*f) && g.kind == VM_FAST_STORE_ELEMENT) {
@@ -167,6 +181,19 @@ VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* ha
       f->words = 1;
     }
     pc += length;
+  }
+  // Each member record's cache, after the last record.
+  int32_t members = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    if (ops[k].kind == VM_FAST_PUSH_MEMBER || ops[k].kind == VM_FAST_POP_MEMBER) {
+      ops[k].second =
+          static_cast<int32_t>(sizeof(VMFastOp) * (count + 1) + sizeof(VMMemberCache) * members++);
+    }
+  }
+  if (members > 0) {
+    const size_t records = sizeof(VMFastOp) * (count + 1);
+    ops = static_cast<VMFastOp*>(KK_REALLOC(ops, records + sizeof(VMMemberCache) * members));
+    std::memset(reinterpret_cast<char*>(ops) + records, 0, sizeof(VMMemberCache) * members);
   }
   for (int32_t k = 0; k < count; ++k) CombineRuns(ops, k, count);
   for (int32_t k = 0; k < count; ++k) CombineElementRuns(ops, k, count);

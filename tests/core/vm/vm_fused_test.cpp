@@ -46,19 +46,6 @@ Asm& ReturnFlag(Asm& a) {
   return a.PushI(0).Conv(VmType::I, VmType::V).Ret(VmType::V);
 }
 
-std::string Describe(const RValue& v) {
-  switch (v.Kind()) {
-    case VALUE_REAL:
-      return std::isnan(v.real) ? "real nan" : "real " + std::to_string(v.real);
-    case VALUE_INT32:
-      return "int " + std::to_string(v.i32);
-    case VALUE_STRING:
-      return std::string("string ") + v.Text();
-    default:
-      return "kind " + std::to_string(v.Kind());
-  }
-}
-
 struct Shape {
   const char* name;
   void (*build)(Asm& a, bool fused);
@@ -106,7 +93,7 @@ void ExpectFusedAsUnfused(const Shape (&shapes)[kShapeCount], const Input (&inpu
         shape.build(a, fused);
         VMProgram program({{"main", a.Finish(), locals, 1}});
         std::string error =
-            errorOf([&] { results[fused] = Describe(program.Run("main", Self(), {input.value})); });
+            errorOf([&] { results[fused] = VM_Describe(program.Run("main", Self(), {input.value})); });
         if (!error.empty()) results[fused] = "error " + error;
       }
       EXPECT_EQ(results[1], results[0]) << shape.name << " of " << input.name;
@@ -144,7 +131,7 @@ TEST_F(VMTest, FusedRunsTakeTheirFastWayWithTheExpectedResults) {
       StoreX(a, true);
       shape.build(a, true);
       VMProgram program({MainWithX(a)});
-      EXPECT_EQ(Describe(program.Run("main", Self(), {c.x})), c.expected) << c.shape;
+      EXPECT_EQ(VM_Describe(program.Run("main", Self(), {c.x})), c.expected) << c.shape;
     }
   }
 }
@@ -163,9 +150,9 @@ TEST_F(VMTest, FusedRunsReadArgumentsAndReportUnsetLocalsAsTheirFirstWord) {
       .Ret(VmType::I);
   VMProgram program(
       {{"test", test.Finish(), 0, 1}, {"sub", sub.Finish(), 0, 1}, {"unset", unset.Finish(), 1}});
-  EXPECT_EQ(Describe(program.Run("test", Self(), {Real(1.5)})), "real 1.000000");
-  EXPECT_EQ(Describe(program.Run("sub", Self(), {I32(7)})), "int 6");
-  EXPECT_EQ(Describe(program.Run("sub", Self(), {Real(0.5)})), "real -0.500000");
+  EXPECT_EQ(VM_Describe(program.Run("test", Self(), {Real(1.5)})), "real 1.000000");
+  EXPECT_EQ(VM_Describe(program.Run("sub", Self(), {I32(7)})), "int 6");
+  EXPECT_EQ(VM_Describe(program.Run("sub", Self(), {Real(0.5)})), "real -0.500000");
   EXPECT_EQ(ErrorOf([&] { program.Run("unset", Self()); }), "local variable x(0) not set before reading it.");
 }
 
@@ -180,7 +167,7 @@ TEST_F(VMTest, AJumpIntoAFusedRunRunsItsLaterWords) {
   a.Bind(mid);
   ReturnFlag(a.Cmp(CmpKind::Less, VmType::I, VmType::V));
   VMProgram program({MainWithX(a)});
-  EXPECT_EQ(Describe(program.Run("main", Self(), {Real(5)})), "real 1.000000");
+  EXPECT_EQ(VM_Describe(program.Run("main", Self(), {Real(5)})), "real 1.000000");
 }
 
 // An array in the local that an add-then-store run writes goes the general way.
@@ -190,9 +177,9 @@ TEST_F(VMTest, AddThenStoreIntoALocalOfEveryKind) {
   a.PushLocal("x").PushLocal("x").Add(VmType::V, VmType::V).PopVar(vmscope::kLocal, "x");
   a.PushLocal("x").Ret(VmType::V);
   VMProgram program({MainWithX(a)});
-  EXPECT_EQ(Describe(program.Run("main", Self(), {I32(3)})), "int 6");
-  EXPECT_EQ(Describe(program.Run("main", Self(), {Real(1.25)})), "real 2.500000");
-  EXPECT_EQ(Describe(program.Run("main", Self(), {Str("ab")})), "string abab");
+  EXPECT_EQ(VM_Describe(program.Run("main", Self(), {I32(3)})), "int 6");
+  EXPECT_EQ(VM_Describe(program.Run("main", Self(), {Real(1.25)})), "real 2.500000");
+  EXPECT_EQ(VM_Describe(program.Run("main", Self(), {Str("ab")})), "string abab");
 }
 
 // arr = [10, 20, 30] in local "arr", stored one element at a time.
@@ -282,7 +269,7 @@ TEST_F(VMTest, AReadReturnedAtOnceReachesTheCaller) {
   VMProgram program(entries);
   for (const char* callee : {"argument", "local", "value"}) {
     for (const RValue& input : {I32(7), Real(2.5), Str("abc")}) {
-      EXPECT_EQ(Describe(program.Run(std::string("main_") + callee, Self(), {input})), Describe(input))
+      EXPECT_EQ(VM_Describe(program.Run(std::string("main_") + callee, Self(), {input})), VM_Describe(input))
           << callee;
     }
   }
