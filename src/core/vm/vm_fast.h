@@ -40,6 +40,10 @@ enum VMFastKind : uint8_t {
   VM_FAST_POP_MEMBER,        // pop.v.v into a member of the stack target or of self
   VM_FAST_READ_MEMBER,       // a local or argument read, push.v of its member
   VM_FAST_WRITE_MEMBER,      // a local or argument read, pop.v.v into its member
+  VM_FAST_INT_VALUE,         // conv.i.v
+  VM_FAST_PUSH_INT_VALUE,    // pushi, conv.i.v
+  VM_FAST_DUP_VALUE,         // dup.v of the top value
+  VM_FAST_DROP_VALUE,        // popz.v
 };
 
 struct VMFastOp {

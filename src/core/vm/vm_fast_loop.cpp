@@ -185,8 +185,9 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&test,        &&arith,        &&update,      &&index,         &&arith_values,  &&arith_store,
       &&branch,      &&push_element, &&pop_element, &&load_element,  &&store_element, &&update_branch,
       &&call_script, &&return_value, &&update_test, &&return_source, &&store_read,    &&element_store,
-      &&push_member, &&pop_member,   &&read_member, &&write_member};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_WRITE_MEMBER + 1, "a label for every kind");
+      &&push_member, &&pop_member,   &&read_member, &&write_member,  &&int_value,     &&push_int_value,
+      &&dup_value,   &&drop_value};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_DROP_VALUE + 1, "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
   const VMFastOp* fast = ctx->fast;
@@ -251,6 +252,35 @@ push_int:
   VM_RESERVE();
   sp -= 4;
   VM_Store<int32_t>(sp, f->constant);
+  VM_NEXT();
+
+int_value : {
+  VM_RESERVE();
+  const int32_t v = VM_Load<int32_t>(sp);
+  sp -= 12;
+  RValue_ConstructFromReal(VM_Value(sp), v);
+  VM_NEXT();
+}
+
+push_int_value:
+  VM_RESERVE();
+  sp -= 16;
+  RValue_ConstructFromReal(VM_Value(sp), f->constant);
+  VM_NEXT();
+
+dup_value:
+  VM_RESERVE();
+  // The handler reports a value that is not the frame's own.
+  if (reinterpret_cast<const uint8_t*>(ctx->frame) - sp < 16) goto call;
+  sp -= 16;
+  RValue_CopyInto(VM_Value(sp), VM_Value(sp + 16));
+  VM_NEXT();
+
+drop_value:
+  // The handler reports an unset value.
+  if (VM_Value(sp)->IsUnset()) goto call;
+  RValue_Release(VM_Value(sp));
+  sp += 16;
   VM_NEXT();
 
 push_argument:

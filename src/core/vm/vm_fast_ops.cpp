@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr uint32_t kOpcodeDrop = 0x9E;  // popz (0xFF, the break word, shares its handler)
+
 uint32_t WordAt(const uint8_t* code, int32_t pc) {
   return VM_Load<uint32_t>(code + pc);
 }
@@ -66,6 +68,12 @@ void Decode(VMFastOp* f, VMHandler h, const uint8_t* code, int32_t pc, int32_t s
     f->kind = h == DoPushMember ? VM_FAST_PUSH_MEMBER : VM_FAST_POP_MEMBER;
     f->op = VM_Operand(word) == kVMScopeSelf ? 1 : 0;
     f->constant = static_cast<int32_t>(VM_Load<uint32_t>(code + pc + 4) & 0x7FFFFFF);
+  } else if (h == DoConvIntToVar) {
+    f->kind = VM_FAST_INT_VALUE;
+  } else if (h == DoDup && VM_Type1(word) == VM_TYPE_VAR && (word & 0xFFFF) == 0) {
+    f->kind = VM_FAST_DUP_VALUE;
+  } else if (h == DoPopNull && VM_Opcode(word) == kOpcodeDrop && VM_Type1(word) == VM_TYPE_VAR) {
+    f->kind = VM_FAST_DROP_VALUE;
   } else if (h == DoCallScript) {
     f->kind = VM_FAST_CALL_SCRIPT;
     f->operand = VM_Load<int32_t>(code + pc + 4);
@@ -119,8 +127,11 @@ void CombineRuns(VMFastOp* ops, int32_t n, int32_t count) {
   const int32_t after = n + f->words;
   if (after >= count) return;
   const VMFastOp& g = ops[after];
-  if (f->kind == VM_FAST_INDEX && !f->fromArgument &&
-      (g.kind == VM_FAST_PUSH_ELEMENT || g.kind == VM_FAST_POP_ELEMENT)) {
+  if (f->kind == VM_FAST_PUSH_INT && g.kind == VM_FAST_INT_VALUE) {
+    f->kind = VM_FAST_PUSH_INT_VALUE;
+    f->words += g.words;
+  } else if (f->kind == VM_FAST_INDEX && !f->fromArgument &&
+             (g.kind == VM_FAST_PUSH_ELEMENT || g.kind == VM_FAST_POP_ELEMENT)) {
     f->kind = g.kind == VM_FAST_PUSH_ELEMENT ? VM_FAST_LOAD_ELEMENT : VM_FAST_STORE_ELEMENT;
     f->constant = g.operand;
     f->words += g.words;

@@ -203,7 +203,7 @@ uint8_t* CallMethodValue(int32_t n, uint8_t* sp, VMExecContext* ctx) {
     ctx->self = self;
     uint8_t* frame;
     try {
-      frame = VM_CallScript(code, n, sp, ctx, locals);
+      frame = VM_CallScriptInline(code, n, sp, ctx, locals);
     } catch (...) {
       ctx->self = callerSelf;
       if (locals) VM_FreeLocals(locals);
