@@ -44,12 +44,14 @@ enum VMFastKind : uint8_t {
   VM_FAST_PUSH_INT_VALUE,    // pushi, conv.i.v
   VM_FAST_DUP_VALUE,         // dup.v of the top value
   VM_FAST_DROP_VALUE,        // popz.v
+  VM_FAST_STRING_VALUE,      // push.s of a game string, conv.s.v
 };
 
 struct VMFastOp {
   uint8_t kind;
   uint8_t op;            // arithmetic opcode (0x0C add, 0x0D sub, 0x08 mul); a combined read's kind;
                          // a member record's scope is self (1) or the stack target (0)
+                         // (a string record's operand: the game string's index)
   uint8_t fromArgument;  // the source is an argument slot, not a local
   uint8_t compare;       // comparison kind 1-6, bit 7 set: branch when true
   int32_t pc;            // where the instruction starts
@@ -59,7 +61,8 @@ struct VMFastOp {
   int32_t length;        // bytes of the first instruction (its handler expects pc past them)
   int32_t second;        // a combined run's second local: the index of a stored read, the local an
                          // element arithmetic store writes; a member record's cache (bytes from
-                         // the first record: the caches follow the last record, VMMemberCache)
+                         // the first record: the caches follow the last record, VMMemberCache or
+                         // VMStringCache)
   int32_t targetIndex;   // the instruction number a branch lands on
 };
 static_assert(sizeof(VMFastOp) == 32, "one record is indexed by a shift");
@@ -68,6 +71,9 @@ static_assert(sizeof(VMFastOp) == 32, "one record is indexed by a shift");
 // the code and its handler and word index tables; freed with KK_FREE.
 VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* handlers, const int32_t* index,
                           int32_t count);
+
+// Frees records made by VM_BuildFastOps and what their caches hold.
+void VM_FreeFastOps(VMFastOp* ops);
 
 // Runs instructions until the outermost code ends or the run is left for a
 // handler in an outer context (the plain loop; see vm_fast_loop.cpp).

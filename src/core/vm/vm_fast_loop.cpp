@@ -152,7 +152,7 @@ inline bool Update(const VMFastOp& f, const LocalSlots& locals) {
   return true;
 }
 
-// A member record's cache (vm_fast.h: its offset from the first record).
+// A record's cache (vm_fast.h: its offset from the first record).
 inline VMMemberCache* MemberCache(const VMFastOp* fast, const VMFastOp& f) {
   return reinterpret_cast<VMMemberCache*>(reinterpret_cast<char*>(const_cast<VMFastOp*>(fast)) + f.second);
 }
@@ -186,8 +186,8 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&branch,      &&push_element, &&pop_element, &&load_element,  &&store_element, &&update_branch,
       &&call_script, &&return_value, &&update_test, &&return_source, &&store_read,    &&element_store,
       &&push_member, &&pop_member,   &&read_member, &&write_member,  &&int_value,     &&push_int_value,
-      &&dup_value,   &&drop_value};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_DROP_VALUE + 1, "a label for every kind");
+      &&dup_value,   &&drop_value,   &&string_value};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_STRING_VALUE + 1, "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
   const VMFastOp* fast = ctx->fast;
@@ -282,6 +282,28 @@ drop_value:
   RValue_Release(VM_Value(sp));
   sp += 16;
   VM_NEXT();
+
+string_value : {
+  VM_RESERVE();
+  auto lookup = VM_Hooks().gameString;
+  const char* text = lookup ? lookup(f->operand) : nullptr;
+  if (!text) goto call;
+  // The value shares the string the record keeps for its text (a string's
+  // text never changes).
+  auto* cache = reinterpret_cast<VMStringCache*>(MemberCache(fast, *f));
+  if (cache->text != text) {
+    CountedString* made = CountedString_Create(text);
+    CountedString_Release(cache->string);
+    *cache = {text, made, 0};
+  }
+  CountedString_AddRef(cache->string);
+  sp -= 16;
+  RValue* value = VM_Value(sp);
+  value->str = cache->string;
+  value->flags = 0;
+  value->kind = VALUE_STRING;
+  VM_NEXT();
+}
 
 push_argument:
   VM_PUSH_READ(VM_FAST_PUSH_ARGUMENT);

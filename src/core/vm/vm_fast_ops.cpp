@@ -11,6 +11,7 @@
 namespace {
 
 constexpr uint32_t kOpcodeDrop = 0x9E;  // popz (0xFF, the break word, shares its handler)
+constexpr uint32_t kOpcodeConv = 7;
 
 uint32_t WordAt(const uint8_t* code, int32_t pc) {
   return VM_Load<uint32_t>(code + pc);
@@ -48,11 +49,29 @@ VMFastKind ArithValuesKind(uint32_t word) {
   return VM_Type1(word) == VM_TYPE_VAR && VM_Type2(word) == VM_TYPE_VAR ? VM_FAST_ARITH_VALUES : VM_FAST_CALL;
 }
 
-// Fills f for the instruction at pc whose handler is h; leaves kind
-// VM_FAST_CALL when the handler must always run.
-void Decode(VMFastOp* f, VMHandler h, const uint8_t* code, int32_t pc, int32_t size, const int32_t* index) {
+// conv.s.v in the plain form (no mode bits).
+bool IsStringToValue(uint32_t word) {
+  return (VM_Opcode(word) & 0x1F) == kOpcodeConv && (word & 0x300) == 0 && VM_Type1(word) == VM_TYPE_STRING &&
+         VM_Type2(word) == VM_TYPE_VAR;
+}
+
+// A record with a cache of its own.
+bool HasCache(const VMFastOp& f) {
+  return f.kind == VM_FAST_PUSH_MEMBER || f.kind == VM_FAST_POP_MEMBER || f.kind == VM_FAST_STRING_VALUE;
+}
+
+// Fills f for the instruction at pc whose handler is h (then is the next
+// instruction's handler); leaves kind VM_FAST_CALL when the handler must
+// always run.
+void Decode(VMFastOp* f, VMHandler h, VMHandler then, const uint8_t* code, int32_t pc, int32_t size,
+            const int32_t* index) {
   const uint32_t word = WordAt(code, pc);
-  if (h == DoPushImmediate) {
+  if (h == DoPush && VM_Type1(word) == VM_TYPE_STRING && then == DoConv && pc + 12 <= size &&
+      IsStringToValue(WordAt(code, pc + 8))) {
+    f->kind = VM_FAST_STRING_VALUE;
+    f->operand = VM_Load<int32_t>(code + pc + 4);
+    f->words = 2;
+  } else if (h == DoPushImmediate) {
     f->kind = VM_FAST_PUSH_INT;
     f->constant = VM_Operand(word);
   } else if (h == DoPushArgument) {
@@ -187,7 +206,8 @@ VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* ha
     f->pc = pc;
     f->length = length;
     f->words = 1;
-    if (pc + length <= size) Decode(f, handlers[n], code, pc, size, index);
+    if (pc + length <= size)
+      Decode(f, handlers[n], n + 1 < count ? handlers[n + 1] : nullptr, code, pc, size, index);
     if (f->kind == VM_FAST_CALL) {
       f->words = 1;
     }
@@ -196,7 +216,7 @@ VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* ha
   // Each member record's cache, after the last record.
   int32_t members = 0;
   for (int32_t k = 0; k < count; ++k) {
-    if (ops[k].kind == VM_FAST_PUSH_MEMBER || ops[k].kind == VM_FAST_POP_MEMBER) {
+    if (HasCache(ops[k])) {
       ops[k].second =
           static_cast<int32_t>(sizeof(VMFastOp) * (count + 1) + sizeof(VMMemberCache) * members++);
     }
@@ -211,4 +231,13 @@ VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* ha
   ops[count].kind = VM_FAST_END;
   ops[count].pc = size / 4 * 4;
   return ops;
+}
+
+void VM_FreeFastOps(VMFastOp* ops) {
+  if (!ops) return;
+  for (const VMFastOp* f = ops; f->kind != VM_FAST_END; ++f) {
+    if (f->kind != VM_FAST_STRING_VALUE) continue;
+    CountedString_Release(reinterpret_cast<VMStringCache*>(reinterpret_cast<char*>(ops) + f->second)->string);
+  }
+  KK_FREE(ops);
 }

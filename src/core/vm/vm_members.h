@@ -9,6 +9,7 @@
 
 #include "core/objects/member_map.h"
 #include "core/objects/object_base.h"
+#include "core/values/counted_string.h"
 #include "core/values/value.h"
 
 constexpr int32_t kVMScopeSelf = -1, kVMScopeStackTarget = -9;
@@ -74,6 +75,16 @@ struct VMMemberCache {
   uint32_t releases;
   uint32_t unused;
 };
+
+// A game-string record's last text and the string made of it, which the
+// cache holds a count of: the game's texts live as long as its code, whose
+// records these are, so the same address is the same text.
+struct VMStringCache {
+  const char* text;
+  CountedString* string;
+  uint64_t unused;
+};
+static_assert(sizeof(VMStringCache) == sizeof(VMMemberCache), "the caches share one area");
 
 // object's own slot for id through the cache, filled on a miss.
 inline RValue* VM_CachedMemberSlot(VMMemberCache* cache, KKObjectBase* object, int32_t id) {

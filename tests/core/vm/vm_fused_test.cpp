@@ -275,6 +275,29 @@ TEST_F(VMTest, AReadReturnedAtOnceReachesTheCaller) {
   }
 }
 
+// A string constant made a value (push.s, conv.s.v) is its text on every
+// run, whatever an earlier run's value went through; the runs share one
+// string, which the program's end releases.
+TEST_F(VMTest, AStringConstantMadeAValueIsItsTextOnEveryRun) {
+  Asm plain;
+  plain.PushS("abc").Conv(VmType::S, VmType::V).Ret(VmType::V);
+  Asm joined;
+  joined.PushS("abc").Conv(VmType::S, VmType::V).PushS("x").Conv(VmType::S, VmType::V);
+  joined.Add(VmType::V, VmType::V).Ret(VmType::V);
+  Asm typed;  // conv.s.i: not a value, left to the handler
+  typed.PushS("12").Conv(VmType::S, VmType::I).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  VMProgram program({{"plain", plain.Finish()}, {"joined", joined.Finish()}, {"typed", typed.Finish()}});
+  RValue first = program.Run("plain", Self());
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(VM_Describe(program.Run("joined", Self())), "string abcx");
+    RValue again = program.Run("plain", Self());
+    EXPECT_EQ(VM_Describe(again), "string abc");
+    EXPECT_EQ(again.str, first.str);
+    EXPECT_EQ(VM_Describe(program.Run("typed", Self())), "real 12.000000");
+  }
+  EXPECT_EQ(VM_Describe(first), "string abc");
+}
+
 // Code whose size is not a whole number of words ends in a malformed
 // instruction report, not a read past the code.
 TEST_F(VMTest, ATrailingPartWordIsReportedAsMalformed) {
