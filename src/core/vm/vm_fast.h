@@ -7,7 +7,9 @@
 // does not cover). The handler then decides as it always does, so the two
 // ways agree by construction: a fast path only ever does what the handler's
 // own first case would have done.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/vm/vm_buffer.h"
 
@@ -45,6 +47,7 @@ enum VMFastKind : uint8_t {
   VM_FAST_DUP_VALUE,         // dup.v of the top value
   VM_FAST_DROP_VALUE,        // popz.v
   VM_FAST_STRING_VALUE,      // push.s of a game string, conv.s.v
+  VM_FAST_REAL_VALUE,        // push.d, conv.d.v
 };
 
 struct VMFastOp {
@@ -66,6 +69,17 @@ struct VMFastOp {
   int32_t targetIndex;   // the instruction number a branch lands on
 };
 static_assert(sizeof(VMFastOp) == 32, "one record is indexed by a shift");
+
+// A real constant's record keeps the value's bytes in operand and constant.
+inline void VM_SetFastReal(VMFastOp* f, double value) {
+  std::memcpy(reinterpret_cast<char*>(f) + offsetof(VMFastOp, operand), &value, sizeof(value));
+}
+inline double VM_FastReal(const VMFastOp& f) {
+  double value;
+  std::memcpy(&value, reinterpret_cast<const char*>(&f) + offsetof(VMFastOp, operand), sizeof(value));
+  return value;
+}
+static_assert(offsetof(VMFastOp, constant) == offsetof(VMFastOp, operand) + 4, "operand, then constant");
 
 // One record per instruction (count + 1, the last VM_FAST_END), made from
 // the code and its handler and word index tables; freed with KK_FREE.

@@ -52,8 +52,8 @@ struct LocalSlots {
 // The value a plain read of kind pushes (VM_FAST_PUSH_ARGUMENT,
 // VM_FAST_PUSH_LOCAL or VM_FAST_PUSH_LOCAL_VALUE), or null when its handler
 // must run.
-inline const RValue* ReadValue(uint8_t kind, int32_t operand, const VMExecContext* ctx,
-                               const LocalSlots& locals) {
+[[gnu::always_inline]] inline const RValue* ReadValue(uint8_t kind, int32_t operand, const VMExecContext* ctx,
+                                                      const LocalSlots& locals) {
   if (kind == VM_FAST_PUSH_ARGUMENT) return VM_PlainArgument(ctx, operand);
   const RValue* member = locals.Find(ctx, operand);
   if (kind == VM_FAST_PUSH_LOCAL) return member && !member->IsUnset() ? member : nullptr;
@@ -181,13 +181,13 @@ inline void HandlerView(VMExecContext* ctx, const VMFastOp& f, int32_t n) {
 // learns each instruction's successor separately).
 uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
   static const void* const kLabels[] = {
-      &&call,        &&end_of_code,  &&push_int,    &&push_argument, &&push_local,    &&push_local_value,
-      &&test,        &&arith,        &&update,      &&index,         &&arith_values,  &&arith_store,
-      &&branch,      &&push_element, &&pop_element, &&load_element,  &&store_element, &&update_branch,
-      &&call_script, &&return_value, &&update_test, &&return_source, &&store_read,    &&element_store,
-      &&push_member, &&pop_member,   &&read_member, &&write_member,  &&int_value,     &&push_int_value,
-      &&dup_value,   &&drop_value,   &&string_value};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_STRING_VALUE + 1, "a label for every kind");
+      &&call,        &&end_of_code,  &&push_int,     &&push_argument,  &&push_local,    &&push_local_value,
+      &&test,        &&arith,        &&update,       &&index,          &&arith_values,  &&arith_store,
+      &&branch,      &&push_element, &&pop_element,  &&load_element,   &&store_element, &&update_branch,
+      &&call_script, &&return_value, &&update_test,  &&return_source,  &&store_read,    &&element_store,
+      &&push_member, &&pop_member,   &&read_member,  &&write_member,   &&int_value,     &&push_int_value,
+      &&dup_value,   &&drop_value,   &&string_value, &&push_real_value};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_REAL_VALUE + 1, "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
   const VMFastOp* fast = ctx->fast;
@@ -261,6 +261,12 @@ int_value : {
   RValue_ConstructFromReal(VM_Value(sp), v);
   VM_NEXT();
 }
+
+push_real_value:
+  VM_RESERVE();
+  sp -= 16;
+  RValue_ConstructFromReal(VM_Value(sp), VM_FastReal(*f));
+  VM_NEXT();
 
 push_int_value:
   VM_RESERVE();

@@ -55,6 +55,12 @@ bool IsStringToValue(uint32_t word) {
          VM_Type2(word) == VM_TYPE_VAR;
 }
 
+// conv.d.v in the plain form.
+bool IsRealToValue(uint32_t word) {
+  return (VM_Opcode(word) & 0x1F) == kOpcodeConv && (word & 0x300) == 0 && VM_Type1(word) == VM_TYPE_DOUBLE &&
+         VM_Type2(word) == VM_TYPE_VAR;
+}
+
 // A record with a cache of its own.
 bool HasCache(const VMFastOp& f) {
   return f.kind == VM_FAST_PUSH_MEMBER || f.kind == VM_FAST_POP_MEMBER || f.kind == VM_FAST_STRING_VALUE;
@@ -70,6 +76,11 @@ void Decode(VMFastOp* f, VMHandler h, VMHandler then, const uint8_t* code, int32
       IsStringToValue(WordAt(code, pc + 8))) {
     f->kind = VM_FAST_STRING_VALUE;
     f->operand = VM_Load<int32_t>(code + pc + 4);
+    f->words = 2;
+  } else if (h == DoPush && VM_Type1(word) == VM_TYPE_DOUBLE && then == DoConv && pc + 16 <= size &&
+             IsRealToValue(WordAt(code, pc + 12))) {
+    f->kind = VM_FAST_REAL_VALUE;
+    VM_SetFastReal(f, VM_Load<double>(code + pc + 4));
     f->words = 2;
   } else if (h == DoPushImmediate) {
     f->kind = VM_FAST_PUSH_INT;

@@ -4,6 +4,7 @@
 // over values that take the fast way and values that must not (an unset
 // local is not among them: the two read forms word its error differently).
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -296,6 +297,24 @@ TEST_F(VMTest, AStringConstantMadeAValueIsItsTextOnEveryRun) {
     EXPECT_EQ(VM_Describe(program.Run("typed", Self())), "real 12.000000");
   }
   EXPECT_EQ(VM_Describe(first), "string abc");
+}
+
+// A real constant made a value (push.d, conv.d.v) keeps every bit of the
+// constant; made a typed int first it is truncated as conv.d.i does.
+TEST_F(VMTest, ARealConstantMadeAValueKeepsItsBits) {
+  for (double d : {2.5, -0.0, 1e300, -4.9e-324, std::nan("")}) {
+    Asm value;
+    value.PushD(d).Conv(VmType::D, VmType::V).Ret(VmType::V);
+    Asm typed;
+    typed.PushD(d).Conv(VmType::D, VmType::I).Conv(VmType::I, VmType::V).Ret(VmType::V);
+    VMProgram program({{"value", value.Finish()}, {"typed", typed.Finish()}});
+    for (int round = 0; round < 2; ++round) {
+      RValue v = program.Run("value", Self());
+      ASSERT_EQ(v.Kind(), VALUE_REAL);
+      EXPECT_EQ(std::memcmp(&v.real, &d, sizeof(d)), 0) << d;
+      EXPECT_EQ(program.Run("typed", Self()).Kind(), VALUE_REAL) << d;
+    }
+  }
 }
 
 // Code whose size is not a whole number of words ends in a malformed
