@@ -566,9 +566,18 @@ KKObjectBase* Self() {
 // One run is one frame's script work, and the frame's collector step, which
 // frees the arrays and strings the run left behind, belongs to it as Lua's
 // own collector belongs to the Lua timings.
+// The longest of those steps since the last report.
+double& LongestStepMicroseconds() {
+  static double longest = 0;
+  return longest;
+}
+
 RValue RunFrame(VMProgram& program, const char* name, KKObjectBase* self) {
   RValue result = program.Run(name, self);
+  const auto start = std::chrono::steady_clock::now();
   GC_Collect(-1);
+  const std::chrono::duration<double, std::micro> step = std::chrono::steady_clock::now() - start;
+  LongestStepMicroseconds() = std::max(LongestStepMicroseconds(), step.count());
   return result;
 }
 
@@ -588,10 +597,14 @@ void RunInterpreter(benchmark::State& state, const char* name, double expected, 
     state.SkipWithError(message.c_str());
     return;
   }
+  LongestStepMicroseconds() = 0;
   for (auto _ : state) {
     RValue result = RunFrame(program, name, self);
     benchmark::DoNotOptimize(result.kind);
   }
+  // The collector's longest frame step after a run (the budgeted step the
+  // runner takes each frame), over the timed runs.
+  state.counters["gc_step_max_us"] = LongestStepMicroseconds();
   state.counters["vs_lua"] =
       MedianRatio([&] { RValue result = RunFrame(program, name, self); }, [&] { RunLua(name); });
 }

@@ -4,6 +4,7 @@
 // test builtins that byte code calls to show what it saw.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -54,3 +55,17 @@ class VMTest : public ObjectTest {
     return v.real;
   }
 };
+
+// A value as a short text (kind and contents), for results compared as text.
+inline std::string VM_Describe(const RValue& v) {
+  switch (v.Kind()) {
+    case VALUE_REAL:
+      return std::isnan(v.real) ? "real nan" : "real " + std::to_string(v.real);
+    case VALUE_INT32:
+      return "int " + std::to_string(v.i32);
+    case VALUE_STRING:
+      return std::string("string ") + v.Text();
+    default:
+      return "kind " + std::to_string(v.Kind());
+  }
+}

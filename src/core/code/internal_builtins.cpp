@@ -3,17 +3,19 @@
 // test-failure builtins; registered in their fixed order.
 #include "core/code/internal_builtins.h"
 
+#include <array>
 #include <vector>
 
-#include "core/objects/array.h"
-#include "core/errors/console.h"
-#include "core/values/conversions.h"
-#include "core/errors/exceptions.h"
-#include "core/values/js_conversions.h"
-#include "core/objects/method_value.h"
-#include "core/objects/object_protocol.h"
 #include "core/code/script_hooks.h"
 #include "core/code/variable_names.h"
+#include "core/errors/console.h"
+#include "core/errors/exceptions.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
+#include "core/objects/object_protocol.h"
+#include "core/values/conversions.h"
+#include "core/values/counted_string.h"
+#include "core/values/js_conversions.h"
 
 InternalBuiltinHooks& InternalBuiltin_Hooks() {
   static InternalBuiltinHooks hooks;
@@ -141,13 +143,38 @@ void GetInstance(RValue& result, CInstance* self, CInstance* other, int argc, RV
   SetObject(result, found);
 }
 
+// The member id of a name value. A struct literal passes the same name
+// strings each time it runs, so the ids of the last few strings are kept,
+// each entry holding a count of its string: while it does, the address names
+// the same text (a string's text never changes).
+int32_t MemberIdOf(const RValue& name) {
+  struct Entry {
+    CountedString* string;
+    int32_t id;
+  };
+  static std::array<Entry, 8> entries{};
+  static size_t next = 0;
+  CountedString* string = name.Kind() == VALUE_STRING ? name.str : nullptr;
+  if (string) {
+    for (const Entry& e : entries)
+      if (e.string == string) return e.id;
+  }
+  const int32_t id = Code_Variable_FindAllocSlot(name.Text());
+  if (!string) return id;
+  Entry& entry = entries[next++ % entries.size()];
+  CountedString_Release(entry.string);
+  CountedString_AddRef(string);
+  entry = {string, id};
+  return id;
+}
+
 void NewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_Release(&result);
   JS_NewObject(&result);
   KKObjectBase* object = result.obj;
   GCRootGuard root(object);
   for (int k = 0; 2 * k + 1 < argc; ++k) {
-    RValue* slot = object->GetVarSlot(Code_Variable_FindAllocSlot(args[2 * k].Text()));
+    RValue* slot = object->GetVarSlot(MemberIdOf(args[2 * k]));
     RValue_CopyAssign(slot, &args[2 * k + 1]);
     slot->flags = RVALUE_FLAG_ALL_ATTRIBUTES;
   }

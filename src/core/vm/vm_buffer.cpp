@@ -98,7 +98,7 @@ void VMBuffer::ReleaseDispatch(VMBuffer* buffer) {
   if (found != cache.end() && found->second == buffer) {
     KK_FREE(buffer->handlers);
     KK_FREE(buffer->instructionIndex);
-    KK_FREE(buffer->fast);
+    VM_FreeFastOps(buffer->fast);
     cache.erase(found);
   }
   buffer->handlers = nullptr;

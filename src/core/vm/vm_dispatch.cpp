@@ -2,6 +2,7 @@
 // bits), and the specialised handlers that dispatch preparation picks for
 // the hottest patterns.
 #include "core/vm/vm_instructions.h"
+#include "core/vm/vm_members.h"
 
 namespace {
 
@@ -10,6 +11,11 @@ constexpr uint32_t kOpcodePush = 0, kOpcodePop = 5, kOpcodeConv = 7, kOpcodeMul 
                    kOpcodeSub = 13, kOpcodeSet = 21, kOpcodeCall = 25;
 // Reference bits 28-31 of a plain variable: scope from the operand, no index.
 constexpr uint32_t kPlainReference = 0xA, kIndexedReference = 0x2;
+
+// A plain member of the stack target or of self (vm_members.h).
+bool IsMemberScope(int32_t scope) {
+  return scope == kVMScopeStackTarget || scope == kVMScopeSelf;
+}
 
 bool PlainNumberType(uint32_t type) {
   return type == VM_TYPE_DOUBLE || type == VM_TYPE_INT || type == VM_TYPE_VAR;
@@ -24,6 +30,7 @@ VMHandler SelectSpecialised(uint32_t word, uint32_t number, bool hasExtra, const
     if ((reference >> 28) != kPlainReference) return nullptr;
     if (VM_Operand(word) == kScopeArgument && (reference & 0xFF00) == 0) return DoPushArgument;
     if (VM_Operand(word) == kScopeLocal) return DoPushLocalVariable;
+    if (IsMemberScope(VM_Operand(word))) return DoPushMember;
     return nullptr;
   }
   if (number == kOpcodeConv && (word & 0xF00) == 0 && ((word >> 16) & 0xFF) == 0x25) return DoConvVarToInt;
@@ -59,6 +66,9 @@ VMHandler VM_SelectHandler(uint32_t word, const uint8_t* extra, const uint8_t* n
       VM_Operand(word) == kScopeLocal) {
     return (VM_Load<uint32_t>(extra) >> 28) == kIndexedReference ? DoPopLocalElement : DoPopLocal;
   }
+  if (number == kOpcodePop && hasExtra && VM_Type1(word) == VM_TYPE_VAR && VM_Type2(word) == VM_TYPE_VAR &&
+      IsMemberScope(VM_Operand(word)) && (VM_Load<uint32_t>(extra) >> 28) == kPlainReference)
+    return DoPopMember;
   if (number == kOpcodeConv && (word & 0xF00) == 0 && ((word >> 16) & 0xFF) == 0x52) return DoConvIntToVar;
   if (VMHandler specialised = SelectSpecialised(word, number, hasExtra, extra)) {
     if (specialised == DoSetNumbers && next) {

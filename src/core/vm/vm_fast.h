@@ -7,7 +7,9 @@
 // does not cover). The handler then decides as it always does, so the two
 // ways agree by construction: a fast path only ever does what the handler's
 // own first case would have done.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/vm/vm_buffer.h"
 
@@ -36,28 +38,56 @@ enum VMFastKind : uint8_t {
   VM_FAST_RETURN_SOURCE,     // a local or argument read, ret.v
   VM_FAST_STORE_READ,        // a local or argument read stored into a local's element at a local index
   VM_FAST_ELEMENT_STORE,     // add/sub/mul .v.v of a local's element at a local index, pop.v.v into a local
+  VM_FAST_PUSH_MEMBER,       // push.v of a member of the stack target or of self
+  VM_FAST_POP_MEMBER,        // pop.v.v into a member of the stack target or of self
+  VM_FAST_READ_MEMBER,       // a local or argument read, push.v of its member
+  VM_FAST_WRITE_MEMBER,      // a local or argument read, pop.v.v into its member
+  VM_FAST_INT_VALUE,         // conv.i.v
+  VM_FAST_PUSH_INT_VALUE,    // pushi, conv.i.v
+  VM_FAST_DUP_VALUE,         // dup.v of the top value
+  VM_FAST_DROP_VALUE,        // popz.v
+  VM_FAST_STRING_VALUE,      // push.s of a game string, conv.s.v
+  VM_FAST_REAL_VALUE,        // push.d, conv.d.v
 };
 
 struct VMFastOp {
   uint8_t kind;
-  uint8_t op;            // arithmetic opcode (0x0C add, 0x0D sub, 0x08 mul); a combined read's kind
+  uint8_t op;            // arithmetic opcode (0x0C add, 0x0D sub, 0x08 mul); a combined read's kind;
+                         // a member record's scope is self (1) or the stack target (0)
+                         // (a string record's operand: the game string's index)
   uint8_t fromArgument;  // the source is an argument slot, not a local
   uint8_t compare;       // comparison kind 1-6, bit 7 set: branch when true
   int32_t pc;            // where the instruction starts
   int32_t operand;       // local id or argument slot
-  int32_t constant;      // the int constant of a run; the array local of an element run
+  int32_t constant;      // the int constant of a run; the array local of an element run; a member id
   int32_t words;         // instructions the run covers
   int32_t length;        // bytes of the first instruction (its handler expects pc past them)
   int32_t second;        // a combined run's second local: the index of a stored read, the local an
-                         // element arithmetic store writes
+                         // element arithmetic store writes; a member record's cache (bytes from
+                         // the first record: the caches follow the last record, VMMemberCache or
+                         // VMStringCache)
   int32_t targetIndex;   // the instruction number a branch lands on
 };
 static_assert(sizeof(VMFastOp) == 32, "one record is indexed by a shift");
+
+// A real constant's record keeps the value's bytes in operand and constant.
+inline void VM_SetFastReal(VMFastOp* f, double value) {
+  std::memcpy(reinterpret_cast<char*>(f) + offsetof(VMFastOp, operand), &value, sizeof(value));
+}
+inline double VM_FastReal(const VMFastOp& f) {
+  double value;
+  std::memcpy(&value, reinterpret_cast<const char*>(&f) + offsetof(VMFastOp, operand), sizeof(value));
+  return value;
+}
+static_assert(offsetof(VMFastOp, constant) == offsetof(VMFastOp, operand) + 4, "operand, then constant");
 
 // One record per instruction (count + 1, the last VM_FAST_END), made from
 // the code and its handler and word index tables; freed with KK_FREE.
 VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* handlers, const int32_t* index,
                           int32_t count);
+
+// Frees records made by VM_BuildFastOps and what their caches hold.
+void VM_FreeFastOps(VMFastOp* ops);
 
 // Runs instructions until the outermost code ends or the run is left for a
 // handler in an outer context (the plain loop; see vm_fast_loop.cpp).

@@ -8,13 +8,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/errors/exceptions.h"
 #include "core/objects/array.h"
 #include "core/values/conversions.h"
-#include "core/errors/exceptions.h"
 #include "core/values/operators.h"
 #include "core/vm/vm_fast.h"
 #include "core/vm/vm_frames_inline.h"
 #include "core/vm/vm_instructions.h"
+#include "core/vm/vm_members.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ struct LocalSlots {
 // The value a plain read of kind pushes (VM_FAST_PUSH_ARGUMENT,
 // VM_FAST_PUSH_LOCAL or VM_FAST_PUSH_LOCAL_VALUE), or null when its handler
 // must run.
-inline const RValue* ReadValue(uint8_t kind, int32_t operand, const VMExecContext* ctx,
-                               const LocalSlots& locals) {
+[[gnu::always_inline]] inline const RValue* ReadValue(uint8_t kind, int32_t operand, const VMExecContext* ctx,
+                                                      const LocalSlots& locals) {
   if (kind == VM_FAST_PUSH_ARGUMENT) return VM_PlainArgument(ctx, operand);
   const RValue* member = locals.Find(ctx, operand);
   if (kind == VM_FAST_PUSH_LOCAL) return member && !member->IsUnset() ? member : nullptr;
@@ -151,6 +152,20 @@ inline bool Update(const VMFastOp& f, const LocalSlots& locals) {
   return true;
 }
 
+// A record's cache (vm_fast.h: its offset from the first record).
+inline VMMemberCache* MemberCache(const VMFastOp* fast, const VMFastOp& f) {
+  return reinterpret_cast<VMMemberCache*>(reinterpret_cast<char*>(const_cast<VMFastOp*>(fast)) + f.second);
+}
+
+// The own member slot of the object a combined member run's read gives, or
+// null (the read is not a plain object value, or the member is not its own).
+inline RValue* ReadMemberTarget(const VMFastOp& f, const VMFastOp* fast, const VMExecContext* ctx,
+                                const LocalSlots& locals) {
+  const RValue* target = ReadValue(f.op, f.operand, ctx, locals);
+  KKObjectBase* object = target ? VM_MemberObject(kVMScopeStackTarget, target, nullptr) : nullptr;
+  return object ? VM_CachedMemberSlot(MemberCache(fast, f), object, f.constant) : nullptr;
+}
+
 // What instruction n's handler expects of the context: pc past its word,
 // nextIndex at the next instruction, currentPc at the word.
 inline void HandlerView(VMExecContext* ctx, const VMFastOp& f, int32_t n) {
@@ -166,11 +181,13 @@ inline void HandlerView(VMExecContext* ctx, const VMFastOp& f, int32_t n) {
 // learns each instruction's successor separately).
 uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
   static const void* const kLabels[] = {
-      &&call,        &&end_of_code,  &&push_int,    &&push_argument, &&push_local,    &&push_local_value,
-      &&test,        &&arith,        &&update,      &&index,         &&arith_values,  &&arith_store,
-      &&branch,      &&push_element, &&pop_element, &&load_element,  &&store_element, &&update_branch,
-      &&call_script, &&return_value, &&update_test, &&return_source, &&store_read,    &&element_store};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_ELEMENT_STORE + 1, "a label for every kind");
+      &&call,        &&end_of_code,  &&push_int,     &&push_argument,  &&push_local,    &&push_local_value,
+      &&test,        &&arith,        &&update,       &&index,          &&arith_values,  &&arith_store,
+      &&branch,      &&push_element, &&pop_element,  &&load_element,   &&store_element, &&update_branch,
+      &&call_script, &&return_value, &&update_test,  &&return_source,  &&store_read,    &&element_store,
+      &&push_member, &&pop_member,   &&read_member,  &&write_member,   &&int_value,     &&push_int_value,
+      &&dup_value,   &&drop_value,   &&string_value, &&push_real_value};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_REAL_VALUE + 1, "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
   const VMFastOp* fast = ctx->fast;
@@ -236,6 +253,63 @@ push_int:
   sp -= 4;
   VM_Store<int32_t>(sp, f->constant);
   VM_NEXT();
+
+int_value : {
+  VM_RESERVE();
+  const int32_t v = VM_Load<int32_t>(sp);
+  sp -= 12;
+  RValue_ConstructFromReal(VM_Value(sp), v);
+  VM_NEXT();
+}
+
+push_real_value:
+  VM_RESERVE();
+  sp -= 16;
+  RValue_ConstructFromReal(VM_Value(sp), VM_FastReal(*f));
+  VM_NEXT();
+
+push_int_value:
+  VM_RESERVE();
+  sp -= 16;
+  RValue_ConstructFromReal(VM_Value(sp), f->constant);
+  VM_NEXT();
+
+dup_value:
+  VM_RESERVE();
+  // The handler reports a value that is not the frame's own.
+  if (reinterpret_cast<const uint8_t*>(ctx->frame) - sp < 16) goto call;
+  sp -= 16;
+  RValue_CopyInto(VM_Value(sp), VM_Value(sp + 16));
+  VM_NEXT();
+
+drop_value:
+  // The handler reports an unset value.
+  if (VM_Value(sp)->IsUnset()) goto call;
+  RValue_Release(VM_Value(sp));
+  sp += 16;
+  VM_NEXT();
+
+string_value : {
+  VM_RESERVE();
+  auto lookup = VM_Hooks().gameString;
+  const char* text = lookup ? lookup(f->operand) : nullptr;
+  if (!text) goto call;
+  // The value shares the string the record keeps for its text (a string's
+  // text never changes).
+  auto* cache = reinterpret_cast<VMStringCache*>(MemberCache(fast, *f));
+  if (cache->text != text) {
+    CountedString* made = CountedString_Create(text);
+    CountedString_Release(cache->string);
+    *cache = {text, made, 0};
+  }
+  CountedString_AddRef(cache->string);
+  sp -= 16;
+  RValue* value = VM_Value(sp);
+  value->str = cache->string;
+  value->flags = 0;
+  value->kind = VALUE_STRING;
+  VM_NEXT();
+}
 
 push_argument:
   VM_PUSH_READ(VM_FAST_PUSH_ARGUMENT);
@@ -310,6 +384,46 @@ element_store : {
   if (!right || !slot || !IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
   Array_LastWritten() = nullptr;
   StoreArith(slot, f->op, left, right);
+  sp += 16;
+  VM_NEXT();
+}
+
+push_member : {
+  VM_RESERVE();
+  KKObjectBase* object = f->op ? ctx->self : VM_MemberObject(kVMScopeStackTarget, VM_Value(sp), nullptr);
+  const RValue* slot = object ? VM_CachedMemberSlot(MemberCache(fast, *f), object, f->constant) : nullptr;
+  if (!slot || !VM_ReadableMemberSlot(slot)) goto call;
+  // A stack target is an object, which holds no count: its slot takes the value.
+  if (f->op) sp -= 16;
+  RValue_CopyInto(VM_Value(sp), slot);
+  VM_NEXT();
+}
+
+pop_member : {
+  const int32_t targets = f->op ? 0 : 16;
+  const RValue* value = VM_Value(sp + targets);
+  KKObjectBase* object = f->op ? ctx->self : VM_MemberObject(kVMScopeStackTarget, VM_Value(sp), nullptr);
+  RValue* slot = object ? VM_CachedMemberSlot(MemberCache(fast, *f), object, f->constant) : nullptr;
+  if (!slot || !VM_AssignableMemberSlot(slot) || !VM_BitwiseValue(value)) goto call;
+  VM_StoreMemberPlain(slot, value);
+  sp += targets + 16;
+  VM_NEXT();
+}
+
+read_member : {
+  VM_RESERVE();
+  RValue* slot = ReadMemberTarget(*f, fast, ctx, locals);
+  if (!slot || !VM_ReadableMemberSlot(slot)) goto call;
+  sp -= 16;
+  RValue_CopyInto(VM_Value(sp), slot);
+  VM_NEXT();
+}
+
+write_member : {
+  RValue* slot = ReadMemberTarget(*f, fast, ctx, locals);
+  const RValue* value = VM_Value(sp);
+  if (!slot || !VM_AssignableMemberSlot(slot) || !VM_BitwiseValue(value)) goto call;
+  VM_StoreMemberPlain(slot, value);
   sp += 16;
   VM_NEXT();
 }

@@ -1,11 +1,17 @@
 // Building the pre-decoded records from the handlers that dispatch
 // preparation chose: a record is filled only for a handler whose run has
 // already been recognised and bounds-checked, so decoding it here is safe.
+#include <cstring>
+
 #include "core/memory/memory_manager.h"
 #include "core/vm/vm_fast.h"
 #include "core/vm/vm_instructions.h"
+#include "core/vm/vm_members.h"
 
 namespace {
+
+constexpr uint32_t kOpcodeDrop = 0x9E;  // popz (0xFF, the break word, shares its handler)
+constexpr uint32_t kOpcodeConv = 7;
 
 uint32_t WordAt(const uint8_t* code, int32_t pc) {
   return VM_Load<uint32_t>(code + pc);
@@ -43,11 +49,40 @@ VMFastKind ArithValuesKind(uint32_t word) {
   return VM_Type1(word) == VM_TYPE_VAR && VM_Type2(word) == VM_TYPE_VAR ? VM_FAST_ARITH_VALUES : VM_FAST_CALL;
 }
 
-// Fills f for the instruction at pc whose handler is h; leaves kind
-// VM_FAST_CALL when the handler must always run.
-void Decode(VMFastOp* f, VMHandler h, const uint8_t* code, int32_t pc, int32_t size, const int32_t* index) {
+// conv.s.v in the plain form (no mode bits).
+bool IsStringToValue(uint32_t word) {
+  return (VM_Opcode(word) & 0x1F) == kOpcodeConv && (word & 0x300) == 0 && VM_Type1(word) == VM_TYPE_STRING &&
+         VM_Type2(word) == VM_TYPE_VAR;
+}
+
+// conv.d.v in the plain form.
+bool IsRealToValue(uint32_t word) {
+  return (VM_Opcode(word) & 0x1F) == kOpcodeConv && (word & 0x300) == 0 && VM_Type1(word) == VM_TYPE_DOUBLE &&
+         VM_Type2(word) == VM_TYPE_VAR;
+}
+
+// A record with a cache of its own.
+bool HasCache(const VMFastOp& f) {
+  return f.kind == VM_FAST_PUSH_MEMBER || f.kind == VM_FAST_POP_MEMBER || f.kind == VM_FAST_STRING_VALUE;
+}
+
+// Fills f for the instruction at pc whose handler is h (then is the next
+// instruction's handler); leaves kind VM_FAST_CALL when the handler must
+// always run.
+void Decode(VMFastOp* f, VMHandler h, VMHandler then, const uint8_t* code, int32_t pc, int32_t size,
+            const int32_t* index) {
   const uint32_t word = WordAt(code, pc);
-  if (h == DoPushImmediate) {
+  if (h == DoPush && VM_Type1(word) == VM_TYPE_STRING && then == DoConv && pc + 12 <= size &&
+      IsStringToValue(WordAt(code, pc + 8))) {
+    f->kind = VM_FAST_STRING_VALUE;
+    f->operand = VM_Load<int32_t>(code + pc + 4);
+    f->words = 2;
+  } else if (h == DoPush && VM_Type1(word) == VM_TYPE_DOUBLE && then == DoConv && pc + 16 <= size &&
+             IsRealToValue(WordAt(code, pc + 12))) {
+    f->kind = VM_FAST_REAL_VALUE;
+    VM_SetFastReal(f, VM_Load<double>(code + pc + 4));
+    f->words = 2;
+  } else if (h == DoPushImmediate) {
     f->kind = VM_FAST_PUSH_INT;
     f->constant = VM_Operand(word);
   } else if (h == DoPushArgument) {
@@ -59,6 +94,16 @@ void Decode(VMFastOp* f, VMHandler h, const uint8_t* code, int32_t pc, int32_t s
   } else if (h == DoPushLocalElement || h == DoPopLocalElement) {
     f->kind = h == DoPushLocalElement ? VM_FAST_PUSH_ELEMENT : VM_FAST_POP_ELEMENT;
     f->operand = static_cast<int32_t>(VM_Load<uint32_t>(code + pc + 4) & 0x7FFFFFF);
+  } else if (h == DoPushMember || h == DoPopMember) {
+    f->kind = h == DoPushMember ? VM_FAST_PUSH_MEMBER : VM_FAST_POP_MEMBER;
+    f->op = VM_Operand(word) == kVMScopeSelf ? 1 : 0;
+    f->constant = static_cast<int32_t>(VM_Load<uint32_t>(code + pc + 4) & 0x7FFFFFF);
+  } else if (h == DoConvIntToVar) {
+    f->kind = VM_FAST_INT_VALUE;
+  } else if (h == DoDup && VM_Type1(word) == VM_TYPE_VAR && (word & 0xFFFF) == 0) {
+    f->kind = VM_FAST_DUP_VALUE;
+  } else if (h == DoPopNull && VM_Opcode(word) == kOpcodeDrop && VM_Type1(word) == VM_TYPE_VAR) {
+    f->kind = VM_FAST_DROP_VALUE;
   } else if (h == DoCallScript) {
     f->kind = VM_FAST_CALL_SCRIPT;
     f->operand = VM_Load<int32_t>(code + pc + 4);
@@ -112,8 +157,11 @@ void CombineRuns(VMFastOp* ops, int32_t n, int32_t count) {
   const int32_t after = n + f->words;
   if (after >= count) return;
   const VMFastOp& g = ops[after];
-  if (f->kind == VM_FAST_INDEX && !f->fromArgument &&
-      (g.kind == VM_FAST_PUSH_ELEMENT || g.kind == VM_FAST_POP_ELEMENT)) {
+  if (f->kind == VM_FAST_PUSH_INT && g.kind == VM_FAST_INT_VALUE) {
+    f->kind = VM_FAST_PUSH_INT_VALUE;
+    f->words += g.words;
+  } else if (f->kind == VM_FAST_INDEX && !f->fromArgument &&
+             (g.kind == VM_FAST_PUSH_ELEMENT || g.kind == VM_FAST_POP_ELEMENT)) {
     f->kind = g.kind == VM_FAST_PUSH_ELEMENT ? VM_FAST_LOAD_ELEMENT : VM_FAST_STORE_ELEMENT;
     f->constant = g.operand;
     f->words += g.words;
@@ -133,7 +181,14 @@ void CombineElementRuns(VMFastOp* ops, int32_t n, int32_t count) {
   const int32_t after = n + f->words;
   if (after >= count) return;
   const VMFastOp& g = ops[after];
-  if (IsRead(*f) && g.kind == VM_FAST_RETURN_VALUE) {
+  if (IsRead(*f) && (g.kind == VM_FAST_PUSH_MEMBER || g.kind == VM_FAST_POP_MEMBER) && g.op == 0) {
+    // The read is the member instruction's target.
+    f->op = f->kind;
+    f->kind = g.kind == VM_FAST_PUSH_MEMBER ? VM_FAST_READ_MEMBER : VM_FAST_WRITE_MEMBER;
+    f->constant = g.constant;
+    f->second = g.second;
+    f->words += g.words;
+  } else if (IsRead(*f) && g.kind == VM_FAST_RETURN_VALUE) {
     f->op = f->kind;
     f->kind = VM_FAST_RETURN_SOURCE;
   } else if (IsRead(*f) && g.kind == VM_FAST_STORE_ELEMENT) {
@@ -162,15 +217,38 @@ VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* ha
     f->pc = pc;
     f->length = length;
     f->words = 1;
-    if (pc + length <= size) Decode(f, handlers[n], code, pc, size, index);
+    if (pc + length <= size)
+      Decode(f, handlers[n], n + 1 < count ? handlers[n + 1] : nullptr, code, pc, size, index);
     if (f->kind == VM_FAST_CALL) {
       f->words = 1;
     }
     pc += length;
+  }
+  // Each member record's cache, after the last record.
+  int32_t members = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    if (HasCache(ops[k])) {
+      ops[k].second =
+          static_cast<int32_t>(sizeof(VMFastOp) * (count + 1) + sizeof(VMMemberCache) * members++);
+    }
+  }
+  if (members > 0) {
+    const size_t records = sizeof(VMFastOp) * (count + 1);
+    ops = static_cast<VMFastOp*>(KK_REALLOC(ops, records + sizeof(VMMemberCache) * members));
+    std::memset(reinterpret_cast<char*>(ops) + records, 0, sizeof(VMMemberCache) * members);
   }
   for (int32_t k = 0; k < count; ++k) CombineRuns(ops, k, count);
   for (int32_t k = 0; k < count; ++k) CombineElementRuns(ops, k, count);
   ops[count].kind = VM_FAST_END;
   ops[count].pc = size / 4 * 4;
   return ops;
+}
+
+void VM_FreeFastOps(VMFastOp* ops) {
+  if (!ops) return;
+  for (const VMFastOp* f = ops; f->kind != VM_FAST_END; ++f) {
+    if (f->kind != VM_FAST_STRING_VALUE) continue;
+    CountedString_Release(reinterpret_cast<VMStringCache*>(reinterpret_cast<char*>(ops) + f->second)->string);
+  }
+  KK_FREE(ops);
 }

@@ -62,6 +62,8 @@ VM_HANDLER(DoPushLocalVariable);
 VM_HANDLER(DoConvVarToInt);
 VM_HANDLER(DoPushLocalElement);
 VM_HANDLER(DoPopLocalElement);
+VM_HANDLER(DoPushMember);
+VM_HANDLER(DoPopMember);
 VM_HANDLER(DoFusedTest);
 VM_HANDLER(DoFusedArith);
 VM_HANDLER(DoFusedUpdate);

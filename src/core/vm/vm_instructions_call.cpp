@@ -4,13 +4,14 @@
 // The n arguments lie on top of the stack, the first at the lowest address.
 // Invariant: a call leaves exactly one 16-byte value where its arguments
 // were (the slot at the end of the argument area), however it returns.
-#include "core/objects/array.h"
 #include "core/code/builtin_table.h"
-#include "core/values/conversions.h"
+#include "core/code/script_interface.h"
+#include "core/code/variable_names.h"
 #include "core/errors/debug_counters.h"
 #include "core/errors/error.h"
+#include "core/objects/array.h"
 #include "core/objects/method_value.h"
-#include "core/code/script_interface.h"
+#include "core/values/conversions.h"
 #include "core/vm/vm_frames_inline.h"
 #include "core/vm/vm_instructions.h"
 
@@ -145,11 +146,26 @@ CScriptRef* ResolveMethod(RValue* function) {
 // Inserts a bound method's "[[BoundArgs]]" values before the arguments at
 // sp and extends them with undefined values to the method's "length";
 // returns the new stack pointer, *n the new count.
+// A member found by an id taken for its name once (an id names one variable
+// for the whole run); never made where it is missing.
+class MemberIdOnce {
+ public:
+  explicit MemberIdOnce(const char* name) : name_(name) {}
+  RValue* Find(KKObjectBase* object) {
+    if (id_ < 0) id_ = Code_Variable_FindAllocSlot(name_);
+    return object->slots ? object->GetVarSlot(id_) : KKObjectBase_FindVarRef(object, id_);
+  }
+
+ private:
+  const char* name_;
+  int32_t id_ = -1;
+};
+
 uint8_t* PrepareMethodArguments(CScriptRef* method, int32_t* n, uint8_t* sp, VMExecContext* ctx) {
-  const RValue* bound =
-      method->BoundSelf() ? KKObjectBase_FindVarRefByName(method, "[[BoundArgs]]") : nullptr;
+  static MemberIdOnce boundArgs("[[BoundArgs]]"), lengthMember("length");
+  const RValue* bound = method->BoundSelf() ? boundArgs.Find(method) : nullptr;
   const int32_t k = bound && bound->Kind() == VALUE_ARRAY && bound->array ? bound->array->length : 0;
-  const RValue* length = KKObjectBase_FindVarRefByName(method, "length");
+  const RValue* length = lengthMember.Find(method);
   const int32_t declared = length && length->Kind() == VALUE_REAL ? Real_Trunc32(length->real) : 0;
   const int32_t total = k + *n;
   const int32_t extra = declared > total ? declared - total : 0;
@@ -187,7 +203,7 @@ uint8_t* CallMethodValue(int32_t n, uint8_t* sp, VMExecContext* ctx) {
     ctx->self = self;
     uint8_t* frame;
     try {
-      frame = VM_CallScript(code, n, sp, ctx, locals);
+      frame = VM_CallScriptInline(code, n, sp, ctx, locals);
     } catch (...) {
       ctx->self = callerSelf;
       if (locals) VM_FreeLocals(locals);

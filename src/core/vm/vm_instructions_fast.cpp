@@ -4,12 +4,13 @@
 // hands every other case to the general handler, so the two always agree.
 #include <cmath>
 
-#include "core/objects/array.h"
-#include "core/values/conversions.h"
 #include "core/errors/exceptions.h"
+#include "core/objects/array.h"
 #include "core/objects/object_base.h"
+#include "core/values/conversions.h"
 #include "core/values/operators.h"
 #include "core/vm/vm_instructions.h"
+#include "core/vm/vm_members.h"
 
 namespace {
 
@@ -183,6 +184,34 @@ VM_HANDLER(DoPushLocalVariable) {
   sp -= 16;
   RValue_CopyInto(VM_Value(sp), member);
   return sp;
+}
+
+// push.v of a member of the target on top (scope -9, replaced by the value) or
+// of self (-1), no index: a plain member is copied out.
+VM_HANDLER(DoPushMember) {
+  const int32_t scope = VM_Operand(word);
+  const int32_t id = static_cast<int32_t>(VM_Load<uint32_t>(extra) & 0x7FFFFFF);
+  KKObjectBase* object = VM_MemberObject(scope, VM_Value(sp), ctx->self);
+  const RValue* slot = object ? VM_ReadMemberSlot(object, id) : nullptr;
+  if (!slot || !VM_ReadableMemberSlot(slot)) return DoPush(word, sp, extra, ctx);
+  // A target object holds no count: its stack slot takes the value.
+  if (scope == kVMScopeSelf) sp -= 16;
+  RValue_CopyInto(VM_Value(sp), slot);
+  return sp;
+}
+
+// pop.v.v into a member of the target on top (scope -9, the value below it)
+// or of self (-1): a value without references replaces a plain member's.
+VM_HANDLER(DoPopMember) {
+  const int32_t scope = VM_Operand(word);
+  const int32_t id = static_cast<int32_t>(VM_Load<uint32_t>(extra) & 0x7FFFFFF);
+  const int32_t targets = scope == kVMScopeStackTarget ? 16 : 0;
+  const RValue* value = VM_Value(sp + targets);
+  KKObjectBase* object = VM_MemberObject(scope, VM_Value(sp), ctx->self);
+  RValue* slot = object ? VM_WriteMemberSlot(object, id) : nullptr;
+  if (!slot || !VM_AssignableMemberSlot(slot) || !VM_BitwiseValue(value)) return DoPop(word, sp, extra, ctx);
+  VM_StoreMemberPlain(slot, value);
+  return sp + targets + 16;
 }
 
 // conv from a value of kind real or int32 to .i.

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "collector_env.h"
-#include "core/objects/array.h"
 #include "core/code/internal_builtins.h"
-#include "core/objects/method_value.h"
-#include "core/objects/object_protocol.h"
 #include "core/code/script_hooks.h"
 #include "core/code/variable_names.h"
 #include "core/errors/process_end.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
+#include "core/objects/object_protocol.h"
 
 namespace {
 
@@ -357,6 +357,30 @@ TEST_F(ExceptionsTest, LiteralsAndScopeBuiltins) {
   EXPECT_EQ(b->flags, RVALUE_FLAG_ALL_ATTRIBUTES);
   EXPECT_EQ(object.obj->prototype, ObjectPrototype_Get());
   EXPECT_EQ(ErrorOf([&] { Call("$FAIL", {RValue("100% wrong %s")}); }), "100% wrong %s");
+}
+
+// A struct literal's members are named by the text of its name values, over
+// more distinct name strings than the builtin keeps ids of, each string
+// passed many times, and by fresh strings of the same texts.
+TEST_F(ExceptionsTest, StructLiteralsNameTheirMembersByTheirNamesText) {
+  constexpr int kNames = 12;
+  std::vector<RValue> names;
+  for (int i = 0; i < kNames; ++i) names.emplace_back(("member" + std::to_string(i)).c_str());
+  auto member = [](const RValue& object, const std::string& name) {
+    const RValue* slot = KKObjectBase_FindVarRefByName(object.obj, name.c_str());
+    return slot ? slot->real : -1000.0;
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < kNames; ++i) {
+      const RValue& next = names[(i + 1) % kNames];
+      RValue object = Call("@@NewObject@@", {names[i], RValue(double(i)), next, RValue(double(-i))});
+      EXPECT_EQ(member(object, names[i].Text()), i);
+      EXPECT_EQ(member(object, next.Text()), -i);
+      EXPECT_EQ(MemberMap_Count(object.obj->variables), 2);
+    }
+  }
+  RValue fresh = Call("@@NewObject@@", {RValue("member3"), RValue(5.0)});
+  EXPECT_EQ(member(fresh, "member3"), 5);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // over values that take the fast way and values that must not (an unset
 // local is not among them: the two read forms word its error differently).
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,19 +45,6 @@ Asm& ReturnFlag(Asm& a) {
   a.Bf(no).PushI(1).Conv(VmType::I, VmType::V).Ret(VmType::V);
   a.Bind(no);
   return a.PushI(0).Conv(VmType::I, VmType::V).Ret(VmType::V);
-}
-
-std::string Describe(const RValue& v) {
-  switch (v.Kind()) {
-    case VALUE_REAL:
-      return std::isnan(v.real) ? "real nan" : "real " + std::to_string(v.real);
-    case VALUE_INT32:
-      return "int " + std::to_string(v.i32);
-    case VALUE_STRING:
-      return std::string("string ") + v.Text();
-    default:
-      return "kind " + std::to_string(v.Kind());
-  }
 }
 
 struct Shape {
@@ -106,7 +94,7 @@ void ExpectFusedAsUnfused(const Shape (&shapes)[kShapeCount], const Input (&inpu
         shape.build(a, fused);
         VMProgram program({{"main", a.Finish(), locals, 1}});
         std::string error =
-            errorOf([&] { results[fused] = Describe(program.Run("main", Self(), {input.value})); });
+            errorOf([&] { results[fused] = VM_Describe(program.Run("main", Self(), {input.value})); });
         if (!error.empty()) results[fused] = "error " + error;
       }
       EXPECT_EQ(results[1], results[0]) << shape.name << " of " << input.name;
@@ -144,7 +132,7 @@ TEST_F(VMTest, FusedRunsTakeTheirFastWayWithTheExpectedResults) {
       StoreX(a, true);
       shape.build(a, true);
       VMProgram program({MainWithX(a)});
-      EXPECT_EQ(Describe(program.Run("main", Self(), {c.x})), c.expected) << c.shape;
+      EXPECT_EQ(VM_Describe(program.Run("main", Self(), {c.x})), c.expected) << c.shape;
     }
   }
 }
@@ -163,9 +151,9 @@ TEST_F(VMTest, FusedRunsReadArgumentsAndReportUnsetLocalsAsTheirFirstWord) {
       .Ret(VmType::I);
   VMProgram program(
       {{"test", test.Finish(), 0, 1}, {"sub", sub.Finish(), 0, 1}, {"unset", unset.Finish(), 1}});
-  EXPECT_EQ(Describe(program.Run("test", Self(), {Real(1.5)})), "real 1.000000");
-  EXPECT_EQ(Describe(program.Run("sub", Self(), {I32(7)})), "int 6");
-  EXPECT_EQ(Describe(program.Run("sub", Self(), {Real(0.5)})), "real -0.500000");
+  EXPECT_EQ(VM_Describe(program.Run("test", Self(), {Real(1.5)})), "real 1.000000");
+  EXPECT_EQ(VM_Describe(program.Run("sub", Self(), {I32(7)})), "int 6");
+  EXPECT_EQ(VM_Describe(program.Run("sub", Self(), {Real(0.5)})), "real -0.500000");
   EXPECT_EQ(ErrorOf([&] { program.Run("unset", Self()); }), "local variable x(0) not set before reading it.");
 }
 
@@ -180,7 +168,7 @@ TEST_F(VMTest, AJumpIntoAFusedRunRunsItsLaterWords) {
   a.Bind(mid);
   ReturnFlag(a.Cmp(CmpKind::Less, VmType::I, VmType::V));
   VMProgram program({MainWithX(a)});
-  EXPECT_EQ(Describe(program.Run("main", Self(), {Real(5)})), "real 1.000000");
+  EXPECT_EQ(VM_Describe(program.Run("main", Self(), {Real(5)})), "real 1.000000");
 }
 
 // An array in the local that an add-then-store run writes goes the general way.
@@ -190,9 +178,9 @@ TEST_F(VMTest, AddThenStoreIntoALocalOfEveryKind) {
   a.PushLocal("x").PushLocal("x").Add(VmType::V, VmType::V).PopVar(vmscope::kLocal, "x");
   a.PushLocal("x").Ret(VmType::V);
   VMProgram program({MainWithX(a)});
-  EXPECT_EQ(Describe(program.Run("main", Self(), {I32(3)})), "int 6");
-  EXPECT_EQ(Describe(program.Run("main", Self(), {Real(1.25)})), "real 2.500000");
-  EXPECT_EQ(Describe(program.Run("main", Self(), {Str("ab")})), "string abab");
+  EXPECT_EQ(VM_Describe(program.Run("main", Self(), {I32(3)})), "int 6");
+  EXPECT_EQ(VM_Describe(program.Run("main", Self(), {Real(1.25)})), "real 2.500000");
+  EXPECT_EQ(VM_Describe(program.Run("main", Self(), {Str("ab")})), "string abab");
 }
 
 // arr = [10, 20, 30] in local "arr", stored one element at a time.
@@ -282,8 +270,49 @@ TEST_F(VMTest, AReadReturnedAtOnceReachesTheCaller) {
   VMProgram program(entries);
   for (const char* callee : {"argument", "local", "value"}) {
     for (const RValue& input : {I32(7), Real(2.5), Str("abc")}) {
-      EXPECT_EQ(Describe(program.Run(std::string("main_") + callee, Self(), {input})), Describe(input))
+      EXPECT_EQ(VM_Describe(program.Run(std::string("main_") + callee, Self(), {input})), VM_Describe(input))
           << callee;
+    }
+  }
+}
+
+// A string constant made a value (push.s, conv.s.v) is its text on every
+// run, whatever an earlier run's value went through; the runs share one
+// string, which the program's end releases.
+TEST_F(VMTest, AStringConstantMadeAValueIsItsTextOnEveryRun) {
+  Asm plain;
+  plain.PushS("abc").Conv(VmType::S, VmType::V).Ret(VmType::V);
+  Asm joined;
+  joined.PushS("abc").Conv(VmType::S, VmType::V).PushS("x").Conv(VmType::S, VmType::V);
+  joined.Add(VmType::V, VmType::V).Ret(VmType::V);
+  Asm typed;  // conv.s.i: not a value, left to the handler
+  typed.PushS("12").Conv(VmType::S, VmType::I).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  VMProgram program({{"plain", plain.Finish()}, {"joined", joined.Finish()}, {"typed", typed.Finish()}});
+  RValue first = program.Run("plain", Self());
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(VM_Describe(program.Run("joined", Self())), "string abcx");
+    RValue again = program.Run("plain", Self());
+    EXPECT_EQ(VM_Describe(again), "string abc");
+    EXPECT_EQ(again.str, first.str);
+    EXPECT_EQ(VM_Describe(program.Run("typed", Self())), "real 12.000000");
+  }
+  EXPECT_EQ(VM_Describe(first), "string abc");
+}
+
+// A real constant made a value (push.d, conv.d.v) keeps every bit of the
+// constant; made a typed int first it is truncated as conv.d.i does.
+TEST_F(VMTest, ARealConstantMadeAValueKeepsItsBits) {
+  for (double d : {2.5, -0.0, 1e300, -4.9e-324, std::nan("")}) {
+    Asm value;
+    value.PushD(d).Conv(VmType::D, VmType::V).Ret(VmType::V);
+    Asm typed;
+    typed.PushD(d).Conv(VmType::D, VmType::I).Conv(VmType::I, VmType::V).Ret(VmType::V);
+    VMProgram program({{"value", value.Finish()}, {"typed", typed.Finish()}});
+    for (int round = 0; round < 2; ++round) {
+      RValue v = program.Run("value", Self());
+      ASSERT_EQ(v.Kind(), VALUE_REAL);
+      EXPECT_EQ(std::memcmp(&v.real, &d, sizeof(d)), 0) << d;
+      EXPECT_EQ(program.Run("typed", Self()).Kind(), VALUE_REAL) << d;
     }
   }
 }

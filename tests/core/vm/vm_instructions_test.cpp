@@ -3,10 +3,10 @@
 #include <cmath>
 #include <functional>
 
-#include "core/objects/array.h"
 #include "core/code/builtin_variables.h"
 #include "core/code/script_hooks.h"
 #include "core/code/variable_names.h"
+#include "core/objects/array.h"
 #include "shell/writer/older_opcodes.h"
 #include "vm_env.h"
 
@@ -131,10 +131,16 @@ TEST_F(VMTest, DupIsBoundedByTheFrameAndGrowsTheStack) {
   damaged.PushI(1).Dup(VmType::I, 100).Ret(VmType::I);
   Asm damagedSwap;
   damagedSwap.PushI(1).Dup(VmType::I, 0x8000 | (15 << 11) | 40).Ret(VmType::I);
-  VMProgram program({{"large", large.Finish()}, {"damaged", damaged.Finish()}, {"swap", damagedSwap.Finish()}});
+  Asm damagedValue;  // the plain one-value form, with no value in the frame
+  damagedValue.Dup(VmType::V).Ret(VmType::V);
+  VMProgram program({{"large", large.Finish()},
+                     {"damaged", damaged.Finish()},
+                     {"swap", damagedSwap.Finish()},
+                     {"value", damagedValue.Finish()}});
   EXPECT_EQ(program.Run("large").i32, kCount);
   EXPECT_EQ(ErrorOf([&] { program.Run("damaged"); }), "DoDup :: stack underflow, 404 bytes asked for");
   EXPECT_EQ(ErrorOf([&] { program.Run("swap"); }), "DoDup :: stack underflow, 220 bytes asked for");
+  EXPECT_EQ(ErrorOf([&] { program.Run("value"); }), "DoDup :: stack underflow, 16 bytes asked for");
 }
 
 // ---- operators ---------------------------------------------------------------
