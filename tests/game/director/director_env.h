@@ -110,7 +110,6 @@ class DirectorTest : public InstanceTest {
     // The instance model's hooks and builtin variables, before the code's
     // names are resolved, so that x or visible name the builtins.
     Events_Install();
-    builtinsWereEmpty_ = Variable_BuiltIn_Count() == 0;
     Variable_BuiltIn_Init();
     builtinNames_.Forget();
     GlobalVariable_Hooks().mainAudioBus = AudioBus_GetMain;
@@ -156,8 +155,9 @@ class DirectorTest : public InstanceTest {
     Script_WithTargetHooks() = WithTargetHooks{};
     standIns_.Restore();
     InstanceTest::TearDown();
-    // The tests after this one resolve names as they would have without it.
-    if (builtinsWereEmpty_) Variable_BuiltIn_Free();
+    // The tests after this one resolve names as they would have without it
+    // (a fixture that needs builtin variables registers its own).
+    Variable_BuiltIn_Free();
     builtinNames_.Restore();
   }
 
@@ -341,7 +341,6 @@ class DirectorTest : public InstanceTest {
   bool charactersWritten_ = false;
   int32_t cameraId_ = -1;
   BuiltinNames builtinNames_;
-  bool builtinsWereEmpty_ = false;
   CInstance* director_ = nullptr;
   BuiltinStandIns standIns_;
 };
