@@ -21,9 +21,38 @@ struct Corner {
   double u, v;
 };
 
-Corner ReadCorner(const IBuffer* b, int32_t o) {
-  return {mesh::ReadVec3(b, o), mesh::ReadVec3(b, o + mesh::kNormalOffset),
-          mesh::ReadF32(b, o + mesh::kUvOffset), mesh::ReadF32(b, o + mesh::kUvOffset + 4)};
+// The scripts read and write the bytes directly where a seek and the typed
+// reads and writes would touch exactly those bytes: inside the part, and
+// no alignment to move the position. Elsewhere (the partial triangle at
+// the end of a part that is not whole triangles, an aligned buffer) they
+// go through the buffer's own typed access, with its consequences: a
+// wrapping buffer wraps, a growing one grows, a read past the end of any
+// other raises the read error.
+bool Direct(const IBuffer* b, int32_t offset, int32_t bytes) {
+  return b->alignment == 1 && offset >= 0 && offset + bytes <= b->size;
+}
+
+double ReadFloat(IBuffer* b) {
+  RValue v;
+  if (b->ReadValue(BUFFER_F32, &v) == BUFFER_OK) return RValue_AsReal(&v);
+  Error_Report("Attempting to read from outside the buffer, returning 0");
+  return 0;
+}
+
+// `count` floats from the vertex at o: x, y, z, nx, ny, nz, u, v.
+void ReadVertex(IBuffer* b, int32_t o, int32_t count, double* out) {
+  if (Direct(b, o, 4 * count)) {
+    for (int32_t k = 0; k < count; ++k) out[k] = mesh::ReadF32(b, o + 4 * k);
+    return;
+  }
+  b->Seek(0, o);
+  for (int32_t k = 0; k < count; ++k) out[k] = ReadFloat(b);
+}
+
+Corner ReadCorner(IBuffer* b, int32_t o) {
+  double f[8];
+  ReadVertex(b, o, 8, f);
+  return {{f[0], f[1], f[2]}, {f[3], f[4], f[5]}, f[6], f[7]};
 }
 
 struct Frame {
@@ -65,11 +94,17 @@ double Handedness(const mesh::Vec3& b, const mesh::Vec3& t, const mesh::Vec3& n)
 }
 
 void Pack(IBuffer* b, int32_t o, const mesh::Vec3& t, double s) {
-  mesh::WriteU8(b, o + mesh::kTangentOffset, (t.x + 1) * 127);
-  mesh::WriteU8(b, o + mesh::kTangentOffset + 1, (t.y + 1) * 127);
-  mesh::WriteU8(b, o + mesh::kTangentOffset + 2, (t.z + 1) * 127);
-  mesh::WriteU8(b, o + mesh::kTangentOffset + 3, (s + 1) * 127);
-  b->position = o + mesh::kTangentOffset + 4;
+  const double values[4] = {(t.x + 1) * 127, (t.y + 1) * 127, (t.z + 1) * 127, (s + 1) * 127};
+  if (Direct(b, o + mesh::kTangentOffset, 4)) {
+    for (int32_t k = 0; k < 4; ++k) mesh::WriteU8(b, o + mesh::kTangentOffset + k, values[k]);
+    b->position = o + mesh::kTangentOffset + 4;
+    return;
+  }
+  b->Seek(0, o + mesh::kTangentOffset);
+  for (double value : values) {
+    const RValue v(value);
+    b->WriteValue(BUFFER_U8, &v);
+  }
 }
 
 }  // namespace
@@ -79,11 +114,12 @@ TQL_SCRIPT(tql_Script_mbuff_create_flat_tangents) {
   RValue_AssignUndefined(&result);
   const double eps = Math_Epsilon();
   std::vector<mesh::Part> parts;
-  if (!mesh::TriangleParts("mbuff_create_flat_tangents", Arg(argc, args, 0), &parts))
-    return mesh::Refused(result);
+  if (!mesh::Parts(Arg(argc, args, 0), &parts)) return result;
   for (const mesh::Part& part : parts) {
     IBuffer* b = part.buffer;
-    for (int32_t i = 0; i < b->size; i += mesh::kTriangleBytes) {
+    // The size is taken once: packing a partial triangle may grow the part.
+    const int32_t size = b->size;
+    for (int32_t i = 0; i < size; i += mesh::kTriangleBytes) {
       const Corner c[3] = {ReadCorner(b, i), ReadCorner(b, i + mesh::kVertexBytes),
                            ReadCorner(b, i + 2 * mesh::kVertexBytes)};
       const Frame f = TriangleFrame(c[0], c[1], c[2], eps);
@@ -106,14 +142,14 @@ TQL_SCRIPT(tql_Script_mbuff_create_smooth_tangents) {
   RValue_AssignUndefined(&result);
   const double eps = Math_Epsilon();
   std::vector<mesh::Part> parts;
-  if (!mesh::TriangleParts("mbuff_create_smooth_tangents", Arg(argc, args, 0), &parts))
-    return mesh::Refused(result);
+  if (!mesh::Parts(Arg(argc, args, 0), &parts)) return result;
   mesh::PositionSums sums;
   std::vector<std::vector<mesh::Vec3>> bitangents(parts.size());
   for (size_t m = 0; m < parts.size(); ++m) {
-    const IBuffer* b = parts[m].buffer;
-    bitangents[m].reserve(static_cast<size_t>(b->size / mesh::kTriangleBytes));
-    for (int32_t i = 0; i < b->size; i += mesh::kTriangleBytes) {
+    IBuffer* b = parts[m].buffer;
+    const int32_t size = b->size;
+    bitangents[m].reserve(static_cast<size_t>(size / mesh::kTriangleBytes));
+    for (int32_t i = 0; i < size; i += mesh::kTriangleBytes) {
       const Corner c[3] = {ReadCorner(b, i), ReadCorner(b, i + mesh::kVertexBytes),
                            ReadCorner(b, i + 2 * mesh::kVertexBytes)};
       const Frame f = TriangleFrame(c[0], c[1], c[2], eps);
@@ -129,11 +165,22 @@ TQL_SCRIPT(tql_Script_mbuff_create_smooth_tangents) {
   }
   for (size_t m = 0; m < parts.size(); ++m) {
     IBuffer* b = parts[m].buffer;
-    for (int32_t i = 0; i < b->size; i += mesh::kVertexBytes) {
-      const double* sum = sums.Find(mesh::ReadVec3(b, i));
-      const mesh::Vec3 n = mesh::ReadVec3(b, i + mesh::kNormalOffset);
+    const int32_t size = b->size;
+    const auto& list = bitangents[m];
+    for (int32_t i = 0; i < size; i += mesh::kVertexBytes) {
+      double f[6];
+      ReadVertex(b, i, 6, f);
+      // The first pass read every vertex that this one reaches (a partial
+      // triangle it could not read ended the call there); only a wrapping
+      // buffer whose packing wrapped onto a position can bring a new one.
+      const double* sum = sums.At({f[0], f[1], f[2]});
+      const mesh::Vec3 n{f[3], f[4], f[5]};
       const mesh::Vec3 t = CornerTangent({sum[0], sum[1], sum[2]}, n, false);
-      Pack(b, i, t, Handedness(bitangents[m][static_cast<size_t>(i / mesh::kTriangleBytes)], t, n));
+      // A part listed twice can have grown since its bitangents were taken.
+      const int32_t cell = i / mesh::kTriangleBytes;
+      if (cell >= static_cast<int32_t>(list.size()))
+        Error_Report("index out of bounds request %d maximum size is %d", cell, static_cast<int32_t>(list.size()));
+      Pack(b, i, t, Handedness(list[static_cast<size_t>(cell)], t, n));
     }
   }
   return result;

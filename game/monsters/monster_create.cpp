@@ -50,8 +50,15 @@ void MakeEmitter(CInstance* self) {
                                                    RValue(kFalloffMaximum), RValue(kFalloffFactor)});
 }
 
+// The monsters hold their sounds as references to the sound assets.
+RValue Sound(double index) {
+  RValue v;
+  RValue_ConstructRefTyped(&v, REF_SOUND, static_cast<int32_t>(index));
+  return v;
+}
+
 void PutSteps(CInstance* self, const double (&sounds)[4]) {
-  for (int32_t i = 0; i < 4; ++i) tql::Set(self, global_snd_step, RValue(sounds[i]), i);
+  for (int32_t i = 0; i < 4; ++i) tql::Set(self, global_snd_step, Sound(sounds[i]), i);
 }
 
 void BindFunctions(CInstance* self, TQL_CompiledFunction getHit, TQL_CompiledFunction attack,
@@ -98,8 +105,8 @@ void CreateDoll(CInstance* self, CInstance* other) {
   tql::Set(self, global_enemy_health, 5);
   MakeEmitter(self);
   PutSteps(self, kDollSteps);
-  tql::Set(self, global_snd_hit, kSndDollHit);
-  tql::Set(self, global_snd_death, kSndDollDeath);
+  tql::Set(self, global_snd_hit, Sound(kSndDollHit));
+  tql::Set(self, global_snd_death, Sound(kSndDollDeath));
 }
 
 void CreateToy(CInstance* self, CInstance* other) {
@@ -125,8 +132,8 @@ void CreateToy(CInstance* self, CInstance* other) {
   }
   MakeEmitter(self);
   PutSteps(self, kToySteps);
-  tql::Set(self, global_snd_generic, kSndToyLoop);
-  tql::Set(self, global_snd_ambush, kSndToyScream);
+  tql::Set(self, global_snd_generic, Sound(kSndToyLoop));
+  tql::Set(self, global_snd_ambush, Sound(kSndToyScream));
 }
 
 void DefineVariables(CInstance* self, CInstance* other, bool toy) {

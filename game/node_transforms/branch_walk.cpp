@@ -77,17 +77,15 @@ void TransformBranch(PoseEdit& e, const RValue& node, const RValue& dq, bool car
   const double start = tql::Real(node);
   PendingNodes pending(start);
   VisitBudget budget(e, "sample_node_transform", start);
-  DQ q{};
-  bool read = false;
   while (!pending.Empty()) {
     const double n = pending.Next();
     if (!budget.Spend()) return;
     const RValue& bone = e.rig.BoneValue(n);
     const RValue& children = e.Entry(n, rig::kChildren);
-    if (!read) {
-      q = samples::ReadDQ(dq, 0);
-      read = true;
-    }
+    // Each node reads the transform afresh, as each call of a recursive
+    // walk does: a scratch array handed on may have been rewritten by a
+    // bone visited before it.
+    const DQ q = samples::ReadDQ(dq, 0);
     const int32_t order = Order(bone, 0);
     if (order == 0 || order == 1) {
       const int32_t base = BoneBase(tql::Real(bone));

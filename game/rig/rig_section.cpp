@@ -1,7 +1,6 @@
 // The rig section of a buffer: the tag "Rig", a 16-bit node count, then per
 // node its name, bone flag, 16-bit parent, lock flag, bend vector and
 // worldDQ (floats). Everything else is derived again on reading.
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -13,8 +12,6 @@ TQL_STRING(kRigTag, "Rig");
 
 TQL_BUILTIN(buffer_write);
 TQL_BUILTIN(buffer_read);
-TQL_BUILTIN(buffer_tell);
-TQL_BUILTIN(buffer_get_size);
 TQL_BUILTIN(ds_list_set);
 TQL_BUILTIN(ds_list_size);
 TQL_GLOBAL(pmf_rig);
@@ -28,8 +25,6 @@ namespace {
 
 // Buffer value types of the section.
 constexpr int kU8 = 1, kU16 = 3, kF32 = 8, kBool = 10, kString = 11;
-// The least a node record takes: an empty name's zero byte and 48 bytes.
-constexpr double kLeastRecordBytes = 49;
 constexpr char kReaderName[] = "Error in script anim_rig_read_from_buffer: ";
 
 void Write(const RValue& buffer, int type, const RValue& value) {
@@ -47,34 +42,15 @@ struct StoredNode {
   double dq[8];
 };
 
-bool AllFinite(const double* values, int n) {
-  for (int k = 0; k < n; ++k)
-    if (!std::isfinite(values[k])) return false;
-  return true;
-}
-
-// One record; false (after the message) when it cannot stand in a rig: a
-// parent that is not a node before it (the root names itself), or a value
-// that no frame can be made of.
-bool ReadNode(const RValue& buffer, int32_t i, StoredNode* node) {
+// One record, read whole: the reader makes no check of its own, so a
+// buffer that ends inside it raises the buffer's read error.
+void ReadNode(const RValue& buffer, StoredNode* node) {
   node->name = Read(buffer, kString);
   node->isBone = Read(buffer, kBool);
   node->parent = Read(buffer, kU16);
   node->locked = Read(buffer, kU8);
   for (double& v : node->bend) v = tql::Real(Read(buffer, kF32));
   for (double& v : node->dq) v = tql::Real(Read(buffer, kF32));
-  const double parent = tql::Real(node->parent);
-  if (i == 0 ? parent != 0 : parent >= i) {
-    rig::Message(std::string(kReaderName) + "Node " + std::to_string(i) + " names parent " +
-                 rig::Text(node->parent) + ", which is not a node before it.");
-    return false;
-  }
-  if (!AllFinite(node->bend, 3) || !AllFinite(node->dq, 8)) {
-    rig::Message(std::string(kReaderName) + "Node " + std::to_string(i) +
-                 " holds a value that is not a finite number.");
-    return false;
-  }
-  return true;
 }
 
 // The records go into the new rig in index order, each updated as it
@@ -104,7 +80,7 @@ void FillRig(const RValue& rigValue, const std::vector<StoredNode>& nodes) {
 }  // namespace
 
 // (buffer, rig): the section at the buffer's position. A list number below
-// 0 stores no nodes. The lock flag is stored as 1 or 0 by its truth value.
+// 0 stores no nodes.
 TQL_SCRIPT(tql_Script_rig_write_to_buffer) {
   ScriptFrame frame("tql_Script_rig_write_to_buffer");
   const RValue& buffer = Arg(argc, args, 0);
@@ -125,7 +101,7 @@ TQL_SCRIPT(tql_Script_rig_write_to_buffer) {
     Write(buffer, kString, Entry(node, rig::kName));
     Write(buffer, kBool, Entry(node, rig::kIsBone));
     Write(buffer, kU16, Entry(node, rig::kParent));
-    Write(buffer, kU8, RValue(tql::Truthy(Entry(node, rig::kLocked)) ? 1 : 0));
+    Write(buffer, kU8, Entry(node, rig::kLocked));
     const RValue bend = Entry(node, rig::kBendVector);
     for (int32_t k = 0; k < 3; ++k) Write(buffer, kF32, tql::Element(bend, k));
     const RValue dq = Entry(node, rig::kWorldDQ);
@@ -136,10 +112,10 @@ TQL_SCRIPT(tql_Script_rig_write_to_buffer) {
 TQL_REGISTER_CODE(tql_Script_rig_write_to_buffer);
 
 // (buffer): a new rig from the section at the buffer's position, or
-// undefined after a message when the section is not one. Every record is
-// read and checked before the rig is made, so a refused section leaves no
-// rig or list behind; a count that the rest of the buffer cannot hold is
-// refused before anything is read.
+// undefined after a message when the section is not one. The records are
+// read before the rig is made, and a rig whose filling raises an error is
+// destroyed, so a section that ends in an error leaves no rig or list
+// behind.
 TQL_SCRIPT(tql_Script_rig_read_from_buffer) {
   ScriptFrame frame("tql_Script_rig_read_from_buffer");
   const RValue& buffer = Arg(argc, args, 0);
@@ -150,16 +126,10 @@ TQL_SCRIPT(tql_Script_rig_read_from_buffer) {
     return result;
   }
   const double count = tql::Real(Read(buffer, kU16));
-  const double remaining = tql::CallBuiltinReal(builtin_buffer_get_size, {buffer}) -
-                           tql::CallBuiltinReal(builtin_buffer_tell, {buffer});
-  if (count * kLeastRecordBytes > remaining) {
-    rig::Message(std::string(kReaderName) + "The section's " + rig::Text(RValue(count)) +
-                 " nodes do not fit in the rest of the buffer.");
-    return result;
-  }
-  std::vector<StoredNode> nodes(static_cast<size_t>(count));
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    if (!ReadNode(buffer, static_cast<int32_t>(i), &nodes[i])) return result;
+  std::vector<StoredNode> nodes;
+  for (double i = 0; i < count; ++i) {
+    nodes.emplace_back();
+    ReadNode(buffer, &nodes.back());
   }
   const RValue made = tql::New(global_pmf_rig);
   try {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "debug/debug_overlay.h"
 
@@ -32,21 +33,39 @@ uint32_t AudioWindow_RowColour(int32_t state) {
   }
 }
 
+namespace {
+
+// Samples in the block's bytes: 16-bit or float ones, else one per 16 bits.
+size_t ElementCount(const MixCapture& mix) {
+  return mix.bytesPerSample == 4 ? mix.data.size() / 2 : mix.data.size();
+}
+
+}  // namespace
+
+PlotPoint AudioWindow_SampleGetter(int index, TQAudioWindow* window, const MixCapture& mix) {
+  const size_t element = static_cast<size_t>(index) * static_cast<size_t>(mix.channels) +
+                         static_cast<size_t>(window->plottedChannel);
+  float y = 0;
+  if (element < ElementCount(mix)) {
+    if (mix.bytesPerSample == 2) {
+      y = static_cast<float>(mix.data[element]) / 32768.0f;
+    } else if (mix.bytesPerSample == 4) {
+      std::memcpy(&y, reinterpret_cast<const uint8_t*>(mix.data.data()) + element * 4, sizeof y);
+    }
+  }
+  window->plotMin = std::min(window->plotMin, y);
+  window->plotMax = std::max(window->plotMax, y);
+  return PlotPoint{static_cast<float>(index), y};
+}
+
 void AudioWindow_ChannelPoints(TQAudioWindow* window, const MixCapture& mix, int channel,
                                std::vector<PlotPoint>* out) {
   out->clear();
   if (mix.channels <= 0 || channel < 0 || channel >= mix.channels) return;
-  const size_t total = mix.data.size();
-  const size_t count = total / static_cast<size_t>(mix.channels);
+  const size_t count = ElementCount(mix) / static_cast<size_t>(mix.channels);
   out->reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    float y = 0;
-    // The mixer keeps 16-bit blocks; other sample sizes plot as silence.
-    if (mix.bytesPerSample == 2) y = static_cast<float>(mix.data[i * mix.channels + channel]) / 32768.0f;
-    window->plotMin = std::min(window->plotMin, y);
-    window->plotMax = std::max(window->plotMax, y);
-    out->push_back(PlotPoint{static_cast<float>(i), y});
-  }
+  window->plottedChannel = channel;
+  for (size_t i = 0; i < count; ++i) out->push_back(AudioWindow_SampleGetter(static_cast<int>(i), window, mix));
 }
 
 void TQAudioWindow::DrawMix(int i, const MixCapture& mix) {

@@ -17,6 +17,8 @@ class TQAudioWindow : public TQDebugWindowBase {
   // The plots' y range: it only grows, shared by every mix plot.
   float plotMin = 3.4028235e38f;
   float plotMax = 1.1754944e-38f;
+  // The channel whose line is being plotted (read by the sample getter).
+  int plottedChannel = 0;
   // The last blocks the mixer handed over (kept until newer ones come).
   std::vector<MixCapture> captures;
 
@@ -25,8 +27,11 @@ class TQAudioWindow : public TQDebugWindowBase {
   void DrawVoices();
 };
 
-// The points of one channel of a block (x the frame, y the sample as
-// -1 .. 1), widening the window's range by each.
+// Point `index` of the plotted channel: x the frame, y the 16-bit sample
+// as -1 .. 1 or the float sample (0 for other sizes or past the block),
+// widening the window's range.
+PlotPoint AudioWindow_SampleGetter(int index, TQAudioWindow* window, const MixCapture& mix);
+// The points of one channel of a block through the sample getter.
 void AudioWindow_ChannelPoints(TQAudioWindow* window, const MixCapture& mix, int channel,
                                std::vector<PlotPoint>* out);
 // A voice's row colour (UI layout); 0 for a voice that gets no row.

@@ -284,7 +284,43 @@ void WriteWatches(DebugWriter& w, DebugReader& r) {
   WriteCounted(w, r, r.U32(), 4, [&] { Debug_EvaluateWatch(r, true, &w); });
 }
 
-void WriteCodeBuffers(DebugWriter& w) {
+// The watch's string table while it runs (or while a condition is checked
+// as its breakpoint is set).
+const std::vector<std::string>* g_watchStrings = nullptr;
+
+// Each breakpoint condition's string table, by the breakpoint's location.
+std::map<const void*, std::vector<std::string>>& ConditionStrings() {
+  static std::map<const void*, std::vector<std::string>> tables;
+  return tables;
+}
+
+// The string table of the condition being checked or run: the innermost
+// run is the breakpoint's code while the core checks the condition, the
+// condition itself ("watch") while it runs.
+const std::vector<std::string>* ConditionTableHere() {
+  const VMExecContext* c = VM_GetState().innermost;
+  if (c && c->name && std::strcmp(c->name, "watch") == 0) c = c->outer;
+  if (!c || !c->codeBytes) return nullptr;
+  const auto it = ConditionStrings().find(c->codeBytes + c->currentPc);
+  return it == ConditionStrings().end() ? nullptr : &it->second;
+}
+
+void PutWord(std::vector<uint8_t>& code, int64_t offset, uint32_t word) {
+  if (offset < 0 || offset + 4 > static_cast<int64_t>(code.size())) return;
+  std::memcpy(code.data() + offset, &word, 4);
+}
+
+uint32_t GetWord(const std::vector<uint8_t>& code, int64_t offset) {
+  uint32_t word = 0;
+  if (offset >= 0 && offset + 4 <= static_cast<int64_t>(code.size())) std::memcpy(&word, code.data() + offset, 4);
+  return word;
+}
+
+}  // namespace
+
+void Debug_SendCodeBuffers(kkSocket* socket, IBuffer* reply) {
+  DebugWriter w(reply);
+  WriteHeader(w, kDebugCodeBuffers, true);
   w.U32(0x5645525F);  // VER_
   w.U32(17);
   w.U32(0);
@@ -308,30 +344,10 @@ void WriteCodeBuffers(DebugWriter& w) {
   Debug_WriteRoomCode(w);
   w.U32(0x544D4C4E);  // TMLN
   Debug_WriteTimelines(w);
+  Finish(w, socket);
 }
 
-// The watch's string table while it runs (or while a condition is checked
-// as its breakpoint is set).
-const std::vector<std::string>* g_watchStrings = nullptr;
-
-// Each breakpoint condition's string table, by the breakpoint's location.
-std::map<const void*, std::vector<std::string>>& ConditionStrings() {
-  static std::map<const void*, std::vector<std::string>> tables;
-  return tables;
-}
-
-// The string table of the condition being checked or run: the innermost
-// run is the breakpoint's code while the core checks the condition, the
-// condition itself ("watch") while it runs.
-const std::vector<std::string>* ConditionTableHere() {
-  const VMExecContext* c = VM_GetState().innermost;
-  if (c && c->name && std::strcmp(c->name, "watch") == 0) c = c->outer;
-  if (!c || !c->codeBytes) return nullptr;
-  const auto it = ConditionStrings().find(c->codeBytes + c->currentPc);
-  return it == ConditionStrings().end() ? nullptr : &it->second;
-}
-
-void SetBreakpoints(const uint8_t* data, int64_t length) {
+void Debug_SetBreakpoints(const uint8_t* data, int64_t length) {
   Debug_State().breakpointsReceived = true;
   DebugReader r(data, static_cast<size_t>(length));
   r.Skip(kCommandHeader);
@@ -370,7 +386,7 @@ void SetBreakpoints(const uint8_t* data, int64_t length) {
   }
 }
 
-void SendInfoFile(kkSocket* socket, IBuffer* reply) {
+void Debug_SendKKDebug(kkSocket* socket, IBuffer* reply) {
   DebugWriter w(reply);
   WriteHeader(w, kDebugInfoFile, false);
   const DebugLinkHooks& h = Debug_LinkHooks();
@@ -383,19 +399,6 @@ void SendInfoFile(kkSocket* socket, IBuffer* reply) {
   DebugConsole->Output("Debug_SendKKDebug: packet size %d\n", w.Position());
   Finish(w, socket);
 }
-
-void PutWord(std::vector<uint8_t>& code, int64_t offset, uint32_t word) {
-  if (offset < 0 || offset + 4 > static_cast<int64_t>(code.size())) return;
-  std::memcpy(code.data() + offset, &word, 4);
-}
-
-uint32_t GetWord(const std::vector<uint8_t>& code, int64_t offset) {
-  uint32_t word = 0;
-  if (offset >= 0 && offset + 4 <= static_cast<int64_t>(code.size())) std::memcpy(&word, code.data() + offset, 4);
-  return word;
-}
-
-}  // namespace
 
 // A watch entry after its id: the expression text, the byte code and its
 // fix-ups (variable ids, function ids, the string table, the marked words).
@@ -544,13 +547,9 @@ void ProcessDebugPacket(kkSocket* socket, IBuffer* reply, const uint8_t* data, i
   const uint32_t command = header.U32();
   DebugLinkState& s = Debug_State();
   switch (command) {
-    case kDebugCodeBuffers: {
-      DebugWriter w(reply);
-      WriteHeader(w, command, true);
-      WriteCodeBuffers(w);
-      Finish(w, socket);
+    case kDebugCodeBuffers:
+      Debug_SendCodeBuffers(socket, reply);
       break;
-    }
     case kDebugPause:
       Debug_Pause();
       break;
@@ -561,7 +560,7 @@ void ProcessDebugPacket(kkSocket* socket, IBuffer* reply, const uint8_t* data, i
       Debug_RequestStep(static_cast<int32_t>(header.U32()));
       break;
     case kDebugBreakpoints:
-      SetBreakpoints(data, length);
+      Debug_SetBreakpoints(data, length);
       break;
     case kDebugRestart: {
       Debug_BreakpointsSuspended() = true;
@@ -577,7 +576,7 @@ void ProcessDebugPacket(kkSocket* socket, IBuffer* reply, const uint8_t* data, i
       OutputConsole->Output("Got Debugger quit command\n");
       break;
     case kDebugInfoFile:
-      SendInfoFile(socket, reply);
+      Debug_SendKKDebug(socket, reply);
       break;
     case kDebugStatus:
     case kDebugInstances:

@@ -46,6 +46,13 @@ void ProcessDebugPacket(kkSocket* socket, IBuffer* reply, const uint8_t* data, i
 void Debug_SendReply(uint32_t command, kkSocket* socket, IBuffer* reply, const uint8_t* data, int64_t length);
 // One command's reply payload from the request (read after the header).
 void Debug_ReadCommand(uint32_t command, DebugWriter& w, DebugReader& r);
+// Command 2: the version, the code list, objects, scripts, names, room
+// creation code and timelines, sent as one reply.
+void Debug_SendCodeBuffers(kkSocket* socket, IBuffer* reply);
+// Command 21: the debug-information file loaded beside the game, or 0.
+void Debug_SendKKDebug(kkSocket* socket, IBuffer* reply);
+// Command 9: sets and clears the packet's breakpoints; no reply.
+void Debug_SetBreakpoints(const uint8_t* data, int64_t length);
 
 // Reads a watch entry after its id (the expression text, the byte code and
 // its fix-ups) into the fixed-up byte code and the string table.

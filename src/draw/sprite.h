@@ -20,6 +20,7 @@ class CSkeletonSprite;
 class CSprite;
 struct KKObjectBase;
 struct ImageLoadRequest;
+struct PlacedMask;
 struct VectorShapeData;
 struct VectorObject;
 struct VectorInstance;
@@ -241,6 +242,28 @@ class CSprite {
   void GetScaledBBox(float out[4], float xscale, float yscale) const;
   const uint8_t* GetMaskData(int32_t frame) const;
   bool TestMaskPixel(int32_t x, int32_t y, const uint8_t* mask) const;
+
+  // Per-pixel tests (sprite_collision.cpp), after the callers' box test.
+  // `at` places this sprite's frame: the instance's box, position, scales
+  // and angle. Each stops at the first sample that hits.
+  bool CollideSpritesWholePixel(const PlacedMask& at, const CSprite* other, const PlacedMask& otherAt) const;
+  bool CollideSpritesCentred(const PlacedMask& at, const CSprite* other, const PlacedMask& otherAt) const;
+  bool CollidePoint(const PlacedMask& at, float px, float py) const;
+  // rect and ellipseBox: left, top, right, bottom.
+  bool CollideRectangle(const PlacedMask& at, const float rect[4]) const;
+  bool CollideEllipse(const PlacedMask& at, const float ellipseBox[4]) const;
+  bool CollideLine(const PlacedMask& at, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
+  // Tiles: the tile's corners in the room and in the tileset's frame-0
+  // mask (top-left, top-right, bottom-right, bottom-left); a null mask is
+  // solid. Mask rows hold (width + 7) / 8 bytes.
+  bool CollideTile(const PlacedMask& at, const float tileQuad[8], const float tileMaskQuad[8],
+                   const uint8_t* tileMask, int32_t tileMaskWidth) const;
+  static bool TileCollideRectangle(const uint8_t* tileMask, const float tileQuad[8], const float tileMaskQuad[8],
+                                   float left, float top, float right, float bottom, int32_t maskWidth);
+  static bool TileCollideEllipse(const uint8_t* tileMask, const float tileQuad[8], const float tileMaskQuad[8],
+                                 float left, float top, float right, float bottom, int32_t maskWidth);
+  static bool TileCollideLine(const uint8_t* tileMask, const float tileQuad[8], const float tileMaskQuad[8], float x1,
+                              float y1, float x2, float y2, int32_t maskWidth);
 
   // Vector shapes (vector_sprite.cpp). False, with the sprite unchanged,
   // for missing or damaged data.

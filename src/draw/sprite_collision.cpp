@@ -77,7 +77,7 @@ float Eps() {
   return static_cast<float>(Math_Epsilon());
 }
 
-bool CollideWholePixel(const Placed& a, const float* boxA, const Placed& b, const float* boxB) {
+bool WholePixelSamples(const Placed& a, const float* boxA, const Placed& b, const float* boxB) {
   const float eps = Eps();
   const int32_t i0 = static_cast<int32_t>(std::max(boxA[0], boxB[0]));
   const int32_t i1 = static_cast<int32_t>(std::min(boxA[2], boxB[2]));
@@ -110,7 +110,7 @@ bool CollideWholePixel(const Placed& a, const float* boxA, const Placed& b, cons
   return false;
 }
 
-bool CollideCentred(const Placed& a, const float* boxA, const Placed& b, const float* boxB) {
+bool CentredSamples(const Placed& a, const float* boxA, const Placed& b, const float* boxB) {
   const float eps = Eps();
   const Window wa = WindowOf(a.s), wb = WindowOf(b.s);
   const float x0 = FloorHalf(std::max(boxA[0], boxB[0])), xEnd = Ceil(std::min(boxA[2], boxB[2]));
@@ -155,124 +155,12 @@ bool CollideCentred(const Placed& a, const float* boxA, const Placed& b, const f
   return false;
 }
 
-bool Instances(const PlacedMask& ma, const PlacedMask& mb, bool wholePixel) {
-  const CSprite* a = Sprite_Get(ma.sprite);
-  const CSprite* b = Sprite_Get(mb.sprite);
-  if (a == nullptr || b == nullptr) return false;
-  if (ma.xscale == 0 || ma.yscale == 0 || mb.xscale == 0 || mb.yscale == 0) return false;
-  const Placed pa = Place(a, ma), pb = Place(b, mb);
-  if (wholePixel) {
-    if (a->frameCount <= 0 || b->frameCount <= 0) return false;
-    return CollideWholePixel(pa, ma.box, pb, mb.box);
-  }
-  return CollideCentred(pa, ma.box, pb, mb.box);
-}
-
 // A room sample mapped into the mask, floored, as the shape tests take it.
 bool ShapeHit(const Placed& p, float px, float py) {
   float mx, my;
   const float dx = px - (p.x - 0.5f), dy = py - (p.y - 0.5f);
   p.Map(dx, dy, &mx, &my);
   return p.Bit(static_cast<int32_t>(std::floor(mx)), static_cast<int32_t>(std::floor(my)));
-}
-
-bool Point(const PlacedMask& m, int32_t px, int32_t py) {
-  const CSprite* s = Sprite_Get(m.sprite);
-  if (s == nullptr || s->frameCount <= 0) return false;
-  const Placed p = Place(s, m);
-  const float dx = static_cast<float>(px) - (p.x - 0.5f), dy = static_cast<float>(py) - (p.y - 0.5f);
-  float mx, my;
-  if (std::fabs(p.angle) < 0.0001f) {
-    mx = dx / p.xs + p.ox;
-    my = dy / p.ys + p.oy;
-  } else {
-    p.Map(dx, dy, &mx, &my);
-  }
-  const int32_t X = static_cast<int32_t>(std::floor(mx)), Y = static_cast<int32_t>(std::floor(my));
-  if (X < 0 || Y < 0 || X >= s->width || Y >= s->height) return false;
-  return s->TestMaskPixel(X, Y, p.mask);
-}
-
-bool Rectangle(const PlacedMask& m, const float rect[4]) {
-  const CSprite* s = Sprite_Get(m.sprite);
-  if (s == nullptr) return false;
-  const Placed p = Place(s, m);
-  if (p.mask == nullptr) return true;
-  if (s->frameCount <= 0) return false;
-  const int32_t i0 = static_cast<int32_t>(std::max(m.box[0], rect[0]));
-  const int32_t i1 = static_cast<int32_t>(std::min(m.box[2], rect[2]));
-  const int32_t j0 = static_cast<int32_t>(std::max(m.box[1], rect[1]));
-  const int32_t j1 = static_cast<int32_t>(std::min(m.box[3], rect[3]));
-  const bool plain = p.xs == 1 && p.ys == 1 && std::fabs(p.angle) < 0.0001f;
-  for (int32_t j = j0; j <= j1; ++j) {
-    for (int32_t i = i0; i <= i1; ++i) {
-      const float fi = static_cast<float>(i), fj = static_cast<float>(j);
-      if (plain ? p.Bit(static_cast<int32_t>(fi - (p.x - 0.5f) + p.ox), static_cast<int32_t>(fj - (p.y - 0.5f) + p.oy))
-                : ShapeHit(p, fi, fj))
-        return true;
-    }
-  }
-  return false;
-}
-
-bool Ellipse(const PlacedMask& m, const float rect[4]) {
-  const CSprite* s = Sprite_Get(m.sprite);
-  if (s == nullptr) return false;
-  const Placed p = Place(s, m);
-  if (p.mask == nullptr) return true;
-  if (s->frameCount <= 0) return false;
-  const float cx = (rect[0] + rect[2]) / 2, cy = (rect[1] + rect[3]) / 2;
-  const float rx = (rect[2] - rect[0]) / 2, ry = (rect[3] - rect[1]) / 2;
-  const int32_t i0 = static_cast<int32_t>(std::max(m.box[0], rect[0]));
-  const int32_t i1 = static_cast<int32_t>(std::min(m.box[2], rect[2]));
-  const int32_t j0 = static_cast<int32_t>(std::max(m.box[1], rect[1]));
-  const int32_t j1 = static_cast<int32_t>(std::min(m.box[3], rect[3]));
-  const bool plain = p.xs == 1 && p.ys == 1 && std::fabs(p.angle) < 0.0001f;
-  for (int32_t j = j0; j <= j1; ++j) {
-    for (int32_t i = i0; i <= i1; ++i) {
-      const float fi = static_cast<float>(i), fj = static_cast<float>(j);
-      const float dx = (fi - cx) / rx, dy = (fj - cy) / ry;
-      if (dx * dx + dy * dy > 1) continue;
-      if (plain ? p.Bit(static_cast<int32_t>(fi + p.ox - p.x), static_cast<int32_t>(fj + p.oy - p.y))
-                : ShapeHit(p, fi, fj))
-        return true;
-    }
-  }
-  return false;
-}
-
-bool Line(const PlacedMask& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  const CSprite* s = Sprite_Get(m.sprite);
-  if (s == nullptr) return false;
-  const Placed p = Place(s, m);
-  if (p.mask == nullptr) return true;
-  if (s->frameCount <= 0) return false;
-  if (x1 == x2 || y1 == y2) {
-    const float rect[4] = {static_cast<float>(x1), static_cast<float>(std::min(y1, y2)), static_cast<float>(x2),
-                           static_cast<float>(std::max(y1, y2))};
-    return Rectangle(m, rect);
-  }
-  const float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
-  const float fx2 = static_cast<float>(x2), fy2 = static_cast<float>(y2);
-  if (std::abs(x2 - x1) < std::abs(y2 - y1)) {
-    const bool firstLow = fy1 <= fy2;
-    const float xl = firstLow ? fx1 : fx2, yl = firstLow ? fy1 : fy2, xh = firstLow ? fx2 : fx1,
-                yh = firstLow ? fy2 : fy1;
-    const int32_t j0 = static_cast<int32_t>(std::max(m.box[1], yl));
-    const int32_t j1 = static_cast<int32_t>(std::min(m.box[3], yh));
-    for (int32_t j = j0; j <= j1; ++j) {
-      const float fj = static_cast<float>(j);
-      if (ShapeHit(p, xl + (fj - yl) * (xh - xl) / (yh - yl), fj)) return true;
-    }
-    return false;
-  }
-  const int32_t i0 = static_cast<int32_t>(std::max(m.box[0], fx1));
-  const int32_t i1 = static_cast<int32_t>(std::min(m.box[2], fx2));
-  for (int32_t i = i0; i <= i1; ++i) {
-    const float fi = static_cast<float>(i);
-    if (ShapeHit(p, fi, fy1 + (fi - fx1) * (fy2 - fy1) / (fx2 - fx1))) return true;
-  }
-  return false;
 }
 
 // A tile's corners on screen and in its mask.
@@ -302,29 +190,6 @@ struct TileMap {
   }
 };
 
-const uint8_t* TileMask(int32_t sprite, int32_t* width) {
-  const CSprite* s = Sprite_Get(sprite);
-  if (s == nullptr) return nullptr;
-  *width = s->width;
-  return s->GetMaskData(0);
-}
-
-bool TileRectangle(int32_t sprite, const TileCorners tile, const TileCorners source, const float rect[4],
-                   int32_t width) {
-  ProfilerScope section(kRunnerSection, kSectionPrecise);
-  int32_t spriteWidth = width;
-  const uint8_t* mask = TileMask(sprite, &spriteWidth);
-  const TileMap map(tile, source);
-  const float x0 = FloorHalf(std::max(rect[0], tile[0])), xEnd = Ceil(std::min(rect[2], tile[4]));
-  const float y0 = FloorHalf(std::max(rect[1], tile[1])), yEnd = Ceil(std::min(rect[3], tile[5]));
-  for (float y = y0; y < yEnd; y += 1) {
-    for (float x = x0; x < xEnd; x += 1) {
-      if (mask == nullptr || map.Hit(mask, width, x, y)) return true;
-    }
-  }
-  return false;
-}
-
 // Centre and radii of the ellipse inside a box, and whether (i, j) lies in
 // it (points exactly on the ellipse count).
 struct EllipseBox {
@@ -343,28 +208,6 @@ int32_t FirstSample(float lo) {
 }
 int32_t LastSample(float hi) {
   return static_cast<int32_t>(Ceil(hi));
-}
-
-bool TileEllipse(int32_t sprite, const TileCorners tile, const TileCorners source, float x1, float y1, float x2,
-                 float y2) {
-  ProfilerScope section(kRunnerSection, kSectionPrecise);
-  int32_t width = 0;
-  const uint8_t* mask = TileMask(sprite, &width);
-  const TileMap map(tile, source);
-  const float left = std::min(x1, x2), right = std::max(x1, x2);
-  const float top = std::min(y1, y2), bottom = std::max(y1, y2);
-  const EllipseBox e(left, top, right, bottom);
-  const int32_t i0 = FirstSample(std::max(left, tile[0])), i1 = LastSample(std::min(right, tile[4]));
-  const int32_t j0 = FirstSample(std::max(top, tile[1])), j1 = LastSample(std::min(bottom, tile[5]));
-  for (int32_t i = i0; i <= i1; ++i) {
-    const float fi = static_cast<float>(i);
-    // The mask point sits half a row below the sample.
-    float py = static_cast<float>(j0) + 0.5f;
-    for (int32_t j = j0; j <= j1; ++j, py += 1) {
-      if (e.Has(fi, static_cast<float>(j)) && map.Hit(mask, width, fi, py)) return true;
-    }
-  }
-  return false;
 }
 
 // Walks the line one unit along its longer axis over [lo, hi] of that axis
@@ -397,33 +240,123 @@ bool WalkLine(float x1, float y1, float x2, float y2, const float lo[2], const f
   return false;
 }
 
-bool TileLine(int32_t sprite, const TileCorners tile, const TileCorners source, float x1, float y1, float x2,
-              float y2) {
-  int32_t width = 0;
-  const uint8_t* mask = TileMask(sprite, &width);
-  const TileMap map(tile, source);
-  if (x1 > x2) {
-    std::swap(x1, x2);
-    std::swap(y1, y2);
-  }
-  if (x1 == x2 && y1 == y2) return map.Hit(mask, width, x1, y1);
-  const float lo[2] = {tile[0], tile[1]}, hi[2] = {tile[2], tile[5]};
-  return WalkLine(x1, y1, x2, y2, lo, hi, [&](float x, float y) { return map.Hit(mask, width, x, y); });
+}  // namespace
+
+bool CSprite::CollideSpritesWholePixel(const PlacedMask& at, const CSprite* other, const PlacedMask& otherAt) const {
+  if (other == nullptr || frameCount <= 0 || other->frameCount <= 0) return false;
+  if (at.xscale == 0 || at.yscale == 0 || otherAt.xscale == 0 || otherAt.yscale == 0) return false;
+  return WholePixelSamples(Place(this, at), at.box, Place(other, otherAt), otherAt.box);
 }
 
-bool TileInstance(const PlacedMask& m, const TileCorners tile, const TileCorners source, int32_t tilesetSprite,
-                  int32_t tilesetWidth) {
+bool CSprite::CollideSpritesCentred(const PlacedMask& at, const CSprite* other, const PlacedMask& otherAt) const {
+  if (other == nullptr) return false;
+  if (at.xscale == 0 || at.yscale == 0 || otherAt.xscale == 0 || otherAt.yscale == 0) return false;
+  return CentredSamples(Place(this, at), at.box, Place(other, otherAt), otherAt.box);
+}
+
+bool CSprite::CollidePoint(const PlacedMask& at, float px, float py) const {
+  if (frameCount <= 0) return false;
+  const Placed p = Place(this, at);
+  const float dx = px - (p.x - 0.5f), dy = py - (p.y - 0.5f);
+  float mx, my;
+  if (std::fabs(p.angle) < 0.0001f) {
+    mx = dx / p.xs + p.ox;
+    my = dy / p.ys + p.oy;
+  } else {
+    p.Map(dx, dy, &mx, &my);
+  }
+  const int32_t X = static_cast<int32_t>(std::floor(mx)), Y = static_cast<int32_t>(std::floor(my));
+  if (X < 0 || Y < 0 || X >= width || Y >= height) return false;
+  return TestMaskPixel(X, Y, p.mask);
+}
+
+bool CSprite::CollideRectangle(const PlacedMask& at, const float rect[4]) const {
+  const Placed p = Place(this, at);
+  if (p.mask == nullptr) return true;
+  if (frameCount <= 0) return false;
+  const int32_t i0 = static_cast<int32_t>(std::max(at.box[0], rect[0]));
+  const int32_t i1 = static_cast<int32_t>(std::min(at.box[2], rect[2]));
+  const int32_t j0 = static_cast<int32_t>(std::max(at.box[1], rect[1]));
+  const int32_t j1 = static_cast<int32_t>(std::min(at.box[3], rect[3]));
+  const bool plain = p.xs == 1 && p.ys == 1 && std::fabs(p.angle) < 0.0001f;
+  for (int32_t j = j0; j <= j1; ++j) {
+    for (int32_t i = i0; i <= i1; ++i) {
+      const float fi = static_cast<float>(i), fj = static_cast<float>(j);
+      if (plain ? p.Bit(static_cast<int32_t>(fi - (p.x - 0.5f) + p.ox), static_cast<int32_t>(fj - (p.y - 0.5f) + p.oy))
+                : ShapeHit(p, fi, fj))
+        return true;
+    }
+  }
+  return false;
+}
+
+bool CSprite::CollideEllipse(const PlacedMask& at, const float ellipseBox[4]) const {
+  const Placed p = Place(this, at);
+  if (p.mask == nullptr) return true;
+  if (frameCount <= 0) return false;
+  const float* rect = ellipseBox;
+  const float cx = (rect[0] + rect[2]) / 2, cy = (rect[1] + rect[3]) / 2;
+  const float rx = (rect[2] - rect[0]) / 2, ry = (rect[3] - rect[1]) / 2;
+  const int32_t i0 = static_cast<int32_t>(std::max(at.box[0], rect[0]));
+  const int32_t i1 = static_cast<int32_t>(std::min(at.box[2], rect[2]));
+  const int32_t j0 = static_cast<int32_t>(std::max(at.box[1], rect[1]));
+  const int32_t j1 = static_cast<int32_t>(std::min(at.box[3], rect[3]));
+  const bool plain = p.xs == 1 && p.ys == 1 && std::fabs(p.angle) < 0.0001f;
+  for (int32_t j = j0; j <= j1; ++j) {
+    for (int32_t i = i0; i <= i1; ++i) {
+      const float fi = static_cast<float>(i), fj = static_cast<float>(j);
+      const float dx = (fi - cx) / rx, dy = (fj - cy) / ry;
+      if (dx * dx + dy * dy > 1) continue;
+      if (plain ? p.Bit(static_cast<int32_t>(fi + p.ox - p.x), static_cast<int32_t>(fj + p.oy - p.y))
+                : ShapeHit(p, fi, fj))
+        return true;
+    }
+  }
+  return false;
+}
+
+bool CSprite::CollideLine(const PlacedMask& at, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
+  const Placed p = Place(this, at);
+  if (p.mask == nullptr) return true;
+  if (frameCount <= 0) return false;
+  if (x1 == x2 || y1 == y2) {
+    const float rect[4] = {static_cast<float>(x1), static_cast<float>(std::min(y1, y2)), static_cast<float>(x2),
+                           static_cast<float>(std::max(y1, y2))};
+    return CollideRectangle(at, rect);
+  }
+  const float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
+  const float fx2 = static_cast<float>(x2), fy2 = static_cast<float>(y2);
+  if (std::abs(x2 - x1) < std::abs(y2 - y1)) {
+    const bool firstLow = fy1 <= fy2;
+    const float xl = firstLow ? fx1 : fx2, yl = firstLow ? fy1 : fy2, xh = firstLow ? fx2 : fx1,
+                yh = firstLow ? fy2 : fy1;
+    const int32_t j0 = static_cast<int32_t>(std::max(at.box[1], yl));
+    const int32_t j1 = static_cast<int32_t>(std::min(at.box[3], yh));
+    for (int32_t j = j0; j <= j1; ++j) {
+      const float fj = static_cast<float>(j);
+      if (ShapeHit(p, xl + (fj - yl) * (xh - xl) / (yh - yl), fj)) return true;
+    }
+    return false;
+  }
+  const int32_t i0 = static_cast<int32_t>(std::max(at.box[0], fx1));
+  const int32_t i1 = static_cast<int32_t>(std::min(at.box[2], fx2));
+  for (int32_t i = i0; i <= i1; ++i) {
+    const float fi = static_cast<float>(i);
+    if (ShapeHit(p, fi, fy1 + (fi - fx1) * (fy2 - fy1) / (fx2 - fx1))) return true;
+  }
+  return false;
+}
+
+bool CSprite::CollideTile(const PlacedMask& at, const float tileQuad[8], const float tileMaskQuad[8],
+                          const uint8_t* tileMask, int32_t tileMaskWidth) const {
   ProfilerScope section(kRunnerSection, kSectionPrecise);
-  const CSprite* s = Sprite_Get(m.sprite);
-  if (s == nullptr) return false;
-  int32_t ignored = 0;
-  const uint8_t* tileMask = TileMask(tilesetSprite, &ignored);
-  const Placed p = Place(s, m);
-  const Window w = WindowOf(s);
-  const TileMap map(tile, source);
+  const float* tile = tileQuad;
+  const Placed p = Place(this, at);
+  const Window w = WindowOf(this);
+  const TileMap map(tileQuad, tileMaskQuad);
   const float eps = Eps();
-  const float x0 = FloorHalf(std::max(m.box[0], tile[0])), xEnd = Ceil(std::min(m.box[2], tile[4]));
-  const float y0 = FloorHalf(std::max(m.box[1], tile[1])), yEnd = Ceil(std::min(m.box[3], tile[5]));
+  const float x0 = FloorHalf(std::max(at.box[0], tile[0])), xEnd = Ceil(std::min(at.box[2], tile[4]));
+  const float y0 = FloorHalf(std::max(at.box[1], tile[1])), yEnd = Ceil(std::min(at.box[3], tile[5]));
   for (float y = y0; y < yEnd; y += 1) {
     for (float x = x0; x < xEnd; x += 1) {
       float mx, my;
@@ -436,12 +369,124 @@ bool TileInstance(const PlacedMask& m, const TileCorners tile, const TileCorners
         my = (y - p.y) / p.ys + p.oy;
         if (p.mask != nullptr && !w.HasY(my)) continue;
       }
-      if (p.mask != nullptr && !s->TestMaskPixel(static_cast<int32_t>(mx), static_cast<int32_t>(my), p.mask))
-        continue;
-      if (tileMask == nullptr || map.Hit(tileMask, tilesetWidth, x, y)) return true;
+      if (p.mask != nullptr && !TestMaskPixel(static_cast<int32_t>(mx), static_cast<int32_t>(my), p.mask)) continue;
+      if (tileMask == nullptr || map.Hit(tileMask, tileMaskWidth, x, y)) return true;
     }
   }
   return false;
+}
+
+bool CSprite::TileCollideRectangle(const uint8_t* tileMask, const float tileQuad[8], const float tileMaskQuad[8],
+                                   float left, float top, float right, float bottom, int32_t maskWidth) {
+  ProfilerScope section(kRunnerSection, kSectionPrecise);
+  const float* tile = tileQuad;
+  const TileMap map(tileQuad, tileMaskQuad);
+  const float x0 = FloorHalf(std::max(left, tile[0])), xEnd = Ceil(std::min(right, tile[4]));
+  const float y0 = FloorHalf(std::max(top, tile[1])), yEnd = Ceil(std::min(bottom, tile[5]));
+  for (float y = y0; y < yEnd; y += 1) {
+    for (float x = x0; x < xEnd; x += 1) {
+      if (tileMask == nullptr || map.Hit(tileMask, maskWidth, x, y)) return true;
+    }
+  }
+  return false;
+}
+
+bool CSprite::TileCollideEllipse(const uint8_t* tileMask, const float tileQuad[8], const float tileMaskQuad[8],
+                                 float left, float top, float right, float bottom, int32_t maskWidth) {
+  ProfilerScope section(kRunnerSection, kSectionPrecise);
+  const float* tile = tileQuad;
+  const TileMap map(tileQuad, tileMaskQuad);
+  const EllipseBox e(left, top, right, bottom);
+  const int32_t i0 = FirstSample(std::max(left, tile[0])), i1 = LastSample(std::min(right, tile[4]));
+  const int32_t j0 = FirstSample(std::max(top, tile[1])), j1 = LastSample(std::min(bottom, tile[5]));
+  for (int32_t i = i0; i <= i1; ++i) {
+    const float fi = static_cast<float>(i);
+    // The mask point sits half a row below the sample.
+    float py = static_cast<float>(j0) + 0.5f;
+    for (int32_t j = j0; j <= j1; ++j, py += 1) {
+      if (e.Has(fi, static_cast<float>(j)) && map.Hit(tileMask, maskWidth, fi, py)) return true;
+    }
+  }
+  return false;
+}
+
+bool CSprite::TileCollideLine(const uint8_t* tileMask, const float tileQuad[8], const float tileMaskQuad[8], float x1,
+                              float y1, float x2, float y2, int32_t maskWidth) {
+  const TileMap map(tileQuad, tileMaskQuad);
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  if (x1 == x2 && y1 == y2) return map.Hit(tileMask, maskWidth, x1, y1);
+  const float lo[2] = {tileQuad[0], tileQuad[1]}, hi[2] = {tileQuad[2], tileQuad[5]};
+  return WalkLine(x1, y1, x2, y2, lo, hi, [&](float x, float y) { return map.Hit(tileMask, maskWidth, x, y); });
+}
+
+namespace {
+
+// The collision module's hooks: each finds the sprite and calls its test.
+bool Instances(const PlacedMask& ma, const PlacedMask& mb, bool wholePixel) {
+  const CSprite* a = Sprite_Get(ma.sprite);
+  if (a == nullptr) return false;
+  const CSprite* b = Sprite_Get(mb.sprite);
+  return wholePixel ? a->CollideSpritesWholePixel(ma, b, mb) : a->CollideSpritesCentred(ma, b, mb);
+}
+
+bool Point(const PlacedMask& m, int32_t px, int32_t py) {
+  const CSprite* s = Sprite_Get(m.sprite);
+  return s != nullptr && s->CollidePoint(m, static_cast<float>(px), static_cast<float>(py));
+}
+
+bool Rectangle(const PlacedMask& m, const float rect[4]) {
+  const CSprite* s = Sprite_Get(m.sprite);
+  return s != nullptr && s->CollideRectangle(m, rect);
+}
+
+bool Ellipse(const PlacedMask& m, const float rect[4]) {
+  const CSprite* s = Sprite_Get(m.sprite);
+  return s != nullptr && s->CollideEllipse(m, rect);
+}
+
+bool Line(const PlacedMask& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  const CSprite* s = Sprite_Get(m.sprite);
+  return s != nullptr && s->CollideLine(m, x1, y1, x2, y2);
+}
+
+const uint8_t* TileMask(int32_t sprite, int32_t* width) {
+  const CSprite* s = Sprite_Get(sprite);
+  if (s == nullptr) return nullptr;
+  *width = s->width;
+  return s->GetMaskData(0);
+}
+
+bool TileRectangle(int32_t sprite, const TileCorners tile, const TileCorners source, const float rect[4],
+                   int32_t width) {
+  int32_t spriteWidth = width;
+  const uint8_t* mask = TileMask(sprite, &spriteWidth);
+  return CSprite::TileCollideRectangle(mask, tile, source, rect[0], rect[1], rect[2], rect[3], width);
+}
+
+bool TileEllipse(int32_t sprite, const TileCorners tile, const TileCorners source, float x1, float y1, float x2,
+                 float y2) {
+  int32_t width = 0;
+  const uint8_t* mask = TileMask(sprite, &width);
+  return CSprite::TileCollideEllipse(mask, tile, source, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
+                                     std::max(y1, y2), width);
+}
+
+bool TileLine(int32_t sprite, const TileCorners tile, const TileCorners source, float x1, float y1, float x2,
+              float y2) {
+  int32_t width = 0;
+  const uint8_t* mask = TileMask(sprite, &width);
+  return CSprite::TileCollideLine(mask, tile, source, x1, y1, x2, y2, width);
+}
+
+bool TileInstance(const PlacedMask& m, const TileCorners tile, const TileCorners source, int32_t tilesetSprite,
+                  int32_t tilesetWidth) {
+  const CSprite* s = Sprite_Get(m.sprite);
+  if (s == nullptr) return false;
+  int32_t ignored = 0;
+  return s->CollideTile(m, tile, source, TileMask(tilesetSprite, &ignored), tilesetWidth);
 }
 
 bool MaskPixel(int32_t sprite, int32_t x, int32_t y) {

@@ -1,7 +1,5 @@
-// The contact stack: one record per pair of fixtures, holding up to eight
-// manifolds gathered over the frame's sub-steps; it fills during the steps
-// and empties in the same frame's collision events, so steady play
-// allocates nothing once it has grown.
+// The contact listener and filter, the contact stack (see
+// physics_contact_stack.h) and the queries of the current contact.
 #include "physics/physics_contacts.h"
 
 #include <cstring>
@@ -12,11 +10,11 @@
 #include "physics/physics_world.h"
 
 void CRunnerContactListener::BeginContact(b2Contact* contact) {
-  if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) world_->PushContact(contact);
+  if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) world_->Contacts().Push(contact);
 }
 
 void CRunnerContactListener::PostSolve(b2Contact* contact, const b2ContactImpulse*) {
-  world_->PushContact(contact);
+  world_->Contacts().Push(contact);
 }
 
 bool PhysicsCategoryFilter::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) {
@@ -39,7 +37,7 @@ bool PhysicsFilter_ShouldCollide(const PhysicsFilter& a, const PhysicsFilter& b)
 
 namespace {
 
-constexpr int32_t kStackGrowth = 10;
+constexpr int32_t kInitialRecords = 10, kStackGrowth = 10;
 
 bool SamePair(const PhysicsContactRecord& r, const b2Fixture* a, const b2Fixture* b) {
   return (r.fixtureA == a && r.fixtureB == b) || (r.fixtureA == b && r.fixtureB == a);
@@ -53,13 +51,21 @@ void Store(PhysicsContactRecord* r, int32_t slot, b2Contact* contact, const b2Wo
 
 }  // namespace
 
-int32_t CPhysicsWorld::PushContact(b2Contact* contact) {
+PhysicsContactStack::PhysicsContactStack()
+    : records_(static_cast<PhysicsContactRecord*>(KK_CALLOC(sizeof(PhysicsContactRecord) * kInitialRecords))),
+      capacity_(kInitialRecords) {}
+
+PhysicsContactStack::~PhysicsContactStack() {
+  KK_FREE(records_);
+}
+
+int32_t PhysicsContactStack::Push(b2Contact* contact) {
   b2WorldManifold world;
   contact->GetWorldManifold(&world);
   b2Fixture* a = contact->GetFixtureA();
   b2Fixture* b = contact->GetFixtureB();
-  for (int32_t i = 0; i < contactCount_; ++i) {
-    PhysicsContactRecord& r = contacts_[i];
+  for (int32_t i = 0; i < count_; ++i) {
+    PhysicsContactRecord& r = records_[i];
     if (!SamePair(r, a, b)) continue;
     if (r.manifoldCount >= kContactManifolds) {
       DebugConsole->Output("WARNING: Too many manifolds in collision\n");
@@ -68,15 +74,15 @@ int32_t CPhysicsWorld::PushContact(b2Contact* contact) {
     Store(&r, r.manifoldCount, contact, world);
     return r.manifoldCount++;
   }
-  if (contactCount_ == contactCapacity_) {
-    const int32_t capacity = contactCapacity_ + kStackGrowth;
+  if (count_ == capacity_) {
+    const int32_t capacity = capacity_ + kStackGrowth;
     auto* grown = static_cast<PhysicsContactRecord*>(KK_CALLOC(sizeof(PhysicsContactRecord) * capacity));
-    if (contactCount_ > 0) std::memcpy(grown, contacts_, sizeof(PhysicsContactRecord) * contactCount_);
-    KK_FREE(contacts_);
-    contacts_ = grown;
-    contactCapacity_ = capacity;
+    if (count_ > 0) std::memcpy(grown, records_, sizeof(PhysicsContactRecord) * count_);
+    KK_FREE(records_);
+    records_ = grown;
+    capacity_ = capacity;
   }
-  PhysicsContactRecord& r = contacts_[contactCount_++];
+  PhysicsContactRecord& r = records_[count_++];
   r.manifoldCount = 1;
   r.fixtureA = a;
   r.fixtureB = b;
@@ -84,20 +90,29 @@ int32_t CPhysicsWorld::PushContact(b2Contact* contact) {
   return 0;
 }
 
-PhysicsContactRecord* CPhysicsWorld::PopContact() {
-  if (contactCount_ == 0) return nullptr;
-  return &contacts_[--contactCount_];
+PhysicsContactRecord* PhysicsContactStack::Pop() {
+  if (count_ == 0) return nullptr;
+  return &records_[--count_];
+}
+
+namespace {
+
+void ForgetIn(PhysicsContactRecord& r, const b2Fixture* fixture) {
+  if (r.fixtureA == fixture) r.fixtureA = nullptr;
+  if (r.fixtureB == fixture) r.fixtureB = nullptr;
+}
+
+}  // namespace
+
+void PhysicsContactStack::Forget(const b2Fixture* fixture) {
+  for (int32_t i = 0; i < count_; ++i) ForgetIn(records_[i], fixture);
 }
 
 // The record whose events are running was popped already; it forgets too,
 // so that its queries never reach a fixture that is gone.
 void CPhysicsWorld::ForgetFixture(const b2Fixture* fixture) {
-  auto forget = [fixture](PhysicsContactRecord& r) {
-    if (r.fixtureA == fixture) r.fixtureA = nullptr;
-    if (r.fixtureB == fixture) r.fixtureB = nullptr;
-  };
-  for (int32_t i = 0; i < contactCount_; ++i) forget(contacts_[i]);
-  if (currentContact_) forget(*currentContact_);
+  contacts_.Forget(fixture);
+  if (currentContact_) ForgetIn(*currentContact_, fixture);
 }
 
 bool CPhysicsWorld::Involves(const CInstance* instance) const {

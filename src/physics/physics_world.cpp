@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int32_t kInitialContacts = 10;
-
 // Frees the current contact on every way out of the events.
 struct CurrentContactScope {
   CPhysicsWorld* world;
@@ -46,8 +44,6 @@ CPhysicsWorld::CPhysicsWorld(const CPhysicsWorld& tmpl)
 }
 
 void CPhysicsWorld::SetUp() {
-  contacts_ = static_cast<PhysicsContactRecord*>(KK_CALLOC(sizeof(PhysicsContactRecord) * kInitialContacts));
-  contactCapacity_ = kInitialContacts;
   paused_ = false;
   currentContact_ = nullptr;
   listener_ = new CRunnerContactListener(this);
@@ -85,7 +81,6 @@ CPhysicsWorld::~CPhysicsWorld() {
   delete world_;
   delete filter_;
   delete drawer_;
-  KK_FREE(contacts_);
   KK_FREE(particleGroups_);
 }
 
@@ -251,7 +246,7 @@ void CPhysicsWorld::WriteBack() {
 // instance lives on until the stage ends.
 void CPhysicsWorld::PerformCollisionEvents() {
   CurrentContactScope scope{this};
-  while (PhysicsContactRecord* r = PopContact()) {
+  while (PhysicsContactRecord* r = contacts_.Pop()) {
     if (!r->fixtureA || !r->fixtureB) continue;
     CInstance* a = Physics_InstanceOf(r->fixtureA->GetBody());
     CInstance* b = Physics_InstanceOf(r->fixtureB->GetBody());

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/objects/id_table.h"
+#include "physics/physics_contact_stack.h"
 
 class CInstance;
 class CPhysicsWorld;
@@ -30,7 +31,6 @@ struct CRoom;
 // The single-precision π that every physics angle conversion uses.
 constexpr float kPhysicsPi = 3.1415927f;
 constexpr int32_t kPhysicsCategoryCount = 32;
-constexpr int32_t kContactManifolds = 8;
 
 // One instance's part in the world: its body, the fixtures bound to it by
 // id, and the offset between the body's origin and the instance's
@@ -92,22 +92,6 @@ uintptr_t PhysicsFilter_UserData(uint32_t category, uint32_t mask);
 // hold a bit of the other's category.
 bool PhysicsFilter_ShouldCollide(const PhysicsFilter& a, const PhysicsFilter& b);
 
-// The world manifold of one report: normal and two points, metres.
-struct PhysicsWorldPoints {
-  float normalX, normalY;
-  float x0, y0, x1, y1;
-};
-
-// One pair of fixtures that touched during the frame's steps, with up to
-// eight manifolds gathered over them. A fixture removed meanwhile is null.
-struct PhysicsContactRecord {
-  int32_t manifoldCount;
-  b2Fixture* fixtureA;
-  b2Fixture* fixtureB;
-  b2Manifold manifolds[kContactManifolds];
-  PhysicsWorldPoints points[kContactManifolds];
-};
-
 class CPhysicsWorld {
  public:
   // scale: metres per pixel; updateSpeed: kit steps per second.
@@ -150,12 +134,9 @@ class CPhysicsWorld {
   void DestroyFixture(CPhysicsObject* object, int32_t fixtureId);
 
   // The contact stack.
-  int32_t PushContact(b2Contact* contact);
-  PhysicsContactRecord* PopContact();
+  PhysicsContactStack& Contacts() { return contacts_; }
+  const PhysicsContactStack& Contacts() const { return contacts_; }
   void ForgetFixture(const b2Fixture* fixture);
-  int32_t ContactCount() const { return contactCount_; }
-  int32_t ContactCapacity() const { return contactCapacity_; }
-  const PhysicsContactRecord& ContactAt(int32_t i) const { return contacts_[i]; }
   // The contact whose collision events are running; null otherwise.
   const PhysicsContactRecord* CurrentContact() const { return currentContact_; }
   void SetCurrentContact(PhysicsContactRecord* record) { currentContact_ = record; }
@@ -208,9 +189,7 @@ class CPhysicsWorld {
   bool FindPoint(int32_t n, int32_t* slot, int32_t* point) const;
   int32_t TakeCategory(int32_t objectIndex, bool* failed);
 
-  PhysicsContactRecord* contacts_ = nullptr;
-  int32_t contactCount_ = 0;
-  int32_t contactCapacity_ = 0;
+  PhysicsContactStack contacts_;
   PhysicsContactRecord* currentContact_ = nullptr;
   b2World* world_ = nullptr;
   CPhysicsParticleSystem* particles_ = nullptr;

@@ -294,10 +294,11 @@ bool RollbackDeserializer::CreateObject(RValue* slot, int32_t objectKind, KKObje
       GC_WriteBarrier(owner, array->thing);
       return true;
     }
-    // A curve read back stays out of the curve table: it is a copy of a
-    // state, collected like any object once nothing holds it.
+    // A curve read back takes the first free curve id, but the table does
+    // not hold it: a copy of a state is collected like any object once
+    // nothing holds it, and its id is free again then.
     case OBJECT_KIND_ANIMCURVE:
-      made = new CAnimCurve();
+      made = CAnimCurveManager::Get().CreateUnheldCurve();
       break;
     case OBJECT_KIND_ANIMCURVE_CHANNEL:
       made = new CAnimCurveChannel();

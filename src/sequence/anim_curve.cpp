@@ -273,12 +273,30 @@ CAnimCurve* CAnimCurveManager::CreateCurve() {
   return curve;
 }
 
-void CAnimCurveManager::PlaceAt(CAnimCurve* curve, int32_t slot) {
+CAnimCurve* CAnimCurveManager::CreateUnheldCurve() {
+  auto* curve = new CAnimCurve();
+  if (count == Capacity()) Grow(Capacity() + 1);
+  Occupy(curve, FreeSlotFrom(0));
+  return curve;
+}
+
+void CAnimCurveManager::Occupy(CAnimCurve* curve, int32_t slot) {
   if (slot >= Capacity()) Grow(slot + 1);
   slots_[static_cast<size_t>(slot)] = curve;
   curve->id = slot;
   ++count;
+}
+
+void CAnimCurveManager::PlaceAt(CAnimCurve* curve, int32_t slot) {
+  Occupy(curve, slot);
+  curve->heldByTable = true;
   ObjectContainer_Add(curve);
+}
+
+void CAnimCurveManager::Release(CAnimCurve* curve) {
+  if (!curve->heldByTable) return;
+  curve->heldByTable = false;
+  ObjectContainer_Remove(curve);
 }
 
 void CAnimCurveManager::MoveTo(CAnimCurve* curve, int32_t slot) {
@@ -300,12 +318,15 @@ void CAnimCurveManager::Forget(const CAnimCurve* curve) {
 void CAnimCurveManager::DestroyCurve(CAnimCurve* curve) {
   if (!ContainsCurve(curve)) return;
   Forget(curve);
-  ObjectContainer_Remove(curve);
+  Release(curve);
 }
 
 CAnimCurve* CAnimCurveManager::GetCurveFromID(int32_t id) const {
   if (id < 0 || id >= Capacity()) return nullptr;
-  return slots_[static_cast<size_t>(id)];
+  CAnimCurve* curve = slots_[static_cast<size_t>(id)];
+  // An unheld curve that the sweep in progress will free is gone already.
+  if (curve && !curve->heldByTable && GC_IsCondemned(curve)) return nullptr;
+  return curve;
 }
 
 bool CAnimCurveManager::ContainsCurve(const CAnimCurve* curve) const {
@@ -317,7 +338,7 @@ void CAnimCurveManager::FreeAll() {
   held.swap(slots_);
   count = 0;
   for (CAnimCurve* curve : held)
-    if (curve) ObjectContainer_Remove(curve);
+    if (curve) Release(curve);
 }
 
 void AnimCurve_FreeAll() {

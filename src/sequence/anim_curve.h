@@ -11,7 +11,10 @@
 //
 // The curve table: a curve's id is its slot; slots are reused lowest first.
 // While a curve is in the table the keep-alive container holds it; taking it
-// out only drops that hold, the collector frees it once unreferenced.
+// out only drops that hold, the collector frees it once unreferenced. An
+// unheld curve (a copy read back from a saved state) has a slot but no hold:
+// it is found by its id while something else keeps it, and its slot is
+// freed when the collector condemns it.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -95,6 +98,7 @@ class CAnimCurve : public CSequenceBaseClass {
   std::optional<std::string> name;
   std::vector<CAnimCurveChannel*> channels;
   bool fromDataFile = false;  // such curves cannot be destroyed by script
+  bool heldByTable = false;   // the keep-alive container holds it for its slot
 };
 
 // The one curve table.
@@ -104,6 +108,8 @@ class CAnimCurveManager {
 
   // A new curve in the lowest free slot (the table doubles when full).
   CAnimCurve* CreateCurve();
+  // The same without the table's hold on it.
+  CAnimCurve* CreateUnheldCurve();
   // Out of the table (nothing for null or a curve it does not hold).
   void DestroyCurve(CAnimCurve* curve);
   CAnimCurve* GetCurveFromID(int32_t id) const;
@@ -126,6 +132,8 @@ class CAnimCurveManager {
 
  private:
   void Grow(int32_t atLeast);
+  void Occupy(CAnimCurve* curve, int32_t slot);
+  void Release(CAnimCurve* curve);
   std::vector<CAnimCurve*> slots_;  // null: a free slot
 };
 

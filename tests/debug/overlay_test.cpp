@@ -4,6 +4,8 @@
 
 #include <imgui.h>
 
+#include <cstring>
+
 #include "debug/audio_window.h"
 #include "debug/debug_console.h"
 #include "debug/debug_controls.h"
@@ -371,10 +373,21 @@ TEST(AudioWindowRules, AStereoBlockOf1024SamplesPlotsTwoLinesOf512) {
   EXPECT_EQ(right[0].y, -1.0f);
   EXPECT_EQ(w.plotMin, -1.0f);
   EXPECT_EQ(w.plotMax, 0.5f);
-  // The range never shrinks back; a float block plots as silence.
-  MixCapture quiet = mix;
-  quiet.bytesPerSample = 4;
-  AudioWindow_ChannelPoints(&w, quiet, 0, &left);
+  // The range never shrinks back; a float block plots its floats, a block
+  // of another sample size as silence.
+  MixCapture floats = mix;
+  floats.bytesPerSample = 4;
+  floats.data.assign(8, 0);
+  const float values[4] = {0.25f, -0.75f, 0.125f, 2.0f};
+  std::memcpy(floats.data.data(), values, sizeof values);
+  AudioWindow_ChannelPoints(&w, floats, 1, &right);
+  ASSERT_EQ(right.size(), 2u);
+  EXPECT_EQ(right[0].y, -0.75f);
+  EXPECT_EQ(right[1].y, 2.0f);
+  EXPECT_EQ(w.plotMax, 2.0f);
+  MixCapture odd = mix;
+  odd.bytesPerSample = 3;
+  AudioWindow_ChannelPoints(&w, odd, 0, &left);
   EXPECT_EQ(left[3].y, 0.0f);
   EXPECT_EQ(w.plotMin, -1.0f);
   AudioWindow_ChannelPoints(&w, mix, 2, &left);  // no such channel

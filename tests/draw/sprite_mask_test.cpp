@@ -204,6 +204,31 @@ TEST_F(SpriteMasks, PreciseTestsSampleAsTheCollisionModuleExpects) {
   EXPECT_FALSE(h.line({ia, 0, box10, 10, 10, 1, 1, 0}, 0, 30, 30, 40));
 }
 
+TEST_F(SpriteMasks, TheRecordsOwnTestsRefuseWhatTheyCannotSample) {
+  CSprite* a = MakeSprite(8, 8, true);
+  const float box[4] = {0, 0, 8, 8};
+  const PlacedMask at{a->spriteIndex, 0, box, 0, 0, 1, 1, 0};
+  // No other sprite: neither sprite-against-sprite test meets anything.
+  EXPECT_FALSE(a->CollideSpritesCentred(at, nullptr, at));
+  EXPECT_FALSE(a->CollideSpritesWholePixel(at, nullptr, at));
+  EXPECT_TRUE(a->CollideSpritesCentred(at, a, at));
+  // A sprite without frames: the whole-pixel and point tests are false,
+  // while the centred one samples its window.
+  CSprite* empty = MakeSprite(8, 8, false);
+  empty->frameCount = 0;
+  const PlacedMask emptyAt{empty->spriteIndex, 0, box, 0, 0, 1, 1, 0};
+  EXPECT_FALSE(a->CollideSpritesWholePixel(at, empty, emptyAt));
+  EXPECT_TRUE(a->CollideSpritesCentred(at, empty, emptyAt));
+  EXPECT_FALSE(empty->CollidePoint(emptyAt, 1, 1));
+  EXPECT_TRUE(a->CollidePoint(at, 1, 1));
+  // A tileset without a mask: the tile tests take the tile rectangle.
+  const float quad[8] = {10, 10, 14, 10, 14, 14, 10, 14}, source[8] = {0, 0, 4, 0, 4, 4, 0, 4};
+  EXPECT_TRUE(CSprite::TileCollideRectangle(nullptr, quad, source, 13, 13, 20, 20, 4));
+  EXPECT_FALSE(CSprite::TileCollideRectangle(nullptr, quad, source, 14.5f, 10, 20, 20, 4));
+  EXPECT_TRUE(CSprite::TileCollideEllipse(nullptr, quad, source, 8, 8, 12, 12, 4));
+  EXPECT_TRUE(CSprite::TileCollideLine(nullptr, quad, source, 0, 12, 20, 12, 4));
+}
+
 TEST_F(SpriteMasks, TilesAgainstTheirMasks) {
   // A 4 x 4 tileset mask with only its left half solid.
   CSprite* tiles = MakeSprite(4, 4, true);

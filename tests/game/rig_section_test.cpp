@@ -101,6 +101,7 @@ TEST_F(RigSectionTest, RoundTripKeepsWhatANodeStores) {
   Node(rig, 3).array->items[kName] = RValue("");
   Call(rig, "node_set_locked", {RValue(2), RValue(true)});
   Call(rig, "node_set_locked", {RValue(4), RValue(1)});
+  Node(rig, 1).array->items[kLocked] = RValue(2);  // stored as the number it is
   Node(rig, 3).array->items[kBendVector] = Numbers({0.6, 0.8, 0});  // not what update_node makes
   Node(rig, 1).array->items[kLockedPosition] = Numbers({1, 2, 3});
 
@@ -121,7 +122,7 @@ TEST_F(RigSectionTest, RoundTripKeepsWhatANodeStores) {
     // The flags and the parent come back as integer numbers.
     EXPECT_EQ(tql::Real(Entry(b, kIsBone)), tql::Truthy(Entry(a, kIsBone)) ? 1 : 0);
     EXPECT_EQ(tql::Real(Entry(b, kParent)), Entry(a, kParent).real);
-    EXPECT_EQ(tql::Real(Entry(b, kLocked)), tql::Truthy(Entry(a, kLocked)) ? 1 : 0);
+    EXPECT_EQ(tql::Real(Entry(b, kLocked)), tql::Real(Entry(a, kLocked)));
     EXPECT_NE(Entry(b, kParent).Kind(), static_cast<uint32_t>(VALUE_REAL));
     ExpectNearAll(Reals(Entry(b, kBendVector)), Reals(Entry(a, kBendVector)), 1e-7);
     // Bones come back re-aimed from their stored frames: the same frames.
@@ -139,51 +140,62 @@ TEST_F(RigSectionTest, RoundTripKeepsWhatANodeStores) {
   EXPECT_NE(Member(back, "nodeList").i64, Member(rig, "nodeList").i64);
 }
 
-// Sections that cannot make a rig: the message, undefined, and no rig or
-// list made. Parents must come before their nodes, so no cycle can be read.
-TEST_F(RigSectionTest, RefusedSectionsLeaveNothingBehind) {
-  const std::string prefix = "Error in script anim_rig_read_from_buffer: ";
-  std::vector<Field> nanFrame = Record("1", false, 0);
-  nanFrame[7].value = RValue(std::nan(""));
+// Sections that do not begin with the tag: the message, undefined, and no
+// rig or list made.
+TEST_F(RigSectionTest, SectionsWithoutTheTagMakeNoRig) {
+  const std::string message =
+      "Error in script anim_rig_read_from_buffer: Trying to read from a section that does not contain a rig.\n";
+  for (const std::vector<Field>& fields :
+       {Join({Header(1, "Rog"), Record("0", false, 0)}), Join({{{kU16, RValue(0)}}})}) {
+    RValue buffer = BufferOf(fields);
+    const int lists = ListsInUse();
+    Messages();
+    EXPECT_TRUE(CallGlobalMethod("rig_read_from_buffer", {buffer}).IsUndefined());
+    EXPECT_EQ(Messages(), message);
+    EXPECT_EQ(ListsInUse(), lists);
+  }
+}
+
+// The reader checks nothing else: a count past the records and a buffer
+// that ends inside a record give the buffer's read error, a parent not yet
+// read the runtime's error for a node that is no array, and no rig or list
+// is left behind; a parent that is the node itself is read as it stands.
+TEST_F(RigSectionTest, TheReaderLeavesItsErrorsToTheBufferAndTheRuntime) {
   const struct {
+    const char* name;
     std::vector<Field> fields;
-    std::string message;
+    const char* error;  // the start of the error, or null for a rig
   } cases[] = {
-      {Join({Header(1, "Rog"), Record("0", false, 0)}),
-       "Trying to read from a section that does not contain a rig."},
-      {Join({{{kU16, RValue(0)}}}), "Trying to read from a section that does not contain a rig."},
-      {Join({Header(3), Record("0", false, 0), Record("1", true, 0)}),
-       "The section's 3 nodes do not fit in the rest of the buffer."},
-      {Join({Header(65535), Record("0", false, 0)}),
-       "The section's 65535 nodes do not fit in the rest of the buffer."},
-      {Join({Header(2), Record("0", false, 0), Record("1", true, 1)}),
-       "Node 1 names parent 1, which is not a node before it."},
-      {Join({Header(3), Record("0", false, 0), Record("1", true, 2, 1), Record("2", true, 1, 2)}),
-       "Node 1 names parent 2, which is not a node before it."},  // a cycle 1 -> 2 -> 1
-      {Join({Header(2), Record("0", false, 1), Record("1", true, 0)}),
-       "Node 0 names parent 1, which is not a node before it."},
-      {Join({Header(2), Record("0", false, 0), Record("1", true, 40000)}),
-       "Node 1 names parent 40000, which is not a node before it."},
-      {Join({Header(2), Record("0", false, 0), nanFrame}),
-       "Node 1 holds a value that is not a finite number."},
+      {"count past the records", Join({Header(3), Record("0", false, 0), Record("1", true, 0)}),
+       "Attempting to read from outside the buffer, returning 0"},
+      {"the largest count", Join({Header(65535), Record("0", false, 0)}),
+       "Attempting to read from outside the buffer, returning 0"},
+      {"ends inside a record", Join({Header(1), {{kString, RValue(std::string(60, 'n').c_str())}}}),
+       "Attempting to read from outside the buffer, returning 0"},
+      {"parent after the node", Join({Header(2), Record("0", false, 0), Record("1", true, 40000)}), ""},
+      {"a parent cycle", Join({Header(3), Record("0", false, 0), Record("1", true, 2, 1), Record("2", true, 1, 2)}),
+       ""},
+      {"its own parent", Join({Header(2), Record("0", false, 0), Record("1", false, 1)}), nullptr},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(c.name);
     RValue buffer = BufferOf(c.fields);
     const int lists = ListsInUse();
     Messages();
-    RValue r = CallGlobalMethod("rig_read_from_buffer", {buffer});
-    EXPECT_TRUE(r.IsUndefined());
-    EXPECT_EQ(Messages(), prefix + c.message + "\n");
+    RValue r;
+    const std::string error = ErrorOf([&] { r = CallGlobalMethod("rig_read_from_buffer", {buffer}); });
+    EXPECT_EQ(Messages(), "");
+    if (c.error == nullptr) {
+      EXPECT_EQ(error, "");
+      ASSERT_EQ(Call(r, "get_node_number").real, 2);
+      EXPECT_EQ(tql::Real(Entry(Node(r, 1), kParent)), 1);
+      Call(r, "destroy", {});
+      continue;
+    }
+    EXPECT_NE(error, "");
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     EXPECT_EQ(ListsInUse(), lists);
   }
-
-  // A buffer that ends inside a record: the buffer's own error, no list left.
-  RValue cut = BufferOf(Join({Header(1), {{kString, RValue(std::string(60, 'n').c_str())}}}));
-  const int lists = ListsInUse();
-  EXPECT_EQ(ErrorOf([&] { CallGlobalMethod("rig_read_from_buffer", {cut}); }),
-            "Attempting to read from outside the buffer, returning 0");
-  EXPECT_EQ(ListsInUse(), lists);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST_F(Contacts, TwoSubStepsGiveOneRecordOfTwoManifoldsAndOneEventEach) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0], std::make_pair(floor_->id, 1));
   EXPECT_EQ(events[1], std::make_pair(box_->id, 0));
-  EXPECT_EQ(World()->ContactCount(), 0);
+  EXPECT_EQ(World()->Contacts().Count(), 0);
   EXPECT_EQ(World()->CurrentContact(), nullptr);
 }
 
@@ -56,10 +56,10 @@ TEST_F(Contacts, PointTwoComesFromTheSecondManifold) {
   b2Contact* contact = World()->World().GetContactList();
   ASSERT_NE(contact, nullptr);
   ASSERT_EQ(contact->GetManifold()->pointCount, 2);
-  EXPECT_EQ(World()->PushContact(contact), 0);
+  EXPECT_EQ(World()->Contacts().Push(contact), 0);
   box_->physicsObject->body->SetTransform(box_->physicsObject->body->GetPosition() + b2Vec2(1, 0), 0);
-  EXPECT_EQ(World()->PushContact(contact), 1);
-  PhysicsContactRecord* r = World()->PopContact();
+  EXPECT_EQ(World()->Contacts().Push(contact), 1);
+  PhysicsContactRecord* r = World()->Contacts().Pop();
   World()->SetCurrentContact(r);
   EXPECT_EQ(World()->GetCollisionPointCount(box_), 4);
   float x0 = 0, y0 = 0, x2 = 0, y2 = 0, nx = 0, ny = 0;
@@ -84,7 +84,7 @@ TEST_F(Contacts, TheStackGrowsByTenAndPopsLastFirst) {
   Body(0, 200, 100, wall);
   World()->SetGravity(0, 0);
   Frames(1);
-  EXPECT_EQ(World()->ContactCapacity(), 20);
+  EXPECT_EQ(World()->Contacts().Capacity(), 20);
   EXPECT_EQ(Collisions().size(), 22u);
 }
 

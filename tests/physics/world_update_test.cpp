@@ -135,7 +135,7 @@ TEST_F(WorldUpdate, TheRoomStartCopyTakesSettingsAndGravity) {
   EXPECT_EQ(copy.Iterations(), 3);
   EXPECT_EQ(copy.World().GetGravity(), b2Vec2(2, -4));
   EXPECT_EQ(copy.World().GetBodyCount(), 0);
-  EXPECT_EQ(copy.ContactCapacity(), 10);
+  EXPECT_EQ(copy.Contacts().Capacity(), 10);
   EXPECT_EQ(copy.Category(0).object, -1);
 }
 

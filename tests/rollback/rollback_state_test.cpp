@@ -638,9 +638,13 @@ TEST_F(RollbackState, MethodsAndCurvesRoundTrip) {
   ASSERT_EQ(read->channels[0]->points.size(), 1u);
   EXPECT_EQ(read->channels[0]->points[0]->posx, 0.5f);
   EXPECT_EQ(read->channels[0]->points[0]->outHandleY, 2.0f);
-  // A curve read back is a copy of a state, not a new curve of the game.
-  EXPECT_EQ(CAnimCurveManager::Get().count, tableCount);
-  EXPECT_FALSE(CAnimCurveManager::Get().ContainsCurve(read));
+  // A curve read back takes the first free curve id and is found by it;
+  // the table does not hold it (its collection: anim_curve_collect_test).
+  CAnimCurveManager& table = CAnimCurveManager::Get();
+  EXPECT_EQ(table.count, tableCount + 1);
+  EXPECT_EQ(table.GetCurveFromID(read->id), read);
+  EXPECT_TRUE(AnimCurve_Exists(read->id));
+  EXPECT_FALSE(read->heldByTable);
 }
 
 TEST_F(RollbackState, PendingInstancesAreResolvedIntoTheMemberOrNamed) {

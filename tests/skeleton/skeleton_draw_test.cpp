@@ -11,6 +11,7 @@
 #include "draw/graphics_builtins.h"
 #include "draw/sprite_builtins.h"
 #include "gfx/batch.h"
+#include "gfx/draw_state.h"
 #include "gfx/render_state.h"
 #include "gfx/texture.h"
 #include "gfx/texture_table.h"
@@ -93,6 +94,40 @@ TEST_F(SkeletonDraw, ClipsUpToTheEndSlotAndTurnsByTheAngle) {
   // kept half of "a" (x 8..12, y 8..16) lands on x 0..8, y 12..16.
   Draw(90);
   ExpectSamples({{4, 14, kRed}, {4, 10, kBlack}, {12, 12, kBlack}});
+}
+
+// Collision outlines: the box as four lines and each polygon closed, in the
+// current draw colour.
+TEST_F(SkeletonDraw, CollisionOutlinesTakeTheCurrentDrawColour) {
+  skelkit::BoundsSet bounds;
+  bounds.minX = 2;
+  bounds.minY = 2;
+  bounds.maxX = 12;
+  bounds.maxY = 12;
+  bounds.polygons.push_back({{20, 4, 28, 4, 28, 12}});
+  const uint32_t before = GR_Draw_GetColour();
+  for (const uint32_t colour : {kGreen, kBlue}) {
+    SCOPED_TRACE(colour);
+    Wipe();
+    GR_Draw_SetColour(colour & 0xFFFFFF);
+    SkeletonBounds_Draw(bounds);
+    GR_Batch_Flush();
+    // Each side of the box, the inside left alone; the polygon's closing
+    // edge runs back from (28, 12) to (20, 4). Lines may fall on either
+    // side of a whole coordinate, so a point on one looks at its 3 x 3.
+    const std::vector<uint32_t> screen = Screen();
+    auto near = [&](int x, int y) {
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (screen[static_cast<size_t>(y + dy) * kSize + static_cast<size_t>(x + dx)] == colour) return true;
+      return false;
+    };
+    const std::vector<std::pair<int, int>> onLines = {{2, 7}, {7, 12}, {12, 7}, {7, 2}, {24, 4}, {28, 8}, {24, 8}};
+    for (const auto& [x, y] : onLines) EXPECT_TRUE(near(x, y)) << x << ", " << y;
+    ExpectSamples({{7, 7, kBlack}, {26, 6, kBlack}});
+    Wipe();
+  }
+  GR_Draw_SetColour(before & 0xFFFFFF);
 }
 
 TEST_F(SkeletonDraw, BlendModesOnlyWhileTheSwitchIsOn) {

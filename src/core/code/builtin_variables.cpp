@@ -108,5 +108,8 @@ int32_t Variable_BuiltIn_FirstGlobal() {
 
 void Variable_BuiltIn_Free() {
   ClearEntries();
+  // No name finds an index once the entries are gone.
+  delete g_names;
+  g_names = nullptr;
   Variable_GlobalFlags_Free();
 }

@@ -19,6 +19,9 @@
 #include "content_shaders_env.h"
 #include "core/code/builtin_variables.h"
 #include "core/code/instance_model.h"
+#include "core/code/variable_name_tables.h"
+#include "core/code/variable_names.h"
+#include "core/values/counted_string.h"
 #include "draw/font.h"
 #include "draw/surface.h"
 #include "game/common/game_assets.h"
@@ -66,6 +69,36 @@ inline void RegisterDirectorBuiltins() {
   if (Code_Function_FindBuiltin("font_get_size") < 0) Font_RegisterResourceBuiltins();
 }
 
+// Code that an earlier test of the process loaded before the builtin
+// variables were registered resolved names such as "visible" as plain
+// variables, and a name keeps its first id. The director's code must see
+// the builtins: those names are forgotten while it runs, to be resolved
+// again, and given back their plain ids afterwards for the tests that
+// follow.
+class BuiltinNames {
+ public:
+  void Forget() {
+    NameHashMap* map = VariableNameTables_Get().nameMap;
+    if (!map) return;
+    for (int32_t i = 0; i < Variable_BuiltIn_Count(); ++i) {
+      const char* name = Variable_BuiltIn_GetName(i);
+      const auto* e = name ? map->Find(name) : nullptr;
+      if (!e || e->value < kUserVariableBase) continue;
+      forgotten_.emplace_back(name, e->value);
+      const char* key = e->key;
+      map->Remove(name);
+      String_Free(const_cast<char*>(key));
+    }
+  }
+  void Restore() {
+    for (const auto& [name, id] : forgotten_) Code_Variable_InsertName(name.c_str(), id);
+    forgotten_.clear();
+  }
+
+ private:
+  std::vector<std::pair<std::string, int32_t>> forgotten_;
+};
+
 class DirectorTest : public InstanceTest {
  protected:
   static constexpr int kSide = TextureScreen::kSide;
@@ -78,12 +111,12 @@ class DirectorTest : public InstanceTest {
     // names are resolved, so that x or visible name the builtins.
     Events_Install();
     Variable_BuiltIn_Init();
+    builtinNames_.Forget();
     GlobalVariable_Hooks().mainAudioBus = AudioBus_GetMain;
     GlobalVariable_Hooks().applicationSurface = [] { return ApplicationSurface(); };
     InstanceTest::SetUp();
     Instance_ForgetPrototype();  // the last test's went with its collector
-    if (Code_Variable_FindAllocByKind("visible", 0) != Variable_BuiltIn_Find("visible"))
-      GTEST_SKIP() << "an earlier test of this process resolved the instance variables as plain ones";
+    ASSERT_EQ(Code_Variable_FindAllocByKind("visible", 0), Variable_BuiltIn_Find("visible"));
     Audio_Init(AudioOutput::Manual);
     screen_.Open();
     ApplicationSurface() = GR_Surface_Create(kSide, kSide, -1, 0);
@@ -122,6 +155,10 @@ class DirectorTest : public InstanceTest {
     Script_WithTargetHooks() = WithTargetHooks{};
     standIns_.Restore();
     InstanceTest::TearDown();
+    // The tests after this one resolve names as they would have without it
+    // (a fixture that needs builtin variables registers its own).
+    Variable_BuiltIn_Free();
+    builtinNames_.Restore();
   }
 
   static int& ApplicationSurface() {
@@ -303,6 +340,7 @@ class DirectorTest : public InstanceTest {
   std::unique_ptr<GameFolder> models_;
   bool charactersWritten_ = false;
   int32_t cameraId_ = -1;
+  BuiltinNames builtinNames_;
   CInstance* director_ = nullptr;
   BuiltinStandIns standIns_;
 };

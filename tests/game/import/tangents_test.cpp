@@ -75,15 +75,56 @@ TEST_F(Tangents, SmoothTangentsSumOverPositionsAcrossParts) {
   Run(tql_Script_mbuff_create_smooth_tangents, {Indices({})});
 }
 
-TEST_F(Tangents, PartsThatAreNotWholeTrianglesAreRefused) {
-  std::vector<uint8_t> bytes = MeshBytes(UnitTriangle());
-  bytes.pop_back();
-  const int32_t whole = MeshBuffer(UnitTriangle()), ragged = BytesBuffer(bytes);
-  DebugLines lines;
-  EXPECT_EQ(Run(tql_Script_mbuff_create_flat_tangents, {Indices({whole, ragged})}).real, -1);
-  EXPECT_EQ(Run(tql_Script_mbuff_create_smooth_tangents, {Indices({whole, ragged})}).real, -1);
-  EXPECT_EQ(Packed(whole, 0), (std::array<uint8_t, 4>{0, 0, 0, 0}));
-  EXPECT_TRUE(lines.Has("Error in script mbuff_create_flat_tangents: part 1"));
+// A part cut short is not refused: its partial triangle is read and
+// packed as seeks and typed reads and writes take it, after the whole part
+// before it.
+TEST_F(Tangents, APartialTriangleGoesAsTheBufferTakesIt) {
+  const std::vector<uint8_t> triangle = MeshBytes(WithUvs({0, 0}, {1, 0}, {0, 1}));
+  const std::string readError = "Attempting to read from outside the buffer, returning 0";
+  const struct {
+    const char* name;
+    int32_t keep, type;
+    bool fails;
+    int32_t sizeAfter;
+    std::array<uint8_t, 2> cTangent;  // bytes 120 and 121
+  } cases[] = {
+      {"last byte missing", 131, buffer_fixed, false, 131, {254, 127}},
+      {"C's tangent cut, fixed", 122, buffer_fixed, false, 122, {254, 127}},
+      {"C's tangent cut, growing", 122, buffer_grow, false, 124, {254, 127}},
+      {"C's texture cut", 112, buffer_fixed, true, 112, {}},
+  };
+  for (const auto& c : cases) {
+    for (const TQL_CompiledFunction script :
+         {tql_Script_mbuff_create_flat_tangents, tql_Script_mbuff_create_smooth_tangents}) {
+      const bool flat = script == tql_Script_mbuff_create_flat_tangents;
+      SCOPED_TRACE(std::string(c.name) + (flat ? ", flat" : ", smooth"));
+      const int32_t whole = BytesBuffer(triangle);
+      const int32_t cut = BytesBuffer({triangle.begin(), triangle.begin() + c.keep}, c.type);
+      DebugLines lines;
+      const std::string error = ErrorOf([&] { Run(script, {Indices({whole, cut})}); });
+      EXPECT_EQ(lines.text(), "");
+      IBuffer* b = Buffer_Get(cut);
+      EXPECT_GE(b->size, c.sizeAfter);
+      if (c.fails) {
+        EXPECT_EQ(error.rfind(readError, 0), 0u) << error;
+        // The flat script packed the whole part before it; the smooth one
+        // writes nothing before its second pass.
+        EXPECT_EQ(Packed(whole, 0), (flat ? std::array<uint8_t, 4>{254, 127, 127, 0}
+                                          : std::array<uint8_t, 4>{1, 2, 3, 4}));
+        EXPECT_EQ(std::vector<uint8_t>(b->data, b->data + b->size),
+                  std::vector<uint8_t>(triangle.begin(), triangle.begin() + c.keep));
+        continue;
+      }
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(Packed(whole, 2), (std::array<uint8_t, 4>{254, 127, 127, 0}));
+      EXPECT_EQ(Packed(cut, 0), (std::array<uint8_t, 4>{254, 127, 127, 0}));
+      EXPECT_EQ(b->data[120], c.cTangent[0]);
+      EXPECT_EQ(b->data[121], c.cTangent[1]);
+      if (c.sizeAfter > c.keep) {
+        EXPECT_EQ(b->data[123], 0);
+      }
+    }
+  }
 }
 
 }  // namespace

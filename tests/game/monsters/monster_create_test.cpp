@@ -40,6 +40,12 @@ TEST_F(MonsterCreate, EachMonsterStartsInItsOwnState) {
     EXPECT_FLOAT_EQ(m->image_angle, c.angle < 0 ? 37 : c.angle);
     EXPECT_EQ(N(m, "enemy_health"), c.health);
     EXPECT_EQ(Values(GetOn(m, "snd_step")), c.steps);
+    // Sounds are held as references to their assets.
+    for (const char* sound : {"snd_hit", "snd_death", "snd_generic", "snd_ambush"}) {
+      if (KKObjectBase_FindVarRef(AsObject(m), VarId(sound)) == nullptr) continue;
+      EXPECT_EQ(GetOn(m, sound).Kind(), static_cast<uint32_t>(VALUE_REF)) << sound;
+    }
+    EXPECT_EQ(tql::Element(GetOn(m, "snd_step"), 0).Kind(), static_cast<uint32_t>(VALUE_REF));
     EXPECT_EQ(m->GetAlarm(11), 60);
     EXPECT_EQ(N(m, "spd"), 0.5);
     EXPECT_EQ(N(m, "attack_time"), 60);

@@ -81,6 +81,27 @@ TEST_F(BranchWalkTest, UncarriedTransformTurnsOneBoneAndShiftsTheBranchBelow) {
   ExpectNearAll(BoneOf(free, 3), Mul(q, BoneOf(freeBefore, 3)), 1e-12);
 }
 
+// A free node hands the very dq array to each child, and each child reads
+// it when its turn comes: handed AnimTempQ1, the second bone reads what the
+// first wrote there, its own world transform before the change.
+TEST_F(BranchWalkTest, EachNodeReadsTheTransformWhenItsTurnComes) {
+  RValue rig = NewRig();
+  Add(rig, 0, 0, 0, -1, false);
+  Add(rig, 0, 0, 1, 0, true);
+  Add(rig, 1, 0, 0, 0, true);
+  Add(rig, 0, 1, 0, 0, true);
+  RValue sample = TurnedPose(rig, {{1, 0.3, -0.2, 0.5}, {2, -0.4, 0.6, 0.1}});
+  const RValue before = Copy(sample);
+  const Reals8 q = Pose(0.8, 0.3, 0.9, 0.2, 0.4, -0.1, 0.6);
+  const RValue& scratch = Scratch("AnimTempQ1");
+  for (int k = 0; k < 8; ++k) scratch.array->items[k] = RValue(q[k]);
+  Transform(rig, 0, sample, scratch, false);
+  ExpectNearAll(BoneOf(sample, 0), Mul(q, BoneOf(before, 0)), 1e-12);
+  const Reals8 firstBefore = World(rig, 1, before), secondBefore = World(rig, 2, before);
+  ExpectNearAll(BoneOf(sample, 1), Mul(firstBefore, BoneOf(before, 1)), 1e-12);
+  ExpectNearAll(BoneOf(sample, 2), Mul(secondBefore, BoneOf(before, 2)), 1e-12);
+}
+
 TEST_F(BranchWalkTest, TranslationShiftsBonesAndKeepsTheirRotation) {
   const RValue rig = ArmRig();
   const std::vector<double> shift = {0.3, -0.7, 1.2};
