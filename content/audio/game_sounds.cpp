@@ -353,19 +353,26 @@ std::vector<int16_t> Step(int32_t index) {
   Buffer scuff = Noise(n, rng);
   Buffer b(n, 0.0);
   const double thud = rng.Between(70, 95);
+  // The player's steps are heard from the camera, over the music's bass and
+  // the building's rumble and under the main bus's 700 Hz low-pass: each
+  // carries a knock of the heel between the two, sharp at its start.
+  const double knock = rng.Between(240, 340);
   switch (surface) {
     case Surface::kFloor:
-      LowPass(scuff, rng.Between(900, 1400));
+      LowPass(scuff, 650);
+      HighPass(scuff, 200);
       for (size_t i = 0; i < n; ++i) {
         const double t = Time(i);
-        b[i] = scuff[i] * Strike(t, 0.004, 0.03) + 0.8 * std::sin(kTau * thud * t) * Strike(t, 0.003, 0.035);
+        b[i] = 2 * scuff[i] * Strike(t, 0.002, 0.03) + 0.8 * std::sin(kTau * knock * t) * Strike(t, 0.0015, 0.03) +
+               0.5 * std::sin(kTau * thud * t) * Strike(t, 0.003, 0.035);
       }
       break;
     case Surface::kHard:
-      Resonate(scuff, rng.Between(1800, 2600), 600);
+      Resonate(scuff, rng.Between(450, 600), 200);
       for (size_t i = 0; i < n; ++i) {
         const double t = Time(i);
-        b[i] = 4 * scuff[i] * Strike(t, 0.001, 0.02) + 0.5 * std::sin(kTau * thud * t) * Strike(t, 0.002, 0.03);
+        b[i] = 4 * scuff[i] * Strike(t, 0.001, 0.02) + 0.6 * std::sin(kTau * 1.6 * knock * t) * Strike(t, 0.001, 0.025) +
+               0.4 * std::sin(kTau * thud * t) * Strike(t, 0.002, 0.03);
       }
       break;
     case Surface::kDoll: {
@@ -392,7 +399,7 @@ std::vector<int16_t> Step(int32_t index) {
     }
   }
   FadeEnds(b, 0.0005, 0.02);
-  return ToPcm(std::move(b), Peak(index, 0.6));
+  return ToPcm(std::move(b), Peak(index, surface == Surface::kFloor || surface == Surface::kHard ? 0.8 : 0.6));
 }
 
 // A key struck: a dull knock with a little rattle, all of it under the

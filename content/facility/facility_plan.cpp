@@ -236,10 +236,10 @@ RoomPlan Plan_Facility() {
       {33, 286, 48, game_assets::kSpotDollWatch},  // 11: the clinic's corner, on (302, 134)
       {39, 436, 120, 0},   // 14: clinic
       {46, 522, 122, 0},   // 16: storage
-      {56, 702, 122, 0},   // 19: canteen (tracking)
+      {56, 702, 196, 0},   // 19: canteen (tracking), on its south wall: the big table stands clear of the floor by it
       {65, 202, 122, 0},   // 22: lobby
-      {25, 300, 206, 0},   // 9: corridor west, far enough from door 13 to see past it
-      {29, 460, 206, 0},   // 10: corridor middle
+      {25, 300, 236, 0},   // 9: corridor west, far enough from door 13 to see past it, under the ceiling's middle
+      {29, 460, 236, 0},   // 10: corridor middle, under the ceiling's middle: it sees into the doorways of both walls
       {34, 690, 206, 0},   // 12: corridor east
       {37, 402, 354, 0},   // 13: common room
       {89, 402, 520, 0},   // 27: studio
@@ -286,8 +286,10 @@ RoomPlan Plan_Facility() {
       {63, {120, 140, 124, 160}},   // 22: the lobby's way in from outside
       {64, {190, 196, 210, 204}},   // 22: door 13
       {92, {124, 44, 280, 60}},     // 22: the lobby's north wall
-      {26, {124, 204, 350, 268}},   // 9: corridor west
-      {30, {350, 204, 460, 268}},   // 10: corridor middle
+      // The clinic's door swings open towards camera 10: camera 9 shows
+      // the player at it.
+      {26, {124, 204, 380, 268}},   // 9: corridor west
+      {30, {380, 204, 460, 268}},   // 10: corridor middle
       {31, {460, 204, 575, 268}},   // 10
       {35, {575, 204, 800, 268}},   // 12: corridor east
       {36, {284, 268, 520, 444}},   // 13: common room

@@ -98,6 +98,7 @@ bool RenderFont(const FontRow& f, const BuildOptions& options, datafile::PackIma
   image->trim = false;
   image->pixels.resize(raster->alpha.size());
   for (size_t i = 0; i < raster->alpha.size(); ++i) image->pixels[i] = (uint32_t{raster->alpha[i]} << 24) | 0xFFFFFFu;
+  if (f.edged) Font_Edge(*raster, image);
   return true;
 }
 
@@ -443,6 +444,22 @@ bool Build_Game(const GameTables& t, const std::vector<GameRoom>& rooms, const B
     return false;
   }
   return true;
+}
+
+void Font_Edge(const fontraster::Raster& raster, datafile::PackImage* image) {
+  const int w = raster.width, h = raster.height;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int rim = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx >= 0 && nx < w && ny >= 0 && ny < h) rim = std::max<int>(rim, raster.alpha[ny * w + nx]);
+        }
+      const int own = raster.alpha[y * w + x];
+      const uint32_t grey = rim == 0 ? 0 : static_cast<uint32_t>((own * 255 + rim / 2) / rim);
+      image->pixels[y * w + x] = static_cast<uint32_t>(rim) << 24 | grey << 16 | grey << 8 | grey;
+    }
 }
 
 }  // namespace gamedata

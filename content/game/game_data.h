@@ -11,7 +11,9 @@
 
 #include "content/game/game_rooms.h"
 #include "content/game/game_tables.h"
+#include "font_raster.h"
 #include "shell/writer/bytecode_asm.h"
+#include "shell/writer/page_packer.h"
 #include "shell/writer/shader_chunk.h"
 
 namespace gamedata {
@@ -46,6 +48,13 @@ GameRoom FirstRoom();
 // object index) with its create, end-step, game-end and GUI-end events, placed in the
 // first room after the director.
 void Add_Probe(GameTables* tables, std::vector<GameRoom>* rooms);
+
+// An edged font's page (fonts.txt's "edged"): a black rim one texel wide
+// round every stroke. Each texel's alpha becomes the most coverage of the
+// 3 x 3 texels round it, its own coverage the share of white in it, so the
+// colour a text is drawn in tints only the strokes and a light line keeps a
+// dark edge on any ground. `image` is the raster's size.
+void Font_Edge(const fontraster::Raster& raster, datafile::PackImage* image);
 
 // The name a code entry takes when byte code stands in for its compiled
 // function.

@@ -129,11 +129,18 @@ bool Tables_ParseSounds(const std::string& text, std::vector<SoundRow>* out, std
 
 bool Tables_ParseFonts(const std::string& text, std::vector<FontRow>* out, std::string* error) {
   return ParseRows<FontRow>(
-      text, 6, "index name face size first last [bold]", out, error,
+      text, 6, "index name face size first last [bold] [edged]", out, error,
       [](const std::vector<std::string>& w, FontRow* f, std::string* reason) {
         f->name = w[1];
         f->face = w[2];
-        f->bold = w.size() > 6 && w[6] == "bold";
+        for (size_t k = 6; k < w.size(); ++k) {
+          if (w[k] == "bold")
+            f->bold = true;
+          else if (w[k] == "edged")
+            f->edged = true;
+          else
+            return *reason = "font " + w[0] + " " + w[1] + ": unknown option " + w[k], false;
+        }
         if (!Int(w[0], &f->index) || f->index < 0) return *reason = "bad font index " + w[0], false;
         if (!Int(w[3], &f->size) || !Int(w[4], &f->first) || !Int(w[5], &f->last) || f->size < 1 ||
             f->size > kMaxFontSize || f->first < 0 || f->last < f->first || f->last > kMaxCharacter)

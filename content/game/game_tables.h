@@ -50,6 +50,9 @@ struct FontRow {
   std::string face;
   int32_t size = 12, first = 32, last = 127;
   bool bold = false;
+  // Each glyph drawn with a dark edge round its strokes, so that a light
+  // line stays readable over light ground.
+  bool edged = false;
   int line = 0;
 };
 

@@ -57,6 +57,8 @@ TQL_GLOBAL(isComputer);
 TQL_GLOBAL(showEnd);
 TQL_GLOBAL(str_end);
 TQL_GLOBAL(t_hush);
+TQL_GLOBAL(showHush);
+TQL_GLOBAL(showText);
 TQL_GLOBAL(stance);
 TQL_GLOBAL(p_health);
 TQL_GLOBAL(i_keys);
@@ -243,6 +245,8 @@ void Build(Probe& p) {
       {"showEnd", Of(kObjCamera, global_showEnd), {}},
       {"str_end", Of(kObjCamera, global_str_end), {}},
       {"t_hush", Of(kObjCamera, global_t_hush), {}},
+      {"showHush", Of(kObjCamera, global_showHush), {}},
+      {"showText", Of(kObjCamera, global_showText), {}},
       {"x", BuiltinOf(kObjPlayer, "x"), {}, false, 0, true},
       {"y", BuiltinOf(kObjPlayer, "y"), {}, false, 0, true},
       {"look_dir", Of(kObjPlayer, global_look_dir), {}, false, 0, true},
@@ -300,6 +304,13 @@ void Build(Probe& p) {
   auto says = [text](const char* name, const char* key) {
     return [name, key, text](const Probe& q) { return q.Value(name) == text(key); };
   };
+  // A hush line half a second on the screen: it shows a second after it
+  // is set.
+  auto hushes = [text](const char* key) {
+    return [key, text](const Probe& q) {
+      return q.Value("t_hush") == text(key) && q.Value("showHush") == "1" && q.Held("showHush") == 30;
+    };
+  };
   p.milestones = {
       // The first line half typed.
       {"opening", [](const Probe& q) { return q.Value("str_num") == "1" && q.Held("str_num") == 40; }},
@@ -311,6 +322,10 @@ void Build(Probe& p) {
       {"contract_1", is("agr_lobby", "1")},
       {"door_13", is("door_13", "1")},
       {"storage_key", is("key_storage", "1")},
+      // The key's line half a second on the screen, over the canteen's
+      // light floor.
+      {"storage_key_line",
+       [](const Probe& q) { return q.Value("key_storage") == "1" && q.Value("showText") == "1" && q.Held("showText") == 30; }},
       {"storage_door", is("storage_door", "1")},
       {"locker_key", is("key_locker", "1")},
       {"clinic_key", is("key_clinic", "1")},
@@ -329,13 +344,13 @@ void Build(Probe& p) {
       {"moon", is("focusmoon", "1")},
       // The moon held in the frame for its 200 steps.
       {"moon_framed", [](const Probe& q) { return q.Value("moon_timer") == "201"; }},
-      {"moon_1", says("t_hush", "moon_1")},
-      {"moon_2", says("t_hush", "moon_2")},
-      {"moon_3", says("t_hush", "moon_3")},
-      {"moon_4", says("t_hush", "moon_4")},
-      {"moon_5", says("t_hush", "moon_5")},
-      {"moon_6", says("t_hush", "moon_6")},
-      {"moon_7", says("t_hush", "moon_7")},
+      {"moon_1", hushes("moon_1")},
+      {"moon_2", hushes("moon_2")},
+      {"moon_3", hushes("moon_3")},
+      {"moon_4", hushes("moon_4")},
+      {"moon_5", hushes("moon_5")},
+      {"moon_6", hushes("moon_6")},
+      {"moon_7", hushes("moon_7")},
       {"credits_1", says("str_end", "credits_1")},
       {"credits_2", says("str_end", "credits_2")},
       {"credits_3", says("str_end", "credits_3")},

@@ -233,6 +233,15 @@ TEST(GameTables, LinesThatDoNotParseNameTheirLine) {
   std::vector<gamedata::FontRow> fonts;
   EXPECT_FALSE(gamedata::Tables_ParseFonts("0 fnt_big DejaVuSans.ttf 100000 32 127\n", &fonts, &error));
   EXPECT_NE(error.find("font 0 fnt_big: bad size"), std::string::npos) << error;
+  // A font's options, in either order; a word it does not know is refused.
+  ASSERT_TRUE(gamedata::Tables_ParseFonts("1 fnt_a DejaVuSans.ttf 16 32 255 edged bold\n2 fnt_b DejaVuSans.ttf 16 32 255\n",
+                                          &fonts, &error))
+      << error;
+  ASSERT_EQ(fonts.size(), 2u);
+  EXPECT_TRUE(fonts[0].bold && fonts[0].edged);
+  EXPECT_FALSE(fonts[1].bold || fonts[1].edged);
+  EXPECT_FALSE(gamedata::Tables_ParseFonts("1 fnt_a DejaVuSans.ttf 16 32 255 outlined\n", &fonts, &error));
+  EXPECT_NE(error.find("font 1 fnt_a: unknown option outlined"), std::string::npos) << error;
   // A script file whose global script keeps statics says so; nothing else
   // may follow a file's name.
   GameTables scripts;
@@ -315,3 +324,25 @@ TEST(GameTables, TheFrontEndRefusesABrokenTableAndWritesNothing) {
 }
 
 }  // namespace
+
+// An edged font: the strokes keep the colour they are drawn in, a black rim
+// one texel wide surrounds them, and nothing reaches further.
+TEST(GameFonts, AnEdgedGlyphHasABlackRimOneTexelWide) {
+  fontraster::Raster raster;
+  raster.width = 5;
+  raster.height = 5;
+  raster.alpha.assign(25, 0);
+  raster.alpha[2 * 5 + 2] = 255;  // a full texel in the middle
+  raster.alpha[2 * 5 + 3] = 128;  // half a texel beside it
+  datafile::PackImage image;
+  image.width = image.height = 5;
+  image.pixels.assign(25, 0);
+  gamedata::Font_Edge(raster, &image);
+  auto at = [&image](int x, int y) { return image.pixels[static_cast<size_t>(y * 5 + x)]; };
+  EXPECT_EQ(at(2, 2), 0xFFFFFFFFu);  // the stroke: white, opaque
+  EXPECT_EQ(at(3, 2), 0xFF808080u);  // half stroke, half rim
+  EXPECT_EQ(at(1, 1), 0xFF000000u);  // the rim: black, opaque
+  EXPECT_EQ(at(4, 3), 0x80000000u);  // the half texel's rim: black, half covered
+  EXPECT_EQ(at(0, 0), 0u);           // beyond the rim: nothing
+  EXPECT_EQ(at(0, 2), 0u);
+}

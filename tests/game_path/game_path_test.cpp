@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <vector>
@@ -79,6 +80,8 @@ const Played& FullRun() {
     p.display = x.Error();
     PresentedFrame_Keep(p.game.saves, KK_PRESENTED_DIR);
     PresentedFrame_Keep(p.window.saves, std::string(KK_PRESENTED_DIR) + "/x11");
+    // The run's lines beside its pictures, for a person reading them.
+    std::ofstream(std::string(KK_PRESENTED_DIR) + "/route.log") << p.game.run.output;
     return p;
   }();
   return played;
@@ -93,7 +96,8 @@ TEST(GamePath, EveryMilestoneInOrderAndEscapeOnTheLastCredit) {
   EXPECT_EQ(out.find("stance=dying"), std::string::npos);
   std::vector<std::string> milestones;
   for (const char* name :
-       {"opening", "tour", "play", "computer", "contract_1", "door_13", "storage_key", "storage_door", "locker_key",
+       {"opening", "tour", "play", "computer", "contract_1", "door_13", "storage_key", "storage_key_line", "storage_door",
+        "locker_key",
         "clinic_key", "crowbar", "clinic_door", "gun", "doll_down", "contract_2", "padlocked_door", "panels",
         "door_14", "camera_down", "camera", "keeper_off", "last_scare", "moon", "moon_framed", "moon_1", "moon_2",
         "moon_3", "moon_4", "moon_5", "moon_6", "moon_7", "credits_1", "credits_2", "credits_3", "credits_4",
@@ -159,34 +163,38 @@ TEST(GamePath, TheRouteSoundsAsAPlayerHearsIt) {
 const char* const kInRooms[] = {"play",        "door_13",     "storage_key", "storage_door",   "locker_key",
                                 "clinic_key",  "crowbar",     "clinic_door", "gun",            "doll_down",
                                 "padlocked_door", "panels",   "door_14",     "camera_down",    "camera"};
-// Those with a line of text on the subtitle line.
-// (The moon's lines are not among them yet: at their milestones they measure
-// dark grey on black, 1.4:1, which is still to be found.)
-const char* const kSubtitled[] = {"opening"};
-// Where the route leaves the player behind a table or a door's edge: the
-// room is checked, not the player's model.
-const char* const kPlayerBehindProps[] = {"storage_key", "storage_door", "clinic_door"};
+// Those with a line of text on the subtitle line: the storage key's over
+// the canteen's light floor, the moon's over the night.
+const char* const kSubtitled[] = {"opening", "storage_key_line", "moon_1", "moon_2", "moon_3",
+                                  "moon_4",  "moon_5",           "moon_6", "moon_7"};
+
+// The tab behind is drawn dim on purpose, its name 0x808080 on 0x404040:
+// 2.63:1 at best, which the filter's grain and edges bring a little lower.
+// Its name must still show that much (drawn in the fill's grey, or under
+// the window, it would measure about 1:1).
+constexpr double kTabBehindLeast = 2.4;
 
 // The desktop's title, the two tabs' names and the agreement's text.
 void ExpectComputerRead(const GameRun& g) {
   const PresentedFrame f = PresentedFrame_Of(g, "computer");
   if (f.image.width == 0) return;
-  // (The "Agreements" tab at (490, 110)-(920, 140) is left out until its
-  // text is made to stand out: it measures 2.6:1 on its grey.)
-  for (const FrameBox& box : {FrameBox{20, 20, 200, 60}, FrameBox{40, 100, 470, 140}, FrameBox{40, 150, 500, 320}}) {
+  struct Text {
+    FrameBox box;
+    bool behind;  // the "Agreements" tab, behind the new agreement's
+  };
+  for (const Text& t : {Text{{20, 20, 200, 60}, false}, Text{{40, 100, 470, 140}, false},
+                        Text{{490, 110, 920, 140}, true}, Text{{40, 150, 500, 320}, false}}) {
+    const FrameBox& box = t.box;
     const TextContrast c = FrameCheck_TextContrast(f.image, box);
     std::printf("presented computer (%d,%d)-(%d,%d): %s\n", box.x0, box.y0, box.x1, box.y1, PresentedFrame_Said(c).c_str());
-    EXPECT_TRUE(FrameCheck_Legible(c)) << "the computer's text at (" << box.x0 << ", " << box.y0 << "): " << PresentedFrame_Said(c);
+    EXPECT_TRUE(t.behind ? c.ratio >= kTabBehindLeast : FrameCheck_Legible(c))
+        << "the computer's text at (" << box.x0 << ", " << box.y0 << "): " << PresentedFrame_Said(c);
   }
 }
 
 TEST(GamePath, EachMilestoneAsPresentedIsLitFlooredAndReadable) {
   const Played& p = FullRun();
-  for (const char* name : kInRooms) {
-    bool behind = false;
-    for (const char* hidden : kPlayerBehindProps) behind = behind || std::string(hidden) == name;
-    PresentedFrame_ExpectRoomSeen(p.game, name, !behind);
-  }
+  for (const char* name : kInRooms) PresentedFrame_ExpectRoomSeen(p.game, name);
   for (const char* name : kSubtitled) PresentedFrame_ExpectSubtitleRead(p.game, name);
   ExpectComputerRead(p.game);
 }

@@ -9,5 +9,6 @@
 std::string GameSound_Tap(const std::string& folder);
 // Checks the tapped sound of the run whose output is `output`: nothing at
 // full scale, headroom in the announcements, the opening's typing heard, the
-// music under a walk, door 13 heard opening.
+// music under a walk, door 13 heard opening, footsteps while the player
+// walks and none while it stands.
 void GameSound_Check(const std::string& output, const std::string& folder);
