@@ -176,7 +176,10 @@ TEST(RunnerDemo, BunnymarkTimesItsFramesAndEndsItself) {
 
 TEST(RunnerDemo, TruncatedDemoFileFailsTheLoad) {
   std::vector<uint8_t> image = DemoTestGame();
-  image.resize(image.size() - 200);  // cuts into the texture pages at the end
+  // Cuts into the texture pages at the end; erased, not resized, so that no
+  // path can grow the image.
+  ASSERT_GT(image.size(), 200u);
+  image.erase(image.end() - 200, image.end());
   RunnerRun run = Runner_Run({"-game", Runner_WriteFile("data.win", image)});
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("unexpected size"), std::string::npos) << run.output;

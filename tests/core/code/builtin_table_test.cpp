@@ -40,7 +40,8 @@ class BuiltinTable : public ::testing::Test {
 }  // namespace
 
 TEST_F(BuiltinTable, GrowsByFiveHundredWithoutMovingIndices) {
-  static char names[501][8];
+  // Room for any int's digits: the optimiser cannot always see that i stays small.
+  static char names[501][16];
   for (int i = 0; i < 500; ++i) {
     std::snprintf(names[i], sizeof names[i], "f%d", i);
     Code_Function_Add(names[i], SetsNothing, 0);

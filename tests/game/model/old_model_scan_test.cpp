@@ -150,7 +150,7 @@ TEST(OldModelScan, DamagedVersion7Files) {
        "the extra node records run past the end of the file"},
       {"animation count past the end", [&](auto& b) { b[clips] = 40; },
        "an animation name runs past the end of the file"},
-      {"settings cut short", [&](auto& b) { b.resize(b.size() - 2); },
+      {"settings cut short", [&](auto& b) { b.erase(b.end() - 2, b.end()); },
        "the animation settings are cut short"},
   };
   for (const Damage& d : cases) {
