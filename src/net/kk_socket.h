@@ -90,6 +90,8 @@ class kkSocket {
   // Answers a close (with its code; none when below 0) and marks the
   // client to go after this read; false, with the rest of the read dropped.
   bool CloseWebSocket(int32_t code, const uint8_t** cursor, const uint8_t** end);
+  // The close of a text message that is not UTF-8.
+  bool NotText(const uint8_t** cursor, const uint8_t** end);
   bool UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end, const uint8_t** message, int64_t* length,
                              bool* text);
   // Takes one message from [*cursor, *end); see packet_framing.cpp.

@@ -1,11 +1,14 @@
 // Reliable UDP: sending and keeping, receiving and acknowledging, and the
 // two timers.
 //
-// A peer's ring holds its last 255 ids; the ids from "flushed" up to "write"
-// are the ones not yet acknowledged. The ring is flushed before "write" can
-// come round to "flushed" again, so no id is overwritten while it is owed.
+// A peer's received ids not yet acknowledged are acknowledged before there
+// are 255 of them. Repeats are found in a window of the 32,768 ids below the
+// newest one received, one bit each: a resend that comes long after its
+// first copy is still known, in a fixed 4 KiB a peer.
 #include "net/reliable_udp.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <list>
 #include <string>
@@ -24,7 +27,8 @@
 
 namespace {
 
-constexpr int kRing = 255;
+constexpr size_t kMaxOwed = 254;
+constexpr uint32_t kWindow = 32768;
 constexpr int64_t kFlushAfter = 1000000;    // microseconds
 constexpr int64_t kResendAfter = 3000000;
 constexpr int64_t kForgetAfter = 60000000;  // a silent peer with nothing owed
@@ -37,29 +41,61 @@ constexpr size_t kMaxRepeatsOwed = 255;
 constexpr int kAckResends = 2;
 constexpr size_t kMaxKeptAcks = 1024;
 
+// The ids received from one peer: the newest, and a bit for each of the
+// kWindow ids up to it. Ids are compared as serial numbers, so the window
+// goes on past the counter's wrap. An id older than the window starts the
+// window again from it: the sender was restarted with its counter at 1 (a
+// resend that late could not be told from that).
+class RelyWindow {
+ public:
+  bool Has(uint32_t id) const {
+    if (!any_ || static_cast<int32_t>(id - newest_) > 0 || newest_ - id >= kWindow) return false;
+    return (bits_[Word(id)] >> (id & 63)) & 1;
+  }
+  void Add(uint32_t id) {
+    if (!any_ || (static_cast<int32_t>(id - newest_) <= 0 && newest_ - id >= kWindow)) {
+      any_ = true;
+      newest_ = id;
+      bits_.fill(0);
+    } else if (const uint32_t ahead = id - newest_; static_cast<int32_t>(ahead) > 0) {
+      // The ids the window moves past go out of it.
+      if (ahead >= kWindow) {
+        bits_.fill(0);
+      } else {
+        for (uint32_t k = newest_ + 1; k != id + 1;) {
+          if ((k & 63) == 0 && id - k >= 63) {
+            bits_[Word(k)] = 0;
+            k += 64;
+          } else {
+            bits_[Word(k)] &= ~(uint64_t{1} << (k & 63));
+            ++k;
+          }
+        }
+      }
+      newest_ = id;
+    }
+    bits_[Word(id)] |= uint64_t{1} << (id & 63);
+  }
+
+ private:
+  static size_t Word(uint32_t id) { return (id % kWindow) / 64; }
+  std::array<uint64_t, kWindow / 64> bits_{};
+  uint32_t newest_ = 0;
+  bool any_ = false;
+};
+
 struct RelyPeer {
   std::string address;
   int32_t port = 0;
   int32_t socketId = -1;
-  uint32_t ids[kRing] = {};
-  uint8_t flushed = 0;
-  uint8_t write = 0;
-  uint8_t filled = 0;  // ring entries holding a received id (the rest are not ids)
+  RelyWindow received;
+  std::vector<uint32_t> owed;  // received and not yet acknowledged, in order
   int64_t lastFlush = 0;
   int64_t lastHeard = 0;
   // Ids that came again: their first acknowledgement may have been lost, so
   // the sender hears of them once more rather than resending for ever.
   std::vector<uint32_t> repeats;
 
-  int Owed() const { return (write + kRing - flushed) % kRing; }
-  // The ring position holding the id, or -1.
-  int Find(uint32_t id) const {
-    for (int k = 1; k <= filled; ++k) {
-      const int at = (write - k + kRing) % kRing;
-      if (ids[at] == id) return at;
-    }
-    return -1;
-  }
   void FlushAcks();
 };
 
@@ -167,15 +203,16 @@ uint32_t Rely_Checksum(const uint8_t* datagram, int64_t length) {
 }
 
 void RelyPeer::FlushAcks() {
-  const int owed = Owed();
-  if (owed == 0 && repeats.empty()) return;
-  std::vector<uint8_t> body(static_cast<size_t>(owed + static_cast<int>(repeats.size())) * 4);
+  if (owed.empty() && repeats.empty()) return;
+  std::vector<uint8_t> body((owed.size() + repeats.size()) * 4);
   size_t at = 0;
-  for (int i = 0, pos = flushed; i < owed; ++i, pos = (pos + 1) % kRing, at += 4) Wire_Write32(&body[at], ids[pos]);
-  for (uint32_t id : repeats) {
-    Wire_Write32(&body[at], id);
-    at += 4;
+  for (const std::vector<uint32_t>* ids : {&owed, &repeats}) {
+    for (uint32_t id : *ids) {
+      Wire_Write32(&body[at], id);
+      at += 4;
+    }
   }
+  owed.clear();
   repeats.clear();
   const uint32_t sequence = g_nextSequence++;
   const int32_t buffer = BuildDatagram(kRelyAcks, sequence, body.data(), static_cast<int32_t>(body.size()));
@@ -183,7 +220,6 @@ void RelyPeer::FlushAcks() {
     Rely_SendRaw(socketId, address.c_str(), port, buffer, -1);
     Keep(socketId, address.c_str(), port, buffer, sequence, true);
   }
-  flushed = write;
   lastFlush = Timing_Time();
 }
 
@@ -221,19 +257,18 @@ bool Rely_RecordReceived(int32_t socketId, const char* sender, int32_t senderPor
     peer->port = senderPort;
     peer->socketId = socketId;
     peer->lastFlush = now;
-  } else if (const int i = peer->Find(sequenceId); i >= 0) {
+  } else if (peer->received.Has(sequenceId)) {
     DebugConsole->Output("Already received packet %d from %s:%d\n", static_cast<int>(sequenceId), sender,
                          senderPort);
     peer->lastHeard = now;
-    const bool owed = (i - peer->flushed + kRing) % kRing < peer->Owed();
+    const bool owed = std::find(peer->owed.begin(), peer->owed.end(), sequenceId) != peer->owed.end();
     if (!owed && peer->repeats.size() < kMaxRepeatsOwed) peer->repeats.push_back(sequenceId);
     return false;
   }
   peer->lastHeard = now;
-  peer->ids[peer->write] = sequenceId;
-  peer->write = static_cast<uint8_t>((peer->write + 1) % kRing);
-  if (peer->filled < kRing) ++peer->filled;
-  if (peer->Owed() == kRing - 1) peer->FlushAcks();
+  peer->received.Add(sequenceId);
+  peer->owed.push_back(sequenceId);
+  if (peer->owed.size() == kMaxOwed) peer->FlushAcks();
   return true;
 }
 
@@ -263,7 +298,7 @@ void Rely_Update() {
   const int64_t now = Timing_Time();
   for (auto it = g_peers.begin(); it != g_peers.end();) {
     if (now - it->lastFlush > kFlushAfter) it->FlushAcks();
-    const bool silent = now - it->lastHeard > kForgetAfter && it->Owed() == 0 && it->repeats.empty();
+    const bool silent = now - it->lastHeard > kForgetAfter && it->owed.empty() && it->repeats.empty();
     if (silent) ForgetAcksTo(*it);
     it = silent ? g_peers.erase(it) : std::next(it);
   }

@@ -26,6 +26,25 @@ bool IsAddressText(const std::string& host) {
 
 }  // namespace
 
+// Marks a host name refused from a certificate with no host among its
+// subjectAltNames, so that the refusal can say why.
+struct TlsVerify {
+  static int Check(int ok, X509_STORE_CTX* store) {
+    if (ok || X509_STORE_CTX_get_error(store) != X509_V_ERR_HOSTNAME_MISMATCH) return ok;
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* t = ssl ? static_cast<TlsStream*>(SSL_get_app_data(ssl)) : nullptr;
+    X509* certificate = X509_STORE_CTX_get_current_cert(store);
+    if (!t || !certificate) return ok;
+    auto* names =
+        static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr));
+    bool host = false;
+    for (int i = 0; names && i < sk_GENERAL_NAME_num(names); ++i) host |= sk_GENERAL_NAME_value(names, i)->type == GEN_DNS;
+    GENERAL_NAMES_free(names);
+    t->noHostAltName_ = !host;
+    return ok;
+  }
+};
+
 bool Tls_RandomBytes(uint8_t* out, size_t size) {
   return size <= INT_MAX && RAND_bytes(out, static_cast<int>(size)) == 1;
 }
@@ -40,15 +59,17 @@ TlsStream* TlsStream::Create(const std::string& host, std::string* error) {
   t->context_ = SSL_CTX_new(TLS_client_method());
   if (!t->context_) return fail("no TLS context");
   SSL_CTX_set_min_proto_version(t->context_, TLS1_2_VERSION);
-  SSL_CTX_set_verify(t->context_, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_verify(t->context_, SSL_VERIFY_PEER, TlsVerify::Check);
   if (SSL_CTX_set_default_verify_paths(t->context_) != 1) return fail("no trust store");
   t->ssl_ = SSL_new(t->context_);
   if (!t->ssl_) return fail("no TLS session");
+  SSL_set_app_data(t->ssl_, t);
   X509_VERIFY_PARAM* param = SSL_get0_param(t->ssl_);
   if (IsAddressText(host)) {
     if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1) return fail("bad address");
   } else {
-    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    // A name only in the certificate's subject is not one it was issued for.
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
     if (X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) != 1) return fail("bad host name");
     // The server name goes with the greeting, so a shared server knows which
     // certificate to show.
@@ -98,6 +119,8 @@ int TlsStream::Handshake(std::string* error) {
   if (why == SSL_ERROR_WANT_READ || why == SSL_ERROR_WANT_WRITE) return 0;
   const long verify = SSL_get_verify_result(ssl_);
   *error = verify != X509_V_OK ? X509_verify_cert_error_string(verify) : LastTlsError("handshake failed");
+  if (verify == X509_V_ERR_HOSTNAME_MISMATCH && noHostAltName_)
+    *error += ": the certificate names no host in a subjectAltName, and its subject name is not trusted";
   ERR_clear_error();
   return -1;
 }

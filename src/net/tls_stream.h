@@ -5,7 +5,8 @@
 //
 // Checks are always on: the server's certificate must chain to the system's
 // trust store (OpenSSL's default verify paths, which SSL_CERT_FILE and
-// SSL_CERT_DIR may point elsewhere) and name the host.
+// SSL_CERT_DIR may point elsewhere) and name the host in a subjectAltName:
+// the subject's common name is never taken for a host name.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,10 +39,12 @@ class TlsStream {
 
  private:
   TlsStream() = default;
+  friend struct TlsVerify;
   ssl_ctx_st* context_ = nullptr;
   ssl_st* ssl_ = nullptr;
   bio_st* in_ = nullptr;   // owned by ssl_
   bio_st* out_ = nullptr;  // owned by ssl_
+  bool noHostAltName_ = false;  // the server's certificate names no host in a subjectAltName
 };
 
 // Random bytes for keys and masks; false when the generator fails.

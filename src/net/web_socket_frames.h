@@ -18,8 +18,10 @@ enum : uint8_t {
   kWsPong = 10,
 };
 
-// The close code of a peer that broke the protocol.
+// The close codes of a peer that broke the protocol, and of a text message
+// that is not UTF-8.
 constexpr int32_t kWsCloseProtocolError = 1002;
+constexpr int32_t kWsCloseInvalidText = 1007;
 
 // The suffix of the key whose digest is the accept value.
 constexpr char kWebSocketKeySuffix[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";

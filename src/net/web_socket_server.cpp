@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/errors/console.h"
+#include "core/values/utf8.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
 #include "net/network_poll.h"
@@ -57,6 +58,20 @@ void ShowRequest(const uint8_t* data, int64_t length) {
 }
 
 // The reason a request cannot be upgraded, or null; the key when it can.
+// What is wrong with a client's frame that its first two bytes show, or
+// null. No extension is agreed on, so no reserved bit may be set; a client
+// masks every frame; a control frame is whole and at most 125 bytes.
+const char* FrameHeaderFault(const uint8_t* p) {
+  if (p[0] & 0x70) return "has reserved bits set";
+  if (!(p[1] & 0x80)) return "is not masked";
+  // An opcode nobody knows is told as such once its frame is whole.
+  const uint8_t opcode = p[0] & 0x0F;
+  const bool control = opcode == kWsClose || opcode == kWsPing || opcode == kWsPong;
+  if (control && !(p[0] & 0x80)) return "is a fragmented control frame";
+  if (control && (p[1] & 0x7F) > 125) return "is a control frame over 125 bytes";
+  return nullptr;
+}
+
 const char* CheckUpgradeRequest(const uint8_t* data, int64_t length, std::string* key) {
   bool upgrade = false, connection = false, hasKey = false;
   const uint8_t* p = data;
@@ -156,6 +171,13 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
   };
   while (*cursor < *end) {
     const int64_t left = *end - *cursor;
+    if (left >= 2) {
+      if (const char* fault = FrameHeaderFault(*cursor)) {
+        DebugConsole->Output("Socket(%d): WebSocket frame %s (header is 0x%x 0x%x), closing.\n", id, fault,
+                             (*cursor)[0], (*cursor)[1]);
+        return CloseWebSocket(kWsCloseProtocolError, cursor, end);
+      }
+    }
     WsFrame f;
     const WsParse parsed = WebSocket_ParseFrame(*cursor, left, kMaxMessageSize, &f);
     if (parsed == WsParse::TooLarge) return close("frame", f.payloadLength);
@@ -175,6 +197,8 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
         if (f.opcode == kWsText) lastMessageText = 1;
         if (f.opcode == kWsBinary) lastMessageText = 0;
         if (f.opcode != kWsContinuation && f.fin) {
+          if (lastMessageText && !UTF8_IsWellFormed(payload, static_cast<size_t>(f.payloadLength)))
+            return NotText(cursor, end);
           *message = payload;
           *length = f.payloadLength;
           *text = lastMessageText != 0;
@@ -189,6 +213,8 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
         assembled = base + f.payloadLength;
         *cursor += whole;
         if (f.opcode == kWsContinuation && f.fin) {
+          if (lastMessageText && !UTF8_IsWellFormed(reassembly.data(), static_cast<size_t>(assembled)))
+            return NotText(cursor, end);
           // An empty message has no reassembly buffer to point into.
           *message = assembled > 0 ? reassembly.data() : payload;
           *length = assembled;
@@ -236,6 +262,11 @@ bool kkSocket::CloseWebSocket(int32_t code, const uint8_t** cursor, const uint8_
   assembled = 0;
   *cursor = *end;
   return false;
+}
+
+bool kkSocket::NotText(const uint8_t** cursor, const uint8_t** end) {
+  DebugConsole->Output("Socket(%d): WebSocket text message is not UTF-8, closing.\n", id);
+  return CloseWebSocket(kWsCloseInvalidText, cursor, end);
 }
 
 int32_t kkSocket::SendWebSocket(const void* data, int32_t size, bool withHeader, bool text) {

@@ -270,9 +270,9 @@ TEST_F(ReliableUdp, DamagedAndMalformedDatagrams) {
   EXPECT_EQ(events_.size(), 1u);
 }
 
-// A ring of 255 ids is acknowledged before it could wrap, and an id that
+// 254 ids not yet acknowledged are acknowledged at once, and an id that
 // comes again is acknowledged again (its first acknowledgement may be lost).
-TEST_F(ReliableUdp, AFullRingAndRepeatsAreAcknowledged) {
+TEST_F(ReliableUdp, OwedIdsAndRepeatsAreAcknowledged) {
   const double b = ReliableSocket();
   const int port = LocalPort(b);
   UdpEnd peer;
@@ -298,6 +298,62 @@ TEST_F(ReliableUdp, AFullRingAndRepeatsAreAcknowledged) {
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(AckedIds(got.back()), std::vector<uint32_t>{1100});
   EXPECT_EQ(events_.size(), 254u);
+}
+
+// A repeat is known however many ids came since its first copy, within a
+// window of 32,768 ids below the newest; the window goes on across the
+// counter's wrap, and an id far older than it starts it again (a sender
+// restarted with its counter at 1).
+TEST_F(ReliableUdp, RepeatsAreKnownAcrossTheWholeWindow) {
+  const double b = ReliableSocket();
+  const int port = LocalPort(b);
+  UdpEnd peer;
+  for (uint32_t id = 1; id <= 301; ++id) {
+    peer.SendTo(port, Reliable(1, id, "x"));
+    if (id % 32 == 0) FramesUntilEvents(id);
+  }
+  ASSERT_TRUE(FramesUntilEvents(301, 4000));
+  ConsoleCapture log(DebugConsole);
+  peer.SendTo(port, Reliable(1, 1, "x"));
+  ASSERT_TRUE(FramesUntil([&] { return log.Text().find("Already received packet 1 from") != std::string::npos; }));
+  for (int k = 0; k < 5; ++k) Frame();
+  EXPECT_EQ(events_.size(), 301u);
+
+  // The window alone, on peers of their own (their acknowledgements go to
+  // a socket that reads none).
+  UdpEnd far, restarted;
+  const auto socket = static_cast<int32_t>(b);
+  auto record = [&](const UdpEnd& from, uint32_t id) {
+    return Rely_RecordReceived(socket, "127.0.0.1", from.Port(), id);
+  };
+  // Every second id, from 20,000 below the counter's wrap to 20,000 past it.
+  const uint32_t first = 0xFFFFFFFFu - 19999u;
+  uint32_t newest = first;
+  for (uint32_t n = 0; n < 20000; ++n, newest += 2) ASSERT_TRUE(record(far, newest));
+  newest -= 2;
+  EXPECT_LT(newest, 20000u);
+  const struct {
+    uint32_t back;  // below the newest
+    bool fresh;
+  } cases[] = {
+      {0, false}, {2, false}, {300, false}, {32766, false},  // seen
+      {1, true},  {301, true}, {32767, true},                // never seen, inside the window
+      {1, false}, {301, false}, {32767, false},              // now seen
+  };
+  for (const auto& c : cases) EXPECT_EQ(record(far, newest - c.back), c.fresh) << c.back;
+  // An id ahead moves the window; what stays inside it is still known, and
+  // the ids it passed over are new.
+  EXPECT_TRUE(record(far, newest + 100));
+  EXPECT_FALSE(record(far, newest + 100));
+  EXPECT_FALSE(record(far, newest - 32666));
+  EXPECT_TRUE(record(far, newest + 50));
+
+  for (uint32_t id = 1; id <= 40000; ++id) ASSERT_TRUE(record(restarted, id));
+  EXPECT_FALSE(record(restarted, 7233));
+  EXPECT_TRUE(record(restarted, 1));  // 39,999 back: the sender started again
+  EXPECT_TRUE(record(restarted, 2));
+  EXPECT_FALSE(record(restarted, 1));
+  EXPECT_FALSE(record(restarted, 2));
 }
 
 // Peers cost memory only while they talk: a minute of silence with nothing

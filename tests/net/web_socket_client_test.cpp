@@ -435,9 +435,9 @@ TEST_F(WebSocketClientTest, SecureWebSocketsCheckTheCertificate) {
   }
 }
 
-// A certificate's subject name is checked only where it has no
-// subjectAltName, and never for an address.
-TEST_F(WebSocketClientTest, TheSubjectNameCountsOnlyWithoutAltNames) {
+// A certificate's subject name never stands for a host or an address: a
+// certificate naming localhost only there is refused, saying why.
+TEST_F(WebSocketClientTest, TheSubjectNameIsNeverTakenForTheHost) {
   int port = 0;
   Server(false, 4, &port, eSocketType_ws);
   const char* saved = std::getenv("SSL_CERT_FILE");
@@ -447,9 +447,13 @@ TEST_F(WebSocketClientTest, TheSubjectNameCountsOnlyWithoutAltNames) {
     const char* host;
     const char* refusal;  // null when trusted
   } cases[] = {
-      {"", "localhost", nullptr},
+      {"", "localhost",
+       "hostname mismatch: the certificate names no host in a subjectAltName, and its subject name is not trusted"},
+      {"IP:127.0.0.1", "localhost",
+       "hostname mismatch: the certificate names no host in a subjectAltName, and its subject name is not trusted"},
       {"", "127.0.0.1", "IP address mismatch"},
       {"DNS:elsewhere.test", "localhost", "hostname mismatch"},
+      {"DNS:localhost", "localhost", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.altNames) + " for " + c.host);

@@ -111,12 +111,12 @@ TEST_F(WebSocketServerTest, FramesBecomeMessages) {
   EXPECT_FALSE(pong[0].masked);
   EXPECT_EQ(pong[0].payload, "are you there");
 
-  // A binary frame, and a client that forgot to mask: both are taken.
-  peer.Send(WsBytes(kWsBinary, std::string("\0\1\2", 3)) + WsBytes(kWsText, "plain", true, false));
+  // A binary frame, and text in every length of UTF-8 character.
+  peer.Send(WsBytes(kWsBinary, std::string("\0\1\2", 3)) + WsBytes(kWsText, "pl\xC3\xA4in \xE2\x82\xAC \xF0\x9D\x84\x9E"));
   ASSERT_TRUE(FramesUntilEvents(4));
   EXPECT_EQ(events_[2].bytes, std::string("\0\1\2", 3));
   EXPECT_EQ(events_[2].Num("message_type"), 1);
-  EXPECT_EQ(events_[3].bytes, "plain");
+  EXPECT_EQ(events_[3].bytes, "pl\xC3\xA4in \xE2\x82\xAC \xF0\x9D\x84\x9E");
   EXPECT_EQ(events_[3].Num("message_type"), 2);
 
   // The server's own messages are single unmasked frames.
@@ -209,6 +209,54 @@ TEST_F(WebSocketServerTest, ACloseIsAnsweredAndTheClientGoes) {
   EXPECT_EQ(peer.Receive(1, 200), "");  // and closed
 }
 
+// A frame that breaks the protocol fails the connection: the server sends
+// a close with the code that says why and drops the client; what came
+// before it is delivered, what follows is not.
+TEST_F(WebSocketServerTest, FramesThatBreakTheProtocolFailTheConnection) {
+  int port = 0;
+  Server(true, 4, &port, eSocketType_ws);
+  std::string reserved = WsBytes(kWsBinary, "rsv");
+  reserved[0] = static_cast<char>(reserved[0] | 0x40);
+  const struct {
+    std::string frames;
+    const char* logged;
+    int code;
+  } cases[] = {
+      {WsBytes(kWsText, "plain", true, false), "WebSocket frame is not masked (header is 0x81 0x5)", 1002},
+      {WsBytes(kWsBinary, "", true, false), "WebSocket frame is not masked (header is 0x82 0x0)", 1002},
+      {reserved, "WebSocket frame has reserved bits set (header is 0xc2 0x83)", 1002},
+      {WsBytes(kWsPing, "half", false), "WebSocket frame is a fragmented control frame", 1002},
+      {WsBytes(kWsPing, std::string(126, 'p')), "WebSocket frame is a control frame over 125 bytes", 1002},
+      {WsBytes(kWsClose, std::string(200, 'c')), "WebSocket frame is a control frame over 125 bytes", 1002},
+      {WsBytes(kWsText, "overlong \xC0\xAF"), "WebSocket text message is not UTF-8", 1007},
+      {WsBytes(kWsText, "cut \xE2\x82"), "WebSocket text message is not UTF-8", 1007},
+      {WsBytes(kWsText, "surrogate \xED\xA0\x80"), "WebSocket text message is not UTF-8", 1007},
+      {WsBytes(kWsText, "past the last \xF4\x90\x80\x80"), "WebSocket text message is not UTF-8", 1007},
+      // A character cut between frames is whole in the message; a bad one
+      // in a message of several frames is found when it is put together.
+      {WsBytes(kWsText, "ab\xED", false) + WsBytes(kWsContinuation, "\xA0\x80"), "WebSocket text message is not UTF-8",
+       1007},
+      {WsBytes(3, "abc"), "Unknown WebSocket opcode 3", 1002},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logged);
+    ConsoleCapture log(DebugConsole);
+    events_.clear();
+    RawPeer peer = Upgraded(port);
+    peer.Send(WsBytes(kWsText, "caf\xC3", false) + WsBytes(kWsContinuation, "\xA9") + c.frames +
+              WsBytes(kWsBinary, "lost"));
+    ASSERT_TRUE(FramesUntil([&] { return !ServerHasClient(); })) << log.Text();
+    EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
+    const char close[4] = {'\x88', 2, static_cast<char>(c.code >> 8), static_cast<char>(c.code & 0xFF)};
+    EXPECT_EQ(peer.Receive(4), std::string(close, 4));
+    EXPECT_EQ(peer.Receive(1, 200), "");  // and closed
+    // The connect, the message before the fault and the disconnect.
+    ASSERT_EQ(events_.size(), 3u);
+    EXPECT_EQ(events_[1].bytes, "caf\xC3\xA9");
+    EXPECT_EQ(events_[2].Num("type"), 2);
+  }
+}
+
 // An upgrade request in pieces is put together; one that never ends is
 // refused at 16 KiB.
 TEST_F(WebSocketServerTest, AnUpgradeInSeveralReadsIsPutTogether) {
@@ -287,7 +335,7 @@ class FrameReader : public ::testing::Test {
 TEST_F(FrameReader, FramesCutAtEveryByteGiveTheSameMessages) {
   const std::string wire = WsBytes(kWsBinary, "abc") + WsBytes(kWsText, "frag", false) + WsBytes(kWsPing, "p") +
                            WsBytes(kWsContinuation, "mented") + WsBytes(kWsPong, "") + WsBytes(kWsBinary, std::string(126, 'm')) +
-                           WsBytes(kWsBinary, std::string(70000, 'L'), true, false);
+                           WsBytes(kWsBinary, std::string(70000, 'L'));
   const std::vector<std::string> whole = {"b:abc", "t:fragmented", "b:" + std::string(126, 'm'),
                                           "b:" + std::string(70000, 'L')};
   EXPECT_EQ(Read({wire}), whole);
@@ -327,7 +375,7 @@ TEST_F(FrameReader, CloseAndUnknownOpcodesEndTheConnection) {
 TEST_F(FrameReader, AMessageOverTheLimitEndsTheClient) {
   const std::string half(static_cast<size_t>(kMaxMessageSize / 2 + 1), 'h');
   ConsoleCapture log(DebugConsole);
-  EXPECT_TRUE(Read({WsBytes(kWsBinary, half, false, false), WsBytes(kWsContinuation, half, false, false)}).empty());
+  EXPECT_TRUE(Read({WsBytes(kWsBinary, half, false), WsBytes(kWsContinuation, half, false)}).empty());
   EXPECT_EQ(socket_.closeAfterRead, ClientClose::Disconnect);
   EXPECT_NE(log.Text().find("WebSocket message of 67108866 bytes is over the limit"), std::string::npos);
 }

@@ -126,6 +126,11 @@ int UTF8_StrICmp(const char* a, const char* b);
 // starts on the zero byte, so a c1 or c2 of 0 finds the terminator.
 const char* UTF8_FindLastOf(const char* text, uint32_t c1, uint32_t c2);
 
+// True when the n bytes are well-formed UTF-8 as RFC 3629 has it: no
+// overlong form, no surrogate, nothing above U+10FFFF, no cut character.
+// Unlike the walks above it reads by length, so zero bytes are characters.
+bool UTF8_IsWellFormed(const uint8_t* p, size_t n);
+
 // The whitespace set of the trimming builtins (31 code points).
 bool UTF8_IsWhitespace(uint32_t c);
 inline bool UTF8_IsWhitespaceAt(const char* p) {

@@ -66,12 +66,13 @@ inline uint32_t VM_InstructionSize(uint32_t word) {
 // The interpreter picks a handler by the opcode's number alone. A push of a
 // constant and the local, global and builtin pushes read extra data, so such
 // a word without the extra-data bit is malformed (its handler would read
-// past the word); the value-stack push and the pop and call forms without
-// extra data are whole.
+// past the word), and so is a local, global or builtin push whose type has
+// no extra data to hold its variable; the value-stack push and the pop and
+// call forms without extra data are whole.
 inline bool VM_LacksExtraData(uint32_t word) {
   const uint32_t opcode = VM_Opcode(word);
-  if (opcode & VM_OPCODE_EXTRA) return false;
   const uint32_t number = opcode & 0x1F;
+  if (opcode & VM_OPCODE_EXTRA) return number >= 1 && number <= 3 && VM_ExtraDataSize(VM_Type1(word)) < 4;
   if (number == 0) return VM_ExtraDataSize(VM_Type1(word)) != 0 && VM_Type1(word) != VM_TYPE_VAR;
   return number >= 1 && number <= 3;
 }

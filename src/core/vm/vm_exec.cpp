@@ -332,6 +332,8 @@ bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* oth
                              reinterpret_cast<const uint8_t*>(ctx.frame));
   } catch (const KKTQLException&) {
     state.errorRaised = true;
+    if (ctx.depth == 0)
+      VM_ReleaseThrownStack(proof, program->code, ctx.currentPc, reinterpret_cast<const uint8_t*>(ctx.frame));
   }
   return !state.errorRaised;
 }

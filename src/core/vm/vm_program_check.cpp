@@ -509,3 +509,18 @@ bool VM_ReleaseStoppedStack(const VMProgramProof& proof, const uint8_t* code, in
   }
   return true;
 }
+
+bool VM_ReleaseThrownStack(const VMProgramProof& proof, const uint8_t* code, int32_t pc, const uint8_t* frame) {
+  if (pc < 0 || (pc & 3) != 0 || static_cast<size_t>(pc / 4) >= proof.stackAt.size()) return false;
+  const uint32_t word = WordAt(code, pc);
+  // Only a builtin leaves its arguments in place when it throws; a script
+  // takes them into a frame of its own.
+  if ((VM_Opcode(word) & 0x1F) != 0x19 || !(VM_Opcode(word) & VM_OPCODE_EXTRA)) return false;
+  int32_t function = 0;
+  std::memcpy(&function, code + pc + 4, 4);
+  if (function < 0 || function >= FUNCTION_ID_SCRIPT_BASE) return false;
+  const int32_t stack = proof.stackAt[static_cast<size_t>(pc / 4)];
+  if (stack < StackNodes::kEmpty) return false;
+  uint8_t* sp = const_cast<uint8_t*>(frame) - StackBytes(proof, stack);
+  return VM_ReleaseStoppedStack(proof, code, pc, true, sp, frame);
+}

@@ -30,3 +30,8 @@ bool VM_CheckProgram(const uint8_t* code, int32_t size, char* why = nullptr, int
 // which they are for that stop; false (nothing released) otherwise.
 bool VM_ReleaseStoppedStack(const VMProgramProof& proof, const uint8_t* code, int32_t pc, bool beforeIt,
                             uint8_t* sp, const uint8_t* frame);
+// A program ended by an exception thrown from the builtin called at pc: the
+// call's arguments and what lay below them are still on the stack; releases
+// the strings and values among them. False (nothing released) for any other
+// instruction.
+bool VM_ReleaseThrownStack(const VMProgramProof& proof, const uint8_t* code, int32_t pc, const uint8_t* frame);

@@ -328,6 +328,10 @@ TEST_F(BreakpointTableTest, ProgramsAreCheckedBeforeTheyAreStoredOrRun) {
       {"a scope taken from the stack",
        [](Asm& a) { a.PushI(-1).Word(0xC0050000u).Word(0x80000000u | CheckedVariable()).Ret(); }, false},
       {"a global push without room for its data", [](Asm& a) { a.Word(0xC2090000u).Ret(); }, false},
+      // A local push marked as having extra data of a type that has none:
+      // refused even where no path reaches it, as the last word of the code.
+      {"a local push of a type without data", [](Asm& a) { a.Word(0x4108FFFFu).Exit(); }, false},
+      {"an unreachable local push of a type without data", [](Asm& a) { a.Exit().Word(0x4108FFFFu); }, false},
       {"a branch without its branch form", [](Asm& a) { a.Word(0x16000002u).Exit(); }, false},
       {"a store",
        [](Asm& a) {

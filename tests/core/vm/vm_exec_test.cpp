@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "core/objects/array.h"
+#include "core/code/builtin_table.h"
 #include "core/code/code.h"
 #include "core/errors/console.h"
 #include "core/errors/error_context.h"
@@ -477,6 +478,43 @@ TEST_F(VMTest, MethodValuesOfByteCodeRunWithTheirTargetAsSelf) {
   EXPECT_EQ(VM_TestLog().selves, (std::vector<KKObjectBase*>{target}));
   method->script = nullptr;
   VM_Hooks().methodCode = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Strings on a debugger program's stack are released however it ends (the
+// leak checker sees them otherwise): falling off its end, exit or return
+// with its result, popped on the way, or thrown out of a builtin it called
+// with a string below the call and another as its argument.
+TEST_F(VMTest, ADebuggerProgramLeavesNoStringBehindHoweverItEnds) {
+  VM_Hooks().debugString = [](int32_t index) -> const char* { return index == 0 ? "watched" : nullptr; };
+  int32_t throwId = -1;
+  ASSERT_TRUE(Code_Function_Find("@@throw@@", &throwId));
+  const auto thrower = static_cast<uint32_t>(throwId);
+  const struct {
+    std::vector<uint8_t> words;
+    const char* result;  // null when the program fails
+  } cases[] = {
+      {Words({0xC0070000, 0, 0x07560000}), "watched"},
+      {Words({0xC0070000, 0, 0x07560000, 0x9D000000}), "watched"},
+      {Words({0xC0070000, 0, 0x9C060000}), "watched"},
+      {Words({0xC0070000, 0, 0x9E060000}), ""},
+      {Words({0xC0070000, 0, 0x07560000, 0xC0070000, 0, 0x07560000, 0x0C550000, 0x9C050000}), "watchedwatched"},
+      {Words({0xC0070000, 0, 0xC0070000, 0, 0x07560000, 0xD9020001, thrower, 0x9E050000, 0x9E060000}), nullptr},
+      {Words({0xC0070000, 0, 0x07560000, 0xC0070000, 0, 0x07560000, 0xD9020001, thrower, 0x0C550000, 0x9C050000}),
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    VMBuffer program(c.words.data(), static_cast<int32_t>(c.words.size()), 0, 0);
+    RValue result;
+    EXPECT_EQ(VM_EvaluateProgram(&program, nullptr, nullptr, &result), c.result != nullptr);
+    if (c.result && *c.result) {
+      EXPECT_STREQ(result.Text(), c.result);
+    }
+  }
+  VM_Hooks().debugString = nullptr;
 }
 
 }  // namespace
