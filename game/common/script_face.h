@@ -161,16 +161,23 @@ inline void AssignReal(RValue& out, double value) {
 
 // ---- Builtins -------------------------------------------------------------
 
+// The error line for a name the game's code uses that the runner does not
+// define (damaged or mismatched game code: the game goes on): kind is
+// "builtin" or "builtin variable", outcome what the code gets instead.
+inline void ReportUnknownName(const char* kind, const char* name, const char* outcome) {
+  DebugConsole->Output("%s: error: %s %s is not defined by the runner, %s\n",
+                       g_StackTraceHead ? g_StackTraceHead->name : "game", kind, name, outcome);
+}
+
 // Calls a builtin resolved by the loader with copies of the values; returns
-// its result. A builtin that the runner does not have yet is skipped with a
-// line on the debug console and gives undefined.
+// its result. A name the runner does not define is reported and gives
+// undefined.
 inline RValue CallBuiltin(const CompiledCodeRef& builtin, std::initializer_list<RValue> args,
                           CInstance* self = nullptr, CInstance* other = nullptr) {
   RValue result;
   RValue_ConstructUndefined(&result);
   if (builtin.id < 0 || builtin.id >= g_BuiltinCount) {
-    DebugConsole->Output("%s: builtin %s is not in this runner yet, call skipped\n",
-                         g_StackTraceHead ? g_StackTraceHead->name : "game", builtin.name);
+    ReportUnknownName("builtin", builtin.name, "the call gives undefined");
     return result;
   }
   constexpr int kMaxArgs = 16;
@@ -189,8 +196,7 @@ inline RValue CallBuiltin(const CompiledCodeRef& builtin, std::initializer_list<
 inline void CallBuiltinOn(const CompiledCodeRef& builtin, RValue& result, int argc, RValue** args) {
   if (builtin.id < 0 || builtin.id >= g_BuiltinCount) {
     RValue_AssignUndefined(&result);
-    DebugConsole->Output("%s: builtin %s is not in this runner yet, call skipped\n",
-                         g_StackTraceHead ? g_StackTraceHead->name : "game", builtin.name);
+    ReportUnknownName("builtin", builtin.name, "the call gives undefined");
     return;
   }
   Builtin_Call(nullptr, nullptr, result, argc, builtin.id, args);

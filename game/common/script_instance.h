@@ -30,19 +30,21 @@ inline RValue GetBuiltin(CInstance* self, const char* name, int32_t index = kNoA
   RValue out;
   RValue_ConstructUndefined(&out);
   const int32_t id = BuiltinId(name);
-  if (id < 0 || !self) {
-    DebugConsole->Output("builtin variable %s is not in this runner, read as undefined\n", name);
+  if (id < 0) {
+    ReportUnknownName("builtin variable", name, "read as undefined");
     return out;
   }
+  if (!self) return out;  // no instance to read it on: undefined, as a missing instance reads
   Variable_BuiltIn_Get(self, id, index, &out);
   return out;
 }
 inline void SetBuiltin(CInstance* self, const char* name, const RValue& value, int32_t index = kNoArrayIndex) {
   const int32_t id = BuiltinId(name);
-  if (id < 0 || !self) {
-    DebugConsole->Output("builtin variable %s is not in this runner, write skipped\n", name);
+  if (id < 0) {
+    ReportUnknownName("builtin variable", name, "not written");
     return;
   }
+  if (!self) return;
   Variable_BuiltIn_Set(self, id, index, &value);
 }
 
@@ -127,7 +129,7 @@ inline void SetBuiltinOnStrict(const RValue& target, const char* name, const RVa
                                int32_t index = kNoArrayIndex) {
   const int32_t id = BuiltinId(name);
   if (id < 0) {
-    DebugConsole->Output("builtin variable %s is not in this runner, write skipped\n", name);
+    ReportUnknownName("builtin variable", name, "not written");
     return;
   }
   Variable_SetOnTargetChecked(&target, id, index, &value);

@@ -84,8 +84,7 @@ inline RValue BuiltinGlobal(CInstance* self, const char* name, int32_t index = k
   RValue_ConstructUndefined(&out);
   const int32_t id = Variable_BuiltIn_Find(name);
   if (id < 0) {
-    DebugConsole->Output("%s: %s is not in this runner, read as undefined\n",
-                         g_StackTraceHead ? g_StackTraceHead->name : "obj_camera", name);
+    tql::ReportUnknownName("builtin variable", name, "read as undefined");
     return out;
   }
   Variable_BuiltIn_Get(self, id, index, &out);
@@ -135,13 +134,13 @@ inline RValue MethodOf(KKObjectBase* holder, const CompiledCodeRef& var) {
   return method;
 }
 
-// method(args...) when it is one; a method not in this runner yet is
-// passed over with a line on the debug console, so the call keeps its
-// place and gives undefined. False when skipped.
+// method(args...) when it is one; a value that holds no method is
+// reported as an error and the call gives undefined. False then.
 inline bool CallIfMethodValue(const RValue& method, const char* name, CInstance* self, CInstance* other,
                               std::initializer_list<RValue> values, RValue* out = nullptr) {
   if (!Value_GetMethod(&method)) {
-    DebugConsole->Output("obj_camera: %s is not in this runner yet, call skipped\n", name);
+    DebugConsole->Output("%s: error: %s holds no method, the call gives undefined\n",
+                         g_StackTraceHead ? g_StackTraceHead->name : "obj_camera", name);
     return false;
   }
   std::vector<RValue> copies(values);

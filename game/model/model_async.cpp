@@ -57,7 +57,7 @@ RValue AsyncLoad(CInstance* self) {
   RValue_ConstructUndefined(&out);
   const int32_t id = Variable_BuiltIn_Find("async_load");
   if (id < 0) {
-    DebugConsole->Output("pmf_async_update: async_load is not in this runner, event not read\n");
+    tql::ReportUnknownName("builtin variable", "async_load", "event not read");
     return out;
   }
   Variable_BuiltIn_Get(self, id, kNoArrayIndex, &out);

@@ -152,15 +152,14 @@ inline double DirectionTo(CInstance* self, CInstance* target) {
                                     {RValue(self->x), RValue(self->y), RValue(target->x), RValue(target->y)}));
 }
 
-// instance.name(args...) when the instance holds that method; an instance
-// of an object whose methods are not in this runner yet is passed over
-// with a line on the debug console, so the call keeps its place.
+// instance.name(args...) when the instance holds that method; one that
+// holds none is reported as an error and the call gives nothing.
 inline void CallIfMethod(CInstance* instance, const CompiledCodeRef& name, std::vector<RValue> args,
                          CInstance* caller) {
   if (!instance) return;
   const RValue method = tql::Get(instance, name);
   if (!Value_GetMethod(&method)) {
-    DebugConsole->Output("obj_player: instance %d has no %s, call skipped\n", instance->id, name.name);
+    DebugConsole->Output("obj_player: error: instance %d holds no method %s, the call gives nothing\n", instance->id, name.name);
     return;
   }
   tql::CallMethodOf(instance, name, std::move(args), caller);

@@ -127,7 +127,7 @@ RValue ApplicationSurface(CInstance* self) {
   static int32_t id = -1;
   if (id < 0) id = Variable_BuiltIn_Find("application_surface");
   if (id < 0) {
-    DebugConsole->Output("render: application_surface is not in this runner, its texel size not read\n");
+    tql::ReportUnknownName("builtin variable", "application_surface", "its texel size not read");
     return out;
   }
   Variable_BuiltIn_Get(self, id, kNoArrayIndex, &out);

@@ -45,7 +45,7 @@ RValue ApplicationSurface(CInstance* self) {
   RValue_ConstructUndefined(&out);
   const int32_t id = Variable_BuiltIn_Find("application_surface");
   if (id < 0) {
-    DebugConsole->Output("Init: application_surface is not in this runner, surface not resized\n");
+    tql::ReportUnknownName("builtin variable", "application_surface", "surface not resized");
     return out;
   }
   Variable_BuiltIn_Get(self, id, kNoArrayIndex, &out);

@@ -69,12 +69,12 @@ inline RValue T(CInstance* self, const RValue& key) {
 }
 
 // obj_camera.name(args...), fetched through the director's object; a
-// director without that method yet keeps the call's place with a line on
-// the debug console.
+// director without that method is reported as an error and the call gives
+// nothing.
 inline void CallDirector(CInstance* self, const CompiledCodeRef& name, std::vector<RValue> args) {
   const RValue method = Director(name);
   if (!Value_GetMethod(&method)) {
-    DebugConsole->Output("%s: the director has no %s, call skipped\n",
+    DebugConsole->Output("%s: error: the director holds no method %s, the call gives nothing\n",
                          g_StackTraceHead ? g_StackTraceHead->name : "world", name.name);
     return;
   }

@@ -12,6 +12,7 @@
 #include "core/code/builtin_table.h"
 #include "core/collector_env.h"
 #include "core/errors/console.h"
+#include "support/console_capture.h"
 #include "core/value_makers.h"
 #include "ds/ds_registry.h"
 
@@ -55,22 +56,9 @@ inline RValue CallBuiltin(const char* name, std::initializer_list<RValue> args =
 void DsTest_RegisterBuiltins();
 
 // The main console's lines while it is alive.
-class CapturedConsole : public tagIConsole {
+class CapturedConsole : public ConsoleCapture {
  public:
-  CapturedConsole() : saved_(OutputConsole) { OutputConsole = this; }
-  ~CapturedConsole() override { OutputConsole = saved_; }
-  void Output(const char* format, ...) override {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    text += line;
-  }
-  std::string text;
-
- private:
-  tagIConsole* saved_;
+  CapturedConsole() : ConsoleCapture(OutputConsole) {}
 };
 
 // A temporary game folder and save area for the file tests, removed again

@@ -9,28 +9,9 @@
 #include <vector>
 
 #include "core/errors/console.h"
+#include "support/console_capture.h"
 #include "event_env.h"
 #include "input/gamepad.h"
-
-// One console's lines while the capture lives.
-class ConsoleCapture : public tagIConsole {
- public:
-  explicit ConsoleCapture(tagIConsole*& console) : console_(console), saved_(console) { console = this; }
-  ~ConsoleCapture() override { console_ = saved_; }
-  void Output(const char* format, ...) override {
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    text += line;
-  }
-  std::string text;
-
- private:
-  tagIConsole*& console_;
-  tagIConsole* saved_;
-};
 
 // A connection event as the game saw it.
 struct PadEvent {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/code/builtin_table.h"
+#include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
 #include "core/code/script.h"
 #include "core/code/variable_names.h"
@@ -114,7 +115,14 @@ void Code_ResolveCompiledNames() {
   if (!g_current) return;
   for (CompiledCodeRef** v = g_current->variableRefs; v && *v; ++v)
     (*v)->id = Code_Variable_FindAllocByKind((*v)->name, 0);
-  for (CompiledCodeRef** f = g_current->functionRefs; f && *f; ++f) Code_Function_Find((*f)->name, &(*f)->id);
+  // A name that is neither a builtin nor a script of this data means code
+  // and data that do not belong together: said at load, each call to it
+  // is then reported where it is made.
+  for (CompiledCodeRef** f = g_current->functionRefs; f && *f; ++f) {
+    if (!Code_Function_Find((*f)->name, &(*f)->id))
+      DebugConsole->Output("Load error: the compiled code calls %s, which is neither a builtin nor a script\n",
+                           (*f)->name);
+  }
   for (int32_t i = 0; i < Script_Count(); ++i) {
     CScript* script = Script_Get(i);
     const CompiledScriptEntry* e = script ? Code_CompiledEntry(script->codeIndex) : nullptr;

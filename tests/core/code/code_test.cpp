@@ -14,6 +14,7 @@
 #include "core/vm/vm_debug_info.h"
 #include "game_data_env.h"
 #include "object_env.h"
+#include "support/console_capture.h"
 
 namespace {
 
@@ -84,8 +85,18 @@ TEST_F(CodeTest, CodeEntriesOfTheDataFileFindTheirCompiledFunctions) {
   EXPECT_EQ(Code_CompiledEntry(3), nullptr);
   EXPECT_EQ(Code_CompiledEntry(-1), nullptr);
 
-  Code_ResolveCompiledNames();
+  // The ref names no builtin and no script of this data: a load error names it.
+  std::string lines;
+  {
+    ConsoleCapture capture(DebugConsole);
+    Code_ResolveCompiledNames();
+    lines = capture.text;
+  }
   EXPECT_EQ(g_answerRef.id, -1);  // no script table entry names it yet
+  EXPECT_NE(lines.find("Load error: the compiled code calls tql_Script_code_test_answer, which is neither a "
+                       "builtin nor a script\n"),
+            std::string::npos)
+      << lines;
 }
 
 TEST_F(CodeTest, CodeObjectsRunTheirCompiledFunction) {
