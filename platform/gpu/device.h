@@ -68,7 +68,8 @@ class Device {
   // The back buffer is drawn into, cleared and read back like any target; it
   // is not sampled or written by UpdateTexture. With the window's size it is
   // the window's own framebuffer, which present only swaps; where that keeps
-  // all an RGBA8 target with a D24S8 depth buffer does (alpha included), its
+  // all an RGBA8 target with a D24S8 depth buffer does (alpha included, and
+  // its pixels from one present to the next: a window of one buffer), its
   // depth-stencil buffer is offered too (GetBackBufferDepth, none otherwise),
   // the only depth view that can be bound with it. Bound without one it has
   // no depth or stencil buffer; other colour targets cannot join it.

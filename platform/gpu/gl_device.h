@@ -255,7 +255,8 @@ class GlDevice final : public Device {
   TextureHandle back_buffer_depth_;
   DepthStencilViewHandle back_buffer_depth_view_;
   // Whether the window's framebuffer holds all that an RGBA8 target with a
-  // D24S8 depth buffer does, alpha included (asked once): only then is its
+  // D24S8 depth buffer does, alpha included, and keeps its pixels across a
+  // present (asked once): only then is its
   // depth buffer offered with the back buffer.
   bool window_holds_target_ = false;
 };

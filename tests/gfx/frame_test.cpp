@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "core/memory/memory_manager.h"
 #include "gfx_fixture.h"
@@ -106,6 +107,69 @@ TEST_F(FrameTest, ThePresentCopiesTheScreenTextureAndKeepsThePresentedFrameOnce)
     EXPECT_FALSE(GR_D3D_TakePresentedFrame(&presented, &w, &h));
   }
   g_Display.anti_aliasing = 0;
+}
+
+// Where the window keeps all the screen does (an off-screen window: alpha,
+// depth, one buffer), a frame after a plain present is drawn straight into
+// the window and the present copies nothing; a present that needs its copy
+// after all (fog at the present here; a user shader likewise) copies from
+// what the window holds. The same frames, each forced onto the screen's own
+// texture, present the same pixels, and the screen reads the same between
+// frames. The frames never clear, so what one leaves is under the next,
+// across every change of path; the rectangles sit off the pixel grid and
+// blend, where the two paths' rasterising could part.
+TEST_F(FrameTest, FramesDrawnIntoTheWindowPresentAsThroughTheScreenTexture) {
+  Start();
+  if (!GR_D3D_Device()->GetBackBufferDepth().valid()) GTEST_SKIP() << "the window does not hold the screen";
+  const uint32_t texels[4] = {Rgba(250, 10, 20), Rgba(10, 240, 30, 128), Rgba(5, 6, 250, 60), Rgba(200, 200, 9)};
+  D3DTexture* texture = GR_D3D_CreateTextureFromPixels(texels, sizeof(texels), 2, 2, nullptr, kSurfaceRGBA8);
+  ASSERT_NE(texture, nullptr);
+  // Which frames end with fog on at the present.
+  const bool fogged[] = {false, false, false, true, true, false, false, false};
+  struct Frames {
+    std::vector<std::vector<uint32_t>> presented, screen;
+    std::vector<bool> inWindow;
+  };
+  auto run = [&](bool forceTexture) {
+    Frames out;
+    GR_D3D_RecreateScreenTexture();
+    GR_D3D_NotePresentCopy(false);
+    for (size_t i = 0; i < std::size(fogged); ++i) {
+      if (forceTexture) GR_D3D_NotePresentCopy(false);
+      GR_D3D_ReadNextPresent();
+      EXPECT_TRUE(GR_D3D_Start_Frame());
+      out.inWindow.push_back(GR_D3D_ScreenIsWindow());
+      const float f = static_cast<float>(i);
+      if (i == 0) GR_D3D_Clear(Rgba(30, 40, 50), 1.0f, 0, 7);
+      Rect(2.5f + f, 3.25f, 12.75f + f, 9.5f + f, Rgba(static_cast<uint8_t>(20 * i), 200, 90, 160));
+      TexturedRect(texture, 7.3f, 11.6f + f, 27.1f - f, 30.4f);
+      g_RenderStateManager.SetRenderState(kRS_FogEnable, fogged[i] ? 1 : 0);
+      EXPECT_TRUE(GR_D3D_End_Frame(true));
+      g_RenderStateManager.SetRenderState(kRS_FogEnable, 0);
+      std::vector<uint8_t> bytes;
+      int w = 0, h = 0;
+      EXPECT_TRUE(GR_D3D_TakePresentedFrame(&bytes, &w, &h));
+      std::vector<uint32_t> frame(bytes.size() / 4);
+      std::memcpy(frame.data(), bytes.data(), bytes.size());
+      out.presented.push_back(frame);
+      out.screen.push_back(Read(GR_D3D_ScreenTexture()));
+    }
+    return out;
+  };
+  const Frames through = run(true);
+  const Frames direct = run(false);
+  EXPECT_EQ(through.inWindow, std::vector<bool>(std::size(fogged), false));
+  // The first frame follows no present; the one after a fogged present
+  // stays on the texture.
+  EXPECT_EQ(direct.inWindow, (std::vector<bool>{false, true, true, true, false, false, true, true}));
+  for (size_t i = 0; i < std::size(fogged); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(direct.presented[i], through.presented[i]);
+    EXPECT_EQ(direct.screen[i], through.screen[i]);
+  }
+  // The scene is not one colour: the comparison can see a difference.
+  EXPECT_NE(through.presented.back()[5 * kSize + 5], through.presented.back()[20 * kSize + 15]);
+  GR_D3D_FreeTexture(texture);
 }
 
 TEST_F(FrameTest, DeviceLossRemakesEverythingAndTexturesOnNextUse) {
