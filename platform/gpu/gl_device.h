@@ -19,6 +19,10 @@ struct GlTexture {
   // The window's own framebuffer standing as the back buffer: no GL texture,
   // drawn into through framebuffer 0 and read from it.
   bool window = false;
+  // The texture holds only the colour of its last whole clear: nothing has
+  // drawn into it or written it since. Kept by the device as it writes.
+  mutable bool cleared = false;
+  mutable float clear_rgba[4] = {};
 };
 struct GlView {
   TextureHandle texture;
@@ -72,6 +76,7 @@ class GlDevice final : public Device {
   Result ResizeSwapChain(int width, int height) override;
   Result SetFullscreenState(bool fullscreen) override;
   bool GetFullscreenState() const override { return fullscreen_; }
+  bool GetClearColour(TextureHandle texture, float rgba[4]) const override;
   TextureHandle GetBackBuffer() const override { return back_buffer_; }
   RenderTargetViewHandle GetBackBufferTarget() const override { return back_buffer_target_; }
   DepthStencilViewHandle GetBackBufferDepth() const override { return back_buffer_depth_view_; }

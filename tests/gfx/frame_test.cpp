@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 #include "core/memory/memory_manager.h"
@@ -170,6 +171,73 @@ TEST_F(FrameTest, FramesDrawnIntoTheWindowPresentAsThroughTheScreenTexture) {
   // The scene is not one colour: the comparison can see a difference.
   EXPECT_NE(through.presented.back()[5 * kSize + 5], through.presented.back()[20 * kSize + 15]);
   GR_D3D_FreeTexture(texture);
+}
+
+// A texture holding only the colour of its last clear, copied over the
+// whole target with nothing to change its texels, is drawn as a clear of the
+// target: the same pixels as the copy. Anything that could make them differ
+// is drawn as the copy.
+TEST_F(FrameTest, ACopyOfATextureHoldingOnlyItsClearIsDrawnAsAClear) {
+  Start();
+  D3DTexture* source = GR_D3D_NewTexture(kSize, kSize, 1, kNewRenderTarget, kSurfaceRGBA8);
+  D3DTexture* copied = GR_D3D_NewTexture(kSize, kSize, 1, kNewRenderTarget, kSurfaceRGBA8);
+  ASSERT_TRUE(GR_D3D_Start_Frame());
+  const uint32_t colour = Rgba(10, 200, 30, 128);
+  auto clearSource = [&] {
+    GR_D3D_SetRenderTarget(0, source);
+    GR_D3D_Clear(colour, 1.0f, 0, 1);
+    GR_D3D_SetRenderTarget(0, GR_D3D_ScreenTexture());
+  };
+  g_RenderStateManager.SetRenderState(kRS_BlendEnable, 0);
+  // The copy as drawn, for the pixels to match.
+  clearSource();
+  GR_D3D_SetRenderTarget(0, copied);
+  GR_D3D_Clear(Rgba(1, 2, 3), 1.0f, 0, 1);
+  TexturedRect(source, 0, 0, kSize, kSize);
+  GR_Batch_Flush();
+  GR_D3D_SetRenderTarget(0, GR_D3D_ScreenTexture());
+  const std::vector<uint32_t> expected = Read(copied);
+  EXPECT_EQ(expected, std::vector<uint32_t>(expected.size(), colour));
+  GR_D3D_Clear(Rgba(1, 2, 3), 1.0f, 0, 1);
+  clearSource();
+  EXPECT_TRUE(GR_D3D_DrawAsClear(source, 0, 0, kSize, kSize));
+  EXPECT_EQ(Read(GR_D3D_ScreenTexture()), expected);
+
+  struct Case {
+    const char* name;
+    std::function<void()> change, undo;
+    float w;
+  };
+  const Case cases[] = {
+      {"drawn into", [&] {
+         GR_D3D_SetRenderTarget(0, source);
+         Rect(3, 3, 4, 4, colour);
+         GR_Batch_Flush();
+         GR_D3D_SetRenderTarget(0, GR_D3D_ScreenTexture());
+       }, [] {}, kSize},
+      {"written", [&] {
+         const uint32_t texel = colour;
+         GR_D3D_Device()->UpdateTexture(source->objects->texture, 0, {0, 0, 1, 1}, &texel, 4);
+       }, [] {}, kSize},
+      {"part of the target", [] {}, [] {}, kSize / 2.0f},
+      {"blending", [] { g_RenderStateManager.SetRenderState(kRS_BlendEnable, 1); },
+       [] { g_RenderStateManager.SetRenderState(kRS_BlendEnable, 0); }, kSize},
+      {"fog", [] { g_RenderStateManager.SetRenderState(kRS_FogEnable, 1); },
+       [] { g_RenderStateManager.SetRenderState(kRS_FogEnable, 0); }, kSize},
+      {"a channel masked", [] { g_RenderStateManager.SetRenderState(kRS_ColorWriteEnable, 7); },
+       [] { g_RenderStateManager.SetRenderState(kRS_ColorWriteEnable, 15); }, kSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearSource();
+    c.change();
+    EXPECT_FALSE(GR_D3D_DrawAsClear(source, 0, 0, c.w, kSize));
+    c.undo();
+  }
+  GR_D3D_End_Frame(false);
+  g_RenderStateManager.SetRenderState(kRS_BlendEnable, 1);
+  GR_D3D_FreeTexture(source);
+  GR_D3D_FreeTexture(copied);
 }
 
 TEST_F(FrameTest, DeviceLossRemakesEverythingAndTexturesOnNextUse) {
