@@ -19,9 +19,13 @@
 #                             frame, also shown in milliseconds), under the
 #                             offscreen driver and, where Xvfb is installed,
 #                             under an X display of its own. The runner runs
-#                             twice: drawing straight to the window as the
-#                             peer does (application_surface_enable(false)),
-#                             then through its application surface. The peer
+#                             twice: through its application surface, its
+#                             default and the main row, then drawing straight
+#                             to the window as the peer does
+#                             (application_surface_enable(false)). With
+#                             BUNNY_BEFORE naming another runner binary (an
+#                             older build, say), that one runs through its
+#                             surface too, first in each round. The peer
 #                             runs only where `love` is installed (apt-get
 #                             install love), from BUNNY_PEER (default
 #                             ../shared/peers/love-bunnymark beside the tree).
@@ -33,7 +37,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 build=${BUNNY_BUILD:-build/bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKK_BUILD_TESTS=OFF -DKK_BUILD_BENCH=ON >/dev/null
+# A tree configured already keeps its own options.
+[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKK_BUILD_TESTS=OFF -DKK_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --target runner make_game_data bench_gfx_draw >/dev/null
 work=$(mktemp -d)
 xserver=""
@@ -69,8 +74,9 @@ if command -v love >/dev/null 2>&1 && [ -f "$peer/main.lua" ]; then havePeer=yes
 # The frame rate of one run, or "-" when it printed none.
 # $2 is "on" (the application surface, copied to the window) or "off" (the
 # sprites drawn straight to the window, as the peer draws them).
+# $3, if given, is the runner binary (default the build's).
 runner_fps() {
-  BUNNY_SURFACE=$2 BUNNY_WARMUP=$warmup BUNNY_FRAMES=$frames "$build/src/runner" -game "$work/like$1.win" 2>&1 |
+  BUNNY_SURFACE=$2 BUNNY_WARMUP=$warmup BUNNY_FRAMES=$frames "${3:-$build/src/runner}" -game "$work/like$1.win" 2>&1 |
     sed -n 's/^bunnymark: .* s, \([0-9.]*\) frames per second$/\1/p' | tail -n 1 | grep . || echo -
 }
 peer_fps() {
@@ -113,23 +119,28 @@ if command -v Xvfb >/dev/null 2>&1; then
 fi
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
-# "runner": straight to the window, the peer's work; "surface": through the
-# application surface, the runner's default.
-printf '%-10s %7s %6s %12s %12s %12s %7s %7s\n' driver sprites round runner surface peer ratio surface
+before=${BUNNY_BEFORE:-}
+# Each figure in milliseconds for the empty frame, else frames per second.
+figure() {
+  if [ "$1" -eq 0 ]; then ms "$2"; elif [ "$2" = - ]; then echo -; else echo "$2 fps"; fi
+}
+# "surface": through the application surface, the runner's default;
+# "straight": straight to the window, the peer's work; "before": BUNNY_BEFORE
+# through its surface. Each row ends with the load when it was taken.
+printf '%-10s %7s %5s %12s %12s %12s %12s %8s %8s %8s %s\n' driver sprites round surface straight peer before \
+  surf/peer str/peer bef/peer load
 for driver in $drivers; do
   for n in $counts; do
     round=1
     while [ "$round" -le "${BUNNY_ROUNDS:-2}" ]; do
-      r=$(on "$driver" runner_fps "$n" off)
+      b=-
+      [ -n "$before" ] && b=$(on "$driver" runner_fps "$n" on "$before")
       s=$(on "$driver" runner_fps "$n" on)
+      r=$(on "$driver" runner_fps "$n" off)
       p=$(on "$driver" peer_fps "$n")
-      if [ "$n" -eq 0 ]; then
-        printf '%-10s %7s %6s %12s %12s %12s %7s %7s\n' "$driver" "empty" "$round" "$(ms "$r")" "$(ms "$s")" \
-          "$(ms "$p")" "$(ratio "$r" "$p")" "$(ratio "$s" "$p")"
-      else
-        printf '%-10s %7s %6s %12s %12s %12s %7s %7s\n' "$driver" "$n" "$round" "$r fps" "$s fps" "$p fps" \
-          "$(ratio "$r" "$p")" "$(ratio "$s" "$p")"
-      fi
+      printf '%-10s %7s %5s %12s %12s %12s %12s %8s %8s %8s %s\n' "$driver" "$n" "$round" "$(figure "$n" "$s")" \
+        "$(figure "$n" "$r")" "$(figure "$n" "$p")" "$(figure "$n" "$b")" "$(ratio "$s" "$p")" \
+        "$(ratio "$r" "$p")" "$(ratio "$b" "$p")" "$(cut -d' ' -f1 /proc/loadavg)"
       round=$((round + 1))
     done
   done

@@ -68,11 +68,16 @@ class Device {
   // The back buffer is drawn into, cleared and read back like any target; it
   // is not sampled or written by UpdateTexture. With the window's size it is
   // the window's own framebuffer, which present only swaps; where that keeps
-  // all an RGBA8 target with a D24S8 depth buffer does (alpha included), its
+  // all an RGBA8 target with a D24S8 depth buffer does (alpha included, and
+  // its pixels from one present to the next: a window of one buffer), its
   // depth-stencil buffer is offered too (GetBackBufferDepth, none otherwise),
   // the only depth view that can be bound with it. Bound without one it has
   // no depth or stencil buffer; other colour targets cannot join it.
   virtual TextureHandle GetBackBuffer() const = 0;
+  // Whether a texture of one level and one sample holds nothing but the
+  // colour its last clear gave the whole of it (nothing drawn into it,
+  // uploaded or resolved into it since), and that colour as it was given.
+  virtual bool GetClearColour(TextureHandle texture, float rgba[4]) const = 0;
   virtual RenderTargetViewHandle GetBackBufferTarget() const = 0;
   virtual DepthStencilViewHandle GetBackBufferDepth() const = 0;
   // Shows the back buffer; sync_interval 0 does not wait for the vertical

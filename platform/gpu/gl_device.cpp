@@ -55,7 +55,9 @@ bool GlDevice::Init(std::string* error) {
                                                &depth_bits);
   gl_.GetNamedFramebufferAttachmentParameteriv(0, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
                                                &stencil_bits);
-  window_holds_target_ = alpha_bits == 8 && depth_bits == 24 && stencil_bits == 8;
+  // Only a window of one buffer keeps its pixels across a present, as a
+  // target does.
+  window_holds_target_ = !double_buffered && alpha_bits == 8 && depth_bits == 24 && stencil_bits == 8;
   gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, draw_fbo_);
   default_sampler_ = MakeSampler(SamplerDesc{});
   for (int stage = 0; stage < kTextureStages; ++stage) SetSampler(stage, {});

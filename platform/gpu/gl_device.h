@@ -19,6 +19,10 @@ struct GlTexture {
   // The window's own framebuffer standing as the back buffer: no GL texture,
   // drawn into through framebuffer 0 and read from it.
   bool window = false;
+  // The texture holds only the colour of its last whole clear: nothing has
+  // drawn into it or written it since. Kept by the device as it writes.
+  mutable bool cleared = false;
+  mutable float clear_rgba[4] = {};
 };
 struct GlView {
   TextureHandle texture;
@@ -72,6 +76,7 @@ class GlDevice final : public Device {
   Result ResizeSwapChain(int width, int height) override;
   Result SetFullscreenState(bool fullscreen) override;
   bool GetFullscreenState() const override { return fullscreen_; }
+  bool GetClearColour(TextureHandle texture, float rgba[4]) const override;
   TextureHandle GetBackBuffer() const override { return back_buffer_; }
   RenderTargetViewHandle GetBackBufferTarget() const override { return back_buffer_target_; }
   DepthStencilViewHandle GetBackBufferDepth() const override { return back_buffer_depth_view_; }
@@ -255,7 +260,8 @@ class GlDevice final : public Device {
   TextureHandle back_buffer_depth_;
   DepthStencilViewHandle back_buffer_depth_view_;
   // Whether the window's framebuffer holds all that an RGBA8 target with a
-  // D24S8 depth buffer does, alpha included (asked once): only then is its
+  // D24S8 depth buffer does, alpha included, and keeps its pixels across a
+  // present (asked once): only then is its
   // depth buffer offered with the back buffer.
   bool window_holds_target_ = false;
 };

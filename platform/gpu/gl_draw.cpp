@@ -157,6 +157,8 @@ void GlDevice::ClearRenderTarget(RenderTargetViewHandle view, const float rgba[4
   const GlTexture* t = ViewTexture(v);
   if (!t || !rgba || lost_) return;
   ApplyRenderTargets();
+  t->cleared = !t->window && v->level == 0 && t->desc.mip_levels == 1 && t->desc.sample_count == 1;
+  std::copy(rgba, rgba + 4, t->clear_rgba);
   if (t->window) {
     PrepareClear(0);
     gl_.ClearNamedFramebufferfv(0, GL_COLOR, 0, rgba);
@@ -203,6 +205,8 @@ void GlDevice::Draw(Topology topology, uint32_t vertex_count, uint32_t first_ver
   const GlBuffer* vb = buffers_.Get(vertex_buffer_);
   if (!layout || !vb || vb->mapped || vb->desc.bind != kBindVertexBuffer) return;
   ApplyRenderTargets();
+  for (int i = 0; i < target_count_; ++i)
+    if (const GlTexture* t = ViewTexture(rtvs_.Get(targets_[i]))) t->cleared = false;
   gl_.VertexArrayVertexBuffer(layout->vao, 0, vb->name, vertex_offset_, static_cast<GLsizei>(vertex_stride_));
   gl_.BindVertexArray(layout->vao);
   GLenum mode = GlTopology(topology);
@@ -230,6 +234,13 @@ void GlDevice::Draw(Topology topology, uint32_t vertex_count, uint32_t first_ver
       unsubmitted_vertices_ = 0;
     }
   }
+}
+
+bool GlDevice::GetClearColour(TextureHandle texture, float rgba[4]) const {
+  const GlTexture* t = textures_.Get(texture);
+  if (!t || !t->cleared || !rgba) return false;
+  std::copy(t->clear_rgba, t->clear_rgba + 4, rgba);
+  return true;
 }
 
 }  // namespace gpu

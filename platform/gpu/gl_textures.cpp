@@ -103,6 +103,7 @@ Result GlDevice::UpdateTexture(TextureHandle texture, int level, const Rect& rec
     return Result::kInvalidArg;
   if (row_pitch < RowBytes(t->desc.format, rect)) return Result::kInvalidArg;
   if (lost_) return Result::kDeviceRemoved;
+  t->cleared = false;
   return UploadRect(*t, level, rect, data, row_pitch);
 }
 
@@ -204,6 +205,7 @@ Result GlDevice::ResolveTexture(TextureHandle dest, TextureHandle source) {
       d->desc.height != s->desc.height || s->desc.format == Format::kD24S8)
     return Result::kInvalidArg;
   if (lost_) return Result::kDeviceRemoved;
+  d->cleared = false;
   Attach(scratch_read_fbo_, GL_COLOR_ATTACHMENT0, s, 0);
   Attach(scratch_draw_fbo_, GL_COLOR_ATTACHMENT0, d, 0);
   gl_.Disable(GL_SCISSOR_TEST);

@@ -72,6 +72,7 @@ class NoopDevice final : public Device {
   }
   bool GetFullscreenState() const override { return fullscreen_; }
   TextureHandle GetBackBuffer() const override { return back_buffer_; }
+  bool GetClearColour(TextureHandle, float*) const override { return false; }
   RenderTargetViewHandle GetBackBufferTarget() const override { return back_target_; }
   DepthStencilViewHandle GetBackBufferDepth() const override { return {}; }
   Result Present(int) override {

@@ -1,8 +1,13 @@
 // Clearing the bound targets: the whole target at once, or, when the
-// viewport covers only part of it, by drawing a quad over the viewport.
+// viewport covers only part of it, by drawing a quad over the viewport. And
+// the copy of a texture that holds one colour over a whole target, done as a
+// clear.
+#include <cmath>
+
 #include "gfx/batch.h"
 #include "gfx/display.h"
 #include "gfx/render_state.h"
+#include "gfx/shader_select.h"
 #include "gfx/state_cache.h"
 #include "gfx/texture.h"
 #include "gfx/transform.h"
@@ -99,4 +104,77 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
   for (int i = 0; i < 3; ++i) GR_D3D_SetMatrix(i, saved[i]);
   D3DStateCache_RestoreValues();
   GR_D3D_ResumeShader(shader);
+}
+
+namespace {
+
+// Where the current transform and viewport put a point, in target pixels;
+// false where it falls outside the depth range or behind the eye.
+bool ToTarget(float x, float y, float z, const DeviceViewport& vp, float* px, float* py) {
+  const Matrix44& m = GR_D3D_GetMatrices()[kMatrixWorldViewProjection];
+  const float cx = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
+  const float cy = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
+  const float cz = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
+  const float cw = x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3];
+  if (!(cw > 0) || !(cz >= 0) || !(cz <= cw)) return false;
+  *px = static_cast<float>(vp.x) + (cx / cw + 1) * 0.5f * static_cast<float>(vp.w);
+  *py = static_cast<float>(vp.y) + (1 - cy / cw) * 0.5f * static_cast<float>(vp.h);
+  return true;
+}
+
+bool Near(float a, float b) {
+  return std::fabs(a - b) <= 0.25f;
+}
+
+}  // namespace
+
+bool GR_D3D_DrawAsClear(D3DTexture* source, float x, float y, float w, float h) {
+  gpu::Device* device = GR_D3D_Device();
+  if (device == nullptr || source == nullptr || source->objects == nullptr || source->format != kSurfaceRGBA8)
+    return false;
+  // The copy's pixels are the texels as they are: no blend, alpha test, fog,
+  // user shader or masked channel, and one RGBA8 target.
+  const RenderStateManager& rs = g_RenderStateManager;
+  if (rs.GetRenderState(kRS_BlendEnable) != 0 || rs.GetRenderState(kRS_AlphaTestEnable) != 0 ||
+      rs.GetRenderState(kRS_FogEnable) != 0 || rs.GetRenderState(kRS_ColorWriteEnable) != 15 ||
+      Shader_Current() != nullptr)
+    return false;
+  D3DTexture* target = GR_D3D_GetRenderTarget(0);
+  if (target == nullptr || target == source || target->format != kSurfaceRGBA8) return false;
+  for (int slot = 1; slot < gpu::kMaxRenderTargets; ++slot)
+    if (GR_D3D_GetRenderTarget(slot) != nullptr) return false;
+  float rgba[4];
+  if (!device->GetClearColour(source->objects->texture, rgba)) return false;
+  // A colour of whole bytes, as the clear below gives.
+  uint32_t colour = 0;
+  for (int i = 0; i < 4; ++i) {
+    const long byte = std::lround(rgba[i] * 255.0f);
+    if (byte < 0 || byte > 255 || static_cast<float>(byte) / 255.0f != rgba[i]) return false;
+    colour |= static_cast<uint32_t>(byte) << (8 * i);
+  }
+  // The quad covers every pixel centre of the target (the viewport, and with
+  // it the scissor, being the whole target).
+  int tw = 0, th = 0;
+  GR_D3D_RenderTargetSize(&tw, &th);
+  const DeviceViewport vp = Transform_GetDeviceViewport();
+  if (vp.x != 0 || vp.y != 0 || vp.w != tw || vp.h != th) return false;
+  const float xs[2] = {x, x + w}, ys[2] = {y, y + h};
+  const float z = GR_GetDepth();
+  for (float cx : xs) {
+    for (float cy : ys) {
+      float px, py;
+      if (!ToTarget(cx, cy, z, vp, &px, &py)) return false;
+      if (!(Near(px, 0) || Near(px, static_cast<float>(tw))) || !(Near(py, 0) || Near(py, static_cast<float>(th))))
+        return false;
+    }
+  }
+  float ax, ay, bx, by;
+  ToTarget(xs[0], ys[0], z, vp, &ax, &ay);
+  ToTarget(xs[1], ys[1], z, vp, &bx, &by);
+  if (Near(ax, bx) || Near(ay, by)) return false;
+  float cx, cy;
+  ToTarget(xs[0], ys[1], z, vp, &cx, &cy);
+  if (!Near(cx, ax) || !Near(cy, by)) return false;  // turned a quarter: not the rectangle
+  GR_D3D_Clear(colour, 1.0f, 0, 1);
+  return true;
 }

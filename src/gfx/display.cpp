@@ -263,6 +263,7 @@ void GR_D3D_ResizeSwapChain(platform::Window* window, int width, int height, uin
     D().swap_chain = gpu::Succeeded(r);
   } else {
     DebugConsole->Output("Resizing swap chain...\n");
+    GR_D3D_ReturnScreenTexture(true);
     device->SetRenderTargets(0, nullptr, {});
     gpu::Result r = device->ResizeSwapChain(width, height);
     if (r != gpu::Result::kDeviceRemoved) {
@@ -387,6 +388,7 @@ bool GR_D3D_Start_Frame() {
   ProfilerPush(25);
   if (!g_Display.frame_begun) {
     GR_D3D_ResetStageTextures();
+    GR_D3D_ChooseScreenTarget();
     GR_D3D_SetRenderTarget(0, GR_D3D_ScreenTexture());
     g_Display.frame_begun = true;
     if (D().hooks.overlay_begin_frame) D().hooks.overlay_begin_frame();
@@ -419,6 +421,20 @@ bool GR_D3D_End_Frame(bool present) {
 void GR_D3D_BlitScreenTexture() {
   D3DTexture* screen = GR_D3D_ScreenTexture();
   if (GR_D3D_Device() == nullptr || screen == nullptr) return;
+  // A plain copy is the texture's pixels unchanged: the copy's own states
+  // leave only a user shader and fog to change them.
+  const bool plain = Shader_Current() == nullptr && g_RenderStateManager.GetRenderState(kRS_FogEnable) == 0;
+  GR_D3D_NotePresentCopy(plain);
+  if (GR_D3D_ScreenIsWindow()) {
+    GR_Batch_Flush();
+    if (plain) {
+      GR_D3D_SetD3DViewport(0, 0, g_Display.window_width, g_Display.window_height);
+      return;
+    }
+    // Drawn into the window already: the copy after all starts from what the
+    // window holds.
+    GR_D3D_ReturnScreenTexture(true);
+  }
   GR_D3D_PushRenderTargets();
   for (int slot = 0; slot < 4; ++slot) GR_D3D_SetRenderTarget(slot, nullptr);
   Matrix44 saved[3];

@@ -179,3 +179,11 @@ const DisplayHooks& GR_D3D_GetHooks();
 // wholly when the viewport covers the target, else by drawing over the
 // viewport only.
 void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags);
+// Draws the whole of `source` stretched over (x, y, w, h) in the current view
+// as a clear of the bound target, when that is the same picture: the source
+// holds only the colour of its last clear, the rectangle covers the whole
+// target and nothing (blend, alpha test, fog, a user shader, a write mask)
+// changes the texels on the way. A clear waits on nothing, where sampling a
+// texture a software rasteriser still draws into waits for it. Answers
+// whether it drew.
+bool GR_D3D_DrawAsClear(struct D3DTexture* source, float x, float y, float w, float h);

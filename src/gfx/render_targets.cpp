@@ -2,6 +2,7 @@
 // empty-stage texture bound where a stage has none, and the window-sized
 // screen texture every frame is drawn into).
 #include <cstring>
+#include <vector>
 
 #include "core/errors/console.h"
 #include "gfx/batch.h"
@@ -25,6 +26,12 @@ struct Bindings {
   D3DTexture* empty_stage = nullptr;
   D3DTexture* screen = nullptr;
   int swaps = 0;
+  // While a frame is drawn straight into the window, the screen's own
+  // objects wait here and the screen names the window's buffers.
+  D3DTextureObjects* screen_own = nullptr;
+  D3DTextureObjects window;
+  // The last present copied the screen plainly (no shader, no fog).
+  bool plain_present = false;
 };
 
 Bindings& B() {
@@ -249,11 +256,13 @@ void FreeSpecial(D3DTexture** slot) {
 }  // namespace
 
 void GR_D3D_RecreateScreenTexture() {
+  GR_D3D_ReturnScreenTexture(false);
   FreeSpecial(&B().screen);
   GR_D3D_CreateScreenTexture();
 }
 
 void GR_D3D_FreeSpecialTextures() {
+  GR_D3D_ReturnScreenTexture(false);
   FreeSpecial(&B().empty_stage);
   FreeSpecial(&B().screen);
 }
@@ -266,6 +275,66 @@ void GR_D3D_RecreateSpecialTextures() {
 
 D3DTexture* GR_D3D_ScreenTexture() {
   return B().screen;
+}
+
+namespace {
+
+// The window's pixels into the screen's own texture (the window's rows
+// turned top-first by the read), so that it goes on from where the window is.
+void CopyWindowIntoOwn(gpu::Device* device, D3DTextureObjects* own) {
+  const gpu::TextureDesc* desc = device->GetTextureDesc(device->GetBackBuffer());
+  if (desc == nullptr || desc->width != own->desc.width || desc->height != own->desc.height) return;
+  std::vector<uint8_t> pixels(static_cast<size_t>(desc->width) * desc->height * 4);
+  const gpu::Rect all{0, 0, desc->width, desc->height};
+  if (gpu::Failed(device->ReadTexture(device->GetBackBuffer(), 0, all, pixels.data(),
+                                      static_cast<uint32_t>(pixels.size()))))
+    return;
+  GR_D3D_CHECK(device->UpdateTexture(own->texture, 0, all, pixels.data(), static_cast<uint32_t>(desc->width) * 4),
+               "GR_D3D_Context->UpdateSubresource");
+}
+
+}  // namespace
+
+void GR_D3D_ChooseScreenTarget() {
+  Bindings& b = B();
+  D3DTexture* screen = b.screen;
+  gpu::Device* device = GR_D3D_Device();
+  if (screen == nullptr || device == nullptr) return;
+  D3DTextureObjects* own = b.screen_own != nullptr ? b.screen_own : screen->objects;
+  const gpu::TextureHandle back = device->GetBackBuffer();
+  const gpu::TextureDesc* desc = device->GetTextureDesc(back);
+  const gpu::DepthStencilViewHandle depth = device->GetBackBufferDepth();
+  const bool want = b.plain_present && g_Display.anti_aliasing < 1 && own != nullptr &&
+                    !(own->flags & kObjHasTwin) && desc != nullptr && desc->format == gpu::Format::kRGBA8 &&
+                    desc->width == screen->width && desc->height == screen->height && depth.valid();
+  if (!want) return GR_D3D_ReturnScreenTexture(true);
+  // Made afresh each frame: a resized swap chain has new handles.
+  D3DTextureObjects& w = b.window;
+  w = D3DTextureObjects{};
+  w.desc = *desc;
+  w.texture = back;
+  w.target_view = device->GetBackBufferTarget();
+  if (screen->flags & kTexHasDepth) w.depth_view = depth;
+  b.screen_own = own;
+  screen->objects = &w;
+}
+
+bool GR_D3D_ScreenIsWindow() {
+  return B().screen_own != nullptr;
+}
+
+void GR_D3D_ReturnScreenTexture(bool keepPixels) {
+  Bindings& b = B();
+  if (b.screen_own == nullptr) return;
+  gpu::Device* device = GR_D3D_Device();
+  if (keepPixels && device != nullptr) CopyWindowIntoOwn(device, b.screen_own);
+  b.screen->objects = b.screen_own;
+  b.screen_own = nullptr;
+  if (RenderTargets_IsBound(b.screen)) GR_D3D_ApplyRenderTargets();
+}
+
+void GR_D3D_NotePresentCopy(bool plain) {
+  B().plain_present = plain;
 }
 D3DTexture* GR_D3D_EmptyStageTexture() {
   return B().empty_stage;

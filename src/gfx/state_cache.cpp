@@ -51,6 +51,7 @@ struct StateCache {
   gpu::DepthStencilStateHandle depth;
   gpu::RasterizerStateHandle rasterizer;
   gpu::SamplerStateHandle samplers[kSamplerStageCount];
+  gpu::SamplerDesc sampler_descs[kSamplerStageCount];  // what each of samplers was made from
   gpu::BufferHandle matrices, vertex_material, lighting, pixel_material;
 };
 
@@ -209,8 +210,6 @@ void FlushSamplers() {
   for (int stage = 0; stage < kSamplerStageCount; ++stage) {
     uint32_t bit = kCacheSampler0 << stage;
     if (!(c.dirty & bit)) continue;
-    device->DestroyState(c.samplers[stage]);
-    c.samplers[stage] = {};
     gpu::SamplerDesc desc;
     if (v.mip[stage] == 2) {
       desc.filter = gpu::kFilterAnisotropic;
@@ -228,9 +227,18 @@ void FlushSamplers() {
     desc.max_anisotropy = static_cast<uint32_t>(v.max_aniso[stage] < 1 ? 1 : v.max_aniso[stage]);
     desc.min_lod = v.min_mip[stage];
     desc.max_lod = v.max_mip[stage];
+    c.dirty &= ~bit;
+    // A stage marked for a texture bound anew mostly asks for the sampler it
+    // has: that one is bound again rather than made again.
+    if (c.samplers[stage].valid() && std::memcmp(&desc, &c.sampler_descs[stage], sizeof desc) == 0) {
+      device->SetSampler(stage, c.samplers[stage]);
+      continue;
+    }
+    device->DestroyState(c.samplers[stage]);
+    c.samplers[stage] = {};
+    c.sampler_descs[stage] = desc;
     GR_D3D_CHECK(device->CreateSamplerState(desc, &c.samplers[stage]), "");
     device->SetSampler(stage, c.samplers[stage]);
-    c.dirty &= ~bit;
   }
 }
 

@@ -170,6 +170,20 @@ void GR_D3D_RecreateScreenTexture();
 void GR_D3D_FreeSpecialTextures();
 void GR_D3D_RecreateSpecialTextures();
 D3DTexture* GR_D3D_ScreenTexture();
+// At a frame's start: the screen is the window's own framebuffer from here
+// on when that holds all the screen keeps (its size, RGBA8, depth, pixels
+// that outlast a present: an off-screen window's), no multisampled twin is
+// asked for, and the last present's copy was a plain one, so the present has
+// nothing to copy; otherwise the screen is its own texture again, holding
+// what the window holds.
+void GR_D3D_ChooseScreenTarget();
+bool GR_D3D_ScreenIsWindow();
+// The screen names its own texture again; keepPixels copies the window's
+// pixels into it first.
+void GR_D3D_ReturnScreenTexture(bool keepPixels);
+// Whether the present's copy of the screen was a plain one: the next frame's
+// choice of where to draw the screen.
+void GR_D3D_NotePresentCopy(bool plain);
 D3DTexture* GR_D3D_EmptyStageTexture();
 
 // Texture swaps counted for the debug overlay.

@@ -23,6 +23,7 @@
 #include "gfx/render_state.h"
 #include "gfx/shader_select.h"
 #include "gfx/texture.h"
+#include "gfx/texture_table.h"
 #include "gfx/transform.h"
 #include "gfx/window.h"
 #include "instance/events/event_dispatch.h"
@@ -856,7 +857,11 @@ void Room_DrawAppSurface(int32_t surface, float x, float y, float w, float h, bo
       w = fitted;
     }
   }
-  GR_Surface_DrawStretched(surface, x, y, w, h, 0xFFFFFF, 1.0f);
+  // A surface holding only its clear colour (an empty frame) is drawn over
+  // the whole window as a clear of it: the same pixels, and no wait for the
+  // surface to be finished first.
+  if (!resetStates || !GR_D3D_DrawAsClear(GR_Texture_GetD3D(texture), x, y, w, h))
+    GR_Surface_DrawStretched(surface, x, y, w, h, 0xFFFFFF, 1.0f);
   GR_Batch_Flush();
   if (resetStates) {
     // The window's mapping works out the same fitted rectangle for input

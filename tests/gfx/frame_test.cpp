@@ -1,5 +1,7 @@
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <iterator>
 
 #include "core/memory/memory_manager.h"
 #include "gfx_fixture.h"
@@ -106,6 +108,136 @@ TEST_F(FrameTest, ThePresentCopiesTheScreenTextureAndKeepsThePresentedFrameOnce)
     EXPECT_FALSE(GR_D3D_TakePresentedFrame(&presented, &w, &h));
   }
   g_Display.anti_aliasing = 0;
+}
+
+// Where the window keeps all the screen does (an off-screen window: alpha,
+// depth, one buffer), a frame after a plain present is drawn straight into
+// the window and the present copies nothing; a present that needs its copy
+// after all (fog at the present here; a user shader likewise) copies from
+// what the window holds. The same frames, each forced onto the screen's own
+// texture, present the same pixels, and the screen reads the same between
+// frames. The frames never clear, so what one leaves is under the next,
+// across every change of path; the rectangles sit off the pixel grid and
+// blend, where the two paths' rasterising could part.
+TEST_F(FrameTest, FramesDrawnIntoTheWindowPresentAsThroughTheScreenTexture) {
+  Start();
+  if (!GR_D3D_Device()->GetBackBufferDepth().valid()) GTEST_SKIP() << "the window does not hold the screen";
+  const uint32_t texels[4] = {Rgba(250, 10, 20), Rgba(10, 240, 30, 128), Rgba(5, 6, 250, 60), Rgba(200, 200, 9)};
+  D3DTexture* texture = GR_D3D_CreateTextureFromPixels(texels, sizeof(texels), 2, 2, nullptr, kSurfaceRGBA8);
+  ASSERT_NE(texture, nullptr);
+  // Which frames end with fog on at the present.
+  const bool fogged[] = {false, false, false, true, true, false, false, false};
+  struct Frames {
+    std::vector<std::vector<uint32_t>> presented, screen;
+    std::vector<bool> inWindow;
+  };
+  auto run = [&](bool forceTexture) {
+    Frames out;
+    GR_D3D_RecreateScreenTexture();
+    GR_D3D_NotePresentCopy(false);
+    for (size_t i = 0; i < std::size(fogged); ++i) {
+      if (forceTexture) GR_D3D_NotePresentCopy(false);
+      GR_D3D_ReadNextPresent();
+      EXPECT_TRUE(GR_D3D_Start_Frame());
+      out.inWindow.push_back(GR_D3D_ScreenIsWindow());
+      const float f = static_cast<float>(i);
+      if (i == 0) GR_D3D_Clear(Rgba(30, 40, 50), 1.0f, 0, 7);
+      Rect(2.5f + f, 3.25f, 12.75f + f, 9.5f + f, Rgba(static_cast<uint8_t>(20 * i), 200, 90, 160));
+      TexturedRect(texture, 7.3f, 11.6f + f, 27.1f - f, 30.4f);
+      g_RenderStateManager.SetRenderState(kRS_FogEnable, fogged[i] ? 1 : 0);
+      EXPECT_TRUE(GR_D3D_End_Frame(true));
+      g_RenderStateManager.SetRenderState(kRS_FogEnable, 0);
+      std::vector<uint8_t> bytes;
+      int w = 0, h = 0;
+      EXPECT_TRUE(GR_D3D_TakePresentedFrame(&bytes, &w, &h));
+      std::vector<uint32_t> frame(bytes.size() / 4);
+      std::memcpy(frame.data(), bytes.data(), bytes.size());
+      out.presented.push_back(frame);
+      out.screen.push_back(Read(GR_D3D_ScreenTexture()));
+    }
+    return out;
+  };
+  const Frames through = run(true);
+  const Frames direct = run(false);
+  EXPECT_EQ(through.inWindow, std::vector<bool>(std::size(fogged), false));
+  // The first frame follows no present; the one after a fogged present
+  // stays on the texture.
+  EXPECT_EQ(direct.inWindow, (std::vector<bool>{false, true, true, true, false, false, true, true}));
+  for (size_t i = 0; i < std::size(fogged); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(direct.presented[i], through.presented[i]);
+    EXPECT_EQ(direct.screen[i], through.screen[i]);
+  }
+  // The scene is not one colour: the comparison can see a difference.
+  EXPECT_NE(through.presented.back()[5 * kSize + 5], through.presented.back()[20 * kSize + 15]);
+  GR_D3D_FreeTexture(texture);
+}
+
+// A texture holding only the colour of its last clear, copied over the
+// whole target with nothing to change its texels, is drawn as a clear of the
+// target: the same pixels as the copy. Anything that could make them differ
+// is drawn as the copy.
+TEST_F(FrameTest, ACopyOfATextureHoldingOnlyItsClearIsDrawnAsAClear) {
+  Start();
+  D3DTexture* source = GR_D3D_NewTexture(kSize, kSize, 1, kNewRenderTarget, kSurfaceRGBA8);
+  D3DTexture* copied = GR_D3D_NewTexture(kSize, kSize, 1, kNewRenderTarget, kSurfaceRGBA8);
+  ASSERT_TRUE(GR_D3D_Start_Frame());
+  const uint32_t colour = Rgba(10, 200, 30, 128);
+  auto clearSource = [&] {
+    GR_D3D_SetRenderTarget(0, source);
+    GR_D3D_Clear(colour, 1.0f, 0, 1);
+    GR_D3D_SetRenderTarget(0, GR_D3D_ScreenTexture());
+  };
+  g_RenderStateManager.SetRenderState(kRS_BlendEnable, 0);
+  // The copy as drawn, for the pixels to match.
+  clearSource();
+  GR_D3D_SetRenderTarget(0, copied);
+  GR_D3D_Clear(Rgba(1, 2, 3), 1.0f, 0, 1);
+  TexturedRect(source, 0, 0, kSize, kSize);
+  GR_Batch_Flush();
+  GR_D3D_SetRenderTarget(0, GR_D3D_ScreenTexture());
+  const std::vector<uint32_t> expected = Read(copied);
+  EXPECT_EQ(expected, std::vector<uint32_t>(expected.size(), colour));
+  GR_D3D_Clear(Rgba(1, 2, 3), 1.0f, 0, 1);
+  clearSource();
+  EXPECT_TRUE(GR_D3D_DrawAsClear(source, 0, 0, kSize, kSize));
+  EXPECT_EQ(Read(GR_D3D_ScreenTexture()), expected);
+
+  struct Case {
+    const char* name;
+    std::function<void()> change, undo;
+    float w;
+  };
+  const Case cases[] = {
+      {"drawn into", [&] {
+         GR_D3D_SetRenderTarget(0, source);
+         Rect(3, 3, 4, 4, colour);
+         GR_Batch_Flush();
+         GR_D3D_SetRenderTarget(0, GR_D3D_ScreenTexture());
+       }, [] {}, kSize},
+      {"written", [&] {
+         const uint32_t texel = colour;
+         GR_D3D_Device()->UpdateTexture(source->objects->texture, 0, {0, 0, 1, 1}, &texel, 4);
+       }, [] {}, kSize},
+      {"part of the target", [] {}, [] {}, kSize / 2.0f},
+      {"blending", [] { g_RenderStateManager.SetRenderState(kRS_BlendEnable, 1); },
+       [] { g_RenderStateManager.SetRenderState(kRS_BlendEnable, 0); }, kSize},
+      {"fog", [] { g_RenderStateManager.SetRenderState(kRS_FogEnable, 1); },
+       [] { g_RenderStateManager.SetRenderState(kRS_FogEnable, 0); }, kSize},
+      {"a channel masked", [] { g_RenderStateManager.SetRenderState(kRS_ColorWriteEnable, 7); },
+       [] { g_RenderStateManager.SetRenderState(kRS_ColorWriteEnable, 15); }, kSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearSource();
+    c.change();
+    EXPECT_FALSE(GR_D3D_DrawAsClear(source, 0, 0, c.w, kSize));
+    c.undo();
+  }
+  GR_D3D_End_Frame(false);
+  g_RenderStateManager.SetRenderState(kRS_BlendEnable, 1);
+  GR_D3D_FreeTexture(source);
+  GR_D3D_FreeTexture(copied);
 }
 
 TEST_F(FrameTest, DeviceLossRemakesEverythingAndTexturesOnNextUse) {
