@@ -2,6 +2,7 @@
 // to objects (immediate and deferred).
 #include "instance/instance.h"
 
+#include "core/gc/collector.h"
 #include "core/gc/gc_roots.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/struct_pool.h"
@@ -87,6 +88,12 @@ void CInstance::Free() {
   ClearWeakRefs();
   ReleaseMembers(nullptr);
   delete this;
+}
+
+void Instance_LetGoHidden(CInstance* hidden) {
+  if (!hidden) return;
+  hidden->Unlink();
+  if (!GC_IsEnabled()) delete hidden;
 }
 
 void CInstance::FreeDeferred(GCDeferredList* list) {

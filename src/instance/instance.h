@@ -240,3 +240,9 @@ static_assert(alignof(CInstance) <= CInstance::kPlacementOffset, "the offset kee
 // The shared prototype of every instance ("[[Instance]]"), made on first use.
 KKObjectBase* Instance_Prototype();
 void Instance_ForgetPrototype();
+
+// Lets go of a hidden instance (the self of engine scripts, in no room or
+// object list) once its holder has dropped its root: deleted when no
+// collector runs, else left to a later collection, which may come after
+// the object table has gone, so its object binding goes now.
+void Instance_LetGoHidden(CInstance* hidden);
