@@ -31,11 +31,8 @@ KKObjectBase* Instance_Prototype() {
   ObjectContainer_Add(proto);
   proto->className = "[[Instance]]";
   g_instancePrototype = proto;
+  Object_AddPrototypeHolder(&g_instancePrototype);
   return proto;
-}
-
-void Instance_ForgetPrototype() {
-  g_instancePrototype = nullptr;
 }
 
 CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex, bool addToLists)

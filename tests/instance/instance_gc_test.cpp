@@ -1,7 +1,8 @@
-// The hidden instances that run engine scripts (camera and layer scripts)
-// are left to the collector when let go; the collection may come after the
-// object table has been freed, as at shutdown, so they must no longer point
-// at their object.
+// Instances and the collector across a shutdown or a game change: the
+// hidden instances that run engine scripts (camera and layer scripts) are
+// left to the collector when let go, and the collection may come after the
+// object table has been freed; the instances' prototype goes with the
+// engine-wide objects and the next game makes a fresh one.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,7 +20,7 @@ struct Holder {
   std::function<void()> letGo;
 };
 
-class HiddenInstanceTest : public CollectorTest {
+class InstanceCollectorTest : public CollectorTest {
  protected:
   void SetUp() override {
     CollectorTest::SetUp();
@@ -33,7 +34,7 @@ class HiddenInstanceTest : public CollectorTest {
   }
 };
 
-TEST_F(HiddenInstanceTest, ALetGoScriptInstanceOutlivesTheObjectTableSafely) {
+TEST_F(InstanceCollectorTest, ALetGoScriptInstanceOutlivesTheObjectTableSafely) {
   const Holder holders[] = {
       {"camera",
        [] {
@@ -63,6 +64,23 @@ TEST_F(HiddenInstanceTest, ALetGoScriptInstanceOutlivesTheObjectTableSafely) {
     GC_CollectAll();
     EXPECT_FALSE(Alive(watch));
   }
+}
+
+// No object table: the instances are bound to no object.
+TEST_F(InstanceCollectorTest, TheNextGameAfterAGameChangeMakesAFreshPrototype) {
+  delete new CInstance(0, 0, 0, 0, false);
+  // What the runner does between two games.
+  GC_ReleaseGlobals();
+  GC_CollectAll();
+  ObjectContainer_Create();
+  Object_GlobalObject() = NewStruct();
+  auto* next = new CInstance(0, 0, 0, 0, false);
+  ObjectContainer_Add(AsObject(next));
+  ASSERT_NE(next->prototype, nullptr);
+  EXPECT_STREQ(next->prototype->className, "[[Instance]]");
+  CWeakRef* newPrototype = Watch(next->prototype);
+  GC_CollectAll();
+  EXPECT_TRUE(Alive(newPrototype));
 }
 
 }  // namespace
