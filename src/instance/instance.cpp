@@ -89,7 +89,9 @@ void CInstance::Free() {
 
 void Instance_LetGoHidden(CInstance* hidden) {
   if (!hidden) return;
-  hidden->Unlink();
+  // In no object list, so nothing to unlink; its object may be gone already.
+  hidden->objectRecord = nullptr;
+  hidden->pendingOldObject = nullptr;
   if (!GC_IsEnabled()) delete hidden;
 }
 
