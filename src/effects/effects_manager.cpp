@@ -212,8 +212,7 @@ void DropHiddenInstance() {
   CInstance*& hidden = M().hidden;
   if (!hidden) return;
   ObjectContainer_Remove(AsObject(hidden));
-  // Without a running collector nothing else would reclaim it.
-  if (!GC_IsEnabled()) delete hidden;
+  Instance_LetGoHidden(hidden);
   hidden = nullptr;
 }
 

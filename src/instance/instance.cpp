@@ -2,6 +2,7 @@
 // to objects (immediate and deferred).
 #include "instance/instance.h"
 
+#include "core/gc/collector.h"
 #include "core/gc/gc_roots.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/struct_pool.h"
@@ -30,11 +31,8 @@ KKObjectBase* Instance_Prototype() {
   ObjectContainer_Add(proto);
   proto->className = "[[Instance]]";
   g_instancePrototype = proto;
+  Object_AddPrototypeHolder(&g_instancePrototype);
   return proto;
-}
-
-void Instance_ForgetPrototype() {
-  g_instancePrototype = nullptr;
 }
 
 CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex, bool addToLists)
@@ -87,6 +85,14 @@ void CInstance::Free() {
   ClearWeakRefs();
   ReleaseMembers(nullptr);
   delete this;
+}
+
+void Instance_LetGoHidden(CInstance* hidden) {
+  if (!hidden) return;
+  // In no object list, so nothing to unlink; its object may be gone already.
+  hidden->objectRecord = nullptr;
+  hidden->pendingOldObject = nullptr;
+  if (!GC_IsEnabled()) delete hidden;
 }
 
 void CInstance::FreeDeferred(GCDeferredList* list) {

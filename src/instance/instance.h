@@ -238,5 +238,11 @@ static_assert(sizeof(CInstance) + CInstance::kPlacementOffset <= 512, "an instan
 static_assert(alignof(CInstance) <= CInstance::kPlacementOffset, "the offset keeps the instance aligned");
 
 // The shared prototype of every instance ("[[Instance]]"), made on first use.
+// Forgotten with the engine-wide objects at a game change.
 KKObjectBase* Instance_Prototype();
-void Instance_ForgetPrototype();
+
+// Lets go of a hidden instance (the self of engine scripts, in no room or
+// object list) once its holder has dropped its root: deleted when no
+// collector runs, else left to a later collection, which may come after
+// the object table has gone, so its object binding goes now.
+void Instance_LetGoHidden(CInstance* hidden);

@@ -247,7 +247,7 @@ void CCameraManager::StartRoom() {
 void CCameraManager::DropScriptInstance() {
   if (!scriptInstance_) return;
   GC_EngineRootInstances()[1] = nullptr;
-  if (!GC_IsEnabled()) delete scriptInstance_;
+  Instance_LetGoHidden(scriptInstance_);
   scriptInstance_ = nullptr;
 }
 

@@ -420,7 +420,7 @@ void Layer_DestroyScriptInstance() {
   LayerGlobals& g = Layer_Globals();
   if (!g.scriptInstance) return;
   GC_EngineRootInstances()[0] = nullptr;
-  if (!GC_IsEnabled()) delete g.scriptInstance;
+  Instance_LetGoHidden(g.scriptInstance);
   g.scriptInstance = nullptr;
 }
 

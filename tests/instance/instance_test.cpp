@@ -286,6 +286,9 @@ float g_frameFactor = 1;
 int g_skeletonsAlive = 0;
 
 TEST_F(Instances, SkeletonAnimationKeepsItsRelativeProgress) {
+  g_animationFrames = 10;
+  g_frameFactor = 1;
+  g_skeletonsAlive = 0;
   StandIns().sprites[6] = SpriteInfo{1, SPRITE_KIND_SKELETON};
   InstanceSkeletonHooks& sk = Instance_Hooks().skeletons;
   sk.create = [](int32_t) {

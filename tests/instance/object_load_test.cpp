@@ -113,6 +113,8 @@ RValue& tql_Object_parent_Step_0(CInstance* self, CInstance*, RValue& result, in
 TQL_REGISTER_CODE(tql_Object_parent_Step_0);
 
 TEST_F(ObjectLoad, ChildWithoutItsOwnStepRunsTheParents) {
+  g_stepRuns = 0;
+  g_stepSelf = nullptr;
   CompiledCodeDescriptor descriptor;
   Code_InitCompiledDescriptor(&descriptor);
   const char* names[] = {"tql_Object_parent_Step_0"};

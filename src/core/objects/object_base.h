@@ -197,6 +197,10 @@ KKObjectBase* StructPrototype_Get();
 void KKObjectBase_InitAsStruct(KKObjectBase* object);
 // Forgets the engine-wide objects (the collector reclaims them).
 void Object_ReleaseGlobals();
+// A prototype that a class above the object model keeps in *holder, as the
+// keep-alive container's: emptied with the engine-wide objects, so that the
+// next object after a game change makes a fresh one.
+void Object_AddPrototypeHolder(KKObjectBase** holder);
 
 // The builtin-variable registry's lookup by name (an index, or -1), installed
 // by that registry: engine class prototypes key a property named like a

@@ -91,6 +91,11 @@ std::vector<KKObjectBase**>& PrototypeHolders() {
 
 }  // namespace
 
+void Object_AddPrototypeHolder(KKObjectBase** holder) {
+  std::vector<KKObjectBase**>& holders = PrototypeHolders();
+  if (std::find(holders.begin(), holders.end(), holder) == holders.end()) holders.push_back(holder);
+}
+
 // One prototype per engine class, made by the first object of the class and
 // shared by all later ones; its members are property accessors bound to
 // whichever object is read.
@@ -117,8 +122,7 @@ void KKObjectBase::SetupPrototype(KKObjectBase** holder, const char* name, const
     }
     ObjectContainer_Add(proto);
     *holder = proto;
-    std::vector<KKObjectBase**>& holders = PrototypeHolders();
-    if (std::find(holders.begin(), holders.end(), holder) == holders.end()) holders.push_back(holder);
+    Object_AddPrototypeHolder(holder);
   }
   prototype = *holder;
   GC_WriteBarrier(this, prototype);

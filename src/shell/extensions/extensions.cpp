@@ -341,7 +341,7 @@ bool RunFileFunctions(bool starting) {
         CInstance* i;
         ~Drop() {
           GC_EngineRootInstances()[2] = nullptr;
-          if (!GC_IsEnabled()) delete i;
+          Instance_LetGoHidden(i);
         }
       } drop{instance};
       int32_t script = Script_FindIndex(("tql_Script_" + name).c_str());
