@@ -115,7 +115,6 @@ class DirectorTest : public InstanceTest {
     GlobalVariable_Hooks().mainAudioBus = AudioBus_GetMain;
     GlobalVariable_Hooks().applicationSurface = [] { return ApplicationSurface(); };
     InstanceTest::SetUp();
-    Instance_ForgetPrototype();  // the last test's went with its collector
     ASSERT_EQ(Code_Variable_FindAllocByKind("visible", 0), Variable_BuiltIn_Find("visible"));
     Audio_Init(AudioOutput::Manual);
     screen_.Open();
@@ -140,7 +139,6 @@ class DirectorTest : public InstanceTest {
       Camera_Manager().SetActiveCamera(-1);
       Camera_Manager().RemoveCamera(cameraId_);
       room_.reset();
-      Instance_ForgetPrototype();
       Object_FreeEventLists();
       Object_FreeAll();
       Shader_SetPending(nullptr);

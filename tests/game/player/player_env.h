@@ -201,8 +201,6 @@ class PlayerTest : public ModelTest {
     g.captionLives = RValue();
     g.captionHealth = RValue();
     folder_.reset();
-    // The collector frees the instances' prototype with everything else.
-    Instance_ForgetPrototype();
     ModelTest::TearDown();
     standIns_.Restore();
   }
