@@ -1,6 +1,6 @@
 // Instances and the collector across a shutdown or a game change: the
 // hidden instances that run engine scripts (camera and layer scripts) are
-// left to the collector when let go, and the collection may come after the
+// roots while held, left to the collector when let go, and the collection may come after the
 // object table has been freed; the instances' prototype goes with the
 // engine-wide objects and the next game makes a fresh one.
 #include <gtest/gtest.h>
@@ -56,6 +56,9 @@ TEST_F(InstanceCollectorTest, ALetGoScriptInstanceOutlivesTheObjectTableSafely) 
     ASSERT_NE(hidden, nullptr);
     ASSERT_EQ(hidden->objectRecord, Object_Get(Object_InternalIndex()));
     CWeakRef* watch = Watch(AsObject(hidden));
+    // Held, it is a root: a full collection keeps it for its scripts.
+    GC_CollectAll();
+    ASSERT_TRUE(Alive(watch));
     h.letGo();
     // Not yet collected: it must already have forgotten its object.
     ASSERT_TRUE(Alive(watch));

@@ -81,11 +81,6 @@ KKObjectBase*& GC_DebuggerRoot() {
   return root;
 }
 
-bool& GC_RoomIsCurrent() {
-  static bool current = false;
-  return current;
-}
-
 namespace {
 
 // Shrinking rehashes in one go, so only a set that is empty (replaced) or

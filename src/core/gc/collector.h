@@ -84,14 +84,14 @@ bool GC_IsCondemned(const KKObjectBase* object);
 void GC_TouchSlotRange(int32_t generation, int32_t slot);
 int32_t GC_GetCurrentGeneration();
 
-// Engine objects the collector treats as roots of every collection while a
-// room is current (the self of layer scripts, of camera scripts and of
-// debugger evaluations). Null entries are skipped.
+// Engine objects the collector treats as roots of every collection: the
+// hidden instances that are the self of layer scripts, camera scripts and
+// extension functions. Each owner sets its entry while it holds its instance
+// and clears it when it lets go; null entries are skipped.
 KKObjectBase** GC_EngineRootInstances();  // three entries
 // The remote debugger's own instance, self of the watches it evaluates
 // outside any script: a root of every collection while set.
 KKObjectBase*& GC_DebuggerRoot();
-bool& GC_RoomIsCurrent();
 
 // What one generation's last collection did (gc_get_stats).
 struct GCGenerationStats {

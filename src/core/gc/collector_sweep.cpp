@@ -83,17 +83,16 @@ void StartCollection(GCState& s, int32_t n) {
   r.rememberedSet = new GCObjectSet(16);
 }
 
-// The engine objects that are roots of every collection: the dummy
-// instances while a room is current, the debugger's instance, the global
-// object and the keep-alive container (which a collection started after loading would
-// otherwise find only through remembered sets).
+// The engine objects that are roots of every collection: the hidden
+// instances while their owners hold them (each owner clears its entry when it
+// lets go), the debugger's instance, the global object and the keep-alive
+// container (which a collection started after loading would otherwise find
+// only through remembered sets).
 void PushRootList(GCState& s, GCGeneration& r) {
   r.roots.count = 0;
-  if (GC_RoomIsCurrent()) {
-    KKObjectBase** dummies = GC_EngineRootInstances();
-    for (int32_t i = 0; i < 3; ++i) {
-      if (dummies[i]) GC_AddToGenerationList(&r, dummies[i], true);
-    }
+  KKObjectBase** hidden = GC_EngineRootInstances();
+  for (int32_t i = 0; i < 3; ++i) {
+    if (hidden[i]) GC_AddToGenerationList(&r, hidden[i], true);
   }
   if (KKObjectBase* debugger = GC_DebuggerRoot()) GC_AddToGenerationList(&r, debugger, true);
   if (KKObjectBase* global = Object_GlobalObject()) GC_AddToGenerationList(&r, global, true);
