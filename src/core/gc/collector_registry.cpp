@@ -84,7 +84,6 @@ inline void PlaceObject(GCRegistry& r, KKObjectBase* object, int32_t slot, int32
                         uint32_t stamp) {
   r.objects[slot] = object;
   r.liveCount += 1;
-  r.madeCount += 1;
   object->registrySlot = slot;
   object->generation = generation;
   object->creationStamp = stamp;

@@ -89,7 +89,6 @@ struct GCRegistry {
   KKObjectBase** objects = nullptr;
   int32_t capacity = 0;
   int32_t liveCount = 0;
-  uint32_t madeCount = 0;  // objects ever registered (wraps)
   int32_t searchHint = 0;
   int32_t* freeSlots = nullptr;
   int32_t freeCount = 0;
@@ -134,11 +133,6 @@ struct GCState {
   // bitmap before a collection starts (otherwise the deadline decides).
   int32_t clearSliceWords = 0;
   int32_t previousLiveCount = -1;
-  // The sweep's pacing: objects made since the last step, times
-  // kGCSweepGain, summed over the steps of the collection in progress; a
-  // sweep slice frees at least what is owed before its deadline can end it.
-  uint32_t madeAtLastStep = 0;
-  int64_t sweepOwed = 0;
   float smoothedGrowth = 0.0f;
   bool useThread = true;
   bool threadSetting = true;
@@ -166,7 +160,6 @@ inline GCState& GC_State() {
 constexpr int32_t kGCCheckInterval = 32;
 constexpr float kGCPacingGain = 3.0f;
 constexpr float kGCPacingSmoothing = 0.02f;
-constexpr int64_t kGCSweepGain = 2;
 
 inline bool GC_SlotInSweepRange(const GCState& s, int32_t slot) {
   return slot >= s.sweepStart && slot < s.sweepEnd;

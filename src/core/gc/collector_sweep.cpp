@@ -178,7 +178,6 @@ const RValue* DisposeMethodOf(GCState& s, KKObjectBase* o) {
 
 void EndCollectionEarly(GCState& s) {
   s.inProgress = false;
-  s.sweepOwed = 0;
   s.phase = kGCPhaseMark;
   s.sweepStart = s.sweepEnd = 0;
 }
@@ -198,18 +197,13 @@ void StartDispose(GCState& s) {
 // the collection ends without freeing: the methods may have made their
 // objects reachable again. The registry is read afresh at every slot: a
 // method may have made objects.
-// Like the sweep after it, a slice looks at no fewer unreachable objects
-// than the sweep owes before the deadline may end it.
 bool DisposeUntil(GCState& s, int32_t n, int64_t deadline) {
   int32_t looked = 0;
-  int64_t owed = s.sweepOwed;
   for (; s.cursor < s.sweepEnd; ++s.cursor) {
-    if (GC_SliceOver(s, looked++, deadline) && owed <= 0) return false;
+    if (GC_SliceOver(s, looked++, deadline)) return false;
     const int32_t slot = s.cursor;
     KKObjectBase* o = s.registry.objects[slot];
-    if (!o || BitSet(s, slot) || o->generation > n) continue;
-    --owed;
-    if (o->flags & OBJECT_FLAG_DISPOSED) continue;
+    if (!o || BitSet(s, slot) || o->generation > n || (o->flags & OBJECT_FLAG_DISPOSED)) continue;
     const RValue* method = DisposeMethodOf(s, o);
     if (!method) continue;
     RValue copy = *method;
@@ -252,9 +246,6 @@ void SweepOne(GCState& s, int32_t n, int32_t slot, KKObjectBase* o) {
 // Sweeps from the cursor until the range ends (true) or the deadline has
 // passed (false), counting what it frees into the generation's record. The
 // registry is read afresh at every slot: it may have grown between slices.
-// Before the deadline may end a slice it frees what the pacing says is owed:
-// held to the budget alone, a sweep frees fewer objects a frame than a game
-// can make, and the garbage then grows without end.
 bool SweepUntil(GCState& s, int32_t n, int64_t deadline) {
   GCGeneration& r = s.generations[n];
   constexpr int32_t kAhead = 16;  // the unmarked objects are scattered: fetch them early
@@ -264,12 +255,11 @@ bool SweepUntil(GCState& s, int32_t n, int64_t deadline) {
     const int32_t slot = s.cursor;
     const int32_t ahead = slot + kAhead;
     if (ahead < s.sweepEnd && objects[ahead] && !BitSet(s, ahead)) __builtin_prefetch(objects[ahead], 1);
-    if (GC_SliceOver(s, looked++, deadline) && s.sweepOwed <= 0) return false;
+    if (GC_SliceOver(s, looked++, deadline)) return false;
     KKObjectBase* o = objects[slot];
     if (!o || BitSet(s, slot) || o->generation > n) continue;
     SweepOne(s, n, slot, o);
     ++r.freed;
-    --s.sweepOwed;
   }
   return true;
 }
@@ -385,9 +375,6 @@ void GC_CollectGenerations(int32_t n, int32_t frame, bool forced) {
   bool starting = !s.inProgress;
   if (starting && (n < 0 || n >= kGCGenerationCount)) return;
   int64_t start = GC_Now();
-  const uint32_t made = s.registry.madeCount - s.madeAtLastStep;
-  s.madeAtLastStep = s.registry.madeCount;
-  if (!starting) s.sweepOwed += kGCSweepGain * made;
   // The sweep and the promotion free and move what marking found: they take
   // the pacing's larger share, so that a collection ends in few frames.
   const int64_t deadline = forced ? INT64_MAX : start + kGCPacingBudgets * s.budget;

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <random>
@@ -893,34 +892,3 @@ TEST_F(CollectorSliceTest, RandomRewiringAcrossEverySliceBoundary) {
 }
 
 }  // namespace
-
-// A game that makes more garbage a frame than one budgeted slice sweeps
-// (here: a tree of 511 structs a frame against slices of 64 objects) still
-// has it freed: the sweep is paced by what was made, so the registered count
-// stays within a few frames' worth instead of growing frame after frame.
-// Freed on the main thread, so that the thread's progress does not decide
-// when a collection ends.
-TEST_F(CollectorMainThreadTest, FrameStepsKeepUpWithGarbageMadeEachFrame) {
-  constexpr int kDepth = 8;
-  constexpr int32_t kTreeSize = (2 << kDepth) - 1;
-  auto makeTree = [](auto& self, int depth) -> KKObjectBase* {
-    KKObjectBase* node = NewStruct();
-    if (depth > 0) {
-      node->AddObject("l", self(self, depth - 1), 0);
-      node->AddObject("r", self(self, depth - 1), 0);
-    }
-    return node;
-  };
-  const int32_t before = GC_LiveCount();
-  GC_SetBudget(0);
-  GC_State().sliceObjects = 64;
-  int32_t most = 0;
-  for (int frame = 0; frame < 100; ++frame) {
-    makeTree(makeTree, kDepth);
-    GC_Collect(-1);
-    most = std::max(most, GC_LiveCount() - before);
-  }
-  GC_State().sliceObjects = 0;
-  GC_SetBudget(1000000);
-  EXPECT_LT(most, 6 * kTreeSize) << "the garbage of past frames was left registered";
-}
