@@ -12,6 +12,9 @@
 # TEST_CORES_WORK names the folder for the clones and the cache (default a new
 # one under /tmp, removed at the end unless TEST_CORES_KEEP=1). TEST_CORES_MAX_LOAD
 # (default 4) is the one-minute load above which it refuses to start.
+# TEST_CORES_CPUS names the processors to pin to (default the first N): with
+# every other process moved off them first, a figure can be taken beside
+# other work.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 cores=${1:-2}
@@ -28,7 +31,7 @@ if [ "${TEST_CORES_KEEP:-0}" != 1 ]; then
   trap 'rm -rf "$work"' EXIT
 fi
 last=$((cores - 1))
-cpus=0-$last
+cpus=${TEST_CORES_CPUS:-0-$last}
 # Its own cache folder, empty at first: the cold run compiles everything.
 export CCACHE_DIR=$work/ccache
 mkdir -p "$CCACHE_DIR"
