@@ -53,6 +53,7 @@ TQL_BUILTIN(gpu_get_cullmode);
 TQL_BUILTIN(gpu_set_cullmode);
 
 TQL_GLOBAL(cut_begin);
+TQL_GLOBAL(switchcameraintro);
 TQL_GLOBAL(isComputer);
 TQL_GLOBAL(showEnd);
 TQL_GLOBAL(str_end);
@@ -233,6 +234,7 @@ void Build(Probe& p) {
       {"room", [] { return Text(tql::CallBuiltin(builtin_room_get_name, {tql::GetBuiltin(g_self, "room")})); }, {}},
       {"directors", [] { return Text(tql::CallBuiltin(builtin_instance_number, {RValue(kObjCamera)})); }, {}},
       {"cut_begin", Of(kObjCamera, global_cut_begin), {}},
+      {"tour_shot", Of(kObjCamera, global_switchcameraintro), {}},
       {"str_num", Of(kObjCamera, global_str_num), {}},
       {"camera", [] {
          CInstance* director = First(kObjCamera);
@@ -315,6 +317,12 @@ void Build(Probe& p) {
       // The first line half typed.
       {"opening", [](const Probe& q) { return q.Value("str_num") == "1" && q.Held("str_num") == 40; }},
       {"tour", is("cut_begin", "2")},
+      // Each of the tour's four cameras two seconds after it cut in (the
+      // count goes up as a shot begins).
+      {"tour_1", [](const Probe& q) { return q.Value("tour_shot") == "1" && q.Held("tour_shot") == 120; }},
+      {"tour_2", [](const Probe& q) { return q.Value("tour_shot") == "2" && q.Held("tour_shot") == 120; }},
+      {"tour_3", [](const Probe& q) { return q.Value("tour_shot") == "3" && q.Held("tour_shot") == 120; }},
+      {"tour_4", [](const Probe& q) { return q.Value("tour_shot") == "4" && q.Held("tour_shot") == 120; }},
       // Up and walking for a second.
       {"play", [](const Probe& q) { return q.Value("stance") == "normal" && q.Held("stance") == 60; }},
       // The desktop drawn once.

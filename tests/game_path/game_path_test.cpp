@@ -163,6 +163,7 @@ TEST(GamePath, TheRouteSoundsAsAPlayerHearsIt) {
 const char* const kInRooms[] = {"play",        "door_13",     "storage_key", "storage_door",   "locker_key",
                                 "clinic_key",  "crowbar",     "clinic_door", "gun",            "doll_down",
                                 "padlocked_door", "panels",   "door_14",     "camera_down",    "camera"};
+const char* const kTour[] = {"tour_1", "tour_2", "tour_3", "tour_4"};
 // Those with a line of text on the subtitle line: the storage key's over
 // the canteen's light floor, the moon's over the night.
 const char* const kSubtitled[] = {"opening", "storage_key_line", "moon_1", "moon_2", "moon_3",
@@ -195,6 +196,8 @@ void ExpectComputerRead(const GameRun& g) {
 TEST(GamePath, EachMilestoneAsPresentedIsLitFlooredAndReadable) {
   const Played& p = FullRun();
   for (const char* name : kInRooms) PresentedFrame_ExpectRoomSeen(p.game, name);
+  // The tour looks at rooms the player is not in.
+  for (const char* name : kTour) PresentedFrame_ExpectRoomSeen(p.game, name, false);
   for (const char* name : kSubtitled) PresentedFrame_ExpectSubtitleRead(p.game, name);
   ExpectComputerRead(p.game);
 }
@@ -214,7 +217,7 @@ TEST(GamePath, AnXWindowPresentsWhatOffscreenPresents) {
   if (p.whole) reached.push_back(" milestone credits\n");
   std::string missing;
   EXPECT_TRUE(InOrder(out, reached, &missing)) << "not reached in the X window: " << missing;
-  std::vector<const char*> compared = {"opening", "play", "computer", "door_13"};
+  std::vector<const char*> compared = {"opening", "tour_1", "tour_2", "tour_3", "tour_4", "play", "computer", "door_13"};
   if (p.whole) compared.push_back("credits");
   for (const char* name : compared) {
     const PresentedFrame off = PresentedFrame_Of(p.game, name), x = PresentedFrame_Of(p.window, name);
