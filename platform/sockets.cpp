@@ -403,18 +403,20 @@ bool Socket_HasExternalInterface() {
 
 // Address and link changes arrive as routing messages on a netlink socket;
 // they are only counted, never parsed.
-void Socket_WatchInterfaces() {
-  if (g_watch >= 0) return;
+int Socket_WatchInterfaces() {
+  if (g_watch >= 0) return 0;
   const int h = socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
-  if (h < 0) return;
+  if (h < 0) return errno;
   sockaddr_nl local{};
   local.nl_family = AF_NETLINK;
   local.nl_groups = RTMGRP_LINK | RTMGRP_IPV6_IFADDR;
   if (bind(h, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    const int error = errno;
     close(h);
-    return;
+    return error;
   }
   g_watch = h;
+  return 0;
 }
 
 bool Socket_InterfacesChanged() {

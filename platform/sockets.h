@@ -128,7 +128,8 @@ std::vector<uint32_t> Socket_LinkLocalInterfaces();
 bool Socket_HasExternalInterface();
 // Starts watching the system's address changes; afterwards each call of
 // Socket_InterfacesChanged says whether a change came since the last call.
-void Socket_WatchInterfaces();
+// Returns 0, or the system's error number when the watch cannot be made.
+int Socket_WatchInterfaces();
 bool Socket_InterfacesChanged();
 
 SocketError Socket_LastError();

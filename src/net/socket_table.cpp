@@ -147,7 +147,8 @@ bool& Network_DebugDump() {
 void Socket_StartWinsock() {
   if (g_winsockStarted) return;
   g_winsockStarted = true;
-  platform::Socket_WatchInterfaces();
+  if (const int error = platform::Socket_WatchInterfaces(); error != 0)
+    DebugConsole->Output("Unable to register for network interface change events (%u)\n", static_cast<unsigned>(error));
 }
 
 bool Socket_WinsockStarted() {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/objects/array.h"
+#include "core/values/conversions.h"
 #include "core/objects/method_value.h"
 #include "instance/instance.h"
 #include "instance/object.h"
@@ -18,6 +20,15 @@
 #include "sequence/anim_curve.h"
 
 namespace {
+
+// A payload double in single precision; beyond the float range it is an
+// infinity of its sign (the bits of another kind's payload can be anything).
+float Narrow(double d) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (d > kMax) return std::numeric_limits<float>::infinity();
+  if (d < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(d);
+}
 
 const char* VariableName(int32_t id) {
   const char* name = Code_Variable_GetName(id);
@@ -72,7 +83,11 @@ void RollbackStateDiff::CompareValues(int32_t index, const char* object, const s
   if (a->kind != b->kind) {
     DebugConsole->Output("Instance %d (%s) diff in kind of rvalues of %s: %d %d\n", index, object, path.c_str(),
                          static_cast<int32_t>(a->kind), static_cast<int32_t>(b->kind));
-    return;  // the payloads are of different types: nothing more compares
+    // The payloads are compared by the orig's kind where that reads plain
+    // bits; a text, array or object of the orig's would be looked for in
+    // whatever the other value holds.
+    const uint32_t kind = a->Kind();
+    if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_OBJECT) return;
   }
   const bool seenA = !seen.insert(a).second;
   const bool seenB = !seen.insert(b).second;
@@ -85,7 +100,7 @@ void RollbackStateDiff::CompareValues(int32_t index, const char* object, const s
   }
   switch (a->Kind()) {
     case VALUE_REAL:
-      CompareFloats(index, object, path, static_cast<float>(a->real), static_cast<float>(b->real));
+      CompareFloats(index, object, path, Narrow(a->real), Narrow(b->real));
       return;
     case VALUE_STRING:
       CompareStrings(index, object, path, a->Text(), b->Text());
@@ -108,7 +123,7 @@ void RollbackStateDiff::CompareValues(int32_t index, const char* object, const s
       CompareInts(index, object, path, a->i32, b->i32);
       return;
     case VALUE_BOOL:
-      CompareInts(index, object, path, static_cast<int32_t>(a->real), static_cast<int32_t>(b->real));
+      CompareInts(index, object, path, Real_Trunc32(a->real), Real_Trunc32(b->real));
       return;
     default:
       Error_Report("Type unknown\n");

@@ -1,4 +1,9 @@
 // The socket table and the builtins' argument checks and texts.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "socket_env.h"
 
 namespace {
@@ -160,6 +165,37 @@ TEST_F(SocketTable, SocketsBoundToAPort) {
   EXPECT_EQ(Num("network_create_socket_ext", {RValue(0), RValue(holder.Port())}), -1);
   EXPECT_NE(log.Text().find("Setting SO_REUSEADDR and retrying..."), std::string::npos);
   EXPECT_NE(log.Text().find("Can't bind port even with SO_REUSEADDR\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The watch of the system's interface changes is made once a process, so
+// its failure is brought about in a child: with no descriptor left the
+// netlink socket cannot be made, and the watch answers the system's error,
+// which start-up says on the debug console. (The console line itself is not
+// reached here: the sanitizer's type checks need descriptors of their own.)
+TEST(SocketStartDeathTest, AWatchThatCannotBeMadeAnswersTheSystemsError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // The lowest free descriptor: every one below it is taken, so a
+        // limit there leaves none to make.
+        const int lowest = dup(0);
+        close(lowest);
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        const rlim_t kept = limit.rlim_cur;
+        limit.rlim_cur = static_cast<rlim_t>(lowest);
+        setrlimit(RLIMIT_NOFILE, &limit);
+        const int refused = platform::Socket_WatchInterfaces();
+        limit.rlim_cur = kept;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        const int made = platform::Socket_WatchInterfaces();
+        std::exit(refused == EMFILE && made == 0 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -159,6 +159,12 @@ TEST_F(RollbackReport, DiffLinesAndPaths) {
       {"float32-equal", [](CInstance* i, bool b) { Set(i, "x", RValue(b ? 1.0 + 1e-12 : 1.0)); }, ""},
       {"kind", [](CInstance* i, bool b) { Set(i, "x", b ? RValue(1.0) : RValue("1")); },
        "Instance 0 (a) diff in kind of rvalues of varMap.x: 1 0\n"},
+      // A number of the orig's goes on to compare the payloads as numbers.
+      {"kind, then value", [](CInstance* i, bool b) { Set(i, "x", b ? RValue(true) : RValue(2.0)); },
+       "Instance 0 (a) diff in kind of rvalues of varMap.x: 0 13\n"
+       "Instance 0 (a) diff in varMap.x: 2.000000 1.000000\n"},
+      {"kind, same value", [](CInstance* i, bool b) { Set(i, "x", b ? RValue(1.0) : RValue(true)); },
+       "Instance 0 (a) diff in kind of rvalues of varMap.x: 13 0\n"},
       {"member",
        [](CInstance* i, bool b) { Set(i, "s", Struct({{"m", RValue(b ? 3.0 : 1.0)}})); },
        "Instance 0 (a) diff in varMap.s.varMap.m: 1.000000 3.000000\n"},

@@ -430,4 +430,34 @@ TEST_F(SequenceSprites, AGraphicTrackShowingTheSpriteQueuesItsMessages) {
   EXPECT_EQ(Sequence_EventQueues().spriteMessages.count, 0);
 }
 
+// A sprite sequence counted in frames per game frame runs at the measured
+// frame rate against a parent counted per second, not at the game speed:
+// the two differ whenever the game runs slower than its speed.
+TEST_F(SequenceSprites, ASpritePlayedPerGameFrameStepsAtTheMeasuredFrameRate) {
+  ASSERT_EQ(sequence_->playbackSpeedType, 1);
+  CSequence* parent = Sequence(20, 0, 60, 0);
+  CSequenceBaseTrack* graphic = SequenceTrack_Create(TRACK_GRAPHIC);
+  AddGraphicKey(graphic, 0, 20, sprite_);
+  AppendTrack(parent, graphic);
+  const int32_t id = Create(parent);
+  const double kept = Runner_Globals().fps;
+  // The parent's head goes from 2 to 3; the sprite's sequence sees it
+  // times fps / 60.
+  const struct {
+    double fps;
+    std::vector<std::string> want;
+  } cases[] = {{60, {"tick"}}, {30, {}}, {12, {"early"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fps);
+    Runner_Globals().fps = c.fps;
+    CSequenceInstance* si = Instance(id);
+    si->headPosition = 2;
+    SpriteMessageQueue_Clear();
+    Update();
+    ASSERT_FLOAT_EQ(si->headPosition, 3);
+    EXPECT_EQ(QueuedMessages(Sequence_EventQueues().spriteMessages), c.want);
+  }
+  Runner_Globals().fps = kept;
+}
+
 }  // namespace
