@@ -18,6 +18,7 @@
 #include "core/code/builtin_table.h"
 #include "core/objects/object_base.h"
 #include "core/values/value.h"
+#include "ds/ds_map.h"
 #include "instance/events/async_requests.h"
 #include "instance/events/event_dispatch.h"
 #include "io/buffer_table.h"
@@ -96,6 +97,10 @@ void Setup() {
     // As the runner's start-up: each message's buffer goes with its event.
     // Without it every buffer stayed, with a console line each.
     Async_BufferHooks().deleteBuffer = Buffer_Delete;
+    // And each event's map with it (the map module's install fills the
+    // asynchronous stage's map hooks); without it every map stayed, 6 KB
+    // a message.
+    DsMap_Install();
     return true;
   }();
   (void)ready;

@@ -139,7 +139,6 @@ void StopSystem() {
   }
   OggAudio().StopThread();
   OggAudio().Clear();
-  Dispatch_Hooks().audioQueued = nullptr;
   g_audio.reset();
   Spatial_Reset();
 }
@@ -155,7 +154,6 @@ void Audio_Init(AudioOutput output) {
   StopSystem();
   g_audio = std::make_unique<AudioState>();
   Spatial_Start();
-  Dispatch_Hooks().audioQueued = Audio_ProcessQueued;
   if (output == AudioOutput::Manual) return;
   const char* error = "";
   g_audio->device = platform::AudioDevice_Open(kMixRate, 2, Fill, &g_audio->mixer, &error);
@@ -194,6 +192,10 @@ void Audio_PostStatusEvent() {
 
 void Audio_ProcessQueued() {
   if (g_audio) g_audio->mixer.Submit(&g_audio->pending);
+}
+
+void Audio_InstallHooks() {
+  Dispatch_Hooks().audioQueued = Audio_ProcessQueued;
 }
 
 namespace {

@@ -29,8 +29,11 @@ void Audio_PostStatusEvent();
 // The frame's audio update: hands queued work to the mixer and takes in the
 // voices that ended.
 void Audio_Tick();
-// Hands the work that events queued to the mixer.
+// Hands the work that events queued to the mixer; nothing while no system
+// runs (sound switched off, or before the start).
 void Audio_ProcessQueued();
+// The dispatch's audio stage, installed whether or not the system starts.
+void Audio_InstallHooks();
 // Stops every voice (game end and restart).
 void Audio_StopAll();
 // Joins the threads, closes the device, forgets every voice and sound.

@@ -97,6 +97,10 @@ class kkSocket {
   // Takes one message from [*cursor, *end); see packet_framing.cpp.
   bool UnpackTQS(const uint8_t** cursor, const uint8_t** end, const uint8_t** message, int64_t* length);
   bool ReadStream(kkServer* server);
+  // Once every message of a read has gone on, what the receive-side blocks
+  // still hold is only the start of what is coming: blocks a burst made
+  // large give their memory back (kNetIdleCapacity).
+  void ReleaseIdleBlocks();
   void ReadDatagrams();
 
   // ---- connecting ----

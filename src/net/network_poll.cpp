@@ -52,6 +52,14 @@ int32_t BuildMap(Fill fill) {
 
 }  // namespace
 
+void Network_ReleaseIdle(std::vector<uint8_t>* block, int64_t used) {
+  if (block->capacity() <= kNetIdleCapacity || used > static_cast<int64_t>(kNetIdleCapacity)) return;
+  std::vector<uint8_t> kept;
+  kept.reserve(static_cast<size_t>(kNetReadChunk));
+  kept.assign(block->begin(), block->begin() + used);
+  block->swap(kept);
+}
+
 void Network_QueueConnectEvent(int32_t serverId, int32_t socketId, int32_t port, int32_t otherPort, const char* ip,
                                bool connected) {
   const int32_t map = BuildMap([&](int32_t m) {

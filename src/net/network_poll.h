@@ -2,7 +2,9 @@
 // The per-frame poll and the networking events. Sockets never call scripts:
 // what happened becomes event 68 with a ds_map in async_load, delivered at
 // the next asynchronous stage.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 constexpr int32_t kNetworkingEvent = 68;
 
@@ -15,6 +17,16 @@ constexpr int32_t kNetMessagesPerFrame = 1000;
 constexpr int64_t kNetBytesPerFrame = int64_t{1} << 20;
 constexpr int32_t kNetReadChunk = 16384;
 constexpr int32_t kNetAcceptsPerFrame = 64;
+
+// A connection's receive-side blocks (the start of a packet or frame still
+// coming, a message put together from frames) grow to the largest thing the
+// peer sent. Once a read leaves no more than this in one, it gives the rest
+// back, so that one burst does not hold its memory for the connection's
+// life, while ordinary traffic never reallocates.
+constexpr size_t kNetIdleCapacity = 65536;
+// The block's first used bytes are all it holds that matters: past the idle
+// capacity, it is made anew with just those bytes.
+void Network_ReleaseIdle(std::vector<uint8_t>* block, int64_t used);
 
 // The frame's sockets stage: connection progress and handshakes, servers,
 // and reading every plain socket, under "SocketMutex" for the whole pass.

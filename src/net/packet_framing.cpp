@@ -207,7 +207,14 @@ bool kkSocket::ReadStream(kkServer* server) {
     while (closeAfterRead == ClientClose::None && UnpackTQS(&cursor, &end, &message, &length))
       hand(message, length, nullptr);
   }
+  ReleaseIdleBlocks();
   return any;
+}
+
+void kkSocket::ReleaseIdleBlocks() {
+  Network_ReleaseIdle(&partialPacket, partialKept);
+  Network_ReleaseIdle(&partialFrame, partialFrameKept);
+  Network_ReleaseIdle(&reassembly, assembled);
 }
 
 // A client WebSocket's messages come whole from its connection; each is cut

@@ -290,7 +290,11 @@ bool StreamWebSocketClient::Send(const uint8_t* data, size_t size, bool text) {
 
 bool StreamWebSocketClient::Receive(const uint8_t** data, size_t* size, bool* text) {
   Step();
-  if (!session_ || session_->received.empty()) return false;
+  if (!session_ || session_->received.empty()) {
+    // The message handed out last is no longer anyone's.
+    handed_ = {};
+    return false;
+  }
   WsClientSession::Message& m = session_->received.front();
   handed_ = std::move(m.bytes);
   *text = m.text;

@@ -66,6 +66,8 @@ class WsClientSession {
   void TakeEnd();
   // Queues one masked frame; false when the connection is not open.
   bool Queue(uint8_t opcode, const uint8_t* data, size_t size);
+  // The bytes that came and are not yet taken.
+  const std::vector<uint8_t>& Unread() const { return in_; }
 
   Phase phase = Phase::Answer;
   std::deque<Message> received;
@@ -77,6 +79,8 @@ class WsClientSession {
   void TakeFrames();
   void Fail(const char* why);
   void Lost();
+  // Fails the connection: a close with the code, then nothing more is read.
+  void FailFrames(int32_t code);
   void NewMaskKey(uint8_t key[4]);
 
   int32_t id_;

@@ -2,8 +2,29 @@
 
 #include <cstring>
 
+#include "core/errors/console.h"
 #include "io/base64.h"
 #include "io/sha1.h"
+
+const char* WebSocket_HeaderFault(const uint8_t* p, WsSender sender) {
+  if (p[0] & 0x70) return "has reserved bits set";
+  const bool masked = (p[1] & 0x80) != 0;
+  if (sender == WsSender::Client && !masked) return "is not masked";
+  if (sender == WsSender::Server && masked) return "is masked";
+  const uint8_t opcode = p[0] & 0x0F;
+  const bool control = opcode == kWsClose || opcode == kWsPing || opcode == kWsPong;
+  if (control && !(p[0] & 0x80)) return "is a fragmented control frame";
+  if (control && (p[1] & 0x7F) > 125) return "is a control frame over 125 bytes";
+  return nullptr;
+}
+
+void WebSocket_LogHeaderFault(int32_t socketId, const char* fault, const uint8_t* p) {
+  DebugConsole->Output("Socket(%d): WebSocket frame %s (header is 0x%x 0x%x), closing.\n", socketId, fault, p[0], p[1]);
+}
+
+void WebSocket_LogNotText(int32_t socketId) {
+  DebugConsole->Output("Socket(%d): WebSocket text message is not UTF-8, closing.\n", socketId);
+}
 
 WsParse WebSocket_ParseFrame(const uint8_t* p, int64_t n, int64_t limit, WsFrame* out) {
   if (n < 2) return WsParse::Incomplete;

@@ -45,6 +45,22 @@ enum class WsParse : uint8_t {
 // Examines the frame at p, of which n bytes have come. A payload above limit
 // is refused whatever its length field claims, before any byte of it is
 // needed.
+// Who wrote the frame being read: a client masks every frame it sends, a
+// server none.
+enum class WsSender : uint8_t { Client, Server };
+
+// What is wrong with a frame that its first two bytes show, or null: no
+// extension is ever agreed on, so no reserved bit may be set; the mask bit
+// must be the sender's; a control frame is whole and at most 125 bytes. An
+// opcode nobody knows is left to the reader, which tells it once its frame
+// is whole. Either side fails the connection with a close of
+// kWsCloseProtocolError for any of these.
+const char* WebSocket_HeaderFault(const uint8_t* p, WsSender sender);
+// The console lines of a frame that fails the connection: a header fault
+// (with the header's two bytes), and a text message that is not UTF-8.
+void WebSocket_LogHeaderFault(int32_t socketId, const char* fault, const uint8_t* p);
+void WebSocket_LogNotText(int32_t socketId);
+
 WsParse WebSocket_ParseFrame(const uint8_t* p, int64_t n, int64_t limit, WsFrame* out);
 // Byte i of the payload XOR key byte (offset + i) mod 4, in place.
 void WebSocket_Unmask(uint8_t* payload, int64_t n, const uint8_t key[4], int64_t offset = 0);

@@ -58,20 +58,6 @@ void ShowRequest(const uint8_t* data, int64_t length) {
 }
 
 // The reason a request cannot be upgraded, or null; the key when it can.
-// What is wrong with a client's frame that its first two bytes show, or
-// null. No extension is agreed on, so no reserved bit may be set; a client
-// masks every frame; a control frame is whole and at most 125 bytes.
-const char* FrameHeaderFault(const uint8_t* p) {
-  if (p[0] & 0x70) return "has reserved bits set";
-  if (!(p[1] & 0x80)) return "is not masked";
-  // An opcode nobody knows is told as such once its frame is whole.
-  const uint8_t opcode = p[0] & 0x0F;
-  const bool control = opcode == kWsClose || opcode == kWsPing || opcode == kWsPong;
-  if (control && !(p[0] & 0x80)) return "is a fragmented control frame";
-  if (control && (p[1] & 0x7F) > 125) return "is a control frame over 125 bytes";
-  return nullptr;
-}
-
 const char* CheckUpgradeRequest(const uint8_t* data, int64_t length, std::string* key) {
   bool upgrade = false, connection = false, hasKey = false;
   const uint8_t* p = data;
@@ -172,9 +158,8 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
   while (*cursor < *end) {
     const int64_t left = *end - *cursor;
     if (left >= 2) {
-      if (const char* fault = FrameHeaderFault(*cursor)) {
-        DebugConsole->Output("Socket(%d): WebSocket frame %s (header is 0x%x 0x%x), closing.\n", id, fault,
-                             (*cursor)[0], (*cursor)[1]);
+      if (const char* fault = WebSocket_HeaderFault(*cursor, WsSender::Client)) {
+        WebSocket_LogHeaderFault(id, fault, *cursor);
         return CloseWebSocket(kWsCloseProtocolError, cursor, end);
       }
     }
@@ -265,7 +250,7 @@ bool kkSocket::CloseWebSocket(int32_t code, const uint8_t** cursor, const uint8_
 }
 
 bool kkSocket::NotText(const uint8_t** cursor, const uint8_t** end) {
-  DebugConsole->Output("Socket(%d): WebSocket text message is not UTF-8, closing.\n", id);
+  WebSocket_LogNotText(id);
   return CloseWebSocket(kWsCloseInvalidText, cursor, end);
 }
 

@@ -8,7 +8,9 @@
 #include <random>
 
 #include "core/errors/console.h"
+#include "core/values/utf8.h"
 #include "io/base64.h"
+#include "net/network_poll.h"
 #include "net/tls_stream.h"
 #include "net/tqs_protocol.h"
 #include "net/web_socket_client.h"
@@ -222,11 +224,24 @@ void WsClientSession::TakeBody(bool ended) {
   phase = Phase::Failed;
 }
 
+void WsClientSession::FailFrames(int32_t code) {
+  const uint8_t status[2] = {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
+  Queue(kWsClose, status, sizeof status);
+  Lost();
+}
+
 void WsClientSession::TakeFrames() {
   size_t at = 0;
   while (phase == Phase::Open && at < in_.size()) {
     uint8_t* p = in_.data() + at;
     const auto left = static_cast<int64_t>(in_.size() - at);
+    if (left >= 2) {
+      if (const char* fault = WebSocket_HeaderFault(p, WsSender::Server)) {
+        WebSocket_LogHeaderFault(id_, fault, p);
+        FailFrames(kWsCloseProtocolError);
+        break;
+      }
+    }
     WsFrame f;
     const WsParse parsed = WebSocket_ParseFrame(p, left, kMaxMessageSize, &f);
     if (parsed == WsParse::Incomplete) break;
@@ -236,8 +251,8 @@ void WsClientSession::TakeFrames() {
       Lost();
       break;
     }
+    // A server masks nothing: a masked frame was refused above.
     uint8_t* payload = p + f.headerSize;
-    if (f.masked) WebSocket_Unmask(payload, f.payloadLength, f.key);
     at += static_cast<size_t>(f.headerSize + f.payloadLength);
     switch (f.opcode) {
       case kWsContinuation:
@@ -255,10 +270,15 @@ void WsClientSession::TakeFrames() {
           break;
         }
         message_.insert(message_.end(), payload, payload + f.payloadLength);
-        if (f.fin) {
-          received.push_back({std::move(message_), messageText_});
+        if (!f.fin) break;
+        if (messageText_ && !UTF8_IsWellFormed(message_.data(), message_.size())) {
+          WebSocket_LogNotText(id_);
           message_.clear();
+          FailFrames(kWsCloseInvalidText);
+          break;
         }
+        received.push_back({std::move(message_), messageText_});
+        message_.clear();
         break;
       case kWsClose: {
         // Answered with the same status, as the closing handshake asks.
@@ -275,9 +295,12 @@ void WsClientSession::TakeFrames() {
       default:
         DebugConsole->Output("Socket(%d): Unknown WebSocket opcode %d (header is 0x%x, length is %d)\n", id_, f.opcode,
                              f.byte0, static_cast<int>(left));
-        Lost();
+        FailFrames(kWsCloseProtocolError);
         break;
     }
   }
+  // Nothing after a close or a fault is read.
+  if (phase != Phase::Open) at = in_.size();
   in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(std::min(at, in_.size())));
+  Network_ReleaseIdle(&in_, static_cast<int64_t>(in_.size()));
 }

@@ -3,12 +3,15 @@
 // upgrade (the server's frame reader) and to a client connection (its
 // answer and frame reader). The first byte's low bit puts a good 101 answer
 // in front, so that the client's frames are reached as often as its answer
-// parser. Messages must lie inside what came and stay within the limit.
+// parser. Messages must lie inside what came and stay within the limit,
+// the client's text messages must be UTF-8, and the server's blocks are
+// given back after each read as the stream reader does.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "core/errors/console.h"
+#include "core/values/utf8.h"
 #include "io/base64.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
@@ -39,6 +42,7 @@ void ServerRead(kkSocket& s, std::vector<uint8_t>& read) {
       __builtin_trap();
     if (taken > 1 << 20) break;
   }
+  s.ReleaseIdleBlocks();
 }
 
 }  // namespace
@@ -77,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   session.TakeEnd();
   for (const WsClientSession::Message& m : session.received) {
     if (m.bytes.size() > static_cast<size_t>(kMaxMessageSize)) __builtin_trap();
+    // A server's text message that reached the game is UTF-8.
+    if (m.text && !UTF8_IsWellFormed(m.bytes.data(), m.bytes.size())) __builtin_trap();
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 // server (plain, and through a TLS front with the test's own CA), and
 // against hand-written servers that answer wrongly, refuse or close.
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -329,7 +330,7 @@ TEST_F(WebSocketClientTest, AServerFrameOverTheLimitClosesTheClient) {
   ConsoleCapture log(DebugConsole);
   ConnectAsync(ws, "ws://127.0.0.1:" + std::to_string(hand.Port()));
   ASSERT_TRUE(hand.TakeRequest(Until()));
-  hand.connection.Send(hand.GoodAnswer() + HeaderOnly(0x82, uint64_t{1} << 40));
+  hand.connection.Send(hand.GoodAnswer() + HeaderOnly(0x82, uint64_t{1} << 40, false));
   EXPECT_EQ(ConnectResult(ws), 1);
   ASSERT_TRUE(FramesUntil([&] { return log.Text().find("is over the limit, closing.") != std::string::npos; }));
   EXPECT_EQ(Num("network_send_raw", {RValue(ws), RValue(BufferOf("x")), RValue(1)}), -1);
@@ -473,6 +474,114 @@ TEST_F(WebSocketClientTest, TheSubjectNameIsNeverTakenForTheHost) {
     setenv("SSL_CERT_FILE", savedFile.c_str(), 1);
   } else {
     unsetenv("SSL_CERT_FILE");
+  }
+}
+
+// The client's frame reader on its own, past a good answer: it makes the
+// server's checks with the mask bit mirrored. A frame that breaks the
+// protocol fails the connection with a masked close saying why; what came
+// before it is delivered, nothing after it.
+class ClientReader {
+ public:
+  static constexpr uint8_t kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  ClientReader() : session_(9, Url(), nullptr, kKey) {
+    char keyText[32];
+    Base64_Encode(kKey, 16, keyText, sizeof keyText);
+    const std::string answer =
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
+        WebSocket_AcceptValue(keyText, std::strlen(keyText)) + "\r\n\r\n";
+    Take(answer);
+    session_.outgoing.clear();  // the request
+  }
+  static WebSocketURL Url() {
+    WebSocketURL url;
+    url.host = "example.com";
+    return url;
+  }
+  void Take(const std::string& bytes) {
+    session_.Take(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
+  // What the client sent, unmasked, as "opcode:payload" per frame.
+  std::vector<std::string> Sent() {
+    std::vector<std::string> out;
+    std::vector<uint8_t>& bytes = session_.outgoing;
+    WsFrame f;
+    for (size_t at = 0; at < bytes.size(); at += static_cast<size_t>(f.headerSize + f.payloadLength)) {
+      if (WebSocket_ParseFrame(bytes.data() + at, static_cast<int64_t>(bytes.size() - at), 1 << 20, &f) !=
+          WsParse::Frame) {
+        ADD_FAILURE() << "a frame cut short";
+        break;
+      }
+      EXPECT_TRUE(f.masked);
+      uint8_t* payload = bytes.data() + at + f.headerSize;
+      WebSocket_Unmask(payload, f.payloadLength, f.key);
+      out.push_back(std::to_string(f.opcode) + ":" +
+                    std::string(reinterpret_cast<const char*>(payload), static_cast<size_t>(f.payloadLength)));
+    }
+    return out;
+  }
+  WsClientSession session_;
+};
+
+TEST(ClientFrames, FramesThatBreakTheProtocolFailTheConnection) {
+  std::string reserved = WsBytes(kWsBinary, "rsv", true, false);
+  reserved[0] = static_cast<char>(reserved[0] | 0x20);
+  const struct {
+    std::string frames;
+    const char* logged;
+    const char* answered;  // the close's payload
+  } cases[] = {
+      {WsBytes(kWsText, "hidden"), "WebSocket frame is masked (header is 0x81 0x86)", "\x03\xEA"},
+      {WsBytes(kWsPing, ""), "WebSocket frame is masked (header is 0x89 0x80)", "\x03\xEA"},
+      {reserved, "WebSocket frame has reserved bits set (header is 0xa2 0x3)", "\x03\xEA"},
+      {WsBytes(kWsPing, "half", false, false), "WebSocket frame is a fragmented control frame", "\x03\xEA"},
+      {WsBytes(kWsPong, std::string(126, 'p'), true, false), "WebSocket frame is a control frame over 125 bytes",
+       "\x03\xEA"},
+      {WsBytes(kWsClose, std::string(200, 'c'), true, false), "WebSocket frame is a control frame over 125 bytes",
+       "\x03\xEA"},
+      {WsBytes(kWsText, "overlong \xC0\xAF", true, false), "WebSocket text message is not UTF-8", "\x03\xEF"},
+      {WsBytes(kWsText, "surrogate \xED\xA0\x80", true, false), "WebSocket text message is not UTF-8", "\x03\xEF"},
+      {WsBytes(kWsText, "ab\xED", false, false) + WsBytes(kWsContinuation, "\xA0\x80", true, false),
+       "WebSocket text message is not UTF-8", "\x03\xEF"},
+      {WsBytes(3, "abc", true, false), "Unknown WebSocket opcode 3 (header is 0x83", "\x03\xEA"},
+      // A server's close is answered with its own code.
+      {WsBytes(kWsClose, "\x03\xE9" "bye", true, false), "Lost connection to example.com", "\x03\xE9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logged);
+    ConsoleCapture log(DebugConsole);
+    ClientReader fresh;
+    WsClientSession& s = fresh.session_;
+    // Cut in two, so that the faulty frame's header may come apart too.
+    const std::string wire = WsBytes(kWsText, "caf\xC3", false, false) + WsBytes(kWsContinuation, "\xA9", true, false) +
+                             c.frames + WsBytes(kWsBinary, "lost", true, false);
+    fresh.Take(wire.substr(0, 9));
+    fresh.Take(wire.substr(9));
+    EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
+    EXPECT_EQ(s.phase, WsClientSession::Phase::Closed);
+    ASSERT_EQ(s.received.size(), 1u);
+    EXPECT_EQ(std::string(s.received[0].bytes.begin(), s.received[0].bytes.end()), "caf\xC3\xA9");
+    EXPECT_TRUE(s.received[0].text);
+    EXPECT_EQ(fresh.Sent(), std::vector<std::string>{"8:" + std::string(c.answered, 2)});
+    EXPECT_TRUE(s.Unread().empty());
+    fresh.Take(WsBytes(kWsBinary, "late", true, false));
+    EXPECT_EQ(s.received.size(), 1u);
+  }
+}
+
+// A large frame, whole or cut over many reads, leaves no large block of
+// unread bytes behind it.
+TEST(ClientFrames, ALargeFrameLeavesNoLargeBlockBehind) {
+  const std::string frame = WsBytes(kWsBinary, std::string(256 * 1024, 'L'), true, false);
+  for (size_t piece : {frame.size(), size_t{16384}}) {
+    SCOPED_TRACE(piece);
+    ClientReader reader;
+    for (size_t at = 0; at < frame.size(); at += piece) reader.Take(frame.substr(at, piece));
+    reader.Take(WsBytes(kWsBinary, "after", true, false).substr(0, 4));
+    ASSERT_EQ(reader.session_.received.size(), 1u);
+    EXPECT_EQ(reader.session_.received[0].bytes.size(), 256u * 1024);
+    EXPECT_EQ(reader.session_.Unread().size(), 4u);
+    EXPECT_LE(reader.session_.Unread().capacity(), kNetIdleCapacity);
   }
 }
 

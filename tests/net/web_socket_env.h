@@ -27,11 +27,12 @@ inline std::string WsBytes(uint8_t opcode, const std::string& payload, bool fin 
   return std::string(reinterpret_cast<const char*>(out.data()), out.size());
 }
 
-// A frame header that announces a length and brings nothing more.
-inline std::string HeaderOnly(uint8_t byte0, uint64_t length) {
-  std::string h = {static_cast<char>(byte0), static_cast<char>(0x80 | 127)};
+// A frame header that announces a length and brings nothing more; masked
+// as a client's is unless told otherwise.
+inline std::string HeaderOnly(uint8_t byte0, uint64_t length, bool masked = true) {
+  std::string h = {static_cast<char>(byte0), static_cast<char>((masked ? 0x80 : 0) | 127)};
   for (int i = 0; i < 8; ++i) h += static_cast<char>(length >> (56 - 8 * i));
-  return h + "\x01\x02\x03\x04";
+  return masked ? h + "\x01\x02\x03\x04" : h;
 }
 
 struct ReadFrame {

@@ -303,6 +303,49 @@ TEST_F(WebSocketServerTest, ClientsThatNeverLogInAreDropped) {
   }
 }
 
+// After a burst (one large packet, or a message put together from many
+// frames), a connection's receive-side blocks give their memory back; the
+// next message, cut over reads, still comes whole.
+TEST_F(WebSocketServerTest, ABurstLeavesNoLargeBlockBehind) {
+  const std::string big(256 * 1024, 'B');
+  std::string fragments;
+  for (size_t at = 0; at < big.size(); at += 65536)
+    fragments += WsBytes(at == 0 ? kWsBinary : kWsContinuation, big.substr(at, 65536), at + 65536 >= big.size());
+  const struct {
+    int32_t type;
+    std::string burst, after;
+  } cases[] = {
+      {0, Packet(big), Packet("after")},
+      {eSocketType_ws, fragments, WsBytes(kWsText, "after")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    int port = 0;
+    const int32_t server = Server(c.type != 0, 4, &port, c.type);
+    RawPeer peer = c.type != 0 ? Upgraded(port) : LoggedIn(port);
+    kkSocket* client = nullptr;
+    for (int32_t id = 0; id < kSocketTableSize && !client; ++id)
+      if (Socket_Entry(id)->inUse && Socket_Entry(id)->acceptedClient) client = Socket_Entry(id)->socket;
+    ASSERT_NE(client, nullptr);
+    events_.clear();
+    // In pieces with frames between, as a burst comes over a real link.
+    for (size_t at = 0; at < c.burst.size(); at += 16384) {
+      peer.Send(c.burst.substr(at, 16384));
+      Frame();
+    }
+    ASSERT_TRUE(FramesUntilEvents(1));
+    EXPECT_EQ(events_[0].bytes, big);
+    for (const std::vector<uint8_t>* block : {&client->partialPacket, &client->partialFrame, &client->reassembly})
+      EXPECT_LE(block->capacity(), kNetIdleCapacity);
+    peer.Send(c.after.substr(0, 3));
+    SettleFrames(20);
+    peer.Send(c.after.substr(3));
+    ASSERT_TRUE(FramesUntilEvents(2));
+    EXPECT_EQ(events_[1].bytes, "after");
+    Num("network_destroy", {RValue(server)});
+  }
+}
+
 // The frame reader on its own: a server's client past the upgrade.
 class FrameReader : public ::testing::Test {
  protected:

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/code/builtin_variables.h"
+#include "audio/audio.h"
 #include "debug/profiler.h"
 #include "draw/surface.h"
 #include "gfx/batch.h"
@@ -32,6 +33,7 @@
 #include "input/io_state.h"
 #include "instance/events/async_requests.h"
 #include "instance/events/event_dispatch.h"
+#include "instance/events/event_stages.h"
 #include "instance/instance_hooks.h"
 #include "instance/variables/room_display.h"
 #include "instance/variables/global_variables.h"
@@ -90,9 +92,11 @@ class StartedRunner : public ::testing::Environment {
     const std::vector<uint8_t> game = TwiceTheRoomGame();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(game.data()),
                                                static_cast<std::streamsize>(game.size()));
-    static std::string args[] = {"runner", "-game", path};
-    static char* argv[] = {args[0].data(), args[1].data(), args[2].data(), nullptr};
-    Runner_ProcessStart(3, argv);
+    // KK_WIRING_NOAUDIO (the ctest entry wiring.WithoutSound) starts it as
+    // "-noaudio" does: every hook must be filled then too.
+    static std::string args[] = {"runner", "-game", path, "-noaudio"};
+    static char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
+    Runner_ProcessStart(std::getenv("KK_WIRING_NOAUDIO") ? 4 : 3, argv);
     ASSERT_TRUE(Runner_StartCycle());
     // The window takes the room's size within the frames after its start.
     for (int i = 0; i < 10 && g_Display.window_width != 800; ++i) Run_Frame();
@@ -121,6 +125,14 @@ bool IsLeftEmpty(const std::string& table, size_t offset) {
   for (const LeftEmpty& e : kLeftEmpty)
     if (table == e.table && offset == e.offset) return true;
   return false;
+}
+
+// The audio stage of the dispatch is the sound system's whether or not the
+// system runs; without one it has nothing to do.
+TEST(RunnerWiring, TheAudioStageIsTheSoundSystems) {
+  EXPECT_EQ(Audio_IsOn(), std::getenv("KK_WIRING_NOAUDIO") == nullptr);
+  EXPECT_EQ(Dispatch_Hooks().audioQueued, &Audio_ProcessQueued);
+  Run_Frame();
 }
 
 TEST(RunnerWiring, EveryRegisteredHookIsFilledByTheStartUp) {

@@ -263,6 +263,7 @@ const AssemblyStep kAssembly[] = {
     {"machine id", MachineId_Install},
     {"sprites", Sprite_InstallHooks},
     {"skeletons", Skeleton_Install},
+    {"audio", Audio_InstallHooks},
     {"the runner's own answers", LinkRunner},
     {"high scores", HighScore_InstallBuiltinHooks},
     {"system variables", OS_InstallVariables},

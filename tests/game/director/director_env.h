@@ -117,6 +117,7 @@ class DirectorTest : public InstanceTest {
     InstanceTest::SetUp();
     ASSERT_EQ(Code_Variable_FindAllocByKind("visible", 0), Variable_BuiltIn_Find("visible"));
     Audio_Init(AudioOutput::Manual);
+    Audio_InstallHooks();  // the audio stage, as the start-up installs it
     screen_.Open();
     ApplicationSurface() = GR_Surface_Create(kSide, kSide, -1, 0);
     LoadShaders();
