@@ -18,6 +18,7 @@
 #include "core/objects/object_base.h"
 #include "core/values/operators.h"
 #include "core/values/value.h"
+#include "draw/background.h"
 #include "draw/font.h"
 #include "draw/primitives.h"
 #include "draw/sprite.h"
@@ -666,12 +667,13 @@ bool TextureId(RValue* args, int* id, const TPageEntry** entry = nullptr) {
 float Ratio(float a, float b) {
   return b == 0.0f ? 0.0f : a / b;
 }
-BUILTIN(F_TextureGetUVs) {
+// The 8 values of a texture value's page entry, else [0, 0, 1, 1, 0, 0, 1, 1].
+void PageUVs(RValue& result, int64_t handle) {
   float uvs[8] = {0, 0, 1, 1, 0, 0, 1, 1};
-  int id = -1;
-  const TPageEntry* e = nullptr;
-  if (TextureId(args, &id, &e) && e != nullptr) {
-    const TextureEntry* t = GR_Texture_Lookup(id);
+  TextureHandleRef ref;
+  const TextureEntry* t = nullptr;
+  if (TextureHandle_Resolve(handle, GR_Texture_Count(), &ref)) t = GR_Texture_Lookup(ref.id);
+  if (const TPageEntry* e = t != nullptr ? ref.entry : nullptr) {
     const float tw = t->texelWidth, th = t->texelHeight;
     const float values[8] = {e->x * tw,
                              e->y * th,
@@ -684,6 +686,18 @@ BUILTIN(F_TextureGetUVs) {
     std::copy(values, values + 8, uvs);
   }
   CreateRealArrayOf(&result, uvs, 8);
+}
+BUILTIN(F_TextureGetUVs) {
+  PageUVs(result, Arg_GetNumberOrPointer(args, 0));
+}
+// The tileset that tileset_get_uvs and tileset_get_texture name.
+const CBackground* TilesetArg(RValue* args) {
+  const int index = Arg_GetInt32(args, 0);
+  if (!Background_Exists(index)) {
+    Error_Report("Trying to get texture from non-existing background.");
+    return nullptr;
+  }
+  return Background_Get(index);
 }
 BUILTIN(F_TexturePreload) {
   int id = 0;
@@ -853,6 +867,18 @@ const Entry kTable[] = {
 // clang-format on
 
 }  // namespace
+
+void Graphics_TilesetGetUVs(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  if (const CBackground* set = TilesetArg(args)) PageUVs(result, set->GetTPE());
+}
+
+void Graphics_TilesetGetTexture(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  const CBackground* set = TilesetArg(args);
+  if (set == nullptr) return;
+  result.i64 = set->GetTPE();
+  result.flags = 0;
+  result.kind = VALUE_PTR;
+}
 
 void CInstance::DrawSelf() {
   CSprite* sprite = ExistingSprite(sprite_index);

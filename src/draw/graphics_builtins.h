@@ -28,6 +28,12 @@ struct RValue;
 void Graphics_Stub(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void Graphics_NoOp(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
+// tileset_get_uvs and tileset_get_texture, which the tilemap builtins
+// register: the tileset's page entry as texture_get_uvs gives it, and as a
+// pointer value.
+void Graphics_TilesetGetUVs(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void Graphics_TilesetGetTexture(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
 // Settings kept by the table's builtins (main thread).
 extern bool DrawEventsEnabled;
 extern bool SwfAntiAliasEnabled;

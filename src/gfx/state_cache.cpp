@@ -45,6 +45,7 @@ struct StateCache {
   CacheValues saved;
   bool stage_bound[kSamplerStageCount] = {};
   int header_version = 2;
+  int (*header_version_source)() = nullptr;
   CacheLight lights[8];
   uint32_t ambient = 0;
   gpu::BlendStateHandle blend;
@@ -298,7 +299,7 @@ void D3DStateCache_SetRenderValue(int kind, int32_t value) {
   switch (kind) {
     case kRS_ZTestEnable:
       v.depth_test = on;
-      if (Cache().header_version <= 1) v.depth_write = on;
+      if (D3DStateCache_HeaderVersion() <= 1) v.depth_write = on;
       return MarkDepth();
     case kRS_ZWriteEnable:
       v.depth_write = on;
@@ -450,6 +451,15 @@ void D3DStateCache_SetStageBound(int stage, bool bound) {
 
 void D3DStateCache_SetHeaderVersion(int version) {
   Cache().header_version = version;
+}
+
+void D3DStateCache_SetHeaderVersionSource(int (*source)()) {
+  Cache().header_version_source = source;
+}
+
+int D3DStateCache_HeaderVersion() {
+  const StateCache& c = Cache();
+  return c.header_version_source != nullptr ? c.header_version_source() : c.header_version;
 }
 
 void D3DStateCache_SetLight(int index, const CacheLight& light) {

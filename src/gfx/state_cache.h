@@ -45,7 +45,11 @@ uint32_t D3DStateCache_DirtyGroups();
 // does a sampler value change mark the stage dirty.
 void D3DStateCache_SetStageBound(int stage, bool bound);
 // Game data of header version 1 or less ties depth writes to the depth test.
+// The version comes from the source when one is set (the runner's reading of
+// the game's header), else it is the one last set (2 at start).
 void D3DStateCache_SetHeaderVersion(int version);
+void D3DStateCache_SetHeaderVersionSource(int (*source)());
+int D3DStateCache_HeaderVersion();
 // The eight lights and the ambient colour of the lighting builtins.
 void D3DStateCache_SetLight(int index, const CacheLight& light);
 void D3DStateCache_SetAmbient(uint32_t colour);

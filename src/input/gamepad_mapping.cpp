@@ -177,13 +177,17 @@ GamepadMapping* GamepadMapping_Parse(const char* line) {
   if (second == std::string::npos) return nullptr;
   copy[first] = copy[second] = '\0';
   auto* m = new GamepadMapping(copy.c_str(), copy.c_str() + first + 1);
-  char* rest = copy.data() + second + 1;
-  char* save = nullptr;
-  for (char* field = strtok_r(rest, ",", &save); field; field = strtok_r(nullptr, ",", &save)) {
+  // An empty field between two commas has no colon either, so it ends the
+  // line like any other field without one.
+  for (char* field = copy.data() + second + 1; *field;) {
+    char* comma = std::strchr(field, ',');
+    if (comma) *comma = '\0';
     char* colon = std::strchr(field, ':');
     if (!colon) break;
     *colon = '\0';
     ParseField(m, field, colon + 1);
+    if (!comma) break;
+    field = comma + 1;
   }
   return m;
 }

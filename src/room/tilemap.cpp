@@ -19,6 +19,7 @@
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
 #include "draw/background.h"
+#include "draw/graphics_builtins.h"
 #include "gfx/texture_table.h"
 #include "gfx/transform.h"
 #include "instance/collision/collision_hooks.h"
@@ -602,6 +603,8 @@ const LayerBuiltin kTilemapBuiltins[] = {
     {"tileset_get_name", F_TilesetGetName, 1},
     {"draw_tilemap", F_DrawTilemap, 3},
     {"draw_tile", F_DrawTile, 5},
+    {"tileset_get_texture", Graphics_TilesetGetTexture, 1},
+    {"tileset_get_uvs", Graphics_TilesetGetUVs, 1},
 };
 
 // Collision's view of the tilemaps of the layer target room.
@@ -643,7 +646,6 @@ void Tilemap_InstallAnimation() {
   };
 }
 
-// tileset_get_texture and tileset_get_uvs join this family as they land.
 void Layer_AddTilemapBuiltins() {
   Layer_AddBuiltins(kTilemapBuiltins);
 }

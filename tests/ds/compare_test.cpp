@@ -44,6 +44,11 @@ TEST_F(CompareTest, EqualityModeTable) {
       {I64(0), Bool(true), 0, -1},
       {Str("10"), Real(9), 1e-08, 1},
       {Real(9), Str("10"), 1e-08, -1},
+      {Str("0.3"), Real(0.1 + 0.2), 1e-08, 0},  // a converted text meets the epsilon too
+      {Real(0.1 + 0.2), Str("0.3"), 1e-08, 0},
+      {Str("0.3"), Real(0.1 + 0.2), 0, -1},
+      {Real(nan), Str("1"), 1e-08, 1},  // a NaN difference gives 1 in either order
+      {Str("1"), Real(nan), 1e-08, 1},
       {Str("abc"), Real(9), 1e-08, 1},
       {Real(9), Str("abc"), 1e-08, 1},
       {Str("4294967301"), I32(5), 0, 0},  // the text's low 32 bits

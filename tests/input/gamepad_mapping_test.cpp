@@ -38,6 +38,7 @@ TEST_F(GamepadMappingTest, LinesParseOrAreRefusedWithoutReadingPastTheirEnd) {
       {"guid,name", false, ""},
       {"guid,name,", true, "guid,name,platform:Windows,"},
       {"g,n,a:b0,broken,b:b1", true, "g,n,platform:Windows,a:b0,"},
+      {"g,n,a:b0,,b:b1", true, "g,n,platform:Windows,a:b0,"},
       {"g,n,a:b0,a:b3", true, "g,n,platform:Windows,a:b3,"},
       {"g,n,leftx:a", true, "g,n,platform:Windows,leftx:a0,"},
       {"g,n,dpup:h1", true, "g,n,platform:Windows,dpup:h1.0,"},

@@ -11,6 +11,8 @@
 #include "core/objects/array.h"
 #include "core/objects/object_base.h"
 #include "draw/background.h"
+#include "gfx/texture_page.h"
+#include "gfx/texture_table.h"
 #include "instance/collision/collision_hooks.h"
 #include "room_env.h"
 #include "shell/writer/background_chunk.h"
@@ -276,6 +278,33 @@ TEST_F(TilemapTest, PixelToCell) {
               Call("tilemap_get_at_pixel", {RValue(t), RValue(110.0), RValue(0.0)});
             }),
             "tilemap_get_at_pixel() - could not find tileset for this map");
+}
+
+TEST_F(TilemapTest, TilesetTextureAndUvsComeFromItsPageEntry) {
+  CBackground* set = Background_Get(kTileset);
+  ASSERT_NE(set, nullptr);
+  const int texture = GR_Texture_CreateFromPage(nullptr, 0, false);  // 1 x 1: texel size 1
+  TPageEntry entry = {1, 2, 2, 1, 3, 4, 2, 1, 8, 4, static_cast<int16_t>(texture)};
+  TPageEntry_Register(&entry);
+  TPageEntry* const own = set->tpe;
+  set->tpe = &entry;
+  const RValue id(static_cast<double>(kTileset));
+  const RValue pointer = CallBuiltin("tileset_get_texture", {id});
+  EXPECT_EQ(pointer.Kind(), VALUE_PTR);
+  EXPECT_EQ(pointer.i64, TextureHandle_FromEntry(&entry));
+  const RValue uvs = CallBuiltin("tileset_get_uvs", {id});
+  ASSERT_EQ(uvs.Kind(), VALUE_ARRAY);
+  std::vector<double> values;
+  for (int i = 0; i < uvs.array->length; ++i) values.push_back(uvs.array->items[i].real);
+  EXPECT_EQ(values, (std::vector<double>{1, 2, 3, 3, 3, 4, 0.25, 0.25}));
+  set->tpe = own;
+  TPageEntry_Unregister(&entry);
+  GR_Texture_Free(texture);
+  for (const char* name : {"tileset_get_texture", "tileset_get_uvs"}) {
+    EXPECT_EQ(ErrorOf([&] { CallBuiltin(name, {RValue(4.0)}); }),
+              "Trying to get texture from non-existing background.")
+        << name;
+  }
 }
 
 TEST_F(TilemapTest, FrameIsFractional) {

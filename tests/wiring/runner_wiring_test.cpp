@@ -24,6 +24,7 @@
 #include "draw/surface.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"
+#include "gfx/state_cache.h"
 #include "gfx/texture_page.h"
 #include "gfx/texture_quads.h"
 #include "gfx/texture_table.h"
@@ -347,6 +348,16 @@ TEST(RunnerWiring, APerspectiveCameraDrawsATiledPageEntryOnce) {
   cameras.SetActiveCamera(active ? active->id : -1);
   cameras.RemoveCamera(camera->id);
   GR_Texture_Free(texture);
+}
+
+TEST(RunnerWiring, TheStateCacheReadsTheGamesHeaderVersion) {
+  RunnerGlobals& globals = Runner_Globals();
+  const int32_t major = globals.majorVersion;
+  for (int32_t version : {1, 2}) {
+    globals.majorVersion = version;
+    EXPECT_EQ(D3DStateCache_HeaderVersion(), version);
+  }
+  globals.majorVersion = major;
 }
 
 // The draw depth a layer's drawing sets, as a draw without an instance self

@@ -74,26 +74,31 @@ int32_t CompareScalars(const RValue* a, const RValue* b, double epsilon) {
   return Sign(IntOf(a), IntOf(b));
 }
 
-// A string against a number-like value, in (text, other) order. A text that
-// does not convert gives 1 (*failed set) in either order.
-int32_t CompareStringScalar(const char* text, const RValue* other, bool report, bool* failedOut) {
-  bool& failed = *failedOut;
+// A string against a number-like value, the text on the left when textLeft.
+// A text that does not convert gives 1 in either order. Against a real the
+// difference is left minus right under epsilon, so a NaN gives 1 in either
+// order too.
+int32_t CompareStringScalar(const char* text, const RValue* other, bool textLeft, double epsilon,
+                            bool report) {
+  bool failed = false;
   uint32_t k = KindOf(other);
   if (k == VALUE_REAL) {
     double d = String_ToRealChecked(text, report, &failed);
     if (failed) return 1;
-    double diff = d - other->real;
+    double diff = textLeft ? d - other->real : other->real - d;
     if (std::isnan(diff) && std::isinf(d) && std::isinf(other->real)) return 0;
-    return CompareDifference(diff, 0.0);
+    return CompareDifference(diff, epsilon);
   }
+  int32_t r = 0;
   if (k == VALUE_BOOL) {
     bool b = String_ToBoolChecked(text, report, &failed);
-    return failed ? 1 : Sign<int32_t>(b ? 1 : 0, static_cast<int32_t>(other->real));
+    r = Sign<int32_t>(b ? 1 : 0, static_cast<int32_t>(other->real));
+  } else {
+    int64_t n = String_ToInt64Checked(text, report, &failed);
+    r = k == VALUE_INT64 ? Sign(n, other->i64) : Sign<int32_t>(static_cast<int32_t>(n), other->i32);
   }
-  int64_t n = String_ToInt64Checked(text, report, &failed);
   if (failed) return 1;
-  if (k == VALUE_INT64) return Sign(n, other->i64);
-  return Sign<int32_t>(static_cast<int32_t>(n), other->i32);
+  return textLeft ? r : -r;
 }
 
 bool HasNoText(const RValue* v) {
@@ -140,12 +145,8 @@ int32_t RValue_Compare(const RValue* a, const RValue* b, double epsilon, bool re
   }
   if (IsScalar(ka) && IsScalar(kb)) return CompareScalars(a, b, epsilon);
   if (ka == VALUE_STRING && kb == VALUE_STRING) return CompareStrings(a, b);
-  bool failed = false;
-  if (ka == VALUE_STRING && IsScalar(kb)) return CompareStringScalar(TextOf(a), b, report, &failed);
-  if (kb == VALUE_STRING && IsScalar(ka)) {
-    int32_t r = CompareStringScalar(TextOf(b), a, report, &failed);
-    return failed ? 1 : -r;
-  }
+  if (ka == VALUE_STRING && IsScalar(kb)) return CompareStringScalar(TextOf(a), b, true, epsilon, report);
+  if (kb == VALUE_STRING && IsScalar(ka)) return CompareStringScalar(TextOf(b), a, false, epsilon, report);
   if (ka == VALUE_ARRAY || kb == VALUE_ARRAY) return CompareArrays(a, b, report);
   if ((ka == VALUE_PTR && kb == VALUE_PTR) || (ka == VALUE_OBJECT && kb == VALUE_OBJECT)) {
     return ComparePointers(a->ptr, b->ptr);

@@ -20,6 +20,7 @@
 #include "shell/data/game_image.h"
 #include "shell/data/gamedata_container.h"
 #include "shell/loop/runner_paths.h"
+#include "shell/window/shared_block.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ bool ReadHeader(std::span<const uint8_t> image, const Chunk& c) {
   if (!GEN8_ReadHeader(image, c.offset + 8, c.size, Runner_Options().inAWindow, &h, &error))
     return Fail("The header chunk (" + std::string(c.name) + ") is damaged: " + error);
   if (Runner_Options().steam) h.steam = true;
+  h.infoFlags = SharedRunnerBlock_StartFlags(h.infoFlags);
   ShareHeader(h);
   // The header names the save area, where the builtins' first step reads
   // the high scores; the other file roots follow later in start-up.

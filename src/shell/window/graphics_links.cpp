@@ -10,6 +10,7 @@
 #include "gfx/batch.h"
 #include "gfx/display_mode.h"
 #include "gfx/display.h"
+#include "gfx/state_cache.h"
 #include "gfx/texture.h"
 #include "gfx/texture_quads.h"
 #include "gfx/transform.h"
@@ -217,6 +218,7 @@ void Graphics_InstallLinks() {
   };
   GR_Window_SetHooks(window);
   GR_Display_SetNewerFormatHook(NewerFormat);
+  D3DStateCache_SetHeaderVersionSource([] { return static_cast<int>(Runner_Globals().majorVersion); });
   // A tiled page entry under a 3D camera draws one image.
   GR_Texture_SetPerspectiveCameraHook([] {
     CCamera* c = Camera_Manager().GetActiveCamera();

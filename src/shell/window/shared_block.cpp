@@ -79,6 +79,11 @@ bool SharedRunnerBlock_OwnsWindow() {
   return g_ownsWindow;
 }
 
+uint32_t SharedRunnerBlock_StartFlags(uint32_t infoFlags) {
+  if (g_ownsWindow) return infoFlags;
+  return g_block->fullscreenWanted ? infoFlags | 1u : infoFlags & ~1u;
+}
+
 bool SharedRunnerBlock_InheritByNextChild(bool inherit) {
   return platform::SharedMemory_Inherit(g_memory, inherit);
 }

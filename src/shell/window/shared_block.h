@@ -44,3 +44,7 @@ SharedRunnerBlock& Runner_Block();
 bool SharedRunnerBlock_OwnsWindow();
 // Lets the block through to the next child started (the game change).
 bool SharedRunnerBlock_InheritByNextChild(bool inherit);
+// The header's info flags as this runner starts with them: a runner started
+// by a game change is fullscreen exactly when the block says the runner
+// before it wanted fullscreen (bit 0); a runner of its own keeps the header's.
+uint32_t SharedRunnerBlock_StartFlags(uint32_t infoFlags);

@@ -42,6 +42,10 @@ TEST(SharedBlock, AChildSeesItsParentsBlock) {
   ASSERT_NE(std::getenv(kRunnerBlockVariable), nullptr);
   block.clientWidth = 1234;
   block.maxHeight = 99;
+  block.fullscreenWanted = 1;
+  // A runner of its own starts as its header says.
+  EXPECT_EQ(SharedRunnerBlock_StartFlags(0x10u), 0x10u);
+  EXPECT_EQ(SharedRunnerBlock_StartFlags(0x11u), 0x11u);
   ASSERT_TRUE(SharedRunnerBlock_InheritByNextChild(true));
   EXPECT_EQ(RunChild("SharedBlockChild.MapsTheInheritedBlock"), 0);
   SharedRunnerBlock_InheritByNextChild(false);
@@ -51,6 +55,7 @@ TEST(SharedBlock, AChildSeesItsParentsBlock) {
   block.hasFocus = 1;
   block.clientWidth = 640;
   block.maxHeight = -1;
+  block.fullscreenWanted = 0;
 }
 
 TEST(SharedBlockChild, MapsTheInheritedBlock) {
@@ -59,6 +64,11 @@ TEST(SharedBlockChild, MapsTheInheritedBlock) {
   EXPECT_FALSE(SharedRunnerBlock_OwnsWindow());
   EXPECT_EQ(Runner_Block().clientWidth, 1234);
   EXPECT_EQ(Runner_Block().maxHeight, 99);
+  // The runner before wanted fullscreen: so does this one, whatever its
+  // header says, and only bit 0 follows the block.
+  EXPECT_EQ(SharedRunnerBlock_StartFlags(0x10u), 0x11u);
+  Runner_Block().fullscreenWanted = 0;
+  EXPECT_EQ(SharedRunnerBlock_StartFlags(0x11u), 0x10u);
   Runner_Block().hasFocus = 0;
 }
 
