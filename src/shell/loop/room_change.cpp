@@ -339,6 +339,7 @@ void SwitchRoom(int32_t index) {
   if (h.NewFormatGame() && h.debuggerDisabled == 0)
     Debug_QueueMessage(2, "Room switch from %s to %s", Room_GetName(Runner_Globals().currentRoom),
                        Room_GetName(index));
+  MemoryManager_LogEvent("SwitchRoom to %s", Room_GetName(index));
   Run_EndRoom(false);
   Run_StartRoom(index, false);
 }
