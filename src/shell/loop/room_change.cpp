@@ -20,6 +20,7 @@
 #include "effects/effects_manager.h"
 #include "gfx/draw_state.h"
 #include "gfx/render_state.h"
+#include "gfx/window.h"
 #include "input/gamepad.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
@@ -507,6 +508,7 @@ void Run_GameEnd() {
     EffectsManager::Shutdown();
     auto finalize = Frame_Hooks().extensionFinalize;
     if (finalize && !finalize()) return;
+    GR_Window_SetCursor(0);
     Audio_StopAll();
     GR_Draw_SetColour(0);
     GR_Draw_SetAlpha(1.0f);

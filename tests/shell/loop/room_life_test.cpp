@@ -17,6 +17,7 @@
 #include "core/memory/memory_trace.h"
 #include "debug/debugger_link.h"
 #include "event_env.h"
+#include "gfx/window.h"
 #include "instance/variables/global_variables.h"
 #include "instance/instance_ids.h"
 #include "platform/paths.h"
@@ -304,9 +305,12 @@ TEST_F(RoomLifeTest, RestartRunsGameEndAndCleanUpThenGameStartWithoutTheCarriedI
   int32_t a = Record(0, kA), p = Record(0, kP);
   Run_BeginGame();
   Take();
+  GR_Window_SetCursor(-1);
   Runner_Globals().pendingRoom = ROOM_PENDING_RESTART;
   EXPECT_FALSE(Run_ProcessRoomChange());
   EXPECT_TRUE(Runner_Running());
+  // The game's end puts the window's cursor back to the default one.
+  EXPECT_EQ(GR_Window_GetCursor(), 0);
   Texts log = Take();
   auto at = [&](const std::string& t) { return std::find(log.begin(), log.end(), t) - log.begin(); };
   std::string sa = std::to_string(a), sp = std::to_string(p);
