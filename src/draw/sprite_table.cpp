@@ -108,6 +108,10 @@ std::string g_frameError;
 
 // Why the last skeleton block read failed, for the failure banner.
 std::string g_skeletonError;
+// Skeleton sprites of the data file left without skeleton data, and the
+// last banner text, reported once the run has started.
+int32_t g_skeletonFailures = 0;
+std::string g_lastSkeletonFailure;
 
 // Type 1 data: the vector format version; above 7 the page entries of the
 // fills' textures; then the shapes, placed at the entry's origin.
@@ -283,6 +287,8 @@ namespace {
 void SkeletonFailure(const char* name) {
   char text[512];
   std::snprintf(text, sizeof(text), "Spine Error Detected: %s - %s\n", name, g_skeletonError.c_str());
+  ++g_skeletonFailures;
+  g_lastSkeletonFailure = text;
   const char* bar = "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
   OutputConsole->Output("%s%s%s%s%s", bar, bar, text, bar, bar);
 }
@@ -517,7 +523,14 @@ void Sprite_ResetTable() {
   t.map.Clear();
 }
 
+int32_t Sprite_SkeletonFailures(const char** lastText) {
+  if (lastText) *lastText = g_lastSkeletonFailure.c_str();
+  return g_skeletonFailures;
+}
+
 void Sprite_FreeAll() {
+  g_skeletonFailures = 0;
+  g_lastSkeletonFailure.clear();
   SpriteTable& t = Table();
   for (auto& s : t.slots) {
     if (s) s->FreeOwnTextures();

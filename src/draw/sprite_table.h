@@ -40,6 +40,9 @@ void Sprite_MarkInstancesChanged(int32_t index);
 
 void Sprite_ResetTable();
 void Sprite_FreeAll();
+// How many skeleton sprites the data file's sprites left without skeleton
+// data since the last Sprite_FreeAll, and the last failure's banner text.
+int32_t Sprite_SkeletonFailures(const char** lastText);
 
 // Puts the sprites' operations into the collision and instance hooks.
 void Sprite_InstallHooks();

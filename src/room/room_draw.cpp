@@ -291,9 +291,12 @@ bool PerformDrawEvent(const ViewRect& view, int32_t type, int32_t number, bool c
     if (list.count == 0) return false;
     if (list.count == 1) {
       CObjectTQ* o = Object_Get(list.items[0]);
-      CInstance* only =
-          o && o->instances.count == 1 && o->instances.first ? o->instances.first->item : nullptr;
-      if (only && !only->Has(INSTANCE_GONE)) {
+      // The one object has no instance left to run the event: no layer is
+      // visited, so no effect hook or shader runs for nothing.
+      if (!o || o->instances.count == 0) return false;
+      CInstance* only = o->instances.count == 1 && o->instances.first ? o->instances.first->item : nullptr;
+      if (only && only->Has(INSTANCE_GONE)) return false;
+      if (only) {
         CLayer* l = room->FindLayerByID(only->layer);
         if (!l || !l->visible) return false;
         const int32_t layerId = l->id;

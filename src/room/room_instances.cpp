@@ -269,7 +269,7 @@ void CRoom::CopyFromTemplate(CRoom* source, bool clear, bool createInstances) {
        {std::tuple{&source->active, &active, 0u},
         std::tuple{&source->deactivated, &deactivated, uint32_t{INSTANCE_IN_DEACTIVATED_LIST}}}) {
     for (CInstance* s = from->head; s; s = s->roomNext) {
-      auto* i = new CInstance(0, 0, 0, Object_Count(), false);
+      auto* i = new CInstance(0, 0, 0, Object_InternalIndex(), false);
       i->CopyFrom(s, false);
       i->instanceFlags |= flag;
       if (Collected()) ObjectContainer_Add(AsObject(i));
@@ -609,7 +609,7 @@ void CRoom::UpdateLayers() {
 // A saved instance is read into a blank instance of the internal object,
 // so it belongs to no object list until its record names its object.
 CInstance* CRoom::ReadSavedInstance(IBuffer* buffer, bool deactivatedList, bool registerInstance) {
-  auto* i = new CInstance(0, 0, 0, Object_Count(), false);
+  auto* i = new CInstance(0, 0, 0, Object_InternalIndex(), false);
   i->ReadSaved(buffer, registerInstance);
   if (deactivatedList) i->instanceFlags |= INSTANCE_IN_DEACTIVATED_LIST;
   if (Collected()) ObjectContainer_Add(AsObject(i));

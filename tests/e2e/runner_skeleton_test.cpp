@@ -70,7 +70,7 @@ datafile::CodeBlob WatcherCreate() {
   return a.Finish();
 }
 
-std::vector<uint8_t> SkeletonGame() {
+std::vector<uint8_t> SkeletonGame(const std::string& rig = rig_fixture::RigJson()) {
   datafile::DataWriter w;
   datafile::HeaderDef header;
   header.game_name = "skeleton_run";
@@ -95,7 +95,7 @@ std::vector<uint8_t> SkeletonGame() {
   skeleton.width = skeleton.height = 64;
   skeleton.frames = {entries[0]};
   datafile::SpriteDef::SkeletonBlock block;
-  block.rig = rig_fixture::RigJson();
+  block.rig = rig;
   block.atlas = rig_fixture::AtlasText();
   block.pages = {{64, 64}};
   skeleton.skeleton = block;
@@ -174,6 +174,24 @@ TEST(RunnerSkeleton, AnAnimatedSkeletonSpriteIsDrawnAndMovesWithItsMotion) {
   EXPECT_LT(b.meanX - a.meanX, 8.0) << a.meanX << " -> " << b.meanX;
   // Drawn about the instance's position.
   EXPECT_NEAR(a.meanX, kSkeletonX, 20.0);
+}
+
+// A rig that cannot be read leaves the sprite without skeleton data; once
+// the run has started the failures are reported together, and the run
+// still starts and ends normally.
+TEST(RunnerSkeleton, SkeletonsThatCannotBeReadAreReportedOnceTheRunHasStarted) {
+  const std::string path = Runner_WriteFile("data.win", SkeletonGame("{\"bones\": [ not json"));
+  const std::string home = Runner_TestFolder();
+  const RunnerRun run = Runner_Run({"-game", path, "-headless"}, {"XDG_DATA_HOME=" + home});
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::string missing;
+  EXPECT_TRUE(InOrder(run.output,
+                      {"Spine Error Detected: spr_rig - ", "Run_Start\n",
+                       "Spine Errors Detected: 1 errors found - last error:\nSpine Error Detected: spr_rig - ",
+                       "\n see console output for further errors"},
+                      &missing))
+      << missing << "\n"
+      << run.output;
 }
 
 }  // namespace

@@ -355,6 +355,42 @@ TEST_F(RoomDrawTest, DrawEventsRunInsteadOfTheSpriteAndPreDrawClearsFirst) {
   GR_Window_SetColour(0);
 }
 
+// The only object with the event has no instance that can run it: no layer
+// is visited, so the layer's effect gets no begin or end call.
+TEST_F(RoomDrawTest, AnEventWithNoLiveInstanceVisitsNoLayer) {
+  LoadDrawingObject();
+  static int effectCalls = 0;
+  effectCalls = 0;
+  RoomDraw_Hooks().callEffect = [](const RValue*, const char*, int32_t) { ++effectCalls; };
+  layer_->effectEnabled = true;
+  layer_->effect = RValue(1.0);
+  struct Case {
+    const char* what;
+    int32_t instances;
+    uint32_t flags;
+    int expectedCalls;
+  };
+  for (const Case& c : {Case{"no instance", 0, 0, 0}, Case{"deleted", 1, INSTANCE_DELETED, 0},
+                        Case{"destroy deferred", 1, INSTANCE_DESTROY_DEFERRED, 0}, Case{"live", 1, 0, 2},
+                        Case{"two live", 2, 0, 2}}) {
+    std::vector<CInstance*> made;
+    for (int32_t k = 0; k < c.instances; ++k) {
+      made.push_back(room_->CreateInstanceOnLayer(0, 0, layer_, 0));
+      made.back()->instanceFlags |= c.flags;
+    }
+    effectCalls = 0;
+    g_drawn.clear();
+    Room_PerformDrawEvent(ViewRect{0, 0, 32, 32}, EV_DRAW, 72);
+    EXPECT_EQ(effectCalls, c.expectedCalls) << c.what;
+    EXPECT_EQ(g_drawn.size(), c.flags == 0 ? made.size() : 0u) << c.what;
+    for (CInstance* i : made) {
+      i->instanceFlags &= ~c.flags;
+      room_->DeleteInstance(i, true);
+    }
+  }
+  layer_->effect = RValue();
+}
+
 }  // namespace
 
 TEST_F(RoomDrawTest, TheCursorSpriteDrawsLastInWindowPixels) {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/memory/scratch_arena.h"
 #include "core/code/builtin_variables.h"
 #include "audio/audio.h"
 #include "debug/profiler.h"
@@ -292,6 +293,23 @@ TEST(RunnerWiring, KeyboardClearPumpsTheQueueBeforeItClears) {
   QueueKey(SDL_KEYUP);
   ProcessMessages();
   IO_Update();
+}
+
+// What builtins converted into scratch memory is given back at the start of
+// the next frame, so the arena settles into one block instead of growing.
+TEST(RunnerWiring, EveryFrameGivesTheScratchMemoryBack) {
+  // More than the main block holds now (a repeat starts with a larger one).
+  const size_t kMoreThanAFrameUses = Scratch_Stats().mainSize + 65536;
+  ScratchAlloc(kMoreThanAFrameUses);
+  EXPECT_GT(Scratch_Stats().overflowBlocks, 0);
+  Run_Frame();
+  EXPECT_EQ(Scratch_Stats().overflowBlocks, 0);
+  EXPECT_GE(Scratch_Stats().mainSize, kMoreThanAFrameUses);
+  for (int frame = 0; frame < 3; ++frame) {
+    ScratchAlloc(kMoreThanAFrameUses);
+    Run_Frame();
+  }
+  EXPECT_EQ(Scratch_Stats().overflowBlocks, 0);
 }
 
 TEST(RunnerWiring, TheMouseStageIsAProfilerSection) {

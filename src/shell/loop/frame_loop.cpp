@@ -8,6 +8,7 @@
 #include "core/errors/error.h"
 #include "core/memory/job_manager.h"
 #include "core/memory/mutex.h"
+#include "core/memory/scratch_arena.h"
 #include "core/errors/debug_counters.h"
 #include "debug/profiler.h"
 #include "debug/timing_bars.h"
@@ -172,6 +173,8 @@ FrameHooks& Frame_Hooks() {
 // The frame between the profiler's frame marks; a frame that ends with a
 // room change is not counted.
 float Run_Frame() {
+  // Texts and values that builtins converted last frame live until now.
+  ScratchReset();
   Profiler& profiler = Profiler_Get();
   profiler.FrameBegin();
   g_frameChangedRoom = false;

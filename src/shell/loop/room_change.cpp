@@ -20,6 +20,7 @@
 #include "effects/effects_manager.h"
 #include "gfx/draw_state.h"
 #include "gfx/render_state.h"
+#include "gfx/window.h"
 #include "input/gamepad.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
@@ -339,6 +340,7 @@ void SwitchRoom(int32_t index) {
   if (h.NewFormatGame() && h.debuggerDisabled == 0)
     Debug_QueueMessage(2, "Room switch from %s to %s", Room_GetName(Runner_Globals().currentRoom),
                        Room_GetName(index));
+  MemoryManager_LogEvent("SwitchRoom to %s", Room_GetName(index));
   Run_EndRoom(false);
   Run_StartRoom(index, false);
 }
@@ -506,6 +508,7 @@ void Run_GameEnd() {
     EffectsManager::Shutdown();
     auto finalize = Frame_Hooks().extensionFinalize;
     if (finalize && !finalize()) return;
+    GR_Window_SetCursor(0);
     Audio_StopAll();
     GR_Draw_SetColour(0);
     GR_Draw_SetAlpha(1.0f);

@@ -1,5 +1,6 @@
 // Start-up: the steps and progress texts from the main-thread mark to the
 // start of the run.
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -92,6 +93,20 @@ void FrameSteps() {
   }
 }
 
+// Step 21: skeleton sprites that lost their skeleton data while the data
+// file was read are reported once, shown without raising, so that the run
+// goes on (the user may still choose to end it).
+void ReportSkeletonFailures() {
+  const char* last = nullptr;
+  const int32_t count = Sprite_SkeletonFailures(&last);
+  if (count <= 0) return;
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
+                count, last);
+  Error_Show(text, false);
+}
+
 }  // namespace
 
 namespace {
@@ -120,16 +135,21 @@ bool StartUpSteps() {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   if (!Runner_LoadGameData()) {
     DebugConsole->Output("Failed to load the game\n");
+    ReportSkeletonFailures();
     return Fail();
   }
   Runner_SetFileRoots();
   OutputConsole->Output("Variable_Global_Init()\n");
   Variable_Global_Init();
   OutputConsole->Output("PrepareGame()\n");
-  if (!PrepareGame()) return Fail();
+  if (!PrepareGame()) {
+    ReportSkeletonFailures();
+    return Fail();
+  }
   OutputConsole->Output("Run_Start\n");
   Run_Start();
   Audio_PostStatusEvent();
+  ReportSkeletonFailures();
   return true;
 }
 

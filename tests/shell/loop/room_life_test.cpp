@@ -4,14 +4,23 @@
 // stage with draw events off; the freeze option; the image animation.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "core/memory/memory_manager.h"
+#include "core/memory/memory_trace.h"
 #include "debug/debugger_link.h"
 #include "event_env.h"
+#include "gfx/window.h"
 #include "instance/variables/global_variables.h"
 #include "instance/instance_ids.h"
+#include "platform/paths.h"
 #include "room/room_table.h"
 #include "shell/data/game_header.h"
 #include "shell/loop/entry.h"
@@ -271,13 +280,37 @@ TEST_F(RoomLifeTest, SwitchesAreNotesForTheDebuggerAndRestartsAddNone) {
   Game_Header() = saved;
 }
 
+// A memory trace, while one is being written, marks every room switch.
+TEST_F(RoomLifeTest, SwitchesAreMarkedInTheMemoryTrace) {
+  const std::string path =
+      platform::GetTempDirectory() + "kk_room_switch_trace_" + std::to_string(getpid()) + ".bin";
+  std::filesystem::remove(path);
+  Run_BeginGame();
+  {
+    MemoryTraceFile writer(path.c_str(), 0);
+    MemoryManager_SetTraceWriter(&writer);
+    Goto(1);
+    MemoryManager_SetTraceWriter(nullptr);
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = std::string("SwitchRoom to ") + Room_GetName(1);
+  std::string record = "EVNT";
+  for (int i = 0; i < 4; ++i) record += static_cast<char>((text.size() >> (8 * i)) & 0xFF);
+  EXPECT_NE(bytes.find(record + text), std::string::npos);
+  std::filesystem::remove(path);
+}
+
 TEST_F(RoomLifeTest, RestartRunsGameEndAndCleanUpThenGameStartWithoutTheCarriedInstances) {
   int32_t a = Record(0, kA), p = Record(0, kP);
   Run_BeginGame();
   Take();
+  GR_Window_SetCursor(-1);
   Runner_Globals().pendingRoom = ROOM_PENDING_RESTART;
   EXPECT_FALSE(Run_ProcessRoomChange());
   EXPECT_TRUE(Runner_Running());
+  // The game's end puts the window's cursor back to the default one.
+  EXPECT_EQ(GR_Window_GetCursor(), 0);
   Texts log = Take();
   auto at = [&](const std::string& t) { return std::find(log.begin(), log.end(), t) - log.begin(); };
   std::string sa = std::to_string(a), sp = std::to_string(p);
@@ -340,7 +373,8 @@ TEST_F(RoomLifeTest, TheFreezeOptionHoldsTheStepWhileAnotherWindowIsActive) {
   int32_t a = Record(0, kA);
   Run_BeginGame();
   Take();
-  static bool active = false;
+  static bool active;
+  active = false;  // a static keeps the last run's value on a repeat
   Frame_Hooks().windowActive = [] { return active; };
   Run_FreezeWhenInactive() = true;
   int32_t frames = Run_DrawnFrames();
