@@ -12,7 +12,6 @@
 #include "game/sample/sample_values.h"
 
 TQL_BUILTIN(array_create);
-TQL_GLOBAL(AnimTempWorldDQ);
 
 using samples::DQ;
 using tql::Arg;
@@ -58,7 +57,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_dq) {
   DQ d{0, 0, 0, 1, 0, 0, 0, 0};
   // Parents stand below their children, so the climb ends; the count
   // bounds it on a damaged rig.
-  for (int32_t steps = 0; node > 0 && list && steps <= list->Size(); ++steps) {
+  for (int32_t steps = 0; tql::Greater(node, 0) && list && steps <= list->Size(); ++steps) {
     const int32_t n = samples::Index(node);
     const RValue& record = clip::NodeOf(list, n);
     d = samples::Multiply(samples::Multiply(NodeDQ(record, rig::kLocalDQ), samples::ReadDQ(tql::Element(pose, n), 0)), d);
@@ -103,15 +102,8 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_from_sample) {
   // grown to nodeNum fresh eight-real arrays and never shrunk; each node's
   // array is the query's target, so a node the sample does not move keeps
   // what its array held.
-  const RValue& held = tql::Global(global_AnimTempWorldDQ);
-  if (nodeNum > (tql::IsArray(held) ? held.array->length : 0)) {
-    RValue fresh = tql::CallBuiltin(builtin_array_create, {RValue(nodeNum)});
-    for (int32_t j = 0; j < nodeNum; ++j)
-      tql::SetElement(fresh, j, tql::CallBuiltin(builtin_array_create, {RValue(8)}));
-    tql::SetGlobal(global_AnimTempWorldDQ, fresh);
-  }
+  const RValue W = clip::WorldScratch(nodeNum);
   if (nodeNum <= 0) return result;
-  const RValue W = tql::Global(global_AnimTempWorldDQ);
   // The root's bind world dual quaternion stands as its parent's.
   RValue rootWorld = tql::Element(W, 0);
   if (samples::Prepare(rootWorld, 7)) samples::PutDQ(rootWorld, 0, NodeDQ(clip::NodeOf(list, 0), rig::kWorldDQ));

@@ -162,7 +162,9 @@ TQL_SCRIPT(tql_Method_pmf_anim_trim) {
   CDS_Grid* from = clip::Grid(self);
   CDS_Grid* to = DsArg_Get(&fresh, 0, DS_KIND_GRID, DsTable_Grids());
   double i = 0;
-  for (double t = 0; t < count && from && to; t += 1 / factor, ++i) {
+  // The runtime's comparison: a step of 1/3 summed to 1.9999999999999998
+  // counts as having reached 2.
+  for (double t = 0; tql::Less(t, count) && from && to; t += 1 / factor, ++i) {
     const int32_t row = clip::Row(std::floor(t));
     to->Resize(2, clip::Row(i) + 1);
     SetCell(fresh, 0, i, clip::Cell(from, 0, row));
