@@ -44,7 +44,7 @@ RValue PoseOrMessage(CInstance* self, const RValue& keyframe, const char* text) 
 // (rig, keyframe, node): the node's world dual quaternion in the pose of
 // the keyframe alone, products unnormalised.
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_dq) {
-  ScriptFrame frame("tql_Method_pmf_anim_keyframe_get_node_dq");
+  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1063510_pmf_anim_tql_GlobalScript_pmf_anim");
   const RValue& rigValue = Arg(argc, args, 0);
   const RValue pose = PoseOrMessage(self, Arg(argc, args, 1),
                                     "Error in script keyframe_get_node_dq: Trying to read from non-existing keyframe ");
@@ -71,7 +71,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_dq) {
 }
 
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_matrix) {
-  ScriptFrame frame("tql_Method_pmf_anim_keyframe_get_node_matrix");
+  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1185711_pmf_anim_tql_GlobalScript_pmf_anim");
   const RValue dq = rig::Call(tql_Method_pmf_anim_keyframe_get_node_dq, self,
                               {Arg(argc, args, 0), Arg(argc, args, 1), Arg(argc, args, 2)});
   const RValue target = tql::CallBuiltin(builtin_array_create, {RValue(16)});
@@ -80,7 +80,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_matrix) {
 }
 
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_position) {
-  ScriptFrame frame("tql_Method_pmf_anim_keyframe_get_node_position");
+  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1210712_pmf_anim_tql_GlobalScript_pmf_anim");
   const RValue dq = rig::Call(tql_Method_pmf_anim_keyframe_get_node_dq, self,
                               {Arg(argc, args, 0), Arg(argc, args, 1), Arg(argc, args, 2)});
   tql::AssignValue(result, rig::Call(tql_Script_pmf_dq_get_translation, self, {dq}));
@@ -91,7 +91,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_position) {
 // world dual quaternions. Bones store pure turns about their joint, at
 // their bind length, whatever translation the sample gave them.
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_from_sample) {
-  ScriptFrame frame("tql_Method_pmf_anim_keyframe_set_from_sample");
+  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1408615_pmf_anim_tql_GlobalScript_pmf_anim");
   const RValue& rigValue = Arg(argc, args, 0);
   const RValue& sample = Arg(argc, args, 2);
   RValue_AssignUndefined(&result);
@@ -132,7 +132,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_from_sample) {
 // (rig, keyframe, node, dq, a4, a5): the keyframe as a sample, the node
 // placed at dq in it, the whole pose stored back.
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_node_dq) {
-  ScriptFrame frame("tql_Method_pmf_anim_keyframe_set_node_dq");
+  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1572616_pmf_anim_tql_GlobalScript_pmf_anim");
   const RValue& rigValue = Arg(argc, args, 0);
   const RValue& keyframe = Arg(argc, args, 1);
   RValue_AssignUndefined(&result);

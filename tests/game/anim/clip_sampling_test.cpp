@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "clip_env.h"
+#include "core/errors/error.h"
 
 namespace {
 
@@ -60,6 +61,21 @@ TEST_F(ClipSamplingTest, NewClipHoldsTheDefaultsAndTheWholeClipMethodsWork) {
   RValue none = NewClip();
   Call(none, "trim", {RValue(2)});
   EXPECT_EQ(Height(none), 0);
+}
+
+// An error inside a clip's method names the method's compiled function.
+TEST_F(ClipSamplingTest, MethodErrorsNameTheCompiledFunction) {
+  RValue clip = NewClip();
+  SetMember(clip, "name", RValue_Undefined);  // duplicate's name + "2" refuses undefined
+  std::string script;
+  try {
+    Call(clip, "duplicate");
+  } catch (const KKTQLException& e) {
+    const RValue* name =
+        e.value.Kind() == VALUE_OBJECT ? KKObjectBase_FindVarRefByName(e.value.obj, "script") : nullptr;
+    if (name && name->Kind() == VALUE_STRING) script = name->Text();
+  }
+  EXPECT_EQ(script, "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_11062_pmf_anim_tql_GlobalScript_pmf_anim");
 }
 
 TEST_F(ClipSamplingTest, LookupsFollowTheLoopAndEdgeRules) {
