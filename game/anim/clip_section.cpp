@@ -14,6 +14,8 @@
 
 TQL_BUILTIN(array_length);
 TQL_GLOBAL(pmf_anim);
+TQL_GLOBAL(keyframeGrid);
+TQL_BUILTIN(ds_grid_height);
 
 using tql::Arg;
 
@@ -32,12 +34,14 @@ TQL_SCRIPT(tql_Script_anim_write_to_buffer) {
   const RValue& anim = Arg(argc, args, 1);
   RValue_AssignUndefined(&result);
   CInstance* a = AsInstance(RValue_GetObject(&anim));
-  if (!a) {
-    Error_Report("anim_write_to_buffer: the clip is no struct");
+  CDS_Grid* grid = a ? clip::Grid(a) : nullptr;
+  if (!grid) {
+    // Anything but a clip with a live grid is refused by the runtime: the
+    // member read of a value that is no struct, ds_grid_height of a grid
+    // that is gone.
+    tql::CallBuiltin(builtin_ds_grid_height, {tql::MemberOf(anim, global_keyframeGrid)});
     return result;
   }
-  CDS_Grid* grid = clip::Grid(a);
-  if (!grid) return result;
   const int32_t count = grid->Height();
   const double nodes = clip::GetReal(a, clip::kNodeNum);
   Write(buffer, kString, RValue(kTag));

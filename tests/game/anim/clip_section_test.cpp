@@ -43,6 +43,18 @@ TEST_F(ClipSectionTest, RoundTripKeepsTheClipUpToFloatsAndFlooredTimes) {
   EXPECT_EQ(PoseDQ(back, 2, 1), (std::vector<double>{0, 0, 0, 1, 0, 0, 0, 0}));
 }
 
+// The writer checks nothing of its own: a value that is no clip and a clip
+// whose grid is gone are the runtime's errors, and nothing is written.
+TEST_F(ClipSectionTest, TheWriterLeavesBadClipsToTheRuntime) {
+  RValue out = NewBuffer();
+  RValue notClip(4.0);
+  EXPECT_NE(ErrorOf([&] { RunWith(tql_Script_anim_write_to_buffer, {&out, &notClip}); }), "");
+  RValue gone = NewClip();
+  Call(gone, "destroy");
+  EXPECT_NE(ErrorOf([&] { RunWith(tql_Script_anim_write_to_buffer, {&out, &gone}); }), "");
+  EXPECT_EQ(Builtin("buffer_tell", {out}).real, 0);
+}
+
 TEST_F(ClipSectionTest, BadSectionsGiveTheMessageAndMinusOne) {
   const char* kTagMessage =
       "ERROR in script anim_read_from_buffer: Trying to read from a section that does not contain animation.\n";
