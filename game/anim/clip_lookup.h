@@ -45,8 +45,14 @@ inline std::array<double, 8> Normalized(const std::array<double, 8>& q) {
   return r;
 }
 
-// The rig's node list, and node i of it (the runtime's error when absent).
+// The rig's node list, and node i of it (undefined when absent, which the
+// reads of its entries then refuse with the runtime's error).
 CDS_List* NodeListOf(const RValue& rig);
 const RValue& NodeOf(CDS_List* list, int32_t i);
+
+// AnimTempWorldDQ, the library's shared scratch of world dual quaternions:
+// replaced by nodeNum fresh eight-real arrays when it holds fewer entries,
+// never shrunk.
+RValue WorldScratch(int32_t nodeNum);
 
 }  // namespace clip

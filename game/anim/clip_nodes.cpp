@@ -12,7 +12,6 @@
 #include "game/sample/sample_values.h"
 
 TQL_BUILTIN(array_create);
-TQL_GLOBAL(AnimTempWorldDQ);
 
 using samples::DQ;
 using tql::Arg;
@@ -45,7 +44,7 @@ RValue PoseOrMessage(CInstance* self, const RValue& keyframe, const char* text) 
 // (rig, keyframe, node): the node's world dual quaternion in the pose of
 // the keyframe alone, products unnormalised.
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_dq) {
-  ScriptFrame frame("tql_Method_pmf_anim_keyframe_get_node_dq");
+  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1063510_pmf_anim_tql_GlobalScript_pmf_anim");
   const RValue& rigValue = Arg(argc, args, 0);
   const RValue pose = PoseOrMessage(self, Arg(argc, args, 1),
                                     "Error in script keyframe_get_node_dq: Trying to read from non-existing keyframe ");
@@ -58,7 +57,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_dq) {
   DQ d{0, 0, 0, 1, 0, 0, 0, 0};
   // Parents stand below their children, so the climb ends; the count
   // bounds it on a damaged rig.
-  for (int32_t steps = 0; node > 0 && list && steps <= list->Size(); ++steps) {
+  for (int32_t steps = 0; tql::Greater(node, 0) && list && steps <= list->Size(); ++steps) {
     const int32_t n = samples::Index(node);
     const RValue& record = clip::NodeOf(list, n);
     d = samples::Multiply(samples::Multiply(NodeDQ(record, rig::kLocalDQ), samples::ReadDQ(tql::Element(pose, n), 0)), d);
@@ -72,7 +71,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_dq) {
 }
 
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_matrix) {
-  ScriptFrame frame("tql_Method_pmf_anim_keyframe_get_node_matrix");
+  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1185711_pmf_anim_tql_GlobalScript_pmf_anim");
   const RValue dq = rig::Call(tql_Method_pmf_anim_keyframe_get_node_dq, self,
                               {Arg(argc, args, 0), Arg(argc, args, 1), Arg(argc, args, 2)});
   const RValue target = tql::CallBuiltin(builtin_array_create, {RValue(16)});
@@ -81,7 +80,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_matrix) {
 }
 
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_position) {
-  ScriptFrame frame("tql_Method_pmf_anim_keyframe_get_node_position");
+  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1210712_pmf_anim_tql_GlobalScript_pmf_anim");
   const RValue dq = rig::Call(tql_Method_pmf_anim_keyframe_get_node_dq, self,
                               {Arg(argc, args, 0), Arg(argc, args, 1), Arg(argc, args, 2)});
   tql::AssignValue(result, rig::Call(tql_Script_pmf_dq_get_translation, self, {dq}));
@@ -92,7 +91,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_node_position) {
 // world dual quaternions. Bones store pure turns about their joint, at
 // their bind length, whatever translation the sample gave them.
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_from_sample) {
-  ScriptFrame frame("tql_Method_pmf_anim_keyframe_set_from_sample");
+  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1408615_pmf_anim_tql_GlobalScript_pmf_anim");
   const RValue& rigValue = Arg(argc, args, 0);
   const RValue& sample = Arg(argc, args, 2);
   RValue_AssignUndefined(&result);
@@ -103,15 +102,8 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_from_sample) {
   // grown to nodeNum fresh eight-real arrays and never shrunk; each node's
   // array is the query's target, so a node the sample does not move keeps
   // what its array held.
-  const RValue& held = tql::Global(global_AnimTempWorldDQ);
-  if (nodeNum > (tql::IsArray(held) ? held.array->length : 0)) {
-    RValue fresh = tql::CallBuiltin(builtin_array_create, {RValue(nodeNum)});
-    for (int32_t j = 0; j < nodeNum; ++j)
-      tql::SetElement(fresh, j, tql::CallBuiltin(builtin_array_create, {RValue(8)}));
-    tql::SetGlobal(global_AnimTempWorldDQ, fresh);
-  }
+  const RValue W = clip::WorldScratch(nodeNum);
   if (nodeNum <= 0) return result;
-  const RValue W = tql::Global(global_AnimTempWorldDQ);
   // The root's bind world dual quaternion stands as its parent's.
   RValue rootWorld = tql::Element(W, 0);
   if (samples::Prepare(rootWorld, 7)) samples::PutDQ(rootWorld, 0, NodeDQ(clip::NodeOf(list, 0), rig::kWorldDQ));
@@ -140,7 +132,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_from_sample) {
 // (rig, keyframe, node, dq, a4, a5): the keyframe as a sample, the node
 // placed at dq in it, the whole pose stored back.
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_set_node_dq) {
-  ScriptFrame frame("tql_Method_pmf_anim_keyframe_set_node_dq");
+  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1572616_pmf_anim_tql_GlobalScript_pmf_anim");
   const RValue& rigValue = Arg(argc, args, 0);
   const RValue& keyframe = Arg(argc, args, 1);
   RValue_AssignUndefined(&result);

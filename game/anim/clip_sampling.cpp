@@ -16,6 +16,7 @@
 TQL_BUILTIN(array_create);
 TQL_GLOBAL(nodeList);
 TQL_GLOBAL(boneNum);
+TQL_GLOBAL(AnimTempWorldDQ);
 
 using samples::DQ;
 using tql::Arg;
@@ -131,11 +132,18 @@ CDS_List* NodeListOf(const RValue& rig) {
 
 const RValue& NodeOf(CDS_List* list, int32_t i) {
   const RValue* item = list ? list->GetItem(i) : nullptr;
-  if (!item) {
-    Error_Report("node %d is not in the rig's node list", i);
-    return RValue_Undefined;
+  return item ? *item : RValue_Undefined;
+}
+
+RValue WorldScratch(int32_t nodeNum) {
+  const RValue& held = tql::Global(global_AnimTempWorldDQ);
+  if (nodeNum > (tql::IsArray(held) ? held.array->length : 0)) {
+    RValue fresh = tql::CallBuiltin(builtin_array_create, {RValue(nodeNum)});
+    for (int32_t j = 0; j < nodeNum; ++j)
+      tql::SetElement(fresh, j, tql::CallBuiltin(builtin_array_create, {RValue(8)}));
+    tql::SetGlobal(global_AnimTempWorldDQ, fresh);
   }
-  return *item;
+  return tql::Global(global_AnimTempWorldDQ);
 }
 
 }  // namespace clip
@@ -173,20 +181,20 @@ void NegateStored(const RValue& pose, int32_t i, DQ& q) {
 }  // namespace
 
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get) {
-  ScriptFrame frame("tql_Method_pmf_anim_keyframe_get");
+  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1681918_pmf_anim_tql_GlobalScript_pmf_anim");
   tql::AssignReal(result, clip::KeyframeNearest(clip::TimesOf(self), tql::Real(Arg(argc, args, 0))));
   return result;
 }
 
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_linear) {
-  ScriptFrame frame("tql_Method_pmf_anim_keyframe_get_linear");
+  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1712519_pmf_anim_tql_GlobalScript_pmf_anim");
   const clip::Linear r = clip::KeyframeLinear(clip::TimesOf(self), tql::Real(Arg(argc, args, 0)));
   tql::AssignValue(result, tql::NewArray({RValue(r.a), RValue(r.b), RValue(r.amount)}));
   return result;
 }
 
 TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_quadratic) {
-  ScriptFrame frame("tql_Method_pmf_anim_keyframe_get_quadratic");
+  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_1802220_pmf_anim_tql_GlobalScript_pmf_anim");
   const clip::Quadratic r = clip::KeyframeQuadratic(clip::TimesOf(self), tql::Real(Arg(argc, args, 0)));
   tql::AssignValue(result, tql::NewArray({RValue(r.a), RValue(r.b), RValue(r.c), RValue(r.amount)}));
   return result;
@@ -196,7 +204,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_keyframe_get_quadratic) {
 // Sign alignment before a blend negates the stored keyframe in place, so
 // that a later blend of the same pair takes the same short way.
 TQL_SCRIPT(tql_Method_pmf_anim_generate_sample) {
-  ScriptFrame frame("tql_Method_pmf_anim_generate_sample");
+  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_27015_pmf_anim_tql_GlobalScript_pmf_anim");
   const RValue& rig = Arg(argc, args, 0);
   double time = tql::Real(Arg(argc, args, 1));
   RValue mode = Arg(argc, args, 2);
@@ -244,9 +252,17 @@ TQL_SCRIPT(tql_Method_pmf_anim_generate_sample) {
     tql::AssignValue(result, sample);
     return result;
   }
+  // The world dual quaternions are worked in doubles and also left in the
+  // library's shared scratch, as the other pose scripts expect of it.
+  const RValue W = clip::WorldScratch(nodeNum);
   static std::vector<DQ> world;
   if (world.size() < static_cast<size_t>(nodeNum)) world.resize(nodeNum);
   world[0] = NodeDQ(clip::NodeOf(list, 0), rig::kWorldDQ);
+  auto keep = [&W](int32_t i, const DQ& q) {
+    RValue slot = tql::Element(W, i);
+    if (samples::Prepare(slot, 7)) samples::PutDQ(slot, 0, q);
+  };
+  keep(0, world[0]);
   int32_t bone = 0;
   const double w1 = 0.5 * (1 - amount) * (1 - amount), w2 = 2 * amount * (1 - amount),
                w3 = 0.5 * amount * amount;
@@ -270,11 +286,12 @@ TQL_SCRIPT(tql_Method_pmf_anim_generate_sample) {
     const RValue& node = clip::NodeOf(list, i);
     q = samples::Multiply(NodeDQ(node, rig::kLocalDQ), q);
     const int32_t parent = samples::Index(tql::Real(samples::NodeEntry(node, rig::kParent)));
-    if (parent < 0 || parent >= nodeNum) {
-      Error_Report("node %d names parent %d, which is not in the rig", i, parent);
-      break;
-    }
-    world[i] = samples::Multiply(world[parent], q);
+    // A parent outside the pose is read from the scratch as it stands
+    // (the runtime's index error past its end).
+    const DQ parentWorld =
+        parent >= 0 && parent < nodeNum ? world[parent] : samples::ReadDQ(tql::Element(W, parent), 0);
+    world[i] = samples::Multiply(parentWorld, q);
+    keep(i, world[i]);
     if (tql::Truthy(samples::NodeEntry(node, rig::kIsBone))) {
       q = clip::Normalized(samples::Multiply(world[i], NodeDQ(node, rig::kWorldDQInverse)));
       if (tql::IsArray(sample) && bone * 8 + 8 <= sample.array->length)

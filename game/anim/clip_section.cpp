@@ -14,6 +14,8 @@
 
 TQL_BUILTIN(array_length);
 TQL_GLOBAL(pmf_anim);
+TQL_GLOBAL(keyframeGrid);
+TQL_BUILTIN(ds_grid_height);
 
 using tql::Arg;
 
@@ -21,12 +23,6 @@ namespace {
 
 using namespace section;
 constexpr char kTag[] = "PelrasAnimation";
-constexpr char kReader[] = "ERROR in script anim_read_from_buffer: ";
-
-struct Keyframe {
-  double time;
-  std::vector<double> values;  // 8 per node
-};
 
 }  // namespace
 
@@ -38,12 +34,14 @@ TQL_SCRIPT(tql_Script_anim_write_to_buffer) {
   const RValue& anim = Arg(argc, args, 1);
   RValue_AssignUndefined(&result);
   CInstance* a = AsInstance(RValue_GetObject(&anim));
-  if (!a) {
-    Error_Report("anim_write_to_buffer: the clip is no struct");
+  CDS_Grid* grid = a ? clip::Grid(a) : nullptr;
+  if (!grid) {
+    // Anything but a clip with a live grid is refused by the runtime: the
+    // member read of a value that is no struct, ds_grid_height of a grid
+    // that is gone.
+    tql::CallBuiltin(builtin_ds_grid_height, {tql::MemberOf(anim, global_keyframeGrid)});
     return result;
   }
-  CDS_Grid* grid = clip::Grid(a);
-  if (!grid) return result;
   const int32_t count = grid->Height();
   const double nodes = clip::GetReal(a, clip::kNodeNum);
   Write(buffer, kString, RValue(kTag));
@@ -71,8 +69,9 @@ TQL_SCRIPT(tql_Script_anim_write_to_buffer) {
 TQL_REGISTER_CODE(tql_Script_anim_write_to_buffer);
 
 // (buffer): a new clip, or -1 after a message when the buffer does not hold
-// a whole, sound section at its position. The section is read whole before
-// any clip is made.
+// the section's tag at its position. The clip is built as the section is
+// read, so a section cut short ends in the buffer's read error with no more
+// made than the bytes read could describe.
 TQL_SCRIPT(tql_Script_anim_read_from_buffer) {
   ScriptFrame frame("tql_Script_anim_read_from_buffer");
   const RValue& buffer = Arg(argc, args, 0);
@@ -84,45 +83,42 @@ TQL_SCRIPT(tql_Script_anim_read_from_buffer) {
     return result;
   }
   const RValue name = Read(buffer, kString);
-  double nodes, playTime, loop, interpolation, multiplier, count;
-  if (!ReadReal(buffer, kU16, &nodes) || !ReadReal(buffer, kU16, &playTime) || !ReadReal(buffer, kBool, &loop) ||
-      !ReadReal(buffer, kU8, &interpolation) || !ReadReal(buffer, kU8, &multiplier) ||
-      !ReadReal(buffer, kU16, &count))
-    return result;
-  // Each keyframe takes at least 4 + 32 bytes per node.
-  if (count * (4 + 32 * nodes) > BytesLeft(buffer)) {
-    rig::Message(std::string(kReader) + "The section holds " + rig::Text(RValue(count)) +
-                 " keyframes, more than the buffer has bytes for.");
-    return result;
-  }
-  std::vector<Keyframe> keyframes(static_cast<size_t>(count));
-  for (Keyframe& k : keyframes) {
-    if (!ReadReal(buffer, kF32, &k.time)) return result;
-    if (!(k.time >= 0 && k.time <= 1)) {
-      rig::Message(std::string(kReader) + "A keyframe time lies outside 0 to 1.");
-      return result;
-    }
-    k.values.resize(static_cast<size_t>(nodes) * 8);
-    for (double& v : k.values)
-      if (!ReadReal(buffer, kF32, &v)) return result;
-  }
   RValue anim = tql::New(global_pmf_anim, {name});
   CInstance* a = AsInstance(RValue_GetObject(&anim));
   if (!a) return result;
-  clip::Set(a, clip::kNodeNum, nodes);
-  clip::Set(a, clip::kPlayTime, playTime);
-  clip::Set(a, clip::kLoop, loop);
-  clip::Set(a, clip::kInterpolation, interpolation);
-  clip::Set(a, clip::kSampleFrameMultiplier, multiplier);
-  for (const Keyframe& k : keyframes) {
+  // Each header value is stored as the number it is, as it is read.
+  const struct {
+    clip::Member member;
+    int type;
+  } header[] = {{clip::kNodeNum, kU16},
+                {clip::kPlayTime, kU16},
+                {clip::kLoop, kBool},
+                {clip::kInterpolation, kU8},
+                {clip::kSampleFrameMultiplier, kU8}};
+  for (const auto& h : header) {
+    double v;
+    if (!ReadReal(buffer, h.type, &v)) return result;
+    clip::Set(a, h.member, v);
+  }
+  const double nodes = clip::GetReal(a, clip::kNodeNum);
+  double count;
+  if (!ReadReal(buffer, kU16, &count)) return result;
+  for (double i = 0; i < count; ++i) {
+    double time;
+    // A read that gives no number (a suppressed read error) ends the
+    // reading: a damaged count must not run on through zeros.
+    if (!ReadReal(buffer, kF32, &time)) return result;
     // keyframe_add floors the time to thousandths; a time that lands on the
     // row before shares it, and the later values win.
-    const double row = tql::Real(rig::Call(tql_Method_pmf_anim_keyframe_add, a, {RValue(k.time)}));
+    const double row = tql::Real(rig::Call(tql_Method_pmf_anim_keyframe_add, a, {RValue(time)}));
     const RValue pose = clip::Cell(clip::Grid(a), 1, clip::Row(row));
-    for (size_t j = 0; j < k.values.size() / 8; ++j) {
-      RValue dq = tql::Element(pose, static_cast<int32_t>(j));
-      if (!samples::Prepare(dq, 7)) return result;
-      for (int32_t c = 0; c < 8; ++c) samples::Put(dq, c, k.values[j * 8 + c]);
+    for (double j = 0; j < nodes; ++j) {
+      RValue dq = tql::Element(pose, clip::Row(j));
+      for (int32_t k = 0; k < 8; ++k) {
+        double v;
+        if (!ReadReal(buffer, kF32, &v)) return result;
+        tql::SetElement(dq, k, v);
+      }
     }
   }
   tql::AssignValue(result, anim);

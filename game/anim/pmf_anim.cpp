@@ -154,7 +154,7 @@ TQL_REGISTER_SCRIPT(tql_Script_pmf_anim, script_pmf_anim);
 // (factor): row floor(t) of the old grid for t = 0, 1/factor, 2/factor...
 // The new grid grows as rows are written, then is cut to the rows written.
 TQL_SCRIPT(tql_Method_pmf_anim_trim) {
-  ScriptFrame frame("tql_Method_pmf_anim_trim");
+  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_5110_pmf_anim_tql_GlobalScript_pmf_anim");
   const double factor = tql::Real(Arg(argc, args, 0));
   const double count = GetReal(self, clip::kKeyframeNum);
   const RValue old = Get(self, clip::kKeyframeGrid);
@@ -162,7 +162,9 @@ TQL_SCRIPT(tql_Method_pmf_anim_trim) {
   CDS_Grid* from = clip::Grid(self);
   CDS_Grid* to = DsArg_Get(&fresh, 0, DS_KIND_GRID, DsTable_Grids());
   double i = 0;
-  for (double t = 0; t < count && from && to; t += 1 / factor, ++i) {
+  // The runtime's comparison: a step of 1/3 summed to 1.9999999999999998
+  // counts as having reached 2.
+  for (double t = 0; tql::Less(t, count) && from && to; t += 1 / factor, ++i) {
     const int32_t row = clip::Row(std::floor(t));
     to->Resize(2, clip::Row(i) + 1);
     SetCell(fresh, 0, i, clip::Cell(from, 0, row));
@@ -177,7 +179,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_trim) {
 }
 
 TQL_SCRIPT(tql_Method_pmf_anim_destroy) {
-  ScriptFrame frame("tql_Method_pmf_anim_destroy");
+  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_10041_pmf_anim_tql_GlobalScript_pmf_anim");
   tql::CallBuiltin(builtin_ds_grid_destroy, {Get(self, clip::kKeyframeGrid)});
   RValue_AssignUndefined(&result);
   return result;
@@ -185,7 +187,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_destroy) {
 
 // A deep copy named name + "2"; pose entries beyond nodeNum are not copied.
 TQL_SCRIPT(tql_Method_pmf_anim_duplicate) {
-  ScriptFrame frame("tql_Method_pmf_anim_duplicate");
+  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_11062_pmf_anim_tql_GlobalScript_pmf_anim");
   RValue name = Get(self, clip::kName);
   RValue joined;
   RValue_ConstructUndefined(&joined);
@@ -223,7 +225,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_duplicate) {
 
 // Every pose brought to at least nodeNum entries, added nodes at identity.
 TQL_SCRIPT(tql_Method_pmf_anim_update) {
-  ScriptFrame frame("tql_Method_pmf_anim_update");
+  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_19333_pmf_anim_tql_GlobalScript_pmf_anim");
   const double count = GetReal(self, clip::kKeyframeNum);
   const double nodes = GetReal(self, clip::kNodeNum);
   const RValue gridValue = Get(self, clip::kKeyframeGrid);
@@ -243,7 +245,7 @@ TQL_SCRIPT(tql_Method_pmf_anim_update) {
 }
 
 TQL_SCRIPT(tql_Method_pmf_anim_update_playspeed) {
-  ScriptFrame frame("tql_Method_pmf_anim_update_playspeed");
+  ScriptFrame frame("tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_25334_pmf_anim_tql_GlobalScript_pmf_anim");
   Set(self, clip::kPlaySpeed, 1000 / GetReal(self, clip::kPlayTime) / GameSpeed());
   RValue_AssignUndefined(&result);
   return result;

@@ -267,7 +267,7 @@ TQL_REGISTER_SCRIPT(tql_Script_pmf_samplestrip, script_pmf_samplestrip);
 
 // (time): update_sample into a new array of 8 x boneNum zeros, blended.
 TQL_SCRIPT(tql_Method_pmf_samplestrip_create_sample) {
-  ScriptFrame frame("tql_Method_pmf_samplestrip_create_sample");
+  ScriptFrame frame("tql_Script_anon_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip_69029_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip");
   const double time = tql::Real(Arg(argc, args, 0));
   const RValue rigValue = tql::SelfMember(self, global_rig);
   const double cells = tql::Real(tql::MemberOf(rigValue, global_boneNum)) * 8;
@@ -279,7 +279,7 @@ TQL_SCRIPT(tql_Method_pmf_samplestrip_create_sample) {
 // (time, sample, smooth): the sample filled with the pose at the wrapped
 // time; an absent smooth blends.
 TQL_SCRIPT(tql_Method_pmf_samplestrip_update_sample) {
-  ScriptFrame frame("tql_Method_pmf_samplestrip_update_sample");
+  ScriptFrame frame("tql_Script_anon_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip_109030_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip");
   const double time = tql::Real(Arg(argc, args, 0));
   RValue sample = Arg(argc, args, 1);
   const RValue& smoothArg = Arg(argc, args, 2);
@@ -289,7 +289,7 @@ TQL_SCRIPT(tql_Method_pmf_samplestrip_update_sample) {
 }
 
 TQL_SCRIPT(tql_Method_pmf_samplestrip_get_sample) {
-  ScriptFrame frame("tql_Method_pmf_samplestrip_get_sample");
+  ScriptFrame frame("tql_Script_anon_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip_253931_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip");
   tql::AssignValue(result, Frame(self, tql::Real(Arg(argc, args, 0))));
   return result;
 }
@@ -298,7 +298,7 @@ TQL_SCRIPT(tql_Method_pmf_samplestrip_get_sample) {
 // time, searched from floor(time x last); the forward walk stops in front
 // of a keyframe of exactly that time.
 TQL_SCRIPT(tql_Method_pmf_samplestrip_get_nearest_frame) {
-  ScriptFrame frame("tql_Method_pmf_samplestrip_get_nearest_frame");
+  ScriptFrame frame("tql_Script_anon_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip_486532_pmf_samplestrip_tql_GlobalScript_pmf_samplestrip");
   const double time = tql::Real(Arg(argc, args, 0));
   const RValue anim = tql::SelfMember(self, global_anim);
   if (clip::Mode(tql::MemberOf(anim, global_interpolation)) != 0) {

@@ -134,13 +134,15 @@ inline RValue MethodOf(KKObjectBase* holder, const CompiledCodeRef& var) {
   return method;
 }
 
-// method(args...) when it is one; a value that holds no method is
-// reported as an error and the call gives undefined. False then.
-inline bool CallIfMethodValue(const RValue& method, const char* name, CInstance* self, CInstance* other,
-                              std::initializer_list<RValue> values, RValue* out = nullptr) {
+// method(args...) when it is one; a value that holds no method ends in the
+// runtime's call error, as the compiled call would (false when that error
+// was suppressed).
+inline bool CallIfMethodValue(const RValue& method, [[maybe_unused]] const char* name, CInstance* self,
+                              CInstance* other, std::initializer_list<RValue> values, RValue* out = nullptr) {
   if (!Value_GetMethod(&method)) {
-    DebugConsole->Output("%s: error: %s holds no method, the call gives undefined\n",
-                         g_StackTraceHead ? g_StackTraceHead->name : "obj_camera", name);
+    RValue ignored;
+    RValue_ConstructUndefined(&ignored);
+    Method_Call(self, other, ignored, 0, method, nullptr);
     return false;
   }
   std::vector<RValue> copies(values);

@@ -19,6 +19,8 @@ TQL_STRING(kTag, "mBuff");
 
 TQL_BUILTIN(buffer_save);
 
+TQL_BUILTIN(buffer_read);
+
 using tql::Arg;
 
 namespace {
@@ -99,7 +101,19 @@ TQL_SCRIPT(tql_Script_mbuff_read_from_buffer) {
     if (!layout.tagMatches) {
       source->position = layout.tagEnd;
       mesh::DebugLine("ERROR in script mbuff_read_from_buffer: Trying to load model that is not an mBuff");
+    } else if (layout.missingAt >= 0) {
+      // A field the buffer ends before: its typed read raises the buffer's
+      // own error, as reading the section field by field meets it.
+      source->position = layout.missingAt;
+      tql::CallBuiltin(builtin_buffer_read, {Arg(argc, args, 0), RValue(layout.missingType)});
+    } else if (layout.noPart) {
+      // A single buffer of a section of no parts: element 0 of none.
+      RValue none;
+      RValue_NewArray(&none, 0);
+      tql::Element(none, 0);
     } else {
+      // Part bytes past the end: refused before a buffer of the announced
+      // size is made (a damaged size could ask for gigabytes).
       mesh::DebugLine("ERROR in script mbuff_read_from_buffer: damaged mBuff section (%s)", layout.fault);
     }
     return result;

@@ -20,6 +20,12 @@ struct MBuffSectionLayout {
   std::vector<MBuffSectionPart> parts;
   int32_t end = 0;              // just after the last part's bytes
   const char* fault = nullptr;  // why a section with the right tag is refused
+  // A typed field that the buffer ends before: where its read starts (before
+  // the alignment the read applies) and its buffer type; -1 for a fault of
+  // another kind.
+  int32_t missingAt = -1;
+  int32_t missingType = 0;
+  bool noPart = false;  // a single-buffer section with a part count of 0
 };
 
 // Walks a section that starts at `start` in bytes [0, size) without reading

@@ -31,25 +31,34 @@ bool MBuffSection_Scan(const uint8_t* bytes, int32_t size, int32_t start, int32_
   at = Aligned(out->tagEnd, alignment);
   if (at + 2 > size) {
     out->fault = "the part count is missing";
+    out->missingAt = out->tagEnd;
+    out->missingType = 3;
     return false;
   }
   const int32_t count = bytes[at] | (bytes[at + 1] << 8);
-  at = Aligned(at + 2, alignment);
+  const int64_t flagRead = at + 2;
+  at = Aligned(flagRead, alignment);
   if (at + 1 > size) {
     out->fault = "the array flag is missing";
+    out->missingAt = static_cast<int32_t>(flagRead);
+    out->missingType = 10;
     return false;
   }
   out->isArray = bytes[at] != 0;
   at += 1;
   if (count == 0 && !out->isArray) {
     out->fault = "a single-buffer section holds no part";
+    out->noPart = true;
     return false;
   }
   out->parts.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
+    const int64_t sizeRead = at;
     at = Aligned(at, alignment);
     if (at + 4 > size) {
       out->fault = "a part size lies past the end of the buffer";
+      out->missingAt = static_cast<int32_t>(sizeRead);
+      out->missingType = 5;
       return false;
     }
     const uint32_t partSize = static_cast<uint32_t>(bytes[at]) | (static_cast<uint32_t>(bytes[at + 1]) << 8) |

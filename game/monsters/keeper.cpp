@@ -255,7 +255,7 @@ TQL_SCRIPT(tql_Object_obj_keeper_Alarm_0) {
 TQL_REGISTER_CODE(tql_Object_obj_keeper_Alarm_0);
 
 TQL_SCRIPT(tql_Script_SetScare_tql_Object_obj_keeper_Create_0) {
-  ScriptFrame frame("obj_keeper.SetScare");
+  ScriptFrame frame("tql_Script_SetScare_tql_Object_obj_keeper_Create_0");
   RValue_AssignUndefined(&result);
   monsters::SetScareNow(self);
   return result;
@@ -263,7 +263,7 @@ TQL_SCRIPT(tql_Script_SetScare_tql_Object_obj_keeper_Create_0) {
 TQL_REGISTER_CODE(tql_Script_SetScare_tql_Object_obj_keeper_Create_0);
 
 TQL_SCRIPT(tql_Script_TurnoffScare_tql_Object_obj_keeper_Create_0) {
-  ScriptFrame frame("obj_keeper.TurnoffScare");
+  ScriptFrame frame("tql_Script_TurnoffScare_tql_Object_obj_keeper_Create_0");
   RValue_AssignUndefined(&result);
   monsters::TurnOff(self);
   return result;
@@ -272,7 +272,7 @@ TQL_REGISTER_CODE(tql_Script_TurnoffScare_tql_Object_obj_keeper_Create_0);
 
 // The keeper cannot be hurt.
 TQL_SCRIPT(tql_Script_GetHit_tql_Object_obj_keeper_Create_0) {
-  ScriptFrame frame("obj_keeper.GetHit");
+  ScriptFrame frame("tql_Script_GetHit_tql_Object_obj_keeper_Create_0");
   RValue_AssignUndefined(&result);
   return result;
 }

@@ -239,21 +239,21 @@ using monsters::Kind;
   }                                                                       \
   TQL_REGISTER_CODE(tql_Object_##object##_Other_5);                       \
   TQL_SCRIPT(MONSTER_METHOD(GetHit, object)) {                            \
-    ScriptFrame frame(#object ".GetHit");                                 \
+    ScriptFrame frame("tql_Script_GetHit_tql_Object_" #object "_Create_0"); \
     RValue_AssignUndefined(&result);                                      \
     monsters::TakeHit(self, toy);                                         \
     return result;                                                        \
   }                                                                       \
   MONSTER_REGISTER(MONSTER_METHOD(GetHit, object));                      \
   TQL_SCRIPT(MONSTER_METHOD(Attack, object)) {                            \
-    ScriptFrame frame(#object ".Attack");                                 \
+    ScriptFrame frame("tql_Script_Attack_tql_Object_" #object "_Create_0"); \
     RValue_AssignUndefined(&result);                                      \
     monsters::BeginAttack(self, toy);                                     \
     return result;                                                        \
   }                                                                       \
   MONSTER_REGISTER(MONSTER_METHOD(Attack, object));                      \
   TQL_SCRIPT(MONSTER_METHOD(search_and_hit, object)) {                    \
-    ScriptFrame frame(#object ".search_and_hit");                         \
+    ScriptFrame frame("tql_Script_search_and_hit_tql_Object_" #object "_Create_0"); \
     RValue_AssignUndefined(&result);                                      \
     monsters::LandStrike(self);                                           \
     return result;                                                        \

@@ -28,7 +28,7 @@ TQL_REGISTER_CODE(tql_Object_obj_monster_toy_hanged_Create_0);
 
 // Nothing hurts it.
 TQL_SCRIPT(tql_Script_GetHit_tql_Object_obj_monster_toy_hanged_Create_0) {
-  ScriptFrame frame("obj_monster_toy_hanged.GetHit");
+  ScriptFrame frame("tql_Script_GetHit_tql_Object_obj_monster_toy_hanged_Create_0");
   RValue_AssignUndefined(&result);
   return result;
 }

@@ -80,7 +80,7 @@ class ProbeLine {
 // The nearest door, item, jump point or trigger in front is worked; a
 // collider stops the search, a trigger that cannot be worked does not.
 TQL_SCRIPT(PLAYER_METHOD(search_and_interact)) {
-  ScriptFrame frame("obj_player.search_and_interact");
+  ScriptFrame frame("tql_Script_anon_search_and_interact_tql_Object_obj_player_Create_0");
   RValue_AssignUndefined(&result);
   CInstance *wall = nullptr, *jump = nullptr, *door = nullptr, *item = nullptr, *trigger = nullptr;
   for (int32_t i = 1; i < kInteractEnd; ++i) {
@@ -124,7 +124,7 @@ PLAYER_METHOD_REGISTER(search_and_interact);
 // What the attack reaches: doors, items and colliders shield what lies
 // behind them; a monster and a trigger on the same line are both hit.
 TQL_SCRIPT(PLAYER_METHOD(search_and_hit)) {
-  ScriptFrame frame("obj_player.search_and_hit");
+  ScriptFrame frame("tql_Script_anon_search_and_hit_tql_Object_obj_player_Create_0");
   RValue_AssignUndefined(&result);
   const int32_t end = EquippedIs(self, kGun) ? kShotEnd : kSwingEnd;
   CInstance *wall = nullptr, *door = nullptr, *item = nullptr, *trigger = nullptr, *monster = nullptr;
@@ -146,7 +146,7 @@ PLAYER_METHOD_REGISTER(search_and_hit);
 // A monster's blow: refused while an action runs, while already reeling
 // and once dying.
 TQL_SCRIPT(PLAYER_METHOD(GetHit)) {
-  ScriptFrame frame("obj_player.GetHit");
+  ScriptFrame frame("tql_Script_anon_GetHit_tql_Object_obj_player_Create_0");
   RValue_AssignUndefined(&result);
   if (Flag(self, global_isHurt) || Flag(self, global_isActing) || StanceIs(self, kDying)) return result;
   PlayOn(self, kSndHit, 1);

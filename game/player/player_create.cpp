@@ -208,8 +208,14 @@ TQL_SCRIPT(tql_Object_obj_player_Create_0) {
   tql::CallBuiltin(builtin_audio_falloff_set_model, {RValue(kFalloffModel)});
   tql::CallBuiltin(builtin_audio_emitter_falloff, {tql::Get(self, global_s_emit), RValue(kFalloffReference),
                                                    RValue(kFalloffMaximum), RValue(kFalloffFactor)});
-  Put(self, global_snd_step,
-      tql::NewArray({RValue(kFootsteps[0]), RValue(kFootsteps[1]), RValue(kFootsteps[2]), RValue(kFootsteps[3])}));
+  // The footsteps are references to the sound assets, as a zone's are.
+  RValue steps = tql::NewZeros(4);
+  for (int32_t k = 0; k < 4; ++k) {
+    RValue sound;
+    RValue_ConstructRefTyped(&sound, REF_SOUND, static_cast<int32_t>(kFootsteps[k]));
+    tql::SetElement(steps, k, sound);
+  }
+  Put(self, global_snd_step, steps);
   // 14, 15. No cursor; the control flags exist before the first step.
   tql::CallBuiltin(builtin_window_set_cursor, {RValue(-1)});
   tql::CallScript(tql_Script_SetControls, {}, self, other);

@@ -23,28 +23,20 @@ inline double Lerp(double a, double b, double t) {
   return (b - a) * t + a;
 }
 
-// The elements both samples must hold for offsets below num to be blended;
-// the runtime's index error (and false) for the first one missing.
-bool Covers(const RValue& a, const RValue& b, int32_t num) {
-  const int32_t need = (num + 7) / 8 * 8;
-  for (const RValue* s : {&a, &b}) {
-    if (!tql::IsArray(*s) || s->array->length < need) {
-      tql::Element(*s, tql::IsArray(*s) ? s->array->length : 0);
-      return false;
-    }
-  }
-  return true;
-}
-
 // Where the blends read and write: in place for plain numbers, else
 // through the runtime's element access.
 struct ReadRaw {
   const RValue* items;
   DQ operator()(int32_t o) const { return samples::ReadDQ(items, o); }
+  double At(int32_t i) const { return items[i].real; }
 };
+// Element by element, in the order the blend reads them, so that a sample
+// that ends early fails at the element it lacks, after the elements before
+// it were written.
 struct ReadValue {
   const RValue& array;
   DQ operator()(int32_t o) const { return samples::ReadDQ(array, o); }
+  double At(int32_t i) const { return samples::At(array, i); }
 };
 struct WriteRaw {
   RValue* items;
@@ -52,7 +44,7 @@ struct WriteRaw {
 };
 struct WriteValue {
   RValue& array;
-  void operator()(int32_t i, double v) const { samples::Put(array, i, v); }
+  void operator()(int32_t i, double v) const { tql::SetElement(array, i, v); }
 };
 
 // A bone that may be read and written in place though not all its
@@ -69,8 +61,8 @@ struct WriteValue {
 template <typename Bone>
 void EachBone(const RValue& s1, const RValue& s2, RValue& target, int32_t num, Bone bone) {
   int32_t i = 0;
-  if (tql::IsArray(s1) && tql::IsArray(s2) && tql::IsArray(target) && s1.array->length >= num &&
-      s2.array->length >= num && target.array->length >= num) {
+  if (num % 8 == 0 && tql::IsArray(s1) && tql::IsArray(s2) && s1.array->length >= num &&
+      s2.array->length >= num && mathvalues::WritableInPlace(target, num - 1)) {
     const RValue* a = s1.array->items;
     const RValue* b = s2.array->items;
     RValue* t = target.array->items;
@@ -86,9 +78,16 @@ void EachBone(const RValue& s1, const RValue& s2, RValue& target, int32_t num, B
 
 void Direct(const RValue& s1, const RValue& s2, RValue& target, double amount, int32_t num) {
   EachBone(s1, s2, target, num, [amount](auto read1, auto read2, auto put, int32_t i) {
-    const DQ a = read1(i), b = read2(i);
-    const double s = samples::Sign(a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]);
-    for (int32_t k = 0; k < 8; ++k) put(i + k, Lerp(a[k], b[k] * s, amount));
+    double dot = 0;
+    for (int32_t k = 0; k < 4; ++k) {
+      const double x = read1.At(i + k);
+      dot += x * read2.At(i + k);
+    }
+    const double s = samples::Sign(dot);
+    for (int32_t k = 0; k < 8; ++k) {
+      const double x = read1.At(i + k);
+      put(i + k, Lerp(x, read2.At(i + k) * s, amount));
+    }
   });
 }
 
@@ -143,10 +142,6 @@ TQL_SCRIPT(tql_Script_sample_lerp) {
   // refuses it.
   if (!number) {
     tql::CallBuiltin(builtin_lerp, {RValue(At(s1, 0)), RValue(At(s2, 0)), amountArg});
-    tql::AssignValue(result, target);
-    return result;
-  }
-  if (!Covers(s1, s2, num) || !samples::Prepare(target, num - 1)) {
     tql::AssignValue(result, target);
     return result;
   }

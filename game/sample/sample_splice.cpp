@@ -14,11 +14,25 @@ using tql::Arg;
 
 namespace {
 
-// The eight reals at o of both samples must be there before one is written:
-// the runtime's index error for the first one missing.
-bool Holds(const RValue& sample, int32_t o) {
-  if (tql::IsArray(sample) && o + 8 <= sample.array->length) return true;
-  tql::Element(sample, o + 7 < 0 ? o : o + 7);
+// The first of the eight elements from o on that the sample lacks, -1
+// when it holds them all.
+int32_t FirstMissing(const RValue& sample, int32_t o) {
+  if (!tql::IsArray(sample)) return o;
+  const int32_t length = sample.array->length;
+  return o + 8 <= length ? -1 : (length > o ? length : o);
+}
+
+// The eight reals at o of two samples read element by element, first
+// before second at each index, must be there before one is written: the
+// runtime's index error for the element that such a read finds missing
+// first.
+bool Holds(const RValue& first, const RValue& second, int32_t o) {
+  const int32_t a = FirstMissing(first, o), b = FirstMissing(second, o);
+  if (a < 0 && b < 0) return true;
+  if (b < 0 || (a >= 0 && a <= b))
+    tql::Element(first, a);
+  else
+    tql::Element(second, b);
   return false;
 }
 
@@ -45,12 +59,14 @@ TQL_SCRIPT(tql_Script_sample_splice_branch) {
   if (std::isnan(reference)) return result;
   if (tql::Less(reference, 0)) reference = rig.Bone(node);
   if (std::isnan(reference)) return result;
-  const double amount = tql::Real(Arg(argc, args, 4));
+  // The amount is first used by the first bone blended: a branch without
+  // bones never reads it.
+  const RValue& amountArg = Arg(argc, args, 4);
   const bool anchored = !tql::Less(reference, 0);
   DQ r{};
   if (anchored) {
     const int32_t o = samples::Index(8 * reference);
-    if (!Holds(target, o) || !Holds(source, o)) return result;
+    if (!Holds(target, target, o) || !Holds(source, source, o)) return result;
     r = samples::Multiply(samples::ReadDQ(target, o), samples::Conjugate(samples::ReadDQ(source, o)));
   }
   double bone = rig.Bone(node);
@@ -58,10 +74,14 @@ TQL_SCRIPT(tql_Script_sample_splice_branch) {
     if (std::isnan(bone)) return result;
     const int32_t o = samples::Index(8 * bone);
     if (!tql::Less(o, 0)) {
-      if (!Holds(source, o) || !Holds(target, o) || !samples::Prepare(target, o + 7)) return result;
+      // The anchored splice reads the source's entry whole before the
+      // target's; the plain blend reads the two element by element.
+      const bool held = anchored ? Holds(source, source, o) && Holds(target, target, o) : Holds(target, source, o);
+      if (!held || !samples::Prepare(target, o + 7)) return result;
       const DQ s = samples::ReadDQ(source, o);
       const DQ t = samples::ReadDQ(target, o);
       const DQ x = anchored ? samples::Multiply(r, s) : s;
+      const double amount = tql::Real(amountArg);
       for (int32_t k = 0; k < 8; ++k) samples::Put(target, o + k, t[k] + amount * (x[k] - t[k]));
       tql::AssignValue(result, target);
     }

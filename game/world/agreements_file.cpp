@@ -464,7 +464,7 @@ TQL_SCRIPT(tql_Script_Contract_2bis_sign) {
 TQL_REGISTER_CODE(tql_Script_Contract_2bis_sign);
 
 TQL_SCRIPT(tql_Script_anon_Contract_E_sign_tql_GlobalScript_Agreements_980728_Contract_E_sign_tql_GlobalScript_Agreements) {
-  ScriptFrame frame("Contract_E_sign (the end)");
+  ScriptFrame frame("tql_Script_anon_Contract_E_sign_tql_GlobalScript_Agreements_980728_Contract_E_sign_tql_GlobalScript_Agreements");
   tql::CallBuiltin(builtin_file_delete, {kSaveFile});
   tql::CallBuiltin(builtin_game_end, {});
   return Done(result);

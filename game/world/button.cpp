@@ -81,7 +81,7 @@ TQL_REGISTER_CODE(tql_Object_obj_button_Create_0);
 
 // (player): the player is read through its object, not the argument.
 TQL_SCRIPT(tql_Script_CheckItem_tql_Object_obj_button_Create_0) {
-  ScriptFrame frame("obj_button.CheckItem");
+  ScriptFrame frame("tql_Script_CheckItem_tql_Object_obj_button_Create_0");
   RValue_AssignUndefined(&result);
   const RValue carried = tql::GetOn(RValue(static_cast<double>(kObjPlayer)), global_i_weapon);
   if (tql::Truthy(tql::Element(carried, kCameraItem))) return result;

@@ -115,7 +115,7 @@ TQL_REGISTER_CODE(tql_Object_obj_camera_spot_Create_0);
 
 // The director looks through this spot from now on.
 TQL_SCRIPT(tql_Script_SetCamera_tql_Object_obj_camera_spot_Create_0) {
-  ScriptFrame frame("obj_camera_spot.SetCamera");
+  ScriptFrame frame("tql_Script_SetCamera_tql_Object_obj_camera_spot_Create_0");
   RValue_AssignUndefined(&result);
   SetDirector(global_target_c, IdOf(self));
   SetDirector(global_fov, tql::Get(self, global_fov));
@@ -144,7 +144,7 @@ TQL_REGISTER_CODE(tql_Script_SetCamera_tql_Object_obj_camera_spot_Create_0);
 // One step of camera 26 coming down to the floor or going back up; the
 // camera item waits on the floor while it is down.
 TQL_SCRIPT(tql_Script_CameraGetDown_tql_Object_obj_camera_spot_Create_0) {
-  ScriptFrame frame("obj_camera_spot.CameraGetDown");
+  ScriptFrame frame("tql_Script_CameraGetDown_tql_Object_obj_camera_spot_Create_0");
   RValue_AssignUndefined(&result);
   tql::Set(self, global_cz, tql::Get(self, global_z));
   const double z = tql::GetReal(self, global_z);

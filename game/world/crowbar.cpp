@@ -61,7 +61,7 @@ TQL_REGISTER_CODE(tql_Object_obj_crowbar_Create_0);
 // (player): a count of exactly one locker key opens the way; two count as
 // none, as no key does.
 TQL_SCRIPT(tql_Script_CheckItem_tql_Object_obj_crowbar_Create_0) {
-  ScriptFrame frame("obj_crowbar.CheckItem");
+  ScriptFrame frame("tql_Script_CheckItem_tql_Object_obj_crowbar_Create_0");
   RValue_AssignUndefined(&result);
   const RValue& player = tql::Arg(argc, args, 0);
   const RValue keys = tql::GetOn(player, global_i_keys);

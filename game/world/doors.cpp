@@ -127,7 +127,7 @@ TQL_REGISTER_CODE(tql_Object_obj_door_Create_0);
 // by a key count above 0 (and opens at the next interaction); a padlocked
 // one only says so; any other opens.
 TQL_SCRIPT(tql_Script_CheckDoor_tql_Object_obj_door_Create_0) {
-  ScriptFrame frame("obj_door.CheckDoor");
+  ScriptFrame frame("tql_Script_CheckDoor_tql_Object_obj_door_Create_0");
   RValue_AssignUndefined(&result);
   const RValue& player = tql::Arg(argc, args, 0);
   if (Flag(self, global_isOpen)) {
@@ -156,7 +156,7 @@ TQL_REGISTER_CODE(tql_Script_CheckDoor_tql_Object_obj_door_Create_0);
 // One step of opening. During the delay the player is held on the frame's
 // line across the passage, so the character walks through the middle.
 TQL_SCRIPT(tql_Script_OpenDoor_tql_Object_obj_door_Create_0) {
-  ScriptFrame frame("obj_door.OpenDoor");
+  ScriptFrame frame("tql_Script_OpenDoor_tql_Object_obj_door_Create_0");
   RValue_AssignUndefined(&result);
   const double angle = self->image_angle;
   if (tql::Less(Num(self, global_timer), Num(self, global_time))) {
@@ -182,7 +182,7 @@ TQL_SCRIPT(tql_Script_OpenDoor_tql_Object_obj_door_Create_0) {
 TQL_REGISTER_CODE(tql_Script_OpenDoor_tql_Object_obj_door_Create_0);
 
 TQL_SCRIPT(tql_Script_CloseDoor_tql_Object_obj_door_Create_0) {
-  ScriptFrame frame("obj_door.CloseDoor");
+  ScriptFrame frame("tql_Script_CloseDoor_tql_Object_obj_door_Create_0");
   RValue_AssignUndefined(&result);
   const double angle = self->image_angle;
   if (tql::Less(Num(self, global_timer), Num(self, global_time))) {

@@ -81,7 +81,11 @@ TQL_SCRIPT(tql_Object_obj_floorsfx_Create_0) {
   ScriptFrame frame("tql_Object_obj_floorsfx_Create_0");
   const double* set = tql::GetBool(self, global_kind) ? kSecondSteps : kDefaultSteps;
   RValue steps = tql::NewZeros(4);
-  for (int32_t k = 0; k < 4; ++k) tql::SetElement(steps, k, set[k]);
+  for (int32_t k = 0; k < 4; ++k) {
+    RValue sound;
+    RValue_ConstructRefTyped(&sound, REF_SOUND, static_cast<int32_t>(set[k]));
+    tql::SetElement(steps, k, sound);
+  }
   tql::Set(self, global_snd_step, steps);
   return result;
 }

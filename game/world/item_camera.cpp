@@ -57,7 +57,7 @@ TQL_REGISTER_CODE(tql_Object_obj_item_camera_Create_0);
 
 // Bound to a camera spot: the spot goes.
 TQL_SCRIPT(tql_Script_anon_CheckItem_tql_Object_obj_item_camera_Create_0_dest) {
-  ScriptFrame frame("obj_item_camera.CheckItem (spot removal)");
+  ScriptFrame frame("tql_Script_anon_CheckItem_tql_Object_obj_item_camera_Create_0_dest");
   RValue_AssignUndefined(&result);
   DestroySelf(self);
   return result;
@@ -66,7 +66,7 @@ TQL_REGISTER_CODE(tql_Script_anon_CheckItem_tql_Object_obj_item_camera_Create_0_
 
 // (player): once; later interactions neither give nor restart the removal.
 TQL_SCRIPT(tql_Script_CheckItem_tql_Object_obj_item_camera_Create_0) {
-  ScriptFrame frame("obj_item_camera.CheckItem");
+  ScriptFrame frame("tql_Script_CheckItem_tql_Object_obj_item_camera_Create_0");
   RValue_AssignUndefined(&result);
   if (!TakeWeapon(self, tql::Arg(argc, args, 0), kCameraItem)) return result;
   // The countdown's pending alarm finds the button idle.

@@ -63,7 +63,7 @@ TQL_REGISTER_CODE(tql_Object_obj_item_gun_Create_0);
 
 // (player): once; later interactions neither give nor restart the removal.
 TQL_SCRIPT(tql_Script_CheckItem_tql_Object_obj_item_gun_Create_0) {
-  ScriptFrame frame("obj_item_gun.CheckItem");
+  ScriptFrame frame("tql_Script_CheckItem_tql_Object_obj_item_gun_Create_0");
   RValue_AssignUndefined(&result);
   if (!TakeWeapon(self, tql::Arg(argc, args, 0), kGun)) return result;
   CInstance* doll = self;

@@ -86,7 +86,7 @@ TQL_REGISTER_CODE(tql_Object_obj_item_Create_0);
 // (player): what the instance holds goes to the player, once; every
 // interaction restarts the countdown to its removal.
 TQL_SCRIPT(tql_Script_CheckItem_tql_Object_obj_item_Create_0) {
-  ScriptFrame frame("obj_item.CheckItem");
+  ScriptFrame frame("tql_Script_CheckItem_tql_Object_obj_item_Create_0");
   RValue_AssignUndefined(&result);
   const RValue& player = tql::Arg(argc, args, 0);
   Grant(self, player, global_item_id, global_i_item);

@@ -61,7 +61,7 @@ TQL_REGISTER_CODE(tql_Object_obj_jump_Create_0);
 
 // (t = 30): the push starts t steps from now.
 TQL_SCRIPT(tql_Script_CheckJump_tql_Object_obj_jump_Create_0) {
-  ScriptFrame frame("obj_jump.CheckJump");
+  ScriptFrame frame("tql_Script_CheckJump_tql_Object_obj_jump_Create_0");
   RValue_AssignUndefined(&result);
   const RValue& t = tql::Arg(argc, args, 0);
   self->SetAlarm(0, static_cast<int32_t>(tql::IsAbsent(t) ? kWait : tql::Real(t)));
@@ -70,7 +70,7 @@ TQL_SCRIPT(tql_Script_CheckJump_tql_Object_obj_jump_Create_0) {
 TQL_REGISTER_CODE(tql_Script_CheckJump_tql_Object_obj_jump_Create_0);
 
 TQL_SCRIPT(tql_Script_StopJump_tql_Object_obj_jump_Create_0) {
-  ScriptFrame frame("obj_jump.StopJump");
+  ScriptFrame frame("tql_Script_StopJump_tql_Object_obj_jump_Create_0");
   RValue_AssignUndefined(&result);
   tql::Set(self, global_doJump, RValue(false));
   return result;

@@ -92,7 +92,7 @@ TQL_SCRIPT(tql_Object_obj_trigger_lock_Create_0) {
 TQL_REGISTER_CODE(tql_Object_obj_trigger_lock_Create_0);
 
 TQL_SCRIPT(tql_Script_CheckTrigger_tql_Object_obj_trigger_lock_Create_0) {
-  ScriptFrame frame("obj_trigger_lock.CheckTrigger");
+  ScriptFrame frame("tql_Script_CheckTrigger_tql_Object_obj_trigger_lock_Create_0");
   RValue_AssignUndefined(&result);
   return result;
 }
@@ -101,7 +101,7 @@ TQL_REGISTER_CODE(tql_Script_CheckTrigger_tql_Object_obj_trigger_lock_Create_0);
 // The gun breaks it; the crowbar shakes it for 20 steps, a blow while it
 // shakes starting the 20 again.
 TQL_SCRIPT(tql_Script_HitTrigger_tql_Object_obj_trigger_lock_Create_0) {
-  ScriptFrame frame("obj_trigger_lock.HitTrigger");
+  ScriptFrame frame("tql_Script_HitTrigger_tql_Object_obj_trigger_lock_Create_0");
   RValue_AssignUndefined(&result);
   if (Flag(self, global_broken)) return result;
   const double weapon = tql::Real(tql::GetOn(RValue(kObjPlayer), global_i_weapon_equip));

@@ -77,7 +77,7 @@ TQL_REGISTER_CODE(tql_Object_obj_panel_Create_0);
 
 // Each interaction schedules a turn of its own; quick ones all run.
 TQL_SCRIPT(tql_Script_CheckItem_tql_Object_obj_panel_Create_0) {
-  ScriptFrame frame("obj_panel.CheckItem");
+  ScriptFrame frame("tql_Script_CheckItem_tql_Object_obj_panel_Create_0");
   RValue_AssignUndefined(&result);
   tql::CallBuiltin(builtin_call_later,
                    {RValue(kTurnAfter), RValue(kSeconds),
@@ -90,7 +90,7 @@ TQL_REGISTER_CODE(tql_Script_CheckItem_tql_Object_obj_panel_Create_0);
 // One turn: the next face, then the director's record of which panels show
 // their right face, and the door's flag from the four.
 TQL_SCRIPT(tql_Script_anon_CheckItem_tql_Object_obj_panel_Create_0_turn) {
-  ScriptFrame frame("obj_panel.CheckItem (turn)");
+  ScriptFrame frame("tql_Script_anon_CheckItem_tql_Object_obj_panel_Create_0_turn");
   RValue_AssignUndefined(&result);
   CallDirector(self, global_CheckPanelHush, {});
   PlayOnPlayer(self, kSndTurn, kGain);

@@ -71,7 +71,7 @@ TQL_REGISTER_CODE(tql_Object_obj_item_code_Create_0);
 
 // Bound to the code terminal: the keypad starts to take presses.
 TQL_SCRIPT(tql_Script_anon_CheckItem_tql_Object_obj_item_code_Create_0_cc) {
-  ScriptFrame frame("obj_item_code.CheckItem (release)");
+  ScriptFrame frame("tql_Script_anon_CheckItem_tql_Object_obj_item_code_Create_0_cc");
   RValue_AssignUndefined(&result);
   SetDirector(global_canCode, RValue(true));
   return result;
@@ -79,7 +79,7 @@ TQL_SCRIPT(tql_Script_anon_CheckItem_tql_Object_obj_item_code_Create_0_cc) {
 TQL_REGISTER_CODE(tql_Script_anon_CheckItem_tql_Object_obj_item_code_Create_0_cc);
 
 TQL_SCRIPT(tql_Script_CheckItem_tql_Object_obj_item_code_Create_0) {
-  ScriptFrame frame("obj_item_code.CheckItem");
+  ScriptFrame frame("tql_Script_CheckItem_tql_Object_obj_item_code_Create_0");
   RValue_AssignUndefined(&result);
   OpenScreen(true);
   tql::Set(self, global_cc, BoundTo(self, tql_Script_anon_CheckItem_tql_Object_obj_item_code_Create_0_cc));
@@ -106,7 +106,7 @@ TQL_SCRIPT(tql_Object_obj_item_computer_Create_0) {
 TQL_REGISTER_CODE(tql_Object_obj_item_computer_Create_0);
 
 TQL_SCRIPT(tql_Script_CheckItem_tql_Object_obj_item_computer_Create_0) {
-  ScriptFrame frame("obj_item_computer.CheckItem");
+  ScriptFrame frame("tql_Script_CheckItem_tql_Object_obj_item_computer_Create_0");
   RValue_AssignUndefined(&result);
   OpenScreen(false);
   tql::CallBuiltin(builtin_window_set_cursor, {RValue(kCursorArrow)}, self, other);

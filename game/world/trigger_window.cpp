@@ -38,7 +38,7 @@ TQL_REGISTER_CODE(tql_Object_obj_trigger_window_Create_0);
 
 // The hint, shown for a short while, and only over no other subtitle.
 TQL_SCRIPT(tql_Script_CheckTrigger_tql_Object_obj_trigger_window_Create_0) {
-  ScriptFrame frame("obj_trigger_window.CheckTrigger");
+  ScriptFrame frame("tql_Script_CheckTrigger_tql_Object_obj_trigger_window_Create_0");
   RValue_AssignUndefined(&result);
   if (tql::Equals(Director(global_t_), kQuiet))
     CallDirector(self, global_SetText, {T(self, kWindowText), RValue(kShortText)});
@@ -48,7 +48,7 @@ TQL_REGISTER_CODE(tql_Script_CheckTrigger_tql_Object_obj_trigger_window_Create_0
 
 // One break, whatever the weapon; the trigger goes with it.
 TQL_SCRIPT(tql_Script_HitTrigger_tql_Object_obj_trigger_window_Create_0) {
-  ScriptFrame frame("obj_trigger_window.HitTrigger");
+  ScriptFrame frame("tql_Script_HitTrigger_tql_Object_obj_trigger_window_Create_0");
   RValue_AssignUndefined(&result);
   if (tql::GetBool(self, global_isHit)) return result;
   tql::Set(self, global_isHit, RValue(true));

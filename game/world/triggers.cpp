@@ -52,7 +52,7 @@ TQL_SCRIPT(tql_Object_obj_trigger_Create_0) {
 TQL_REGISTER_CODE(tql_Object_obj_trigger_Create_0);
 
 TQL_SCRIPT(tql_Script_CheckTrigger_tql_Object_obj_trigger_Create_0) {
-  ScriptFrame frame("obj_trigger.CheckTrigger");
+  ScriptFrame frame("tql_Script_CheckTrigger_tql_Object_obj_trigger_Create_0");
   RValue_AssignUndefined(&result);
   return result;
 }
@@ -68,7 +68,7 @@ TQL_SCRIPT(tql_Object_obj_trigger_toofar_Create_0) {
 TQL_REGISTER_CODE(tql_Object_obj_trigger_toofar_Create_0);
 
 TQL_SCRIPT(tql_Script_CheckTrigger_tql_Object_obj_trigger_toofar_Create_0) {
-  ScriptFrame frame("obj_trigger_toofar.CheckTrigger");
+  ScriptFrame frame("tql_Script_CheckTrigger_tql_Object_obj_trigger_toofar_Create_0");
   RValue_AssignUndefined(&result);
   SayIfQuiet(self, kTooFar);
   return result;
@@ -76,7 +76,7 @@ TQL_SCRIPT(tql_Script_CheckTrigger_tql_Object_obj_trigger_toofar_Create_0) {
 TQL_REGISTER_CODE(tql_Script_CheckTrigger_tql_Object_obj_trigger_toofar_Create_0);
 
 TQL_SCRIPT(tql_Script_HitTrigger_tql_Object_obj_trigger_toofar_Create_0) {
-  ScriptFrame frame("obj_trigger_toofar.HitTrigger");
+  ScriptFrame frame("tql_Script_HitTrigger_tql_Object_obj_trigger_toofar_Create_0");
   RValue_AssignUndefined(&result);
   return result;
 }
@@ -92,7 +92,7 @@ TQL_SCRIPT(tql_Object_obj_trigger_bigdoor_Create_0) {
 TQL_REGISTER_CODE(tql_Object_obj_trigger_bigdoor_Create_0);
 
 TQL_SCRIPT(tql_Script_CheckTrigger_tql_Object_obj_trigger_bigdoor_Create_0) {
-  ScriptFrame frame("obj_trigger_bigdoor.CheckTrigger");
+  ScriptFrame frame("tql_Script_CheckTrigger_tql_Object_obj_trigger_bigdoor_Create_0");
   RValue_AssignUndefined(&result);
   SayIfQuiet(self, T(self, kShutterDoor));
   return result;
@@ -100,7 +100,7 @@ TQL_SCRIPT(tql_Script_CheckTrigger_tql_Object_obj_trigger_bigdoor_Create_0) {
 TQL_REGISTER_CODE(tql_Script_CheckTrigger_tql_Object_obj_trigger_bigdoor_Create_0);
 
 TQL_SCRIPT(tql_Script_HitTrigger_tql_Object_obj_trigger_bigdoor_Create_0) {
-  ScriptFrame frame("obj_trigger_bigdoor.HitTrigger");
+  ScriptFrame frame("tql_Script_HitTrigger_tql_Object_obj_trigger_bigdoor_Create_0");
   RValue_AssignUndefined(&result);
   return result;
 }

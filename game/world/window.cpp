@@ -45,7 +45,7 @@ TQL_SCRIPT(tql_Object_obj_window_Create_0) {
 TQL_REGISTER_CODE(tql_Object_obj_window_Create_0);
 
 TQL_SCRIPT(tql_Script_CrashWindow_tql_Object_obj_window_Create_0) {
-  ScriptFrame frame("obj_window.CrashWindow");
+  ScriptFrame frame("tql_Script_CrashWindow_tql_Object_obj_window_Create_0");
   RValue_AssignUndefined(&result);
   PlayAt(self, kSndShatter, kGlassHeight);
   tql::Set(self, global_model, tql::Global(global_mod_window_broken));

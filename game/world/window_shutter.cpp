@@ -54,7 +54,7 @@ TQL_REGISTER_CODE(tql_Object_obj_window_shutter_Create_0);
 // Once: the shut model is what says the shutter is shut. Creating on a
 // room without the layer "triggers" is the runtime's error.
 TQL_SCRIPT(tql_Script_OpenShutter_tql_Object_obj_window_shutter_Create_0) {
-  ScriptFrame frame("obj_window_shutter.OpenShutter");
+  ScriptFrame frame("tql_Script_OpenShutter_tql_Object_obj_window_shutter_Create_0");
   RValue_AssignUndefined(&result);
   if (!tql::Equals(tql::Get(self, global_model), tql::Global(global_mod_window_shutter_closed)))
     return result;

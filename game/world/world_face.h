@@ -69,13 +69,13 @@ inline RValue T(CInstance* self, const RValue& key) {
 }
 
 // obj_camera.name(args...), fetched through the director's object; a
-// director without that method is reported as an error and the call gives
-// nothing.
+// director without that method ends in the runtime's call error.
 inline void CallDirector(CInstance* self, const CompiledCodeRef& name, std::vector<RValue> args) {
   const RValue method = Director(name);
   if (!Value_GetMethod(&method)) {
-    DebugConsole->Output("%s: error: the director holds no method %s, the call gives nothing\n",
-                         g_StackTraceHead ? g_StackTraceHead->name : "world", name.name);
+    RValue ignored;
+    RValue_ConstructUndefined(&ignored);
+    Method_Call(self, self, ignored, 0, method, nullptr);
     return;
   }
   KKObjectBase* director = Instance_FirstLiveOfObject(kObjCamera);

@@ -64,6 +64,12 @@ TEST_F(ClipEditingTest, NodeAccessMatchesTheBindPoseAndStoresSamples) {
     ExpectNearAll(Reals(Call(clip, "keyframe_get_node_dq", {rig, RValue(0), RValue(n)})), NodeReals(rig, n, kWorldDQ));
   }
   ExpectNearAll(Reals(Call(clip, "keyframe_get_node_position", {rig, RValue(1), RValue(2)})), {1, 2, 0});
+  // Node indices at or within the epsilon of 0 and below give the root.
+  RValue rootTurned = ClipAt({0}, true, 3);
+  SetPoseDQ(rootTurned, 0, 0, {0, 0, 0.6, 0.8, 0.1, 0.2, 0, 0});
+  const std::vector<double> root = Reals(Call(rootTurned, "keyframe_get_node_dq", {rig, RValue(0), RValue(0)}));
+  for (double node : {-1.0, 0.000001})
+    EXPECT_EQ(Reals(Call(rootTurned, "keyframe_get_node_dq", {rig, RValue(0), RValue(node)})), root) << node;
   EXPECT_EQ(Reals(Call(clip, "keyframe_get_node_matrix", {rig, RValue(1), RValue(2)})).size(), 16u);
   Messages();
   EXPECT_TRUE(Call(clip, "keyframe_get_node_dq", {rig, RValue(3), RValue(1)}).IsUndefined());

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "clip_env.h"
+#include "core/errors/error.h"
 
 namespace {
 
@@ -53,9 +54,28 @@ TEST_F(ClipSamplingTest, NewClipHoldsTheDefaultsAndTheWholeClipMethodsWork) {
   Call(four, "trim", {RValue(2)});
   EXPECT_EQ(Times(four), (std::vector<double>{0, 0, 0.5, 0.5}));
   EXPECT_EQ(Member(four, "keyframeNum").real, 4);
+  // Steps of 1/3 end where their sum comes within the epsilon of 2.
+  RValue two = ClipAt({0, 0.5}, true);
+  Call(two, "trim", {RValue(3)});
+  EXPECT_EQ(Times(two), (std::vector<double>{0, 0, 0, 0.5, 0.5, 0.5}));
   RValue none = NewClip();
   Call(none, "trim", {RValue(2)});
   EXPECT_EQ(Height(none), 0);
+}
+
+// An error inside a clip's method names the method's compiled function.
+TEST_F(ClipSamplingTest, MethodErrorsNameTheCompiledFunction) {
+  RValue clip = NewClip();
+  SetMember(clip, "name", RValue_Undefined);  // duplicate's name + "2" refuses undefined
+  std::string script;
+  try {
+    Call(clip, "duplicate");
+  } catch (const KKTQLException& e) {
+    const RValue* name =
+        e.value.Kind() == VALUE_OBJECT ? KKObjectBase_FindVarRefByName(e.value.obj, "script") : nullptr;
+    if (name && name->Kind() == VALUE_STRING) script = name->Text();
+  }
+  EXPECT_EQ(script, "tql_Script_anon_pmf_anim_tql_GlobalScript_pmf_anim_11062_pmf_anim_tql_GlobalScript_pmf_anim");
 }
 
 TEST_F(ClipSamplingTest, LookupsFollowTheLoopAndEdgeRules) {
@@ -140,6 +160,18 @@ TEST_F(ClipSamplingTest, GenerateSampleMatchesTheHandComposedPose) {
     if (got.size() == 16 && got[11] * want[11] < 0)
       for (int k = 8; k < 16; ++k) got[k] = -got[k];
     ExpectNearAll(got, want, 1e-9);
+    // The world transforms are left in the shared scratch, one per node.
+    const RValue* scratch = GlobalValue("AnimTempWorldDQ");
+    ASSERT_TRUE(scratch && scratch->Kind() == VALUE_ARRAY);
+    ASSERT_EQ(scratch->array->length, 3);
+    for (int n = 0; n < 3; ++n) {
+      std::vector<double> held = Reals(scratch->array->items[n]);
+      double dot = 0;
+      for (int k = 0; k < 4; ++k) dot += held[k] * world[n][k];
+      if (dot < 0)
+        for (double& v : held) v = -v;  // node 2's sign is free
+      ExpectNearAll(held, world[n], 1e-9);
+    }
   }
   EXPECT_EQ(PoseDQ(clip, 0, 2), (std::vector<double>{0, 0, 0, -1, 0, 0, 0, 0}));  // flipped in the clip
 

@@ -43,6 +43,18 @@ TEST_F(ClipSectionTest, RoundTripKeepsTheClipUpToFloatsAndFlooredTimes) {
   EXPECT_EQ(PoseDQ(back, 2, 1), (std::vector<double>{0, 0, 0, 1, 0, 0, 0, 0}));
 }
 
+// The writer checks nothing of its own: a value that is no clip and a clip
+// whose grid is gone are the runtime's errors, and nothing is written.
+TEST_F(ClipSectionTest, TheWriterLeavesBadClipsToTheRuntime) {
+  RValue out = NewBuffer();
+  RValue notClip(4.0);
+  EXPECT_NE(ErrorOf([&] { RunWith(tql_Script_anim_write_to_buffer, {&out, &notClip}); }), "");
+  RValue gone = NewClip();
+  Call(gone, "destroy");
+  EXPECT_NE(ErrorOf([&] { RunWith(tql_Script_anim_write_to_buffer, {&out, &gone}); }), "");
+  EXPECT_EQ(Builtin("buffer_tell", {out}).real, 0);
+}
+
 TEST_F(ClipSectionTest, BadSectionsGiveTheMessageAndMinusOne) {
   const char* kTagMessage =
       "ERROR in script anim_read_from_buffer: Trying to read from a section that does not contain animation.\n";
@@ -53,7 +65,8 @@ TEST_F(ClipSectionTest, BadSectionsGiveTheMessageAndMinusOne) {
   EXPECT_EQ(Run(tql_Script_anim_read_from_buffer, {other}).real, -1);
   EXPECT_EQ(Messages(), kTagMessage);
 
-  // A keyframe count beyond the bytes left, and a time outside 0 to 1.
+  // A keyframe count beyond the bytes left ends in the buffer's read
+  // error; a time outside 0 to 1 is clamped by keyframe_add.
   auto header = [&](double keyframes) {
     RValue b = Builtin("buffer_create", {RValue(64), RValue(1), RValue(1)});
     Builtin("buffer_write", {b, RValue(11), RValue("PelrasAnimation")});
@@ -64,13 +77,14 @@ TEST_F(ClipSectionTest, BadSectionsGiveTheMessageAndMinusOne) {
   };
   RValue many = header(60000);
   Builtin("buffer_seek", {many, RValue(0), RValue(0)});
-  EXPECT_EQ(Run(tql_Script_anim_read_from_buffer, {many}).real, -1);
-  EXPECT_NE(Messages().find("more than the buffer has bytes for"), std::string::npos);
+  EXPECT_EQ(ErrorOf([&] { Run(tql_Script_anim_read_from_buffer, {many}); }),
+            "Attempting to read from outside the buffer, returning 0");
   RValue late = header(1);
   for (int i = 0; i < 9; ++i) Builtin("buffer_write", {late, RValue(8), RValue(i == 0 ? 1.5 : 0)});
   Builtin("buffer_seek", {late, RValue(0), RValue(0)});
-  EXPECT_EQ(Run(tql_Script_anim_read_from_buffer, {late}).real, -1);
-  EXPECT_NE(Messages().find("outside 0 to 1"), std::string::npos);
+  RValue clamped = Run(tql_Script_anim_read_from_buffer, {late});
+  ASSERT_EQ(clamped.Kind(), static_cast<uint32_t>(VALUE_OBJECT));
+  EXPECT_EQ(Times(clamped), (std::vector<double>{0.999}));
 }
 
 }  // namespace

@@ -416,6 +416,10 @@ TEST_F(DirectorTimers, DrawGuiDrawsThePhasesLayers) {
     for (const Heard& k : calls_) got.push_back(k.what);
     EXPECT_EQ(got, c.want) << c.phase << c.computer;
   }
+  // A method variable that holds no method is the runtime's call error.
+  Put(director_, "cut_begin", 1);
+  Put(director_, "DrawBegin", RValue("no method"));
+  EXPECT_EQ(ErrorOf([&] { RunEvent(tql_Object_obj_camera_Draw_64); }), "argument is not a method, unable to call");
 }
 
 TEST_F(DirectorTimers, AMusicChangeFadesOutSwitchesAtTenSecondsAndTheLaterCallWins) {

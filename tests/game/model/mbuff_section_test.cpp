@@ -89,29 +89,39 @@ TEST_F(MBuffSection, DamagedSectionsAreRefusedWhole) {
   oversize[9 + 3] = 0x7F;  // the first part's size far beyond the bytes there
   std::vector<uint8_t> tooMany = section;
   tooMany[6] = 3;  // three parts announced, two present
+  // A section cut inside a field ends in the buffer's read error, a single
+  // buffer of no parts in the index error; part bytes past the end are
+  // refused with the debug line before any part is made.
+  const char* kReadPastEnd = "Attempting to read from outside the buffer, returning 0";
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
     const char* line;
+    const char* error;
   } cases[] = {
-      {"mis-tagged", {'m', 'B', 'u', 'f', 'x', 0, 0, 0, 1}, "Trying to load model that is not an mBuff"},
-      {"empty", {}, "Trying to load model that is not an mBuff"},
-      {"tag only", cut(6), "damaged mBuff section"},
-      {"no flag", cut(8), "damaged mBuff section"},
-      {"size cut", cut(11), "damaged mBuff section"},
-      {"bytes cut", cut(412), "damaged mBuff section"},
-      {"size past the end", oversize, "damaged mBuff section"},
-      {"count past the parts", tooMany, "damaged mBuff section"},
-      {"single with no part", {'m', 'B', 'u', 'f', 'f', 0, 0, 0, 0}, "damaged mBuff section"},
+      {"mis-tagged", {'m', 'B', 'u', 'f', 'x', 0, 0, 0, 1}, "Trying to load model that is not an mBuff", ""},
+      {"empty", {}, "Trying to load model that is not an mBuff", ""},
+      {"tag only", cut(6), nullptr, kReadPastEnd},
+      {"no flag", cut(8), nullptr, kReadPastEnd},
+      {"size cut", cut(11), nullptr, kReadPastEnd},
+      {"count past the parts", tooMany, nullptr, kReadPastEnd},
+      {"single with no part", {'m', 'B', 'u', 'f', 'f', 0, 0, 0, 0}, nullptr,
+       "index out of bounds request 0 maximum size is 0"},
+      {"bytes cut", cut(412), "damaged mBuff section", ""},
+      {"size past the end", oversize, "damaged mBuff section", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int32_t source = BytesBuffer(c.bytes);
     const int32_t before = LiveBuffers();
     DebugLines lines;
-    const RValue r = Run(tql_Script_mbuff_read_from_buffer, {RValue(source)});
+    RValue r;
+    RValue_ConstructUndefined(&r);
+    EXPECT_EQ(ErrorOf([&] { r = Run(tql_Script_mbuff_read_from_buffer, {RValue(source)}); }), c.error);
     EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
-    EXPECT_TRUE(lines.Has(std::string("ERROR in script mbuff_read_from_buffer: ") + c.line)) << lines.text();
+    if (c.line) {
+      EXPECT_TRUE(lines.Has(std::string("ERROR in script mbuff_read_from_buffer: ") + c.line)) << lines.text();
+    }
     EXPECT_EQ(LiveBuffers(), before);
     EXPECT_EQ(BufferBytes(source), c.bytes);
   }

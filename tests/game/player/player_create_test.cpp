@@ -42,6 +42,7 @@ TEST_F(PlayerCreate, StartsSeatedWithItsStateHealthAndBulletsFromTheAgreements) 
   for (const auto& t : texts) EXPECT_EQ(Str(t.name), t.text) << t.name;
   EXPECT_EQ(player_->image_angle, 0);
   EXPECT_EQ(Array("snd_step"), (std::vector<double>{85, 54, 40, 16}));
+  EXPECT_EQ(tql::Element(Get("snd_step"), 0).Kind(), static_cast<uint32_t>(VALUE_REF));  // sound references
   EXPECT_EQ(Values(Member(Model(), "hidejak")), (std::vector<double>{0, 1, 1, 1}));
   EXPECT_EQ(World().deadZones, std::vector<double>{0.6});
   ASSERT_EQ(World().layers.size(), 1u);

@@ -207,7 +207,20 @@ TEST_F(SampleBlendTest, ShortOrBadInputIsTheRuntimesError) {
               Run(tql_Script_sample_lerp, {a, SampleOf({kIdentity}), RValue(0.5), target});
             }),
             "index out of bounds request 8 maximum size is 8");
-  EXPECT_EQ(Reals(target), std::vector<double>(16, 9));  // nothing written
+  // Bone 0 was blended before bone 1 found no second sample to read.
+  std::vector<double> written(16, 9);
+  std::copy(kIdentity.begin(), kIdentity.end(), written.begin());
+  EXPECT_EQ(Reals(target), written);
+  // A length that is no multiple of 8: the blend stops at the element the
+  // first sample lacks, the elements before it written.
+  std::vector<double> twelve(kIdentity);
+  twelve.insert(twelve.end(), {0.5, 0.5, 0.5, 0.5});
+  RValue longer = Array(std::vector<double>(16, 9));
+  EXPECT_EQ(ErrorOf([&] {
+              Run(tql_Script_sample_lerp, {Array(twelve), SampleOf({kIdentity, kIdentity}), RValue(0.5), longer});
+            }),
+            "index out of bounds request 12 maximum size is 12");
+  EXPECT_EQ(Reals(longer), (std::vector<double>{0, 0, 0, 1, 0, 0, 0, 0, 0.25, 0.25, 0.25, 0.75, 9, 9, 9, 9}));
   EXPECT_EQ(ErrorOf([&] {
               Run(tql_Script_sample_lerp, {Array({0, 0, 1}), a, RValue(0.5)});
             }),
@@ -271,13 +284,27 @@ TEST_F(SampleBlendTest, SpliceRefusesShortSamplesWithoutGrowingThem) {
   EXPECT_EQ(ErrorOf([&] {
               Run(tql_Script_sample_splice_branch, {rig, RValue(2), shortTarget, source, RValue(1)});
             }),
-            "index out of bounds request 23 maximum size is 16");
+            "index out of bounds request 16 maximum size is 16");
   EXPECT_EQ(shortTarget.array->length, 16);
   EXPECT_EQ(
       ErrorOf([&] {
         Run(tql_Script_sample_splice_branch, {rig, RValue(0), SampleOf(ChainPose()), shortTarget, RValue(1)});
       }),
-      "index out of bounds request 23 maximum size is 16");
+      "index out of bounds request 16 maximum size is 16");
+  // A source that ends inside an entry fails at its first missing element;
+  // an amount is never read where no bone is blended.
+  RValue twenty = Array(std::vector<double>(20, 0));
+  EXPECT_EQ(ErrorOf([&] {
+              Run(tql_Script_sample_splice_branch, {rig, RValue(2), SampleOf(ChainPose()), twenty, RValue(1)});
+            }),
+            "index out of bounds request 20 maximum size is 20");
+  RValue boneless = NewRig();
+  Add(boneless, 0, 0, 0, -1, false);
+  Add(boneless, 0, 0, 1, 0, false);
+  EXPECT_EQ(ErrorOf([&] {
+              Run(tql_Script_sample_splice_branch, {boneless, RValue(0), source, source, RValue("x")});
+            }),
+            "");
   EXPECT_NE(ErrorOf([&] {
               Run(tql_Script_sample_splice_branch, {RValue(3.0), RValue(0), source, source, RValue(1)});
             }),

@@ -4,6 +4,7 @@
 // story's globals.
 #include <gtest/gtest.h>
 
+#include "core/errors/error.h"
 #include "world_env.h"
 
 namespace {
@@ -197,6 +198,18 @@ TEST_F(Doors, AKeyNumberOutsideThePlayersCountsIsTheRuntimesError) {
     Method_Call(door, player_, r, 1, GetOn(door, "CheckDoor"), args);
   });
   EXPECT_NE(error.find("index out of bounds"), std::string::npos) << error;
+  // The error names the method's compiled function as the script it came from.
+  std::string script;
+  try {
+    RValue r;
+    RValue me(IdOf(player_));
+    RValue* args[] = {&me};
+    Method_Call(door, player_, r, 1, GetOn(door, "CheckDoor"), args);
+  } catch (const KKTQLException& e) {
+    const RValue* name = e.value.Kind() == VALUE_OBJECT ? KKObjectBase_FindVarRefByName(e.value.obj, "script") : nullptr;
+    if (name && name->Kind() == VALUE_STRING) script = name->Text();
+  }
+  EXPECT_EQ(script, "tql_Script_CheckDoor_tql_Object_obj_door_Create_0");
   EXPECT_TRUE(tql::Truthy(GetOn(door, "isLocked")));
   EXPECT_TRUE(Heard().placed.empty());
   EXPECT_TRUE(Heard().texts.empty());

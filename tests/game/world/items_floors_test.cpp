@@ -146,6 +146,8 @@ TEST_F(Items, TheFootstepSetWalk) {
   second->SetImageYScale(10);
   EXPECT_EQ(Values(GetOn(plain, "snd_step")), std::vector<double>({85, 54, 40, 16}));
   EXPECT_EQ(Values(GetOn(second, "snd_step")), std::vector<double>({33, 37, 86, 47}));
+  for (CInstance* zone : {plain, second})
+    EXPECT_EQ(tql::Element(GetOn(zone, "snd_step"), 3).Kind(), static_cast<uint32_t>(VALUE_REF));  // sound references
   auto walk = [&](double x, double y) {
     player_->SetPosition(x, y);
     EXPECT_EQ(ErrorOf([&] {
