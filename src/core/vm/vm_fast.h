@@ -49,12 +49,12 @@ enum VMFastKind : uint8_t {
   VM_FAST_STRING_VALUE,      // push.s of a game string, conv.s.v
   VM_FAST_REAL_VALUE,        // push.d, conv.d.v
   VM_FAST_ARITH_REAL,        // push.d, add/sub/mul .d.v
+  VM_FAST_DIVIDE_VALUES,     // div.v.v
 };
 
 struct VMFastOp {
   uint8_t kind;
-  uint8_t op;            // arithmetic opcode (0x0C add, 0x0D sub, 0x08 mul, 0x09 div of values); a combined
-                         // read's kind;
+  uint8_t op;            // arithmetic opcode (0x0C add, 0x0D sub, 0x08 mul); a combined read's kind;
                          // a member record's scope is self (1) or the stack target (0)
                          // (a string record's operand: the game string's index)
   uint8_t fromArgument;  // the source is an argument slot, not a local

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint8_t kOpAdd = 0x0C, kOpSub = 0x0D, kOpDiv = 0x09;
+constexpr uint8_t kOpAdd = 0x0C, kOpSub = 0x0D;
 
 inline bool IsNumberKind(uint32_t kind) {
   return kind == VALUE_INT32 || kind == VALUE_REAL;
@@ -191,8 +191,9 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&branch,      &&push_element, &&pop_element,  &&load_element,   &&store_element, &&update_branch,
       &&call_script, &&return_value, &&update_test,  &&return_source,  &&store_read,    &&element_store,
       &&push_member, &&pop_member,   &&read_member,  &&write_member,   &&int_value,     &&push_int_value,
-      &&dup_value,   &&drop_value,   &&string_value, &&push_real_value, &&arith_real};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_ARITH_REAL + 1, "a label for every kind");
+      &&dup_value,   &&drop_value,   &&string_value, &&push_real_value, &&arith_real,
+      &&divide_values};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_DIVIDE_VALUES + 1, "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
   const VMFastOp* fast = ctx->fast;
@@ -465,13 +466,19 @@ arith_values : {
   const RValue* right = VM_Value(sp);
   const RValue* left = VM_Value(sp + 16);
   if (!IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
-  if (f->op == kOpDiv) {
-    // Two ints divide as ints, a zero divisor reported: the handler's case.
-    if (left->Kind() == VALUE_INT32 && right->Kind() == VALUE_INT32) goto call;
-    RValue_ConstructFromReal(VM_Value(sp + 16), NumberAsReal(left) / NumberAsReal(right));
-  } else {
-    ArithValues(VM_Value(sp + 16), f->op, left, right);
-  }
+  ArithValues(VM_Value(sp + 16), f->op, left, right);
+  sp += 16;
+  VM_NEXT();
+}
+
+divide_values : {
+  const RValue* right = VM_Value(sp);
+  const RValue* left = VM_Value(sp + 16);
+  // Two ints divide as ints, a zero divisor reported: the handler's case.
+  if (!IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind()) ||
+      (left->Kind() == VALUE_INT32 && right->Kind() == VALUE_INT32))
+    goto call;
+  RValue_ConstructFromReal(VM_Value(sp + 16), NumberAsReal(left) / NumberAsReal(right));
   sp += 16;
   VM_NEXT();
 }

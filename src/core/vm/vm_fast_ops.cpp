@@ -125,8 +125,7 @@ void Decode(VMFastOp* f, VMHandler h, VMHandler then, const uint8_t* code, int32
     f->op = static_cast<uint8_t>(VM_Opcode(word));
   } else if (h == DoDiv && VM_Opcode(word) == kOpcodeDiv && (word & 0xF00) == 0) {
     // Only the plain form: a mode or flag bit leaves it to the handler.
-    f->kind = ArithValuesKind(word);
-    f->op = kOpcodeDiv;
+    if (ArithValuesKind(word) == VM_FAST_ARITH_VALUES) f->kind = VM_FAST_DIVIDE_VALUES;
   } else if (h == DoFusedArithStore) {
     f->kind = VM_FAST_ARITH_STORE;
     f->op = static_cast<uint8_t>(VM_Opcode(word));
