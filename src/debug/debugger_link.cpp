@@ -173,8 +173,8 @@ void BreakpointHalt(VMExecContext*) {
 // Before each instruction while a step is requested. Steps go by source
 // line, so code without a source text is run through.
 void StepHook(VMExecContext* ctx) {
-  if (!ctx->sourceText) return;
-  const int32_t line = SourceLine(ctx->debugInfo, ctx->sourceText, ctx->currentPc);
+  if (!ctx->code || !ctx->code->sourceText) return;
+  const int32_t line = SourceLine(ctx->code->debugInfo, ctx->code->sourceText, ctx->currentPc);
   if (!Debug_StepReached(ctx->code, line, CallDepth())) return;
   if (g_state.server) Debug_HaltLoop();
 }
@@ -335,7 +335,7 @@ void Debug_RequestStep(int32_t kind) {
   g_state.step = DebugStepRequest{};
   if (const VMExecContext* c = VM_GetState().innermost) {
     g_state.step.code = c->code;
-    g_state.step.line = SourceLine(c->debugInfo, c->sourceText, c->currentPc);
+    g_state.step.line = c->code ? SourceLine(c->code->debugInfo, c->code->sourceText, c->currentPc) : -1;
     g_state.step.depth = CallDepth();
   }
   SetHeld(false);

@@ -299,7 +299,7 @@ std::map<const void*, std::vector<std::string>>& ConditionStrings() {
 // condition itself ("watch") while it runs.
 const std::vector<std::string>* ConditionTableHere() {
   const VMExecContext* c = VM_GetState().innermost;
-  if (c && c->name && std::strcmp(c->name, "watch") == 0) c = c->outer;
+  if (c && std::strcmp(VM_ContextName(c), "watch") == 0) c = c->outer;
   if (!c || !c->codeBytes) return nullptr;
   const auto it = ConditionStrings().find(c->codeBytes + c->currentPc);
   return it == ConditionStrings().end() ? nullptr : &it->second;

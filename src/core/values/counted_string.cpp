@@ -46,6 +46,26 @@ CountedString* CountedString_CreateConst(const char* text) {
   return NewHeader(const_cast<char*>(text), static_cast<int32_t>(n | CountedString::kConstantFlag));
 }
 
+namespace {
+
+// The bytes of s's text before its first zero (its length bounds the search:
+// a text that came from raw bytes may hold a zero earlier).
+size_t TextBytes(const CountedString* s) {
+  if (!s || !s->text) return 0;
+  return String_LengthBounded(s->text, static_cast<size_t>(s->ByteLength()));
+}
+
+}  // namespace
+
+CountedString* CountedString_Join(const CountedString* a, const CountedString* b) {
+  const size_t na = TextBytes(a), nb = TextBytes(b);
+  auto* text = static_cast<char*>(Runtime_Alloc(na + nb + 1));
+  if (na) std::memcpy(text, a->text, na);
+  if (nb) std::memcpy(text + na, b->text, nb);
+  text[na + nb] = '\0';
+  return NewHeader(text, static_cast<int32_t>((na + nb) & CountedString::kLengthMask));
+}
+
 // The blocks are freed after the lock is left: the manager takes its own
 // lock last, inside a block's stripe or a pool's lock, so freeing while
 // holding it could deadlock with another thread's free or reallocation. The

@@ -28,6 +28,10 @@ CountedString* CountedString_Create(const char* text);
 CountedString* CountedString_Adopt(char* text, int32_t length);
 // A new constant string pointing at text without copying it; count 1.
 CountedString* CountedString_CreateConst(const char* text);
+// A new string (count 1) of a's text followed by b's, made with one copy of
+// each: each text is read up to its first zero byte, as far as its length
+// goes. A null string or text reads as empty.
+CountedString* CountedString_Join(const CountedString* a, const CountedString* b);
 // Adds one reference. Increments take no lock (only the main thread copies).
 inline void CountedString_AddRef(CountedString* s) {
   if (s) ++s->refCount;

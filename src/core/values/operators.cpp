@@ -67,11 +67,10 @@ RValue NumberValue(double d) {
 }
 
 void AddStrings(RValue* left, const RValue* right) {
-  const char* a = left->str ? left->str->text : nullptr;
-  const char* b = right->str ? right->str->text : nullptr;
-  char* text = String_Concat(a, b);
-  RValue_SetString(left, text);
-  String_Free(text);
+  CountedString* joined = CountedString_Join(left->str, right->str);
+  RValue_AssignUndefined(left);
+  left->str = joined;
+  left->kind = VALUE_STRING;
 }
 
 }  // namespace

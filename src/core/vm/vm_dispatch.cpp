@@ -89,6 +89,6 @@ VMHandler VM_SelectHandler(uint32_t word, const uint8_t* extra, const uint8_t* n
 VM_HANDLER(DoMalformed) {
   (void)extra;
   VM_Error(ctx, "Malformed instruction %08x at %d in %s", static_cast<unsigned>(word), ctx->currentPc,
-           ctx->name ? ctx->name : "");
+           VM_ContextName(ctx));
   return sp;
 }

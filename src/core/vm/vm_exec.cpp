@@ -44,9 +44,6 @@ void SetCode(VMExecContext* ctx, VMCode* code) {
   ctx->buffer = code->buffer;
   ctx->codeBytes = code->buffer->code;
   ctx->codeSize = code->buffer->size;
-  ctx->name = code->name;
-  ctx->debugInfo = code->debugInfo;
-  ctx->sourceText = code->sourceText;
   VMBuffer::PrepareDispatch(code->buffer);
   ctx->handlers = code->buffer->handlers;
   ctx->instructionIndex = code->buffer->instructionIndex;

@@ -150,6 +150,11 @@ inline bool VMCode_StartIsValid(const VMCode* code) {
          code->buffer->instructionIndex[start / 4] >= 0;
 }
 
+// The name of the code a context runs, for messages ("" for none).
+inline const char* VM_ContextName(const VMExecContext* ctx) {
+  return ctx->code && ctx->code->name ? ctx->code->name : "";
+}
+
 // Sets the context's next instruction: pc and nextIndex.
 inline void VM_Jump(VMExecContext* ctx, int32_t pc) {
   ctx->pc = pc;

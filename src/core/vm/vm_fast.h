@@ -48,6 +48,8 @@ enum VMFastKind : uint8_t {
   VM_FAST_DROP_VALUE,        // popz.v
   VM_FAST_STRING_VALUE,      // push.s of a game string, conv.s.v
   VM_FAST_REAL_VALUE,        // push.d, conv.d.v
+  VM_FAST_ARITH_REAL,        // push.d, add/sub/mul .d.v
+  VM_FAST_DIVIDE_VALUES,     // div.v.v
 };
 
 struct VMFastOp {

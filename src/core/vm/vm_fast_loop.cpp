@@ -72,6 +72,11 @@ inline void SetInt(RValue* out, uint32_t v) {
   out->kind = VALUE_INT32;
 }
 
+// A number value (int32 or real) as a real.
+inline double NumberAsReal(const RValue* v) {
+  return v->Kind() == VALUE_INT32 ? v->i32 : v->real;
+}
+
 inline uint32_t IntOp(uint8_t op, uint32_t x, uint32_t y) {
   return op == kOpAdd ? x + y : op == kOpSub ? x - y : x * y;
 }
@@ -186,8 +191,9 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&branch,      &&push_element, &&pop_element,  &&load_element,   &&store_element, &&update_branch,
       &&call_script, &&return_value, &&update_test,  &&return_source,  &&store_read,    &&element_store,
       &&push_member, &&pop_member,   &&read_member,  &&write_member,   &&int_value,     &&push_int_value,
-      &&dup_value,   &&drop_value,   &&string_value, &&push_real_value};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_REAL_VALUE + 1, "a label for every kind");
+      &&dup_value,   &&drop_value,   &&string_value, &&push_real_value, &&arith_real,
+      &&divide_values};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_DIVIDE_VALUES + 1, "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
   const VMFastOp* fast = ctx->fast;
@@ -462,6 +468,27 @@ arith_values : {
   if (!IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
   ArithValues(VM_Value(sp + 16), f->op, left, right);
   sp += 16;
+  VM_NEXT();
+}
+
+divide_values : {
+  const RValue* right = VM_Value(sp);
+  const RValue* left = VM_Value(sp + 16);
+  // Two ints divide as ints, a zero divisor reported: the handler's case.
+  if (!IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind()) ||
+      (left->Kind() == VALUE_INT32 && right->Kind() == VALUE_INT32))
+    goto call;
+  RValue_ConstructFromReal(VM_Value(sp + 16), NumberAsReal(left) / NumberAsReal(right));
+  sp += 16;
+  VM_NEXT();
+}
+
+arith_real : {
+  // The value under the constant, op the constant, in the value's place (a
+  // real: the constant is one).
+  RValue* left = VM_Value(sp);
+  if (!IsNumberKind(left->Kind())) goto call;
+  RValue_ConstructFromReal(left, RealOp(f->op, NumberAsReal(left), VM_FastReal(*f)));
   VM_NEXT();
 }
 

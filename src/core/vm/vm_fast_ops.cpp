@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint32_t kOpcodeDrop = 0x9E;  // popz (0xFF, the break word, shares its handler)
 constexpr uint32_t kOpcodeConv = 7;
+constexpr uint32_t kOpcodeDiv = 9;
 
 uint32_t WordAt(const uint8_t* code, int32_t pc) {
   return VM_Load<uint32_t>(code + pc);
@@ -82,6 +83,13 @@ void Decode(VMFastOp* f, VMHandler h, VMHandler then, const uint8_t* code, int32
     f->kind = VM_FAST_REAL_VALUE;
     VM_SetFastReal(f, VM_Load<double>(code + pc + 4));
     f->words = 2;
+  } else if (h == DoPush && VM_Type1(word) == VM_TYPE_DOUBLE &&
+             (then == DoAddNumbers || then == DoSubNumbers || then == DoMulNumbers) && pc + 16 <= size &&
+             VM_Type1(WordAt(code, pc + 12)) == VM_TYPE_DOUBLE && VM_Type2(WordAt(code, pc + 12)) == VM_TYPE_VAR) {
+    f->kind = VM_FAST_ARITH_REAL;
+    f->op = static_cast<uint8_t>(VM_Opcode(WordAt(code, pc + 12)));
+    VM_SetFastReal(f, VM_Load<double>(code + pc + 4));
+    f->words = 2;
   } else if (h == DoPushImmediate) {
     f->kind = VM_FAST_PUSH_INT;
     f->constant = VM_Operand(word);
@@ -115,6 +123,9 @@ void Decode(VMFastOp* f, VMHandler h, VMHandler then, const uint8_t* code, int32
   } else if (h == DoAddNumbers || h == DoSubNumbers || h == DoMulNumbers) {
     f->kind = ArithValuesKind(word);
     f->op = static_cast<uint8_t>(VM_Opcode(word));
+  } else if (h == DoDiv && VM_Opcode(word) == kOpcodeDiv && (word & 0xF00) == 0) {
+    // Only the plain form: a mode or flag bit leaves it to the handler.
+    if (ArithValuesKind(word) == VM_FAST_ARITH_VALUES) f->kind = VM_FAST_DIVIDE_VALUES;
   } else if (h == DoFusedArithStore) {
     f->kind = VM_FAST_ARITH_STORE;
     f->op = static_cast<uint8_t>(VM_Opcode(word));

@@ -15,9 +15,6 @@ inline void SwitchToCode(VMExecContext* __restrict ctx, VMCode* code, VMBuffer* 
   ctx->buffer = buffer;
   ctx->codeBytes = buffer->code;
   ctx->codeSize = buffer->size;
-  ctx->name = code->name;
-  ctx->debugInfo = code->debugInfo;
-  ctx->sourceText = code->sourceText;
   ctx->handlers = buffer->handlers;
   ctx->instructionIndex = buffer->instructionIndex;
   ctx->fast = buffer->fast;
@@ -52,13 +49,8 @@ inline void WriteFrameRecord(VMFrameRecord* __restrict record, const VMExecConte
   record->callerSelf = ctx->self;
   record->callerOther = ctx->other;
   record->callerCode = ctx->code;
-  record->callerBuffer = ctx->buffer;
-  record->callerDebugInfo = ctx->debugInfo;
-  record->callerSourceText = ctx->sourceText;
-  record->callerName = ctx->name;
   record->tryInfo = nullptr;
   record->callerLocals = ctx->locals;
-  record->savedPrototype = ctx->self ? ctx->self->prototype : nullptr;
 }
 
 // A script with no byte code (compiled) cannot run from the interpreter: its
@@ -105,7 +97,11 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
   ctx->args = args;
   ctx->argCount = count;
   KKObjectBase* self = ctx->self;
-  if (script->constructor && self) self->prototype = VMCode_StaticObject(script);
+  record->savedPrototype = nullptr;
+  if (script->constructor && self) [[unlikely]] {
+    record->savedPrototype = self->prototype;
+    self->prototype = VMCode_StaticObject(script);
+  }
   Script_CurrentArguments() = {args, count};
   Array_CurrentOwner() = self;
   if (script->flags & VM_CODE_FLAG_NO_LOCALS) {
@@ -123,12 +119,12 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
   return reinterpret_cast<uint8_t*>(record);
 }
 
-inline uint8_t* VM_PopFrameInline(VMExecContext* ctx) {
+[[gnu::always_inline]] inline uint8_t* VM_PopFrameInline(VMExecContext* ctx) {
   const VMFrameRecord* record = ctx->frame;
   --ctx->depth;
   --VM_GetState().totalDepth;
-  VMBuffer* buffer = record->callerBuffer;
-  if (!buffer) return reinterpret_cast<uint8_t*>(const_cast<VMFrameRecord*>(record) + 1);
+  VMCode* callerCode = record->callerCode;
+  if (!callerCode) return reinterpret_cast<uint8_t*>(const_cast<VMFrameRecord*>(record) + 1);
   KKObjectBase* self = ctx->self;
   if (ctx->code && ctx->code->constructor && self) self->prototype = record->savedPrototype;
 
@@ -139,14 +135,12 @@ inline uint8_t* VM_PopFrameInline(VMExecContext* ctx) {
 
   self = record->callerSelf;
   const int32_t pc = record->returnPc;
+  VMBuffer* buffer = callerCode->buffer;
   ctx->self = self;
   ctx->other = record->callerOther;
-  ctx->code = record->callerCode;
+  ctx->code = callerCode;
   ctx->pc = pc;
   ctx->buffer = buffer;
-  ctx->debugInfo = record->callerDebugInfo;
-  ctx->sourceText = record->callerSourceText;
-  ctx->name = record->callerName;
   ctx->frame =
       record->callerFrame < 0 ? nullptr : reinterpret_cast<VMFrameRecord*>(end - record->callerFrame);
   ctx->codeBytes = buffer->code;

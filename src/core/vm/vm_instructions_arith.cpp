@@ -225,11 +225,10 @@ bool AddNumberAndString(VMExecContext* ctx, VMOperand* a, VMOperand* b, RValue* 
 }
 
 void Concatenate(const VMOperand& a, const VMOperand& b, RValue* out) {
-  char* text = String_Concat(a.value.Text(), b.value.Text());
-  out->str = CountedString_Create(text ? text : "");
+  auto string = [](const RValue& v) { return v.Kind() == VALUE_STRING ? v.str : nullptr; };
+  out->str = CountedString_Join(string(a.value), string(b.value));
   out->flags = 0;
   out->kind = VALUE_STRING;
-  String_Free(text);
 }
 
 // The typed mode with a string or an unusable kind on either side.

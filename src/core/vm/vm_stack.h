@@ -28,14 +28,12 @@ struct VMFrameRecord {
   int32_t callerArgs;  // distance from the block end
   KKObjectBase* callerSelf;
   KKObjectBase* callerOther;
+  // Null in the outermost record. The caller's buffer, name, position table
+  // and source are its code's, so the record keeps none of them.
   VMCode* callerCode;
-  VMBuffer* callerBuffer;  // null in the outermost record
-  VMBuffer* callerDebugInfo;
-  const char* callerSourceText;
-  const char* callerName;
   void* tryInfo;  // the frame's newest script try record, owned by the frame
   KKObjectBase* callerLocals;
-  KKObjectBase* savedPrototype;
+  KKObjectBase* savedPrototype;  // self's prototype before a constructor's call; null for other calls
 };
 
 // One run of VM_Execute (or one debugger evaluation), linked into the chain
@@ -53,10 +51,7 @@ struct VMExecContext {
   int32_t argCount;
   const uint8_t* codeBytes;
   VMFrameRecord* frame;
-  VMBuffer* buffer;
-  const char* name;
-  VMBuffer* debugInfo;
-  const char* sourceText;
+  VMBuffer* buffer;  // always code's (its name, position table and source are read from code)
   int32_t stackSize;
   int32_t pc;
   int32_t nextIndex;

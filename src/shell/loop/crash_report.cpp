@@ -277,7 +277,8 @@ void Runner_UnhandledExceptionFilter(int signal, const void* address) {
     Put(out, "\n");
   }
   const VMExecContext* running = VM_GetState().innermost;
-  const char* failing = running ? running->name : (g_StackTraceHead ? g_StackTraceHead->name : nullptr);
+  const char* failing = running ? (running->code ? running->code->name : nullptr)
+                                : (g_StackTraceHead ? g_StackTraceHead->name : nullptr);
   if (failing && failing[0]) {
     Put(out, "Failing function is\n");
     Put(out, failing);

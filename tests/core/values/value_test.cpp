@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/memory/runtime_memory.h"
 #include "core/values/value_hooks.h"
 #include "toy_objects.h"
 
@@ -210,6 +211,32 @@ TEST(StringHelpers, ConcatDupAndBoundedLength) {
   EXPECT_EQ(String_LengthBounded("abc", 10), 3u);
   String_Free(both);
   String_Free(left);
+}
+
+// A join copies each side once by its length, stopping at a zero byte that
+// raw bytes put inside it, as the text reads; null sides read as empty.
+TEST(CountedString, JoinReadsEachTextAsFarAsItGoes) {
+  CountedString* ab = CountedString_Create("ab");
+  char* raw = static_cast<char*>(Runtime_Alloc(4));
+  std::memcpy(raw, "c\0d", 4);
+  CountedString* zeroInside = CountedString_Adopt(raw, 3);
+  CountedString* none = CountedString_Create(nullptr);
+  struct Case {
+    const CountedString* left;
+    const CountedString* right;
+    const char* text;
+  } cases[] = {{ab, ab, "abab"}, {ab, zeroInside, "abc"}, {zeroInside, ab, "cab"},
+               {none, ab, "ab"},  {ab, nullptr, "ab"},  {nullptr, none, ""}};
+  for (const Case& c : cases) {
+    CountedString* joined = CountedString_Join(c.left, c.right);
+    EXPECT_STREQ(joined->text, c.text);
+    EXPECT_EQ(joined->ByteLength(), static_cast<int32_t>(std::strlen(c.text)));
+    EXPECT_EQ(joined->refCount, 1);
+    CountedString_Release(joined);
+  }
+  CountedString_Release(ab);
+  CountedString_Release(zeroInside);
+  CountedString_Release(none);
 }
 
 TEST(TextBuilder, GrowsByHalfAndKeepsText) {

@@ -518,3 +518,46 @@ TEST_F(VMTest, ADebuggerProgramLeavesNoStringBehindHoweverItEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<KKObjectBase*>& SeenPrototypes() {
+  static std::vector<KKObjectBase*> seen;
+  return seen;
+}
+
+void RecordPrototype(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+  KKObjectBase* object = AsObject(self);
+  SeenPrototypes().push_back(object ? object->prototype : nullptr);
+  RValue_ConstructUndefined(&result);
+}
+
+}  // namespace
+
+// A constructor's call gives self the constructor's static object as its
+// prototype for the call, a plain script it calls leaves that as it is, and
+// the return gives self its prototype back.
+TEST_F(VMTest, AConstructorCallLendsSelfItsStaticObjectUntilItReturns) {
+  static const bool registered = (Code_Function_Add("vm_record_prototype", RecordPrototype, 0), true);
+  (void)registered;
+  Asm plain;
+  plain.Call("vm_record_prototype", 0).Ret(VmType::V);
+  Asm ctor;
+  ctor.Call("vm_record_prototype", 0).Popz(VmType::V).Call("plain", 0).Popz(VmType::V);
+  ctor.Call("vm_record_prototype", 0).Ret(VmType::V);
+  Asm main;
+  main.Call("ctor", 0).Popz(VmType::V).Call("vm_record_prototype", 0).Ret(VmType::V);
+  VMProgram program({{"plain", plain.Finish()}, {"ctor", ctor.Finish()}, {"main", main.Finish()}});
+  program.Code("ctor")->constructor = true;
+  KKObjectBase* self = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  KKObjectBase* own = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  for (KKObjectBase* before : {own, static_cast<KKObjectBase*>(nullptr)}) {
+    self->prototype = before;
+    SeenPrototypes().clear();
+    program.Run("main", self);
+    KKObjectBase* lent = VMCode_StaticObject(program.Code("ctor"));
+    ASSERT_NE(lent, nullptr);
+    EXPECT_THAT(SeenPrototypes(), ::testing::ElementsAre(lent, lent, lent, before));
+    EXPECT_EQ(self->prototype, before);
+  }
+}

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/vm/vm_breakpoints.h"
 #include "value_makers.h"
 #include "vm_env.h"
 
@@ -330,3 +332,49 @@ TEST_F(VMTest, ATrailingPartWordIsReportedAsMalformed) {
 }
 
 }  // namespace
+
+// The typed records of a division of two values and of a real constant
+// added to, taken from or multiplied with the value under it give what the
+// numbered handlers give (the loop a stepping debugger runs), for numbers of
+// both kinds, zero divisors and values that are no numbers.
+TEST_F(VMTest, DivisionAndRealConstantRecordsGiveWhatTheHandlersGive) {
+  Asm div;
+  PushArgument(div, 0);
+  PushArgument(div, 1).Div(VmType::V, VmType::V).Ret(VmType::V);
+  Asm mul, add, sub;
+  PushArgument(mul, 0).PushD(0.5).Mul(VmType::D, VmType::V).Ret(VmType::V);
+  PushArgument(add, 0).PushD(-1.25).Add(VmType::D, VmType::V).Ret(VmType::V);
+  PushArgument(sub, 0).PushD(3.0).Sub(VmType::D, VmType::V).Ret(VmType::V);
+  VMProgram program({{"div", div.Finish(), 0, 2},
+                     {"mul", mul.Finish(), 0, 1},
+                     {"add", add.Finish(), 0, 1},
+                     {"sub", sub.Finish(), 0, 1}});
+  const std::pair<const char*, RValue> values[] = {
+      {"int 7", I32(7)},   {"int 0", I32(0)},       {"real 2.5", Real(2.5)},   {"real 0", Real(0.0)},
+      {"real -4", Real(-4)}, {"nan", Real(NAN)},    {"string", Str("a")},      {"int min", I32(INT32_MIN)},
+  };
+  struct SteppingAside {
+    bool saved = VM_SteppingRequested();
+    VMStepHook hook = VM_StepHook();
+    ~SteppingAside() {
+      VM_SteppingRequested() = saved;
+      VM_StepHook() = hook;
+    }
+  } aside;
+  VM_StepHook() = nullptr;
+  auto run = [&](bool numbered, const char* name, std::vector<RValue> args) {
+    VM_SteppingRequested() = numbered;
+    std::string result;
+    const std::string error = ErrorOf([&] { result = VM_Describe(program.Run(name, Self(), args)); });
+    VM_SteppingRequested() = false;
+    return error.empty() ? result : "error " + error;
+  };
+  for (const auto& [xName, x] : values) {
+    for (const char* name : {"mul", "add", "sub"})
+      EXPECT_EQ(run(false, name, {x}), run(true, name, {x})) << name << " of " << xName;
+    for (const auto& [yName, y] : values)
+      EXPECT_EQ(run(false, "div", {x, y}), run(true, "div", {x, y})) << xName << " / " << yName;
+  }
+  EXPECT_EQ(run(false, "div", {I32(7), Real(2)}), "real 3.500000");
+  EXPECT_EQ(run(false, "mul", {I32(7)}), "real 3.500000");
+}
