@@ -7,6 +7,8 @@
 // over Lua's; below 1 is faster).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -605,6 +607,14 @@ void RunInterpreter(benchmark::State& state, const char* name, double expected, 
   // The collector's longest frame step after a run (the budgeted step the
   // runner takes each frame), over the timed runs.
   state.counters["gc_step_max_us"] = LongestStepMicroseconds();
+  // What the collector keeps registered after the runs: garbage it falls
+  // behind on shows here (and in the resident size) as growth.
+  state.counters["live_objects"] = GC_LiveCount();
+  {
+    struct rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  }
   state.counters["vs_lua"] =
       MedianRatio([&] { RValue result = RunFrame(program, name, self); }, [&] { RunLua(name); });
 }
