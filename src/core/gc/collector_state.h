@@ -148,6 +148,9 @@ struct GCState {
   // slots further first (GC_PayForAllocation): a game can make more objects
   // a frame than one budgeted step looks at.
   bool allocationPays = false;
+  // Frame steps that found the swept objects' hand-over waiting for the
+  // thread: past kGCHandOverPatience of them the step waits.
+  int32_t handOverWaits = 0;
   float smoothedGrowth = 0.0f;
   bool useThread = true;
   bool threadSetting = true;
@@ -201,6 +204,7 @@ inline bool GC_SlotMadeMarked(const GCState& s, int32_t slot) {
 // kGCSweepFreesPerObject objects. Freeing twice what is made keeps the sweep
 // ahead of any rate of allocation. A dispose pass stops at the first object
 // with a method to call: only the frame step calls them.
+constexpr int32_t kGCHandOverPatience = 4;
 constexpr int32_t kGCSweepLooksPerObject = 8;
 constexpr int32_t kGCSweepFreesPerObject = 2;
 // Moves the pass in progress on for `made` objects about to be registered

@@ -393,10 +393,13 @@ bool MarkPhase(GCState& s, GCGeneration& r, int64_t start, bool forced) {
 
 // The swept objects go to the thread once it has finished its last job and
 // that job's deferred list is drained; false while it is still busy (the
-// swept range is open to new objects meanwhile).
+// swept range is open to new objects meanwhile). A thread that falls behind
+// for several frames (starved of processor time) is waited for: otherwise
+// no collection could start, and the garbage would grow without bound.
 bool HandOverSwept(GCState& s, bool forced) {
   if (!s.useThread) return true;
-  if (!forced && GC_ThreadBusy()) return false;
+  if (!forced && GC_ThreadBusy() && ++s.handOverWaits <= kGCHandOverPatience) return false;
+  s.handOverWaits = 0;
   GC_WaitForThread();
   GC_DrainDeferred();
   GC_ThreadHandOver();
