@@ -16,6 +16,7 @@
 #include "core/gc/collector_thread.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
+#include "core/memory/thread.h"
 #include "core/objects/object_base.h"
 #include "core/code/runner_globals.h"
 #include "core/objects/struct_pool.h"
@@ -38,7 +39,9 @@ int64_t FrameCount() {
 // The heap of a loaded game: blocks of structs, each struct holding a small
 // array, all reachable from the global object.
 void BuildHeap(bool duringLoading, bool threaded = true) {
-  static bool started = (MemoryManager_Init(), true);
+  // This thread is the main one, as start-up marks it: the value slots the
+  // collector thread frees are handed out again only there.
+  static bool started = (MemoryManager_Init(), Thread_MarkMainThread(), true);
   (void)started;
   ObjectModel_InstallValueHooks();
   GC_Init();

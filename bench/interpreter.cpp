@@ -7,6 +7,9 @@
 // over Lua's; below 1 is faster).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <time.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -19,6 +22,7 @@
 #include "core/gc/collector_thread.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
+#include "core/memory/thread.h"
 #include "core/objects/method_value.h"
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
@@ -494,9 +498,12 @@ void BenchSqrt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_ConstructFromReal(&result, std::sqrt(RValue_AsReal(&args[0])));
 }
 
-// The collector runs as in the runner: active, with its thread.
+// The collector runs as in the runner: active, with its thread, and this
+// thread marked as the main one (as start-up marks it), without which the
+// value slots that the collector thread frees are never handed out again.
 VMProgram& Program() {
   static VMProgram* program = [] {
+    Thread_MarkMainThread();
     ObjectModel_InstallValueHooks();
     GC_Init();
     ObjectContainer_Create();
@@ -571,13 +578,33 @@ double& LongestStepMicroseconds() {
   static double longest = 0;
   return longest;
 }
+// The longest in this thread's processor time: on a loaded machine the
+// wall-clock step also counts the time the thread was not running.
+double& LongestStepCpuMicroseconds() {
+  static double longest = 0;
+  return longest;
+}
+double ThreadCpuMicroseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+// The most objects registered after any of those steps.
+int32_t& MostLiveObjects() {
+  static int32_t most = 0;
+  return most;
+}
 
 RValue RunFrame(VMProgram& program, const char* name, KKObjectBase* self) {
   RValue result = program.Run(name, self);
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ThreadCpuMicroseconds();
   GC_Collect(-1);
+  const double cpu = ThreadCpuMicroseconds() - cpuStart;
   const std::chrono::duration<double, std::micro> step = std::chrono::steady_clock::now() - start;
   LongestStepMicroseconds() = std::max(LongestStepMicroseconds(), step.count());
+  LongestStepCpuMicroseconds() = std::max(LongestStepCpuMicroseconds(), cpu);
+  MostLiveObjects() = std::max(MostLiveObjects(), GC_LiveCount());
   return result;
 }
 
@@ -598,6 +625,8 @@ void RunInterpreter(benchmark::State& state, const char* name, double expected, 
     return;
   }
   LongestStepMicroseconds() = 0;
+  LongestStepCpuMicroseconds() = 0;
+  MostLiveObjects() = 0;
   for (auto _ : state) {
     RValue result = RunFrame(program, name, self);
     benchmark::DoNotOptimize(result.kind);
@@ -605,6 +634,16 @@ void RunInterpreter(benchmark::State& state, const char* name, double expected, 
   // The collector's longest frame step after a run (the budgeted step the
   // runner takes each frame), over the timed runs.
   state.counters["gc_step_max_us"] = LongestStepMicroseconds();
+  state.counters["gc_step_max_cpu_us"] = LongestStepCpuMicroseconds();
+  // What the collector keeps registered after the runs: garbage it falls
+  // behind on shows here (and in the resident size) as growth.
+  state.counters["live_objects"] = GC_LiveCount();
+  state.counters["live_objects_max"] = MostLiveObjects();
+  {
+    struct rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  }
   state.counters["vs_lua"] =
       MedianRatio([&] { RValue result = RunFrame(program, name, self); }, [&] { RunLua(name); });
 }

@@ -47,25 +47,36 @@ int32_t Scan(const GCRegistry& r, int32_t from, int32_t to) {
   return -1;
 }
 
+// The slots not handed out: the collection's range while its promotion
+// runs, none otherwise.
+void ClosedRange(const GCState& s, int32_t* start, int32_t* end) {
+  const bool closed = s.phase == kGCPhasePromote && s.sweepEnd > s.sweepStart;
+  *start = closed ? s.sweepStart : 0;
+  *end = closed ? s.sweepEnd : 0;
+}
+
 int32_t FindSlot(GCState& s) {
   GCRegistry& r = s.registry;
   while (r.freeCount > 0) {
     int32_t slot = r.freeSlots[--r.freeCount];
-    if (!GC_SlotInSweepRange(s, slot) && !r.objects[slot]) return slot;
+    if (!GC_SlotClosed(s, slot) && !r.objects[slot]) return slot;
   }
-  // Never inside [sweepStart, sweepEnd): from the hint up to the range, from
-  // past the range to the end, wrapping to 0 up to the range, then from the
-  // range's end up to the hint.
-  int32_t slot = Scan(r, r.searchHint, std::min(r.capacity, s.sweepStart));
-  if (slot < 0) slot = Scan(r, std::max(r.searchHint, s.sweepEnd), r.capacity);
-  if (slot < 0) slot = Scan(r, 0, std::min(s.sweepStart, r.searchHint));
-  if (slot < 0) slot = Scan(r, s.sweepEnd, std::min(r.capacity, r.searchHint));
+  // Never inside the closed range: from the hint up to it, from past it to
+  // the end, wrapping to 0 up to it, then from its end up to the hint.
+  int32_t closedStart, closedEnd;
+  ClosedRange(s, &closedStart, &closedEnd);
+  if (closedEnd == 0) closedStart = r.capacity;
+  int32_t slot = Scan(r, r.searchHint, std::min(r.capacity, closedStart));
+  if (slot < 0) slot = Scan(r, std::max(r.searchHint, closedEnd), r.capacity);
+  if (slot < 0) slot = Scan(r, 0, std::min(closedStart, r.searchHint));
+  if (slot < 0) slot = Scan(r, closedEnd, std::min(r.capacity, r.searchHint));
   return slot;
 }
 
-// Slots of the range a collection sweeps are never handed out.
 int32_t SweptSlots(const GCState& s) {
-  return s.sweepEnd > s.sweepStart ? s.sweepEnd - s.sweepStart : 0;
+  int32_t closedStart, closedEnd;
+  ClosedRange(s, &closedStart, &closedEnd);
+  return closedEnd - closedStart;
 }
 
 // FindSlot, the registry grown when it comes up empty.
@@ -79,14 +90,19 @@ int32_t TakeSlot(GCState& s, int32_t reserved) {
 }
 
 // Puts object in the free slot and gives it the generation and stamp of
-// what is made now.
-inline void PlaceObject(GCRegistry& r, KKObjectBase* object, int32_t slot, int32_t generation,
-                        uint32_t stamp) {
+// what is made now; marked when the collection in progress has still to
+// look at the slot.
+inline void PlaceObject(GCState& s, KKObjectBase* object, int32_t slot, int32_t generation, uint32_t stamp) {
+  GCRegistry& r = s.registry;
   r.objects[slot] = object;
   r.liveCount += 1;
   object->registrySlot = slot;
   object->generation = generation;
   object->creationStamp = stamp;
+  if (s.inProgress && GC_SlotMadeMarked(s, slot)) {
+    object->markStamp = s.counter;
+    s.bitmap.data[slot >> 5] |= 1u << (slot & 31);
+  }
 }
 
 }  // namespace
@@ -95,10 +111,11 @@ int32_t GC_RegisterObject(KKObjectBase* object) {
   if (object->registrySlot >= 0) return object->registrySlot;
   GCState& s = GC_State();
   GCRegistry& r = s.registry;
+  if (s.allocationPays) GC_PayForAllocation(1);
   const int32_t reserved = SweptSlots(s);
   if (r.liveCount >= r.capacity - reserved) Grow(r, reserved);
   const int32_t slot = TakeSlot(s, reserved);
-  PlaceObject(r, object, slot, s.currentAllocationGeneration, s.counter);
+  PlaceObject(s, object, slot, s.currentAllocationGeneration, s.counter);
   r.searchHint = slot;
   if (s.active) GC_TouchSlotRange(object->generation, slot);
   return slot;
@@ -112,13 +129,15 @@ int32_t GC_RegisterObject(KKObjectBase* object) {
 void GC_RegisterObjects(KKObjectBase* const* objects, int32_t n) {
   GCState& s = GC_State();
   GCRegistry& r = s.registry;
+  if (s.allocationPays) GC_PayForAllocation(n);
   const int32_t reserved = SweptSlots(s);
   while (int64_t{r.liveCount} + n > int64_t{r.capacity} - reserved) Grow(r, reserved);
   // Read once: the stores into the objects below could otherwise be their
   // own fields as far as the compiler knows.
   const int32_t generation = s.currentAllocationGeneration;
   const uint32_t stamp = s.counter;
-  const int32_t sweepStart = s.sweepStart, sweepEnd = s.sweepEnd;
+  int32_t closedStart, closedEnd;
+  ClosedRange(s, &closedStart, &closedEnd);
   KKObjectBase** table = r.objects;
   int32_t capacity = r.capacity;
   int32_t hint = r.searchHint;
@@ -128,13 +147,13 @@ void GC_RegisterObjects(KKObjectBase* const* objects, int32_t n) {
     if (object->registrySlot >= 0) continue;
     int32_t slot = hint;
     if (slot < capacity && table[slot]) ++slot;
-    if (r.freeCount > 0 || slot >= capacity || table[slot] || (slot >= sweepStart && slot < sweepEnd)) {
+    if (r.freeCount > 0 || slot >= capacity || table[slot] || (slot >= closedStart && slot < closedEnd)) {
       r.searchHint = hint;
       slot = TakeSlot(s, reserved);
       table = r.objects;
       capacity = r.capacity;
     }
-    PlaceObject(r, object, slot, generation, stamp);
+    PlaceObject(s, object, slot, generation, stamp);
     hint = slot;
     low = std::min(low, slot);
     high = std::max(high, slot);
@@ -196,9 +215,13 @@ void GC_ClearFreeSlots() {
 }
 
 void GC_TouchSlotRange(int32_t generation, int32_t slot) {
-  GCGeneration& g = GC_State().generations[generation];
+  GCState& s = GC_State();
+  GCGeneration& g = s.generations[generation];
   if (slot < g.minSlot) g.minSlot = slot;
   if (slot > g.maxSlot) g.maxSlot = slot;
+  if (!s.inProgress) return;
+  if (slot < g.madeMin) g.madeMin = slot;
+  if (slot > g.madeMax) g.madeMax = slot;
 }
 
 uint32_t GC_CollectionCounter() {

@@ -2,6 +2,7 @@
 // The collector's process-wide state, shared by the files of the collector
 // (registry, write barrier, step, sweep, verification). Main thread only;
 // what the collector thread shares lives in core/gc/collector_thread.h.
+#include <algorithm>
 #include <cstdint>
 
 #include "core/gc/collector.h"
@@ -43,6 +44,10 @@ struct GCGeneration {
   int32_t number = 0;
   int32_t minSlot = 0x7FFFFFFF;
   int32_t maxSlot = -1;
+  // The slots of the objects given this generation since the collection in
+  // progress started: with the sweep's survivors they are its new range.
+  int32_t madeMin = 0x7FFFFFFF;
+  int32_t madeMax = -1;
   int32_t lastFrame = -1;
   int32_t baselineMarked = 0;
   int32_t baselineFreed = 0;
@@ -82,9 +87,11 @@ struct GCChunkedVector {
 using GCMarkStack = GCChunkedVector<GCMarkEntry, 16>;
 
 // Invariant of the registry: objects[o->registrySlot] == o for every
-// registered object, and no slot of [sweepStart, sweepEnd) is handed out
-// while a collection covers that range, so objects made during an
-// unfinished collection are never swept by it.
+// registered object, and an object made during an unfinished collection is
+// never swept by it: in a slot of its range that the collection has still to
+// look at it is made marked (GC_SlotMadeMarked), the slots the sweep has
+// passed it never looks at again, and while the promotion runs no slot of the
+// range is handed out.
 struct GCRegistry {
   KKObjectBase** objects = nullptr;
   int32_t capacity = 0;
@@ -96,8 +103,8 @@ struct GCRegistry {
 
 // The phases of one collection. Marking, the sweep and the promotion with
 // compaction each run in budgeted slices across frames; the collection
-// stays in progress (its slot range closed to new objects) until the last
-// slice of the last phase.
+// stays in progress until the last slice of the last phase (objects made
+// meanwhile are kept: see the registry's invariant).
 // The dispose methods of the unreachable objects run between marking and the
 // sweep, in slices of their own.
 enum GCPhase : int32_t { kGCPhaseMark = 0, kGCPhaseSweep = 1, kGCPhasePromote = 2, kGCPhaseDispose = 3 };
@@ -133,6 +140,17 @@ struct GCState {
   // bitmap before a collection starts (otherwise the deadline decides).
   int32_t clearSliceWords = 0;
   int32_t previousLiveCount = -1;
+  // The lowest and highest slot that the sweep in progress left an object in.
+  int32_t keptMin = 0x7FFFFFFF;
+  int32_t keptMax = -1;
+  // Between the frame steps of a dispose pass, or of a sweep that hands its
+  // objects to the collector thread, each object made moves the pass a few
+  // slots further first (GC_PayForAllocation): a game can make more objects
+  // a frame than one budgeted step looks at.
+  bool allocationPays = false;
+  // Frame steps that found the swept objects' hand-over waiting for the
+  // thread: past kGCHandOverPatience of them the step waits.
+  int32_t handOverWaits = 0;
   float smoothedGrowth = 0.0f;
   bool useThread = true;
   bool threadSetting = true;
@@ -164,6 +182,34 @@ constexpr float kGCPacingSmoothing = 0.02f;
 inline bool GC_SlotInSweepRange(const GCState& s, int32_t slot) {
   return slot >= s.sweepStart && slot < s.sweepEnd;
 }
+// The first slot of the collection's range still to be looked at: the
+// sweep's cursor once the sweep runs, the range's start before it.
+inline int32_t GC_UnsweptStart(const GCState& s) {
+  return s.phase == kGCPhaseSweep ? std::max(s.sweepStart, s.cursor) : s.sweepStart;
+}
+// While the promotion runs (it moves objects down into the range's free
+// slots) the whole range is closed to new objects.
+inline bool GC_SlotClosed(const GCState& s, int32_t slot) {
+  return s.phase == kGCPhasePromote && GC_SlotInSweepRange(s, slot);
+}
+// Before then an object made in a slot the collection has still to look at
+// is made marked, so that the collection keeps it and marking traces what
+// it is given through the write barrier.
+inline bool GC_SlotMadeMarked(const GCState& s, int32_t slot) {
+  return s.phase != kGCPhasePromote && slot >= GC_UnsweptStart(s) && slot < s.sweepEnd;
+}
+
+// What an object made during a dispose pass or a sweep pays: it looks at up
+// to this many slots, and a sweep stops once it has freed
+// kGCSweepFreesPerObject objects. Freeing twice what is made keeps the sweep
+// ahead of any rate of allocation. A dispose pass stops at the first object
+// with a method to call: only the frame step calls them.
+constexpr int32_t kGCHandOverPatience = 4;
+constexpr int32_t kGCSweepLooksPerObject = 8;
+constexpr int32_t kGCSweepFreesPerObject = 2;
+// Moves the pass in progress on for `made` objects about to be registered
+// (only while allocationPays is set).
+void GC_PayForAllocation(int32_t made);
 // Whether a slice that has handled `done` objects stops here: every 256 objects
 // it reads the clock against its deadline. A forced slice (no deadline) runs
 // to the end, and every slice handles at least one object, so a collection

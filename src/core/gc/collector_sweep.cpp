@@ -65,6 +65,10 @@ void StartCollection(GCState& s, int32_t n) {
   GCGeneration& r = s.generations[n];
   r.time = 0;
   ComputeSweepRange(s, n);
+  for (GCGeneration& g : s.generations) {
+    g.madeMin = 0x7FFFFFFF;
+    g.madeMax = -1;
+  }
   AbandonMarkStack(s);
   s.inProgress = true;
   s.markedCount = 0;
@@ -113,8 +117,11 @@ int32_t PacingMinimumSteps(GCState& s) {
 }
 
 // However many objects the pacing asks for, a step marks for no longer than
-// this many budgets.
-constexpr int64_t kGCPacingBudgets = 10;
+// this many budgets; the sweep and the promotion stop there too. With the
+// budget of spare tables cleared after it (GC_Collect) and the slices' own
+// granularity, a step of the default 100 us budget stays under a
+// millisecond.
+constexpr int64_t kGCPacingBudgets = 8;
 
 // Marks until the stack is empty (true) or, unless forced, the deadline has
 // passed (false); the pacing's minimum count of objects yields to a hard
@@ -178,6 +185,7 @@ const RValue* DisposeMethodOf(GCState& s, KKObjectBase* o) {
 
 void EndCollectionEarly(GCState& s) {
   s.inProgress = false;
+  s.allocationPays = false;
   s.phase = kGCPhaseMark;
   s.sweepStart = s.sweepEnd = 0;
 }
@@ -243,25 +251,49 @@ void SweepOne(GCState& s, int32_t n, int32_t slot, KKObjectBase* o) {
   }
 }
 
-// Sweeps from the cursor until the range ends (true) or the deadline has
-// passed (false), counting what it frees into the generation's record. The
-// registry is read afresh at every slot: it may have grown between slices.
-bool SweepUntil(GCState& s, int32_t n, int64_t deadline) {
-  GCGeneration& r = s.generations[n];
+// Looks at the slot under the cursor: frees an unreachable object of the
+// collected generations there (true) or notes what it leaves. The registry
+// is read afresh at every slot: it may have grown since the last one.
+inline bool SweepSlot(GCState& s, int32_t n) {
   constexpr int32_t kAhead = 16;  // the unmarked objects are scattered: fetch them early
+  KKObjectBase** objects = s.registry.objects;
+  const int32_t slot = s.cursor;
+  const int32_t ahead = slot + kAhead;
+  if (ahead < s.sweepEnd && objects[ahead] && !BitSet(s, ahead)) __builtin_prefetch(objects[ahead], 1);
+  KKObjectBase* o = objects[slot];
+  if (!o) return false;
+  if (BitSet(s, slot)) {
+    s.keptMin = std::min(s.keptMin, slot);
+    s.keptMax = slot;
+    return false;
+  }
+  if (o->generation > n) return false;
+  SweepOne(s, n, slot, o);
+  ++s.generations[n].freed;
+  return true;
+}
+
+// Sweeps from the cursor until the range ends (true) or the deadline has
+// passed (false), counting what it frees into the generation's record.
+bool SweepUntil(GCState& s, int32_t n, int64_t deadline) {
   int32_t looked = 0;
   for (; s.cursor < s.sweepEnd; ++s.cursor) {
-    KKObjectBase** objects = s.registry.objects;
-    const int32_t slot = s.cursor;
-    const int32_t ahead = slot + kAhead;
-    if (ahead < s.sweepEnd && objects[ahead] && !BitSet(s, ahead)) __builtin_prefetch(objects[ahead], 1);
     if (GC_SliceOver(s, looked++, deadline)) return false;
-    KKObjectBase* o = objects[slot];
-    if (!o || BitSet(s, slot) || o->generation > n) continue;
-    SweepOne(s, n, slot, o);
-    ++r.freed;
+    SweepSlot(s, n);
   }
   return true;
+}
+
+// After a collection of generations 0 or 1 (which moves no object), their
+// objects are those the sweep kept and those made meanwhile: the range of
+// each shrinks to those, so the range does not keep every slot the
+// generation ever used (a run of garbage would widen it for good).
+void NarrowSweptRanges(GCState& s, int32_t n) {
+  for (int32_t g = 0; g <= n; ++g) {
+    GCGeneration& r = s.generations[g];
+    r.minSlot = std::min(s.keptMin, r.madeMin);
+    r.maxSlot = std::max(s.keptMax, r.madeMax);
+  }
 }
 
 // Set k moves into set k + 1 from the top down, so only generation n - 1
@@ -352,17 +384,25 @@ void UpdateStatistics(GCState& s, int32_t n, int32_t frame) {
   r.marked = s.markedCount;
 }
 
-// Marking, then (once the thread's last job is done) dispose, sweep and the
-// rest; false while the collection stays in progress.
+// Marking; false while the collection stays in progress.
 bool MarkPhase(GCState& s, GCGeneration& r, int64_t start, bool forced) {
   PushRootList(s, r);
   int32_t minSteps = PacingMinimumSteps(s);
-  if (!MarkUntil(s, start + s.budget, minSteps, forced)) return false;
-  if (s.useThread) {
-    if (!forced && GC_ThreadBusy()) return false;
-    GC_WaitForThread();
-    GC_DrainDeferred();
-  }
+  return MarkUntil(s, start + s.budget, minSteps, forced);
+}
+
+// The swept objects go to the thread once it has finished its last job and
+// that job's deferred list is drained; false while it is still busy (the
+// swept range is open to new objects meanwhile). A thread that falls behind
+// for several frames (starved of processor time) is waited for: otherwise
+// no collection could start, and the garbage would grow without bound.
+bool HandOverSwept(GCState& s, bool forced) {
+  if (!s.useThread) return true;
+  if (!forced && GC_ThreadBusy() && ++s.handOverWaits <= kGCHandOverPatience) return false;
+  s.handOverWaits = 0;
+  GC_WaitForThread();
+  GC_DrainDeferred();
+  GC_ThreadHandOver();
   return true;
 }
 
@@ -372,6 +412,7 @@ bool MarkPhase(GCState& s, GCGeneration& r, int64_t start, bool forced) {
 // last one stopped, within the budget unless forced.
 void GC_CollectGenerations(int32_t n, int32_t frame, bool forced) {
   GCState& s = GC_State();
+  s.allocationPays = false;
   bool starting = !s.inProgress;
   if (starting && (n < 0 || n >= kGCGenerationCount)) return;
   int64_t start = GC_Now();
@@ -401,6 +442,9 @@ void GC_CollectGenerations(int32_t n, int32_t frame, bool forced) {
   if (s.phase == kGCPhaseDispose) {
     if (!DisposeUntil(s, n, deadline)) {
       r.time += GC_Now() - start;
+      // Looking for methods frees nothing, but without the thread the sweep
+      // after it is the frame step's alone, and so is this pass.
+      s.allocationPays = s.useThread;
       return;
     }
     if (s.disposeRan) {
@@ -409,17 +453,29 @@ void GC_CollectGenerations(int32_t n, int32_t frame, bool forced) {
       return;
     }
     r.freed = 0;
+    s.keptMin = 0x7FFFFFFF;
+    s.keptMax = -1;
     s.cursor = s.sweepStart;
     s.phase = kGCPhaseSweep;
   }
   if (s.phase == kGCPhaseSweep) {
     if (!SweepUntil(s, n, deadline)) {
       r.time += GC_Now() - start;
+      // Only the thread's hand-over is safe between two stores of a
+      // script: freeing here would release values a script may hold.
+      s.allocationPays = s.useThread;
       return;
     }
-    if (s.useThread) GC_ThreadHandOver();
+    if (!HandOverSwept(s, forced)) {
+      r.time += GC_Now() - start;
+      return;
+    }
     MoveRememberedSetsUp(s, n);
-    if (n > 1) StartPromotion(s, n);
+    if (n > 1) {
+      StartPromotion(s, n);
+    } else {
+      NarrowSweptRanges(s, n);
+    }
   }
   if (s.phase == kGCPhasePromote && (!MergeUntil(s, n, deadline) || !PromoteUntil(s, n, deadline))) {
     r.time += GC_Now() - start;
@@ -445,5 +501,44 @@ bool GC_IsCondemned(const KKObjectBase* object) {
     return false;
   }
   const int32_t slot = object->registrySlot;
-  return slot >= first && slot < s.sweepEnd && !BitSet(s, slot) && object->generation <= s.collectingGeneration;
+  return slot >= first && slot < s.sweepEnd && !BitSet(s, slot) &&
+         object->generation <= s.collectingGeneration;
+}
+
+namespace {
+
+// Looks on from the dispose cursor for an unreachable object with a method
+// to call, at most `looks` slots; false once it has found one (the frame
+// step calls it).
+bool SkipDisposeSlots(GCState& s, int32_t n, int64_t looks) {
+  for (int64_t looked = 0; s.cursor < s.sweepEnd && looked < looks; ++looked, ++s.cursor) {
+    const int32_t slot = s.cursor;
+    KKObjectBase* o = s.registry.objects[slot];
+    if (!o || BitSet(s, slot) || o->generation > n || (o->flags & OBJECT_FLAG_DISPOSED)) continue;
+    if (DisposeMethodOf(s, o)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The objects made during a dispose pass or a sweep pay for it: each looks
+// at a few slots under the cursor, and the frame step's share stays within
+// its budget however much a frame makes. The frame step does the rest (the
+// methods, the hand-over, the statistics) once the cursor has reached the
+// end.
+void GC_PayForAllocation(int32_t made) {
+  GCState& s = GC_State();
+  const int32_t n = s.collectingGeneration;
+  const int64_t looks = int64_t{made} * kGCSweepLooksPerObject;
+  if (s.phase == kGCPhaseDispose) {
+    if (!SkipDisposeSlots(s, n, looks)) s.allocationPays = false;
+  } else {
+    const int64_t frees = int64_t{made} * kGCSweepFreesPerObject;
+    int64_t freed = 0;
+    for (int64_t looked = 0; s.cursor < s.sweepEnd && looked < looks && freed < frees; ++looked, ++s.cursor) {
+      freed += SweepSlot(s, n) ? 1 : 0;
+    }
+  }
+  if (s.cursor >= s.sweepEnd) s.allocationPays = false;
 }

@@ -1,16 +1,18 @@
 // The collector thread and the hand-over between it and the main thread.
 //
 // Invariant of the hand-over: the thread owns a job while done < requested.
-// The main thread publishes the batch and the deferred list and then
+// The main thread publishes the job's batch and the deferred list and then
 // increments requested (release); the thread reads requested (acquire),
 // works, finishes every write and then increments done (release); the main
-// thread reads done (acquire) before it touches the batch, the deferred list
-// or the deferred pool lists again. So each side sees the other's writes.
+// thread reads done (acquire) before it touches the job's batch, the
+// deferred list or the deferred pool lists again. So each side sees the other's writes.
 #include "core/gc/collector_thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 
 #include "core/objects/array.h"
@@ -21,10 +23,13 @@
 
 namespace {
 
+// The sweep fills `batch` while the thread frees `jobBatch`, the last one
+// handed over: a sweep need not wait for the thread until its own hand-over.
 struct HandOver {
   GCChunkedVector<KKObjectBase*, 14> batch;
-  int32_t batchSize = 0;
-  GCVector<void*> blocks;  // GC_ThreadFreeAdd, until the next hand-over
+  GCChunkedVector<KKObjectBase*, 14> jobBatch;
+  GCVector<KKObjectBase*> jobOrder;  // the thread's: jobBatch sorted
+  GCVector<void*> blocks;            // GC_ThreadFreeAdd, until the next hand-over
   GCVector<void*> jobBlocks;
   std::atomic<int32_t> requested{0};
   std::atomic<int32_t> done{0};
@@ -72,7 +77,15 @@ void RunJob(HandOver& h) {
   for (int32_t i = 0; i < h.jobBlocks.count; ++i) Runtime_Free(h.jobBlocks.data[i]);
   h.jobBlocks.count = 0;
   DeleteQueuedThings(h.list);
-  for (int32_t i = 0; i < h.batchSize; ++i) GC_FreeObjectDeferred(h.batch.At(i), &h.list);
+  // Freed in order of address, the objects go back to their pools (and their
+  // members' blocks to the memory manager) in that order, so the objects
+  // made next lie close together rather than wherever the sweep found them.
+  GCVector<KKObjectBase*>& order = h.jobOrder;
+  order.count = 0;
+  order.Reserve(h.jobBatch.count);
+  for (int32_t i = 0; i < h.jobBatch.count; ++i) order.data[order.count++] = h.jobBatch.At(i);
+  std::sort(order.data, order.data + order.count, std::greater<KKObjectBase*>());
+  for (int32_t i = 0; i < order.count; ++i) GC_FreeObjectDeferred(order.data[i], &h.list);
   h.done.fetch_add(1, std::memory_order_release);
 }
 
@@ -160,7 +173,8 @@ void GC_ThreadHandOver() {
     return;
   }
   std::swap(h.blocks, h.jobBlocks);
-  h.batchSize = h.batch.count;
+  std::swap(h.batch, h.jobBatch);
+  h.batch.count = 0;
   h.requested.fetch_add(1, std::memory_order_release);
   if (h.thread) Notify(h);
 }
@@ -255,7 +269,6 @@ void GC_DrainDeferred() {
     if (list.recycle[i]) VarPool_Free(v, &list.slots);
   }
   if (list.slots.head) VarPool_SpliceDeferred(&list.slots);
-  h.batch.count = 0;
   list.slots = VarPoolDeferredSlots{};
   list.valueCount = 0;
 }

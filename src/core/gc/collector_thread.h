@@ -4,7 +4,7 @@
 // releases their members and deletes them. What only the main thread may
 // touch (string counts, array share counts, value slots, object pools) the
 // thread queues on the deferred list, which the main thread drains before it
-// sweeps again.
+// hands the next batch over.
 #include <cstdint>
 
 #include "core/values/value.h"
@@ -35,7 +35,8 @@ void GC_ThreadBatchAdd(KKObjectBase* object);
 // A block the collector no longer needs (a large remembered-set table):
 // freed with the next job, as giving back tens of megabytes is slow.
 void GC_ThreadFreeAdd(void* block);
-// Main thread, end of a sweep: hands a non-empty batch to the thread.
+// Main thread, end of a sweep, once the thread has finished its last job and
+// that job was drained: hands a non-empty batch to the thread.
 void GC_ThreadHandOver();
 // True while the thread has not finished the last job handed over.
 bool GC_ThreadBusy();

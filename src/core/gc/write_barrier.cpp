@@ -214,8 +214,8 @@ GCObjectSet* GCGenerationSet_New(int32_t capacity) {
 }
 
 void GC_ClearSpareTables(int64_t budget) {
-  constexpr size_t kSlice = size_t{256} << 10;
-  int64_t deadline = -1;  // read from the clock only when there is clearing to do
+  constexpr size_t kSlice = size_t{64} << 10;  // bytes between clock reads
+  int64_t deadline = -1;                       // read from the clock only when there is clearing to do
   for (SpareTable& spare : g_spares) {
     const size_t bytes = spare.block ? TableBytes(spare.capacity) : 0;
     if (spare.cleared < bytes && deadline < 0) deadline = GC_Now() + budget;

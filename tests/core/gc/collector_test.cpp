@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <random>
@@ -432,7 +433,11 @@ TEST_F(CollectorTest, RememberedSetIsScannedInSlices) {
   const int32_t before = GC_RememberedCount(0);
   GC_SetBudget(0);
   GC_State().nextGeneration = 0;
-  GC_Collect(-1);
+  // A registry left large by earlier work has its marks cleared over
+  // several steps before the collection starts.
+  do {
+    GC_Collect(-1);
+  } while (GC_State().clearPending);
   ASSERT_NE(GC_State().generations[0].scanning, nullptr) << "the whole set was greyed in one step";
   KKObjectBase* dropped = watched[0]->target;
   olds[0]->AddReal("young", 0, 0);  // no longer held: its entry may go
@@ -724,6 +729,77 @@ TEST_F(CollectorThreadTest, WithoutTheThreadFrameStepsFreeOnTheMainThread) {
   EXPECT_FALSE(GC_InProgress());
   EXPECT_FALSE(Alive(watch));
   GC_StartThread();
+}
+
+// A game that makes more garbage a frame than one step sweeps (here a tree
+// of 511 structs a frame against slices of 64 objects) still has it freed:
+// the objects made during a sweep pay for it, and take the slots it has
+// passed. The registered count and the registry stay within a few frames'
+// worth, with a kept object at the low end of generation 0's range.
+TEST_F(CollectorThreadTest, GarbageMadeFasterThanAStepSweepsStaysBounded) {
+  constexpr int kDepth = 8;
+  constexpr int32_t kTreeSize = (2 << kDepth) - 1;
+  auto makeTree = [](auto& self, int depth) -> KKObjectBase* {
+    KKObjectBase* node = NewStruct();
+    if (depth > 0) {
+      node->AddObject("l", self(self, depth - 1), 0);
+      node->AddObject("r", self(self, depth - 1), 0);
+    }
+    return node;
+  };
+  ObjectContainer_Add(NewStruct());
+  const int32_t before = GC_LiveCount();
+  const int32_t capacityBefore = GC_State().registry.capacity;
+  GC_State().sliceObjects = 64;
+  int32_t most = 0;
+  for (int frame = 0; frame < 300; ++frame) {
+    makeTree(makeTree, kDepth);
+    GC_Collect(-1);
+    GC_WaitForThread();  // the rest of the frame
+    most = std::max(most, GC_LiveCount() - before);
+  }
+  const int32_t capacity = GC_State().registry.capacity;
+  GC_State().sliceObjects = 0;
+  EXPECT_LT(most, 8 * kTreeSize) << "the garbage of past frames was left registered";
+  EXPECT_LE(capacity, std::max(capacityBefore, before + 16 * kTreeSize)) << "the registry grew past its garbage";
+}
+
+// Objects made while a sweep is part done may take the slots behind its
+// cursor: that sweep never looks at them again, they survive it, and a later
+// collection frees them once they are dropped.
+TEST_F(CollectorThreadTest, ObjectsMadeDuringASweepTakeSweptSlotsAndSurvive) {
+  std::vector<CWeakRef*> lost;
+  for (int i = 0; i < 2000; ++i) lost.push_back(Watch(NewStruct()));
+  GC_State().sliceObjects = 100;
+  while (!(GC_InProgress() && GC_State().phase == kGCPhaseSweep && GC_State().cursor > GC_State().sweepStart)) {
+    GC_Collect(-1);
+  }
+  GC_State().sliceObjects = 0;
+  const int32_t sweepStart = GC_State().sweepStart;
+  std::vector<KKObjectBase*> made;
+  std::vector<CWeakRef*> madeWatches;
+  bool behindCursor = false;
+  for (int i = 0; i < 300; ++i) {
+    KKObjectBase* s = NewStruct();
+    Global()->AddObject(NumberedName("made", i).c_str(), s, 0);
+    behindCursor |= s->registrySlot >= sweepStart && s->registrySlot < GC_State().cursor;
+    made.push_back(s);
+    madeWatches.push_back(Watch(s));
+  }
+  EXPECT_TRUE(behindCursor) << "no object took a slot the sweep had passed";
+  while (GC_InProgress()) GC_Collect(-1);
+  GC_WaitForThread();
+  GC_DrainDeferred();
+  for (CWeakRef* w : lost) EXPECT_FALSE(Alive(w));
+  for (size_t i = 0; i < made.size(); ++i) {
+    ASSERT_TRUE(Alive(madeWatches[i]));
+    EXPECT_EQ(GC_State().registry.objects[made[i]->registrySlot], made[i]);
+  }
+  for (int i = 0; i < 300; ++i) {
+    RValue_AssignUndefined(KKObjectBase_FindVarRefByName(Global(), NumberedName("made", i).c_str()));
+  }
+  CollectTo(3);  // deep enough that the global object's old remembered stores go
+  for (CWeakRef* w : madeWatches) EXPECT_FALSE(Alive(w));
 }
 
 // The same behaviours with freeing on the main thread.
