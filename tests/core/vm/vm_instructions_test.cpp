@@ -340,6 +340,33 @@ TEST_F(VMWithTest, VisitsTargetsInTheirOrderAndRestoresSelf) {
   EXPECT_EQ(Visit(-4, me), (std::vector<KKObjectBase*>{me}));
 }
 
+TEST_F(VMWithTest, AContainerThatIsANumberReadsTheMemberOfItsInstance) {
+  KKObjectBase* a = objects_[0];
+  RValue hp;
+  RValue_AssignReal(&hp, 5);
+  RValue_CopyAssign(a->GetOwnVarRef(Code_Variable_FindAllocSlot("hp")), &hp);
+  Instances() = {{a}, {}};
+  // A string key of a failed read stays on the stack the error leaves.
+  auto read = [](double container, const char* key) {
+    Asm code;
+    if (key) {
+      code.PushS(key).Conv(VmType::S, VmType::V);
+    } else {
+      Real(code, 0);
+    }
+    Real(code, container).PushVarRef(vmscope::kContainer, kRefScopeIsOperand | kRefNoIndex, "hp",
+                                     vmscope::kContainer);
+    code.Ret(VmType::V);
+    VMProgram program({Main(code)});
+    RValue result;
+    std::string error = ErrorOf([&] { result = program.Run("main"); });
+    return error.empty() ? VM_Describe(result) : error;
+  };
+  EXPECT_EQ(read(0, "hp"), "real 5.000000");
+  EXPECT_EQ(read(0, "mp"), "kind " + std::to_string(VALUE_UNDEFINED));
+  EXPECT_EQ(read(1, nullptr), "Unable to get object for index 1\n");
+}
+
 TEST_F(VMWithTest, BreakLeavesTheLoopAndRestoresSelfAndOther) {
   KKObjectBase *a = objects_[0], *b = objects_[1], *c = objects_[2], *me = objects_[4];
   Instances() = {{a, b, c}};
