@@ -11,6 +11,7 @@
 // top, the scope integer below it, then the target values of scopes -9 and
 // -10.
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/objects/array.h"
@@ -18,6 +19,7 @@
 #include "core/errors/error.h"
 #include "core/values/js_conversions.h"
 #include "core/objects/object_base.h"
+#include "core/objects/object_protocol.h"
 #include "core/code/script_hooks.h"
 #include "core/code/variable_names.h"
 #include "core/vm/vm_instructions.h"
@@ -220,6 +222,13 @@ bool ReadContainer(VMExecContext* ctx, RValue* container, RValue* key, const Var
   // An unset result becomes undefined.
   if (!resolved || !object) {
     RValue_ConstructUndefined(out);
+    return true;
+  }
+  if (object->className && std::strcmp(object->className, "Array") == 0) {
+    RValue held;
+    RValue_SetObject(&held, object);
+    RValue_ConstructUndefined(out);
+    JS_GetIndexedValue(&held, key, out);
     return true;
   }
   char* name = RValue_ToText(key);
