@@ -63,13 +63,14 @@ bool AccessElement(RValue* out, RValue* container, KKObjectBase* self, int32_t i
   RValueArray* r = container->array;
   if (r && !r->owner) r->owner = Array_CurrentOwner();
   if (index < 0 || !r) return OutOfRange(out, container, index);
-  if (forWrite && grow && index >= r->length) {
-    if (!Array_Grow(r, int64_t{index} + 1)) return OutOfRange(out, container, index);
-    if (ArrayCopyOnWrite && Array_CurrentOwner() != r->owner) {
-      r = Array_Clone(r, Array_CurrentOwner(), 0, 0x7FFFFFFF);
-      container->array = r;
-      GC_WriteBarrier(Array_BarrierHolder(), r->thing);
-    }
+  if (forWrite && grow && index >= r->length && !Array_Grow(r, int64_t{index} + 1))
+    return OutOfRange(out, container, index);
+  // Whatever the share count, and inside the length too: a write from
+  // another owner goes to that owner's own copy.
+  if (ArrayCopyOnWrite && forWrite && grow && Array_CurrentOwner() != r->owner) {
+    r = Array_Clone(r, Array_CurrentOwner(), 0, 0x7FFFFFFF);
+    container->array = r;
+    GC_WriteBarrier(Array_BarrierHolder(), r->thing);
   }
   if (index >= r->length) return OutOfRange(out, container, index);
   RValue* e = r->items + index;

@@ -11,6 +11,7 @@
 // top, the scope integer below it, then the target values of scopes -9 and
 // -10.
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/objects/array.h"
@@ -18,6 +19,7 @@
 #include "core/errors/error.h"
 #include "core/values/js_conversions.h"
 #include "core/objects/object_base.h"
+#include "core/objects/object_protocol.h"
 #include "core/code/script_hooks.h"
 #include "core/code/variable_names.h"
 #include "core/vm/vm_instructions.h"
@@ -112,36 +114,63 @@ bool WriteVariable(KKObjectBase* object, int32_t id, int32_t index, const RValue
   return !ArrayIndexError.flag;
 }
 
-// The object a -9 target value stands for; null (after any report) when
-// none. An undefined or unset target reports unless bad references are
-// tolerated.
-KKObjectBase* TargetObject(const RValue* target, const VarRef& ref, bool* resolved) {
+// How a target value is used: a -9 read, a -10 container read, a -9 write.
+enum class TargetUse { Read, Container, Write };
+
+// Whether a value of this kind names an instance by its number.
+bool NamesAnId(uint32_t kind, TargetUse use) {
+  switch (kind) {
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+    case VALUE_REF:
+      return true;
+    case VALUE_STRING:
+      return use != TargetUse::Write;
+    default:
+      return false;
+  }
+}
+
+// The object a target value stands for; null (after any report) when none.
+// An undefined or unset target reports unless bad references are tolerated,
+// and so does a write to a target of a kind that names no instance.
+KKObjectBase* TargetObject(const RValue* target, const VarRef& ref, bool* resolved,
+                           TargetUse use = TargetUse::Read) {
   *resolved = true;
-  switch (target->Kind()) {
-    case VALUE_OBJECT:
-    case VALUE_PTR:
-      return static_cast<KKObjectBase*>(target->ptr);
-    case VALUE_UNDEFINED:
-    case VALUE_UNSET: {
-      *resolved = false;
-      if (VM_GetState().badRefsTolerated) return nullptr;
-      char text[512];
-      std::snprintf(text, sizeof(text), "Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
-                    VM_VariableName(ref.id), ref.id, ref.index);
-      if (target->IsUnset()) {
-        VM_ReferenceError(text);
-      } else {
-        Error_ReportText(text);
-      }
-      return nullptr;
+  const uint32_t kind = target->Kind();
+  if (kind == VALUE_OBJECT || kind == VALUE_PTR) return static_cast<KKObjectBase*>(target->ptr);
+  const bool undefined = kind == VALUE_UNDEFINED || kind == VALUE_UNSET;
+  if (undefined || (use == TargetUse::Write && !NamesAnId(kind, use))) {
+    *resolved = false;
+    if (VM_GetState().badRefsTolerated) return nullptr;
+    char text[512];
+    std::snprintf(text, sizeof(text), "Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
+                  VM_VariableName(ref.id), ref.id, ref.index);
+    if (target->IsUnset() && use != TargetUse::Write) {
+      VM_ReferenceError(text);
+    } else {
+      Error_ReportText(text);
     }
-    default: {
-      int32_t id = RValue_AsInt32(target);
-      KKObjectBase* instance = FirstInstance(id);
-      if (!instance) Error_Report("Unable to find instance for object index %d", id);
-      return instance;
+    return nullptr;
+  }
+  if (!NamesAnId(kind, use)) {
+    // An array, a method or a null names no instance: no number of it is
+    // looked up (the low word of a pointer could match an instance id).
+    Error_Report("Unable to get object for index %d\n", static_cast<int32_t>(target->i64));
+    return nullptr;
+  }
+  const int32_t id = RValue_AsInt32(target);
+  KKObjectBase* instance = FirstInstance(id);
+  if (!instance) {
+    if (use == TargetUse::Container) {
+      Error_Report("Unable to get object for index %d\n", id);
+    } else {
+      Error_Report("Unable to find instance for object index %d", id);
     }
   }
+  return instance;
 }
 
 // Argument slot s of this frame (levels 0) or of an enclosing scope.
@@ -185,35 +214,33 @@ bool ReadArgumentVariable(VMExecContext* ctx, const VarRef& ref, RValue* out) {
 }
 
 bool ReadContainer(VMExecContext* ctx, RValue* container, RValue* key, const VarRef& ref, RValue* out) {
-  switch (container->Kind()) {
-    case VALUE_ARRAY:
-      return Array_Access(out, container, ctx->self, Real_Trunc32(RValue_AsReal(key)), false, false);
-    case VALUE_OBJECT:
-    case VALUE_PTR: {
-      auto* object = static_cast<KKObjectBase*>(container->ptr);
-      char* name = RValue_ToText(key);
-      int32_t id = Code_Variable_FindSlot(name);
-      String_Free(name);
-      RValue* member = object && id >= 0 ? KKObjectBase_FindInChain(object, id) : nullptr;
-      if (member && !member->IsUnset()) {
-        RValue_CopyInto(out, member);
-      } else {
-        RValue_ConstructUndefined(out);
-      }
-      return true;
-    }
-    default: {
-      bool resolved;
-      VarRef named = ref;
-      KKObjectBase* object = TargetObject(container, named, &resolved);
-      if (!resolved || !object) {
-        if (!resolved) RValue_ConstructUndefined(out);
-        return true;
-      }
-      RValue_ConstructUndefined(out);
-      return true;
-    }
+  if (container->Kind() == VALUE_ARRAY)
+    return Array_Access(out, container, ctx->self, Real_Trunc32(RValue_AsReal(key)), false, false);
+  // A struct, or the instance a number names: the member the key names.
+  bool resolved;
+  KKObjectBase* object = TargetObject(container, ref, &resolved, TargetUse::Container);
+  // An unset result becomes undefined.
+  if (!resolved || !object) {
+    RValue_ConstructUndefined(out);
+    return true;
   }
+  if (object->className && std::strcmp(object->className, "Array") == 0) {
+    RValue held;
+    RValue_SetObject(&held, object);
+    RValue_ConstructUndefined(out);
+    JS_GetIndexedValue(&held, key, out);
+    return true;
+  }
+  char* name = RValue_ToText(key);
+  int32_t id = Code_Variable_FindSlot(name);
+  String_Free(name);
+  RValue* member = id >= 0 ? KKObjectBase_FindInChain(object, id) : nullptr;
+  if (member && !member->IsUnset()) {
+    RValue_CopyInto(out, member);
+  } else {
+    RValue_ConstructUndefined(out);
+  }
+  return true;
 }
 
 bool ReadBuiltin(VMExecContext* ctx, const VarRef& ref, RValue* out) {
@@ -419,7 +446,7 @@ StoreResult StoreByScope(VMExecContext* ctx, PopState* s) {
       return StoreLocal(ctx, s);
     case kScopeStackTarget: {
       bool resolved;
-      KKObjectBase* object = TargetObject(s->target, ref, &resolved);
+      KKObjectBase* object = TargetObject(s->target, ref, &resolved, TargetUse::Write);
       return stored(object && WriteVariable(object, ref.id, ref.index, &s->value));
     }
     case kScopeContainer:

@@ -18,13 +18,14 @@ namespace {
 CurrentEventState g_current;
 int64_t g_passCounter = 0;
 
-// Clean-up runs unless an error is being shown; while a room change is
-// pending only create, destroy, alarm, other and pre-create run, and only
-// for a persistent instance or in a persistent room.
+// Clean-up runs unless a suppressed error has just occurred (an error shown
+// earlier and ignored does not stop it for the rest of the game); while a
+// room change is pending only create, destroy, alarm, other and pre-create
+// run, and only for a persistent instance or in a persistent room.
 constexpr uint32_t kPendingChangeTypes = 0x4087;
 
 bool BlockedByRoomChange(CInstance* self, int32_t type) {
-  if (type == EV_CLEANUP) return Error_State().shown;
+  if (type == EV_CLEANUP) return Error_State().occurred;
   if (Runner_Globals().pendingRoom == ROOM_PENDING_NONE) return false;
   if (type < 0 || type > 14 || ((kPendingChangeTypes >> type) & 1) == 0) return true;
   if (self->Has(INSTANCE_PERSISTENT)) return false;

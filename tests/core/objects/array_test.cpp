@@ -1,5 +1,6 @@
 #include "core/objects/array.h"
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -88,18 +89,23 @@ TEST_F(ArrayTest, CopyOnWriteBetweenOwners) {
 }
 
 TEST_F(ArrayTest, AccessForWriteClonesWheneverOwnersDiffer) {
-  RValue v = MakeArray(2, ownerA_);
-  RValueArray* record = v.array;
-  Array_CurrentOwner() = ownerB_;
-  RValue out;
-  ASSERT_TRUE(Array_Access(&out, &v, nullptr, 4, true, true));
-  EXPECT_NE(v.array, record);
-  EXPECT_EQ(v.array->length, 5);
-  EXPECT_EQ(out.Kind(), VALUE_PTR);
-  RValue* slot = static_cast<RValue*>(out.ptr);
-  EXPECT_EQ(slot, v.array->items + 4);
-  EXPECT_EQ(slot->Kind(), VALUE_ARRAY);  // the element became an array
-  EXPECT_EQ(Array_LastWritten(), v.array->thing);
+  // Past the end (grown first) and inside the length alike.
+  for (int32_t index : {4, 1}) {
+    RValue v = MakeArray(2, ownerA_);
+    RValueArray* record = v.array;
+    Array_CurrentOwner() = ownerB_;
+    RValue out;
+    ASSERT_TRUE(Array_Access(&out, &v, nullptr, index, true, true)) << index;
+    EXPECT_NE(v.array, record) << index;
+    EXPECT_EQ(v.array->owner, ownerB_) << index;
+    EXPECT_EQ(v.array->length, std::max(index + 1, 2)) << index;
+    EXPECT_EQ(record->items[1].Kind(), VALUE_REAL) << index;  // the original is not written
+    EXPECT_EQ(out.Kind(), VALUE_PTR);
+    RValue* slot = static_cast<RValue*>(out.ptr);
+    EXPECT_EQ(slot, v.array->items + index);
+    EXPECT_EQ(slot->Kind(), VALUE_ARRAY);  // the element became an array
+    EXPECT_EQ(Array_LastWritten(), v.array->thing);
+  }
 }
 
 TEST_F(ArrayTest, ReadsAndIndexErrors) {

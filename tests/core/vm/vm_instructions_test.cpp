@@ -7,6 +7,7 @@
 #include "core/code/script_hooks.h"
 #include "core/code/variable_names.h"
 #include "core/objects/array.h"
+#include "core/objects/object_protocol.h"
 #include "shell/writer/older_opcodes.h"
 #include "vm_env.h"
 
@@ -338,6 +339,50 @@ TEST_F(VMWithTest, VisitsTargetsInTheirOrderAndRestoresSelf) {
   EXPECT_EQ(Visit(4, me), (std::vector<KKObjectBase*>{c, b, a, me}));  // each instance once
   EXPECT_EQ(Visit(-1, me), (std::vector<KKObjectBase*>{me, me}));
   EXPECT_EQ(Visit(-4, me), (std::vector<KKObjectBase*>{me}));
+}
+
+TEST_F(VMWithTest, AContainerThatIsANumberReadsTheMemberOfItsInstance) {
+  KKObjectBase* a = objects_[0];
+  RValue hp;
+  RValue_AssignReal(&hp, 5);
+  RValue_CopyAssign(a->GetOwnVarRef(Code_Variable_FindAllocSlot("hp")), &hp);
+  Instances() = {{a}, {}};
+  // A string key of a failed read stays on the stack the error leaves.
+  auto read = [](double container, const char* key) {
+    Asm code;
+    if (key) {
+      code.PushS(key).Conv(VmType::S, VmType::V);
+    } else {
+      Real(code, 0);
+    }
+    Real(code, container).PushVarRef(vmscope::kContainer, kRefScopeIsOperand | kRefNoIndex, "hp",
+                                     vmscope::kContainer);
+    code.Ret(VmType::V);
+    VMProgram program({Main(code)});
+    RValue result;
+    std::string error = ErrorOf([&] { result = program.Run("main"); });
+    return error.empty() ? VM_Describe(result) : error;
+  };
+  EXPECT_EQ(read(0, "hp"), "real 5.000000");
+  EXPECT_EQ(read(0, "mp"), "kind " + std::to_string(VALUE_UNDEFINED));
+  EXPECT_EQ(read(1, nullptr), "Unable to get object for index 1\n");
+}
+
+TEST_F(VMTest, AContainerThatIsAnArrayObjectReadsItsElementByTheKey) {
+  RValue array;
+  KKObjectBase* elements = JSArray_Elements(JSArray_Create(&array, 2));
+  RValue_AssignReal(&elements->slots[1], 8);
+  auto read = [&](double key) {
+    Asm code;
+    Real(code, key);
+    code.Word(0xC005FFF3).Word(0xA0000000u);  // argument 0
+    code.PushVarRef(vmscope::kContainer, kRefScopeIsOperand | kRefNoIndex, "x", vmscope::kContainer);
+    code.Ret(VmType::V);
+    VMProgram program({{"main", code.Finish(), 0, 1}});
+    return VM_Describe(program.Run("main", nullptr, {array}));
+  };
+  EXPECT_EQ(read(1), "real 8.000000");
+  EXPECT_EQ(read(5), "kind " + std::to_string(VALUE_UNDEFINED));
 }
 
 TEST_F(VMWithTest, BreakLeavesTheLoopAndRestoresSelfAndOther) {

@@ -171,14 +171,22 @@ TEST_F(VMMemberTest, AnArrayMemberIsReadAsItsArray) {
 }
 
 TEST_F(VMMemberTest, TargetsThatAreNoStructReportAsTheGeneralReadDoes) {
-  const std::pair<RValue, const char*> targets[] = {
-      {Undefined(), "cannot be resolved"},
-      {Real(3), "Unable to find instance"},
+  // A number names an instance; a kind that names none is looked up by its
+  // number on a read and cannot take a write (set_apart reads o.me first).
+  const struct {
+    RValue target;
+    const char* read;
+    const char* write;
+  } targets[] = {
+      {Undefined(), "cannot be resolved", "cannot be resolved"},
+      {Real(3), "Unable to find instance for object index 3", "Unable to find instance for object index 3"},
+      {Null(), "Unable to get object for index 0\n", "cannot be resolved"},
   };
-  for (const auto& [target, message] : targets) {
+  for (const auto& t : targets) {
     for (const char* entry : {"get", "get_apart", "set", "set_apart"}) {
-      std::string error = ErrorOf([&] { program_->Run(entry, NewStruct(), {target, Real(1)}); });
-      EXPECT_NE(error.find(message), std::string::npos) << entry << ": " << error;
+      const char* message = std::string(entry) == "set" ? t.write : t.read;
+      std::string error = ErrorOf([&] { program_->Run(entry, NewStruct(), {t.target, Real(1)}); });
+      EXPECT_NE(error.find(message), std::string::npos) << entry << " of kind " << t.target.Kind() << ": " << error;
     }
   }
 }

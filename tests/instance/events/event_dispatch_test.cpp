@@ -161,6 +161,25 @@ TEST_F(EventDispatch, PendingRoomChangeLetsOnlyPersistentLifecycleEventsRun) {
   EXPECT_TRUE(Log().empty());
 }
 
+TEST_F(EventDispatch, CleanUpWaitsOnlyWhileASuppressedErrorIsPending) {
+  ObjectDef a = Obj("a");
+  AddEvent(a, EV_CLEANUP, 0, 3);
+  Load({a});
+  CInstance* i = room_->Add(0);
+  ErrorState& state = Error_State();
+  const struct {
+    bool shown, occurred, runs;
+  } cases[] = {{false, false, true}, {true, false, true}, {false, true, false}};
+  for (const auto& c : cases) {
+    state.shown = c.shown;
+    state.occurred = c.occurred;
+    Log().clear();
+    Perform_Event(i, i, EV_CLEANUP, 0);
+    EXPECT_EQ(IdsOf(EV_CLEANUP, 0).size(), c.runs ? 1u : 0u) << c.shown << c.occurred;
+  }
+  state.shown = state.occurred = false;
+}
+
 TEST_F(EventDispatch, UncaughtErrorInPerformEventGoesToTheHandler) {
   ObjectDef a = Obj("a");
   AddEvent(a, EV_STEP, 0, 1);
