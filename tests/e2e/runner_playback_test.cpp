@@ -207,7 +207,7 @@ CalendarSaid ReadCalendar(const std::string& output) {
 TEST(RunnerPlayback, TheCalendarAndRandomizeFollowTheReplaysClock) {
   const std::string game = Runner_WriteFile("calendar.win", CalendarGame());
   const std::string input = Runner_TestFolder() + "/calendar.rec";
-  ASSERT_TRUE(route::Route(64, 64).Write(input));
+  ASSERT_TRUE(route::Route(64, 64).Write(input, kCalendarSteps));
   std::vector<CalendarSaid> runs;
   for (int i = 0; i < 2; ++i) {
     const RunnerRun run = Runner_Run({"-game", game, "-stepplayback", input});
