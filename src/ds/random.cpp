@@ -78,7 +78,13 @@ bool& Random_SeedReadOnly() {
   return g_seedReadOnly;
 }
 
+RandomClockFn& Random_ClockHook() {
+  static RandomClockFn clock = nullptr;
+  return clock;
+}
+
 uint32_t Random_ClockSeed() {
+  if (RandomClockFn clock = Random_ClockHook()) return Random_SeedFromClock(clock());
   // The clock's count since its own fixed point stands for the time since
   // start-up plus the count at start-up.
   return Random_SeedFromClock(platform::Clock_Microseconds());

@@ -29,6 +29,9 @@ void Recorder_CloseFile();
 // true (also once the file has ended or could not be opened: real input
 // stays off for the whole run).
 bool Recorder_FilePlaybackFrame();
+// Whether the command line asked for playback from a file: real input is
+// off for the whole run, the window's focus included.
+bool Recorder_FilePlaying();
 // Recording: writes the frame state as one record and flushes.
 void Recorder_FileRecordFrame();
 // The record of the current frame state, and back (tests and the two frame

@@ -101,6 +101,10 @@ bool Recorder_FilePlaybackFrame() {
   return true;
 }
 
+bool Recorder_FilePlaying() {
+  return g_file.playing;
+}
+
 void Recorder_FileRecordFrame() {
   if (!g_file.recording || !g_file.file) return;
   uint8_t record[kFileRecordSize];

@@ -242,6 +242,27 @@ int64_t JobManager::RunMainThreadJobs(int64_t budget) {
   return left < 0 ? 0 : left;
 }
 
+void JobManager::Settle() {
+  for (;;) {
+    bool busy = false;
+    for (int32_t i = 0; i < workerCount_; ++i) {
+      JobWorker* w = workers_[i];
+      // A worker with a thread says idle only with its queue empty and no
+      // job running; without threads (never started) its jobs stay queued.
+      if (w->GetThread() != nullptr && (w->QueuedCount() > 0 || w->State() != JOB_WORKER_IDLE)) busy = true;
+    }
+    JobWorker* main = mainThreadWorker_;
+    bool ran = false;
+    while (main != nullptr && main->QueuedCount() > 0) {
+      main->SetState(JOB_WORKER_BUSY);
+      if (!main->RunNextJob()) break;  // what is left waits on a token
+      ran = true;
+    }
+    if (!busy && !ran) return;
+    if (busy) std::this_thread::yield();
+  }
+}
+
 // ---------------------------------------------------------------- task tokens
 
 int32_t JobManager::CreateTaskToken() {

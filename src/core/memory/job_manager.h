@@ -49,8 +49,8 @@ class JobWorker {
   int32_t Capacity() const { return capacity_; }
   int32_t LargestCount() const { return largestCount_; }
   int Index() const { return index_; }
-  int State() const { return state_.load(std::memory_order_relaxed); }
-  void SetState(int state) { state_.store(state, std::memory_order_relaxed); }
+  int State() const { return state_.load(std::memory_order_acquire); }
+  void SetState(int state) { state_.store(state, std::memory_order_release); }
   int64_t CurrentJobId() const { return currentJobId_.load(std::memory_order_acquire); }
   Thread* GetThread() { return thread_; }
 
@@ -107,6 +107,11 @@ class JobManager {
   // Runs main-thread jobs until none is queued or the budget (microseconds)
   // is spent; returns what is left of it, never below 0.
   int64_t RunMainThreadJobs(int64_t budget);
+  // Waits until every worker is idle with nothing queued, running the
+  // main-thread jobs meanwhile, until none is left that may run: the work
+  // submitted so far is done however fast the machine is (stepped
+  // playback, where a frame must not see more or less of it by the clock).
+  void Settle();
 
   int WorkerCount() const { return workerCount_; }
   JobWorker* Worker(int i) { return workers_[i]; }

@@ -157,8 +157,18 @@ bool& Date_UseUtc() {
   return g_useUtc;
 }
 
+DateClockFn& Date_ClockHook() {
+  static DateClockFn clock = nullptr;
+  return clock;
+}
+
+std::time_t Date_Now() {
+  if (DateClockFn clock = Date_ClockHook()) return clock();
+  return std::time(nullptr);
+}
+
 std::tm Date_GetCurrentTm() {
-  std::time_t now = std::time(nullptr);
+  std::time_t now = Date_Now();
   std::tm out{};
   if (g_useUtc)
     gmtime_r(&now, &out);

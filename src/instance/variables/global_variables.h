@@ -80,8 +80,13 @@ int64_t Timing_Time();
 // their own here.
 using TimingClockFn = int64_t (*)();
 TimingClockFn& Timing_ClockHook();
-// The calendar time now, local or UTC by the date time-zone setting.
+// The calendar time now, in seconds since 1970; local or UTC (by the date
+// time-zone setting) broken down.
+std::time_t Date_Now();
 std::tm Date_GetCurrentTm();
+// Where Date_Now reads; null is the system's calendar clock.
+using DateClockFn = std::time_t (*)();
+DateClockFn& Date_ClockHook();
 bool& Date_UseUtc();
 
 // The id of the n-th instance of the running room's active list, or -4.

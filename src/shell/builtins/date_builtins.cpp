@@ -65,7 +65,7 @@ int64_t SecondsOfYear(const std::tm& tm, int32_t dayShift) {
 // ---- Creation and validation ----
 
 void F_CurrentDatetime(RValue& result, CInstance*, CInstance*, int, RValue*) {
-  RValue_AssignReal(&result, FromSeconds(static_cast<int64_t>(std::time(nullptr))));
+  RValue_AssignReal(&result, FromSeconds(static_cast<int64_t>(Date_Now())));
 }
 
 void F_CreateDatetime(RValue& result, CInstance*, CInstance*, int, RValue* args) {

@@ -79,10 +79,11 @@ void Pace(int64_t elapsed) {
   int64_t wait = Frame_Wait(rate, elapsed, realTime);
   if (!t.frameLimiting) return;
   if (PlaybackClock_On()) {
-    // No wait: the clock stands still inside a frame, so the jobs and
-    // deletions get the frame's length and the present does not sync.
+    // No wait: the clock stands still inside a frame, so the deletions get
+    // the frame's length and the present does not sync. The jobs submitted
+    // so far finish before the frame, whatever the machine's speed.
     g_Display.frame_sync_count = 0;
-    if (g_pJobManager) g_pJobManager->RunMainThreadJobs(PlaybackClock_FrameMicroseconds());
+    if (g_pJobManager) g_pJobManager->Settle();
     Run_DeleteDeferred(PlaybackClock_FrameMicroseconds());
     return;
   }

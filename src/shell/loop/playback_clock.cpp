@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "audio/audio.h"
 #include "audio/mixer.h"
+#include "ds/random.h"
 #include "gfx/display.h"
 #include "instance/variables/global_variables.h"
 
@@ -14,6 +16,9 @@ namespace {
 struct PlaybackClock {
   bool on = false;
   int64_t now = 0;
+  // The calendar moment the replay starts at: local noon of a fixed day,
+  // so that what a game shows by the hour is the same at any hour.
+  std::time_t dateStart = 0;
   int64_t frame = 0;
   // Mixer samples owed, in millionths of a sample: no frame rate loses a
   // fraction of one.
@@ -29,6 +34,20 @@ int64_t Read() {
   return g_clock.now;
 }
 
+std::time_t ReadDate() {
+  return g_clock.dateStart + static_cast<std::time_t>(g_clock.now / 1000000);
+}
+
+std::time_t LocalNoon() {
+  std::tm noon{};
+  noon.tm_year = 2024 - 1900;
+  noon.tm_mon = 5;
+  noon.tm_mday = 1;
+  noon.tm_hour = 12;
+  noon.tm_isdst = -1;
+  return std::mktime(&noon);
+}
+
 }  // namespace
 
 void PlaybackClock_Start() {
@@ -36,7 +55,10 @@ void PlaybackClock_Start() {
   g_clock = PlaybackClock{};
   g_clock.on = true;
   if (const char* tap = std::getenv("KK_MIX_TAP"); tap && *tap) g_clock.tap = std::fopen(tap, "wb");
+  g_clock.dateStart = LocalNoon();
   Timing_ClockHook() = Read;
+  Date_ClockHook() = ReadDate;
+  Random_ClockHook() = Read;
   g_Display.unpaced = true;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The playback clock. While a -stepplayback file plays, frames are made as fast
 // as they can be, and every clock the game reads (the microsecond timer
-// behind frame time, delta time, time sources and call_later, and the audio
-// mixer's position) advances by exactly one frame at the rate in force, so a
-// recording lands every real-time delay on the same frame in every replay.
+// behind frame time, delta time, time sources and call_later, the calendar
+// date, the count randomize seeds from, and the audio mixer's position)
+// advances by exactly one frame at the rate in force, so a recording lands
+// every real-time delay on the same frame in every replay.
 #include <cstdint>
 
 // Installs the clock (start-up, when the command line asks for playback).

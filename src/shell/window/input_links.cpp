@@ -12,6 +12,7 @@
 #include "gfx/display.h"
 #include "gfx/window.h"
 #include "input/input_hooks.h"
+#include "input/input_recorder.h"
 #include "instance/variables/global_variables.h"
 #include "platform/system_input.h"
 #include "platform/window.h"
@@ -48,7 +49,10 @@ void EndScreenDraw() {
   DebugOverlay_EndScreenSpace();
 }
 
+// A recording being played keeps the window active whatever the system's
+// focus: a frozen step would drop the record it read.
 bool WindowActive() {
+  if (Recorder_FilePlaying()) return true;
   return g_Display.window != nullptr ? g_Display.window->HasFocus() : platform::SystemInput_WindowFocused();
 }
 

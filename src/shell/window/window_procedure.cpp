@@ -7,6 +7,7 @@
 #include "core/errors/console.h"
 #include "core/values/utf8.h"
 #include "gfx/display.h"
+#include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
@@ -60,6 +61,10 @@ void OnSized() {
 void OnFocus(bool gained) {
   SharedRunnerBlock& block = Runner_Block();
   block.hasFocus = gained ? 1 : 0;
+  // A recording being played is the only input: the system's focus, which
+  // comes and goes with the machine's load, neither pauses it nor clears
+  // the keys it pressed.
+  if (Recorder_FilePlaying()) return;
   if (gained && block.fullscreenWanted && !block.fullscreenActive) {
     DebugConsole->Output("Trying to reset display as we're not in fullscreen\n");
     g_Display.display_reset_countdown = kResetCountdown;

@@ -136,6 +136,37 @@ TEST(JobManager, MainThreadJobsRunOnlyInsideTheFrame) {
   EXPECT_EQ(manager.RunMainThreadJobs(-5), 0);
 }
 
+// Settling returns only once a slow worker job and the main-thread job it
+// queued have both run, as a replayed frame needs; a main-thread job that
+// waits on a token nobody will release is left queued, without a hang.
+TEST(JobManager, SettleWaitsForWorkersAndTheMainThreadJobsTheyQueue) {
+  JobManager manager;
+  manager.Init(4);
+  manager.StartThreads();
+  struct Chain {
+    JobManager* manager;
+    Order order;
+    Step done{&order, 2};
+  } chain{&manager, {}};
+  manager.SubmitJob(
+      [](void* data) {
+        auto* c = static_cast<Chain*>(data);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        c->manager->SubmitJob(RecordStep, 0, &c->done, -1, nullptr, 0, true);
+      },
+      0, &chain, -1, nullptr, 0, false);
+  const int32_t held = manager.CreateTaskToken();
+  Step waiting{&chain.order, 9};
+  manager.SubmitJob(RecordStep, 0, &waiting, -1, &held, 1, true);
+  manager.Settle();
+  EXPECT_EQ(chain.order.ran, (std::vector<int>{2}));
+  EXPECT_EQ(manager.MainThreadWorker()->QueuedCount(), 1);
+  manager.ReleaseTaskToken(held);
+  manager.Settle();
+  EXPECT_EQ(chain.order.ran, (std::vector<int>{2, 9}));
+  manager.Shutdown();
+}
+
 TEST(JobManager, WorkersRunEveryJobOnceAndStopAtShutdown) {
   JobManager manager;
   manager.Init(6);

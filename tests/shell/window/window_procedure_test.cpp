@@ -12,12 +12,14 @@
 #include "core/memory/thread.h"
 #include "gfx/display.h"
 #include "gfx/window.h"
+#include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "platform/window.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
 #include "shell/data/game_header.h"
 #include "shell/data/game_options.h"
+#include "shell/window/input_links.h"
 #include "shell/window/main_window.h"
 #include "shell/window/pause_event.h"
 #include "shell/loop/runner.h"
@@ -276,6 +278,26 @@ TEST_F(WindowProcedure, FocusChangesSetTheBlockAndClearTheKeys) {
   Pause_Update();
   EXPECT_FALSE(Pause_IsPaused());
   EXPECT_NE(g_console.find("Pause event has been unregistered\n"), std::string::npos);
+}
+
+// While a recording plays, real input is off: the focus coming and going
+// (as the machine's load delays the window system) clears none of the keys
+// the recording holds, reports no pause, and the window stays active for
+// the frame's freeze test.
+TEST_F(WindowProcedure, FocusChangesLeaveAPlayedRecordingAlone) {
+  Recorder_ConfigureFile("played.rec", false, true);
+  IO_State().keyDown['D'] = IO_State().keyPressed['D'] = 1;
+  WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  ProcessMessages();
+  Pause_Update();
+  EXPECT_FALSE(Pause_IsPaused());
+  EXPECT_EQ(IO_State().keyDown['D'], 1);
+  EXPECT_EQ(IO_State().keyPressed['D'], 1);
+  EXPECT_TRUE(Input_WindowActive());
+  Recorder_ConfigureFile(nullptr, false, false);
+  IO_ClearKeyboardState();
 }
 
 TEST_F(WindowProcedure, TouchesTakeTheFirstFreeEntryAndOnlyTheFirstTenReachDevices) {
