@@ -47,6 +47,13 @@ function(kk_test name)
   endif()
   add_executable(test_${name} ${sources})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/${T_DIR})
+  # Test files share most of their headers: compiled in batches (one unit
+  # per KK_UNITY_BATCH files), each header is read once a batch. A file
+  # whose file-local names clash with a neighbour's stays out of the batches
+  # (SKIP_UNITY_BUILD_INCLUSION, set in tests/CMakeLists.txt).
+  if(KK_UNITY_TESTS)
+    set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KK_UNITY_BATCH})
+  endif()
   # GoogleTest's header is most of what a small test file costs to compile,
   # several times over with the sanitizers: it is compiled once per binary.
   target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h> <string> <vector> <cstring> <cstdint>)

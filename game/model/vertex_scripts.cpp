@@ -25,11 +25,12 @@ namespace {
 constexpr double kWhite = 16777215;
 constexpr double kBlue = 16711680;  // red sits in the lowest byte of a colour
 
-// A builtin variable of the current room, read at every test of a loop.
-double RoomValue(const char* name, int32_t* cached) {
-  if (*cached < 0) *cached = Variable_BuiltIn_Find(name);
+// A builtin variable of the current room, read at every test of a loop. Its
+// id is found each time: the registry may be made anew (as each test does).
+double RoomValue(const char* name) {
+  const int32_t id = Variable_BuiltIn_Find(name);
   RValue value;
-  if (*cached < 0 || !Variable_BuiltIn_Get(nullptr, *cached, -1, &value)) {
+  if (id < 0 || !Variable_BuiltIn_Get(nullptr, id, -1, &value)) {
     Error_Report("%s is not a variable of this runner", name);
     return 0;
   }
@@ -71,9 +72,8 @@ bool TileSizeOk(const char* script, double s) {
 // Tiles of size s from the room's origin while they start inside the room.
 template <typename Tile>
 void CoverRoom(double s, Tile tile) {
-  static int32_t width = -1, height = -1;
-  for (double i = 0; tql::Less(i, RoomValue("room_width", &width)); i += s) {
-    for (double j = 0; tql::Less(j, RoomValue("room_height", &height)); j += s) tile(i, j);
+  for (double i = 0; tql::Less(i, RoomValue("room_width")); i += s) {
+    for (double j = 0; tql::Less(j, RoomValue("room_height")); j += s) tile(i, j);
   }
 }
 

@@ -120,12 +120,12 @@ RValue FilterShader() {
   return shader;
 }
 
-// application_surface, read as compiled code reads a builtin variable.
+// application_surface, read as compiled code reads a builtin variable (its
+// id found at each read, as the registry may be made anew).
 RValue ApplicationSurface(CInstance* self) {
   RValue out;
   RValue_ConstructUndefined(&out);
-  static int32_t id = -1;
-  if (id < 0) id = Variable_BuiltIn_Find("application_surface");
+  const int32_t id = Variable_BuiltIn_Find("application_surface");
   if (id < 0) {
     tql::ReportUnknownName("builtin variable", "application_surface", "its texel size not read");
     return out;

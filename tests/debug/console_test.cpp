@@ -14,7 +14,7 @@
 #include "core/collector_env.h"
 #include "debug/debug_console.h"
 #include "debug/log_window.h"
-#include "shell/console_capture.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 

@@ -42,7 +42,7 @@
 #include "net/socket_table.h"
 #include "net/tqs_protocol.h"
 #include "platform/sockets.h"
-#include "shell/console_capture.h"
+#include "tests/support/console_capture.h"
 #include "vm_env.h"
 
 namespace {

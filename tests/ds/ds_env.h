@@ -12,7 +12,7 @@
 #include "core/code/builtin_table.h"
 #include "core/collector_env.h"
 #include "core/errors/console.h"
-#include "support/console_capture.h"
+#include "tests/support/console_capture.h"
 #include "core/value_makers.h"
 #include "ds/ds_registry.h"
 

@@ -81,7 +81,7 @@ TEST_F(GridBuiltins, SetAndGetOutsideTheGridPrintAndChangeNothing) {
   EXPECT_EQ(CallBuiltin("ds_grid_get", {g, Real(2), Real(0)}).Kind(), VALUE_UNDEFINED);
   EXPECT_EQ(CallBuiltin("ds_grid_set_pre", {g, Real(0), Real(2), Real(5)}).Kind(), VALUE_UNDEFINED);
   CallBuiltin("ds_grid_add", {g, Real(5), Real(5), Real(1)});
-  EXPECT_EQ(console.text,
+  EXPECT_EQ(console.Text(),
             "Grid 0, index out of bounds writing [-1,0] - size is [2,2]\n"
             "Grid 0, index out of bounds reading [2,0] - size is [2,2]\n"
             "Grid 0, index out of bounds writing [0,2] - size is [2,2]\n"
@@ -191,7 +191,7 @@ TEST_F(GridBuiltins, BothModesOfTheAccessors) {
     CallBuiltin("ds_grid_set", {g, Real(0), Real(-7), Real(9)});
     EXPECT_EQ(CallBuiltin("ds_grid_get", {g, Real(-1), Real(0)}).Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(CallBuiltin("ds_grid_get", {g, Real(0), Real(1)}).Kind(), VALUE_UNDEFINED);
-    EXPECT_EQ(console.text.empty(), !checked);
+    EXPECT_EQ(console.Text().empty(), !checked);
     EXPECT_EQ(Num("ds_grid_get_sum", {g, Real(-5), Real(-5), Real(5), Real(5)}), 4);
     CallBuiltin("ds_grid_destroy", {g});
     EXPECT_EQ(Error("ds_grid_get", {g, Real(0), Real(0)}), "ds_grid_get argument 1 invalid reference to (ds_grid)");
@@ -221,7 +221,7 @@ TEST_F(GridBuiltins, ScriptGridFastPaths) {
                                       "Grid 0, index out of bounds reading [2,0] - size is [2,2]\n"
                                       "Grid 0, index out of bounds reading [-1,0] - size is [2,2]\n"
                                     : "");
-    EXPECT_EQ(main.text, "");
+    EXPECT_EQ(main.Text(), "");
   }
   // A bad grid index raises only in checked mode; release mode reads
   // undefined and stores nothing.

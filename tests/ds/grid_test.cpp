@@ -116,7 +116,7 @@ TEST_F(GridTest, OutOfBoundsCellOperationIsLogged) {
   CapturedConsole console;
   RValue one = Real(1);
   g.OpCell(4, GRID_OP_ADD, 2, 0, &one);
-  EXPECT_EQ(console.text, "Grid 4, index out of bounds writing [2,0] - size is [2,2]\n");
+  EXPECT_EQ(console.Text(), "Grid 4, index out of bounds writing [2,0] - size is [2,2]\n");
   EXPECT_EQ(Dump(g), "0 0|0 0");
 }
 
@@ -211,7 +211,7 @@ TEST_F(GridTest, MixedValuesWarnOnlyInCheckedMode) {
     CapturedConsole console;
     g.GetMax(&out, 0, 0, 1, 0);
     g.GetDiskMin(&out, 0, 0, 3);
-    EXPECT_EQ(console.text,
+    EXPECT_EQ(console.Text(),
               checked ? "Warning:: ds_grid_get_max called on grid with mix of strings and numerical "
                         "values\nWarning:: ds_grid_get_disk_min called on grid with mix of strings and "
                         "numerical values\n"

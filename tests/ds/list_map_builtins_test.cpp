@@ -49,7 +49,7 @@ TEST_F(ListMapBuiltins, ListBuiltinsAndTheirEdges) {
 
   CapturedConsole console;
   CallBuiltin("ds_list_set", {list, Real(-1), Real(5)});
-  EXPECT_EQ(console.text, "LIST 0 index is negative (-1)\n");
+  EXPECT_EQ(console.Text(), "LIST 0 index is negative (-1)\n");
   EXPECT_EQ(Error("ds_list_set_post", {list, Real(-1), Real(5)}), "DS_LIST index is negative (-1)\n");
   RValue empty = CallBuiltin("ds_list_create");
   CallBuiltin("ds_list_set", {empty, Real(5), Str("v")});

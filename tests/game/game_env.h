@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/objects/array.h"
+#include "core/code/builtin_variables.h"
 #include "core/code/code.h"
 #include "core/code/code_descriptor.h"
 #include "core/collector_env.h"
@@ -40,6 +41,10 @@ class GameTest : public CollectorTest {
     VertexFormat_FreeAll();
     Buffer_FreeAll();
     DS_FreeAll();
+    // The builtin variables a test registered go with it: under the same
+    // name a later test's own getter would never be reached.
+    Variable_BuiltIn_Free();
+    Variable_BuiltIn_Groups() = {};
     CollectorTest::TearDown();
   }
   bool UseThread() const override { return false; }

@@ -111,7 +111,7 @@ TEST_F(GamepadBackend, RawDeviceReadsItsButtonsAxesAndHats) {
   int dev = Attach(pad);
   DeviceChange();
   EXPECT_EQ(Text("gamepad_get_guid", {RValue(4.0)}), "03000000300f00000a01000000000000");
-  EXPECT_NE(debug.text.find("No gamepad mapping found for GUID 03000000300f00000a01000000000000\n"),
+  EXPECT_NE(debug.Text().find("No gamepad mapping found for GUID 03000000300f00000a01000000000000\n"),
             std::string::npos);
   EXPECT_EQ(Text("gamepad_get_description", {RValue(4.0)}), "Test Pad");
   EXPECT_EQ(Events(), EventList{});  // connected at its first poll
@@ -184,9 +184,9 @@ TEST_F(GamepadBackend, AReplugTakesTheFreedSlotWithOneEventPerChange) {
   Frame();
   EXPECT_EQ(Events(), EventList{Lost(5)});
   std::string lost = "Lost device -> second - 8007001e\n";
-  size_t at = debug.text.find(lost);
+  size_t at = debug.Text().find(lost);
   ASSERT_NE(at, std::string::npos);
-  EXPECT_NE(debug.text.find(lost, at + 1), std::string::npos);  // every frame while lost
+  EXPECT_NE(debug.Text().find(lost, at + 1), std::string::npos);  // every frame while lost
   EXPECT_EQ(Real("gamepad_button_check", {RValue(5.0), RValue(0.0)}), 0);
   DeviceChange();
   Attach(third);

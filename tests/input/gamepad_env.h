@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/errors/console.h"
-#include "support/console_capture.h"
+#include "tests/support/console_capture.h"
 #include "event_env.h"
 #include "input/gamepad.h"
 

@@ -56,7 +56,7 @@ TEST_F(GamepadMappingTest, LinesParseOrAreRefusedWithoutReadingPastTheirEnd) {
     ASSERT_EQ(m != nullptr, c.parses) << c.line.substr(0, 40);
     if (!m) continue;
     if (c.text) {
-      EXPECT_EQ(out.text.empty() ? m->ToString() : out.text, c.text);
+      EXPECT_EQ(out.Text().empty() ? m->ToString() : out.Text(), c.text);
     }
     delete m;
   }
@@ -71,7 +71,7 @@ TEST_F(GamepadMappingTest, TextAddsEveryLineNewestFirstAndSkipsComments) {
   ConsoleCapture out(OutputConsole);
   const char text[] = "# header\r\n\r\nAA,first,a:b1\n\nbad line\raa,second,a:b2\r\n#x,y,a:b3";
   EXPECT_EQ(GamepadMapping_AddFromText(text, sizeof text - 1), 2);
-  EXPECT_EQ(out.text, "Unable to parse mapping string - bad line\n");
+  EXPECT_EQ(out.Text(), "Unable to parse mapping string - bad line\n");
   ASSERT_NE(GamepadMapping_Head(), nullptr);
   EXPECT_EQ(GamepadMapping_Head()->nameText, "second");
   EXPECT_TRUE(GamepadMapping_Head()->listOwned);
@@ -157,7 +157,7 @@ TEST_F(GamepadMappingBuiltins, MappingOfAGamepadListsEntriesInTargetOrder) {
 TEST_F(GamepadMappingBuiltins, HardwareMappingsComeFromStringsAndTheBuiltInText) {
   ConsoleCapture out(OutputConsole);
   Call("gamepad_add_hardware_mapping_from_string", {RValue("only,one")});
-  EXPECT_EQ(out.text, "Unable to parse mapping string - only,one\n");
+  EXPECT_EQ(out.Text(), "Unable to parse mapping string - only,one\n");
   EXPECT_EQ(Text("gamepad_get_hardware_mappings", {}), "");
   Call("gamepad_add_hardware_mapping_from_string", {RValue("abc,Pad,b:b1,")});
   EXPECT_EQ(Text("gamepad_get_hardware_mappings", {}), "abc,Pad,platform:Windows,b:b1,\n");

@@ -192,7 +192,7 @@ TEST_F(GamepadBuiltins, OptionsAreNeverFound) {
   RValue set = Call("gamepad_set_option", {RValue(1.0), RValue(3.0), RValue(1.0)});
   EXPECT_EQ(set.Kind(), VALUE_BOOL);
   EXPECT_EQ(set.real, 0.0);
-  EXPECT_EQ(out.text,
+  EXPECT_EQ(out.Text(),
             "Could not get option 'rumble' for gamepad 0.\n"
             "Failed to set option '' for gamepad 1.\n");
 }

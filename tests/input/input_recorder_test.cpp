@@ -67,7 +67,7 @@ class Recorder : public ::testing::Test {
     fs::remove_all(dir_);
     LoadSave_Roots() = LoadSaveRoots();
   }
-  std::string Shown() { return std::exchange(console_.text, std::string()); }
+  std::string Shown() { return console_.Take(); }
   static void Call(const char* name, RValue arg) {
     int32_t index = Code_Function_FindBuiltin(name);
     ASSERT_GE(index, 0);

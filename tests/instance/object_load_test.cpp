@@ -5,7 +5,7 @@
 #include "core/code/code.h"
 #include "instance/object_lists.h"
 #include "instance_env.h"
-#include "tests/shell/console_capture.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "net/kk_socket.h"
 #include "net/tqs_protocol.h"
 #include "socket_env.h"
-#include "tests/shell/console_capture.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 #include "platform/clock.h"
 #include "platform/sockets.h"
 #include "tests/core/error_env.h"
-#include "tests/shell/console_capture.h"
+#include "tests/support/console_capture.h"
 
 // One networking event: its keys as text, in the map's order, and the
 // bytes of its buffer (data events).

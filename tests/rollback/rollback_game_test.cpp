@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/console_capture.h"
+#include "tests/support/console_capture.h"
 #include "core/code/builtin_table.h"
 #include "core/code/builtin_variables.h"
 #include "core/code/variable_names.h"

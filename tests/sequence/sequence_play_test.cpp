@@ -18,7 +18,7 @@
 #include "sequence/track_eval.h"
 #include "sequence_builders.h"
 #include "sequence_layer_env.h"
-#include "shell/console_capture.h"
+#include "tests/support/console_capture.h"
 #include "shell/writer/room_chunk.h"
 
 namespace {

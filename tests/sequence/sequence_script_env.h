@@ -14,7 +14,7 @@
 #include "sequence/sequence.h"
 #include "sequence/sequence_builtins.h"
 #include "sequence_layer_env.h"
-#include "shell/console_capture.h"
+#include "tests/support/console_capture.h"
 
 class SequenceScriptTest : public SequenceLayerTest {
  protected:

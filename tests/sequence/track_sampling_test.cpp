@@ -6,7 +6,7 @@
 #include "sequence/sequence.h"
 #include "sequence_builders.h"
 #include "sequence_env.h"
-#include "shell/console_capture.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 

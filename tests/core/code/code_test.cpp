@@ -14,7 +14,7 @@
 #include "core/vm/vm_debug_info.h"
 #include "game_data_env.h"
 #include "object_env.h"
-#include "support/console_capture.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST_F(CodeTest, CodeEntriesOfTheDataFileFindTheirCompiledFunctions) {
   {
     ConsoleCapture capture(DebugConsole);
     Code_ResolveCompiledNames();
-    lines = capture.text;
+    lines = capture.Text();
   }
   EXPECT_EQ(g_answerRef.id, -1);  // no script table entry names it yet
   EXPECT_NE(lines.find("Load error: the compiled code calls tql_Script_code_test_answer, which is neither a "

@@ -286,6 +286,10 @@ TEST_F(CollectorTest, SweepAndPromotionRunInSlices) {
       }
     }
   };
+  // A dispose method's name lives for the whole run once made (an earlier
+  // test of the process may have made it): made here, the dispose pass
+  // always runs before the sweep, finding no method.
+  Code_Variable_FindAllocSlot("@@Dispose@@");
   makeHeap();
   GC_SetBudget(0);
   GC_State().nextGeneration = 2;
@@ -304,7 +308,8 @@ TEST_F(CollectorTest, SweepAndPromotionRunInSlices) {
       }
     }
   } while (GC_InProgress());
-  EXPECT_EQ(phases, (std::vector<int32_t>{kGCPhaseMark, kGCPhaseSweep, kGCPhasePromote, kGCPhaseMark}));
+  EXPECT_EQ(phases, (std::vector<int32_t>{kGCPhaseMark, kGCPhaseDispose, kGCPhaseSweep, kGCPhasePromote,
+                                          kGCPhaseMark}));
   EXPECT_TRUE(condemnedHidden);
   GC_WaitForThread();
   GC_DrainDeferred();

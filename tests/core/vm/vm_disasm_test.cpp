@@ -3,7 +3,6 @@
 #include "core/vm/vm_disasm.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -14,23 +13,10 @@
 #include "core/code/variable_names.h"
 #include "core/vm/vm_debug_info.h"
 #include "shell/writer/debug_chunks.h"
+#include "tests/support/console_capture.h"
 #include "vm_env.h"
 
 namespace {
-
-// A console that keeps what it was given.
-class CaptureConsole : public tagIConsole {
- public:
-  void Output(const char* format, ...) override {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    lines.emplace_back(text);
-  }
-  std::vector<std::string> lines;
-};
 
 // A position table as the debug data carries it: {offset, position} words.
 struct PositionTable {
@@ -148,10 +134,11 @@ std::string Address(const void* p) {
 }
 
 std::vector<std::string> List(const std::vector<uint8_t>& bytes) {
-  CaptureConsole console;
+  tagIConsole* unused = nullptr;
+  ConsoleCapture console(unused);
   VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), 0, 0);
   Code_Disassemble("test", &buffer, &console);
-  return console.lines;
+  return console.pieces;
 }
 
 TEST_F(VMTest, ListingLineOfPushIHasItsColumnsByteForByte) {
@@ -172,19 +159,20 @@ TEST_F(VMTest, ListingShowsOperandsByType) {
   helper.Exit();
   VMProgram program({Main(a), {"helper", helper.Finish()}});
   VMCode* code = program.Code("main");
-  CaptureConsole console;
+  tagIConsole* unused = nullptr;
+  ConsoleCapture console(unused);
   Code_Disassemble("main", code->buffer, &console);
   std::vector<std::string> tails;
-  for (const std::string& line : console.lines) tails.push_back(line.substr(57));
+  for (const std::string& line : console.pieces) tails.push_back(line.substr(57));
   const std::vector<std::string> expected = {
       "2.500000\n", "-7\n", "true\n", "\n", "vm_record\n", "100001\n", "0x00000020\n", "-4\n", "\n",
   };
-  ASSERT_EQ(console.lines.size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(tails[i], expected[i]) << console.lines[i];
-  EXPECT_NE(console.lines[3].find("add.i.d"), std::string::npos);
-  EXPECT_NE(console.lines[6].find("b     "), std::string::npos);
-  EXPECT_NE(console.lines[7].find("pushac"), std::string::npos);
-  EXPECT_NE(console.lines[8].find("exit.i"), std::string::npos);
+  ASSERT_EQ(console.pieces.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(tails[i], expected[i]) << console.pieces[i];
+  EXPECT_NE(console.pieces[3].find("add.i.d"), std::string::npos);
+  EXPECT_NE(console.pieces[6].find("b     "), std::string::npos);
+  EXPECT_NE(console.pieces[7].find("pushac"), std::string::npos);
+  EXPECT_NE(console.pieces[8].find("exit.i"), std::string::npos);
 }
 
 TEST_F(VMTest, ListingNamesVariablesWhoseScopeIsInTheOperand) {

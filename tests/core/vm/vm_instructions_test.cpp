@@ -517,6 +517,7 @@ class VMBuiltinVariableTest : public VMTest {
  protected:
   void SetUp() override {
     VMTest::SetUp();
+    g_speed = 2.5;  // the write test leaves 4 behind
     Variable_BuiltIn_Groups().registerGlobals = [] {
       Variable_BuiltIn_Register("vm_speed", GetSpeed, SetSpeed);
       Variable_BuiltIn_Register("argument", GetNothing, nullptr);

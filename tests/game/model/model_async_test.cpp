@@ -22,16 +22,14 @@ std::vector<RValue> g_updates;  // what each event's pmf_async_update returned
 class ModelAsync : public ModelTest {
  protected:
   void SetUp() override {
-    if (Variable_BuiltIn_Find("async_load") < 0) {
-      if (Variable_BuiltIn_Count() == 0) Variable_BuiltIn_Init();
-      Variable_BuiltIn_Register(
-          "async_load",
-          [](CInstance*, int32_t, RValue* out) {
-            RValue_AssignReal(out, Event_AsyncLoad());
-            return true;
-          },
-          nullptr);
-    }
+    Variable_BuiltIn_Init();
+    Variable_BuiltIn_Register(
+        "async_load",
+        [](CInstance*, int32_t, RValue* out) {
+          RValue_AssignReal(out, Event_AsyncLoad());
+          return true;
+        },
+        nullptr);
     ModelTest::SetUp();
     // The events' maps, as the runner's start-up installs them.
     DsMap_Install();

@@ -13,7 +13,6 @@
 #include "game/postfx/postfx_scripts.h"
 #include "game_env.h"
 #include "gfx/shader.h"
-#include "instance/variables/global_variables.h"
 #include "screen_env.h"
 #include "shader_fixture.h"
 
@@ -75,13 +74,8 @@ class RodivadTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    if (Variable_BuiltIn_Find("application_surface") < 0) {
-      if (Variable_BuiltIn_Count() == 0) Variable_BuiltIn_Init();
-      Variable_BuiltIn_Register("application_surface", ReadApplicationSurface, nullptr);
-    }
-    // Where an earlier test of the process registered the runner's own
-    // builtin variables, application_surface reads through this hook.
-    GlobalVariable_Hooks().applicationSurface = [] { return ApplicationSurfaceId(); };
+    Variable_BuiltIn_Init();
+    Variable_BuiltIn_Register("application_surface", ReadApplicationSurface, nullptr);
     screen_.Open();
     ApplicationSurfaceId() = GR_Surface_Create(960, 720, -1, 0);
     ASSERT_GE(ApplicationSurfaceId(), 0);
@@ -90,7 +84,6 @@ class RodivadTest : public GameTest {
     Shader_SetPending(nullptr);
     Shader_ApplyPending();
     ApplicationSurfaceId() = -1;
-    GlobalVariable_Hooks().applicationSurface = nullptr;
     screen_.Close();
     GameTest::TearDown();
   }

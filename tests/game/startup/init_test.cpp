@@ -41,14 +41,13 @@ class InitScript : public StartUpTest {
                        RECORDING(surface_resize), RECORDING(gpu_set_ztestenable),
                        RECORDING(gpu_set_zwriteenable), RECORDING(gpu_set_alphatestenable),
                        RECORDING(gpu_set_alphatestref), RECORDING(gpu_set_tex_repeat)});
-    if (Variable_BuiltIn_Find("application_surface") < 0)
-      Variable_BuiltIn_Register(
-          "application_surface",
-          [](CInstance*, int32_t, RValue* out) {
-            RValue_AssignReal(out, kAppSurface);
-            return true;
-          },
-          nullptr);
+    Variable_BuiltIn_Register(
+        "application_surface",
+        [](CInstance*, int32_t, RValue* out) {
+          RValue_AssignReal(out, kAppSurface);
+          return true;
+        },
+        nullptr);
     Calls().clear();
   }
   void SetUp() override {

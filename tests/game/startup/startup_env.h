@@ -16,7 +16,7 @@
 #include "core/code/variable_names.h"
 #include "core/errors/console.h"
 #include "director_stand_in.h"
-#include "shell/console_capture.h"
+#include "tests/support/console_capture.h"
 #include "game/common/game_assets.h"
 #include "game/common/script_face.h"
 #include "game/startup/startup_scripts.h"

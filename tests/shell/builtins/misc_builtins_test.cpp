@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "console_capture.h"
+#include "tests/support/console_capture.h"
 #include "core/objects/array.h"
 #include "core/gc/collector.h"
 #include "core/gc/collector_state.h"

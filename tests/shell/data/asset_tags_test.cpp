@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console_capture.h"
+#include "tests/support/console_capture.h"
 #include "core/objects/array.h"
 #include "core/errors/console.h"
 #include "event_env.h"

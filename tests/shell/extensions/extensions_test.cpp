@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console_capture.h"
+#include "tests/support/console_capture.h"
 #include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/code/code_descriptor.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "console_capture.h"
+#include "tests/support/console_capture.h"
 #include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/gc/keep_alive.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console_capture.h"
+#include "tests/support/console_capture.h"
 #include "core/gc/collector.h"
 #include "core/errors/console.h"
 #include "core/objects/object_base.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console_capture.h"
+#include "tests/support/console_capture.h"
 #include "core/code/builtin_table.h"
 #include "core/error_env.h"
 #include "core/code/script_interface.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console_capture.h"
+#include "tests/support/console_capture.h"
 #include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/objects/member_map.h"
