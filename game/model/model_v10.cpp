@@ -160,7 +160,10 @@ TQL_SCRIPT(tql_Script_pmf_model_load_v10_from_buffer) {
     return mesh::Refused(result);
   }
   if (scan.verdict != oldmodel::Verdict::kRead) {
-    oldmodel::Message(std::string(kInvalidPmf) + " (" + scan.fault + ")");
+    if (scan.pastEnd)
+      oldmodel::FailPastEnd(buffer, file);
+    else
+      oldmodel::Message(std::string(kInvalidPmf) + " (" + scan.fault + ")");
     return mesh::Refused(result);
   }
   const RValue target = tql::IsAbsent(Arg(argc, args, 2)) ? model::New() : Arg(argc, args, 2);

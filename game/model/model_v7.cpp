@@ -187,7 +187,10 @@ TQL_SCRIPT(tql_Script_pmf_model_load_v7_from_buffer) {
       oldmodel::Message(kInvalid);
       return mesh::Refused(result);
     case oldmodel::Verdict::kDamaged:
-      oldmodel::Message(std::string(kInvalid) + " (" + scan.fault + ")");
+      if (scan.pastEnd)
+        oldmodel::FailPastEnd(buffer, file);
+      else
+        oldmodel::Message(std::string(kInvalid) + " (" + scan.fault + ")");
       return mesh::Refused(result);
     case oldmodel::Verdict::kNewer:
     case oldmodel::Verdict::kUnsupported: {

@@ -11,6 +11,7 @@
 TQL_BUILTIN(array_create);
 TQL_BUILTIN(asset_get_index);
 TQL_BUILTIN(buffer_copy);
+TQL_BUILTIN(buffer_read);
 TQL_BUILTIN(buffer_create);
 TQL_BUILTIN(buffer_delete);
 TQL_BUILTIN(buffer_resize);
@@ -170,6 +171,11 @@ std::string Text(const RValue& value) {
 
 void Message(const std::string& text) {
   Call(builtin_show_debug_message, {RValue(text.c_str())});
+}
+
+void FailPastEnd(const RValue& buffer, IBuffer* file) {
+  file->position = file->size;
+  Call(builtin_buffer_read, {buffer, RValue(BUFFER_U8)});
 }
 
 }  // namespace oldmodel

@@ -47,5 +47,11 @@ void SetParts(const RValue& target, const IBuffer* file, const Model& layout, co
 std::string Text(const RValue& value);
 // One line through show_debug_message.
 void Message(const std::string& text);
+// A file that ends before one of its fields: a typed read at the buffer's
+// end raises the buffer's own read error, as reading the fields in turn
+// meets it. A run of pixels or part bytes longer than the file ends so too,
+// before anything of its size is made (a damaged size could ask for
+// gigabytes).
+void FailPastEnd(const RValue& buffer, IBuffer* file);
 
 }  // namespace oldmodel

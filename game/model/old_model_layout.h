@@ -1,10 +1,11 @@
 #pragma once
 // The two older model files as bytes: what a file of version 10, or of
 // versions 6 to 8, holds and where. The scanners walk a whole file before
-// the readers make anything, so a file that is cut short, whose counts or
-// sizes run past its bytes, or whose nodes name a parent that is not a node
-// before them is refused with nothing made. Pure byte work, shared by the
-// readers and their fuzz targets.
+// the readers make anything: a file that is cut short, or whose counts or
+// sizes run past its bytes, ends in the buffer's read error, and one whose
+// nodes name a parent that is not a node before them is refused, with
+// nothing made. Pure byte work, shared by the readers and their fuzz
+// targets.
 //
 // Version 10, little-endian, typed fields at the buffer's alignment:
 //   header "PMF_v10_by_Pelra_and_Tamo\0", five u32 offsets (textures, unused,
@@ -111,6 +112,10 @@ enum class Verdict {
 struct ScanResult {
   Verdict verdict = Verdict::kOtherFormat;
   std::string fault;
+  // kDamaged: a field, or a run of pixels or part bytes, that the file ends
+  // before (the reader raises the buffer's read error); otherwise a parent
+  // that is not a node before its node.
+  bool pastEnd = false;
 };
 
 // Bytes [0, size) of a buffer of the alignment; the file starts at byte 0.

@@ -21,9 +21,14 @@ class Cursor {
   const char* fault() const { return fault_; }
   int64_t pos() const { return pos_; }
   int64_t left() const { return pos_ < size_ ? size_ - pos_ : 0; }
-  void Fail(const char* why) {
-    if (!fault_) fault_ = why;
+  // A fault is a field or run that the file ends before, but for the
+  // parent rule (shortage false).
+  void Fail(const char* why, bool shortage = true) {
+    if (fault_) return;
+    fault_ = why;
+    pastEnd_ = shortage;
   }
+  bool pastEnd() const { return pastEnd_; }
 
   void Seek(uint32_t to, const char* what) {
     if (!ok()) return;
@@ -94,10 +99,11 @@ class Cursor {
   int64_t alignment_;
   int64_t pos_ = 0;
   const char* fault_ = nullptr;
+  bool pastEnd_ = false;
 };
 
 ScanResult Damaged(const Cursor& c) {
-  return {Verdict::kDamaged, c.fault()};
+  return {Verdict::kDamaged, c.fault(), c.pastEnd()};
 }
 
 // The texture section at the cursor: shared by both versions.
@@ -119,7 +125,7 @@ void CheckParents(Cursor& c, const std::vector<Node>& nodes) {
   for (size_t i = 0; i < nodes.size(); ++i) {
     const uint32_t parent = nodes[i].parent;
     if (i == 0 ? parent != 0 : parent >= i)
-      return c.Fail("a node names a parent that is not a node before it");
+      return c.Fail("a node names a parent that is not a node before it", false);
   }
 }
 

@@ -13,9 +13,9 @@
 //   animations u8 A; A x {name, u8 loop, f32 play time, u8 interpolation,
 //              u8 sample frame multiplier, u32 K, K x {f32 time, N x 8 f32}}
 //
-// Names are zero-terminated texts. The scan walks every field before the
-// reader makes anything, so a damaged file is refused whole: no size or
-// count is trusted until the bytes it promises are known to be there.
+// Names are zero-terminated texts. The scan walks every field of a whole
+// file and says where each record lies (the saver's layout is checked with
+// it); the reader itself reads field by field (model_load.cpp).
 #include <bit>
 #include <cstdint>
 #include <cstring>

@@ -6,7 +6,8 @@
 // and the model it made freed again.
 //
 // The walk of the file must never place a block outside the buffer; a file
-// it refuses must give -1 and make no model; a runtime error on the way
+// that ends before a field must end in the read error, any other it refuses
+// must give -1, and neither makes a model; a runtime error on the way
 // (the builtins that draw are not in this runtime) is the script error it is.
 #include <cstdint>
 #include <cstring>
@@ -76,7 +77,10 @@ inline int Fuzz(const uint8_t* data, size_t size, Scan scan, TQL_CompiledFunctio
   const oldmodel::ScanResult verdict = scan(b->data, b->size, alignment, &layout);
   if (verdict.verdict == oldmodel::Verdict::kRead) CheckLayout(layout, b->size, nodeBlock);
   const RValue m = Run(reader, in);
-  if (verdict.verdict == oldmodel::Verdict::kDamaged) Check(m.Kind() == VALUE_REAL && m.real == -1);
+  // A file that ends before a field ends in the read error (no model);
+  // any other damage gives -1.
+  if (verdict.verdict == oldmodel::Verdict::kDamaged)
+    Check(verdict.pastEnd ? m.Kind() != VALUE_OBJECT : (m.Kind() == VALUE_REAL && m.real == -1));
   if (m.Kind() == VALUE_OBJECT) {
     try {
       model::Drop(m);

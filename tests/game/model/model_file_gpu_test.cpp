@@ -126,6 +126,25 @@ TEST_F(ModelGpuTest, StoredPixelsBlanksAndGameSpritesBecomeThePack) {
   EXPECT_EQ(LiveSprites(), spritesBefore + 1);
 }
 
+// Pixels longer than the file end in the buffer's read error before a
+// surface of their size is made (65535 x 65535 would be 17 GB); the
+// surface and blank sprite the textures are read through are freed.
+TEST_F(ModelGpuTest, PixelsPastTheEndEndInTheReadError) {
+  pmf_file::Model pixels;
+  pixels.textures = {{"4", 2, 2, std::vector<uint8_t>(16, 255)}};
+  std::vector<uint8_t> cut = pmf_file::write_model(pixels);
+  cut.resize(cut.size() - 12);  // the last pixels and the empty sections
+  std::vector<uint8_t> huge = pmf_file::write_model(pixels);
+  for (int i = 3; i <= 6; ++i) huge[pmf_file::kHeaderBytes + i] = 0xFF;  // W = H = 65535
+  for (const auto& bytes : {cut, huge}) {
+    Messages();
+    const int32_t sprites = LiveSprites();
+    EXPECT_EQ(ErrorOf([&] { LoadBytes(bytes); }), "Attempting to read from outside the buffer, returning 0");
+    EXPECT_EQ(Messages().find("Successfully"), std::string::npos);
+    EXPECT_EQ(LiveSprites(), sprites);
+  }
+}
+
 TEST_F(ModelGpuTest, TheSavedLayoutByteForByte) {
   const RValue sprite = SpriteOf(2, 2, {kRed, kGreen, kBlue, kWhite});
   ASSERT_LT(sprite.real, 10) << "a one-digit name";

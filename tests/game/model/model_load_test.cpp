@@ -1,6 +1,7 @@
 // Model files read into models: parts, rig, clips and their keyframes made
 // relative again, the reader's lines, files picked by extension, and
-// damaged files refused whole. Files without textures need no window.
+// damaged files ending in the buffer's read error. Files without
+// textures need no window.
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -174,9 +175,11 @@ TEST_F(ModelLoad, AKeyframeWithoutAPlaceIsNotFilled) {
   CallGlobalMethod("pmf_model_destroy", {m});
 }
 
-// Each damaged file gives the reader's line and -1, and leaves nothing
-// behind: no buffer, vertex buffer, list, map or grid.
-TEST_F(ModelLoad, DamagedFilesAreRefusedWhole) {
+// A damaged or cut-short file is read field by field until a field is
+// missing: the buffer's read error there. Part bytes longer than the file
+// end in that error before a buffer of their size is made. Parents and
+// keyframe counts are used as read.
+TEST_F(ModelLoad, DamagedFilesEndWhereTheReadingMeetsTheDamage) {
   const std::vector<uint8_t> good = pmf_file::write_model(TwoBoneModel());
   pmf_file::SectionOffsets at;
   pmf_file::write_model(TwoBoneModel(), &at);
@@ -185,54 +188,54 @@ TEST_F(ModelLoad, DamagedFilesAreRefusedWhole) {
     return b;
   };
   auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(n)); };
-  pmf_file::Model pixels;
-  pixels.textures = {{"4", 2, 2, std::vector<uint8_t>(16, 255)}};
-  std::vector<uint8_t> shortPixels = pmf_file::write_model(pixels);
-  shortPixels.resize(shortPixels.size() - 12);  // the last pixels and the empty sections
-  pmf_file::Model huge = pixels;
-  std::vector<uint8_t> hugePixels = pmf_file::write_model(huge);
-  hugePixels[pmf_file::kHeaderBytes + 3] = 0xFF;  // W = H = 65535
-  hugePixels[pmf_file::kHeaderBytes + 4] = 0xFF;
-  hugePixels[pmf_file::kHeaderBytes + 5] = 0xFF;
-  hugePixels[pmf_file::kHeaderBytes + 6] = 0xFF;
-  pmf_file::Model orphan = TwoBoneModel();
-  orphan.nodes[1].parent = 1;
+  pmf_file::Model own = TwoBoneModel();
+  own.nodes[1].parent = 1;
   pmf_file::Model empty = TwoBoneModel();
   empty.clips[0].keyframes.clear();
   std::vector<uint8_t> wrongMagic = good;
   wrongMagic[4] = '9';
 
+  const char* kReadPastEnd = "Attempting to read from outside the buffer, returning 0";
+  const std::string kRefused = "pmf_model_load_from_buffer: The given buffer does not contain a valid PMF model\n";
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
+    const char* error;  // "" where the load ends without one
+    bool loads;
   } cases[] = {
-      {"wrong magic", wrongMagic},
-      {"empty buffer", {}},
-      {"header only", cut(30)},
-      {"texture offset past the end", poke32(good, 26, 1u << 30)},
-      {"animation offset past the end", poke32(good, 38, static_cast<uint32_t>(good.size()))},
-      {"part size beyond the bytes left", poke32(good, at.parts + 1, 0xFFFFFFF0u)},
-      {"pixels beyond the bytes left", shortPixels},
-      {"65535 x 65535 pixels", hugePixels},
-      {"rig cut short", cut(at.rig + 4 + 60)},
-      {"animations cut short", cut(good.size() - 1)},
-      {"node count beyond the bytes left", poke32(good, at.rig, 1000000)},
-      {"parent not before its node", pmf_file::write_model(orphan)},
-      {"zero keyframes", pmf_file::write_model(empty)},
+      {"wrong magic", wrongMagic, "", false},
+      {"header only", cut(30), kReadPastEnd, false},
+      {"texture offset past the end", poke32(good, 26, 1u << 30), kReadPastEnd, false},
+      {"animation offset at the end", poke32(good, 38, static_cast<uint32_t>(good.size())), kReadPastEnd, false},
+      {"part size beyond the bytes left", poke32(good, at.parts + 1, 0xFFFFFFF0u), kReadPastEnd, false},
+      {"rig cut short", cut(at.rig + 4 + 60), kReadPastEnd, false},
+      {"animations cut short", cut(good.size() - 1), kReadPastEnd, false},
+      // Node 2 is read from the animation section: its parent is no node.
+      {"node count beyond the bytes left", poke32(good, at.rig, 1000000),
+       "trying to index variable that is not an array", false},
+      {"keyframe count beyond the bytes left", poke32(good, good.size() - 2 * (4 + 64) - 4, 0xFFFFFFFFu),
+       kReadPastEnd, false},
+      {"a node its own parent", pmf_file::write_model(own), "", true},
+      {"no keyframes", pmf_file::write_model(empty), "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Messages();
-    const Live before = Count();
-    const RValue m = LoadBytes(c.bytes);
-    EXPECT_EQ(m.Kind(), VALUE_REAL);
-    EXPECT_EQ(m.real, -1);
-    // A buffer without the version-11 header goes down the older readers,
-    // which print their own lines first.
-    const std::string line = "pmf_model_load_from_buffer: The given buffer does not contain a valid PMF model\n";
-    const bool older = c.bytes.size() < 26 || std::memcmp(c.bytes.data(), "PMF_v11_by_Pelra_and_Tamo", 26) != 0;
-    EXPECT_EQ(Messages(), (older ? "The given buffer does not contain a valid PMF model\n" + line : "") + line);
-    EXPECT_EQ(Count(), before);
+    RValue m;
+    RValue_ConstructUndefined(&m);
+    EXPECT_EQ(ErrorOf([&] { m = LoadBytes(c.bytes); }), c.error);
+    const std::string said = Messages();
+    if (c.loads) {
+      ASSERT_EQ(m.Kind(), VALUE_OBJECT);
+      EXPECT_NE(said.find("Successfully loaded PMF model"), std::string::npos) << said;
+      CallGlobalMethod("pmf_model_destroy", {m});
+    } else if (*c.error == '\0') {
+      // Not a version-11 file: the older readers print their own lines first.
+      EXPECT_EQ(m.real, -1);
+      EXPECT_EQ(said, "The given buffer does not contain a valid PMF model\n" + kRefused + kRefused);
+    } else {
+      EXPECT_EQ(said.find("Successfully"), std::string::npos) << said;
+    }
   }
 }
 

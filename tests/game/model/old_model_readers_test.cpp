@@ -1,9 +1,10 @@
 // The readers of the older model files, through the version-11 reader's
 // hand-down as game code reaches them: each version loads to the model that
 // the same rig and clip give as a version-11 file, the texture rules, the
-// hemisphere rule of version 10, and damaged files refused with nothing
-// left behind. The sprite and surface builtins are stand-ins that record
-// what reached them, so no window is needed.
+// hemisphere rule of version 10, and damaged files ending in the read
+// error or refused with nothing left behind. The sprite and surface
+// builtins are stand-ins that record what reached them, so no window is
+// needed.
 #include <map>
 
 #include "core/code/builtin_table.h"
@@ -256,40 +257,57 @@ TEST_F(OldModelReaders, TexturesComeFromAssetsPixelsOrOneBlankPerName) {
   EXPECT_EQ(g_record.nextSprite, 100);
 }
 
-TEST_F(OldModelReaders, DamagedFilesGiveTheMessageAndLeaveNothingBehind) {
+// A file that ends before one of its fields, or whose pixel or part bytes
+// run past its end, ends in the buffer's read error; a parent that is not a
+// node before its node, or no known header, gives the lines and -1 and
+// leaves nothing behind.
+TEST_F(OldModelReaders, DamagedFilesEndInTheReadErrorOrTheMessage) {
   const pmf_file::Model source = oldfix::SampleModel();
   std::vector<uint8_t> v10 = oldfix::WriteV10(source);
   std::vector<uint8_t> v7 = oldfix::WriteV7(source);
   const size_t rig10 = v10[38] | (v10[39] << 8), rig7 = v7[42] | (v7[43] << 8);
+  const size_t parts10 = v10[34] | (v10[35] << 8);
   std::vector<uint8_t> cycle = v10;
   cycle[rig10 + 1 + 79 + 64] = 2;  // node 1's parent is node 2
   std::vector<uint8_t> nodes7 = v7;
   nodes7[rig7] = 200;
+  std::vector<uint8_t> hugePart = v10;
+  for (int i = 1; i <= 4; ++i) hugePart[parts10 + i] = 0xFF;  // part 0 of 4 GB
+  auto cut = [](const std::vector<uint8_t>& b, size_t n) {
+    return std::vector<uint8_t>(b.begin(), b.begin() + static_cast<long>(n));
+  };
   const std::string invalid = "The given buffer does not contain a valid PMF model";
   const std::string line = "pmf_model_load_from_buffer: " + invalid;
+  const char* kReadPastEnd = "Attempting to read from outside the buffer, returning 0";
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
+    const char* error;
     std::string messages;
   } cases[] = {
-      {"version 10 cut short", std::vector<uint8_t>(v10.begin(), v10.end() - 7),
-       line + " (an animation's keyframes run past the end of the file)\n" + line + "\n"},
-      {"version 10 parent cycle", cycle,
+      {"version 10 cut short", cut(v10, v10.size() - 7), kReadPastEnd, ""},
+      {"version 10 header cut short", cut(v10, 30), kReadPastEnd, ""},
+      {"version 10 part size past the end", hugePart, kReadPastEnd, ""},
+      {"version 10 parent cycle", cycle, "",
        line + " (a node names a parent that is not a node before it)\n" + line + "\n"},
-      {"version 7 node count past the end", nodes7,
-       invalid + " (a node's dual quaternion is cut short)\n" + line + "\n" + line + "\n"},
-      {"no known header", {'x', 'y', 0, 1, 2}, invalid + "\n" + line + "\n" + line + "\n"},
+      {"version 7 node count past the end", nodes7, kReadPastEnd, ""},
+      {"version 7 cut short", cut(v7, v7.size() - 1), kReadPastEnd, ""},
+      {"version 7 header cut short", cut(v7, 25), kReadPastEnd, ""},
+      {"no known header", {'x', 'y', 0, 1, 2}, "", invalid + "\n" + line + "\n" + line + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Live before = Count();
     Messages();
-    const RValue m = Load(c.bytes);
-    EXPECT_EQ(m.Kind(), VALUE_REAL);
-    EXPECT_EQ(m.real, -1);
+    RValue m;
+    RValue_ConstructUndefined(&m);
+    EXPECT_EQ(ErrorOf([&] { m = LoadBytes(c.bytes); }), c.error);
     EXPECT_EQ(Messages(), c.messages);
-    EXPECT_EQ(Count(), before);
     EXPECT_EQ(g_record.nextSprite, 100) << "no sprite made";
+    if (*c.error == '\0') {
+      EXPECT_EQ(m.real, -1);
+      EXPECT_EQ(Count(), before);
+    }
   }
 }
 
