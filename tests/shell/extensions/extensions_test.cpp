@@ -88,6 +88,7 @@ class ExtensionsTest : public EventTest {
     builtins.Ensure();
     saved_ = LoadSave_Roots();
     LoadSave_Roots().gameDirectory = KK_NATIVE_GAME_DIR;
+    Native("tn_forget_table_calls");
     DLL_Reset();
     Extension_InstallHooks();
     image_ = Image(Packages());
