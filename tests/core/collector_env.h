@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/gc/collector.h"
+#include "core/gc/collector_state.h"
 #include "core/gc/collector_thread.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
@@ -68,6 +69,13 @@ class CollectorTest : public ObjectTest {
   }
   static bool Alive(const CWeakRef* weak) { return weak->target != nullptr; }
   static KKObjectBase* Global() { return Object_GlobalObject(); }
+  // One budgeted step that gets past the clear of the last marks: a
+  // registry left large by an earlier test is cleared over several steps
+  // before a collection starts.
+  static void CollectStep() {
+    do GC_Collect(-1);
+    while (GC_State().clearPending);
+  }
   // Runs one collection of generations 0..depth to the end and lets the
   // collector thread finish its job.
   static void CollectTo(int32_t depth) {

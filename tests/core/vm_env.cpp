@@ -46,17 +46,19 @@ void Fail(RValue&, CInstance*, CInstance*, int, RValue*) {
 }  // namespace
 
 void VM_RegisterTestBuiltins() {
-  static bool registered = [] {
-    VM_RegisterBuiltins();
-    InternalBuiltins_Register();
-    VM_InstallExceptionHooks();
-    Code_Function_Add("vm_record_self", RecordSelf, 0);
-    Code_Function_Add("vm_record", Record, -1);
-    Code_Function_Add("vm_sum", Sum, -1);
-    Code_Function_Add("vm_minus", Minus, 2);
-    Code_Function_Add("vm_stack_size", StackSize, 0);
-    Code_Function_Add("vm_fail", Fail, 0);
-    return true;
-  }();
-  (void)registered;
+  // Keyed on the table, not on a flag: other fixtures free the table.
+  if (Code_Function_FindBuiltin("vm_record") >= 0) return;
+  VM_RegisterBuiltins();
+  InternalBuiltins_Register();
+  VM_InstallExceptionHooks();
+  Code_Function_Add("vm_record_self", RecordSelf, 0);
+  Code_Function_Add("vm_record", Record, -1);
+  Code_Function_Add("vm_sum", Sum, -1);
+  Code_Function_Add("vm_minus", Minus, 2);
+  Code_Function_Add("vm_stack_size", StackSize, 0);
+  Code_Function_Add("vm_fail", Fail, 0);
+}
+
+void VM_AddTestBuiltin(const char* name, TQL_BuiltinFunction function, int32_t argumentCount) {
+  if (Code_Function_FindBuiltin(name) < 0) Code_Function_Add(name, function, argumentCount);
 }

@@ -27,8 +27,11 @@ struct VMTestLog {
 };
 VMTestLog& VM_TestLog();
 
-// Registers the test builtins and the interpreter's own (once per process).
+// Registers the test builtins and the interpreter's own, unless the table
+// has them already.
 void VM_RegisterTestBuiltins();
+// Adds one builtin unless the table has it already.
+void VM_AddTestBuiltin(const char* name, TQL_BuiltinFunction function, int32_t argumentCount);
 
 class VMTest : public ObjectTest {
  protected:

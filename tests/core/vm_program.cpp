@@ -56,11 +56,23 @@ VMProgram::VMProgram(std::vector<Entry> entries, uint8_t formatVersion) : entrie
   VMProgram_Current() = this;
   Code_Function_SetScriptLookup(FindScript);
   VM_Hooks().scriptCode = ScriptCode;
-  Load(formatVersion);
+  try {
+    Load(formatVersion);
+  } catch (...) {
+    // No destructor runs for a constructor that throws: without this the
+    // lookups would keep a pointer to this (often stack) object.
+    Uninstall();
+    throw;
+  }
 }
 
 VMProgram::~VMProgram() {
+  Uninstall();
+}
+
+void VMProgram::Uninstall() {
   for (auto& code : codes_) VMCode_Free(code.get());
+  codes_.clear();
   if (VMProgram_Current() == this) VMProgram_Current() = nullptr;
   Code_Function_SetScriptLookup(nullptr);
   VM_Hooks().scriptCode = nullptr;

@@ -48,6 +48,8 @@ class VMProgram {
 
  private:
   void Load(uint8_t formatVersion);
+  // Frees the codes and takes the program out of the lookups it installed.
+  void Uninstall();
   void ResolveVariables(size_t chunk, size_t size, bool newer);
   void ResolveFunctions(size_t chunk, size_t size, bool newer);
   void LoadCode(size_t chunk, bool newer);

@@ -1,4 +1,5 @@
 #include "event_env.h"
+#include "builtin_set.h"
 
 #include <map>
 #include <tuple>
@@ -42,8 +43,8 @@ void EventTest::SetUp() {
   InstanceTest::SetUp();
   // The path assets' builtins belong to the resource table; the tests of
   // following paths use them with the game group's.
-  static const bool registered = (Events_RegisterBuiltins(), PathBuiltins_Register(), true);
-  (void)registered;
+  static BuiltinSet builtins{[] { Events_RegisterBuiltins(); PathBuiltins_Register(); }};
+  builtins.Ensure();
   room_ = std::make_unique<TestRoom>();
   Events_Install();
   Runner_Globals() = RunnerGlobals{};

@@ -53,6 +53,7 @@
 #include "shell/data/tag_store.h"
 #include "shell/loop/time_source.h"
 #include "shell/window/wallpaper_config.h"
+#include "shell/window/wallpaper_link.h"
 #include "sequence/sequence.h"
 
 namespace {
@@ -73,6 +74,7 @@ void ShutDownCollector() {
 void ShutdownSteps() {
   HighScore_Save();
   Http_Shutdown();
+  WallpaperNetwork_Stop();
   // The debugger's thread is joined and its server (outside the socket
   // table) closed before the sockets go.
   Debug_Shutdown();

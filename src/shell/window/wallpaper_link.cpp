@@ -140,3 +140,8 @@ void WallpaperNetwork_Start(int port) {
 WallpaperLink* WallpaperNetwork_Get() {
   return g_link;
 }
+
+void WallpaperNetwork_Stop() {
+  delete g_link;
+  g_link = nullptr;
+}

@@ -76,3 +76,5 @@ constexpr int64_t kWallpaperInterval = 10000000;  // microseconds
 // connection; the update pass then polls it.
 void WallpaperNetwork_Start(int port = kWallpaperPort);
 WallpaperLink* WallpaperNetwork_Get();
+// Shutdown: closes the link, so that a next start connects to its own port.
+void WallpaperNetwork_Stop();

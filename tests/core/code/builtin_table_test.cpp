@@ -30,6 +30,9 @@ void Records(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 
 class BuiltinTable : public ::testing::Test {
  protected:
+  // The cases count entries and indices from an empty table; other fixtures
+  // leave theirs registered.
+  void SetUp() override { Code_Function_Free(); }
   void TearDown() override {
     Code_Function_Free();
     Code_Function_SetScriptLookup(nullptr);

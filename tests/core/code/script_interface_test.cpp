@@ -288,7 +288,8 @@ TEST_F(MethodCall, NonMethodsAndUnknownNumbersReport) {
 }
 
 TEST(StaticObjects, CachedPerScriptAndNullBelowTheScriptRange) {
-  static int made = 0;
+  static int made;  // static: the hook below captures nothing
+  made = 0;
   static int dummy[4];
   ScriptObjectHooks saved = Script_ObjectHooks();
   Script_ClearStaticObjectCache();

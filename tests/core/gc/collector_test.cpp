@@ -143,7 +143,7 @@ TEST_F(CollectorTest, ArraysMadeInARunLiveWhileTheirHolderHoldsThem) {
   // young objects made before it.
   for (int i = 0; i < 1000; ++i) NewStruct();
   GC_SetBudget(0);
-  GC_Collect(-1);
+  CollectStep();
   ASSERT_TRUE(GC_InProgress());
   const GCState& state = GC_State();
   const int32_t sweepStart = state.sweepStart, sweepEnd = state.sweepEnd;
@@ -251,7 +251,7 @@ TEST_F(CollectorTest, BarrierKeepsObjectsStoredDuringAnUnfinishedCollection) {
   CWeakRef* movedWatch = Watch(moved);
 
   GC_SetBudget(0);
-  GC_Collect(-1);
+  CollectStep();
   ASSERT_TRUE(GC_InProgress());
   ASSERT_NE(moved->markStamp, GC_Counter()) << "marking reached the object before the pause";
   ASSERT_EQ(ObjectContainer_Get()->markStamp, GC_Counter());
@@ -296,7 +296,7 @@ TEST_F(CollectorTest, SweepAndPromotionRunInSlices) {
   std::vector<int32_t> phases;
   bool condemnedHidden = false;
   do {
-    GC_Collect(-1);
+    CollectStep();
     if (phases.empty() || phases.back() != GC_State().phase) phases.push_back(GC_State().phase);
     if (GC_InProgress() && GC_State().phase == kGCPhaseSweep) {
       for (CWeakRef* w : lost) {

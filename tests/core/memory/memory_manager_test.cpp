@@ -55,11 +55,16 @@ TEST(MemoryManager, ZeroSizesAndNullAreNothing) {
 }
 
 TEST(MemoryManager, BlockMadeBeforeInitIsFreedThroughItsHeader) {
+  // There is one such block a process, made before main: a repeated run
+  // has freed it in its first round.
+  static bool freed = false;
+  if (freed) GTEST_SKIP() << "the block was freed in an earlier round";
   ASSERT_NE(g_blockMadeBeforeInit, nullptr);
   EXPECT_TRUE(MemoryManager_IsManagedBlock(g_blockMadeBeforeInit));
   EXPECT_EQ(MemoryManager_FindBucketForPointer(g_blockMadeBeforeInit), nullptr);
   KK_FREE(g_blockMadeBeforeInit);
   g_blockMadeBeforeInit = nullptr;
+  freed = true;
 }
 
 TEST(MemoryManager, ClearFlagZeroFillsAndNewStartsZeroed) {

@@ -46,15 +46,11 @@ class VMArithTest : public VMTest {
  protected:
   void SetUp() override {
     VMTest::SetUp();
-    static bool registered = [] {
-      Code_Function_Add("vm_undefined", ReturnUndefined, 0);
-      Code_Function_Add("vm_array", ReturnArray, 0);
-      Code_Function_Add("vm_null", ReturnNull, 0);
-      Code_Function_Add("vm_unset", ReturnUnset, 0);
-      Code_Function_Add("vm_struct", ReturnStruct, 0);
-      return true;
-    }();
-    (void)registered;
+    VM_AddTestBuiltin("vm_undefined", ReturnUndefined, 0);
+    VM_AddTestBuiltin("vm_array", ReturnArray, 0);
+    VM_AddTestBuiltin("vm_null", ReturnNull, 0);
+    VM_AddTestBuiltin("vm_unset", ReturnUnset, 0);
+    VM_AddTestBuiltin("vm_struct", ReturnStruct, 0);
   }
   // Runs the code, which leaves one whole value for ret.v.
   RValue Eval(const std::function<void(Asm&)>& build) {

@@ -126,11 +126,7 @@ void ReadCounter(RValue& result, CInstance* self, CInstance*, int, RValue*) {
 // object of the code that runs: the interpreter lends its innermost context
 // to the variable layer.
 TEST_F(VMTest, AReadWithoutAPrototypeFallsBackToTheRunningCodesStaticObject) {
-  static const bool registered = [] {
-    Code_Function_Add("vm_read_counter", ReadCounter, 0);
-    return true;
-  }();
-  (void)registered;
+  VM_AddTestBuiltin("vm_read_counter", ReadCounter, 0);
   VM_InstallHooks();
   Asm a;
   a.PushI(7).Conv(VmType::I, VmType::V).PopVar(vmscope::kStatic, "counter");
@@ -344,8 +340,7 @@ void RecurseNatively(RValue& result, CInstance*, CInstance*, int, RValue*) {
 
 TEST_F(VMTest, ANativeStackOverflowEndsTheProcessWithTheMessage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  static bool registered = (Code_Function_Add("vm_recurse_natively", RecurseNatively, 0), true);
-  (void)registered;
+  VM_AddTestBuiltin("vm_recurse_natively", RecurseNatively, 0);
   Asm a;
   a.Call("vm_recurse_natively", 0).Ret(VmType::V);
   VMProgram program({{"deep", a.Finish()}});
@@ -538,8 +533,7 @@ void RecordPrototype(RValue& result, CInstance* self, CInstance*, int, RValue*) 
 // prototype for the call, a plain script it calls leaves that as it is, and
 // the return gives self its prototype back.
 TEST_F(VMTest, AConstructorCallLendsSelfItsStaticObjectUntilItReturns) {
-  static const bool registered = (Code_Function_Add("vm_record_prototype", RecordPrototype, 0), true);
-  (void)registered;
+  VM_AddTestBuiltin("vm_record_prototype", RecordPrototype, 0);
   Asm plain;
   plain.Call("vm_record_prototype", 0).Ret(VmType::V);
   Asm ctor;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "event_env.h"
+#include "builtin_set.h"
 #include "instance/variables/global_variables.h"
 #include "shell/builtins/misc_builtins.h"
 
@@ -18,8 +19,8 @@ class DateBuiltinsTest : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
-    static const bool registered = (Date_RegisterBuiltins(), true);
-    (void)registered;
+    static BuiltinSet builtins{[] { Date_RegisterBuiltins(); }};
+    builtins.Ensure();
     Date_UseUtc() = true;
   }
   void TearDown() override {

@@ -1,6 +1,7 @@
 // The assorted group: debug output and overlay, debug_event, the collector
 // controls, game speed, alarms, the user events and the calendar helper.
 #include "shell/builtins/misc_builtins.h"
+#include "builtin_set.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@ class MiscBuiltinsTest : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
-    static const bool registered = (Misc_RegisterBuiltins(), true);
-    (void)registered;
+    static BuiltinSet builtins{[] { Misc_RegisterBuiltins(); }};
+    builtins.Ensure();
     DebugOverlayFlags = DebugOverlayShownFlags = 0;
     DebugOverlayScale = 1;
     DebugOverlayAlpha = 0.8f;

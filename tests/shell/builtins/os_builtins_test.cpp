@@ -33,7 +33,8 @@ class OsBuiltinsTest : public EventTest {
   static inline int32_t start_ = -1, end_ = -1;
   void SetUp() override {
     EventTest::SetUp();
-    if (start_ < 0) {
+    // Registered again where another fixture freed the table since.
+    if (start_ < 0 || Code_Function_FindBuiltin("Kestrel_AddVirtualKey") != start_) {
       start_ = g_BuiltinCount;
       KestrelBuiltins_Register();
       Win8Builtins_Register();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/objects/array.h"
+#include "builtin_set.h"
 #include "core/code/builtin_variables.h"
 #include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
@@ -34,8 +35,8 @@ class VariableBuiltinsTest : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
-    static const bool registered = (Misc_RegisterBuiltins(), true);
-    (void)registered;
+    static BuiltinSet builtins{[] { Misc_RegisterBuiltins(); }};
+    builtins.Ensure();
     Variable_BuiltIn_Init();
     savedGlobal_ = Object_GlobalObject();
     global_ = NewStruct();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/console_capture.h"
+#include "builtin_set.h"
 #include "core/objects/array.h"
 #include "core/errors/console.h"
 #include "event_env.h"
@@ -195,8 +196,8 @@ class AssetBuiltinsTest : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
-    static const bool registered = (Asset_RegisterBuiltins(), AssetTags_RegisterBuiltins(), true);
-    (void)registered;
+    static BuiltinSet builtins{[] { Asset_RegisterBuiltins(); AssetTags_RegisterBuiltins(); }};
+    builtins.Ensure();
     TagStore_Reset();
     for (int32_t t = 0; t < ASSET_TYPE_COUNT; ++t) saved_[t] = Asset_SetLookup(t, {nullptr, nullptr});
     savedMajor_ = Game_Header().majorVersion;

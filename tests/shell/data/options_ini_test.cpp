@@ -184,6 +184,7 @@ TEST_F(OptionsIni, TheFileBesideTheGameTakesEffectAtLoad) {
   fs::create_directories(dir);
   std::ofstream(dir / "data.win") << "FORM";
   const OptionsIniReader installed = OptionsIni_Reader();
+  g_opened.clear();  // an earlier round's path
   OptionsIni_Reader().open = [](const char* path, OptionsIniLookup* out) {
     g_opened = path;
     *out = LookupOver(&g_fileBesideGame);

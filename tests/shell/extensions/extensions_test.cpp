@@ -2,6 +2,7 @@
 // definitions, the interface table, start and end calls, calls by id and
 // the option queries.
 #include "shell/extensions/extensions.h"
+#include "builtin_set.h"
 
 #include <gtest/gtest.h>
 
@@ -83,10 +84,11 @@ class ExtensionsTest : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
-    static const bool registered = (Extension_RegisterBuiltins(), true);
-    (void)registered;
+    static BuiltinSet builtins{[] { Extension_RegisterBuiltins(); }};
+    builtins.Ensure();
     saved_ = LoadSave_Roots();
     LoadSave_Roots().gameDirectory = KK_NATIVE_GAME_DIR;
+    Native("tn_forget_table_calls");
     DLL_Reset();
     Extension_InstallHooks();
     image_ = Image(Packages());

@@ -2,6 +2,7 @@
 // calls, definitions that reuse a library, load failures and their
 // inspection texts, and the pre-graphics start-up call.
 #include "shell/extensions/native_functions.h"
+#include "builtin_set.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -28,8 +29,8 @@ class NativeFunctionsTest : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
-    static const bool registered = (DLL_RegisterBuiltins(), true);
-    (void)registered;
+    static BuiltinSet builtins{[] { DLL_RegisterBuiltins(); }};
+    builtins.Ensure();
     saved_ = LoadSave_Roots();
     LoadSave_Roots().gameDirectory = KK_NATIVE_GAME_DIR;
     DLL_Reset();

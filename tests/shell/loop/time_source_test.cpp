@@ -1,6 +1,7 @@
 // Time sources: the tick's timing, the tree's state changes and
 // destruction, and the builtins' argument rules.
 #include "shell/loop/time_source.h"
+#include "builtin_set.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,8 @@ class TimeSourceTest : public InstanceTest {
  protected:
   void SetUp() override {
     InstanceTest::SetUp();
-    static const bool registered = (TimeSource_RegisterBuiltins(), true);
-    (void)registered;
+    static BuiltinSet builtins{[] { TimeSource_RegisterBuiltins(); }};
+    builtins.Ensure();
     g_fired = 0;
     OnFire() = nullptr;
     Method_CreateValue(&callback_, TestFire, nullptr);

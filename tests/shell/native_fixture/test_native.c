@@ -62,6 +62,12 @@ void tn_initialise(void* const* table, unsigned long long size) {
 }
 double tn_table_size(void) { return g_tableSize; }
 double tn_table_calls(void) { return g_tableCalls; }
+/* The count from zero again: the loader may keep this library loaded
+   between a test's unload and the next load. */
+double tn_forget_table_calls(void) {
+  g_tableCalls = 0;
+  return 0;
+}
 double tn_slot_rules(void) { return g_slotRules; }
 
 static int g_starts;

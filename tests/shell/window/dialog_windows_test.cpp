@@ -2,6 +2,7 @@
 // then Enter or Escape; modal ones in their own loop, asynchronous ones in
 // the game's frames; the file dialogs' folder browser.
 #include "shell/window/dialog_windows.h"
+#include "builtin_set.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -179,8 +180,8 @@ class AsyncDialogWindows : public EventTest {
     EventTest::SetUp();
     StartTestDisplay(kWindowSize, &window_);
     ASSERT_TRUE(platform::Events_Init());
-    static const bool registered = (Dialog_RegisterBuiltins(), true);
-    (void)registered;
+    static BuiltinSet builtins{[] { Dialog_RegisterBuiltins(); }};
+    builtins.Ensure();
     DialogWindow_Install();
     // The offscreen driver counts as no display: the dialogs are shown on the
     // test's window all the same.

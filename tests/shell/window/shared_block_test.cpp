@@ -33,13 +33,20 @@ int RunChild(const char* filter) {
 }
 
 TEST(SharedBlock, AChildSeesItsParentsBlock) {
+  // The block is made once a process: a repeated run finds it as the
+  // earlier rounds' tests left it.
+  const bool made = std::getenv(kRunnerBlockVariable) == nullptr;
   ASSERT_TRUE(SharedRunnerBlock_Init());
   ASSERT_TRUE(SharedRunnerBlock_OwnsWindow());
   SharedRunnerBlock& block = Runner_Block();
-  EXPECT_EQ(block.clientWidth, 640);
-  EXPECT_EQ(block.minWidth, -1);
-  EXPECT_EQ(block.hasFocus, 1);
+  const SharedRunnerBlock found = block;
+  if (made) {
+    EXPECT_EQ(block.clientWidth, 640);
+    EXPECT_EQ(block.minWidth, -1);
+    EXPECT_EQ(block.hasFocus, 1);
+  }
   ASSERT_NE(std::getenv(kRunnerBlockVariable), nullptr);
+  block.hasFocus = 1;
   block.clientWidth = 1234;
   block.maxHeight = 99;
   block.fullscreenWanted = 1;
@@ -51,11 +58,8 @@ TEST(SharedBlock, AChildSeesItsParentsBlock) {
   SharedRunnerBlock_InheritByNextChild(false);
   // The child's write is seen here.
   EXPECT_EQ(block.hasFocus, 0);
-  // Later tests in this process see the defaults again.
-  block.hasFocus = 1;
-  block.clientWidth = 640;
-  block.maxHeight = -1;
-  block.fullscreenWanted = 0;
+  // Later tests in this process see the block as it was.
+  block = found;
 }
 
 TEST(SharedBlockChild, MapsTheInheritedBlock) {

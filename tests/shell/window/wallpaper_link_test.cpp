@@ -201,6 +201,7 @@ class WallpaperConfigTest : public EventTest {
   }
   void TearDown() override {
     Runner_Options().wallpaper = false;
+    WallpaperNetwork_Stop();  // as shutdown does
     WallpaperConfig_Clear();
     EventTest::TearDown();
   }

@@ -46,6 +46,7 @@ class WindowProcedure : public ::testing::Test {
     g_Display = DisplayState{};
     Runner_Block().fullscreenWanted = 0;
     std::memset(&IO_Pending(), 0, sizeof(PendingInput));
+    IO_Clear();  // the typed string's length is kept on the frame's side
     std::memset(IO_LiveTouches(), 0, sizeof(TouchPoint) * IO_TOUCH_COUNT);
     IO_ResetKeyMap();
     Game_Options() = GameOptions{};
