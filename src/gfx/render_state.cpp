@@ -1,5 +1,6 @@
 #include "gfx/render_state.h"
 
+#include <bit>
 #include <cstring>
 
 #include "core/errors/console.h"
@@ -39,8 +40,12 @@ float RenderState_BitsFloat(int32_t bits) {
 
 namespace {
 
+// The defaults must be constant-initialised: the global manager above is
+// made (and reset to them) during dynamic initialisation.
+constexpr int32_t Bits(float value) { return std::bit_cast<int32_t>(value); }
+
 // Kind 0 has no default: it keeps whatever was applied.
-const int32_t kRenderDefaults[kRenderStateCount] = {
+constexpr int32_t kRenderDefaults[kRenderStateCount] = {
     0,
     0,
     3,
@@ -58,8 +63,8 @@ const int32_t kRenderDefaults[kRenderStateCount] = {
     0,
     0,
     1,
-    RenderState_FloatBits(0.0f),
-    RenderState_FloatBits(1.0f),
+    Bits(0.0f),
+    Bits(1.0f),
     0,
     0,
     0,
@@ -79,8 +84,8 @@ const int32_t kRenderDefaults[kRenderStateCount] = {
     6,
 };
 
-const int32_t kSamplerDefaults[kSamplerKindCount] = {
-    1,  1, 1, 1, 1, RenderState_FloatBits(0.0f), RenderState_FloatBits(16.0f), RenderState_FloatBits(0.0f),
+constexpr int32_t kSamplerDefaults[kSamplerKindCount] = {
+    1,  1, 1, 1, 1, Bits(0.0f), Bits(16.0f), Bits(0.0f),
     16, 2,
 };
 

@@ -36,7 +36,7 @@ struct Seen {
 };
 
 constexpr int32_t kTap = 0, kDoubleTap = 1, kDragStart = 2, kDragging = 3, kDragEnd = 4, kFlick = 5;
-constexpr int32_t kPinchStart = 6, kPinchIn = 7, kPinchOut = 8, kPinchEnd = 9;
+[[maybe_unused]] constexpr int32_t kPinchStart = 6, kPinchIn = 7, kPinchOut = 8, kPinchEnd = 9;
 constexpr int32_t kRotateStart = 10, kRotating = 11, kRotateEnd = 12;
 
 class Gestures : public EventTest {

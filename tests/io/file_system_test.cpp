@@ -150,7 +150,7 @@ TEST_F(FileSystem, SearchListsTheSaveAreaFirstAndEachNameOnce) {
   Put(game_ + "a.sav", "");
   Put(game_ + "c.sav", "");
   fs::create_directory(save_ + "d.sav");
-  auto all = [this](int32_t attributes) {
+  auto all = [](int32_t attributes) {
     std::vector<std::string> names;
     for (std::string n = Text("file_find_first", {RValue("*.sav"), RValue(attributes)}); !n.empty();
          n = Text("file_find_next")) {

@@ -363,7 +363,9 @@ TEST_F(PhysicsParticles, WithoutAWorldTheBuiltinsNameThemselvesOrTheirStem) {
       {"physics_particle_group_end", "physics_particle_group_end"},
       {"physics_particle_group_count", "physics_particle_group_count"},
   };
-  for (auto [name, stem] : rows) {
+  for (const auto& row : rows) {
+    const char* name = row.first;
+    const char* stem = row.second;
     EXPECT_EQ(ErrorOf([&] {
                 Real(name, {0, 0, 0, 0, 0, 0, 0, 0});
               }),

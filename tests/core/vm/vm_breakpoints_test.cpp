@@ -203,7 +203,7 @@ TEST_F(BreakpointTableTest, WordsChangeOnlyOnTheMainThread) {
   EXPECT_EQ(words_[3], 0x9E050003u);
   EXPECT_EQ(words_[5], kBreakWord);
   // Queued writes into code that goes away are dropped with it.
-  std::thread([this] { Debug_ClearAllBreakpoints(); }).join();
+  std::thread([] { Debug_ClearAllBreakpoints(); }).join();
   buffer_.reset();
   words_[5] = 1;
   Debug_FlushBreakpointWords();

@@ -414,7 +414,7 @@ TEST_F(VMWithTest, GlobalAndLocalAreNoWithTargets) {
 // ---- break family ----------------------------------------------------------------
 
 TEST_F(VMTest, ChkindexAcceptsIndexesBelow32000) {
-  auto check = [this](int32_t index) {
+  auto check = [](int32_t index) {
     Asm a;
     a.PushInt(index).ChkIndex().Popz(VmType::I).Exit();
     VMProgram program({Main(a)});

@@ -198,7 +198,11 @@ TEST_F(CrashReport, SwitchedOffFaultsKeepTheirDefaultAction) {
 }
 
 #pragma GCC diagnostic push
+#if defined(__clang__)
+#pragma GCC diagnostic ignored "-Wexceptions"
+#else
 #pragma GCC diagnostic ignored "-Wterminate"
+#endif
 void ThrowThrough() noexcept {
   throw std::runtime_error("the failing step");
 }

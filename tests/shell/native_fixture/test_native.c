@@ -7,6 +7,15 @@
 #include <stdio.h>
 #include <string.h>
 
+/* The exported name, given as it stands: GCC writes an asm label into the
+   assembly as it is (so it is quoted there, for the '$' and '?'), clang
+   quotes it itself. */
+#if defined(__clang__)
+#define EXPORT_AS(name) __asm__(name)
+#else
+#define EXPORT_AS(name) __asm__("\"" name "\"")
+#endif
+
 static int g_calls;
 static double g_lastArgCount = -1;
 static double g_tableSize, g_tableCalls;
@@ -18,16 +27,16 @@ double tn_twice(double x) { g_calls++; return 2 * x; }
 double tn_calls(void) { return g_calls; }
 
 /* Three numbers: "_tn_sum3@24". */
-double tn_sum3(double a, double b, double c) __asm__("\"_tn_sum3$24\"");
+double tn_sum3(double a, double b, double c) EXPORT_AS("_tn_sum3$24");
 double tn_sum3(double a, double b, double c) { g_calls++; return a + b + c; }
 
 /* Two numbers and a text: "_tn_mixed@20". */
-double tn_mixed(double a, double b, const char* s) __asm__("\"_tn_mixed$20\"");
+double tn_mixed(double a, double b, const char* s) EXPORT_AS("_tn_mixed$20");
 double tn_mixed(double a, double b, const char* s) { g_calls++; return a + b + (double)strlen(s); }
 
 /* The runner's builtin signature: records the argument count. */
 void tn_builtin(void* result, void* self, void* other, int argc, void* args)
-    __asm__("\"?tn_builtin$$YAXAEAURValue$$PEAVCInstance$$1HPEAU1$$Z\"");
+    EXPORT_AS("?tn_builtin$$YAXAEAURValue$$PEAVCInstance$$1HPEAU1$$Z");
 void tn_builtin(void* result, void* self, void* other, int argc, void* args) {
   (void)result; (void)self; (void)other; (void)args;
   g_lastArgCount = argc;
@@ -54,7 +63,7 @@ double tn_callbacks(void) { return g_callbacks; }
 /* The extension start export: keeps the size and checks the slot rules
    (31 null, 78 and 89 the same, 0 present). */
 void tn_initialise(void* const* table, unsigned long long size)
-    __asm__("\"?KKExtensionInitialise$$YAXPEBUKKRunnerInterface$$_K$Z\"");
+    EXPORT_AS("?KKExtensionInitialise$$YAXPEBUKKRunnerInterface$$_K$Z");
 void tn_initialise(void* const* table, unsigned long long size) {
   g_tableCalls++;
   g_tableSize = (double)size;

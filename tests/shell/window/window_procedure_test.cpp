@@ -131,19 +131,19 @@ TEST_F(WindowProcedure, ModifierKeysArriveSidelessThenSided) {
 TEST_F(WindowProcedure, ARepeatedPressIsARepeatLocallyAndForwarded) {
   Key(SDL_KEYDOWN, SDL_SCANCODE_B, 0, true);
   ProcessMessages();
-  EXPECT_EQ(IO_Pending().keyDown['B'], 1);
-  EXPECT_EQ(IO_Pending().keyPressed['B'], 0);
+  EXPECT_EQ(IO_Pending().keyDown[int{'B'}], 1);
+  EXPECT_EQ(IO_Pending().keyPressed[int{'B'}], 0);
 
   // Forwarded as a thread message with the repeat flag in bit 0.
   std::memset(&IO_Pending(), 0, sizeof(PendingInput));
   Main_Window().localHandling = false;
   Key(SDL_KEYDOWN, SDL_SCANCODE_C, 0, true);
   ProcessMessages();  // queues the forwarded message
-  EXPECT_EQ(IO_Pending().keyDown['C'], 0);
+  EXPECT_EQ(IO_Pending().keyDown[int{'C'}], 0);
   Main_Window().localHandling = true;
   ProcessMessages();  // takes it as the game's own thread
-  EXPECT_EQ(IO_Pending().keyDown['C'], 1);
-  EXPECT_EQ(IO_Pending().keyPressed['C'], 0);
+  EXPECT_EQ(IO_Pending().keyDown[int{'C'}], 1);
+  EXPECT_EQ(IO_Pending().keyPressed[int{'C'}], 0);
 }
 
 TEST_F(WindowProcedure, TextAndControlKeysBecomeCharacters) {
@@ -268,7 +268,7 @@ TEST_F(WindowProcedure, FocusChangesSetTheBlockAndClearTheKeys) {
   WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
   ProcessMessages();
   EXPECT_EQ(Runner_Block().hasFocus, 0);
-  EXPECT_EQ(IO_Pending().keyDown['D'], 0);
+  EXPECT_EQ(IO_Pending().keyDown[int{'D'}], 0);
   WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
   ProcessMessages();
   EXPECT_EQ(Runner_Block().hasFocus, 1);
@@ -287,15 +287,15 @@ TEST_F(WindowProcedure, FocusChangesSetTheBlockAndClearTheKeys) {
 // the frame's freeze test.
 TEST_F(WindowProcedure, FocusChangesLeaveAPlayedRecordingAlone) {
   Recorder_ConfigureFile("played.rec", false, true);
-  IO_State().keyDown['D'] = IO_State().keyPressed['D'] = 1;
+  IO_State().keyDown[int{'D'}] = IO_State().keyPressed[int{'D'}] = 1;
   WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
   WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
   WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
   ProcessMessages();
   Pause_Update();
   EXPECT_FALSE(Pause_IsPaused());
-  EXPECT_EQ(IO_State().keyDown['D'], 1);
-  EXPECT_EQ(IO_State().keyPressed['D'], 1);
+  EXPECT_EQ(IO_State().keyDown[int{'D'}], 1);
+  EXPECT_EQ(IO_State().keyPressed[int{'D'}], 1);
   EXPECT_TRUE(Input_WindowActive());
   Recorder_ConfigureFile(nullptr, false, false);
   IO_ClearKeyboardState();
