@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test with ctest in parallel, then
-# runs each fuzz target for a few seconds.
+# Sets up what is missing, builds everything optimised (-O1) with
+# AddressSanitizer and UndefinedBehaviorSanitizer, runs every test with ctest
+# in parallel, then runs each fuzz target for a few seconds.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 ./scripts/setup.sh
 jobs=$(nproc)
 # A new compiler warning fails the run (KK_WERROR) in every build below.
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKK_SANITIZE=ON -DKK_WERROR=ON >/dev/null
+# With clang, the one sanitizer build holds the libFuzzer targets too (its
+# code instrumented for them), so the engine is compiled twice in all: here
+# and in the release build below, which GCC compiles.
+fuzz_build=()
+if command -v clang++-14 >/dev/null; then
+  export CC=clang-14 CXX=clang++-14
+  fuzz_build=(-DKK_FUZZ=ON)
+fi
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKK_SANITIZE=ON -DKK_WERROR=ON \
+  "${fuzz_build[@]}" >/dev/null
+unset CC CXX
 cmake --build build/test -j "$jobs"
 # No display or sound device here; no HID gamepads either (the tests make
 # virtual ones): SDL's HID layer leaves thread-local state that the leak
@@ -36,7 +46,11 @@ build/release-test/tests/test_memory_release --gtest_filter='MemoryManager.*:Mem
 build/release-test/tests/test_game_path > build/release-test/game_path.log 2>&1 &
 game_path=$!
 fuzz=0
-KK_WERROR=ON ./scripts/fuzz.sh 10 || fuzz=$?
+if [ ${#fuzz_build[@]} -gt 0 ]; then
+  KK_FUZZ_DIR=build/test ./scripts/fuzz.sh 10 || fuzz=$?
+else
+  ./scripts/fuzz.sh 10 || fuzz=$?
+fi
 if ! wait "$game_path"; then
   cat build/release-test/game_path.log
   exit 1

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of tests/fuzz with clang and libFuzzer (build/fuzz)
-# and runs each for a few seconds from its seed corpus. New inputs that the
+# and runs each for a few seconds from its seed corpus. KK_FUZZ_DIR names a
+# build folder that already holds them (./test.sh's, which builds the tests
+# and the fuzz targets together) to run those instead. New inputs that the
 # fuzzer finds go to build/fuzz/found/<target>/ and a crashing input to
 # build/fuzz/logs/, never into the source tree.
 # Without clang it says so and stops: the ordinary test build replays the
@@ -17,9 +19,13 @@ if ! command -v clang++-14 >/dev/null; then
   exit 0
 fi
 jobs=${KK_FUZZ_JOBS:-$(nproc)}
-CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DKK_FUZZ=ON -DKK_BUILD_TESTS=OFF -DKK_WERROR="${KK_WERROR:-OFF}" >/dev/null
-cmake --build build/fuzz -j "$jobs" --target fuzz_targets
+dir=${KK_FUZZ_DIR:-}
+if [ -z "$dir" ]; then
+  dir=build/fuzz
+  CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DKK_FUZZ=ON -DKK_BUILD_TESTS=OFF -DKK_WERROR="${KK_WERROR:-OFF}" >/dev/null
+  cmake --build "$dir" -j "$jobs" --target fuzz_targets
+fi
 
 # Each target's log stays in build/fuzz/logs/<target>.log; the log of every
 # target that failed is printed whole at the end, after the parallel runs,
@@ -52,7 +58,7 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 mkdir -p build/fuzz/logs
 rm -f build/fuzz/logs/failed
 status=0
-find build/fuzz/tests/fuzz -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | sort |
+find "$dir/tests/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | sort |
   xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$seed" || status=$?
 if [ -s build/fuzz/logs/failed ]; then
   for name in $(sort build/fuzz/logs/failed); do
