@@ -818,10 +818,14 @@ TEST_F(CollectorThreadTest, GarbageMadeFasterThanAStepSweepsStaysBounded) {
 }
 
 // An object whose release on the collector thread waits for the test's
-// word, so the thread stays busy for as long as the test likes.
+// word, so the thread stays busy for as long as the test likes. Of a kind
+// that no pool takes back, so it deletes itself.
 std::atomic<bool> g_releaseHeld{true};
 struct HeldOnTheThread : KKObjectBase {
-  HeldOnTheThread() : KKObjectBase(0, VALUE_UNSET) { GC_RegisterObject(this); }
+  HeldOnTheThread() : KKObjectBase(0, VALUE_UNSET) {
+    GC_RegisterObject(this);
+    objectKind = OBJECT_KIND_CONTAINER;
+  }
   void Free() override {
     KKObjectBase::Free();
     delete this;
