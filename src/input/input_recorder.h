@@ -18,6 +18,8 @@
 // hooks. Main thread only.
 #include <cstdint>
 
+struct IOState;
+
 // ---- File recorder ----
 constexpr int32_t kFileRecordSize = 5146;
 // Takes the command line's choice before IO_Init; playback wins when both
@@ -37,6 +39,10 @@ void Recorder_FileRecordFrame();
 // The record of the current frame state, and back (tests and the two frame
 // entries above).
 void Recorder_PackFileRecord(uint8_t* out);
+// The record of a frame state of the caller's own: a recording made apart
+// from the running frame (several at once, on several threads) packs its
+// frames this way, never through the process's one frame state.
+void Recorder_PackFileRecord(const IOState& state, uint8_t* out);
 void Recorder_UnpackFileRecord(const uint8_t* in);
 
 // ---- Buffer recorder ----

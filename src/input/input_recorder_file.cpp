@@ -21,8 +21,8 @@ FileRecorder g_file;
 
 // Walks the record's fields in their order; Move copies between the record
 // and one field (in either direction).
-template <typename Move>
-void ForEachField(IOState& s, Move move) {
+template <typename State, typename Move>
+void ForEachField(State& s, Move move) {
   move(&s.lastChar, 4);
   move(s.keyboardString, sizeof s.keyboardString);
   move(&s.lastKey, 4);
@@ -46,7 +46,11 @@ void ForEachField(IOState& s, Move move) {
 }  // namespace
 
 void Recorder_PackFileRecord(uint8_t* out) {
-  ForEachField(IO_State(), [&out](const void* field, size_t n) {
+  Recorder_PackFileRecord(IO_State(), out);
+}
+
+void Recorder_PackFileRecord(const IOState& state, uint8_t* out) {
+  ForEachField(state, [&out](const void* field, size_t n) {
     std::memcpy(out, field, n);
     out += n;
   });

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "input/input_recorder.h"
@@ -68,6 +69,26 @@ TEST(RouteBuilder, RecordsHoldPulseLookClickAndWheel) {
   EXPECT_FALSE(FrameOf(records, 29).wheelDown[0]);
   // A longer file holds idle frames after the route.
   EXPECT_EQ(r.Records(40).size(), 40u * kFileRecordSize);
+}
+
+// Two routes built at once on two threads (as the route offscreen and the
+// route in an X window are) each keep their own frames: the records are
+// those each makes alone, however the threads interleave.
+TEST(RouteBuilder, RoutesBuiltAtOnceOnTwoThreadsKeepTheirOwnFrames) {
+  constexpr int64_t kFrames = 2000;
+  Route a(960, 720), b(960, 720);
+  ASSERT_TRUE(a.Pulse(0, kFrames, 'K'));
+  ASSERT_TRUE(b.Hold(0, kFrames, 'W'));
+  ASSERT_TRUE(b.Look(0, kFrames, 30, -20));
+  const std::vector<uint8_t> aloneA = a.Records(), aloneB = b.Records();
+  for (int round = 0; round < 6; ++round) {
+    std::vector<uint8_t> atOnceA;
+    std::thread other([&] { atOnceA = a.Records(); });
+    const std::vector<uint8_t> atOnceB = b.Records();
+    other.join();
+    ASSERT_TRUE(atOnceA == aloneA) << "the pulsed route's frames were mixed, round " << round;
+    ASSERT_TRUE(atOnceB == aloneB) << "the held route's frames were mixed, round " << round;
+  }
 }
 
 TEST(RouteBuilder, RefusesOverlapsAndOutOfRangeSegmentsAndAddsNothing) {

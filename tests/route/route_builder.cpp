@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "input/input_recorder.h"
 #include "input/io_state.h"
@@ -117,10 +118,12 @@ bool Route::Wheel(int64_t frame, int direction) {
 std::vector<uint8_t> Route::Records(int64_t frames) const {
   if (frames < 0) frames = length_;
   std::vector<uint8_t> out(static_cast<size_t>(frames) * kFileRecordSize);
-  // The record is the runner's own image of its frame state, so the state is
-  // built in place and packed by the recorder itself.
-  IOState saved = IO_State();
-  IOState& s = IO_State();
+  // The record is the runner's own image of its frame state, packed by the
+  // recorder itself; the state is this call's own, since a test may build
+  // two routes at once (the route offscreen and in an X window), and a
+  // shared state would mix their frames.
+  const auto state = std::make_unique<IOState>();
+  IOState& s = *state;
   std::memset(&s, 0, sizeof s);
   bool wasDown[IO_KEY_COUNT] = {}, buttonWasDown[IO_BUTTON_COUNT + 1] = {};
   for (int64_t f = 0; f < frames; ++f) {
@@ -153,9 +156,8 @@ std::vector<uint8_t> Route::Records(int64_t frames) const {
     s.mouseY = mouse ? UnpackY(mouse->value) : CentreY();
     s.cursorScreenX = s.mouseX;
     s.cursorScreenY = s.mouseY;
-    Recorder_PackFileRecord(out.data() + static_cast<size_t>(f) * kFileRecordSize);
+    Recorder_PackFileRecord(s, out.data() + static_cast<size_t>(f) * kFileRecordSize);
   }
-  s = saved;
   return out;
 }
 

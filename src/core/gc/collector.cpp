@@ -60,6 +60,11 @@ int64_t GC_GetBudget() {
 void GC_SetMultithreaded(bool on) {
   GC_State().threadSetting = on;
 }
+void GC_SetWorkPaced(int32_t objectsPerSlice) {
+  GCState& s = GC_State();
+  s.workPaced = objectsPerSlice > 0;
+  s.sliceObjects = s.workPaced ? objectsPerSlice : 0;
+}
 
 bool GC_InProgress() {
   return GC_State().inProgress;
@@ -162,7 +167,9 @@ int32_t Deeper(GCState& s, int32_t g) {
 int32_t GC_ChooseNextGeneration(int32_t g) {
   GCState& s = GC_State();
   GCGeneration& r = s.generations[g];
-  if (r.baselineMarked == 0 || !(r.marked > 200 || r.time > 500)) return 0;
+  // How long a collection took follows the machine, which a replay must not.
+  const auto timeOf = [&s](const GCGeneration& x) { return s.workPaced ? int64_t{0} : int64_t{x.time}; };
+  if (r.baselineMarked == 0 || !(r.marked > 200 || timeOf(r) > 500)) return 0;
   int32_t divisor = r.baselineMarked - r.baselineFreed;
   float growth = divisor > 0 ? static_cast<float>(r.marked - r.freed) / static_cast<float>(divisor) : 0.0f;
   if (growth > 2.0f) return Deeper(s, g);
@@ -175,8 +182,8 @@ int32_t GC_ChooseNextGeneration(int32_t g) {
       if (t < 4.0f && t / ratio < 0.5f) return Deeper(s, g);
     }
   }
-  if ((g == 1 || g == 2) && s.generations[g - 1].time > 0 &&
-      static_cast<double>(r.time) / static_cast<double>(s.generations[g - 1].time) > 2.0) {
+  if ((g == 1 || g == 2) && timeOf(s.generations[g - 1]) > 0 &&
+      static_cast<double>(timeOf(r)) / static_cast<double>(timeOf(s.generations[g - 1])) > 2.0) {
     return Deeper(s, g);
   }
   return 0;

@@ -43,6 +43,12 @@ void GC_SetBudget(int64_t microseconds);
 int64_t GC_GetBudget();
 // debug_event "MultithreadGCOn" / "MultithreadGCOff".
 void GC_SetMultithreaded(bool on);
+// A replay's collector follows the work it does, not the clock: each slice
+// handles `objectsPerSlice` objects, the schedule leaves out how long the
+// collections took, and a sweep waits for the collector thread instead of
+// staying open while the thread lags. A collection then frees on the same
+// frame at any machine speed or load. 0 returns to the clock.
+void GC_SetWorkPaced(int32_t objectsPerSlice);
 
 // One step (depth -1 once per frame; 0..4 forced to that depth).
 void GC_Collect(int32_t depth);

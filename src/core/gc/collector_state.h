@@ -151,6 +151,9 @@ struct GCState {
   // Frame steps that found the swept objects' hand-over waiting for the
   // thread: past kGCHandOverPatience of them the step waits.
   int32_t handOverWaits = 0;
+  // GC_SetWorkPaced: slices by sliceObjects, no clock in the schedule, no
+  // waiting out a busy thread.
+  bool workPaced = false;
   float smoothedGrowth = 0.0f;
   bool useThread = true;
   bool threadSetting = true;

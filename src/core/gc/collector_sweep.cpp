@@ -396,9 +396,11 @@ bool MarkPhase(GCState& s, GCGeneration& r, int64_t start, bool forced) {
 // swept range is open to new objects meanwhile). A thread that falls behind
 // for several frames (starved of processor time) is waited for: otherwise
 // no collection could start, and the garbage would grow without bound.
+// Paced by work, the step always waits: how far the thread got follows
+// the machine.
 bool HandOverSwept(GCState& s, bool forced) {
   if (!s.useThread) return true;
-  if (!forced && GC_ThreadBusy() && ++s.handOverWaits <= kGCHandOverPatience) return false;
+  if (!forced && !s.workPaced && GC_ThreadBusy() && ++s.handOverWaits <= kGCHandOverPatience) return false;
   s.handOverWaits = 0;
   GC_WaitForThread();
   GC_DrainDeferred();

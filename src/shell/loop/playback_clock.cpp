@@ -7,11 +7,16 @@
 
 #include "audio/audio.h"
 #include "audio/mixer.h"
+#include "core/gc/collector.h"
 #include "ds/random.h"
 #include "gfx/display.h"
 #include "instance/variables/global_variables.h"
 
 namespace {
+
+// The collector's slice while the clock runs: about what its default budget
+// covers on a quick machine.
+constexpr int32_t kReplaySliceObjects = 16384;
 
 struct PlaybackClock {
   bool on = false;
@@ -60,6 +65,7 @@ void PlaybackClock_Start() {
   Date_ClockHook() = ReadDate;
   Random_ClockHook() = Read;
   g_Display.unpaced = true;
+  GC_SetWorkPaced(kReplaySliceObjects);
 }
 
 bool PlaybackClock_On() {

@@ -4,7 +4,8 @@
 // behind frame time, delta time, time sources and call_later, the calendar
 // date, the count randomize seeds from, and the audio mixer's position)
 // advances by exactly one frame at the rate in force, so a recording lands
-// every real-time delay on the same frame in every replay.
+// every real-time delay on the same frame in every replay. The collector is
+// paced by its work meanwhile, not by the clock.
 #include <cstdint>
 
 // Installs the clock (start-up, when the command line asks for playback).

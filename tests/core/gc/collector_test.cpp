@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "collector_env.h"
@@ -504,6 +505,53 @@ TEST_F(CollectorTest, MarksAreClearedInSlicesBeforeACollectionStarts) {
   EXPECT_TRUE(Alive(keptWatch));
 }
 
+// The schedule reads how long the last collections took; paced by work it
+// does not, so that a loaded machine collects no deeper than a quiet one.
+TEST_F(CollectorTest, PacedByWorkTheNextGenerationLeavesOutCollectionTimes) {
+  // Generation 0: few survivors, which only a slow collection lets the ratio
+  // test see. Generation 1: many, a collection much slower than the one
+  // below it the only reason to go deeper.
+  struct Case {
+    int32_t generation, marked, baselineMarked, freed;
+    float ratio;
+    int64_t time, timeBelow;
+  };
+  for (const Case c : {Case{0, 150, 100, 100, 0.0f, 100000, 0}, Case{1, 300, 200, 250, -1.0f, 100000, 1000}}) {
+    SCOPED_TRACE(testing::Message() << "generation " << c.generation);
+    for (const bool paced : {false, true}) {
+      GCGeneration& r = GC_State().generations[c.generation];
+      GCGeneration& below = GC_State().generations[0];
+      const struct {
+        int32_t baselineMarked, baselineFreed, marked, freed;
+        float ratio;
+        int64_t time;
+      } was = {r.baselineMarked, r.baselineFreed, r.marked, r.freed, r.ratio, r.time};
+      const int64_t belowTime = below.time;
+      r.baselineMarked = c.baselineMarked;
+      r.baselineFreed = 0;
+      r.marked = c.marked;
+      r.freed = c.freed;
+      r.ratio = c.ratio;
+      r.time = c.time;
+      if (c.generation > 0) below.time = c.timeBelow;
+      GC_SetWorkPaced(paced ? 64 : 0);
+      const int32_t next = GC_ChooseNextGeneration(c.generation);
+      GC_SetWorkPaced(0);
+      r.baselineMarked = was.baselineMarked;
+      r.baselineFreed = was.baselineFreed;
+      r.marked = was.marked;
+      r.freed = was.freed;
+      r.ratio = was.ratio;
+      r.time = was.time;
+      below.time = belowTime;
+      if (paced)
+        EXPECT_EQ(next, 0);
+      else
+        EXPECT_GT(next, c.generation) << "the slow collection should have made the next one deeper";
+    }
+  }
+}
+
 TEST_F(CollectorTest, DisabledCollectorWithoutRequestDoesNothing) {
   GC_SetEnabled(false);
   int32_t frame = GC_GetStats().gcFrame;
@@ -767,6 +815,61 @@ TEST_F(CollectorThreadTest, GarbageMadeFasterThanAStepSweepsStaysBounded) {
   GC_State().sliceObjects = 0;
   EXPECT_LT(most, 8 * kTreeSize) << "the garbage of past frames was left registered";
   EXPECT_LE(capacity, std::max(capacityBefore, before + 16 * kTreeSize)) << "the registry grew past its garbage";
+}
+
+// An object whose release on the collector thread waits for the test's
+// word, so the thread stays busy for as long as the test likes. Of a kind
+// that no pool takes back, so it deletes itself.
+std::atomic<bool> g_releaseHeld{true};
+struct HeldOnTheThread : KKObjectBase {
+  HeldOnTheThread() : KKObjectBase(0, VALUE_UNSET) {
+    GC_RegisterObject(this);
+    objectKind = OBJECT_KIND_CONTAINER;
+  }
+  void Free() override {
+    KKObjectBase::Free();
+    delete this;
+  }
+  void FreeDeferred(GCDeferredList* list) override {
+    while (!g_releaseHeld.load(std::memory_order_acquire)) std::this_thread::yield();
+    KKObjectBase::FreeDeferred(list);
+    delete this;
+  }
+};
+
+// Frame steps until the collection in progress (or the next) is over.
+int FramesToFinish() {
+  int frames = 0;
+  do {
+    GC_Collect(-1);
+    ++frames;
+  } while (GC_InProgress() && frames < 100);
+  return frames;
+}
+
+// Paced by work (a replay), a collection whose sweep finds the thread still
+// busy waits for it in that frame: left open, it would end on a frame that
+// followed how quickly the thread got processor time.
+TEST_F(CollectorThreadTest, PacedByWorkASweepWaitsOutABusyThreadInItsFrame) {
+  GC_SetWorkPaced(64);
+  NewStruct();
+  const int idle = FramesToFinish();
+  GC_WaitForThread();
+  GC_DrainDeferred();
+  g_releaseHeld = false;
+  new HeldOnTheThread();
+  FramesToFinish();
+  ASSERT_TRUE(GC_ThreadBusy()) << "the held object should keep the thread busy";
+  NewStruct();
+  // Long after this thread's frames would have given up on the thread.
+  std::thread release([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    g_releaseHeld = true;
+  });
+  const int busy = FramesToFinish();
+  release.join();
+  GC_SetWorkPaced(0);
+  EXPECT_EQ(busy, idle);
 }
 
 // Objects made while a sweep is part done may take the slots behind its
