@@ -331,7 +331,7 @@ return_source : {
   alignas(16) unsigned char value[sizeof(RValue)];
   RValue_CopyInto(reinterpret_cast<RValue*>(value), v);
   sp = VM_PopFrameInline(ctx) - 16;
-  std::memcpy(sp, value, sizeof(RValue));
+  VM_MoveValueBits(sp, value);
   VM_RELOAD_OR(resume);
 }
 
