@@ -121,15 +121,21 @@ inline const RValue* VM_PlainLocalValue(const RValue* member) {
              : member;
 }
 
-// Whether comparison kind (1 less, 2 less or equal, 3 equal, 4 not equal,
-// 5 greater or equal, 6 greater) holds for e, the difference of two plain
-// numbers, which are equal within the math epsilon.
-inline bool VM_DifferenceHolds(uint32_t kind, double e) {
-  // Bit 0 equal, 1 less, 2 greater of each kind's mask.
+// The orders (bit 0 equal, 1 less, 2 greater) for which comparison kind (1
+// less, 2 less or equal, 3 equal, 4 not equal, 5 greater or equal, 6
+// greater) holds.
+inline uint32_t VM_CompareMask(uint32_t kind) {
   constexpr uint8_t kMasks[8] = {0, 0b010, 0b011, 0b001, 0b110, 0b101, 0b100, 0};
+  return kMasks[kind & 7];
+}
+// The order of e, the difference of two plain numbers: 0 equal (within the
+// math epsilon), 1 less, 2 greater.
+inline uint32_t VM_DifferenceOrder(double e) {
   const double eps = Math_Epsilon();
-  const int order = (e < -eps ? 1 : 0) | (e > eps ? 2 : 0);
-  return (kMasks[kind & 7] >> order) & 1;
+  return (e < -eps ? 1u : 0u) | (e > eps ? 2u : 0u);
+}
+inline bool VM_DifferenceHolds(uint32_t kind, double e) {
+  return (VM_CompareMask(kind) >> VM_DifferenceOrder(e)) & 1;
 }
 
 // The element at index of a local's value (slot, which may be null) that a
