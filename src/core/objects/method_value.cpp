@@ -33,10 +33,6 @@ CScriptRef::CScriptRef(int32_t slotHint, int32_t defaultKind) : KKObjectBase(slo
   GC_RegisterObject(this);
 }
 
-KKObjectBase* CScriptRef::BoundSelf() const {
-  return (boundSelf.kind & RVALUE_KIND_MASK) == VALUE_OBJECT ? boundSelf.obj : nullptr;
-}
-
 bool CScriptRef::MarkChildren(uint32_t* bitmap, int32_t bitCount) {
   KKObjectBase::MarkChildren(bitmap, bitCount);
   if (KKObjectBase* s = RValue_GetObject(&scope)) s->MarkThisOnly(bitmap, bitCount);
@@ -111,11 +107,6 @@ CScriptRef* JS_CreateBuiltinFunction(TQL_BuiltinFunction function, int32_t argc,
   f->hasInstance = Function_HasInstance;
   f->AddReal("length", argc, 0);
   return f;
-}
-
-CScriptRef* Value_GetMethod(const RValue* value) {
-  if (value->kind != VALUE_OBJECT || !value->obj || !value->obj->IsMethod()) return nullptr;
-  return static_cast<CScriptRef*>(value->obj);
 }
 
 namespace {

@@ -31,8 +31,11 @@ struct CScriptRef : KKObjectBase {
   void Free() override;
   void FreeDeferred(GCDeferredList* list) override;
 
-  // The bound self object, or null when unbound.
-  KKObjectBase* BoundSelf() const;
+  // The bound self object, or null when unbound (inline: every method call
+  // from byte code asks, more than once).
+  KKObjectBase* BoundSelf() const {
+    return (boundSelf.kind & RVALUE_KIND_MASK) == VALUE_OBJECT ? boundSelf.obj : nullptr;
+  }
 };
 
 // The shared prototype of every method value ("[[Method]]", kind 29), made on
@@ -63,7 +66,10 @@ int32_t Method_TryCallSelf(CInstance* self, RValue* result, const RValue* value,
 // an existing builtin or script.
 bool Value_IsCallable(const RValue* value);
 // The method held by an object value, or null.
-CScriptRef* Value_GetMethod(const RValue* value);
+inline CScriptRef* Value_GetMethod(const RValue* value) {
+  if (value->kind != VALUE_OBJECT || !value->obj || !value->obj->IsMethod()) return nullptr;
+  return static_cast<CScriptRef*>(value->obj);
+}
 
 // The method value that the `method` builtin makes for a function index
 // (builtin below the builtin count, script at 100000 and up), bound to

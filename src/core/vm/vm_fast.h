@@ -50,6 +50,7 @@ enum VMFastKind : uint8_t {
   VM_FAST_REAL_VALUE,        // push.d, conv.d.v
   VM_FAST_ARITH_REAL,        // push.d, add/sub/mul .d.v
   VM_FAST_DIVIDE_VALUES,     // div.v.v
+  VM_FAST_ARITH_CALL,        // source, int constant, add/sub/mul, then the call.i of a script after it
 };
 
 struct VMFastOp {
@@ -58,7 +59,7 @@ struct VMFastOp {
                          // a member record's scope is self (1) or the stack target (0)
                          // (a string record's operand: the game string's index)
   uint8_t fromArgument;  // the source is an argument slot, not a local
-  uint8_t compare;       // comparison kind 1-6, bit 7 set: branch when true
+  uint8_t compare;       // a test's orders that take the branch (bit 0 equal, 1 less, 2 greater)
   int32_t pc;            // where the instruction starts
   int32_t operand;       // local id or argument slot
   int32_t constant;      // the int constant of a run; the array local of an element run; a member id

@@ -192,8 +192,8 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&call_script, &&return_value, &&update_test,  &&return_source,  &&store_read,    &&element_store,
       &&push_member, &&pop_member,   &&read_member,  &&write_member,   &&int_value,     &&push_int_value,
       &&dup_value,   &&drop_value,   &&string_value, &&push_real_value, &&arith_real,
-      &&divide_values};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_DIVIDE_VALUES + 1, "a label for every kind");
+      &&divide_values, &&arith_call};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_ARITH_CALL + 1, "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
   const VMFastOp* fast = ctx->fast;
@@ -331,7 +331,7 @@ return_source : {
   alignas(16) unsigned char value[sizeof(RValue)];
   RValue_CopyInto(reinterpret_cast<RValue*>(value), v);
   sp = VM_PopFrameInline(ctx) - 16;
-  std::memcpy(sp, value, sizeof(RValue));
+  VM_MoveValueBits(sp, value);
   VM_RELOAD_OR(resume);
 }
 
@@ -443,6 +443,17 @@ arith : {
   VM_NEXT();
 }
 
+arith_call : {
+  VM_RESERVE();
+  const RValue* v = SourceValue(*f, ctx, locals);
+  if (!v || !IsPlainNumber(v)) goto call;
+  sp -= 16;
+  ArithConstant(VM_Value(sp), f->op, v, f->constant);
+  n += f->words;
+  f = &fast[n];
+  goto call_script;
+}
+
 update:
   if (!Update(*f, locals)) goto call;
   VM_NEXT();
@@ -516,8 +527,7 @@ test:
   if (!tested) goto call;
 test_value:
   if (!DifferenceFromConstant(*f, tested, &difference)) goto call;
-  n = VM_DifferenceHolds(f->compare, difference) == ((f->compare & 0x80) != 0) ? f->targetIndex
-                                                                               : n + f->words;
+  n = (f->compare >> VM_DifferenceOrder(difference)) & 1 ? f->targetIndex : n + f->words;
   if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
   VM_DISPATCH();
 

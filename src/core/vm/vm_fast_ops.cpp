@@ -139,7 +139,10 @@ void Decode(VMFastOp* f, VMHandler h, VMHandler then, const uint8_t* code, int32
     DecodeSource(f, code, pc);
     const int32_t at = DecodeConstant(f, code, pc + 8);
     const uint32_t compare = WordAt(code, at), branch = WordAt(code, at + 4);
-    f->compare = static_cast<uint8_t>(((compare >> 8) & 7) | (VM_Opcode(branch) == 0xB7 ? 0x80 : 0));
+    // The orders for which the branch is taken: those where the comparison
+    // holds for bt, the others for bf.
+    const uint32_t holds = VM_CompareMask((compare >> 8) & 7);
+    f->compare = static_cast<uint8_t>(VM_Opcode(branch) == 0xB7 ? holds : ~holds & 7);
     f->words = 4;
     if (SetBranch(f, int64_t{at} + 4 + 4 * int64_t{VM_BranchWords(branch)}, size, index))
       f->kind = VM_FAST_TEST;
@@ -176,6 +179,10 @@ void CombineRuns(VMFastOp* ops, int32_t n, int32_t count) {
     f->kind = g.kind == VM_FAST_PUSH_ELEMENT ? VM_FAST_LOAD_ELEMENT : VM_FAST_STORE_ELEMENT;
     f->constant = g.operand;
     f->words += g.words;
+  } else if (f->kind == VM_FAST_ARITH && g.kind == VM_FAST_CALL_SCRIPT) {
+    // The last argument computed, then the call: the call keeps its own
+    // record (words stays the run's), the loop goes on to it at once.
+    f->kind = VM_FAST_ARITH_CALL;
   } else if (f->kind == VM_FAST_UPDATE && g.kind == VM_FAST_BRANCH) {
     // A counted loop's jump back usually lands on the loop's test of the
     // same local.

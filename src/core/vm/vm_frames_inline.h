@@ -63,8 +63,10 @@ uint8_t* CallWithoutByteCode(uint8_t* sp, int32_t argc);
 
 }  // namespace vm_frames
 
+// calleeSelf: the self the script runs with (a method call's own); the
+// context's self becomes it once the frame record holds the caller's.
 inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx,
-                                    KKObjectBase* locals) {
+                                    KKObjectBase* locals, KKObjectBase* calleeSelf) {
   using namespace vm_frames;
   VMBuffer* buffer = script ? script->buffer : nullptr;
   if (script && (!buffer || buffer->size <= 0)) return CallWithoutByteCode(sp, argc);
@@ -88,6 +90,7 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
   const int32_t count = argc > declared ? argc : declared;
   auto* record = reinterpret_cast<VMFrameRecord*>(sp) - 1;
   WriteFrameRecord(record, ctx);
+  ctx->self = calleeSelf;
 
   SwitchToCode(ctx, script, buffer);
   ctx->pc = start;
@@ -96,7 +99,7 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
   auto* args = reinterpret_cast<RValue*>(sp);
   ctx->args = args;
   ctx->argCount = count;
-  KKObjectBase* self = ctx->self;
+  KKObjectBase* self = calleeSelf;
   record->savedPrototype = nullptr;
   if (script->constructor && self) [[unlikely]] {
     record->savedPrototype = self->prototype;
@@ -117,6 +120,11 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
   ++ctx->depth;
   ++state.totalDepth;
   return reinterpret_cast<uint8_t*>(record);
+}
+
+inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx,
+                                    KKObjectBase* locals) {
+  return VM_CallScriptInline(script, argc, sp, ctx, locals, ctx->self);
 }
 
 [[gnu::always_inline]] inline uint8_t* VM_PopFrameInline(VMExecContext* ctx) {
@@ -169,9 +177,9 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
 // call's result on the caller's stack. Returns the caller's stack pointer.
 inline uint8_t* VM_ReturnFromFrame(uint8_t* sp, VMExecContext* ctx) {
   alignas(16) unsigned char value[sizeof(RValue)];
-  std::memcpy(value, sp, sizeof(RValue));
+  VM_MoveValueBits(value, sp);
   uint8_t* top = VM_PopFrameInline(ctx) - 16;
-  std::memcpy(top, value, sizeof(RValue));
+  VM_MoveValueBits(top, value);
   return top;
 }
 

@@ -121,15 +121,23 @@ inline const RValue* VM_PlainLocalValue(const RValue* member) {
              : member;
 }
 
-// Whether comparison kind (1 less, 2 less or equal, 3 equal, 4 not equal,
-// 5 greater or equal, 6 greater) holds for e, the difference of two plain
-// numbers, which are equal within the math epsilon.
-inline bool VM_DifferenceHolds(uint32_t kind, double e) {
-  // Bit 0 equal, 1 less, 2 greater of each kind's mask.
+// The orders (bit 0 equal, 1 less, 2 greater) for which comparison kind (1
+// less, 2 less or equal, 3 equal, 4 not equal, 5 greater or equal, 6
+// greater) holds.
+inline uint32_t VM_CompareMask(uint32_t kind) {
   constexpr uint8_t kMasks[8] = {0, 0b010, 0b011, 0b001, 0b110, 0b101, 0b100, 0};
+  return kMasks[kind & 7];
+}
+// The order of e, the difference of two plain numbers: 0 equal (within the
+// math epsilon), 1 less, 2 greater.
+inline uint32_t VM_DifferenceOrder(double e) {
   const double eps = Math_Epsilon();
-  const int order = (e < -eps ? 1 : 0) | (e > eps ? 2 : 0);
-  return (kMasks[kind & 7] >> order) & 1;
+  return (e < -eps ? 1u : 0u) | (e > eps ? 2u : 0u);
+}
+// Whether comparison kind holds for e, the difference of two plain numbers,
+// which are equal within the math epsilon.
+inline bool VM_DifferenceHolds(uint32_t kind, double e) {
+  return (VM_CompareMask(kind) >> VM_DifferenceOrder(e)) & 1;
 }
 
 // The element at index of a local's value (slot, which may be null) that a
@@ -150,25 +158,33 @@ inline bool VM_ReadElementPlain(RValue* slot, int32_t index, RValue* out) {
 }
 
 // The plain case of storing value into the element at index of a local's
-// value (slot, which may be null): a
-// number or string stored into an element that exists, when no
-// copy-on-write copy is due; the value is consumed. Appending one element
-// grows the array first (its room grows geometrically); after that the
-// general pop may still be needed, and false (value untouched) says so.
+// value (slot, which may be null): a number or string stored into an element
+// that exists, when no copy-on-write copy is due, or appended one past the
+// end of an array held once (its room grows geometrically); the value is
+// consumed. Anything else is left to the general pop: false, nothing done.
 inline bool VM_WriteElementPlain(RValue* slot, int32_t index, RValue* value) {
-  if (slot && slot->Kind() == VALUE_ARRAY && slot->array && slot->array->owner &&
-      index == slot->array->length && !(slot->array->flags & ARRAY_FLAG_IMMUTABLE) &&
-      slot->array->refCount == 1)
-    Array_GrowByOne(slot->array);
-  RValue* e = slot ? VM_PlainElement(slot, index) : nullptr;
+  if (!slot || slot->Kind() != VALUE_ARRAY) return false;
+  RValueArray* r = slot->array;
+  if (!r || !r->owner || index < 0 || (r->flags & ARRAY_FLAG_IMMUTABLE)) return false;
   const uint32_t kind = value->Kind();
-  const bool plainValue = kind != VALUE_ARRAY && kind != VALUE_OBJECT && kind != VALUE_UNSET;
-  RValueArray* r = e ? slot->array : nullptr;
-  const bool shared = r && ArrayCopyOnWrite && Array_CurrentOwner() != r->owner && r->refCount != 1;
-  if (!e || !plainValue || shared || (r->flags & ARRAY_FLAG_IMMUTABLE)) return false;
-  RValue_Release(e);
-  RValue_CopyInto(e, value);
-  RValue_Release(value);
+  if (kind == VALUE_ARRAY || kind == VALUE_OBJECT || kind == VALUE_UNSET) return false;
+  RValue* e;
+  if (index == r->length) {
+    // An append to an array held once: the new element is the number 0,
+    // nothing to release, and no copy is due.
+    if (r->refCount != 1 || !Array_GrowByOne(r)) return false;
+    e = r->items + index;
+  } else {
+    if (index > r->length) return false;
+    e = r->items + index;
+    if (e->Kind() == VALUE_OBJECT && e->obj && e->obj->objectKind == OBJECT_KIND_PROPERTY) return false;
+    if (ArrayCopyOnWrite && Array_CurrentOwner() != r->owner && r->refCount != 1) return false;
+    RValue_Release(e);
+  }
+  // The value is consumed: its bits (and any count it holds) move into the element.
+  e->i64 = value->i64;
+  e->flags = value->flags;
+  e->kind = value->kind;
   return true;
 }
 

@@ -182,8 +182,8 @@ uint8_t* PrepareMethodArguments(CScriptRef* method, int32_t* n, uint8_t* sp, VME
 
 uint8_t* CallMethodValue(int32_t n, uint8_t* sp, VMExecContext* ctx) {
   RValue function, target;
-  std::memcpy(static_cast<void*>(&function), sp, sizeof(RValue));
-  std::memcpy(static_cast<void*>(&target), sp + 16, sizeof(RValue));
+  VM_MoveValueBits(&function, sp);
+  VM_MoveValueBits(&target, sp + 16);
   RValue_ConstructUndefined(VM_Value(sp));
   RValue_ConstructUndefined(VM_Value(sp + 16));
   sp += 32;
@@ -199,23 +199,19 @@ uint8_t* CallMethodValue(int32_t n, uint8_t* sp, VMExecContext* ctx) {
       locals = VM_NewLocals(VM_GetState().maxLocals);
       if (KKObjectBase* scope = RValue_GetObject(&method->scope)) locals->poolPrev = scope;
     }
-    KKObjectBase* callerSelf = ctx->self;
-    ctx->self = self;
+    // The context's self stays the caller's until the frame record keeps it
+    // (for the return); a refused call leaves it so.
     uint8_t* frame;
     try {
-      frame = VM_CallScriptInline(code, n, sp, ctx, locals);
+      frame = VM_CallScriptInline(code, n, sp, ctx, locals, self);
     } catch (...) {
-      ctx->self = callerSelf;
       if (locals) VM_FreeLocals(locals);
       throw;
     }
     if (frame == sp) {  // stopped by a quiet error
-      ctx->self = callerSelf;
       if (locals) VM_FreeLocals(locals);
       return sp;
     }
-    // The callee's frame record keeps the caller's self for the return.
-    reinterpret_cast<VMFrameRecord*>(frame)->callerSelf = callerSelf;
     if (locals && !(code->flags & VM_CODE_FLAG_KEEP_LOCALS)) ctx->localsGiven = 0;
     return frame;
   }

@@ -2,6 +2,7 @@
 // The interpreter's stack block, its frame records and the execution
 // context of one byte-code run.
 #include <cstdint>
+#include <cstring>
 
 #include "core/values/value.h"
 #include "core/vm/vm_buffer.h"
@@ -72,6 +73,24 @@ inline int32_t VM_DistanceFromEnd(const VMExecContext* ctx, const void* p) {
 }
 inline uint8_t* VM_AtDistance(const VMExecContext* ctx, int32_t distance) {
   return ctx->stackBlock + ctx->stackSize - distance;
+}
+
+// Moves a value's 16 bytes payload, flags and kind apart. A value is mostly
+// written a field at a time; read back at once as one 16-byte load, it
+// cannot be forwarded from those stores and waits until they reach the cache
+// (a stall on every call and return whose value was just computed). Loads no
+// wider than the stores are forwarded; the empty asm keeps the compiler from
+// joining them again.
+[[gnu::always_inline]] inline void VM_MoveValueBits(void* dst, const void* src) {
+  uint64_t payload;
+  uint32_t flags, kind;
+  std::memcpy(&payload, src, 8);
+  std::memcpy(&flags, static_cast<const uint8_t*>(src) + 8, 4);
+  std::memcpy(&kind, static_cast<const uint8_t*>(src) + 12, 4);
+  asm("" : "+r"(payload), "+r"(flags), "+r"(kind));
+  std::memcpy(dst, &payload, 8);
+  std::memcpy(static_cast<uint8_t*>(dst) + 8, &flags, 4);
+  std::memcpy(static_cast<uint8_t*>(dst) + 12, &kind, 4);
 }
 
 // The 32 KB block pool; its lock is "BucketMutex".

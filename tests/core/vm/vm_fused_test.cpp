@@ -333,6 +333,37 @@ TEST_F(VMTest, ATrailingPartWordIsReportedAsMalformed) {
 
 }  // namespace
 
+// Runs an entry of a program by the plain loop or by the numbered handlers
+// (the loop a stepping debugger runs): the result, or "error " and its text.
+// errorOf: the fixture's ErrorOf. The stepping state is put back when the
+// runner goes.
+class LoopRunner {
+ public:
+  LoopRunner(VMProgram& program, std::string (*errorOf)(const std::function<void()>&))
+      : program_(program), errorOf_(errorOf) {
+    VM_StepHook() = nullptr;
+  }
+  ~LoopRunner() {
+    VM_SteppingRequested() = saved_;
+    VM_StepHook() = hook_;
+  }
+  LoopRunner(const LoopRunner&) = delete;
+  LoopRunner& operator=(const LoopRunner&) = delete;
+  std::string operator()(bool numbered, const char* name, std::vector<RValue> args) {
+    VM_SteppingRequested() = numbered;
+    std::string result;
+    const std::string error = errorOf_([&] { result = VM_Describe(program_.Run(name, Self(), args)); });
+    VM_SteppingRequested() = false;
+    return error.empty() ? result : "error " + error;
+  }
+
+ private:
+  VMProgram& program_;
+  std::string (*errorOf_)(const std::function<void()>&);
+  bool saved_ = VM_SteppingRequested();
+  VMStepHook hook_ = VM_StepHook();
+};
+
 // The typed records of a division of two values and of a real constant
 // added to, taken from or multiplied with the value under it give what the
 // numbered handlers give (the loop a stepping debugger runs), for numbers of
@@ -353,22 +384,7 @@ TEST_F(VMTest, DivisionAndRealConstantRecordsGiveWhatTheHandlersGive) {
       {"int 7", I32(7)},   {"int 0", I32(0)},       {"real 2.5", Real(2.5)},   {"real 0", Real(0.0)},
       {"real -4", Real(-4)}, {"nan", Real(NAN)},    {"string", Str("a")},      {"int min", I32(INT32_MIN)},
   };
-  struct SteppingAside {
-    bool saved = VM_SteppingRequested();
-    VMStepHook hook = VM_StepHook();
-    ~SteppingAside() {
-      VM_SteppingRequested() = saved;
-      VM_StepHook() = hook;
-    }
-  } aside;
-  VM_StepHook() = nullptr;
-  auto run = [&](bool numbered, const char* name, std::vector<RValue> args) {
-    VM_SteppingRequested() = numbered;
-    std::string result;
-    const std::string error = ErrorOf([&] { result = VM_Describe(program.Run(name, Self(), args)); });
-    VM_SteppingRequested() = false;
-    return error.empty() ? result : "error " + error;
-  };
+  LoopRunner run(program, ErrorOf);
   for (const auto& [xName, x] : values) {
     for (const char* name : {"mul", "add", "sub"})
       EXPECT_EQ(run(false, name, {x}), run(true, name, {x})) << name << " of " << xName;
@@ -377,4 +393,47 @@ TEST_F(VMTest, DivisionAndRealConstantRecordsGiveWhatTheHandlersGive) {
   }
   EXPECT_EQ(run(false, "div", {I32(7), Real(2)}), "real 3.500000");
   EXPECT_EQ(run(false, "mul", {I32(7)}), "real 3.500000");
+}
+
+// An append one past the end of a local array (held once, or shared with a
+// second local, which must keep its three elements), and a call whose last
+// argument a fused run computes, give what the numbered handlers give, for
+// values of every kind the fast ways take or leave.
+TEST_F(VMTest, AppendsAndComputedCallArgumentsGiveWhatTheHandlersGive) {
+  auto appendAt = [](Asm& a, int16_t at) {
+    PushArgument(a, 0).PushI(at);
+    a.PopVarRef(vmscope::kLocal, datafile::kRefScopeIsOperand, "arr", vmscope::kLocal, VmType::V, VmType::V);
+    a.PushI(at);
+    return &PushArrayElement(a);
+  };
+  Asm once;
+  appendAt(FillArray(once), 3)->Ret(VmType::V);
+  Asm past;
+  appendAt(FillArray(past), 4)->Ret(VmType::V);
+  Asm shared;
+  FillArray(shared).PushLocal("arr").PopVar(vmscope::kLocal, "b");
+  appendAt(shared, 3)->PushI(2);
+  shared.PushVarRef(vmscope::kLocal, datafile::kRefScopeIsOperand, "b", vmscope::kLocal);
+  shared.Add(VmType::V, VmType::V).Ret(VmType::V);
+  Asm callee;
+  PushArgument(callee, 0).Ret(VmType::V);
+  Asm caller;
+  PushArgument(caller, 0).PushI(1).Sub(VmType::I, VmType::V).Call("callee", 1);
+  caller.PushI(2).Conv(VmType::I, VmType::V).Mul(VmType::V, VmType::V).Ret(VmType::V);
+  VMProgram program({{"once", once.Finish(), 1, 1},
+                     {"past", past.Finish(), 1, 1},
+                     {"shared", shared.Finish(), 2, 1},
+                     {"callee", callee.Finish(), 0, 1},
+                     {"caller", caller.Finish(), 0, 1}});
+  LoopRunner run(program, ErrorOf);
+  const std::pair<const char*, RValue> values[] = {
+      {"int 7", I32(7)},      {"real 2.5", Real(2.5)}, {"nan", Real(NAN)},       {"string", Str("ab")},
+      {"undefined", Undefined()}, {"int min", I32(INT32_MIN)}, {"bool", Bool(true)},
+  };
+  for (const auto& [xName, x] : values)
+    for (const char* name : {"once", "past", "shared", "caller"})
+      EXPECT_EQ(run(false, name, {x}), run(true, name, {x})) << name << " of " << xName;
+  EXPECT_EQ(run(false, "once", {Str("ab")}), "string ab");
+  EXPECT_EQ(run(false, "shared", {I32(7)}), "real 37.000000");
+  EXPECT_EQ(run(false, "caller", {Real(2.5)}), "real 3.000000");
 }
