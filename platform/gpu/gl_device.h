@@ -92,6 +92,7 @@ class GlDevice final : public Device {
   Result ReadTexture(TextureHandle texture, int level, const Rect& rect, void* out,
                      uint32_t out_size) override;
   Result ResolveTexture(TextureHandle dest, TextureHandle source) override;
+  Result CopyWithWindow(TextureHandle colour, TextureHandle depth, bool into_window) override;
   Result CreateShaderResourceView(TextureHandle texture, ShaderResourceViewHandle* out) override;
   Result CreateRenderTargetView(TextureHandle texture, int level, RenderTargetViewHandle* out) override;
   Result CreateDepthStencilView(TextureHandle texture, DepthStencilViewHandle* out) override;
