@@ -174,6 +174,10 @@ class GlDevice final : public Device {
   GLuint MakeSampler(const SamplerDesc& d);
   // gl_draw.cpp
   void ApplyRenderTargets();
+  // Whether the lists last handed over are rasterised (never waits), and the
+  // hand-over itself.
+  bool RasterisersIdle();
+  void HandOver();
   // The viewport and scissor rectangle in GL's rows: the window's
   // framebuffer counts them from the bottom.
   void ApplyViewport();
@@ -251,6 +255,8 @@ class GlDevice final : public Device {
   // Vertices drawn into texture targets since GL was last told to start on
   // them (software rasterisers only; see Draw).
   uint32_t unsubmitted_vertices_ = 0;
+  uint32_t submit_vertices_ = 6144;  // when to look at the rasterisers next
+  GLsync hand_over_fence_ = nullptr;  // signalled once the last hand-over is rasterised
 
   // Swap chain.
   bool has_swap_chain_ = false;
