@@ -105,6 +105,11 @@ class Device {
   // Resolves a multisampled texture into a single-sample one of the same size
   // and format.
   virtual Result ResolveTexture(TextureHandle dest, TextureHandle source) = 0;
+  // Copies the window's framebuffer into a single-sample RGBA8 texture of its
+  // size and, given a D24S8 texture of that size where the window has its
+  // depth-stencil buffer, the depth and stencil too; or, into_window, those
+  // textures into the window. The picture is kept the right way up.
+  virtual Result CopyWithWindow(TextureHandle colour, TextureHandle depth, bool into_window) = 0;
   virtual Result CreateShaderResourceView(TextureHandle texture, ShaderResourceViewHandle* out) = 0;
   virtual Result CreateRenderTargetView(TextureHandle texture, int level, RenderTargetViewHandle* out) = 0;
   virtual Result CreateDepthStencilView(TextureHandle texture, DepthStencilViewHandle* out) = 0;

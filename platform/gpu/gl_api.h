@@ -115,7 +115,10 @@ namespace gpu {
   X(PFNGLBINDSAMPLERPROC, BindSampler)                                   \
   X(PFNGLDRAWARRAYSPROC, DrawArrays)                                     \
   X(PFNGLFINISHPROC, Finish)                                             \
-  X(PFNGLFLUSHPROC, Flush)
+  X(PFNGLFLUSHPROC, Flush)                                               \
+  X(PFNGLFENCESYNCPROC, FenceSync)                                       \
+  X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                             \
+  X(PFNGLDELETESYNCPROC, DeleteSync)
 
 struct GlApi {
 #define KK_GL_MEMBER(type, name) type name = nullptr;

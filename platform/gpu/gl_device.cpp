@@ -104,6 +104,7 @@ GlDevice::~GlDevice() {
   gl_.DeleteSamplers(1, &default_sampler_);
   GLuint fbos[] = {draw_fbo_, scratch_read_fbo_, scratch_draw_fbo_};
   gl_.DeleteFramebuffers(3, fbos);
+  if (hand_over_fence_ != nullptr) gl_.DeleteSync(hand_over_fence_);
 }
 
 uint32_t GlDevice::CheckMultisampleQualityLevels(Format format, int sample_count) const {

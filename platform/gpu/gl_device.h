@@ -92,6 +92,7 @@ class GlDevice final : public Device {
   Result ReadTexture(TextureHandle texture, int level, const Rect& rect, void* out,
                      uint32_t out_size) override;
   Result ResolveTexture(TextureHandle dest, TextureHandle source) override;
+  Result CopyWithWindow(TextureHandle colour, TextureHandle depth, bool into_window) override;
   Result CreateShaderResourceView(TextureHandle texture, ShaderResourceViewHandle* out) override;
   Result CreateRenderTargetView(TextureHandle texture, int level, RenderTargetViewHandle* out) override;
   Result CreateDepthStencilView(TextureHandle texture, DepthStencilViewHandle* out) override;
@@ -173,6 +174,10 @@ class GlDevice final : public Device {
   GLuint MakeSampler(const SamplerDesc& d);
   // gl_draw.cpp
   void ApplyRenderTargets();
+  // Whether the lists last handed over are rasterised (never waits), and the
+  // hand-over itself.
+  bool RasterisersIdle();
+  void HandOver();
   // The viewport and scissor rectangle in GL's rows: the window's
   // framebuffer counts them from the bottom.
   void ApplyViewport();
@@ -250,6 +255,8 @@ class GlDevice final : public Device {
   // Vertices drawn into texture targets since GL was last told to start on
   // them (software rasterisers only; see Draw).
   uint32_t unsubmitted_vertices_ = 0;
+  uint32_t submit_vertices_ = 6144;  // when to look at the rasterisers next
+  GLsync hand_over_fence_ = nullptr;  // signalled once the last hand-over is rasterised
 
   // Swap chain.
   bool has_swap_chain_ = false;

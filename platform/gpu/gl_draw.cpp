@@ -75,6 +75,7 @@ void GlDevice::ApplyRenderTargets() {
   if (!targets_dirty_) return;
   // A change of target hands the queued primitives over by itself.
   unsubmitted_vertices_ = 0;
+  submit_vertices_ = kSubmitVertices;
   const GlTexture* first = target_count_ > 0 ? ViewTexture(rtvs_.Get(targets_[0])) : nullptr;
   const GlTexture* depth = ViewTexture(dsvs_.Get(depth_target_));
   bool window = first && first->window;
@@ -215,25 +216,45 @@ void GlDevice::Draw(Topology topology, uint32_t vertex_count, uint32_t first_ver
   // texture target's whole frame is set up and the frame then waits on all of
   // it (drawing the texture elsewhere waits for it to be finished). Lists are
   // handed over every kSubmitVertices, so rasterising runs beside the setting
-  // up of the rest. The window's framebuffer is left to present.
+  // up of the rest, but only once the rasterisers have finished the last
+  // lists handed over (a fence asked without waiting): each hand-over wakes
+  // every rasterising thread, which on a busy machine costs more than the
+  // overlap gains while they are still at work. The window's framebuffer is
+  // left to present.
   uint32_t unit = mode == GL_TRIANGLES ? 3 : mode == GL_LINES ? 2 : mode == GL_POINTS ? 1 : 0;
   if (!adapter_.software || window_bound_ || unit == 0) {
     gl_.DrawArrays(mode, static_cast<GLint>(first_vertex), static_cast<GLsizei>(vertex_count));
     return;
   }
   while (vertex_count > 0) {
-    // Whole primitives up to the hand-over, at least one (the count is below
-    // kSubmitVertices here).
-    uint32_t n = std::min(vertex_count, std::max((kSubmitVertices - unsubmitted_vertices_) / unit, 1u) * unit);
+    // Whole primitives up to the next look at the rasterisers, at least one
+    // (the count is below submit_vertices_ here).
+    uint32_t n = std::min(vertex_count, std::max((submit_vertices_ - unsubmitted_vertices_) / unit, 1u) * unit);
     gl_.DrawArrays(mode, static_cast<GLint>(first_vertex), static_cast<GLsizei>(n));
     first_vertex += n;
     vertex_count -= n;
     unsubmitted_vertices_ += n;
-    if (unsubmitted_vertices_ >= kSubmitVertices) {
-      gl_.Flush();
-      unsubmitted_vertices_ = 0;
+    if (unsubmitted_vertices_ < submit_vertices_) continue;
+    if (RasterisersIdle()) {
+      HandOver();
+    } else {
+      submit_vertices_ = unsubmitted_vertices_ + kSubmitVertices;
     }
   }
+}
+
+bool GlDevice::RasterisersIdle() {
+  if (hand_over_fence_ == nullptr) return true;
+  const GLenum state = gl_.ClientWaitSync(hand_over_fence_, 0, 0);
+  return state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED || state == GL_WAIT_FAILED;
+}
+
+void GlDevice::HandOver() {
+  gl_.Flush();
+  if (hand_over_fence_ != nullptr) gl_.DeleteSync(hand_over_fence_);
+  hand_over_fence_ = gl_.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  unsubmitted_vertices_ = 0;
+  submit_vertices_ = kSubmitVertices;
 }
 
 bool GlDevice::GetClearColour(TextureHandle texture, float rgba[4]) const {

@@ -106,6 +106,37 @@ Result GlDevice::Present(int sync_interval) {
   return TakeHotPathGlError();
 }
 
+// One blit between the window and a framebuffer of the textures; the
+// window's rows run from the bottom, so it turns them over.
+Result GlDevice::CopyWithWindow(TextureHandle colour, TextureHandle depth, bool into_window) {
+  const GlTexture* back = textures_.Get(back_buffer_);
+  const GlTexture* c = textures_.Get(colour);
+  const GlTexture* d = depth.valid() ? textures_.Get(depth) : nullptr;
+  auto fits = [back](const GlTexture* t, Format format) {
+    return t && !t->window && t->desc.format == format && t->desc.sample_count == 1 &&
+           t->desc.width == back->desc.width && t->desc.height == back->desc.height;
+  };
+  if (!back || !back->window || !fits(c, Format::kRGBA8)) return Result::kInvalidArg;
+  if (depth.valid() && (!fits(d, Format::kD24S8) || !back_buffer_depth_view_.valid())) return Result::kInvalidArg;
+  if (lost_) return Result::kDeviceRemoved;
+  const GLuint fbo = into_window ? scratch_read_fbo_ : scratch_draw_fbo_;
+  Attach(fbo, GL_COLOR_ATTACHMENT0, c, 0);
+  if (d) Attach(fbo, GL_DEPTH_STENCIL_ATTACHMENT, d, 0);
+  GLbitfield bits = GL_COLOR_BUFFER_BIT;
+  if (d) bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+  const GLint w = back->desc.width, h = back->desc.height;
+  gl_.Disable(GL_SCISSOR_TEST);
+  if (into_window)
+    gl_.BlitNamedFramebuffer(fbo, 0, 0, 0, w, h, 0, h, w, 0, bits, GL_NEAREST);
+  else
+    gl_.BlitNamedFramebuffer(0, fbo, 0, 0, w, h, 0, h, w, 0, bits, GL_NEAREST);
+  RestoreWriteState();
+  Attach(fbo, GL_COLOR_ATTACHMENT0, nullptr, 0);
+  if (d) Attach(fbo, GL_DEPTH_STENCIL_ATTACHMENT, nullptr, 0);
+  (into_window ? back : c)->cleared = false;
+  return TakeGlError();
+}
+
 void GlDevice::StretchIntoWindow(const GlTexture& back) {
   int width = 0, height = 0;
   window_->GetDrawableSize(&width, &height);

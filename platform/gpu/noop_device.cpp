@@ -108,6 +108,9 @@ class NoopDevice final : public Device {
   Result ResolveTexture(TextureHandle dest, TextureHandle source) override {
     return textures_.Get(dest) && textures_.Get(source) ? Result::kOk : Result::kInvalidArg;
   }
+  Result CopyWithWindow(TextureHandle colour, TextureHandle depth, bool) override {
+    return textures_.Get(colour) && (!depth.valid() || textures_.Get(depth)) ? Result::kOk : Result::kInvalidArg;
+  }
   Result CreateShaderResourceView(TextureHandle t, ShaderResourceViewHandle* out) override {
     return MakeView(t, &srvs_, out);
   }

@@ -2,7 +2,6 @@
 // empty-stage texture bound where a stage has none, and the window-sized
 // screen texture every frame is drawn into).
 #include <cstring>
-#include <vector>
 
 #include "core/errors/console.h"
 #include "gfx/batch.h"
@@ -279,18 +278,14 @@ D3DTexture* GR_D3D_ScreenTexture() {
 
 namespace {
 
-// The window's pixels into the screen's own texture (the window's rows
-// turned top-first by the read), so that it goes on from where the window is.
-void CopyWindowIntoOwn(gpu::Device* device, D3DTextureObjects* own) {
-  const gpu::TextureDesc* desc = device->GetTextureDesc(device->GetBackBuffer());
-  if (desc == nullptr || desc->width != own->desc.width || desc->height != own->desc.height) return;
-  std::vector<uint8_t> pixels(static_cast<size_t>(desc->width) * desc->height * 4);
-  const gpu::Rect all{0, 0, desc->width, desc->height};
-  if (gpu::Failed(device->ReadTexture(device->GetBackBuffer(), 0, all, pixels.data(),
-                                      static_cast<uint32_t>(pixels.size()))))
-    return;
-  GR_D3D_CHECK(device->UpdateTexture(own->texture, 0, all, pixels.data(), static_cast<uint32_t>(desc->width) * 4),
-               "GR_D3D_Context->UpdateSubresource");
+// The screen's colour and depth from its own texture into the window, or
+// back, so that the frames on the other path go on from what these left (a
+// game may depth-test against them). Without a depth buffer to carry, the
+// colour alone.
+void CopyScreen(gpu::Device* device, const D3DTexture* screen, const D3DTextureObjects* own, bool intoWindow) {
+  GR_Batch_Flush();
+  const gpu::TextureHandle depth = (screen->flags & kTexHasDepth) ? own->depth : gpu::TextureHandle{};
+  GR_D3D_CHECK(device->CopyWithWindow(own->texture, depth, intoWindow), "GR_D3D_Context->CopyResource");
 }
 
 }  // namespace
@@ -308,6 +303,7 @@ void GR_D3D_ChooseScreenTarget() {
                     !(own->flags & kObjHasTwin) && desc != nullptr && desc->format == gpu::Format::kRGBA8 &&
                     desc->width == screen->width && desc->height == screen->height && depth.valid();
   if (!want) return GR_D3D_ReturnScreenTexture(true);
+  if (b.screen_own == nullptr) CopyScreen(device, screen, own, true);
   // Made afresh each frame: a resized swap chain has new handles.
   D3DTextureObjects& w = b.window;
   w = D3DTextureObjects{};
@@ -327,7 +323,7 @@ void GR_D3D_ReturnScreenTexture(bool keepPixels) {
   Bindings& b = B();
   if (b.screen_own == nullptr) return;
   gpu::Device* device = GR_D3D_Device();
-  if (keepPixels && device != nullptr) CopyWindowIntoOwn(device, b.screen_own);
+  if (keepPixels && device != nullptr) CopyScreen(device, b.screen, b.screen_own, false);
   b.screen->objects = b.screen_own;
   b.screen_own = nullptr;
   if (RenderTargets_IsBound(b.screen)) GR_D3D_ApplyRenderTargets();

@@ -173,6 +173,66 @@ TEST_F(FrameTest, FramesDrawnIntoTheWindowPresentAsThroughTheScreenTexture) {
   GR_D3D_FreeTexture(texture);
 }
 
+// The screen's depth goes with it from one path to the other: frames that
+// never clear, each drawing with the depth test against what the frames
+// before it left, present the same pixels drawn into the window as on the
+// screen's own texture, across the changes of path (fog at some presents).
+TEST_F(FrameTest, DepthLeftByEarlierFramesHoldsAcrossAChangeOfPresentPath) {
+  Start();
+  if (!GR_D3D_Device()->GetBackBufferDepth().valid()) GTEST_SKIP() << "the window does not hold the screen";
+  const bool fogged[] = {false, false, false, true, true, false, false, true, false};
+  const float depths[] = {0, 60, -40, 90, -80, 30, -60, 20, 70};
+  auto depthRect = [](float x0, float y0, float x1, float y1, float z, uint32_t colour) {
+    auto* v =
+        reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleList, nullptr, kVertexColour, 6));
+    const float xs[6] = {x0, x1, x0, x1, x1, x0}, ys[6] = {y0, y0, y1, y0, y1, y1};
+    for (int i = 0; i < 6; ++i) v[i] = {xs[i], ys[i], z, colour};
+  };
+  auto run = [&](bool forceTexture) {
+    std::vector<std::vector<uint32_t>> presented;
+    std::vector<bool> inWindow;
+    GR_D3D_RecreateScreenTexture();
+    GR_D3D_NotePresentCopy(false);
+    for (size_t i = 0; i < std::size(fogged); ++i) {
+      if (forceTexture) GR_D3D_NotePresentCopy(false);
+      GR_D3D_ReadNextPresent();
+      EXPECT_TRUE(GR_D3D_Start_Frame());
+      inWindow.push_back(GR_D3D_ScreenIsWindow());
+      if (i == 0) GR_D3D_Clear(Rgba(30, 40, 50), 1.0f, 0, 7);
+      g_RenderStateManager.SetRenderState(kRS_ZTestEnable, 1);
+      g_RenderStateManager.SetRenderState(kRS_ZWriteEnable, 1);
+      g_RenderStateManager.SetRenderState(kRS_ZFunc, 4);  // less or equal
+      const float f = static_cast<float>(i);
+      depthRect(2 + 2 * f, 4, 20 + 2 * f, 28, depths[i], Rgba(static_cast<uint8_t>(25 * i), 180, 60));
+      GR_Batch_Flush();
+      g_RenderStateManager.SetRenderState(kRS_ZTestEnable, 0);
+      g_RenderStateManager.SetRenderState(kRS_ZWriteEnable, 0);
+      g_RenderStateManager.SetRenderState(kRS_FogEnable, fogged[i] ? 1 : 0);
+      EXPECT_TRUE(GR_D3D_End_Frame(true));
+      g_RenderStateManager.SetRenderState(kRS_FogEnable, 0);
+      std::vector<uint8_t> bytes;
+      int w = 0, h = 0;
+      EXPECT_TRUE(GR_D3D_TakePresentedFrame(&bytes, &w, &h));
+      std::vector<uint32_t> frame(bytes.size() / 4);
+      std::memcpy(frame.data(), bytes.data(), bytes.size());
+      presented.push_back(frame);
+    }
+    return std::make_pair(presented, inWindow);
+  };
+  const auto through = run(true);
+  const auto direct = run(false);
+  // Both ways across: into the window after frame 0, back after each fog.
+  EXPECT_EQ(direct.second, (std::vector<bool>{false, true, true, true, false, false, true, true, false}));
+  for (size_t i = 0; i < std::size(fogged); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(direct.first[i], through.first[i]);
+  }
+  // Some rectangle lost to the depth of an earlier frame's: the test sees depth.
+  const std::vector<uint32_t>& last = through.first.back();
+  EXPECT_NE(last[16 * kSize + 20], Rgba(200, 180, 60));
+  g_RenderStateManager.SetRenderState(kRS_ZFunc, 8);
+}
+
 // A texture holding only the colour of its last clear, copied over the
 // whole target with nothing to change its texels, is drawn as a clear of the
 // target: the same pixels as the copy. Anything that could make them differ

@@ -153,6 +153,59 @@ TEST_F(DeviceTest, SwapChainFollowsTheWindow) {
   EXPECT_FALSE(device_->GetFullscreenState());
 }
 
+// The window's colour, depth and stencil into textures of its size and back,
+// the picture the right way up both ways.
+TEST_F(DeviceTest, TheWindowCopiesIntoTexturesAndBackWithItsDepth) {
+  ASSERT_EQ(device_->CreateSwapChain({0, 0, false}), gpu::Result::kOk);
+  if (!device_->GetBackBufferDepth().valid()) GTEST_SKIP() << "the window has no depth buffer of its own";
+  gpu::TextureDesc desc;
+  desc.width = desc.height = kSize;
+  desc.bind = gpu::kBindRenderTarget | gpu::kBindShaderResource;
+  gpu::TextureHandle colour, depth, small;
+  ASSERT_EQ(device_->CreateTexture(desc, &colour), gpu::Result::kOk);
+  desc.width = kSize / 2;
+  ASSERT_EQ(device_->CreateTexture(desc, &small), gpu::Result::kOk);
+  desc.width = kSize;
+  desc.format = gpu::Format::kD24S8;
+  desc.bind = gpu::kBindDepthStencil;
+  ASSERT_EQ(device_->CreateTexture(desc, &depth), gpu::Result::kOk);
+
+  gpu::RenderTargetViewHandle back = device_->GetBackBufferTarget();
+  const float blue[4] = {0, 0, 1, 1};
+  device_->ClearRenderTarget(back, blue);
+  device_->ClearDepthStencil(device_->GetBackBufferDepth(), gpu::kClearDepth | gpu::kClearStencil, 0.25f, 7);
+  device_->SetRenderTargets(1, &back, {});
+  device_->SetViewport({0, 0, kSize, kSize, 0, 1});
+  DrawColored({{-1, 1, 0, Rgba(255, 0, 0)}, {0, 1, 0, Rgba(255, 0, 0)}, {-1, 0, 0, Rgba(255, 0, 0)}});
+  ASSERT_EQ(device_->CopyWithWindow(colour, depth, false), gpu::Result::kOk);
+  EXPECT_EQ(ReadAll(colour, kSize, kSize), ReadAll(device_->GetBackBuffer(), kSize, kSize));
+  EXPECT_EQ(PixelOf(colour, 1, 1), Rgba(255, 0, 0));  // the top left stays there
+  EXPECT_EQ(PixelOf(depth, 3, kSize - 2), 0x07000000u | (0xFFFFFFu / 4 + 1));
+
+  // Back into a window cleared to depth 1: a draw behind depth 0.25 fails.
+  const float black[4] = {0, 0, 0, 1};
+  device_->ClearRenderTarget(back, black);
+  device_->ClearDepthStencil(device_->GetBackBufferDepth(), gpu::kClearDepth | gpu::kClearStencil, 1.0f, 0);
+  ASSERT_EQ(device_->CopyWithWindow(colour, depth, true), gpu::Result::kOk);
+  EXPECT_EQ(ReadAll(device_->GetBackBuffer(), kSize, kSize), ReadAll(colour, kSize, kSize));
+  gpu::DepthStencilStateHandle less;
+  ASSERT_EQ(device_->CreateDepthStencilState(gpu::DepthStencilDesc{}, &less), gpu::Result::kOk);
+  device_->SetRenderTargets(1, &back, device_->GetBackBufferDepth());
+  device_->SetDepthStencilState(less, 0);
+  const uint32_t green = Rgba(0, 255, 0);
+  DrawColored({{-1, -1, 0.5f, green}, {3, -1, 0.5f, green}, {-1, 3, 0.5f, green}});
+  EXPECT_EQ(PixelOf(device_->GetBackBuffer(), kSize - 2, kSize - 2), Rgba(0, 0, 255));
+  device_->SetDepthStencilState({}, 0);
+
+  // Only textures of the window's size and the right formats.
+  EXPECT_EQ(device_->CopyWithWindow(small, {}, false), gpu::Result::kInvalidArg);
+  EXPECT_EQ(device_->CopyWithWindow(depth, {}, false), gpu::Result::kInvalidArg);
+  EXPECT_EQ(device_->CopyWithWindow(colour, colour, true), gpu::Result::kInvalidArg);
+  EXPECT_EQ(device_->CopyWithWindow(device_->GetBackBuffer(), {}, true), gpu::Result::kInvalidArg);
+  for (gpu::TextureHandle t : {colour, depth, small}) device_->DestroyTexture(t);
+  device_->DestroyState(less);
+}
+
 TEST_F(DeviceTest, MinimisedWindowPresentsNothing) {
   ASSERT_EQ(device_->CreateSwapChain({kSize, kSize, false}), gpu::Result::kOk);
   SDL_MinimizeWindow(window_->sdl_window());
