@@ -26,8 +26,10 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_JOYSTICK_HIDAPI=0
 # Mesa's software rasteriser starts a thread per processor; past about a
 # dozen, the leak checker's exit scan reads a thread's dynamic TLS range
 # wrongly and dies. Eight threads are plenty for the tests' small targets
-# and the route; on a smaller machine, one a processor.
-export LP_NUM_THREADS=$((jobs < 8 ? jobs : 8))
+# and the route. Fewer are no cheaper on a small machine (the route takes
+# the same processor time with two), and with under four the leak checker's
+# exit scan of the particle drawing tests dies every time.
+export LP_NUM_THREADS=8
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 ./scripts/ctest.sh build/test -j "$jobs" --timeout 600
 
