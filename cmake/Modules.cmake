@@ -36,8 +36,58 @@ endfunction()
 # by the sub-folders sit at the folder's top and are included by name.
 #
 #   kk_test(core DEPS core support)   ->  executable test_core from tests/core
+# Test files compiled in batches of KK_UNITY_BATCH: each batch is a file of
+# #include lines that name the test files from the source tree's top. (CMake's
+# own batches name them by absolute path, so a clone in another folder never
+# found them in the compiler cache.) A file marked SKIP_UNITY_BUILD_INCLUSION,
+# or given options of its own, is compiled alone. Sets <out> to the units.
+function(kk_test_batches target out)
+  set(units "")
+  set(content "")
+  set(count 0)
+  set(index 0)
+  foreach(src ${ARGN})
+    get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(options ${src} COMPILE_OPTIONS)
+    if(skip OR options)
+      list(APPEND units ${src})
+      continue()
+    endif()
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    string(APPEND content "#include \"${rel}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL KK_UNITY_BATCH)
+      kk_write_batch(${target} ${index} "${content}" batch)
+      list(APPEND units ${batch})
+      set(content "")
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    kk_write_batch(${target} ${index} "${content}" batch)
+    list(APPEND units ${batch})
+  endif()
+  set(${out} ${units} PARENT_SCOPE)
+endfunction()
+
+# Writes a batch file only when its text changes, so that configuring again
+# rebuilds nothing.
+function(kk_write_batch target index content out)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/batches/${target}_${index}.cpp)
+  set(text "// Written by kk_test: test files compiled as one unit.\n${content}")
+  set(old "")
+  if(EXISTS ${file})
+    file(READ ${file} old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE ${file} "${text}")
+  endif()
+  set(${out} ${file} PARENT_SCOPE)
+endfunction()
+
 function(kk_test name)
-  cmake_parse_arguments(T "" "DIR" "DEPS;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "ALONE" "DIR" "DEPS;LIBS;ENV" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR tests/${name})
   endif()
@@ -45,15 +95,17 @@ function(kk_test name)
   if(NOT sources)
     return()
   endif()
-  add_executable(test_${name} ${sources})
-  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/${T_DIR})
   # Test files share most of their headers: compiled in batches (one unit
   # per KK_UNITY_BATCH files), each header is read once a batch. A file
   # whose file-local names clash with a neighbour's stays out of the batches
-  # (SKIP_UNITY_BUILD_INCLUSION, set in tests/CMakeLists.txt).
-  if(KK_UNITY_TESTS)
-    set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KK_UNITY_BATCH})
+  # (SKIP_UNITY_BUILD_INCLUSION, set in tests/CMakeLists.txt); ALONE keeps
+  # every file of the program out.
+  set(units ${sources})
+  if(KK_UNITY_TESTS AND NOT T_ALONE)
+    kk_test_batches(test_${name} units ${sources})
   endif()
+  add_executable(test_${name} ${units})
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/${T_DIR} ${PROJECT_SOURCE_DIR})
   # GoogleTest's header is most of what a small test file costs to compile,
   # several times over with the sanitizers: it is compiled once per binary.
   target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h> <string> <vector> <cstring> <cstdint>)
