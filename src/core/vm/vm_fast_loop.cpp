@@ -118,13 +118,15 @@ inline bool DifferenceFromConstant(const VMFastOp& f, const RValue* v, double* e
 }
 
 // left op right (number values) stored into a local slot as the plain pop
-// stores it.
-inline void StoreArith(RValue* slot, uint8_t op, const RValue* left, const RValue* right) {
-  RValue result;
-  ArithValues(&result, op, left, right);
+// stores it. Neither operand is the slot (they are stack values or an
+// element), and the result holds no count: the old value is released and
+// the result made in its place. Inlined: a call of its own cost about as
+// much as the arithmetic.
+[[gnu::always_inline]] inline void StoreArith(RValue* slot, uint8_t op, const RValue* left,
+                                              const RValue* right) {
   ArrayIndexError.flag = false;
   RValue_Release(slot);
-  RValue_CopyInto(slot, &result);
+  ArithValues(slot, op, left, right);
 }
 
 // A local slot that a plain store may overwrite (as VM_StoreLocalSlot).
