@@ -118,15 +118,15 @@ inline bool DifferenceFromConstant(const VMFastOp& f, const RValue* v, double* e
 }
 
 // left op right (number values) stored into a local slot as the plain pop
-// stores it. An operand is the slot only where it is a number (nothing to
-// release), and the result holds no count: the old value is released and
-// the result made in its place. Inlined: a call of its own cost about as
-// much as the arithmetic.
-[[gnu::always_inline]] inline void StoreArith(RValue* slot, uint8_t op, const RValue* left,
-                                              const RValue* right) {
+// stores it (an operand may be the slot: the result is made first). Left a
+// call of its own: inlined into the loop, it made n-body's runs take 4%
+// more instructions.
+inline void StoreArith(RValue* slot, uint8_t op, const RValue* left, const RValue* right) {
+  RValue result;
+  ArithValues(&result, op, left, right);
   ArrayIndexError.flag = false;
   RValue_Release(slot);
-  ArithValues(slot, op, left, right);
+  RValue_CopyInto(slot, &result);
 }
 
 // A local slot that a plain store may overwrite (as VM_StoreLocalSlot).
@@ -399,8 +399,8 @@ element_store : {
 
 element_update : {
   // As the read pushed and element_store after it: the read's value is the
-  // left side in place of its copy on the stack. It may be the local stored
-  // into; it is a number then, which the store has nothing to release of.
+  // left side in place of its copy on the stack (it may be the local stored
+  // into).
   const RValue* left = ReadValue(f->compare, f->targetIndex, ctx, locals);
   int32_t at;
   const RValue* right =
