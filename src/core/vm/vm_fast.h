@@ -51,6 +51,7 @@ enum VMFastKind : uint8_t {
   VM_FAST_ARITH_REAL,        // push.d, add/sub/mul .d.v
   VM_FAST_DIVIDE_VALUES,     // div.v.v
   VM_FAST_ARITH_CALL,        // source, int constant, add/sub/mul, then the call.i of a script after it
+  VM_FAST_ELEMENT_UPDATE,    // a local or argument read, then VM_FAST_ELEMENT_STORE with it as left side
 };
 
 struct VMFastOp {
@@ -59,7 +60,8 @@ struct VMFastOp {
                          // a member record's scope is self (1) or the stack target (0)
                          // (a string record's operand: the game string's index)
   uint8_t fromArgument;  // the source is an argument slot, not a local
-  uint8_t compare;       // a test's orders that take the branch (bit 0 equal, 1 less, 2 greater)
+  uint8_t compare;       // a test's orders that take the branch (bit 0 equal, 1 less, 2 greater);
+                         // an element update's read kind
   int32_t pc;            // where the instruction starts
   int32_t operand;       // local id or argument slot
   int32_t constant;      // the int constant of a run; the array local of an element run; a member id
@@ -69,7 +71,7 @@ struct VMFastOp {
                          // element arithmetic store writes; a member record's cache (bytes from
                          // the first record: the caches follow the last record, VMMemberCache or
                          // VMStringCache)
-  int32_t targetIndex;   // the instruction number a branch lands on
+  int32_t targetIndex;   // the instruction number a branch lands on; an element update's read operand
 };
 static_assert(sizeof(VMFastOp) == 32, "one record is indexed by a shift");
 

@@ -118,7 +118,9 @@ inline bool DifferenceFromConstant(const VMFastOp& f, const RValue* v, double* e
 }
 
 // left op right (number values) stored into a local slot as the plain pop
-// stores it.
+// stores it (an operand may be the slot: the result is made first). Left a
+// call of its own: inlined into the loop, it made n-body's runs take 4%
+// more instructions.
 inline void StoreArith(RValue* slot, uint8_t op, const RValue* left, const RValue* right) {
   RValue result;
   ArithValues(&result, op, left, right);
@@ -192,8 +194,9 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&call_script, &&return_value, &&update_test,  &&return_source,  &&store_read,    &&element_store,
       &&push_member, &&pop_member,   &&read_member,  &&write_member,   &&int_value,     &&push_int_value,
       &&dup_value,   &&drop_value,   &&string_value, &&push_real_value, &&arith_real,
-      &&divide_values, &&arith_call};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_ARITH_CALL + 1, "a label for every kind");
+      &&divide_values, &&arith_call,  &&element_update};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_ELEMENT_UPDATE + 1,
+                "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
   const VMFastOp* fast = ctx->fast;
@@ -391,6 +394,21 @@ element_store : {
   Array_LastWritten() = nullptr;
   StoreArith(slot, f->op, left, right);
   sp += 16;
+  VM_NEXT();
+}
+
+element_update : {
+  // As the read pushed and element_store after it: the read's value is the
+  // left side in place of its copy on the stack (it may be the local stored
+  // into).
+  const RValue* left = ReadValue(f->compare, f->targetIndex, ctx, locals);
+  int32_t at;
+  const RValue* right =
+      IndexValue(*f, ctx, locals, &at) ? VM_ReadableElement(locals.Find(ctx, f->constant), at) : nullptr;
+  RValue* slot = StorableLocal(locals, f->second);
+  if (!left || !right || !slot || !IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
+  Array_LastWritten() = nullptr;
+  StoreArith(slot, f->op, left, right);
   VM_NEXT();
 }
 

@@ -223,6 +223,24 @@ void CombineElementRuns(VMFastOp* ops, int32_t n, int32_t count) {
   }
 }
 
+// The third pass: a read that an element arithmetic store takes as its
+// left side (s = s + a[i]). The record keeps the store's fields, the read's
+// kind and operand beside them, and the read's own position: a case the
+// record leaves runs the read's handler, then the store's record after it.
+void CombineElementUpdates(VMFastOp* ops, int32_t n, int32_t count) {
+  VMFastOp* f = &ops[n];
+  const int32_t after = n + f->words;
+  if (after >= count || !IsRead(*f) || ops[after].kind != VM_FAST_ELEMENT_STORE) return;
+  const VMFastOp read = *f;
+  *f = ops[after];
+  f->kind = VM_FAST_ELEMENT_UPDATE;
+  f->pc = read.pc;
+  f->length = read.length;
+  f->words += read.words;
+  f->compare = read.kind;
+  f->targetIndex = read.operand;
+}
+
 }  // namespace
 
 VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* handlers, const int32_t* index,
@@ -257,6 +275,7 @@ VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* ha
   }
   for (int32_t k = 0; k < count; ++k) CombineRuns(ops, k, count);
   for (int32_t k = 0; k < count; ++k) CombineElementRuns(ops, k, count);
+  for (int32_t k = 0; k < count; ++k) CombineElementUpdates(ops, k, count);
   ops[count].kind = VM_FAST_END;
   ops[count].pc = size / 4 * 4;
   return ops;

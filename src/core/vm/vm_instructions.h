@@ -162,7 +162,9 @@ inline bool VM_ReadElementPlain(RValue* slot, int32_t index, RValue* out) {
 // that exists, when no copy-on-write copy is due, or appended one past the
 // end of an array held once (its room grows geometrically); the value is
 // consumed. Anything else is left to the general pop: false, nothing done.
-inline bool VM_WriteElementPlain(RValue* slot, int32_t index, RValue* value) {
+// Always inlined: the plain loop's element records pay a call's register
+// saves otherwise.
+[[gnu::always_inline]] inline bool VM_WriteElementPlain(RValue* slot, int32_t index, RValue* value) {
   if (!slot || slot->Kind() != VALUE_ARRAY) return false;
   RValueArray* r = slot->array;
   if (!r || !r->owner || index < 0 || (r->flags & ARRAY_FLAG_IMMUTABLE)) return false;

@@ -437,3 +437,63 @@ TEST_F(VMTest, AppendsAndComputedCallArgumentsGiveWhatTheHandlersGive) {
   EXPECT_EQ(run(false, "shared", {I32(7)}), "real 37.000000");
   EXPECT_EQ(run(false, "caller", {Real(2.5)}), "real 3.000000");
 }
+
+// A read that an element arithmetic store takes as its left side (a local
+// or an argument, the local stored into among them) gives what the numbered
+// handlers give (the loop a stepping debugger runs), for left sides of every
+// kind, indices inside and outside the array, an array a second local
+// shares, a target that is no array and a store into the array's own local.
+TEST_F(VMTest, AReadTakenByAnElementStoreGivesWhatTheHandlersGive) {
+  // s = argument 0, i = argument 1, arr = 10, 20, 30; then the shape.
+  auto start = [](Asm& a) -> Asm& {
+    PushArgument(a, 0).PopVar(vmscope::kLocal, "s");
+    PushArgument(a, 1).PopVar(vmscope::kLocal, "i");
+    return FillArray(a);
+  };
+  auto elementOf = [](Asm& a, const char* array) -> Asm& {
+    a.PushLocal("i").Conv(VmType::V, VmType::I);
+    return a.PushVarRef(vmscope::kLocal, datafile::kRefScopeIsOperand, array, vmscope::kLocal);
+  };
+  Asm same;  // s = s + arr[i]
+  elementOf(start(same).PushLocal("s"), "arr").Add(VmType::V, VmType::V).PopVar(vmscope::kLocal, "s");
+  same.PushVar(vmscope::kLocal, "s").Ret(VmType::V);
+  Asm other;  // t = s - arr[i]
+  elementOf(start(other).PushLocal("s"), "arr").Sub(VmType::V, VmType::V).PopVar(vmscope::kLocal, "t");
+  other.PushVar(vmscope::kLocal, "t").Ret(VmType::V);
+  Asm argument;  // s = argument 0 * arr[i]
+  elementOf(PushArgument(start(argument), 0), "arr").Mul(VmType::V, VmType::V).PopVar(vmscope::kLocal, "s");
+  argument.PushVar(vmscope::kLocal, "s").Ret(VmType::V);
+  Asm shared;  // b = arr; s = s + arr[i]; s + b[i]
+  start(shared).PushLocal("arr").PopVar(vmscope::kLocal, "b");
+  elementOf(shared.PushLocal("s"), "arr").Add(VmType::V, VmType::V).PopVar(vmscope::kLocal, "s");
+  elementOf(shared.PushVar(vmscope::kLocal, "s"), "b").Add(VmType::V, VmType::V).Ret(VmType::V);
+  Asm notArray;  // s = s + s[i]
+  elementOf(start(notArray).PushLocal("s"), "s").Add(VmType::V, VmType::V).PopVar(vmscope::kLocal, "s");
+  notArray.PushVar(vmscope::kLocal, "s").Ret(VmType::V);
+  Asm intoArray;  // arr = s + arr[i]
+  elementOf(start(intoArray).PushLocal("s"), "arr").Add(VmType::V, VmType::V).PopVar(vmscope::kLocal, "arr");
+  intoArray.PushVar(vmscope::kLocal, "arr").Ret(VmType::V);
+  VMProgram program({{"same", same.Finish(), 3, 2},
+                     {"other", other.Finish(), 4, 2},
+                     {"argument", argument.Finish(), 3, 2},
+                     {"shared", shared.Finish(), 4, 2},
+                     {"notArray", notArray.Finish(), 3, 2},
+                     {"intoArray", intoArray.Finish(), 3, 2}});
+  LoopRunner run(program, ErrorOf);
+  // No strings: a run that an error ends leaves its stack entries unreleased.
+  const std::pair<const char*, RValue> lefts[] = {
+      {"int 7", I32(7)},          {"real 2.5", Real(2.5)},     {"nan", Real(NAN)},
+      {"undefined", Undefined()}, {"int max", I32(INT32_MAX)}, {"bool", Bool(true)},
+  };
+  const std::pair<const char*, RValue> indices[] = {
+      {"0", I32(0)}, {"2", I32(2)}, {"1.7", Real(1.7)}, {"3", I32(3)}, {"-1", I32(-1)},
+  };
+  for (const auto& [leftName, left] : lefts)
+    for (const auto& [indexName, index] : indices)
+      for (const char* name : {"same", "other", "argument", "shared", "notArray", "intoArray"})
+        EXPECT_EQ(run(false, name, {left, index}), run(true, name, {left, index}))
+            << name << " of " << leftName << " at " << indexName;
+  EXPECT_EQ(run(false, "same", {I32(7), I32(1)}), "real 27.000000");
+  EXPECT_EQ(run(false, "other", {Real(2.5), I32(2)}), "real -27.500000");
+  EXPECT_EQ(run(false, "shared", {I32(1), I32(0)}), "real 21.000000");
+}
