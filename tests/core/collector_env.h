@@ -26,7 +26,10 @@ class CollectorTest : public ObjectTest {
     GC_SetBudget(1000000);
     GC_SetMultithreaded(UseThread());
     GC_StartThread();
-    // A clean slate: earlier garbage and a half-done collection are gone.
+    // A clean slate: earlier garbage and a half-done collection are gone,
+    // and no slicing knob is left set by a test that stopped half way.
+    GC_SetWorkPaced(0);
+    GC_State().clearSliceWords = 0;
     GC_Collect(kGCGenerationCount - 2);
     GC_WaitForThread();
     GC_DrainDeferred();

@@ -42,8 +42,12 @@ TQL_REGISTER_FUNCTION(g_answerRef);
 
 class CodeTest : public ObjectTest {
  protected:
+  // These tests run with no interpreter behind the run hooks (or fake one);
+  // the hooks are the process's, so the next test finds them as they were.
   void SetUp() override {
     ObjectTest::SetUp();
+    savedHooks_ = Code_RunHooks();
+    Code_RunHooks() = CodeRunHooks{};
     datafile::DataWriter w;
     auto entries = CodeEntries(
         {"tql_Object_obj_code_test_Create_0", "tql_Script_code_test_missing", "tql_Script_code_test_answer"});
@@ -59,11 +63,12 @@ class CodeTest : public ObjectTest {
   void TearDown() override {
     Code_SetCompiledMode(true);
     Code_SetCodeEntries({});
-    Code_RunHooks() = CodeRunHooks{};
+    Code_RunHooks() = savedHooks_;
     Code_OldExec() = false;
     Code_FreeCompiledDescriptor();
   }
 
+  CodeRunHooks savedHooks_;
   std::vector<uint8_t> image_;
   std::vector<CodeEntryInfo> entries_;
   CompiledCodeDescriptor descriptor_;

@@ -15,8 +15,13 @@ namespace {
 
 class ExceptionsTest : public ObjectTest {
  protected:
+  // These tests run with no interpreter behind the exception hooks (or fake
+  // one); the hooks are the process's, so the next test finds them as they
+  // were.
   void SetUp() override {
     ObjectTest::SetUp();
+    savedHooks_ = VM_ExceptionHooks();
+    VM_ExceptionHooks() = VMExceptionHooks{};
     if (Code_Function_FindBuiltin("@@NewTQLObject@@") < 0) InternalBuiltins_Register();
     if (!Object_GlobalObject()) {
       RValue holder;
@@ -31,7 +36,7 @@ class ExceptionsTest : public ObjectTest {
     s.unwinding = false;
     UnhandledException_ExitHook() = Runner_RequestEnd;
     Runner_ClearEndRequest();
-    VM_ExceptionHooks() = VMExceptionHooks{};
+    VM_ExceptionHooks() = savedHooks_;
   }
   // Calls an internal builtin by name.
   static RValue Call(const char* name, std::vector<RValue> args, KKObjectBase* self = nullptr) {
@@ -47,6 +52,8 @@ class ExceptionsTest : public ObjectTest {
     RValue_SetObject(&v, o);
     return v;
   }
+
+  VMExceptionHooks savedHooks_;
 };
 
 RValue& SetXFromArgument(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {

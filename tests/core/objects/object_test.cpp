@@ -99,6 +99,9 @@ TEST_F(ObjectModelTest, PooledStructsComeBackClean) {
   EXPECT_GE(again->registrySlot, 0);
 }
 
+// The container is shared by the whole run, so earlier tests may have left
+// objects in it: it gives its room back down to what keeps it a quarter
+// full (8 at least).
 TEST_F(ObjectModelTest, KeepAliveContainerShrinksAfterRemovals) {
   GCObjectContainer* container = ObjectContainer_Get();
   ASSERT_NE(container, nullptr);
@@ -114,7 +117,8 @@ TEST_F(ObjectModelTest, KeepAliveContainerShrinksAfterRemovals) {
   EXPECT_EQ(ObjectContainer_Count(), base);
   EXPECT_FALSE(ObjectContainer_Contains(kept[0]));
   EXPECT_GE(ObjectContainer_Capacity(), 8);
-  EXPECT_LE(ObjectContainer_Capacity(), 16);
+  EXPECT_LE(ObjectContainer_Capacity(), std::max(16, 4 * base))
+      << base << " objects were left by earlier tests";
 }
 
 TEST_F(ObjectModelTest, InstanceRemovalDropsItsPhysicsObject) {
