@@ -108,7 +108,12 @@ function(kk_test name)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/${T_DIR} ${PROJECT_SOURCE_DIR})
   # GoogleTest's header is most of what a small test file costs to compile,
   # several times over with the sanitizers: it is compiled once per binary.
-  target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h> <string> <vector> <cstring> <cstdint>)
+  # Not under clang: its units name the precompiled header by absolute path,
+  # behind -Xclang where the compiler cache cannot make it relative, so a clone
+  # in another folder would compile every test unit again.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h> <string> <vector> <cstring> <cstdint>)
+  endif()
   foreach(dep ${T_DEPS})
     if(TARGET kk_${dep})
       target_link_libraries(test_${name} PRIVATE kk_${dep})
