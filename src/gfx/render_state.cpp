@@ -26,17 +26,9 @@ const StateKey kSamplerStateKeys[10] = {
     {"maxaniso", 8, false},  {"mipenable", 9, false},
 };
 
-int32_t RenderState_FloatBits(float value) {
-  int32_t bits;
-  std::memcpy(&bits, &value, sizeof(bits));
-  return bits;
-}
+int32_t RenderState_FloatBits(float value) { return std::bit_cast<int32_t>(value); }
 
-float RenderState_BitsFloat(int32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof(value));
-  return value;
-}
+float RenderState_BitsFloat(int32_t bits) { return std::bit_cast<float>(bits); }
 
 namespace {
 

@@ -13,6 +13,16 @@ namespace {
 
 using FrameTest = GfxTest;
 
+// The frame the last present showed, a pixel a word.
+std::vector<uint32_t> TakePresentedPixels() {
+  std::vector<uint8_t> bytes;
+  int w = 0, h = 0;
+  EXPECT_TRUE(GR_D3D_TakePresentedFrame(&bytes, &w, &h));
+  std::vector<uint32_t> frame(bytes.size() / 4);
+  std::memcpy(frame.data(), bytes.data(), bytes.size());
+  return frame;
+}
+
 TEST_F(FrameTest, StartUpReportsTheSoftwareDeviceAndViewsTheWindow) {
   LogCapture log;
   Start(kSize, kSize);
@@ -147,12 +157,7 @@ TEST_F(FrameTest, FramesDrawnIntoTheWindowPresentAsThroughTheScreenTexture) {
       g_RenderStateManager.SetRenderState(kRS_FogEnable, fogged[i] ? 1 : 0);
       EXPECT_TRUE(GR_D3D_End_Frame(true));
       g_RenderStateManager.SetRenderState(kRS_FogEnable, 0);
-      std::vector<uint8_t> bytes;
-      int w = 0, h = 0;
-      EXPECT_TRUE(GR_D3D_TakePresentedFrame(&bytes, &w, &h));
-      std::vector<uint32_t> frame(bytes.size() / 4);
-      std::memcpy(frame.data(), bytes.data(), bytes.size());
-      out.presented.push_back(frame);
+      out.presented.push_back(TakePresentedPixels());
       out.screen.push_back(Read(GR_D3D_ScreenTexture()));
     }
     return out;
@@ -210,12 +215,7 @@ TEST_F(FrameTest, DepthLeftByEarlierFramesHoldsAcrossAChangeOfPresentPath) {
       g_RenderStateManager.SetRenderState(kRS_FogEnable, fogged[i] ? 1 : 0);
       EXPECT_TRUE(GR_D3D_End_Frame(true));
       g_RenderStateManager.SetRenderState(kRS_FogEnable, 0);
-      std::vector<uint8_t> bytes;
-      int w = 0, h = 0;
-      EXPECT_TRUE(GR_D3D_TakePresentedFrame(&bytes, &w, &h));
-      std::vector<uint32_t> frame(bytes.size() / 4);
-      std::memcpy(frame.data(), bytes.data(), bytes.size());
-      presented.push_back(frame);
+      presented.push_back(TakePresentedPixels());
     }
     return std::make_pair(presented, inWindow);
   };
