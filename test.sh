@@ -4,7 +4,12 @@
 # in parallel, then runs each fuzz target for a few seconds.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
+# Each phase's end, in seconds since the start: where a slow CI run spent
+# its time.
+start=$SECONDS
+phase() { echo "test.sh: $1 done at $((SECONDS - start)) s"; }
 ./scripts/setup.sh
+phase set-up
 jobs=$(nproc)
 # A new compiler warning fails the run (KK_WERROR) in every build below.
 # With clang, the one sanitizer build holds the libFuzzer targets too (its
@@ -19,6 +24,7 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKK_SANITIZ
   "${fuzz_build[@]}" >/dev/null
 unset CC CXX
 cmake --build build/test -j "$jobs"
+phase "the sanitizer build"
 # No display or sound device here; no HID gamepads either (the tests make
 # virtual ones): SDL's HID layer leaves thread-local state that the leak
 # checker's exit scan trips over.
@@ -32,6 +38,7 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_JOYSTICK_HIDAPI=0
 export LP_NUM_THREADS=8
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 ./scripts/ctest.sh build/test -j "$jobs" --timeout 600
+phase ctest
 
 # What the sanitizers cannot carry runs in a release build: the core's tests
 # of the memory manager with its own pools (the sanitizer build hands every
@@ -42,21 +49,25 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktra
 cmake -S . -B build/release-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DKK_BUILD_TESTS=ON -DKK_WERROR=ON >/dev/null
 cmake --build build/release-test -j "$jobs" --target runner game_content test_memory_release test_game_path
 build/release-test/tests/test_memory_release --gtest_filter='MemoryManager.*:MemoryPool*'
+phase "the release build and its memory tests"
 # The game's whole recorded route, played unpaced on the release runner (its
 # first rooms at the same time in an X window under Xvfb), beside the
 # fuzzing: each fuzz target runs briefly under libFuzzer when clang is
-# present.
+# present, the whole pass within about two minutes of this machine's
+# processors (ten seconds a target on a large one, two on a small one).
 build/release-test/tests/test_game_path > build/release-test/game_path.log 2>&1 &
 game_path=$!
 fuzz=0
 if [ ${#fuzz_build[@]} -gt 0 ]; then
-  KK_FUZZ_DIR=build/test ./scripts/fuzz.sh 10 || fuzz=$?
+  KK_FUZZ_DIR=build/test ./scripts/fuzz.sh --budget 120 || fuzz=$?
 else
-  ./scripts/fuzz.sh 10 || fuzz=$?
+  ./scripts/fuzz.sh --budget 120 || fuzz=$?
 fi
+phase fuzzing
 if ! wait "$game_path"; then
   cat build/release-test/game_path.log
   exit 1
 fi
 grep -v '^probe: ' build/release-test/game_path.log | tail -n 4
+phase "the game's route"
 exit "$fuzz"

@@ -8,9 +8,20 @@
 # Without clang it says so and stops: the ordinary test build replays the
 # corpora instead.
 #   scripts/fuzz.sh [seconds per target, default 10]
+#   scripts/fuzz.sh --budget SECONDS
+# With --budget the whole pass is meant to take about that long on this
+# machine: each target gets the budget times the parallel jobs over the
+# number of targets, from 2 to 10 seconds. A small CI machine then fuzzes
+# each target briefly instead of spending most of its time here.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-seconds=${1:-10}
+budget=
+if [ "${1:-}" = --budget ]; then
+  budget=${2:?--budget needs a number of seconds}
+  seconds=
+else
+  seconds=${1:-10}
+fi
 # A fixed seed makes a run repeatable: what a run finds, the same run finds
 # again. KK_FUZZ_SEED=0 asks libFuzzer for a fresh seed each time.
 seed=${KK_FUZZ_SEED:-1}
@@ -58,6 +69,12 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 mkdir -p build/fuzz/logs
 rm -f build/fuzz/logs/failed
 status=0
+targets=$(find "$dir/tests/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | wc -l)
+if [ -n "$budget" ]; then
+  seconds=$((budget * jobs / (targets > 0 ? targets : 1)))
+  seconds=$((seconds < 2 ? 2 : seconds > 10 ? 10 : seconds))
+  echo "fuzz: $targets targets, $seconds s each, $jobs at a time"
+fi
 find "$dir/tests/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | sort |
   xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$seed" || status=$?
 if [ -s build/fuzz/logs/failed ]; then
