@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "audio/ogg_decoder.h"
@@ -33,7 +34,7 @@ const GameSounds& Sounds() {
     static DummyConsole quiet;
     DebugConsole = &quiet;
     auto* g = new GameSounds;
-    std::ifstream in(KK_GAME_DIR "/data.win", std::ios::binary);
+    std::ifstream in(std::string(KK_GAME_DIR) + "/data.win", std::ios::binary);
     g->image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     std::string error;
     gamedata::Container_Walk(g->image, [&](const gamedata::Chunk& c) {

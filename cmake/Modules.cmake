@@ -134,3 +134,49 @@ function(kk_test name)
     "else()\n  add_test(test_${name}_NOT_BUILT test_${name}_NOT_BUILT)\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
+
+# Folders and programs a test or benchmark program reads, fixed when the build
+# is configured:
+#
+#   kk_paths(test_game KK_CONTENT_DIR ${PROJECT_SOURCE_DIR}/content ...)
+#
+# Each NAME becomes a macro that names a string of one generated unit of the
+# program. As -DNAME="/abs/path" on every unit's command line, the clone's own
+# folder would be in every unit's hash, and a clone in another folder would
+# miss the compiler cache for all of them; this way only the one small unit
+# that holds the strings misses. Values may hold generator expressions.
+function(kk_paths target)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/paths)
+  set(header "// Written by kk_paths: the paths of ${target}, defined in ${target}_paths.cpp.\n#pragma once\n")
+  set(source "#include \"${target}_paths.h\"\n")
+  set(args ${ARGN})
+  while(args)
+    list(POP_FRONT args name value)
+    string(REGEX REPLACE "^KK_" "" symbol ${name})
+    string(TOLOWER "kk_path_${symbol}" symbol)
+    string(APPEND header "extern const char ${symbol}[];\n")
+    string(APPEND source "const char ${symbol}[] = \"${value}\";\n")
+    target_compile_definitions(${target} PRIVATE ${name}=${symbol})
+  endwhile()
+  set(old "")
+  if(EXISTS ${dir}/${target}_paths.h)
+    file(READ ${dir}/${target}_paths.h old)
+  endif()
+  if(NOT old STREQUAL header)
+    file(WRITE ${dir}/${target}_paths.h "${header}")
+  endif()
+  file(GENERATE OUTPUT ${dir}/${target}_paths.cpp CONTENT "${source}")
+  target_sources(${target} PRIVATE ${dir}/${target}_paths.cpp)
+  # The declarations reach every unit. A program with a precompiled header
+  # takes them into it (a header forced in ahead of it would make GCC refuse
+  # the precompiled one).
+  get_target_property(pch ${target} PRECOMPILE_HEADERS)
+  if(pch)
+    # Named from an include folder, not by its path, so that the precompiled
+    # header's own text is the same in every clone.
+    target_include_directories(${target} PRIVATE ${dir})
+    target_precompile_headers(${target} PRIVATE "\"${target}_paths.h\"")
+  else()
+    target_compile_options(${target} PRIVATE -include ${dir}/${target}_paths.h)
+  endif()
+endfunction()

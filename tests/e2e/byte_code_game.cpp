@@ -16,7 +16,7 @@ bool Runner_BuildByteCodeGame(const std::map<std::string, datafile::CodeBlob>& b
   for (gamedata::GameRoom& r : Facility_Rooms()) rooms.push_back(std::move(r));
   gamedata::BuildOptions options;
   options.fontFolder = KK_FONT_DIR;
-  options.mediaFolder = KK_GAME_DIR "/media";
+  options.mediaFolder = std::string(KK_GAME_DIR) + "/media";
   options.byteCode = true;
   options.byteCodeOf = byteCodeOf;
   std::vector<ContentShader> list;

@@ -157,7 +157,7 @@ TEST(LangFiles, TheFrontEndRefusesATextAFontCannotDrawAndWritesNothing) {
   fs::remove_all(root);
   fs::create_directories(root);
   std::ofstream(root / "fonts.txt") << "0 fnt_ascii DejaVuSans.ttf 12 32 127\n";
-  const std::string command = std::string(KK_MAKE_LANG_FILES) + " --fonts " KK_FONT_DIR " --font-table " +
+  const std::string command = std::string(KK_MAKE_LANG_FILES) + " --fonts " + KK_FONT_DIR + " --font-table " +
                               (root / "fonts.txt").string() + " --out " + root.string() + " 2>" +
                               (root / "stderr.txt").string();
   const int status = std::system(command.c_str());
