@@ -105,6 +105,8 @@ function(kk_test name)
     kk_test_batches(test_${name} units ${sources})
   endif()
   add_executable(test_${name} ${units})
+  # A fuzzing build's coverage instrumentation serves the fuzz targets only.
+  set_target_properties(test_${name} PROPERTIES KK_NO_COVERAGE ON)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/${T_DIR} ${PROJECT_SOURCE_DIR})
   # GoogleTest's header is most of what a small test file costs to compile,
   # several times over with the sanitizers: it is compiled once per binary.
