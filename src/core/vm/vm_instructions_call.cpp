@@ -143,14 +143,11 @@ CScriptRef* ResolveMethod(RValue* function) {
   }
 }
 
-// Inserts a bound method's "[[BoundArgs]]" values before the arguments at
-// sp and extends them with undefined values to the method's "length";
-// returns the new stack pointer, *n the new count.
 // A member found by an id taken for its name once (an id names one variable
 // for the whole run); never made where it is missing.
 class MemberIdOnce {
  public:
-  explicit MemberIdOnce(const char* name) : name_(name) {}
+  explicit constexpr MemberIdOnce(const char* name) : name_(name) {}
   RValue* Find(KKObjectBase* object) {
     if (id_ < 0) id_ = Code_Variable_FindAllocSlot(name_);
     return object->slots ? object->GetVarSlot(id_) : KKObjectBase_FindVarRef(object, id_);
@@ -161,8 +158,15 @@ class MemberIdOnce {
   int32_t id_ = -1;
 };
 
+// At namespace scope: a function's static would test its guard on every call.
+constinit MemberIdOnce g_boundArgs("[[BoundArgs]]"), g_lengthMember("length");
+
+// Inserts a bound method's "[[BoundArgs]]" values before the arguments at
+// sp and extends them with undefined values to the method's "length";
+// returns the new stack pointer, *n the new count.
 uint8_t* PrepareMethodArguments(CScriptRef* method, int32_t* n, uint8_t* sp, VMExecContext* ctx) {
-  static MemberIdOnce boundArgs("[[BoundArgs]]"), lengthMember("length");
+  MemberIdOnce& boundArgs = g_boundArgs;
+  MemberIdOnce& lengthMember = g_lengthMember;
   const RValue* bound = method->BoundSelf() ? boundArgs.Find(method) : nullptr;
   const int32_t k = bound && bound->Kind() == VALUE_ARRAY && bound->array ? bound->array->length : 0;
   const RValue* length = lengthMember.Find(method);
