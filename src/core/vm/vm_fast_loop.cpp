@@ -333,7 +333,7 @@ return_source : {
   if (!v) goto call;
   alignas(16) unsigned char value[sizeof(RValue)];
   RValue_CopyInto(reinterpret_cast<RValue*>(value), v);
-  sp = VM_PopFrameInline(ctx) - 16;
+  sp = VM_PopFrameInline<true>(ctx) - 16;
   VM_MoveValueBits(sp, value);
   VM_RELOAD_OR(resume);
 }

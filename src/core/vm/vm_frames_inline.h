@@ -142,6 +142,10 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
   return VM_CallScriptInline(script, argc, sp, ctx, locals, ctx->self);
 }
 
+// kResultFollows: the caller writes the call's result into the slot just
+// below the returned address at once (the last argument's), so that slot is
+// only released.
+template <bool kResultFollows = false>
 [[gnu::always_inline]] inline uint8_t* VM_PopFrameInline(VMExecContext* ctx) {
   const VMFrameRecord* record = ctx->frame;
   --ctx->depth;
@@ -179,7 +183,9 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
   ctx->nextIndex = vm_frames::IndexAt(buffer->instructionIndex, pc);
 
   if (record->tryInfo) VM_FreeTryRecords(const_cast<VMFrameRecord*>(record));
-  for (int32_t i = 0; i < calleeCount; ++i) RValue_AssignUndefined(&calleeArgs[i]);
+  const int32_t cleared = kResultFollows && calleeCount > 0 ? calleeCount - 1 : calleeCount;
+  for (int32_t i = 0; i < cleared; ++i) RValue_AssignUndefined(&calleeArgs[i]);
+  if (cleared < calleeCount) RValue_Release(&calleeArgs[cleared]);
 
   auto* args = reinterpret_cast<RValue*>(end - record->callerArgs);
   const int32_t argCount = record->callerArgCount;
@@ -195,7 +201,7 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
 inline uint8_t* VM_ReturnFromFrame(uint8_t* sp, VMExecContext* ctx) {
   alignas(16) unsigned char value[sizeof(RValue)];
   VM_MoveValueBits(value, sp);
-  uint8_t* top = VM_PopFrameInline(ctx) - 16;
+  uint8_t* top = VM_PopFrameInline<true>(ctx) - 16;
   VM_MoveValueBits(top, value);
   return top;
 }
