@@ -203,6 +203,9 @@ uint8_t* CallMethodValue(int32_t n, uint8_t* sp, VMExecContext* ctx) {
       locals = VM_NewLocals(VM_GetState().maxLocals);
       if (KKObjectBase* scope = RValue_GetObject(&method->scope)) locals->poolPrev = scope;
     }
+    // Without a locals object of its own nothing needs freeing on any way
+    // out: a plain call enters at once.
+    if (!locals && VM_CallIsPlain(code)) return vm_frames::EnterFrame(code, n, sp, ctx, nullptr, self);
     // The context's self stays the caller's until the frame record keeps it
     // (for the return); a refused call leaves it so.
     uint8_t* frame;
