@@ -40,6 +40,7 @@ void VMCode_Bind(VMCode* code, const char* name, VMBuffer* buffer, int32_t argum
 void VMCode_Free(VMCode* code) {
   delete code->buffer;
   code->buffer = nullptr;
+  code->entryIndex = -1;  // a later call finds no byte code, as it checks first
 }
 
 KKObjectBase* VMCode_StaticObject(VMCode* code) {

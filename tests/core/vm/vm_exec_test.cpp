@@ -335,6 +335,19 @@ TEST_F(VMTest, AStackOverflowCaughtByATryUnwindsEveryFrame) {
   }
 }
 
+// A code whose byte code was freed after calls had entered it runs as code
+// without byte code: its argument is released and the call gives undefined.
+TEST_F(VMTest, ACallToCodeWhoseByteCodeWasFreedGivesUndefined) {
+  Asm callee;
+  callee.PushI(7).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  Asm main;
+  main.PushS("argument").Conv(VmType::S, VmType::V).Call("callee", 1).Ret(VmType::V);
+  VMProgram program({{"callee", callee.Finish(), 0, 1}, {"main", main.Finish()}});
+  EXPECT_DOUBLE_EQ(Number(program.Run("main")), 7.0);
+  VMCode_Free(program.Code("callee"));
+  EXPECT_EQ(program.Run("main").Kind(), VALUE_UNDEFINED);
+}
+
 TEST_F(VMTest, DebugGetCallstackListsCompiledFramesAndTheBuiltin) {
   Asm all;
   all.Call("debug_get_callstack", 0).Ret(VmType::V);
