@@ -18,6 +18,7 @@ void VMCode_Init(VMCode* code, const char* name, const uint8_t* block, int32_t b
   code->name = name;
   code->buffer = new VMBuffer(block, blockSize, localsCount, argumentWord);
   code->startOffset = startOffset;
+  code->entryIndex = -1;
   code->localsCount = localsCount;
   code->argCount = argumentWord & 0x1FFF;
   code->flags = (argumentWord >> 13) & 7;
@@ -28,6 +29,7 @@ void VMCode_Bind(VMCode* code, const char* name, VMBuffer* buffer, int32_t argum
   code->name = name;
   code->buffer = buffer;
   code->startOffset = 0;
+  code->entryIndex = -1;
   code->localsCount = buffer ? buffer->localsCount : 0;
   code->argCount = argumentWord & 0x1FFF;
   code->flags = (argumentWord >> 13) & 7;
@@ -38,6 +40,7 @@ void VMCode_Bind(VMCode* code, const char* name, VMBuffer* buffer, int32_t argum
 void VMCode_Free(VMCode* code) {
   delete code->buffer;
   code->buffer = nullptr;
+  code->entryIndex = -1;  // a later call finds no byte code, as it checks first
 }
 
 KKObjectBase* VMCode_StaticObject(VMCode* code) {

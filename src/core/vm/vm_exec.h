@@ -22,6 +22,9 @@ struct VMCode {
   VMBuffer* debugInfo = nullptr;  // position table, or null
   const char* sourceText = nullptr;
   int32_t startOffset = 0;  // where this code starts in its (shared) block
+  // The start's instruction number once a call found the start valid and the
+  // dispatch tables made (neither changes afterwards); -1 before.
+  int32_t entryIndex = -1;
   int32_t argCount = 0;     // declared argument count
   int32_t flags = 0;        // VM_CODE_FLAG_*
   bool constructor = false;

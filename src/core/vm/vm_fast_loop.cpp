@@ -333,7 +333,7 @@ return_source : {
   if (!v) goto call;
   alignas(16) unsigned char value[sizeof(RValue)];
   RValue_CopyInto(reinterpret_cast<RValue*>(value), v);
-  sp = VM_PopFrameInline(ctx) - 16;
+  sp = VM_PopFrameInline<true>(ctx) - 16;
   VM_MoveValueBits(sp, value);
   VM_RELOAD_OR(resume);
 }
@@ -566,15 +566,28 @@ end_of_code:
   sp = DoMalformed(0, sp, nullptr, ctx);
   goto resume;
 
-call_script:
+call_script : {
   VM_RESERVE();
   HandlerView(ctx, *f, n);
-  sp = VM_CallScriptById(f->operand, f->constant, sp, ctx);
-  VM_RELOAD_OR(resume);
+  auto lookup = VM_Hooks().scriptCode;
+  VMCode* script = lookup ? lookup(f->operand - FUNCTION_ID_SCRIPT_BASE) : nullptr;
+  if (!VM_CallIsPlain(script)) [[unlikely]] {
+    sp = VM_CallScriptInline(script, f->constant, sp, ctx, nullptr);
+    VM_RELOAD_OR(resume);
+  }
+  // Entered in place: the callee's start is valid, and its position and
+  // tables are known here without reading the context back.
+  sp = vm_frames::EnterFrame(script, f->constant, sp, ctx, nullptr, ctx->self);
+  fast = script->buffer->fast;
+  n = script->entryIndex;
+  limit = ctx->stackBlock + kVMStackReserve;
+  locals.Load(ctx->locals);
+  VM_DISPATCH();
+}
 
 return_value:
   if (ctx->depth == 0) goto call;
-  HandlerView(ctx, *f, n);
+  // The pop sets the caller's position; nothing in it reads the callee's.
   sp = VM_ReturnFromFrame(sp, ctx);
   VM_RELOAD_OR(resume);
 

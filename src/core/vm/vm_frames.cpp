@@ -7,8 +7,8 @@
 
 namespace vm_frames {
 
-// A script with no byte code (compiled) cannot run from the interpreter: its
-// arguments are released and the call gives undefined.
+namespace {
+
 uint8_t* CallWithoutByteCode(uint8_t* sp, int32_t argc) {
   auto* slots = reinterpret_cast<RValue*>(sp);
   for (int32_t i = 0; i < argc; ++i) RValue_Release(&slots[i]);
@@ -17,11 +17,14 @@ uint8_t* CallWithoutByteCode(uint8_t* sp, int32_t argc) {
   return sp;
 }
 
-uint8_t* RefuseCall(VMCode* script, uint8_t* sp, VMExecContext* ctx) {
+}  // namespace
+
+uint8_t* RefuseCall(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx) {
   if (!script) {
     VM_Error(ctx, "call to non-existent script\n");
     return sp;
   }
+  if (!script->buffer || script->buffer->size <= 0) return CallWithoutByteCode(sp, argc);
   VMState& state = VM_GetState();
   if (state.totalDepth >= state.maxTotalDepth) {
     Error_Report("Stack overflow detected - %s", script->name ? script->name : "");
@@ -32,6 +35,7 @@ uint8_t* RefuseCall(VMCode* script, uint8_t* sp, VMExecContext* ctx) {
     VM_Error(ctx, "Code %s starts outside its byte code", script->name ? script->name : "");
     return sp;
   }
+  script->entryIndex = vm_frames::IndexAt(script->buffer->instructionIndex, script->startOffset);
   if (state.trace) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
   return nullptr;
 }

@@ -41,9 +41,9 @@ inline void WriteFrameRecord(VMFrameRecord* __restrict record, const VMExecConte
   record->marker = kVMFrameMarker;
   record->returnPc = ctx->pc;
   record->callerArgCount = ctx->argCount;
+  // A running context always has a frame (its outermost record at least).
   const uint8_t* end = ctx->stackBlock + ctx->stackSize;
-  record->callerFrame =
-      ctx->frame ? static_cast<int32_t>(end - reinterpret_cast<const uint8_t*>(ctx->frame)) : -1;
+  record->callerFrame = static_cast<int32_t>(end - reinterpret_cast<const uint8_t*>(ctx->frame));
   record->callerLocalsGiven = ctx->localsGiven;
   record->callerArgs = static_cast<int32_t>(end - reinterpret_cast<const uint8_t*>(ctx->args));
   record->callerSelf = ctx->self;
@@ -53,57 +53,60 @@ inline void WriteFrameRecord(VMFrameRecord* __restrict record, const VMExecConte
   record->callerLocals = ctx->locals;
 }
 
-// A script with no byte code (compiled) cannot run from the interpreter: its
-// arguments are released and the call gives undefined.
-uint8_t* CallWithoutByteCode(uint8_t* sp, int32_t argc);
-// Called when a check of a call does not pass at once: reports a call that
-// cannot go ahead (the stack unchanged, returned), or readies what a valid
-// one still lacks (dispatch tables, the trace line) and returns null.
-[[gnu::cold]] uint8_t* RefuseCall(VMCode* script, uint8_t* sp, VMExecContext* ctx);
+// Called when the call's one test does not pass: reports a call that cannot
+// go ahead (the stack unchanged, returned), runs one of a script without
+// byte code (compiled: its arguments are released, the call gives
+// undefined; the new top returned), or readies what a valid one still lacks
+// (dispatch tables, the start's instruction number, the trace line) and
+// returns null.
+[[gnu::cold]] uint8_t* RefuseCall(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx);
 
 }  // namespace vm_frames
 
-// calleeSelf: the self the script runs with (a method call's own); the
-// context's self becomes it once the frame record holds the caller's.
-inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx,
-                                    KKObjectBase* locals, KKObjectBase* calleeSelf) {
-  using namespace vm_frames;
-  VMBuffer* buffer = script ? script->buffer : nullptr;
-  if (script && (!buffer || buffer->size <= 0)) return CallWithoutByteCode(sp, argc);
-  VMState& state = VM_GetState();
-  if (!script || state.totalDepth >= state.maxTotalDepth || !buffer->handlers || state.trace) [[unlikely]] {
-    uint8_t* refused = RefuseCall(script, sp, ctx);
-    if (refused) return refused;
-  }
-  // The start's instruction number, -1 when the start names none.
-  const int32_t start = script->startOffset;
-  const int32_t startIndex =
-      start >= 0 && start < buffer->size && (start & 3) == 0 ? IndexAt(buffer->instructionIndex, start) : -1;
-  if (startIndex < 0) [[unlikely]]
-    return RefuseCall(script, sp, ctx);
+// The one test of a call's common case: a script whose start an earlier
+// call found valid (its byte code present, the tables made), the depth
+// within bounds, no trace line due. Anything else goes through RefuseCall.
+inline bool VM_CallIsPlain(const VMCode* script) {
+  const VMState& state = VM_GetState();
+  return script && script->entryIndex >= 0 && state.totalDepth < state.maxTotalDepth && !state.trace;
+}
+
+namespace vm_frames {
+
+// Enters script, whose call passed VM_CallIsPlain (or RefuseCall's
+// readying): the frame record goes below the argc values on top of sp,
+// padded to the declared count. Returns the callee's stack pointer (its
+// record). calleeSelf: the self the script runs with (a method call's own);
+// the context's self becomes it once the record holds the caller's.
+[[gnu::always_inline]] inline uint8_t* EnterFrame(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx,
+                                                  KKObjectBase* locals, KKObjectBase* calleeSelf) {
+  VMBuffer* buffer = script->buffer;
   // Room for the padding and the record, above the reserve the loop keeps.
   const int32_t declared = script->argCount;
-  const int64_t room =
-      16 * int64_t{declared > argc ? declared - argc : 0} + int64_t{sizeof(VMFrameRecord)} + kVMStackReserve;
-  while (sp - ctx->stackBlock < room) sp = VM_GrowStack(sp, ctx);
-  sp = PadArguments(sp, argc, declared);
-  const int32_t count = argc > declared ? argc : declared;
+  const int32_t missing = declared > argc ? declared - argc : 0;
+  const int64_t room = 16 * int64_t{missing} + int64_t{sizeof(VMFrameRecord)} + kVMStackReserve;
+  while (sp - ctx->stackBlock < room) [[unlikely]]
+    sp = VM_GrowStack(sp, ctx);
+  if (missing) [[unlikely]]
+    sp = PadArguments(sp, argc, declared);
+  const int32_t count = argc + missing;
   auto* record = reinterpret_cast<VMFrameRecord*>(sp) - 1;
   WriteFrameRecord(record, ctx);
   ctx->self = calleeSelf;
 
   SwitchToCode(ctx, script, buffer);
-  ctx->pc = start;
-  ctx->nextIndex = startIndex;
+  ctx->pc = script->startOffset;
+  ctx->nextIndex = script->entryIndex;
   ctx->frame = record;
   auto* args = reinterpret_cast<RValue*>(sp);
   ctx->args = args;
   ctx->argCount = count;
   KKObjectBase* self = calleeSelf;
-  record->savedPrototype = nullptr;
-  if (script->constructor && self) [[unlikely]] {
-    record->savedPrototype = self->prototype;
-    self->prototype = VMCode_StaticObject(script);
+  // The saved prototype is written, and read back by the return, only for
+  // a constructor's frame.
+  if (script->constructor) [[unlikely]] {
+    record->savedPrototype = self ? self->prototype : nullptr;
+    if (self) self->prototype = VMCode_StaticObject(script);
   }
   Script_CurrentArguments() = {args, count};
   Array_CurrentOwner() = self;
@@ -118,8 +121,20 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
     ctx->localsGiven = 0;
   }
   ++ctx->depth;
-  ++state.totalDepth;
+  ++VM_GetState().totalDepth;
   return reinterpret_cast<uint8_t*>(record);
+}
+
+}  // namespace vm_frames
+
+// calleeSelf: as for vm_frames::EnterFrame.
+inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx,
+                                    KKObjectBase* locals, KKObjectBase* calleeSelf) {
+  if (!VM_CallIsPlain(script)) [[unlikely]] {
+    uint8_t* refused = vm_frames::RefuseCall(script, argc, sp, ctx);
+    if (refused) return refused;
+  }
+  return vm_frames::EnterFrame(script, argc, sp, ctx, locals, calleeSelf);
 }
 
 inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx,
@@ -127,6 +142,10 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
   return VM_CallScriptInline(script, argc, sp, ctx, locals, ctx->self);
 }
 
+// kResultFollows: the caller writes the call's result into the slot just
+// below the returned address at once (the last argument's), so that slot is
+// only released.
+template <bool kResultFollows = false>
 [[gnu::always_inline]] inline uint8_t* VM_PopFrameInline(VMExecContext* ctx) {
   const VMFrameRecord* record = ctx->frame;
   --ctx->depth;
@@ -134,7 +153,9 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
   VMCode* callerCode = record->callerCode;
   if (!callerCode) return reinterpret_cast<uint8_t*>(const_cast<VMFrameRecord*>(record) + 1);
   KKObjectBase* self = ctx->self;
-  if (ctx->code && ctx->code->constructor && self) self->prototype = record->savedPrototype;
+  // A nested frame always runs code (the one EnterFrame was given).
+  if (ctx->code->constructor && self) [[unlikely]]
+    self->prototype = record->savedPrototype;
 
   RValue* calleeArgs = ctx->args;
   const int32_t calleeCount = ctx->argCount;
@@ -149,8 +170,8 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
   ctx->code = callerCode;
   ctx->pc = pc;
   ctx->buffer = buffer;
-  ctx->frame =
-      record->callerFrame < 0 ? nullptr : reinterpret_cast<VMFrameRecord*>(end - record->callerFrame);
+  // Only the outermost record has no caller, and it is never popped here.
+  ctx->frame = reinterpret_cast<VMFrameRecord*>(end - record->callerFrame);
   ctx->codeBytes = buffer->code;
   ctx->codeSize = buffer->size;
   ctx->locals = record->callerLocals;
@@ -162,7 +183,9 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
   ctx->nextIndex = vm_frames::IndexAt(buffer->instructionIndex, pc);
 
   if (record->tryInfo) VM_FreeTryRecords(const_cast<VMFrameRecord*>(record));
-  for (int32_t i = 0; i < calleeCount; ++i) RValue_AssignUndefined(&calleeArgs[i]);
+  const int32_t cleared = kResultFollows && calleeCount > 0 ? calleeCount - 1 : calleeCount;
+  for (int32_t i = 0; i < cleared; ++i) RValue_AssignUndefined(&calleeArgs[i]);
+  if (cleared < calleeCount) RValue_Release(&calleeArgs[cleared]);
 
   auto* args = reinterpret_cast<RValue*>(end - record->callerArgs);
   const int32_t argCount = record->callerArgCount;
@@ -178,7 +201,7 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
 inline uint8_t* VM_ReturnFromFrame(uint8_t* sp, VMExecContext* ctx) {
   alignas(16) unsigned char value[sizeof(RValue)];
   VM_MoveValueBits(value, sp);
-  uint8_t* top = VM_PopFrameInline(ctx) - 16;
+  uint8_t* top = VM_PopFrameInline<true>(ctx) - 16;
   VM_MoveValueBits(top, value);
   return top;
 }

@@ -143,14 +143,11 @@ CScriptRef* ResolveMethod(RValue* function) {
   }
 }
 
-// Inserts a bound method's "[[BoundArgs]]" values before the arguments at
-// sp and extends them with undefined values to the method's "length";
-// returns the new stack pointer, *n the new count.
 // A member found by an id taken for its name once (an id names one variable
 // for the whole run); never made where it is missing.
 class MemberIdOnce {
  public:
-  explicit MemberIdOnce(const char* name) : name_(name) {}
+  explicit constexpr MemberIdOnce(const char* name) : name_(name) {}
   RValue* Find(KKObjectBase* object) {
     if (id_ < 0) id_ = Code_Variable_FindAllocSlot(name_);
     return object->slots ? object->GetVarSlot(id_) : KKObjectBase_FindVarRef(object, id_);
@@ -161,8 +158,15 @@ class MemberIdOnce {
   int32_t id_ = -1;
 };
 
+// At namespace scope: a function's static would test its guard on every call.
+constinit MemberIdOnce g_boundArgs("[[BoundArgs]]"), g_lengthMember("length");
+
+// Inserts a bound method's "[[BoundArgs]]" values before the arguments at
+// sp and extends them with undefined values to the method's "length";
+// returns the new stack pointer, *n the new count.
 uint8_t* PrepareMethodArguments(CScriptRef* method, int32_t* n, uint8_t* sp, VMExecContext* ctx) {
-  static MemberIdOnce boundArgs("[[BoundArgs]]"), lengthMember("length");
+  MemberIdOnce& boundArgs = g_boundArgs;
+  MemberIdOnce& lengthMember = g_lengthMember;
   const RValue* bound = method->BoundSelf() ? boundArgs.Find(method) : nullptr;
   const int32_t k = bound && bound->Kind() == VALUE_ARRAY && bound->array ? bound->array->length : 0;
   const RValue* length = lengthMember.Find(method);
@@ -199,6 +203,9 @@ uint8_t* CallMethodValue(int32_t n, uint8_t* sp, VMExecContext* ctx) {
       locals = VM_NewLocals(VM_GetState().maxLocals);
       if (KKObjectBase* scope = RValue_GetObject(&method->scope)) locals->poolPrev = scope;
     }
+    // Without a locals object of its own nothing needs freeing on any way
+    // out: a plain call enters at once.
+    if (!locals && VM_CallIsPlain(code)) return vm_frames::EnterFrame(code, n, sp, ctx, nullptr, self);
     // The context's self stays the caller's until the frame record keeps it
     // (for the return); a refused call leaves it so.
     uint8_t* frame;

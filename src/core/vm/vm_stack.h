@@ -34,7 +34,7 @@ struct VMFrameRecord {
   VMCode* callerCode;
   void* tryInfo;  // the frame's newest script try record, owned by the frame
   KKObjectBase* callerLocals;
-  KKObjectBase* savedPrototype;  // self's prototype before a constructor's call; null for other calls
+  KKObjectBase* savedPrototype;  // self's prototype before a constructor's call; not written for other calls
 };
 
 // One run of VM_Execute (or one debugger evaluation), linked into the chain

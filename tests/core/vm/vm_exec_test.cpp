@@ -299,6 +299,55 @@ TEST_F(VMTest, RunawayRecursionIsStoppedByTheDepthGuard) {
   EXPECT_EQ(ErrorOf([&] { program.Run("forever"); }), "Stack overflow detected - forever");
 }
 
+// Runaway recursion caught by a byte-code try frames above it: every frame
+// the recursion made is popped (the first one's string argument released;
+// the deeper ones pass numbers, since the argument pushed for the refused
+// call is on no frame's books and stays unreleased), the depth
+// counts are back at zero once the run ends, and the same calls then run to
+// the full depth again.
+TEST_F(VMTest, AStackOverflowCaughtByATryUnwindsEveryFrame) {
+  struct Limit {
+    int32_t saved = VM_GetState().maxTotalDepth;
+    ~Limit() { VM_GetState().maxTotalDepth = saved; }
+  } limit;
+  VM_GetState().maxTotalDepth = 600;
+  Asm forever;
+  forever.PushI(1).Conv(VmType::I, VmType::V).Call("forever", 1).Ret(VmType::V);
+  Asm inner;
+  inner.PushS("first").Conv(VmType::S, VmType::V).Call("forever", 1).Ret(VmType::V);
+  Asm deep;
+  deep.PushInt(590).Conv(VmType::I, VmType::V).Call("sum", 1).Ret(VmType::V);
+  VMProgram program({{"forever", forever.Finish(), 0, 1},
+                     {"inner", inner.Finish()},
+                     {"main", TryCatch(0).Finish()},
+                     {"deep", deep.Finish()},
+                     RecursiveSum()});
+  for (int round = 0; round < 2; ++round) {
+    RValue caught = program.Run("main");
+    KKObjectBase* error = RValue_GetObject(&caught);
+    ASSERT_NE(error, nullptr);
+    const RValue* message = KKObjectBase_FindVarRefByName(error, "message");
+    ASSERT_NE(message, nullptr);
+    EXPECT_STREQ(message->Text(), "Stack overflow detected - forever");
+    EXPECT_EQ(VM_GetState().totalDepth, 0);
+    EXPECT_DOUBLE_EQ(Number(program.Run("deep")), 590.0 * 591 / 2);
+    EXPECT_EQ(VM_GetState().totalDepth, 0);
+  }
+}
+
+// A code whose byte code was freed after calls had entered it runs as code
+// without byte code: its argument is released and the call gives undefined.
+TEST_F(VMTest, ACallToCodeWhoseByteCodeWasFreedGivesUndefined) {
+  Asm callee;
+  callee.PushI(7).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  Asm main;
+  main.PushS("argument").Conv(VmType::S, VmType::V).Call("callee", 1).Ret(VmType::V);
+  VMProgram program({{"callee", callee.Finish(), 0, 1}, {"main", main.Finish()}});
+  EXPECT_DOUBLE_EQ(Number(program.Run("main")), 7.0);
+  VMCode_Free(program.Code("callee"));
+  EXPECT_EQ(program.Run("main").Kind(), VALUE_UNDEFINED);
+}
+
 TEST_F(VMTest, DebugGetCallstackListsCompiledFramesAndTheBuiltin) {
   Asm all;
   all.Call("debug_get_callstack", 0).Ret(VmType::V);
