@@ -531,7 +531,31 @@ arith_store : {
   VM_NEXT();
 }
 
-update_test:
+update_test : {
+  // A real counter (conv.i.v makes reals, and an int step keeps them) is
+  // stepped and tested with one kind check: the two records' first cases,
+  // one after the other. Anything else takes the records one by one.
+  RValue* counter = static_cast<uint32_t>(f->operand) < locals.count ? &locals.slots[f->operand] : nullptr;
+  if (!counter || counter->Kind() != VALUE_REAL || std::isnan(counter->real)) goto update_then_test;
+  ArrayIndexError.flag = false;
+  const double stepped = RealOp(f->op, counter->real, f->constant);
+  RValue_ConstructFromReal(counter, stepped);
+  n = f->targetIndex;
+  f = &fast[n];
+  difference = stepped - static_cast<double>(f->constant);
+  if (std::isnan(difference)) {
+    // The jump is counted here, the test's branch by its handler.
+    if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
+    goto call;
+  }
+  n = (f->compare >> VM_DifferenceOrder(difference)) & 1 ? f->targetIndex : n + f->words;
+  // The jump back and the test's branch count as two branches; the messages
+  // come after the test when either reached the period.
+  if (((g_VMState.branchCounter += 2) & 4095) < 2) goto messages;
+  VM_DISPATCH();
+}
+
+update_then_test:
   if (!Update(*f, locals)) goto call;
   n = f->targetIndex;
   if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
