@@ -194,8 +194,9 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&call_script, &&return_value, &&update_test,  &&return_source,  &&store_read,    &&element_store,
       &&push_member, &&pop_member,   &&read_member,  &&write_member,   &&int_value,     &&push_int_value,
       &&dup_value,   &&drop_value,   &&string_value, &&push_real_value, &&arith_real,
-      &&divide_values, &&arith_call,  &&element_update};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_ELEMENT_UPDATE + 1,
+      &&divide_values, &&arith_call,  &&element_update, &&pop_local,   &&read_arith,    &&read_member_arith,
+      &&arith_write_member};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_ARITH_WRITE_MEMBER + 1,
                 "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
@@ -449,6 +450,50 @@ write_member : {
   if (!slot || !VM_AssignableMemberSlot(slot) || !VM_BitwiseValue(value)) goto call;
   VM_StoreMemberPlain(slot, value);
   sp += 16;
+  VM_NEXT();
+}
+
+pop_local : {
+  // As the local pop's first case: a value holding no reference moves into a
+  // slot that holds neither an array nor an object.
+  RValue* slot = StorableLocal(locals, f->operand);
+  const RValue* value = VM_Value(sp);
+  if (!slot || !VM_BitwiseValue(value)) goto call;
+  VM_StoreMemberPlain(slot, value);
+  sp += 16;
+  VM_NEXT();
+}
+
+read_arith : {
+  // The read is the right side where its copy on the stack would have been.
+  const RValue* right = ReadValue(f->op, f->operand, ctx, locals);
+  RValue* left = VM_Value(sp);
+  if (!right || !IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
+  ArithValues(left, f->compare, left, right);
+  VM_NEXT();
+}
+
+read_member_arith : {
+  // A number member is one the plain member read copies.
+  const RValue* right = ReadMemberTarget(*f, fast, ctx, locals);
+  RValue* left = VM_Value(sp);
+  if (!right || !IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
+  ArithValues(left, f->compare, left, right);
+  VM_NEXT();
+}
+
+arith_write_member : {
+  const RValue* right = VM_Value(sp);
+  const RValue* left = VM_Value(sp + 16);
+  if (!IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
+  RValue* slot = ReadMemberTarget(*f, fast, ctx, locals);
+  if (!slot || !VM_AssignableMemberSlot(slot)) goto call;
+  // A number holds no reference: the plain member write takes it.
+  alignas(16) unsigned char bits[sizeof(RValue)];
+  auto* result = reinterpret_cast<RValue*>(bits);
+  ArithValues(result, f->compare, left, right);
+  VM_StoreMemberPlain(slot, result);
+  sp += 32;
   VM_NEXT();
 }
 
