@@ -43,6 +43,10 @@ struct LocalSlots {
     slots = locals ? locals->slots : nullptr;
     count = slots ? locals->slotCount : 0;
   }
+  // The slot id of the slot array, or null (VM_LocalSlot's first case).
+  RValue* Slot(int32_t id) const {
+    return static_cast<uint32_t>(id) < count ? &slots[id] : nullptr;
+  }
   // As VM_LocalSlot.
   RValue* Find(const VMExecContext* ctx, int32_t id) const {
     return static_cast<uint32_t>(id) < count ? &slots[id] : VM_LocalSlot(ctx->locals, id);
@@ -372,8 +376,26 @@ store_element : {
 store_read : {
   // A copy of the read is stored; when the store cannot be made plainly the
   // copy is dropped and the words run one by one.
-  const RValue* read = ReadValue(f->op, f->operand, ctx, locals);
+  const RValue* read;
   int32_t at;
+  if (f->op == VM_FAST_PUSH_LOCAL) {
+    // The common case first: the value, the index and the array all in the
+    // frame's slot array, and the index a real (or an int).
+    const RValue* index = locals.Slot(f->second);
+    read = locals.Slot(f->operand);
+    if (read && index && !read->IsUnset() && IndexOf(index, &at)) {
+      RValue* array = locals.Slot(f->constant);
+      if (array && IsNumberKind(read->Kind())) {
+        // A number holds no count: its bits are the copy.
+        alignas(16) unsigned char copy[sizeof(RValue)];
+        auto* value = reinterpret_cast<RValue*>(copy);
+        std::memcpy(copy, read, sizeof(RValue));
+        if (VM_WriteElementPlain(array, at, value)) VM_NEXT();
+        goto call;
+      }
+    }
+  }
+  read = ReadValue(f->op, f->operand, ctx, locals);
   if (!read || !IndexOf(ReadValue(VM_FAST_PUSH_LOCAL, f->second, ctx, locals), &at)) goto call;
   alignas(16) unsigned char copy[sizeof(RValue)];
   auto* value = reinterpret_cast<RValue*>(copy);
@@ -402,6 +424,25 @@ element_update : {
   // As the read pushed and element_store after it: the read's value is the
   // left side in place of its copy on the stack (it may be the local stored
   // into).
+  if (f->compare == VM_FAST_PUSH_LOCAL && !f->fromArgument) {
+    // The common case first: left side, index, array and the local stored
+    // into in the frame's slot array, and left side, index, element and
+    // the stored-into local reals (nothing to release before the store).
+    const RValue* left = locals.Slot(f->targetIndex);
+    const RValue* index = locals.Slot(f->operand);
+    RValue* array = locals.Slot(f->constant);
+    RValue* slot = locals.Slot(f->second);
+    if (left && index && array && slot && left->Kind() == VALUE_REAL && index->Kind() == VALUE_REAL &&
+        slot->Kind() == VALUE_REAL) {
+      const RValue* right = VM_ReadableElement(array, Real_Trunc32(index->real));
+      if (right && right->Kind() == VALUE_REAL) {
+        Array_LastWritten() = nullptr;
+        ArrayIndexError.flag = false;
+        RValue_ConstructFromReal(slot, RealOp(f->op, left->real, right->real));
+        VM_NEXT();
+      }
+    }
+  }
   const RValue* left = ReadValue(f->compare, f->targetIndex, ctx, locals);
   int32_t at;
   const RValue* right =

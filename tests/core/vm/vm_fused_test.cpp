@@ -593,3 +593,87 @@ TEST_F(VMTest, ArithmeticOperandRecordsGiveWhatTheHandlersGive) {
   EXPECT_EQ(run(false, "write", {structWith(&three), Real(2.5), I32(1)}), "real 1.500000");
   EXPECT_EQ(run(false, "pop", {structWith(nullptr), Real(7), I32(2)}), "real 3.500000");
 }
+
+// A local stored into a local array's element at a local index (the value
+// itself the index among them) gives what the numbered handlers give, for
+// values and indices of every kind, an index one past the end and beyond,
+// and an array a second local shares (which sees the write: copy-on-write
+// is off).
+TEST_F(VMTest, AStoredReadAtALocalIndexGivesWhatTheHandlersGive) {
+  // x = argument 0, i = argument 1, arr = 10, 20, 30; then the shape.
+  auto start = [](Asm& a) -> Asm& {
+    PushArgument(a, 0).PopVar(vmscope::kLocal, "x");
+    PushArgument(a, 1).PopVar(vmscope::kLocal, "i");
+    return FillArray(a);
+  };
+  auto storeAt = [](Asm& a, const char* index) -> Asm& {
+    a.PushLocal("x").PushLocal(index).Conv(VmType::V, VmType::I);
+    return a.PopVarRef(vmscope::kLocal, datafile::kRefScopeIsOperand, "arr", vmscope::kLocal, VmType::V,
+                       VmType::V);
+  };
+  auto elementAt = [](Asm& a, const char* array, const char* index) -> Asm& {
+    a.PushLocal(index).Conv(VmType::V, VmType::I);
+    return a.PushVarRef(vmscope::kLocal, datafile::kRefScopeIsOperand, array, vmscope::kLocal);
+  };
+  Asm atIndex;  // arr[i] = x; arr[i]
+  elementAt(storeAt(start(atIndex), "i"), "arr", "i").Ret(VmType::V);
+  Asm atItself;  // arr[x] = x; arr[x]
+  elementAt(storeAt(start(atItself), "x"), "arr", "x").Ret(VmType::V);
+  Asm shared;  // b = arr; arr[i] = x; b[i]
+  start(shared).PushLocal("arr").PopVar(vmscope::kLocal, "b");
+  elementAt(storeAt(shared, "i"), "b", "i").Ret(VmType::V);
+  VMProgram program({{"atIndex", atIndex.Finish(), 3, 2},
+                     {"atItself", atItself.Finish(), 3, 2},
+                     {"shared", shared.Finish(), 4, 2}});
+  LoopRunner run(program, ErrorOf);
+  // No strings where a run may end in an error: its stack entries stay unreleased.
+  const std::pair<const char*, RValue> values[] = {
+      {"int 1", I32(1)},          {"real 2", Real(2)},     {"real 1.7", Real(1.7)}, {"nan", Real(NAN)},
+      {"undefined", Undefined()}, {"real 3", Real(3)},     {"real -1", Real(-1)},   {"bool", Bool(true)},
+  };
+  const std::pair<const char*, RValue> indices[] = {
+      {"0", I32(0)}, {"2", Real(2)}, {"1.7", Real(1.7)}, {"3", Real(3)}, {"4", Real(4)}, {"-1", Real(-1)},
+      {"nan", Real(NAN)},
+  };
+  for (const auto& [valueName, value] : values)
+    for (const auto& [indexName, index] : indices)
+      for (const char* name : {"atIndex", "atItself", "shared"})
+        EXPECT_EQ(run(false, name, {value, index}), run(true, name, {value, index}))
+            << name << " of " << valueName << " at " << indexName;
+  for (const char* name : {"atIndex", "shared"})
+    EXPECT_EQ(run(false, name, {Str("ab"), I32(1)}), run(true, name, {Str("ab"), I32(1)})) << name;
+  EXPECT_EQ(run(false, "atIndex", {Real(2.5), Real(3)}), "real 2.500000");
+  EXPECT_EQ(run(false, "shared", {Real(2.5), Real(1)}), "real 2.500000");
+  EXPECT_EQ(run(false, "shared", {Real(2.5), Real(3)}), "real 2.500000");
+}
+
+// A real loop counter stepped and tested in one record gives what the words
+// give one at a time, a step that makes a NaN (infinity times 0) included.
+TEST_F(VMTest, ARealCounterSteppedAndTestedGivesWhatItsWordsGive) {
+  const Shape shapes[] = {
+      {"while x > 3: x = x * 0",
+       [](Asm& a, bool fused) {
+         auto top = a.NewLabel(), done = a.NewLabel();
+         a.Bind(top);
+         PushX(a, fused).PushI(3).Cmp(CmpKind::Greater, VmType::I, VmType::V).Bf(done);
+         PushX(a, fused).PushI(0).Mul(VmType::I, VmType::V).PopVar(vmscope::kLocal, "x").B(top);
+         a.Bind(done);
+         a.PushVar(vmscope::kLocal, "x").Ret(VmType::V);
+       }},
+      {"while x < 10: x = x - -2",
+       [](Asm& a, bool fused) {
+         auto top = a.NewLabel(), done = a.NewLabel();
+         a.Bind(top);
+         PushX(a, fused).PushI(10).Cmp(CmpKind::Less, VmType::I, VmType::V).Bf(done);
+         PushX(a, fused).PushI(-2).Sub(VmType::I, VmType::V).PopVar(vmscope::kLocal, "x").B(top);
+         a.Bind(done);
+         a.PushVar(vmscope::kLocal, "x").Ret(VmType::V);
+       }},
+  };
+  const Input inputs[] = {
+      {"real 5", Real(5), true},          {"real 1.5", Real(1.5), true}, {"infinity", Real(INFINITY), true},
+      {"nan", Real(NAN), true},           {"int 4", I32(4), true},       {"real 9.99999", Real(9.99999), true},
+      {"undefined", Undefined(), true},
+  };
+  ExpectFusedAsUnfused(shapes, inputs, 2, ErrorOf);
+}
