@@ -149,7 +149,7 @@ bool ShouldFailThisAllocation() {
 // added tail is cleared as a fresh block's would be. Null when this does
 // not apply or the system heap refuses: the caller then moves the block.
 // The caller holds the block's stripe.
-[[gnu::noinline]] void* ResizeHeapBlock(void* p, size_t oldSize, size_t size) {
+[[gnu::noinline]] void* ResizeHeapBlock(void* p, size_t oldSize, size_t size, bool clear) {
   if (t_failCountdown >= 0 || ThreadCache_ClassForSize(size) >= 0 || size > SIZE_MAX - kHeaderSize)
     return nullptr;
   if (MemoryManager_FindBucketForPointer(p) != nullptr || !HasHeapHeader(p)) return nullptr;
@@ -164,7 +164,7 @@ bool ShouldFailThisAllocation() {
     g_peakBytes = std::max(g_peakBytes, g_bytesInUse);
   }
   auto* user = reinterpret_cast<char*>(header + 1);
-  if (size > oldSize) std::memset(user + oldSize, 0, size - oldSize);
+  if (clear && size > oldSize) std::memset(user + oldSize, 0, size - oldSize);
   return user;
 }
 
@@ -298,8 +298,8 @@ bool BlockSize(const void* p, size_t* size) {
 
 }  // namespace
 
-void* MemoryManager_Reallocate(void* p, size_t size, const char* file, int line) {
-  if (p == nullptr) return MemoryManager_Allocate(size, file, line, true);
+void* MemoryManager_Reallocate(void* p, size_t size, const char* file, int line, bool clear) {
+  if (p == nullptr) return MemoryManager_Allocate(size, file, line, clear);
   ScopedLock stripe(StripeFor(p));
   size_t oldSize;
   if (!BlockSize(p, &oldSize)) {
@@ -311,10 +311,12 @@ void* MemoryManager_Reallocate(void* p, size_t size, const char* file, int line)
     MemoryManager_Free(p);
     return nullptr;
   }
-  if (void* resized = ResizeHeapBlock(p, oldSize, size)) return resized;
-  void* fresh = MemoryManager_Allocate(size, file, line, true);
+  if (void* resized = ResizeHeapBlock(p, oldSize, size, clear)) return resized;
+  // Only the tail past the old bytes needs clearing: the rest is copied over.
+  void* fresh = MemoryManager_Allocate(size, file, line, false);
   if (fresh == nullptr) return nullptr;
   std::memcpy(fresh, p, std::min(oldSize, size));
+  if (clear && size > oldSize) std::memset(static_cast<char*>(fresh) + oldSize, 0, size - oldSize);
   MemoryManager_Free(p);
   return fresh;
 }

@@ -18,7 +18,9 @@ class Mutex;
 
 void* MemoryManager_Allocate(size_t size, const char* file, int line, bool clear);
 void MemoryManager_Free(void* p);
-void* MemoryManager_Reallocate(void* p, size_t size, const char* file, int line);
+// The added tail is cleared unless clear is false (a caller that writes it
+// next, such as an array growing its room).
+void* MemoryManager_Reallocate(void* p, size_t size, const char* file, int line, bool clear = true);
 // Reallocates the block held in *p and stores the result back.
 void* MemoryManager_ReallocateHeld(void** p, size_t size, const char* file, int line);
 // alignment must be a power of two.

@@ -18,6 +18,12 @@ void* Runtime_Realloc(void* pointer, size_t size) {
   return p;
 }
 
+void* Runtime_ReallocUncleared(void* pointer, size_t size) {
+  void* p = MemoryManager_Reallocate(pointer, size, __FILE__, __LINE__, false);
+  if (!p && size) throw std::bad_alloc();
+  return p;
+}
+
 void Runtime_Free(void* pointer) {
   KK_FREE(pointer);
 }

@@ -104,7 +104,7 @@ bool Reserve(RValueArray* r, int64_t room, int64_t wanted) {
   RValue* items = nullptr;
   try {
     const size_t bytes = static_cast<size_t>(room) * sizeof(RValue);
-    items = static_cast<RValue*>(r->items ? Runtime_Realloc(r->items, bytes) : Runtime_Alloc(bytes));
+    items = static_cast<RValue*>(r->items ? Runtime_ReallocUncleared(r->items, bytes) : Runtime_Alloc(bytes));
   } catch (const std::bad_alloc&) {
     // The manager has reported the exhausted heap; the array keeps its old
     // storage and the write does not happen.
@@ -129,8 +129,9 @@ void FillReals(RValueArray* r, const double* values, int32_t count) {
 // Sizes are computed in 64 bits and the length is capped, so a huge index
 // reports instead of wrapping into a short block that is then written past.
 // Invariant: items has room for `reserved` elements, never fewer than
-// length. This is the one place that reallocates items; it grows the room by
-// half again, so that arrays filled one element at a time grow in linear time.
+// length. This is the one place that reallocates items; it doubles the room,
+// so that arrays filled one element at a time grow in linear time and copy
+// each element about once.
 bool Array_Grow(RValueArray* r, int64_t newLength) {
   if (newLength <= r->length) return true;
   if (newLength > kArrayMaxLength) {
@@ -139,7 +140,7 @@ bool Array_Grow(RValueArray* r, int64_t newLength) {
   }
   if (newLength > r->reserved) {
     int64_t room =
-        std::min<int64_t>(std::max<int64_t>(newLength, int64_t{r->reserved} * 3 / 2), kArrayMaxLength);
+        std::min<int64_t>(std::max<int64_t>(newLength, int64_t{r->reserved} * 2), kArrayMaxLength);
     if (!Reserve(r, room, newLength)) return false;
   }
   size_t oldBytes = static_cast<size_t>(r->length) * sizeof(RValue);

@@ -99,7 +99,7 @@ RValue* Array_ElementOrNull(RValue* arrayValue, int32_t index);
 bool Array_Grow(RValueArray* r, int64_t newLength);
 // Array_Grow by one element: an element appended within the room the array
 // has is made here, without a call.
-inline bool Array_GrowByOne(RValueArray* r) {
+[[gnu::always_inline]] inline bool Array_GrowByOne(RValueArray* r) {
   if (r->length >= r->reserved) return Array_Grow(r, int64_t{r->length} + 1);
   RValue* e = r->items + r->length;
   e->i64 = 0;

@@ -52,6 +52,10 @@ enum VMFastKind : uint8_t {
   VM_FAST_DIVIDE_VALUES,     // div.v.v
   VM_FAST_ARITH_CALL,        // source, int constant, add/sub/mul, then the call.i of a script after it
   VM_FAST_ELEMENT_UPDATE,    // a local or argument read, then VM_FAST_ELEMENT_STORE with it as left side
+  VM_FAST_POP_LOCAL,         // pop.v.v into a local (the plain reference form)
+  VM_FAST_READ_ARITH,        // a local or argument read, add/sub/mul .v.v with it as the right side
+  VM_FAST_READ_MEMBER_ARITH, // VM_FAST_READ_MEMBER, add/sub/mul .v.v with the member as the right side
+  VM_FAST_ARITH_WRITE_MEMBER,  // add/sub/mul .v.v, then VM_FAST_WRITE_MEMBER of the result
 };
 
 struct VMFastOp {
@@ -61,7 +65,8 @@ struct VMFastOp {
                          // (a string record's operand: the game string's index)
   uint8_t fromArgument;  // the source is an argument slot, not a local
   uint8_t compare;       // a test's orders that take the branch (bit 0 equal, 1 less, 2 greater);
-                         // an element update's read kind
+                         // an element update's read kind; the arithmetic opcode of a read or
+                         // member write combined with one
   int32_t pc;            // where the instruction starts
   int32_t operand;       // local id or argument slot
   int32_t constant;      // the int constant of a run; the array local of an element run; a member id

@@ -43,6 +43,10 @@ struct LocalSlots {
     slots = locals ? locals->slots : nullptr;
     count = slots ? locals->slotCount : 0;
   }
+  // The slot id of the slot array, or null (VM_LocalSlot's first case).
+  RValue* Slot(int32_t id) const {
+    return static_cast<uint32_t>(id) < count ? &slots[id] : nullptr;
+  }
   // As VM_LocalSlot.
   RValue* Find(const VMExecContext* ctx, int32_t id) const {
     return static_cast<uint32_t>(id) < count ? &slots[id] : VM_LocalSlot(ctx->locals, id);
@@ -194,8 +198,9 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&call_script, &&return_value, &&update_test,  &&return_source,  &&store_read,    &&element_store,
       &&push_member, &&pop_member,   &&read_member,  &&write_member,   &&int_value,     &&push_int_value,
       &&dup_value,   &&drop_value,   &&string_value, &&push_real_value, &&arith_real,
-      &&divide_values, &&arith_call,  &&element_update};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_ELEMENT_UPDATE + 1,
+      &&divide_values, &&arith_call,  &&element_update, &&pop_local,   &&read_arith,    &&read_member_arith,
+      &&arith_write_member};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_ARITH_WRITE_MEMBER + 1,
                 "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
@@ -371,8 +376,26 @@ store_element : {
 store_read : {
   // A copy of the read is stored; when the store cannot be made plainly the
   // copy is dropped and the words run one by one.
-  const RValue* read = ReadValue(f->op, f->operand, ctx, locals);
+  const RValue* read;
   int32_t at;
+  if (f->op == VM_FAST_PUSH_LOCAL) {
+    // The common case first: the value, the index and the array all in the
+    // frame's slot array, and the index a real (or an int).
+    const RValue* index = locals.Slot(f->second);
+    read = locals.Slot(f->operand);
+    if (read && index && !read->IsUnset() && IndexOf(index, &at)) {
+      RValue* array = locals.Slot(f->constant);
+      if (array && IsNumberKind(read->Kind())) {
+        // A number holds no count: its bits are the copy.
+        alignas(16) unsigned char copy[sizeof(RValue)];
+        auto* value = reinterpret_cast<RValue*>(copy);
+        std::memcpy(copy, read, sizeof(RValue));
+        if (VM_WriteElementPlain(array, at, value)) VM_NEXT();
+        goto call;
+      }
+    }
+  }
+  read = ReadValue(f->op, f->operand, ctx, locals);
   if (!read || !IndexOf(ReadValue(VM_FAST_PUSH_LOCAL, f->second, ctx, locals), &at)) goto call;
   alignas(16) unsigned char copy[sizeof(RValue)];
   auto* value = reinterpret_cast<RValue*>(copy);
@@ -401,6 +424,25 @@ element_update : {
   // As the read pushed and element_store after it: the read's value is the
   // left side in place of its copy on the stack (it may be the local stored
   // into).
+  if (f->compare == VM_FAST_PUSH_LOCAL && !f->fromArgument) {
+    // The common case first: left side, index, array and the local stored
+    // into in the frame's slot array, and left side, index, element and
+    // the stored-into local reals (nothing to release before the store).
+    const RValue* left = locals.Slot(f->targetIndex);
+    const RValue* index = locals.Slot(f->operand);
+    RValue* array = locals.Slot(f->constant);
+    RValue* slot = locals.Slot(f->second);
+    if (left && index && array && slot && left->Kind() == VALUE_REAL && index->Kind() == VALUE_REAL &&
+        slot->Kind() == VALUE_REAL) {
+      const RValue* right = VM_ReadableElement(array, Real_Trunc32(index->real));
+      if (right && right->Kind() == VALUE_REAL) {
+        Array_LastWritten() = nullptr;
+        ArrayIndexError.flag = false;
+        RValue_ConstructFromReal(slot, RealOp(f->op, left->real, right->real));
+        VM_NEXT();
+      }
+    }
+  }
   const RValue* left = ReadValue(f->compare, f->targetIndex, ctx, locals);
   int32_t at;
   const RValue* right =
@@ -449,6 +491,50 @@ write_member : {
   if (!slot || !VM_AssignableMemberSlot(slot) || !VM_BitwiseValue(value)) goto call;
   VM_StoreMemberPlain(slot, value);
   sp += 16;
+  VM_NEXT();
+}
+
+pop_local : {
+  // As the local pop's first case: a value holding no reference moves into a
+  // slot that holds neither an array nor an object.
+  RValue* slot = StorableLocal(locals, f->operand);
+  const RValue* value = VM_Value(sp);
+  if (!slot || !VM_BitwiseValue(value)) goto call;
+  VM_StoreMemberPlain(slot, value);
+  sp += 16;
+  VM_NEXT();
+}
+
+read_arith : {
+  // The read is the right side where its copy on the stack would have been.
+  const RValue* right = ReadValue(f->op, f->operand, ctx, locals);
+  RValue* left = VM_Value(sp);
+  if (!right || !IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
+  ArithValues(left, f->compare, left, right);
+  VM_NEXT();
+}
+
+read_member_arith : {
+  // A number member is one the plain member read copies.
+  const RValue* right = ReadMemberTarget(*f, fast, ctx, locals);
+  RValue* left = VM_Value(sp);
+  if (!right || !IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
+  ArithValues(left, f->compare, left, right);
+  VM_NEXT();
+}
+
+arith_write_member : {
+  const RValue* right = VM_Value(sp);
+  const RValue* left = VM_Value(sp + 16);
+  if (!IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
+  RValue* slot = ReadMemberTarget(*f, fast, ctx, locals);
+  if (!slot || !VM_AssignableMemberSlot(slot)) goto call;
+  // A number holds no reference: the plain member write takes it.
+  alignas(16) unsigned char bits[sizeof(RValue)];
+  auto* result = reinterpret_cast<RValue*>(bits);
+  ArithValues(result, f->compare, left, right);
+  VM_StoreMemberPlain(slot, result);
+  sp += 32;
   VM_NEXT();
 }
 
@@ -531,7 +617,31 @@ arith_store : {
   VM_NEXT();
 }
 
-update_test:
+update_test : {
+  // A real counter (conv.i.v makes reals, and an int step keeps them) is
+  // stepped and tested with one kind check: the two records' first cases,
+  // one after the other. Anything else takes the records one by one.
+  RValue* counter = static_cast<uint32_t>(f->operand) < locals.count ? &locals.slots[f->operand] : nullptr;
+  if (!counter || counter->Kind() != VALUE_REAL || std::isnan(counter->real)) goto update_then_test;
+  ArrayIndexError.flag = false;
+  const double stepped = RealOp(f->op, counter->real, f->constant);
+  RValue_ConstructFromReal(counter, stepped);
+  n = f->targetIndex;
+  f = &fast[n];
+  difference = stepped - static_cast<double>(f->constant);
+  if (std::isnan(difference)) {
+    // The jump is counted here, the test's branch by its handler.
+    if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
+    goto call;
+  }
+  n = (f->compare >> VM_DifferenceOrder(difference)) & 1 ? f->targetIndex : n + f->words;
+  // The jump back and the test's branch count as two branches; the messages
+  // come after the test when either reached the period.
+  if (((g_VMState.branchCounter += 2) & 4095) < 2) goto messages;
+  VM_DISPATCH();
+}
+
+update_then_test:
   if (!Update(*f, locals)) goto call;
   n = f->targetIndex;
   if ((++g_VMState.branchCounter & 4095) == 0) goto messages;

@@ -13,6 +13,7 @@ namespace {
 constexpr uint32_t kOpcodeDrop = 0x9E;  // popz (0xFF, the break word, shares its handler)
 constexpr uint32_t kOpcodeConv = 7;
 constexpr uint32_t kOpcodeDiv = 9;
+constexpr uint32_t kPlainLocalReference = 0xA0000000u;  // no index, scope from the operand
 
 uint32_t WordAt(const uint8_t* code, int32_t pc) {
   return VM_Load<uint32_t>(code + pc);
@@ -106,6 +107,10 @@ void Decode(VMFastOp* f, VMHandler h, VMHandler then, const uint8_t* code, int32
     f->kind = h == DoPushMember ? VM_FAST_PUSH_MEMBER : VM_FAST_POP_MEMBER;
     f->op = VM_Operand(word) == kVMScopeSelf ? 1 : 0;
     f->constant = static_cast<int32_t>(VM_Load<uint32_t>(code + pc + 4) & 0x7FFFFFF);
+  } else if (h == DoPopLocal && (VM_Load<uint32_t>(code + pc + 4) & kPlainLocalReference) == kPlainLocalReference) {
+    // No index and the scope from the operand: nothing else on the stack.
+    f->kind = VM_FAST_POP_LOCAL;
+    f->operand = static_cast<int32_t>(VM_Load<uint32_t>(code + pc + 4) & 0x7FFFFFF);
   } else if (h == DoConvIntToVar) {
     f->kind = VM_FAST_INT_VALUE;
   } else if (h == DoDup && VM_Type1(word) == VM_TYPE_VAR && (word & 0xFFFF) == 0) {
@@ -241,6 +246,32 @@ void CombineElementUpdates(VMFastOp* ops, int32_t n, int32_t count) {
   f->targetIndex = read.operand;
 }
 
+// The fourth pass: a read (of a local, an argument or a member of one) that
+// an arithmetic record takes as its right side, and an arithmetic result
+// written into a member at once. The arithmetic record stays in place after
+// the read's: a case the combined record leaves runs the first word's
+// handler, then the records after it one by one.
+void CombineArithOperands(VMFastOp* ops, int32_t n, int32_t count) {
+  VMFastOp* f = &ops[n];
+  const int32_t after = n + f->words;
+  if (after >= count) return;
+  const VMFastOp& g = ops[after];
+  if ((IsRead(*f) || f->kind == VM_FAST_READ_MEMBER) && g.kind == VM_FAST_ARITH_VALUES) {
+    if (f->kind != VM_FAST_READ_MEMBER) f->op = f->kind;
+    f->kind = f->kind == VM_FAST_READ_MEMBER ? VM_FAST_READ_MEMBER_ARITH : VM_FAST_READ_ARITH;
+    f->compare = g.op;
+    f->words += g.words;
+  } else if (f->kind == VM_FAST_ARITH_VALUES && g.kind == VM_FAST_WRITE_MEMBER) {
+    f->kind = VM_FAST_ARITH_WRITE_MEMBER;
+    f->compare = f->op;
+    f->op = g.op;
+    f->operand = g.operand;
+    f->constant = g.constant;
+    f->second = g.second;
+    f->words += g.words;
+  }
+}
+
 }  // namespace
 
 VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* handlers, const int32_t* index,
@@ -276,6 +307,7 @@ VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* ha
   for (int32_t k = 0; k < count; ++k) CombineRuns(ops, k, count);
   for (int32_t k = 0; k < count; ++k) CombineElementRuns(ops, k, count);
   for (int32_t k = 0; k < count; ++k) CombineElementUpdates(ops, k, count);
+  for (int32_t k = 0; k < count; ++k) CombineArithOperands(ops, k, count);
   ops[count].kind = VM_FAST_END;
   ops[count].pc = size / 4 * 4;
   return ops;

@@ -140,6 +140,24 @@ TEST(MemoryManager, HeapBlocksResizeInPlaceWithClearedTailsAndTrueTotals) {
   EXPECT_EQ(used, before);
 }
 
+// A growth left uncleared (for a caller that writes the tail next) still
+// moves the old bytes on every route: a pool element into a heap block, a
+// heap block resized, and a null block made fresh.
+TEST(MemoryManager, UnclearedGrowthKeepsTheOldBytes) {
+  auto* p = static_cast<unsigned char*>(KK_MALLOC(24));
+  for (int i = 0; i < 24; ++i) p[i] = static_cast<unsigned char>(i + 1);
+  for (size_t size : {size_t{3000}, size_t{1} << 20, size_t{5} << 20}) {
+    p = static_cast<unsigned char*>(MemoryManager_Reallocate(p, size, __FILE__, __LINE__, false));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 24; ++i) ASSERT_EQ(p[i], i + 1) << size << " " << i;
+    p[size - 1] = 7;  // the tail is writable
+  }
+  KK_FREE(p);
+  void* fresh = MemoryManager_Reallocate(nullptr, 64, __FILE__, __LINE__, false);
+  EXPECT_TRUE(fresh != nullptr);
+  KK_FREE(fresh);
+}
+
 TEST(MemoryManagerDeathTest, ReallocatingAForeignBlockHalts) {
   auto* big = static_cast<char*>(KK_CALLOC(4096));
   EXPECT_DEATH(KK_REALLOC(big + 1024, 64), "Why are we reallocing a block that we didn't alloc");

@@ -497,3 +497,183 @@ TEST_F(VMTest, AReadTakenByAnElementStoreGivesWhatTheHandlersGive) {
   EXPECT_EQ(run(false, "other", {Real(2.5), I32(2)}), "real -27.500000");
   EXPECT_EQ(run(false, "shared", {I32(1), I32(0)}), "real 21.000000");
 }
+
+// A read that an add, sub or mul takes as its right side (a local by either
+// read, an argument, a member of an argument or of a local), an arithmetic
+// result written straight into a member, and a plain pop into a local give
+// what the numbered handlers give (the loop a stepping debugger runs), for
+// numbers of both kinds, NaN, values that are no numbers, a member the
+// struct lacks, and a pop into a local holding an array.
+TEST_F(VMTest, ArithmeticOperandRecordsGiveWhatTheHandlersGive) {
+  // Arguments: 0 a struct o, 1 and 2 values.
+  auto member = [](Asm& a) -> Asm& {
+    return a.PushVarRef(vmscope::kStackTarget, datafile::kRefScopeIsOperand | datafile::kRefNoIndex, "x",
+                        vmscope::kStackTarget);
+  };
+  Asm local;  // x = argument 2; argument 1 * x
+  PushArgument(local, 2).PopVar(vmscope::kLocal, "x");
+  PushArgument(local, 1).PushLocal("x").Mul(VmType::V, VmType::V).Ret(VmType::V);
+  Asm value;  // the same through push.v, as a subtraction
+  PushArgument(value, 2).PopVar(vmscope::kLocal, "x");
+  PushArgument(value, 1).PushVar(vmscope::kLocal, "x").Sub(VmType::V, VmType::V).Ret(VmType::V);
+  Asm argument;  // argument 1 + argument 2
+  PushArgument(argument, 1);
+  PushArgument(argument, 2).Add(VmType::V, VmType::V).Ret(VmType::V);
+  Asm ofArgument;  // argument 1 - o.x
+  PushArgument(ofArgument, 1);
+  member(PushArgument(ofArgument, 0)).Sub(VmType::V, VmType::V).Ret(VmType::V);
+  Asm ofLocal;  // x = o; argument 1 * x.x
+  PushArgument(ofLocal, 0).PopVar(vmscope::kLocal, "x");
+  PushArgument(ofLocal, 1);
+  member(ofLocal.PushLocal("x")).Mul(VmType::V, VmType::V).Ret(VmType::V);
+  Asm write;  // o.x = argument 1 - argument 2; o.x
+  PushArgument(write, 1);
+  PushArgument(PushArgument(write, 2).Sub(VmType::V, VmType::V), 0);
+  write.PopVarRef(vmscope::kStackTarget, datafile::kRefScopeIsOperand | datafile::kRefNoIndex, "x",
+                  vmscope::kStackTarget, VmType::V, VmType::V);
+  member(PushArgument(write, 0)).Ret(VmType::V);
+  Asm pop;  // x = argument 1 / argument 2; x
+  PushArgument(pop, 1);
+  PushArgument(pop, 2).Div(VmType::V, VmType::V).PopVar(vmscope::kLocal, "x");
+  pop.PushVar(vmscope::kLocal, "x").Ret(VmType::V);
+  Asm popArray;  // arr = 10, 20, 30; arr = argument 1; arr
+  PushArgument(FillArray(popArray), 1).PopVar(vmscope::kLocal, "arr");
+  popArray.PushVar(vmscope::kLocal, "arr").Ret(VmType::V);
+  Asm popRead;  // x = argument 1; x
+  PushArgument(popRead, 1).PopVar(vmscope::kLocal, "x");
+  popRead.PushVar(vmscope::kLocal, "x").Ret(VmType::V);
+  VMProgram program({{"local", local.Finish(), 1, 3},
+                     {"value", value.Finish(), 1, 3},
+                     {"argument", argument.Finish(), 0, 3},
+                     {"ofArgument", ofArgument.Finish(), 0, 3},
+                     {"ofLocal", ofLocal.Finish(), 1, 3},
+                     {"write", write.Finish(), 0, 3},
+                     {"pop", pop.Finish(), 1, 3},
+                     {"popArray", popArray.Finish(), 1, 3},
+                     {"popRead", popRead.Finish(), 1, 3}});
+  LoopRunner run(program, ErrorOf);
+  // No strings where a run may end in an error: its stack entries stay unreleased.
+  const std::pair<const char*, RValue> values[] = {
+      {"int 7", I32(7)},          {"real 2.5", Real(2.5)},     {"nan", Real(NAN)},
+      {"undefined", Undefined()}, {"int max", I32(INT32_MAX)}, {"bool", Bool(true)},
+  };
+  auto structWith = [](const RValue* x) {
+    KKObjectBase* o = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    if (x) RValue_CopyAssign(o->GetOwnVarRef(Code_Variable_FindAllocSlot("x")), x);
+    RValue held;
+    RValue_SetObject(&held, o);
+    return held;
+  };
+  for (const auto& [memberName, x] : values) {
+    for (const auto& [leftName, left] : values) {
+      for (const auto& [rightName, right] : values) {
+        for (const char* name : {"local", "value", "argument", "ofArgument", "ofLocal", "write", "pop"}) {
+          // A fresh struct for each run: a write changes its member.
+          EXPECT_EQ(run(false, name, {structWith(&x), left, right}),
+                    run(true, name, {structWith(&x), left, right}))
+              << name << " of " << memberName << ", " << leftName << ", " << rightName;
+        }
+      }
+    }
+  }
+  const RValue three = I32(3);
+  for (const char* name : {"ofArgument", "ofLocal", "write"}) {
+    EXPECT_EQ(run(false, name, {structWith(nullptr), three, three}),
+              run(true, name, {structWith(nullptr), three, three}))
+        << name << " of a struct without x";
+  }
+  // A string is popped the general way (it holds a count), as is any value
+  // into a local that holds an array.
+  for (const RValue& v : {Str("ab"), I32(4), Undefined()}) {
+    for (const char* name : {"popArray", "popRead"})
+      EXPECT_EQ(run(false, name, {structWith(nullptr), v, v}), run(true, name, {structWith(nullptr), v, v}))
+          << name;
+  }
+  EXPECT_EQ(run(false, "ofLocal", {structWith(&three), Real(2.5), three}), "real 7.500000");
+  EXPECT_EQ(run(false, "write", {structWith(&three), Real(2.5), I32(1)}), "real 1.500000");
+  EXPECT_EQ(run(false, "pop", {structWith(nullptr), Real(7), I32(2)}), "real 3.500000");
+}
+
+// A local stored into a local array's element at a local index (the value
+// itself the index among them) gives what the numbered handlers give, for
+// values and indices of every kind, an index one past the end and beyond,
+// and an array a second local shares (which sees the write: copy-on-write
+// is off).
+TEST_F(VMTest, AStoredReadAtALocalIndexGivesWhatTheHandlersGive) {
+  // x = argument 0, i = argument 1, arr = 10, 20, 30; then the shape.
+  auto start = [](Asm& a) -> Asm& {
+    PushArgument(a, 0).PopVar(vmscope::kLocal, "x");
+    PushArgument(a, 1).PopVar(vmscope::kLocal, "i");
+    return FillArray(a);
+  };
+  auto storeAt = [](Asm& a, const char* index) -> Asm& {
+    a.PushLocal("x").PushLocal(index).Conv(VmType::V, VmType::I);
+    return a.PopVarRef(vmscope::kLocal, datafile::kRefScopeIsOperand, "arr", vmscope::kLocal, VmType::V,
+                       VmType::V);
+  };
+  auto elementAt = [](Asm& a, const char* array, const char* index) -> Asm& {
+    a.PushLocal(index).Conv(VmType::V, VmType::I);
+    return a.PushVarRef(vmscope::kLocal, datafile::kRefScopeIsOperand, array, vmscope::kLocal);
+  };
+  Asm atIndex;  // arr[i] = x; arr[i]
+  elementAt(storeAt(start(atIndex), "i"), "arr", "i").Ret(VmType::V);
+  Asm atItself;  // arr[x] = x; arr[x]
+  elementAt(storeAt(start(atItself), "x"), "arr", "x").Ret(VmType::V);
+  Asm shared;  // b = arr; arr[i] = x; b[i]
+  start(shared).PushLocal("arr").PopVar(vmscope::kLocal, "b");
+  elementAt(storeAt(shared, "i"), "b", "i").Ret(VmType::V);
+  VMProgram program({{"atIndex", atIndex.Finish(), 3, 2},
+                     {"atItself", atItself.Finish(), 3, 2},
+                     {"shared", shared.Finish(), 4, 2}});
+  LoopRunner run(program, ErrorOf);
+  // No strings where a run may end in an error: its stack entries stay unreleased.
+  const std::pair<const char*, RValue> values[] = {
+      {"int 1", I32(1)},          {"real 2", Real(2)},     {"real 1.7", Real(1.7)}, {"nan", Real(NAN)},
+      {"undefined", Undefined()}, {"real 3", Real(3)},     {"real -1", Real(-1)},   {"bool", Bool(true)},
+  };
+  const std::pair<const char*, RValue> indices[] = {
+      {"0", I32(0)}, {"2", Real(2)}, {"1.7", Real(1.7)}, {"3", Real(3)}, {"4", Real(4)}, {"-1", Real(-1)},
+      {"nan", Real(NAN)},
+  };
+  for (const auto& [valueName, value] : values)
+    for (const auto& [indexName, index] : indices)
+      for (const char* name : {"atIndex", "atItself", "shared"})
+        EXPECT_EQ(run(false, name, {value, index}), run(true, name, {value, index}))
+            << name << " of " << valueName << " at " << indexName;
+  for (const char* name : {"atIndex", "shared"})
+    EXPECT_EQ(run(false, name, {Str("ab"), I32(1)}), run(true, name, {Str("ab"), I32(1)})) << name;
+  EXPECT_EQ(run(false, "atIndex", {Real(2.5), Real(3)}), "real 2.500000");
+  EXPECT_EQ(run(false, "shared", {Real(2.5), Real(1)}), "real 2.500000");
+  EXPECT_EQ(run(false, "shared", {Real(2.5), Real(3)}), "real 2.500000");
+}
+
+// A real loop counter stepped and tested in one record gives what the words
+// give one at a time, a step that makes a NaN (infinity times 0) included.
+TEST_F(VMTest, ARealCounterSteppedAndTestedGivesWhatItsWordsGive) {
+  const Shape shapes[] = {
+      {"while x > 3: x = x * 0",
+       [](Asm& a, bool fused) {
+         auto top = a.NewLabel(), done = a.NewLabel();
+         a.Bind(top);
+         PushX(a, fused).PushI(3).Cmp(CmpKind::Greater, VmType::I, VmType::V).Bf(done);
+         PushX(a, fused).PushI(0).Mul(VmType::I, VmType::V).PopVar(vmscope::kLocal, "x").B(top);
+         a.Bind(done);
+         a.PushVar(vmscope::kLocal, "x").Ret(VmType::V);
+       }},
+      {"while x < 10: x = x - -2",
+       [](Asm& a, bool fused) {
+         auto top = a.NewLabel(), done = a.NewLabel();
+         a.Bind(top);
+         PushX(a, fused).PushI(10).Cmp(CmpKind::Less, VmType::I, VmType::V).Bf(done);
+         PushX(a, fused).PushI(-2).Sub(VmType::I, VmType::V).PopVar(vmscope::kLocal, "x").B(top);
+         a.Bind(done);
+         a.PushVar(vmscope::kLocal, "x").Ret(VmType::V);
+       }},
+  };
+  const Input inputs[] = {
+      {"real 5", Real(5), true},          {"real 1.5", Real(1.5), true}, {"infinity", Real(INFINITY), true},
+      {"nan", Real(NAN), true},           {"int 4", I32(4), true},       {"real 9.99999", Real(9.99999), true},
+      {"undefined", Undefined(), true},
+  };
+  ExpectFusedAsUnfused(shapes, inputs, 2, ErrorOf);
+}
