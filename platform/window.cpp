@@ -149,6 +149,13 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
   if (desc.desktop) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DESKTOP");
   w->window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 desc.width, desc.height, flags);
+  if (!w->window_) {
+    // A display with no config that has alpha still gets a window; the
+    // screen then stays a texture of its own.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    w->window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  desc.width, desc.height, flags);
+  }
   if (desc.desktop) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_NORMAL");
   if (!w->window_) {
     if (error) *error = std::string("window: ") + SDL_GetError();
