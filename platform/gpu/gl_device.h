@@ -222,6 +222,7 @@ class GlDevice final : public Device {
   // whether the buffer still holds the mark (the pixel is put back).
   void MarkKeptPixel(uint8_t kept[4]);
   void ProbeKeptPixel(const uint8_t kept[4]);
+  void SetWindowPixel(const uint8_t rgba[4]);
   void DropBackBuffer();
   void StretchIntoWindow(const GlTexture& back);
 

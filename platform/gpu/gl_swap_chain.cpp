@@ -134,12 +134,18 @@ static_assert(std::size(kKeepMarks) == GlDevice::kKeepProbes);
 void GlDevice::MarkKeptPixel(uint8_t kept[4]) {
   gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   gl_.ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, kept);
-  const float mark[4] = {kept[0] / 255.0f, kept[1] / 255.0f, kept[2] / 255.0f,
-                         kKeepMarks[kKeepProbes - keep_probes_left_] / 255.0f};
+  const uint8_t mark[4] = {kept[0], kept[1], kept[2], kKeepMarks[kKeepProbes - keep_probes_left_]};
+  SetWindowPixel(mark);
+}
+
+// The bottom-left pixel of the window's back buffer, through a clear cut
+// down to it.
+void GlDevice::SetWindowPixel(const uint8_t rgba[4]) {
+  const float c[4] = {rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f};
   PrepareClear(0);
   gl_.Enable(GL_SCISSOR_TEST);
   gl_.Scissor(0, 0, 1, 1);
-  gl_.ClearNamedFramebufferfv(0, GL_COLOR, 0, mark);
+  gl_.ClearNamedFramebufferfv(0, GL_COLOR, 0, c);
   RestoreWriteState();
   ApplyScissor();
 }
@@ -151,16 +157,7 @@ void GlDevice::ProbeKeptPixel(const uint8_t kept[4]) {
   const bool held = after[0] == kept[0] && after[1] == kept[1] && after[2] == kept[2] &&
                     after[3] == kKeepMarks[kKeepProbes - keep_probes_left_];
   keep_probes_left_ = held ? keep_probes_left_ - 1 : 0;
-  if (held) {
-    // The pixel as it was.
-    const float rgba[4] = {kept[0] / 255.0f, kept[1] / 255.0f, kept[2] / 255.0f, kept[3] / 255.0f};
-    PrepareClear(0);
-    gl_.Enable(GL_SCISSOR_TEST);
-    gl_.Scissor(0, 0, 1, 1);
-    gl_.ClearNamedFramebufferfv(0, GL_COLOR, 0, rgba);
-    RestoreWriteState();
-    ApplyScissor();
-  }
+  if (held) SetWindowPixel(kept);  // as it was
   if (held && keep_probes_left_ == 0) {
     window_holds_target_ = true;
     OfferWindowDepth();
