@@ -131,11 +131,15 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-  // An off-screen surface keeps alpha, so the frame can be drawn straight into
-  // it; a window on a desktop asks for none, which a compositor would show as
+  // The window keeps alpha, as the screen it can stand for does (blends may
+  // read it), so the frame can be drawn straight into it. Alpha in the GL
+  // buffer leaves an X window opaque: SDL gives it the visual of depth 24
+  // that the config names, and only a visual of depth 32 is composited as
   // see-through.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, driver && std::strcmp(driver, "offscreen") == 0 ? 8 : 0);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 
   Uint32 flags = SDL_WINDOW_OPENGL | (desc.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
   if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -145,6 +149,13 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
   if (desc.desktop) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DESKTOP");
   w->window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 desc.width, desc.height, flags);
+  if (!w->window_) {
+    // A display with no config that has alpha still gets a window; the
+    // screen then stays a texture of its own.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    w->window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  desc.width, desc.height, flags);
+  }
   if (desc.desktop) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_NORMAL");
   if (!w->window_) {
     if (error) *error = std::string("window: ") + SDL_GetError();

@@ -55,9 +55,12 @@ bool GlDevice::Init(std::string* error) {
                                                &depth_bits);
   gl_.GetNamedFramebufferAttachmentParameteriv(0, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
                                                &stencil_bits);
-  // Only a window of one buffer keeps its pixels across a present, as a
-  // target does.
-  window_holds_target_ = !double_buffered && alpha_bits == 8 && depth_bits == 24 && stencil_bits == 8;
+  // A window of one buffer keeps its pixels across a present, as a target
+  // does; one of two may (a swap that copies), which its first presents
+  // find out.
+  const bool fits = alpha_bits == 8 && depth_bits == 24 && stencil_bits == 8;
+  window_holds_target_ = fits && !double_buffered;
+  keep_probes_left_ = fits && double_buffered ? kKeepProbes : 0;
   gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, draw_fbo_);
   default_sampler_ = MakeSampler(SamplerDesc{});
   for (int stage = 0; stage < kTextureStages; ++stage) SetSampler(stage, {});

@@ -23,7 +23,16 @@ struct GlTexture {
   // drawn into it or written it since. Kept by the device as it writes.
   mutable bool cleared = false;
   mutable float clear_rgba[4] = {};
+  // Whole clears not given to GL yet (kPending*): as far as anything can
+  // tell the texture holds them, and GL gets them just before anything
+  // draws into the texture, samples, reads or copies it. A clear made while
+  // one is pending replaces it, so a target cleared every frame and read in
+  // none (an empty frame's application surface) is never filled.
+  mutable uint8_t pending = 0;
+  mutable float pending_depth = 1;
+  mutable uint8_t pending_stencil = 0;
 };
+enum PendingClear : uint8_t { kPendingColour = 1, kPendingDepth = 2, kPendingStencil = 4 };
 struct GlView {
   TextureHandle texture;
   int level = 0;
@@ -58,6 +67,10 @@ struct GlSampler {
 
 class GlDevice final : public Device {
  public:
+  // Presents that look at whether a window of two buffers keeps its pixels
+  // across a swap (see MarkKeptPixel).
+  static constexpr int kKeepProbes = 3;
+
   explicit GlDevice(platform::Window* window) : window_(window) {}
   ~GlDevice() override;
   // Loads the entry points and sets the conventions; false with *error set.
@@ -182,17 +195,34 @@ class GlDevice final : public Device {
   // framebuffer counts them from the bottom.
   void ApplyViewport();
   void ApplyScissor();
-  // The slot of the bound draw framebuffer that holds the view's texture
-  // level, or -1.
-  int BoundSlot(const GlView* view) const;
+  // The slot of the draw framebuffer, as last applied, that holds the
+  // texture level, or -1.
+  int BoundSlot(TextureHandle texture, int level) const;
   // Lifts what a clear must not heed (scissor, the write masks of colour
   // attachment `slot`, -1 for none); RestoreWriteState puts them back.
   void PrepareClear(int slot);
   void RestoreWriteState();
   // The view's texture level attached to `fbo` at `attachment` (0 detaches).
   void Attach(GLuint fbo, GLenum attachment, const GlTexture* t, int level);
+  // Clears given to GL now: through the draw framebuffer where the texture
+  // is bound there, else through a scratch one.
+  void ClearColourNow(TextureHandle handle, const GlTexture& t, int level, const float rgba[4]);
+  void ClearDepthStencilNow(TextureHandle handle, const GlTexture& t, uint32_t flags, float depth,
+                            uint8_t stencil);
+  // Gives GL the texture's pending clears (see GlTexture::pending).
+  void GivePendingClears(TextureHandle handle, const GlTexture* t);
+  // Those of everything the next draw reads or writes.
+  void GivePendingClearsOfDraw();
   // gl_swap_chain.cpp
   Result MakeBackBuffer(int width, int height);
+  // The window's depth-stencil buffer beside a back buffer that is the
+  // window's framebuffer.
+  Result OfferWindowDepth();
+  // Marks a pixel of the window's back buffer before a swap and, after it,
+  // whether the buffer still holds the mark (the pixel is put back).
+  void MarkKeptPixel(uint8_t kept[4]);
+  void ProbeKeptPixel(const uint8_t kept[4]);
+  void SetWindowPixel(const uint8_t rgba[4]);
   void DropBackBuffer();
   void StretchIntoWindow(const GlTexture& back);
 
@@ -237,6 +267,8 @@ class GlDevice final : public Device {
   uint32_t vertex_stride_ = 0;
   uint32_t vertex_offset_ = 0;
   GLuint current_program_ = 0;
+  // The texture bound at each stage (for the clears a draw must give first).
+  TextureHandle stage_textures_[kTextureStages];
   // The window's framebuffer is the draw target (its rows count from the
   // bottom, so the clip origin and the rectangles are turned for it).
   bool window_bound_ = false;
@@ -268,9 +300,9 @@ class GlDevice final : public Device {
   DepthStencilViewHandle back_buffer_depth_view_;
   // Whether the window's framebuffer holds all that an RGBA8 target with a
   // D24S8 depth buffer does, alpha included, and keeps its pixels across a
-  // present (asked once): only then is its
-  // depth buffer offered with the back buffer.
+  // present: only then is its depth buffer offered with the back buffer.
   bool window_holds_target_ = false;
+  int keep_probes_left_ = 0;
 };
 
 }  // namespace gpu

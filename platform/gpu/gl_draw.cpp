@@ -110,11 +110,11 @@ void GlDevice::ApplyRenderTargets() {
   targets_dirty_ = false;
 }
 
-int GlDevice::BoundSlot(const GlView* view) const {
-  if (!view || window_bound_) return -1;
+int GlDevice::BoundSlot(TextureHandle texture, int level) const {
+  if (window_bound_ || targets_dirty_) return -1;
   for (int i = 0; i < target_count_; ++i) {
     const GlView* bound = rtvs_.Get(targets_[i]);
-    if (bound && bound->texture == view->texture && bound->level == view->level) return i;
+    if (bound && bound->texture == texture && bound->level == level) return i;
   }
   return -1;
 }
@@ -150,30 +150,41 @@ void GlDevice::RestoreWriteState() {
 }
 
 // Clears leave scissor, viewport and write masks out, as the whole-view clear
-// of the interface this stands in for does. A view bound for drawing is
-// cleared through the draw framebuffer, where a tiling driver folds the clear
-// into the drawing that follows; any other goes through a scratch one.
+// of the interface this stands in for does. A whole single-level texture's
+// clear waits until something uses the texture (GlTexture::pending); the
+// window's and a level's are given now.
 void GlDevice::ClearRenderTarget(RenderTargetViewHandle view, const float rgba[4]) {
   const GlView* v = rtvs_.Get(view);
   const GlTexture* t = ViewTexture(v);
   if (!t || !rgba || lost_) return;
-  ApplyRenderTargets();
   t->cleared = !t->window && v->level == 0 && t->desc.mip_levels == 1 && t->desc.sample_count == 1;
   std::copy(rgba, rgba + 4, t->clear_rgba);
-  if (t->window) {
+  if (t->cleared) {
+    t->pending |= kPendingColour;
+    return;
+  }
+  ApplyRenderTargets();
+  ClearColourNow(v->texture, *t, v->level, rgba);
+}
+
+// A view bound for drawing is cleared through the draw framebuffer, where a
+// tiling driver folds the clear into the drawing that follows; any other
+// goes through a scratch one.
+void GlDevice::ClearColourNow(TextureHandle handle, const GlTexture& t, int level, const float rgba[4]) {
+  if (t.window) {
     PrepareClear(0);
     gl_.ClearNamedFramebufferfv(0, GL_COLOR, 0, rgba);
     RestoreWriteState();
     return;
   }
-  int slot = BoundSlot(v);
+  int slot = BoundSlot(handle, level);
   if (slot >= 0) {
     PrepareClear(slot);
     gl_.ClearNamedFramebufferfv(draw_fbo_, GL_COLOR, slot, rgba);
     RestoreWriteState();
     return;
   }
-  Attach(scratch_draw_fbo_, GL_COLOR_ATTACHMENT0, t, v->level);
+  Attach(scratch_draw_fbo_, GL_COLOR_ATTACHMENT0, &t, level);
   PrepareClear(0);
   gl_.ClearNamedFramebufferfv(scratch_draw_fbo_, GL_COLOR, 0, rgba);
   RestoreWriteState();
@@ -181,13 +192,24 @@ void GlDevice::ClearRenderTarget(RenderTargetViewHandle view, const float rgba[4
 }
 
 void GlDevice::ClearDepthStencil(DepthStencilViewHandle view, uint32_t flags, float depth, uint8_t stencil) {
-  const GlTexture* t = ViewTexture(dsvs_.Get(view));
+  const GlView* v = dsvs_.Get(view);
+  const GlTexture* t = ViewTexture(v);
   if (!t || !(flags & (kClearDepth | kClearStencil)) || lost_) return;
+  if (!t->window && t->desc.mip_levels == 1 && t->desc.sample_count == 1) {
+    if (flags & kClearDepth) t->pending |= kPendingDepth, t->pending_depth = depth;
+    if (flags & kClearStencil) t->pending |= kPendingStencil, t->pending_stencil = stencil;
+    return;
+  }
   ApplyRenderTargets();
+  ClearDepthStencilNow(v->texture, *t, flags, depth, stencil);
+}
+
+void GlDevice::ClearDepthStencilNow(TextureHandle handle, const GlTexture& t, uint32_t flags, float depth,
+                                    uint8_t stencil) {
   const GlView* bound = dsvs_.Get(depth_target_);
-  bool through_draw = t->window || (!window_bound_ && bound && bound->texture == dsvs_.Get(view)->texture);
-  GLuint fbo = t->window ? 0 : through_draw ? draw_fbo_ : scratch_draw_fbo_;
-  if (!through_draw) Attach(scratch_draw_fbo_, GL_DEPTH_STENCIL_ATTACHMENT, t, 0);
+  bool through_draw = t.window || (!window_bound_ && !targets_dirty_ && bound && bound->texture == handle);
+  GLuint fbo = t.window ? 0 : through_draw ? draw_fbo_ : scratch_draw_fbo_;
+  if (!through_draw) Attach(scratch_draw_fbo_, GL_DEPTH_STENCIL_ATTACHMENT, &t, 0);
   PrepareClear(-1);
   GLint s = stencil;
   if ((flags & kClearDepth) && (flags & kClearStencil))
@@ -200,14 +222,42 @@ void GlDevice::ClearDepthStencil(DepthStencilViewHandle view, uint32_t flags, fl
   if (!through_draw) Attach(scratch_draw_fbo_, GL_DEPTH_STENCIL_ATTACHMENT, nullptr, 0);
 }
 
+void GlDevice::GivePendingClears(TextureHandle handle, const GlTexture* t) {
+  if (!t || !t->pending) return;
+  const uint8_t pending = t->pending;
+  t->pending = 0;
+  if (pending & kPendingColour) ClearColourNow(handle, *t, 0, t->clear_rgba);
+  uint32_t flags = 0;
+  if (pending & kPendingDepth) flags |= kClearDepth;
+  if (pending & kPendingStencil) flags |= kClearStencil;
+  if (flags) ClearDepthStencilNow(handle, *t, flags, t->pending_depth, t->pending_stencil);
+}
+
+// The colour targets are drawn into and the stages sampled; the depth
+// target only matters while a test is on (GL writes depth only under its
+// test).
+void GlDevice::GivePendingClearsOfDraw() {
+  for (int i = 0; i < target_count_; ++i) {
+    const GlView* v = rtvs_.Get(targets_[i]);
+    if (const GlTexture* t = ViewTexture(v)) {
+      GivePendingClears(v->texture, t);
+      t->cleared = false;
+    }
+  }
+  if (depth_enable_ || stencil_enable_) {
+    const GlView* v = dsvs_.Get(depth_target_);
+    if (v) GivePendingClears(v->texture, ViewTexture(v));
+  }
+  for (TextureHandle stage : stage_textures_) GivePendingClears(stage, textures_.Get(stage));
+}
+
 void GlDevice::Draw(Topology topology, uint32_t vertex_count, uint32_t first_vertex) {
   if (lost_ || vertex_count == 0 || current_program_ == 0) return;
   const GlInputLayout* layout = layouts_.Get(layout_);
   const GlBuffer* vb = buffers_.Get(vertex_buffer_);
   if (!layout || !vb || vb->mapped || vb->desc.bind != kBindVertexBuffer) return;
   ApplyRenderTargets();
-  for (int i = 0; i < target_count_; ++i)
-    if (const GlTexture* t = ViewTexture(rtvs_.Get(targets_[i]))) t->cleared = false;
+  GivePendingClearsOfDraw();
   gl_.VertexArrayVertexBuffer(layout->vao, 0, vb->name, vertex_offset_, static_cast<GLsizei>(vertex_stride_));
   gl_.BindVertexArray(layout->vao);
   GLenum mode = GlTopology(topology);

@@ -289,7 +289,9 @@ void GlDevice::SetSampler(int stage, SamplerStateHandle state) {
 
 void GlDevice::SetShaderResource(int stage, ShaderResourceViewHandle view) {
   if (stage < 0 || stage >= kTextureStages) return;
-  const GlTexture* t = ViewTexture(srvs_.Get(view));
+  const GlView* v = srvs_.Get(view);
+  const GlTexture* t = ViewTexture(v);
+  stage_textures_[stage] = t ? v->texture : TextureHandle{};
   gl_.BindTextureUnit(static_cast<GLuint>(stage), t ? t->name : 0);
 }
 

@@ -4,6 +4,8 @@
 // target), and present only swaps. A back buffer of another size is an
 // ordinary texture that present stretches into the window upside down,
 // because GL shows that framebuffer's row 0 at the bottom.
+#include <iterator>
+
 #include "platform/gpu/gl_device.h"
 #include "platform/window.h"
 
@@ -43,18 +45,23 @@ Result GlDevice::MakeBackBuffer(int width, int height) {
     d.bind = kBindRenderTarget;
     back_buffer_ = AddWindowRecord(d);
     r = back_buffer_.valid() ? Result::kOk : Result::kOutOfMemory;
-    if (r == Result::kOk && window_holds_target_) {
-      d.format = Format::kD24S8;
-      d.bind = kBindDepthStencil;
-      back_buffer_depth_ = AddWindowRecord(d);
-      r = CreateDepthStencilView(back_buffer_depth_, &back_buffer_depth_view_);
-    }
+    if (r == Result::kOk && window_holds_target_) r = OfferWindowDepth();
   } else {
     d.bind = kBindShaderResource | kBindRenderTarget;
     r = CreateTexture(d, &back_buffer_);
   }
   if (r == Result::kOk) r = CreateRenderTargetView(back_buffer_, 0, &back_buffer_target_);
   return r;
+}
+
+Result GlDevice::OfferWindowDepth() {
+  const GlTexture* back = textures_.Get(back_buffer_);
+  if (!back || !back->window || back_buffer_depth_.valid()) return Result::kOk;
+  TextureDesc d = back->desc;
+  d.format = Format::kD24S8;
+  d.bind = kBindDepthStencil;
+  back_buffer_depth_ = AddWindowRecord(d);
+  return CreateDepthStencilView(back_buffer_depth_, &back_buffer_depth_view_);
 }
 
 TextureHandle GlDevice::AddWindowRecord(const TextureDesc& desc) {
@@ -97,13 +104,64 @@ Result GlDevice::Present(int sync_interval) {
   const GlTexture* t = textures_.Get(back_buffer_);
   if (!has_swap_chain_ || !t || sync_interval < 0 || sync_interval > 4) return Result::kInvalidArg;
   if (window_->IsMinimized()) return Result::kOccluded;
-  if (!t->window) StretchIntoWindow(*t);
+  if (!t->window) {
+    GivePendingClears(back_buffer_, t);
+    StretchIntoWindow(*t);
+  }
   if (sync_interval != swap_interval_) {
     window_->SetSwapInterval(sync_interval);
     swap_interval_ = sync_interval;
   }
+  const bool probe = keep_probes_left_ > 0 && t->window;
+  uint8_t kept[4] = {};
+  if (probe) MarkKeptPixel(kept);
   window_->SwapBuffers();
+  if (probe) ProbeKeptPixel(kept);
   return TakeHotPathGlError();
+}
+
+// A swap may exchange the buffers (the back one then holds an older frame,
+// or nothing) or copy the back one out and keep it. Each probe marks the
+// alpha of the bottom-left pixel with its own value before the swap (alpha
+// is not shown) and reads it after: a swap that exchanged buffers shows an
+// earlier mark or none. Depth and stencil are not swapped. After the last
+// probe holds, the window keeps what the screen does from frame to frame.
+namespace {
+constexpr uint8_t kKeepMarks[] = {0x35, 0x6B, 0xA1};
+}  // namespace
+static_assert(std::size(kKeepMarks) == GlDevice::kKeepProbes);
+
+void GlDevice::MarkKeptPixel(uint8_t kept[4]) {
+  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  gl_.ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, kept);
+  const uint8_t mark[4] = {kept[0], kept[1], kept[2], kKeepMarks[kKeepProbes - keep_probes_left_]};
+  SetWindowPixel(mark);
+}
+
+// The bottom-left pixel of the window's back buffer, through a clear cut
+// down to it.
+void GlDevice::SetWindowPixel(const uint8_t rgba[4]) {
+  const float c[4] = {rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f};
+  PrepareClear(0);
+  gl_.Enable(GL_SCISSOR_TEST);
+  gl_.Scissor(0, 0, 1, 1);
+  gl_.ClearNamedFramebufferfv(0, GL_COLOR, 0, c);
+  RestoreWriteState();
+  ApplyScissor();
+}
+
+void GlDevice::ProbeKeptPixel(const uint8_t kept[4]) {
+  uint8_t after[4] = {};
+  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  gl_.ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, after);
+  const bool held = after[0] == kept[0] && after[1] == kept[1] && after[2] == kept[2] &&
+                    after[3] == kKeepMarks[kKeepProbes - keep_probes_left_];
+  keep_probes_left_ = held ? keep_probes_left_ - 1 : 0;
+  if (held) SetWindowPixel(kept);  // as it was
+  if (held && keep_probes_left_ == 0) {
+    window_holds_target_ = true;
+    OfferWindowDepth();
+  }
 }
 
 // One blit between the window and a framebuffer of the textures; the
@@ -119,6 +177,13 @@ Result GlDevice::CopyWithWindow(TextureHandle colour, TextureHandle depth, bool 
   if (!back || !back->window || !fits(c, Format::kRGBA8)) return Result::kInvalidArg;
   if (depth.valid() && (!fits(d, Format::kD24S8) || !back_buffer_depth_view_.valid())) return Result::kInvalidArg;
   if (lost_) return Result::kDeviceRemoved;
+  if (into_window) {
+    GivePendingClears(colour, c);
+    GivePendingClears(depth, d);
+  } else {
+    c->pending = 0;  // written whole
+    if (d) d->pending = 0;
+  }
   const GLuint fbo = into_window ? scratch_read_fbo_ : scratch_draw_fbo_;
   Attach(fbo, GL_COLOR_ATTACHMENT0, c, 0);
   if (d) Attach(fbo, GL_DEPTH_STENCIL_ATTACHMENT, d, 0);

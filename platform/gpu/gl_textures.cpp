@@ -103,6 +103,7 @@ Result GlDevice::UpdateTexture(TextureHandle texture, int level, const Rect& rec
     return Result::kInvalidArg;
   if (row_pitch < RowBytes(t->desc.format, rect)) return Result::kInvalidArg;
   if (lost_) return Result::kDeviceRemoved;
+  GivePendingClears(texture, t);
   t->cleared = false;
   return UploadRect(*t, level, rect, data, row_pitch);
 }
@@ -160,6 +161,7 @@ Result GlDevice::ReadTexture(TextureHandle texture, int level, const Rect& rect,
   if (out_size < size) return Result::kInvalidArg;
   if (lost_) return Result::kDeviceRemoved;
   if (t->window) return ReadWindow(*t, rect, out);
+  GivePendingClears(texture, t);
   if (t->desc.format == Format::kD24S8) return ReadDepthStencil(*t, level, rect, out);
   const GlFormat& f = GlFormatOf(t->desc.format);
   int w = rect.right - rect.left, h = rect.bottom - rect.top;
@@ -206,6 +208,7 @@ Result GlDevice::ResolveTexture(TextureHandle dest, TextureHandle source) {
     return Result::kInvalidArg;
   if (lost_) return Result::kDeviceRemoved;
   d->cleared = false;
+  d->pending = 0;  // written whole
   Attach(scratch_read_fbo_, GL_COLOR_ATTACHMENT0, s, 0);
   Attach(scratch_draw_fbo_, GL_COLOR_ATTACHMENT0, d, 0);
   gl_.Disable(GL_SCISSOR_TEST);

@@ -131,6 +131,7 @@ TEST_F(FrameTest, ThePresentCopiesTheScreenTextureAndKeepsThePresentedFrameOnce)
 // blend, where the two paths' rasterising could part.
 TEST_F(FrameTest, FramesDrawnIntoTheWindowPresentAsThroughTheScreenTexture) {
   Start();
+  PresentUntilTheWindowIsKnown();
   if (!GR_D3D_Device()->GetBackBufferDepth().valid()) GTEST_SKIP() << "the window does not hold the screen";
   const uint32_t texels[4] = {Rgba(250, 10, 20), Rgba(10, 240, 30, 128), Rgba(5, 6, 250, 60), Rgba(200, 200, 9)};
   D3DTexture* texture = GR_D3D_CreateTextureFromPixels(texels, sizeof(texels), 2, 2, nullptr, kSurfaceRGBA8);
@@ -184,6 +185,7 @@ TEST_F(FrameTest, FramesDrawnIntoTheWindowPresentAsThroughTheScreenTexture) {
 // screen's own texture, across the changes of path (fog at some presents).
 TEST_F(FrameTest, DepthLeftByEarlierFramesHoldsAcrossAChangeOfPresentPath) {
   Start();
+  PresentUntilTheWindowIsKnown();
   if (!GR_D3D_Device()->GetBackBufferDepth().valid()) GTEST_SKIP() << "the window does not hold the screen";
   const bool fogged[] = {false, false, false, true, true, false, false, true, false};
   const float depths[] = {0, 60, -40, 90, -80, 30, -60, 20, 70};

@@ -36,6 +36,13 @@ void GfxTest::SetUp() {
   g_Display = DisplayState{};
 }
 
+void GfxTest::PresentUntilTheWindowIsKnown() {
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    ASSERT_TRUE(GR_D3D_End_Frame(true));
+  }
+}
+
 void GfxTest::Start(int width, int height, uint32_t flags) {
   if (backend_ == gpu::Backend::kOpenGL) {
     platform::WindowDesc desc;

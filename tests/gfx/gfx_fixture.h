@@ -45,6 +45,10 @@ class GfxTest : public ::testing::Test {
   // Starts the renderer on a window of the given size; the no-op back end
   // needs no window.
   void Start(int width = kSize, int height = kSize, uint32_t flags = 0);
+  // Presents empty frames as often as the device looks at whether a window
+  // of two buffers keeps its pixels across a swap (only then can the screen
+  // be the window).
+  static void PresentUntilTheWindowIsKnown();
 
   // A rectangle of two triangles in 2D view coordinates, untextured.
   static void Rect(float x0, float y0, float x1, float y1, uint32_t colour);

@@ -1,4 +1,7 @@
 // Clears affect the whole view whatever the scissor, viewport and write masks.
+#include <cstring>
+#include <functional>
+
 #include "gpu_fixture.h"
 
 namespace gputest {
@@ -73,6 +76,104 @@ TEST_P(ClearTest, ClearingAnUnboundTargetLeavesTheBoundOne) {
   EXPECT_EQ(PixelOf(other, 7, 7), Rgba(255, 0, 0));
 }
 
+// A texture's whole clear waits until something uses the texture: whatever
+// uses it first (a draw into it that blends, a draw that samples it, a
+// read-back, an upload of part of it) sees the clear as given at once, and
+// a clear made while one waits replaces it. A resolve into it writes it
+// whole instead.
+using WaitingClearTest = GlFixture;
+
+TEST_F(WaitingClearTest, WhatTheFirstUseOfTheTextureSees) {
+  const char* sample_ps = R"(#version 450
+in vec4 v_color;
+layout(binding = 0) uniform sampler2D tex;
+out vec4 out_color;
+void main() { out_color = texelFetch(tex, ivec2(gl_FragCoord.xy), 0); }
+)";
+  const gpu::ProgramHandle sampling = MakeProgram(kColorVs, sample_ps);
+  gpu::BlendDesc add;
+  add.target[0].enable = true;
+  add.target[0].dest = gpu::BlendFactor::kOne;
+  add.target[0].dest_alpha = gpu::BlendFactor::kOne;
+  gpu::BlendStateHandle adding;
+  ASSERT_EQ(device_->CreateBlendState(add, &adding), gpu::Result::kOk);
+  const uint32_t first = Rgba(200, 10, 10, 60), cleared = Rgba(20, 40, 60, 128), drawn = Rgba(100, 0, 0, 0);
+  const std::vector<ColorVertex> whole = {{-1, 1, 0, drawn}, {3, 1, 0, drawn}, {-1, -3, 0, drawn}};
+
+  gpu::TextureDesc desc;
+  desc.width = desc.height = kSize;
+  desc.bind = gpu::kBindRenderTarget | gpu::kBindShaderResource;
+  gpu::TextureHandle t;
+  gpu::RenderTargetViewHandle view;
+  gpu::ShaderResourceViewHandle srv;
+  ASSERT_EQ(device_->CreateTexture(desc, &t), gpu::Result::kOk);
+  ASSERT_EQ(device_->CreateRenderTargetView(t, 0, &view), gpu::Result::kOk);
+  ASSERT_EQ(device_->CreateShaderResourceView(t, &srv), gpu::Result::kOk);
+  auto rgba = [](uint32_t c) {
+    return std::vector<float>{(c & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, ((c >> 16) & 0xFF) / 255.0f,
+                              (c >> 24) / 255.0f};
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> use;
+    uint32_t at_5_5, at_0_0;
+  };
+  const uint32_t texel = Rgba(1, 2, 3, 4);
+  const Case cases[] = {
+      {"read back", [] {}, cleared, cleared},
+      {"drawn into, blending with it",
+       [&] {
+         device_->SetRenderTargets(1, &view, {});
+         device_->SetViewport({0, 0, kSize, kSize, 0, 1});
+         device_->SetBlendState(adding, nullptr, 0xFFFFFFFF);
+         DrawColored(whole);
+         device_->SetBlendState({}, nullptr, 0xFFFFFFFF);
+       },
+       Rgba(120, 40, 60, 128), Rgba(120, 40, 60, 128)},
+      {"sampled into another target",
+       [&] {
+         BindTarget(Rgba(0, 0, 0));
+         device_->SetShaderResource(0, srv);
+         device_->SetProgram(sampling);
+         device_->SetInputLayout(color_layout_);
+         void* data = nullptr;
+         ASSERT_EQ(device_->MapBuffer(scratch_vb_, gpu::MapMode::kWriteDiscard, &data), gpu::Result::kOk);
+         std::memcpy(data, whole.data(), whole.size() * sizeof(ColorVertex));
+         device_->UnmapBuffer(scratch_vb_);
+         device_->SetVertexBuffer(scratch_vb_, sizeof(ColorVertex), 0);
+         device_->Draw(gpu::Topology::kTriangleList, 3, 0);
+         device_->SetShaderResource(0, {});
+         // What the draw sampled, read from its target.
+         EXPECT_EQ(Pixel(5, 5), cleared);
+         EXPECT_EQ(Pixel(kSize - 1, kSize - 1), cleared);
+       },
+       cleared, cleared},
+      {"written in part", [&] { device_->UpdateTexture(t, 0, {0, 0, 1, 1}, &texel, 4); }, cleared, texel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Bound elsewhere while it is cleared, so that nothing else gives the clear.
+    BindTarget(Rgba(9, 9, 9));
+    device_->ClearRenderTarget(view, rgba(first).data());
+    device_->ClearRenderTarget(view, rgba(cleared).data());
+    c.use();
+    EXPECT_EQ(PixelOf(t, 5, 5), c.at_5_5);
+    EXPECT_EQ(PixelOf(t, 0, 0), c.at_0_0);
+  }
+
+  // A resolve writes the whole texture: the clear waiting there is gone.
+  desc.sample_count = 4;
+  desc.bind = gpu::kBindRenderTarget;
+  gpu::TextureHandle many;
+  gpu::RenderTargetViewHandle many_view;
+  ASSERT_EQ(device_->CreateTexture(desc, &many), gpu::Result::kOk);
+  ASSERT_EQ(device_->CreateRenderTargetView(many, 0, &many_view), gpu::Result::kOk);
+  device_->ClearRenderTarget(many_view, rgba(first).data());
+  device_->ClearRenderTarget(view, rgba(cleared).data());
+  ASSERT_EQ(device_->ResolveTexture(t, many), gpu::Result::kOk);
+  EXPECT_EQ(PixelOf(t, 5, 5), first);
+}
+
 class DepthClearTest : public GlFixture {
  protected:
   void SetUp() override {
@@ -133,10 +234,36 @@ TEST_F(DepthClearTest, DepthTestUsesTheClearedBuffer) {
   EXPECT_EQ(Pixel(2, 2), red);
 }
 
+// A depth clear waits through draws that leave depth alone (the test off)
+// and is there for the first draw that tests against it.
+TEST_F(DepthClearTest, AWaitingDepthClearHoldsForTheFirstTestedDraw) {
+  BindTarget();
+  device_->SetRenderTargets(1, &target_view_, depth_view_);
+  device_->ClearDepthStencil(depth_view_, gpu::kClearDepth | gpu::kClearStencil, 1.0f, 0);
+  device_->ClearDepthStencil(depth_view_, gpu::kClearDepth, 0.5f, 0);
+  gpu::DepthStencilDesc off;
+  off.depth_enable = false;
+  gpu::DepthStencilStateHandle untested, less;
+  ASSERT_EQ(device_->CreateDepthStencilState(off, &untested), gpu::Result::kOk);
+  ASSERT_EQ(device_->CreateDepthStencilState(gpu::DepthStencilDesc{}, &less), gpu::Result::kOk);
+  const uint32_t red = Rgba(255, 0, 0), blue = Rgba(0, 0, 255);
+  device_->SetDepthStencilState(untested, 0);
+  DrawColored({{-1, 1, 0.75f, red}, {3, 1, 0.75f, red}, {-1, -3, 0.75f, red}});
+  EXPECT_EQ(Pixel(2, 2), red);
+  device_->SetDepthStencilState(less, 0);
+  DrawColored({{-1, 1, 0.75f, blue}, {3, 1, 0.75f, blue}, {-1, -3, 0.75f, blue}});  // behind 0.5: hidden
+  EXPECT_EQ(Pixel(2, 2), red);
+  DrawColored({{-1, 1, 0.25f, blue}, {3, 1, 0.25f, blue}, {-1, -3, 0.25f, blue}});
+  EXPECT_EQ(Pixel(2, 2), blue);
+  EXPECT_NEAR(static_cast<double>(DepthWord(7, 7) & 0xFFFFFF), 0x400000, 1);  // 0.25 written
+  EXPECT_EQ(DepthWord(7, 7) >> 24, 0u);  // the stencil's clear kept beside the later depth one
+}
+
 // The window's own depth buffer goes with its back buffer: cleared, tested
 // and written like a texture's, and cleared again while bound.
 TEST_F(DepthClearTest, TheWindowsDepthBufferGoesWithTheBackBuffer) {
   TargetTheBackBuffer();
+  PresentUntilTheWindowIsKnown();
   gpu::DepthStencilViewHandle window_depth = device_->GetBackBufferDepth();
   if (!window_depth.valid()) GTEST_SKIP() << "this window has no 24-bit depth and 8-bit stencil buffer";
   device_->SetDepthStencilState({}, 0);  // depth test "less", writes on

@@ -153,10 +153,39 @@ TEST_F(DeviceTest, SwapChainFollowsTheWindow) {
   EXPECT_FALSE(device_->GetFullscreenState());
 }
 
+// A window of one buffer (the off-screen driver's) offers its depth with
+// the back buffer at once; one of two (an X window) only after its first
+// presents have shown that a swap keeps the back buffer's pixels, as
+// Mesa's software swap does. The presents that look leave every pixel as
+// it was, alpha included.
+TEST_F(DeviceTest, TheWindowOffersItsDepthOnceItsPresentsShowItKeepsItsPixels) {
+  ASSERT_EQ(device_->CreateSwapChain({0, 0, false}), gpu::Result::kOk);
+  const bool at_once = device_->GetBackBufferDepth().valid();
+  const float colour[4] = {51 / 255.0f, 102 / 255.0f, 153 / 255.0f, 128 / 255.0f};
+  device_->ClearRenderTarget(device_->GetBackBufferTarget(), colour);
+  const std::vector<uint32_t> cleared(kSize * kSize, Rgba(51, 102, 153, 128));
+  ASSERT_EQ(ReadAll(device_->GetBackBuffer(), kSize, kSize), cleared);
+  std::vector<bool> offered;
+  std::vector<std::vector<uint32_t>> after;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(device_->Present(0), gpu::Result::kOk);
+    offered.push_back(device_->GetBackBufferDepth().valid());
+    after.push_back(ReadAll(device_->GetBackBuffer(), kSize, kSize));
+  }
+  if (at_once) {
+    EXPECT_EQ(offered, std::vector<bool>(3, true));
+  } else if (std::strstr(device_->adapter().description, "llvmpipe")) {
+    EXPECT_EQ(offered, (std::vector<bool>{false, false, true}));
+  }
+  if (offered.back())
+    for (const std::vector<uint32_t>& pixels : after) EXPECT_EQ(pixels, cleared);
+}
+
 // The window's colour, depth and stencil into textures of its size and back,
 // the picture the right way up both ways.
 TEST_F(DeviceTest, TheWindowCopiesIntoTexturesAndBackWithItsDepth) {
   ASSERT_EQ(device_->CreateSwapChain({0, 0, false}), gpu::Result::kOk);
+  PresentUntilTheWindowIsKnown();
   if (!device_->GetBackBufferDepth().valid()) GTEST_SKIP() << "the window has no depth buffer of its own";
   gpu::TextureDesc desc;
   desc.width = desc.height = kSize;

@@ -54,6 +54,10 @@ void GlFixture::TargetTheBackBuffer() {
   target_view_ = device_->GetBackBufferTarget();
 }
 
+void GlFixture::PresentUntilTheWindowIsKnown() {
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(device_->Present(0), gpu::Result::kOk);
+}
+
 void GlFixture::TearDown() {
   device_.reset();
   window_.reset();

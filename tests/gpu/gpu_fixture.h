@@ -53,6 +53,10 @@ class GlFixture : public ::testing::Test {
   void MakeDeviceObjects();
   // Makes the window's swap chain and its back buffer the target.
   void TargetTheBackBuffer();
+  // Presents as often as the device looks at whether a window of two
+  // buffers keeps its pixels across a swap (before that it offers no depth
+  // with the back buffer).
+  void PresentUntilTheWindowIsKnown();
 
   // A program from two sources; fails the test when either is refused.
   gpu::ProgramHandle MakeProgram(const char* vs, const char* ps, gpu::VertexShaderHandle* vs_out = nullptr);
