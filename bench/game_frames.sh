@@ -10,7 +10,8 @@
 # installed): the presented frame, the filter's pass included. With
 # GAME_BEFORE naming another runner binary (an older build, say), that one
 # plays the route first under each driver, so the two alternate in one
-# sitting. The machine's load is printed beside each figure: figures from a
+# sitting; GAME_BEFORE_GAME names that runner's game folder, where the game's
+# content changed as well. The machine's load is printed beside each figure: figures from a
 # busy machine are only comparable within one sitting.
 set -eu
 cd "$(dirname "$0")/.."
@@ -45,7 +46,8 @@ case " $drivers " in
     fi
     ;;
 esac
-# Plays the route with runner $2 under driver $1 and prints the probe's line.
+# Plays the route with runner $2 under driver $1, in game folder $3 (the
+# build's by default), and prints the probe's line.
 route_line() {
   (
     if [ "$1" = x ]; then
@@ -55,15 +57,19 @@ route_line() {
       export SDL_VIDEODRIVER=offscreen
     fi
     rm -rf "$work/data" "$work/config"
-    cd "$build/game" && XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" KK_PROBE_TIMES=1 \
-      "$2" -game probe.win -stepplayback "$work/route.rec" 2>&1 | grep "^probe: frames" || true
+    cd "${3:-$build/game}" && XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" KK_PROBE_TIMES=1 \
+      $timer "$2" -game probe.win -stepplayback "$work/route.rec" 2>&1 | grep "^probe: frames\|^processor" | tr '\n_' '  ' || true
   )
 }
+# The processor time of each run (user and system, every thread), where GNU
+# time is installed.
+timer=""
+[ -x /usr/bin/time ] && timer="/usr/bin/time -f processor_%U_s_user_%S_s_system"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 game=""
 for driver in $drivers; do
   if [ -n "${GAME_BEFORE:-}" ]; then
-    line=$(route_line "$driver" "$GAME_BEFORE")
+    line=$(route_line "$driver" "$GAME_BEFORE" "${GAME_BEFORE_GAME:-}")
     echo "before, $driver ($route route): ${line#probe: } (load $(cut -d' ' -f1 /proc/loadavg))"
   fi
   line=$(route_line "$driver" "$runner")

@@ -30,10 +30,19 @@ std::vector<std::string> Names(const std::string& path) {
 
 }  // namespace
 
+std::string Content_WithDefines(const std::string& glsl, const std::vector<std::string>& defines) {
+  if (defines.empty()) return glsl;
+  const size_t eol = glsl.find('\n');
+  std::string lines;
+  for (const std::string& name : defines) lines += "#define " + name + " 1\n";
+  if (eol == std::string::npos) return glsl + "\n" + lines;
+  return glsl.substr(0, eol + 1) + lines + glsl.substr(eol + 1);
+}
+
 bool Content_BuildShaders(const std::string& content, std::vector<datafile::ShaderDef>* out,
                           std::string* error) {
   std::vector<ContentShader> list;
-  for (const std::string& name : Names(content + "/shaders.txt")) list.push_back({name, "shaders/" + name});
+  for (const std::string& name : Names(content + "/shaders.txt")) list.push_back({name, "shaders/" + name, {}});
   return Content_BuildShaderList(content, list, out, error);
 }
 
@@ -67,7 +76,8 @@ bool Content_BuildShaderList(const std::string& content, const std::vector<Conte
       break;
     }
     def.name = shader.name;
-    if (!datafile::ReflectShaderPair(*device, vs, ps, &def)) {
+    if (!datafile::ReflectShaderPair(*device, Content_WithDefines(vs, shader.defines),
+                                     Content_WithDefines(ps, shader.defines), &def)) {
       *error = shader.name + ": " + def.error;
       ok = false;
       break;

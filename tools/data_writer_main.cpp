@@ -116,7 +116,7 @@ int WriteGame(const GameArgs& args) {
   std::vector<ContentShader> list;
   for (const gamedata::ShaderRow& s : tables.shaders) {
     if (list.size() <= static_cast<size_t>(s.index)) list.resize(static_cast<size_t>(s.index) + 1);
-    list[static_cast<size_t>(s.index)] = {s.name, s.source};
+    list[static_cast<size_t>(s.index)] = {s.name, s.source, s.defines};
   }
   if (!Content_BuildShaderList(args.content, list, &options.shaders, &error)) return Refuse("shaders: " + error);
   std::vector<uint8_t> image;

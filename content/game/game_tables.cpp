@@ -1,5 +1,7 @@
 #include "content/game/game_tables.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <functional>
@@ -150,13 +152,22 @@ bool Tables_ParseFonts(const std::string& text, std::vector<FontRow>* out, std::
 }
 
 bool Tables_ParseShaders(const std::string& text, std::vector<ShaderRow>* out, std::string* error) {
-  return ParseRows<ShaderRow>(text, 2, "index name [source] (name - for a free slot)", out, error,
+  return ParseRows<ShaderRow>(text, 2, "index name [source [defines...]] (name - for a free slot)", out, error,
                               [](const std::vector<std::string>& w, ShaderRow* s, std::string* reason) {
                                 if (!Int(w[0], &s->index) || s->index < 0)
                                   return *reason = "bad shader index " + w[0], false;
                                 s->name = NameOrNone(w[1]);
                                 if (s->name.empty()) return true;
                                 s->source = w.size() > 2 ? w[2] : "shaders/" + s->name;
+                                for (size_t k = 3; k < w.size(); ++k) {
+                                  const bool identifier =
+                                      !std::isdigit(static_cast<unsigned char>(w[k][0])) &&
+                                      std::all_of(w[k].begin(), w[k].end(), [](char c) {
+                                        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+                                      });
+                                  if (!identifier) return *reason = "bad shader define " + w[k], false;
+                                  s->defines.push_back(w[k]);
+                                }
                                 return true;
                               });
 }

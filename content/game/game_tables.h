@@ -57,13 +57,15 @@ struct FontRow {
 };
 
 // A shader slot: its name and the stem of its GLSL pair under the content
-// folder ("shaders/model_lit" is shaders/model_lit.vsh and .fsh); a free
-// slot has no name.
+// folder ("shaders/model_lit" is shaders/model_lit.vsh and .fsh), and the
+// names defined for both stages when they are compiled (one pair can make
+// several slots); a free slot has no name.
 struct ShaderRow {
   int32_t index = -1;
   std::string name;
   std::string source;
   int line = 0;
+  std::vector<std::string> defines;
 };
 
 struct GameTables {

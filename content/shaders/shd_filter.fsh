@@ -3,6 +3,12 @@
 // `enable` is above one half, in the flags' order: bloom, chromatic
 // aberration, noise, vignette, scanlines, VHS, CRT curvature. Offsets are in
 // texels of the screen (`texel` is one texel's size in texture units).
+//
+// A software rasteriser runs both sides of every branch for every pixel,
+// each under a mask, so an effect that is off costs as much as one that is
+// on. The game's usual look has bloom, scanlines and CRT off: compiled with
+// NO_BLOOM_SCANLINES_CRT defined, the filter leaves those three out and
+// draws the same pixels as the whole filter while their flags are off.
 layout(std140, binding = 0) uniform Filter {
   float enable[7];
   float time;
@@ -29,6 +35,7 @@ vec3 screen(vec2 uv) { return texture(tq_BaseTexture, uv).rgb; }
 
 void main() {
   vec2 uv = v_uv;
+#ifndef NO_BLOOM_SCANLINES_CRT
   // CRT: the picture bulges; outside the curved screen is black.
   if (on(6)) {
     vec2 c = uv * 2.0 - 1.0;
@@ -36,6 +43,7 @@ void main() {
     c += c * bend * bend;
     uv = c * 0.5 + 0.5;
   }
+#endif
   // VHS: each line slides sideways by a wobble that drifts with time, and
   // the tape jitters now and then.
   if (on(5)) {
@@ -43,14 +51,15 @@ void main() {
     float wobble = sin(uv.y * 40.0 + time * 0.05) * 0.5 + (hash(vec2(line, seed)) - 0.5) * 0.3;
     uv.x += wobble * vhs_strength * 4.0 * texel.x;
   }
-  vec3 colour;
+  // The middle texel is read once, whether chromatic aberration is on or off.
+  vec3 colour = screen(uv);
   // Chromatic aberration: red and blue pulled apart from the centre.
   if (on(1)) {
     vec2 pull = (uv - 0.5) * chab_intensity * 8.0 * texel / max(length(uv - 0.5), 0.05);
-    colour = vec3(screen(uv + pull).r, screen(uv).g, screen(uv - pull).b);
-  } else {
-    colour = screen(uv);
+    colour.r = screen(uv + pull).r;
+    colour.b = screen(uv - pull).b;
   }
+#ifndef NO_BLOOM_SCANLINES_CRT
   // Bloom: what is brighter than the threshold, gathered from a ring around
   // the texel, glows over it.
   if (on(0)) {
@@ -62,6 +71,7 @@ void main() {
     }
     colour += glow / 8.0 * bloom.y;
   }
+#endif
   // Noise: grain that changes every upload (time and seed).
   if (on(2)) colour += (hash(uv * 1000.0 + vec2(time, seed)) - 0.5) * noise_strength;
   // Vignette: only the edges darken. d is 0 in the middle and 1 in a
@@ -74,8 +84,10 @@ void main() {
     float inner = 1.0 - 0.5 * clamp(vignette.y, 0.0, 1.0);
     colour *= 1.0 - clamp(vignette.x, 0.0, 1.0) * smoothstep(inner, inner + 1.0, d);
   }
+#ifndef NO_BLOOM_SCANLINES_CRT
   // Scanlines: every other screen line darker.
   if (on(4)) colour *= 1.0 - scan_strength * (0.5 + 0.5 * cos(3.1415927 * uv.y / max(texel.y, 1e-6)));
   if (on(6) && (uv.x < 0.0 || uv.x > 1.0 || uv.y < 0.0 || uv.y > 1.0)) colour = vec3(0.0);
+#endif
   out_colour = vec4(clamp(colour, 0.0, 1.0), 1.0) * v_colour;
 }

@@ -168,7 +168,10 @@ inline constexpr int32_t kFontCount = 7;     // fonts 0-6
 inline constexpr int32_t kShaderCharacter = 0;  // animated models
 inline constexpr int32_t kShaderStatic = 2;     // models drawn from vertex buffers
 inline constexpr int32_t kShaderFilter = 3;     // the post-processing filter
-inline constexpr int32_t kFixedShaders[] = {kShaderCharacter, kShaderStatic, kShaderFilter};
+// The filter without bloom, scanlines and CRT, for while those are off: the
+// same pixels for less work a pixel.
+inline constexpr int32_t kShaderFilterLook = 8;
+inline constexpr int32_t kFixedShaders[] = {kShaderCharacter, kShaderStatic, kShaderFilter, kShaderFilterLook};
 
 // ---- Included files ---------------------------------------------------------
 

@@ -113,11 +113,23 @@ const struct {
     {global_crt, 7, Rodivad_Crt},
 };
 
-// The filter shader as the scripts name it: a shader reference.
-RValue FilterShader() {
+// The filter shader as the scripts name it: a shader reference. `look`:
+// its form without bloom, scanlines and CRT, which draws the same pixels
+// for less work while those three are off. Both forms declare the same
+// uniforms in the same order, so the handles looked up on the whole filter
+// serve either.
+RValue FilterShader(bool look = false) {
   RValue shader;
-  RValue_ConstructRefTyped(&shader, REF_SHADER, game_assets::kShaderFilter);
+  RValue_ConstructRefTyped(&shader, REF_SHADER, look ? game_assets::kShaderFilterLook : game_assets::kShaderFilter);
   return shader;
+}
+
+// An effect's flag that the filter will read as off (at most one half); any
+// other value, a string or a nan among them, leaves the whole filter to say.
+bool SurelyOff(const RValue& flag) {
+  const int kind = flag.Kind();
+  const bool number = kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT32 || kind == VALUE_INT64;
+  return number && tql::Real(flag) <= 0.5;
 }
 
 // application_surface, read as compiled code reads a builtin variable (its
@@ -246,15 +258,15 @@ TQL_SCRIPT(Rodivad_Render) {
   const RValue texelWidth = tql::CallBuiltin(builtin_texture_get_texel_width, {texture});
   const RValue texelHeight = tql::CallBuiltin(builtin_texture_get_texel_height, {texture});
   if (!tql::Truthy(tql::SelfMember(self, global_enabled))) return Undefined(result);
-  tql::CallBuiltin(builtin_shader_set, {FilterShader()});
   // The shader's order, not the struct's: bloom first, CRT last.
-  const RValue flags = tql::NewArray({EffectValue(self, global_bloom, global_enabled),
-                                      EffectValue(self, global_chromatic_abberation, global_enabled),
+  const RValue bloom = EffectValue(self, global_bloom, global_enabled);
+  const RValue scanlines = EffectValue(self, global_scanlines, global_enabled);
+  const RValue crt = EffectValue(self, global_crt, global_enabled);
+  tql::CallBuiltin(builtin_shader_set, {FilterShader(SurelyOff(bloom) && SurelyOff(scanlines) && SurelyOff(crt))});
+  const RValue flags = tql::NewArray({bloom, EffectValue(self, global_chromatic_abberation, global_enabled),
                                       EffectValue(self, global_noise, global_enabled),
-                                      EffectValue(self, global_vignette, global_enabled),
-                                      EffectValue(self, global_scanlines, global_enabled),
-                                      EffectValue(self, global_vhs, global_enabled),
-                                      EffectValue(self, global_crt, global_enabled)});
+                                      EffectValue(self, global_vignette, global_enabled), scanlines,
+                                      EffectValue(self, global_vhs, global_enabled), crt});
   tql::CallBuiltin(builtin_shader_set_uniform_f_array, {Handle(self, global_uniEnable), flags});
   tql::CallBuiltin(builtin_shader_set_uniform_f, {Handle(self, global_uniTexel), texelWidth, texelHeight});
   const RValue time = tql::SelfMember(self, global_time);

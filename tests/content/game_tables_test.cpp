@@ -16,6 +16,7 @@
 #include "content/game/game_checks.h"
 #include "content/game/game_data.h"
 #include "content/game/game_tables.h"
+#include "content_shaders.h"
 #include "content/models/prop_models.h"
 
 namespace {
@@ -150,7 +151,7 @@ TEST(GameTables, EachBrokenRuleIsRefusedNamingWhatBrokeIt) {
        [](GameTables& t, auto&) { t.objects.push_back({2000000000, "obj_far", "", "", "", false, false, false, false, false, {}, 0}); },
        "object 2000000000 obj_far: beyond the object slots 0-1023"},
       {"a shader far beyond the table",
-       [](GameTables& t, auto&) { t.shaders.push_back({100000000, "shd_far", "shaders/shd_far", 0}); },
+       [](GameTables& t, auto&) { t.shaders.push_back({100000000, "shd_far", "shaders/shd_far", 0, {}}); },
        "shader 100000000: beyond the shader slots"},
       {"a script file listed twice", [](GameTables& t, auto&) { t.globalScripts.push_back("Camera"); },
        "global script Camera: listed twice"},
@@ -251,6 +252,28 @@ TEST(GameTables, LinesThatDoNotParseNameTheirLine) {
   EXPECT_EQ(scripts.scripts, (std::vector<std::string>{"c"}));
   EXPECT_FALSE(gamedata::Tables_ParseScripts("global b shiny\n", &scripts, &error));
   EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+  // A shader slot may define names for its pair; each must be a GLSL name.
+  std::vector<gamedata::ShaderRow> shaders;
+  ASSERT_TRUE(gamedata::Tables_ParseShaders("3 shd_filter\n8 shd_look shaders/shd_filter NO_A B_2\n", &shaders, &error))
+      << error;
+  ASSERT_EQ(shaders.size(), 2u);
+  EXPECT_TRUE(shaders[0].defines.empty());
+  EXPECT_EQ(shaders[1].source, "shaders/shd_filter");
+  EXPECT_EQ(shaders[1].defines, (std::vector<std::string>{"NO_A", "B_2"}));
+  for (const char* bad : {"2X", "A-B", "A=1", "#A"}) {
+    EXPECT_FALSE(gamedata::Tables_ParseShaders(std::string("8 shd_look shaders/shd_filter ") + bad + "\n", &shaders,
+                                               &error))
+        << bad;
+    EXPECT_NE(error.find(std::string("bad shader define ") + bad), std::string::npos) << error;
+  }
+}
+
+// A slot's names are defined right after the version line of its GLSL.
+TEST(ContentShaders, DefinesGoRightAfterTheVersionLine) {
+  EXPECT_EQ(Content_WithDefines("#version 450\nvoid main() {}\n", {"NO_A", "B"}),
+            "#version 450\n#define NO_A 1\n#define B 1\nvoid main() {}\n");
+  EXPECT_EQ(Content_WithDefines("#version 450\nvoid main() {}\n", {}), "#version 450\nvoid main() {}\n");
+  EXPECT_EQ(Content_WithDefines("#version 450", {"A"}), "#version 450\n#define A 1\n");
 }
 
 TEST(GameTables, EventNamesTakeTheRunnersNumbers) {

@@ -22,7 +22,7 @@ bool Runner_BuildByteCodeGame(const std::map<std::string, datafile::CodeBlob>& b
   std::vector<ContentShader> list;
   for (const gamedata::ShaderRow& s : tables.shaders) {
     if (list.size() <= static_cast<size_t>(s.index)) list.resize(static_cast<size_t>(s.index) + 1);
-    list[static_cast<size_t>(s.index)] = {s.name, s.source};
+    list[static_cast<size_t>(s.index)] = {s.name, s.source, s.defines};
   }
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   if (!Content_BuildShaderList(KK_CONTENT_DIR, list, &options.shaders, error)) return false;

@@ -5,6 +5,7 @@
 // uploads landing in shader 3's uniforms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -14,6 +15,8 @@
 #include "content/game/game_data.h"
 #include "content/game/game_tables.h"
 #include "content/shaders/greyscale_effect.h"
+#include "content_shaders.h"
+#include "game/common/game_assets.h"
 #include "core/objects/array.h"
 #include "gfx/texture_table.h"
 #include "shader_fixture.h"
@@ -255,6 +258,111 @@ TEST_F(GameShaders, TheFilterPassesTheScreenThroughWithEveryEffectOff) {
   const int corner = static_cast<int>(ScreenPixel(1, 1) & 0xFF);
   EXPECT_LT(corner, 190);
   EXPECT_GT(corner, 120);
+  Call("shader_reset", {});
+}
+
+// The shipped filter reads the middle texel once (a software rasteriser
+// pays for the reads of effects that are off as well), and its form without
+// bloom, scanlines and CRT (slot 8) leaves those out: the whole filter must
+// draw the same pixels as its first form for every set of effects, and the
+// form without the three for every set without them, on a screen with
+// texels bright enough to bloom, sampled plainly and with interpolation.
+TEST_F(GameShaders, TheFilterAndItsFormWithoutThreeEffectsDrawWhatItsFirstFormDrew) {
+  datafile::ShaderDef first = Reflect(3);
+  first.name = "filter_first_form";
+  ASSERT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(), ReadText(StemOf(3) + ".vsh"),
+                                          ReadText(std::string(KK_SOURCE_DIR) + "/tests/media/filter_reference.fsh"),
+                                          &first))
+      << first.error;
+  gamedata::GameTables t;
+  std::string error;
+  ASSERT_TRUE(gamedata::Tables_Read(std::string(KK_CONTENT_DIR) + "/game", &t, &error)) << error;
+  const auto row = std::find_if(t.shaders.begin(), t.shaders.end(),
+                                [](const gamedata::ShaderRow& s) { return s.index == game_assets::kShaderFilterLook; });
+  ASSERT_NE(row, t.shaders.end());
+  EXPECT_EQ(row->source, "shaders/shd_filter");
+  datafile::ShaderDef look;
+  look.name = row->name;
+  const std::string stem = std::string(KK_CONTENT_DIR) + "/" + row->source;
+  ASSERT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(), Content_WithDefines(ReadText(stem + ".vsh"), row->defines),
+                                          Content_WithDefines(ReadText(stem + ".fsh"), row->defines), &look))
+      << look.error;
+  LoadShaderChunk({Reflect(3), first, look}, &image_);
+  // The game looks the handles up on the whole filter and sends them to
+  // either form.
+  for (const char* name : {"enable", "time", "seed", "texel", "vignette", "noise_strength", "chab_intensity", "bloom",
+                           "scan_strength", "vhs_strength", "curve"})
+    EXPECT_EQ(Number("shader_get_uniform", {RValue(2), RValue(name)}),
+              Number("shader_get_uniform", {RValue(0), RValue(name)}))
+        << name;
+  std::vector<uint8_t> pixels(8 * 8 * 4);
+  for (size_t i = 0; i < pixels.size(); i += 4) {
+    const size_t texel = i / 4;
+    pixels[i] = static_cast<uint8_t>(texel * 37 % 256);
+    pixels[i + 1] = static_cast<uint8_t>(texel * 91 % 256);
+    pixels[i + 2] = texel % 5 == 0 ? 255 : static_cast<uint8_t>(texel * 13 % 256);
+    pixels[i + 3] = 255;
+  }
+  const int screen = GR_Texture_Create(8, 8, pixels.data(), pixels.size(), 6);
+  const int32_t vb = static_cast<int32_t>(Number("vertex_create_buffer"));
+  Call("vertex_begin", {RValue(vb), RValue(Format("3ct"))});
+  const float side = kSize;
+  for (auto [x, y] : {std::pair{0.f, 0.f}, {side, 0.f}, {0.f, side}, {side, 0.f}, {side, side}, {0.f, side}}) {
+    Call("vertex_position_3d", {RValue(vb), RValue(x), RValue(y), RValue(0)});
+    Call("vertex_colour", {RValue(vb), RValue(0xFFFFFF), RValue(1)});
+    Call("vertex_texcoord", {RValue(vb), RValue(x / side), RValue(y / side)});
+  }
+  Call("vertex_end", {RValue(vb)});
+  // Shader `id` current with every setting the director's look and the
+  // camera spots use, strong enough to move texels, and the effects of `mask`.
+  auto use = [&](int id, int mask) {
+    Call("shader_set", {RValue(id)});
+    auto set = [&](const char* name, std::initializer_list<double> values) {
+      const double handle = Number("shader_get_uniform", {RValue(id), RValue(name)});
+      std::vector<RValue> args{RValue(handle)};
+      for (double v : values) args.push_back(RValue(v));
+      std::vector<RValue*> pointers;
+      for (RValue& v : args) pointers.push_back(&v);
+      RValue result;
+      Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()),
+                   Code_Function_FindBuiltin("shader_set_uniform_f"), pointers.data());
+    };
+    std::vector<double> flags;
+    for (int k = 0; k < 7; ++k) flags.push_back((mask >> k) & 1);
+    RValue enable;
+    RValue_NewArrayOfReals(&enable, flags.data(), 7);
+    Call("shader_set_uniform_f_array", {RValue(Number("shader_get_uniform", {RValue(id), RValue("enable")})), enable});
+    set("time", {37});
+    set("seed", {58});
+    set("texel", {1.0 / 8, 1.0 / 8});
+    set("vignette", {0.87, 0.8});
+    set("noise_strength", {0.17});
+    set("chab_intensity", {0.6});
+    set("bloom", {1.5, 0.6, 0.4});
+    set("scan_strength", {0.25});
+    set("vhs_strength", {0.5});
+    set("curve", {2, 2});
+  };
+  for (bool interpolate : {false, true}) {
+    GR_D3D_SetTextureFiltering(interpolate);
+    for (int mask = 0; mask < 128; ++mask) {
+      use(1, mask);
+      Draw(vb, screen);
+      const std::vector<uint32_t> expected = Read(GR_D3D_ScreenTexture());
+      constexpr int kBloomScanlinesCrt = 1 << 0 | 1 << 4 | 1 << 6;
+      for (int id : {0, 2}) {
+        if (id == 2 && (mask & kBloomScanlinesCrt) != 0) continue;
+        use(id, mask);
+        Draw(vb, screen);
+        const std::vector<uint32_t> drawn = Read(GR_D3D_ScreenTexture());
+        ASSERT_EQ(drawn.size(), expected.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < drawn.size(); ++i) differ += drawn[i] != expected[i] ? 1 : 0;
+        EXPECT_EQ(differ, 0u) << "shader " << id << ", effects " << mask << (interpolate ? ", interpolated" : "");
+      }
+    }
+  }
+  GR_D3D_SetTextureFiltering(false);
   Call("shader_reset", {});
 }
 

@@ -167,9 +167,12 @@ class DirectorTest : public InstanceTest {
 
   // ---- the data ----
 
-  // Shaders 0, 2 and 3 as the content build makes them; 1 is not used here.
+  // Shaders 0, 2, 3 and 8 as the content build makes them; 1 and 4 to 7
+  // are not used here.
   void LoadShaders() {
-    LoadContentShaders({"shd_character", "shd_character", "shd_static", "shd_filter"}, &shaderImage_);
+    LoadContentShaders({"shd_character", "shd_character", "shd_static", "shd_filter", "shd_filter", "shd_filter",
+                        "shd_filter", "shd_filter", "shd_filter NO_BLOOM_SCANLINES_CRT"},
+                       &shaderImage_);
   }
 
   // Objects 0 to 90: the game's named and role objects where the director

@@ -4,6 +4,8 @@
 // the shaders' constant-buffer shadows; the player's part 0 and the filter
 // by camera type; the groups that skip invisible instances and those that
 // do not; the events that draw nothing.
+#include <cmath>
+
 #include "director_env.h"
 #include "gfx/shader_select.h"
 
@@ -194,13 +196,47 @@ TEST_F(DirectorFrame, APropWhoseModelIsNoBufferGivesTheSubmitError) {
   EXPECT_NE(ErrorOf([&] { Frame(); }), "");
 }
 
+// The filter's form without bloom, scanlines and CRT serves while all
+// three are off (numbers at most one half); any of them on, or a flag not
+// surely off (a nan), takes the whole filter.
+TEST_F(DirectorFrame, GuiEndTakesTheWholeFilterWhileBloomScanlinesOrCrtIsOn) {
+  CallGlobalMethod("rodivad_enable", {RValue(true)});
+  const struct {
+    const char* setter;
+    RValue flag;
+    int32_t shader;
+  } cases[] = {
+      {"rodivad_bloom_enable", RValue(false), game_assets::kShaderFilterLook},
+      {"rodivad_bloom_enable", RValue(0.5), game_assets::kShaderFilterLook},
+      {"rodivad_bloom_enable", RValue(true), game_assets::kShaderFilter},
+      {"rodivad_bloom_enable", RValue(0.75), game_assets::kShaderFilter},
+      {"rodivad_bloom_enable", RValue(std::nan("")), game_assets::kShaderFilter},
+      {"rodivad_scanlines_enable", RValue(true), game_assets::kShaderFilter},
+      {"rodivad_crt_enable", RValue(true), game_assets::kShaderFilter},
+      {"rodivad_chromaticab_enable", RValue(true), game_assets::kShaderFilterLook},
+      {"rodivad_noise_enable", RValue(true), game_assets::kShaderFilterLook},
+      {"rodivad_vhs_enable", RValue(true), game_assets::kShaderFilterLook},
+      {"rodivad_vignette_enable", RValue(true), game_assets::kShaderFilterLook},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setter);
+    for (const char* off : {"rodivad_bloom_enable", "rodivad_scanlines_enable", "rodivad_crt_enable"})
+      CallGlobalMethod(off, {RValue(false)});
+    CallGlobalMethod(c.setter, {c.flag});
+    Builtin("shader_reset", {});
+    RunEvent(tql_Object_obj_camera_Draw_75);
+    EXPECT_EQ(Shader_Pending(), Shader_Get(c.shader));
+  }
+  Builtin("shader_reset", {});
+}
+
 TEST_F(DirectorFrame, GuiEndAppliesTheFilterOnlyWhileItIsEnabled) {
   for (bool enabled : {true, false}) {
     SCOPED_TRACE(enabled);
     CallGlobalMethod("rodivad_enable", {RValue(enabled)});
     Builtin("shader_reset", {});
     RunEvent(tql_Object_obj_camera_Draw_75);
-    EXPECT_EQ(Shader_Pending() == Shader_Get(game_assets::kShaderFilter), enabled);
+    EXPECT_EQ(Shader_Pending() == Shader_Get(game_assets::kShaderFilterLook), enabled);
     RunEvent(tql_Object_obj_camera_Draw_76);
     EXPECT_EQ(Shader_Pending(), nullptr) << "Pre-Draw resets it";
   }

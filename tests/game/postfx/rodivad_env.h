@@ -88,18 +88,20 @@ class RodivadTest : public GameTest {
     GameTest::TearDown();
   }
 
-  // Shaders 0 to 2 plain, 3 the filter (less the uniform named); `count`
+  // Shaders 0 to 2 and 4 to 7 plain, 3 and 8 the filter (less the uniform
+  // named; 8 stands for its form without bloom, scanlines and CRT); `count`
   // shaders in all.
-  void LoadShaders(const std::string& dropped = "", int count = 4) {
+  void LoadShaders(const std::string& dropped = "", int count = 9) {
     std::vector<datafile::ShaderDef> defs;
     const std::string pixel = FilterPixel(dropped);
     for (int i = 0; i < count; ++i) {
       datafile::ShaderDef def;
-      def.name = i == 3 ? "filter" : "plain" + std::to_string(i);
+      const bool filter = i == 3 || i == 8;
+      def.name = filter ? "filter" + std::to_string(i) : "plain" + std::to_string(i);
       def.type = 2;
       def.attributes = {"in_POSITION", "in_COLOR0"};
-      const char* vs = i == 3 ? kFilterVertex : gfxtest::kTintVertex;
-      const char* ps = i == 3 ? pixel.c_str() : gfxtest::kTintPixel;
+      const char* vs = filter ? kFilterVertex : gfxtest::kTintVertex;
+      const char* ps = filter ? pixel.c_str() : gfxtest::kTintPixel;
       ASSERT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(), vs, ps, &def)) << def.name;
       defs.push_back(def);
     }
@@ -131,10 +133,17 @@ class RodivadTest : public GameTest {
     RValue_Assign(slot, &value);
   }
 
-  // The floats the filter's uniform holds; each element of an array of
-  // floats starts a 16-byte row.
+  // The form of the filter that is current (the render picks one by the
+  // flags), else the whole filter.
+  static ShaderAsset* Filter() {
+    ShaderAsset* current = Shader_Current();
+    return current && (current == Shader_Get(3) || current == Shader_Get(8)) ? current : Shader_Get(3);
+  }
+
+  // The floats the current filter's uniform holds; each element of an array
+  // of floats starts a 16-byte row.
   static std::vector<float> Floats(const char* name, int count, bool array = false) {
-    ShaderAsset* filter = Shader_Get(3);
+    ShaderAsset* filter = Filter();
     const int h = filter ? Shader_FindUniform(filter, name) : -1;
     std::vector<float> out(static_cast<size_t>(count), -99.0f);
     if (h < 0) return out;

@@ -54,7 +54,7 @@ TEST_F(RodivadUpload, TheFlagsGoInTheShadersOrderAndTheParametersAlways) {
     Run(tql_GlobalScript_lib_rodivad, {});  // a fresh settings struct
     c.set();
     EXPECT_TRUE(Call("rodivad_set").IsUndefined());
-    EXPECT_EQ(Shader_Current(), Shader_Get(3));
+    EXPECT_EQ(Shader_Current(), Filter());
     EXPECT_EQ(Floats("enable", 7, true), c.enable);
     EXPECT_EQ(Floats("texel", 2), (std::vector<float>{1.0f / 960, 1.0f / 720}));
     ExpectDefaultsSent();
@@ -104,10 +104,10 @@ TEST_F(RodivadUpload, AFilterSwitchedOffSetsNothingAndResetGoesWithTheSwitch) {
 
   Call("rodivad_enable", {RValue(true)});
   Call("rodivad_set");
-  EXPECT_EQ(Shader_Current(), Shader_Get(3));
+  EXPECT_EQ(Shader_Current(), Filter());
   Call("rodivad_enable", {RValue(false)});
   EXPECT_TRUE(Call("rodivad_reset").IsUndefined());
-  EXPECT_EQ(Shader_Current(), Shader_Get(3));  // kept while off
+  EXPECT_EQ(Shader_Current(), Filter());  // kept while off
   Call("rodivad_enable", {RValue(true)});
   Call("rodivad_reset");
   EXPECT_EQ(Shader_Current(), nullptr);
@@ -118,7 +118,7 @@ TEST_F(RodivadUpload, AMissingSettingStopsTheUploadAtItsMember) {
   Start();
   Call("rodivad_crt_enable");
   EXPECT_EQ(ErrorOf([] { Call("rodivad_set"); }), "REAL argument incorrect type undefined");
-  EXPECT_EQ(Shader_Current(), Shader_Get(3));
+  EXPECT_EQ(Shader_Current(), Filter());
   EXPECT_EQ(Floats("enable", 7, true), (std::vector<float>(7, 0)));
   EXPECT_EQ(Floats("texel", 2), (std::vector<float>{0, 0}));
   EXPECT_EQ(tql::Real(MemberOf(Settings(), "time")), 0);

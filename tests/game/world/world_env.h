@@ -57,7 +57,9 @@ class PostFx {
  public:
   void Open() {
     screen_.Open();
-    LoadContentShaders({"shd_character", "shd_character", "shd_static", "shd_filter"}, &shaderImage_);
+    LoadContentShaders({"shd_character", "shd_character", "shd_static", "shd_filter", "shd_filter", "shd_filter",
+                        "shd_filter", "shd_filter", "shd_filter NO_BLOOM_SCANLINES_CRT"},
+                       &shaderImage_);
     GameTest::Run(tql_GlobalScript_lib_rodivad, {});
   }
   void Close() {
