@@ -124,7 +124,7 @@ void SampleFrameRate() {
 // The call depth of the running script: each context's frames plus its own.
 int32_t CallDepth() {
   int32_t depth = 0;
-  for (const VMExecContext* c = VM_GetState().innermost; c; c = c->outer) depth += c->depth + 1;
+  for (const VMExecContext* c = VM_GetState().innermost; c; c = c->outer) depth += VM_NestedFrames(c) + 1;
   return depth;
 }
 

@@ -300,8 +300,8 @@ std::map<const void*, std::vector<std::string>>& ConditionStrings() {
 const std::vector<std::string>* ConditionTableHere() {
   const VMExecContext* c = VM_GetState().innermost;
   if (c && std::strcmp(VM_ContextName(c), "watch") == 0) c = c->outer;
-  if (!c || !c->codeBytes) return nullptr;
-  const auto it = ConditionStrings().find(c->codeBytes + c->currentPc);
+  if (!c || !c->buffer || !c->buffer->code) return nullptr;
+  const auto it = ConditionStrings().find(c->buffer->code + c->currentPc);
   return it == ConditionStrings().end() ? nullptr : &it->second;
 }
 

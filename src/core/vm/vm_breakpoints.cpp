@@ -340,7 +340,7 @@ bool ShouldHalt(const uint32_t* location, VMExecContext* ctx) {
 uint8_t* VM_BreakpointBreak(uint32_t word, uint8_t* sp, VMExecContext* ctx, bool reexecute) {
   (void)word;
   Debug_FlushBreakpointWords();  // a clear the polling thread made meanwhile
-  auto* location = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(ctx->codeBytes + ctx->currentPc));
+  auto* location = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(ctx->buffer->code + ctx->currentPc));
   if (ShouldHalt(location, ctx)) {
     if (BreakpointHaltHook hook = Debug_BreakpointHaltHook()) hook(ctx);
   }
@@ -353,5 +353,5 @@ uint8_t* VM_BreakpointBreak(uint32_t word, uint8_t* sp, VMExecContext* ctx, bool
     ~Reapply() { Debug_ApplyBreakpoints(); }
   } reapply;
   ctx->pc = ctx->currentPc + static_cast<int32_t>(VM_InstructionSize(real));
-  return VM_NumberedHandler(VM_Opcode(real))(real, sp, ctx->codeBytes + ctx->currentPc + 4, ctx);
+  return VM_NumberedHandler(VM_Opcode(real))(real, sp, ctx->buffer->code + ctx->currentPc + 4, ctx);
 }

@@ -42,12 +42,7 @@ void SetUpOutermostFrame(VMExecContext* ctx, VMCode* code, int32_t argc, RValue*
 void SetCode(VMExecContext* ctx, VMCode* code) {
   ctx->code = code;
   ctx->buffer = code->buffer;
-  ctx->codeBytes = code->buffer->code;
-  ctx->codeSize = code->buffer->size;
   VMBuffer::PrepareDispatch(code->buffer);
-  ctx->handlers = code->buffer->handlers;
-  ctx->instructionIndex = code->buffer->instructionIndex;
-  ctx->fast = code->buffer->fast;
 }
 
 void LinkContext(VMExecContext* ctx) {
@@ -72,7 +67,7 @@ class RunCleanup {
   RunCleanup(VMExecContext* ctx, VMArguments saved) : ctx_(ctx), saved_(saved) {}
   ~RunCleanup() {
     uint8_t* sp = reinterpret_cast<uint8_t*>(ctx_->frame);
-    while (ctx_->depth > 0) sp = VM_PopFrame(sp, ctx_);
+    while (!VM_InOutermostFrame(ctx_)) sp = VM_PopFrame(sp, ctx_);
     UnlinkContext(ctx_);
     VM_CurrentArguments() = saved_;
     VMStack_FreeBlock(ctx_);
@@ -117,7 +112,7 @@ inline uint32_t LoadWord(const uint8_t* at) {
 void OutOfSteps(VMExecContext* ctx) {
   DebugConsole->Output("a debugger program ran past %lld instructions and was stopped\n",
                        static_cast<long long>(kVMProgramStepBudget));
-  ctx->pc = ctx->codeSize;
+  ctx->pc = ctx->buffer->size;
   ctx->stopped = true;
   VM_GetState().errorRaised = true;
 }
@@ -129,9 +124,9 @@ void OutOfSteps(VMExecContext* ctx) {
 uint8_t* RunNumbered(VMExecContext* ctx, uint8_t* sp) {
   ExceptionState& ex = Exception_State();
   for (;;) {
-    ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
-    VMHandler handler = ctx->handlers[ctx->nextIndex++];
-    while (ctx->pc < ctx->codeSize) {
+    ctx->nextIndex = ctx->buffer->instructionIndex[ctx->pc / 4];
+    VMHandler handler = ctx->buffer->handlers[ctx->nextIndex++];
+    while (ctx->pc < ctx->buffer->size) {
       if (sp - ctx->stackBlock < kVMStackReserve) sp = VM_GrowStack(sp, ctx);
       const int32_t pc = ctx->pc;
       ctx->currentPc = pc;
@@ -146,19 +141,19 @@ uint8_t* RunNumbered(VMExecContext* ctx, uint8_t* sp) {
       if (VM_SteppingRequested()) {
         if (VMStepHook step = VM_StepHook()) step(ctx);
       }
-      const uint32_t word = LoadWord(ctx->codeBytes + pc);
+      const uint32_t word = LoadWord(ctx->buffer->code + pc);
       ctx->pc = pc + static_cast<int32_t>(VM_InstructionSize(word));
       handler = VM_NumberedHandler(VM_Opcode(word));
-      sp = handler(word, sp, ctx->codeBytes + pc + 4, ctx);
-      handler = ctx->handlers[ctx->nextIndex++];
+      sp = handler(word, sp, ctx->buffer->code + pc + 4, ctx);
+      handler = ctx->buffer->handlers[ctx->nextIndex++];
       if (ex.unwinding) {
         if (ex.handlerContext != ctx) return sp;
         sp = VM_ResumeCatch(ctx);
-        ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
-        handler = ctx->handlers[ctx->nextIndex++];
+        ctx->nextIndex = ctx->buffer->instructionIndex[ctx->pc / 4];
+        handler = ctx->buffer->handlers[ctx->nextIndex++];
       }
     }
-    if (ctx->depth == 0 || ctx->stopped) return sp;
+    if (VM_InOutermostFrame(ctx) || ctx->stopped) return sp;
     sp = VM_PopFrame(sp, ctx) - 16;
     RValue_ConstructFromReal(reinterpret_cast<RValue*>(sp), 0.0);
   }
@@ -324,12 +319,12 @@ bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* oth
     VM_ExecLoopDebug(&ctx, result, false);
     // A quiet error stopped it: what it left on its stack is released as
     // the proof says, so no string or value of a failed watch is lost.
-    if (ctx.stopped && ctx.depth == 0 && ctx.endSp)
+    if (ctx.stopped && VM_InOutermostFrame(&ctx) && ctx.endSp)
       VM_ReleaseStoppedStack(proof, program->code, ctx.currentPc, ctx.stepsLeft == 0, ctx.endSp,
                              reinterpret_cast<const uint8_t*>(ctx.frame));
   } catch (const KKTQLException&) {
     state.errorRaised = true;
-    if (ctx.depth == 0)
+    if (VM_InOutermostFrame(&ctx))
       VM_ReleaseThrownStack(proof, program->code, ctx.currentPc, reinterpret_cast<const uint8_t*>(ctx.frame));
   }
   return !state.errorRaised;

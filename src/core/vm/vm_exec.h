@@ -161,7 +161,7 @@ inline const char* VM_ContextName(const VMExecContext* ctx) {
 // Sets the context's next instruction: pc and nextIndex.
 inline void VM_Jump(VMExecContext* ctx, int32_t pc) {
   ctx->pc = pc;
-  ctx->nextIndex = ctx->instructionIndex[pc / 4];
+  ctx->nextIndex = ctx->buffer->instructionIndex[pc / 4];
 }
 
 // Continues a byte-code catch or finally block in ctx, whose pc the

@@ -203,8 +203,8 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
   static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_ARITH_WRITE_MEMBER + 1,
                 "a label for every kind");
   ExceptionState& ex = Exception_State();
-  ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
-  const VMFastOp* fast = ctx->fast;
+  ctx->nextIndex = ctx->buffer->instructionIndex[ctx->pc / 4];
+  const VMFastOp* fast = ctx->buffer->fast;
   const uint8_t* limit = ctx->stackBlock + kVMStackReserve;
   int32_t n = ctx->nextIndex;
   LocalSlots locals;
@@ -237,14 +237,14 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
 // code has ended, go to stop. Calls and returns made in place reload on the
 // spot, each with a jump of its own; neither starts an unwinding (a failed
 // call throws out of the loop or stops the code).
-#define VM_RELOAD_OR(stop)                     \
-  do {                                         \
-    if (ctx->pc >= ctx->codeSize) goto stop;   \
-    fast = ctx->fast;                          \
-    limit = ctx->stackBlock + kVMStackReserve; \
-    n = ctx->nextIndex;                        \
-    locals.Load(ctx->locals);                  \
-    VM_DISPATCH();                             \
+#define VM_RELOAD_OR(stop)                       \
+  do {                                           \
+    if (ctx->pc >= ctx->buffer->size) goto stop; \
+    fast = ctx->buffer->fast;                    \
+    limit = ctx->stackBlock + kVMStackReserve;   \
+    n = ctx->nextIndex;                          \
+    locals.Load(ctx->locals);                    \
+    VM_DISPATCH();                               \
   } while (0)
 #define VM_NEXT()  \
   do {             \
@@ -334,7 +334,7 @@ push_local_value:
 
 return_source : {
   // The read value is copied out before the pop releases the callee's slots.
-  const RValue* v = ctx->depth > 0 ? ReadValue(f->op, f->operand, ctx, locals) : nullptr;
+  const RValue* v = !VM_InOutermostFrame(ctx) ? ReadValue(f->op, f->operand, ctx, locals) : nullptr;
   if (!v) goto call;
   alignas(16) unsigned char value[sizeof(RValue)];
   RValue_CopyInto(reinterpret_cast<RValue*>(value), v);
@@ -665,14 +665,14 @@ branch:
   VM_DISPATCH();
 
 end_of_code:
-  if (f->pc >= ctx->codeSize) {
+  if (f->pc >= ctx->buffer->size) {
     ctx->pc = f->pc;
     ctx->nextIndex = n;
     goto end;
   }
   // Fewer than 4 bytes left: no word to run.
   ctx->currentPc = f->pc;
-  ctx->pc = ctx->codeSize;
+  ctx->pc = ctx->buffer->size;
   sp = DoMalformed(0, sp, nullptr, ctx);
   goto resume;
 
@@ -696,7 +696,7 @@ call_script : {
 }
 
 return_value:
-  if (ctx->depth == 0) goto call;
+  if (VM_InOutermostFrame(ctx)) goto call;
   // The pop sets the caller's position; nothing in it reads the callee's.
   sp = VM_ReturnFromFrame(sp, ctx);
   VM_RELOAD_OR(resume);
@@ -704,7 +704,10 @@ return_value:
 call:
   VM_RESERVE();
   HandlerView(ctx, *f, n);
-  sp = ctx->handlers[n](VM_Load<uint32_t>(ctx->codeBytes + f->pc), sp, ctx->codeBytes + f->pc + 4, ctx);
+  {
+    const uint8_t* at = ctx->buffer->code + f->pc;
+    sp = ctx->buffer->handlers[n](VM_Load<uint32_t>(at), sp, at + 4, ctx);
+  }
   goto resume;
 
 messages:
@@ -717,13 +720,13 @@ resume:
   if (ex.unwinding) {
     if (ex.handlerContext != ctx) return sp;
     sp = VM_ResumeCatch(ctx);
-    ctx->nextIndex = ctx->instructionIndex[ctx->pc / 4];
+    ctx->nextIndex = ctx->buffer->instructionIndex[ctx->pc / 4];
   }
   VM_RELOAD_OR(end);
 
 end:
   // A nested frame that runs past its end returns a real 0 to its caller.
-  if (ctx->depth == 0 || ctx->stopped) return sp;
+  if (VM_InOutermostFrame(ctx) || ctx->stopped) return sp;
   sp = VM_PopFrame(sp, ctx) - 16;
   RValue_ConstructFromReal(VM_Value(sp), 0.0);
   goto resume;

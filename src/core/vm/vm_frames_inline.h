@@ -13,11 +13,6 @@ namespace vm_frames {
 inline void SwitchToCode(VMExecContext* __restrict ctx, VMCode* code, VMBuffer* buffer) {
   ctx->code = code;
   ctx->buffer = buffer;
-  ctx->codeBytes = buffer->code;
-  ctx->codeSize = buffer->size;
-  ctx->handlers = buffer->handlers;
-  ctx->instructionIndex = buffer->instructionIndex;
-  ctx->fast = buffer->fast;
 }
 
 // The instruction number at pc (a valid instruction start).
@@ -120,7 +115,6 @@ namespace vm_frames {
     ctx->locals = VM_NewLocals(script->localsCount);
     ctx->localsGiven = 0;
   }
-  ++ctx->depth;
   ++VM_GetState().totalDepth;
   return reinterpret_cast<uint8_t*>(record);
 }
@@ -148,7 +142,6 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
 template <bool kResultFollows = false>
 [[gnu::always_inline]] inline uint8_t* VM_PopFrameInline(VMExecContext* ctx) {
   const VMFrameRecord* record = ctx->frame;
-  --ctx->depth;
   --VM_GetState().totalDepth;
   VMCode* callerCode = record->callerCode;
   if (!callerCode) return reinterpret_cast<uint8_t*>(const_cast<VMFrameRecord*>(record) + 1);
@@ -172,14 +165,9 @@ template <bool kResultFollows = false>
   ctx->buffer = buffer;
   // Only the outermost record has no caller, and it is never popped here.
   ctx->frame = reinterpret_cast<VMFrameRecord*>(end - record->callerFrame);
-  ctx->codeBytes = buffer->code;
-  ctx->codeSize = buffer->size;
   ctx->locals = record->callerLocals;
   ctx->localsGiven = record->callerLocalsGiven;
   if (!buffer->handlers) VMBuffer::PrepareDispatch(buffer);
-  ctx->handlers = buffer->handlers;
-  ctx->instructionIndex = buffer->instructionIndex;
-  ctx->fast = buffer->fast;
   ctx->nextIndex = vm_frames::IndexAt(buffer->instructionIndex, pc);
 
   if (record->tryInfo) VM_FreeTryRecords(const_cast<VMFrameRecord*>(record));

@@ -260,7 +260,7 @@ VM_HANDLER(DoRet) {
   const uint32_t t = (word >> 16) & 0xFF;
   // A typed return value becomes a whole value: the caller always receives
   // one 16-byte value.
-  if (t == VM_TYPE_VAR && ctx->depth > 0) return VM_ReturnFromFrame(sp, ctx);
+  if (t == VM_TYPE_VAR && !VM_InOutermostFrame(ctx)) return VM_ReturnFromFrame(sp, ctx);
   RValue value;
   if (t == VM_TYPE_VAR) {
     std::memcpy(static_cast<void*>(&value), sp, sizeof(RValue));
@@ -273,11 +273,11 @@ VM_HANDLER(DoRet) {
   } else {
     RValue_ConstructUndefined(&value);
   }
-  if (ctx->depth == 0) {
+  if (VM_InOutermostFrame(ctx)) {
     sp -= 16;
     std::memcpy(sp, static_cast<void*>(&value), sizeof(RValue));
     RValue_ConstructUnset(&value);
-    ctx->pc = ctx->codeSize;
+    ctx->pc = ctx->buffer->size;
     return sp;
   }
   uint8_t* top = VM_PopFrame(sp, ctx) - 16;
@@ -289,8 +289,8 @@ VM_HANDLER(DoRet) {
 VM_HANDLER(DoExit) {
   (void)word;
   (void)extra;
-  if (ctx->depth == 0) {
-    ctx->pc = ctx->codeSize;
+  if (VM_InOutermostFrame(ctx)) {
+    ctx->pc = ctx->buffer->size;
     return sp;
   }
   uint8_t* top = VM_PopFrame(sp, ctx) - 16;

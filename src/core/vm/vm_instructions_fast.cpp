@@ -151,7 +151,7 @@ VM_HANDLER(DoSetNumbersBranch) {
   const uint8_t* end;
   const int result = CompareNumbers(word, sp, &end);
   if (result < 0) return DoSet(word, sp, extra, ctx);
-  const uint32_t branch = VM_Load<uint32_t>(ctx->codeBytes + ctx->pc);
+  const uint32_t branch = VM_Load<uint32_t>(ctx->buffer->code + ctx->pc);
   const bool jumpOnTrue = VM_Opcode(branch) == 0xB7;
   const int32_t branchPc = ctx->pc;
   ctx->pc += 4;

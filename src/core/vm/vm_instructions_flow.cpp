@@ -10,7 +10,7 @@
 
 void VM_BranchTo(uint32_t word, VMExecContext* ctx) {
   const int64_t target = int64_t{ctx->currentPc} + 4 * int64_t{VM_BranchWords(word)};
-  if (target < 0 || target > ctx->codeSize || ctx->instructionIndex[target / 4] < 0) {
+  if (target < 0 || target > ctx->buffer->size || ctx->buffer->instructionIndex[target / 4] < 0) {
     VM_Error(ctx, "Branch target %lld outside the code of %s", static_cast<long long>(target),
              VM_ContextName(ctx));
     return;

@@ -125,12 +125,12 @@ bool IsPlainNumber(const RValue* v) {
 // returns the stack pointer and sets *next to the word after the constant.
 uint8_t* PushPair(const RValue* value, uint8_t* sp, VMExecContext* ctx, int32_t* next) {
   int32_t pc = ctx->pc;
-  const uint32_t constant = WordAt(ctx->codeBytes, pc);
+  const uint32_t constant = WordAt(ctx->buffer->code, pc);
   sp -= 16;
   RValue_CopyInto(VM_Value(sp), value);
   sp -= 4;
   VM_Store<int32_t>(sp, (VM_Opcode(constant) & 0x1F) == 4 ? VM_Operand(constant)
-                                                          : VM_Load<int32_t>(ctx->codeBytes + pc + 4));
+                                                          : VM_Load<int32_t>(ctx->buffer->code + pc + 4));
   *next = pc + static_cast<int32_t>(VM_InstructionSize(constant));
   return sp;
 }
@@ -157,9 +157,9 @@ RunOperands ReadOperands(const RValue* value, VMExecContext* ctx) {
   r.isInt = value->Kind() == VALUE_INT32;
   r.i = r.isInt ? value->i32 : 0;
   r.d = r.isInt ? 0 : value->real;
-  const uint32_t word = WordAt(ctx->codeBytes, ctx->pc);
+  const uint32_t word = WordAt(ctx->buffer->code, ctx->pc);
   r.constant =
-      (VM_Opcode(word) & 0x1F) == 4 ? VM_Operand(word) : VM_Load<int32_t>(ctx->codeBytes + ctx->pc + 4);
+      (VM_Opcode(word) & 0x1F) == 4 ? VM_Operand(word) : VM_Load<int32_t>(ctx->buffer->code + ctx->pc + 4);
   r.next = ctx->pc + static_cast<int32_t>(VM_InstructionSize(word));
   return r;
 }
@@ -200,9 +200,9 @@ VM_HANDLER(DoFusedTest) {
     return StopAt(sp, ctx, pc, 2);
   }
   const RunOperands r = ReadOperands(value, ctx);
-  const int32_t result = Compare(r, WordAt(ctx->codeBytes, r.next));
+  const int32_t result = Compare(r, WordAt(ctx->buffer->code, r.next));
   const int32_t branchPc = r.next + 4;
-  const uint32_t branch = WordAt(ctx->codeBytes, branchPc);
+  const uint32_t branch = WordAt(ctx->buffer->code, branchPc);
   ctx->pc = branchPc + 4;
   ctx->nextIndex += 3;
   if ((++VM_GetState().branchCounter & 4095) == 0) {
@@ -222,7 +222,7 @@ VM_HANDLER(DoFusedArith) {
   ctx->pc = r.next + 4;
   ctx->nextIndex += 2;
   sp -= 16;
-  Arith(r, WordAt(ctx->codeBytes, r.next), VM_Value(sp));
+  Arith(r, WordAt(ctx->buffer->code, r.next), VM_Value(sp));
   return sp;
 }
 
@@ -241,7 +241,7 @@ VM_HANDLER(DoFusedUpdate) {
   ctx->nextIndex += 3;
   ArrayIndexError.flag = false;
   // The slot holds a number: nothing to release before it is overwritten.
-  Arith(r, WordAt(ctx->codeBytes, r.next), slot);
+  Arith(r, WordAt(ctx->buffer->code, r.next), slot);
   return sp;
 }
 
@@ -277,7 +277,7 @@ VM_HANDLER(DoFusedArithStore) {
     return ArithHandler(word, VM_TYPE_VAR)(word, sp, extra, ctx);
   sp = ArithHandler(word, VM_TYPE_VAR)(word, sp, extra, ctx);
   const int32_t popPc = ctx->pc;
-  const int32_t id = static_cast<int32_t>(VM_Load<uint32_t>(ctx->codeBytes + popPc + 4) & 0x7FFFFFF);
+  const int32_t id = static_cast<int32_t>(VM_Load<uint32_t>(ctx->buffer->code + popPc + 4) & 0x7FFFFFF);
   if (!VM_StoreLocalSlot(ctx->locals, id, VM_Value(sp))) return sp;
   ctx->currentPc = popPc;
   ctx->pc = popPc + 8;

@@ -50,29 +50,40 @@ struct VMExecContext {
   VMCode* code;
   RValue* args;
   int32_t argCount;
-  const uint8_t* codeBytes;
   VMFrameRecord* frame;
-  VMBuffer* buffer;  // always code's (its name, position table and source are read from code)
+  // Always code's. Its byte code, size and tables are read through it, not
+  // copied here: a call and a return would rewrite five copies each.
+  VMBuffer* buffer;
   int32_t stackSize;
   int32_t pc;
   int32_t nextIndex;
-  int32_t depth;
-  int32_t codeSize;
   int32_t currentPc;
-  VMHandler* handlers;
-  int32_t* instructionIndex;
-  const VMFastOp* fast;
   int64_t stepsLeft;  // > 0: instructions a debugger program may still run; 0: no budget
   uint8_t* endSp;     // the stack pointer when the run left its loop, or null
   bool blockGrown;    // the block came from the general allocator
   bool stopped;       // a runtime error ended the run while errors were quiet or shown
 };
 
+// Only the outermost record has no caller code. The frames are counted
+// once, by the process (VMState::totalDepth, for the depth guard); a context
+// tells its outermost frame by its record.
+inline bool VM_InOutermostFrame(const VMExecContext* ctx) {
+  return ctx->frame->callerCode == nullptr;
+}
+
 inline int32_t VM_DistanceFromEnd(const VMExecContext* ctx, const void* p) {
   return static_cast<int32_t>(ctx->stackBlock + ctx->stackSize - static_cast<const uint8_t*>(p));
 }
 inline uint8_t* VM_AtDistance(const VMExecContext* ctx, int32_t distance) {
   return ctx->stackBlock + ctx->stackSize - distance;
+}
+// The context's frames above its outermost one (a walk, for the debugger).
+inline int32_t VM_NestedFrames(const VMExecContext* ctx) {
+  int32_t n = 0;
+  for (const VMFrameRecord* r = ctx->frame; r->callerCode;
+       r = reinterpret_cast<const VMFrameRecord*>(VM_AtDistance(ctx, r->callerFrame)))
+    ++n;
+  return n;
 }
 
 // Moves a value's 16 bytes payload, flags and kind apart. A value is mostly

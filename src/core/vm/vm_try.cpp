@@ -37,7 +37,7 @@ void Activate(VMExecContext* ctx, VMTryRecord* record) {
 bool ActivateNearestHandler() {
   for (VMExecContext* ctx = VM_GetState().innermost; ctx; ctx = ctx->outer) {
     uint8_t* sp = reinterpret_cast<uint8_t*>(ctx->frame);
-    while (ctx->depth > 0 && !NewestRecord(ctx->frame)) sp = VM_PopFrame(sp, ctx);
+    while (!VM_InOutermostFrame(ctx) && !NewestRecord(ctx->frame)) sp = VM_PopFrame(sp, ctx);
     VMTryRecord* record = NewestRecord(ctx->frame);
     if (record && HasTarget(record)) {
       Activate(ctx, record);
@@ -91,7 +91,7 @@ void TryUnhook() {
 void StopContext(void* context) {
   auto* ctx = static_cast<VMExecContext*>(context);
   if (!ctx) return;
-  ctx->pc = ctx->codeSize;
+  ctx->pc = ctx->buffer->size;
   ctx->stopped = true;
   VM_GetState().errorRaised = true;
 }

@@ -300,11 +300,10 @@ TEST_F(VMTest, RunawayRecursionIsStoppedByTheDepthGuard) {
 }
 
 // Runaway recursion caught by a byte-code try frames above it: every frame
-// the recursion made is popped (the first one's string argument released;
-// the deeper ones pass numbers, since the argument pushed for the refused
-// call is on no frame's books and stays unreleased), the depth
-// counts are back at zero once the run ends, and the same calls then run to
-// the full depth again.
+// the recursion made is popped (each one's string argument released, the
+// one pushed for the refused call too, though it is on no frame's books),
+// the depth counts are back at zero once the run ends, and the same calls
+// then run to the full depth again.
 TEST_F(VMTest, AStackOverflowCaughtByATryUnwindsEveryFrame) {
   struct Limit {
     int32_t saved = VM_GetState().maxTotalDepth;
@@ -312,7 +311,7 @@ TEST_F(VMTest, AStackOverflowCaughtByATryUnwindsEveryFrame) {
   } limit;
   VM_GetState().maxTotalDepth = 600;
   Asm forever;
-  forever.PushI(1).Conv(VmType::I, VmType::V).Call("forever", 1).Ret(VmType::V);
+  forever.PushS("deeper").Conv(VmType::S, VmType::V).Call("forever", 1).Ret(VmType::V);
   Asm inner;
   inner.PushS("first").Conv(VmType::S, VmType::V).Call("forever", 1).Ret(VmType::V);
   Asm deep;
@@ -333,6 +332,24 @@ TEST_F(VMTest, AStackOverflowCaughtByATryUnwindsEveryFrame) {
     EXPECT_DOUBLE_EQ(Number(program.Run("deep")), 590.0 * 591 / 2);
     EXPECT_EQ(VM_GetState().totalDepth, 0);
   }
+}
+
+// The argument of the call refused for its depth is released when the error
+// leaves the run: every frame passed the one string on, and only the test's
+// own value holds it afterwards.
+TEST_F(VMTest, AStackOverflowLeavingTheRunReleasesTheRefusedCallsArgument) {
+  struct Limit {
+    int32_t saved = VM_GetState().maxTotalDepth;
+    ~Limit() { VM_GetState().maxTotalDepth = saved; }
+  } limit;
+  VM_GetState().maxTotalDepth = 50;
+  Asm passOn;
+  PushArg(passOn, 0).Call("pass_on", 1).Ret(VmType::V);
+  VMProgram program({{"pass_on", passOn.Finish(), 0, 1}});
+  RValue text("passed on");
+  EXPECT_EQ(ErrorOf([&] { program.Run("pass_on", nullptr, {text}); }), "Stack overflow detected - pass_on");
+  EXPECT_EQ(text.str->refCount, 1);
+  EXPECT_EQ(VM_GetState().totalDepth, 0);
 }
 
 // A code whose byte code was freed after calls had entered it runs as code
