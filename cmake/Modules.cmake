@@ -49,6 +49,11 @@ endfunction()
 # in the files after it: it goes last in a batch, where nothing follows it,
 # one such file a batch; the rest are compiled alone. The scan runs when the
 # build is configured. Macros a file defines are #undef'd at its end.
+# Library files whose file-local functions share a name with a neighbour's in
+# their batch: with other parameters the two would overload, and a call could
+# quietly take the neighbour's. Compiled alone.
+include(BatchAlone)
+
 function(kk_batches target out size heading)
   cmake_parse_arguments(B "SCAN" "" "" ${ARGN})
   set(units "")
@@ -58,7 +63,7 @@ function(kk_batches target out size heading)
     get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
     get_source_file_property(options ${src} COMPILE_OPTIONS)
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
-    if(skip OR options OR rel MATCHES "^\\.\\./")
+    if(skip OR options OR rel MATCHES "^\\.\\./" OR (B_SCAN AND rel IN_LIST KK_BATCH_ALONE))
       list(APPEND units ${src})
       continue()
     endif()
