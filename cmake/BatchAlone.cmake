@@ -1,8 +1,8 @@
 # Library files compiled alone, out of the batches (see kk_batches in
 # Modules.cmake): each defines a file-local function (static, or in an
 # unnamed namespace) with the name of one in a file before it in its batch.
-# Found by reading the batches' files for such names; a file added to a
-# library that repeats a neighbour's name joins this list.
+# Found by scripts/batch_names.py (run it on a configured build); a file
+# added to a library that repeats a neighbour's name joins this list.
 set(KK_BATCH_ALONE
   content/game/game_checks.cpp
   content/models/prop_fittings.cpp
