@@ -1,26 +1,42 @@
 # Library files compiled alone, out of the batches (see kk_batches in
-# Modules.cmake): each defines a file-local function (static, or in an
-# unnamed namespace) with the name of one in a file before it in its batch.
-# Found by scripts/batch_names.py (run it on a configured build); a file
-# added to a library that repeats a neighbour's name joins this list.
+# Modules.cmake): each defines a file-local name (static, or in an unnamed
+# namespace) that one in a file before it in its batch also defines. A
+# function of that name would overload the neighbour's, and a call could
+# quietly take it: scripts/batch_names.py lists those (run it on a configured
+# build). A variable or a type of that name fails the build.
 set(KK_BATCH_ALONE
   content/game/game_checks.cpp
   content/models/prop_fittings.cpp
   content/models/prop_furniture.cpp
+  game/anim/clip_editing.cpp
+  game/demo/demo_objects.cpp
+  game/demo/demo_test_object.cpp
+  game/director/camera.cpp
+  game/monsters/keeper.cpp
+  game/monsters/monster_alarms.cpp
+  game/monsters/toy_hanged.cpp
   game/monsters/toy_step.cpp
+  game/rig/rig_node.cpp
   game/world/agreements_file.cpp
+  game/world/agreements_triggers.cpp
   platform/gpu/gl_shaders.cpp
   src/core/buffers/value_buffer.cpp
   src/core/code/builtin_args_objects.cpp
+  src/core/code/builtin_variables.cpp
+  src/core/code/code.cpp
   src/core/code/script_builtins.cpp
   src/core/values/js_compare.cpp
   src/core/values/js_conversions.cpp
   src/core/values/js_number.cpp
   src/core/values/operators.cpp
   src/core/vm/vm_buffer.cpp
+  src/core/vm/vm_exec.cpp
+  src/core/vm/vm_fast_ops.cpp
   src/core/vm/vm_instructions_fast.cpp
   src/core/vm/vm_instructions_fused.cpp
   src/core/vm/vm_instructions_stack.cpp
+  src/core/vm/vm_instructions_vars.cpp
+  src/core/vm/vm_program_check.cpp
   src/debug/debug_controls.cpp
   src/draw/font.cpp
   src/draw/graphics_builtins.cpp
@@ -28,6 +44,8 @@ set(KK_BATCH_ALONE
   src/draw/text.cpp
   src/draw/texture_load_manager.cpp
   src/draw/vertex_format.cpp
+  src/ds/csv.cpp
+  src/ds/ds_grid_builtins.cpp
   src/ds/ds_map_builtins.cpp
   src/ds/string_builtins.cpp
   src/effects/effects_manager.cpp
@@ -38,7 +56,13 @@ set(KK_BATCH_ALONE
   src/input/io_frame.cpp
   src/input/io_writers.cpp
   src/instance/collision/collision_tests.cpp
+  src/instance/motion/motion_planner.cpp
   src/instance/motion/mp_builtins.cpp
+  src/instance/room_hooks.cpp
+  src/instance/run/game_builtins.cpp
+  src/instance/run/runner_state.cpp
+  src/net/http_client.cpp
+  src/net/packet_framing.cpp
   src/particles/particle_effects.cpp
   src/particles/particle_system.cpp
   src/physics/physics_debug_draw.cpp
