@@ -48,10 +48,9 @@ endfunction()
 # alias, at file scope (a line that starts with one) would change name lookup
 # in the files after it: it goes last in a batch, where nothing follows it,
 # one such file a batch; the rest are compiled alone. The scan runs when the
-# build is configured. Macros a file defines are #undef'd at its end.
-# Library files whose file-local functions share a name with a neighbour's in
-# their batch: with other parameters the two would overload, and a call could
-# quietly take the neighbour's. Compiled alone.
+# build is configured. Macros a file defines are #undef'd at its end. Files
+# whose file-local names repeat a neighbour's are listed in BatchAlone.cmake
+# and compiled alone.
 include(BatchAlone)
 
 function(kk_batches target out size heading)
@@ -107,6 +106,14 @@ function(kk_batches target out size heading)
     math(EXPR index "${index} + 1")
   endwhile()
   list(APPEND units ${last})
+  # Batches a smaller target wrote before would confuse a reader of them.
+  file(GLOB written ${CMAKE_CURRENT_BINARY_DIR}/batches/${target}_*.cpp)
+  list(FILTER written INCLUDE REGEX "/${target}_[0-9]+\\.cpp$")
+  foreach(file ${written})
+    if(NOT file IN_LIST units)
+      file(REMOVE ${file})
+    endif()
+  endforeach()
   set(${out} ${units} PARENT_SCOPE)
 endfunction()
 
