@@ -9,6 +9,7 @@ set(KK_BATCH_ALONE
   content/models/prop_fittings.cpp
   content/models/prop_furniture.cpp
   game/anim/clip_editing.cpp
+  game/anim/clip_interface.cpp
   game/demo/demo_objects.cpp
   game/demo/demo_test_object.cpp
   game/director/camera.cpp
@@ -19,11 +20,14 @@ set(KK_BATCH_ALONE
   game/rig/rig_node.cpp
   game/world/agreements_file.cpp
   game/world/agreements_triggers.cpp
+  game/world/button.cpp
   platform/gpu/gl_shaders.cpp
   src/core/buffers/value_buffer.cpp
   src/core/code/builtin_args_objects.cpp
   src/core/code/builtin_variables.cpp
   src/core/code/code.cpp
+  src/core/code/internal_builtins_new.cpp
+  src/core/code/script.cpp
   src/core/code/script_builtins.cpp
   src/core/values/js_compare.cpp
   src/core/values/js_conversions.cpp
