@@ -8,19 +8,6 @@ set(KK_BATCH_ALONE
   content/game/game_checks.cpp
   content/models/prop_fittings.cpp
   content/models/prop_furniture.cpp
-  game/anim/clip_editing.cpp
-  game/anim/clip_interface.cpp
-  game/demo/demo_objects.cpp
-  game/demo/demo_test_object.cpp
-  game/director/camera.cpp
-  game/monsters/keeper.cpp
-  game/monsters/monster_alarms.cpp
-  game/monsters/toy_hanged.cpp
-  game/monsters/toy_step.cpp
-  game/rig/rig_node.cpp
-  game/world/agreements_file.cpp
-  game/world/agreements_triggers.cpp
-  game/world/button.cpp
   platform/gpu/gl_shaders.cpp
   src/core/buffers/value_buffer.cpp
   src/core/code/builtin_args_objects.cpp
@@ -42,10 +29,20 @@ set(KK_BATCH_ALONE
   src/core/vm/vm_instructions_vars.cpp
   src/core/vm/vm_program_check.cpp
   src/debug/debug_controls.cpp
+  src/debug/fps_window.cpp
+  src/debug/plot.cpp
+  src/debug/profiler.cpp
   src/draw/font.cpp
+  src/draw/font_builtins.cpp
+  src/draw/gpu_state_builtins.cpp
   src/draw/graphics_builtins.cpp
+  src/draw/sprite_builtins.cpp
   src/draw/sprite_collision.cpp
+  src/draw/sprite_table.cpp
+  src/draw/surface_builtins.cpp
   src/draw/text.cpp
+  src/draw/texture_group_builtins.cpp
+  src/draw/texture_groups.cpp
   src/draw/texture_load_manager.cpp
   src/draw/vertex_format.cpp
   src/ds/csv.cpp
@@ -53,9 +50,12 @@ set(KK_BATCH_ALONE
   src/ds/ds_map_builtins.cpp
   src/ds/string_builtins.cpp
   src/effects/effects_manager.cpp
+  src/gfx/embedded_images.cpp
+  src/gfx/engine_images.cpp
   src/gfx/image_jobs.cpp
   src/gfx/image_qoi.cpp
   src/gfx/state_cache.cpp
+  src/gfx/texture_quads.cpp
   src/input/input_builtins.cpp
   src/input/io_frame.cpp
   src/input/io_writers.cpp
@@ -73,8 +73,16 @@ set(KK_BATCH_ALONE
   src/physics/physics_joint_builtins.cpp
   src/physics/physics_joints.cpp
   src/physics/physics_particle_builtins.cpp
+  src/rollback/rollback_diff.cpp
   src/rollback/rollback_players.cpp
+  src/rollback/rollback_ref_checker.cpp
+  src/rollback/session/sync.cpp
   src/shell/builtins/os_builtins.cpp
   src/shell/data/game_data_header.cpp
+  src/shell/data/language.cpp
   src/shell/extensions/extension_chunk.cpp
+  src/shell/loop/frame_loop.cpp
+  src/shell/loop/frame_pacing.cpp
+  src/skeleton/skeleton_draw.cpp
+  src/skeleton/skeleton_maps.cpp
 )
