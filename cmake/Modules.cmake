@@ -19,6 +19,7 @@ function(kk_module name)
     return()  # the folder's code has not arrived yet
   endif()
   add_library(kk_${name} STATIC ${sources})
+  kk_batch_library(kk_${name})
   target_include_directories(kk_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
   foreach(dep ${M_DEPS})
     if(TARGET kk_${dep})  # a module whose code has not arrived yet is skipped
@@ -36,46 +37,100 @@ endfunction()
 # by the sub-folders sit at the folder's top and are included by name.
 #
 #   kk_test(core DEPS core support)   ->  executable test_core from tests/core
-# Test files compiled in batches of KK_UNITY_BATCH: each batch is a file of
-# #include lines that name the test files from the source tree's top. (CMake's
-# own batches name them by absolute path, so a clone in another folder never
-# found them in the compiler cache.) A file marked SKIP_UNITY_BUILD_INCLUSION,
-# or given options of its own, is compiled alone. Sets <out> to the units.
-function(kk_test_batches target out)
+# Files compiled in batches of <size>: each batch is a file of #include lines
+# that name the files from the source tree's top. (CMake's own batches name
+# them by absolute path, so a clone in another folder never found them in the
+# compiler cache.) A file marked SKIP_UNITY_BUILD_INCLUSION, given options of
+# its own, or outside the source tree is compiled alone, and so is a batch of
+# one. Sets <out> to the units. <heading> is the batch files' first line.
+#
+# With SCAN, a file with a `using` directive or declaration, or a namespace
+# alias, at file scope (a line that starts with one) would change name lookup
+# in the files after it: it goes last in a batch, where nothing follows it,
+# one such file a batch; the rest are compiled alone. The scan runs when the
+# build is configured. Macros a file defines are #undef'd at its end. Files
+# whose file-local names repeat a neighbour's are listed in BatchAlone.cmake
+# and compiled alone.
+include(BatchAlone)
+
+function(kk_batches target out size heading)
+  cmake_parse_arguments(B "SCAN" "" "" ${ARGN})
   set(units "")
-  set(content "")
-  set(count 0)
-  set(index 0)
-  foreach(src ${ARGN})
+  set(plain "")
+  set(last "")
+  foreach(src ${B_UNPARSED_ARGUMENTS})
     get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
     get_source_file_property(options ${src} COMPILE_OPTIONS)
-    if(skip OR options)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    if(skip OR options OR rel MATCHES "^\\.\\./" OR (B_SCAN AND rel IN_LIST KK_BATCH_ALONE))
       list(APPEND units ${src})
       continue()
     endif()
-    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
-    string(APPEND content "#include \"${rel}\"\n")
-    math(EXPR count "${count} + 1")
-    if(count EQUAL KK_UNITY_BATCH)
-      kk_write_batch(${target} ${index} "${content}" batch)
-      list(APPEND units ${batch})
-      set(content "")
-      set(count 0)
-      math(EXPR index "${index} + 1")
+    foreach(dir ${KK_BATCH_ALONE_DIRS})
+      if(B_SCAN AND rel MATCHES "^${dir}")
+        set(skip ON)
+      endif()
+    endforeach()
+    if(skip)
+      list(APPEND units ${src})
+      continue()
+    endif()
+    set(leaks "")
+    if(B_SCAN)
+      file(STRINGS ${src} leaks LIMIT_COUNT 1
+           REGEX "^(using namespace |using [A-Za-z_0-9:]+::[A-Za-z_0-9]+;|namespace [A-Za-z_0-9]+ *= )")
+    endif()
+    if(leaks)
+      list(APPEND last ${src})
+    else()
+      list(APPEND plain ${src})
     endif()
   endforeach()
-  if(count GREATER 0)
-    kk_write_batch(${target} ${index} "${content}" batch)
+  set(index 0)
+  while(plain)
+    set(batch_sources "")
+    foreach(i RANGE 1 ${size})
+      if(NOT plain)
+        break()
+      endif()
+      list(POP_FRONT plain src)
+      list(APPEND batch_sources ${src})
+    endforeach()
+    if(last)
+      list(POP_FRONT last src)
+      list(APPEND batch_sources ${src})
+    endif()
+    list(LENGTH batch_sources count)
+    if(count EQUAL 1)
+      list(APPEND units ${batch_sources})
+      continue()
+    endif()
+    set(content "")
+    foreach(src ${batch_sources})
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+      string(APPEND content "#include \"${rel}\"\n")
+    endforeach()
+    kk_write_batch(${target} ${index} "${heading}" "${content}" batch)
     list(APPEND units ${batch})
-  endif()
+    math(EXPR index "${index} + 1")
+  endwhile()
+  list(APPEND units ${last})
+  # Batches a smaller target wrote before would confuse a reader of them.
+  file(GLOB written ${CMAKE_CURRENT_BINARY_DIR}/batches/${target}_*.cpp)
+  list(FILTER written INCLUDE REGEX "/${target}_[0-9]+\\.cpp$")
+  foreach(file ${written})
+    if(NOT file IN_LIST units)
+      file(REMOVE ${file})
+    endif()
+  endforeach()
   set(${out} ${units} PARENT_SCOPE)
 endfunction()
 
 # Writes a batch file only when its text changes, so that configuring again
 # rebuilds nothing.
-function(kk_write_batch target index content out)
+function(kk_write_batch target index heading content out)
   set(file ${CMAKE_CURRENT_BINARY_DIR}/batches/${target}_${index}.cpp)
-  set(text "// Written by kk_test: test files compiled as one unit.\n${content}")
+  set(text "// ${heading}\n${content}")
   set(old "")
   if(EXISTS ${file})
     file(READ ${file} old)
@@ -84,6 +139,25 @@ function(kk_write_batch target index content out)
     file(WRITE ${file} "${text}")
   endif()
   set(${out} ${file} PARENT_SCOPE)
+endfunction()
+
+# A library's files compiled in batches of KK_LIBRARY_BATCH (see kk_batches),
+# when KK_UNITY_LIBRARIES is on: the headers they share are read once a batch.
+# The batches name their files from the source tree's top.
+function(kk_batch_library target)
+  if(NOT KK_UNITY_LIBRARIES)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(absolute "")
+  foreach(src ${sources})
+    get_filename_component(src ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND absolute ${src})
+  endforeach()
+  kk_batches(${target} units ${KK_LIBRARY_BATCH} "Written by kk_batch_library: library files compiled as one unit." SCAN
+             ${absolute})
+  set_property(TARGET ${target} PROPERTY SOURCES ${units})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
 function(kk_test name)
@@ -102,7 +176,7 @@ function(kk_test name)
   # every file of the program out.
   set(units ${sources})
   if(KK_UNITY_TESTS AND NOT T_ALONE)
-    kk_test_batches(test_${name} units ${sources})
+    kk_batches(test_${name} units ${KK_UNITY_BATCH} "Written by kk_test: test files compiled as one unit." ${sources})
   endif()
   add_executable(test_${name} ${units})
   # A fuzzing build's coverage instrumentation serves the fuzz targets only.

@@ -143,3 +143,6 @@ TQL_SCRIPT(tql_Script_anim_get_keyframe_num) {
   return result;
 }
 TQL_REGISTER_CODE(tql_Script_anim_get_keyframe_num);
+
+// Compiled in a batch with other files: the macros end here.
+#undef ANIM_SCRIPT

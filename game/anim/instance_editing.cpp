@@ -143,3 +143,6 @@ TQL_SCRIPT(PMF_INSTANCE_METHOD(1119056)) {
   return result;
 }
 PMF_INSTANCE_REGISTER(1119056);
+
+// Compiled in a batch with other files: the macros end here.
+#undef INSTANCE_EDIT

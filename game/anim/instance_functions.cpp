@@ -212,3 +212,8 @@ TQL_SCRIPT(tql_GlobalScript_pmf_instance) {
   return result;
 }
 TQL_REGISTER_CODE(tql_GlobalScript_pmf_instance);
+
+// Compiled in a batch with other files: the macros end here.
+#undef INSTANCE_GETTER
+#undef INSTANCE_SETTER
+#undef INSTANCE_WRAPPER

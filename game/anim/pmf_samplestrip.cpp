@@ -393,3 +393,6 @@ TQL_SCRIPT(tql_GlobalScript_pmf_samplestrip) {
   return result;
 }
 TQL_REGISTER_CODE(tql_GlobalScript_pmf_samplestrip);
+
+// Compiled in a batch with other files: the macros end here.
+#undef STRIP_FORWARD

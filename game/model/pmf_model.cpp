@@ -252,3 +252,6 @@ TQL_SCRIPT(tql_GlobalScript_pmf_model) {
   return result;
 }
 TQL_REGISTER_CODE(tql_GlobalScript_pmf_model);
+
+// Compiled in a batch with other files: the macros end here.
+#undef MODEL_WRAPPER

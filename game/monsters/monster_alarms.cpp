@@ -250,3 +250,6 @@ MONSTER_ALARM(obj_monster_doll2, 3, tql::Set(self, global_climbdown, RValue(true
 MONSTER_ALARM(obj_monster_doll, 11, monsters::PlanPath(self, Kind::kDoll));
 MONSTER_ALARM(obj_monster_doll2, 11, monsters::PlanPath(self, Kind::kDoll2));
 MONSTER_ALARM(obj_monster_1, 11, monsters::PlanPath(self, Kind::kToy));
+
+// Compiled in a batch with other files: the macros end here.
+#undef MONSTER_ALARM

@@ -263,3 +263,7 @@ using monsters::Kind;
 MONSTER_OBJECT_EVENTS(obj_monster_doll, Kind::kDoll, false);
 MONSTER_OBJECT_EVENTS(obj_monster_doll2, Kind::kDoll2, false);
 MONSTER_OBJECT_EVENTS(obj_monster_1, Kind::kToy, true);
+
+// Compiled in a batch with other files: the macros end here.
+#undef MONSTER_OBJECT_EVENTS
+#undef MONSTER_REGISTER

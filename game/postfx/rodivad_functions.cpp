@@ -140,3 +140,9 @@ RODIVAD_SETTER(rodivad_crt_curve, &global_crt, curve);
 RODIVAD_GETTER(rodivad_crt_is_enabled, &global_crt, enabled);
 RODIVAD_GETTER(rodivad_crt_get_curve, &global_crt, curve);
 RODIVAD_COMBINED(rodivad_crt_set, tql_Script_rodivad_crt_enable, tql_Script_rodivad_crt_curve);
+
+// Compiled in a batch with other files: the macros end here.
+#undef RODIVAD_COMBINED
+#undef RODIVAD_GETTER
+#undef RODIVAD_METHOD
+#undef RODIVAD_SETTER

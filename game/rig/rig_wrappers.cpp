@@ -50,3 +50,6 @@ RIG_WRAPPER(rig_node_get_locked, kNodeGetLocked, 1);
 RIG_WRAPPER(rig_node_set_locked, kNodeSetLocked, 2);
 RIG_WRAPPER(_anim_rig_update_bindmap, kUpdateBindmap, 0);
 RIG_WRAPPER(rig_node_set_parent, kNodeSetParent, 2);
+
+// Compiled in a batch with other files: the macros end here.
+#undef RIG_WRAPPER

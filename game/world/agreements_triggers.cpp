@@ -146,3 +146,6 @@ CONTRACT_TRIGGER(obj_tr_contract_1bisComma2, kContract1bisComma2);
 CONTRACT_TRIGGER(obj_tr_contract_2, kContract2);
 CONTRACT_TRIGGER(obj_tr_contract_2bis, kContract2bis);
 CONTRACT_TRIGGER(obj_tr_contract_E, kContractE);
+
+// Compiled in a batch with other files: the macros end here.
+#undef CONTRACT_TRIGGER

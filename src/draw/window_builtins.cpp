@@ -137,3 +137,6 @@ BUILTIN(F_WindowDevice) {
 BUILTIN(F_WindowHasFocus) {
   Real(result, g_Display.window != nullptr && g_Display.window->HasFocus() ? 1 : 0);
 }
+
+// Compiled in a batch with other files: the macros end here.
+#undef BUILTIN

@@ -133,3 +133,10 @@ const char* const kPixelColour = KK_GLSL_HEADER KK_PIXEL_MATERIAL
     "void main() { Finish(v_colour, v_fog); }\n";
 
 }  // namespace builtin_shaders
+
+// Compiled in a batch with other files: the macros end here.
+#undef KK_GLSL_HEADER
+#undef KK_MAIN_START
+#undef KK_NORMAL_INPUTS
+#undef KK_PIXEL_MATERIAL
+#undef KK_VERTEX_BLOCKS

@@ -256,3 +256,6 @@ void Rollback_RegisterVariables() {
   Variable_BuiltIn_Register("rollback_game_running", GetGameRunning, nullptr);
   Variable_BuiltIn_Register("rollback_api_server", GetApiServer, nullptr);
 }
+
+// Compiled in a batch with other files: the macros end here.
+#undef ROLLBACK_BUILTIN

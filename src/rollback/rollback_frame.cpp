@@ -367,3 +367,6 @@ bool Rollback_AdvanceFrame() {
   s.session->AdvanceFrame();
   return true;
 }
+
+// Compiled in a batch with other files: the macros end here.
+#undef STAGE

@@ -519,3 +519,6 @@ const Entry kBuiltins[] = {
 void Skeleton_RegisterBuiltins() {
   for (const Entry& e : kBuiltins) Code_Function_Replace(e.name, e.function);
 }
+
+// Compiled in a batch with other files: the macros end here.
+#undef BUILTIN

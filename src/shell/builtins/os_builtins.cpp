@@ -612,3 +612,6 @@ void OS_InstallVariables() {
   GlobalVariable_Hooks().registerSystemNames = OSVariables_Register;
   GlobalVariable_Hooks().registerWallpaperNames = WallpaperConfig_RegisterVariables;
 }
+
+// Compiled in a batch with other files: the macros end here.
+#undef BUILTIN

@@ -713,3 +713,6 @@ void Extension_RegisterBuiltins() {
   Code_Function_Add("extension_get_option_names", F_ExtensionGetOptionNames, 1);
   Code_Function_Add("extension_get_option_value", F_ExtensionGetOptionValue, 2);
 }
+
+// Compiled in a batch with other files: the macros end here.
+#undef KK_FORMAT_ARGS
