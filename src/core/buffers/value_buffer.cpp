@@ -574,6 +574,9 @@ void IBuffer::GrowTo(int32_t newSize) {
   const int64_t capacity = doubled > newSize ? (doubled < INT32_MAX - 64 ? doubled : INT32_MAX - 64) : newSize;
   Resize(static_cast<int32_t>(capacity > newSize ? capacity : newSize));
   size = newSize;
+  // Resize counted the bytes up to the position as used against the larger
+  // capacity; past the new size they are not the buffer's.
+  if (usedSize > size) usedSize = size;
 }
 
 // ---- strings -----------------------------------------------------------------
