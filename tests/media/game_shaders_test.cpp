@@ -111,6 +111,20 @@ class GameShaders : public VertexEnv {
     Call("vertex_end", {RValue(vb)});
     return vb;
   }
+  // A screen-filling quad of the filter's vertex (position, colour,
+  // texture coordinate), white and opaque.
+  static int32_t FilterQuad() {
+    const int32_t vb = static_cast<int32_t>(Number("vertex_create_buffer"));
+    Call("vertex_begin", {RValue(vb), RValue(Format("3ct"))});
+    const float s = kSize;
+    for (auto [x, y] : {std::pair{0.f, 0.f}, {s, 0.f}, {0.f, s}, {s, 0.f}, {s, s}, {0.f, s}}) {
+      Call("vertex_position_3d", {RValue(vb), RValue(x), RValue(y), RValue(0)});
+      Call("vertex_colour", {RValue(vb), RValue(0xFFFFFF), RValue(1)});
+      Call("vertex_texcoord", {RValue(vb), RValue(x / s), RValue(y / s)});
+    }
+    Call("vertex_end", {RValue(vb)});
+    return vb;
+  }
   // A 2x2 white texture whose texels all have this alpha.
   static int Texture(uint8_t alpha) {
     std::vector<uint8_t> pixels(2 * 2 * 4, 255);
@@ -234,15 +248,7 @@ TEST_F(GameShaders, TheFilterPassesTheScreenThroughWithEveryEffectOff) {
   std::vector<uint8_t> pixels(4 * 4 * 4);
   for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = 200, pixels[i + 3] = 255;
   const int red = GR_Texture_Create(4, 4, pixels.data(), pixels.size(), 6);
-  const int32_t vb = static_cast<int32_t>(Number("vertex_create_buffer"));
-  Call("vertex_begin", {RValue(vb), RValue(Format("3ct"))});
-  const float side = kSize;
-  for (auto [x, y] : {std::pair{0.f, 0.f}, {side, 0.f}, {0.f, side}, {side, 0.f}, {side, side}, {0.f, side}}) {
-    Call("vertex_position_3d", {RValue(vb), RValue(x), RValue(y), RValue(0)});
-    Call("vertex_colour", {RValue(vb), RValue(0xFFFFFF), RValue(1)});
-    Call("vertex_texcoord", {RValue(vb), RValue(x / side), RValue(y / side)});
-  }
-  Call("vertex_end", {RValue(vb)});
+  const int32_t vb = FilterQuad();
   EXPECT_EQ(Draw(vb, red), Rgba(200, 0, 0));
   EXPECT_EQ(ScreenPixel(0, 0), Rgba(200, 0, 0));
   // The vignette darkens the corners and leaves the middle.
@@ -304,15 +310,7 @@ TEST_F(GameShaders, TheFilterAndItsFormWithoutThreeEffectsDrawWhatItsFirstFormDr
     pixels[i + 3] = 255;
   }
   const int screen = GR_Texture_Create(8, 8, pixels.data(), pixels.size(), 6);
-  const int32_t vb = static_cast<int32_t>(Number("vertex_create_buffer"));
-  Call("vertex_begin", {RValue(vb), RValue(Format("3ct"))});
-  const float side = kSize;
-  for (auto [x, y] : {std::pair{0.f, 0.f}, {side, 0.f}, {0.f, side}, {side, 0.f}, {side, side}, {0.f, side}}) {
-    Call("vertex_position_3d", {RValue(vb), RValue(x), RValue(y), RValue(0)});
-    Call("vertex_colour", {RValue(vb), RValue(0xFFFFFF), RValue(1)});
-    Call("vertex_texcoord", {RValue(vb), RValue(x / side), RValue(y / side)});
-  }
-  Call("vertex_end", {RValue(vb)});
+  const int32_t vb = FilterQuad();
   // Shader `id` current with every setting the director's look and the
   // camera spots use, strong enough to move texels, and the effects of `mask`.
   auto use = [&](int id, int mask) {
