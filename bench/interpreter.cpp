@@ -554,6 +554,7 @@ KKObjectBase* Counter() {
       KKObjectBase_AddValue(object, names[i], &fn, 0);
     }
     VM_Hooks().methodCode = BoundMethodCode;
+    VM_CodeLookupChanged();
     return object;
   }();
   return counter;

@@ -56,6 +56,7 @@ VMProgram::VMProgram(std::vector<Entry> entries, uint8_t formatVersion) : entrie
   VMProgram_Current() = this;
   Code_Function_SetScriptLookup(FindScript);
   VM_Hooks().scriptCode = ScriptCode;
+  VM_CodeLookupChanged();
   try {
     Load(formatVersion);
   } catch (...) {
@@ -76,6 +77,7 @@ void VMProgram::Uninstall() {
   if (VMProgram_Current() == this) VMProgram_Current() = nullptr;
   Code_Function_SetScriptLookup(nullptr);
   VM_Hooks().scriptCode = nullptr;
+  VM_CodeLookupChanged();
   VM_Hooks().gameString = nullptr;
   VM_Hooks().variableName = nullptr;
 }

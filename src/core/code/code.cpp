@@ -113,6 +113,7 @@ CCode::~CCode() {
   --g_listCount;
   delete byteCode;
   delete debugInfo;
+  VM_CodeLookupChanged();  // calls may hold this code as a lookup's answer
 }
 
 CCode* Code_ListHead() {

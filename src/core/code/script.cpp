@@ -14,6 +14,7 @@
 #include "core/code/script_hooks.h"
 #include "core/errors/exceptions.h"
 #include "core/memory/small_buffer.h"
+#include "core/vm/vm_exec.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ void FreeTable() {
   g_scripts = nullptr;
   g_names = nullptr;
   g_count = g_capacity = 0;
+  VM_CodeLookupChanged();  // the calls' cached answers named these scripts
   ClearCaches();
 }
 
@@ -170,6 +172,7 @@ bool Script_Load(const uint8_t* body, size_t size, const uint8_t* image, size_t 
     g_names[i] = String_Dup(script->name);
   }
   BuildShortNameIndex();
+  VM_CodeLookupChanged();
   return true;
 }
 

@@ -22,6 +22,7 @@ void VMCode_Init(VMCode* code, const char* name, const uint8_t* block, int32_t b
   code->localsCount = localsCount;
   code->argCount = argumentWord & 0x1FFF;
   code->flags = (argumentWord >> 13) & 7;
+  VM_CodeLookupChanged();
 }
 
 void VMCode_Bind(VMCode* code, const char* name, VMBuffer* buffer, int32_t argumentWord, bool constructor,
@@ -35,12 +36,14 @@ void VMCode_Bind(VMCode* code, const char* name, VMBuffer* buffer, int32_t argum
   code->flags = (argumentWord >> 13) & 7;
   code->constructor = constructor;
   code->staticObjectSlot = staticObjectSlot;
+  VM_CodeLookupChanged();
 }
 
 void VMCode_Free(VMCode* code) {
   delete code->buffer;
   code->buffer = nullptr;
   code->entryIndex = -1;  // a later call finds no byte code, as it checks first
+  VM_CodeLookupChanged();
 }
 
 KKObjectBase* VMCode_StaticObject(VMCode* code) {

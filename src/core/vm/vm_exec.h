@@ -89,6 +89,12 @@ struct VMRuntimeHooks {
   VMCode* (*scriptCode)(int32_t scriptIndex) = nullptr;
   // The byte-code side of a method value's script; null when it has none.
   VMCode* (*methodCode)(KKObjectBase* method) = nullptr;
+  // Moves on (VM_CodeLookupChanged) whenever the answer of scriptCode or
+  // methodCode can change: either hook replaced, a script table, script or
+  // code object made, changed or freed. Call records keep the last answer
+  // with the generation it was given at, so the owner of the hooks calls
+  // VM_CodeLookupChanged after every such change. Never 0 (a cleared cache).
+  uint32_t codeGeneration = 1;
   // Builtin variables: count, getter and setter (false after a report).
   int32_t (*builtinVariableCount)() = nullptr;
   bool (*getBuiltinVariable)(KKObjectBase* self, int32_t id, int32_t index, RValue* out) = nullptr;
@@ -110,6 +116,9 @@ struct VMRuntimeHooks {
 extern VMRuntimeHooks g_VMHooks;
 inline VMRuntimeHooks& VM_Hooks() {
   return g_VMHooks;
+}
+inline void VM_CodeLookupChanged() {
+  if (++g_VMHooks.codeGeneration == 0) g_VMHooks.codeGeneration = 1;
 }
 
 // Runs code's byte code with self and other; argc values of args are moved

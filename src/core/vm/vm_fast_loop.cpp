@@ -185,6 +185,19 @@ inline void HandlerView(VMExecContext* ctx, const VMFastOp& f, int32_t n) {
   ctx->nextIndex = n + 1;
 }
 
+// The script lookup hook's answer for function id, asked again only when the
+// hooks' generation moved since the record last asked.
+inline VMCode* CachedScriptCode(VMCallCache* cache, int32_t id) {
+  const uint32_t generation = VM_Hooks().codeGeneration;
+  if (cache->generation == generation) [[likely]]
+    return cache->code;
+  auto lookup = VM_Hooks().scriptCode;
+  VMCode* code = lookup ? lookup(id - FUNCTION_ID_SCRIPT_BASE) : nullptr;
+  cache->code = code;
+  cache->generation = generation;
+  return code;
+}
+
 }  // namespace
 
 // Each record kind has its own label, and every label ends in a jump of its
@@ -679,8 +692,7 @@ end_of_code:
 call_script : {
   VM_RESERVE();
   HandlerView(ctx, *f, n);
-  auto lookup = VM_Hooks().scriptCode;
-  VMCode* script = lookup ? lookup(f->operand - FUNCTION_ID_SCRIPT_BASE) : nullptr;
+  VMCode* script = CachedScriptCode(reinterpret_cast<VMCallCache*>(MemberCache(fast, *f)), f->operand);
   if (!VM_CallIsPlain(script)) [[unlikely]] {
     sp = VM_CallScriptInline(script, f->constant, sp, ctx, nullptr);
     VM_RELOAD_OR(resume);

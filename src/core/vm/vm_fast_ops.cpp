@@ -65,7 +65,8 @@ bool IsRealToValue(uint32_t word) {
 
 // A record with a cache of its own.
 bool HasCache(const VMFastOp& f) {
-  return f.kind == VM_FAST_PUSH_MEMBER || f.kind == VM_FAST_POP_MEMBER || f.kind == VM_FAST_STRING_VALUE;
+  return f.kind == VM_FAST_PUSH_MEMBER || f.kind == VM_FAST_POP_MEMBER || f.kind == VM_FAST_STRING_VALUE ||
+         f.kind == VM_FAST_CALL_SCRIPT;
 }
 
 // Fills f for the instruction at pc whose handler is h (then is the next
@@ -291,7 +292,7 @@ VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* ha
     }
     pc += length;
   }
-  // Each member record's cache, after the last record.
+  // Each member, string and script call record's cache, after the last record.
   int32_t members = 0;
   for (int32_t k = 0; k < count; ++k) {
     if (HasCache(ops[k])) {

@@ -100,6 +100,7 @@ void VM_InstallHooks() {
   variables.contextStaticObject = ContextStaticObject;
   hooks.scriptCode = ScriptCode;
   hooks.methodCode = MethodCode;
+  VM_CodeLookupChanged();
   hooks.builtinVariableCount = BuiltinCount;
   hooks.getBuiltinVariable = GetBuiltin;
   hooks.setBuiltinVariable = SetBuiltin;

@@ -12,6 +12,8 @@
 #include "core/values/counted_string.h"
 #include "core/values/value.h"
 
+struct VMCode;
+
 constexpr int32_t kVMScopeSelf = -1, kVMScopeStackTarget = -9;
 
 // The member's own slot in object's member map, or null. Objects with a slot
@@ -85,6 +87,16 @@ struct VMStringCache {
   uint64_t unused;
 };
 static_assert(sizeof(VMStringCache) == sizeof(VMMemberCache), "the caches share one area");
+
+// A script call record's last answer of the script lookup hook (null
+// included) and the hooks' generation it was given at (0: none yet).
+struct VMCallCache {
+  VMCode* code;
+  uint32_t generation;
+  uint32_t unused;
+  uint64_t unused2;
+};
+static_assert(sizeof(VMCallCache) == sizeof(VMMemberCache), "the caches share one area");
 
 // object's own slot for id through the cache, filled on a miss.
 inline RValue* VM_CachedMemberSlot(VMMemberCache* cache, KKObjectBase* object, int32_t id) {

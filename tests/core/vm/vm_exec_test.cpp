@@ -522,6 +522,7 @@ TEST_F(VMTest, MethodValuesOfByteCodeRunWithTheirTargetAsSelf) {
   static VMProgram* current;
   current = &program;
   VM_Hooks().methodCode = [](KKObjectBase*) { return current->Code("callee"); };
+  VM_CodeLookupChanged();
 
   KKObjectBase* self = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
   KKObjectBase* target = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
@@ -539,6 +540,7 @@ TEST_F(VMTest, MethodValuesOfByteCodeRunWithTheirTargetAsSelf) {
   EXPECT_EQ(VM_TestLog().selves, (std::vector<KKObjectBase*>{target}));
   method->script = nullptr;
   VM_Hooks().methodCode = nullptr;
+  VM_CodeLookupChanged();
 }
 
 }  // namespace
