@@ -56,6 +56,8 @@ enum VMFastKind : uint8_t {
   VM_FAST_READ_ARITH,        // a local or argument read, add/sub/mul .v.v with it as the right side
   VM_FAST_READ_MEMBER_ARITH, // VM_FAST_READ_MEMBER, add/sub/mul .v.v with the member as the right side
   VM_FAST_ARITH_WRITE_MEMBER,  // add/sub/mul .v.v, then VM_FAST_WRITE_MEMBER of the result
+  VM_FAST_CALL_METHOD,       // call.v (the handler runs it; the record keeps a VMMethodCallCache)
+  VM_FAST_MEMBER_CALL,       // push.v of a member of self, dup.v, call.v of it (vm_method_call.h)
 };
 
 struct VMFastOp {
@@ -76,7 +78,8 @@ struct VMFastOp {
                          // element arithmetic store writes; a member record's cache (bytes from
                          // the first record: the caches follow the last record, VMMemberCache or
                          // VMStringCache)
-  int32_t targetIndex;   // the instruction number a branch lands on; an element update's read operand
+  int32_t targetIndex;   // the instruction number a branch lands on; an element update's read operand;
+                         // a member call's method cache (as second)
 };
 static_assert(sizeof(VMFastOp) == 32, "one record is indexed by a shift");
 

@@ -16,6 +16,7 @@
 #include "core/vm/vm_frames_inline.h"
 #include "core/vm/vm_instructions.h"
 #include "core/vm/vm_members.h"
+#include "core/vm/vm_method_call.h"
 
 namespace {
 
@@ -212,8 +213,8 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&push_member, &&pop_member,   &&read_member,  &&write_member,   &&int_value,     &&push_int_value,
       &&dup_value,   &&drop_value,   &&string_value, &&push_real_value, &&arith_real,
       &&divide_values, &&arith_call,  &&element_update, &&pop_local,   &&read_arith,    &&read_member_arith,
-      &&arith_write_member};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_ARITH_WRITE_MEMBER + 1,
+      &&arith_write_member, &&call, &&member_call};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_MEMBER_CALL + 1,
                 "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->buffer->instructionIndex[ctx->pc / 4];
@@ -700,6 +701,33 @@ call_script : {
   // Entered in place: the callee's start is valid, and its position and
   // tables are known here without reading the context back.
   sp = vm_frames::EnterFrame(script, f->constant, sp, ctx, nullptr, ctx->self);
+  fast = script->buffer->fast;
+  n = script->entryIndex;
+  limit = ctx->stackBlock + kVMStackReserve;
+  locals.Load(ctx->locals);
+  VM_DISPATCH();
+}
+
+member_call : {
+  VM_RESERVE();
+  // The member read as push_member takes it, then the general call.v's
+  // plain case; anything else runs the three instructions one by one.
+  KKObjectBase* object = ctx->self;
+  const RValue* slot = object ? VM_CachedMemberSlot(MemberCache(fast, *f), object, f->constant) : nullptr;
+  CScriptRef* method = slot ? Value_GetMethod(slot) : nullptr;
+  if (!method) goto call;
+  auto* cache = reinterpret_cast<VMMethodCallCache*>(reinterpret_cast<char*>(const_cast<VMFastOp*>(fast)) +
+                                                     f->targetIndex);
+  VMCode* script = VM_PlainMethodCode(cache, method, f->operand);
+  if (!VM_CallIsPlain(script)) goto call;
+  // The call.v's handler view: the return comes back after it.
+  const int32_t after = n + f->words;
+  ctx->currentPc = fast[after - 1].pc;
+  ctx->pc = fast[after].pc;
+  ctx->nextIndex = after;
+  // The target is the member's own value: an unbound method runs with it.
+  KKObjectBase* self = method->BoundSelf();
+  sp = vm_frames::EnterFrame(script, f->operand, sp, ctx, nullptr, self ? self : method);
   fast = script->buffer->fast;
   n = script->entryIndex;
   limit = ctx->stackBlock + kVMStackReserve;

@@ -7,6 +7,7 @@
 #include "core/vm/vm_fast.h"
 #include "core/vm/vm_instructions.h"
 #include "core/vm/vm_members.h"
+#include "core/vm/vm_method_call.h"
 
 namespace {
 
@@ -63,10 +64,13 @@ bool IsRealToValue(uint32_t word) {
          VM_Type2(word) == VM_TYPE_VAR;
 }
 
-// A record with a cache of its own.
-bool HasCache(const VMFastOp& f) {
+// The cache entries a record has of its own (VMMemberCache's size each).
+int32_t CacheEntries(const VMFastOp& f) {
+  if (f.kind == VM_FAST_CALL_METHOD) return sizeof(VMMethodCallCache) / sizeof(VMMemberCache);
   return f.kind == VM_FAST_PUSH_MEMBER || f.kind == VM_FAST_POP_MEMBER || f.kind == VM_FAST_STRING_VALUE ||
-         f.kind == VM_FAST_CALL_SCRIPT;
+                 f.kind == VM_FAST_CALL_SCRIPT
+             ? 1
+             : 0;
 }
 
 // Fills f for the instruction at pc whose handler is h (then is the next
@@ -121,6 +125,9 @@ void Decode(VMFastOp* f, VMHandler h, VMHandler then, const uint8_t* code, int32
   } else if (h == DoCallScript) {
     f->kind = VM_FAST_CALL_SCRIPT;
     f->operand = VM_Load<int32_t>(code + pc + 4);
+    f->constant = static_cast<int32_t>(word & 0xFFFF);
+  } else if (h == DoCall && VM_Type1(word) == VM_TYPE_VAR) {
+    f->kind = VM_FAST_CALL_METHOD;
     f->constant = static_cast<int32_t>(word & 0xFFFF);
   } else if (h == DoRet && ((word >> 16) & 0xFF) == VM_TYPE_VAR) {
     f->kind = VM_FAST_RETURN_VALUE;
@@ -185,6 +192,15 @@ void CombineRuns(VMFastOp* ops, int32_t n, int32_t count) {
     f->kind = g.kind == VM_FAST_PUSH_ELEMENT ? VM_FAST_LOAD_ELEMENT : VM_FAST_STORE_ELEMENT;
     f->constant = g.operand;
     f->words += g.words;
+  } else if (f->kind == VM_FAST_PUSH_MEMBER && f->op == 1 && g.kind == VM_FAST_DUP_VALUE && after + 1 < count &&
+             ops[after + 1].kind == VM_FAST_CALL_METHOD) {
+    // self.m(...): the member is the method value and the call's target; the
+    // member read keeps its cache, the call's goes in targetIndex.
+    const VMFastOp& call = ops[after + 1];
+    f->kind = VM_FAST_MEMBER_CALL;
+    f->operand = call.constant;
+    f->targetIndex = call.second;
+    f->words += g.words + call.words;
   } else if (f->kind == VM_FAST_ARITH && g.kind == VM_FAST_CALL_SCRIPT) {
     // The last argument computed, then the call: the call keeps its own
     // record (words stays the run's), the loop goes on to it at once.
@@ -295,9 +311,9 @@ VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* ha
   // Each member, string and script call record's cache, after the last record.
   int32_t members = 0;
   for (int32_t k = 0; k < count; ++k) {
-    if (HasCache(ops[k])) {
-      ops[k].second =
-          static_cast<int32_t>(sizeof(VMFastOp) * (count + 1) + sizeof(VMMemberCache) * members++);
+    if (const int32_t entries = CacheEntries(ops[k])) {
+      ops[k].second = static_cast<int32_t>(sizeof(VMFastOp) * (count + 1) + sizeof(VMMemberCache) * members);
+      members += entries;
     }
   }
   if (members > 0) {

@@ -14,6 +14,7 @@
 #include "core/values/conversions.h"
 #include "core/vm/vm_frames_inline.h"
 #include "core/vm/vm_instructions.h"
+#include "core/vm/vm_method_call.h"
 
 namespace {
 
@@ -234,6 +235,21 @@ uint8_t* CallMethodValue(int32_t n, uint8_t* sp, VMExecContext* ctx) {
 }
 
 }  // namespace
+
+bool VM_FillMethodCallCache(VMMethodCallCache* cache, CScriptRef* method) {
+  if (method->slots) return false;
+  auto hook = VM_Hooks().methodCode;
+  cache->method = method;
+  cache->script = method->script;
+  cache->code = method->script && hook ? hook(method) : nullptr;
+  cache->generation = VM_Hooks().codeGeneration;
+  cache->releases = MemberMap_SlotReleases();
+  cache->variables = method->variables;
+  cache->count = method->variables ? MemberMap_Count(method->variables) : 0;
+  cache->length = g_lengthMember.Find(method);
+  cache->boundArgs = g_boundArgs.Find(method);
+  return true;
+}
 
 VM_HANDLER(DoCall) {
   const int32_t n = static_cast<int32_t>(word & 0xFFFF);

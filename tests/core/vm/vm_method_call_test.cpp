@@ -1,46 +1,223 @@
-// Script calls keep the script lookup's answer per record: each gives what
-// the numbered handlers give (the loop a stepping debugger runs), and a kept
+// A method called through a member of self (push.v of the member, dup.v,
+// call.v), which the plain loop does as one record with the method's code,
+// declared length and bound arguments kept per record, and script calls,
+// which keep the script lookup's answer per record: each gives what the
+// numbered handlers give (the loop a stepping debugger runs), and a kept
 // answer follows every change that can alter it.
 #include <string>
 #include <vector>
 
+#include "core/code/variable_names.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
 #include "core/vm/vm_breakpoints.h"
 #include "value_makers.h"
 #include "vm_env.h"
 
 namespace {
 
-class VMScriptCallCacheTest : public VMTest {
+Asm& PushArgumentSlot(Asm& a, uint16_t slot) {
+  return a.Word(0xC005FFF3).Word(0xA0000000u | slot);
+}
+
+constexpr uint16_t kNoLocalsFlag = 4 << 13;
+
+// The byte code each method runs, found by the method-code hook.
+struct MethodCodes {
+  std::vector<std::pair<KKObjectBase*, VMCode*>> codes;
+  VMCode* Find(KKObjectBase* method) const {
+    for (const auto& [m, code] : codes)
+      if (m == method) return code;
+    return nullptr;
+  }
+};
+MethodCodes*& CurrentCodes() {
+  static MethodCodes* codes = nullptr;
+  return codes;
+}
+
+class VMMethodCallTest : public VMTest {
  protected:
+  void SetUp() override {
+    VMTest::SetUp();
+    CurrentCodes() = &codes_;
+    savedHook_ = VM_Hooks().methodCode;
+    VM_Hooks().methodCode = [](KKObjectBase* method) { return CurrentCodes()->Find(method); };
+    VM_CodeLookupChanged();
+    self_ = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    ObjectContainer_Add(self_);
+  }
+  void TearDown() override {
+    for (CScriptRef* method : made_) method->script = nullptr;
+    VM_Hooks().methodCode = savedHook_;
+    VM_CodeLookupChanged();
+    CurrentCodes() = nullptr;
+    VMTest::TearDown();
+  }
+
+  // A method value in self's member name running code (bound to bound when
+  // not null).
+  CScriptRef* AddMethod(const char* name, VMCode* code, KKObjectBase* bound) {
+    RValue fn;
+    Method_CreateValue(&fn, nullptr, bound);
+    auto* method = static_cast<CScriptRef*>(fn.obj);
+    method->script = reinterpret_cast<CScript*>(method);  // stands for a script with byte code
+    made_.push_back(method);
+    SetCode(method, code);
+    KKObjectBase_AddValue(self_, name, &fn, 0);
+    return method;
+  }
+  void SetCode(CScriptRef* method, VMCode* code) {
+    VM_CodeLookupChanged();
+    for (auto& entry : codes_.codes)
+      if (entry.first == method) {
+        entry.second = code;
+        return;
+      }
+    codes_.codes.push_back({method, code});
+  }
+
   // The caller's result (or its error) in the plain loop or the numbered one.
-  std::string Run(VMProgram& program, bool numbered, const char* name) {
+  std::string Run(VMProgram& program, bool numbered, const char* name, std::vector<RValue> args = {}) {
     const bool saved = VM_SteppingRequested();
     VM_SteppingRequested() = numbered;
     std::string result;
-    const std::string error = ErrorOf([&] { result = VM_Describe(program.Run(name, self_)); });
+    const std::string error =
+        ErrorOf([&] { result = VM_Describe(program.Run(name, self_, std::move(args))); });
     VM_SteppingRequested() = saved;
     return error.empty() ? result : "error " + error;
   }
   // The same in both loops, returned.
-  std::string RunBoth(VMProgram& program, const char* name) {
-    const std::string numbered = Run(program, true, name);
-    const std::string plain = Run(program, false, name);
+  std::string RunBoth(VMProgram& program, const char* name, std::vector<RValue> args = {}) {
+    const std::string numbered = Run(program, true, name, args);
+    const std::string plain = Run(program, false, name, args);
     EXPECT_EQ(plain, numbered) << name;
     return plain;
   }
 
-  void SetUp() override {
-    VMTest::SetUp();
-    self_ = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-    ObjectContainer_Add(self_);
-  }
-
   KKObjectBase* self_ = nullptr;
+  MethodCodes codes_;
+  std::vector<CScriptRef*> made_;
+  VMCode* (*savedHook_)(KKObjectBase*) = nullptr;
 };
+
+// Callers of self.m with argument 0 passed on, twice (the second call runs
+// with the records' caches filled), the two results added.
+VMProgram::Entry CallTwice(const char* entry, const char* member) {
+  Asm a;
+  PushArgumentSlot(a, 0).PushVar(vmscope::kSelf, member).Dup(VmType::V).CallMethod(1);
+  PushArgumentSlot(a, 0).PushVar(vmscope::kSelf, member).Dup(VmType::V).CallMethod(1);
+  a.Add(VmType::V, VmType::V).Ret(VmType::V);
+  return {entry, a.Finish(), 0, 1};
+}
+
+// The methods: "twice" gives its argument doubled; "self_n" gives self.n
+// plus its argument; "second" gives its second argument's kind as a
+// number (1 when it was padded to undefined); "with_locals" needs a locals
+// object.
+std::vector<VMProgram::Entry> Entries() {
+  Asm twice;
+  PushArgumentSlot(twice, 0).PushI(2).Conv(VmType::I, VmType::V).Mul(VmType::V, VmType::V).Ret(VmType::V);
+  Asm selfN;
+  selfN.PushVar(vmscope::kSelf, "n");
+  PushArgumentSlot(selfN, 0).Add(VmType::V, VmType::V).Ret(VmType::V);
+  Asm second;
+  PushArgumentSlot(second, 1).Ret(VmType::V);
+  Asm withLocals;
+  PushArgumentSlot(withLocals, 0).PopVar(vmscope::kLocal, "t");
+  withLocals.PushLocal("t").Ret(VmType::V);
+  std::vector<VMProgram::Entry> entries = {
+      {"twice", twice.Finish(), 0, static_cast<uint16_t>(1 | kNoLocalsFlag)},
+      {"self_n", selfN.Finish(), 0, static_cast<uint16_t>(1 | kNoLocalsFlag)},
+      {"second", second.Finish(), 0, static_cast<uint16_t>(2 | kNoLocalsFlag)},
+      {"with_locals", withLocals.Finish(), 1, 1},
+      CallTwice("call_m", "m"),
+      CallTwice("call_missing", "missing"),
+  };
+  Asm callOne;
+  PushArgumentSlot(callOne, 0).PushVar(vmscope::kSelf, "m").Dup(VmType::V).CallMethod(1).Ret(VmType::V);
+  entries.push_back({"call_once", callOne.Finish(), 0, 1});
+  return entries;
+}
+
+RValue HeldObject(KKObjectBase* object) {
+  RValue v;
+  RValue_SetObject(&v, object);
+  return v;
+}
+
+TEST_F(VMMethodCallTest, AMethodOfSelfsMemberRunsWithItsBoundSelfOrItself) {
+  VMProgram program(Entries());
+  KKObjectBase* bound = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  ObjectContainer_Add(bound);
+  bound->AddReal("n", 100, 0);
+  CScriptRef* method = AddMethod("m", program.Code("self_n"), bound);
+  EXPECT_EQ(RunBoth(program, "call_m", {Real(1.5)}), "real 203.000000");
+  // Bound to another self between two runs: the next call sees it.
+  KKObjectBase* other = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  ObjectContainer_Add(other);
+  other->AddReal("n", -1, 0);
+  RValue_SetObject(&method->boundSelf, other);
+  EXPECT_EQ(RunBoth(program, "call_m", {Real(1)}), "real 0.000000");
+  // Unbound: the target, the member's own value, is self, and it has no n.
+  RValue_Release(&method->boundSelf);
+  RValue_ConstructUndefined(&method->boundSelf);
+  EXPECT_EQ(Run(program, false, "call_m", {Real(1)}), Run(program, true, "call_m", {Real(1)}));
+  method->AddReal("n", 10, 0);
+  EXPECT_EQ(RunBoth(program, "call_m", {Real(1)}), "real 22.000000");
+}
+
+// A member that holds no method, or none at all, reports what the general
+// call.v reports; so does a method whose code changes to none.
+TEST_F(VMMethodCallTest, AMemberThatIsNoMethodReportsAsTheGeneralCallDoes) {
+  VMProgram program(Entries());
+  self_->AddReal("m", 3, 0);
+  const std::string number = RunBoth(program, "call_m", {Real(1)});
+  EXPECT_EQ(number.rfind("error ", 0), 0u) << number;
+  const std::string missing = RunBoth(program, "call_missing", {Real(1)});
+  EXPECT_EQ(missing.rfind("error ", 0), 0u) << missing;
+  RValue text = Str("not a method");
+  KKObjectBase_AddValue(self_, "m", &text, 0);
+  const std::string string = RunBoth(program, "call_m", {Real(1)});
+  EXPECT_EQ(string.rfind("error ", 0), 0u) << string;
+  RValue plain = HeldObject(self_);
+  KKObjectBase_AddValue(self_, "m", &plain, 0);
+  const std::string object = RunBoth(program, "call_m", {Real(1)});
+  EXPECT_EQ(object.rfind("error ", 0), 0u) << object;
+}
+
+// The method-code hook's answer, the declared length and the bound
+// arguments change between two runs of the same records: each run follows.
+TEST_F(VMMethodCallTest, AKeptMethodAnswerFollowsItsCodeLengthAndBoundArguments) {
+  VMProgram program(Entries());
+  CScriptRef* method = AddMethod("m", program.Code("twice"), self_);
+  EXPECT_EQ(RunBoth(program, "call_once", {Real(4)}), "real 8.000000");
+  SetCode(method, program.Code("second"));  // the hook's owner tells of the change
+  // Its declared count pads the second argument: undefined.
+  EXPECT_EQ(RunBoth(program, "call_once", {Real(4)}), "kind 5");
+  SetCode(method, program.Code("with_locals"));
+  EXPECT_EQ(RunBoth(program, "call_once", {Real(4)}), "real 4.000000");
+  SetCode(method, program.Code("twice"));
+  EXPECT_EQ(RunBoth(program, "call_once", {Real(4)}), "real 8.000000");
+  // A declared length above the passed count pads to it; below it, nothing.
+  method->AddReal("length", 0, 0);
+  EXPECT_EQ(RunBoth(program, "call_once", {Real(5)}), "real 10.000000");
+  SetCode(method, program.Code("second"));
+  RValue_AssignReal(method->GetOwnVarRef(Code_Variable_FindAllocSlot("length")), 3);
+  EXPECT_EQ(RunBoth(program, "call_once", {Real(5)}), "kind 5");
+  // Bound arguments go before the passed one.
+  const double seven = 7;
+  RValue bound;
+  RValue_ConstructUndefined(&bound);
+  ASSERT_NE(RValue_NewArrayOfReals(&bound, &seven, 1), nullptr);
+  KKObjectBase_AddValue(method, "[[BoundArgs]]", &bound, 0);
+  RValue_Release(&bound);
+  EXPECT_EQ(RunBoth(program, "call_once", {Real(5)}), "real 5.000000");
+}
 
 // Script calls keep the lookup's answer per record until the hook's owner
 // tells of a change: a new answer is taken at the next call.
-TEST_F(VMScriptCallCacheTest, AScriptCallFollowsTheLookupsAnswerWhenItChanges) {
+TEST_F(VMMethodCallTest, AScriptCallFollowsTheLookupsAnswerWhenItChanges) {
   Asm one, two, caller;
   one.PushI(1).Conv(VmType::I, VmType::V).Ret(VmType::V);
   two.PushI(2).Conv(VmType::I, VmType::V).Ret(VmType::V);
