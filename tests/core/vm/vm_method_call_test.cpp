@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/code/variable_names.h"
+#include "core/gc/collector.h"
 #include "core/objects/array.h"
 #include "core/objects/method_value.h"
 #include "core/vm/vm_breakpoints.h"
@@ -213,6 +214,41 @@ TEST_F(VMMethodCallTest, AKeptMethodAnswerFollowsItsCodeLengthAndBoundArguments)
   KKObjectBase_AddValue(method, "[[BoundArgs]]", &bound, 0);
   RValue_Release(&bound);
   EXPECT_EQ(RunBoth(program, "call_once", {Real(5)}), "real 5.000000");
+}
+
+// A method replaced in the member by another (the first collected, so the
+// second may take its address) runs the second's code: the hook answers by
+// the method's script, as the runner's does.
+TEST_F(VMMethodCallTest, AMethodReplacedInItsMemberRunsTheNewMethodsCode) {
+  VMProgram program(Entries());
+  static VMProgram* current;
+  current = &program;
+  static char firstScript, secondScript;
+  VM_Hooks().methodCode = [](KKObjectBase* method) -> VMCode* {
+    const CScript* script = static_cast<CScriptRef*>(method)->script;
+    if (script == reinterpret_cast<const CScript*>(&firstScript)) return current->Code("twice");
+    if (script == reinterpret_cast<const CScript*>(&secondScript)) return current->Code("second");
+    return nullptr;
+  };
+  VM_CodeLookupChanged();
+  // The member holds the only count of each method.
+  auto put = [&](char* script) {
+    RValue fn;
+    Method_CreateValue(&fn, nullptr, self_);
+    static_cast<CScriptRef*>(fn.obj)->script = reinterpret_cast<CScript*>(script);
+    KKObjectBase_AddValue(self_, "m", &fn, 0);
+    RValue_Release(&fn);
+  };
+  put(&firstScript);
+  EXPECT_EQ(RunBoth(program, "call_once", {Real(3)}), "real 6.000000");
+  put(&secondScript);
+  GC_CollectAll();
+  EXPECT_EQ(RunBoth(program, "call_once", {Real(3)}), "kind 5");
+  for (int k = 0; k < 4; ++k) {
+    put(k % 2 ? &secondScript : &firstScript);
+    GC_CollectAll();
+    EXPECT_EQ(Run(program, false, "call_once", {Real(3)}), k % 2 ? "kind 5" : "real 6.000000") << k;
+  }
 }
 
 // Script calls keep the lookup's answer per record until the hook's owner
