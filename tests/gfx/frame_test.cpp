@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <vector>
 
 #include "core/memory/memory_manager.h"
 #include "gfx_fixture.h"
@@ -11,8 +12,6 @@
 namespace gfxtest {
 namespace {
 
-using FrameTest = GfxTest;
-
 // The frame the last present showed, a pixel a word.
 std::vector<uint32_t> TakePresentedPixels() {
   std::vector<uint8_t> bytes;
@@ -21,6 +20,42 @@ std::vector<uint32_t> TakePresentedPixels() {
   std::vector<uint32_t> frame(bytes.size() / 4);
   std::memcpy(frame.data(), bytes.data(), bytes.size());
   return frame;
+}
+
+// What a list of frames presented and left on the screen, each drawn by
+// `draw(i)` and ended with fog on at the present where `fogged[i]`, and
+// whether the screen was the window for it. With `forceTexture` every frame
+// stays on the screen's own texture; else the screen is the window whenever
+// the last present allows.
+struct PresentedFrames {
+  std::vector<std::vector<uint32_t>> presented, screen;
+  std::vector<bool> inWindow;
+};
+
+class FrameTest : public GfxTest {
+ protected:
+  PresentedFrames RunFrames(const std::vector<bool>& fogged, bool forceTexture,
+                            const std::function<void(size_t)>& draw);
+};
+
+PresentedFrames FrameTest::RunFrames(const std::vector<bool>& fogged, bool forceTexture,
+                                     const std::function<void(size_t)>& draw) {
+  PresentedFrames out;
+  GR_D3D_RecreateScreenTexture();
+  GR_D3D_NotePresentCopy(false);
+  for (size_t i = 0; i < fogged.size(); ++i) {
+    if (forceTexture) GR_D3D_NotePresentCopy(false);
+    GR_D3D_ReadNextPresent();
+    EXPECT_TRUE(GR_D3D_Start_Frame());
+    out.inWindow.push_back(GR_D3D_ScreenIsWindow());
+    draw(i);
+    g_RenderStateManager.SetRenderState(kRS_FogEnable, fogged[i] ? 1 : 0);
+    EXPECT_TRUE(GR_D3D_End_Frame(true));
+    g_RenderStateManager.SetRenderState(kRS_FogEnable, 0);
+    out.presented.push_back(TakePresentedPixels());
+    out.screen.push_back(Read(GR_D3D_ScreenTexture()));
+  }
+  return out;
 }
 
 TEST_F(FrameTest, StartUpReportsTheSoftwareDeviceAndViewsTheWindow) {
@@ -120,6 +155,17 @@ TEST_F(FrameTest, ThePresentCopiesTheScreenTextureAndKeepsThePresentedFrameOnce)
   g_Display.anti_aliasing = 0;
 }
 
+// The frames of both paths, frame by frame: the same presented pixels and
+// the same screen after each.
+void ExpectSameFrames(const PresentedFrames& direct, const PresentedFrames& through) {
+  ASSERT_EQ(direct.presented.size(), through.presented.size());
+  for (size_t i = 0; i < direct.presented.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(direct.presented[i], through.presented[i]);
+    EXPECT_EQ(direct.screen[i], through.screen[i]);
+  }
+}
+
 // Where the window keeps all the screen does (an off-screen window: alpha,
 // depth, one buffer), a frame after a plain present is drawn straight into
 // the window and the present copies nothing; a present that needs its copy
@@ -136,44 +182,20 @@ TEST_F(FrameTest, FramesDrawnIntoTheWindowPresentAsThroughTheScreenTexture) {
   const uint32_t texels[4] = {Rgba(250, 10, 20), Rgba(10, 240, 30, 128), Rgba(5, 6, 250, 60), Rgba(200, 200, 9)};
   D3DTexture* texture = GR_D3D_CreateTextureFromPixels(texels, sizeof(texels), 2, 2, nullptr, kSurfaceRGBA8);
   ASSERT_NE(texture, nullptr);
-  // Which frames end with fog on at the present.
-  const bool fogged[] = {false, false, false, true, true, false, false, false};
-  struct Frames {
-    std::vector<std::vector<uint32_t>> presented, screen;
-    std::vector<bool> inWindow;
+  const std::vector<bool> fogged = {false, false, false, true, true, false, false, false};
+  auto draw = [&](size_t i) {
+    const float f = static_cast<float>(i);
+    if (i == 0) GR_D3D_Clear(Rgba(30, 40, 50), 1.0f, 0, 7);
+    Rect(2.5f + f, 3.25f, 12.75f + f, 9.5f + f, Rgba(static_cast<uint8_t>(20 * i), 200, 90, 160));
+    TexturedRect(texture, 7.3f, 11.6f + f, 27.1f - f, 30.4f);
   };
-  auto run = [&](bool forceTexture) {
-    Frames out;
-    GR_D3D_RecreateScreenTexture();
-    GR_D3D_NotePresentCopy(false);
-    for (size_t i = 0; i < std::size(fogged); ++i) {
-      if (forceTexture) GR_D3D_NotePresentCopy(false);
-      GR_D3D_ReadNextPresent();
-      EXPECT_TRUE(GR_D3D_Start_Frame());
-      out.inWindow.push_back(GR_D3D_ScreenIsWindow());
-      const float f = static_cast<float>(i);
-      if (i == 0) GR_D3D_Clear(Rgba(30, 40, 50), 1.0f, 0, 7);
-      Rect(2.5f + f, 3.25f, 12.75f + f, 9.5f + f, Rgba(static_cast<uint8_t>(20 * i), 200, 90, 160));
-      TexturedRect(texture, 7.3f, 11.6f + f, 27.1f - f, 30.4f);
-      g_RenderStateManager.SetRenderState(kRS_FogEnable, fogged[i] ? 1 : 0);
-      EXPECT_TRUE(GR_D3D_End_Frame(true));
-      g_RenderStateManager.SetRenderState(kRS_FogEnable, 0);
-      out.presented.push_back(TakePresentedPixels());
-      out.screen.push_back(Read(GR_D3D_ScreenTexture()));
-    }
-    return out;
-  };
-  const Frames through = run(true);
-  const Frames direct = run(false);
-  EXPECT_EQ(through.inWindow, std::vector<bool>(std::size(fogged), false));
+  const PresentedFrames through = RunFrames(fogged, true, draw);
+  const PresentedFrames direct = RunFrames(fogged, false, draw);
+  EXPECT_EQ(through.inWindow, std::vector<bool>(fogged.size(), false));
   // The first frame follows no present; the one after a fogged present
   // stays on the texture.
   EXPECT_EQ(direct.inWindow, (std::vector<bool>{false, true, true, true, false, false, true, true}));
-  for (size_t i = 0; i < std::size(fogged); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(direct.presented[i], through.presented[i]);
-    EXPECT_EQ(direct.screen[i], through.screen[i]);
-  }
+  ExpectSameFrames(direct, through);
   // The scene is not one colour: the comparison can see a difference.
   EXPECT_NE(through.presented.back()[5 * kSize + 5], through.presented.back()[20 * kSize + 15]);
   GR_D3D_FreeTexture(texture);
@@ -187,50 +209,30 @@ TEST_F(FrameTest, DepthLeftByEarlierFramesHoldsAcrossAChangeOfPresentPath) {
   Start();
   PresentUntilTheWindowIsKnown();
   if (!GR_D3D_Device()->GetBackBufferDepth().valid()) GTEST_SKIP() << "the window does not hold the screen";
-  const bool fogged[] = {false, false, false, true, true, false, false, true, false};
+  const std::vector<bool> fogged = {false, false, false, true, true, false, false, true, false};
   const float depths[] = {0, 60, -40, 90, -80, 30, -60, 20, 70};
-  auto depthRect = [](float x0, float y0, float x1, float y1, float z, uint32_t colour) {
-    auto* v =
-        reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleList, nullptr, kVertexColour, 6));
+  auto draw = [&](size_t i) {
+    if (i == 0) GR_D3D_Clear(Rgba(30, 40, 50), 1.0f, 0, 7);
+    g_RenderStateManager.SetRenderState(kRS_ZTestEnable, 1);
+    g_RenderStateManager.SetRenderState(kRS_ZWriteEnable, 1);
+    g_RenderStateManager.SetRenderState(kRS_ZFunc, 4);  // less or equal
+    const float f = static_cast<float>(i);
+    const float x0 = 2 + 2 * f, y0 = 4, x1 = 20 + 2 * f, y1 = 28;
+    auto* v = reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleList, nullptr, kVertexColour, 6));
     const float xs[6] = {x0, x1, x0, x1, x1, x0}, ys[6] = {y0, y0, y1, y0, y1, y1};
-    for (int i = 0; i < 6; ++i) v[i] = {xs[i], ys[i], z, colour};
+    const uint32_t colour = Rgba(static_cast<uint8_t>(25 * i), 180, 60);
+    for (int k = 0; k < 6; ++k) v[k] = {xs[k], ys[k], depths[i], colour};
+    GR_Batch_Flush();
+    g_RenderStateManager.SetRenderState(kRS_ZTestEnable, 0);
+    g_RenderStateManager.SetRenderState(kRS_ZWriteEnable, 0);
   };
-  auto run = [&](bool forceTexture) {
-    std::vector<std::vector<uint32_t>> presented;
-    std::vector<bool> inWindow;
-    GR_D3D_RecreateScreenTexture();
-    GR_D3D_NotePresentCopy(false);
-    for (size_t i = 0; i < std::size(fogged); ++i) {
-      if (forceTexture) GR_D3D_NotePresentCopy(false);
-      GR_D3D_ReadNextPresent();
-      EXPECT_TRUE(GR_D3D_Start_Frame());
-      inWindow.push_back(GR_D3D_ScreenIsWindow());
-      if (i == 0) GR_D3D_Clear(Rgba(30, 40, 50), 1.0f, 0, 7);
-      g_RenderStateManager.SetRenderState(kRS_ZTestEnable, 1);
-      g_RenderStateManager.SetRenderState(kRS_ZWriteEnable, 1);
-      g_RenderStateManager.SetRenderState(kRS_ZFunc, 4);  // less or equal
-      const float f = static_cast<float>(i);
-      depthRect(2 + 2 * f, 4, 20 + 2 * f, 28, depths[i], Rgba(static_cast<uint8_t>(25 * i), 180, 60));
-      GR_Batch_Flush();
-      g_RenderStateManager.SetRenderState(kRS_ZTestEnable, 0);
-      g_RenderStateManager.SetRenderState(kRS_ZWriteEnable, 0);
-      g_RenderStateManager.SetRenderState(kRS_FogEnable, fogged[i] ? 1 : 0);
-      EXPECT_TRUE(GR_D3D_End_Frame(true));
-      g_RenderStateManager.SetRenderState(kRS_FogEnable, 0);
-      presented.push_back(TakePresentedPixels());
-    }
-    return std::make_pair(presented, inWindow);
-  };
-  const auto through = run(true);
-  const auto direct = run(false);
+  const PresentedFrames through = RunFrames(fogged, true, draw);
+  const PresentedFrames direct = RunFrames(fogged, false, draw);
   // Both ways across: into the window after frame 0, back after each fog.
-  EXPECT_EQ(direct.second, (std::vector<bool>{false, true, true, true, false, false, true, true, false}));
-  for (size_t i = 0; i < std::size(fogged); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(direct.first[i], through.first[i]);
-  }
+  EXPECT_EQ(direct.inWindow, (std::vector<bool>{false, true, true, true, false, false, true, true, false}));
+  ExpectSameFrames(direct, through);
   // Some rectangle lost to the depth of an earlier frame's: the test sees depth.
-  const std::vector<uint32_t>& last = through.first.back();
+  const std::vector<uint32_t>& last = through.presented.back();
   EXPECT_NE(last[16 * kSize + 20], Rgba(200, 180, 60));
   g_RenderStateManager.SetRenderState(kRS_ZFunc, 8);
 }
