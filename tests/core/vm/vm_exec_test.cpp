@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/code/code.h"
@@ -192,6 +194,51 @@ TEST_F(VMTest, CodeObjectsSharingABlockShareOneSetOfDispatchTables) {
   ASSERT_NE(parent->handlers, nullptr);
   EXPECT_EQ(parent->handlers, child->handlers);
   EXPECT_EQ(parent->instructionIndex, child->instructionIndex);
+}
+
+// The tables outlive the buffer that built them while another holds them.
+TEST_F(VMTest, SharedDispatchTablesOutliveTheBufferThatBuiltThem) {
+  Asm a;
+  a.PushI(5).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  const uint32_t childStart = a.Offset();
+  a.PushI(7).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  VMProgram program({{"parent", a.Finish()}, {"child", {}, 0, 0, 0, childStart}});
+  EXPECT_DOUBLE_EQ(Number(program.Run("parent")), 5.0);  // the parent builds them
+  EXPECT_DOUBLE_EQ(Number(program.Run("child")), 7.0);
+  ASSERT_EQ(program.Code("parent")->buffer->handlers, program.Code("child")->buffer->handlers);
+  VMCode_Free(program.Code("parent"));
+  EXPECT_DOUBLE_EQ(Number(program.Run("child")), 7.0);
+  // A buffer over the same code made after the builder went shares the survivor's.
+  VMBuffer again(program.Code("child")->buffer->code, program.Code("child")->buffer->size, 0, 0);
+  VMBuffer::PrepareDispatch(&again);
+  EXPECT_EQ(again.handlers, program.Code("child")->buffer->handlers);
+}
+
+// A buffer longer than the one whose tables the cache holds for the same code
+// would read past their end: it makes tables of its own.
+TEST_F(VMTest, BuffersOfAnotherSizeOverTheSameCodeMakeTheirOwnTables) {
+  Asm a;
+  a.PushI(5).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  const uint32_t end = a.Offset();
+  a.PushI(7).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  const std::vector<uint8_t> bytes = a.Finish().bytes;
+  for (bool shortFirst : {true, false}) {
+    SCOPED_TRACE(shortFirst);
+    auto shorter = std::make_unique<VMBuffer>(bytes.data(), static_cast<int32_t>(end), 0, 0);
+    auto longer = std::make_unique<VMBuffer>(bytes.data(), static_cast<int32_t>(bytes.size()), 0, 0);
+    VMBuffer::PrepareDispatch(shortFirst ? shorter.get() : longer.get());
+    VMBuffer::PrepareDispatch(shortFirst ? longer.get() : shorter.get());
+    EXPECT_NE(shorter->handlers, longer->handlers);
+    EXPECT_EQ(shorter->instructionIndex[end / 4], 3);  // the end slots: the instruction counts
+    EXPECT_EQ(longer->instructionIndex[bytes.size() / 4], 6);
+    (shortFirst ? shorter : longer).reset();
+    VMCode code;
+    code.name = "longer_or_shorter";
+    code.buffer = longer ? longer.get() : shorter.get();
+    RValue result;
+    VM_Execute(&code, nullptr, nullptr, &result, nullptr, 0, nullptr);
+    EXPECT_DOUBLE_EQ(Number(result), 5.0);
+  }
 }
 
 TEST_F(VMTest, DispatchPicksSpecialisedHandlersForTheHotPatterns) {
