@@ -320,6 +320,99 @@ TEST_F(VMTest, AByteCodeTryCatchesAnErrorRaisedFramesBelow) {
   EXPECT_FALSE(Exception_State().unwinding);
 }
 
+void FailHolding(RValue&, CInstance*, CInstance*, int, RValue*) {
+  Error_Report("failed on purpose");
+}
+
+// An error unwinding frames releases what each held on its own part of the
+// stack: the temporaries under a call, of every size (reals, ints, typed
+// strings, values), the thrown builtin's arguments, and in the catching
+// frame those above the try, while a value below the try stays for the catch
+// to use. Every copy of the test's string is counted: only the test's own
+// is left. Both loops, thrown natively and by the throw builtin, caught by
+// a byte-code try or by the host.
+TEST_F(VMTest, AnUnwindingErrorReleasesWhatTheFramesHeldOnTheirStacks) {
+  VM_AddTestBuiltin("vm_fail_holding", FailHolding, -1);
+  // fails(s): 2.5, s, 3, 4, "typed", then a builtin given s that throws.
+  auto fails = [](const char* thrower) {
+    Asm a;
+    a.PushD(2.5);
+    PushArg(a, 0);
+    a.PushI(3).PushI(4).PushS("typed");
+    PushArg(a, 0).Call(thrower, 1).Ret(VmType::V);
+    return a;
+  };
+  // s, then fails(s) on top of it.
+  auto host = [] {
+    Asm a;
+    PushArg(a, 0);
+    PushArg(a, 0).Call("fails", 1).Ret(VmType::V);
+    return a;
+  };
+  // s kept below a try; above it 1.5, s, then fails(s) (or the throwing
+  // builtin itself); the catch drops the thrown value and returns the kept s.
+  auto caught = [](bool sameFrame, const char* thrower) {
+    for (int32_t catchAt = 0;;) {
+      Asm a;
+      PushArg(a, 0);
+      a.PushI(-1).Conv(VmType::I, VmType::V).PushInt(catchAt).Conv(VmType::I, VmType::V);
+      a.Call("@@try_hook@@", 2).Popz(VmType::V);
+      a.PushD(1.5);
+      PushArg(a, 0);
+      PushArg(a, 0).Call(sameFrame ? thrower : "fails", 1).Popz(VmType::V).Popz(VmType::V).Popz(VmType::D);
+      a.Ret(VmType::V);
+      if (a.Offset() == static_cast<uint32_t>(catchAt)) {
+        a.Call("@@try_unhook@@", 0).Popz(VmType::V).Call("@@finish_catch@@", 0).Popz(VmType::V);
+        a.Popz(VmType::V).Ret(VmType::V);
+        return a;
+      }
+      catchAt = static_cast<int32_t>(a.Offset());
+    }
+  };
+  struct Case {
+    const char* name;
+    datafile::CodeBlob main;
+    const char* thrower;
+    bool caught;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"left to the host", host().Finish(), "vm_fail_holding", false});
+  cases.push_back({"thrown to the host", host().Finish(), "@@throw@@", false});
+  cases.push_back({"caught frames above", caught(false, "vm_fail_holding").Finish(), "vm_fail_holding", true});
+  cases.push_back({"thrown and caught frames above", caught(false, "@@throw@@").Finish(), "@@throw@@", true});
+  cases.push_back({"caught in the same frame", caught(true, "vm_fail_holding").Finish(), "vm_fail_holding", true});
+  cases.push_back({"thrown and caught in the same frame", caught(true, "@@throw@@").Finish(), "@@throw@@", true});
+  for (bool numbered : {false, true}) {
+    for (Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (numbered ? ", numbered loop" : ", plain loop"));
+      VMProgram program({{"fails", fails(c.thrower).Finish(), 0, 1}, {"main", c.main, 0, 1}});
+      RValue text("held by every frame");
+      // The numbered handlers run while stepping is asked for (no step hook).
+      struct Stepping {
+        bool saved = VM_SteppingRequested();
+        VMStepHook hook = VM_StepHook();
+        Stepping() { VM_StepHook() = nullptr; }
+        ~Stepping() {
+          VM_SteppingRequested() = saved;
+          VM_StepHook() = hook;
+        }
+      } stepping;
+      VM_SteppingRequested() = numbered;
+      if (c.caught) {
+        RValue kept = program.Run("main", nullptr, {text});
+        EXPECT_EQ(kept.Kind(), VALUE_STRING);
+        EXPECT_FALSE(Exception_State().unwinding);
+      } else {
+        const std::string error = ErrorOf([&] { program.Run("main", nullptr, {text}); });
+        EXPECT_EQ(error, std::string(c.thrower) == "@@throw@@" ? "" : "failed on purpose");
+      }
+      Exception_State().pendingException = RValue();  // the last exception's value, kept after it
+      EXPECT_EQ(text.str->refCount, 1);
+      EXPECT_EQ(VM_GetState().totalDepth, 0);
+    }
+  }
+}
+
 TEST_F(VMTest, DamagedByteCodeReportsInsteadOfRunningWild) {
   Asm truncated;
   truncated.PushI(1).Popz(VmType::I).Word(0xC0000000);  // push.d without its 8 bytes
