@@ -333,9 +333,18 @@ void FailHolding(RValue&, CInstance*, CInstance*, int, RValue*) {
 // a byte-code try or by the host.
 TEST_F(VMTest, AnUnwindingErrorReleasesWhatTheFramesHeldOnTheirStacks) {
   VM_AddTestBuiltin("vm_fail_holding", FailHolding, -1);
-  // fails(s): 2.5, s, 3, 4, "typed", then a builtin given s that throws.
+  // fails(s): a store to a local and a with loop over self (the walk of the
+  // frame's code passes them), then 2.5, s, 3, 4, "typed", then a builtin
+  // given s that throws.
   auto fails = [](const char* thrower) {
     Asm a;
+    a.PushI(1).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, "x");
+    auto body = a.NewLabel(), loop = a.NewLabel();
+    a.PushI(-1).PushEnv(loop);
+    a.Bind(body);
+    a.PushI(2).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, "x");
+    a.Bind(loop);
+    a.PopEnv(body);
     a.PushD(2.5);
     PushArg(a, 0);
     a.PushI(3).PushI(4).PushS("typed");
