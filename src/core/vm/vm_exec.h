@@ -192,7 +192,13 @@ void VM_ReleaseUnwound(const std::vector<VMUnwoundEntry>& entries);
 // Keeps entries until VM_ReleaseDeferred of their context: the handler
 // search runs while builtins of the frames it pops may still be running.
 void VM_DeferUnwound(const std::vector<VMUnwoundEntry>& entries);
-void VM_ReleaseDeferred(VMExecContext* ctx);
+// Entries kept (every run's end asks; almost always none).
+extern constinit int32_t g_VMDeferredUnwound;
+void VM_ReleaseDeferredEntries(VMExecContext* ctx);
+inline void VM_ReleaseDeferred(VMExecContext* ctx) {
+  if (g_VMDeferredUnwound > 0) [[unlikely]]
+    VM_ReleaseDeferredEntries(ctx);
+}
 // An exception no byte-code try takes leaves the context: releases what each
 // frame held on its stack and pops the frames down to the outermost one.
 void VM_ReleaseThrownFrames(VMExecContext* ctx);

@@ -186,17 +186,20 @@ void VM_ReleaseUnwound(const std::vector<VMUnwoundEntry>& entries) {
 
 void VM_DeferUnwound(const std::vector<VMUnwoundEntry>& entries) {
   Deferred().insert(Deferred().end(), entries.begin(), entries.end());
+  g_VMDeferredUnwound = static_cast<int32_t>(Deferred().size());
 }
 
-void VM_ReleaseDeferred(VMExecContext* ctx) {
+constinit int32_t g_VMDeferredUnwound = 0;
+
+void VM_ReleaseDeferredEntries(VMExecContext* ctx) {
   std::vector<VMUnwoundEntry>& deferred = Deferred();
-  if (deferred.empty()) return;
   std::vector<VMUnwoundEntry> mine;
   std::erase_if(deferred, [&](const VMUnwoundEntry& u) {
     if (u.ctx != ctx) return false;
     mine.push_back(u);
     return true;
   });
+  g_VMDeferredUnwound = static_cast<int32_t>(deferred.size());
   for (const VMUnwoundEntry& u : mine) Release(u);
 }
 
