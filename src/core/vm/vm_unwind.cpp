@@ -69,6 +69,7 @@ struct FrameWalk {
   }
   // The reached instruction that ends where pc is, or -1.
   int32_t InstructionEndingAt(int32_t pc) const {
+    if (pc > size) return -1;
     for (int32_t at = pc - 4; at >= 0 && at >= pc - 12; at -= 4) {
       if (proof.stackAt[static_cast<size_t>(at / 4)] < -1) continue;
       if (at + static_cast<int32_t>(VM_InstructionSize(WordAt(words, at))) == pc) return at;
