@@ -219,17 +219,12 @@ void Profiler::DumpAtExit() {
   if (started && dumpToFile && !dumpFileName.empty()) DumpToFile();
 }
 
+// Back to the state before Start, counts and totals included: the frames of
+// a freed run must not reach the debugger's status packet of the next one.
 void Profiler::Free() {
   if (!started) return;
-  started = enabled = false;
+  *this = Profiler{};
   Active() = false;
-  markers = {};
-  nodes = {};
-  samples = {};
-  sampleCount = 0;
-  codeNames = {};
-  codeNamesBuilt = false;
-  dumpFileName.clear();
 }
 
 void Profiler::WriteDebugData(IBuffer* buffer) {

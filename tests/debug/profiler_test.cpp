@@ -313,6 +313,24 @@ TEST_F(ProfilerTest, TheDebuggerSectionCarriesTheTreeAndResetsIt) {
   EXPECT_EQ(profiler_.nodes.size(), 1u);
 }
 
+// A freed profiler keeps no frame for the debugger's next status packet.
+TEST_F(ProfilerTest, AFreedProfilerSendsNoFramesToTheDebugger) {
+  profiler_.Start(nullptr, 0);
+  profiler_.SetEnabled(true);
+  RecordedFrame();
+  ASSERT_EQ(profiler_.frameCount, 1);
+  profiler_.Free();
+  IBuffer packet(16, buffer_grow, 1);
+  profiler_.WriteDebugData(&packet);
+  RValue v;
+  packet.Peek(0, BUFFER_S32, &v);
+  EXPECT_EQ(RValue_AsReal(&v), 0);
+  EXPECT_EQ(packet.position, 4);  // the zero alone
+  EXPECT_EQ(profiler_.frameBusyTotal, 0u);
+  EXPECT_EQ(profiler_.stepTotal, 0u);
+  EXPECT_FALSE(profiler_.inFrame);
+}
+
 TEST_F(ProfilerTest, ABareDumpNameLandsInTheSaveArea) {
   LoadSave_Roots().saveArea = dir_.string() + "/";
   profiler_.Start("bare.txt", 0);

@@ -11,12 +11,29 @@
 #include "core/vm/vm_fast.h"
 #include "core/vm/vm_instructions.h"
 
+struct VMDispatchTables {
+  VMHandler* handlers;
+  int32_t* instructionIndex;
+  VMFastOp* fast;
+  int32_t size;     // the code size the tables were made for
+  int32_t holders;  // buffers pointing at the tables
+  bool cached;      // the cache's entry for its code address
+};
+
 namespace {
 
-// Code block address -> the buffer that built the block's tables.
-std::unordered_map<const void*, VMBuffer*>& DispatchCache() {
-  static auto* cache = new std::unordered_map<const void*, VMBuffer*>();
+// Code block address -> the tables made for it first.
+std::unordered_map<const void*, VMDispatchTables*>& DispatchCache() {
+  static auto* cache = new std::unordered_map<const void*, VMDispatchTables*>();
   return *cache;
+}
+
+void Hold(VMBuffer* buffer, VMDispatchTables* tables) {
+  ++tables->holders;
+  buffer->tables = tables;
+  buffer->handlers = tables->handlers;
+  buffer->instructionIndex = tables->instructionIndex;
+  buffer->fast = tables->fast;
 }
 
 uint32_t LoadWord(const uint8_t* at) {
@@ -52,13 +69,13 @@ void VMBuffer::PrepareDispatch(VMBuffer* buffer) {
   if (buffer->handlers) return;
   auto& cache = DispatchCache();
   auto found = cache.find(buffer->code);
-  if (found != cache.end()) {
-    buffer->handlers = found->second->handlers;
-    buffer->instructionIndex = found->second->instructionIndex;
-    buffer->fast = found->second->fast;
+  // Tables made for a shorter code would be read past their end; a buffer
+  // of another size over the same address makes a set of its own.
+  if (found != cache.end() && found->second->size == buffer->size) {
+    Hold(buffer, found->second);
     return;
   }
-  cache[buffer->code] = buffer;
+  const bool cached = found == cache.end();
   // Break words stand in the code while the debugger has breakpoints set:
   // the tables are made from the words they replaced.
   const uint8_t* code = buffer->code;
@@ -86,24 +103,25 @@ void VMBuffer::PrepareDispatch(VMBuffer* buffer) {
                                              : VM_SelectHandler(word, code + pc + 4, next);
     pc += length;
   }
-  buffer->handlers = handlers;
-  buffer->instructionIndex = index;
-  buffer->fast = VM_BuildFastOps(code, buffer->size, handlers, index, count);
+  auto* tables = new VMDispatchTables{handlers, index, nullptr, buffer->size, 0, cached};
+  tables->fast = VM_BuildFastOps(code, buffer->size, handlers, index, count);
+  if (cached) cache[buffer->code] = tables;
+  Hold(buffer, tables);
 }
 
 void VMBuffer::ReleaseDispatch(VMBuffer* buffer) {
-  if (!buffer->handlers) return;
-  auto& cache = DispatchCache();
-  auto found = cache.find(buffer->code);
-  if (found != cache.end() && found->second == buffer) {
-    KK_FREE(buffer->handlers);
-    KK_FREE(buffer->instructionIndex);
-    VM_FreeFastOps(buffer->fast);
-    cache.erase(found);
-  }
+  VMDispatchTables* tables = buffer->tables;
+  if (!tables) return;
+  buffer->tables = nullptr;
   buffer->handlers = nullptr;
   buffer->instructionIndex = nullptr;
   buffer->fast = nullptr;
+  if (--tables->holders > 0) return;
+  if (tables->cached) DispatchCache().erase(buffer->code);
+  KK_FREE(tables->handlers);
+  KK_FREE(tables->instructionIndex);
+  VM_FreeFastOps(tables->fast);
+  delete tables;
 }
 
 void VM_RewriteOlderOpcodes(uint8_t* code, int32_t size) {

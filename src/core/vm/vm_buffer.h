@@ -81,11 +81,15 @@ inline bool VM_LacksExtraData(uint32_t word) {
 // the new stack pointer.
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* extra, VMExecContext* ctx);
 
+// A set of dispatch tables and the count of buffers holding it.
+struct VMDispatchTables;
+
 // The byte code of one code object. Several code objects of one family share
 // one code block (a child starts at its own offset in its parent's code);
-// their buffers share the one pair of dispatch tables that the first of
-// them to run built, found through a process-wide cache keyed by the code
-// address. Only the builder frees the tables.
+// their buffers share the one set of dispatch tables that the first of them
+// to run built, found through a process-wide cache keyed by the code address
+// (and shared only between buffers of the same size). Every buffer holding
+// the set counts in it; the last one to go frees it, whichever built it.
 class VMBuffer {
  public:
   VMBuffer(const uint8_t* code, int32_t size, int32_t localsCount, int32_t argumentWord);
@@ -103,6 +107,9 @@ class VMBuffer {
   VMHandler* handlers = nullptr;
   int32_t* instructionIndex = nullptr;
   VMFastOp* fast = nullptr;  // pre-decoded records, one per instruction (vm_fast.h)
+  // The set the three tables above belong to (null while unprepared); the
+  // loops read the tables through the fields above, never through it.
+  VMDispatchTables* tables = nullptr;
 };
 
 // The handler numbered by an opcode's low 5 bits, and the specialised

@@ -66,6 +66,7 @@ class RunCleanup {
  public:
   RunCleanup(VMExecContext* ctx, VMArguments saved) : ctx_(ctx), saved_(saved) {}
   ~RunCleanup() {
+    VM_ReleaseDeferred(ctx_);
     uint8_t* sp = reinterpret_cast<uint8_t*>(ctx_->frame);
     while (!VM_InOutermostFrame(ctx_)) sp = VM_PopFrame(sp, ctx_);
     UnlinkContext(ctx_);
@@ -86,6 +87,7 @@ class RunCleanup {
 }  // namespace
 
 uint8_t* VM_ResumeCatch(VMExecContext* ctx) {
+  VM_ReleaseDeferred(ctx);
   ExceptionState& ex = Exception_State();
   uint8_t* sp = static_cast<uint8_t*>(ex.handlerStack) - 16;
   RValue_CopyInto(reinterpret_cast<RValue*>(sp), &ex.pendingException);
@@ -173,7 +175,10 @@ void RunLoop(VMExecContext* ctx, RValue* result) {
       ctx->endSp = sp;
       break;
     } catch (const KKTQLException& e) {
-      if (!VM_HasActiveTry()) throw;
+      if (!VM_HasActiveTry()) {
+        VM_ReleaseThrownFrames(ctx);
+        throw;
+      }
       VM_ThrowValue(&e.value);
       if (!ex.unwinding) continue;
       if (ex.handlerContext != ctx) break;
@@ -323,9 +328,8 @@ bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* oth
       VM_ReleaseStoppedStack(proof, program->code, ctx.currentPc, ctx.stepsLeft == 0, ctx.endSp,
                              reinterpret_cast<const uint8_t*>(ctx.frame));
   } catch (const KKTQLException&) {
+    // The loop released what the thrown frames held on their stacks.
     state.errorRaised = true;
-    if (VM_InOutermostFrame(&ctx))
-      VM_ReleaseThrownStack(proof, program->code, ctx.currentPc, reinterpret_cast<const uint8_t*>(ctx.frame));
   }
   return !state.errorRaised;
 }

@@ -2,6 +2,7 @@
 // The byte-code interpreter: running a code object's byte code, byte-code
 // calls and returns, runtime errors, and the process-wide interpreter state.
 #include <cstdint>
+#include <vector>
 
 #include "core/errors/exceptions.h"
 #include "core/values/value.h"
@@ -76,6 +77,9 @@ struct VMState {
   // The arguments of the builtin being called from byte code (the try hook
   // places its record by them).
   const RValue* builtinArgs = nullptr;
+  // The arguments of the builtin call an exception last left (an unwinding
+  // error finds the throwing frame's stack by them).
+  const RValue* thrownArgs = nullptr;
 };
 extern VMState g_VMState;
 inline VMState& VM_GetState() {
@@ -176,6 +180,37 @@ inline void VM_Jump(VMExecContext* ctx, int32_t pc) {
 // Continues a byte-code catch or finally block in ctx, whose pc the
 // unwinder has set: the thrown value goes on top of the handler's stack.
 uint8_t* VM_ResumeCatch(VMExecContext* ctx);
+
+// A string or value an unwinding error leaves on a context's stack: its
+// distance from the block's end (growth keeps distances) and its kind
+// (kVMStackKindString or kVMStackKindValue).
+struct VMUnwoundEntry {
+  VMExecContext* ctx;
+  int32_t distance;
+  uint8_t kind;
+};
+// Adds to out the strings and values that the context's current frame holds
+// between top and limit (null: its record, the whole frame). top: the
+// address just above the arguments of the script call the frame stopped
+// at; null for the innermost frame of the context, stopped at the builtin
+// call at ctx->currentPc. Adds nothing when the frame stopped elsewhere or
+// the walk of its code cannot tell its stack (see vm_unwind.cpp).
+void VM_CollectFrameRelease(VMExecContext* ctx, const uint8_t* top, const uint8_t* limit,
+                            std::vector<VMUnwoundEntry>* out);
+void VM_ReleaseUnwound(const std::vector<VMUnwoundEntry>& entries);
+// Keeps entries until VM_ReleaseDeferred of their context: the handler
+// search runs while builtins of the frames it pops may still be running.
+void VM_DeferUnwound(const std::vector<VMUnwoundEntry>& entries);
+// Entries kept (every run's end asks; almost always none).
+extern constinit int32_t g_VMDeferredUnwound;
+void VM_ReleaseDeferredEntries(VMExecContext* ctx);
+inline void VM_ReleaseDeferred(VMExecContext* ctx) {
+  if (g_VMDeferredUnwound > 0) [[unlikely]]
+    VM_ReleaseDeferredEntries(ctx);
+}
+// An exception no byte-code try takes leaves the context: releases what each
+// frame held on its stack and pops the frames down to the outermost one.
+void VM_ReleaseThrownFrames(VMExecContext* ctx);
 
 // Frees a frame's try records (a popped frame owns them).
 void VM_FreeTryRecords(VMFrameRecord* frame);

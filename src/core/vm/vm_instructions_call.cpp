@@ -61,8 +61,15 @@ uint8_t* CallBuiltin(int32_t index, int32_t n, uint8_t* sp, VMExecContext* ctx, 
     BuiltinFunctionEntry& entry = g_BuiltinFunctions[index];
     BuiltinCallScope scope(&entry, args);
     ProfilerScope section(0, index);
-    Code_Function_CallWith(entry.function, entry.argumentCount, result, AsInstance(ctx->self),
-                           AsInstance(ctx->other), n, args);
+    try {
+      Code_Function_CallWith(entry.function, entry.argumentCount, result, AsInstance(ctx->self),
+                             AsInstance(ctx->other), n, args);
+    } catch (...) {
+      // The arguments stay on the stack: the unwinding finds the frame's
+      // stack by them.
+      VM_GetState().thrownArgs = args;
+      throw;
+    }
   }
   if (Exception_State().unwinding) return sp;
   for (int32_t i = 0; i < n; ++i) {

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <unordered_map>
 #include <vector>
 
@@ -107,7 +108,11 @@ bool IsBranch(uint32_t word) {
 // scopes taken from the stack, the break family) are refused outright: a
 // watch or a condition is an expression and needs none of them.
 
-enum Kind : uint8_t { kNumber4, kNumber8, kString, kValue, kNoKind };
+// The walk of a whole frame's code (for an unwinding error) also keeps a with
+// loop's frame, whose size only the run knows, and a 4-byte number pushed as
+// the stack-target scope (a with over a value takes that value too).
+enum Kind : uint8_t { kNumber4, kNumber8, kString, kValue, kNoKind, kWith, kStackTargetId };
+static_assert(kWith == kVMStackKindWith && kStackTargetId == kVMStackKindTargetId, "the header's kinds");
 
 // The kind that an operand of a type code reads; kNoKind for type codes no
 // handler reads from the stack.
@@ -151,7 +156,9 @@ class StackNodes {
   }
   // The stack without its top entry when that entry is of the kind.
   bool Pop(int32_t* stack, Kind kind) const {
-    if (*stack < 0 || nodes_[static_cast<size_t>(*stack)].kind != kind) return false;
+    if (*stack < 0) return false;
+    const Kind top = nodes_[static_cast<size_t>(*stack)].kind;
+    if (top != kind && !(kind == kNumber4 && top == kStackTargetId)) return false;
     *stack = nodes_[static_cast<size_t>(*stack)].below;
     return true;
   }
@@ -188,13 +195,18 @@ struct Outcome {
   bool ok = true;
   bool falls = true;   // the next instruction follows
   bool branches = false;
+  int32_t branchStack = kSameStack;  // the branch's stack when it differs from the next instruction's
+  static constexpr int32_t kSameStack = -100;
   bool ends = false;   // the program ends here with the stack as it is after
   const char* why = nullptr;
 };
 
 class KindWalk {
  public:
-  explicit KindWalk(StackNodes* nodes) : n_(*nodes) {}
+  // wholeCode: a frame's code of the game, not a debugger program: stores,
+  // with loops, method-value calls and the break family are walked too
+  // (what only the run could tell is still refused).
+  explicit KindWalk(StackNodes* nodes, bool wholeCode = false) : n_(*nodes), whole_(wholeCode) {}
 
   // The stack after the instruction, or the outcome's refusal.
   Outcome Step(uint32_t word, const uint8_t* extra, int32_t* stack) {
@@ -203,11 +215,12 @@ class KindWalk {
     const uint32_t opcode = VM_Opcode(word), number = opcode & 0x1F;
     const uint32_t t1 = VM_Type1(word), t2 = VM_Type2(word);
     const bool isBranch = IsBranch(word);
-    if (isBranch != (number >= 0x16 && number <= 0x18)) return Refuse("a branch of another form");
-    if (opcode == kOpBreak) return Refuse("a break-family instruction");
+    const bool withFamily = whole_ && (number == 0x1A || number == 0x1B);
+    if (isBranch != (number >= 0x16 && number <= 0x18) && !withFamily) return Refuse("a branch of another form");
+    if (opcode == kOpBreak) return whole_ ? BreakFamily(word, extra) : Refuse("a break-family instruction");
     switch (number) {
       case 0x00:  // push
-        if (t1 == VM_TYPE_ERROR) return Push(kNumber4);  // the operand itself
+        if (t1 == VM_TYPE_ERROR) return Push(TargetIdOr(word));  // the operand itself
         if (!extra) return Refuse("a push without its data");
         if (t1 == VM_TYPE_VAR) return PushVariable(word, extra);
         if (KindOf(t1) == kNoKind) return Refuse("a push of an unknown type");
@@ -218,7 +231,7 @@ class KindWalk {
         if (!extra || VM_ExtraDataSize(t1) != 4) return Refuse("a variable push without its data");
         return Push(kValue);
       case 0x04:  // pushi
-        return Push(kNumber4);
+        return Push(TargetIdOr(word));
       case 0x06:
         return Dup(word);
       case 0x07: {  // conv
@@ -253,9 +266,13 @@ class KindWalk {
         o.branches = true;
         return o;
       case 0x19:
-        return Call(word, extra);
+        return whole_ ? CallInCode(word, extra) : Call(word, extra);
       case 0x1C: {  // ret: the only entry becomes the result
         const uint32_t t = (word >> 16) & 0xFF;
+        if (whole_) {  // the frame ends; what it leaves is not walked
+          o.falls = false;
+          return o;
+        }
         if (t > VM_TYPE_STRING || n_.Depth(*stack_) != 1 || !Take(t)) return Refuse("a return of another kind");
         o.falls = false;
         o.ends = true;
@@ -269,7 +286,16 @@ class KindWalk {
       case 0x1F:
         if (t1 > VM_TYPE_STRING || !Take(t1)) return Refuse("a pop of another kind");
         return o;
-      default:  // pop, pushenv, popenv
+      case 0x05:
+        if (whole_) return Store(word, extra);
+        return Refuse("an instruction a watch program may not hold");
+      case 0x1A:
+        if (whole_) return EnterWith(word);
+        return Refuse("an instruction a watch program may not hold");
+      case 0x1B:
+        if (whole_) return LeaveWith(word);
+        return Refuse("an instruction a watch program may not hold");
+      default:
         return Refuse("an instruction a watch program may not hold");
     }
   }
@@ -363,7 +389,152 @@ class KindWalk {
     return Push(kValue);
   }
 
+  // A 4-byte constant of -9 names the stack target (the with over a value).
+  Kind TargetIdOr(uint32_t word) const {
+    return whole_ && VM_Operand(word) == kScopeStackTarget ? kStackTargetId : kNumber4;
+  }
+
+  // call.i (a script, a builtin, a function id among the arguments) or
+  // call.v (the function and its target below the arguments): the values
+  // it takes, one value in their place.
+  Outcome CallInCode(uint32_t word, const uint8_t* extra) {
+    const uint32_t t = VM_Type1(word);
+    int32_t count = static_cast<int32_t>(word & 0xFFFF);
+    if (t == VM_TYPE_VAR) {
+      count += 2;
+    } else if (t != VM_TYPE_INT || !extra) {
+      return Refuse("a call of another form");
+    }
+    for (int32_t k = 0; k < count; ++k)
+      if (!n_.Pop(stack_, kValue)) return Refuse("a call argument of another kind");
+    return Push(kValue);
+  }
+
+  // pop: the value of the second type and the reference (index, targets),
+  // in the order of the first type. A swap form that moves the stack
+  // pointer, a scope on the stack and a delete (whose result depends on its
+  // target) are known only when they run.
+  Outcome Store(uint32_t word, const uint8_t* extra) {
+    const uint32_t first = VM_Type1(word), vt = VM_Type2(word);
+    if (first == VM_TYPE_ERROR) return Swap(word);
+    if (first != VM_TYPE_INT && first != VM_TYPE_VAR) return Refuse("a store of another form");
+    const uint32_t bits = extra ? WordAt(extra, 0) : 0xA0000000u;
+    if ((bits & 0x20000000u) == 0) return Refuse("a variable whose scope lies on the stack");
+    const bool noIndex = (bits & 0x80000000u) != 0;
+    const int32_t scope = VM_Operand(word) + ((bits & 0x40000000u) ? kInstanceIdBase : 0);
+    const int32_t targets = scope == kScopeStackTarget ? 1 : scope == kScopeContainer ? 2 : 0;
+    auto value = [&] {
+      switch (vt) {
+        case VM_TYPE_UNSET:
+          return first == VM_TYPE_VAR;  // nothing on the stack
+        case VM_TYPE_LONG: case VM_TYPE_DOUBLE: case VM_TYPE_INT: case VM_TYPE_BOOL:
+        case VM_TYPE_VAR: case VM_TYPE_STRING:
+          return Take(vt);
+        default:
+          return false;
+      }
+    };
+    auto reference = [&] {
+      if (!noIndex && !n_.Pop(stack_, kNumber4)) return false;
+      for (int32_t k = 0; k < targets; ++k)
+        if (!n_.Pop(stack_, kValue)) return false;
+      return true;
+    };
+    const bool ok = first == VM_TYPE_INT ? value() && reference() : reference() && value();
+    return ok ? Outcome{} : Refuse("a store of another kind");
+  }
+
+  // The swap form of pop: the top entry goes below the entries of the next
+  // f bytes.
+  Outcome Swap(uint32_t word) {
+    const int32_t move = static_cast<int8_t>((word >> 8) & 0xFF);
+    const int32_t f = static_cast<int8_t>(word & 0xFF) * 4;
+    const Kind top = n_.Top(*stack_);
+    const Kind want = KindOf(VM_Type2(word));
+    if (move != 0 || want == kNoKind || top != want || f < 0) return Refuse("a swap the walk cannot follow");
+    n_.Pop(stack_, want);
+    std::vector<Kind> above;
+    for (int32_t bytes = 0; bytes < f;) {
+      const Kind k = n_.Top(*stack_);
+      if (k > kValue && k != kStackTargetId) return Refuse("a swap the walk cannot follow");
+      bytes += EntryBytes(k);
+      if (bytes > f) return Refuse("a swap the walk cannot follow");
+      above.push_back(k);
+      n_.Pop(stack_, k);
+    }
+    Outcome o = Push(want);
+    for (auto k = above.rbegin(); o.ok && k != above.rend(); ++k) o = Push(*k);
+    return o;
+  }
+
+  // pushenv: the with loop's frame goes on top of the stack (the target's
+  // number taken, and the value under -9); with no target the loop's body is
+  // skipped to its popenv.
+  Outcome EnterWith(uint32_t word) {
+    if (word & 0x800000u) {
+      if (!n_.Pop(stack_, kValue)) return Refuse("a with target of another kind");
+    } else {
+      const bool overValue = n_.Top(*stack_) == kStackTargetId;
+      if (!n_.Pop(stack_, kNumber4)) return Refuse("a with target of another kind");
+      if (overValue && !n_.Pop(stack_, kValue)) return Refuse("a with target of another kind");
+    }
+    Outcome o = Push(kWith);
+    o.branches = o.ok;
+    return o;
+  }
+
+  // popenv: back to the body with the frame kept, or past the loop without
+  // it (always past it for the break form).
+  Outcome LeaveWith(uint32_t word) {
+    const int32_t kept = *stack_;
+    if (!n_.Pop(stack_, kWith)) return Refuse("a popenv outside a with loop");
+    Outcome o;
+    if (((word >> 16) & 0xFF) != 0xF0) {
+      o.branches = true;
+      o.branchStack = kept;
+    }
+    return o;
+  }
+
+  Outcome BreakFamily(uint32_t word, const uint8_t* extra) {
+    auto take = [&](std::initializer_list<Kind> kinds) {
+      for (Kind k : kinds)
+        if (!n_.Pop(stack_, k)) return false;
+      return true;
+    };
+    switch (VM_Operand(word)) {
+      case -1:  // chkindex: reads the index in place
+        return n_.Top(*stack_) == kNumber4 || n_.Top(*stack_) == kStackTargetId ? Outcome{}
+                                                                                   : Refuse("a check of another kind");
+      case -2:  // pushaf, pushac: index and array, the element in their place
+      case -4:
+        return take({kNumber4, kValue}) ? Push(kValue) : Refuse("an element read of another kind");
+      case -3:  // popaf: index, array and value
+        return take({kNumber4, kValue, kValue}) ? Outcome{} : Refuse("an element store of another kind");
+      case -5:  // setowner
+        return take({kNumber4}) ? Outcome{} : Refuse("an owner of another kind");
+      case -6:  // isstaticok
+        return Push(kNumber4);
+      case -7:  // setstatic, savearef, restorearef
+      case -8:
+      case -9:
+        return Outcome{};
+      case -10:  // isnullish: reads the value in place
+        return n_.Top(*stack_) == kValue ? Push(kNumber4) : Refuse("a test of another kind");
+      case -11:  // pushref
+        return extra ? Push(kValue) : Refuse("a reference without its data");
+      default:
+        return Refuse("a break-family instruction");
+    }
+  }
+
+  static int32_t EntryBytes(Kind k) {
+    constexpr int32_t kBytes[] = {4, 8, 8, 16, 0, 0, 4};
+    return kBytes[k];
+  }
+
   StackNodes& n_;
+  bool whole_;
   int32_t* stack_ = nullptr;
 };
 
@@ -414,6 +585,49 @@ bool CheckKinds(const uint8_t* code, int32_t size, char* why, int32_t whySize, V
     proof->stackAt = std::move(stacks);
     nodes.CopyTo(proof);
   }
+  return true;
+}
+
+// Every path of a frame's code from its start, as CheckKinds follows a
+// program's (the walk of whole code); false when paths meet with different
+// stacks or an instruction's effect is known only when it runs.
+bool WalkFrame(const uint8_t* code, int32_t size, int32_t start, VMProgramProof* proof) {
+  constexpr int32_t kUnvisited = -3;
+  std::vector<bool> starts(static_cast<size_t>(size / 4) + 1, false);
+  for (int32_t pc = 0; pc + 4 <= size; pc += static_cast<int32_t>(VM_InstructionSize(WordAt(code, pc))))
+    starts[static_cast<size_t>(pc / 4)] = true;
+  starts[static_cast<size_t>(size / 4)] = true;
+  std::vector<int32_t> stacks(static_cast<size_t>(size / 4) + 1, kUnvisited);
+  std::vector<int32_t> pending;
+  StackNodes nodes;
+  KindWalk walk(&nodes, true);
+  auto reach = [&](int64_t pc, int32_t stack) {
+    if (pc < 0 || pc > size || (pc & 3) != 0 || !starts[static_cast<size_t>(pc / 4)]) return false;
+    int32_t& at = stacks[static_cast<size_t>(pc / 4)];
+    if (at == kUnvisited) {
+      at = stack;
+      pending.push_back(static_cast<int32_t>(pc));
+      return true;
+    }
+    return at == stack;
+  };
+  if (!reach(start, StackNodes::kEmpty)) return false;
+  while (!pending.empty()) {
+    const int32_t pc = pending.back();
+    pending.pop_back();
+    if (pc == size) continue;
+    int32_t stack = stacks[static_cast<size_t>(pc / 4)];
+    const uint32_t word = WordAt(code, pc);
+    const int32_t length = static_cast<int32_t>(VM_InstructionSize(word));
+    if (length > size - pc || VM_LacksExtraData(word)) return false;
+    const Outcome o = walk.Step(word, length > 4 ? code + pc + 4 : nullptr, &stack);
+    if (!o.ok) return false;
+    if (o.falls && !reach(int64_t{pc} + length, stack)) return false;
+    const int32_t branchStack = o.branchStack == Outcome::kSameStack ? stack : o.branchStack;
+    if (o.branches && !reach(int64_t{pc} + int64_t{4} * VM_BranchWords(word), branchStack)) return false;
+  }
+  proof->stackAt = std::move(stacks);
+  nodes.CopyTo(proof);
   return true;
 }
 
@@ -510,17 +724,7 @@ bool VM_ReleaseStoppedStack(const VMProgramProof& proof, const uint8_t* code, in
   return true;
 }
 
-bool VM_ReleaseThrownStack(const VMProgramProof& proof, const uint8_t* code, int32_t pc, const uint8_t* frame) {
-  if (pc < 0 || (pc & 3) != 0 || static_cast<size_t>(pc / 4) >= proof.stackAt.size()) return false;
-  const uint32_t word = WordAt(code, pc);
-  // Only a builtin leaves its arguments in place when it throws; a script
-  // takes them into a frame of its own.
-  if ((VM_Opcode(word) & 0x1F) != 0x19 || !(VM_Opcode(word) & VM_OPCODE_EXTRA)) return false;
-  int32_t function = 0;
-  std::memcpy(&function, code + pc + 4, 4);
-  if (function < 0 || function >= FUNCTION_ID_SCRIPT_BASE) return false;
-  const int32_t stack = proof.stackAt[static_cast<size_t>(pc / 4)];
-  if (stack < StackNodes::kEmpty) return false;
-  uint8_t* sp = const_cast<uint8_t*>(frame) - StackBytes(proof, stack);
-  return VM_ReleaseStoppedStack(proof, code, pc, true, sp, frame);
+bool VM_WalkFrameStacks(const uint8_t* code, int32_t size, int32_t start, VMProgramProof* proof) {
+  if (!code || !proof || size <= 0 || start < 0 || start >= size || (start & 3) != 0) return false;
+  return WalkFrame(code, size, start, proof);
 }

@@ -30,8 +30,18 @@ bool VM_CheckProgram(const uint8_t* code, int32_t size, char* why = nullptr, int
 // which they are for that stop; false (nothing released) otherwise.
 bool VM_ReleaseStoppedStack(const VMProgramProof& proof, const uint8_t* code, int32_t pc, bool beforeIt,
                             uint8_t* sp, const uint8_t* frame);
-// A program ended by an exception thrown from the builtin called at pc: the
-// call's arguments and what lay below them are still on the stack; releases
-// the strings and values among them. False (nothing released) for any other
-// instruction.
-bool VM_ReleaseThrownStack(const VMProgramProof& proof, const uint8_t* code, int32_t pc, const uint8_t* frame);
+
+// The kinds of a proof's nodes: a 4-byte number, an 8-byte number, a counted
+// string, a whole value; the walk of a frame's code also has a with loop's
+// frame (of a size only the run knows) and a 4-byte number naming the stack
+// target.
+constexpr uint8_t kVMStackKindNumber4 = 0, kVMStackKindNumber8 = 1, kVMStackKindString = 2,
+                  kVMStackKindValue = 3, kVMStackKindWith = 5, kVMStackKindTargetId = 6;
+// The stacks of a frame's code, walked on every path from its start as the
+// check walks a program's but over all the instructions of game code
+// (stores, with loops, method-value calls, the break family); an unwinding
+// error reads from it what a frame left on its stack. False when paths meet
+// with different stacks or an instruction's effect is known only when it
+// runs (a scope taken from the stack, a delete, a swap that moves the stack
+// pointer). code: the real words (no break words).
+bool VM_WalkFrameStacks(const uint8_t* code, int32_t size, int32_t start, VMProgramProof* proof);

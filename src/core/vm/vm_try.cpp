@@ -4,6 +4,8 @@
 // A try record stores its stack and argument positions as distances from the
 // end of its context's stack block (like the frame records), so they stay
 // valid when the block grows.
+#include <vector>
+
 #include "core/errors/exceptions.h"
 #include "core/gc/gc_roots.h"
 #include "core/vm/vm_exec.h"
@@ -34,14 +36,27 @@ void Activate(VMExecContext* ctx, VMTryRecord* record) {
   s.handlerRootDepth = record->rootDepth;
 }
 
+// Pops frames up to the nearest one whose try has a handler. What each
+// frame passed over held on its stack, and what the handler's frame holds
+// above the try's stack, is released once the handler's run resumes (or a
+// context left behind ends): builtins of those frames may still be running.
 bool ActivateNearestHandler() {
+  std::vector<VMUnwoundEntry> unwound;
   for (VMExecContext* ctx = VM_GetState().innermost; ctx; ctx = ctx->outer) {
-    uint8_t* sp = reinterpret_cast<uint8_t*>(ctx->frame);
-    while (!VM_InOutermostFrame(ctx) && !NewestRecord(ctx->frame)) sp = VM_PopFrame(sp, ctx);
-    VMTryRecord* record = NewestRecord(ctx->frame);
-    if (record && HasTarget(record)) {
-      Activate(ctx, record);
-      return true;
+    uint8_t* top = nullptr;  // the context's innermost frame stopped at its currentPc
+    for (;;) {
+      VMTryRecord* record = NewestRecord(ctx->frame);
+      if (record) {
+        if (!HasTarget(record)) break;
+        VM_CollectFrameRelease(ctx, top, VM_AtDistance(ctx, record->stackOffset), &unwound);
+        Activate(ctx, record);
+        VM_DeferUnwound(unwound);
+        VM_GetState().thrownArgs = nullptr;
+        return true;
+      }
+      VM_CollectFrameRelease(ctx, top, nullptr, &unwound);
+      if (VM_InOutermostFrame(ctx)) break;
+      top = VM_PopFrame(top, ctx);
     }
   }
   return false;

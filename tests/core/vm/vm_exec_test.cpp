@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/code/code.h"
@@ -194,6 +196,51 @@ TEST_F(VMTest, CodeObjectsSharingABlockShareOneSetOfDispatchTables) {
   EXPECT_EQ(parent->instructionIndex, child->instructionIndex);
 }
 
+// The tables outlive the buffer that built them while another holds them.
+TEST_F(VMTest, SharedDispatchTablesOutliveTheBufferThatBuiltThem) {
+  Asm a;
+  a.PushI(5).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  const uint32_t childStart = a.Offset();
+  a.PushI(7).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  VMProgram program({{"parent", a.Finish()}, {"child", {}, 0, 0, 0, childStart}});
+  EXPECT_DOUBLE_EQ(Number(program.Run("parent")), 5.0);  // the parent builds them
+  EXPECT_DOUBLE_EQ(Number(program.Run("child")), 7.0);
+  ASSERT_EQ(program.Code("parent")->buffer->handlers, program.Code("child")->buffer->handlers);
+  VMCode_Free(program.Code("parent"));
+  EXPECT_DOUBLE_EQ(Number(program.Run("child")), 7.0);
+  // A buffer over the same code made after the builder went shares the survivor's.
+  VMBuffer again(program.Code("child")->buffer->code, program.Code("child")->buffer->size, 0, 0);
+  VMBuffer::PrepareDispatch(&again);
+  EXPECT_EQ(again.handlers, program.Code("child")->buffer->handlers);
+}
+
+// A buffer longer than the one whose tables the cache holds for the same code
+// would read past their end: it makes tables of its own.
+TEST_F(VMTest, BuffersOfAnotherSizeOverTheSameCodeMakeTheirOwnTables) {
+  Asm a;
+  a.PushI(5).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  const uint32_t end = a.Offset();
+  a.PushI(7).Conv(VmType::I, VmType::V).Ret(VmType::V);
+  const std::vector<uint8_t> bytes = a.Finish().bytes;
+  for (bool shortFirst : {true, false}) {
+    SCOPED_TRACE(shortFirst);
+    auto shorter = std::make_unique<VMBuffer>(bytes.data(), static_cast<int32_t>(end), 0, 0);
+    auto longer = std::make_unique<VMBuffer>(bytes.data(), static_cast<int32_t>(bytes.size()), 0, 0);
+    VMBuffer::PrepareDispatch(shortFirst ? shorter.get() : longer.get());
+    VMBuffer::PrepareDispatch(shortFirst ? longer.get() : shorter.get());
+    EXPECT_NE(shorter->handlers, longer->handlers);
+    EXPECT_EQ(shorter->instructionIndex[end / 4], 3);  // the end slots: the instruction counts
+    EXPECT_EQ(longer->instructionIndex[bytes.size() / 4], 6);
+    (shortFirst ? shorter : longer).reset();
+    VMCode code;
+    code.name = "longer_or_shorter";
+    code.buffer = longer ? longer.get() : shorter.get();
+    RValue result;
+    VM_Execute(&code, nullptr, nullptr, &result, nullptr, 0, nullptr);
+    EXPECT_DOUBLE_EQ(Number(result), 5.0);
+  }
+}
+
 TEST_F(VMTest, DispatchPicksSpecialisedHandlersForTheHotPatterns) {
   Asm a;
   a.PushI(1).Conv(VmType::I, VmType::V);                                  // 0, 4: conv.i.v
@@ -271,6 +318,108 @@ TEST_F(VMTest, AByteCodeTryCatchesAnErrorRaisedFramesBelow) {
   ASSERT_NE(message, nullptr);
   EXPECT_STREQ(message->Text(), "failed on purpose");
   EXPECT_FALSE(Exception_State().unwinding);
+}
+
+void FailHolding(RValue&, CInstance*, CInstance*, int, RValue*) {
+  Error_Report("failed on purpose");
+}
+
+// An error unwinding frames releases what each held on its own part of the
+// stack: the temporaries under a call, of every size (reals, ints, typed
+// strings, values), the thrown builtin's arguments, and in the catching
+// frame those above the try, while a value below the try stays for the catch
+// to use. Every copy of the test's string is counted: only the test's own
+// is left. Both loops, thrown natively and by the throw builtin, caught by
+// a byte-code try or by the host.
+TEST_F(VMTest, AnUnwindingErrorReleasesWhatTheFramesHeldOnTheirStacks) {
+  VM_AddTestBuiltin("vm_fail_holding", FailHolding, -1);
+  // fails(s): a store to a local and a with loop over self (the walk of the
+  // frame's code passes them), then 2.5, s, 3, 4, "typed", then a builtin
+  // given s that throws.
+  auto fails = [](const char* thrower) {
+    Asm a;
+    a.PushI(1).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, "x");
+    auto body = a.NewLabel(), loop = a.NewLabel();
+    a.PushI(-1).PushEnv(loop);
+    a.Bind(body);
+    a.PushI(2).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, "x");
+    a.Bind(loop);
+    a.PopEnv(body);
+    a.PushD(2.5);
+    PushArg(a, 0);
+    a.PushI(3).PushI(4).PushS("typed");
+    PushArg(a, 0).Call(thrower, 1).Ret(VmType::V);
+    return a;
+  };
+  // s, then fails(s) on top of it.
+  auto host = [] {
+    Asm a;
+    PushArg(a, 0);
+    PushArg(a, 0).Call("fails", 1).Ret(VmType::V);
+    return a;
+  };
+  // s kept below a try; above it 1.5, s, then fails(s) (or the throwing
+  // builtin itself); the catch drops the thrown value and returns the kept s.
+  auto caught = [](bool sameFrame, const char* thrower) {
+    for (int32_t catchAt = 0;;) {
+      Asm a;
+      PushArg(a, 0);
+      a.PushI(-1).Conv(VmType::I, VmType::V).PushInt(catchAt).Conv(VmType::I, VmType::V);
+      a.Call("@@try_hook@@", 2).Popz(VmType::V);
+      a.PushD(1.5);
+      PushArg(a, 0);
+      PushArg(a, 0).Call(sameFrame ? thrower : "fails", 1).Popz(VmType::V).Popz(VmType::V).Popz(VmType::D);
+      a.Ret(VmType::V);
+      if (a.Offset() == static_cast<uint32_t>(catchAt)) {
+        a.Call("@@try_unhook@@", 0).Popz(VmType::V).Call("@@finish_catch@@", 0).Popz(VmType::V);
+        a.Popz(VmType::V).Ret(VmType::V);
+        return a;
+      }
+      catchAt = static_cast<int32_t>(a.Offset());
+    }
+  };
+  struct Case {
+    const char* name;
+    datafile::CodeBlob main;
+    const char* thrower;
+    bool caught;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"left to the host", host().Finish(), "vm_fail_holding", false});
+  cases.push_back({"thrown to the host", host().Finish(), "@@throw@@", false});
+  cases.push_back({"caught frames above", caught(false, "vm_fail_holding").Finish(), "vm_fail_holding", true});
+  cases.push_back({"thrown and caught frames above", caught(false, "@@throw@@").Finish(), "@@throw@@", true});
+  cases.push_back({"caught in the same frame", caught(true, "vm_fail_holding").Finish(), "vm_fail_holding", true});
+  cases.push_back({"thrown and caught in the same frame", caught(true, "@@throw@@").Finish(), "@@throw@@", true});
+  for (bool numbered : {false, true}) {
+    for (Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (numbered ? ", numbered loop" : ", plain loop"));
+      VMProgram program({{"fails", fails(c.thrower).Finish(), 0, 1}, {"main", c.main, 0, 1}});
+      RValue text("held by every frame");
+      // The numbered handlers run while stepping is asked for (no step hook).
+      struct Stepping {
+        bool saved = VM_SteppingRequested();
+        VMStepHook hook = VM_StepHook();
+        Stepping() { VM_StepHook() = nullptr; }
+        ~Stepping() {
+          VM_SteppingRequested() = saved;
+          VM_StepHook() = hook;
+        }
+      } stepping;
+      VM_SteppingRequested() = numbered;
+      if (c.caught) {
+        RValue kept = program.Run("main", nullptr, {text});
+        EXPECT_EQ(kept.Kind(), VALUE_STRING);
+        EXPECT_FALSE(Exception_State().unwinding);
+      } else {
+        const std::string error = ErrorOf([&] { program.Run("main", nullptr, {text}); });
+        EXPECT_EQ(error, std::string(c.thrower) == "@@throw@@" ? "" : "failed on purpose");
+      }
+      Exception_State().pendingException = RValue();  // the last exception's value, kept after it
+      EXPECT_EQ(text.str->refCount, 1);
+      EXPECT_EQ(VM_GetState().totalDepth, 0);
+    }
+  }
 }
 
 TEST_F(VMTest, DamagedByteCodeReportsInsteadOfRunningWild) {
