@@ -56,6 +56,8 @@ enum VMFastKind : uint8_t {
   VM_FAST_READ_ARITH,        // a local or argument read, add/sub/mul .v.v with it as the right side
   VM_FAST_READ_MEMBER_ARITH, // VM_FAST_READ_MEMBER, add/sub/mul .v.v with the member as the right side
   VM_FAST_ARITH_WRITE_MEMBER,  // add/sub/mul .v.v, then VM_FAST_WRITE_MEMBER of the result
+  VM_FAST_LOOP_ELEMENT_UPDATE, // VM_FAST_UPDATE_TEST closing a loop whose body is one VM_FAST_ELEMENT_UPDATE
+  VM_FAST_LOOP_STORE_READ,     // VM_FAST_UPDATE_TEST closing a loop whose body is one VM_FAST_STORE_READ
 };
 
 struct VMFastOp {
@@ -75,7 +77,7 @@ struct VMFastOp {
   int32_t second;        // a combined run's second local: the index of a stored read, the local an
                          // element arithmetic store writes; a member record's cache (bytes from
                          // the first record: the caches follow the last record, VMMemberCache or
-                         // VMStringCache)
+                         // VMStringCache); a loop record's body (its record number)
   int32_t targetIndex;   // the instruction number a branch lands on; an element update's read operand
 };
 static_assert(sizeof(VMFastOp) == 32, "one record is indexed by a shift");

@@ -199,8 +199,8 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&push_member, &&pop_member,   &&read_member,  &&write_member,   &&int_value,     &&push_int_value,
       &&dup_value,   &&drop_value,   &&string_value, &&push_real_value, &&arith_real,
       &&divide_values, &&arith_call,  &&element_update, &&pop_local,   &&read_arith,    &&read_member_arith,
-      &&arith_write_member};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_ARITH_WRITE_MEMBER + 1,
+      &&arith_write_member, &&loop_element_update, &&loop_store_read};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_LOOP_STORE_READ + 1,
                 "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->buffer->instructionIndex[ctx->pc / 4];
@@ -250,6 +250,32 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
   do {             \
     n += f->words; \
     VM_DISPATCH(); \
+  } while (0)
+// One round's step and test in a loop record (f, its test record test, its
+// body's number body, the branch count kept in branches): update_test's
+// first case. Unless the test falls through to the body, the record is left
+// for what runs next (the test's target, the messages, or the test's
+// handler for a NaN difference), with the branch count written back.
+#define VM_LOOP_STEP()                                                                \
+  do {                                                                                \
+    const double stepped = RealOp(f->op, counter->real, f->constant);                 \
+    ArrayIndexError.flag = false;                                                     \
+    RValue_ConstructFromReal(counter, stepped);                                       \
+    difference = stepped - static_cast<double>(test->constant);                       \
+    if (std::isnan(difference)) [[unlikely]] {                                        \
+      g_VMState.branchCounter = branches;                                             \
+      n = f->targetIndex;                                                             \
+      f = test;                                                                       \
+      if ((++g_VMState.branchCounter & 4095) == 0) goto messages;                     \
+      goto call;                                                                      \
+    }                                                                                 \
+    n = (test->compare >> VM_DifferenceOrder(difference)) & 1 ? test->targetIndex     \
+                                                              : body;             \
+    if (((branches += 2) & 4095) < 2 || n != body) [[unlikely]] {                     \
+      g_VMState.branchCounter = branches;                                             \
+      if ((branches & 4095) < 2) goto messages;                                       \
+      VM_DISPATCH();                                                                  \
+    }                                                                                 \
   } while (0)
 
   VM_DISPATCH();
@@ -641,6 +667,95 @@ update_test : {
   VM_DISPATCH();
 }
 
+// The loop records: update_test closing a loop whose body is one element
+// record, running the rounds after the body's own record ran once. What the
+// rounds' first cases depend on that only a store could change is checked
+// on entry: the counter, the body's index and the other locals it reads are
+// numbers (reals where the record's first case wants them), and the array's
+// local holds an array record with an owner. In the rounds only the step
+// and the body's store write the frame's slots, each a real into a local
+// that held a real (an array's local is none of them), and nothing else
+// runs, so those checks hold until the record is left: the array's record,
+// its elements' block, its room, its owner and its share count stay as they
+// were, but for the length that the record's own appends raise. Each round
+// still checks what it changes or reads anew: the counter's difference for
+// NaN, the index against the length, the element's kind, the append's room.
+// A round whose body is not the first case leaves for the body's record,
+// which runs it (the array's growth past its room among them), and the
+// rounds go on when that record's run reaches this one again.
+loop_element_update : {
+  RValue* counter = locals.Slot(f->operand);
+  if (!counter || counter->Kind() != VALUE_REAL || std::isnan(counter->real)) goto update_then_test;
+  const int32_t body = f->second;
+  const VMFastOp* test = &fast[f->targetIndex];
+  const VMFastOp* update = &fast[body];
+  const RValue* left = locals.Slot(update->targetIndex);
+  const RValue* index = locals.Slot(update->operand);
+  const RValue* held = locals.Slot(update->constant);
+  RValue* into = locals.Slot(update->second);
+  if (!left || !index || !held || !into || left->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL ||
+      into->Kind() != VALUE_REAL || held->Kind() != VALUE_ARRAY || !held->array || !held->array->owner)
+    goto update_test;
+  const RValue* items = held->array->items;
+  const uint32_t length = static_cast<uint32_t>(held->array->length);
+  uint32_t branches = g_VMState.branchCounter;
+  for (;;) {
+    VM_LOOP_STEP();
+    // A real element inside the length is set and no property accessor.
+    const uint32_t at = static_cast<uint32_t>(Real_Trunc32(index->real));
+    if (at >= length || items[at].Kind() != VALUE_REAL) break;
+    Array_LastWritten() = nullptr;
+    RValue_ConstructFromReal(into, RealOp(update->op, left->real, items[at].real));
+  }
+  g_VMState.branchCounter = branches;
+  VM_DISPATCH();
+}
+
+loop_store_read : {
+  RValue* counter = locals.Slot(f->operand);
+  if (!counter || counter->Kind() != VALUE_REAL || std::isnan(counter->real)) goto update_then_test;
+  const int32_t body = f->second;
+  const VMFastOp* test = &fast[f->targetIndex];
+  const VMFastOp* store = &fast[body];
+  const RValue* read = locals.Slot(store->operand);
+  const RValue* index = locals.Slot(store->second);
+  const RValue* held = locals.Slot(store->constant);
+  if (!read || !index || !held || !IsNumberKind(read->Kind()) || !IsNumberKind(index->Kind()) ||
+      held->Kind() != VALUE_ARRAY)
+    goto update_test;
+  RValueArray* r = held->array;
+  if (!r || !r->owner || (r->flags & ARRAY_FLAG_IMMUTABLE)) goto update_test;
+  // VM_WriteElementPlain's share checks, which nothing in a round changes.
+  const bool appendable = r->refCount == 1;
+  const bool writable = !ArrayCopyOnWrite || Array_CurrentOwner() == r->owner || r->refCount == 1;
+  RValue* items = r->items;
+  const int32_t room = r->reserved;
+  uint32_t branches = g_VMState.branchCounter;
+  for (;;) {
+    VM_LOOP_STEP();
+    const int32_t at = index->Kind() == VALUE_REAL ? Real_Trunc32(index->real) : index->i32;
+    const int32_t length = r->length;
+    RValue* e;
+    if (at == length) {
+      // An append within the room: the new element needs nothing released.
+      if (!appendable || length >= room) break;
+      r->length = length + 1;
+      e = items + at;
+    } else {
+      // An element that holds a number: nothing to release, no accessor.
+      if (static_cast<uint32_t>(at) >= static_cast<uint32_t>(length) || !writable) break;
+      e = items + at;
+      if (!IsNumberKind(e->Kind())) break;
+    }
+    // A number holds no count: its bits are the copy.
+    e->i64 = read->i64;
+    e->flags = read->flags;
+    e->kind = read->kind;
+  }
+  g_VMState.branchCounter = branches;
+  VM_DISPATCH();
+}
+
 update_then_test:
   if (!Update(*f, locals)) goto call;
   n = f->targetIndex;
@@ -730,6 +845,7 @@ end:
   sp = VM_PopFrame(sp, ctx) - 16;
   RValue_ConstructFromReal(VM_Value(sp), 0.0);
   goto resume;
+#undef VM_LOOP_STEP
 #undef VM_NEXT
 #undef VM_RELOAD_OR
 #undef VM_PUSH_READ
