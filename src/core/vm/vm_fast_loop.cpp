@@ -185,6 +185,119 @@ inline void HandlerView(VMExecContext* ctx, const VMFastOp& f, int32_t n) {
   ctx->nextIndex = n + 1;
 }
 
+// How a loop record's rounds ended: before a record that runs next (the
+// body's, for a round its first case does not cover, or the test's target),
+// before the messages (the branch count reached their period), or at a NaN
+// difference, which the test's handler decides.
+enum class LoopEnd : uint8_t { kNext, kMessages, kNaN };
+
+struct LoopRounds {
+  LoopEnd end;
+  int32_t next;       // the record that runs next (kNext, kMessages)
+  uint32_t branches;  // the branch count after the rounds
+};
+
+// The step and test of a loop record's rounds: update_test's first case on
+// a real counter, with what the two records hold taken once.
+struct LoopStep {
+  RValue* counter;
+  double constant;  // the step's
+  double bound;     // the test's constant
+  double eps;       // the math epsilon, which nothing in a round changes
+  int32_t target;   // the test's target
+  int32_t body;     // the body's record, the test's way on
+  uint32_t branches;
+  uint8_t op;
+  uint8_t compare;  // the test's orders that take its branch
+
+  LoopStep(const VMFastOp& f, const VMFastOp& test, RValue* stepped, uint32_t count)
+      : counter(stepped),
+        constant(f.constant),
+        bound(test.constant),
+        eps(Math_Epsilon()),
+        target(test.targetIndex),
+        body(f.second),
+        branches(count),
+        op(f.op),
+        compare(test.compare) {}
+
+  // One round's step and test; true when the body runs next, else what
+  // ended the rounds in *rounds.
+  [[gnu::always_inline]] bool Round(LoopRounds* rounds) {
+    const double stepped = RealOp(op, counter->real, constant);
+    ArrayIndexError.flag = false;
+    RValue_ConstructFromReal(counter, stepped);
+    const double difference = stepped - bound;
+    if (std::isnan(difference)) [[unlikely]] {
+      *rounds = {LoopEnd::kNaN, 0, branches};
+      return false;
+    }
+    const int32_t next = (compare >> VM_DifferenceOrderWithin(difference, eps)) & 1 ? target : body;
+    // The jump back and the test's branch count as two; the messages come
+    // after the test when either reached the period.
+    branches += 2;
+    if ((branches & 4095) < 2) [[unlikely]] {
+      *rounds = {LoopEnd::kMessages, next, branches};
+      return false;
+    }
+    if (next != body) {
+      *rounds = {LoopEnd::kNext, next, branches};
+      return false;
+    }
+    return true;
+  }
+  LoopRounds AtBody() const { return {LoopEnd::kNext, body, branches}; }
+};
+
+// The rounds of a loop whose body is into = left op array[index]: the
+// locals that the rounds write or read as reals were reals on entry and
+// only the rounds write them (see the loop records), so only the element is
+// checked: inside the length, and a real (set, and no accessor). Their own
+// function: inside the loop's, their values did not stay in registers.
+[[gnu::noinline]] LoopRounds ElementUpdateRounds(LoopStep step, uint8_t op, const RValue* left,
+                                                 const RValue* index, RValue* into, const RValue* items,
+                                                 uint32_t length) {
+  LoopRounds rounds;
+  for (;;) {
+    if (!step.Round(&rounds)) return rounds;
+    const uint32_t at = static_cast<uint32_t>(Real_Trunc32(index->real));
+    if (at >= length || items[at].Kind() != VALUE_REAL) return step.AtBody();
+    Array_LastWritten() = nullptr;
+    RValue_ConstructFromReal(into, RealOp(op, left->real, items[at].real));
+  }
+}
+
+// The rounds of a loop whose body is r[index] = read, both locals numbers
+// on entry that only the step may write (as a real): each round's index is
+// checked against the length, an append against the room, an element
+// written over for a number (nothing to release, no accessor). appendable
+// and writable are VM_WriteElementPlain's share checks, which nothing in a
+// round changes.
+[[gnu::noinline]] LoopRounds StoreReadRounds(LoopStep step, const RValue* read, const RValue* index,
+                                             RValueArray* r, bool appendable, bool writable) {
+  RValue* const items = r->items;
+  const int32_t room = r->reserved;
+  int32_t length = r->length;
+  LoopRounds rounds;
+  for (;;) {
+    if (!step.Round(&rounds)) return rounds;
+    const int32_t at = index->Kind() == VALUE_REAL ? Real_Trunc32(index->real) : index->i32;
+    if (at == length) {
+      // An append within the room: the new element needs nothing released.
+      if (!appendable || length >= room) return step.AtBody();
+      r->length = ++length;
+    } else if (static_cast<uint32_t>(at) >= static_cast<uint32_t>(length) || !writable ||
+               !IsNumberKind(items[at].Kind())) {
+      return step.AtBody();
+    }
+    RValue* e = items + at;
+    // A number holds no count: its bits are the copy.
+    e->i64 = read->i64;
+    e->flags = read->flags;
+    e->kind = read->kind;
+  }
+}
+
 }  // namespace
 
 // Each record kind has its own label, and every label ends in a jump of its
@@ -212,6 +325,7 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
   const VMFastOp* f;
   const RValue* tested;  // the value a test compares
   double difference;     // and its difference from the constant
+  LoopRounds rounds;     // how a loop record's rounds ended
 
 // The next record. Every record that pushes, and every handler call, first
 // makes sure of the reserve above the block's start (VM_RESERVE).
@@ -250,32 +364,6 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
   do {             \
     n += f->words; \
     VM_DISPATCH(); \
-  } while (0)
-// One round's step and test in a loop record (f, its test record test, its
-// body's number body, the branch count kept in branches): update_test's
-// first case. Unless the test falls through to the body, the record is left
-// for what runs next (the test's target, the messages, or the test's
-// handler for a NaN difference), with the branch count written back.
-#define VM_LOOP_STEP()                                                                \
-  do {                                                                                \
-    const double stepped = RealOp(f->op, counter->real, f->constant);                 \
-    ArrayIndexError.flag = false;                                                     \
-    RValue_ConstructFromReal(counter, stepped);                                       \
-    difference = stepped - static_cast<double>(test->constant);                       \
-    if (std::isnan(difference)) [[unlikely]] {                                        \
-      g_VMState.branchCounter = branches;                                             \
-      n = f->targetIndex;                                                             \
-      f = test;                                                                       \
-      if ((++g_VMState.branchCounter & 4095) == 0) goto messages;                     \
-      goto call;                                                                      \
-    }                                                                                 \
-    n = (test->compare >> VM_DifferenceOrder(difference)) & 1 ? test->targetIndex     \
-                                                              : body;             \
-    if (((branches += 2) & 4095) < 2 || n != body) [[unlikely]] {                     \
-      g_VMState.branchCounter = branches;                                             \
-      if ((branches & 4095) < 2) goto messages;                                       \
-      VM_DISPATCH();                                                                  \
-    }                                                                                 \
   } while (0)
 
   VM_DISPATCH();
@@ -686,9 +774,7 @@ update_test : {
 loop_element_update : {
   RValue* counter = locals.Slot(f->operand);
   if (!counter || counter->Kind() != VALUE_REAL || std::isnan(counter->real)) goto update_then_test;
-  const int32_t body = f->second;
-  const VMFastOp* test = &fast[f->targetIndex];
-  const VMFastOp* update = &fast[body];
+  const VMFastOp* update = &fast[f->second];
   const RValue* left = locals.Slot(update->targetIndex);
   const RValue* index = locals.Slot(update->operand);
   const RValue* held = locals.Slot(update->constant);
@@ -696,27 +782,16 @@ loop_element_update : {
   if (!left || !index || !held || !into || left->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL ||
       into->Kind() != VALUE_REAL || held->Kind() != VALUE_ARRAY || !held->array || !held->array->owner)
     goto update_test;
-  const RValue* items = held->array->items;
-  const uint32_t length = static_cast<uint32_t>(held->array->length);
-  uint32_t branches = g_VMState.branchCounter;
-  for (;;) {
-    VM_LOOP_STEP();
-    // A real element inside the length is set and no property accessor.
-    const uint32_t at = static_cast<uint32_t>(Real_Trunc32(index->real));
-    if (at >= length || items[at].Kind() != VALUE_REAL) break;
-    Array_LastWritten() = nullptr;
-    RValue_ConstructFromReal(into, RealOp(update->op, left->real, items[at].real));
-  }
-  g_VMState.branchCounter = branches;
-  VM_DISPATCH();
+  rounds = ElementUpdateRounds(LoopStep(*f, fast[f->targetIndex], counter, g_VMState.branchCounter), update->op,
+                               left, index, into, held->array->items,
+                               static_cast<uint32_t>(held->array->length));
+  goto loop_ended;
 }
 
 loop_store_read : {
   RValue* counter = locals.Slot(f->operand);
   if (!counter || counter->Kind() != VALUE_REAL || std::isnan(counter->real)) goto update_then_test;
-  const int32_t body = f->second;
-  const VMFastOp* test = &fast[f->targetIndex];
-  const VMFastOp* store = &fast[body];
+  const VMFastOp* store = &fast[f->second];
   const RValue* read = locals.Slot(store->operand);
   const RValue* index = locals.Slot(store->second);
   const RValue* held = locals.Slot(store->constant);
@@ -725,36 +800,24 @@ loop_store_read : {
     goto update_test;
   RValueArray* r = held->array;
   if (!r || !r->owner || (r->flags & ARRAY_FLAG_IMMUTABLE)) goto update_test;
-  // VM_WriteElementPlain's share checks, which nothing in a round changes.
-  const bool appendable = r->refCount == 1;
-  const bool writable = !ArrayCopyOnWrite || Array_CurrentOwner() == r->owner || r->refCount == 1;
-  RValue* items = r->items;
-  const int32_t room = r->reserved;
-  uint32_t branches = g_VMState.branchCounter;
-  for (;;) {
-    VM_LOOP_STEP();
-    const int32_t at = index->Kind() == VALUE_REAL ? Real_Trunc32(index->real) : index->i32;
-    const int32_t length = r->length;
-    RValue* e;
-    if (at == length) {
-      // An append within the room: the new element needs nothing released.
-      if (!appendable || length >= room) break;
-      r->length = length + 1;
-      e = items + at;
-    } else {
-      // An element that holds a number: nothing to release, no accessor.
-      if (static_cast<uint32_t>(at) >= static_cast<uint32_t>(length) || !writable) break;
-      e = items + at;
-      if (!IsNumberKind(e->Kind())) break;
-    }
-    // A number holds no count: its bits are the copy.
-    e->i64 = read->i64;
-    e->flags = read->flags;
-    e->kind = read->kind;
-  }
-  g_VMState.branchCounter = branches;
-  VM_DISPATCH();
+  rounds = StoreReadRounds(LoopStep(*f, fast[f->targetIndex], counter, g_VMState.branchCounter), read, index, r,
+                           r->refCount == 1,
+                           !ArrayCopyOnWrite || Array_CurrentOwner() == r->owner || r->refCount == 1);
+  goto loop_ended;
 }
+
+loop_ended:
+  g_VMState.branchCounter = rounds.branches;
+  if (rounds.end == LoopEnd::kNaN) {
+    // As update_test: the jump is counted here, the test's branch by its handler.
+    n = f->targetIndex;
+    f = &fast[n];
+    if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
+    goto call;
+  }
+  n = rounds.next;
+  if (rounds.end == LoopEnd::kMessages) goto messages;
+  VM_DISPATCH();
 
 update_then_test:
   if (!Update(*f, locals)) goto call;
@@ -845,7 +908,6 @@ end:
   sp = VM_PopFrame(sp, ctx) - 16;
   RValue_ConstructFromReal(VM_Value(sp), 0.0);
   goto resume;
-#undef VM_LOOP_STEP
 #undef VM_NEXT
 #undef VM_RELOAD_OR
 #undef VM_PUSH_READ
