@@ -267,6 +267,13 @@ struct LoopStep {
   }
 }
 
+// A number holds no count: its bits are the copy.
+inline void CopyNumber(RValue* e, const RValue* number) {
+  e->i64 = number->i64;
+  e->flags = number->flags;
+  e->kind = number->kind;
+}
+
 // The rounds of a loop whose body is r[index] = read, both locals numbers
 // on entry that only the step may write (as a real): each round's index is
 // checked against the length, an append against the room, an element
@@ -283,18 +290,17 @@ struct LoopStep {
     if (!step.Round(&rounds)) return rounds;
     const int32_t at = index->Kind() == VALUE_REAL ? Real_Trunc32(index->real) : index->i32;
     if (at == length) {
-      // An append within the room: the new element needs nothing released.
+      // An append within the room: the new element needs nothing released,
+      // and it is written before the length takes it in.
       if (!appendable || length >= room) return step.AtBody();
+      CopyNumber(items + at, read);
       r->length = ++length;
-    } else if (static_cast<uint32_t>(at) >= static_cast<uint32_t>(length) || !writable ||
-               !IsNumberKind(items[at].Kind())) {
-      return step.AtBody();
+    } else {
+      if (static_cast<uint32_t>(at) >= static_cast<uint32_t>(length) || !writable ||
+          !IsNumberKind(items[at].Kind()))
+        return step.AtBody();
+      CopyNumber(items + at, read);
     }
-    RValue* e = items + at;
-    // A number holds no count: its bits are the copy.
-    e->i64 = read->i64;
-    e->flags = read->flags;
-    e->kind = read->kind;
   }
 }
 
