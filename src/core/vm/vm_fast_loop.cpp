@@ -318,8 +318,9 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&push_member, &&pop_member,   &&read_member,  &&write_member,   &&int_value,     &&push_int_value,
       &&dup_value,   &&drop_value,   &&string_value, &&push_real_value, &&arith_real,
       &&divide_values, &&arith_call,  &&element_update, &&pop_local,   &&read_arith,    &&read_member_arith,
-      &&arith_write_member, &&loop_element_update, &&loop_store_read};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_LOOP_STORE_READ + 1,
+      &&arith_write_member, &&loop_element_update, &&loop_store_read, &&local_read_arith,
+      &&local_member_arith};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_LOCAL_MEMBER_ARITH + 1,
                 "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->buffer->instructionIndex[ctx->pc / 4];
@@ -640,6 +641,28 @@ read_member_arith : {
   RValue* left = VM_Value(sp);
   if (!right || !IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
   ArithValues(left, f->compare, left, right);
+  VM_NEXT();
+}
+
+local_read_arith : {
+  // The local is the left side where its copy on the stack would have been.
+  VM_RESERVE();
+  const RValue* left = ReadValue(VM_FAST_PUSH_LOCAL, f->targetIndex, ctx, locals);
+  const RValue* right = ReadValue(f->op, f->operand, ctx, locals);
+  if (!left || !right || !IsNumberKind(left->Kind()) || !IsNumberKind(right->Kind())) goto call;
+  sp -= 16;
+  ArithValues(VM_Value(sp), f->compare, left, right);
+  VM_NEXT();
+}
+
+local_member_arith : {
+  VM_RESERVE();
+  const RValue* left = ReadValue(VM_FAST_PUSH_LOCAL, f->targetIndex, ctx, locals);
+  if (!left || !IsNumberKind(left->Kind())) goto call;
+  const RValue* right = ReadMemberTarget(*f, fast, ctx, locals);
+  if (!right || !IsNumberKind(right->Kind())) goto call;
+  sp -= 16;
+  ArithValues(VM_Value(sp), f->compare, left, right);
   VM_NEXT();
 }
 

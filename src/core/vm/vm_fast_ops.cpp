@@ -295,6 +295,26 @@ void CombineLoops(VMFastOp* ops, int32_t n) {
   f->second = body;
 }
 
+// The sixth pass: a local read by pushloc that a read's arithmetic record
+// takes as its left side (x * x, d * b.m): both values are read where they
+// are and the result pushed. The record keeps the arithmetic record's
+// fields, the local beside them, and the pushloc's position: a case it
+// leaves runs the pushloc's handler, then the arithmetic record after it.
+void CombineLeftReads(VMFastOp* ops, int32_t n, int32_t count) {
+  VMFastOp* f = &ops[n];
+  const int32_t after = n + f->words;
+  if (f->kind != VM_FAST_PUSH_LOCAL || after >= count) return;
+  const VMFastOp& g = ops[after];
+  if (g.kind != VM_FAST_READ_ARITH && g.kind != VM_FAST_READ_MEMBER_ARITH) return;
+  const VMFastOp read = *f;
+  *f = g;
+  f->kind = g.kind == VM_FAST_READ_ARITH ? VM_FAST_LOCAL_READ_ARITH : VM_FAST_LOCAL_MEMBER_ARITH;
+  f->pc = read.pc;
+  f->length = read.length;
+  f->words += read.words;
+  f->targetIndex = read.operand;
+}
+
 }  // namespace
 
 VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* handlers, const int32_t* index,
@@ -332,6 +352,7 @@ VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* ha
   for (int32_t k = 0; k < count; ++k) CombineElementUpdates(ops, k, count);
   for (int32_t k = 0; k < count; ++k) CombineArithOperands(ops, k, count);
   for (int32_t k = 0; k < count; ++k) CombineLoops(ops, k);
+  for (int32_t k = 0; k < count; ++k) CombineLeftReads(ops, k, count);
   ops[count].kind = VM_FAST_END;
   ops[count].pc = size / 4 * 4;
   return ops;

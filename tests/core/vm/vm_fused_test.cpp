@@ -869,3 +869,74 @@ TEST_F(VMTest, LoopRecordsKeepInsideTheLengthOfAShortenedArray) {
   EXPECT_EQ(run(false, "fill", {Real(0), Real(0), shortened()}), "real 10.000000");
   EXPECT_EQ(run(false, "fill", {Real(0), Real(1), shortened()}), "real 11.000000");
 }
+
+// A local read by pushloc that a read's arithmetic takes as its left side
+// (y * x, y * y, y - argument, y * z.x) gives what the numbered handlers give,
+// for numbers of both kinds, NaN, values that are no numbers, a member the
+// struct lacks and a local holding an array on the left.
+TEST_F(VMTest, ALocalLeftOfAReadsArithmeticGivesWhatTheHandlersGive) {
+  // Arguments: 0 a struct o, 1 and 2 values; y = argument 1 in each.
+  auto member = [](Asm& a) -> Asm& {
+    return a.PushVarRef(vmscope::kStackTarget, datafile::kRefScopeIsOperand | datafile::kRefNoIndex, "x",
+                        vmscope::kStackTarget);
+  };
+  auto start = [](Asm& a) -> Asm& { return PushArgument(a, 1).PopVar(vmscope::kLocal, "y"); };
+  Asm locals;  // x = argument 2; y * x
+  PushArgument(start(locals), 2).PopVar(vmscope::kLocal, "x");
+  locals.PushLocal("y").PushLocal("x").Mul(VmType::V, VmType::V).Ret(VmType::V);
+  Asm same;  // y * y
+  start(same).PushLocal("y").PushLocal("y").Mul(VmType::V, VmType::V).Ret(VmType::V);
+  Asm value;  // x = argument 2; y - x, x read by push.v
+  PushArgument(start(value), 2).PopVar(vmscope::kLocal, "x");
+  value.PushLocal("y").PushVar(vmscope::kLocal, "x").Sub(VmType::V, VmType::V).Ret(VmType::V);
+  Asm argument;  // y + argument 2
+  PushArgument(start(argument).PushLocal("y"), 2).Add(VmType::V, VmType::V).Ret(VmType::V);
+  Asm ofLocal;  // z = o; y * z.x
+  PushArgument(start(ofLocal), 0).PopVar(vmscope::kLocal, "z");
+  member(ofLocal.PushLocal("y").PushLocal("z")).Mul(VmType::V, VmType::V).Ret(VmType::V);
+  Asm ofArgument;  // y - o.x
+  member(PushArgument(start(ofArgument).PushLocal("y"), 0)).Sub(VmType::V, VmType::V).Ret(VmType::V);
+  Asm arrayLeft;  // arr = 10, 20, 30; arr + argument 2
+  PushArgument(FillArray(start(arrayLeft)).PushLocal("arr"), 2).Add(VmType::V, VmType::V).Ret(VmType::V);
+  const char* const names[] = {"locals", "same", "value", "argument", "ofLocal", "ofArgument", "arrayLeft"};
+  std::vector<VMProgram::Entry> entries;
+  for (Asm* a : {&locals, &same, &value, &argument, &ofLocal, &ofArgument, &arrayLeft})
+    entries.push_back({names[entries.size()], a->Finish(), 4, 3});
+  VMProgram program(std::move(entries));
+  LoopRunner run(program, ErrorOf);
+  auto structWith = [](const RValue* x) {
+    KKObjectBase* o = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    if (x) RValue_CopyAssign(o->GetOwnVarRef(Code_Variable_FindAllocSlot("x")), x);
+    RValue held;
+    RValue_SetObject(&held, o);
+    return held;
+  };
+  const RValue three = I32(3);
+  // Each program's arithmetic is one of the two records.
+  for (const char* name : names) {
+    run(false, name, {structWith(&three), three, three});
+    int combined = 0;
+    for (const VMFastOp* f = program.Code(name)->buffer->fast; f->kind != VM_FAST_END; ++f)
+      combined += f->kind == VM_FAST_LOCAL_READ_ARITH || f->kind == VM_FAST_LOCAL_MEMBER_ARITH;
+    EXPECT_EQ(combined, 1) << name;
+  }
+  // No strings where a run may end in an error: its stack entries stay unreleased.
+  const std::pair<const char*, RValue> values[] = {
+      {"int 7", I32(7)},          {"real 2.5", Real(2.5)},     {"nan", Real(NAN)},
+      {"infinity", Real(INFINITY)}, {"undefined", Undefined()}, {"int max", I32(INT32_MAX)},
+      {"bool", Bool(true)},
+  };
+  for (const auto& [memberName, x] : values)
+    for (const auto& [leftName, left] : values)
+      for (const auto& [rightName, right] : values)
+        for (const char* name : names)
+          EXPECT_EQ(run(false, name, {structWith(&x), left, right}), run(true, name, {structWith(&x), left, right}))
+              << name << " of " << memberName << ", " << leftName << ", " << rightName;
+  for (const char* name : {"ofLocal", "ofArgument"})
+    EXPECT_EQ(run(false, name, {structWith(nullptr), three, three}), run(true, name, {structWith(nullptr), three, three}))
+        << name << " of a struct without x";
+  EXPECT_EQ(run(false, "locals", {structWith(nullptr), Real(2.5), I32(4)}), "real 10.000000");
+  EXPECT_EQ(run(false, "same", {structWith(nullptr), I32(-3), I32(0)}), "int 9");
+  EXPECT_EQ(run(false, "ofLocal", {structWith(&three), Real(2.5), three}), "real 7.500000");
+  EXPECT_EQ(run(false, "ofArgument", {structWith(&three), I32(10), three}), "int 7");
+}
