@@ -163,6 +163,13 @@ inline bool Update(const VMFastOp& f, const LocalSlots& locals) {
   return true;
 }
 
+// An update record's local when it holds a real that is no NaN (the
+// counter a combined step and test takes), else null.
+inline RValue* RealCounter(const VMFastOp& f, const LocalSlots& locals) {
+  RValue* counter = locals.Slot(f.operand);
+  return counter && counter->Kind() == VALUE_REAL && !std::isnan(counter->real) ? counter : nullptr;
+}
+
 // A record's cache (vm_fast.h: its offset from the first record).
 inline VMMemberCache* MemberCache(const VMFastOp* fast, const VMFastOp& f) {
   return reinterpret_cast<VMMemberCache*>(reinterpret_cast<char*>(const_cast<VMFastOp*>(fast)) + f.second);
@@ -764,8 +771,8 @@ update_test : {
   // A real counter (conv.i.v makes reals, and an int step keeps them) is
   // stepped and tested with one kind check: the two records' first cases,
   // one after the other. Anything else takes the records one by one.
-  RValue* counter = static_cast<uint32_t>(f->operand) < locals.count ? &locals.slots[f->operand] : nullptr;
-  if (!counter || counter->Kind() != VALUE_REAL || std::isnan(counter->real)) goto update_then_test;
+  RValue* counter = RealCounter(*f, locals);
+  if (!counter) goto update_then_test;
   ArrayIndexError.flag = false;
   const double stepped = RealOp(f->op, counter->real, f->constant);
   RValue_ConstructFromReal(counter, stepped);
@@ -801,8 +808,8 @@ update_test : {
 // which runs it (the array's growth past its room among them), and the
 // rounds go on when that record's run reaches this one again.
 loop_element_update : {
-  RValue* counter = locals.Slot(f->operand);
-  if (!counter || counter->Kind() != VALUE_REAL || std::isnan(counter->real)) goto update_then_test;
+  RValue* counter = RealCounter(*f, locals);
+  if (!counter) goto update_then_test;
   const VMFastOp* update = &fast[f->second];
   const RValue* left = locals.Slot(update->targetIndex);
   const RValue* index = locals.Slot(update->operand);
@@ -818,8 +825,8 @@ loop_element_update : {
 }
 
 loop_store_read : {
-  RValue* counter = locals.Slot(f->operand);
-  if (!counter || counter->Kind() != VALUE_REAL || std::isnan(counter->real)) goto update_then_test;
+  RValue* counter = RealCounter(*f, locals);
+  if (!counter) goto update_then_test;
   const VMFastOp* store = &fast[f->second];
   const RValue* read = locals.Slot(store->operand);
   const RValue* index = locals.Slot(store->second);
