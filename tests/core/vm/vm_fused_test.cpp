@@ -499,6 +499,15 @@ TEST_F(VMTest, AReadTakenByAnElementStoreGivesWhatTheHandlersGive) {
   EXPECT_EQ(run(false, "shared", {I32(1), I32(0)}), "real 21.000000");
 }
 
+// A struct holding member x (a copy of *x), or no x when x is null.
+RValue StructWithX(const RValue* x) {
+  KKObjectBase* o = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  if (x) RValue_CopyAssign(o->GetOwnVarRef(Code_Variable_FindAllocSlot("x")), x);
+  RValue held;
+  RValue_SetObject(&held, o);
+  return held;
+}
+
 // A read that an add, sub or mul takes as its right side (a local by either
 // read, an argument, a member of an argument or of a local), an arithmetic
 // result written straight into a member, and a plain pop into a local give
@@ -558,20 +567,13 @@ TEST_F(VMTest, ArithmeticOperandRecordsGiveWhatTheHandlersGive) {
       {"int 7", I32(7)},          {"real 2.5", Real(2.5)},     {"nan", Real(NAN)},
       {"undefined", Undefined()}, {"int max", I32(INT32_MAX)}, {"bool", Bool(true)},
   };
-  auto structWith = [](const RValue* x) {
-    KKObjectBase* o = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-    if (x) RValue_CopyAssign(o->GetOwnVarRef(Code_Variable_FindAllocSlot("x")), x);
-    RValue held;
-    RValue_SetObject(&held, o);
-    return held;
-  };
   for (const auto& [memberName, x] : values) {
     for (const auto& [leftName, left] : values) {
       for (const auto& [rightName, right] : values) {
         for (const char* name : {"local", "value", "argument", "ofArgument", "ofLocal", "write", "pop"}) {
           // A fresh struct for each run: a write changes its member.
-          EXPECT_EQ(run(false, name, {structWith(&x), left, right}),
-                    run(true, name, {structWith(&x), left, right}))
+          EXPECT_EQ(run(false, name, {StructWithX(&x), left, right}),
+                    run(true, name, {StructWithX(&x), left, right}))
               << name << " of " << memberName << ", " << leftName << ", " << rightName;
         }
       }
@@ -579,20 +581,20 @@ TEST_F(VMTest, ArithmeticOperandRecordsGiveWhatTheHandlersGive) {
   }
   const RValue three = I32(3);
   for (const char* name : {"ofArgument", "ofLocal", "write"}) {
-    EXPECT_EQ(run(false, name, {structWith(nullptr), three, three}),
-              run(true, name, {structWith(nullptr), three, three}))
+    EXPECT_EQ(run(false, name, {StructWithX(nullptr), three, three}),
+              run(true, name, {StructWithX(nullptr), three, three}))
         << name << " of a struct without x";
   }
   // A string is popped the general way (it holds a count), as is any value
   // into a local that holds an array.
   for (const RValue& v : {Str("ab"), I32(4), Undefined()}) {
     for (const char* name : {"popArray", "popRead"})
-      EXPECT_EQ(run(false, name, {structWith(nullptr), v, v}), run(true, name, {structWith(nullptr), v, v}))
+      EXPECT_EQ(run(false, name, {StructWithX(nullptr), v, v}), run(true, name, {StructWithX(nullptr), v, v}))
           << name;
   }
-  EXPECT_EQ(run(false, "ofLocal", {structWith(&three), Real(2.5), three}), "real 7.500000");
-  EXPECT_EQ(run(false, "write", {structWith(&three), Real(2.5), I32(1)}), "real 1.500000");
-  EXPECT_EQ(run(false, "pop", {structWith(nullptr), Real(7), I32(2)}), "real 3.500000");
+  EXPECT_EQ(run(false, "ofLocal", {StructWithX(&three), Real(2.5), three}), "real 7.500000");
+  EXPECT_EQ(run(false, "write", {StructWithX(&three), Real(2.5), I32(1)}), "real 1.500000");
+  EXPECT_EQ(run(false, "pop", {StructWithX(nullptr), Real(7), I32(2)}), "real 3.500000");
 }
 
 // A local stored into a local array's element at a local index (the value
@@ -904,17 +906,10 @@ TEST_F(VMTest, ALocalLeftOfAReadsArithmeticGivesWhatTheHandlersGive) {
     entries.push_back({names[entries.size()], a->Finish(), 4, 3});
   VMProgram program(std::move(entries));
   LoopRunner run(program, ErrorOf);
-  auto structWith = [](const RValue* x) {
-    KKObjectBase* o = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-    if (x) RValue_CopyAssign(o->GetOwnVarRef(Code_Variable_FindAllocSlot("x")), x);
-    RValue held;
-    RValue_SetObject(&held, o);
-    return held;
-  };
   const RValue three = I32(3);
   // Each program's arithmetic is one of the two records.
   for (const char* name : names) {
-    run(false, name, {structWith(&three), three, three});
+    run(false, name, {StructWithX(&three), three, three});
     int combined = 0;
     for (const VMFastOp* f = program.Code(name)->buffer->fast; f->kind != VM_FAST_END; ++f)
       combined += f->kind == VM_FAST_LOCAL_READ_ARITH || f->kind == VM_FAST_LOCAL_MEMBER_ARITH;
@@ -930,13 +925,13 @@ TEST_F(VMTest, ALocalLeftOfAReadsArithmeticGivesWhatTheHandlersGive) {
     for (const auto& [leftName, left] : values)
       for (const auto& [rightName, right] : values)
         for (const char* name : names)
-          EXPECT_EQ(run(false, name, {structWith(&x), left, right}), run(true, name, {structWith(&x), left, right}))
+          EXPECT_EQ(run(false, name, {StructWithX(&x), left, right}), run(true, name, {StructWithX(&x), left, right}))
               << name << " of " << memberName << ", " << leftName << ", " << rightName;
   for (const char* name : {"ofLocal", "ofArgument"})
-    EXPECT_EQ(run(false, name, {structWith(nullptr), three, three}), run(true, name, {structWith(nullptr), three, three}))
+    EXPECT_EQ(run(false, name, {StructWithX(nullptr), three, three}), run(true, name, {StructWithX(nullptr), three, three}))
         << name << " of a struct without x";
-  EXPECT_EQ(run(false, "locals", {structWith(nullptr), Real(2.5), I32(4)}), "real 10.000000");
-  EXPECT_EQ(run(false, "same", {structWith(nullptr), I32(-3), I32(0)}), "int 9");
-  EXPECT_EQ(run(false, "ofLocal", {structWith(&three), Real(2.5), three}), "real 7.500000");
-  EXPECT_EQ(run(false, "ofArgument", {structWith(&three), I32(10), three}), "int 7");
+  EXPECT_EQ(run(false, "locals", {StructWithX(nullptr), Real(2.5), I32(4)}), "real 10.000000");
+  EXPECT_EQ(run(false, "same", {StructWithX(nullptr), I32(-3), I32(0)}), "int 9");
+  EXPECT_EQ(run(false, "ofLocal", {StructWithX(&three), Real(2.5), three}), "real 7.500000");
+  EXPECT_EQ(run(false, "ofArgument", {StructWithX(&three), I32(10), three}), "int 7");
 }
