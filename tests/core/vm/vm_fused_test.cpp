@@ -499,6 +499,8 @@ TEST_F(VMTest, AReadTakenByAnElementStoreGivesWhatTheHandlersGive) {
   EXPECT_EQ(run(false, "shared", {I32(1), I32(0)}), "real 21.000000");
 }
 
+namespace {
+
 // A struct holding member x (a copy of *x), or no x when x is null.
 RValue StructWithX(const RValue* x) {
   KKObjectBase* o = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
@@ -507,6 +509,8 @@ RValue StructWithX(const RValue* x) {
   RValue_SetObject(&held, o);
   return held;
 }
+
+}  // namespace
 
 // A read that an add, sub or mul takes as its right side (a local by either
 // read, an argument, a member of an argument or of a local), an arithmetic
@@ -681,6 +685,8 @@ TEST_F(VMTest, ARealCounterSteppedAndTestedGivesWhatItsWordsGive) {
   ExpectFusedAsUnfused(shapes, inputs, 2, ErrorOf);
 }
 
+namespace {
+
 // Counted loops whose whole body is one element record, which the update
 // record at their end runs round after round: s = s + arr[i] and its
 // variants, and arr[i] = x.
@@ -734,6 +740,8 @@ struct ArrayLoops {
     a.PushVar(vmscope::kLocal, local).Ret(VmType::V);
   }
 };
+
+}  // namespace
 
 // The loop records give what the numbered handlers give (the loop a
 // stepping debugger runs), for counters, indices, left sides, stored values
@@ -809,10 +817,14 @@ TEST_F(VMTest, LoopsOverAnArrayGiveWhatTheHandlersGive) {
   EXPECT_EQ(run(false, "fillValue", {Real(2), Real(3), Real(20)}), "real 134.000000");
 }
 
+namespace {
+
 int& MessageCalls() {
   static int calls = 0;
   return calls;
 }
+
+}  // namespace
 
 // Rounds run in a loop record count their branches as the words do: the
 // shell's messages come as often, and after the same branches.
