@@ -58,6 +58,10 @@ enum VMFastKind : uint8_t {
   VM_FAST_ARITH_WRITE_MEMBER,  // add/sub/mul .v.v, then VM_FAST_WRITE_MEMBER of the result
   VM_FAST_CALL_METHOD,       // call.v (the handler runs it; the record keeps a VMMethodCallCache)
   VM_FAST_MEMBER_CALL,       // push.v of a member of self, dup.v, call.v of it (vm_method_call.h)
+  VM_FAST_LOOP_ELEMENT_UPDATE, // VM_FAST_UPDATE_TEST closing a loop whose body is one VM_FAST_ELEMENT_UPDATE
+  VM_FAST_LOOP_STORE_READ,     // VM_FAST_UPDATE_TEST closing a loop whose body is one VM_FAST_STORE_READ
+  VM_FAST_LOCAL_READ_ARITH,    // pushloc, then VM_FAST_READ_ARITH with the local as the left side
+  VM_FAST_LOCAL_MEMBER_ARITH,  // pushloc, then VM_FAST_READ_MEMBER_ARITH with the local as the left side
 };
 
 struct VMFastOp {
@@ -77,9 +81,10 @@ struct VMFastOp {
   int32_t second;        // a combined run's second local: the index of a stored read, the local an
                          // element arithmetic store writes; a member record's cache (bytes from
                          // the first record: the caches follow the last record, VMMemberCache or
-                         // VMStringCache)
+                         // VMStringCache); a loop record's body (its record number)
   int32_t targetIndex;   // the instruction number a branch lands on; an element update's read operand;
-                         // a member call's method cache (as second)
+                         // a member call's method cache (as second); the left local of a combined
+                         // read's arithmetic
 };
 static_assert(sizeof(VMFastOp) == 32, "one record is indexed by a shift");
 

@@ -164,6 +164,13 @@ inline bool Update(const VMFastOp& f, const LocalSlots& locals) {
   return true;
 }
 
+// An update record's local when it holds a real that is no NaN (the
+// counter a combined step and test takes), else null.
+inline RValue* RealCounter(const VMFastOp& f, const LocalSlots& locals) {
+  RValue* counter = locals.Slot(f.operand);
+  return counter && counter->Kind() == VALUE_REAL && !std::isnan(counter->real) ? counter : nullptr;
+}
+
 // A record's cache (vm_fast.h: its offset from the first record).
 inline VMMemberCache* MemberCache(const VMFastOp* fast, const VMFastOp& f) {
   return reinterpret_cast<VMMemberCache*>(reinterpret_cast<char*>(const_cast<VMFastOp*>(fast)) + f.second);
@@ -199,6 +206,125 @@ inline VMCode* CachedScriptCode(VMCallCache* cache, int32_t id) {
   return code;
 }
 
+// How a loop record's rounds ended: before a record that runs next (the
+// body's, for a round its first case does not cover, or the test's target),
+// before the messages (the branch count reached their period), or at a NaN
+// difference, which the test's handler decides.
+enum class LoopEnd : uint8_t { kNext, kMessages, kNaN };
+
+struct LoopRounds {
+  LoopEnd end;
+  int32_t next;       // the record that runs next (kNext, kMessages)
+  uint32_t branches;  // the branch count after the rounds
+};
+
+// The step and test of a loop record's rounds: update_test's first case on
+// a real counter, with what the two records hold taken once.
+struct LoopStep {
+  RValue* counter;
+  double constant;  // the step's
+  double bound;     // the test's constant
+  double eps;       // the math epsilon, which nothing in a round changes
+  int32_t target;   // the test's target
+  int32_t body;     // the body's record, the test's way on
+  uint32_t branches;
+  uint8_t op;
+  uint8_t compare;  // the test's orders that take its branch
+
+  LoopStep(const VMFastOp& f, const VMFastOp& test, RValue* stepped, uint32_t count)
+      : counter(stepped),
+        constant(f.constant),
+        bound(test.constant),
+        eps(Math_Epsilon()),
+        target(test.targetIndex),
+        body(f.second),
+        branches(count),
+        op(f.op),
+        compare(test.compare) {}
+
+  // One round's step and test; true when the body runs next, else what
+  // ended the rounds in *rounds.
+  [[gnu::always_inline]] bool Round(LoopRounds* rounds) {
+    const double stepped = RealOp(op, counter->real, constant);
+    ArrayIndexError.flag = false;
+    RValue_ConstructFromReal(counter, stepped);
+    const double difference = stepped - bound;
+    if (std::isnan(difference)) [[unlikely]] {
+      *rounds = {LoopEnd::kNaN, 0, branches};
+      return false;
+    }
+    const int32_t next = (compare >> VM_DifferenceOrderWithin(difference, eps)) & 1 ? target : body;
+    // The jump back and the test's branch count as two; the messages come
+    // after the test when either reached the period.
+    branches += 2;
+    if ((branches & 4095) < 2) [[unlikely]] {
+      *rounds = {LoopEnd::kMessages, next, branches};
+      return false;
+    }
+    if (next != body) {
+      *rounds = {LoopEnd::kNext, next, branches};
+      return false;
+    }
+    return true;
+  }
+  LoopRounds AtBody() const { return {LoopEnd::kNext, body, branches}; }
+};
+
+// The rounds of a loop whose body is into = left op array[index]: the
+// locals that the rounds write or read as reals were reals on entry and
+// only the rounds write them (see the loop records), so only the element is
+// checked: inside the length, and a real (set, and no accessor). Their own
+// function: inside the loop's, their values did not stay in registers.
+[[gnu::noinline]] LoopRounds ElementUpdateRounds(LoopStep step, uint8_t op, const RValue* left,
+                                                 const RValue* index, RValue* into, const RValue* items,
+                                                 uint32_t length) {
+  LoopRounds rounds;
+  for (;;) {
+    if (!step.Round(&rounds)) return rounds;
+    const uint32_t at = static_cast<uint32_t>(Real_Trunc32(index->real));
+    if (at >= length || items[at].Kind() != VALUE_REAL) return step.AtBody();
+    Array_LastWritten() = nullptr;
+    RValue_ConstructFromReal(into, RealOp(op, left->real, items[at].real));
+  }
+}
+
+// A number holds no count: its bits are the copy.
+inline void CopyNumber(RValue* e, const RValue* number) {
+  e->i64 = number->i64;
+  e->flags = number->flags;
+  e->kind = number->kind;
+}
+
+// The rounds of a loop whose body is r[index] = read, both locals numbers
+// on entry that only the step may write (as a real): each round's index is
+// checked against the length, an append against the room, an element
+// written over for a number (nothing to release, no accessor). appendable
+// and writable are VM_WriteElementPlain's share checks, which nothing in a
+// round changes.
+[[gnu::noinline]] LoopRounds StoreReadRounds(LoopStep step, const RValue* read, const RValue* index,
+                                             RValueArray* r, bool appendable, bool writable) {
+  RValue* const items = r->items;
+  const int32_t room = r->reserved;
+  int32_t length = r->length;
+  LoopRounds rounds;
+  for (;;) {
+    if (!step.Round(&rounds)) return rounds;
+    const int32_t at = index->Kind() == VALUE_REAL ? Real_Trunc32(index->real) : index->i32;
+    if (at == length) {
+      // An append within the room: the new element needs nothing released,
+      // and it is written before the length takes it in.
+      if (!appendable || length >= room) return step.AtBody();
+      CopyNumber(items + at, read);
+      r->length = ++length;
+    } else {
+      if (static_cast<uint32_t>(at) >= static_cast<uint32_t>(length) || !writable ||
+          !IsNumberKind(items[at].Kind()))
+        return step.AtBody();
+      CopyNumber(items + at, read);
+    }
+  }
+}
+
 }  // namespace
 
 // Each record kind has its own label, and every label ends in a jump of its
@@ -213,8 +339,9 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&push_member, &&pop_member,   &&read_member,  &&write_member,   &&int_value,     &&push_int_value,
       &&dup_value,   &&drop_value,   &&string_value, &&push_real_value, &&arith_real,
       &&divide_values, &&arith_call,  &&element_update, &&pop_local,   &&read_arith,    &&read_member_arith,
-      &&arith_write_member, &&call, &&member_call};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_MEMBER_CALL + 1,
+      &&arith_write_member, &&call, &&member_call, &&loop_element_update, &&loop_store_read,
+      &&local_read_arith, &&local_member_arith};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_LOCAL_MEMBER_ARITH + 1,
                 "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->buffer->instructionIndex[ctx->pc / 4];
@@ -226,6 +353,7 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
   const VMFastOp* f;
   const RValue* tested;  // the value a test compares
   double difference;     // and its difference from the constant
+  LoopRounds rounds;     // how a loop record's rounds ended
 
 // The next record. Every record that pushes, and every handler call, first
 // makes sure of the reserve above the block's start (VM_RESERVE).
@@ -537,6 +665,28 @@ read_member_arith : {
   VM_NEXT();
 }
 
+local_read_arith : {
+  // The local is the left side where its copy on the stack would have been.
+  VM_RESERVE();
+  const RValue* left = ReadValue(VM_FAST_PUSH_LOCAL, f->targetIndex, ctx, locals);
+  const RValue* right = ReadValue(f->op, f->operand, ctx, locals);
+  if (!left || !right || !IsNumberKind(left->Kind()) || !IsNumberKind(right->Kind())) goto call;
+  sp -= 16;
+  ArithValues(VM_Value(sp), f->compare, left, right);
+  VM_NEXT();
+}
+
+local_member_arith : {
+  VM_RESERVE();
+  const RValue* left = ReadValue(VM_FAST_PUSH_LOCAL, f->targetIndex, ctx, locals);
+  if (!left || !IsNumberKind(left->Kind())) goto call;
+  const RValue* right = ReadMemberTarget(*f, fast, ctx, locals);
+  if (!right || !IsNumberKind(right->Kind())) goto call;
+  sp -= 16;
+  ArithValues(VM_Value(sp), f->compare, left, right);
+  VM_NEXT();
+}
+
 arith_write_member : {
   const RValue* right = VM_Value(sp);
   const RValue* left = VM_Value(sp + 16);
@@ -635,8 +785,8 @@ update_test : {
   // A real counter (conv.i.v makes reals, and an int step keeps them) is
   // stepped and tested with one kind check: the two records' first cases,
   // one after the other. Anything else takes the records one by one.
-  RValue* counter = static_cast<uint32_t>(f->operand) < locals.count ? &locals.slots[f->operand] : nullptr;
-  if (!counter || counter->Kind() != VALUE_REAL || std::isnan(counter->real)) goto update_then_test;
+  RValue* counter = RealCounter(*f, locals);
+  if (!counter) goto update_then_test;
   ArrayIndexError.flag = false;
   const double stepped = RealOp(f->op, counter->real, f->constant);
   RValue_ConstructFromReal(counter, stepped);
@@ -654,6 +804,70 @@ update_test : {
   if (((g_VMState.branchCounter += 2) & 4095) < 2) goto messages;
   VM_DISPATCH();
 }
+
+// The loop records: update_test closing a loop whose body is one element
+// record, running the rounds after the body's own record ran once. What the
+// rounds' first cases depend on that only a store could change is checked
+// on entry: the counter, the body's index and the other locals it reads are
+// numbers (reals where the record's first case wants them), and the array's
+// local holds an array record with an owner. In the rounds only the step
+// and the body's store write the frame's slots, each a real into a local
+// that held a real (an array's local is none of them), and nothing else
+// runs, so those checks hold until the record is left: the array's record,
+// its elements' block, its room, its owner and its share count stay as they
+// were, but for the length that the record's own appends raise. Each round
+// still checks what it changes or reads anew: the counter's difference for
+// NaN, the index against the length, the element's kind, the append's room.
+// A round whose body is not the first case leaves for the body's record,
+// which runs it (the array's growth past its room among them), and the
+// rounds go on when that record's run reaches this one again.
+loop_element_update : {
+  RValue* counter = RealCounter(*f, locals);
+  if (!counter) goto update_then_test;
+  const VMFastOp* update = &fast[f->second];
+  const RValue* left = locals.Slot(update->targetIndex);
+  const RValue* index = locals.Slot(update->operand);
+  const RValue* held = locals.Slot(update->constant);
+  RValue* into = locals.Slot(update->second);
+  if (!left || !index || !held || !into || left->Kind() != VALUE_REAL || index->Kind() != VALUE_REAL ||
+      into->Kind() != VALUE_REAL || held->Kind() != VALUE_ARRAY || !held->array || !held->array->owner)
+    goto update_test;
+  rounds = ElementUpdateRounds(LoopStep(*f, fast[f->targetIndex], counter, g_VMState.branchCounter), update->op,
+                               left, index, into, held->array->items,
+                               static_cast<uint32_t>(held->array->length));
+  goto loop_ended;
+}
+
+loop_store_read : {
+  RValue* counter = RealCounter(*f, locals);
+  if (!counter) goto update_then_test;
+  const VMFastOp* store = &fast[f->second];
+  const RValue* read = locals.Slot(store->operand);
+  const RValue* index = locals.Slot(store->second);
+  const RValue* held = locals.Slot(store->constant);
+  if (!read || !index || !held || !IsNumberKind(read->Kind()) || !IsNumberKind(index->Kind()) ||
+      held->Kind() != VALUE_ARRAY)
+    goto update_test;
+  RValueArray* r = held->array;
+  if (!r || !r->owner || (r->flags & ARRAY_FLAG_IMMUTABLE)) goto update_test;
+  rounds = StoreReadRounds(LoopStep(*f, fast[f->targetIndex], counter, g_VMState.branchCounter), read, index, r,
+                           r->refCount == 1,
+                           !ArrayCopyOnWrite || Array_CurrentOwner() == r->owner || r->refCount == 1);
+  goto loop_ended;
+}
+
+loop_ended:
+  g_VMState.branchCounter = rounds.branches;
+  if (rounds.end == LoopEnd::kNaN) {
+    // As update_test: the jump is counted here, the test's branch by its handler.
+    n = f->targetIndex;
+    f = &fast[n];
+    if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
+    goto call;
+  }
+  n = rounds.next;
+  if (rounds.end == LoopEnd::kMessages) goto messages;
+  VM_DISPATCH();
 
 update_then_test:
   if (!Update(*f, locals)) goto call;

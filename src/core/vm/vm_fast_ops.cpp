@@ -289,6 +289,49 @@ void CombineArithOperands(VMFastOp* ops, int32_t n, int32_t count) {
   }
 }
 
+// The fifth pass: a counted loop (a test of a local, its body, the update of
+// that local and the jump back) whose whole body is one element record in
+// its common form, s = s + a[i] or a[i] = x, every local read by pushloc.
+// The update record keeps its fields and the body's number: after the body
+// has run by its own record, the update runs the rounds that follow in place
+// (vm_fast_loop.cpp).
+void CombineLoops(VMFastOp* ops, int32_t n) {
+  VMFastOp* f = &ops[n];
+  if (f->kind != VM_FAST_UPDATE_TEST || ops[f->targetIndex].kind != VM_FAST_TEST) return;
+  const int32_t body = f->targetIndex + ops[f->targetIndex].words;
+  if (body >= n) return;
+  const VMFastOp& b = ops[body];
+  if (body + b.words != n) return;
+  if (b.kind == VM_FAST_ELEMENT_UPDATE && b.compare == VM_FAST_PUSH_LOCAL && !b.fromArgument) {
+    f->kind = VM_FAST_LOOP_ELEMENT_UPDATE;
+  } else if (b.kind == VM_FAST_STORE_READ && b.op == VM_FAST_PUSH_LOCAL) {
+    f->kind = VM_FAST_LOOP_STORE_READ;
+  } else {
+    return;
+  }
+  f->second = body;
+}
+
+// The sixth pass: a local read by pushloc that a read's arithmetic record
+// takes as its left side (x * x, d * b.m): both values are read where they
+// are and the result pushed. The record keeps the arithmetic record's
+// fields, the local beside them, and the pushloc's position: a case it
+// leaves runs the pushloc's handler, then the arithmetic record after it.
+void CombineLeftReads(VMFastOp* ops, int32_t n, int32_t count) {
+  VMFastOp* f = &ops[n];
+  const int32_t after = n + f->words;
+  if (f->kind != VM_FAST_PUSH_LOCAL || after >= count) return;
+  const VMFastOp& g = ops[after];
+  if (g.kind != VM_FAST_READ_ARITH && g.kind != VM_FAST_READ_MEMBER_ARITH) return;
+  const VMFastOp read = *f;
+  *f = g;
+  f->kind = g.kind == VM_FAST_READ_ARITH ? VM_FAST_LOCAL_READ_ARITH : VM_FAST_LOCAL_MEMBER_ARITH;
+  f->pc = read.pc;
+  f->length = read.length;
+  f->words += read.words;
+  f->targetIndex = read.operand;
+}
+
 }  // namespace
 
 VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* handlers, const int32_t* index,
@@ -325,6 +368,8 @@ VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* ha
   for (int32_t k = 0; k < count; ++k) CombineElementRuns(ops, k, count);
   for (int32_t k = 0; k < count; ++k) CombineElementUpdates(ops, k, count);
   for (int32_t k = 0; k < count; ++k) CombineArithOperands(ops, k, count);
+  for (int32_t k = 0; k < count; ++k) CombineLoops(ops, k);
+  for (int32_t k = 0; k < count; ++k) CombineLeftReads(ops, k, count);
   ops[count].kind = VM_FAST_END;
   ops[count].pc = size / 4 * 4;
   return ops;

@@ -129,10 +129,12 @@ inline uint32_t VM_CompareMask(uint32_t kind) {
   return kMasks[kind & 7];
 }
 // The order of e, the difference of two plain numbers: 0 equal (within the
-// math epsilon), 1 less, 2 greater.
-inline uint32_t VM_DifferenceOrder(double e) {
-  const double eps = Math_Epsilon();
+// math epsilon, or eps), 1 less, 2 greater.
+inline uint32_t VM_DifferenceOrderWithin(double e, double eps) {
   return (e < -eps ? 1u : 0u) | (e > eps ? 2u : 0u);
+}
+inline uint32_t VM_DifferenceOrder(double e) {
+  return VM_DifferenceOrderWithin(e, Math_Epsilon());
 }
 // Whether comparison kind holds for e, the difference of two plain numbers,
 // which are equal within the math epsilon.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/vm/vm_breakpoints.h"
+#include "core/vm/vm_fast.h"
 #include "value_makers.h"
 #include "vm_env.h"
 
@@ -498,6 +499,19 @@ TEST_F(VMTest, AReadTakenByAnElementStoreGivesWhatTheHandlersGive) {
   EXPECT_EQ(run(false, "shared", {I32(1), I32(0)}), "real 21.000000");
 }
 
+namespace {
+
+// A struct holding member x (a copy of *x), or no x when x is null.
+RValue StructWithX(const RValue* x) {
+  KKObjectBase* o = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  if (x) RValue_CopyAssign(o->GetOwnVarRef(Code_Variable_FindAllocSlot("x")), x);
+  RValue held;
+  RValue_SetObject(&held, o);
+  return held;
+}
+
+}  // namespace
+
 // A read that an add, sub or mul takes as its right side (a local by either
 // read, an argument, a member of an argument or of a local), an arithmetic
 // result written straight into a member, and a plain pop into a local give
@@ -557,20 +571,13 @@ TEST_F(VMTest, ArithmeticOperandRecordsGiveWhatTheHandlersGive) {
       {"int 7", I32(7)},          {"real 2.5", Real(2.5)},     {"nan", Real(NAN)},
       {"undefined", Undefined()}, {"int max", I32(INT32_MAX)}, {"bool", Bool(true)},
   };
-  auto structWith = [](const RValue* x) {
-    KKObjectBase* o = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-    if (x) RValue_CopyAssign(o->GetOwnVarRef(Code_Variable_FindAllocSlot("x")), x);
-    RValue held;
-    RValue_SetObject(&held, o);
-    return held;
-  };
   for (const auto& [memberName, x] : values) {
     for (const auto& [leftName, left] : values) {
       for (const auto& [rightName, right] : values) {
         for (const char* name : {"local", "value", "argument", "ofArgument", "ofLocal", "write", "pop"}) {
           // A fresh struct for each run: a write changes its member.
-          EXPECT_EQ(run(false, name, {structWith(&x), left, right}),
-                    run(true, name, {structWith(&x), left, right}))
+          EXPECT_EQ(run(false, name, {StructWithX(&x), left, right}),
+                    run(true, name, {StructWithX(&x), left, right}))
               << name << " of " << memberName << ", " << leftName << ", " << rightName;
         }
       }
@@ -578,20 +585,20 @@ TEST_F(VMTest, ArithmeticOperandRecordsGiveWhatTheHandlersGive) {
   }
   const RValue three = I32(3);
   for (const char* name : {"ofArgument", "ofLocal", "write"}) {
-    EXPECT_EQ(run(false, name, {structWith(nullptr), three, three}),
-              run(true, name, {structWith(nullptr), three, three}))
+    EXPECT_EQ(run(false, name, {StructWithX(nullptr), three, three}),
+              run(true, name, {StructWithX(nullptr), three, three}))
         << name << " of a struct without x";
   }
   // A string is popped the general way (it holds a count), as is any value
   // into a local that holds an array.
   for (const RValue& v : {Str("ab"), I32(4), Undefined()}) {
     for (const char* name : {"popArray", "popRead"})
-      EXPECT_EQ(run(false, name, {structWith(nullptr), v, v}), run(true, name, {structWith(nullptr), v, v}))
+      EXPECT_EQ(run(false, name, {StructWithX(nullptr), v, v}), run(true, name, {StructWithX(nullptr), v, v}))
           << name;
   }
-  EXPECT_EQ(run(false, "ofLocal", {structWith(&three), Real(2.5), three}), "real 7.500000");
-  EXPECT_EQ(run(false, "write", {structWith(&three), Real(2.5), I32(1)}), "real 1.500000");
-  EXPECT_EQ(run(false, "pop", {structWith(nullptr), Real(7), I32(2)}), "real 3.500000");
+  EXPECT_EQ(run(false, "ofLocal", {StructWithX(&three), Real(2.5), three}), "real 7.500000");
+  EXPECT_EQ(run(false, "write", {StructWithX(&three), Real(2.5), I32(1)}), "real 1.500000");
+  EXPECT_EQ(run(false, "pop", {StructWithX(nullptr), Real(7), I32(2)}), "real 3.500000");
 }
 
 // A local stored into a local array's element at a local index (the value
@@ -676,4 +683,267 @@ TEST_F(VMTest, ARealCounterSteppedAndTestedGivesWhatItsWordsGive) {
       {"undefined", Undefined(), true},
   };
   ExpectFusedAsUnfused(shapes, inputs, 2, ErrorOf);
+}
+
+namespace {
+
+// Counted loops whose whole body is one element record, which the update
+// record at their end runs round after round: s = s + arr[i] and its
+// variants, and arr[i] = x.
+struct ArrayLoops {
+  // s = argument 0, i = argument 1, arr = 10, 20, 30 with arr[1] = argument 2.
+  static Asm& Start(Asm& a) {
+    PushArgument(a, 0).PopVar(vmscope::kLocal, "s");
+    PushArgument(a, 1).PopVar(vmscope::kLocal, "i");
+    FillArray(a);
+    PushArgument(a, 2).PushI(1);
+    return a.PopVarRef(vmscope::kLocal, datafile::kRefScopeIsOperand, "arr", vmscope::kLocal, VmType::V,
+                       VmType::V);
+  }
+  // while (counter < bound) { body; counter = counter + 1 }
+  static Asm& Loop(Asm& a, const char* counter, int16_t bound, const std::function<void(Asm&)>& body) {
+    auto top = a.NewLabel(), done = a.NewLabel();
+    a.Bind(top);
+    a.PushLocal(counter).PushI(bound).Cmp(CmpKind::Less, VmType::I, VmType::V).Bf(done);
+    body(a);
+    a.PushLocal(counter).PushI(1).Add(VmType::I, VmType::V).PopVar(vmscope::kLocal, counter).B(top);
+    a.Bind(done);
+    return a;
+  }
+  // into = left + array[index]
+  static std::function<void(Asm&)> Add(const char* into, const char* left, const char* array,
+                                       const char* index) {
+    return [=](Asm& a) {
+      a.PushLocal(left).PushLocal(index).Conv(VmType::V, VmType::I);
+      a.PushVarRef(vmscope::kLocal, datafile::kRefScopeIsOperand, array, vmscope::kLocal);
+      a.Add(VmType::V, VmType::V).PopVar(vmscope::kLocal, into);
+    };
+  }
+  // arr[index] = value
+  static std::function<void(Asm&)> Store(const char* value, const char* index) {
+    return [=](Asm& a) {
+      a.PushLocal(value).PushLocal(index).Conv(VmType::V, VmType::I);
+      a.PopVarRef(vmscope::kLocal, datafile::kRefScopeIsOperand, "arr", vmscope::kLocal, VmType::V, VmType::V);
+    };
+  }
+  // local = 0 (a real, as conv.i.v makes it)
+  static Asm& Zero(Asm& a, const char* local) {
+    return a.PushI(0).Conv(VmType::I, VmType::V).PopVar(vmscope::kLocal, local);
+  }
+  // Returns the sum of array[0..count) (the sum loop itself, counted by k).
+  static void ReturnTotal(Asm& a, const char* array, int16_t count) {
+    Zero(Zero(a, "k"), "t");
+    Loop(a, "k", count, Add("t", "t", array, "k"));
+    a.PushVar(vmscope::kLocal, "t").Ret(VmType::V);
+  }
+  static void ReturnLocal(Asm& a, const char* local) {
+    a.PushVar(vmscope::kLocal, local).Ret(VmType::V);
+  }
+};
+
+}  // namespace
+
+// The loop records give what the numbered handlers give (the loop a
+// stepping debugger runs), for counters, indices, left sides, stored values
+// and elements of every kind (NaN and infinity among them), an index inside,
+// one past and beyond the end, a local holding an array on the left side and
+// a store into the array's own local, an array a second local shares, and an
+// array the body appends to past its room.
+TEST_F(VMTest, LoopsOverAnArrayGiveWhatTheHandlersGive) {
+  using L = ArrayLoops;
+  Asm sum;  // while i < 3: s = s + arr[i]
+  L::ReturnLocal(L::Loop(L::Start(sum), "i", 3, L::Add("s", "s", "arr", "i")), "s");
+  Asm past;  // while i < 4: s = s + arr[i] (one past the end)
+  L::ReturnLocal(L::Loop(L::Start(past), "i", 4, L::Add("s", "s", "arr", "i")), "s");
+  Asm other;  // j = i; i = 0; while i < 3: t = s + arr[j]
+  L::Start(other).PushLocal("i").PopVar(vmscope::kLocal, "j");
+  L::ReturnLocal(L::Loop(L::Zero(other, "i"), "i", 3, L::Add("t", "s", "arr", "j")), "t");
+  Asm counter;  // z = 0; while i < 100: i = i + arr[z]
+  L::ReturnLocal(L::Loop(L::Zero(L::Start(counter), "z"), "i", 100, L::Add("i", "i", "arr", "z")), "i");
+  Asm arrayLeft;  // while i < 3: s = arr + arr[i]
+  L::ReturnLocal(L::Loop(L::Start(arrayLeft), "i", 3, L::Add("s", "arr", "arr", "i")), "s");
+  Asm intoArray;  // while i < 3: arr = s + arr[i]
+  L::ReturnLocal(L::Loop(L::Start(intoArray), "i", 3, L::Add("arr", "s", "arr", "i")), "arr");
+  Asm shared;  // b = arr; while i < 3: s = s + b[i]; s + arr[1]
+  L::Start(shared).PushLocal("arr").PopVar(vmscope::kLocal, "b");
+  L::Loop(shared, "i", 3, L::Add("s", "s", "b", "i")).PushLocal("s").PushI(1);
+  PushArrayElement(shared).Add(VmType::V, VmType::V).Ret(VmType::V);
+  Asm fill;  // while i < 40: arr[i] = i; the sum of arr[0..40)
+  L::ReturnTotal(L::Loop(L::Start(fill), "i", 40, L::Store("i", "i")), "arr", 40);
+  Asm fillValue;  // while i < 40: arr[i] = s; the sum of arr[0..40)
+  L::ReturnTotal(L::Loop(L::Start(fillValue), "i", 40, L::Store("s", "i")), "arr", 40);
+  Asm fillShared;  // b = arr; while i < 40: arr[i] = i; the sum of b[0..40)
+  L::Start(fillShared).PushLocal("arr").PopVar(vmscope::kLocal, "b");
+  L::ReturnTotal(L::Loop(fillShared, "i", 40, L::Store("i", "i")), "b", 40);
+  const char* const names[] = {"sum",       "past",   "other", "counter",    "arrayLeft", "intoArray",
+                               "shared",    "fill",   "fillValue", "fillShared"};
+  std::vector<VMProgram::Entry> entries;
+  for (Asm* a : {&sum, &past, &other, &counter, &arrayLeft, &intoArray, &shared, &fill, &fillValue, &fillShared})
+    entries.push_back({names[entries.size()], a->Finish(), 8, 3});
+  VMProgram program(std::move(entries));
+  LoopRunner run(program, ErrorOf);
+  // Each loop's update is a loop record (the return's sum loop one too).
+  for (const char* name : names) {
+    run(false, name, {Real(0), Real(0), Real(20)});
+    int loops = 0;
+    for (const VMFastOp* f = program.Code(name)->buffer->fast; f->kind != VM_FAST_END; ++f)
+      loops += f->kind == VM_FAST_LOOP_ELEMENT_UPDATE || f->kind == VM_FAST_LOOP_STORE_READ;
+    EXPECT_EQ(loops, std::string(name).starts_with("fill") ? 2 : 1) << name;
+  }
+  // No strings: a run that an error ends leaves its stack entries unreleased.
+  const std::pair<const char*, RValue> values[] = {
+      {"int 7", I32(7)},           {"real 2.5", Real(2.5)},    {"nan", Real(NAN)},
+      {"infinity", Real(INFINITY)}, {"undefined", Undefined()}, {"bool", Bool(true)},
+  };
+  const std::pair<const char*, RValue> starts[] = {
+      {"int 0", I32(0)},    {"0", Real(0)},      {"1.7", Real(1.7)},  {"-0.5", Real(-0.5)},
+      {"-1", Real(-1)},     {"2", Real(2)},      {"3", Real(3)},      {"4", Real(4)},
+      {"nan", Real(NAN)},   {"infinity", Real(INFINITY)},
+  };
+  for (const auto& [valueName, value] : values)
+    for (const auto& [startName, start] : starts)
+      for (const auto& [elementName, element] : values)
+        for (const char* name : names)
+          EXPECT_EQ(run(false, name, {value, start, element}), run(true, name, {value, start, element}))
+              << name << " of " << valueName << " from " << startName << ", arr[1] " << elementName;
+  // Strings where no error ends the run: a stored string and a string element.
+  for (const char* name : {"fillValue", "shared"})
+    EXPECT_EQ(run(false, name, {Real(1), Real(0), Str("ab")}), run(true, name, {Real(1), Real(0), Str("ab")}))
+        << name;
+  EXPECT_EQ(run(false, "sum", {Real(1), Real(0), Real(20)}), "real 61.000000");
+  EXPECT_EQ(run(false, "counter", {Real(0), Real(0), Real(20)}), "real 110.000000");
+  EXPECT_EQ(run(false, "fill", {Real(0), Real(0), Real(20)}), "real 780.000000");
+  EXPECT_EQ(run(false, "fill", {Real(0), Real(3), Real(20)}), "real 837.000000");
+  EXPECT_EQ(run(false, "fillValue", {Real(2), Real(3), Real(20)}), "real 134.000000");
+}
+
+namespace {
+
+int& MessageCalls() {
+  static int calls = 0;
+  return calls;
+}
+
+}  // namespace
+
+// Rounds run in a loop record count their branches as the words do: the
+// shell's messages come as often, and after the same branches.
+TEST_F(VMTest, LoopRecordsProcessMessagesAsTheirWordsDo) {
+  using L = ArrayLoops;
+  Asm fill;  // while i < 30000: arr[i] = i; the sum of arr[0..30000)
+  L::ReturnTotal(L::Loop(L::Start(fill), "i", 30000, L::Store("i", "i")), "arr", 30000);
+  VMProgram program({{"fill", fill.Finish(), 8, 3}});
+  LoopRunner run(program, ErrorOf);
+  auto saved = VM_Hooks().processMessages;
+  VM_Hooks().processMessages = [] { ++MessageCalls(); };
+  int calls[2];
+  std::string results[2];
+  for (bool numbered : {false, true}) {
+    MessageCalls() = 0;
+    VM_GetState().branchCounter = 0;
+    results[numbered] = run(numbered, "fill", {Real(0), Real(0), Real(20)});
+    calls[numbered] = MessageCalls();
+  }
+  VM_Hooks().processMessages = saved;
+  EXPECT_EQ(results[0], "real 449985000.000000");
+  EXPECT_EQ(results[1], results[0]);
+  EXPECT_EQ(calls[0], calls[1]);
+  EXPECT_GT(calls[0], 20);
+}
+
+// An array shortened in place (as a deletion leaves it) keeps its room, and
+// the elements past its length still hold numbers there: a loop record reads
+// and appends only inside the length, as the handlers do.
+TEST_F(VMTest, LoopRecordsKeepInsideTheLengthOfAShortenedArray) {
+  using L = ArrayLoops;
+  auto start = [](Asm& a) -> Asm& {
+    PushArgument(a, 0).PopVar(vmscope::kLocal, "s");
+    PushArgument(a, 1).PopVar(vmscope::kLocal, "i");
+    return PushArgument(a, 2).PopVar(vmscope::kLocal, "arr");
+  };
+  Asm sum;  // while i < 5: s = s + arr[i]
+  L::ReturnLocal(L::Loop(start(sum), "i", 5, L::Add("s", "s", "arr", "i")), "s");
+  Asm fill;  // while i < 5: arr[i] = i; the sum of arr[0..5)
+  L::ReturnTotal(L::Loop(start(fill), "i", 5, L::Store("i", "i")), "arr", 5);
+  VMProgram program({{"sum", sum.Finish(), 8, 3}, {"fill", fill.Finish(), 8, 3}});
+  LoopRunner run(program, ErrorOf);
+  // 1, 2, 3 with the room of five, the last two holding 4 and 5.
+  auto shortened = [] {
+    RValue held;
+    const double values[] = {1, 2, 3, 4, 5};
+    RValue_NewArrayOfReals(&held, values, 5);
+    held.array->length = 3;
+    return held;
+  };
+  for (const RValue& from : {Real(0), Real(1), Real(3), I32(0)}) {
+    EXPECT_EQ(run(false, "sum", {Real(0), from, shortened()}), run(true, "sum", {Real(0), from, shortened()}));
+    EXPECT_EQ(run(false, "fill", {Real(0), from, shortened()}), run(true, "fill", {Real(0), from, shortened()}));
+  }
+  EXPECT_EQ(run(false, "sum", {Real(0), Real(0), shortened()}).rfind("error ", 0), 0u);
+  EXPECT_EQ(run(false, "fill", {Real(0), Real(0), shortened()}), "real 10.000000");
+  EXPECT_EQ(run(false, "fill", {Real(0), Real(1), shortened()}), "real 11.000000");
+}
+
+// A local read by pushloc that a read's arithmetic takes as its left side
+// (y * x, y * y, y - argument, y * z.x) gives what the numbered handlers give,
+// for numbers of both kinds, NaN, values that are no numbers, a member the
+// struct lacks and a local holding an array on the left.
+TEST_F(VMTest, ALocalLeftOfAReadsArithmeticGivesWhatTheHandlersGive) {
+  // Arguments: 0 a struct o, 1 and 2 values; y = argument 1 in each.
+  auto member = [](Asm& a) -> Asm& {
+    return a.PushVarRef(vmscope::kStackTarget, datafile::kRefScopeIsOperand | datafile::kRefNoIndex, "x",
+                        vmscope::kStackTarget);
+  };
+  auto start = [](Asm& a) -> Asm& { return PushArgument(a, 1).PopVar(vmscope::kLocal, "y"); };
+  Asm locals;  // x = argument 2; y * x
+  PushArgument(start(locals), 2).PopVar(vmscope::kLocal, "x");
+  locals.PushLocal("y").PushLocal("x").Mul(VmType::V, VmType::V).Ret(VmType::V);
+  Asm same;  // y * y
+  start(same).PushLocal("y").PushLocal("y").Mul(VmType::V, VmType::V).Ret(VmType::V);
+  Asm value;  // x = argument 2; y - x, x read by push.v
+  PushArgument(start(value), 2).PopVar(vmscope::kLocal, "x");
+  value.PushLocal("y").PushVar(vmscope::kLocal, "x").Sub(VmType::V, VmType::V).Ret(VmType::V);
+  Asm argument;  // y + argument 2
+  PushArgument(start(argument).PushLocal("y"), 2).Add(VmType::V, VmType::V).Ret(VmType::V);
+  Asm ofLocal;  // z = o; y * z.x
+  PushArgument(start(ofLocal), 0).PopVar(vmscope::kLocal, "z");
+  member(ofLocal.PushLocal("y").PushLocal("z")).Mul(VmType::V, VmType::V).Ret(VmType::V);
+  Asm ofArgument;  // y - o.x
+  member(PushArgument(start(ofArgument).PushLocal("y"), 0)).Sub(VmType::V, VmType::V).Ret(VmType::V);
+  Asm arrayLeft;  // arr = 10, 20, 30; arr + argument 2
+  PushArgument(FillArray(start(arrayLeft)).PushLocal("arr"), 2).Add(VmType::V, VmType::V).Ret(VmType::V);
+  const char* const names[] = {"locals", "same", "value", "argument", "ofLocal", "ofArgument", "arrayLeft"};
+  std::vector<VMProgram::Entry> entries;
+  for (Asm* a : {&locals, &same, &value, &argument, &ofLocal, &ofArgument, &arrayLeft})
+    entries.push_back({names[entries.size()], a->Finish(), 4, 3});
+  VMProgram program(std::move(entries));
+  LoopRunner run(program, ErrorOf);
+  const RValue three = I32(3);
+  // Each program's arithmetic is one of the two records.
+  for (const char* name : names) {
+    run(false, name, {StructWithX(&three), three, three});
+    int combined = 0;
+    for (const VMFastOp* f = program.Code(name)->buffer->fast; f->kind != VM_FAST_END; ++f)
+      combined += f->kind == VM_FAST_LOCAL_READ_ARITH || f->kind == VM_FAST_LOCAL_MEMBER_ARITH;
+    EXPECT_EQ(combined, 1) << name;
+  }
+  // No strings where a run may end in an error: its stack entries stay unreleased.
+  const std::pair<const char*, RValue> values[] = {
+      {"int 7", I32(7)},          {"real 2.5", Real(2.5)},     {"nan", Real(NAN)},
+      {"infinity", Real(INFINITY)}, {"undefined", Undefined()}, {"int max", I32(INT32_MAX)},
+      {"bool", Bool(true)},
+  };
+  for (const auto& [memberName, x] : values)
+    for (const auto& [leftName, left] : values)
+      for (const auto& [rightName, right] : values)
+        for (const char* name : names)
+          EXPECT_EQ(run(false, name, {StructWithX(&x), left, right}), run(true, name, {StructWithX(&x), left, right}))
+              << name << " of " << memberName << ", " << leftName << ", " << rightName;
+  for (const char* name : {"ofLocal", "ofArgument"})
+    EXPECT_EQ(run(false, name, {StructWithX(nullptr), three, three}), run(true, name, {StructWithX(nullptr), three, three}))
+        << name << " of a struct without x";
+  EXPECT_EQ(run(false, "locals", {StructWithX(nullptr), Real(2.5), I32(4)}), "real 10.000000");
+  EXPECT_EQ(run(false, "same", {StructWithX(nullptr), I32(-3), I32(0)}), "int 9");
+  EXPECT_EQ(run(false, "ofLocal", {StructWithX(&three), Real(2.5), three}), "real 7.500000");
+  EXPECT_EQ(run(false, "ofArgument", {StructWithX(&three), I32(10), three}), "int 7");
 }
