@@ -544,7 +544,12 @@ void SavePresented(Probe& p) {
   if (!GR_D3D_TakePresentedFrame(&f.rgba, &f.width, &f.height)) return;
   for (size_t i = 3; i < f.rgba.size(); i += 4) f.rgba[i] = 255;
   for (const std::string& name : p.presented) {
-    write_png_file((name + ".png").c_str(), f.rgba.data(), f.width, f.height);
+    // A frame that could not be written (a full disk, say) is said as such,
+    // so the route's check names the cause rather than a missing frame.
+    if (!write_png_file((name + ".png").c_str(), f.rgba.data(), f.width, f.height)) {
+      DebugConsole->Output("probe: %d could not write %s.png\n", p.steps, name.c_str());
+      continue;
+    }
     DebugConsole->Output("probe: %d presented %s floor %d %d sky %.4f player %d %d\n", p.steps, name.c_str(),
                          p.floorFrom, p.floorTo, p.skyOnly, p.playerExpected, p.playerShown);
   }

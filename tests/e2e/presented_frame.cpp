@@ -52,7 +52,11 @@ bool PresentedFrame_Read(const std::string& saves, const std::string& output, co
 
 PresentedFrame PresentedFrame_Of(const GameRun& g, const std::string& name) {
   PresentedFrame f;
-  EXPECT_TRUE(PresentedFrame_Read(g.saves, g.run.output, name, &f)) << name << " was not presented";
+  EXPECT_TRUE(PresentedFrame_Read(g.saves, g.run.output, name, &f))
+      << name
+      << (g.run.output.find("could not write " + name + ".png") != std::string::npos
+              ? " was presented but its PNG could not be written (the disk full?)"
+              : " was not presented");
   return f;
 }
 
