@@ -44,21 +44,20 @@ CodeIndexCache* g_byCodeIndex = nullptr;
 
 // Every name a script answers to by short name: its own, and without the
 // script prefix when it has one; each maps to the highest index giving it.
-// Keys point into g_names, so the index is built after them and freed with
-// them.
-// The same for full names alone (a loaded game's code resolves each name it
-// calls through it).
-using ShortNameIndex = RobinHoodMap<const char*, int32_t, TextKeyTraits>;
-ShortNameIndex* g_byShortName = nullptr;
-ShortNameIndex* g_byName = nullptr;
+// g_byName holds the full names alone, the same way (a loaded game's code
+// resolves every name it calls through it). Keys point into g_names, so the
+// indexes are built after them and freed with them.
+using NameIndex = RobinHoodMap<const char*, int32_t, TextKeyTraits>;
+NameIndex* g_byShortName = nullptr;
+NameIndex* g_byName = nullptr;
 
-void AddName(ShortNameIndex* index, const char* key, int32_t at) {
+void AddName(NameIndex* index, const char* key, int32_t at) {
   if (!index->FindValue(key)) index->Insert(key, at);
 }
 
 void BuildNameIndexes() {
-  g_byShortName = new ShortNameIndex(8);
-  g_byName = new ShortNameIndex(8);
+  g_byShortName = new NameIndex(8);
+  g_byName = new NameIndex(8);
   for (int32_t i = g_count - 1; i >= 0; --i) {
     const char* name = g_names[i];
     if (!name) continue;
