@@ -86,9 +86,3 @@ set(KK_BATCH_ALONE
   src/skeleton/skeleton_draw.cpp
   src/skeleton/skeleton_maps.cpp
 )
-
-# kk_platform holds the GPU layer's files as kk_gpu does (a module declared
-# after a folder's module does not leave it): in a batch of kk_platform's,
-# one would bring its neighbours along into the link, and clash there with
-# kk_gpu's copies.
-set(KK_BATCH_ALONE_DIRS platform/gpu/)

@@ -13,6 +13,8 @@
 # machine: each target gets the budget times the parallel jobs over the
 # number of targets, from 2 to 10 seconds. A small CI machine then fuzzes
 # each target briefly instead of spending most of its time here.
+# libFuzzer stops only once the whole seconds since its start exceed
+# -max_total_time, so a target given N seconds is asked for N - 1.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 budget=
@@ -53,7 +55,7 @@ run_one() {
   found=build/fuzz/found/$name
   log=build/fuzz/logs/$name.log
   mkdir -p "$found" build/fuzz/logs
-  "$bin" -seed="$seed" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -malloc_limit_mb=2048 \
+  "$bin" -seed="$seed" -max_total_time="$((seconds > 1 ? seconds - 1 : 1))" -timeout=60 -rss_limit_mb=4096 -malloc_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="build/fuzz/logs/$name-" \
     "$found" "tests/fuzz/corpus/$name" >"$log" 2>&1 || rc=$?
   if [ "$rc" = 0 ]; then

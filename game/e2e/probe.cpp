@@ -111,8 +111,11 @@ int StateEvery() {
   const int n = every ? std::atoi(every) : 0;
   return n > 0 ? n : kStateEvery;
 }
-// Camera smoke: steps each spot is held before its screen is saved.
-constexpr int kCameraHold = 20;
+// Camera smoke: steps each spot is held before its screen is saved. A spot
+// applies its eye at once; the frames saved after four steps show what
+// those after nineteen did (the one camera that comes down has moved a
+// little less), at a quarter of the frames.
+constexpr int kCameraHold = 5;
 constexpr int kFadeIn = 120;
 constexpr double kObjCameraSpot = 70;
 constexpr double kObjToy = 44;

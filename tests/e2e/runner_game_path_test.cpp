@@ -57,8 +57,19 @@ TEST(RunnerGamePath, AFreshStartShowsTheFirstLineAndAltF4EndsIt) {
   EXPECT_EQ(s.Share(0, 0, s.width, 200, [](uint32_t c) { return Near(c, 0xFFFFFF, 40); }), 0);
 }
 
+// The prepared save played through the camera smoke: its opening, the tour
+// and the fade into play are those of a plain run (the probe applies no spot
+// before play has faded in), so one run of the runner serves the checks of
+// both below.
+const GameRun& CameraRun() {
+  // The probe applies the spots one after another once play has faded in
+  // and ends the game after the last; Alt+F4 is only a backstop.
+  static const GameRun run = PlayGame(route::LastLineRoute(8000), kPreparedSave, {"KK_PROBE_CAMERAS=1"});
+  return run;
+}
+
 TEST(RunnerGamePath, APreparedSaveOpensAtTheLastLineAndPlaysAfterOneKey) {
-  const GameRun g = PlayGame(route::LastLineRoute(300), kPreparedSave);
+  const GameRun& g = CameraRun();
   Game_ExpectCleanEnd(g.run);
   EXPECT_EQ(StepOf(g.run.output, "str_num=12"), 1) << g.run.output;
   const int tour = StepOf(g.run.output, "cut_begin=2"), play = StepOf(g.run.output, "cut_begin=0");
@@ -71,9 +82,7 @@ TEST(RunnerGamePath, APreparedSaveOpensAtTheLastLineAndPlaysAfterOneKey) {
 }
 
 TEST(RunnerGamePath, EveryCameraSpotShowsSomething) {
-  // The probe applies the spots one after another once play has faded in
-  // and ends the game after the last; Alt+F4 is only a backstop.
-  const GameRun g = PlayGame(route::LastLineRoute(8000), kPreparedSave, {"KK_PROBE_CAMERAS=1"});
+  const GameRun& g = CameraRun();
   Game_ExpectCleanEnd(g.run);
   std::smatch m;
   const std::string& out = g.run.output;

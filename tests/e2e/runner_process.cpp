@@ -10,7 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 extern char** environ;
 
@@ -53,7 +53,9 @@ std::string Runner_WriteFile(const std::string& name, const std::vector<uint8_t>
 
 std::string Runner_ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 RunnerRun Runner_Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {

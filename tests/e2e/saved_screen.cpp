@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
-#include <unordered_map>
 
 #include "gfx/image_decode.h"
 
@@ -20,28 +18,53 @@ double SavedScreen::Share(int x0, int y0, int x1, int y1, const std::function<bo
 
 namespace {
 
-std::unordered_map<uint32_t, size_t> Histogram(const std::vector<uint32_t>& pixels) {
-  std::unordered_map<uint32_t, size_t> counts;
-  for (uint32_t p : pixels) ++counts[p];
-  return counts;
+// The length of each run of one colour in the sorted pixels: a frame's
+// tens of thousands of colours counted without a node apiece. Sorted a byte
+// at a time (a radix sort), which stays quick in the sanitizer build.
+std::vector<size_t> ColourRuns(const std::vector<uint32_t>& pixels) {
+  const size_t n = pixels.size();
+  std::vector<uint32_t> sorted = pixels, spare(n);
+  for (int shift = 0; shift < 32; shift += 8) {
+    size_t starts[257] = {};
+    const uint32_t* from = sorted.data();
+    uint32_t* to = spare.data();
+    for (size_t i = 0; i < n; ++i) ++starts[(from[i] >> shift & 0xFF) + 1];
+    for (int i = 0; i < 256; ++i) starts[i + 1] += starts[i];
+    for (size_t i = 0; i < n; ++i) to[starts[from[i] >> shift & 0xFF]++] = from[i];
+    sorted.swap(spare);
+  }
+  std::vector<size_t> runs;
+  const uint32_t* p = sorted.data();
+  for (size_t at = 0; at < n;) {
+    size_t end = at + 1;
+    while (end < n && p[end] == p[at]) ++end;
+    runs.push_back(end - at);
+    at = end;
+  }
+  return runs;
 }
 
 }  // namespace
 
 size_t SavedScreen::Colours() const {
-  return Histogram(pixels).size();
+  return ColourRuns(pixels).size();
 }
 
 double SavedScreen::CommonestShare() const {
-  size_t most = 0;
-  for (const auto& [colour, n] : Histogram(pixels)) most = std::max(most, n);
+  const std::vector<size_t> runs = ColourRuns(pixels);
+  const size_t most = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
   return pixels.empty() ? 0 : static_cast<double>(most) / static_cast<double>(pixels.size());
 }
 
 bool SavedScreen_Read(const std::string& path, SavedScreen* out) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (png.empty()) return false;
+  // Read whole, not a character at a time: a run's checks read dozens of
+  // frames.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  std::vector<char> png(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+  in.seekg(0);
+  in.read(png.data(), static_cast<std::streamsize>(png.size()));
+  if (png.empty() || !in) return false;
   int width = 0, height = 0;
   // The decoder keeps one cached image, freed once the pixels are copied.
   uint8_t* rgba = ReadPNG(png.data(), static_cast<int>(png.size()), &width, &height, false);

@@ -6,6 +6,7 @@
 #include "core/errors/debug_counters.h"
 #include "core/memory/runtime_memory.h"
 #include "core/memory/small_buffer.h"
+#include "core/values/hash.h"
 
 BuiltinFunctionEntry* g_BuiltinFunctions = nullptr;
 int32_t g_BuiltinCount = 0;
@@ -19,12 +20,18 @@ constexpr int32_t kGrowth = 500;
 FunctionNameLookup g_scriptLookup = nullptr;
 FunctionNameLookup g_extensionLookup = nullptr;
 
+// Name to the first index registered under it: a loaded game resolves
+// thousands of names against a table of thousands. Keys are the entries' own
+// names, which live as long as the table; the index is freed with it.
+using BuiltinNameIndex = RobinHoodMap<const char*, int32_t, TextKeyTraits>;
+BuiltinNameIndex* g_byName = nullptr;
+
 }  // namespace
 
 int32_t Code_Function_FindBuiltin(const char* name) {
-  for (int32_t i = 0; i < g_BuiltinCount; ++i)
-    if (g_BuiltinFunctions[i].name && std::strcmp(g_BuiltinFunctions[i].name, name) == 0) return i;
-  return -1;
+  if (!name || !g_byName) return -1;
+  const int32_t* index = g_byName->FindValue(name);
+  return index ? *index : -1;
 }
 
 void Code_Function_SetScriptLookup(FunctionNameLookup lookup) {
@@ -41,6 +48,10 @@ void Code_Function_Add(const char* name, TQL_BuiltinFunction function, int32_t a
     g_BuiltinCapacity += kGrowth;
     g_BuiltinFunctions = static_cast<BuiltinFunctionEntry*>(Runtime_Realloc(
         g_BuiltinFunctions, sizeof(BuiltinFunctionEntry) * static_cast<size_t>(g_BuiltinCapacity)));
+  }
+  if (name) {
+    if (!g_byName) g_byName = new BuiltinNameIndex(1024);
+    if (!g_byName->FindValue(name)) g_byName->Insert(name, g_BuiltinCount);
   }
   g_BuiltinFunctions[g_BuiltinCount++] = BuiltinFunctionEntry{name, function, argumentCount};
 }
@@ -79,6 +90,8 @@ void Code_Function_GetInfo(int32_t index, const char** name, TQL_BuiltinFunction
 }
 
 void Code_Function_Free() {
+  delete g_byName;
+  g_byName = nullptr;
   Runtime_Free(g_BuiltinFunctions);
   g_BuiltinFunctions = nullptr;
   g_BuiltinCount = 0;

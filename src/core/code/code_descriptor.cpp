@@ -16,6 +16,7 @@ namespace {
 
 struct Registrations {
   std::vector<CompiledScriptEntry> code;
+  bool sorted = false;  // code is in name order (a descriptor was made since the last registration)
   std::vector<CompiledCodeRef*> variables;
   std::vector<CompiledCodeRef*> functions;
 };
@@ -33,8 +34,17 @@ bool ByName(const CompiledScriptEntry& a, const CompiledScriptEntry& b) {
   return std::strcmp(a.name, b.name) < 0;
 }
 
+// In name order the search halves (a game links thousands of names against
+// thousands of registrations); it finds the first of equal names, as the
+// walk does.
 const CompiledScriptEntry* FindRegistered(const char* name) {
-  for (const CompiledScriptEntry& e : Registered().code) {
+  const Registrations& r = Registered();
+  if (r.sorted) {
+    auto before = [](const CompiledScriptEntry& e, const char* key) { return std::strcmp(e.name, key) < 0; };
+    auto at = std::lower_bound(r.code.begin(), r.code.end(), name, before);
+    return at != r.code.end() && std::strcmp(at->name, name) == 0 ? &*at : nullptr;
+  }
+  for (const CompiledScriptEntry& e : r.code) {
     if (std::strcmp(e.name, name) == 0) return &e;
   }
   return nullptr;
@@ -55,7 +65,9 @@ void SetScriptTable(CompiledScriptEntry* table, uint32_t count) {
 }  // namespace
 
 void Code_RegisterCompiled(const char* name, TQL_CompiledFunction function, CompiledCodeRef* ref) {
-  Registered().code.push_back(CompiledScriptEntry{name, function, ref});
+  Registrations& r = Registered();
+  r.code.push_back(CompiledScriptEntry{name, function, ref});
+  r.sorted = false;
 }
 
 void Code_RegisterVariableRef(CompiledCodeRef* ref) {
@@ -79,6 +91,7 @@ int32_t Code_InitCompiledDescriptor(CompiledCodeDescriptor* descriptor) {
   Code_FreeCompiledDescriptor();
   Registrations& r = Registered();
   std::sort(r.code.begin(), r.code.end(), ByName);
+  r.sorted = true;
   *descriptor = CompiledCodeDescriptor{};
   g_current = descriptor;
   auto* table =

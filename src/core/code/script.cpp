@@ -45,23 +45,27 @@ CodeIndexCache* g_byCodeIndex = nullptr;
 
 // Every name a script answers to by short name: its own, and without the
 // script prefix when it has one; each maps to the highest index giving it.
-// Keys point into g_names, so the index is built after them and freed with
-// them.
-using ShortNameIndex = RobinHoodMap<const char*, int32_t, TextKeyTraits>;
-ShortNameIndex* g_byShortName = nullptr;
+// g_byName holds the full names alone, the same way (a loaded game's code
+// resolves every name it calls through it). Keys point into g_names, so the
+// indexes are built after them and freed with them.
+using NameIndex = RobinHoodMap<const char*, int32_t, TextKeyTraits>;
+NameIndex* g_byShortName = nullptr;
+NameIndex* g_byName = nullptr;
 
-void AddShortName(const char* key, int32_t index) {
-  if (!g_byShortName->FindValue(key)) g_byShortName->Insert(key, index);
+void AddName(NameIndex* index, const char* key, int32_t at) {
+  if (!index->FindValue(key)) index->Insert(key, at);
 }
 
-void BuildShortNameIndex() {
-  g_byShortName = new ShortNameIndex(8);
+void BuildNameIndexes() {
+  g_byShortName = new NameIndex(8);
+  g_byName = new NameIndex(8);
   for (int32_t i = g_count - 1; i >= 0; --i) {
     const char* name = g_names[i];
     if (!name) continue;
-    AddShortName(name, i);
+    AddName(g_byName, name, i);
+    AddName(g_byShortName, name, i);
     if (std::strncmp(name, kScriptPrefix, kScriptPrefixLength) == 0)
-      AddShortName(name + kScriptPrefixLength, i);
+      AddName(g_byShortName, name + kScriptPrefixLength, i);
   }
 }
 
@@ -80,6 +84,8 @@ void FreeTable() {
   }
   delete g_byShortName;
   g_byShortName = nullptr;
+  delete g_byName;
+  g_byName = nullptr;
   KK_FREE(g_scripts);
   KK_FREE(g_names);
   g_scripts = nullptr;
@@ -171,7 +177,7 @@ bool Script_Load(const uint8_t* body, size_t size, const uint8_t* image, size_t 
     }
     g_names[i] = String_Dup(script->name);
   }
-  BuildShortNameIndex();
+  BuildNameIndexes();
   VM_CodeLookupChanged();
   return true;
 }
@@ -195,11 +201,9 @@ int32_t Script_Count() {
 }
 
 int32_t Script_FindIndex(const char* name) {
-  if (!name) return -1;
-  for (int32_t i = g_count - 1; i >= 0; --i) {
-    if (g_names[i] && std::strcmp(g_names[i], name) == 0) return i;
-  }
-  return -1;
+  if (!name || !g_byName) return -1;
+  const int32_t* index = g_byName->FindValue(name);
+  return index ? *index : -1;
 }
 
 int32_t Script_FindByShortName(const char* name) {

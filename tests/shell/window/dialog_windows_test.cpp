@@ -129,13 +129,18 @@ class Folder {
  public:
   Folder() {
     char name[] = "/tmp/dialog_browser_XXXXXX";
-    root = mkdtemp(name);
+    // No folder (a full disk) leaves the root empty for the test to report.
+    const char* made = mkdtemp(name);
+    if (!made) return;
+    root = made;
     for (const char* d : {"b_dir", "A_dir", ".hidden_dir", "b_dir/inner"})
       std::filesystem::create_directory(root + "/" + d);
     for (const char* f : {"notes.txt", "Big.TXT", "pic.png", ".secret.txt", "b_dir/deep.txt"})
       std::ofstream(root + "/" + f) << "x";
   }
-  ~Folder() { std::filesystem::remove_all(root); }
+  ~Folder() {
+    if (!root.empty()) std::filesystem::remove_all(root);
+  }
   std::string root;
 };
 
@@ -147,6 +152,7 @@ std::vector<std::string> Names(const FileBrowser& b) {
 
 TEST(FileBrowser, ListsFilteredFilesUnderFoldersAndMovesAround) {
   Folder folder;
+  ASSERT_FALSE(folder.root.empty()) << "no temporary folder could be made";
   const auto filters = FileBrowser::ParseFilter("Text files|*.txt;*.md|All files|*.*");
   ASSERT_EQ(filters.size(), 2u);
   EXPECT_EQ(filters[0].description, "Text files");
