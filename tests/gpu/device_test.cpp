@@ -177,8 +177,9 @@ TEST_F(DeviceTest, TheWindowOffersItsDepthOnceItsPresentsShowItKeepsItsPixels) {
   } else if (std::strstr(device_->adapter().description, "llvmpipe")) {
     EXPECT_EQ(offered, (std::vector<bool>{false, false, true}));
   }
-  if (offered.back())
+  if (offered.back()) {
     for (const std::vector<uint32_t>& pixels : after) EXPECT_EQ(pixels, cleared);
+  }
 }
 
 // The window's colour, depth and stencil into textures of its size and back,

@@ -428,6 +428,75 @@ TEST_F(GameShaders, TexelsAtTheGamesAlphaReferenceAreDropped) {
   Call("shader_reset", {});
 }
 
+// The static shader's form without the alpha test (slot 9) serves the
+// textures with no cut-out texel: there it must draw every pixel the tested
+// form draws, lit, fogged and blended alike, with the handles looked up on
+// the tested form; a cut-out texel is what tells them apart.
+TEST_F(GameShaders, TheStaticFormWithoutTheAlphaTestDrawsWhatTheTestedFormDrewForOpaqueTexels) {
+  gamedata::GameTables t;
+  std::string error;
+  ASSERT_TRUE(gamedata::Tables_Read(std::string(KK_CONTENT_DIR) + "/game", &t, &error)) << error;
+  const auto row = std::find_if(t.shaders.begin(), t.shaders.end(), [](const gamedata::ShaderRow& s) {
+    return s.index == game_assets::kShaderStaticOpaque;
+  });
+  ASSERT_NE(row, t.shaders.end());
+  EXPECT_EQ(row->source, "shaders/shd_static");
+  datafile::ShaderDef opaque;
+  opaque.name = row->name;
+  const std::string stem = std::string(KK_CONTENT_DIR) + "/" + row->source;
+  ASSERT_TRUE(datafile::ReflectShaderPair(*GR_D3D_Device(), Content_WithDefines(ReadText(stem + ".vsh"), row->defines),
+                                          Content_WithDefines(ReadText(stem + ".fsh"), row->defines), &opaque))
+      << opaque.error;
+  for (const auto& a : opaque.vertex->attributes) opaque.attributes.push_back("in_" + a.semantic + std::to_string(a.index));
+  LoadShaderChunk({Reflect(2), opaque}, &image_);
+  for (const char* name : {"fogStart", "fogEnd", "fogColor", "lightDirection", "lightAmbient", "lightColor"})
+    EXPECT_EQ(Number("shader_get_uniform", {RValue(1), RValue(name)}),
+              Number("shader_get_uniform", {RValue(0), RValue(name)}))
+        << name;
+  // Texels of every colour and alpha from just above the reference up.
+  std::vector<uint8_t> pixels(8 * 8 * 4);
+  for (size_t i = 0; i < pixels.size(); i += 4) {
+    const size_t texel = i / 4;
+    pixels[i] = static_cast<uint8_t>(texel * 37 % 256);
+    pixels[i + 1] = static_cast<uint8_t>(texel * 91 % 256);
+    pixels[i + 2] = static_cast<uint8_t>(texel * 13 % 256);
+    pixels[i + 3] = texel % 3 == 0 ? 255 : static_cast<uint8_t>(200 + texel % 56);
+  }
+  const int texels = GR_Texture_Create(8, 8, pixels.data(), pixels.size(), 6);
+  const double d = EyeDistance(0);
+  // Shader `id` current with a light from the side, fog half-way at the
+  // quad, and what the quad shows read back over a grey screen.
+  auto frame = [&](int id, int32_t quad, int texture) {
+    Call("shader_set", {RValue(id)});
+    Uniform("lightDirection", {-1, 1, -1});
+    Call("shader_set_uniform_f_array",
+         {RValue(Number("shader_get_uniform", {RValue(0), RValue("lightAmbient")})), Floats4(0.3, 0.3, 0.3, 1)});
+    Call("shader_set_uniform_f_array",
+         {RValue(Number("shader_get_uniform", {RValue(0), RValue("lightColor")})), Floats4(0.6, 0.5, 0.4, 1)});
+    Call("shader_set_uniform_f_array",
+         {RValue(Number("shader_get_uniform", {RValue(0), RValue("fogColor")})), Floats4(0.1, 0.2, 0.3, 1)});
+    Uniform("fogStart", {d - 40});
+    Uniform("fogEnd", {d + 60});
+    GR_D3D_Clear(Rgba(90, 90, 90), 1.0f, 0, 7);
+    Call("vertex_submit", {RValue(quad), RValue(kPrimTriangleList), RValue(texture)});
+    GR_Batch_Flush();
+    return Read(GR_D3D_ScreenTexture());
+  };
+  const int32_t quads[] = {Quad(0, Rgba(255, 255, 255), 1), Quad(0, Rgba(200, 120, 60), 1),
+                           Quad(0, Rgba(255, 255, 255), 0.5)};
+  for (bool interpolate : {false, true}) {
+    GR_D3D_SetTextureFiltering(interpolate);
+    for (size_t q = 0; q < std::size(quads); ++q) {
+      const std::vector<uint32_t> tested = frame(0, quads[q], texels);
+      EXPECT_EQ(frame(1, quads[q], texels), tested) << "quad " << q << (interpolate ? ", interpolated" : "");
+    }
+  }
+  GR_D3D_SetTextureFiltering(false);
+  // A cut-out texel: dropped by the test, drawn without it.
+  EXPECT_NE(frame(1, quads[0], Texture(40)), frame(0, quads[0], Texture(40)));
+  Call("shader_reset", {});
+}
+
 // The ef_bw layers find their filter's shader by name at run time: a table
 // without it is refused before anything is built.
 TEST(GameShaderTable, AGameWithoutTheGreyscaleFiltersShaderIsRefused) {

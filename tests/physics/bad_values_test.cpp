@@ -64,7 +64,11 @@ class BadPhysicsValues : public PhysicsTest {
                     b->GetLinearDamping(), b->GetAngularDamping(), b->IsFixedRotation());
       out += line;
       for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
-        b2AABB box{};  // a disabled body's fixtures have no boxes
+        // A disabled body's fixtures have no boxes. b2Vec2's constructor
+        // leaves its members unset, so braces alone would not zero them.
+        b2AABB box;
+        box.lowerBound.SetZero();
+        box.upperBound.SetZero();
         if (b->IsEnabled()) box = f->GetAABB(0);
         std::snprintf(line, sizeof line, "\n  shape %d radius %g density %g friction %g restitution %g box (%g %g)-(%g %g)",
                       f->GetType(), f->GetShape()->m_radius, f->GetDensity(), f->GetFriction(), f->GetRestitution(),
