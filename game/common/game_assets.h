@@ -161,11 +161,6 @@ inline constexpr FixedSprite kFixedSprites[] = {
 // its own, with power-of-two sides.
 inline constexpr int32_t kModelTextureSprites[] = {0,  2,  11, 13, 14, 15, 18, 19, 24, 25, 28,
                                                    33, 34, 35, 46, 47, 49, 52, 59, 62, 63};
-// Those whose every texel is opaque (alpha 255): the static models drawn
-// with them need no alpha test. A texture with a cut-out texel stays off
-// this list and keeps the test.
-inline constexpr int32_t kOpaqueModelSprites[] = {0,  2,  11, 13, 14, 15, 18, 19, 24, 25, 28,
-                                                  33, 34, 35, 46, 47, 49, 52, 59, 62, 63};
 inline constexpr int32_t kSpriteSlots = 64;  // slots 0-63; the free ones hold the data's own masks
 inline constexpr int32_t kSoundCount = 87;   // sounds 0-86
 inline constexpr int32_t kFontCount = 7;     // fonts 0-6
@@ -176,11 +171,7 @@ inline constexpr int32_t kShaderFilter = 3;     // the post-processing filter
 // The filter without bloom, scanlines and CRT, for while those are off: the
 // same pixels for less work a pixel.
 inline constexpr int32_t kShaderFilterLook = 8;
-// The static models' shader without the alpha test: the same pixels for the
-// textures of kOpaqueModelSprites, and hidden ones never shaded.
-inline constexpr int32_t kShaderStaticOpaque = 9;
-inline constexpr int32_t kFixedShaders[] = {kShaderCharacter, kShaderStatic, kShaderFilter, kShaderFilterLook,
-                                            kShaderStaticOpaque};
+inline constexpr int32_t kFixedShaders[] = {kShaderCharacter, kShaderStatic, kShaderFilter, kShaderFilterLook};
 
 // ---- Included files ---------------------------------------------------------
 

@@ -3,12 +3,8 @@
 // the camera placed by camera_update_type, the listener and the camera's
 // emitter moved to the eye, then the sky (behind everything, no depth
 // writes), the player and the monsters through their animated models, the
-// props, the camera spots and their holders. Each static model takes the
-// static shader's form without the alpha test where its texture has no
-// cut-out texel. Draw GUI End applies the post-processing filter while it
-// is enabled.
-#include <vector>
-
+// props, the camera spots and their holders. Draw GUI End applies the
+// post-processing filter while it is enabled.
 #include "game/common/game_assets.h"
 #include "game/common/script_constants.h"
 #include "game/director/director_access.h"
@@ -36,9 +32,6 @@ TQL_BUILTIN(matrix_set);
 TQL_BUILTIN(matrix_build);
 TQL_BUILTIN(matrix_build_identity);
 TQL_BUILTIN(vertex_submit);
-TQL_BUILTIN(sprite_exists);
-TQL_BUILTIN(sprite_get_number);
-TQL_BUILTIN(sprite_get_texture);
 TQL_GLOBAL(isComputer);
 TQL_GLOBAL(cut_begin);
 TQL_GLOBAL(camera_cullmode);
@@ -152,63 +145,11 @@ void Submit(const RValue& model, const RValue& texture) {
   tql::CallBuiltin(builtin_vertex_submit, {model, RValue(director_assets::kTriangleList), texture});
 }
 
-// The static models' shader in the form each texture allows. A stage that
-// may drop a pixel is depth-tested only after it has run, so every hidden
-// pixel of a model drawn with the alpha test is shaded. The model reader
-// gives every vertex alpha 1, so with a frame of the sprites whose every
-// texel is opaque the test never drops a pixel: those take the form without
-// it. Any other texture (none, a surface's) keeps the test.
-class StaticShader {
- public:
-  StaticShader() {
-    for (int32_t sprite : game_assets::kOpaqueModelSprites) {
-      if (!tql::Truthy(tql::CallBuiltin(builtin_sprite_exists, {RValue(sprite)}))) continue;
-      const double frames = tql::CallBuiltinReal(builtin_sprite_get_number, {RValue(sprite)});
-      for (double k = 0; k < frames; ++k)
-        opaque_.push_back(tql::CallBuiltin(builtin_sprite_get_texture, {RValue(sprite), RValue(k)}));
-    }
-  }
-  // The static shader made current (its form with the test), as after shader_set.
-  void Set() {
-    tql::CallBuiltin(builtin_shader_set, {Shader(game_assets::kShaderStatic)});
-    current_ = game_assets::kShaderStatic;
-  }
-  // Both forms sent the fog and light, the tested form left current.
-  void SendFogAndLight(CInstance* self);
-  // The form for `texture` current, then the model submitted.
-  void Submit(const RValue& model, const RValue& texture) {
-    const int32_t form = Opaque(texture) ? game_assets::kShaderStaticOpaque : game_assets::kShaderStatic;
-    if (form != current_) {
-      tql::CallBuiltin(builtin_shader_set, {Shader(form)});
-      current_ = form;
-    }
-    ::Submit(model, texture);
-  }
-
- private:
-  bool Opaque(const RValue& texture) const {
-    for (const RValue& t : opaque_)
-      if (tql::Equals(t, texture)) return true;
-    return false;
-  }
-  std::vector<RValue> opaque_;
-  int32_t current_ = -1;
-};
-
-void StaticShader::SendFogAndLight(CInstance* self) {
-  // The forms declare the same uniforms, so the handles looked up on the
-  // tested form serve both.
-  tql::CallBuiltin(builtin_shader_set, {Shader(game_assets::kShaderStaticOpaque)});
-  ::SendFogAndLight(self, game_assets::kShaderStatic, false);
-  Set();
-  ::SendFogAndLight(self, game_assets::kShaderStatic, false);
-}
-
 // A static model at the instance's place, turned on all three axes and scaled.
-void DrawRotated(StaticShader& shader, CInstance* p) {
+void DrawRotated(CInstance* p) {
   WorldMatrix({Get(p, global_x), Get(p, global_y), Get(p, global_z), Get(p, global_rot_x), Get(p, global_rot_y),
                Get(p, global_image_angle), Get(p, global_scale_x), Get(p, global_scale_y), Get(p, global_scale_z)});
-  shader.Submit(Get(p, global_model), Get(p, global_tex));
+  Submit(Get(p, global_model), Get(p, global_tex));
   Identity();
 }
 
@@ -261,8 +202,8 @@ TQL_SCRIPT(tql_Object_obj_camera_Draw_0) {
     return result;
   tql::CallBuiltin(builtin_draw_clear, {RValue(0)});
   tql::CallBuiltin(builtin_gpu_set_cullmode, {Get(self, global_camera_cullmode)});
-  StaticShader statics;
-  statics.SendFogAndLight(self);
+  tql::CallBuiltin(builtin_shader_set, {Shader(game_assets::kShaderStatic)});
+  SendFogAndLight(self, game_assets::kShaderStatic, false);
 
   const RValue cam = tql::CallBuiltin(builtin_camera_get_active, {});
   tql::CallScript(tql_Script_camera_update_type, {Get(self, global_camera_type)}, self, other);
@@ -285,7 +226,7 @@ TQL_SCRIPT(tql_Object_obj_camera_Draw_0) {
     ForEach(self, kObjSkybox, [&](CInstance* sky) {
       WorldMatrix({ex, ey, ez, RValue(0), RValue(0), Get(sky, global_image_angle), RValue(kSkyScale),
                    RValue(kSkyScale), RValue(kSkyScale)});
-      statics.Submit(Get(sky, global_model), Get(sky, global_tex));
+      Submit(Get(sky, global_model), Get(sky, global_tex));
       Identity();
     });
   }
@@ -310,21 +251,20 @@ TQL_SCRIPT(tql_Object_obj_camera_Draw_0) {
   }
 
   tql::CallBuiltin(builtin_shader_reset, {});
-  statics.Set();
-  auto rotated = [&](CInstance* p) { DrawRotated(statics, p); };
-  if (Exists(kObjPropsRotated)) ForEach(self, kObjPropsRotated, rotated);
-  if (Exists(kObjCrowbar)) ForEach(self, kObjCrowbar, rotated);
+  tql::CallBuiltin(builtin_shader_set, {Shader(game_assets::kShaderStatic)});
+  if (Exists(kObjPropsRotated)) ForEach(self, kObjPropsRotated, DrawRotated);
+  if (Exists(kObjCrowbar)) ForEach(self, kObjCrowbar, DrawRotated);
   if (Exists(kObjPropsUpright)) {
     ForEach(self, kObjPropsUpright, [&](CInstance* p) {
       WorldMatrix({Get(p, global_x), Get(p, global_y), Get(p, global_z), RValue(0), RValue(0),
                    Get(p, global_image_angle), RValue(1), RValue(1), RValue(1)});
-      statics.Submit(Get(p, global_model), Get(p, global_tex));
+      Submit(Get(p, global_model), Get(p, global_tex));
       Identity();
     });
   }
   if (Exists(kObjPropsShown)) {
     ForEach(self, kObjPropsShown, [&](CInstance* p) {
-      if (Visible(p)) DrawRotated(statics, p);
+      if (Visible(p)) DrawRotated(p);
     });
   }
   if (Exists(kObjCameraSpot)) {
@@ -334,14 +274,14 @@ TQL_SCRIPT(tql_Object_obj_camera_Draw_0) {
       const RValue sx = Get(spot, global_cx), sy = Get(spot, global_cy), sz = Get(spot, global_cz);
       WorldMatrix({sx, sy, sz, Get(spot, global_crotx), Get(spot, global_croty), Get(spot, global_crotz), RValue(1),
                    RValue(1), RValue(1)});
-      statics.Submit(Get(spot, global_model), texture);
+      Submit(Get(spot, global_model), texture);
       Identity();
       WorldMatrix({sx, sy, sz, RValue(0), RValue(0), Get(spot, global_image_angle), RValue(1), RValue(1), RValue(1)});
-      statics.Submit(tql::Global(global_mod_camera_holder), texture);
+      Submit(tql::Global(global_mod_camera_holder), texture);
       Identity();
     });
   }
-  if (Exists(kObjTriggerLock)) ForEach(self, kObjTriggerLock, rotated);
+  if (Exists(kObjTriggerLock)) ForEach(self, kObjTriggerLock, DrawRotated);
   tql::CallBuiltin(builtin_shader_reset, {});
   return result;
 }

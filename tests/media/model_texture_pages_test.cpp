@@ -5,7 +5,6 @@
 // the sprites whose frames the code counts have them all.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -79,30 +78,6 @@ TEST_F(ModelTexturePages, EachModelTextureFrameFillsAPageOfItsOwn) {
   }
   // One page a frame: 19 single frames, 28's two languages, 52's twenty faces.
   EXPECT_EQ(frames, 19 + 2 + 20);
-}
-
-// The static models drawn with these take the shader's form without the
-// alpha test, which would show a cut-out texel: every texel of every frame's
-// page must be opaque.
-TEST_F(ModelTexturePages, TheSpritesListedOpaqueHaveNoTexelBelowFullAlpha) {
-  for (int32_t sprite : game_assets::kOpaqueModelSprites) {
-    SCOPED_TRACE(sprite);
-    const CSprite* s = Sprite_Get(sprite);
-    ASSERT_NE(s, nullptr);
-    for (int32_t k = 0; k < s->frameCount; ++k) {
-      SCOPED_TRACE(k);
-      const TPageEntry* e = s->FrameTPE(k);
-      ASSERT_NE(e, nullptr);
-      const TextureEntry* t = GR_Texture_Get(e->texture, false, true, true, true);
-      ASSERT_NE(t, nullptr);
-      ASSERT_NE(t->texture, nullptr);
-      const std::vector<uint32_t> texels = Read(t->texture);
-      ASSERT_EQ(texels.size(), static_cast<size_t>(t->width) * t->height);
-      const size_t cut = static_cast<size_t>(
-          std::count_if(texels.begin(), texels.end(), [](uint32_t p) { return (p >> 24) != 255; }));
-      EXPECT_EQ(cut, 0u);
-    }
-  }
 }
 
 // Among them the panel's 20 faces (52), the talking face's six mouths (53)

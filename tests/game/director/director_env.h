@@ -167,11 +167,11 @@ class DirectorTest : public InstanceTest {
 
   // ---- the data ----
 
-  // Shaders 0, 2, 3, 8 and 9 as the content build makes them; 1 and 4 to 7
+  // Shaders 0, 2, 3 and 8 as the content build makes them; 1 and 4 to 7
   // are not used here.
   void LoadShaders() {
     LoadContentShaders({"shd_character", "shd_character", "shd_static", "shd_filter", "shd_filter", "shd_filter",
-                        "shd_filter", "shd_filter", "shd_filter NO_BLOOM_SCANLINES_CRT", "shd_static NO_ALPHA_TEST"},
+                        "shd_filter", "shd_filter", "shd_filter NO_BLOOM_SCANLINES_CRT"},
                        &shaderImage_);
   }
 

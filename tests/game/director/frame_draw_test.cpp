@@ -118,10 +118,10 @@ TEST_F(DirectorFrame, AnInvisiblePlayerIsNotDrawn) {
   EXPECT_EQ(Black(hidden), 0) << "only the sky";
 }
 
-TEST_F(DirectorFrame, SendsTheFogAndLightToTheModelShaders) {
+TEST_F(DirectorFrame, SendsTheFogAndLightToBothModelShaders) {
   Put(director_, "fog_end", 200);
   Frame();
-  for (int32_t shader : {game_assets::kShaderStatic, game_assets::kShaderStaticOpaque, game_assets::kShaderCharacter}) {
+  for (int32_t shader : {game_assets::kShaderStatic, game_assets::kShaderCharacter}) {
     SCOPED_TRACE(shader);
     EXPECT_EQ(Uniform(shader, "fogStart", 1), (std::vector<float>{32}));
     EXPECT_EQ(Uniform(shader, "fogEnd", 1), (std::vector<float>{200}));
