@@ -163,6 +163,21 @@ TEST_F(VMTest, DeepRecursionGrowsTheStackBlockAndKeepsEveryFrame) {
   EXPECT_EQ((grown - kVMStackBlockSize) % kVMStackGrowth, 0);
 }
 
+// With the stack pointer moved by one value at a time before the recursion
+// (past a frame record's size in all), some call of each run meets the
+// block's limit at another distance, and every one still grows it and keeps
+// every frame.
+TEST_F(VMTest, DeepRecursionFromEveryStackOffsetGrowsTheBlockAtTheCall) {
+  for (int32_t pushed = 0; pushed <= static_cast<int32_t>(sizeof(VMFrameRecord) / 16) + 1; ++pushed) {
+    Asm main;
+    for (int32_t i = 0; i < pushed; ++i) main.PushInt(i).Conv(VmType::I, VmType::V);
+    main.PushInt(1500).Conv(VmType::I, VmType::V).Call("sum", 1).Ret(VmType::V);
+    VMProgram program({{"main", main.Finish()}, RecursiveSum()});
+    EXPECT_DOUBLE_EQ(Number(program.Run("main")), 1500.0 * 1501 / 2) << pushed;
+    EXPECT_EQ(VM_GetState().totalDepth, 0);
+  }
+}
+
 TEST_F(VMTest, MissingArgumentsAreUndefinedAndTheCallerGetsItsArgumentsBack) {
   Asm a;
   PushArg(a, 1).Call("vm_record_self", 0).Popz(VmType::V).Ret(VmType::V);
