@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -58,7 +59,9 @@ class BuiltinStandIns {
     for (const auto& [name, fn] : table) {
       const int32_t index = Code_Function_FindBuiltin(name.c_str());
       if (index < 0) {
-        Code_Function_Add(name.c_str(), fn, -1);
+        // The table keeps the name's pointer for the rest of the process,
+        // past the caller's map (often a temporary).
+        Code_Function_Add(AddedNames().insert(name).first->c_str(), fn, -1);
         continue;
       }
       const char* n = nullptr;
@@ -75,6 +78,10 @@ class BuiltinStandIns {
   }
 
  private:
+  static std::set<std::string>& AddedNames() {
+    static std::set<std::string> names;
+    return names;
+  }
   std::vector<std::pair<std::string, TQL_BuiltinFunction>> replaced_;
 };
 
