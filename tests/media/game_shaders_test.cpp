@@ -85,8 +85,8 @@ class GameShaders : public VertexEnv {
     return array;
   }
   static RValue Floats4(double a, double b, double c, double d) { return Reals({a, b, c, d}); }
-  void Uniform(const char* name, std::initializer_list<double> values) {
-    const double handle = Number("shader_get_uniform", {RValue(0), RValue(name)});
+  void Uniform(const char* name, std::initializer_list<double> values, int shader = 0) {
+    const double handle = Number("shader_get_uniform", {RValue(shader), RValue(name)});
     ASSERT_GE(handle, 0) << name;
     std::vector<RValue> args{RValue(handle)};
     for (double v : values) args.push_back(RValue(v));
@@ -315,16 +315,7 @@ TEST_F(GameShaders, TheFilterAndItsFormWithoutThreeEffectsDrawWhatItsFirstFormDr
   // camera spots use, strong enough to move texels, and the effects of `mask`.
   auto use = [&](int id, int mask) {
     Call("shader_set", {RValue(id)});
-    auto set = [&](const char* name, std::initializer_list<double> values) {
-      const double handle = Number("shader_get_uniform", {RValue(id), RValue(name)});
-      std::vector<RValue> args{RValue(handle)};
-      for (double v : values) args.push_back(RValue(v));
-      std::vector<RValue*> pointers;
-      for (RValue& v : args) pointers.push_back(&v);
-      RValue result;
-      Builtin_Call(nullptr, nullptr, result, static_cast<int>(pointers.size()),
-                   Code_Function_FindBuiltin("shader_set_uniform_f"), pointers.data());
-    };
+    auto set = [&](const char* name, std::initializer_list<double> values) { Uniform(name, values, id); };
     std::vector<double> flags;
     for (int k = 0; k < 7; ++k) flags.push_back((mask >> k) & 1);
     RValue enable;
