@@ -528,10 +528,7 @@ class KindWalk {
     }
   }
 
-  static int32_t EntryBytes(Kind k) {
-    constexpr int32_t kBytes[] = {4, 8, 8, 16, 0, 0, 4};
-    return kBytes[k];
-  }
+  static int32_t EntryBytes(Kind k) { return kVMStackKindBytes[k]; }
 
   StackNodes& n_;
   bool whole_;
@@ -631,12 +628,10 @@ bool WalkFrame(const uint8_t* code, int32_t size, int32_t start, VMProgramProof*
   return true;
 }
 
-constexpr int32_t kEntryBytes[4] = {4, 8, 8, 16};
-
 int64_t StackBytes(const VMProgramProof& proof, int32_t stack) {
   int64_t bytes = 0;
   for (; stack >= 0; stack = proof.below[static_cast<size_t>(stack)])
-    bytes += kEntryBytes[proof.kinds[static_cast<size_t>(stack)]];
+    bytes += kVMStackKindBytes[proof.kinds[static_cast<size_t>(stack)]];
   return bytes;
 }
 
@@ -701,13 +696,13 @@ bool VM_ReleaseStoppedStack(const VMProgramProof& proof, const uint8_t* code, in
       for (int32_t d = 0; d < scratch.Depth(rebuilt); ++d) {
         const Kind k = scratch.Top(rebuilt, d);
         after.push_back(k);
-        bytes += kEntryBytes[k];
+        bytes += kVMStackKindBytes[k];
       }
       if (bytes != frame - sp) return false;
       for (uint8_t k : after) {
         if (k == kString) VM_ReleaseTyped(VM_TYPE_STRING, sp);
         if (k == kValue) VM_ReleaseTyped(VM_TYPE_VAR, sp);
-        sp += kEntryBytes[k];
+        sp += kVMStackKindBytes[k];
       }
       return true;
     } else {
@@ -719,7 +714,7 @@ bool VM_ReleaseStoppedStack(const VMProgramProof& proof, const uint8_t* code, in
     const uint8_t k = proof.kinds[static_cast<size_t>(stack)];
     if (k == kString) VM_ReleaseTyped(VM_TYPE_STRING, sp);
     if (k == kValue) VM_ReleaseTyped(VM_TYPE_VAR, sp);
-    sp += kEntryBytes[k];
+    sp += kVMStackKindBytes[k];
   }
   return true;
 }

@@ -37,6 +37,9 @@ bool VM_ReleaseStoppedStack(const VMProgramProof& proof, const uint8_t* code, in
 // target.
 constexpr uint8_t kVMStackKindNumber4 = 0, kVMStackKindNumber8 = 1, kVMStackKindString = 2,
                   kVMStackKindValue = 3, kVMStackKindWith = 5, kVMStackKindTargetId = 6;
+// The bytes an entry of each kind takes (a with loop's frame: 0, its size known
+// only to the run).
+constexpr int32_t kVMStackKindBytes[7] = {4, 8, 8, 16, 0, 0, 4};
 // The stacks of a frame's code, walked on every path from its start as the
 // check walks a program's but over all the instructions of game code
 // (stores, with loops, method-value calls, the break family); an unwinding

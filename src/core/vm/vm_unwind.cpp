@@ -14,6 +14,7 @@
 // fit the extent exactly, is left as it was. This is the slow path only: the
 // loops keep no books for it.
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "core/code/builtin_table.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr uint32_t kCallNumber = 0x19;
-constexpr int32_t kKindBytes[7] = {4, 8, 8, 16, 0, 0, 4};
 
 std::vector<VMUnwoundEntry>& Deferred() {
   static auto* deferred = new std::vector<VMUnwoundEntry>();
@@ -90,10 +90,10 @@ bool Collect(VMExecContext* ctx, const uint8_t* top, const std::vector<uint8_t>&
   for (; at < limit; ++k) {
     if (k >= kinds.size()) return false;
     const uint8_t kind = kinds[k];
-    if (kind == kVMStackKindWith || kind >= sizeof(kKindBytes) / sizeof(kKindBytes[0])) return false;
+    if (kind == kVMStackKindWith || kind >= std::size(kVMStackKindBytes)) return false;
     if (kind == kVMStackKindString || kind == kVMStackKindValue)
       found.push_back({ctx, VM_DistanceFromEnd(ctx, at), kind});
-    at += kKindBytes[kind];
+    at += kVMStackKindBytes[kind];
   }
   if (at != limit || (wholeFrame && k != kinds.size())) return false;
   out->insert(out->end(), found.begin(), found.end());
@@ -119,7 +119,7 @@ bool CollectStoppedAtBuiltin(VMExecContext* ctx, const FrameWalk& walk, const ui
   int64_t bytes = 0;
   for (uint8_t kind : kinds) {
     if (kind == kVMStackKindWith) return false;
-    bytes += kKindBytes[kind];
+    bytes += kVMStackKindBytes[kind];
   }
   const uint8_t* base = reinterpret_cast<const uint8_t*>(ctx->frame);
   if (bytes > base - ctx->stackBlock) return false;
