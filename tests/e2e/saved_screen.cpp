@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 
 #include "gfx/image_decode.h"
+#include "runner_process.h"
 
 double SavedScreen::Share(int x0, int y0, int x1, int y1, const std::function<bool(uint32_t)>& test) const {
   x0 = std::max(x0, 0), y0 = std::max(y0, 0);
@@ -57,14 +57,8 @@ double SavedScreen::CommonestShare() const {
 }
 
 bool SavedScreen_Read(const std::string& path, SavedScreen* out) {
-  // Read whole, not a character at a time: a run's checks read dozens of
-  // frames.
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  std::vector<char> png(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
-  in.seekg(0);
-  in.read(png.data(), static_cast<std::streamsize>(png.size()));
-  if (png.empty() || !in) return false;
+  const std::string png = Runner_ReadFile(path);
+  if (png.empty()) return false;
   int width = 0, height = 0;
   // The decoder keeps one cached image, freed once the pixels are copied.
   uint8_t* rgba = ReadPNG(png.data(), static_cast<int>(png.size()), &width, &height, false);
