@@ -11,6 +11,7 @@
 #include "gfx/render_state.h"
 #include "gfx/state_cache.h"
 #include "gfx/texture.h"
+#include "gfx/texture_internal.h"
 #include "gfx/transform.h"
 #include "platform/gpu/device.h"
 
@@ -392,6 +393,7 @@ void DrawBuffer(int kind, uint32_t vertexCount, uint32_t byteOffset, int format,
       device->SetProgram(white && p.white_program.valid() ? p.white_program : p.plain_program);
   }
   D3DStateCache_Flush(fixed);
+  RenderTargets_BeforeDraw();
   device->Draw(TopologyOf(kind), vertexCount, 0);
 }
 

@@ -10,6 +10,7 @@
 #include "gfx/shader_select.h"
 #include "gfx/state_cache.h"
 #include "gfx/texture.h"
+#include "gfx/texture_internal.h"
 #include "gfx/transform.h"
 #include "platform/gpu/device.h"
 
@@ -59,6 +60,7 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
   ClearTargets targets = CurrentTargets();
   DeviceViewport vp = Transform_GetDeviceViewport();
   if (vp.x == 0 && vp.y == 0 && vp.w == targets.width && vp.h == targets.height) {
+    RenderTargets_BeforeDraw();
     D3DStateCache_SaveValues();
     D3DStateCache_SetRenderValue(kRS_ColorWriteEnable, 15);
     if (flags & 1) {
@@ -128,12 +130,15 @@ bool Near(float a, float b) {
 
 }  // namespace
 
-bool GR_D3D_DrawAsClear(D3DTexture* source, float x, float y, float w, float h) {
-  gpu::Device* device = GR_D3D_Device();
-  if (device == nullptr || source == nullptr || source->objects == nullptr || source->format != kSurfaceRGBA8)
+namespace {
+
+// The copy's pixels are the texels as they are: no blend, alpha test, fog,
+// user shader or masked channel, and one RGBA8 target that is not the
+// source, its viewport the whole target.
+bool PlainCopyOntoWholeTarget(const D3DTexture* source, int* tw, int* th) {
+  if (GR_D3D_Device() == nullptr || source == nullptr || source->objects == nullptr ||
+      source->format != kSurfaceRGBA8)
     return false;
-  // The copy's pixels are the texels as they are: no blend, alpha test, fog,
-  // user shader or masked channel, and one RGBA8 target.
   const RenderStateManager& rs = g_RenderStateManager;
   if (rs.GetRenderState(kRS_BlendEnable) != 0 || rs.GetRenderState(kRS_AlphaTestEnable) != 0 ||
       rs.GetRenderState(kRS_FogEnable) != 0 || rs.GetRenderState(kRS_ColorWriteEnable) != 15 ||
@@ -143,8 +148,18 @@ bool GR_D3D_DrawAsClear(D3DTexture* source, float x, float y, float w, float h) 
   if (target == nullptr || target == source || target->format != kSurfaceRGBA8) return false;
   for (int slot = 1; slot < gpu::kMaxRenderTargets; ++slot)
     if (GR_D3D_GetRenderTarget(slot) != nullptr) return false;
+  GR_D3D_RenderTargetSize(tw, th);
+  const DeviceViewport vp = Transform_GetDeviceViewport();
+  return vp.x == 0 && vp.y == 0 && vp.w == *tw && vp.h == *th;
+}
+
+}  // namespace
+
+bool GR_D3D_DrawAsClear(D3DTexture* source, float x, float y, float w, float h) {
+  int tw = 0, th = 0;
+  if (!PlainCopyOntoWholeTarget(source, &tw, &th)) return false;
   float rgba[4];
-  if (!device->GetClearColour(source->objects->texture, rgba)) return false;
+  if (!GR_D3D_Device()->GetClearColour(source->objects->texture, rgba)) return false;
   // A colour of whole bytes, as the clear below gives.
   uint32_t colour = 0;
   for (int i = 0; i < 4; ++i) {
@@ -154,10 +169,7 @@ bool GR_D3D_DrawAsClear(D3DTexture* source, float x, float y, float w, float h) 
   }
   // The quad covers every pixel centre of the target (the viewport, and with
   // it the scissor, being the whole target).
-  int tw = 0, th = 0;
-  GR_D3D_RenderTargetSize(&tw, &th);
   const DeviceViewport vp = Transform_GetDeviceViewport();
-  if (vp.x != 0 || vp.y != 0 || vp.w != tw || vp.h != th) return false;
   const float xs[2] = {x, x + w}, ys[2] = {y, y + h};
   const float z = GR_GetDepth();
   for (float cx : xs) {
@@ -176,5 +188,23 @@ bool GR_D3D_DrawAsClear(D3DTexture* source, float x, float y, float w, float h) 
   ToTarget(xs[0], ys[1], z, vp, &cx, &cy);
   if (!Near(cx, ax) || !Near(cy, by)) return false;  // turned a quarter: not the rectangle
   GR_D3D_Clear(colour, 1.0f, 0, 1);
+  return true;
+}
+
+bool GR_D3D_CopyIsIdentity(D3DTexture* source, float x, float y, float w, float h) {
+  int tw = 0, th = 0;
+  if (!PlainCopyOntoWholeTarget(source, &tw, &th) || source->width != tw || source->height != th) return false;
+  // Each texel lands on its own pixel, upright: the corners on the target's
+  // own, to well within a pixel's filtering.
+  const DeviceViewport vp = Transform_GetDeviceViewport();
+  const float z = GR_GetDepth();
+  const float corners[3][4] = {{x, y, 0, 0},
+                               {x + w, y, static_cast<float>(tw), 0},
+                               {x, y + h, 0, static_cast<float>(th)}};
+  for (const auto& c : corners) {
+    float px, py;
+    if (!ToTarget(c[0], c[1], z, vp, &px, &py) || std::fabs(px - c[2]) > 1e-3f || std::fabs(py - c[3]) > 1e-3f)
+      return false;
+  }
   return true;
 }

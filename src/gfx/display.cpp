@@ -248,6 +248,7 @@ void GR_D3D_ResizeSwapChain(platform::Window* window, int width, int height, uin
   g_Display.swap_height = height;
   gpu::Device* device = GR_D3D_Device();
   if (device == nullptr) return;
+  GR_D3D_AppSurfaceToOwn();
   const char* occluded = "Couldn't set app to fullscreen as it's occluded by something. Will try again later...\n";
   if (!D().swap_chain) {
     device->SetRenderTargets(0, nullptr, {});
@@ -421,6 +422,9 @@ bool GR_D3D_End_Frame(bool present) {
 void GR_D3D_BlitScreenTexture() {
   D3DTexture* screen = GR_D3D_ScreenTexture();
   if (GR_D3D_Device() == nullptr || screen == nullptr) return;
+  // A frame left before the surface's copy (an error ended it) shows what
+  // the window would.
+  if (GR_D3D_AppSurfaceWhere() == AppSurfaceWhere::kDrawing) GR_D3D_AppSurfaceToOwn();
   // A plain copy is the texture's pixels unchanged: the copy's own states
   // leave only a user shader and fog to change them.
   const bool plain = Shader_Current() == nullptr && g_RenderStateManager.GetRenderState(kRS_FogEnable) == 0;

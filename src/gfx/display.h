@@ -187,3 +187,7 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
 // texture a software rasteriser still draws into waits for it. Answers
 // whether it drew.
 bool GR_D3D_DrawAsClear(struct D3DTexture* source, float x, float y, float w, float h);
+// Whether drawing the whole of `source` over (x, y, w, h) in the current
+// view would leave every pixel of the bound target the texel under it: the
+// same size, texel onto pixel upright, nothing on the way changing texels.
+bool GR_D3D_CopyIsIdentity(struct D3DTexture* source, float x, float y, float w, float h);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "gfx/texture.h"
+
 namespace {
 
 constexpr char kVertexShader[] = R"(#version 450 core
@@ -108,6 +110,9 @@ bool ImGuiRenderer::ReserveVertices(uint32_t bytes) {
 
 void ImGuiRenderer::Render(const ImDrawData* data, gpu::RenderTargetViewHandle target, int width, int height) {
   if (!device_ || !data || width <= 0 || height <= 0) return;
+  // Its triangles go over the window, which may hold the application
+  // surface's pixels.
+  GR_D3D_AppSurfaceToOwn();
   // Every command's triangles, unindexed, one after another.
   std::vector<ImDrawVert> flat;
   for (int n = 0; n < data->CmdListsCount; ++n) {

@@ -31,6 +31,19 @@ struct Bindings {
   D3DTextureObjects window;
   // The last present copied the screen plainly (no shader, no fog).
   bool plain_present = false;
+  // The application surface whose pixels live in the window (see
+  // GR_D3D_AppSurfaceToWindow): its own objects wait here meanwhile.
+  AppSurfaceWhere app_where = AppSurfaceWhere::kOwn;
+  D3DTexture* app = nullptr;
+  D3DTextureObjects* app_own = nullptr;
+  D3DTextureObjects app_window;
+  float app_under[4] = {};
+  bool window_direct = true;
+  WindowDirectCounts counts;
+  // Frames left before the window is tried again after the surface had to
+  // take its pixels back: a game that reads it, or draws on the window over
+  // it, keeps its surface rather than paying for two copies a frame.
+  int cooldown = 0;
 };
 
 Bindings& B() {
@@ -185,6 +198,12 @@ void GR_D3D_ApplyRenderTargets() {
   gpu::Device* device = GR_D3D_Device();
   if (device == nullptr) return;
   const TargetLevel& level = B().levels[B().level];
+  // A parked surface set as a target again outside its frame's drawing
+  // takes its own storage first.
+  if (B().app_where == AppSurfaceWhere::kParked) {
+    for (D3DTexture* c : level.colour)
+      if (c != nullptr && c == B().app) GR_D3D_AppSurfaceToOwn();
+  }
   gpu::RenderTargetViewHandle views[gpu::kMaxRenderTargets];
   bool any = false;
   for (int slot = 0; slot < gpu::kMaxRenderTargets; ++slot) {
@@ -322,6 +341,7 @@ bool GR_D3D_ScreenIsWindow() {
 void GR_D3D_ReturnScreenTexture(bool keepPixels) {
   Bindings& b = B();
   if (b.screen_own == nullptr) return;
+  GR_D3D_AppSurfaceToOwn();
   gpu::Device* device = GR_D3D_Device();
   if (keepPixels && device != nullptr) CopyScreen(device, b.screen, b.screen_own, false);
   b.screen->objects = b.screen_own;
@@ -334,4 +354,155 @@ void GR_D3D_NotePresentCopy(bool plain) {
 }
 D3DTexture* GR_D3D_EmptyStageTexture() {
   return B().empty_stage;
+}
+
+// The application surface straight in the window.
+//
+// While the surface's copy to the window would change no pixel, the frame is
+// drawn into the window itself and the copy is not made: on a software
+// rasteriser any draw that samples a texture first finishes every scene
+// drawn into it, so the copy made each frame wait for the whole picture.
+// The invariant while the surface is parked in the window: the window's
+// colour is the surface's and also what the window would show after the
+// copy; the window's depth and stencil are the surface's, and the window's
+// own would be the clear under the copy (1 and 0). So anything that reads
+// the surface, sets it as a target outside its frame's drawing, frees or
+// resizes it, or writes the window (which would overwrite the surface)
+// first gives the surface its pixels back (one copy, a wait) and the window
+// its own depth.
+namespace {
+
+bool HasTarget(const TargetLevel& level, const D3DTexture* t) {
+  for (const D3DTexture* c : level.colour)
+    if (c == t) return true;
+  return false;
+}
+
+bool WindowTargeted(const TargetLevel& level) {
+  D3DTexture* screen = B().screen;
+  bool any = false;
+  for (const D3DTexture* c : level.colour) {
+    if (c == nullptr) continue;
+    if (c == screen) return true;
+    any = true;
+  }
+  return !any && level.depth == nullptr;
+}
+
+// The window's buffers named as the surface's objects.
+bool MakeWindowObjects(gpu::Device* device, D3DTextureObjects* w) {
+  const gpu::TextureHandle back = device->GetBackBuffer();
+  const gpu::TextureDesc* desc = device->GetTextureDesc(back);
+  if (desc == nullptr) return false;
+  *w = D3DTextureObjects{};
+  w->desc = *desc;
+  w->texture = back;
+  w->target_view = device->GetBackBufferTarget();
+  w->depth_view = device->GetBackBufferDepth();
+  return w->target_view.valid() && w->depth_view.valid();
+}
+
+}  // namespace
+
+void GR_D3D_SetWindowDirect(bool on) {
+  if (!on) GR_D3D_AppSurfaceToOwn();
+  B().window_direct = on;
+  B().cooldown = 0;
+}
+
+bool GR_D3D_WindowDirect() {
+  return B().window_direct;
+}
+
+WindowDirectCounts GR_D3D_WindowDirectCounts() {
+  return B().counts;
+}
+
+AppSurfaceWhere GR_D3D_AppSurfaceWhere() {
+  return B().app_where;
+}
+
+bool GR_D3D_AppSurfaceToWindow(D3DTexture* surface, uint32_t under) {
+  Bindings& b = B();
+  gpu::Device* device = GR_D3D_Device();
+  if (b.cooldown > 0) --b.cooldown;
+  if (b.app_where == AppSurfaceWhere::kDrawing) GR_D3D_AppSurfaceToOwn();
+  if (b.app_where == AppSurfaceWhere::kParked && b.app != surface) GR_D3D_AppSurfaceToOwn();
+  const D3DTexture* screen = b.screen;
+  const bool fits = b.window_direct && b.cooldown == 0 && device != nullptr && surface != nullptr &&
+                    screen != nullptr && GR_D3D_ScreenIsWindow() && g_Display.anti_aliasing < 1 &&
+                    surface->format == kSurfaceRGBA8 && (surface->flags & kTexHasDepth) &&
+                    (screen->flags & kTexHasDepth) && surface->width == screen->width &&
+                    surface->height == screen->height;
+  if (!fits) {
+    GR_D3D_AppSurfaceToOwn();
+    return false;
+  }
+  if (b.app_where == AppSurfaceWhere::kOwn) {
+    GR_D3D_EnsureTexture(surface, false, -1);
+    D3DTextureObjects* own = surface->objects;
+    D3DTextureObjects window;
+    if (own == nullptr || (own->flags & kObjHasTwin) || !own->depth.valid() || !MakeWindowObjects(device, &window))
+      return false;
+    const gpu::TextureDesc* desc = device->GetTextureDesc(window.texture);
+    if (desc == nullptr || desc->width != surface->width || desc->height != surface->height ||
+        desc->format != gpu::Format::kRGBA8)
+      return false;
+    // The surface's pixels so far, for the draws that do not clear first.
+    GR_Batch_Flush();
+    if (gpu::Failed(device->CopyWithWindow(own->texture, own->depth, true))) return false;
+    b.app = surface;
+    b.app_own = own;
+    b.app_window = window;
+    surface->objects = &b.app_window;
+  }
+  for (int i = 0; i < 4; ++i) b.app_under[i] = static_cast<float>((under >> (8 * i)) & 0xFF) / 255.0f;
+  b.app_where = AppSurfaceWhere::kDrawing;
+  ++b.counts.started;
+  return true;
+}
+
+void GR_D3D_AppSurfaceCopied(bool unchanged) {
+  Bindings& b = B();
+  if (b.app_where != AppSurfaceWhere::kDrawing) return;
+  if (!unchanged) return GR_D3D_AppSurfaceToOwn();
+  b.app_where = AppSurfaceWhere::kParked;
+  ++b.counts.copies_left_out;
+}
+
+void GR_D3D_AppSurfaceToOwn() {
+  Bindings& b = B();
+  if (b.app_where == AppSurfaceWhere::kOwn) return;
+  const bool drawing = b.app_where == AppSurfaceWhere::kDrawing;
+  b.app_where = AppSurfaceWhere::kOwn;
+  b.cooldown = 120;
+  D3DTexture* s = b.app;
+  b.app = nullptr;
+  if (s == nullptr || b.app_own == nullptr) return;
+  s->objects = b.app_own;
+  b.app_own = nullptr;
+  gpu::Device* device = GR_D3D_Device();
+  if (device == nullptr) return;
+  // Device work only: this runs inside a batch's draw too.
+  GR_D3D_CHECK(device->CopyWithWindow(s->objects->texture, s->objects->depth, false),
+               "GR_D3D_Context->CopyResource");
+  // The window as it would be under the copy: its own clear while the frame
+  // is still drawn (parked, its colour is the copy's already), and the
+  // clear's depth either way.
+  if (drawing) device->ClearRenderTarget(b.app_window.target_view, b.app_under);
+  device->ClearDepthStencil(b.app_window.depth_view, gpu::kClearDepth | gpu::kClearStencil, 1.0f, 0);
+  if (RenderTargets_IsBound(s)) GR_D3D_ApplyRenderTargets();
+}
+
+void RenderTargets_BeforeUse(const D3DTexture* t) {
+  if (B().app_where != AppSurfaceWhere::kOwn && t != nullptr && (t == B().app || t == B().screen))
+    GR_D3D_AppSurfaceToOwn();
+}
+
+void RenderTargets_BeforeDraw() {
+  Bindings& b = B();
+  if (b.app_where == AppSurfaceWhere::kOwn) return;
+  const TargetLevel& level = b.levels[b.level];
+  if (WindowTargeted(level) || (b.app_where == AppSurfaceWhere::kParked && HasTarget(level, b.app)))
+    GR_D3D_AppSurfaceToOwn();
 }

@@ -453,6 +453,7 @@ void SetupD3DTexture(D3DTexture* t, int mipMode, const uint8_t* given, int gw, i
 void GR_D3D_EnsureTexture(D3DTexture* t, bool resolve, int mipMode, const uint8_t* pixels, int width,
                           int height) {
   if (t == nullptr) return;
+  if (resolve) RenderTargets_BeforeUse(t);
   if (t->objects != nullptr && mipMode != -1 && !ModeSatisfied(t, mipMode)) {
     GR_D3D_ReleaseTextureObjects(t);
     SetupD3DTexture(t, mipMode, pixels, width, height);
@@ -565,6 +566,10 @@ uint8_t* GR_Texture_ReadPixels(D3DTexture* t, int x, int y, int width, int heigh
 bool GR_Texture_ReadDepth(D3DTexture* t, std::vector<float>* depth) {
   GR_Batch_Flush();
   gpu::Device* device = GR_D3D_Device();
+  // The window's depth while the application surface is parked there is the
+  // surface's, not the screen's.
+  if (t != nullptr && t == GR_D3D_ScreenTexture()) GR_D3D_AppSurfaceToOwn();
+  RenderTargets_BeforeUse(t);
   if (t == nullptr || device == nullptr || t->objects == nullptr || !t->objects->depth.valid()) return false;
   const gpu::TextureDesc* d = device->GetTextureDesc(t->objects->depth);
   if (d == nullptr || d->sample_count != 1) return false;
@@ -675,6 +680,7 @@ void GR_Surface_CopyPart(D3DTexture* dest, int x, int y, D3DTexture* source, int
 }
 
 void GR_D3D_ReleaseTextureObjects(D3DTexture* t) {
+  RenderTargets_BeforeUse(t);
   if (t == nullptr || t->objects == nullptr) return;
   if (t->flags & kTexUnpacked) {
     t->flags &= ~kTexUnpacked;

@@ -186,6 +186,32 @@ void GR_D3D_ReturnScreenTexture(bool keepPixels);
 void GR_D3D_NotePresentCopy(bool plain);
 D3DTexture* GR_D3D_EmptyStageTexture();
 
+// The application surface drawn straight into the window. Where it lives:
+// its own storage; the window, while its frame draws into it; the window,
+// parked after a copy that would have changed no pixel was left out.
+enum class AppSurfaceWhere { kOwn, kDrawing, kParked };
+// At the frame's setting of the surface as its target: the surface's draws
+// go into the window from here, where the window is the screen, the two
+// match in size, format and depth and no read of the surface came lately;
+// `under` is the colour the window is cleared to under the copy. False
+// leaves the surface its own storage.
+bool GR_D3D_AppSurfaceToWindow(D3DTexture* surface, uint32_t under);
+// At the copy's place: `unchanged` when the copy would have changed no
+// pixel, which parks the surface; otherwise it takes its pixels back and the
+// copy is made.
+void GR_D3D_AppSurfaceCopied(bool unchanged);
+// Gives the surface its own pixels back now (one copy from the window).
+void GR_D3D_AppSurfaceToOwn();
+AppSurfaceWhere GR_D3D_AppSurfaceWhere();
+// The mode's switch (on by default), the frames that began in the window
+// and those whose copy was left out.
+void GR_D3D_SetWindowDirect(bool on);
+bool GR_D3D_WindowDirect();
+struct WindowDirectCounts {
+  int started = 0, copies_left_out = 0;
+};
+WindowDirectCounts GR_D3D_WindowDirectCounts();
+
 // Texture swaps counted for the debug overlay.
 int GR_D3D_TextureSwaps();
 // Texture-group status and debug lines live with the texture table.

@@ -860,10 +860,17 @@ void Room_DrawAppSurface(int32_t surface, float x, float y, float w, float h, bo
       w = fitted;
     }
   }
+  // The frame drawn into the window already holds the copy's pixels.
+  D3DTexture* source = GR_Texture_GetD3D(texture);
+  bool inWindow = false;
+  if (resetStates && GR_D3D_AppSurfaceWhere() == AppSurfaceWhere::kDrawing) {
+    inWindow = GR_D3D_CopyIsIdentity(source, x, y, w, h);
+    GR_D3D_AppSurfaceCopied(inWindow);
+  }
   // A surface holding only its clear colour (an empty frame) is drawn over
   // the whole window as a clear of it: the same pixels, and no wait for the
   // surface to be finished first.
-  if (!resetStates || !GR_D3D_DrawAsClear(GR_Texture_GetD3D(texture), x, y, w, h))
+  if (!inWindow && (!resetStates || !GR_D3D_DrawAsClear(source, x, y, w, h)))
     GR_Surface_DrawStretched(surface, x, y, w, h, 0xFFFFFF, 1.0f);
   GR_Batch_Flush();
   if (resetStates) {
@@ -999,9 +1006,16 @@ void Room_DrawAll() {
     else
       clearLater = true;
   }
-  // 4.
+  // 4. Drawn straight into the window while the copy would change no pixel:
+  // the window's content under the copy is then its clear (clearLater), so
+  // the surface's pixels can stand in the window until something needs them
+  // apart (see GR_D3D_AppSurfaceToWindow).
   g_draw.drawingThroughApp = g_draw.appInUse;
-  if (g_draw.appInUse) GR_Surface_SetTarget(0, appId);
+  if (g_draw.appInUse) {
+    const bool direct = clearLater && g_draw.appAutoDraw;
+    GR_D3D_AppSurfaceToWindow(direct ? GR_Texture_GetD3D(GR_Surface_GetTexture(appId)) : nullptr, WindowColour());
+    GR_Surface_SetTarget(0, appId);
+  }
   // 5.
   Room_UpdateViews();
   RoomDisplay& d = room->display;
@@ -1082,13 +1096,17 @@ void Room_DrawAll() {
   SetViewport(0, 0, WindowWidth(), WindowHeight());
   Room_SetViewArea(0, 0, static_cast<float>(WindowWidth()), static_cast<float>(WindowHeight()), 0);
   g_draw.portScaleX = g_draw.portScaleY = 1;
-  if (clearLater) GR_D3D_Clear(WindowColour(), 1.0f, 0, 3);
+  // In the window the clear would wipe the surface: it is made if a draw
+  // comes before the copy.
+  if (clearLater && GR_D3D_AppSurfaceWhere() != AppSurfaceWhere::kDrawing)
+    GR_D3D_Clear(WindowColour(), 1.0f, 0, 3);
   Room_PerformDrawEvent(WindowRect(), kEventDraw, kDrawPost);
   PendingChanges();
   // 10.
   if (GR_Surface_StackDepth() != 0) {
     g_draw.currentView = 0;
     g_draw.drawingThroughApp = false;
+    GR_D3D_AppSurfaceCopied(false);
     Error_Report("Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
     return;
   }
@@ -1099,6 +1117,7 @@ void Room_DrawAll() {
   if (g_draw.appAutoDraw && g_draw.appInUse)
     Room_DrawAppSurface(appId, 0, 0, static_cast<float>(WindowWidth()), static_cast<float>(WindowHeight()),
                         g_Display.keep_aspect, true);
+  GR_D3D_AppSurfaceCopied(false);
   g_draw.drawingThroughApp = false;
   // 13. GUI pass.
   g_draw.inGUIPass = true;

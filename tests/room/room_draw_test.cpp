@@ -4,6 +4,8 @@
 #include "room/room_draw.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -43,6 +45,9 @@ class Renderer : public TextureTest {
   void Down() { TextureTest::TearDown(); }
   using TextureTest::Read;
   using TextureTest::VerticesDrawn;
+  using GfxTest::PresentUntilTheWindowIsKnown;
+  using GfxTest::Rect;
+  using GfxTest::TexturedRect;
 };
 
 class RoomDrawTest : public RoomTest {
@@ -541,4 +546,282 @@ TEST_F(RoomDrawTest, TheApplicationSurfacesCopyGivesTheGameItsStatesBackForTheNe
   g_RenderStateManager.SetRenderState(kRS_CullMode, 0);
   g_RenderStateManager.SetRenderState(kRS_FogEnable, 0);
   GR_Surface_FreeAll();
+}
+
+// The frame drawn straight into the window while the application surface's
+// copy would change no pixel, against the same frames drawn through the
+// surface: every presented frame and every pixel the frames read back must
+// be the same. Each case is a frame program: what its object's Draw events
+// draw, and what happens between frames (the step's reads and draws).
+struct WindowDirectCase {
+  const char* name;
+  std::vector<int32_t> events;  // of the Draw event
+  // Draw event `number` of frame `frame`; between(frame) runs before it.
+  void (*draw)(int32_t number, int frame);
+  void (*between)(int frame);
+  // The room's clears; how many frames of the window-direct run must begin
+  // in the window, and how many of them then leave out the copy.
+  bool clearDisplay, showColour;
+  int started, leftOut;
+};
+
+constexpr int kDirectW = 64, kDirectH = 48, kDirectFrames = 6;
+constexpr uint32_t kHalfGreen = 0x8000FF00u, kYellow = 0xFF00FFFFu;
+std::vector<uint32_t> g_readings;
+int g_scratch = -1;  // a surface of the program's own
+
+D3DTexture* SurfaceTexture(int id) {
+  return GR_Texture_GetD3D(GR_Surface_GetTexture(id));
+}
+
+void ReadAppPixel(int x, int y) {
+  uint8_t* p = GR_Texture_ReadPixels(SurfaceTexture(GR_Surface_ApplicationId()), x, y, 1, 1);
+  uint32_t word = 0;
+  if (p) std::memcpy(&word, p, 4);
+  MemoryManager_Free(p);
+  g_readings.push_back(word);
+}
+
+void DepthRect(float x0, float y0, float x1, float y1, float z, uint32_t colour) {
+  auto* v = reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleList, nullptr, kVertexColour, 6));
+  const float xs[6] = {x0, x1, x0, x1, x1, x0}, ys[6] = {y0, y0, y1, y0, y1, y1};
+  for (int i = 0; i < 6; ++i) v[i] = {xs[i], ys[i], z, colour};
+}
+
+void Sprites(int32_t, int f) {
+  Renderer::Rect(static_cast<float>(f * 5), 4, static_cast<float>(f * 5 + 12), 16, kRed);
+  Renderer::Rect(20, static_cast<float>(f * 3), 40, static_cast<float>(f * 3 + 10), kHalfGreen);
+}
+
+void AllEvents(int32_t number, int f) {
+  if (number == 0) return Sprites(number, f);
+  const uint32_t c = number == 76 ? kBlue : number == 77 ? kYellow : kWhite;
+  Renderer::Rect(static_cast<float>(30 + f), 30, 50, 40, c);
+}
+
+void Depth(int32_t, int f) {
+  g_RenderStateManager.SetRenderState(kRS_ZTestEnable, 1);
+  g_RenderStateManager.SetRenderState(kRS_ZWriteEnable, 1);
+  // Near and far swap places from frame to frame; the far one drawn last.
+  const float nearZ = f % 2 ? 300.0f : 100.0f, farZ = f % 2 ? 100.0f : 300.0f;
+  DepthRect(10, 10, 40, 40, nearZ, kRed);
+  DepthRect(20, 20, 50, 46, farZ, kBlue);
+  GR_Batch_Flush();
+  g_RenderStateManager.SetRenderState(kRS_ZTestEnable, 0);
+  g_RenderStateManager.SetRenderState(kRS_ZWriteEnable, 0);
+}
+
+void ReadMidFrame(int32_t number, int f) {
+  Sprites(number, f);
+  GR_Batch_Flush();
+  ReadAppPixel(f * 5 + 2, 6);
+  Renderer::Rect(0, 40, 8, 48, g_readings.back() | 0xFF000000u);
+}
+
+void DrawItselfMidFrame(int32_t number, int f) {
+  Sprites(number, f);
+  GR_Surface_SetTarget(0, g_scratch);
+  Renderer::TexturedRect(SurfaceTexture(GR_Surface_ApplicationId()), 0, 0, kDirectW, kDirectH);
+  GR_Surface_ResetTarget();
+  Renderer::TexturedRect(SurfaceTexture(g_scratch), 32, 24, 64, 48);
+}
+
+void DrawScratch(int32_t number, int f) {
+  Sprites(number, f);
+  if (f > 2) Renderer::TexturedRect(SurfaceTexture(g_scratch), 40, 30, 64, 48);
+}
+
+void CopyBetween(int f) {
+  if (f != 2) return;
+  GR_Surface_Copy(g_scratch, 0, 0, GR_Surface_ApplicationId(), 0, 0, kDirectW, kDirectH);
+  ReadAppPixel(4, 6);
+}
+
+void ReadBetween(int f) {
+  if (f >= 2) ReadAppPixel(f * 5 - 3, 6);
+}
+
+void ToggleSurface(int f) {
+  if (f == 2) Room_SetAppSurfaceEnabled(false);
+  if (f == 4) Room_SetAppSurfaceEnabled(true);
+}
+
+void ResizeSurface(int f) {
+  if (f == 2) GR_Surface_RequestApplicationResize(32, 24);
+  if (f == 4) GR_Surface_RequestApplicationResize(kDirectW, kDirectH);
+}
+
+void ResizeWindow(int f) {
+  const int w = f == 2 ? 80 : f == 4 ? kDirectW : 0, h = f == 2 ? 60 : kDirectH;
+  if (w == 0) return;
+  GR_D3D_ResizeSwapChain(g_Display.window, w, h, g_Display.flags);
+  g_Display.window_width = w, g_Display.window_height = h;
+  GR_D3D_RecreateScreenTexture();
+  GR_D3D_SetRenderTarget(0, GR_D3D_ScreenTexture());
+  GR_Surface_RequestApplicationResize(w, h);
+}
+
+void DrawOnWindowBetween(int f) {
+  if (f == 3) {
+    Renderer::Rect(0, 0, 20, 20, kWhite);
+    GR_Batch_Flush();
+  }
+}
+
+void DrawIntoSurfaceBetween(int f) {
+  if (f != 3) return;
+  GR_Surface_SetTarget(0, GR_Surface_ApplicationId());
+  Renderer::Rect(0, 30, 20, 48, kWhite);
+  GR_Surface_ResetTarget();
+}
+
+// The surface on a second stage of a draw into another surface, as a
+// shader sampling it has it (while it is the target the stage stays empty).
+void SampledMidFrame(int32_t number, int f) {
+  Sprites(number, f);
+  GR_Surface_SetTarget(0, g_scratch);
+  GR_D3D_SetTexture(1, SurfaceTexture(GR_Surface_ApplicationId()));
+  Renderer::Rect(0, 40, 8, 48, kWhite);
+  GR_Batch_Flush();
+  GR_D3D_SetTexture(1, nullptr);
+  GR_Surface_ResetTarget();
+  Renderer::TexturedRect(SurfaceTexture(g_scratch), 0, 40, 8, 48);
+}
+
+void NoSurfaceDepth(int f) {
+  if (f == 0) SurfaceDepthEnabled() = false;
+}
+
+void Nothing(int) {}
+
+const WindowDirectCase kWindowDirectCases[] = {
+    {"plain sprites", {0}, Sprites, Nothing, true, true, 6, 6},
+    {"the surface's colour kept between frames", {0}, Sprites, Nothing, true, false, 6, 6},
+    {"no clear of the window", {0}, Sprites, Nothing, false, true, 0, 0},
+    {"pre-draw and post-draw drawing", {0, 76, 77}, AllEvents, Nothing, true, true, 0, 0},
+    {"post-draw drawing", {0, 77}, AllEvents, Nothing, true, true, 1, 0},
+    {"the GUI", {0, 64}, AllEvents, Nothing, true, true, 1, 1},
+    {"depth-tested draws", {0}, Depth, Nothing, true, true, 6, 6},
+    {"depth kept between frames", {0}, Depth, Nothing, true, false, 6, 6},
+    {"a pixel read mid-frame", {0}, ReadMidFrame, Nothing, true, true, 1, 0},
+    {"the surface drawn mid-frame", {0}, DrawItselfMidFrame, Nothing, true, true, 1, 0},
+    {"the surface on a stage mid-frame", {0}, SampledMidFrame, Nothing, true, true, 1, 0},
+    {"a surface without depth", {0}, Depth, NoSurfaceDepth, true, true, 0, 0},
+    {"a copy and a read between frames", {0}, DrawScratch, CopyBetween, true, true, 2, 2},
+    {"reads every frame", {0}, Sprites, ReadBetween, true, false, 2, 2},
+    {"the surface turned off and on", {0}, Sprites, ToggleSurface, true, true, 2, 2},
+    {"the surface resized", {0}, Sprites, ResizeSurface, true, true, 2, 2},
+    {"the window resized", {0}, Sprites, ResizeWindow, true, true, 2, 2},
+    {"a draw on the window between frames", {0}, Sprites, DrawOnWindowBetween, true, false, 3, 3},
+    {"a draw into the surface between frames", {0}, Sprites, DrawIntoSurfaceBetween, true, false, 3, 3},
+};
+
+const WindowDirectCase* g_case = nullptr;
+int g_frame = 0;
+
+RValue& RunCaseEvent(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  g_case->draw(Event_Current().number, g_frame);
+  return result;
+}
+
+struct DirectRun {
+  std::vector<std::vector<uint8_t>> presented;
+  std::vector<uint32_t> readings;
+  WindowDirectCounts counts;
+};
+
+class WindowDirectTest : public RoomDrawTest {
+ protected:
+  DirectRun Run(const WindowDirectCase& c, bool direct, bool views) {
+    DirectRun out;
+    g_case = &c;
+    g_readings.clear();
+    GR_D3D_SetWindowDirect(direct);
+    Room_ResetDrawState();
+    GR_Surface_RequestApplicationResize(kDirectW, kDirectH);
+    g_Display.keep_aspect = true;
+    GR_Window_SetColour(0x202020);
+    datafile::ObjectDef o;
+    o.name = "obj";
+    o.events.resize(EV_DRAW + 1);
+    for (int32_t number : c.events) o.events[EV_DRAW].push_back({number, 0});
+    static const CompiledScriptEntry entry{"window_direct", RunCaseEvent, nullptr};
+    LoadObjectZero(o, &entry);
+    CRoom* room = new CRoom();
+    room->Construct();
+    room->settings.width = kDirectW;
+    room->settings.height = kDirectH;
+    room->clearDisplayBuffer = c.clearDisplay;
+    room->display.showColour = c.showColour;
+    room->display.backgroundColour = 0x404000;
+    Room_SetCurrent(room);
+    CLayer* layer = room->CreateLayer(0, "main");
+    EXPECT_NE(room->CreateInstanceOnLayer(0, 0, layer, 0), nullptr);
+    if (views) {
+      room->display.viewsEnabled = true;
+      Camera_Manager().CreateCamera();
+      for (int i = 0; i < 2; ++i) {
+        CCamera* cam = Camera_Manager().CreateCamera();
+        cam->viewX = 16.0f * i, cam->viewY = 0, cam->viewWidth = 32, cam->viewHeight = 48;
+        cam->RebuildFromView();
+        RoomView& v = room->display.views[i];
+        v.visible = true;
+        v.xport = 32 * i, v.yport = 0, v.wport = 32, v.hport = 48;
+        v.wview = 32, v.hview = 48;
+        v.cameraId = cam->GetID();
+      }
+    }
+    g_scratch = GR_Surface_Create(kDirectW, kDirectH, -1, kSurfaceRGBA8);
+    GR_D3D_Clear(kBlack, 1.0f, 0, 7);
+    const WindowDirectCounts before = GR_D3D_WindowDirectCounts();
+    for (g_frame = 0; g_frame < kDirectFrames; ++g_frame) {
+      GR_D3D_ReadNextPresent();
+      EXPECT_TRUE(GR_D3D_Start_Frame());
+      c.between(g_frame);
+      Room_DrawAll();
+      EXPECT_TRUE(GR_D3D_End_Frame(true));
+      std::vector<uint8_t> frame;
+      int w = 0, h = 0;
+      EXPECT_TRUE(GR_D3D_TakePresentedFrame(&frame, &w, &h));
+      out.presented.push_back(std::move(frame));
+    }
+    out.counts.started = GR_D3D_WindowDirectCounts().started - before.started;
+    out.counts.copies_left_out = GR_D3D_WindowDirectCounts().copies_left_out - before.copies_left_out;
+    out.readings = g_readings;
+    // Back to the fixture's room and window for the next run.
+    GR_Surface_FreeAll();
+    Room_SetCurrent(room_);
+    Camera_Manager().Clear();
+    room->Destroy();
+    delete room;
+    if (g_Display.window_width != kDirectW) ResizeWindow(4);
+    Room_SetAppSurfaceEnabled(true);
+    SurfaceDepthEnabled() = true;
+    GR_D3D_SetWindowDirect(true);
+    return out;
+  }
+};
+
+TEST_F(WindowDirectTest, FramesDrawnIntoTheWindowPresentAsThroughTheSurface) {
+  StartRenderer(kDirectW, kDirectH);
+  GR_Surface_Init();
+  Renderer::PresentUntilTheWindowIsKnown();
+  if (!GR_D3D_Device()->GetBackBufferDepth().valid()) GTEST_SKIP() << "the window does not hold the screen";
+  for (bool views : {false, true}) {
+    for (const WindowDirectCase& c : kWindowDirectCases) {
+      SCOPED_TRACE(std::string(c.name) + (views ? ", two views" : ""));
+      const DirectRun through = Run(c, false, views);
+      const DirectRun direct = Run(c, true, views);
+      EXPECT_EQ(through.counts.started, 0);
+      EXPECT_EQ(direct.counts.started, c.started);
+      EXPECT_EQ(direct.counts.copies_left_out, c.leftOut);
+      EXPECT_EQ(direct.readings, through.readings);
+      ASSERT_EQ(direct.presented.size(), through.presented.size());
+      for (size_t i = 0; i < through.presented.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_FALSE(through.presented[i].empty());
+        EXPECT_TRUE(direct.presented[i] == through.presented[i]);
+      }
+    }
+  }
 }
