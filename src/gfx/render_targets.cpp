@@ -482,7 +482,8 @@ void GR_D3D_AppSurfaceToOwn() {
   s->objects = b.app_own;
   b.app_own = nullptr;
   gpu::Device* device = GR_D3D_Device();
-  if (device == nullptr) return;
+  // A lost device keeps no pixels to copy; its objects are all made again.
+  if (device == nullptr || device->GetDeviceRemovedReason() != gpu::Result::kOk) return;
   // Device work only: this runs inside a batch's draw too.
   GR_D3D_CHECK(device->CopyWithWindow(s->objects->texture, s->objects->depth, false),
                "GR_D3D_Context->CopyResource");
