@@ -57,10 +57,10 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
   if (device == nullptr || flags == 0) return;
   // Vertices already queued belong before the clear.
   GR_Batch_Flush();
+  RenderTargets_BeforeDraw();
   ClearTargets targets = CurrentTargets();
   DeviceViewport vp = Transform_GetDeviceViewport();
   if (vp.x == 0 && vp.y == 0 && vp.w == targets.width && vp.h == targets.height) {
-    RenderTargets_BeforeDraw();
     D3DStateCache_SaveValues();
     D3DStateCache_SetRenderValue(kRS_ColorWriteEnable, 15);
     if (flags & 1) {

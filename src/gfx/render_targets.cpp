@@ -410,10 +410,6 @@ void GR_D3D_SetWindowDirect(bool on) {
   B().cooldown = 0;
 }
 
-bool GR_D3D_WindowDirect() {
-  return B().window_direct;
-}
-
 WindowDirectCounts GR_D3D_WindowDirectCounts() {
   return B().counts;
 }

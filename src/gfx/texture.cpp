@@ -566,9 +566,6 @@ uint8_t* GR_Texture_ReadPixels(D3DTexture* t, int x, int y, int width, int heigh
 bool GR_Texture_ReadDepth(D3DTexture* t, std::vector<float>* depth) {
   GR_Batch_Flush();
   gpu::Device* device = GR_D3D_Device();
-  // The window's depth while the application surface is parked there is the
-  // surface's, not the screen's.
-  if (t != nullptr && t == GR_D3D_ScreenTexture()) GR_D3D_AppSurfaceToOwn();
   RenderTargets_BeforeUse(t);
   if (t == nullptr || device == nullptr || t->objects == nullptr || !t->objects->depth.valid()) return false;
   const gpu::TextureDesc* d = device->GetTextureDesc(t->objects->depth);

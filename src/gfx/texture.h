@@ -206,7 +206,6 @@ AppSurfaceWhere GR_D3D_AppSurfaceWhere();
 // The mode's switch (on by default), the frames that began in the window
 // and those whose copy was left out.
 void GR_D3D_SetWindowDirect(bool on);
-bool GR_D3D_WindowDirect();
 struct WindowDirectCounts {
   int started = 0, copies_left_out = 0;
 };
