@@ -193,17 +193,18 @@ bool GR_D3D_DrawAsClear(D3DTexture* source, float x, float y, float w, float h) 
 
 bool GR_D3D_CopyIsIdentity(D3DTexture* source, float x, float y, float w, float h) {
   int tw = 0, th = 0;
-  if (!PlainCopyOntoWholeTarget(source, &tw, &th) || source->width != tw || source->height != th) return false;
+  if (!PlainCopyOntoWholeTarget(source, &tw, &th) || source->width != tw || source->height != th)
+    return false;
   // Each texel lands on its own pixel, upright: the corners on the target's
   // own, to well within a pixel's filtering.
   const DeviceViewport vp = Transform_GetDeviceViewport();
   const float z = GR_GetDepth();
-  const float corners[3][4] = {{x, y, 0, 0},
-                               {x + w, y, static_cast<float>(tw), 0},
-                               {x, y + h, 0, static_cast<float>(th)}};
+  const float corners[3][4] = {
+      {x, y, 0, 0}, {x + w, y, static_cast<float>(tw), 0}, {x, y + h, 0, static_cast<float>(th)}};
   for (const auto& c : corners) {
     float px, py;
-    if (!ToTarget(c[0], c[1], z, vp, &px, &py) || std::fabs(px - c[2]) > 1e-3f || std::fabs(py - c[3]) > 1e-3f)
+    if (!ToTarget(c[0], c[1], z, vp, &px, &py) || std::fabs(px - c[2]) > 1e-3f ||
+        std::fabs(py - c[3]) > 1e-3f)
       return false;
   }
   return true;

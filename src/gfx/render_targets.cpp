@@ -438,7 +438,8 @@ bool GR_D3D_AppSurfaceToWindow(D3DTexture* surface, uint32_t under) {
     GR_D3D_EnsureTexture(surface, false, -1);
     D3DTextureObjects* own = surface->objects;
     D3DTextureObjects window;
-    if (own == nullptr || (own->flags & kObjHasTwin) || !own->depth.valid() || !MakeWindowObjects(device, &window))
+    if (own == nullptr || (own->flags & kObjHasTwin) || !own->depth.valid() ||
+        !MakeWindowObjects(device, &window))
       return false;
     const gpu::TextureDesc* desc = device->GetTextureDesc(window.texture);
     if (desc == nullptr || desc->width != surface->width || desc->height != surface->height ||

@@ -1013,7 +1013,8 @@ void Room_DrawAll() {
   g_draw.drawingThroughApp = g_draw.appInUse;
   if (g_draw.appInUse) {
     const bool direct = clearLater && g_draw.appAutoDraw;
-    GR_D3D_AppSurfaceToWindow(direct ? GR_Texture_GetD3D(GR_Surface_GetTexture(appId)) : nullptr, WindowColour());
+    GR_D3D_AppSurfaceToWindow(direct ? GR_Texture_GetD3D(GR_Surface_GetTexture(appId)) : nullptr,
+                              WindowColour());
     GR_Surface_SetTarget(0, appId);
   }
   // 5.

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,13 +15,13 @@
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "gfx/display.h"
-#include "gfx/render_state.h"
-#include "instance/object.h"
 #include "gfx/draw_state.h"
+#include "gfx/render_state.h"
 #include "gfx/window.h"
 #include "instance/events/event_dispatch.h"
-#include "instance/variables/global_variables.h"
 #include "instance/instance.h"
+#include "instance/object.h"
+#include "instance/variables/global_variables.h"
 #include "quadrant_tileset.h"
 #include "room/room.h"
 #include "room_env.h"
@@ -43,11 +43,11 @@ class Renderer : public TextureTest {
     GR_D3D_Clear(kBlack, 1.0f, 0, 7);
   }
   void Down() { TextureTest::TearDown(); }
-  using TextureTest::Read;
-  using TextureTest::VerticesDrawn;
   using GfxTest::PresentUntilTheWindowIsKnown;
   using GfxTest::Rect;
   using GfxTest::TexturedRect;
+  using TextureTest::Read;
+  using TextureTest::VerticesDrawn;
 };
 
 class RoomDrawTest : public RoomTest {
@@ -583,7 +583,8 @@ void ReadAppPixel(int x, int y) {
 }
 
 void DepthRect(float x0, float y0, float x1, float y1, float z, uint32_t colour) {
-  auto* v = reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleList, nullptr, kVertexColour, 6));
+  auto* v =
+      reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(kPrimTriangleList, nullptr, kVertexColour, 6));
   const float xs[6] = {x0, x1, x0, x1, x1, x0}, ys[6] = {y0, y0, y1, y0, y1, y1};
   for (int i = 0; i < 6; ++i) v[i] = {xs[i], ys[i], z, colour};
 }
