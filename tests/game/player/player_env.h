@@ -48,6 +48,7 @@
 #include "model/model_env.h"
 #include "models/character_models.h"
 #include "room/room.h"
+#include "room/tilemap.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/object_chunk.h"
 #include "support/test_room.h"
@@ -374,6 +375,10 @@ class PlayerTest : public ModelTest {
       if (Code_Function_FindBuiltin("instance_exists") < 0) Events_RegisterBuiltins();
       if (Code_Function_FindBuiltin("instance_deactivate_object") < 0) Activation_RegisterBuiltins();
       RegisterAudioBuiltins();
+      // The real layer builtins under the stand-in below, so that Restore
+      // puts them back: a name the stand-ins added would keep the player's
+      // recorder for every later test of the process.
+      if (Code_Function_FindBuiltin("layer_set_visible") < 0) InitLayerFunctions();
       return true;
     }();
     (void)registered;
