@@ -103,6 +103,19 @@ inline void RegisterAudioBuiltins() {
   Audio_RegisterSpatialBuiltins();
 }
 
+// Every real builtin the player's fixtures and those built on it put
+// stand-ins over, registered before the first of them installs its own,
+// for the same reason: the game scripts' builtins, the instance and
+// activation builtins, the mixer's, and the layers' (whose
+// layer_set_visible the player's fixture records).
+inline void RegisterWorldBuiltins() {
+  GameCode_RegisterBuiltins();
+  if (Code_Function_FindBuiltin("instance_exists") < 0) Events_RegisterBuiltins();
+  if (Code_Function_FindBuiltin("instance_deactivate_object") < 0) Activation_RegisterBuiltins();
+  RegisterAudioBuiltins();
+  if (Code_Function_FindBuiltin("layer_set_visible") < 0) InitLayerFunctions();
+}
+
 // The fixtures' methods record their calls, with their own id and the
 // arguments.
 inline RValue& Recording(const char* name, CInstance* self, RValue& result, int argc, RValue** args) {
@@ -371,17 +384,7 @@ class PlayerTest : public ModelTest {
  private:
   void InstallStandIns() {
     using namespace player_env;
-    static const bool registered = [] {
-      if (Code_Function_FindBuiltin("instance_exists") < 0) Events_RegisterBuiltins();
-      if (Code_Function_FindBuiltin("instance_deactivate_object") < 0) Activation_RegisterBuiltins();
-      RegisterAudioBuiltins();
-      // The real layer builtins under the stand-in below, so that Restore
-      // puts them back: a name the stand-ins added would keep the player's
-      // recorder for every later test of the process.
-      if (Code_Function_FindBuiltin("layer_set_visible") < 0) InitLayerFunctions();
-      return true;
-    }();
-    (void)registered;
+    RegisterWorldBuiltins();
     // Kept for the process: the builtin table holds the names it adds.
     static const std::map<std::string, TQL_BuiltinFunction> table = {
         {"audio_play_sound_on",
