@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/code/code.h"
+#include "core/code/variable_names.h"
 #include "core/errors/console.h"
 #include "core/errors/error_context.h"
 #include "core/memory/mutex.h"
@@ -14,6 +15,7 @@
 #include "core/vm/vm_debug_info.h"
 #include "core/vm/vm_exec.h"
 #include "debug/debugger_packets.h"
+#include "debug/debugger_writers.h"
 #include "debug/profiler.h"
 #include "draw/surface.h"
 #include "input/dialogs.h"
@@ -251,6 +253,7 @@ void Debug_Shutdown() {
   std::vector<DebugMessage>().swap(Queue());
   Capture().clear();
   g_state = DebugLinkState{};
+  Debug_KnownNameLimit() = kUserVariableBase;
   if (Debug_LinkHooks().setHeld) Debug_LinkHooks().setHeld(false);
 }
 
@@ -277,6 +280,9 @@ void Debug_Update() {
 
 void Debug_SetConnected(bool connected) {
   g_state.connected = connected;
+  // The names sent went to the IDE of the last connection: until the new
+  // one asks for them, variables go by name.
+  Debug_KnownNameLimit() = kUserVariableBase;
   VM_DebuggerAttached() = connected;
   OutputConsole->Output(connected ? "Debugger connected\n" : "Debugger disconnected\n");
   if (connected) return;

@@ -12,6 +12,8 @@
 
 #include "audio/audio.h"
 #include "audio/sound_table.h"
+#include "core/gc/keep_alive.h"
+#include "core/objects/object_base.h"
 #include "shell/data/chunk_table.h"
 #include "shell/data/game_data.h"
 #include "shell/data/gamedata_container.h"
@@ -81,7 +83,14 @@ using Samples = std::vector<int16_t>;
 
 class AudioTest : public ::testing::Test {
  protected:
-  void TearDown() override { Audio_Shutdown(); }
+  void TearDown() override {
+    Audio_Shutdown();
+    // The buses are structs, and the first struct made caches the struct
+    // prototype. With no keep-alive container (no game loaded, or an
+    // earlier test's released) nothing keeps that prototype: the next
+    // collection would free it under the cache.
+    if (!ObjectContainer_Get()) Object_ReleaseGlobals();
+  }
 
   // Loads the file's sounds and starts audio with the mixer driven by hand.
   void Start(const SoundFile& file, AudioOutput output = AudioOutput::Manual) {

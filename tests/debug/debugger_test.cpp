@@ -436,6 +436,20 @@ TEST_F(DebuggerTest, InstancesAreWrittenForLiveIdsAndMarkedMissingOtherwise) {
   EXPECT_TRUE(r.AtEnd());
 }
 
+// The names go to one IDE: after the server is shut down (the game ended
+// or changed) a new connection has been sent none, and the variables of
+// its instances go by name until it asks for them.
+TEST_F(DebuggerTest, ANewConnectionIsSentNoNamesBeforeItAsks) {
+  Code_Variable_FindAllocByKind("kept_score", 0);
+  Connect();
+  Ask(kDebugCodeBuffers);
+  EXPECT_GT(Debug_KnownNameLimit(), kUserVariableBase);
+  Debug_Shutdown();
+  client_.Close();
+  Connect();
+  EXPECT_EQ(Debug_KnownNameLimit(), kUserVariableBase);
+}
+
 TEST_F(DebuggerTest, StructAddressesAreFollowedOnlyWhenTheCollectorHoldsThem) {
   Connect();
   RValue holder;

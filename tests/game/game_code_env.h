@@ -51,40 +51,6 @@ inline std::span<const uint8_t> GameCode_Chunk(const std::vector<uint8_t>& image
   return {image.data() + chunk->data, chunk->size};
 }
 
-// Builtins put in place of the real ones (or added where there is none)
-// for a test, and the replaced ones put back by Restore.
-class BuiltinStandIns {
- public:
-  void Install(const std::map<std::string, TQL_BuiltinFunction>& table) {
-    for (const auto& [name, fn] : table) {
-      const int32_t index = Code_Function_FindBuiltin(name.c_str());
-      if (index < 0) {
-        // The table keeps the name's pointer for the rest of the process,
-        // past the caller's map (often a temporary).
-        Code_Function_Add(AddedNames().insert(name).first->c_str(), fn, -1);
-        continue;
-      }
-      const char* n = nullptr;
-      TQL_BuiltinFunction was = nullptr;
-      int32_t count = 0;
-      Code_Function_GetInfo(index, &n, &was, &count);
-      replaced_.push_back({name, was});
-      Code_Function_Replace(name.c_str(), fn);
-    }
-  }
-  void Restore() {
-    for (const auto& [name, was] : replaced_) Code_Function_Replace(name.c_str(), was);
-    replaced_.clear();
-  }
-
- private:
-  static std::set<std::string>& AddedNames() {
-    static std::set<std::string> names;
-    return names;
-  }
-  std::vector<std::pair<std::string, TQL_BuiltinFunction>> replaced_;
-};
-
 // The builtins the game's scripts call, registered once per process.
 inline void GameCode_RegisterBuiltins() {
   if (Code_Function_FindBuiltin("sqrt") >= 0) return;
@@ -117,6 +83,45 @@ inline void GameCode_RegisterBuiltins() {
   if (Code_Function_FindBuiltin("os_get_language") < 0) OS_RegisterPlatformQueryBuiltins();
   if (Code_Function_FindBuiltin("json_decode") < 0) Json_RegisterBuiltins();
 }
+
+// Builtins put in place of the real ones (or added where there is none)
+// for a test, and the replaced ones put back by Restore.
+class BuiltinStandIns {
+ public:
+  void Install(const std::map<std::string, TQL_BuiltinFunction>& table) {
+    // The real builtins first, whichever test of the process comes first:
+    // a stand-in added under a name they would register keeps the name for
+    // the process (the table's name index holds the first entry), and every
+    // later test would call the stand-in in place of the real one.
+    GameCode_RegisterBuiltins();
+    for (const auto& [name, fn] : table) {
+      const int32_t index = Code_Function_FindBuiltin(name.c_str());
+      if (index < 0) {
+        // The table keeps the name's pointer for the rest of the process,
+        // past the caller's map (often a temporary).
+        Code_Function_Add(AddedNames().insert(name).first->c_str(), fn, -1);
+        continue;
+      }
+      const char* n = nullptr;
+      TQL_BuiltinFunction was = nullptr;
+      int32_t count = 0;
+      Code_Function_GetInfo(index, &n, &was, &count);
+      replaced_.push_back({name, was});
+      Code_Function_Replace(name.c_str(), fn);
+    }
+  }
+  void Restore() {
+    for (const auto& [name, was] : replaced_) Code_Function_Replace(name.c_str(), was);
+    replaced_.clear();
+  }
+
+ private:
+  static std::set<std::string>& AddedNames() {
+    static std::set<std::string> names;
+    return names;
+  }
+  std::vector<std::pair<std::string, TQL_BuiltinFunction>> replaced_;
+};
 
 // The indexes of the named global scripts among names.
 inline std::vector<int32_t> GameCode_HeldBack(const std::vector<std::string>& names,

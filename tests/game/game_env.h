@@ -22,6 +22,7 @@
 #include "draw/vertex_format.h"
 #include "game_code_env.h"
 #include "io/buffer_table.h"
+#include "io/file_slots.h"
 
 class GameTest : public CollectorTest {
  protected:
@@ -41,6 +42,9 @@ class GameTest : public CollectorTest {
     VertexFormat_FreeAll();
     Buffer_FreeAll();
     DS_FreeAll();
+    // The game's readers leave their file open on an error (as the game
+    // does): a later test would find its first slot taken.
+    FileSlots_CloseAll();
     // The builtin variables a test registered go with it: under the same
     // name a later test's own getter would never be reached.
     Variable_BuiltIn_Free();

@@ -29,23 +29,27 @@ class BufferBuiltins : public BuiltinEnv {
   }
 };
 
+// The table never shrinks (readers on other threads take no lock), so an
+// earlier test of the process may have left it longer than its first 32.
 TEST_F(BufferBuiltins, SlotsAreTakenLowestFirstAndTheTableDoubles) {
   int32_t length = 0, highest = 0;
   EXPECT_EQ(Create(4), 0);
   EXPECT_EQ(Buffer_GetStats(&highest, &length), 1);
-  EXPECT_EQ(length, 32);
-  for (int32_t i = 1; i < 32; ++i) ASSERT_EQ(Create(4), i);
-  EXPECT_EQ(Create(4), 32);  // the 33rd live buffer
+  const int32_t first = length;
+  EXPECT_GE(first, 32);
+  EXPECT_EQ(first & (first - 1), 0) << "32 doubled";
+  for (int32_t i = 1; i < first; ++i) ASSERT_EQ(Create(4), i);
+  EXPECT_EQ(Create(4), first);  // one more than the table holds
   Buffer_GetStats(&highest, &length);
-  EXPECT_EQ(length, 64);
-  EXPECT_EQ(highest, 32);
+  EXPECT_EQ(length, 2 * first);
+  EXPECT_EQ(highest, first);
   Call("buffer_delete", {RValue(3)});
   EXPECT_FALSE(Buffer_Get(3));
   EXPECT_EQ(Create(4), 3);
   Buffer_FreeAll();
   EXPECT_EQ(Buffer_GetStats(&highest, &length), 0);
   EXPECT_EQ(highest, -1);
-  EXPECT_EQ(length, 64);  // the table keeps its length
+  EXPECT_EQ(length, 2 * first);  // the table keeps its length
 }
 
 // Job workers create and delete buffers while the main thread reads the

@@ -54,18 +54,20 @@ inline std::string ReadText(const std::string& path) {
 }
 
 // The builtins the director calls beyond the model scripts', registered
-// before the first code table resolves their names.
+// before the first code table resolves their names. Each group is looked
+// for by a name of its own: an earlier fixture of the process may have
+// registered some groups and not others (the player's registers the
+// instance builtins and not the cameras).
 inline void RegisterDirectorBuiltins() {
   // The time sources (call_later) and the room and game requests.
   if (Code_Function_FindBuiltin("call_later") < 0) TimeSource_RegisterBuiltins();
   if (Code_Function_FindBuiltin("room_restart") < 0) GameBuiltins_Register();
   if (Code_Function_FindBuiltin("device_mouse_raw_x") < 0) Input_RegisterDeviceMouseBuiltins();
-  if (Code_Function_FindBuiltin("instance_exists") >= 0) return;
-  Events_RegisterBuiltins();
-  Camera_InitFunctions();
-  Audio_RegisterBuiltins();
-  Audio_RegisterSpatialBuiltins();
-  Date_RegisterBuiltins();
+  if (Code_Function_FindBuiltin("instance_exists") < 0) Events_RegisterBuiltins();
+  if (Code_Function_FindBuiltin("camera_create") < 0) Camera_InitFunctions();
+  // The sounds' builtins register the emitters' and listener's with them.
+  if (Code_Function_FindBuiltin("audio_play_sound") < 0) Audio_RegisterBuiltins();
+  if (Code_Function_FindBuiltin("date_current_datetime") < 0) Date_RegisterBuiltins();
   if (Code_Function_FindBuiltin("font_get_size") < 0) Font_RegisterResourceBuiltins();
 }
 

@@ -37,7 +37,7 @@ class MonsterTest : public PlayerTest {
     DebugLines().clear();
     Mixer() = MonsterMixer{};
     static const bool registered = [] {
-      player_env::RegisterAudioBuiltins();
+      player_env::RegisterWorldBuiltins();
       if (Code_Function_FindBuiltin("path_exists") < 0) PathBuiltins_Register();
       if (Code_Function_FindBuiltin("path_start") < 0) PathBuiltins_RegisterMotion();
       if (Code_Function_FindBuiltin("mp_grid_path") < 0) MPBuiltins_Register();

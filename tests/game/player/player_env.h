@@ -48,6 +48,7 @@
 #include "model/model_env.h"
 #include "models/character_models.h"
 #include "room/room.h"
+#include "room/tilemap.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/object_chunk.h"
 #include "support/test_room.h"
@@ -100,6 +101,19 @@ inline void RegisterAudioBuiltins() {
   if (Code_Function_FindBuiltin("audio_play_sound_at") >= 0) return;
   Audio_RegisterBuiltins();
   Audio_RegisterSpatialBuiltins();
+}
+
+// Every real builtin the player's fixtures and those built on it put
+// stand-ins over, registered before the first of them installs its own,
+// for the same reason: the game scripts' builtins, the instance and
+// activation builtins, the mixer's, and the layers' (whose
+// layer_set_visible the player's fixture records).
+inline void RegisterWorldBuiltins() {
+  GameCode_RegisterBuiltins();
+  if (Code_Function_FindBuiltin("instance_exists") < 0) Events_RegisterBuiltins();
+  if (Code_Function_FindBuiltin("instance_deactivate_object") < 0) Activation_RegisterBuiltins();
+  RegisterAudioBuiltins();
+  if (Code_Function_FindBuiltin("layer_set_visible") < 0) InitLayerFunctions();
 }
 
 // The fixtures' methods record their calls, with their own id and the
@@ -370,13 +384,7 @@ class PlayerTest : public ModelTest {
  private:
   void InstallStandIns() {
     using namespace player_env;
-    static const bool registered = [] {
-      if (Code_Function_FindBuiltin("instance_exists") < 0) Events_RegisterBuiltins();
-      if (Code_Function_FindBuiltin("instance_deactivate_object") < 0) Activation_RegisterBuiltins();
-      RegisterAudioBuiltins();
-      return true;
-    }();
-    (void)registered;
+    RegisterWorldBuiltins();
     // Kept for the process: the builtin table holds the names it adds.
     static const std::map<std::string, TQL_BuiltinFunction> table = {
         {"audio_play_sound_on",

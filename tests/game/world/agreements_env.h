@@ -47,7 +47,7 @@ inline TQL_SCRIPT(Fixture_AnnounceContract) {
 class AgreementsTest : public PlayerTest {
  protected:
   void SetUp() override {
-    player_env::RegisterAudioBuiltins();
+    player_env::RegisterWorldBuiltins();
     // Before the code's names are resolved, so that they find these.
     // Kept for the process: the builtin table holds the names it adds.
     static const std::map<std::string, TQL_BuiltinFunction> table = {{"game_end",

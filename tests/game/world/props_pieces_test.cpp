@@ -7,6 +7,8 @@
 
 #include "content/facility/facility_rooms.h"
 #include "content/game/game_rooms.h"
+#include "director_stand_in.h"
+#include "draw/vertex_buffer.h"
 #include "world/story_env.h"
 
 namespace {
@@ -60,12 +62,34 @@ TEST_F(Props, NamedPropsTakeTheSharedMeshesAndTexturesAndTheMapsStandAtTheFloor)
 TEST_F(Props, AGenericModelLoadsItsOwnFileAndStandsUprightAtTheFloor) {
   std::ofstream(folder_->path() / "babybed2.obj")
       << "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/1\n";
+  // The reader builds the mesh in the director's format, which the
+  // director's Create event makes; the texture is frame 0 of sprite 49,
+  // which this room has no image for. An error in the Create event ends at
+  // the event's boundary, never in ErrorOf: it is kept there.
+  SetOn(director_, "vertex_format", director_stand_in::MakeFormat());
+  BuiltinStandIns texture;
+  texture.Install({{"sprite_get_texture", [](RValue& result, CInstance*, CInstance*, int, RValue* args) {
+                      RValue_AssignReal(&result, 100 * tql::Real(args[0]) + tql::Real(args[1]));
+                    }}});
+  static std::string unhandled;
+  unhandled.clear();
+  Dispatch_Hooks().unhandled = [](const KKTQLException& e) {
+    const RValue* message = ThrownMember(e, "message");
+    unhandled += message ? message->Text() : "?";
+  };
   CInstance* model = nullptr;
   EXPECT_EQ(ErrorOf([&] { model = Place(kObjModel, 0, 0); }), "");
+  Dispatch_Hooks().unhandled = nullptr;
+  texture.Restore();
+  EXPECT_EQ(unhandled, "");
   ASSERT_NE(model, nullptr);
   for (const char* var : {"z", "rot_x", "rot_y"}) EXPECT_EQ(N(model, var), 0) << var;
   for (const char* var : {"scale_x", "scale_y", "scale_z"}) EXPECT_EQ(N(model, var), 1) << var;
-  EXPECT_NE(GetOn(model, "model").Kind(), VALUE_UNDEFINED);
+  const RValue mesh = GetOn(model, "model");
+  const VertexBuffer* vb = mesh.Kind() == VALUE_REAL ? VertexBuffer_Get(RValue_AsInt32(&mesh)) : nullptr;
+  ASSERT_NE(vb, nullptr) << "the model is the file's mesh";
+  EXPECT_EQ(vb->vertexCount, 3);
+  EXPECT_EQ(N(model, "tex"), 4900);
 }
 
 TEST_F(Props, TheMarkerFollowsThePlayersPlaceAndLookWithCullingOff) {

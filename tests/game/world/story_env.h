@@ -115,7 +115,7 @@ class StoryTest : public PlayerTest {
            RValue_AssignUndefined(&result);
          }},
     };
-    player_env::RegisterAudioBuiltins();
+    player_env::RegisterWorldBuiltins();
     storyStandIns_.Install(table);
     PlayerTest::SetUp();
     if (HasFatalFailure()) return;

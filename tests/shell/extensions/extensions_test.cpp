@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -241,7 +242,13 @@ TEST_F(ExtensionsTest, InterfaceStructOperations) {
   int32_t count = 2;
   EXPECT_EQ(reinterpret_cast<int32_t (*)(RValue*, const char**, int32_t*)>(t[92])(&s, names, &count), 3);
   EXPECT_EQ(count, 2);
-  EXPECT_STREQ(names[0], "speed");
+  // In the member map's order, which follows the names' ids: an earlier
+  // test of the process may have given "name" or "lives" the lower one.
+  ASSERT_NE(names[0], nullptr);
+  ASSERT_NE(names[1], nullptr);
+  const std::set<std::string> members = {"speed", "lives", "name"};
+  EXPECT_TRUE(members.count(names[0]) && members.count(names[1])) << names[0] << " " << names[1];
+  EXPECT_STRNE(names[0], names[1]);
   RValue* lives = reinterpret_cast<RValue* (*)(RValue*, const char*)>(t[91])(&s, "lives");
   ASSERT_NE(lives, nullptr);
   EXPECT_EQ(lives->real, 3);
