@@ -157,7 +157,6 @@ struct KKObjectBase : CInstanceBase {
   void ReleaseMembersKeeping(GCDeferredList* list, bool keepMap);
 
  public:
-
   // Writes a variable by id (core/code/variables.h, KKObjectBase_SetVariable).
   bool SetVariable(int32_t id, int32_t arrayIndex, const RValue* value);
 };

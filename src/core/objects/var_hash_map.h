@@ -31,8 +31,8 @@ struct FunctionPointerKeyTraits {
 struct VarHashMap : RobinHoodMap<int32_t, RValue*, Int32KeyTraits> {
   VarHashMap() : RobinHoodMap(8) {}
   // Slots an emptied map keeps for its next members (member_map.h), linked
-  // through their first word; null for every map in use but a pooled
-  // struct's.
+  // through their first word: only a pooled struct's map has any, and those
+  // its next use does not take stay with it.
   RValue* spareSlots = nullptr;
 };
 
