@@ -483,13 +483,26 @@ double BatchSeconds(Fn&& fn) {
 // neighbouring batches gives one ratio, and the median of those is
 // reported, so that a busy spell on a shared machine falls on both sides
 // of the pairs it touches and the spells do not decide the figure.
+// Also the median run of each side over the pairs, in milliseconds.
+struct PairedTimes {
+  double ratio;
+  double aMs;
+  double bMs;
+};
 template <typename A, typename B>
-double MedianRatio(A&& a, B&& b) {
+PairedTimes MedianRatio(A&& a, B&& b) {
   constexpr int kPairs = 15;
-  std::array<double, kPairs> ratios;
-  for (double& ratio : ratios) ratio = BatchSeconds(a) / BatchSeconds(b);
-  std::nth_element(ratios.begin(), ratios.begin() + kPairs / 2, ratios.end());
-  return ratios[kPairs / 2];
+  std::array<double, kPairs> ratios, as, bs;
+  for (int i = 0; i < kPairs; ++i) {
+    as[i] = BatchSeconds(a);
+    bs[i] = BatchSeconds(b);
+    ratios[i] = as[i] / bs[i];
+  }
+  auto median = [](std::array<double, kPairs>& v) {
+    std::nth_element(v.begin(), v.begin() + kPairs / 2, v.end());
+    return v[kPairs / 2];
+  };
+  return {median(ratios), median(as) * 1e3, median(bs) * 1e3};
 }
 
 // ---- the interpreter's side ---------------------------------------------------------
@@ -590,6 +603,17 @@ double ThreadCpuMicroseconds() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
+struct ProcessUsage {
+  double processCpuUs;
+  double threadCpuUs;
+  double minorFaults;
+};
+ProcessUsage ReadProcessUsage() {
+  struct rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto us = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+  return {us(usage.ru_utime) + us(usage.ru_stime), ThreadCpuMicroseconds(), static_cast<double>(usage.ru_minflt)};
+}
 // The most objects registered after any of those steps.
 int32_t& MostLiveObjects() {
   static int32_t most = 0;
@@ -628,10 +652,20 @@ void RunInterpreter(benchmark::State& state, const char* name, double expected, 
   LongestStepMicroseconds() = 0;
   LongestStepCpuMicroseconds() = 0;
   MostLiveObjects() = 0;
+  const ProcessUsage before = ReadProcessUsage();
   for (auto _ : state) {
     RValue result = RunFrame(program, name, self);
     benchmark::DoNotOptimize(result.kind);
   }
+  const ProcessUsage after = ReadProcessUsage();
+  const double runs = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  // What a run costs beyond this thread's time: the collector thread's
+  // processor time (the only other thread) and the page faults of the
+  // process, both over the timed runs.
+  state.counters["gc_thread_cpu_ms"] =
+      ((after.processCpuUs - after.threadCpuUs) - (before.processCpuUs - before.threadCpuUs)) / 1e3 / runs;
+  state.counters["main_cpu_ms"] = (after.threadCpuUs - before.threadCpuUs) / 1e3 / runs;
+  state.counters["page_faults"] = (after.minorFaults - before.minorFaults) / runs;
   // The collector's longest frame step after a run (the budgeted step the
   // runner takes each frame), over the timed runs.
   state.counters["gc_step_max_us"] = LongestStepMicroseconds();
@@ -645,8 +679,11 @@ void RunInterpreter(benchmark::State& state, const char* name, double expected, 
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
   }
-  state.counters["vs_lua"] =
+  const PairedTimes paired =
       MedianRatio([&] { RValue result = RunFrame(program, name, self); }, [&] { RunLua(name); });
+  state.counters["vs_lua"] = paired.ratio;
+  state.counters["paired_ms"] = paired.aMs;
+  state.counters["paired_lua_ms"] = paired.bMs;
 }
 
 double Fibonacci(int n) {

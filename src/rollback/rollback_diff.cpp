@@ -21,6 +21,12 @@
 
 namespace {
 
+// A pooled struct may keep an empty member map: it holds no more than a
+// struct without one.
+bool HoldsMembers(const MemberMap* map) {
+  return map && MemberMap_Count(map) > 0;
+}
+
 // A payload double in single precision; beyond the float range it is an
 // infinity of its sign (the bits of another kind's payload can be anything).
 float Narrow(double d) {
@@ -205,7 +211,7 @@ void RollbackStateDiff::CompareObjects(int32_t index, const char* object, const 
   }
   if (oa->variables && ob->variables) {
     CompareVariableMaps(index, object, path + ".varMap", oa->variables, ob->variables);
-  } else if (oa->variables || ob->variables) {
+  } else if (HoldsMembers(oa->variables) || HoldsMembers(ob->variables)) {
     DebugConsole->Output("Instance %d (%s) diff in %s obj varmaps: 0x%x 0x%x\n", index, object, path.c_str(),
                          oa->variables ? 1u : 0u, ob->variables ? 1u : 0u);
   }
@@ -296,7 +302,7 @@ void RollbackStateDiff::CompareInstances(int32_t i, CInstance* a, CInstance* b) 
   CompareFloats(i, o, "i_lastImageNumber", a->lastFrameCount, b->lastFrameCount);
   if (a->variables && b->variables) {
     CompareVariableMaps(i, o, "varMap", a->variables, b->variables);
-  } else if (a->variables || b->variables) {
+  } else if (HoldsMembers(a->variables) || HoldsMembers(b->variables)) {
     DebugConsole->Output("Diff in varMaps [%d]: orig varMap exists: %u rollback varMap exists: %u\n", i,
                          a->variables ? 1u : 0u, b->variables ? 1u : 0u);
   }

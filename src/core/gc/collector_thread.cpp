@@ -222,9 +222,13 @@ void GC_FreeObjectDeferred(KKObjectBase* object, GCDeferredList* list) {
   bool pooled =
       kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR_PAIR || kind == OBJECT_KIND_PROPERTY;
   bool plain = !pooled && GC_IsPlainObject(object);
-  object->FreeDeferred(list);
-  if (plain) delete object;
-  if (!pooled) return;
+  if (!pooled) {
+    object->FreeDeferred(list);
+    if (plain) delete object;
+    return;
+  }
+  // Pooled kinds are plain objects, whose FreeDeferred is ReleaseMembers.
+  object->EmptyForPool(list);
   HandOver& h = H();
   object->className = nullptr;
   object->prototype = nullptr;

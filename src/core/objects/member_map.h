@@ -9,15 +9,16 @@
 #include "core/values/value.h"
 #include "core/objects/var_hash_map.h"
 
+struct GCDeferredList;
+
 using MemberMap = VarHashMap;
 
 inline MemberMap* MemberMap_Create() {
   return new MemberMap();
 }
-// Frees the map record (not the value slots it points at).
-inline void MemberMap_Destroy(MemberMap* map) {
-  delete map;
-}
+// Frees the map record and the slots it keeps spare (not the value slots its
+// entries point at): onto list when one is given (the collector thread).
+void MemberMap_Destroy(MemberMap* map, GCDeferredList* list = nullptr);
 // The slot of id, or null.
 inline RValue* MemberMap_Find(MemberMap* map, int32_t id) {
   RValue** slot = map->FindValue(id);
@@ -53,3 +54,26 @@ void MemberMap_ForEach(MemberMap* map, F&& f) {
 // value-slot pool.
 RValue* MemberSlot_Alloc();
 void MemberSlot_Free(RValue* slot);
+
+// A pooled struct keeps its member map when it is of the first size: a
+// script that makes and drops small structs every frame then finds the map
+// and its slots waiting, instead of allocating the record, the entries and
+// a slot a member, and the collector thread freeing them all again. Its
+// emptied entries are cleared; the slots that held a value needing no
+// release on the main thread stay on the map's spare list (at most the five
+// entries a first-size map holds), the others go back as before.
+constexpr int32_t kMemberMapKeptCapacity = 8;
+inline bool MemberMap_KeptForPool(const MemberMap* map) {
+  return map->capacity == kMemberMapKeptCapacity;
+}
+inline void MemberMap_KeepSpare(MemberMap* map, RValue* slot) {
+  *reinterpret_cast<RValue**>(slot) = map->spareSlots;
+  map->spareSlots = slot;
+}
+// A slot for a new member: one of the map's spares, else from the pool.
+inline RValue* MemberMap_TakeSlot(MemberMap* map) {
+  RValue* slot = map->spareSlots;
+  if (!slot) return MemberSlot_Alloc();
+  map->spareSlots = *reinterpret_cast<RValue**>(slot);
+  return slot;
+}

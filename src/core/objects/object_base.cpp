@@ -51,7 +51,7 @@ RValue* KKObjectBase::GetVarSlot(int32_t id) {
 
 RValue* KKObjectBase::AddOwnVar(int32_t id) {
   if (!variables) variables = MemberMap_Create();
-  RValue* slot = MemberSlot_Alloc();
+  RValue* slot = MemberMap_TakeSlot(variables);
   slot->i64 = 0;
   slot->flags = 0;
   slot->kind = static_cast<uint32_t>(defaultSlotKind);
@@ -192,6 +192,14 @@ void ReleaseValue(RValue* v, GCDeferredList* list) {
 }  // namespace
 
 void KKObjectBase::ReleaseMembers(GCDeferredList* list) {
+  ReleaseMembersKeeping(list, false);
+}
+
+void KKObjectBase::EmptyForPool(GCDeferredList* list) {
+  ReleaseMembersKeeping(list, variables && MemberMap_KeptForPool(variables));
+}
+
+void KKObjectBase::ReleaseMembersKeeping(GCDeferredList* list, bool keepMap) {
   if (slots) {
     for (uint32_t i = 0; i < slotCount; ++i) {
       ReleaseValue(&slots[i], list);
@@ -204,20 +212,29 @@ void KKObjectBase::ReleaseMembers(GCDeferredList* list) {
   }
   if (variables) {
     MemberMap_NoteSlotsReleased();
-    MemberMap_ForEach(variables, [list](int32_t, RValue* slot) {
+    MemberMap* map = variables;
+    MemberMap_ForEach(map, [list, map, keepMap](int32_t, RValue* slot) {
+      // A string or array the collector thread meets is the main thread's
+      // to release, slot and all.
       if (list && HoldsStringOrArray(slot)) {
         DecrefList_Push(list, slot, 1);
         return;
       }
       RValue_Release(slot);
-      if (list) {
+      if (keepMap) {
+        MemberMap_KeepSpare(map, slot);
+      } else if (list) {
         DecrefList_PushSlot(list, slot);
       } else {
         MemberSlot_Free(slot);
       }
     });
-    MemberMap_Destroy(variables);
-    variables = nullptr;
+    if (keepMap) {
+      map->Clear();
+    } else {
+      MemberMap_Destroy(map, list);
+      variables = nullptr;
+    }
   }
   prototype = nullptr;
 }

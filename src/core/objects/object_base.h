@@ -135,6 +135,9 @@ struct KKObjectBase : CInstanceBase {
   void AddBool(const char* name, bool value, uint32_t attributes);
   void AddWeakRef(KKObjectBase* weakRef);
   void ReleaseMembers(GCDeferredList* list);
+  // ReleaseMembers for an object going to its kind's pool: a member map of
+  // the first size stays, emptied, with its slots spare (member_map.h).
+  void EmptyForPool(GCDeferredList* list);
   bool IsMethod() const { return objectKind == OBJECT_KIND_METHOD; }
   bool IsExtensible() const { return (flags & OBJECT_FLAG_EXTENSIBLE) != 0; }
 
@@ -150,6 +153,10 @@ struct KKObjectBase : CInstanceBase {
   // Slot of a member made by the add operations; null when not extensible.
   RValue* AddSlot(const char* name);
 
+ private:
+  void ReleaseMembersKeeping(GCDeferredList* list, bool keepMap);
+
+ public:
   // Writes a variable by id (core/code/variables.h, KKObjectBase_SetVariable).
   bool SetVariable(int32_t id, int32_t arrayIndex, const RValue* value);
 };

@@ -5,7 +5,8 @@
 namespace {
 
 // Invariant: a pooled object is unregistered, has no members, no prototype
-// and no class name; poolNext links the kind's free list.
+// and no class name; poolNext links the kind's free list. Its member map,
+// when of the first size, stays empty with its slots spare (member_map.h).
 KKObjectBase* g_pools[kObjectKindCount];
 
 void ResetFromPool(KKObjectBase* o, int32_t slotHint, int32_t defaultSlotKind, int32_t kind) {
@@ -46,7 +47,7 @@ void ObjectPool_Return(KKObjectBase* object) {
     return;
   }
   object->ClearWeakRefs();
-  object->ReleaseMembers(nullptr);
+  object->EmptyForPool(nullptr);
   GC_UnregisterObject(object);
   object->className = nullptr;
   object->prototype = nullptr;

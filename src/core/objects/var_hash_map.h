@@ -30,6 +30,10 @@ struct FunctionPointerKeyTraits {
 // entries and grow on the sixth insertion.
 struct VarHashMap : RobinHoodMap<int32_t, RValue*, Int32KeyTraits> {
   VarHashMap() : RobinHoodMap(8) {}
+  // Slots an emptied map keeps for its next members (member_map.h), linked
+  // through their first word: only a pooled struct's map has any, and those
+  // its next use does not take stay with it.
+  RValue* spareSlots = nullptr;
 };
 
 // Pointer -> pointer. The collector's remembered sets and the keep-alive

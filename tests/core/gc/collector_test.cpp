@@ -759,6 +759,37 @@ TEST_F(CollectorThreadTest, StringOfADeadStructIsReleasedAtTheDrain) {
   EXPECT_GT(ObjectPool_Count(OBJECT_KIND_STRUCT), pooled);
 }
 
+// The thread empties a dead struct's small map in place: its string goes
+// back at the drain, its other slots stay with the map, and the struct's
+// next members find nothing of the old ones.
+TEST_F(CollectorThreadTest, ADeadStructComesBackWithItsMapEmptied) {
+  RValue text;
+  RValue_InitString(&text, "member of a dead struct");
+  KKObjectBase* dead = NewStruct();
+  KKObjectBase_AddValue(dead, "text", &text, 0);
+  dead->AddReal("number", 3, 0);
+  dead->AddObject("other", NewStruct(), 0);
+  MemberMap* map = dead->variables;
+  CollectTo(0);
+  GC_WaitForThread();
+  GC_DrainDeferred();
+  EXPECT_EQ(text.str->refCount, 1);
+  KKObjectBase* again = nullptr;
+  std::vector<KKObjectBase*> taken;
+  while (ObjectPool_Count(OBJECT_KIND_STRUCT) > 0 && again != dead) {
+    again = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    taken.push_back(again);
+  }
+  ASSERT_EQ(again, dead);
+  EXPECT_EQ(again->variables, map);
+  EXPECT_EQ(MemberMap_Count(map), 0);
+  for (const char* name : {"text", "number", "other"}) EXPECT_FALSE(again->HasVariable(name)) << name;
+  again->AddReal("number", 4, 0);
+  EXPECT_EQ(KKObjectBase_FindVarRefByName(again, "number")->real, 4);
+  EXPECT_FALSE(again->HasVariable("text"));
+  for (KKObjectBase* o : taken) ObjectPool_Return(o);
+}
+
 TEST_F(CollectorThreadTest, ArrayElementsAreReleasedAtTheDrainBeforeTheThingIsDeleted) {
   RValue text;
   RValue_InitString(&text, "element");

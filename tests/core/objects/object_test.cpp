@@ -92,11 +92,58 @@ TEST_F(ObjectModelTest, PooledStructsComeBackClean) {
   EXPECT_EQ(s->registrySlot, -1);
   KKObjectBase* again = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
   EXPECT_EQ(again, s);
-  EXPECT_EQ(again->variables, nullptr);
+  EXPECT_TRUE(!again->variables || MemberMap_Count(again->variables) == 0);
+  EXPECT_FALSE(again->HasVariable("text"));
   EXPECT_EQ(again->prototype, nullptr);
   EXPECT_EQ(again->className, nullptr);
   EXPECT_EQ(again->flags, OBJECT_FLAG_EXTENSIBLE);
   EXPECT_GE(again->registrySlot, 0);
+}
+
+// A small struct's map and slots wait with it in the pool: its next members
+// take the old slots, and the old members and values are gone. A map that
+// grew past the first size is given back instead.
+TEST_F(ObjectModelTest, APooledStructKeepsASmallMapAndItsSlotsForItsNextMembers) {
+  struct Case {
+    int members;
+    bool kept;
+  };
+  for (const Case c : {Case{1, true}, Case{5, true}, Case{6, false}}) {
+    SCOPED_TRACE(c.members);
+    RValue text;
+    RValue_InitString(&text, "held");
+    KKObjectBase* s = NewStruct();
+    std::vector<RValue*> old;
+    for (int i = 0; i < c.members; ++i) {
+      const std::string name = "old" + std::to_string(i);
+      if (i == 0) {
+        KKObjectBase_AddValue(s, name.c_str(), &text, 0);
+      } else {
+        s->AddReal(name.c_str(), i, 0);
+      }
+      old.push_back(KKObjectBase_FindVarRefByName(s, name.c_str()));
+    }
+    ASSERT_EQ(text.str->refCount, 2);
+    MemberMap* map = s->variables;
+    ObjectPool_Return(s);
+    EXPECT_EQ(text.str->refCount, 1);
+    KKObjectBase* again = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    ASSERT_EQ(again, s);
+    EXPECT_EQ(again->variables, c.kept ? map : nullptr);
+    for (int i = 0; i < c.members; ++i) EXPECT_FALSE(again->HasVariable(("old" + std::to_string(i)).c_str()));
+    // One member more than before: all the old slots, then a new one.
+    for (int i = 0; i <= c.members; ++i) {
+      const std::string name = "new" + std::to_string(i);
+      RValue* slot = again->GetVarRef(Code_Variable_FindAllocSlot(name.c_str()));
+      EXPECT_EQ(slot->Kind(), VALUE_UNSET);
+      RValue_AssignReal(slot, 100 + i);
+      if (c.kept && i < c.members) {
+        EXPECT_NE(std::find(old.begin(), old.end(), slot), old.end()) << i;
+      }
+    }
+    for (int i = 0; i <= c.members; ++i)
+      EXPECT_EQ(KKObjectBase_FindVarRefByName(again, ("new" + std::to_string(i)).c_str())->real, 100 + i);
+  }
 }
 
 // The container is shared by the whole run, so earlier tests may have left

@@ -11,6 +11,7 @@
 
 #include "core/code/variable_names.h"
 #include "core/objects/array.h"
+#include "core/objects/struct_pool.h"
 #include "value_makers.h"
 #include "vm_env.h"
 
@@ -249,6 +250,21 @@ TEST_F(VMMemberTest, AMemberInstructionFollowsItsObjectsAndTheirSlots) {
   Put(a, "x", Real(5));
   EXPECT_EQ(Number(program_->Run("get", NewStruct(), {Held(a)})), 5);
   EXPECT_EQ(Number(program_->Run("set", NewStruct(), {Held(a), Real(6)})), 6);
+  // The struct pooled and taken again at the same address, its kept slots
+  // given to its new members in the other order: once, y gets x's old slot.
+  bool swapped = false;
+  for (const bool yFirst : {true, false}) {
+    RValue* oldX = a->GetOwnVarRef(Id("x"));
+    ObjectPool_Return(a);
+    ASSERT_EQ(NewStruct(), a);
+    Put(a, yFirst ? "y" : "x", Real(yFirst ? 10 : 20));
+    Put(a, yFirst ? "x" : "y", Real(yFirst ? 20 : 10));
+    swapped = swapped || a->GetOwnVarRef(Id("y")) == oldX;
+    EXPECT_EQ(Number(program_->Run("get", NewStruct(), {Held(a)})), 20);
+    EXPECT_EQ(Number(program_->Run("set", NewStruct(), {Held(a), Real(21)})), 21);
+    EXPECT_EQ(a->GetOwnVarRef(Id("y"))->real, 10);
+  }
+  EXPECT_TRUE(swapped);
   // A member read from the prototype, then one of the object's own.
   KKObjectBase* proto = NewStruct();
   Put(proto, "x", Real(7));
