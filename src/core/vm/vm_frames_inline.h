@@ -60,10 +60,11 @@ inline void WriteFrameRecord(VMFrameRecord* __restrict record, const VMExecConte
 
 // The one test of a call's common case: a script whose start an earlier
 // call found valid (its byte code present, the tables made), the depth
-// within bounds, no trace line due. Anything else goes through RefuseCall.
+// within bounds and no trace line due (one compare: VMState::plainCallDepth
+// folds both in). Anything else goes through RefuseCall.
 inline bool VM_CallIsPlain(const VMCode* script) {
   const VMState& state = VM_GetState();
-  return script && script->entryIndex >= 0 && state.totalDepth < state.maxTotalDepth && !state.trace;
+  return script && script->entryIndex >= 0 && state.totalDepth < state.plainCallDepth;
 }
 
 namespace vm_frames {
