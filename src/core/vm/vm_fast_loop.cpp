@@ -343,8 +343,8 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&dup_value,   &&drop_value,   &&string_value, &&push_real_value, &&arith_real,
       &&divide_values, &&arith_call,  &&element_update, &&pop_local,   &&read_arith,    &&read_member_arith,
       &&arith_write_member, &&call, &&member_call, &&loop_element_update, &&loop_store_read,
-      &&local_read_arith, &&local_member_arith, &&arith_return};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_ARITH_RETURN + 1,
+      &&local_read_arith, &&local_member_arith, &&arith_return, &&test_return};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_TEST_RETURN + 1,
                 "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->buffer->instructionIndex[ctx->pc / 4];
@@ -925,6 +925,21 @@ test_value:
   n = (f->compare >> VM_DifferenceOrder(difference)) & 1 ? f->targetIndex : n + f->words;
   if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
   VM_DISPATCH();
+
+test_return : {
+  // As test, then, when the branch is not taken, return_source's first
+  // case: the value tested is a number (no count) in the last argument
+  // slot, where it stays. Anything else goes on to the return's record.
+  tested = VM_PlainArgument(ctx, f->operand);
+  if (!tested || !DifferenceFromConstant(*f, tested, &difference)) goto call;
+  const bool taken = (f->compare >> VM_DifferenceOrder(difference)) & 1;
+  n = taken ? f->targetIndex : n + f->words;
+  if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
+  if (taken || f->operand != ctx->argCount - 1 || VM_InOutermostFrame(ctx)) VM_DISPATCH();
+  VMCallerView caller;
+  sp = VM_PopNestedFrameInline<VMLastArgument::kKeep, VMEntry::kInPlace>(ctx, &caller) - 16;
+  VM_RETURNED(caller);
+}
 
 branch:
   n = f->targetIndex;
