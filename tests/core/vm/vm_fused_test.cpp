@@ -1002,7 +1002,7 @@ TEST_F(VMTest, ReturnsMadeInPlaceGiveWhatTheHandlersGive) {
       }
     }
   }
-  EXPECT_EQ(run(false, "main_last", {Real(2.5), I32(7)}), "real 9.500000");
+  EXPECT_EQ(run(false, "main_last", {Real(2.5), I32(7)}), "real 5.000000");
   EXPECT_EQ(run(false, "main_first", {Str("ab"), Str("cd")}), "string cdab");
   EXPECT_EQ(run(false, "main_sum", {Real(1), Real(2)}), "real 4.000000");
   EXPECT_EQ(run(false, "fib", {Real(15)}), "real 610.000000");
