@@ -751,14 +751,15 @@ arith : {
 }
 
 arith_call : {
-  VM_RESERVE();
+  // The reserve for the argument and the call's record in one compare.
+  if (sp < limit + 16 + kVMCallRoom) goto grow;
   const RValue* v = SourceValue(*f, ctx, locals);
   if (!v || !IsPlainNumber(v)) goto call;
   sp -= 16;
   ArithConstant(VM_Value(sp), f->op, v, f->constant);
   n += f->words;
   f = &fast[n];
-  goto call_script;
+  goto call_script_with_room;
 }
 
 update:
@@ -958,9 +959,10 @@ end_of_code:
   sp = DoMalformed(0, sp, nullptr, ctx);
   goto resume;
 
-call_script : {
+call_script:
   // The reserve and the frame record's room in one compare.
   if (sp < limit + kVMCallRoom) goto grow;
+call_script_with_room : {
   VMCode* script = CachedScriptCode(reinterpret_cast<VMCallCache*>(MemberCache(fast, *f)), f->operand);
   if (!VM_CallIsPlain(script)) [[unlikely]] {
     HandlerView(ctx, *f, n);
