@@ -68,9 +68,18 @@ struct LocalSlots {
   return VM_PlainLocalValue(member);
 }
 
-// The source of a run: a local or an argument.
+// The argument slot of a run that goes on only with a number (which an
+// unset slot is not: the kind check after it stands for the plain read's),
+// inside the frame's arguments; null when the general read must run.
+inline const RValue* NumberArgument(const VMExecContext* ctx, int32_t slot) {
+  return static_cast<uint32_t>(slot) < static_cast<uint32_t>(ctx->argCount) ? &ctx->args[slot] : nullptr;
+}
+
+// The source of a run: a local or an argument. Every run checks that it is
+// a number before it goes on.
 inline const RValue* SourceValue(const VMFastOp& f, const VMExecContext* ctx, const LocalSlots& locals) {
-  return ReadValue(f.fromArgument ? VM_FAST_PUSH_ARGUMENT : VM_FAST_PUSH_LOCAL, f.operand, ctx, locals);
+  if (f.fromArgument) return NumberArgument(ctx, f.operand);
+  return ReadValue(VM_FAST_PUSH_LOCAL, f.operand, ctx, locals);
 }
 
 inline void SetInt(RValue* out, uint32_t v) {
@@ -931,7 +940,7 @@ test_return : {
   // As test, then, when the branch is not taken, return_source's first
   // case: the value tested is a number (no count) in the last argument
   // slot, where it stays. Anything else goes on to the return's record.
-  tested = VM_PlainArgument(ctx, f->operand);
+  tested = NumberArgument(ctx, f->operand);
   if (!tested || !DifferenceFromConstant(*f, tested, &difference)) goto call;
   const bool taken = (f->compare >> VM_DifferenceOrder(difference)) & 1;
   n = taken ? f->targetIndex : n + f->words;

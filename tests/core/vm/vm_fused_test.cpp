@@ -950,7 +950,8 @@ TEST_F(VMTest, ALocalLeftOfAReadsArithmeticGivesWhatTheHandlersGive) {
 
 // Returns made in place from a called script (the last argument returned
 // where it lies, another argument returned, a sum or product returned at
-// once) give what the numbered handlers give, for values of every kind the
+// once, an argument returned when a test of it does not branch) give what
+// the numbered handlers give, for values of every kind the
 // fast ways take or leave, called from byte code and run as the outermost
 // frame (where the ret's handler runs); the caller's arguments are its own
 // again after the call, and a recursion returns through every frame.
@@ -962,11 +963,21 @@ TEST_F(VMTest, ReturnsMadeInPlaceGiveWhatTheHandlersGive) {
   PushArgument(sum, 1).Add(VmType::V, VmType::V).Ret(VmType::V);
   PushArgument(product, 0);
   PushArgument(product, 1).Mul(VmType::V, VmType::V).Ret(VmType::V);
-  std::vector<VMProgram::Entry> entries = {{"last", last.Finish(), 0, 2},
-                                           {"first", first.Finish(), 0, 2},
-                                           {"sum", sum.Finish(), 0, 2},
-                                           {"product", product.Finish(), 0, 2}};
-  const char* callees[] = {"last", "first", "sum", "product"};
+  // if (argument < 2) return argument; return 9: of the last argument and
+  // of another.
+  auto below = [](uint16_t slot) {
+    Asm a;
+    auto more = a.NewLabel();
+    PushArgument(a, slot).PushI(2).Cmp(CmpKind::Less, VmType::I, VmType::V).Bf(more);
+    PushArgument(a, slot).Ret(VmType::V);
+    a.Bind(more);
+    a.PushI(9).Conv(VmType::I, VmType::V).Ret(VmType::V);
+    return a.Finish();
+  };
+  std::vector<VMProgram::Entry> entries = {{"last", last.Finish(), 0, 2},         {"first", first.Finish(), 0, 2},
+                                           {"sum", sum.Finish(), 0, 2},           {"product", product.Finish(), 0, 2},
+                                           {"below_last", below(1), 0, 2},        {"below_first", below(0), 0, 2}};
+  const char* callees[] = {"last", "first", "sum", "product", "below_last", "below_first"};
   for (const char* callee : callees) {
     // callee(y, x) + x: the caller reads its own argument after the return.
     Asm main;
@@ -1005,6 +1016,8 @@ TEST_F(VMTest, ReturnsMadeInPlaceGiveWhatTheHandlersGive) {
   EXPECT_EQ(run(false, "main_last", {Real(2.5), I32(7)}), "real 5.000000");
   EXPECT_EQ(run(false, "main_first", {Str("ab"), Str("cd")}), "string cdab");
   EXPECT_EQ(run(false, "main_sum", {Real(1), Real(2)}), "real 4.000000");
+  EXPECT_EQ(run(false, "main_below_last", {Real(1.5), I32(7)}), "real 3.000000");
+  EXPECT_EQ(run(false, "main_below_first", {Real(1.5), I32(7)}), "real 10.500000");
   EXPECT_EQ(run(false, "fib", {Real(15)}), "real 610.000000");
   EXPECT_EQ(run(false, "fib", {Real(15)}), run(true, "fib", {Real(15)}));
   EXPECT_EQ(run(false, "fib", {I32(12)}), run(true, "fib", {I32(12)}));
