@@ -405,18 +405,14 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
     n += f->words; \
     VM_DISPATCH(); \
   } while (0)
-// After a call entered in place: the callee's records, start and locals
-// (none when its code needs none). A call that padded its arguments may
-// have grown the block.
+// After a call entered in place: the callee's records, start and locals.
+// A call that padded its arguments may have grown the block.
 #define VM_ENTERED(script)                                                   \
   do {                                                                       \
     fast = (script)->buffer->fast;                                           \
     n = (script)->entryIndex;                                                \
     limit = ctx->stackBlock + kVMStackReserve;                               \
-    if ((script)->flags & VM_CODE_FLAG_NO_LOCALS)                            \
-      locals = {};                                                           \
-    else                                                                     \
-      locals.Load(ctx->locals);                                              \
+    locals.Load(ctx->locals);                                                \
     VM_DISPATCH();                                                           \
   } while (0)
 // After a return made in place: the caller's position and locals come from
