@@ -62,7 +62,7 @@ inline VMArguments& VM_CurrentArguments() {
 // Process-wide state of the interpreter (main thread only).
 struct VMState {
   VMExecContext* innermost = nullptr;
-  bool trace = false;        // "-trace"
+  bool trace = false;        // "-trace"; set through VM_SetTrace
   bool dump = false;         // no setting turns it on
   bool errorRaised = false;  // set by every VM_Error, read and cleared by its readers
   bool badRefsTolerated = false;
@@ -73,7 +73,10 @@ struct VMState {
   // Depth guard: past these a run reports a script error instead of letting
   // the native stack or the stack block grow without end.
   int32_t maxNesting = 256;
-  int32_t maxTotalDepth = 20000;
+  int32_t maxTotalDepth = 20000;  // set through VM_SetMaxTotalDepth
+  // maxTotalDepth, or 0 while tracing: a call's one test compares the depth
+  // with this alone, and below it neither the guard nor a trace line is due.
+  int32_t plainCallDepth = 20000;
   // The arguments of the builtin being called from byte code (the try hook
   // places its record by them).
   const RValue* builtinArgs = nullptr;
@@ -84,6 +87,18 @@ struct VMState {
 extern VMState g_VMState;
 inline VMState& VM_GetState() {
   return g_VMState;
+}
+
+inline void VM_UpdatePlainCallDepth() {
+  g_VMState.plainCallDepth = g_VMState.trace ? 0 : g_VMState.maxTotalDepth;
+}
+inline void VM_SetTrace(bool on) {
+  g_VMState.trace = on;
+  VM_UpdatePlainCallDepth();
+}
+inline void VM_SetMaxTotalDepth(int32_t depth) {
+  g_VMState.maxTotalDepth = depth;
+  VM_UpdatePlainCallDepth();
 }
 
 // What the interpreter needs of other parts of the runtime; each hook may

@@ -62,6 +62,8 @@ enum VMFastKind : uint8_t {
   VM_FAST_LOOP_STORE_READ,     // VM_FAST_UPDATE_TEST closing a loop whose body is one VM_FAST_STORE_READ
   VM_FAST_LOCAL_READ_ARITH,    // pushloc, then VM_FAST_READ_ARITH with the local as the left side
   VM_FAST_LOCAL_MEMBER_ARITH,  // pushloc, then VM_FAST_READ_MEMBER_ARITH with the local as the left side
+  VM_FAST_ARITH_RETURN,        // add/sub/mul .v.v, then ret.v of the result (the ret keeps its record)
+  VM_FAST_TEST_RETURN,         // VM_FAST_TEST of an argument whose way on is VM_FAST_RETURN_SOURCE of it
 };
 
 struct VMFastOp {

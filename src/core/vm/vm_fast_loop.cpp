@@ -29,8 +29,11 @@ inline bool IsNumberKind(uint32_t kind) {
 // A number the fused handlers take whole (a NaN goes to the handler, which
 // hands it to the general comparison).
 inline bool IsPlainNumber(const RValue* v) {
+  // Reals first: conv.i.v makes reals, so most numbers are.
   const uint32_t kind = v->Kind();
-  return kind == VALUE_INT32 || (kind == VALUE_REAL && !std::isnan(v->real));
+  if (kind == VALUE_REAL) [[likely]]
+    return !std::isnan(v->real);
+  return kind == VALUE_INT32;
 }
 
 // The frame's locals object's slot array, read once per frame: nothing an
@@ -65,9 +68,18 @@ struct LocalSlots {
   return VM_PlainLocalValue(member);
 }
 
-// The source of a run: a local or an argument.
+// The argument slot of a run that goes on only with a number (which an
+// unset slot is not: the kind check after it stands for the plain read's),
+// inside the frame's arguments; null when the general read must run.
+inline const RValue* NumberArgument(const VMExecContext* ctx, int32_t slot) {
+  return static_cast<uint32_t>(slot) < static_cast<uint32_t>(ctx->argCount) ? &ctx->args[slot] : nullptr;
+}
+
+// The source of a run: a local or an argument. Every run checks that it is
+// a number before it goes on.
 inline const RValue* SourceValue(const VMFastOp& f, const VMExecContext* ctx, const LocalSlots& locals) {
-  return ReadValue(f.fromArgument ? VM_FAST_PUSH_ARGUMENT : VM_FAST_PUSH_LOCAL, f.operand, ctx, locals);
+  if (f.fromArgument) return NumberArgument(ctx, f.operand);
+  return ReadValue(VM_FAST_PUSH_LOCAL, f.operand, ctx, locals);
 }
 
 inline void SetInt(RValue* out, uint32_t v) {
@@ -113,13 +125,13 @@ inline void ArithConstant(RValue* out, uint8_t op, const RValue* x, int32_t cons
 // (a NaN included: the handler hands it to the general comparison).
 inline bool DifferenceFromConstant(const VMFastOp& f, const RValue* v, double* e) {
   const uint32_t kind = v->Kind();
-  if (kind == VALUE_INT32) {
-    *e = static_cast<double>(int64_t{v->i32} - int64_t{f.constant});
-    return true;
+  if (kind == VALUE_REAL) [[likely]] {
+    *e = v->real - static_cast<double>(f.constant);
+    return !std::isnan(*e);
   }
-  if (kind != VALUE_REAL) return false;
-  *e = v->real - static_cast<double>(f.constant);
-  return !std::isnan(*e);
+  if (kind != VALUE_INT32) return false;
+  *e = static_cast<double>(int64_t{v->i32} - int64_t{f.constant});
+  return true;
 }
 
 // left op right (number values) stored into a local slot as the plain pop
@@ -340,8 +352,8 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&dup_value,   &&drop_value,   &&string_value, &&push_real_value, &&arith_real,
       &&divide_values, &&arith_call,  &&element_update, &&pop_local,   &&read_arith,    &&read_member_arith,
       &&arith_write_member, &&call, &&member_call, &&loop_element_update, &&loop_store_read,
-      &&local_read_arith, &&local_member_arith};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_LOCAL_MEMBER_ARITH + 1,
+      &&local_read_arith, &&local_member_arith, &&arith_return, &&test_return};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_TEST_RETURN + 1,
                 "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->buffer->instructionIndex[ctx->pc / 4];
@@ -392,6 +404,26 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
   do {             \
     n += f->words; \
     VM_DISPATCH(); \
+  } while (0)
+// After a call entered in place: the callee's records, start and locals.
+// A call that padded its arguments may have grown the block.
+#define VM_ENTERED(script)                                                   \
+  do {                                                                       \
+    fast = (script)->buffer->fast;                                           \
+    n = (script)->entryIndex;                                                \
+    limit = ctx->stackBlock + kVMStackReserve;                               \
+    locals.Load(ctx->locals);                                                \
+    VM_DISPATCH();                                                           \
+  } while (0)
+// After a return made in place: the caller's position and locals come from
+// the pop itself (the block, and so the limit, is as it was). A return to
+// the very end of the code lands on the end's record.
+#define VM_RETURNED(caller)         \
+  do {                              \
+    fast = (caller).buffer->fast;   \
+    n = (caller).index;             \
+    locals.Load((caller).locals);   \
+    VM_DISPATCH();                  \
   } while (0)
 
   VM_DISPATCH();
@@ -475,14 +507,26 @@ push_local_value:
   VM_PUSH_READ(VM_FAST_PUSH_LOCAL_VALUE);
 
 return_source : {
+  if (VM_InOutermostFrame(ctx)) goto call;
+  VMCallerView caller;
+  if (f->op == VM_FAST_PUSH_ARGUMENT && f->operand == ctx->argCount - 1) {
+    // The last argument is where the result goes: a value holding no count
+    // stays where it is (its copy, the slot's release and the move give the
+    // same bits).
+    const RValue* v = VM_PlainArgument(ctx, f->operand);
+    if (v && !v->NeedsRelease()) {
+      sp = VM_PopNestedFrameInline<VMLastArgument::kKeep, VMEntry::kInPlace>(ctx, &caller) - 16;
+      VM_RETURNED(caller);
+    }
+  }
   // The read value is copied out before the pop releases the callee's slots.
-  const RValue* v = !VM_InOutermostFrame(ctx) ? ReadValue(f->op, f->operand, ctx, locals) : nullptr;
+  const RValue* v = ReadValue(f->op, f->operand, ctx, locals);
   if (!v) goto call;
   alignas(16) unsigned char value[sizeof(RValue)];
   RValue_CopyInto(reinterpret_cast<RValue*>(value), v);
-  sp = VM_PopFrameInline<true>(ctx) - 16;
+  sp = VM_PopNestedFrameInline<VMLastArgument::kRelease, VMEntry::kInPlace>(ctx, &caller) - 16;
   VM_MoveValueBits(sp, value);
-  VM_RELOAD_OR(resume);
+  VM_RETURNED(caller);
 }
 
 push_element:
@@ -712,14 +756,15 @@ arith : {
 }
 
 arith_call : {
-  VM_RESERVE();
+  // The reserve for the argument and the call's record in one compare.
+  if (sp < limit + 16 + kVMCallRoom) goto grow;
   const RValue* v = SourceValue(*f, ctx, locals);
   if (!v || !IsPlainNumber(v)) goto call;
   sp -= 16;
   ArithConstant(VM_Value(sp), f->op, v, f->constant);
   n += f->words;
   f = &fast[n];
-  goto call_script;
+  goto call_script_with_room;
 }
 
 update:
@@ -887,6 +932,21 @@ test_value:
   if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
   VM_DISPATCH();
 
+test_return : {
+  // As test, then, when the branch is not taken, return_source's first
+  // case: the value tested is a number (no count) in the last argument
+  // slot, where it stays. Anything else goes on to the return's record.
+  tested = NumberArgument(ctx, f->operand);
+  if (!tested || !DifferenceFromConstant(*f, tested, &difference)) goto call;
+  const bool taken = (f->compare >> VM_DifferenceOrder(difference)) & 1;
+  n = taken ? f->targetIndex : n + f->words;
+  if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
+  if (taken || f->operand != ctx->argCount - 1 || VM_InOutermostFrame(ctx)) VM_DISPATCH();
+  VMCallerView caller;
+  sp = VM_PopNestedFrameInline<VMLastArgument::kKeep, VMEntry::kInPlace>(ctx, &caller) - 16;
+  VM_RETURNED(caller);
+}
+
 branch:
   n = f->targetIndex;
   if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
@@ -904,26 +964,24 @@ end_of_code:
   sp = DoMalformed(0, sp, nullptr, ctx);
   goto resume;
 
-call_script : {
-  VM_RESERVE();
-  HandlerView(ctx, *f, n);
+call_script:
+  // The reserve and the frame record's room in one compare.
+  if (sp < limit + kVMCallRoom) goto grow;
+call_script_with_room : {
   VMCode* script = CachedScriptCode(reinterpret_cast<VMCallCache*>(MemberCache(fast, *f)), f->operand);
   if (!VM_CallIsPlain(script)) [[unlikely]] {
+    HandlerView(ctx, *f, n);
     sp = VM_CallScriptInline(script, f->constant, sp, ctx, nullptr);
     VM_RELOAD_OR(resume);
   }
   // Entered in place: the callee's start is valid, and its position and
   // tables are known here without reading the context back.
-  sp = vm_frames::EnterFrame(script, f->constant, sp, ctx, nullptr, ctx->self);
-  fast = script->buffer->fast;
-  n = script->entryIndex;
-  limit = ctx->stackBlock + kVMStackReserve;
-  locals.Load(ctx->locals);
-  VM_DISPATCH();
+  sp = vm_frames::EnterFrame<VMEntry::kInPlace>(script, f->constant, sp, ctx, nullptr, ctx->self, f->pc + f->length);
+  VM_ENTERED(script);
 }
 
 member_call : {
-  VM_RESERVE();
+  if (sp < limit + kVMCallRoom) goto grow;
   // The member read as push_member takes it, then the general call.v's
   // plain case; anything else runs the three instructions one by one.
   KKObjectBase* object = ctx->self;
@@ -934,26 +992,40 @@ member_call : {
                                                      f->targetIndex);
   VMCode* script = VM_PlainMethodCode(cache, method, f->operand);
   if (!VM_CallIsPlain(script)) goto call;
-  // The call.v's handler view: the return comes back after it.
-  const int32_t after = n + f->words;
-  ctx->currentPc = fast[after - 1].pc;
-  ctx->pc = fast[after].pc;
-  ctx->nextIndex = after;
+  // The return comes back after the call.v.
+  const int32_t returnPc = fast[n + f->words].pc;
   // The target is the member's own value: an unbound method runs with it.
   KKObjectBase* self = method->BoundSelf();
-  sp = vm_frames::EnterFrame(script, f->operand, sp, ctx, nullptr, self ? self : method);
-  fast = script->buffer->fast;
-  n = script->entryIndex;
-  limit = ctx->stackBlock + kVMStackReserve;
-  locals.Load(ctx->locals);
-  VM_DISPATCH();
+  sp = vm_frames::EnterFrame<VMEntry::kInPlace>(script, f->operand, sp, ctx, nullptr, self ? self : method, returnPc);
+  VM_ENTERED(script);
 }
 
-return_value:
+return_value : {
   if (VM_InOutermostFrame(ctx)) goto call;
-  // The pop sets the caller's position; nothing in it reads the callee's.
-  sp = VM_ReturnFromFrame(sp, ctx);
-  VM_RELOAD_OR(resume);
+  // The value on top moves into the last argument slot, which the pop only
+  // releases; nothing in the pop writes the callee's stack.
+  VMCallerView caller;
+  alignas(16) unsigned char value[sizeof(RValue)];
+  VM_MoveValueBits(value, sp);
+  sp = VM_PopNestedFrameInline<VMLastArgument::kRelease, VMEntry::kInPlace>(ctx, &caller) - 16;
+  VM_MoveValueBits(sp, value);
+  VM_RETURNED(caller);
+}
+
+arith_return : {
+  // As arith_values, then return_value: the result goes straight to the
+  // caller's stack. A case it leaves runs the arithmetic's handler, then the
+  // ret's record after it.
+  const RValue* right = VM_Value(sp);
+  const RValue* left = VM_Value(sp + 16);
+  if (VM_InOutermostFrame(ctx) || !IsNumberKind(right->Kind()) || !IsNumberKind(left->Kind())) goto call;
+  alignas(16) unsigned char value[sizeof(RValue)];
+  ArithValues(reinterpret_cast<RValue*>(value), f->op, left, right);
+  VMCallerView caller;
+  sp = VM_PopNestedFrameInline<VMLastArgument::kRelease, VMEntry::kInPlace>(ctx, &caller) - 16;
+  VM_MoveValueBits(sp, value);
+  VM_RETURNED(caller);
+}
 
 call:
   VM_RESERVE();
@@ -984,6 +1056,8 @@ end:
   sp = VM_PopFrame(sp, ctx) - 16;
   RValue_ConstructFromReal(VM_Value(sp), 0.0);
   goto resume;
+#undef VM_RETURNED
+#undef VM_ENTERED
 #undef VM_NEXT
 #undef VM_RELOAD_OR
 #undef VM_PUSH_READ

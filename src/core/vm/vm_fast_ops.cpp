@@ -264,8 +264,9 @@ void CombineElementUpdates(VMFastOp* ops, int32_t n, int32_t count) {
 }
 
 // The fourth pass: a read (of a local, an argument or a member of one) that
-// an arithmetic record takes as its right side, and an arithmetic result
-// written into a member at once. The arithmetic record stays in place after
+// an arithmetic record takes as its right side, an arithmetic result
+// written into a member or returned at once, and a test of an argument
+// that returns it when the branch is not taken. The arithmetic record stays in place after
 // the read's: a case the combined record leaves runs the first word's
 // handler, then the records after it one by one.
 void CombineArithOperands(VMFastOp* ops, int32_t n, int32_t count) {
@@ -278,6 +279,14 @@ void CombineArithOperands(VMFastOp* ops, int32_t n, int32_t count) {
     f->kind = f->kind == VM_FAST_READ_MEMBER ? VM_FAST_READ_MEMBER_ARITH : VM_FAST_READ_ARITH;
     f->compare = g.op;
     f->words += g.words;
+  } else if (f->kind == VM_FAST_TEST && f->fromArgument && g.kind == VM_FAST_RETURN_SOURCE &&
+             g.op == VM_FAST_PUSH_ARGUMENT && g.operand == f->operand) {
+    // if (argument < k) return argument: the return keeps its record.
+    f->kind = VM_FAST_TEST_RETURN;
+  } else if (f->kind == VM_FAST_ARITH_VALUES && g.kind == VM_FAST_RETURN_VALUE) {
+    // A read before it has already taken it as its right side (above): the
+    // combined read goes on to the ret's record.
+    f->kind = VM_FAST_ARITH_RETURN;
   } else if (f->kind == VM_FAST_ARITH_VALUES && g.kind == VM_FAST_WRITE_MEMBER) {
     f->kind = VM_FAST_ARITH_WRITE_MEMBER;
     f->compare = f->op;

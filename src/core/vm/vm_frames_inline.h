@@ -7,6 +7,15 @@
 #include "core/code/builtin_table.h"
 #include "core/vm/vm_exec.h"
 
+// How a frame is entered or left: by a handler (the context's pc and
+// nextIndex are the position: the return position on entry, the callee's
+// start after it, the caller's after the return), or in place by the plain
+// loop, which keeps the position in its registers and has made sure of
+// kVMCallRoom above the reserve for an entry: the context's pc and
+// nextIndex are then written by whatever next needs them (a handler's view,
+// the growth, the messages, the end of the code).
+enum class VMEntry : uint8_t { kHandler, kInPlace };
+
 namespace vm_frames {
 
 // Points the context at code's byte code (buffer prepared by the caller).
@@ -32,9 +41,10 @@ inline uint8_t* PadArguments(uint8_t* sp, int32_t argc, int32_t declared) {
   return moved;
 }
 
-inline void WriteFrameRecord(VMFrameRecord* __restrict record, const VMExecContext* __restrict ctx) {
+inline void WriteFrameRecord(VMFrameRecord* __restrict record, const VMExecContext* __restrict ctx,
+                             int32_t returnPc) {
   record->marker = kVMFrameMarker;
-  record->returnPc = ctx->pc;
+  record->returnPc = returnPc;
   record->callerArgCount = ctx->argCount;
   // A running context always has a frame (its outermost record at least).
   const uint8_t* end = ctx->stackBlock + ctx->stackSize;
@@ -60,10 +70,11 @@ inline void WriteFrameRecord(VMFrameRecord* __restrict record, const VMExecConte
 
 // The one test of a call's common case: a script whose start an earlier
 // call found valid (its byte code present, the tables made), the depth
-// within bounds, no trace line due. Anything else goes through RefuseCall.
+// within bounds and no trace line due (one compare: VMState::plainCallDepth
+// folds both in). Anything else goes through RefuseCall.
 inline bool VM_CallIsPlain(const VMCode* script) {
   const VMState& state = VM_GetState();
-  return script && script->entryIndex >= 0 && state.totalDepth < state.maxTotalDepth && !state.trace;
+  return script && script->entryIndex >= 0 && state.totalDepth < state.plainCallDepth;
 }
 
 namespace vm_frames {
@@ -73,25 +84,32 @@ namespace vm_frames {
 // padded to the declared count. Returns the callee's stack pointer (its
 // record). calleeSelf: the self the script runs with (a method call's own);
 // the context's self becomes it once the record holds the caller's.
+template <VMEntry kEntry = VMEntry::kHandler>
 [[gnu::always_inline]] inline uint8_t* EnterFrame(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx,
-                                                  KKObjectBase* locals, KKObjectBase* calleeSelf) {
+                                                  KKObjectBase* locals, KKObjectBase* calleeSelf,
+                                                  int32_t returnPc) {
   VMBuffer* buffer = script->buffer;
-  // Room for the padding and the record, above the reserve the loop keeps.
+  // Room for the padding and the record, above the reserve the loop keeps
+  // (a call in place without padding has it already).
   const int32_t declared = script->argCount;
   const int32_t missing = declared > argc ? declared - argc : 0;
-  const int64_t room = 16 * int64_t{missing} + int64_t{sizeof(VMFrameRecord)} + kVMStackReserve;
-  while (sp - ctx->stackBlock < room) [[unlikely]]
-    sp = VM_GrowStack(sp, ctx);
-  if (missing) [[unlikely]]
-    sp = PadArguments(sp, argc, declared);
+  if (kEntry == VMEntry::kHandler || missing) [[unlikely]] {
+    const int64_t room = 16 * int64_t{missing} + kVMCallRoom + kVMStackReserve;
+    while (sp - ctx->stackBlock < room) [[unlikely]]
+      sp = VM_GrowStack(sp, ctx);
+    if (missing) [[unlikely]]
+      sp = PadArguments(sp, argc, declared);
+  }
   const int32_t count = argc + missing;
   auto* record = reinterpret_cast<VMFrameRecord*>(sp) - 1;
-  WriteFrameRecord(record, ctx);
+  WriteFrameRecord(record, ctx, returnPc);
   ctx->self = calleeSelf;
 
   SwitchToCode(ctx, script, buffer);
-  ctx->pc = script->startOffset;
-  ctx->nextIndex = script->entryIndex;
+  if (kEntry == VMEntry::kHandler) {
+    ctx->pc = script->startOffset;
+    ctx->nextIndex = script->entryIndex;
+  }
   ctx->frame = record;
   auto* args = reinterpret_cast<RValue*>(sp);
   ctx->args = args;
@@ -128,7 +146,7 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
     uint8_t* refused = vm_frames::RefuseCall(script, argc, sp, ctx);
     if (refused) return refused;
   }
-  return vm_frames::EnterFrame(script, argc, sp, ctx, locals, calleeSelf);
+  return vm_frames::EnterFrame(script, argc, sp, ctx, locals, calleeSelf, ctx->pc);
 }
 
 inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx,
@@ -136,15 +154,31 @@ inline uint8_t* VM_CallScriptInline(VMCode* script, int32_t argc, uint8_t* sp, V
   return VM_CallScriptInline(script, argc, sp, ctx, locals, ctx->self);
 }
 
-// kResultFollows: the caller writes the call's result into the slot just
-// below the returned address at once (the last argument's), so that slot is
-// only released.
-template <bool kResultFollows = false>
-[[gnu::always_inline]] inline uint8_t* VM_PopFrameInline(VMExecContext* ctx) {
+// What a nested frame's pop does with the last argument slot: clears it as
+// the others, only releases it (the caller writes the call's result there
+// at once), or keeps it (it already holds the result: a value that holds no
+// count, returned from that very slot).
+enum class VMLastArgument : uint8_t { kClear, kRelease, kKeep };
+
+// What the plain loop takes over from a pop made in place: the caller's
+// buffer (the context's), the number of its next instruction and its
+// locals object.
+struct VMCallerView {
+  VMBuffer* buffer;
+  int32_t index;
+  KKObjectBase* locals;
+};
+
+// Leaves a frame that is not the context's outermost (its record has a
+// caller); returns the address just above its argument area. kInPlace: the
+// plain loop goes on at the view's position, and the context's pc and
+// nextIndex are left for whatever next needs them (as after EnterFrame's
+// entry in place).
+template <VMLastArgument kLast, VMEntry kExit = VMEntry::kHandler>
+[[gnu::always_inline]] inline uint8_t* VM_PopNestedFrameInline(VMExecContext* ctx, VMCallerView* view) {
   const VMFrameRecord* record = ctx->frame;
   --VM_GetState().totalDepth;
   VMCode* callerCode = record->callerCode;
-  if (!callerCode) return reinterpret_cast<uint8_t*>(const_cast<VMFrameRecord*>(record) + 1);
   KKObjectBase* self = ctx->self;
   // A nested frame always runs code (the one EnterFrame was given).
   if (ctx->code->constructor && self) [[unlikely]]
@@ -158,22 +192,23 @@ template <bool kResultFollows = false>
   self = record->callerSelf;
   const int32_t pc = record->returnPc;
   VMBuffer* buffer = callerCode->buffer;
+  KKObjectBase* locals = record->callerLocals;
   ctx->self = self;
   ctx->other = record->callerOther;
   ctx->code = callerCode;
-  ctx->pc = pc;
+  if (kExit == VMEntry::kHandler) ctx->pc = pc;
   ctx->buffer = buffer;
-  // Only the outermost record has no caller, and it is never popped here.
   ctx->frame = reinterpret_cast<VMFrameRecord*>(end - record->callerFrame);
-  ctx->locals = record->callerLocals;
+  ctx->locals = locals;
   ctx->localsGiven = record->callerLocalsGiven;
   if (!buffer->handlers) VMBuffer::PrepareDispatch(buffer);
-  ctx->nextIndex = vm_frames::IndexAt(buffer->instructionIndex, pc);
+  const int32_t next = vm_frames::IndexAt(buffer->instructionIndex, pc);
+  if (kExit == VMEntry::kHandler) ctx->nextIndex = next;
 
   if (record->tryInfo) VM_FreeTryRecords(const_cast<VMFrameRecord*>(record));
-  const int32_t cleared = kResultFollows && calleeCount > 0 ? calleeCount - 1 : calleeCount;
+  const int32_t cleared = kLast != VMLastArgument::kClear && calleeCount > 0 ? calleeCount - 1 : calleeCount;
   for (int32_t i = 0; i < cleared; ++i) RValue_AssignUndefined(&calleeArgs[i]);
-  if (cleared < calleeCount) RValue_Release(&calleeArgs[cleared]);
+  if (kLast == VMLastArgument::kRelease && cleared < calleeCount) RValue_Release(&calleeArgs[cleared]);
 
   auto* args = reinterpret_cast<RValue*>(end - record->callerArgs);
   const int32_t argCount = record->callerArgCount;
@@ -181,7 +216,22 @@ template <bool kResultFollows = false>
   ctx->argCount = argCount;
   Script_CurrentArguments() = {args, argCount};
   Array_CurrentOwner() = self;
+  *view = {buffer, next, locals};
   return reinterpret_cast<uint8_t*>(calleeArgs + calleeCount);
+}
+
+// kResultFollows: the caller writes the call's result into the slot just
+// below the returned address at once (the last argument's), so that slot is
+// only released.
+template <bool kResultFollows = false>
+[[gnu::always_inline]] inline uint8_t* VM_PopFrameInline(VMExecContext* ctx) {
+  const VMFrameRecord* record = ctx->frame;
+  if (!record->callerCode) {
+    --VM_GetState().totalDepth;
+    return reinterpret_cast<uint8_t*>(const_cast<VMFrameRecord*>(record) + 1);
+  }
+  VMCallerView view;
+  return VM_PopNestedFrameInline<kResultFollows ? VMLastArgument::kRelease : VMLastArgument::kClear>(ctx, &view);
 }
 
 // ret.v from a nested frame: the 16-byte value on top of sp becomes the

@@ -213,7 +213,7 @@ uint8_t* CallMethodValue(int32_t n, uint8_t* sp, VMExecContext* ctx) {
     }
     // Without a locals object of its own nothing needs freeing on any way
     // out: a plain call enters at once.
-    if (!locals && VM_CallIsPlain(code)) return vm_frames::EnterFrame(code, n, sp, ctx, nullptr, self);
+    if (!locals && VM_CallIsPlain(code)) return vm_frames::EnterFrame(code, n, sp, ctx, nullptr, self, ctx->pc);
     // The context's self stays the caller's until the frame record keeps it
     // (for the return); a refused call leaves it so.
     uint8_t* frame;

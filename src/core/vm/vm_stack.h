@@ -36,6 +36,8 @@ struct VMFrameRecord {
   KKObjectBase* callerLocals;
   KKObjectBase* savedPrototype;  // self's prototype before a constructor's call; not written for other calls
 };
+// The room a call without padding takes below the stack pointer.
+constexpr int64_t kVMCallRoom = sizeof(VMFrameRecord);
 
 // One run of VM_Execute (or one debugger evaluation), linked into the chain
 // of running contexts, innermost first.

@@ -53,7 +53,7 @@ void ReadDefault(const OptionsIniLookup& ini, OptionsIniSettings* s) {
   }
   if (Decimal(ini.Read("DEFAULT", "Trace", "0")) != 0) {
     o.trace = true;
-    VM_GetState().trace = true;
+    VM_SetTrace(true);
   }
 }
 

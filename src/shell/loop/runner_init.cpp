@@ -322,7 +322,7 @@ void Runner_ApplyOptions() {
   Console_SetDebugStringOutput(o.outputDebugString);
   Code_OldExec() = o.oldExec;
   if (o.sleepMarginGiven) Timing_SleepMargin() = o.sleepMargin;
-  VM_GetState().trace = o.trace;
+  VM_SetTrace(o.trace);
   ErrorContext& errors = Error_Context();
   errors.headless = o.headless;
   errors.noErrors = !o.showErrors;

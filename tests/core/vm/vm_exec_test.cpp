@@ -284,11 +284,32 @@ TEST_F(VMTest, TraceWritesEveryRunAndEveryScriptCall) {
   TErrStreamConsole capture;
   tagIConsole* saved = DebugConsole;
   DebugConsole = &capture;
-  VM_GetState().trace = true;
+  VM_SetTrace(true);
   program.Run("main");
-  VM_GetState().trace = false;
+  VM_SetTrace(false);
   DebugConsole = saved;
   EXPECT_STREQ(capture.Text(), "script = main\nscript call = callee\n");
+}
+
+// A call whose start an earlier run found valid takes the plain path, whose
+// one compare folds the trace in: turning the trace on between runs still
+// writes the call, and turning it off stops it again.
+TEST_F(VMTest, TraceTurnedOnBetweenRunsWritesTheCallsOfTheNextRun) {
+  Asm callee;
+  callee.Exit();
+  Asm main;
+  main.Call("callee", 0).Popz(VmType::V).Call("callee", 0).Popz(VmType::V).Exit();
+  VMProgram program({{"callee", callee.Finish()}, {"main", main.Finish()}});
+  TErrStreamConsole capture;
+  tagIConsole* saved = DebugConsole;
+  DebugConsole = &capture;
+  program.Run("main");
+  VM_SetTrace(true);
+  program.Run("main");
+  VM_SetTrace(false);
+  program.Run("main");
+  DebugConsole = saved;
+  EXPECT_STREQ(capture.Text(), "script = main\nscript call = callee\nscript call = callee\n");
 }
 
 TEST_F(VMTest, AnErrorWithoutAByteCodeTryLeavesTheRunAndReleasesItsFrames) {
@@ -471,9 +492,9 @@ TEST_F(VMTest, RunawayRecursionIsStoppedByTheDepthGuard) {
 TEST_F(VMTest, AStackOverflowCaughtByATryUnwindsEveryFrame) {
   struct Limit {
     int32_t saved = VM_GetState().maxTotalDepth;
-    ~Limit() { VM_GetState().maxTotalDepth = saved; }
+    ~Limit() { VM_SetMaxTotalDepth(saved); }
   } limit;
-  VM_GetState().maxTotalDepth = 600;
+  VM_SetMaxTotalDepth(600);
   Asm forever;
   forever.PushS("deeper").Conv(VmType::S, VmType::V).Call("forever", 1).Ret(VmType::V);
   Asm inner;
@@ -504,9 +525,9 @@ TEST_F(VMTest, AStackOverflowCaughtByATryUnwindsEveryFrame) {
 TEST_F(VMTest, AStackOverflowLeavingTheRunReleasesTheRefusedCallsArgument) {
   struct Limit {
     int32_t saved = VM_GetState().maxTotalDepth;
-    ~Limit() { VM_GetState().maxTotalDepth = saved; }
+    ~Limit() { VM_SetMaxTotalDepth(saved); }
   } limit;
-  VM_GetState().maxTotalDepth = 50;
+  VM_SetMaxTotalDepth(50);
   Asm passOn;
   PushArg(passOn, 0).Call("pass_on", 1).Ret(VmType::V);
   VMProgram program({{"pass_on", passOn.Finish(), 0, 1}});

@@ -947,3 +947,79 @@ TEST_F(VMTest, ALocalLeftOfAReadsArithmeticGivesWhatTheHandlersGive) {
   EXPECT_EQ(run(false, "ofLocal", {StructWithX(&three), Real(2.5), three}), "real 7.500000");
   EXPECT_EQ(run(false, "ofArgument", {StructWithX(&three), I32(10), three}), "int 7");
 }
+
+// Returns made in place from a called script (the last argument returned
+// where it lies, another argument returned, a sum or product returned at
+// once, an argument returned when a test of it does not branch) give what
+// the numbered handlers give, for values of every kind the
+// fast ways take or leave, called from byte code and run as the outermost
+// frame (where the ret's handler runs); the caller's arguments are its own
+// again after the call, and a recursion returns through every frame.
+TEST_F(VMTest, ReturnsMadeInPlaceGiveWhatTheHandlersGive) {
+  Asm last, first, sum, product;
+  PushArgument(last, 1).Ret(VmType::V);
+  PushArgument(first, 0).Ret(VmType::V);
+  PushArgument(sum, 0);
+  PushArgument(sum, 1).Add(VmType::V, VmType::V).Ret(VmType::V);
+  PushArgument(product, 0);
+  PushArgument(product, 1).Mul(VmType::V, VmType::V).Ret(VmType::V);
+  // if (argument < 2) return argument; return 9: of the last argument and
+  // of another.
+  auto below = [](uint16_t slot) {
+    Asm a;
+    auto more = a.NewLabel();
+    PushArgument(a, slot).PushI(2).Cmp(CmpKind::Less, VmType::I, VmType::V).Bf(more);
+    PushArgument(a, slot).Ret(VmType::V);
+    a.Bind(more);
+    a.PushI(9).Conv(VmType::I, VmType::V).Ret(VmType::V);
+    return a.Finish();
+  };
+  std::vector<VMProgram::Entry> entries = {{"last", last.Finish(), 0, 2},         {"first", first.Finish(), 0, 2},
+                                           {"sum", sum.Finish(), 0, 2},           {"product", product.Finish(), 0, 2},
+                                           {"below_last", below(1), 0, 2},        {"below_first", below(0), 0, 2}};
+  const char* callees[] = {"last", "first", "sum", "product", "below_last", "below_first"};
+  for (const char* callee : callees) {
+    // callee(y, x) + x: the caller reads its own argument after the return.
+    Asm main;
+    PushArgument(main, 0);
+    PushArgument(main, 1).Call(callee, 2);
+    PushArgument(main, 0).Add(VmType::V, VmType::V).Ret(VmType::V);
+    entries.push_back({std::string("main_") + callee, main.Finish(), 0, 2});
+  }
+  // fib(n) as the benchmark's: a test, the last argument returned, and the
+  // sum of two calls returned.
+  Asm fib;
+  auto recurse = fib.NewLabel();
+  PushArgument(fib, 0).PushI(2).Cmp(CmpKind::Less, VmType::I, VmType::V).Bf(recurse);
+  PushArgument(fib, 0).Ret(VmType::V);
+  fib.Bind(recurse);
+  PushArgument(fib, 0).PushI(1).Sub(VmType::I, VmType::V).Call("fib", 1);
+  PushArgument(fib, 0).PushI(2).Sub(VmType::I, VmType::V).Call("fib", 1);
+  fib.Add(VmType::V, VmType::V).Ret(VmType::V);
+  entries.push_back({"fib", fib.Finish(), 0, 1});
+  VMProgram program(entries);
+  LoopRunner run(program, ErrorOf);
+  const std::pair<const char*, RValue> values[] = {
+      {"int 7", I32(7)},          {"real 2.5", Real(2.5)},         {"nan", Real(NAN)},  {"string", Str("ab")},
+      {"undefined", Undefined()}, {"int max", I32(INT32_MAX)}, {"bool", Bool(true)},
+  };
+  for (const auto& [xName, x] : values) {
+    for (const auto& [yName, y] : values) {
+      for (const char* callee : callees) {
+        const std::string main = std::string("main_") + callee;
+        EXPECT_EQ(run(false, main.c_str(), {x, y}), run(true, main.c_str(), {x, y}))
+            << main << " of " << xName << ", " << yName;
+        EXPECT_EQ(run(false, callee, {x, y}), run(true, callee, {x, y})) << callee << " of " << xName << ", " << yName;
+      }
+    }
+  }
+  EXPECT_EQ(run(false, "main_last", {Real(2.5), I32(7)}), "real 5.000000");
+  EXPECT_EQ(run(false, "main_first", {Str("ab"), Str("cd")}), "string cdab");
+  EXPECT_EQ(run(false, "main_sum", {Real(1), Real(2)}), "real 4.000000");
+  EXPECT_EQ(run(false, "main_below_last", {Real(1.5), I32(7)}), "real 3.000000");
+  EXPECT_EQ(run(false, "main_below_first", {Real(1.5), I32(7)}), "real 10.500000");
+  EXPECT_EQ(run(false, "fib", {Real(15)}), "real 610.000000");
+  EXPECT_EQ(run(false, "fib", {Real(15)}), run(true, "fib", {Real(15)}));
+  EXPECT_EQ(run(false, "fib", {I32(12)}), run(true, "fib", {I32(12)}));
+  EXPECT_EQ(run(false, "fib", {I32(12)}), "int 144");
+}

@@ -30,7 +30,7 @@ class MiscBuiltinsTest : public EventTest {
     DebugOverlayAlpha = 0.8f;
   }
   void TearDown() override {
-    VM_GetState().trace = false;
+    VM_SetTrace(false);
     GC_SetMultithreaded(true);
     GC_SetBudget(100);
     TimeSource_Clear();

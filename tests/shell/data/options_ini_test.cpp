@@ -50,7 +50,7 @@ class OptionsIni : public ::testing::Test {
   static void Reset() {
     Runner_Options() = RunnerOptions{};
     OptionsIni_Settings() = OptionsIniSettings{};
-    VM_GetState().trace = false;
+    VM_SetTrace(false);
     Timer_SetSchedulerResolution(0);
     Timing_SleepMargin() = 10;
   }
