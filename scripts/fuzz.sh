@@ -11,10 +11,12 @@
 #   scripts/fuzz.sh --budget SECONDS
 # With --budget the whole pass is meant to take about that long on this
 # machine: each target gets the budget times the parallel jobs over the
-# number of targets, from 2 to 10 seconds. A small CI machine then fuzzes
+# number of targets, from 1 to 10 seconds. A small CI machine then fuzzes
 # each target briefly instead of spending most of its time here.
 # libFuzzer stops only once the whole seconds since its start exceed
-# -max_total_time, so a target given N seconds is asked for N - 1.
+# -max_total_time, so a target given N seconds is asked for N - 1; that
+# cannot ask for one second, so a target given one is interrupted after it
+# (libFuzzer then stops as at its time limit, saying so).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 budget=
@@ -55,9 +57,20 @@ run_one() {
   found=build/fuzz/found/$name
   log=build/fuzz/logs/$name.log
   mkdir -p "$found" build/fuzz/logs
-  "$bin" -seed="$seed" -max_total_time="$((seconds > 1 ? seconds - 1 : 1))" -timeout=60 -rss_limit_mb=4096 -malloc_limit_mb=2048 \
+  local limit=(-max_total_time="$((seconds - 1))") interrupt=()
+  if [ "$seconds" -le 1 ]; then
+    limit=()
+    interrupt=(timeout -s INT 1)
+  fi
+  "${interrupt[@]}" "$bin" -seed="$seed" "${limit[@]}" -timeout=60 -rss_limit_mb=4096 -malloc_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="build/fuzz/logs/$name-" \
     "$found" "tests/fuzz/corpus/$name" >"$log" 2>&1 || rc=$?
+  # Interrupted at its second (timeout's 124): clean only when libFuzzer
+  # said so and nothing was found on the way.
+  if [ "$rc" = 124 ] && [ ${#interrupt[@]} -gt 0 ] && grep -q 'libFuzzer: run interrupted' "$log" &&
+    ! grep -qE '^==[0-9]+==ERROR|deadly signal|^SUMMARY: ' "$log"; then
+    rc=0
+  fi
   if [ "$rc" = 0 ]; then
     echo "fuzz: $name clean ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs)"
   else
@@ -74,7 +87,7 @@ status=0
 targets=$(find "$dir/tests/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | wc -l)
 if [ -n "$budget" ]; then
   seconds=$((budget * jobs / (targets > 0 ? targets : 1)))
-  seconds=$((seconds < 2 ? 2 : seconds > 10 ? 10 : seconds))
+  seconds=$((seconds < 1 ? 1 : seconds > 10 ? 10 : seconds))
   echo "fuzz: $targets targets, $seconds s each, $jobs at a time"
 fi
 find "$dir/tests/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | sort |
