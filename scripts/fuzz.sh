@@ -15,8 +15,12 @@
 # each target briefly instead of spending most of its time here.
 # libFuzzer stops only once the whole seconds since its start exceed
 # -max_total_time, so a target given N seconds is asked for N - 1; that
-# cannot ask for one second, so a target given one is interrupted after it
-# (libFuzzer then stops as at its time limit, saying so).
+# cannot ask for one second, so a target given one is sent SIGUSR1 after it,
+# on which libFuzzer finishes its input and stops as at its time limit (its
+# own exit status kept). Not SIGINT: libFuzzer's handler for it prints and
+# exits inside the signal, and hangs when the signal comes in the middle of
+# an allocation. One that has not stopped ten seconds later is killed, and
+# fails.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 budget=
@@ -57,20 +61,14 @@ run_one() {
   found=build/fuzz/found/$name
   log=build/fuzz/logs/$name.log
   mkdir -p "$found" build/fuzz/logs
-  local limit=(-max_total_time="$((seconds - 1))") interrupt=()
+  local limit=(-max_total_time="$((seconds - 1))") stop=()
   if [ "$seconds" -le 1 ]; then
     limit=()
-    interrupt=(timeout -s INT 1)
+    stop=(timeout --preserve-status -s USR1 -k 10 1)
   fi
-  "${interrupt[@]}" "$bin" -seed="$seed" "${limit[@]}" -timeout=60 -rss_limit_mb=4096 -malloc_limit_mb=2048 \
+  "${stop[@]}" "$bin" -seed="$seed" "${limit[@]}" -timeout=60 -rss_limit_mb=4096 -malloc_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="build/fuzz/logs/$name-" \
     "$found" "tests/fuzz/corpus/$name" >"$log" 2>&1 || rc=$?
-  # Interrupted at its second (timeout's 124): clean only when libFuzzer
-  # said so and nothing was found on the way.
-  if [ "$rc" = 124 ] && [ ${#interrupt[@]} -gt 0 ] && grep -q 'libFuzzer: run interrupted' "$log" &&
-    ! grep -qE '^==[0-9]+==ERROR|deadly signal|^SUMMARY: ' "$log"; then
-    rc=0
-  fi
   if [ "$rc" = 0 ]; then
     echo "fuzz: $name clean ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs)"
   else
