@@ -56,9 +56,9 @@ cmake --build build/test -j "$jobs"
 phase "the sanitizer build"
 # Mesa's software rasteriser starts a thread per processor; past about a
 # dozen, the leak checker's exit scan reads a thread's dynamic TLS range
-# wrongly and dies. Eight threads are plenty for the tests' small targets,
-# and with under four the leak checker's exit scan of the particle drawing
-# tests dies every time.
+# wrongly and dies. Eight threads are plenty for the tests' small targets;
+# with four or fewer the leak checker's exit scan of some drawing tests
+# (the particles', the depth clears') dies every time.
 export LP_NUM_THREADS=8
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 ./scripts/ctest.sh build/test -j "$jobs" --timeout 600
