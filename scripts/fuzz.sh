@@ -11,10 +11,16 @@
 #   scripts/fuzz.sh --budget SECONDS
 # With --budget the whole pass is meant to take about that long on this
 # machine: each target gets the budget times the parallel jobs over the
-# number of targets, from 2 to 10 seconds. A small CI machine then fuzzes
+# number of targets, from 1 to 10 seconds. A small CI machine then fuzzes
 # each target briefly instead of spending most of its time here.
 # libFuzzer stops only once the whole seconds since its start exceed
-# -max_total_time, so a target given N seconds is asked for N - 1.
+# -max_total_time, so a target given N seconds is asked for N - 1; that
+# cannot ask for one second, so a target given one is sent SIGUSR1 after it,
+# on which libFuzzer finishes its input and stops as at its time limit (its
+# own exit status kept). Not SIGINT: libFuzzer's handler for it prints and
+# exits inside the signal, and hangs when the signal comes in the middle of
+# an allocation. One that has not stopped ten seconds later is killed, and
+# fails.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 budget=
@@ -55,7 +61,12 @@ run_one() {
   found=build/fuzz/found/$name
   log=build/fuzz/logs/$name.log
   mkdir -p "$found" build/fuzz/logs
-  "$bin" -seed="$seed" -max_total_time="$((seconds > 1 ? seconds - 1 : 1))" -timeout=60 -rss_limit_mb=4096 -malloc_limit_mb=2048 \
+  local limit=(-max_total_time="$((seconds - 1))") stop=()
+  if [ "$seconds" -le 1 ]; then
+    limit=()
+    stop=(timeout --preserve-status -s USR1 -k 10 1)
+  fi
+  "${stop[@]}" "$bin" -seed="$seed" "${limit[@]}" -timeout=60 -rss_limit_mb=4096 -malloc_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="build/fuzz/logs/$name-" \
     "$found" "tests/fuzz/corpus/$name" >"$log" 2>&1 || rc=$?
   if [ "$rc" = 0 ]; then
@@ -74,7 +85,7 @@ status=0
 targets=$(find "$dir/tests/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | wc -l)
 if [ -n "$budget" ]; then
   seconds=$((budget * jobs / (targets > 0 ? targets : 1)))
-  seconds=$((seconds < 2 ? 2 : seconds > 10 ? 10 : seconds))
+  seconds=$((seconds < 1 ? 1 : seconds > 10 ? 10 : seconds))
   echo "fuzz: $targets targets, $seconds s each, $jobs at a time"
 fi
 find "$dir/tests/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | sort |
