@@ -206,6 +206,11 @@ struct Probe {
   bool times = false;
   int64_t lastFrame = 0;
   std::vector<int64_t> frameMicroseconds;
+  // Each frame's present (the last one before its end step), for the file
+  // KK_PROBE_FRAMES names: which frames are late, and whether the present
+  // made them so.
+  std::vector<int64_t> presentMicroseconds;
+  std::string framesFile;
   // Camera smoke.
   bool cameras = false;
   int stateEvery = kStateEvery;
@@ -372,6 +377,8 @@ void Build(Probe& p) {
   p.cameras = std::getenv("KK_PROBE_CAMERAS") != nullptr;
   p.stateEvery = StateEvery();
   p.times = std::getenv("KK_PROBE_TIMES") != nullptr;
+  const char* frames = std::getenv("KK_PROBE_FRAMES");
+  if (frames != nullptr && *frames != '\0') p.framesFile = frames;
 }
 
 void StateLine(const Probe& p) {
@@ -579,7 +586,10 @@ TQL_SCRIPT(tql_Object_obj_e2e_probe_Step_2) {
   SavePresented(p);
   if (p.times) {
     const int64_t now = platform::Clock_Microseconds();
-    if (p.lastFrame != 0) p.frameMicroseconds.push_back(now - p.lastFrame);
+    if (p.lastFrame != 0) {
+      p.frameMicroseconds.push_back(now - p.lastFrame);
+      p.presentMicroseconds.push_back(g_Display.present_time);
+    }
     p.lastFrame = now;
   }
   for (Watch& w : p.watches) {
@@ -605,9 +615,25 @@ TQL_SCRIPT(tql_Object_obj_e2e_probe_Step_2) {
 }
 TQL_REGISTER_CODE(tql_Object_obj_e2e_probe_Step_2);
 
+// One line a frame: the step it ended on, its wall time and its present's,
+// in microseconds.
+static void WriteFrames(const Probe& p) {
+  std::FILE* f = std::fopen(p.framesFile.c_str(), "w");
+  if (f == nullptr) {
+    DebugConsole->Output("probe: could not write %s\n", p.framesFile.c_str());
+    return;
+  }
+  // The first time is the second step's (the first step has none before it).
+  for (size_t i = 0; i < p.frameMicroseconds.size(); ++i)
+    std::fprintf(f, "%zu %lld %lld\n", i + 2, static_cast<long long>(p.frameMicroseconds[i]),
+                 static_cast<long long>(p.presentMicroseconds[i]));
+  if (std::fclose(f) != 0) DebugConsole->Output("probe: could not write %s\n", p.framesFile.c_str());
+}
+
 // Game end: the frame times, when asked for.
 TQL_SCRIPT(tql_Object_obj_e2e_probe_Other_3) {
   if (!g_probeMade || !g_probe.times || g_probe.frameMicroseconds.empty()) return result;
+  if (!g_probe.framesFile.empty()) WriteFrames(g_probe);
   std::vector<int64_t> t = g_probe.frameMicroseconds;
   std::sort(t.begin(), t.end());
   int64_t sum = 0, late = 0;

@@ -61,6 +61,7 @@ bool GlDevice::Init(std::string* error) {
   const bool fits = alpha_bits == 8 && depth_bits == 24 && stencil_bits == 8;
   window_holds_target_ = fits && !double_buffered;
   keep_probes_left_ = fits && double_buffered ? kKeepProbes : 0;
+  leave_swaps_ = adapter_.software && double_buffered;
   gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, draw_fbo_);
   default_sampler_ = MakeSampler(SamplerDesc{});
   for (int stage = 0; stage < kTextureStages; ++stage) SetSampler(stage, {});
@@ -93,6 +94,7 @@ void GlDevice::ReadCaps() {
 
 GlDevice::~GlDevice() {
   if (!draw_fbo_) return;  // Init failed before anything was made
+  GiveLeftSwap();
   ReleaseSwapChain();
   gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl_.BindVertexArray(0);

@@ -220,6 +220,8 @@ class GlDevice final : public Device {
   Result OfferWindowDepth();
   // Marks a pixel of the window's back buffer before a swap and, after it,
   // whether the buffer still holds the mark (the pixel is put back).
+  void GiveLeftSwap();
+  bool SamplesATarget() const;
   void MarkKeptPixel(uint8_t kept[4]);
   void ProbeKeptPixel(const uint8_t kept[4]);
   void SetWindowPixel(const uint8_t rgba[4]);
@@ -303,6 +305,15 @@ class GlDevice final : public Device {
   // present: only then is its depth buffer offered with the back buffer.
   bool window_holds_target_ = false;
   int keep_probes_left_ = 0;
+  // A software rasteriser's swap of a window of two buffers finishes the
+  // frame and copies it out on the processor (an X window), so present only
+  // starts the frame's rasterising and leaves the swap until the window is
+  // next touched, the next present, or a draw that samples a target (a wait
+  // on the rasterisers then, swap or not): the next frame's step and set-up
+  // run beside this frame's rasterising, as they do where the swap does not
+  // wait, and the two waits become one.
+  bool leave_swaps_ = false;
+  bool swap_left_ = false;
 };
 
 }  // namespace gpu

@@ -172,6 +172,7 @@ void GlDevice::ClearRenderTarget(RenderTargetViewHandle view, const float rgba[4
 // goes through a scratch one.
 void GlDevice::ClearColourNow(TextureHandle handle, const GlTexture& t, int level, const float rgba[4]) {
   if (t.window) {
+    GiveLeftSwap();
     PrepareClear(0);
     gl_.ClearNamedFramebufferfv(0, GL_COLOR, 0, rgba);
     RestoreWriteState();
@@ -207,6 +208,7 @@ void GlDevice::ClearDepthStencil(DepthStencilViewHandle view, uint32_t flags, fl
 void GlDevice::ClearDepthStencilNow(TextureHandle handle, const GlTexture& t, uint32_t flags, float depth,
                                     uint8_t stencil) {
   const GlView* bound = dsvs_.Get(depth_target_);
+  if (t.window) GiveLeftSwap();
   bool through_draw = t.window || (!window_bound_ && !targets_dirty_ && bound && bound->texture == handle);
   GLuint fbo = t.window ? 0 : through_draw ? draw_fbo_ : scratch_draw_fbo_;
   if (!through_draw) Attach(scratch_draw_fbo_, GL_DEPTH_STENCIL_ATTACHMENT, &t, 0);
@@ -257,6 +259,7 @@ void GlDevice::Draw(Topology topology, uint32_t vertex_count, uint32_t first_ver
   const GlBuffer* vb = buffers_.Get(vertex_buffer_);
   if (!layout || !vb || vb->mapped || vb->desc.bind != kBindVertexBuffer) return;
   ApplyRenderTargets();
+  if (swap_left_ && (window_bound_ || SamplesATarget())) GiveLeftSwap();
   GivePendingClearsOfDraw();
   gl_.VertexArrayVertexBuffer(layout->vao, 0, vb->name, vertex_offset_, static_cast<GLsizei>(vertex_stride_));
   gl_.BindVertexArray(layout->vao);
@@ -291,6 +294,16 @@ void GlDevice::Draw(Topology topology, uint32_t vertex_count, uint32_t first_ver
       submit_vertices_ = unsubmitted_vertices_ + kSubmitVertices;
     }
   }
+}
+
+// Whether a stage samples a texture that is drawn into: the draw then waits
+// for the rasterisers to finish it.
+bool GlDevice::SamplesATarget() const {
+  for (TextureHandle stage : stage_textures_) {
+    const GlTexture* t = textures_.Get(stage);
+    if (t && (t->desc.bind & (kBindRenderTarget | kBindDepthStencil))) return true;
+  }
+  return false;
 }
 
 bool GlDevice::RasterisersIdle() {

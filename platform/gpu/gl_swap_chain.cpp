@@ -27,6 +27,7 @@ Result GlDevice::CreateSwapChain(const SwapChainDesc& desc) {
 
 void GlDevice::ReleaseSwapChain() {
   if (!has_swap_chain_) return;
+  GiveLeftSwap();
   if (fullscreen_) window_->SetFullscreenDesktop(false);
   fullscreen_ = false;
   DropBackBuffer();
@@ -86,6 +87,7 @@ Result GlDevice::ResizeSwapChain(int width, int height) {
   if (!has_swap_chain_ || width < 0 || height < 0) return Result::kInvalidArg;
   if (lost_) return Result::kDeviceRemoved;
   if (width == 0 || height == 0) window_->GetDrawableSize(&width, &height);
+  GiveLeftSwap();
   DropBackBuffer();
   return MakeBackBuffer(width, height);
 }
@@ -94,6 +96,7 @@ Result GlDevice::SetFullscreenState(bool fullscreen) {
   if (!has_swap_chain_) return Result::kInvalidArg;
   if (lost_) return Result::kDeviceRemoved;
   if (fullscreen == fullscreen_) return Result::kOk;
+  GiveLeftSwap();
   if (!window_->SetFullscreenDesktop(fullscreen)) return Result::kNotCurrentlyAvailable;
   fullscreen_ = fullscreen;
   return Result::kOk;
@@ -103,6 +106,7 @@ Result GlDevice::Present(int sync_interval) {
   if (lost_) return Result::kDeviceRemoved;
   const GlTexture* t = textures_.Get(back_buffer_);
   if (!has_swap_chain_ || !t || sync_interval < 0 || sync_interval > 4) return Result::kInvalidArg;
+  GiveLeftSwap();
   if (window_->IsMinimized()) return Result::kOccluded;
   if (!t->window) {
     GivePendingClears(back_buffer_, t);
@@ -113,11 +117,22 @@ Result GlDevice::Present(int sync_interval) {
     swap_interval_ = sync_interval;
   }
   const bool probe = keep_probes_left_ > 0 && t->window;
+  if (leave_swaps_ && !probe) {
+    gl_.Flush();
+    swap_left_ = true;
+    return TakeHotPathGlError();
+  }
   uint8_t kept[4] = {};
   if (probe) MarkKeptPixel(kept);
   window_->SwapBuffers();
   if (probe) ProbeKeptPixel(kept);
   return TakeHotPathGlError();
+}
+
+void GlDevice::GiveLeftSwap() {
+  if (!swap_left_) return;
+  swap_left_ = false;
+  window_->SwapBuffers();
 }
 
 // A swap may exchange the buffers (the back one then holds an older frame,
@@ -177,6 +192,7 @@ Result GlDevice::CopyWithWindow(TextureHandle colour, TextureHandle depth, bool 
   if (!back || !back->window || !fits(c, Format::kRGBA8)) return Result::kInvalidArg;
   if (depth.valid() && (!fits(d, Format::kD24S8) || !back_buffer_depth_view_.valid())) return Result::kInvalidArg;
   if (lost_) return Result::kDeviceRemoved;
+  GiveLeftSwap();
   if (into_window) {
     GivePendingClears(colour, c);
     GivePendingClears(depth, d);

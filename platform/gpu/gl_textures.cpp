@@ -160,6 +160,7 @@ Result GlDevice::ReadTexture(TextureHandle texture, int level, const Rect& rect,
   uint32_t size = RowBytes(t->desc.format, rect) * RowCount(t->desc.format, rect);
   if (out_size < size) return Result::kInvalidArg;
   if (lost_) return Result::kDeviceRemoved;
+  GiveLeftSwap();  // a read-back waits on the rasterisers in any case
   if (t->window) return ReadWindow(*t, rect, out);
   GivePendingClears(texture, t);
   if (t->desc.format == Format::kD24S8) return ReadDepthStencil(*t, level, rect, out);

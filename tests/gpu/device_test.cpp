@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <functional>
 
 #include "gpu_fixture.h"
+#include "shown_pixels.h"
 
 namespace gputest {
 namespace {
@@ -234,6 +236,89 @@ TEST_F(DeviceTest, TheWindowCopiesIntoTexturesAndBackWithItsDepth) {
   EXPECT_EQ(device_->CopyWithWindow(device_->GetBackBuffer(), {}, true), gpu::Result::kInvalidArg);
   for (gpu::TextureHandle t : {colour, depth, small}) device_->DestroyTexture(t);
   device_->DestroyState(less);
+}
+
+// A software swap of an X window finishes the frame and copies it to the
+// server, so present leaves it until the next frame touches the window or
+// waits on the rasterisers anyway. Whatever the next frame does first, the
+// server shows the presented frame by then, and the last one once the swap
+// chain goes.
+TEST_F(DeviceTest, APresentedFrameIsShownBeforeTheNextFrameGoesOn) {
+  SDL_ShowWindow(window_->sdl_window());
+  uint32_t shown = 0;
+  for (int i = 0; i < 100 && !ShownPixel(window_->sdl_window(), 0, 0, &shown); ++i) {
+    SDL_PumpEvents();
+    SDL_Delay(10);
+  }
+  if (!ShownPixel(window_->sdl_window(), 0, 0, &shown)) GTEST_SKIP() << "not a window an X server shows";
+  ASSERT_EQ(device_->CreateSwapChain({0, 0, false}), gpu::Result::kOk);
+  PresentUntilTheWindowIsKnown();
+  const char* sample_ps = R"(#version 450
+layout(binding = 0) uniform sampler2D tex;
+out vec4 out_color;
+void main() { out_color = texelFetch(tex, ivec2(0, 0), 0); }
+)";
+  const gpu::ProgramHandle sampling = MakeProgram(kColorVs, sample_ps);
+  gpu::TextureDesc desc;
+  desc.width = desc.height = kSize;
+  desc.bind = gpu::kBindRenderTarget | gpu::kBindShaderResource;
+  gpu::TextureHandle drawn;
+  gpu::RenderTargetViewHandle drawn_view;
+  ASSERT_EQ(device_->CreateTexture(desc, &drawn), gpu::Result::kOk);
+  ASSERT_EQ(device_->CreateRenderTargetView(drawn, 0, &drawn_view), gpu::Result::kOk);
+  const std::vector<ColorVertex> whole = {{-1, 1, 0, Rgba(0, 0, 0)}, {3, 1, 0, Rgba(0, 0, 0)},
+                                          {-1, -3, 0, Rgba(0, 0, 0)}};
+  struct Case {
+    const char* name;
+    std::function<void()> next;
+  };
+  const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+  const Case cases[] = {
+      {"a clear of the window", [&] { device_->ClearRenderTarget(device_->GetBackBufferTarget(), grey); }},
+      {"a draw into the window",
+       [&] {
+         gpu::RenderTargetViewHandle back = device_->GetBackBufferTarget();
+         device_->SetRenderTargets(1, &back, {});
+         device_->SetViewport({0, 0, kSize, kSize, 0, 1});
+         DrawColored(whole);
+       }},
+      {"a draw that samples a target",
+       [&] {
+         BindTarget(Rgba(0, 0, 0));
+         DrawColored(whole);
+         device_->SetRenderTargets(1, &drawn_view, {});
+         gpu::ShaderResourceViewHandle srv;
+         ASSERT_EQ(device_->CreateShaderResourceView(target_, &srv), gpu::Result::kOk);
+         device_->SetShaderResource(0, srv);
+         device_->SetProgram(sampling);
+         device_->SetInputLayout(color_layout_);
+         void* data = nullptr;
+         ASSERT_EQ(device_->MapBuffer(scratch_vb_, gpu::MapMode::kWriteDiscard, &data), gpu::Result::kOk);
+         std::memcpy(data, whole.data(), whole.size() * sizeof(ColorVertex));
+         device_->UnmapBuffer(scratch_vb_);
+         device_->SetVertexBuffer(scratch_vb_, sizeof(ColorVertex), 0);
+         device_->Draw(gpu::Topology::kTriangleList, 3, 0);
+         device_->SetShaderResource(0, {});
+         device_->DestroyView(srv);
+       }},
+      {"a read-back", [&] { PixelOf(target_, 0, 0); }},
+      {"the next present", [&] { EXPECT_EQ(device_->Present(0), gpu::Result::kOk); }},
+      {"the swap chain's release", [&] { device_->ReleaseSwapChain(); }},
+  };
+  uint8_t red = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    red += 40;
+    const float colour[4] = {red / 255.0f, 0.25f, 0.75f, 1};
+    device_->ClearRenderTarget(device_->GetBackBufferTarget(), colour);
+    ASSERT_EQ(device_->Present(0), gpu::Result::kOk);
+    c.next();
+    ASSERT_TRUE(ShownPixel(window_->sdl_window(), 0, 0, &shown));
+    EXPECT_EQ(shown, static_cast<uint32_t>(red << 16 | 64 << 8 | 191));
+  }
+  device_->DestroyView(drawn_view);
+  device_->DestroyTexture(drawn);
+  device_->DestroyProgram(sampling);
 }
 
 TEST_F(DeviceTest, MinimisedWindowPresentsNothing) {
