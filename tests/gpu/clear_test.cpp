@@ -134,14 +134,7 @@ void main() { out_color = texelFetch(tex, ivec2(gl_FragCoord.xy), 0); }
        [&] {
          BindTarget(Rgba(0, 0, 0));
          device_->SetShaderResource(0, srv);
-         device_->SetProgram(sampling);
-         device_->SetInputLayout(color_layout_);
-         void* data = nullptr;
-         ASSERT_EQ(device_->MapBuffer(scratch_vb_, gpu::MapMode::kWriteDiscard, &data), gpu::Result::kOk);
-         std::memcpy(data, whole.data(), whole.size() * sizeof(ColorVertex));
-         device_->UnmapBuffer(scratch_vb_);
-         device_->SetVertexBuffer(scratch_vb_, sizeof(ColorVertex), 0);
-         device_->Draw(gpu::Topology::kTriangleList, 3, 0);
+         DrawColored(whole, gpu::Topology::kTriangleList, sampling);
          device_->SetShaderResource(0, {});
          // What the draw sampled, read from its target.
          EXPECT_EQ(Pixel(5, 5), cleared);

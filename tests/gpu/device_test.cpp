@@ -290,14 +290,7 @@ void main() { out_color = texelFetch(tex, ivec2(0, 0), 0); }
          gpu::ShaderResourceViewHandle srv;
          ASSERT_EQ(device_->CreateShaderResourceView(target_, &srv), gpu::Result::kOk);
          device_->SetShaderResource(0, srv);
-         device_->SetProgram(sampling);
-         device_->SetInputLayout(color_layout_);
-         void* data = nullptr;
-         ASSERT_EQ(device_->MapBuffer(scratch_vb_, gpu::MapMode::kWriteDiscard, &data), gpu::Result::kOk);
-         std::memcpy(data, whole.data(), whole.size() * sizeof(ColorVertex));
-         device_->UnmapBuffer(scratch_vb_);
-         device_->SetVertexBuffer(scratch_vb_, sizeof(ColorVertex), 0);
-         device_->Draw(gpu::Topology::kTriangleList, 3, 0);
+         DrawColored(whole, gpu::Topology::kTriangleList, sampling);
          device_->SetShaderResource(0, {});
          device_->DestroyView(srv);
        }},

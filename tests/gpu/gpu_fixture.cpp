@@ -75,12 +75,13 @@ gpu::ProgramHandle GlFixture::MakeProgram(const char* vs, const char* ps, gpu::V
   return program;
 }
 
-void GlFixture::DrawColored(const std::vector<ColorVertex>& vertices, gpu::Topology topology) {
+void GlFixture::DrawColored(const std::vector<ColorVertex>& vertices, gpu::Topology topology,
+                            gpu::ProgramHandle program) {
   void* data = nullptr;
   ASSERT_EQ(device_->MapBuffer(scratch_vb_, gpu::MapMode::kWriteDiscard, &data), gpu::Result::kOk);
   std::memcpy(data, vertices.data(), vertices.size() * sizeof(ColorVertex));
   device_->UnmapBuffer(scratch_vb_);
-  device_->SetProgram(color_program_);
+  device_->SetProgram(program.valid() ? program : color_program_);
   device_->SetInputLayout(color_layout_);
   device_->SetVertexBuffer(scratch_vb_, sizeof(ColorVertex), 0);
   device_->Draw(topology, static_cast<uint32_t>(vertices.size()), 0);

@@ -61,8 +61,10 @@ class GlFixture : public ::testing::Test {
   // A program from two sources; fails the test when either is refused.
   gpu::ProgramHandle MakeProgram(const char* vs, const char* ps, gpu::VertexShaderHandle* vs_out = nullptr);
   // Draws coloured vertices into the current targets with the colour program.
+  // With `program` given (one reading the colour layout), it draws instead of
+  // the plain colour program.
   void DrawColored(const std::vector<ColorVertex>& vertices,
-                   gpu::Topology topology = gpu::Topology::kTriangleList);
+                   gpu::Topology topology = gpu::Topology::kTriangleList, gpu::ProgramHandle program = {});
   // Binds `target_` with a full viewport, clears it to `rgba`.
   void BindTarget(uint32_t clear_rgba = Rgba(0, 0, 0, 255));
   uint32_t Pixel(int x, int y) { return PixelOf(target_, x, y); }
