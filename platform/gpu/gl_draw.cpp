@@ -152,7 +152,7 @@ void GlDevice::RestoreWriteState() {
 // Clears leave scissor, viewport and write masks out, as the whole-view clear
 // of the interface this stands in for does. A whole single-level texture's
 // clear waits until something uses the texture (GlTexture::pending); the
-// window's and a level's are given now.
+// window's colour and a level's are given now.
 void GlDevice::ClearRenderTarget(RenderTargetViewHandle view, const float rgba[4]) {
   const GlView* v = rtvs_.Get(view);
   const GlTexture* t = ViewTexture(v);
@@ -196,7 +196,9 @@ void GlDevice::ClearDepthStencil(DepthStencilViewHandle view, uint32_t flags, fl
   const GlView* v = dsvs_.Get(view);
   const GlTexture* t = ViewTexture(v);
   if (!t || !(flags & (kClearDepth | kClearStencil)) || lost_) return;
-  if (!t->window && t->desc.mip_levels == 1 && t->desc.sample_count == 1) {
+  // The window's depth waits too: a frame that never tests depth (most 2D
+  // games' every frame) then never clears it.
+  if (t->desc.mip_levels == 1 && t->desc.sample_count == 1) {
     if (flags & kClearDepth) t->pending |= kPendingDepth, t->pending_depth = depth;
     if (flags & kClearStencil) t->pending |= kPendingStencil, t->pending_stencil = stencil;
     return;

@@ -193,10 +193,13 @@ Result GlDevice::CopyWithWindow(TextureHandle colour, TextureHandle depth, bool 
   if (depth.valid() && (!fits(d, Format::kD24S8) || !back_buffer_depth_view_.valid())) return Result::kInvalidArg;
   if (lost_) return Result::kDeviceRemoved;
   GiveLeftSwap();
+  const GlTexture* window_depth = d ? textures_.Get(back_buffer_depth_) : nullptr;
   if (into_window) {
     GivePendingClears(colour, c);
     GivePendingClears(depth, d);
+    if (window_depth) window_depth->pending = 0;  // written whole
   } else {
+    if (window_depth) GivePendingClears(back_buffer_depth_, window_depth);
     c->pending = 0;  // written whole
     if (d) d->pending = 0;
   }
