@@ -5,15 +5,20 @@
 
 namespace {
 
-// Counted copies of the source's variables into a fresh map of this
-// instance, in the source's entry order.
+// Counted copies of the source's variables, in the source's entry order. A
+// member this instance already has (a carried instance landing on the room's
+// own) takes the value in its own slot, which releases the value it held.
 void CopyVariables(CInstance* to, const CInstance* from) {
   if (!from->variables) return;
   if (to->variables)
-    MemberMap_NoteSlotsReleased();  // slots of members both have are replaced
+    MemberMap_NoteSlotsReleased();  // members both have change their values
   else
     to->variables = MemberMap_Create();
   MemberMap_ForEach(from->variables, [&](int32_t id, RValue* value) {
+    if (RValue* own = MemberMap_Find(to->variables, id)) {
+      RValue_Assign(own, value);
+      return;
+    }
     RValue* slot = MemberSlot_Alloc();
     RValue_CopyInto(slot, value);
     MemberMap_Insert(to->variables, id, slot);

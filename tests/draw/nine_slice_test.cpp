@@ -2,6 +2,7 @@
 // how a sprite holds it with and without the collector.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -137,22 +138,28 @@ TEST_F(NineSlice, SpriteCopiesAndReplacesItsRecord) {
   EXPECT_EQ(sprite_.gcProxy, nullptr);
 }
 
+// With the collector on (in a child process: it stays on for good, and the
+// tests above hold records without it), the sprite's proxy in the keep-alive
+// container keeps its record through complete collections.
 TEST_F(NineSlice, CollectorKeepsTheSpritesRecordThroughItsProxy) {
-  sprite_.SetNineSlice(nullptr);
-  GC_Init();
-  auto* held = new CNineSliceData();
-  sprite_.SetNineSlice(held);
-  ASSERT_NE(sprite_.gcProxy, nullptr);
-  EXPECT_TRUE(ObjectContainer_Contains(sprite_.gcProxy));
-  held->left = 5;
-  GC_CollectAll();
-  GC_CollectAll();
-  EXPECT_EQ(sprite_.nineSlice->left, 5);  // still alive: ASan reports otherwise
-  Sprite_GCProxy* proxy = sprite_.gcProxy;
-  sprite_.SetNineSlice(nullptr);
-  EXPECT_EQ(sprite_.gcProxy, nullptr);
-  EXPECT_FALSE(ObjectContainer_Contains(proxy));
-  GC_CollectAll();
+  EXPECT_EXIT(
+      {
+        sprite_.SetNineSlice(nullptr);
+        GC_Init();
+        auto* held = new CNineSliceData();
+        sprite_.SetNineSlice(held);
+        const bool proxied = sprite_.gcProxy != nullptr && ObjectContainer_Contains(sprite_.gcProxy);
+        held->left = 5;
+        GC_CollectAll();
+        GC_CollectAll();
+        const bool alive = sprite_.nineSlice->left == 5;  // ASan reports a freed record
+        Sprite_GCProxy* proxy = sprite_.gcProxy;
+        sprite_.SetNineSlice(nullptr);
+        const bool released = sprite_.gcProxy == nullptr && !ObjectContainer_Contains(proxy);
+        GC_CollectAll();
+        std::_Exit(proxied && alive && released ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

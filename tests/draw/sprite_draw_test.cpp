@@ -6,6 +6,7 @@
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "core/errors/error.h"
+#include "core/gc/keep_alive.h"
 #include "gfx/bitmap.h"
 #include "gfx/draw_state.h"
 #include "tests/core/error_env.h"
@@ -18,6 +19,7 @@ class SpriteDraw : public TextureTest {
  protected:
   void SetUp() override {
     TextureTest::SetUp();
+    ObjectContainer_Create();  // keeps the nine-slice records' prototype
     Sprite_ResetTable();
     q_ = Quadrants();
     // A script error shown by an earlier test would silence the next ones.

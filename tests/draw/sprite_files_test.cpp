@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "builtin_call.h"
+#include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
@@ -92,6 +93,9 @@ class SpriteFiles : public TextureTest {
   }
   void SetUp() override {
     TextureTest::SetUp();
+    // The nine-slice records the builtins make share a prototype that the
+    // keep-alive container holds, as in a loaded game.
+    ObjectContainer_Create();
     // The request events' maps, as the runner's start-up installs them.
     DsMap_Install();
     RegisterGraphicsBuiltinsOnce();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gc/keep_alive.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "shell/writer/sprite_chunk.h"
@@ -20,8 +21,11 @@ struct SpriteImage {
   std::vector<uint8_t> bytes;
   size_t chunk = 0, size = 0;
 
-  // Loads into a fresh table; false with the error.
+  // Loads into a fresh table; false with the error. The keep-alive container
+  // exists first, as in a game's load: a nine-slice record's prototype, made
+  // by the first record, must outlive the collections of later tests.
   bool Load(int32_t major, std::string* error = nullptr) {
+    ObjectContainer_Create();
     Sprite_ResetTable();
     std::string e;
     const bool ok = Sprite_LoadChunk(bytes.data(), bytes.size(), chunk, size, major, &e);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/errors/debug_counters.h"
+#include "core/gc/keep_alive.h"
 #include "draw/sprite.h"
 #include "gfx/bitmap32.h"
 #include "draw/sprite_table.h"
@@ -33,6 +34,7 @@ CSprite* MakeSprite(int32_t w, int32_t h, bool mask, int32_t ox = 0, int32_t oy 
 class SpriteMasks : public ::testing::Test {
  protected:
   void SetUp() override {
+    ObjectContainer_Create();  // keeps the nine-slice records' prototype
     Sprite_ResetTable();
     Sprite_InstallHooks();
   }

@@ -47,8 +47,6 @@ void EventTest::SetUp() {
   builtins.Ensure();
   room_ = std::make_unique<TestRoom>();
   Events_Install();
-  Runner_Globals() = RunnerGlobals{};
-  Runner_InitGlobals();
   Dispatch_Hooks() = DispatchHooks{};
   Event_Current() = CurrentEventState{};
   Log().clear();
@@ -62,10 +60,6 @@ void EventTest::TearDown() {
   room_.reset();
   Activation_ClearPending();
   Bodies().clear();
-  RunnerGlobals& g = Runner_Globals();
-  g.captionScore = RValue();
-  g.captionLives = RValue();
-  g.captionHealth = RValue();
   InstanceTest::TearDown();
 }
 

@@ -11,6 +11,7 @@
 #include "core/code/script_hooks.h"
 #include "instance/instance_ids.h"
 #include "instance/object_lists.h"
+#include "instance/variables/global_variables.h"
 #include "shell/writer/data_writer.h"
 
 StandInLog& StandIns() {
@@ -93,11 +94,19 @@ void InstanceTest::SetUp() {
   InstallStandIns();
   Object_GameData() = ObjectGameData{};
   Object_Init();
+  // A running game's globals: a room change or game end an earlier test
+  // left pending would stop every event but a few.
+  Runner_Globals() = RunnerGlobals{};
+  Runner_InitGlobals();
 }
 
 void InstanceTest::TearDown() {
   for (CInstance* i : made_) delete i;
   made_.clear();
+  RunnerGlobals& g = Runner_Globals();
+  g.captionScore = RValue();
+  g.captionLives = RValue();
+  g.captionHealth = RValue();
   Instance_PendingObjectChanges().count = 0;
   Object_FreeEventLists();
   Object_FreeAll();

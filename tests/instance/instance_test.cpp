@@ -172,6 +172,38 @@ TEST_F(Instances, CopyKeepsThePathButNotItsOrigins) {
   EXPECT_EQ(hp->real, 12);
 }
 
+// A carried persistent instance lands over the room's own instance of its
+// id, which already has members: a member both have takes the source's value
+// and lets go of its own (else its slot and its string leak), a member only
+// the target has stays.
+TEST_F(Instances, CopyOverExistingMembersReleasesTheValuesItReplaces) {
+  const int32_t name = Code_Variable_FindAllocSlot("name");
+  const int32_t hp = Code_Variable_FindAllocSlot("hp");
+  const int32_t own = Code_Variable_FindAllocSlot("own");
+  CInstance* source = Make(1);
+  RValue_SetString(source->GetOwnVarRef(name), "carried");
+  RValue_AssignReal(source->GetOwnVarRef(hp), 12);
+  CInstance* target = Make(1);
+  const int32_t targetId = target->id;
+  RValue replaced("the room's own");
+  *target->GetOwnVarRef(name) = replaced;
+  ASSERT_EQ(replaced.str->refCount, 2);
+  RValue_SetString(target->GetOwnVarRef(hp), "a string over a number");
+  RValue_AssignReal(target->GetOwnVarRef(own), 3);
+  target->CopyFrom(source, true);
+  target->id = targetId;
+  EXPECT_EQ(replaced.str->refCount, 1);
+  const RValue* copiedName = MemberMap_Find(target->variables, name);
+  ASSERT_NE(copiedName, nullptr);
+  EXPECT_STREQ(copiedName->Text(), "carried");
+  EXPECT_EQ(copiedName->str, MemberMap_Find(source->variables, name)->str);
+  EXPECT_EQ(copiedName->str->refCount, 2);
+  EXPECT_EQ(MemberMap_Find(target->variables, hp)->Kind(), VALUE_REAL);
+  EXPECT_EQ(MemberMap_Find(target->variables, hp)->real, 12);
+  EXPECT_EQ(MemberMap_Find(target->variables, own)->real, 3);
+  EXPECT_EQ(MemberMap_Count(target->variables), 3);
+}
+
 TEST_F(Instances, ChangeObjectIsDeferredUntilApplied) {
   CInstance* i = Make(0);
   ASSERT_TRUE(i->ChangeObject(1));

@@ -4,6 +4,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/virtual_keys.h"
 
 namespace {
@@ -39,17 +42,32 @@ TEST(VirtualKeys, TableRoundTrips) {
   EXPECT_EQ(VirtualKey_Sideless('A'), 'A');
 }
 
+// Video starts once and stays up for the process (a window test before this
+// one leaves it started), so the queries without it are asked in a fresh
+// process; each check that fails names itself there.
 TEST(SystemInput, AnswersNothingWithoutVideo) {
-  ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-  EXPECT_FALSE(SystemInput_KeyDown('A'));
-  EXPECT_FALSE(SystemInput_KeyDown(VK_LBUTTON));
-  EXPECT_FALSE(SystemInput_NumLockOn());
-  EXPECT_FALSE(SystemInput_PushKey('A', true));
-  EXPECT_FALSE(SystemInput_WindowFocused());
-  int32_t x = 1, y = 1;
-  EXPECT_FALSE(SystemInput_CursorScreen(&x, &y));
-  EXPECT_EQ(x, 0);
-  SystemInput_WarpMouse(5, 5);  // harmless
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        bool ok = true;
+        const auto check = [&ok](bool held, const char* what) {
+          if (held) return;
+          std::fprintf(stderr, "failed: %s\n", what);
+          ok = false;
+        };
+        check(SDL_WasInit(SDL_INIT_VIDEO) == 0, "video not started");
+        check(!SystemInput_KeyDown('A'), "no key down");
+        check(!SystemInput_KeyDown(VK_LBUTTON), "no button down");
+        check(!SystemInput_NumLockOn(), "num lock off");
+        check(!SystemInput_PushKey('A', true), "no key pushed");
+        check(!SystemInput_WindowFocused(), "no window focused");
+        int32_t x = 1;
+        int32_t y = 1;
+        check(!SystemInput_CursorScreen(&x, &y) && x == 0, "no cursor, at 0");
+        SystemInput_WarpMouse(5, 5);  // harmless
+        std::_Exit(ok ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // A synthetic key event comes back through the event queue.

@@ -113,11 +113,18 @@ TEST_F(RollbackReport, RefCheckNamesTheHoldingVariable) {
   RollbackRefChecker checker({known, holder});
   checker.CheckInstance(holder);
   std::string expected;
-  for (const char* name : {"lost", "inner", "arr", "spr"}) {
+  for (const char* name : {"lost", "inner", "spr"}) {
     const std::string w = Warning(name);
     EXPECT_NE(printed_.find(w), std::string::npos) << name;
     expected += w;
   }
+  // The array both members hold is named by whichever the walk meets first:
+  // the members' order follows their variable ids, which depend on the names
+  // allocated before.
+  const bool first = printed_.find(Warning("arr")) != std::string::npos;
+  const bool again = printed_.find(Warning("arrAgain")) != std::string::npos;
+  EXPECT_NE(first, again) << printed_;
+  expected += Warning(first ? "arr" : "arrAgain");
   EXPECT_EQ(printed_.size(), expected.size());  // nothing else, and each once
 }
 
