@@ -352,8 +352,8 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&dup_value,   &&drop_value,   &&string_value, &&push_real_value, &&arith_real,
       &&divide_values, &&arith_call,  &&element_update, &&pop_local,   &&read_arith,    &&read_member_arith,
       &&arith_write_member, &&call, &&member_call, &&loop_element_update, &&loop_store_read,
-      &&local_read_arith, &&local_member_arith, &&arith_return, &&test_return};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_TEST_RETURN + 1,
+      &&local_read_arith, &&local_member_arith, &&arith_return, &&test_return, &&member_update};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_MEMBER_UPDATE + 1,
                 "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->buffer->instructionIndex[ctx->pc / 4];
@@ -659,6 +659,29 @@ pop_member : {
   if (!slot || !VM_AssignableMemberSlot(slot) || !VM_BitwiseValue(value)) goto call;
   VM_StoreMemberPlain(slot, value);
   sp += targets + 16;
+  VM_NEXT();
+}
+
+member_update : {
+  // As push_member of self, the arithmetic record after it and pop_member
+  // of the same member: the member is the left side where its copy on the
+  // stack would have been, and the result goes back into its slot (the own
+  // slot both member records take). A number member is one the plain read
+  // copies and the plain write replaces; a number result holds no count.
+  KKObjectBase* object = ctx->self;
+  RValue* slot = object ? VM_CachedMemberSlot(MemberCache(fast, *f), object, f->constant) : nullptr;
+  if (!slot || !IsNumberKind(slot->Kind())) goto call;
+  const VMFastOp& arith = f[1];
+  alignas(16) unsigned char bits[sizeof(RValue)];
+  auto* result = reinterpret_cast<RValue*>(bits);
+  if (arith.kind == VM_FAST_READ_ARITH) {
+    const RValue* right = ReadValue(arith.op, arith.operand, ctx, locals);
+    if (!right || !IsNumberKind(right->Kind())) goto call;
+    ArithValues(result, arith.compare, slot, right);
+  } else {
+    RValue_ConstructFromReal(result, RealOp(arith.op, NumberAsReal(slot), VM_FastReal(arith)));
+  }
+  VM_StoreMemberPlain(slot, result);
   VM_NEXT();
 }
 
