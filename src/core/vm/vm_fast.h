@@ -67,6 +67,7 @@ enum VMFastKind : uint8_t {
   VM_FAST_MEMBER_UPDATE,       // push.v of a member of self, VM_FAST_READ_ARITH or VM_FAST_ARITH_REAL with it
                                // as the left side, pop.v.v into the same member (the records after the
                                // first keep theirs)
+  VM_FAST_RETURN_MEMBER,       // push.v of a member of self, ret.v (the ret keeps its record)
 };
 
 struct VMFastOp {

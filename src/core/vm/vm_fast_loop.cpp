@@ -352,8 +352,9 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&dup_value,   &&drop_value,   &&string_value, &&push_real_value, &&arith_real,
       &&divide_values, &&arith_call,  &&element_update, &&pop_local,   &&read_arith,    &&read_member_arith,
       &&arith_write_member, &&call, &&member_call, &&loop_element_update, &&loop_store_read,
-      &&local_read_arith, &&local_member_arith, &&arith_return, &&test_return, &&member_update};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_MEMBER_UPDATE + 1,
+      &&local_read_arith, &&local_member_arith, &&arith_return, &&test_return, &&member_update,
+      &&return_member};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_RETURN_MEMBER + 1,
                 "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->buffer->instructionIndex[ctx->pc / 4];
@@ -683,6 +684,22 @@ member_update : {
   }
   VM_StoreMemberPlain(slot, result);
   VM_NEXT();
+}
+
+return_member : {
+  // As push_member of self, then return_value: the member's copy goes
+  // straight to the caller's stack, made before the pop releases the
+  // callee's slots.
+  if (VM_InOutermostFrame(ctx)) goto call;
+  KKObjectBase* object = ctx->self;
+  const RValue* slot = object ? VM_CachedMemberSlot(MemberCache(fast, *f), object, f->constant) : nullptr;
+  if (!slot || !VM_ReadableMemberSlot(slot)) goto call;
+  alignas(16) unsigned char value[sizeof(RValue)];
+  RValue_CopyInto(reinterpret_cast<RValue*>(value), slot);
+  VMCallerView caller;
+  sp = VM_PopNestedFrameInline<VMLastArgument::kRelease, VMEntry::kInPlace>(ctx, &caller) - 16;
+  VM_MoveValueBits(sp, value);
+  VM_RETURNED(caller);
 }
 
 read_member : {

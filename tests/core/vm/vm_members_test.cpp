@@ -58,6 +58,7 @@ RValue& ReadSeven(CInstance*, CInstance*, RValue& result, int, RValue**) {
 // Entries taking the struct as argument 0 (and a value as argument 1):
 //   get(o)           o.x, the read fused with the argument's
 //   get_self()       self.x
+//   call_get_self()  get_self() called from byte code (its read returned at once)
 //   get_apart(o)     o.me.x (o.me is o): the read of x not fused
 //   set(o, v)        o.x = v, fused with the argument's read; then o.x
 //   set_apart(o, v)  o.me.x = v, then o.me.x
@@ -73,6 +74,11 @@ std::vector<VMProgram::Entry> Entries() {
     Asm a;
     a.PushVar(vmscope::kSelf, "x").Ret(VmType::V);
     entries.push_back({"get_self", a.Finish(), 0, 0});
+  }
+  {
+    Asm a;
+    a.Call("get_self", 0).Ret(VmType::V);
+    entries.push_back({"call_get_self", a.Finish(), 0, 0});
   }
   {
     Asm a;
@@ -117,7 +123,8 @@ class VMMemberTest : public VMTest {
     for (int round = 0; round < 2; ++round) {
       for (const char* entry : {"get", "get_apart"})
         seen.push_back(Outcome([&] { return program_->Run(entry, NewStruct(), {Held(o)}); }));
-      seen.push_back(Outcome([&] { return program_->Run("get_self", o); }));
+      for (const char* entry : {"get_self", "call_get_self"})
+        seen.push_back(Outcome([&] { return program_->Run(entry, o); }));
     }
     return seen;
   }
@@ -167,8 +174,8 @@ TEST_F(VMMemberTest, AnArrayMemberIsReadAsItsArray) {
   Array_SetValue(slot, &element, o, 0);
   ASSERT_EQ(slot->Kind(), VALUE_ARRAY);
   Put(o, "me", Held(o));
-  for (const char* entry : {"get", "get_apart", "get_self"}) {
-    RValue read = std::string(entry) == "get_self" ? program_->Run(entry, o)
+  for (const char* entry : {"get", "get_apart", "get_self", "call_get_self"}) {
+    RValue read = std::string(entry).ends_with("get_self") ? program_->Run(entry, o)
                                                    : program_->Run(entry, NewStruct(), {Held(o)});
     ASSERT_EQ(read.Kind(), VALUE_ARRAY) << entry;
     EXPECT_EQ(read.array, slot->array) << entry;
@@ -271,14 +278,27 @@ TEST_F(VMMemberTest, AMemberInstructionFollowsItsObjectsAndTheirSlots) {
   EXPECT_TRUE(swapped);
   // A member read from the prototype, then one of the object's own.
   KKObjectBase* proto = NewStruct();
-  Put(proto, "x", Real(7));
-  KKObjectBase* c = NewStruct();
-  c->SetPrototype(proto);
-  EXPECT_EQ(Number(program_->Run("get_self", c)), 7);
-  Put(c, "x", Real(8));
-  EXPECT_EQ(Number(program_->Run("get_self", c)), 8);
-  Put(proto, "x", Real(9));
-  EXPECT_EQ(Number(program_->Run("get_self", c)), 8);
+  for (const char* entry : {"get_self", "call_get_self"}) {
+    KKObjectBase* c = NewStruct();
+    c->SetPrototype(proto);
+    Put(proto, "x", Real(7));
+    EXPECT_EQ(Number(program_->Run(entry, c)), 7) << entry;
+    Put(c, "x", Real(8));
+    EXPECT_EQ(Number(program_->Run(entry, c)), 8) << entry;
+    Put(proto, "x", Real(9));
+    EXPECT_EQ(Number(program_->Run(entry, c)), 8) << entry;
+    // Another self at once, then x released and made again.
+    EXPECT_EQ(Number(program_->Run(entry, b)), 2) << entry;
+    c->ReleaseMembers(nullptr);
+    Put(c, "y", Real(0));
+    Put(c, "x", Real(3));
+    EXPECT_EQ(Number(program_->Run(entry, c)), 3) << entry;
+  }
+  // The read returned at once from a called frame is one record.
+  int returns = 0;
+  for (const VMFastOp* f = program_->Code("get_self")->buffer->fast; f->kind != VM_FAST_END; ++f)
+    returns += f->kind == VM_FAST_RETURN_MEMBER;
+  EXPECT_EQ(returns, 1);
 }
 
 }  // namespace
