@@ -68,6 +68,8 @@ enum VMFastKind : uint8_t {
                                // as the left side, pop.v.v into the same member (the records after the
                                // first keep theirs)
   VM_FAST_RETURN_MEMBER,       // push.v of a member of self, ret.v (the ret keeps its record)
+  VM_FAST_RETURN_REAL,         // VM_FAST_PUSH_INT_VALUE or VM_FAST_REAL_VALUE, ret.v (the value as a real
+                               // constant's record keeps it; the ret keeps its record)
 };
 
 struct VMFastOp {

@@ -353,8 +353,8 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&divide_values, &&arith_call,  &&element_update, &&pop_local,   &&read_arith,    &&read_member_arith,
       &&arith_write_member, &&call, &&member_call, &&loop_element_update, &&loop_store_read,
       &&local_read_arith, &&local_member_arith, &&arith_return, &&test_return, &&member_update,
-      &&return_member};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_RETURN_MEMBER + 1,
+      &&return_member, &&return_real};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_RETURN_REAL + 1,
                 "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->buffer->instructionIndex[ctx->pc / 4];
@@ -699,6 +699,17 @@ return_member : {
   VMCallerView caller;
   sp = VM_PopNestedFrameInline<VMLastArgument::kRelease, VMEntry::kInPlace>(ctx, &caller) - 16;
   VM_MoveValueBits(sp, value);
+  VM_RETURNED(caller);
+}
+
+return_real : {
+  // A constant made a value and returned at once: the value is written
+  // straight into the caller's stack.
+  if (VM_InOutermostFrame(ctx)) goto call;
+  const double value = VM_FastReal(*f);
+  VMCallerView caller;
+  sp = VM_PopNestedFrameInline<VMLastArgument::kRelease, VMEntry::kInPlace>(ctx, &caller) - 16;
+  RValue_ConstructFromReal(VM_Value(sp), value);
   VM_RETURNED(caller);
 }
 

@@ -364,6 +364,18 @@ void CombineSelfMembers(VMFastOp* ops, int32_t n, int32_t count) {
   f->words += g.words + pop.words;
 }
 
+// The eighth pass: a constant made a value (an int, which conv.i.v makes a
+// real, or a real) and returned at once. The record keeps the value as a
+// real constant's record does; a case it leaves runs the constant's first
+// word's handler, then the records after it (the conversion and the ret).
+void CombineConstantReturns(VMFastOp* ops, int32_t n, int32_t count) {
+  VMFastOp* f = &ops[n];
+  if (f->kind != VM_FAST_PUSH_INT_VALUE && f->kind != VM_FAST_REAL_VALUE) return;
+  if (n + f->words >= count || ops[n + f->words].kind != VM_FAST_RETURN_VALUE) return;
+  if (f->kind == VM_FAST_PUSH_INT_VALUE) VM_SetFastReal(f, f->constant);
+  f->kind = VM_FAST_RETURN_REAL;
+}
+
 }  // namespace
 
 VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* handlers, const int32_t* index,
@@ -403,6 +415,7 @@ VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* ha
   for (int32_t k = 0; k < count; ++k) CombineLoops(ops, k);
   for (int32_t k = 0; k < count; ++k) CombineLeftReads(ops, k, count);
   for (int32_t k = 0; k < count; ++k) CombineSelfMembers(ops, k, count);
+  for (int32_t k = 0; k < count; ++k) CombineConstantReturns(ops, k, count);
   ops[count].kind = VM_FAST_END;
   ops[count].pc = size / 4 * 4;
   return ops;
