@@ -64,6 +64,12 @@ enum VMFastKind : uint8_t {
   VM_FAST_LOCAL_MEMBER_ARITH,  // pushloc, then VM_FAST_READ_MEMBER_ARITH with the local as the left side
   VM_FAST_ARITH_RETURN,        // add/sub/mul .v.v, then ret.v of the result (the ret keeps its record)
   VM_FAST_TEST_RETURN,         // VM_FAST_TEST of an argument whose way on is VM_FAST_RETURN_SOURCE of it
+  VM_FAST_MEMBER_UPDATE,       // push.v of a member of self, VM_FAST_READ_ARITH or VM_FAST_ARITH_REAL with it
+                               // as the left side, pop.v.v into the same member (the records after the
+                               // first keep theirs)
+  VM_FAST_RETURN_MEMBER,       // push.v of a member of self, ret.v (the ret keeps its record)
+  VM_FAST_RETURN_REAL,         // VM_FAST_PUSH_INT_VALUE or VM_FAST_REAL_VALUE, ret.v (the value as a real
+                               // constant's record keeps it; the ret keeps its record)
 };
 
 struct VMFastOp {

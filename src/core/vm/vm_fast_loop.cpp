@@ -352,8 +352,9 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&dup_value,   &&drop_value,   &&string_value, &&push_real_value, &&arith_real,
       &&divide_values, &&arith_call,  &&element_update, &&pop_local,   &&read_arith,    &&read_member_arith,
       &&arith_write_member, &&call, &&member_call, &&loop_element_update, &&loop_store_read,
-      &&local_read_arith, &&local_member_arith, &&arith_return, &&test_return};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_TEST_RETURN + 1,
+      &&local_read_arith, &&local_member_arith, &&arith_return, &&test_return, &&member_update,
+      &&return_member, &&return_real};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_RETURN_REAL + 1,
                 "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->buffer->instructionIndex[ctx->pc / 4];
@@ -660,6 +661,56 @@ pop_member : {
   VM_StoreMemberPlain(slot, value);
   sp += targets + 16;
   VM_NEXT();
+}
+
+member_update : {
+  // As push_member of self, the arithmetic record after it and pop_member
+  // of the same member: the member is the left side where its copy on the
+  // stack would have been, and the result goes back into its slot (the own
+  // slot both member records take). A number member is one the plain read
+  // copies and the plain write replaces; a number result holds no count.
+  KKObjectBase* object = ctx->self;
+  RValue* slot = object ? VM_CachedMemberSlot(MemberCache(fast, *f), object, f->constant) : nullptr;
+  if (!slot || !IsNumberKind(slot->Kind())) goto call;
+  const VMFastOp& arith = f[1];
+  alignas(16) unsigned char bits[sizeof(RValue)];
+  auto* result = reinterpret_cast<RValue*>(bits);
+  if (arith.kind == VM_FAST_READ_ARITH) {
+    const RValue* right = ReadValue(arith.op, arith.operand, ctx, locals);
+    if (!right || !IsNumberKind(right->Kind())) goto call;
+    ArithValues(result, arith.compare, slot, right);
+  } else {
+    RValue_ConstructFromReal(result, RealOp(arith.op, NumberAsReal(slot), VM_FastReal(arith)));
+  }
+  VM_StoreMemberPlain(slot, result);
+  VM_NEXT();
+}
+
+return_member : {
+  // As push_member of self, then return_value: the member's copy goes
+  // straight to the caller's stack, made before the pop releases the
+  // callee's slots.
+  if (VM_InOutermostFrame(ctx)) goto call;
+  KKObjectBase* object = ctx->self;
+  const RValue* slot = object ? VM_CachedMemberSlot(MemberCache(fast, *f), object, f->constant) : nullptr;
+  if (!slot || !VM_ReadableMemberSlot(slot)) goto call;
+  alignas(16) unsigned char value[sizeof(RValue)];
+  RValue_CopyInto(reinterpret_cast<RValue*>(value), slot);
+  VMCallerView caller;
+  sp = VM_PopNestedFrameInline<VMLastArgument::kRelease, VMEntry::kInPlace>(ctx, &caller) - 16;
+  VM_MoveValueBits(sp, value);
+  VM_RETURNED(caller);
+}
+
+return_real : {
+  // A constant made a value and returned at once: the value is written
+  // straight into the caller's stack.
+  if (VM_InOutermostFrame(ctx)) goto call;
+  const double value = VM_FastReal(*f);
+  VMCallerView caller;
+  sp = VM_PopNestedFrameInline<VMLastArgument::kRelease, VMEntry::kInPlace>(ctx, &caller) - 16;
+  RValue_ConstructFromReal(VM_Value(sp), value);
+  VM_RETURNED(caller);
 }
 
 read_member : {

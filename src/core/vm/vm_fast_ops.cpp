@@ -341,6 +341,41 @@ void CombineLeftReads(VMFastOp* ops, int32_t n, int32_t count) {
   f->targetIndex = read.operand;
 }
 
+// The seventh pass: reads of a member of self that an update of the same
+// member takes (self.m = self.m op x, where x is a local or argument read or
+// a real constant) or that is returned at once. The member read keeps its
+// fields and cache; a case the record leaves runs the read's handler, then
+// the records after it by their own (the arithmetic and the write, or the
+// ret).
+void CombineSelfMembers(VMFastOp* ops, int32_t n, int32_t count) {
+  VMFastOp* f = &ops[n];
+  if (f->kind != VM_FAST_PUSH_MEMBER || f->op != 1 || f->words != 1 || n + 1 >= count) return;
+  const VMFastOp& g = ops[n + 1];
+  if (g.kind == VM_FAST_RETURN_VALUE) {
+    f->kind = VM_FAST_RETURN_MEMBER;
+    return;
+  }
+  if (g.kind != VM_FAST_READ_ARITH && g.kind != VM_FAST_ARITH_REAL) return;
+  const int32_t write = n + 1 + g.words;
+  if (write >= count) return;
+  const VMFastOp& pop = ops[write];
+  if (pop.kind != VM_FAST_POP_MEMBER || pop.op != 1 || pop.constant != f->constant) return;
+  f->kind = VM_FAST_MEMBER_UPDATE;
+  f->words += g.words + pop.words;
+}
+
+// The eighth pass: a constant made a value (an int, which conv.i.v makes a
+// real, or a real) and returned at once. The record keeps the value as a
+// real constant's record does; a case it leaves runs the constant's first
+// word's handler, then the records after it (the conversion and the ret).
+void CombineConstantReturns(VMFastOp* ops, int32_t n, int32_t count) {
+  VMFastOp* f = &ops[n];
+  if (f->kind != VM_FAST_PUSH_INT_VALUE && f->kind != VM_FAST_REAL_VALUE) return;
+  if (n + f->words >= count || ops[n + f->words].kind != VM_FAST_RETURN_VALUE) return;
+  if (f->kind == VM_FAST_PUSH_INT_VALUE) VM_SetFastReal(f, f->constant);
+  f->kind = VM_FAST_RETURN_REAL;
+}
+
 }  // namespace
 
 VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* handlers, const int32_t* index,
@@ -379,6 +414,8 @@ VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* ha
   for (int32_t k = 0; k < count; ++k) CombineArithOperands(ops, k, count);
   for (int32_t k = 0; k < count; ++k) CombineLoops(ops, k);
   for (int32_t k = 0; k < count; ++k) CombineLeftReads(ops, k, count);
+  for (int32_t k = 0; k < count; ++k) CombineSelfMembers(ops, k, count);
+  for (int32_t k = 0; k < count; ++k) CombineConstantReturns(ops, k, count);
   ops[count].kind = VM_FAST_END;
   ops[count].pc = size / 4 * 4;
   return ops;

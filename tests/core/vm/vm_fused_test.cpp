@@ -948,6 +948,50 @@ TEST_F(VMTest, ALocalLeftOfAReadsArithmeticGivesWhatTheHandlersGive) {
   EXPECT_EQ(run(false, "ofArgument", {StructWithX(&three), I32(10), three}), "int 7");
 }
 
+// A constant returned at once from a called script (an int made a value,
+// the largest and a negative one, and a real) reaches the caller as a real,
+// the callee's arguments released, as the numbered handlers give it; as the
+// outermost frame the ret's handler runs. Each callee's return is one record.
+TEST_F(VMTest, AConstantReturnedAtOnceGivesWhatTheHandlersGive) {
+  const std::pair<const char*, std::function<void(Asm&)>> constants[] = {
+      {"seven", [](Asm& a) { a.PushI(7).Conv(VmType::I, VmType::V); }},
+      {"most", [](Asm& a) { a.PushI(32767).Conv(VmType::I, VmType::V); }},
+      {"negative", [](Asm& a) { a.PushI(-32768).Conv(VmType::I, VmType::V); }},
+      {"real", [](Asm& a) { a.PushD(-2.75).Conv(VmType::D, VmType::V); }},
+  };
+  std::vector<VMProgram::Entry> entries;
+  for (const auto& [name, push] : constants) {
+    Asm callee;
+    push(callee);
+    callee.Ret(VmType::V);
+    entries.push_back({name, callee.Finish(), 0, 2});
+    // callee(x, y) + x: the caller's own argument read after the return.
+    Asm main;
+    PushArgument(main, 0);
+    PushArgument(main, 1).Call(name, 2);
+    PushArgument(main, 0).Add(VmType::V, VmType::V).Ret(VmType::V);
+    entries.push_back({std::string("main_") + name, main.Finish(), 0, 2});
+  }
+  VMProgram program(entries);
+  LoopRunner run(program, ErrorOf);
+  for (const auto& [name, push] : constants) {
+    const std::string main = std::string("main_") + name;
+    for (const RValue& x : {Real(1), I32(2), Str("ab")}) {
+      EXPECT_EQ(run(false, main.c_str(), {x, Str("cd")}), run(true, main.c_str(), {x, Str("cd")})) << main;
+      EXPECT_EQ(run(false, name, {x, Str("cd")}), run(true, name, {x, Str("cd")})) << name;
+    }
+    int returns = 0;
+    for (const VMFastOp* f = program.Code(name)->buffer->fast; f->kind != VM_FAST_END; ++f)
+      returns += f->kind == VM_FAST_RETURN_REAL;
+    EXPECT_EQ(returns, 1) << name;
+  }
+  EXPECT_EQ(run(false, "main_seven", {Real(0.5), I32(1)}), "real 7.500000");
+  EXPECT_EQ(run(false, "main_most", {I32(1), I32(1)}), "real 32768.000000");
+  EXPECT_EQ(run(false, "main_negative", {Real(0), I32(1)}), "real -32768.000000");
+  EXPECT_EQ(run(false, "main_real", {Real(0.25), I32(1)}), "real -2.500000");
+  EXPECT_EQ(run(false, "main_real", {Str("ab"), I32(1)}), run(true, "main_real", {Str("ab"), I32(1)}));
+}
+
 // Returns made in place from a called script (the last argument returned
 // where it lies, another argument returned, a sum or product returned at
 // once, an argument returned when a test of it does not branch) give what

@@ -4,14 +4,18 @@
 // instruction gives, and a member instruction that has seen one object or
 // slot reads the right one when the object, its members or its prototype's
 // change.
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/code/variable_names.h"
 #include "core/objects/array.h"
 #include "core/objects/struct_pool.h"
+#include "core/vm/vm_breakpoints.h"
+#include "core/vm/vm_fast.h"
 #include "value_makers.h"
 #include "vm_env.h"
 
@@ -54,6 +58,7 @@ RValue& ReadSeven(CInstance*, CInstance*, RValue& result, int, RValue**) {
 // Entries taking the struct as argument 0 (and a value as argument 1):
 //   get(o)           o.x, the read fused with the argument's
 //   get_self()       self.x
+//   call_get_self()  get_self() called from byte code (its read returned at once)
 //   get_apart(o)     o.me.x (o.me is o): the read of x not fused
 //   set(o, v)        o.x = v, fused with the argument's read; then o.x
 //   set_apart(o, v)  o.me.x = v, then o.me.x
@@ -69,6 +74,11 @@ std::vector<VMProgram::Entry> Entries() {
     Asm a;
     a.PushVar(vmscope::kSelf, "x").Ret(VmType::V);
     entries.push_back({"get_self", a.Finish(), 0, 0});
+  }
+  {
+    Asm a;
+    a.Call("get_self", 0).Ret(VmType::V);
+    entries.push_back({"call_get_self", a.Finish(), 0, 0});
   }
   {
     Asm a;
@@ -113,7 +123,8 @@ class VMMemberTest : public VMTest {
     for (int round = 0; round < 2; ++round) {
       for (const char* entry : {"get", "get_apart"})
         seen.push_back(Outcome([&] { return program_->Run(entry, NewStruct(), {Held(o)}); }));
-      seen.push_back(Outcome([&] { return program_->Run("get_self", o); }));
+      for (const char* entry : {"get_self", "call_get_self"})
+        seen.push_back(Outcome([&] { return program_->Run(entry, o); }));
     }
     return seen;
   }
@@ -163,8 +174,8 @@ TEST_F(VMMemberTest, AnArrayMemberIsReadAsItsArray) {
   Array_SetValue(slot, &element, o, 0);
   ASSERT_EQ(slot->Kind(), VALUE_ARRAY);
   Put(o, "me", Held(o));
-  for (const char* entry : {"get", "get_apart", "get_self"}) {
-    RValue read = std::string(entry) == "get_self" ? program_->Run(entry, o)
+  for (const char* entry : {"get", "get_apart", "get_self", "call_get_self"}) {
+    RValue read = std::string(entry).ends_with("get_self") ? program_->Run(entry, o)
                                                    : program_->Run(entry, NewStruct(), {Held(o)});
     ASSERT_EQ(read.Kind(), VALUE_ARRAY) << entry;
     EXPECT_EQ(read.array, slot->array) << entry;
@@ -267,14 +278,159 @@ TEST_F(VMMemberTest, AMemberInstructionFollowsItsObjectsAndTheirSlots) {
   EXPECT_TRUE(swapped);
   // A member read from the prototype, then one of the object's own.
   KKObjectBase* proto = NewStruct();
-  Put(proto, "x", Real(7));
-  KKObjectBase* c = NewStruct();
-  c->SetPrototype(proto);
-  EXPECT_EQ(Number(program_->Run("get_self", c)), 7);
-  Put(c, "x", Real(8));
-  EXPECT_EQ(Number(program_->Run("get_self", c)), 8);
-  Put(proto, "x", Real(9));
-  EXPECT_EQ(Number(program_->Run("get_self", c)), 8);
+  for (const char* entry : {"get_self", "call_get_self"}) {
+    KKObjectBase* c = NewStruct();
+    c->SetPrototype(proto);
+    Put(proto, "x", Real(7));
+    EXPECT_EQ(Number(program_->Run(entry, c)), 7) << entry;
+    Put(c, "x", Real(8));
+    EXPECT_EQ(Number(program_->Run(entry, c)), 8) << entry;
+    Put(proto, "x", Real(9));
+    EXPECT_EQ(Number(program_->Run(entry, c)), 8) << entry;
+    // Another self at once, then x released and made again.
+    EXPECT_EQ(Number(program_->Run(entry, b)), 2) << entry;
+    c->ReleaseMembers(nullptr);
+    Put(c, "y", Real(0));
+    Put(c, "x", Real(3));
+    EXPECT_EQ(Number(program_->Run(entry, c)), 3) << entry;
+  }
+  // The read returned at once from a called frame is one record.
+  int returns = 0;
+  for (const VMFastOp* f = program_->Code("get_self")->buffer->fast; f->kind != VM_FAST_END; ++f)
+    returns += f->kind == VM_FAST_RETURN_MEMBER;
+  EXPECT_EQ(returns, 1);
 }
 
 }  // namespace
+
+namespace {
+
+// self.x = self.x op y, which the plain loop does as one record (the member
+// read in place, the result written back into its slot), and the same with
+// another member written, which it does not combine. Each entry gives
+// self.x, or self.y for "other".
+std::vector<VMProgram::Entry> UpdateEntries() {
+  auto update = [](Asm& a, const char* written) -> Asm& {
+    return a.PopVar(vmscope::kSelf, written).PushVar(vmscope::kSelf, written).Ret(VmType::V);
+  };
+  Asm argument;  // self.x = self.x + argument 0
+  update(PushArgument(argument.PushVar(vmscope::kSelf, "x"), 0).Add(VmType::V, VmType::V), "x");
+  Asm local;  // t = argument 0; self.x = self.x - t
+  PushArgument(local, 0).PopVar(vmscope::kLocal, "t");
+  update(local.PushVar(vmscope::kSelf, "x").PushLocal("t").Sub(VmType::V, VmType::V), "x");
+  Asm real;  // self.x = self.x * 0.5
+  update(real.PushVar(vmscope::kSelf, "x").PushD(0.5).Mul(VmType::D, VmType::V), "x");
+  Asm other;  // self.y = self.x + argument 0
+  update(PushArgument(other.PushVar(vmscope::kSelf, "x"), 0).Add(VmType::V, VmType::V), "y");
+  return {{"argument", argument.Finish(), 0, 1},
+          {"local", local.Finish(), 1, 1},
+          {"real", real.Finish(), 0, 1},
+          {"other", other.Finish(), 0, 1}};
+}
+
+// What a run of entry over self gives, then what self's x holds, in the
+// plain loop or the numbered one (the loop a stepping debugger runs).
+std::string RunOver(VMProgram& program, bool numbered, const char* entry, KKObjectBase* self, const RValue& y,
+                    std::string (*errorOf)(const std::function<void()>&)) {
+  const bool saved = VM_SteppingRequested();
+  VM_SteppingRequested() = numbered;
+  std::string result;
+  const std::string error = errorOf([&] { result = VM_Describe(program.Run(entry, self, {y})); });
+  VM_SteppingRequested() = saved;
+  const RValue* x = KKObjectBase_FindVarRef(self, Id("x"));
+  return (error.empty() ? result : "error " + error) + "; x " + (x ? VM_Describe(*x) : "missing");
+}
+
+}  // namespace
+
+// Every case of a member updated from itself gives the value or the error,
+// and leaves the member, as the numbered handlers do: numbers of both kinds
+// (an int sum that wraps, NaN), members and values that are no numbers, a
+// missing member and one only the prototype has (read there, written into
+// self's own).
+TEST_F(VMMemberTest, AMemberUpdatedFromItselfGivesWhatTheHandlersGive) {
+  VMProgram program(UpdateEntries());
+  const char* const entries[] = {"argument", "local", "real", "other"};
+  // The three combined updates are one record each, the other none.
+  for (const char* entry : entries) {
+    KKObjectBase* self = NewStruct();
+    Put(self, "x", Real(1));
+    program.Run(entry, self, {Real(1)});
+    int updates = 0;
+    for (const VMFastOp* f = program.Code(entry)->buffer->fast; f->kind != VM_FAST_END; ++f)
+      updates += f->kind == VM_FAST_MEMBER_UPDATE;
+    EXPECT_EQ(updates, std::string(entry) == "other" ? 0 : 1) << entry;
+  }
+  KKObjectBase* proto = NewStruct();
+  Put(proto, "x", Real(4));
+  // No strings where a run may end in an error: its stack entries stay unreleased.
+  const std::pair<const char*, RValue> values[] = {
+      {"int 7", I32(7)},          {"real 2.5", Real(2.5)},     {"nan", Real(NAN)},
+      {"undefined", Undefined()}, {"int max", I32(INT32_MAX)}, {"bool", Bool(true)},
+      {"int64", I64(5)},
+  };
+  auto withX = [&](const RValue* x, bool inherited) {
+    KKObjectBase* o = NewStruct();
+    if (inherited) o->SetPrototype(proto);
+    if (x) Put(o, "x", *x);
+    return o;
+  };
+  for (const char* entry : entries) {
+    for (const auto& [yName, y] : values) {
+      for (const auto& [xName, x] : values) {
+        // A fresh self for each run, twice (the second meets the caches the first left).
+        std::string seen[2][2];
+        for (const bool numbered : {false, true}) {
+          KKObjectBase* self = withX(&x, false);
+          for (std::string& round : seen[numbered]) round = RunOver(program, numbered, entry, self, y, ErrorOf);
+        }
+        EXPECT_EQ(seen[0][0], seen[1][0]) << entry << " of " << xName << ", " << yName;
+        EXPECT_EQ(seen[0][1], seen[1][1]) << entry << " of " << xName << ", " << yName << ", again";
+      }
+      for (const bool inherited : {false, true}) {
+        std::string seen[2];
+        for (const bool numbered : {false, true})
+          seen[numbered] = RunOver(program, numbered, entry, withX(nullptr, inherited), y, ErrorOf);
+        EXPECT_EQ(seen[0], seen[1]) << entry << (inherited ? " of the prototype's x, " : " of no x, ") << yName;
+      }
+    }
+  }
+  EXPECT_EQ(KKObjectBase_FindVarRef(proto, Id("x"))->real, 4);  // written into self's own x only
+  // A string member is added to by the general instructions.
+  KKObjectBase* text = NewStruct();
+  Put(text, "x", Str("ab"));
+  EXPECT_EQ(RunOver(program, false, "argument", text, Str("c"), ErrorOf), "string abc; x string abc");
+  const RValue three = I32(3);
+  EXPECT_EQ(RunOver(program, false, "argument", withX(&three, false), I32(4), ErrorOf), "int 7; x int 7");
+  EXPECT_EQ(RunOver(program, false, "real", withX(&three, false), Real(0), ErrorOf),
+            "real 1.500000; x real 1.500000");
+  EXPECT_EQ(RunOver(program, false, "local", withX(&three, true), Real(0.5), ErrorOf),
+            "real 2.500000; x real 2.500000");
+}
+
+// The record's slot follows self and its members: two selves in turn, x
+// released and made again in another slot, and x taken away, read from the
+// prototype then written into self's own.
+TEST_F(VMMemberTest, AMemberUpdateFollowsSelfAndItsSlots) {
+  VMProgram program(UpdateEntries());
+  KKObjectBase* a = NewStruct();
+  KKObjectBase* b = NewStruct();
+  Put(a, "x", Real(1));
+  Put(b, "x", Real(100));
+  for (int round = 1; round <= 3; ++round) {
+    EXPECT_EQ(Number(program.Run("argument", a, {Real(1)})), 1 + round);
+    EXPECT_EQ(Number(program.Run("argument", b, {Real(1)})), 100 + round);
+  }
+  a->ReleaseMembers(nullptr);
+  Put(a, "y", Real(0));
+  Put(a, "x", Real(10));
+  EXPECT_EQ(Number(program.Run("argument", a, {Real(1)})), 11);
+  EXPECT_EQ(a->GetOwnVarRef(Id("y"))->real, 0);
+  KKObjectBase* proto = NewStruct();
+  Put(proto, "x", Real(50));
+  a->ReleaseMembers(nullptr);
+  a->SetPrototype(proto);
+  EXPECT_EQ(Number(program.Run("argument", a, {Real(1)})), 51);
+  EXPECT_EQ(Number(program.Run("argument", a, {Real(1)})), 52);
+  EXPECT_EQ(KKObjectBase_FindVarRef(proto, Id("x"))->real, 50);
+}
