@@ -134,6 +134,25 @@ inline bool DifferenceFromConstant(const VMFastOp& f, const RValue* v, double* e
   return true;
 }
 
+// Whether v is less than the constant within the math epsilon, for a test
+// whose branch depends on that alone; false when v is not a plain number (a
+// NaN included, as above). The constant minus v is the difference above
+// negated exactly, so "less" is the one order test it needs.
+inline bool LessThanConstant(const VMFastOp& f, const RValue* v, bool* less) {
+  const uint32_t kind = v->Kind();
+  double d;
+  if (kind == VALUE_REAL) [[likely]] {
+    d = static_cast<double>(f.constant) - v->real;
+    if (std::isnan(d)) return false;
+  } else if (kind == VALUE_INT32) {
+    d = static_cast<double>(int64_t{f.constant} - int64_t{v->i32});
+  } else {
+    return false;
+  }
+  *less = d > Math_Epsilon();
+  return true;
+}
+
 // left op right (number values) stored into a local slot as the plain pop
 // stores it (an operand may be the slot: the result is made first). Left a
 // call of its own: inlined into the loop, it made n-body's runs take 4%
@@ -352,8 +371,9 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&dup_value,   &&drop_value,   &&string_value, &&push_real_value, &&arith_real,
       &&divide_values, &&arith_call,  &&element_update, &&pop_local,   &&read_arith,    &&read_member_arith,
       &&arith_write_member, &&call, &&member_call, &&loop_element_update, &&loop_store_read,
-      &&local_read_arith, &&local_member_arith, &&arith_return, &&test_return};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_TEST_RETURN + 1,
+      &&local_read_arith, &&local_member_arith, &&arith_return, &&test_return, &&test_less,
+      &&test_less_return};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_TEST_LESS_RETURN + 1,
                 "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->buffer->instructionIndex[ctx->pc / 4];
@@ -365,6 +385,8 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
   const VMFastOp* f;
   const RValue* tested;  // the value a test compares
   double difference;     // and its difference from the constant
+  bool less;             // or whether it is less than the constant
+  bool taken;            // whether a test's branch is taken
   LoopRounds rounds;     // how a loop record's rounds ended
 
 // The next record. Every record that pushes, and every handler call, first
@@ -932,13 +954,28 @@ test_value:
   if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
   VM_DISPATCH();
 
-test_return : {
+test_less:
+  // As test, for a branch taken when less (op 0) or when not less (op 1).
+  tested = SourceValue(*f, ctx, locals);
+  if (!tested || !LessThanConstant(*f, tested, &less)) goto call;
+  n = less != static_cast<bool>(f->op) ? f->targetIndex : n + f->words;
+  if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
+  VM_DISPATCH();
+
+test_return:
   // As test, then, when the branch is not taken, return_source's first
   // case: the value tested is a number (no count) in the last argument
   // slot, where it stays. Anything else goes on to the return's record.
   tested = NumberArgument(ctx, f->operand);
   if (!tested || !DifferenceFromConstant(*f, tested, &difference)) goto call;
-  const bool taken = (f->compare >> VM_DifferenceOrder(difference)) & 1;
+  taken = (f->compare >> VM_DifferenceOrder(difference)) & 1;
+  goto test_returns;
+
+test_less_return:
+  tested = NumberArgument(ctx, f->operand);
+  if (!tested || !LessThanConstant(*f, tested, &less)) goto call;
+  taken = less != static_cast<bool>(f->op);
+test_returns : {
   n = taken ? f->targetIndex : n + f->words;
   if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
   if (taken || f->operand != ctx->argCount - 1 || VM_InOutermostFrame(ctx)) VM_DISPATCH();
@@ -976,7 +1013,8 @@ call_script_with_room : {
   }
   // Entered in place: the callee's start is valid, and its position and
   // tables are known here without reading the context back.
-  sp = vm_frames::EnterFrame<VMEntry::kInPlace>(script, f->constant, sp, ctx, nullptr, ctx->self, f->pc + f->length);
+  sp = vm_frames::EnterFrame<VMEntry::kInPlace>(script, f->constant, sp, ctx, nullptr, ctx->self, f->pc + f->length,
+                                                n + f->words);
   VM_ENTERED(script);
 }
 
@@ -996,7 +1034,8 @@ member_call : {
   const int32_t returnPc = fast[n + f->words].pc;
   // The target is the member's own value: an unbound method runs with it.
   KKObjectBase* self = method->BoundSelf();
-  sp = vm_frames::EnterFrame<VMEntry::kInPlace>(script, f->operand, sp, ctx, nullptr, self ? self : method, returnPc);
+  sp = vm_frames::EnterFrame<VMEntry::kInPlace>(script, f->operand, sp, ctx, nullptr, self ? self : method, returnPc,
+                                                n + f->words);
   VM_ENTERED(script);
 }
 

@@ -341,6 +341,16 @@ void CombineLeftReads(VMFastOp* ops, int32_t n, int32_t count) {
   f->targetIndex = read.operand;
 }
 
+// The last pass: a test whose branch depends on "less" alone (taken when
+// less, or when not less) gets the record that makes that one comparison.
+// The earlier passes read tests as VM_FAST_TEST; its fields stay.
+void SpecialiseTests(VMFastOp* f) {
+  if (f->kind != VM_FAST_TEST && f->kind != VM_FAST_TEST_RETURN) return;
+  if (f->compare != 2 && f->compare != 5) return;
+  f->op = f->compare == 5 ? 1 : 0;
+  f->kind = f->kind == VM_FAST_TEST ? VM_FAST_TEST_LESS : VM_FAST_TEST_LESS_RETURN;
+}
+
 }  // namespace
 
 VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* handlers, const int32_t* index,
@@ -379,6 +389,7 @@ VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* ha
   for (int32_t k = 0; k < count; ++k) CombineArithOperands(ops, k, count);
   for (int32_t k = 0; k < count; ++k) CombineLoops(ops, k);
   for (int32_t k = 0; k < count; ++k) CombineLeftReads(ops, k, count);
+  for (int32_t k = 0; k < count; ++k) SpecialiseTests(&ops[k]);
   ops[count].kind = VM_FAST_END;
   ops[count].pc = size / 4 * 4;
   return ops;

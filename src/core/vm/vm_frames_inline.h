@@ -42,12 +42,13 @@ inline uint8_t* PadArguments(uint8_t* sp, int32_t argc, int32_t declared) {
 }
 
 inline void WriteFrameRecord(VMFrameRecord* __restrict record, const VMExecContext* __restrict ctx,
-                             int32_t returnPc) {
+                             int32_t returnPc, int32_t returnIndex) {
   record->marker = kVMFrameMarker;
   record->returnPc = returnPc;
+  record->returnIndex = returnIndex;
   record->callerArgCount = ctx->argCount;
   // A running context always has a frame (its outermost record at least).
-  const uint8_t* end = ctx->stackBlock + ctx->stackSize;
+  const uint8_t* end = ctx->stackEnd;
   record->callerFrame = static_cast<int32_t>(end - reinterpret_cast<const uint8_t*>(ctx->frame));
   record->callerLocalsGiven = ctx->localsGiven;
   record->callerArgs = static_cast<int32_t>(end - reinterpret_cast<const uint8_t*>(ctx->args));
@@ -84,10 +85,13 @@ namespace vm_frames {
 // padded to the declared count. Returns the callee's stack pointer (its
 // record). calleeSelf: the self the script runs with (a method call's own);
 // the context's self becomes it once the record holds the caller's.
+// returnPc: where the caller goes on (an instruction start of its code);
+// an entry in place gives its number too, which the loop knows.
 template <VMEntry kEntry = VMEntry::kHandler>
 [[gnu::always_inline]] inline uint8_t* EnterFrame(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx,
                                                   KKObjectBase* locals, KKObjectBase* calleeSelf,
-                                                  int32_t returnPc) {
+                                                  int32_t returnPc, int32_t returnIndex = -1) {
+  if (kEntry == VMEntry::kHandler) returnIndex = IndexAt(ctx->buffer->instructionIndex, returnPc);
   VMBuffer* buffer = script->buffer;
   // Room for the padding and the record, above the reserve the loop keeps
   // (a call in place without padding has it already).
@@ -102,7 +106,7 @@ template <VMEntry kEntry = VMEntry::kHandler>
   }
   const int32_t count = argc + missing;
   auto* record = reinterpret_cast<VMFrameRecord*>(sp) - 1;
-  WriteFrameRecord(record, ctx, returnPc);
+  WriteFrameRecord(record, ctx, returnPc, returnIndex);
   ctx->self = calleeSelf;
 
   SwitchToCode(ctx, script, buffer);
@@ -187,7 +191,7 @@ template <VMLastArgument kLast, VMEntry kExit = VMEntry::kHandler>
   RValue* calleeArgs = ctx->args;
   const int32_t calleeCount = ctx->argCount;
   if (ctx->localsGiven == 0 && ctx->locals) VM_FreeLocals(ctx->locals);
-  uint8_t* end = ctx->stackBlock + ctx->stackSize;
+  uint8_t* end = ctx->stackEnd;
 
   self = record->callerSelf;
   const int32_t pc = record->returnPc;
@@ -202,7 +206,7 @@ template <VMLastArgument kLast, VMEntry kExit = VMEntry::kHandler>
   ctx->locals = locals;
   ctx->localsGiven = record->callerLocalsGiven;
   if (!buffer->handlers) VMBuffer::PrepareDispatch(buffer);
-  const int32_t next = vm_frames::IndexAt(buffer->instructionIndex, pc);
+  const int32_t next = record->returnIndex;
   if (kExit == VMEntry::kHandler) ctx->nextIndex = next;
 
   if (record->tryInfo) VM_FreeTryRecords(const_cast<VMFrameRecord*>(record));

@@ -37,6 +37,7 @@ void VMStack_FreeBlock(VMExecContext* ctx) {
     StackPool().Free(ctx->stackBlock);
   }
   ctx->stackBlock = nullptr;
+  ctx->stackEnd = nullptr;
 }
 
 uint8_t* VM_GrowStack(uint8_t* sp, VMExecContext* ctx) {
@@ -58,6 +59,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExecContext* ctx) {
   VMStack_FreeBlock(ctx);
   ctx->stackBlock = block;
   ctx->stackSize = oldSize + kVMStackGrowth;
+  ctx->stackEnd = block + ctx->stackSize;
   ctx->blockGrown = true;
   return sp;
 }

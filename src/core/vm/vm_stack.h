@@ -23,6 +23,9 @@ constexpr uint32_t kVMFrameMarker = 0xAABBCCDD;
 struct VMFrameRecord {
   uint32_t marker;
   int32_t returnPc;
+  // The instruction number at returnPc in the caller's code (its dispatch
+  // tables are made before it runs and stay while it does).
+  int32_t returnIndex;
   int32_t callerArgCount;
   int32_t callerFrame;  // distance from the block end; -1 for the outermost record
   int32_t callerLocalsGiven;
@@ -45,6 +48,8 @@ struct VMExecContext {
   VMExecContext* inner;
   VMExecContext* outer;
   uint8_t* stackBlock;
+  // stackBlock + stackSize: frame positions are distances from it.
+  uint8_t* stackEnd;
   int32_t localsGiven;
   KKObjectBase* locals;
   KKObjectBase* self;
@@ -74,10 +79,10 @@ inline bool VM_InOutermostFrame(const VMExecContext* ctx) {
 }
 
 inline int32_t VM_DistanceFromEnd(const VMExecContext* ctx, const void* p) {
-  return static_cast<int32_t>(ctx->stackBlock + ctx->stackSize - static_cast<const uint8_t*>(p));
+  return static_cast<int32_t>(ctx->stackEnd - static_cast<const uint8_t*>(p));
 }
 inline uint8_t* VM_AtDistance(const VMExecContext* ctx, int32_t distance) {
-  return ctx->stackBlock + ctx->stackSize - distance;
+  return ctx->stackEnd - distance;
 }
 // The context's frames above its outermost one (a walk, for the debugger).
 inline int32_t VM_NestedFrames(const VMExecContext* ctx) {

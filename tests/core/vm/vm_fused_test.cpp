@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/values/operators.h"
 #include "core/vm/vm_breakpoints.h"
 #include "core/vm/vm_fast.h"
 #include "value_makers.h"
@@ -1022,4 +1023,103 @@ TEST_F(VMTest, ReturnsMadeInPlaceGiveWhatTheHandlersGive) {
   EXPECT_EQ(run(false, "fib", {Real(15)}), run(true, "fib", {Real(15)}));
   EXPECT_EQ(run(false, "fib", {I32(12)}), run(true, "fib", {I32(12)}));
   EXPECT_EQ(run(false, "fib", {I32(12)}), "int 144");
+}
+
+// A test of a local or an argument against a constant, for every comparison
+// with bt and bf (the "less" ones get a record of their own), and the test
+// that returns its argument, give what the numbered handlers give: numbers
+// of both kinds on either side of the constant and within the epsilon of
+// it, the epsilon changed between runs, and values that are no numbers.
+TEST_F(VMTest, TestsOfEveryComparisonGiveWhatTheHandlersGive) {
+  std::vector<VMProgram::Entry> entries;
+  std::vector<std::string> names;
+  const CmpKind kinds[] = {CmpKind::Less,     CmpKind::LessEqual,    CmpKind::Equal,
+                           CmpKind::NotEqual, CmpKind::GreaterEqual, CmpKind::Greater};
+  for (const CmpKind kind : kinds) {
+    for (const bool onTrue : {false, true}) {
+      for (const bool local : {false, true}) {
+        // x CMP 3 branching to one of two results.
+        Asm a;
+        auto other = a.NewLabel();
+        if (local) {
+          StoreX(a, true);
+          a.PushLocal("x");
+        } else {
+          PushArgument(a, 0);
+        }
+        a.PushI(3).Cmp(kind, VmType::I, VmType::V);
+        if (onTrue) {
+          a.Bt(other);
+        } else {
+          a.Bf(other);
+        }
+        a.PushI(1).Conv(VmType::I, VmType::V).Ret(VmType::V);
+        a.Bind(other);
+        a.PushI(0).Conv(VmType::I, VmType::V).Ret(VmType::V);
+        names.push_back("test " + std::to_string(static_cast<int>(kind)) + (onTrue ? " bt" : " bf") +
+                        (local ? " local" : " argument"));
+        entries.push_back({names.back(), a.Finish(), 1, 1});
+      }
+      // if (argument CMP 3) return argument; return 9, called from byte
+      // code so that the return is made in place.
+      Asm r;
+      auto more = r.NewLabel();
+      PushArgument(r, 0).PushI(3).Cmp(kind, VmType::I, VmType::V);
+      if (onTrue) {
+        r.Bt(more);
+      } else {
+        r.Bf(more);
+      }
+      PushArgument(r, 0).Ret(VmType::V);
+      r.Bind(more);
+      r.PushI(9).Conv(VmType::I, VmType::V).Ret(VmType::V);
+      const std::string callee = "return " + std::to_string(static_cast<int>(kind)) + (onTrue ? " bt" : " bf");
+      entries.push_back({callee, r.Finish(), 0, 1});
+      Asm main;
+      PushArgument(main, 0).Call(callee, 1).Ret(VmType::V);
+      names.push_back("main " + callee);
+      entries.push_back({names.back(), main.Finish(), 0, 1});
+    }
+  }
+  VMProgram program(entries);
+  LoopRunner run(program, ErrorOf);
+  const std::pair<const char*, RValue> values[] = {
+      {"int 2", I32(2)},
+      {"int 3", I32(3)},
+      {"int 4", I32(4)},
+      {"int min", I32(INT32_MIN)},
+      {"int max", I32(INT32_MAX)},
+      {"real 2.5", Real(2.5)},
+      {"just under 3", Real(3 - 5e-6)},
+      {"under 3", Real(3 - 3e-5)},
+      {"just over 3", Real(3 + 5e-6)},
+      {"over 3", Real(3 + 3e-5)},
+      {"real 3.4", Real(3.4)},
+      {"nan", Real(NAN)},
+      {"string", Str("3")},
+      {"undefined", Undefined()},
+  };
+  const double saved = Math_Epsilon();
+  for (const double eps : {1e-5, 0.5}) {
+    Math_Epsilon() = eps;
+    for (const std::string& name : names) {
+      for (const auto& [xName, x] : values) {
+        EXPECT_EQ(run(false, name.c_str(), {x}), run(true, name.c_str(), {x}))
+            << name << " of " << xName << ", epsilon " << eps;
+      }
+    }
+  }
+  // The fast ways' answers themselves, for "less" (bf: the branch is taken
+  // unless less), at an epsilon of 1e-5 and at 0.5.
+  Math_Epsilon() = 1e-5;
+  EXPECT_EQ(run(false, "test 1 bf argument", {Real(3 - 5e-6)}), "real 0.000000");
+  EXPECT_EQ(run(false, "test 1 bf argument", {Real(3 - 3e-5)}), "real 1.000000");
+  EXPECT_EQ(run(false, "test 1 bt local", {I32(2)}), "real 0.000000");
+  EXPECT_EQ(run(false, "main return 1 bf", {Real(2.5)}), "real 2.500000");
+  EXPECT_EQ(run(false, "main return 1 bf", {I32(3)}), "real 9.000000");
+  EXPECT_EQ(run(false, "main return 5 bt", {I32(3)}), "real 9.000000");
+  Math_Epsilon() = 0.5;
+  EXPECT_EQ(run(false, "test 1 bf local", {Real(2.5)}), "real 0.000000");
+  EXPECT_EQ(run(false, "test 1 bf local", {Real(2.4)}), "real 1.000000");
+  Math_Epsilon() = saved;
 }
