@@ -72,7 +72,7 @@ struct LocalSlots {
 // unset slot is not: the kind check after it stands for the plain read's),
 // inside the frame's arguments; null when the general read must run.
 inline const RValue* NumberArgument(const VMExecContext* ctx, int32_t slot) {
-  return static_cast<uint32_t>(slot) < static_cast<uint32_t>(ctx->argCount) ? &ctx->args[slot] : nullptr;
+  return static_cast<uint32_t>(slot) < static_cast<uint32_t>(ctx->arguments.count) ? &ctx->arguments.values[slot] : nullptr;
 }
 
 // The source of a run: a local or an argument. Every run checks that it is
@@ -531,7 +531,7 @@ push_local_value:
 return_source : {
   if (VM_InOutermostFrame(ctx)) goto call;
   VMCallerView caller;
-  if (f->op == VM_FAST_PUSH_ARGUMENT && f->operand == ctx->argCount - 1) {
+  if (f->op == VM_FAST_PUSH_ARGUMENT && f->operand == ctx->arguments.count - 1) {
     // The last argument is where the result goes: a value holding no count
     // stays where it is (its copy, the slot's release and the move give the
     // same bits).
@@ -978,7 +978,7 @@ test_less_return:
 test_returns : {
   n = taken ? f->targetIndex : n + f->words;
   if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
-  if (taken || f->operand != ctx->argCount - 1 || VM_InOutermostFrame(ctx)) VM_DISPATCH();
+  if (taken || f->operand != ctx->arguments.count - 1 || VM_InOutermostFrame(ctx)) VM_DISPATCH();
   VMCallerView caller;
   sp = VM_PopNestedFrameInline<VMLastArgument::kKeep, VMEntry::kInPlace>(ctx, &caller) - 16;
   VM_RETURNED(caller);

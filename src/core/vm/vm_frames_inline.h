@@ -46,12 +46,12 @@ inline void WriteFrameRecord(VMFrameRecord* __restrict record, const VMExecConte
   record->marker = kVMFrameMarker;
   record->returnPc = returnPc;
   record->returnIndex = returnIndex;
-  record->callerArgCount = ctx->argCount;
+  record->callerArgCount = ctx->arguments.count;
   // A running context always has a frame (its outermost record at least).
   const uint8_t* end = ctx->stackEnd;
   record->callerFrame = static_cast<int32_t>(end - reinterpret_cast<const uint8_t*>(ctx->frame));
   record->callerLocalsGiven = ctx->localsGiven;
-  record->callerArgs = static_cast<int32_t>(end - reinterpret_cast<const uint8_t*>(ctx->args));
+  record->callerArgs = static_cast<int32_t>(end - reinterpret_cast<const uint8_t*>(ctx->arguments.values));
   record->callerSelf = ctx->self;
   record->callerOther = ctx->other;
   record->callerCode = ctx->code;
@@ -116,8 +116,8 @@ template <VMEntry kEntry = VMEntry::kHandler>
   }
   ctx->frame = record;
   auto* args = reinterpret_cast<RValue*>(sp);
-  ctx->args = args;
-  ctx->argCount = count;
+  // The current argument block (the context's own).
+  ctx->arguments = {args, count};
   KKObjectBase* self = calleeSelf;
   // The saved prototype is written, and read back by the return, only for
   // a constructor's frame.
@@ -125,7 +125,6 @@ template <VMEntry kEntry = VMEntry::kHandler>
     record->savedPrototype = self ? self->prototype : nullptr;
     if (self) self->prototype = VMCode_StaticObject(script);
   }
-  Script_CurrentArguments() = {args, count};
   Array_CurrentOwner() = self;
   if (script->flags & VM_CODE_FLAG_NO_LOCALS) {
     ctx->locals = nullptr;
@@ -188,8 +187,8 @@ template <VMLastArgument kLast, VMEntry kExit = VMEntry::kHandler>
   if (ctx->code->constructor && self) [[unlikely]]
     self->prototype = record->savedPrototype;
 
-  RValue* calleeArgs = ctx->args;
-  const int32_t calleeCount = ctx->argCount;
+  RValue* calleeArgs = ctx->arguments.values;
+  const int32_t calleeCount = ctx->arguments.count;
   if (ctx->localsGiven == 0 && ctx->locals) VM_FreeLocals(ctx->locals);
   uint8_t* end = ctx->stackEnd;
 
@@ -216,9 +215,7 @@ template <VMLastArgument kLast, VMEntry kExit = VMEntry::kHandler>
 
   auto* args = reinterpret_cast<RValue*>(end - record->callerArgs);
   const int32_t argCount = record->callerArgCount;
-  ctx->args = args;
-  ctx->argCount = argCount;
-  Script_CurrentArguments() = {args, argCount};
+  ctx->arguments = {args, argCount};
   Array_CurrentOwner() = self;
   *view = {buffer, next, locals};
   return reinterpret_cast<uint8_t*>(calleeArgs + calleeCount);

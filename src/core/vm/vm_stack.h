@@ -11,6 +11,12 @@ struct KKObjectBase;
 struct VMCode;
 struct VMFastOp;
 
+// A frame's arguments: count values from values.
+struct ScriptArgumentBlock {
+  RValue* values = nullptr;
+  int32_t count = 0;
+};
+
 constexpr int32_t kVMStackBlockSize = 32768;
 constexpr int32_t kVMStackGrowth = 16384;
 // The loops grow the block when the stack pointer comes this close to its start.
@@ -55,8 +61,9 @@ struct VMExecContext {
   KKObjectBase* self;
   KKObjectBase* other;
   VMCode* code;
-  RValue* args;
-  int32_t argCount;
+  // The innermost frame's arguments; the current block (Script_CurrentArguments)
+  // while the context is the innermost.
+  ScriptArgumentBlock arguments;
   VMFrameRecord* frame;
   // Always code's. Its byte code, size and tables are read through it, not
   // copied here: a call and a return would rewrite five copies each.

@@ -87,8 +87,8 @@ void TryHook(KKObjectBase* self, KKObjectBase* other, int32_t catchTarget, int32
       VM_DistanceFromEnd(ctx, hookArgs ? hookArgs + 2 : reinterpret_cast<RValue*>(ctx->frame));
   record->catchTarget = catchTarget;
   record->finallyTarget = finallyTarget;
-  record->argc = ctx->argCount;
-  record->argsOffset = VM_DistanceFromEnd(ctx, ctx->args);
+  record->argc = ctx->arguments.count;
+  record->argsOffset = VM_DistanceFromEnd(ctx, ctx->arguments.values);
   record->rootDepth = GC_RootDepth() - 1;
   ctx->frame->tryInfo = record;
 }
