@@ -72,7 +72,8 @@ struct LocalSlots {
 // unset slot is not: the kind check after it stands for the plain read's),
 // inside the frame's arguments; null when the general read must run.
 inline const RValue* NumberArgument(const VMExecContext* ctx, int32_t slot) {
-  return static_cast<uint32_t>(slot) < static_cast<uint32_t>(ctx->arguments.count) ? &ctx->arguments.values[slot] : nullptr;
+  const ScriptArgumentBlock& args = ctx->arguments;
+  return static_cast<uint32_t>(slot) < static_cast<uint32_t>(args.count) ? &args.values[slot] : nullptr;
 }
 
 // The source of a run: a local or an argument. Every run checks that it is

@@ -53,7 +53,8 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExecContext* ctx) {
   if (inOldBlock(current.values))
     current.values = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(current.values) + shift);
   if (inOldBlock(ctx->arguments.values))
-    ctx->arguments.values = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(ctx->arguments.values) + shift);
+    ctx->arguments.values =
+        reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(ctx->arguments.values) + shift);
   ctx->frame = reinterpret_cast<VMFrameRecord*>(reinterpret_cast<uint8_t*>(ctx->frame) + shift);
   sp += shift;
   VMStack_FreeBlock(ctx);
