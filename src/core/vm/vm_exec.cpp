@@ -26,13 +26,12 @@ namespace {
 // top of the block, the outermost record directly below them.
 void SetUpOutermostFrame(VMExecContext* ctx, VMCode* code, int32_t argc, RValue* args) {
   const int32_t n = std::max(argc, code->argCount);
-  auto* slots = reinterpret_cast<RValue*>(ctx->stackEnd - 16 - 16 * n);
+  auto* slots = reinterpret_cast<RValue*>(ctx->stackBlock + ctx->stackSize - 16 - 16 * n);
   if (argc > 0) std::memcpy(static_cast<void*>(slots), args, sizeof(RValue) * argc);
   for (int32_t i = argc; i < n; ++i) RValue_ConstructUndefined(&slots[i]);
   auto* frame = reinterpret_cast<VMFrameRecord*>(slots) - 1;
   std::memset(static_cast<void*>(frame), 0, sizeof(VMFrameRecord));
   frame->marker = kVMFrameMarker;
-  frame->callerFrame = -1;
   frame->callerArgCount = n;
   ctx->arguments.values = slots;
   ctx->arguments.count = n;
@@ -232,7 +231,6 @@ void VM_Execute(VMCode* code, KKObjectBase* self, KKObjectBase* other, RValue* r
     ctx.blockGrown = true;
   }
   if (!ctx.stackBlock) return;
-  ctx.stackEnd = ctx.stackBlock + ctx.stackSize;
   ctx.self = self;
   ctx.other = other;
   SetUpOutermostFrame(&ctx, code, argc, args);
@@ -280,7 +278,6 @@ bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* oth
   VMExecContext ctx{};
   ctx.stackSize = kVMWatchStackSize;
   ctx.stackBlock = static_cast<uint8_t*>(KK_CALLOC(kVMWatchStackSize));
-  ctx.stackEnd = ctx.stackBlock + ctx.stackSize;
   ctx.blockGrown = true;  // freed to the general allocator
   ctx.stepsLeft = kVMProgramStepBudget + 1;
   ctx.self = self;

@@ -48,10 +48,9 @@ inline void WriteFrameRecord(VMFrameRecord* __restrict record, const VMExecConte
   record->returnIndex = returnIndex;
   record->callerArgCount = ctx->arguments.count;
   // A running context always has a frame (its outermost record at least).
-  const uint8_t* end = ctx->stackEnd;
-  record->callerFrame = static_cast<int32_t>(end - reinterpret_cast<const uint8_t*>(ctx->frame));
+  record->callerFrame = ctx->frame;
   record->callerLocalsGiven = ctx->localsGiven;
-  record->callerArgs = static_cast<int32_t>(end - reinterpret_cast<const uint8_t*>(ctx->arguments.values));
+  record->callerArgs = ctx->arguments.values;
   record->callerSelf = ctx->self;
   record->callerOther = ctx->other;
   record->callerCode = ctx->code;
@@ -190,8 +189,6 @@ template <VMLastArgument kLast, VMEntry kExit = VMEntry::kHandler>
   RValue* calleeArgs = ctx->arguments.values;
   const int32_t calleeCount = ctx->arguments.count;
   if (ctx->localsGiven == 0 && ctx->locals) VM_FreeLocals(ctx->locals);
-  uint8_t* end = ctx->stackEnd;
-
   self = record->callerSelf;
   const int32_t pc = record->returnPc;
   VMBuffer* buffer = callerCode->buffer;
@@ -201,7 +198,7 @@ template <VMLastArgument kLast, VMEntry kExit = VMEntry::kHandler>
   ctx->code = callerCode;
   if (kExit == VMEntry::kHandler) ctx->pc = pc;
   ctx->buffer = buffer;
-  ctx->frame = reinterpret_cast<VMFrameRecord*>(end - record->callerFrame);
+  ctx->frame = record->callerFrame;
   ctx->locals = locals;
   ctx->localsGiven = record->callerLocalsGiven;
   if (!buffer->handlers) VMBuffer::PrepareDispatch(buffer);
@@ -213,9 +210,7 @@ template <VMLastArgument kLast, VMEntry kExit = VMEntry::kHandler>
   for (int32_t i = 0; i < cleared; ++i) RValue_AssignUndefined(&calleeArgs[i]);
   if (kLast == VMLastArgument::kRelease && cleared < calleeCount) RValue_Release(&calleeArgs[cleared]);
 
-  auto* args = reinterpret_cast<RValue*>(end - record->callerArgs);
-  const int32_t argCount = record->callerArgCount;
-  ctx->arguments = {args, argCount};
+  ctx->arguments = {record->callerArgs, record->callerArgCount};
   Array_CurrentOwner() = self;
   *view = {buffer, next, locals};
   return reinterpret_cast<uint8_t*>(calleeArgs + calleeCount);

@@ -23,9 +23,9 @@ constexpr int32_t kVMStackGrowth = 16384;
 constexpr int32_t kVMStackReserve = 1024;
 constexpr uint32_t kVMFrameMarker = 0xAABBCCDD;
 
-// One byte-code call. Positions inside the stack block are distances from
-// the block's end, because growth moves the contents so that every byte
-// keeps its distance from the end.
+// One byte-code call. Growth moves the block's contents so that every byte
+// keeps its distance from the end; the records' own addresses (the caller's
+// record and its arguments) move with them (VM_GrowStack walks the chain).
 struct VMFrameRecord {
   uint32_t marker;
   int32_t returnPc;
@@ -33,9 +33,9 @@ struct VMFrameRecord {
   // tables are made before it runs and stay while it does).
   int32_t returnIndex;
   int32_t callerArgCount;
-  int32_t callerFrame;  // distance from the block end; -1 for the outermost record
   int32_t callerLocalsGiven;
-  int32_t callerArgs;  // distance from the block end
+  VMFrameRecord* callerFrame;  // null in the outermost record
+  RValue* callerArgs;
   KKObjectBase* callerSelf;
   KKObjectBase* callerOther;
   // Null in the outermost record. The caller's buffer, name, position table
@@ -54,8 +54,6 @@ struct VMExecContext {
   VMExecContext* inner;
   VMExecContext* outer;
   uint8_t* stackBlock;
-  // stackBlock + stackSize: frame positions are distances from it.
-  uint8_t* stackEnd;
   int32_t localsGiven;
   KKObjectBase* locals;
   KKObjectBase* self;
@@ -86,17 +84,15 @@ inline bool VM_InOutermostFrame(const VMExecContext* ctx) {
 }
 
 inline int32_t VM_DistanceFromEnd(const VMExecContext* ctx, const void* p) {
-  return static_cast<int32_t>(ctx->stackEnd - static_cast<const uint8_t*>(p));
+  return static_cast<int32_t>(ctx->stackBlock + ctx->stackSize - static_cast<const uint8_t*>(p));
 }
 inline uint8_t* VM_AtDistance(const VMExecContext* ctx, int32_t distance) {
-  return ctx->stackEnd - distance;
+  return ctx->stackBlock + ctx->stackSize - distance;
 }
 // The context's frames above its outermost one (a walk, for the debugger).
 inline int32_t VM_NestedFrames(const VMExecContext* ctx) {
   int32_t n = 0;
-  for (const VMFrameRecord* r = ctx->frame; r->callerCode;
-       r = reinterpret_cast<const VMFrameRecord*>(VM_AtDistance(ctx, r->callerFrame)))
-    ++n;
+  for (const VMFrameRecord* r = ctx->frame; r->callerCode; r = r->callerFrame) ++n;
   return n;
 }
 
