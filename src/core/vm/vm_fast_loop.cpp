@@ -114,12 +114,18 @@ inline void ArithValues(RValue* out, uint8_t op, const RValue* x, const RValue* 
   RValue_ConstructFromReal(out, RealOp(op, a, b));
 }
 
+// x (a number) op the constant of an arithmetic or update record, whose op
+// is add or mul (dispatch preparation makes the subtractions additions and
+// multiplications: vm_fast_ops.cpp).
 inline void ArithConstant(RValue* out, uint8_t op, const RValue* x, int32_t constant) {
-  if (x->Kind() == VALUE_INT32) {
-    SetInt(out, IntOp(op, static_cast<uint32_t>(x->i32), static_cast<uint32_t>(constant)));
+  const bool add = op == kOpAdd;
+  if (x->Kind() == VALUE_REAL) [[likely]] {
+    const double c = constant;
+    RValue_ConstructFromReal(out, add ? x->real + c : x->real * c);
     return;
   }
-  RValue_ConstructFromReal(out, RealOp(op, x->real, constant));
+  const uint32_t a = static_cast<uint32_t>(x->i32), c = static_cast<uint32_t>(constant);
+  SetInt(out, add ? a + c : a * c);
 }
 
 // The difference of v and the constant; false when v is not a plain number

@@ -14,6 +14,7 @@ namespace {
 constexpr uint32_t kOpcodeDrop = 0x9E;  // popz (0xFF, the break word, shares its handler)
 constexpr uint32_t kOpcodeConv = 7;
 constexpr uint32_t kOpcodeDiv = 9;
+constexpr uint8_t kOpcodeMul = 0x08, kOpcodeAdd = 0x0C, kOpcodeSub = 0x0D;
 constexpr uint32_t kPlainLocalReference = 0xA0000000u;  // no index, scope from the operand
 
 uint32_t WordAt(const uint8_t* code, int32_t pc) {
@@ -164,8 +165,18 @@ void Decode(VMFastOp* f, VMHandler h, VMHandler then, const uint8_t* code, int32
     const int32_t at = DecodeConstant(f, code, pc + 8);
     f->op = static_cast<uint8_t>(VM_Opcode(WordAt(code, at)));
     const bool update = h == DoFusedUpdate;
-    f->kind = update ? VM_FAST_UPDATE : VM_FAST_ARITH;
     f->words = update ? 4 : 3;
+    // x - k is x + (-k), and x - 0 is x * 1, bit for bit (both kinds of
+    // number, -0 and NaN included), so the records add or multiply; -k of
+    // the least int has no int, and its run stays with the handler.
+    if (f->op == kOpcodeSub && f->constant == 0) {
+      f->op = kOpcodeMul;
+      f->constant = 1;
+    } else if (f->op == kOpcodeSub && f->constant != INT32_MIN) {
+      f->op = kOpcodeAdd;
+      f->constant = -f->constant;
+    }
+    if (f->op != kOpcodeSub) f->kind = update ? VM_FAST_UPDATE : VM_FAST_ARITH;
   }
 }
 

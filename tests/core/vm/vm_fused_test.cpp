@@ -67,6 +67,16 @@ const Shape kShapes[] = {
      }},
     {"sub", [](Asm& a, bool fused) { PushX(a, fused).PushI(3).Sub(VmType::I, VmType::V).Ret(VmType::V); }},
     {"mul", [](Asm& a, bool fused) { PushX(a, fused).PushInt(-2).Mul(VmType::I, VmType::V).Ret(VmType::V); }},
+    // The records make a subtraction an addition of the negated constant, or
+    // of 0 a multiplication by 1; the least int has no negation.
+    {"sub 0", [](Asm& a, bool fused) { PushX(a, fused).PushI(0).Sub(VmType::I, VmType::V).Ret(VmType::V); }},
+    {"sub least",
+     [](Asm& a, bool fused) { PushX(a, fused).PushInt(INT32_MIN).Sub(VmType::I, VmType::V).Ret(VmType::V); }},
+    {"update by 0",
+     [](Asm& a, bool fused) {
+       PushX(a, fused).PushI(0).Sub(VmType::I, VmType::V).PopVar(vmscope::kLocal, "x");
+       a.PushVar(vmscope::kLocal, "x").Ret(VmType::V);
+     }},
     {"update",
      [](Asm& a, bool fused) {
        PushX(a, fused).PushI(1).Add(VmType::I, VmType::V).PopVar(vmscope::kLocal, "x");
@@ -111,7 +121,8 @@ TEST_F(VMTest, FusedRunsGiveWhatTheirWordsGiveOneAtATime) {
       {"int", I32(3), true},      {"int max", I32(INT32_MAX), true},
       {"real", Real(2.5), true},  {"near 3", Real(3.000001), true},
       {"nan", Real(NAN), true},   {"huge", Real(-1e300), true},
-      {"string", Str("a"), true},
+      {"string", Str("a"), true}, {"minus zero", Real(-0.0), true},
+      {"int min", I32(INT32_MIN), true},
   };
   ExpectFusedAsUnfused(kShapes, inputs, 1, ErrorOf);
 }
@@ -127,7 +138,9 @@ TEST_F(VMTest, FusedRunsTakeTheirFastWayWithTheExpectedResults) {
       {"equal", Real(3.000001), "real 1.000000"},    {"sub", I32(INT32_MIN), "int 2147483645"},
       {"sub", Real(2.5), "real -0.500000"},          {"mul", I32(4), "int -8"},
       {"update", I32(INT32_MAX), "int -2147483648"}, {"update", Real(1.5), "real 2.500000"},
-      {"index", Real(-2.7), "real -2.000000"},
+      {"index", Real(-2.7), "real -2.000000"},       {"sub 0", Real(-0.0), "real -0.000000"},
+      {"update by 0", Real(-0.0), "real -0.000000"}, {"sub least", I32(1), "int -2147483647"},
+      {"sub least", Real(0.5), "real 2147483648.500000"},
   };
   for (const Case& c : cases) {
     for (const Shape& shape : kShapes) {
