@@ -435,14 +435,19 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
     VM_DISPATCH(); \
   } while (0)
 // After a call entered in place: the callee's records, start and locals.
-// A call that padded its arguments may have grown the block.
-#define VM_ENTERED(script)                                                   \
+// A call that padded its arguments may have grown the block; one that did
+// not pad left it (and so the limit) as it was.
+#define VM_ENTERED_UNPADDED(script)                                          \
   do {                                                                       \
     fast = (script)->buffer->fast;                                           \
     n = (script)->entryIndex;                                                \
-    limit = ctx->stackBlock + kVMStackReserve;                               \
     locals.Load(ctx->locals);                                                \
     VM_DISPATCH();                                                           \
+  } while (0)
+#define VM_ENTERED(script)                                                   \
+  do {                                                                       \
+    limit = ctx->stackBlock + kVMStackReserve;                               \
+    VM_ENTERED_UNPADDED(script);                                             \
   } while (0)
 // After a return made in place: the caller's position and locals come from
 // the pop itself (the block, and so the limit, is as it was). A return to
@@ -1013,7 +1018,9 @@ call_script:
   if (sp < limit + kVMCallRoom) goto grow;
 call_script_with_room : {
   VMCode* script = CachedScriptCode(reinterpret_cast<VMCallCache*>(MemberCache(fast, *f)), f->operand);
-  if (!VM_CallIsPlain(script)) [[unlikely]] {
+  // A call that pads its arguments (and may grow the block for them) is
+  // made by the handler's entry, as one that is not plain.
+  if (!VM_CallIsPlain(script) || script->argCount > f->constant) [[unlikely]] {
     HandlerView(ctx, *f, n);
     sp = VM_CallScriptInline(script, f->constant, sp, ctx, nullptr);
     VM_RELOAD_OR(resume);
@@ -1022,7 +1029,7 @@ call_script_with_room : {
   // tables are known here without reading the context back.
   sp = vm_frames::EnterFrame<VMEntry::kInPlace>(script, f->constant, sp, ctx, nullptr, ctx->self, f->pc + f->length,
                                                 n + f->words);
-  VM_ENTERED(script);
+  VM_ENTERED_UNPADDED(script);
 }
 
 member_call : {
@@ -1104,6 +1111,7 @@ end:
   goto resume;
 #undef VM_RETURNED
 #undef VM_ENTERED
+#undef VM_ENTERED_UNPADDED
 #undef VM_NEXT
 #undef VM_RELOAD_OR
 #undef VM_PUSH_READ
