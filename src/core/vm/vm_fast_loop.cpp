@@ -231,16 +231,19 @@ inline void HandlerView(VMExecContext* ctx, const VMFastOp& f, int32_t n) {
   ctx->nextIndex = n + 1;
 }
 
-// The script lookup hook's answer for function id, asked again only when the
-// hooks' generation moved since the record last asked.
-inline VMCode* CachedScriptCode(VMCallCache* cache, int32_t id) {
-  const uint32_t generation = VM_Hooks().codeGeneration;
-  if (cache->generation == generation) [[likely]]
-    return cache->code;
+// The code the record kept for its script: one whose start an earlier call
+// found valid (VM_CallIsPlain's tests of the code hold), given at the hooks'
+// generation of now; else null.
+inline VMCode* KeptScriptCode(const VMCallCache* cache) {
+  return cache->generation == VM_Hooks().codeGeneration ? cache->code : nullptr;
+}
+
+// The script lookup hook's answer for function id, kept for the record once
+// that code's start is known valid.
+inline VMCode* LookUpScriptCode(VMCallCache* cache, int32_t id) {
   auto lookup = VM_Hooks().scriptCode;
   VMCode* code = lookup ? lookup(id - FUNCTION_ID_SCRIPT_BASE) : nullptr;
-  cache->code = code;
-  cache->generation = generation;
+  if (code && code->entryIndex >= 0) *cache = {code, VM_Hooks().codeGeneration, 0, 0};
   return code;
 }
 
@@ -1017,13 +1020,18 @@ call_script:
   // The reserve and the frame record's room in one compare.
   if (sp < limit + kVMCallRoom) goto grow;
 call_script_with_room : {
-  VMCode* script = CachedScriptCode(reinterpret_cast<VMCallCache*>(MemberCache(fast, *f)), f->operand);
+  auto* cache = reinterpret_cast<VMCallCache*>(MemberCache(fast, *f));
+  VMCode* script = KeptScriptCode(cache);
   // A call that pads its arguments (and may grow the block for them) is
   // made by the handler's entry, as one that is not plain.
-  if (!VM_CallIsPlain(script) || script->argCount > f->constant) [[unlikely]] {
-    HandlerView(ctx, *f, n);
-    sp = VM_CallScriptInline(script, f->constant, sp, ctx, nullptr);
-    VM_RELOAD_OR(resume);
+  if (!script || g_VMState.totalDepth >= g_VMState.plainCallDepth || script->argCount > f->constant)
+      [[unlikely]] {
+    script = script ? script : LookUpScriptCode(cache, f->operand);
+    if (!VM_CallIsPlain(script) || script->argCount > f->constant) {
+      HandlerView(ctx, *f, n);
+      sp = VM_CallScriptInline(script, f->constant, sp, ctx, nullptr);
+      VM_RELOAD_OR(resume);
+    }
   }
   // Entered in place: the callee's start is valid, and its position and
   // tables are known here without reading the context back.
