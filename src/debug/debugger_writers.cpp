@@ -374,24 +374,27 @@ void Debug_WriteCallStack(DebugWriter& w, const VMExecContext* frame, bool enabl
     // The nested call records of this run, innermost first; each is checked
     // by its marker and must lie inside the run's block.
     const VMFrameRecord* record = c->frame;
+    const uint8_t* end = c->stackBlock + c->stackSize;
+    auto inside = [&](const void* p, int64_t bytes) {
+      const auto* b = static_cast<const uint8_t*>(p);
+      return b >= c->stackBlock && b <= end && bytes <= end - b;
+    };
     for (int32_t n = 0; record && n < 100; ++n) {
-      if (record->marker != kVMFrameMarker || record->callerFrame < 0) break;
+      if (record->marker != kVMFrameMarker || !record->callerFrame) break;
       w.U64(Address(record->callerCode));
       w.U32(static_cast<uint32_t>(record->returnPc));
       WriteSelf(w, record->callerSelf);
       WriteSelf(w, record->callerOther);
       const int32_t callerArgc = std::max(record->callerArgCount, 0);
-      const bool argsInside = record->callerArgs > 0 && record->callerArgs <= c->stackSize &&
-                              int64_t{callerArgc} * 16 <= record->callerArgs;
-      const int32_t shown = argsInside ? callerArgc : 0;
+      const RValue* values = record->callerArgs;
+      const int32_t shown = values && inside(values, int64_t{callerArgc} * 16) ? callerArgc : 0;
       w.U32(static_cast<uint32_t>(shown));
-      const auto* values = reinterpret_cast<const RValue*>(VM_AtDistance(c, record->callerArgs));
       for (int32_t a = 0; a < shown; ++a) Debug_WriteValue(w, &values[a]);
       Debug_WriteVariables(w, record->callerLocals, true);
       ++count;
-      const int32_t distance = record->callerFrame;
-      if (distance <= 0 || distance > c->stackSize - static_cast<int32_t>(sizeof(VMFrameRecord))) break;
-      record = reinterpret_cast<const VMFrameRecord*>(VM_AtDistance(c, distance));
+      // The caller's record lies above this one, inside the block.
+      if (record->callerFrame <= record || !inside(record->callerFrame, sizeof(VMFrameRecord))) break;
+      record = record->callerFrame;
     }
   }
   w.Patch(at, count);

@@ -73,7 +73,10 @@ CodeRunHooks& Code_RunHooks() {
   return hooks;
 }
 
-constinit ScriptArgumentBlock g_scriptArguments;
+namespace {
+constinit ScriptArgumentBlock g_outsideArguments;
+}  // namespace
+constinit ScriptArgumentBlock* g_scriptArguments = &g_outsideArguments;
 
 // ---- Code objects -------------------------------------------------------
 
@@ -186,7 +189,7 @@ void Code_RunByteCode(CCode* code, CInstance* self, CInstance* other, RValue* re
                  code->name ? code->name : "<unknown code>");
     return;
   }
-  run(code, self, other, result, g_scriptArguments.values, argc);
+  run(code, self, other, result, Script_CurrentArguments().values, argc);
 }
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc) {

@@ -247,16 +247,19 @@ CScript* Script_FindById(int32_t codeIndex) {
 
 namespace {
 
-// Puts the current argument block back on every exit.
+// A block of the script's own is the current one until every exit, which
+// puts the one before back (a running context's own block is never written
+// here). It starts as a copy of the one it replaces.
 class ArgumentScope {
  public:
-  ArgumentScope() : saved_(Script_CurrentArguments()) {}
-  ~ArgumentScope() { Script_CurrentArguments() = saved_; }
+  ArgumentScope() : block_(Script_CurrentArguments()), saved_(Script_UseArguments(&block_)) {}
+  ~ArgumentScope() { Script_UseArguments(saved_); }
   ArgumentScope(const ArgumentScope&) = delete;
   ArgumentScope& operator=(const ArgumentScope&) = delete;
 
  private:
-  ScriptArgumentBlock saved_;
+  ScriptArgumentBlock block_;
+  ScriptArgumentBlock* saved_;
 };
 
 void RunByteCodeScript(CScript* script, CInstance* self, CInstance* other, int32_t argc, RValue* result,

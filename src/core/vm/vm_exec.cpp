@@ -32,10 +32,9 @@ void SetUpOutermostFrame(VMExecContext* ctx, VMCode* code, int32_t argc, RValue*
   auto* frame = reinterpret_cast<VMFrameRecord*>(slots) - 1;
   std::memset(static_cast<void*>(frame), 0, sizeof(VMFrameRecord));
   frame->marker = kVMFrameMarker;
-  frame->callerFrame = -1;
   frame->callerArgCount = n;
-  ctx->args = slots;
-  ctx->argCount = n;
+  ctx->arguments.values = slots;
+  ctx->arguments.count = n;
   ctx->frame = frame;
 }
 
@@ -64,13 +63,13 @@ void UnlinkContext(VMExecContext* ctx) {
 // released, then the block and a locals object made for the run go.
 class RunCleanup {
  public:
-  RunCleanup(VMExecContext* ctx, VMArguments saved) : ctx_(ctx), saved_(saved) {}
+  RunCleanup(VMExecContext* ctx, ScriptArgumentBlock* saved) : ctx_(ctx), saved_(saved) {}
   ~RunCleanup() {
     VM_ReleaseDeferred(ctx_);
     uint8_t* sp = reinterpret_cast<uint8_t*>(ctx_->frame);
     while (!VM_InOutermostFrame(ctx_)) sp = VM_PopFrame(sp, ctx_);
     UnlinkContext(ctx_);
-    VM_CurrentArguments() = saved_;
+    Script_UseArguments(saved_);
     VMStack_FreeBlock(ctx_);
     if (ctx_->localsGiven == 0 && ctx_->locals) VM_FreeLocals(ctx_->locals);
     ctx_->locals = nullptr;
@@ -81,7 +80,7 @@ class RunCleanup {
 
  private:
   VMExecContext* ctx_;
-  VMArguments saved_;
+  ScriptArgumentBlock* saved_;
 };
 
 }  // namespace
@@ -92,10 +91,8 @@ uint8_t* VM_ResumeCatch(VMExecContext* ctx) {
   uint8_t* sp = static_cast<uint8_t*>(ex.handlerStack) - 16;
   RValue_CopyInto(reinterpret_cast<RValue*>(sp), &ex.pendingException);
   ex.unwinding = false;
-  auto* args = static_cast<RValue*>(ex.handlerArgs);
-  VM_CurrentArguments() = {args, ex.handlerArgc};
-  ctx->args = args;
-  ctx->argCount = ex.handlerArgc;
+  // The handler's frame's arguments (the context's block is the current one).
+  ctx->arguments = {static_cast<RValue*>(ex.handlerArgs), ex.handlerArgc};
   int32_t extra = GC_RootDepth() - ex.handlerRootDepth;
   if (extra > 0) GC_PopRoots(extra);
   return sp;
@@ -165,8 +162,6 @@ uint8_t* RunNumbered(VMExecContext* ctx, uint8_t* sp) {
 template <bool kNumbered>
 void RunLoop(VMExecContext* ctx, RValue* result) {
   ExceptionState& ex = Exception_State();
-  VMArguments& current = VM_CurrentArguments();
-  const int32_t savedArgCount = current.count;
   VM_GetState().innermost = ctx;
   uint8_t* sp = reinterpret_cast<uint8_t*>(ctx->frame);
   for (;;) {
@@ -185,7 +180,6 @@ void RunLoop(VMExecContext* ctx, RValue* result) {
       sp = VM_ResumeCatch(ctx);
     }
   }
-  current.count = savedArgCount;
   if (result && !ctx->stopped && sp < reinterpret_cast<uint8_t*>(ctx->frame) && !ex.unwinding) {
     RValue_Release(result);
     std::memcpy(static_cast<void*>(result), sp, sizeof(RValue));
@@ -242,8 +236,7 @@ void VM_Execute(VMCode* code, KKObjectBase* self, KKObjectBase* other, RValue* r
   SetUpOutermostFrame(&ctx, code, argc, args);
   SetCode(&ctx, code);
   ctx.pc = code->startOffset;
-  VMArguments saved = VM_CurrentArguments();
-  VM_CurrentArguments() = {ctx.args, ctx.argCount};
+  ScriptArgumentBlock* saved = Script_UseArguments(&ctx.arguments);
   Array_CurrentOwner() = self;
   LinkContext(&ctx);
   ++state.nesting;
@@ -264,7 +257,7 @@ void VM_Execute(VMCode* code, KKObjectBase* self, KKObjectBase* other, RValue* r
     VM_ExecLoop(&ctx, result);
   }
   if (!Exception_State().unwinding && argc > 0) {
-    std::memcpy(static_cast<void*>(args), ctx.args, sizeof(RValue) * argc);
+    std::memcpy(static_cast<void*>(args), ctx.arguments.values, sizeof(RValue) * argc);
   }
 }
 
@@ -291,8 +284,7 @@ bool VM_EvaluateProgram(VMBuffer* program, KKObjectBase* self, KKObjectBase* oth
   ctx.other = other;
   SetUpOutermostFrame(&ctx, &code, 0, nullptr);
   SetCode(&ctx, &code);
-  VMArguments saved = VM_CurrentArguments();
-  VM_CurrentArguments() = {ctx.args, ctx.argCount};
+  ScriptArgumentBlock* saved = Script_UseArguments(&ctx.arguments);
   LinkContext(&ctx);
   ++state.nesting;
   RunCleanup cleanup(&ctx, saved);

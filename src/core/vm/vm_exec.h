@@ -45,14 +45,19 @@ void VMCode_Bind(VMCode* code, const char* name, VMBuffer* buffer, int32_t argum
                  KKObjectBase** staticObjectSlot);
 
 // The current argument block that argument0 ... argument15, argument_count
-// and the argument instructions read (VM_PopFrame restores it).
-struct ScriptArgumentBlock {
-  RValue* values = nullptr;
-  int32_t count = 0;
-};
-extern constinit ScriptArgumentBlock g_scriptArguments;
+// and the argument instructions read: the innermost running context's own
+// (its frames' calls and returns keep it, with no copy), a compiled
+// script's while one runs, else one of the process's.
+extern constinit ScriptArgumentBlock* g_scriptArguments;
 inline ScriptArgumentBlock& Script_CurrentArguments() {
-  return g_scriptArguments;
+  return *g_scriptArguments;
+}
+// Makes block the current one; returns the one it replaces, which the
+// caller makes current again on every way out.
+inline ScriptArgumentBlock* Script_UseArguments(ScriptArgumentBlock* block) {
+  ScriptArgumentBlock* replaced = g_scriptArguments;
+  g_scriptArguments = block;
+  return replaced;
 }
 using VMArguments = ScriptArgumentBlock;
 inline VMArguments& VM_CurrentArguments() {

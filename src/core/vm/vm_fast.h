@@ -70,6 +70,8 @@ enum VMFastKind : uint8_t {
   VM_FAST_RETURN_MEMBER,       // push.v of a member of self, ret.v (the ret keeps its record)
   VM_FAST_RETURN_REAL,         // VM_FAST_PUSH_INT_VALUE or VM_FAST_REAL_VALUE, ret.v (the value as a real
                                // constant's record keeps it; the ret keeps its record)
+  VM_FAST_TEST_LESS,           // VM_FAST_TEST whose branch follows "less" alone (x < k, x >= k)
+  VM_FAST_TEST_LESS_RETURN,    // VM_FAST_TEST_RETURN likewise
 };
 
 struct VMFastOp {
@@ -78,7 +80,8 @@ struct VMFastOp {
                          // a member record's scope is self (1) or the stack target (0)
                          // (a string record's operand: the game string's index)
   uint8_t fromArgument;  // the source is an argument slot, not a local
-  uint8_t compare;       // a test's orders that take the branch (bit 0 equal, 1 less, 2 greater);
+  uint8_t compare;       // a test's orders that take the branch (bit 0 equal, 1 less, 2 greater;
+                         // a "less" test's op: 1 when the branch is taken unless less);
                          // an element update's read kind; the arithmetic opcode of a read or
                          // member write combined with one
   int32_t pc;            // where the instruction starts

@@ -72,7 +72,8 @@ struct LocalSlots {
 // unset slot is not: the kind check after it stands for the plain read's),
 // inside the frame's arguments; null when the general read must run.
 inline const RValue* NumberArgument(const VMExecContext* ctx, int32_t slot) {
-  return static_cast<uint32_t>(slot) < static_cast<uint32_t>(ctx->argCount) ? &ctx->args[slot] : nullptr;
+  const ScriptArgumentBlock& args = ctx->arguments;
+  return static_cast<uint32_t>(slot) < static_cast<uint32_t>(args.count) ? &args.values[slot] : nullptr;
 }
 
 // The source of a run: a local or an argument. Every run checks that it is
@@ -113,12 +114,18 @@ inline void ArithValues(RValue* out, uint8_t op, const RValue* x, const RValue* 
   RValue_ConstructFromReal(out, RealOp(op, a, b));
 }
 
+// x (a number) op the constant of an arithmetic or update record, whose op
+// is add or mul (dispatch preparation makes the subtractions additions and
+// multiplications: vm_fast_ops.cpp).
 inline void ArithConstant(RValue* out, uint8_t op, const RValue* x, int32_t constant) {
-  if (x->Kind() == VALUE_INT32) {
-    SetInt(out, IntOp(op, static_cast<uint32_t>(x->i32), static_cast<uint32_t>(constant)));
+  const bool add = op == kOpAdd;
+  if (x->Kind() == VALUE_REAL) [[likely]] {
+    const double c = constant;
+    RValue_ConstructFromReal(out, add ? x->real + c : x->real * c);
     return;
   }
-  RValue_ConstructFromReal(out, RealOp(op, x->real, constant));
+  const uint32_t a = static_cast<uint32_t>(x->i32), c = static_cast<uint32_t>(constant);
+  SetInt(out, add ? a + c : a * c);
 }
 
 // The difference of v and the constant; false when v is not a plain number
@@ -131,6 +138,25 @@ inline bool DifferenceFromConstant(const VMFastOp& f, const RValue* v, double* e
   }
   if (kind != VALUE_INT32) return false;
   *e = static_cast<double>(int64_t{v->i32} - int64_t{f.constant});
+  return true;
+}
+
+// Whether v is less than the constant within the math epsilon, for a test
+// whose branch depends on that alone; false when v is not a plain number (a
+// NaN included, as above). The constant minus v is the difference above
+// negated exactly, so "less" is the one order test it needs.
+inline bool LessThanConstant(const VMFastOp& f, const RValue* v, bool* less) {
+  const uint32_t kind = v->Kind();
+  double d;
+  if (kind == VALUE_REAL) [[likely]] {
+    d = static_cast<double>(f.constant) - v->real;
+    if (std::isnan(d)) return false;
+  } else if (kind == VALUE_INT32) {
+    d = static_cast<double>(int64_t{f.constant} - int64_t{v->i32});
+  } else {
+    return false;
+  }
+  *less = d > Math_Epsilon();
   return true;
 }
 
@@ -205,16 +231,19 @@ inline void HandlerView(VMExecContext* ctx, const VMFastOp& f, int32_t n) {
   ctx->nextIndex = n + 1;
 }
 
-// The script lookup hook's answer for function id, asked again only when the
-// hooks' generation moved since the record last asked.
-inline VMCode* CachedScriptCode(VMCallCache* cache, int32_t id) {
-  const uint32_t generation = VM_Hooks().codeGeneration;
-  if (cache->generation == generation) [[likely]]
-    return cache->code;
+// The code the record kept for its script: one whose start an earlier call
+// found valid (VM_CallIsPlain's tests of the code hold), given at the hooks'
+// generation of now; else null.
+inline VMCode* KeptScriptCode(const VMCallCache* cache) {
+  return cache->generation == VM_Hooks().codeGeneration ? cache->code : nullptr;
+}
+
+// The script lookup hook's answer for function id, kept for the record once
+// that code's start is known valid.
+inline VMCode* LookUpScriptCode(VMCallCache* cache, int32_t id) {
   auto lookup = VM_Hooks().scriptCode;
   VMCode* code = lookup ? lookup(id - FUNCTION_ID_SCRIPT_BASE) : nullptr;
-  cache->code = code;
-  cache->generation = generation;
+  if (code && code->entryIndex >= 0) *cache = {code, VM_Hooks().codeGeneration, 0, 0};
   return code;
 }
 
@@ -353,8 +382,8 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
       &&divide_values, &&arith_call,  &&element_update, &&pop_local,   &&read_arith,    &&read_member_arith,
       &&arith_write_member, &&call, &&member_call, &&loop_element_update, &&loop_store_read,
       &&local_read_arith, &&local_member_arith, &&arith_return, &&test_return, &&member_update,
-      &&return_member, &&return_real};
-  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_RETURN_REAL + 1,
+      &&return_member, &&return_real, &&test_less, &&test_less_return};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == VM_FAST_TEST_LESS_RETURN + 1,
                 "a label for every kind");
   ExceptionState& ex = Exception_State();
   ctx->nextIndex = ctx->buffer->instructionIndex[ctx->pc / 4];
@@ -366,6 +395,8 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
   const VMFastOp* f;
   const RValue* tested;  // the value a test compares
   double difference;     // and its difference from the constant
+  bool less;             // or whether it is less than the constant
+  bool taken;            // whether a test's branch is taken
   LoopRounds rounds;     // how a loop record's rounds ended
 
 // The next record. Every record that pushes, and every handler call, first
@@ -407,14 +438,19 @@ uint8_t* VM_RunFast(VMExecContext* ctx, uint8_t* sp) {
     VM_DISPATCH(); \
   } while (0)
 // After a call entered in place: the callee's records, start and locals.
-// A call that padded its arguments may have grown the block.
-#define VM_ENTERED(script)                                                   \
+// A call that padded its arguments may have grown the block; one that did
+// not pad left it (and so the limit) as it was.
+#define VM_ENTERED_UNPADDED(script)                                          \
   do {                                                                       \
     fast = (script)->buffer->fast;                                           \
     n = (script)->entryIndex;                                                \
-    limit = ctx->stackBlock + kVMStackReserve;                               \
     locals.Load(ctx->locals);                                                \
     VM_DISPATCH();                                                           \
+  } while (0)
+#define VM_ENTERED(script)                                                   \
+  do {                                                                       \
+    limit = ctx->stackBlock + kVMStackReserve;                               \
+    VM_ENTERED_UNPADDED(script);                                             \
   } while (0)
 // After a return made in place: the caller's position and locals come from
 // the pop itself (the block, and so the limit, is as it was). A return to
@@ -510,7 +546,7 @@ push_local_value:
 return_source : {
   if (VM_InOutermostFrame(ctx)) goto call;
   VMCallerView caller;
-  if (f->op == VM_FAST_PUSH_ARGUMENT && f->operand == ctx->argCount - 1) {
+  if (f->op == VM_FAST_PUSH_ARGUMENT && f->operand == ctx->arguments.count - 1) {
     // The last argument is where the result goes: a value holding no count
     // stays where it is (its copy, the slot's release and the move give the
     // same bits).
@@ -983,16 +1019,31 @@ test_value:
   if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
   VM_DISPATCH();
 
-test_return : {
+test_less:
+  // As test, for a branch taken when less (op 0) or when not less (op 1).
+  tested = SourceValue(*f, ctx, locals);
+  if (!tested || !LessThanConstant(*f, tested, &less)) goto call;
+  n = less != static_cast<bool>(f->op) ? f->targetIndex : n + f->words;
+  if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
+  VM_DISPATCH();
+
+test_return:
   // As test, then, when the branch is not taken, return_source's first
   // case: the value tested is a number (no count) in the last argument
   // slot, where it stays. Anything else goes on to the return's record.
   tested = NumberArgument(ctx, f->operand);
   if (!tested || !DifferenceFromConstant(*f, tested, &difference)) goto call;
-  const bool taken = (f->compare >> VM_DifferenceOrder(difference)) & 1;
+  taken = (f->compare >> VM_DifferenceOrder(difference)) & 1;
+  goto test_returns;
+
+test_less_return:
+  tested = NumberArgument(ctx, f->operand);
+  if (!tested || !LessThanConstant(*f, tested, &less)) goto call;
+  taken = less != static_cast<bool>(f->op);
+test_returns : {
   n = taken ? f->targetIndex : n + f->words;
   if ((++g_VMState.branchCounter & 4095) == 0) goto messages;
-  if (taken || f->operand != ctx->argCount - 1 || VM_InOutermostFrame(ctx)) VM_DISPATCH();
+  if (taken || f->operand != ctx->arguments.count - 1 || VM_InOutermostFrame(ctx)) VM_DISPATCH();
   VMCallerView caller;
   sp = VM_PopNestedFrameInline<VMLastArgument::kKeep, VMEntry::kInPlace>(ctx, &caller) - 16;
   VM_RETURNED(caller);
@@ -1019,16 +1070,24 @@ call_script:
   // The reserve and the frame record's room in one compare.
   if (sp < limit + kVMCallRoom) goto grow;
 call_script_with_room : {
-  VMCode* script = CachedScriptCode(reinterpret_cast<VMCallCache*>(MemberCache(fast, *f)), f->operand);
-  if (!VM_CallIsPlain(script)) [[unlikely]] {
-    HandlerView(ctx, *f, n);
-    sp = VM_CallScriptInline(script, f->constant, sp, ctx, nullptr);
-    VM_RELOAD_OR(resume);
+  auto* cache = reinterpret_cast<VMCallCache*>(MemberCache(fast, *f));
+  VMCode* script = KeptScriptCode(cache);
+  // A call that pads its arguments (and may grow the block for them) is
+  // made by the handler's entry, as one that is not plain.
+  if (!script || g_VMState.totalDepth >= g_VMState.plainCallDepth || script->argCount > f->constant)
+      [[unlikely]] {
+    script = script ? script : LookUpScriptCode(cache, f->operand);
+    if (!VM_CallIsPlain(script) || script->argCount > f->constant) {
+      HandlerView(ctx, *f, n);
+      sp = VM_CallScriptInline(script, f->constant, sp, ctx, nullptr);
+      VM_RELOAD_OR(resume);
+    }
   }
   // Entered in place: the callee's start is valid, and its position and
   // tables are known here without reading the context back.
-  sp = vm_frames::EnterFrame<VMEntry::kInPlace>(script, f->constant, sp, ctx, nullptr, ctx->self, f->pc + f->length);
-  VM_ENTERED(script);
+  sp = vm_frames::EnterFrame<VMEntry::kInPlace>(script, f->constant, sp, ctx, nullptr, ctx->self, f->pc + f->length,
+                                                n + f->words);
+  VM_ENTERED_UNPADDED(script);
 }
 
 member_call : {
@@ -1047,7 +1106,8 @@ member_call : {
   const int32_t returnPc = fast[n + f->words].pc;
   // The target is the member's own value: an unbound method runs with it.
   KKObjectBase* self = method->BoundSelf();
-  sp = vm_frames::EnterFrame<VMEntry::kInPlace>(script, f->operand, sp, ctx, nullptr, self ? self : method, returnPc);
+  sp = vm_frames::EnterFrame<VMEntry::kInPlace>(script, f->operand, sp, ctx, nullptr, self ? self : method, returnPc,
+                                                n + f->words);
   VM_ENTERED(script);
 }
 
@@ -1109,6 +1169,7 @@ end:
   goto resume;
 #undef VM_RETURNED
 #undef VM_ENTERED
+#undef VM_ENTERED_UNPADDED
 #undef VM_NEXT
 #undef VM_RELOAD_OR
 #undef VM_PUSH_READ

@@ -14,6 +14,7 @@ namespace {
 constexpr uint32_t kOpcodeDrop = 0x9E;  // popz (0xFF, the break word, shares its handler)
 constexpr uint32_t kOpcodeConv = 7;
 constexpr uint32_t kOpcodeDiv = 9;
+constexpr uint8_t kOpcodeMul = 0x08, kOpcodeAdd = 0x0C, kOpcodeSub = 0x0D;
 constexpr uint32_t kPlainLocalReference = 0xA0000000u;  // no index, scope from the operand
 
 uint32_t WordAt(const uint8_t* code, int32_t pc) {
@@ -164,8 +165,18 @@ void Decode(VMFastOp* f, VMHandler h, VMHandler then, const uint8_t* code, int32
     const int32_t at = DecodeConstant(f, code, pc + 8);
     f->op = static_cast<uint8_t>(VM_Opcode(WordAt(code, at)));
     const bool update = h == DoFusedUpdate;
-    f->kind = update ? VM_FAST_UPDATE : VM_FAST_ARITH;
     f->words = update ? 4 : 3;
+    // x - k is x + (-k), and x - 0 is x * 1, bit for bit (both kinds of
+    // number, -0 and NaN included), so the records add or multiply; -k of
+    // the least int has no int, and its run stays with the handler.
+    if (f->op == kOpcodeSub && f->constant == 0) {
+      f->op = kOpcodeMul;
+      f->constant = 1;
+    } else if (f->op == kOpcodeSub && f->constant != INT32_MIN) {
+      f->op = kOpcodeAdd;
+      f->constant = -f->constant;
+    }
+    if (f->op != kOpcodeSub) f->kind = update ? VM_FAST_UPDATE : VM_FAST_ARITH;
   }
 }
 
@@ -376,6 +387,16 @@ void CombineConstantReturns(VMFastOp* ops, int32_t n, int32_t count) {
   f->kind = VM_FAST_RETURN_REAL;
 }
 
+// The last pass: a test whose branch depends on "less" alone (taken when
+// less, or when not less) gets the record that makes that one comparison.
+// The earlier passes read tests as VM_FAST_TEST; its fields stay.
+void SpecialiseTests(VMFastOp* f) {
+  if (f->kind != VM_FAST_TEST && f->kind != VM_FAST_TEST_RETURN) return;
+  if (f->compare != 2 && f->compare != 5) return;
+  f->op = f->compare == 5 ? 1 : 0;
+  f->kind = f->kind == VM_FAST_TEST ? VM_FAST_TEST_LESS : VM_FAST_TEST_LESS_RETURN;
+}
+
 }  // namespace
 
 VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* handlers, const int32_t* index,
@@ -416,6 +437,7 @@ VMFastOp* VM_BuildFastOps(const uint8_t* code, int32_t size, const VMHandler* ha
   for (int32_t k = 0; k < count; ++k) CombineLeftReads(ops, k, count);
   for (int32_t k = 0; k < count; ++k) CombineSelfMembers(ops, k, count);
   for (int32_t k = 0; k < count; ++k) CombineConstantReturns(ops, k, count);
+  for (int32_t k = 0; k < count; ++k) SpecialiseTests(&ops[k]);
   ops[count].kind = VM_FAST_END;
   ops[count].pc = size / 4 * 4;
   return ops;

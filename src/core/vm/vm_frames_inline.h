@@ -42,15 +42,15 @@ inline uint8_t* PadArguments(uint8_t* sp, int32_t argc, int32_t declared) {
 }
 
 inline void WriteFrameRecord(VMFrameRecord* __restrict record, const VMExecContext* __restrict ctx,
-                             int32_t returnPc) {
+                             int32_t returnPc, int32_t returnIndex) {
   record->marker = kVMFrameMarker;
   record->returnPc = returnPc;
-  record->callerArgCount = ctx->argCount;
+  record->returnIndex = returnIndex;
+  record->callerArgCount = ctx->arguments.count;
   // A running context always has a frame (its outermost record at least).
-  const uint8_t* end = ctx->stackBlock + ctx->stackSize;
-  record->callerFrame = static_cast<int32_t>(end - reinterpret_cast<const uint8_t*>(ctx->frame));
+  record->callerFrame = ctx->frame;
   record->callerLocalsGiven = ctx->localsGiven;
-  record->callerArgs = static_cast<int32_t>(end - reinterpret_cast<const uint8_t*>(ctx->args));
+  record->callerArgs = ctx->arguments.values;
   record->callerSelf = ctx->self;
   record->callerOther = ctx->other;
   record->callerCode = ctx->code;
@@ -84,10 +84,13 @@ namespace vm_frames {
 // padded to the declared count. Returns the callee's stack pointer (its
 // record). calleeSelf: the self the script runs with (a method call's own);
 // the context's self becomes it once the record holds the caller's.
+// returnPc: where the caller goes on (an instruction start of its code);
+// an entry in place gives its number too, which the loop knows.
 template <VMEntry kEntry = VMEntry::kHandler>
 [[gnu::always_inline]] inline uint8_t* EnterFrame(VMCode* script, int32_t argc, uint8_t* sp, VMExecContext* ctx,
                                                   KKObjectBase* locals, KKObjectBase* calleeSelf,
-                                                  int32_t returnPc) {
+                                                  int32_t returnPc, int32_t returnIndex = -1) {
+  if (kEntry == VMEntry::kHandler) returnIndex = IndexAt(ctx->buffer->instructionIndex, returnPc);
   VMBuffer* buffer = script->buffer;
   // Room for the padding and the record, above the reserve the loop keeps
   // (a call in place without padding has it already).
@@ -102,7 +105,7 @@ template <VMEntry kEntry = VMEntry::kHandler>
   }
   const int32_t count = argc + missing;
   auto* record = reinterpret_cast<VMFrameRecord*>(sp) - 1;
-  WriteFrameRecord(record, ctx, returnPc);
+  WriteFrameRecord(record, ctx, returnPc, returnIndex);
   ctx->self = calleeSelf;
 
   SwitchToCode(ctx, script, buffer);
@@ -112,8 +115,8 @@ template <VMEntry kEntry = VMEntry::kHandler>
   }
   ctx->frame = record;
   auto* args = reinterpret_cast<RValue*>(sp);
-  ctx->args = args;
-  ctx->argCount = count;
+  // The current argument block (the context's own).
+  ctx->arguments = {args, count};
   KKObjectBase* self = calleeSelf;
   // The saved prototype is written, and read back by the return, only for
   // a constructor's frame.
@@ -121,7 +124,6 @@ template <VMEntry kEntry = VMEntry::kHandler>
     record->savedPrototype = self ? self->prototype : nullptr;
     if (self) self->prototype = VMCode_StaticObject(script);
   }
-  Script_CurrentArguments() = {args, count};
   Array_CurrentOwner() = self;
   if (script->flags & VM_CODE_FLAG_NO_LOCALS) {
     ctx->locals = nullptr;
@@ -184,11 +186,9 @@ template <VMLastArgument kLast, VMEntry kExit = VMEntry::kHandler>
   if (ctx->code->constructor && self) [[unlikely]]
     self->prototype = record->savedPrototype;
 
-  RValue* calleeArgs = ctx->args;
-  const int32_t calleeCount = ctx->argCount;
+  RValue* calleeArgs = ctx->arguments.values;
+  const int32_t calleeCount = ctx->arguments.count;
   if (ctx->localsGiven == 0 && ctx->locals) VM_FreeLocals(ctx->locals);
-  uint8_t* end = ctx->stackBlock + ctx->stackSize;
-
   self = record->callerSelf;
   const int32_t pc = record->returnPc;
   VMBuffer* buffer = callerCode->buffer;
@@ -198,11 +198,11 @@ template <VMLastArgument kLast, VMEntry kExit = VMEntry::kHandler>
   ctx->code = callerCode;
   if (kExit == VMEntry::kHandler) ctx->pc = pc;
   ctx->buffer = buffer;
-  ctx->frame = reinterpret_cast<VMFrameRecord*>(end - record->callerFrame);
+  ctx->frame = record->callerFrame;
   ctx->locals = locals;
   ctx->localsGiven = record->callerLocalsGiven;
   if (!buffer->handlers) VMBuffer::PrepareDispatch(buffer);
-  const int32_t next = vm_frames::IndexAt(buffer->instructionIndex, pc);
+  const int32_t next = record->returnIndex;
   if (kExit == VMEntry::kHandler) ctx->nextIndex = next;
 
   if (record->tryInfo) VM_FreeTryRecords(const_cast<VMFrameRecord*>(record));
@@ -210,11 +210,7 @@ template <VMLastArgument kLast, VMEntry kExit = VMEntry::kHandler>
   for (int32_t i = 0; i < cleared; ++i) RValue_AssignUndefined(&calleeArgs[i]);
   if (kLast == VMLastArgument::kRelease && cleared < calleeCount) RValue_Release(&calleeArgs[cleared]);
 
-  auto* args = reinterpret_cast<RValue*>(end - record->callerArgs);
-  const int32_t argCount = record->callerArgCount;
-  ctx->args = args;
-  ctx->argCount = argCount;
-  Script_CurrentArguments() = {args, argCount};
+  ctx->arguments = {record->callerArgs, record->callerArgCount};
   Array_CurrentOwner() = self;
   *view = {buffer, next, locals};
   return reinterpret_cast<uint8_t*>(calleeArgs + calleeCount);

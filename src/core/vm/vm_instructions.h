@@ -108,7 +108,8 @@ inline RValue* VM_PlainElement(RValue* container, int32_t index) {
 // The argument slot a plain argument read takes: inside the frame's
 // arguments and set; null when the general push must run.
 inline const RValue* VM_PlainArgument(const VMExecContext* ctx, int32_t slot) {
-  return slot < ctx->argCount && !ctx->args[slot].IsUnset() ? &ctx->args[slot] : nullptr;
+  const ScriptArgumentBlock& args = ctx->arguments;
+  return slot < args.count && !args.values[slot].IsUnset() ? &args.values[slot] : nullptr;
 }
 
 // The member a plain push.v of a local takes: set, and neither an array

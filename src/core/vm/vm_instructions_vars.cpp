@@ -176,7 +176,7 @@ KKObjectBase* TargetObject(const RValue* target, const VarRef& ref, bool* resolv
 // Argument slot s of this frame (levels 0) or of an enclosing scope.
 RValue* ArgumentSlot(VMExecContext* ctx, int32_t id) {
   const int32_t slot = id & 0xFF, levels = (id >> 8) & 0xFF;
-  if (levels == 0) return slot < ctx->argCount ? &ctx->args[slot] : nullptr;
+  if (levels == 0) return slot < ctx->arguments.count ? &ctx->arguments.values[slot] : nullptr;
   KKObjectBase* scope = ctx->locals;
   for (int32_t k = 0; k < levels && scope; ++k) scope = scope->poolPrev;
   if (!scope) return nullptr;
@@ -206,11 +206,11 @@ bool ArgumentNumber(const VarRef& ref, int32_t* number, int32_t* index) {
 bool ReadArgumentVariable(VMExecContext* ctx, const VarRef& ref, RValue* out) {
   int32_t number, index;
   if (!ArgumentNumber(ref, &number, &index)) return false;
-  if (number < 0 || number >= ctx->argCount) {
+  if (number < 0 || number >= ctx->arguments.count) {
     RValue_ConstructUndefined(out);
     return true;
   }
-  return Array_Access(out, &ctx->args[number], ctx->self, index, false, false);
+  return Array_Access(out, &ctx->arguments.values[number], ctx->self, index, false, false);
 }
 
 bool ReadContainer(VMExecContext* ctx, RValue* container, RValue* key, const VarRef& ref, RValue* out) {
@@ -467,10 +467,10 @@ StoreResult StoreByScope(VMExecContext* ctx, PopState* s) {
     }
     case kScopeArguments: {
       int32_t number, index;
-      if (!ArgumentNumber(ref, &number, &index) || number < 0 || number >= ctx->argCount)
+      if (!ArgumentNumber(ref, &number, &index) || number < 0 || number >= ctx->arguments.count)
         return StoreResult::Failed;
       ArrayIndexError.flag = false;
-      Array_SetValue(&ctx->args[number], &s->value, ctx->self, index);
+      Array_SetValue(&ctx->arguments.values[number], &s->value, ctx->self, index);
       return ArrayIndexError.flag ? StoreResult::Failed : StoreResult::Stored;
     }
     case kScopeStatic:

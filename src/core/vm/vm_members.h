@@ -88,8 +88,10 @@ struct VMStringCache {
 };
 static_assert(sizeof(VMStringCache) == sizeof(VMMemberCache), "the caches share one area");
 
-// A script call record's last answer of the script lookup hook (null
-// included) and the hooks' generation it was given at (0: none yet).
+// A script call record's last answer of the script lookup hook, kept only
+// once that code's start was found valid (entryIndex set: only VMCode_Init,
+// _Bind and _Free clear it, and each moves the generation), and the hooks'
+// generation it was given at (0: none kept).
 struct VMCallCache {
   VMCode* code;
   uint32_t generation;

@@ -2,7 +2,9 @@
 // 16 KB steps that keeps every byte's distance from the block's end.
 #include "core/vm/vm_stack.h"
 
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "core/memory/memory_manager.h"
 #include "core/memory/memory_pool.h"
@@ -45,15 +47,21 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExecContext* ctx) {
   std::memcpy(block + kVMStackGrowth, ctx->stackBlock, static_cast<size_t>(oldSize));
   const ptrdiff_t shift = (block + kVMStackGrowth) - ctx->stackBlock;
   VMArguments& current = VM_CurrentArguments();
-  auto inOldBlock = [&](const void* p) {
-    auto* b = static_cast<const uint8_t*>(p);
-    return b >= ctx->stackBlock && b < ctx->stackBlock + oldSize;
+  // An address inside the old block, moved to the same place in the new one.
+  auto move = [&](auto*& p) {
+    auto* b = reinterpret_cast<const uint8_t*>(p);
+    if (b >= ctx->stackBlock && b < ctx->stackBlock + oldSize)
+      p = reinterpret_cast<std::remove_reference_t<decltype(p)>>(reinterpret_cast<uintptr_t>(p) + shift);
   };
-  if (inOldBlock(current.values))
-    current.values = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(current.values) + shift);
-  if (inOldBlock(ctx->args))
-    ctx->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(ctx->args) + shift);
-  ctx->frame = reinterpret_cast<VMFrameRecord*>(reinterpret_cast<uint8_t*>(ctx->frame) + shift);
+  move(current.values);
+  move(ctx->arguments.values);
+  move(ctx->frame);
+  // Each record in the new block still holds its caller's addresses in the
+  // old one.
+  for (VMFrameRecord* record = ctx->frame; record->callerFrame; record = record->callerFrame) {
+    move(record->callerFrame);
+    move(record->callerArgs);
+  }
   sp += shift;
   VMStack_FreeBlock(ctx);
   ctx->stackBlock = block;

@@ -11,22 +11,31 @@ struct KKObjectBase;
 struct VMCode;
 struct VMFastOp;
 
+// A frame's arguments: count values from values.
+struct ScriptArgumentBlock {
+  RValue* values = nullptr;
+  int32_t count = 0;
+};
+
 constexpr int32_t kVMStackBlockSize = 32768;
 constexpr int32_t kVMStackGrowth = 16384;
 // The loops grow the block when the stack pointer comes this close to its start.
 constexpr int32_t kVMStackReserve = 1024;
 constexpr uint32_t kVMFrameMarker = 0xAABBCCDD;
 
-// One byte-code call. Positions inside the stack block are distances from
-// the block's end, because growth moves the contents so that every byte
-// keeps its distance from the end.
+// One byte-code call. Growth moves the block's contents so that every byte
+// keeps its distance from the end; the records' own addresses (the caller's
+// record and its arguments) move with them (VM_GrowStack walks the chain).
 struct VMFrameRecord {
   uint32_t marker;
   int32_t returnPc;
+  // The instruction number at returnPc in the caller's code (its dispatch
+  // tables are made before it runs and stay while it does).
+  int32_t returnIndex;
   int32_t callerArgCount;
-  int32_t callerFrame;  // distance from the block end; -1 for the outermost record
   int32_t callerLocalsGiven;
-  int32_t callerArgs;  // distance from the block end
+  VMFrameRecord* callerFrame;  // null in the outermost record
+  RValue* callerArgs;
   KKObjectBase* callerSelf;
   KKObjectBase* callerOther;
   // Null in the outermost record. The caller's buffer, name, position table
@@ -50,8 +59,9 @@ struct VMExecContext {
   KKObjectBase* self;
   KKObjectBase* other;
   VMCode* code;
-  RValue* args;
-  int32_t argCount;
+  // The innermost frame's arguments; the current block (Script_CurrentArguments)
+  // while the context is the innermost.
+  ScriptArgumentBlock arguments;
   VMFrameRecord* frame;
   // Always code's. Its byte code, size and tables are read through it, not
   // copied here: a call and a return would rewrite five copies each.
@@ -82,9 +92,7 @@ inline uint8_t* VM_AtDistance(const VMExecContext* ctx, int32_t distance) {
 // The context's frames above its outermost one (a walk, for the debugger).
 inline int32_t VM_NestedFrames(const VMExecContext* ctx) {
   int32_t n = 0;
-  for (const VMFrameRecord* r = ctx->frame; r->callerCode;
-       r = reinterpret_cast<const VMFrameRecord*>(VM_AtDistance(ctx, r->callerFrame)))
-    ++n;
+  for (const VMFrameRecord* r = ctx->frame; r->callerCode; r = r->callerFrame) ++n;
   return n;
 }
 

@@ -20,11 +20,6 @@ bool HasTarget(const VMTryRecord* record) {
   return record->catchTarget >= 0 || record->finallyTarget >= 0;
 }
 
-VMFrameRecord* CallerFrame(VMExecContext* ctx, VMFrameRecord* frame) {
-  if (frame->callerFrame < 0) return nullptr;
-  return reinterpret_cast<VMFrameRecord*>(VM_AtDistance(ctx, frame->callerFrame));
-}
-
 // Makes the try record's handler the place where ctx continues.
 void Activate(VMExecContext* ctx, VMTryRecord* record) {
   ExceptionState& s = Exception_State();
@@ -64,7 +59,7 @@ bool ActivateNearestHandler() {
 
 bool HasActiveTry() {
   for (VMExecContext* ctx = VM_GetState().innermost; ctx; ctx = ctx->outer) {
-    for (VMFrameRecord* frame = ctx->frame; frame; frame = CallerFrame(ctx, frame)) {
+    for (VMFrameRecord* frame = ctx->frame; frame; frame = frame->callerFrame) {
       if (VMTryRecord* record = NewestRecord(frame)) {
         if (HasTarget(record)) return true;
         break;
@@ -87,8 +82,8 @@ void TryHook(KKObjectBase* self, KKObjectBase* other, int32_t catchTarget, int32
       VM_DistanceFromEnd(ctx, hookArgs ? hookArgs + 2 : reinterpret_cast<RValue*>(ctx->frame));
   record->catchTarget = catchTarget;
   record->finallyTarget = finallyTarget;
-  record->argc = ctx->argCount;
-  record->argsOffset = VM_DistanceFromEnd(ctx, ctx->args);
+  record->argc = ctx->arguments.count;
+  record->argsOffset = VM_DistanceFromEnd(ctx, ctx->arguments.values);
   record->rootDepth = GC_RootDepth() - 1;
   ctx->frame->tryInfo = record;
 }

@@ -23,8 +23,9 @@ Asm& PushArg(Asm& a, uint16_t slot) {
   return a.Word(0xC005FFF3).Word(0xA0000000u | slot);
 }
 
-// sum(n) = n + sum(n - 1), sum(0) = 0, with the stack size recorded at the bottom.
-VMProgram::Entry RecursiveSum() {
+// sum(n) = n + sum(n - 1), sum(0) = 0, with the stack size recorded at the
+// bottom; declared above 1, every call pads its argument with undefined ones.
+VMProgram::Entry RecursiveSum(uint16_t declared = 1) {
   Asm a;
   auto recurse = a.NewLabel();
   PushArg(a, 0).PushI(0).Cmp(datafile::CmpKind::LessEqual, VmType::I, VmType::V).Bf(recurse);
@@ -33,7 +34,7 @@ VMProgram::Entry RecursiveSum() {
   PushArg(a, 0);
   PushArg(a, 0).PushI(1).Sub(VmType::I, VmType::V).Call("sum", 1);
   a.Add(VmType::V, VmType::V).Ret(VmType::V);
-  return {"sum", a.Finish(), 0, 1};
+  return {"sum", a.Finish(), 0, declared};
 }
 
 TEST_F(VMTest, ReturnsTheValueOnTopAndTypedReturnsAsWholeValues) {
@@ -166,15 +167,18 @@ TEST_F(VMTest, DeepRecursionGrowsTheStackBlockAndKeepsEveryFrame) {
 // With the stack pointer moved by one value at a time before the recursion
 // (past a frame record's size in all), some call of each run meets the
 // block's limit at another distance, and every one still grows it and keeps
-// every frame.
+// every frame, with calls that pass every declared argument and with calls
+// that pad theirs.
 TEST_F(VMTest, DeepRecursionFromEveryStackOffsetGrowsTheBlockAtTheCall) {
   for (int32_t pushed = 0; pushed <= static_cast<int32_t>(sizeof(VMFrameRecord) / 16) + 1; ++pushed) {
-    Asm main;
-    for (int32_t i = 0; i < pushed; ++i) main.PushInt(i).Conv(VmType::I, VmType::V);
-    main.PushInt(1500).Conv(VmType::I, VmType::V).Call("sum", 1).Ret(VmType::V);
-    VMProgram program({{"main", main.Finish()}, RecursiveSum()});
-    EXPECT_DOUBLE_EQ(Number(program.Run("main")), 1500.0 * 1501 / 2) << pushed;
-    EXPECT_EQ(VM_GetState().totalDepth, 0);
+    for (const uint16_t declared : {1, 3}) {
+      Asm main;
+      for (int32_t i = 0; i < pushed; ++i) main.PushInt(i).Conv(VmType::I, VmType::V);
+      main.PushInt(1500).Conv(VmType::I, VmType::V).Call("sum", 1).Ret(VmType::V);
+      VMProgram program({{"main", main.Finish()}, RecursiveSum(declared)});
+      EXPECT_DOUBLE_EQ(Number(program.Run("main")), 1500.0 * 1501 / 2) << pushed << " " << declared;
+      EXPECT_EQ(VM_GetState().totalDepth, 0);
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/values/operators.h"
 #include "core/vm/vm_breakpoints.h"
 #include "core/vm/vm_fast.h"
 #include "value_makers.h"
@@ -66,6 +67,16 @@ const Shape kShapes[] = {
      }},
     {"sub", [](Asm& a, bool fused) { PushX(a, fused).PushI(3).Sub(VmType::I, VmType::V).Ret(VmType::V); }},
     {"mul", [](Asm& a, bool fused) { PushX(a, fused).PushInt(-2).Mul(VmType::I, VmType::V).Ret(VmType::V); }},
+    // The records make a subtraction an addition of the negated constant, or
+    // of 0 a multiplication by 1; the least int has no negation.
+    {"sub 0", [](Asm& a, bool fused) { PushX(a, fused).PushI(0).Sub(VmType::I, VmType::V).Ret(VmType::V); }},
+    {"sub least",
+     [](Asm& a, bool fused) { PushX(a, fused).PushInt(INT32_MIN).Sub(VmType::I, VmType::V).Ret(VmType::V); }},
+    {"update by 0",
+     [](Asm& a, bool fused) {
+       PushX(a, fused).PushI(0).Sub(VmType::I, VmType::V).PopVar(vmscope::kLocal, "x");
+       a.PushVar(vmscope::kLocal, "x").Ret(VmType::V);
+     }},
     {"update",
      [](Asm& a, bool fused) {
        PushX(a, fused).PushI(1).Add(VmType::I, VmType::V).PopVar(vmscope::kLocal, "x");
@@ -110,7 +121,8 @@ TEST_F(VMTest, FusedRunsGiveWhatTheirWordsGiveOneAtATime) {
       {"int", I32(3), true},      {"int max", I32(INT32_MAX), true},
       {"real", Real(2.5), true},  {"near 3", Real(3.000001), true},
       {"nan", Real(NAN), true},   {"huge", Real(-1e300), true},
-      {"string", Str("a"), true},
+      {"string", Str("a"), true}, {"minus zero", Real(-0.0), true},
+      {"int min", I32(INT32_MIN), true},
   };
   ExpectFusedAsUnfused(kShapes, inputs, 1, ErrorOf);
 }
@@ -126,7 +138,9 @@ TEST_F(VMTest, FusedRunsTakeTheirFastWayWithTheExpectedResults) {
       {"equal", Real(3.000001), "real 1.000000"},    {"sub", I32(INT32_MIN), "int 2147483645"},
       {"sub", Real(2.5), "real -0.500000"},          {"mul", I32(4), "int -8"},
       {"update", I32(INT32_MAX), "int -2147483648"}, {"update", Real(1.5), "real 2.500000"},
-      {"index", Real(-2.7), "real -2.000000"},
+      {"index", Real(-2.7), "real -2.000000"},       {"sub 0", Real(-0.0), "real -0.000000"},
+      {"update by 0", Real(-0.0), "real -0.000000"}, {"sub least", I32(1), "int -2147483647"},
+      {"sub least", Real(0.5), "real 2147483648.500000"},
   };
   for (const Case& c : cases) {
     for (const Shape& shape : kShapes) {
@@ -1066,4 +1080,103 @@ TEST_F(VMTest, ReturnsMadeInPlaceGiveWhatTheHandlersGive) {
   EXPECT_EQ(run(false, "fib", {Real(15)}), run(true, "fib", {Real(15)}));
   EXPECT_EQ(run(false, "fib", {I32(12)}), run(true, "fib", {I32(12)}));
   EXPECT_EQ(run(false, "fib", {I32(12)}), "int 144");
+}
+
+// A test of a local or an argument against a constant, for every comparison
+// with bt and bf (the "less" ones get a record of their own), and the test
+// that returns its argument, give what the numbered handlers give: numbers
+// of both kinds on either side of the constant and within the epsilon of
+// it, the epsilon changed between runs, and values that are no numbers.
+TEST_F(VMTest, TestsOfEveryComparisonGiveWhatTheHandlersGive) {
+  std::vector<VMProgram::Entry> entries;
+  std::vector<std::string> names;
+  const CmpKind kinds[] = {CmpKind::Less,     CmpKind::LessEqual,    CmpKind::Equal,
+                           CmpKind::NotEqual, CmpKind::GreaterEqual, CmpKind::Greater};
+  for (const CmpKind kind : kinds) {
+    for (const bool onTrue : {false, true}) {
+      for (const bool local : {false, true}) {
+        // x CMP 3 branching to one of two results.
+        Asm a;
+        auto other = a.NewLabel();
+        if (local) {
+          StoreX(a, true);
+          a.PushLocal("x");
+        } else {
+          PushArgument(a, 0);
+        }
+        a.PushI(3).Cmp(kind, VmType::I, VmType::V);
+        if (onTrue) {
+          a.Bt(other);
+        } else {
+          a.Bf(other);
+        }
+        a.PushI(1).Conv(VmType::I, VmType::V).Ret(VmType::V);
+        a.Bind(other);
+        a.PushI(0).Conv(VmType::I, VmType::V).Ret(VmType::V);
+        names.push_back("test " + std::to_string(static_cast<int>(kind)) + (onTrue ? " bt" : " bf") +
+                        (local ? " local" : " argument"));
+        entries.push_back({names.back(), a.Finish(), 1, 1});
+      }
+      // if (argument CMP 3) return argument; return 9, called from byte
+      // code so that the return is made in place.
+      Asm r;
+      auto more = r.NewLabel();
+      PushArgument(r, 0).PushI(3).Cmp(kind, VmType::I, VmType::V);
+      if (onTrue) {
+        r.Bt(more);
+      } else {
+        r.Bf(more);
+      }
+      PushArgument(r, 0).Ret(VmType::V);
+      r.Bind(more);
+      r.PushI(9).Conv(VmType::I, VmType::V).Ret(VmType::V);
+      const std::string callee = "return " + std::to_string(static_cast<int>(kind)) + (onTrue ? " bt" : " bf");
+      entries.push_back({callee, r.Finish(), 0, 1});
+      Asm main;
+      PushArgument(main, 0).Call(callee, 1).Ret(VmType::V);
+      names.push_back("main " + callee);
+      entries.push_back({names.back(), main.Finish(), 0, 1});
+    }
+  }
+  VMProgram program(entries);
+  LoopRunner run(program, ErrorOf);
+  const std::pair<const char*, RValue> values[] = {
+      {"int 2", I32(2)},
+      {"int 3", I32(3)},
+      {"int 4", I32(4)},
+      {"int min", I32(INT32_MIN)},
+      {"int max", I32(INT32_MAX)},
+      {"real 2.5", Real(2.5)},
+      {"just under 3", Real(3 - 5e-6)},
+      {"under 3", Real(3 - 3e-5)},
+      {"just over 3", Real(3 + 5e-6)},
+      {"over 3", Real(3 + 3e-5)},
+      {"real 3.4", Real(3.4)},
+      {"nan", Real(NAN)},
+      {"string", Str("3")},
+      {"undefined", Undefined()},
+  };
+  const double saved = Math_Epsilon();
+  for (const double eps : {1e-5, 0.5}) {
+    Math_Epsilon() = eps;
+    for (const std::string& name : names) {
+      for (const auto& [xName, x] : values) {
+        EXPECT_EQ(run(false, name.c_str(), {x}), run(true, name.c_str(), {x}))
+            << name << " of " << xName << ", epsilon " << eps;
+      }
+    }
+  }
+  // The fast ways' answers themselves, for "less" (bf: the branch is taken
+  // unless less), at an epsilon of 1e-5 and at 0.5.
+  Math_Epsilon() = 1e-5;
+  EXPECT_EQ(run(false, "test 1 bf argument", {Real(3 - 5e-6)}), "real 0.000000");
+  EXPECT_EQ(run(false, "test 1 bf argument", {Real(3 - 3e-5)}), "real 1.000000");
+  EXPECT_EQ(run(false, "test 1 bt local", {I32(2)}), "real 0.000000");
+  EXPECT_EQ(run(false, "main return 1 bf", {Real(2.5)}), "real 2.500000");
+  EXPECT_EQ(run(false, "main return 1 bf", {I32(3)}), "real 9.000000");
+  EXPECT_EQ(run(false, "main return 5 bt", {I32(3)}), "real 9.000000");
+  Math_Epsilon() = 0.5;
+  EXPECT_EQ(run(false, "test 1 bf local", {Real(2.5)}), "real 0.000000");
+  EXPECT_EQ(run(false, "test 1 bf local", {Real(2.4)}), "real 1.000000");
+  Math_Epsilon() = saved;
 }
