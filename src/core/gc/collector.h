@@ -14,7 +14,8 @@
 //   game end: GC_Collect(4);
 //   restart: clear the global object and the container, GC_CollectAll,
 //     ObjectPool_FreeAll;
-//   shutdown and game change: GC_ReleaseGlobals, GC_CollectAll,
+//   shutdown (a game change too, which ends this process through it, after
+//     the scripts that still run): GC_ReleaseGlobals, GC_CollectAll,
 //     GC_ResetGenerations, then GC_StopThread (core/gc/collector_thread.h).
 #include <cstdint>
 
@@ -60,7 +61,7 @@ void GC_CollectGenerations(int32_t n, int32_t frame, bool forced);
 void GC_FreeObject(KKObjectBase* object);
 // True for an object that is a KKObjectBase itself, not a subclass.
 bool GC_IsPlainObject(const KKObjectBase* object);
-// Shutdown and game change.
+// Shutdown, after the last script has run.
 void GC_ReleaseGlobals();
 void GC_ResetGenerations();
 

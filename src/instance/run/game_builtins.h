@@ -50,7 +50,8 @@ std::vector<std::string> GameChange_ChildArguments(const char* parameters);
 // and the debugger; unset hooks do nothing, except that saves and loads say
 // "Saved games are not available" on the debug console.
 struct GameHooks {
-  // GC_ReleaseGlobals, GC_CollectAll and GC_ResetGenerations, in order.
+  // Frees what the child does not need (sound, buffers, data structures)
+  // before it starts; scripts run on after it, so the collector is kept.
   void (*releaseBeforeHandOver)() = nullptr;
   // Lets the shared runner block through to the next child started (true),
   // or closes it to later ones again (false).

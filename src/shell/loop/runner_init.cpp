@@ -5,7 +5,6 @@
 #include "audio/audio.h"
 #include "core/code/builtin_variables.h"
 #include "core/code/code.h"
-#include "core/gc/collector.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/errors/error_context.h"
@@ -130,15 +129,18 @@ void LinkRunner() {
   Entry_Hooks().threadMessage = HandleThreadMessage;
   Entry_Hooks().keepPreviousInput = IO_SnapshotTouches;
   Game_Hooks().letBlockThrough = SharedRunnerBlock_InheritByNextChild;
+  // What the child game does not need while this process waits for it. The
+  // collector is left alone: the rest of the frame, the game-end events and
+  // the shutdown's clean-up events still run scripts, and a collection inside
+  // the builtin would free what they hold (their locals, the instances and
+  // prototypes the keep-alive container holds). The shutdown releases the
+  // collector's globals after the last of them.
   Game_Hooks().releaseBeforeHandOver = [] {
     Audio_Shutdown();
     Buffer_FreeAll();
     TimeSource_Clear();
     WallpaperConfig_Clear();
-    GC_ReleaseGlobals();
     DS_FreeAll();
-    GC_CollectAll();
-    GC_ResetGenerations();
   };
   // The live-wallpaper link answers only where the runner runs as one.
   Dispatch_Hooks().wallpaperLink = [] {
