@@ -7,13 +7,11 @@ namespace {
 
 // Counted copies of the source's variables, in the source's entry order. A
 // member this instance already has (a carried instance landing on the room's
-// own) takes the value in its own slot, which releases the value it held.
+// own) takes the value in its own slot, which releases the value it held; no
+// slot is freed, so member caches stay good.
 void CopyVariables(CInstance* to, const CInstance* from) {
   if (!from->variables) return;
-  if (to->variables)
-    MemberMap_NoteSlotsReleased();  // members both have change their values
-  else
-    to->variables = MemberMap_Create();
+  if (!to->variables) to->variables = MemberMap_Create();
   MemberMap_ForEach(from->variables, [&](int32_t id, RValue* value) {
     if (RValue* own = MemberMap_Find(to->variables, id)) {
       RValue_Assign(own, value);

@@ -33,8 +33,7 @@ inline int32_t MemberMap_Count(const MemberMap* map) {
 }
 
 // A count that grows whenever member slots may be freed or replaced (a
-// member removed, an object's members released, members copied over an
-// object's own): a cache of slot pointers taken while it held the same
+// member removed, an object's members released): a cache of slot pointers taken while it held the same
 // value still points at live slots of the same members.
 inline std::atomic<uint32_t> g_MemberSlotReleases{0};
 inline void MemberMap_NoteSlotsReleased() {
