@@ -8,9 +8,9 @@
 
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
-#include "instance/instance.h"
-#include "instance/object.h"
-#include "instance/room_hooks.h"
+#include "world/instance.h"
+#include "world/object.h"
+#include "world/room_hooks.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/object_chunk.h"
 

@@ -21,7 +21,7 @@
 #include "gfx/engine_images.h"
 #include "gfx/texture_table.h"
 #include "gfx/transform.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "platform/gpu/device.h"
 #include "vs_plain.h"
 

@@ -13,7 +13,7 @@
 #include "core/buffers/value_buffer.h"
 #include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
-#include "instance/instance_ids.h"
+#include "world/instance_ids.h"
 #include "core/memory/memory_manager.h"
 #include "core/objects/array.h"
 #include "core/objects/struct_pool.h"

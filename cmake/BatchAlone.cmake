@@ -59,12 +59,12 @@ set(KK_BATCH_ALONE
   src/input/input_builtins.cpp
   src/input/io_frame.cpp
   src/input/io_writers.cpp
-  src/instance/collision/collision_tests.cpp
-  src/instance/motion/motion_planner.cpp
-  src/instance/motion/mp_builtins.cpp
-  src/instance/room_hooks.cpp
-  src/instance/run/game_builtins.cpp
-  src/instance/run/runner_state.cpp
+  src/world/collision/collision_tests.cpp
+  src/world/motion/motion_planner.cpp
+  src/world/motion/mp_builtins.cpp
+  src/world/room_hooks.cpp
+  src/world/run/game_builtins.cpp
+  src/world/run/runner_state.cpp
   src/net/http_client.cpp
   src/net/packet_framing.cpp
   src/particles/particle_effects.cpp

@@ -15,8 +15,8 @@
 #include "audio/ogg_audio.h"
 #include "audio/sound_table.h"
 #include "core/errors/console.h"
-#include "instance/events/async_requests.h"
-#include "instance/events/event_stages.h"
+#include "world/events/async_requests.h"
+#include "world/events/event_stages.h"
 #include "io/load_save.h"
 #include "platform/audio_device.h"
 

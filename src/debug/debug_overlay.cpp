@@ -19,7 +19,7 @@
 #include "gfx/display.h"
 #include "gfx/texture.h"
 #include "input/io_state.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 
 uint32_t DebugOverlayFlags = 0;
 uint32_t DebugOverlayShownFlags = 0;

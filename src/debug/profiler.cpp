@@ -9,7 +9,7 @@
 #include "core/errors/debug_counters.h"
 #include "core/values/value.h"
 #include "gfx/display.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "io/save_area.h"
 
 const char* const kProfileRunnerLabel[kProfileRunnerLabels] = {

@@ -19,8 +19,8 @@
 #include "gfx/render_state.h"
 #include "gfx/texture.h"
 #include "gfx/transform.h"
-#include "instance/run/game_builtins.h"
-#include "instance/variables/global_variables.h"
+#include "world/run/game_builtins.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

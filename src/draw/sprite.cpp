@@ -14,7 +14,7 @@
 #include "gfx/texture.h"
 #include "gfx/texture_table.h"
 #include "gfx/transform.h"
-#include "instance/collision/collision_hooks.h"
+#include "world/collision/collision_hooks.h"
 
 CSprite::~CSprite() {
   Free();

@@ -32,7 +32,7 @@
 #include "gfx/png_writer.h"
 #include "gfx/texture.h"
 #include "gfx/texture_table.h"
-#include "instance/instance.h"
+#include "world/instance.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "gfx/bitmap.h"
 #include "gfx/texture.h"
 #include "gfx/bitmap32.h"
-#include "instance/instance.h"
-#include "instance/room_hooks.h"
+#include "world/instance.h"
+#include "world/room_hooks.h"
 
 namespace {
 

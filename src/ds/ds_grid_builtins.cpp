@@ -6,7 +6,7 @@
 #include "core/code/runner_globals.h"
 #include "ds/ds_builtins.h"
 #include "ds/ds_grid.h"
-#include "instance/motion/mp_grid_ds.h"
+#include "world/motion/mp_grid_ds.h"
 
 namespace {
 

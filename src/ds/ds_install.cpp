@@ -5,9 +5,9 @@
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
 #include "ds/random.h"
-#include "instance/events/event_stages.h"
-#include "instance/motion/motion.h"
-#include "instance/motion/mp_grid_ds.h"
+#include "world/events/event_stages.h"
+#include "world/motion/motion.h"
+#include "world/motion/mp_grid_ds.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "ds/ds_priority.h"
 #include "ds/ds_queue.h"
 #include "ds/ds_stack.h"
-#include "instance/collision/collision_hooks.h"
+#include "world/collision/collision_hooks.h"
 
 void Ds_CopyOut(RValue* result, const RValue* value) {
   if (!value) {

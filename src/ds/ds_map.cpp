@@ -9,7 +9,7 @@
 #include "core/memory/mutex.h"
 #include "core/values/value_compare.h"
 #include "ds/ds_nested.h"
-#include "instance/events/async_requests.h"
+#include "world/events/async_requests.h"
 
 // The map.
 

@@ -13,7 +13,7 @@
 #include "ds/ds_priority.h"
 #include "ds/ds_queue.h"
 #include "ds/ds_stack.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 
 namespace {
 

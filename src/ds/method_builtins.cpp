@@ -16,8 +16,8 @@
 #include "core/code/script_interface.h"
 #include "core/memory/small_buffer.h"
 #include "core/gc/weak_ref.h"
-#include "instance/instance.h"
-#include "instance/object_lists.h"
+#include "world/instance.h"
+#include "world/object_lists.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Where the layers, the room renderer and the update pass reach the layer
 // effects.
 #include "effects/effects_manager.h"
-#include "instance/events/event_stages.h"
-#include "room/layer.h"
-#include "room/room_draw.h"
-#include "room/room_table.h"
+#include "world/events/event_stages.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room_draw.h"
+#include "world/rooms/room_table.h"
 
 namespace {
 

@@ -23,11 +23,11 @@
 #include "draw/surface.h"
 #include "gfx/shader.h"
 #include "gfx/texture.h"
-#include "instance/variables/global_variables.h"
-#include "instance/instance.h"
-#include "instance/object.h"
-#include "room/room.h"
-#include "room/room_table.h"
+#include "world/variables/global_variables.h"
+#include "world/instance.h"
+#include "world/object.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
 
 namespace {
 

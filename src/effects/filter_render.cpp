@@ -18,8 +18,8 @@
 #include "gfx/shader.h"
 #include "gfx/shader_select.h"
 #include "gfx/transform.h"
-#include "instance/events/event_dispatch.h"
-#include "room/camera_manager.h"
+#include "world/events/event_dispatch.h"
+#include "world/rooms/camera_manager.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
 #include "effects/effects_manager.h"
-#include "room/layer_args.h"
+#include "world/rooms/layer_args.h"
 
 namespace {
 

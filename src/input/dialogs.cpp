@@ -11,8 +11,8 @@
 #include "core/memory/mutex.h"
 #include "core/values/utf8.h"
 #include "ds/ds_map.h"
-#include "instance/events/event_stages.h"
-#include "instance/variables/global_variables.h"
+#include "world/events/event_stages.h"
+#include "world/variables/global_variables.h"
 #include "platform/message_box.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "instance/events/async_requests.h"
+#include "world/events/async_requests.h"
 
 enum DialogKind : int32_t { DIALOG_INPUT = 0, DIALOG_QUESTION = 1, DIALOG_MESSAGE = 2, DIALOG_LOGIN = 3 };
 

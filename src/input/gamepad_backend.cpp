@@ -14,9 +14,9 @@
 #include "input/gamepad.h"
 #include "input/gamepad_mapping.h"
 #include "input/input_hooks.h"
-#include "instance/variables/global_variables.h"
-#include "instance/events/joystick_events.h"
-#include "instance/object.h"
+#include "world/variables/global_variables.h"
+#include "world/events/joystick_events.h"
+#include "world/object.h"
 #include "platform/gamepad_devices.h"
 #include "platform/system_input.h"
 

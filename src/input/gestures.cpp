@@ -15,12 +15,12 @@
 #include "input/gesture_internal.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/events/event_stages.h"
-#include "instance/events/event_walk.h"
-#include "instance/variables/global_variables.h"
-#include "instance/instance_hooks.h"
-#include "instance/instance_ids.h"
+#include "world/events/event_dispatch.h"
+#include "world/events/event_stages.h"
+#include "world/events/event_walk.h"
+#include "world/variables/global_variables.h"
+#include "world/instance_hooks.h"
+#include "world/instance_ids.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "platform/system_input.h"
 
 namespace {

@@ -3,13 +3,13 @@
 
 #include "input/input_hooks.h"
 #include "input/io_state.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/events/event_stages.h"
-#include "instance/events/event_walk.h"
-#include "instance/variables/global_variables.h"
-#include "instance/instance.h"
-#include "instance/object.h"
-#include "instance/object_lists.h"
+#include "world/events/event_dispatch.h"
+#include "world/events/event_stages.h"
+#include "world/events/event_walk.h"
+#include "world/variables/global_variables.h"
+#include "world/instance.h"
+#include "world/object.h"
+#include "world/object_lists.h"
 
 namespace {
 

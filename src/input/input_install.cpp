@@ -9,9 +9,9 @@
 #include "input/input_hooks.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
-#include "instance/events/event_stages.h"
-#include "instance/run/game_builtins.h"
-#include "instance/variables/global_variables.h"
+#include "world/events/event_stages.h"
+#include "world/run/game_builtins.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "core/values/value.h"
-#include "instance/events/async_requests.h"
+#include "world/events/async_requests.h"
 
 // One file of a request.
 struct AsyncSaveLoadEntry {

@@ -6,7 +6,7 @@
 
 #include "core/errors/console.h"
 #include "core/buffers/value_buffer.h"
-#include "instance/events/async_requests.h"
+#include "world/events/async_requests.h"
 #include "io/async_save_load.h"
 #include "io/buffer_table.h"
 #include "io/zip_pipeline.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "instance/events/async_requests.h"
+#include "world/events/async_requests.h"
 
 // Registered with the file builtins, after the ini ones.
 void Http_RegisterBuiltins();

@@ -11,7 +11,7 @@
 #include "core/errors/console.h"
 #include "core/memory/mutex.h"
 #include "ds/ds_map.h"
-#include "instance/events/event_stages.h"
+#include "world/events/event_stages.h"
 
 namespace {
 

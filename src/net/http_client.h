@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "instance/events/async_requests.h"
+#include "world/events/async_requests.h"
 
 enum class HttpKind : uint8_t { Get, PostText, General };
 

@@ -5,7 +5,7 @@
 
 #include "core/errors/console.h"
 #include "core/memory/mutex.h"
-#include "instance/events/event_stages.h"
+#include "world/events/event_stages.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
 #include "net/network_builtins.h"

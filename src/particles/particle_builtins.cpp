@@ -20,9 +20,9 @@
 #include "particles/particle_emitter.h"
 #include "particles/particle_system.h"
 #include "particles/particle_type.h"
-#include "room/layer.h"
-#include "room/layer_args.h"
-#include "room/room.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/layer_args.h"
+#include "world/rooms/room.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "gfx/texture_quads.h"
 #include "gfx/texture_table.h"
 #include "gfx/transform.h"
-#include "instance/variables/room_display.h"
+#include "world/variables/room_display.h"
 #include "particles/particle.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_system.h"
 #include "particles/particle_type.h"
-#include "room/layer.h"
+#include "world/rooms/layer.h"
 
 namespace {
 

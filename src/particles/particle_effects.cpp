@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "ds/random.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "particles/particle_emitter.h"
 #include "particles/particle_system.h"
 #include "particles/particle_type.h"
-#include "room/layer.h"
-#include "room/room.h"
-#include "room/room_table.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "core/errors/console.h"
 #include "ds/random.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "particles/particle.h"
 #include "particles/particle_system.h"
 #include "particles/particle_type.h"

@@ -1,9 +1,9 @@
 // Where the room renderer and the update pass reach the particle systems.
-#include "instance/events/event_stages.h"
+#include "world/events/event_stages.h"
 #include "particles/particle_assets.h"
 #include "particles/particles.h"
-#include "room/layer.h"
-#include "room/room_draw.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room_draw.h"
 
 void ParticleSystem_RestartBursts(int32_t system) {
   CParticleSystem* s = ParticleSystem_Get(system);

@@ -7,9 +7,9 @@
 
 #include "particles/particle.h"
 #include "particles/particle_system.h"
-#include "room/layer.h"
-#include "room/room.h"
-#include "room/room_table.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "particles/particle_emitter.h"
 #include "particles/particle_layers.h"
 #include "particles/particle_type.h"
-#include "room/layer.h"
-#include "room/room_table.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room_table.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/errors/error.h"
-#include "instance/instance.h"
-#include "instance/object.h"
-#include "instance/object_lists.h"
+#include "world/instance.h"
+#include "world/object.h"
+#include "world/object_lists.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_joints.h"
 #include "physics/physics_kit.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "core/code/builtin_table.h"
-#include "instance/instance.h"
-#include "instance/object_lists.h"
+#include "world/instance.h"
+#include "world/object_lists.h"
 
 class CPhysicsWorld;
 struct CPhysicsObject;

@@ -6,8 +6,8 @@
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
 #include "core/objects/id_table.h"
-#include "instance/instance.h"
-#include "instance/object.h"
+#include "world/instance.h"
+#include "world/object.h"
 #include "physics/physics_kit.h"
 
 namespace {

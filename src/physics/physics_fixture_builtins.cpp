@@ -5,7 +5,7 @@
 
 #include "core/code/builtin_args.h"
 #include "core/errors/error.h"
-#include "instance/room_hooks.h"
+#include "world/room_hooks.h"
 #include "physics/physics_builtin_parts.h"
 #include "physics/physics_builtins.h"
 #include "physics/physics_fixture.h"

@@ -2,9 +2,9 @@
 // gets from its object's physics properties, the release of its record,
 // the world scale the instance code reads, and the physics step in the
 // update pass.
-#include "instance/events/event_stages.h"
-#include "instance/instance.h"
-#include "instance/room_hooks.h"
+#include "world/events/event_stages.h"
+#include "world/instance.h"
+#include "world/room_hooks.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_world.h"
 

@@ -14,7 +14,7 @@
 #include "core/code/variables.h"
 #include "core/errors/error.h"
 #include "core/objects/object_base.h"
-#include "instance/instance_ids.h"
+#include "world/instance_ids.h"
 #include "physics/physics_builtin_parts.h"
 #include "physics/physics_joints.h"
 #include "physics/physics_kit.h"

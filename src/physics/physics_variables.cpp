@@ -4,12 +4,12 @@
 // and reports the errors; these accessors run only when those are met.
 #include <cmath>
 
-#include "instance/variables/global_variables.h"
-#include "instance/instance.h"
-#include "instance/variables/instance_variable_conversions.h"
-#include "instance/variables/instance_variables.h"
-#include "instance/object.h"
-#include "instance/room_hooks.h"
+#include "world/variables/global_variables.h"
+#include "world/instance.h"
+#include "world/variables/instance_variable_conversions.h"
+#include "world/variables/instance_variables.h"
+#include "world/object.h"
+#include "world/room_hooks.h"
 #include "physics/physics_world.h"
 
 using namespace instvar;

@@ -3,7 +3,7 @@
 #include "core/code/builtin_args.h"
 #include "core/errors/error.h"
 #include "core/objects/object_base.h"
-#include "instance/room_hooks.h"
+#include "world/room_hooks.h"
 #include "physics/physics_builtin_parts.h"
 #include "physics/physics_kit.h"
 #include "physics/physics_world.h"

@@ -7,8 +7,8 @@
 #include "core/errors/error.h"
 #include "core/values/conversions.h"
 #include "core/objects/object_base.h"
-#include "instance/instance.h"
-#include "instance/variables/global_variables.h"
+#include "world/instance.h"
+#include "world/variables/global_variables.h"
 #include "rollback/rollback_game.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/values/conversions.h"
-#include "instance/collision/collision_index.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/instance.h"
-#include "instance/variables/global_variables.h"
+#include "world/collision/collision_index.h"
+#include "world/events/event_dispatch.h"
+#include "world/instance.h"
+#include "world/variables/global_variables.h"
 #include "io/file_system.h"
 #include "rollback/rollback_game.h"
-#include "room/room_table.h"
+#include "world/rooms/room_table.h"
 
 namespace {
 

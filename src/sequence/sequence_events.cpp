@@ -5,9 +5,9 @@
 #include "core/objects/method_value.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/instance_hooks.h"
-#include "room/room_table.h"
+#include "world/events/event_dispatch.h"
+#include "world/instance_hooks.h"
+#include "world/rooms/room_table.h"
 #include "sequence/sequence.h"
 
 namespace {

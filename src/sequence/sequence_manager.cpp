@@ -7,10 +7,10 @@
 
 #include "audio/audio.h"
 #include "audio/spatial.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "particles/particle_system.h"
-#include "room/layer.h"
-#include "room/room.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_events.h"
 #include "sequence/sequence_math.h"

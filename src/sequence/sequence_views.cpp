@@ -7,10 +7,10 @@
 #include <set>
 
 #include "core/errors/console.h"
-#include "instance/instance_hooks.h"
-#include "room/layer.h"
-#include "room/room.h"
-#include "room/room_table.h"
+#include "world/instance_hooks.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
 #include "sequence/sequence.h"
 #include "sequence/track_eval.h"
 #include "sequence/view_access.h"

@@ -6,8 +6,8 @@
 
 #include "core/code/script.h"
 #include "core/errors/error_context.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/events/event_stages.h"
+#include "world/events/event_dispatch.h"
+#include "world/events/event_stages.h"
 
 namespace {
 

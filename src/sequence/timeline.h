@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "instance/object.h"
+#include "world/object.h"
 
 class CTimeLine {
  public:

@@ -9,8 +9,8 @@
 #include "skeleton/skeleton_sprite.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
-#include "instance/collision/collision_hooks.h"
-#include "instance/instance.h"
+#include "world/collision/collision_hooks.h"
+#include "world/instance.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_instance.h"
 

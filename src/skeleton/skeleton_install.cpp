@@ -8,7 +8,7 @@
 
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
-#include "instance/instance_hooks.h"
+#include "world/instance_hooks.h"
 #include "skeleton/skeleton_async.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"

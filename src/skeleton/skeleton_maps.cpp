@@ -7,7 +7,7 @@
 #include "ds/ds_list.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
-#include "instance/instance.h"
+#include "world/instance.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
 #include "skelkit/animation.h"

@@ -6,9 +6,9 @@
 #include "core/values/operators.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/instance.h"
-#include "room/layer.h"
+#include "world/events/event_dispatch.h"
+#include "world/instance.h"
+#include "world/rooms/layer.h"
 #include "skeleton/skeleton_instance.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "core/code/builtin_table.h"
 #include "core/error_env.h"
 #include "core/objects/array.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include <cmath>
-#include "instance/events/async_requests.h"
+#include "world/events/async_requests.h"
 #include "shell/writer/sound_chunks.h"
 
 namespace {

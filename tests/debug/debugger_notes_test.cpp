@@ -14,8 +14,8 @@
 #include "draw/graphics3d.h"
 #include "draw/surface.h"
 #include "gfx_fixture.h"
-#include "instance/run/game_builtins.h"
-#include "instance/variables/global_variables.h"
+#include "world/run/game_builtins.h"
+#include "world/variables/global_variables.h"
 #include "io/buffer_table.h"
 #include "shell/saves/saved_game.h"
 

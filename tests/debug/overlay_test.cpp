@@ -23,7 +23,7 @@
 #include "input/io_state.h"
 #include "gfx_fixture.h"
 #include "tests/audio/audio_env.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

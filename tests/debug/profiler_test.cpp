@@ -22,7 +22,7 @@
 #include "core/values/conversions.h"
 #include "core/errors/debug_counters.h"
 #include "gfx_fixture.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "io/save_area.h"
 
 namespace {

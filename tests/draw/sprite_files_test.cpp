@@ -28,7 +28,7 @@
 #include "gfx/png_writer.h"
 #include "gfx/texture.h"
 #include "graphics_registry.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 #include "io/save_area.h"
 #include "net/http_client.h"
 #include "tests/net/local_http_server.h"

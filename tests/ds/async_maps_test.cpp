@@ -6,8 +6,8 @@
 
 #include "ds/ds_map.h"
 #include "event_env.h"
-#include "instance/events/async_requests.h"
-#include "instance/events/event_stages.h"
+#include "world/events/async_requests.h"
+#include "world/events/event_stages.h"
 #include "io/buffer_table.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "ds/ds_script_access.h"
 #include "ds/ds_stack.h"
 #include "ds_env.h"
-#include "instance/motion/motion_grid.h"
+#include "world/motion/motion_grid.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "ds/ds_grid.h"
 #include "ds/random.h"
 #include "ds_env.h"
-#include "instance/motion/mp_grid_ds.h"
+#include "world/motion/mp_grid_ds.h"
 
 namespace {
 

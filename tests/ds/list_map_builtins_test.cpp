@@ -3,7 +3,7 @@
 #include "ds/ds_list.h"
 #include "ds/ds_map.h"
 #include "ds_env.h"
-#include "instance/collision/collision_hooks.h"
+#include "world/collision/collision_hooks.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "core/code/script.h"
 #include "core/gc/weak_ref.h"
 #include "ds/method_builtins.h"
-#include "instance/instance.h"
+#include "world/instance.h"
 #include "math_env.h"
 
 namespace {

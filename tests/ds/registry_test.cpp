@@ -14,7 +14,7 @@
 #include "ds/ds_stack.h"
 #include "ds/ds_values.h"
 #include "ds_env.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 
 namespace {
 

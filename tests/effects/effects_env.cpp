@@ -6,9 +6,9 @@
 #include "gfx/shader.h"
 #include "gfx/shader_select.h"
 #include "gfx/texture_table.h"
-#include "instance/events/event_dispatch.h"
-#include "room/layer.h"
-#include "room/room.h"
+#include "world/events/event_dispatch.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
 #include "shell/writer/shader_reflect.h"
 
 namespace effectstest {

@@ -12,7 +12,7 @@
 #include "core/objects/struct_pool.h"
 #include "draw/surface.h"
 #include "effects_env.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 
 namespace effectstest {
 namespace {

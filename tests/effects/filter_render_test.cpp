@@ -15,7 +15,7 @@
 #include "gfx/shader.h"
 #include "gfx/shader_select.h"
 #include "gfx/transform.h"
-#include "room/room_draw.h"
+#include "world/rooms/room_draw.h"
 
 namespace effectstest {
 namespace {

@@ -21,8 +21,8 @@
 #include "ds/ds_list.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
-#include "instance/instance.h"
-#include "instance/instance_ids.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
 #include "io/buffer_table.h"
 #include "net/tqs_protocol.h"
 

@@ -12,7 +12,7 @@
 #include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
-#include "instance/object.h"
+#include "world/object.h"
 #include "rollback/rollback_game.h"
 #include "rollback/session/session_listener.h"
 #include "rollback/session/sync.h"

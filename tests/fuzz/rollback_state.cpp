@@ -12,8 +12,8 @@
 #include "core/gc/collector.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
-#include "instance/instance.h"
-#include "instance/object.h"
+#include "world/instance.h"
+#include "world/object.h"
 #include "rollback/rollback_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -17,8 +17,8 @@
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
 #include "form_chunk.h"
-#include "room/layer.h"
-#include "room/room.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
 #include "sequence/sequence_load.h"
 #include "sequence/sequence_room.h"
 

@@ -12,7 +12,7 @@
 #include "event_env.h"
 #include "input/dialogs.h"
 #include "input/input_hooks.h"
-#include "instance/events/event_stages.h"
+#include "world/events/event_stages.h"
 #include "io/save_area.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "gamepad_env.h"
 #include "input/input_hooks.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

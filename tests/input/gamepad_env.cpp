@@ -9,8 +9,8 @@
 #include "input/gamepad_backend.h"
 #include "input/gamepad_mapping.h"
 #include "input/input_hooks.h"
-#include "instance/variables/global_variables.h"
-#include "instance/object.h"
+#include "world/variables/global_variables.h"
+#include "world/object.h"
 #include "platform/gamepad_devices.h"
 
 namespace {

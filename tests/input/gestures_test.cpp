@@ -15,9 +15,9 @@
 #include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "input_env.h"
-#include "instance/events/event_stages.h"
-#include "instance/variables/global_variables.h"
-#include "instance/instance_hooks.h"
+#include "world/events/event_stages.h"
+#include "world/variables/global_variables.h"
+#include "world/instance_hooks.h"
 
 namespace {
 

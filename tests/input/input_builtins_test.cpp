@@ -10,7 +10,7 @@
 #include "input/io_state.h"
 #include "input/virtual_key_table.h"
 #include "input_env.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

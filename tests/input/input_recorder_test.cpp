@@ -21,8 +21,8 @@
 #include "input/io_state.h"
 #include "gamepad_env.h"
 #include "input_env.h"
-#include "instance/events/async_requests.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/async_requests.h"
+#include "world/events/event_dispatch.h"
 #include "io/buffer_table.h"
 #include "io/save_area.h"
 

@@ -11,7 +11,7 @@
 #include "ds/ds_registry.h"
 #include "event_env.h"
 #include "file_env.h"
-#include "instance/events/event_stages.h"
+#include "world/events/event_stages.h"
 #include "io/async_save_load.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"

@@ -17,8 +17,8 @@
 #include "effects_env.h"
 #include "game/common/game_assets.h"
 #include "gfx/shader.h"
-#include "room/room_draw.h"
-#include "room/room_table.h"
+#include "world/rooms/room_draw.h"
+#include "world/rooms/room_table.h"
 #include "shell/data/gamedata_container.h"
 
 namespace effectstest {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "particle_env.h"
-#include "room/layer.h"
-#include "room/room.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
 #include "shell/writer/particle_chunks.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "core/value_makers.h"
 #include "particle_env.h"
 #include "particles/particle_builtins.h"
-#include "room/layer.h"
-#include "room/room.h"
+#include "world/rooms/layer.h"
+#include "world/rooms/room.h"
 #include "shell/writer/particle_chunks.h"
 
 namespace {

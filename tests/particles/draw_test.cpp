@@ -14,7 +14,7 @@
 #include "gfx/texture_table.h"
 #include "gfx_fixture.h"
 #include "particle_env.h"
-#include "room/room_draw.h"
+#include "world/rooms/room_draw.h"
 #include "shell/writer/texture_chunks.h"
 
 namespace {

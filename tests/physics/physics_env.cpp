@@ -1,15 +1,15 @@
 #include "physics_env.h"
 
 #include "core/code/builtin_table.h"
-#include "instance/events/event_stages.h"
-#include "instance/motion/path_builtins.h"
-#include "instance/motion/path_table.h"
-#include "instance/object.h"
-#include "instance/object_lists.h"
-#include "instance/room_hooks.h"
+#include "world/events/event_stages.h"
+#include "world/motion/path_builtins.h"
+#include "world/motion/path_table.h"
+#include "world/object.h"
+#include "world/object_lists.h"
+#include "world/room_hooks.h"
 #include "physics/physics_builtins.h"
 #include "physics/physics_kit.h"
-#include "room/room.h"
+#include "world/rooms/room.h"
 
 void PhysicsTest::SetUp() {
   EventTest::SetUp();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "event_env.h"
-#include "instance/variables/instance_variables.h"
+#include "world/variables/instance_variables.h"
 #include "physics/physics_builtins.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_world.h"

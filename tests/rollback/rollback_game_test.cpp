@@ -19,12 +19,12 @@
 #include "event_env.h"
 #include "input/gamepad.h"
 #include "input/io_state.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "io/file_system.h"
 #include "rollback/rollback_game.h"
 #include "rollback/session/sync_test_backend.h"
-#include "instance/instance_ids.h"
-#include "room/room.h"
+#include "world/instance_ids.h"
+#include "world/rooms/room.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/objects/array.h"
 #include "core/values/conversions.h"
 #include "event_env.h"
-#include "instance/events/event_stages.h"
+#include "world/events/event_stages.h"
 #include "sequence/anim_curve.h"
 #include "sequence/sequence_builtins.h"
 #include "sequence/timeline.h"

@@ -4,9 +4,9 @@
 // the room's update called as the frame calls it.
 #include <cstring>
 
-#include "instance/events/event_stages.h"
-#include "instance/variables/global_variables.h"
-#include "room/layer.h"
+#include "world/events/event_stages.h"
+#include "world/variables/global_variables.h"
+#include "world/rooms/layer.h"
 #include "sequence/sequence_builtins.h"
 #include "sequence/sequence_room.h"
 #include "sequence_env.h"

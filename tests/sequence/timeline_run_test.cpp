@@ -10,8 +10,8 @@
 #include "core/code/code_descriptor.h"
 #include "core/value_makers.h"
 #include "game_data_env.h"
-#include "instance/events/event_stages.h"
-#include "instance/instance_flags.h"
+#include "world/events/event_stages.h"
+#include "world/instance_flags.h"
 #include "sequence_env.h"
 #include "shell/writer/timeline_chunks.h"
 

@@ -19,7 +19,7 @@
 #include "ds/ds_list.h"
 #include "gfx/texture_table.h"
 #include "gfx_fixture.h"
-#include "instance/instance.h"
+#include "world/instance.h"
 #include "skeleton_fixture.h"
 
 namespace skeletontest {

@@ -6,8 +6,8 @@
 #include "core/gc/keep_alive.h"
 #include "draw/graphics_builtins.h"
 #include "ds/ds_map.h"
-#include "instance/instance.h"
-#include "instance/instance_hooks.h"
+#include "world/instance.h"
+#include "world/instance_hooks.h"
 #include "skeleton/skeleton_skin.h"
 #include "skeleton_fixture.h"
 

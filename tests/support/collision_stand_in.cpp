@@ -1,7 +1,7 @@
 #include "support/collision_stand_in.h"
 
 #include "core/errors/error.h"
-#include "instance/instance.h"
+#include "world/instance.h"
 
 CollisionStandInLog& CollisionStandIns() {
   static CollisionStandInLog log;

@@ -13,9 +13,9 @@
 #include "core/values/value.h"
 #include "draw/background.h"
 #include "draw/sprite_table.h"
-#include "instance/collision/collision_hooks.h"
-#include "instance/room_hooks.h"
-#include "room/tilemap.h"
+#include "world/collision/collision_hooks.h"
+#include "world/room_hooks.h"
+#include "world/rooms/tilemap.h"
 
 struct CollisionStandInLog {
   // ds_lists by index.

@@ -1,9 +1,9 @@
 #include "support/test_room.h"
 
 #include "gfx/transform.h"
-#include "instance/instance.h"
+#include "world/instance.h"
 #include "physics/physics_world.h"
-#include "room/room_table.h"
+#include "world/rooms/room_table.h"
 
 namespace {
 

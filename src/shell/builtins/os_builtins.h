@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "instance/events/async_requests.h"
+#include "world/events/async_requests.h"
 
 class CInstance;
 struct RValue;

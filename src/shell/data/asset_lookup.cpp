@@ -10,9 +10,9 @@
 #include "draw/font.h"
 #include "draw/sprite_table.h"
 #include "gfx/shader.h"
-#include "instance/object.h"
-#include "instance/motion/path_table.h"
-#include "room/room_table.h"
+#include "world/object.h"
+#include "world/motion/path_table.h"
+#include "world/rooms/room_table.h"
 #include "shell/data/game_header.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "core/objects/array.h"
 #include "core/errors/error_context.h"
-#include "instance/collision/collision_hooks.h"
-#include "instance/run/game_builtins.h"
+#include "world/collision/collision_hooks.h"
+#include "world/run/game_builtins.h"
 #include "shell/loop/command_line.h"
 #include "shell/data/game_image.h"
 #include "shell/data/options_layout.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "instance/run/game_builtins.h"
+#include "world/run/game_builtins.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/errors/process_end.h"
 #include "core/memory/thread.h"
 #include "draw/text.h"
-#include "instance/run/game_builtins.h"
+#include "world/run/game_builtins.h"
 #include "platform/paths.h"
 #include "shell/loop/at_names.h"
 #include "shell/loop/command_line.h"

@@ -10,7 +10,7 @@
 #include "core/gc/collector.h"
 #include "ds/random.h"
 #include "gfx/display.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "shell/loop/rollback_link.h"
 
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "rollback/rollback_game.h"
 #include "shell/loop/frame_loop.h"
 

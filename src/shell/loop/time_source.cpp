@@ -12,8 +12,8 @@
 #include "core/gc/keep_alive.h"
 #include "core/objects/method_value.h"
 #include "core/code/script_interface.h"
-#include "instance/events/event_stages.h"
-#include "instance/variables/global_variables.h"
+#include "world/events/event_stages.h"
+#include "world/variables/global_variables.h"
 
 namespace {
 

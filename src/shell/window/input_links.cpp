@@ -13,10 +13,10 @@
 #include "gfx/window.h"
 #include "input/input_hooks.h"
 #include "input/input_recorder.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "platform/system_input.h"
 #include "platform/window.h"
-#include "room/room_draw.h"
+#include "world/rooms/room_draw.h"
 #include "shell/loop/entry.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "core/code/builtin_variables.h"
 #include "ds/ds_map.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/events/event_stages.h"
+#include "world/events/event_dispatch.h"
+#include "world/events/event_stages.h"
 #include "io/async_save_load.h"
 #include "io/save_area.h"
 #include "model_env.h"

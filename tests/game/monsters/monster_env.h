@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../player/player_env.h"
-#include "instance/motion/mp_builtins.h"
-#include "instance/motion/path_builtins.h"
+#include "world/motion/mp_builtins.h"
+#include "world/motion/path_builtins.h"
 
 inline std::vector<std::string>& DebugLines() {
   static std::vector<std::string> lines;

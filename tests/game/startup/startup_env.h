@@ -26,7 +26,7 @@
 #include "input/gamepad_backend.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
-#include "instance/object.h"
+#include "world/object.h"
 #include "language_env.h"
 #include "shell/builtins/misc_builtins.h"
 

@@ -12,8 +12,8 @@
 #include "game/common/game_assets.h"
 #include "game/director/director_scripts.h"
 #include "game/world/agreement_scripts.h"
-#include "instance/events/event_stages.h"
-#include "instance/instance_ids.h"
+#include "world/events/event_stages.h"
+#include "world/instance_ids.h"
 #include "player/player_env.h"
 #include "shell/loop/time_source.h"
 

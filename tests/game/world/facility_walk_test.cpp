@@ -12,8 +12,8 @@
 #include <set>
 
 #include "content_room.h"
-#include "instance/collision/collision_queries.h"
-#include "instance/events/event_stages.h"
+#include "world/collision/collision_queries.h"
+#include "world/events/event_stages.h"
 #include "world/story_env.h"
 
 namespace {

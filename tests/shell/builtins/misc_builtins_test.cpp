@@ -14,7 +14,7 @@
 #include "core/code/variable_names.h"
 #include "core/vm/vm_exec.h"
 #include "event_env.h"
-#include "instance/variables/global_variables.h"
+#include "world/variables/global_variables.h"
 #include "shell/loop/time_source.h"
 
 namespace {

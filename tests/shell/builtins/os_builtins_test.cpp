@@ -15,9 +15,9 @@
 #include "net/kk_socket.h"
 #include "event_env.h"
 #include "gfx/display.h"
-#include "instance/events/async_requests.h"
-#include "instance/variables/global_variables.h"
-#include "room/room_draw.h"
+#include "world/events/async_requests.h"
+#include "world/variables/global_variables.h"
+#include "world/rooms/room_draw.h"
 #include "shell/builtins/kestrel_builtins.h"
 #include "shell/window/pause_event.h"
 

@@ -15,9 +15,9 @@
 #include "core/gc/keep_alive.h"
 #include "core/errors/error.h"
 #include "core/objects/method_value.h"
-#include "instance/events/event_dispatch.h"
-#include "instance/events/event_stages.h"
-#include "instance/variables/global_variables.h"
+#include "world/events/event_dispatch.h"
+#include "world/events/event_stages.h"
+#include "world/variables/global_variables.h"
 #include "instance_env.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "event_env.h"
 #include "gfx/display.h"
 #include "gfx/window.h"
-#include "instance/events/event_dispatch.h"
+#include "world/events/event_dispatch.h"
 #include "io/save_area.h"
 #include "platform/events.h"
 #include "platform/gpu/device.h"

@@ -12,7 +12,7 @@
 #include "gfx/display.h"
 #include "gfx/transform.h"
 #include "gfx/window.h"
-#include "instance/instance_hooks.h"
+#include "world/instance_hooks.h"
 #include "shell/loop/frame_services.h"
 
 namespace {

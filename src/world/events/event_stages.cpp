@@ -1,0 +1,182 @@
+// The update pass. The stage table is the one place that fixes the order of
+// the per-frame stages; after every stage the room frees the instances
+// destroyed in it and the pending list changes are applied, and a pending
+// room change ends the pass at once.
+#include "world/events/event_stages.h"
+
+#include "core/errors/debug_counters.h"
+#include "world/activation.h"
+#include "world/events/event_dispatch.h"
+#include "world/variables/global_variables.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
+#include "world/room_hooks.h"
+
+namespace {
+
+DispatchHooks g_hooks;
+
+// The profiler's runner sections of the stages.
+enum StageSection : int32_t {
+  kSectionCollision = 0,
+  kSectionStep = 4,
+  kSectionMotion = 5,
+  kSectionPendingChanges = 7,
+  kSectionAlarms = 8,
+  kSectionMouse = 9,
+  kSectionOther = 10,
+};
+constexpr int32_t kRunnerSection = 6;
+
+void Call(void (*stage)()) {
+  if (stage) stage();
+}
+
+// Timelines run only when some instance of the room has one running.
+bool AnyTimelineRunning() {
+  for (CInstance* i = Room_FirstActive(Room_Current()); i; i = i->roomNext)
+    if (i->Has(INSTANCE_TIMELINE_RUNNING)) return true;
+  return false;
+}
+
+// The sequences' step members run just before the instances' step event.
+void StepEvents(int32_t number) {
+  if (g_hooks.sequencesStep) g_hooks.sequencesStep(number);
+  Run_StepEvents(number);
+}
+
+void StageBeginStep() {
+  ProfilerScope section(kRunnerSection, kSectionStep);
+  StepEvents(EV_STEP_BEGIN);
+}
+void StageTimelines() {
+  if (AnyTimelineRunning()) Run_TimelineStep();
+}
+void StageKeyboard() {
+  Call(g_hooks.keyboardEvents);
+}
+void StageAlarms() {
+  ProfilerScope section(kRunnerSection, kSectionAlarms);
+  Run_AlarmEvents();
+}
+void StageMouse() {
+  ProfilerScope section(kRunnerSection, kSectionMouse);
+  Call(g_hooks.mouseEvents);
+}
+void StageStep() {
+  Call(g_hooks.effectsStep);
+  Call(g_hooks.sequencesUpdate);
+  ProfilerScope section(kRunnerSection, kSectionStep);
+  StepEvents(EV_STEP_NORMAL);
+}
+bool RoomHasPhysics() {
+  return g_hooks.roomHasPhysics && g_hooks.roomHasPhysics();
+}
+// A room's physics world replaces the motion and collision stages.
+void StageMotion() {
+  ProfilerScope section(kRunnerSection, kSectionMotion);
+  Call(RoomHasPhysics() ? g_hooks.physicsStep : g_hooks.motion);
+}
+void StageCollision() {
+  if (RoomHasPhysics()) return;
+  ProfilerScope section(kRunnerSection, kSectionCollision);
+  Call(g_hooks.collisionEvents);
+}
+void StageEndStep() {
+  ProfilerScope section(kRunnerSection, kSectionStep);
+  StepEvents(EV_STEP_END);
+}
+void StageOther() {
+  ProfilerScope section(kRunnerSection, kSectionOther);
+  Run_OtherEvents();
+}
+void StageSockets() {
+  Call(g_hooks.networkSockets);
+}
+void StageMessages() {
+  Call(g_hooks.messageEvents);
+}
+void StageParticles() {
+  Call(g_hooks.particles);
+  Call(g_hooks.wallpaperLink);
+}
+
+const UpdateStage kStages[] = {
+    {"begin step", StageBeginStep},
+    {"sockets", StageSockets},
+    {"timelines", StageTimelines},
+    {"time sources", Run_TimeSourceTick},
+    {"alarms", StageAlarms},
+    {"keyboard", StageKeyboard},
+    {"joystick", Run_JoystickEvents},
+    {"mouse", StageMouse},
+    {"step", StageStep},
+    {"messages", StageMessages},
+    {"motion", StageMotion},
+    {"other", StageOther},
+    {"asynchronous", Run_AsyncEvents},
+    {"collision", StageCollision},
+    {"end step", StageEndStep},
+    {"particles", StageParticles},
+};
+
+// Before the first stage every instance remembers where it was and its
+// image animation advances; then the room's layers do their step.
+void PrepareStep() {
+  CRoom* room = Room_Current();
+  for (CInstance* i = Room_FirstActive(room); i; i = i->roomNext) {
+    i->xprevious = i->x;
+    i->yprevious = i->y;
+    if (i->pathTimeline) i->pathTimeline->path_positionprevious = i->pathTimeline->path_position;
+    i->AdvanceImageIndex();
+  }
+  if (Room_Hooks().updateLayers) Room_Hooks().updateLayers(room);
+}
+
+}  // namespace
+
+DispatchHooks& Dispatch_Hooks() {
+  return g_hooks;
+}
+
+const UpdateStage* Run_UpdateStages(int32_t* count) {
+  *count = static_cast<int32_t>(sizeof(kStages) / sizeof(kStages[0]));
+  return kStages;
+}
+
+void Run_ProcessPendingChanges() {
+  ProfilerScope section(kRunnerSection, kSectionPendingChanges);
+  CRoom* room = Room_Current();
+  if (Activation_PendingCount() > 0) {
+    if (room && Room_Hooks().updateActiveLists) Room_Hooks().updateActiveLists(room);
+    Activation_ClearPending();
+  }
+  Instance_ApplyPendingObjectChanges();
+  Run_ApplyPendingDepthChanges();
+  Call(g_hooks.particleDepths);
+  Call(g_hooks.audioQueued);
+}
+
+void Run_UpdatePass() {
+  if (!Room_Current()) return;
+  try {
+    PrepareStep();
+  } catch (const KKTQLException& error) {
+    Dispatch_HandleUnhandled(error);
+  }
+  int32_t count = 0;
+  const UpdateStage* stages = Run_UpdateStages(&count);
+  for (int32_t k = 0; k < count; ++k) {
+    // An error that passes a stage's own handlers (the whole-room events,
+    // asynchronous events, queued calls) ends in the last-chance handler.
+    try {
+      stages[k].run();
+    } catch (const KKTQLException& error) {
+      Dispatch_HandleUnhandled(error);
+    }
+    CRoom* room = Room_Current();
+    if (room && Room_Hooks().removeDeadInstances) Room_Hooks().removeDeadInstances(room);
+    Run_ProcessPendingChanges();
+    if (Runner_Globals().pendingRoom != ROOM_PENDING_NONE) return;
+  }
+}
