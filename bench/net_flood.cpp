@@ -19,7 +19,7 @@
 #include "core/objects/object_base.h"
 #include "core/values/value.h"
 #include "ds/ds_map.h"
-#include "world/events/async_requests.h"
+#include "core/events/async_queue.h"
 #include "world/events/event_dispatch.h"
 #include "io/buffer_table.h"
 #include "net/network_builtins.h"
@@ -94,13 +94,6 @@ void Setup() {
   static const bool ready = [] {
     ObjectModel_InstallValueHooks();
     Network_RegisterBuiltins();
-    // As the runner's start-up: each message's buffer goes with its event.
-    // Without it every buffer stayed, with a console line each.
-    Async_BufferHooks().deleteBuffer = Buffer_Delete;
-    // And each event's map with it (the map module's install fills the
-    // asynchronous stage's map hooks); without it every map stayed, 6 KB
-    // a message.
-    DsMap_Install();
     return true;
   }();
   (void)ready;

@@ -15,7 +15,7 @@
 #include "audio/ogg_audio.h"
 #include "audio/sound_table.h"
 #include "core/errors/console.h"
-#include "world/events/async_requests.h"
+#include "core/events/async_queue.h"
 #include "world/events/event_stages.h"
 #include "io/load_save.h"
 #include "platform/audio_device.h"
@@ -146,7 +146,7 @@ void StopSystem() {
 }  // namespace
 
 AudioHooks& Audio_Hooks() {
-  static AudioHooks hooks{Async_QueueEvent};
+  static AudioHooks hooks;
   return hooks;
 }
 
@@ -179,15 +179,9 @@ void Audio_Prepare() {
 void Audio_PostStatusEvent() {
   if (!g_audio) return;
   constexpr int32_t kAsyncSystemEvent = 75;
-  AsyncMapHooks& maps = Async_MapHooks();
-  if (!maps.create || !maps.addString) {
-    DebugConsole->Output("Audio: no maps yet, the audio-system status event is skipped\n");
-    return;
-  }
-  int32_t map = maps.create();
-  maps.addString(map, "event_type", "audio_system_status");
-  maps.addString(map, "status", Audio_DeviceAvailable() ? "available" : "unavailable");
-  Audio_Hooks().queueAsyncEvent(map, kAsyncSystemEvent);
+  Async_QueueFields({AsyncField_Text("event_type", "audio_system_status"),
+                     AsyncField_Text("status", Audio_DeviceAvailable() ? "available" : "unavailable")},
+                    kAsyncSystemEvent);
 }
 
 void Audio_ProcessQueued() {

@@ -96,10 +96,7 @@ void Audio_Render(int16_t* out, int32_t frames);
 // Manual output: one pass of the streaming work.
 void Audio_StreamPass();
 
-// Where the audio system posts its asynchronous events: the event queue,
-// unless a test stands in.
 struct AudioHooks {
-  void (*queueAsyncEvent)(int32_t map, int32_t event);
   // The debug overlay's window mask, once the overlay installs it.
   void (*setDebugWindowMask)(uint32_t mask) = nullptr;
 };

@@ -45,9 +45,7 @@ void DsGrid_InstallPlannerAccess() {
 }
 
 void DS_Install() {
-  Dispatch_Hooks().dsMutex = DsMutex_Get;
   Debug_DsTableLengthHook() = DsTableLength;
-  DsMap_Install();
   // move_random draws from the one generator.
   Motion_Hooks().irandom = [](int32_t n) { return static_cast<int32_t>(Random_IRandom(n)); };
   DsGrid_InstallPlannerAccess();

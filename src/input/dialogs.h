@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "world/events/async_requests.h"
+#include "core/events/async_queue.h"
 
 enum DialogKind : int32_t { DIALOG_INPUT = 0, DIALOG_QUESTION = 1, DIALOG_MESSAGE = 2, DIALOG_LOGIN = 3 };
 

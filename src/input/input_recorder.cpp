@@ -15,7 +15,7 @@
 #include "ds/random.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
-#include "world/events/async_requests.h"
+#include "core/events/async_queue.h"
 #include "io/buffer_files.h"
 #include "io/buffer_table.h"
 #include "io/load_save.h"

@@ -305,14 +305,9 @@ int32_t AsyncSaveLoad_Complete(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncL
   if (!r->isSave) {
     for (AsyncSaveLoadEntry* e = r->entries; e; e = e->next) ReleaseLoadBuffer(e->buffer);
   }
-  AsyncMapHooks& maps = Async_MapHooks();
-  int32_t map = maps.create ? maps.create() : -1;
-  if (map >= 0) {
-    maps.addReal(map, "id", r->id);
-    maps.addReal(map, "status", r->status);
-    maps.addReal(map, "error", r->error);
-  }
-  *asyncLoad = map;
+  r->fields = {AsyncField_Real("id", r->id), AsyncField_Real("status", r->status),
+               AsyncField_Real("error", r->error)};
+  *asyncLoad = -1;
   return kFileEvent;
 }
 

@@ -7,7 +7,7 @@
 
 #include "core/buffers/value_buffer.h"
 #include "core/errors/console.h"
-#include "world/variables/global_variables.h"
+#include "core/time/timing.h"
 #include "net/socket_table.h"
 #include "net/web_socket_client.h"
 

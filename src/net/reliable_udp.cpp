@@ -18,7 +18,7 @@
 #include "core/buffers/value_buffer.h"
 #include "core/errors/console.h"
 #include "core/values/crc32.h"
-#include "world/variables/global_variables.h"
+#include "core/time/timing.h"
 #include "io/buffer_table.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"

@@ -10,7 +10,8 @@
 #include "core/objects/array.h"
 #include "world/variables/global_variables.h"
 #include <cmath>
-#include "world/events/async_requests.h"
+#include "core/events/async_queue.h"
+#include "core/memory/mutex.h"
 #include "shell/writer/sound_chunks.h"
 
 namespace {
@@ -239,56 +240,52 @@ TEST_F(SoundBuiltins, DebugWindowsAndVideoAnswerAsDocumented) {
 
 namespace {
 
+// The posted results, oldest first, taken off the event queue.
 struct PostedEvent {
-  int32_t event = -1, map = -1;
+  int32_t event = -1;
   std::vector<std::pair<std::string, std::string>> entries;
 };
-PostedEvent g_posted;
+
+std::vector<PostedEvent> TakePosted() {
+  std::vector<PostedEvent> posted;
+  ScopedLock lock(Async_HttpMutex());
+  while (HTTP_REQ_CONTEXT* r = Async_FirstRequest()) {
+    Async_UnlinkRequest(r);
+    PostedEvent p{r->eventNumber, {}};
+    for (const AsyncField& f : r->fields) p.entries.emplace_back(f.key, f.text);
+    posted.push_back(p);
+    delete r;
+  }
+  return posted;
+}
 
 class StatusEvent : public AudioTest {
  protected:
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 0);  // a device that always opens, unless one is named
-    g_posted = PostedEvent{};
-    AsyncMapHooks& maps = Async_MapHooks();
-    saved_ = maps;
-    maps.create = [] { return 7; };
-    maps.addString = [](int32_t, const char* key, const char* text) {
-      g_posted.entries.emplace_back(key, text);
-    };
-    savedQueue_ = Audio_Hooks();
-    Audio_Hooks().queueAsyncEvent = [](int32_t map, int32_t event) {
-      g_posted.event = event;
-      g_posted.map = map;
-    };
+    TakePosted();
   }
-  void TearDown() override {
-    AudioTest::TearDown();
-    Async_MapHooks() = saved_;
-    Audio_Hooks() = savedQueue_;
-  }
-  AsyncMapHooks saved_;
-  AudioHooks savedQueue_{};
 };
 
 TEST_F(StatusEvent, SaysWhetherAnOutputDeviceOpened) {
   using Entries = std::vector<std::pair<std::string, std::string>>;
   Start(SoundFile{}, AudioOutput::Device);  // the dummy device opens
   Audio_PostStatusEvent();
-  EXPECT_EQ(g_posted.event, 75);
-  EXPECT_EQ(g_posted.map, 7);
-  EXPECT_EQ(g_posted.entries, (Entries{{"event_type", "audio_system_status"}, {"status", "available"}}));
+  std::vector<PostedEvent> posted = TakePosted();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].event, 75);
+  EXPECT_EQ(posted[0].entries, (Entries{{"event_type", "audio_system_status"}, {"status", "available"}}));
 
-  g_posted = PostedEvent{};
   Audio_Shutdown();
   Start(SoundFile{}, AudioOutput::Manual);
   Audio_PostStatusEvent();
-  EXPECT_EQ(g_posted.entries, (Entries{{"event_type", "audio_system_status"}, {"status", "unavailable"}}));
+  posted = TakePosted();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].entries, (Entries{{"event_type", "audio_system_status"}, {"status", "unavailable"}}));
 
-  g_posted = PostedEvent{};
   Audio_Shutdown();  // audio off: nothing is posted
   Audio_PostStatusEvent();
-  EXPECT_EQ(g_posted.event, -1);
+  EXPECT_TRUE(TakePosted().empty());
 }
 
 }  // namespace

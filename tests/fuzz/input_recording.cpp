@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static DummyConsole quiet;
   static bool started = [] {
     Buffer_InitLocks();
-    DsMap_Install();
     return true;
   }();
   (void)started;

@@ -37,7 +37,6 @@ void GamepadTest::SetUp() {
   static const bool registered = (Gamepad_RegisterBuiltins(), true);
   (void)registered;
   ASSERT_TRUE(XInput_IsLoaded()) << SDL_GetError();
-  DsMap_Install();
   Object_GameData().featureFlags = ~0ull;
   Runner_Globals().noDirectInput = false;
   Input_Hooks().windowActive = [] { return true; };

@@ -44,7 +44,6 @@ class Gestures : public EventTest {
   void SetUp() override {
     EventTest::SetUp();
     StartInput();
-    DsMap_Install();
     savedMajor_ = Runner_Globals().majorVersion;
     Runner_Globals().majorVersion = 2;
     Gesture_FreeAll();

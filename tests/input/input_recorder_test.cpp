@@ -21,7 +21,7 @@
 #include "input/io_state.h"
 #include "gamepad_env.h"
 #include "input_env.h"
-#include "world/events/async_requests.h"
+#include "core/events/async_queue.h"
 #include "world/events/event_dispatch.h"
 #include "io/buffer_table.h"
 #include "io/save_area.h"
@@ -51,7 +51,6 @@ class Recorder : public ::testing::Test {
     roots = LoadSaveRoots();
     roots.gameDirectory = roots.workingDirectory = roots.saveArea = dir_;
     Buffer_InitLocks();
-    DsMap_Install();
     if (Code_Function_FindBuiltin("vrn_input_playback") < 0) Recorder_RegisterBuiltins();
     Recorder_ConfigureFile("", false, false);
     StartInput();

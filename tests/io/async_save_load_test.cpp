@@ -8,7 +8,7 @@
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
 #include "file_event_env.h"
-#include "world/events/async_requests.h"
+#include "core/events/async_queue.h"
 #include "world/events/event_stages.h"
 #include "io/async_save_load.h"
 #include "io/buffer_table.h"

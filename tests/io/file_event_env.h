@@ -23,8 +23,6 @@ class FileEventTest : public FileTree<EventTest> {
 
   void SetUp() override {
     FileTree<EventTest>::SetUp();
-    // The events' maps, as the runner's start-up installs them.
-    DsMap_Install();
     errors_ = new ErrorEnv();
     if (Code_Function_FindBuiltin("buffer_save_async") < 0) IO_RegisterBuiltins();
     datafile::ObjectDef a = Obj("a");

@@ -13,7 +13,7 @@
 #include "ds/ds_registry.h"
 #include "event_env.h"
 #include "file_env.h"
-#include "world/events/async_requests.h"
+#include "core/events/async_queue.h"
 #include "world/events/event_stages.h"
 #include "io/buffer_table.h"
 #include "io/io_builtins.h"

@@ -22,7 +22,7 @@
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
 #include "event_env.h"
-#include "world/events/async_requests.h"
+#include "core/events/async_queue.h"
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
 #include "io/buffer_table.h"
@@ -180,7 +180,6 @@ class SocketTest : public EventTest {
     g_network_async_connect = 0;
     TestClockOffset() = 0;
     Timing_ClockHook() = [] { return platform::Clock_Microseconds() + TestClockOffset(); };
-    Async_BufferHooks().deleteBuffer = Buffer_Delete;
     datafile::ObjectDef listener = Obj("listener");
     AddEvent(listener, EV_OTHER, kNetworkingEvent, 1);
     Load({listener});

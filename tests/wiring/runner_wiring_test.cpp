@@ -33,7 +33,7 @@
 #include "input/gamepad.h"
 #include "input/gamepad_backend.h"
 #include "input/io_state.h"
-#include "world/events/async_requests.h"
+#include "core/events/async_queue.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"
 #include "world/instance_hooks.h"

@@ -10,7 +10,7 @@
 #include "core/objects/struct_pool.h"
 #include "core/vm/vm_exec.h"
 #include "draw/window_builtins.h"
-#include "world/events/async_requests.h"
+#include "core/events/async_queue.h"
 #include "world/events/event_dispatch.h"
 #include "world/variables/global_variables.h"
 #include "world/instance.h"

@@ -26,7 +26,7 @@
 #include "ds/ds_registry.h"
 #include "gfx/display.h"
 #include "gfx/window.h"
-#include "world/events/async_requests.h"
+#include "core/events/async_queue.h"
 #include "world/variables/global_variables.h"
 #include "io/base64.h"
 #include "io/load_save.h"

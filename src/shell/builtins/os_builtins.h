@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "world/events/async_requests.h"
+#include "core/events/async_queue.h"
 
 class CInstance;
 struct RValue;

@@ -33,7 +33,7 @@
 #include "ds/ds_list.h"
 #include "ds/ds_map.h"
 #include "ds/ds_script_access.h"
-#include "world/events/async_requests.h"
+#include "core/events/async_queue.h"
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/object.h"

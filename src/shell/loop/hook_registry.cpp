@@ -16,7 +16,7 @@
 #include "gfx/display.h"
 #include "input/dialogs.h"
 #include "input/input_hooks.h"
-#include "world/events/async_requests.h"
+#include "core/events/async_queue.h"
 #include "world/events/event_stages.h"
 #include "world/instance_hooks.h"
 #include "world/motion/motion.h"
@@ -63,8 +63,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("input", Input_Hooks());
   HookRegistry_Use("frame", Frame_Hooks());
   HookRegistry_Use("room display", RoomDisplay_Hooks());
-  HookRegistry_Use("async buffer", Async_BufferHooks());
-  HookRegistry_Use("async map", Async_MapHooks());
   HookRegistry_Use("buffer surface", BufferIO_SurfaceHooks());
   HookRegistry_Use("buffer vertex", Buffer_VertexHooks());
   HookRegistry_Use("camera", Camera_Hooks());

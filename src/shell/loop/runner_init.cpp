@@ -37,7 +37,7 @@
 #include "input/gamepad_backend.h"
 #include "input/input_hooks.h"
 #include "input/io_state.h"
-#include "world/events/async_requests.h"
+#include "core/events/async_queue.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"
 #include "world/instance_hooks.h"
@@ -103,8 +103,6 @@ void DrawCursorSprite(int32_t sprite) {
 
 // What the runner itself answers for the modules below it.
 void LinkRunner() {
-  // A buffer that went with an asynchronous event goes after it.
-  Async_BufferHooks().deleteBuffer = Buffer_Delete;
   // A global script that ends the game stops the ones after it.
   Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
   // The pump serves long script loops and the error dialog; an error that

@@ -8,6 +8,7 @@
 #include "core/memory/mutex.h"
 #include "core/objects/object_base.h"
 #include "core/code/script_interface.h"
+#include "ds/ds_registry.h"
 #include "world/events/async_requests.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"
@@ -24,12 +25,6 @@ QueuedCall* g_queueHead = nullptr;
 QueuedCall* g_queueTail = nullptr;
 int32_t g_asyncLoad = -1;
 
-Mutex* DsMutex() {
-  if (auto hook = Dispatch_Hooks().dsMutex) return hook();
-  static Mutex* fallback = new Mutex("DsMutex");
-  return fallback;
-}
-
 // Calls and frees every queued record, oldest first, with the global object
 // as self and other.
 void RunQueuedCalls() {
@@ -45,11 +40,6 @@ void RunQueuedCalls() {
 }
 
 }  // namespace
-
-Mutex* Async_HttpMutex() {
-  static Mutex* mutex = new Mutex("HttpMutex");
-  return mutex;
-}
 
 int32_t& Event_AsyncLoad() {
   return g_asyncLoad;
@@ -68,7 +58,7 @@ void QueueMethodCall(const RValue* method, const RValue* argument) {
 
 void Run_AsyncEvents() {
   ScopedLock http(Async_HttpMutex());
-  ScopedLock ds(DsMutex());
+  ScopedLock ds(DsMutex_Get());
   RunQueuedCalls();
   Async_DispatchRequests();
 }

@@ -28,9 +28,6 @@ struct DispatchHooks {
   // The live-wallpaper link, polled after the particles (it does nothing
   // unless the runner runs as a wallpaper).
   void (*wallpaperLink)() = nullptr;
-  // The data-structure lock ("DsMutex"); a lock of our own stands in while
-  // the data structures have not installed theirs.
-  Mutex* (*dsMutex)() = nullptr;
   // Delivers an asynchronous event to the room's sequences first.
   void (*sequencesAsync)(int32_t number) = nullptr;
   // The sequences' step members (0 step, 1 begin step, 2 end step), each
@@ -67,9 +64,6 @@ struct TimelineHooks {
 };
 TimelineHooks& Timeline_Hooks();
 void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
-
-// "HttpMutex", made on first use.
-Mutex* Async_HttpMutex();
 
 // Applies the pending (de)activation, object and depth changes.
 void Run_ProcessPendingChanges();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/time/timing.h"
 #include "core/values/value.h"
 
 // Request a change for the end of the frame (the pending room value).
@@ -15,20 +16,6 @@ void Room_Restart();
 void Game_End();
 void Game_Restart();
 
-// Waits for milliseconds (at most 3 s; nothing for 0 or less). The wait is
-// computed in 64 bits, so large values clamp instead of wrapping.
-void Timing_SleepMilliseconds(double milliseconds);
-// The wait itself (microseconds); the platform's sleep unless replaced.
-using TimingSleepFn = void (*)(int64_t microseconds);
-TimingSleepFn& Timing_SleepHook();
-// The pacing sleep margin in milliseconds (10 at start).
-int32_t& Timing_SleepMargin();
-// The scheduler period in force (-1: none). Setting one ends the period in
-// force (restoring the sleep margin saved with it), then, for a positive
-// period, clamps it to the device range, saves the sleep margin and lowers
-// the margin to the period when larger.
-int32_t Timer_GetSchedulerResolution();
-void Timer_SetSchedulerResolution(int32_t milliseconds);
 
 // Starts the runner again on another game: the new process gets its
 // arguments as a vector (never through a shell), shaped by

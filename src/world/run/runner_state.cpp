@@ -8,15 +8,12 @@
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
 #include "world/variables/global_variables.h"
-#include "platform/clock.h"
 
 namespace {
 
 RunnerGlobals g_runner;
 GlobalVariableHooks g_hooks;
 char* g_workingDirectory = nullptr;
-bool g_useUtc = false;
-const int64_t g_startTime = platform::Clock_Microseconds();
 
 bool GetMinusOne(CInstance*, int32_t, RValue* out) {
   RValue_Free(out);
@@ -141,40 +138,6 @@ void GameClock_Tick(GameClock* clock) {
   clock->timeBase = now;
   ++clock->frames;
   if (!clock->paused) clock->elapsed += delta;
-}
-
-TimingClockFn& Timing_ClockHook() {
-  static TimingClockFn clock = nullptr;
-  return clock;
-}
-
-int64_t Timing_Time() {
-  if (TimingClockFn clock = Timing_ClockHook()) return clock();
-  return platform::Clock_Microseconds() - g_startTime;
-}
-
-bool& Date_UseUtc() {
-  return g_useUtc;
-}
-
-DateClockFn& Date_ClockHook() {
-  static DateClockFn clock = nullptr;
-  return clock;
-}
-
-std::time_t Date_Now() {
-  if (DateClockFn clock = Date_ClockHook()) return clock();
-  return std::time(nullptr);
-}
-
-std::tm Date_GetCurrentTm() {
-  std::time_t now = Date_Now();
-  std::tm out{};
-  if (g_useUtc)
-    gmtime_r(&now, &out);
-  else
-    localtime_r(&now, &out);
-  return out;
 }
 
 // The first call decides; later calls (another game file) keep it.

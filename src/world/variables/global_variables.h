@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "core/time/timing.h"
 #include "core/values/value.h"
 
 struct KKObjectBase;
@@ -74,20 +75,6 @@ RunnerGlobals& Runner_Globals();
 // Back to the start values (game start and restart).
 void Runner_InitGlobals();
 
-// Microseconds since start-up (monotonic).
-int64_t Timing_Time();
-// Where Timing_Time reads; null is the platform clock. Tests put a clock of
-// their own here.
-using TimingClockFn = int64_t (*)();
-TimingClockFn& Timing_ClockHook();
-// The calendar time now, in seconds since 1970; local or UTC (by the date
-// time-zone setting) broken down.
-std::time_t Date_Now();
-std::tm Date_GetCurrentTm();
-// Where Date_Now reads; null is the system's calendar clock.
-using DateClockFn = std::time_t (*)();
-DateClockFn& Date_ClockHook();
-bool& Date_UseUtc();
 
 // The id of the n-th instance of the running room's active list, or -4.
 int32_t Instance_IdAt(int32_t n);

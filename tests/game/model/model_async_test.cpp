@@ -31,8 +31,6 @@ class ModelAsync : public ModelTest {
         },
         nullptr);
     ModelTest::SetUp();
-    // The events' maps, as the runner's start-up installs them.
-    DsMap_Install();
     folder_ = std::filesystem::temp_directory_path() / ("kk_model_async_" + std::to_string(getpid()));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);

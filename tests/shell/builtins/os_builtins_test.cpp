@@ -15,7 +15,7 @@
 #include "net/kk_socket.h"
 #include "event_env.h"
 #include "gfx/display.h"
-#include "world/events/async_requests.h"
+#include "core/events/async_queue.h"
 #include "world/variables/global_variables.h"
 #include "world/rooms/room_draw.h"
 #include "shell/builtins/kestrel_builtins.h"

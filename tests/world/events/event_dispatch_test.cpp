@@ -5,6 +5,7 @@
 #include "core/code/code.h"
 #include "core/errors/error.h"
 #include "core/memory/mutex.h"
+#include "core/events/async_queue.h"
 #include "event_env.h"
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
@@ -362,12 +363,14 @@ TEST_F(EventDispatch, UpdatePassRunsStagesInOrderAndStopsOnRoomChange) {
   h.keyboardEvents = [] { g_order->push_back("keyboard"); };
   h.mouseEvents = [] { g_order->push_back("mouse"); };
   h.motion = [] { g_order->push_back("motion"); };
-  // The asynchronous stage takes the data-structure lock.
-  h.dsMutex = [] {
+  // The asynchronous stage delivers a finished request.
+  auto* request = new HTTP_REQ_CONTEXT;
+  request->state = 7;
+  request->completion = [](HTTP_REQ_CONTEXT*, void*, int32_t*) {
     g_order->push_back("async");
-    static Mutex* lock = new Mutex("test DsMutex");
-    return lock;
+    return 0;
   };
+  Async_AddRequest(request);
   h.collisionEvents = [] { g_order->push_back("collision"); };
   for (int32_t n : {EV_STEP_BEGIN, EV_STEP_NORMAL, EV_STEP_END})
     On(0, EV_STEP, n, [n](CInstance*) { g_order->push_back("step" + std::to_string(n)); });

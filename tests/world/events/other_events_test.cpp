@@ -4,6 +4,9 @@
 
 #include "core/objects/method_value.h"
 #include "event_env.h"
+#include "core/values/conversions.h"
+#include "ds/ds_map.h"
+#include "ds/ds_registry.h"
 #include "world/events/async_requests.h"
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
@@ -173,27 +176,21 @@ TEST_F(OtherEvents, ErrorsLeavingAStageGoToTheHandlerAndThePassGoesOn) {
 
 namespace {
 
-// ds maps as the stand-in sees them: index -> (key -> text of the value).
-std::map<int32_t, std::map<std::string, std::string>>* g_maps = nullptr;
-int32_t g_nextMap = 0;
-std::vector<int32_t>* g_seenAsyncLoad = nullptr;
+// A map's entries as texts (numbers as whole numbers).
+std::map<std::string, std::string> Entries(int32_t index) {
+  std::map<std::string, std::string> out;
+  CDS_Map* map = DsMap_Get(index);
+  for (DsMapEntry* e = map ? map->FindFirst() : nullptr; e; e = map->FindNext(&e->key)) {
+    out[e->key.Text()] = e->value.Kind() == VALUE_STRING ? std::string(e->value.Text())
+                                            : std::to_string(static_cast<int>(RValue_AsReal(&e->value)));
+  }
+  return out;
+}
 
 class AsyncRequests : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
-    g_maps = &maps_;
-    g_seenAsyncLoad = &seen_;
-    AsyncMapHooks& h = Async_MapHooks();
-    h.create = [] {
-      (*g_maps)[g_nextMap];
-      return g_nextMap++;
-    };
-    h.addReal = [](int32_t m, const char* k, double v) {
-      (*g_maps)[m][k] = std::to_string(static_cast<int>(v));
-    };
-    h.addString = [](int32_t m, const char* k, const char* t) { (*g_maps)[m][k] = t; };
-    h.destroy = [](int32_t m) { g_maps->erase(m); };
     ObjectDef a = Obj("a");
     AddEvent(a, EV_OTHER, 62, 1);
     AddEvent(a, EV_OTHER, 70, 1);
@@ -202,14 +199,13 @@ class AsyncRequests : public EventTest {
     for (int32_t n : {62, 70})
       On(0, EV_OTHER, n, [this, n](CInstance*) {
         seen_.push_back(Event_AsyncLoad());
-        if (Event_AsyncLoad() >= 0) snapshot_[n] = maps_[Event_AsyncLoad()];
+        if (Event_AsyncLoad() >= 0) snapshot_[n] = Entries(Event_AsyncLoad());
       });
   }
   void TearDown() override {
-    Async_MapHooks() = AsyncMapHooks{};
+    DS_FreeAll();
     EventTest::TearDown();
   }
-  std::map<int32_t, std::map<std::string, std::string>> maps_;
   std::map<int32_t, std::map<std::string, std::string>> snapshot_;  // by event number
   std::vector<int32_t> seen_;
 };
@@ -227,16 +223,14 @@ TEST_F(AsyncRequests, ProgressKeepsTheRequestAndFinishedOnesAreFreed) {
   auto* quiet = new HTTP_REQ_CONTEXT;  // completes with a number below 60: no event
   quiet->state = 7;
   quiet->completion = [](HTTP_REQ_CONTEXT*, void*, int32_t* asyncLoad) {
-    *asyncLoad = g_nextMap;
-    (*g_maps)[g_nextMap++]["result"] = "x";
+    *asyncLoad = DsMap_CreateWithValues(1, "result", 0.0, "x");
     return 12;
   };
   quiet->cleanup = [](HTTP_REQ_CONTEXT*) { ++cleaned; };
   auto* done = new HTTP_REQ_CONTEXT;
   done->state = 7;
   done->completion = [](HTTP_REQ_CONTEXT*, void*, int32_t* asyncLoad) {
-    *asyncLoad = g_nextMap;
-    (*g_maps)[g_nextMap++]["result"] = "ok";
+    *asyncLoad = DsMap_CreateWithValues(1, "result", 0.0, "ok");
     return 70;
   };
   done->cleanup = [](HTTP_REQ_CONTEXT*) { ++cleaned; };
@@ -253,7 +247,7 @@ TEST_F(AsyncRequests, ProgressKeepsTheRequestAndFinishedOnesAreFreed) {
   EXPECT_EQ(snapshot_[62]["url"], "http://example.invalid/a");
   EXPECT_EQ(snapshot_[62]["sizeDownloaded"], "40");
   EXPECT_EQ(cleaned, 2);
-  EXPECT_TRUE(maps_.empty());  // every map was destroyed, the quiet one's too
+  EXPECT_EQ(DsMap_CountInUse(nullptr, nullptr), 0);  // every map was destroyed, the quiet one's too
   EXPECT_EQ(Event_AsyncLoad(), -1);
   EXPECT_EQ(Async_PendingRequestCount(), 2);  // progress and disabled stay
   Run_AsyncEvents();

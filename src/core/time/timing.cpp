@@ -1,12 +1,12 @@
-// Sleeping, the pacing sleep margin and the scheduler resolution. There is
-// no system timer period to raise here; the period is remembered for
-// scheduler_resolution_get, and setting one lowers the sleep margin to it
-// as a finer timer would allow.
+// The clocks since start-up and of the calendar; sleeping, the pacing sleep
+// margin and the scheduler resolution. There is no system timer period to
+// raise here; the period is remembered for scheduler_resolution_get, and
+// setting one lowers the sleep margin to it as a finer timer would allow.
 #include <algorithm>
 #include <cmath>
 
 #include "core/errors/console.h"
-#include "world/run/game_builtins.h"
+#include "core/time/timing.h"
 #include "platform/clock.h"
 
 namespace {
@@ -18,6 +18,8 @@ constexpr int32_t kDefaultSleepMargin = 10;
 int32_t g_resolution = -1;
 int32_t g_sleepMargin = kDefaultSleepMargin;
 int32_t g_savedSleepMargin = kDefaultSleepMargin;
+bool g_useUtc = false;
+const int64_t g_startTime = platform::Clock_Microseconds();
 
 }  // namespace
 
@@ -54,4 +56,38 @@ void Timer_SetSchedulerResolution(int32_t milliseconds) {
   g_savedSleepMargin = g_sleepMargin;
   // Compared unsigned: a negative margin counts as larger than any period.
   if (static_cast<uint32_t>(g_sleepMargin) > static_cast<uint32_t>(g_resolution)) g_sleepMargin = g_resolution;
+}
+
+TimingClockFn& Timing_ClockHook() {
+  static TimingClockFn clock = nullptr;
+  return clock;
+}
+
+int64_t Timing_Time() {
+  if (TimingClockFn clock = Timing_ClockHook()) return clock();
+  return platform::Clock_Microseconds() - g_startTime;
+}
+
+bool& Date_UseUtc() {
+  return g_useUtc;
+}
+
+DateClockFn& Date_ClockHook() {
+  static DateClockFn clock = nullptr;
+  return clock;
+}
+
+std::time_t Date_Now() {
+  if (DateClockFn clock = Date_ClockHook()) return clock();
+  return std::time(nullptr);
+}
+
+std::tm Date_GetCurrentTm() {
+  std::time_t now = Date_Now();
+  std::tm out{};
+  if (g_useUtc)
+    gmtime_r(&now, &out);
+  else
+    localtime_r(&now, &out);
+  return out;
 }
