@@ -2,9 +2,7 @@
 // applies it, and their place in the texture records' dispatch.
 #include "gfx/image_decode.h"
 
-#include "core/memory/memory_manager.h"
 #include "gfx/image_internal.h"
-#include "gfx/texture.h"
 
 int TextureGlobalScale = 1;
 
@@ -51,36 +49,32 @@ bool Length(size_t size, int* length) {
   return true;
 }
 
-template <bool (*Probe)(const void*, int, int*, int*)>
-bool GetSize(const uint8_t* data, size_t size, int* width, int* height) {
-  int length;
-  return Length(size, &length) && Probe(data, length, width, height);
-}
-
-uint8_t* DecodePng(const uint8_t* data, size_t size, bool allowScale, int* width, int* height) {
-  int length;
-  return Length(size, &length) ? Image_DecodePngOwned(data, length, width, height, allowScale) : nullptr;
-}
-uint8_t* DecodeGif(const uint8_t* data, size_t size, bool, int* width, int* height) {
-  int length;
-  return Length(size, &length) ? ReadGIF(data, length, width, height, false, true) : nullptr;
-}
-uint8_t* DecodeQoi(const uint8_t* data, size_t size, bool, int* width, int* height) {
-  int length;
-  return Length(size, &length) ? ReadQOI(data, length, width, height) : nullptr;
-}
-uint8_t* DecodeJpeg(const uint8_t* data, size_t size, bool, int* width, int* height) {
-  int length;
-  return Length(size, &length) ? ReadJPEG(data, length, width, height) : nullptr;
-}
-void FreePixels(uint8_t* pixels) { KK_FREE(pixels); }
-
 }  // namespace
 
-void Image_InstallDecoders() {
-  GR_D3D_SetImageDecoder(ImageKind::kPNG, {GetSize<ReadPNG_GetSize>, DecodePng, FreePixels});
-  GR_D3D_SetImageDecoder(ImageKind::kGIF, {GetSize<ReadGIF_GetSize>, DecodeGif, FreePixels});
-  GR_D3D_SetImageDecoder(ImageKind::kQOI, {GetSize<ReadQOI_GetSize>, DecodeQoi, FreePixels});
-  GR_D3D_SetImageDecoder(ImageKind::kQOIBzip2, {GetSize<ReadQOI_GetSize>, DecodeQoi, FreePixels});
-  GR_D3D_SetImageDecoder(ImageKind::kJPEG, {GetSize<ReadJPEG_GetSize>, DecodeJpeg, FreePixels});
+bool Image_GetSize(ImageKind kind, const uint8_t* data, size_t size, int* width, int* height) {
+  int length;
+  if (!Length(size, &length)) return false;
+  switch (kind) {
+    case ImageKind::kPNG: return ReadPNG_GetSize(data, length, width, height);
+    case ImageKind::kGIF: return ReadGIF_GetSize(data, length, width, height);
+    case ImageKind::kQOI:
+    case ImageKind::kQOIBzip2: return ReadQOI_GetSize(data, length, width, height);
+    case ImageKind::kJPEG: return ReadJPEG_GetSize(data, length, width, height);
+    case ImageKind::kCount: break;
+  }
+  return false;
+}
+
+uint8_t* Image_Decode(ImageKind kind, const uint8_t* data, size_t size, bool allowScale, int* width, int* height) {
+  int length;
+  if (!Length(size, &length)) return nullptr;
+  switch (kind) {
+    case ImageKind::kPNG: return Image_DecodePngOwned(data, length, width, height, allowScale);
+    case ImageKind::kGIF: return ReadGIF(data, length, width, height, false, true);
+    case ImageKind::kQOI:
+    case ImageKind::kQOIBzip2: return ReadQOI(data, length, width, height);
+    case ImageKind::kJPEG: return ReadJPEG(data, length, width, height);
+    case ImageKind::kCount: break;
+  }
+  return nullptr;
 }

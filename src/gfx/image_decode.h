@@ -10,6 +10,7 @@
 // Every decoder treats its input as untrusted: data that ends early, sizes
 // that do not add up or images larger than kImageMaxSide on a side give null
 // (with -1 sizes where the interface has them) and leave nothing allocated.
+#include <cstddef>
 #include <cstdint>
 
 // Images larger than this on either side are refused: no texture can hold them.
@@ -64,5 +65,12 @@ void Image_DownsampleBox(int newWidth, int newHeight, uint8_t* dst, int oldWidth
 // both sides are at least 2; updates the sizes.
 void Image_ApplyGlobalScale(uint8_t* pixels, int* width, int* height);
 
-// Plugs the decoders into the texture records' stored-data dispatch.
-void Image_InstallDecoders();
+// The stored-data dispatch of the texture records: every kind a tag names
+// has its decoder here, so stored data of a known kind always decodes (or
+// fails on its own damage). Image_GetSize probes without decoding; false when
+// the data cannot be read. Image_Decode gives 4-byte RGBA pixels that the
+// caller frees with MemoryManager_Free, or null; `allowScale` applies the
+// global texture scale (PNG only).
+enum class ImageKind { kPNG, kGIF, kQOI, kQOIBzip2, kJPEG, kCount };
+bool Image_GetSize(ImageKind kind, const uint8_t* data, size_t size, int* width, int* height);
+uint8_t* Image_Decode(ImageKind kind, const uint8_t* data, size_t size, bool allowScale, int* width, int* height);

@@ -12,6 +12,7 @@
 #include "core/buffers/value_buffer.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"
+#include "gfx/image_decode.h"
 #include "gfx/render_state.h"
 #include "gfx/texture_internal.h"
 #include "gfx/transform.h"
@@ -25,7 +26,6 @@ constexpr uint32_t kRawTag = 0x20574152;  // "RAW "
 struct TextureGlobals {
   D3DTexture* head = nullptr;
   int max_size = 2048;
-  ImageDecoder decoders[static_cast<int>(ImageKind::kCount)];
   TextureHooks hooks;
 };
 
@@ -126,13 +126,8 @@ SourcePixels DecodeStored(const D3DTexture* t) {
     return s;
   }
   if (!GR_D3D_ImageKindOf(t->storedData, t->storedSize, &kind)) return s;
-  const ImageDecoder& d = Globals().decoders[static_cast<int>(kind)];
-  if (d.decode == nullptr) {
-    DebugConsole->Output("No image decoder for this texture data yet; texture left empty\n");
-    return s;
-  }
   bool scale = (t->flags & kTexNoScale) == 0 && (kind == ImageKind::kPNG || kind == ImageKind::kGIF);
-  s.decoded = d.decode(t->storedData, t->storedSize, scale, &s.width, &s.height);
+  s.decoded = Image_Decode(kind, t->storedData, t->storedSize, scale, &s.width, &s.height);
   s.pixels = s.decoded;
   s.kind = kind;
   if (s.decoded == nullptr) s.width = s.height = 0;
@@ -141,11 +136,7 @@ SourcePixels DecodeStored(const D3DTexture* t) {
 
 void ReleaseDecoded(SourcePixels* s) {
   if (s->decoded == nullptr) return;
-  const ImageDecoder& d = Globals().decoders[static_cast<int>(s->kind)];
-  if (d.free_pixels)
-    d.free_pixels(s->decoded);
-  else
-    MemoryManager_Free(s->decoded);
+  MemoryManager_Free(s->decoded);
   s->decoded = nullptr;
 }
 
@@ -226,10 +217,6 @@ void GR_D3D_SetTextureHooks(const TextureHooks& hooks) {
 }
 const TextureHooks& GR_D3D_GetTextureHooks() {
   return Globals().hooks;
-}
-
-void GR_D3D_SetImageDecoder(ImageKind kind, const ImageDecoder& decoder) {
-  if (kind < ImageKind::kCount) Globals().decoders[static_cast<int>(kind)] = decoder;
 }
 
 bool GR_D3D_ImageKindOf(const uint8_t* d, size_t size, ImageKind* kind) {
@@ -367,9 +354,7 @@ D3DTexture* GR_D3D_CreateTextureFromData(const void* data, size_t size, TextureI
   t->storedData = bytes;
   t->storedSize = size;
   if (!scalable) t->flags |= kTexNoScale;
-  const ImageDecoder& d = Globals().decoders[static_cast<int>(kind)];
-  if (d.get_size == nullptr) DebugConsole->Output("No image decoder for this texture data yet\n");
-  if (d.get_size != nullptr && d.get_size(bytes, size, &w, &h) && w > 0 && h > 0) {
+  if (Image_GetSize(kind, bytes, size, &w, &h) && w > 0 && h > 0) {
     t->width = w;
     t->height = h;
   } else {

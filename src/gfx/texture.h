@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gfx/image_decode.h"
 #include "platform/gpu/types.h"
 
 struct RValue;
@@ -89,16 +90,6 @@ struct TextureInfo {
   int width, height, bitsPerPixel, unused, format;
 };
 
-// Decoders of stored image data by tag, plugged in by the image module: the
-// size probe answers false on failure; the decoder gives 4-byte RGBA pixels
-// (a block the caller frees with `free_pixels`) or null.
-struct ImageDecoder {
-  bool (*get_size)(const uint8_t* data, size_t size, int* width, int* height) = nullptr;
-  uint8_t* (*decode)(const uint8_t* data, size_t size, bool allowScale, int* width, int* height) = nullptr;
-  void (*free_pixels)(uint8_t* pixels) = nullptr;
-};
-enum class ImageKind { kPNG, kGIF, kQOI, kQOIBzip2, kJPEG, kCount };
-void GR_D3D_SetImageDecoder(ImageKind kind, const ImageDecoder& decoder);
 // The kind of stored data by its first bytes; false for "RAW " and unknown tags.
 bool GR_D3D_ImageKindOf(const uint8_t* data, size_t size, ImageKind* kind);
 

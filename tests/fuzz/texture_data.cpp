@@ -8,7 +8,6 @@
 
 #include "core/memory/memory_manager.h"
 #include "gfx/display.h"
-#include "gfx/image_decode.h"
 #include "gfx/texture.h"
 #include "platform/gpu/device.h"
 
@@ -17,7 +16,6 @@ namespace {
 bool StartOnce() {
   static bool started = [] {
     GR_D3D_SetBackend(gpu::Backend::kNoop);
-    Image_InstallDecoders();  // stored PNG, GIF, JPEG and page-format data decode too
     return GR_D3D_Init(nullptr, 16, 16, 0) && GR_D3D_Device() != nullptr;
   }();
   return started;

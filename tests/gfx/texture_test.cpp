@@ -5,7 +5,9 @@
 #include "core/errors/error.h"
 #include "core/errors/error_context.h"
 #include "core/memory/memory_manager.h"
+#include "gfx/image_qoi.h"
 #include "gfx_fixture.h"
+#include "image_fixtures.h"
 #include "platform/gpu/device.h"
 
 namespace gfxtest {
@@ -20,8 +22,6 @@ class TextureTest : public GfxTest {
   void TearDown() override {
     for (int i = 0; i < 8; ++i) GR_D3D_PopRenderTargets();
     GR_D3D_SetTextureHooks({});
-    for (int k = 0; k < static_cast<int>(ImageKind::kCount); ++k)
-      GR_D3D_SetImageDecoder(static_cast<ImageKind>(k), {});
     GfxTest::TearDown();
   }
   static std::vector<uint32_t> Level(D3DTexture* t, int level, int w, int h) {
@@ -191,45 +191,73 @@ TEST_F(TextureTest, StoredRawDataAndUnknownTags) {
   }
 }
 
-TEST_F(TextureTest, EncodedDataGoesToThePluggedDecoder) {
-  static bool last_scale = true;
-  ImageDecoder png;
-  png.get_size = [](const uint8_t*, size_t, int* w, int* h) {
-    *w = 3;
-    *h = 2;
-    return true;
+// Stored data of every kind a tag names decodes through the records' own
+// dispatch: there is nothing to install, so no kind can be left without its
+// decoder.
+TEST_F(TextureTest, StoredDataOfEveryKindDecodes) {
+  const uint32_t red = Rgba(255, 0, 0), blue = Rgba(0, 0, 255);
+  const std::vector<uint32_t> pixels = {red, blue, blue, red, red, blue};  // 3 x 2
+  Bytes qoi, packed;
+  ASSERT_TRUE(QOI_Encode(reinterpret_cast<const uint8_t*>(pixels.data()), 3, 2, &qoi));
+  ASSERT_TRUE(QOI_EncodePacked(reinterpret_cast<const uint8_t*>(pixels.data()), 3, 2, &packed));
+  GifSpec gif;
+  gif.screenWidth = gif.width = 3;
+  gif.screenHeight = gif.height = 2;
+  gif.indices = {0, 1, 1, 0, 0, 1};
+  gif.globalColours = {0xFF0000, 0x0000FF};
+  // JPEG is lossy: one grey level, compared with a tolerance.
+  const Bytes grey(6, 0x80);
+  struct Case {
+    const char* name;
+    Bytes data;
+    ImageKind kind;
+    bool exact;
+  } cases[] = {
+      {"png", MakeRgbaPng(3, 2, pixels), ImageKind::kPNG, true},
+      {"gif", MakeGif(gif), ImageKind::kGIF, true},
+      {"qoi", qoi, ImageKind::kQOI, true},
+      {"packed qoi", packed, ImageKind::kQOIBzip2, true},
+      {"jpeg", MakeJpeg(3, 2, 1, grey), ImageKind::kJPEG, false},
   };
-  png.decode = [](const uint8_t*, size_t, bool scale, int* w, int* h) {
-    last_scale = scale;
-    *w = 3;
-    *h = 2;
-    auto* p = static_cast<uint8_t*>(KK_MALLOC(24));
-    std::memset(p, 0x40, 24);
-    return p;
-  };
-  GR_D3D_SetImageDecoder(ImageKind::kPNG, png);
-  std::vector<uint8_t> data = {0x89, 'P', 'N', 'G', 0, 0, 0, 0};
-  TextureInfo info{};
-  D3DTexture* t = GR_D3D_CreateTextureFromData(OwnedCopy(data), data.size(), &info, 0, false);
-  ASSERT_NE(t, nullptr);
-  EXPECT_EQ(info.width, 3);
-  EXPECT_EQ(t->flags & kTexNoScale, kTexNoScale);
-  EXPECT_EQ(Read(t)[5], 0x40404040u);
-  EXPECT_FALSE(last_scale);
-  EXPECT_EQ(t->flags & kTexUnpacked, kTexUnpacked);
-  GR_D3D_FlushAllTextures(false);  // keeps only records marked keep
-  EXPECT_EQ(t->objects, nullptr);
-  EXPECT_EQ(t->flags & kTexUnpacked, 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageKind kind;
+    ASSERT_TRUE(GR_D3D_ImageKindOf(c.data.data(), c.data.size(), &kind));
+    EXPECT_EQ(kind, c.kind);
+    TextureInfo info{};
+    D3DTexture* t = GR_D3D_CreateTextureFromData(OwnedCopy(c.data), c.data.size(), &info, 0, false);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(info.width, 3);
+    EXPECT_EQ(info.height, 2);
+    EXPECT_EQ(t->flags & kTexNoScale, kTexNoScale);
+    const std::vector<uint32_t> read = Read(t);
+    ASSERT_GE(read.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+      if (c.exact) {
+        EXPECT_EQ(read[i], pixels[i]) << i;
+      } else {
+        EXPECT_NEAR(static_cast<int>(read[i] & 0xFF), 0x80, 4) << i;
+        EXPECT_EQ(read[i] >> 24, 0xFFu) << i;
+      }
+    }
+    EXPECT_EQ(t->flags & kTexUnpacked, kTexUnpacked);
+    GR_D3D_FlushAllTextures(false);  // keeps only records marked keep
+    EXPECT_EQ(t->objects, nullptr);
+    EXPECT_EQ(t->flags & kTexUnpacked, 0u);
+    GR_D3D_FreeTexture(t);
+  }
   EXPECT_NE(GR_D3D_ScreenTexture()->objects, nullptr);
-  GR_D3D_FreeTexture(t);
 
-  // Without a size the record stays 1 x 1.
-  png.get_size = [](const uint8_t*, size_t, int*, int*) { return false; };
-  GR_D3D_SetImageDecoder(ImageKind::kPNG, png);
+  // A tag whose size cannot be read leaves the record 1 x 1, and its decode
+  // an empty texture.
+  const Bytes damaged = {0x89, 'P', 'N', 'G', 0, 0, 0, 0};
   LogCapture log;
-  D3DTexture* failed = GR_D3D_CreateTextureFromData(OwnedCopy(data), data.size(), &info, 0, true);
+  TextureInfo info{};
+  D3DTexture* failed = GR_D3D_CreateTextureFromData(OwnedCopy(damaged), damaged.size(), &info, 0, true);
+  ASSERT_NE(failed, nullptr);
   EXPECT_TRUE(log.Has("an error occured"));
   EXPECT_EQ(failed->width, 1);
+  EXPECT_EQ(failed->height, 1);
   GR_D3D_FreeTexture(failed);
 }
 

@@ -5,7 +5,6 @@
 
 #include "gfx/embedded_images.h"
 #include "gfx/engine_images.h"
-#include "gfx/image_decode.h"
 #include "gfx/texture_table.h"
 #include "gfx_fixture.h"
 
@@ -26,7 +25,6 @@ class TextureTest : public GfxTest {
     GfxTest::SetUp();
     GR_Texture_FreeTable();
     GR_Texture_Init();
-    Image_InstallDecoders();
     size_t engineImagesSize = 0;
     const uint8_t* engineImages = EngineImageTable_Get(&engineImagesSize);
     EmbeddedTextures_Init(engineImages, engineImagesSize);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "draw/sprite_table.h"
-#include "gfx/image_decode.h"
 #include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
 #include "shell/data/game_header.h"
@@ -47,7 +46,6 @@ inline bool DataFile_LoadPictures(std::vector<uint8_t>& image, std::string* erro
   };
   if (!GEN8_ReadHeader(image, gen8.offset + 8, gen8.size, false, &header, &why)) return fail("GEN8");
   if (!TPageEntry_RegisterList(image.data(), image.size(), tpag.offset + 8, tpag.size, &why)) return fail("TPAG");
-  Image_InstallDecoders();
   GR_Texture_Init();  // stored page data stays the file's
   GR_Texture_SetGameDataImage(image.data(), image.size());
   if (!TXTR_Load(image, txtr.offset + 8, txtr.size, tpag.offset + 8, &why)) return fail("TXTR");

@@ -9,7 +9,6 @@
 #include "draw/sprite_table.h"
 #include "gfx/embedded_images.h"
 #include "gfx/engine_images.h"
-#include "gfx/image_decode.h"
 #include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
 #include "gfx_fixture.h"
@@ -33,7 +32,6 @@ class Renderer : public gfxtest::GfxTest {
     GfxTest::SetUp();
     GR_Texture_FreeTable();
     GR_Texture_Init();
-    Image_InstallDecoders();
     size_t size = 0;
     const uint8_t* table = EngineImageTable_Get(&size);
     EmbeddedTextures_Init(table, size);

@@ -274,7 +274,6 @@ const AssemblyStep kAssembly[] = {
     {"engine images", MakeEngineImages},
     {"circle precision", GR_Draw_InitCirclePrecision},
     {"particles", Particle_Init},
-    {"image decoders", Image_InstallDecoders},
     {"textures", GR_Texture_Init},
     {"texture loads", MakeTextureLoads},
     {"cameras", Camera_InitFunctions},
