@@ -26,7 +26,7 @@
 #include "core/objects/struct_pool.h"
 #include "draw/surface.h"
 #include "draw/vertex_buffer.h"
-#include "draw/vertex_format.h"
+#include "gfx/vertex_format.h"
 #include "game/common/game_assets.h"
 #include "game/director_stand_in.h"
 #include "game/game_runtime_env.h"
@@ -77,8 +77,6 @@ struct Game {
     }
     // A frame begun with surfaces, as the start-up runs: the characters'
     // textures are drawn on surfaces.
-    VertexFormat_InstallBatchHooks();
-    Shader_InstallHooks();
     GR_D3D_Start_Frame();
     GR_Surface_Init();
     Graphics_InstallBufferSurfaceLinks();

@@ -8,7 +8,6 @@
 #include "core/code/code.h"
 #include "core/errors/debug_counters.h"
 #include "core/values/value.h"
-#include "gfx/display.h"
 #include "world/variables/global_variables.h"
 #include "io/save_area.h"
 
@@ -274,21 +273,10 @@ void PushHook(int32_t kind, int32_t id) {
 void PopHook() {
   Profiler_Get().Pop();
 }
-void DisplayPush(int kind, int id) {
-  Profiler_Get().Push(kind, id);
-}
-bool DisplayActive() {
-  return Profiler_Enabled();
-}
 
 }  // namespace
 
 void Profiler_InstallHooks() {
   Profiler_Hooks().push = PushHook;
   Profiler_Hooks().pop = PopHook;
-  DisplayHooks display = GR_D3D_GetHooks();
-  display.profiler_push = DisplayPush;
-  display.profiler_pop = PopHook;
-  display.profiler_enabled = DisplayActive;
-  GR_D3D_SetHooks(display);
 }

@@ -9,7 +9,7 @@
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
 #include "core/buffers/value_buffer.h"
-#include "draw/vertex_format.h"
+#include "gfx/vertex_format.h"
 #include "gfx/display.h"
 #include "gfx/shader_select.h"
 #include "gfx/texture_page.h"

@@ -9,10 +9,12 @@
 #include "gfx/builtin_shaders.h"
 #include "gfx/display.h"
 #include "gfx/render_state.h"
+#include "gfx/shader_select.h"
 #include "gfx/state_cache.h"
 #include "gfx/texture.h"
 #include "gfx/texture_internal.h"
 #include "gfx/transform.h"
+#include "gfx/vertex_format.h"
 #include "platform/gpu/device.h"
 
 namespace {
@@ -73,7 +75,6 @@ struct VertexBatch {
   };
   std::vector<ScriptLayout> script_layouts;
   std::vector<uint8_t> fan_scratch;
-  BatchHooks hooks;
 };
 
 VertexBatch& Batch() {
@@ -87,8 +88,7 @@ VertexBatch& Batch() {
 uint32_t StrideOf(int format, ScriptVertexFormat* script = nullptr) {
   if (format == kVertexColour || format == kVertexTextured || format == kVertexNormal) return format;
   ScriptVertexFormat info;
-  const BatchHooks& hooks = Batch().hooks;
-  if ((format & kScriptVertexFormatBit) && hooks.find_format && hooks.find_format(format, &info) && info.byte_size > 0) {
+  if (VertexFormat_Describe(format, &info) && info.byte_size > 0) {
     if (script) *script = info;
     return static_cast<uint32_t>(info.byte_size);
   }
@@ -260,8 +260,7 @@ gpu::InputLayoutHandle ScriptLayoutFor(int format, int pair) {
   for (const VertexBatch::ScriptLayout& l : b.script_layouts) {
     if (l.format == format && l.pair == pair) return l.layout;
   }
-  if (!b.hooks.format_layout) return {};
-  gpu::InputLayoutHandle layout = b.hooks.format_layout(format, b.pairs[pair].vs);
+  gpu::InputLayoutHandle layout = VertexFormat_MakeLayout(format, b.pairs[pair].vs);
   if (layout.valid()) b.script_layouts.push_back({format, pair, layout});
   return layout;
 }
@@ -278,7 +277,7 @@ int PickPair(int format, gpu::InputLayoutHandle* layout) {
   }
   ScriptVertexFormat info;
   *layout = {};
-  if (!(format & kScriptVertexFormatBit) || !b.hooks.find_format || !b.hooks.find_format(format, &info)) return -1;
+  if (!VertexFormat_Describe(format, &info)) return -1;
   int pair = -1;
   if (info.usage_mask == 6) pair = kPairC;
   else if (info.usage_mask == 22) pair = kPairD;
@@ -372,7 +371,7 @@ void DrawBuffer(int kind, uint32_t vertexCount, uint32_t byteOffset, int format,
   gpu::InputLayoutHandle layout;
   bool fixed = true;
   int pair = -1;
-  if (b.hooks.apply_user_shader && b.hooks.apply_user_shader(format, &layout)) {
+  if (Shader_ApplyUserShader(format, &layout)) {
     fixed = false;
     D3DStateCache_MarkDirty(kCacheBuiltinConstants);
   } else {
@@ -502,18 +501,6 @@ bool GR_Batch_CanFreeze(int kind) { return kind != kPrimTriangleFan; }
 bool GR_Batch_HasPositionAndColour(uint32_t mask) { return (mask & 6) == 6; }
 
 BatchStats GR_Batch_Stats() { return Batch().stats; }
-
-void GR_Batch_SetHooks(const BatchHooks& hooks) {
-  Batch().hooks = hooks;
-  Batch().script_layouts.clear();
-}
-
-const BatchHooks& GR_Batch_GetHooks() { return Batch().hooks; }
-
-bool GR_Batch_FindScriptFormat(int id, ScriptVertexFormat* out) {
-  const BatchHooks& hooks = Batch().hooks;
-  return (id & kScriptVertexFormatBit) && hooks.find_format && hooks.find_format(id, out);
-}
 
 gpu::VertexShaderHandle GR_Batch_BuiltinVertexShader(char pair) {
   int i = pair - 'A';

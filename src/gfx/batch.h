@@ -77,8 +77,7 @@ struct BatchStats {
 };
 BatchStats GR_Batch_Stats();
 
-// Script vertex formats and user shaders belong to other modules; they reach
-// the batch through these hooks.
+// What the batch reads of a script vertex format (vertex_format.h keeps them).
 struct VertexFormatElement;
 struct ScriptVertexFormat {
   int byte_size = 0;
@@ -88,19 +87,6 @@ struct ScriptVertexFormat {
   const gpu::InputElement* inputs = nullptr;
   int count = 0;
 };
-struct BatchHooks {
-  // False when the id is not registered.
-  bool (*find_format)(int id, ScriptVertexFormat* out) = nullptr;
-  // The input layout of a script format against a built-in vertex shader.
-  gpu::InputLayoutHandle (*format_layout)(int id, gpu::VertexShaderHandle vs) = nullptr;
-  // With a user shader current: binds its program and constants, gives its
-  // layout for the format and answers true; false when none is current.
-  bool (*apply_user_shader)(int format, gpu::InputLayoutHandle* layout) = nullptr;
-};
-void GR_Batch_SetHooks(const BatchHooks& hooks);
-const BatchHooks& GR_Batch_GetHooks();
-// A script format through the hook; false when it is not registered.
-bool GR_Batch_FindScriptFormat(int id, ScriptVertexFormat* out);
 
 // Input elements of a script vertex format from its elements (usage, type,
 // offset), semantic names from the usage table.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/errors/console.h"
+#include "core/errors/debug_counters.h"
 #include "core/memory/memory_manager.h"
 #include "core/values/value.h"
 #include "gfx/batch.h"
@@ -52,19 +53,12 @@ const char* BaseName(const char* path) {
   return base;
 }
 
-void ProfilerPush(int id) {
-  const DisplayHooks& h = D().hooks;
-  if (h.profiler_enabled && h.profiler_enabled() && h.profiler_push) h.profiler_push(6, id);
-}
-
-void ProfilerPop() {
-  const DisplayHooks& h = D().hooks;
-  if (h.profiler_enabled && h.profiler_enabled() && h.profiler_pop) h.profiler_pop();
-}
+// The frame's begin and end are timed in the runner's profiler section.
+constexpr int32_t kProfileRunner = 6, kProfileStartFrame = 25, kProfileEndFrame = 26;
 
 void MatricesChanged(const Matrix44 matrices[kMatrixCount]) {
   D3DStateCache_MarkDirty(kCacheMatrices);
-  if (D().hooks.upload_shader_matrices) D().hooks.upload_shader_matrices(matrices);
+  Shader_UploadMatrices(matrices);
 }
 
 void LinkTransforms() {
@@ -90,7 +84,7 @@ void ReleaseGpuObjects() {
   GR_D3D_FreeSpecialTextures();
   GR_D3D_FlushAllTextures(true);
   GR_Batch_ReleaseAll();
-  if (D().hooks.release_user_shaders) D().hooks.release_user_shaders();
+  D3DShader_ReleaseAll();
   D3DStateCache_Release();
 }
 
@@ -98,7 +92,7 @@ void CreateGpuObjects() {
   GR_D3D_CreateEmptyStageTexture();
   GR_D3D_CreateScreenTexture();
   GR_Batch_CreateBuiltins();
-  if (D().hooks.create_user_shaders) D().hooks.create_user_shaders();
+  D3DShader_CreateAll();
   D3DStateCache_MarkDirty(~0u);
   g_Display.device_ready = true;
   GR_D3D_ResetStageTextures();
@@ -386,7 +380,7 @@ void GR_D3D_Finish() {
 
 bool GR_D3D_Start_Frame() {
   if (GR_D3D_Device() == nullptr) return false;
-  ProfilerPush(25);
+  ProfilerScope section(kProfileRunner, kProfileStartFrame);
   if (!g_Display.frame_begun) {
     GR_D3D_ResetStageTextures();
     GR_D3D_ChooseScreenTarget();
@@ -394,13 +388,12 @@ bool GR_D3D_Start_Frame() {
     g_Display.frame_begun = true;
     if (D().hooks.overlay_begin_frame) D().hooks.overlay_begin_frame();
   }
-  ProfilerPop();
   return true;
 }
 
 bool GR_D3D_End_Frame(bool present) {
   if (GR_D3D_Device() == nullptr) return false;
-  ProfilerPush(26);
+  ProfilerScope section(kProfileRunner, kProfileEndFrame);
   if (g_Display.frame_begun) {
     if (D().hooks.overlay_end_frame) D().hooks.overlay_end_frame();
     GR_Batch_Flush();
@@ -415,7 +408,6 @@ bool GR_D3D_End_Frame(bool present) {
     GR_D3D_WaitVsyncTiming();
     g_Display.present_time = 0;
   }
-  ProfilerPop();
   return true;
 }
 

@@ -147,13 +147,8 @@ struct DisplayHooks {
   void (*overlay_init)() = nullptr;
   void (*overlay_begin_frame)() = nullptr;
   void (*overlay_end_frame)() = nullptr;
-  void (*profiler_push)(int kind, int id) = nullptr;
-  void (*profiler_pop)() = nullptr;
-  bool (*profiler_enabled)() = nullptr;
   void (*free_all_surfaces)() = nullptr;
   void (*free_vertex_buffers)() = nullptr;
-  void (*create_user_shaders)() = nullptr;
-  void (*release_user_shaders)() = nullptr;
   void (*process_messages)() = nullptr;
   // Pending instance deletions run against the pacing budget (microseconds);
   // answers what is left of it.
@@ -163,8 +158,6 @@ struct DisplayHooks {
   void (*empty_texture_table)() = nullptr;
   void (*white_texture_created)(struct D3DTexture* texture) = nullptr;
   void (*white_texture_freed)(struct D3DTexture* texture) = nullptr;
-  // The current user shader's matrix uniform takes all five matrices.
-  void (*upload_shader_matrices)(const struct Matrix44* matrices) = nullptr;
 };
 // Sets no user shader and answers the one that was current (-1 none).
 int GR_D3D_SuspendShader();

@@ -7,6 +7,7 @@
 #include "gfx/display.h"
 #include "gfx/shader.h"
 #include "gfx/shader_select.h"
+#include "gfx/vertex_format.h"
 #include "platform/gpu/device.h"
 
 namespace {
@@ -417,7 +418,7 @@ gpu::InputLayoutHandle InputLayout_FindOrCreate(int format, int* lastUsed,
   std::vector<gpu::InputElement> elements;
   ScriptVertexFormat script;
   const bool user = (format & kScriptVertexFormatBit) != 0;
-  if (user && !GR_Batch_FindScriptFormat(format, &script)) script = {};
+  if (user && !VertexFormat_Describe(format, &script)) script = {};
   using EF = gpu::ElementFormat;
   for (int i = 0; i < attributeCount; ++i) {
     const ShaderAttribute& a = attributes[i];

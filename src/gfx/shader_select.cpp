@@ -88,30 +88,10 @@ void UploadBuiltins(const ShaderAsset* shader) {
   Shader_SetUniformI(shader->uLightingEnabled, 1, lighting);
 }
 
-// A matrix change reaches the current user shader at once (the batch was
-// flushed before the change).
-void UploadMatrices(const Matrix44* matrices) {
-  ShaderAsset* shader = S().current;
-  if (shader) ShaderUniform_Write(shader, shader->uMatrices, matrices[0].data(), 64 * kMatrixCount);
-}
-
 // Every uniform write lands in the shader the next draw uses.
 void BeforeUniformWrite() {
   GR_Batch_Flush();
   if (S().changePending) Shader_ApplyPending();
-}
-
-bool ApplyUserShader(int format, gpu::InputLayoutHandle* layout) {
-  ShaderAsset* shader = S().current;
-  if (!shader) return false;
-  D3DShader* native = Shader_Native(shader);
-  gpu::Device* device = GR_D3D_Device();
-  *layout = {};
-  if (!native || !device || !native->program.valid()) return true;
-  device->SetProgram(native->program);
-  D3DShader_ApplyConstantBuffers(native);
-  *layout = D3DShader_GetInputLayout(native, format);
-  return true;
 }
 
 // ---- builtins ----------------------------------------------------------------------
@@ -285,6 +265,24 @@ void F_TexelHeight(RValue& result, CInstance*, CInstance*, int, Args args) {
 }
 
 }  // namespace
+
+void Shader_UploadMatrices(const Matrix44* matrices) {
+  ShaderAsset* shader = S().current;
+  if (shader) ShaderUniform_Write(shader, shader->uMatrices, matrices[0].data(), 64 * kMatrixCount);
+}
+
+bool Shader_ApplyUserShader(int format, gpu::InputLayoutHandle* layout) {
+  ShaderAsset* shader = S().current;
+  if (!shader) return false;
+  D3DShader* native = Shader_Native(shader);
+  gpu::Device* device = GR_D3D_Device();
+  *layout = {};
+  if (!native || !device || !native->program.valid()) return true;
+  device->SetProgram(native->program);
+  D3DShader_ApplyConstantBuffers(native);
+  *layout = D3DShader_GetInputLayout(native, format);
+  return true;
+}
 
 void Shader_SetTextureStage(int stage, int64_t textureValue) {
   bool pageEntry = false;
@@ -472,15 +470,4 @@ void Shader_RegisterBuiltins() {
   Code_Function_Add("texture_set_stage", F_SetStage, 2);
   Code_Function_Add("texture_get_texel_width", F_TexelWidth, 1);
   Code_Function_Add("texture_get_texel_height", F_TexelHeight, 1);
-}
-
-void Shader_InstallHooks() {
-  BatchHooks batch = GR_Batch_GetHooks();
-  batch.apply_user_shader = ApplyUserShader;
-  GR_Batch_SetHooks(batch);
-  DisplayHooks display = GR_D3D_GetHooks();
-  display.release_user_shaders = D3DShader_ReleaseAll;
-  display.create_user_shaders = D3DShader_CreateAll;
-  display.upload_shader_matrices = UploadMatrices;
-  GR_D3D_SetHooks(display);
 }

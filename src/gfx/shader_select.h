@@ -5,6 +5,9 @@
 // they were queued with. Null selects the built-in shaders.
 #include <cstdint>
 
+#include "platform/gpu/types.h"
+
+struct Matrix44;
 struct ShaderAsset;
 
 ShaderAsset* Shader_Current();
@@ -33,5 +36,11 @@ void ShaderUniform_Write(ShaderAsset* shader, int handle, const void* data, int 
 void Shader_ForgetSelection();
 
 void Shader_RegisterBuiltins();
-// Connects the shaders to the batch's draws and the device's life.
-void Shader_InstallHooks();
+
+// A batch draw with a user shader current: binds its program and constants,
+// gives its input layout for the vertex format and answers true; false when
+// no user shader is current.
+bool Shader_ApplyUserShader(int format, gpu::InputLayoutHandle* layout);
+// A matrix change reaches the current user shader at once (the batch was
+// flushed before the change).
+void Shader_UploadMatrices(const Matrix44* matrices);

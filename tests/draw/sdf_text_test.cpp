@@ -26,9 +26,7 @@ class SdfTextTest : public TextureTest {
  protected:
   void SetUp() override {
     TextureTest::SetUp();
-    batchHooks_ = GR_Batch_GetHooks();
     displayHooks_ = GR_D3D_GetHooks();
-    Shader_InstallHooks();
     std::vector<datafile::ShaderDef> defs;
     for (const char* name : {"__kk_sdf_shader", "__kk_sdf_effect_shader", "__kk_sdf_blur_shader"}) {
       datafile::ShaderDef def;
@@ -55,7 +53,6 @@ class SdfTextTest : public TextureTest {
     Font_Shutdown();
     Shader_FreeAll();
     TextureTest::TearDown();
-    GR_Batch_SetHooks(batchHooks_);
     GR_D3D_SetHooks(displayHooks_);
   }
   static std::string Read(const char* name, const char* extension) {
@@ -83,7 +80,6 @@ class SdfTextTest : public TextureTest {
 
   std::vector<uint8_t> image_;
   int font_ = -1;
-  BatchHooks batchHooks_;
   DisplayHooks displayHooks_;
 };
 

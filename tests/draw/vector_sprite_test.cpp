@@ -704,7 +704,6 @@ in vec4 v_colour;
 out vec4 out_colour;
 void main() { out_colour = texture(tq_BaseTexture, v_uv) * v_colour.a; }
 )";
-  Shader_InstallHooks();
   datafile::ShaderDef def;
   def.name = "sample_only";
   def.attributes = {"in_POSITION", "in_COLOR0", "in_TEXCOORD0"};

@@ -13,7 +13,7 @@
 #include "core/objects/object_base.h"
 #include "core/code/script_interface.h"
 #include "draw/vertex_buffer.h"
-#include "draw/vertex_format.h"
+#include "gfx/vertex_format.h"
 #include "gfx/shader.h"
 #include "gfx/shader_select.h"
 #include "gfx_fixture.h"
@@ -34,9 +34,7 @@ class VertexEnv : public GfxTest {
     IO_RegisterBuiltins();
     VertexBuffer_RegisterBuiltins();
     VertexFormat_RegisterBuiltins();
-    VertexFormat_InstallBatchHooks();
     Shader_RegisterBuiltins();
-    Shader_InstallHooks();
   }
   void TearDown() override {
     VertexBuffer_FreeAll();
@@ -44,7 +42,6 @@ class VertexEnv : public GfxTest {
     Shader_FreeAll();
     Buffer_FreeAll();
     GfxTest::TearDown();
-    GR_Batch_SetHooks({});
     GR_D3D_SetHooks(display_hooks_);
     Code_Function_Free();
     delete errors_;

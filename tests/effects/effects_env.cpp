@@ -69,9 +69,7 @@ void EffectsTest::SetUp() {
   }
   Effects_InstallHooks();
   renderer_.Up();
-  batchHooks_ = GR_Batch_GetHooks();
   displayHooks_ = GR_D3D_GetHooks();
-  Shader_InstallHooks();
   GR_Surface_Init();
 }
 
@@ -84,7 +82,6 @@ void EffectsTest::TearDown() {
   Shader_ForgetSelection();
   Shader_FreeAll();
   renderer_.Down();
-  GR_Batch_SetHooks(batchHooks_);
   GR_D3D_SetHooks(displayHooks_);
   CurrentRoomTest::TearDown();
 }

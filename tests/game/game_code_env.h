@@ -22,7 +22,7 @@
 #include "draw/graphics_builtins.h"
 #include "draw/sprite_builtins.h"
 #include "draw/vertex_buffer.h"
-#include "draw/vertex_format.h"
+#include "gfx/vertex_format.h"
 #include "ds/ds_builtins.h"
 #include "ds/json.h"
 #include "ds/math_module.h"

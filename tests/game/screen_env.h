@@ -5,7 +5,7 @@
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "draw/vertex_buffer.h"
-#include "draw/vertex_format.h"
+#include "gfx/vertex_format.h"
 #include "gfx/shader.h"
 #include "gfx/shader_select.h"
 #include "gfx_fixture.h"
@@ -18,8 +18,6 @@ class Screen : public gfxtest::GfxTest {
   void Open() {
     hooks_ = GR_D3D_GetHooks();
     GfxTest::SetUp();
-    VertexFormat_InstallBatchHooks();
-    Shader_InstallHooks();
     Start();
     GR_D3D_Start_Frame();
     GR_D3D_Clear(gfxtest::Rgba(0, 0, 0), 1.0f, 0, 7);
@@ -31,7 +29,6 @@ class Screen : public gfxtest::GfxTest {
     VertexBuffer_FreeAll();  // their GPU copies go before the device
     Shader_FreeAll();
     GfxTest::TearDown();
-    GR_Batch_SetHooks({});
     GR_D3D_SetHooks(hooks_);
   }
   uint32_t Pixel(int x, int y) { return ScreenPixel(x, y); }

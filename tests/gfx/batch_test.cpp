@@ -1,6 +1,8 @@
+#include <cstdio>
 #include <cstring>
 
 #include "gfx/state_cache.h"
+#include "gfx/vertex_format.h"
 #include "gfx_fixture.h"
 
 namespace gfxtest {
@@ -18,7 +20,7 @@ class BatchTest : public GfxTest {
     GR_D3D_Start_Frame();
   }
   void TearDown() override {
-    GR_Batch_SetHooks({});
+    VertexFormat_FreeAll();
     GfxTest::TearDown();
   }
   static void Reserve(int kind, D3DTexture* texture, int format, int n) {
@@ -261,40 +263,25 @@ TEST_F(BatchTest, OlderGameDataTiesDepthWritesToTheDepthTest) {
 }
 
 TEST_F(BatchTest, UnknownAndEmptyScriptFormatsAreRefusedWithoutDrawing) {
-  BatchHooks hooks;
-  hooks.find_format = [](int id, ScriptVertexFormat* out) {
-    if (id != (kScriptVertexFormatBit | 1)) return false;
-    *out = {0, 6};  // registered, but with no bytes
-    return true;
-  };
-  GR_Batch_SetHooks(hooks);
+  const int empty = VertexFormat_Create(nullptr, 0);  // registered, but with no bytes
+  const int unknown = empty + 0x1000;
   LogCapture log;
-  for (int format : {kScriptVertexFormatBit | 1, kScriptVertexFormatBit | 2}) {
+  for (int format : {empty, unknown}) {
     Reserve(kPrimTriangleList, nullptr, format, 3);
     GR_Batch_Flush();
   }
-  EXPECT_TRUE(log.Has("Invalid vertex format: 0x1000001\n"));
-  EXPECT_TRUE(log.Has("Invalid vertex format: 0x1000002\n"));
+  char line[64];
+  for (int format : {empty, unknown}) {
+    std::snprintf(line, sizeof(line), "Invalid vertex format: 0x%x\n", format);
+    EXPECT_TRUE(log.Has(line)) << line;
+  }
   EXPECT_TRUE(log.Has("Draw failed due to invalid input layout\n"));
 }
 
 TEST_F(BatchTest, ScriptVertexBufferDrawsThroughTheBuiltinPair) {
-  BatchHooks hooks;
-  hooks.find_format = [](int id, ScriptVertexFormat* out) {
-    if (id != (kScriptVertexFormatBit | 7)) return false;
-    *out = {16, 6};
-    return true;
-  };
-  hooks.format_layout = [](int, gpu::VertexShaderHandle vs) {
-    const VertexFormatElement elements[] = {{1, 3, 0}, {2, 5, 12}};
-    gpu::InputElement out[2];
-    VertexFormat_BuildElements(elements, 2, out);
-    gpu::InputLayoutHandle layout;
-    GR_D3D_Device()->CreateInputLayout(out, 2, vs, &layout, nullptr);
-    return layout;
-  };
-  GR_Batch_SetHooks(hooks);
-  const int format = kScriptVertexFormatBit | 7;
+  // A 3D position and a colour: 16 bytes, drawn by the colour pair.
+  const int elements[][2] = {{3, 1}, {5, 2}};
+  const int format = VertexFormat_Create(elements, 2);
   VertexBufferGPU vb;
   GR_VertexBuffer_CreateD3D(&vb, format, 6, 0);
   ASSERT_TRUE(vb.buffer.valid());

@@ -316,9 +316,6 @@ TEST_F(ShaderTest, AClearSetsTheUserShaderAsideAndBringsItBack) {
 
 TEST_F(ShaderTest, MatrixChangesReachTheCurrentUserShader) {
   Start();
-  const DisplayHooks display = GR_D3D_GetHooks();
-  const BatchHooks batch = GR_Batch_GetHooks();
-  Shader_InstallHooks();
   Load({Reflected("two")});
   Use(0);
   Matrix44 world = Matrix44::Identity();
@@ -327,8 +324,6 @@ TEST_F(ShaderTest, MatrixChangesReachTheCurrentUserShader) {
   // tq_Matrices holds view, projection, world, ...: the world's translation.
   EXPECT_EQ(Floats("tq_Matrices", 2 * 16 + 13)[2 * 16 + 12], 5.0f);
   GR_D3D_SetMatrix(kMatrixWorld, Matrix44::Identity());
-  GR_D3D_SetHooks(display);
-  GR_Batch_SetHooks(batch);
 }
 
 TEST_F(ShaderTest, ShadersReadBeforeTheDeviceAreMadeWithIt) {
@@ -338,9 +333,6 @@ TEST_F(ShaderTest, ShadersReadBeforeTheDeviceAreMadeWithIt) {
   bad.vertex->code = kNotGlsl;
   GR_D3D_Finish();
   window_.reset();
-  const DisplayHooks display = GR_D3D_GetHooks();
-  const BatchHooks batch = GR_Batch_GetHooks();
-  Shader_InstallHooks();
   Load({good, bad});
   // No device yet: both are kept, their uniforms already answer.
   EXPECT_GE(Shader_FindUniform(Shader_Get(1), "tint"), 0);
@@ -349,8 +341,6 @@ TEST_F(ShaderTest, ShadersReadBeforeTheDeviceAreMadeWithIt) {
   EXPECT_EQ(Shader_Get(1)->errorText, "Vertex shader not compatible with this device");
   EXPECT_EQ(Shader_Get(1)->nativeIndex, -1);
   EXPECT_EQ(Shader_FindUniform(Shader_Get(1), "tint"), -1);
-  GR_D3D_SetHooks(display);
-  GR_Batch_SetHooks(batch);
 }
 
 TEST_F(ShaderTest, TheGamesModelShaderTakesEveryBuiltinUniform) {

@@ -12,7 +12,7 @@
 #include "draw/sprite_builtins.h"
 #include "draw/text.h"
 #include "draw/vertex_buffer.h"
-#include "draw/vertex_format.h"
+#include "gfx/vertex_format.h"
 #include "ds/csv.h"
 #include "ds/ds_builtins.h"
 #include "ds/json.h"

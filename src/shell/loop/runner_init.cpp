@@ -24,13 +24,11 @@
 #include "effects/effects_manager.h"
 #include "draw/texture_groups.h"
 #include "draw/texture_load_manager.h"
-#include "draw/vertex_format.h"
 #include "ds/ds_registry.h"
 #include "gfx/display.h"
 #include "gfx/draw_state.h"
 #include "gfx/engine_images.h"
 #include "gfx/image_decode.h"
-#include "gfx/shader_select.h"
 #include "gfx/texture_table.h"
 #include "gfx/window.h"
 #include "input/dialogs.h"
@@ -278,8 +276,6 @@ const AssemblyStep kAssembly[] = {
     {"texture loads", MakeTextureLoads},
     {"cameras", Camera_InitFunctions},
     {"graphics", Graphics_InstallLinks},
-    {"vertex formats", VertexFormat_InstallBatchHooks},
-    {"shaders", Shader_InstallHooks},
     {"profiler", Profiler_InstallHooks},
     {"debugger", Debug_InstallHooks},
     {"frame services and the debug overlay", FrameServices_Install},

@@ -16,7 +16,7 @@
 #include "draw/sprite_table.h"
 #include "draw/text.h"
 #include "draw/vertex_buffer.h"
-#include "draw/vertex_format.h"
+#include "gfx/vertex_format.h"
 #include "ds/ds_registry.h"
 #include "gfx/display.h"
 #include "gfx/embedded_images.h"

@@ -31,5 +31,10 @@ void VertexFormat_FreeAll();
 int32_t VertexFormat_Create(const int (*elements)[2], int count);
 
 void VertexFormat_RegisterBuiltins();
-// Gives the vertex batch the formats and their input layouts.
-void VertexFormat_InstallBatchHooks();
+
+// What the vertex batch reads of a script format: false when the id is not
+// a registered one.
+bool VertexFormat_Describe(int id, ScriptVertexFormat* out);
+// The format's input layout against a built-in vertex shader (invalid when
+// the format is unknown or there is no device).
+gpu::InputLayoutHandle VertexFormat_MakeLayout(int id, gpu::VertexShaderHandle vs);

@@ -1,4 +1,4 @@
-#include "draw/vertex_format.h"
+#include "gfx/vertex_format.h"
 
 #include <memory>
 
@@ -117,7 +117,10 @@ void F_Delete(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   }
 }
 
-bool FindForBatch(int id, ScriptVertexFormat* out) {
+}  // namespace
+
+bool VertexFormat_Describe(int id, ScriptVertexFormat* out) {
+  if (!(id & kScriptVertexFormatBit)) return false;
   VertexFormat* f = VertexFormat_Find(id);
   if (!f) return false;
   out->byte_size = static_cast<int>(f->bytesPerVertex);
@@ -128,7 +131,7 @@ bool FindForBatch(int id, ScriptVertexFormat* out) {
   return true;
 }
 
-gpu::InputLayoutHandle LayoutForBatch(int id, gpu::VertexShaderHandle vs) {
+gpu::InputLayoutHandle VertexFormat_MakeLayout(int id, gpu::VertexShaderHandle vs) {
   VertexFormat* f = VertexFormat_Find(id);
   gpu::Device* device = GR_D3D_Device();
   gpu::InputLayoutHandle layout;
@@ -137,8 +140,6 @@ gpu::InputLayoutHandle LayoutForBatch(int id, gpu::VertexShaderHandle vs) {
                             nullptr);
   return layout;
 }
-
-}  // namespace
 
 uint32_t VertexFormat_TypeSize(int type) {
   static const uint32_t kSizes[] = {0, 4, 8, 12, 16, 4, 4};
@@ -203,11 +204,4 @@ void VertexFormat_RegisterBuiltins() {
   Code_Function_Add("vertex_format_add_custom", F_AddCustom, 2);
   Code_Function_Add("vertex_format_end", F_End, 0);
   Code_Function_Add("vertex_format_delete", F_Delete, 1);
-}
-
-void VertexFormat_InstallBatchHooks() {
-  BatchHooks hooks = GR_Batch_GetHooks();
-  hooks.find_format = FindForBatch;
-  hooks.format_layout = LayoutForBatch;
-  GR_Batch_SetHooks(hooks);
 }
