@@ -33,7 +33,7 @@
 #include "gfx/render_state.h"
 #include "gfx/shader_select.h"
 #include "gfx/texture_page.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "gfx/transform.h"
 #include "vs_plain.h"
 

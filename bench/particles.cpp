@@ -19,7 +19,7 @@
 #include "gfx/display.h"
 #include "gfx/draw_state.h"
 #include "gfx/engine_images.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "gfx/transform.h"
 #include "world/variables/global_variables.h"
 #include "platform/gpu/device.h"
@@ -50,7 +50,6 @@ struct Renderer {
       state.SkipWithError("no device");
       return;
     }
-    GR_Texture_Init();
     size_t size = 0;
     const uint8_t* table = EngineImageTable_Get(&size);
     EmbeddedTextures_Init(table, size);

@@ -25,7 +25,7 @@
 #include "gfx/display.h"
 #include "gfx/matrix.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "world/variables/global_variables.h"
 #include "renderer_bench.h"
 #include "world/rooms/layer.h"
@@ -63,7 +63,6 @@ struct Scene {
   explicit Scene(benchmark::State& state) {
     window = bench::StartRenderer(state, kWidth, kHeight);
     if (!window) return;
-    GR_Texture_Init();
     std::vector<uint32_t> pixels(kFrame * kFrame, 0xFFFFFFFFu);
     const int texture = GR_Texture_Create(kFrame, kFrame, pixels.data(), pixels.size() * 4, kSurfaceRGBA8);
     page.texture = static_cast<int16_t>(texture);

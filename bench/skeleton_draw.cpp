@@ -15,7 +15,7 @@
 #include "gfx/batch.h"
 #include "gfx/display.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "renderer_bench.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
@@ -38,7 +38,6 @@ struct Scene {
   explicit Scene(benchmark::State& state) {
     window = bench::StartRenderer(state, kSize, kSize);
     if (!window) return;
-    GR_Texture_Init();
     std::vector<uint32_t> white(64 * 64, 0xFFFFFFFFu);
     const int id = GR_Texture_Create(64, 64, white.data(), white.size() * 4, kSurfaceRGBA8);
     const std::string atlas = rig_fixture::ChainAtlasText(), rig = rig_fixture::ChainRigJson(kBones, kRegions);

@@ -17,7 +17,7 @@
 #include "gfx/batch.h"
 #include "gfx/display.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "platform/window.h"
 #include "renderer_bench.h"
 
@@ -77,7 +77,6 @@ struct Scene {
   explicit Scene(benchmark::State& state) {
     window = bench::StartRenderer(state, kWidth, kHeight);
     if (!window) return;
-    GR_Texture_Init();
     texture = MakePage();
     page.texture = static_cast<int16_t>(texture);
     ok = texture >= 0;

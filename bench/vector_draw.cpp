@@ -15,7 +15,7 @@
 #include "draw/graphics_builtins.h"
 #include "draw/sprite.h"
 #include "gfx/batch.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "renderer_bench.h"
 #include "shell/writer/vector_data.h"
 
@@ -78,7 +78,6 @@ void Rates(benchmark::State& state) {
 void BM_VectorDiscFrame(benchmark::State& state) {
   auto window = bench::StartRenderer(state, kWidth, kHeight);
   if (!window) return;
-  GR_Texture_Init();
   const std::vector<uint8_t> data = DiscData();
   CSprite sprite;
   if (!sprite.LoadVectorShapes(data.data(), data.size(), 0, 0)) {

@@ -19,7 +19,7 @@
 #include "draw/surface.h"
 #include "gfx/png_writer.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "game/common/game_assets.h"
 #include "game/common/script_face.h"
 #include "game/common/script_instance.h"

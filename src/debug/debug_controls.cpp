@@ -19,7 +19,7 @@
 #include "draw/sprite_table.h"
 #include "ds/json.h"
 #include "gfx/texture_page.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "world/events/event_dispatch.h"
 
 namespace {

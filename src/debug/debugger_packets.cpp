@@ -24,7 +24,7 @@
 #include "debug/profiler.h"
 #include "draw/surface.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/object.h"

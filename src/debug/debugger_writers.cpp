@@ -30,7 +30,7 @@
 #include "draw/surface.h"
 #include "gfx/draw_state.h"
 #include "gfx/render_state.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "world/instance.h"
 #include "world/instance_hooks.h"
 #include "world/instance_ids.h"

@@ -14,7 +14,7 @@
 #include "gfx/matrix.h"
 #include "gfx/render_state.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "gfx/transform.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "core/memory/memory_manager.h"
 #include "gfx/bitmap32.h"
-#include "gfx/texture_quads.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_quads.h"
+#include "draw/texture_table.h"
 #include "world/collision/collision_hooks.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/memory/memory_manager.h"
 #include "draw/font.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 
 namespace {
 

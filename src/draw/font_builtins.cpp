@@ -20,7 +20,7 @@
 #include "draw/font.h"
 #include "draw/graphics_builtins.h"
 #include "draw/sprite_table.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "draw/font.h"
 #include "gfx/batch.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "io/load_save.h"
 
 struct GlyphCacheCell {

@@ -35,7 +35,7 @@
 #include "gfx/png_writer.h"
 #include "gfx/texture.h"
 #include "gfx/texture_page.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "gfx/transform.h"
 #include "gfx/window.h"
 #include "world/run/game_builtins.h"

@@ -9,7 +9,7 @@
 #include "gfx/display.h"
 #include "gfx/draw_state.h"
 #include "gfx/texture_page.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "gfx/transform.h"
 
 namespace {

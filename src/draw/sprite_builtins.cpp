@@ -31,7 +31,7 @@
 #include "gfx/bitmap.h"
 #include "gfx/png_writer.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "world/instance.h"
 
 namespace {

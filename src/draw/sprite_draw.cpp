@@ -12,8 +12,8 @@
 #include "draw/sprite.h"
 #include "gfx/batch.h"
 #include "gfx/draw_state.h"
-#include "gfx/texture_quads.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_quads.h"
+#include "draw/texture_table.h"
 #include "gfx/transform.h"
 #include "world/instance.h"
 

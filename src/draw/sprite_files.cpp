@@ -16,7 +16,7 @@
 #include "gfx/bitmap.h"
 #include "gfx/image_decode.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "ds/ds_map.h"
 #include "io/load_save.h"
 #include "net/http_client.h"

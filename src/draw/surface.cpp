@@ -11,8 +11,8 @@
 #include "gfx/display.h"
 #include "gfx/render_state.h"
 #include "gfx/texture.h"
-#include "gfx/texture_quads.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_quads.h"
+#include "draw/texture_table.h"
 #include "gfx/transform.h"
 
 namespace {
@@ -40,8 +40,9 @@ bool NewerFormat() {
   return S().hooks.newer_format != nullptr && S().hooks.newer_format();
 }
 
-// Drops every record without touching textures.
-void ForgetRecords() {
+}  // namespace
+
+void GR_Surface_ForgetRecords() {
   for (int32_t b = 0; b <= S().table.mask; ++b) {
     while (S().table.buckets[b].first != nullptr) {
       Surface* record = nullptr;
@@ -52,8 +53,6 @@ void ForgetRecords() {
   S().applicationId = kNoApplicationSurface;
 }
 
-}  // namespace
-
 void GR_Surface_SetHooks(const SurfaceHooks& hooks) {
   S().hooks = hooks;
 }
@@ -63,10 +62,6 @@ const SurfaceHooks& GR_Surface_GetHooks() {
 }
 
 void GR_Surface_Init() {
-  TextureLoadHooks load = GR_Texture_GetLoadHooks();
-  load.forget_surfaces = ForgetRecords;
-  load.surface_depth_enabled = [] { return S().depthEnabled; };
-  GR_Texture_SetLoadHooks(load);
   DisplayHooks display = GR_D3D_GetHooks();
   display.free_all_surfaces = GR_Surface_FreeAll;
   GR_D3D_SetHooks(display);
@@ -217,7 +212,7 @@ void GR_Surface_FreeAll() {
       if (e->value != nullptr && e->value->textureId >= 0) GR_Texture_Free(e->value->textureId);
     }
   }
-  ForgetRecords();
+  GR_Surface_ForgetRecords();
 }
 
 bool GR_Surface_IsOnStack(int id) {

@@ -67,9 +67,11 @@ struct SurfaceHooks {
 void GR_Surface_SetHooks(const SurfaceHooks& hooks);
 const SurfaceHooks& GR_Surface_GetHooks();
 
-// Connects surfaces to the texture table and the display (forgetting
-// records when every texture goes, depth for new targets, freeing on reset).
+// Connects surfaces to the display (freeing them on reset).
 void GR_Surface_Init();
+// Every texture went (the texture table was freed): the records go without
+// touching textures.
+void GR_Surface_ForgetRecords();
 
 int GR_Surface_Create(int width, int height, int id, int format);
 bool GR_Surface_Exists(int id);

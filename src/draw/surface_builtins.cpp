@@ -15,7 +15,7 @@
 #include "gfx/draw_state.h"
 #include "gfx/png_writer.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "draw/texture_groups.h"
 #include "draw/texture_load_manager.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ bool OwnRecord(const TextureEntry* e) {
 
 BUILTIN(F_TextureDebugMessages) {
   RValue_AssignReal(&result, -1);
-  if (g_pTextureLoadManager != nullptr) g_pTextureLoadManager->debugLevel = Arg_GetInt32(args, 0);
+  GR_D3D_SetTextureDebugLevel(Arg_GetInt32(args, 0));
 }
 
 BUILTIN(F_TextureFlush) {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/errors/console.h"
 #include "draw/texture_load_manager.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 
 namespace {
 
@@ -143,11 +145,22 @@ void TextureGroup_AssignTextures() {
       if (StartsWithEngine(g.name)) e->engineGroup = 1;
     }
   }
+  // The texture records' debug lines name the first group listing an id.
+  std::vector<const char*> names;
+  for (const TextureGroup& g : G().list) {
+    for (int32_t id : g.textures) {
+      if (id < 0) continue;
+      if (names.size() <= static_cast<size_t>(id)) names.resize(static_cast<size_t>(id) + 1, nullptr);
+      if (names[static_cast<size_t>(id)] == nullptr) names[static_cast<size_t>(id)] = g.name ? g.name : "";
+    }
+  }
+  GR_D3D_SetTextureGroupNames(std::move(names));
 }
 
 void TextureGroup_Reset() {
   G().list.clear();
   G().remapped = false;
+  GR_D3D_SetTextureGroupNames({});
 }
 
 int32_t TextureGroup_Count() {
@@ -178,6 +191,10 @@ TextureGroup* TextureGroup_FindByTexture(int32_t textureId) {
   return nullptr;
 }
 
+void TextureGroup_MarkUnloaded(int32_t index) {
+  if (TextureGroup* g = TextureGroup_Get(index)) g->loaded = 0;
+}
+
 void TextureGroup_UpdateStatus(int32_t index) {
   TextureGroup* g = TextureGroup_Get(index);
   if (g == nullptr) return;
@@ -194,9 +211,15 @@ void TextureGroup_UpdateStatus(int32_t index) {
   }
 }
 
+void TextureGroup_RefreshStatus(int32_t index) {
+  const TextureGroup* g = TextureGroup_Get(index);
+  if (g != nullptr && !g->textures.empty()) TextureGroup_UpdateStatus(index);
+}
+
 int32_t TextureGroup_GetStatus(int32_t index) {
   TextureGroup* g = TextureGroup_Get(index);
   if (g == nullptr) return -1;
+  TextureGroup_RefreshStatus(index);
   if (g->fetched) return 3;
   if (g_pTextureLoadManager == nullptr) return -1;
   const bool requested = g_pTextureLoadManager->HasGroupRequest(index);
@@ -227,6 +250,7 @@ std::vector<std::pair<std::string, std::string>> TextureGroup_DebugRows() {
   for (int32_t i = 0; i < TextureGroup_Count(); ++i) {
     const TextureGroup& g = G().list[static_cast<size_t>(i)];
     if (StartsWithEngine(g.name)) continue;
+    TextureGroup_RefreshStatus(i);
     const char* status;
     if (g.fetched) {
       status = "Fetched";

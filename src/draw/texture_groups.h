@@ -38,6 +38,12 @@ TextureGroup* TextureGroup_Get(int32_t index);
 TextureGroup* TextureGroup_Find(const char* name, int32_t* index);
 TextureGroup* TextureGroup_FindByTexture(int32_t textureId);
 void TextureGroup_UpdateStatus(int32_t index);
+// The GPU objects of a group's textures come and go with the draws: a read
+// of the fetched state takes the textures' state first. A group without
+// textures keeps the state it was given.
+void TextureGroup_RefreshStatus(int32_t index);
+// A texture of the group was freed: it is no longer loaded.
+void TextureGroup_MarkUnloaded(int32_t index);
 // 0 unloaded, 1 loading, 2 loaded, 3 fetched, -1 unknown.
 int32_t TextureGroup_GetStatus(int32_t index);
 // External page file name of a texture ("" when the id is unknown).

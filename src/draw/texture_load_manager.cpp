@@ -13,7 +13,7 @@
 #include "gfx/batch.h"
 #include "gfx/image_decode.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "core/events/async_queue.h"
 #include "io/load_save.h"
 
@@ -101,11 +101,13 @@ bool MakeRecord(TextureLoadRequest* r, TextureEntry* e) {
 }
 
 // The texture table's questions to the loader.
-bool HookLoadOnDemand() {
+}  // namespace
+
+bool TextureLoadManager_LoadOnDemand() {
   return g_pTextureLoadManager == nullptr || g_pTextureLoadManager->loadOnDemand;
 }
 
-bool HookStartLoad(int id, bool viaGroup, bool synchronous) {
+bool TextureLoadManager_StartLoad(int id, bool viaGroup, bool synchronous) {
   TextureLoadManager* m = g_pTextureLoadManager;
   if (m == nullptr) return false;
   const bool async = m->asynchronous && !synchronous;
@@ -128,7 +130,7 @@ bool HookStartLoad(int id, bool viaGroup, bool synchronous) {
   return false;
 }
 
-int HookPlaceholderTexture() {
+int TextureLoadManager_PlaceholderTexture() {
   TextureLoadManager* m = g_pTextureLoadManager;
   const CSprite* s = m != nullptr ? Sprite_Get(m->placeholderSprite) : nullptr;
   if (s == nullptr || s->frameCount <= 0) return -1;
@@ -136,28 +138,6 @@ int HookPlaceholderTexture() {
   return s->FrameOwnTexture(0);
 }
 
-// The lines of texture_debug_messages: textures of groups from level 1,
-// the others from level 2.
-void DebugLine(const char* what, const D3DTexture* t) {
-  const TextureLoadManager* m = g_pTextureLoadManager;
-  if (m == nullptr || m->debugLevel <= 0 || t->textureId == -1) return;
-  if (const TextureGroup* g = TextureGroup_FindByTexture(t->textureId)) {
-    DebugConsole->Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", what,
-                         g->name ? g->name : "", t->textureId, t->width, t->height);
-  } else if (m->debugLevel >= 2) {
-    DebugConsole->Output("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", what, t->textureId,
-                         t->width, t->height);
-  }
-}
-
-void HookDebugUnpacked(const D3DTexture* t) { DebugLine("unpacked", t); }
-void HookDebugFlushed(const D3DTexture* t) { DebugLine("flushed", t); }
-
-void HookGroupUnloaded(int group) {
-  if (TextureGroup* g = TextureGroup_Get(group)) g->loaded = 0;
-}
-
-}  // namespace
 
 TextureLoadRequest::~TextureLoadRequest() {
   MemoryManager_Free(data.exchange(nullptr));
@@ -215,6 +195,7 @@ bool TextureLoadManager::LoadGroup(int32_t group, bool upload, bool async) {
     return false;
   }
   ScopedLock lock(&mutex_);
+  TextureGroup_RefreshStatus(group);
   if ((g->loaded && (!upload || g->fetched)) || FindGroupRequest(group, upload) >= 0) return false;
   auto* r = new GroupLoadRequest;
   r->id = NextId(&nextGroup_);
@@ -613,17 +594,6 @@ void TextureLoadManager_OnDecoded(uint8_t* pixels, int width, int height, void* 
 void TextureLoadManager_Startup() {
   if (g_pTextureLoadManager == nullptr) g_pTextureLoadManager = new TextureLoadManager;
   g_pTextureLoadManager->Init();
-  TextureLoadHooks hooks = GR_Texture_GetLoadHooks();
-  hooks.load_on_demand = HookLoadOnDemand;
-  hooks.start_load = HookStartLoad;
-  hooks.placeholder_texture = HookPlaceholderTexture;
-  hooks.group_unloaded = HookGroupUnloaded;
-  hooks.update_group_status = TextureGroup_UpdateStatus;
-  GR_Texture_SetLoadHooks(hooks);
-  TextureHooks records = GR_D3D_GetTextureHooks();
-  records.debug_unpacked = HookDebugUnpacked;
-  records.debug_flushed = HookDebugFlushed;
-  GR_D3D_SetTextureHooks(records);
 }
 
 void TextureLoadManager_Update() {

@@ -127,7 +127,6 @@ class TextureLoadManager {
   bool debug = false;
   bool asynchronous = true;
   int32_t placeholderSprite = -1;
-  int32_t debugLevel = 0;
   bool initialised = false;
 
  private:
@@ -141,9 +140,17 @@ class TextureLoadManager {
 
 extern TextureLoadManager* g_pTextureLoadManager;
 
-// Start-up: makes the manager (before the data file is read) and connects it
-// to the texture table's loading hooks.
+// Start-up: makes the manager (before the data file is read).
 void TextureLoadManager_Startup();
+// The texture table's loading: the load-on-demand flag (off in explicit
+// mode; on without a manager), the start of a texture's load (or, viaGroup,
+// its group's), run at once when synchronous, true when the texture counts
+// as ready whatever its record (its group is marked loaded); and the
+// placeholder sprite's first-frame texture id, or -1. Without a manager
+// nothing loads.
+bool TextureLoadManager_LoadOnDemand();
+bool TextureLoadManager_StartLoad(int id, bool viaGroup, bool synchronous);
+int TextureLoadManager_PlaceholderTexture();
 // The per-frame step; nothing without a manager.
 void TextureLoadManager_Update();
 // A sprite is deleted: its image requests end with "status" -2.

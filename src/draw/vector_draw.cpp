@@ -16,8 +16,8 @@
 #include "gfx/render_state.h"
 #include "gfx/shader_select.h"
 #include "gfx/texture.h"
-#include "gfx/texture_quads.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_quads.h"
+#include "draw/texture_table.h"
 #include "gfx/transform.h"
 
 namespace {

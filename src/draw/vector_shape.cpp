@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 
 namespace {
 

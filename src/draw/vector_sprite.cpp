@@ -8,7 +8,7 @@
 #include "draw/sprite.h"
 #include "draw/vector_shape.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 
 namespace {
 

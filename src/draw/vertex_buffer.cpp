@@ -13,7 +13,7 @@
 #include "gfx/display.h"
 #include "gfx/shader_select.h"
 #include "gfx/texture_page.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "io/buffer_table.h"
 
 namespace {

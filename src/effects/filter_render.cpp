@@ -11,6 +11,7 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
+#include "draw/texture_table.h"
 #include "effects/effects_manager.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"

@@ -321,7 +321,6 @@ bool GR_D3D_Init(platform::Window* window, int width, int height, uint32_t flags
   g_Display.canvas_width = width < g_Display.window_width ? width : g_Display.window_width;
   g_Display.canvas_height = height < g_Display.window_height ? height : g_Display.window_height;
   SetMatrixIdentity(kMatrixWorld);
-  if (D().hooks.empty_texture_table) D().hooks.empty_texture_table();
   g_RenderStateManager.Reset();
   GR_D3D_RestoreStates();
   GR_D3D_Clear(0, 1.0f, 0, 7);
@@ -334,7 +333,6 @@ bool GR_D3D_Init(platform::Window* window, int width, int height, uint32_t flags
   if (D().white == nullptr) {
     const uint32_t white = 0xFFFFFFFFu;
     D().white = GR_D3D_CreateTextureFromPixels(&white, sizeof(white), 1, 1, nullptr, kSurfaceRGBA8);
-    if (D().hooks.white_texture_created) D().hooks.white_texture_created(D().white);
   }
   return ok;
 }
@@ -369,7 +367,6 @@ void GR_D3D_ReleaseDevice() {
 
 void GR_D3D_Finish() {
   if (D().white != nullptr) {
-    if (D().hooks.white_texture_freed) D().hooks.white_texture_freed(D().white);
     GR_D3D_FreeTexture(D().white);
     D().white = nullptr;
   }

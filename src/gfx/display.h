@@ -153,11 +153,6 @@ struct DisplayHooks {
   // Pending instance deletions run against the pacing budget (microseconds);
   // answers what is left of it.
   int64_t (*drain_pending_deletes)(int64_t budget) = nullptr;
-  // The texture table: emptied at start-up; gives the white texture record
-  // its entry, and forgets it at shutdown.
-  void (*empty_texture_table)() = nullptr;
-  void (*white_texture_created)(struct D3DTexture* texture) = nullptr;
-  void (*white_texture_freed)(struct D3DTexture* texture) = nullptr;
 };
 // Sets no user shader and answers the one that was current (-1 none).
 int GR_D3D_SuspendShader();

@@ -19,7 +19,6 @@
 #include "gfx/state_cache.h"
 #include "gfx/texture.h"
 #include "gfx/texture_page.h"
-#include "gfx/texture_table.h"
 #include "gfx/transform.h"
 #include "io/buffer_table.h"
 #include "platform/gpu/device.h"
@@ -235,35 +234,6 @@ void F_UniformMatrixArray(RValue& result, CInstance*, CInstance*, int, Args args
   Shader_SetUniformMatrix(Arg_GetInt32(args, 0), n, v.data());
 }
 
-// A texture id below the table's size, or a registered page entry's
-// texture; -1 for none or anything else.
-int TextureIdOf(int64_t value, bool* pageEntry) {
-  TextureHandleRef ref;
-  *pageEntry = false;
-  if (!TextureHandle_Resolve(value, GR_Texture_Count(), &ref)) return -1;
-  *pageEntry = ref.entry != nullptr;
-  return ref.id;
-}
-
-void F_SetStage(RValue& result, CInstance*, CInstance*, int, Args args) {
-  RValue_AssignReal(&result, -1);
-  Shader_SetTextureStage(Arg_GetInt32(args, 0), Arg_GetNumberOrPointer(args, 1));
-}
-
-void TexelSize(RValue& result, Args args, bool width) {
-  bool pageEntry = false;
-  const int id = TextureIdOf(Arg_GetNumberOrPointer(args, 0), &pageEntry);
-  const TextureEntry* e = id >= 0 ? GR_Texture_Lookup(id) : nullptr;
-  RValue_AssignReal(&result, e ? (width ? e->texelWidth : e->texelHeight) : 1.0);
-}
-
-void F_TexelWidth(RValue& result, CInstance*, CInstance*, int, Args args) {
-  TexelSize(result, args, true);
-}
-void F_TexelHeight(RValue& result, CInstance*, CInstance*, int, Args args) {
-  TexelSize(result, args, false);
-}
-
 }  // namespace
 
 void Shader_UploadMatrices(const Matrix44* matrices) {
@@ -282,18 +252,6 @@ bool Shader_ApplyUserShader(int format, gpu::InputLayoutHandle* layout) {
   D3DShader_ApplyConstantBuffers(native);
   *layout = D3DShader_GetInputLayout(native, format);
   return true;
-}
-
-void Shader_SetTextureStage(int stage, int64_t textureValue) {
-  bool pageEntry = false;
-  const int id = TextureIdOf(textureValue, &pageEntry);
-  GR_Batch_Flush();
-  if (stage < 0 || stage >= gpu::kTextureStages) return;
-  D3DTexture* texture =
-      id >= 0 && GR_Texture_Prepare(id, false, false, false, true) ? GR_Texture_GetD3D(id) : nullptr;
-  // A page whose texture is not ready leaves the stage as it is.
-  if (!texture && pageEntry) return;
-  GR_D3D_SetTexture(stage, texture);
 }
 
 ShaderAsset* Shader_Current() {
@@ -467,7 +425,4 @@ void Shader_RegisterBuiltins() {
   Code_Function_Add("shader_set_uniform_f_buffer", F_UniformFBuffer, 4);
   Code_Function_Add("shader_set_uniform_matrix", F_UniformMatrix, 1);
   Code_Function_Add("shader_set_uniform_matrix_array", F_UniformMatrixArray, 2);
-  Code_Function_Add("texture_set_stage", F_SetStage, 2);
-  Code_Function_Add("texture_get_texel_width", F_TexelWidth, 1);
-  Code_Function_Add("texture_get_texel_height", F_TexelHeight, 1);
 }

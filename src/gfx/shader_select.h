@@ -19,9 +19,6 @@ void Shader_SetPending(ShaderAsset* shader);
 void Shader_ApplyPending();
 void Shader_Set(int index);
 void Shader_Reset();
-// texture_set_stage: binds a texture value (a texture id or a page-entry
-// handle) at the stage, after flushing the batch.
-void Shader_SetTextureStage(int stage, int64_t textureValue);
 void Shader_SetUniformFArgs(int argc, const double* args);
 void Shader_SetUniformIArgs(int argc, const double* args);
 

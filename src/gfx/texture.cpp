@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/objects/array.h"
@@ -12,6 +13,7 @@
 #include "core/buffers/value_buffer.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"
+#include "gfx/engine_images.h"
 #include "gfx/image_decode.h"
 #include "gfx/render_state.h"
 #include "gfx/texture_internal.h"
@@ -26,7 +28,11 @@ constexpr uint32_t kRawTag = 0x20574152;  // "RAW "
 struct TextureGlobals {
   D3DTexture* head = nullptr;
   int max_size = 2048;
-  TextureHooks hooks;
+  // Stored data inside the game data image belongs to the file.
+  const uint8_t* gameData = nullptr;
+  size_t gameDataSize = 0;
+  int debugLevel = 0;
+  std::vector<const char*> groupNames;  // by texture id; null: no group
 };
 
 TextureGlobals& Globals() {
@@ -207,16 +213,48 @@ bool ModeSatisfied(const D3DTexture* t, int mipMode) {
   }
 }
 
+// Stored data that must never be freed with its record: the game data
+// image's and the engine's own images.
+bool IsPermanentData(const void* data) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  const TextureGlobals& g = Globals();
+  if (g.gameData != nullptr && p >= g.gameData && p < g.gameData + g.gameDataSize) return true;
+  return EmbeddedTextures_Contains(data);
+}
+
+// The lines of texture_debug_messages: textures of groups from level 1,
+// the others from level 2.
+void DebugLine(const char* what, const D3DTexture* t) {
+  const TextureGlobals& g = Globals();
+  if (g.debugLevel <= 0 || t->textureId < 0) return;
+  const size_t id = static_cast<size_t>(t->textureId);
+  const char* group = id < g.groupNames.size() ? g.groupNames[id] : nullptr;
+  if (group != nullptr) {
+    DebugConsole->Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", what, group,
+                         t->textureId, t->width, t->height);
+  } else if (g.debugLevel >= 2) {
+    DebugConsole->Output("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", what, t->textureId,
+                         t->width, t->height);
+  }
+}
+
 }  // namespace
 
-const TextureHooks& Textures_Hooks() {
-  return Globals().hooks;
+void GR_Texture_SetGameDataImage(const uint8_t* start, size_t size) {
+  Globals().gameData = start;
+  Globals().gameDataSize = size;
 }
-void GR_D3D_SetTextureHooks(const TextureHooks& hooks) {
-  Globals().hooks = hooks;
+
+void GR_D3D_SetTextureDebugLevel(int level) {
+  Globals().debugLevel = level;
 }
-const TextureHooks& GR_D3D_GetTextureHooks() {
-  return Globals().hooks;
+
+int GR_D3D_TextureDebugLevel() {
+  return Globals().debugLevel;
+}
+
+void GR_D3D_SetTextureGroupNames(std::vector<const char*> namesById) {
+  Globals().groupNames = std::move(namesById);
 }
 
 bool GR_D3D_ImageKindOf(const uint8_t* d, size_t size, ImageKind* kind) {
@@ -429,9 +467,7 @@ void SetupD3DTexture(D3DTexture* t, int mipMode, const uint8_t* given, int gw, i
   ReleaseDecoded(&src);
   if (!(t->flags & kTexUnpacked)) {
     t->flags |= kTexUnpacked;
-    const TextureHooks& hooks = Globals().hooks;
-    if (hooks.debug_unpacked) hooks.debug_unpacked(t);
-    if (hooks.update_group_status) hooks.update_group_status(t->textureId);
+    DebugLine("unpacked", t);
   }
 }
 
@@ -666,9 +702,7 @@ void GR_D3D_ReleaseTextureObjects(D3DTexture* t) {
   if (t == nullptr || t->objects == nullptr) return;
   if (t->flags & kTexUnpacked) {
     t->flags &= ~kTexUnpacked;
-    const TextureHooks& hooks = Globals().hooks;
-    if (hooks.debug_flushed) hooks.debug_flushed(t);
-    if (hooks.update_group_status) hooks.update_group_status(t->textureId);
+    DebugLine("flushed", t);
   }
   DestroyObjects(GR_D3D_Device(), t->objects);
   t->objects = nullptr;
@@ -701,8 +735,7 @@ void GR_D3D_FreeTexture(D3DTexture* t) {
   RenderTargets_Forget(t);
   Stages_Unbind(t);
   GR_D3D_ReleaseTextureObjects(t);
-  const TextureHooks& hooks = Globals().hooks;
-  if (t->storedData != nullptr && !(hooks.is_permanent_data && hooks.is_permanent_data(t->storedData))) {
+  if (t->storedData != nullptr && !IsPermanentData(t->storedData)) {
     MemoryManager_Free(const_cast<uint8_t*>(t->storedData));
   }
   MemoryManager_Free(t->pixels);

@@ -204,15 +204,13 @@ WindowDirectCounts GR_D3D_WindowDirectCounts();
 
 // Texture swaps counted for the debug overlay.
 int GR_D3D_TextureSwaps();
-// Texture-group status and debug lines live with the texture table.
-struct TextureHooks {
-  void (*update_group_status)(int textureId) = nullptr;
-  void (*debug_unpacked)(const D3DTexture* texture) = nullptr;
-  void (*debug_flushed)(const D3DTexture* texture) = nullptr;
-  // Stored data that must never be freed with its record (the game data
-  // image, the engine's own images).
-  bool (*is_permanent_data)(const void* data) = nullptr;
-};
-void GR_D3D_SetTextureHooks(const TextureHooks& hooks);
-// The hooks as set, for a subsystem that fills in only its own.
-const TextureHooks& GR_D3D_GetTextureHooks();
+// The game data image: stored data inside it belongs to the file and is
+// never freed with its record (nor are the engine's own images).
+void GR_Texture_SetGameDataImage(const uint8_t* start, size_t size);
+// texture_debug_messages: from level 1 a line for each texture of a group
+// whose GPU objects are made ("unpacked") or let go ("flushed"), from level
+// 2 for the others too. The texture groups name the group of each texture id
+// (null for none) once their lists are known.
+void GR_D3D_SetTextureDebugLevel(int level);
+int GR_D3D_TextureDebugLevel();
+void GR_D3D_SetTextureGroupNames(std::vector<const char*> namesById);

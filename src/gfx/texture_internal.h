@@ -21,4 +21,3 @@ void Stages_Unbind(const D3DTexture* texture);
 void Stages_Forget(const D3DTexture* texture);
 void Stages_Reset();
 void Textures_CountSwap();
-const TextureHooks& Textures_Hooks();

@@ -8,7 +8,7 @@
 #include "draw/sprite_table.h"
 #include "gfx/batch.h"
 #include "gfx/texture_page.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "gfx/transform.h"
 #include "physics/physics_builtin_parts.h"
 #include "physics/physics_particles.h"

@@ -20,7 +20,7 @@
 #include "draw/texture_load_manager.h"
 #include "gfx/image_decode.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "io/load_save.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_sprite.h"

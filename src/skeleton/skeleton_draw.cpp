@@ -17,7 +17,7 @@
 #include "gfx/render_state.h"
 #include "gfx/shader.h"
 #include "gfx/shader_select.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "gfx/transform.h"
 #include "world/instance.h"
 #include "world/rooms/layer.h"

@@ -6,7 +6,7 @@
 #include "core/gc/gc_roots.h"
 #include "core/gc/keep_alive.h"
 #include "draw/sprite.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
 

@@ -10,7 +10,7 @@
 #include "draw/sprite.h"
 #include "gfx/image_decode.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "io/load_save.h"
 #include "skeleton/scramble.h"
 #include "skeleton/skeleton_async.h"

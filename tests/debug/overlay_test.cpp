@@ -19,7 +19,7 @@
 #include "core/errors/console.h"
 #include "gfx/engine_images.h"
 #include "gfx/font_pages.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "input/io_state.h"
 #include "gfx_fixture.h"
 #include "tests/audio/audio_env.h"
@@ -147,7 +147,6 @@ class OverlayDraw : public GfxTest {
     size_t size = 0;
     const uint8_t* table = EngineImageTable_Get(&size);
     EmbeddedTextures_Init(table, size);
-    GR_Texture_Init();
     DebugOverlayFlags = DebugOverlayShownFlags = 0;
     DebugOverlayScale = 1;
     DebugOverlayAlpha = 0.8f;

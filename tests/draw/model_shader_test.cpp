@@ -6,7 +6,7 @@
 #include "core/buffers/value_buffer.h"
 #include "gfx/display.h"
 #include "gfx/texture_page.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "shader_fixture.h"
 #include "vertex_env.h"
 

@@ -522,6 +522,71 @@ TEST_F(TextureStreaming, CancelledAndSynchronousLoads) {
   EXPECT_EQ(Call("texturegroup_load", {S("grp")}).real, 0);
   EXPECT_EQ(TextureGroup_GetStatus(g), 3);
   EXPECT_EQ(Call("texturegroup_load", {S("grp"), N(0)}).real, -1);
+  // The GPU objects go with a flush of every texture (as a display reset
+  // flushes them): the group is still loaded, no longer fetched, until its
+  // pages are used again.
+  GR_D3D_FlushAllTextures(false);
+  EXPECT_EQ(TextureGroup_GetStatus(g), 2);
+  EXPECT_EQ(Call("texture_is_ready", {S("grp")}).real, 0);
+  for (int id : ids_) GR_D3D_PrepareTexture(GR_Texture_Lookup(id)->texture);
+  EXPECT_EQ(TextureGroup_GetStatus(g), 3);
+}
+
+TEST_F(TextureStreaming, ThePlaceholderSpriteComesBeforeTheFallback) {
+  const int32_t sprite = Sprite_CreateEmpty();
+  const std::vector<uint32_t> blue(16, kBlue);
+  ASSERT_TRUE(Sprite_Get(sprite)->LoadFromPixels(reinterpret_cast<const uint8_t*>(blue.data()), 4, 4, 1, false,
+                                                 false, false, 0, 0, true));
+  g_pTextureLoadManager->placeholderSprite = sprite;
+  const int placeholder = TextureLoadManager_PlaceholderTexture();
+  ASSERT_GE(placeholder, 0);
+  g_pTextureLoadManager->loadOnDemand = false;  // nothing loads: the placeholder stands in
+  const int external = GR_Texture_CreateFromPage(nullptr, 0, true);
+  TextureEntry* e = GR_Texture_Get(external, false, false, false, true);
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->borrowed);
+  EXPECT_EQ(e->texture, GR_Texture_Lookup(placeholder)->texture);
+  // A placeholder that is itself not loaded lends nothing.
+  Sprite_Get(sprite)->Free();
+  EXPECT_EQ(TextureLoadManager_PlaceholderTexture(), -1);
+  g_pTextureLoadManager->placeholderSprite = -1;
+  EXPECT_EQ(TextureLoadManager_PlaceholderTexture(), -1);
+}
+
+// The texture table loads an external page through the streaming only on
+// demand or when forced.
+TEST_F(TextureStreaming, PagesLoadOnlyOnDemandOrWhenForced) {
+  g_pTextureLoadManager->asynchronous = false;
+  g_pTextureLoadManager->loadOnDemand = false;
+  // Pages outside any group, each in its own file with a 2 x 2 red picture.
+  const auto page = [&](int number) {
+    const int id = GR_Texture_CreateFromPage(nullptr, 0, true);
+    GR_Texture_Lookup(id)->dataFilePage = number;
+    Write(game_ + "/texture_" + std::to_string(number) + ".kktex", StripPng(2, 2, {kRed}));
+    return id;
+  };
+  const auto loaded = [](int id) {
+    const TextureEntry* e = GR_Texture_Lookup(id);
+    return e != nullptr && e->texture != nullptr && !e->borrowed;
+  };
+  const int external = page(7);
+  EXPECT_FALSE(GR_Texture_Prepare(external, false, false, false, true));
+  EXPECT_FALSE(loaded(external));  // explicit mode: nothing starts
+  EXPECT_TRUE(GR_Texture_Prepare(external, true, false, false, true));
+  GR_Texture_Lookup(external)->engineGroup = 1;
+  EXPECT_TRUE(GR_Texture_Prepare(external, false, false, false, true));
+  EXPECT_TRUE(loaded(external));  // engine textures always load on demand
+  EXPECT_EQ(Read(GR_Texture_GetD3D(external))[0], kRed);
+
+  const int preloaded = page(8);
+  g_pTextureLoadManager->loadOnDemand = true;
+  GR_Texture_Preload(preloaded);
+  EXPECT_TRUE(loaded(preloaded));
+  // Without a page file the load fails and says so in the entry.
+  const int missing = GR_Texture_CreateFromPage(nullptr, 0, true);
+  GR_Texture_Lookup(missing)->dataFilePage = 9;
+  EXPECT_FALSE(GR_Texture_Prepare(missing, false, false, false, true));
+  EXPECT_EQ(GR_Texture_Lookup(missing)->loadFailed, -1);
 }
 
 // ---- Builtins ----

@@ -12,7 +12,7 @@
 #include "graphics_registry.h"
 #include "gfx/display_mode.h"
 #include "gfx/bitmap.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "texture_test_fixture.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "draw/text.h"
 #include "gfx/draw_state.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "reference_image.h"
 #include "texture_test_fixture.h"
 #include "tests/core/error_env.h"

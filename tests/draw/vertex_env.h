@@ -12,6 +12,7 @@
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
 #include "core/code/script_interface.h"
+#include "draw/texture_table.h"
 #include "draw/vertex_buffer.h"
 #include "gfx/vertex_format.h"
 #include "gfx/shader.h"
@@ -35,6 +36,7 @@ class VertexEnv : public GfxTest {
     VertexBuffer_RegisterBuiltins();
     VertexFormat_RegisterBuiltins();
     Shader_RegisterBuiltins();
+    TextureStage_RegisterBuiltins();
   }
   void TearDown() override {
     VertexBuffer_FreeAll();

@@ -5,7 +5,7 @@
 #include "draw/surface.h"
 #include "gfx/shader.h"
 #include "gfx/shader_select.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "world/events/event_dispatch.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"

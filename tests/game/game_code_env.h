@@ -21,6 +21,7 @@
 #include "draw/graphics3d.h"
 #include "draw/graphics_builtins.h"
 #include "draw/sprite_builtins.h"
+#include "draw/texture_table.h"
 #include "draw/vertex_buffer.h"
 #include "gfx/vertex_format.h"
 #include "ds/ds_builtins.h"
@@ -71,6 +72,7 @@ inline void GameCode_RegisterBuiltins() {
   // place, so that a stand-in replaces them and is undone after.
   if (Code_Function_FindBuiltin("gpu_push_state") < 0) GpuState_RegisterBuiltins();
   if (Code_Function_FindBuiltin("shader_current") < 0) Shader_RegisterBuiltins();
+  if (Code_Function_FindBuiltin("texture_set_stage") < 0) TextureStage_RegisterBuiltins();
   if (Code_Function_FindBuiltin("variable_global_exists") < 0) VariableBuiltins_Register();
   if (Code_Function_FindBuiltin("asset_get_index") < 0) Asset_RegisterBuiltins();
   DebugBuiltins_Register();

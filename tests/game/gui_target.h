@@ -25,7 +25,7 @@
 #include "gfx/batch.h"
 #include "gfx/display.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "gfx_fixture.h"
 
 // An opaque colour as 0xRRGGBB.

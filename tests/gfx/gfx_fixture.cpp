@@ -5,7 +5,7 @@
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
 #include "gfx/texture_page.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "platform/gpu/device.h"
 
 namespace gfxtest {
@@ -56,9 +56,11 @@ void GfxTest::Start(int width, int height, uint32_t flags) {
   GR_D3D_SetBackend(backend_);
   ASSERT_TRUE(GR_D3D_Init(window_.get(), width, height, flags));
   ASSERT_NE(GR_D3D_Device(), nullptr);
+  GR_Texture_DisplayStarted();
 }
 
 void GfxTest::TearDown() {
+  GR_Texture_DisplayFinishing();
   GR_D3D_Finish();
   window_.reset();
   GR_D3D_SetBackend(gpu::Backend::kOpenGL);
@@ -126,7 +128,6 @@ std::vector<uint8_t> RawBlock(uint32_t width, uint32_t height, uint32_t kind,
 void ScreenRenderer::Up(int side) {
   GfxTest::SetUp();
   GR_Texture_FreeTable();
-  GR_Texture_Init();
   Start(side, side);
   ASSERT_TRUE(GR_D3D_Start_Frame());
   GR_D3D_Clear(Rgba(0, 0, 0), 1.0f, 0, 7);

@@ -21,7 +21,6 @@ class TextureTest : public GfxTest {
   }
   void TearDown() override {
     for (int i = 0; i < 8; ++i) GR_D3D_PopRenderTargets();
-    GR_D3D_SetTextureHooks({});
     GfxTest::TearDown();
   }
   static std::vector<uint32_t> Level(D3DTexture* t, int level, int w, int h) {

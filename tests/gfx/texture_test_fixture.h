@@ -5,7 +5,7 @@
 
 #include "gfx/embedded_images.h"
 #include "gfx/engine_images.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "gfx_fixture.h"
 
 namespace gfxtest {
@@ -24,7 +24,6 @@ class TextureTest : public GfxTest {
   void SetUp() override {
     GfxTest::SetUp();
     GR_Texture_FreeTable();
-    GR_Texture_Init();
     size_t engineImagesSize = 0;
     const uint8_t* engineImages = EngineImageTable_Get(&engineImagesSize);
     EmbeddedTextures_Init(engineImages, engineImagesSize);
@@ -37,7 +36,6 @@ class TextureTest : public GfxTest {
     GR_Texture_FreeAll();
     EmbeddedImage_Clear();
     TPageEntry_ForgetAll();
-    GR_Texture_SetLoadHooks({});
     GfxTest::TearDown();
   }
   // Vertices drawn by what `draw` queues.

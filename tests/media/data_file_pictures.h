@@ -12,7 +12,8 @@
 
 #include "draw/sprite_table.h"
 #include "gfx/texture_page.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
+#include "gfx/texture.h"
 #include "shell/data/game_header.h"
 #include "shell/data/gamedata_container.h"
 #include "shell/data/texture_pages.h"
@@ -46,7 +47,6 @@ inline bool DataFile_LoadPictures(std::vector<uint8_t>& image, std::string* erro
   };
   if (!GEN8_ReadHeader(image, gen8.offset + 8, gen8.size, false, &header, &why)) return fail("GEN8");
   if (!TPageEntry_RegisterList(image.data(), image.size(), tpag.offset + 8, tpag.size, &why)) return fail("TPAG");
-  GR_Texture_Init();  // stored page data stays the file's
   GR_Texture_SetGameDataImage(image.data(), image.size());
   if (!TXTR_Load(image, txtr.offset + 8, txtr.size, tpag.offset + 8, &why)) return fail("TXTR");
   if (!Sprite_LoadChunk(image.data(), image.size(), sprt.offset + 8, sprt.size, header.majorVersion, &why))

@@ -10,7 +10,7 @@
 #include "gfx/embedded_images.h"
 #include "gfx/engine_images.h"
 #include "gfx/texture_page.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "gfx_fixture.h"
 #include "particle_env.h"
 #include "world/rooms/room_draw.h"
@@ -31,7 +31,6 @@ class Renderer : public gfxtest::GfxTest {
   void Up() {
     GfxTest::SetUp();
     GR_Texture_FreeTable();
-    GR_Texture_Init();
     size_t size = 0;
     const uint8_t* table = EngineImageTable_Get(&size);
     EmbeddedTextures_Init(table, size);

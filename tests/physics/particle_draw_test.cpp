@@ -9,7 +9,7 @@
 #include "gfx/batch.h"
 #include "gfx/draw_state.h"
 #include "gfx/texture_page.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "gfx_fixture.h"
 #include "physics/physics_debug_draw.h"
 #include "physics/physics_particles.h"

@@ -14,7 +14,7 @@
 #include "draw/sprite_table.h"
 #include "gfx/render_state.h"
 #include "gfx/texture_page.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "gfx_fixture.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"

@@ -17,7 +17,7 @@
 #include "draw/graphics_builtins.h"
 #include "draw/sprite_builtins.h"
 #include "ds/ds_list.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "gfx_fixture.h"
 #include "world/instance.h"
 #include "skeleton_fixture.h"

@@ -14,7 +14,7 @@
 #include "gfx/draw_state.h"
 #include "gfx/render_state.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "shader_fixture.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_instance.h"

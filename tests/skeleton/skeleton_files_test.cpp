@@ -20,7 +20,7 @@
 #include "draw/texture_load_manager.h"
 #include "ds/ds_map.h"
 #include "gfx/png_writer.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "io/load_save.h"
 #include "io/save_area.h"
 #include "skeleton/skeleton.h"

@@ -11,6 +11,7 @@
 #include "draw/graphics_builtins.h"
 #include "draw/sprite_builtins.h"
 #include "draw/text.h"
+#include "draw/texture_table.h"
 #include "draw/vertex_buffer.h"
 #include "gfx/vertex_format.h"
 #include "ds/csv.h"
@@ -53,6 +54,7 @@ void RegisterVertexBuffers() {
 
 void RegisterShaders() {
   Shader_RegisterBuiltins();
+  TextureStage_RegisterBuiltins();
   VertexFormat_RegisterBuiltins();
 }
 

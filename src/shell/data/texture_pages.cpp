@@ -5,7 +5,7 @@
 #include "core/errors/console.h"
 #include "gfx/texture.h"
 #include "gfx/texture_page.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "shell/data/game_image.h"
 
 namespace {

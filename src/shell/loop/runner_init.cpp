@@ -29,7 +29,7 @@
 #include "gfx/draw_state.h"
 #include "gfx/engine_images.h"
 #include "gfx/image_decode.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "gfx/window.h"
 #include "input/dialogs.h"
 #include "input/gamepad_backend.h"
@@ -272,7 +272,6 @@ const AssemblyStep kAssembly[] = {
     {"engine images", MakeEngineImages},
     {"circle precision", GR_Draw_InitCirclePrecision},
     {"particles", Particle_Init},
-    {"textures", GR_Texture_Init},
     {"texture loads", MakeTextureLoads},
     {"cameras", Camera_InitFunctions},
     {"graphics", Graphics_InstallLinks},

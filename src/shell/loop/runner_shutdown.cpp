@@ -22,7 +22,7 @@
 #include "gfx/embedded_images.h"
 #include "gfx/shader.h"
 #include "gfx/texture_page.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "input/dialogs.h"
 #include "input/io_state.h"
 #include "world/run/game_builtins.h"
@@ -113,6 +113,7 @@ void ShutdownSteps() {
   TPageEntry_ForgetAll();
   GameData_Free();
   Audio_Shutdown();
+  GR_Texture_DisplayFinishing();
   GR_D3D_Finish();
   // The next cycle's window is a new one, shown at its first present.
   g_Display.window = nullptr;

@@ -13,6 +13,7 @@
 #include "core/memory/thread.h"
 #include "core/code/variables.h"
 #include "core/vm/vm_breakpoints.h"
+#include "draw/texture_table.h"
 #include "draw/background.h"
 #include "draw/sprite_table.h"
 #include "gfx/window.h"
@@ -160,6 +161,7 @@ bool InitGraphics() {
   StartupConsole->Output("GR_D3D_Init()\n");
   if (!GR_D3D_Init(Main_Window().window.get(), header.windowWidth, header.windowHeight, header.infoFlags))
     return false;
+  GR_Texture_DisplayStarted();
   // The window back end keeps the caption the window was created with.
   GR_Window_SetCaption(Game_Header().displayName.c_str());
   StartupConsole->Output("Background_InitTextures()\n");

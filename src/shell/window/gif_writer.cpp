@@ -18,7 +18,7 @@
 #include "draw/surface.h"
 #include "gfx/batch.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "io/buffer_files.h"
 #include "io/buffer_table.h"
 

@@ -23,7 +23,7 @@
 #include "gfx/render_state.h"
 #include "gfx/shader_select.h"
 #include "gfx/texture.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "gfx/transform.h"
 #include "gfx/window.h"
 #include "world/events/event_dispatch.h"

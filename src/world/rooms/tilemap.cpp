@@ -20,7 +20,7 @@
 #include "core/objects/struct_pool.h"
 #include "draw/background.h"
 #include "draw/graphics_builtins.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "gfx/transform.h"
 #include "world/collision/collision_hooks.h"
 #include "world/instance.h"

@@ -8,7 +8,7 @@
 #include "draw/background.h"
 #include "gfx/batch.h"
 #include "gfx/texture_page.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "world/rooms/tilemap.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/errors/console.h"
 #include "gfx/texture.h"
 #include "gfx/texture_page.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "shell/writer/texture_chunks.h"
 
 namespace {
@@ -185,7 +185,6 @@ TEST_F(TexturePages, RecordsOrDataOutsideTheFileFailTheChunk) {
 // The table's own creator keeps the page's number, group and mip setting; a
 // page stored outside the file takes its size from the record until loaded.
 TEST(TexturePageTextures, EntriesKeepThePageGroupMipsAndSize) {
-  GR_Texture_Init();
   const TexturePageRecord external{0, 3, 0, 64, 32, 2, 0};
   const int32_t outside = TexturePage_CreateTexture(7, external, nullptr);
   const TextureEntry* e = GR_Texture_Lookup(outside);

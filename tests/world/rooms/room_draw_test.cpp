@@ -37,7 +37,6 @@ class Renderer : public TextureTest {
   void Up(int width, int height) {
     GfxTest::SetUp();
     GR_Texture_FreeTable();
-    GR_Texture_Init();
     Start(width, height);
     ASSERT_TRUE(GR_D3D_Start_Frame());
     GR_D3D_Clear(kBlack, 1.0f, 0, 7);

@@ -12,7 +12,7 @@
 #include "core/objects/object_base.h"
 #include "draw/background.h"
 #include "gfx/texture_page.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "world/collision/collision_hooks.h"
 #include "room_env.h"
 #include "shell/writer/background_chunk.h"

@@ -4,9 +4,10 @@
 
 #include <cstring>
 
+#include "draw/surface.h"
 #include "gfx/bitmap32.h"
 #include "gfx/engine_images.h"
-#include "gfx/texture_quads.h"
+#include "draw/texture_quads.h"
 #include "image_fixtures.h"
 
 namespace gfxtest {
@@ -130,59 +131,19 @@ TEST_F(TextureTableTest, ATextureStillLoadingIsDrawnWithTheFallbackThroughItsPag
   EXPECT_NE(GR_Texture_Lookup(loaded)->texture, nullptr);
 }
 
-TEST_F(TextureTableTest, ThePlaceholderSpriteComesBeforeTheFallback) {
-  static int placeholder = -1;
-  placeholder = Quadrants();
-  TextureLoadHooks hooks;
-  hooks.placeholder_texture = [] { return placeholder; };
-  GR_Texture_SetLoadHooks(hooks);
-  const int external = GR_Texture_CreateFromPage(nullptr, 0, true);
-  TextureEntry* e = GR_Texture_Get(external, false, false, false, true);
-  ASSERT_NE(e, nullptr);
-  EXPECT_TRUE(e->borrowed);
-  EXPECT_EQ(e->texture, GR_Texture_Lookup(placeholder)->texture);
-  // A placeholder that is itself not loaded lends nothing.
-  placeholder = GR_Texture_CreateFromPage(nullptr, 0, true);
-  EXPECT_EQ(GR_Texture_Get(GR_Texture_CreateFromPage(nullptr, 0, true), false, false, false, true), nullptr);
-}
 
 TEST_F(TextureTableTest, RenderTargetsAskForDepthWhileSurfacesWantIt) {
-  static bool depth = true;
-  TextureLoadHooks hooks;
-  hooks.surface_depth_enabled = [] { return depth; };
-  GR_Texture_SetLoadHooks(hooks);
+  SurfaceDepthEnabled() = true;
   const D3DTexture* withDepth = GR_Texture_Lookup(GR_Texture_CreateSurface(8, 8, true, 0, 6))->texture;
-  depth = false;
+  SurfaceDepthEnabled() = false;
   const D3DTexture* without = GR_Texture_Lookup(GR_Texture_CreateSurface(8, 8, true, 0, 6))->texture;
   const D3DTexture* plain = GR_Texture_Lookup(GR_Texture_CreateSurface(8, 8, false, 0, 6))->texture;
+  SurfaceDepthEnabled() = true;
   EXPECT_NE(withDepth->flags & kTexHasDepth, 0u);
   EXPECT_EQ(without->flags & kTexHasDepth, 0u);
   EXPECT_EQ(plain->flags & kTexHasDepth, 0u);
 }
 
-TEST_F(TextureTableTest, TheLoaderIsAskedOnlyOnDemandOrWhenForced) {
-  static int asked = -1;
-  static bool onDemand = false;
-  TextureLoadHooks hooks;
-  hooks.load_on_demand = [] { return onDemand; };
-  hooks.start_load = [](int id, bool, bool) {
-    asked = id;
-    return false;
-  };
-  GR_Texture_SetLoadHooks(hooks);
-  const int external = GR_Texture_CreateFromPage(nullptr, 0, true);
-  EXPECT_FALSE(GR_Texture_Prepare(external, false, false, false, true));
-  EXPECT_EQ(asked, -1);  // explicit mode: nothing starts
-  EXPECT_TRUE(GR_Texture_Prepare(external, true, false, false, true));
-  GR_Texture_Lookup(external)->engineGroup = 1;
-  EXPECT_FALSE(GR_Texture_Prepare(external, false, false, false, true));
-  EXPECT_EQ(asked, external);  // engine textures always load on demand
-  asked = -1;
-  GR_Texture_Lookup(external)->engineGroup = 0;
-  onDemand = true;
-  GR_Texture_Preload(external);
-  EXPECT_EQ(asked, external);
-}
 
 TEST_F(TextureTableTest, UVSizesOfHandles) {
   const int id = Quadrants();

@@ -1,11 +1,11 @@
-#include "gfx/texture_quads.h"
+#include "draw/texture_quads.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "gfx/batch.h"
 #include "gfx/draw_state.h"
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 #include "gfx/transform.h"
 
 namespace {

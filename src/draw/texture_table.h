@@ -27,34 +27,12 @@ struct TextureEntry {
   uint8_t engineGroup;     // in a "__KK__" group: always loads on demand
 };
 
-// What the table asks of the texture streaming it does not own. Each hook
-// stays empty until that subsystem registers it; without a loader nothing is
-// started and a texture without a GPU record is simply not ready.
-struct TextureLoadHooks {
-  // The loader's load-on-demand flag (off in explicit mode).
-  bool (*load_on_demand)() = nullptr;
-  // Starts loading the texture (or, viaGroup, its group); runs it at once
-  // when synchronous. True when the texture counts as ready whatever its
-  // record (its group is marked loaded).
-  bool (*start_load)(int id, bool viaGroup, bool synchronous) = nullptr;
-  // The placeholder sprite's first-frame texture id, or -1.
-  int (*placeholder_texture)() = nullptr;
-  // The group's loaded mark is cleared; its status is updated.
-  void (*group_unloaded)(int groupIndex) = nullptr;
-  void (*update_group_status)(int groupIndex) = nullptr;
-  // Surfaces forget their records when every texture is freed.
-  void (*forget_surfaces)() = nullptr;
-  // Render-target creation asks for depth while surfaces want it.
-  bool (*surface_depth_enabled)() = nullptr;
-};
-void GR_Texture_SetLoadHooks(const TextureLoadHooks& hooks);
-// The hooks as set, for a subsystem that fills in only its own.
-const TextureLoadHooks& GR_Texture_GetLoadHooks();
-// Connects the table to the display (the white texture's entry, the table
-// emptied at start-up) and to the records (stored data that is never freed).
-void GR_Texture_Init();
-// The game data image: stored data inside it belongs to the file.
-void GR_Texture_SetGameDataImage(const uint8_t* start, size_t size);
+// The display's start and end as the table sees them (the runner's start-up
+// and shutdown call them around the display's own): the table is emptied
+// and the display's white record takes an entry; at the end the entry lets
+// go of the record, which the display frees itself.
+void GR_Texture_DisplayStarted();
+void GR_Texture_DisplayFinishing();
 
 int GR_Texture_Count();
 TextureEntry* GR_Texture_Lookup(int id);  // in range and in use; no loading
@@ -81,3 +59,9 @@ void GR_Texture_UpdateGroupStatus(int id);
 void GR_Texture_Free(int id);
 void GR_Texture_FreeAll();
 void GR_Texture_FreeTable();
+
+// texture_set_stage: binds a texture value (a texture id or a page-entry
+// handle) at the stage, after flushing the batch.
+void Shader_SetTextureStage(int stage, int64_t textureValue);
+// texture_set_stage and the texel-size builtins.
+void TextureStage_RegisterBuiltins();

@@ -1,24 +1,23 @@
-#include "gfx/texture_table.h"
+#include "draw/texture_table.h"
 
 #include <cstring>
 
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
+#include "draw/surface.h"
+#include "draw/texture_groups.h"
+#include "draw/texture_load_manager.h"
 #include "gfx/bitmap32.h"
 #include "gfx/display.h"
 #include "gfx/embedded_images.h"
 #include "gfx/engine_images.h"
 #include "gfx/texture.h"
-#include "gfx/texture_internal.h"
 
 namespace {
 
 struct TextureTable {
   TextureEntry** entries = nullptr;
   int count = 0;
-  TextureLoadHooks hooks;
-  const uint8_t* gameData = nullptr;
-  size_t gameDataSize = 0;
   const D3DTexture* white = nullptr;  // the display's own record
 };
 
@@ -62,28 +61,6 @@ int AddRecord(D3DTexture* texture, int width, int height) {
   return FillEntry(GR_Texture_AllocSlot(), texture, width, height);
 }
 
-bool IsPermanentData(const void* data) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  const TextureTable& t = T();
-  if (t.gameData != nullptr && p >= t.gameData && p < t.gameData + t.gameDataSize) return true;
-  return EmbeddedTextures_Contains(data);
-}
-
-void WhiteTextureCreated(D3DTexture* texture) {
-  T().white = texture;
-  GR_Texture_AddD3D(texture, 1, 1);
-}
-
-// The display frees the white record itself: its entry only lets go of it.
-void WhiteTextureFreed(D3DTexture* texture) {
-  T().white = nullptr;
-  for (int id = 0; id < T().count; ++id) {
-    TextureEntry* e = T().entries[id];
-    if (e->texture != texture) continue;
-    e->texture = nullptr;
-    e->inUse = 0;
-  }
-}
 
 void Borrow(TextureEntry* e, const TextureEntry* from) {
   e->texture = from->texture;
@@ -99,24 +76,23 @@ const TextureEntry* Lendable(int id, bool acceptNotReady) {
 
 }  // namespace
 
-void GR_Texture_SetLoadHooks(const TextureLoadHooks& hooks) { T().hooks = hooks; }
-const TextureLoadHooks& GR_Texture_GetLoadHooks() { return T().hooks; }
-
-void GR_Texture_Init() {
-  DisplayHooks display = GR_D3D_GetHooks();
-  display.empty_texture_table = GR_Texture_FreeTable;
-  display.white_texture_created = WhiteTextureCreated;
-  display.white_texture_freed = WhiteTextureFreed;
-  GR_D3D_SetHooks(display);
-  TextureHooks records = Textures_Hooks();
-  records.is_permanent_data = IsPermanentData;
-  records.update_group_status = GR_Texture_UpdateGroupStatus;
-  GR_D3D_SetTextureHooks(records);
+void GR_Texture_DisplayStarted() {
+  GR_Texture_FreeTable();
+  T().white = GR_D3D_WhiteTexture();
+  if (T().white != nullptr) GR_Texture_AddD3D(GR_D3D_WhiteTexture(), 1, 1);
 }
 
-void GR_Texture_SetGameDataImage(const uint8_t* start, size_t size) {
-  T().gameData = start;
-  T().gameDataSize = size;
+// The display frees the white record itself: its entry only lets go of it.
+void GR_Texture_DisplayFinishing() {
+  const D3DTexture* white = T().white;
+  T().white = nullptr;
+  if (white == nullptr) return;
+  for (int id = 0; id < T().count; ++id) {
+    TextureEntry* e = T().entries[id];
+    if (e->texture != white) continue;
+    e->texture = nullptr;
+    e->inUse = 0;
+  }
 }
 
 int GR_Texture_Count() { return T().count; }
@@ -159,7 +135,7 @@ int GR_Texture_CreateFromBitmap(const CBitmap32* bitmap) {
 int GR_Texture_CreateSurface(int width, int height, bool renderTarget, uint32_t extraFlags, int format) {
   uint32_t flags = 0;
   if (renderTarget) {
-    const bool depth = T().hooks.surface_depth_enabled != nullptr && T().hooks.surface_depth_enabled();
+    const bool depth = SurfaceDepthEnabled();
     flags = extraFlags << 3 | kNewRenderTarget | (depth ? uint32_t{kNewWithDepth} : 0u);
   }
   return AddRecord(GR_D3D_NewTexture(width, height, 0, flags, format), width, height);
@@ -221,13 +197,9 @@ bool GR_Texture_Prepare(int id, bool acceptNotReady, bool force, bool synchronou
   TextureEntry* e = GR_Texture_Lookup(id);
   if (e == nullptr) return false;
   bool ready = e->texture != nullptr && !e->borrowed;
-  const TextureLoadHooks& h = T().hooks;
-  const bool onDemand = h.load_on_demand != nullptr && h.load_on_demand();
-  if ((!force && !e->engineGroup && !onDemand) || ready) return acceptNotReady || ready;
-  // The runner's start-up always gives the loader; set-ups without one
-  // load nothing.
-  if (h.start_load == nullptr) return acceptNotReady;
-  if (h.start_load(id, viaGroup, synchronous)) return true;
+  if ((!force && !e->engineGroup && !TextureLoadManager_LoadOnDemand()) || ready) return acceptNotReady || ready;
+  // Set-ups without the loader (made at start-up) load nothing.
+  if (TextureLoadManager_StartLoad(id, viaGroup, synchronous)) return true;
   e = GR_Texture_Lookup(id);
   ready = e != nullptr && e->texture != nullptr && !e->borrowed;
   return acceptNotReady || ready;
@@ -241,12 +213,9 @@ TextureEntry* GR_Texture_Get(int id, bool acceptNotReady, bool force, bool synch
     DebugConsole->Output("State error for texture %d\n", id);
     return e;
   }
-  const TextureLoadHooks& h = T().hooks;
-  if (h.placeholder_texture != nullptr) {
-    if (const TextureEntry* from = Lendable(h.placeholder_texture(), true)) {
-      Borrow(e, from);
-      return e;
-    }
+  if (const TextureEntry* from = Lendable(TextureLoadManager_PlaceholderTexture(), true)) {
+    Borrow(e, from);
+    return e;
   }
   const EmbeddedImage* fallback = EmbeddedImage_Fallback();
   if (fallback != nullptr && fallback->entry != nullptr) {
@@ -300,9 +269,7 @@ float GR_Texture_GetUVHeight(int64_t handle) {
 
 void GR_Texture_UpdateGroupStatus(int id) {
   const TextureEntry* e = Entry(id);
-  if (e != nullptr && e->groupIndex >= 0 && T().hooks.update_group_status != nullptr) {
-    T().hooks.update_group_status(e->groupIndex);
-  }
+  if (e != nullptr && e->groupIndex >= 0) TextureGroup_UpdateStatus(e->groupIndex);
 }
 
 void GR_Texture_Free(int id) {
@@ -312,7 +279,7 @@ void GR_Texture_Free(int id) {
   if (e->texture != nullptr && !e->borrowed && e->texture != T().white) GR_D3D_FreeTexture(e->texture);
   e->texture = nullptr;
   e->borrowed = 0;
-  if (e->groupIndex >= 0 && T().hooks.group_unloaded != nullptr) T().hooks.group_unloaded(e->groupIndex);
+  if (e->groupIndex >= 0) TextureGroup_MarkUnloaded(e->groupIndex);
   // Pages of the data file keep their slot and can be loaded again.
   if (e->dataFilePage == -1) e->inUse = 0;
 }
@@ -320,7 +287,7 @@ void GR_Texture_Free(int id) {
 void GR_Texture_FreeAll() {
   for (int id = 0; id < T().count; ++id) GR_Texture_Free(id);
   GR_Texture_FreeTable();
-  if (T().hooks.forget_surfaces != nullptr) T().hooks.forget_surfaces();
+  GR_Surface_ForgetRecords();
 }
 
 void GR_Texture_FreeTable() {
