@@ -78,7 +78,6 @@ struct Game {
     // A frame begun with surfaces, as the start-up runs: the characters'
     // textures are drawn on surfaces.
     GR_D3D_Start_Frame();
-    GR_Surface_Init();
     Graphics_InstallBufferSurfaceLinks();
     GameCode_RegisterBuiltins();
     Misc_RegisterBuiltins();  // the clips read the game speed

@@ -9,6 +9,7 @@
 #include "gfx/batch.h"
 #include "gfx/bitmap.h"
 #include "gfx/display.h"
+#include "gfx/display_mode.h"
 #include "gfx/render_state.h"
 #include "gfx/texture.h"
 #include "draw/texture_quads.h"
@@ -61,10 +62,15 @@ const SurfaceHooks& GR_Surface_GetHooks() {
   return S().hooks;
 }
 
-void GR_Surface_Init() {
-  DisplayHooks display = GR_D3D_GetHooks();
-  display.free_all_surfaces = GR_Surface_FreeAll;
-  GR_D3D_SetHooks(display);
+bool GR_Surface_DisplayCountdownStep() {
+  if (g_Display.display_reset_countdown == 1) GR_Surface_FreeAll();
+  return GR_Display_CountdownStep();
+}
+
+void GR_Surface_AfterDeviceChange() {
+  if (!g_Display.targets_lost) return;
+  g_Display.targets_lost = false;
+  GR_Surface_FreeAll();
 }
 
 int& GR_Surface_ApplicationId() {

@@ -67,8 +67,12 @@ struct SurfaceHooks {
 void GR_Surface_SetHooks(const SurfaceHooks& hooks);
 const SurfaceHooks& GR_Surface_GetHooks();
 
-// Connects surfaces to the display (freeing them on reset).
-void GR_Surface_Init();
+// The display's life as surfaces see it: their targets belong to the
+// display. The reset countdown (GR_Display_CountdownStep) with every surface
+// freed before the reset; and, after a frame ended, every surface freed when
+// the device was released or made again since.
+bool GR_Surface_DisplayCountdownStep();
+void GR_Surface_AfterDeviceChange();
 // Every texture went (the texture table was freed): the records go without
 // touching textures.
 void GR_Surface_ForgetRecords();

@@ -576,7 +576,4 @@ void VertexBuffer_RegisterBuiltins() {
   Code_Function_Add("vertex_create_buffer_from_buffer", F_CreateFromBuffer, 2);
   Code_Function_Add("vertex_create_buffer_from_buffer_ext", F_CreateFromBufferExt, 4);
   Buffer_VertexHooks().get = VertexSource;
-  DisplayHooks display = GR_D3D_GetHooks();
-  display.free_vertex_buffers = VertexBuffer_ReleaseAllGPU;
-  GR_D3D_SetHooks(display);
 }

@@ -30,7 +30,6 @@ struct DisplayInternals {
   std::unique_ptr<gpu::Device> device;
   gpu::Backend backend = gpu::Backend::kOpenGL;
   bool swap_chain = false;
-  DisplayHooks hooks;
   D3DTexture* white = nullptr;
   int requested_viewport[4] = {0, 0, 0, 0};
   // The presented frame asked for, and the one kept for the taker.
@@ -185,8 +184,6 @@ bool GR_D3D_TakePresentedFrame(std::vector<uint8_t>* pixels, int* width, int* he
 gpu::Device* GR_D3D_Device() { return D().device.get(); }
 bool GR_D3D_DeviceReady() { return D().device != nullptr && g_Display.device_ready; }
 void GR_D3D_SetBackend(gpu::Backend backend) { D().backend = backend; }
-void GR_D3D_SetHooks(const DisplayHooks& hooks) { D().hooks = hooks; }
-const DisplayHooks& GR_D3D_GetHooks() { return D().hooks; }
 D3DTexture* GR_D3D_WhiteTexture() { return D().white; }
 
 int GR_D3D_SuspendShader() {
@@ -317,6 +314,7 @@ bool GR_D3D_InitDisplay(platform::Window* window, int width, int height, uint32_
 }
 
 bool GR_D3D_Init(platform::Window* window, int width, int height, uint32_t flags) {
+  g_Display.targets_lost = false;
   bool ok = GR_D3D_InitDisplay(window, width, height, flags);
   g_Display.canvas_width = width < g_Display.window_width ? width : g_Display.window_width;
   g_Display.canvas_height = height < g_Display.window_height ? height : g_Display.window_height;
@@ -329,7 +327,6 @@ bool GR_D3D_Init(platform::Window* window, int width, int height, uint32_t flags
     GR_D3D_SetViewPort(0, 0, g_Display.window_width, g_Display.window_height);
   }
   GR_D3D_SetViewArea(0, 0, static_cast<float>(g_Display.window_width), static_cast<float>(g_Display.window_height), 0);
-  if (GR_D3D_Device() != nullptr && D().hooks.overlay_init) D().hooks.overlay_init();
   if (D().white == nullptr) {
     const uint32_t white = 0xFFFFFFFFu;
     D().white = GR_D3D_CreateTextureFromPixels(&white, sizeof(white), 1, 1, nullptr, kSurfaceRGBA8);
@@ -343,7 +340,7 @@ void GR_D3D_RecreateDevice() {
     device->ReleaseSwapChain();
     device->SetRenderTargets(0, nullptr, {});
   }
-  if (D().hooks.free_all_surfaces) D().hooks.free_all_surfaces();
+  g_Display.targets_lost = true;
   ReleaseGpuObjects();
   g_Display.device_ready = false;
   g_Display.frame_begun = false;
@@ -356,7 +353,7 @@ void GR_D3D_RecreateDevice() {
 void GR_D3D_ReleaseDevice() {
   if (D().device == nullptr) return;
   D().device->SetRenderTargets(0, nullptr, {});
-  if (D().hooks.free_all_surfaces) D().hooks.free_all_surfaces();
+  g_Display.targets_lost = true;
   ReleaseGpuObjects();
   D().device->ReleaseSwapChain();
   D().swap_chain = false;
@@ -370,8 +367,6 @@ void GR_D3D_Finish() {
     GR_D3D_FreeTexture(D().white);
     D().white = nullptr;
   }
-  if (D().hooks.free_all_surfaces) D().hooks.free_all_surfaces();
-  if (D().hooks.free_vertex_buffers) D().hooks.free_vertex_buffers();
   GR_D3D_ReleaseDevice();
 }
 
@@ -383,26 +378,24 @@ bool GR_D3D_Start_Frame() {
     GR_D3D_ChooseScreenTarget();
     GR_D3D_SetRenderTarget(0, GR_D3D_ScreenTexture());
     g_Display.frame_begun = true;
-    if (D().hooks.overlay_begin_frame) D().hooks.overlay_begin_frame();
   }
   return true;
 }
 
-bool GR_D3D_End_Frame(bool present) {
+bool GR_D3D_End_Frame(bool present, const FrameWaits& waits) {
   if (GR_D3D_Device() == nullptr) return false;
   ProfilerScope section(kProfileRunner, kProfileEndFrame);
   if (g_Display.frame_begun) {
-    if (D().hooks.overlay_end_frame) D().hooks.overlay_end_frame();
     GR_Batch_Flush();
     GR_Batch_FrameEnd();
     g_Display.frame_begun = false;
   }
   if (present) {
     int64_t t0 = platform::Clock_Microseconds();
-    GR_D3D_Present();
+    GR_D3D_Present(waits);
     g_Display.present_time = platform::Clock_Microseconds() - t0 - g_Display.vblank_wait;
   } else {
-    GR_D3D_WaitVsyncTiming();
+    GR_D3D_WaitVsyncTiming(waits);
     g_Display.present_time = 0;
   }
   return true;
@@ -454,14 +447,14 @@ void GR_D3D_BlitScreenTexture() {
   GR_D3D_PopRenderTargets();
 }
 
-bool GR_D3D_Present() {
+bool GR_D3D_Present(const FrameWaits& waits) {
   gpu::Device* device = GR_D3D_Device();
   if (device == nullptr) return false;
   if (!g_Display.window_shown) {
     int times = (g_Display.flags & kDisplayBorderless) ? 1 : 10;
     for (int i = 0; i < times && g_Display.window != nullptr; ++i) {
       g_Display.window->Show();
-      if (D().hooks.process_messages) D().hooks.process_messages();
+      if (waits.pumpMessages) waits.pumpMessages();
     }
     g_Display.window_shown = true;
   }
@@ -474,11 +467,11 @@ bool GR_D3D_Present() {
       sync = 0;
     } else if (g_Display.timing_method == TimingMethod::kSleep || g_Display.vsync_reverted_to_sleep) {
       // Without an output to wait on, count-vsync pacing sleeps instead.
-      if (g_Display.timing_method == TimingMethod::kCountVsyncs) GR_D3D_WaitVsyncTiming();
+      if (g_Display.timing_method == TimingMethod::kCountVsyncs) GR_D3D_WaitVsyncTiming(waits);
       sync = g_Display.vsync ? 1 : 0;
     } else {
       int64_t t0 = platform::Clock_Microseconds();
-      bool waited_none = GR_D3D_WaitVsyncTiming();
+      bool waited_none = GR_D3D_WaitVsyncTiming(waits);
       g_Display.vblank_wait = platform::Clock_Microseconds() - t0;
       sync = (!waited_none || g_Display.frame_sync_count != 0) ? 1 : 0;
     }
@@ -499,7 +492,7 @@ bool GR_D3D_Present() {
   return true;
 }
 
-bool GR_D3D_WaitVsyncTiming() {
+bool GR_D3D_WaitVsyncTiming(const FrameWaits& waits) {
   DisplayState& g = g_Display;
   int64_t frame_time = static_cast<int64_t>(1000000.0 / (g.target_frame_rate > 0 ? g.target_frame_rate : 60));
   float period = 1000000.0f / (g.effective_refresh_rate > 0 ? g.effective_refresh_rate : 60.0f);
@@ -518,7 +511,7 @@ bool GR_D3D_WaitVsyncTiming() {
     int64_t budget = static_cast<int64_t>(budget_f);
     if (budget < 0) budget = 0;
     if (budget > 1000000) budget = 1000000;
-    if (D().hooks.drain_pending_deletes) budget = D().hooks.drain_pending_deletes(budget);
+    if (waits.spendBudget) budget = waits.spendBudget(budget);
     platform::Clock_SleepMicroseconds(budget);
     answer = true;
     gpu::Device* device = GR_D3D_Device();

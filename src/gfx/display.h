@@ -52,6 +52,9 @@ struct DisplayState {
   bool keep_aspect = false;
   bool device_ready = false;
   bool device_lost = false;
+  // The device was released or made again: every render target it held is
+  // gone, so the surfaces go too (their owner reads and clears this).
+  bool targets_lost = false;
   bool window_shown = false;
   bool frame_begun = false;
   bool fullscreen_requested = false, fullscreen_active = false;
@@ -99,9 +102,17 @@ void GR_D3D_ReleaseDevice();
 void GR_D3D_Finish();
 
 bool GR_D3D_Start_Frame();
-bool GR_D3D_End_Frame(bool present);
-bool GR_D3D_Present();
-bool GR_D3D_WaitVsyncTiming();
+// What a presenting frame lets its caller do while it waits: pump the
+// window's messages while the window first shows, and spend the pacing
+// budget (microseconds) on its own work before the sleep, answering what is
+// left of it. Either may be null.
+struct FrameWaits {
+  void (*pumpMessages)() = nullptr;
+  int64_t (*spendBudget)(int64_t budget) = nullptr;
+};
+bool GR_D3D_End_Frame(bool present, const FrameWaits& waits = {});
+bool GR_D3D_Present(const FrameWaits& waits = {});
+bool GR_D3D_WaitVsyncTiming(const FrameWaits& waits = {});
 // Adds one vblank wait (microseconds) to the ring of the last 60.
 void GR_D3D_RecordVblankWait(int64_t wait);
 void GR_D3D_BlitScreenTexture();
@@ -141,27 +152,11 @@ int GR_Display_GetMouseX();
 int GR_Display_GetMouseY();
 void GR_Display_SetMouse(int x, int y);
 
-// What the display calls in subsystems above it; each stays empty until the
-// subsystem registers it.
-struct DisplayHooks {
-  void (*overlay_init)() = nullptr;
-  void (*overlay_begin_frame)() = nullptr;
-  void (*overlay_end_frame)() = nullptr;
-  void (*free_all_surfaces)() = nullptr;
-  void (*free_vertex_buffers)() = nullptr;
-  void (*process_messages)() = nullptr;
-  // Pending instance deletions run against the pacing budget (microseconds);
-  // answers what is left of it.
-  int64_t (*drain_pending_deletes)(int64_t budget) = nullptr;
-};
 // Sets no user shader and answers the one that was current (-1 none).
 int GR_D3D_SuspendShader();
 void GR_D3D_ResumeShader(int shader);
 // The record untextured primitives draw with (1 x 1 opaque white).
 struct D3DTexture* GR_D3D_WhiteTexture();
-void GR_D3D_SetHooks(const DisplayHooks& hooks);
-// The hooks as set, for a subsystem that fills in only its own.
-const DisplayHooks& GR_D3D_GetHooks();
 
 // Clears the bound targets (flags bit 0 colour, bit 1 depth and stencil):
 // wholly when the viewport covers the target, else by drawing over the

@@ -4,14 +4,13 @@
 #include "gfx/batch.h"
 #include "gfx/display.h"
 #include "gfx/render_state.h"
+#include "gfx/state_cache.h"
 #include "gfx/texture.h"
 #include "gfx/transform.h"
 #include "gfx/window.h"
 #include "platform/window.h"
 
 namespace {
-
-bool (*g_newerFormat)() = nullptr;
 
 void MonitorSize(int* width, int* height) {
   GR_Display_GetMonitorSize(width, height);
@@ -26,10 +25,6 @@ void ClearAll() {
 }
 
 }  // namespace
-
-void GR_Display_SetNewerFormatHook(bool (*newer_format)()) {
-  g_newerFormat = newer_format;
-}
 
 bool GR_Display_CountdownStep() {
   int& countdown = g_Display.display_reset_countdown;
@@ -47,10 +42,9 @@ bool GR_Display_CountdownStep() {
 }
 
 bool GR_D3D_Reset() {
-  if (GR_D3D_GetHooks().free_all_surfaces) GR_D3D_GetHooks().free_all_surfaces();
   GR_Display_ApplyWindowMode();
   ClearAll();
-  if (g_newerFormat != nullptr && g_newerFormat()) {
+  if (D3DStateCache_HeaderVersion() >= 2) {
     g_RenderStateManager.Flush();
   } else {
     GR_D3D_RestoreStates();

@@ -10,8 +10,9 @@
 // frame must not be presented (the display was just reset).
 bool GR_Display_CountdownStep();
 
-// Frees every surface, applies the window mode and size, clears and puts the
-// render states back.
+// Applies the window mode and size, clears and puts the render states back
+// (by flushing the manager for newer-format data, else one by one). The
+// surfaces' targets belong to the display: their owner frees them first.
 bool GR_D3D_Reset();
 void GR_D3D_ApplyWindowSize();
 void GR_Display_ApplyWindowMode();
@@ -24,6 +25,3 @@ void GR_D3D_SetVsync(bool on);
 // display_reset(aa, vsync): both, then a reset on the next frame.
 void GR_Display_RequestReset(int antiAliasing, bool vsync);
 
-// Whether states are restored by flushing the manager (newer-format data)
-// rather than set again one by one; registered by start-up.
-void GR_Display_SetNewerFormatHook(bool (*newer_format)());

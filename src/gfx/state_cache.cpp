@@ -45,7 +45,6 @@ struct StateCache {
   CacheValues saved;
   bool stage_bound[kSamplerStageCount] = {};
   int header_version = 2;
-  int (*header_version_source)() = nullptr;
   CacheLight lights[8];
   uint32_t ambient = 0;
   gpu::BlendStateHandle blend;
@@ -453,13 +452,9 @@ void D3DStateCache_SetHeaderVersion(int version) {
   Cache().header_version = version;
 }
 
-void D3DStateCache_SetHeaderVersionSource(int (*source)()) {
-  Cache().header_version_source = source;
-}
 
 int D3DStateCache_HeaderVersion() {
-  const StateCache& c = Cache();
-  return c.header_version_source != nullptr ? c.header_version_source() : c.header_version;
+  return Cache().header_version;
 }
 
 void D3DStateCache_SetLight(int index, const CacheLight& light) {

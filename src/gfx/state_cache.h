@@ -44,11 +44,11 @@ uint32_t D3DStateCache_DirtyGroups();
 // The texture code tells the cache whether a stage has a texture: only then
 // does a sampler value change mark the stage dirty.
 void D3DStateCache_SetStageBound(int stage, bool bound);
-// Game data of header version 1 or less ties depth writes to the depth test.
-// The version comes from the source when one is set (the runner's reading of
-// the game's header), else it is the one last set (2 at start).
+// The game data's header (major) version, which the runner's reading of the
+// header sets (2 at start); 2 and above is the newer format. Game data of
+// header version 1 or less ties depth writes to the depth test, and the
+// display restores its states one by one.
 void D3DStateCache_SetHeaderVersion(int version);
-void D3DStateCache_SetHeaderVersionSource(int (*source)());
 int D3DStateCache_HeaderVersion();
 // The eight lights and the ambient colour of the lighting builtins.
 void D3DStateCache_SetLight(int index, const CacheLight& light);

@@ -32,7 +32,6 @@ class DebuggerNotesTest : public GfxTest {
     Start();
     if (Code_Function_FindBuiltin("surface_create") < 0) Surface_InitFunctions();
     if (Code_Function_FindBuiltin("draw_texture_flush") < 0) Flush_RegisterBuiltins();
-    GR_Surface_Init();
     SurfaceHooks surfaces;
     surfaces.newer_format = [] { return Runner_Globals().majorVersion >= 2; };
     GR_Surface_SetHooks(surfaces);

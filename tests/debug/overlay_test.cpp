@@ -21,6 +21,7 @@
 #include "gfx/font_pages.h"
 #include "draw/texture_table.h"
 #include "input/io_state.h"
+#include "shell/loop/frame_services.h"
 #include "gfx_fixture.h"
 #include "tests/audio/audio_env.h"
 #include "world/variables/global_variables.h"
@@ -154,28 +155,21 @@ class OverlayDraw : public GfxTest {
   void TearDown() override {
     DebugOverlay_Shutdown();
     DebugOverlayFlags = DebugOverlayShownFlags = 0;
-    GR_D3D_SetHooks(saved_);
     GfxTest::TearDown();
   }
-  // The renderer with the overlay in its frame, as the runner has it.
+  // The renderer with the overlay in its frame, as the runner has it: made
+  // with the display, begun and ended with each frame.
   void StartWithOverlay(int w, int h) {
-    saved_ = GR_D3D_GetHooks();
-    DisplayHooks hooks = saved_;
-    hooks.overlay_init = DebugOverlay_Init;
-    hooks.overlay_begin_frame = DebugOverlay_BeginFrame;
-    hooks.overlay_end_frame = DebugOverlay_EndFrame;
-    GR_D3D_SetHooks(hooks);
     Start(w, h);
+    DebugOverlay_Init();
   }
   void Frame() {
     Runner_Globals().deltaTime = 16666;
-    ASSERT_TRUE(GR_D3D_Start_Frame());
+    ASSERT_TRUE(FrameServices_StartFrame());
     GR_D3D_Clear(0, 1.0f, 0, 7);
-    ASSERT_TRUE(GR_D3D_End_Frame(false));
+    ASSERT_TRUE(FrameServices_EndFrame(false));
   }
   static int Advance(char c) { return kLegacyFontRects[static_cast<unsigned char>(c) - 32][2]; }
-
-  DisplayHooks saved_;
 };
 
 TEST_F(OverlayDraw, TabsMoveThePenToTheNextMultipleOfSixtyFour) {
@@ -256,7 +250,7 @@ TEST_F(OverlayDraw, TheUIIsLaidOutInScaledPixelsAndNeverGetsAZeroStep) {
   IO_State().mouseX = 100;
   IO_State().mouseY = 60;
   Runner_Globals().deltaTime = 0;  // the first frame, or a paused clock
-  ASSERT_TRUE(GR_D3D_Start_Frame());
+  ASSERT_TRUE(FrameServices_StartFrame());
   ImGuiContext* saved = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(DebugOverlay_Context());
   const ImGuiIO& io = ImGui::GetIO();
@@ -266,7 +260,7 @@ TEST_F(OverlayDraw, TheUIIsLaidOutInScaledPixelsAndNeverGetsAZeroStep) {
   EXPECT_EQ(io.MousePos.y, 30.0f);
   EXPECT_GT(io.DeltaTime, 0.0f);
   ImGui::SetCurrentContext(saved);
-  ASSERT_TRUE(GR_D3D_End_Frame(false));
+  ASSERT_TRUE(FrameServices_EndFrame(false));
   EXPECT_NE(ScreenPixel(300, 30), kCleared);  // the menu bar, drawn twice as tall
   DebugOverlayScale = 1;
 }

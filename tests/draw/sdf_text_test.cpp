@@ -26,7 +26,6 @@ class SdfTextTest : public TextureTest {
  protected:
   void SetUp() override {
     TextureTest::SetUp();
-    displayHooks_ = GR_D3D_GetHooks();
     std::vector<datafile::ShaderDef> defs;
     for (const char* name : {"__kk_sdf_shader", "__kk_sdf_effect_shader", "__kk_sdf_blur_shader"}) {
       datafile::ShaderDef def;
@@ -53,7 +52,6 @@ class SdfTextTest : public TextureTest {
     Font_Shutdown();
     Shader_FreeAll();
     TextureTest::TearDown();
-    GR_D3D_SetHooks(displayHooks_);
   }
   static std::string Read(const char* name, const char* extension) {
     std::ifstream in(std::string(KK_CONTENT_DIR) + "/shaders/" + name + extension);
@@ -80,7 +78,6 @@ class SdfTextTest : public TextureTest {
 
   std::vector<uint8_t> image_;
   int font_ = -1;
-  DisplayHooks displayHooks_;
 };
 
 const char* Utf8Block() { return "\xE2\x96\x88"; }

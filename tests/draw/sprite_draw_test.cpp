@@ -338,7 +338,6 @@ TEST_F(SpriteDraw, FrameReadBackNeedsEightBitPages) {
 }
 
 TEST_F(SpriteDraw, PlaceholderIsACircleDrawnThroughASurface) {
-  GR_Surface_Init();
   const int32_t index = Sprite_CreateEmpty();
   GR_Draw_SetColour(0x00FF00);
   EXPECT_EQ(Sprite_CreatePlaceholder(index), index);

@@ -49,7 +49,6 @@ class SurfaceTest : public TextureTest {
   void SetUp() override {
     TextureTest::SetUp();
     RegisterGraphicsBuiltinsOnce();
-    GR_Surface_Init();
   }
   void TearDown() override {
     while (GR_Surface_StackDepth() > 0) GR_Surface_ResetTarget();
@@ -344,11 +343,31 @@ TEST_F(SurfaceTest, DisplayResetFreesEverySurface) {
   const int a = Filled(4, 4, kRed);
   const int b = Filled(4, 4, kRed);
   GR_Surface_ApplicationId() = b;
-  ASSERT_TRUE(GR_D3D_Reset());
+  // While the countdown runs nothing goes; at 1 the display resets.
+  g_Display.display_reset_countdown = 2;
+  EXPECT_TRUE(GR_Surface_DisplayCountdownStep());
+  EXPECT_TRUE(GR_Surface_Exists(a));
+  EXPECT_FALSE(GR_Surface_DisplayCountdownStep());
+  EXPECT_EQ(g_Display.display_reset_countdown, 0);
   EXPECT_FALSE(GR_Surface_Exists(a));
   EXPECT_FALSE(GR_Surface_Exists(b));
   EXPECT_EQ(GR_Surface_ApplicationId(), kNoApplicationSurface);
   EXPECT_EQ(Call("surface_exists", {N(a)}).real, 0.0);
+}
+
+TEST_F(SurfaceTest, ADeviceMadeAgainTakesTheSurfacesWithIt) {
+  const int a = Filled(4, 4, kRed);
+  GR_Surface_AfterDeviceChange();  // the device stayed: the surface too
+  EXPECT_TRUE(GR_Surface_Exists(a));
+  GR_D3D_RecreateDevice();
+  ASSERT_NE(GR_D3D_Device(), nullptr);
+  GR_Surface_AfterDeviceChange();
+  EXPECT_FALSE(GR_Surface_Exists(a));
+  // A surface made on the new device draws.
+  const int b = Filled(4, 4, kGreen);
+  EXPECT_TRUE(GR_Surface_Exists(b));
+  GR_Surface_AfterDeviceChange();
+  EXPECT_TRUE(GR_Surface_Exists(b));
 }
 
 }  // namespace

@@ -28,7 +28,6 @@ class VertexEnv : public GfxTest {
  protected:
   void SetUp() override {
     GfxTest::SetUp();
-    display_hooks_ = GR_D3D_GetHooks();
     ObjectModel_InstallValueHooks();
     ObjectContainer_Create();
     errors_ = new ErrorEnv();
@@ -44,7 +43,6 @@ class VertexEnv : public GfxTest {
     Shader_FreeAll();
     Buffer_FreeAll();
     GfxTest::TearDown();
-    GR_D3D_SetHooks(display_hooks_);
     Code_Function_Free();
     delete errors_;
   }
@@ -110,7 +108,6 @@ class VertexEnv : public GfxTest {
   static int32_t ModelFormat() { return Format("3ntccc"); }
 
   ErrorEnv* errors_ = nullptr;
-  DisplayHooks display_hooks_;
 };
 
 }  // namespace gfxtest

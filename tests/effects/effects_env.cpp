@@ -69,8 +69,6 @@ void EffectsTest::SetUp() {
   }
   Effects_InstallHooks();
   renderer_.Up();
-  displayHooks_ = GR_D3D_GetHooks();
-  GR_Surface_Init();
 }
 
 void EffectsTest::TearDown() {
@@ -82,7 +80,6 @@ void EffectsTest::TearDown() {
   Shader_ForgetSelection();
   Shader_FreeAll();
   renderer_.Down();
-  GR_D3D_SetHooks(displayHooks_);
   CurrentRoomTest::TearDown();
 }
 

@@ -49,7 +49,6 @@ class EffectsTest : public CurrentRoomTest {
 
   Renderer renderer_;
   std::vector<uint8_t> shaderImage_;
-  DisplayHooks displayHooks_;
 };
 
 }  // namespace effectstest

@@ -16,7 +16,6 @@ class Screen : public gfxtest::GfxTest {
  public:
   void TestBody() override {}
   void Open() {
-    hooks_ = GR_D3D_GetHooks();
     GfxTest::SetUp();
     Start();
     GR_D3D_Start_Frame();
@@ -29,13 +28,11 @@ class Screen : public gfxtest::GfxTest {
     VertexBuffer_FreeAll();  // their GPU copies go before the device
     Shader_FreeAll();
     GfxTest::TearDown();
-    GR_D3D_SetHooks(hooks_);
   }
   uint32_t Pixel(int x, int y) { return ScreenPixel(x, y); }
   static constexpr int kSide = kSize;
 
  private:
-  DisplayHooks hooks_;
 };
 
 // The screen with surfaces, sprites and the buffer builtins' surface access
@@ -44,7 +41,6 @@ class TextureScreen : public Screen {
  public:
   void Open() {
     Screen::Open();
-    GR_Surface_Init();
     Sprite_ResetTable();
     Graphics_InstallBufferSurfaceLinks();
   }

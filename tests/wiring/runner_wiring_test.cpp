@@ -44,6 +44,7 @@
 #include "world/rooms/camera.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_draw.h"
+#include "shell/data/game_header.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
 #include "shell/loop/hook_registry.h"
@@ -236,10 +237,6 @@ TEST(RunnerWiring, TheMouseStageRunsWhileTheSystemHidesTheWindow) {
   SDL_ShowWindow(g_Display.window->sdl_window());
 }
 
-TEST(RunnerWiring, TheDialogsDrawAfterTheOverlayAtTheEndOfAFrame) {
-  EXPECT_EQ(GR_D3D_GetHooks().overlay_end_frame, &DialogWindow_DrawFrame);
-}
-
 TEST(RunnerWiring, ApplicationSurfaceIsTheSurfaceDrawnThrough) {
   const int32_t id = GR_Surface_ApplicationId();
   ASSERT_GE(id, 0);
@@ -368,14 +365,11 @@ TEST(RunnerWiring, APerspectiveCameraDrawsATiledPageEntryOnce) {
   GR_Texture_Free(texture);
 }
 
-TEST(RunnerWiring, TheStateCacheReadsTheGamesHeaderVersion) {
-  RunnerGlobals& globals = Runner_Globals();
-  const int32_t major = globals.majorVersion;
-  for (int32_t version : {1, 2}) {
-    globals.majorVersion = version;
-    EXPECT_EQ(D3DStateCache_HeaderVersion(), version);
-  }
-  globals.majorVersion = major;
+// The header's reading gives the graphics the game data's version: the state
+// cache's depth-write rule and the display's reset path follow it.
+TEST(RunnerWiring, TheStateCacheHoldsTheGamesHeaderVersion) {
+  EXPECT_EQ(D3DStateCache_HeaderVersion(), Game_Header().majorVersion);
+  EXPECT_EQ(D3DStateCache_HeaderVersion(), Runner_Globals().majorVersion);
 }
 
 // The draw depth a layer's drawing sets, as a draw without an instance self

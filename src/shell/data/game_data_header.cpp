@@ -7,6 +7,7 @@
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
 #include "core/vm/vm_exec.h"
+#include "gfx/state_cache.h"
 #include "world/variables/global_variables.h"
 #include "world/object.h"
 #include "io/save_area.h"
@@ -104,6 +105,7 @@ void ShareHeader(const GameHeader& h) {
   g.generalInfo = h.debuggerDisabled ? 1u : 0u;
   g.headerVersion = h.majorVersion;
   g.majorVersion = h.majorVersion;
+  D3DStateCache_SetHeaderVersion(h.majorVersion);
 }
 
 bool ReadHeader(std::span<const uint8_t> image, const Chunk& c) {

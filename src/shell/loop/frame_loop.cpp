@@ -31,6 +31,8 @@
 #include "shell/data/game_header.h"
 #include "shell/loop/runner.h"
 #include "shell/loop/time_source.h"
+#include "draw/surface.h"
+#include "shell/loop/frame_services.h"
 
 namespace {
 
@@ -116,11 +118,11 @@ bool FrameBody() {
   if (!Frame_Timing().halted) {
     // Applies a pending window size while the countdown runs, resets the
     // display when it reaches 1.
-    GR_Display_CountdownStep();
-    bool started = GR_D3D_DeviceReady() && GR_D3D_Start_Frame();
+    GR_Surface_DisplayCountdownStep();
+    bool started = GR_D3D_DeviceReady() && FrameServices_StartFrame();
     Run_StepAndDraw();
     VirtualKey_DrawOverlay();
-    if (started) GR_D3D_End_Frame(Runner_Globals().pendingRoom < 0 && g_drawEvents);
+    if (started) FrameServices_EndFrame(Runner_Globals().pendingRoom < 0 && g_drawEvents);
     g_frameChangedRoom = PendingRoomChange();
     if (Run_ProcessRoomChange()) return true;
   }

@@ -9,6 +9,7 @@
 #include "debug/debug_overlay.h"
 #include "debug/debugger_link.h"
 #include "debug/profiler.h"
+#include "draw/surface.h"
 #include "gfx/display.h"
 #include "gfx/window.h"
 #include "input/io_state.h"
@@ -25,6 +26,7 @@
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
+#include "shell/window/dialog_windows.h"
 
 namespace {
 
@@ -112,12 +114,27 @@ void StartDebuggerServer(int32_t port) {
 
 }  // namespace
 
+bool FrameServices_StartFrame() {
+  const bool fresh = !g_Display.frame_begun;
+  if (!GR_D3D_Start_Frame()) return false;
+  if (fresh) DebugOverlay_BeginFrame();
+  return true;
+}
+
+bool FrameServices_EndFrame(bool present) {
+  if (GR_D3D_Device() != nullptr && g_Display.frame_begun) {
+    DebugOverlay_EndFrame();
+    DialogWindow_DrawFrame();
+  }
+  FrameWaits waits;
+  waits.pumpMessages = ProcessMessages;
+  waits.spendBudget = Run_DeleteDeferred;
+  const bool ended = GR_D3D_End_Frame(present, waits);
+  GR_Surface_AfterDeviceChange();
+  return ended;
+}
+
 void FrameServices_Install() {
-  DisplayHooks display = GR_D3D_GetHooks();
-  display.overlay_init = DebugOverlay_Init;
-  display.overlay_begin_frame = DebugOverlay_BeginFrame;
-  display.overlay_end_frame = DebugOverlay_EndFrame;
-  GR_D3D_SetHooks(display);
   InstallDebugger();
   Profiler_Links().gameFile = [] { return Game_Data().path.c_str(); };
   Profiler_Links().majorVersion = [] { return Game_Header().majorVersion; };

@@ -99,7 +99,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("instance runner", instance.runner);
   HookRegistry_Use("variable interpreter", Variable_InterpreterHooks());
   HookRegistry_Use("audio", Audio_Hooks());
-  HookRegistry_Use("display", GR_D3D_GetHooks());
   HookRegistry_Use("surface", GR_Surface_GetHooks());
   HookRegistry_Use("code run", Code_RunHooks());
   HookRegistry_Use("method runtime", Method_RuntimeHooks());

@@ -55,6 +55,7 @@
 #include "shell/window/wallpaper_config.h"
 #include "shell/window/wallpaper_link.h"
 #include "sequence/sequence.h"
+#include "draw/surface.h"
 
 namespace {
 
@@ -113,6 +114,10 @@ void ShutdownSteps() {
   TPageEntry_ForgetAll();
   GameData_Free();
   Audio_Shutdown();
+  // The surfaces' targets and the vertex buffers' GPU copies go before the
+  // device.
+  GR_Surface_FreeAll();
+  VertexBuffer_ReleaseAllGPU();
   GR_Texture_DisplayFinishing();
   GR_D3D_Finish();
   // The next cycle's window is a new one, shown at its first present.

@@ -36,6 +36,8 @@
 #include "shell/loop/runner.h"
 #include "shell/window/splash.h"
 #include "shell/window/wallpaper_link.h"
+#include "shell/loop/frame_services.h"
+#include "debug/debug_overlay.h"
 
 namespace {
 
@@ -81,7 +83,7 @@ bool WindowSteps() {
 // Steps 12 to 16.
 void FrameSteps() {
   StartupConsole->Output("Start Frame\n");
-  GR_D3D_Start_Frame();
+  FrameServices_StartFrame();
   StartupConsole->Output("Part Create Textures\n");
   Particle_CreateShapeTextures();
   StartupConsole->Output("Debug Init Remote Interface\n");
@@ -162,6 +164,7 @@ bool InitGraphics() {
   if (!GR_D3D_Init(Main_Window().window.get(), header.windowWidth, header.windowHeight, header.infoFlags))
     return false;
   GR_Texture_DisplayStarted();
+  if (GR_D3D_Device() != nullptr) DebugOverlay_Init();
   // The window back end keeps the caption the window was created with.
   GR_Window_SetCaption(Game_Header().displayName.c_str());
   StartupConsole->Output("Background_InitTextures()\n");

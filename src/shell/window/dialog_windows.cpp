@@ -258,8 +258,6 @@ struct AsyncDialog {
   int frame = 0;
 };
 std::unique_ptr<AsyncDialog> g_async;
-void (*g_previousEndFrame)() = nullptr;
-
 }  // namespace
 
 bool DialogWindow_Run(const DialogTextEntry& request, DialogAnswer* out) {
@@ -330,7 +328,6 @@ bool DialogWindow_Event(const platform::Event& event) {
 }
 
 void DialogWindow_DrawFrame() {
-  if (g_previousEndFrame) g_previousEndFrame();
   gpu::Device* device = GR_D3D_Device();
   platform::Window* window = g_Display.window;
   if (!g_async || !device || !window) return;
@@ -376,10 +373,4 @@ void DialogWindow_Install() {
   };
   ui.close = DialogWindow_Close;
   Entry_Hooks().modelessDialog = DialogWindow_Event;
-  DisplayHooks display = GR_D3D_GetHooks();
-  if (display.overlay_end_frame != DialogWindow_DrawFrame) {
-    g_previousEndFrame = display.overlay_end_frame;
-    display.overlay_end_frame = DialogWindow_DrawFrame;
-    GR_D3D_SetHooks(display);
-  }
 }

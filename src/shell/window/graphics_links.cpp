@@ -178,7 +178,6 @@ void Graphics_InstallBufferSurfaceLinks() {
 }
 
 void Graphics_InstallLinks() {
-  GR_Surface_Init();
   SurfaceHooks surfaces;
   surfaces.newer_format = NewerFormat;
   surfaces.active_camera = ActiveCamera;
@@ -217,19 +216,11 @@ void Graphics_InstallLinks() {
     b.minWidth = minWidth, b.minHeight = minHeight, b.maxWidth = maxWidth, b.maxHeight = maxHeight;
   };
   GR_Window_SetHooks(window);
-  GR_Display_SetNewerFormatHook(NewerFormat);
-  D3DStateCache_SetHeaderVersionSource([] { return static_cast<int>(Runner_Globals().majorVersion); });
   // A tiled page entry under a 3D camera draws one image.
   GR_Texture_SetPerspectiveCameraHook([] {
     CCamera* c = Camera_Manager().GetActiveCamera();
     return NewerFormat() && c != nullptr && !c->Is2D();
   });
-  // The window's first showing pumps the queue; the vsync wait's budget
-  // serves the deferred instance deletions first.
-  DisplayHooks display = GR_D3D_GetHooks();
-  display.process_messages = ProcessMessages;
-  display.drain_pending_deletes = Run_DeleteDeferred;
-  GR_D3D_SetHooks(display);
   // A draw with no instance self reports the draw depth.
   Instance_Hooks().runner.drawDepth = GR_GetDepth;
   // Alt+Enter goes through the same request as window_set_fullscreen.

@@ -10,6 +10,7 @@
 #include "io/load_save.h"
 #include "platform/clock.h"
 #include "shell/loop/entry.h"
+#include "shell/loop/frame_services.h"
 
 namespace {
 
@@ -107,10 +108,10 @@ void Splash_Run() {
   bool filtering = GR_D3D_GetTextureFiltering();
   GR_D3D_SetTextureFiltering(true);
   for (int i = 0; i < kFrames; ++i) {
-    GR_D3D_Start_Frame();
+    FrameServices_StartFrame();
     GR_D3D_Clear(kOpaqueBlack, 1.0f, 0, 7);
     Splash_Show(i);
-    GR_D3D_End_Frame(true);
+    FrameServices_EndFrame(true);
     ProcessMessages();
     GR_Batch_Flush();
   }

@@ -39,7 +39,6 @@ class TexPage : public GameTest {
     GameTest::SetUp();
     RunGlobalScripts();
     screen_.Open();
-    GR_Surface_Init();
     Sprite_ResetTable();
   }
   void TearDown() override {

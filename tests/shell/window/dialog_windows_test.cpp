@@ -1,6 +1,7 @@
 // The in-window dialogs driven by window events, as a person would: typing,
 // then Enter or Escape; modal ones in their own loop, asynchronous ones in
 // the game's frames; the file dialogs' folder browser.
+#include "shell/loop/frame_services.h"
 #include "shell/window/dialog_windows.h"
 #include "builtin_set.h"
 
@@ -226,8 +227,8 @@ class AsyncDialogWindows : public EventTest {
     while (platform::Events_Poll(&e))
       if (Entry_Hooks().modelessDialog(e)) ++taken_;
     ++frames_;
-    ASSERT_TRUE(GR_D3D_Start_Frame());
-    GR_D3D_End_Frame(true);
+    ASSERT_TRUE(FrameServices_StartFrame());
+    FrameServices_EndFrame(true);
     Run_AsyncEvents();
   }
   void RunUntilAnswered(size_t answers) {
@@ -275,9 +276,9 @@ TEST_F(AsyncDialogWindows, TheDialogIsDrawnOverTheFrame) {
   const float green[4] = {0, 1, 0, 1};
   std::vector<uint32_t> pixels(kWindowSize * kWindowSize);
   for (int frame = 0; frame < 3; ++frame) {
-    ASSERT_TRUE(GR_D3D_Start_Frame());
+    ASSERT_TRUE(FrameServices_StartFrame());
     device->ClearRenderTarget(device->GetBackBufferTarget(), green);
-    GR_D3D_End_Frame(false);
+    FrameServices_EndFrame(false);
   }
   ASSERT_EQ(device->ReadTexture(device->GetBackBuffer(), 0, {0, 0, kWindowSize, kWindowSize}, pixels.data(),
                                 static_cast<uint32_t>(pixels.size() * 4)),

@@ -58,7 +58,6 @@ class GifWriterTest : public TextureTest {
  protected:
   void SetUp() override {
     TextureTest::SetUp();
-    GR_Surface_Init();
     Buffer_InitLocks();
     if (Code_Function_FindBuiltin("gif_open") < 0) Gif_RegisterBuiltins();
   }

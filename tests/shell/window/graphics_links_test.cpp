@@ -13,13 +13,13 @@
 #include "gfx/transform.h"
 #include "gfx/window.h"
 #include "world/instance_hooks.h"
+#include "shell/loop/frame_loop.h"
 #include "shell/loop/frame_services.h"
 
 namespace {
 
 TEST(GraphicsLinks, TheDrawingLayersReachTheRoomRendererTheFrameLoopAndTheDepth) {
   const SurfaceHooks savedSurfaces = GR_Surface_GetHooks();
-  const DisplayHooks savedDisplay = GR_D3D_GetHooks();
   const WindowBackEndHooks savedWindow = GR_Window_GetHooks();
   Graphics_InstallLinks();
   const SurfaceHooks& surfaces = GR_Surface_GetHooks();
@@ -29,12 +29,9 @@ TEST(GraphicsLinks, TheDrawingLayersReachTheRoomRendererTheFrameLoopAndTheDepth)
   // Outside a frame the renderer draws no view, through no surface.
   EXPECT_EQ(surfaces.drawing_view_camera(), -1);
   EXPECT_FALSE(surfaces.drawing_through_application_surface());
-
-  const DisplayHooks& display = GR_D3D_GetHooks();
-  ASSERT_NE(display.process_messages, nullptr);
-  ASSERT_NE(display.drain_pending_deletes, nullptr);
-  // Nothing waits to be deleted: the wait keeps (about) its whole budget.
-  EXPECT_GT(display.drain_pending_deletes(1000000), 900000);
+  // The frame's pacing budget goes to the deferred deletions first: with
+  // nothing waiting to be deleted the wait keeps (about) its whole budget.
+  EXPECT_GT(Run_DeleteDeferred(1000000), 900000);
 
   auto drawDepth = Instance_Hooks().runner.drawDepth;
   ASSERT_NE(drawDepth, nullptr);
@@ -44,12 +41,10 @@ TEST(GraphicsLinks, TheDrawingLayersReachTheRoomRendererTheFrameLoopAndTheDepth)
   GR_SetDepth(saved);
   Instance_Hooks().runner.drawDepth = nullptr;
   GR_Surface_SetHooks(savedSurfaces);
-  GR_D3D_SetHooks(savedDisplay);
   GR_Window_SetHooks(savedWindow);
 }
 
 TEST(GraphicsLinks, AudioDebuggingReplacesTheOverlaysWindowMask) {
-  const DisplayHooks savedDisplay = GR_D3D_GetHooks();
   FrameServices_Install();
   const uint32_t saved = DebugOverlayFlags;
   DebugOverlayFlags = 0x40000002u;
@@ -59,7 +54,6 @@ TEST(GraphicsLinks, AudioDebuggingReplacesTheOverlaysWindowMask) {
   EXPECT_EQ(DebugOverlayFlags, 0u);
   DebugOverlayFlags = saved;
   Audio_Hooks().setDebugWindowMask = nullptr;
-  GR_D3D_SetHooks(savedDisplay);
 }
 
 }  // namespace

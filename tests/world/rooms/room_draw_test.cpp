@@ -209,7 +209,6 @@ TEST_F(RoomDrawTest, TheCameraCacheKeepsSixteenAreas) {
 
 TEST_F(RoomDrawTest, TheApplicationSurfaceIsLetterboxedInTheWindow) {
   StartRenderer(1280, 720);
-  GR_Surface_Init();
   g_Display.keep_aspect = true;
   room_->display.showColour = true;
   room_->display.backgroundColour = 0x0000FF;
@@ -287,7 +286,6 @@ TEST_F(RoomDrawTest, TwoViewsDrawTheirCamerasIntoTheirPorts) {
 
 TEST_F(RoomDrawTest, PreDrawClearsAtOnceAndAnOpenSurfaceTargetIsAnError) {
   StartRenderer();
-  GR_Surface_Init();
   Room_SetAppSurfaceEnabled(false);
   room_->clearDisplayBuffer = true;
   room_->display.showColour = false;
@@ -399,7 +397,6 @@ TEST_F(RoomDrawTest, AnEventWithNoLiveInstanceVisitsNoLayer) {
 
 TEST_F(RoomDrawTest, TheCursorSpriteDrawsLastInWindowPixels) {
   StartRenderer(64, 48);
-  GR_Surface_Init();
   static std::vector<int32_t> cursors;
   static float viewX = 0, viewY = 0;
   cursors.clear();
@@ -424,7 +421,6 @@ TEST_F(RoomDrawTest, TheCursorSpriteDrawsLastInWindowPixels) {
 // moved one tinted at its new place, the hidden one not at all.
 TEST_F(RoomDrawTest, TileElementsDrawAsTheirBuiltinsLeftThem) {
   StartRenderer();
-  GR_Surface_Init();
   Room_SetAppSurfaceEnabled(false);
   RoomDraw_InstallSprites();
   room_->settings.width = room_->settings.height = 32;
@@ -509,7 +505,6 @@ TEST_F(RoomDrawTest, DrawEventsThatDestroyTheirLayerOrTheNextElementEndTheWalkCl
 // GUI pass sets itself is kept.
 TEST_F(RoomDrawTest, TheApplicationSurfacesCopyGivesTheGameItsStatesBackForTheNextFrame) {
   StartRenderer();
-  GR_Surface_Init();
   static std::vector<std::pair<int32_t, int32_t>> seen;  // event number, depth test
   static bool guiTurnsCullOn = false;
   static const CompiledScriptEntry entry{"draw_states", [](CInstance*, CInstance*, RValue& result, int,
@@ -804,7 +799,6 @@ class WindowDirectTest : public RoomDrawTest {
 
 TEST_F(WindowDirectTest, FramesDrawnIntoTheWindowPresentAsThroughTheSurface) {
   StartRenderer(kDirectW, kDirectH);
-  GR_Surface_Init();
   Renderer::PresentUntilTheWindowIsKnown();
   if (!GR_D3D_Device()->GetBackBufferDepth().valid()) GTEST_SKIP() << "the window does not hold the screen";
   for (bool views : {false, true}) {
