@@ -628,26 +628,6 @@ BUILTIN(F_ScreenSavePart) {
              "screen_save_part() trying to save screen from surface with unsupported format %s");
 }
 
-// Pixels.
-
-// x, y go through the view being drawn to back-buffer pixels, each rounded
-// first; the pixel of render target 0 as its format's value, 0 on failure.
-void PixelAt(RValue& result, RValue* args) {
-  int32_t (*const currentView)() = RoomDisplay_Hooks().currentView;
-  const int view = currentView != nullptr ? currentView() : 0;
-  int px = 0, py = 0;
-  GR_Window_FromViewCoords(view, static_cast<int>(std::nearbyint(F(args, 0))),
-                           static_cast<int>(std::nearbyint(F(args, 1))), &px, &py);
-  GR_D3D_GetPixel(px, py, &result);
-}
-BUILTIN(F_DrawGetPixelExt) {
-  PixelAt(result, args);
-}
-BUILTIN(F_DrawGetPixel) {
-  PixelAt(result, args);
-  GR_Pixel_KeepColour(&result);
-}
-
 // Textures.
 
 BUILTIN(F_TextureGetWidth) {
@@ -757,15 +737,15 @@ const Entry kTable[] = {
     {"window_get_x", F_WindowGetX, 0}, {"window_get_y", F_WindowGetY, 0}, {"window_get_width", F_WindowGetWidth, 0},
     {"window_get_height", F_WindowGetHeight, 0},
     {"window_get_visible_rects", F_WindowGetVisibleRects, 4},
-    {"window_mouse_get_x", F_WindowMouseGetX, 0}, {"window_mouse_get_y", F_WindowMouseGetY, 0}, {"window_mouse_set", F_WindowMouseSet, 2},
-    {"window_mouse_set_locked", F_WindowMouseSetLocked, 1}, {"window_mouse_get_locked", F_WindowMouseGetLocked, 0},
-    {"window_mouse_get_delta_x", F_WindowMouseGetDeltaX, 0}, {"window_mouse_get_delta_y", F_WindowMouseGetDeltaY, 0},
-    {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1}, {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1},
+    {"window_mouse_get_x", kStub, 0}, {"window_mouse_get_y", kStub, 0}, {"window_mouse_set", F_WindowMouseSet, 2},
+    {"window_mouse_set_locked", kStub, 1}, {"window_mouse_get_locked", F_WindowMouseGetLocked, 0},
+    {"window_mouse_get_delta_x", kStub, 0}, {"window_mouse_get_delta_y", kStub, 0},
+    {"window_view_mouse_get_x", kStub, 1}, {"window_view_mouse_get_y", kStub, 1},
     {"window_view_mouse_set", kNoOp, 3},
-    {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0}, {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0},
+    {"window_views_mouse_get_x", kStub, 0}, {"window_views_mouse_get_y", kStub, 0},
     {"window_views_mouse_set", kNoOp, 2},
     {"screen_save", F_ScreenSave, 1}, {"screen_save_part", F_ScreenSavePart, 5},
-    {"draw_getpixel", F_DrawGetPixel, 2}, {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
+    {"draw_getpixel", kStub, 2}, {"draw_getpixel_ext", kStub, 2},
     {"draw_set_color", F_DrawSetColour, 1}, {"draw_set_colour", F_DrawSetColour, 1},
     {"draw_set_alpha", F_DrawSetAlpha, 1},
     {"draw_get_color", F_DrawGetColour, 0}, {"draw_get_colour", F_DrawGetColour, 0},

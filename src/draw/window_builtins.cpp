@@ -95,38 +95,11 @@ BUILTIN(F_WindowGetWidth) {
 BUILTIN(F_WindowGetHeight) {
   Real(result, GR_Window_GetHeight());
 }
-BUILTIN(F_WindowMouseGetX) {
-  Real(result, GR_Window_MouseGetX());
-}
-BUILTIN(F_WindowMouseGetY) {
-  Real(result, GR_Window_MouseGetY());
-}
 BUILTIN(F_WindowMouseSet) {
   GR_Window_MouseSet(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1));
 }
-BUILTIN(F_WindowMouseSetLocked) {
-  GR_Window_SetMouseLocked(Arg_GetBool(args, 0));
-}
 BUILTIN(F_WindowMouseGetLocked) {
   RValue_AssignBool(&result, GR_Window_GetMouseLocked());
-}
-BUILTIN(F_WindowMouseGetDeltaX) {
-  Real(result, GR_Window_MouseGetDeltaX());
-}
-BUILTIN(F_WindowMouseGetDeltaY) {
-  Real(result, GR_Window_MouseGetDeltaY());
-}
-BUILTIN(F_WindowViewMouseGetX) {
-  Real(result, GR_Window_ViewMouseX(Arg_GetInt32(args, 0)));
-}
-BUILTIN(F_WindowViewMouseGetY) {
-  Real(result, GR_Window_ViewMouseY(Arg_GetInt32(args, 0)));
-}
-BUILTIN(F_WindowViewsMouseGetX) {
-  Real(result, GR_Window_DeviceMouseRoomX(0));
-}
-BUILTIN(F_WindowViewsMouseGetY) {
-  Real(result, GR_Window_DeviceMouseRoomY(0));
 }
 BUILTIN(F_WindowHandle) {
   Pointer(result, g_Display.window != nullptr ? g_Display.window->sdl_window() : nullptr);

@@ -31,17 +31,8 @@ WINDOW_BUILTIN(F_WindowGetX);
 WINDOW_BUILTIN(F_WindowGetY);
 WINDOW_BUILTIN(F_WindowGetWidth);
 WINDOW_BUILTIN(F_WindowGetHeight);
-WINDOW_BUILTIN(F_WindowMouseGetX);
-WINDOW_BUILTIN(F_WindowMouseGetY);
 WINDOW_BUILTIN(F_WindowMouseSet);
-WINDOW_BUILTIN(F_WindowMouseSetLocked);
 WINDOW_BUILTIN(F_WindowMouseGetLocked);
-WINDOW_BUILTIN(F_WindowMouseGetDeltaX);
-WINDOW_BUILTIN(F_WindowMouseGetDeltaY);
-WINDOW_BUILTIN(F_WindowViewMouseGetX);
-WINDOW_BUILTIN(F_WindowViewMouseGetY);
-WINDOW_BUILTIN(F_WindowViewsMouseGetX);
-WINDOW_BUILTIN(F_WindowViewsMouseGetY);
 // Registered by other groups at their own places.
 WINDOW_BUILTIN(F_WindowHandle);
 WINDOW_BUILTIN(F_WindowDevice);

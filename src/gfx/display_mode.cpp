@@ -129,8 +129,6 @@ void GR_Display_ApplyWindowMode() {
     GR_Window_FitToMonitor();
   }
 
-  if (GR_Window_GetHooks().fullscreen_changed != nullptr)
-    GR_Window_GetHooks().fullscreen_changed(d.fullscreen_requested, d.fullscreen_active);
   d.keep_window_position = false;
   if (GR_D3D_Device() != nullptr) GR_D3D_RecreateScreenTexture();
   GR_D3D_SetCanvasSize(d.window_width, d.window_height);

@@ -25,7 +25,10 @@ struct WindowState {
   ViewPortEntry views[kViewPorts] = {};
   int activeViews = 0;
   float portScaleX = 1, portScaleY = 1;
-  WindowBackEndHooks hooks;
+  // The game's show-cursor option and the wallpaper mode, as start-up gives
+  // them.
+  bool showCursor = true;
+  bool wallpaper = false;
 };
 
 WindowState& W() {
@@ -37,16 +40,8 @@ platform::Window* Win() {
   return g_Display.window;
 }
 
-bool NewerFormat() {
-  return W().hooks.newer_format != nullptr && W().hooks.newer_format();
-}
-
 bool Wallpaper() {
-  return W().hooks.wallpaper_mode != nullptr && W().hooks.wallpaper_mode();
-}
-
-int Nearest(float v) {
-  return static_cast<int>(std::nearbyint(v));
+  return W().wallpaper;
 }
 
 // The application surface's size for the mapping (the window's while there
@@ -60,16 +55,6 @@ void SurfaceSize(float* aw, float* ah) {
 
 bool Letterboxed() {
   return g_Display.keep_aspect && g_Display.application_surface_enabled;
-}
-
-// Step 1 of the window-to-view mapping: the window point in surface pixels.
-void WindowToSurface(int wx, int wy, float* px, float* py) {
-  float ox, oy, aw, ah;
-  GR_Window_LetterboxOffsets(&ox, &oy);
-  SurfaceSize(&aw, &ah);
-  const float ww = static_cast<float>(g_Display.window_width), wh = static_cast<float>(g_Display.window_height);
-  *px = std::trunc((static_cast<float>(wx) - ox) * (aw / (ww - 2 * ox) / W().portScaleX));
-  *py = std::trunc((static_cast<float>(wy) - oy) * (ah / (wh - 2 * oy) / W().portScaleY));
 }
 
 platform::CursorShape ShapeOf(int kind, bool* known) {
@@ -101,18 +86,23 @@ void ChooseCursor() {
   W().shape = shape;
   if (W().systemCursor != nullptr) platform::Cursor_Free(W().systemCursor);
   W().systemCursor = platform::Cursor_Load(shape);
-  const bool show = W().hooks.show_cursor == nullptr || W().hooks.show_cursor();
-  if (show && Win() != nullptr) platform::Cursor_Apply(W().systemCursor);
+  if (W().showCursor && Win() != nullptr) platform::Cursor_Apply(W().systemCursor);
 }
 
 }  // namespace
 
-void GR_Window_SetHooks(const WindowBackEndHooks& hooks) {
-  W().hooks = hooks;
+void GR_Window_SetHostOptions(bool showCursor, bool wallpaper) {
+  W().showCursor = showCursor;
+  W().wallpaper = wallpaper;
 }
 
-const WindowBackEndHooks& GR_Window_GetHooks() {
-  return W().hooks;
+void GR_Window_ToSurfacePixels(int wx, int wy, float* px, float* py) {
+  float ox, oy, aw, ah;
+  GR_Window_LetterboxOffsets(&ox, &oy);
+  SurfaceSize(&aw, &ah);
+  const float ww = static_cast<float>(g_Display.window_width), wh = static_cast<float>(g_Display.window_height);
+  *px = std::trunc((static_cast<float>(wx) - ox) * (aw / (ww - 2 * ox) / W().portScaleX));
+  *py = std::trunc((static_cast<float>(wy) - oy) * (ah / (wh - 2 * oy) / W().portScaleY));
 }
 
 void GR_Window_SetCaption(const char* text) {
@@ -213,7 +203,6 @@ void GR_Window_SetFullscreen(bool on) {
   g_Display.fullscreen_requested = on;
   g_Display.display_reset_countdown = 10;
   g_Display.keep_window_position = true;
-  if (W().hooks.fullscreen_changed != nullptr) W().hooks.fullscreen_changed(on, g_Display.fullscreen_active);
 }
 
 bool GR_Window_GetFullscreen() {
@@ -248,8 +237,6 @@ bool GR_Window_GetShowBorder() {
 
 namespace {
 void ApplyLimits() {
-  if (W().hooks.size_limits_changed != nullptr)
-    W().hooks.size_limits_changed(W().minWidth, W().minHeight, W().maxWidth, W().maxHeight);
   if (Win() != nullptr) Win()->SetSizeLimits(W().minWidth, W().minHeight, W().maxWidth, W().maxHeight);
 }
 }  // namespace
@@ -271,6 +258,11 @@ void GR_Window_SetMinHeight(int height) {
 
 void GR_Window_SetMaxHeight(int height) {
   W().maxHeight = height;
+  ApplyLimits();
+}
+
+void GR_Window_SetSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) {
+  W().minWidth = minWidth, W().minHeight = minHeight, W().maxWidth = maxWidth, W().maxHeight = maxHeight;
   ApplyLimits();
 }
 
@@ -341,7 +333,6 @@ void GR_Window_SetMouseLocked(bool lock) {
   if (lock == W().mouseLocked) return;
   W().recentreCountdown = 10;
   W().mouseLocked = lock;
-  if (W().hooks.mouse_locked_changed != nullptr) W().hooks.mouse_locked_changed(lock);
   ChooseCursor();
 }
 
@@ -356,37 +347,6 @@ int& GR_Window_RecentreCountdown() {
 void GR_Window_MouseSet(int x, int y) {
   if (Win() == nullptr || !Win()->HasFocus()) return;
   Win()->WarpMouse(x, y);
-}
-
-namespace {
-bool DeviceMouse(int device, int* x, int* y) {
-  *x = *y = 0;
-  return W().hooks.device_mouse != nullptr && W().hooks.device_mouse(device, x, y);
-}
-}  // namespace
-
-int GR_Window_MouseGetX() {
-  int x, y;
-  DeviceMouse(0, &x, &y);
-  return x;
-}
-
-int GR_Window_MouseGetY() {
-  int x, y;
-  DeviceMouse(0, &x, &y);
-  return y;
-}
-
-int GR_Window_MouseGetDeltaX() {
-  int dx = 0, dy = 0;
-  if (W().hooks.device_mouse_delta != nullptr) W().hooks.device_mouse_delta(&dx, &dy);
-  return dx;
-}
-
-int GR_Window_MouseGetDeltaY() {
-  int dx = 0, dy = 0;
-  if (W().hooks.device_mouse_delta != nullptr) W().hooks.device_mouse_delta(&dx, &dy);
-  return dy;
 }
 
 // View ports.
@@ -457,167 +417,4 @@ void GR_GetApplicationSurfaceRect(float* x1, float* y1, float* x2, float* y2) {
     *x1 = ox;
     *x2 = std::trunc(aw / ah * wh + ox);
   }
-}
-
-bool GR_Window_ToViewCoords(int index, int wx, int wy, int* rx, int* ry) {
-  if (index < 0 || index >= kViewPorts) return false;
-  const ViewPortEntry& e = W().views[index];
-  if (!e.active || e.portW == 0 || e.portH == 0) return false;
-  float px, py;
-  WindowToSurface(wx, wy, &px, &py);
-  px -= e.portX;
-  py -= e.portY;
-  if (NewerFormat()) {
-    float m[16];
-    if (W().hooks.camera_inverse_view_projection == nullptr ||
-        !W().hooks.camera_inverse_view_projection(e.camera, m)) {
-      *rx = static_cast<int>(px);
-      *ry = static_cast<int>(py);
-      return true;
-    }
-    const float nx = px / e.portW * 2 - 1, ny = py / e.portH * 2 - 1;
-    *rx = static_cast<int>(std::trunc(nx * m[0] + ny * m[4] + m[12] + 0.5f));
-    *ry = static_cast<int>(std::trunc(nx * m[1] + ny * m[5] + m[13] + 0.5f));
-    return true;
-  }
-  if (std::fabs(e.angle) < 0.0001f) {
-    *rx = Nearest(e.viewX + px * e.viewW / e.portW);
-    *ry = Nearest(e.viewY + py * e.viewH / e.portH);
-    return true;
-  }
-  const float f = px * e.viewW / e.portW - e.viewW / 2, g = py * e.viewH / e.portH - e.viewH / 2;
-  const float t = -e.angle * 3.1415927f / 180.0f;
-  *rx = Nearest(std::cos(t) * f + (e.viewX + e.viewW / 2) + std::sin(t) * g);
-  *ry = Nearest(e.viewH / 2 + e.viewY - std::sin(t) * f + std::cos(t) * g);
-  return true;
-}
-
-bool GR_Window_FromViewCoords(int index, int rx, int ry, int* px, int* py) {
-  *px = rx;
-  *py = ry;
-  if (index < 0 || index >= kViewPorts) return false;
-  const ViewPortEntry& e = W().views[index];
-  if (!e.active || e.viewW == 0 || e.viewH == 0) return false;
-  if (NewerFormat()) {
-    float v[16];
-    if (W().hooks.camera_view_projection == nullptr || !W().hooks.camera_view_projection(e.camera, v)) return false;
-    const float x = rx * v[0] + ry * v[4] + v[12], y = rx * v[1] + ry * v[5] + v[13];
-    const float w = rx * v[3] + ry * v[7] + v[15];
-    *px = static_cast<int>(std::trunc((x / w * 0.5f + 0.5f) * e.portW + e.portX));
-    *py = static_cast<int>(std::trunc((y / w * 0.5f + 0.5f) * e.portH + e.portY));
-    return true;
-  }
-  const float f = (rx - e.viewX) * e.portW / e.viewW, g = (ry - e.viewY) * e.portH / e.viewH;
-  if (std::fabs(e.angle) < 0.01f) {
-    *px = Nearest(e.portX + f);
-    *py = Nearest(g + e.portY);
-    return true;
-  }
-  const float t = e.angle * 3.1415927f / 180.0f;
-  const float F = f - e.portW / 2, G = g - e.portH / 2;
-  *px = Nearest(std::cos(t) * F + (e.portW / 2 + e.portX) + std::sin(t) * G);
-  *py = Nearest(e.portH / 2 + e.portY - std::sin(t) * F + std::cos(t) * G);
-  return true;
-}
-
-namespace {
-
-bool Qualifies(int index) {
-  const ViewPortEntry& e = W().views[index];
-  if (!e.active || e.surfaceId != -1 || index > 7) return false;
-  return W().hooks.view_visible != nullptr && W().hooks.view_visible(index);
-}
-
-bool HasRoom(int* width, int* height) {
-  *width = *height = 0;
-  return W().hooks.room_size != nullptr && W().hooks.room_size(width, height);
-}
-
-// The topmost qualifying view that contains the window point (-1 none); the
-// last mapped result stays in rx, ry either way.
-int Search(int wx, int wy, int* rx, int* ry, bool* mapped) {
-  *mapped = false;
-  for (int index = kViewPorts - 1; index >= 0; --index) {
-    if (!Qualifies(index)) continue;
-    const ViewPortEntry& e = W().views[index];
-    if (!GR_Window_ToViewCoords(index, wx, wy, rx, ry)) continue;
-    *mapped = true;
-    bool inside;
-    if (NewerFormat()) {
-      float px, py;
-      WindowToSurface(wx, wy, &px, &py);
-      inside = px >= e.portX && px < e.portX + e.portW && py >= e.portY && py < e.portY + e.portH;
-    } else {
-      const float x = static_cast<float>(*rx), y = static_cast<float>(*ry);
-      inside = x >= e.viewX && x < e.viewX + e.viewW && y >= e.viewY && y < e.viewY + e.viewH;
-    }
-    if (inside) return index;
-  }
-  return -1;
-}
-
-}  // namespace
-
-void GR_Window_ToRoomCoords(int wx, int wy, int* rx, int* ry) {
-  int roomW, roomH;
-  const bool room = HasRoom(&roomW, &roomH);
-  if (room) {
-    bool mapped;
-    Search(wx, wy, rx, ry, &mapped);
-    if (mapped) return;
-  }
-  float ox, oy;
-  GR_Window_LetterboxOffsets(&ox, &oy);
-  const float ww = static_cast<float>(g_Display.window_width), wh = static_cast<float>(g_Display.window_height);
-  const float sx = room ? roomW / (ww - 2 * ox) : 1.0f, sy = room ? roomH / (wh - 2 * oy) : 1.0f;
-  *rx = static_cast<int>(std::trunc((wx - ox) * sx));
-  *ry = static_cast<int>(std::trunc((wy - oy) * sy));
-}
-
-int GR_Window_ViewAtPoint(int wx, int wy) {
-  int roomW, roomH, rx = 0, ry = 0;
-  if (!HasRoom(&roomW, &roomH)) return -1;
-  bool mapped;
-  return Search(wx, wy, &rx, &ry, &mapped);
-}
-
-int GR_Window_ViewMouseX(int view) {
-  int x, y, rx = 0, ry = 0;
-  DeviceMouse(0, &x, &y);
-  GR_Window_ToViewCoords(view, x, y, &rx, &ry);
-  return rx;
-}
-
-int GR_Window_ViewMouseY(int view) {
-  int x, y, rx = 0, ry = 0;
-  DeviceMouse(0, &x, &y);
-  GR_Window_ToViewCoords(view, x, y, &rx, &ry);
-  return ry;
-}
-
-namespace {
-void DeviceRoom(int device, int* rx, int* ry) {
-  *rx = *ry = 0;
-  if (device < 0 || device > 9) return;
-  int x, y, roomW, roomH;
-  DeviceMouse(device, &x, &y);
-  if (!HasRoom(&roomW, &roomH)) {
-    *rx = x;
-    *ry = y;
-    return;
-  }
-  GR_Window_ToRoomCoords(x, y, rx, ry);
-}
-}  // namespace
-
-int GR_Window_DeviceMouseRoomX(int device) {
-  int x, y;
-  DeviceRoom(device, &x, &y);
-  return x;
-}
-
-int GR_Window_DeviceMouseRoomY(int device) {
-  int x, y;
-  DeviceRoom(device, &x, &y);
-  return y;
 }

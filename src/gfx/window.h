@@ -1,39 +1,18 @@
 #pragma once
 // The main window as the window builtins see it: caption, colour, size and
 // position, fullscreen, border, cursor and mouse lock; and the view ports
-// that room drawing registers each frame, through which window points map to
-// room points and back. Size and mode requests only record what is wanted and
-// start the display reset countdown; the display code applies them.
+// that room drawing registers each frame, through which the rooms map window
+// points to room points and back. Size and mode requests only record what is
+// wanted and start the display reset countdown; the display code applies
+// them.
 #include <cstdint>
 
 #include "platform/cursor.h"
 
-// What the mapping needs of rooms, cameras and input; each answers "nothing
-// there" until registered.
-struct WindowBackEndHooks {
-  bool (*newer_format)() = nullptr;
-  // The current room's size; false without a room.
-  bool (*room_size)(int* width, int* height) = nullptr;
-  // Room view `index` (0..7) is visible.
-  bool (*view_visible)(int index) = nullptr;
-  // The camera's inverse view-projection and view-projection (brought up to
-  // date first when it builds them from its view); false without a camera.
-  bool (*camera_inverse_view_projection)(int camera, float out[16]) = nullptr;
-  bool (*camera_view_projection)(int camera, float out[16]) = nullptr;
-  // A mouse device's window position (device 0..9).
-  bool (*device_mouse)(int device, int* x, int* y) = nullptr;
-  void (*device_mouse_delta)(int* dx, int* dy) = nullptr;
-  // The input update skips the deltas for a while after the lock changes.
-  void (*mouse_locked_changed)(bool locked) = nullptr;
-  // The show-cursor option and wallpaper mode of the game options.
-  bool (*show_cursor)() = nullptr;
-  bool (*wallpaper_mode)() = nullptr;
-  // The shared runner block mirrors the fullscreen flags and size limits.
-  void (*fullscreen_changed)(bool requested, bool active) = nullptr;
-  void (*size_limits_changed)(int minWidth, int minHeight, int maxWidth, int maxHeight) = nullptr;
-};
-const WindowBackEndHooks& GR_Window_GetHooks();
-void GR_Window_SetHooks(const WindowBackEndHooks& hooks);
+// The game's show-cursor option (the system cursor is applied only while it
+// is on) and the wallpaper mode (a wallpaper's window stays where it is), as
+// the runner's start-up gives them.
+void GR_Window_SetHostOptions(bool showCursor, bool wallpaper);
 
 void GR_Window_SetCaption(const char* text);
 const char* GR_Window_GetCaption();
@@ -58,6 +37,7 @@ void GR_Window_SetMaxWidth(int width);
 void GR_Window_SetMinHeight(int height);
 void GR_Window_SetMaxHeight(int height);
 void GR_Window_GetSizeLimits(int* minWidth, int* minHeight, int* maxWidth, int* maxHeight);
+void GR_Window_SetSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight);
 void GR_Window_FitToMonitor();
 
 // The windowed size saved when going fullscreen (-1 when none).
@@ -73,10 +53,6 @@ bool GR_Window_GetMouseLocked();
 // The re-centre countdown the mouse lock starts (the input code counts it).
 int& GR_Window_RecentreCountdown();
 void GR_Window_MouseSet(int x, int y);
-int GR_Window_MouseGetX();
-int GR_Window_MouseGetY();
-int GR_Window_MouseGetDeltaX();
-int GR_Window_MouseGetDeltaY();
 
 // View ports.
 constexpr int kViewPorts = 32;
@@ -99,14 +75,11 @@ void GR_Window_SetPortScale(float x, float y);
 // The application surface's size and whether drawing goes through it.
 void GR_Window_SetApplicationSurface(int width, int height, bool enabled);
 
-bool GR_Window_ToViewCoords(int index, int wx, int wy, int* rx, int* ry);
-bool GR_Window_FromViewCoords(int index, int rx, int ry, int* px, int* py);
-void GR_Window_ToRoomCoords(int wx, int wy, int* rx, int* ry);
-int GR_Window_ViewAtPoint(int wx, int wy);
-int GR_Window_ViewMouseX(int view);
-int GR_Window_ViewMouseY(int view);
-int GR_Window_DeviceMouseRoomX(int device);
-int GR_Window_DeviceMouseRoomY(int device);
+// The first step of mapping a window point to a view: the point in
+// application-surface pixels (the letterbox taken off, the port scale
+// applied). The views' mapping to room points is the rooms' (through their
+// cameras): world/rooms/view_mapping.h.
+void GR_Window_ToSurfacePixels(int wx, int wy, float* px, float* py);
 
 // Letterbox offsets and where the application surface lies in the window.
 void GR_Window_LetterboxOffsets(float* ox, float* oy);

@@ -14,6 +14,7 @@
 #include "core/objects/struct_pool.h"
 #include "core/values/conversions.h"
 #include "gfx/window.h"
+#include "world/rooms/view_mapping.h"
 #include "input/gamepad.h"
 #include "input/io_state.h"
 #include "rollback/rollback_game.h"

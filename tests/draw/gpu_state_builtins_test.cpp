@@ -311,12 +311,6 @@ TEST_F(GpuStateTest, WrongArgumentKindsChangeNothing) {
     const char* message;
   };
   const Case cases[] = {
-      {"draw_getpixel",
-       {list, one},
-       "draw_getpixel argument 1 incorrect type (array) expecting a Number (KKGF)"},
-      {"draw_getpixel_ext",
-       {one, list},
-       "draw_getpixel_ext argument 2 incorrect type (array) expecting a Number (KKGF)"},
       {"draw_path",
        {list, one, one, one},
        "draw_path argument 1 incorrect type (array) expecting a Number (KKGI32)"},

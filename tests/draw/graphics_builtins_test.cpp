@@ -465,19 +465,6 @@ TEST_F(GraphicsDrawTest, SpriteDrawsResolveSpritesCheckKindsAndReachTheScreen) {
   Sprite_FreeAll();
 }
 
-TEST_F(GraphicsDrawTest, GetPixelReadsTheTargetBack) {
-  Call("draw_clear_alpha", {N(0x0000FF), N(0.5)});
-  Call("draw_set_colour", {N(0x00FF00)});
-  Call("draw_rectangle", {N(4), N(4), N(11), N(11), N(0)});
-  // Without a view being drawn the coordinates are the target's pixels.
-  EXPECT_EQ(Real("draw_getpixel", {N(8), N(8)}), 0x00FF00);
-  EXPECT_EQ(Real("draw_getpixel", {N(20.4), N(20.4)}), 0x0000FF);
-  EXPECT_EQ(Real("draw_getpixel_ext", {N(8), N(8)}), double(kGreen)) << "with its alpha";
-  const uint32_t halfRed = static_cast<uint32_t>(Real("draw_getpixel_ext", {N(20), N(20)}));
-  EXPECT_EQ(halfRed & 0xFFFFFF, 0x0000FFu);
-  EXPECT_NEAR(halfRed >> 24, 128, 1) << "the cleared alpha";
-}
-
 TEST_F(GraphicsDrawTest, DrawPathDrawsItsCurveAbsoluteOrMovedToTheStart) {
   Path_FreeAll();
   const int id = Path_Add();

@@ -19,33 +19,17 @@ double Real(const char* name, std::vector<double> args = {}) {
   return Call(name, Reals(args)).real;
 }
 
-struct Seen {
-  static inline int lockChanges = 0;
-  static inline bool locked = false;
-  static inline bool fullscreen = false;
-};
-
 class WindowBuiltins : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterGraphicsBuiltinsOnce();
     g_Display = DisplayState{};
     g_Display.window_width = 200, g_Display.window_height = 100;
-    Seen::lockChanges = 0;
-    WindowBackEndHooks hooks;
-    hooks.mouse_locked_changed = [](bool locked) {
-      ++Seen::lockChanges;
-      Seen::locked = locked;
-    };
-    hooks.device_mouse_delta = [](int* dx, int* dy) { *dx = 7, *dy = -3; };
-    hooks.fullscreen_changed = [](bool requested, bool) { Seen::fullscreen = requested; };
-    GR_Window_SetHooks(hooks);
   }
   void TearDown() override {
-    Call("window_mouse_set_locked", Reals({0}));
+    GR_Window_SetMouseLocked(false);
     Call("window_set_cursor", Reals({0}));
     GR_Window_SetShowBorder(true);
-    GR_Window_SetHooks({});
     g_Display = DisplayState{};
   }
 };
@@ -81,7 +65,7 @@ TEST_F(WindowBuiltins, FlagsCaptionColourAndNoEffectBuiltins) {
 
   Call("window_set_fullscreen", Reals({1}));
   EXPECT_EQ(Real("window_get_fullscreen"), 1);
-  EXPECT_TRUE(Seen::fullscreen);
+  EXPECT_TRUE(g_Display.fullscreen_requested);
   EXPECT_EQ(g_Display.saved_window_width, 200) << "the windowed size is remembered";
   g_Display.display_reset_countdown = 0;
   Call("window_set_showborder", Reals({0}));
@@ -108,21 +92,17 @@ TEST_F(WindowBuiltins, CursorConstantsAndTheLock) {
   Call("window_set_cursor", Reals({-5}));
   EXPECT_EQ(GR_Window_GetCursorShape(), CursorShape::None) << "-5 hides like -1";
 
-  Call("window_mouse_set_locked", Reals({1}));
-  Call("window_mouse_set_locked", Reals({1}));
-  EXPECT_EQ(Seen::lockChanges, 1) << "locking twice restarts the skip once";
-  EXPECT_TRUE(Seen::locked);
+  // The lock (window_mouse_set_locked is the rooms' builtin, which tells the
+  // input too) hides the cursor while it holds.
+  GR_Window_SetMouseLocked(true);
   EXPECT_TRUE(Call("window_mouse_get_locked", {}).Kind() == VALUE_BOOL);
+  EXPECT_TRUE(Call("window_mouse_get_locked", {}).real != 0);
   EXPECT_EQ(GR_Window_RecentreCountdown(), 10);
   Call("window_set_cursor", Reals({-3}));
   EXPECT_EQ(Real("window_get_cursor"), -3);
   EXPECT_EQ(GR_Window_GetCursorShape(), CursorShape::None) << "hidden while locked";
-  Call("window_mouse_set_locked", Reals({0}));
+  GR_Window_SetMouseLocked(false);
   EXPECT_EQ(GR_Window_GetCursorShape(), CursorShape::Cross) << "unlocking shows the stored constant";
-  EXPECT_EQ(Seen::lockChanges, 2);
-
-  EXPECT_EQ(Real("window_mouse_get_delta_x"), 7);
-  EXPECT_EQ(Real("window_mouse_get_delta_y"), -3);
 }
 
 // Under the offscreen driver: the real window, its handle and its position.

@@ -1,5 +1,5 @@
-// The window back end's mapping (letterbox, views, the topmost-view search)
-// and the display changes the reset countdown applies.
+// The window back end's letterbox and surface pixels, its monitor fit and
+// requests, and the display changes the reset countdown applies.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -10,28 +10,14 @@
 
 namespace {
 
-struct Room {
-  static inline int width = 0, height = 0;
-  static inline uint32_t visible = 0;  // bit per room view
-};
-
 class WindowMapping : public ::testing::Test {
  protected:
   void SetUp() override {
     g_Display = DisplayState{};
     GR_Window_ResetViews();
     GR_Window_SetPortScale(1, 1);
-    Room::width = 320, Room::height = 240, Room::visible = 0xFF;
-    WindowBackEndHooks hooks;
-    hooks.room_size = [](int* w, int* h) {
-      *w = Room::width, *h = Room::height;
-      return Room::width > 0;
-    };
-    hooks.view_visible = [](int index) { return (Room::visible >> index & 1) != 0; };
-    GR_Window_SetHooks(hooks);
   }
   void TearDown() override {
-    GR_Window_SetHooks({});
     GR_Window_ResetViews();
     g_Display = DisplayState{};
   }
@@ -67,124 +53,17 @@ TEST_F(WindowMapping, LetterboxOffsetsAndApplicationSurfaceRect) {
     EXPECT_EQ(r[2], c.x2);
     EXPECT_EQ(r[3], c.y2);
   }
-  // The letterbox moves window points before they reach the views.
+  // The letterbox moves window points before they reach the views, and the
+  // port scale divides them.
   Window(1280, 720, 640, 480, true);
-  GR_Window_RegisterView(0, 0, 0, 640, 480, 0, 0, 640, 480, 0, -1, -1);
-  int rx = 0, ry = 0;
-  ASSERT_TRUE(GR_Window_ToViewCoords(0, 160 + 90, 360, &rx, &ry));
-  EXPECT_EQ(rx, 60);   // 90 window pixels are 60 surface pixels at 960 / 640
-  EXPECT_EQ(ry, 240);
-}
-
-TEST_F(WindowMapping, ViewsMapBothWaysWithAndWithoutAngle) {
-  Window(320, 240, 320, 240, false);
-  struct Case {
-    float angle;
-    int wx, wy, rx, ry;
-  };
-  // Port (0, 0, 320, 240) over the view (100, 50, 160, 120): half scale.
-  const Case cases[] = {
-      {0, 32, 24, 116, 62},
-      {0, 0, 0, 100, 50},
-      {90, 32, 24, 228, 46},
-      {90, 160, 120, 180, 110},  // the centre stays put under any angle
-      {180, 32, 24, 244, 158},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.angle);
-    GR_Window_RegisterView(0, 0, 0, 320, 240, 100, 50, 160, 120, c.angle, -1, -1);
-    int rx = 0, ry = 0, px = 0, py = 0;
-    ASSERT_TRUE(GR_Window_ToViewCoords(0, c.wx, c.wy, &rx, &ry));
-    EXPECT_EQ(rx, c.rx);
-    EXPECT_EQ(ry, c.ry);
-    ASSERT_TRUE(GR_Window_FromViewCoords(0, rx, ry, &px, &py));
-    EXPECT_EQ(px, c.wx);
-    EXPECT_EQ(py, c.wy);
-  }
-  EXPECT_EQ(GR_Window_ActiveViewCount(), 1);
-  int rx = -7, ry = -7;
-  EXPECT_FALSE(GR_Window_ToViewCoords(32, 0, 0, &rx, &ry));
-  GR_Window_UnregisterView(0);
-  EXPECT_FALSE(GR_Window_ToViewCoords(0, 0, 0, &rx, &ry));
-  EXPECT_EQ(rx, -7) << "nothing is written through an inactive view";
-  EXPECT_EQ(GR_Window_ActiveViewCount(), 0);
-  int px = 0, py = 0;
-  EXPECT_FALSE(GR_Window_FromViewCoords(0, 5, 6, &px, &py));
-  EXPECT_EQ(px, 5) << "the inputs stand when the view cannot map";
-}
-
-TEST_F(WindowMapping, CameraViewsMapThroughTheCameraMatrices) {
-  Window(256, 256, 256, 256, false);
-  WindowBackEndHooks hooks;
-  hooks.newer_format = [] { return true; };
-  hooks.room_size = [](int* w, int* h) { return *w = 128, *h = 128, true; };
-  hooks.view_visible = [](int) { return true; };
-  // Camera 4 shows the room rectangle (0, 0, 128, 128): clip space scaled by
-  // 64 and moved by 64, and back. Camera 5 does not exist.
-  hooks.camera_inverse_view_projection = [](int camera, float m[16]) {
-    if (camera != 4) return false;
-    const float inverse[16] = {64, 0, 0, 0, 0, 64, 0, 0, 0, 0, 1, 0, 64, 64, 0, 1};
-    std::copy(inverse, inverse + 16, m);
-    return true;
-  };
-  hooks.camera_view_projection = [](int camera, float m[16]) {
-    if (camera != 4) return false;
-    const float forward[16] = {1 / 64.0f, 0, 0, 0, 0, 1 / 64.0f, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
-    std::copy(forward, forward + 16, m);
-    return true;
-  };
-  GR_Window_SetHooks(hooks);
-  GR_Window_RegisterView(0, 0, 0, 256, 256, 500, 500, 128, 128, 0, -1, 4);
-  int rx = 0, ry = 0, px = 0, py = 0;
-  ASSERT_TRUE(GR_Window_ToViewCoords(0, 64, 192, &rx, &ry));
-  EXPECT_EQ(rx, 32);
-  EXPECT_EQ(ry, 96);
-  ASSERT_TRUE(GR_Window_FromViewCoords(0, 32, 96, &px, &py));
-  EXPECT_EQ(px, 64);
-  EXPECT_EQ(py, 192);
-  // Containment is tested on the port, not on the view rectangle.
-  EXPECT_EQ(GR_Window_ViewAtPoint(64, 192), 0);
-  // Without its camera the surface point is the answer.
-  GR_Window_RegisterView(0, 16, 16, 128, 128, 500, 500, 128, 128, 0, -1, 5);
-  ASSERT_TRUE(GR_Window_ToViewCoords(0, 64, 192, &rx, &ry));
-  EXPECT_EQ(rx, 48);
-  EXPECT_EQ(ry, 176);
-}
-
-TEST_F(WindowMapping, TopmostViewSearchAndItsFallback) {
-  Window(320, 240, 320, 240, false);
-  // View 0: the top-left quarter of the window onto (0, 0, 160, 120).
-  GR_Window_RegisterView(0, 0, 0, 160, 120, 0, 0, 160, 120, 0, -1, -1);
-  // View 1 over it: the centre onto (1000, 1000, 160, 120).
-  GR_Window_RegisterView(1, 80, 60, 160, 120, 1000, 1000, 160, 120, 0, -1, -1);
-  // Views that never qualify: one drawn to a surface, one not visible.
-  GR_Window_RegisterView(2, 0, 0, 320, 240, 5000, 5000, 320, 240, 0, 3, -1);
-  GR_Window_RegisterView(3, 0, 0, 320, 240, 6000, 6000, 320, 240, 0, -1, -1);
-  Room::visible = 0x7;
-  struct Case {
-    int wx, wy, view, rx, ry;
-  };
-  const Case cases[] = {
-      {100, 100, 1, 1020, 1040},  // both contain it: the higher index wins
-      {10, 10, 0, 10, 10},        // only the lower one
-      {300, 230, -1, 300, 230},   // none: view 0's mapping stands
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.wx) + "," + std::to_string(c.wy));
-    EXPECT_EQ(GR_Window_ViewAtPoint(c.wx, c.wy), c.view);
-    int rx = 0, ry = 0;
-    GR_Window_ToRoomCoords(c.wx, c.wy, &rx, &ry);
-    EXPECT_EQ(rx, c.rx);
-    EXPECT_EQ(ry, c.ry);
-  }
-  // Without a room: no view, and the plain scale.
-  Room::width = 0;
-  EXPECT_EQ(GR_Window_ViewAtPoint(100, 100), -1);
-  int rx = 0, ry = 0;
-  GR_Window_ToRoomCoords(100, 90, &rx, &ry);
-  EXPECT_EQ(rx, 100);
-  EXPECT_EQ(ry, 90);
-  EXPECT_EQ(GR_Window_DeviceMouseRoomX(10), 0);
+  float px = 0, py = 0;
+  GR_Window_ToSurfacePixels(160 + 90, 360, &px, &py);
+  EXPECT_EQ(px, 60);  // 90 window pixels are 60 surface pixels at 960 / 640
+  EXPECT_EQ(py, 240);
+  GR_Window_SetPortScale(2, 0.5f);
+  GR_Window_ToSurfacePixels(160 + 90, 360, &px, &py);
+  EXPECT_EQ(px, 30);
+  EXPECT_EQ(py, 480);
 }
 
 TEST_F(WindowMapping, MonitorFitMovesOnlyAWindowOutsideEveryMonitor) {

@@ -188,6 +188,19 @@ TEST(RunnerWiring, TheMouseIsInRoomCoordinatesThroughTheView) {
   EXPECT_EQ(BuiltinVariable("mouse_x"), 100);
 }
 
+// The rooms' window-mouse builtins took their places in the graphics table:
+// the window mouse is the input's, and through the views the room's.
+TEST(RunnerWiring, TheWindowMouseBuiltinsAreTheRoomsOwn) {
+  IO_State().deviceX[0] = 800;
+  IO_State().deviceY[0] = 600;
+  EXPECT_EQ(Builtin("window_mouse_get_x", {}), 800);
+  EXPECT_EQ(Builtin("window_mouse_get_y", {}), 600);
+  EXPECT_EQ(Builtin("window_views_mouse_get_x", {}), 400);
+  EXPECT_EQ(Builtin("window_views_mouse_get_y", {}), 300);
+  IO_State().deviceX[0] = 200;
+  EXPECT_EQ(Builtin("window_views_mouse_get_x", {}), 100);
+}
+
 TEST(RunnerWiring, TheMouseReachesTheGuiThroughItsProjection) {
   Builtin("display_set_gui_size", {RValue(200.0), RValue(150.0)});
   IO_State().deviceX[0] = 800;

@@ -11,6 +11,7 @@
 #include "draw/graphics_builtins.h"
 #include "draw/sprite_builtins.h"
 #include "draw/text.h"
+#include "world/rooms/view_mapping.h"
 #include "draw/texture_table.h"
 #include "draw/vertex_buffer.h"
 #include "gfx/vertex_format.h"
@@ -62,6 +63,7 @@ void RegisterShaders() {
 // their places in it and append the rest.
 void RegisterGraphicGroup() {
   Graphics_RegisterBuiltins();
+  ViewMapping_RegisterBuiltins();
   Skeleton_RegisterBuiltins();
   Text_RegisterBuiltins();
   Font_RegisterBuiltins();

@@ -33,6 +33,7 @@
 #include "shell/loop/time_source.h"
 #include "draw/surface.h"
 #include "shell/loop/frame_services.h"
+#include "shell/window/shared_block.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ bool FrameBody() {
     Run_StepAndDraw();
     VirtualKey_DrawOverlay();
     if (started) FrameServices_EndFrame(Runner_Globals().pendingRoom < 0 && g_drawEvents);
+    SharedRunnerBlock_MirrorWindow();
     g_frameChangedRoom = PendingRoomChange();
     if (Run_ProcessRoomChange()) return true;
   }

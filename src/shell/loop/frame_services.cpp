@@ -12,6 +12,7 @@
 #include "draw/surface.h"
 #include "gfx/display.h"
 #include "gfx/window.h"
+#include "world/rooms/view_mapping.h"
 #include "input/io_state.h"
 #include "world/instance.h"
 #include "world/room_hooks.h"

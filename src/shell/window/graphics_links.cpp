@@ -96,28 +96,6 @@ void SetTargetView(int width, int height) {
   c->Apply();
 }
 
-bool ViewVisible(int index) {
-  CRoom* room = Room_Current();
-  auto display = RoomDisplay_Hooks().display;
-  RoomDisplay* d = room != nullptr && display != nullptr ? display(room) : nullptr;
-  return d != nullptr && index >= 0 && index < kRoomViewCount && d->views[index].visible;
-}
-
-bool CameraViewProjection(int id, float out[16]) {
-  CCamera* c = Camera_Manager().GetCamera(id);
-  if (c == nullptr) return false;
-  Matrix44 m;
-  c->GetViewProjMat(&m);
-  for (int i = 0; i < 16; ++i) out[i] = m.data()[i];
-  return true;
-}
-
-bool DeviceMouse(int device, int* x, int* y) {
-  *x = IO_GetDeviceMouseXRaw(device);
-  *y = IO_GetDeviceMouseYRaw(device);
-  return true;
-}
-
 // Newer data files draw with the built-in font, older ones with the legacy font.
 CFontTQ* MakeDefaultFont() {
   return Game_Header().NewFormatGame() ? Font_MakeBuiltin() : Font_MakeLegacy();
@@ -193,29 +171,6 @@ void Graphics_InstallLinks() {
   Graphics_InstallBufferSurfaceLinks();
   Camera_Hooks().surfaceForgetCamera = [](int32_t id) { GR_Surface_ForgetCamera(id); };
 
-  WindowBackEndHooks window;
-  window.newer_format = NewerFormat;
-  window.room_size = RoomSize;
-  window.view_visible = ViewVisible;
-  window.camera_inverse_view_projection = Camera_InverseViewProjection;
-  window.camera_view_projection = CameraViewProjection;
-  window.device_mouse = DeviceMouse;
-  window.device_mouse_delta = [](int* dx, int* dy) {
-    *dx = IO_State().mouseDeltaX;
-    *dy = IO_State().mouseDeltaY;
-  };
-  window.mouse_locked_changed = IO_SetMouseLocked;
-  window.show_cursor = [] { return Game_Options().Flag(OPTION_SHOW_CURSOR); };
-  window.wallpaper_mode = [] { return Runner_Options().wallpaper; };
-  window.fullscreen_changed = [](bool requested, bool active) {
-    Runner_Block().fullscreenWanted = requested ? 1 : 0;
-    Runner_Block().fullscreenActive = active ? 1 : 0;
-  };
-  window.size_limits_changed = [](int minWidth, int minHeight, int maxWidth, int maxHeight) {
-    SharedRunnerBlock& b = Runner_Block();
-    b.minWidth = minWidth, b.minHeight = minHeight, b.maxWidth = maxWidth, b.maxHeight = maxHeight;
-  };
-  GR_Window_SetHooks(window);
   // A tiled page entry under a 3D camera draws one image.
   GR_Texture_SetPerspectiveCameraHook([] {
     CCamera* c = Camera_Manager().GetActiveCamera();

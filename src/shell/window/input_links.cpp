@@ -11,6 +11,7 @@
 #include "gfx/batch.h"
 #include "gfx/display.h"
 #include "gfx/window.h"
+#include "world/rooms/view_mapping.h"
 #include "input/input_hooks.h"
 #include "input/input_recorder.h"
 #include "world/variables/global_variables.h"

@@ -9,6 +9,7 @@
 #include "core/errors/console.h"
 #include "platform/cursor.h"
 #include "platform/window.h"
+#include "gfx/window.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
 #include "shell/data/game_header.h"
@@ -185,6 +186,7 @@ void Window_Create(int32_t width, int32_t height) {
   w.window->SetTitle(Game_Header().displayName.c_str());
   SetIcons(*w.window);
   Window_ApplySizeLimits();
+  GR_Window_SetHostOptions(Game_Options().Flag(OPTION_SHOW_CURSOR), Runner_Options().wallpaper);
   bool showCursor = (flags & kWindowShowCursor) && Game_Options().Flag(OPTION_SHOW_CURSOR);
   LoadCursorTable(w);
   w.cursorConstant = showCursor ? 0 : -1;
@@ -209,6 +211,7 @@ void Window_BringToFront() {
 void Window_ApplyDefaultCursor() {
   MainWindowState& w = Main_Window();
   bool show = Game_Options().Flag(OPTION_SHOW_CURSOR);
+  GR_Window_SetHostOptions(show, Runner_Options().wallpaper);
   w.cursorConstant = show ? 0 : -1;
   w.currentCursor = show ? w.cursors[0] : nullptr;
   if (w.window) platform::Cursor_Apply(w.currentCursor);
@@ -217,5 +220,8 @@ void Window_ApplyDefaultCursor() {
 void Window_ApplySizeLimits() {
   MainWindowState& w = Main_Window();
   const SharedRunnerBlock& b = Runner_Block();
+  // The window back end starts from the limits the block carries (a runner
+  // before this one may have set them).
+  GR_Window_SetSizeLimits(b.minWidth, b.minHeight, b.maxWidth, b.maxHeight);
   if (w.window) w.window->SetSizeLimits(b.minWidth, b.minHeight, b.maxWidth, b.maxHeight);
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "core/errors/console.h"
+#include "gfx/display.h"
+#include "gfx/window.h"
 #include "platform/shared_memory.h"
 
 namespace {
@@ -82,6 +84,26 @@ bool SharedRunnerBlock_OwnsWindow() {
 uint32_t SharedRunnerBlock_StartFlags(uint32_t infoFlags) {
   if (g_ownsWindow) return infoFlags;
   return g_block->fullscreenWanted ? infoFlags | 1u : infoFlags & ~1u;
+}
+
+void SharedRunnerBlock_MirrorWindow() {
+  // Only what changed since the last mirror is written: the block keeps what
+  // the runner before this one (or a child) left in the rest.
+  static bool wanted = false, active = false;
+  static int limits[4] = {0, 0, 0, 0};
+  if (g_block == nullptr) return;
+  if (g_Display.fullscreen_requested != wanted || g_Display.fullscreen_active != active) {
+    wanted = g_Display.fullscreen_requested;
+    active = g_Display.fullscreen_active;
+    g_block->fullscreenWanted = wanted ? 1 : 0;
+    g_block->fullscreenActive = active ? 1 : 0;
+  }
+  int now[4];
+  GR_Window_GetSizeLimits(&now[0], &now[1], &now[2], &now[3]);
+  if (std::memcmp(now, limits, sizeof(now)) != 0) {
+    std::memcpy(limits, now, sizeof(now));
+    g_block->minWidth = now[0], g_block->minHeight = now[1], g_block->maxWidth = now[2], g_block->maxHeight = now[3];
+  }
 }
 
 bool SharedRunnerBlock_InheritByNextChild(bool inherit) {

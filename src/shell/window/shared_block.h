@@ -44,6 +44,9 @@ SharedRunnerBlock& Runner_Block();
 bool SharedRunnerBlock_OwnsWindow();
 // Lets the block through to the next child started (the game change).
 bool SharedRunnerBlock_InheritByNextChild(bool inherit);
+// The block mirrors the window's fullscreen flags and size limits for the
+// runners that share it: the frame writes what changed since its last one.
+void SharedRunnerBlock_MirrorWindow();
 // The header's info flags as this runner starts with them: a runner started
 // by a game change is fullscreen exactly when the block says the runner
 // before it wanted fullscreen (bit 0); a runner of its own keeps the header's.

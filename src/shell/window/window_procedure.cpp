@@ -65,7 +65,7 @@ void OnFocus(bool gained) {
   // comes and goes with the machine's load, neither pauses it nor clears
   // the keys it pressed.
   if (Recorder_FilePlaying()) return;
-  if (gained && block.fullscreenWanted && !block.fullscreenActive) {
+  if (gained && g_Display.fullscreen_requested && !g_Display.fullscreen_active) {
     DebugConsole->Output("Trying to reset display as we're not in fullscreen\n");
     g_Display.display_reset_countdown = kResetCountdown;
   }
@@ -74,7 +74,7 @@ void OnFocus(bool gained) {
   if (!gained) Pause_Request();
   // A fullscreen game gets out of the way while another window is active.
   MainWindowState& w = Main_Window();
-  if (block.fullscreenWanted && w.window) {
+  if (g_Display.fullscreen_requested && w.window) {
     if (gained)
       w.window->Restore();
     else
@@ -119,7 +119,7 @@ void ForwardKey(int32_t code, Forward forward) {
 }
 
 void OnAltEnter() {
-  if (Game_Options().Flag(OPTION_ALT_ENTER_FULLSCREEN)) SetFullscreen(!Runner_Block().fullscreenWanted);
+  if (Game_Options().Flag(OPTION_ALT_ENTER_FULLSCREEN)) SetFullscreen(!g_Display.fullscreen_requested);
 }
 
 void OnKey(const SDL_KeyboardEvent& e) {
@@ -258,7 +258,7 @@ bool IsDeviceChange(uint32_t type) {
 
 void OnSizedMessage() {
   MainWindowState& w = Main_Window();
-  if (Runner_Block().fullscreenWanted || g_Display.display_reset_countdown > 0) return;
+  if (g_Display.fullscreen_requested || g_Display.display_reset_countdown > 0) return;
   int32_t width = 0, height = 0;
   if (w.window) w.window->GetClientSize(&width, &height);
   w.windowResized = true;

@@ -20,7 +20,6 @@ namespace {
 
 TEST(GraphicsLinks, TheDrawingLayersReachTheRoomRendererTheFrameLoopAndTheDepth) {
   const SurfaceHooks savedSurfaces = GR_Surface_GetHooks();
-  const WindowBackEndHooks savedWindow = GR_Window_GetHooks();
   Graphics_InstallLinks();
   const SurfaceHooks& surfaces = GR_Surface_GetHooks();
   ASSERT_NE(surfaces.drawing_view_camera, nullptr);
@@ -41,7 +40,6 @@ TEST(GraphicsLinks, TheDrawingLayersReachTheRoomRendererTheFrameLoopAndTheDepth)
   GR_SetDepth(saved);
   Instance_Hooks().runner.drawDepth = nullptr;
   GR_Surface_SetHooks(savedSurfaces);
-  GR_Window_SetHooks(savedWindow);
 }
 
 TEST(GraphicsLinks, AudioDebuggingReplacesTheOverlaysWindowMask) {

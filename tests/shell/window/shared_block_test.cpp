@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "gfx/display.h"
+#include "gfx/window.h"
 #include "shell/window/shared_block.h"
 
 extern char** environ;
@@ -74,6 +76,33 @@ TEST(SharedBlockChild, MapsTheInheritedBlock) {
   Runner_Block().fullscreenWanted = 0;
   EXPECT_EQ(SharedRunnerBlock_StartFlags(0x11u), 0x10u);
   Runner_Block().hasFocus = 0;
+}
+
+// The frame mirrors the window's fullscreen flags and size limits into the
+// block for the runners that share it, writing only what changed.
+TEST(SharedBlock, TheWindowStateIsMirroredWhenItChanges) {
+  ASSERT_TRUE(SharedRunnerBlock_Init());
+  SharedRunnerBlock& block = Runner_Block();
+  const SharedRunnerBlock found = block;
+  const DisplayState display = g_Display;
+  SharedRunnerBlock_MirrorWindow();  // whatever an earlier test left
+  block.maxHeight = 99;
+  block.fullscreenWanted = 0;
+  SharedRunnerBlock_MirrorWindow();
+  EXPECT_EQ(block.maxHeight, 99) << "nothing changed: nothing is written";
+  g_Display.fullscreen_requested = true;
+  int minW, minH, maxW, maxH;
+  GR_Window_GetSizeLimits(&minW, &minH, &maxW, &maxH);
+  GR_Window_SetMinWidth(120);
+  SharedRunnerBlock_MirrorWindow();
+  EXPECT_EQ(block.fullscreenWanted, 1);
+  EXPECT_EQ(block.fullscreenActive, g_Display.fullscreen_active ? 1 : 0);
+  EXPECT_EQ(block.minWidth, 120);
+  EXPECT_EQ(block.maxHeight, maxH);
+  GR_Window_SetSizeLimits(minW, minH, maxW, maxH);
+  g_Display = display;
+  SharedRunnerBlock_MirrorWindow();
+  block = found;
 }
 
 // Each case sets the variable to a name that must not map.

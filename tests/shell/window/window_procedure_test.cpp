@@ -412,11 +412,8 @@ TEST_F(MainWindow, AWallpaperCoversItsMonitorWithoutBorder) {
   Main_Window().window->GetClientSize(&width, &height);
   EXPECT_EQ(width, screenWidth);
   EXPECT_EQ(height, screenHeight);
-  // Neither moves nor centres a wallpaper.
-  GR_Window_SetHooks({});
-  WindowBackEndHooks hooks;
-  hooks.wallpaper_mode = [] { return true; };
-  GR_Window_SetHooks(hooks);
+  // Neither moves nor centres a wallpaper: the window back end has the mode
+  // from the window's making.
   platform::Window* saved = g_Display.window;
   g_Display.window = Main_Window().window.get();
   int x = 0, y = 0;
@@ -428,7 +425,7 @@ TEST_F(MainWindow, AWallpaperCoversItsMonitorWithoutBorder) {
   EXPECT_EQ(nx, x);
   EXPECT_EQ(ny, y);
   g_Display.window = saved;
-  GR_Window_SetHooks({});
+  GR_Window_SetHostOptions(true, false);
 }
 
 }  // namespace
