@@ -8,6 +8,7 @@
 #include "core/code/code.h"
 #include "core/code/variable_names.h"
 #include "core/errors/console.h"
+#include "core/errors/debugger_notes.h"
 #include "core/errors/error_context.h"
 #include "core/memory/mutex.h"
 #include "core/memory/thread.h"
@@ -407,6 +408,8 @@ void Debug_QueueMessage(int32_t category, const char* format, ...) {
 }
 
 std::vector<DebugMessage> Debug_TakeMessages(bool* overflowed) {
+  // The notes of the modules below come after what was queued here.
+  for (const DebuggerNote& note : DebuggerNotes_Take()) Debug_QueueText(note.category, note.text.c_str());
   std::lock_guard<std::mutex> lock(QueueLock());
   std::vector<DebugMessage> out;
   out.swap(Queue());
@@ -466,10 +469,6 @@ void Debug_InstallHooks() {
   // resizing (4), which ask only the data's format, so the header is asked
   // here.
   Game_Hooks().debuggerMessage = [](const char* text, int32_t category) { Debug_QueueText(category, text); };
-  SurfaceHooks surfaces = GR_Surface_GetHooks();
-  surfaces.debug_message = [](int category, const char* text) { Debug_QueueText(category, text); };
-  surfaces.output_quiet = [] { return (Runner_Globals().generalInfo & 1u) != 0; };
-  GR_Surface_SetHooks(surfaces);
 }
 
 bool Debug_NotesWanted() {

@@ -10,6 +10,7 @@
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
+#include "core/errors/debugger_notes.h"
 #include "core/values/conversions.h"
 #include "core/errors/error.h"
 #include "core/memory/mutex.h"
@@ -19,8 +20,6 @@
 #include "gfx/render_state.h"
 #include "gfx/texture.h"
 #include "gfx/transform.h"
-#include "world/run/game_builtins.h"
-#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -468,13 +467,7 @@ BUILTIN(F_DrawFlush) {
 BUILTIN(F_DrawTextureFlush) {
   GR_Batch_Flush();
   GR_D3D_FlushAllTextures(false);
-  const RunnerGlobals& g = Runner_Globals();
-  if (g.majorVersion >= 2 && (g.generalInfo & 1) == 0) {
-    if (Game_Hooks().debuggerMessage != nullptr)
-      Game_Hooks().debuggerMessage("Flushed all textures", 4);
-    else
-      DebugConsole->Output("draw_texture_flush: no debugger to tell \"Flushed all textures\"\n");
-  }
+  DebuggerNotes_Add(4, "Flushed all textures");
   Real(result, 0);
 }
 

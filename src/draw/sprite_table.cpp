@@ -423,7 +423,7 @@ void Sprite_SetName(int32_t index, const char* name) {
 int32_t Sprite_CreatePlaceholder(int32_t index) {
   const int surface = GR_Surface_Create(64, 64, -1, kSurfaceRGBA8);
   if (surface < 0) return -1;
-  if (!GR_Surface_SetTarget(0, surface)) {
+  if (!GR_Surface_SetTargetNoCamera(0, surface)) {
     GR_Surface_Free(surface, true);
     return -1;
   }
@@ -432,7 +432,7 @@ int32_t Sprite_CreatePlaceholder(int32_t index) {
   if (pixels != nullptr && Sprite_Exists(index))
     Sprite_Get(index)->CreateFromBitmap(pixels, true, true, true, false, 0, 0, false);
   delete pixels;
-  GR_Surface_ResetTarget();
+  GR_Surface_ResetTargetNoCamera();
   GR_Surface_Free(surface, true);
   return index;
 }

@@ -29,16 +29,11 @@ struct SurfaceState {
   int targets[kSurfaceSlots] = {-1, -1, -1, -1};
   SurfaceStackEntry stack[kSurfaceStackSize] = {};
   int depth = 0;
-  SurfaceHooks hooks;
 };
 
 SurfaceState& S() {
   static SurfaceState* state = new SurfaceState();
   return *state;
-}
-
-bool NewerFormat() {
-  return S().hooks.newer_format != nullptr && S().hooks.newer_format();
 }
 
 }  // namespace
@@ -52,14 +47,6 @@ void GR_Surface_ForgetRecords() {
     }
   }
   S().applicationId = kNoApplicationSurface;
-}
-
-void GR_Surface_SetHooks(const SurfaceHooks& hooks) {
-  S().hooks = hooks;
-}
-
-const SurfaceHooks& GR_Surface_GetHooks() {
-  return S().hooks;
 }
 
 bool GR_Surface_DisplayCountdownStep() {
@@ -194,7 +181,7 @@ Surface* GR_Surface_ReleaseTexture(int id) {
   if (s == nullptr) return nullptr;
   for (int slot = 0; slot < kSurfaceSlots; ++slot) {
     if (S().targets[slot] == id) {
-      GR_Surface_ResetTarget();
+      GR_Surface_ResetTargetNoCamera();
       break;
     }
   }
@@ -250,118 +237,106 @@ bool GR_Surface_Resize(int id, int width, int height) {
   return GR_Surface_Create(width, height, id, kSurfaceRGBA8) >= 0;
 }
 
-bool GR_Surface_SetTarget(int slot, int id) {
+SurfaceSavedView GR_Surface_CurrentView() {
+  SurfaceSavedView saved;
+  const ViewArea v = GR_D3D_GetViewArea();
+  saved.area[0] = v.x, saved.area[1] = v.y, saved.area[2] = v.w, saved.area[3] = v.h, saved.area[4] = v.angle;
+  GR_D3D_GetMatrix(kMatrixView, &saved.view);
+  GR_D3D_GetMatrix(kMatrixProjection, &saved.projection);
+  return saved;
+}
+
+SurfacePush GR_Surface_PushTarget(int slot, int id, const SurfaceSavedView& saved) {
   SurfaceState& s = S();
-  if (slot < 0 || slot >= kSurfaceSlots) return false;
+  if (slot < 0 || slot >= kSurfaceSlots) return SurfacePush::kRefused;
   const bool changed = id != s.targets[slot];
   if (changed) {
-    if (GR_D3D_Device() == nullptr) return false;
+    if (GR_D3D_Device() == nullptr) return SurfacePush::kRefused;
     GR_Batch_Flush();
   }
   const Surface* surface = GR_Surface_Get(id);
   if (surface == nullptr) {
     Error_Report("Trying to set a surface target that does not exist.");
-    return false;
+    return SurfacePush::kRefused;
   }
   D3DTexture* texture = GR_Texture_GetD3D(surface->textureId);
-  if (texture == nullptr) return false;
+  if (texture == nullptr) return SurfacePush::kRefused;
 
   if (slot > 0) {
-    if (!changed) return true;
+    if (!changed) return SurfacePush::kOtherSlot;
     s.targets[slot] = id;
-    return GR_D3D_SetRenderTarget(slot, texture);
+    return GR_D3D_SetRenderTarget(slot, texture) ? SurfacePush::kOtherSlot : SurfacePush::kRefused;
   }
 
   if (s.depth >= kSurfaceStackSize) {
     Error_Report("Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
-    return false;
+    return SurfacePush::kRefused;
   }
   SurfaceStackEntry& e = s.stack[s.depth];
   GR_D3D_GetViewPort(&e.viewportX, &e.viewportY, &e.viewportW, &e.viewportH);
-  float area[5];
-  int camera = kStackNoCamera;
-  if (NewerFormat() && s.hooks.active_camera != nullptr &&
-      s.hooks.active_camera(&camera, area, &e.view, &e.projection)) {
-    e.camera = camera;
-  } else {
-    const ViewArea v = GR_D3D_GetViewArea();
-    area[0] = v.x, area[1] = v.y, area[2] = v.w, area[3] = v.h, area[4] = v.angle;
-    GR_D3D_GetMatrix(kMatrixView, &e.view);
-    GR_D3D_GetMatrix(kMatrixProjection, &e.projection);
-    e.camera = kStackNoCamera;
-  }
-  e.viewX = area[0], e.viewY = area[1], e.viewW = area[2], e.viewH = area[3], e.viewAngle = area[4];
+  e.viewX = saved.area[0], e.viewY = saved.area[1], e.viewW = saved.area[2], e.viewH = saved.area[3];
+  e.viewAngle = saved.area[4];
+  e.view = saved.view;
+  e.projection = saved.projection;
+  e.camera = saved.camera;
   e.cullingOff = ViewCullingOff;
   std::memcpy(e.targets, s.targets, sizeof(e.targets));
   ++s.depth;
-  if (!changed) return true;
+  if (!changed) return SurfacePush::kSameTarget;
 
   if (!GR_D3D_PushRenderTargets()) {
     Error_Report("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
-    return false;
+    return SurfacePush::kRefused;
   }
   GR_D3D_SetRenderTarget(0, texture);
   GR_D3D_SetViewPort(0, 0, surface->width, surface->height);
-  if (NewerFormat() && s.hooks.set_target_view != nullptr) {
-    s.hooks.set_target_view(surface->width, surface->height);
-  } else {
-    GR_D3D_SetViewArea(0, 0, static_cast<float>(surface->width), static_cast<float>(surface->height), 0);
-  }
   s.targets[0] = id;
-  return true;
+  return SurfacePush::kNewTarget;
 }
 
-bool GR_Surface_ResetTarget() {
+bool GR_Surface_PopTarget(SurfaceStackEntry* popped, bool* changed) {
   SurfaceState& s = S();
+  *changed = false;
   if (s.depth == 0) {
     Error_Report("Unbalanced surface stack. you are trying to pop a surface that has not been set.");
     return false;
   }
   const SurfaceStackEntry& e = s.stack[s.depth - 1];
-  bool changed = false;
   for (int slot = kSurfaceSlots - 1; slot >= 0; --slot) {
     if (e.targets[slot] != s.targets[slot]) {
       if (GR_D3D_Device() == nullptr) return false;
       GR_Batch_Flush();
       GR_D3D_PopRenderTargets();
-      changed = true;
+      *changed = true;
       break;
     }
   }
+  *popped = e;
   --s.depth;
   std::memcpy(s.targets, e.targets, sizeof(s.targets));
   ViewCullingOff = e.cullingOff;
+  return true;
+}
 
-  if (s.depth == 0 && s.hooks.drawing_through_application_surface != nullptr &&
-      s.hooks.drawing_through_application_surface()) {
-    if (s.hooks.restore_application_view != nullptr) s.hooks.restore_application_view();
-    if (changed && s.hooks.mark_view_changed != nullptr) s.hooks.mark_view_changed();
-    return true;
+bool GR_Surface_SetTargetNoCamera(int slot, int id) {
+  switch (GR_Surface_PushTarget(slot, id, GR_Surface_CurrentView())) {
+    case SurfacePush::kRefused: return false;
+    case SurfacePush::kOtherSlot:
+    case SurfacePush::kSameTarget: return true;
+    case SurfacePush::kNewTarget: break;
   }
+  const Surface* surface = GR_Surface_Get(id);
+  GR_D3D_SetViewArea(0, 0, static_cast<float>(surface->width), static_cast<float>(surface->height), 0);
+  return true;
+}
+
+bool GR_Surface_ResetTargetNoCamera() {
+  SurfaceStackEntry e;
+  bool changed = false;
+  if (!GR_Surface_PopTarget(&e, &changed)) return false;
   if (!changed) return true;
-
   GR_D3D_SetViewPort(e.viewportX, e.viewportY, e.viewportW, e.viewportH);
-  const float area[5] = {e.viewX, e.viewY, e.viewW, e.viewH, e.viewAngle};
-  if (NewerFormat()) {
-    bool restored = false;
-    if (e.camera != kStackNoCamera && e.camera != kStackCameraGone && s.hooks.camera_exists != nullptr &&
-        s.hooks.camera_exists(e.camera) && s.hooks.restore_camera != nullptr) {
-      s.hooks.restore_camera(e.camera, e.view, e.projection);
-      restored = true;
-      const int drawing = s.hooks.drawing_view_camera != nullptr ? s.hooks.drawing_view_camera() : -1;
-      if (e.camera != drawing) return true;
-    }
-    if (!restored) {
-      if (s.hooks.restore_view_area != nullptr) {
-        s.hooks.restore_view_area(area, e.view, e.projection);
-      } else {
-        GR_D3D_SetViewArea(e.viewX, e.viewY, e.viewW, e.viewH, e.viewAngle);
-      }
-    }
-  } else {
-    GR_D3D_SetViewArea(e.viewX, e.viewY, e.viewW, e.viewH, e.viewAngle);
-  }
-  if (s.hooks.mark_view_changed != nullptr) s.hooks.mark_view_changed();
+  GR_D3D_SetViewArea(e.viewX, e.viewY, e.viewW, e.viewH, e.viewAngle);
   return true;
 }
 
@@ -485,22 +460,3 @@ bool GR_Surface_DrawTiled(int id, float x, float y, float xscale, float yscale, 
                                                width, height, colour, alpha);
 }
 
-bool GR_Surface_Copy(int dest, int x, int y, int source, int sx, int sy, int sw, int sh) {
-  const Surface* d = GR_Surface_Get(dest);
-  const Surface* s = GR_Surface_Get(source);
-  if (d == nullptr || s == nullptr) {
-    Error_Report("Trying to use non-existing surface.");
-    return false;
-  }
-  if (!GR_Surface_SetTarget(0, dest)) return false;
-  g_RenderStateManager.PushStates();
-  // A copy replaces what is under it, whichever surface it goes into.
-  g_RenderStateManager.SetRenderState(kRS_BlendEnable, 0);
-  g_RenderStateManager.SetRenderState(kRS_ZTestEnable, 0);
-  D3DTexture* dt = GR_Texture_GetD3D(d->textureId);
-  D3DTexture* st = GR_Texture_GetD3D(s->textureId);
-  if (dt != nullptr && st != nullptr) GR_Surface_CopyPart(dt, x, y, st, sx, sy, sw, sh);
-  g_RenderStateManager.PopStates(true);
-  GR_Surface_ResetTarget();
-  return true;
-}

@@ -34,38 +34,17 @@ struct SurfaceStackEntry {
   int targets[kSurfaceSlots];
 };
 
-// What surfaces need of the rooms and cameras above them; each answers
-// "nothing there" until registered.
-struct SurfaceHooks {
-  // Game data of the newer format (views driven by cameras).
-  bool (*newer_format)() = nullptr;
-  // The active camera: its id, view rectangle (x, y, w, h, angle) and
-  // matrices; false when none is active.
-  bool (*active_camera)(int* id, float area[5], Matrix44* view, Matrix44* projection) = nullptr;
-  bool (*camera_exists)(int id) = nullptr;
-  // The camera becomes active, takes the matrices and is applied.
-  void (*restore_camera)(int id, const Matrix44& view, const Matrix44& projection) = nullptr;
-  // The view area goes on the active camera, which takes the matrices and is
-  // applied when there is one.
-  void (*restore_view_area)(const float area[5], const Matrix44& view, const Matrix44& projection) = nullptr;
-  // The camera of the view being drawn (else the default one), made active
-  // with the view area (0, 0, w, h, angle 0).
-  void (*set_target_view)(int width, int height) = nullptr;
-  // The camera of the view being drawn, -1 none.
-  int (*drawing_view_camera)() = nullptr;
-  // The room renderer draws through the application surface; when the stack
-  // empties it sets that surface's view up again.
-  bool (*drawing_through_application_surface)() = nullptr;
-  void (*restore_application_view)() = nullptr;
-  void (*mark_view_changed)() = nullptr;
-  // The current room's size; false without a room.
-  bool (*room_size)(int* width, int* height) = nullptr;
-  // The debugger's message channel (category, text) and its quiet switch.
-  void (*debug_message)(int category, const char* text) = nullptr;
-  bool (*output_quiet)() = nullptr;
+// The view a pushed slot-0 target saves for its reset: the active camera's
+// id, view rectangle (x, y, w, h, angle) and matrices, or camera -1 with the
+// 2D view area and the matrices (no active camera, or game data without
+// cameras).
+struct SurfaceSavedView {
+  int camera = kStackNoCamera;
+  float area[5] = {0, 0, 0, 0, 0};
+  Matrix44 view, projection;
 };
-void GR_Surface_SetHooks(const SurfaceHooks& hooks);
-const SurfaceHooks& GR_Surface_GetHooks();
+// The 2D view area and the matrices as they are now (camera -1).
+SurfaceSavedView GR_Surface_CurrentView();
 
 // The display's life as surfaces see it: their targets belong to the
 // display. The reset countdown (GR_Display_CountdownStep) with every surface
@@ -93,15 +72,27 @@ bool GR_Surface_Resize(int id, int width, int height);
 bool GR_Surface_IsOnStack(int id);
 int GR_Surface_Count();
 
-bool GR_Surface_SetTarget(int slot, int id);
-// Surface_SetTarget of compiled scripts: slot 0.
-bool Surface_SetTarget(int id);
+// The surface stack below the cameras (GR_Surface_SetTarget and
+// GR_Surface_ResetTarget, world/rooms/surface_targets.h, add the cameras).
+// A push binds slots 1..3 alone; slot 0 pushes an entry saving the viewport,
+// `saved`, the culling switch and the four slots and, when the target
+// changes, pushes the render targets and binds the surface with its
+// viewport 0, 0, w, h; the caller then sets the new target's view. Refused
+// after raising the error (a missing surface, a full stack).
+enum class SurfacePush { kRefused, kOtherSlot, kSameTarget, kNewTarget };
+SurfacePush GR_Surface_PushTarget(int slot, int id, const SurfaceSavedView& saved);
+// Pops the top entry: its slots and culling switch come back, the render
+// targets are popped when they differ (`changed`). False after raising the
+// error when the stack is empty.
+bool GR_Surface_PopTarget(SurfaceStackEntry* popped, bool* changed);
+// Both with the 2D view area alone, as game data without cameras has them.
+bool GR_Surface_SetTargetNoCamera(int slot, int id);
+bool GR_Surface_ResetTargetNoCamera();
 
 // A read-back pixel value as a colour: a number keeps its low 24 bits, an
 // array its first three elements (the getpixel builtins without _ext).
 struct RValue;
 void GR_Pixel_KeepColour(RValue* value);
-bool GR_Surface_ResetTarget();
 int GR_Surface_GetTarget();
 int GR_Surface_GetTargetExt(int slot);
 int GR_Surface_StackDepth();
@@ -131,9 +122,7 @@ bool GR_Surface_DrawGeneral(int id, float left, float top, float w, float h, flo
                             float alpha);
 bool GR_Surface_DrawTiled(int id, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
                           float left, float top, float width, float height, uint32_t colour, float alpha);
-// Copies a rectangle of the source into the destination at (x, y),
-// replacing the destination's pixels.
-bool GR_Surface_Copy(int dest, int x, int y, int source, int sx, int sy, int sw, int sh);
 
-// Registers the surface builtins.
+// Registers the surface builtins (the target and tiled ones, which the
+// rooms own, as the graphics table's stubs in their places).
 void Surface_InitFunctions();

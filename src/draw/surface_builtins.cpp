@@ -6,9 +6,11 @@
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/values/conversions.h"
+#include "core/errors/debugger_notes.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
 #include "core/values/value.h"
+#include "draw/graphics_builtins.h"
 #include "draw/surface.h"
 #include "ds/array_range.h"
 #include "gfx/batch.h"
@@ -22,15 +24,13 @@ namespace {
 constexpr int kDebugCategorySurfaces = 4;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-// The debugger's surface messages, for newer-format data while output is on.
+// The debugger's surface notes (kept only while it wants notes).
 template <typename... Args>
 void DebugMessage(const char* format, Args... args) {
-  const SurfaceHooks& h = GR_Surface_GetHooks();
-  if (h.newer_format == nullptr || !h.newer_format() || h.debug_message == nullptr) return;
-  if (h.output_quiet != nullptr && h.output_quiet()) return;
+  if (!DebuggerNotes_Wanted()) return;
   char text[128];
   std::snprintf(text, sizeof(text), format, args...);
-  h.debug_message(kDebugCategorySurfaces, text);
+  DebuggerNotes_Add(kDebugCategorySurfaces, text);
 }
 
 // The surface of argument 0; the script error for a missing one.
@@ -150,18 +150,6 @@ void F_SurfaceGetDepthDisable(RValue& result, CInstance*, CInstance*, int, RValu
   RValue_AssignReal(&result, SurfaceDepthEnabled() ? 0 : 1);
 }
 
-void F_SurfaceSetTarget(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  RValue_AssignReal(&result, GR_Surface_SetTarget(0, Arg_GetInt32(args, 0)) ? 1 : 0);
-}
-
-void F_SurfaceSetTargetExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  RValue_AssignReal(&result, GR_Surface_SetTarget(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)) ? 1 : 0);
-}
-
-void F_SurfaceResetTarget(RValue& result, CInstance*, CInstance*, int, RValue*) {
-  RValue_AssignReal(&result, GR_Surface_ResetTarget() ? 1 : 0);
-}
-
 void F_SurfaceGetTarget(RValue& result, CInstance*, CInstance*, int, RValue*) {
   RValue_AssignReal(&result, GR_Surface_GetTarget());
 }
@@ -197,10 +185,6 @@ void GR_Pixel_KeepColour(RValue* value) {
     ArrayRecord_SetLength(value->array, std::min(value->array->length, 3));
   else
     RValue_AssignReal(value, static_cast<double>(static_cast<uint32_t>(RValue_AsInt64(value)) & 0xFFFFFFu));
-}
-
-bool Surface_SetTarget(int id) {
-  return GR_Surface_SetTarget(0, id);
 }
 
 namespace {
@@ -239,19 +223,6 @@ void F_SurfaceSave(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 void F_SurfaceSavePart(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   SavePart(result, args, Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4),
            Arg_GetInt32(args, 5), false, "F_SurfaceSavePart: surface format is %s but must be %s");
-}
-
-void F_SurfaceCopy(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  RValue_AssignUndefined(&result);
-  const int source = Arg_GetInt32(args, 3);
-  GR_Surface_Copy(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), source, 0, 0,
-                  GR_Surface_GetWidth(source), GR_Surface_GetHeight(source));
-}
-
-void F_SurfaceCopyPart(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  RValue_AssignUndefined(&result);
-  GR_Surface_Copy(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
-                  Arg_GetInt32(args, 4), Arg_GetInt32(args, 5), Arg_GetInt32(args, 6), Arg_GetInt32(args, 7));
 }
 
 void F_DrawSurface(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -308,32 +279,16 @@ void F_DrawSurfaceGeneral(RValue& result, CInstance*, CInstance*, int, RValue* a
                          Arg_GetUInt32(args, 12), Arg_GetUInt32(args, 13), Arg_GetFloat(args, 14));
 }
 
-void Tiled(RValue* args, float xscale, float yscale, uint32_t colour, float alpha) {
-  int roomW = 0, roomH = 0;
-  const SurfaceHooks& h = GR_Surface_GetHooks();
-  if (h.room_size == nullptr || !h.room_size(&roomW, &roomH)) return;
-  if (Existing(args) == nullptr) return;
-  GR_Surface_DrawTiled(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), xscale, yscale, true,
-                       true, 0, 0, static_cast<float>(roomW), static_cast<float>(roomH), colour, alpha);
-}
-
-void F_DrawSurfaceTiled(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  RValue_AssignUndefined(&result);
-  Tiled(args, 1, 1, kWhite, GR_Draw_GetAlpha());
-}
-
-void F_DrawSurfaceTiledExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  RValue_AssignUndefined(&result);
-  Tiled(args, Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetUInt32(args, 5), Arg_GetFloat(args, 6));
-}
-
 struct Registration {
   const char* name;
   TQL_BuiltinFunction function;
   int argumentCount;
 };
 
-// In the order of the graphics builtin table, which registers them.
+// In the order of the graphics builtin table, which registers them. The
+// targets' builtins and the copies (through the target), which save and
+// restore cameras, and the tiled draws, which cover the room, are the rooms'
+// (world/rooms/surface_targets.h): they take their places.
 const Registration kBuiltins[] = {
     {"surface_create", F_SurfaceCreate, -1},
     {"surface_create_ext", F_SurfaceCreateExt, 3},
@@ -346,10 +301,10 @@ const Registration kBuiltins[] = {
     {"surface_get_height", F_SurfaceGetHeight, 1},
     {"surface_get_texture", F_SurfaceGetTexture, 1},
     {"surface_get_target", F_SurfaceGetTarget, 0},
-    {"surface_set_target", F_SurfaceSetTarget, 1},
+    {"surface_set_target", Graphics_Stub, 1},
     {"surface_get_target_ext", F_SurfaceGetTargetExt, 1},
-    {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
-    {"surface_reset_target", F_SurfaceResetTarget, 0},
+    {"surface_set_target_ext", Graphics_Stub, 2},
+    {"surface_reset_target", Graphics_Stub, 0},
     {"surface_depth_disable", F_SurfaceDepthDisable, 1},
     {"surface_get_depth_disable", F_SurfaceGetDepthDisable, 0},
     {"draw_surface", F_DrawSurface, 3},
@@ -359,14 +314,14 @@ const Registration kBuiltins[] = {
     {"draw_surface_part", F_DrawSurfacePart, 7},
     {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
     {"draw_surface_general", F_DrawSurfaceGeneral, 15},
-    {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
-    {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
+    {"draw_surface_tiled", Graphics_Stub, 3},
+    {"draw_surface_tiled_ext", Graphics_Stub, 7},
     {"surface_save", F_SurfaceSave, 2},
     {"surface_save_part", F_SurfaceSavePart, 6},
     {"surface_getpixel", F_SurfaceGetPixel, 3},
     {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
-    {"surface_copy", F_SurfaceCopy, 4},
-    {"surface_copy_part", F_SurfaceCopyPart, 8},
+    {"surface_copy", Graphics_Stub, 4},
+    {"surface_copy_part", Graphics_Stub, 8},
 };
 
 }  // namespace

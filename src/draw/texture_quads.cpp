@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gfx/batch.h"
+#include "gfx/state_cache.h"
 #include "gfx/draw_state.h"
 #include "draw/texture_table.h"
 #include "gfx/transform.h"
@@ -14,7 +15,7 @@ constexpr float kRotateThreshold = 0.001f;
 constexpr float kRotateThresholdGeneral = 0.0001f;
 constexpr int kMaxRunVertices = 16384;
 
-PerspectiveCameraFn g_perspectiveCamera = nullptr;
+bool g_perspectiveCamera = false;
 
 // Corners in order top-left, top-right, bottom-right, bottom-left.
 struct Quad {
@@ -105,7 +106,7 @@ TrimmedPart TrimPart(const TPageEntry* p, float left, float top, float width, fl
 
 }  // namespace
 
-void GR_Texture_SetPerspectiveCameraHook(PerspectiveCameraFn fn) { g_perspectiveCamera = fn; }
+void GR_Texture_SetPerspectiveCamera(bool on) { g_perspectiveCamera = on; }
 
 bool GR_Texture_Draw(int id, float xorigin, float yorigin, float x, float y, float xscale, float yscale, float angle,
                      uint32_t colour, float alpha) {
@@ -286,7 +287,7 @@ bool GR_Texture_Draw_Tiled_TPE(TPageEntry* p, float xorigin, float yorigin, floa
   if (p == nullptr || std::fabs(xscale) < 0.0001f || std::fabs(yscale) < 0.0001f) return false;
   TextureEntry* e = PageTexture(p);
   if (e == nullptr) return false;
-  if ((g_perspectiveCamera != nullptr && g_perspectiveCamera()) || (!htiled && !vtiled)) {
+  if ((g_perspectiveCamera && D3DStateCache_HeaderVersion() >= 2) || (!htiled && !vtiled)) {
     GR_Texture_Draw_TPE(p, xorigin, yorigin, x, y, xscale, yscale, 0, colour, alpha);
     return true;
   }

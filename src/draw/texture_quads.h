@@ -41,11 +41,10 @@ bool GR_Texture_Draw_Tiled_TPE(TPageEntry* entry, float xorigin, float yorigin, 
                                float yscale, bool htiled, bool vtiled, float areaLeft, float areaTop,
                                float areaWidth, float areaHeight, uint32_t colour, float alpha);
 
-// True when the data file is of the newer format and the active camera is
-// not two-dimensional: a tiled page-entry draw then draws one image. The
-// rooms module registers it.
-using PerspectiveCameraFn = bool (*)();
-void GR_Texture_SetPerspectiveCameraHook(PerspectiveCameraFn fn);
+// Whether the active camera is not two-dimensional, as the cameras say
+// whenever it changes: with newer-format data a tiled page-entry draw then
+// draws one image.
+void GR_Texture_SetPerspectiveCamera(bool on);
 
 // More tiles than this in one tiled draw draw nothing.
 constexpr double kMaxTiles = 1000000.0;

@@ -21,6 +21,7 @@
 #include "gfx/transform.h"
 #include "world/events/event_dispatch.h"
 #include "world/rooms/camera_manager.h"
+#include "world/rooms/surface_targets.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/code/builtin_table.h"
+#include "core/errors/debugger_notes.h"
 #include "debug/debugger_link.h"
 #include "draw/builtin_call.h"
 #include "draw/graphics3d.h"
@@ -32,9 +33,6 @@ class DebuggerNotesTest : public GfxTest {
     Start();
     if (Code_Function_FindBuiltin("surface_create") < 0) Surface_InitFunctions();
     if (Code_Function_FindBuiltin("draw_texture_flush") < 0) Flush_RegisterBuiltins();
-    SurfaceHooks surfaces;
-    surfaces.newer_format = [] { return Runner_Globals().majorVersion >= 2; };
-    GR_Surface_SetHooks(surfaces);
     savedHooks_ = Game_Hooks();
     SavedGame_Install();
     Debug_InstallHooks();
@@ -46,7 +44,7 @@ class DebuggerNotesTest : public GfxTest {
     SavedGame_Forget();
     Buffer_FreeAll();
     GR_Surface_FreeAll();
-    GR_Surface_SetHooks({});
+    DebuggerNotes_SetWanted(false);
     Game_Hooks() = savedHooks_;
     Runner_Globals().generalInfo = 0;
     GfxTest::TearDown();
@@ -105,6 +103,8 @@ TEST_F(DebuggerNotesTest, SavesLoadsSurfacesAndFlushesAreQueuedUnlessTheHeaderTu
   };
   for (const uint32_t disabled : {0u, 1u}) {
     Runner_Globals().generalInfo = disabled;
+    // As the header's reading gives it to the modules below the debugger.
+    DebuggerNotes_SetWanted(disabled == 0);
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.what << (disabled ? ", debugger off" : ""));
       const std::vector<Note> expected = c.act();

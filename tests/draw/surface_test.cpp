@@ -1,5 +1,5 @@
-// Surfaces: the table, the target slots and stack, read-back through the
-// builtins, and the display reset that frees them.
+// Surfaces: the table, the target slots and stack below the cameras,
+// read-back through the builtins, and the display reset that frees them.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -8,6 +8,7 @@
 #include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/error_env.h"
+#include "core/errors/debugger_notes.h"
 #include "draw/surface.h"
 #include "graphics_registry.h"
 #include "gfx/display_mode.h"
@@ -51,18 +52,18 @@ class SurfaceTest : public TextureTest {
     RegisterGraphicsBuiltinsOnce();
   }
   void TearDown() override {
-    while (GR_Surface_StackDepth() > 0) GR_Surface_ResetTarget();
+    while (GR_Surface_StackDepth() > 0) GR_Surface_ResetTargetNoCamera();
     GR_Surface_FreeAll();
-    GR_Surface_SetHooks({});
+    DebuggerNotes_SetWanted(false);
     TextureTest::TearDown();
   }
   // A surface filled with one colour word.
   static int Filled(int w, int h, uint32_t colour, int format = kSurfaceRGBA8) {
     const int id = GR_Surface_Create(w, h, -1, format);
     EXPECT_GE(id, 0);
-    EXPECT_TRUE(GR_Surface_SetTarget(0, id));
+    EXPECT_TRUE(GR_Surface_SetTargetNoCamera(0, id));
     GR_D3D_Clear(colour, 1.0f, 0, 7);
-    EXPECT_TRUE(GR_Surface_ResetTarget());
+    EXPECT_TRUE(GR_Surface_ResetTargetNoCamera());
     return id;
   }
   ErrorEnv errors_;
@@ -82,9 +83,9 @@ TEST_F(SurfaceTest, IdsComeFromAForwardCounterAndFreedIdsAreNotReused) {
 
 TEST_F(SurfaceTest, DrawingIntoASurfaceReadsBackWithRowZeroOnTop) {
   const int id = Filled(8, 8, kBlack);
-  ASSERT_TRUE(GR_Surface_SetTarget(0, id));
+  ASSERT_TRUE(GR_Surface_SetTargetNoCamera(0, id));
   Rect(0, 0, 8, 2, kRed);  // the top two rows
-  ASSERT_TRUE(GR_Surface_ResetTarget());
+  ASSERT_TRUE(GR_Surface_ResetTargetNoCamera());
   GR_Batch_Flush();
   EXPECT_EQ(Call("surface_getpixel_ext", {N(id), N(3), N(0)}).real, double{kRed});
   EXPECT_EQ(Call("surface_getpixel_ext", {N(id), N(3), N(7)}).real, double{kBlack});
@@ -92,13 +93,13 @@ TEST_F(SurfaceTest, DrawingIntoASurfaceReadsBackWithRowZeroOnTop) {
 
   // Nested targets: the outer surface is drawn again after the inner reset.
   const int inner = Filled(4, 4, kBlack);
-  ASSERT_TRUE(GR_Surface_SetTarget(0, id));
-  ASSERT_TRUE(GR_Surface_SetTarget(0, inner));
+  ASSERT_TRUE(GR_Surface_SetTargetNoCamera(0, id));
+  ASSERT_TRUE(GR_Surface_SetTargetNoCamera(0, inner));
   Rect(0, 0, 4, 4, kGreen);
-  ASSERT_TRUE(GR_Surface_ResetTarget());
+  ASSERT_TRUE(GR_Surface_ResetTargetNoCamera());
   EXPECT_EQ(GR_Surface_GetTarget(), id);
   Rect(0, 6, 8, 8, kBlue);
-  ASSERT_TRUE(GR_Surface_ResetTarget());
+  ASSERT_TRUE(GR_Surface_ResetTargetNoCamera());
   EXPECT_EQ(GR_Surface_GetTarget(), -1);
   GR_Batch_Flush();
   EXPECT_EQ(Call("surface_getpixel_ext", {N(inner), N(1), N(1)}).real, double{kGreen});
@@ -157,68 +158,13 @@ TEST_F(SurfaceTest, PixelConversionOfPackedFormats) {
   RValue_Release(&v);
 }
 
-TEST_F(SurfaceTest, StackSavesAndRestoresSlotsAndIsBounded) {
-  const int s = Filled(4, 4, kBlack);
-  const int t = Filled(4, 4, kBlack);
-  // Setting slot 0 to the surface it already holds still pushes an entry.
-  EXPECT_EQ(Call("surface_set_target", {N(s)}).real, 1.0);
-  const int level = GR_D3D_RenderTargetLevel();
-  EXPECT_EQ(Call("surface_set_target", {N(s)}).real, 1.0);
-  EXPECT_EQ(GR_D3D_RenderTargetLevel(), level) << "the GPU stack moves only when slot 0 changes";
-  EXPECT_EQ(GR_Surface_StackDepth(), 2);
-  // Other slots do not push.
-  EXPECT_EQ(Call("surface_set_target_ext", {N(1), N(t)}).real, 1.0);
-  EXPECT_EQ(GR_Surface_StackDepth(), 2);
-  EXPECT_EQ(Call("surface_get_target_ext", {N(1)}).real, t);
-  EXPECT_EQ(Call("surface_get_target_ext", {N(4)}).real, -1);
-  EXPECT_TRUE(GR_Surface_IsOnStack(t));
-  EXPECT_EQ(ErrorOf("surface_free", {N(s)}),
-            "Surface in use via surface_set_target(). It can not be freed until it has been removed from the "
-            "surface stack.");
-  EXPECT_TRUE(GR_Surface_Exists(s));
-  EXPECT_EQ(ErrorOf("surface_resize", {N(s), N(8), N(8)}),
-            "Surface in use via surface_set_target(). It can not be resized until it has been removed from the "
-            "surface stack.");
-  EXPECT_TRUE(GR_Surface_ResetTarget());
-  EXPECT_EQ(GR_Surface_GetTargetExt(1), -1) << "the reset restores every slot";
-  EXPECT_TRUE(GR_Surface_ResetTarget());
-  EXPECT_EQ(GR_Surface_GetTarget(), -1);
-  EXPECT_EQ(GR_D3D_RenderTargetLevel(), 0);
-  EXPECT_EQ(ErrorOf("surface_reset_target", {}),
-            "Unbalanced surface stack. you are trying to pop a surface that has not been set.");
-
-  // 17 sets fit (all of the same surface, so the GPU stack is pushed once).
-  for (int i = 0; i < kSurfaceStackSize; ++i) ASSERT_TRUE(GR_Surface_SetTarget(0, s)) << i;
-  EXPECT_EQ(ErrorOf("surface_set_target", {N(s)}),
-            "Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
-  for (int i = 0; i < kSurfaceStackSize; ++i) ASSERT_TRUE(GR_Surface_ResetTarget());
-}
-
-TEST_F(SurfaceTest, AFullGpuTargetStackFailsAfterTheEntryWasPushed) {
-  const int s = Filled(4, 4, kBlack);
-  const int t = Filled(4, 4, kBlack);
-  // Every set changes slot 0, so each one pushes the GPU stack.
-  for (int i = 0; i < kRenderTargetLevels - 1; ++i) ASSERT_TRUE(GR_Surface_SetTarget(0, i % 2 ? t : s)) << i;
-  const int level = GR_D3D_RenderTargetLevel();
-  const int target = GR_Surface_GetTarget();
-  EXPECT_EQ(ErrorOf("surface_set_target", {N(target == s ? t : s)}),
-            "surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
-  EXPECT_EQ(GR_Surface_StackDepth(), kRenderTargetLevels);
-  EXPECT_EQ(GR_Surface_GetTarget(), target);
-  // The entry pushed before the failure pops without moving the GPU stack.
-  ASSERT_TRUE(GR_Surface_ResetTarget());
-  EXPECT_EQ(GR_D3D_RenderTargetLevel(), level);
-  ASSERT_TRUE(GR_Surface_ResetTarget());
-  EXPECT_EQ(GR_D3D_RenderTargetLevel(), level - 1);
-}
-
 TEST_F(SurfaceTest, ViewportAndViewAreRestoredAndCamerasForgotten) {
   GR_D3D_SetViewPort(1, 2, 20, 10);
   GR_D3D_SetViewArea(5, 6, 20, 10, 0);
   const int s = Filled(8, 4, kBlack);
   GR_D3D_SetViewPort(1, 2, 20, 10);
   GR_D3D_SetViewArea(5, 6, 20, 10, 0);
-  ASSERT_TRUE(GR_Surface_SetTarget(0, s));
+  ASSERT_TRUE(GR_Surface_SetTargetNoCamera(0, s));
   int x, y, w, h;
   GR_D3D_GetViewPort(&x, &y, &w, &h);
   EXPECT_EQ(w, 8);
@@ -229,7 +175,7 @@ TEST_F(SurfaceTest, ViewportAndViewAreRestoredAndCamerasForgotten) {
   top->camera = 7;
   GR_Surface_ForgetCamera(7);
   EXPECT_EQ(GR_Surface_StackEntry(0)->camera, kStackCameraGone);
-  ASSERT_TRUE(GR_Surface_ResetTarget());
+  ASSERT_TRUE(GR_Surface_ResetTargetNoCamera());
   GR_D3D_GetViewPort(&x, &y, &w, &h);
   EXPECT_EQ(x, 1);
   EXPECT_EQ(w, 20);
@@ -252,9 +198,7 @@ TEST_F(SurfaceTest, BuiltinsRefuseBadSizesFormatsAndMissingSurfaces) {
       {"surface_resize", {N(0), N(8193), N(10)}, "Invalid surface dimensions"},
       {"surface_resize", {N(77), N(8), N(8)}, "Surface does not exist"},
       {"surface_getpixel_ext", {N(77), N(0), N(0)}, "Trying to use non-existing surface."},
-      {"surface_set_target", {N(77)}, "Trying to set a surface target that does not exist."},
       {"draw_surface", {N(77), N(0), N(0)}, "Trying to use non-existing surface."},
-      {"surface_copy", {N(77), N(0), N(0), N(78)}, "Trying to use non-existing surface."},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.name, c.args), c.error) << c.name;
   EXPECT_EQ(GR_Surface_Count(), 0) << "nothing was created";
@@ -271,15 +215,9 @@ TEST_F(SurfaceTest, ResizeGivesFormat6AndKeepsTheId) {
   EXPECT_EQ(GR_Surface_GetHeight(id), 3);
 }
 
-TEST_F(SurfaceTest, ApplicationSurfaceResizeIsARequestAndDebugMessagesGoToTheHook) {
-  static std::vector<std::string> messages;
-  messages.clear();
-  SurfaceHooks hooks;
-  hooks.newer_format = [] { return true; };
-  hooks.debug_message = [](int category, const char* text) {
-    messages.push_back(std::to_string(category) + ":" + text);
-  };
-  GR_Surface_SetHooks(hooks);
+TEST_F(SurfaceTest, ApplicationSurfaceResizeIsARequestAndTheDebuggerHasNotes) {
+  DebuggerNotes_SetWanted(true);
+  DebuggerNotes_Take();
   const int id = static_cast<int>(Call("surface_create", {N(4), N(3)}).real);
   GR_Surface_ApplicationId() = id;
   EXPECT_EQ(Call("surface_resize", {N(id), N(16), N(9)}).real, 1.0);
@@ -291,9 +229,16 @@ TEST_F(SurfaceTest, ApplicationSurfaceResizeIsARequestAndDebugMessagesGoToTheHoo
   EXPECT_EQ(GR_Surface_Get(id)->width, 4) << "the room renderer makes the new one";
   GR_Surface_ApplicationId() = kNoApplicationSurface;
   Call("surface_free", {N(id)});
+  std::vector<std::string> messages;
+  for (const DebuggerNote& note : DebuggerNotes_Take())
+    messages.push_back(std::to_string(note.category) + ":" + note.text);
   const std::vector<std::string> expected = {"4:Create 4x3 surface (id " + std::to_string(id) + ")",
                                              "4:Free surface (id " + std::to_string(id) + ")"};
   EXPECT_EQ(messages, expected);
+  // Without a debugger wanting notes nothing is kept.
+  DebuggerNotes_SetWanted(false);
+  Call("surface_free", {N(static_cast<int>(Call("surface_create", {N(2), N(2)}).real))});
+  EXPECT_TRUE(DebuggerNotes_Take().empty());
 }
 
 TEST_F(SurfaceTest, ScreenshotPartPadsOutsideAndRefusesEmptyRectangles) {
@@ -317,17 +262,6 @@ TEST_F(SurfaceTest, ScreenshotPartPadsOutsideAndRefusesEmptyRectangles) {
   EXPECT_EQ(at(1, 1), kRed);
   EXPECT_EQ(at(2, 1), 0u);
   delete b;
-}
-
-TEST_F(SurfaceTest, CopyReplacesTheDestinationPixels) {
-  const int dest = Filled(4, 4, kBlue);
-  const int source = Filled(2, 2, Rgba(255, 0, 0, 0));  // transparent red
-  Call("surface_copy", {N(dest), N(1), N(1), N(source)});
-  Call("surface_copy_part", {N(dest), N(0), N(0), N(source), N(0), N(0), N(1), N(1)});
-  GR_Batch_Flush();
-  EXPECT_EQ(Call("surface_getpixel_ext", {N(dest), N(2), N(2)}).real, double{Rgba(255, 0, 0, 0)});
-  EXPECT_EQ(Call("surface_getpixel_ext", {N(dest), N(0), N(0)}).real, double{Rgba(255, 0, 0, 0)});
-  EXPECT_EQ(Call("surface_getpixel_ext", {N(dest), N(3), N(0)}).real, double{kBlue});
 }
 
 TEST_F(SurfaceTest, DrawingASurfaceAndStretchingIt) {

@@ -191,9 +191,9 @@ TEST_F(TextureQuads, TiledPageEntriesCoverTheViewInRuns) {
 
   // Untiled, or under a perspective camera: one image with its origin.
   Wipe();
-  GR_Texture_SetPerspectiveCameraHook([] { return true; });
+  GR_Texture_SetPerspectiveCamera(true);
   EXPECT_TRUE(GR_Texture_Draw_Tiled_TPE(&trimmed, 1, 1, 8, 8, 4, 4, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
-  GR_Texture_SetPerspectiveCameraHook(nullptr);
+  GR_Texture_SetPerspectiveCamera(false);
   ExpectSamples(kUpright);
 }
 

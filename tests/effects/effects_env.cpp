@@ -3,6 +3,7 @@
 #include "core/code/builtin_table.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
+#include "world/rooms/surface_targets.h"
 #include "gfx/shader.h"
 #include "gfx/shader_select.h"
 #include "draw/texture_table.h"

@@ -9,6 +9,7 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
+#include "world/rooms/surface_targets.h"
 #include "effects_env.h"
 #include "gfx/bitmap.h"
 #include "gfx/render_state.h"

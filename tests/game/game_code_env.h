@@ -22,6 +22,8 @@
 #include "draw/graphics_builtins.h"
 #include "draw/sprite_builtins.h"
 #include "draw/texture_table.h"
+#include "world/rooms/surface_targets.h"
+#include "world/rooms/view_mapping.h"
 #include "draw/vertex_buffer.h"
 #include "gfx/vertex_format.h"
 #include "ds/ds_builtins.h"
@@ -64,6 +66,8 @@ inline void GameCode_RegisterBuiltins() {
   VertexFormat_RegisterBuiltins();
   VertexBuffer_RegisterBuiltins();
   Graphics_RegisterBuiltins();
+  ViewMapping_RegisterBuiltins();
+  SurfaceTargets_RegisterBuiltins();
   Graphics3D_RegisterBuiltins();
   Sprite_RegisterBuiltins(false);
   Sprite_RegisterGraphicsBuiltins();

@@ -21,6 +21,7 @@
 #include "core/memory/memory_manager.h"
 #include "draw/font.h"
 #include "draw/surface.h"
+#include "world/rooms/surface_targets.h"
 #include "draw/text.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"

@@ -4,6 +4,7 @@
 // frame begun, the screen read back.
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
+#include "world/rooms/surface_targets.h"
 #include "draw/vertex_buffer.h"
 #include "gfx/vertex_format.h"
 #include "gfx/shader.h"
@@ -48,7 +49,6 @@ class TextureScreen : public Screen {
     while (GR_Surface_StackDepth() > 0) GR_Surface_ResetTarget();
     Sprite_FreeAll();
     GR_Surface_FreeAll();
-    GR_Surface_SetHooks({});
     BufferIO_SurfaceHooks() = {};
     Screen::Close();
   }

@@ -12,6 +12,7 @@
 #include "core/code/builtin_table.h"
 #include "core/code/code.h"
 #include "draw/surface.h"
+#include "world/rooms/surface_targets.h"
 #include "effects/effect_info.h"
 #include "effects/effects_manager.h"
 #include "effects_env.h"

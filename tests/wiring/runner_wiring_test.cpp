@@ -20,6 +20,7 @@
 
 #include "core/memory/scratch_arena.h"
 #include "core/code/builtin_variables.h"
+#include "core/errors/debugger_notes.h"
 #include "audio/audio.h"
 #include "debug/profiler.h"
 #include "draw/surface.h"
@@ -119,8 +120,6 @@ const LeftEmpty kLeftEmpty[] = {
     {"frame", offsetof(FrameHooks, wallpaperOccluded),
      "the platform cannot tell whether a desktop window is covered: never hidden"},
     {"room display", offsetof(RoomDisplayHooks, invalidateViewState),
-     "nothing keeps view state between draws: every view is set up again when drawn"},
-    {"surface", offsetof(SurfaceHooks, mark_view_changed),
      "nothing keeps view state between draws: every view is set up again when drawn"},
 };
 
@@ -369,7 +368,15 @@ TEST(RunnerWiring, APerspectiveCameraDrawsATiledPageEntryOnce) {
   ASSERT_FALSE(camera->Is2D());
   EXPECT_EQ(TiledVertices(&dot), 6);
   // The older format knows no 3D cameras: it tiles.
-  globals.majorVersion = 1;
+  D3DStateCache_SetHeaderVersion(1);
+  EXPECT_GT(TiledVertices(&dot), 600);
+  D3DStateCache_SetHeaderVersion(2);
+  // Back to a 2D projection, or to no camera: the tiles again.
+  camera->SetProjMat(Matrix44::Identity());
+  EXPECT_GT(TiledVertices(&dot), 600);
+  camera->SetProjMat(perspective);
+  EXPECT_EQ(TiledVertices(&dot), 6);
+  cameras.SetActiveCamera(-1);
   EXPECT_GT(TiledVertices(&dot), 600);
 
   globals.majorVersion = major;
@@ -383,6 +390,8 @@ TEST(RunnerWiring, APerspectiveCameraDrawsATiledPageEntryOnce) {
 TEST(RunnerWiring, TheStateCacheHoldsTheGamesHeaderVersion) {
   EXPECT_EQ(D3DStateCache_HeaderVersion(), Game_Header().majorVersion);
   EXPECT_EQ(D3DStateCache_HeaderVersion(), Runner_Globals().majorVersion);
+  // The modules below the debugger keep notes for it as the header says.
+  EXPECT_EQ(DebuggerNotes_Wanted(), Game_Header().majorVersion > 1 && !Game_Header().debuggerDisabled);
 }
 
 // The draw depth a layer's drawing sets, as a draw without an instance self

@@ -11,6 +11,7 @@
 #include "draw/graphics_builtins.h"
 #include "draw/sprite_builtins.h"
 #include "draw/text.h"
+#include "world/rooms/surface_targets.h"
 #include "world/rooms/view_mapping.h"
 #include "draw/texture_table.h"
 #include "draw/vertex_buffer.h"
@@ -64,6 +65,7 @@ void RegisterShaders() {
 void RegisterGraphicGroup() {
   Graphics_RegisterBuiltins();
   ViewMapping_RegisterBuiltins();
+  SurfaceTargets_RegisterBuiltins();
   Skeleton_RegisterBuiltins();
   Text_RegisterBuiltins();
   Font_RegisterBuiltins();

@@ -4,6 +4,7 @@
 
 #include "core/code/code_descriptor.h"
 #include "core/errors/console.h"
+#include "core/errors/debugger_notes.h"
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
 #include "core/vm/vm_exec.h"
@@ -106,6 +107,9 @@ void ShareHeader(const GameHeader& h) {
   g.headerVersion = h.majorVersion;
   g.majorVersion = h.majorVersion;
   D3DStateCache_SetHeaderVersion(h.majorVersion);
+  // The modules below the debugger keep notes for it while the header lets
+  // it in.
+  DebuggerNotes_SetWanted(h.majorVersion > 1 && !h.debuggerDisabled);
 }
 
 bool ReadHeader(std::span<const uint8_t> image, const Chunk& c) {

@@ -65,7 +65,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("room display", RoomDisplay_Hooks());
   HookRegistry_Use("buffer surface", BufferIO_SurfaceHooks());
   HookRegistry_Use("buffer vertex", Buffer_VertexHooks());
-  HookRegistry_Use("camera", Camera_Hooks());
   HookRegistry_Use("debugger link", Debug_LinkHooks());
   HookRegistry_Use("dialog debugger", Dialog_DebuggerHooks());
   HookRegistry_Use("dialog ui", Dialog_UiHooks());
@@ -99,7 +98,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("instance runner", instance.runner);
   HookRegistry_Use("variable interpreter", Variable_InterpreterHooks());
   HookRegistry_Use("audio", Audio_Hooks());
-  HookRegistry_Use("surface", GR_Surface_GetHooks());
   HookRegistry_Use("code run", Code_RunHooks());
   HookRegistry_Use("method runtime", Method_RuntimeHooks());
   HookRegistry_Use("dispatch", Dispatch_Hooks());

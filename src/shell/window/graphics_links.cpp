@@ -35,67 +35,6 @@
 
 namespace {
 
-bool NewerFormat() {
-  return Runner_Globals().majorVersion >= 2;
-}
-
-bool RoomSize(int* width, int* height) {
-  CRoom* room = Room_Current();
-  RoomSettings* settings = room != nullptr ? Room_Settings(room) : nullptr;
-  if (settings == nullptr) return false;
-  *width = settings->width;
-  *height = settings->height;
-  return true;
-}
-
-bool ActiveCamera(int* id, float area[5], Matrix44* view, Matrix44* projection) {
-  CCamera* c = Camera_Manager().GetActiveCamera();
-  if (c == nullptr) return false;
-  *id = c->GetID();
-  area[0] = c->GetViewX(), area[1] = c->GetViewY(), area[2] = c->GetViewWidth(), area[3] = c->GetViewHeight();
-  area[4] = c->GetViewAngle();
-  c->GetViewMat(view);
-  c->GetProjMat(projection);
-  return true;
-}
-
-void RestoreCamera(int id, const Matrix44& view, const Matrix44& projection) {
-  CCamera* c = Camera_Manager().GetCamera(id);
-  if (c == nullptr) return;
-  Camera_Manager().SetActiveCamera(id);
-  c->SetViewMat(view);
-  c->SetProjMat(projection);
-  c->Apply();
-}
-
-void RestoreViewArea(const float area[5], const Matrix44& view, const Matrix44& projection) {
-  CCamera* c = Camera_Manager().GetActiveCamera();
-  if (c == nullptr) return;
-  c->SetViewX(area[0]);
-  c->SetViewY(area[1]);
-  c->SetViewWidth(area[2]);
-  c->SetViewHeight(area[3]);
-  c->SetViewAngle(area[4]);
-  c->SetViewMat(view);
-  c->SetProjMat(projection);
-  c->Apply();
-}
-
-// The camera of the view being drawn, else the default one.
-void SetTargetView(int width, int height) {
-  CCamera* c = Camera_Manager().GetCamera(Room_DrawingViewCamera());
-  if (c == nullptr) c = Camera_Manager().GetDefaultCamera();
-  if (c == nullptr) return;
-  c->SetViewX(0);
-  c->SetViewY(0);
-  c->SetViewWidth(static_cast<float>(width));
-  c->SetViewHeight(static_cast<float>(height));
-  c->SetViewAngle(0);
-  c->BuildOrthoView(width / 2.0f, height / 2.0f);
-  Camera_Manager().SetActiveCamera(c->GetID());
-  c->Apply();
-}
-
 // Newer data files draw with the built-in font, older ones with the legacy font.
 CFontTQ* MakeDefaultFont() {
   return Game_Header().NewFormatGame() ? Font_MakeBuiltin() : Font_MakeLegacy();
@@ -156,26 +95,8 @@ void Graphics_InstallBufferSurfaceLinks() {
 }
 
 void Graphics_InstallLinks() {
-  SurfaceHooks surfaces;
-  surfaces.newer_format = NewerFormat;
-  surfaces.active_camera = ActiveCamera;
-  surfaces.camera_exists = [](int id) { return Camera_Manager().GetCamera(id) != nullptr; };
-  surfaces.restore_camera = RestoreCamera;
-  surfaces.restore_view_area = RestoreViewArea;
-  surfaces.set_target_view = SetTargetView;
-  surfaces.room_size = RoomSize;
-  surfaces.drawing_view_camera = Room_DrawingViewCamera;
-  surfaces.drawing_through_application_surface = Room_DrawingThroughAppSurface;
-  surfaces.restore_application_view = Room_SetAppSurfaceView;
-  GR_Surface_SetHooks(surfaces);
   Graphics_InstallBufferSurfaceLinks();
-  Camera_Hooks().surfaceForgetCamera = [](int32_t id) { GR_Surface_ForgetCamera(id); };
 
-  // A tiled page entry under a 3D camera draws one image.
-  GR_Texture_SetPerspectiveCameraHook([] {
-    CCamera* c = Camera_Manager().GetActiveCamera();
-    return NewerFormat() && c != nullptr && !c->Is2D();
-  });
   // A draw with no instance self reports the draw depth.
   Instance_Hooks().runner.drawDepth = GR_GetDepth;
   // Alt+Enter goes through the same request as window_set_fullscreen.

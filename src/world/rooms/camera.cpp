@@ -4,11 +4,13 @@
 
 #include <cmath>
 
+#include "draw/texture_quads.h"
 #include "gfx/transform.h"
 #include "world/instance.h"
 #include "world/instance_flags.h"
 #include "world/instance_ids.h"
 #include "world/object.h"
+#include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
 
 namespace {
@@ -98,6 +100,7 @@ void CCamera::Update2DFlag() {
   float terms[] = {p[0][1], p[0][2], p[1][0], p[1][2], p[2][0], p[2][1], p[2][3], v[0][2], v[1][2]};
   is2D = true;
   for (float t : terms) is2D = is2D && t == 0;
+  if (Camera_Manager().GetActiveCamera() == this) GR_Texture_SetPerspectiveCamera(!is2D);
 }
 
 void CCamera::BuildOrthoView(float cx, float cy) {

@@ -6,6 +6,8 @@
 
 #include "core/gc/collector.h"
 #include "core/errors/console.h"
+#include "draw/surface.h"
+#include "draw/texture_quads.h"
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/object.h"
@@ -24,11 +26,6 @@ int32_t ReadI32(const uint8_t* at) {
 }
 
 }  // namespace
-
-CameraHooks& Camera_Hooks() {
-  static CameraHooks hooks;
-  return hooks;
-}
 
 CCameraManager& Camera_Manager() {
   static CCameraManager manager;
@@ -180,9 +177,9 @@ void CCameraManager::RemoveCamera(int32_t id) {
   CCamera* camera = GetCamera(id);
   if (!camera) return;
   int32_t slot = FindIndex(id);
-  if (camera == active_) active_ = nullptr;
+  if (camera == active_) SetActiveCamera(-1);
   if (camera == fallbackDefault_) fallbackDefault_ = nullptr;
-  if (auto forget = Camera_Hooks().surfaceForgetCamera) forget(id);
+  GR_Surface_ForgetCamera(id);
   DestroyCamera(camera);
   if (slot >= 0) cameras_[slot] = nullptr;
   if (lastHit_ == slot) lastHit_ = -1;
@@ -220,6 +217,8 @@ CCamera* CCameraManager::GetDefaultCamera() {
 
 void CCameraManager::SetActiveCamera(int32_t id) {
   active_ = GetCamera(id);
+  // A tiled page entry under a 3D camera draws one image.
+  GR_Texture_SetPerspectiveCamera(active_ != nullptr && !active_->Is2D());
 }
 
 void CCameraManager::UpdateViewTable() {
@@ -266,7 +265,7 @@ void CCameraManager::Clear() {
     cameras_[k] = nullptr;
   }
   for (CCamera*& entry : viewTable_) entry = nullptr;
-  active_ = nullptr;
+  SetActiveCamera(-1);
   DropScriptInstance();
   fallbackDefault_ = nullptr;
   lastHit_ = -1;

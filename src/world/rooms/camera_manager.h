@@ -99,9 +99,3 @@ bool Camera_InverseViewProjection(int32_t id, float out[16]);
 // Registers the 48 camera and view builtins.
 void Camera_InitFunctions();
 
-// What the camera layer needs of neighbours that are not built yet: the
-// surface stack forgets a removed camera's id.
-struct CameraHooks {
-  void (*surfaceForgetCamera)(int32_t id) = nullptr;
-};
-CameraHooks& Camera_Hooks();

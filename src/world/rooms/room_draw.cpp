@@ -2,6 +2,7 @@
 // cameras, the layers deepest first with their scripts, shaders and effect
 // hooks, the element drawers, the GUI pass and the cursor sprite.
 #include "world/rooms/room_draw.h"
+#include "world/rooms/surface_targets.h"
 
 #include <algorithm>
 #include <cmath>

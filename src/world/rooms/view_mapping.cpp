@@ -13,8 +13,10 @@
 #include "gfx/display.h"
 #include "gfx/window.h"
 #include "input/io_state.h"
+#include "draw/surface.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room.h"
+#include "world/rooms/room_draw.h"
 #include "world/rooms/room_table.h"
 #include "world/variables/global_variables.h"
 

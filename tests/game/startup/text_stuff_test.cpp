@@ -11,6 +11,7 @@
 
 #include "draw/font.h"
 #include "draw/surface.h"
+#include "world/rooms/surface_targets.h"
 #include "draw/text.h"
 #include "game/startup/text_scripts.h"
 #include "game_env.h"

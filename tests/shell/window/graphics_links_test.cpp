@@ -13,21 +13,17 @@
 #include "gfx/transform.h"
 #include "gfx/window.h"
 #include "world/instance_hooks.h"
+#include "world/rooms/room_draw.h"
 #include "shell/loop/frame_loop.h"
 #include "shell/loop/frame_services.h"
 
 namespace {
 
 TEST(GraphicsLinks, TheDrawingLayersReachTheRoomRendererTheFrameLoopAndTheDepth) {
-  const SurfaceHooks savedSurfaces = GR_Surface_GetHooks();
   Graphics_InstallLinks();
-  const SurfaceHooks& surfaces = GR_Surface_GetHooks();
-  ASSERT_NE(surfaces.drawing_view_camera, nullptr);
-  ASSERT_NE(surfaces.drawing_through_application_surface, nullptr);
-  ASSERT_NE(surfaces.restore_application_view, nullptr);
   // Outside a frame the renderer draws no view, through no surface.
-  EXPECT_EQ(surfaces.drawing_view_camera(), -1);
-  EXPECT_FALSE(surfaces.drawing_through_application_surface());
+  EXPECT_EQ(Room_DrawingViewCamera(), -1);
+  EXPECT_FALSE(Room_DrawingThroughAppSurface());
   // The frame's pacing budget goes to the deferred deletions first: with
   // nothing waiting to be deleted the wait keeps (about) its whole budget.
   EXPECT_GT(Run_DeleteDeferred(1000000), 900000);
@@ -39,7 +35,6 @@ TEST(GraphicsLinks, TheDrawingLayersReachTheRoomRendererTheFrameLoopAndTheDepth)
   EXPECT_EQ(drawDepth(), 12);
   GR_SetDepth(saved);
   Instance_Hooks().runner.drawDepth = nullptr;
-  GR_Surface_SetHooks(savedSurfaces);
 }
 
 TEST(GraphicsLinks, AudioDebuggingReplacesTheOverlaysWindowMask) {

@@ -14,6 +14,7 @@
 #include "core/code/script_interface.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
+#include "world/rooms/surface_targets.h"
 #include "gfx/display.h"
 #include "gfx/draw_state.h"
 #include "gfx/render_state.h"
