@@ -9,6 +9,8 @@
 #include "core/code/code.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
 #include "world/collision/collision_hooks.h"
 #include "world/collision/collision_index.h"
 #include "world/collision/collision_queries.h"
@@ -29,14 +31,16 @@ RValue& CollisionEvent(CInstance*, CInstance*, RValue& result, int, RValue**) {
   return result;
 }
 
-bool Sprite(int32_t sprite, CollisionSprite* out) {
-  if (sprite != 0) return false;
-  *out = CollisionSprite{};
-  out->frameCount = 1;
-  out->width = out->height = 32;
-  out->originX = out->originY = 16;
-  out->bboxRight = out->bboxBottom = 31;
-  return true;
+// Sprite 0: a 32 x 32 box about its centre.
+void MakeSprite() {
+  Sprite_ResetTable();
+  CSprite* s = Sprite_Get(Sprite_CreateEmpty());
+  s->frameCount = 1;
+  s->width = s->height = 32;
+  s->originX = s->originY = 16;
+  s->bboxLeft = s->bboxTop = 0;
+  s->bboxRight = s->bboxBottom = 31;
+  s->collisionKind = COLLISION_KIND_BOX;
 }
 
 std::vector<CInstance*> SetUpRoom() {
@@ -45,7 +49,7 @@ std::vector<CInstance*> SetUpRoom() {
   static const CompiledScriptEntry entry{"obj_box_Collision_0", CollisionEvent, nullptr};
   Object_Get(0)->GetEvent(EV_COLLISION, 0)->code->entry = &entry;
   Events_Install();
-  Collision_Hooks().sprites.get = Sprite;
+  MakeSprite();
   bench::InstallRoom();
   Collision_ResetTree();
   std::vector<CInstance*> instances;

@@ -6,7 +6,6 @@
 #include "gfx/bitmap32.h"
 #include "draw/texture_quads.h"
 #include "draw/texture_table.h"
-#include "world/collision/collision_hooks.h"
 
 namespace {
 

@@ -10,7 +10,15 @@
 #include "gfx/texture_page.h"
 
 class CBitmap32;
-struct TilesetView;
+
+// A tileset as collision reads it.
+struct TilesetView {
+  int32_t tileWidth = 0, tileHeight = 0;
+  int32_t framesPerTile = 1;
+  const int32_t* frames = nullptr;  // tile index * framesPerTile + frame -> shown tile, 0 none
+  int32_t frameEntries = 0;         // entries of the frame table
+  int32_t sprite = -1;              // the sprite carrying the collision mask
+};
 
 class CBackground {
  public:

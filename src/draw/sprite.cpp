@@ -14,7 +14,7 @@
 #include "gfx/texture.h"
 #include "draw/texture_table.h"
 #include "gfx/transform.h"
-#include "world/collision/collision_hooks.h"
+#include "draw/sprite_collision.h"
 
 CSprite::~CSprite() {
   Free();

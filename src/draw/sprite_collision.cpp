@@ -1,15 +1,13 @@
 // Per-pixel collision tests over sprite masks, sampled as the collision
-// module expects, and the sprite operations handed to collision and
-// instances.
+// module expects, and the tests by sprite index it calls.
 #include <algorithm>
 #include <cmath>
 
 #include "core/errors/debug_counters.h"
 #include "core/values/operators.h"
 #include "draw/sprite.h"
+#include "draw/sprite_collision.h"
 #include "draw/sprite_table.h"
-#include "world/collision/collision_hooks.h"
-#include "world/instance_hooks.h"
 
 namespace {
 
@@ -422,35 +420,36 @@ bool CSprite::TileCollideLine(const uint8_t* tileMask, const float tileQuad[8], 
   return WalkLine(x1, y1, x2, y2, lo, hi, [&](float x, float y) { return map.Hit(tileMask, maskWidth, x, y); });
 }
 
-namespace {
+bool g_IntegerCollisionBounds = false;
 
-// The collision module's hooks: each finds the sprite and calls its test.
-bool Instances(const PlacedMask& ma, const PlacedMask& mb, bool wholePixel) {
+bool Sprite_CollideMasks(const PlacedMask& ma, const PlacedMask& mb, bool wholePixel) {
   const CSprite* a = Sprite_Get(ma.sprite);
   if (a == nullptr) return false;
   const CSprite* b = Sprite_Get(mb.sprite);
   return wholePixel ? a->CollideSpritesWholePixel(ma, b, mb) : a->CollideSpritesCentred(ma, b, mb);
 }
 
-bool Point(const PlacedMask& m, int32_t px, int32_t py) {
+bool Sprite_CollidePoint(const PlacedMask& m, int32_t px, int32_t py) {
   const CSprite* s = Sprite_Get(m.sprite);
   return s != nullptr && s->CollidePoint(m, static_cast<float>(px), static_cast<float>(py));
 }
 
-bool Rectangle(const PlacedMask& m, const float rect[4]) {
+bool Sprite_CollideRectangle(const PlacedMask& m, const float rect[4]) {
   const CSprite* s = Sprite_Get(m.sprite);
   return s != nullptr && s->CollideRectangle(m, rect);
 }
 
-bool Ellipse(const PlacedMask& m, const float rect[4]) {
+bool Sprite_CollideEllipse(const PlacedMask& m, const float rect[4]) {
   const CSprite* s = Sprite_Get(m.sprite);
   return s != nullptr && s->CollideEllipse(m, rect);
 }
 
-bool Line(const PlacedMask& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+bool Sprite_CollideLine(const PlacedMask& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const CSprite* s = Sprite_Get(m.sprite);
   return s != nullptr && s->CollideLine(m, x1, y1, x2, y2);
 }
+
+namespace {
 
 const uint8_t* TileMask(int32_t sprite, int32_t* width) {
   const CSprite* s = Sprite_Get(sprite);
@@ -459,37 +458,39 @@ const uint8_t* TileMask(int32_t sprite, int32_t* width) {
   return s->GetMaskData(0);
 }
 
-bool TileRectangle(int32_t sprite, const TileCorners tile, const TileCorners source, const float rect[4],
-                   int32_t width) {
+}  // namespace
+
+bool Sprite_TileRectangle(int32_t sprite, const TileCorners tile, const TileCorners source, const float rect[4],
+                          int32_t width) {
   int32_t spriteWidth = width;
   const uint8_t* mask = TileMask(sprite, &spriteWidth);
   return CSprite::TileCollideRectangle(mask, tile, source, rect[0], rect[1], rect[2], rect[3], width);
 }
 
-bool TileEllipse(int32_t sprite, const TileCorners tile, const TileCorners source, float x1, float y1, float x2,
-                 float y2) {
+bool Sprite_TileEllipse(int32_t sprite, const TileCorners tile, const TileCorners source, float x1, float y1,
+                        float x2, float y2) {
   int32_t width = 0;
   const uint8_t* mask = TileMask(sprite, &width);
   return CSprite::TileCollideEllipse(mask, tile, source, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
                                      std::max(y1, y2), width);
 }
 
-bool TileLine(int32_t sprite, const TileCorners tile, const TileCorners source, float x1, float y1, float x2,
-              float y2) {
+bool Sprite_TileLine(int32_t sprite, const TileCorners tile, const TileCorners source, float x1, float y1,
+                     float x2, float y2) {
   int32_t width = 0;
   const uint8_t* mask = TileMask(sprite, &width);
   return CSprite::TileCollideLine(mask, tile, source, x1, y1, x2, y2, width);
 }
 
-bool TileInstance(const PlacedMask& m, const TileCorners tile, const TileCorners source, int32_t tilesetSprite,
-                  int32_t tilesetWidth) {
+bool Sprite_TileInstance(const PlacedMask& m, const TileCorners tile, const TileCorners source,
+                         int32_t tilesetSprite, int32_t tilesetWidth) {
   const CSprite* s = Sprite_Get(m.sprite);
   if (s == nullptr) return false;
   int32_t ignored = 0;
   return s->CollideTile(m, tile, source, TileMask(tilesetSprite, &ignored), tilesetWidth);
 }
 
-bool MaskPixel(int32_t sprite, int32_t x, int32_t y) {
+bool Sprite_MaskPixel(int32_t sprite, int32_t x, int32_t y) {
   const CSprite* s = Sprite_Get(sprite);
   if (s == nullptr) return true;
   const uint8_t* mask = s->GetMaskData(0);
@@ -497,44 +498,6 @@ bool MaskPixel(int32_t sprite, int32_t x, int32_t y) {
   if (x < 0 || y < 0 || x >= s->width || y >= s->height) return false;
   return s->TestMaskPixel(x, y, mask);
 }
-
-bool GetCollisionSprite(int32_t index, CollisionSprite* out) {
-  const CSprite* s = Sprite_Get(index);
-  if (s == nullptr) return false;
-  out->frameCount = s->frameCount;
-  out->collisionKind = s->collisionKind;
-  out->width = s->width;
-  out->height = s->height;
-  out->originX = s->originX;
-  out->originY = s->originY;
-  out->bboxLeft = s->bboxLeft;
-  out->bboxTop = s->bboxTop;
-  out->bboxRight = s->bboxRight;
-  out->bboxBottom = s->bboxBottom;
-  out->nineSlice = s->NineSliceOn();
-  return true;
-}
-
-void ScaledBox(int32_t index, float xs, float ys, float out[4]) {
-  if (const CSprite* s = Sprite_Get(index)) s->GetScaledBBox(out, xs, ys);
-}
-
-bool GetInstanceSprite(int32_t index, SpriteInfo* out) {
-  const CSprite* s = Sprite_Get(index);
-  if (s == nullptr) return false;
-  out->frameCount = s->frameCount;
-  out->kind = s->type;
-  out->collisionKind = s->collisionKind;
-  out->width = static_cast<float>(s->width);
-  out->height = static_cast<float>(s->height);
-  out->xorigin = static_cast<float>(s->originX);
-  out->yorigin = static_cast<float>(s->originY);
-  out->playbackSpeed = s->playbackSpeed;
-  out->speedPerSecond = s->playbackSpeedType != 1;
-  return true;
-}
-
-}  // namespace
 
 bool Rect_CollideEllipse(const float tile[4], float x1, float y1, float x2, float y2) {
   ProfilerScope section(kRunnerSection, kSectionPrecise);
@@ -560,27 +523,4 @@ bool Rect_CollideLine(const float tile[4], float x1, float y1, float x2, float y
   if (x1 == x2 && y1 == y2) return inside(x1, y2);
   const float lo[2] = {tile[0], tile[1]}, hi[2] = {tile[2], tile[3]};
   return WalkLine(x1, y1, x2, y2, lo, hi, inside);
-}
-
-void Sprite_InstallCollisionHooks() {
-  CollisionSpriteHooks& h = Collision_Hooks().sprites;
-  h.get = GetCollisionSprite;
-  h.scaledBBox = ScaledBox;
-  h.point = Point;
-  h.rectangle = Rectangle;
-  h.ellipse = Ellipse;
-  h.line = Line;
-  h.instances = Instances;
-  h.tileRectangle = TileRectangle;
-  h.tileInstance = TileInstance;
-  h.tileEllipse = TileEllipse;
-  h.tileLine = TileLine;
-  h.rectEllipse = Rect_CollideEllipse;
-  h.rectLine = Rect_CollideLine;
-  h.maskPixel = MaskPixel;
-}
-
-void Sprite_InstallHooks() {
-  Sprite_InstallCollisionHooks();
-  Instance_Hooks().sprites.get = GetInstanceSprite;
 }

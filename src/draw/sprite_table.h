@@ -44,11 +44,3 @@ void Sprite_FreeAll();
 // data since the last Sprite_FreeAll, and the last failure's banner text.
 int32_t Sprite_SkeletonFailures(const char** lastText);
 
-// Puts the sprites' operations into the collision and instance hooks.
-void Sprite_InstallHooks();
-void Sprite_InstallCollisionHooks();
-// Shapes sampled against a tile rectangle (left, top, right, bottom) whose
-// tileset has no precise mask: the ellipse inside the box x1..y2, the line
-// one unit at a time along its longer axis.
-bool Rect_CollideEllipse(const float tile[4], float x1, float y1, float x2, float y2);
-bool Rect_CollideLine(const float tile[4], float x1, float y1, float x2, float y2);

@@ -90,18 +90,6 @@ int32_t SpriteFrameKeyframe(int32_t spriteIndex, int32_t k, float* key, float* l
   return n;
 }
 
-// The sprite reader's answer, with the first frame of the sprite's own
-// frame sequence added.
-bool (*g_plainSpriteInfo)(int32_t, SpriteInfo*) = nullptr;
-bool SpriteInfoWithFrames(int32_t spriteIndex, SpriteInfo* out) {
-  if (!g_plainSpriteInfo || !g_plainSpriteInfo(spriteIndex, out)) return false;
-  CSequenceBaseTrack* frames = FramesTrackOf(FrameSequenceOf(spriteIndex));
-  const Keyframe* first = frames && frames->keyframeStore ? frames->keyframeStore->At(0) : nullptr;
-  out->hasSequenceFrames = first != nullptr;
-  out->firstFramePosition = first ? first->key : 0;
-  return true;
-}
-
 // sprite_get_info's view of the sprite's sequence: the first channel's
 // texts of each message keyframe and the keyframes of its frames track.
 bool DescribeSpriteSequence(const KKObjectBase* object, SpriteSequenceInfo* out) {
@@ -144,10 +132,6 @@ void Sequence_InstallSpriteHooks() {
   Sprite_SequenceHooks().describe = DescribeSpriteSequence;
   Sprite_SequenceHooks().setPlayback = SetSpriteSequencePlayback;
   InstanceSpriteHooks& sprites = Instance_Hooks().sprites;
-  if (sprites.get != SpriteInfoWithFrames) {
-    g_plainSpriteInfo = sprites.get;
-    sprites.get = SpriteInfoWithFrames;
-  }
   sprites.advanceSequence = AdvanceInstance;
   sprites.applySequencePosition = ApplyInstancePosition;
   Layer_Hooks().advanceSequenceSprite = AdvanceLayerSprite;

@@ -1,13 +1,31 @@
 #include "world/instance_hooks.h"
 
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
+#include "world/rooms/layer.h"
+
 InstanceHooks& Instance_Hooks() {
   static InstanceHooks hooks;
   return hooks;
 }
 
 bool Sprite_GetInfo(int32_t sprite, SpriteInfo* out) {
-  auto get = Instance_Hooks().sprites.get;
-  return get && get(sprite, out);
+  const CSprite* s = Sprite_Get(sprite);
+  if (s == nullptr) return false;
+  out->frameCount = s->frameCount;
+  out->kind = s->type;
+  out->collisionKind = s->collisionKind;
+  out->width = static_cast<float>(s->width);
+  out->height = static_cast<float>(s->height);
+  out->xorigin = static_cast<float>(s->originX);
+  out->yorigin = static_cast<float>(s->originY);
+  out->playbackSpeed = s->playbackSpeed;
+  out->speedPerSecond = s->playbackSpeedType != 1;
+  float key = 0, length = 0;
+  auto frames = Layer_Hooks().spriteFrameKeyframe;
+  out->hasSequenceFrames = s->sequence != nullptr && frames != nullptr && frames(sprite, 0, &key, &length) > 0;
+  out->firstFramePosition = out->hasSequenceFrames ? key : 0;
+  return true;
 }
 
 CRoom* Instance_CurrentRoom() {

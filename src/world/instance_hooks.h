@@ -30,8 +30,6 @@ struct SpriteInfo {
 };
 
 struct InstanceSpriteHooks {
-  // False when no sprite has that index.
-  bool (*get)(int32_t sprite, SpriteInfo* out) = nullptr;
   // A sprite made from a sequence with a frames track: advances the
   // instance's sequence position instead of its image index. False when the
   // sprite is not such a sprite (or sequences do not exist yet).
@@ -126,6 +124,9 @@ struct InstanceHooks {
 };
 InstanceHooks& Instance_Hooks();
 
-// Short-hands over the hooks.
+// The sprite's fields as instances read them, with the first keyframe of its
+// own sequence's frames track (the sequences answer that); false when no
+// sprite has that index.
 bool Sprite_GetInfo(int32_t sprite, SpriteInfo* out);
+// Short-hand over the hooks.
 CRoom* Instance_CurrentRoom();

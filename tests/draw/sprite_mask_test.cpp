@@ -8,7 +8,7 @@
 #include "draw/sprite.h"
 #include "gfx/bitmap32.h"
 #include "draw/sprite_table.h"
-#include "world/collision/collision_hooks.h"
+#include "draw/sprite_collision.h"
 
 namespace {
 
@@ -36,11 +36,9 @@ class SpriteMasks : public ::testing::Test {
   void SetUp() override {
     ObjectContainer_Create();  // keeps the nine-slice records' prototype
     Sprite_ResetTable();
-    Sprite_InstallHooks();
   }
   void TearDown() override {
     Sprite_FreeAll();
-    Collision_Hooks() = CollisionHooks{};
     g_IntegerCollisionBounds = false;
   }
 };
@@ -175,35 +173,34 @@ TEST_F(SpriteMasks, PreciseTestsSampleAsTheCollisionModuleExpects) {
   CSprite* b = MakeSprite(8, 8, true);
   const int32_t ib = b->spriteIndex;
   CSprite* bare = MakeSprite(8, 8, false);
-  const CollisionSpriteHooks& h = Collision_Hooks().sprites;
 
   // Pixel centres: at x = 7.6 the only sample column, 7.5, maps to -0.1.
   const float boxA[4] = {0, 0, 8, 8}, boxB[4] = {7.6f, 0, 15.6f, 8};
-  EXPECT_FALSE(h.instances({ia, 0, boxA, 0, 0, 1, 1, 0}, {ib, 0, boxB, 7.6f, 0, 1, 1, 0}, false));
+  EXPECT_FALSE(Sprite_CollideMasks({ia, 0, boxA, 0, 0, 1, 1, 0}, {ib, 0, boxB, 7.6f, 0, 1, 1, 0}, false));
   const float boxC[4] = {7.4f, 0, 15.4f, 8};
-  EXPECT_TRUE(h.instances({ia, 0, boxA, 0, 0, 1, 1, 0}, {ib, 0, boxC, 7.4f, 0, 1, 1, 0}, false));
+  EXPECT_TRUE(Sprite_CollideMasks({ia, 0, boxA, 0, 0, 1, 1, 0}, {ib, 0, boxC, 7.4f, 0, 1, 1, 0}, false));
   // A scale of 0 never collides; rotated sprites still meet where they overlap.
-  EXPECT_FALSE(h.instances({ia, 0, boxA, 0, 0, 0, 1, 0}, {ib, 0, boxC, 7.4f, 0, 1, 1, 0}, false));
-  EXPECT_TRUE(h.instances({ia, 0, boxA, 4, 4, 1, 1, 45}, {ib, 0, boxA, 4, 4, 1, 1, 0}, false));
+  EXPECT_FALSE(Sprite_CollideMasks({ia, 0, boxA, 0, 0, 0, 1, 0}, {ib, 0, boxC, 7.4f, 0, 1, 1, 0}, false));
+  EXPECT_TRUE(Sprite_CollideMasks({ia, 0, boxA, 4, 4, 1, 1, 45}, {ib, 0, boxA, 4, 4, 1, 1, 0}, false));
   // Whole-pixel corners: boxes that share column 7 meet.
   const float wholeA[4] = {0, 0, 7, 7}, wholeB[4] = {7, 0, 14, 7};
-  EXPECT_TRUE(h.instances({ia, 0, wholeA, 0, 0, 1, 1, 0}, {ib, 0, wholeB, 7, 0, 1, 1, 0}, true));
+  EXPECT_TRUE(Sprite_CollideMasks({ia, 0, wholeA, 0, 0, 1, 1, 0}, {ib, 0, wholeB, 7, 0, 1, 1, 0}, true));
   const float wholeC[4] = {8, 0, 15, 7};
-  EXPECT_FALSE(h.instances({ia, 0, wholeA, 0, 0, 1, 1, 0}, {ib, 0, wholeC, 8, 0, 1, 1, 0}, true));
+  EXPECT_FALSE(Sprite_CollideMasks({ia, 0, wholeA, 0, 0, 1, 1, 0}, {ib, 0, wholeC, 8, 0, 1, 1, 0}, true));
 
   // The point test maps (10, 10) to pixel (0, 0) of a sprite at (10, 10).
   const float box10[4] = {10, 10, 18, 18};
-  EXPECT_TRUE(h.point({ia, 0, box10, 10, 10, 1, 1, 0}, 10, 10));
-  EXPECT_FALSE(h.point({ia, 0, box10, 10, 10, 1, 1, 0}, 9, 10));
+  EXPECT_TRUE(Sprite_CollidePoint({ia, 0, box10, 10, 10, 1, 1, 0}, 10, 10));
+  EXPECT_FALSE(Sprite_CollidePoint({ia, 0, box10, 10, 10, 1, 1, 0}, 9, 10));
   // Without a mask the shapes meet at once; a rectangle outside the mask does not.
   const float far[4] = {100, 100, 101, 101};
-  EXPECT_TRUE(h.rectangle({bare->spriteIndex, 0, box10, 10, 10, 1, 1, 0}, far));
-  EXPECT_FALSE(h.rectangle({ia, 0, box10, 10, 10, 1, 1, 0}, far));
+  EXPECT_TRUE(Sprite_CollideRectangle({bare->spriteIndex, 0, box10, 10, 10, 1, 1, 0}, far));
+  EXPECT_FALSE(Sprite_CollideRectangle({ia, 0, box10, 10, 10, 1, 1, 0}, far));
   const float inside[4] = {12, 12, 14, 14};
-  EXPECT_TRUE(h.rectangle({ia, 0, box10, 10, 10, 1, 1, 0}, inside));
-  EXPECT_TRUE(h.ellipse({ia, 0, box10, 10, 10, 1, 1, 0}, inside));
-  EXPECT_TRUE(h.line({ia, 0, box10, 10, 10, 1, 1, 0}, 0, 0, 20, 20));
-  EXPECT_FALSE(h.line({ia, 0, box10, 10, 10, 1, 1, 0}, 0, 30, 30, 40));
+  EXPECT_TRUE(Sprite_CollideRectangle({ia, 0, box10, 10, 10, 1, 1, 0}, inside));
+  EXPECT_TRUE(Sprite_CollideEllipse({ia, 0, box10, 10, 10, 1, 1, 0}, inside));
+  EXPECT_TRUE(Sprite_CollideLine({ia, 0, box10, 10, 10, 1, 1, 0}, 0, 0, 20, 20));
+  EXPECT_FALSE(Sprite_CollideLine({ia, 0, box10, 10, 10, 1, 1, 0}, 0, 30, 30, 40));
 }
 
 TEST_F(SpriteMasks, TheRecordsOwnTestsRefuseWhatTheyCannotSample) {
@@ -237,15 +234,14 @@ TEST_F(SpriteMasks, TilesAgainstTheirMasks) {
   for (uint8_t& b : tiles->runtimeMasks[0].bits) b = 0xC0;
   const TileCorners quad = {10, 10, 14, 10, 14, 14, 10, 14};
   const TileCorners source = {0, 0, 4, 0, 4, 4, 0, 4};
-  const CollisionSpriteHooks& h = Collision_Hooks().sprites;
   const float left[4] = {10, 10, 11.5f, 14}, right[4] = {12.2f, 10, 14, 14};
-  EXPECT_TRUE(h.tileRectangle(tiles->spriteIndex, quad, source, left, 4));
-  EXPECT_FALSE(h.tileRectangle(tiles->spriteIndex, quad, source, right, 4));
+  EXPECT_TRUE(Sprite_TileRectangle(tiles->spriteIndex, quad, source, left, 4));
+  EXPECT_FALSE(Sprite_TileRectangle(tiles->spriteIndex, quad, source, right, 4));
   // Flipped horizontally through the source corners: the right half is solid.
   const TileCorners flipped = {4, 0, 0, 0, 0, 4, 4, 4};
-  EXPECT_TRUE(h.tileRectangle(tiles->spriteIndex, quad, flipped, right, 4));
-  EXPECT_TRUE(h.maskPixel(tiles->spriteIndex, 1, 0));
-  EXPECT_FALSE(h.maskPixel(tiles->spriteIndex, 2, 0));
+  EXPECT_TRUE(Sprite_TileRectangle(tiles->spriteIndex, quad, flipped, right, 4));
+  EXPECT_TRUE(Sprite_MaskPixel(tiles->spriteIndex, 1, 0));
+  EXPECT_FALSE(Sprite_MaskPixel(tiles->spriteIndex, 2, 0));
 }
 
 TEST_F(SpriteMasks, TileTestsRunInThePreciseCollisionSection) {
@@ -260,13 +256,12 @@ TEST_F(SpriteMasks, TileTestsRunInThePreciseCollisionSection) {
   CSprite* tiles = MakeSprite(4, 4, true);
   const TileCorners quad = {10, 10, 14, 10, 14, 14, 10, 14};
   const TileCorners source = {0, 0, 4, 0, 4, 4, 0, 4};
-  const CollisionSpriteHooks& h = Collision_Hooks().sprites;
   const float rect[4] = {10, 10, 14, 14};
   const float box[4] = {10, 10, 14, 14};
-  h.tileRectangle(tiles->spriteIndex, quad, source, rect, 4);
-  h.tileEllipse(tiles->spriteIndex, quad, source, 10, 10, 14, 14);
-  h.tileInstance({tiles->spriteIndex, 0, box, 10, 10, 1, 1, 0}, quad, source, tiles->spriteIndex, 4);
-  h.rectEllipse(rect, 10, 10, 14, 14);
+  Sprite_TileRectangle(tiles->spriteIndex, quad, source, rect, 4);
+  Sprite_TileEllipse(tiles->spriteIndex, quad, source, 10, 10, 14, 14);
+  Sprite_TileInstance({tiles->spriteIndex, 0, box, 10, 10, 1, 1, 0}, quad, source, tiles->spriteIndex, 4);
+  Rect_CollideEllipse(rect, 10, 10, 14, 14);
   Profiler_Enabled() = false;
   Profiler_Hooks() = saved;
   EXPECT_EQ(pushed, std::vector<int32_t>(4, 603));
@@ -280,7 +275,6 @@ TEST_F(SpriteMasks, TileShapesAgainstTheirMasks) {
   const TileCorners quad = {10, 10, 14, 10, 14, 14, 10, 14};
   const TileCorners source = {0, 0, 4, 0, 4, 4, 0, 4};
   const TileCorners flipped = {4, 0, 0, 0, 0, 4, 4, 4};
-  const CollisionSpriteHooks& h = Collision_Hooks().sprites;
   const int32_t id = tiles->spriteIndex;
   struct Case {
     const char* name;
@@ -302,16 +296,14 @@ TEST_F(SpriteMasks, TileShapesAgainstTheirMasks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const bool hit = c.ellipse ? h.tileEllipse(id, quad, c.source, c.x1, c.y1, c.x2, c.y2)
-                               : h.tileLine(id, quad, c.source, c.x1, c.y1, c.x2, c.y2);
+    const bool hit = c.ellipse ? Sprite_TileEllipse(id, quad, c.source, c.x1, c.y1, c.x2, c.y2)
+                               : Sprite_TileLine(id, quad, c.source, c.x1, c.y1, c.x2, c.y2);
     EXPECT_EQ(hit, c.hit);
   }
 }
 
 TEST_F(SpriteMasks, ShapesAgainstPlainTileRectangles) {
   const float tile[4] = {10, 10, 14, 14};
-  ASSERT_EQ(Collision_Hooks().sprites.rectEllipse, Rect_CollideEllipse);
-  ASSERT_EQ(Collision_Hooks().sprites.rectLine, Rect_CollideLine);
   struct Case {
     const char* name;
     bool ellipse;

@@ -79,7 +79,6 @@ TEST(SpriteTable, ReadsEveryFormOfEntry) {
 // What instances read of a sprite to animate it: its speed and whether the
 // speed counts per second or per game frame.
 TEST(SpriteTable, InstancesSeeThePlaybackSpeedAndItsUnit) {
-  Sprite_InstallHooks();
   for (int32_t type : {0, 1}) {
     SpriteDef d = Def("spr", 3);
     d.speed = 15;

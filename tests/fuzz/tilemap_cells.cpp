@@ -60,7 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CRoom room;
   room.Construct();
   Room_SetCurrent(&room);
-  Tilemap_InstallCollisionHooks();
   CLayer* layer = room.CreateLayer(0, "tiles");
   CLayerTilemapElement* map = Layer_AllocTilemapElement();
   map->tileset = 0;
@@ -76,11 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Tilemap_Resize(map, map->width + 1, height - 1);
   Tilemap_Resize(map, width, height);
   TilemapView view;
-  if (Collision_Hooks().tilemaps.find(map->id, &view)) sum += view.cells[0];
+  if (Tilemap_FindForCollision(map->id, &view)) sum += view.cells[0];
   room.Destroy();
   Room_SetCurrent(nullptr);
   Background_Clear();
-  Collision_Hooks() = CollisionHooks{};
   [[maybe_unused]] volatile uint64_t sink = sum;
   return 0;
 }

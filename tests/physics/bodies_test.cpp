@@ -147,7 +147,7 @@ TEST_F(Bodies, AnObjectsOwnCircleMovesTheBodyToItsCentre) {
   ball.physics.density = 1;
   ball.physics.vertices = {{4, 2}, {8, 0}};  // centre (4, 2), radius 8
   Load({ball});
-  StandIns().sprites[3] = SpriteInfo{1};
+  TestSpriteInfo(3, SpriteInfo{1});
   MakeWorld(0.5f);
   World()->SetGravity(0, 0);
   CInstance* i = room_->Add(0, 100, 100);

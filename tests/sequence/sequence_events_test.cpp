@@ -310,7 +310,6 @@ class SequenceSprites : public SequenceEvents {
  protected:
   void SetUp() override {
     SequenceEvents::SetUp();
-    Sprite_InstallHooks();
     Sequence_InstallSpriteHooks();
     sprite_ = Sprite_CreateEmpty();
     CSprite* sprite = Sprite_Get(sprite_);
@@ -400,7 +399,7 @@ TEST_F(SequenceSprites, AnInstanceTakesItsImageFromTheSequenceHead) {
   EXPECT_FLOAT_EQ(i->image_index, 3);
   EXPECT_EQ(Sequence_EventQueues().spriteMessages.count, 0);
   SpriteInfo info;
-  ASSERT_TRUE(Instance_Hooks().sprites.get(sprite_, &info));
+  ASSERT_TRUE(Sprite_GetInfo(sprite_, &info));
   EXPECT_TRUE(info.hasSequenceFrames);
   EXPECT_EQ(info.firstFramePosition, 0);
 }

@@ -36,7 +36,6 @@ class SkeletonBuiltins : public SkeletonTest {
       Skeleton_RegisterBuiltins();
       registered = true;
     }
-    Sprite_InstallHooks();
     sprite_ = LoadRig();
     self_ = std::make_unique<CInstance>(0, 0, 100002, -1, false);
     self_->sprite_index = 0;

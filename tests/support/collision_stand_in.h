@@ -1,9 +1,10 @@
 #pragma once
 // Stand-ins for what collision needs of ds_lists and the running room,
 // until those subsystems exist; sprites, tilemaps and tilesets are the real
-// ones. The data lives in CollisionStandIns(); Install puts the operations
-// into the collision and room hooks (inline, so that this support library
-// needs nothing of the instance module at link time).
+// ones, which collision calls. The data lives in CollisionStandIns();
+// Install puts the operations into the collision and room hooks (inline, so
+// that this support library needs nothing of the instance module at link
+// time).
 #include <array>
 #include <functional>
 #include <map>
@@ -36,10 +37,6 @@ CInstance* CollisionStandIn_LinkRoom(std::vector<CInstance*>& instances);
 inline void CollisionStandIn_Install() {
   CollisionHooks& h = Collision_Hooks();
   h = CollisionHooks{};
-  // Sprites are the real ones of the sprite table.
-  Sprite_InstallCollisionHooks();
-  // Tilemaps of the layer target room.
-  Tilemap_InstallCollisionHooks();
   h.lists.get = CollisionStandIn_GetList;
   h.lists.add = CollisionStandIn_AddToList;
   RoomHooks& r = Room_Hooks();

@@ -103,6 +103,12 @@ void CollisionTest_ClearMasks(int32_t index) {
   for (SpriteMask& m : Sprite_Get(index)->runtimeMasks) std::fill(m.bits.begin(), m.bits.end(), 0);
 }
 
+void CollisionTest_FillMasks(int32_t index) {
+  CollisionSprite fields;
+  Collision_GetSprite(index, &fields);
+  CollisionTest_MakeSprite(index, fields);
+}
+
 void RegisterCollisionBuiltinsOnce() {
   static const bool registered = (CollisionBuiltins_Register(), GeometryBuiltins_Register(), true);
   (void)registered;

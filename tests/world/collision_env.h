@@ -31,8 +31,9 @@ class CollisionTest : public InstanceTest {
 // A sprite at that index of the sprite table (slots before it are made as
 // needed) with those fields; precise sprites get solid masks, one per frame.
 CSprite* CollisionTest_MakeSprite(int32_t index, const CollisionSprite& fields);
-// Clears every bit of the sprite's masks.
+// Clears (fills) every bit of the sprite's masks.
 void CollisionTest_ClearMasks(int32_t index);
+void CollisionTest_FillMasks(int32_t index);
 
 // The collision and geometry builtins, registered once per test program.
 void RegisterCollisionBuiltinsOnce();

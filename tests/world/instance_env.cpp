@@ -9,6 +9,7 @@
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
 #include "core/code/script_hooks.h"
+#include "tests/support/test_sprites.h"
 #include "world/instance_ids.h"
 #include "world/object_lists.h"
 #include "world/variables/global_variables.h"
@@ -26,12 +27,6 @@ CRoom* const kRoom = reinterpret_cast<CRoom*>(0x1000);
 void InstallStandIns() {
   InstanceHooks& h = Instance_Hooks();
   h = InstanceHooks{};
-  h.sprites.get = [](int32_t sprite, SpriteInfo* out) {
-    auto it = StandIns().sprites.find(sprite);
-    if (it == StandIns().sprites.end()) return false;
-    *out = it->second;
-    return true;
-  };
   h.collision.queueUpdate = [](CInstance* i) { StandIns().collisionQueue.push_back(i); };
   h.collision.removeFromTree = [](CInstance* i) { StandIns().removedFromTree.push_back(i); };
   h.runner.room = [] { return StandIns().roomRunning ? kRoom : nullptr; };
@@ -52,6 +47,16 @@ void InstallStandIns() {
 }
 
 }  // namespace
+
+void TestSpriteInfo(int32_t index, const SpriteInfo& info) {
+  CSprite* s = TestSprite(index, info.frameCount, static_cast<int32_t>(info.width),
+                          static_cast<int32_t>(info.height), static_cast<int32_t>(info.xorigin),
+                          static_cast<int32_t>(info.yorigin));
+  s->type = info.kind;
+  s->collisionKind = info.collisionKind;
+  s->playbackSpeed = info.playbackSpeed;
+  s->playbackSpeedType = info.speedPerSecond ? 0 : 1;
+}
 
 std::vector<uint8_t> ObjectChunkImage(const std::vector<std::optional<datafile::ObjectDef>>& objects,
                                       int32_t formatVersion, size_t* chunkOffset, size_t* chunkSize) {
@@ -92,6 +97,7 @@ void InstanceTest::SetUp() {
   ObjectContainer_Create();
   StandIns() = StandInLog{};
   InstallStandIns();
+  Sprite_ResetTable();
   Object_GameData() = ObjectGameData{};
   Object_Init();
   // A running game's globals: a room change or game end an earlier test
@@ -110,6 +116,7 @@ void InstanceTest::TearDown() {
   Instance_PendingObjectChanges().count = 0;
   Object_FreeEventLists();
   Object_FreeAll();
+  Sprite_ResetTable();
   Instance_Hooks() = InstanceHooks{};
   Instance_ModelHooks() = InstanceModelHooks{};
   Variable_BuiltIn_Groups() = BuiltinVariableGroups{};

@@ -1,7 +1,7 @@
 #pragma once
-// Test set-up for instances and objects: stand-ins for the subsystems above
-// them (sprites, the collision tree, the room's pending depth list, physics
-// worlds) installed through the instance hooks, object tables built from
+// Test set-up for instances and objects: real sprites, and stand-ins for the
+// subsystems above them (the collision tree, the room's pending depth list,
+// physics worlds) installed through the instance hooks, object tables built from
 // OBJT chunks written with the data-file writer, and the error reporter in
 // the state of a running game.
 #include <gtest/gtest.h>
@@ -20,7 +20,6 @@
 
 // What the stand-ins saw.
 struct StandInLog {
-  std::map<int32_t, SpriteInfo> sprites;
   std::vector<CInstance*> collisionQueue;
   std::vector<CInstance*> removedFromTree;
   std::vector<CInstance*> depthChanges;
@@ -31,6 +30,10 @@ struct StandInLog {
   std::vector<std::pair<float, float>> bodyOffsets;
 };
 StandInLog& StandIns();
+
+// A real sprite in the sprite table at that index with the fields of `info`
+// (the sequence fields aside), as instances read it back.
+void TestSpriteInfo(int32_t index, const SpriteInfo& info);
 
 // An OBJT chunk written by the writer and loaded into a fresh object table.
 bool LoadObjects(const std::vector<std::optional<datafile::ObjectDef>>& objects, int32_t formatVersion = 17);

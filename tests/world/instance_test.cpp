@@ -27,8 +27,8 @@ class Instances : public InstanceTest {
     ghost.managed = true;
     ghost.persistent = true;
     ASSERT_TRUE(LoadObjects({rock, ghost}));
-    StandIns().sprites[3].frameCount = 4;
-    StandIns().sprites[4].frameCount = 8;
+    TestSpriteInfo(3, SpriteInfo{4});
+    TestSpriteInfo(4, SpriteInfo{8});
   }
 };
 
@@ -321,7 +321,7 @@ TEST_F(Instances, SkeletonAnimationKeepsItsRelativeProgress) {
   g_animationFrames = 10;
   g_frameFactor = 1;
   g_skeletonsAlive = 0;
-  StandIns().sprites[6] = SpriteInfo{1, SPRITE_KIND_SKELETON};
+  TestSpriteInfo(6, SpriteInfo{1, SPRITE_KIND_SKELETON});
   InstanceSkeletonHooks& sk = Instance_Hooks().skeletons;
   sk.create = [](int32_t) {
     ++g_skeletonsAlive;

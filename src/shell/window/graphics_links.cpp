@@ -102,7 +102,6 @@ void Graphics_InstallLinks() {
   // Alt+Enter goes through the same request as window_set_fullscreen.
   Window_Hooks().setFullscreen = GR_Window_SetFullscreen;
 
-  Collision_Hooks().tilemaps.tileset = Background_TilesetView;
   RoomDisplay_Hooks().backgroundSize = BackgroundSize;
   GR_Text_SetDefaultFontMaker(MakeDefaultFont);
 }

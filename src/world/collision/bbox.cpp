@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
 #include "world/instance.h"
 
 namespace {
@@ -193,9 +195,10 @@ int32_t Collision_SpriteIndex(const CInstance* instance) {
 
 const float* Collision_NineSliceBox(int32_t spriteIndex, const CollisionSprite& sprite, float xscale,
                                     float yscale, float out[4]) {
-  auto scaled = Collision_Hooks().sprites.scaledBBox;
-  if (!sprite.nineSlice || !scaled) return nullptr;
-  scaled(spriteIndex, xscale, yscale, out);
+  if (!sprite.nineSlice) return nullptr;
+  const CSprite* s = Sprite_Get(spriteIndex);
+  if (s == nullptr) return nullptr;
+  s->GetScaledBBox(out, xscale, yscale);
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "world/collision/collision_hooks.h"
 
-bool g_IntegerCollisionBounds = false;
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
 
 CollisionHooks& Collision_Hooks() {
   static CollisionHooks hooks;
@@ -8,8 +9,20 @@ CollisionHooks& Collision_Hooks() {
 }
 
 bool Collision_GetSprite(int32_t sprite, CollisionSprite* out) {
-  auto get = Collision_Hooks().sprites.get;
-  return sprite >= 0 && get && get(sprite, out);
+  const CSprite* s = sprite >= 0 ? Sprite_Get(sprite) : nullptr;
+  if (s == nullptr) return false;
+  out->frameCount = s->frameCount;
+  out->collisionKind = s->collisionKind;
+  out->width = s->width;
+  out->height = s->height;
+  out->originX = s->originX;
+  out->originY = s->originY;
+  out->bboxLeft = s->bboxLeft;
+  out->bboxTop = s->bboxTop;
+  out->bboxRight = s->bboxRight;
+  out->bboxBottom = s->bboxBottom;
+  out->nineSlice = s->NineSliceOn();
+  return true;
 }
 
 void Collision_ReadOptionFlags(uint64_t optionFlags, bool oneWordPerOption) {

@@ -1,21 +1,16 @@
 #pragma once
-// What collision needs of the subsystems above it: sprites with their boxes
-// and per-pixel masks, skeleton attachments, tilemap elements and tilesets,
-// and ds_lists for the list queries. Those subsystems install these at
-// start-up. An unset operation behaves as "nothing there" (no sprite, no
-// tilemap, no list), except the precise mask tests, which answer true: a
-// sprite without mask data collides with its whole box.
+// What collision needs of the subsystems above it: skeleton attachments and
+// ds_lists for the list queries. Those subsystems install these at start-up.
+// An unset operation behaves as "nothing there" (no skeleton, no list).
+// Sprites (their boxes and masks) and tilesets are the draw module's, which
+// collision calls (draw/sprite_collision.h, draw/background.h); tilemap
+// elements are the rooms'.
 #include <cstdint>
 
 #include "core/values/value.h"
+#include "draw/sprite_collision.h"
 
 struct CSkeletonInstance;
-
-// Collision kinds of a sprite.
-constexpr int32_t COLLISION_KIND_BOX = 0;
-constexpr int32_t COLLISION_KIND_PRECISE = 1;
-constexpr int32_t COLLISION_KIND_ROTATED_RECT = 2;
-constexpr int32_t COLLISION_KIND_SKELETON = 3;
 
 // The sprite fields that boxes and collision tests read.
 struct CollisionSprite {
@@ -26,48 +21,6 @@ struct CollisionSprite {
   // Sprite pixels, right and bottom inclusive.
   float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
   bool nineSlice = false;  // an enabled nine-slice record
-};
-
-// A sprite's mask placed in the room, as the mask tests take it.
-struct PlacedMask {
-  int32_t sprite;
-  int32_t frame;     // image_index truncated toward zero
-  const float* box;  // the instance's bounding box (left, top, right, bottom)
-  float x, y;        // already rounded where the caller rounds
-  float xscale, yscale, angle;
-};
-
-// A quadrilateral as four (x, y) corners in order around it.
-using TileCorners = float[8];
-
-struct CollisionSpriteHooks {
-  bool (*get)(int32_t sprite, CollisionSprite* out) = nullptr;
-  // The box relative to the origin for those scales, stretching only the
-  // middle band of the nine-slice record: left, top, right, bottom.
-  void (*scaledBBox)(int32_t sprite, float xscale, float yscale, float out[4]) = nullptr;
-  bool (*point)(const PlacedMask& mask, int32_t px, int32_t py) = nullptr;
-  // rect: min x, min y, max x, max y.
-  bool (*rectangle)(const PlacedMask& mask, const float rect[4]) = nullptr;
-  // The ellipse's bounding rectangle.
-  bool (*ellipse)(const PlacedMask& mask, const float rect[4]) = nullptr;
-  bool (*line)(const PlacedMask& mask, int32_t x1, int32_t y1, int32_t x2, int32_t y2) = nullptr;
-  bool (*instances)(const PlacedMask& a, const PlacedMask& b, bool integerBounds) = nullptr;
-  // Tile masks: the tileset's collision sprite, frame 0, the tile's corners
-  // on screen and its source corners in the mask.
-  bool (*tileEllipse)(int32_t sprite, const TileCorners tile, const TileCorners source, float x1, float y1,
-                      float x2, float y2) = nullptr;
-  bool (*tileRectangle)(int32_t sprite, const TileCorners tile, const TileCorners source, const float rect[4],
-                        int32_t spriteWidth) = nullptr;
-  bool (*tileLine)(int32_t sprite, const TileCorners tile, const TileCorners source, float x1, float y1,
-                   float x2, float y2) = nullptr;
-  // Shapes against a tile rectangle (left, top, right, bottom) of a tileset
-  // without a precise mask.
-  bool (*rectEllipse)(const float tile[4], float x1, float y1, float x2, float y2) = nullptr;
-  bool (*rectLine)(const float tile[4], float x1, float y1, float x2, float y2) = nullptr;
-  bool (*tileInstance)(const PlacedMask& instance, const TileCorners tile, const TileCorners source,
-                       int32_t tilesetSprite, int32_t tilesetWidth) = nullptr;
-  // Pixel of frame 0's mask; a sprite without a mask counts as set.
-  bool (*maskPixel)(int32_t sprite, int32_t x, int32_t y) = nullptr;
 };
 
 // Where and how a skeleton instance is posed for a test.
@@ -98,23 +51,6 @@ struct TilemapView {
   int32_t mask = -1;                // the element's tile mask
 };
 
-struct TilesetView {
-  int32_t tileWidth = 0, tileHeight = 0;
-  int32_t framesPerTile = 1;
-  const int32_t* frames = nullptr;  // tile index * framesPerTile + frame -> shown tile, 0 none
-  int32_t frameEntries = 0;         // entries of the frame table
-  int32_t sprite = -1;              // the sprite carrying the collision mask
-};
-
-struct CollisionTilemapHooks {
-  // False when the id names no tilemap element of the target room, or the
-  // element has no layer or no cell data.
-  bool (*find)(int32_t elementId, TilemapView* out) = nullptr;
-  bool (*tileset)(int32_t index, TilesetView* out) = nullptr;
-  // tilemap_set_global_mask's value.
-  int32_t (*globalMask)() = nullptr;
-};
-
 struct CollisionListHooks {
   // The ds_list of that index; when there is none it reports "Data structure
   // with index does not exist." and returns null.
@@ -123,18 +59,18 @@ struct CollisionListHooks {
 };
 
 struct CollisionHooks {
-  CollisionSpriteHooks sprites;
   CollisionSkeletonHooks skeletons;
-  CollisionTilemapHooks tilemaps;
   CollisionListHooks lists;
 };
 CollisionHooks& Collision_Hooks();
 
-// Boxes are whole numbers with inclusive right and bottom edges (a game
-// option of the header).
-extern bool g_IntegerCollisionBounds;
-
+// The sprite's fields as boxes and tests read them; false when no sprite has
+// that index.
 bool Collision_GetSprite(int32_t sprite, CollisionSprite* out);
+// The tilemap element of that id in the target room; false when it names
+// none, or the element has no layer or no cell data.
+// (The rooms' tilemaps answer it.)
+bool Tilemap_FindForCollision(int32_t elementId, TilemapView* out);
 
 // Reads the integer-bounds option from the game settings' option flag word
 // (bit 27); the older layout with one word per option has no such bit.

@@ -27,13 +27,11 @@ constexpr int32_t kRunnerSection = 6, kSectionInstance = 1, kSectionPrecise = 3;
 
 bool MasksMeet(const CInstance* a, const CInstance* b) {
   ProfilerScope section(kRunnerSection, kSectionPrecise);
-  auto test = Collision_Hooks().sprites.instances;
-  if (!test) return true;
   float boxA[4], boxB[4];
   Collision_InstanceBox(a, boxA);
   Collision_InstanceBox(b, boxB);
-  return test(Collision_PlacedMask(a, Collision_SpriteIndex(a), boxA, false),
-              Collision_PlacedMask(b, Collision_SpriteIndex(b), boxB, false), g_IntegerCollisionBounds);
+  return Sprite_CollideMasks(Collision_PlacedMask(a, Collision_SpriteIndex(a), boxA, false),
+                             Collision_PlacedMask(b, Collision_SpriteIndex(b), boxB, false), g_IntegerCollisionBounds);
 }
 
 }  // namespace

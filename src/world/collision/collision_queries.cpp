@@ -263,8 +263,7 @@ void Collision_CopyHits(const CollisionHitList& hits, void* dsList, float x, flo
     } else if (h.handle.Kind() == VALUE_REF) {
       k.value = h.handle;
       TilemapView map;
-      auto find = Collision_Hooks().tilemaps.find;
-      if (find && find(h.handle.i32, &map)) px = map.x, py = map.y, placed = true;
+      if (Tilemap_FindForCollision(h.handle.i32, &map)) px = map.x, py = map.y, placed = true;
     } else {
       continue;
     }

@@ -80,16 +80,15 @@ namespace {
 
 // The precise stage that ends every shape test: the skeleton's own test when
 // the instance collides by skeleton (no hook: no hit), else the sprite's mask
-// placed on the instance's box (no hook: the box test stands). `onPose` and
-// `onMask` call the hook they are given with the shape's own arguments.
-template <typename SkeletonTest, typename MaskTest, typename OnPose, typename OnMask>
-bool PreciseStage(CInstance* i, SkeletonTest skeletonTest, MaskTest maskTest, OnPose onPose, OnMask onMask) {
+// placed on the instance's box. `onPose` calls the hook it is given and
+// `onMask` the sprite's test with the shape's own arguments.
+template <typename SkeletonTest, typename OnPose, typename OnMask>
+bool PreciseStage(CInstance* i, SkeletonTest skeletonTest, OnPose onPose, OnMask onMask) {
   if (CSkeletonInstance* sk = i->GetCollisionSkeleton())
     return skeletonTest && onPose(skeletonTest, Collision_SkeletonPose(i, sk));
-  if (!maskTest) return true;
   float box[4];
   Collision_InstanceBox(i, box);
-  return onMask(maskTest, Collision_PlacedMask(i, Collision_SpriteIndex(i), box, true));
+  return onMask(Collision_PlacedMask(i, Collision_SpriteIndex(i), box, true));
 }
 
 // The sprite stage: no sprite (or one without frames) is no hit, and a
@@ -130,9 +129,8 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
   if (!SpriteStage(this, [&](OrientedBox& ob) { return ob.ContainsPoint(px, py); })) return false;
   if (!WantsPrecise(this, precise)) return true;
   return PreciseStage(
-      this, Collision_Hooks().skeletons.point, Collision_Hooks().sprites.point,
-      [&](auto test, const SkeletonPose& pose) { return test(pose, px, py); },
-      [&](auto test, const PlacedMask& mask) { return test(mask, Nearest(px), Nearest(py)); });
+      this, Collision_Hooks().skeletons.point, [&](auto test, const SkeletonPose& pose) { return test(pose, px, py); },
+      [&](const PlacedMask& mask) { return Sprite_CollidePoint(mask, Nearest(px), Nearest(py)); });
 }
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
@@ -156,9 +154,9 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     for (float& v : rect) v = BBox_Nearest(v);
   }
   return PreciseStage(
-      this, Collision_Hooks().skeletons.rectangle, Collision_Hooks().sprites.rectangle,
+      this, Collision_Hooks().skeletons.rectangle,
       [&](auto test, const SkeletonPose& pose) { return test(pose, x1, y1, x2, y2); },
-      [&](auto test, const PlacedMask& mask) { return test(mask, rect); });
+      [&](const PlacedMask& mask) { return Sprite_CollideRectangle(mask, rect); });
 }
 
 namespace {
@@ -202,9 +200,9 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
   if (!WantsPrecise(this, precise)) return true;
   const float rect[4] = {g, o, l, t};
   return PreciseStage(
-      this, Collision_Hooks().skeletons.ellipse, Collision_Hooks().sprites.ellipse,
+      this, Collision_Hooks().skeletons.ellipse,
       [&](auto test, const SkeletonPose& pose) { return test(pose, g, o, l, t); },
-      [&](auto test, const PlacedMask& mask) { return test(mask, rect); });
+      [&](const PlacedMask& mask) { return Sprite_CollideEllipse(mask, rect); });
 }
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
@@ -229,9 +227,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
   if (!SpriteStage(this, [&](OrientedBox& ob) { return ob.IntersectsLine(x1, y1, x2, y2); })) return false;
   if (!WantsPrecise(this, precise)) return true;
   return PreciseStage(
-      this, Collision_Hooks().skeletons.line, Collision_Hooks().sprites.line,
+      this, Collision_Hooks().skeletons.line,
       [&](auto test, const SkeletonPose& pose) { return test(pose, x1, y1, x2, y2); },
-      [&](auto test, const PlacedMask& mask) {
-        return test(mask, Nearest(x1), Nearest(y1), Nearest(x2), Nearest(y2));
-      });
+      [&](const PlacedMask& mask) { return Sprite_CollideLine(mask, Nearest(x1), Nearest(y1), Nearest(x2), Nearest(y2)); });
 }

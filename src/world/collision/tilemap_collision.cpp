@@ -8,17 +8,16 @@
 #include <cmath>
 
 #include "core/errors/error.h"
+#include "draw/background.h"
 #include "world/collision/bbox.h"
 #include "world/collision/collision_hooks.h"
 #include "world/collision/collision_tests.h"
 #include "world/instance.h"
+#include "world/rooms/tilemap.h"
 
 namespace {
 
-constexpr uint32_t kTileIndexMask = 0x7FFFF;
-constexpr uint32_t kTileMirror = 1u << 28;
-constexpr uint32_t kTileFlip = 1u << 29;
-constexpr uint32_t kTileTurn = 1u << 30;
+constexpr uint32_t kTileTurn = kTileRotate;
 
 enum class Prep { kOk, kNoMap, kNoTileset, kNoSprite };
 
@@ -39,9 +38,8 @@ struct Tile {
 };
 
 Prep Prepare(const RValue& handle, TileContext* c) {
-  const CollisionTilemapHooks& h = Collision_Hooks().tilemaps;
-  if (!h.find || !h.find(handle.i32, &c->map) || !c->map.cells) return Prep::kNoMap;
-  if (!h.tileset || !h.tileset(c->map.tileset, &c->set)) return Prep::kNoTileset;
+  if (!Tilemap_FindForCollision(handle.i32, &c->map) || !c->map.cells) return Prep::kNoMap;
+  if (!Background_TilesetView(c->map.tileset, &c->set)) return Prep::kNoTileset;
   if (!Collision_GetSprite(c->set.sprite, &c->sprite) || c->sprite.frameCount <= 0) return Prep::kNoSprite;
   if (c->set.tileWidth <= 0 || c->set.tileHeight <= 0) return Prep::kNoSprite;
   c->tilesPerRow = c->sprite.width / c->set.tileWidth;
@@ -49,7 +47,7 @@ Prep Prepare(const RValue& handle, TileContext* c) {
   c->oy = c->map.y + c->map.layerY;
   c->tw = static_cast<float>(c->set.tileWidth);
   c->th = static_cast<float>(c->set.tileHeight);
-  if (h.globalMask) c->globalMask = static_cast<uint32_t>(h.globalMask());
+  c->globalMask = Tilemap_GetGlobalMask();
   return Prep::kOk;
 }
 
@@ -158,61 +156,15 @@ void Tilemap_GetTileSourceCorners(int32_t row, int32_t column, int32_t tw, int32
   std::copy(&p[0][0], &p[0][0] + 8, out);
 }
 
-bool Tilemap_EllipseMeetsTile(const float tile[4], float x1, float y1, float x2, float y2) {
-  const float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
-  const float rx = std::fabs(x2 - x1) / 2, ry = std::fabs(y2 - y1) / 2;
-  // The pixel centre of the tile nearest the ellipse's centre on each axis.
-  auto nearest = [](float c, float lo, float hi, float* out) {
-    const float first = std::ceil(lo - 0.5f) + 0.5f, last = std::ceil(hi - 0.5f) - 0.5f;
-    if (first > last) return false;
-    *out = std::clamp(std::floor(c) + 0.5f, first, last);
-    return true;
-  };
-  float px, py;
-  if (!nearest(cx, tile[0], tile[2], &px) || !nearest(cy, tile[1], tile[3], &py)) return false;
-  const double dx = px - cx, dy = py - cy;
-  return dx * dx * ry * ry + dy * dy * rx * rx <= static_cast<double>(rx) * rx * ry * ry;
-}
-
-bool Tilemap_LineMeetsTile(const float tile[4], float x1, float y1, float x2, float y2) {
-  const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
-  const double steps = std::ceil(std::max(std::fabs(dx), std::fabs(dy)));
-  auto inside = [tile](double x, double y) {
-    return x >= tile[0] && x < tile[2] && y >= tile[1] && y < tile[3];
-  };
-  if (steps == 0) return inside(x1, y1);
-  // Only the steps whose points can fall in the tile are visited, so a very
-  // long line costs no more than one crossing the tile.
-  double t0 = 0, t1 = 1;
-  auto clip = [&t0, &t1](double start, double delta, double lo, double hi) {
-    if (delta == 0) return start >= lo && start <= hi;
-    double a = (lo - start) / delta, b = (hi - start) / delta;
-    if (a > b) std::swap(a, b);
-    t0 = std::max(t0, a);
-    t1 = std::min(t1, b);
-    return t0 <= t1;
-  };
-  if (!clip(x1, dx, tile[0], tile[2]) || !clip(y1, dy, tile[1], tile[3])) return false;
-  for (double k = std::floor(t0 * steps); k <= std::ceil(t1 * steps); ++k) {
-    const double f = k / steps;
-    if (inside(x1 + dx * f, y1 + dy * f)) return true;
-  }
-  return false;
-}
-
 bool Tilemap_CollisionEllipse(float x1, float y1, float x2, float y2, const RValue& handle,
                               CollisionHitList* list, bool precise) {
   TileContext c;
   if (!PrepareOrReport(handle, &c, "Tilemap_CollisionRect() - could not find tileset for this map"))
     return false;
-  auto mask = Collision_Hooks().sprites.tileEllipse;
   const bool hit = AnyTile(c, Range(c, x1, y1, x2, y2), [&](const Tile& t) {
-    if (!PreciseTiles(c, precise)) {
-      auto sampled = Collision_Hooks().sprites.rectEllipse;
-      return sampled ? sampled(t.rect, x1, y1, x2, y2) : Tilemap_EllipseMeetsTile(t.rect, x1, y1, x2, y2);
-    }
+    if (!PreciseTiles(c, precise)) return Rect_CollideEllipse(t.rect, x1, y1, x2, y2);
     if (!Overlaps(t, x1, y1, x2, y2)) return false;
-    return !mask || mask(c.set.sprite, t.corners, t.source, x1, y1, x2, y2);
+    return Sprite_TileEllipse(c.set.sprite, t.corners, t.source, x1, y1, x2, y2);
   });
   return hit && Hit(handle, list);
 }
@@ -222,12 +174,11 @@ bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, const RValue&
   TileContext c;
   if (!PrepareOrReport(handle, &c, "Tilemap_CollisionRect() - could not find tileset for this map"))
     return false;
-  auto mask = Collision_Hooks().sprites.tileRectangle;
   const float rect[4] = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
   const bool hit = AnyTile(c, Range(c, x1, y1, x2, y2), [&](const Tile& t) {
     if (!PreciseTiles(c, precise)) return true;
     if (!Overlaps(t, x1, y1, x2, y2)) return false;
-    return !mask || mask(c.set.sprite, t.corners, t.source, rect, c.sprite.width);
+    return Sprite_TileRectangle(c.set.sprite, t.corners, t.source, rect, c.sprite.width);
   });
   return hit && Hit(handle, list);
 }
@@ -266,15 +217,11 @@ bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, const RValue&
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
-  auto mask = Collision_Hooks().sprites.tileLine;
   const bool hit = AnyTile(c, Range(c, x1, y1, x2, y2), [&](const Tile& t) {
-    if (!PreciseTiles(c, precise)) {
-      auto sampled = Collision_Hooks().sprites.rectLine;
-      return sampled ? sampled(t.rect, x1, y1, x2, y2) : Tilemap_LineMeetsTile(t.rect, x1, y1, x2, y2);
-    }
+    if (!PreciseTiles(c, precise)) return Rect_CollideLine(t.rect, x1, y1, x2, y2);
     float line[4];
     if (!Overlaps(t, x1, y1, x2, y2) || !ClipLineToTile(t, x1, y1, x2, y2, line)) return false;
-    return !mask || mask(c.set.sprite, t.corners, t.source, line[0], line[1], line[2], line[3]);
+    return Sprite_TileLine(c.set.sprite, t.corners, t.source, line[0], line[1], line[2], line[3]);
   });
   return hit && Hit(handle, list);
 }
@@ -294,11 +241,10 @@ bool InstanceMeetsTiles(CInstance* inst, const TileContext& c, bool precise) {
   Collision_GetSprite(ownIndex, &own);
   const bool masks = precise && (c.sprite.collisionKind == COLLISION_KIND_PRECISE ||
                                  own.collisionKind == COLLISION_KIND_PRECISE);
-  auto test = Collision_Hooks().sprites.tileInstance;
   return AnyTile(c, r, [&](const Tile& t) {
     if (masks) {
-      return !test || test(Collision_PlacedMask(inst, ownIndex, box, false), t.corners, t.source,
-                           c.set.sprite, c.sprite.width);
+      return Sprite_TileInstance(Collision_PlacedMask(inst, ownIndex, box, false), t.corners, t.source,
+                                 c.set.sprite, c.sprite.width);
     }
     return Collision_OverlapCoversPixelCentre(box, t.rect);
   });
@@ -345,8 +291,7 @@ bool Tilemap_PointPlace(float x, float y, const RValue& handle, CollisionHitList
     const int32_t px = static_cast<int32_t>(P[0] + (P[2] - P[0]) * fx + (P[6] - P[0]) * fy);
     const int32_t py = static_cast<int32_t>(P[1] + (P[3] - P[1]) * fx + (P[7] - P[1]) * fy);
     if (px < 0 || px >= c.sprite.width || py < 0 || py >= c.sprite.height) return false;
-    auto pixel = Collision_Hooks().sprites.maskPixel;
-    if (pixel && !pixel(c.set.sprite, px, py)) return false;
+    if (!Sprite_MaskPixel(c.set.sprite, px, py)) return false;
   }
   return Hit(handle, list);
 }

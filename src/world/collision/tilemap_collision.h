@@ -26,6 +26,3 @@ bool Tilemap_PointPlace(float x, float y, const RValue& handle, CollisionHitList
 void Tilemap_GetTileSourceCorners(int32_t row, int32_t column, int32_t tileWidth, int32_t tileHeight,
                                   uint32_t word, float out[8]);
 
-// The sample tests of a shape against a tile rectangle (L, T, R, B).
-bool Tilemap_EllipseMeetsTile(const float tile[4], float x1, float y1, float x2, float y2);
-bool Tilemap_LineMeetsTile(const float tile[4], float x1, float y1, float x2, float y2);

@@ -607,8 +607,10 @@ const LayerBuiltin kTilemapBuiltins[] = {
     {"tileset_get_uvs", Graphics_TilesetGetUVs, 1},
 };
 
+}  // namespace
+
 // Collision's view of the tilemaps of the layer target room.
-bool FindForCollision(int32_t id, TilemapView* out) {
+bool Tilemap_FindForCollision(int32_t id, TilemapView* out) {
   CRoom* room = Layer_GetTargetRoom();
   CLayerElement* e = room ? room->FindLayerElement(id) : nullptr;
   if (!e || e->kind != kElementTilemap || !e->layer) return false;
@@ -625,15 +627,6 @@ bool FindForCollision(int32_t id, TilemapView* out) {
   out->cells = t->cells;
   out->mask = static_cast<int32_t>(t->mask);
   return true;
-}
-
-}  // namespace
-
-void Tilemap_InstallCollisionHooks() {
-  CollisionTilemapHooks& h = Collision_Hooks().tilemaps;
-  h.find = FindForCollision;
-  h.tileset = Background_TilesetView;
-  h.globalMask = [] { return static_cast<int32_t>(g_globalMask); };
 }
 
 void Tilemap_InstallAnimation() {

@@ -40,8 +40,6 @@ void Tilemap_Draw(const ViewRect& view, const CLayer* layer, const CLayerTilemap
 void Tilemap_DrawTile(const CBackground* tileset, uint32_t word, int32_t frame, float x, float y,
                       float depth);
 
-// Collision reads tilemaps of the layer target room through these.
-void Tilemap_InstallCollisionHooks();
 // Tilemaps animate by their tileset's frame length and frame count.
 void Tilemap_InstallAnimation();
 

@@ -170,7 +170,6 @@ class PlayerTest : public ModelTest {
     Instance_MarkSnapshotsStale();
     Sprite_ResetTable();
     MakeMaskSprites();
-    Sprite_InstallCollisionHooks();
     g_IntegerCollisionBounds = false;
     Collision_Install();
     Collision_ResetTree();

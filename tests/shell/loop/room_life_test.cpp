@@ -390,7 +390,7 @@ TEST_F(RoomLifeTest, TheFreezeOptionHoldsTheStepWhileAnotherWindowIsActive) {
 // One step of the image animation with 4 images: passing either end wraps
 // once and performs Animation End.
 TEST_F(RoomLifeTest, ImageAnimationWrapsOnceInEachDirection) {
-  StandIns().sprites[3] = SpriteInfo{4};
+  TestSpriteInfo(3, SpriteInfo{4});
   int32_t a = Record(0, kA);
   Run_BeginGame();
   CInstance* i = Instance_Find(a);
@@ -408,9 +408,10 @@ TEST_F(RoomLifeTest, ImageAnimationWrapsOnceInEachDirection) {
     EXPECT_EQ(Take().size(), c.events) << c.index << " " << c.speed;
   }
   // Frames per second: the sprite's speed over the game clock's rate.
-  StandIns().sprites[3] = SpriteInfo{4};
-  StandIns().sprites[3].playbackSpeed = 30;
-  StandIns().sprites[3].speedPerSecond = true;
+  SpriteInfo perSecond{4};
+  perSecond.playbackSpeed = 30;
+  perSecond.speedPerSecond = true;
+  TestSpriteInfo(3, perSecond);
   GameClock_SetFPS(&Runner_Globals().clock, 60);
   i->image_index = 0;
   i->image_speed = 1;

@@ -27,7 +27,7 @@ class SkeletonCollision : public CollisionTest {
     info.frameCount = 1;
     info.kind = SPRITE_KIND_SKELETON;
     info.collisionKind = SPRITE_COLLISION_SKELETON;
-    StandIns().sprites[kSkeletonSprite] = info;
+    TestSpriteInfo(kSkeletonSprite, info);
     CollisionSprite sprite;
     sprite.frameCount = 1;
     sprite.collisionKind = COLLISION_KIND_SKELETON;

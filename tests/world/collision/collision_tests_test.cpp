@@ -1,53 +1,43 @@
 // Instance tests against points, shapes and other instances.
 #include "collision_env.h"
 
+#include "core/errors/debug_counters.h"
+
 #include <array>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Records which mask test the instance asked for and with what, then lets the
-// real sprite module answer.
-struct MaskSpy {
-  std::vector<std::string> calls;
-  PlacedMask lastMask{};
-  std::array<float, 4> lastShape{};
-  CollisionSpriteHooks real;
+// Counts the instance-against-instance mask tests: they run in the
+// profiler's precise-collision section (6, 3).
+struct PreciseSections {
+  PreciseSections() : saved(Profiler_Hooks()), enabled(Profiler_Enabled()) {
+    Count() = 0;
+    Profiler_Hooks().push = [](int32_t kind, int32_t id) {
+      if (kind == 6 && id == 3) ++Count();
+    };
+    Profiler_Hooks().pop = [] {};
+    Profiler_Enabled() = true;
+  }
+  ~PreciseSections() {
+    Profiler_Enabled() = enabled;
+    Profiler_Hooks() = saved;
+  }
+  static int& Count() {
+    static int count = 0;
+    return count;
+  }
+  ProfilerHooks saved;
+  bool enabled;
 };
-MaskSpy& Spy() {
-  static MaskSpy spy;
-  return spy;
-}
-void Record(const char* name, const PlacedMask& m, float a, float b, float c, float d) {
-  Spy().calls.emplace_back(name);
-  Spy().lastMask = m;
-  Spy().lastShape = {a, b, c, d};
-}
-void InstallSpy() {
-  CollisionSpriteHooks& h = Collision_Hooks().sprites;
-  Spy() = MaskSpy{};
-  Spy().real = h;
-  h.point = [](const PlacedMask& m, int32_t x, int32_t y) {
-    Record("point", m, static_cast<float>(x), static_cast<float>(y), 0, 0);
-    return Spy().real.point(m, x, y);
-  };
-  h.rectangle = [](const PlacedMask& m, const float r[4]) {
-    Record("rectangle", m, r[0], r[1], r[2], r[3]);
-    return Spy().real.rectangle(m, r);
-  };
-  h.ellipse = [](const PlacedMask& m, const float r[4]) {
-    Record("ellipse", m, r[0], r[1], r[2], r[3]);
-    return Spy().real.ellipse(m, r);
-  };
-  h.line = [](const PlacedMask& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    Record("line", m, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2));
-    return Spy().real.line(m, x1, y1, x2, y2);
-  };
-  h.instances = [](const PlacedMask& a, const PlacedMask& b, bool whole) {
-    Record("instances", a, b.x, b.y, 0, 0);
-    return Spy().real.instances(a, b, whole);
-  };
+
+// Only the one mask pixel (x, y) of the sprite is set.
+void OnlyMaskPixel(int32_t sprite, int32_t x, int32_t y) {
+  CollisionTest_ClearMasks(sprite);
+  CSprite* s = Sprite_Get(sprite);
+  for (SpriteMask& m : s->runtimeMasks)
+    m.bits[static_cast<size_t>(y * Mask_RowBytes(s->width) + x / 8)] |= static_cast<uint8_t>(0x80u >> (x % 8));
 }
 
 class InstanceCollision : public CollisionTest {
@@ -55,9 +45,7 @@ class InstanceCollision : public CollisionTest {
   void SetUp() override {
     CollisionTest::SetUp();
     LoadCollisionObjects();
-    InstallSpy();
   }
-  std::vector<std::string>& MaskCalls() { return Spy().calls; }
 };
 
 TEST_F(InstanceCollision, BoxFollowsTheSpriteAndTheBoundsMode) {
@@ -155,27 +143,33 @@ TEST_F(InstanceCollision, PreciseStageOnlyWhenAskedAndRoundedHalfToEven) {
   CInstance* a = Place(0, 100.5f, 100, kPreciseSprite);
   EXPECT_TRUE(a->Has(INSTANCE_PRECISE));
   CollisionTest_ClearMasks(kPreciseSprite);
-  EXPECT_TRUE(a->CollisionPoint(102.5f, 103.5f, false));
-  EXPECT_TRUE(MaskCalls().empty());
-  EXPECT_FALSE(a->CollisionPoint(102.5f, 103.5f, true));
-  ASSERT_EQ(MaskCalls().size(), 1u);
-  EXPECT_FLOAT_EQ(Spy().lastShape[0], 102);
-  EXPECT_FLOAT_EQ(Spy().lastShape[1], 104);
-  EXPECT_FLOAT_EQ(Spy().lastMask.x, 100);  // nearest(100.5)
+  EXPECT_TRUE(a->CollisionPoint(102.5f, 103.5f, false));  // the box alone
+  EXPECT_FALSE(a->CollisionPoint(102.5f, 103.5f, true));  // the empty mask
+  // The point goes to (102, 104), the mask to x = nearest(100.5) = 100:
+  // mask pixel (102 - 100 + 16, 104 - 100 + 16), and no neighbour.
+  OnlyMaskPixel(kPreciseSprite, 18, 20);
+  EXPECT_TRUE(a->CollisionPoint(102.5f, 103.5f, true));
+  for (auto [x, y] : {std::pair{17, 20}, {19, 20}, {18, 19}, {18, 21}}) {
+    OnlyMaskPixel(kPreciseSprite, x, y);
+    EXPECT_FALSE(a->CollisionPoint(102.5f, 103.5f, true)) << x << "," << y;
+  }
 }
 
 TEST_F(InstanceCollision, PreciseAgainstBoxNeedsTheOrientedBoxesOnlyWhenRotated) {
   CInstance* p = Place(0, 100, 100, kPreciseSprite);
   CInstance* corner = Place(1, 76, 76);  // box 60..92 meets p's box 84..116
+  PreciseSections sections;
   EXPECT_TRUE(p->CollisionInstance(corner, false));
-  ASSERT_EQ(MaskCalls().size(), 1u);
-  EXPECT_EQ(MaskCalls()[0], "instances");
-  MaskCalls().clear();
+  EXPECT_EQ(PreciseSections::Count(), 1) << "the masks were tested";
+  CollisionTest_ClearMasks(kPreciseSprite);
+  EXPECT_FALSE(p->CollisionInstance(corner, false)) << "and they decide";
+  CollisionTest_FillMasks(kPreciseSprite);
+  PreciseSections::Count() = 0;
   p->SetImageAngle(45);
   p->ComputeBoundingBox(false);
   CInstance* outside = Place(2, 68, 68);  // box 52..84 meets the box corner only
   EXPECT_FALSE(p->CollisionInstance(outside, false));
-  EXPECT_TRUE(MaskCalls().empty());
+  EXPECT_EQ(PreciseSections::Count(), 0) << "the oriented boxes part first";
 }
 
 TEST_F(InstanceCollision, RectangleUsesThePixelCentreRuleWithoutPrecision) {
@@ -189,8 +183,12 @@ TEST_F(InstanceCollision, RectangleUsesThePixelCentreRuleWithoutPrecision) {
 TEST_F(InstanceCollision, EllipseRoundingToNoWidthIsTestedAsARectangle) {
   CInstance* a = Place(0, 100, 100, kPreciseSprite);
   EXPECT_TRUE(a->CollisionEllipse(100.2f, 90, 100.4f, 110, true));
-  ASSERT_EQ(MaskCalls().size(), 1u);
-  EXPECT_EQ(MaskCalls()[0], "rectangle");
+  // Whatever the mask, the answer is the rectangle's.
+  for (auto [x, y] : {std::pair{16, 10}, {17, 10}, {15, 25}, {16, 31}}) {
+    OnlyMaskPixel(kPreciseSprite, x, y);
+    EXPECT_EQ(a->CollisionEllipse(100.2f, 90, 100.4f, 110, true), a->CollisionRectangle(100.2f, 90, 100.4f, 110, true))
+        << x << "," << y;
+  }
 }
 
 TEST_F(InstanceCollision, EllipseMissesTheBoxCornerOutsideIt) {
@@ -204,10 +202,13 @@ TEST_F(InstanceCollision, EllipseMissesTheBoxCornerOutsideIt) {
 TEST_F(InstanceCollision, LineIsClippedToTheBoxBeforeThePreciseTest) {
   CInstance* a = Place(0, 100, 100, kPreciseSprite);
   EXPECT_TRUE(a->CollisionLine(200, 100, 0, 100, true));
-  ASSERT_EQ(MaskCalls().size(), 1u);
-  EXPECT_EQ(MaskCalls()[0], "line");
-  EXPECT_FLOAT_EQ(Spy().lastShape[0], 84);
-  EXPECT_FLOAT_EQ(Spy().lastShape[2], 116);  // nearest(116 - 0.00001)
+  // The clipped line still reaches the mask's first and last columns.
+  OnlyMaskPixel(kPreciseSprite, 0, 16);
+  EXPECT_TRUE(a->CollisionLine(200, 100, 0, 100, true));
+  OnlyMaskPixel(kPreciseSprite, 31, 16);
+  EXPECT_TRUE(a->CollisionLine(200, 100, 0, 100, true));
+  OnlyMaskPixel(kPreciseSprite, 31, 17);
+  EXPECT_FALSE(a->CollisionLine(200, 100, 0, 100, true));
   EXPECT_FALSE(a->CollisionLine(0, 0, 200, 10, false));    // passes above
 }
 

@@ -92,12 +92,12 @@ TEST(TileSourceCorners, MirrorFlipAndQuarterTurns) {
 
 TEST(TileSamples, EllipseAndLineAgainstATileRectangle) {
   const float tile[4] = {16, 16, 32, 32};
-  EXPECT_TRUE(Tilemap_EllipseMeetsTile(tile, 0, 0, 40, 40));
-  EXPECT_FALSE(Tilemap_EllipseMeetsTile(tile, 0, 0, 18, 18));  // box overlaps, ellipse misses the centres
-  EXPECT_TRUE(Tilemap_LineMeetsTile(tile, 0, 20, 100, 20));
-  EXPECT_FALSE(Tilemap_LineMeetsTile(tile, 0, 0, 100, 10));
-  EXPECT_TRUE(Tilemap_LineMeetsTile(tile, 20, 20, 20, 20));       // a point
-  EXPECT_TRUE(Tilemap_LineMeetsTile(tile, -1e9f, 24, 1e9f, 24));  // long lines stay cheap
+  EXPECT_TRUE(Rect_CollideEllipse(tile, 0, 0, 40, 40));
+  EXPECT_FALSE(Rect_CollideEllipse(tile, 0, 0, 18, 18));  // box overlaps, ellipse misses the centres
+  EXPECT_TRUE(Rect_CollideLine(tile, 0, 20, 100, 20));
+  EXPECT_FALSE(Rect_CollideLine(tile, 0, 0, 100, 10));
+  EXPECT_TRUE(Rect_CollideLine(tile, 20, 20, 20, 20));       // a point
+  EXPECT_TRUE(Rect_CollideLine(tile, -1e9f, 24, 1e9f, 24));  // long lines stay cheap
 }
 
 TEST_F(TilemapCollision, RectangleReachesTheCellItsRightEdgeTouches) {

@@ -25,7 +25,7 @@ class OtherEvents : public EventTest {
     AddEvent(a, EV_OTHER, EV_OTHER_OUTSIDE_VIEW0, 3);
     AddEvent(a, EV_OTHER, EV_OTHER_BOUNDARY_VIEW0, 4);
     Load({a});
-    StandIns().sprites[0] = SpriteInfo{1, 0, 0, 8, 8, 0, 0};
+    TestSpriteInfo(0, SpriteInfo{1, 0, 0, 8, 8, 0, 0});
   }
   // An instance with a sprite whose box is given directly.
   CInstance* Boxed(float left, float top, float right, float bottom) {

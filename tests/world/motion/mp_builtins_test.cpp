@@ -74,7 +74,7 @@ TEST_F(MPBuiltins, CorridorRouteThroughCellCentresAndCellsStayClean) {
 TEST_F(MPBuiltins, AddInstancesBlocksTheCellsUnderLiveBoxes) {
   int32_t g = static_cast<int32_t>(
       Num("mp_grid_create", {RValue(0), RValue(0), RValue(4), RValue(4), RValue(10), RValue(10)}));
-  StandIns().sprites[0] = SpriteInfo{1, 0, 0, 8, 8, 0, 0};
+  TestSpriteInfo(0, SpriteInfo{1, 0, 0, 8, 8, 0, 0});
   auto boxed = [&](int32_t object, float l, float t, float r, float b) {
     CInstance* i = room_->Add(object, l, t);
     i->sprite_index = 0;

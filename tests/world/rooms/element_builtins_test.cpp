@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_sprites.h"
 #include "core/objects/array.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
@@ -24,11 +25,8 @@ class ElementBuiltinsTest : public CurrentRoomTest {
     CurrentRoomTest::SetUp();
     layer_ = room_->CreateLayer(0, "Scenery");
     // Sprite 0 has four frames; no other sprite exists.
-    Instance_Hooks().sprites.get = [](int32_t sprite, SpriteInfo* out) {
-      if (sprite != 0) return false;
-      out->frameCount = 4;
-      return true;
-    };
+    Sprite_ResetTable();
+    TestSprite(0, 4);
   }
   void TearDown() override {
     Sprite_ResetTable();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "tests/support/test_sprites.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/method_value.h"
 #include "core/buffers/value_buffer.h"
@@ -460,10 +461,8 @@ TEST_F(LayerTest, ARunningCopyKeepsTheTemplatesIdsInReverseElementOrder) {
 }
 
 TEST_F(LayerTest, BackgroundElementsAnimateAndWrap) {
-  Instance_Hooks().sprites.get = [](int32_t sprite, SpriteInfo* out) {
-    out->frameCount = 4;
-    return sprite == 1;
-  };
+  Sprite_ResetTable();
+  TestSprite(1, 4);
   CLayer* layer = room_->CreateLayer(0, "b");
   auto* b = Layer_AllocBackgroundElement();
   b->data = new LayerBackgroundData();

@@ -361,24 +361,22 @@ TEST_F(TilemapTest, LayerLookupsAndDestroy) {
 }
 
 TEST_F(TilemapTest, CollisionSeesTheTargetRoomsTilemaps) {
-  Tilemap_InstallCollisionHooks();
   const int32_t t = Create(2, 1);
   Call("tilemap_set", {RValue(t), RValue(5.0), RValue(1.0), RValue(0.0)});
-  const CollisionTilemapHooks& h = Collision_Hooks().tilemaps;
   TilemapView view;
-  ASSERT_TRUE(h.find(t, &view));
+  ASSERT_TRUE(Tilemap_FindForCollision(t, &view));
   EXPECT_EQ(view.x, 8);
   EXPECT_EQ(view.layerX, 100);
   EXPECT_EQ(view.width, 2);
   EXPECT_EQ(view.cells[1], 5u);
-  EXPECT_FALSE(h.find(t + 1, &view));
+  EXPECT_FALSE(Tilemap_FindForCollision(t + 1, &view));
   Call("tilemap_set_global_mask", {RValue(255.0)});
-  EXPECT_EQ(h.globalMask(), 255);
+  EXPECT_EQ(Tilemap_GetGlobalMask(), 255u);
   Call("tilemap_set_global_mask", {RValue(2147483647.0)});
   TilesetView set;
-  ASSERT_TRUE(h.tileset(kTileset, &set));
+  ASSERT_TRUE(Background_TilesetView(kTileset, &set));
   EXPECT_EQ(set.tileWidth, 16);
-  Collision_Hooks() = CollisionHooks{};
+  EXPECT_FALSE(Background_TilesetView(kTileset + 100, &set));
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ TEST_F(InstanceVariables, SpriteMeasuresOfMissingSpritesAreZero) {
   Set("sprite_index", 9);
   EXPECT_EQ(self_->sprite_index, 9);
   EXPECT_EQ(Real("sprite_width"), 0);
-  StandIns().sprites[9] = SpriteInfo{1, 0, 0, 16, 8, 4, 2};
+  TestSpriteInfo(9, SpriteInfo{1, 0, 0, 16, 8, 4, 2});
   self_->image_xscale = 1.5f;
   EXPECT_EQ(Real("sprite_width"), 24);
   EXPECT_EQ(Real("sprite_xoffset"), 6);
