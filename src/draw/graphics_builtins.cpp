@@ -17,6 +17,7 @@
 #include "core/memory/memory_manager.h"
 #include "core/objects/object_base.h"
 #include "core/values/operators.h"
+#include "core/time/timing.h"
 #include "core/values/value.h"
 #include "draw/background.h"
 #include "draw/font.h"
@@ -38,12 +39,6 @@
 #include "draw/texture_table.h"
 #include "gfx/transform.h"
 #include "gfx/window.h"
-#include "world/run/game_builtins.h"
-#include "world/instance.h"
-#include "world/motion/path.h"
-#include "world/motion/path_table.h"
-#include "world/variables/room_display.h"
-#include "world/room_hooks.h"
 #include "platform/window.h"
 
 bool DrawEventsEnabled = true;
@@ -74,16 +69,6 @@ void Draw_SetHAlign(int align) {
 }
 void Draw_SetVAlign(int align) {
   GR_Text_SetVAlign(align);
-}
-
-void Path_Draw(const CPath& path, float x, float y, bool absolute) {
-  const std::vector<CPathPoint> points = path.DrawVertices(x, y, absolute);
-  if (points.empty()) return;
-  auto* v = reinterpret_cast<VertexColour*>(GR_Batch_AllocVerts(
-      kPrimLineStrip, GR_D3D_WhiteTexture(), kVertexColour, static_cast<int>(points.size())));
-  if (v == nullptr) return;
-  const float z = GR_GetDepth();
-  for (size_t i = 0; i < points.size(); ++i) v[i] = {points[i].x, points[i].y, z, DrawColour};
 }
 
 void Graphics_Stub(RValue& result, CInstance*, CInstance*, int, RValue*) {
@@ -298,20 +283,6 @@ BUILTIN(F_DrawVertexTextureColour) {
   GR_Draw_VertexTextureColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), Col(args, 4), F(args, 5));
 }
 
-// The path's curve as one line strip in the draw colour; absolute draws it
-// where it lies, otherwise with its start moved to x, y.
-BUILTIN(F_DrawPath) {
-  const CPath* path = Path_Get(Arg_GetInt32(args, 0));
-  if (path == nullptr) {
-    Error_Report("Trying to drawn non-existing path.");
-    return;
-  }
-  if (Arg_GetBool(args, 3))
-    Path_Draw(*path, 0.0f, 0.0f, true);
-  else
-    Path_Draw(*path, F(args, 1), F(args, 2), false);
-}
-
 // Colours.
 
 BUILTIN(F_MakeColourRGB) {
@@ -423,168 +394,6 @@ BUILTIN(F_WindowGetVisibleRects) {
 
 // Sprites: the sprite and subimage first.
 
-#define BUILTIN_SELF(name)                                                                 \
-  void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, CInstance*, \
-            [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
-
-constexpr uint32_t kWhite = 0xFFFFFF;
-
-// The calling instance, null when self is none or another kind of object.
-CInstance* Caller(CInstance* self) {
-  const KKObjectBase* object = AsObject(self);
-  return object != nullptr && object->objectKind == OBJECT_KIND_INSTANCE ? self : nullptr;
-}
-
-CSprite* RenderableSprite(int32_t index) {
-  CSprite* sprite = Sprite_Get(index);
-  if (sprite == nullptr) Error_Report("Unable to render sprite %d\n", index);
-  return sprite;
-}
-
-CSprite* ExistingSprite(int32_t index) {
-  if (!Sprite_Exists(index)) {
-    Error_Report("Trying to draw non-existing sprite.");
-    return nullptr;
-  }
-  return RenderableSprite(index);
-}
-
-// draw_sprite_pos and the rest read a sprite reference or index.
-int32_t SpriteRef(RValue* args) {
-  return Arg_GetRefIndex(args, 0, REF_SPRITE, Sprite_SlotCount(), nullptr, false);
-}
-
-// -1 takes the calling instance's image index unchanged.
-float SubimageExact(RValue* args, CInstance* self) {
-  self = Caller(self);
-  const float subimage = Arg_GetFloat(args, 1);
-  if (self != nullptr && std::fabs(subimage + 1.0) < Math_Epsilon()) return self->GetImageIndex();
-  return subimage;
-}
-
-// -1 takes the floor of the calling instance's image index.
-int32_t SubimageWhole(RValue* args, CInstance* self) {
-  self = Caller(self);
-  const int32_t subimage = Arg_GetInt32(args, 1);
-  if (subimage == -1 && self != nullptr) return static_cast<int32_t>(std::floor(self->GetImageIndex()));
-  return subimage;
-}
-
-// The kind checks; a null text lets that kind through.
-bool KindAllowed(const CSprite* sprite, const char* vectorText, const char* skeletonText) {
-  const char* text = sprite->type == SPRITE_TYPE_VECTOR     ? vectorText
-                     : sprite->type == SPRITE_TYPE_SKELETON ? skeletonText
-                                                            : nullptr;
-  if (text == nullptr) return true;
-  Error_Report("%s", text);
-  return false;
-}
-
-// The sprite of a reference argument with its kind checked; null after an error.
-CSprite* CheckedSprite(RValue* args, const char* vectorText, const char* skeletonText) {
-  CSprite* sprite = ExistingSprite(SpriteRef(args));
-  if (sprite == nullptr || !KindAllowed(sprite, vectorText, skeletonText)) return nullptr;
-  return sprite;
-}
-
-// CurrentDrawInstance is `instance` while the sprite draws, then what it was.
-void DrawAs(CInstance* instance, CSprite* sprite, float subimage, float x, float y, float xscale,
-            float yscale, float angle, uint32_t colour, float alpha) {
-  CInstance* saved = CurrentDrawInstance;
-  CurrentDrawInstance = instance;
-  sprite->Draw(subimage, x, y, xscale, yscale, angle, colour & 0xFFFFFF, alpha);
-  CurrentDrawInstance = saved;
-}
-
-// The instance when the sprite is its own, else none.
-CInstance* OwnerOf(CInstance* instance, int32_t sprite) {
-  return instance != nullptr && instance->sprite_index == sprite ? instance : nullptr;
-}
-
-BUILTIN_SELF(F_DrawSelf) {
-  if (Arg_RequireInstance(self)) self->DrawSelf();
-}
-BUILTIN_SELF(F_DrawSprite) {
-  CSprite* sprite = ExistingSprite(Arg_GetInt32(args, 0));
-  if (sprite != nullptr) sprite->DrawSimple(SubimageExact(args, self), F(args, 2), F(args, 3));
-}
-BUILTIN_SELF(F_DrawSpriteExt) {
-  const int32_t index = Arg_GetInt32(args, 0);
-  CSprite* sprite = ExistingSprite(index);
-  if (sprite == nullptr) return;
-  DrawAs(OwnerOf(Caller(self), index), sprite, SubimageExact(args, self), F(args, 2), F(args, 3), F(args, 4),
-         F(args, 5), F(args, 6), Col(args, 7), F(args, 8));
-}
-BUILTIN_SELF(F_DrawSpritePos) {
-  const int32_t index = SpriteRef(args);
-  CSprite* sprite = Sprite_Get(index);
-  if (sprite == nullptr) {
-    Error_Report("Trying to draw non-existing sprite.");
-    return;
-  }
-  if (!KindAllowed(sprite, "draw_sprite_pos: not supported for vector sprites",
-                   "draw_sprite_pos: not supported for skeleton based sprites"))
-    return;
-  sprite->DrawPos(Arg_GetInt32(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                  F(args, 7), F(args, 8), F(args, 9), 0xFFFFFFFFu, F(args, 10));
-}
-BUILTIN_SELF(F_DrawSpriteStretched) {
-  CSprite* sprite =
-      CheckedSprite(args, nullptr, "draw_sprite_stretched: not supported for skeleton based sprites");
-  if (sprite == nullptr) return;
-  sprite->DrawStretched(SubimageWhole(args, self), F(args, 2), F(args, 3), F(args, 4), F(args, 5), kWhite,
-                        GR_Draw_GetAlpha());
-}
-BUILTIN_SELF(F_DrawSpriteStretchedExt) {
-  CSprite* sprite =
-      CheckedSprite(args, nullptr, "draw_sprite_stretched_ext: not supported for skeleton based sprites");
-  if (sprite == nullptr) return;
-  sprite->DrawStretched(SubimageWhole(args, self), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
-                        Col(args, 6), F(args, 7));
-}
-BUILTIN_SELF(F_DrawSpritePart) {
-  CSprite* sprite = CheckedSprite(args, "draw_sprite_part: not supported for vector sprites",
-                                  "draw_sprite_part: not supported for skeleton based sprites");
-  if (sprite == nullptr) return;
-  sprite->DrawPart(SubimageWhole(args, self), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                   F(args, 7), 1.0f, 1.0f, kWhite, GR_Draw_GetAlpha());
-}
-BUILTIN_SELF(F_DrawSpritePartExt) {
-  CSprite* sprite = CheckedSprite(args, "draw_sprite_part_ext: not supported for vector sprites",
-                                  "draw_sprite_part_ext: not supported for skeleton based sprites");
-  if (sprite == nullptr) return;
-  sprite->DrawPart(SubimageWhole(args, self), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                   F(args, 7), F(args, 8), F(args, 9), Col(args, 10), F(args, 11));
-}
-BUILTIN_SELF(F_DrawSpriteGeneral) {
-  CSprite* sprite = CheckedSprite(args, "draw_sprite_general: not supported for vector sprites",
-                                  "draw_sprite_general: not supported for skeleton based sprites");
-  if (sprite == nullptr) return;
-  sprite->DrawGeneral(SubimageWhole(args, self), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                      F(args, 7), F(args, 8), F(args, 9), F(args, 10), Col(args, 11), Col(args, 12),
-                      Col(args, 13), Col(args, 14), F(args, 15));
-}
-void Tiled(CSprite* sprite, int32_t subimage, RValue* args, float xscale, float yscale, uint32_t colour,
-           float alpha) {
-  RoomSettings* room = Room_Settings(Room_Current());
-  if (room == nullptr) return;
-  sprite->DrawTiled(subimage, F(args, 2), F(args, 3), xscale, yscale, true, true, 0.0f, 0.0f,
-                    static_cast<float>(room->width), static_cast<float>(room->height), colour, alpha);
-}
-BUILTIN_SELF(F_DrawSpriteTiled) {
-  CSprite* sprite =
-      CheckedSprite(args, nullptr, "draw_sprite_tiled: not supported for skeleton based sprites");
-  if (sprite != nullptr)
-    Tiled(sprite, SubimageWhole(args, self), args, 1.0f, 1.0f, kWhite, GR_Draw_GetAlpha());
-}
-BUILTIN_SELF(F_DrawSpriteTiledExt) {
-  CSprite* sprite =
-      CheckedSprite(args, nullptr, "draw_sprite_tiled_ext: not supported for skeleton based sprites");
-  if (sprite != nullptr)
-    Tiled(sprite, SubimageWhole(args, self), args, F(args, 4), F(args, 5), Col(args, 6), F(args, 7));
-}
-
-#undef BUILTIN_SELF
 
 // Screen saving.
 
@@ -764,7 +573,7 @@ const Entry kTable[] = {
     {"draw_rectangle", F_DrawRectangle, 5}, {"draw_roundrect", F_DrawRoundRect, 5},
     {"draw_roundrect_ext", F_DrawRoundRectExt, 5}, {"draw_triangle", F_DrawTriangle, 7},
     {"draw_circle", F_DrawCircle, 4}, {"draw_ellipse", F_DrawEllipse, 5}, {"draw_arrow", F_DrawArrow, 5},
-    {"draw_button", F_DrawButton, 5}, {"draw_healthbar", F_DrawHealthbar, 11}, {"draw_path", F_DrawPath, 4},
+    {"draw_button", F_DrawButton, 5}, {"draw_healthbar", F_DrawHealthbar, 11}, {"draw_path", kStub, 4},
     {"draw_point_color", F_DrawPointColour, 3}, {"draw_point_colour", F_DrawPointColour, 3},
     {"draw_line_color", F_DrawLineColour, 6}, {"draw_line_colour", F_DrawLineColour, 6},
     {"draw_line_width_color", F_DrawLineWidthColour, 7}, {"draw_line_width_colour", F_DrawLineWidthColour, 7},
@@ -803,11 +612,11 @@ const Entry kTable[] = {
     {"draw_text_transformed_color", F_DrawTextTransformedColour, 11}, {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
     {"draw_text_ext_color", F_DrawTextExtColour, 10}, {"draw_text_ext_colour", F_DrawTextExtColour, 10},
     {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13}, {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
-    {"draw_self", F_DrawSelf, 0}, {"draw_sprite", F_DrawSprite, 4}, {"draw_sprite_ext", F_DrawSpriteExt, 9},
-    {"draw_sprite_pos", F_DrawSpritePos, 11}, {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
-    {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8}, {"draw_sprite_part", F_DrawSpritePart, 8},
-    {"draw_sprite_part_ext", F_DrawSpritePartExt, 12}, {"draw_sprite_general", F_DrawSpriteGeneral, 16},
-    {"draw_sprite_tiled", F_DrawSpriteTiled, 4}, {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
+    {"draw_self", kStub, 0}, {"draw_sprite", kStub, 4}, {"draw_sprite_ext", kStub, 9},
+    {"draw_sprite_pos", kStub, 11}, {"draw_sprite_stretched", kStub, 6},
+    {"draw_sprite_stretched_ext", kStub, 8}, {"draw_sprite_part", kStub, 8},
+    {"draw_sprite_part_ext", kStub, 12}, {"draw_sprite_general", kStub, 16},
+    {"draw_sprite_tiled", kStub, 4}, {"draw_sprite_tiled_ext", kStub, 8},
     {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},
     {nullptr, nullptr, 32},  // the surface builtins
     {"skeleton_animation_set", kStub, 1}, {"skeleton_animation_get", kStub, 0},
@@ -858,22 +667,6 @@ void Graphics_TilesetGetTexture(RValue& result, CInstance*, CInstance*, int, RVa
   result.i64 = set->GetTPE();
   result.flags = 0;
   result.kind = VALUE_PTR;
-}
-
-void CInstance::DrawSelf() {
-  CSprite* sprite = ExistingSprite(sprite_index);
-  if (sprite == nullptr) return;
-  DrawAs(this, sprite, GetImageIndex(), x, y, image_xscale, image_yscale, image_angle, image_blend,
-         image_alpha);
-  CurrentDrawInstance = nullptr;
-}
-
-void Draw_SpriteExt(CInstance* instance, int sprite, float subimage, float x, float y, float xscale,
-                    float yscale, float angle, uint32_t colour, float alpha) {
-  if (subimage < 0.0f && instance != nullptr) subimage = std::trunc(instance->GetImageIndex());
-  CSprite* drawn = RenderableSprite(sprite);
-  if (drawn != nullptr)
-    DrawAs(OwnerOf(instance, sprite), drawn, subimage, x, y, xscale, yscale, angle, colour, alpha);
 }
 
 void Graphics_RegisterBuiltins() {

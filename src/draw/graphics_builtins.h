@@ -1,8 +1,10 @@
 #pragma once
 // The graphics builtin table: display, draw-state, primitive, colour, text,
-// sprite, pixel, screen-save and texture builtins, with the surface builtins
-// and the places of the window, skeleton and debug-overlay builtins whose
-// owners replace the shared stub (Code_Function_Replace) when they land.
+// pixel, screen-save and texture builtins, with the surface builtins and the
+// places of the builtins whose owners replace the shared stub
+// (Code_Function_Replace) when they land: the instances' sprite draws, the
+// path draw, the targets, the window mouse and the pixel read (the world's),
+// the skeleton and debug-overlay builtins.
 // A builtin's position is its index for compiled scripts, so the order of
 // registration is fixed.
 #include <cstdint>
@@ -15,7 +17,7 @@ class CInstance;
 void Graphics_RegisterBuiltins();
 // The "3D.." group: the matrix builtins and the two flushes always; the
 // matrix stack, GPU-state and light builtins only for game data of major
-// version 2 or more.
+// version 2 or more (as the header's reading gave it to the graphics).
 void Graphics3D_RegisterBuiltins();
 
 // For the owners of the table's places: replaces the entry of that name
@@ -40,7 +42,8 @@ extern bool SwfAntiAliasEnabled;
 extern float SwfAntiAliasLevel;  // 0..1
 extern bool SkeletonBlendModesEnabled;
 // The instance whose sprite is being drawn by draw_self and the sprite draws
-// that name the instance's own sprite; null otherwise.
+// that name the instance's own sprite (the world's instance drawing sets it;
+// the skeleton sprites draw through it); null otherwise.
 extern CInstance* CurrentDrawInstance;
 
 // Direct entries for compiled scripts.
@@ -51,13 +54,5 @@ int Colour_MakeRGB(int r, int g, int b);  // no masking
 void Draw_SetFont(int font);
 void Draw_SetHAlign(int align);
 void Draw_SetVAlign(int align);
-// A negative subimage takes the instance's image index truncated; the
-// instance is the current drawing instance only when the sprite is its own.
-// (CInstance::DrawSelf and Surface_SetTarget are the other direct entries.)
-void Draw_SpriteExt(CInstance* instance, int sprite, float subimage, float x, float y, float xscale,
-                    float yscale, float angle, uint32_t colour, float alpha);
-
-// The path's curve as one line strip of the draw colour at the draw depth;
-// offset by x, y, less the path's start unless absolute.
-class CPath;
-void Path_Draw(const CPath& path, float x, float y, bool absolute);
+// (Draw_SpriteExt, CInstance::DrawSelf and Surface_SetTarget, the other
+// direct entries, are the world's.)

@@ -15,8 +15,8 @@
 #include "draw/graphics_builtins.h"
 #include "gfx/draw_state.h"
 #include "gfx/matrix.h"
+#include "gfx/state_cache.h"
 #include "gfx/transform.h"
-#include "world/variables/global_variables.h"
 
 namespace {
 
@@ -273,7 +273,7 @@ void Graphics3D_RegisterBuiltins() {
   Code_Function_Add("matrix_multiply", F_MatrixMultiply, 2);
   Code_Function_Add("matrix_transform_vertex", F_MatrixTransformVertex, 4);
   Flush_RegisterBuiltins();
-  if (Runner_Globals().majorVersion < 2) return;
+  if (D3DStateCache_HeaderVersion() < 2) return;
   GR_Draw_RestoreColourWord(0xFFFFFFFFu);
   Code_Function_Add("matrix_stack_push", F_MatrixStackPush, 0);
   Code_Function_Add("matrix_stack_pop", F_MatrixStackPop, 0);

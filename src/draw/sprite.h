@@ -126,6 +126,13 @@ struct SpriteSequenceHooks {
 };
 SpriteSequenceHooks& Sprite_SequenceHooks();
 
+// Where and how an instance shows its sprite.
+struct SpritePlacement {
+  float imageIndex, x, y, xscale, yscale, angle;
+  uint32_t blend;
+  float alpha;
+};
+
 // Sprite kinds.
 constexpr int32_t SPRITE_TYPE_BITMAP = 0;
 constexpr int32_t SPRITE_TYPE_VECTOR = 1;
@@ -288,8 +295,12 @@ class CSprite {
   // Drawing. Angles in degrees, colours 24-bit, alpha 0..1.
   void Draw(float subimage, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
             float alpha);
-  void DrawInstance(CInstance* instance);
-  void DrawInstanceSimple(CInstance* instance);
+  // An instance's draw of the sprite, in the instance's terms: the image
+  // index truncated and wrapped, place, scales, angle, blend and alpha; a
+  // skeleton sprite draws through `owner`, the drawing instance.
+  void DrawPlaced(const SpritePlacement& at, CInstance* owner);
+  // The same unscaled, white and unrotated.
+  void DrawPlacedSimple(float imageIndex, float x, float y, CInstance* owner);
   void DrawSimple(float subimage, float x, float y);
   void DrawStretched(int32_t subimage, float x, float y, float w, float h, uint32_t colour, float alpha);
   void DrawPart(int32_t subimage, float left, float top, float width, float height, float x, float y,

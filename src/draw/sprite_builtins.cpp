@@ -32,7 +32,6 @@
 #include "gfx/png_writer.h"
 #include "gfx/texture.h"
 #include "draw/texture_table.h"
-#include "world/instance.h"
 
 namespace {
 
@@ -94,29 +93,33 @@ BUILTIN(F_SpriteCollisionMask) {
                       static_cast<uint32_t>(Arg_GetInt32(args, 8)) << 24);
 }
 
-BUILTIN(F_SpriteSetOffset) {
+}  // namespace
+
+void SpriteBuiltin_SetOffset(RValue&, RValue* args) {
   CSprite* s = SpriteOf(args);
   if (s == nullptr) return;
   s->originX = Arg_GetInt32(args, 1);
   s->originY = Arg_GetInt32(args, 2);
   s->ComputeCullRadius();
-  Sprite_MarkInstancesChanged(s->spriteIndex);
+  Sprite_NoteGeometryChange(s->spriteIndex);
 }
 
-BUILTIN(F_SpriteSetBBoxMode) {
+void SpriteBuiltin_SetBBoxMode(RValue&, RValue* args) {
   CSprite* s = SpriteOf(args);
   if (s == nullptr) return;
   s->SetBoundingBoxMode(Arg_GetInt32(args, 1));
-  Sprite_MarkInstancesChanged(s->spriteIndex);
+  Sprite_NoteGeometryChange(s->spriteIndex);
 }
 
-BUILTIN(F_SpriteSetBBox) {
+void SpriteBuiltin_SetBBox(RValue&, RValue* args) {
   CSprite* s = SpriteOf(args);
   if (s == nullptr) return;
   const float rect[4] = {Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4)};
   s->SetBoundingBox(rect);
-  Sprite_MarkInstancesChanged(s->spriteIndex);
+  Sprite_NoteGeometryChange(s->spriteIndex);
 }
+
+namespace {
 
 BUILTIN(F_SpriteSetAlphaFromSprite) {
   CSprite* s = SpriteOf(args);
@@ -181,7 +184,9 @@ BUILTIN(F_SpriteAddFromSurface) {
   delete bitmap;
 }
 
-BUILTIN(F_SpriteReplace) {
+}  // namespace
+
+void SpriteBuiltin_Replace(RValue& result, RValue* args) {
   const int index = SpriteArg(args, 0);
   if (!Sprite_Exists(index)) {
     RValue_AssignReal(&result, -1);
@@ -192,6 +197,8 @@ BUILTIN(F_SpriteReplace) {
                                    Arg_GetInt32(args, 6));
   RValue_AssignReal(&result, done ? 1 : 0);
 }
+
+namespace {
 
 BUILTIN(F_SpriteDelete) {
   const int index = SpriteArg(args, 0);
@@ -459,16 +466,9 @@ BUILTIN(F_SpriteNineSliceCreate) {
   RValue_SetObject(&result, new CNineSliceData());
 }
 
-// The frame argument of sprite_get_texture and sprite_get_uvs: a negative
-// one is the caller's image index.
-int32_t FrameArg(CInstance* self, const RValue* args) {
-  int32_t frame = Arg_GetInt32(args, 1);
-  if (frame < 0 && self != nullptr) frame = static_cast<int32_t>(std::floor(self->GetImageIndex()));
-  return frame;
-}
+}  // namespace
 
-BUILTIN(F_SpriteGetTexture) {
-  const int32_t frame = FrameArg(self, args);
+void Sprite_AnswerTexture(RValue& result, RValue* args, int32_t frame) {
   const CSprite* s = SpriteOf(args);
   if (s == nullptr) {
     Error_Report("Trying to get texture from non-existing sprite.");
@@ -485,8 +485,7 @@ BUILTIN(F_SpriteGetTexture) {
   result.kind = VALUE_PTR;
 }
 
-BUILTIN(F_SpriteGetUVs) {
-  const int32_t frame = FrameArg(self, args);
+void Sprite_AnswerUVs(RValue& result, RValue* args, int32_t frame) {
   const CSprite* s = SpriteOf(args);
   if (s == nullptr) {
     Error_Report("Trying to get texture from non-existing sprite.");
@@ -507,6 +506,8 @@ BUILTIN(F_SpriteGetUVs) {
                   double((e->y + e->crop_height) * ih), double(e->x_offset), double(e->y_offset),
                   double(e->w) / double(e->original_width), double(e->h) / double(e->original_height));
 }
+
+namespace {
 
 KKObjectBase* NewStruct() {
   KKObjectBase* s = GC_AllocObject(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
@@ -705,15 +706,15 @@ const Registration kResourceBuiltins[] = {
     {"sprite_set_cache_size_ext", F_SpriteStub, 3},
     {"font_set_cache_size", F_SpriteStub, 2},
     {"sprite_get_tpe", F_SpriteStub, 2},
-    {"sprite_set_offset", F_SpriteSetOffset, 3},
-    {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2},
-    {"sprite_set_bbox", F_SpriteSetBBox, 5},
+    {"sprite_set_offset", Graphics_Stub, 3},
+    {"sprite_set_bbox_mode", Graphics_Stub, 2},
+    {"sprite_set_bbox", Graphics_Stub, 5},
     {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2},
     {"sprite_add", F_SpriteAdd, 6},
     {"sprite_add_ext", F_SpriteAddExt, 5},
     {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
     {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},
-    {"sprite_replace", F_SpriteReplace, 7},
+    {"sprite_replace", Graphics_Stub, 7},
     {"sprite_save_strip", F_SpriteSaveStrip, 2},
     {"sprite_delete", F_SpriteDelete, 1},
     {"sprite_duplicate", F_SpriteDuplicate, 1},
@@ -747,8 +748,6 @@ void Register(const Registration* table, size_t count) {
 }  // namespace
 
 void Sprite_RegisterGraphicsBuiltins() {
-  Graphics_TakeBuiltin("sprite_get_uvs", F_SpriteGetUVs, 2);
-  Graphics_TakeBuiltin("sprite_get_texture", F_SpriteGetTexture, 2);
   Graphics_TakeBuiltin("sprite_get_info", F_SpriteGetInfo, 1);
 }
 

@@ -15,7 +15,6 @@
 #include "draw/texture_quads.h"
 #include "draw/texture_table.h"
 #include "gfx/transform.h"
-#include "world/instance.h"
 
 namespace {
 
@@ -374,31 +373,28 @@ void CSprite::Draw(float subimage, float x, float y, float xscale, float yscale,
   if (!drawn) DrawFailed(*this, 0);
 }
 
-void CSprite::DrawInstance(CInstance* inst) {
+void CSprite::DrawPlaced(const SpritePlacement& at, CInstance* owner) {
   if (frameCount <= 0) return;
-  const float xs = inst->image_xscale, ys = inst->image_yscale;
-  if (Culled(*this, inst->x, inst->y, static_cast<float>(cullRadius) * std::max(std::fabs(xs), std::fabs(ys))))
+  const float xs = at.xscale, ys = at.yscale;
+  if (Culled(*this, at.x, at.y, static_cast<float>(cullRadius) * std::max(std::fabs(xs), std::fabs(ys))))
     return;
-  const int32_t frame = Sprite_WrapFrame(static_cast<int32_t>(inst->GetImageIndex()), frameCount);
+  const int32_t frame = Sprite_WrapFrame(static_cast<int32_t>(at.imageIndex), frameCount);
   if (type == SPRITE_TYPE_VECTOR)
-    return DrawVector(frame, static_cast<float>(originX), static_cast<float>(originY), inst->x, inst->y, xs, ys,
-                      inst->image_angle, inst->image_blend, inst->image_alpha);
+    return DrawVector(frame, static_cast<float>(originX), static_cast<float>(originY), at.x, at.y, xs, ys, at.angle,
+                      at.blend, at.alpha);
   if (type == SPRITE_TYPE_SKELETON)
-    return DrawSkeleton(this, inst, inst->GetImageIndex(), true, inst->x, inst->y, xs, ys, inst->image_angle,
-                        inst->image_blend, inst->image_alpha);
+    return DrawSkeleton(this, owner, at.imageIndex, true, at.x, at.y, xs, ys, at.angle, at.blend, at.alpha);
   if (NineSliceOn()) {
-    NineSlice_Draw(*this, inst->x, inst->y, static_cast<float>(width) * xs, static_cast<float>(height) * ys,
-                   inst->image_angle, inst->image_blend, inst->image_alpha, frame, false);
+    NineSlice_Draw(*this, at.x, at.y, static_cast<float>(width) * xs, static_cast<float>(height) * ys, at.angle,
+                   at.blend, at.alpha, frame, false);
     return;
   }
-  const float radians = inst->image_angle * kPi / 180.0f;
+  const float radians = at.angle * kPi / 180.0f;
   const float ox = static_cast<float>(originX), oy = static_cast<float>(originY);
   if (hasTPEList) {
-    if (!GR_Texture_Draw_TPE(FrameTPE(frame), ox, oy, inst->x, inst->y, xs, ys, radians, inst->image_blend,
-                             inst->image_alpha))
+    if (!GR_Texture_Draw_TPE(FrameTPE(frame), ox, oy, at.x, at.y, xs, ys, radians, at.blend, at.alpha))
       DrawFailed(*this, 3);
-  } else if (!GR_Texture_Draw(FrameOwnTexture(frame), ox, oy, inst->x, inst->y, xs, ys, radians,
-                              inst->image_blend, inst->image_alpha)) {
+  } else if (!GR_Texture_Draw(FrameOwnTexture(frame), ox, oy, at.x, at.y, xs, ys, radians, at.blend, at.alpha)) {
     DrawFailed(*this, 4);
   }
 }
@@ -425,13 +421,11 @@ void DrawPlain(CSprite& s, int32_t frame, float x, float y, int tpeNumber, int o
 
 }  // namespace
 
-void CSprite::DrawInstanceSimple(CInstance* inst) {
-  if (Culled(*this, inst->x, inst->y, static_cast<float>(cullRadius))) return;
+void CSprite::DrawPlacedSimple(float imageIndex, float x, float y, CInstance* owner) {
+  if (Culled(*this, x, y, static_cast<float>(cullRadius))) return;
   if (frameCount <= 0) return;
-  if (type == SPRITE_TYPE_SKELETON)
-    return DrawSkeleton(this, inst, inst->GetImageIndex(), true, inst->x, inst->y, 1, 1, 0, 0xFFFFFF, 1);
-  DrawPlain(*this, Sprite_WrapFrame(static_cast<int32_t>(inst->GetImageIndex()), frameCount), inst->x, inst->y, 9,
-            8);
+  if (type == SPRITE_TYPE_SKELETON) return DrawSkeleton(this, owner, imageIndex, true, x, y, 1, 1, 0, 0xFFFFFF, 1);
+  DrawPlain(*this, Sprite_WrapFrame(static_cast<int32_t>(imageIndex), frameCount), x, y, 9, 8);
 }
 
 void CSprite::DrawSimple(float subimage, float x, float y) {

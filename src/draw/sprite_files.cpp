@@ -219,7 +219,7 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
   const bool ok = s->LoadFromFile(name, frames, precise, removeBack, smooth, replaceFlag, xOrigin, yOrigin,
                                   !removeBack);
   Sprite_SetName(index, s->name);
-  Sprite_MarkInstancesChanged(index);
+  Sprite_NoteGeometryChange(index);
   return ok;
 }
 
@@ -306,7 +306,7 @@ int32_t Sprite_OnHttpImage(const SpriteHttpResult& result, const SpriteHttpRecor
                                    (record.flags & 4) != 0, record.xOrigin, record.yOrigin, !removeBack);
     if (!decoded) DebugConsole->Output("Failed to decode data in Sprite_Add %s\n", out->fileName.c_str());
     Sprite_SetName(record.sprite, s->name);
-    Sprite_MarkInstancesChanged(record.sprite);
+    Sprite_NoteGeometryChange(record.sprite);
   }
   // A refused download or data no decoder took is a failure, never a 0.
   if (!decoded) out->status = -1;
@@ -601,6 +601,6 @@ bool CSprite::FinishImageRequest(ImageLoadRequest* r) {
   bboxTop = r->bbox[2];
   bboxBottom = r->bbox[3];
   ComputeCullRadius();
-  Sprite_MarkInstancesChanged(spriteIndex);
+  Sprite_NoteGeometryChange(spriteIndex);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <algorithm>
 #include <vector>
 
 #include "core/errors/console.h"
@@ -14,8 +15,6 @@
 #include "gfx/bitmap.h"
 #include "gfx/texture.h"
 #include "gfx/bitmap32.h"
-#include "world/instance.h"
-#include "world/room_hooks.h"
 
 namespace {
 
@@ -25,6 +24,7 @@ struct SpriteTable {
   // Compares the names themselves, not only their hashes: two names of one
   // hash never answer for each other.
   NameHashMap map;
+  std::vector<int32_t> geometryChanges;  // Sprite_NoteGeometryChange, not yet taken
 };
 
 SpriteTable& Table() {
@@ -501,19 +501,15 @@ bool Sprite_Assign(int32_t destination, int32_t source) {
   return true;
 }
 
-void Sprite_MarkInstancesChanged(int32_t index) {
-  RoomHooks& h = Room_Hooks();
-  if (h.current == nullptr) return;
-  CRoom* room = h.current();
-  if (room == nullptr) return;
-  for (auto first : {h.firstActive, h.firstDeactivated}) {
-    if (first == nullptr) continue;
-    for (CInstance* i = first(room); i != nullptr; i = i->roomNext) {
-      if (i->sprite_index != index) continue;
-      i->SetFlag(INSTANCE_BBOX_DIRTY, true);
-      i->QueueCollisionUpdate();
-    }
-  }
+void Sprite_NoteGeometryChange(int32_t index) {
+  std::vector<int32_t>& changed = Table().geometryChanges;
+  if (std::find(changed.begin(), changed.end(), index) == changed.end()) changed.push_back(index);
+}
+
+std::vector<int32_t> Sprite_TakeGeometryChanges() {
+  std::vector<int32_t> out;
+  out.swap(Table().geometryChanges);
+  return out;
 }
 
 void Sprite_ResetTable() {
@@ -521,6 +517,7 @@ void Sprite_ResetTable() {
   t.slots.clear();
   t.names.clear();
   t.map.Clear();
+  t.geometryChanges.clear();
 }
 
 int32_t Sprite_SkeletonFailures(const char** lastText) {

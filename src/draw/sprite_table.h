@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CSprite;
 
@@ -35,8 +36,12 @@ int32_t Sprite_CreatePlaceholder(int32_t index);
 bool Sprite_Delete(int32_t index);
 int32_t Sprite_Duplicate(int32_t index);
 bool Sprite_Assign(int32_t destination, int32_t source);
-// Instances of the current room showing the sprite get a new box.
-void Sprite_MarkInstancesChanged(int32_t index);
+// A sprite whose box or origin changed with no instance-facing caller there
+// to tell the instances (an image request or a download finishing): the
+// world takes the list at its stages and gives the instances showing them
+// new boxes.
+void Sprite_NoteGeometryChange(int32_t index);
+std::vector<int32_t> Sprite_TakeGeometryChanges();
 
 void Sprite_ResetTable();
 void Sprite_FreeAll();

@@ -15,6 +15,7 @@
 #include "gfx/render_state.h"
 #include "gfx/shader_select.h"
 #include "gfx/transform.h"
+#include "world/instance_draw.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
@@ -427,9 +428,9 @@ void DrawInstanceTrack(DrawContext& c, CSequenceBaseTrack* t, float head, CSeque
       GR_D3D_SetMatrix(kMatrixWorld, Matrix44::Identity());
     } else if (CSprite* sprite = Sprite_Exists(g->sprite_index) ? Sprite_Get(g->sprite_index) : nullptr) {
       if (g->Has(INSTANCE_PLAIN_DRAW))
-        sprite->DrawInstanceSimple(g);
+        Instance_DrawSpriteSimple(sprite, g);
       else
-        sprite->DrawInstance(g);
+        Instance_DrawSprite(sprite, g);
     }
   }
 }

@@ -59,7 +59,7 @@ const char* const kExpectedGroup =
 
 void RegisterOnce() {
   if (Code_Function_FindBuiltin("gpu_set_blendmode") < 0) {
-    Runner_Globals().majorVersion = 2;
+    D3DStateCache_SetHeaderVersion(2);
     Graphics3D_RegisterBuiltins();
   }
 }
@@ -85,7 +85,7 @@ TEST(GpuStateTable, GroupInOrderForBothHeaderVersions) {
   const uint32_t colour = DrawColour;
   for (int major : {1, 2}) {
     Code_Function_Free();
-    Runner_Globals().majorVersion = major;
+    D3DStateCache_SetHeaderVersion(major);
     Graphics3D_RegisterBuiltins();
     std::istringstream expected(kExpectedGroup);
     std::string name, count;
@@ -106,7 +106,7 @@ TEST(GpuStateTable, GroupInOrderForBothHeaderVersions) {
   }
   Code_Function_Free();
   GR_Draw_RestoreColourWord(colour);
-  Runner_Globals().majorVersion = 2;
+  D3DStateCache_SetHeaderVersion(2);
 }
 
 TEST_F(GpuStateTest, BlendModesBothWays) {
@@ -311,9 +311,6 @@ TEST_F(GpuStateTest, WrongArgumentKindsChangeNothing) {
     const char* message;
   };
   const Case cases[] = {
-      {"draw_path",
-       {list, one, one, one},
-       "draw_path argument 1 incorrect type (array) expecting a Number (KKGI32)"},
       {"draw_light_define_point",
        {one, one, one, one, list, one},
        "draw_light_define_point argument 5 incorrect type (array) expecting a Number (KKGF)"},

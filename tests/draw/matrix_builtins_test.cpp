@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/state_cache.h"
 #include "builtin_call.h"
 #include "core/objects/array.h"
 #include "core/code/builtin_table.h"
@@ -123,14 +124,14 @@ TEST(MatrixBuiltins, OlderGameDataGetsOnlyTheTwelve) {
   Code_Function_Free();
   const uint32_t colour = DrawColour;
   GR_Draw_RestoreColourWord(0xFF000000u);
-  Runner_Globals().majorVersion = 1;
+  D3DStateCache_SetHeaderVersion(1);
   Graphics3D_RegisterBuiltins();
   EXPECT_EQ(g_BuiltinCount, 12);
   EXPECT_GE(Code_Function_FindBuiltin("matrix_set"), 0);
   EXPECT_LT(Code_Function_FindBuiltin("matrix_stack_push"), 0);
   EXPECT_EQ(DrawColour, 0xFF000000u) << "the draw colour keeps its start value";
   Code_Function_Free();
-  Runner_Globals().majorVersion = 2;
+  D3DStateCache_SetHeaderVersion(2);
   Graphics3D_RegisterBuiltins();
   EXPECT_EQ(DrawColour, 0xFFFFFFFFu) << "white first";
   EXPECT_EQ(Code_Function_FindBuiltin("matrix_stack_push"), 12);

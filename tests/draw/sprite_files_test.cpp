@@ -217,9 +217,16 @@ TEST_F(SpriteFiles, SpriteAddAndReplaceLoadStripsFromFiles) {
   Sprite_Get(spr)->Draw(1, 1, 2, 1, 1, 0, 0xFFFFFF, 1);
   ExpectSamples({{0, 0, kGreen}, {3, 3, kGreen}, {4, 0, kBlack}});
 
-  EXPECT_EQ(Call("sprite_replace", {N(spr), S("blue.png"), N(1), N(0), N(0), N(0), N(0)}).real, 1);
+  // sprite_replace's body (the world's builtin gives the instances new boxes).
+  const auto replace = [](std::vector<RValue> values) {
+    RValue result;
+    SpriteBuiltin_Replace(result, values.data());
+    return result.real;
+  };
+  EXPECT_EQ(replace({N(spr), S("blue.png"), N(1), N(0), N(0), N(0), N(0)}), 1);
+  EXPECT_EQ(Sprite_TakeGeometryChanges(), std::vector<int32_t>{spr}) << "noted for the instances";
   EXPECT_EQ(Sprite_Get(spr)->frameCount, 1);
-  EXPECT_EQ(Call("sprite_replace", {N(spr), S("missing.png"), N(1), N(0), N(0), N(0), N(0)}).real, 0);
+  EXPECT_EQ(replace({N(spr), S("missing.png"), N(1), N(0), N(0), N(0), N(0)}), 0);
   Wipe();
   Sprite_Get(spr)->Draw(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
   ExpectSamples({{0, 0, kBlue}, {3, 3, kBlue}});
@@ -605,11 +612,16 @@ TEST_F(SpriteFiles, SpriteBuiltinsAnswerFromTables) {
   const int bare = Sprite_CreateEmpty();
   Sprite_Get(bare)->frameCount = 1;
 
-  const std::vector<double> uvs = Elements(Call("sprite_get_uvs", {N(spr), N(0)}));
+  RValue answer;
+  RValue sprArgs[2] = {N(spr), N(0)};
+  Sprite_AnswerUVs(answer, sprArgs, 0);
+  const std::vector<double> uvs = Elements(answer);
   const std::vector<double> expected = {0.25, 0, 0.375, 0.0625, 2, 0, 0.8, 1};
   ASSERT_EQ(uvs.size(), 8u);
   for (size_t i = 0; i < 8; ++i) EXPECT_NEAR(uvs[i], expected[i], 1e-6) << i;
-  EXPECT_EQ(Elements(Call("sprite_get_uvs", {N(bare), N(0)})), (std::vector<double>{0, 0, 1, 1, 0, 0, 1, 1}));
+  RValue bareArgs[2] = {N(bare), N(0)};
+  Sprite_AnswerUVs(answer, bareArgs, 0);
+  EXPECT_EQ(Elements(answer), (std::vector<double>{0, 0, 1, 1, 0, 0, 1, 1}));
 
   struct Query {
     const char* name;

@@ -22,6 +22,8 @@
 #include "draw/graphics_builtins.h"
 #include "draw/sprite_builtins.h"
 #include "draw/texture_table.h"
+#include "world/instance_draw.h"
+#include "world/motion/path_draw.h"
 #include "world/rooms/surface_targets.h"
 #include "world/rooms/view_mapping.h"
 #include "draw/vertex_buffer.h"
@@ -68,6 +70,8 @@ inline void GameCode_RegisterBuiltins() {
   Graphics_RegisterBuiltins();
   ViewMapping_RegisterBuiltins();
   SurfaceTargets_RegisterBuiltins();
+  InstanceDraw_RegisterBuiltins();
+  PathDraw_RegisterBuiltins();
   Graphics3D_RegisterBuiltins();
   Sprite_RegisterBuiltins(false);
   Sprite_RegisterGraphicsBuiltins();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "world/instance_draw.h"
 #include "core/code/builtin_table.h"
 #include "core/code/code.h"
 #include "core/objects/array.h"
@@ -28,6 +29,7 @@ class ModelTexturePages : public gfxtest::GfxTest {
     if (Code_Function_FindBuiltin("sprite_get_number") < 0) Sprite_RegisterBuiltins(true);
     if (Code_Function_FindBuiltin("sprite_get_uvs") < 0) Graphics_RegisterBuiltins();
     Sprite_RegisterGraphicsBuiltins();
+    InstanceDraw_RegisterBuiltins();  // sprite_get_uvs
     image_ = DataFile_Read((std::filesystem::path(KK_GAME_DIR) / "data.win").string());
     ASSERT_FALSE(image_.empty());
     std::string error;

@@ -23,6 +23,7 @@
 #include "core/errors/debugger_notes.h"
 #include "audio/audio.h"
 #include "debug/profiler.h"
+#include "draw/graphics_builtins.h"
 #include "draw/surface.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"
@@ -185,6 +186,28 @@ TEST(RunnerWiring, TheMouseIsInRoomCoordinatesThroughTheView) {
   EXPECT_EQ(Builtin("device_mouse_x", {RValue(0.0)}), 400);
   IO_State().deviceX[0] = 200;
   EXPECT_EQ(BuiltinVariable("mouse_x"), 100);
+}
+
+// The builtins of the graphics table that the world owns took their places:
+// none is left the table's stub.
+TEST(RunnerWiring, TheWorldsGraphicsBuiltinsTookTheirPlaces) {
+  for (const char* name :
+       {"window_mouse_get_x", "window_mouse_get_y", "window_mouse_set_locked", "window_mouse_get_delta_x",
+        "window_mouse_get_delta_y", "window_view_mouse_get_x", "window_view_mouse_get_y", "window_views_mouse_get_x",
+        "window_views_mouse_get_y", "draw_getpixel", "draw_getpixel_ext", "surface_set_target",
+        "surface_set_target_ext", "surface_reset_target", "draw_surface_tiled", "draw_surface_tiled_ext",
+        "surface_copy", "surface_copy_part", "draw_self", "draw_sprite", "draw_sprite_ext", "draw_sprite_pos",
+        "draw_sprite_stretched", "draw_sprite_stretched_ext", "draw_sprite_part", "draw_sprite_part_ext",
+        "draw_sprite_general", "draw_sprite_tiled", "draw_sprite_tiled_ext", "draw_path", "sprite_get_uvs",
+        "sprite_get_texture", "sprite_set_offset", "sprite_set_bbox_mode", "sprite_set_bbox", "sprite_replace"}) {
+    const int32_t index = Code_Function_FindBuiltin(name);
+    ASSERT_GE(index, 0) << name;
+    const char* found = nullptr;
+    TQL_BuiltinFunction function = nullptr;
+    int32_t count = 0;
+    Code_Function_GetInfo(index, &found, &function, &count);
+    EXPECT_NE(function, &Graphics_Stub) << name;
+  }
 }
 
 // The rooms' window-mouse builtins took their places in the graphics table:

@@ -11,6 +11,8 @@
 #include "draw/graphics_builtins.h"
 #include "draw/sprite_builtins.h"
 #include "draw/text.h"
+#include "world/instance_draw.h"
+#include "world/motion/path_draw.h"
 #include "world/rooms/surface_targets.h"
 #include "world/rooms/view_mapping.h"
 #include "draw/texture_table.h"
@@ -66,6 +68,8 @@ void RegisterGraphicGroup() {
   Graphics_RegisterBuiltins();
   ViewMapping_RegisterBuiltins();
   SurfaceTargets_RegisterBuiltins();
+  InstanceDraw_RegisterBuiltins();
+  PathDraw_RegisterBuiltins();
   Skeleton_RegisterBuiltins();
   Text_RegisterBuiltins();
   Font_RegisterBuiltins();

@@ -1,4 +1,5 @@
 // The resource group, family by family in its fixed order.
+#include "world/sprite_changes.h"
 #include "shell/builtins/resource_builtins.h"
 
 #include "core/code/script.h"
@@ -15,6 +16,7 @@
 void ResourceBuiltins_Register() {
   const bool newFormat = Game_Header().NewFormatGame();
   Sprite_RegisterBuiltins(newFormat);  // with the texture and texture group builtins
+  SpriteChanges_RegisterBuiltins();
   Font_RegisterResourceBuiltins();
   Script_RegisterBuiltins();
   PathBuiltins_Register();

@@ -32,6 +32,8 @@
 #include "shell/loop/runner.h"
 #include "shell/loop/time_source.h"
 #include "draw/surface.h"
+#include "draw/texture_load_manager.h"
+#include "world/sprite_changes.h"
 #include "shell/loop/frame_services.h"
 #include "shell/window/shared_block.h"
 
@@ -207,7 +209,8 @@ void Run_IOStage() {
 void Run_DrawStage() {
   if (PendingRoomChange()) return;
   CRoom* room = Room_Current();
-  if (g_hooks.textureLoads) g_hooks.textureLoads();
+  TextureLoadManager_Update();
+  Instance_ApplySpriteChanges();
   if (room && Room_Hooks().removeDeadInstances) Room_Hooks().removeDeadInstances(room);
   if (g_drawEvents) {
     TimingScope bar(kBarDrawColour, "Draw");

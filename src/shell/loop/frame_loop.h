@@ -78,7 +78,6 @@ struct FrameHooks {
   // A saved game queued for loading is read back.
   void (*pendingLoad)() = nullptr;
   void (*videoUpdate)() = nullptr;
-  void (*textureLoads)() = nullptr;
   // The platform's answer whether the wallpaper window is hidden.
   bool (*wallpaperOccluded)() = nullptr;
   // Whether the main window is the active window.

@@ -160,7 +160,6 @@ void MakeEngineImages() {
 void MakeTextureLoads() {
   TextureLoadManager_Startup();
   TextureGroup_SetOverlayFlags(&DebugOverlayFlags);
-  Frame_Hooks().textureLoads = TextureLoadManager_Update;
   TexturePage_Hooks().completeGroups = [] {
     TextureGroup_RemapTextureIds();
     TextureGroup_AssignTextures();

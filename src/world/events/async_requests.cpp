@@ -2,6 +2,7 @@
 // a progress event and stays; a finished one is unlinked, its completion
 // callback builds the result, the event runs, and the request is freed.
 // async_load names the event's map only while the event runs.
+#include "world/sprite_changes.h"
 #include "world/events/async_requests.h"
 
 #include "ds/ds_map.h"
@@ -65,6 +66,8 @@ void Finish(HTTP_REQ_CONTEXT* r) {
   FinishedRequest owned{r};
   if (!r->completion) return;
   int32_t number = r->completion(r, r->userData, &Event_AsyncLoad());
+  // A downloaded sprite's instances see its new box in the event.
+  Instance_ApplySpriteChanges();
   if (Event_AsyncLoad() < 0 && !r->fields.empty()) Event_AsyncLoad() = MapOfFields(r->fields);
   if (number >= kFirstAsyncEvent) Run_AsyncEvent(number);
 }

@@ -3,6 +3,7 @@
 // hooks, the element drawers, the GUI pass and the cursor sprite.
 #include "world/rooms/room_draw.h"
 #include "world/rooms/surface_targets.h"
+#include "world/instance_draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -424,9 +425,9 @@ void RoomDraw_InstallSprites() {
     CSprite* s = Sprite_Get(instance->sprite_index);
     if (!s) return;
     if (plain)
-      s->DrawInstanceSimple(instance);
+      Instance_DrawSpriteSimple(s, instance);
     else
-      s->DrawInstance(instance);
+      Instance_DrawSprite(s, instance);
   };
   g_hooks.drawSprite = [](int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale,
                           float angle, uint32_t blend, float alpha) {
