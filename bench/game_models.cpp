@@ -38,7 +38,6 @@
 #include "obj_plain_reader.h"
 #include "platform/window.h"
 #include "renderer_bench.h"
-#include "shell/window/graphics_links.h"
 
 namespace {
 
@@ -78,7 +77,6 @@ struct Game {
     // A frame begun with surfaces, as the start-up runs: the characters'
     // textures are drawn on surfaces.
     GR_D3D_Start_Frame();
-    Graphics_InstallBufferSurfaceLinks();
     GameCode_RegisterBuiltins();
     Misc_RegisterBuiltins();  // the clips read the game speed
     if (!GameRuntime_Start()) {

@@ -445,8 +445,9 @@ void F_CreateFromBufferExt(RValue& result, CInstance*, CInstance*, int argc, RVa
   CreateFromBuffer(result, argc, args, true);
 }
 
-// What the byte buffers' copies from vertex buffers read.
-bool VertexSource(int32_t id, BufferVertexSource* out) {
+}  // namespace
+
+bool VertexBuffer_Bytes(int32_t id, VertexBufferBytes* out) {
   VertexBuffer* vb = Slot(id);
   if (!vb) return false;
   out->data = vb->data;
@@ -456,6 +457,8 @@ bool VertexSource(int32_t id, BufferVertexSource* out) {
   out->stride = f ? static_cast<int32_t>(f->bytesPerVertex) : -1;
   return true;
 }
+
+namespace {
 
 const VertexReleasePair kReleasePairs[] = {
     {"vertex_position", F_Position, FastFloats<2>},
@@ -575,5 +578,4 @@ void VertexBuffer_RegisterBuiltins() {
   Code_Function_Add("vertex_get_buffer_size", F_GetBufferSize, 1);
   Code_Function_Add("vertex_create_buffer_from_buffer", F_CreateFromBuffer, 2);
   Code_Function_Add("vertex_create_buffer_from_buffer_ext", F_CreateFromBufferExt, 4);
-  Buffer_VertexHooks().get = VertexSource;
 }

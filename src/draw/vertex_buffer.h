@@ -31,6 +31,16 @@ VertexBuffer* VertexBuffer_Get(int32_t id);
 int32_t VertexBuffer_Create(uint32_t capacity, bool cleared = true);
 int32_t VertexBuffer_Freeze(VertexBuffer* buffer);
 void VertexBuffer_ReleaseAllGPU();
+
+// A vertex buffer's bytes as the buffer builtins copy them.
+struct VertexBufferBytes {
+  const uint8_t* data = nullptr;
+  int32_t vertexCount = 0;
+  bool frozen = false;
+  int32_t stride = -1;  // bytes per vertex; -1 when the format record is missing
+};
+// False when there is no vertex buffer of that index.
+bool VertexBuffer_Bytes(int32_t id, VertexBufferBytes* out);
 void VertexBuffer_FreeAll();
 
 // Direct entries for compiled scripts: sequential writes without checks

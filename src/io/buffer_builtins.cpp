@@ -285,32 +285,6 @@ void F_BufferBase64DecodeExt(RValue&, CInstance*, CInstance*, int argc, Args arg
     IBuffer_Base64Decode(b, Arg_GetString(args, 1), Arg_GetInt32(args, 2), -1);
 }
 
-// ---- surfaces -------------------------------------------------------------------
-
-IBuffer* BufferAndSurface(const RValue* args, int32_t* surface) {
-  IBuffer* b = ArgBuffer(args, 0);
-  if (!b) return nullptr;
-  *surface = Arg_GetInt32(args, 1);
-  if (BufferIO_SurfaceExists(*surface)) return b;
-  Error_Report("surface does not exist %d", *surface);
-  return nullptr;
-}
-
-void F_BufferGetSurface(RValue&, CInstance*, CInstance*, int argc, Args args) {
-  if (argc < 3) return;
-  int32_t surface = -1;
-  IBuffer* b = BufferAndSurface(args, &surface);
-  if (!b) return;
-  b->Seek(0, Arg_GetInt32(args, 2));
-  IBuffer_GetSurface(b, surface);
-}
-
-void F_BufferSetSurface(RValue&, CInstance*, CInstance*, int argc, Args args) {
-  if (argc < 3) return;
-  int32_t surface = -1;
-  if (IBuffer* b = BufferAndSurface(args, &surface)) IBuffer_SetSurface(b, surface, Arg_GetInt32(args, 2));
-}
-
 // ---- compression ------------------------------------------------------------------
 
 // A new buffer of the source's type and alignment over a block (copied for
@@ -344,112 +318,9 @@ void F_BufferDecompress(RValue& result, CInstance*, CInstance*, int argc, Args a
   StoreBlock(result, b, block, length);
 }
 
-// ---- vertex buffers -----------------------------------------------------------------
-
-bool GetVertexSource(int32_t index, BufferVertexSource* out) {
-  const BufferVertexHooks& hooks = Buffer_VertexHooks();
-  return hooks.get && hooks.get(index, out);
-}
-
-void F_BufferCreateFromVertexBuffer(RValue& result, CInstance*, CInstance*, int argc, Args args) {
-  RValue_AssignReal(&result, -1);
-  if (argc < 3) return;
-  BufferVertexSource v;
-  if (!GetVertexSource(Arg_GetInt32(args, 0), &v)) {
-    return Error_Report("buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist.");
-  }
-  if (v.frozen)
-    return Error_Report("buffer_create_from_vertex_buffer: Can't create buffer from frozen vertex buffer.");
-  // Without a format there is no stride to size the copy by.
-  if (v.vertexCount == 0 || v.stride < 0) {
-    return Error_Report("buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer.");
-  }
-  const int32_t type = Arg_GetInt32(args, 1);
-  const int32_t alignment = Arg_GetInt32(args, 2);
-  if (alignment < 1 || alignment > 1024)
-    return Error_Report("buffer_create_from_vertex_buffer: Illegal alignment size");
-  const int64_t bytes = static_cast<int64_t>(v.stride) * v.vertexCount;
-  const int32_t index = bytes <= INT32_MAX ? Buffer_Create(static_cast<int32_t>(bytes), type, alignment) : -1;
-  IBuffer* b = Buffer_Get(index);
-  if (!b) return Error_Report("buffer_create_from_vertex_buffer: Error occurred created buffer");
-  Buffer_CopyMemory(b, v.data, static_cast<int32_t>(bytes), 0, static_cast<int32_t>(bytes), 0, false, false,
-                    false);
-  result.real = index;
-}
-
-// The checks the two ranged vertex-buffer copies share, each message after
-// the prefix; false when one failed (and was reported).
-// The message after the prefix, or none: false when there was one (reported).
-bool Refused(const char* prefix, const char* message) {
-  if (!message) return false;
-  Error_Report("%s%s", prefix, message);
-  return true;
-}
-
-bool VertexRange(const char* prefix, const char* frozen, const char* empty, const BufferVertexSource& v) {
-  return !Refused(prefix, v.frozen ? frozen : v.vertexCount == 0 ? empty : nullptr);
-}
-
-// The count is clipped to the vertices from first on.
-bool VertexSpan(const char* prefix, const BufferVertexSource& v, int32_t first, int32_t* count) {
-  if (Refused(prefix, *count <= 0 ? "Specified number of verts invalid." : nullptr)) return false;
-  if (Refused(prefix,
-              first < 0 || first >= v.vertexCount ? "Specified start vertex out of range." : nullptr)) {
-    return false;
-  }
-  if (*count > v.vertexCount - first) *count = v.vertexCount - first;
-  return !Refused(prefix, v.stride < 0 ? "vertex format is invalid." : nullptr);
-}
-
-void F_BufferCreateFromVertexBufferExt(RValue& result, CInstance*, CInstance*, int argc, Args args) {
-  RValue_AssignReal(&result, -1);
-  if (argc < 5) return;
-  static const char kPrefix[] = "buffer_create_from_vertex_buffer_ext: ";
-  BufferVertexSource v;
-  if (!GetVertexSource(Arg_GetInt32(args, 0), &v)) {
-    return Error_Report("%sSpecified vertex buffer doesn't exist.", kPrefix);
-  }
-  int32_t count = Arg_GetInt32(args, 4);
-  const int32_t first = Arg_GetInt32(args, 3);
-  if (!VertexRange(kPrefix, "Can't create buffer from frozen vertex buffer.",
-                   "Can't create buffer from empty vertex buffer.", v)) {
-    return;
-  }
-  const int32_t alignment = Arg_GetInt32(args, 2);
-  if (alignment < 1 || alignment > 1024) return Error_Report("%sIllegal alignment size", kPrefix);
-  if (!VertexSpan(kPrefix, v, first, &count)) return;
-  const int64_t bytes = static_cast<int64_t>(v.stride) * count;
-  const int32_t index =
-      bytes <= INT32_MAX ? Buffer_Create(static_cast<int32_t>(bytes), Arg_GetInt32(args, 1), alignment) : -1;
-  IBuffer* b = Buffer_Get(index);
-  if (!b) return Error_Report("buffer_create_from_vertex_buffer: Error occurred created buffer");
-  const int64_t total = static_cast<int64_t>(v.stride) * v.vertexCount;
-  Buffer_CopyMemory(b, v.data, static_cast<int32_t>(total), v.stride * first, static_cast<int32_t>(bytes), 0,
-                    false, false, false);
-  result.real = index;
-}
-
-void F_BufferCopyFromVertexBuffer(RValue&, CInstance*, CInstance*, int argc, Args args) {
-  if (argc < 5) return;
-  static const char kPrefix[] = "buffer_copy_from_vertex_buffer: ";
-  BufferVertexSource v;
-  if (!GetVertexSource(Arg_GetInt32(args, 0), &v))
-    return Error_Report("%sIllegal Vertex Buffer Index", kPrefix);
-  const int32_t first = Arg_GetInt32(args, 1);
-  int32_t count = Arg_GetInt32(args, 2);
-  if (!VertexRange(kPrefix, "Can't copy from frozen vertex buffer.", "Can't copy from empty vertex buffer.",
-                   v) ||
-      !VertexSpan(kPrefix, v, first, &count)) {
-    return;
-  }
-  IBuffer* destination = Buffer_Get(Arg_GetInt32(args, 3));
-  if (!destination) return Error_Report("%sIllegal Destination Buffer Index", kPrefix);
-  const int64_t total = static_cast<int64_t>(v.stride) * v.vertexCount;
-  if (total > INT32_MAX) return;
-  Buffer_CopyMemory(destination, v.data, static_cast<int32_t>(total), v.stride * first, v.stride * count,
-                    Arg_GetInt32(args, 4), destination->type == buffer_grow || destination->size == 0,
-                    destination->type == buffer_wrap, false);
-}
+// The buffer builtins over surfaces and vertex buffers are drawing's
+// (draw/buffer_graphics.h): they take these places.
+void F_Drawings(RValue&, CInstance*, CInstance*, int, Args) {}
 
 struct BufferBuiltin {
   const char* name;
@@ -492,21 +363,16 @@ const BufferBuiltin kBufferBuiltins[] = {
     {"buffer_base64_encode", F_BufferRange<IBuffer_Base64Encode>, 3},
     {"buffer_base64_decode", F_BufferBase64Decode, 1},
     {"buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3},
-    {"buffer_get_surface", F_BufferGetSurface, 3},
-    {"buffer_set_surface", F_BufferSetSurface, 3},
-    {"buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3},
-    {"buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBufferExt, 5},
-    {"buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5},
+    {"buffer_get_surface", F_Drawings, 3},
+    {"buffer_set_surface", F_Drawings, 3},
+    {"buffer_create_from_vertex_buffer", F_Drawings, 3},
+    {"buffer_create_from_vertex_buffer_ext", F_Drawings, 5},
+    {"buffer_copy_from_vertex_buffer", F_Drawings, 5},
     {"buffer_compress", F_BufferCompress, 3},
     {"buffer_decompress", F_BufferDecompress, 1},
 };
 
 }  // namespace
-
-BufferVertexHooks& Buffer_VertexHooks() {
-  static BufferVertexHooks hooks;
-  return hooks;
-}
 
 void IO_RegisterBufferBuiltins() {
   Buffer_InitLocks();

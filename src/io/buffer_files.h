@@ -43,22 +43,3 @@ uint8_t* IBuffer_Decompress(IBuffer* b, int32_t* outLength);
 
 // The most bytes a decompression may produce (1 GiB unless set).
 int64_t& BufferIO_DecompressLimit();
-
-// Surfaces belong to drawing, which installs these at start-up. Until then
-// no surface exists.
-struct BufferSurfaceHooks {
-  bool (*exists)(int32_t surface) = nullptr;
-  // Width, height and bytes per pixel of its texture's format; false when
-  // the texture is not ready.
-  bool (*describe)(int32_t surface, int32_t* width, int32_t* height, int32_t* bytesPerPixel) = nullptr;
-  // Reads back the w x h pixels, top row first, rows back to back, into out.
-  bool (*read)(int32_t surface, uint8_t* out) = nullptr;
-  // Uploads w x h packed pixels into the surface's texture at (0, 0).
-  bool (*write)(int32_t surface, const uint8_t* pixels) = nullptr;
-};
-BufferSurfaceHooks& BufferIO_SurfaceHooks();
-bool BufferIO_SurfaceExists(int32_t surface);
-
-// Appends the surface's rows at the position; rows that do not fit are refused.
-void IBuffer_GetSurface(IBuffer* b, int32_t surface);
-void IBuffer_SetSurface(IBuffer* b, int32_t surface, int32_t offset);

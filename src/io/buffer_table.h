@@ -72,17 +72,3 @@ class BufferLock {
  private:
   bool held_ = false;
 };
-
-// Vertex buffers belong to drawing, which installs these at start-up; until
-// then no vertex buffer exists.
-struct BufferVertexSource {
-  const uint8_t* data = nullptr;
-  int32_t vertexCount = 0;
-  bool frozen = false;
-  int32_t stride = -1;  // bytes per vertex; -1 when the format record is missing
-};
-struct BufferVertexHooks {
-  // False when there is no vertex buffer of that index.
-  bool (*get)(int32_t vertexBuffer, BufferVertexSource* out) = nullptr;
-};
-BufferVertexHooks& Buffer_VertexHooks();

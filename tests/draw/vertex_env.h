@@ -12,6 +12,7 @@
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
 #include "core/code/script_interface.h"
+#include "draw/buffer_graphics.h"
 #include "draw/texture_table.h"
 #include "draw/vertex_buffer.h"
 #include "gfx/vertex_format.h"
@@ -32,6 +33,7 @@ class VertexEnv : public GfxTest {
     ObjectContainer_Create();
     errors_ = new ErrorEnv();
     IO_RegisterBuiltins();
+    BufferGraphics_RegisterBuiltins();
     VertexBuffer_RegisterBuiltins();
     VertexFormat_RegisterBuiltins();
     Shader_RegisterBuiltins();

@@ -18,6 +18,7 @@
 #include "core/errors/exceptions.h"
 #include "core/code/script.h"
 #include "core/code/variable_names.h"
+#include "draw/buffer_graphics.h"
 #include "draw/graphics3d.h"
 #include "draw/graphics_builtins.h"
 #include "draw/sprite_builtins.h"
@@ -63,6 +64,7 @@ inline void GameCode_RegisterBuiltins() {
   Script_RegisterBuiltins();
   Function_Math_Init();
   IO_RegisterBuiltins();
+  BufferGraphics_RegisterBuiltins();
   IO_RegisterDigestBuiltins();
   Ds_RegisterBuiltins();
   VertexFormat_RegisterBuiltins();

@@ -11,6 +11,7 @@
 #include "core/objects/object_base.h"
 #include "core/code/script.h"
 #include "core/objects/struct_pool.h"
+#include "draw/buffer_graphics.h"
 #include "ds/ds_builtins.h"
 #include "ds/math_module.h"
 #include "game/game_code_env.h"
@@ -30,6 +31,7 @@ inline bool GameRuntime_Start() {
   Script_RegisterBuiltins();
   Function_Math_Init();
   IO_RegisterBuiltins();
+  BufferGraphics_RegisterBuiltins();
   IO_RegisterDigestBuiltins();
   Ds_RegisterBuiltins();
   DebugBuiltins_Register();

@@ -10,8 +10,6 @@
 #include "gfx/shader.h"
 #include "gfx/shader_select.h"
 #include "gfx_fixture.h"
-#include "io/buffer_files.h"
-#include "shell/window/graphics_links.h"
 
 class Screen : public gfxtest::GfxTest {
  public:
@@ -36,20 +34,17 @@ class Screen : public gfxtest::GfxTest {
  private:
 };
 
-// The screen with surfaces, sprites and the buffer builtins' surface access
-// (buffer_get_surface, buffer_set_surface), for scripts that make textures.
+// The screen with surfaces and sprites, for scripts that make textures.
 class TextureScreen : public Screen {
  public:
   void Open() {
     Screen::Open();
     Sprite_ResetTable();
-    Graphics_InstallBufferSurfaceLinks();
   }
   void Close() {
     while (GR_Surface_StackDepth() > 0) GR_Surface_ResetTarget();
     Sprite_FreeAll();
     GR_Surface_FreeAll();
-    BufferIO_SurfaceHooks() = {};
     Screen::Close();
   }
 };

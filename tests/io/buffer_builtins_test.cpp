@@ -115,20 +115,8 @@ TEST_F(BufferBuiltins, MisuseRaisesItsMessage) {
       {"buffer_copy",
        {RValue(grow), RValue(0), RValue(1), RValue(grow), RValue(0)},
        "Source and Destination buffers can't be the same"},
-      {"buffer_get_surface", {RValue(fixed), RValue(2), RValue(0)}, "surface does not exist 2"},
-      {"buffer_set_surface", {RValue(fixed), RValue(5), RValue(0)}, "surface does not exist 5"},
-      {"buffer_get_surface", {none, RValue(2), RValue(0)}, "Illegal Buffer Index 99"},
       {"buffer_compress", {none, RValue(0), RValue(-1)}, "Error in buffer_compress(): Illegal Buffer Index"},
       {"buffer_decompress", {none}, "Error in buffer_decompress(): Illegal Buffer Index"},
-      {"buffer_create_from_vertex_buffer",
-       {RValue(0), RValue(0), RValue(1)},
-       "buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist."},
-      {"buffer_create_from_vertex_buffer_ext",
-       {RValue(0), RValue(0), RValue(1), RValue(0), RValue(1)},
-       "buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist."},
-      {"buffer_copy_from_vertex_buffer",
-       {RValue(0), RValue(0), RValue(1), RValue(fixed), RValue(0)},
-       "buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index"},
   };
   for (const auto& c : cases) EXPECT_EQ(CallError(c.builtin, c.args), c.message) << c.builtin;
   int32_t live = Buffer_GetStats(nullptr, nullptr);
@@ -357,98 +345,6 @@ TEST_F(BufferBuiltins, DamagedStreamsGiveTheInflateLineAndLeaveTheTable) {
   EXPECT_EQ(Number("buffer_decompress", {RValue(b)}), -1);
   EXPECT_EQ(Shown(), "inflate failed with error:-4 output above the decompression limit\n");
   BufferIO_DecompressLimit() = int64_t{1} << 30;
-}
-
-// Drawing's stand-ins: one 3 x 2 surface of 4-byte pixels and one vertex
-// buffer of 3 vertices of 8 bytes.
-const uint8_t kPixels[24] = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6};
-uint8_t g_uploaded[24];
-
-TEST_F(BufferBuiltins, SurfacesGoRowByRowThroughDrawingsHooks) {
-  BufferSurfaceHooks& hooks = BufferIO_SurfaceHooks();
-  hooks.exists = [](int32_t s) { return s == 1; };
-  hooks.describe = [](int32_t, int32_t* w, int32_t* h, int32_t* bpp) {
-    *w = 3;
-    *h = 2;
-    *bpp = 4;
-    return true;
-  };
-  hooks.read = [](int32_t, uint8_t* out) { return std::memcpy(out, kPixels, sizeof kPixels), true; };
-  hooks.write = [](int32_t, const uint8_t* in) {
-    return std::memcpy(g_uploaded, in, sizeof g_uploaded), true;
-  };
-
-  const int32_t small = Create(20);  // room for the first row only
-  Call("buffer_get_surface", {RValue(small), RValue(1), RValue(0)});
-  EXPECT_EQ(Bytes(small).size(), 12u);
-  const int32_t tiny = Create(8);  // smaller than one row: nothing
-  Call("buffer_get_surface", {RValue(tiny), RValue(1), RValue(0)});
-  EXPECT_EQ(Buffer_Get(tiny)->usedSize, 0);
-  const int32_t grow = Create(1, buffer_grow);
-  Call("buffer_get_surface", {RValue(grow), RValue(1), RValue(0)});
-  EXPECT_EQ(Bytes(grow), std::string(reinterpret_cast<const char*>(kPixels), 24));
-
-  Call("buffer_set_surface", {RValue(grow), RValue(1), RValue(0)});
-  EXPECT_EQ(std::memcmp(g_uploaded, kPixels, 24), 0);
-  hooks = BufferSurfaceHooks();
-}
-
-TEST_F(BufferBuiltins, VertexBufferCopiesCheckInOrderAndNeedAStride) {
-  static const uint8_t kVertices[24] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-                                        12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
-  // 0 frozen, 1 empty, 2 without a format, 3 the three vertices.
-  Buffer_VertexHooks().get = [](int32_t index, BufferVertexSource* out) {
-    if (index < 0 || index > 3) return false;
-    *out = {kVertices, index == 1 ? 0 : 3, index == 0, index == 2 ? -1 : 8};
-    return true;
-  };
-  const int32_t into = Create(4, buffer_grow);
-  const struct {
-    const char* builtin;
-    std::initializer_list<RValue> args;
-    const char* message;
-  } cases[] = {
-      {"buffer_create_from_vertex_buffer",
-       {RValue(0), RValue(0), RValue(1)},
-       "buffer_create_from_vertex_buffer: Can't create buffer from frozen vertex buffer."},
-      {"buffer_create_from_vertex_buffer",
-       {RValue(1), RValue(0), RValue(1)},
-       "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer."},
-      {"buffer_create_from_vertex_buffer",
-       {RValue(2), RValue(0), RValue(1)},
-       "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer."},
-      {"buffer_create_from_vertex_buffer",
-       {RValue(3), RValue(0), RValue(0)},
-       "buffer_create_from_vertex_buffer: Illegal alignment size"},
-      {"buffer_create_from_vertex_buffer_ext",
-       {RValue(3), RValue(0), RValue(1), RValue(0), RValue(0)},
-       "buffer_create_from_vertex_buffer_ext: Specified number of verts invalid."},
-      {"buffer_create_from_vertex_buffer_ext",
-       {RValue(3), RValue(0), RValue(1), RValue(3), RValue(1)},
-       "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range."},
-      {"buffer_create_from_vertex_buffer_ext",
-       {RValue(2), RValue(0), RValue(1), RValue(0), RValue(1)},
-       "buffer_create_from_vertex_buffer_ext: vertex format is invalid."},
-      {"buffer_copy_from_vertex_buffer",
-       {RValue(1), RValue(0), RValue(1), RValue(into), RValue(0)},
-       "buffer_copy_from_vertex_buffer: Can't copy from empty vertex buffer."},
-      {"buffer_copy_from_vertex_buffer",
-       {RValue(3), RValue(0), RValue(1), RValue(99), RValue(0)},
-       "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(CallError(c.builtin, c.args), c.message) << c.builtin;
-
-  const int32_t whole =
-      static_cast<int32_t>(Number("buffer_create_from_vertex_buffer", {RValue(3), RValue(0), RValue(1)}));
-  EXPECT_EQ(Bytes(whole), std::string(reinterpret_cast<const char*>(kVertices), 24));
-  const int32_t tail = static_cast<int32_t>(Number("buffer_create_from_vertex_buffer_ext",
-                                                   {RValue(3), RValue(0), RValue(1), RValue(1), RValue(10)}));
-  EXPECT_EQ(Bytes(tail), std::string(reinterpret_cast<const char*>(kVertices) + 8, 16));  // clipped to two
-  Call("buffer_copy_from_vertex_buffer", {RValue(3), RValue(2), RValue(1), RValue(into), RValue(2)});
-  EXPECT_EQ(Bytes(into),
-            std::string("\0\0", 2) + std::string(reinterpret_cast<const char*>(kVertices) + 16, 8));
-  EXPECT_EQ(Buffer_Get(into)->position, 0);
-  Buffer_VertexHooks() = BufferVertexHooks();
 }
 
 }  // namespace

@@ -210,6 +210,18 @@ TEST(RunnerWiring, TheWorldsGraphicsBuiltinsTookTheirPlaces) {
   }
 }
 
+// The buffer builtins over surfaces are drawing's: a surface's pixels come
+// into a buffer (a 4 x 4 surface is 64 bytes).
+TEST(RunnerWiring, TheBuffersReadSurfacesThroughDrawing) {
+  const double surface = Builtin("surface_create", {RValue(4.0), RValue(4.0)});
+  ASSERT_GE(surface, 0);
+  const double buffer = Builtin("buffer_create", {RValue(1.0), RValue(1.0), RValue(1.0)});
+  Builtin("buffer_get_surface", {RValue(buffer), RValue(surface), RValue(0.0)});
+  EXPECT_EQ(Builtin("buffer_tell", {RValue(buffer)}), 64);
+  Builtin("buffer_delete", {RValue(buffer)});
+  Builtin("surface_free", {RValue(surface)});
+}
+
 // The rooms' window-mouse builtins took their places in the graphics table:
 // the window mouse is the input's, and through the views the room's.
 TEST(RunnerWiring, TheWindowMouseBuiltinsAreTheRoomsOwn) {

@@ -7,6 +7,7 @@
 #include "core/errors/console.h"
 #include "core/vm/vm_exec.h"
 #include "debug/debug_view.h"
+#include "draw/buffer_graphics.h"
 #include "draw/font.h"
 #include "draw/graphics_builtins.h"
 #include "draw/sprite_builtins.h"
@@ -80,6 +81,7 @@ void RegisterGraphicGroup() {
 // The file builtins with the HTTP and JSON ones and load_csv.
 void RegisterFileGroup() {
   IO_RegisterBuiltins();
+  BufferGraphics_RegisterBuiltins();
   Http_RegisterBuiltins();
   Json_RegisterBuiltins();
   Csv_RegisterBuiltins();

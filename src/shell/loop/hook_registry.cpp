@@ -24,8 +24,6 @@
 #include "world/run/game_builtins.h"
 #include "world/variables/global_variables.h"
 #include "world/variables/room_display.h"
-#include "io/buffer_files.h"
-#include "io/buffer_table.h"
 #include "io/file_system.h"
 #include "net/socket_table.h"
 #include "physics/physics_world.h"
@@ -63,8 +61,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("input", Input_Hooks());
   HookRegistry_Use("frame", Frame_Hooks());
   HookRegistry_Use("room display", RoomDisplay_Hooks());
-  HookRegistry_Use("buffer surface", BufferIO_SurfaceHooks());
-  HookRegistry_Use("buffer vertex", Buffer_VertexHooks());
   HookRegistry_Use("debugger link", Debug_LinkHooks());
   HookRegistry_Use("dialog debugger", Dialog_DebuggerHooks());
   HookRegistry_Use("dialog ui", Dialog_UiHooks());
