@@ -15,6 +15,7 @@
 #include "debug/overlay_draw.h"
 #include "debug/plot.h"
 #include "debug/timing_bars.h"
+#include "draw/texture_groups.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"
 #include "gfx/texture.h"
@@ -278,6 +279,10 @@ void DebugOverlay_BeginFrame() {
 void DebugOverlay_EndFrame() {
   OverlayState& o = O();
   if (!o.frameOpen) DebugOverlay_BeginFrame();
+  // texturegroup_set_mode shows or hides the texture-group panel.
+  const int32_t panel = TextureGroup_TakePanelRequest();
+  if (panel == 1) DebugOverlayFlags |= kOverlayShown | kOverlayTextureGroupPanel;
+  if (panel == 0) DebugOverlayFlags &= ~kOverlayTextureGroupPanel;
   DebugOverlay_TimingEnd();
   const float rate = TimingBars_FrameRate();
   TimingRecorder& r = Timing_Recorder();

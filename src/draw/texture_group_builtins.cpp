@@ -16,6 +16,9 @@
 
 namespace {
 
+// What the last texturegroup_set_mode asked of the overlay's panel.
+int32_t g_panelRequest = -1;
+
 bool IsText(const RValue& v) {
   return v.Kind() == VALUE_STRING;
 }
@@ -151,12 +154,7 @@ BUILTIN(F_GroupSetMode) {
   if (argc >= 1) m->loadOnDemand = !Arg_GetBool(args, 0);
   if (argc >= 2) {
     m->debug = Arg_GetBool(args, 1);
-    if (uint32_t* flags = TextureGroup_OverlayFlags()) {
-      if (m->debug)
-        *flags |= 0x40000080u;
-      else
-        *flags &= ~0x80u;
-    }
+    g_panelRequest = m->debug ? 1 : 0;
   }
   if (argc >= 3) {
     const int32_t sprite = Arg_GetInt32(args, 2);
@@ -193,16 +191,12 @@ const Registration kBuiltins[] = {
     {"texture_debug_messages", F_TextureDebugMessages, 1},
 };
 
-uint32_t* g_overlayFlags = nullptr;
-
 }  // namespace
 
-void TextureGroup_SetOverlayFlags(uint32_t* flags) {
-  g_overlayFlags = flags;
-}
-
-uint32_t* TextureGroup_OverlayFlags() {
-  return g_overlayFlags;
+int32_t TextureGroup_TakePanelRequest() {
+  const int32_t request = g_panelRequest;
+  g_panelRequest = -1;
+  return request;
 }
 
 void TextureGroup_RegisterBuiltins() {

@@ -52,10 +52,10 @@ std::string TextureGroup_PageFileName(int32_t textureId);
 // The debug overlay draws them (TextureGroup_DrawDebugInfo).
 std::vector<std::pair<std::string, std::string>> TextureGroup_DebugRows();
 
-// The debug overlay's flag word, which texturegroup_set_mode changes (null
-// until the shell connects it).
-void TextureGroup_SetOverlayFlags(uint32_t* flags);
-uint32_t* TextureGroup_OverlayFlags();
+// texturegroup_set_mode's debug argument asks for the debug overlay's
+// texture-group panel shown (1) or hidden (0); the overlay takes the last
+// request once a frame (-1: none since the last take).
+int32_t TextureGroup_TakePanelRequest();
 
 // The texture and texture-group builtins.
 void TextureGroup_RegisterBuiltins();

@@ -19,6 +19,9 @@
 #include "core/errors/console.h"
 #include "gfx/engine_images.h"
 #include "gfx/font_pages.h"
+#include "core/code/builtin_table.h"
+#include "draw/texture_groups.h"
+#include "draw/texture_load_manager.h"
 #include "draw/texture_table.h"
 #include "input/io_state.h"
 #include "shell/loop/frame_services.h"
@@ -291,6 +294,30 @@ TEST_F(OverlayDraw, TheTextPanelsAreDrawnWhileTheirBitsAreSet) {
     Frame();
     EXPECT_GT(lit(panel.top), 50);
   }
+}
+
+// texturegroup_set_mode's debug argument shows the texture-group panel (and
+// the overlay) from the next frame on, and hides the panel again.
+TEST_F(OverlayDraw, TextureGroupDebugModeShowsAndHidesItsPanel) {
+  StartWithOverlay(320, 240);
+  TextureLoadManager_Startup();
+  if (Code_Function_FindBuiltin("texturegroup_set_mode") < 0) TextureGroup_RegisterBuiltins();
+  const auto setMode = [](double debug) {
+    std::vector<RValue> args = {RValue(0.0), RValue(debug)};
+    std::vector<RValue*> pointers = {&args[0], &args[1]};
+    RValue result;
+    Builtin_Call(nullptr, nullptr, result, 2, Code_Function_FindBuiltin("texturegroup_set_mode"), pointers.data());
+  };
+  setMode(1);
+  Frame();
+  EXPECT_EQ(DebugOverlayFlags, kOverlayShown | kOverlayTextureGroupPanel);
+  setMode(0);
+  Frame();
+  EXPECT_EQ(DebugOverlayFlags, kOverlayShown);
+  Frame();
+  EXPECT_EQ(DebugOverlayFlags, kOverlayShown) << "one request, taken once";
+  g_pTextureLoadManager->debug = false;
+  g_pTextureLoadManager->loadOnDemand = true;
 }
 
 class AudioPanel : public AudioTest {};

@@ -1,6 +1,7 @@
 // The texture-page chunk over any bytes: the first word names where the
-// page-entry list stands (0 none), the chunk is the rest. The texture table's
-// side hands out ids and reads the page's data to its stated end.
+// page-entry list stands (0 none), the chunk is the rest. Its records are
+// read, each page's data to its stated end, and the entries rewritten to
+// made-up texture ids.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,11 +13,6 @@ namespace {
 
 volatile uint8_t g_sink;
 
-int32_t CreatePage(int32_t page, const TexturePageRecord& record, const uint8_t* data) {
-  if (data && record.dataSize > 0) g_sink = data[record.dataSize - 1];
-  return page * 3;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,8 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> image(data, data + size);
   uint32_t tpag = 0;
   std::memcpy(&tpag, image.data(), 4);
-  TexturePage_Hooks().createFromPage = CreatePage;
+  std::vector<TexturePageRecord> records;
   std::string error;
-  TXTR_Load(image, 4, size - 4, tpag, &error);
+  if (!TXTR_ReadRecords(image, 4, size - 4, &records, &error)) return 0;
+  std::vector<int32_t> ids;
+  for (size_t page = 0; page < records.size(); ++page) {
+    const TexturePageRecord& r = records[page];
+    if (r.dataOffset != 0 && r.dataSize > 0) g_sink = image[r.dataOffset + static_cast<size_t>(r.dataSize) - 1];
+    ids.push_back(static_cast<int32_t>(page) * 3);
+  }
+  TXTR_RewriteEntries(image, tpag, ids, records, &error);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "core/errors/console.h"
 #include "gfx/texture.h"
 #include "gfx/texture_page.h"
+#include "draw/texture_groups.h"
 #include "draw/texture_table.h"
 #include "shell/data/game_image.h"
 
@@ -13,8 +14,10 @@ namespace {
 // Byte 20 of a texture-page entry: its page number, then its texture id.
 constexpr size_t kEntryTextureField = 20;
 
-bool ReadRecords(std::span<uint8_t> image, size_t chunkOffset, size_t chunkSize,
-                 std::vector<TexturePageRecord>* out, std::string* error) {
+}  // namespace
+
+bool TXTR_ReadRecords(std::span<uint8_t> image, size_t chunkOffset, size_t chunkSize,
+                      std::vector<TexturePageRecord>* out, std::string* error) {
   uint32_t count = 0;
   if (chunkSize < 4 || !Image_U32(image, chunkOffset, &count) || count > (chunkSize - 4) / 4) {
     *error = "the page list runs past the chunk";
@@ -38,10 +41,8 @@ bool ReadRecords(std::span<uint8_t> image, size_t chunkOffset, size_t chunkSize,
   return true;
 }
 
-// Entries naming a page that does not exist keep their number. An entry
-// whose rectangle leaves a page of known size fails the chunk.
-bool RewriteEntries(std::span<uint8_t> image, size_t tpagList, const std::vector<int32_t>& ids,
-                    const std::vector<TexturePageRecord>& records, std::string* error) {
+bool TXTR_RewriteEntries(std::span<uint8_t> image, size_t tpagList, const std::vector<int32_t>& ids,
+                         const std::vector<TexturePageRecord>& records, std::string* error) {
   uint32_t count = 0;
   if (tpagList == 0 || !Image_U32(image, tpagList, &count)) return true;
   for (uint32_t i = 0; i < count; ++i) {
@@ -66,8 +67,6 @@ bool RewriteEntries(std::span<uint8_t> image, size_t tpagList, const std::vector
   return true;
 }
 
-}  // namespace
-
 int32_t TexturePage_CreateTexture(int32_t page, const TexturePageRecord& record, const uint8_t* data) {
   const size_t size = data != nullptr ? static_cast<size_t>(record.dataSize) : 0;
   const int id = GR_Texture_CreateFromPage(data, size, (record.flags & 1) != 0);
@@ -87,11 +86,6 @@ int32_t TexturePage_CreateTexture(int32_t page, const TexturePageRecord& record,
   return id;
 }
 
-TexturePageHooks& TexturePage_Hooks() {
-  static TexturePageHooks hooks;
-  return hooks;
-}
-
 std::vector<int32_t>& TexturePage_Ids() {
   static std::vector<int32_t> ids;
   return ids;
@@ -99,24 +93,21 @@ std::vector<int32_t>& TexturePage_Ids() {
 
 bool TXTR_Load(std::span<uint8_t> image, size_t chunkOffset, size_t chunkSize, size_t tpagList, std::string* error) {
   std::vector<TexturePageRecord> records;
-  if (!ReadRecords(image, chunkOffset, chunkSize, &records, error)) return false;
-  const TexturePageHooks& hooks = TexturePage_Hooks();
-  if (!hooks.createFromPage) {
-    DebugConsole->Output("TXTR: no texture table yet, %u pages not made\n", static_cast<unsigned>(records.size()));
-    return true;
-  }
+  if (!TXTR_ReadRecords(image, chunkOffset, chunkSize, &records, error)) return false;
   std::vector<int32_t>& ids = TexturePage_Ids();
   ids.assign(records.size(), -1);
   for (size_t i = 0; i < records.size(); ++i) {
     const TexturePageRecord& r = records[i];
     const uint8_t* data = r.dataOffset ? image.data() + r.dataOffset : nullptr;
-    ids[i] = hooks.createFromPage(static_cast<int32_t>(i), r, data);
+    ids[i] = TexturePage_CreateTexture(static_cast<int32_t>(i), r, data);
     if (ids[i] < 0) {
       *error = "page " + std::to_string(i) + " could not be made into a texture";
       return false;
     }
   }
-  if (!RewriteEntries(image, tpagList, ids, records, error)) return false;
-  if (hooks.completeGroups) hooks.completeGroups();
+  if (!TXTR_RewriteEntries(image, tpagList, ids, records, error)) return false;
+  // The groups list pages: now they name the pages' textures.
+  TextureGroup_RemapTextureIds();
+  TextureGroup_AssignTextures();
   return true;
 }

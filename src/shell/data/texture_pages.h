@@ -23,19 +23,21 @@ static_assert(sizeof(TexturePageRecord) == 28);
 // group and mip setting; a page outside the file takes the record's size.
 int32_t TexturePage_CreateTexture(int32_t page, const TexturePageRecord& record, const uint8_t* data);
 
-// The texture table's side (tests put their own): makes the texture of one page
-// (data null for an image outside the file) and returns its id, -1 when it
-// cannot; completes the texture groups once every page is made.
-struct TexturePageHooks {
-  int32_t (*createFromPage)(int32_t page, const TexturePageRecord& record, const uint8_t* data) = TexturePage_CreateTexture;
-  void (*completeGroups)() = nullptr;
-};
-TexturePageHooks& TexturePage_Hooks();
+// The chunk's page records; false, with the reason, when a record or its
+// data leaves the file.
+bool TXTR_ReadRecords(std::span<uint8_t> image, size_t chunkOffset, size_t chunkSize,
+                      std::vector<TexturePageRecord>* out, std::string* error);
+// Rewrites the page number of each entry of the TPAG list (0 none) into the
+// id of its page's texture. Entries naming a page that does not exist keep
+// their number; an entry whose rectangle leaves a page of known size fails.
+bool TXTR_RewriteEntries(std::span<uint8_t> image, size_t tpagList, const std::vector<int32_t>& ids,
+                         const std::vector<TexturePageRecord>& records, std::string* error);
 
 // Page index to texture id, as the last TXTR made it.
 std::vector<int32_t>& TexturePage_Ids();
 
-// Reads the chunk at chunkOffset; tpagList is the kept TPAG list (0 none).
-// False, with the reason, when a record or its data leaves the file or a
-// texture cannot be made.
+// Reads the chunk at chunkOffset; tpagList is the kept TPAG list (0 none):
+// a texture per page through the texture table, the entries rewritten, and
+// the texture groups completed. False, with the reason, when a record or its
+// data leaves the file or a texture cannot be made.
 bool TXTR_Load(std::span<uint8_t> image, size_t chunkOffset, size_t chunkSize, size_t tpagList, std::string* error);

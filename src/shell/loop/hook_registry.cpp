@@ -32,7 +32,6 @@
 #include "world/rooms/layer.h"
 #include "world/rooms/room_draw.h"
 #include "world/rooms/room_table.h"
-#include "shell/data/texture_pages.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
 #include "shell/window/main_window.h"
@@ -80,7 +79,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("script object", Script_ObjectHooks());
   HookRegistry_Use("sprite sequence", Sprite_SequenceHooks());
   HookRegistry_Use("sprite skeleton", Sprite_SkeletonHooks());
-  HookRegistry_Use("texture page", TexturePage_Hooks());
   HookRegistry_Use("timeline", Timeline_Hooks());
   HookRegistry_Use("vm exception", VM_ExceptionHooks());
   HookRegistry_Use("value", Value_Hooks());

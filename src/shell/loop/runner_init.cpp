@@ -16,7 +16,6 @@
 #include "debug/debugger_link.h"
 #include "debug/profiler.h"
 #include "draw/font.h"
-#include "draw/primitives.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
@@ -41,7 +40,6 @@
 #include "world/instance_hooks.h"
 #include "world/run/game_builtins.h"
 #include "world/variables/global_variables.h"
-#include "world/motion/motion.h"
 #include "world/motion/path_table.h"
 #include "io/buffer_table.h"
 #include "io/file_system.h"
@@ -155,21 +153,6 @@ void MakeEngineImages() {
   EmbeddedTextures_Init(engineImages, engineImagesSize);
 }
 
-// Made before the data file is read; its requests step once a frame before
-// drawing.
-void MakeTextureLoads() {
-  TextureLoadManager_Startup();
-  TextureGroup_SetOverlayFlags(&DebugOverlayFlags);
-  TexturePage_Hooks().completeGroups = [] {
-    TextureGroup_RemapTextureIds();
-    TextureGroup_AssignTextures();
-  };
-  // The motion-planning grid draws its cells as filled rectangles.
-  Motion_Hooks().drawRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
-    GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
-  };
-}
-
 void LinkWindowFocus() {
   Frame_Hooks().windowActive = Input_WindowActive;
   Instance_Hooks().runner.displayAA = [] { return static_cast<int32_t>(g_Display.anti_aliasing_mask); };
@@ -270,7 +253,9 @@ const AssemblyStep kAssembly[] = {
     {"engine images", MakeEngineImages},
     {"circle precision", GR_Draw_InitCirclePrecision},
     {"particles", Particle_Init},
-    {"texture loads", MakeTextureLoads},
+    // Made before the data file is read; its requests step once a frame
+    // before drawing.
+    {"texture loads", TextureLoadManager_Startup},
     {"cameras", Camera_InitFunctions},
     {"graphics", Graphics_InstallLinks},
     {"profiler", Profiler_InstallHooks},

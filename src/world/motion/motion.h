@@ -23,9 +23,6 @@ struct MotionHooks {
   bool (*collisionRectangle)(CInstance* self, float x1, float y1, float x2, float y2) = nullptr;
   // Bounding boxes are whole pixels.
   bool (*integerBounds)() = nullptr;
-  // A filled rectangle in one colour (the grid drawing); drawing installs
-  // it, and without it nothing is drawn.
-  void (*drawRectangle)(float x1, float y1, float x2, float y2, uint32_t colour) = nullptr;
 };
 MotionHooks& Motion_Hooks();
 

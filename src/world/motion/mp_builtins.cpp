@@ -7,6 +7,7 @@
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
 #include "core/objects/object_base.h"
+#include "draw/primitives.h"
 #include "world/instance.h"
 #include "world/motion/motion.h"
 #include "world/motion/motion_grid.h"
@@ -147,10 +148,11 @@ void F_GridPath(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 
 void F_GridDraw(RValue&, CInstance*, CInstance*, int, RValue* args) {
   CGrid* g = MPGrid_Get(Arg_GetInt32(args, 0));
-  auto draw = Motion_Hooks().drawRectangle;
-  if (!g || !draw) return;
-  g->ForEachCellRect([&](float x1, float y1, float x2, float y2, bool blocked) {
-    draw(x1, y1, x2, y2, blocked ? 255u : 0x8000u);
+  if (!g) return;
+  // Blocked cells red, free ones green, as filled rectangles.
+  g->ForEachCellRect([](float x1, float y1, float x2, float y2, bool blocked) {
+    const uint32_t colour = blocked ? 255u : 0x8000u;
+    GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
   });
 }
 

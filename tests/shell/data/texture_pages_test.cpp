@@ -1,6 +1,6 @@
-// The texture-page chunk: a texture per page through the texture table's
-// hook, the page entries rewritten to texture ids, and records or data that
-// leave the file refused.
+// The texture-page chunk: its page records, a texture per page through the
+// texture table, the page entries rewritten to texture ids, and records or
+// data that leave the file refused.
 #include "shell/data/texture_pages.h"
 
 #include <gtest/gtest.h>
@@ -19,24 +19,31 @@ namespace {
 
 using namespace datafile;
 
-struct Made {
-  int32_t page;
-  TexturePageRecord record;
-  bool hasData;
-  uint8_t firstByte;
-};
-std::vector<Made> g_made;
-int g_groupsCompleted = 0;
 std::string g_console;
+
+// A 2 x 2 image of white pixels in the RAW format.
+std::vector<uint8_t> RawImage() {
+  std::vector<uint8_t> raw(16 + 2 * 2 * 4, 0xFF);
+  std::memcpy(raw.data(), "RAW ", 4);
+  const uint32_t header[3] = {2, 2, 0};
+  std::memcpy(raw.data() + 4, header, sizeof header);
+  return raw;
+}
+
+int LiveTextures() {
+  int n = 0;
+  for (int id = 0; id < GR_Texture_Count(); ++id) n += GR_Texture_Lookup(id) != nullptr;
+  return n;
+}
 
 struct PagesFile {
   std::vector<uint8_t> image;
   ImageChunk tpag, txtr;
 };
 
-// Pages 0 (in the file, 3 bytes) and 1 (outside it); entries naming pages
-// 1, 0 and 7 (no such page).
-PagesFile WritePages() {
+// Pages 0 (in the file) and 1 (outside it); entries naming pages 1, 0 and 7
+// (no such page).
+PagesFile WritePages(std::vector<uint8_t> firstImage = {0xAB, 0xCD, 0xEF}) {
   DataWriter w;
   std::vector<TexturePageEntry> entries(3);
   entries[0].texture = 1;
@@ -44,7 +51,7 @@ PagesFile WritePages() {
   entries[2].texture = 7;
   WriteTPAG(w, entries);
   std::vector<TextureDef> pages(2);
-  pages[0] = {1, 5, 0, 0, 2, {0xAB, 0xCD, 0xEF}};
+  pages[0] = {1, 5, 0, 0, 2, std::move(firstImage)};
   pages[1] = {0, 0, 128, 64, 3, {}};
   WriteTXTR(w, pages);
   PagesFile f;
@@ -65,43 +72,71 @@ int16_t EntryTexture(const PagesFile& f, int entry) {
 class TexturePages : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_made.clear();
-    g_groupsCompleted = 0;
     g_console.clear();
     Console_SetOutputCallback([](const char* text) { g_console += text; });
-    TexturePage_Hooks().createFromPage = [](int32_t page, const TexturePageRecord& r, const uint8_t* data) {
-      g_made.push_back({page, r, data != nullptr, data ? data[0] : uint8_t{0}});
-      return 40 + page;
-    };
-    TexturePage_Hooks().completeGroups = [] { ++g_groupsCompleted; };
   }
   void TearDown() override {
     Console_SetOutputCallback(nullptr);
-    TexturePage_Hooks() = TexturePageHooks{};
+    for (int32_t id : TexturePage_Ids()) GR_Texture_Free(id);
     TexturePage_Ids().clear();
   }
 };
 
-TEST_F(TexturePages, MakesATexturePerPageAndRewritesTheEntries) {
+TEST_F(TexturePages, ReadsEachPagesRecord) {
   PagesFile f = WritePages();
+  std::vector<TexturePageRecord> records;
   std::string error;
-  ASSERT_TRUE(TXTR_Load(f.image, f.txtr.data, f.txtr.size, f.tpag.data, &error)) << error;
-  ASSERT_EQ(g_made.size(), 2u);
-  EXPECT_EQ(g_made[0].record.flags, 1u);
-  EXPECT_EQ(g_made[0].record.mipSetting, 5);
-  EXPECT_EQ(g_made[0].record.dataSize, 3);
-  EXPECT_EQ(g_made[0].record.group, 2);
-  EXPECT_TRUE(g_made[0].hasData);
-  EXPECT_EQ(g_made[0].firstByte, 0xAB);
-  EXPECT_FALSE(g_made[1].hasData);  // sized from its record
-  EXPECT_EQ(g_made[1].record.width, 128);
-  EXPECT_EQ(g_made[1].record.height, 64);
-  EXPECT_EQ(TexturePage_Ids(), (std::vector<int32_t>{40, 41}));
+  ASSERT_TRUE(TXTR_ReadRecords(f.image, f.txtr.data, f.txtr.size, &records, &error)) << error;
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].flags, 1u);
+  EXPECT_EQ(records[0].mipSetting, 5);
+  EXPECT_EQ(records[0].dataSize, 3);
+  EXPECT_EQ(records[0].group, 2);
+  ASSERT_NE(records[0].dataOffset, 0u);
+  EXPECT_EQ(f.image[records[0].dataOffset], 0xAB);
+  EXPECT_EQ(records[1].dataOffset, 0u);  // sized from its record
+  EXPECT_EQ(records[1].width, 128);
+  EXPECT_EQ(records[1].height, 64);
+}
+
+TEST_F(TexturePages, RewritesTheEntriesToTheirPagesTextures) {
+  PagesFile f = WritePages();
+  std::vector<TexturePageRecord> records;
+  std::string error;
+  ASSERT_TRUE(TXTR_ReadRecords(f.image, f.txtr.data, f.txtr.size, &records, &error)) << error;
+  ASSERT_TRUE(TXTR_RewriteEntries(f.image, f.tpag.data, {40, 41}, records, &error)) << error;
   EXPECT_EQ(EntryTexture(f, 0), 41);
   EXPECT_EQ(EntryTexture(f, 1), 40);
   EXPECT_EQ(EntryTexture(f, 2), 7);  // no such page: kept, and said
   EXPECT_NE(g_console.find("what!!!!\n"), std::string::npos);
-  EXPECT_EQ(g_groupsCompleted, 1);
+}
+
+// Loading makes the pages' textures in the texture table: the image in the
+// file decoded, the page outside it sized from its record.
+TEST_F(TexturePages, LoadingMakesATexturePerPageAndRewritesTheEntries) {
+  PagesFile f = WritePages(RawImage());
+  // As the runner has it: stored data inside the game image stays the file's.
+  GR_Texture_SetGameDataImage(f.image.data(), f.image.size());
+  std::string error;
+  ASSERT_TRUE(TXTR_Load(f.image, f.txtr.data, f.txtr.size, f.tpag.data, &error)) << error;
+  const std::vector<int32_t> ids = TexturePage_Ids();
+  ASSERT_EQ(ids.size(), 2u);
+  const TextureEntry* inside = GR_Texture_Lookup(ids[0]);
+  ASSERT_NE(inside, nullptr);
+  ASSERT_NE(inside->texture, nullptr);
+  EXPECT_EQ(inside->width, 2);
+  EXPECT_EQ(inside->dataFilePage, 0);
+  const TextureEntry* outside = GR_Texture_Lookup(ids[1]);
+  ASSERT_NE(outside, nullptr);
+  EXPECT_EQ(outside->texture, nullptr);
+  EXPECT_EQ(outside->width, 128);
+  EXPECT_EQ(outside->groupIndex, 3);
+  EXPECT_EQ(EntryTexture(f, 0), ids[1]);
+  EXPECT_EQ(EntryTexture(f, 1), ids[0]);
+  EXPECT_EQ(EntryTexture(f, 2), 7);
+  for (int32_t id : ids) GR_Texture_Free(id);
+  TexturePage_Ids().clear();
+  GR_Texture_SetGameDataImage(nullptr, 0);
 }
 
 // Entries are checked as the TPAG list is read, and against the size of a
@@ -136,6 +171,8 @@ TEST_F(TexturePages, UnusableEntriesFailTheChunk) {
     EXPECT_EQ(read, *c.error == 0) << error;
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
     TPageEntry_ForgetAll();
+    for (int32_t id : TexturePage_Ids()) GR_Texture_Free(id);
+    TexturePage_Ids().clear();
   }
 }
 
@@ -172,11 +209,11 @@ TEST_F(TexturePages, RecordsOrDataOutsideTheFileFailTheChunk) {
     SCOPED_TRACE(c.name);
     PagesFile f = WritePages();
     std::memcpy(f.image.data() + c.where(f), &c.value, 4);
-    g_made.clear();
+    const int before = LiveTextures();
     std::string error;
     EXPECT_FALSE(TXTR_Load(f.image, f.txtr.data, f.txtr.size, f.tpag.data, &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_TRUE(g_made.empty());
+    EXPECT_EQ(LiveTextures(), before) << "no page made";
   }
 }
 
@@ -197,10 +234,7 @@ TEST(TexturePageTextures, EntriesKeepThePageGroupMipsAndSize) {
   EXPECT_EQ(e->height, 32);
   EXPECT_FLOAT_EQ(e->texelWidth, 1.0f / 64);
 
-  std::vector<uint8_t> raw(16 + 2 * 2 * 4, 0xFF);
-  std::memcpy(raw.data(), "RAW ", 4);
-  const uint32_t header[3] = {2, 2, 0};
-  std::memcpy(raw.data() + 4, header, sizeof header);
+  std::vector<uint8_t> raw = RawImage();
   // Stored data inside the game image stays the file's.
   GR_Texture_SetGameDataImage(raw.data(), raw.size());
   const TexturePageRecord inside{1, 4, static_cast<int32_t>(raw.size()), 0, 0, 0, 1};

@@ -1,6 +1,6 @@
 // The sprite draws that read the calling instance (the room's sprite draws
 // of instances and the sprite builtins in their places of the graphics
-// table), and the path draw.
+// table), the path draw and the motion grid's draw.
 #include <string>
 #include <vector>
 
@@ -12,6 +12,7 @@
 #include "tests/draw/builtin_call.h"
 #include "texture_test_fixture.h"
 #include "world/instance_draw.h"
+#include "world/motion/mp_builtins.h"
 #include "world/motion/path.h"
 #include "world/motion/path_draw.h"
 #include "world/motion/path_table.h"
@@ -113,6 +114,16 @@ TEST_F(InstanceDraw, DrawPathDrawsItsCurveAbsoluteOrMovedToTheStart) {
   ExpectSamples({{16, 4, kWhite}, {16, 16, kBlack}});
   EXPECT_EQ(ErrorOf("draw_path", {DrawArg(id + 1), DrawArg(0), DrawArg(0), DrawArg(0)}), "Trying to drawn non-existing path.");
   Path_FreeAll();
+}
+
+TEST_F(InstanceDraw, TheMotionGridDrawsItsCellsBlockedRedAndFreeGreen) {
+  if (Code_Function_FindBuiltin("mp_grid_draw") < 0) MPBuiltins_Register();
+  // Two 16 x 16 cells side by side, the left one blocked.
+  const double grid = Call("mp_grid_create", {DrawArg(0), DrawArg(0), DrawArg(2), DrawArg(1), DrawArg(16), DrawArg(16)}).real;
+  Call("mp_grid_add_cell", {DrawArg(grid), DrawArg(0), DrawArg(0)});
+  Call("mp_grid_draw", {DrawArg(grid)});
+  ExpectSamples({{8, 8, kRed}, {24, 8, Rgba(0, 128, 0)}, {8, 24, kBlack}});
+  Call("mp_grid_destroy", {DrawArg(grid)});
 }
 
 TEST_F(InstanceDraw, ArgumentsOfTheWrongKindRaiseTheReadersTexts) {
