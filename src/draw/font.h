@@ -168,9 +168,10 @@ bool Font_GetAddAntialias();
 // The starting size of glyph-cache pages (font_texture_page_size).
 void Font_SetTexturePageSize(int32_t size);
 int32_t Font_GetTexturePageSize();
-// The frame counter the glyph cache stamps its cells with; without one every
-// lookup counts as the same frame.
-void Font_SetFrameCounter(uint32_t (*counter)());
+// The frame the glyph cache stamps its cells with (a cell of this frame is
+// drawn before its place is taken): the frame loop sets the count of drawn
+// frames after each; until then every lookup counts as frame 0.
+void Font_SetFrame(uint32_t frame);
 // The glyph cache's part of a lookup and of freeing a font.
 void Font_TouchGlyph(const CFontTQ* font, int index);
 void Font_FreeFreeType(CFontTQ* font);

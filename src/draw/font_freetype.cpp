@@ -55,7 +55,7 @@ struct FreeTypeState {
   int spread = 8;  // the spread currently set in FreeType
   bool antialias = true;
   int32_t pageSize = 1024;
-  uint32_t (*frame)() = nullptr;
+  uint32_t frame = 0;
 };
 
 FreeTypeState& F() {
@@ -65,7 +65,7 @@ FreeTypeState& F() {
 
 int Ceil26(long v) { return static_cast<int>((v + 63) >> 6); }
 
-uint32_t Frame() { return F().frame != nullptr ? F().frame() : 0; }
+uint32_t Frame() { return F().frame; }
 
 // Rows [y, y + h) and columns [x, x + w) of the page, clipped to it, set to
 // the empty pixel.
@@ -430,4 +430,4 @@ void Font_SetAddAntialias(bool on) { F().antialias = on; }
 bool Font_GetAddAntialias() { return F().antialias; }
 void Font_SetTexturePageSize(int32_t size) { F().pageSize = size; }
 int32_t Font_GetTexturePageSize() { return F().pageSize; }
-void Font_SetFrameCounter(uint32_t (*counter)()) { F().frame = counter; }
+void Font_SetFrame(uint32_t frame) { F().frame = frame; }

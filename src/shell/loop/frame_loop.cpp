@@ -31,6 +31,7 @@
 #include "shell/data/game_header.h"
 #include "shell/loop/runner.h"
 #include "shell/loop/time_source.h"
+#include "draw/font.h"
 #include "draw/surface.h"
 #include "draw/texture_load_manager.h"
 #include "world/sprite_changes.h"
@@ -224,6 +225,7 @@ void Run_DrawStage() {
   if (g_hooks.videoUpdate) g_hooks.videoUpdate();
   Run_ProcessPendingChanges();
   ++g_drawnFrames;
+  Font_SetFrame(static_cast<uint32_t>(g_drawnFrames));
 }
 
 void Run_GCStage() {

@@ -16,8 +16,6 @@
 #include "debug/debugger_link.h"
 #include "debug/profiler.h"
 #include "draw/font.h"
-#include "draw/sprite.h"
-#include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "draw/text.h"
 #include "effects/effects_manager.h"
@@ -82,18 +80,6 @@
 #include "skeleton/skeleton.h"
 
 namespace {
-
-// The cursor sprite follows the mouse in window pixels; its frame moves on
-// once per drawn frame.
-void DrawCursorSprite(int32_t sprite) {
-  RunnerGlobals& g = Runner_Globals();
-  if (CSprite* s = Sprite_Get(sprite)) {
-    const IOState& io = IO_State();
-    s->Draw(static_cast<float>(g.cursorFrame), static_cast<float>(io.mouseX), static_cast<float>(io.mouseY), 1, 1,
-            0, 0xFFFFFF, 1);
-  }
-  ++g.cursorFrame;
-}
 
 // ---- The steps of the assembly that are not one module's own ----
 
@@ -182,10 +168,6 @@ void LinkRoomDrawing() {
   Frame_Hooks().drawRoom = Room_DrawAll;
   Frame_Hooks().videoUpdate = Video_Update;
   RoomDraw_Hooks().pendingChanges = Run_ProcessPendingChanges;
-  RoomDraw_Hooks().drawCursor = DrawCursorSprite;
-  // Glyph-cache cells are stamped with the drawn frame, so evicting one
-  // that the current frame has not used needs no batch flush.
-  Font_SetFrameCounter([] { return static_cast<uint32_t>(Run_DrawnFrames()); });
 }
 
 void LinkTimelineAssets() {
@@ -264,7 +246,6 @@ const AssemblyStep kAssembly[] = {
     {"dialogs", DialogWindow_Install},
     {"window focus", LinkWindowFocus},
     {"tile animation", Tilemap_InstallAnimation},
-    {"room sprites", RoomDraw_InstallSprites},
     {"effects", Effects_InstallHooks},
     {"particle hooks", Particles_InstallHooks},
     {"particle systems", LinkParticleSystems},

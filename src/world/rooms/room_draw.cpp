@@ -28,6 +28,7 @@
 #include "draw/texture_table.h"
 #include "gfx/transform.h"
 #include "gfx/window.h"
+#include "input/io_state.h"
 #include "world/events/event_dispatch.h"
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
@@ -208,16 +209,7 @@ bool BoxMeetsView(const ViewRect& v, float x1, float y1, float x2, float y2) {
 
 void DrawSpritePart(int32_t sprite, float left, float top, float w, float h, float x, float y, float xscale,
                     float yscale, uint32_t blend, float alpha) {
-  if (!g_hooks.drawSpritePart) return Skipped(1, "sprite parts (tiles)");
-  g_hooks.drawSpritePart(sprite, 0, left, top, w, h, x, y, xscale, yscale, blend, alpha);
-}
-
-bool SpriteExists(int32_t sprite) {
-  if (!g_hooks.spriteExists) {
-    Skipped(2, "sprites");
-    return false;
-  }
-  return g_hooks.spriteExists(sprite);
+  if (CSprite* s = Sprite_Get(sprite)) s->DrawPart(0, left, top, w, h, x, y, xscale, yscale, blend, alpha);
 }
 
 void DrawInstance(CInstance* i) {
@@ -226,10 +218,14 @@ void DrawInstance(CInstance* i) {
     Perform_Event(i, i, kEventDraw, kDrawNormal);
     return;
   }
-  if (!SpriteExists(i->sprite_index)) return;
+  CSprite* s = Sprite_Get(i->sprite_index);
+  if (!s) return;
   const bool plain = i->Has(INSTANCE_PLAIN_DRAW);
   ProfilerScope section(kRunnerSection, plain ? kSectionSpriteSimple : kSectionSprite);
-  if (g_hooks.drawInstanceSprite) g_hooks.drawInstanceSprite(i, plain);
+  if (plain)
+    Instance_DrawSpriteSimple(s, i);
+  else
+    Instance_DrawSprite(s, i);
 }
 
 void DrawOldTiles(const ViewRect& v, const CLayer* l, const CLayerOldTilemapElement* e) {
@@ -241,7 +237,7 @@ void DrawOldTiles(const ViewRect& v, const CLayer* l, const CLayerOldTilemapElem
       const float* f = t.values;
       const float right = f[0] + f[5] * f[9], bottom = f[1] + f[6] * f[10];
       const auto sprite = static_cast<int32_t>(f[2]);
-      if (!SpriteExists(sprite) || !BoxMeetsView(v, f[0], f[1], right, bottom)) continue;
+      if (!Sprite_Exists(sprite) || !BoxMeetsView(v, f[0], f[1], right, bottom)) continue;
       DrawSpritePart(sprite, f[3], f[4], f[5], f[6], l->x + f[0], l->y + f[1], f[9], f[10],
                      static_cast<uint32_t>(t.blend), t.alpha);
     }
@@ -251,17 +247,17 @@ void DrawTile(const ViewRect& v, const CLayer* l, const CLayerTileElement* t) {
   if (!t->visible) return;
   const float right = t->x + static_cast<float>(t->width) * t->xscale;
   const float bottom = t->y + static_cast<float>(t->height) * t->yscale;
-  if (!SpriteExists(t->sprite) || !BoxMeetsView(v, t->x, t->y, right, bottom)) return;
+  if (!Sprite_Exists(t->sprite) || !BoxMeetsView(v, t->x, t->y, right, bottom)) return;
   DrawSpritePart(t->sprite, static_cast<float>(t->regionLeft), static_cast<float>(t->regionTop),
                  static_cast<float>(t->width), static_cast<float>(t->height), l->x + t->x, l->y + t->y,
                  t->xscale, t->yscale, t->blend, t->alpha);
 }
 
 void DrawSpriteElement(const CLayer* l, const CLayerSpriteElement* s) {
-  if (!SpriteExists(s->sprite)) return;
-  if (!g_hooks.drawSprite) return Skipped(4, "sprite elements");
-  g_hooks.drawSprite(s->sprite, static_cast<int32_t>(std::floor(s->imageIndex)), s->x + l->x, s->y + l->y,
-                     s->xscale, s->yscale, s->angle, s->blend, s->alpha);
+  CSprite* sprite = Sprite_Get(s->sprite);
+  if (!sprite) return;
+  sprite->Draw(std::floor(s->imageIndex), s->x + l->x, s->y + l->y, s->xscale, s->yscale, s->angle, s->blend,
+               s->alpha);
 }
 
 // Runs the draw event of one kind on the instances of a layer; false when
@@ -408,51 +404,6 @@ RoomDrawHooks& RoomDraw_Hooks() {
   return g_hooks;
 }
 
-void RoomDraw_InstallSprites() {
-  g_hooks.spriteExists = Sprite_Exists;
-  g_hooks.spriteSize = [](int32_t sprite, int32_t* width, int32_t* height) {
-    const CSprite* s = Sprite_Get(sprite);
-    if (!s) return false;
-    *width = s->width;
-    *height = s->height;
-    return true;
-  };
-  g_hooks.nineSlice = [](int32_t sprite) {
-    const CSprite* s = Sprite_Get(sprite);
-    return s && s->NineSliceOn();
-  };
-  g_hooks.drawInstanceSprite = [](CInstance* instance, bool plain) {
-    CSprite* s = Sprite_Get(instance->sprite_index);
-    if (!s) return;
-    if (plain)
-      Instance_DrawSpriteSimple(s, instance);
-    else
-      Instance_DrawSprite(s, instance);
-  };
-  g_hooks.drawSprite = [](int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale,
-                          float angle, uint32_t blend, float alpha) {
-    if (CSprite* s = Sprite_Get(sprite))
-      s->Draw(static_cast<float>(frame), x, y, xscale, yscale, angle, blend, alpha);
-  };
-  g_hooks.drawSpritePart = [](int32_t sprite, int32_t frame, float left, float top, float w, float h, float x,
-                              float y, float xscale, float yscale, uint32_t blend, float alpha) {
-    if (CSprite* s = Sprite_Get(sprite))
-      s->DrawPart(frame, left, top, w, h, x, y, xscale, yscale, blend, alpha);
-  };
-  // Backgrounds tile from the sprite's top-left whatever its origin.
-  g_hooks.drawSpriteTiled = [](int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale,
-                               bool htiled, bool vtiled, const ViewRect& view, uint32_t blend, float alpha) {
-    CSprite* s = Sprite_Get(sprite);
-    if (!s) return false;
-    const int32_t ox = s->originX, oy = s->originY;
-    s->originX = s->originY = 0;
-    s->DrawTiled(frame, x, y, xscale, yscale, htiled, vtiled, view.left, view.top, view.right - view.left,
-                 view.bottom - view.top, blend, alpha);
-    s->originX = ox, s->originY = oy;
-    return true;
-  };
-}
-
 const ViewRect& Room_GetViewRect() {
   return g_draw.view;
 }
@@ -530,24 +481,24 @@ void Layer_SetShader(int32_t shader) {
 void Layer_DrawBackground(const ViewRect& view, const CLayer* layer, const CLayerBackgroundElement* element) {
   const LayerBackgroundData* d = element->data;
   if (!d || !d->visible) return;
-  // A sprite that cannot be drawn yet is skipped, never replaced by the fill.
-  if (d->sprite >= 0 && !g_hooks.spriteExists) return Skipped(2, "sprites");
-  if (d->sprite >= 0 && g_hooks.spriteExists(d->sprite)) {
-    if (!g_hooks.drawSpriteTiled) return Skipped(32, "background sprites");
+  if (CSprite* s = d->sprite >= 0 ? Sprite_Get(d->sprite) : nullptr) {
     float xscale = d->xscale, yscale = d->yscale;
     CRoom* room = Room_GetCurrent();
-    int32_t sw = 0, sh = 0;
-    if (d->stretch && room && g_hooks.spriteSize && g_hooks.spriteSize(d->sprite, &sw, &sh) && sw > 0 &&
-        sh > 0) {
-      xscale = static_cast<float>(room->settings.width) / static_cast<float>(sw);
-      yscale = static_cast<float>(room->settings.height) / static_cast<float>(sh);
+    if (d->stretch && room && s->width > 0 && s->height > 0) {
+      xscale = static_cast<float>(room->settings.width) / static_cast<float>(s->width);
+      yscale = static_cast<float>(room->settings.height) / static_cast<float>(s->height);
     }
-    if (g_hooks.nineSlice && g_hooks.nineSlice(d->sprite)) {
+    if (s->NineSliceOn()) {
       Error_Report("Background can't draw sprites that have nine-slice drawing enabled\n");
       return;
     }
-    g_hooks.drawSpriteTiled(d->sprite, static_cast<int32_t>(std::floor(d->imageIndex)), layer->x, layer->y,
-                            xscale, yscale, d->htiled, d->vtiled, view, d->blend, d->alpha);
+    // Backgrounds tile from the sprite's top-left whatever its origin.
+    const int32_t ox = s->originX, oy = s->originY;
+    s->originX = s->originY = 0;
+    s->DrawTiled(static_cast<int32_t>(std::floor(d->imageIndex)), layer->x, layer->y, xscale, yscale, d->htiled,
+                 d->vtiled, view.left, view.top, view.right - view.left, view.bottom - view.top, d->blend,
+                 d->alpha);
+    s->originX = ox, s->originY = oy;
     return;
   }
   // No sprite: the whole target in one colour.
@@ -825,6 +776,23 @@ void RestoreAppSurfaceStates() {
     if (g_RenderStateManager.GetRenderState(kAppSurfaceStates[i]) == 0)
       g_RenderStateManager.SetRenderState(kAppSurfaceStates[i], g_draw.appStates[i]);
   g_RenderStateManager.Flush();
+}
+
+// The cursor sprite (cursor_sprite) follows the mouse in window pixels; its
+// frame moves on once per drawn frame.
+void DrawCursor() {
+  RunnerGlobals& g = Runner_Globals();
+  CSprite* s = g.cursorSprite >= 0 ? Sprite_Get(g.cursorSprite) : nullptr;
+  if (!s) return;
+  Matrix44 view = Matrix44::Identity();
+  view.m[3][0] = -static_cast<float>(WindowWidth()) / 2;
+  view.m[3][1] = -static_cast<float>(WindowHeight()) / 2;
+  view.m[3][2] = 16000;
+  GR_D3D_SetMatrices(nullptr, &view, nullptr);
+  const IOState& io = IO_State();
+  s->Draw(static_cast<float>(g.cursorFrame), static_cast<float>(io.mouseX), static_cast<float>(io.mouseY), 1, 1, 0,
+          0xFFFFFF, 1);
+  ++g.cursorFrame;
 }
 
 }  // namespace
@@ -1133,15 +1101,7 @@ void Room_DrawAll() {
   GR_Batch_Flush();
   RestoreAppSurfaceStates();
   // 14. Cursor (the cursor_sprite variable).
-  const int32_t cursor = Runner_Globals().cursorSprite;
-  if (cursor >= 0 && SpriteExists(cursor) && g_hooks.drawCursor) {
-    Matrix44 view = Matrix44::Identity();
-    view.m[3][0] = -static_cast<float>(WindowWidth()) / 2;
-    view.m[3][1] = -static_cast<float>(WindowHeight()) / 2;
-    view.m[3][2] = 16000;
-    GR_D3D_SetMatrices(nullptr, &view, nullptr);
-    g_hooks.drawCursor(cursor);
-  }
+  DrawCursor();
   // 15.
   g_draw.currentView = 0;
 }

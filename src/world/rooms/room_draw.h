@@ -84,22 +84,6 @@ int32_t Room_DrawingViewCamera();
 // What the room renderer needs of subsystems that land later. Each one
 // left null is skipped with a debug-console line (once per kind).
 struct RoomDrawHooks {
-  // The instance's sprite at its image index: plain = the untransformed
-  // draw at its position, else with its scales, angle, blend and alpha.
-  void (*drawInstanceSprite)(CInstance* instance, bool plain) = nullptr;
-  void (*drawSprite)(int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
-                     uint32_t blend, float alpha) = nullptr;
-  void (*drawSpritePart)(int32_t sprite, int32_t frame, float left, float top, float w, float h, float x,
-                         float y, float xscale, float yscale, uint32_t blend, float alpha) = nullptr;
-  // The background's tiled sprite draw over the view rectangle.
-  bool (*drawSpriteTiled)(int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale,
-                          bool htiled, bool vtiled, const ViewRect& view, uint32_t blend,
-                          float alpha) = nullptr;
-  bool (*spriteExists)(int32_t sprite) = nullptr;
-  bool (*spriteSize)(int32_t sprite, int32_t* width, int32_t* height) = nullptr;
-  bool (*nineSlice)(int32_t sprite) = nullptr;
-  // The cursor sprite at the mouse position in window pixels.
-  void (*drawCursor)(int32_t sprite) = nullptr;
   // Calls the named method of a layer's effect object with the layer id.
   void (*callEffect)(const RValue* effect, const char* method, int32_t layerId) = nullptr;
   // A particle-system element: its system drawn through the element's
@@ -111,8 +95,6 @@ struct RoomDrawHooks {
   void (*pendingChanges)() = nullptr;
 };
 RoomDrawHooks& RoomDraw_Hooks();
-// Points the sprite draws at the sprite table.
-void RoomDraw_InstallSprites();
 
 // Forgets the display state between games.
 void Room_ResetDrawState();

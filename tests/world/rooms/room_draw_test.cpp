@@ -12,6 +12,7 @@
 
 #include "core/code/code.h"
 #include "core/code/script_interface.h"
+#include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "world/rooms/surface_targets.h"
@@ -19,6 +20,7 @@
 #include "gfx/draw_state.h"
 #include "gfx/render_state.h"
 #include "gfx/window.h"
+#include "input/io_state.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/object.h"
@@ -48,6 +50,7 @@ class Renderer : public TextureTest {
   using GfxTest::TexturedRect;
   using TextureTest::Read;
   using TextureTest::VerticesDrawn;
+  using TextureTest::Wipe;
 };
 
 class RoomDrawTest : public RoomTest {
@@ -62,14 +65,10 @@ class RoomDrawTest : public RoomTest {
     room_->settings.height = 1000;
     Room_SetCurrent(room_);
     layer_ = room_->CreateLayer(0, "main");
-    parts_.clear();
-    RoomDrawHooks& h = RoomDraw_Hooks();
-    h = RoomDrawHooks{};
-    h.spriteExists = [](int32_t sprite) { return sprite >= 0; };
-    h.drawSpritePart = [](int32_t, int32_t, float, float, float, float, float x, float, float, float,
-                          uint32_t, float) { parts_.push_back(x); };
+    RoomDraw_Hooks() = RoomDrawHooks{};
   }
   void TearDown() override {
+    Sprite_ResetTable();
     if (started_) renderer_.Down();
     RoomDraw_Hooks() = RoomDrawHooks{};
     Room_SetCurrent(nullptr);
@@ -81,10 +80,18 @@ class RoomDrawTest : public RoomTest {
     renderer_.Up(width, height);
     started_ = true;
   }
+  // A white 64 x 64 disc (the placeholder sprite in the draw colour).
+  static int32_t Disc() {
+    GR_Draw_SetColour(0xFFFFFF);
+    return Sprite_CreatePlaceholder(Sprite_CreateEmpty());
+  }
+  // A tile of the disc's white middle, 10 high from the top.
   CLayerTileElement* Tile(float x, int32_t width) {
+    if (disc_ < 0) disc_ = Disc();
     auto* t = Layer_AllocTileElement();
     t->visible = true;
-    t->sprite = 1;
+    t->sprite = disc_;
+    t->regionLeft = t->regionTop = 20;
     t->x = x;
     t->width = width;
     t->height = 10;
@@ -92,7 +99,13 @@ class RoomDrawTest : public RoomTest {
     return t;
   }
 
-  static inline std::vector<float> parts_;
+  // The screen's pixel after what is queued is drawn.
+  uint32_t At(int x, int y, int width = 32) {
+    GR_Batch_Flush();
+    return renderer_.Read(GR_D3D_ScreenTexture())[static_cast<size_t>(y) * width + x];
+  }
+
+  int32_t disc_ = -1;
   CRoom* room_ = nullptr;
   CLayer* layer_ = nullptr;
   Renderer renderer_;
@@ -101,12 +114,14 @@ class RoomDrawTest : public RoomTest {
 
 TEST_F(RoomDrawTest, TilesLeftOfTheViewAreNotDrawnTouchingOnesAre) {
   StartRenderer();
-  Tile(0, 10);    // right edge 10, left of the view
-  Tile(5, 15);    // right edge 20, on the view's left edge
-  Tile(100, 10);  // inside
+  // The view culled against starts at x 20; the screen shows x 0 to 32.
+  Tile(0, 10);   // right edge 10, left of the view
+  Tile(12, 8);   // right edge 20, on the view's left edge
+  Tile(26, 4);   // inside
   Room_DrawLayers(ViewRect{20, 0, 200, 100});
-  std::sort(parts_.begin(), parts_.end());
-  EXPECT_EQ(parts_, (std::vector<float>{5, 100}));
+  EXPECT_EQ(At(5, 5), kBlack);
+  EXPECT_EQ(At(15, 5), kWhite);
+  EXPECT_EQ(At(28, 5), kWhite);
 }
 
 TEST_F(RoomDrawTest, ADeactivatedInstanceFirstEndsTheLayersWalk) {
@@ -120,14 +135,15 @@ TEST_F(RoomDrawTest, ADeactivatedInstanceFirstEndsTheLayersWalk) {
   layer_->elements.PushFront(e);
   i->SetFlag(INSTANCE_DEACTIVATED, true);
   Room_DrawLayers(ViewRect{0, 0, 100, 100});
-  EXPECT_TRUE(parts_.empty());
+  EXPECT_EQ(At(5, 5), kBlack);
   i->SetFlag(INSTANCE_DEACTIVATED, false);
   Room_DrawLayers(ViewRect{0, 0, 100, 100});
-  EXPECT_EQ(parts_.size(), 1u);
+  EXPECT_EQ(At(5, 5), kWhite);
   // An invisible layer draws nothing.
+  renderer_.Wipe();
   layer_->visible = false;
   Room_DrawLayers(ViewRect{0, 0, 100, 100});
-  EXPECT_EQ(parts_.size(), 1u);
+  EXPECT_EQ(At(5, 5), kBlack);
   layer_->elements.Unlink(e);
   Layer_ReleaseElement(e);
 }
@@ -326,17 +342,13 @@ void LoadDrawingObject() {
 TEST_F(RoomDrawTest, DrawEventsRunInsteadOfTheSpriteAndPreDrawClearsFirst) {
   StartRenderer();
   LoadDrawingObject();
-  int spriteDraws = 0;
-  static int* counter = nullptr;
-  counter = &spriteDraws;
-  RoomDraw_Hooks().drawInstanceSprite = [](CInstance*, bool) { ++*counter; };
   CInstance* a = room_->CreateInstanceOnLayer(0, 0, layer_, 0);
   ASSERT_NE(a, nullptr);
-  a->sprite_index = 3;
+  a->sprite_index = Disc();
   g_drawn.clear();
   Room_DrawLayers(ViewRect{0, 0, 32, 32});
   EXPECT_EQ(g_drawn, (std::vector<std::pair<int32_t, int32_t>>{{0, a->id}}));
-  EXPECT_EQ(spriteDraws, 0);
+  EXPECT_EQ(At(20, 20), kBlack) << "the draw event ran, not the sprite's draw";
   // One instance: the shortcut runs it; with clear the target is cleared
   // first, and the call says so.
   g_drawn.clear();
@@ -398,23 +410,26 @@ TEST_F(RoomDrawTest, AnEventWithNoLiveInstanceVisitsNoLayer) {
 
 TEST_F(RoomDrawTest, TheCursorSpriteDrawsLastInWindowPixels) {
   StartRenderer(64, 48);
-  static std::vector<int32_t> cursors;
-  static float viewX = 0, viewY = 0;
-  cursors.clear();
-  RoomDraw_Hooks().drawCursor = [](int32_t sprite) {
-    cursors.push_back(sprite);
-    Matrix44 view;
-    GR_D3D_GetMatrix(kMatrixView, &view);
-    viewX = view.m[3][0], viewY = view.m[3][1];
-  };
+  // A blue 4 x 4 cursor at the mouse, (10, 20) in the window.
+  const std::vector<uint32_t> blue(16, kBlue);
+  const int32_t cursor = Sprite_CreateEmpty();
+  Sprite_Get(cursor)->LoadFromPixels(reinterpret_cast<const uint8_t*>(blue.data()), 4, 4, 1, false, false, false,
+                                     0, 0, true);
+  IO_State().mouseX = 10;
+  IO_State().mouseY = 20;
+  const int32_t frame = Runner_Globals().cursorFrame;
   Room_DrawAll();  // cursor_sprite -1: no cursor
-  EXPECT_TRUE(cursors.empty());
-  Runner_Globals().cursorSprite = 5;
+  EXPECT_NE(At(11, 21, 64), kBlue);
+  EXPECT_EQ(Runner_Globals().cursorFrame, frame);
+  Runner_Globals().cursorSprite = cursor;
   Room_DrawAll();
-  EXPECT_EQ(cursors, std::vector<int32_t>{5});
-  EXPECT_EQ(viewX, -32);
-  EXPECT_EQ(viewY, -24);
+  EXPECT_EQ(At(11, 21, 64), kBlue);
+  EXPECT_EQ(At(13, 23, 64), kBlue);
+  EXPECT_NE(At(15, 21, 64), kBlue);
+  EXPECT_NE(At(11, 25, 64), kBlue);
+  EXPECT_EQ(Runner_Globals().cursorFrame, frame + 1) << "one frame further each drawn frame";
   Runner_Globals().cursorSprite = -1;
+  IO_State().mouseX = IO_State().mouseY = 0;
   GR_Surface_FreeAll();
 }
 
@@ -423,7 +438,6 @@ TEST_F(RoomDrawTest, TheCursorSpriteDrawsLastInWindowPixels) {
 TEST_F(RoomDrawTest, TileElementsDrawAsTheirBuiltinsLeftThem) {
   StartRenderer();
   Room_SetAppSurfaceEnabled(false);
-  RoomDraw_InstallSprites();
   room_->settings.width = room_->settings.height = 32;
   room_->display.showColour = true;
   room_->display.backgroundColour = 0;
@@ -460,7 +474,6 @@ TEST_F(RoomDrawTest, DrawEventsThatDestroyTheirLayerOrTheNextElementEndTheWalkCl
   static CRoom* room = nullptr;
   static int32_t destroyLayer = -1, destroyElement = -1;
   room = room_;
-  RoomDraw_Hooks().drawInstanceSprite = [](CInstance*, bool) {};
   // The log runs first; then the hook of this test acts on the lists.
   static const CompiledScriptEntry entry{"draw_edit", [](CInstance* self, CInstance*, RValue& result, int,
                                                          RValue**) -> RValue& {
