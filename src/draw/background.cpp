@@ -219,6 +219,14 @@ bool Background_Exists(int index) {
   return Background_Get(index) != nullptr;
 }
 
+bool Background_GetSize(int32_t index, float* width, float* height) {
+  const CBackground* b = Background_Get(index);
+  if (b == nullptr) return false;
+  *width = static_cast<float>(b->GetWidth());
+  *height = static_cast<float>(b->GetHeight());
+  return true;
+}
+
 int Background_Find(const char* name) {
   if (name == nullptr) return -1;
   for (int i = 0; i < B().count; ++i) {

@@ -66,6 +66,8 @@ bool Background_Load(const uint8_t* file, size_t fileSize, size_t chunkOffset, s
 void Background_InitTextures();
 CBackground* Background_Get(int index);
 bool Background_Exists(int index);
+// Width and height of a background; false when none has that index.
+bool Background_GetSize(int32_t index, float* width, float* height);
 int Background_Find(const char* name);
 const char* Background_GetName(int index);
 int Background_Count();

@@ -9,9 +9,11 @@
 #include "core/code/script_interface.h"
 #include "core/values/utf8.h"
 #include "core/values/value.h"
+#include "draw/builtin_font.h"
 #include "draw/font.h"
 #include "draw/graphics_builtins.h"
 #include "gfx/draw_state.h"
+#include "gfx/state_cache.h"
 
 namespace {
 
@@ -24,7 +26,6 @@ struct TextState {
   int halign = 0, valign = 0;
   CFontTQ* defaultFont = nullptr;
   CFontTQ* inUse = nullptr;
-  DefaultFontMaker maker = nullptr;
 };
 
 TextState& S() {
@@ -106,11 +107,11 @@ void GR_Text_Shutdown() {
   GR_Text_Reset();
 }
 
-void GR_Text_SetDefaultFontMaker(DefaultFontMaker maker) { S().maker = maker; }
-
 CFontTQ* GR_Text_MakeDefaultFont() {
   TextState& s = S();
-  if (s.defaultFont == nullptr && s.maker != nullptr) s.defaultFont = s.maker();
+  if (s.defaultFont == nullptr) {
+    s.defaultFont = D3DStateCache_HeaderVersion() >= 2 ? Font_MakeBuiltin() : Font_MakeLegacy();
+  }
   return s.defaultFont;
 }
 

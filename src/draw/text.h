@@ -38,10 +38,9 @@ void GR_Text_Shutdown();
 // (null while there is none).
 CFontTQ* GR_Text_SelectFont();
 CFontTQ* GR_Text_FontInUse();
-// The default font, once a maker is registered (the built-in fonts come
-// from the content build).
-using DefaultFontMaker = CFontTQ* (*)();
-void GR_Text_SetDefaultFontMaker(DefaultFontMaker maker);
+// The default font, made when first wanted: the built-in font for data of
+// the newer format (header version 2 and above), the legacy font for older
+// data; null when its page cannot be made.
 CFontTQ* GR_Text_MakeDefaultFont();
 
 bool GR_Text_IsWhitespace(uint32_t c);

@@ -109,10 +109,7 @@ struct InstanceRunnerHooks {
   int32_t (*eventDataMap)() = nullptr;
   // Sets event_data for an event that another subsystem runs.
   void (*setEventDataMap)(int32_t map) = nullptr;
-  int32_t (*displayAA)() = nullptr;
   int64_t (*deltaTime)() = nullptr;
-  // The current drawing depth (for a self that is not an instance).
-  float (*drawDepth)() = nullptr;
 };
 
 struct InstanceHooks {

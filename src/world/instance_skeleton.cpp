@@ -2,6 +2,8 @@
 // mask's collision skeleton, and the frame queries that depend on them.
 #include "world/instance.h"
 
+#include "gfx/transform.h"
+
 namespace {
 
 const InstanceSkeletonHooks& Skeletons() {
@@ -139,6 +141,5 @@ float CInstance::GetCollisionFrame() const {
 
 float CInstance::GetDepth() const {
   if (objectKind == OBJECT_KIND_INSTANCE) return depth;
-  auto drawDepth = Instance_Hooks().runner.drawDepth;
-  return drawDepth ? drawDepth() : 0;
+  return GR_GetDepth();
 }

@@ -248,8 +248,13 @@ TEST_F(FontTest, SplittingAfterTheFontInUseWasDeletedReadsNoFreedFont) {
   Use(fixture);
   ASSERT_TRUE(Font_Delete(0));
   TStringList list;
-  GR_Text_SplitLines("ab cd", 30, &list);  // no default font here: nothing has a width
-  EXPECT_EQ(Lines(list), std::vector<std::string>{"ab cd"});
+  GR_Text_SplitLines("ab cd", 30, &list);
+  // The default font measures, as with no font set.
+  GR_Text_SetFont(-1);
+  TStringList byDefault;
+  GR_Text_SplitLines("ab cd", 30, &byDefault);
+  EXPECT_EQ(Lines(list), Lines(byDefault));
+  EXPECT_EQ(Lines(list), (std::vector<std::string>{"ab", "cd"}));
 }
 
 TEST_F(FontTest, MeasuringUsesTheWidestLineAndTheSeparation) {

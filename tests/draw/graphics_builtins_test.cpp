@@ -373,7 +373,6 @@ TEST_F(GraphicsDrawTest, ScreenSaveWritesOpaquePixelsOfTheWindow) {
 }
 
 TEST_F(GraphicsDrawTest, TextBuiltinsDrawWithTheTextStateTheySet) {
-  GR_Text_SetDefaultFontMaker(Font_MakeBuiltin);
   auto lit = [this](int fromX, int toX) {
     const std::vector<uint32_t> screen = Screen();
     int count = 0;
@@ -402,7 +401,6 @@ TEST_F(GraphicsDrawTest, TextBuiltinsDrawWithTheTextStateTheySet) {
   const RValue font = Call("draw_get_font", {});
   EXPECT_EQ(font.Kind(), VALUE_REF);
   GR_Text_Shutdown();
-  GR_Text_SetDefaultFontMaker(nullptr);
 }
 
 // Textures without the keep mark lose their GPU objects and are made again

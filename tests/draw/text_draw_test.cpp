@@ -15,6 +15,7 @@
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "draw/text.h"
+#include "gfx/state_cache.h"
 #include "gfx/draw_state.h"
 #include "gfx/texture.h"
 #include "draw/texture_table.h"
@@ -52,13 +53,11 @@ class TextDrawTest : public TextureTest {
  protected:
   void SetUp() override {
     TextureTest::SetUp();
-    GR_Text_SetDefaultFontMaker(Font_MakeBuiltin);
     GR_Draw_SetColour(0xFFFFFF);
     GR_Draw_SetAlpha(1);
   }
   void TearDown() override {
     GR_Text_Shutdown();
-    GR_Text_SetDefaultFontMaker(nullptr);
     TextureTest::TearDown();
   }
   Box Drawn() { return Lit(Screen(), kSize); }
@@ -98,9 +97,12 @@ TEST_F(TextDrawTest, TheBuiltinFontDrawsWhereTheAlignmentSays) {
   }
 }
 
+// Data older than the newer format (header version 1) draws with the legacy
+// font, newer data with the built-in one.
 TEST_F(TextDrawTest, TheLegacyFontDrawsFromTheOverlayImage) {
-  GR_Text_SetDefaultFontMaker(Font_MakeLegacy);
+  D3DStateCache_SetHeaderVersion(1);
   CFontTQ* f = GR_Text_MakeDefaultFont();
+  D3DStateCache_SetHeaderVersion(2);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->glyphCount, 105);
   EXPECT_EQ(f->last, 136);
@@ -111,6 +113,10 @@ TEST_F(TextDrawTest, TheLegacyFontDrawsFromTheOverlayImage) {
   ASSERT_FALSE(b.Empty());
   EXPECT_GE(b.left, 4);
   EXPECT_LE(b.bottom, 4 + 15);
+  GR_Text_Shutdown();
+  CFontTQ* builtin = GR_Text_MakeDefaultFont();
+  ASSERT_NE(builtin, nullptr);
+  EXPECT_EQ(builtin->glyphCount, 96);
 }
 
 TEST_F(TextDrawTest, GradientColoursRunAcrossTheLine) {
@@ -156,7 +162,6 @@ TEST_F(TextDrawTest, RotatedTextRunsDownTheScreen) {
 }
 
 TEST_F(TextDrawTest, MissingFontDrawsNothingAndResetRestoresTheDrawColour) {
-  GR_Text_SetDefaultFontMaker(nullptr);
   GR_Text_Shutdown();
   GR_Text_Draw(4, 4, "HH", -1, -1);
   EXPECT_TRUE(Drawn().Empty());

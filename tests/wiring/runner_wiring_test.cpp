@@ -28,6 +28,7 @@
 #include "gfx/batch.h"
 #include "gfx/display.h"
 #include "gfx/state_cache.h"
+#include "gfx/transform.h"
 #include "gfx/texture_page.h"
 #include "draw/texture_quads.h"
 #include "draw/texture_table.h"
@@ -439,7 +440,7 @@ TEST(RunnerWiring, ADrawWithoutAnInstanceReadsTheDepthOfTheLayerBeingDrawn) {
   RoomDrawHooks& draw = RoomDraw_Hooks();
   const auto drawSystem = draw.drawParticleSystem;
   draw.drawParticleSystem = [](const CLayerParticleElement*) {
-    g_depthInLayer = Instance_Hooks().runner.drawDepth();
+    g_depthInLayer = GR_GetDepth();
   };
   Run_Frame();
   draw.drawParticleSystem = drawSystem;

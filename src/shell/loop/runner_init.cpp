@@ -61,7 +61,6 @@
 #include "shell/extensions/extensions.h"
 #include "shell/loop/frame_loop.h"
 #include "shell/loop/hook_registry.h"
-#include "shell/window/graphics_links.h"
 #include "shell/window/input_links.h"
 #include "shell/saves/high_score.h"
 #include "shell/loop/machine_id.h"
@@ -141,7 +140,6 @@ void MakeEngineImages() {
 
 void LinkWindowFocus() {
   Frame_Hooks().windowActive = Input_WindowActive;
-  Instance_Hooks().runner.displayAA = [] { return static_cast<int32_t>(g_Display.anti_aliasing_mask); };
 }
 
 void LinkParticleSystems() {
@@ -239,7 +237,6 @@ const AssemblyStep kAssembly[] = {
     // before drawing.
     {"texture loads", TextureLoadManager_Startup},
     {"cameras", Camera_InitFunctions},
-    {"graphics", Graphics_InstallLinks},
     {"profiler", Profiler_InstallHooks},
     {"debugger", Debug_InstallHooks},
     {"frame services and the debug overlay", FrameServices_Install},

@@ -102,7 +102,6 @@ void HandleThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
 // What the window reaches in subsystems not built here. The start-up fills
 // every one; one a test leaves unset is skipped.
 struct WindowHooks {
-  void (*setFullscreen)(bool on) = nullptr;      // Alt+Enter and the candidate list
   void (*deviceChange)() = nullptr;              // joysticks and gamepads rescanned
   void (*gamepadsCreate)() = nullptr;            // the gamepad records, at creation
 };

@@ -7,6 +7,7 @@
 #include "core/errors/console.h"
 #include "core/values/utf8.h"
 #include "gfx/display.h"
+#include "gfx/window.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "platform/virtual_keys.h"
@@ -40,10 +41,6 @@ int32_t PointX(intptr_t lParam) {
 }
 int32_t PointY(intptr_t lParam) {
   return static_cast<int32_t>(lParam >> 16);
-}
-
-void SetFullscreen(bool on) {
-  if (auto set = Window_Hooks().setFullscreen) set(on);
 }
 
 // ---- Window events ----
@@ -119,7 +116,7 @@ void ForwardKey(int32_t code, Forward forward) {
 }
 
 void OnAltEnter() {
-  if (Game_Options().Flag(OPTION_ALT_ENTER_FULLSCREEN)) SetFullscreen(!g_Display.fullscreen_requested);
+  if (Game_Options().Flag(OPTION_ALT_ENTER_FULLSCREEN)) GR_Window_SetFullscreen(!g_Display.fullscreen_requested);
 }
 
 void OnKey(const SDL_KeyboardEvent& e) {

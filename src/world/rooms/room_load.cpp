@@ -8,6 +8,7 @@
 #include "core/code/code.h"
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
+#include "draw/background.h"
 #include "world/image_reader.h"
 #include "physics/physics_world.h"
 #include "world/rooms/camera_manager.h"
@@ -78,8 +79,7 @@ void ReadBackgrounds(CRoom* room, ImageReader& r, const std::vector<size_t>& rec
     b.blend = 0xFFFFFF;
     b.alpha = 1.0f;
     float w = 0, h = 0;
-    auto size = RoomDisplay_Hooks().backgroundSize;
-    if (r.I32(at + 36) != 0 && size && size(b.index, &w, &h)) {
+    if (r.I32(at + 36) != 0 && Background_GetSize(b.index, &w, &h)) {
       if (w > 0) b.xscale = static_cast<float>(room->settings.width) / w;
       if (h > 0) b.yscale = static_cast<float>(room->settings.height) / h;
     }

@@ -43,8 +43,6 @@ struct RoomDisplay {
 struct RoomDisplayHooks {
   // The room's records; null for no room.
   RoomDisplay* (*display)(CRoom* room) = nullptr;
-  // Width and height of a background asset; false when none has that index.
-  bool (*backgroundSize)(int32_t background, float* width, float* height) = nullptr;
   // Marks the view and camera state for rebuilding before the next drawing.
   void (*invalidateViewState)() = nullptr;
   // The index of the view being drawn.

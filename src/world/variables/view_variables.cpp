@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "core/code/builtin_variables.h"
+#include "draw/background.h"
 #include "world/variables/global_variables.h"
 #include "world/instance_hooks.h"
 #include "world/variables/instance_variable_conversions.h"
@@ -87,8 +88,7 @@ bool GetBackgroundSize(CInstance*, int32_t index, RValue* out) {
   RoomDisplay* d = Display();
   int32_t background = d ? d->backgrounds[Record(index)].index : -1;
   float w = 0, h = 0;
-  auto size = RoomDisplay_Hooks().backgroundSize;
-  if (!size || !size(background, &w, &h)) w = h = 0;
+  if (!Background_GetSize(background, &w, &h)) w = h = 0;
   Real(out, Width ? w : h);
   return true;
 }

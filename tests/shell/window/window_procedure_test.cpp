@@ -28,7 +28,6 @@
 namespace {
 
 std::string g_console;
-std::vector<bool> g_fullscreenCalls;
 
 class WindowProcedure : public ::testing::Test {
  protected:
@@ -40,8 +39,6 @@ class WindowProcedure : public ::testing::Test {
     Entry_Hooks().windowProcedure = MainWndProc;
     Entry_Hooks().threadMessage = HandleThreadMessage;
     Window_Hooks() = WindowHooks{};
-    Window_Hooks().setFullscreen = [](bool on) { g_fullscreenCalls.push_back(on); };
-    g_fullscreenCalls.clear();
     Main_Window() = MainWindowState{};
     g_Display = DisplayState{};
     Runner_Block().fullscreenWanted = 0;
@@ -242,14 +239,17 @@ TEST_F(WindowProcedure, TheFirstSizeEventIsIgnoredAndLaterOnesStartTheCountdownU
 TEST_F(WindowProcedure, AltEnterSwitchesFullscreenOnlyWhenTheOptionAllows) {
   Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
   ProcessMessages();
-  EXPECT_TRUE(g_fullscreenCalls.empty());
+  EXPECT_FALSE(g_Display.fullscreen_requested);
   EXPECT_EQ(IO_Pending().lastChar, 0);  // no character either
 
   Game_Options().flags |= uint64_t{1} << OPTION_ALT_ENTER_FULLSCREEN;
   Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
   ProcessMessages();
-  ASSERT_EQ(g_fullscreenCalls.size(), 1u);
-  EXPECT_TRUE(g_fullscreenCalls[0]);
+  EXPECT_TRUE(g_Display.fullscreen_requested);
+  EXPECT_EQ(g_Display.display_reset_countdown, 10);
+  Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
+  ProcessMessages();
+  EXPECT_FALSE(g_Display.fullscreen_requested) << "again: back to the window";
 }
 
 TEST_F(WindowProcedure, ClosingReportsTheEndOnceAndQuits) {

@@ -130,7 +130,6 @@ void RoomTest::TearDown() {
   Object_FreeAll();
   Instance_Hooks() = InstanceHooks{};
   Transform_SetLinks(TransformLinks{});
-  RoomDisplay_Hooks().backgroundSize = nullptr;
   Runner_Globals().majorVersion = 2;
 }
 

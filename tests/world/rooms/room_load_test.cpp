@@ -10,6 +10,7 @@
 #include "world/variables/room_display.h"
 #include "physics/physics_world.h"
 #include "room_env.h"
+#include "tests/support/test_backgrounds.h"
 
 namespace {
 
@@ -171,12 +172,8 @@ TEST_F(RoomTest, APhysicsRoomNeedsAPixelToMetreFactor) {
 }
 
 TEST_F(RoomTest, StretchedBackgroundsScaleToTheRoom) {
-  RoomDisplay_Hooks().backgroundSize = [](int32_t index, float* w, float* h) {
-    if (index != 1) return false;
-    *w = 320;
-    *h = 240;
-    return true;
-  };
+  // Background 1 is 320 x 240; there is no background 9.
+  const std::vector<uint8_t> backgrounds = TestBackgrounds({{16, 16}, {320, 240}});
   RoomDef r = Named("rm");
   r.backgrounds = {{true, false, 1, 5, 6, false, true, 2, 3, true},
                    {true, true, 1, 0, 0, true, true, 0, 0, false},
@@ -191,6 +188,7 @@ TEST_F(RoomTest, StretchedBackgroundsScaleToTheRoom) {
   EXPECT_EQ(b[1].xscale, 1.0f);  // not stretched
   EXPECT_TRUE(b[1].foreground);
   EXPECT_EQ(b[2].xscale, 1.0f);  // no such background
+  Background_Clear();
 }
 
 // New-format views get orthographic template cameras; the cameras made at

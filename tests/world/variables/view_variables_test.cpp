@@ -2,6 +2,7 @@
 #include "core/objects/array.h"
 #include "core/code/builtin_variables.h"
 #include "event_env.h"
+#include "tests/support/test_backgrounds.h"
 #include "world/variables/room_display.h"
 
 namespace {
@@ -18,13 +19,11 @@ class ViewVariables : public EventTest {
     h.display = [](CRoom*) { return &display_; };
     h.invalidateViewState = [] { ++invalidations_; };
     h.currentView = [] { return 3; };
-    h.backgroundSize = [](int32_t b, float* w, float* hgt) {
-      if (b != 4) return false;
-      *w = 64, *hgt = 32;
-      return true;
-    };
+    // Background 4 is 64 x 32.
+    backgrounds_ = TestBackgrounds({{1, 1}, {1, 1}, {1, 1}, {1, 1}, {64, 32}});
   }
   void TearDown() override {
+    Background_Clear();
     RoomDisplay_Hooks() = RoomDisplayHooks{};
     Variable_BuiltIn_Free();
     EventTest::TearDown();
@@ -41,6 +40,7 @@ class ViewVariables : public EventTest {
     EXPECT_TRUE(e->setter(nullptr, index, &v));
   }
 
+  std::vector<uint8_t> backgrounds_;
   static RoomDisplay display_;
   static int invalidations_;
 };
