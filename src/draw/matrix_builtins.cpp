@@ -57,32 +57,6 @@ BUILTIN(F_MatrixGet) {
   MatrixResult(result, m);
 }
 
-BUILTIN(F_MatrixSet) {
-  int type = 0;
-  if (!MatrixType(args, &type)) return;
-  const RValueArray* array = ArrayOf(args[1]);
-  if (array == nullptr) {
-    Error_Report("Illegal argument type, expecting matrix");
-    return;
-  }
-  Matrix44 m;
-  if (array->length != 16 || !ReadMatrix(array, &m)) {
-    Error_Report("Illegal matrix");
-    return;
-  }
-  GR_D3D_SetMatrix(type, m);
-  if (type == kMatrixProjection) {
-    Matrix44 view;
-    GR_D3D_GetMatrix(kMatrixView, &view);
-    GR_D3D_ViewAreaFromMatrices(view, m, nullptr, nullptr);
-  } else if (type == kMatrixView) {
-    Matrix44 projection;
-    GR_D3D_GetMatrix(kMatrixProjection, &projection);
-    for (int r = 0; r < 4; ++r) projection.m[r][1] = -projection.m[r][1];
-    GR_D3D_ViewAreaFromMatrices(m, projection, nullptr, nullptr);
-  }
-}
-
 BUILTIN(F_MatrixBuildIdentity) {
   MatrixResult(result, Matrix44::Identity());
 }
@@ -261,9 +235,23 @@ BUILTIN(F_MatrixStackIsEmpty) {
 
 }  // namespace
 
+bool Matrix_ReadSetArguments(RValue* args, int* type, Matrix44* m) {
+  if (!MatrixType(args, type)) return false;
+  const RValueArray* array = ArrayOf(args[1]);
+  if (array == nullptr) {
+    Error_Report("Illegal argument type, expecting matrix");
+    return false;
+  }
+  if (array->length != 16 || !ReadMatrix(array, m)) {
+    Error_Report("Illegal matrix");
+    return false;
+  }
+  return true;
+}
+
 void Graphics3D_RegisterBuiltins() {
   Code_Function_Add("matrix_get", F_MatrixGet, 1);
-  Code_Function_Add("matrix_set", F_MatrixSet, 2);
+  Code_Function_Add("matrix_set", Graphics_Stub, 2);  // the world's (it sets the view area by the room)
   Code_Function_Add("matrix_build_identity", F_MatrixBuildIdentity, 0);
   Code_Function_Add("matrix_build", F_MatrixBuild, 9);
   Code_Function_Add("matrix_build_lookat", F_MatrixBuildLookAt, 9);

@@ -55,19 +55,6 @@ const char* BaseName(const char* path) {
 // The frame's begin and end are timed in the runner's profiler section.
 constexpr int32_t kProfileRunner = 6, kProfileStartFrame = 25, kProfileEndFrame = 26;
 
-void MatricesChanged(const Matrix44 matrices[kMatrixCount]) {
-  D3DStateCache_MarkDirty(kCacheMatrices);
-  Shader_UploadMatrices(matrices);
-}
-
-void LinkTransforms() {
-  TransformLinks links;
-  links.device_ready = GR_D3D_DeviceReady;
-  links.flush_batch = GR_Batch_Flush;
-  links.matrices_changed = MatricesChanged;
-  Transform_SetLinks(links);
-}
-
 void SetMatrixIdentity(int index) { GR_D3D_SetMatrix(index, Matrix44::Identity()); }
 
 void BindBackBuffer() {
@@ -300,7 +287,6 @@ bool GR_D3D_InitDisplay(platform::Window* window, int width, int height, uint32_
   g_Display.anti_aliasing = 0;
   g_Display.vsync = (flags & kDisplayVsync) != 0;
   D().said_reverts[0] = D().said_reverts[1] = nullptr;
-  LinkTransforms();
   if (!GR_D3D_CreateDevice()) return true;
   GR_D3D_ResizeSwapChain(window, swap_w, swap_h, flags);
   // Feature level 11 gives 16384; a device that allows less keeps its own limit.

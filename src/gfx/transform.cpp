@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gfx/batch.h"
+#include "gfx/display.h"
+#include "gfx/shader_select.h"
+#include "gfx/state_cache.h"
+
 uint8_t ViewCullingOff = 0;
 
 namespace {
@@ -20,8 +25,6 @@ struct TransformState {
   ViewBounds bounds = {};
   DeviceViewport viewport = {};
   float depth = 0.0f;
-  TransformLinks links;
-  RoomSizeFn room_size = nullptr;
 
   TransformState() {
     for (Matrix44& m : matrices) Matrix_SetIdentity(&m);
@@ -33,14 +36,6 @@ TransformState& State() {
   return state;
 }
 
-bool DeviceReady() {
-  const TransformLinks& links = State().links;
-  return links.device_ready != nullptr && links.device_ready();
-}
-
-void FlushBatch() {
-  if (State().links.flush_batch) State().links.flush_batch();
-}
 
 void RecomputeWorldView() {
   Matrix44* m = State().matrices;
@@ -52,8 +47,11 @@ void RecomputeWorldViewProjection() {
   Matrix_Multiply(&m[kMatrixWorldViewProjection], m[kMatrixWorldView], m[kMatrixProjection]);
 }
 
+// The built-in constants and the current shader's matrix uniform take all
+// five after a change.
 void MatricesChanged() {
-  if (State().links.matrices_changed) State().links.matrices_changed(State().matrices);
+  D3DStateCache_MarkDirty(kCacheMatrices);
+  Shader_UploadMatrices(State().matrices);
 }
 
 // View and projection of a 2D view of the rectangle.
@@ -65,14 +63,6 @@ void BuildView2D(float x, float y, float w, float h, float angle, Matrix44* view
 }
 
 }  // namespace
-
-void Transform_SetLinks(const TransformLinks& links) {
-  State().links = links;
-}
-
-void Transform_SetRoomSizeHook(RoomSizeFn fn) {
-  State().room_size = fn;
-}
 
 void Transform_Reset() {
   TransformState& s = State();
@@ -86,8 +76,9 @@ void Transform_Reset() {
 }
 
 void GR_D3D_SetMatrix(int index, const Matrix44& m) {
-  if (!DeviceReady() || index < 0 || index >= kMatrixCount) return;
-  FlushBatch();
+  if (!GR_D3D_DeviceReady() || index < 0 || index >= kMatrixCount) return;
+  // Vertices already queued were computed for the old matrices.
+  GR_Batch_Flush();
   TransformState& s = State();
   s.matrices[index] = m;
   RecomputeWorldView();
@@ -97,8 +88,8 @@ void GR_D3D_SetMatrix(int index, const Matrix44& m) {
 }
 
 void GR_D3D_SetMatrices(const Matrix44* world, const Matrix44* view, const Matrix44* projection) {
-  if (!DeviceReady()) return;
-  FlushBatch();
+  if (!GR_D3D_DeviceReady()) return;
+  GR_Batch_Flush();
   TransformState& s = State();
   if (world) s.matrices[kMatrixWorld] = *world;
   if (view) s.matrices[kMatrixView] = *view;
@@ -155,12 +146,11 @@ ViewBounds GR_D3D_ComputeViewBounds(float x, float y, float w, float h, float an
 }
 
 void GR_D3D_ViewAreaFromMatrices(const Matrix44& view, const Matrix44& projection,
-                                 const Matrix44* inverse_view, const Matrix44* inverse_view_projection) {
+                                 const Matrix44* inverse_view, const Matrix44* inverse_view_projection,
+                                 int perspective_width, int perspective_height) {
   TransformState& s = State();
   if (projection.m[2][3] != 0.0f) {
-    int w = 1, h = 1;
-    if (s.room_size == nullptr || !s.room_size(&w, &h)) w = h = 1;
-    s.area = {0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), 0.0f};
+    s.area = {0.0f, 0.0f, static_cast<float>(perspective_width), static_cast<float>(perspective_height), 0.0f};
   } else {
     Matrix44 inv_view = view;
     if (inverse_view)

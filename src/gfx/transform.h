@@ -27,27 +27,11 @@ struct DeviceViewport {
   int x, y, w, h;
 };
 
-// What a matrix change reaches beyond this state. Device start-up fills it;
-// while `device_ready` is absent or answers false the matrix setters do
-// nothing, as nothing can be drawn then.
-struct TransformLinks {
-  bool (*device_ready)() = nullptr;
-  // Vertices already queued were computed for the old matrices.
-  void (*flush_batch)() = nullptr;
-  // All five matrices after a change: the built-in constants and the current
-  // shader's matrix uniform take them from here.
-  void (*matrices_changed)(const Matrix44 matrices[kMatrixCount]) = nullptr;
-};
-void Transform_SetLinks(const TransformLinks& links);
-
-// The current room's size for views under a perspective projection; false
-// when there is no room. The rooms module registers it.
-using RoomSizeFn = bool (*)(int* width, int* height);
-void Transform_SetRoomSizeHook(RoomSizeFn fn);
-
 // All five matrices identity, view area and bounds cleared, depth 0, culling on.
 void Transform_Reset();
 
+// The setters do nothing while the display has no ready device; a change
+// first draws the vertices queued for the old matrices.
 void GR_D3D_SetMatrix(int index, const Matrix44& m);
 // Any of the three may be null (kept).
 void GR_D3D_SetMatrices(const Matrix44* world, const Matrix44* view, const Matrix44* projection);
@@ -63,9 +47,12 @@ void GR_D3D_SetSurfaceView(float x, float y, float w, float h, float angle);
 ViewBounds GR_D3D_ComputeViewBounds(float x, float y, float w, float h, float angle);
 // The projection is taken with y up, as cameras and scripts build it (the
 // renderer's own is that with column 1 negated). inverse_view and
-// inverse_view_projection may be null: they are computed.
+// inverse_view_projection may be null: they are computed. Under a
+// perspective projection the area is (0, 0) to the perspective size (the
+// room's, which the world gives).
 void GR_D3D_ViewAreaFromMatrices(const Matrix44& view, const Matrix44& projection,
-                                 const Matrix44* inverse_view, const Matrix44* inverse_view_projection);
+                                 const Matrix44* inverse_view, const Matrix44* inverse_view_projection,
+                                 int perspective_width, int perspective_height);
 ViewArea GR_D3D_GetViewArea();
 ViewBounds GR_D3D_GetViewBounds();
 void GR_D3D_SetViewBounds(const ViewBounds& bounds);

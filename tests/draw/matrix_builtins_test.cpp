@@ -89,8 +89,6 @@ TEST(MatrixBuiltins, ErrorsAndTheShortArrayRefused) {
       {"matrix_multiply", {ident, short8}, "Illegal matrix expected array with 16 elements"},
       {"matrix_transform_vertex", {short8, RValue(1.0), RValue(1.0), RValue(1.0)}, "Illegal argument type"},
       {"matrix_get", Reals({3}), "Illegal matrix type"},
-      {"matrix_set", {RValue(0.0), RValue(1.0)}, "Illegal argument type, expecting matrix"},
-      {"matrix_set", {RValue(2.0), short8}, "Illegal matrix"},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.name, c.args), c.message) << c.name;
 }

@@ -27,6 +27,7 @@
 #include "world/motion/path_draw.h"
 #include "world/rooms/surface_targets.h"
 #include "world/rooms/view_mapping.h"
+#include "world/rooms/view_matrices.h"
 #include "draw/vertex_buffer.h"
 #include "gfx/vertex_format.h"
 #include "ds/ds_builtins.h"
@@ -75,6 +76,7 @@ inline void GameCode_RegisterBuiltins() {
   InstanceDraw_RegisterBuiltins();
   PathDraw_RegisterBuiltins();
   Graphics3D_RegisterBuiltins();
+  ViewMatrices_RegisterBuiltins();
   Sprite_RegisterBuiltins(false);
   Sprite_RegisterGraphicsBuiltins();
   // GPU state, shaders, globals by name and asset lookup: what the model

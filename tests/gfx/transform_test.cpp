@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#include "gfx/batch.h"
+#include "gfx/state_cache.h"
+#include "gfx_fixture.h"
+
 namespace {
 
 constexpr float kEps = 1e-4f;
@@ -110,38 +114,37 @@ TEST(Matrix, FrustumPlanesAreNormalisedAndContainTheView) {
   EXPECT_LT(planes[4].c * -1.0f + planes[4].d, 0.0f);
 }
 
-// A recording stand-in for the rest of the renderer.
-struct Recorder {
-  static inline bool ready = true;
-  static inline int flushes = 0;
-  static inline int changes = 0;
-  static inline Matrix44 last[kMatrixCount];
-};
-
-class TransformTest : public ::testing::Test {
+// On the renderer of the graphics tests, a frame begun.
+class TransformTest : public gfxtest::GfxTest {
  protected:
   void SetUp() override {
+    GfxTest::SetUp();
+    Start();
+    GR_D3D_Start_Frame();
     Transform_Reset();
-    Recorder::ready = true;
-    Recorder::flushes = Recorder::changes = 0;
-    TransformLinks links;
-    links.device_ready = [] { return Recorder::ready; };
-    links.flush_batch = [] { ++Recorder::flushes; };
-    links.matrices_changed = [](const Matrix44 m[kMatrixCount]) {
-      ++Recorder::changes;
-      for (int i = 0; i < kMatrixCount; ++i) Recorder::last[i] = m[i];
-    };
-    Transform_SetLinks(links);
   }
   void TearDown() override {
-    Transform_SetLinks({});
-    Transform_SetRoomSizeHook(nullptr);
     Transform_Reset();
+    GfxTest::TearDown();
   }
   static Matrix44 Get(int index) {
     Matrix44 m;
     GR_D3D_GetMatrix(index, &m);
     return m;
+  }
+  // Sets through `set` with a rectangle queued (and the built-in constants
+  // taken): whether the rectangle was drawn first and the matrices marked
+  // for the constants again.
+  template <typename Set>
+  static void ExpectDrawnFirstAndMarked(Set set) {
+    Rect(0, 0, 1, 1, 0xFFFFFFFFu);
+    const int before = GR_Batch_Stats().vertices;
+    set();
+    EXPECT_EQ(GR_Batch_Stats().vertices, before + 6) << "the queued vertices were drawn first";
+    EXPECT_NE(D3DStateCache_DirtyGroups() & kCacheMatrices, 0u);
+    Rect(0, 0, 1, 1, 0xFFFFFFFFu);
+    GR_Batch_Flush();  // the constants taken
+    EXPECT_EQ(D3DStateCache_DirtyGroups() & kCacheMatrices, 0u);
   }
 };
 
@@ -150,17 +153,16 @@ TEST_F(TransformTest, SettingFlushesFirstAndRecomputesProducts) {
   Matrix_BuildRotationZ(&world, 30.0f);
   Matrix_BuildLookAt(&view, {0, 0, -5}, {0, 0, 0}, {0, 1, 0});
   Matrix_BuildPerspectiveFov(&proj, 1.0f, 1.0f, 1.0f, 50.0f);
-  GR_D3D_SetMatrix(kMatrixWorld, world);
-  GR_D3D_SetMatrix(kMatrixView, view);
-  GR_D3D_SetMatrix(kMatrixProjection, proj);
-  EXPECT_EQ(Recorder::flushes, 3);
-  EXPECT_EQ(Recorder::changes, 3);
+  GR_Batch_Flush();
+  ExpectDrawnFirstAndMarked([&] { GR_D3D_SetMatrix(kMatrixWorld, world); });
+  ExpectDrawnFirstAndMarked([&] { GR_D3D_SetMatrix(kMatrixView, view); });
+  ExpectDrawnFirstAndMarked([&] { GR_D3D_SetMatrix(kMatrixProjection, proj); });
   Matrix44 wv, wvp;
   Matrix_Multiply(&wv, world, view);
   Matrix_Multiply(&wvp, wv, proj);
   ExpectMatrixNear(Get(kMatrixWorldView), wv);
   ExpectMatrixNear(Get(kMatrixWorldViewProjection), wvp);
-  ExpectMatrixNear(Recorder::last[kMatrixWorldViewProjection], wvp);
+  ExpectMatrixNear(GR_D3D_GetMatrices()[kMatrixWorldViewProjection], wvp);
 
   // A derived slot cannot be set: it is recomputed at once.
   Matrix44 junk;
@@ -174,14 +176,16 @@ TEST_F(TransformTest, SettingFlushesFirstAndRecomputesProducts) {
   ExpectMatrixNear(Get(kMatrixWorldViewProjection), wvp);
 }
 
-TEST_F(TransformTest, NothingIsSetWithoutADevice) {
-  Recorder::ready = false;
+TEST(TransformWithoutADevice, NothingIsSet) {
+  ASSERT_FALSE(GR_D3D_DeviceReady());
+  Transform_Reset();
   Matrix44 world;
   Matrix_BuildRotationZ(&world, 30.0f);
   GR_D3D_SetMatrix(kMatrixWorld, world);
   GR_D3D_SetMatrices(&world, &world, &world);
-  EXPECT_TRUE(IsIdentity(Get(kMatrixWorld)));
-  EXPECT_EQ(Recorder::flushes, 0);
+  Matrix44 m;
+  GR_D3D_GetMatrix(kMatrixWorld, &m);
+  EXPECT_TRUE(IsIdentity(m));
 }
 
 TEST_F(TransformTest, ViewAreaMapsCornersToClipCorners) {
@@ -218,7 +222,7 @@ TEST_F(TransformTest, ViewAreaFromMatricesRecoversTheArea) {
     GR_D3D_SetViewArea(a.x, a.y, a.w, a.h, a.angle);
     Matrix44 y_up = Get(kMatrixProjection);
     for (auto& row : y_up.m) row[1] = -row[1];
-    GR_D3D_ViewAreaFromMatrices(Get(kMatrixView), y_up, nullptr, nullptr);
+    GR_D3D_ViewAreaFromMatrices(Get(kMatrixView), y_up, nullptr, nullptr, 1, 1);
     ViewArea got = GR_D3D_GetViewArea();
     EXPECT_NEAR(got.x, a.x, 1e-2) << a.angle;
     EXPECT_NEAR(got.y, a.y, 1e-2) << a.angle;
@@ -228,18 +232,13 @@ TEST_F(TransformTest, ViewAreaFromMatricesRecoversTheArea) {
   }
 }
 
-TEST_F(TransformTest, PerspectiveViewAreaIsTheRoom) {
+TEST_F(TransformTest, PerspectiveViewAreaIsThePerspectiveSize) {
   Matrix44 view, proj;
   Matrix_BuildLookAt(&view, {0, 0, -5}, {0, 0, 0}, {0, 1, 0});
   Matrix_BuildPerspectiveFov(&proj, 1.0f, 1.0f, 1.0f, 50.0f);
-  GR_D3D_ViewAreaFromMatrices(view, proj, nullptr, nullptr);
+  GR_D3D_ViewAreaFromMatrices(view, proj, nullptr, nullptr, 1, 1);
   EXPECT_EQ(GR_D3D_GetViewArea().w, 1.0f);
-  Transform_SetRoomSizeHook([](int* w, int* h) {
-    *w = 1024;
-    *h = 768;
-    return true;
-  });
-  GR_D3D_ViewAreaFromMatrices(view, proj, nullptr, nullptr);
+  GR_D3D_ViewAreaFromMatrices(view, proj, nullptr, nullptr, 1024, 768);
   ViewArea a = GR_D3D_GetViewArea();
   EXPECT_EQ(a.w, 1024.0f);
   EXPECT_EQ(a.h, 768.0f);

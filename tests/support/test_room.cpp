@@ -1,6 +1,5 @@
 #include "support/test_room.h"
 
-#include "gfx/transform.h"
 #include "world/instance.h"
 #include "physics/physics_world.h"
 #include "world/rooms/room_table.h"
@@ -40,7 +39,6 @@ TestRoom::~TestRoom() {
   Room_Hooks() = RoomHooks{};
   RoomDisplay_Hooks().display = nullptr;
   Physics_Hooks().worldOf = nullptr;
-  Transform_SetRoomSizeHook(nullptr);
 }
 
 CInstance* TestRoom::Add(int32_t object, float x, float y) {

@@ -15,6 +15,7 @@
 #include "world/instance_draw.h"
 #include "world/motion/path_draw.h"
 #include "world/rooms/surface_targets.h"
+#include "world/rooms/view_matrices.h"
 #include "world/rooms/view_mapping.h"
 #include "draw/texture_table.h"
 #include "draw/vertex_buffer.h"
@@ -61,6 +62,12 @@ void RegisterShaders() {
   Shader_RegisterBuiltins();
   TextureStage_RegisterBuiltins();
   VertexFormat_RegisterBuiltins();
+}
+
+// The 3D group, then matrix_set (the world's) in its place.
+void RegisterGraphics3DGroup() {
+  Graphics3D_RegisterBuiltins();
+  ViewMatrices_RegisterBuiltins();
 }
 
 // The graphics table first; text measuring and the font builtins then take
@@ -121,7 +128,7 @@ const BuiltinGroup kGroups[] = {
     {"File..", RegisterFileGroup},
     {"Resource..", ResourceBuiltins_Register},
     {"Interaction..", Input_RegisterBuiltins},
-    {"3D..", Graphics3D_RegisterBuiltins},
+    {"3D..", RegisterGraphics3DGroup},
     {"Particle..", Particle_RegisterBuiltins},
     {"Misc..", Misc_RegisterBuiltins},
     {"Time..", TimeSource_RegisterBuiltins},

@@ -12,6 +12,7 @@
 #include "world/object.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
+#include "world/rooms/view_matrices.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ void CCamera::RebuildFromView() {
 // one stays as it is.
 void CCamera::Apply() {
   if (viewDirty) RebuildFromView();
-  GR_D3D_ViewAreaFromMatrices(view, projection, &invView, &invViewProjection);
+  Room_ViewAreaFromMatrices(view, projection, &invView, &invViewProjection);
   Matrix44 handed = projection;
   for (auto& row : handed.m) row[1] = -row[1];
   GR_D3D_SetMatrices(nullptr, &view, &handed);

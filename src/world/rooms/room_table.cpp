@@ -6,7 +6,6 @@
 
 #include "core/errors/console.h"
 #include "core/errors/error_context.h"
-#include "gfx/transform.h"
 #include "world/image_reader.h"
 #include "world/instance_ids.h"
 #include "physics/physics_world.h"
@@ -283,13 +282,6 @@ void Room_Install() {
   RoomDisplay_Hooks().currentView = Room_GetCurrentView;
   Physics_Hooks().worldOf = [](CRoom* room) { return room->physicsWorld; };
   Physics_Hooks().giveWorld = [](CRoom* room, CPhysicsWorld* world) { room->physicsWorld = world; };
-  Transform_SetRoomSizeHook([](int* width, int* height) {
-    CRoom* room = Room_GetCurrent();
-    if (!room) return false;
-    *width = room->settings.width;
-    *height = room->settings.height;
-    return true;
-  });
 }
 
 std::vector<CInstance*>& Room_CarriedInstances() {

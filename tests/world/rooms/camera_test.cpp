@@ -10,6 +10,7 @@
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/object.h"
+#include "gfx_fixture.h"
 #include "room_env.h"
 
 namespace {
@@ -56,6 +57,8 @@ CCamera* Rectangle(float x, float y, float w, float h) {
 }
 
 TEST_F(RoomTest, NewCameraIsIdentityAndAppliesWithColumnOneNegated) {
+  gfxtest::ScreenRenderer renderer;  // the matrices are set on a ready device only
+  renderer.Up(8);
   CCamera* c = Camera_Manager().CreateCamera();
   EXPECT_EQ(c->GetViewWidth(), 0.0f);
   EXPECT_TRUE(c->Is2D());
@@ -64,6 +67,7 @@ TEST_F(RoomTest, NewCameraIsIdentityAndAppliesWithColumnOneNegated) {
   Matrix44 view, projection;
   GR_D3D_GetMatrix(kMatrixView, &view);
   GR_D3D_GetMatrix(kMatrixProjection, &projection);
+  renderer.Down();
   Matrix44 expected = Matrix44::Identity();
   EXPECT_TRUE(Same(view, expected));
   expected.m[1][1] = -1;

@@ -112,9 +112,6 @@ void RoomTest::SetUp() {
   Camera_Manager().Clear();
   Camera_Manager().MarkLoadedCameras();
   Camera_DefaultId() = 0;
-  TransformLinks links;
-  links.device_ready = [] { return true; };
-  Transform_SetLinks(links);
   Transform_Reset();
 }
 
@@ -129,7 +126,6 @@ void RoomTest::TearDown() {
   Code_SetCodeEntries({});
   Object_FreeAll();
   Instance_Hooks() = InstanceHooks{};
-  Transform_SetLinks(TransformLinks{});
   Runner_Globals().majorVersion = 2;
 }
 
