@@ -37,8 +37,6 @@ TestRoom::~TestRoom() {
   room->Destroy();
   delete room;
   Room_FreeAll();
-  Room_Hooks() = RoomHooks{};
-  RoomDisplay_Hooks().display = nullptr;
   Physics_Hooks().worldOf = nullptr;
   Transform_SetRoomSizeHook(nullptr);
 }

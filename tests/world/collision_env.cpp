@@ -44,9 +44,9 @@ void CollisionTest::TearDown() {
   Collision_UpdateList().Clear();
   Collision_CheckList().Clear();
   CollisionStandIns() = CollisionStandInLog{};
+  CollisionStandIn_ReleaseRoom();
   Sprite_FreeAll();
   Collision_Hooks() = CollisionHooks{};
-  Room_Hooks() = RoomHooks{};
   g_IntegerCollisionBounds = false;
   g_CollisionAllInstances = false;
   InstanceTest::TearDown();
@@ -66,6 +66,7 @@ CInstance* CollisionTest::Place(int32_t object, float x, float y, int32_t sprite
   i->xprevious = x;
   i->yprevious = y;
   CollisionStandIns().active.push_back(i);
+  CollisionStandIn_LinkRoom();
   Instance_AddToIdTable(i);
   Collision_AddInstance(i);
   return i;

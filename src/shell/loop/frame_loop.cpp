@@ -204,7 +204,7 @@ void Run_DrawStage() {
   if (PendingRoomChange()) return;
   CRoom* room = Room_Current();
   if (g_hooks.textureLoads) g_hooks.textureLoads();
-  if (room && Room_Hooks().removeDeadInstances) Room_Hooks().removeDeadInstances(room);
+  if (room) room->RemoveDeadInstances(false);
   if (g_drawEvents) {
     TimingScope bar(kBarDrawColour, "Draw");
     DrawRoom();
@@ -325,7 +325,7 @@ void Run_ClearPendingLists() {
 
 void Run_ApplyActivationChanges() {
   CRoom* room = Room_Current();
-  if (room && Room_Hooks().updateActiveLists) Room_Hooks().updateActiveLists(room);
+  if (room) room->UpdateActiveLists();
   Activation_ClearPending();
 }
 

@@ -81,7 +81,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("profiler", Profiler_Hooks());
   HookRegistry_Use("rollback runner", Rollback_RunnerHooks());
   HookRegistry_Use("room draw", RoomDraw_Hooks());
-  HookRegistry_Use("room", Room_Hooks());
   HookRegistry_Use("script object", Script_ObjectHooks());
   HookRegistry_Use("sprite sequence", Sprite_SequenceHooks());
   HookRegistry_Use("sprite skeleton", Sprite_SkeletonHooks());

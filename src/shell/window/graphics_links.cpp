@@ -24,6 +24,7 @@
 #include "world/variables/room_display.h"
 #include "world/room_hooks.h"
 #include "world/rooms/camera_manager.h"
+#include "world/rooms/room.h"
 #include "world/rooms/room_draw.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
@@ -98,8 +99,7 @@ void SetTargetView(int width, int height) {
 
 bool ViewVisible(int index) {
   CRoom* room = Room_Current();
-  auto display = RoomDisplay_Hooks().display;
-  RoomDisplay* d = room != nullptr && display != nullptr ? display(room) : nullptr;
+  RoomDisplay* d = room != nullptr ? &room->display : nullptr;
   return d != nullptr && index >= 0 && index < kRoomViewCount && d->views[index].visible;
 }
 

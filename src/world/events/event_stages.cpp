@@ -11,6 +11,7 @@
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/room_hooks.h"
+#include "world/rooms/room.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ void PrepareStep() {
     if (i->pathTimeline) i->pathTimeline->path_positionprevious = i->pathTimeline->path_position;
     i->AdvanceImageIndex();
   }
-  if (Room_Hooks().updateLayers) Room_Hooks().updateLayers(room);
+  if (room) room->UpdateLayers();
 }
 
 }  // namespace
@@ -148,7 +149,7 @@ void Run_ProcessPendingChanges() {
   ProfilerScope section(kRunnerSection, kSectionPendingChanges);
   CRoom* room = Room_Current();
   if (Activation_PendingCount() > 0) {
-    if (room && Room_Hooks().updateActiveLists) Room_Hooks().updateActiveLists(room);
+    if (room) room->UpdateActiveLists();
     Activation_ClearPending();
   }
   Instance_ApplyPendingObjectChanges();
@@ -175,7 +176,7 @@ void Run_UpdatePass() {
       Dispatch_HandleUnhandled(error);
     }
     CRoom* room = Room_Current();
-    if (room && Room_Hooks().removeDeadInstances) Room_Hooks().removeDeadInstances(room);
+    if (room) room->RemoveDeadInstances(false);
     Run_ProcessPendingChanges();
     if (Runner_Globals().pendingRoom != ROOM_PENDING_NONE) return;
   }

@@ -1,7 +1,7 @@
 #pragma once
 // The running room's legacy backgrounds and views as the builtin background
-// and view variables see them. The rooms module owns the records and
-// installs the hooks; while they are null no room runs.
+// and view variables see them (each room holds its RoomDisplay), and what
+// they need of the drawing below; a hook left null is skipped.
 #include <cstdint>
 
 struct CRoom;
@@ -41,8 +41,6 @@ struct RoomDisplay {
 };
 
 struct RoomDisplayHooks {
-  // The room's records; null for no room.
-  RoomDisplay* (*display)(CRoom* room) = nullptr;
   // Width and height of a background asset; false when none has that index.
   bool (*backgroundSize)(int32_t background, float* width, float* height) = nullptr;
   // Marks the view and camera state for rebuilding before the next drawing.

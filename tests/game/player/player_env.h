@@ -209,7 +209,6 @@ class PlayerTest : public ModelTest {
     Variable_BuiltIn_Init();
     Variable_BuiltIn_Free();
     Script_WithTargetHooks() = WithTargetHooks{};
-    Room_Hooks() = RoomHooks{};
     RunnerGlobals& g = Runner_Globals();
     g.captionScore = RValue();
     g.captionLives = RValue();

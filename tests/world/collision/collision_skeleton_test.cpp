@@ -60,6 +60,7 @@ class SkeletonCollision : public CollisionTest {
     i->mask_index = kSkeletonSprite;
     i->image_index = 3;
     CollisionStandIns().active.push_back(i);
+    CollisionStandIn_LinkRoom();
     Collision_AddInstance(i);
     return i;
   }
