@@ -59,8 +59,7 @@ bool RollbackLocked(CInstance* i) {
 }
 
 bool HoldsPoint(CInstance* i, float x, float y) {
-  auto test = Dispatch_Hooks().collisionPoint;
-  return test && test(i, x, y, true);
+  return i->CollisionPoint(x, y, true);
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 // Stand-ins for what collision needs of ds_lists, and a real running room
 // whose lists hold the instances the tests place; sprites, tilemaps and
 // tilesets are the real ones. The data lives in CollisionStandIns(); Install
-// puts the list operations into the collision hooks and makes the room
-// current.
+// puts the list operations into the collision hooks.
 #include <array>
 #include <functional>
 #include <map>
@@ -44,5 +43,4 @@ inline void CollisionStandIn_Install() {
   Tilemap_InstallCollisionHooks();
   h.lists.get = CollisionStandIn_GetList;
   h.lists.add = CollisionStandIn_AddToList;
-  CollisionStandIn_LinkRoom();
 }

@@ -27,6 +27,7 @@ void CollisionTest::SetUp() {
   InstanceTest::SetUp();
   CollisionStandIns() = CollisionStandInLog{};
   CollisionStandIn_Install();
+  CollisionStandIn_LinkRoom();
   Sprite_ResetTable();
   CollisionTest_MakeSprite(kBoxSprite, Square(COLLISION_KIND_BOX));
   CollisionTest_MakeSprite(kPreciseSprite, Square(COLLISION_KIND_PRECISE));
@@ -107,4 +108,22 @@ void CollisionTest_ClearMasks(int32_t index) {
 void RegisterCollisionBuiltinsOnce() {
   static const bool registered = (CollisionBuiltins_Register(), GeometryBuiltins_Register(), true);
   (void)registered;
+}
+
+void CollisionTest_UsePointMasks() {
+  CollisionStandIn_Install();
+  Sprite_ResetTable();
+  CollisionSprite point;
+  point.frameCount = 1;
+  point.width = point.height = 1;
+  CollisionTest_MakeSprite(kPointMask, point);
+  Collision_ResetTree();
+}
+
+void CollisionTest_ReleasePointMasks() {
+  Collision_DiscardTree();
+  Collision_UpdateList().Clear();
+  Collision_CheckList().Clear();
+  Sprite_FreeAll();
+  Collision_Hooks() = CollisionHooks{};
 }

@@ -57,7 +57,6 @@ void Events_Install() {
   runner.deltaTime = [] { return Runner_Globals().deltaTime; };
   GlobalVariables_Install();
   Collision_Install();
-  Motion_Install();
   ViewVariables_Install();
 }
 

@@ -12,6 +12,8 @@
 #include "world/instance_ids.h"
 #include "world/room_hooks.h"
 #include "world/rooms/room.h"
+#include "world/collision/collision_index.h"
+#include "world/motion/motion.h"
 
 namespace {
 
@@ -76,12 +78,15 @@ bool RoomHasPhysics() {
 // A room's physics world replaces the motion and collision stages.
 void StageMotion() {
   ProfilerScope section(kRunnerSection, kSectionMotion);
-  Call(RoomHasPhysics() ? g_hooks.physicsStep : g_hooks.motion);
+  if (RoomHasPhysics())
+    Call(g_hooks.physicsStep);
+  else
+    Run_MotionStage();
 }
 void StageCollision() {
   if (RoomHasPhysics()) return;
   ProfilerScope section(kRunnerSection, kSectionCollision);
-  Call(g_hooks.collisionEvents);
+  Collision_PerformEvents();
 }
 void StageEndStep() {
   ProfilerScope section(kRunnerSection, kSectionStep);

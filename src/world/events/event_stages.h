@@ -13,8 +13,6 @@ struct DispatchHooks {
   // Stages owned by other subsystems; null ones are passed over.
   void (*keyboardEvents)() = nullptr;
   void (*mouseEvents)() = nullptr;
-  void (*motion)() = nullptr;
-  void (*collisionEvents)() = nullptr;
   bool (*roomHasPhysics)() = nullptr;
   void (*physicsStep)() = nullptr;
   void (*timeSourceTick)() = nullptr;

@@ -17,28 +17,23 @@ MotionHooks& Motion_Hooks() {
 }
 
 bool Motion_PlaceFree(CInstance* self, float x, float y) {
-  auto test = Motion_Hooks().placeFree;
-  return test ? test(self, x, y) : Command_PlaceFree(self, x, y);
+  return Command_PlaceFree(self, x, y);
 }
 
 bool Motion_PlaceEmpty(CInstance* self, float x, float y) {
-  auto test = Motion_Hooks().placeEmpty;
-  return test ? test(self, x, y) : Command_PlaceEmpty(self, x, y, kTargetAll);
+  return Command_PlaceEmpty(self, x, y, kTargetAll);
 }
 
 bool Motion_PlaceMeeting(CInstance* self, float x, float y, int32_t target) {
-  auto test = Motion_Hooks().placeMeeting;
-  return test ? test(self, x, y, target) : Command_PlaceMeeting(self, target, x, y);
+  return Command_PlaceMeeting(self, target, x, y);
 }
 
 bool Motion_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2) {
-  auto test = Motion_Hooks().collisionRectangle;
-  return test ? test(self, x1, y1, x2, y2) : self->CollisionRectangle(x1, y1, x2, y2, true);
+  return self->CollisionRectangle(x1, y1, x2, y2, true);
 }
 
 bool Motion_IntegerBounds() {
-  auto integer = Motion_Hooks().integerBounds;
-  return integer ? integer() : g_IntegerCollisionBounds;
+  return g_IntegerCollisionBounds;
 }
 
 bool Motion_HasSpriteOrMask(CInstance* self) {
@@ -98,20 +93,6 @@ void Run_MotionStage() {
     if (!Event_Skip(i)) Motion_UpdateInstance(i, pass);
     i = next;
   }
-}
-
-void Motion_Install() {
-  Dispatch_Hooks().motion = Run_MotionStage;
-  MotionHooks& h = Motion_Hooks();
-  h.placeFree = Command_PlaceFree;
-  h.placeEmpty = [](CInstance* self, float x, float y) { return Command_PlaceEmpty(self, x, y, kTargetAll); };
-  h.placeMeeting = [](CInstance* self, float x, float y, int32_t target) {
-    return Command_PlaceMeeting(self, target, x, y);
-  };
-  h.collisionRectangle = [](CInstance* self, float x1, float y1, float x2, float y2) {
-    return self->CollisionRectangle(x1, y1, x2, y2, true);
-  };
-  h.integerBounds = [] { return g_IntegerCollisionBounds; };
 }
 
 void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed) {

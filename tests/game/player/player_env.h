@@ -175,7 +175,6 @@ class PlayerTest : public ModelTest {
     Collision_Install();
     Collision_ResetTree();
     Path_Init();
-    Motion_Install();
     Motion_Hooks() = MotionHooks{};
     LoadGameObjects();
     SetRoomSize(960, 720);

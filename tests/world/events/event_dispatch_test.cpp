@@ -2,10 +2,13 @@
 // creation stamps, alarms, and the order of the update pass.
 #include "world/events/event_dispatch.h"
 
+#include <algorithm>
+
 #include "core/code/code.h"
 #include "core/errors/error.h"
 #include "core/memory/mutex.h"
 #include "core/events/async_queue.h"
+#include "collision_env.h"
 #include "event_env.h"
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
@@ -343,61 +346,96 @@ TEST_F(EventDispatch, AlarmSetAgainInItsEventCountsFromTheNextPass) {
   EXPECT_EQ(IdsOf(EV_ALARM, 0).size(), 2u);
 }
 
-// The stage order, seen through the stages' own events and the hooks of the
-// stages other subsystems own.
+// The stage order, seen through the stages' own events (the motion stage's
+// through a moving instance, the collision stage's through a collision
+// event) and the hooks of the stages other subsystems own.
 std::vector<std::string>* g_order = nullptr;
+CInstance* g_mover = nullptr;
 
-TEST_F(EventDispatch, UpdatePassRunsStagesInOrderAndStopsOnRoomChange) {
-  ObjectDef a = Obj("a");
-  AddEvent(a, EV_STEP, EV_STEP_BEGIN, 1);
-  AddEvent(a, EV_STEP, EV_STEP_NORMAL, 2);
-  AddEvent(a, EV_STEP, EV_STEP_END, 3);
-  AddEvent(a, EV_ALARM, 0, 4);
-  Load({a});
-  CInstance* i = room_->Add(0);
+void Seen(const char* stage) {
+  if (g_mover && g_mover->x != 0 && std::find(g_order->begin(), g_order->end(), "motion") == g_order->end())
+    g_order->push_back("motion");
+  g_order->push_back(stage);
+}
+
+class UpdatePass : public EventDispatch {
+ protected:
+  void SetUp() override {
+    EventDispatch::SetUp();
+    CollisionTest_UsePointMasks();
+  }
+  void TearDown() override {
+    g_order = nullptr;
+    g_mover = nullptr;
+    EventDispatch::TearDown();
+    CollisionTest_ReleasePointMasks();
+  }
+  // Objects "a" with the step, alarm and collision (with "a") events, and
+  // "mover"; every instance a point. The mover moves one pixel a step.
+  void LoadStageObjects() {
+    ObjectDef a = Obj("a"), mover = Obj("mover");
+    AddEvent(a, EV_STEP, EV_STEP_BEGIN, 1);
+    AddEvent(a, EV_STEP, EV_STEP_NORMAL, 2);
+    AddEvent(a, EV_STEP, EV_STEP_END, 3);
+    AddEvent(a, EV_ALARM, 0, 4);
+    AddEvent(a, EV_COLLISION, 0, 5);
+    a.mask = mover.mask = kPointMask;
+    Load({a, mover});
+    g_mover = room_->Add(1);
+    g_mover->SetHSpeed(1);
+  }
+};
+
+TEST_F(UpdatePass, RunsStagesInOrderAndStopsOnRoomChange) {
+  LoadStageObjects();
+  CInstance* i = room_->Add(0, 50, 50);
+  room_->Add(0, 50, 50);  // the same pixel: the two collide
   i->SetAlarm(0, 1);
   std::vector<std::string> order;
   g_order = &order;
   DispatchHooks& h = Dispatch_Hooks();
-  h.timeSourceTick = [] { g_order->push_back("time sources"); };
-  h.keyboardEvents = [] { g_order->push_back("keyboard"); };
-  h.mouseEvents = [] { g_order->push_back("mouse"); };
-  h.motion = [] { g_order->push_back("motion"); };
+  h.timeSourceTick = [] { Seen("time sources"); };
+  h.keyboardEvents = [] { Seen("keyboard"); };
+  h.mouseEvents = [] { Seen("mouse"); };
   // The asynchronous stage delivers a finished request.
   auto* request = new HTTP_REQ_CONTEXT;
   request->state = 7;
   request->completion = [](HTTP_REQ_CONTEXT*, void*, int32_t*) {
-    g_order->push_back("async");
+    Seen("async");
     return 0;
   };
   Async_AddRequest(request);
-  h.collisionEvents = [] { g_order->push_back("collision"); };
   for (int32_t n : {EV_STEP_BEGIN, EV_STEP_NORMAL, EV_STEP_END})
-    On(0, EV_STEP, n, [n](CInstance*) { g_order->push_back("step" + std::to_string(n)); });
-  On(0, EV_ALARM, 0, [](CInstance*) { g_order->push_back("alarm"); });
+    On(0, EV_STEP, n, [n, i](CInstance* self) {
+      if (self == i) Seen(("step" + std::to_string(n)).c_str());
+    });
+  On(0, EV_ALARM, 0, [](CInstance*) { Seen("alarm"); });
+  On(0, EV_COLLISION, 0, [i](CInstance* self) {
+    if (self == i) Seen("collision");
+  });
   Run_UpdatePass();
   EXPECT_EQ(order, (std::vector<std::string>{"step1", "time sources", "alarm", "keyboard", "mouse", "step0",
                                              "motion", "async", "collision", "step2"}));
   order.clear();
+  g_mover = nullptr;
   On(0, EV_STEP, EV_STEP_NORMAL, [](CInstance*) { Runner_Globals().pendingRoom = 2; });
   Run_UpdatePass();
   EXPECT_EQ(order, (std::vector<std::string>{"step1", "time sources", "keyboard", "mouse"}));
-  g_order = nullptr;
 }
 
-TEST_F(EventDispatch, PhysicsWorldReplacesMotionAndCollision) {
-  Load({Obj("a")});
-  room_->Add(0);
+TEST_F(UpdatePass, PhysicsWorldReplacesMotionAndCollision) {
+  LoadStageObjects();
+  room_->Add(0, 50, 50);
+  room_->Add(0, 50, 50);
   std::vector<std::string> order;
   g_order = &order;
   DispatchHooks& h = Dispatch_Hooks();
   h.roomHasPhysics = [] { return true; };
   h.physicsStep = [] { g_order->push_back("physics"); };
-  h.motion = [] { g_order->push_back("motion"); };
-  h.collisionEvents = [] { g_order->push_back("collision"); };
+  On(0, EV_COLLISION, 0, [](CInstance*) { g_order->push_back("collision"); });
   Run_UpdatePass();
   EXPECT_EQ(order, std::vector<std::string>{"physics"});
-  g_order = nullptr;
+  EXPECT_EQ(g_mover->x, 0);  // no motion stage
 }
 
 TEST_F(EventDispatch, DestroyedInstancesAreFreedAfterTheirStage) {

@@ -111,7 +111,7 @@ TEST_F(Motion, ContactWalksUpToTheObstacleOrTheLimit) {
   CInstance* free = room_->Add(0, 0, 0);
   Call("move_contact_solid", {RValue(0.0), RValue(0.0)}, free);
   EXPECT_FLOAT_EQ(free->x, 1000);
-  Rects().push_back({50, -10, 60, 10});
+  Wall({50, -10, 60, 10});
   CInstance* walker = room_->Add(0, 0, 0);
   Call("move_contact_solid", {RValue(0.0), RValue(-1.0)}, walker);
   EXPECT_FLOAT_EQ(walker->x, 49);
@@ -124,7 +124,7 @@ TEST_F(Motion, ContactWalksUpToTheObstacleOrTheLimit) {
 }
 
 TEST_F(Motion, OutsideStepsUntilClearAndContactIgnoresNonSolidsUnlessAll) {
-  Rects().push_back({50, -10, 60, 10, false});
+  Wall({50, -10, 60, 10, false});
   CInstance* inside = room_->Add(0, 55, 0);
   Call("move_outside_solid", {RValue(0.0), RValue(0.0)}, inside);
   EXPECT_FLOAT_EQ(inside->x, 55);  // not solid: already outside every solid
@@ -136,7 +136,7 @@ TEST_F(Motion, OutsideStepsUntilClearAndContactIgnoresNonSolidsUnlessAll) {
 }
 
 TEST_F(Motion, SimpleBounceReversesTheBlockedComponents) {
-  Rects().push_back({10, -100, 20, 100});  // a wall to the right
+  Wall({10, -100, 20, 100});  // a wall to the right
   CInstance* i = room_->Add(0, 8, 0);
   i->SetHSpeed(3);
   i->SetVSpeed(1);
@@ -158,7 +158,7 @@ TEST_F(Motion, AdvancedBounceTurnsAwayAndKeepsAFreeCourse) {
   free->SetSpeed(4);
   Call("move_bounce_solid", {RValue(true)}, free);
   EXPECT_FLOAT_EQ(free->direction, 30);
-  Rects().push_back({3, -100, 50, 100});  // a wall ahead: probes within 40 degrees of 0 reach it
+  Wall({3, -100, 50, 100});  // a wall ahead: probes within 40 degrees of 0 reach it
   CInstance* i = room_->Add(0, 0, 0);
   i->SetDirection(0);
   i->SetSpeed(4);
@@ -168,9 +168,13 @@ TEST_F(Motion, AdvancedBounceTurnsAwayAndKeepsAFreeCourse) {
   EXPECT_FLOAT_EQ(i->direction, 180);
 }
 
+int g_randomCalls = 0;
+
 TEST_F(Motion, RandomPlacesOnAFreeSnappedPointAndAnEmptyRangeUsesItsOneValue) {
+  g_randomCalls = 0;
   Motion_Hooks().irandom = [](int32_t n) {
     EXPECT_NE(n, 0);
+    ++g_randomCalls;
     return 37 % n;
   };
   CInstance* i = room_->Add(0, 1, 1);
@@ -182,12 +186,16 @@ TEST_F(Motion, RandomPlacesOnAFreeSnappedPointAndAnEmptyRangeUsesItsOneValue) {
   Call("move_random", {RValue(0.0), RValue(0.0)}, i);
   EXPECT_FLOAT_EQ(i->x, 0);
   EXPECT_FLOAT_EQ(i->y, 0);
-  // No free place within 100 tries: the instance stays.
-  Rects().push_back({-1, -1, 1, 1});
+  // No free place within 100 tries (two draws each): the instance stays.
+  room_->settings.width = 10;
+  room_->settings.height = 10;
+  Wall({-1, -1, 11, 11});
   i->SetPosition(5, 5);
+  g_randomCalls = 0;
   Call("move_random", {RValue(0.0), RValue(0.0)}, i);
   EXPECT_FLOAT_EQ(i->x, 5);
-  EXPECT_EQ(PlaceTests(), 2 + 100);
+  EXPECT_FLOAT_EQ(i->y, 5);
+  EXPECT_EQ(g_randomCalls, 2 * 100);
 }
 
 TEST_F(Motion, MoversNeedAnInstance) {

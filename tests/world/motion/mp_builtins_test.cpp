@@ -96,7 +96,7 @@ TEST_F(MPBuiltins, AddInstancesBlocksTheCellsUnderLiveBoxes) {
 
 TEST_F(MPBuiltins, LinearStepReportsTheGoalEvenWhenItIsOccupied) {
   CInstance* i = room_->Add(0, 0, 0);
-  Rects().push_back({2, -1, 4, 1});
+  Wall({2, -1, 4, 1});
   EXPECT_EQ(Num("mp_linear_step", {RValue(3.0), RValue(0.0), RValue(5.0), RValue(true)}, i), 1);
   EXPECT_FLOAT_EQ(i->x, 0);
   EXPECT_EQ(Num("mp_linear_step", {RValue(0.0), RValue(10.0), RValue(4.0), RValue(true)}, i), 0);
@@ -125,14 +125,17 @@ TEST_F(MPBuiltins, PathPlannersRestoreTheInstance) {
 
 TEST_F(MPBuiltins, PotentialStepSteersAroundAnObstacleOfTheObject) {
   CInstance* i = room_->Add(0, 0, 0);
-  Rects().push_back({3, -2, 30, 2});  // ahead within the look-ahead of 3 steps
+  Wall({3, -2, 30, 2}, 1);  // ahead within the look-ahead of 3 steps
   EXPECT_EQ(Num("mp_potential_step_object", {RValue(100.0), RValue(0.0), RValue(2.0), RValue(1)}, i), 0);
-  EXPECT_FLOAT_EQ(i->direction, 340);  // clockwise is tried first
+  // Clockwise is tried first: at -20 degrees the point's pixel three steps
+  // ahead (y 2.05) still covers the wall's last row, at -30 it is clear.
+  EXPECT_FLOAT_EQ(i->direction, 330);
   EXPECT_GT(i->y, 0.5f);
-  // Blocked everywhere within the largest turn: it turns on the spot.
-  Rects().push_back({-30, -30, 30, 30});
+  // Blocked everywhere within the largest turn: it turns on the spot, by
+  // the largest turn.
+  Wall({-30, -30, 30, 30});
   Call("mp_potential_step", {RValue(100.0), RValue(0.0), RValue(2.0), RValue(false)}, i);
-  EXPECT_FLOAT_EQ(i->direction, 10);
+  EXPECT_FLOAT_EQ(i->direction, 0);
   Call("mp_potential_settings", {RValue(0.0), RValue(0.0), RValue(0.0), RValue(false)});
   EXPECT_EQ(MP_GetPotentialSettings().maxrot, 1);
   Call("mp_potential_settings", {RValue(30.0), RValue(10.0), RValue(3.0), RValue(true)});
