@@ -39,7 +39,7 @@
 #include "world/variables/global_variables.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
-#include "sequence/timeline.h"
+#include "world/timelines/timeline.h"
 
 namespace {
 

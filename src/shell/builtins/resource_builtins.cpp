@@ -9,6 +9,7 @@
 #include "world/motion/path_builtins.h"
 #include "world/rooms/room_table.h"
 #include "sequence/sequence_builtins.h"
+#include "world/timelines/timeline.h"
 #include "shell/data/asset_lookup.h"
 #include "shell/data/game_header.h"
 

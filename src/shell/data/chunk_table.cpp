@@ -27,7 +27,7 @@
 #include "world/rooms/room_table.h"
 #include "sequence/anim_curve.h"
 #include "sequence/sequence_load.h"
-#include "sequence/timeline.h"
+#include "world/timelines/timeline.h"
 #include "shell/data/code_fixup.h"
 #include "shell/data/code_references.h"
 #include "shell/loop/command_line.h"

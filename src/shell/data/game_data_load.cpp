@@ -20,7 +20,7 @@
 #include "world/motion/path_table.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
-#include "sequence/timeline.h"
+#include "world/timelines/timeline.h"
 #include "shell/data/chunk_table.h"
 #include "shell/loop/command_line.h"
 #include "shell/data/debug_info_file.h"

@@ -85,7 +85,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("sprite sequence", Sprite_SequenceHooks());
   HookRegistry_Use("sprite skeleton", Sprite_SkeletonHooks());
   HookRegistry_Use("texture page", TexturePage_Hooks());
-  HookRegistry_Use("timeline", Timeline_Hooks());
   HookRegistry_Use("vm exception", VM_ExceptionHooks());
   HookRegistry_Use("value", Value_Hooks());
   HookRegistry_Use("window", Window_Hooks());

@@ -58,7 +58,7 @@
 #include "sequence/anim_curve.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_room.h"
-#include "sequence/timeline.h"
+#include "world/timelines/timeline.h"
 #include "shell/data/asset_lookup.h"
 #include "shell/loop/command_line.h"
 #include "shell/window/dialog_windows.h"
@@ -293,7 +293,6 @@ const AssemblyStep kAssembly[] = {
     {"particle hooks", Particles_InstallHooks},
     {"particle systems", LinkParticleSystems},
     {"room drawing", LinkRoomDrawing},
-    {"timelines", Timeline_InstallHooks},
     {"timeline and curve assets", LinkTimelineAssets},
     {"sequences", Sequence_InstallHooks},
     {"sequence assets", LinkSequenceAssets},

@@ -7,7 +7,7 @@
 #include "gfx/render_state.h"
 #include "world/variables/global_variables.h"
 #include "world/object.h"
-#include "sequence/timeline.h"
+#include "world/timelines/timeline.h"
 #include "shell/loop/command_line.h"
 #include "shell/data/game_header.h"
 #include "shell/data/game_options.h"

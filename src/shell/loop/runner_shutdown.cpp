@@ -38,7 +38,7 @@
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
 #include "sequence/anim_curve.h"
-#include "sequence/timeline.h"
+#include "world/timelines/timeline.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"

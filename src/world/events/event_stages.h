@@ -48,19 +48,8 @@ DispatchHooks& Dispatch_Hooks();
 // Hands an uncaught script error to the installed handler or the default.
 void Dispatch_HandleUnhandled(const KKTQLException& error);
 
-// What the timeline stage needs of the timelines; unset: no timeline exists.
-struct TimelineHooks {
-  // Moment count, 0 for a timeline that does not exist.
-  int32_t (*momentCount)(int32_t timeline) = nullptr;
-  float (*momentTime)(int32_t timeline, int32_t moment) = nullptr;
-  // Index of the first moment at or after time (the count when none), and
-  // of the last at or before it (-1 when none).
-  int32_t (*findAtOrAfter)(int32_t timeline, float time) = nullptr;
-  int32_t (*findAtOrBefore)(int32_t timeline, float time) = nullptr;
-  // Runs the moment's event or script; false when it has none.
-  bool (*runMoment)(int32_t timeline, int32_t moment, CInstance* self, CInstance* other) = nullptr;
-};
-TimelineHooks& Timeline_Hooks();
+// Runs the moment of the timeline (world/timelines/) on self with the
+// timeline moment's event context; nothing while a room change is pending.
 void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
 
 // Applies the pending (de)activation, object and depth changes.

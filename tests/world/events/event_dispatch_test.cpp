@@ -16,6 +16,8 @@
 #include "world/instance_lifecycle.h"
 #include "world/events/joystick_events.h"
 #include "world/object_builtins.h"
+#include "world/timelines/timeline.h"
+#include "core/code/code_descriptor.h"
 
 namespace {
 
@@ -456,37 +458,36 @@ namespace {
 
 using datafile::ObjectDef;
 
-// A timeline with moments at times 0, 2 and 5 run through the hooks.
-std::vector<float> g_moments = {0, 2, 5};
+// A timeline of the table with moments at times 0, 2 and 5; each moment's
+// code logs its moment and the event context it ran in.
 std::vector<std::pair<int32_t, float>>* g_ran = nullptr;
+
+RValue& LogMoment(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  EXPECT_EQ(Event_Current().type, EV_TIMELINE_MOMENT);
+  EXPECT_EQ(Event_Current().object, 0);
+  const float time = static_cast<float>(Event_Current().number);
+  const int32_t moment = time == 0 ? 0 : time == 2 ? 1 : 2;
+  g_ran->push_back({moment, time});
+  return result;
+}
 
 class TimelineStage : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
-    TimelineHooks& h = Timeline_Hooks();
-    h.momentCount = [](int32_t tl) { return tl == 0 ? static_cast<int32_t>(g_moments.size()) : 0; };
-    h.momentTime = [](int32_t, int32_t m) { return g_moments[static_cast<size_t>(m)]; };
-    h.findAtOrAfter = [](int32_t, float t) {
-      int32_t m = 0;
-      while (m < static_cast<int32_t>(g_moments.size()) && g_moments[static_cast<size_t>(m)] < t) ++m;
-      return m;
-    };
-    h.findAtOrBefore = [](int32_t, float t) {
-      int32_t m = static_cast<int32_t>(g_moments.size()) - 1;
-      while (m >= 0 && g_moments[static_cast<size_t>(m)] > t) --m;
-      return m;
-    };
-    h.runMoment = [](int32_t tl, int32_t m, CInstance*, CInstance*) {
-      EXPECT_EQ(Event_Current().type, EV_TIMELINE_MOMENT);
-      EXPECT_EQ(Event_Current().object, tl);
-      g_ran->push_back({m, static_cast<float>(Event_Current().number)});
-      return true;
-    };
+    TimeLine_Init();
+    ASSERT_EQ(TimeLine_Add(), 0);
+    static const CompiledScriptEntry entry{"test_moment", LogMoment, nullptr};
+    for (int32_t time : {0, 2, 5}) {
+      auto event = std::make_unique<CEvent>();
+      event->code = new CCode(-1, 0);
+      event->code->entry = &entry;
+      TimeLine_Find(0)->AppendMoment(time, std::move(event));
+    }
     Load({Obj("a")});
   }
   void TearDown() override {
-    Timeline_Hooks() = TimelineHooks{};
+    TimeLine_FreeAll();
     EventTest::TearDown();
   }
 };

@@ -1,8 +1,7 @@
 #pragma once
 // Timelines: assets listing moments, each a step number and a piece of code
-// (an event record of its own, or a script id). Instances run them through
-// the instance timeline stage, which reaches this table through the hooks
-// that Timeline_InstallHooks puts in place.
+// (an event record of its own, or a script id). Instances run them in the
+// update pass's timeline stage (world/events/timeline_events.cpp).
 //
 // The table: a timeline's index is its slot; slots are never removed (the
 // count never falls), an empty slot holds no timeline. Names of data-file
@@ -115,5 +114,5 @@ bool TimeLine_Prepare();
 // moment has no code.
 bool TimeLine_RunMoment(int32_t timeline, int32_t moment, CInstance* self, CInstance* other);
 
-// Puts the table behind the instance timeline stage.
-void Timeline_InstallHooks();
+// The 10 timeline_ builtins, at their place in the resource group.
+void TimeLine_RegisterBuiltins();

@@ -1,4 +1,4 @@
-#include "sequence/timeline.h"
+#include "world/timelines/timeline.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,6 @@
 #include "core/code/script.h"
 #include "core/errors/error_context.h"
 #include "world/events/event_dispatch.h"
-#include "world/events/event_stages.h"
 
 namespace {
 
@@ -254,26 +253,4 @@ bool TimeLine_RunMoment(int32_t timeline, int32_t moment, CInstance* self, CInst
     return true;
   }
   return t->GetMomentEvent(moment)->Execute(self, other);
-}
-
-void Timeline_InstallHooks() {
-  TimelineHooks& h = Timeline_Hooks();
-  h.momentCount = [](int32_t timeline) {
-    const CTimeLine* t = TimeLine_Find(timeline);
-    return t ? t->GetMomentCount() : 0;
-  };
-  h.momentTime = [](int32_t timeline, int32_t moment) {
-    const CTimeLine* t = TimeLine_Find(timeline);
-    return t ? static_cast<float>(t->GetMomentTime(moment)) : 0.0f;
-  };
-  h.findAtOrAfter = [](int32_t timeline, float time) {
-    const CTimeLine* t = TimeLine_Find(timeline);
-    return t ? t->FirstMomentAtOrAfter(time) : 0;
-  };
-  h.findAtOrBefore = [](int32_t timeline, float time) {
-    const CTimeLine* t = TimeLine_Find(timeline);
-    return t ? t->LastMomentAtOrBefore(time) : -1;
-  };
-  h.runMoment = TimeLine_RunMoment;
-  Error_Context().timelineName = TimeLine_GetName;
 }

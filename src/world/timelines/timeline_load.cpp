@@ -5,7 +5,7 @@
 
 #include "core/code/code.h"
 #include "world/image_reader.h"
-#include "sequence/timeline.h"
+#include "world/timelines/timeline.h"
 
 namespace {
 

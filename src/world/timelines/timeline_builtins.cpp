@@ -7,8 +7,7 @@
 #include "core/errors/error.h"
 #include "ds/method_builtins.h"
 #include "core/objects/method_value.h"
-#include "sequence/sequence_builtins.h"
-#include "sequence/timeline.h"
+#include "world/timelines/timeline.h"
 
 namespace {
 

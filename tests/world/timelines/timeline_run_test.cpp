@@ -9,10 +9,10 @@
 #include "core/code/code.h"
 #include "core/code/code_descriptor.h"
 #include "core/value_makers.h"
-#include "game_data_env.h"
+#include "core/game_data_env.h"
 #include "world/events/event_stages.h"
 #include "world/instance_flags.h"
-#include "sequence_env.h"
+#include "timeline_env.h"
 #include "shell/writer/timeline_chunks.h"
 
 namespace {
@@ -53,10 +53,10 @@ TQL_REGISTER_CODE(tql_Object_tl_walk_moment_a);
 TQL_REGISTER_CODE(tql_Object_tl_walk_moment_b);
 TQL_REGISTER_CODE(tql_Script_tl_walk_script);
 
-class TimelineRun : public SequenceTest {
+class TimelineRun : public TimelineTest {
  protected:
   void SetUp() override {
-    SequenceTest::SetUp();
+    TimelineTest::SetUp();
     Runs().clear();
     datafile::DataWriter w;
     const std::vector<datafile::CodeEntryDef> code = CodeEntries(
@@ -79,7 +79,7 @@ class TimelineRun : public SequenceTest {
     Code_SetCodeEntries({});
     Code_FreeCompiledDescriptor();
     Script_Init();
-    SequenceTest::TearDown();
+    TimelineTest::TearDown();
   }
 
   CInstance* Walker(float speed) {

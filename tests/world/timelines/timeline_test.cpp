@@ -8,7 +8,8 @@
 
 #include "core/code/code.h"
 #include "core/value_makers.h"
-#include "sequence_env.h"
+#include "core/values/conversions.h"
+#include "timeline_env.h"
 #include "shell/writer/timeline_chunks.h"
 
 namespace {
@@ -26,15 +27,15 @@ std::vector<uint8_t> TimelineImage(const Timelines& timelines) {
   return w.Finish();
 }
 
-class Timeline : public SequenceTest {
+class Timeline : public TimelineTest {
  protected:
   void SetUp() override {
-    SequenceTest::SetUp();
+    TimelineTest::SetUp();
     Code_SetCodeEntries(kCodeEntries);
   }
   void TearDown() override {
     Code_SetCodeEntries({});
-    SequenceTest::TearDown();
+    TimelineTest::TearDown();
   }
   // The image stays with the test: the table borrows its names.
   std::string Load(const Timelines& timelines) {
