@@ -113,9 +113,6 @@ void LinkRunner() {
     Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
     Runner_PostQuit();
   };
-  // An uncaught script error at an event boundary goes to the last-chance
-  // handler.
-  Dispatch_Hooks().unhandled = [](const KKTQLException& e) { UnhandledException_Handle(&e.value); };
   Parameter_Hooks().count = CommandLine_ArgumentCount;
   Parameter_Hooks().get = CommandLine_Argument;
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };

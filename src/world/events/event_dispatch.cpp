@@ -76,10 +76,6 @@ void RunEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t ty
   RunResolved(CurrentRunRecords(), self, other, event, objectIndex, type, number);
 }
 
-void DefaultUnhandled(const KKTQLException& error) {
-  UnhandledException_Handle(&error.value);
-}
-
 }  // namespace
 
 CurrentEventState& Event_Current() {
@@ -115,8 +111,7 @@ void PerformEventDirect(CInstance* self, CInstance* other, int32_t objectIndex, 
 }
 
 void Dispatch_HandleUnhandled(const KKTQLException& error) {
-  auto handler = Dispatch_Hooks().unhandled;
-  (handler ? handler : DefaultUnhandled)(error);
+  UnhandledException_Handle(&error.value);
 }
 
 void Perform_Event(CInstance* self, CInstance* other, int32_t type, int32_t number) {

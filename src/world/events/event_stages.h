@@ -40,12 +40,10 @@ struct DispatchHooks {
   void (*audioQueued)() = nullptr;
   // Whether the instance's collision mask holds the point (collision).
   bool (*collisionPoint)(CInstance* instance, float x, float y, bool precise) = nullptr;
-  // An uncaught script error at an event boundary; the default is the
-  // last-chance handler (UnhandledException_Handle).
-  void (*unhandled)(const KKTQLException& error) = nullptr;
 };
 DispatchHooks& Dispatch_Hooks();
-// Hands an uncaught script error to the installed handler or the default.
+// An uncaught script error at an event boundary: the last-chance handler
+// (UnhandledException_Handle).
 void Dispatch_HandleUnhandled(const KKTQLException& error);
 
 // Runs the moment of the timeline (world/timelines/) on self with the

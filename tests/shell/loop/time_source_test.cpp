@@ -19,6 +19,7 @@
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
 #include "instance_env.h"
+#include "support/unhandled_errors.h"
 
 namespace {
 
@@ -305,17 +306,14 @@ TEST_F(TimeSourceTest, ArgumentErrors) {
 }
 
 TEST_F(TimeSourceTest, ACallbackErrorGoesToTheLastChanceHandlerAndTheTickGoesOn) {
-  static int handled = 0;
-  handled = 0;
-  Dispatch_Hooks().unhandled = [](const KKTQLException&) { ++handled; };
+  UnhandledErrors handled;
   int32_t failing = Started(kTimeSourceGameRoot, 1, 1);
   Started(kTimeSourceGameRoot, 1, 1);
   OnFire() = [&](int, RValue**) {
     if (Source(failing)->executing) Error_Report("callback failed");
   };
   Frame(1);
-  Dispatch_Hooks().unhandled = nullptr;
-  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(handled.Count(), 1);
   EXPECT_EQ(g_fired, 2);
   EXPECT_FALSE(Source(failing)->executing);
 }

@@ -10,6 +10,7 @@
 #include "core/events/async_queue.h"
 #include "collision_env.h"
 #include "event_env.h"
+#include "support/unhandled_errors.h"
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
 #include "world/instance_ids.h"
@@ -192,11 +193,9 @@ TEST_F(EventDispatch, UncaughtErrorInPerformEventGoesToTheHandler) {
   Load({a});
   CInstance* i = room_->Add(0);
   On(0, EV_STEP, 0, [](CInstance*) { Error_Report("boom"); });
-  static int handled = 0;
-  handled = 0;
-  Dispatch_Hooks().unhandled = [](const KKTQLException&) { ++handled; };
+  UnhandledErrors handled;
   Perform_Event(i, i, EV_STEP, 0);
-  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(handled.Count(), 1);
   EXPECT_EQ(Event_Current().depth, 0);
 }
 
@@ -237,7 +236,7 @@ TEST_F(EventDispatch, StepWalkGivesEveryEventItsStateAndRestoresTheOuterOne) {
     seen.push_back(Event_Current());
     if (seen.size() == 2) Error_Report("boom");
   });
-  Dispatch_Hooks().unhandled = [](const KKTQLException&) { handlerSaw.push_back(Event_Current()); };
+  UnhandledErrors handled([](const RValue&) { handlerSaw.push_back(Event_Current()); });
   const CurrentEventState outer{EV_OTHER, 7, 5, 3};
   Event_Current() = outer;
   Run_StepEvents(EV_STEP_NORMAL);

@@ -4,6 +4,7 @@
 
 #include "core/objects/method_value.h"
 #include "event_env.h"
+#include "support/unhandled_errors.h"
 #include "core/values/conversions.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
@@ -160,14 +161,12 @@ TEST_F(OtherEvents, ErrorsLeavingAStageGoToTheHandlerAndThePassGoesOn) {
   RValue method;
   Method_CreateValue(&method, Throwing, nullptr);
   QueueMethodCall(&method, nullptr);
-  static int handled = 0;
-  handled = 0;
-  Dispatch_Hooks().unhandled = [](const KKTQLException&) { ++handled; };
+  UnhandledErrors handled;
   room_->Add(0);
   Run_UpdatePass();
-  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(handled.Count(), 1);
   Run_UpdatePass();  // the failed call was not kept
-  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(handled.Count(), 1);
 }
 
 }  // namespace
