@@ -11,7 +11,7 @@
 #include "core/errors/error_context.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
-#include "error_env.h"
+#include "core/error_env.h"
 
 inline std::string& LastErrorMessage() {
   static std::string message;

@@ -35,7 +35,7 @@
 #include "shell/builtins/release_mode.h"
 #include "shell/loop/command_line.h"
 #include "shell/builtins/resource_builtins.h"
-#include "shell/loop/time_source.h"
+#include "world/run/time_source.h"
 #include "shell/window/wallpaper_config.h"
 #include "skeleton/skeleton.h"
 

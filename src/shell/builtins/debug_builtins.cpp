@@ -27,7 +27,7 @@
 #include "world/rooms/room_table.h"
 #include "shell/loop/entry.h"
 #include "shell/builtins/misc_builtins.h"
-#include "shell/loop/time_source.h"
+#include "world/run/time_source.h"
 
 namespace {
 

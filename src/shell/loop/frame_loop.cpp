@@ -30,7 +30,7 @@
 #include "shell/loop/playback_clock.h"
 #include "shell/data/game_header.h"
 #include "shell/loop/runner.h"
-#include "shell/loop/time_source.h"
+#include "world/run/time_source.h"
 
 namespace {
 

@@ -79,7 +79,7 @@
 #include "shell/saves/saved_game.h"
 #include "shell/window/shared_block.h"
 #include "shell/data/texture_pages.h"
-#include "shell/loop/time_source.h"
+#include "world/run/time_source.h"
 #include "shell/window/wallpaper_config.h"
 #include "shell/window/wallpaper_link.h"
 #include "shell/loop/rollback_link.h"
@@ -252,7 +252,6 @@ const AssemblyStep kAssembly[] = {
     {"instances, events, global variables, collision, motion, views", Events_Install},
     {"physics", Physics_Install},
     {"input", Input_Install},
-    {"time sources", TimeSource_Install},
     {"input and the window", Input_InstallLinks},
     {"rooms", Room_Install},
     {"data structures", DS_Install},

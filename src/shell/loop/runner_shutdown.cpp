@@ -51,7 +51,7 @@
 #include "shell/loop/runner_paths.h"
 #include "shell/saves/saved_game.h"
 #include "shell/data/tag_store.h"
-#include "shell/loop/time_source.h"
+#include "world/run/time_source.h"
 #include "shell/window/wallpaper_config.h"
 #include "shell/window/wallpaper_link.h"
 #include "sequence/sequence.h"

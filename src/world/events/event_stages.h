@@ -15,7 +15,6 @@ struct DispatchHooks {
   void (*mouseEvents)() = nullptr;
   bool (*roomHasPhysics)() = nullptr;
   void (*physicsStep)() = nullptr;
-  void (*timeSourceTick)() = nullptr;
   // Network sockets' work, the sprite and sequence message events queued
   // this frame, and the particle systems' update.
   void (*networkSockets)() = nullptr;

@@ -4,6 +4,7 @@
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/room_hooks.h"
+#include "world/run/time_source.h"
 #include "world/timelines/timeline.h"
 
 namespace {
@@ -89,5 +90,5 @@ void Run_TimelineStep() {
 }
 
 void Run_TimeSourceTick() {
-  if (auto tick = Dispatch_Hooks().timeSourceTick) tick();
+  TimeSource_Tick(Runner_Globals().deltaTime);
 }

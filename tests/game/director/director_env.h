@@ -43,7 +43,7 @@
 #include "screen_env.h"
 #include "shader_fixture.h"
 #include "shell/builtins/misc_builtins.h"
-#include "shell/loop/time_source.h"
+#include "world/run/time_source.h"
 #include "shell/writer/object_chunk.h"
 #include "support/test_room.h"
 

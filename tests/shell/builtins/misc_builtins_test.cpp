@@ -15,7 +15,7 @@
 #include "core/vm/vm_exec.h"
 #include "event_env.h"
 #include "world/variables/global_variables.h"
-#include "shell/loop/time_source.h"
+#include "world/run/time_source.h"
 
 namespace {
 

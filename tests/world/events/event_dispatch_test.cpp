@@ -18,6 +18,10 @@
 #include "world/events/joystick_events.h"
 #include "world/object_builtins.h"
 #include "world/timelines/timeline.h"
+#include "world/run/time_source.h"
+#include "builtin_set.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
 #include "core/code/code_descriptor.h"
 
 namespace {
@@ -349,7 +353,8 @@ TEST_F(EventDispatch, AlarmSetAgainInItsEventCountsFromTheNextPass) {
 
 // The stage order, seen through the stages' own events (the motion stage's
 // through a moving instance, the collision stage's through a collision
-// event) and the hooks of the stages other subsystems own.
+// event, the time sources' through a source's callback) and the hooks of the
+// stages other subsystems own.
 std::vector<std::string>* g_order = nullptr;
 CInstance* g_mover = nullptr;
 
@@ -359,13 +364,21 @@ void Seen(const char* stage) {
   g_order->push_back(stage);
 }
 
+RValue& TimeSourceFired(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  Seen("time sources");
+  return result;
+}
+
 class UpdatePass : public EventDispatch {
  protected:
   void SetUp() override {
     EventDispatch::SetUp();
+    static BuiltinSet builtins{TimeSource_RegisterBuiltins};
+    builtins.Ensure();
     CollisionTest_UsePointMasks();
   }
   void TearDown() override {
+    TimeSource_Clear();
     g_order = nullptr;
     g_mover = nullptr;
     EventDispatch::TearDown();
@@ -385,6 +398,15 @@ class UpdatePass : public EventDispatch {
     g_mover = room_->Add(1);
     g_mover->SetHSpeed(1);
   }
+  // A source under the game root whose callback says it ran, every frame.
+  void StartTimeSource() {
+    RValue callback, args;
+    Method_CreateValue(&callback, TimeSourceFired, nullptr);
+    RValue_NewArray(&args, 0);
+    const RValue source = Call("time_source_create", {RValue(kTimeSourceGameRoot), RValue(1.0),
+                                                      RValue(TS_UNITS_FRAMES), callback, args, RValue(10.0)});
+    Call("time_source_start", {source});
+  }
 };
 
 TEST_F(UpdatePass, RunsStagesInOrderAndStopsOnRoomChange) {
@@ -394,8 +416,8 @@ TEST_F(UpdatePass, RunsStagesInOrderAndStopsOnRoomChange) {
   i->SetAlarm(0, 1);
   std::vector<std::string> order;
   g_order = &order;
+  StartTimeSource();
   DispatchHooks& h = Dispatch_Hooks();
-  h.timeSourceTick = [] { Seen("time sources"); };
   h.keyboardEvents = [] { Seen("keyboard"); };
   h.mouseEvents = [] { Seen("mouse"); };
   // The asynchronous stage delivers a finished request.

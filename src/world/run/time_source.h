@@ -176,8 +176,6 @@ void TimeSource_FrameStart(int64_t delta);
 // The time-source stage: propagate global, call, then the game root with
 // delta_time; tick global, call, game.
 void TimeSource_Tick(int64_t deltaTime);
-// Installs the stage into the update pass.
-void TimeSource_Install();
 // Deletes every source below the roots (shutdown).
 void TimeSource_Clear();
 

@@ -5,7 +5,7 @@
 #include "core/objects/array.h"
 #include "core/collector_env.h"
 #include "core/objects/method_value.h"
-#include "shell/loop/time_source.h"
+#include "world/run/time_source.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/code/builtin_table.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
-#include "shell/loop/time_source.h"
+#include "world/run/time_source.h"
 
 namespace {
 

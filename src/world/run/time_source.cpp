@@ -1,5 +1,5 @@
 // The time-source tree: nodes, their configuration, the time flow and the tick.
-#include "shell/loop/time_source.h"
+#include "world/run/time_source.h"
 
 #include <algorithm>
 #include <cmath>
@@ -403,10 +403,6 @@ void TimeSource_Tick(int64_t deltaTime) {
   TimeSource_GlobalRoot()->Tick();
   TimeSource_CallRoot()->Tick();
   TimeSource_GameRoot()->Tick();
-}
-
-void TimeSource_Install() {
-  Dispatch_Hooks().timeSourceTick = [] { TimeSource_Tick(Runner_Globals().deltaTime); };
 }
 
 void TimeSource_Clear() {

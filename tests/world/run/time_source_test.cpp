@@ -1,6 +1,6 @@
 // Time sources: the tick's timing, the tree's state changes and
 // destruction, and the builtins' argument rules.
-#include "shell/loop/time_source.h"
+#include "world/run/time_source.h"
 #include "builtin_set.h"
 
 #include <gtest/gtest.h>
@@ -319,7 +319,6 @@ TEST_F(TimeSourceTest, ACallbackErrorGoesToTheLastChanceHandlerAndTheTickGoesOn)
 }
 
 TEST_F(TimeSourceTest, TheUpdatePassStageAdvancesTheGameRootByDeltaTime) {
-  TimeSource_Install();
   int32_t game = Started(kTimeSourceGameRoot, 0.5, 0);
   int32_t real = Started(kTimeSourceGlobalRoot, 0.5, 0);
   Runner_Globals().deltaTime = 500000;
@@ -329,7 +328,6 @@ TEST_F(TimeSourceTest, TheUpdatePassStageAdvancesTheGameRootByDeltaTime) {
   TimeSource_FrameStart(500000);
   Run_TimeSourceTick();
   EXPECT_EQ(Source(real)->repetitionsCompleted, 1);
-  Dispatch_Hooks().timeSourceTick = nullptr;
 }
 
 TEST_F(TimeSourceTest, BeatsPerMinute) {
