@@ -44,8 +44,12 @@
 #include "world/rooms/camera.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_draw.h"
+#include "core/objects/array.h"
+#include "core/objects/method_value.h"
+#include "world/run/time_source.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
+#include "shell/window/input_links.h"
 #include "shell/loop/hook_registry.h"
 #include "shell/loop/runner.h"
 #include "shell/window/dialog_windows.h"
@@ -115,8 +119,6 @@ struct LeftEmpty {
   const char* why;
 };
 const LeftEmpty kLeftEmpty[] = {
-    {"frame", offsetof(FrameHooks, wallpaperOccluded),
-     "the platform cannot tell whether a desktop window is covered: never hidden"},
     {"room display", offsetof(RoomDisplayHooks, invalidateViewState),
      "nothing keeps view state between draws: every view is set up again when drawn"},
     {"surface", offsetof(SurfaceHooks, mark_view_changed),
@@ -215,7 +217,7 @@ TEST(RunnerWiring, TheVirtualKeysSeeTheGuiAndTheBackBuffer) {
 
 TEST(RunnerWiring, FreezeWhileInactiveHoldsTheStepWhenTheWindowHasNoFocus) {
   const bool focused = g_Display.window != nullptr && g_Display.window->HasFocus();
-  EXPECT_EQ(Frame_Hooks().windowActive(), focused);
+  EXPECT_EQ(Input_WindowActive(), focused);
   if (focused) GTEST_SKIP() << "the test's window has the focus";
   Run_FreezeWhenInactive() = true;
   const int32_t frames = Run_DrawnFrames();
@@ -402,21 +404,28 @@ std::atomic<bool> g_otherThreadHadBuffers{false};
 std::atomic<bool> g_sawOtherThreadWhileDrawing{true};
 std::thread g_otherThread;
 
+// A time source's callback, run by the frame's update pass.
+RValue& StartTheOtherThread(CInstance*, CInstance*, RValue& result, int, RValue**) {
+  g_otherThread = std::thread([] {
+    BufferLock buffers;
+    g_otherThreadHadBuffers = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  g_sawOtherThreadWhileDrawing = g_otherThreadHadBuffers.load();
+  return result;
+}
+
 TEST(RunnerWiring, AnotherThreadReachesTheBuffersOnlyBetweenFrames) {
   g_otherThreadHadBuffers = false;
   g_sawOtherThreadWhileDrawing = true;
-  FrameHooks& frame = Frame_Hooks();
-  const auto drawRoom = frame.drawRoom;
-  frame.drawRoom = [] {
-    g_otherThread = std::thread([] {
-      BufferLock buffers;
-      g_otherThreadHadBuffers = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    g_sawOtherThreadWhileDrawing = g_otherThreadHadBuffers.load();
-  };
+  RValue callback, args;
+  Method_CreateValue(&callback, StartTheOtherThread, nullptr);
+  RValue_NewArray(&args, 0);
+  const RValue source = builtincall::Call(
+      "time_source_create", {RValue(kTimeSourceGameRoot), RValue(1.0), RValue(TS_UNITS_FRAMES), callback, args});
+  builtincall::Call("time_source_start", {source});
   Run_Frame();
-  frame.drawRoom = drawRoom;
+  builtincall::Call("time_source_destroy", {source});
   ASSERT_TRUE(g_otherThread.joinable());
   g_otherThread.join();
   EXPECT_FALSE(g_sawOtherThreadWhileDrawing);

@@ -659,8 +659,6 @@ void Extension_GetOptionValueAt(int32_t package, const char* option, RValue* res
 void Extension_InstallHooks() {
   VM_Hooks().extensionCall = CallHook;
   Code_Function_SetExtensionLookup(Extension_FindFunctionId);
-  Frame_Hooks().extensionInitialize = Extension_Initialize;
-  Frame_Hooks().extensionFinalize = Extension_Finalize;
 }
 
 // ---- The extension queries ----

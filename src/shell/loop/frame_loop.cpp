@@ -10,7 +10,9 @@
 #include "core/memory/mutex.h"
 #include "core/memory/scratch_arena.h"
 #include "core/errors/debug_counters.h"
+#include "debug/debugger_link.h"
 #include "debug/profiler.h"
+#include "draw/texture_load_manager.h"
 #include "debug/timing_bars.h"
 #include "gfx/display.h"
 #include "gfx/display_mode.h"
@@ -24,21 +26,22 @@
 #include "world/instance_ids.h"
 #include "world/room_hooks.h"
 #include "world/rooms/room.h"
+#include "world/rooms/room_draw.h"
 #include "world/rooms/room_table.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/playback_clock.h"
 #include "shell/data/game_header.h"
 #include "shell/loop/runner.h"
+#include "shell/saves/saved_game.h"
+#include "shell/window/input_links.h"
 #include "world/run/time_source.h"
 
 namespace {
 
 constexpr float kDefaultRate = 60;
-constexpr uint64_t kVisibleTestEvery = 60, kOccludedTestEvery = 10;
 constexpr int32_t kPacingSection = 20, kDrawRoomSection = 12;
 
-FrameHooks g_hooks;
 StepCallback g_stepCallback = nullptr;
 StepContext g_stepContext;
 int64_t g_frameNumber = 0, g_destroyFrame = 0;
@@ -50,12 +53,6 @@ bool g_frameChangedRoom = false;
 
 bool PendingRoomChange() {
   return Runner_Globals().pendingRoom != ROOM_PENDING_NONE;
-}
-
-// The start-up fills every hook (the wiring test holds it to that); tests
-// that run part of a frame alone leave some unset, and those are skipped.
-void Hook(void (*hook)()) {
-  if (hook) hook();
 }
 
 // The rate the frame reports: the game clock's, else the room speed, else 60.
@@ -97,18 +94,6 @@ void Pace(int64_t elapsed) {
   Timing_Sleep(wait, true);
 }
 
-// Wallpaper mode only: the window is tested every 60th frame while visible
-// and every 10th while hidden; hidden frames run no body.
-bool WallpaperHidden() {
-  if (!Runner_Options().wallpaper) return false;
-  FrameTiming& t = Frame_Timing();
-  ++t.wallpaperFrames;
-  uint64_t every = t.wallpaperOccluded ? kOccludedTestEvery : kVisibleTestEvery;
-  if (t.wallpaperFrames % every == 0)
-    t.wallpaperOccluded = g_hooks.wallpaperOccluded && g_hooks.wallpaperOccluded();
-  return t.wallpaperOccluded;
-}
-
 // The frame body; true when the game ended in it.
 bool FrameBody() {
   Audio_Tick();
@@ -124,13 +109,13 @@ bool FrameBody() {
     g_frameChangedRoom = PendingRoomChange();
     if (Run_ProcessRoomChange()) return true;
   }
-  Hook(g_hooks.debuggerPoll);
+  Debug_Update();
   return false;
 }
 
 void DrawRoom() {
   ProfilerScope section(kProfileRunner, kDrawRoomSection);
-  Hook(g_hooks.drawRoom);
+  Room_DrawAll();
 }
 
 float FrameInside() {
@@ -146,8 +131,10 @@ float FrameInside() {
   Pace(t.lastTick - t.frameStart - overhead);
   if (!Runner_Running()) return kDefaultRate;
   t.frameStart = Timing_Time();
+  // A wallpaper's window would run no frame body while covered, but the
+  // platform cannot tell whether a desktop window is covered: every frame
+  // runs.
   Frame_CountFps(t.frameStart);
-  if (WallpaperHidden()) return kDefaultRate;
   // An extension's thread touches buffers only between frames; this lock
   // is taken before the frame's own.
   BufferLock buffers;
@@ -166,10 +153,6 @@ float FrameInside() {
 }
 
 }  // namespace
-
-FrameHooks& Frame_Hooks() {
-  return g_hooks;
-}
 
 // The frame between the profiler's frame marks; a frame that ends with a
 // room change is not counted.
@@ -203,7 +186,7 @@ void Run_IOStage() {
 void Run_DrawStage() {
   if (PendingRoomChange()) return;
   CRoom* room = Room_Current();
-  if (g_hooks.textureLoads) g_hooks.textureLoads();
+  TextureLoadManager_Update();
   if (room) room->RemoveDeadInstances(false);
   if (g_drawEvents) {
     TimingScope bar(kBarDrawColour, "Draw");
@@ -214,7 +197,7 @@ void Run_DrawStage() {
     TimingScope bar(kBarScrollColour, "Scroll");
     room->ScrollBackgrounds();
   }
-  if (g_hooks.videoUpdate) g_hooks.videoUpdate();
+  Video_Update();
   Run_ProcessPendingChanges();
   ++g_drawnFrames;
 }
@@ -241,9 +224,9 @@ void Run_StepAndDraw() {
     }
   } marks;
   Run_PreStep();
-  if (g_hooks.pendingLoad) g_hooks.pendingLoad();
+  Game_ProcessPendingLoad();
   Run_IOStage();
-  if (g_freezeOption && !g_hooks.windowActive()) return;
+  if (g_freezeOption && !Input_WindowActive()) return;
   Run_Update();
   Run_DrawStage();
   Run_GCStage();

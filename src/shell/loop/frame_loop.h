@@ -17,8 +17,6 @@ struct FrameTiming {
   int32_t framesThisSecond = 0;
   bool frameLimiting = true;  // the remote debugger turns it off
   bool halted = false;        // held by the debugger: no frame body
-  uint64_t wallpaperFrames = 0;
-  bool wallpaperOccluded = false;
 };
 FrameTiming& Frame_Timing();
 
@@ -70,30 +68,6 @@ Mutex* Run_FrameLock();
 // One frame; returns the rate in force.
 float Run_Frame();
 
-// What the frame calls in subsystems that install themselves. The start-up
-// fills every one but the wallpaper's; one a test leaves unset is skipped.
-struct FrameHooks {
-  // Draws the room (the views, their layers and instances).
-  void (*drawRoom)() = nullptr;
-  // A saved game queued for loading is read back.
-  void (*pendingLoad)() = nullptr;
-  void (*videoUpdate)() = nullptr;
-  void (*textureLoads)() = nullptr;
-  // The platform's answer whether the wallpaper window is hidden.
-  bool (*wallpaperOccluded)() = nullptr;
-  // Whether the main window is the active window.
-  bool (*windowActive)() = nullptr;
-  // Room start and end of the particle systems.
-  void (*particlesRoomStart)() = nullptr;
-  void (*particlesRoomEnd)() = nullptr;
-  // Extensions' start and end; false stops the game from starting.
-  bool (*extensionInitialize)() = nullptr;
-  bool (*extensionFinalize)() = nullptr;
-  // Layer effects' room start and end calls ("room_start", "room_end").
-  void (*effectsOnLayers)(const char* call) = nullptr;
-  void (*debuggerPoll)() = nullptr;
-};
-FrameHooks& Frame_Hooks();
 
 // ---- Step and draw ----
 

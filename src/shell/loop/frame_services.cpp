@@ -78,7 +78,6 @@ const char* DebugInstanceName(int32_t n) {
 }
 
 void InstallDebugger() {
-  Frame_Hooks().debuggerPoll = Debug_Update;
   Misc_DebuggerQueueHook() = Debug_QueueText;
   DebugLinkHooks& link = Debug_LinkHooks();
   link.setFramePacing = [](bool on) { Frame_Timing().frameLimiting = on; };

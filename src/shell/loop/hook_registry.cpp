@@ -61,7 +61,6 @@ const std::vector<HookTable>& HookRegistry_Tables() {
 void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("entry", Entry_Hooks());
   HookRegistry_Use("input", Input_Hooks());
-  HookRegistry_Use("frame", Frame_Hooks());
   HookRegistry_Use("room display", RoomDisplay_Hooks());
   HookRegistry_Use("buffer surface", BufferIO_SurfaceHooks());
   HookRegistry_Use("buffer vertex", Buffer_VertexHooks());

@@ -18,6 +18,9 @@
 #include "core/code/variables.h"
 #include "draw/text.h"
 #include "effects/effects_manager.h"
+#include "particles/particle_system.h"
+#include "particles/particles.h"
+#include "shell/extensions/extensions.h"
 #include "gfx/draw_state.h"
 #include "gfx/render_state.h"
 #include "gfx/window.h"
@@ -75,7 +78,7 @@ void Flush(CRoom* room) {
 }
 
 void EffectsOnLayers(const char* call) {
-  if (auto hook = Frame_Hooks().effectsOnLayers) hook(call);
+  EffectsManager::CallOnLayers(call, nullptr, false);
 }
 
 void FreeCarryList() {
@@ -365,7 +368,7 @@ void Run_EndRoom(bool gameEnd) {
     Flush(room);
   }
   Pending() = saved;
-  if (auto particles = Frame_Hooks().particlesRoomEnd) particles();
+  ParticleSystem_RoomEnd();
   VirtualKey_ClearAll();
   Run_ApplyActivationChanges();
   ResetCarryList(kCarryStartSlots);
@@ -422,7 +425,7 @@ void Run_StartRoom(int32_t index, bool first) {
   if (!g_CollisionTree) Collision_RebuildTree(true);
   if (NewFormat()) Camera_Manager().StartRoom();
   room->PrepareLayers();
-  if (auto particles = Frame_Hooks().particlesRoomStart) particles();
+  Particle_RoomStart();
   // The window follows a room whose size or visible ports differ.
   Room_UpdateWindowSize();
   LandCarriedInstances(room);
@@ -447,10 +450,7 @@ void Run_BeginGame() {
   // The event lists end with the collision pairs.
   Object_BuildEventLists();
   OutputConsole->Output("Done ObjectLists\n");
-  // Unset only in tests that begin a game without the start-up.
-  if (auto init = Frame_Hooks().extensionInitialize) {
-    if (!init()) return;
-  }
+  if (!Extension_Initialize()) return;
   OutputConsole->Output("Done Extension_Initialize\n");
   Room_RunningCopies().assign(static_cast<size_t>(std::max(Room_Count(), 0)), nullptr);
   if (Run_PersistentCount() > 0) {
@@ -506,8 +506,7 @@ void Run_GameEnd() {
     Run_EndRoom(true);
     ReleaseRunningCopies();
     EffectsManager::Shutdown();
-    auto finalize = Frame_Hooks().extensionFinalize;
-    if (finalize && !finalize()) return;
+    if (!Extension_Finalize()) return;
     GR_Window_SetCursor(0);
     Audio_StopAll();
     GR_Draw_SetColour(0);

@@ -159,7 +159,6 @@ void MakeEngineImages() {
 void MakeTextureLoads() {
   TextureLoadManager_Startup();
   TextureGroup_SetOverlayFlags(&DebugOverlayFlags);
-  Frame_Hooks().textureLoads = TextureLoadManager_Update;
   TexturePage_Hooks().completeGroups = [] {
     TextureGroup_RemapTextureIds();
     TextureGroup_AssignTextures();
@@ -171,13 +170,10 @@ void MakeTextureLoads() {
 }
 
 void LinkWindowFocus() {
-  Frame_Hooks().windowActive = Input_WindowActive;
   Instance_Hooks().runner.displayAA = [] { return static_cast<int32_t>(g_Display.anti_aliasing_mask); };
 }
 
 void LinkParticleSystems() {
-  Frame_Hooks().particlesRoomStart = Particle_RoomStart;
-  Frame_Hooks().particlesRoomEnd = ParticleSystem_RoomEnd;
   Asset_SetLookup(ASSET_PARTICLE_SYSTEM, {ParticleSystemAsset_Find, ParticleSystemAsset_Name});
   DebugEvent_SetCensusCount("partSystem", [](int32_t* live, int32_t* maxIndex, int32_t* allocated) {
     *live = ParticleSystem_GetCounts(maxIndex, allocated);
@@ -195,9 +191,6 @@ void LinkParticleSystems() {
 
 // Each frame draws the room, running the changes its draw events ask for.
 void LinkRoomDrawing() {
-  Frame_Hooks().effectsOnLayers = [](const char* call) { EffectsManager::CallOnLayers(call, nullptr, false); };
-  Frame_Hooks().drawRoom = Room_DrawAll;
-  Frame_Hooks().videoUpdate = Video_Update;
   RoomDraw_Hooks().pendingChanges = Run_ProcessPendingChanges;
   RoomDraw_Hooks().drawCursor = DrawCursorSprite;
   // Glyph-cache cells are stamped with the drawn frame, so evicting one

@@ -371,5 +371,4 @@ void SavedGame_Install() {
   h.load = Game_Load;
   h.saveBuffer = Game_SaveBuffer;
   h.loadBuffer = Game_LoadBuffer;
-  Frame_Hooks().pendingLoad = Game_ProcessPendingLoad;
 }

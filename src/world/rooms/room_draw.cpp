@@ -460,6 +460,10 @@ void Room_SetViewRect(const ViewRect& view) {
   if (auto invalidate = RoomDisplay_Hooks().invalidateViewState) invalidate();
 }
 
+int64_t Room_DrawnFrames() {
+  return g_draw.drawnFrames;
+}
+
 int32_t Room_GetCurrentView() {
   return g_draw.currentView;
 }

@@ -80,6 +80,8 @@ bool Room_DrawingThroughAppSurface();
 void Room_SetAppSurfaceView();
 // The camera of the view being drawn, -1 outside the views.
 int32_t Room_DrawingViewCamera();
+// How many times Room_DrawAll has drawn a room.
+int64_t Room_DrawnFrames();
 
 // What the room renderer needs of subsystems that land later. Each one
 // left null is skipped with a debug-console line (once per kind).
