@@ -1,6 +1,5 @@
 #include "debug/debugger_link.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -19,7 +18,6 @@
 #include "debug/profiler.h"
 #include "draw/surface.h"
 #include "input/dialogs.h"
-#include "world/run/game_builtins.h"
 #include "world/variables/global_variables.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
@@ -34,18 +32,8 @@ uint64_t Now() {
   return static_cast<uint64_t>(Timing_Time());
 }
 
-// The queue and the capture are filled from any thread that prints or
-// queues (the consoles' callers, the HTTP and job threads): each has a lock.
-std::mutex& QueueLock() {
-  static std::mutex m;
-  return m;
-}
-std::vector<DebugMessage>& Queue() {
-  static std::vector<DebugMessage> q;
-  return q;
-}
-bool g_queueOverflow = false;
-
+// The capture is filled from any thread that prints (the consoles' callers,
+// the HTTP and job threads): it has a lock.
 std::mutex& CaptureLock() {
   static std::mutex m;
   return m;
@@ -250,7 +238,7 @@ void Debug_Shutdown() {
   VM_SteppingRequested() = false;
   VM_DebuggerAttached() = false;
   Debug_ForgetConditionStrings();
-  std::vector<DebugMessage>().swap(Queue());
+  Debug_TakeMessages(nullptr);
   Capture().clear();
   g_state = DebugLinkState{};
   Debug_KnownNameLimit() = kUserVariableBase;
@@ -390,31 +378,6 @@ bool Debug_ThreadRunning() {
   return g_thread != nullptr;
 }
 
-void Debug_QueueMessage(int32_t category, const char* format, ...) {
-  std::lock_guard<std::mutex> lock(QueueLock());
-  std::vector<DebugMessage>& q = Queue();
-  // A full queue drops the message before it is formatted.
-  if (q.size() >= static_cast<size_t>(kDebugMessageLimit)) {
-    g_queueOverflow = true;
-    return;
-  }
-  char text[kDebugMessageTextSize];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  q.push_back({static_cast<uint16_t>(category), text});
-}
-
-std::vector<DebugMessage> Debug_TakeMessages(bool* overflowed) {
-  std::lock_guard<std::mutex> lock(QueueLock());
-  std::vector<DebugMessage> out;
-  out.swap(Queue());
-  if (overflowed) *overflowed = g_queueOverflow;
-  g_queueOverflow = false;
-  return out;
-}
-
 void Debug_CaptureOutput(const char* text) {
   if (!text) return;
   std::lock_guard<std::mutex> lock(CaptureLock());
@@ -461,11 +424,8 @@ void Debug_InstallHooks() {
   dialogs.queueModalMessage = [] {
     if (Debug_NotesWanted()) Debug_QueueMessage(1, "Show modal dialog");
   };
-  // Saves, loads and restarts (category 2) and texture flushes (4), whose
-  // callers ask the game's header first; the surfaces' creation, freeing and
-  // resizing (4), which ask only the data's format, so the header is asked
-  // here.
-  Game_Hooks().debuggerMessage = [](const char* text, int32_t category) { Debug_QueueText(category, text); };
+  // The surfaces' creation, freeing and resizing (4), which ask only the
+  // data's format, so the header is asked here.
   SurfaceHooks surfaces = GR_Surface_GetHooks();
   surfaces.debug_message = [](int category, const char* text) { Debug_QueueText(category, text); };
   surfaces.output_quiet = [] { return (Runner_Globals().generalInfo & 1u) != 0; };
@@ -477,6 +437,3 @@ bool Debug_NotesWanted() {
   return g.majorVersion > 1 && (g.generalInfo & 1u) == 0;
 }
 
-void Debug_QueueText(int32_t category, const char* text) {
-  Debug_QueueMessage(category, "%s", text ? text : "");
-}

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/debugger_messages.h"
+
 class IBuffer;
 class kkServer;
 class kkSocket;
@@ -84,8 +86,6 @@ constexpr int32_t kDebugFpsSamples = 128;
 constexpr uint64_t kDebugPingInterval = 500000;  // microseconds
 // How long a running script goes between its polls of the link.
 constexpr uint64_t kDebugScriptPollInterval = 500000;  // microseconds
-constexpr int32_t kDebugMessageLimit = 4096;
-constexpr int32_t kDebugMessageTextSize = 512;
 constexpr int32_t kDebugCaptureSize = 32768;
 constexpr int32_t kDebugCaptureLimit = 32766;
 
@@ -126,19 +126,9 @@ void Debug_StartThread();
 void Debug_StopThread();
 bool Debug_ThreadRunning();
 
-// The message queue of the status packet.
-[[gnu::format(printf, 2, 3)]] void Debug_QueueMessage(int32_t category, const char* format, ...);
-// Whether the runner's own notes are queued: a newer game whose header
-// leaves the debugger on.
+// Whether the runner's own notes are queued (core/errors/debugger_messages.h):
+// a newer game whose header leaves the debugger on.
 bool Debug_NotesWanted();
-// A finished text (the shell's message hook).
-void Debug_QueueText(int32_t category, const char* text);
-struct DebugMessage {
-  uint16_t category;
-  std::string text;
-};
-// Takes every queued message out (and clears the overflow flag).
-std::vector<DebugMessage> Debug_TakeMessages(bool* overflowed);
 // The output capture of the status packet and the state reply.
 void Debug_CaptureOutput(const char* text);
 std::string Debug_TakeCapturedOutput();

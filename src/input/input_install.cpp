@@ -10,7 +10,6 @@
 #include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "world/events/event_stages.h"
-#include "world/run/game_builtins.h"
 #include "world/variables/global_variables.h"
 
 namespace {
@@ -49,7 +48,6 @@ void Input_Install() {
   v.setKeyboardString = IO_SetKeyboardString;
   Dispatch_Hooks().keyboardEvents = Events_Keyboard;
   Dispatch_Hooks().mouseEvents = Events_Mouse;
-  Game_Hooks().keyCheck = IO_KeyCheck;
   Error_Context().clearInput = IO_Clear;
   Input_Hooks().gamepadPoll = Gamepad_Poll;
   Input_Hooks().gamepadQuit = Gamepad_QuitAll;

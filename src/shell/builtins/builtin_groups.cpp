@@ -34,6 +34,8 @@
 #include "shell/builtins/misc_builtins.h"
 #include "shell/builtins/release_mode.h"
 #include "shell/loop/command_line.h"
+#include "shell/loop/game_change.h"
+#include "shell/saves/saved_game.h"
 #include "shell/builtins/resource_builtins.h"
 #include "world/run/time_source.h"
 #include "shell/window/wallpaper_config.h"
@@ -95,6 +97,14 @@ void RegisterMultiplayerGroup() {
   WallpaperConfig_RegisterBuiltins();
 }
 
+// The world's game group; the saved games and the game change are the
+// shell's and take their places in it.
+void RegisterGameGroup() {
+  Events_RegisterBuiltins();
+  SavedGame_RegisterBuiltins();
+  GameChange_RegisterBuiltin();
+}
+
 struct BuiltinGroup {
   const char* label;
   void (*registerGroup)();
@@ -102,7 +112,7 @@ struct BuiltinGroup {
 
 const BuiltinGroup kGroups[] = {
     {"HighScore..", HighScore_Load},
-    {"Game..", Events_RegisterBuiltins},
+    {"Game..", RegisterGameGroup},
     {"Math..", Function_Math_Init},
     {"Graphic..", RegisterGraphicGroup},
     {"Action..", nullptr},

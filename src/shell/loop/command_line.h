@@ -70,6 +70,10 @@ RunnerOptions& Runner_Options();
 int NextCommandLineArg(int position, const char* commandLine);
 const char* CommandLine_Token();
 
+// After this word of a command line no word is a runner option: the rest
+// are the game's own parameters (parameter_string still lists them).
+inline constexpr const char* kGameParametersMark = "--";
+
 // Parses the line into Runner_Options(); a null line leaves the reset values.
 // After a "--" token (kGameParametersMark) no token is an option: the rest
 // are the game's own, kept in the argument table without the mark.

@@ -21,7 +21,6 @@
 #include "world/instance_hooks.h"
 #include "world/motion/motion.h"
 #include "world/room_hooks.h"
-#include "world/run/game_builtins.h"
 #include "world/variables/global_variables.h"
 #include "world/variables/room_display.h"
 #include "io/buffer_files.h"
@@ -68,7 +67,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("debugger link", Debug_LinkHooks());
   HookRegistry_Use("dialog debugger", Dialog_DebuggerHooks());
   HookRegistry_Use("dialog ui", Dialog_UiHooks());
-  HookRegistry_Use("game", Game_Hooks());
   HookRegistry_Use("global variable", GlobalVariable_Hooks());
   HookRegistry_Use("high score", HighScore_Hooks());
   HookRegistry_Use("instance model", Instance_ModelHooks());

@@ -41,7 +41,6 @@
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"
 #include "world/instance_hooks.h"
-#include "world/run/game_builtins.h"
 #include "world/variables/global_variables.h"
 #include "world/motion/motion.h"
 #include "world/motion/path_table.h"
@@ -123,20 +122,6 @@ void LinkRunner() {
   Entry_Hooks().windowProcedure = MainWndProc;
   Entry_Hooks().threadMessage = HandleThreadMessage;
   Entry_Hooks().keepPreviousInput = IO_SnapshotTouches;
-  Game_Hooks().letBlockThrough = SharedRunnerBlock_InheritByNextChild;
-  // What the child game does not need while this process waits for it. The
-  // collector is left alone: the rest of the frame, the game-end events and
-  // the shutdown's clean-up events still run scripts, and a collection inside
-  // the builtin would free what they hold (their locals, the instances and
-  // prototypes the keep-alive container holds). The shutdown releases the
-  // collector's globals after the last of them.
-  Game_Hooks().releaseBeforeHandOver = [] {
-    Audio_Shutdown();
-    Buffer_FreeAll();
-    TimeSource_Clear();
-    WallpaperConfig_Clear();
-    DS_FreeAll();
-  };
   // The live-wallpaper link answers only where the runner runs as one.
   Dispatch_Hooks().wallpaperLink = [] {
     if (WallpaperLink* link = WallpaperNetwork_Get()) link->Process(Timing_Time());
@@ -238,7 +223,6 @@ struct AssemblyStep {
 // register; the dialogs chain on to the debug overlay's end of frame.
 const AssemblyStep kAssembly[] = {
     {"hook tables registered", HookRegistry_RegisterRunnerTables},
-    {"saved games", SavedGame_Install},
     {"object model and values", ObjectModel_InstallValueHooks},
     {"scripts", Script_InstallHooks},
     {"interpreter", VM_InstallHooks},

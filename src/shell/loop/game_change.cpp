@@ -9,10 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "shell/loop/game_change.h"
+
+#include "audio/audio.h"
+#include "core/code/builtin_args.h"
+#include "core/code/builtin_table.h"
 #include "core/errors/console.h"
 #include "core/errors/process_end.h"
-#include "world/run/game_builtins.h"
+#include "ds/ds_registry.h"
+#include "io/buffer_table.h"
 #include "platform/paths.h"
+#include "shell/loop/command_line.h"
+#include "shell/window/shared_block.h"
+#include "shell/window/wallpaper_config.h"
+#include "world/run/time_source.h"
 
 extern char** environ;
 
@@ -50,6 +60,25 @@ std::string WorkingDirectoryFor(const char* directory) {
   return joined;
 }
 
+// What the child does not need while this process waits for it. The
+// collector is left alone: the rest of the frame, the game-end events and
+// the shutdown's clean-up events still run scripts, and a collection inside
+// the builtin would free what they hold (their locals, the instances and
+// prototypes the keep-alive container holds). The shutdown releases the
+// collector's globals after the last of them.
+void ReleaseBeforeHandOver() {
+  Audio_Shutdown();
+  Buffer_FreeAll();
+  TimeSource_Clear();
+  WallpaperConfig_Clear();
+  DS_FreeAll();
+}
+
+void F_GameChange(RValue&, CInstance*, CInstance*, int, RValue* args) {
+  const char* directory = Arg_GetString(args, 0);
+  Runner_StartGameChange("", Arg_GetString(args, 1), directory);
+}
+
 }  // namespace
 
 std::vector<std::string> GameChange_ChildArguments(const char* parameters) {
@@ -83,7 +112,7 @@ bool Runner_StartGameChange(const char* executable, const char* parameters, cons
   std::string program = executable && *executable ? executable : platform::GetExecutablePath();
   std::string workingDirectory = WorkingDirectoryFor(directory);
   if (!workingDirectory.empty()) DebugConsole->Output("Setting workingdir to %s\n", workingDirectory.c_str());
-  if (auto release = Game_Hooks().releaseBeforeHandOver) release();
+  ReleaseBeforeHandOver();
   std::vector<std::string> words = GameChange_ChildArguments(parameters);
   std::vector<char*> argv;
   argv.push_back(program.data());
@@ -92,10 +121,10 @@ bool Runner_StartGameChange(const char* executable, const char* parameters, cons
   int pid = 0;
   // The block is let through for this one start: the child maps it, later
   // processes of ours do not get it.
-  auto letThrough = Game_Hooks().letBlockThrough;
-  if (letThrough && !letThrough(true)) DebugConsole->Output("game_change: the shared runner block cannot be passed on\n");
+  if (!SharedRunnerBlock_InheritByNextChild(true))
+    DebugConsole->Output("game_change: the shared runner block cannot be passed on\n");
   const bool started = Runner_SpawnProcess(program.c_str(), argv.data(), workingDirectory.c_str(), &pid);
-  if (letThrough) letThrough(false);
+  SharedRunnerBlock_InheritByNextChild(false);
   if (!started) return false;
   int status = 0;
   waitpid(pid, &status, 0);
@@ -103,4 +132,8 @@ bool Runner_StartGameChange(const char* executable, const char* parameters, cons
   // this frame, through the shutdown.
   Runner_RequestEnd(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
   return true;
+}
+
+void GameChange_RegisterBuiltin() {
+  Code_Function_Replace("game_change", F_GameChange);
 }
