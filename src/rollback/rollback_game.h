@@ -178,4 +178,5 @@ void Rollback_DeserializePrefs(const PrefsRecord& record, RValue* out);
 
 // ---- Builtins ----
 void Rollback_RegisterBuiltins();
+// The rollback_ variables at the places the world registered for them.
 void Rollback_RegisterVariables();

@@ -92,8 +92,11 @@ class RollbackGame : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
-    static const bool registered = (Rollback_RegisterBuiltins(), Rollback_RegisterVariables(), true);
+    static const bool registered = (Rollback_RegisterBuiltins(), true);
     (void)registered;
+    // The world registers the variables' places; rollback fills them.
+    Variable_BuiltIn_Init();
+    Rollback_RegisterVariables();
     datafile::ObjectDef player = Obj("obj_player");
     player.managed = true;
     AddEvent(player, EV_STEP, EV_STEP_NORMAL, 1);

@@ -66,6 +66,16 @@ void Variable_BuiltIn_Register(const char* name, BuiltinVariableGetter getter, B
   ++g_count;
 }
 
+bool Variable_BuiltIn_Replace(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
+  const int32_t index = Variable_BuiltIn_Find(name);
+  if (index < 0) return false;
+  BuiltinVariableEntry& e = g_entries[index];
+  e.getter = getter;
+  e.setter = setter;
+  e.canSet = setter != nullptr;
+  return true;
+}
+
 int32_t Variable_BuiltIn_Find(const char* name) {
   if (!g_names) return -1;
   const int32_t* index = g_names->FindValue(name);

@@ -28,6 +28,10 @@ void Variable_BuiltIn_Init();
 // variables" and adds nothing. The name map keeps the caller's name pointer,
 // so name must live for the run (a literal).
 void Variable_BuiltIn_Register(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
+// The registered entry of that name takes the accessors, keeping its index:
+// a module above the group's owner fills the place the owner registered for
+// it. False when no entry has the name.
+bool Variable_BuiltIn_Replace(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
 int32_t Variable_BuiltIn_Find(const char* name);
 // "<unknown built-in variable>" for an index with no entry.
 const char* Variable_BuiltIn_GetName(int32_t index);

@@ -40,6 +40,7 @@
 #include "shell/window/pause_event.h"
 #include "shell/builtins/release_mode.h"
 #include "shell/window/wallpaper_config.h"
+#include "rollback/rollback_game.h"
 
 extern char** environ;
 
@@ -600,17 +601,18 @@ bool GetBrowserHeight(CInstance*, int32_t, RValue* out) {
 }  // namespace
 
 void OSVariables_Register() {
-  Variable_BuiltIn_Register("os_type", GetOsType, nullptr);
-  Variable_BuiltIn_Register("os_device", GetMinusOne, nullptr);
-  Variable_BuiltIn_Register("os_version", GetOsVersion, nullptr);
-  Variable_BuiltIn_Register("os_browser", GetMinusOne, nullptr);
-  Variable_BuiltIn_Register("browser_width", GetBrowserWidth, nullptr);
-  Variable_BuiltIn_Register("browser_height", GetBrowserHeight, nullptr);
+  Variable_BuiltIn_Replace("os_type", GetOsType, nullptr);
+  Variable_BuiltIn_Replace("os_device", GetMinusOne, nullptr);
+  Variable_BuiltIn_Replace("os_version", GetOsVersion, nullptr);
+  Variable_BuiltIn_Replace("os_browser", GetMinusOne, nullptr);
+  Variable_BuiltIn_Replace("browser_width", GetBrowserWidth, nullptr);
+  Variable_BuiltIn_Replace("browser_height", GetBrowserHeight, nullptr);
 }
 
 void OS_InstallVariables() {
-  GlobalVariable_Hooks().registerSystemNames = OSVariables_Register;
-  GlobalVariable_Hooks().registerWallpaperNames = WallpaperConfig_RegisterVariables;
+  OSVariables_Register();
+  Rollback_RegisterVariables();
+  WallpaperConfig_RegisterVariables();
 }
 
 // Compiled in a batch with other files: the macros end here.

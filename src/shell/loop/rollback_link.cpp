@@ -28,6 +28,5 @@ void Rollback_LinkRunner() {
   h.collectStage = Run_GCStage;
   h.processRoomChange = Run_ProcessRoomChangeThunk;
   h.switchRoom = SwitchRoom;
-  GlobalVariable_Hooks().registerRollbackNames = Rollback_RegisterVariables;
   Rollback_InstallRoomHooks();
 }

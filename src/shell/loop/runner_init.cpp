@@ -114,8 +114,6 @@ void LinkRunner() {
   };
   Parameter_Hooks().count = CommandLine_ArgumentCount;
   Parameter_Hooks().get = CommandLine_Argument;
-  GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
-  GlobalVariable_Hooks().applicationSurface = [] { return GR_Surface_ApplicationId(); };
   // The gamepads are made with the window and rescanned on device changes.
   Window_Hooks().gamepadsCreate = Gamepad_WindowCreated;
   Window_Hooks().deviceChange = Gamepad_DeviceChange;
@@ -239,10 +237,10 @@ const AssemblyStep kAssembly[] = {
     {"audio", Audio_InstallHooks},
     {"the runner's own answers", LinkRunner},
     {"high scores", HighScore_InstallBuiltinHooks},
-    {"system variables", OS_InstallVariables},
     {"rollback", Rollback_LinkRunner},
     {"runner globals", MakeRunnerGlobals},
     {"builtin variables", Variable_BuiltIn_Init},
+    {"system variables", OS_InstallVariables},
     {"paths", Path_Init},
     {"engine images", MakeEngineImages},
     {"circle precision", GR_Draw_InitCirclePrecision},

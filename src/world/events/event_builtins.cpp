@@ -60,7 +60,6 @@ void Events_Install() {
   Error_Context().timelineName = TimeLine_GetName;
   GlobalVariables_Install();
   Collision_Install();
-  ViewVariables_Install();
 }
 
 void Events_RegisterBuiltins() {

@@ -85,9 +85,11 @@ void Variable_BuiltIn_RegisterGlobals();
 void GlobalVariables_Install();
 
 // Values of other subsystems read and written by global variables; an unset
-// hook reads 0 and ignores writes. The registrations that other subsystems
-// add to the group run at their place in the order; until they exist, their
-// names are registered read-only, reading -1, so every later index holds.
+// hook reads 0 and ignores writes. The variables of the modules above the
+// world (the system's, rollback's and the wallpaper's names) are registered
+// at their places read-only, reading -1, so every later index holds; those
+// modules give them their accessors after the registry is made
+// (Variable_BuiltIn_Replace).
 struct GlobalVariableHooks {
   double (*mouseX)() = nullptr;
   double (*mouseY)() = nullptr;
@@ -103,13 +105,7 @@ struct GlobalVariableHooks {
   void (*setLastChar)(int32_t c) = nullptr;
   const char* (*keyboardString)() = nullptr;
   void (*setKeyboardString)(const char* text) = nullptr;
-  int32_t (*applicationSurface)() = nullptr;
   KKObjectBase* (*mainAudioBus)() = nullptr;
-  const char* (*savePrefix)() = nullptr;
-  void (*registerBackgroundsAndViews)() = nullptr;
-  void (*registerSystemNames)() = nullptr;
-  void (*registerRollbackNames)() = nullptr;
-  void (*registerWallpaperNames)() = nullptr;
 };
 GlobalVariableHooks& GlobalVariable_Hooks();
 
@@ -118,7 +114,6 @@ void GlobalVariables_RegisterArguments();
 void GlobalVariables_RegisterRoom();
 void GlobalVariables_RegisterState();
 void GlobalVariables_RegisterPlaceholders(const char* const* names);
-extern const char* const kBackgroundAndViewNames[];
 extern const char* const kSystemNames[];
 extern const char* const kRollbackNames[];
 extern const char* const kWallpaperNames[];

@@ -9,6 +9,7 @@
 #include "core/errors/error.h"
 #include "core/objects/object_base.h"
 #include "core/values/utf8.h"
+#include "draw/surface.h"
 #include "world/events/event_dispatch.h"
 #include "world/variables/global_variable_values.h"
 #include "world/variables/global_variables.h"
@@ -157,12 +158,10 @@ bool SetErrorLast(CInstance*, int32_t, RValue* v) {
 
 // ---- Values of other subsystems --------------------------------------------
 
-constexpr uint32_t kSurfaceNotMade = 0xFEEEDEAD;
 int32_t g_fontTexturePageSize = 1024;
 
 bool GetApplicationSurface(CInstance*, int32_t, RValue* out) {
-  auto get = Hooks().applicationSurface;
-  return SetReal(out, get ? get() : static_cast<int32_t>(kSurfaceNotMade));
+  return SetReal(out, GR_Surface_ApplicationId());
 }
 bool GetFontPageSize(CInstance*, int32_t, RValue* out) {
   RValue_Free(out);

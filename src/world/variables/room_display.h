@@ -51,6 +51,5 @@ struct RoomDisplayHooks {
 RoomDisplayHooks& RoomDisplay_Hooks();
 
 // Registers the 38 background and view names into the global group (after
-// room_persistent) and installs that registration.
+// room_persistent).
 void ViewVariables_Register();
-void ViewVariables_Install();

@@ -186,7 +186,3 @@ const Entry kEntries[] = {
 void ViewVariables_Register() {
   for (const Entry& e : kEntries) Variable_BuiltIn_Register(e.name, e.get, e.set);
 }
-
-void ViewVariables_Install() {
-  GlobalVariable_Hooks().registerBackgroundsAndViews = ViewVariables_Register;
-}

@@ -115,7 +115,6 @@ class DirectorTest : public InstanceTest {
     Variable_BuiltIn_Init();
     builtinNames_.Forget();
     GlobalVariable_Hooks().mainAudioBus = AudioBus_GetMain;
-    GlobalVariable_Hooks().applicationSurface = [] { return ApplicationSurface(); };
     InstanceTest::SetUp();
     ASSERT_EQ(Code_Variable_FindAllocByKind("visible", 0), Variable_BuiltIn_Find("visible"));
     Audio_Init(AudioOutput::Manual);
@@ -146,7 +145,7 @@ class DirectorTest : public InstanceTest {
       Object_FreeAll();
       Shader_SetPending(nullptr);
       Shader_ApplyPending();
-      ApplicationSurface() = -1;
+      ApplicationSurface() = kNoApplicationSurface;
       screen_.Close();
       Audio_Shutdown();
     }
@@ -162,10 +161,8 @@ class DirectorTest : public InstanceTest {
     builtinNames_.Restore();
   }
 
-  static int& ApplicationSurface() {
-    static int id = -1;
-    return id;
-  }
+  // The surface made for the test stands for the application surface.
+  static int& ApplicationSurface() { return GR_Surface_ApplicationId(); }
 
   // ---- the data ----
 

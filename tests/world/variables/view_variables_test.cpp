@@ -10,7 +10,6 @@ class ViewVariables : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
-    ViewVariables_Install();
     Variable_BuiltIn_Init();
     invalidations_ = 0;
     RoomDisplayHooks& h = RoomDisplay_Hooks();
