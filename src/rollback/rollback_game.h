@@ -102,9 +102,6 @@ RollbackRunnerHooks& Rollback_RunnerHooks();
 // ---- The frame cycle ----
 void Rollback_Step(void* context);
 bool Rollback_AdvanceFrame();
-// What rooms ask of the session (Room_RollbackHooks): filled at start-up; the
-// rooms follow the session once a game is made or joined.
-void Rollback_InstallRoomHooks();
 void Rollback_CreateGame(CInstance* self, int32_t argc, const RValue* args);
 bool Rollback_JoinGame();
 void Rollback_LeaveGame();

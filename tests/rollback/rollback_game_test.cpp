@@ -24,6 +24,7 @@
 #include "rollback/rollback_game.h"
 #include "rollback/session/sync_test_backend.h"
 #include "world/instance_ids.h"
+#include "world/instance_lifecycle.h"
 #include "world/rooms/room.h"
 
 namespace {
@@ -318,6 +319,33 @@ TEST_F(RollbackGame, ConfirmedFrameIsMinusOneThenZero) {
   EXPECT_EQ(Variable("rollback_confirmed_frame").i64, 0);
   EXPECT_EQ(Variable("rollback_current_frame").i64, 1);
   EXPECT_TRUE(Variable("rollback_game_running").Kind() == VALUE_BOOL);
+}
+
+// What the rooms read of the session: a managed instance is refused while a
+// session waits for its start event, and once a game is made dead instances
+// are kept back to the frame the session confirmed.
+TEST_F(RollbackGame, RoomsFollowTheSession) {
+  const std::string refused =
+      "Unable to create managed object during draw or destroy event and before the rollback start event.";
+  EXPECT_EQ(ErrorOf([&] { Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(kPlayerObject)}); }), "");
+  Call("rollback_create_game", {Real(1), Bool(false)});
+  EXPECT_EQ(ErrorOf([&] { Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(kPlayerObject)}); })
+                .rfind(refused, 0),
+            0u);
+  CInstance* plain = room_->Add(1);
+  Step();  // the start event goes out
+  EXPECT_EQ(ErrorOf([&] { Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(kPlayerObject)}); }), "");
+  // A deferred destruction of this frame waits for the session to confirm it.
+  plain->instanceFlags |= INSTANCE_DESTROY_DEFERRED;
+  plain->deferredDestroyFrame = Runner_Globals().frameNumber;
+  ++g_InstancesDeferred;
+  const int32_t id = plain->id;
+  Runner_Globals().rollbackConfirmedFrame = plain->deferredDestroyFrame;
+  room_->room->RemoveDeadInstances(false);
+  EXPECT_NE(Instance_Find(id), nullptr);
+  Runner_Globals().rollbackConfirmedFrame = plain->deferredDestroyFrame + 1;
+  room_->room->RemoveDeadInstances(false);
+  EXPECT_FALSE(Instance_Find(id) && !Instance_Find(id)->Has(INSTANCE_DELETED));
 }
 
 // A sync test of two players with a managed player object whose Step reads

@@ -100,6 +100,5 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("method runtime", Method_RuntimeHooks());
   HookRegistry_Use("dispatch", Dispatch_Hooks());
   HookRegistry_Use("motion", Motion_Hooks());
-  HookRegistry_Use("room rollback", Room_RollbackHooks());
   HookRegistry_Use("debug overlay", DebugOverlay_Hooks());
 }

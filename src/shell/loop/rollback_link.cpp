@@ -28,5 +28,4 @@ void Rollback_LinkRunner() {
   h.collectStage = Run_GCStage;
   h.processRoomChange = Run_ProcessRoomChangeThunk;
   h.switchRoom = SwitchRoom;
-  Rollback_InstallRoomHooks();
 }

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "core/code/code.h"
+#include "core/code/variables.h"
 #include "core/gc/collector.h"
 #include "core/errors/error.h"
 #include "core/gc/keep_alive.h"
@@ -282,10 +283,11 @@ void CRoom::CopyFromTemplate(CRoom* source, bool clear, bool createInstances) {
 namespace {
 
 // A managed instance may not be made while a rollback session waits for
-// its start event.
+// its start event (or holds the managed objects read-only).
 bool RollbackRefuses(const CInstance* i) {
-  auto setUp = Room_RollbackHooks().sessionSetUp;
-  return i->Has(INSTANCE_MANAGED) && setUp && setUp() && !Runner_Globals().rollbackStarted;
+  const RunnerGlobals& g = Runner_Globals();
+  const bool waiting = g.rollbackSessionMade && (!g.rollbackStartSent || g_RollbackManagedLock > 0);
+  return i->Has(INSTANCE_MANAGED) && waiting && !g.rollbackStarted;
 }
 
 void ReportRefused() {
@@ -458,10 +460,9 @@ void CRoom::UpdateActiveLists() {
 }
 
 void CRoom::RemoveDeadInstances(bool afterRollbackStep) {
-  int64_t limit = Runner_Globals().frameNumber + 1;
-  auto confirmed = Room_RollbackHooks().lastConfirmedFrame;
-  int64_t frame = 0;
-  if (!afterRollbackStep && confirmed && confirmed(&frame)) limit = frame;
+  const RunnerGlobals& g = Runner_Globals();
+  int64_t limit = g.frameNumber + 1;
+  if (!afterRollbackStep && g.rollbackRoomsFollow) limit = g.rollbackConfirmedFrame;
   if (g_InstancesDeferred > 0) {
     for (CInstance* i = active.head; i;) {
       CInstance* next = i->roomNext;

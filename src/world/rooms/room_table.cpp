@@ -297,7 +297,3 @@ std::vector<CInstance*>& Room_CarriedInstances() {
   return carried;
 }
 
-RoomRollbackHooks& Room_RollbackHooks() {
-  static RoomRollbackHooks hooks;
-  return hooks;
-}

@@ -65,17 +65,6 @@ bool Room_UsesLayers();
 // (the room change fills it).
 std::vector<CInstance*>& Room_CarriedInstances();
 
-// What rooms need of the rollback session. Unset (in unit tests) there is
-// no session.
-struct RoomRollbackHooks {
-  // A session is made and waits for its start.
-  bool (*sessionSetUp)() = nullptr;
-  // The last frame the session confirmed; false until a rollback game is
-  // made or joined.
-  bool (*lastConfirmedFrame)(int64_t* frame) = nullptr;
-};
-RoomRollbackHooks& Room_RollbackHooks();
-
 // True when the pointer lies inside the loaded game data image.
 bool IsInGameData(const void* pointer);
 

@@ -68,6 +68,13 @@ struct RunnerGlobals {
   bool rollbackStarted = false;
   int32_t rollbackLock = 0;  // non-zero: managed objects may not change
   const char* rollbackReason = "No error";
+  // What rooms read of a rollback session, which the rollback module keeps:
+  // one is made, and whether its start event went out; and once a game is
+  // made or joined, dead instances are kept back to the confirmed frame.
+  bool rollbackSessionMade = false;
+  bool rollbackStartSent = false;
+  bool rollbackRoomsFollow = false;
+  int64_t rollbackConfirmedFrame = -1;
   bool noDirectInput = false;       // "-nodirectinput"
   bool debuggerRestarting = false;  // game_end does nothing meanwhile
 };
