@@ -34,7 +34,7 @@ void Call(F hook, const char* what, bool* said, A... args) {
 #define STAGE(name)                                             \
   do {                                                          \
     static bool said = false;                                   \
-    Call(Rollback_RunnerHooks().name, #name, &said);            \
+    Call(Rollback_FrameStages().name, #name, &said);            \
   } while (0)
 
 // The managed objects stay read-only while it lives.
@@ -112,10 +112,8 @@ void StartSyncTest() {
                            s.usePlayerPrefs);
   s.session->SetRandomInput(s.randomInput);
   TellRooms();
-  static bool said = false;
-  Call(Rollback_RunnerHooks().installStep, "step callback", &said, true);
-  static bool saidStarted = false;
-  Call(Rollback_RunnerHooks().setRollbackStarted, "rollback-started flag", &saidStarted, true);
+  s.stepTakesOver = true;
+  Runner_Globals().rollbackStarted = true;
   s.localPlayerId = 0;
   for (int32_t i = 0; i < s.numPlayers; ++i) {
     Rollback_AddPlayer(i, i != 0);
@@ -134,8 +132,7 @@ void StartSinglePlayer() {
   s.session = new RollbackSession();
   s.session->StartSinglePlayer(Rollback_Listener(), s.manualStart, s.usePlayerPrefs);
   TellRooms();
-  static bool said = false;
-  Call(Rollback_RunnerHooks().installStep, "step callback", &said, true);
+  s.stepTakesOver = true;
   s.localPlayerId = 0;
   Rollback_AddPlayer(0, false);
   int32_t handle = 0;
@@ -180,9 +177,13 @@ RollbackState& Rollback_State() {
   return state;
 }
 
-RollbackRunnerHooks& Rollback_RunnerHooks() {
-  static RollbackRunnerHooks hooks;
-  return hooks;
+RollbackFrameStages& Rollback_FrameStages() {
+  static RollbackFrameStages stages;
+  return stages;
+}
+
+bool Rollback_StepTakesOver() {
+  return Rollback_State().stepTakesOver;
 }
 
 std::string Rollback_GetLaunchParameter(const char* key) {
@@ -281,12 +282,12 @@ void Rollback_Reset() {
   s.localPrefs = PrefsRecord{};
   Runner_Globals().rollbackConfirmedFrame = -1;
   TellRooms();
-  if (Rollback_RunnerHooks().installStep) Rollback_RunnerHooks().installStep(false);
-  if (Rollback_RunnerHooks().setRollbackStarted) Rollback_RunnerHooks().setRollbackStarted(false);
+  s.stepTakesOver = false;
+  Runner_Globals().rollbackStarted = false;
   Rollback_FreeInputBuffers();
 }
 
-void Rollback_Step(void*) {
+void Rollback_Step() {
   RollbackState& s = Rollback_State();
   if (s.resetRequested) {
     Rollback_Reset();
@@ -349,11 +350,11 @@ bool Rollback_AdvanceFrame() {
     DebugConsole->Output("Success sync_on_frame: %ld, change room to %d.\n", static_cast<long>(s.currentFrame), room);
   }
   s.currentFrame += 1;
-  if (Rollback_RunnerHooks().setFrameNumber) Rollback_RunnerHooks().setFrameNumber(s.currentFrame);
+  Runner_Globals().frameNumber = s.currentFrame;
   Runner_Globals().rollbackConfirmedFrame = s.session->GetConfirmedFrame();
   if (RoomChangePending()) {
     bool ended = false;
-    if (Rollback_RunnerHooks().processRoomChange) ended = Rollback_RunnerHooks().processRoomChange();
+    if (Rollback_FrameStages().processRoomChange) ended = Rollback_FrameStages().processRoomChange();
     if (ended || !s.session) return false;
     Rollback_ScanManagedInstances();
     Rollback_CreatePlayerObjects();

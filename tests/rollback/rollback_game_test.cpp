@@ -77,11 +77,8 @@ struct FakeRunner {
   }
   static void Install() {
     updates = draws = collects = 0;
-    RollbackRunnerHooks& h = Rollback_RunnerHooks();
-    h = RollbackRunnerHooks{};
-    h.installStep = [](bool) {};
-    h.setRollbackStarted = [](bool started) { Runner_Globals().rollbackStarted = started; };
-    h.setFrameNumber = [](int64_t frame) { Runner_Globals().frameNumber = frame; };
+    RollbackFrameStages& h = Rollback_FrameStages();
+    h = RollbackFrameStages{};
     h.update = Update;
     h.drawStage = Draw;
     h.collectStage = Collect;
@@ -113,7 +110,7 @@ class RollbackGame : public EventTest {
   void TearDown() override {
     Fresh();
     g_RollbackGameActive = false;
-    Rollback_RunnerHooks() = RollbackRunnerHooks{};
+    Rollback_FrameStages() = RollbackFrameStages{};
     EventTest::TearDown();
   }
   static void Fresh() {
@@ -123,7 +120,7 @@ class RollbackGame : public EventTest {
     Rollback_Inputs() = RollbackInputs{};
   }
   void Step(int frames = 1) {
-    for (int k = 0; k < frames; ++k) Rollback_Step(nullptr);
+    for (int k = 0; k < frames; ++k) Rollback_Step();
   }
   RValue Variable(const char* name) {
     RValue out;

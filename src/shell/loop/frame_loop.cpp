@@ -14,6 +14,7 @@
 #include "debug/profiler.h"
 #include "draw/texture_load_manager.h"
 #include "debug/timing_bars.h"
+#include "rollback/rollback_game.h"
 #include "gfx/display.h"
 #include "gfx/display_mode.h"
 #include "io/buffer_table.h"
@@ -42,9 +43,7 @@ namespace {
 constexpr float kDefaultRate = 60;
 constexpr int32_t kPacingSection = 20, kDrawRoomSection = 12;
 
-StepCallback g_stepCallback = nullptr;
-StepContext g_stepContext;
-int64_t g_frameNumber = 0, g_destroyFrame = 0;
+int64_t g_destroyFrame = 0;
 int64_t g_lastStepStart = 0, g_stepInterval = 0;
 int32_t g_drawnFrames = 0;
 bool g_drawEvents = true;
@@ -209,8 +208,8 @@ void Run_GCStage() {
 }
 
 void Run_StepAndDraw() {
-  if (g_stepCallback) {
-    g_stepCallback(&g_stepContext);
+  if (Rollback_StepTakesOver()) {
+    Rollback_Step();
     return;
   }
   // Closed on every way out, an error included.
@@ -237,14 +236,6 @@ void Run_Update() {
   Run_UpdatePass();
 }
 
-void Run_UpdateThunk() {
-  Run_Update();
-}
-
-bool Run_ProcessRoomChangeThunk() {
-  return Run_ProcessRoomChange();
-}
-
 int32_t& Run_DrawnFrames() {
   return g_drawnFrames;
 }
@@ -263,32 +254,6 @@ int64_t Run_StepInterval() {
 
 void Run_MarkStepStart() {
   g_lastStepStart = Timing_Time();
-}
-
-void Run_SetStepCallback(StepCallback callback) {
-  g_stepCallback = callback;
-}
-
-StepContext* Run_GetStepContext() {
-  return &g_stepContext;
-}
-
-void Run_SetRollbackStarted(bool started) {
-  g_stepContext.rollbackStarted = started ? 1 : 0;
-  Runner_Globals().rollbackStarted = started;
-}
-
-bool Run_IsRollbackStarted() {
-  return g_stepContext.rollbackStarted != 0;
-}
-
-void Run_SetFrameNumber(int64_t frame) {
-  g_frameNumber = frame;
-  Runner_Globals().frameNumber = frame;
-}
-
-int64_t Run_GetFrameNumber() {
-  return g_frameNumber;
 }
 
 void Run_SetDestroyFrame(int64_t frame) {

@@ -74,13 +74,12 @@ float Run_Frame();
 void Run_StepAndDraw();
 // The update pass of one step.
 void Run_Update();
-void Run_UpdateThunk();
-// The stages on their own, for a rollback session that drives the step.
+// The stages on their own, for a rollback session that drives the step
+// (Rollback_FrameStages).
 void Run_PreStep();
 void Run_IOStage();
 void Run_DrawStage();
 void Run_GCStage();
-bool Run_ProcessRoomChangeThunk();
 
 // Drawn frames since game preparation.
 int32_t& Run_DrawnFrames();
@@ -93,19 +92,6 @@ bool& Run_FreezeWhenInactive();
 int64_t Run_StepInterval();
 void Run_MarkStepStart();
 
-// Rollback: a step callback takes over the step; its context block's first
-// byte goes to the callback, the second is the rollback-started flag.
-struct StepContext {
-  uint8_t argument = 0;
-  uint8_t rollbackStarted = 0;
-};
-using StepCallback = void (*)(StepContext* context);
-void Run_SetStepCallback(StepCallback callback);
-StepContext* Run_GetStepContext();
-void Run_SetRollbackStarted(bool started);
-bool Run_IsRollbackStarted();
-void Run_SetFrameNumber(int64_t frame);
-int64_t Run_GetFrameNumber();
 void Run_SetDestroyFrame(int64_t frame);
 int64_t Run_GetDestroyFrame();
 

@@ -76,7 +76,7 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("parameter", Parameter_Hooks());
   HookRegistry_Use("physics", Physics_Hooks());
   HookRegistry_Use("profiler", Profiler_Hooks());
-  HookRegistry_Use("rollback runner", Rollback_RunnerHooks());
+  HookRegistry_Use("rollback frame stages", Rollback_FrameStages());
   HookRegistry_Use("room draw", RoomDraw_Hooks());
   HookRegistry_Use("script object", Script_ObjectHooks());
   HookRegistry_Use("sprite sequence", Sprite_SequenceHooks());
