@@ -7,6 +7,7 @@
 #include "core/code/code.h"
 #include "core/code/variable_names.h"
 #include "core/errors/console.h"
+#include "core/errors/process_end.h"
 #include "core/errors/error_context.h"
 #include "core/memory/mutex.h"
 #include "core/memory/thread.h"
@@ -17,6 +18,12 @@
 #include "debug/debugger_writers.h"
 #include "debug/profiler.h"
 #include "draw/surface.h"
+#include "gfx/display.h"
+#include "gfx/window.h"
+#include "input/io_state.h"
+#include "platform/window.h"
+#include "world/instance.h"
+#include "world/room_hooks.h"
 #include "input/dialogs.h"
 #include "world/variables/global_variables.h"
 #include "net/kk_server.h"
@@ -55,13 +62,35 @@ void PollServer() {
 }
 
 bool Quitting() {
-  return Debug_LinkHooks().quitting && Debug_LinkHooks().quitting();
+  return Runner_QuitReceived();
 }
 
 void SetHeld(bool held) {
   g_state.paused = held;
-  if (Debug_LinkHooks().setHeld) Debug_LinkHooks().setHeld(held);
 }
+
+// The host's message pump, the one the interpreter's long loops run: the
+// window stays alive while a script is held.
+void PumpMessages() {
+  if (auto pump = VM_Hooks().processMessages) pump();
+}
+
+// The first instance under the mouse pointer that is in play and whose
+// mask holds the point; -1 none.
+int32_t InstanceUnderMouse() {
+  CRoom* room = Room_Current();
+  if (!room) return -1;
+  const IOState& io = IO_State();
+  int32_t x = 0, y = 0;
+  GR_Window_ToRoomCoords(io.mouseX, io.mouseY, &x, &y);
+  for (CInstance* i = Room_FirstActive(room); i; i = i->roomNext) {
+    if (i->instanceFlags & (INSTANCE_OUT_OF_PLAY | INSTANCE_DESTROYED)) continue;
+    if (i->CollisionPoint(static_cast<float>(x), static_cast<float>(y), true)) return i->id;
+  }
+  return -1;
+}
+
+DebugInfoView g_infoFile;
 
 // The clients a server still holds when it goes (a client that never logged
 // in): debugger clients belong to no socket-table entry, so the server's
@@ -92,13 +121,11 @@ void SendPing() {
 }
 
 void UpdateMouseInstance() {
-  DebugLinkHooks& h = Debug_LinkHooks();
-  if (!h.mouseButtonDown) return;
-  const bool down = h.mouseButtonDown();
+  const bool down = IO_State().currentButton[0] != 0;
   if (down == g_state.lastMouseDown) return;
   g_state.lastMouseDown = down;
   if (!down) return;
-  g_state.mouseInstance = h.instanceUnderMouse ? h.instanceUnderMouse() : -1;
+  g_state.mouseInstance = InstanceUnderMouse();
 }
 
 void SampleFrameRate() {
@@ -186,11 +213,6 @@ void CaptureSink(const char* text) {
 
 }  // namespace
 
-DebugLinkHooks& Debug_LinkHooks() {
-  static DebugLinkHooks hooks;
-  return hooks;
-}
-
 DebugLinkState& Debug_State() {
   return g_state;
 }
@@ -242,7 +264,6 @@ void Debug_Shutdown() {
   Capture().clear();
   g_state = DebugLinkState{};
   Debug_KnownNameLimit() = kUserVariableBase;
-  if (Debug_LinkHooks().setHeld) Debug_LinkHooks().setHeld(false);
 }
 
 void Debug_Update() {
@@ -275,7 +296,7 @@ void Debug_SetConnected(bool connected) {
   OutputConsole->Output(connected ? "Debugger connected\n" : "Debugger disconnected\n");
   if (connected) return;
   ClearStep();
-  if (Debug_LinkHooks().setFramePacing) Debug_LinkHooks().setFramePacing(true);
+  g_state.framePacing = true;
   Profiler_Get().SetEnabled(false);
 }
 
@@ -301,7 +322,8 @@ void Debug_SetPaused(bool paused) {
   Profiler_Get().SetPaused(paused);
   SetHeld(paused);
   ClearStepPosition();
-  if (!paused && Debug_LinkHooks().raiseWindow) Debug_LinkHooks().raiseWindow();
+  // Resumed, the window comes to the front unless it is full screen.
+  if (!paused && !GR_Window_GetFullscreen() && g_Display.window) g_Display.window->Raise();
 }
 
 int32_t Debug_HaltLoop() {
@@ -313,7 +335,7 @@ int32_t Debug_HaltLoop() {
   while (g_state.paused && g_state.server && !Quitting()) {
     UpdateMouseInstance();
     g_state.lastPollTime = Now();
-    if (Debug_LinkHooks().pumpMessages) Debug_LinkHooks().pumpMessages();
+    PumpMessages();
     PollServer();
     if (g_state.step.kind >= 0) {
       result = 1;
@@ -437,3 +459,24 @@ bool Debug_NotesWanted() {
   return g.majorVersion > 1 && (g.generalInfo & 1u) == 0;
 }
 
+
+void Debug_SetInfoFile(const DebugInfoView& view) {
+  g_infoFile = view;
+}
+
+const DebugInfoView& Debug_InfoFile() {
+  return g_infoFile;
+}
+
+// A reference to a text inside the file.
+const char* Debug_InstanceName(int32_t n) {
+  const DebugInfoView& f = g_infoFile;
+  if (n < 0 || static_cast<uint32_t>(n) >= f.instanceCount) return nullptr;
+  const size_t at = f.instances + 4 * static_cast<size_t>(n);
+  if (at + 4 > f.image.size()) return nullptr;
+  uint32_t offset = 0;
+  std::memcpy(&offset, f.image.data() + at, 4);
+  if (offset >= f.image.size()) return nullptr;
+  const auto* text = reinterpret_cast<const char*>(f.image.data() + offset);
+  return std::memchr(text, 0, f.image.size() - offset) ? text : nullptr;
+}

@@ -108,8 +108,7 @@ void WriteStatus(DebugWriter& w, DebugReader& r) {
   if (NewFormat()) {
     w.U32(static_cast<uint32_t>(s.fpsSamples.size()));
     for (float f : s.fpsSamples) w.F32(f);
-    const DebugLinkHooks& h = Debug_LinkHooks();
-    w.S32(h.framesLastSecond ? h.framesLastSecond() : 0);
+    w.S32(Runner_Globals().fps);
     s.fpsSamples.clear();
   } else {
     w.S32(s.fpsCount > 0 ? static_cast<int32_t>(s.fpsTotal / static_cast<float>(s.fpsCount)) : 0);
@@ -129,7 +128,7 @@ void WriteStatus(DebugWriter& w, DebugReader& r) {
   }
   Debug_WriteCapturedOutput(w);
   Profiler_Get().SetEnabled((flags & 1) != 0);
-  if (Debug_LinkHooks().setFramePacing) Debug_LinkHooks().setFramePacing((flags & 2) == 0);
+  Debug_State().framePacing = (flags & 2) == 0;
   Profiler_Get().WriteDebugData(w.Buffer());
 }
 
@@ -389,10 +388,9 @@ void Debug_SetBreakpoints(const uint8_t* data, int64_t length) {
 void Debug_SendKKDebug(kkSocket* socket, IBuffer* reply) {
   DebugWriter w(reply);
   WriteHeader(w, kDebugInfoFile, false);
-  const DebugLinkHooks& h = Debug_LinkHooks();
-  const std::vector<uint8_t>* file = h.debugInfoFile ? h.debugInfoFile() : nullptr;
-  if (file && !file->empty()) {
-    w.Raw(file->data(), file->size());
+  const std::span<const uint8_t> file = Debug_InfoFile().image;
+  if (!file.empty()) {
+    w.Raw(file.data(), file.size());
   } else {
     w.U32(0);
   }

@@ -32,9 +32,16 @@
 #include "ds/ds_grid.h"
 #include "ds/ds_list.h"
 #include "ds/ds_registry.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
+#include "input/io_state.h"
 #include "input/dialogs.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
+#include "world/collision/collision_hooks.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
+#include "core/vm/vm_exec.h"
 #include "world/variables/global_variables.h"
 #include "io/buffer_table.h"
 #include "net/kk_server.h"
@@ -631,12 +638,14 @@ TEST_F(DebuggerTest, ALongByteCodeLoopServesTheLinkAndAPauseHaltsIt) {
   g_halts = 0;
   static const IdeClient* ide = nullptr;
   ide = &client_;
-  Debug_LinkHooks().pumpMessages = [] {
+  // The halt pumps the host's messages, as the interpreter's long loops do.
+  const auto pump = VM_Hooks().processMessages;
+  VM_Hooks().processMessages = [] {
     if (g_halts++ == 0) ide->Send(Packet(kDebugResume));
   };
   client_.Send(Packet(kDebugPause));
   EXPECT_EQ(Number(program.Run("main")), 30000.0);
-  Debug_LinkHooks().pumpMessages = nullptr;
+  VM_Hooks().processMessages = pump;
   Timing_ClockHook() = DrivenClock;
   EXPECT_GE(g_halts, 1);
   EXPECT_FALSE(Debug_State().paused);
@@ -871,10 +880,10 @@ TEST_F(DebuggerTest, TheCodeBufferReplyListsItsSectionsInOrder) {
 
 TEST_F(DebuggerTest, TheInfoFileIsSentWhole) {
   static const std::vector<uint8_t> file = {'F', 'O', 'R', 'M', 1, 2, 3};
-  Debug_LinkHooks().debugInfoFile = []() -> const std::vector<uint8_t>* { return &file; };
+  Debug_SetInfoFile({file});
   Connect();
   Reply r = Ask(kDebugInfoFile);
-  Debug_LinkHooks().debugInfoFile = nullptr;
+  Debug_SetInfoFile({});
   EXPECT_EQ(r.U32(), kDebuggerMagic);
   EXPECT_EQ(r.U32(), 8u + file.size());
   EXPECT_EQ(r.bytes.substr(8), std::string(file.begin(), file.end()));
@@ -1176,24 +1185,54 @@ TEST_F(DebuggerTest, ARestartSuspendsBreakpointsUntilTheRoomChange) {
   VM_UnregisterCodeRange(reinterpret_cast<const uint8_t*>(words), sizeof words);
 }
 
-// While paused, a press picks the instance under the mouse pointer, which
-// the mouse command then names.
+// While paused, a press picks the instance under the mouse pointer in the
+// running room (one whose box sprite covers 10..19 both ways), which the
+// mouse command then names.
 TEST_F(DebuggerTest, APressWhilePausedPicksTheInstanceUnderTheMouse) {
-  static bool down = false;
-  Debug_LinkHooks().mouseButtonDown = [] { return down; };
-  Debug_LinkHooks().instanceUnderMouse = [] { return 100077; };
+  Sprite_ResetTable();
+  Sprite_InstallCollisionHooks();
+  const int32_t sprite = Sprite_CreateEmpty();
+  CSprite* box = Sprite_Get(sprite);
+  box->frameCount = 1;
+  box->width = box->height = 10;
+  box->collisionKind = COLLISION_KIND_BOX;
+  box->bboxRight = box->bboxBottom = 9;
+  CRoom room;
+  room.Construct();
+  CInstance* i = MakeInstance(100077, 10, 10);
+  i->sprite_index = sprite;
+  i->bbox_left = i->bbox_top = 10;
+  i->bbox_right = i->bbox_bottom = 20;
+  i->SetFlag(INSTANCE_BBOX_DIRTY, false);
+  room.active.head = room.active.tail = i;
+  room.active.count = 1;
+  Room_SetCurrent(&room);
+  IOState& io = IO_State();
+  io.mouseX = io.mouseY = 15;
   Connect();
+  io.currentButton[0] = 1;
   Debug_Update();
   EXPECT_EQ(Debug_State().mouseInstance, -1);  // running: no pick
+  io.currentButton[0] = 0;
   Tell(kDebugPause);
-  down = true;
+  io.currentButton[0] = 1;
   Debug_Update();
-  down = false;
+  io.currentButton[0] = 0;
   Reply r = Ask(kDebugMouse);
-  Debug_LinkHooks().mouseButtonDown = nullptr;
-  Debug_LinkHooks().instanceUnderMouse = nullptr;
   EXPECT_EQ(Header(r), kDebugMouse);
   EXPECT_EQ(r.U32(), 100077u);
+  // A press beside it picks nothing.
+  io.mouseX = 40;
+  io.currentButton[0] = 1;
+  Debug_Update();
+  io.currentButton[0] = 0;
+  EXPECT_EQ(Debug_State().mouseInstance, -1);
+  room.active = RoomInstanceList{};
+  Room_SetCurrent(nullptr);
+  room.Destroy();
+  IO_Clear();
+  Sprite_FreeAll();
+  Collision_Hooks() = CollisionHooks{};
 }
 
 // A count larger than the items the packet holds ends the list with the

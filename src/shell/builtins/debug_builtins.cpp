@@ -9,6 +9,7 @@
 #include "core/code/builtin_table.h"
 #include "core/gc/collector.h"
 #include "core/errors/console.h"
+#include "core/errors/debugger_messages.h"
 #include "core/errors/error.h"
 #include "core/errors/error_context.h"
 #include "core/memory/memory_manager.h"
@@ -30,8 +31,6 @@
 #include "world/run/time_source.h"
 
 namespace {
-
-DebuggerMessageFn g_debuggerQueue = nullptr;
 
 constexpr uint32_t kOverlayOpen = 1u << 30;
 constexpr uint32_t kOverlayView = 1u << 1;
@@ -268,10 +267,6 @@ ResourceCensusRow g_censusRows[] = {
 
 // ---- The shared output ----
 
-DebuggerMessageFn& Misc_DebuggerQueueHook() {
-  return g_debuggerQueue;
-}
-
 bool Misc_DebuggerMessagesEnabled() {
   const RunnerGlobals& g = Runner_Globals();
   return g.majorVersion >= 2 && (g.generalInfo & 1u) == 0;
@@ -279,8 +274,7 @@ bool Misc_DebuggerMessagesEnabled() {
 
 void Misc_QueueDebuggerMessage(const char* text) {
   if (!Misc_DebuggerMessagesEnabled()) return;
-  // Set by the start-up; unset in tests of the builtins alone.
-  if (g_debuggerQueue) g_debuggerQueue(kDebuggerCategory, text);
+  Debug_QueueText(kDebuggerCategory, text);
 }
 
 // Long texts go out in pieces of 1023 characters, the line end only after

@@ -27,10 +27,8 @@ void DebugBuiltins_Register();
 // in pieces of 1023) and queues it for the debugger.
 void ShowDebug_OutputValue(const RValue* value);
 
-// Texts for the remote debugger, which installs the hook when it lands;
-// queued only for new-format games whose header allows the debugger.
-using DebuggerMessageFn = void (*)(int32_t category, const char* text);
-DebuggerMessageFn& Misc_DebuggerQueueHook();
+// Texts for the remote debugger's message queue; queued only for new-format
+// games whose header allows the debugger.
 bool Misc_DebuggerMessagesEnabled();
 void Misc_QueueDebuggerMessage(const char* text);
 // debug_event's census of the runner's resource tables. Each row answers

@@ -66,11 +66,6 @@ bool& Runner_RestartRequested() {
   return requested;
 }
 
-bool& Runner_QuitReceived() {
-  static bool received = false;
-  return received;
-}
-
 std::string& Runner_CommandLine() {
   static std::string line;
   return line;

@@ -9,13 +9,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/errors/process_end.h"
 #include "platform/events.h"
 
 // Cleared at the top of each cycle; a cycle that ends with it set is
 // followed by another (the "-exit" chain sets it).
 bool& Runner_RestartRequested();
-// Set when a quit request is taken off the queue.
-bool& Runner_QuitReceived();
 // The command line every cycle parses; the game change replaces it.
 std::string& Runner_CommandLine();
 

@@ -68,12 +68,11 @@ float RateInForce() {
 void Pace(int64_t elapsed) {
   ProfilerScope section(kProfileRunner, kPacingSection);
   TimingScope bar(kBarTimingWaitColour, "TimingWait");
-  FrameTiming& t = Frame_Timing();
   bool vsyncAllowed = true, realTime = false;
   int32_t rate = Frame_Rate(&vsyncAllowed, &realTime);
   g_Display.target_frame_rate = rate;
   int64_t wait = Frame_Wait(rate, elapsed, realTime);
-  if (!t.frameLimiting) return;
+  if (!Debug_State().framePacing) return;
   if (PlaybackClock_On()) {
     // No wait: the clock stands still inside a frame, so the deletions get
     // the frame's length and the present does not sync. The jobs submitted
@@ -97,7 +96,7 @@ void Pace(int64_t elapsed) {
 bool FrameBody() {
   Audio_Tick();
   PlaybackClock_MixFrame();
-  if (!Frame_Timing().halted) {
+  if (!Debug_State().paused) {
     // Applies a pending window size while the countdown runs, resets the
     // display when it reaches 1.
     GR_Display_CountdownStep();

@@ -15,8 +15,6 @@ struct FrameTiming {
   int64_t frameStart = 0;
   int64_t secondStart = 0;
   int32_t framesThisSecond = 0;
-  bool frameLimiting = true;  // the remote debugger turns it off
-  bool halted = false;        // held by the debugger: no frame body
 };
 FrameTiming& Frame_Timing();
 

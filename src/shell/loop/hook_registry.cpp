@@ -64,7 +64,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("buffer surface", BufferIO_SurfaceHooks());
   HookRegistry_Use("buffer vertex", Buffer_VertexHooks());
   HookRegistry_Use("camera", Camera_Hooks());
-  HookRegistry_Use("debugger link", Debug_LinkHooks());
   HookRegistry_Use("dialog debugger", Dialog_DebuggerHooks());
   HookRegistry_Use("dialog ui", Dialog_UiHooks());
   HookRegistry_Use("global variable", GlobalVariable_Hooks());
@@ -100,5 +99,4 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("method runtime", Method_RuntimeHooks());
   HookRegistry_Use("dispatch", Dispatch_Hooks());
   HookRegistry_Use("motion", Motion_Hooks());
-  HookRegistry_Use("debug overlay", DebugOverlay_Hooks());
 }

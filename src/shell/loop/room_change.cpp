@@ -489,7 +489,6 @@ void Run_Start() {
   }
   Run_FreezeWhenInactive() = (Game_Header().infoFlags & kFreezeWhenInactive) != 0;
   FrameTiming& t = Frame_Timing();
-  t.halted = false;
   t.frameStart = t.secondStart = Timing_Time();
   t.framesThisSecond = 0;
   Runner_Globals().fps = 0;
