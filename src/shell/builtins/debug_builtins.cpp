@@ -29,6 +29,10 @@
 #include "shell/loop/entry.h"
 #include "shell/builtins/misc_builtins.h"
 #include "world/run/time_source.h"
+#include "world/timelines/timeline.h"
+#include "particles/particle_emitter.h"
+#include "particles/particle_system.h"
+#include "particles/particle_type.h"
 
 namespace {
 
@@ -230,6 +234,14 @@ int RoomCount() {
   return Room_CountExisting();
 }
 
+int TimelineCount() {
+  return TimeLine_CountExisting();
+}
+
+int ParticleEmitterCount() {
+  return ParticleEmitter_LiveCount();
+}
+
 // Only while a room is current.
 bool InstanceRow(int32_t* live, int32_t*, int32_t*) {
   CRoom* room = Room_GetCurrent();
@@ -238,9 +250,7 @@ bool InstanceRow(int32_t* live, int32_t*, int32_t*) {
   return true;
 }
 
-// Rows whose subsystem installs its count at start-up (particle systems,
-// emitters and types, timelines) have none until then.
-ResourceCensusRow g_censusRows[] = {
+const ResourceCensusRow g_censusRows[] = {
     {"list", "DS Lists: %d\n", false, DsRow<DsList_CountInUse>},
     {"map", "DS Maps: %d\n", false, DsRow<DsMap_CountInUse>},
     {"queue", "DS Queues: %d\n", false, DsRow<DsQueue_CountInUse>},
@@ -251,15 +261,15 @@ ResourceCensusRow g_censusRows[] = {
     {"buffer", "Buffers: %d\n", false, BufferRow},
     {"surface", "Surfaces: %d\n", true, CountRow<GR_Surface_Count>},
     {"audioEmitter", "Audio Emitters: %d\n", false, EmitterRow},
-    {"partSystem", "Particle Systems: %d\n", false, nullptr},
-    {"partEmitter", "Particle Emitters: %d\n", true, nullptr},
-    {"partType", "Particle Types: %d\n", false, nullptr},
+    {"partSystem", "Particle Systems: %d\n", false, DsRow<ParticleSystem_GetCounts>},
+    {"partEmitter", "Particle Emitters: %d\n", true, CountRow<ParticleEmitterCount>},
+    {"partType", "Particle Types: %d\n", false, DsRow<ParticleType_GetCounts>},
     {"timeSource", "Time Sources: %d\n", true, CountRow<TimeSourceCount>},
     {"sprite", "Sprites: %d\n", true, CountRow<Sprite_Count>},
     {"path", "Paths: %d\n", true, CountRow<Path_CountLive>},
     {"font", "Fonts: %d\n", true, CountRow<Font_Count>},
     {"room", "Rooms: %d\n", true, CountRow<RoomCount>},
-    {"timeline", "Timelines: %d\n", true, nullptr},
+    {"timeline", "Timelines: %d\n", true, CountRow<TimelineCount>},
     {"instance", "Instances: %d\n", true, InstanceRow},
 };
 
@@ -305,19 +315,9 @@ void ShowDebug_OutputValue(const RValue* value) {
   if (converted) String_Free(converted);
 }
 
-ResourceCensusRow* DebugEvent_CensusRows(int32_t* rowCount) {
+const ResourceCensusRow* DebugEvent_CensusRows(int32_t* rowCount) {
   *rowCount = static_cast<int32_t>(sizeof g_censusRows / sizeof g_censusRows[0]);
   return g_censusRows;
-}
-
-bool DebugEvent_SetCensusCount(const char* prefix, bool (*count)(int32_t*, int32_t*, int32_t*)) {
-  for (ResourceCensusRow& row : g_censusRows) {
-    if (std::strcmp(row.prefix, prefix) == 0) {
-      row.count = count;
-      return true;
-    }
-  }
-  return false;
 }
 
 void DebugBuiltins_Register() {

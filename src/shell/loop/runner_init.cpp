@@ -156,22 +156,6 @@ void LinkWindowFocus() {
   Instance_Hooks().runner.displayAA = [] { return static_cast<int32_t>(g_Display.anti_aliasing_mask); };
 }
 
-void LinkParticleSystems() {
-  Asset_SetLookup(ASSET_PARTICLE_SYSTEM, {ParticleSystemAsset_Find, ParticleSystemAsset_Name});
-  DebugEvent_SetCensusCount("partSystem", [](int32_t* live, int32_t* maxIndex, int32_t* allocated) {
-    *live = ParticleSystem_GetCounts(maxIndex, allocated);
-    return true;
-  });
-  DebugEvent_SetCensusCount("partEmitter", [](int32_t* live, int32_t*, int32_t*) {
-    *live = ParticleEmitter_LiveCount();
-    return true;
-  });
-  DebugEvent_SetCensusCount("partType", [](int32_t* live, int32_t* maxIndex, int32_t* allocated) {
-    *live = ParticleType_GetCounts(maxIndex, allocated);
-    return true;
-  });
-}
-
 // Each frame draws the room, running the changes its draw events ask for.
 void LinkRoomDrawing() {
   RoomDraw_Hooks().pendingChanges = Run_ProcessPendingChanges;
@@ -179,21 +163,6 @@ void LinkRoomDrawing() {
   // Glyph-cache cells are stamped with the drawn frame, so evicting one
   // that the current frame has not used needs no batch flush.
   Font_SetFrameCounter([] { return static_cast<uint32_t>(Run_DrawnFrames()); });
-}
-
-void LinkTimelineAssets() {
-  Asset_SetLookup(ASSET_TIMELINE, {TimeLine_FindByName, [](int32_t i) {
-                    return TimeLine_Exists(i) ? TimeLine_GetName(i) : nullptr;
-                  }});
-  Asset_SetLookup(ASSET_ANIMCURVE, {AnimCurve_FindByName, AnimCurve_GetName});
-  DebugEvent_SetCensusCount("timeline", [](int32_t* live, int32_t*, int32_t*) {
-    *live = TimeLine_CountExisting();
-    return true;
-  });
-}
-
-void LinkSequenceAssets() {
-  Asset_SetLookup(ASSET_SEQUENCE, {Sequence_FindIndexByName, Sequence_GetName});
 }
 
 // The shared block, then no input left over from before. False when the
@@ -262,11 +231,8 @@ const AssemblyStep kAssembly[] = {
     {"room sprites", RoomDraw_InstallSprites},
     {"effects", Effects_InstallHooks},
     {"particle hooks", Particles_InstallHooks},
-    {"particle systems", LinkParticleSystems},
     {"room drawing", LinkRoomDrawing},
-    {"timeline and curve assets", LinkTimelineAssets},
     {"sequences", Sequence_InstallHooks},
-    {"sequence assets", LinkSequenceAssets},
 };
 
 }  // namespace
