@@ -7,6 +7,7 @@
 
 #include "core/errors/console.h"
 #include "core/errors/error.h"
+#include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
 #include "draw/vector_shape.h"
 #include "gfx/bitmap.h"
@@ -63,7 +64,8 @@ void CSprite::Free() {
   FreeOwnedTPEs();
   bitmaps.clear();
   hasSequence = false;
-  if (sequence && Sprite_SequenceHooks().release) Sprite_SequenceHooks().release(sequence);
+  // The sprite's hold on its sequence goes; the sequence module made it.
+  if (sequence) ObjectContainer_Remove(sequence);
   sequence = nullptr;
   SetNineSlice(nullptr);
   FreeOwnTextures();

@@ -117,8 +117,6 @@ struct SpriteSequenceHooks {
   // and takes its origin; false with the reason on damage.
   bool (*loadEmbedded)(CSprite* sprite, const uint8_t* image, size_t imageSize, size_t at,
                        std::string* error) = nullptr;
-  // Lets go of the sprite's sequence.
-  void (*release)(KKObjectBase* sequence) = nullptr;
   // What sprite_get_info shows of the sequence; false when it is none.
   bool (*describe)(const KKObjectBase* sequence, SpriteSequenceInfo* out) = nullptr;
   // sprite_set_speed reaches the sequence too.

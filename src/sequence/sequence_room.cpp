@@ -7,11 +7,10 @@
 
 #include "core/gc/keep_alive.h"
 #include "draw/sprite.h"
-#include "world/events/event_stages.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"
-#include "world/rooms/room_draw.h"
 #include "world/rooms/room_table.h"
+#include "world/sequence_link.h"
 #include "sequence/sequence_draw.h"
 #include "sequence/sequence_events.h"
 #include "sequence/sequence_load.h"
@@ -112,18 +111,18 @@ void Sequence_ResetRoomLists() {
 }
 
 void Sequence_InstallHooks() {
-  Layer_Hooks().roomSequenceList = OnRoomList;
-  RoomDraw_Hooks().drawSequence = Sequence_DrawElement;
-  Sequence_InstallSpriteHooks();
-  Sprite_SequenceHooks().loadEmbedded = LoadSpriteSequence;
-  Sprite_SequenceHooks().release = [](KKObjectBase* s) { ObjectContainer_Remove(s); };
-  Layer_Hooks().createSequenceInstance = CreateElementInstance;
-  Layer_Hooks().destroySequenceInstance = DestroyElementInstance;
-  Dispatch_Hooks().sequencesStep = [](int32_t number) { CSequenceManager::Get().PerformEvent(Room_GetCurrent(), 3, number); };
-  Dispatch_Hooks().sequencesUpdate = [] { CSequenceManager::Get().UpdateAll(Room_GetCurrent()); };
-  Dispatch_Hooks().messageEvents = [] {
+  SequenceLink& link = Sequence_Link();
+  link.createElementInstance = CreateElementInstance;
+  link.destroyElementInstance = DestroyElementInstance;
+  link.drawElement = Sequence_DrawElement;
+  link.roomList = OnRoomList;
+  link.step = [](int32_t number) { CSequenceManager::Get().PerformEvent(Room_GetCurrent(), 3, number); };
+  link.update = [] { CSequenceManager::Get().UpdateAll(Room_GetCurrent()); };
+  link.async = [](int32_t number) { CSequenceManager::Get().PerformEvent(Room_GetCurrent(), 7, number); };
+  link.messageEvents = [] {
     Sprite_BroadcastMessageEvents();
     SpriteMessageQueue_Clear();
   };
-  Dispatch_Hooks().sequencesAsync = [](int32_t number) { CSequenceManager::Get().PerformEvent(Room_GetCurrent(), 7, number); };
+  Sequence_InstallSpriteHooks();
+  Sprite_SequenceHooks().loadEmbedded = LoadSpriteSequence;
 }

@@ -1,11 +1,12 @@
 // Sprites whose frames come from a sequence of their own: instances and
 // sprite layer elements keep a head in that sequence, take their image
 // index from its sprite-frames track and queue its messages as sprite
-// events. Installed into the instance and layer hooks.
+// events. Installed into the world's sequence link.
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "world/instance.h"
 #include "world/instance_hooks.h"
+#include "world/sequence_link.h"
 #include "world/variables/global_variables.h"
 #include "world/rooms/layer.h"
 #include "sequence/sequence.h"
@@ -71,14 +72,6 @@ bool AdvanceLayerSprite(CLayerSpriteElement* e, double fps) {
   return true;
 }
 
-bool SpritePlayback(int32_t spriteIndex, float* speed, bool* perSecond) {
-  const CSprite* sprite = Sprite_Exists(spriteIndex) ? Sprite_Get(spriteIndex) : nullptr;
-  if (!sprite) return false;
-  *speed = sprite->playbackSpeed;
-  *perSecond = sprite->playbackSpeedType != 1;
-  return true;
-}
-
 int32_t SpriteFrameKeyframe(int32_t spriteIndex, int32_t k, float* key, float* length) {
   CSequenceBaseTrack* frames = FramesTrackOf(FrameSequenceOf(spriteIndex));
   const CKeyFrameStore* store = frames ? frames->keyframeStore : nullptr;
@@ -88,18 +81,6 @@ int32_t SpriteFrameKeyframe(int32_t spriteIndex, int32_t k, float* key, float* l
     *length = f->length;
   }
   return n;
-}
-
-// The sprite reader's answer, with the first frame of the sprite's own
-// frame sequence added.
-bool (*g_plainSpriteInfo)(int32_t, SpriteInfo*) = nullptr;
-bool SpriteInfoWithFrames(int32_t spriteIndex, SpriteInfo* out) {
-  if (!g_plainSpriteInfo || !g_plainSpriteInfo(spriteIndex, out)) return false;
-  CSequenceBaseTrack* frames = FramesTrackOf(FrameSequenceOf(spriteIndex));
-  const Keyframe* first = frames && frames->keyframeStore ? frames->keyframeStore->At(0) : nullptr;
-  out->hasSequenceFrames = first != nullptr;
-  out->firstFramePosition = first ? first->key : 0;
-  return true;
 }
 
 // sprite_get_info's view of the sprite's sequence: the first channel's
@@ -143,14 +124,9 @@ void SetSpriteSequencePlayback(KKObjectBase* object, float speed, int32_t speedT
 void Sequence_InstallSpriteHooks() {
   Sprite_SequenceHooks().describe = DescribeSpriteSequence;
   Sprite_SequenceHooks().setPlayback = SetSpriteSequencePlayback;
-  InstanceSpriteHooks& sprites = Instance_Hooks().sprites;
-  if (sprites.get != SpriteInfoWithFrames) {
-    g_plainSpriteInfo = sprites.get;
-    sprites.get = SpriteInfoWithFrames;
-  }
-  sprites.advanceSequence = AdvanceInstance;
-  sprites.applySequencePosition = ApplyInstancePosition;
-  Layer_Hooks().advanceSequenceSprite = AdvanceLayerSprite;
-  Layer_Hooks().spritePlayback = SpritePlayback;
-  Layer_Hooks().spriteFrameKeyframe = SpriteFrameKeyframe;
+  SequenceLink& link = Sequence_Link();
+  link.advanceInstance = AdvanceInstance;
+  link.applyInstancePosition = ApplyInstancePosition;
+  link.advanceLayerSprite = AdvanceLayerSprite;
+  link.spriteFrameKeyframe = SpriteFrameKeyframe;
 }

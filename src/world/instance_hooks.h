@@ -21,9 +21,6 @@ struct SpriteInfo {
   int32_t collisionKind = 0;
   float width = 0, height = 0;
   float xorigin = 0, yorigin = 0;
-  // The first keyframe of the frames track of the sprite's own sequence.
-  bool hasSequenceFrames = false;
-  float firstFramePosition = 0;
   // Playback speed, in frames per game frame or (perSecond) per second.
   float playbackSpeed = 1.0f;
   bool speedPerSecond = false;
@@ -32,14 +29,6 @@ struct SpriteInfo {
 struct InstanceSpriteHooks {
   // False when no sprite has that index.
   bool (*get)(int32_t sprite, SpriteInfo* out) = nullptr;
-  // A sprite made from a sequence with a frames track: advances the
-  // instance's sequence position instead of its image index. False when the
-  // sprite is not such a sprite (or sequences do not exist yet).
-  bool (*advanceSequence)(CInstance* instance, const SpriteInfo& sprite) = nullptr;
-  // The sequence's part of a position change: its loop mode applied to the
-  // position (true when it wrapped), the frames track's image index and the
-  // message and moment events passed (not on a jump).
-  bool (*applySequencePosition)(CInstance* instance, bool jump) = nullptr;
 };
 
 struct InstanceSkeletonHooks {

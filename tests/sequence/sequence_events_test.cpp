@@ -328,9 +328,6 @@ class SequenceSprites : public SequenceEvents {
     Sprite_Get(sprite_)->sequence = nullptr;  // the test's sequence is no container's
     Sprite_Delete(sprite_);
     Instance_Hooks().sprites = InstanceSpriteHooks{};
-    Layer_Hooks().advanceSequenceSprite = nullptr;
-    Layer_Hooks().spritePlayback = nullptr;
-    Layer_Hooks().spriteFrameKeyframe = nullptr;
     SequenceEvents::TearDown();
   }
   int32_t sprite_ = -1;
@@ -359,7 +356,7 @@ TEST_F(SequenceSprites, ALayerSpriteFollowsItsSequence) {
     e->headDirection = c.direction;
     room_->room->AddLayerElement(layer_, e, true);
     SpriteMessageQueue_Clear();
-    ASSERT_TRUE(Layer_Hooks().advanceSequenceSprite(e, 60)) << c.name;
+    ASSERT_TRUE(Sequence_Link().advanceLayerSprite(e, 60)) << c.name;
     EXPECT_FLOAT_EQ(e->headPosition, c.wantHead) << c.name;
     EXPECT_FLOAT_EQ(e->imageIndex, c.wantImage) << c.name;
     EXPECT_EQ(QueuedMessages(Sequence_EventQueues().spriteMessages), c.want) << c.name;
@@ -368,12 +365,12 @@ TEST_F(SequenceSprites, ALayerSpriteFollowsItsSequence) {
   // A sprite without a sequence is left to the plain animation.
   CLayerSpriteElement plain;
   plain.sprite = -1;
-  EXPECT_FALSE(Layer_Hooks().advanceSequenceSprite(&plain, 60));
+  EXPECT_FALSE(Sequence_Link().advanceLayerSprite(&plain, 60));
   float key = -1, length = -1;
-  EXPECT_EQ(Layer_Hooks().spriteFrameKeyframe(sprite_, 5, &key, &length), 8);
+  EXPECT_EQ(Sequence_Link().spriteFrameKeyframe(sprite_, 5, &key, &length), 8);
   EXPECT_EQ(key, 5);
   EXPECT_EQ(length, 1);
-  EXPECT_EQ(Layer_Hooks().spriteFrameKeyframe(-1, 0, &key, &length), 0);
+  EXPECT_EQ(Sequence_Link().spriteFrameKeyframe(-1, 0, &key, &length), 0);
 }
 
 TEST_F(SequenceSprites, AnInstanceTakesItsImageFromTheSequenceHead) {
@@ -399,10 +396,13 @@ TEST_F(SequenceSprites, AnInstanceTakesItsImageFromTheSequenceHead) {
   i->SetSequencePosition(3, true);
   EXPECT_FLOAT_EQ(i->image_index, 3);
   EXPECT_EQ(Sequence_EventQueues().spriteMessages.count, 0);
-  SpriteInfo info;
-  ASSERT_TRUE(Instance_Hooks().sprites.get(sprite_, &info));
-  EXPECT_TRUE(info.hasSequenceFrames);
-  EXPECT_EQ(info.firstFramePosition, 0);
+  // Given the sprite anew past its frames, the instance starts again at the
+  // first key of the sprite's frame sequence.
+  i->sprite_index = -1;
+  i->image_index = 100;
+  i->SetSpriteIndex(sprite_);
+  EXPECT_FLOAT_EQ(i->seqHeadPosition, 0);
+  EXPECT_FLOAT_EQ(i->image_index, 0);
 }
 
 TEST_F(SequenceSprites, AGraphicTrackShowingTheSpriteQueuesItsMessages) {

@@ -31,6 +31,7 @@
 #include "rollback/rollback_game.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/layer.h"
+#include "world/sequence_link.h"
 #include "world/rooms/room_draw.h"
 #include "world/rooms/room_table.h"
 #include "shell/data/texture_pages.h"
@@ -71,6 +72,7 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("instance model", Instance_ModelHooks());
   HookRegistry_Use("internal builtin", InternalBuiltin_Hooks());
   HookRegistry_Use("layer", Layer_Hooks());
+  HookRegistry_Use("sequence link", Sequence_Link());
   HookRegistry_Use("network debugger", Network_DebuggerHooks());
   HookRegistry_Use("parameter", Parameter_Hooks());
   HookRegistry_Use("physics", Physics_Hooks());

@@ -227,7 +227,6 @@ const AssemblyStep kAssembly[] = {
     {"dialogs", DialogWindow_Install},
     {"window focus", LinkWindowFocus},
     {"tilemap collision", Tilemap_InstallCollisionHooks},
-    {"tile animation", Tilemap_InstallAnimation},
     {"room sprites", RoomDraw_InstallSprites},
     {"effects", Effects_InstallHooks},
     {"particle hooks", Particles_InstallHooks},

@@ -12,6 +12,7 @@
 #include "world/object.h"
 #include "world/object_lists.h"
 #include "world/room_hooks.h"
+#include "world/sequence_link.h"
 
 namespace {
 
@@ -269,7 +270,7 @@ void Run_MouseEvent(int32_t number) {
 
 void Run_AsyncEvent(int32_t number) {
   if (number < 60 || number > 80 || number == 65 || (number >= 76 && number <= 79)) return;
-  if (auto sequences = Dispatch_Hooks().sequencesAsync) sequences(number);
+  if (auto sequences = Sequence_Link().async) sequences(number);
   int64_t pass = Event_BeginPass();
   ForEachListedInstance(EV_OTHER, number, pass, [&](CObjectTQ*, CInstance* i) {
     PerformEventDirect(i, i, i->object_index, EV_OTHER, number);

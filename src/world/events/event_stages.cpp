@@ -12,6 +12,7 @@
 #include "world/instance_ids.h"
 #include "world/room_hooks.h"
 #include "world/rooms/room.h"
+#include "world/sequence_link.h"
 #include "world/collision/collision_index.h"
 #include "world/motion/motion.h"
 
@@ -44,7 +45,7 @@ bool AnyTimelineRunning() {
 
 // The sequences' step members run just before the instances' step event.
 void StepEvents(int32_t number) {
-  if (g_hooks.sequencesStep) g_hooks.sequencesStep(number);
+  if (auto step = Sequence_Link().step) step(number);
   Run_StepEvents(number);
 }
 
@@ -68,7 +69,7 @@ void StageMouse() {
 }
 void StageStep() {
   Call(g_hooks.effectsStep);
-  Call(g_hooks.sequencesUpdate);
+  Call(Sequence_Link().update);
   ProfilerScope section(kRunnerSection, kSectionStep);
   StepEvents(EV_STEP_NORMAL);
 }
@@ -100,7 +101,7 @@ void StageSockets() {
   Call(g_hooks.networkSockets);
 }
 void StageMessages() {
-  Call(g_hooks.messageEvents);
+  Call(Sequence_Link().messageEvents);
 }
 void StageParticles() {
   Call(g_hooks.particles);

@@ -15,23 +15,14 @@ struct DispatchHooks {
   void (*mouseEvents)() = nullptr;
   bool (*roomHasPhysics)() = nullptr;
   void (*physicsStep)() = nullptr;
-  // Network sockets' work, the sprite and sequence message events queued
-  // this frame, and the particle systems' update.
+  // Network sockets' work and the particle systems' update.
   void (*networkSockets)() = nullptr;
-  void (*messageEvents)() = nullptr;
   void (*particles)() = nullptr;
   // The layer effects' step, first in the step stage.
   void (*effectsStep)() = nullptr;
   // The live-wallpaper link, polled after the particles (it does nothing
   // unless the runner runs as a wallpaper).
   void (*wallpaperLink)() = nullptr;
-  // Delivers an asynchronous event to the room's sequences first.
-  void (*sequencesAsync)(int32_t number) = nullptr;
-  // The sequences' step members (0 step, 1 begin step, 2 end step), each
-  // just before the instances' step event of that number; and the
-  // sequence update, after the layer effects' step.
-  void (*sequencesStep)(int32_t number) = nullptr;
-  void (*sequencesUpdate)() = nullptr;
   // After each stage: the particle systems' depth changes (sequences are
   // added to their layers at once, so nothing of theirs waits here).
   void (*particleDepths)() = nullptr;

@@ -12,6 +12,7 @@
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/rooms/room_table.h"
+#include "world/sequence_link.h"
 
 namespace {
 
@@ -543,7 +544,7 @@ void CRoom::PrepareLayerElement(CLayer* layer, CLayerElement* element) {
     }
     case kElementSequence: {
       auto* s = static_cast<CLayerSequenceElement*>(element);
-      auto make = Layer_Hooks().createSequenceInstance;
+      auto make = Sequence_Link().createElementInstance;
       int32_t instance = make ? make(this, s) : -1;
       if (instance < 0) {
         DebugConsole->Output("Couldn't create new sequence instance for layer element\n");
@@ -586,7 +587,7 @@ void CRoom::ReleaseLayerElement(CLayerElement* element) {
     case kElementSequence: {
       auto* s = static_cast<CLayerSequenceElement*>(element);
       RemoveSequenceElement(s->id);
-      if (auto destroy = Layer_Hooks().destroySequenceInstance) destroy(s->instanceId);
+      if (auto destroy = Sequence_Link().destroyElementInstance) destroy(s->instanceId);
       break;
     }
     default:

@@ -35,6 +35,7 @@
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
+#include "world/sequence_link.h"
 
 namespace {
 
@@ -634,7 +635,7 @@ void Room_DrawLayers(const ViewRect& view) {
           DrawTile(view, l, static_cast<CLayerTileElement*>(e));
           break;
         case kElementSequence:
-          if (g_hooks.drawSequence) g_hooks.drawSequence(l, static_cast<CLayerSequenceElement*>(e));
+          if (auto draw = Sequence_Link().drawElement) draw(l, static_cast<CLayerSequenceElement*>(e));
           break;
         default:
           break;

@@ -107,8 +107,6 @@ struct RoomDrawHooks {
   // A particle-system element: its system drawn through the element's
   // placement.
   void (*drawParticleSystem)(const CLayerParticleElement* element) = nullptr;
-  // A sequence element's tracks, as its last update evaluated them.
-  void (*drawSequence)(const CLayer* layer, CLayerSequenceElement* element) = nullptr;
   // The frame loop's pending changes after each draw event.
   void (*pendingChanges)() = nullptr;
 };

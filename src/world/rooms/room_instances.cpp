@@ -24,6 +24,10 @@
 #include "physics/physics_world.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
+#include "world/sequence_link.h"
+#include "draw/background.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
 
 namespace {
 
@@ -567,7 +571,7 @@ void CRoom::ScrollBackgrounds() {
 
 void CRoom::UpdateLayers() {
   if (!Room_UsesLayers()) return;
-  const LayerHooks& hooks = Layer_Hooks();
+  const auto advanceSprite = Sequence_Link().advanceLayerSprite;
   for (CLayer* l = layers.first; l; l = l->next) {
     double fps = GameClock_GetFPS(&Runner_Globals().clock);
     l->x += l->hspeed;
@@ -583,19 +587,19 @@ void CRoom::UpdateLayers() {
         d->imageIndex = WrapIndex(d->imageIndex, Sprite_GetFrameCount(d->sprite));
       } else if (e->kind == kElementSprite) {
         auto* s = static_cast<CLayerSpriteElement*>(e);
-        if (hooks.advanceSequenceSprite && hooks.advanceSequenceSprite(s, fps)) continue;
-        float speed = 0;
-        bool perSecond = false;
-        if (fps != 0 && hooks.spritePlayback && hooks.spritePlayback(s->sprite, &speed, &perSecond)) {
-          s->imageIndex += static_cast<float>(speed / (perSecond ? fps : 1.0) * s->imageSpeed);
+        if (advanceSprite && advanceSprite(s, fps)) continue;
+        const CSprite* sprite = Sprite_Exists(s->sprite) ? Sprite_Get(s->sprite) : nullptr;
+        if (fps != 0 && sprite) {
+          const bool perSecond = sprite->playbackSpeedType != 1;
+          s->imageIndex += static_cast<float>(sprite->playbackSpeed / (perSecond ? fps : 1.0) * s->imageSpeed);
           s->imageIndex = WrapIndex(s->imageIndex, Sprite_GetFrameCount(s->sprite));
         }
       } else if (e->kind == kElementTilemap) {
         auto* t = static_cast<CLayerTilemapElement*>(e);
-        int64_t frameMicros = 0;
-        int32_t frames = 0;
-        if (hooks.tilesetAnimation && hooks.tilesetAnimation(t->tileset, &frameMicros, &frames) &&
-            frameMicros > 0 && fps != 0 && frames > 0) {
+        const CBackground* set = Background_Get(t->tileset);
+        const int64_t frameMicros = set ? set->frameLength : 0;
+        const int32_t frames = set ? set->frameCount : 0;
+        if (frameMicros > 0 && fps != 0 && frames > 0) {
           t->frame += static_cast<float>(1000000.0 / static_cast<double>(frameMicros) / fps);
           t->frame = std::fmod(t->frame, static_cast<float>(frames));
         }

@@ -6,6 +6,7 @@
 #include "core/gc/keep_alive.h"
 #include "core/code/script_interface.h"
 #include "gfx/transform.h"
+#include "world/sequence_link.h"
 #include "world/events/event_dispatch.h"
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
@@ -200,7 +201,7 @@ void CurrentRoomTest::TearDown() {
   delete room_;
   Layer_DestroyScriptInstance();
   Layer_Globals().targetRoom = -1;
-  Layer_Hooks().spriteFrameKeyframe = nullptr;
+  Sequence_Link().spriteFrameKeyframe = nullptr;
   RoomTest::TearDown();
 }
 
