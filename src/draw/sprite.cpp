@@ -52,11 +52,6 @@ SpriteSkeletonHooks& Sprite_SkeletonHooks() {
   return hooks;
 }
 
-SpriteSequenceHooks& Sprite_SequenceHooks() {
-  static SpriteSequenceHooks hooks;
-  return hooks;
-}
-
 void CSprite::Free() {
   FreeVectorData();
   if (skeleton && Sprite_SkeletonHooks().destroy) Sprite_SkeletonHooks().destroy(skeleton);
@@ -64,9 +59,11 @@ void CSprite::Free() {
   FreeOwnedTPEs();
   bitmaps.clear();
   hasSequence = false;
+  sequenceOffset = 0;
   // The sprite's hold on its sequence goes; the sequence module made it.
   if (sequence) ObjectContainer_Remove(sequence);
   sequence = nullptr;
+  sequenceOps = nullptr;
   SetNineSlice(nullptr);
   FreeOwnTextures();
   ownTextures.clear();

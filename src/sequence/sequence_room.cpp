@@ -7,6 +7,7 @@
 
 #include "core/gc/keep_alive.h"
 #include "draw/sprite.h"
+#include "draw/sprite_table.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
@@ -40,8 +41,8 @@ void OnRoomList(CRoom* room, std::vector<int32_t> indices) {
     Lists().pending.push_back({room, std::move(indices)});
 }
 
-bool LoadSpriteSequence(CSprite* sprite, const uint8_t* image, size_t imageSize, size_t at, std::string* error) {
-  CSequence* s = Sequence_LoadEmbedded(std::span<const uint8_t>(image, imageSize), at, error);
+bool LoadSpriteSequence(CSprite* sprite, std::span<const uint8_t> image, size_t at, std::string* error) {
+  CSequence* s = Sequence_LoadEmbedded(image, at, error);
   if (!s) return false;
   // Read as integers but kept as floats: INT32_MAX comes back as 2^31,
   // which a plain conversion would not bring back into range.
@@ -49,6 +50,7 @@ bool LoadSpriteSequence(CSprite* sprite, const uint8_t* image, size_t imageSize,
   sprite->originY = Sequence_WholePart(s->yorigin);
   ObjectContainer_Add(s);
   sprite->sequence = s;
+  sprite->sequenceOps = Sequence_SpriteOps();
   return true;
 }
 
@@ -99,6 +101,18 @@ void CSequenceManager_AddRoomSequences(CRoom* room, const std::vector<int32_t>& 
   }
 }
 
+bool Sequence_LoadSpriteSequences(std::span<const uint8_t> image, std::string* error) {
+  for (int32_t i = 0; i < Sprite_SlotCount(); ++i) {
+    CSprite* sprite = Sprite_Get(i);
+    if (!sprite || !sprite->hasSequence || sprite->sequenceOffset == 0 || sprite->sequence) continue;
+    if (!LoadSpriteSequence(sprite, image, sprite->sequenceOffset, error)) {
+      *error = "a sprite's " + *error + " (sprite " + (sprite->name ? sprite->name : "") + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
 void Sequence_RoomListsReady() {
   Lists().chunkRead = true;
   std::vector<PendingList> pending = std::move(Lists().pending);
@@ -124,5 +138,4 @@ void Sequence_InstallHooks() {
     SpriteMessageQueue_Clear();
   };
   Sequence_InstallSpriteHooks();
-  Sprite_SequenceHooks().loadEmbedded = LoadSpriteSequence;
 }

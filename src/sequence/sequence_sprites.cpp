@@ -119,11 +119,15 @@ void SetSpriteSequencePlayback(KKObjectBase* object, float speed, int32_t speedT
   s->playbackSpeedType = speedType;
 }
 
+constexpr SpriteSequenceOps kSpriteOps{DescribeSpriteSequence, SetSpriteSequencePlayback};
+
 }  // namespace
 
+const SpriteSequenceOps* Sequence_SpriteOps() {
+  return &kSpriteOps;
+}
+
 void Sequence_InstallSpriteHooks() {
-  Sprite_SequenceHooks().describe = DescribeSpriteSequence;
-  Sprite_SequenceHooks().setPlayback = SetSpriteSequencePlayback;
   SequenceLink& link = Sequence_Link();
   link.advanceInstance = AdvanceInstance;
   link.applyInstancePosition = ApplyInstancePosition;

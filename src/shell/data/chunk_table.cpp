@@ -25,6 +25,7 @@
 #include "particles/particle_assets.h"
 #include "particles/particle_draw.h"
 #include "world/rooms/room_table.h"
+#include "sequence/sequence_room.h"
 #include "sequence/anim_curve.h"
 #include "sequence/sequence_load.h"
 #include "world/timelines/timeline.h"
@@ -232,7 +233,8 @@ bool ReadScripts(ChunkContext& c) {
 bool ReadSprites(ChunkContext& c) {
   std::string error;
   if (!Sprite_LoadChunk(c.image.data(), c.image.size(), c.DataOffset(), c.chunk.size, Game_Header().majorVersion,
-                        &error))
+                        &error) ||
+      !Sequence_LoadSpriteSequences(c.image, &error))
     return Damaged(c, error);
   return true;
 }

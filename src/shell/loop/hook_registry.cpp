@@ -80,7 +80,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("rollback frame stages", Rollback_FrameStages());
   HookRegistry_Use("room draw", RoomDraw_Hooks());
   HookRegistry_Use("script object", Script_ObjectHooks());
-  HookRegistry_Use("sprite sequence", Sprite_SequenceHooks());
   HookRegistry_Use("sprite skeleton", Sprite_SkeletonHooks());
   HookRegistry_Use("texture page", TexturePage_Hooks());
   HookRegistry_Use("vm exception", VM_ExceptionHooks());
