@@ -92,6 +92,18 @@ int32_t InstanceUnderMouse() {
 
 DebugInfoView g_infoFile;
 
+// What the debugger's server tells the link of its client.
+void ClientLoggedIn() {
+  DebuggerDestroyIPSocket();
+  Debug_SetConnected(true);
+}
+void ClientGone() {
+  Debug_ClearAllBreakpoints();
+  Debug_SetPaused(false);
+  Debug_SetConnected(false);
+}
+const DebuggerServerEvents kServerEvents{ClientLoggedIn, ClientGone, ProcessDebugPacket};
+
 // The clients a server still holds when it goes (a client that never logged
 // in): debugger clients belong to no socket-table entry, so the server's
 // owner frees them.
@@ -220,7 +232,7 @@ DebugLinkState& Debug_State() {
 bool Debug_StartServer(int32_t port, const char* ideAddress, int32_t idePort, bool ping, bool wait) {
   if (g_state.server) return true;
   auto* server = new kkServer(false);
-  if (server->Start(eSocketType_tcp, port, 1, true) != 0) {
+  if (server->Start(eSocketType_tcp, port, 1, &kServerEvents) != 0) {
     delete server;
     return false;
   }
@@ -417,12 +429,6 @@ std::string Debug_TakeCapturedOutput() {
 }
 
 void Debug_InstallHooks() {
-  NetworkDebuggerHooks& net = Network_DebuggerHooks();
-  net.handlePacket = ProcessDebugPacket;
-  net.clearAllBreakpoints = Debug_ClearAllBreakpoints;
-  net.setPaused = Debug_SetPaused;
-  net.setConnected = Debug_SetConnected;
-  net.destroyIPSocket = DebuggerDestroyIPSocket;
   Debug_BreakpointHaltHook() = BreakpointHalt;
   VM_StepHook() = StepHook;
   VM_DebugPollHook() = PollFromByteCode;

@@ -50,11 +50,6 @@ uint64_t& Profiler_PreviousOverhead() {
   return overhead;
 }
 
-ProfilerLinks& Profiler_Links() {
-  static ProfilerLinks links;
-  return links;
-}
-
 void Profiler::AddRoot() {
   nodes.clear();
   nodes.push_back(ProfileNode{});
@@ -65,7 +60,7 @@ void Profiler::Start(const char* dumpFile, int dumpIntervalSeconds) {
   started = true;
   enabled = paused = inFrame = false;
   dumpToFile = dumpFile != nullptr;
-  const int32_t major = Profiler_Links().majorVersion ? Profiler_Links().majorVersion() : 1;
+  const int32_t major = Runner_Globals().majorVersion;
   captureForDebugger = dumpFile == nullptr && major <= 1;
   lastDumpTime = 0;
   codeNames.clear();

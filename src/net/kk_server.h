@@ -6,7 +6,17 @@
 #include <cstdint>
 #include <vector>
 
+class IBuffer;
 class kkSocket;
+
+// What a debugger's server tells the debugger that made it, given with the
+// server (kkServer::Start): its client logged in, went away, or sent a
+// debugger packet.
+struct DebuggerServerEvents {
+  void (*loggedIn)();
+  void (*gone)();
+  void (*packet)(kkSocket* socket, IBuffer* buffer, const uint8_t* data, int64_t length);
+};
 
 // The sockets a server polls, in fixed slots (the listening socket first).
 class ClientTable {
@@ -26,8 +36,9 @@ class kkServer {
   kkServer(const kkServer&) = delete;
   kkServer& operator=(const kkServer&) = delete;
 
-  // 0, or the failing step's result.
-  int32_t Start(int32_t type, int32_t port, int32_t maximum, bool debugger);
+  // 0, or the failing step's result. A debugger's server is given its
+  // debugger's events (null for any other server).
+  int32_t Start(int32_t type, int32_t port, int32_t maximum, const DebuggerServerEvents* debugger);
   void SetId(int32_t id);
   void Process();
   // Data a client sent. messageType null: none.
@@ -50,6 +61,7 @@ class kkServer {
   int32_t type = 0;
   int32_t maximumClients = 1014;
   int32_t clientCount = 0;
+  const DebuggerServerEvents* debuggerEvents = nullptr;
 
  private:
   void ProcessStream();

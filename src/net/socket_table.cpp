@@ -21,7 +21,6 @@ int32_t g_lastSocketError = 0;
 int32_t g_connectTimeout = 50000;
 bool g_debugDump = false;
 bool g_winsockStarted = false;
-NetworkDebuggerHooks g_debuggerHooks;
 
 void ClearEntry(SocketTableEntry& e) {
   e.inUse = 0;
@@ -158,8 +157,4 @@ bool Socket_WinsockStarted() {
 void Network_SayOnce(const char* text) {
   static std::set<std::string> said;
   if (said.insert(text).second) DebugConsole->Output("%s", text);
-}
-
-NetworkDebuggerHooks& Network_DebuggerHooks() {
-  return g_debuggerHooks;
 }

@@ -71,13 +71,3 @@ bool Socket_WinsockStarted();
 // distinct text once).
 void Network_SayOnce(const char* text);
 
-// What the remote debugger supplies when it lands; unset hooks are skipped
-// with a line on the debug console.
-struct NetworkDebuggerHooks {
-  void (*handlePacket)(kkSocket* socket, IBuffer* buffer, const uint8_t* data, int64_t length) = nullptr;
-  void (*clearAllBreakpoints)() = nullptr;
-  void (*setPaused)(bool paused) = nullptr;
-  void (*setConnected)(bool connected) = nullptr;
-  void (*destroyIPSocket)() = nullptr;
-};
-NetworkDebuggerHooks& Network_DebuggerHooks();

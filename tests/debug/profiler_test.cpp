@@ -48,8 +48,8 @@ class ProfilerTest : public ::testing::Test {
       Code_Function_Add("profiled_builtin", Nothing, 0);
       Code_Function_Find("profiled_builtin", &builtin_);
     }
-    Profiler_Links().gameFile = [] { return "game/data.win"; };
-    Profiler_Links().majorVersion = [] { return 2; };
+    profiler_.gameFile = "game/data.win";
+    Runner_Globals().majorVersion = 2;
     std::string folder = "profiler_test_";
     folder.append(std::to_string(::getpid()));
     dir_ = std::filesystem::temp_directory_path() / folder;
@@ -60,7 +60,7 @@ class ProfilerTest : public ::testing::Test {
     profiler_.Free();
     Profiler_Enabled() = false;
     Timing_ClockHook() = nullptr;
-    Profiler_Links() = {};
+    Runner_Globals().majorVersion = 2;
     std::filesystem::remove_all(dir_);
   }
 
@@ -345,7 +345,7 @@ TEST_F(ProfilerTest, ABareDumpNameLandsInTheSaveArea) {
 }
 
 TEST_F(ProfilerTest, FramesAreSampledForAnOldGameWithoutADumpFile) {
-  Profiler_Links().majorVersion = [] { return 1; };
+  Runner_Globals().majorVersion = 1;
   profiler_.Start(nullptr, 0);
   ASSERT_TRUE(profiler_.captureForDebugger);
   profiler_.SetEnabled(true);

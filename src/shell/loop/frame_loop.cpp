@@ -36,6 +36,7 @@
 #include "shell/loop/runner.h"
 #include "shell/saves/saved_game.h"
 #include "shell/window/input_links.h"
+#include "shell/window/wallpaper_link.h"
 #include "world/run/time_source.h"
 
 namespace {
@@ -232,7 +233,10 @@ void Run_StepAndDraw() {
 
 void Run_Update() {
   TimingScope bar(kBarUpdateColour, "Update");
-  Run_UpdatePass();
+  // The live-wallpaper link, polled after the whole pass (it answers only
+  // where the runner runs as one).
+  if (!Run_UpdatePass()) return;
+  if (WallpaperLink* link = WallpaperNetwork_Get()) link->Process(Timing_Time());
 }
 
 int32_t& Run_DrawnFrames() {

@@ -71,8 +71,6 @@ void FrameServices_Install() {
   display.overlay_begin_frame = DebugOverlay_BeginFrame;
   display.overlay_end_frame = DebugOverlay_EndFrame;
   GR_D3D_SetHooks(display);
-  Profiler_Links().gameFile = [] { return Game_Data().path.c_str(); };
-  Profiler_Links().majorVersion = [] { return Game_Header().majorVersion; };
   // audio_debug and audio_sync_group_debug replace the overlay's whole mask.
   Audio_Hooks().setDebugWindowMask = [](uint32_t mask) { DebugOverlayFlags = mask; };
   DebugConsoleLinks& console = DebugConsole_Links();
@@ -92,6 +90,7 @@ void FrameServices_RunStart() {
   StartDebuggerServer(o.debugServerPort);
   if (Game_Header().debuggerDisabled != 0) return;
   const bool dump = o.profileDump && !o.profileDumpFile.empty();
+  Profiler_Get().gameFile = Game_Data().path;
   Profiler_Get().Start(dump ? o.profileDumpFile.c_str() : nullptr, dump ? o.profileDumpInterval : 0);
 }
 

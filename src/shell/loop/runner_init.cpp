@@ -120,10 +120,6 @@ void LinkRunner() {
   Entry_Hooks().windowProcedure = MainWndProc;
   Entry_Hooks().threadMessage = HandleThreadMessage;
   Entry_Hooks().keepPreviousInput = IO_SnapshotTouches;
-  // The live-wallpaper link answers only where the runner runs as one.
-  Dispatch_Hooks().wallpaperLink = [] {
-    if (WallpaperLink* link = WallpaperNetwork_Get()) link->Process(Timing_Time());
-  };
 }
 
 void MakeRunnerGlobals() {
@@ -158,7 +154,6 @@ void LinkWindowFocus() {
 
 // Each frame draws the room, running the changes its draw events ask for.
 void LinkRoomDrawing() {
-  RoomDraw_Hooks().pendingChanges = Run_ProcessPendingChanges;
   RoomDraw_Hooks().drawCursor = DrawCursorSprite;
   // Glyph-cache cells are stamped with the drawn frame, so evicting one
   // that the current frame has not used needs no batch flush.

@@ -105,7 +105,6 @@ void StageMessages() {
 }
 void StageParticles() {
   Call(g_hooks.particles);
-  Call(g_hooks.wallpaperLink);
 }
 
 const UpdateStage kStages[] = {
@@ -164,8 +163,8 @@ void Run_ProcessPendingChanges() {
   Call(g_hooks.audioQueued);
 }
 
-void Run_UpdatePass() {
-  if (!Room_Current()) return;
+bool Run_UpdatePass() {
+  if (!Room_Current()) return false;
   try {
     PrepareStep();
   } catch (const KKTQLException& error) {
@@ -184,6 +183,7 @@ void Run_UpdatePass() {
     CRoom* room = Room_Current();
     if (room) room->RemoveDeadInstances(false);
     Run_ProcessPendingChanges();
-    if (Runner_Globals().pendingRoom != ROOM_PENDING_NONE) return;
+    if (Runner_Globals().pendingRoom != ROOM_PENDING_NONE) return false;
   }
+  return true;
 }

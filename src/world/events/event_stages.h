@@ -20,9 +20,6 @@ struct DispatchHooks {
   void (*particles)() = nullptr;
   // The layer effects' step, first in the step stage.
   void (*effectsStep)() = nullptr;
-  // The live-wallpaper link, polled after the particles (it does nothing
-  // unless the runner runs as a wallpaper).
-  void (*wallpaperLink)() = nullptr;
   // After each stage: the particle systems' depth changes (sequences are
   // added to their layers at once, so nothing of theirs waits here).
   void (*particleDepths)() = nullptr;
@@ -43,7 +40,8 @@ void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timeline, 
 // Applies the pending (de)activation, object and depth changes.
 void Run_ProcessPendingChanges();
 // The update pass of one frame; stops as soon as a room change is pending.
-void Run_UpdatePass();
+// True when every stage ran.
+bool Run_UpdatePass();
 
 // One stage of the update pass.
 struct UpdateStage {

@@ -36,6 +36,7 @@
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
 #include "world/sequence_link.h"
+#include "world/events/event_stages.h"
 
 namespace {
 
@@ -335,7 +336,7 @@ bool PerformDrawEvent(const ViewRect& view, int32_t type, int32_t number, bool c
 }
 
 void PendingChanges() {
-  if (g_hooks.pendingChanges) g_hooks.pendingChanges();
+  Run_ProcessPendingChanges();
 }
 
 // The legacy following of one view.

@@ -107,8 +107,6 @@ struct RoomDrawHooks {
   // A particle-system element: its system drawn through the element's
   // placement.
   void (*drawParticleSystem)(const CLayerParticleElement* element) = nullptr;
-  // The frame loop's pending changes after each draw event.
-  void (*pendingChanges)() = nullptr;
 };
 RoomDrawHooks& RoomDraw_Hooks();
 // Points the sprite draws at the sprite table.
