@@ -39,12 +39,10 @@
 #include "input/io_state.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_dispatch.h"
-#include "world/events/event_stages.h"
 #include "world/instance_hooks.h"
 #include "world/variables/global_variables.h"
 #include "world/motion/motion.h"
 #include "world/motion/path_table.h"
-#include "io/buffer_table.h"
 #include "io/file_system.h"
 #include "particles/particles.h"
 #include "physics/physics_world.h"
@@ -53,12 +51,7 @@
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_draw.h"
 #include "world/rooms/room_table.h"
-#include "world/rooms/tilemap.h"
-#include "sequence/anim_curve.h"
-#include "sequence/sequence.h"
 #include "sequence/sequence_room.h"
-#include "world/timelines/timeline.h"
-#include "shell/data/asset_lookup.h"
 #include "shell/loop/command_line.h"
 #include "shell/window/dialog_windows.h"
 #include "shell/loop/entry.h"
@@ -74,13 +67,8 @@
 #include "shell/builtins/misc_builtins.h"
 #include "shell/builtins/os_builtins.h"
 #include "shell/loop/runner.h"
-#include "shell/loop/runner_paths.h"
-#include "shell/saves/saved_game.h"
 #include "shell/window/shared_block.h"
 #include "shell/data/texture_pages.h"
-#include "world/run/time_source.h"
-#include "shell/window/wallpaper_config.h"
-#include "shell/window/wallpaper_link.h"
 #include "shell/loop/rollback_link.h"
 #include "skeleton/skeleton.h"
 
@@ -152,7 +140,7 @@ void LinkWindowFocus() {
   Instance_Hooks().runner.displayAA = [] { return static_cast<int32_t>(g_Display.anti_aliasing_mask); };
 }
 
-// Each frame draws the room, running the changes its draw events ask for.
+// The room drawing's cursor sprite, and the drawn frames the glyph cache counts.
 void LinkRoomDrawing() {
   RoomDraw_Hooks().drawCursor = DrawCursorSprite;
   // Glyph-cache cells are stamped with the drawn frame, so evicting one
