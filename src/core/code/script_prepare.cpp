@@ -45,6 +45,25 @@ void RunWithGlobalObject(CCode* code) {
   Code_ExecuteChecked(global, global, code, &result, 0);
 }
 
+constexpr char kGlobalScriptPrefix[] = "tql_GlobalScript_";
+
+// A global script runs with the global object as its self. An object's or a
+// room's code takes its self for an instance, so a list that names one (or
+// no code at all) is a damaged file, refused before anything of it runs.
+bool CheckGlobalScripts() {
+  for (size_t i = 0; i < g_globalCodes.size(); ++i) {
+    const char* name = g_globalCodes[i]->name;
+    if (name && std::strncmp(name, kGlobalScriptPrefix, sizeof kGlobalScriptPrefix - 1) == 0) continue;
+    const std::string text = "The global script list's entry " + std::to_string(i) + " names code " +
+                             std::to_string(g_globalIndices[i]) + " (" + (name ? name : "no code") +
+                             "), which is not a global script\n";
+    FreeGlobalCodes();
+    Error_ReportText(text.c_str());
+    return false;
+  }
+  return true;
+}
+
 // There is no compiler here, so no pending error text follows the name.
 bool ReportCompilationError(const CScript* script) {
   std::string text = "COMPILATION ERROR in Script: ";
@@ -85,11 +104,16 @@ bool Script_Prepare() {
   WaitForDebugger();
   FreeGlobalCodes();
   g_globalCodes.reserve(g_globalIndices.size());
-  for (int32_t index : g_globalIndices) {
-    if (EndRequested()) break;
-    CCode* code = new CCode(index, 0);
-    g_globalCodes.push_back(code);
-    RunWithGlobalObject(code);
+  for (int32_t index : g_globalIndices) g_globalCodes.push_back(new CCode(index, 0));
+  if (!CheckGlobalScripts()) return false;
+  for (size_t i = 0; i < g_globalCodes.size(); ++i) {
+    if (!EndRequested()) {
+      RunWithGlobalObject(g_globalCodes[i]);
+      continue;
+    }
+    // The ones an ended game never ran are not its global scripts.
+    for (size_t k = i; k < g_globalCodes.size(); ++k) delete g_globalCodes[k];
+    g_globalCodes.resize(i);
   }
   return true;
 }
