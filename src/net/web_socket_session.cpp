@@ -15,50 +15,23 @@
 #include "net/tqs_protocol.h"
 #include "net/web_socket_client.h"
 #include "net/web_socket_frames.h"
+#include "net/web_socket_http.h"
 
 namespace {
 
-bool SameTextIgnoringCase(const std::string& a, const char* b) {
-  const size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  const size_t start = s.find_first_not_of(" \t");
-  if (start == std::string::npos) return "";
-  return s.substr(start, s.find_last_not_of(" \t") - start + 1);
-}
-
-// The answer's status code and its headers (names in lower case).
+// The answer's status code and its head.
 struct Answer {
   int status = -1;
-  std::vector<std::pair<std::string, std::string>> headers;
+  HttpHead head;
   std::string Header(const char* name) const {
-    for (const auto& h : headers) {
-      if (h.first == name) return h.second;
-    }
-    return "";
-  }
-  bool Has(const char* name) const {
-    for (const auto& h : headers) {
-      if (h.first == name) return true;
-    }
-    return false;
+    const std::string* value = head.Field(name);
+    return value ? *value : "";
   }
 };
 
-bool ParseAnswer(const std::string& head, Answer* out) {
-  size_t lineEnd = head.find("\r\n");
-  const std::string status = head.substr(0, lineEnd);
+bool ParseAnswer(const std::string& text, Answer* out) {
+  out->head = HttpHead_Parse(text.data(), text.size());
+  const std::string& status = out->head.firstLine;
   if (status.compare(0, 7, "HTTP/1.") != 0 || status.size() < 12 || status[8] != ' ') return false;
   int code = 0;
   for (size_t i = 9; i < 12; ++i) {
@@ -66,13 +39,6 @@ bool ParseAnswer(const std::string& head, Answer* out) {
     code = code * 10 + (status[i] - '0');
   }
   out->status = code;
-  for (size_t at = lineEnd + 2; at < head.size(); at = lineEnd + 2) {
-    lineEnd = head.find("\r\n", at);
-    if (lineEnd == std::string::npos) lineEnd = head.size();
-    const std::string line = head.substr(at, lineEnd - at);
-    const size_t colon = line.find(':');
-    if (colon != std::string::npos) out->headers.emplace_back(Lower(Trim(line.substr(0, colon))), Trim(line.substr(colon + 1)));
-  }
   return true;
 }
 
@@ -197,11 +163,9 @@ void WsClientSession::TakeAnswer() {
     phase = Phase::Body;
     return;
   }
-  if (!SameTextIgnoringCase(answer.Header("upgrade"), "websocket")) return Fail("'Upgrade' is not 'websocket'");
-  if (Lower(answer.Header("connection")).find("upgrade") == std::string::npos)
-    return Fail("'Connection' does not contain 'Upgrade'");
-  if (!answer.Has("sec-websocket-accept") || answer.Header("sec-websocket-accept") != accept_)
-    return Fail("wrong 'Sec-WebSocket-Accept'");
+  if (!answer.head.ListHas("upgrade", "websocket")) return Fail("'Upgrade' is not 'websocket'");
+  if (!answer.head.ListHas("connection", "Upgrade")) return Fail("'Connection' does not contain 'Upgrade'");
+  if (answer.Header("sec-websocket-accept") != accept_) return Fail("wrong 'Sec-WebSocket-Accept'");
   DebugConsole->Output("Socket(%d): WebSocket connection established\n", id_);
   phase = Phase::Open;
 }

@@ -27,7 +27,7 @@ class WebSocketServerTest : public SocketTest {
 
 TEST_F(WebSocketServerTest, TheSampleKeyGetsTheExactAnswer) {
   int port = 0;
-  const int32_t server = Server(true, 4, &port, eSocketType_ws);
+  const int32_t server = Server(true, 8, &port, eSocketType_ws);
   ASSERT_GE(server, 0);
   const std::string good[] = {
       GoodUpgradeRequest(),
@@ -36,9 +36,17 @@ TEST_F(WebSocketServerTest, TheSampleKeyGetsTheExactAnswer) {
       // Lines may end with a bare "\n"; only the three headers matter.
       "GET / HTTP/1.1\nX-Other: y\nUpgrade: websocket\nConnection: Upgrade\nSec-WebSocket-Key: " +
           std::string(kSampleKey) + "\n\n",
+      // Names and these values in any case, as a browser's client writes
+      // them; the whitespace around a value is not part of it.
+      UpgradeRequest("upgrade: websocket\r\nconnection: upgrade\r\nsec-websocket-key: " + std::string(kSampleKey) +
+                     "\r\nsec-websocket-version: 13\r\n"),
+      UpgradeRequest("UPGRADE:WebSocket\r\nConnection:Upgrade, HTTP2-Settings\r\nSec-WebSocket-Key:\t  " +
+                     std::string(kSampleKey) + " \t\r\nSec-WebSocket-Version:  13 \r\n"),
+      UpgradeRequest("Upgrade: h2c, websocket\r\nConnection: keep-alive\r\nConnection: UPGRADE\r\n"
+                     "Sec-WebSocket-Key: " + std::string(kSampleKey) + "\r\n"),
   };
   std::vector<RawPeer> peers;  // kept, so that no disconnect comes between
-  peers.reserve(3);
+  peers.reserve(std::size(good));
   for (const std::string& request : good) {
     ConsoleCapture log(DebugConsole);
     events_.clear();
@@ -59,14 +67,24 @@ TEST_F(WebSocketServerTest, BadUpgradeRequestsEndTheClientWithoutAnEvent) {
   int port = 0;
   Server(true, 4, &port, eSocketType_ws);
   const std::string key = "Sec-WebSocket-Key: " + std::string(kSampleKey) + "\r\n";
+  const std::string badRequest = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+  const std::string otherVersion =
+      "HTTP/1.1 426 Upgrade Required\r\nSec-WebSocket-Version: 13\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
   const struct {
     std::string request;
     const char* reason;
   } cases[] = {
       {"POST /chat HTTP/1.1\r\nUpgrade: websocket\r\n\r\n", "first packet isn't a HTTP request"},
       {"GE\r\n\r\n", "first packet isn't a HTTP request"},
-      {UpgradeRequest("upgrade: websocket\r\nConnection: Upgrade\r\n" + key), "'Upgrade' was not sent"},
+      {UpgradeRequest("Upgrade : websocket\r\nConnection: Upgrade\r\n" + key), "'Upgrade' was not sent"},
       {UpgradeRequest("Upgrade: websocket\r\nConnection: Upgrade\r\n"), "'Sec-WebSocket-Key' was not sent"},
+      {UpgradeRequest("Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key:  \r\n"),
+       "'Sec-WebSocket-Key' was not sent"},
+      {UpgradeRequest("Upgrade: websocket-x\r\nConnection: Upgrade\r\n" + key), "'Upgrade' is not 'websocket'"},
+      {UpgradeRequest("Upgrade: websocket\r\nConnection: Upgraded\r\n" + key),
+       "'Connection' does not contain 'Upgrade'"},
+      {UpgradeRequest("Upgrade: websocket\r\nConnection: Upgrade\r\n" + key + "Sec-WebSocket-Version: 8\r\n"),
+       "'Sec-WebSocket-Version' is not 13"},
       {UpgradeRequest("Upgrade: websocket\r\n" + key), "'Connection' was not sent"},
       {UpgradeRequest("Upgrade: websocket\r\nConnection: keep-alive\r\n" + key),
        "'Connection' does not contain 'Upgrade'"},
@@ -86,7 +104,10 @@ TEST_F(WebSocketServerTest, BadUpgradeRequestsEndTheClientWithoutAnEvent) {
     const bool shown = log.Text().find("Request data:") != std::string::npos;
     EXPECT_EQ(shown, std::string(c.reason) == "first packet isn't a HTTP request");
     EXPECT_FALSE(ServerHasClient());
-    EXPECT_EQ(peer.Receive(1, 200), "");  // closed, nothing sent
+    // Told why, then closed: 426 with the version spoken here for another
+    // version, 400 for anything else.
+    const std::string& answer = std::strstr(c.reason, "Version") ? otherVersion : badRequest;
+    EXPECT_EQ(peer.Receive(answer.size() + 1, 500), answer);
   }
   EXPECT_TRUE(events_.empty());
 }
