@@ -116,7 +116,7 @@ void kkServer::HandleWebSocketUpgrade(kkSocket* client, const uint8_t* data, int
 }
 
 bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end, const uint8_t** message,
-                                     int64_t* length, bool* text) {
+                                     int64_t* length, bool* text, NetReadBudget* budget) {
   const int64_t n = *end - *cursor;
   if (!ownerServer || type != eSocketType_ws || state == kClientUpgrading) {
     if (n == 0) return false;
@@ -127,6 +127,7 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
     return true;
   }
   JoinKept(&partialFrame, &partialFrameKept, cursor, end);
+  frameBacklog = false;
   auto close = [&](const char* why, int64_t size) {
     DebugConsole->Output("Socket(%d): WebSocket %s of %lld bytes is over the limit, closing.\n", id, why,
                          static_cast<long long>(size));
@@ -137,6 +138,12 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
   };
   while (*cursor < *end) {
     const int64_t left = *end - *cursor;
+    if (budget && budget->messages <= 0) {
+      KeepIn(&partialFrame, &partialFrameKept, *cursor, left);
+      frameBacklog = true;
+      *cursor = *end;
+      return false;
+    }
     if (left >= 2) {
       if (const char* fault = WebSocket_HeaderFault(*cursor, WsSender::Client)) {
         WebSocket_LogHeaderFault(id, fault, *cursor);
@@ -154,6 +161,7 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
     // The bytes are this socket's own buffers, so unmasking in place is ours to do.
     auto* payload = const_cast<uint8_t*>(*cursor + f.headerSize);
     const int64_t whole = f.headerSize + f.payloadLength;
+    if (budget) --budget->messages;
     switch (f.opcode) {
       case kWsContinuation:
       case kWsText:
