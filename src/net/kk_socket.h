@@ -207,11 +207,11 @@ class kkSocket {
   void ConnectionMade();
   bool ReadWebSocketClient();
   // Cut what came into messages and hand them on while the budget lasts;
-  // what is left is kept for the next turn.
-  void CutStream(kkServer* server, const uint8_t* cursor, const uint8_t* end, NetReadBudget* budget);
+  // what is left is kept for the next turn. The packets of a stream (no
+  // message type) or of one WebSocket message: false when the budget ran
+  // out inside them.
   void CutFrames(kkServer* server, const uint8_t* cursor, const uint8_t* end, NetReadBudget* budget);
-  // False when the budget ran out inside the message (its rest kept).
-  bool CutPackets(kkServer* server, const uint8_t* at, const uint8_t* stop, int32_t messageType,
+  bool CutPackets(kkServer* server, const uint8_t* at, const uint8_t* stop, const int32_t* messageType,
                   NetReadBudget* budget);
   void DropWebSocketClient();
   int32_t ConnectWebSocket(const char* url, int32_t port);

@@ -165,23 +165,7 @@ void kkSocket::HandOn(kkServer* server, const uint8_t* data, int64_t length, con
   }
 }
 
-void kkSocket::CutStream(kkServer* server, const uint8_t* cursor, const uint8_t* end, NetReadBudget* budget) {
-  const uint8_t* message = nullptr;
-  int64_t length = 0;
-  packetBacklog = false;
-  while (closeAfterRead == ClientClose::None) {
-    if (budget->messages <= 0) {
-      KeepIn(&partialPacket, &partialKept, cursor, end - cursor);
-      packetBacklog = partialKept > 0;
-      return;
-    }
-    if (!UnpackTQS(&cursor, &end, &message, &length)) return;
-    --budget->messages;
-    HandOn(server, message, length, nullptr);
-  }
-}
-
-bool kkSocket::CutPackets(kkServer* server, const uint8_t* at, const uint8_t* stop, int32_t messageType,
+bool kkSocket::CutPackets(kkServer* server, const uint8_t* at, const uint8_t* stop, const int32_t* messageType,
                           NetReadBudget* budget) {
   const uint8_t* message = nullptr;
   int64_t length = 0;
@@ -190,12 +174,12 @@ bool kkSocket::CutPackets(kkServer* server, const uint8_t* at, const uint8_t* st
     if (budget->messages <= 0) {
       KeepIn(&partialPacket, &partialKept, at, stop - at);
       packetBacklog = partialKept > 0;
-      backlogMessageType = messageType;
+      if (messageType) backlogMessageType = *messageType;
       return !packetBacklog;
     }
     if (!UnpackTQS(&at, &stop, &message, &length)) return true;
     --budget->messages;
-    HandOn(server, message, length, &messageType);
+    HandOn(server, message, length, messageType);
   }
   return true;
 }
@@ -207,7 +191,7 @@ void kkSocket::CutFrames(kkServer* server, const uint8_t* cursor, const uint8_t*
     KeepIn(&partialFrame, &partialFrameKept, cursor, end - cursor);
     frameBacklog = partialFrameKept > 0;
   };
-  if (packetBacklog && !CutPackets(server, nullptr, nullptr, backlogMessageType, budget)) return keepRest();
+  if (packetBacklog && !CutPackets(server, nullptr, nullptr, &backlogMessageType, budget)) return keepRest();
   const uint8_t* frame = nullptr;
   int64_t frameLength = 0;
   bool text = false;
@@ -216,7 +200,7 @@ void kkSocket::CutFrames(kkServer* server, const uint8_t* cursor, const uint8_t*
     const int32_t messageType = text ? 2 : 1;
     if (raw) {
       HandOn(server, frame, frameLength, &messageType);
-    } else if (!CutPackets(server, frame, frame + frameLength, messageType, budget)) {
+    } else if (!CutPackets(server, frame, frame + frameLength, &messageType, budget)) {
       return keepRest();
     }
   }
@@ -231,7 +215,7 @@ ReadTurn kkSocket::ReadStream(kkServer* server, NetReadBudget* budget) {
     if (frames) {
       CutFrames(server, from, to, budget);
     } else {
-      CutStream(server, from, to, budget);
+      CutPackets(server, from, to, nullptr, budget);
     }
   };
   auto backlog = [&] { return frameBacklog || packetBacklog; };
