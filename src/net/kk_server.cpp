@@ -245,7 +245,6 @@ void kkServer::Refuse(kkSocket* client) {
   const int32_t written = client->Write(kRefusal, kRefusalSize);
   DebugConsole->Output("Client Refused: %s\n", client->addressText);
   if (written < kRefusalSize) DebugConsole->Output("send error");
-  client->Close();
   delete client;
 }
 
@@ -301,7 +300,7 @@ void kkServer::DisconnectClient(kkSocket* client) {
     if (Hooks().setConnected) Hooks().setConnected(false); else Skipped("marking the debugger gone");
   }
   RemoveClient(client);
-  client->Close();
+  client->CloseGracefully();
   client->state = kClientClosed;
   if (client->debugger) {
     delete client;
@@ -315,7 +314,7 @@ void kkServer::DisconnectClient(kkSocket* client) {
 
 void kkServer::DropClient(kkSocket* client) {
   RemoveClient(client);
-  client->Close();
+  client->CloseGracefully();
   client->state = kClientClosed;
   if (client->debugger || FreeSocket(client) < 0) delete client;
 }

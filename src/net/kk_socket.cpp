@@ -9,7 +9,9 @@
 #include "core/errors/console.h"
 #include "instance/variables/global_variables.h"
 #include "net/network_poll.h"
+#include "net/socket_closing.h"
 #include "net/socket_table.h"
+#include "net/web_socket_frames.h"
 #include "net/web_socket_client.h"
 
 using namespace platform;
@@ -47,7 +49,7 @@ kkSocket::kkSocket(SocketHandle handle, int32_t type, bool withBuffer) : kkSocke
 kkSocket::~kkSocket() {
   delete webSocketClient;
   delete webSocketUrl;
-  Close();
+  CloseGracefully();
   Socket_Close(broadcastHandle);
   delete debuggerBuffer;
 }
@@ -316,6 +318,7 @@ int32_t kkSocket::SetTimeouts(uint32_t receiveMs, uint32_t sendMs) {
 }
 
 int32_t kkSocket::SetImmediateClose() {
+  immediateClose = true;
   if (Socket_SetLinger(handle, true, 0) == 0) return 0;
   DebugConsole->Output("Error (0x%08x): Could not set socket option\n", Socket_LastErrorCode());
   return -1;
@@ -325,4 +328,25 @@ void kkSocket::Close() {
   if (handle == kInvalidSocket) return;
   Socket_Close(handle);
   handle = kInvalidSocket;
+}
+
+void kkSocket::CloseGracefully() {
+  if (handle == kInvalidSocket) return;
+  if (!ownerServer || immediateClose || sendFailed) return Close();
+  Network_CloseLater(handle, unsent.data() + unsentAt, UnsentBytes());
+  handle = kInvalidSocket;
+  unsent.clear();
+  unsentAt = 0;
+}
+
+void kkSocket::Goodbye(int32_t code) {
+  const bool open = ownerServer && type == eSocketType_ws && (state == kClientGreeted || state == kClientConnected);
+  if (open && !closeSent && handle != kInvalidSocket) {
+    const uint8_t status[2] = {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
+    std::vector<uint8_t> frame;
+    WebSocket_AppendFrame(&frame, kWsClose, status, 2, nullptr);
+    Write(frame.data(), static_cast<int32_t>(frame.size()));
+    closeSent = true;
+  }
+  CloseGracefully();
 }

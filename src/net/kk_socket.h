@@ -90,6 +90,13 @@ class kkSocket {
   int32_t SetTimeouts(uint32_t receiveMs, uint32_t sendMs);
   int32_t SetImmediateClose();
   void Close();
+  // A server's client goes through the closing connections (its unsent
+  // bytes first, then its end, then the peer's); anything else, or one
+  // set to close at once, closes now.
+  void CloseGracefully();
+  // A WebSocket server's client that is open hears the close code before
+  // it goes; then as CloseGracefully.
+  void Goodbye(int32_t code);
   int32_t Broadcast(int32_t port, const void* data, int32_t length);
   void SyncMulticastGroups(const std::set<uint32_t>& interfaces);
   void SetMulticast(bool on);
@@ -106,6 +113,8 @@ class kkSocket {
   // Answers a close (with its code; none when below 0) and marks the
   // client to go after this read; false, with the rest of the read dropped.
   bool CloseWebSocket(int32_t code, const uint8_t** cursor, const uint8_t** end);
+  // Fails the connection with the code: the reason is logged.
+  bool FailWebSocket(int32_t code, const char* why, const uint8_t** cursor, const uint8_t** end);
   // The close of a text message that is not UTF-8.
   bool NotText(const uint8_t** cursor, const uint8_t** end);
   // With a budget, every frame (control frames too) counts one message,
@@ -190,9 +199,15 @@ class kkSocket {
   kkServer* ownerServer = nullptr;
   WebSocketURL* webSocketUrl = nullptr;
   WebSocketClient* webSocketClient = nullptr;
-  // A message that came in several frames, and its length so far.
+  // A message that came in several frames, and its length so far; open
+  // from its first frame to its last.
   std::vector<uint8_t> reassembly;
   int64_t assembled = 0;
+  bool messageOpen = false;
+  // A WebSocket close went out; network_set_config's immediate close was
+  // asked for.
+  bool closeSent = false;
+  bool immediateClose = false;
   uint8_t lastMessageText = 0;
   std::set<uint32_t> multicastInterfaces;
   // Set while a server reads this client: what to do with it afterwards.

@@ -19,6 +19,7 @@
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
 #include "net/reliable_udp.h"
+#include "net/socket_closing.h"
 #include "net/socket_table.h"
 #include "net/tqs_protocol.h"
 #include "net/web_socket_client.h"
@@ -73,6 +74,16 @@ size_t& Network_MaxUnsent() {
 NetReadBudget& Network_FrameBudget() {
   static NetReadBudget budget;
   return budget;
+}
+
+namespace {
+bool g_polling = false;
+}  // namespace
+
+NetReadBudget* Network_ReadBudget(NetReadBudget* own) {
+  if (g_polling) return &Network_FrameBudget();
+  *own = NetReadBudget{}.Turn();
+  return own;
 }
 
 void Network_ReleaseIdle(std::vector<uint8_t>* block, int64_t used) {
@@ -206,6 +217,7 @@ void Network_Update() {
   SocketLock lock;
   NetReadBudget& budget = Network_FrameBudget();
   budget = NetReadBudget{};
+  g_polling = true;
   // The walk starts after the entry that spent the last frame's budget, so
   // that no socket or server is always served first.
   static int32_t first = 0;
@@ -235,5 +247,7 @@ void Network_Update() {
     }
     if (!spent && budget.Spent()) first = (id + 1) % kSocketTableSize;
   }
+  g_polling = false;
+  Network_StepClosing();
   Rely_Update();
 }

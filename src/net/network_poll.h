@@ -34,6 +34,10 @@ struct NetReadBudget {
 };
 // The process's budget for this frame; the sockets stage renews it.
 NetReadBudget& Network_FrameBudget();
+// What a read may take now: the frame's budget inside the sockets stage;
+// outside it (a builtin's send, a synchronous connect's wait), one turn of
+// its own in *own, so that such a read always moves on but by little.
+NetReadBudget* Network_ReadBudget(NetReadBudget* own);
 
 // Bytes of whole messages a connection may hold unsent, waiting for its
 // peer to take them on later frames; past it a server lets the client go,

@@ -131,10 +131,7 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
   auto close = [&](const char* why, int64_t size) {
     DebugConsole->Output("Socket(%d): WebSocket %s of %lld bytes is over the limit, closing.\n", id, why,
                          static_cast<long long>(size));
-    closeAfterRead = ClientClose::Disconnect;
-    assembled = 0;
-    *cursor = *end;
-    return false;
+    return CloseWebSocket(kWsCloseTooBig, cursor, end);
   };
   while (*cursor < *end) {
     const int64_t left = *end - *cursor;
@@ -166,6 +163,12 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
       case kWsContinuation:
       case kWsText:
       case kWsBinary: {
+        // A continuation belongs to an open message, and a new message
+        // waits for the open one's last frame.
+        if (f.opcode == kWsContinuation && !messageOpen)
+          return FailWebSocket(kWsCloseProtocolError, "continuation frame without a message", cursor, end);
+        if (f.opcode != kWsContinuation && messageOpen)
+          return FailWebSocket(kWsCloseProtocolError, "message started inside a fragmented one", cursor, end);
         if (f.masked) WebSocket_Unmask(payload, f.payloadLength, f.key);
         if (f.opcode == kWsText) lastMessageText = 1;
         if (f.opcode == kWsBinary) lastMessageText = 0;
@@ -184,6 +187,7 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
           reassembly.resize(static_cast<size_t>(base + f.payloadLength));
         if (f.payloadLength > 0) std::memcpy(reassembly.data() + base, payload, static_cast<size_t>(f.payloadLength));
         assembled = base + f.payloadLength;
+        messageOpen = !f.fin;
         *cursor += whole;
         if (f.opcode == kWsContinuation && f.fin) {
           if (lastMessageText && !UTF8_IsWellFormed(reassembly.data(), static_cast<size_t>(assembled)))
@@ -204,7 +208,13 @@ bool kkSocket::UnpackWebSocketFrames(const uint8_t** cursor, const uint8_t** end
         } else {
           DebugConsole->Output("Socket(%d): Connection closed, no error.\n", id);
         }
-        // The close is answered with its code, and the connection goes.
+        // A good close is answered with its code (none for none), and the
+        // connection goes; a code no peer may send, or a reason that is not
+        // UTF-8, fails it.
+        if (const int32_t fault = WebSocket_CloseFault(payload, f.payloadLength))
+          return FailWebSocket(fault,
+                               fault == kWsCloseInvalidText ? "close reason is not UTF-8" : "close code is not one to send",
+                               cursor, end);
         return CloseWebSocket(f.payloadLength >= 2 ? payload[0] << 8 | payload[1] : -1, cursor, end);
       case kWsPing: {
         if (f.masked) WebSocket_Unmask(payload, f.payloadLength, f.key);
@@ -231,10 +241,17 @@ bool kkSocket::CloseWebSocket(int32_t code, const uint8_t** cursor, const uint8_
   std::vector<uint8_t> frame;
   WebSocket_AppendFrame(&frame, kWsClose, status, code >= 0 ? 2 : 0, nullptr);
   Write(frame.data(), static_cast<int32_t>(frame.size()));
+  closeSent = true;
   closeAfterRead = ClientClose::Disconnect;
   assembled = 0;
+  messageOpen = false;
   *cursor = *end;
   return false;
+}
+
+bool kkSocket::FailWebSocket(int32_t code, const char* why, const uint8_t** cursor, const uint8_t** end) {
+  DebugConsole->Output("Socket(%d): WebSocket %s, closing with %d.\n", id, why, code);
+  return CloseWebSocket(code, cursor, end);
 }
 
 bool kkSocket::NotText(const uint8_t** cursor, const uint8_t** end) {

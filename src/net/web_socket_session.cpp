@@ -104,12 +104,22 @@ bool WsClientSession::Queue(uint8_t opcode, const uint8_t* data, size_t size) {
   return true;
 }
 
-void WsClientSession::Take(const uint8_t* data, size_t size) {
+void WsClientSession::Take(const uint8_t* data, size_t size, NetReadBudget* budget) {
   if (phase == Phase::Closed || phase == Phase::Failed) return;
   in_.insert(in_.end(), data, data + size);
   if (phase == Phase::Answer) TakeAnswer();
   if (phase == Phase::Body) TakeBody(false);
-  if (phase == Phase::Open) TakeFrames();
+  if (phase == Phase::Open) TakeFrames(budget);
+}
+
+void WsClientSession::TakeMore(NetReadBudget* budget) {
+  if (phase == Phase::Open && !in_.empty()) TakeFrames(budget);
+}
+
+void WsClientSession::ReleasePong() {
+  if (!pongOwed_ || phase != Phase::Open) return;
+  pongOwed_ = false;
+  Queue(kWsPong, pong_.data(), pong_.size());
 }
 
 void WsClientSession::TakeEnd() {
@@ -188,15 +198,23 @@ void WsClientSession::TakeBody(bool ended) {
   phase = Phase::Failed;
 }
 
-void WsClientSession::FailFrames(int32_t code) {
+void WsClientSession::FailFrames(int32_t code, const char* why) {
+  if (why) DebugConsole->Output("Socket(%d): WebSocket %s, closing with %d.\n", id_, why, code);
   const uint8_t status[2] = {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
   Queue(kWsClose, status, sizeof status);
+  message_.clear();
+  messageOpen_ = false;
   Lost();
 }
 
-void WsClientSession::TakeFrames() {
+void WsClientSession::TakeFrames(NetReadBudget* budget) {
   size_t at = 0;
+  backlog_ = false;
   while (phase == Phase::Open && at < in_.size()) {
+    if (budget && budget->Spent()) {
+      backlog_ = true;
+      break;
+    }
     uint8_t* p = in_.data() + at;
     const auto left = static_cast<int64_t>(in_.size() - at);
     if (left >= 2) {
@@ -212,8 +230,12 @@ void WsClientSession::TakeFrames() {
     if (parsed == WsParse::TooLarge) {
       DebugConsole->Output("Socket(%d): WebSocket frame of %lld bytes is over the limit, closing.\n", id_,
                            static_cast<long long>(f.payloadLength));
-      Lost();
+      FailFrames(kWsCloseTooBig);
       break;
+    }
+    if (budget) {
+      --budget->messages;
+      budget->bytes -= f.headerSize + f.payloadLength;
     }
     // A server masks nothing: a masked frame was refused above.
     uint8_t* payload = p + f.headerSize;
@@ -222,6 +244,16 @@ void WsClientSession::TakeFrames() {
       case kWsContinuation:
       case kWsText:
       case kWsBinary:
+        // A continuation belongs to an open message, and a new message
+        // waits for the open one's last frame.
+        if (f.opcode == kWsContinuation && !messageOpen_) {
+          FailFrames(kWsCloseProtocolError, "continuation frame without a message");
+          break;
+        }
+        if (f.opcode != kWsContinuation && messageOpen_) {
+          FailFrames(kWsCloseProtocolError, "message started inside a fragmented one");
+          break;
+        }
         if (f.opcode != kWsContinuation) {
           message_.clear();
           messageText_ = f.opcode == kWsText;
@@ -229,15 +261,14 @@ void WsClientSession::TakeFrames() {
         if (message_.size() + static_cast<size_t>(f.payloadLength) > static_cast<size_t>(kMaxMessageSize)) {
           DebugConsole->Output("Socket(%d): WebSocket message of %lld bytes is over the limit, closing.\n", id_,
                                static_cast<long long>(message_.size() + f.payloadLength));
-          message_.clear();
-          Lost();
+          FailFrames(kWsCloseTooBig);
           break;
         }
         message_.insert(message_.end(), payload, payload + f.payloadLength);
+        messageOpen_ = !f.fin;
         if (!f.fin) break;
         if (messageText_ && !UTF8_IsWellFormed(message_.data(), message_.size())) {
           WebSocket_LogNotText(id_);
-          message_.clear();
           FailFrames(kWsCloseInvalidText);
           break;
         }
@@ -245,14 +276,20 @@ void WsClientSession::TakeFrames() {
         message_.clear();
         break;
       case kWsClose: {
-        // Answered with the same status, as the closing handshake asks.
-        const size_t echo = f.payloadLength >= 2 ? 2 : 0;
-        Queue(kWsClose, payload, echo);
+        // A good close is answered with its code (none for none), as the
+        // closing handshake asks; a code no peer may send, or a reason that
+        // is not UTF-8, fails the connection.
+        if (const int32_t fault = WebSocket_CloseFault(payload, f.payloadLength)) {
+          FailFrames(fault, fault == kWsCloseInvalidText ? "close reason is not UTF-8" : "close code is not one to send");
+          break;
+        }
+        Queue(kWsClose, payload, f.payloadLength >= 2 ? 2 : 0);
         Lost();
         break;
       }
       case kWsPing:
-        Queue(kWsPong, payload, static_cast<size_t>(f.payloadLength));
+        pong_.assign(payload, payload + f.payloadLength);
+        pongOwed_ = true;
         break;
       case kWsPong:
         break;
