@@ -210,9 +210,9 @@ ReadTurn kkSocket::ReadStream(kkServer* server, NetReadBudget* budget) {
   if (Socket_IsWebSocketType(type) && !ownerServer) return ReadWebSocketClient() ? ReadTurn::More : ReadTurn::Idle;
   if (receiveBuffer.empty()) return ReadTurn::Idle;
   if (receiveBuffer.size() < static_cast<size_t>(kNetReadChunk)) receiveBuffer.resize(kNetReadChunk);
-  const bool frames = Socket_IsWebSocketType(type) && ownerServer && state != kClientUpgrading;
+  // Asked at each read: the upgrade may end within this turn.
   auto cut = [&](const uint8_t* from, const uint8_t* to) {
-    if (frames) {
+    if (Socket_IsWebSocketType(type) && state != kClientUpgrading) {
       CutFrames(server, from, to, budget);
     } else {
       CutPackets(server, from, to, nullptr, budget);
