@@ -48,12 +48,20 @@ void RunWithGlobalObject(CCode* code) {
 constexpr char kGlobalScriptPrefix[] = "tql_GlobalScript_";
 
 // A global script runs with the global object as its self. An object's or a
-// room's code takes its self for an instance, so a list that names one (or
-// no code at all) is a damaged file, refused before anything of it runs.
+// room's compiled code takes its self for an instance, so a list that names
+// one (or no code at all) is a damaged file, refused before anything of it
+// runs. Compiled code is known by the name the code table binds it under;
+// byte code runs in the interpreter, which takes any self, and its names are
+// the data's own, so there only code that is not there is refused.
+bool IsGlobalScriptCode(const CCode* code) {
+  if (!Code_IsCompiledMode()) return code->byteCode != nullptr;
+  return code->name && std::strncmp(code->name, kGlobalScriptPrefix, sizeof kGlobalScriptPrefix - 1) == 0;
+}
+
 bool CheckGlobalScripts() {
   for (size_t i = 0; i < g_globalCodes.size(); ++i) {
     const char* name = g_globalCodes[i]->name;
-    if (name && std::strncmp(name, kGlobalScriptPrefix, sizeof kGlobalScriptPrefix - 1) == 0) continue;
+    if (IsGlobalScriptCode(g_globalCodes[i])) continue;
     const std::string text = "The global script list's entry " + std::to_string(i) + " names code " +
                              std::to_string(g_globalIndices[i]) + " (" + (name ? name : "no code") +
                              "), which is not a global script\n";
