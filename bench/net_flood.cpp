@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,9 +66,18 @@ SocketAddress Loopback(int port) {
 
 struct Run {
   double longestMs = 0;
+  double longestCpuMs = 0;  // the frame's own processor time: what preemption on a busy host leaves out
+  double totalMs = 0;
+  int64_t over50 = 0;
   double startMiB = 0, peakMiB = 0;
   int64_t frames = 0;
 };
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 // Frames until done() holds (checked between frames), measuring each.
 template <typename Done>
@@ -76,10 +86,14 @@ Run Frames(Done done) {
   r.startMiB = r.peakMiB = ResidentMiB();
   while (!done()) {
     const auto start = Clock::now();
+    const double cpu = ThreadCpuMs();
     Network_Update();
     Run_AsyncEvents();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     r.longestMs = std::max(r.longestMs, ms);
+    r.longestCpuMs = std::max(r.longestCpuMs, ThreadCpuMs() - cpu);
+    r.totalMs += ms;
+    if (ms >= 50) ++r.over50;
     r.peakMiB = std::max(r.peakMiB, ResidentMiB());
     ++r.frames;
     std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -89,6 +103,9 @@ Run Frames(Done done) {
 
 void Report(benchmark::State& state, const Run& r) {
   state.counters["longest_frame_ms"] = r.longestMs;
+  state.counters["longest_frame_cpu_ms"] = r.longestCpuMs;
+  state.counters["mean_frame_ms"] = r.frames ? r.totalMs / static_cast<double>(r.frames) : 0;
+  state.counters["frames_over_50ms"] = static_cast<double>(r.over50);
   state.counters["growth_MiB"] = r.peakMiB - r.startMiB;
   state.counters["frames"] = static_cast<double>(r.frames);
 }
