@@ -7,6 +7,7 @@
 #include <vector>
 
 class kkSocket;
+struct NetReadBudget;
 
 // The sockets a server polls, in fixed slots (the listening socket first).
 class ClientTable {
@@ -29,7 +30,10 @@ class kkServer {
   // 0, or the failing step's result.
   int32_t Start(int32_t type, int32_t port, int32_t maximum, bool debugger);
   void SetId(int32_t id);
-  void Process();
+  // Reads within the budget, the frame's of the whole process; without
+  // one (the debugger's server, a synchronous connect's waits) within a
+  // frame's budget of its own.
+  void Process(NetReadBudget* budget = nullptr);
   // Data a client sent. messageType null: none.
   void HandleClientData(kkSocket* client, const uint8_t* data, int64_t length, const int32_t* messageType);
   bool RemoveClient(kkSocket* socket);
@@ -50,10 +54,16 @@ class kkServer {
   int32_t type = 0;
   int32_t maximumClients = 1014;
   int32_t clientCount = 0;
+  // The slot whose client reads first in the next frame: the one after the
+  // client that spent the last budget.
+  int32_t firstSlot = 0;
 
  private:
-  void ProcessStream();
-  void ProcessDatagrams();
+  void ProcessStream(NetReadBudget* budget);
+  void ProcessDatagrams(NetReadBudget* budget);
+  // Sends what waits for every client; lets go of those whose connection
+  // failed or who took too little for too long.
+  void FlushClients();
   void AcceptClient();
   void Refuse(kkSocket* client);
   void DisconnectClient(kkSocket* client);

@@ -11,6 +11,8 @@
 #include "net/network_builtins.h"
 #include "net/network_poll.h"
 #include "net/reliable_udp.h"
+#include "net/socket_closing.h"
+#include "net/web_socket_frames.h"
 
 uint8_t g_network_async_connect = 0;
 
@@ -35,6 +37,7 @@ void ReleaseServer(kkServer* server) {
   for (SocketTableEntry& e : g_table) {
     if (!e.acceptedClient || !e.socket || !server->RemoveClient(e.socket)) continue;
     e.acceptedClient = 0;
+    e.socket->Goodbye(kWsCloseGoingAway);
     delete e.socket;
     ClearEntry(e);
   }
@@ -45,7 +48,7 @@ void ReleaseSocket(kkSocket* socket) {
   for (SocketTableEntry& e : g_table) {
     if (e.inUse && e.server) e.server->RemoveClient(socket);
   }
-  socket->Close();
+  socket->Goodbye(kWsCloseNormal);
   socket->state = kClientClosed;
   delete socket;
 }
@@ -130,6 +133,8 @@ void Network_Shutdown() {
     SocketLock lock;
     if (g_table[id].inUse) Socket_FreeId(id);
   }
+  SocketLock lock;
+  Network_FinishClosing();
 }
 
 int32_t& Socket_LastSocketError() {

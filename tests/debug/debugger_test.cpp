@@ -29,6 +29,7 @@
 #include "debug/debugger_packets.h"
 #include "debug/debugger_wire.h"
 #include "debug/debugger_writers.h"
+#include "debug/profiler.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_list.h"
 #include "ds/ds_registry.h"
@@ -808,6 +809,43 @@ TEST_F(DebuggerTest, TheStatusFrameDrainsBoundedMessagesAndOutput) {
   EXPECT_TRUE(r.AtEnd());
   EXPECT_TRUE(Debug_TakeMessages(nullptr).empty());
   EXPECT_EQ(Debug_TakeCapturedOutput(), "");
+}
+
+// The profiler bit of the status command: a data file that turns the
+// debugging aids off leaves the profiler unstarted, and the command must not
+// make it record (its first section had no root node to hang from); a
+// started one records from the next frame.
+TEST_F(DebuggerTest, TheStatusProfilerBitEnablesOnlyAStartedProfiler) {
+  Connect();
+  Profiler& profiler = Profiler_Get();
+  profiler.Free();
+  auto frame = [&profiler] {
+    profiler.FrameBegin();
+    const bool recording = Profiler_Enabled();
+    if (recording) {
+      profiler.Push(kProfileRunner, 3);
+      profiler.Pop();
+    }
+    profiler.FrameEnd();
+    return recording;
+  };
+  Bytes on;
+  on.U32(1).S32(1);
+  Reply first = Ask(kDebugStatus, on.b);
+  EXPECT_EQ(Header(first), kDebugStatus);
+  EXPECT_FALSE(profiler.enabled);
+  EXPECT_FALSE(frame());
+
+  profiler.Start(nullptr, 0);
+  Reply second = Ask(kDebugStatus, on.b);
+  EXPECT_EQ(Header(second), kDebugStatus);
+  EXPECT_TRUE(frame());
+  EXPECT_EQ(profiler.frameCount, 1);
+  Bytes off;
+  off.U32(2).S32(0);
+  Ask(kDebugStatus, off.b);
+  EXPECT_FALSE(frame());
+  profiler.Free();
 }
 
 TEST_F(DebuggerTest, ALongMessageIsCutTo511Bytes) {
