@@ -140,7 +140,6 @@ void StopSystem() {
   OggAudio().StopThread();
   OggAudio().Clear();
   g_audio.reset();
-  Spatial_Reset();
 }
 
 }  // namespace
@@ -152,8 +151,9 @@ AudioHooks& Audio_Hooks() {
 
 void Audio_Init(AudioOutput output) {
   StopSystem();
-  g_audio = std::make_unique<AudioState>();
   Spatial_Start();
+  if (output == AudioOutput::Off) return;
+  g_audio = std::make_unique<AudioState>();
   if (output == AudioOutput::Manual) return;
   const char* error = "";
   g_audio->device = platform::AudioDevice_Open(kMixRate, 2, Fill, &g_audio->mixer, &error);
@@ -268,6 +268,7 @@ void Audio_StopAll() {
 
 void Audio_Shutdown() {
   StopSystem();
+  Spatial_Reset();
   Sound_FreeAll();
 }
 

@@ -14,10 +14,13 @@ constexpr int32_t kFirstVoiceId = 400000;
 enum class AudioOutput {
   Device,  // an SDL device at 48 kHz stereo, else a thread mixing in real time
   Manual,  // no device and no threads: Audio_Render and Audio_StreamPass are called by hand
+  Off,     // sound switched off ("-noaudio"): no system, no voices
 };
 
-// Starts the system (callers skip it when audio is switched off); a system
-// already running is stopped first, keeping the sounds read so far.
+// Starts the system; a system already running is stopped first, keeping the
+// sounds read so far. Whatever the output, the bus table starts again with a
+// new main bus: scripts build their buses and effect chains with sound off
+// too, they only make no sound then.
 void Audio_Init(AudioOutput output = AudioOutput::Device);
 bool Audio_IsOn();
 // True when a real output device opened.
@@ -36,7 +39,7 @@ void Audio_ProcessQueued();
 void Audio_InstallHooks();
 // Stops every voice (game end and restart).
 void Audio_StopAll();
-// Joins the threads, closes the device, forgets every voice and sound.
+// Joins the threads, closes the device, forgets every voice, bus and sound.
 void Audio_Shutdown();
 
 // Voices, as the builtins and sequences use them. Play gives the voice id

@@ -208,6 +208,44 @@ TEST_F(SoundBuiltins, TheGamesEmitterPatternPlaysThroughBothBuses) {
   EXPECT_FALSE(Call("audio_is_playing", {voice}).real);
 }
 
+// With sound off the game builds the same buses and chains: the main bus
+// and new ones are buses with their `effects` arrays, the emitter pattern
+// raises nothing, and nothing plays. A shutdown forgets the buses.
+TEST_F(SoundBuiltins, WithSoundOffTheBusesAreRealAndSilent) {
+  ErrorEnv errors;
+  Start(file_, AudioOutput::Off);
+  EXPECT_FALSE(Audio_IsOn());
+  KKObjectBase* mainBus = AudioBus_GetMain();
+  ASSERT_NE(mainBus, nullptr);
+  EXPECT_EQ(Audio_BusIndex(mainBus), 0);
+  RValue bus = Call("audio_bus_create", {});
+  ASSERT_TRUE(RValue_IsObjectOfKind(&bus, OBJECT_KIND_AUDIO_BUS));
+  EXPECT_EQ(Audio_BusIndex(bus.obj), 1);
+  EXPECT_NE(Call("audio_bus_create", {}).obj, bus.obj);
+  RValue main;
+  RValue_SetObject(&main, mainBus);
+  for (const RValue* b : {&bus, &main}) {
+    const RValue* effects = KKObjectBase_FindVarRefByName(b->obj, "effects");
+    ASSERT_NE(effects, nullptr);
+    ASSERT_EQ(effects->Kind(), VALUE_ARRAY);
+    EXPECT_EQ(effects->array->length, 0);
+  }
+  RValue emitter = Call("audio_emitter_create", {});
+  EXPECT_EQ(ErrorOf("audio_emitter_bus", {emitter, bus}), "");
+  RValue reverb = Call("audio_effect_create", {RValue(EFFECT_REVERB)});
+  SetMember(reverb, "mix", 1);
+  AddEffect(bus, reverb);
+  AddEffect(main, Call("audio_effect_create", {RValue(EFFECT_LOWPASS)}));
+  EXPECT_EQ(KKObjectBase_FindVarRefByName(main.obj, "effects")->array->length, 1);
+  EXPECT_EQ(Call("audio_play_sound_on", {emitter, RValue(sound_), RValue(true), RValue(0)}).real, -1);
+  Audio_Tick();
+  Audio_ProcessQueued();
+  EXPECT_TRUE(Audio_GetVoiceInfo().empty());
+  Audio_Shutdown();
+  EXPECT_EQ(AudioBus_GetMain(), nullptr);
+  EXPECT_EQ(Audio_BusIndex(bus.obj), -1);
+}
+
 TEST_F(SoundBuiltins, DebugWindowsAndVideoAnswerAsDocumented) {
   static uint32_t mask = 1;
   Audio_Hooks().setDebugWindowMask = [](uint32_t m) { mask = m; };
