@@ -16,7 +16,6 @@
 #include "audio/sound_table.h"
 #include "core/errors/console.h"
 #include "core/events/async_queue.h"
-#include "world/events/event_stages.h"
 #include "io/load_save.h"
 #include "platform/audio_device.h"
 
@@ -144,11 +143,6 @@ void StopSystem() {
 
 }  // namespace
 
-AudioHooks& Audio_Hooks() {
-  static AudioHooks hooks;
-  return hooks;
-}
-
 void Audio_Init(AudioOutput output) {
   StopSystem();
   Spatial_Start();
@@ -186,10 +180,6 @@ void Audio_PostStatusEvent() {
 
 void Audio_ProcessQueued() {
   if (g_audio) g_audio->mixer.Submit(&g_audio->pending);
-}
-
-void Audio_InstallHooks() {
-  Dispatch_Hooks().audioQueued = Audio_ProcessQueued;
 }
 
 namespace {
@@ -469,10 +459,6 @@ void Audio_Render(int16_t* out, int32_t frames) {
 
 void Audio_StreamPass() {
   OggAudio().Pass();
-}
-
-void Audio_SetDebugWindows(uint32_t mask) {
-  if (Audio_Hooks().setDebugWindowMask) Audio_Hooks().setDebugWindowMask(mask);
 }
 
 int32_t& Audio_DebugSyncGroup() {

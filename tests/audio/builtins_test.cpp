@@ -8,7 +8,6 @@
 #include "core/code/builtin_table.h"
 #include "core/error_env.h"
 #include "core/objects/array.h"
-#include "world/variables/global_variables.h"
 #include <cmath>
 #include "core/events/async_queue.h"
 #include "core/memory/mutex.h"
@@ -166,8 +165,8 @@ TEST_F(SoundBuiltins, TheGamesEmitterPatternPlaysThroughBothBuses) {
   AddEffect(bus, reverb);
   Call("audio_emitter_bus", {emitter, bus});
   RValue main;
-  ASSERT_TRUE(GlobalVariable_Hooks().mainAudioBus);
-  RValue_SetObject(&main, GlobalVariable_Hooks().mainAudioBus());
+  ASSERT_NE(AudioBus_GetMain(), nullptr);
+  RValue_SetObject(&main, AudioBus_GetMain());
   RValue lowpass = Call("audio_effect_create", {RValue(EFFECT_LOWPASS)});
   SetMember(lowpass, "cutoff", 700);
   SetMember(lowpass, "q", 1);
@@ -246,26 +245,15 @@ TEST_F(SoundBuiltins, WithSoundOffTheBusesAreRealAndSilent) {
   EXPECT_EQ(Audio_BusIndex(bus.obj), -1);
 }
 
-TEST_F(SoundBuiltins, DebugWindowsAndVideoAnswerAsDocumented) {
-  static uint32_t mask = 1;
-  Audio_Hooks().setDebugWindowMask = [](uint32_t m) { mask = m; };
+// The debug overlay takes the places of audio_debug and
+// audio_sync_group_debug (tests/debug); until then they do nothing.
+TEST_F(SoundBuiltins, DebugWindowPlacesAndVideoAnswerAsDocumented) {
   Start(file_);
-  struct Case {
-    const char* name;
-    RValue arg;
-    uint32_t mask;
-  } cases[] = {
-      {"audio_debug", RValue(true), 0x40000010u},
-      {"audio_debug", RValue(false), 0},
-      {"audio_sync_group_debug", RValue(2), 0x40000020u},
-      {"audio_sync_group_debug", RValue(-1), 0},
-  };
-  for (const Case& c : cases) {
-    mask = 1;
-    Call(c.name, {c.arg});
-    EXPECT_EQ(mask, c.mask) << c.name;
-  }
-  Audio_Hooks().setDebugWindowMask = nullptr;
+  const int32_t savedGroup = Audio_DebugSyncGroup();
+  EXPECT_LT(Code_Function_FindBuiltin("audio_debug"), Code_Function_FindBuiltin("audio_sync_group_debug"));
+  Call("audio_debug", {RValue(true)});
+  Call("audio_sync_group_debug", {RValue(2)});
+  EXPECT_EQ(Audio_DebugSyncGroup(), savedGroup);
 
   Call("video_open", {RValue("intro.mp4")});  // one console line, nothing opened
   EXPECT_EQ(Call("video_get_status", {}).real, 0);

@@ -21,6 +21,7 @@
 #include "core/memory/scratch_arena.h"
 #include "core/code/builtin_variables.h"
 #include "audio/audio.h"
+#include "debug/debug_overlay.h"
 #include "debug/profiler.h"
 #include "draw/surface.h"
 #include "gfx/batch.h"
@@ -129,12 +130,34 @@ bool IsLeftEmpty(const std::string& table, size_t offset) {
   return false;
 }
 
-// The audio stage of the dispatch is the sound system's whether or not the
-// system runs; without one it has nothing to do.
-TEST(RunnerWiring, TheAudioStageIsTheSoundSystems) {
+// The sound system runs unless switched off; either way scripts get the
+// main bus and new buses, and a frame's update pass hands the mixer what
+// its events queued (nothing without a system).
+TEST(RunnerWiring, TheSoundSystemRunsUnlessSwitchedOffAndTheBusesEitherWay) {
   EXPECT_EQ(Audio_IsOn(), std::getenv("KK_WIRING_NOAUDIO") == nullptr);
-  EXPECT_EQ(Dispatch_Hooks().audioQueued, &Audio_ProcessQueued);
+  ASSERT_NE(AudioBus_GetMain(), nullptr);
+  RValue main;
+  ASSERT_TRUE(Variable_BuiltIn_Get(nullptr, Variable_BuiltIn_Find("audio_bus_main"), -1, &main));
+  ASSERT_EQ(main.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(main.obj, AudioBus_GetMain());
+  const RValue bus = builtincall::Call("audio_bus_create", {});
+  EXPECT_TRUE(RValue_IsObjectOfKind(&bus, OBJECT_KIND_AUDIO_BUS));
   Run_Frame();
+}
+
+// The debug overlay's own audio_debug and audio_sync_group_debug stand in
+// the sound builtins' places; the audio window opens only with sound.
+TEST(RunnerWiring, TheAudioDebugBuiltinsReplaceTheOverlaysWindowMask) {
+  const uint32_t saved = DebugOverlayFlags;
+  builtincall::Call("audio_sync_group_debug", {RValue(2.0)});
+  EXPECT_EQ(DebugOverlayFlags, 0x40000020u);
+  EXPECT_EQ(Audio_DebugSyncGroup(), 2);
+  builtincall::Call("audio_debug", {RValue(true)});
+  EXPECT_EQ(DebugOverlayFlags, Audio_IsOn() ? 0x40000010u : 0x40000020u);
+  builtincall::Call("audio_sync_group_debug", {RValue(-1.0)});
+  EXPECT_EQ(DebugOverlayFlags, 0u);
+  EXPECT_EQ(Audio_DebugSyncGroup(), -1);
+  DebugOverlayFlags = saved;
 }
 
 TEST(RunnerWiring, EveryRegisteredHookIsFilledByTheStartUp) {

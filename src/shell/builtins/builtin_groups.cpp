@@ -6,6 +6,7 @@
 #include "audio/audio.h"
 #include "core/errors/console.h"
 #include "core/vm/vm_exec.h"
+#include "debug/audio_window.h"
 #include "debug/debug_view.h"
 #include "draw/font.h"
 #include "draw/graphics_builtins.h"
@@ -83,6 +84,12 @@ void RegisterKestrelGroup() {
   Sequence_RegisterLayerBuiltins();
 }
 
+// The sound builtins; the debug overlay's audio windows take their places.
+void RegisterSoundGroup() {
+  Audio_RegisterBuiltins();
+  AudioWindow_RegisterBuiltins();
+}
+
 // The socket table and its builtins; "-networkdebug" dumps what moves.
 void RegisterNetworkGroup() {
   Network_DebugDump() = Runner_Options().networkDebug;
@@ -114,7 +121,7 @@ const BuiltinGroup kGroups[] = {
     {"Misc..", Misc_RegisterBuiltins},
     {"Time..", TimeSource_RegisterBuiltins},
     {"DS..", Ds_RegisterBuiltins},
-    {"Sound..", Audio_RegisterBuiltins},
+    {"Sound..", RegisterSoundGroup},
     {"Physics..", Physics_RegisterBuiltins},
     {"Gamepad..", Gamepad_RegisterBuiltins},
     {"Buffers..", RegisterVertexBuffers},

@@ -1,6 +1,5 @@
 #include "shell/loop/hook_registry.h"
 
-#include "audio/audio.h"
 #include "core/code/code.h"
 #include "core/code/instance_model.h"
 #include "core/code/script_hooks.h"
@@ -98,7 +97,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("instance collision", instance.collision);
   HookRegistry_Use("instance runner", instance.runner);
   HookRegistry_Use("variable interpreter", Variable_InterpreterHooks());
-  HookRegistry_Use("audio", Audio_Hooks());
   HookRegistry_Use("display", GR_D3D_GetHooks());
   HookRegistry_Use("surface", GR_Surface_GetHooks());
   HookRegistry_Use("code run", Code_RunHooks());

@@ -263,7 +263,6 @@ const AssemblyStep kAssembly[] = {
     {"machine id", MachineId_Install},
     {"sprites", Sprite_InstallHooks},
     {"skeletons", Skeleton_Install},
-    {"audio", Audio_InstallHooks},
     {"the runner's own answers", LinkRunner},
     {"high scores", HighScore_InstallBuiltinHooks},
     {"system variables", OS_InstallVariables},

@@ -4,6 +4,7 @@
 // room change ends the pass at once.
 #include "world/events/event_stages.h"
 
+#include "audio/audio.h"
 #include "core/errors/debug_counters.h"
 #include "world/activation.h"
 #include "world/events/event_dispatch.h"
@@ -154,7 +155,8 @@ void Run_ProcessPendingChanges() {
   Instance_ApplyPendingObjectChanges();
   Run_ApplyPendingDepthChanges();
   Call(g_hooks.particleDepths);
-  Call(g_hooks.audioQueued);
+  // The audio work the stage's events queued.
+  Audio_ProcessQueued();
 }
 
 void Run_UpdatePass() {

@@ -38,8 +38,6 @@ struct DispatchHooks {
   // After each stage: the particle systems' depth changes (sequences are
   // added to their layers at once, so nothing of theirs waits here).
   void (*particleDepths)() = nullptr;
-  // Then the audio work that the stage's events queued.
-  void (*audioQueued)() = nullptr;
   // Whether the instance's collision mask holds the point (collision).
   bool (*collisionPoint)(CInstance* instance, float x, float y, bool precise) = nullptr;
   // An uncaught script error at an event boundary; the default is the
