@@ -30,7 +30,7 @@
 #include "rollback/rollback_game.h"
 #include "world/rooms/tilemap.h"
 #include "sequence/sequence_builtins.h"
-#include "shell/saves/high_score.h"
+#include "io/high_score.h"
 #include "shell/builtins/kestrel_builtins.h"
 #include "shell/builtins/misc_builtins.h"
 #include "shell/builtins/release_mode.h"

@@ -75,7 +75,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("internal builtin", InternalBuiltin_Hooks());
   HookRegistry_Use("layer", Layer_Hooks());
   HookRegistry_Use("network debugger", Network_DebuggerHooks());
-  HookRegistry_Use("parameter", Parameter_Hooks());
   HookRegistry_Use("physics", Physics_Hooks());
   HookRegistry_Use("profiler", Profiler_Hooks());
   HookRegistry_Use("rollback runner", Rollback_RunnerHooks());
