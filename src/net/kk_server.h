@@ -6,7 +6,17 @@
 #include <cstdint>
 #include <vector>
 
+class IBuffer;
 class kkSocket;
+
+// What the debugger's own server tells the debugger that started it, given
+// with Start (the one server that calls up): its client logged in, went
+// away, or sent a debugger packet.
+struct kkServerDebugger {
+  void (*connected)();
+  void (*disconnected)();
+  void (*packet)(kkSocket* client, IBuffer* buffer, const uint8_t* data, int64_t length);
+};
 
 // The sockets a server polls, in fixed slots (the listening socket first).
 class ClientTable {
@@ -26,8 +36,9 @@ class kkServer {
   kkServer(const kkServer&) = delete;
   kkServer& operator=(const kkServer&) = delete;
 
-  // 0, or the failing step's result.
-  int32_t Start(int32_t type, int32_t port, int32_t maximum, bool debugger);
+  // 0, or the failing step's result. A debugger (null for any other
+  // server) makes the debugger's server, on the loopback only.
+  int32_t Start(int32_t type, int32_t port, int32_t maximum, const kkServerDebugger* debugger);
   void SetId(int32_t id);
   void Process();
   // Data a client sent. messageType null: none.
@@ -50,6 +61,7 @@ class kkServer {
   int32_t type = 0;
   int32_t maximumClients = 1014;
   int32_t clientCount = 0;
+  const kkServerDebugger* debugger = nullptr;
 
  private:
   void ProcessStream();

@@ -26,7 +26,6 @@
 #include "io/buffer_files.h"
 #include "io/buffer_table.h"
 #include "io/file_system.h"
-#include "net/socket_table.h"
 #include "physics/physics_world.h"
 #include "rollback/rollback_game.h"
 #include "world/rooms/camera_manager.h"
@@ -74,7 +73,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("instance model", Instance_ModelHooks());
   HookRegistry_Use("internal builtin", InternalBuiltin_Hooks());
   HookRegistry_Use("layer", Layer_Hooks());
-  HookRegistry_Use("network debugger", Network_DebuggerHooks());
   HookRegistry_Use("physics", Physics_Hooks());
   HookRegistry_Use("profiler", Profiler_Hooks());
   HookRegistry_Use("rollback runner", Rollback_RunnerHooks());

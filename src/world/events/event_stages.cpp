@@ -6,6 +6,7 @@
 
 #include "audio/audio.h"
 #include "core/errors/debug_counters.h"
+#include "net/network_poll.h"
 #include "world/activation.h"
 #include "world/events/event_dispatch.h"
 #include "world/variables/global_variables.h"
@@ -92,7 +93,7 @@ void StageOther() {
   Run_OtherEvents();
 }
 void StageSockets() {
-  Call(g_hooks.networkSockets);
+  Network_Update();
 }
 void StageMessages() {
   Call(g_hooks.messageEvents);

@@ -18,9 +18,8 @@ struct DispatchHooks {
   bool (*roomHasPhysics)() = nullptr;
   void (*physicsStep)() = nullptr;
   void (*timeSourceTick)() = nullptr;
-  // Network sockets' work, the sprite and sequence message events queued
-  // this frame, and the particle systems' update.
-  void (*networkSockets)() = nullptr;
+  // The sprite and sequence message events queued this frame, and the
+  // particle systems' update.
   void (*messageEvents)() = nullptr;
   void (*particles)() = nullptr;
   // The layer effects' step, first in the step stage.
