@@ -188,6 +188,20 @@ double Builtin(const char* name, std::vector<RValue> values) {
   return builtincall::Call(name, std::move(values)).real;
 }
 
+// The world's ds_grid_to_mp_grid stands in the place the ds_grid builtins
+// keep for it: a ds_grid's non-zero cells block the motion grid's.
+TEST(RunnerWiring, DsGridToMpGridIsTheWorldsCopy) {
+  const RValue ds = builtincall::Call("ds_grid_create", {RValue(2.0), RValue(1.0)});
+  builtincall::Call("ds_grid_set", {ds, RValue(1.0), RValue(0.0), RValue(5.0)});
+  const RValue mp = builtincall::Call("mp_grid_create",
+                                      {RValue(0.0), RValue(0.0), RValue(2.0), RValue(1.0), RValue(16.0), RValue(16.0)});
+  builtincall::Call("ds_grid_to_mp_grid", {ds, mp});
+  EXPECT_EQ(Builtin("mp_grid_get_cell", {mp, RValue(0.0), RValue(0.0)}), 0);
+  EXPECT_EQ(Builtin("mp_grid_get_cell", {mp, RValue(1.0), RValue(0.0)}), -1);
+  builtincall::Call("mp_grid_destroy", {mp});
+  builtincall::Call("ds_grid_destroy", {ds});
+}
+
 TEST(RunnerWiring, TheWindowFollowsTheFirstRoomsPort) {
   EXPECT_EQ(g_Display.window_width, 800);
   EXPECT_EQ(g_Display.window_height, 600);

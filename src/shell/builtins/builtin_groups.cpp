@@ -22,6 +22,7 @@
 #include "input/gamepad.h"
 #include "input/input_hooks.h"
 #include "world/events/event_dispatch.h"
+#include "world/motion/mp_grid_ds.h"
 #include "io/io_builtins.h"
 #include "net/http_builtins.h"
 #include "net/socket_table.h"
@@ -84,6 +85,13 @@ void RegisterKestrelGroup() {
   Sequence_RegisterLayerBuiltins();
 }
 
+// The data-structure builtins; the world's ds_grid_to_mp_grid takes its
+// place among them.
+void RegisterDsGroup() {
+  Ds_RegisterBuiltins();
+  MPGrid_RegisterDsBuiltin();
+}
+
 // The sound builtins; the debug overlay's audio windows take their places.
 void RegisterSoundGroup() {
   Audio_RegisterBuiltins();
@@ -120,7 +128,7 @@ const BuiltinGroup kGroups[] = {
     {"Particle..", Particle_RegisterBuiltins},
     {"Misc..", Misc_RegisterBuiltins},
     {"Time..", TimeSource_RegisterBuiltins},
-    {"DS..", Ds_RegisterBuiltins},
+    {"DS..", RegisterDsGroup},
     {"Sound..", RegisterSoundGroup},
     {"Physics..", Physics_RegisterBuiltins},
     {"Gamepad..", Gamepad_RegisterBuiltins},

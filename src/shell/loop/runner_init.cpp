@@ -70,7 +70,6 @@
 #include "shell/window/graphics_links.h"
 #include "shell/window/input_links.h"
 #include "io/high_score.h"
-#include "shell/loop/machine_id.h"
 #include "shell/window/main_window.h"
 #include "shell/builtins/misc_builtins.h"
 #include "shell/builtins/os_builtins.h"
@@ -263,9 +262,7 @@ const AssemblyStep kAssembly[] = {
     {"time sources", TimeSource_Install},
     {"input and the window", Input_InstallLinks},
     {"rooms", Room_Install},
-    {"data structures", DS_Install},
     {"extensions", Extension_InstallHooks},
-    {"machine id", MachineId_Install},
     {"sprites", Sprite_InstallHooks},
     {"skeletons", Skeleton_Install},
     {"the runner's own answers", LinkRunner},
