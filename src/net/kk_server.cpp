@@ -62,7 +62,7 @@ kkServer::~kkServer() {
 
 int32_t kkServer::Start(int32_t socketType, int32_t listenPort, int32_t maximum, const kkServerDebugger* link) {
   const bool debugger = link != nullptr;
-  this->debugger = link;
+  debuggerLink = link;
   maximumClients = maximum;
   type = socketType;
   if (socketType < 0 || socketType == eSocketType_bluetooth || socketType > eSocketType_wss) return -1;
@@ -247,7 +247,7 @@ void kkServer::DisconnectClient(kkSocket* client) {
   DebugConsole->Output("Client(%d) Disconnected: %s\n", client->id, client->addressText);
   const int32_t wasState = client->state, clientPort = client->port, clientOtherPort = client->otherPort;
   const std::string text = client->addressText;
-  if (client->debugger && debugger) debugger->disconnected();
+  if (client->debugger && debuggerLink) debuggerLink->disconnected();
   RemoveClient(client);
   client->Close();
   client->state = kClientClosed;
@@ -286,7 +286,7 @@ void kkServer::HandleClientBlock(kkSocket* client, const uint8_t* data, int64_t 
     client->Write(block, kServerBlockSize);
   }
   if (client->debugger) {
-    if (debugger) debugger->connected();
+    if (debuggerLink) debuggerLink->connected();
   } else {
     Network_QueueConnectEvent(id, client->id, client->port, client->otherPort, client->addressText, true);
   }
@@ -301,7 +301,7 @@ void kkServer::HandleClientData(kkSocket* client, const uint8_t* data, int64_t l
   if (client->debugger && length >= 12 && Wire_Read32(data) == kDebuggerMagic &&
       Wire_Read32(data + 4) == kDebuggerHeaderWord) {
     if (client->debuggerBuffer) client->debuggerBuffer->Seek(0, 0);
-    if (debugger) debugger->packet(client, client->debuggerBuffer, data, length);
+    if (debuggerLink) debuggerLink->packet(client, client->debuggerBuffer, data, length);
     return;
   }
   if (datagram && length > 11 && Wire_Read32(data) == kPacketMagic && Wire_Read32(data + 4) == kPacketHeaderSize) {

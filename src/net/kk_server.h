@@ -61,7 +61,7 @@ class kkServer {
   int32_t type = 0;
   int32_t maximumClients = 1014;
   int32_t clientCount = 0;
-  const kkServerDebugger* debugger = nullptr;
+  const kkServerDebugger* debuggerLink = nullptr;  // the debugger's server only
 
  private:
   void ProcessStream();

@@ -8,7 +8,8 @@
 // window under Xvfb, whose frames must show the same; KK_ROUTE_XWINDOW=1
 // plays the whole route there. KK_ROUTE_NOAUDIO=1 plays it with sound
 // switched off ("-noaudio"): the same milestones, saves and screens, and
-// nothing mixed; the X window then stays closed.
+// nothing mixed; the X window then stays closed, and the frames are kept
+// beside the others (presented_noaudio/).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -87,10 +88,13 @@ const Played& FullRun() {
                        sounding ? std::vector<std::string>{} : std::vector<std::string>{"-noaudio"});
     if (window.valid()) p.window = window.get();
     p.display = x.Error();
-    PresentedFrame_Keep(p.game.saves, KK_PRESENTED_DIR);
-    PresentedFrame_Keep(p.window.saves, std::string(KK_PRESENTED_DIR) + "/x11");
+    // A run without sound keeps its own beside them, so that it can play
+    // at the same time as one with sound.
+    const std::string kept = std::string(KK_PRESENTED_DIR) + (sounding ? "" : "_noaudio");
+    PresentedFrame_Keep(p.game.saves, kept);
+    PresentedFrame_Keep(p.window.saves, kept + "/x11");
     // The run's lines beside its pictures, for a person reading them.
-    std::ofstream(std::string(KK_PRESENTED_DIR) + "/route.log") << p.game.run.output;
+    std::ofstream(kept + "/route.log") << p.game.run.output;
     return p;
   }();
   return played;
