@@ -48,6 +48,7 @@ set(KK_BATCH_ALONE
   src/ds/csv.cpp
   src/ds/ds_grid_builtins.cpp
   src/ds/ds_map_builtins.cpp
+  src/ds/ds_sequence_builtins.cpp
   src/ds/string_builtins.cpp
   src/effects/effects_manager.cpp
   src/gfx/embedded_images.cpp

@@ -209,8 +209,23 @@ DebugLinkState& Debug_State() {
 
 bool Debug_StartServer(int32_t port, const char* ideAddress, int32_t idePort, bool ping, bool wait) {
   if (g_state.server) return true;
+  // The server's calls when the debugger's client logs in (the ping
+  // stops), goes away (every breakpoint cleared, the game resumed) and
+  // sends a packet.
+  static const kkServerDebugger kLink = {
+      [] {
+        DebuggerDestroyIPSocket();
+        Debug_SetConnected(true);
+      },
+      [] {
+        Debug_ClearAllBreakpoints();
+        Debug_SetPaused(false);
+        Debug_SetConnected(false);
+      },
+      ProcessDebugPacket,
+  };
   auto* server = new kkServer(false);
-  if (server->Start(eSocketType_tcp, port, 1, true) != 0) {
+  if (server->Start(eSocketType_tcp, port, 1, &kLink) != 0) {
     delete server;
     return false;
   }
@@ -432,12 +447,6 @@ std::string Debug_TakeCapturedOutput() {
 }
 
 void Debug_InstallHooks() {
-  NetworkDebuggerHooks& net = Network_DebuggerHooks();
-  net.handlePacket = ProcessDebugPacket;
-  net.clearAllBreakpoints = Debug_ClearAllBreakpoints;
-  net.setPaused = Debug_SetPaused;
-  net.setConnected = Debug_SetConnected;
-  net.destroyIPSocket = DebuggerDestroyIPSocket;
   Debug_BreakpointHaltHook() = BreakpointHalt;
   VM_StepHook() = StepHook;
   VM_DebugPollHook() = PollFromByteCode;

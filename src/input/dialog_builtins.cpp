@@ -11,11 +11,11 @@
 #include "core/errors/error.h"
 #include "input/dialogs.h"
 #include "input/io_state.h"
+#include "io/high_score.h"
 #include "io/save_area.h"
 
 namespace {
 
-constexpr int32_t kHighScorePlaces = 10;
 
 std::string TextOf(const RValue* args, int argc, int32_t i) {
   if (argc <= i) return "";
@@ -93,44 +93,37 @@ void F_LoadInfo(RValue& result, CInstance*, CInstance*, int, RValue*) {
 
 // ---- high scores ------------------------------------------------------------------
 
-bool HaveTable(const char* builtin) {
-  const HighScoreHooks& h = HighScore_Hooks();
-  if (h.clear && h.add && h.value && h.name) return true;
-  DebugConsole->Output("%s: no high-score table in this runner yet; skipped\n", builtin);
-  return false;
-}
-
 bool ValidPlace(int32_t place) {
   return place >= 1 && place <= kHighScorePlaces;
 }
 
 void F_HighScoreClear(RValue&, CInstance*, CInstance*, int, RValue*) {
-  if (HaveTable("highscore_clear")) HighScore_Hooks().clear();
+  HighScore_Clear();
 }
 
 void F_HighScoreAdd(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-  if (argc < 2 || !HaveTable("highscore_add")) return;
-  HighScore_Hooks().add(TextOf(args, argc, 0).c_str(), Arg_GetInt32(args, 1));
+  if (argc < 2) return;
+  HighScore_Add(TextOf(args, argc, 0).c_str(), Arg_GetInt32(args, 1));
 }
 
 void F_HighScoreValue(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_AssignReal(&result, 0);
-  if (argc < 1 || !HaveTable("highscore_value")) return;
+  if (argc < 1) return;
   const int32_t place = Arg_GetInt32(args, 0);
-  if (ValidPlace(place)) result.real = HighScore_Hooks().value(place);
+  if (ValidPlace(place)) result.real = HighScore_GetValue(place);
 }
 
 void F_HighScoreName(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetString(&result, "");
-  if (argc < 1 || !HaveTable("highscore_name")) return;
+  if (argc < 1) return;
   const int32_t place = Arg_GetInt32(args, 0);
-  const char* name = ValidPlace(place) ? HighScore_Hooks().name(place) : nullptr;
+  const char* name = ValidPlace(place) ? HighScore_GetName(place) : nullptr;
   RValue_SetString(&result, name ? name : "");
 }
 
 void F_DrawHighScore(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   const HighScoreHooks& h = HighScore_Hooks();
-  if (argc < 4 || !HaveTable("draw_highscore")) return;
+  if (argc < 4) return;
   if (!h.drawText || !h.textWidth) {
     DebugConsole->Output("draw_highscore: no text drawing installed; skipped\n");
     return;
@@ -140,9 +133,9 @@ void F_DrawHighScore(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   const int32_t step = (y2 - y1) / kHighScorePlaces;
   for (int32_t place = 1; place <= kHighScorePlaces; ++place) {
     const auto y = static_cast<float>(y1 + (place - 1) * step);
-    const char* name = h.name(place);
+    const char* name = HighScore_GetName(place);
     h.drawText(static_cast<float>(x1), y, name ? name : "");
-    const std::string value = std::to_string(static_cast<int32_t>(h.value(place)));
+    const std::string value = std::to_string(HighScore_GetValue(place));
     h.drawText(static_cast<float>(x2 - h.textWidth(value.c_str())), y, value.c_str());
   }
 }

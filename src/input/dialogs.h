@@ -122,14 +122,9 @@ DialogDebuggerHooks& Dialog_DebuggerHooks();
 // Registers the dialog, information and high-score builtins.
 void Dialog_RegisterBuiltins();
 
-// The high-score table and its drawing belong to the runner shell and to
-// drawing; until they are installed the builtins say so on the debug
-// console and do nothing.
+// draw_highscore's text drawing belongs to drawing; until it is installed
+// the builtin says so on the debug console and draws nothing.
 struct HighScoreHooks {
-  void (*clear)() = nullptr;
-  void (*add)(const char* name, int32_t value) = nullptr;
-  double (*value)(int32_t position) = nullptr;       // positions 1 to 10
-  const char* (*name)(int32_t position) = nullptr;  // positions 1 to 10
   void (*drawText)(float x, float y, const char* text) = nullptr;
   int (*textWidth)(const char* text) = nullptr;
 };

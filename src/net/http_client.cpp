@@ -12,7 +12,6 @@
 #include "core/errors/console.h"
 #include "core/memory/mutex.h"
 #include "ds/ds_map.h"
-#include "world/events/event_stages.h"
 
 namespace {
 

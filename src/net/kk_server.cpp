@@ -17,14 +17,6 @@ using namespace platform;
 
 namespace {
 
-NetworkDebuggerHooks& Hooks() {
-  return Network_DebuggerHooks();
-}
-
-void Skipped(const char* what) {
-  DebugConsole->Output("Network: no debugger link; %s skipped\n", what);
-}
-
 bool DatagramWaiting(SocketHandle handle) {
   SocketPollEntry entry;
   entry.handle = handle;
@@ -68,7 +60,9 @@ kkServer::~kkServer() {
   delete working;
 }
 
-int32_t kkServer::Start(int32_t socketType, int32_t listenPort, int32_t maximum, bool debugger) {
+int32_t kkServer::Start(int32_t socketType, int32_t listenPort, int32_t maximum, const kkServerDebugger* link) {
+  const bool debugger = link != nullptr;
+  debuggerLink = link;
   maximumClients = maximum;
   type = socketType;
   if (socketType < 0 || socketType == eSocketType_bluetooth || socketType > eSocketType_wss) return -1;
@@ -294,11 +288,7 @@ void kkServer::DisconnectClient(kkSocket* client) {
   DebugConsole->Output("Client(%d) Disconnected: %s\n", client->id, client->addressText);
   const int32_t wasState = client->state, clientPort = client->port, clientOtherPort = client->otherPort;
   const std::string text = client->addressText;
-  if (client->debugger) {
-    if (Hooks().clearAllBreakpoints) Hooks().clearAllBreakpoints(); else Skipped("clearing breakpoints");
-    if (Hooks().setPaused) Hooks().setPaused(false); else Skipped("resuming the game");
-    if (Hooks().setConnected) Hooks().setConnected(false); else Skipped("marking the debugger gone");
-  }
+  if (client->debugger && debuggerLink) debuggerLink->disconnected();
   RemoveClient(client);
   client->CloseGracefully();
   client->state = kClientClosed;
@@ -337,8 +327,7 @@ void kkServer::HandleClientBlock(kkSocket* client, const uint8_t* data, int64_t 
     client->Write(block, kServerBlockSize);
   }
   if (client->debugger) {
-    if (Hooks().destroyIPSocket) Hooks().destroyIPSocket(); else Skipped("closing the debugger's own socket");
-    if (Hooks().setConnected) Hooks().setConnected(true); else Skipped("marking the debugger connected");
+    if (debuggerLink) debuggerLink->connected();
   } else {
     Network_QueueConnectEvent(id, client->id, client->port, client->otherPort, client->addressText, true);
   }
@@ -353,11 +342,7 @@ void kkServer::HandleClientData(kkSocket* client, const uint8_t* data, int64_t l
   if (client->debugger && length >= 12 && Wire_Read32(data) == kDebuggerMagic &&
       Wire_Read32(data + 4) == kDebuggerHeaderWord) {
     if (client->debuggerBuffer) client->debuggerBuffer->Seek(0, 0);
-    if (Hooks().handlePacket) {
-      Hooks().handlePacket(client, client->debuggerBuffer, data, length);
-    } else {
-      Skipped("a debugger packet");
-    }
+    if (debuggerLink) debuggerLink->packet(client, client->debuggerBuffer, data, length);
     return;
   }
   if (datagram && length > 11 && Wire_Read32(data) == kPacketMagic && Wire_Read32(data + 4) == kPacketHeaderSize) {

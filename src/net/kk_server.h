@@ -6,8 +6,18 @@
 #include <cstdint>
 #include <vector>
 
+class IBuffer;
 class kkSocket;
 struct NetReadBudget;
+
+// What the debugger's own server tells the debugger that started it, given
+// with Start (the one server that calls up): its client logged in, went
+// away, or sent a debugger packet.
+struct kkServerDebugger {
+  void (*connected)();
+  void (*disconnected)();
+  void (*packet)(kkSocket* client, IBuffer* buffer, const uint8_t* data, int64_t length);
+};
 
 // The sockets a server polls, in fixed slots (the listening socket first).
 class ClientTable {
@@ -27,8 +37,9 @@ class kkServer {
   kkServer(const kkServer&) = delete;
   kkServer& operator=(const kkServer&) = delete;
 
-  // 0, or the failing step's result.
-  int32_t Start(int32_t type, int32_t port, int32_t maximum, bool debugger);
+  // 0, or the failing step's result. A debugger (null for any other
+  // server) makes the debugger's server, on the loopback only.
+  int32_t Start(int32_t type, int32_t port, int32_t maximum, const kkServerDebugger* debugger);
   void SetId(int32_t id);
   // Reads within the budget, the frame's of the whole process; without
   // one (the debugger's server, a synchronous connect's waits) within a
@@ -57,6 +68,7 @@ class kkServer {
   // The slot whose client reads first in the next frame: the one after the
   // client that spent the last budget.
   int32_t firstSlot = 0;
+  const kkServerDebugger* debuggerLink = nullptr;  // the debugger's server only
 
  private:
   void ProcessStream(NetReadBudget* budget);

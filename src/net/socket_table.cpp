@@ -5,7 +5,6 @@
 
 #include "core/errors/console.h"
 #include "core/memory/mutex.h"
-#include "world/events/event_stages.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
 #include "net/network_builtins.h"
@@ -23,7 +22,6 @@ int32_t g_lastSocketError = 0;
 int32_t g_connectTimeout = 50000;
 bool g_debugDump = false;
 bool g_winsockStarted = false;
-NetworkDebuggerHooks g_debuggerHooks;
 
 void ClearEntry(SocketTableEntry& e) {
   e.inUse = 0;
@@ -125,7 +123,6 @@ void Network_Init() {
     for (SocketTableEntry& e : g_table) ClearEntry(e);
   }
   Network_RegisterBuiltins();
-  Dispatch_Hooks().networkSockets = Network_Update;
 }
 
 void Network_Shutdown() {
@@ -165,6 +162,3 @@ void Network_SayOnce(const char* text) {
   if (said.insert(text).second) DebugConsole->Output("%s", text);
 }
 
-NetworkDebuggerHooks& Network_DebuggerHooks() {
-  return g_debuggerHooks;
-}

@@ -11,6 +11,7 @@
 #include "ds/ds_registry.h"
 #include "event_env.h"
 #include "input/dialogs.h"
+#include "io/high_score.h"
 #include "input/input_hooks.h"
 #include "world/events/event_stages.h"
 #include "io/save_area.h"
@@ -175,11 +176,26 @@ TEST_F(Dialogs, FileDialogsGrantTheChosenPath) {
   EXPECT_EQ(std::string(Call("get_open_filename", {RValue("T|*.txt"), RValue("")}).Text()), "");
 }
 
-TEST_F(Dialogs, HighScoresWithoutATableSaySo) {
+// The high-score builtins work on the table itself; places outside 1 to 10
+// give "" and 0.
+TEST_F(Dialogs, HighScoreBuiltinsWorkOnTheTable) {
+  HighScore_Clear();
   Call("highscore_add", {RValue("me"), RValue(10)});
-  EXPECT_EQ(std::string(Call("highscore_name", {RValue(1)}).Text()), "");
-  EXPECT_NE(std::string(console_->Text()).find("highscore_add: no high-score table in this runner yet; skipped"),
-            std::string::npos);
+  Call("highscore_add", {RValue("you"), RValue(20)});
+  EXPECT_EQ(std::string(Call("highscore_name", {RValue(1)}).Text()), "you");
+  EXPECT_EQ(std::string(Call("highscore_name", {RValue(2)}).Text()), "me");
+  EXPECT_EQ(Call("highscore_value", {RValue(2)}).real, 10);
+  EXPECT_EQ(HighScore_GetValue(1), 20);
+  for (double outside : {0.0, 11.0}) {
+    EXPECT_EQ(std::string(Call("highscore_name", {RValue(outside)}).Text()), "") << outside;
+    EXPECT_EQ(Call("highscore_value", {RValue(outside)}).real, 0) << outside;
+  }
+  Call("highscore_clear", {});
+  EXPECT_EQ(std::string(Call("highscore_name", {RValue(1)}).Text()), "<nobody>");
+  EXPECT_EQ(Call("highscore_value", {RValue(1)}).real, 0);
+}
+
+TEST_F(Dialogs, LoadInfoSaysItIsNotSupported) {
   Call("load_info", {RValue("x")});
   EXPECT_NE(std::string(console_->Text()).find("load_info(str) not supported\n"), std::string::npos);
 }

@@ -1,12 +1,11 @@
 #pragma once
-// Stand-ins for what collision needs of ds_lists and the running room,
-// until those subsystems exist; sprites, tilemaps and tilesets are the real
+// Stand-ins for what collision needs of the running room, until that
+// subsystem exists; sprites, tilemaps, tilesets and ds_lists are the real
 // ones. The data lives in CollisionStandIns(); Install puts the operations
 // into the collision and room hooks (inline, so that this support library
 // needs nothing of the instance module at link time).
 #include <array>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -18,8 +17,6 @@
 #include "world/rooms/tilemap.h"
 
 struct CollisionStandInLog {
-  // ds_lists by index.
-  std::map<int32_t, std::vector<RValue>> lists;
   // The running room's active list, in order.
   bool roomRunning = true;
   std::vector<CInstance*> active;
@@ -27,9 +24,6 @@ struct CollisionStandInLog {
 };
 CollisionStandInLog& CollisionStandIns();
 
-// The operations, as plain functions over the log.
-void* CollisionStandIn_GetList(int32_t index);
-void CollisionStandIn_AddToList(void* list, const RValue* value);
 // Links the instances of the room vectors through roomNext and returns the head.
 CInstance* CollisionStandIn_LinkRoom(std::vector<CInstance*>& instances);
 
@@ -40,8 +34,6 @@ inline void CollisionStandIn_Install() {
   Sprite_InstallCollisionHooks();
   // Tilemaps of the layer target room.
   Tilemap_InstallCollisionHooks();
-  h.lists.get = CollisionStandIn_GetList;
-  h.lists.add = CollisionStandIn_AddToList;
   RoomHooks& r = Room_Hooks();
   r.current = [] { return CollisionStandIns().roomRunning ? reinterpret_cast<CRoom*>(0x1000) : nullptr; };
   r.firstActive = [](CRoom*) { return CollisionStandIn_LinkRoom(CollisionStandIns().active); };

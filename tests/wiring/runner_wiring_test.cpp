@@ -21,6 +21,7 @@
 #include "core/memory/scratch_arena.h"
 #include "core/code/builtin_variables.h"
 #include "audio/audio.h"
+#include "debug/debug_overlay.h"
 #include "debug/profiler.h"
 #include "draw/surface.h"
 #include "gfx/batch.h"
@@ -129,12 +130,34 @@ bool IsLeftEmpty(const std::string& table, size_t offset) {
   return false;
 }
 
-// The audio stage of the dispatch is the sound system's whether or not the
-// system runs; without one it has nothing to do.
-TEST(RunnerWiring, TheAudioStageIsTheSoundSystems) {
+// The sound system runs unless switched off; either way scripts get the
+// main bus and new buses, and a frame's update pass hands the mixer what
+// its events queued (nothing without a system).
+TEST(RunnerWiring, TheSoundSystemRunsUnlessSwitchedOffAndTheBusesEitherWay) {
   EXPECT_EQ(Audio_IsOn(), std::getenv("KK_WIRING_NOAUDIO") == nullptr);
-  EXPECT_EQ(Dispatch_Hooks().audioQueued, &Audio_ProcessQueued);
+  ASSERT_NE(AudioBus_GetMain(), nullptr);
+  RValue main;
+  ASSERT_TRUE(Variable_BuiltIn_Get(nullptr, Variable_BuiltIn_Find("audio_bus_main"), -1, &main));
+  ASSERT_EQ(main.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(main.obj, AudioBus_GetMain());
+  const RValue bus = builtincall::Call("audio_bus_create", {});
+  EXPECT_TRUE(RValue_IsObjectOfKind(&bus, OBJECT_KIND_AUDIO_BUS));
   Run_Frame();
+}
+
+// The debug overlay's own audio_debug and audio_sync_group_debug stand in
+// the sound builtins' places; the audio window opens only with sound.
+TEST(RunnerWiring, TheAudioDebugBuiltinsReplaceTheOverlaysWindowMask) {
+  const uint32_t saved = DebugOverlayFlags;
+  builtincall::Call("audio_sync_group_debug", {RValue(2.0)});
+  EXPECT_EQ(DebugOverlayFlags, 0x40000020u);
+  EXPECT_EQ(Audio_DebugSyncGroup(), 2);
+  builtincall::Call("audio_debug", {RValue(true)});
+  EXPECT_EQ(DebugOverlayFlags, Audio_IsOn() ? 0x40000010u : 0x40000020u);
+  builtincall::Call("audio_sync_group_debug", {RValue(-1.0)});
+  EXPECT_EQ(DebugOverlayFlags, 0u);
+  EXPECT_EQ(Audio_DebugSyncGroup(), -1);
+  DebugOverlayFlags = saved;
 }
 
 TEST(RunnerWiring, EveryRegisteredHookIsFilledByTheStartUp) {
@@ -163,6 +186,20 @@ double BuiltinVariable(const char* name) {
 
 double Builtin(const char* name, std::vector<RValue> values) {
   return builtincall::Call(name, std::move(values)).real;
+}
+
+// The world's ds_grid_to_mp_grid stands in the place the ds_grid builtins
+// keep for it: a ds_grid's non-zero cells block the motion grid's.
+TEST(RunnerWiring, DsGridToMpGridIsTheWorldsCopy) {
+  const RValue ds = builtincall::Call("ds_grid_create", {RValue(2.0), RValue(1.0)});
+  builtincall::Call("ds_grid_set", {ds, RValue(1.0), RValue(0.0), RValue(5.0)});
+  const RValue mp = builtincall::Call("mp_grid_create",
+                                      {RValue(0.0), RValue(0.0), RValue(2.0), RValue(1.0), RValue(16.0), RValue(16.0)});
+  builtincall::Call("ds_grid_to_mp_grid", {ds, mp});
+  EXPECT_EQ(Builtin("mp_grid_get_cell", {mp, RValue(0.0), RValue(0.0)}), 0);
+  EXPECT_EQ(Builtin("mp_grid_get_cell", {mp, RValue(1.0), RValue(0.0)}), -1);
+  builtincall::Call("mp_grid_destroy", {mp});
+  builtincall::Call("ds_grid_destroy", {ds});
 }
 
 TEST(RunnerWiring, TheWindowFollowsTheFirstRoomsPort) {

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "audio/audio.h"
 #include "core/errors/console.h"
 #include "debug/debug_console.h"
 #include "debug/debug_overlay.h"
@@ -122,8 +121,6 @@ void FrameServices_Install() {
   Profiler_Links().gameFile = [] { return Game_Data().path.c_str(); };
   Profiler_Links().majorVersion = [] { return Game_Header().majorVersion; };
   DebugOverlay_Hooks().gameVersion = GameVersion;
-  // audio_debug and audio_sync_group_debug replace the overlay's whole mask.
-  Audio_Hooks().setDebugWindowMask = [](uint32_t mask) { DebugOverlayFlags = mask; };
   DebugConsoleLinks& console = DebugConsole_Links();
   console.assetRef = AssetRef;
   console.stringCount = [] { return static_cast<int32_t>(Game_Data().stringCount); };

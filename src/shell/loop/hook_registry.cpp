@@ -1,6 +1,5 @@
 #include "shell/loop/hook_registry.h"
 
-#include "audio/audio.h"
 #include "core/code/code.h"
 #include "core/code/instance_model.h"
 #include "core/code/script_hooks.h"
@@ -27,7 +26,6 @@
 #include "io/buffer_files.h"
 #include "io/buffer_table.h"
 #include "io/file_system.h"
-#include "net/socket_table.h"
 #include "physics/physics_world.h"
 #include "rollback/rollback_game.h"
 #include "world/rooms/camera_manager.h"
@@ -75,8 +73,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("instance model", Instance_ModelHooks());
   HookRegistry_Use("internal builtin", InternalBuiltin_Hooks());
   HookRegistry_Use("layer", Layer_Hooks());
-  HookRegistry_Use("network debugger", Network_DebuggerHooks());
-  HookRegistry_Use("parameter", Parameter_Hooks());
   HookRegistry_Use("physics", Physics_Hooks());
   HookRegistry_Use("profiler", Profiler_Hooks());
   HookRegistry_Use("rollback runner", Rollback_RunnerHooks());
@@ -98,7 +94,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("instance collision", instance.collision);
   HookRegistry_Use("instance runner", instance.runner);
   HookRegistry_Use("variable interpreter", Variable_InterpreterHooks());
-  HookRegistry_Use("audio", Audio_Hooks());
   HookRegistry_Use("display", GR_D3D_GetHooks());
   HookRegistry_Use("surface", GR_Surface_GetHooks());
   HookRegistry_Use("code run", Code_RunHooks());

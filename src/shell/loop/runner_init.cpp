@@ -69,8 +69,7 @@
 #include "shell/loop/hook_registry.h"
 #include "shell/window/graphics_links.h"
 #include "shell/window/input_links.h"
-#include "shell/saves/high_score.h"
-#include "shell/loop/machine_id.h"
+#include "io/high_score.h"
 #include "shell/window/main_window.h"
 #include "shell/builtins/misc_builtins.h"
 #include "shell/builtins/os_builtins.h"
@@ -116,8 +115,6 @@ void LinkRunner() {
   // An uncaught script error at an event boundary goes to the last-chance
   // handler.
   Dispatch_Hooks().unhandled = [](const KKTQLException& e) { UnhandledException_Handle(&e.value); };
-  Parameter_Hooks().count = CommandLine_ArgumentCount;
-  Parameter_Hooks().get = CommandLine_Argument;
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
   GlobalVariable_Hooks().applicationSurface = [] { return GR_Surface_ApplicationId(); };
   // The gamepads are made with the window and rescanned on device changes.
@@ -144,6 +141,13 @@ void LinkRunner() {
   Dispatch_Hooks().wallpaperLink = [] {
     if (WallpaperLink* link = WallpaperNetwork_Get()) link->Process(Timing_Time());
   };
+}
+
+// draw_highscore draws the table with the current font.
+void LinkHighScoreDrawing() {
+  HighScoreHooks& h = HighScore_Hooks();
+  h.drawText = [](float x, float y, const char* text) { GR_Text_Draw(x, y, text, -1, -1); };
+  h.textWidth = [](const char* text) { return GR_Text_Width(text, -1, -1); };
 }
 
 void MakeRunnerGlobals() {
@@ -258,14 +262,11 @@ const AssemblyStep kAssembly[] = {
     {"time sources", TimeSource_Install},
     {"input and the window", Input_InstallLinks},
     {"rooms", Room_Install},
-    {"data structures", DS_Install},
     {"extensions", Extension_InstallHooks},
-    {"machine id", MachineId_Install},
     {"sprites", Sprite_InstallHooks},
     {"skeletons", Skeleton_Install},
-    {"audio", Audio_InstallHooks},
     {"the runner's own answers", LinkRunner},
-    {"high scores", HighScore_InstallBuiltinHooks},
+    {"high scores", LinkHighScoreDrawing},
     {"system variables", OS_InstallVariables},
     {"rollback", Rollback_LinkRunner},
     {"runner globals", MakeRunnerGlobals},

@@ -45,7 +45,7 @@
 #include "shell/loop/frame_services.h"
 #include "shell/data/game_data.h"
 #include "shell/data/game_header.h"
-#include "shell/saves/high_score.h"
+#include "io/high_score.h"
 #include "shell/window/main_window.h"
 #include "shell/loop/runner.h"
 #include "shell/loop/runner_paths.h"

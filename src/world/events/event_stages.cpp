@@ -4,7 +4,9 @@
 // room change ends the pass at once.
 #include "world/events/event_stages.h"
 
+#include "audio/audio.h"
 #include "core/errors/debug_counters.h"
+#include "net/network_poll.h"
 #include "world/activation.h"
 #include "world/events/event_dispatch.h"
 #include "world/variables/global_variables.h"
@@ -91,7 +93,7 @@ void StageOther() {
   Run_OtherEvents();
 }
 void StageSockets() {
-  Call(g_hooks.networkSockets);
+  Network_Update();
 }
 void StageMessages() {
   Call(g_hooks.messageEvents);
@@ -154,7 +156,8 @@ void Run_ProcessPendingChanges() {
   Instance_ApplyPendingObjectChanges();
   Run_ApplyPendingDepthChanges();
   Call(g_hooks.particleDepths);
-  Call(g_hooks.audioQueued);
+  // The audio work the stage's events queued.
+  Audio_ProcessQueued();
 }
 
 void Run_UpdatePass() {

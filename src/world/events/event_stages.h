@@ -18,9 +18,8 @@ struct DispatchHooks {
   bool (*roomHasPhysics)() = nullptr;
   void (*physicsStep)() = nullptr;
   void (*timeSourceTick)() = nullptr;
-  // Network sockets' work, the sprite and sequence message events queued
-  // this frame, and the particle systems' update.
-  void (*networkSockets)() = nullptr;
+  // The sprite and sequence message events queued this frame, and the
+  // particle systems' update.
   void (*messageEvents)() = nullptr;
   void (*particles)() = nullptr;
   // The layer effects' step, first in the step stage.
@@ -38,8 +37,6 @@ struct DispatchHooks {
   // After each stage: the particle systems' depth changes (sequences are
   // added to their layers at once, so nothing of theirs waits here).
   void (*particleDepths)() = nullptr;
-  // Then the audio work that the stage's events queued.
-  void (*audioQueued)() = nullptr;
   // Whether the instance's collision mask holds the point (collision).
   bool (*collisionPoint)(CInstance* instance, float x, float y, bool precise) = nullptr;
   // An uncaught script error at an event boundary; the default is the

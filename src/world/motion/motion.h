@@ -6,10 +6,8 @@
 
 class CInstance;
 
-// What motion asks of the collision queries and the random generator. A
-// null entry uses the collision queries of this module (and for the
-// generator, a small one of ours until the random builtins install theirs);
-// tests put stand-ins here.
+// What motion asks of the collision queries. A null entry uses the
+// collision queries of this module; tests put stand-ins here.
 struct MotionHooks {
   // No solid instance would overlap the instance placed at (x, y).
   bool (*placeFree)(CInstance* self, float x, float y) = nullptr;
@@ -17,8 +15,6 @@ struct MotionHooks {
   bool (*placeEmpty)(CInstance* self, float x, float y) = nullptr;
   // Some instance that target names would overlap the instance at (x, y).
   bool (*placeMeeting)(CInstance* self, float x, float y, int32_t target) = nullptr;
-  // The next 32-bit output of the generator modulo |n| (n != 0).
-  int32_t (*irandom)(int32_t n) = nullptr;
   // Whether the instance is inside the rectangle, tested precisely.
   bool (*collisionRectangle)(CInstance* self, float x1, float y1, float x2, float y2) = nullptr;
   // Bounding boxes are whole pixels.

@@ -11,6 +11,7 @@
 
 #include "core/errors/console.h"
 #include "core/errors/process_end.h"
+#include "world/events/event_dispatch.h"
 #include "world/run/game_builtins.h"
 #include "platform/paths.h"
 
@@ -84,6 +85,9 @@ bool Runner_StartGameChange(const char* executable, const char* parameters, cons
   std::string workingDirectory = WorkingDirectoryFor(directory);
   if (!workingDirectory.empty()) DebugConsole->Output("Setting workingdir to %s\n", workingDirectory.c_str());
   if (auto release = Game_Hooks().releaseBeforeHandOver) release();
+  // The hand-over may come from an asynchronous event, whose map went with
+  // the data structures.
+  Event_AsyncLoad() = -1;
   std::vector<std::string> words = GameChange_ChildArguments(parameters);
   std::vector<char*> argv;
   argv.push_back(program.data());

@@ -104,7 +104,6 @@ struct GlobalVariableHooks {
   const char* (*keyboardString)() = nullptr;
   void (*setKeyboardString)(const char* text) = nullptr;
   int32_t (*applicationSurface)() = nullptr;
-  KKObjectBase* (*mainAudioBus)() = nullptr;
   const char* (*savePrefix)() = nullptr;
   void (*registerBackgroundsAndViews)() = nullptr;
   void (*registerSystemNames)() = nullptr;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "audio/spatial.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_variables.h"
 #include "core/values/conversions.h"
@@ -174,8 +175,7 @@ bool SetFontPageSize(CInstance*, int32_t, RValue* v) {
   return true;
 }
 bool GetAudioBusMain(CInstance*, int32_t, RValue* out) {
-  auto get = Hooks().mainAudioBus;
-  KKObjectBase* bus = get ? get() : nullptr;
+  KKObjectBase* bus = AudioBus_GetMain();
   RValue_Free(out);
   if (bus)
     RValue_SetObject(out, bus);

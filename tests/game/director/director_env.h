@@ -114,12 +114,10 @@ class DirectorTest : public InstanceTest {
     Events_Install();
     Variable_BuiltIn_Init();
     builtinNames_.Forget();
-    GlobalVariable_Hooks().mainAudioBus = AudioBus_GetMain;
     GlobalVariable_Hooks().applicationSurface = [] { return ApplicationSurface(); };
     InstanceTest::SetUp();
     ASSERT_EQ(Code_Variable_FindAllocByKind("visible", 0), Variable_BuiltIn_Find("visible"));
     Audio_Init(AudioOutput::Manual);
-    Audio_InstallHooks();  // the audio stage, as the start-up installs it
     screen_.Open();
     ApplicationSurface() = GR_Surface_Create(kSide, kSide, -1, 0);
     LoadShaders();

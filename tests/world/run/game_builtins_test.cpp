@@ -17,6 +17,7 @@
 #include "core/errors/console.h"
 #include "core/errors/process_end.h"
 #include "event_env.h"
+#include "world/events/event_dispatch.h"
 #include "world/variables/global_variables.h"
 #include "platform/clock.h"
 
@@ -176,7 +177,9 @@ TEST_F(GameBuiltins, GameChangeStartsTheChildWithArgumentsWithoutAShell) {
   // A shell would run the second command and create the file.
   std::string marker = (dir / "injected").string();
   std::string params = "-game \"a b.win\" ; touch " + marker;
+  Event_AsyncLoad() = 3;  // started from an asynchronous event
   ASSERT_TRUE(Runner_StartGameChange(child.c_str(), params.c_str(), dir.string().c_str()));
+  EXPECT_EQ(Event_AsyncLoad(), -1);
   // The child's code is asked of the frame loop, not exited with here.
   EXPECT_TRUE(Runner_EndRequested());
   EXPECT_EQ(Runner_RequestedExitCode(), 7);

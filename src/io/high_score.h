@@ -1,7 +1,8 @@
 #pragma once
 // The table of the ten best scores, kept in "hiscore.dat" in the save area
 // between runs: cleared at start-up, loaded with the builtins, written at
-// shutdown when a score was added.
+// shutdown when a score was added. The highscore_ builtins and
+// draw_highscore work on it.
 #include <cstdint>
 
 constexpr int32_t kHighScorePlaces = 10;
@@ -15,10 +16,6 @@ void HighScore_Add(const char* name, int32_t value);
 const char* HighScore_GetName(int32_t place);
 int32_t HighScore_GetValue(int32_t place);
 bool HighScore_Changed();
-
-// The highscore_ builtins and draw_highscore work on this table and draw it
-// with the current font.
-void HighScore_InstallBuiltinHooks();
 
 void HighScore_Load();
 void HighScore_Save();

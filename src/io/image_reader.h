@@ -1,8 +1,8 @@
 #pragma once
 // Bounds-checked reads of little-endian words at absolute offsets of the
-// game data image, for the chunk loaders of the instance model. A read past
-// the end sets `failed` and gives 0 (or no text), so a damaged chunk stops
-// its load instead of reading outside the image.
+// game data image, for the chunk loaders (objects, rooms, paths, sounds,
+// sequences ...). A read past the end sets `failed` and gives 0 (or no text),
+// so a damaged chunk stops its load instead of reading outside the image.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

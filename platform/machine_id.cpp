@@ -1,9 +1,8 @@
-#include "shell/loop/machine_id.h"
+#include "platform/machine_id.h"
 
 #include <cstdio>
 
-#include "core/values/counted_string.h"
-#include "ds/machine_tag.h"
+namespace platform {
 
 namespace {
 
@@ -11,7 +10,7 @@ const char* const kMachineIdPaths[] = {"/etc/machine-id", "/var/lib/dbus/machine
 
 }  // namespace
 
-std::string OS_ReadMachineId(const char* const* paths) {
+std::string MachineId_ReadFirst(const char* const* paths) {
   for (; *paths; ++paths) {
     FILE* file = std::fopen(*paths, "rb");
     if (!file) continue;
@@ -25,13 +24,9 @@ std::string OS_ReadMachineId(const char* const* paths) {
   return "NOT SUPPORTED";
 }
 
-char* OS_GetMachineId() {
-  return String_Dup(OS_ReadMachineId(kMachineIdPaths).c_str());
+const std::string& MachineId() {
+  static const std::string id = MachineId_ReadFirst(kMachineIdPaths);
+  return id;
 }
 
-void MachineId_Install() {
-  DsSecure_MachineIdHook() = [] {
-    static const std::string id = OS_ReadMachineId(kMachineIdPaths);
-    return id.c_str();
-  };
-}
+}  // namespace platform
