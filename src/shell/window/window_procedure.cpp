@@ -35,8 +35,10 @@ void PostToGame(uint32_t message, intptr_t wParam, intptr_t lParam) {
 intptr_t PackPoint(int32_t x, int32_t y) {
   return static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFFu) | (static_cast<uint64_t>(y) << 16));
 }
+// Both halves are signed: a captured mouse reports positions left of and
+// above the window.
 int32_t PointX(intptr_t lParam) {
-  return static_cast<int32_t>(lParam & 0xFFFF);
+  return static_cast<int16_t>(lParam & 0xFFFF);
 }
 int32_t PointY(intptr_t lParam) {
   return static_cast<int32_t>(lParam >> 16);

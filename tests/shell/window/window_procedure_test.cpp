@@ -177,6 +177,35 @@ TEST_F(WindowProcedure, ButtonsAreNumberedAndTheCaptureCounterStaysAtOrAboveZero
   EXPECT_EQ(Main_Window().captureCount, 0);
 }
 
+// A captured mouse goes on reporting past the window's edges: a button
+// released left of or above the window has a negative client position, and
+// that position is what the button records, locally and forwarded alike.
+TEST_F(WindowProcedure, AButtonReleasedOutsideACapturedWindowKeepsItsSignedPosition) {
+  struct Case {
+    const char* name;
+    bool local;
+    int x, y;
+  };
+  const Case cases[] = {
+      {"left of the window", true, -20, 35},     {"above the window", true, 40, -7},
+      {"left and above", true, -300, -2},        {"forwarded, left of the window", false, -20, 35},
+      {"forwarded, left and above", false, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 10);
+    ProcessMessages();
+    Main_Window().localHandling = c.local;
+    Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, c.x, c.y);
+    ProcessMessages();  // locally: recorded; forwarded: queued as a thread message
+    Main_Window().localHandling = true;
+    ProcessMessages();  // the forwarded message taken as the game's own thread
+    EXPECT_EQ(IO_Pending().buttonReleased[0], 1);
+    EXPECT_EQ(IO_LiveTouches()[0].x, c.x);
+    EXPECT_EQ(IO_LiveTouches()[0].y, c.y);
+  }
+}
+
 TEST_F(WindowProcedure, TheWheelSetsItsDirectionAndAZeroDeltaChangesNothing) {
   Wheel(0);
   ProcessMessages();
