@@ -65,6 +65,7 @@ set(KK_BATCH_ALONE
   src/world/room_hooks.cpp
   src/world/run/game_builtins.cpp
   src/world/run/runner_state.cpp
+  src/world/variables/instance_variables.cpp
   src/net/http_client.cpp
   src/net/packet_framing.cpp
   src/particles/particle_effects.cpp

@@ -6,7 +6,6 @@
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
 #include "input/dialogs.h"
-#include "input/gestures.h"
 #include "input/input_hooks.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
@@ -200,7 +199,9 @@ void DeviceToGui(RValue& result, RValue* args, bool wantY) {
   if (device < 0 || device >= IO_DEVICE_COUNT) return;
   const IOState& s = IO_State();
   float gx = 0, gy = 0;
-  IO_WindowToGUI(static_cast<float>(s.deviceX[device]), static_cast<float>(s.deviceY[device]), &gx, &gy);
+  auto matrix = Input_Hooks().windowToGui;
+  IO_WindowToGUI(matrix ? matrix() : nullptr, static_cast<float>(s.deviceX[device]),
+                 static_cast<float>(s.deviceY[device]), &gx, &gy);
   SetReal(result, std::floor(wantY ? gy : gx));
 }
 
@@ -313,15 +314,10 @@ const BuiltinDef kDeviceMouse[] = {
 
 }  // namespace
 
-void Input_RegisterBuiltins() {
-  // The dialog, information and high-score builtins come first, the
-  // gesture builtins last.
-  Dialog_RegisterBuiltins();
+void Input_RegisterBuiltins(bool newFormat) {
   Register(kBeforeVirtual, std::size(kBeforeVirtual));
-  bool newFormat = Runner_Globals().majorVersion > 1;
   if (newFormat) Register(kVirtualKeyboard, std::size(kVirtualKeyboard));
   Register(kAfterVirtual, std::size(kAfterVirtual));
-  if (newFormat) Gesture_RegisterBuiltins();
 }
 
 void Input_RegisterVirtualKeyBuiltins() {

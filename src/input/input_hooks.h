@@ -49,8 +49,6 @@ struct InputHooks {
   void (*recorderFrame)() = nullptr;
   bool (*filePlaybackFrame)() = nullptr;
   void (*fileRecordFrame)() = nullptr;
-  // The gesture recogniser, run at the start of the mouse stage.
-  void (*gestures)() = nullptr;
   // What gestures need: the microsecond clock (Timing_Time when unset), the
   // display's dots per inch (96 when unset or unknown), a window point in
   // room coordinates through a view (-1: the topmost visible view holding
@@ -71,9 +69,10 @@ InputHooks& Input_Hooks();
 // Start-up: IO_Init, the builtin-variable accessors, the keyboard and mouse
 // stages of the update pass and the error dialog's input clear.
 void Input_Install();
-// The builtins of the interaction group, in their order; the four
-// keyboard_virtual_ ones only when the header's major version is above 1.
-void Input_RegisterBuiltins();
+// The keyboard and mouse builtins of the interaction group, in their order;
+// the four keyboard_virtual_ ones only for a game of the newer format (the
+// header's major version above 1).
+void Input_RegisterBuiltins(bool newFormat);
 // The families of the Kestrel table: the virtual keys under both names,
 // the Kestrel_ mouse builtins and the device_mouse_ ones.
 void Input_RegisterVirtualKeyBuiltins();

@@ -4,12 +4,9 @@
 #include "core/errors/error_context.h"
 #include "input/gamepad.h"
 #include "input/gamepad_backend.h"
-#include "input/gestures.h"
-#include "input/input_events.h"
 #include "input/input_hooks.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
-#include "world/events/event_stages.h"
 #include "world/run/game_builtins.h"
 #include "world/variables/global_variables.h"
 
@@ -47,12 +44,9 @@ void Input_Install() {
   v.setLastChar = IO_SetLastChar;
   v.keyboardString = IO_GetKeyboardString;
   v.setKeyboardString = IO_SetKeyboardString;
-  Dispatch_Hooks().keyboardEvents = Events_Keyboard;
-  Dispatch_Hooks().mouseEvents = Events_Mouse;
   Game_Hooks().keyCheck = IO_KeyCheck;
   Error_Context().clearInput = IO_Clear;
   Input_Hooks().gamepadPoll = Gamepad_Poll;
   Input_Hooks().gamepadQuit = Gamepad_QuitAll;
   Recorder_Install();
-  Gesture_Install();
 }

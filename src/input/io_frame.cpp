@@ -5,7 +5,6 @@
 #include <initializer_list>
 
 #include "core/errors/console.h"
-#include "input/gestures.h"
 #include "input/input_hooks.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
@@ -234,6 +233,5 @@ void IO_Init() {
 void IO_Quit() {
   if (auto quit = Input_Hooks().gamepadQuit) quit();
   Recorder_CloseFile();
-  Gesture_FreeAll();
   VirtualKey_FreeTable();
 }

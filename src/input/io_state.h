@@ -154,8 +154,10 @@ bool IO_WheelDown(int32_t device);
 int32_t IO_MapKey(int32_t code);
 void IO_SetKeyMap(int32_t code, int32_t target);
 void IO_ResetKeyMap();
-// Window client point to GUI coordinates, unrounded.
-void IO_WindowToGUI(float x, float y, float* gx, float* gy);
+// Window client point to GUI coordinates, unrounded, through the window-to-GUI
+// matrix (16 floats, row vectors) of the GUI projection as it stands; null,
+// before there is one, is the identity.
+void IO_WindowToGUI(const float* matrix, float x, float y, float* gx, float* gy);
 // Clears one key (down, pressed, released, both sides); 0..255 only.
 void IO_ClearKey(int32_t code);
 // Device 0: button -1 clears 1..5, 1..5 that button, on both sides.

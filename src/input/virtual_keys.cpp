@@ -111,7 +111,9 @@ void VirtualKey_Update() {
   for (int32_t t = 0; t < IO_TOUCH_COUNT; ++t) {
     if ((touches[t].state & 0x80000000u) == 0) continue;
     float fx = 0, fy = 0;
-    IO_WindowToGUI(static_cast<float>(touches[t].x), static_cast<float>(touches[t].y), &fx, &fy);
+    auto matrix = Input_Hooks().windowToGui;
+    IO_WindowToGUI(matrix ? matrix() : nullptr, static_cast<float>(touches[t].x), static_cast<float>(touches[t].y),
+                   &fx, &fy);
     int32_t gx = static_cast<int32_t>(fx), gy = static_cast<int32_t>(fy);
     for (int32_t i = 0; i < inMask; ++i) {
       const VirtualKey& k = s.virtualKeys[i];

@@ -5,8 +5,8 @@
 #include "core/objects/method_value.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
+#include "world/events/event_data.h"
 #include "world/events/event_dispatch.h"
-#include "world/instance_hooks.h"
 #include "world/rooms/room_table.h"
 #include "sequence/sequence.h"
 
@@ -47,8 +47,7 @@ class EventDataScope {
  public:
   explicit EventDataScope(int32_t map) : map_(map), ours_(DsMap_Get(map)) { Set(map); }
   ~EventDataScope() {
-    const InstanceRunnerHooks& runner = Instance_Hooks().runner;
-    const int32_t now = runner.eventDataMap ? runner.eventDataMap() : map_;
+    const int32_t now = Event_DataMap();
     if (now >= 0) {
       // Only our own map: a script that destroyed it may have made another
       // in its slot since.
@@ -62,9 +61,7 @@ class EventDataScope {
   EventDataScope& operator=(const EventDataScope&) = delete;
 
  private:
-  static void Set(int32_t map) {
-    if (auto set = Instance_Hooks().runner.setEventDataMap) set(map);
-  }
+  static void Set(int32_t map) { Event_SetDataMap(map); }
   int32_t map_;
   const CDS_Map* ours_;
 };

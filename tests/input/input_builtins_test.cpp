@@ -20,7 +20,7 @@ class InputBuiltins : public EventTest {
  protected:
   void SetUp() override {
     EventTest::SetUp();
-    static const bool registered = (Input_RegisterBuiltins(), Input_RegisterVirtualKeyBuiltins(), Input_RegisterKestrelMouseBuiltins(),
+    static const bool registered = (Input_RegisterBuiltins(true), Input_RegisterVirtualKeyBuiltins(), Input_RegisterKestrelMouseBuiltins(),
                                            Input_RegisterDeviceMouseBuiltins(), Recorder_RegisterBuiltins(), true);
     (void)registered;
     StartInput();
@@ -43,6 +43,9 @@ std::vector<std::string> NamesFrom(int32_t start) {
   return names;
 }
 
+// The dialog, information and high-score builtins before these and the
+// gesture builtins after them make up the rest of the interaction group
+// (tests/shell/builtins/builtin_groups_test.cpp).
 TEST_F(InputBuiltins, RegisteredInOrderWithTheVirtualKeyboardOnlyForNewGames) {
   const std::vector<std::string> before = {"keyboard_get_numlock",
                                            "keyboard_set_numlock",
@@ -60,35 +63,17 @@ TEST_F(InputBuiltins, RegisteredInOrderWithTheVirtualKeyboardOnlyForNewGames) {
                                            "mouse_check_button_released",
                                            "mouse_wheel_up",
                                            "mouse_wheel_down"};
-  // The dialog, information and high-score builtins open the group.
-  const std::vector<std::string> dialogs = {
-      "show_message",      "show_question",     "show_message_async",    "show_question_async",
-      "show_error",        "show_info",         "load_info",             "highscore_clear",
-      "highscore_add",     "highscore_value",   "highscore_name",        "draw_highscore",
-      "get_integer",       "get_integer_async", "get_string",            "get_string_async",
-      "get_login_async",   "get_open_filename", "get_save_filename",     "get_open_filename_ext",
-      "get_save_filename_ext"};
   const std::vector<std::string> virtualKeyboard = {"keyboard_virtual_show", "keyboard_virtual_hide",
                                                     "keyboard_virtual_status", "keyboard_virtual_height"};
   const std::vector<std::string> after = {"keyboard_clear", "mouse_clear", "io_clear",
                                           "device_mouse_dbclick_enable", "browser_input_capture"};
-  for (int32_t major : {1, 2}) {
-    Runner_Globals().majorVersion = major;
+  for (bool newFormat : {false, true}) {
     int32_t start = g_BuiltinCount;
-    Input_RegisterBuiltins();
-    std::vector<std::string> want = dialogs;
-    want.insert(want.end(), before.begin(), before.end());
-    if (major > 1) want.insert(want.end(), virtualKeyboard.begin(), virtualKeyboard.end());
+    Input_RegisterBuiltins(newFormat);
+    std::vector<std::string> want = before;
+    if (newFormat) want.insert(want.end(), virtualKeyboard.begin(), virtualKeyboard.end());
     want.insert(want.end(), after.begin(), after.end());
-    std::vector<std::string> names = NamesFrom(start);
-    // The gesture builtins close the group in newer games.
-    if (major > 1) {
-      ASSERT_EQ(names.size(), want.size() + 22);
-      EXPECT_EQ(names[want.size()], "gesture_drag_time");
-      EXPECT_EQ(names.back(), "gesture_get_tap_count");
-      names.resize(want.size());
-    }
-    EXPECT_EQ(names, want) << "major version " << major;
+    EXPECT_EQ(NamesFrom(start), want) << (newFormat ? "the newer format" : "the older format");
   }
   int32_t start = g_BuiltinCount;
   Input_RegisterVirtualKeyBuiltins();
