@@ -14,6 +14,9 @@ namespace {
 
 std::atomic<uint32_t> g_threadEventType{0};
 std::mutex g_initLock;
+// Main thread only, as the queue is taken there.
+bool g_scancodes[SDL_NUM_SCANCODES] = {};
+uint32_t g_buttons = 0;
 
 }  // namespace
 
@@ -37,6 +40,7 @@ bool Events_Poll(Event* out) {
   if (SDL_PollEvent(&e) == 0) return false;
   *out = Event{};
   std::memcpy(out->raw, &e, sizeof e);
+  Events_Track(e);
   if (e.type == SDL_QUIT) {
     out->kind = EventKind::Quit;
   } else if (e.type == g_threadEventType) {
@@ -67,6 +71,35 @@ bool Events_PostThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam
 
 void Events_Flush() {
   if (g_threadEventType != 0) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  std::memset(g_scancodes, 0, sizeof g_scancodes);
+  g_buttons = 0;
+}
+
+void Events_Track(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const int scancode = e.key.keysym.scancode;
+      if (scancode > 0 && scancode < SDL_NUM_SCANCODES) g_scancodes[scancode] = e.type == SDL_KEYDOWN;
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const uint32_t mask = e.button.button >= 1 && e.button.button <= 32 ? SDL_BUTTON(e.button.button) : 0;
+      g_buttons = e.type == SDL_MOUSEBUTTONDOWN ? (g_buttons | mask) : (g_buttons & ~mask);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool Events_ScancodeHeld(int32_t scancode) {
+  return scancode > 0 && scancode < SDL_NUM_SCANCODES && g_scancodes[scancode];
+}
+
+uint32_t Events_ButtonsHeld() {
+  return g_buttons;
 }
 
 }  // namespace platform

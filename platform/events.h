@@ -34,7 +34,16 @@ bool Events_Poll(Event* out);
 // queue could not take it.
 bool Events_PostQuit();
 bool Events_PostThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
-// Drops every queued event (tests).
+// Drops every queued event and forgets what was held (tests).
 void Events_Flush();
+
+// What the system holds down, as the events taken off the queue (here or
+// by a dialog's own loop, which hands each to Events_Track) said: the keys
+// by SDL scancode, the mouse buttons as SDL's button mask. A key that goes
+// down reads as held until its release arrives; losing the focus releases
+// every key through the queue too.
+void Events_Track(const SDL_Event& event);
+bool Events_ScancodeHeld(int32_t scancode);
+uint32_t Events_ButtonsHeld();
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include "platform/events.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -20,6 +21,7 @@ bool ImGuiInput_Pump() {
   bool open = true;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    Events_Track(event);
     ImGui_ImplSDL2_ProcessEvent(&event);
     if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
       open = false;

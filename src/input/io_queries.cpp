@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/values/utf8.h"
-#include "input/input_hooks.h"
 #include "input/io_state.h"
 
 namespace {

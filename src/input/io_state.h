@@ -133,7 +133,10 @@ void IO_ClearDevice(int32_t device);
 
 // ---- Frame side ----
 void IO_Init();
-void IO_Update();
+// The frame's input stage; windowToGui is the window-to-GUI matrix of the
+// GUI projection as it stands (16 floats, row vectors; null: the identity),
+// through which the virtual keys see the touches.
+void IO_Update(const float* windowToGui);
 void IO_CopyPendingInput();
 void IO_Clear();
 void IO_Quit();
@@ -164,6 +167,12 @@ void IO_ClearKey(int32_t code);
 void IO_ClearMouseButton(int32_t button);
 int32_t IO_GetDeviceMouseXRaw(int32_t device);
 int32_t IO_GetDeviceMouseYRaw(int32_t device);
+
+// Whether the window takes input: it has the focus (the system's focused
+// window while there is none), or a recording is being played, which keeps
+// it active whatever the system's focus (a frozen step would drop the record
+// it read).
+bool Input_WindowActive();
 
 // ---- Relative mouse ----
 void IO_SetMouseLocked(bool locked);

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "input/input_hooks.h"
 #include "input/io_state.h"
 
 namespace {
@@ -44,7 +43,6 @@ void IO_OnKeyUp(int32_t key) {
 }
 
 void IO_OnChar(int32_t ch) {
-  if (auto overlay = Input_Hooks().overlayChar) overlay(ch);
   PendingInput& p = IO_Pending();
   int32_t& length = IO_State().keyboardStringLength;
   p.lastChar = ch;

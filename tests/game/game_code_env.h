@@ -29,7 +29,7 @@
 #include "gfx/shader_select.h"
 #include "input/dialogs.h"
 #include "input/gamepad.h"
-#include "input/input_hooks.h"
+#include "input/input_builtins.h"
 #include "io/io_builtins.h"
 #include "shell/data/asset_lookup.h"
 #include "shell/builtins/misc_builtins.h"

@@ -11,7 +11,7 @@
 #include "ds/ds_registry.h"
 #include "event_env.h"
 #include "input/dialogs.h"
-#include "input/input_hooks.h"
+#include "input/input_builtins.h"
 #include "world/events/event_stages.h"
 #include "io/save_area.h"
 

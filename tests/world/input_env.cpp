@@ -1,35 +1,64 @@
 #include "input_env.h"
 
-#include "input/virtual_key_table.h"
+#include <SDL2/SDL.h>
 
-FakeSystem& Fake() {
-  static FakeSystem fake;
-  return fake;
-}
+#include "gfx/window.h"
+#include "input/virtual_key_table.h"
+#include "platform/events.h"
+#include "platform/virtual_keys.h"
+#include "platform/window.h"
 
 void ResetInput() {
-  Fake() = FakeSystem{};
   IO_Quit();
+  platform::Events_Flush();
   IO_State() = IOState{};
   IO_Pending() = PendingInput{};
   for (int32_t i = 0; i < IO_TOUCH_COUNT; ++i) IO_LiveTouches()[i] = TouchPoint{};
   IO_ResetFirstCopy();
-  InputHooks& h = Input_Hooks();
-  h = InputHooks{};
-  h.systemKeyDown = [](int32_t code) { return Fake().keysDown.count(code) != 0; };
-  h.windowSize = [](int32_t* w, int32_t* hgt) {
-    *w = Fake().width;
-    *hgt = Fake().height;
-  };
-  h.windowActive = [] { return Fake().active; };
-  h.windowVisible = [] { return Fake().visible; };
-  h.mouseSet = [](int32_t x, int32_t y) { Fake().cursorMoves.push_back({x, y}); };
-  h.cursorScreen = [](int32_t* x, int32_t* y) { *x = *y = 0; };
   IO_Init();
 }
 
 void StartInput() {
   ResetInput();
   // The first frame runs before the first message drain.
-  IO_Update();
+  IO_Update(nullptr);
+}
+
+void GraphicsReadsInput(bool on) {
+  WindowBackEndHooks window;
+  if (on) {
+    window.device_mouse = [](int device, int* x, int* y) {
+      *x = IO_GetDeviceMouseXRaw(device);
+      *y = IO_GetDeviceMouseYRaw(device);
+      return true;
+    };
+  }
+  GR_Window_SetHooks(window);
+}
+
+// Pushed onto the real queue and taken off it, where the system's key state
+// is kept; the system answers only while its video runs.
+void SystemKey(int32_t code, bool down) {
+  ASSERT_TRUE(platform::Video_Start().started);
+  ASSERT_TRUE(platform::Events_Init());
+  SDL_Event e{};
+  const uint8_t button = code == platform::VK_LBUTTON    ? SDL_BUTTON_LEFT
+                         : code == platform::VK_RBUTTON  ? SDL_BUTTON_RIGHT
+                         : code == platform::VK_MBUTTON  ? SDL_BUTTON_MIDDLE
+                         : code == platform::VK_XBUTTON1 ? SDL_BUTTON_X1
+                         : code == platform::VK_XBUTTON2 ? SDL_BUTTON_X2
+                                                         : 0;
+  if (button != 0) {
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+  } else {
+    const int32_t scancode = platform::VirtualKey_ToScancode(code);
+    ASSERT_NE(scancode, 0) << "no key has code " << code;
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+  }
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  platform::Event taken;
+  while (platform::Events_Poll(&taken)) {
+  }
 }

@@ -1,32 +1,28 @@
 #pragma once
-// Test set-up for the keyboard and mouse state: fresh state and hooks for
-// every test, a system key state and window the test controls.
+// Test set-up for the keyboard and mouse state: fresh state for every test,
+// the system's key state as the event queue says it (keys pushed onto the
+// queue and taken off it).
 #include <gtest/gtest.h>
 
-#include <set>
-#include <vector>
-
-#include "input/input_hooks.h"
 #include "input/io_state.h"
 
-struct FakeSystem {
-  std::set<int32_t> keysDown;
-  int32_t width = 640, height = 480;
-  bool active = true;
-  bool visible = true;
-  std::vector<std::pair<int32_t, int32_t>> cursorMoves;
-};
-FakeSystem& Fake();
-
-// Fresh input state with the fake system installed.
+// Fresh input state and an empty event queue.
 void ResetInput();
 // ResetInput and the first frame.
 void StartInput();
+// The system holds the key or mouse button (codes 1, 2, 4, 5, 6) with that
+// virtual-key code down, or lets it go, as an event taken off the queue says.
+void SystemKey(int32_t code, bool down);
+
+// The graphics layer reads the mouse devices' window positions from input,
+// as the runner's graphics links make it do; with no room in its views a
+// window point is a room point. Off again: it reads none.
+void GraphicsReadsInput(bool on);
 
 class InputStateTest : public ::testing::Test {
  protected:
   void SetUp() override { StartInput(); }
   void TearDown() override { IO_Quit(); }
-  // One frame's input stage.
-  static void Frame() { IO_Update(); }
+  // One frame's input stage (no GUI projection: the identity).
+  static void Frame() { IO_Update(nullptr); }
 };

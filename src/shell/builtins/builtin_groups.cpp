@@ -20,7 +20,7 @@
 #include "gfx/shader_select.h"
 #include "input/gamepad.h"
 #include "input/dialogs.h"
-#include "input/input_hooks.h"
+#include "input/input_builtins.h"
 #include "world/events/event_dispatch.h"
 #include "world/gestures/gestures.h"
 #include "world/variables/global_variables.h"

@@ -15,7 +15,6 @@
 #include "draw/surface.h"
 #include "gfx/display.h"
 #include "input/dialogs.h"
-#include "input/input_hooks.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_stages.h"
 #include "world/instance_hooks.h"
@@ -60,7 +59,6 @@ const std::vector<HookTable>& HookRegistry_Tables() {
 
 void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("entry", Entry_Hooks());
-  HookRegistry_Use("input", Input_Hooks());
   HookRegistry_Use("frame", Frame_Hooks());
   HookRegistry_Use("room display", RoomDisplay_Hooks());
   HookRegistry_Use("buffer surface", BufferIO_SurfaceHooks());

@@ -35,7 +35,6 @@
 #include "gfx/window.h"
 #include "input/dialogs.h"
 #include "input/gamepad_backend.h"
-#include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_dispatch.h"
@@ -68,7 +67,6 @@
 #include "shell/loop/frame_loop.h"
 #include "shell/loop/hook_registry.h"
 #include "shell/window/graphics_links.h"
-#include "shell/window/input_links.h"
 #include "shell/saves/high_score.h"
 #include "shell/loop/machine_id.h"
 #include "shell/window/main_window.h"
@@ -109,6 +107,8 @@ void LinkRunner() {
   // ends the game ends it by the pending room and a quit.
   VM_Hooks().processMessages = ProcessMessages;
   Error_Context().processMessages = ProcessMessages;
+  // Keys and buttons used in the error dialog do not reach the game.
+  Error_Context().clearInput = IO_Clear;
   Error_Context().endGameByError = [] {
     Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
     Runner_PostQuit();
@@ -148,7 +148,7 @@ void LinkRunner() {
 
 void MakeRunnerGlobals() {
   Runner_InitGlobals();
-  Runner_Globals().noDirectInput = Runner_Options().noDirectInput;
+  Gamepad_Options().noDirectInput = Runner_Options().noDirectInput;
 }
 
 void MakeEngineImages() {
@@ -171,11 +171,6 @@ void MakeTextureLoads() {
   Motion_Hooks().drawRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
     GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
   };
-}
-
-void LinkWindowFocus() {
-  Frame_Hooks().windowActive = Input_WindowActive;
-  Instance_Hooks().runner.displayAA = [] { return static_cast<int32_t>(g_Display.anti_aliasing_mask); };
 }
 
 void LinkParticleSystems() {
@@ -254,9 +249,7 @@ const AssemblyStep kAssembly[] = {
     {"interpreter", VM_InstallHooks},
     {"instances, events, global variables, collision, motion, views", Events_Install},
     {"physics", Physics_Install},
-    {"input", Input_Install},
     {"time sources", TimeSource_Install},
-    {"input and the window", Input_InstallLinks},
     {"rooms", Room_Install},
     {"data structures", DS_Install},
     {"extensions", Extension_InstallHooks},
@@ -285,7 +278,6 @@ const AssemblyStep kAssembly[] = {
     {"debugger", Debug_InstallHooks},
     {"frame services and the debug overlay", FrameServices_Install},
     {"dialogs", DialogWindow_Install},
-    {"window focus", LinkWindowFocus},
     {"tilemap collision", Tilemap_InstallCollisionHooks},
     {"tile animation", Tilemap_InstallAnimation},
     {"room sprites", RoomDraw_InstallSprites},

@@ -6,6 +6,7 @@
 
 #include "core/errors/console.h"
 #include "core/values/utf8.h"
+#include "debug/debug_overlay.h"
 #include "gfx/display.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
@@ -333,6 +334,7 @@ void HandleThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
       IO_ClearDevice(0);
       break;
     case WM_CHAR:
+      DebugOverlay_AddInputCharacter(static_cast<unsigned int>(wParam));
       IO_OnChar(static_cast<int32_t>(wParam));
       break;
     case WM_MOUSEMOVE:

@@ -2,6 +2,7 @@
 // and the layer and sequence names.
 #include "core/code/builtin_args.h"
 #include "core/objects/object_base.h"
+#include "gfx/display.h"
 #include "world/events/event_data.h"
 #include "world/instance.h"
 #include "world/variables/instance_variable_groups.h"
@@ -23,7 +24,7 @@ bool GetEventData(CInstance*, int32_t, RValue* out) {
   return true;
 }
 bool GetDisplayAA(CInstance*, int32_t, RValue* out) {
-  Real(out, Runner().displayAA ? Runner().displayAA() : 0);
+  Real(out, static_cast<int32_t>(g_Display.anti_aliasing_mask));
   return true;
 }
 bool GetDeltaTime(CInstance*, int32_t, RValue* out) {

@@ -19,7 +19,6 @@
 #include "shell/loop/entry.h"
 #include "shell/data/game_header.h"
 #include "shell/data/game_options.h"
-#include "shell/window/input_links.h"
 #include "shell/window/main_window.h"
 #include "shell/window/pause_event.h"
 #include "shell/loop/runner.h"

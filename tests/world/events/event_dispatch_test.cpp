@@ -13,6 +13,7 @@
 #include "world/instance_ids.h"
 #include "world/instance_lifecycle.h"
 #include "world/events/joystick_events.h"
+#include "input/legacy_joysticks.h"
 #include "world/object_builtins.h"
 
 namespace {
@@ -360,9 +361,9 @@ TEST_F(EventDispatch, UpdatePassRunsStagesInOrderAndStopsOnRoomChange) {
   CInstance* i = room_->Add(0);
   i->SetAlarm(0, 1);
   IO_Clear();
-  IO_Update();  // the first update seeds the pending side from the frame's
+  IO_Update(nullptr);  // the first update seeds the pending side from the frame's
   IO_OnWheelUp();
-  IO_Update();
+  IO_Update(nullptr);
   std::vector<std::string> order;
   g_order = &order;
   DispatchHooks& h = Dispatch_Hooks();
