@@ -80,6 +80,7 @@ set(KK_BATCH_ALONE
   src/rollback/session/sync.cpp
   src/shell/builtins/os_builtins.cpp
   src/shell/data/game_data_header.cpp
+  src/shell/data/game_options.cpp
   src/shell/data/language.cpp
   src/shell/extensions/extension_chunk.cpp
   src/shell/loop/frame_loop.cpp

@@ -30,6 +30,7 @@
 #include "input/dialogs.h"
 #include "input/gamepad.h"
 #include "input/input_builtins.h"
+#include "shell/builtins/dialog_builtins.h"
 #include "io/io_builtins.h"
 #include "shell/data/asset_lookup.h"
 #include "shell/builtins/misc_builtins.h"

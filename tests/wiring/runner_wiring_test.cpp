@@ -47,9 +47,10 @@
 #include "world/rooms/room_draw.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
+#include "shell/loop/frame_services.h"
 #include "shell/loop/hook_registry.h"
 #include "shell/loop/runner.h"
-#include "shell/window/dialog_windows.h"
+#include "input/dialog_windows.h"
 #include "shell/window/virtual_key_overlay.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/header_chunk.h"
@@ -172,12 +173,6 @@ TEST(RunnerWiring, TheWindowFollowsTheFirstRoomsPort) {
   EXPECT_EQ(g_Display.window_height, 600);
 }
 
-TEST(RunnerWiring, TheMainLoopKeepsTheTouchesOfTheLastFrame) {
-  IO_LiveTouches()[0].x = 123;
-  Entry_Hooks().keepPreviousInput();
-  EXPECT_EQ(IO_TouchSnapshot()[0].x, 123);
-}
-
 TEST(RunnerWiring, TheMouseIsInRoomCoordinatesThroughTheView) {
   // The window is twice the room: its far corner is the room's.
   IO_State().deviceX[0] = 800;
@@ -247,7 +242,7 @@ TEST(RunnerWiring, TheMouseStageRunsWhileTheSystemHidesTheWindow) {
 }
 
 TEST(RunnerWiring, TheDialogsDrawAfterTheOverlayAtTheEndOfAFrame) {
-  EXPECT_EQ(GR_D3D_GetHooks().overlay_end_frame, &DialogWindow_DrawFrame);
+  EXPECT_EQ(GR_D3D_GetHooks().overlay_end_frame, &FrameServices_EndFrameOverlays);
 }
 
 TEST(RunnerWiring, ApplicationSurfaceIsTheSurfaceDrawnThrough) {

@@ -33,7 +33,6 @@
 #include "gfx/shader_select.h"
 #include "gfx/texture_table.h"
 #include "gfx/window.h"
-#include "input/dialogs.h"
 #include "input/gamepad_backend.h"
 #include "input/io_state.h"
 #include "core/events/async_queue.h"
@@ -60,7 +59,6 @@
 #include "sequence/timeline.h"
 #include "shell/data/asset_lookup.h"
 #include "shell/loop/command_line.h"
-#include "shell/window/dialog_windows.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_services.h"
 #include "shell/extensions/extensions.h"
@@ -120,12 +118,6 @@ void LinkRunner() {
   Parameter_Hooks().get = CommandLine_Argument;
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
   GlobalVariable_Hooks().applicationSurface = [] { return GR_Surface_ApplicationId(); };
-  // The gamepads are made with the window and rescanned on device changes.
-  Window_Hooks().gamepadsCreate = Gamepad_WindowCreated;
-  Window_Hooks().deviceChange = Gamepad_DeviceChange;
-  Entry_Hooks().windowProcedure = MainWndProc;
-  Entry_Hooks().threadMessage = HandleThreadMessage;
-  Entry_Hooks().keepPreviousInput = IO_SnapshotTouches;
   Game_Hooks().letBlockThrough = SharedRunnerBlock_InheritByNextChild;
   // What the child game does not need while this process waits for it. The
   // collector is left alone: the rest of the frame, the game-end events and
@@ -258,7 +250,6 @@ const AssemblyStep kAssembly[] = {
     {"skeletons", Skeleton_Install},
     {"audio", Audio_InstallHooks},
     {"the runner's own answers", LinkRunner},
-    {"high scores", HighScore_InstallBuiltinHooks},
     {"system variables", OS_InstallVariables},
     {"rollback", Rollback_LinkRunner},
     {"runner globals", MakeRunnerGlobals},
@@ -277,7 +268,6 @@ const AssemblyStep kAssembly[] = {
     {"profiler", Profiler_InstallHooks},
     {"debugger", Debug_InstallHooks},
     {"frame services and the debug overlay", FrameServices_Install},
-    {"dialogs", DialogWindow_Install},
     {"tilemap collision", Tilemap_InstallCollisionHooks},
     {"tile animation", Tilemap_InstallAnimation},
     {"room sprites", RoomDraw_InstallSprites},

@@ -9,8 +9,6 @@
 #include "core/memory/memory_manager.h"
 #include "io/load_save.h"
 #include "io/save_area.h"
-#include "draw/text.h"
-#include "input/dialogs.h"
 
 namespace {
 
@@ -147,14 +145,4 @@ void HighScore_Save() {
   LoadSave_WriteFile(kFileName, bytes, length);
   KK_FREE(bytes);
   g_changed = false;
-}
-
-void HighScore_InstallBuiltinHooks() {
-  HighScoreHooks& h = HighScore_Hooks();
-  h.clear = HighScore_Clear;
-  h.add = HighScore_Add;
-  h.value = [](int32_t place) { return static_cast<double>(HighScore_GetValue(place)); };
-  h.name = HighScore_GetName;
-  h.drawText = [](float x, float y, const char* text) { GR_Text_Draw(x, y, text, -1, -1); };
-  h.textWidth = [](const char* text) { return GR_Text_Width(text, -1, -1); };
 }

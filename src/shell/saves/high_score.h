@@ -16,10 +16,6 @@ const char* HighScore_GetName(int32_t place);
 int32_t HighScore_GetValue(int32_t place);
 bool HighScore_Changed();
 
-// The highscore_ builtins and draw_highscore work on this table and draw it
-// with the current font.
-void HighScore_InstallBuiltinHooks();
-
 void HighScore_Load();
 void HighScore_Save();
 

@@ -99,11 +99,3 @@ void Window_ForwardKeyUp(int32_t key);
 void MainWndProc(const platform::Event& event);
 void HandleThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
 
-// What the window reaches in subsystems not built here. The start-up fills
-// every one; one a test leaves unset is skipped.
-struct WindowHooks {
-  void (*setFullscreen)(bool on) = nullptr;      // Alt+Enter and the candidate list
-  void (*deviceChange)() = nullptr;              // joysticks and gamepads rescanned
-  void (*gamepadsCreate)() = nullptr;            // the gamepad records, at creation
-};
-WindowHooks& Window_Hooks();

@@ -8,6 +8,8 @@
 #include "core/values/utf8.h"
 #include "debug/debug_overlay.h"
 #include "gfx/display.h"
+#include "gfx/window.h"
+#include "input/gamepad_backend.h"
 #include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "platform/virtual_keys.h"
@@ -43,10 +45,6 @@ int32_t PointX(intptr_t lParam) {
 }
 int32_t PointY(intptr_t lParam) {
   return static_cast<int32_t>(lParam >> 16);
-}
-
-void SetFullscreen(bool on) {
-  if (auto set = Window_Hooks().setFullscreen) set(on);
 }
 
 // ---- Window events ----
@@ -122,7 +120,8 @@ void ForwardKey(int32_t code, Forward forward) {
 }
 
 void OnAltEnter() {
-  if (Game_Options().Flag(OPTION_ALT_ENTER_FULLSCREEN)) SetFullscreen(!Runner_Block().fullscreenWanted);
+  // The same request as window_set_fullscreen.
+  if (Game_Options().Flag(OPTION_ALT_ENTER_FULLSCREEN)) GR_Window_SetFullscreen(!Runner_Block().fullscreenWanted);
 }
 
 void OnKey(const SDL_KeyboardEvent& e) {
@@ -289,10 +288,6 @@ void ReportGameEnd() {
   Runner_PostQuit();
 }
 
-void OnDeviceChange() {
-  if (auto change = Window_Hooks().deviceChange) change();
-}
-
 void OnActivate(intptr_t wParam, intptr_t lParam) {
   if ((wParam & 0xFFFF) != 0 || lParam != 0) return;
   Pause_Request();
@@ -348,7 +343,7 @@ void HandleThreadMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
       if (delta < 0) IO_OnWheelDown();
       break;
     }
-    case WM_DEVICECHANGE: OnDeviceChange(); break;
+    case WM_DEVICECHANGE: Gamepad_DeviceChange(); break;
     case TM_KEY_DOWN: IO_OnKeyDown(static_cast<int32_t>(wParam), 0, (lParam & 1) != 0); break;
     case TM_KEY_UP: IO_OnKeyUp(static_cast<int32_t>(wParam)); break;
     case TM_MOUSE_DOWN: IO_OnMouseDown(static_cast<int32_t>(wParam), PointX(lParam), PointY(lParam)); break;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/memory/memory_manager.h"
-#include "input/dialogs.h"
 #include "io/save_area.h"
 
 namespace {
@@ -150,18 +149,6 @@ TEST_F(HighScoreTest, ClearingAloneDoesNotRewriteTheFile) {
   FILE* f = std::fopen((folder_ + "/hiscore.dat").c_str(), "rb");
   EXPECT_EQ(f, nullptr);
   if (f) std::fclose(f);
-}
-
-TEST_F(HighScoreTest, TheBuiltinsWorkOnThisTable) {
-  HighScore_InstallBuiltinHooks();
-  const HighScoreHooks& h = HighScore_Hooks();
-  h.add("me", 10);
-  EXPECT_EQ(h.value(1), 10);
-  EXPECT_STREQ(h.name(1), "me");
-  EXPECT_EQ(HighScore_GetValue(1), 10);
-  h.clear();
-  EXPECT_EQ(HighScore_GetValue(1), 0);
-  HighScore_Hooks() = HighScoreHooks{};
 }
 
 }  // namespace

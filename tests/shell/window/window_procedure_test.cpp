@@ -27,7 +27,6 @@
 namespace {
 
 std::string g_console;
-std::vector<bool> g_fullscreenCalls;
 
 class WindowProcedure : public ::testing::Test {
  protected:
@@ -35,12 +34,6 @@ class WindowProcedure : public ::testing::Test {
     Thread_MarkMainThread();
     ASSERT_TRUE(platform::Events_Init());
     platform::Events_Flush();
-    Entry_Hooks() = EntryHooks{};
-    Entry_Hooks().windowProcedure = MainWndProc;
-    Entry_Hooks().threadMessage = HandleThreadMessage;
-    Window_Hooks() = WindowHooks{};
-    Window_Hooks().setFullscreen = [](bool on) { g_fullscreenCalls.push_back(on); };
-    g_fullscreenCalls.clear();
     Main_Window() = MainWindowState{};
     g_Display = DisplayState{};
     Runner_Block().fullscreenWanted = 0;
@@ -56,7 +49,7 @@ class WindowProcedure : public ::testing::Test {
   void TearDown() override {
     Console_SetOutputCallback(nullptr);
     platform::Events_Flush();
-    Entry_Hooks() = EntryHooks{};
+    g_Display = DisplayState{};
   }
 
   static void Push(SDL_Event e) {
@@ -267,17 +260,20 @@ TEST_F(WindowProcedure, TheFirstSizeEventIsIgnoredAndLaterOnesStartTheCountdownU
   EXPECT_EQ(Main_Window().resizeWidth, 1);
 }
 
+// Alt+Enter asks for fullscreen as window_set_fullscreen does: the request
+// is recorded and the display's reset counts down.
 TEST_F(WindowProcedure, AltEnterSwitchesFullscreenOnlyWhenTheOptionAllows) {
   Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
   ProcessMessages();
-  EXPECT_TRUE(g_fullscreenCalls.empty());
+  EXPECT_FALSE(GR_Window_GetFullscreen());
+  EXPECT_EQ(g_Display.display_reset_countdown, 0);
   EXPECT_EQ(IO_Pending().lastChar, 0);  // no character either
 
   Game_Options().flags |= uint64_t{1} << OPTION_ALT_ENTER_FULLSCREEN;
   Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
   ProcessMessages();
-  ASSERT_EQ(g_fullscreenCalls.size(), 1u);
-  EXPECT_TRUE(g_fullscreenCalls[0]);
+  EXPECT_TRUE(GR_Window_GetFullscreen());
+  EXPECT_EQ(g_Display.display_reset_countdown, 10);
 }
 
 TEST_F(WindowProcedure, ClosingReportsTheEndOnceAndQuits) {

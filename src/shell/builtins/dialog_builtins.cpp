@@ -1,6 +1,8 @@
 // The dialog, information and high-score builtins, registered before the
 // keyboard and mouse ones. Modal dialogs clear the keyboard and mouse
 // afterwards, so that the keys used in them do not reach the game.
+#include "shell/builtins/dialog_builtins.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -9,13 +11,15 @@
 #include "core/errors/console.h"
 #include "core/values/counted_string.h"
 #include "core/errors/error.h"
+#include "debug/debugger_link.h"
+#include "draw/text.h"
 #include "input/dialogs.h"
 #include "input/io_state.h"
 #include "io/save_area.h"
+#include "shell/saves/high_score.h"
+#include "world/variables/global_variables.h"
 
 namespace {
-
-constexpr int32_t kHighScorePlaces = 10;
 
 std::string TextOf(const RValue* args, int argc, int32_t i) {
   if (argc <= i) return "";
@@ -25,18 +29,19 @@ std::string TextOf(const RValue* args, int argc, int32_t i) {
   return s;
 }
 
-// While a modal dialog waits, a connected debugger's thread serves its link.
+// While a modal dialog holds the main thread, a connected debugger's thread
+// serves its link; the message and question boxes say "Show modal dialog"
+// when the game's header wants the debugger's notes.
 class DebuggerServed {
  public:
   explicit DebuggerServed(bool announce) {
-    const DialogDebuggerHooks& h = Dialog_DebuggerHooks();
-    active_ = h.connected && h.connected();
+    active_ = Debug_IsConnected();
     if (!active_) return;
-    if (h.startThread) h.startThread();
-    if (announce && h.queueModalMessage) h.queueModalMessage();
+    Debug_StartThread();
+    if (announce && Debug_NotesWanted()) Debug_QueueMessage(1, "Show modal dialog");
   }
   ~DebuggerServed() {
-    if (active_ && Dialog_DebuggerHooks().stopThread) Dialog_DebuggerHooks().stopThread();
+    if (active_) Debug_StopThread();
   }
   DebuggerServed(const DebuggerServed&) = delete;
   DebuggerServed& operator=(const DebuggerServed&) = delete;
@@ -93,57 +98,46 @@ void F_LoadInfo(RValue& result, CInstance*, CInstance*, int, RValue*) {
 
 // ---- high scores ------------------------------------------------------------------
 
-bool HaveTable(const char* builtin) {
-  const HighScoreHooks& h = HighScore_Hooks();
-  if (h.clear && h.add && h.value && h.name) return true;
-  DebugConsole->Output("%s: no high-score table in this runner yet; skipped\n", builtin);
-  return false;
-}
-
 bool ValidPlace(int32_t place) {
   return place >= 1 && place <= kHighScorePlaces;
 }
 
 void F_HighScoreClear(RValue&, CInstance*, CInstance*, int, RValue*) {
-  if (HaveTable("highscore_clear")) HighScore_Hooks().clear();
+  HighScore_Clear();
 }
 
 void F_HighScoreAdd(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-  if (argc < 2 || !HaveTable("highscore_add")) return;
-  HighScore_Hooks().add(TextOf(args, argc, 0).c_str(), Arg_GetInt32(args, 1));
+  if (argc < 2) return;
+  HighScore_Add(TextOf(args, argc, 0).c_str(), Arg_GetInt32(args, 1));
 }
 
 void F_HighScoreValue(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_AssignReal(&result, 0);
-  if (argc < 1 || !HaveTable("highscore_value")) return;
+  if (argc < 1) return;
   const int32_t place = Arg_GetInt32(args, 0);
-  if (ValidPlace(place)) result.real = HighScore_Hooks().value(place);
+  if (ValidPlace(place)) result.real = HighScore_GetValue(place);
 }
 
 void F_HighScoreName(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetString(&result, "");
-  if (argc < 1 || !HaveTable("highscore_name")) return;
+  if (argc < 1) return;
   const int32_t place = Arg_GetInt32(args, 0);
-  const char* name = ValidPlace(place) ? HighScore_Hooks().name(place) : nullptr;
+  const char* name = ValidPlace(place) ? HighScore_GetName(place) : nullptr;
   RValue_SetString(&result, name ? name : "");
 }
 
+// Names at x1 and values ending at x2, one place a line from y1 on.
 void F_DrawHighScore(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-  const HighScoreHooks& h = HighScore_Hooks();
-  if (argc < 4 || !HaveTable("draw_highscore")) return;
-  if (!h.drawText || !h.textWidth) {
-    DebugConsole->Output("draw_highscore: no text drawing installed; skipped\n");
-    return;
-  }
+  if (argc < 4) return;
   const int32_t x1 = Arg_GetInt32(args, 0), y1 = Arg_GetInt32(args, 1);
   const int32_t x2 = Arg_GetInt32(args, 2), y2 = Arg_GetInt32(args, 3);
   const int32_t step = (y2 - y1) / kHighScorePlaces;
   for (int32_t place = 1; place <= kHighScorePlaces; ++place) {
     const auto y = static_cast<float>(y1 + (place - 1) * step);
-    const char* name = h.name(place);
-    h.drawText(static_cast<float>(x1), y, name ? name : "");
-    const std::string value = std::to_string(static_cast<int32_t>(h.value(place)));
-    h.drawText(static_cast<float>(x2 - h.textWidth(value.c_str())), y, value.c_str());
+    const char* name = HighScore_GetName(place);
+    GR_Text_Draw(static_cast<float>(x1), y, name ? name : "", -1, -1);
+    const std::string value = std::to_string(HighScore_GetValue(place));
+    GR_Text_Draw(static_cast<float>(x2 - GR_Text_Width(value.c_str(), -1, -1)), y, value.c_str(), -1, -1);
   }
 }
 
@@ -253,14 +247,9 @@ const DialogBuiltin kDialogBuiltins[] = {
 
 }  // namespace
 
-DialogDebuggerHooks& Dialog_DebuggerHooks() {
-  static DialogDebuggerHooks hooks;
-  return hooks;
-}
-
-HighScoreHooks& HighScore_Hooks() {
-  static HighScoreHooks hooks;
-  return hooks;
+std::string Dialog_Caption() {
+  const char* name = Runner_Globals().displayName;
+  return name && *name ? name : "Made with Tessera";
 }
 
 void Dialog_RegisterBuiltins() {

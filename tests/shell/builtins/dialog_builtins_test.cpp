@@ -11,9 +11,10 @@
 #include "ds/ds_registry.h"
 #include "event_env.h"
 #include "input/dialogs.h"
-#include "input/input_builtins.h"
-#include "world/events/event_stages.h"
 #include "io/save_area.h"
+#include "shell/builtins/dialog_builtins.h"
+#include "shell/saves/high_score.h"
+#include "world/events/event_stages.h"
 
 namespace {
 
@@ -112,38 +113,6 @@ TEST_F(Dialogs, ModalAnswers) {
   EXPECT_EQ(ErrorOf([&] { Call("show_error", {RValue("broken"), RValue(false)}); }), "broken");
 }
 
-TEST_F(Dialogs, TheWindowsDialogSeesTheDefaultAsTextAndTheCaption) {
-  static DialogTextEntry shown;
-  Dialog_UiHooks().run = [](const DialogTextEntry& request, DialogAnswer* out) {
-    shown = request;
-    *out = DialogAnswer{true, "typed", ""};
-    return true;
-  };
-  EXPECT_EQ(std::string(Call("get_string", {RValue("Name?"), RValue(42)}).Text()), "typed");
-  Dialog_UiHooks() = DialogUiHooks{};
-  EXPECT_EQ(shown.kind, DialogEntryKind::Text);
-  EXPECT_EQ(shown.text, "42");
-  EXPECT_EQ(shown.prompt, "Name?");
-  EXPECT_EQ(shown.caption, "Made with Tessera");
-}
-
-TEST_F(Dialogs, AConnectedDebuggerIsServedWhileAModalDialogWaits) {
-  static std::string calls;
-  calls.clear();
-  DialogDebuggerHooks& h = Dialog_DebuggerHooks();
-  h.connected = [] { return true; };
-  h.startThread = [] { calls += "start "; };
-  h.stopThread = [] { calls += "stop "; };
-  h.queueModalMessage = [] { calls += "message "; };
-  Answer(true);
-  Call("show_message", {RValue("m")});
-  Answer(true, "s");
-  Call("get_string", {RValue("p"), RValue("")});
-  Call("show_message_async", {RValue("not modal")});
-  h = DialogDebuggerHooks{};
-  EXPECT_EQ(calls, "start message stop start stop ");
-}
-
 TEST_F(Dialogs, AnswersAreCutWithoutSplittingACharacter) {
   const std::string fits(kDialogTextSize - 1, 'a');
   EXPECT_EQ(Dialog_FitAnswer(fits), fits);
@@ -175,11 +144,19 @@ TEST_F(Dialogs, FileDialogsGrantTheChosenPath) {
   EXPECT_EQ(std::string(Call("get_open_filename", {RValue("T|*.txt"), RValue("")}).Text()), "");
 }
 
-TEST_F(Dialogs, HighScoresWithoutATableSaySo) {
+// The builtins read and write the shell's table; places outside 1 to 10 give
+// an empty name and 0.
+TEST_F(Dialogs, HighScoresWorkOnTheTable) {
+  Call("highscore_clear", {});
   Call("highscore_add", {RValue("me"), RValue(10)});
-  EXPECT_EQ(std::string(Call("highscore_name", {RValue(1)}).Text()), "");
-  EXPECT_NE(std::string(console_->Text()).find("highscore_add: no high-score table in this runner yet; skipped"),
-            std::string::npos);
+  Call("highscore_add", {RValue("you"), RValue(20)});
+  EXPECT_EQ(std::string(Call("highscore_name", {RValue(1)}).Text()), "you");
+  EXPECT_EQ(Call("highscore_value", {RValue(2)}).real, 10);
+  EXPECT_EQ(HighScore_GetValue(2), 10);
+  EXPECT_EQ(std::string(Call("highscore_name", {RValue(11)}).Text()), "");
+  EXPECT_EQ(Call("highscore_value", {RValue(0)}).real, 0);
+  Call("highscore_clear", {});
+  EXPECT_EQ(std::string(Call("highscore_name", {RValue(1)}).Text()), "<nobody>");
   Call("load_info", {RValue("x")});
   EXPECT_NE(std::string(console_->Text()).find("load_info(str) not supported\n"), std::string::npos);
 }
