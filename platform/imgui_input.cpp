@@ -29,8 +29,9 @@ bool ImGuiInput_Pump() {
   return open;
 }
 
-bool ImGuiInput_Feed(const void* sdlEvent) {
-  const auto* event = static_cast<const SDL_Event*>(sdlEvent);
+bool ImGuiInput_Feed(const Event& queued) {
+  if (queued.kind == EventKind::Quit || queued.kind == EventKind::ThreadMessage) return false;
+  const auto* event = reinterpret_cast<const SDL_Event*>(queued.raw);
   ImGui_ImplSDL2_ProcessEvent(event);
   switch (event->type) {
     case SDL_TEXTINPUT:

@@ -321,9 +321,9 @@ std::string DialogWindow_Caption() {
 }
 
 bool DialogWindow_Event(const platform::Event& event) {
-  if (!g_async || event.kind != platform::EventKind::Window) return false;
+  if (!g_async) return false;
   ContextScope scope(g_async->ui.context);
-  return platform::ImGuiInput_Feed(event.Sdl());
+  return platform::ImGuiInput_Feed(event);
 }
 
 void DialogWindow_DrawFrame() {

@@ -128,6 +128,13 @@ void IO_OnMouseUp(int32_t button, int32_t x, int32_t y);
 void IO_OnMouseMove(int32_t x, int32_t y);
 void IO_OnWheelUp();
 void IO_OnWheelDown();
+// A touch contact in client coordinates: a new one takes the first free
+// record of the live table (pointer id 0 marks a free record), a move or a
+// lift finds its record by the id; records 0..9 also give the mouse devices
+// of that index their position and touch-down flag. Nothing when no record
+// is free or the contact is not known.
+enum class TouchPhase { Down, Move, Up };
+void IO_OnTouch(TouchPhase phase, int32_t pointerId, int32_t x, int32_t y);
 void IO_ClearKeyboardState();
 void IO_ClearDevice(int32_t device);
 

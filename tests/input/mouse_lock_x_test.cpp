@@ -23,8 +23,7 @@ namespace {
 bool Drain(platform::Window* window) {
   platform::Event e;
   while (platform::Events_Poll(&e))
-    if (e.kind == platform::EventKind::Window && e.Sdl()->type == SDL_MOUSEMOTION)
-      IO_OnMouseMove(e.Sdl()->motion.x, e.Sdl()->motion.y);
+    if (e.kind == platform::EventKind::MouseMove) IO_OnMouseMove(e.x, e.y);
   return window->HasFocus();
 }
 

@@ -210,6 +210,13 @@ TEST_F(WindowProcedure, TheWheelSetsItsDirectionAndAZeroDeltaChangesNothing) {
   Wheel(1);
   ProcessMessages();
   EXPECT_EQ(IO_Pending().wheelUp, 1);
+  // A burst of notches is still up (packed as delta * 120 into a 16-bit half
+  // it would have read as down).
+  std::memset(&IO_Pending(), 0, sizeof(PendingInput));
+  Wheel(300);
+  ProcessMessages();
+  EXPECT_EQ(IO_Pending().wheelUp, 1);
+  EXPECT_EQ(IO_Pending().wheelDown, 0);
 }
 
 TEST_F(WindowProcedure, AWallpaperIgnoresTheWheelAndTakesBothExtraButtonsAsFive) {
