@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/virtual_keys.h"
+#include "tests/platform/sdl_events.h"
 
 namespace {
 
@@ -31,23 +32,10 @@ class Events : public ::testing::Test {
     EXPECT_FALSE(platform::Events_Poll(&none)) << "one event in, one out";
     return out;
   }
-  static SDL_Event Key(uint32_t type, SDL_Scancode scancode, uint16_t mod = 0, bool repeat = false) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.keysym.scancode = scancode;
-    e.key.keysym.mod = mod;
-    e.key.repeat = repeat ? 1 : 0;
-    return e;
-  }
-  static SDL_Event Button(uint32_t type, uint8_t button, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = button;
-    e.button.x = x;
-    e.button.y = y;
-    return e;
-  }
 };
+
+using sdltest::Button;
+using sdltest::Key;
 
 TEST_F(Events, KeysBecomeVirtualKeysWithTheirRepeatAndAlt) {
   Event a = Through(Key(SDL_KEYDOWN, SDL_SCANCODE_A, 0, true));

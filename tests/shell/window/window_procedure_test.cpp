@@ -15,6 +15,7 @@
 #include "input/input_recorder.h"
 #include "input/io_state.h"
 #include "platform/window.h"
+#include "tests/platform/sdl_events.h"
 #include "shell/loop/command_line.h"
 #include "shell/loop/entry.h"
 #include "shell/data/game_header.h"
@@ -56,21 +57,9 @@ class WindowProcedure : public ::testing::Test {
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
   static void Key(uint32_t type, SDL_Scancode scancode, uint16_t mod = 0, bool repeat = false) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.keysym.scancode = scancode;
-    e.key.keysym.mod = mod;
-    e.key.repeat = repeat ? 1 : 0;
-    Push(e);
+    Push(sdltest::Key(type, scancode, mod, repeat));
   }
-  static void Button(uint32_t type, uint8_t button, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = button;
-    e.button.x = x;
-    e.button.y = y;
-    Push(e);
-  }
+  static void Button(uint32_t type, uint8_t button, int x, int y) { Push(sdltest::Button(type, button, x, y)); }
   static void WindowEvent(uint8_t event) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
