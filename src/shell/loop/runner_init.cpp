@@ -229,10 +229,9 @@ struct AssemblyStep {
 // and the hooks through which the modules below it reach it are installed,
 // in this order, every cycle. Each install function is called from here and
 // from nowhere else in a normal run; an install that names its module's own
-// parts (input: the recorder and gestures; rooms: the running rooms; ...)
-// calls them itself. The instance model's hooks (installed with the events,
-// collision and motion) come before the builtin variables, which they
-// register; the dialogs chain on to the debug overlay's end of frame.
+// parts (rooms: the running rooms; ...) calls them itself. The instance
+// model's hooks (installed with the events, collision and motion) come before
+// the builtin variables, which they register.
 const AssemblyStep kAssembly[] = {
     {"hook tables registered", HookRegistry_RegisterRunnerTables},
     {"saved games", SavedGame_Install},
