@@ -45,7 +45,7 @@ double StepOf(const CSequence* s, double fps, float speedScale) {
 // again, however the broadcast ends.
 class EventDataScope {
  public:
-  explicit EventDataScope(int32_t map) : map_(map), ours_(DsMap_Get(map)) { Set(map); }
+  explicit EventDataScope(int32_t map) : ours_(DsMap_Get(map)) { Event_SetDataMap(map); }
   ~EventDataScope() {
     const int32_t now = Event_DataMap();
     if (now >= 0) {
@@ -55,14 +55,12 @@ class EventDataScope {
       if (DsMap_Get(now) == ours_) DsMap_DestroyIfExists(now);
       DsMutex_Unlock();
     }
-    Set(-1);
+    Event_SetDataMap(-1);
   }
   EventDataScope(const EventDataScope&) = delete;
   EventDataScope& operator=(const EventDataScope&) = delete;
 
  private:
-  static void Set(int32_t map) { Event_SetDataMap(map); }
-  int32_t map_;
   const CDS_Map* ours_;
 };
 
