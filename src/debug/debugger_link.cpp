@@ -18,7 +18,6 @@
 #include "debug/debugger_writers.h"
 #include "debug/profiler.h"
 #include "draw/surface.h"
-#include "input/dialogs.h"
 #include "world/run/game_builtins.h"
 #include "world/variables/global_variables.h"
 #include "net/kk_server.h"
@@ -463,13 +462,6 @@ void Debug_InstallHooks() {
   };
   run.debuggerUpdate = Debug_Update;
   Console_SetDebuggerSink(CaptureSink);
-  DialogDebuggerHooks& dialogs = Dialog_DebuggerHooks();
-  dialogs.connected = Debug_IsConnected;
-  dialogs.startThread = Debug_StartThread;
-  dialogs.stopThread = Debug_StopThread;
-  dialogs.queueModalMessage = [] {
-    if (Debug_NotesWanted()) Debug_QueueMessage(1, "Show modal dialog");
-  };
   // Saves, loads and restarts (category 2) and texture flushes (4), whose
   // callers ask the game's header first; the surfaces' creation, freeing and
   // resizing (4), which ask only the data's format, so the header is asked

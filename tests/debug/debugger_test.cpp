@@ -34,6 +34,7 @@
 #include "ds/ds_list.h"
 #include "ds/ds_registry.h"
 #include "input/dialogs.h"
+#include "shell/builtins/dialog_builtins.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/variables/global_variables.h"
@@ -269,8 +270,6 @@ TEST_F(DebuggerTest, WithoutAServerNothingHappensAndNothingIsConnected) {
   EXPECT_FALSE(Debug_IsConnected());
   EXPECT_EQ(Debug_ServerPort(), -1);
   EXPECT_EQ(output.Text(), "");
-  // A modal dialog starts no thread while nothing is connected.
-  EXPECT_FALSE(Dialog_DebuggerHooks().connected());
 }
 
 TEST_F(DebuggerTest, HandshakeConnectsAndStopsThePing) {
@@ -855,6 +854,37 @@ TEST_F(DebuggerTest, ALongMessageIsCutTo511Bytes) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, std::string(511, 'y'));
   EXPECT_FALSE(overflowed);
+}
+
+// The modal dialogs of the builtins with a debugger connected: the message
+// and question boxes announce themselves to it ("Show modal dialog", when
+// the header wants its notes), the text entry does not, and none leaves
+// the debugger's thread running; with none connected nothing is said.
+TEST_F(DebuggerTest, ModalDialogBuiltinsAnnounceThemselvesToAConnectedDebugger) {
+  if (Code_Function_FindBuiltin("show_message") < 0) Dialog_RegisterBuiltins();
+  const auto call = [](const char* name, std::vector<RValue> args) {
+    RValue result;
+    Dialog_QueueAnswer({true, "typed", ""});
+    Code_Function_Call(Code_Function_FindBuiltin(name), result, nullptr, nullptr, static_cast<int>(args.size()),
+                       args.data());
+    return result;
+  };
+  call("show_message", {RValue("m")});
+  EXPECT_TRUE(Debug_TakeMessages(nullptr).empty()) << "nothing connected";
+  Connect();
+  call("show_message", {RValue("m")});
+  EXPECT_FALSE(Debug_ThreadRunning());
+  call("show_question", {RValue("q")});
+  call("get_string", {RValue("p"), RValue("")});
+  const std::vector<DebugMessage> messages = Debug_TakeMessages(nullptr);
+  ASSERT_EQ(messages.size(), 2u);
+  for (const DebugMessage& m : messages) {
+    EXPECT_EQ(m.category, 1);
+    EXPECT_EQ(m.text, "Show modal dialog");
+  }
+  EXPECT_FALSE(Debug_ThreadRunning());
+  Dialog_ClearAnswers();
+  DialogQueue_Reset();
 }
 
 // While a modal dialog blocks the main thread, the debugger's thread keeps

@@ -30,13 +30,14 @@
 #include "gfx/texture_page.h"
 #include "gfx/texture_quads.h"
 #include "gfx/texture_table.h"
-#include "input/input_hooks.h"
 #include "input/gamepad.h"
 #include "input/gamepad_backend.h"
 #include "input/io_state.h"
+#include "input/virtual_key_table.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"
+#include "world/events/input_events.h"
 #include "world/instance_hooks.h"
 #include "world/variables/room_display.h"
 #include "world/variables/global_variables.h"
@@ -47,9 +48,11 @@
 #include "world/rooms/room_draw.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
+#include "shell/loop/frame_services.h"
 #include "shell/loop/hook_registry.h"
 #include "shell/loop/runner.h"
-#include "shell/window/dialog_windows.h"
+#include "input/dialog_windows.h"
+#include "shell/window/virtual_key_overlay.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/header_chunk.h"
 #include "shell/writer/room_chunk.h"
@@ -207,12 +210,6 @@ TEST(RunnerWiring, TheWindowFollowsTheFirstRoomsPort) {
   EXPECT_EQ(g_Display.window_height, 600);
 }
 
-TEST(RunnerWiring, TheMainLoopKeepsTheTouchesOfTheLastFrame) {
-  IO_LiveTouches()[0].x = 123;
-  Entry_Hooks().keepPreviousInput();
-  EXPECT_EQ(IO_TouchSnapshot()[0].x, 123);
-}
-
 TEST(RunnerWiring, TheMouseIsInRoomCoordinatesThroughTheView) {
   // The window is twice the room: its far corner is the room's.
   IO_State().deviceX[0] = 800;
@@ -235,24 +232,25 @@ TEST(RunnerWiring, TheMouseReachesTheGuiThroughItsProjection) {
   Builtin("display_set_gui_size", {RValue(-1.0), RValue(-1.0)});
 }
 
+// A shown key is drawn over the GUI (none set: the back buffer's) into the
+// vertex batch, in the debug overlay's screen space.
 TEST(RunnerWiring, TheVirtualKeysSeeTheGuiAndTheBackBuffer) {
-  const InputHooks& h = Input_Hooks();
-  int32_t w = 0, hgt = 0;
-  h.backBufferSize(&w, &hgt);
-  EXPECT_EQ(w, g_Display.window_width);
-  EXPECT_EQ(hgt, g_Display.window_height);
-  h.guiSize(&w, &hgt);
-  EXPECT_EQ(w, -1);  // none set
-  float x1 = -1, y1 = -1, x2 = -1, y2 = -1;
-  h.applicationSurfaceRect(&x1, &y1, &x2, &y2);
-  EXPECT_GT(x2, x1);
-  EXPECT_GT(y2, y1);
-  EXPECT_NE(h.allocOverlayVertices(6), nullptr);
+  GR_Batch_Flush();
+  const int before = GR_Batch_Stats().vertices;
+  VirtualKey_DrawOverlay();
+  EXPECT_EQ(GR_Batch_Stats().vertices, before) << "nothing shown";
+  const int32_t key = VirtualKey_Add(0, 0, 40, 40, 65);
+  ASSERT_GT(key, 0);
+  VirtualKey_SetShown(key, true);
+  VirtualKey_DrawOverlay();
+  EXPECT_EQ(GR_Batch_Stats().vertices, before + 6);
+  VirtualKey_Delete(key);
+  VirtualKey_SetShown(key, false);
 }
 
 TEST(RunnerWiring, FreezeWhileInactiveHoldsTheStepWhenTheWindowHasNoFocus) {
   const bool focused = g_Display.window != nullptr && g_Display.window->HasFocus();
-  EXPECT_EQ(Frame_Hooks().windowActive(), focused);
+  EXPECT_EQ(Input_WindowActive(), focused);
   if (focused) GTEST_SKIP() << "the test's window has the focus";
   Run_FreezeWhenInactive() = true;
   const int32_t frames = Run_DrawnFrames();
@@ -264,17 +262,24 @@ TEST(RunnerWiring, FreezeWhileInactiveHoldsTheStepWhenTheWindowHasNoFocus) {
 }
 
 // The mouse stage follows the window-visible flag, which nothing clears, not
-// the system's word: a hidden window still gets its mouse events.
+// the system's word: a hidden window still gets its mouse events, the stage
+// taking the mouse's room position through the view.
 TEST(RunnerWiring, TheMouseStageRunsWhileTheSystemHidesTheWindow) {
   ASSERT_NE(g_Display.window, nullptr);
   SDL_HideWindow(g_Display.window->sdl_window());
   EXPECT_FALSE(g_Display.window->IsShown());
-  EXPECT_TRUE(Input_Hooks().windowVisible());
+  IO_State().deviceX[0] = 600;
+  IO_State().deviceY[0] = 200;
+  Run_UpdatePass();
+  int32_t x = -1, y = -1;
+  Events_MouseRoomPosition(&x, &y);
+  EXPECT_EQ(x, 300);
+  EXPECT_EQ(y, 100);
   SDL_ShowWindow(g_Display.window->sdl_window());
 }
 
 TEST(RunnerWiring, TheDialogsDrawAfterTheOverlayAtTheEndOfAFrame) {
-  EXPECT_EQ(GR_D3D_GetHooks().overlay_end_frame, &DialogWindow_DrawFrame);
+  EXPECT_EQ(GR_D3D_GetHooks().overlay_end_frame, &FrameServices_EndFrameOverlays);
 }
 
 TEST(RunnerWiring, ApplicationSurfaceIsTheSurfaceDrawnThrough) {
@@ -315,21 +320,21 @@ TEST(RunnerWiring, KeyboardClearPumpsTheQueueBeforeItClears) {
   // The queued press reaches the game at the next frame's input...
   QueueKey(SDL_KEYDOWN);
   ProcessMessages();
-  IO_Update();
+  IO_Update(nullptr);
   ASSERT_EQ(Builtin("keyboard_check", {RValue(kA)}), 1);
   QueueKey(SDL_KEYUP);
   ProcessMessages();
-  IO_Update();
+  IO_Update(nullptr);
   ASSERT_EQ(Builtin("keyboard_check", {RValue(kA)}), 0);
   // ...unless keyboard_clear comes first: it reads the queue, then clears.
   QueueKey(SDL_KEYDOWN);
   Builtin("keyboard_clear", {RValue(kA)});
   ProcessMessages();
-  IO_Update();
+  IO_Update(nullptr);
   EXPECT_EQ(Builtin("keyboard_check", {RValue(kA)}), 0);
   QueueKey(SDL_KEYUP);
   ProcessMessages();
-  IO_Update();
+  IO_Update(nullptr);
 }
 
 // What builtins converted into scratch memory is given back at the start of
@@ -473,12 +478,8 @@ TEST(RunnerWiring, ARestartAnnouncesThePadsAlreadyConnected) {
   ASSERT_GE(device, 0) << SDL_GetError();
   // Pads are read only while the window has the focus, which the test's
   // window never gets.
-  InputHooks& input = Input_Hooks();
-  const auto active = input.windowActive;
-  input.windowActive = [] { return true; };
   Gamepad_DeviceChange();
-  Gamepad_Poll();
-  input.windowActive = active;
+  Gamepad_Poll(true);
   int32_t connected = 0;
   for (int32_t i = 0; i < Gamepad_Count(); ++i) connected += Gamepad_Get(i) && Gamepad_Get(i)->connected;
   ASSERT_EQ(connected, 1);

@@ -20,9 +20,11 @@
 #include "ds/math_module.h"
 #include "gfx/shader_select.h"
 #include "input/gamepad.h"
-#include "input/input_hooks.h"
+#include "input/input_builtins.h"
 #include "world/events/event_dispatch.h"
+#include "world/gestures/gestures.h"
 #include "world/motion/mp_grid_ds.h"
+#include "world/variables/global_variables.h"
 #include "io/io_builtins.h"
 #include "net/http_builtins.h"
 #include "net/socket_table.h"
@@ -32,6 +34,7 @@
 #include "world/rooms/tilemap.h"
 #include "sequence/sequence_builtins.h"
 #include "io/high_score.h"
+#include "shell/builtins/dialog_builtins.h"
 #include "shell/builtins/kestrel_builtins.h"
 #include "shell/builtins/misc_builtins.h"
 #include "shell/builtins/release_mode.h"
@@ -123,7 +126,7 @@ const BuiltinGroup kGroups[] = {
     {"Action..", nullptr},
     {"File..", RegisterFileGroup},
     {"Resource..", ResourceBuiltins_Register},
-    {"Interaction..", Input_RegisterBuiltins},
+    {"Interaction..", BuiltinGroups_RegisterInteraction},
     {"3D..", Graphics3D_RegisterBuiltins},
     {"Particle..", Particle_RegisterBuiltins},
     {"Misc..", Misc_RegisterBuiltins},
@@ -140,6 +143,13 @@ const BuiltinGroup kGroups[] = {
 };
 
 }  // namespace
+
+void BuiltinGroups_RegisterInteraction() {
+  const bool newFormat = Runner_Globals().majorVersion > 1;
+  Dialog_RegisterBuiltins();
+  Input_RegisterBuiltins(newFormat);
+  if (newFormat) Gesture_RegisterBuiltins();
+}
 
 void InitTQLFunctions() {
   for (const BuiltinGroup& group : kGroups) {

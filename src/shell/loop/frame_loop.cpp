@@ -16,7 +16,6 @@
 #include "gfx/display_mode.h"
 #include "io/buffer_table.h"
 #include "input/io_state.h"
-#include "input/virtual_key_table.h"
 #include "world/activation.h"
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
@@ -24,6 +23,7 @@
 #include "world/instance_ids.h"
 #include "world/room_hooks.h"
 #include "world/rooms/room.h"
+#include "world/rooms/room_draw.h"
 #include "world/rooms/room_table.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/command_line.h"
@@ -31,6 +31,7 @@
 #include "shell/data/game_header.h"
 #include "shell/loop/runner.h"
 #include "shell/loop/time_source.h"
+#include "shell/window/virtual_key_overlay.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ void Run_PreStep() {
 
 void Run_IOStage() {
   TimingScope bar(kBarIOColour, "IO&Kestrel");
-  IO_Update();
+  IO_Update(GUI_WindowToGUIMatrix());
   Pause_Update();
 }
 
@@ -243,7 +244,7 @@ void Run_StepAndDraw() {
   Run_PreStep();
   if (g_hooks.pendingLoad) g_hooks.pendingLoad();
   Run_IOStage();
-  if (g_freezeOption && !g_hooks.windowActive()) return;
+  if (g_freezeOption && !Input_WindowActive()) return;
   Run_Update();
   Run_DrawStage();
   Run_GCStage();

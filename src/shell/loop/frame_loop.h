@@ -81,8 +81,6 @@ struct FrameHooks {
   void (*textureLoads)() = nullptr;
   // The platform's answer whether the wallpaper window is hidden.
   bool (*wallpaperOccluded)() = nullptr;
-  // Whether the main window is the active window.
-  bool (*windowActive)() = nullptr;
   // Room start and end of the particle systems.
   void (*particlesRoomStart)() = nullptr;
   void (*particlesRoomEnd)() = nullptr;

@@ -10,6 +10,7 @@
 #include "debug/profiler.h"
 #include "gfx/display.h"
 #include "gfx/window.h"
+#include "input/dialog_windows.h"
 #include "input/io_state.h"
 #include "world/instance.h"
 #include "world/room_hooks.h"
@@ -111,11 +112,16 @@ void StartDebuggerServer(int32_t port) {
 
 }  // namespace
 
+void FrameServices_EndFrameOverlays() {
+  DebugOverlay_EndFrame();
+  DialogWindow_DrawFrame();
+}
+
 void FrameServices_Install() {
   DisplayHooks display = GR_D3D_GetHooks();
   display.overlay_init = DebugOverlay_Init;
   display.overlay_begin_frame = DebugOverlay_BeginFrame;
-  display.overlay_end_frame = DebugOverlay_EndFrame;
+  display.overlay_end_frame = FrameServices_EndFrameOverlays;
   GR_D3D_SetHooks(display);
   InstallDebugger();
   Profiler_Links().gameFile = [] { return Game_Data().path.c_str(); };

@@ -13,8 +13,6 @@
 #include "draw/sprite.h"
 #include "draw/surface.h"
 #include "gfx/display.h"
-#include "input/dialogs.h"
-#include "input/input_hooks.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_stages.h"
 #include "world/instance_hooks.h"
@@ -57,19 +55,14 @@ const std::vector<HookTable>& HookRegistry_Tables() {
 }
 
 void HookRegistry_RegisterRunnerTables() {
-  HookRegistry_Use("entry", Entry_Hooks());
-  HookRegistry_Use("input", Input_Hooks());
   HookRegistry_Use("frame", Frame_Hooks());
   HookRegistry_Use("room display", RoomDisplay_Hooks());
   HookRegistry_Use("buffer surface", BufferIO_SurfaceHooks());
   HookRegistry_Use("buffer vertex", Buffer_VertexHooks());
   HookRegistry_Use("camera", Camera_Hooks());
   HookRegistry_Use("debugger link", Debug_LinkHooks());
-  HookRegistry_Use("dialog debugger", Dialog_DebuggerHooks());
-  HookRegistry_Use("dialog ui", Dialog_UiHooks());
   HookRegistry_Use("game", Game_Hooks());
   HookRegistry_Use("global variable", GlobalVariable_Hooks());
-  HookRegistry_Use("high score", HighScore_Hooks());
   HookRegistry_Use("instance model", Instance_ModelHooks());
   HookRegistry_Use("internal builtin", InternalBuiltin_Hooks());
   HookRegistry_Use("layer", Layer_Hooks());
@@ -85,7 +78,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("timeline", Timeline_Hooks());
   HookRegistry_Use("vm exception", VM_ExceptionHooks());
   HookRegistry_Use("value", Value_Hooks());
-  HookRegistry_Use("window", Window_Hooks());
   HookRegistry_Use("with target", Script_WithTargetHooks());
   InstanceHooks& instance = Instance_Hooks();
   HookRegistry_Use("instance sprites", instance.sprites);

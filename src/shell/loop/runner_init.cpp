@@ -33,9 +33,7 @@
 #include "gfx/shader_select.h"
 #include "gfx/texture_table.h"
 #include "gfx/window.h"
-#include "input/dialogs.h"
 #include "input/gamepad_backend.h"
-#include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_dispatch.h"
@@ -61,14 +59,12 @@
 #include "sequence/timeline.h"
 #include "shell/data/asset_lookup.h"
 #include "shell/loop/command_line.h"
-#include "shell/window/dialog_windows.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_services.h"
 #include "shell/extensions/extensions.h"
 #include "shell/loop/frame_loop.h"
 #include "shell/loop/hook_registry.h"
 #include "shell/window/graphics_links.h"
-#include "shell/window/input_links.h"
 #include "io/high_score.h"
 #include "shell/window/main_window.h"
 #include "shell/builtins/misc_builtins.h"
@@ -108,6 +104,8 @@ void LinkRunner() {
   // ends the game ends it by the pending room and a quit.
   VM_Hooks().processMessages = ProcessMessages;
   Error_Context().processMessages = ProcessMessages;
+  // Keys and buttons used in the error dialog do not reach the game.
+  Error_Context().clearInput = IO_Clear;
   Error_Context().endGameByError = [] {
     Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
     Runner_PostQuit();
@@ -117,12 +115,6 @@ void LinkRunner() {
   Dispatch_Hooks().unhandled = [](const KKTQLException& e) { UnhandledException_Handle(&e.value); };
   GlobalVariable_Hooks().savePrefix = [] { return GetSavePrePend().c_str(); };
   GlobalVariable_Hooks().applicationSurface = [] { return GR_Surface_ApplicationId(); };
-  // The gamepads are made with the window and rescanned on device changes.
-  Window_Hooks().gamepadsCreate = Gamepad_WindowCreated;
-  Window_Hooks().deviceChange = Gamepad_DeviceChange;
-  Entry_Hooks().windowProcedure = MainWndProc;
-  Entry_Hooks().threadMessage = HandleThreadMessage;
-  Entry_Hooks().keepPreviousInput = IO_SnapshotTouches;
   Game_Hooks().letBlockThrough = SharedRunnerBlock_InheritByNextChild;
   // What the child game does not need while this process waits for it. The
   // collector is left alone: the rest of the frame, the game-end events and
@@ -143,16 +135,9 @@ void LinkRunner() {
   };
 }
 
-// draw_highscore draws the table with the current font.
-void LinkHighScoreDrawing() {
-  HighScoreHooks& h = HighScore_Hooks();
-  h.drawText = [](float x, float y, const char* text) { GR_Text_Draw(x, y, text, -1, -1); };
-  h.textWidth = [](const char* text) { return GR_Text_Width(text, -1, -1); };
-}
-
 void MakeRunnerGlobals() {
   Runner_InitGlobals();
-  Runner_Globals().noDirectInput = Runner_Options().noDirectInput;
+  Gamepad_Options().noDirectInput = Runner_Options().noDirectInput;
 }
 
 void MakeEngineImages() {
@@ -175,11 +160,6 @@ void MakeTextureLoads() {
   Motion_Hooks().drawRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
     GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
   };
-}
-
-void LinkWindowFocus() {
-  Frame_Hooks().windowActive = Input_WindowActive;
-  Instance_Hooks().runner.displayAA = [] { return static_cast<int32_t>(g_Display.anti_aliasing_mask); };
 }
 
 void LinkParticleSystems() {
@@ -246,10 +226,9 @@ struct AssemblyStep {
 // and the hooks through which the modules below it reach it are installed,
 // in this order, every cycle. Each install function is called from here and
 // from nowhere else in a normal run; an install that names its module's own
-// parts (input: the recorder and gestures; rooms: the running rooms; ...)
-// calls them itself. The instance model's hooks (installed with the events,
-// collision and motion) come before the builtin variables, which they
-// register; the dialogs chain on to the debug overlay's end of frame.
+// parts (rooms: the running rooms; ...) calls them itself. The instance
+// model's hooks (installed with the events, collision and motion) come before
+// the builtin variables, which they register.
 const AssemblyStep kAssembly[] = {
     {"hook tables registered", HookRegistry_RegisterRunnerTables},
     {"saved games", SavedGame_Install},
@@ -258,15 +237,12 @@ const AssemblyStep kAssembly[] = {
     {"interpreter", VM_InstallHooks},
     {"instances, events, global variables, collision, motion, views", Events_Install},
     {"physics", Physics_Install},
-    {"input", Input_Install},
     {"time sources", TimeSource_Install},
-    {"input and the window", Input_InstallLinks},
     {"rooms", Room_Install},
     {"extensions", Extension_InstallHooks},
     {"sprites", Sprite_InstallHooks},
     {"skeletons", Skeleton_Install},
     {"the runner's own answers", LinkRunner},
-    {"high scores", LinkHighScoreDrawing},
     {"system variables", OS_InstallVariables},
     {"rollback", Rollback_LinkRunner},
     {"runner globals", MakeRunnerGlobals},
@@ -285,8 +261,6 @@ const AssemblyStep kAssembly[] = {
     {"profiler", Profiler_InstallHooks},
     {"debugger", Debug_InstallHooks},
     {"frame services and the debug overlay", FrameServices_Install},
-    {"dialogs", DialogWindow_Install},
-    {"window focus", LinkWindowFocus},
     {"tilemap collision", Tilemap_InstallCollisionHooks},
     {"tile animation", Tilemap_InstallAnimation},
     {"room sprites", RoomDraw_InstallSprites},

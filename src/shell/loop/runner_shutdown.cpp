@@ -25,6 +25,7 @@
 #include "gfx/texture_table.h"
 #include "input/dialogs.h"
 #include "input/io_state.h"
+#include "world/gestures/gestures.h"
 #include "world/run/game_builtins.h"
 #include "world/variables/global_variables.h"
 #include "world/object.h"
@@ -128,6 +129,7 @@ void ShutdownSteps() {
 void Runner_StopFrame() {
   FrameServices_Stop();
   IO_Quit();
+  Gesture_FreeAll();
 }
 
 void Runner_Shutdown() {

@@ -9,6 +9,7 @@
 #include "net/network_poll.h"
 #include "world/activation.h"
 #include "world/events/event_dispatch.h"
+#include "world/events/input_events.h"
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
@@ -55,7 +56,7 @@ void StageTimelines() {
   if (AnyTimelineRunning()) Run_TimelineStep();
 }
 void StageKeyboard() {
-  Call(g_hooks.keyboardEvents);
+  Events_Keyboard();
 }
 void StageAlarms() {
   ProfilerScope section(kRunnerSection, kSectionAlarms);
@@ -63,7 +64,7 @@ void StageAlarms() {
 }
 void StageMouse() {
   ProfilerScope section(kRunnerSection, kSectionMouse);
-  Call(g_hooks.mouseEvents);
+  Events_Mouse();
 }
 void StageStep() {
   Call(g_hooks.effectsStep);

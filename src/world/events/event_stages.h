@@ -11,8 +11,6 @@ class Mutex;
 
 struct DispatchHooks {
   // Stages owned by other subsystems; null ones are passed over.
-  void (*keyboardEvents)() = nullptr;
-  void (*mouseEvents)() = nullptr;
   void (*motion)() = nullptr;
   void (*collisionEvents)() = nullptr;
   bool (*roomHasPhysics)() = nullptr;

@@ -10,6 +10,7 @@
 #include "core/values/conversions.h"
 #include "core/errors/error.h"
 #include "core/objects/object_base.h"
+#include "input/io_state.h"
 #include "world/variables/global_variables.h"
 #include "world/room_hooks.h"
 
@@ -104,10 +105,9 @@ void Fast_game_end(int32_t argc, RValue** args) {
 
 // 0: no key held; 1: any key held; 2..255 that key; anything larger false.
 bool Fast_keyboard_check(uint32_t key) {
-  auto held = g_hooks.keyCheck;
   if (key > 255) return false;
-  if (key >= 2) return held && held(static_cast<int32_t>(key));
+  if (key >= 2) return IO_KeyCheck(static_cast<int32_t>(key));
   bool any = false;
-  for (int32_t k = 0; k < 256 && held && !any; ++k) any = held(k);
+  for (int32_t k = 0; k < 256 && !any; ++k) any = IO_KeyCheck(k);
   return key == 0 ? !any : any;
 }

@@ -47,8 +47,6 @@ struct GameHooks {
   void (*load)(const char* fileName) = nullptr;
   bool (*saveBuffer)(int32_t buffer) = nullptr;
   bool (*loadBuffer)(int32_t buffer) = nullptr;
-  // Whether a key code 0..255 is held.
-  bool (*keyCheck)(int32_t key) = nullptr;
   void (*debuggerMessage)(const char* text, int32_t category) = nullptr;
 };
 GameHooks& Game_Hooks();

@@ -68,7 +68,6 @@ struct RunnerGlobals {
   bool rollbackStarted = false;
   int32_t rollbackLock = 0;  // non-zero: managed objects may not change
   const char* rollbackReason = "No error";
-  bool noDirectInput = false;       // "-nodirectinput"
   bool debuggerRestarting = false;  // game_end does nothing meanwhile
 };
 RunnerGlobals& Runner_Globals();
@@ -89,20 +88,6 @@ void GlobalVariables_Install();
 // add to the group run at their place in the order; until they exist, their
 // names are registered read-only, reading -1, so every later index holds.
 struct GlobalVariableHooks {
-  double (*mouseX)() = nullptr;
-  double (*mouseY)() = nullptr;
-  int32_t (*mouseButton)() = nullptr;
-  void (*setMouseButton)(int32_t button) = nullptr;
-  int32_t (*mouseLastButton)() = nullptr;
-  void (*setMouseLastButton)(int32_t button) = nullptr;
-  int32_t (*keyboardKey)() = nullptr;
-  void (*setKeyboardKey)(int32_t key) = nullptr;
-  int32_t (*lastKey)() = nullptr;
-  void (*setLastKey)(int32_t key) = nullptr;
-  int32_t (*lastChar)() = nullptr;
-  void (*setLastChar)(int32_t c) = nullptr;
-  const char* (*keyboardString)() = nullptr;
-  void (*setKeyboardString)(const char* text) = nullptr;
   int32_t (*applicationSurface)() = nullptr;
   const char* (*savePrefix)() = nullptr;
   void (*registerBackgroundsAndViews)() = nullptr;

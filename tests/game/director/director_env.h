@@ -29,7 +29,8 @@
 #include "game/postfx/postfx_scripts.h"
 #include "game_folder.h"
 #include "gfx/shader.h"
-#include "input/input_hooks.h"
+#include "input/input_builtins.h"
+#include "world/rooms/gui_mouse.h"
 #include "world/instance.h"
 #include "world/instance_install.h"
 #include "world/object.h"
@@ -63,6 +64,7 @@ inline void RegisterDirectorBuiltins() {
   if (Code_Function_FindBuiltin("call_later") < 0) TimeSource_RegisterBuiltins();
   if (Code_Function_FindBuiltin("room_restart") < 0) GameBuiltins_Register();
   if (Code_Function_FindBuiltin("device_mouse_raw_x") < 0) Input_RegisterDeviceMouseBuiltins();
+  if (Code_Function_FindBuiltin("device_mouse_x_to_gui") < 0) GUI_RegisterDeviceMouseBuiltins();
   if (Code_Function_FindBuiltin("instance_exists") < 0) Events_RegisterBuiltins();
   if (Code_Function_FindBuiltin("camera_create") < 0) Camera_InitFunctions();
   // The sounds' builtins register the emitters' and listener's with them.

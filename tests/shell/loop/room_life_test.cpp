@@ -18,6 +18,8 @@
 #include "debug/debugger_link.h"
 #include "event_env.h"
 #include "gfx/window.h"
+#include "input/input_recorder.h"
+#include "input/io_state.h"
 #include "world/variables/global_variables.h"
 #include "world/instance_ids.h"
 #include "platform/paths.h"
@@ -369,20 +371,21 @@ TEST_F(RoomLifeTest, DrawEventsOffSkipTheRoomButNotTheScroll) {
   }
 }
 
+// The test has no window with the focus; a recording being played keeps the
+// window active.
 TEST_F(RoomLifeTest, TheFreezeOptionHoldsTheStepWhileAnotherWindowIsActive) {
   int32_t a = Record(0, kA);
   Run_BeginGame();
   Take();
-  static bool active;
-  active = false;  // a static keeps the last run's value on a repeat
-  Frame_Hooks().windowActive = [] { return active; };
+  ASSERT_FALSE(Input_WindowActive());
   Run_FreezeWhenInactive() = true;
   int32_t frames = Run_DrawnFrames();
   Run_StepAndDraw();
   EXPECT_TRUE(Take().empty());
   EXPECT_EQ(Run_DrawnFrames(), frames);
-  active = true;
+  Recorder_ConfigureFile("played.rec", false, true);
   Run_StepAndDraw();
+  Recorder_ConfigureFile(nullptr, false, false);
   EXPECT_EQ(Take(), (Texts{"beginstep " + std::to_string(a), "step " + std::to_string(a),
                            "endstep " + std::to_string(a)}));
 }

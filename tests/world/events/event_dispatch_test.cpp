@@ -6,12 +6,14 @@
 #include "core/errors/error.h"
 #include "core/memory/mutex.h"
 #include "core/events/async_queue.h"
+#include "input/io_state.h"
 #include "event_env.h"
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
 #include "world/instance_ids.h"
 #include "world/instance_lifecycle.h"
 #include "world/events/joystick_events.h"
+#include "input/legacy_joysticks.h"
 #include "world/object_builtins.h"
 
 namespace {
@@ -343,8 +345,8 @@ TEST_F(EventDispatch, AlarmSetAgainInItsEventCountsFromTheNextPass) {
   EXPECT_EQ(IdsOf(EV_ALARM, 0).size(), 2u);
 }
 
-// The stage order, seen through the stages' own events and the hooks of the
-// stages other subsystems own.
+// The stage order, seen through the stages' own events (the keyboard's "no
+// key", the mouse wheel's) and the hooks of the stages other subsystems own.
 std::vector<std::string>* g_order = nullptr;
 
 TEST_F(EventDispatch, UpdatePassRunsStagesInOrderAndStopsOnRoomChange) {
@@ -353,15 +355,21 @@ TEST_F(EventDispatch, UpdatePassRunsStagesInOrderAndStopsOnRoomChange) {
   AddEvent(a, EV_STEP, EV_STEP_NORMAL, 2);
   AddEvent(a, EV_STEP, EV_STEP_END, 3);
   AddEvent(a, EV_ALARM, 0, 4);
+  AddEvent(a, EV_KEYBOARD, 0, 5);
+  AddEvent(a, EV_MOUSE, 60, 6);
   Load({a});
   CInstance* i = room_->Add(0);
   i->SetAlarm(0, 1);
+  IO_Clear();
+  IO_Update(nullptr);  // the first update seeds the pending side from the frame's
+  IO_OnWheelUp();
+  IO_Update(nullptr);
   std::vector<std::string> order;
   g_order = &order;
   DispatchHooks& h = Dispatch_Hooks();
   h.timeSourceTick = [] { g_order->push_back("time sources"); };
-  h.keyboardEvents = [] { g_order->push_back("keyboard"); };
-  h.mouseEvents = [] { g_order->push_back("mouse"); };
+  On(0, EV_KEYBOARD, 0, [](CInstance*) { g_order->push_back("keyboard"); });
+  On(0, EV_MOUSE, 60, [](CInstance*) { g_order->push_back("mouse"); });
   h.motion = [] { g_order->push_back("motion"); };
   // The asynchronous stage delivers a finished request.
   auto* request = new HTTP_REQ_CONTEXT;
@@ -383,6 +391,7 @@ TEST_F(EventDispatch, UpdatePassRunsStagesInOrderAndStopsOnRoomChange) {
   Run_UpdatePass();
   EXPECT_EQ(order, (std::vector<std::string>{"step1", "time sources", "keyboard", "mouse"}));
   g_order = nullptr;
+  IO_Clear();
 }
 
 TEST_F(EventDispatch, PhysicsWorldReplacesMotionAndCollision) {

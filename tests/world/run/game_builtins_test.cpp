@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "input/io_state.h"
 #include "core/code/code.h"
 #include "core/code/code_descriptor.h"
 #include "core/errors/console.h"
@@ -214,17 +215,18 @@ TEST_F(GameBuiltins, SavedGamesSayTheyAreNotAvailable) {
   EXPECT_EQ(lines, 4u) << console_;
 }
 
+// The compiled scripts' key check reads the input module's frame state.
 TEST_F(GameBuiltins, KeyboardFastPath) {
-  static bool held[256] = {};
-  Game_Hooks().keyCheck = [](int32_t key) { return held[key]; };
+  IO_ClearKeyboardState();
   EXPECT_TRUE(Fast_keyboard_check(0));
   EXPECT_FALSE(Fast_keyboard_check(1));
-  held[65] = true;
+  IO_State().keyDown[65] = 1;
   EXPECT_FALSE(Fast_keyboard_check(0));
   EXPECT_TRUE(Fast_keyboard_check(1));
   EXPECT_TRUE(Fast_keyboard_check(65));
+  EXPECT_FALSE(Fast_keyboard_check(66));
   EXPECT_FALSE(Fast_keyboard_check(300));
-  held[65] = false;
+  IO_ClearKeyboardState();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The keyboard and mouse stages of the update pass: which events fire from
-// the frame input state, and in which order.
+// the input module's frame state, and in which order.
 #include <cstdint>
 
 // Keyboard (5), key press (9) and key release (10) for codes 8..255 in

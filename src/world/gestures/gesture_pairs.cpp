@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "ds/ds_map.h"
-#include "input/gesture_internal.h"
+#include "world/gestures/gesture_internal.h"
 #include "input/io_state.h"
 
 namespace {

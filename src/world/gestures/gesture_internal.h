@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "input/gestures.h"
+#include "world/gestures/gestures.h"
 
 enum GestureKind : int32_t {
   GESTURE_UNKNOWN,

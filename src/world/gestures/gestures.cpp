@@ -1,6 +1,6 @@
 // The gesture recogniser: the frame's steps, the event queue and the
 // one-finger gestures (unknown, tap, double tap, drag).
-#include "input/gestures.h"
+#include "world/gestures/gestures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,14 +12,15 @@
 #include "core/code/runner_globals.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
-#include "input/gesture_internal.h"
-#include "input/input_hooks.h"
+#include "gfx/window.h"
 #include "input/io_state.h"
+#include "world/events/event_data.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"
 #include "world/events/event_walk.h"
+#include "world/gestures/gesture_internal.h"
+#include "world/rooms/room_draw.h"
 #include "world/variables/global_variables.h"
-#include "world/instance_hooks.h"
 #include "world/instance_ids.h"
 
 namespace {
@@ -35,12 +36,8 @@ std::vector<std::unique_ptr<CGesture>> g_active;
 std::vector<GestureEvent> g_queue;
 int32_t g_nextId = 0;
 int32_t g_objectsWithGestures = -1;  // counted once
-int32_t g_eventData = -1;
-
-int64_t Now() {
-  auto clock = Input_Hooks().gestureClock;
-  return clock ? clock() : Timing_Time();
-}
+// The display's dots per inch, as the frame's update was given them.
+float g_dpiX = 96, g_dpiY = 96;
 
 int32_t CountObjectsWithGestures() {
   int32_t count = 0;
@@ -65,7 +62,7 @@ void DestroyQueue() {
 
 void Dispatch(const GestureEvent& e) {
   int64_t pass = Event_BeginPass();
-  g_eventData = e.map;
+  Event_SetDataMap(e.map);
   for (int32_t id : e.instances) {
     CInstance* i = Instance_Find(id);
     if (!i || Event_Skip(i) || i->creationPassStamp > pass) continue;
@@ -75,7 +72,7 @@ void Dispatch(const GestureEvent& e) {
   int32_t global = kGestureGlobalOffset + e.number;
   ForEachListedInstance(EV_GESTURE, global, pass,
                         [global](CObjectTQ*, CInstance* i) { Perform_Event(i, i, EV_GESTURE, global); });
-  g_eventData = -1;
+  Event_SetDataMap(-1);
 }
 
 bool ButtonDown(int32_t device) {
@@ -329,19 +326,13 @@ GestureSettings& Gesture_Settings() {
   return g_settings;
 }
 
-int32_t Gesture_EventData() {
-  return g_eventData;
-}
-
 int32_t Gesture_ActiveCount() {
   return static_cast<int32_t>(g_active.size());
 }
 
 void Gesture_Dpi(float* x, float* y) {
-  *x = *y = 0;
-  if (auto dpi = Input_Hooks().displayDpi) dpi(x, y);
-  if (!(*x > 0)) *x = 96;
-  if (!(*y > 0)) *y = 96;
+  *x = g_dpiX;
+  *y = g_dpiY;
 }
 
 float Gesture_DistanceInches(float dx, float dy) {
@@ -350,20 +341,21 @@ float Gesture_DistanceInches(float dx, float dy) {
   return std::sqrt((dx / dpiX) * (dx / dpiX) + (dy / dpiY) * (dy / dpiY));
 }
 
+// Through the view the gesture started in; without one (or where that view
+// does not map the point), through the topmost view holding it.
 void Gesture_ToRoom(int32_t view, int32_t x, int32_t y, float* rx, float* ry) {
-  int32_t ix = x, iy = y;
-  if (auto convert = Input_Hooks().windowToRoom) convert(view, x, y, &ix, &iy);
+  int ix = x, iy = y;
+  if (view < 0 || !GR_Window_ToViewCoords(view, x, y, &ix, &iy)) GR_Window_ToRoomCoords(x, y, &ix, &iy);
   *rx = static_cast<float>(ix);
   *ry = static_cast<float>(iy);
 }
 
 void Gesture_ToGui(int32_t x, int32_t y, float* gx, float* gy) {
-  IO_WindowToGUI(static_cast<float>(x), static_cast<float>(y), gx, gy);
+  IO_WindowToGUI(GUI_WindowToGUIMatrix(), static_cast<float>(x), static_cast<float>(y), gx, gy);
 }
 
 int32_t Gesture_ViewAt(int32_t x, int32_t y) {
-  auto at = Input_Hooks().viewAtPoint;
-  return at ? at(x, y) : -1;
+  return GR_Window_ViewAtPoint(x, y);
 }
 
 CGesture* Gesture_Append(std::unique_ptr<CGesture> gesture, int64_t now) {
@@ -403,12 +395,13 @@ void Gesture_CollectInstances(int32_t number, int32_t wx, int32_t wy, std::vecto
   });
 }
 
-void Gesture_Update() {
+void Gesture_Update(int64_t now, float dpiX, float dpiY) {
   if (Runner_Globals().majorVersion <= 1) return;
   if (g_objectsWithGestures < 0) g_objectsWithGestures = CountObjectsWithGestures();
   if (g_objectsWithGestures == 0) return;
+  g_dpiX = dpiX;
+  g_dpiY = dpiY;
   DestroyQueue();
-  int64_t now = Now();
   TouchHistory_UpdateAll(now);
   std::vector<CGesture*> finished;
   for (size_t k = 0; k < g_active.size(); ++k) {
@@ -438,19 +431,13 @@ void Gesture_FreeAll() {
   g_objectsWithGestures = -1;
 }
 
-void Gesture_Install() {
-  Input_Hooks().gestures = Gesture_Update;
-  Instance_Hooks().runner.eventDataMap = Gesture_EventData;
-  Instance_Hooks().runner.setEventDataMap = [](int32_t map) { g_eventData = map; };
-}
-
 // ---- Builtins ----
 
 namespace {
 
 using Args = RValue*;
 
-void SetReal(RValue& result, double v) {
+void SetSettingReal(RValue& result, double v) {
   RValue_AssignReal(&result, v);
 }
 
@@ -463,14 +450,14 @@ int64_t Microseconds(const RValue* args) {
     g_settings.field = Arg_GetFloat(args, 0);                      \
   }                                                                \
   void getter(RValue& result, CInstance*, CInstance*, int, Args) { \
-    SetReal(result, g_settings.field);                             \
+    SetSettingReal(result, g_settings.field);                             \
   }
 #define KK_GESTURE_TIME(setter, getter, field)                     \
   void setter(RValue&, CInstance*, CInstance*, int, Args args) {   \
     g_settings.field = Microseconds(args);                         \
   }                                                                \
   void getter(RValue& result, CInstance*, CInstance*, int, Args) { \
-    SetReal(result, static_cast<double>(g_settings.field) / 1e6);  \
+    SetSettingReal(result, static_cast<double>(g_settings.field) / 1e6);  \
   }
 
 KK_GESTURE_TIME(F_DragTime, F_GetDragTime, dragTime)
@@ -492,7 +479,7 @@ void F_TapCount(RValue&, CInstance*, CInstance*, int, Args args) {
 }
 
 void F_GetTapCount(RValue& result, CInstance*, CInstance*, int, Args) {
-  SetReal(result, g_settings.tapCount ? 1 : 0);
+  SetSettingReal(result, g_settings.tapCount ? 1 : 0);
 }
 
 struct GestureBuiltin {

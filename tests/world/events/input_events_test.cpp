@@ -1,12 +1,13 @@
 // The keyboard and mouse event stages, alone and inside the update pass.
-#include "input/input_events.h"
+#include "world/events/input_events.h"
 
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "event_env.h"
-#include "input/input_hooks.h"
+#include "core/code/builtin_variables.h"
+#include "core/objects/array.h"
 #include "input/io_state.h"
 #include "input_env.h"
 #include "world/events/event_stages.h"
@@ -24,6 +25,7 @@ class InputEvents : public EventTest {
   void SetUp() override {
     EventTest::SetUp();
     StartInput();
+    GraphicsReadsInput(true);
     // An instance's mask is the 16 x 16 square at its position.
     Dispatch_Hooks().collisionPoint = [](CInstance* i, float x, float y, bool precise) {
       EXPECT_TRUE(precise);
@@ -32,6 +34,7 @@ class InputEvents : public EventTest {
   }
   void TearDown() override {
     IO_Quit();
+    GraphicsReadsInput(false);
     EventTest::TearDown();
   }
   // One object defining the given events.
@@ -63,16 +66,16 @@ TEST_F(InputEvents, KeyboardEventsInCodeOrderThenNoKeyOrAnyKey) {
            {EV_KEYRELEASE, kA},
            {EV_KEYBOARD, 5}});
   room_->Add(0);
-  IO_Update();
+  IO_Update(nullptr);
   Events_Keyboard();
   EXPECT_EQ(Order(), (std::vector<Fired>{{EV_KEYBOARD, 0}, {EV_KEYPRESS, 0}, {EV_KEYRELEASE, 0}}));
 
   Log().clear();
   IO_OnKeyDown(kA, 0, false);
-  IO_Update();
+  IO_Update(nullptr);
   IO_OnKeyDown(kB, 0, false);
   IO_OnKeyDown(5, 0, false);  // codes below 8 fire nothing of their own
-  IO_Update();
+  IO_Update(nullptr);
   Events_Keyboard();
   EXPECT_EQ(Order(), (std::vector<Fired>{{EV_KEYBOARD, kA},
                                          {EV_KEYBOARD, kB},
@@ -84,7 +87,7 @@ TEST_F(InputEvents, KeyboardEventsInCodeOrderThenNoKeyOrAnyKey) {
   Log().clear();
   IO_OnKeyUp(kA);
   IO_OnKeyUp(kB);
-  IO_Update();
+  IO_Update(nullptr);
   Events_Keyboard();
   EXPECT_EQ(Order(), (std::vector<Fired>{
                          {EV_KEYRELEASE, kA}, {EV_KEYBOARD, 0}, {EV_KEYPRESS, 0}, {EV_KEYRELEASE, 1}}));
@@ -92,7 +95,7 @@ TEST_F(InputEvents, KeyboardEventsInCodeOrderThenNoKeyOrAnyKey) {
   Log().clear();
   IO_SetKeyMap(kA, 300);  // a key mapped away raises nothing
   IO_OnKeyDown(kA, 0, false);
-  IO_Update();
+  IO_Update(nullptr);
   Events_Keyboard();
   EXPECT_EQ(Order(), (std::vector<Fired>{{EV_KEYBOARD, 0}, {EV_KEYPRESS, 0}, {EV_KEYRELEASE, 0}}));
 
@@ -123,12 +126,12 @@ TEST_F(InputEvents, LeftClickOrderDependsOnTheMajorVersion) {
   for (const Case& c : cases) {
     Runner_Globals().majorVersion = c.major;
     MouseAt(104, 104);
-    IO_Update();
+    IO_Update(nullptr);
     Log().clear();
     Events_Mouse();
     EXPECT_EQ(Order(), (std::vector<Fired>{{EV_MOUSE, 3}})) << "no button, under the mouse";
     IO_OnMouseDown(1, 104, 104);
-    IO_Update();
+    IO_Update(nullptr);
     Log().clear();
     Events_Mouse();
     std::vector<int32_t> numbers;
@@ -136,7 +139,7 @@ TEST_F(InputEvents, LeftClickOrderDependsOnTheMajorVersion) {
     EXPECT_EQ(numbers, c.pressFrame) << "major version " << c.major;
     IO_OnMouseUp(1, 104, 104);
     MouseAt(300, 300);  // released away from the instance: only the global events
-    IO_Update();
+    IO_Update(nullptr);
     Log().clear();
     Events_Mouse();
     EXPECT_EQ(Order(), (std::vector<Fired>{{EV_MOUSE, 13}, {EV_MOUSE, 56}}));
@@ -153,7 +156,7 @@ TEST_F(InputEvents, InstanceMadeDuringAPassJoinsTheLaterPasses) {
   });
   IO_OnMouseDown(1, 5, 5);
   MouseAt(5, 5);
-  IO_Update();
+  IO_Update(nullptr);
   Events_Mouse();
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(IdsOf(EV_MOUSE, 4), std::vector<int32_t>{first->id});
@@ -187,7 +190,7 @@ TEST_F(InputEvents, EnterAndLeaveFromTheMouseOverState) {
   for (const Step& s : steps) {
     Log().clear();
     MouseAt(s.x, 5);
-    IO_Update();
+    IO_Update(nullptr);
     Events_Mouse();
     std::vector<std::pair<int32_t, int32_t>> fired;
     for (const EventRun& r : Log()) fired.push_back({r.instanceId, r.number});
@@ -197,29 +200,29 @@ TEST_F(InputEvents, EnterAndLeaveFromTheMouseOverState) {
   EXPECT_EQ(a->mouseOverState, 1 | ((2 ^ 1) << 2));
 }
 
-TEST_F(InputEvents, WheelAndHiddenWindow) {
+// Nothing clears the window-visible flag here: a window the system hides
+// still gets its mouse events beside the keyboard's.
+TEST_F(InputEvents, WheelAndAHiddenWindow) {
   LoadOne({{EV_MOUSE, 60}, {EV_MOUSE, 61}, {EV_MOUSE, 53}, {EV_KEYPRESS, kA}});
   room_->Add(0);
   IO_OnWheelUp();
   IO_OnWheelDown();
-  IO_Update();
+  IO_Update(nullptr);
   Events_Mouse();
   EXPECT_EQ(Order(), (std::vector<Fired>{{EV_MOUSE, 60}, {EV_MOUSE, 61}}));
   Log().clear();
-  Fake().visible = false;  // no mouse events, keyboard events still fire
   IO_OnWheelUp();
   IO_OnMouseDown(1, 0, 0);
   IO_OnKeyDown(kA, 0, false);
-  IO_Update();
+  IO_Update(nullptr);
   Events_Mouse();
   Events_Keyboard();
-  EXPECT_EQ(Order(), (std::vector<Fired>{{EV_KEYPRESS, kA}}));
+  EXPECT_EQ(Order(), (std::vector<Fired>{{EV_MOUSE, 53}, {EV_MOUSE, 60}, {EV_KEYPRESS, kA}}));
 }
 
 // Input injected through the writers reaches a test object through the
 // whole update pass: keyboard stage, then joystick, then mouse.
 TEST_F(InputEvents, UpdatePassRunsTheKeyboardThenTheMouseStage) {
-  Input_Install();
   Dispatch_Hooks().collisionPoint = [](CInstance* i, float x, float y, bool) {
     return x >= i->x && x < i->x + 16 && y >= i->y && y < i->y + 16;
   };
@@ -233,7 +236,7 @@ TEST_F(InputEvents, UpdatePassRunsTheKeyboardThenTheMouseStage) {
   IO_OnKeyDown(kA, 0, false);
   IO_OnMouseDown(1, 3, 3);
   MouseAt(3, 3);
-  IO_Update();
+  IO_Update(nullptr);
   Run_UpdatePass();
   EXPECT_EQ(Order(), (std::vector<Fired>{{EV_STEP, EV_STEP_BEGIN},
                                          {EV_KEYBOARD, kA},
@@ -241,8 +244,15 @@ TEST_F(InputEvents, UpdatePassRunsTheKeyboardThenTheMouseStage) {
                                          {EV_MOUSE, 4},
                                          {EV_MOUSE, 10},
                                          {EV_STEP, EV_STEP_NORMAL}}));
-  EXPECT_EQ(GlobalVariable_Hooks().keyboardKey(), kA);
-  EXPECT_EQ(GlobalVariable_Hooks().mouseButton(), 1);
+  // The builtin variables read the same frame state.
+  Variable_BuiltIn_Init();
+  for (auto [name, want] : {std::pair<const char*, double>{"keyboard_key", kA}, {"mouse_button", 1},
+                            {"mouse_x", 3}, {"mouse_y", 3}}) {
+    RValue out;
+    EXPECT_TRUE(Variable_BuiltIn_Get(nullptr, Variable_BuiltIn_Find(name), kNoArrayIndex, &out)) << name;
+    EXPECT_EQ(out.real, want) << name;
+  }
+  Variable_BuiltIn_Free();
 }
 
 }  // namespace

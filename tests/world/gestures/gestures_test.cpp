@@ -1,6 +1,6 @@
-// Gestures recognised from scripted touches under a fake clock and a
-// display of 100 dots per inch.
-#include "input/gestures.h"
+// Gestures recognised from scripted touches, each frame at a time the test
+// gives, on a display of 100 dots per inch.
+#include "world/gestures/gestures.h"
 
 #include <cmath>
 #include <map>
@@ -12,12 +12,11 @@
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
 #include "event_env.h"
-#include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "input_env.h"
+#include "world/events/event_data.h"
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
-#include "world/instance_hooks.h"
 
 namespace {
 
@@ -49,16 +48,11 @@ class Gestures : public EventTest {
     Gesture_FreeAll();
     Gesture_Settings() = GestureSettings{};
     g_now = 0;
-    InputHooks& h = Input_Hooks();
-    h.gestureClock = [] { return g_now; };
-    h.displayDpi = [](float* x, float* y) { *x = *y = 100; };
     Dispatch_Hooks().collisionPoint = [](CInstance*, float, float, bool) { return true; };
-    Instance_Hooks().runner.eventDataMap = Gesture_EventData;
   }
   void TearDown() override {
     Gesture_FreeAll();
     IO_Quit();
-    Instance_Hooks().runner.eventDataMap = nullptr;
     Runner_Globals().majorVersion = savedMajor_;
     DS_FreeAll();
     EventTest::TearDown();
@@ -75,7 +69,7 @@ class Gestures : public EventTest {
     for (int32_t n = 0; n <= kRotateEnd; ++n) {
       On(0, EV_GESTURE, n, [this, n](CInstance*) {
         Seen seen{n, {}};
-        CDS_Map* map = DsMap_Get(Gesture_EventData());
+        CDS_Map* map = DsMap_Get(Event_DataMap());
         for (const char* key : {"tapcount", "isflick", "relativescale", "absolutescale", "relativeangle",
                                 "absoluteangle", "rawposX", "rawstartposX", "touch"}) {
           RValue k(key);
@@ -96,7 +90,7 @@ class Gestures : public EventTest {
   std::vector<Seen> Frame(int32_t ms) {
     g_now += ms * 1000;
     fired_.clear();
-    Gesture_Update();
+    Gesture_Update(g_now, 100, 100);
     return fired_;
   }
   static std::vector<int32_t> Numbers(const std::vector<Seen>& seen, int32_t from = 0, int32_t to = 12) {

@@ -1,6 +1,8 @@
 // The dialog, information and high-score builtins, registered before the
 // keyboard and mouse ones. Modal dialogs clear the keyboard and mouse
 // afterwards, so that the keys used in them do not reach the game.
+#include "shell/builtins/dialog_builtins.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -9,13 +11,15 @@
 #include "core/errors/console.h"
 #include "core/values/counted_string.h"
 #include "core/errors/error.h"
+#include "debug/debugger_link.h"
+#include "draw/text.h"
 #include "input/dialogs.h"
 #include "input/io_state.h"
 #include "io/high_score.h"
 #include "io/save_area.h"
+#include "world/variables/global_variables.h"
 
 namespace {
-
 
 std::string TextOf(const RValue* args, int argc, int32_t i) {
   if (argc <= i) return "";
@@ -25,18 +29,19 @@ std::string TextOf(const RValue* args, int argc, int32_t i) {
   return s;
 }
 
-// While a modal dialog waits, a connected debugger's thread serves its link.
+// While a modal dialog holds the main thread, a connected debugger's thread
+// serves its link; the message and question boxes say "Show modal dialog"
+// when the game's header wants the debugger's notes.
 class DebuggerServed {
  public:
   explicit DebuggerServed(bool announce) {
-    const DialogDebuggerHooks& h = Dialog_DebuggerHooks();
-    active_ = h.connected && h.connected();
+    active_ = Debug_IsConnected();
     if (!active_) return;
-    if (h.startThread) h.startThread();
-    if (announce && h.queueModalMessage) h.queueModalMessage();
+    Debug_StartThread();
+    if (announce && Debug_NotesWanted()) Debug_QueueMessage(1, "Show modal dialog");
   }
   ~DebuggerServed() {
-    if (active_ && Dialog_DebuggerHooks().stopThread) Dialog_DebuggerHooks().stopThread();
+    if (active_) Debug_StopThread();
   }
   DebuggerServed(const DebuggerServed&) = delete;
   DebuggerServed& operator=(const DebuggerServed&) = delete;
@@ -121,22 +126,18 @@ void F_HighScoreName(RValue& result, CInstance*, CInstance*, int argc, RValue* a
   RValue_SetString(&result, name ? name : "");
 }
 
+// Names at x1 and values ending at x2, one place a line from y1 on.
 void F_DrawHighScore(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-  const HighScoreHooks& h = HighScore_Hooks();
   if (argc < 4) return;
-  if (!h.drawText || !h.textWidth) {
-    DebugConsole->Output("draw_highscore: no text drawing installed; skipped\n");
-    return;
-  }
   const int32_t x1 = Arg_GetInt32(args, 0), y1 = Arg_GetInt32(args, 1);
   const int32_t x2 = Arg_GetInt32(args, 2), y2 = Arg_GetInt32(args, 3);
   const int32_t step = (y2 - y1) / kHighScorePlaces;
   for (int32_t place = 1; place <= kHighScorePlaces; ++place) {
     const auto y = static_cast<float>(y1 + (place - 1) * step);
     const char* name = HighScore_GetName(place);
-    h.drawText(static_cast<float>(x1), y, name ? name : "");
+    GR_Text_Draw(static_cast<float>(x1), y, name ? name : "", -1, -1);
     const std::string value = std::to_string(HighScore_GetValue(place));
-    h.drawText(static_cast<float>(x2 - h.textWidth(value.c_str())), y, value.c_str());
+    GR_Text_Draw(static_cast<float>(x2 - GR_Text_Width(value.c_str(), -1, -1)), y, value.c_str(), -1, -1);
   }
 }
 
@@ -246,14 +247,9 @@ const DialogBuiltin kDialogBuiltins[] = {
 
 }  // namespace
 
-DialogDebuggerHooks& Dialog_DebuggerHooks() {
-  static DialogDebuggerHooks hooks;
-  return hooks;
-}
-
-HighScoreHooks& HighScore_Hooks() {
-  static HighScoreHooks hooks;
-  return hooks;
+std::string Dialog_Caption() {
+  const char* name = Runner_Globals().displayName;
+  return name && *name ? name : "Made with Tessera";
 }
 
 void Dialog_RegisterBuiltins() {

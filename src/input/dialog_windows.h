@@ -24,18 +24,15 @@ void DialogWindow_Close();
 bool DialogWindow_IsOpen();
 // The caption the asynchronous dialog shows ("" while none is open).
 std::string DialogWindow_Caption();
-// A window event while the asynchronous dialog is open: true when the dialog
-// took it (typing, keys pressed, the mouse over the dialog); key releases and
-// window events reach the game too.
+// A window event while the asynchronous dialog is open (the message pump
+// offers it every event first): true when the dialog took it (typing, keys
+// pressed, the mouse over the dialog); key releases and window events reach
+// the game too.
 bool DialogWindow_Event(const platform::Event& event);
-// Draws the asynchronous dialog onto the frame's back buffer (the display's
-// end-of-frame overlay step); answers it when the player closed it.
+// Draws the asynchronous dialog onto the frame's back buffer, after the
+// debug overlay, at the end of a frame; answers it when the player closed it.
 void DialogWindow_DrawFrame();
 
-// Serves the dialogs where a person can see the window: the modal and
-// asynchronous dialog hooks, the message pump's dialog step and the frame's
-// overlay step.
-void DialogWindow_Install();
 
 // Called at the start of every frame of a dialog with its number from 0
 // (tests feed window events through it).

@@ -1,13 +1,11 @@
 #pragma once
 // Gestures: taps, double taps, drags, flicks, pinches and rotations
 // recognised from button 1 of the ten mouse devices (the mouse and the
-// touch contacts), raised as gesture events (type 13) whose map the event
-// reads through event_data.
+// touch contacts) in the input module's frame state, raised as gesture
+// events (type 13) whose map the event reads through event_data.
 //
-// The frame loop runs Gesture_Update at the start of the mouse stage (the
-// mouse-stage hook Input_Hooks().gestures, set by Gesture_Install), after
-// IO_Update has moved the frame's input into the frame state. Main thread
-// only.
+// The mouse stage runs Gesture_Update at its start, after IO_Update has
+// moved the frame's input into the frame state. Main thread only.
 #include <cstdint>
 #include <vector>
 
@@ -27,13 +25,12 @@ struct GestureSettings {
 };
 GestureSettings& Gesture_Settings();
 
-// The recogniser, once per frame.
-void Gesture_Update();
+// The recogniser, once per frame: now in microseconds, the display's dots
+// per inch (window pixels to inches).
+void Gesture_Update(int64_t now, float dpiX, float dpiY);
 // Destroys every gesture, touch history and queued event, and forgets the
 // count of objects with gesture events (shutdown, a new game, tests).
 void Gesture_FreeAll();
-// The map of the gesture event running now, -1 outside one.
-int32_t Gesture_EventData();
 // Window pixels to inches through the display's dots per inch.
 float Gesture_DistanceInches(float dx, float dy);
 // Ids of the instances whose mask holds the window point and whose object
@@ -44,8 +41,6 @@ void Gesture_CollectInstances(int32_t number, int32_t wx, int32_t wy, std::vecto
 int32_t Gesture_ActiveCount();
 int32_t Gesture_HistoryCount();
 
-// The mouse-stage hook and the event_data accessor (start-up).
-void Gesture_Install();
 // The 22 settings builtins (registered last in the interaction group, for
 // games of major version 2 and above).
 void Gesture_RegisterBuiltins();

@@ -1,4 +1,4 @@
-#include "shell/window/dialog_windows.h"
+#include "input/dialog_windows.h"
 
 #include <imgui.h>
 #include <strings.h>
@@ -18,10 +18,8 @@
 #include "gfx/window.h"
 #include "platform/events.h"
 #include "platform/imgui_input.h"
-#include "platform/message_box.h"
 #include "platform/window.h"
-#include "shell/loop/entry.h"
-#include "shell/window/file_browser.h"
+#include "input/file_browser.h"
 
 namespace {
 
@@ -258,7 +256,6 @@ struct AsyncDialog {
   int frame = 0;
 };
 std::unique_ptr<AsyncDialog> g_async;
-void (*g_previousEndFrame)() = nullptr;
 
 }  // namespace
 
@@ -324,13 +321,12 @@ std::string DialogWindow_Caption() {
 }
 
 bool DialogWindow_Event(const platform::Event& event) {
-  if (!g_async || event.kind != platform::EventKind::Window) return false;
+  if (!g_async) return false;
   ContextScope scope(g_async->ui.context);
-  return platform::ImGuiInput_Feed(event.Sdl());
+  return platform::ImGuiInput_Feed(event);
 }
 
 void DialogWindow_DrawFrame() {
-  if (g_previousEndFrame) g_previousEndFrame();
   gpu::Device* device = GR_D3D_Device();
   platform::Window* window = g_Display.window;
   if (!g_async || !device || !window) return;
@@ -365,21 +361,3 @@ DialogFrameHook& DialogWindow_FrameHook() {
   return hook;
 }
 
-// Asked at each dialog: the display is known only once the window exists.
-void DialogWindow_Install() {
-  DialogUiHooks& ui = Dialog_UiHooks();
-  ui.run = [](const DialogTextEntry& request, DialogAnswer* out) {
-    return platform::Platform_HasDisplay() && DialogWindow_Run(request, out);
-  };
-  ui.open = [](const DialogTextEntry& request, int32_t id) {
-    return platform::Platform_HasDisplay() && DialogWindow_Open(request, id);
-  };
-  ui.close = DialogWindow_Close;
-  Entry_Hooks().modelessDialog = DialogWindow_Event;
-  DisplayHooks display = GR_D3D_GetHooks();
-  if (display.overlay_end_frame != DialogWindow_DrawFrame) {
-    g_previousEndFrame = display.overlay_end_frame;
-    display.overlay_end_frame = DialogWindow_DrawFrame;
-    GR_D3D_SetHooks(display);
-  }
-}

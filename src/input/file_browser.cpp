@@ -1,4 +1,4 @@
-#include "shell/window/file_browser.h"
+#include "input/file_browser.h"
 
 #include <fnmatch.h>
 #include <strings.h>

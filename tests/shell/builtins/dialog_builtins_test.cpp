@@ -11,10 +11,10 @@
 #include "ds/ds_registry.h"
 #include "event_env.h"
 #include "input/dialogs.h"
-#include "io/high_score.h"
-#include "input/input_hooks.h"
-#include "world/events/event_stages.h"
 #include "io/save_area.h"
+#include "shell/builtins/dialog_builtins.h"
+#include "io/high_score.h"
+#include "world/events/event_stages.h"
 
 namespace {
 
@@ -111,38 +111,6 @@ TEST_F(Dialogs, ModalAnswers) {
   Answer(true);
   EXPECT_EQ(Call("show_question", {RValue("q")}).real, 1);
   EXPECT_EQ(ErrorOf([&] { Call("show_error", {RValue("broken"), RValue(false)}); }), "broken");
-}
-
-TEST_F(Dialogs, TheWindowsDialogSeesTheDefaultAsTextAndTheCaption) {
-  static DialogTextEntry shown;
-  Dialog_UiHooks().run = [](const DialogTextEntry& request, DialogAnswer* out) {
-    shown = request;
-    *out = DialogAnswer{true, "typed", ""};
-    return true;
-  };
-  EXPECT_EQ(std::string(Call("get_string", {RValue("Name?"), RValue(42)}).Text()), "typed");
-  Dialog_UiHooks() = DialogUiHooks{};
-  EXPECT_EQ(shown.kind, DialogEntryKind::Text);
-  EXPECT_EQ(shown.text, "42");
-  EXPECT_EQ(shown.prompt, "Name?");
-  EXPECT_EQ(shown.caption, "Made with Tessera");
-}
-
-TEST_F(Dialogs, AConnectedDebuggerIsServedWhileAModalDialogWaits) {
-  static std::string calls;
-  calls.clear();
-  DialogDebuggerHooks& h = Dialog_DebuggerHooks();
-  h.connected = [] { return true; };
-  h.startThread = [] { calls += "start "; };
-  h.stopThread = [] { calls += "stop "; };
-  h.queueModalMessage = [] { calls += "message "; };
-  Answer(true);
-  Call("show_message", {RValue("m")});
-  Answer(true, "s");
-  Call("get_string", {RValue("p"), RValue("")});
-  Call("show_message_async", {RValue("not modal")});
-  h = DialogDebuggerHooks{};
-  EXPECT_EQ(calls, "start message stop start stop ");
 }
 
 TEST_F(Dialogs, AnswersAreCutWithoutSplittingACharacter) {

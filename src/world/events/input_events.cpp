@@ -1,11 +1,15 @@
-// The keyboard and mouse event stages.
-#include "input/input_events.h"
+// The keyboard and mouse event stages: they read the input module's frame
+// state and perform the events.
+#include "world/events/input_events.h"
 
-#include "input/input_hooks.h"
+#include "core/time/timing.h"
+#include "gfx/window.h"
 #include "input/io_state.h"
+#include "platform/window.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"
 #include "world/events/event_walk.h"
+#include "world/gestures/gestures.h"
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/object.h"
@@ -42,19 +46,26 @@ void HeldBlock() {
 }
 
 void RefreshMouseRoomPosition() {
-  const InputHooks& h = Input_Hooks();
-  g_mouseRoomX = h.deviceRoomX ? h.deviceRoomX(0) : IO_State().deviceX[0];
-  g_mouseRoomY = h.deviceRoomY ? h.deviceRoomY(0) : IO_State().deviceY[0];
+  g_mouseRoomX = GR_Window_DeviceMouseRoomX(0);
+  g_mouseRoomY = GR_Window_DeviceMouseRoomY(0);
 }
 
-bool WindowVisible() {
-  auto visible = Input_Hooks().windowVisible;
-  return !visible || visible();
+// The display's dots per inch, 96 where it does not say.
+void DisplayDpi(float* x, float* y) {
+  platform::Display_Dpi(x, y);
+  if (!(*x > 0)) *x = 96;
+  if (!(*y > 0)) *y = 96;
 }
 
-void MouseStage() {
-  if (!WindowVisible()) return;
-  if (auto gestures = Input_Hooks().gestures) gestures();
+}  // namespace
+
+// The window-visible flag that `window_get_visible` reads stays set here
+// (`window_set_visible` changes nothing on this platform), so the stage
+// always runs: a window the system hides still gets its mouse events.
+void Events_Mouse() {
+  float dpiX = 96, dpiY = 96;
+  DisplayDpi(&dpiX, &dpiY);
+  Gesture_Update(Timing_Time(), dpiX, dpiY);
   RefreshMouseRoomPosition();
   bool heldAfterPressed = Runner_Globals().majorVersion > 1;
   if (!heldAfterPressed) HeldBlock();
@@ -75,8 +86,6 @@ void MouseStage() {
   if (IO_WheelUp(0)) Events_DispatchAll(EV_MOUSE, kWheelUp);
   if (IO_WheelDown(0)) Events_DispatchAll(EV_MOUSE, kWheelDown);
 }
-
-}  // namespace
 
 void Events_DispatchAll(int32_t type, int32_t number) {
   Run_EventLoop(type, number);
@@ -136,14 +145,6 @@ void Events_Keyboard() {
   Events_DispatchAll(EV_KEYBOARD, anyHeld ? 1 : 0);
   Events_DispatchAll(EV_KEYPRESS, anyPressed ? 1 : 0);
   Events_DispatchAll(EV_KEYRELEASE, anyReleased ? 1 : 0);
-}
-
-void Events_Mouse() {
-  const InputHooks& h = Input_Hooks();
-  bool profiled = h.profilerOn && h.profilerOn() && h.profilerPush && h.profilerPop;
-  if (profiled) h.profilerPush(6, 9);
-  MouseStage();
-  if (profiled) h.profilerPop();
 }
 
 void Events_MouseRoomPosition(int32_t* x, int32_t* y) {
