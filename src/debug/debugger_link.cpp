@@ -24,7 +24,6 @@
 #include "platform/window.h"
 #include "world/instance.h"
 #include "world/room_hooks.h"
-#include "input/dialogs.h"
 #include "world/variables/global_variables.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
@@ -92,17 +91,6 @@ int32_t InstanceUnderMouse() {
 
 DebugInfoView g_infoFile;
 
-// What the debugger's server tells the link of its client.
-void ClientLoggedIn() {
-  DebuggerDestroyIPSocket();
-  Debug_SetConnected(true);
-}
-void ClientGone() {
-  Debug_ClearAllBreakpoints();
-  Debug_SetPaused(false);
-  Debug_SetConnected(false);
-}
-const DebuggerServerEvents kServerEvents{ClientLoggedIn, ClientGone, ProcessDebugPacket};
 
 // The clients a server still holds when it goes (a client that never logged
 // in): debugger clients belong to no socket-table entry, so the server's
@@ -231,8 +219,23 @@ DebugLinkState& Debug_State() {
 
 bool Debug_StartServer(int32_t port, const char* ideAddress, int32_t idePort, bool ping, bool wait) {
   if (g_state.server) return true;
+  // The server's calls when the debugger's client logs in (the ping
+  // stops), goes away (every breakpoint cleared, the game resumed) and
+  // sends a packet.
+  static const kkServerDebugger kLink = {
+      [] {
+        DebuggerDestroyIPSocket();
+        Debug_SetConnected(true);
+      },
+      [] {
+        Debug_ClearAllBreakpoints();
+        Debug_SetPaused(false);
+        Debug_SetConnected(false);
+      },
+      ProcessDebugPacket,
+  };
   auto* server = new kkServer(false);
-  if (server->Start(eSocketType_tcp, port, 1, &kServerEvents) != 0) {
+  if (server->Start(eSocketType_tcp, port, 1, &kLink) != 0) {
     delete server;
     return false;
   }
@@ -445,13 +448,6 @@ void Debug_InstallHooks() {
   };
   run.debuggerUpdate = Debug_Update;
   Console_SetDebuggerSink(CaptureSink);
-  DialogDebuggerHooks& dialogs = Dialog_DebuggerHooks();
-  dialogs.connected = Debug_IsConnected;
-  dialogs.startThread = Debug_StartThread;
-  dialogs.stopThread = Debug_StopThread;
-  dialogs.queueModalMessage = [] {
-    if (Debug_NotesWanted()) Debug_QueueMessage(1, "Show modal dialog");
-  };
   // The surfaces' creation, freeing and resizing (4), which ask only the
   // data's format, so the header is asked here.
   SurfaceHooks surfaces = GR_Surface_GetHooks();

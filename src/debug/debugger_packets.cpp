@@ -49,26 +49,15 @@ void WriteHeader(DebugWriter& w, uint32_t command, bool withCommand) {
   if (withCommand) w.U32(command);
 }
 
-// Fills in the length and sends the frame whole: a non-blocking socket may
-// take a large reply in parts, and a frame cut short would leave the IDE
-// reading the rest as the next one.
+// Fills in the length and sends the frame whole: what the socket does not
+// take now waits in its unsent bytes and goes before anything later, so the
+// IDE never reads a frame cut short or one inside another.
 void Finish(DebugWriter& w, kkSocket* socket) {
   IBuffer* b = w.Buffer();
   const int32_t length = w.Position();
   w.Patch(4, static_cast<uint32_t>(length));
   if (!socket || socket->handle == platform::kInvalidSocket) return;
-  int32_t sent = 0;
-  for (int32_t tries = 0; sent < length && tries < 1000; ++tries) {
-    const int32_t n = socket->Write(b->data + sent, length - sent);
-    if (n > 0) {
-      sent += n;
-      continue;
-    }
-    platform::SocketPollEntry e;
-    e.handle = socket->handle;
-    e.wantWrite = true;
-    if (platform::Socket_Poll(&e, 1, 10) < 0) break;
-  }
+  socket->Write(b->data, length);
 }
 
 // A counted list of the reply: each item the packet still holds (at least

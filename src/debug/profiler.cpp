@@ -200,9 +200,12 @@ void Profiler::FrameEnd() {
   }
 }
 
+// Only a started profiler has its root node and its tables: a data file
+// that turns the debugging aids off leaves it unstarted, and a debugger's
+// status command must not make it record then.
 void Profiler::SetEnabled(bool on) {
-  enabled = on;
-  if (!on) Active() = false;
+  enabled = on && started;
+  if (!enabled) Active() = false;
 }
 
 void Profiler::SetPaused(bool on) {

@@ -5,12 +5,13 @@
 
 #include "core/errors/console.h"
 #include "core/memory/mutex.h"
-#include "world/events/event_stages.h"
 #include "net/kk_server.h"
 #include "net/kk_socket.h"
 #include "net/network_builtins.h"
 #include "net/network_poll.h"
 #include "net/reliable_udp.h"
+#include "net/socket_closing.h"
+#include "net/web_socket_frames.h"
 
 uint8_t g_network_async_connect = 0;
 
@@ -34,6 +35,7 @@ void ReleaseServer(kkServer* server) {
   for (SocketTableEntry& e : g_table) {
     if (!e.acceptedClient || !e.socket || !server->RemoveClient(e.socket)) continue;
     e.acceptedClient = 0;
+    e.socket->Goodbye(kWsCloseGoingAway);
     delete e.socket;
     ClearEntry(e);
   }
@@ -44,7 +46,7 @@ void ReleaseSocket(kkSocket* socket) {
   for (SocketTableEntry& e : g_table) {
     if (e.inUse && e.server) e.server->RemoveClient(socket);
   }
-  socket->Close();
+  socket->Goodbye(kWsCloseNormal);
   socket->state = kClientClosed;
   delete socket;
 }
@@ -121,7 +123,6 @@ void Network_Init() {
     for (SocketTableEntry& e : g_table) ClearEntry(e);
   }
   Network_RegisterBuiltins();
-  Dispatch_Hooks().networkSockets = Network_Update;
 }
 
 void Network_Shutdown() {
@@ -129,6 +130,8 @@ void Network_Shutdown() {
     SocketLock lock;
     if (g_table[id].inUse) Socket_FreeId(id);
   }
+  SocketLock lock;
+  Network_FinishClosing();
 }
 
 int32_t& Socket_LastSocketError() {
@@ -158,3 +161,4 @@ void Network_SayOnce(const char* text) {
   static std::set<std::string> said;
   if (said.insert(text).second) DebugConsole->Output("%s", text);
 }
+

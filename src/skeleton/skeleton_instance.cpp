@@ -9,9 +9,9 @@
 #include "draw/sprite.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
+#include "world/events/event_data.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
-#include "world/instance_hooks.h"
 #include "world/room_hooks.h"
 #include "world/variables/global_variables.h"
 #include "world/rooms/layer.h"
@@ -196,10 +196,9 @@ void SkeletonAnimation_EventCallback(skelkit::TrackSet&, skelkit::TrackEntry& en
       double(event.intValue), nullptr, "float", double(event.floatValue), nullptr, "string", 0.0,
       event.stringValue.c_str());
   const CDS_Map* ours = DsMap_Get(map);
-  const InstanceRunnerHooks& runner = Instance_Hooks().runner;
-  if (runner.setEventDataMap) runner.setEventDataMap(map);
+  Event_SetDataMap(map);
   Perform_Event(instance, instance, EV_OTHER, kAnimationEvent);
-  const int32_t after = runner.eventDataMap ? runner.eventDataMap() : map;
+  const int32_t after = Event_DataMap();
   if (after >= 0) {
     // Only the runner's own map goes: a script that destroyed it may have
     // made another in its slot since.
@@ -207,7 +206,7 @@ void SkeletonAnimation_EventCallback(skelkit::TrackSet&, skelkit::TrackEntry& en
     if (DsMap_Get(after) == ours) DsMap_DestroyIfExists(after);
     DsMutex_Unlock();
   }
-  if (runner.setEventDataMap) runner.setEventDataMap(-1);
+  Event_SetDataMap(-1);
 }
 
 void CSkeletonInstance::CopyFrom(const CSkeletonInstance& source) {

@@ -97,10 +97,6 @@ struct InstanceRunnerHooks {
   void (*addToLayer)(CRoom* room, int32_t layerId, CInstance* instance) = nullptr;
   // Frame values read by builtin variables.
   int32_t (*asyncLoadMap)() = nullptr;
-  int32_t (*eventDataMap)() = nullptr;
-  // Sets event_data for an event that another subsystem runs.
-  void (*setEventDataMap)(int32_t map) = nullptr;
-  int32_t (*displayAA)() = nullptr;
   int64_t (*deltaTime)() = nullptr;
   // The current drawing depth (for a self that is not an instance).
   float (*drawDepth)() = nullptr;

@@ -29,6 +29,7 @@
 #include "debug/debugger_packets.h"
 #include "debug/debugger_wire.h"
 #include "debug/debugger_writers.h"
+#include "debug/profiler.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_list.h"
 #include "ds/ds_registry.h"
@@ -36,6 +37,7 @@
 #include "draw/sprite_table.h"
 #include "input/io_state.h"
 #include "input/dialogs.h"
+#include "shell/builtins/dialog_builtins.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/collision/collision_hooks.h"
@@ -275,8 +277,6 @@ TEST_F(DebuggerTest, WithoutAServerNothingHappensAndNothingIsConnected) {
   EXPECT_FALSE(Debug_IsConnected());
   EXPECT_EQ(Debug_ServerPort(), -1);
   EXPECT_EQ(output.Text(), "");
-  // A modal dialog starts no thread while nothing is connected.
-  EXPECT_FALSE(Dialog_DebuggerHooks().connected());
 }
 
 TEST_F(DebuggerTest, HandshakeConnectsAndStopsThePing) {
@@ -819,6 +819,43 @@ TEST_F(DebuggerTest, TheStatusFrameDrainsBoundedMessagesAndOutput) {
   EXPECT_EQ(Debug_TakeCapturedOutput(), "");
 }
 
+// The profiler bit of the status command: a data file that turns the
+// debugging aids off leaves the profiler unstarted, and the command must not
+// make it record (its first section had no root node to hang from); a
+// started one records from the next frame.
+TEST_F(DebuggerTest, TheStatusProfilerBitEnablesOnlyAStartedProfiler) {
+  Connect();
+  Profiler& profiler = Profiler_Get();
+  profiler.Free();
+  auto frame = [&profiler] {
+    profiler.FrameBegin();
+    const bool recording = Profiler_Enabled();
+    if (recording) {
+      profiler.Push(kProfileRunner, 3);
+      profiler.Pop();
+    }
+    profiler.FrameEnd();
+    return recording;
+  };
+  Bytes on;
+  on.U32(1).S32(1);
+  Reply first = Ask(kDebugStatus, on.b);
+  EXPECT_EQ(Header(first), kDebugStatus);
+  EXPECT_FALSE(profiler.enabled);
+  EXPECT_FALSE(frame());
+
+  profiler.Start(nullptr, 0);
+  Reply second = Ask(kDebugStatus, on.b);
+  EXPECT_EQ(Header(second), kDebugStatus);
+  EXPECT_TRUE(frame());
+  EXPECT_EQ(profiler.frameCount, 1);
+  Bytes off;
+  off.U32(2).S32(0);
+  Ask(kDebugStatus, off.b);
+  EXPECT_FALSE(frame());
+  profiler.Free();
+}
+
 TEST_F(DebuggerTest, ALongMessageIsCutTo511Bytes) {
   Debug_QueueMessage(1, "%s", std::string(600, 'y').c_str());
   bool overflowed = true;
@@ -826,6 +863,37 @@ TEST_F(DebuggerTest, ALongMessageIsCutTo511Bytes) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, std::string(511, 'y'));
   EXPECT_FALSE(overflowed);
+}
+
+// The modal dialogs of the builtins with a debugger connected: the message
+// and question boxes announce themselves to it ("Show modal dialog", when
+// the header wants its notes), the text entry does not, and none leaves
+// the debugger's thread running; with none connected nothing is said.
+TEST_F(DebuggerTest, ModalDialogBuiltinsAnnounceThemselvesToAConnectedDebugger) {
+  if (Code_Function_FindBuiltin("show_message") < 0) Dialog_RegisterBuiltins();
+  const auto call = [](const char* name, std::vector<RValue> args) {
+    RValue result;
+    Dialog_QueueAnswer({true, "typed", ""});
+    Code_Function_Call(Code_Function_FindBuiltin(name), result, nullptr, nullptr, static_cast<int>(args.size()),
+                       args.data());
+    return result;
+  };
+  call("show_message", {RValue("m")});
+  EXPECT_TRUE(Debug_TakeMessages(nullptr).empty()) << "nothing connected";
+  Connect();
+  call("show_message", {RValue("m")});
+  EXPECT_FALSE(Debug_ThreadRunning());
+  call("show_question", {RValue("q")});
+  call("get_string", {RValue("p"), RValue("")});
+  const std::vector<DebugMessage> messages = Debug_TakeMessages(nullptr);
+  ASSERT_EQ(messages.size(), 2u);
+  for (const DebugMessage& m : messages) {
+    EXPECT_EQ(m.category, 1);
+    EXPECT_EQ(m.text, "Show modal dialog");
+  }
+  EXPECT_FALSE(Debug_ThreadRunning());
+  Dialog_ClearAnswers();
+  DialogQueue_Reset();
 }
 
 // While a modal dialog blocks the main thread, the debugger's thread keeps

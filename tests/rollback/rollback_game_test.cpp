@@ -534,9 +534,8 @@ namespace {
 const char* const kArgs[] = {"runner", "-game", "api_env_old", "api_env=staging.example", "api_env=second"};
 
 TEST_F(RollbackGame, LaunchParameterPrefixAndFirstWins) {
-  ParameterHooks saved = Parameter_Hooks();
-  Parameter_Hooks().count = [] { return 5; };
-  Parameter_Hooks().get = [](int32_t k) { return k >= 0 && k < 5 ? kArgs[k] : nullptr; };
+  const std::vector<std::string> saved = Parameter_Table();
+  Parameter_Table().assign(std::begin(kArgs), std::end(kArgs));
   EXPECT_EQ(Rollback_GetLaunchParameter("api_env"), "staging.example");
   EXPECT_EQ(std::string(Variable("rollback_api_server").Text()), "https://staging.example");
   EXPECT_EQ(Rollback_GetLaunchParameter("frontend_env"), "");
@@ -544,7 +543,7 @@ TEST_F(RollbackGame, LaunchParameterPrefixAndFirstWins) {
   EXPECT_EQ(Rollback_GetLaunchParameter("api"), "staging.example");
   Call("rollback_create_game", {Real(1), Bool(false)});
   EXPECT_EQ(Rollback_State().apiEnvironment, "staging.example");
-  Parameter_Hooks() = saved;
+  Parameter_Table() = saved;
   EXPECT_EQ(std::string(Variable("rollback_api_server").Text()), "https://staging.example");
 }
 

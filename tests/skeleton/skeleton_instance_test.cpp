@@ -7,7 +7,7 @@
 #include "draw/graphics_builtins.h"
 #include "ds/ds_map.h"
 #include "world/instance.h"
-#include "world/instance_hooks.h"
+#include "world/events/event_data.h"
 #include "skeleton/skeleton_skin.h"
 #include "skeleton_fixture.h"
 
@@ -151,34 +151,44 @@ TEST_F(SkeletonTest, BoundsTurnWithTheAngle) {
   skelkit::SetYDown(false);
 }
 
-std::vector<int32_t> gEventMaps;
+// Every free map slot filled, so that a map made next takes a new slot at
+// the table's end and shows in its length; the fillers, for the caller to
+// destroy.
+std::vector<int32_t> FillFreeMapSlots() {
+  std::vector<int32_t> fillers;
+  int32_t length = 0;
+  while (DsMap_CountInUse(nullptr, &length) < length) fillers.push_back(DsMap_Create());
+  return fillers;
+}
 
+int32_t MapTableLength() {
+  int32_t length = 0;
+  DsMap_CountInUse(nullptr, &length);
+  return length;
+}
+
+// The event's map is the world's event_data for the event's length: made
+// only while drawing, gone after the event, event_data back to none.
 TEST_F(SkeletonTest, EventsReachScriptsOnlyWhileDrawing) {
   CSprite* s = LoadRig();
   ASSERT_TRUE(s && s->skeleton);
-  InstanceRunnerHooks& runner = Instance_Hooks().runner;
-  const InstanceRunnerHooks saved = runner;
-  static int32_t current = -1;
-  runner.setEventDataMap = [](int32_t map) {
-    current = map;
-    gEventMaps.push_back(map);
-  };
-  runner.eventDataMap = [] { return current; };
-  gEventMaps.clear();
+  const std::vector<int32_t> fillers = FillFreeMapSlots();
+  const int32_t length = MapTableLength();
+  const int32_t live = DsMap_CountInUse(nullptr, nullptr);
   CSkeletonInstance k(s->skeleton);
   k.UpdatePose(0, 0, 0, 1, 1, 0, nullptr, s);
   k.UpdatePose(10, 0, 0, 1, 1, 0, nullptr, s);  // passes "step" at 0.25 s
-  EXPECT_TRUE(gEventMaps.empty());
+  EXPECT_EQ(MapTableLength(), length) << "no map while not drawing";
+  EXPECT_EQ(Event_DataMap(), -1);
 
   CInstance drawing(0, 0, 100001, -1, false);
   CurrentDrawInstance = &drawing;
   k.UpdatePose(25, 0, 0, 1, 1, 0, nullptr, s);  // passes "step" at 0.75 s
   CurrentDrawInstance = nullptr;
-  ASSERT_EQ(gEventMaps.size(), 2u);
-  EXPECT_GE(gEventMaps[0], 0);
-  EXPECT_EQ(gEventMaps[1], -1);
-  EXPECT_EQ(DsMap_Get(gEventMaps[0]), nullptr);  // the runner's map went after the event
-  runner = saved;
+  EXPECT_EQ(MapTableLength(), length + 1) << "one map for the event";
+  EXPECT_EQ(DsMap_CountInUse(nullptr, nullptr), live) << "the runner's map went after the event";
+  EXPECT_EQ(Event_DataMap(), -1);
+  for (int32_t map : fillers) DsMap_Destroy(map);
 }
 
 TEST_F(SkeletonTest, SkinStructWornTwiceStaysAlive) {

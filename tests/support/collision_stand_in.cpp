@@ -1,24 +1,11 @@
 #include "support/collision_stand_in.h"
 
-#include "core/errors/error.h"
 #include "world/instance.h"
 #include "world/rooms/room_table.h"
 
 CollisionStandInLog& CollisionStandIns() {
   static CollisionStandInLog log;
   return log;
-}
-
-void* CollisionStandIn_GetList(int32_t index) {
-  auto& lists = CollisionStandIns().lists;
-  auto it = lists.find(index);
-  if (it != lists.end()) return &it->second;
-  Error_Report("Data structure with index does not exist.");
-  return nullptr;
-}
-
-void CollisionStandIn_AddToList(void* list, const RValue* value) {
-  static_cast<std::vector<RValue>*>(list)->push_back(*value);
 }
 
 namespace {

@@ -1,11 +1,10 @@
 #pragma once
-// Stand-ins for what collision needs of ds_lists, and a real running room
-// whose lists hold the instances the tests place; sprites, tilemaps and
-// tilesets are the real ones. The data lives in CollisionStandIns(); Install
-// puts the list operations into the collision hooks.
+// A real running room whose lists hold the instances the collision tests
+// place; sprites, tilemaps, tilesets and ds_lists are the real ones. The
+// data lives in CollisionStandIns(); Install puts the sprite and tilemap
+// operations into the collision hooks.
 #include <array>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,6 @@
 #include "world/rooms/tilemap.h"
 
 struct CollisionStandInLog {
-  // ds_lists by index.
-  std::map<int32_t, std::vector<RValue>> lists;
   // The running room's active list, in order (CollisionStandIn_LinkRoom
   // makes the room's lists these after a change).
   std::vector<CInstance*> active;
@@ -25,9 +22,6 @@ struct CollisionStandInLog {
 };
 CollisionStandInLog& CollisionStandIns();
 
-// The operations, as plain functions over the log.
-void* CollisionStandIn_GetList(int32_t index);
-void CollisionStandIn_AddToList(void* list, const RValue* value);
 // The room's active and deactivated lists become the vectors', and the
 // room (made the first time) is the current one.
 void CollisionStandIn_LinkRoom();
@@ -41,6 +35,4 @@ inline void CollisionStandIn_Install() {
   Sprite_InstallCollisionHooks();
   // Tilemaps of the layer target room.
   Tilemap_InstallCollisionHooks();
-  h.lists.get = CollisionStandIn_GetList;
-  h.lists.add = CollisionStandIn_AddToList;
 }

@@ -21,6 +21,7 @@
 #include "core/memory/scratch_arena.h"
 #include "core/code/builtin_variables.h"
 #include "audio/audio.h"
+#include "debug/debug_overlay.h"
 #include "debug/profiler.h"
 #include "draw/surface.h"
 #include "gfx/batch.h"
@@ -29,13 +30,14 @@
 #include "gfx/texture_page.h"
 #include "gfx/texture_quads.h"
 #include "gfx/texture_table.h"
-#include "input/input_hooks.h"
 #include "input/gamepad.h"
 #include "input/gamepad_backend.h"
 #include "input/io_state.h"
+#include "input/virtual_key_table.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_dispatch.h"
 #include "world/events/event_stages.h"
+#include "world/events/input_events.h"
 #include "world/instance_hooks.h"
 #include "world/variables/room_display.h"
 #include "world/variables/global_variables.h"
@@ -49,10 +51,11 @@
 #include "world/run/time_source.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
-#include "shell/window/input_links.h"
+#include "shell/loop/frame_services.h"
 #include "shell/loop/hook_registry.h"
 #include "shell/loop/runner.h"
-#include "shell/window/dialog_windows.h"
+#include "input/dialog_windows.h"
+#include "shell/window/virtual_key_overlay.h"
 #include "shell/writer/data_writer.h"
 #include "shell/writer/header_chunk.h"
 #include "shell/writer/room_chunk.h"
@@ -131,12 +134,34 @@ bool IsLeftEmpty(const std::string& table, size_t offset) {
   return false;
 }
 
-// The audio stage of the dispatch is the sound system's whether or not the
-// system runs; without one it has nothing to do.
-TEST(RunnerWiring, TheAudioStageIsTheSoundSystems) {
+// The sound system runs unless switched off; either way scripts get the
+// main bus and new buses, and a frame's update pass hands the mixer what
+// its events queued (nothing without a system).
+TEST(RunnerWiring, TheSoundSystemRunsUnlessSwitchedOffAndTheBusesEitherWay) {
   EXPECT_EQ(Audio_IsOn(), std::getenv("KK_WIRING_NOAUDIO") == nullptr);
-  EXPECT_EQ(Dispatch_Hooks().audioQueued, &Audio_ProcessQueued);
+  ASSERT_NE(AudioBus_GetMain(), nullptr);
+  RValue main;
+  ASSERT_TRUE(Variable_BuiltIn_Get(nullptr, Variable_BuiltIn_Find("audio_bus_main"), -1, &main));
+  ASSERT_EQ(main.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(main.obj, AudioBus_GetMain());
+  const RValue bus = builtincall::Call("audio_bus_create", {});
+  EXPECT_TRUE(RValue_IsObjectOfKind(&bus, OBJECT_KIND_AUDIO_BUS));
   Run_Frame();
+}
+
+// The debug overlay's own audio_debug and audio_sync_group_debug stand in
+// the sound builtins' places; the audio window opens only with sound.
+TEST(RunnerWiring, TheAudioDebugBuiltinsReplaceTheOverlaysWindowMask) {
+  const uint32_t saved = DebugOverlayFlags;
+  builtincall::Call("audio_sync_group_debug", {RValue(2.0)});
+  EXPECT_EQ(DebugOverlayFlags, 0x40000020u);
+  EXPECT_EQ(Audio_DebugSyncGroup(), 2);
+  builtincall::Call("audio_debug", {RValue(true)});
+  EXPECT_EQ(DebugOverlayFlags, Audio_IsOn() ? 0x40000010u : 0x40000020u);
+  builtincall::Call("audio_sync_group_debug", {RValue(-1.0)});
+  EXPECT_EQ(DebugOverlayFlags, 0u);
+  EXPECT_EQ(Audio_DebugSyncGroup(), -1);
+  DebugOverlayFlags = saved;
 }
 
 TEST(RunnerWiring, EveryRegisteredHookIsFilledByTheStartUp) {
@@ -167,15 +192,23 @@ double Builtin(const char* name, std::vector<RValue> values) {
   return builtincall::Call(name, std::move(values)).real;
 }
 
+// The world's ds_grid_to_mp_grid stands in the place the ds_grid builtins
+// keep for it: a ds_grid's non-zero cells block the motion grid's.
+TEST(RunnerWiring, DsGridToMpGridIsTheWorldsCopy) {
+  const RValue ds = builtincall::Call("ds_grid_create", {RValue(2.0), RValue(1.0)});
+  builtincall::Call("ds_grid_set", {ds, RValue(1.0), RValue(0.0), RValue(5.0)});
+  const RValue mp = builtincall::Call("mp_grid_create",
+                                      {RValue(0.0), RValue(0.0), RValue(2.0), RValue(1.0), RValue(16.0), RValue(16.0)});
+  builtincall::Call("ds_grid_to_mp_grid", {ds, mp});
+  EXPECT_EQ(Builtin("mp_grid_get_cell", {mp, RValue(0.0), RValue(0.0)}), 0);
+  EXPECT_EQ(Builtin("mp_grid_get_cell", {mp, RValue(1.0), RValue(0.0)}), -1);
+  builtincall::Call("mp_grid_destroy", {mp});
+  builtincall::Call("ds_grid_destroy", {ds});
+}
+
 TEST(RunnerWiring, TheWindowFollowsTheFirstRoomsPort) {
   EXPECT_EQ(g_Display.window_width, 800);
   EXPECT_EQ(g_Display.window_height, 600);
-}
-
-TEST(RunnerWiring, TheMainLoopKeepsTheTouchesOfTheLastFrame) {
-  IO_LiveTouches()[0].x = 123;
-  Entry_Hooks().keepPreviousInput();
-  EXPECT_EQ(IO_TouchSnapshot()[0].x, 123);
 }
 
 TEST(RunnerWiring, TheMouseIsInRoomCoordinatesThroughTheView) {
@@ -200,19 +233,20 @@ TEST(RunnerWiring, TheMouseReachesTheGuiThroughItsProjection) {
   Builtin("display_set_gui_size", {RValue(-1.0), RValue(-1.0)});
 }
 
+// A shown key is drawn over the GUI (none set: the back buffer's) into the
+// vertex batch, in the debug overlay's screen space.
 TEST(RunnerWiring, TheVirtualKeysSeeTheGuiAndTheBackBuffer) {
-  const InputHooks& h = Input_Hooks();
-  int32_t w = 0, hgt = 0;
-  h.backBufferSize(&w, &hgt);
-  EXPECT_EQ(w, g_Display.window_width);
-  EXPECT_EQ(hgt, g_Display.window_height);
-  h.guiSize(&w, &hgt);
-  EXPECT_EQ(w, -1);  // none set
-  float x1 = -1, y1 = -1, x2 = -1, y2 = -1;
-  h.applicationSurfaceRect(&x1, &y1, &x2, &y2);
-  EXPECT_GT(x2, x1);
-  EXPECT_GT(y2, y1);
-  EXPECT_NE(h.allocOverlayVertices(6), nullptr);
+  GR_Batch_Flush();
+  const int before = GR_Batch_Stats().vertices;
+  VirtualKey_DrawOverlay();
+  EXPECT_EQ(GR_Batch_Stats().vertices, before) << "nothing shown";
+  const int32_t key = VirtualKey_Add(0, 0, 40, 40, 65);
+  ASSERT_GT(key, 0);
+  VirtualKey_SetShown(key, true);
+  VirtualKey_DrawOverlay();
+  EXPECT_EQ(GR_Batch_Stats().vertices, before + 6);
+  VirtualKey_Delete(key);
+  VirtualKey_SetShown(key, false);
 }
 
 TEST(RunnerWiring, FreezeWhileInactiveHoldsTheStepWhenTheWindowHasNoFocus) {
@@ -229,17 +263,24 @@ TEST(RunnerWiring, FreezeWhileInactiveHoldsTheStepWhenTheWindowHasNoFocus) {
 }
 
 // The mouse stage follows the window-visible flag, which nothing clears, not
-// the system's word: a hidden window still gets its mouse events.
+// the system's word: a hidden window still gets its mouse events, the stage
+// taking the mouse's room position through the view.
 TEST(RunnerWiring, TheMouseStageRunsWhileTheSystemHidesTheWindow) {
   ASSERT_NE(g_Display.window, nullptr);
   SDL_HideWindow(g_Display.window->sdl_window());
   EXPECT_FALSE(g_Display.window->IsShown());
-  EXPECT_TRUE(Input_Hooks().windowVisible());
+  IO_State().deviceX[0] = 600;
+  IO_State().deviceY[0] = 200;
+  Run_UpdatePass();
+  int32_t x = -1, y = -1;
+  Events_MouseRoomPosition(&x, &y);
+  EXPECT_EQ(x, 300);
+  EXPECT_EQ(y, 100);
   SDL_ShowWindow(g_Display.window->sdl_window());
 }
 
 TEST(RunnerWiring, TheDialogsDrawAfterTheOverlayAtTheEndOfAFrame) {
-  EXPECT_EQ(GR_D3D_GetHooks().overlay_end_frame, &DialogWindow_DrawFrame);
+  EXPECT_EQ(GR_D3D_GetHooks().overlay_end_frame, &FrameServices_EndFrameOverlays);
 }
 
 TEST(RunnerWiring, ApplicationSurfaceIsTheSurfaceDrawnThrough) {
@@ -280,21 +321,21 @@ TEST(RunnerWiring, KeyboardClearPumpsTheQueueBeforeItClears) {
   // The queued press reaches the game at the next frame's input...
   QueueKey(SDL_KEYDOWN);
   ProcessMessages();
-  IO_Update();
+  IO_Update(nullptr);
   ASSERT_EQ(Builtin("keyboard_check", {RValue(kA)}), 1);
   QueueKey(SDL_KEYUP);
   ProcessMessages();
-  IO_Update();
+  IO_Update(nullptr);
   ASSERT_EQ(Builtin("keyboard_check", {RValue(kA)}), 0);
   // ...unless keyboard_clear comes first: it reads the queue, then clears.
   QueueKey(SDL_KEYDOWN);
   Builtin("keyboard_clear", {RValue(kA)});
   ProcessMessages();
-  IO_Update();
+  IO_Update(nullptr);
   EXPECT_EQ(Builtin("keyboard_check", {RValue(kA)}), 0);
   QueueKey(SDL_KEYUP);
   ProcessMessages();
-  IO_Update();
+  IO_Update(nullptr);
 }
 
 // What builtins converted into scratch memory is given back at the start of
@@ -445,12 +486,8 @@ TEST(RunnerWiring, ARestartAnnouncesThePadsAlreadyConnected) {
   ASSERT_GE(device, 0) << SDL_GetError();
   // Pads are read only while the window has the focus, which the test's
   // window never gets.
-  InputHooks& input = Input_Hooks();
-  const auto active = input.windowActive;
-  input.windowActive = [] { return true; };
   Gamepad_DeviceChange();
-  Gamepad_Poll();
-  input.windowActive = active;
+  Gamepad_Poll(true);
   int32_t connected = 0;
   for (int32_t i = 0; i < Gamepad_Count(); ++i) connected += Gamepad_Get(i) && Gamepad_Get(i)->connected;
   ASSERT_EQ(connected, 1);

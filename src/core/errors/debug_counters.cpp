@@ -1,22 +1,5 @@
-// Data-structure counts for the debugger and profiler scopes.
+// Profiler scopes.
 #include "core/errors/debug_counters.h"
-
-#include "core/buffers/value_buffer.h"
-
-DsTableLengthHook& Debug_DsTableLengthHook() {
-  static DsTableLengthHook hook = nullptr;
-  return hook;
-}
-
-void Debug_WriteDSCounts(IBuffer* buffer) {
-  if (!buffer) return;
-  DsTableLengthHook length = Debug_DsTableLengthHook();
-  for (int32_t kind = DS_LIST; kind < DS_TABLE_KINDS; ++kind) {
-    const int32_t n = length ? length(static_cast<DsTableKind>(kind)) : 0;
-    RValue value(static_cast<double>(n < 0 ? 0 : n));
-    buffer->WriteValue(BUFFER_U32, &value);
-  }
-}
 
 bool& Profiler_Enabled() {
   static bool enabled = false;

@@ -2,6 +2,7 @@
 
 #include "core/gc/collector.h"
 #include "core/gc/gc_roots.h"
+#include "core/objects/method_cache.h"
 #include "core/objects/var_hash_map.h"
 
 // Each object is stored under itself.
@@ -60,14 +61,9 @@ GCObjectContainer* ObjectContainer_Get() {
   return g_container;
 }
 
-ObjectContainerReleaseFn& ObjectContainer_ReleaseHook() {
-  static ObjectContainerReleaseFn hook = nullptr;
-  return hook;
-}
-
 void ObjectContainer_Release() {
   g_container = nullptr;
-  if (ObjectContainer_ReleaseHook()) ObjectContainer_ReleaseHook()();
+  MethodCache_Clear();
 }
 
 void ObjectContainer_Add(KKObjectBase* object) {

@@ -169,6 +169,8 @@ RValue* KKObjectBase::GetDisposeMethod() {
   return slot && (slot->kind & RVALUE_KIND_MASK) == VALUE_OBJECT ? slot : nullptr;
 }
 
+void KKObjectBase::ForEachValue(void (*)(const RValue*, void*), void*) const {}
+
 namespace {
 
 bool HoldsStringOrArray(const RValue* v) {

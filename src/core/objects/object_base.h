@@ -122,6 +122,10 @@ struct KKObjectBase : CInstanceBase {
   virtual void FreeDeferred(GCDeferredList* list);
   virtual void ClearWeakRefs();
   virtual RValue* GetDisposeMethod();
+  // Values the object holds outside its members and slots (a data
+  // structure's proxy holds its structure's), for the collector's
+  // verification to trace; a plain object holds none.
+  virtual void ForEachValue(void (*fn)(const RValue* value, void* user), void* user) const;
 
   // &slots[id] with a slot array (caller keeps id < slotCount), else the map
   // entry, created with defaultSlotKind when absent.

@@ -19,6 +19,7 @@
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/memory/memory_manager.h"
+#include "core/values/counted_string.h"
 #include "core/values/value.h"
 #include "draw/surface.h"
 #include "draw/window_builtins.h"
@@ -33,10 +34,10 @@
 #include "io/save_area.h"
 #include "net/kk_socket.h"
 #include "platform/gpu/device.h"
+#include "platform/machine_id.h"
 #include "platform/window.h"
 #include "world/rooms/room_draw.h"
 #include "shell/data/game_header.h"
-#include "shell/loop/machine_id.h"
 #include "shell/window/pause_event.h"
 #include "shell/builtins/release_mode.h"
 #include "shell/window/wallpaper_config.h"
@@ -159,6 +160,10 @@ std::string OS_NormaliseUrl(const char* url) {
 
 void OS_SetUrlLauncher(bool (*launch)(const char*)) {
   g_launch = launch != nullptr ? launch : SpawnXdgOpen;
+}
+
+char* OS_GetMachineId() {
+  return String_Dup(platform::MachineId().c_str());
 }
 
 int OpenURL(const char* url) {

@@ -22,6 +22,9 @@ double OS_GetVersion();
 double OS_VersionOfRelease(const char* release);
 // True when an interface is up, is not the loopback and has an address.
 bool OS_IsInternetConnected();
+// The machine identifier (platform::MachineId) as a new memory-manager text;
+// the caller frees it.
+char* OS_GetMachineId();
 float Display_GetDpiX();
 float Display_GetDpiY();
 

@@ -7,6 +7,7 @@
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
 #include "core/vm/vm_exec.h"
+#include "input/gamepad_backend.h"
 #include "world/variables/global_variables.h"
 #include "world/object.h"
 #include "io/save_area.h"
@@ -97,6 +98,7 @@ void ShareHeader(const GameHeader& h) {
   Object_GameData().formatVersion = h.version;
   Object_GameData().headerVersion = h.majorVersion;
   Object_GameData().featureFlags = h.featureBits;
+  Gamepad_Options().featureFlags = h.featureBits;
   RunnerGlobals& g = Runner_Globals();
   g.gameId = h.gameId;
   g.projectName = h.gameName.c_str();

@@ -79,10 +79,6 @@ inline constexpr const char* kGameParametersMark = "--";
 // are the game's own, kept in the argument table without the mark.
 void ParseCommandLine(const char* commandLine);
 
-// The argument table (parameter_count, parameter_string).
-int32_t CommandLine_ArgumentCount();
-const char* CommandLine_Argument(int32_t index);  // null outside the table
-
 // The process arguments as one command line: every argument quoted, so that
 // spaces and empty values survive the tokenizer.
 std::string CommandLine_FromArgs(int argc, char** argv);

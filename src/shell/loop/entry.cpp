@@ -11,6 +11,7 @@
 #include "core/errors/process_end.h"
 #include "core/memory/thread.h"
 #include "draw/text.h"
+#include "input/io_state.h"
 #include "world/run/game_builtins.h"
 #include "platform/paths.h"
 #include "shell/loop/at_names.h"
@@ -71,11 +72,6 @@ std::string& Runner_CommandLine() {
   return line;
 }
 
-EntryHooks& Entry_Hooks() {
-  static EntryHooks hooks;
-  return hooks;
-}
-
 void Runner_ProcessStart(int argc, char** argv) {
   MemoryManager_Init();
   Thread_MarkMainThread();
@@ -125,7 +121,7 @@ void Runner_EndCycle() {
 
 void Runner_MainLoop() {
   while (Runner_Running()) {
-    Entry_Hooks().keepPreviousInput();
+    IO_SnapshotTouches();
     Run_Frame();
     ProcessMessages();
     // An end asked for inside the frame (the last-chance handler, a game

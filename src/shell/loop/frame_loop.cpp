@@ -19,7 +19,6 @@
 #include "gfx/display_mode.h"
 #include "io/buffer_table.h"
 #include "input/io_state.h"
-#include "input/virtual_key_table.h"
 #include "world/activation.h"
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
@@ -35,7 +34,7 @@
 #include "shell/data/game_header.h"
 #include "shell/loop/runner.h"
 #include "shell/saves/saved_game.h"
-#include "shell/window/input_links.h"
+#include "shell/window/virtual_key_overlay.h"
 #include "shell/window/wallpaper_link.h"
 #include "world/run/time_source.h"
 
@@ -178,7 +177,7 @@ void Run_PreStep() {
 
 void Run_IOStage() {
   TimingScope bar(kBarIOColour, "IO&Kestrel");
-  IO_Update();
+  IO_Update(GUI_WindowToGUIMatrix());
   Pause_Update();
 }
 

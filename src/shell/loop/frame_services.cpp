@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "audio/audio.h"
 #include "core/errors/console.h"
 #include "debug/debug_console.h"
 #include "debug/debug_overlay.h"
@@ -11,6 +10,7 @@
 #include "debug/profiler.h"
 #include "gfx/display.h"
 #include "gfx/window.h"
+#include "input/dialog_windows.h"
 #include "input/io_state.h"
 #include "world/instance.h"
 #include "world/room_hooks.h"
@@ -65,14 +65,17 @@ void StartDebuggerServer(int32_t port) {
 
 }  // namespace
 
+void FrameServices_EndFrameOverlays() {
+  DebugOverlay_EndFrame();
+  DialogWindow_DrawFrame();
+}
+
 void FrameServices_Install() {
   DisplayHooks display = GR_D3D_GetHooks();
   display.overlay_init = DebugOverlay_Init;
   display.overlay_begin_frame = DebugOverlay_BeginFrame;
-  display.overlay_end_frame = DebugOverlay_EndFrame;
+  display.overlay_end_frame = FrameServices_EndFrameOverlays;
   GR_D3D_SetHooks(display);
-  // audio_debug and audio_sync_group_debug replace the overlay's whole mask.
-  Audio_Hooks().setDebugWindowMask = [](uint32_t mask) { DebugOverlayFlags = mask; };
   DebugConsoleLinks& console = DebugConsole_Links();
   console.assetRef = AssetRef;
   console.stringCount = [] { return static_cast<int32_t>(Game_Data().stringCount); };

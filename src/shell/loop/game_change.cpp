@@ -18,6 +18,7 @@
 #include "core/errors/process_end.h"
 #include "ds/ds_registry.h"
 #include "io/buffer_table.h"
+#include "world/events/event_dispatch.h"
 #include "platform/paths.h"
 #include "shell/loop/command_line.h"
 #include "shell/window/shared_block.h"
@@ -113,6 +114,9 @@ bool Runner_StartGameChange(const char* executable, const char* parameters, cons
   std::string workingDirectory = WorkingDirectoryFor(directory);
   if (!workingDirectory.empty()) DebugConsole->Output("Setting workingdir to %s\n", workingDirectory.c_str());
   ReleaseBeforeHandOver();
+  // The hand-over may come from an asynchronous event, whose map went with
+  // the data structures.
+  Event_AsyncLoad() = -1;
   std::vector<std::string> words = GameChange_ChildArguments(parameters);
   std::vector<char*> argv;
   argv.push_back(program.data());

@@ -1,6 +1,5 @@
 #include "shell/loop/hook_registry.h"
 
-#include "audio/audio.h"
 #include "core/code/code.h"
 #include "core/code/instance_model.h"
 #include "core/code/script_hooks.h"
@@ -14,8 +13,6 @@
 #include "draw/sprite.h"
 #include "draw/surface.h"
 #include "gfx/display.h"
-#include "input/dialogs.h"
-#include "input/input_hooks.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_stages.h"
 #include "world/instance_hooks.h"
@@ -26,7 +23,6 @@
 #include "io/buffer_files.h"
 #include "io/buffer_table.h"
 #include "io/file_system.h"
-#include "net/socket_table.h"
 #include "physics/physics_world.h"
 #include "rollback/rollback_game.h"
 #include "world/rooms/camera_manager.h"
@@ -59,21 +55,14 @@ const std::vector<HookTable>& HookRegistry_Tables() {
 }
 
 void HookRegistry_RegisterRunnerTables() {
-  HookRegistry_Use("entry", Entry_Hooks());
-  HookRegistry_Use("input", Input_Hooks());
   HookRegistry_Use("room display", RoomDisplay_Hooks());
   HookRegistry_Use("buffer surface", BufferIO_SurfaceHooks());
   HookRegistry_Use("buffer vertex", Buffer_VertexHooks());
   HookRegistry_Use("camera", Camera_Hooks());
-  HookRegistry_Use("dialog debugger", Dialog_DebuggerHooks());
-  HookRegistry_Use("dialog ui", Dialog_UiHooks());
-  HookRegistry_Use("global variable", GlobalVariable_Hooks());
-  HookRegistry_Use("high score", HighScore_Hooks());
   HookRegistry_Use("instance model", Instance_ModelHooks());
   HookRegistry_Use("internal builtin", InternalBuiltin_Hooks());
   HookRegistry_Use("layer", Layer_Hooks());
   HookRegistry_Use("sequence link", Sequence_Link());
-  HookRegistry_Use("parameter", Parameter_Hooks());
   HookRegistry_Use("physics", Physics_Hooks());
   HookRegistry_Use("profiler", Profiler_Hooks());
   HookRegistry_Use("rollback frame stages", Rollback_FrameStages());
@@ -83,7 +72,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("texture page", TexturePage_Hooks());
   HookRegistry_Use("vm exception", VM_ExceptionHooks());
   HookRegistry_Use("value", Value_Hooks());
-  HookRegistry_Use("window", Window_Hooks());
   HookRegistry_Use("with target", Script_WithTargetHooks());
   InstanceHooks& instance = Instance_Hooks();
   HookRegistry_Use("instance sprites", instance.sprites);
@@ -92,7 +80,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("instance collision", instance.collision);
   HookRegistry_Use("instance runner", instance.runner);
   HookRegistry_Use("variable interpreter", Variable_InterpreterHooks());
-  HookRegistry_Use("audio", Audio_Hooks());
   HookRegistry_Use("display", GR_D3D_GetHooks());
   HookRegistry_Use("surface", GR_Surface_GetHooks());
   HookRegistry_Use("code run", Code_RunHooks());

@@ -33,9 +33,7 @@
 #include "gfx/shader_select.h"
 #include "gfx/texture_table.h"
 #include "gfx/window.h"
-#include "input/dialogs.h"
 #include "input/gamepad_backend.h"
-#include "input/input_hooks.h"
 #include "input/io_state.h"
 #include "core/events/async_queue.h"
 #include "world/events/event_dispatch.h"
@@ -53,16 +51,13 @@
 #include "world/rooms/room_table.h"
 #include "sequence/sequence_room.h"
 #include "shell/loop/command_line.h"
-#include "shell/window/dialog_windows.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_services.h"
 #include "shell/extensions/extensions.h"
 #include "shell/loop/frame_loop.h"
 #include "shell/loop/hook_registry.h"
 #include "shell/window/graphics_links.h"
-#include "shell/window/input_links.h"
-#include "shell/saves/high_score.h"
-#include "shell/loop/machine_id.h"
+#include "io/high_score.h"
 #include "shell/window/main_window.h"
 #include "shell/builtins/misc_builtins.h"
 #include "shell/builtins/os_builtins.h"
@@ -96,23 +91,17 @@ void LinkRunner() {
   // ends the game ends it by the pending room and a quit.
   VM_Hooks().processMessages = ProcessMessages;
   Error_Context().processMessages = ProcessMessages;
+  // Keys and buttons used in the error dialog do not reach the game.
+  Error_Context().clearInput = IO_Clear;
   Error_Context().endGameByError = [] {
     Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
     Runner_PostQuit();
   };
-  Parameter_Hooks().count = CommandLine_ArgumentCount;
-  Parameter_Hooks().get = CommandLine_Argument;
-  // The gamepads are made with the window and rescanned on device changes.
-  Window_Hooks().gamepadsCreate = Gamepad_WindowCreated;
-  Window_Hooks().deviceChange = Gamepad_DeviceChange;
-  Entry_Hooks().windowProcedure = MainWndProc;
-  Entry_Hooks().threadMessage = HandleThreadMessage;
-  Entry_Hooks().keepPreviousInput = IO_SnapshotTouches;
 }
 
 void MakeRunnerGlobals() {
   Runner_InitGlobals();
-  Runner_Globals().noDirectInput = Runner_Options().noDirectInput;
+  Gamepad_Options().noDirectInput = Runner_Options().noDirectInput;
 }
 
 void MakeEngineImages() {
@@ -134,10 +123,6 @@ void MakeTextureLoads() {
   Motion_Hooks().drawRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
     GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
   };
-}
-
-void LinkWindowFocus() {
-  Instance_Hooks().runner.displayAA = [] { return static_cast<int32_t>(g_Display.anti_aliasing_mask); };
 }
 
 // The room drawing's cursor sprite, and the drawn frames the glyph cache counts.
@@ -167,10 +152,9 @@ struct AssemblyStep {
 // and the hooks through which the modules below it reach it are installed,
 // in this order, every cycle. Each install function is called from here and
 // from nowhere else in a normal run; an install that names its module's own
-// parts (input: the recorder and gestures; rooms: the running rooms; ...)
-// calls them itself. The instance model's hooks (installed with the events,
-// collision and motion) come before the builtin variables, which they
-// register; the dialogs chain on to the debug overlay's end of frame.
+// parts (rooms: the running rooms; ...) calls them itself. The instance
+// model's hooks (installed with the events, collision and motion) come before
+// the builtin variables, which they register.
 const AssemblyStep kAssembly[] = {
     {"hook tables registered", HookRegistry_RegisterRunnerTables},
     {"object model and values", ObjectModel_InstallValueHooks},
@@ -178,17 +162,11 @@ const AssemblyStep kAssembly[] = {
     {"interpreter", VM_InstallHooks},
     {"instances, events, global variables, collision, motion, views", Events_Install},
     {"physics", Physics_Install},
-    {"input", Input_Install},
-    {"input and the window", Input_InstallLinks},
     {"rooms", Room_Install},
-    {"data structures", DS_Install},
     {"extensions", Extension_InstallHooks},
-    {"machine id", MachineId_Install},
     {"sprites", Sprite_InstallHooks},
     {"skeletons", Skeleton_Install},
-    {"audio", Audio_InstallHooks},
     {"the runner's own answers", LinkRunner},
-    {"high scores", HighScore_InstallBuiltinHooks},
     {"rollback", Rollback_LinkRunner},
     {"runner globals", MakeRunnerGlobals},
     {"builtin variables", Variable_BuiltIn_Init},
@@ -207,8 +185,6 @@ const AssemblyStep kAssembly[] = {
     {"profiler", Profiler_InstallHooks},
     {"debugger", Debug_InstallHooks},
     {"frame services and the debug overlay", FrameServices_Install},
-    {"dialogs", DialogWindow_Install},
-    {"window focus", LinkWindowFocus},
     {"tilemap collision", Tilemap_InstallCollisionHooks},
     {"room sprites", RoomDraw_InstallSprites},
     {"effects", Effects_InstallHooks},

@@ -25,6 +25,7 @@
 #include "gfx/texture_table.h"
 #include "input/dialogs.h"
 #include "input/io_state.h"
+#include "world/gestures/gestures.h"
 #include "world/run/game_builtins.h"
 #include "world/variables/global_variables.h"
 #include "world/object.h"
@@ -45,7 +46,7 @@
 #include "shell/loop/frame_services.h"
 #include "shell/data/game_data.h"
 #include "shell/data/game_header.h"
-#include "shell/saves/high_score.h"
+#include "io/high_score.h"
 #include "shell/window/main_window.h"
 #include "shell/loop/runner.h"
 #include "shell/loop/runner_paths.h"
@@ -128,6 +129,7 @@ void ShutdownSteps() {
 void Runner_StopFrame() {
   FrameServices_Stop();
   IO_Quit();
+  Gesture_FreeAll();
 }
 
 void Runner_Shutdown() {

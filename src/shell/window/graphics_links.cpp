@@ -232,8 +232,6 @@ void Graphics_InstallLinks() {
   GR_D3D_SetHooks(display);
   // A draw with no instance self reports the draw depth.
   Instance_Hooks().runner.drawDepth = GR_GetDepth;
-  // Alt+Enter goes through the same request as window_set_fullscreen.
-  Window_Hooks().setFullscreen = GR_Window_SetFullscreen;
 
   Collision_Hooks().tilemaps.tileset = Background_TilesetView;
   RoomDisplay_Hooks().backgroundSize = BackgroundSize;

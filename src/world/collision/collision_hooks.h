@@ -1,10 +1,9 @@
 #pragma once
 // What collision needs of the subsystems above it: sprites with their boxes
-// and per-pixel masks, skeleton attachments, tilemap elements and tilesets,
-// and ds_lists for the list queries. Those subsystems install these at
-// start-up. An unset operation behaves as "nothing there" (no sprite, no
-// tilemap, no list), except the precise mask tests, which answer true: a
-// sprite without mask data collides with its whole box.
+// and per-pixel masks, skeleton attachments, tilemap elements and tilesets.
+// Those subsystems install these at start-up. An unset operation behaves as
+// "nothing there" (no sprite, no tilemap), except the precise mask tests,
+// which answer true: a sprite without mask data collides with its whole box.
 #include <cstdint>
 
 #include "core/values/value.h"
@@ -115,18 +114,10 @@ struct CollisionTilemapHooks {
   int32_t (*globalMask)() = nullptr;
 };
 
-struct CollisionListHooks {
-  // The ds_list of that index; when there is none it reports "Data structure
-  // with index does not exist." and returns null.
-  void* (*get)(int32_t index) = nullptr;
-  void (*add)(void* list, const RValue* value) = nullptr;
-};
-
 struct CollisionHooks {
   CollisionSpriteHooks sprites;
   CollisionSkeletonHooks skeletons;
   CollisionTilemapHooks tilemaps;
-  CollisionListHooks lists;
 };
 CollisionHooks& Collision_Hooks();
 

@@ -4,9 +4,12 @@
 // room change ends the pass at once.
 #include "world/events/event_stages.h"
 
+#include "audio/audio.h"
 #include "core/errors/debug_counters.h"
+#include "net/network_poll.h"
 #include "world/activation.h"
 #include "world/events/event_dispatch.h"
+#include "world/events/input_events.h"
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
@@ -57,7 +60,7 @@ void StageTimelines() {
   if (AnyTimelineRunning()) Run_TimelineStep();
 }
 void StageKeyboard() {
-  Call(g_hooks.keyboardEvents);
+  Events_Keyboard();
 }
 void StageAlarms() {
   ProfilerScope section(kRunnerSection, kSectionAlarms);
@@ -65,7 +68,7 @@ void StageAlarms() {
 }
 void StageMouse() {
   ProfilerScope section(kRunnerSection, kSectionMouse);
-  Call(g_hooks.mouseEvents);
+  Events_Mouse();
 }
 void StageStep() {
   Call(g_hooks.effectsStep);
@@ -98,7 +101,7 @@ void StageOther() {
   Run_OtherEvents();
 }
 void StageSockets() {
-  Call(g_hooks.networkSockets);
+  Network_Update();
 }
 void StageMessages() {
   Call(Sequence_Link().messageEvents);
@@ -160,7 +163,8 @@ void Run_ProcessPendingChanges() {
   Instance_ApplyPendingObjectChanges();
   Run_ApplyPendingDepthChanges();
   Call(g_hooks.particleDepths);
-  Call(g_hooks.audioQueued);
+  // The audio work the stage's events queued.
+  Audio_ProcessQueued();
 }
 
 bool Run_UpdatePass() {

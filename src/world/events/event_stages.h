@@ -11,20 +11,15 @@ class Mutex;
 
 struct DispatchHooks {
   // Stages owned by other subsystems; null ones are passed over.
-  void (*keyboardEvents)() = nullptr;
-  void (*mouseEvents)() = nullptr;
   bool (*roomHasPhysics)() = nullptr;
   void (*physicsStep)() = nullptr;
-  // Network sockets' work and the particle systems' update.
-  void (*networkSockets)() = nullptr;
+  // The particle systems' update.
   void (*particles)() = nullptr;
   // The layer effects' step, first in the step stage.
   void (*effectsStep)() = nullptr;
   // After each stage: the particle systems' depth changes (sequences are
   // added to their layers at once, so nothing of theirs waits here).
   void (*particleDepths)() = nullptr;
-  // Then the audio work that the stage's events queued.
-  void (*audioQueued)() = nullptr;
   // Whether the instance's collision mask holds the point (collision).
   bool (*collisionPoint)(CInstance* instance, float x, float y, bool precise) = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ds/random.h"
 #include "world/collision/collision_hooks.h"
 #include "world/collision/collision_queries.h"
 #include "world/events/event_dispatch.h"
@@ -206,20 +207,11 @@ float Wrap(float v, float size, float margin) {
   return v;
 }
 
-int32_t IRandom(int32_t n) {
-  if (auto r = Motion_Hooks().irandom) return r(n);
-  static uint32_t state = 0x2545F491u;
-  state ^= state << 13;
-  state ^= state >> 17;
-  state ^= state << 5;
-  return static_cast<int32_t>(state % static_cast<uint32_t>(std::abs(static_cast<int64_t>(n))));
-}
-
-// A value in min..max (max excluded); an empty range gives min itself
-// rather than asking the generator for a number modulo 0.
+// A value in min..max (max excluded), from the runtime's one generator; an
+// empty range gives min itself rather than asking for a number modulo 0.
 float RandomIn(int32_t min, int32_t max, int32_t snap) {
   int32_t span = max - min;
-  float v = static_cast<float>(min + (span != 0 ? IRandom(span) : 0));
+  float v = static_cast<float>(min + (span != 0 ? static_cast<int32_t>(Random_IRandom(span)) : 0));
   if (snap > 0) v = std::floor(v / static_cast<float>(snap)) * static_cast<float>(snap);
   return v;
 }

@@ -6,11 +6,8 @@
 
 class CInstance;
 
-// What motion asks of the random generator and the drawing. A null
-// generator is a small one of ours until the random builtins install theirs.
+// What motion asks of the drawing.
 struct MotionHooks {
-  // The next 32-bit output of the generator modulo |n| (n != 0).
-  int32_t (*irandom)(int32_t n) = nullptr;
   // A filled rectangle in one colour (the grid drawing); drawing installs
   // it, and without it nothing is drawn.
   void (*drawRectangle)(float x1, float y1, float x2, float y2, uint32_t colour) = nullptr;

@@ -8,7 +8,7 @@
 #include "core/code/code.h"
 #include "core/errors/console.h"
 #include "core/memory/memory_manager.h"
-#include "world/image_reader.h"
+#include "io/image_reader.h"
 #include "physics/physics_world.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"

@@ -7,7 +7,7 @@
 #include "core/errors/console.h"
 #include "core/errors/error_context.h"
 #include "gfx/transform.h"
-#include "world/image_reader.h"
+#include "io/image_reader.h"
 #include "world/instance_ids.h"
 #include "world/room_hooks.h"
 #include "physics/physics_world.h"

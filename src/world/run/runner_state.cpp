@@ -12,7 +12,6 @@
 namespace {
 
 RunnerGlobals g_runner;
-GlobalVariableHooks g_hooks;
 char* g_workingDirectory = nullptr;
 
 bool GetMinusOne(CInstance*, int32_t, RValue* out) {
@@ -45,10 +44,6 @@ void GlobalVariables_RegisterPlaceholders(const char* const* names) {
 
 RunnerGlobals& Runner_Globals() {
   return g_runner;
-}
-
-GlobalVariableHooks& GlobalVariable_Hooks() {
-  return g_hooks;
 }
 
 void Runner_InitGlobals() {

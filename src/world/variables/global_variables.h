@@ -75,7 +75,6 @@ struct RunnerGlobals {
   bool rollbackStartSent = false;
   bool rollbackRoomsFollow = false;
   int64_t rollbackConfirmedFrame = -1;
-  bool noDirectInput = false;       // "-nodirectinput"
   bool debuggerRestarting = false;  // game_end does nothing meanwhile
 };
 RunnerGlobals& Runner_Globals();
@@ -91,32 +90,11 @@ void Variable_BuiltIn_RegisterGlobals();
 // Makes Variable_BuiltIn_Init register the global group.
 void GlobalVariables_Install();
 
-// Values of other subsystems read and written by global variables; an unset
-// hook reads 0 and ignores writes. The variables of the modules above the
-// world (the system's, rollback's and the wallpaper's names) are registered
-// at their places read-only, reading -1, so every later index holds; those
-// modules give them their accessors after the registry is made
-// (Variable_BuiltIn_Replace).
-struct GlobalVariableHooks {
-  double (*mouseX)() = nullptr;
-  double (*mouseY)() = nullptr;
-  int32_t (*mouseButton)() = nullptr;
-  void (*setMouseButton)(int32_t button) = nullptr;
-  int32_t (*mouseLastButton)() = nullptr;
-  void (*setMouseLastButton)(int32_t button) = nullptr;
-  int32_t (*keyboardKey)() = nullptr;
-  void (*setKeyboardKey)(int32_t key) = nullptr;
-  int32_t (*lastKey)() = nullptr;
-  void (*setLastKey)(int32_t key) = nullptr;
-  int32_t (*lastChar)() = nullptr;
-  void (*setLastChar)(int32_t c) = nullptr;
-  const char* (*keyboardString)() = nullptr;
-  void (*setKeyboardString)(const char* text) = nullptr;
-  KKObjectBase* (*mainAudioBus)() = nullptr;
-};
-GlobalVariableHooks& GlobalVariable_Hooks();
-
-// Registration groups, in order (the group function calls them).
+// Registration groups, in order (the group function calls them). The
+// variables of the modules above the world (the system's, rollback's and the
+// wallpaper's names) are registered at their places read-only, reading -1,
+// so every later index holds; those modules give them their accessors after
+// the registry is made (Variable_BuiltIn_Replace).
 void GlobalVariables_RegisterArguments();
 void GlobalVariables_RegisterRoom();
 void GlobalVariables_RegisterState();

@@ -2,6 +2,8 @@
 // and the layer and sequence names.
 #include "core/code/builtin_args.h"
 #include "core/objects/object_base.h"
+#include "gfx/display.h"
+#include "world/events/event_data.h"
 #include "world/instance.h"
 #include "world/variables/instance_variable_groups.h"
 
@@ -18,11 +20,11 @@ bool GetAsyncLoad(CInstance*, int32_t, RValue* out) {
   return true;
 }
 bool GetEventData(CInstance*, int32_t, RValue* out) {
-  Ref(out, REF_DS_MAP, Runner().eventDataMap ? Runner().eventDataMap() : -1);
+  Ref(out, REF_DS_MAP, Event_DataMap());
   return true;
 }
 bool GetDisplayAA(CInstance*, int32_t, RValue* out) {
-  Real(out, Runner().displayAA ? Runner().displayAA() : 0);
+  Real(out, static_cast<int32_t>(g_Display.anti_aliasing_mask));
   return true;
 }
 bool GetDeltaTime(CInstance*, int32_t, RValue* out) {

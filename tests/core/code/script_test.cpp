@@ -54,6 +54,14 @@ RValue& tql_GlobalScript_st_globals(CInstance* self, CInstance*, RValue& result,
 }
 TQL_REGISTER_CODE(tql_GlobalScript_st_globals);
 
+// An object's event: its self is an instance.
+CInstance* g_thingSelf = nullptr;
+RValue& tql_Object_st_thing_Create_0(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+  g_thingSelf = self;
+  return result;
+}
+TQL_REGISTER_CODE(tql_Object_st_thing_Create_0);
+
 // A game-end script that asks for the game end again.
 RValue& tql_Script_st_end(CInstance*, CInstance*, RValue& result, int, RValue**) {
   ++g_endRuns;
@@ -98,7 +106,7 @@ class ScriptTest : public ObjectTest {
     Script_InstallHooks();
     datafile::DataWriter w;
     auto entries = CodeEntries({"tql_Script_st_sum", "tql_Script_st_other", "tql_GlobalScript_st_globals",
-                                "tql_Script_st_end", "x"});
+                                "tql_Script_st_end", "x", "tql_Object_st_thing_Create_0"});
     datafile::WriteCODE(w, entries, 15);
     std::vector<std::optional<datafile::ScriptDef>> scripts = {
         datafile::ScriptDef{"tql_Script_st_sum", 0},   std::nullopt,
@@ -291,6 +299,33 @@ TEST_F(ScriptTest, PrepareRunsTheGlobalScriptsWithTheGlobalObject) {
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->compiledEntry, tql_Script_st_sum);
   EXPECT_STREQ(Call("script_get_name", {method}).Text(), "tql_Script_st_sum");
+}
+
+// A global script runs with the global object as its self: a list naming
+// an object's code, a script's, or no code is refused before any of it runs.
+TEST_F(ScriptTest, AGlobalScriptListNamingOtherCodeIsRefused) {
+  const struct {
+    std::vector<int32_t> list;
+    const char* message;
+  } cases[] = {
+      {{2, 5}, "The global script list's entry 1 names code 5 (tql_Object_st_thing_Create_0), which is not a global "
+               "script\n"},
+      {{0}, "The global script list's entry 0 names code 0 (tql_Script_st_sum), which is not a global script\n"},
+      {{2, 4}, "The global script list's entry 1 names code 4 (x), which is not a global script\n"},
+      {{99}, "The global script list's entry 0 names code 99 (no code), which is not a global script\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    g_globalSelf = nullptr;
+    g_thingSelf = nullptr;
+    g_sumArgs = {-1};
+    Script_SetGlobalScripts(c.list);
+    EXPECT_EQ(ErrorOf([] { EXPECT_FALSE(Script_Prepare()); }), c.message);
+    EXPECT_EQ(g_globalSelf, nullptr);
+    EXPECT_EQ(g_thingSelf, nullptr);
+    EXPECT_EQ(g_sumArgs, std::vector<double>{-1});
+    EXPECT_EQ(Script_GlobalScriptCount(), 0);
+  }
 }
 
 int g_debuggerUpdates = 0;

@@ -489,31 +489,7 @@ TEST_F(BreakInstructionTest, CodeFirstRunUnderABreakWordIsPreparedFromTheRealWor
   EXPECT_EQ(g_Halts, 1);
 }
 
-// ---- counters for the debugger and the profiler --------------------------------
-
-// Notes the type and value of every typed write.
-class RecordingBuffer : public Buffer_Standard {
- public:
-  RecordingBuffer() : Buffer_Standard(0, buffer_grow, 1) {}
-  int32_t WriteValue(int32_t type, const RValue* value) override {
-    written.push_back({type, RValue_AsReal(value)});
-    return Buffer_Standard::WriteValue(type, value);
-  }
-  std::vector<std::pair<int, double>> written;
-};
-
-TEST(DebugCounters, DataStructureCountsAreSixUint32TableLengths) {
-  RecordingBuffer none;
-  Debug_WriteDSCounts(&none);
-  EXPECT_EQ(none.written, (std::vector<std::pair<int, double>>(6, {BUFFER_U32, 0.0})));
-  Debug_DsTableLengthHook() = [](DsTableKind kind) { return kind == DS_LIST ? 3 : kind == DS_GRID ? 2 : 0; };
-  RecordingBuffer some;
-  Debug_WriteDSCounts(&some);
-  Debug_DsTableLengthHook() = nullptr;
-  ASSERT_EQ(some.written.size(), 6u);
-  EXPECT_EQ(some.written[0].second, 3.0);
-  EXPECT_EQ(some.written[5].second, 2.0);
-}
+// ---- the profiler's scopes -------------------------------------------------------
 
 std::vector<std::string>& ProfilerLog() {
   static std::vector<std::string> log;

@@ -29,7 +29,8 @@
 #include "game/postfx/postfx_scripts.h"
 #include "game_folder.h"
 #include "gfx/shader.h"
-#include "input/input_hooks.h"
+#include "input/input_builtins.h"
+#include "world/rooms/gui_mouse.h"
 #include "world/instance.h"
 #include "world/instance_install.h"
 #include "world/object.h"
@@ -63,6 +64,7 @@ inline void RegisterDirectorBuiltins() {
   if (Code_Function_FindBuiltin("call_later") < 0) TimeSource_RegisterBuiltins();
   if (Code_Function_FindBuiltin("room_restart") < 0) GameBuiltins_Register();
   if (Code_Function_FindBuiltin("device_mouse_raw_x") < 0) Input_RegisterDeviceMouseBuiltins();
+  if (Code_Function_FindBuiltin("device_mouse_x_to_gui") < 0) GUI_RegisterDeviceMouseBuiltins();
   if (Code_Function_FindBuiltin("instance_exists") < 0) Events_RegisterBuiltins();
   if (Code_Function_FindBuiltin("camera_create") < 0) Camera_InitFunctions();
   // The sounds' builtins register the emitters' and listener's with them.
@@ -114,11 +116,9 @@ class DirectorTest : public InstanceTest {
     Events_Install();
     Variable_BuiltIn_Init();
     builtinNames_.Forget();
-    GlobalVariable_Hooks().mainAudioBus = AudioBus_GetMain;
     InstanceTest::SetUp();
     ASSERT_EQ(Code_Variable_FindAllocByKind("visible", 0), Variable_BuiltIn_Find("visible"));
     Audio_Init(AudioOutput::Manual);
-    Audio_InstallHooks();  // the audio stage, as the start-up installs it
     screen_.Open();
     ApplicationSurface() = GR_Surface_Create(kSide, kSide, -1, 0);
     LoadShaders();
@@ -149,7 +149,6 @@ class DirectorTest : public InstanceTest {
       screen_.Close();
       Audio_Shutdown();
     }
-    GlobalVariable_Hooks() = GlobalVariableHooks{};
     Instance_ModelHooks() = InstanceModelHooks{};
     Instance_Hooks() = InstanceHooks{};
     Script_WithTargetHooks() = WithTargetHooks{};

@@ -19,6 +19,8 @@
 #include "event_env.h"
 #include "gfx/display.h"
 #include "gfx/window.h"
+#include "input/input_recorder.h"
+#include "input/io_state.h"
 #include "platform/gpu/device.h"
 #include "world/variables/global_variables.h"
 #include "world/instance_ids.h"
@@ -29,8 +31,6 @@
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
 #include "shell/loop/runner.h"
-#include "shell/window/input_links.h"
-#include "input/input_recorder.h"
 
 namespace {
 
@@ -387,21 +387,20 @@ TEST_F(RoomLifeTest, DrawEventsOffSkipTheRoomButNotTheScroll) {
   }
 }
 
-// The test's windows never get the system's focus; a recording being played
-// keeps the window active whatever the focus.
+// The test has no window with the focus; a recording being played keeps the
+// window active.
 TEST_F(RoomLifeTest, TheFreezeOptionHoldsTheStepWhileAnotherWindowIsActive) {
-  if (Input_WindowActive()) GTEST_SKIP() << "a window of the test has the focus";
   NoopRenderer renderer;
   int32_t a = Record(0, kA);
   Run_BeginGame();
   Take();
+  ASSERT_FALSE(Input_WindowActive());
   Run_FreezeWhenInactive() = true;
   int32_t frames = Run_DrawnFrames();
   Run_StepAndDraw();
   EXPECT_TRUE(Take().empty());
   EXPECT_EQ(Run_DrawnFrames(), frames);
-  Recorder_ConfigureFile("", false, true);
-  ASSERT_TRUE(Input_WindowActive());
+  Recorder_ConfigureFile("played.rec", false, true);
   Run_StepAndDraw();
   Recorder_ConfigureFile(nullptr, false, false);
   EXPECT_EQ(Take(), (Texts{"beginstep " + std::to_string(a), "step " + std::to_string(a),

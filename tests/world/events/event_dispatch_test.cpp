@@ -9,6 +9,7 @@
 #include "core/memory/mutex.h"
 #include "core/events/async_queue.h"
 #include "collision_env.h"
+#include "input/io_state.h"
 #include "event_env.h"
 #include "support/unhandled_errors.h"
 #include "world/events/event_stages.h"
@@ -16,6 +17,7 @@
 #include "world/instance_ids.h"
 #include "world/instance_lifecycle.h"
 #include "world/events/joystick_events.h"
+#include "input/legacy_joysticks.h"
 #include "world/object_builtins.h"
 #include "world/timelines/timeline.h"
 #include "world/run/time_source.h"
@@ -351,10 +353,10 @@ TEST_F(EventDispatch, AlarmSetAgainInItsEventCountsFromTheNextPass) {
   EXPECT_EQ(IdsOf(EV_ALARM, 0).size(), 2u);
 }
 
-// The stage order, seen through the stages' own events (the motion stage's
-// through a moving instance, the collision stage's through a collision
-// event, the time sources' through a source's callback) and the hooks of the
-// stages other subsystems own.
+// The stage order, seen through the stages' own events (the keyboard's "no
+// key", the mouse wheel's; the motion stage's through a moving instance, the
+// collision stage's through a collision event, the time sources' through a
+// source's callback) and the hooks of the stages other subsystems own.
 std::vector<std::string>* g_order = nullptr;
 CInstance* g_mover = nullptr;
 
@@ -385,7 +387,8 @@ class UpdatePass : public EventDispatch {
     CollisionTest_ReleasePointMasks();
   }
   // Objects "a" with the step, alarm and collision (with "a") events, and
-  // "mover"; every instance a point. The mover moves one pixel a step.
+  // "mover" (also the keyboard's "no key" and the wheel-up mouse events);
+  // every instance a point. The mover moves one pixel a step.
   void LoadStageObjects() {
     ObjectDef a = Obj("a"), mover = Obj("mover");
     AddEvent(a, EV_STEP, EV_STEP_BEGIN, 1);
@@ -393,6 +396,8 @@ class UpdatePass : public EventDispatch {
     AddEvent(a, EV_STEP, EV_STEP_END, 3);
     AddEvent(a, EV_ALARM, 0, 4);
     AddEvent(a, EV_COLLISION, 0, 5);
+    AddEvent(a, EV_KEYBOARD, 0, 6);
+    AddEvent(a, EV_MOUSE, 60, 7);
     a.mask = mover.mask = kPointMask;
     Load({a, mover});
     g_mover = room_->Add(1);
@@ -414,12 +419,19 @@ TEST_F(UpdatePass, RunsStagesInOrderAndStopsOnRoomChange) {
   CInstance* i = room_->Add(0, 50, 50);
   room_->Add(0, 50, 50);  // the same pixel: the two collide
   i->SetAlarm(0, 1);
+  IO_Clear();
+  IO_Update(nullptr);  // the first update seeds the pending side from the frame's
+  IO_OnWheelUp();
+  IO_Update(nullptr);
   std::vector<std::string> order;
   g_order = &order;
   StartTimeSource();
-  DispatchHooks& h = Dispatch_Hooks();
-  h.keyboardEvents = [] { Seen("keyboard"); };
-  h.mouseEvents = [] { Seen("mouse"); };
+  On(0, EV_KEYBOARD, 0, [i](CInstance* self) {
+    if (self == i) Seen("keyboard");
+  });
+  On(0, EV_MOUSE, 60, [i](CInstance* self) {
+    if (self == i) Seen("mouse");
+  });
   // The asynchronous stage delivers a finished request.
   auto* request = new HTTP_REQ_CONTEXT;
   request->state = 7;
@@ -444,6 +456,7 @@ TEST_F(UpdatePass, RunsStagesInOrderAndStopsOnRoomChange) {
   On(0, EV_STEP, EV_STEP_NORMAL, [](CInstance*) { Runner_Globals().pendingRoom = 2; });
   Run_UpdatePass();
   EXPECT_EQ(order, (std::vector<std::string>{"step1", "time sources", "keyboard", "mouse"}));
+  IO_Clear();
 }
 
 TEST_F(UpdatePass, PhysicsWorldReplacesMotionAndCollision) {

@@ -1,6 +1,7 @@
 // The motion update and the motion and move builtins.
 #include <cmath>
 
+#include "ds/random.h"
 #include "world/events/event_stages.h"
 #include "motion_env.h"
 
@@ -168,19 +169,27 @@ TEST_F(Motion, AdvancedBounceTurnsAwayAndKeepsAFreeCourse) {
   EXPECT_FLOAT_EQ(i->direction, 180);
 }
 
-int g_randomCalls = 0;
-
+// move_random draws from the runtime's one generator: x then y, in the room.
 TEST_F(Motion, RandomPlacesOnAFreeSnappedPointAndAnEmptyRangeUsesItsOneValue) {
-  g_randomCalls = 0;
-  Motion_Hooks().irandom = [](int32_t n) {
-    EXPECT_NE(n, 0);
-    ++g_randomCalls;
-    return 37 % n;
-  };
+  room_->settings.width = 640;
+  room_->settings.height = 480;
+  Random_SetSeed(12345);
+  RandomState seeded;
+  Random_SaveState(&seeded);
+  const uint32_t drawnX = Random_IRandom(640), drawnY = Random_IRandom(480);
+  Random_RestoreState(&seeded);
   CInstance* i = room_->Add(0, 1, 1);
   Call("move_random", {RValue(10.0), RValue(0.0)}, i);
-  EXPECT_FLOAT_EQ(i->x, 30);
-  EXPECT_FLOAT_EQ(i->y, 37);
+  EXPECT_FLOAT_EQ(i->x, static_cast<float>(drawnX / 10 * 10));
+  EXPECT_FLOAT_EQ(i->y, static_cast<float>(drawnY));
+  RandomState after;
+  Random_SaveState(&after);
+  Random_RestoreState(&seeded);
+  Random_IRandom(640);
+  Random_IRandom(480);
+  RandomState twoDraws;
+  Random_SaveState(&twoDraws);
+  EXPECT_EQ(after.index, twoDraws.index);
   room_->settings.width = 0;
   room_->settings.height = 0;
   Call("move_random", {RValue(0.0), RValue(0.0)}, i);
@@ -191,11 +200,18 @@ TEST_F(Motion, RandomPlacesOnAFreeSnappedPointAndAnEmptyRangeUsesItsOneValue) {
   room_->settings.height = 10;
   Wall({-1, -1, 11, 11});
   i->SetPosition(5, 5);
-  g_randomCalls = 0;
+  Random_SaveState(&seeded);
   Call("move_random", {RValue(0.0), RValue(0.0)}, i);
   EXPECT_FLOAT_EQ(i->x, 5);
   EXPECT_FLOAT_EQ(i->y, 5);
-  EXPECT_EQ(g_randomCalls, 2 * 100);
+  Random_SaveState(&after);
+  Random_RestoreState(&seeded);
+  for (int k = 0; k < 100; ++k) {
+    Random_IRandom(10);
+    Random_IRandom(10);
+  }
+  Random_SaveState(&twoDraws);
+  EXPECT_EQ(after.index, twoDraws.index);
 }
 
 TEST_F(Motion, MoversNeedAnInstance) {

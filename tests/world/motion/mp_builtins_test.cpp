@@ -2,6 +2,8 @@
 #include "core/objects/method_value.h"
 #include "world/motion/motion_grid.h"
 #include "world/motion/motion_planner.h"
+#include "ds/ds_grid.h"
+#include "ds/ds_registry.h"
 #include "world/motion/mp_grid_ds.h"
 #include "world/motion/path_table.h"
 #include "motion_env.h"
@@ -145,44 +147,40 @@ TEST_F(MPBuiltins, PotentialStepSteersAroundAnObstacleOfTheObject) {
 
 namespace {
 
-// A ds_grid stand-in: grid 5 is 3 x 2.
-struct DsGridStandIn {
-  RValue cells[3][2];
-};
-DsGridStandIn g_ds;
-
+// The ds_grids are the real ones: ds_ is a 3 x 2 grid of the table.
 class MPGridDs : public MPBuiltins {
  protected:
   void SetUp() override {
     MPBuiltins::SetUp();
-    g_ds = DsGridStandIn{};
-    DsGridAccess& a = MPGrid_DsGridAccess();
-    a.exists = [](int32_t id) { return id == 5; };
-    a.width = [](int32_t) { return 3; };
-    a.height = [](int32_t) { return 2; };
-    a.get = [](int32_t, int32_t x, int32_t y) -> const RValue* { return &g_ds.cells[x][y]; };
-    a.setReal = [](int32_t, int32_t x, int32_t y, double d) { g_ds.cells[x][y] = RValue(d); };
+    MPGrid_RegisterDsBuiltin();
+    ds_ = DsGrid_New(3, 2);
   }
   void TearDown() override {
-    MPGrid_DsGridAccess() = DsGridAccess{};
-    g_ds = DsGridStandIn{};
+    DS_FreeAll();
     MPBuiltins::TearDown();
   }
   int32_t Grid(int h, int v) {
     return static_cast<int32_t>(
         Num("mp_grid_create", {RValue(0), RValue(0), RValue(h), RValue(v), RValue(8), RValue(8)}));
   }
+  CDS_Grid& Ds() const { return *DsTable_Grids().At(ds_); }
+  void SetCell(int32_t h, int32_t v, double value) const {
+    RValue r(value);
+    Ds().Set(h, v, &r);
+  }
+
+  int32_t ds_ = -1;
 };
 
 TEST_F(MPGridDs, CopiesBothWaysWhenTheSizesAgree) {
   int32_t g = Grid(3, 2);
   Call("mp_grid_add_cell", {RValue(g), RValue(2), RValue(1)});
-  Call("mp_grid_to_ds_grid", {RValue(g), RValue(5)});
-  EXPECT_EQ(g_ds.cells[2][1].real, -1);
-  EXPECT_EQ(g_ds.cells[0][0].real, 0);
-  g_ds.cells[0][1] = RValue(7.0);
-  g_ds.cells[2][1] = RValue(0.0);
-  MPGrid_FromDsGrid(g, 5, nullptr, nullptr, nullptr);
+  Call("mp_grid_to_ds_grid", {RValue(g), RValue(ds_)});
+  EXPECT_EQ(Ds().Get(2, 1)->real, -1);
+  EXPECT_EQ(Ds().Get(0, 0)->real, 0);
+  SetCell(0, 1, 7);
+  SetCell(2, 1, 0);
+  EXPECT_EQ(ErrorOf([&] { Call("ds_grid_to_mp_grid", {RValue(ds_), RValue(g)}); }), "");
   EXPECT_EQ(MPGrid_Get(g)->GetCell(0, 1), -1);
   EXPECT_EQ(MPGrid_Get(g)->GetCell(2, 1), 0);
 }
@@ -200,12 +198,12 @@ RValue& BlockOdd(CInstance*, CInstance*, RValue& result, int argc, RValue** args
 TEST_F(MPGridDs, CallbackDecidesEachCell) {
   int32_t g = Grid(3, 2);
   for (int h = 0; h < 3; ++h)
-    for (int v = 0; v < 2; ++v) g_ds.cells[h][v] = RValue(static_cast<double>(h + 3 * v));
+    for (int v = 0; v < 2; ++v) SetCell(h, v, h + 3 * v);
   std::vector<std::vector<double>> seen;
   g_seen = &seen;
   RValue method;
   Method_CreateValue(&method, BlockOdd, nullptr);
-  MPGrid_FromDsGrid(g, 5, &method, nullptr, nullptr);
+  MPGrid_FromDsGrid(g, ds_, &method, nullptr, nullptr);
   g_seen = nullptr;
   ASSERT_EQ(seen.size(), 6u);
   EXPECT_EQ(seen[1], (std::vector<double>{1, 1, 0}));  // value, h, v: h runs inside
@@ -218,16 +216,18 @@ TEST_F(MPGridDs, CallbackDecidesEachCell) {
 TEST_F(MPGridDs, Messages) {
   int32_t g = Grid(3, 3);
   EXPECT_EQ(ErrorOf([&] {
-              Call("mp_grid_to_ds_grid", {RValue(g), RValue(6)});
+              Call("mp_grid_to_ds_grid", {RValue(g), RValue(ds_ + 1)});
             }),
             "Invalid source or destination grid");
   EXPECT_EQ(ErrorOf([&] {
-              Call("mp_grid_to_ds_grid", {RValue(g), RValue(5)});
+              Call("mp_grid_to_ds_grid", {RValue(g), RValue(ds_)});
             }),
             "Error, grid sizes do not match (mp_grid_to_ds_grid) ");
-  EXPECT_EQ(ErrorOf([&] { MPGrid_FromDsGrid(g + 1, 5, nullptr, nullptr, nullptr); }),
+  EXPECT_EQ(ErrorOf([&] { Call("ds_grid_to_mp_grid", {RValue(ds_), RValue(g + 1)}); }),
             "ds_grid_to_mp_grid :: Invalid source or destination grid");
-  EXPECT_EQ(ErrorOf([&] { MPGrid_FromDsGrid(g, 5, nullptr, nullptr, nullptr); }),
+  EXPECT_EQ(ErrorOf([&] { MPGrid_FromDsGrid(g, ds_ + 1, nullptr, nullptr, nullptr); }),
+            "ds_grid_to_mp_grid :: Invalid source or destination grid");
+  EXPECT_EQ(ErrorOf([&] { MPGrid_FromDsGrid(g, ds_, nullptr, nullptr, nullptr); }),
             "ds_grid_to_mp_grid :: Error, grid sizes do not match");
 }
 

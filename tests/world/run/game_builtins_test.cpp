@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "input/io_state.h"
 #include "core/code/code.h"
 #include "core/code/code_descriptor.h"
 #include "core/errors/console.h"
@@ -153,17 +154,18 @@ TEST_F(GameBuiltins, SavedGamesAndTheGameChangeSayTheyAreNotAvailable) {
   EXPECT_NE(console_.find("Game change is not available\n"), std::string::npos);
 }
 
+// The compiled scripts' key check reads the input module's frame state.
 TEST_F(GameBuiltins, KeyboardFastPath) {
-  IO_Clear();
+  IO_ClearKeyboardState();
   EXPECT_TRUE(Fast_keyboard_check(0));
   EXPECT_FALSE(Fast_keyboard_check(1));
-  IO_State().keyDown[65] = true;
+  IO_State().keyDown[65] = 1;
   EXPECT_FALSE(Fast_keyboard_check(0));
   EXPECT_TRUE(Fast_keyboard_check(1));
   EXPECT_TRUE(Fast_keyboard_check(65));
   EXPECT_FALSE(Fast_keyboard_check(66));
   EXPECT_FALSE(Fast_keyboard_check(300));
-  IO_Clear();
+  IO_ClearKeyboardState();
 }
 
 }  // namespace
