@@ -1,7 +1,7 @@
 #pragma once
 // The update pass: the fixed order of the per-frame stages, and the hooks
-// through which stages of other subsystems (input, motion, collision,
-// timelines, time sources, networking, profiler) take their place in it.
+// through which the stages of physics, particles and effects take their
+// place in it.
 #include <cstdint>
 
 #include "core/errors/error.h"
@@ -20,8 +20,6 @@ struct DispatchHooks {
   // After each stage: the particle systems' depth changes (sequences are
   // added to their layers at once, so nothing of theirs waits here).
   void (*particleDepths)() = nullptr;
-  // Whether the instance's collision mask holds the point (collision).
-  bool (*collisionPoint)(CInstance* instance, float x, float y, bool precise) = nullptr;
 };
 DispatchHooks& Dispatch_Hooks();
 // An uncaught script error at an event boundary: the last-chance handler

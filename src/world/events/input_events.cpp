@@ -7,7 +7,6 @@
 #include "input/io_state.h"
 #include "platform/window.h"
 #include "world/events/event_dispatch.h"
-#include "world/events/event_stages.h"
 #include "world/events/event_walk.h"
 #include "world/gestures/gestures.h"
 #include "world/variables/global_variables.h"
@@ -26,8 +25,7 @@ constexpr int32_t kWheelUp = 60, kWheelDown = 61;
 int32_t g_mouseRoomX = 0, g_mouseRoomY = 0;
 
 bool UnderMouse(CInstance* i) {
-  auto test = Dispatch_Hooks().collisionPoint;
-  return test && test(i, static_cast<float>(g_mouseRoomX), static_cast<float>(g_mouseRoomY), true);
+  return i->CollisionPoint(static_cast<float>(g_mouseRoomX), static_cast<float>(g_mouseRoomY), true);
 }
 
 bool HeldOrPressed(int32_t button) {

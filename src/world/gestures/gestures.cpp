@@ -16,7 +16,6 @@
 #include "input/io_state.h"
 #include "world/events/event_data.h"
 #include "world/events/event_dispatch.h"
-#include "world/events/event_stages.h"
 #include "world/events/event_walk.h"
 #include "world/gestures/gesture_internal.h"
 #include "world/rooms/room_draw.h"
@@ -385,11 +384,9 @@ void Gesture_CollectInstances(int32_t number, int32_t wx, int32_t wy, std::vecto
   float rx, ry;
   Gesture_ToRoom(-1, wx, wy, &rx, &ry);
   if (!dedupe) list.clear();
-  auto test = Dispatch_Hooks().collisionPoint;
-  if (!test) return;
   int64_t pass = Event_BeginPass();
   ForEachListedInstance(EV_GESTURE, number, pass, [&](CObjectTQ*, CInstance* i) {
-    if (!test(i, rx, ry, true)) return;
+    if (!i->CollisionPoint(rx, ry, true)) return;
     if (dedupe && std::find(list.begin(), list.end(), i->id) != list.end()) return;
     list.push_back(i->id);
   });

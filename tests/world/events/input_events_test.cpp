@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "collision_env.h"
 #include "event_env.h"
 #include "core/code/builtin_variables.h"
 #include "core/objects/array.h"
@@ -19,6 +20,7 @@ using datafile::ObjectDef;
 using Fired = std::pair<int32_t, int32_t>;  // type, number
 
 constexpr int32_t kA = 65, kB = 66;
+constexpr int32_t kSquareMask = 1;
 
 class InputEvents : public EventTest {
  protected:
@@ -27,19 +29,23 @@ class InputEvents : public EventTest {
     StartInput();
     GraphicsReadsInput(true);
     // An instance's mask is the 16 x 16 square at its position.
-    Dispatch_Hooks().collisionPoint = [](CInstance* i, float x, float y, bool precise) {
-      EXPECT_TRUE(precise);
-      return x >= i->x && x < i->x + 16 && y >= i->y && y < i->y + 16;
-    };
+    CollisionTest_UsePointMasks();
+    CollisionSprite square;
+    square.frameCount = 1;
+    square.width = square.height = 16;
+    square.bboxRight = square.bboxBottom = 15;
+    CollisionTest_MakeSprite(kSquareMask, square);
   }
   void TearDown() override {
     IO_Quit();
     GraphicsReadsInput(false);
     EventTest::TearDown();
+    CollisionTest_ReleasePointMasks();
   }
   // One object defining the given events.
   void LoadOne(const std::vector<Fired>& events) {
     ObjectDef o = Obj("listener");
+    o.mask = kSquareMask;
     int32_t code = 1;
     for (auto [type, number] : events) AddEvent(o, type, number, code++);
     Load({o});
@@ -172,6 +178,7 @@ TEST_F(InputEvents, EnterAndLeaveFromTheMouseOverState) {
   AddEvent(leaveOnly, EV_MOUSE, 11, 3);
   ObjectDef neither = Obj("neither");
   AddEvent(neither, EV_MOUSE, 0, 4);
+  both.mask = leaveOnly.mask = neither.mask = kSquareMask;
   Load({both, leaveOnly, neither});
   CInstance* a = room_->Add(0, 0, 0);
   CInstance* b = room_->Add(1, 0, 0);
@@ -223,9 +230,6 @@ TEST_F(InputEvents, WheelAndAHiddenWindow) {
 // Input injected through the writers reaches a test object through the
 // whole update pass: keyboard stage, then joystick, then mouse.
 TEST_F(InputEvents, UpdatePassRunsTheKeyboardThenTheMouseStage) {
-  Dispatch_Hooks().collisionPoint = [](CInstance* i, float x, float y, bool) {
-    return x >= i->x && x < i->x + 16 && y >= i->y && y < i->y + 16;
-  };
   LoadOne({{EV_STEP, EV_STEP_NORMAL},
            {EV_KEYPRESS, kA},
            {EV_KEYBOARD, kA},

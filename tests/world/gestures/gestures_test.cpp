@@ -11,11 +11,11 @@
 #include "core/values/conversions.h"
 #include "ds/ds_map.h"
 #include "ds/ds_registry.h"
+#include "collision_env.h"
 #include "event_env.h"
 #include "input/io_state.h"
 #include "input_env.h"
 #include "world/events/event_data.h"
-#include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
 
 namespace {
@@ -37,6 +37,7 @@ struct Seen {
 constexpr int32_t kTap = 0, kDoubleTap = 1, kDragStart = 2, kDragging = 3, kDragEnd = 4, kFlick = 5;
 [[maybe_unused]] constexpr int32_t kPinchStart = 6, kPinchIn = 7, kPinchOut = 8, kPinchEnd = 9;
 constexpr int32_t kRotateStart = 10, kRotating = 11, kRotateEnd = 12;
+constexpr int32_t kPadMask = 1, kSquareMask = 2;
 
 class Gestures : public EventTest {
  protected:
@@ -48,7 +49,11 @@ class Gestures : public EventTest {
     Gesture_FreeAll();
     Gesture_Settings() = GestureSettings{};
     g_now = 0;
-    Dispatch_Hooks().collisionPoint = [](CInstance*, float, float, bool) { return true; };
+    // Masks: a pad covering the whole display, and a 100 x 100 square about
+    // the origin.
+    CollisionTest_UsePointMasks();
+    MakeSquare(kPadMask, 8192);
+    MakeSquare(kSquareMask, 100);
   }
   void TearDown() override {
     Gesture_FreeAll();
@@ -56,6 +61,15 @@ class Gestures : public EventTest {
     Runner_Globals().majorVersion = savedMajor_;
     DS_FreeAll();
     EventTest::TearDown();
+    CollisionTest_ReleasePointMasks();
+  }
+  static void MakeSquare(int32_t index, int32_t side) {
+    CollisionSprite square;
+    square.frameCount = 1;
+    square.width = square.height = side;
+    square.originX = square.originY = side / 2;
+    square.bboxRight = square.bboxBottom = static_cast<float>(side - 1);
+    CollisionTest_MakeSprite(index, square);
   }
   // One instance of an object defining every gesture event, or none.
   void LoadPad(bool withGestureEvents = true) {
@@ -64,6 +78,7 @@ class Gestures : public EventTest {
       for (int32_t n = 0; n <= kRotateEnd; ++n) AddEvent(o, EV_GESTURE, n, n + 1);
     else
       AddEvent(o, EV_MOUSE, 4, 1);
+    o.mask = kPadMask;
     Load({o});
     room_->Add(0);
     for (int32_t n = 0; n <= kRotateEnd; ++n) {
@@ -315,12 +330,10 @@ TEST_F(Gestures, GlobalEventsReachInstancesAwayFromTheTouch) {
   ObjectDef away = Obj("away");
   AddEvent(away, EV_GESTURE, kTap, 2);
   AddEvent(away, EV_GESTURE, 64 + kTap, 3);
+  under.mask = away.mask = kSquareMask;
   Load({under, away});
   int32_t underId = room_->Add(0, 0, 0)->id;
   room_->Add(1, 500, 500);
-  Dispatch_Hooks().collisionPoint = [](CInstance* i, float x, float y, bool) {
-    return std::fabs(i->x - x) < 50 && std::fabs(i->y - y) < 50;
-  };
   Touch(0, 10, 10);
   Frame(16);
   Lift(0);
