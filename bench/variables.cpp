@@ -18,7 +18,6 @@ namespace {
 const bool kManagerStarted = (MemoryManager_Init(), true);
 
 KKObjectBase* StructWithMembers(RValue* holder, int count) {
-  ObjectModel_InstallValueHooks();
   KKObjectBase* s = Struct_New(holder);
   for (int i = 0; i < count; ++i) s->AddReal(("bv_m" + std::to_string(i)).c_str(), i, 0);
   return s;

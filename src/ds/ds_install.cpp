@@ -1,5 +1,5 @@
 // What the data structures lend the layers below them at start-up.
-#include "core/errors/debug_counters.h"
+#include "core/buffers/value_buffer.h"
 #include "core/values/value.h"
 #include "ds/ds_grid.h"
 #include "ds/ds_map.h"
@@ -15,18 +15,18 @@ CDS_Grid* Grid(int32_t index) {
   return DsTable_Grids().At(index);
 }
 
-// The slots of one index table, destroyed structures included.
-int32_t DsTableLength(DsTableKind kind) {
-  int32_t (*const count[DS_TABLE_KINDS])(int32_t*, int32_t*) = {
-      DsList_CountInUse, DsStack_CountInUse, DsMap_CountInUse,
-      DsQueue_CountInUse, DsPriority_CountInUse, DsGrid_CountInUse};
-  if (kind < 0 || kind >= DS_TABLE_KINDS) return 0;
-  int32_t maxIndex = 0, length = 0;
-  count[kind](&maxIndex, &length);
-  return length;
-}
-
 }  // namespace
+
+void Debug_WriteDSCounts(IBuffer* buffer) {
+  if (!buffer) return;
+  for (auto count : {DsList_CountInUse, DsStack_CountInUse, DsMap_CountInUse, DsQueue_CountInUse,
+                     DsPriority_CountInUse, DsGrid_CountInUse}) {
+    int32_t maxIndex = 0, length = 0;
+    count(&maxIndex, &length);
+    RValue value(static_cast<double>(length < 0 ? 0 : length));
+    buffer->WriteValue(BUFFER_U32, &value);
+  }
+}
 
 void DsGrid_InstallPlannerAccess() {
   DsGridAccess& access = MPGrid_DsGridAccess();
@@ -45,7 +45,6 @@ void DsGrid_InstallPlannerAccess() {
 }
 
 void DS_Install() {
-  Debug_DsTableLengthHook() = DsTableLength;
   // move_random draws from the one generator.
   Motion_Hooks().irandom = [](int32_t n) { return static_cast<int32_t>(Random_IRandom(n)); };
   DsGrid_InstallPlannerAccess();

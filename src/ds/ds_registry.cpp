@@ -108,12 +108,6 @@ void DsMutex_Unlock() {
 
 DS_GCProxy::DS_GCProxy(int32_t kind, void* structure)
     : KKObjectBase(0, VALUE_UNSET), dsKind(kind), ds(structure) {
-  // The verification build traces through proxies like the marking does.
-  if (!GC_HeldValuesWalkHook()) {
-    GC_HeldValuesWalkHook() = [](KKObjectBase* object, void (*visit)(const RValue*, void*), void* user) {
-      if (auto* proxy = dynamic_cast<DS_GCProxy*>(object)) proxy->ForEachValue(visit, user);
-    };
-  }
   GC_RegisterObject(this);
   objectKind = OBJECT_KIND_CONTAINER;
   ObjectContainer_Add(this);

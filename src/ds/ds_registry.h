@@ -123,6 +123,9 @@ struct DS_GCProxy : KKObjectBase {
   bool MarkContents(uint32_t* bitmap, int32_t bitCount);
   // Calls fn for every value of the structure, in marking order.
   void ForEachValue(void (*fn)(const RValue* value, void* user), void* user) const;
+  void ForEachHeldValue(void (*fn)(const RValue* value, void* user), void* user) const override {
+    ForEachValue(fn, user);
+  }
 
   int32_t dsKind;  // -1 once detached
   void* ds;
@@ -159,6 +162,11 @@ int32_t DsStack_CountInUse(int32_t* maxIndex, int32_t* length);
 int32_t DsQueue_CountInUse(int32_t* maxIndex, int32_t* length);
 int32_t DsGrid_CountInUse(int32_t* maxIndex, int32_t* length);
 int32_t DsPriority_CountInUse(int32_t* maxIndex, int32_t* length);
+// For the debugger's game-state reply: the lengths of the list, stack, map,
+// queue, priority and grid tables (slots, destroyed structures included), in
+// that order, as six type-5 (uint32) values at the buffer's position.
+class IBuffer;
+void Debug_WriteDSCounts(IBuffer* buffer);
 
 // Installs the lock of the event dispatch, the generator of move_random and
 // the motion planner's grid access (start-up).

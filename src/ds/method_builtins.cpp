@@ -25,27 +25,6 @@ constexpr int32_t kNoSelfId = -16;
 constexpr int32_t kBuiltinIndexMask = 0xFFFFFF;
 constexpr int32_t kAssetRefBit = 0x1000000;
 
-inline uint32_t Hash_Int64(int64_t key) {
-  uint64_t k = static_cast<uint64_t>(key);
-  k ^= k >> 33;
-  k *= 0xff51afd7ed558ccdull;
-  k ^= k >> 33;
-  k *= 0xc4ceb9fe1a85ec53ull;
-  k ^= k >> 33;
-  return static_cast<uint32_t>(k);
-}
-
-struct FunctionIndexTraits {
-  static uint32_t Hash(int32_t key) { return Hash_Int64(key); }
-  static bool Equal(int32_t a, int32_t b) { return a == b; }
-};
-using MethodCacheMap = RobinHoodMap<int32_t, CScriptRef*, FunctionIndexTraits>;
-
-MethodCacheMap& Cache() {
-  static MethodCacheMap cache;
-  return cache;
-}
-
 void BindSelf(CScriptRef* m, KKObjectBase* self) {
   if (!self) return;
   RValue_SetObject(&m->boundSelf, self);
@@ -142,33 +121,6 @@ bool IsWeakRef(const RValue* v) {
 }
 
 }  // namespace
-
-// ---- Method cache ----------------------------------------------------------
-
-// The cache's methods live as long as the keep-alive container holds them:
-// when a restart or game change releases the container, the cache empties.
-void MethodCache_Insert(int32_t index, CScriptRef* method) {
-  ObjectContainer_ReleaseHook() = MethodCache_Clear;
-  ObjectContainer_Add(method);
-  Cache().Insert(index, method);
-}
-
-CScriptRef* MethodCache_Find(int32_t index) {
-  CScriptRef** found = Cache().FindValue(index);
-  return found ? *found : nullptr;
-}
-
-void MethodCache_Clear() {
-  Cache().Clear();
-}
-
-int32_t MethodCache_Count() {
-  return Cache().count;
-}
-
-int32_t MethodCache_Capacity() {
-  return Cache().capacity;
-}
 
 // ---- Methods -----------------------------------------------------------------
 

@@ -50,7 +50,6 @@ void Input_Install() {
   Dispatch_Hooks().keyboardEvents = Events_Keyboard;
   Dispatch_Hooks().mouseEvents = Events_Mouse;
   Game_Hooks().keyCheck = IO_KeyCheck;
-  Error_Context().clearInput = IO_Clear;
   Input_Hooks().gamepadPoll = Gamepad_Poll;
   Input_Hooks().gamepadQuit = Gamepad_QuitAll;
   Recorder_Install();

@@ -6,7 +6,6 @@
 #include "core/code/builtin_variables.h"
 #include "core/code/instance_model.h"
 #include "core/errors/error_context.h"
-#include "core/values/js_conversions.h"
 #include "world/events/event_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
@@ -14,6 +13,7 @@
 #include "world/object.h"
 #include "world/variables/global_variables.h"
 #include "world/object_lists.h"
+#include "world/rooms/room_table.h"
 
 namespace {
 
@@ -108,17 +108,14 @@ void Instance_InstallHooks() {
   h.pendingActivations = PendingActivations;
   h.firstInRoom = FirstInRoom;
   h.firstOfObject = FirstOfObject;
-  Object_InstallWithTargets();
-  // An instance held as an object value converts to its id; error texts
-  // name the object that ran.
-  JS_InstanceIdHook() = [](KKObjectBase* o) { return Of(o)->id; };
-  Error_Context().objectName = Object_GetName;
-  Error_Context().currentEvent = [](ErrorContext* c) {
+  // Error texts name the event that ran and the current room.
+  h.currentEvent = [](ErrorContext* c) {
     c->eventType = Event_Current().type;
     c->eventNumber = Event_Current().number;
     c->eventObject = Event_Current().object;
     c->eventAction = 0;
     c->roomIndex = Runner_Globals().currentRoom;
   };
+  h.roomName = Room_GetName;
   Variable_BuiltIn_Groups().registerInstance = Variable_BuiltIn_RegisterInstance;
 }

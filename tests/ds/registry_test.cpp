@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "core/buffers/value_buffer.h"
-#include "core/errors/debug_counters.h"
 #include "core/objects/id_table.h"
 #include "core/gc/keep_alive.h"
 #include "ds/ds_grid.h"
@@ -45,15 +44,17 @@ TEST_F(RegistryTest, TablesGrowBySixteenAndCountTheirLiveSlots) {
 }
 
 // The debugger's game-state reply takes the length of each index table,
-// in the reply's order, from the data structures.
+// in the reply's order, from the data structures: six uint32 values.
 class CountingBuffer : public Buffer_Standard {
  public:
   CountingBuffer() : Buffer_Standard(0, buffer_grow, 1) {}
   int32_t WriteValue(int32_t type, const RValue* value) override {
     written.push_back(RValue_AsReal(value));
+    types.push_back(type);
     return Buffer_Standard::WriteValue(type, value);
   }
   std::vector<double> written;
+  std::vector<int32_t> types;
 };
 
 TEST_F(RegistryTest, TheDebuggerReadsEachTablesLengthInTheReplysOrder) {
@@ -72,8 +73,8 @@ TEST_F(RegistryTest, TheDebuggerReadsEachTablesLengthInTheReplysOrder) {
   }
   CountingBuffer reply;
   Debug_WriteDSCounts(&reply);
-  Debug_DsTableLengthHook() = nullptr;
   EXPECT_EQ(reply.written, expected);
+  EXPECT_EQ(reply.types, std::vector<int32_t>(6, BUFFER_U32));
   EXPECT_GE(reply.written[0], 2.0);
   EXPECT_GE(reply.written[5], 1.0);
 }

@@ -16,7 +16,6 @@
 #include "core/errors/exceptions.h"
 #include "core/objects/method_value.h"
 #include "core/code/script.h"
-#include "core/code/script_hooks.h"
 #include "core/code/variable_names.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
@@ -29,7 +28,6 @@ class GameTest : public CollectorTest {
   void SetUp() override {
     CollectorTest::SetUp();
     GameCode_RegisterBuiltins();
-    Script_InstallHooks();
     LoadGameCode();
   }
   void TearDown() override {

@@ -41,7 +41,6 @@ BuiltinVariableGroups& Variable_BuiltIn_Groups() {
 }
 
 void Variable_BuiltIn_Init() {
-  Object_BuiltinVariableFindHook() = Variable_BuiltIn_Find;
   delete g_names;
   g_names = new NameHashMap(kNameMapCapacity);
   ClearEntries();

@@ -80,19 +80,14 @@ KKObjectBase* Locals_Create(int32_t count);
 void Arguments_Create(RValue* result, CScriptRef* callee, int32_t argc, RValue* args, bool omitCallee);
 int32_t Function_HasInstance(CScriptRef* function, const RValue* value);
 
+// Methods without a self, by function index (core/objects/method_cache.cpp):
+// asking twice for the same function gives the same method. Entries live
+// until the keep-alive container is released.
+void MethodCache_Insert(int32_t index, CScriptRef* method);
+CScriptRef* MethodCache_Find(int32_t index);
+void MethodCache_Clear();
+int32_t MethodCache_Count();
+int32_t MethodCache_Capacity();
+
 // The builtin behind the method prototype's "toString".
 void ScriptFunction_ToString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-
-// What method values need of the script table and the interpreter, installed
-// by those subsystems; each may stay null.
-struct MethodRuntimeHooks {
-  // Fills a method for script index (id - 100000); false when no such script.
-  bool (*bindScript)(CScriptRef* method, int32_t scriptIndex) = nullptr;
-  // Runs a byte-code method (locals, arguments object, profiler and the
-  // interpreter) with argc values, already extended to the declared count.
-  void (*runByteCode)(KKObjectBase* self, CInstance* other, RValue* result, CScriptRef* method, int32_t argc,
-                      RValue* args) = nullptr;
-  // True while the interpreter unwinds to a byte-code exception handler.
-  bool (*unwinding)() = nullptr;
-};
-MethodRuntimeHooks& Method_RuntimeHooks();

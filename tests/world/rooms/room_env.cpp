@@ -101,7 +101,6 @@ std::vector<int32_t>& RoomTest::CleanedUp() {
 
 void RoomTest::SetUp() {
   CleanedUp().clear();
-  ObjectModel_InstallValueHooks();
   ObjectContainer_Create();
   Runner_Globals().majorVersion = 2;
   Code_SetCodeEntries(kCodeEntries);
