@@ -117,5 +117,6 @@ void Instance_InstallHooks() {
     c->roomIndex = Runner_Globals().currentRoom;
   };
   h.roomName = Room_GetName;
-  Variable_BuiltIn_Groups().registerInstance = Variable_BuiltIn_RegisterInstance;
+  h.registerInstanceVariables = Variable_BuiltIn_RegisterInstance;
+  h.registerGlobalVariables = Variable_BuiltIn_RegisterGlobals;
 }

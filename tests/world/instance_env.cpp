@@ -110,7 +110,6 @@ void InstanceTest::TearDown() {
   Object_FreeAll();
   Instance_Hooks() = InstanceHooks{};
   Instance_ModelHooks() = InstanceModelHooks{};
-  Variable_BuiltIn_Groups() = BuiltinVariableGroups{};
 }
 
 CInstance* InstanceTest::Make(int32_t objectIndex, float x, float y) {

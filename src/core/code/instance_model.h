@@ -4,7 +4,8 @@
 // objects of kind 1 whose builtin variables are reached by registry index;
 // their flags, ids and objects, the id table, the running room's active
 // list, the object records with their instance lists, the two pending lists,
-// the event that runs (for an error's text) and the names of rooms. While an
+// the event that runs (for an error's text), the names of rooms and the
+// world's builtin variables. While an
 // operation is null the runtime behaves as if there were no instances, no
 // room and no objects. Variable access, with statements, instance targets,
 // an instance converted to a number and the error texts all read it.
@@ -61,6 +62,10 @@ struct InstanceModelHooks {
   void (*currentEvent)(ErrorContext* ctx) = nullptr;
   // A room's name, or null when no room has the index.
   const char* (*roomName)(int32_t room) = nullptr;
+  // The world's groups of builtin variables, registered by
+  // Variable_BuiltIn_Init: the instance group, then the global group.
+  void (*registerInstanceVariables)() = nullptr;
+  void (*registerGlobalVariables)() = nullptr;
 };
 InstanceModelHooks& Instance_ModelHooks();
 

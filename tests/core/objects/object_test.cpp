@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "core/code/instance_model.h"
 #include "core/code/builtin_variables.h"
 #include "core/objects/array.h"
 #include "core/gc/gc_roots.h"
@@ -198,7 +199,7 @@ bool ReadsNothing(CInstance*, int32_t, RValue*) {
 }
 
 TEST_F(ObjectModelTest, PrototypePropertiesNamedLikeBuiltinVariablesUseTheirIndex) {
-  Variable_BuiltIn_Groups().registerGlobals = [] {
+  Instance_ModelHooks().registerGlobalVariables = [] {
     for (const char* name : {"ob_first", "ob_second", "x"}) Variable_BuiltIn_Register(name, ReadsNothing, nullptr);
   };
   Variable_BuiltIn_Init();
@@ -210,7 +211,7 @@ TEST_F(ObjectModelTest, PrototypePropertiesNamedLikeBuiltinVariablesUseTheirInde
   KKObjectBase* s = NewStruct();
   s->SetupPrototype(&holder, "Layer", "[[Layer]]", entries, 2);
   Variable_BuiltIn_Free();
-  Variable_BuiltIn_Groups() = {};
+  Instance_ModelHooks() = {};
   EXPECT_TRUE(RValue_IsObjectOfKind(KKObjectBase_FindVarRef(holder, x), OBJECT_KIND_PROPERTY));
   EXPECT_TRUE(RValue_IsObjectOfKind(KKObjectBase_FindVarRefByName(holder, "depthish"), OBJECT_KIND_PROPERTY));
   EXPECT_EQ(s->GetVarRef(x)->real, 7);

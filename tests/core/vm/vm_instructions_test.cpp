@@ -523,7 +523,7 @@ class VMBuiltinVariableTest : public VMTest {
   void SetUp() override {
     VMTest::SetUp();
     g_speed = 2.5;  // the write test leaves 4 behind
-    Variable_BuiltIn_Groups().registerGlobals = [] {
+    Instance_ModelHooks().registerGlobalVariables = [] {
       Variable_BuiltIn_Register("vm_speed", GetSpeed, SetSpeed);
       Variable_BuiltIn_Register("argument", GetNothing, nullptr);
       Variable_BuiltIn_Register("argument0", GetNothing, nullptr);
@@ -533,7 +533,7 @@ class VMBuiltinVariableTest : public VMTest {
   }
   void TearDown() override {
     Variable_BuiltIn_Free();
-    Variable_BuiltIn_Groups() = {};
+    Instance_ModelHooks() = {};
     VMTest::TearDown();
   }
   static uint32_t Id(const char* name) { return static_cast<uint32_t>(Variable_BuiltIn_Find(name)); }

@@ -204,7 +204,6 @@ class PlayerTest : public ModelTest {
     Instance_ModelHooks() = InstanceModelHooks{};
     // Free keeps the names; an empty registration clears them too, so that
     // later tests find no builtin variable of these.
-    Variable_BuiltIn_Groups() = BuiltinVariableGroups{};
     Variable_BuiltIn_Init();
     Variable_BuiltIn_Free();
     Room_Hooks() = RoomHooks{};
