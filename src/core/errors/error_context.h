@@ -13,12 +13,13 @@ constexpr int32_t EVENT_TYPE_ROOM_CREATION = -2;
 constexpr int32_t EVENT_TYPE_SHADER_COMPILE = -1;
 constexpr int32_t EVENT_TYPE_TIMELINE = 100000;
 
-// The byte-code frame being interpreted when the error happened.
+// The byte-code frame being interpreted when the error happened, as the
+// interpreter builds it (VM_ErrorFrame).
 struct ErrorByteCodeFrame {
   bool hasDebugInfo = false;
-  int32_t line = 0;
+  int32_t line = 0;                  // from the debug data; -1 before its first record
   const char* codeName = nullptr;    // name of the frame's code object
-  const char* debugName = nullptr;   // name looked up in the debug information
+  const char* debugName = nullptr;   // the line's "#line" file, else the code's name
   const char* sourceText = nullptr;  // source text of the line
   KKObjectBase* self = nullptr;
   KKObjectBase* other = nullptr;
