@@ -22,6 +22,7 @@
 #include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
 #include "core/vm/vm_breakpoints.h"
+#include "core/vm/vm_debug_hooks.h"
 #include "core/vm/vm_debug_info.h"
 #include "core/errors/error_context.h"
 #include "core/gc/collector.h"
@@ -52,7 +53,7 @@ namespace {
 int64_t g_now = 1'000'000;
 int g_halts = 0;
 std::vector<int32_t> g_haltPositions;
-VMStepHook g_stepHook = nullptr;
+void (*g_stepHook)(VMExecContext* ctx) = nullptr;
 class IdeClient;
 const IdeClient* g_resumeAfterStep = nullptr;
 
@@ -599,7 +600,7 @@ TEST_F(DebuggerTest, PauseHoldsAndABreakpointHaltsInByteCodeUntilResumed) {
   EXPECT_TRUE(Debug_State().breakpointsReceived);
   // The resume waits in the socket: the halt loop reads it.
   g_halts = 0;
-  Debug_BreakpointHaltHook() = [](VMExecContext*) {
+  VM_DebugHooks().breakpointHalt = [](VMExecContext*) {
     ++g_halts;
     EXPECT_EQ(Debug_HaltLoop(), 0);
   };
@@ -663,15 +664,15 @@ TEST_F(DebuggerTest, AStepHaltsAtTheNextSourceLineAndCodeWithoutOneRunsThrough) 
   bp.U32(1).U64(reinterpret_cast<uintptr_t>(first)).U32(1).U32(0);
   Tell(kDebugBreakpoints, bp.b);
   ASSERT_EQ(Debug_BreakpointsUsed(), 1);
-  Debug_BreakpointHaltHook() = [](VMExecContext* ctx) {
+  VM_DebugHooks().breakpointHalt = [](VMExecContext* ctx) {
     ++g_halts;
     g_haltPositions.push_back(ctx->currentPc);
     EXPECT_EQ(Debug_HaltLoop(), 1);  // ended by the step
   };
   // The installed step hook, watched: it holds the game where the step
   // arrives.
-  g_stepHook = VM_StepHook();
-  VM_StepHook() = [](VMExecContext* ctx) {
+  g_stepHook = VM_DebugHooks().step;
+  VM_DebugHooks().step = [](VMExecContext* ctx) {
     const bool wasStepping = Debug_State().step.kind >= 0;
     // The IDE resumes once the step has arrived.
     if (wasStepping && g_resumeAfterStep) {
@@ -702,7 +703,7 @@ TEST_F(DebuggerTest, AStepHaltsAtTheNextSourceLineAndCodeWithoutOneRunsThrough) 
     EXPECT_EQ(Debug_State().step.kind, c.withSource ? -1 : 0);
     EXPECT_EQ(VM_SteppingRequested(), !c.withSource);
   }
-  VM_StepHook() = g_stepHook;
+  VM_DebugHooks().step = g_stepHook;
   Debug_State().step.kind = -1;
   VM_SteppingRequested() = false;
   code->debugInfo = nullptr;
@@ -1093,7 +1094,7 @@ TEST_F(DebuggerTest, ConditionalBreakpointsHaltOnlyWhenTheConditionHolds) {
   VMCode* code = program.Code("main");
   auto* second = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + code->startOffset + 16));
   g_halts = 0;
-  Debug_BreakpointHaltHook() = [](VMExecContext*) { ++g_halts; };
+  VM_DebugHooks().breakpointHalt = [](VMExecContext*) { ++g_halts; };
   struct Case {
     double value;
     bool withString;
@@ -1133,11 +1134,11 @@ TEST_F(DebuggerTest, ConditionalBreakpointsHaltOnlyWhenTheConditionHolds) {
 // the error as the pending text of the paused state until the IDE resumes.
 TEST_F(DebuggerTest, AnErrorWhileConnectedHoldsTheGameWithItsText) {
   Connect();
-  ASSERT_TRUE(Error_Context().debuggerConnected());
+  ASSERT_TRUE(VM_DebugHooks().connected());
   Bytes flags;
   flags.S32(0);
   client_.Send(Packet(kDebugState, flags.b) + Packet(kDebugResume));
-  Error_Context().debuggerHalt("Variable not set before reading it.");
+  VM_DebugHooks().errorHalt("Variable not set before reading it.");
   EXPECT_FALSE(Debug_State().paused);
   EXPECT_FALSE(Debug_State().hasPendingError);
   Reply r = client_.Frame(nullptr);

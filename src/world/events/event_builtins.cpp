@@ -55,7 +55,6 @@ void Events_Install() {
   runner.addPendingDepthChange = Run_AddPendingDepthChange;
   runner.asyncLoadMap = [] { return Event_AsyncLoad(); };
   runner.deltaTime = [] { return Runner_Globals().deltaTime; };
-  GlobalVariables_Install();
   Collision_Install();
   Motion_Install();
   ViewVariables_Install();

@@ -278,7 +278,6 @@ void Room_Install() {
   h.previous = OrderPrevious;
   h.cameraInverseViewProjection = Camera_InverseViewProjection;
   Room_InstallRunningHooks();
-  Error_Context().roomName = Room_GetName;
   RoomDisplay_Hooks().display = [](CRoom* room) { return &room->display; };
   RoomDisplay_Hooks().currentView = Room_GetCurrentView;
   Physics_Hooks().worldOf = [](CRoom* room) { return room->physicsWorld; };

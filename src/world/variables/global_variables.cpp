@@ -167,7 +167,3 @@ void Variable_BuiltIn_RegisterGlobals() {
   else
     GlobalVariables_RegisterPlaceholders(kWallpaperNames);
 }
-
-void GlobalVariables_Install() {
-  Variable_BuiltIn_Groups().registerGlobals = Variable_BuiltIn_RegisterGlobals;
-}

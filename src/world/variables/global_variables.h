@@ -80,8 +80,6 @@ int32_t Instance_IdAt(int32_t n);
 
 // The builtin global variables, in their registration order.
 void Variable_BuiltIn_RegisterGlobals();
-// Makes Variable_BuiltIn_Init register the global group.
-void GlobalVariables_Install();
 
 // Values of other subsystems read and written by global variables; an unset
 // hook reads 0 and ignores writes. The registrations that other subsystems

@@ -153,7 +153,6 @@ class DirectorTest : public InstanceTest {
     GlobalVariable_Hooks() = GlobalVariableHooks{};
     Instance_ModelHooks() = InstanceModelHooks{};
     Instance_Hooks() = InstanceHooks{};
-    Script_WithTargetHooks() = WithTargetHooks{};
     standIns_.Restore();
     InstanceTest::TearDown();
     // The tests after this one resolve names as they would have without it
