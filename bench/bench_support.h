@@ -19,7 +19,6 @@ namespace bench {
 // A fresh object table holding one object with one event (type, number 0).
 // The event lists are left to the caller, which first fits the event's code.
 inline void LoadOneObject(const char* name, int32_t eventType) {
-  ObjectModel_InstallValueHooks();
   ObjectContainer_Create();
   datafile::ObjectDef def;
   def.name = name;

@@ -112,7 +112,6 @@ void Report(benchmark::State& state, const Run& r) {
 
 void Setup() {
   static const bool ready = [] {
-    ObjectModel_InstallValueHooks();
     Network_RegisterBuiltins();
     return true;
   }();

@@ -121,7 +121,6 @@ void SetUpRunner() {
   static bool done = false;
   if (done) return;
   done = true;
-  ObjectModel_InstallValueHooks();
   ObjectContainer_Create();
   Events_Install();
   Runner_InitGlobals();

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/code/code.h"
+#include "core/code/host_hooks.h"
 #include "core/code/variable_names.h"
 #include "core/errors/console.h"
 #include "core/errors/process_end.h"
@@ -13,6 +14,7 @@
 #include "core/memory/thread.h"
 #include "core/vm/vm_breakpoints.h"
 #include "core/vm/vm_debug_info.h"
+#include "core/vm/vm_debug_hooks.h"
 #include "core/vm/vm_exec.h"
 #include "debug/debugger_packets.h"
 #include "debug/debugger_writers.h"
@@ -71,7 +73,7 @@ void SetHeld(bool held) {
 // The host's message pump, the one the interpreter's long loops run: the
 // window stays alive while a script is held.
 void PumpMessages() {
-  if (auto pump = VM_Hooks().processMessages) pump();
+  if (auto pump = Host_Hooks().processMessages) pump();
 }
 
 // The first instance under the mouse pointer that is in play and whose
@@ -174,7 +176,13 @@ int ThreadRoutine(Thread* thread) {
   }
 }
 
-void ErrorHalt(const char* text) {
+void CaptureSink(const char* text) {
+  if (g_state.captureOutput) Debug_CaptureOutput(text);
+}
+
+}  // namespace
+
+void Debug_ErrorHalt(const char* text) {
   g_state.pendingError = text ? text : "";
   g_state.hasPendingError = true;
   ClearStep();
@@ -183,13 +191,13 @@ void ErrorHalt(const char* text) {
   g_state.hasPendingError = false;
 }
 
-void BreakpointHalt(VMExecContext*) {
+void Debug_BreakpointHalt(VMExecContext*) {
   if (g_state.server) Debug_HaltLoop();
 }
 
 // Before each instruction while a step is requested. Steps go by source
 // line, so code without a source text is run through.
-void StepHook(VMExecContext* ctx) {
+void Debug_StepAt(VMExecContext* ctx) {
   if (!ctx->code || !ctx->code->sourceText) return;
   const int32_t line = SourceLine(ctx->code->debugInfo, ctx->code->sourceText, ctx->currentPc);
   if (!Debug_StepReached(ctx->code, line, CallDepth())) return;
@@ -199,7 +207,7 @@ void StepHook(VMExecContext* ctx) {
 
 // From the debug loop every so many instructions: a long or endless script
 // serves the link twice a second, and a pause received then holds it there.
-void PollFromByteCode(VMExecContext*) {
+void Debug_PollFromByteCode(VMExecContext*) {
   if (!g_state.server || Quitting() || Now() - g_state.lastPollTime <= kDebugScriptPollInterval) return;
   Debug_Update();
   if (!g_state.paused) return;
@@ -207,11 +215,13 @@ void PollFromByteCode(VMExecContext*) {
   Debug_HaltLoop();
 }
 
-void CaptureSink(const char* text) {
-  if (g_state.captureOutput) Debug_CaptureOutput(text);
+bool Debug_WaitRequested() {
+  if (!g_state.server || !g_state.holdAtStart || Quitting()) return false;
+  if (g_state.waitForDebugger || !g_state.breakpointsReceived) return true;
+  g_state.holdAtStart = false;
+  return false;
 }
 
-}  // namespace
 
 DebugLinkState& Debug_State() {
   return g_state;
@@ -432,21 +442,18 @@ std::string Debug_TakeCapturedOutput() {
 }
 
 void Debug_InstallHooks() {
-  Debug_BreakpointHaltHook() = BreakpointHalt;
-  VM_StepHook() = StepHook;
-  VM_DebugPollHook() = PollFromByteCode;
-  VM_Hooks().debugString = Debug_ProgramString;
-  ErrorContext& errors = Error_Context();
-  errors.debuggerConnected = Debug_IsConnected;
-  errors.debuggerHalt = ErrorHalt;
-  CodeRunHooks& run = Code_RunHooks();
-  run.debuggerWaitRequested = [] {
-    if (!g_state.server || !g_state.holdAtStart || Quitting()) return false;
-    if (g_state.waitForDebugger || !g_state.breakpointsReceived) return true;
-    g_state.holdAtStart = false;
-    return false;
-  };
-  run.debuggerUpdate = Debug_Update;
+  // The script runtime's view of the debugger and the profiler.
+  VMDebugHooks& vm = VM_DebugHooks();
+  vm.profilerPush = Profiler_PushSection;
+  vm.profilerPop = Profiler_PopSection;
+  vm.breakpointHalt = Debug_BreakpointHalt;
+  vm.step = Debug_StepAt;
+  vm.poll = Debug_PollFromByteCode;
+  vm.programString = Debug_ProgramString;
+  vm.waitRequested = Debug_WaitRequested;
+  vm.update = Debug_Update;
+  vm.connected = Debug_IsConnected;
+  vm.errorHalt = Debug_ErrorHalt;
   Console_SetDebuggerSink(CaptureSink);
   // The surfaces' creation, freeing and resizing (4), which ask only the
   // data's format, so the header is asked here.

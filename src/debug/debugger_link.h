@@ -131,6 +131,16 @@ bool Debug_NotesWanted();
 void Debug_CaptureOutput(const char* text);
 std::string Debug_TakeCapturedOutput();
 
+// What the script runtime calls through its debugger table
+// (VM_DebugHooks): an error's halt with its text; a breakpoint's halt; the
+// step test before each instruction while a step is requested; the poll of
+// a long script; and whether the start-up waits for the IDE.
+void Debug_ErrorHalt(const char* text);
+void Debug_BreakpointHalt(VMExecContext* ctx);
+void Debug_StepAt(VMExecContext* ctx);
+void Debug_PollFromByteCode(VMExecContext* ctx);
+bool Debug_WaitRequested();
+
 // Fills the frame's, the core's, the network's and the shell's debugger
 // hooks (start-up).
 void Debug_InstallHooks();

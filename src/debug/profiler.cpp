@@ -264,14 +264,15 @@ void Profiler::WriteDebugData(IBuffer* buffer) {
 
 // ---- Hooks ----
 
-namespace {
-
-void PushHook(int32_t kind, int32_t id) {
+void Profiler_PushSection(int32_t kind, int32_t id) {
   Profiler_Get().Push(kind, id);
 }
-void PopHook() {
+void Profiler_PopSection() {
   Profiler_Get().Pop();
 }
+
+namespace {
+
 void DisplayPush(int kind, int id) {
   Profiler_Get().Push(kind, id);
 }
@@ -282,11 +283,9 @@ bool DisplayActive() {
 }  // namespace
 
 void Profiler_InstallHooks() {
-  Profiler_Hooks().push = PushHook;
-  Profiler_Hooks().pop = PopHook;
   DisplayHooks display = GR_D3D_GetHooks();
   display.profiler_push = DisplayPush;
-  display.profiler_pop = PopHook;
+  display.profiler_pop = Profiler_PopSection;
   display.profiler_enabled = DisplayActive;
   GR_D3D_SetHooks(display);
 }

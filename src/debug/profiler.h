@@ -84,5 +84,10 @@ Profiler& Profiler_Get();
 // time the last frame took while profiling.
 uint64_t& Profiler_PreviousOverhead();
 
-// Fills the core's and the display's profiler hooks.
+// A section of the section stack opened and closed (the script runtime's
+// and the display's profiler slots).
+void Profiler_PushSection(int32_t kind, int32_t id);
+void Profiler_PopSection();
+
+// Fills the display's profiler hooks.
 void Profiler_InstallHooks();

@@ -123,9 +123,11 @@ struct DS_GCProxy : KKObjectBase {
 
   // The proxy's own mark, then every value of the structure greyed.
   bool MarkContents(uint32_t* bitmap, int32_t bitCount);
-  // Calls fn for every value of the structure, in marking order (the
-  // collector's verification traces through proxies as the marking does).
-  void ForEachValue(void (*fn)(const RValue* value, void* user), void* user) const override;
+  // Calls fn for every value of the structure, in marking order.
+  void ForEachValue(void (*fn)(const RValue* value, void* user), void* user) const;
+  void ForEachHeldValue(void (*fn)(const RValue* value, void* user), void* user) const override {
+    ForEachValue(fn, user);
+  }
 
   int32_t dsKind;  // -1 once detached
   void* ds;

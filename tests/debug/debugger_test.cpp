@@ -16,12 +16,14 @@
 
 #include "core/buffers/value_buffer.h"
 #include "core/code/code.h"
+#include "core/code/host_hooks.h"
 #include "core/code/variable_names.h"
 #include "core/code/variables.h"
 #include "core/objects/array.h"
 #include "core/objects/method_value.h"
 #include "core/objects/struct_pool.h"
 #include "core/vm/vm_breakpoints.h"
+#include "core/vm/vm_debug_hooks.h"
 #include "core/vm/vm_debug_info.h"
 #include "core/errors/error_context.h"
 #include "core/gc/collector.h"
@@ -59,7 +61,7 @@ namespace {
 int64_t g_now = 1'000'000;
 int g_halts = 0;
 std::vector<int32_t> g_haltPositions;
-VMStepHook g_stepHook = nullptr;
+void (*g_stepHook)(VMExecContext* ctx) = nullptr;
 class IdeClient;
 const IdeClient* g_resumeAfterStep = nullptr;
 
@@ -606,7 +608,7 @@ TEST_F(DebuggerTest, PauseHoldsAndABreakpointHaltsInByteCodeUntilResumed) {
   EXPECT_TRUE(Debug_State().breakpointsReceived);
   // The resume waits in the socket: the halt loop reads it.
   g_halts = 0;
-  Debug_BreakpointHaltHook() = [](VMExecContext*) {
+  VM_DebugHooks().breakpointHalt = [](VMExecContext*) {
     ++g_halts;
     EXPECT_EQ(Debug_HaltLoop(), 0);
   };
@@ -639,13 +641,13 @@ TEST_F(DebuggerTest, ALongByteCodeLoopServesTheLinkAndAPauseHaltsIt) {
   static const IdeClient* ide = nullptr;
   ide = &client_;
   // The halt pumps the host's messages, as the interpreter's long loops do.
-  const auto pump = VM_Hooks().processMessages;
-  VM_Hooks().processMessages = [] {
+  const auto pump = Host_Hooks().processMessages;
+  Host_Hooks().processMessages = [] {
     if (g_halts++ == 0) ide->Send(Packet(kDebugResume));
   };
   client_.Send(Packet(kDebugPause));
   EXPECT_EQ(Number(program.Run("main")), 30000.0);
-  VM_Hooks().processMessages = pump;
+  Host_Hooks().processMessages = pump;
   Timing_ClockHook() = DrivenClock;
   EXPECT_GE(g_halts, 1);
   EXPECT_FALSE(Debug_State().paused);
@@ -672,15 +674,15 @@ TEST_F(DebuggerTest, AStepHaltsAtTheNextSourceLineAndCodeWithoutOneRunsThrough) 
   bp.U32(1).U64(reinterpret_cast<uintptr_t>(first)).U32(1).U32(0);
   Tell(kDebugBreakpoints, bp.b);
   ASSERT_EQ(Debug_BreakpointsUsed(), 1);
-  Debug_BreakpointHaltHook() = [](VMExecContext* ctx) {
+  VM_DebugHooks().breakpointHalt = [](VMExecContext* ctx) {
     ++g_halts;
     g_haltPositions.push_back(ctx->currentPc);
     EXPECT_EQ(Debug_HaltLoop(), 1);  // ended by the step
   };
   // The installed step hook, watched: it holds the game where the step
   // arrives.
-  g_stepHook = VM_StepHook();
-  VM_StepHook() = [](VMExecContext* ctx) {
+  g_stepHook = VM_DebugHooks().step;
+  VM_DebugHooks().step = [](VMExecContext* ctx) {
     const bool wasStepping = Debug_State().step.kind >= 0;
     // The IDE resumes once the step has arrived.
     if (wasStepping && g_resumeAfterStep) {
@@ -711,7 +713,7 @@ TEST_F(DebuggerTest, AStepHaltsAtTheNextSourceLineAndCodeWithoutOneRunsThrough) 
     EXPECT_EQ(Debug_State().step.kind, c.withSource ? -1 : 0);
     EXPECT_EQ(VM_SteppingRequested(), !c.withSource);
   }
-  VM_StepHook() = g_stepHook;
+  VM_DebugHooks().step = g_stepHook;
   Debug_State().step.kind = -1;
   VM_SteppingRequested() = false;
   code->debugInfo = nullptr;
@@ -1102,7 +1104,7 @@ TEST_F(DebuggerTest, ConditionalBreakpointsHaltOnlyWhenTheConditionHolds) {
   VMCode* code = program.Code("main");
   auto* second = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(code->buffer->code + code->startOffset + 16));
   g_halts = 0;
-  Debug_BreakpointHaltHook() = [](VMExecContext*) { ++g_halts; };
+  VM_DebugHooks().breakpointHalt = [](VMExecContext*) { ++g_halts; };
   struct Case {
     double value;
     bool withString;
@@ -1142,11 +1144,11 @@ TEST_F(DebuggerTest, ConditionalBreakpointsHaltOnlyWhenTheConditionHolds) {
 // the error as the pending text of the paused state until the IDE resumes.
 TEST_F(DebuggerTest, AnErrorWhileConnectedHoldsTheGameWithItsText) {
   Connect();
-  ASSERT_TRUE(Error_Context().debuggerConnected());
+  ASSERT_TRUE(VM_DebugHooks().connected());
   Bytes flags;
   flags.S32(0);
   client_.Send(Packet(kDebugState, flags.b) + Packet(kDebugResume));
-  Error_Context().debuggerHalt("Variable not set before reading it.");
+  VM_DebugHooks().errorHalt("Variable not set before reading it.");
   EXPECT_FALSE(Debug_State().paused);
   EXPECT_FALSE(Debug_State().hasPendingError);
   Reply r = client_.Frame(nullptr);

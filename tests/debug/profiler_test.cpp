@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "core/vm/vm_debug_hooks.h"
 #include "core/buffers/value_buffer.h"
 #include "core/code/builtin_table.h"
 #include "core/code/code.h"
@@ -370,13 +371,15 @@ RValue& TakesTime(CInstance*, CInstance*, RValue& result, int, RValue**) {
 
 // A script function called as a method times as its code object.
 TEST_F(ProfilerTest, AScriptCalledAsAMethodIsItsCodeObjectsSection) {
-  ObjectModel_InstallValueHooks();
   GC_Init();
   static const CompiledScriptEntry entry = {"script_timed", TakesTime, nullptr};
   auto* code = new CCode(7, 0);
   code->entry = &entry;
   codes_.push_back(code);
-  Profiler_InstallHooks();
+  // The profiler's slots of the script runtime's debugger table, as the
+  // debugger's install fills them.
+  VM_DebugHooks().profilerPush = Profiler_PushSection;
+  VM_DebugHooks().profilerPop = Profiler_PopSection;
   Profiler& profiler = Profiler_Get();
   profiler.Start(Path("profile.txt").c_str(), 0);
   RValue method;
@@ -391,7 +394,8 @@ TEST_F(ProfilerTest, AScriptCalledAsAMethodIsItsCodeObjectsSection) {
     if (node.key == Profile_Key(kProfileCode, 7)) found = node.totalTime == 30;
   EXPECT_TRUE(found);
   profiler.Free();
-  Profiler_Hooks() = {};
+  VM_DebugHooks().profilerPush = nullptr;
+  VM_DebugHooks().profilerPop = nullptr;
   RValue_Release(&method);
 }
 

@@ -180,7 +180,6 @@ TEST_F(EffectsManagerTest, EffectScriptsConstructTheirHost) {
   ASSERT_TRUE(Script_Load(body.data(), body.size(), image.data(), image.size()));
   static const CompiledScriptEntry kEntry{"tql_Script_effect_rain", RainConstructor, nullptr};
   Script_Get(0)->entry = &kEntry;
-  Script_InstallHooks();
   EffectsManager::Init();
   g_constructed = g_cleaned = 0;
   RValue fx = CallBuiltin("fx_create", {RValue("effect_rain")});

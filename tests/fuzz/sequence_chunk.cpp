@@ -76,8 +76,7 @@ size_t PlacedElements(CRoom& room) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready =
-      (ObjectModel_InstallValueHooks(), GC_Init(), ObjectContainer_Create(), Sequence_InstallHooks(), true);
+  static const bool ready = (GC_Init(), ObjectContainer_Create(), Sequence_InstallHooks(), true);
   (void)ready;
   CRoom room;
   room.Construct();

@@ -210,7 +210,6 @@ class SkeletonPages : public TextureTest {
  protected:
   void SetUp() override {
     TextureTest::SetUp();
-    ObjectModel_InstallValueHooks();
     ObjectContainer_Create();
     Skeleton_Install();
     if (Code_Function_FindBuiltin("sprite_flush_multi") < 0) Sprite_RegisterBuiltins(true);

@@ -1,26 +1,27 @@
 #pragma once
 // Uncaught script errors as the last-chance handler (UnhandledException_Handle)
 // sees them: while one of these lives, a script handler of the test's
-// counts them, calling `seen` with the thrown value first when given, and the handler's end of the
-// game is held back: the test goes on as a runner that reports and goes on
-// (the interpreter's errors raise again after each).
+// counts them, calling `seen` with the thrown value first when given. As in
+// the runner, the handler asks for the end of the run (which no frame loop
+// takes here) and the interpreter's later errors stop their code quietly;
+// both are undone when this goes.
 #include "core/errors/exceptions.h"
+#include "core/errors/process_end.h"
 #include "core/objects/method_value.h"
 
 class UnhandledErrors {
  public:
   using Seen = void (*)(const RValue& thrown);
-  explicit UnhandledErrors(Seen seen = nullptr) : savedExit_(UnhandledException_ExitHook()) {
+  explicit UnhandledErrors(Seen seen = nullptr) {
     SeenBy() = seen;
     Count() = 0;
     Method_CreateValue(&Exception_State().unhandledHandler, Handler, nullptr);
-    UnhandledException_ExitHook() = [](int32_t) { Exception_State().quietErrors = false; };
   }
   ~UnhandledErrors() {
     ExceptionState& s = Exception_State();
     s.unhandledHandler = RValue();
     s.quietErrors = false;
-    UnhandledException_ExitHook() = savedExit_;
+    Runner_ClearEndRequest();
     SeenBy() = nullptr;
   }
   UnhandledErrors(const UnhandledErrors&) = delete;
@@ -41,6 +42,4 @@ class UnhandledErrors {
     ++Count();
     return result;
   }
-
-  ProcessExitFn savedExit_;
 };

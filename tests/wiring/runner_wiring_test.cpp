@@ -20,6 +20,16 @@
 
 #include "core/memory/scratch_arena.h"
 #include "core/code/builtin_variables.h"
+#include "core/code/host_hooks.h"
+#include "core/code/instance_model.h"
+#include "core/vm/vm_debug_hooks.h"
+#include "debug/debugger_link.h"
+#include "debug/debugger_packets.h"
+#include "shell/extensions/extensions.h"
+#include "world/instance_install.h"
+#include "world/object.h"
+#include "world/rooms/room_table.h"
+#include "world/variables/instance_variables.h"
 #include "audio/audio.h"
 #include "debug/debug_overlay.h"
 #include "debug/profiler.h"
@@ -178,6 +188,49 @@ TEST(RunnerWiring, EveryRegisteredHookIsFilledByTheStartUp) {
       }
     }
   }
+}
+
+// The script runtime's three ways up, each slot the function the start-up
+// must have put there: the world's view of the instances, the host and the
+// debugger with the profiler.
+TEST(RunnerWiring, TheScriptRuntimesWaysUpHoldTheirProviders) {
+  const InstanceModelHooks& world = Instance_ModelHooks();
+  EXPECT_EQ(world.instanceFlags, &InstanceModel_Flags);
+  EXPECT_EQ(world.instanceId, &InstanceModel_Id);
+  EXPECT_EQ(world.instanceObjectIndex, &InstanceModel_ObjectIndex);
+  EXPECT_EQ(world.findInstance, &InstanceModel_Find);
+  EXPECT_EQ(world.roomRunning, &InstanceModel_RoomRunning);
+  EXPECT_EQ(world.roomInstances, &InstanceModel_RoomInstances);
+  EXPECT_EQ(world.objectExists, &Object_Exists);
+  EXPECT_EQ(world.objectName, &InstanceModel_ObjectName);
+  EXPECT_EQ(world.objectFlags, &InstanceModel_ObjectFlags);
+  EXPECT_EQ(world.objectInstances, &InstanceModel_ObjectInstances);
+  EXPECT_EQ(world.pendingObjectChanges, &InstanceModel_PendingObjectChanges);
+  EXPECT_EQ(world.pendingActivations, &InstanceModel_PendingActivations);
+  EXPECT_EQ(world.firstInRoom, &InstanceModel_FirstInRoom);
+  EXPECT_EQ(world.firstOfObject, &InstanceModel_FirstOfObject);
+  EXPECT_EQ(world.currentEvent, &InstanceModel_CurrentEvent);
+  EXPECT_EQ(world.roomName, &Room_GetName);
+  EXPECT_EQ(world.registerInstanceVariables, &Variable_BuiltIn_RegisterInstance);
+  EXPECT_EQ(world.registerGlobalVariables, &Variable_BuiltIn_RegisterGlobals);
+  const HostHooks& host = Host_Hooks();
+  EXPECT_EQ(host.processMessages, &ProcessMessages);
+  EXPECT_EQ(host.endRequested, &Runner_GameEndRequested);
+  EXPECT_EQ(host.endGameByError, &Runner_EndGameByError);
+  EXPECT_EQ(host.clearInput, &IO_Clear);
+  EXPECT_EQ(host.extensionFind, &Extension_FindFunctionId);
+  EXPECT_EQ(host.extensionCall, &Extension_Call);
+  const VMDebugHooks& debug = VM_DebugHooks();
+  EXPECT_EQ(debug.profilerPush, &Profiler_PushSection);
+  EXPECT_EQ(debug.profilerPop, &Profiler_PopSection);
+  EXPECT_EQ(debug.breakpointHalt, &Debug_BreakpointHalt);
+  EXPECT_EQ(debug.step, &Debug_StepAt);
+  EXPECT_EQ(debug.poll, &Debug_PollFromByteCode);
+  EXPECT_EQ(debug.programString, &Debug_ProgramString);
+  EXPECT_EQ(debug.waitRequested, &Debug_WaitRequested);
+  EXPECT_EQ(debug.update, &Debug_Update);
+  EXPECT_EQ(debug.connected, &Debug_IsConnected);
+  EXPECT_EQ(debug.errorHalt, &Debug_ErrorHalt);
 }
 
 double BuiltinVariable(const char* name) {

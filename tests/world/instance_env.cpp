@@ -8,7 +8,6 @@
 #include "core/code/instance_model.h"
 #include "core/gc/keep_alive.h"
 #include "core/objects/object_base.h"
-#include "core/code/script_hooks.h"
 #include "world/instance_ids.h"
 #include "world/object_lists.h"
 #include "world/variables/global_variables.h"
@@ -88,7 +87,6 @@ void AddEvent(datafile::ObjectDef& o, int32_t type, int32_t number, int32_t code
 }
 
 void InstanceTest::SetUp() {
-  ObjectModel_InstallValueHooks();
   ObjectContainer_Create();
   StandIns() = StandInLog{};
   InstallStandIns();
@@ -112,8 +110,6 @@ void InstanceTest::TearDown() {
   Object_FreeAll();
   Instance_Hooks() = InstanceHooks{};
   Instance_ModelHooks() = InstanceModelHooks{};
-  Variable_BuiltIn_Groups() = BuiltinVariableGroups{};
-  Script_WithTargetHooks() = WithTargetHooks{};
 }
 
 CInstance* InstanceTest::Make(int32_t objectIndex, float x, float y) {

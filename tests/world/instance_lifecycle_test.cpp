@@ -9,6 +9,7 @@
 #include "world/events/event_stages.h"
 #include "world/variables/global_variables.h"
 #include "world/instance_ids.h"
+#include "world/instance_install.h"
 #include "world/object_lists.h"
 
 namespace {
@@ -159,7 +160,7 @@ TEST_F(InstanceLifecycle, CopyJoinsTheRoomWithItsOwnIdAndEvents) {
 
 TEST_F(InstanceLifecycle, WithVisitsInstancesOfObjectAndDescendantsInGatherOrder) {
   LoadLifecycleObjects();
-  Object_InstallWithTargets();
+  Instance_InstallHooks();
   CInstance* b = room_->Add(1);
   CInstance* a = room_->Add(0);
   CInstance* changing = room_->Add(2);

@@ -8,9 +8,9 @@
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/objects/method_value.h"
+#include "core/code/host_hooks.h"
 #include "core/code/script.h"
-
-void Script_FreeTable();
+#include "core/vm/vm_debug_hooks.h"
 
 namespace {
 
@@ -21,16 +21,16 @@ bool g_gameEndDone = false;
 bool g_gameEnding = false;
 
 bool EndRequested() {
-  auto ended = Code_RunHooks().endRequested;
+  auto ended = Host_Hooks().endRequested;
   return ended && ended();
 }
 
 void WaitForDebugger() {
-  const CodeRunHooks& h = Code_RunHooks();
-  if (!h.debuggerWaitRequested || !h.debuggerWaitRequested()) return;
+  const VMDebugHooks& h = VM_DebugHooks();
+  if (!h.waitRequested || !h.waitRequested()) return;
   OutputConsole->Output("Waiting for debugger to connect...\n");
-  while (h.debuggerWaitRequested()) {
-    if (h.debuggerUpdate) h.debuggerUpdate();
+  while (h.waitRequested()) {
+    if (h.update) h.update();
   }
 }
 

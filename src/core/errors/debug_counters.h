@@ -1,14 +1,10 @@
 #pragma once
-// What the runtime keeps for the profiler: the end of a profiler scope.
+// The profiler's switch and the end of a profiler scope, which the runtime
+// keeps for the profiler above it (its section stack is the profiler's slot
+// of the debugger's table, core/vm/vm_debug_hooks.h).
 #include <cstdint>
 
-// The profiler's switch and its section stack, which the profiler installs.
 bool& Profiler_Enabled();
-struct ProfilerHooks {
-  void (*push)(int32_t kind, int32_t id) = nullptr;
-  void (*pop)() = nullptr;
-};
-ProfilerHooks& Profiler_Hooks();
 
 // The end of a profiler scope: closes the innermost section while profiling
 // is on. Entry and end each test the flag; the scope keeps no record.

@@ -57,7 +57,7 @@ struct Tracer {
       RValueArray* a = static_cast<GCArrayThing*>(o)->array;
       for (int32_t i = 0; a && i < a->length; ++i) Visit(&a->items[i]);
     }
-    o->ForEachValue([](const RValue* v, void* self) { static_cast<Tracer*>(self)->Visit(v); }, this);
+    o->ForEachHeldValue([](const RValue* v, void* self) { static_cast<Tracer*>(self)->Visit(v); }, this);
     if (auto* c = dynamic_cast<GCObjectContainer*>(o)) {
       c->ForEachObject([](KKObjectBase* kept, void* self) { static_cast<Tracer*>(self)->Visit(kept); }, this);
     }

@@ -63,6 +63,7 @@ GCObjectContainer* ObjectContainer_Get() {
 
 void ObjectContainer_Release() {
   g_container = nullptr;
+  // The method cache's methods lived only through the container.
   MethodCache_Clear();
 }
 
@@ -72,15 +73,7 @@ void ObjectContainer_Add(KKObjectBase* object) {
   GC_WriteBarrier(g_container, object);
 }
 
-PhysicsObjectDestroyFn& ObjectContainer_PhysicsDestroyHook() {
-  static PhysicsObjectDestroyFn hook = nullptr;
-  return hook;
-}
-
 void ObjectContainer_Remove(KKObjectBase* object) {
-  if (object && object->objectKind == OBJECT_KIND_INSTANCE && ObjectContainer_PhysicsDestroyHook()) {
-    ObjectContainer_PhysicsDestroyHook()(object);
-  }
   if (!g_container) return;
   GCObjectContainer::Set* set = g_container->objects;
   set->Remove(object);

@@ -57,7 +57,9 @@ bool ReadStrings(std::span<const uint8_t> image, const Chunk& c, GameData& data)
   if (c.size < 4 || count > (c.size - 4) / 4) return Fail("The string table (STRG) runs past its chunk");
   data.stringCount = count;
   data.stringList = c.offset + 12;
-  VM_Hooks().gameString = GameData_String;
+  data.strings.assign(count, nullptr);
+  for (uint32_t i = 0; i < count; ++i) data.strings[i] = GameData_StringInImage(static_cast<int32_t>(i));
+  VM_SetGameStrings(data.strings.data(), static_cast<int32_t>(count));
   return true;
 }
 

@@ -85,10 +85,6 @@ bool WalkChunks(std::span<uint8_t> image) {
   return ok;
 }
 
-bool GameDataLoaded() {
-  return true;
-}
-
 }  // namespace
 
 GameData& Game_Data() {
@@ -118,7 +114,7 @@ bool LoadGameData(std::span<uint8_t> image) {
   Font_InitSDFShaders();
   Code_ResolveCompiledNames();
   GC_SetLoading(false);
-  Error_Context().gameDataLoaded = GameDataLoaded;
+  Error_Context().gameDataLoaded = true;
   return ok;
 }
 
@@ -130,10 +126,10 @@ void GameData_Free() {
   Code_SetCodeEntries({});
   Code_FreeCompiledDescriptor();
   Code_Variable_FreeLocals();
-  Error_Context().gameDataLoaded = nullptr;
+  Error_Context().gameDataLoaded = false;
   Language_Tables() = LanguageTables{};
   TexturePage_Ids().clear();
   DebugInfo_Free();
-  VM_Hooks().gameString = nullptr;
+  VM_SetGameStrings(nullptr, 0);
   data = GameData{};
 }

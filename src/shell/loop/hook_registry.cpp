@@ -1,13 +1,8 @@
 #include "shell/loop/hook_registry.h"
 
-#include "core/code/code.h"
+#include "core/code/host_hooks.h"
 #include "core/code/instance_model.h"
-#include "core/code/script_hooks.h"
-#include "core/code/variables.h"
-#include "core/errors/debug_counters.h"
-#include "core/errors/exceptions.h"
-#include "core/objects/method_value.h"
-#include "core/values/value_hooks.h"
+#include "core/vm/vm_debug_hooks.h"
 #include "debug/debug_overlay.h"
 #include "debug/debugger_link.h"
 #include "draw/sprite.h"
@@ -60,30 +55,23 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("buffer vertex", Buffer_VertexHooks());
   HookRegistry_Use("camera", Camera_Hooks());
   HookRegistry_Use("instance model", Instance_ModelHooks());
-  HookRegistry_Use("internal builtin", InternalBuiltin_Hooks());
   HookRegistry_Use("layer", Layer_Hooks());
   HookRegistry_Use("sequence link", Sequence_Link());
   HookRegistry_Use("physics", Physics_Hooks());
-  HookRegistry_Use("profiler", Profiler_Hooks());
   HookRegistry_Use("rollback frame stages", Rollback_FrameStages());
   HookRegistry_Use("room draw", RoomDraw_Hooks());
-  HookRegistry_Use("script object", Script_ObjectHooks());
   HookRegistry_Use("sprite skeleton", Sprite_SkeletonHooks());
   HookRegistry_Use("texture page", TexturePage_Hooks());
-  HookRegistry_Use("vm exception", VM_ExceptionHooks());
-  HookRegistry_Use("value", Value_Hooks());
-  HookRegistry_Use("with target", Script_WithTargetHooks());
   InstanceHooks& instance = Instance_Hooks();
   HookRegistry_Use("instance sprites", instance.sprites);
   HookRegistry_Use("instance skeletons", instance.skeletons);
   HookRegistry_Use("instance physics", instance.physics);
   HookRegistry_Use("instance collision", instance.collision);
   HookRegistry_Use("instance runner", instance.runner);
-  HookRegistry_Use("variable interpreter", Variable_InterpreterHooks());
   HookRegistry_Use("display", GR_D3D_GetHooks());
   HookRegistry_Use("surface", GR_Surface_GetHooks());
-  HookRegistry_Use("code run", Code_RunHooks());
-  HookRegistry_Use("method runtime", Method_RuntimeHooks());
+  HookRegistry_Use("host", Host_Hooks());
+  HookRegistry_Use("vm debug", VM_DebugHooks());
   HookRegistry_Use("dispatch", Dispatch_Hooks());
   HookRegistry_Use("motion", Motion_Hooks());
 }

@@ -5,6 +5,7 @@
 #include "audio/audio.h"
 #include "core/code/builtin_variables.h"
 #include "core/code/code.h"
+#include "core/code/host_hooks.h"
 #include "core/errors/console.h"
 #include "core/errors/error.h"
 #include "core/errors/error_context.h"
@@ -85,18 +86,18 @@ void DrawCursorSprite(int32_t sprite) {
 
 // What the runner itself answers for the modules below it.
 void LinkRunner() {
-  // A global script that ends the game stops the ones after it.
-  Code_RunHooks().endRequested = [] { return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME; };
-  // The pump serves long script loops and the error dialog; an error that
-  // ends the game ends it by the pending room and a quit.
-  VM_Hooks().processMessages = ProcessMessages;
-  Error_Context().processMessages = ProcessMessages;
-  // Keys and buttons used in the error dialog do not reach the game.
-  Error_Context().clearInput = IO_Clear;
-  Error_Context().endGameByError = [] {
-    Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
-    Runner_PostQuit();
-  };
+  // The script runtime's host: the pump serves long script loops and the
+  // error dialog; a global script that ends the game stops the ones after
+  // it; an error that ends the game ends it by the pending room and a quit;
+  // the input is cleared after an error is shown; byte code calls the native
+  // extensions' functions.
+  HostHooks& host = Host_Hooks();
+  host.processMessages = ProcessMessages;
+  host.endRequested = Runner_GameEndRequested;
+  host.endGameByError = Runner_EndGameByError;
+  host.clearInput = IO_Clear;
+  host.extensionFind = Extension_FindFunctionId;
+  host.extensionCall = Extension_Call;
 }
 
 void MakeRunnerGlobals() {
@@ -157,13 +158,9 @@ struct AssemblyStep {
 // the builtin variables, which they register.
 const AssemblyStep kAssembly[] = {
     {"hook tables registered", HookRegistry_RegisterRunnerTables},
-    {"object model and values", ObjectModel_InstallValueHooks},
-    {"scripts", Script_InstallHooks},
-    {"interpreter", VM_InstallHooks},
     {"instances, events, global variables, collision, motion, views", Events_Install},
     {"physics", Physics_Install},
     {"rooms", Room_Install},
-    {"extensions", Extension_InstallHooks},
     {"sprites", Sprite_InstallHooks},
     {"skeletons", Skeleton_Install},
     {"the runner's own answers", LinkRunner},
@@ -195,12 +192,21 @@ const AssemblyStep kAssembly[] = {
 
 }  // namespace
 
-// The last-chance handler ends the process through this hook; the runner
-// keeps the code and goes on to its shutdown, so that threads are joined.
+// The last-chance handler asks for the end with its code (which the main
+// loop returns); the runner goes on to its shutdown, so that threads are
+// joined.
 void Runner_UnhandledException(const KKTQLException& e) {
-  UnhandledException_ExitHook() = [](int32_t code) { Runner_ExitCode() = code == 0 ? 1 : code; };
   UnhandledException_Handle(&e.value);
   if (Runner_ExitCode() == 0) Runner_ExitCode() = 1;
+}
+
+bool Runner_GameEndRequested() {
+  return Runner_Globals().pendingRoom == ROOM_PENDING_END_GAME;
+}
+
+void Runner_EndGameByError() {
+  Runner_Globals().pendingRoom = ROOM_PENDING_ABORT;
+  Runner_PostQuit();
 }
 
 int& Runner_ExitCode() {

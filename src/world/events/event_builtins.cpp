@@ -57,8 +57,6 @@ void Events_Install() {
   runner.addPendingDepthChange = Run_AddPendingDepthChange;
   runner.asyncLoadMap = [] { return Event_AsyncLoad(); };
   runner.deltaTime = [] { return Runner_Globals().deltaTime; };
-  Error_Context().timelineName = TimeLine_GetName;
-  GlobalVariables_Install();
   Collision_Install();
 }
 

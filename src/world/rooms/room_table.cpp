@@ -235,7 +235,6 @@ bool IsInGameData(const void* pointer) {
 
 void Room_Install() {
   Room_InstallRunningHooks();
-  Error_Context().roomName = Room_GetName;
   RoomDisplay_Hooks().currentView = Room_GetCurrentView;
   Physics_Hooks().worldOf = [](CRoom* room) { return room->physicsWorld; };
   Physics_Hooks().giveWorld = [](CRoom* room, CPhysicsWorld* world) { room->physicsWorld = world; };

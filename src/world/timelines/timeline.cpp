@@ -227,17 +227,24 @@ void TimeLine_Replace(std::vector<std::unique_ptr<CTimeLine>> timelines, std::ve
 namespace {
 class MomentEventScope {
  public:
-  MomentEventScope(int32_t timeline, int32_t time) : saved_(Event_Current()) {
+  MomentEventScope(int32_t timeline, int32_t time)
+      : saved_(Event_Current()), savedName_(Error_Context().timelineName) {
     Event_Current().type = EVENT_TYPE_TIMELINE;
     Event_Current().number = time;
     Event_Current().object = timeline;
+    // An error's time-line text names the time line by this.
+    Error_Context().timelineName = TimeLine_GetName(timeline);
   }
-  ~MomentEventScope() { Event_Current() = saved_; }
+  ~MomentEventScope() {
+    Event_Current() = saved_;
+    Error_Context().timelineName = savedName_;
+  }
   MomentEventScope(const MomentEventScope&) = delete;
   MomentEventScope& operator=(const MomentEventScope&) = delete;
 
  private:
   CurrentEventState saved_;
+  const char* savedName_;
 };
 }  // namespace
 

@@ -155,7 +155,3 @@ void Variable_BuiltIn_RegisterGlobals() {
   GlobalVariables_RegisterPlaceholders(kRollbackNames);
   GlobalVariables_RegisterPlaceholders(kWallpaperNames);
 }
-
-void GlobalVariables_Install() {
-  Variable_BuiltIn_Groups().registerGlobals = Variable_BuiltIn_RegisterGlobals;
-}

@@ -87,8 +87,6 @@ int32_t Instance_IdAt(int32_t n);
 
 // The builtin global variables, in their registration order.
 void Variable_BuiltIn_RegisterGlobals();
-// Makes Variable_BuiltIn_Init register the global group.
-void GlobalVariables_Install();
 
 // Registration groups, in order (the group function calls them). The
 // variables of the modules above the world (the system's, rollback's and the

@@ -10,7 +10,8 @@
 #include "core/objects/array.h"
 #include "core/code/builtin_table.h"
 #include "core/objects/method_value.h"
-#include "core/code/script_hooks.h"
+#include "core/code/host_hooks.h"
+#include "core/vm/vm_debug_hooks.h"
 #include "core/code/script_interface.h"
 #include "core/objects/struct_pool.h"
 #include "core/code/variable_names.h"
@@ -103,7 +104,6 @@ class ScriptTest : public ObjectTest {
       Code_Function_Add("st_twice", BuiltinTwice, 1);
       Code_Function_Add("st_reads_three", BuiltinReadsThree, 3);
     }
-    Script_InstallHooks();
     datafile::DataWriter w;
     auto entries = CodeEntries({"tql_Script_st_sum", "tql_Script_st_other", "tql_GlobalScript_st_globals",
                                 "tql_Script_st_end", "x", "tql_Object_st_thing_Create_0"});
@@ -333,22 +333,23 @@ int g_debuggerUpdates = 0;
 TEST_F(ScriptTest, PrepareWaitsForTheDebuggerBeforeTheGlobalScripts) {
   g_debuggerUpdates = 0;
   g_globalSelf = nullptr;
-  Code_RunHooks().debuggerWaitRequested = [] { return g_debuggerUpdates < 3; };
-  Code_RunHooks().debuggerUpdate = [] {
+  const VMDebugHooks saved = VM_DebugHooks();
+  VM_DebugHooks().waitRequested = [] { return g_debuggerUpdates < 3; };
+  VM_DebugHooks().update = [] {
     EXPECT_EQ(g_globalSelf, nullptr);
     ++g_debuggerUpdates;
   };
   EXPECT_TRUE(Script_Prepare());
-  Code_RunHooks() = CodeRunHooks{};
+  VM_DebugHooks() = saved;
   EXPECT_EQ(g_debuggerUpdates, 3);
   EXPECT_EQ(g_globalSelf, AsInstance(global_));
 }
 
 TEST_F(ScriptTest, NoGlobalScriptRunsOnceTheGameIsEnding) {
   g_globalSelf = nullptr;
-  Code_RunHooks().endRequested = [] { return true; };
+  Host_Hooks().endRequested = [] { return true; };
   EXPECT_TRUE(Script_Prepare());
-  Code_RunHooks() = CodeRunHooks{};
+  Host_Hooks().endRequested = nullptr;
   EXPECT_EQ(g_globalSelf, nullptr);
   EXPECT_EQ(Script_GlobalScriptCount(), 0);
 }
@@ -367,12 +368,11 @@ TEST_F(ScriptTest, UnsetGlobalNamedLikeAScriptIsTheScriptsMethod) {
 
 // `new` of a script index looks the constructor up by the script's name.
 TEST_F(ScriptTest, TheScriptTableNamesTheScriptsThatNewConstructs) {
-  auto name = InternalBuiltin_Hooks().scriptName;
-  ASSERT_NE(name, nullptr);
-  EXPECT_STREQ(name(0), "tql_Script_st_sum");
-  EXPECT_STREQ(name(3), "st_other");
-  EXPECT_EQ(name(1), nullptr);  // an empty slot
-  EXPECT_EQ(name(6), nullptr);
+  EXPECT_STREQ(Script_FullName(0), "tql_Script_st_sum");
+  EXPECT_STREQ(Script_FullName(3), "st_other");
+  EXPECT_EQ(Script_FullName(1), nullptr);  // an empty slot
+  EXPECT_EQ(Script_FullName(6), nullptr);
+  EXPECT_EQ(Script_FullName(-1), nullptr);
 }
 
 TEST_F(ScriptTest, RunPassesArgumentsAndRestoresTheBlock) {

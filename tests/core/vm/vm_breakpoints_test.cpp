@@ -10,7 +10,7 @@
 #include "core/values/conversions.h"
 #include "core/errors/debug_counters.h"
 #include "core/memory/thread.h"
-#include "core/buffers/value_buffer.h"
+#include "core/vm/vm_debug_hooks.h"
 #include "core/vm/vm_program_check.h"
 #include "vm_env.h"
 
@@ -383,11 +383,11 @@ class BreakInstructionTest : public VMTest {
     VMTest::SetUp();
     VM_Init();
     g_Halts = 0;
-    Debug_BreakpointHaltHook() = CountHalt;
+    VM_DebugHooks().breakpointHalt = CountHalt;
   }
   void TearDown() override {
     Debug_ClearAllBreakpoints();
-    Debug_BreakpointHaltHook() = nullptr;
+    VM_DebugHooks().breakpointHalt = nullptr;
     VMTest::TearDown();
   }
   // 2 + 3 with a breakpoint on the add; the condition program (if any)
@@ -497,10 +497,13 @@ std::vector<std::string>& ProfilerLog() {
 }
 
 TEST(DebugCounters, AProfilerScopeClosesOnEveryExitWhileProfilingIsOn) {
-  Profiler_Hooks().push = [](int32_t kind, int32_t id) {
+  // The profiler's slots of the debugger table (the profiler itself is
+  // tested with the debug module).
+  const VMDebugHooks saved = VM_DebugHooks();
+  VM_DebugHooks().profilerPush = [](int32_t kind, int32_t id) {
     ProfilerLog().push_back("push " + std::to_string(kind) + " " + std::to_string(id));
   };
-  Profiler_Hooks().pop = [] { ProfilerLog().push_back("pop"); };
+  VM_DebugHooks().profilerPop = [] { ProfilerLog().push_back("pop"); };
   ProfilerLog().clear();
   Profiler_Enabled() = true;
   try {
@@ -514,7 +517,7 @@ TEST(DebugCounters, AProfilerScopeClosesOnEveryExitWhileProfilingIsOn) {
   }
   { ProfilerScope scope(3, 3); }
   EXPECT_EQ(ProfilerLog(), (std::vector<std::string>{"push 2 7", "pop", "push 1 1"}));
-  Profiler_Hooks() = {};
+  VM_DebugHooks() = saved;
 }
 
 }  // namespace

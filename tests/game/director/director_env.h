@@ -151,7 +151,6 @@ class DirectorTest : public InstanceTest {
     }
     Instance_ModelHooks() = InstanceModelHooks{};
     Instance_Hooks() = InstanceHooks{};
-    Script_WithTargetHooks() = WithTargetHooks{};
     standIns_.Restore();
     InstanceTest::TearDown();
     // The tests after this one resolve names as they would have without it

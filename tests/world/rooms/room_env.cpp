@@ -1,5 +1,6 @@
 #include "room_env.h"
 
+#include "core/code/instance_model.h"
 #include "core/code/builtin_table.h"
 #include "core/code/builtin_variables.h"
 #include "core/code/code.h"
@@ -44,7 +45,7 @@ void RegisterOnce() {
   Camera_InitFunctions();
   Room_InitFunctions(true);
   InitLayerFunctions();
-  Variable_BuiltIn_Groups().registerGlobals = ViewVariables_Register;
+  Instance_ModelHooks().registerGlobalVariables = ViewVariables_Register;
   Variable_BuiltIn_Init();
 }
 
@@ -102,7 +103,6 @@ std::vector<int32_t>& RoomTest::CleanedUp() {
 
 void RoomTest::SetUp() {
   CleanedUp().clear();
-  ObjectModel_InstallValueHooks();
   ObjectContainer_Create();
   Runner_Globals().majorVersion = 2;
   Code_SetCodeEntries(kCodeEntries);
