@@ -19,6 +19,8 @@
 #include "world/object.h"
 #include "world/object_lists.h"
 #include "world/room_hooks.h"
+#include "world/rooms/room.h"
+#include "world/rooms/room_table.h"
 #include "world/variables/global_variables.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_world.h"
@@ -125,8 +127,9 @@ void SetUpRunner() {
   Events_Install();
   Runner_InitGlobals();
   // Events run only in a running room; the world needs nothing else of it.
-  static char room;
-  Room_Hooks().current = [] { return reinterpret_cast<CRoom*>(&room); };
+  auto* room = new CRoom();
+  room->Construct();
+  Room_SetCurrent(room);
   LoadObjects();
 }
 
