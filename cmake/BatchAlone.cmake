@@ -63,7 +63,6 @@ set(KK_BATCH_ALONE
   src/world/collision/collision_tests.cpp
   src/world/motion/motion_planner.cpp
   src/world/motion/mp_builtins.cpp
-  src/world/room_hooks.cpp
   src/world/run/game_builtins.cpp
   src/world/run/runner_state.cpp
   src/world/variables/instance_variables.cpp
