@@ -34,13 +34,6 @@ RoomLists& Lists() {
   return lists;
 }
 
-void OnRoomList(CRoom* room, std::vector<int32_t> indices) {
-  if (Lists().chunkRead)
-    CSequenceManager_AddRoomSequences(room, indices);
-  else
-    Lists().pending.push_back({room, std::move(indices)});
-}
-
 bool LoadSpriteSequence(CSprite* sprite, std::span<const uint8_t> image, size_t at, std::string* error) {
   CSequence* s = Sequence_LoadEmbedded(image, at, error);
   if (!s) return false;
@@ -54,9 +47,18 @@ bool LoadSpriteSequence(CSprite* sprite, std::span<const uint8_t> image, size_t 
   return true;
 }
 
+}  // namespace
+
+void Sequence_TakeRoomList(CRoom* room, std::vector<int32_t> indices) {
+  if (Lists().chunkRead)
+    CSequenceManager_AddRoomSequences(room, indices);
+  else
+    Lists().pending.push_back({room, std::move(indices)});
+}
+
 // A prepared element gets the instance that plays it, which hears its
 // create event at once.
-int32_t CreateElementInstance(CRoom*, CLayerSequenceElement* e) {
+int32_t Sequence_CreateElementInstance(CRoom*, CLayerSequenceElement* e) {
   CSequenceManager& m = CSequenceManager::Get();
   CSequenceInstance* i = m.CreateInstance();
   if (!i || i->id < 0) return -1;
@@ -70,7 +72,7 @@ int32_t CreateElementInstance(CRoom*, CLayerSequenceElement* e) {
 }
 
 // Clean up, then the instance goes, also when the member raised an error.
-void DestroyElementInstance(int32_t id) {
+void Sequence_DestroyElementInstance(int32_t id) {
   CSequenceManager& m = CSequenceManager::Get();
   CSequenceInstance* i = m.GetInstanceFromID(id);
   if (!i) return;
@@ -82,8 +84,6 @@ void DestroyElementInstance(int32_t id) {
   }
   m.DestroyInstance(i);
 }
-
-}  // namespace
 
 void CSequenceManager_AddRoomSequences(CRoom* room, const std::vector<int32_t>& indices) {
   if (!room || indices.empty()) return;
@@ -124,18 +124,32 @@ void Sequence_ResetRoomLists() {
   Lists() = RoomLists{};
 }
 
+void Sequence_StepMembers(int32_t number) {
+  CSequenceManager::Get().PerformEvent(Room_GetCurrent(), 3, number);
+}
+
+void Sequence_UpdateRoom() {
+  CSequenceManager::Get().UpdateAll(Room_GetCurrent());
+}
+
+void Sequence_AsyncMembers(int32_t number) {
+  CSequenceManager::Get().PerformEvent(Room_GetCurrent(), 7, number);
+}
+
+void Sequence_SpriteMessageEvents() {
+  Sprite_BroadcastMessageEvents();
+  SpriteMessageQueue_Clear();
+}
+
 void Sequence_InstallHooks() {
   SequenceLink& link = Sequence_Link();
-  link.createElementInstance = CreateElementInstance;
-  link.destroyElementInstance = DestroyElementInstance;
+  link.createElementInstance = Sequence_CreateElementInstance;
+  link.destroyElementInstance = Sequence_DestroyElementInstance;
   link.drawElement = Sequence_DrawElement;
-  link.roomList = OnRoomList;
-  link.step = [](int32_t number) { CSequenceManager::Get().PerformEvent(Room_GetCurrent(), 3, number); };
-  link.update = [] { CSequenceManager::Get().UpdateAll(Room_GetCurrent()); };
-  link.async = [](int32_t number) { CSequenceManager::Get().PerformEvent(Room_GetCurrent(), 7, number); };
-  link.messageEvents = [] {
-    Sprite_BroadcastMessageEvents();
-    SpriteMessageQueue_Clear();
-  };
+  link.roomList = Sequence_TakeRoomList;
+  link.step = Sequence_StepMembers;
+  link.update = Sequence_UpdateRoom;
+  link.async = Sequence_AsyncMembers;
+  link.messageEvents = Sequence_SpriteMessageEvents;
   Sequence_InstallSpriteHooks();
 }

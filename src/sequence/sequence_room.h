@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+class CInstance;
+struct CLayerSequenceElement;
+struct CLayerSpriteElement;
 struct CRoom;
+struct SpriteInfo;
 struct SpriteSequenceOps;
 
 // Places the listed sequences (indices naming no sequence skipped) on a new
@@ -29,3 +33,19 @@ void Sequence_InstallHooks();
 // Sprites with a frame sequence of their own follow it (instances and
 // sprite layer elements).
 void Sequence_InstallSpriteHooks();
+
+// The link's providers, one a field (the field's text says what each does).
+// roomList: placed now, or kept until the SEQN chunk has been read.
+void Sequence_TakeRoomList(CRoom* room, std::vector<int32_t> indices);
+int32_t Sequence_CreateElementInstance(CRoom* room, CLayerSequenceElement* element);
+void Sequence_DestroyElementInstance(int32_t instanceId);
+// drawElement: Sequence_DrawElement (sequence_draw.h). The stages work on
+// the current room.
+void Sequence_StepMembers(int32_t number);
+void Sequence_UpdateRoom();
+void Sequence_AsyncMembers(int32_t number);
+void Sequence_SpriteMessageEvents();
+bool Sequence_AdvanceInstance(CInstance* instance, const SpriteInfo& sprite);
+bool Sequence_ApplyInstancePosition(CInstance* instance, bool jump);
+bool Sequence_AdvanceLayerSprite(CLayerSpriteElement* element, double fps);
+int32_t Sequence_SpriteFrameKeyframe(int32_t sprite, int32_t k, float* key, float* length);

@@ -23,12 +23,19 @@
 #include "core/code/host_hooks.h"
 #include "core/code/instance_model.h"
 #include "core/vm/vm_debug_hooks.h"
+#include "debug/debug_console.h"
 #include "debug/debugger_link.h"
 #include "debug/debugger_packets.h"
+#include "rollback/rollback_game.h"
+#include "sequence/sequence_draw.h"
+#include "sequence/sequence_room.h"
+#include "shell/data/asset_lookup.h"
+#include "shell/data/game_data.h"
 #include "shell/extensions/extensions.h"
 #include "world/instance_install.h"
 #include "world/object.h"
 #include "world/rooms/room_table.h"
+#include "world/sequence_link.h"
 #include "world/variables/instance_variables.h"
 #include "audio/audio.h"
 #include "debug/debug_overlay.h"
@@ -231,6 +238,38 @@ TEST(RunnerWiring, TheScriptRuntimesWaysUpHoldTheirProviders) {
   EXPECT_EQ(debug.update, &Debug_Update);
   EXPECT_EQ(debug.connected, &Debug_IsConnected);
   EXPECT_EQ(debug.errorHalt, &Debug_ErrorHalt);
+}
+
+// The upward tables above the world, each slot the function the start-up
+// must have put there: the world's link to the sequences, the rollback
+// cycle's stages of the frame and the debug console's look-ups of the game
+// data.
+TEST(RunnerWiring, TheTablesAboveTheWorldHoldTheirProviders) {
+  const SequenceLink& sequences = Sequence_Link();
+  EXPECT_EQ(sequences.createElementInstance, &Sequence_CreateElementInstance);
+  EXPECT_EQ(sequences.destroyElementInstance, &Sequence_DestroyElementInstance);
+  EXPECT_EQ(sequences.drawElement, &Sequence_DrawElement);
+  EXPECT_EQ(sequences.roomList, &Sequence_TakeRoomList);
+  EXPECT_EQ(sequences.step, &Sequence_StepMembers);
+  EXPECT_EQ(sequences.update, &Sequence_UpdateRoom);
+  EXPECT_EQ(sequences.async, &Sequence_AsyncMembers);
+  EXPECT_EQ(sequences.messageEvents, &Sequence_SpriteMessageEvents);
+  EXPECT_EQ(sequences.advanceInstance, &Sequence_AdvanceInstance);
+  EXPECT_EQ(sequences.applyInstancePosition, &Sequence_ApplyInstancePosition);
+  EXPECT_EQ(sequences.advanceLayerSprite, &Sequence_AdvanceLayerSprite);
+  EXPECT_EQ(sequences.spriteFrameKeyframe, &Sequence_SpriteFrameKeyframe);
+  const RollbackFrameStages& stages = Rollback_FrameStages();
+  EXPECT_EQ(stages.beginStep, &Run_PreStep);
+  EXPECT_EQ(stages.ioStage, &Run_IOStage);
+  EXPECT_EQ(stages.update, &Run_Update);
+  EXPECT_EQ(stages.drawStage, &Run_DrawStage);
+  EXPECT_EQ(stages.collectStage, &Run_GCStage);
+  EXPECT_EQ(stages.processRoomChange, &Run_ProcessRoomChange);
+  EXPECT_EQ(stages.switchRoom, &SwitchRoom);
+  const DebugConsoleLinks& console = DebugConsole_Links();
+  EXPECT_EQ(console.assetRef, &Asset_FindRef);
+  EXPECT_EQ(console.stringCount, &GameData_StringCount);
+  EXPECT_EQ(console.stringAt, &GameData_String);
 }
 
 double BuiltinVariable(const char* name) {

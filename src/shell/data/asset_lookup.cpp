@@ -106,9 +106,15 @@ const char* Asset_GetName(int32_t index, int32_t type) {
   return kTables[type].name(index);
 }
 
+bool Asset_FindRef(const char* name, RValue* out) {
+  int32_t type = -1;
+  const int32_t index = Asset_FindByName(name, &type);
+  if (index < 0) return false;
+  RValue_ConstructRefTyped(out, REF_OBJECT + static_cast<uint32_t>(type), index);
+  return true;
+}
+
 void Asset_GetRef(const char* name, RValue* result) {
   RValue_AssignReal(result, -1);
-  int32_t type = -1;
-  int32_t index = Asset_FindByName(name, &type);
-  if (index >= 0) RValue_ConstructRefTyped(result, REF_OBJECT + static_cast<uint32_t>(type), index);
+  Asset_FindRef(name, result);
 }

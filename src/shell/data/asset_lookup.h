@@ -31,6 +31,9 @@ int32_t Asset_FindByName(const char* name, int32_t* type);
 // Null for an absent asset or an unknown type (4 and 9 both read the
 // background table).
 const char* Asset_GetName(int32_t index, int32_t type);
+// The reference value of the asset of that name into *out; false (out
+// untouched) when no asset has it.
+bool Asset_FindRef(const char* name, RValue* out);
 // Real -1, or the asset's reference value.
 void Asset_GetRef(const char* name, RValue* result);
 

@@ -55,6 +55,8 @@ bool LoadGameData(std::span<uint8_t> image);
 // String constant index of the string table (STRG), or null when there is
 // no such entry or its text does not end inside the image.
 const char* GameData_String(int32_t index);
+// The string table's entry count.
+int32_t GameData_StringCount();
 // The same read from the image (the string table is built from it).
 const char* GameData_StringInImage(int32_t index);
 

@@ -9,6 +9,10 @@ const char* GameData_String(int32_t index) {
                                                                          : nullptr;
 }
 
+int32_t GameData_StringCount() {
+  return static_cast<int32_t>(Game_Data().stringCount);
+}
+
 const char* GameData_StringInImage(int32_t index) {
   const GameData& data = Game_Data();
   if (index < 0 || static_cast<uint32_t>(index) >= data.stringCount) return nullptr;

@@ -40,14 +40,6 @@ void ShowGameVersion() {
   DebugOverlay_SetGameVersion(version, header.gameName.c_str());
 }
 
-bool AssetRef(const char* name, RValue* out) {
-  int32_t type = -1;
-  const int32_t index = Asset_FindByName(name, &type);
-  if (index < 0) return false;
-  RValue_ConstructRefTyped(out, REF_OBJECT + static_cast<uint32_t>(type), index);
-  return true;
-}
-
 // "-debugserver" listens for the remote debugger on the loopback only; the
 // game does not wait for it.
 void StartDebuggerServer(int32_t port) {
@@ -77,8 +69,8 @@ void FrameServices_Install() {
   display.overlay_end_frame = FrameServices_EndFrameOverlays;
   GR_D3D_SetHooks(display);
   DebugConsoleLinks& console = DebugConsole_Links();
-  console.assetRef = AssetRef;
-  console.stringCount = [] { return static_cast<int32_t>(Game_Data().stringCount); };
+  console.assetRef = Asset_FindRef;
+  console.stringCount = GameData_StringCount;
   console.stringAt = GameData_String;
 }
 

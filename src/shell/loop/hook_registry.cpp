@@ -3,6 +3,7 @@
 #include "core/code/host_hooks.h"
 #include "core/code/instance_model.h"
 #include "core/vm/vm_debug_hooks.h"
+#include "debug/debug_console.h"
 #include "debug/debug_overlay.h"
 #include "debug/debugger_link.h"
 #include "draw/sprite.h"
@@ -59,6 +60,7 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("sequence link", Sequence_Link());
   HookRegistry_Use("physics", Physics_Hooks());
   HookRegistry_Use("rollback frame stages", Rollback_FrameStages());
+  HookRegistry_Use("debug console", DebugConsole_Links());
   HookRegistry_Use("room draw", RoomDraw_Hooks());
   HookRegistry_Use("sprite skeleton", Sprite_SkeletonHooks());
   HookRegistry_Use("texture page", TexturePage_Hooks());
