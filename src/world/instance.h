@@ -11,6 +11,7 @@
 
 struct CObjectTQ;
 struct CCode;
+struct CPhysicsObject;
 struct CRoom;
 class IBuffer;
 

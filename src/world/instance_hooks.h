@@ -1,14 +1,13 @@
 #pragma once
 // What instances need of the subsystems above them (sprites, skeletons,
-// physics, the collision tree, the running room). Those subsystems install
+// the collision tree, the running room). Those subsystems install
 // their operations at start-up; an operation left null behaves as "nothing
-// there": no sprite, no skeleton, no physics world, no room, no tree.
+// there": no sprite, no skeleton, no room, no tree.
 #include <cstdint>
 
 class CInstance;
 struct CRoom;
 struct CSkeletonInstance;
-struct CPhysicsObject;
 class CSequenceInstance;
 
 // Sprite kinds and collision kinds that instances tell apart.
@@ -58,27 +57,6 @@ struct InstanceSkeletonHooks {
                        float angle, int32_t sprite) = nullptr;
 };
 
-// A fixture definition handed to the physics world.
-struct PhysicsFixtureDef {
-  int32_t shape = -1;  // -1 none, 0 circle, 1 polygon
-  float radius = 0;
-  float* points = nullptr;  // polygon vertices (x, y), count of them
-  int32_t pointCount = 0;
-  float linearDamping = 0, angularDamping = 0;
-  bool sensor = false;
-  int16_t group = 0;
-  float density = 0, restitution = 0, friction = 0;
-  bool awake = false, kinematic = false;
-};
-
-struct InstancePhysicsHooks {
-  // The room's pixel-to-metre scale; false when the room has no world.
-  bool (*worldScale)(CRoom* room, float* scale) = nullptr;
-  CPhysicsObject* (*createBody)(CRoom* room, const PhysicsFixtureDef* def, CInstance* instance, float offsetX,
-                                float offsetY) = nullptr;
-  void (*destroyBody)(CRoom* room, CPhysicsObject* body) = nullptr;
-};
-
 struct InstanceCollisionHooks {
   void (*queueUpdate)(CInstance* instance) = nullptr;
   void (*removeFromTree)(CInstance* instance) = nullptr;
@@ -120,7 +98,6 @@ struct InstanceRunnerHooks {
 struct InstanceHooks {
   InstanceSpriteHooks sprites;
   InstanceSkeletonHooks skeletons;
-  InstancePhysicsHooks physics;
   InstanceCollisionHooks collision;
   InstanceRunnerHooks runner;
 };

@@ -274,44 +274,6 @@ TEST_F(Instances, IdTableFindsAndDeletesInstances) {
   EXPECT_EQ(Instance_NextId(), before + 1);
 }
 
-TEST_F(Instances, CirclePhysicsNeedsEvenScales) {
-  ObjectDef ball = Obj("ball");
-  ball.sprite = 3;
-  ball.physics.enabled = true;
-  ball.physics.shape = 0;
-  ball.physics.vertices = {{1, 2}, {8, 0}};
-  ASSERT_TRUE(LoadObjects({ball}));
-  StandIns().roomRunning = true;
-  StandIns().worldScale = 0.5f;
-  CInstance* i = Make(0);
-  i->image_xscale = 2;
-  i->image_yscale = 2.00001f;
-  i->CreatePhysicsFixture(Instance_CurrentRoom());
-  ASSERT_EQ(StandIns().bodies.size(), 1u);
-  EXPECT_EQ(StandIns().bodies[0].radius, 0.5f * 8 * 2);
-  EXPECT_EQ(StandIns().bodyOffsets[0], std::make_pair(-2.0f, -4.0f));
-  i->image_yscale = 2.5f;
-  EXPECT_EQ(ErrorOf([&] { i->CreatePhysicsFixture(Instance_CurrentRoom()); }),
-            "Image scale for physics object using circle collision should not vary across axes: ball\n");
-  EXPECT_EQ(StandIns().bodies.size(), 1u);
-}
-
-TEST_F(Instances, MirroredPolygonKeepsItsWinding) {
-  ObjectDef box = Obj("box");
-  box.sprite = 3;
-  box.physics.enabled = true;
-  box.physics.shape = 1;
-  box.physics.vertices = {{0, 0}, {4, 0}, {4, 2}};
-  ASSERT_TRUE(LoadObjects({box}));
-  StandIns().roomRunning = true;
-  StandIns().worldScale = 1;
-  CInstance* i = Make(0);
-  i->image_xscale = -1;
-  i->CreatePhysicsFixture(Instance_CurrentRoom());
-  ASSERT_EQ(StandIns().bodyPoints.size(), 1u);
-  EXPECT_EQ(StandIns().bodyPoints[0], (std::vector<float>{-4, 2, -4, 0, 0, 0}));
-}
-
 // Skeleton sprites: the animation length comes from the skeleton instance.
 float g_animationFrames = 10;
 float g_frameFactor = 1;

@@ -25,7 +25,7 @@
 #include "net/http_builtins.h"
 #include "net/socket_table.h"
 #include "particles/particle_builtins.h"
-#include "physics/physics_builtins.h"
+#include "world/physics/physics_builtins.h"
 #include "rollback/rollback_game.h"
 #include "world/rooms/tilemap.h"
 #include "sequence/sequence_builtins.h"

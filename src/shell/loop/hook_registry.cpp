@@ -28,7 +28,6 @@
 #include "io/buffer_table.h"
 #include "io/file_system.h"
 #include "net/socket_table.h"
-#include "physics/physics_world.h"
 #include "rollback/rollback_game.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/layer.h"
@@ -77,7 +76,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("layer", Layer_Hooks());
   HookRegistry_Use("network debugger", Network_DebuggerHooks());
   HookRegistry_Use("parameter", Parameter_Hooks());
-  HookRegistry_Use("physics", Physics_Hooks());
   HookRegistry_Use("profiler", Profiler_Hooks());
   HookRegistry_Use("rollback runner", Rollback_RunnerHooks());
   HookRegistry_Use("room draw", RoomDraw_Hooks());
@@ -94,7 +92,6 @@ void HookRegistry_RegisterRunnerTables() {
   InstanceHooks& instance = Instance_Hooks();
   HookRegistry_Use("instance sprites", instance.sprites);
   HookRegistry_Use("instance skeletons", instance.skeletons);
-  HookRegistry_Use("instance physics", instance.physics);
   HookRegistry_Use("instance collision", instance.collision);
   HookRegistry_Use("instance runner", instance.runner);
   HookRegistry_Use("variable interpreter", Variable_InterpreterHooks());

@@ -34,6 +34,7 @@
 #include "world/instance_ids.h"
 #include "world/object.h"
 #include "world/object_lists.h"
+#include "world/physics/room_physics.h"
 #include "world/rooms/camera.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room.h"
@@ -114,11 +115,7 @@ void FreeCarriedInstance(CInstance* i) {
 // Destroys an instance's physics body and, when its object has physics,
 // builds a new one in the room's world.
 void RebindPhysics(CRoom* room, CInstance* i) {
-  InstancePhysicsHooks& physics = Instance_Hooks().physics;
-  if (i->physicsObject) {
-    if (physics.destroyBody) physics.destroyBody(room, i->physicsObject);
-    i->physicsObject = nullptr;
-  }
+  Physics_ReleaseObject(i);
   i->CreatePhysicsFixture(room);
 }
 
@@ -369,12 +366,8 @@ void Run_EndRoom(bool gameEnd) {
   VirtualKey_ClearAll();
   Run_ApplyActivationChanges();
   ResetCarryList(kCarryStartSlots);
-  InstancePhysicsHooks& physics = Instance_Hooks().physics;
   for (CInstance* i = room->active.head; i; i = i->roomNext) {
-    if (i->physicsObject) {
-      if (physics.destroyBody) physics.destroyBody(room, i->physicsObject);
-      i->physicsObject = nullptr;
-    }
+    Physics_ReleaseObject(i);
     if ((i->instanceFlags & INSTANCE_PERSISTENT) && !(i->instanceFlags & kNotCarried)) {
       CLayer* layer = i->layer != -1 ? room->FindLayerByID(i->layer) : nullptr;
       Carry(i, layer && !layer->automatic ? layer->name : nullptr);

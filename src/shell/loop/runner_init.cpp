@@ -48,7 +48,6 @@
 #include "io/buffer_table.h"
 #include "io/file_system.h"
 #include "particles/particles.h"
-#include "physics/physics_world.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "world/rooms/camera_manager.h"
@@ -253,7 +252,6 @@ const AssemblyStep kAssembly[] = {
     {"scripts", Script_InstallHooks},
     {"interpreter", VM_InstallHooks},
     {"instances, events, global variables, collision, motion, views", Events_Install},
-    {"physics", Physics_Install},
     {"input", Input_Install},
     {"time sources", TimeSource_Install},
     {"input and the window", Input_InstallLinks},

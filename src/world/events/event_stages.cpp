@@ -10,6 +10,7 @@
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
+#include "world/physics/room_physics.h"
 #include "world/room_hooks.h"
 
 namespace {
@@ -70,12 +71,15 @@ void StageStep() {
   StepEvents(EV_STEP_NORMAL);
 }
 bool RoomHasPhysics() {
-  return g_hooks.roomHasPhysics && g_hooks.roomHasPhysics();
+  return Physics_CurrentWorld() != nullptr;
 }
 // A room's physics world replaces the motion and collision stages.
 void StageMotion() {
   ProfilerScope section(kRunnerSection, kSectionMotion);
-  Call(RoomHasPhysics() ? g_hooks.physicsStep : g_hooks.motion);
+  if (RoomHasPhysics())
+    RoomPhysics_Stage();
+  else
+    Call(g_hooks.motion);
 }
 void StageCollision() {
   if (RoomHasPhysics()) return;

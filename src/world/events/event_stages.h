@@ -15,8 +15,6 @@ struct DispatchHooks {
   void (*mouseEvents)() = nullptr;
   void (*motion)() = nullptr;
   void (*collisionEvents)() = nullptr;
-  bool (*roomHasPhysics)() = nullptr;
-  void (*physicsStep)() = nullptr;
   void (*timeSourceTick)() = nullptr;
   // Network sockets' work, the sprite and sequence message events queued
   // this frame, and the particle systems' update.

@@ -21,6 +21,7 @@
 #include "world/instance_lifecycle.h"
 #include "world/object.h"
 #include "physics/physics_world.h"
+#include "world/physics/room_physics.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
 
@@ -202,7 +203,7 @@ void CRoom::CopyFromTemplate(CRoom* source, bool clear, bool createInstances) {
   }
   Camera_CopyRoomViews(this);
   if (source->physicsWorld) {
-    delete physicsWorld;
+    RoomPhysics_DeleteWorld(physicsWorld);
     physicsWorld = new CPhysicsWorld(*source->physicsWorld);
   }
   BuildLayers(source);
