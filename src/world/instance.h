@@ -12,6 +12,7 @@
 struct CObjectTQ;
 struct CCode;
 struct CPhysicsObject;
+struct CSkeletonInstance;
 struct CRoom;
 class IBuffer;
 

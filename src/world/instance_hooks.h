@@ -1,13 +1,12 @@
 #pragma once
-// What instances need of the subsystems above them (sprites, skeletons,
-// the collision tree, the running room). Those subsystems install
-// their operations at start-up; an operation left null behaves as "nothing
-// there": no sprite, no skeleton, no room, no tree.
+// What instances need of the subsystems above them (sprites, the collision
+// tree, the running room). Those subsystems install their operations at
+// start-up; an operation left null behaves as "nothing there": no sprite,
+// no room, no tree.
 #include <cstdint>
 
 class CInstance;
 struct CRoom;
-struct CSkeletonInstance;
 class CSequenceInstance;
 
 // Sprite kinds and collision kinds that instances tell apart.
@@ -39,22 +38,6 @@ struct InstanceSpriteHooks {
   // position (true when it wrapped), the frames track's image index and the
   // message and moment events passed (not on a jump).
   bool (*applySequencePosition)(CInstance* instance, bool jump) = nullptr;
-};
-
-struct InstanceSkeletonHooks {
-  // A new skeleton instance from the sprite's skeleton data.
-  CSkeletonInstance* (*create)(int32_t sprite) = nullptr;
-  CSkeletonInstance* (*copy)(const CSkeletonInstance* source) = nullptr;
-  void (*destroy)(CSkeletonInstance* skeleton) = nullptr;
-  // Whether the skeleton was made from that sprite's skeleton data.
-  bool (*madeFrom)(const CSkeletonInstance* skeleton, int32_t sprite) = nullptr;
-  // Length in frames of the animation on a track.
-  float (*animationFrameCount)(CSkeletonInstance* skeleton, int32_t sprite, int32_t track) = nullptr;
-  // Multiplies the skeleton's frame value.
-  void (*scaleFrame)(CSkeletonInstance* skeleton, float factor) = nullptr;
-  // Updates the attachment bounds; true when they changed.
-  bool (*updateBounds)(CSkeletonInstance* skeleton, float frame, float x, float y, float xscale, float yscale,
-                       float angle, int32_t sprite) = nullptr;
 };
 
 struct InstanceCollisionHooks {
@@ -97,7 +80,6 @@ struct InstanceRunnerHooks {
 
 struct InstanceHooks {
   InstanceSpriteHooks sprites;
-  InstanceSkeletonHooks skeletons;
   InstanceCollisionHooks collision;
   InstanceRunnerHooks runner;
 };

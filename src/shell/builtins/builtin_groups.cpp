@@ -37,7 +37,7 @@
 #include "shell/builtins/resource_builtins.h"
 #include "shell/loop/time_source.h"
 #include "shell/window/wallpaper_config.h"
-#include "skeleton/skeleton.h"
+#include "world/skeleton/skeleton_builtins.h"
 
 namespace {
 

@@ -91,7 +91,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("with target", Script_WithTargetHooks());
   InstanceHooks& instance = Instance_Hooks();
   HookRegistry_Use("instance sprites", instance.sprites);
-  HookRegistry_Use("instance skeletons", instance.skeletons);
   HookRegistry_Use("instance collision", instance.collision);
   HookRegistry_Use("instance runner", instance.runner);
   HookRegistry_Use("variable interpreter", Variable_InterpreterHooks());

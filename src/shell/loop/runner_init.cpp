@@ -82,7 +82,7 @@
 #include "shell/window/wallpaper_config.h"
 #include "shell/window/wallpaper_link.h"
 #include "shell/loop/rollback_link.h"
-#include "skeleton/skeleton.h"
+#include "world/skeleton/skeleton_draws.h"
 
 namespace {
 
@@ -260,7 +260,7 @@ const AssemblyStep kAssembly[] = {
     {"extensions", Extension_InstallHooks},
     {"machine id", MachineId_Install},
     {"sprites", Sprite_InstallHooks},
-    {"skeletons", Skeleton_Install},
+    {"skeleton sprites", SkeletonSprites_Install},
     {"audio", Audio_InstallHooks},
     {"the runner's own answers", LinkRunner},
     {"high scores", HighScore_InstallBuiltinHooks},

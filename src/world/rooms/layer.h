@@ -12,6 +12,7 @@
 
 #include "core/values/hash.h"
 #include "core/objects/object_base.h"
+#include "core/values/operators.h"
 #include "core/values/value.h"
 
 class CInstance;
@@ -422,8 +423,3 @@ LayerHooks& Layer_Hooks();
 // else its default animation's length; otherwise the sprite's frame count.
 int32_t Sprite_GetFrameCount(int32_t sprite);
 
-// a when b <= 0 or a already lies in [0, b), else a wrapped into [0, b).
-inline float FmodPositive(float a, float b) {
-  if (b <= 0 || (a >= 0 && a < b)) return a;
-  return std::fmod(std::fmod(a, b) + b, b);
-}
