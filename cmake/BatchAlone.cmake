@@ -63,6 +63,7 @@ set(KK_BATCH_ALONE
   src/world/motion/motion_planner.cpp
   src/world/motion/mp_builtins.cpp
   src/world/motion/path_builtins.cpp
+  src/world/rooms/layer_pool.cpp
   src/world/room_hooks.cpp
   src/world/run/game_builtins.cpp
   src/world/run/runner_state.cpp

@@ -24,7 +24,7 @@
 #include "io/io_builtins.h"
 #include "net/http_builtins.h"
 #include "net/socket_table.h"
-#include "particles/particle_builtins.h"
+#include "world/particles/particle_builtins.h"
 #include "world/physics/physics_builtins.h"
 #include "rollback/rollback_game.h"
 #include "world/rooms/tilemap.h"

@@ -83,9 +83,6 @@ struct FrameHooks {
   bool (*wallpaperOccluded)() = nullptr;
   // Whether the main window is the active window.
   bool (*windowActive)() = nullptr;
-  // Room start and end of the particle systems.
-  void (*particlesRoomStart)() = nullptr;
-  void (*particlesRoomEnd)() = nullptr;
   // Extensions' start and end; false stops the game from starting.
   bool (*extensionInitialize)() = nullptr;
   bool (*extensionFinalize)() = nullptr;

@@ -34,6 +34,7 @@
 #include "world/instance_ids.h"
 #include "world/object.h"
 #include "world/object_lists.h"
+#include "world/particles/particle_layers.h"
 #include "world/physics/room_physics.h"
 #include "world/rooms/camera.h"
 #include "world/rooms/camera_manager.h"
@@ -362,7 +363,7 @@ void Run_EndRoom(bool gameEnd) {
     Flush(room);
   }
   Pending() = saved;
-  if (auto particles = Frame_Hooks().particlesRoomEnd) particles();
+  ParticleSystem_RoomEnd();
   VirtualKey_ClearAll();
   Run_ApplyActivationChanges();
   ResetCarryList(kCarryStartSlots);
@@ -415,7 +416,7 @@ void Run_StartRoom(int32_t index, bool first) {
   if (!g_CollisionTree) Collision_RebuildTree(true);
   if (NewFormat()) Camera_Manager().StartRoom();
   room->PrepareLayers();
-  if (auto particles = Frame_Hooks().particlesRoomStart) particles();
+  Particle_RoomStart();
   // The window follows a room whose size or visible ports differ.
   Room_UpdateWindowSize();
   LandCarriedInstances(room);

@@ -48,6 +48,7 @@
 #include "io/buffer_table.h"
 #include "io/file_system.h"
 #include "particles/particles.h"
+#include "world/particles/particle_layers.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "world/rooms/camera_manager.h"
@@ -178,8 +179,6 @@ void LinkWindowFocus() {
 }
 
 void LinkParticleSystems() {
-  Frame_Hooks().particlesRoomStart = Particle_RoomStart;
-  Frame_Hooks().particlesRoomEnd = ParticleSystem_RoomEnd;
   Asset_SetLookup(ASSET_PARTICLE_SYSTEM, {ParticleSystemAsset_Find, ParticleSystemAsset_Name});
   DebugEvent_SetCensusCount("partSystem", [](int32_t* live, int32_t* maxIndex, int32_t* allocated) {
     *live = ParticleSystem_GetCounts(maxIndex, allocated);
@@ -288,7 +287,6 @@ const AssemblyStep kAssembly[] = {
     {"tile animation", Tilemap_InstallAnimation},
     {"room sprites", RoomDraw_InstallSprites},
     {"effects", Effects_InstallHooks},
-    {"particle hooks", Particles_InstallHooks},
     {"particle systems", LinkParticleSystems},
     {"room drawing", LinkRoomDrawing},
     {"timelines", Timeline_InstallHooks},

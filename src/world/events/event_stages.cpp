@@ -10,6 +10,7 @@
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
+#include "world/particles/particle_layers.h"
 #include "world/physics/room_physics.h"
 #include "world/room_hooks.h"
 
@@ -101,7 +102,7 @@ void StageMessages() {
   Call(g_hooks.messageEvents);
 }
 void StageParticles() {
-  Call(g_hooks.particles);
+  ParticleSystem_UpdateAll();
   Call(g_hooks.wallpaperLink);
 }
 
@@ -157,7 +158,7 @@ void Run_ProcessPendingChanges() {
   }
   Instance_ApplyPendingObjectChanges();
   Run_ApplyPendingDepthChanges();
-  Call(g_hooks.particleDepths);
+  ParticleSystem_ApplyPendingDepths();
   Call(g_hooks.audioQueued);
 }
 

@@ -16,11 +16,10 @@ struct DispatchHooks {
   void (*motion)() = nullptr;
   void (*collisionEvents)() = nullptr;
   void (*timeSourceTick)() = nullptr;
-  // Network sockets' work, the sprite and sequence message events queued
-  // this frame, and the particle systems' update.
+  // Network sockets' work and the sprite and sequence message events queued
+  // this frame.
   void (*networkSockets)() = nullptr;
   void (*messageEvents)() = nullptr;
-  void (*particles)() = nullptr;
   // The layer effects' step, first in the step stage.
   void (*effectsStep)() = nullptr;
   // The live-wallpaper link, polled after the particles (it does nothing
@@ -33,10 +32,8 @@ struct DispatchHooks {
   // sequence update, after the layer effects' step.
   void (*sequencesStep)(int32_t number) = nullptr;
   void (*sequencesUpdate)() = nullptr;
-  // After each stage: the particle systems' depth changes (sequences are
-  // added to their layers at once, so nothing of theirs waits here).
-  void (*particleDepths)() = nullptr;
-  // Then the audio work that the stage's events queued.
+  // After each stage, once the particle systems' depth changes are applied:
+  // the audio work that the stage's events queued.
   void (*audioQueued)() = nullptr;
   // Whether the instance's collision mask holds the point (collision).
   bool (*collisionPoint)(CInstance* instance, float x, float y, bool precise) = nullptr;

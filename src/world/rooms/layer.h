@@ -395,9 +395,6 @@ struct LayerHooks {
   int32_t (*createSequenceInstance)(CRoom* room, CLayerSequenceElement* element) = nullptr;
   // Clean up and destroy a sequence instance.
   void (*destroySequenceInstance)(int32_t instanceId) = nullptr;
-  // The running system index of an instantiated particle system asset.
-  int32_t (*instantiateParticleSystem)(int32_t asset, int32_t layerId,
-                                       CLayerParticleElement* element) = nullptr;
   // Whether a value holds an effect instance.
   bool (*holdsEffect)(const RValue* value) = nullptr;
   // A tileset's frame length in microseconds and animation frame count;

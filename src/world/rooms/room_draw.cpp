@@ -32,6 +32,7 @@
 #include "world/instance_ids.h"
 #include "world/object.h"
 #include "world/object_lists.h"
+#include "world/particles/particle_layers.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
@@ -621,10 +622,7 @@ void Room_DrawLayers(const ViewRect& view) {
           Tilemap_Draw(view, l, static_cast<CLayerTilemapElement*>(e), 0, 0, GR_GetDepth());
           break;
         case kElementParticleSystem:
-          if (g_hooks.drawParticleSystem)
-            g_hooks.drawParticleSystem(static_cast<CLayerParticleElement*>(e));
-          else
-            Skipped(64, "particle systems");
+          ParticleSystem_DrawElement(static_cast<CLayerParticleElement*>(e));
           break;
         case kElementTile:
           DrawTile(view, l, static_cast<CLayerTileElement*>(e));
