@@ -86,8 +86,6 @@ struct FrameHooks {
   // Extensions' start and end; false stops the game from starting.
   bool (*extensionInitialize)() = nullptr;
   bool (*extensionFinalize)() = nullptr;
-  // Layer effects' room start and end calls ("room_start", "room_end").
-  void (*effectsOnLayers)(const char* call) = nullptr;
   void (*debuggerPoll)() = nullptr;
 };
 FrameHooks& Frame_Hooks();

@@ -17,7 +17,7 @@
 #include "core/objects/struct_pool.h"
 #include "core/code/variables.h"
 #include "draw/text.h"
-#include "effects/effects_manager.h"
+#include "world/effects/layer_effects.h"
 #include "gfx/draw_state.h"
 #include "gfx/render_state.h"
 #include "gfx/window.h"
@@ -77,7 +77,7 @@ void Flush(CRoom* room) {
 }
 
 void EffectsOnLayers(const char* call) {
-  if (auto hook = Frame_Hooks().effectsOnLayers) hook(call);
+  LayerEffects::CallOnLayers(call, nullptr, false);
 }
 
 void FreeCarryList() {
@@ -433,7 +433,7 @@ void Run_StartRoom(int32_t index, bool first) {
 }
 
 void Run_BeginGame() {
-  EffectsManager::Init();
+  LayerEffects::Init();
   OutputConsole->Output("Done g_EffectsManager.Init()\n");
   g_RenderStateManager.PopStates(false);
   g_RenderStateManager.PushStates();
@@ -499,7 +499,7 @@ void Run_GameEnd() {
   try {
     Run_EndRoom(true);
     ReleaseRunningCopies();
-    EffectsManager::Shutdown();
+    LayerEffects::Shutdown();
     auto finalize = Frame_Hooks().extensionFinalize;
     if (finalize && !finalize()) return;
     GR_Window_SetCursor(0);

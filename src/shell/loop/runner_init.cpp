@@ -21,7 +21,6 @@
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "draw/text.h"
-#include "effects/effects_manager.h"
 #include "draw/texture_groups.h"
 #include "draw/texture_load_manager.h"
 #include "draw/vertex_format.h"
@@ -196,7 +195,6 @@ void LinkParticleSystems() {
 
 // Each frame draws the room, running the changes its draw events ask for.
 void LinkRoomDrawing() {
-  Frame_Hooks().effectsOnLayers = [](const char* call) { EffectsManager::CallOnLayers(call, nullptr, false); };
   Frame_Hooks().drawRoom = Room_DrawAll;
   Frame_Hooks().videoUpdate = Video_Update;
   RoomDraw_Hooks().pendingChanges = Run_ProcessPendingChanges;
@@ -286,7 +284,6 @@ const AssemblyStep kAssembly[] = {
     {"tilemap collision", Tilemap_InstallCollisionHooks},
     {"tile animation", Tilemap_InstallAnimation},
     {"room sprites", RoomDraw_InstallSprites},
-    {"effects", Effects_InstallHooks},
     {"particle systems", LinkParticleSystems},
     {"room drawing", LinkRoomDrawing},
     {"timelines", Timeline_InstallHooks},

@@ -10,6 +10,7 @@
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
+#include "world/effects/layer_effects.h"
 #include "world/particles/particle_layers.h"
 #include "world/physics/room_physics.h"
 #include "world/room_hooks.h"
@@ -66,7 +67,7 @@ void StageMouse() {
   Call(g_hooks.mouseEvents);
 }
 void StageStep() {
-  Call(g_hooks.effectsStep);
+  LayerEffects::StepCurrentRoom();
   Call(g_hooks.sequencesUpdate);
   ProfilerScope section(kRunnerSection, kSectionStep);
   StepEvents(EV_STEP_NORMAL);

@@ -20,8 +20,6 @@ struct DispatchHooks {
   // this frame.
   void (*networkSockets)() = nullptr;
   void (*messageEvents)() = nullptr;
-  // The layer effects' step, first in the step stage.
-  void (*effectsStep)() = nullptr;
   // The live-wallpaper link, polled after the particles (it does nothing
   // unless the runner runs as a wallpaper).
   void (*wallpaperLink)() = nullptr;

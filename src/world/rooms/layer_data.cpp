@@ -12,6 +12,7 @@
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "world/rooms/room_table.h"
+#include "effects/effects_manager.h"
 #include "particles/particle_assets.h"
 #include "world/particles/particle_layers.h"
 
@@ -435,7 +436,7 @@ void CRoom::BuildLayers(CRoom* source) {
     l->effectRequested = from->effectRequested;
     l->SetEffect(&from->effect);
     l->shader = from->shader;
-    if (Layer_Hooks().holdsEffect && Layer_Hooks().holdsEffect(&l->effect)) AddEffectLayer(l->id);
+    if (EffectsManager::IsEffectValue(&l->effect)) AddEffectLayer(l->id);
     if (from->effectInfo) {
       l->effectInfo = new LayerEffectInfo();
       l->effectInfo->Copy(*from->effectInfo);

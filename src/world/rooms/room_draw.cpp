@@ -32,6 +32,7 @@
 #include "world/instance_ids.h"
 #include "world/object.h"
 #include "world/object_lists.h"
+#include "world/effects/layer_effects.h"
 #include "world/particles/particle_layers.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room.h"
@@ -517,9 +518,8 @@ void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_
 
 void Layer_CallEffectHook(int32_t layerId, const RValue* effect, const char* method, int32_t type,
                           int32_t number) {
-  if (!g_hooks.callEffect) return Skipped(8, "layer effects");
   LayerEventScope scope(layerId, type, number);
-  g_hooks.callEffect(effect, method, layerId);
+  LayerEffects::CallEffect(effect, method, layerId);
 }
 
 void Layer_SetShader(int32_t shader) {
