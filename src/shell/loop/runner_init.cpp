@@ -282,7 +282,6 @@ const AssemblyStep kAssembly[] = {
     {"dialogs", DialogWindow_Install},
     {"window focus", LinkWindowFocus},
     {"tilemap collision", Tilemap_InstallCollisionHooks},
-    {"tile animation", Tilemap_InstallAnimation},
     {"room sprites", RoomDraw_InstallSprites},
     {"particle systems", LinkParticleSystems},
     {"room drawing", LinkRoomDrawing},

@@ -395,9 +395,6 @@ struct LayerHooks {
   int32_t (*createSequenceInstance)(CRoom* room, CLayerSequenceElement* element) = nullptr;
   // Clean up and destroy a sequence instance.
   void (*destroySequenceInstance)(int32_t instanceId) = nullptr;
-  // A tileset's frame length in microseconds and animation frame count;
-  // false when no tileset has that index.
-  bool (*tilesetAnimation)(int32_t tileset, int64_t* frameMicroseconds, int32_t* frameCount) = nullptr;
   // A sprite driven by a sequence: advances the element's head and sets its
   // image index; false when the sprite is not sequence-driven.
   bool (*advanceSequenceSprite)(CLayerSpriteElement* element, double fps) = nullptr;
