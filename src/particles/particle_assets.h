@@ -2,7 +2,7 @@
 // Particle systems designed ahead of time: the emitter templates of the data
 // file's "PSEM" chunk (each with a particle type of its own) and the system
 // assets of its "PSYS" chunk, which list templates by position. An asset
-// becomes a running system through CParticleSystemAsset::Instantiate.
+// becomes a running system through CParticleSystemAsset::Fill, once placed.
 //
 // Both chunks: an int32 left alone, the record count n, then n record
 // offsets from the file's first byte. Texts are offsets of zero-terminated

@@ -11,7 +11,7 @@ struct CLayer;
 struct CRoom;
 class EffectInstance;
 class FilterHost;
-class KKObjectBase;
+struct KKObjectBase;
 struct RValue;
 
 namespace LayerEffects {

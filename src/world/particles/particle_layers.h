@@ -13,7 +13,7 @@
 
 struct CLayer;
 struct CLayerParticleElement;
-class CParticleSystemAsset;
+struct CParticleSystemAsset;
 
 // A system in the first free slot bound to the element (layer games); with
 // a layer id the system takes the layer's depth.
