@@ -1,6 +1,7 @@
 // The keyboard, mouse and virtual-key builtins.
 #include <iterator>
 
+#include "core/code/host_hooks.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"
@@ -25,7 +26,7 @@ void SetReal(RValue& result, double d) {
 // The clears first read what the window has queued: the host's message
 // pump, which the core reaches for long script loops too.
 void ProcessMessages() {
-  if (auto pump = VM_Hooks().processMessages) pump();
+  if (auto pump = Host_Hooks().processMessages) pump();
 }
 
 // Key 0: no code 0..255 has the flag; 1: some code has it; 2..255 that

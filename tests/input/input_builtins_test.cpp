@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/code/host_hooks.h"
 #include "core/code/builtin_table.h"
 #include "event_env.h"
 #include "core/vm/vm_exec.h"
@@ -189,8 +190,8 @@ TEST_F(InputBuiltins, DevicePositions) {
 TEST_F(InputBuiltins, KeyMapAndClears) {
   static int pumps = 0;
   pumps = 0;
-  const auto pump = VM_Hooks().processMessages;
-  VM_Hooks().processMessages = [] {
+  const auto pump = Host_Hooks().processMessages;
+  Host_Hooks().processMessages = [] {
     // A message drained by the first pump is cleared too.
     if (++pumps == 1) IO_OnKeyDown(70, 0, false);
   };
@@ -219,7 +220,7 @@ TEST_F(InputBuiltins, KeyMapAndClears) {
   Call("io_clear", {});
   Frame();
   EXPECT_FALSE(IO_KeyCheck(kA));
-  VM_Hooks().processMessages = pump;
+  Host_Hooks().processMessages = pump;
 }
 
 TEST_F(InputBuiltins, WrongArgumentKindsReportTheArgumentErrors) {

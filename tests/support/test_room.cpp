@@ -2,7 +2,6 @@
 
 #include "gfx/transform.h"
 #include "world/instance.h"
-#include "physics/physics_world.h"
 #include "world/rooms/room_table.h"
 
 namespace {
@@ -39,7 +38,6 @@ TestRoom::~TestRoom() {
   Room_FreeAll();
   Room_Hooks() = RoomHooks{};
   RoomDisplay_Hooks().display = nullptr;
-  Physics_Hooks().worldOf = nullptr;
   Transform_SetRoomSizeHook(nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include "world/instance_hooks.h"
 #include "world/instance_ids.h"
 #include "world/rooms/room_table.h"
+#include "world/variables/global_variables.h"
 #include "instance_env.h"
 
 namespace {

@@ -81,14 +81,9 @@ struct FrameHooks {
   void (*textureLoads)() = nullptr;
   // The platform's answer whether the wallpaper window is hidden.
   bool (*wallpaperOccluded)() = nullptr;
-  // Room start and end of the particle systems.
-  void (*particlesRoomStart)() = nullptr;
-  void (*particlesRoomEnd)() = nullptr;
   // Extensions' start and end; false stops the game from starting.
   bool (*extensionInitialize)() = nullptr;
   bool (*extensionFinalize)() = nullptr;
-  // Layer effects' room start and end calls ("room_start", "room_end").
-  void (*effectsOnLayers)(const char* call) = nullptr;
   void (*debuggerPoll)() = nullptr;
 };
 FrameHooks& Frame_Hooks();

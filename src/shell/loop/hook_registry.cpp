@@ -60,7 +60,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("global variable", GlobalVariable_Hooks());
   HookRegistry_Use("instance model", Instance_ModelHooks());
   HookRegistry_Use("layer", Layer_Hooks());
-  HookRegistry_Use("physics", Physics_Hooks());
   HookRegistry_Use("rollback runner", Rollback_RunnerHooks());
   HookRegistry_Use("room draw", RoomDraw_Hooks());
   HookRegistry_Use("room", Room_Hooks());
@@ -70,8 +69,6 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("timeline", Timeline_Hooks());
   InstanceHooks& instance = Instance_Hooks();
   HookRegistry_Use("instance sprites", instance.sprites);
-  HookRegistry_Use("instance skeletons", instance.skeletons);
-  HookRegistry_Use("instance physics", instance.physics);
   HookRegistry_Use("instance collision", instance.collision);
   HookRegistry_Use("instance runner", instance.runner);
   HookRegistry_Use("display", GR_D3D_GetHooks());

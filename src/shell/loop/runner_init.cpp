@@ -22,7 +22,6 @@
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "draw/text.h"
-#include "effects/effects_manager.h"
 #include "draw/texture_groups.h"
 #include "draw/texture_load_manager.h"
 #include "draw/vertex_format.h"
@@ -47,7 +46,7 @@
 #include "io/buffer_table.h"
 #include "io/file_system.h"
 #include "particles/particles.h"
-#include "physics/physics_world.h"
+#include "world/particles/particle_layers.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "world/rooms/camera_manager.h"
@@ -79,7 +78,7 @@
 #include "shell/window/wallpaper_config.h"
 #include "shell/window/wallpaper_link.h"
 #include "shell/loop/rollback_link.h"
-#include "skeleton/skeleton.h"
+#include "world/skeleton/skeleton_draws.h"
 
 namespace {
 
@@ -164,8 +163,6 @@ void MakeTextureLoads() {
 }
 
 void LinkParticleSystems() {
-  Frame_Hooks().particlesRoomStart = Particle_RoomStart;
-  Frame_Hooks().particlesRoomEnd = ParticleSystem_RoomEnd;
   Asset_SetLookup(ASSET_PARTICLE_SYSTEM, {ParticleSystemAsset_Find, ParticleSystemAsset_Name});
   DebugEvent_SetCensusCount("partSystem", [](int32_t* live, int32_t* maxIndex, int32_t* allocated) {
     *live = ParticleSystem_GetCounts(maxIndex, allocated);
@@ -183,7 +180,6 @@ void LinkParticleSystems() {
 
 // Each frame draws the room, running the changes its draw events ask for.
 void LinkRoomDrawing() {
-  Frame_Hooks().effectsOnLayers = [](const char* call) { EffectsManager::CallOnLayers(call, nullptr, false); };
   Frame_Hooks().drawRoom = Room_DrawAll;
   Frame_Hooks().videoUpdate = Video_Update;
   RoomDraw_Hooks().pendingChanges = Run_ProcessPendingChanges;
@@ -234,12 +230,11 @@ const AssemblyStep kAssembly[] = {
     {"hook tables registered", HookRegistry_RegisterRunnerTables},
     {"saved games", SavedGame_Install},
     {"instances, events, global variables, collision, motion, views", Events_Install},
-    {"physics", Physics_Install},
     {"time sources", TimeSource_Install},
     {"rooms", Room_Install},
     {"extensions", Extension_InstallHooks},
     {"sprites", Sprite_InstallHooks},
-    {"skeletons", Skeleton_Install},
+    {"skeleton sprites", SkeletonSprites_Install},
     {"the runner's own answers", LinkRunner},
     {"system variables", OS_InstallVariables},
     {"rollback", Rollback_LinkRunner},
@@ -260,10 +255,7 @@ const AssemblyStep kAssembly[] = {
     {"debugger", Debug_InstallHooks},
     {"frame services and the debug overlay", FrameServices_Install},
     {"tilemap collision", Tilemap_InstallCollisionHooks},
-    {"tile animation", Tilemap_InstallAnimation},
     {"room sprites", RoomDraw_InstallSprites},
-    {"effects", Effects_InstallHooks},
-    {"particle hooks", Particles_InstallHooks},
     {"particle systems", LinkParticleSystems},
     {"room drawing", LinkRoomDrawing},
     {"timelines", Timeline_InstallHooks},

@@ -13,6 +13,9 @@
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
+#include "world/effects/layer_effects.h"
+#include "world/particles/particle_layers.h"
+#include "world/physics/room_physics.h"
 #include "world/room_hooks.h"
 
 namespace {
@@ -67,18 +70,21 @@ void StageMouse() {
   Events_Mouse();
 }
 void StageStep() {
-  Call(g_hooks.effectsStep);
+  LayerEffects::StepCurrentRoom();
   Call(g_hooks.sequencesUpdate);
   ProfilerScope section(kRunnerSection, kSectionStep);
   StepEvents(EV_STEP_NORMAL);
 }
 bool RoomHasPhysics() {
-  return g_hooks.roomHasPhysics && g_hooks.roomHasPhysics();
+  return Physics_CurrentWorld() != nullptr;
 }
 // A room's physics world replaces the motion and collision stages.
 void StageMotion() {
   ProfilerScope section(kRunnerSection, kSectionMotion);
-  Call(RoomHasPhysics() ? g_hooks.physicsStep : g_hooks.motion);
+  if (RoomHasPhysics())
+    RoomPhysics_Stage();
+  else
+    Call(g_hooks.motion);
 }
 void StageCollision() {
   if (RoomHasPhysics()) return;
@@ -100,7 +106,7 @@ void StageMessages() {
   Call(g_hooks.messageEvents);
 }
 void StageParticles() {
-  Call(g_hooks.particles);
+  ParticleSystem_UpdateAll();
   Call(g_hooks.wallpaperLink);
 }
 
@@ -156,7 +162,7 @@ void Run_ProcessPendingChanges() {
   }
   Instance_ApplyPendingObjectChanges();
   Run_ApplyPendingDepthChanges();
-  Call(g_hooks.particleDepths);
+  ParticleSystem_ApplyPendingDepths();
   // The audio work the stage's events queued.
   Audio_ProcessQueued();
 }

@@ -13,15 +13,9 @@ struct DispatchHooks {
   // Stages owned by other subsystems; null ones are passed over.
   void (*motion)() = nullptr;
   void (*collisionEvents)() = nullptr;
-  bool (*roomHasPhysics)() = nullptr;
-  void (*physicsStep)() = nullptr;
   void (*timeSourceTick)() = nullptr;
-  // The sprite and sequence message events queued this frame, and the
-  // particle systems' update.
+  // The sprite and sequence message events queued this frame.
   void (*messageEvents)() = nullptr;
-  void (*particles)() = nullptr;
-  // The layer effects' step, first in the step stage.
-  void (*effectsStep)() = nullptr;
   // The live-wallpaper link, polled after the particles (it does nothing
   // unless the runner runs as a wallpaper).
   void (*wallpaperLink)() = nullptr;
@@ -32,9 +26,6 @@ struct DispatchHooks {
   // sequence update, after the layer effects' step.
   void (*sequencesStep)(int32_t number) = nullptr;
   void (*sequencesUpdate)() = nullptr;
-  // After each stage: the particle systems' depth changes (sequences are
-  // added to their layers at once, so nothing of theirs waits here).
-  void (*particleDepths)() = nullptr;
   // Whether the instance's collision mask holds the point (collision).
   bool (*collisionPoint)(CInstance* instance, float x, float y, bool precise) = nullptr;
   // An uncaught script error at an event boundary; the default is the

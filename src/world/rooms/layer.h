@@ -12,6 +12,7 @@
 
 #include "core/values/hash.h"
 #include "core/objects/object_base.h"
+#include "core/values/operators.h"
 #include "core/values/value.h"
 
 class CInstance;
@@ -394,14 +395,6 @@ struct LayerHooks {
   int32_t (*createSequenceInstance)(CRoom* room, CLayerSequenceElement* element) = nullptr;
   // Clean up and destroy a sequence instance.
   void (*destroySequenceInstance)(int32_t instanceId) = nullptr;
-  // The running system index of an instantiated particle system asset.
-  int32_t (*instantiateParticleSystem)(int32_t asset, int32_t layerId,
-                                       CLayerParticleElement* element) = nullptr;
-  // Whether a value holds an effect instance.
-  bool (*holdsEffect)(const RValue* value) = nullptr;
-  // A tileset's frame length in microseconds and animation frame count;
-  // false when no tileset has that index.
-  bool (*tilesetAnimation)(int32_t tileset, int64_t* frameMicroseconds, int32_t* frameCount) = nullptr;
   // A sprite driven by a sequence: advances the element's head and sets its
   // image index; false when the sprite is not sequence-driven.
   bool (*advanceSequenceSprite)(CLayerSpriteElement* element, double fps) = nullptr;
@@ -422,8 +415,3 @@ LayerHooks& Layer_Hooks();
 // else its default animation's length; otherwise the sprite's frame count.
 int32_t Sprite_GetFrameCount(int32_t sprite);
 
-// a when b <= 0 or a already lies in [0, b), else a wrapped into [0, b).
-inline float FmodPositive(float a, float b) {
-  if (b <= 0 || (a >= 0 && a < b)) return a;
-  return std::fmod(std::fmod(a, b) + b, b);
-}

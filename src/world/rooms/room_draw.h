@@ -100,11 +100,6 @@ struct RoomDrawHooks {
   bool (*nineSlice)(int32_t sprite) = nullptr;
   // The cursor sprite at the mouse position in window pixels.
   void (*drawCursor)(int32_t sprite) = nullptr;
-  // Calls the named method of a layer's effect object with the layer id.
-  void (*callEffect)(const RValue* effect, const char* method, int32_t layerId) = nullptr;
-  // A particle-system element: its system drawn through the element's
-  // placement.
-  void (*drawParticleSystem)(const CLayerParticleElement* element) = nullptr;
   // A sequence element's tracks, as its last update evaluated them.
   void (*drawSequence)(const CLayer* layer, CLayerSequenceElement* element) = nullptr;
   // The frame loop's pending changes after each draw event.

@@ -12,6 +12,7 @@
 #include "core/errors/error.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
+#include "draw/background.h"
 #include "world/activation.h"
 #include "world/collision/collision_index.h"
 #include "world/events/event_dispatch.h"
@@ -21,6 +22,7 @@
 #include "world/instance_lifecycle.h"
 #include "world/object.h"
 #include "physics/physics_world.h"
+#include "world/physics/room_physics.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
 
@@ -202,7 +204,7 @@ void CRoom::CopyFromTemplate(CRoom* source, bool clear, bool createInstances) {
   }
   Camera_CopyRoomViews(this);
   if (source->physicsWorld) {
-    delete physicsWorld;
+    RoomPhysics_DeleteWorld(physicsWorld);
     physicsWorld = new CPhysicsWorld(*source->physicsWorld);
   }
   BuildLayers(source);
@@ -591,10 +593,10 @@ void CRoom::UpdateLayers() {
         }
       } else if (e->kind == kElementTilemap) {
         auto* t = static_cast<CLayerTilemapElement*>(e);
-        int64_t frameMicros = 0;
-        int32_t frames = 0;
-        if (hooks.tilesetAnimation && hooks.tilesetAnimation(t->tileset, &frameMicros, &frames) &&
-            frameMicros > 0 && fps != 0 && frames > 0) {
+        const CBackground* set = Background_Get(t->tileset);
+        const int64_t frameMicros = set ? set->frameLength : 0;
+        const int32_t frames = set ? set->frameCount : 0;
+        if (frameMicros > 0 && fps != 0 && frames > 0) {
           t->frame += static_cast<float>(1000000.0 / static_cast<double>(frameMicros) / fps);
           t->frame = std::fmod(t->frame, static_cast<float>(frames));
         }

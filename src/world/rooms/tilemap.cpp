@@ -636,16 +636,6 @@ void Tilemap_InstallCollisionHooks() {
   h.globalMask = [] { return static_cast<int32_t>(g_globalMask); };
 }
 
-void Tilemap_InstallAnimation() {
-  Layer_Hooks().tilesetAnimation = [](int32_t tileset, int64_t* frameMicroseconds, int32_t* frameCount) {
-    const CBackground* set = Background_Get(tileset);
-    if (!set) return false;
-    *frameMicroseconds = set->frameLength;
-    *frameCount = set->frameCount;
-    return true;
-  };
-}
-
 void Layer_AddTilemapBuiltins() {
   Layer_AddBuiltins(kTilemapBuiltins);
 }

@@ -15,6 +15,10 @@
 #include "world/events/joystick_events.h"
 #include "input/legacy_joysticks.h"
 #include "world/object_builtins.h"
+#include "physics/physics_fixture.h"
+#include "physics/physics_world.h"
+#include "world/physics/room_physics.h"
+#include "world/rooms/room.h"
 
 namespace {
 
@@ -394,19 +398,33 @@ TEST_F(EventDispatch, UpdatePassRunsStagesInOrderAndStopsOnRoomChange) {
   IO_Clear();
 }
 
+// The room's world steps in the motion stage (a dynamic body falls and
+// takes its instance along); motion and collision do not run.
 TEST_F(EventDispatch, PhysicsWorldReplacesMotionAndCollision) {
   Load({Obj("a")});
-  room_->Add(0);
+  CInstance* i = room_->Add(0, 100, 100);
+  room_->room->physicsWorld = new CPhysicsWorld(0.1f);
+  CPhysicsFixture* box = CPhysicsFixture::Create();
+  box->SetBox(0.5f, 0.5f);
+  box->kit.density = 1;
+  ASSERT_GE(RoomPhysics_Bind(room_->room->physicsWorld, box, i, 0, 0, false), 0);
+  CPhysicsFixture::Delete(box->id);
   std::vector<std::string> order;
   g_order = &order;
   DispatchHooks& h = Dispatch_Hooks();
-  h.roomHasPhysics = [] { return true; };
-  h.physicsStep = [] { g_order->push_back("physics"); };
   h.motion = [] { g_order->push_back("motion"); };
   h.collisionEvents = [] { g_order->push_back("collision"); };
+  room_->settings.speed = 60;
+  const int32_t version = Object_GameData().headerVersion;
+  Object_GameData().headerVersion = 1;  // the frame speed is the room speed
   Run_UpdatePass();
-  EXPECT_EQ(order, std::vector<std::string>{"physics"});
+  Object_GameData().headerVersion = version;
+  EXPECT_EQ(order, std::vector<std::string>{});
+  EXPECT_GT(i->y, 100);
   g_order = nullptr;
+  RoomPhysics_DeleteWorld(room_->room->physicsWorld);
+  room_->room->physicsWorld = nullptr;
+  EXPECT_EQ(i->physicsObject, nullptr);
 }
 
 TEST_F(EventDispatch, DestroyedInstancesAreFreedAfterTheirStage) {
