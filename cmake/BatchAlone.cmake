@@ -63,17 +63,20 @@ set(KK_BATCH_ALONE
   src/world/collision/collision_tests.cpp
   src/world/motion/motion_planner.cpp
   src/world/motion/mp_builtins.cpp
+  src/world/motion/path_builtins.cpp
+  src/world/rooms/layer_pool.cpp
   src/world/run/game_builtins.cpp
   src/world/run/runner_state.cpp
   src/world/variables/instance_variables.cpp
+  src/world/variables/view_variables.cpp
   src/net/http_client.cpp
   src/net/packet_framing.cpp
   src/particles/particle_effects.cpp
   src/particles/particle_system.cpp
   src/physics/physics_debug_draw.cpp
-  src/physics/physics_joint_builtins.cpp
+  src/world/physics/physics_joint_builtins.cpp
   src/physics/physics_joints.cpp
-  src/physics/physics_particle_builtins.cpp
+  src/world/physics/physics_particle_builtins.cpp
   src/rollback/rollback_diff.cpp
   src/rollback/rollback_players.cpp
   src/rollback/rollback_ref_checker.cpp

@@ -58,8 +58,10 @@ struct SpriteSkeletonInfo {
   std::vector<Slot> slots;
 };
 
-// What sprites ask of the skeletal-sprite module, which sits above them and
-// fills these at start-up; empty until then.
+// What sprites ask of skeleton sprites, which stand above them: the skeleton
+// module reads, frees and describes them, the world draws them for the
+// instance they are drawn as. The start-up step "skeleton sprites"
+// (SkeletonSprites_Install) fills these; empty until then.
 struct SpriteSkeletonHooks {
   // Loads a type-2 block of the sprite chunk (from the skeleton version word
   // on, ending at `end` at the latest) into sprite->skeleton; false with the

@@ -1,6 +1,7 @@
 // The keyboard, mouse and virtual-key builtins.
 #include <iterator>
 
+#include "core/code/host_hooks.h"
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
 #include "core/errors/error.h"

@@ -1,14 +1,12 @@
 #pragma once
-// What instances need of the subsystems above them (sprites, skeletons,
-// physics, the collision tree, the running room). Those subsystems install
-// their operations at start-up; an operation left null behaves as "nothing
-// there": no sprite, no skeleton, no physics world, no room, no tree.
+// What instances need of the subsystems above them (sprites, the collision
+// tree, the running room). Those subsystems install their operations at
+// start-up; an operation left null behaves as "nothing there": no sprite,
+// no room, no tree.
 #include <cstdint>
 
 class CInstance;
 struct CRoom;
-struct CSkeletonInstance;
-struct CPhysicsObject;
 class CSequenceInstance;
 
 // Sprite kinds and collision kinds that instances tell apart.
@@ -29,43 +27,6 @@ struct SpriteInfo {
 struct InstanceSpriteHooks {
   // False when no sprite has that index.
   bool (*get)(int32_t sprite, SpriteInfo* out) = nullptr;
-};
-
-struct InstanceSkeletonHooks {
-  // A new skeleton instance from the sprite's skeleton data.
-  CSkeletonInstance* (*create)(int32_t sprite) = nullptr;
-  CSkeletonInstance* (*copy)(const CSkeletonInstance* source) = nullptr;
-  void (*destroy)(CSkeletonInstance* skeleton) = nullptr;
-  // Whether the skeleton was made from that sprite's skeleton data.
-  bool (*madeFrom)(const CSkeletonInstance* skeleton, int32_t sprite) = nullptr;
-  // Length in frames of the animation on a track.
-  float (*animationFrameCount)(CSkeletonInstance* skeleton, int32_t sprite, int32_t track) = nullptr;
-  // Multiplies the skeleton's frame value.
-  void (*scaleFrame)(CSkeletonInstance* skeleton, float factor) = nullptr;
-  // Updates the attachment bounds; true when they changed.
-  bool (*updateBounds)(CSkeletonInstance* skeleton, float frame, float x, float y, float xscale, float yscale,
-                       float angle, int32_t sprite) = nullptr;
-};
-
-// A fixture definition handed to the physics world.
-struct PhysicsFixtureDef {
-  int32_t shape = -1;  // -1 none, 0 circle, 1 polygon
-  float radius = 0;
-  float* points = nullptr;  // polygon vertices (x, y), count of them
-  int32_t pointCount = 0;
-  float linearDamping = 0, angularDamping = 0;
-  bool sensor = false;
-  int16_t group = 0;
-  float density = 0, restitution = 0, friction = 0;
-  bool awake = false, kinematic = false;
-};
-
-struct InstancePhysicsHooks {
-  // The room's pixel-to-metre scale; false when the room has no world.
-  bool (*worldScale)(CRoom* room, float* scale) = nullptr;
-  CPhysicsObject* (*createBody)(CRoom* room, const PhysicsFixtureDef* def, CInstance* instance, float offsetX,
-                                float offsetY) = nullptr;
-  void (*destroyBody)(CRoom* room, CPhysicsObject* body) = nullptr;
 };
 
 struct InstanceCollisionHooks {
@@ -104,8 +65,6 @@ struct InstanceRunnerHooks {
 
 struct InstanceHooks {
   InstanceSpriteHooks sprites;
-  InstanceSkeletonHooks skeletons;
-  InstancePhysicsHooks physics;
   InstanceCollisionHooks collision;
   InstanceRunnerHooks runner;
 };

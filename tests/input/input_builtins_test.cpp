@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/code/host_hooks.h"
 #include "core/code/builtin_table.h"
 #include "core/code/host_hooks.h"
 #include "event_env.h"

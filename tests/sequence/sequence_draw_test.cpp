@@ -19,6 +19,7 @@
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "particles/particles.h"
+#include "world/particles/particle_layers.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_draw.h"
 #include "world/rooms/room_table.h"

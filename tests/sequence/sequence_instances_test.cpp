@@ -12,6 +12,7 @@
 #include "world/instance.h"
 #include "world/instance_ids.h"
 #include "particles/particles.h"
+#include "world/particles/particle_layers.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
 #include "sequence/track_eval.h"

@@ -2,7 +2,6 @@
 
 #include "gfx/transform.h"
 #include "world/instance.h"
-#include "physics/physics_world.h"
 #include "world/rooms/room_table.h"
 
 namespace {
@@ -37,7 +36,6 @@ TestRoom::~TestRoom() {
   room->Destroy();
   delete room;
   Room_FreeAll();
-  Physics_Hooks().worldOf = nullptr;
   Transform_SetRoomSizeHook(nullptr);
 }
 

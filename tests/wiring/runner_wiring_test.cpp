@@ -40,6 +40,8 @@
 #include "audio/audio.h"
 #include "debug/debug_overlay.h"
 #include "debug/profiler.h"
+#include "draw/sprite.h"
+#include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"
@@ -66,6 +68,8 @@
 #include "core/objects/array.h"
 #include "core/objects/method_value.h"
 #include "world/run/time_source.h"
+#include "world/skeleton/skeleton_draws.h"
+#include "skeleton/skeleton_sprite.h"
 #include "shell/loop/entry.h"
 #include "shell/loop/frame_loop.h"
 #include "shell/loop/frame_services.h"
@@ -514,21 +518,32 @@ TEST(RunnerWiring, TheStateCacheReadsTheGamesHeaderVersion) {
 }
 
 // The draw depth a layer's drawing sets, as a draw without an instance self
-// reads it in the middle of that layer.
+// reads it in the middle of that layer: a skeleton sprite of a sprite
+// element, drawn through the sprites' way to skeleton sprites.
 float g_depthInLayer = -1;
 
 TEST(RunnerWiring, ADrawWithoutAnInstanceReadsTheDepthOfTheLayerBeingDrawn) {
+  const int32_t sprite = Sprite_CreateEmpty();
+  CSprite* s = Sprite_Get(sprite);
+  ASSERT_NE(s, nullptr);
+  s->type = SPRITE_TYPE_SKELETON;
+  s->frameCount = kSkeletonFrameCount;
+  s->width = s->height = 8;
+  s->skeleton = new CSkeletonSprite();
   const RValue layer = builtincall::Call("layer_create", {RValue(150.0), RValue("wiring depth")});
-  const RValue system = builtincall::Call("part_system_create_layer", {layer, RValue(false)});
-  RoomDrawHooks& draw = RoomDraw_Hooks();
-  const auto drawSystem = draw.drawParticleSystem;
-  draw.drawParticleSystem = [](const CLayerParticleElement*) {
-    g_depthInLayer = Instance_Hooks().runner.drawDepth();
+  const RValue element =
+      builtincall::Call("layer_sprite_create", {layer, RValue(10.0), RValue(10.0), RValue(double(sprite))});
+  SpriteSkeletonHooks& hooks = Sprite_SkeletonHooks();
+  const auto draw = hooks.draw;
+  EXPECT_EQ(draw, &SkeletonDraw_Sprite);
+  hooks.draw = [](CSprite*, CInstance* instance, float, bool, float, float, float, float, float, uint32_t, float) {
+    if (!instance) g_depthInLayer = Instance_Hooks().runner.drawDepth();
   };
   Run_Frame();
-  draw.drawParticleSystem = drawSystem;
-  builtincall::Call("part_system_destroy", {system});
+  hooks.draw = draw;
+  builtincall::Call("layer_sprite_destroy", {element});
   builtincall::Call("layer_destroy", {layer});
+  Sprite_Delete(sprite);
   EXPECT_EQ(g_depthInLayer, 150);
 }
 

@@ -38,16 +38,6 @@ void InstallStandIns() {
     auto& list = StandIns().depthChanges;
     if (std::find(list.begin(), list.end(), i) == list.end()) list.push_back(i);
   };
-  h.physics.worldScale = [](CRoom*, float* scale) {
-    *scale = StandIns().worldScale;
-    return StandIns().worldScale != 0;
-  };
-  h.physics.createBody = [](CRoom*, const PhysicsFixtureDef* def, CInstance*, float ox, float oy) {
-    StandIns().bodies.push_back(*def);
-    StandIns().bodyPoints.emplace_back(def->points, def->points + 2 * def->pointCount);
-    StandIns().bodyOffsets.emplace_back(ox, oy);
-    return reinterpret_cast<CPhysicsObject*>(0x2000);
-  };
 }
 
 }  // namespace

@@ -28,8 +28,8 @@
 #include "io/io_builtins.h"
 #include "net/http_builtins.h"
 #include "net/socket_table.h"
-#include "particles/particle_builtins.h"
-#include "physics/physics_builtins.h"
+#include "world/particles/particle_builtins.h"
+#include "world/physics/physics_builtins.h"
 #include "rollback/rollback_game.h"
 #include "world/rooms/tilemap.h"
 #include "sequence/sequence_builtins.h"
@@ -44,7 +44,7 @@
 #include "shell/builtins/resource_builtins.h"
 #include "world/run/time_source.h"
 #include "shell/window/wallpaper_config.h"
-#include "skeleton/skeleton.h"
+#include "world/skeleton/skeleton_builtins.h"
 
 namespace {
 

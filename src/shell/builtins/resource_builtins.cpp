@@ -4,7 +4,7 @@
 #include "core/code/script.h"
 #include "draw/font.h"
 #include "draw/sprite_builtins.h"
-#include "effects/effects_manager.h"
+#include "world/effects/layer_effects.h"
 #include "world/object_builtins.h"
 #include "world/motion/path_builtins.h"
 #include "world/rooms/room_table.h"

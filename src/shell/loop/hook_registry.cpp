@@ -56,9 +56,7 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("buffer vertex", Buffer_VertexHooks());
   HookRegistry_Use("camera", Camera_Hooks());
   HookRegistry_Use("instance model", Instance_ModelHooks());
-  HookRegistry_Use("layer", Layer_Hooks());
   HookRegistry_Use("sequence link", Sequence_Link());
-  HookRegistry_Use("physics", Physics_Hooks());
   HookRegistry_Use("rollback frame stages", Rollback_FrameStages());
   HookRegistry_Use("debug console", DebugConsole_Links());
   HookRegistry_Use("room draw", RoomDraw_Hooks());
@@ -66,14 +64,11 @@ void HookRegistry_RegisterRunnerTables() {
   HookRegistry_Use("texture page", TexturePage_Hooks());
   InstanceHooks& instance = Instance_Hooks();
   HookRegistry_Use("instance sprites", instance.sprites);
-  HookRegistry_Use("instance skeletons", instance.skeletons);
-  HookRegistry_Use("instance physics", instance.physics);
   HookRegistry_Use("instance collision", instance.collision);
   HookRegistry_Use("instance runner", instance.runner);
   HookRegistry_Use("display", GR_D3D_GetHooks());
   HookRegistry_Use("surface", GR_Surface_GetHooks());
   HookRegistry_Use("host", Host_Hooks());
   HookRegistry_Use("vm debug", VM_DebugHooks());
-  HookRegistry_Use("dispatch", Dispatch_Hooks());
   HookRegistry_Use("motion", Motion_Hooks());
 }

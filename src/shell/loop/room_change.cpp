@@ -17,9 +17,7 @@
 #include "core/objects/struct_pool.h"
 #include "core/code/variables.h"
 #include "draw/text.h"
-#include "effects/effects_manager.h"
-#include "particles/particle_system.h"
-#include "particles/particles.h"
+#include "world/effects/layer_effects.h"
 #include "shell/extensions/extensions.h"
 #include "gfx/draw_state.h"
 #include "gfx/render_state.h"
@@ -37,6 +35,8 @@
 #include "world/instance_ids.h"
 #include "world/object.h"
 #include "world/object_lists.h"
+#include "world/particles/particle_layers.h"
+#include "world/physics/room_physics.h"
 #include "world/rooms/camera.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room.h"
@@ -78,7 +78,7 @@ void Flush(CRoom* room) {
 }
 
 void EffectsOnLayers(const char* call) {
-  EffectsManager::CallOnLayers(call, nullptr, false);
+  LayerEffects::CallOnLayers(call, nullptr, false);
 }
 
 void FreeCarryList() {
@@ -117,11 +117,7 @@ void FreeCarriedInstance(CInstance* i) {
 // Destroys an instance's physics body and, when its object has physics,
 // builds a new one in the room's world.
 void RebindPhysics(CRoom* room, CInstance* i) {
-  InstancePhysicsHooks& physics = Instance_Hooks().physics;
-  if (i->physicsObject) {
-    if (physics.destroyBody) physics.destroyBody(room, i->physicsObject);
-    i->physicsObject = nullptr;
-  }
+  Physics_ReleaseObject(i);
   i->CreatePhysicsFixture(room);
 }
 
@@ -372,12 +368,8 @@ void Run_EndRoom(bool gameEnd) {
   VirtualKey_ClearAll();
   Run_ApplyActivationChanges();
   ResetCarryList(kCarryStartSlots);
-  InstancePhysicsHooks& physics = Instance_Hooks().physics;
   for (CInstance* i = room->active.head; i; i = i->roomNext) {
-    if (i->physicsObject) {
-      if (physics.destroyBody) physics.destroyBody(room, i->physicsObject);
-      i->physicsObject = nullptr;
-    }
+    Physics_ReleaseObject(i);
     if ((i->instanceFlags & INSTANCE_PERSISTENT) && !(i->instanceFlags & kNotCarried)) {
       CLayer* layer = i->layer != -1 ? room->FindLayerByID(i->layer) : nullptr;
       Carry(i, layer && !layer->automatic ? layer->name : nullptr);
@@ -442,7 +434,7 @@ void Run_StartRoom(int32_t index, bool first) {
 }
 
 void Run_BeginGame() {
-  EffectsManager::Init();
+  LayerEffects::Init();
   OutputConsole->Output("Done g_EffectsManager.Init()\n");
   g_RenderStateManager.PopStates(false);
   g_RenderStateManager.PushStates();
@@ -504,7 +496,7 @@ void Run_GameEnd() {
   try {
     Run_EndRoom(true);
     ReleaseRunningCopies();
-    EffectsManager::Shutdown();
+    LayerEffects::Shutdown();
     if (!Extension_Finalize()) return;
     GR_Window_SetCursor(0);
     Audio_StopAll();

@@ -22,7 +22,6 @@
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "draw/text.h"
-#include "effects/effects_manager.h"
 #include "draw/texture_groups.h"
 #include "draw/texture_load_manager.h"
 #include "draw/vertex_format.h"
@@ -44,7 +43,7 @@
 #include "world/motion/path_table.h"
 #include "io/file_system.h"
 #include "particles/particles.h"
-#include "physics/physics_world.h"
+#include "world/particles/particle_layers.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "world/rooms/camera_manager.h"
@@ -66,7 +65,7 @@
 #include "shell/window/shared_block.h"
 #include "shell/data/texture_pages.h"
 #include "shell/loop/rollback_link.h"
-#include "skeleton/skeleton.h"
+#include "world/skeleton/skeleton_draws.h"
 
 namespace {
 
@@ -159,10 +158,9 @@ struct AssemblyStep {
 const AssemblyStep kAssembly[] = {
     {"hook tables registered", HookRegistry_RegisterRunnerTables},
     {"instances, events, global variables, collision, motion, views", Events_Install},
-    {"physics", Physics_Install},
     {"rooms", Room_Install},
     {"sprites", Sprite_InstallHooks},
-    {"skeletons", Skeleton_Install},
+    {"skeleton sprites", SkeletonSprites_Install},
     {"the runner's own answers", LinkRunner},
     {"rollback", Rollback_LinkRunner},
     {"runner globals", MakeRunnerGlobals},
@@ -184,8 +182,6 @@ const AssemblyStep kAssembly[] = {
     {"frame services and the debug overlay", FrameServices_Install},
     {"tilemap collision", Tilemap_InstallCollisionHooks},
     {"room sprites", RoomDraw_InstallSprites},
-    {"effects", Effects_InstallHooks},
-    {"particle hooks", Particles_InstallHooks},
     {"room drawing", LinkRoomDrawing},
     {"sequences", Sequence_InstallHooks},
 };

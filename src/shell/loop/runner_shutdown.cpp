@@ -36,6 +36,7 @@
 #include "net/http_client.h"
 #include "net/socket_table.h"
 #include "particles/particles.h"
+#include "world/particles/particle_layers.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
 #include "sequence/anim_curve.h"

@@ -1,14 +1,12 @@
 #pragma once
 // What collision needs of the subsystems above it: sprites with their boxes
-// and per-pixel masks, skeleton attachments, tilemap elements and tilesets.
-// Those subsystems install these at start-up. An unset operation behaves as
-// "nothing there" (no sprite, no tilemap), except the precise mask tests,
-// which answer true: a sprite without mask data collides with its whole box.
+// and per-pixel masks, tilemap elements and tilesets. Those subsystems
+// install these at start-up. An unset operation behaves as "nothing there"
+// (no sprite, no tilemap), except the precise mask tests, which answer true:
+// a sprite without mask data collides with its whole box.
 #include <cstdint>
 
 #include "core/values/value.h"
-
-struct CSkeletonInstance;
 
 // Collision kinds of a sprite.
 constexpr int32_t COLLISION_KIND_BOX = 0;
@@ -69,23 +67,6 @@ struct CollisionSpriteHooks {
   bool (*maskPixel)(int32_t sprite, int32_t x, int32_t y) = nullptr;
 };
 
-// Where and how a skeleton instance is posed for a test.
-struct SkeletonPose {
-  CSkeletonInstance* skeleton;
-  float frame, x, y, xscale, yscale, angle;
-};
-
-struct CollisionSkeletonHooks {
-  // The attachments' box; false when the skeleton yields none.
-  bool (*bounds)(const SkeletonPose& pose, float box[4]) = nullptr;
-  bool (*point)(const SkeletonPose& pose, float x, float y) = nullptr;
-  bool (*rectangle)(const SkeletonPose& pose, float x1, float y1, float x2, float y2) = nullptr;
-  bool (*ellipse)(const SkeletonPose& pose, float x1, float y1, float x2, float y2) = nullptr;
-  bool (*line)(const SkeletonPose& pose, float x1, float y1, float x2, float y2) = nullptr;
-  bool (*skeletons)(const SkeletonPose& a, const SkeletonPose& b) = nullptr;
-  bool (*mask)(const SkeletonPose& a, const PlacedMask& b) = nullptr;
-};
-
 // A tilemap layer element of the target room, as collision reads it.
 struct TilemapView {
   int32_t tileset = -1;
@@ -116,7 +97,6 @@ struct CollisionTilemapHooks {
 
 struct CollisionHooks {
   CollisionSpriteHooks sprites;
-  CollisionSkeletonHooks skeletons;
   CollisionTilemapHooks tilemaps;
 };
 CollisionHooks& Collision_Hooks();

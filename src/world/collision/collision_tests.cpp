@@ -79,9 +79,9 @@ bool Collision_OverlapCoversPixelCentre(const float a[4], const float b[4]) {
 namespace {
 
 // The precise stage that ends every shape test: the skeleton's own test when
-// the instance collides by skeleton (no hook: no hit), else the sprite's mask
-// placed on the instance's box (no hook: the box test stands). `onPose` and
-// `onMask` call the hook they are given with the shape's own arguments.
+// the instance collides by skeleton, else the sprite's mask placed on the
+// instance's box (no hook: the box test stands). `onPose` and `onMask` call
+// the test they are given with the shape's own arguments.
 template <typename SkeletonTest, typename MaskTest, typename OnPose, typename OnMask>
 bool PreciseStage(CInstance* i, SkeletonTest skeletonTest, MaskTest maskTest, OnPose onPose, OnMask onMask) {
   if (CSkeletonInstance* sk = i->GetCollisionSkeleton())
@@ -130,7 +130,7 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
   if (!SpriteStage(this, [&](OrientedBox& ob) { return ob.ContainsPoint(px, py); })) return false;
   if (!WantsPrecise(this, precise)) return true;
   return PreciseStage(
-      this, Collision_Hooks().skeletons.point, Collision_Hooks().sprites.point,
+      this, SkeletonCollision_Point, Collision_Hooks().sprites.point,
       [&](auto test, const SkeletonPose& pose) { return test(pose, px, py); },
       [&](auto test, const PlacedMask& mask) { return test(mask, Nearest(px), Nearest(py)); });
 }
@@ -156,7 +156,7 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     for (float& v : rect) v = BBox_Nearest(v);
   }
   return PreciseStage(
-      this, Collision_Hooks().skeletons.rectangle, Collision_Hooks().sprites.rectangle,
+      this, SkeletonCollision_Rectangle, Collision_Hooks().sprites.rectangle,
       [&](auto test, const SkeletonPose& pose) { return test(pose, x1, y1, x2, y2); },
       [&](auto test, const PlacedMask& mask) { return test(mask, rect); });
 }
@@ -202,7 +202,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
   if (!WantsPrecise(this, precise)) return true;
   const float rect[4] = {g, o, l, t};
   return PreciseStage(
-      this, Collision_Hooks().skeletons.ellipse, Collision_Hooks().sprites.ellipse,
+      this, SkeletonCollision_Ellipse, Collision_Hooks().sprites.ellipse,
       [&](auto test, const SkeletonPose& pose) { return test(pose, g, o, l, t); },
       [&](auto test, const PlacedMask& mask) { return test(mask, rect); });
 }
@@ -229,7 +229,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
   if (!SpriteStage(this, [&](OrientedBox& ob) { return ob.IntersectsLine(x1, y1, x2, y2); })) return false;
   if (!WantsPrecise(this, precise)) return true;
   return PreciseStage(
-      this, Collision_Hooks().skeletons.line, Collision_Hooks().sprites.line,
+      this, SkeletonCollision_Line, Collision_Hooks().sprites.line,
       [&](auto test, const SkeletonPose& pose) { return test(pose, x1, y1, x2, y2); },
       [&](auto test, const PlacedMask& mask) {
         return test(mask, Nearest(x1), Nearest(y1), Nearest(x2), Nearest(y2));

@@ -13,6 +13,9 @@
 #include "world/variables/global_variables.h"
 #include "world/instance.h"
 #include "world/instance_ids.h"
+#include "world/effects/layer_effects.h"
+#include "world/particles/particle_layers.h"
+#include "world/physics/room_physics.h"
 #include "world/room_hooks.h"
 #include "world/rooms/room.h"
 #include "world/sequence_link.h"
@@ -20,8 +23,6 @@
 #include "world/motion/motion.h"
 
 namespace {
-
-DispatchHooks g_hooks;
 
 // The profiler's runner sections of the stages.
 enum StageSection : int32_t {
@@ -71,19 +72,19 @@ void StageMouse() {
   Events_Mouse();
 }
 void StageStep() {
-  Call(g_hooks.effectsStep);
+  LayerEffects::StepCurrentRoom();
   Call(Sequence_Link().update);
   ProfilerScope section(kRunnerSection, kSectionStep);
   StepEvents(EV_STEP_NORMAL);
 }
 bool RoomHasPhysics() {
-  return g_hooks.roomHasPhysics && g_hooks.roomHasPhysics();
+  return Physics_CurrentWorld() != nullptr;
 }
 // A room's physics world replaces the motion and collision stages.
 void StageMotion() {
   ProfilerScope section(kRunnerSection, kSectionMotion);
   if (RoomHasPhysics())
-    Call(g_hooks.physicsStep);
+    RoomPhysics_Stage();
   else
     Run_MotionStage();
 }
@@ -107,7 +108,7 @@ void StageMessages() {
   Call(Sequence_Link().messageEvents);
 }
 void StageParticles() {
-  Call(g_hooks.particles);
+  ParticleSystem_UpdateAll();
 }
 
 const UpdateStage kStages[] = {
@@ -144,10 +145,6 @@ void PrepareStep() {
 
 }  // namespace
 
-DispatchHooks& Dispatch_Hooks() {
-  return g_hooks;
-}
-
 const UpdateStage* Run_UpdateStages(int32_t* count) {
   *count = static_cast<int32_t>(sizeof(kStages) / sizeof(kStages[0]));
   return kStages;
@@ -162,7 +159,7 @@ void Run_ProcessPendingChanges() {
   }
   Instance_ApplyPendingObjectChanges();
   Run_ApplyPendingDepthChanges();
-  Call(g_hooks.particleDepths);
+  ParticleSystem_ApplyPendingDepths();
   // The audio work the stage's events queued.
   Audio_ProcessQueued();
 }

@@ -1,7 +1,5 @@
 #pragma once
-// The update pass: the fixed order of the per-frame stages, and the hooks
-// through which the stages of physics, particles and effects take their
-// place in it.
+// The update pass: the fixed order of the per-frame stages.
 #include <cstdint>
 
 #include "core/errors/error.h"
@@ -9,19 +7,6 @@
 class CInstance;
 class Mutex;
 
-struct DispatchHooks {
-  // Stages owned by other subsystems; null ones are passed over.
-  bool (*roomHasPhysics)() = nullptr;
-  void (*physicsStep)() = nullptr;
-  // The particle systems' update.
-  void (*particles)() = nullptr;
-  // The layer effects' step, first in the step stage.
-  void (*effectsStep)() = nullptr;
-  // After each stage: the particle systems' depth changes (sequences are
-  // added to their layers at once, so nothing of theirs waits here).
-  void (*particleDepths)() = nullptr;
-};
-DispatchHooks& Dispatch_Hooks();
 // An uncaught script error at an event boundary: the last-chance handler
 // (UnhandledException_Handle).
 void Dispatch_HandleUnhandled(const KKTQLException& error);

@@ -12,6 +12,7 @@
 
 #include "core/values/hash.h"
 #include "core/objects/object_base.h"
+#include "core/values/operators.h"
 #include "core/values/value.h"
 
 class CInstance;
@@ -385,24 +386,7 @@ CRoom* Layer_GetTargetRoom();
 void Layer_EnsureScriptInstance();
 void Layer_DestroyScriptInstance();
 
-// What layers need of subsystems that land later. Left null: particle
-// elements get no running system, no effect is held. (Sequence elements and
-// sequence-driven sprites are the sequences', world/sequence_link.h.)
-struct LayerHooks {
-  // The running system index of an instantiated particle system asset.
-  int32_t (*instantiateParticleSystem)(int32_t asset, int32_t layerId,
-                                       CLayerParticleElement* element) = nullptr;
-  // Whether a value holds an effect instance.
-  bool (*holdsEffect)(const RValue* value) = nullptr;
-};
-LayerHooks& Layer_Hooks();
-
 // 0 for a missing sprite; 1 for a skeleton sprite without skeleton data,
 // else its default animation's length; otherwise the sprite's frame count.
 int32_t Sprite_GetFrameCount(int32_t sprite);
 
-// a when b <= 0 or a already lies in [0, b), else a wrapped into [0, b).
-inline float FmodPositive(float a, float b) {
-  if (b <= 0 || (a >= 0 && a < b)) return a;
-  return std::fmod(std::fmod(a, b) + b, b);
-}

@@ -13,6 +13,9 @@
 #include "world/instance_ids.h"
 #include "world/rooms/room_table.h"
 #include "world/sequence_link.h"
+#include "effects/effects_manager.h"
+#include "particles/particle_assets.h"
+#include "world/particles/particle_layers.h"
 
 namespace {
 
@@ -434,7 +437,7 @@ void CRoom::BuildLayers(CRoom* source) {
     l->effectRequested = from->effectRequested;
     l->SetEffect(&from->effect);
     l->shader = from->shader;
-    if (Layer_Hooks().holdsEffect && Layer_Hooks().holdsEffect(&l->effect)) AddEffectLayer(l->id);
+    if (EffectsManager::IsEffectValue(&l->effect)) AddEffectLayer(l->id);
     if (from->effectInfo) {
       l->effectInfo = new LayerEffectInfo();
       l->effectInfo->Copy(*from->effectInfo);
@@ -532,13 +535,9 @@ void CRoom::PrepareLayerElement(CLayer* layer, CLayerElement* element) {
     }
     case kElementParticleSystem: {
       auto* p = static_cast<CLayerParticleElement*>(element);
-      auto make = Layer_Hooks().instantiateParticleSystem;
-      if (p->asset != -1 && p->systemIndex == -1) {
-        if (make)
-          p->systemIndex = make(p->asset, layer->id, p);
-        else
-          DebugConsole->Output("Particle systems are not available: layer element %d has no system\n", p->id);
-      }
+      // A room's own particle elements end with the room.
+      if (p->asset != -1 && p->systemIndex == -1)
+        p->systemIndex = ParticleSystemAsset_Instantiate(ParticleSystemAsset_Get(p->asset), layer->id, false, p);
       p->prepared = true;
       return;
     }

@@ -32,6 +32,8 @@
 #include "world/instance_ids.h"
 #include "world/object.h"
 #include "world/object_lists.h"
+#include "world/effects/layer_effects.h"
+#include "world/particles/particle_layers.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room.h"
 #include "world/rooms/room_table.h"
@@ -522,9 +524,8 @@ void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_
 
 void Layer_CallEffectHook(int32_t layerId, const RValue* effect, const char* method, int32_t type,
                           int32_t number) {
-  if (!g_hooks.callEffect) return Skipped(8, "layer effects");
   LayerEventScope scope(layerId, type, number);
-  g_hooks.callEffect(effect, method, layerId);
+  LayerEffects::CallEffect(effect, method, layerId);
 }
 
 void Layer_SetShader(int32_t shader) {
@@ -627,10 +628,7 @@ void Room_DrawLayers(const ViewRect& view) {
           Tilemap_Draw(view, l, static_cast<CLayerTilemapElement*>(e), 0, 0, GR_GetDepth());
           break;
         case kElementParticleSystem:
-          if (g_hooks.drawParticleSystem)
-            g_hooks.drawParticleSystem(static_cast<CLayerParticleElement*>(e));
-          else
-            Skipped(64, "particle systems");
+          ParticleSystem_DrawElement(static_cast<CLayerParticleElement*>(e));
           break;
         case kElementTile:
           DrawTile(view, l, static_cast<CLayerTileElement*>(e));

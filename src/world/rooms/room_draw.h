@@ -102,11 +102,6 @@ struct RoomDrawHooks {
   bool (*nineSlice)(int32_t sprite) = nullptr;
   // The cursor sprite at the mouse position in window pixels.
   void (*drawCursor)(int32_t sprite) = nullptr;
-  // Calls the named method of a layer's effect object with the layer id.
-  void (*callEffect)(const RValue* effect, const char* method, int32_t layerId) = nullptr;
-  // A particle-system element: its system drawn through the element's
-  // placement.
-  void (*drawParticleSystem)(const CLayerParticleElement* element) = nullptr;
 };
 RoomDrawHooks& RoomDraw_Hooks();
 // Points the sprite draws at the sprite table.

@@ -13,6 +13,7 @@
 #include "core/errors/error.h"
 #include "core/gc/keep_alive.h"
 #include "core/memory/memory_manager.h"
+#include "draw/background.h"
 #include "world/activation.h"
 #include "world/collision/collision_index.h"
 #include "world/events/event_dispatch.h"
@@ -22,6 +23,7 @@
 #include "world/instance_lifecycle.h"
 #include "world/object.h"
 #include "physics/physics_world.h"
+#include "world/physics/room_physics.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_table.h"
 #include "world/sequence_link.h"
@@ -207,7 +209,7 @@ void CRoom::CopyFromTemplate(CRoom* source, bool clear, bool createInstances) {
   }
   Camera_CopyRoomViews(this);
   if (source->physicsWorld) {
-    delete physicsWorld;
+    RoomPhysics_DeleteWorld(physicsWorld);
     physicsWorld = new CPhysicsWorld(*source->physicsWorld);
   }
   BuildLayers(source);

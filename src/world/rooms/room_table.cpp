@@ -10,7 +10,6 @@
 #include "io/image_reader.h"
 #include "world/instance_ids.h"
 #include "world/room_hooks.h"
-#include "physics/physics_world.h"
 #include "world/rooms/camera_manager.h"
 #include "world/rooms/room_draw.h"
 
@@ -236,8 +235,6 @@ bool IsInGameData(const void* pointer) {
 void Room_Install() {
   Room_InstallRunningHooks();
   RoomDisplay_Hooks().currentView = Room_GetCurrentView;
-  Physics_Hooks().worldOf = [](CRoom* room) { return room->physicsWorld; };
-  Physics_Hooks().giveWorld = [](CRoom* room, CPhysicsWorld* world) { room->physicsWorld = world; };
   Transform_SetRoomSizeHook([](int* width, int* height) {
     CRoom* room = Room_GetCurrent();
     if (!room) return false;

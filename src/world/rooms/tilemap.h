@@ -42,7 +42,6 @@ void Tilemap_DrawTile(const CBackground* tileset, uint32_t word, int32_t frame, 
 
 // Collision reads tilemaps of the layer target room through these.
 void Tilemap_InstallCollisionHooks();
-// Tilemaps animate by their tileset's frame length and frame count.
 
 // The layer group of builtins: the layer builtins and the background,
 // sprite, tilemap and tile element families (the sequence element family

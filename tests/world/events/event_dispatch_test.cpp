@@ -25,6 +25,10 @@
 #include "core/objects/array.h"
 #include "core/objects/method_value.h"
 #include "core/code/code_descriptor.h"
+#include "physics/physics_fixture.h"
+#include "physics/physics_world.h"
+#include "world/physics/room_physics.h"
+#include "world/rooms/room.h"
 
 namespace {
 
@@ -459,19 +463,32 @@ TEST_F(UpdatePass, RunsStagesInOrderAndStopsOnRoomChange) {
   IO_Clear();
 }
 
+// The room's world steps in the motion stage (a dynamic body falls and
+// takes its instance along); motion and collision do not run.
 TEST_F(UpdatePass, PhysicsWorldReplacesMotionAndCollision) {
   LoadStageObjects();
-  room_->Add(0, 50, 50);
-  room_->Add(0, 50, 50);
+  CInstance* i = room_->Add(0, 100, 100);
+  room_->Add(0, 100, 100);  // the same pixel: without the world the two collide
+  room_->room->physicsWorld = new CPhysicsWorld(0.1f);
+  CPhysicsFixture* box = CPhysicsFixture::Create();
+  box->SetBox(0.5f, 0.5f);
+  box->kit.density = 1;
+  ASSERT_GE(RoomPhysics_Bind(room_->room->physicsWorld, box, i, 0, 0, false), 0);
+  CPhysicsFixture::Delete(box->id);
   std::vector<std::string> order;
   g_order = &order;
-  DispatchHooks& h = Dispatch_Hooks();
-  h.roomHasPhysics = [] { return true; };
-  h.physicsStep = [] { g_order->push_back("physics"); };
   On(0, EV_COLLISION, 0, [](CInstance*) { g_order->push_back("collision"); });
+  room_->settings.speed = 60;
+  const int32_t version = Object_GameData().headerVersion;
+  Object_GameData().headerVersion = 1;  // the frame speed is the room speed
   Run_UpdatePass();
-  EXPECT_EQ(order, std::vector<std::string>{"physics"});
+  Object_GameData().headerVersion = version;
+  EXPECT_EQ(order, std::vector<std::string>{});
   EXPECT_EQ(g_mover->x, 0);  // no motion stage
+  EXPECT_GT(i->y, 100);
+  RoomPhysics_DeleteWorld(room_->room->physicsWorld);
+  room_->room->physicsWorld = nullptr;
+  EXPECT_EQ(i->physicsObject, nullptr);
 }
 
 TEST_F(EventDispatch, DestroyedInstancesAreFreedAfterTheirStage) {

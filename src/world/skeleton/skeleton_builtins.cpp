@@ -14,17 +14,20 @@
 #include "core/objects/array.h"
 #include "core/objects/array_results.h"
 #include "core/objects/object_base.h"
+#include "core/values/operators.h"
 #include "draw/sprite.h"
 #include "draw/sprite_table.h"
 #include "ds/ds_list.h"
 #include "gfx/draw_state.h"
-#include "world/instance.h"
-#include "world/instance_ids.h"
-#include "world/rooms/layer.h"
 #include "skeleton/skeleton.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_skin.h"
 #include "skeleton/skeleton_sprite.h"
+#include "world/instance.h"
+#include "world/instance_ids.h"
+#include "world/skeleton/skeleton_builtins.h"
+#include "world/skeleton/skeleton_draws.h"
+#include "world/skeleton/skeleton_poses.h"
 
 namespace {
 
@@ -60,7 +63,7 @@ void Text(RValue& result, const std::string& text) { RValue_SetString(&result, t
 // Track 0 set without a mix starts the instance's frame count again.
 void RestartFrames(CInstance* self, CSkeletonInstance* k) {
   self->image_index = 0;
-  k->SetTrackFrame(0, 0);
+  k->SetTrackFrame(0, 0, Skeleton_TrackFrameRate());
 }
 
 BUILTIN(F_AnimationSet) {
@@ -68,7 +71,7 @@ BUILTIN(F_AnimationSet) {
   CSkeletonInstance* k = Skeleton(self);
   if (!k) return;
   const bool loop = argc > 1 ? Arg_GetBool(args, 1) : true;
-  if (!k->SetAnimation(Arg_GetString(args, 0), loop, self)) RestartFrames(self, k);
+  if (!k->SetAnimation(Arg_GetString(args, 0), loop, self->image_speed == 0)) RestartFrames(self, k);
   RValue_AssignBool(&result, true);
 }
 
@@ -78,7 +81,8 @@ BUILTIN(F_AnimationSetExt) {
   if (!k) return;
   const int32_t track = Arg_GetInt32(args, 1);
   const bool loop = argc > 2 ? Arg_GetBool(args, 2) : true;
-  if (!k->SetAnimationOnTrack(Arg_GetString(args, 0), track, loop, self) && track == 0) RestartFrames(self, k);
+  if (!k->SetAnimationOnTrack(Arg_GetString(args, 0), track, loop, self->image_speed == 0) && track == 0)
+    RestartFrames(self, k);
   Real(result, 1);
 }
 
@@ -112,17 +116,17 @@ BUILTIN(F_AnimationGetDuration) {
 
 BUILTIN(F_AnimationGetFrames) {
   Real(result, 0);
-  if (CSkeletonInstance* k = Skeleton(self)) Real(result, k->GetAnimationFrames(Arg_GetString(args, 0)));
+  if (CSkeletonInstance* k = Skeleton(self)) Real(result, k->GetAnimationFrames(Arg_GetString(args, 0), Skeleton_TrackFrameRate()));
 }
 
 BUILTIN(F_AnimationGetFrame) {
   Real(result, -1);
-  if (CSkeletonInstance* k = Skeleton(self)) Real(result, k->GetTrackFrame(Arg_GetInt32(args, 0)));
+  if (CSkeletonInstance* k = Skeleton(self)) Real(result, k->GetTrackFrame(Arg_GetInt32(args, 0), Skeleton_TrackFrameRate()));
 }
 
 BUILTIN(F_AnimationSetFrame) {
   Real(result, 0);
-  if (CSkeletonInstance* k = Skeleton(self)) k->SetTrackFrame(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1));
+  if (CSkeletonInstance* k = Skeleton(self)) k->SetTrackFrame(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Skeleton_TrackFrameRate());
 }
 
 // The whole frame over the whole count, as reals (an integer quotient
@@ -132,9 +136,9 @@ BUILTIN(F_AnimationGetPosition) {
   CSkeletonInstance* k = Skeleton(self);
   if (!k) return;
   const int32_t track = Arg_GetInt32(args, 0);
-  const int32_t count = int32_t(k->GetTrackFrameCount(nullptr, track));
+  const int32_t count = int32_t(k->GetTrackFrameCount(Skeleton_GameFps(), track));
   if (count == 0) return;
-  const double position = double(int32_t(k->GetTrackFrame(track))) / double(count);
+  const double position = double(int32_t(k->GetTrackFrame(track, Skeleton_TrackFrameRate()))) / double(count);
   Real(result, std::clamp(position, 0.0, 1.0));
 }
 
@@ -146,10 +150,10 @@ BUILTIN(F_AnimationSetPosition) {
   float p = Arg_GetFloat(args, 1);
   if (!std::isnan(p)) p -= std::trunc(p);
   if (p < 0) p += 1;
-  const int32_t n = int32_t(k->GetTrackFrameCount(nullptr, track));
+  const int32_t n = int32_t(k->GetTrackFrameCount(Skeleton_GameFps(), track));
   if (n == 0) return;
   const int32_t frame = std::clamp(int32_t(float(n) * p), 0, n - 1);
-  k->SetTrackFrame(track, float(frame));
+  k->SetTrackFrame(track, float(frame), Skeleton_TrackFrameRate());
 }
 
 BUILTIN(F_AnimationIsFinished) {
@@ -166,7 +170,7 @@ BUILTIN(F_AnimationGetEventFrames) {
   CreateRealArray(&result, 1, -1.0);
   CSkeletonInstance* k = Skeleton(self);
   std::vector<float> frames;
-  if (k && k->GetEventFrames(Arg_GetString(args, 0), Arg_GetString(args, 1), &frames)) {
+  if (k && k->GetEventFrames(Arg_GetString(args, 0), Arg_GetString(args, 1), &frames, Skeleton_TrackFrameRate())) {
     CreateRealArrayOf(&result, frames.data(), int32_t(frames.size()));
   }
 }
@@ -329,11 +333,11 @@ void BoneData(RValue& result, CInstance* self, RValue* args) {
   Real(result, -1);
   if (CSkeletonInstance* k = Skeleton(self)) Real(result, (k->*Bone)(Arg_GetString(args, 0), Arg_GetInt32(args, 1)) ? 1 : 0);
 }
-template <bool (CSkeletonInstance::*Bone)(CInstance*, const char*, int32_t)>
+template <bool (CSkeletonInstance::*Bone)(double, const char*, int32_t)>
 void BoneState(RValue& result, CInstance* self, RValue* args) {
   Real(result, -1);
   if (CSkeletonInstance* k = Skeleton(self)) {
-    Real(result, (k->*Bone)(self, Arg_GetString(args, 0), Arg_GetInt32(args, 1)) ? 1 : 0);
+    Real(result, (k->*Bone)(self->image_angle, Arg_GetString(args, 0), Arg_GetInt32(args, 1)) ? 1 : 0);
   }
 }
 BUILTIN(F_BoneDataGet) { BoneData<&CSkeletonInstance::GetBoneData>(result, self, args); }
@@ -396,10 +400,10 @@ BUILTIN(F_FindSlot) {
   CSprite* s = Sprite_Get(self->sprite_index);
   if (!s || s->type != SPRITE_TYPE_SKELETON || !s->skeleton) return;
   float frame = self->image_index;
-  const float count = k->GetTrackFrameCount(s, 0);
+  const float count = k->GetTrackFrameCount(Skeleton_RateOf(s), 0);
   if (count > 0) frame = FmodPositive(frame, count);
-  s->skeleton->FindSlotsAt(self, nullptr, nullptr, frame, self->x, self->y, self->image_xscale, self->image_yscale,
-                           self->image_angle, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), list);
+  SkeletonDraw_FindSlots(s->skeleton, self, nullptr, nullptr, frame, self->x, self->y, self->image_xscale,
+                         self->image_yscale, self->image_angle, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), list);
 }
 
 const char* OptionalText(const RValue* args, int i) {
@@ -412,17 +416,17 @@ BUILTIN(F_DrawSkeleton) {
   if (!k) return;
   const int32_t sprite = Arg_GetRefIndexChecked(args, 0, REF_SPRITE, Sprite_Exists, true);
   CInstance* owner = self && self->objectKind == OBJECT_KIND_INSTANCE && self->sprite_index == sprite ? self : nullptr;
-  k->DrawAnimation(OptionalText(args, 1), OptionalText(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4),
-                   Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetFloat(args, 7), Arg_GetFloat(args, 8),
-                   Arg_GetUInt32(args, 9), Arg_GetFloat(args, 10), owner);
+  SkeletonDraw_Animation(k, OptionalText(args, 1), OptionalText(args, 2), Arg_GetFloat(args, 3),
+                         Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetFloat(args, 7),
+                         Arg_GetFloat(args, 8), Arg_GetUInt32(args, 9), Arg_GetFloat(args, 10), owner);
 }
 
 BUILTIN(F_DrawSkeletonTime) {
   Real(result, -1);
   if (CSkeletonSprite* k = SkeletonSprite(args, 0)) {
-    k->DrawTime(OptionalText(args, 1), OptionalText(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4),
-                Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetFloat(args, 7), Arg_GetFloat(args, 8),
-                Arg_GetUInt32(args, 9), Arg_GetFloat(args, 10));
+    SkeletonDraw_Time(k, OptionalText(args, 1), OptionalText(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4),
+                      Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetFloat(args, 7), Arg_GetFloat(args, 8),
+                      Arg_GetUInt32(args, 9), Arg_GetFloat(args, 10));
   }
 }
 
@@ -441,17 +445,18 @@ BUILTIN(F_DrawSkeletonInstance) {
   }
   CSprite* s = Sprite_Get(instance->sprite_index);
   if (!s || s->type != SPRITE_TYPE_SKELETON || !s->skeleton) return;
-  s->skeleton->DrawInstance(k, OptionalText(args, 1), OptionalText(args, 2), Arg_GetFloat(args, 3),
-                            Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetFloat(args, 7),
-                            Arg_GetFloat(args, 8), Arg_GetUInt32(args, 9), Arg_GetFloat(args, 10));
+  SkeletonDraw_Instance(s->skeleton, k, OptionalText(args, 1), OptionalText(args, 2), Arg_GetFloat(args, 3),
+                        Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetFloat(args, 7),
+                        Arg_GetFloat(args, 8), Arg_GetUInt32(args, 9), Arg_GetFloat(args, 10));
 }
 
 BUILTIN(F_DrawSkeletonCollision) {
   Real(result, -1);
   CSkeletonSprite* k = SkeletonSprite(args, 0);
   if (!k) return;
-  k->DrawCollision(OptionalText(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4),
-                   Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetFloat(args, 7), AnySprite(args, 0));
+  SkeletonDraw_Collision(k, OptionalText(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
+                         Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetFloat(args, 7),
+                         AnySprite(args, 0));
 }
 
 struct Entry {

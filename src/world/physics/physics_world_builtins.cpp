@@ -3,10 +3,12 @@
 #include "core/code/builtin_args.h"
 #include "core/errors/error.h"
 #include "core/objects/object_base.h"
-#include "world/room_hooks.h"
-#include "physics/physics_builtin_parts.h"
 #include "physics/physics_kit.h"
 #include "physics/physics_world.h"
+#include "world/physics/physics_builtin_parts.h"
+#include "world/physics/room_physics.h"
+#include "world/room_hooks.h"
+#include "world/rooms/room.h"
 
 const char* const kPhysicsNoWorld = "The current room does not have a physics world representation";
 const char* const kPhysicsNoRoom = "No room is available to create a physics world for";
@@ -64,7 +66,7 @@ PHYSICS_BUILTIN(F_PhysicsWorldCreate) {
     world->SetUpdateSpeed(speed);
     return;
   }
-  if (auto give = Physics_Hooks().giveWorld) give(room, new CPhysicsWorld(scale, speed));
+  room->physicsWorld = new CPhysicsWorld(scale, speed);
 }
 
 PHYSICS_BUILTIN(F_PhysicsWorldGravity) {

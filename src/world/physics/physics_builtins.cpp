@@ -1,10 +1,10 @@
 // The physics builtin table: every name once, in its fixed order, with its
 // registered argument count.
-#include "physics/physics_builtins.h"
+#include "world/physics/physics_builtins.h"
 
 #include "core/code/builtin_args.h"
 #include "core/code/builtin_table.h"
-#include "physics/physics_builtin_parts.h"
+#include "world/physics/physics_builtin_parts.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "core/objects/object_base.h"
 #include "core/objects/struct_pool.h"
 #include "effects/effects_manager.h"
+#include "world/effects/layer_effects.h"
 #include "world/rooms/layer_args.h"
 
 namespace {
@@ -43,7 +44,7 @@ void CopyMember(EffectInstance* fx, const char* name, RValue* out) {
 void F_FxCreate(RValue& result, CInstance*, CInstance*, int argc, Args args) {
   RValue_AssignReal(&result, -1);
   if (argc != 1) return Error_Report("fx_create() - wrong number of arguments");
-  if (EffectInstance* fx = EffectsManager::CreateEffect(Arg_GetString(args, 0)))
+  if (EffectInstance* fx = LayerEffects::CreateEffect(Arg_GetString(args, 0)))
     RValue_SetObject(&result, fx);
 }
 

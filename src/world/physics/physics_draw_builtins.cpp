@@ -2,9 +2,9 @@
 // as Box2D draws it, or self's own fixtures and joints.
 #include "core/code/builtin_args.h"
 #include "core/objects/object_base.h"
-#include "physics/physics_builtin_parts.h"
 #include "physics/physics_debug_draw.h"
 #include "physics/physics_world.h"
+#include "world/physics/physics_builtin_parts.h"
 
 // The flags hold only for this draw.
 PHYSICS_BUILTIN(F_PhysicsWorldDrawDebug) {

@@ -14,11 +14,12 @@
 #include "core/code/variables.h"
 #include "core/errors/error.h"
 #include "core/objects/object_base.h"
-#include "world/instance_ids.h"
-#include "physics/physics_builtin_parts.h"
 #include "physics/physics_joints.h"
 #include "physics/physics_kit.h"
 #include "physics/physics_world.h"
+#include "world/instance_ids.h"
+#include "world/physics/physics_builtin_parts.h"
+#include "world/physics/room_physics.h"
 
 namespace {
 
@@ -344,7 +345,7 @@ PHYSICS_BUILTIN(F_PhysicsJointEnableMotor) {
 }
 
 PHYSICS_BUILTIN(F_PhysicsJointGetValue) {
-  if (CPhysicsJoint* joint = NamedJoint(args)) PhysicsBuiltin_Real(result, joint->GetValue(Arg_GetInt32(args, 1)));
+  if (CPhysicsJoint* joint = NamedJoint(args)) PhysicsBuiltin_Real(result, joint->GetValue(Arg_GetInt32(args, 1), Physics_CurrentWorld()));
 }
 
 PHYSICS_BUILTIN(F_PhysicsJointSetValue) {

@@ -6,9 +6,9 @@
 
 #include "core/code/builtin_args.h"
 #include "core/errors/error.h"
-#include "physics/physics_builtin_parts.h"
 #include "physics/physics_kit.h"
 #include "physics/physics_world.h"
+#include "world/physics/physics_builtin_parts.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // group. Handles are read strictly (a reference of another kind, or an
 // index naming nothing, is a script error) except by the _exists builtins;
 // the creating builtins answer references of their kinds, also for -1.
-#include "particles/particle_builtins.h"
+#include "world/particles/particle_builtins.h"
 
 #include <cmath>
 
@@ -20,6 +20,7 @@
 #include "particles/particle_emitter.h"
 #include "particles/particle_system.h"
 #include "particles/particle_type.h"
+#include "world/particles/particle_layers.h"
 #include "world/rooms/layer.h"
 #include "world/rooms/layer_args.h"
 #include "world/rooms/room.h"
@@ -296,7 +297,7 @@ BUILTIN(F_SystemCreate) {
   if (argc > 0) {
     const int32_t asset = CreateAsset(args, 0);
     if (asset == -2) return;
-    ps = CParticleSystemAsset::Instantiate(ParticleSystemAsset_Get(asset), -1, true, nullptr);
+    ps = ParticleSystemAsset_Instantiate(ParticleSystemAsset_Get(asset), -1, true, nullptr);
   } else {
     ps = ParticleSystem_CreateOnLayer(-1, true);
   }
@@ -314,7 +315,7 @@ BUILTIN(F_SystemCreateLayer) {
   if (argc > 2) {
     const int32_t asset = CreateAsset(args, 2);
     if (asset == -2) return;
-    ps = CParticleSystemAsset::Instantiate(ParticleSystemAsset_Get(asset), layer->id, persistent, nullptr);
+    ps = ParticleSystemAsset_Instantiate(ParticleSystemAsset_Get(asset), layer->id, persistent, nullptr);
   } else {
     ps = ParticleSystem_CreateOnLayer(layer->id, persistent);
   }

@@ -25,6 +25,11 @@ CPhysicsWorld* PhysicsBuiltin_World();
 CPhysicsObject* PhysicsBuiltin_Self(CInstance* self);
 void PhysicsBuiltin_Real(RValue& result, double value);
 
+// The instance a joint builtin names: -1 self, -2 other, an object index
+// (below 100000) its earliest-made instance in play, of it or of its
+// descendants; any other id an instance id. Null when there is none.
+CInstance* Physics_FindInstance(int32_t id, CInstance* self, CInstance* other);
+
 // Calls f for each instance the target selects that is in play.
 template <typename F>
 void PhysicsBuiltin_ForEachTarget(int32_t target, CInstance* self, CInstance* other, F&& f) {

@@ -12,6 +12,7 @@
 #include "draw/sprite_table.h"
 #include "draw/surface.h"
 #include "effects/effects_manager.h"
+#include "world/effects/layer_effects.h"
 #include "gfx/batch.h"
 #include "gfx/display.h"
 #include "gfx/render_state.h"

@@ -10,9 +10,10 @@
 #include "core/values/conversions.h"
 #include "ds/ds_list.h"
 #include "io/buffer_table.h"
-#include "physics/physics_builtin_parts.h"
 #include "physics/physics_particles.h"
 #include "physics/physics_world.h"
+#include "world/physics/physics_builtin_parts.h"
+#include "world/physics/room_physics.h"
 
 // The world of the current room; null after the error that names the
 // builtin (or the name given).

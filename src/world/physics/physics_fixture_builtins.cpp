@@ -5,11 +5,11 @@
 
 #include "core/code/builtin_args.h"
 #include "core/errors/error.h"
-#include "world/room_hooks.h"
-#include "physics/physics_builtin_parts.h"
-#include "physics/physics_builtins.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_world.h"
+#include "world/physics/physics_builtin_parts.h"
+#include "world/physics/physics_builtins.h"
+#include "world/physics/room_physics.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ int32_t Physics_BindFixture(CInstance* self, CInstance* other, int32_t fixture, 
   }
   int32_t id = -1;
   PhysicsBuiltin_ForEachTarget(target, self, other, [&](CInstance* i) {
-    id = world->CreateBody(f, i, offsetX, offsetY, false);
+    id = RoomPhysics_Bind(world, f, i, offsetX, offsetY, false);
   });
   return id;
 }

@@ -1,5 +1,6 @@
-// Connecting skeleton sprites to the sprite table, instances and the sprite
-// files, and the setup-pose sizes of new skeleton sprites.
+// Skeleton sprites as sprites see them: loading a rig file into a sprite,
+// taking over a sprite, freeing and describing, and the setup-pose sizes of
+// new skeleton sprites.
 #include "skeleton/skeleton.h"
 
 #include <cfloat>
@@ -7,46 +8,11 @@
 #include <vector>
 
 #include "draw/sprite.h"
-#include "draw/sprite_table.h"
-#include "world/instance_hooks.h"
-#include "skeleton/skeleton_async.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
 #include "skelkit/skin.h"
 
 namespace {
-
-const CSkeletonSprite* SkeletonOf(int32_t sprite) {
-  const CSprite* s = Sprite_Get(sprite);
-  return s && s->type == SPRITE_TYPE_SKELETON ? s->skeleton : nullptr;
-}
-
-CSkeletonInstance* Create(int32_t sprite) { return new CSkeletonInstance(SkeletonOf(sprite)); }
-
-CSkeletonInstance* Copy(const CSkeletonInstance* source) {
-  auto* copy = new CSkeletonInstance(nullptr);
-  copy->CopyFrom(*source);
-  return copy;
-}
-
-void Destroy(CSkeletonInstance* skeleton) { delete skeleton; }
-
-bool MadeFrom(const CSkeletonInstance* skeleton, int32_t sprite) {
-  return skeleton->sprite != nullptr && skeleton->sprite == SkeletonOf(sprite);
-}
-
-float FrameCount(CSkeletonInstance* skeleton, int32_t sprite, int32_t track) {
-  return skeleton->GetTrackFrameCount(Sprite_Get(sprite), track);
-}
-
-void ScaleFrame(CSkeletonInstance* skeleton, float factor) { skeleton->lastFrame *= factor; }
-
-bool UpdateBounds(CSkeletonInstance* skeleton, float frame, float x, float y, float xs, float ys, float angle,
-                  int32_t sprite) {
-  return skeleton->UpdatePose(frame, x, y, xs, ys, angle, nullptr, Sprite_Get(sprite));
-}
-
-void DestroySprite(CSkeletonSprite* skeleton) { delete skeleton; }
 
 void Extend(float box[4], float x, float y) {
   box[0] = std::trunc(std::min(box[0], x));
@@ -123,22 +89,10 @@ void SkeletonSprite_Take(CSprite* sprite, CSkeletonSprite* skeleton) {
   if (SkeletonSprite_GetSize(skeleton, &w, &h)) sprite->width = w, sprite->height = h;
 }
 
-void Skeleton_Install() {
-  InstanceSkeletonHooks& h = Instance_Hooks().skeletons;
-  h.create = Create;
-  h.copy = Copy;
-  h.destroy = Destroy;
-  h.madeFrom = MadeFrom;
-  h.animationFrameCount = FrameCount;
-  h.scaleFrame = ScaleFrame;
-  h.updateBounds = UpdateBounds;
-  SpriteSkeletonHooks& s = Sprite_SkeletonHooks();
-  s.loadBlock = SkeletonSprite_LoadBlock;
-  s.loadFile = SkeletonSprite_LoadFile;
-  s.destroy = DestroySprite;
-  s.draw = SkeletonSprite_DrawSprite;
-  s.describe = [](const CSkeletonSprite* skeleton, SpriteSkeletonInfo* out) { skeleton->Describe(out); };
-  s.pageTextures = [](const CSkeletonSprite* skeleton) { return skeleton->GetAtlasPageTextures(); };
-  Skeleton_InstallCollision();
-  Skeleton_InstallAsync();
+void SkeletonSprite_Destroy(CSkeletonSprite* skeleton) { delete skeleton; }
+
+void SkeletonSprite_Describe(const CSkeletonSprite* skeleton, SpriteSkeletonInfo* out) { skeleton->Describe(out); }
+
+std::vector<int32_t> SkeletonSprite_PageTextures(const CSkeletonSprite* skeleton) {
+  return skeleton->GetAtlasPageTextures();
 }

@@ -10,7 +10,7 @@
 #include "gfx/texture_page.h"
 #include "gfx/texture_table.h"
 #include "gfx/transform.h"
-#include "physics/physics_builtin_parts.h"
+#include "world/physics/physics_builtin_parts.h"
 #include "physics/physics_particles.h"
 #include "physics/physics_world.h"
 
