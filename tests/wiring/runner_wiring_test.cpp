@@ -123,8 +123,10 @@ class StartedRunner : public ::testing::Environment {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(game.data()),
                                                static_cast<std::streamsize>(game.size()));
     // KK_WIRING_NOAUDIO (the ctest entry wiring.WithoutSound) starts it as
-    // "-noaudio" does: every hook must be filled then too.
-    static std::string args[] = {"runner", "-game", path, "-noaudio"};
+    // "-noaudio" does: every hook must be filled then too. KK_WIRING_GAME
+    // names another data file (the game's own) for the hook checks.
+    const char* game_file = std::getenv("KK_WIRING_GAME");
+    static std::string args[] = {"runner", "-game", game_file ? std::string(game_file) : path, "-noaudio"};
     static char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
     Runner_ProcessStart(std::getenv("KK_WIRING_NOAUDIO") ? 4 : 3, argv);
     ASSERT_TRUE(Runner_StartCycle());
